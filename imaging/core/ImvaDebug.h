@@ -1,0 +1,51 @@
+/* The image library's logger, debug dumps, millisecond clock and version
+ * comparison. Everything is steered by one process-wide debug word:
+ *   bits 0-27 log level, 28 crop-deskew upload, 29 memory accounting,
+ *   30 debug images, 31 also write messages whose level has bit 31. */
+#ifndef IMVA_DEBUG_H
+#define IMVA_DEBUG_H
+
+#include <cstdint>
+
+namespace imva {
+
+constexpr uint32_t kDebugUpload = 1u << 28;
+constexpr uint32_t kDebugMemory = 1u << 29;
+constexpr uint32_t kDebugImages = 1u << 30;
+constexpr uint32_t kDebugAlways = 1u << 31;
+constexpr uint32_t kDebugLevelMask = 0x0FFFFFFFu;
+
+/* Kinds of MDBG_IMG. */
+constexpr int kImgBW = 1;
+constexpr int kImgGray = 2;
+constexpr int kImgColor = 4;
+
+uint32_t ImvaDebugWord();
+const char* ImvaDebugFolder();          /* at most 511 characters; "" = current directory */
+char* ImvaDebugFolderStorage();         /* the 512-byte storage itself */
+constexpr unsigned kDebugFolderSize = 512;
+
+void DebugVarInitilize(uint32_t word, const char* folder);
+void SetDebugWord(uint32_t word);
+void SetFixedFolder(const char* folder);
+/* Creates the debug folder (owner-only) when it is missing. */
+void CreateDebugFolder(const char* folder);
+
+void MDBG(uint32_t level, const char* logName, const char* prefix, const char* format, ...)
+    __attribute__((format(printf, 4, 5)));
+void MDBG_IMG(uint16_t level, const uint8_t* image, int32_t width, int32_t height, int32_t bytesPerLine,
+              int32_t kind, int32_t xRes, int32_t yRes, const char* fileName);
+void MDBG_IMG_2D(uint16_t level, uint8_t* const* lines, int32_t width, int32_t height, int32_t bytesPerLine,
+                 int32_t kind, int32_t xRes, int32_t yRes, const char* fileName);
+void MDBG_RAWLv(uint32_t level, const void* buffer, uint32_t count, const char* fileName);
+
+void MGetTickCount(uint64_t* count);
+int32_t ImvaVersionAtLeast(int32_t a, int32_t b, int32_t c, int32_t d);
+
+}  // namespace imva
+
+/* "[file:line] function " prefixed message through the library logger. */
+#define IMVA_LOG(level, src, fmt, ...) \
+    ::imva::MDBG((level), "", "", "[%s:%d] %s " fmt, (src), __LINE__, __func__, ##__VA_ARGS__)
+
+#endif

@@ -1,0 +1,30 @@
+/* Library lifecycle state: initialisation count, version, brand flag. */
+#ifndef IMVA_LIFECYCLE_H
+#define IMVA_LIFECYCLE_H
+
+#include <cstdint>
+
+namespace imva {
+
+/* The version as stored ("1, 2, 197, 0") and as shown. */
+constexpr const char* kVersionStored = "1, 2, 197, 0";
+
+int32_t GetInitializeCount();
+
+/* Bodies of the lifecycle exports. */
+long InitializeLibEx2(const char* caller, const char* device, long number, void* reserved, uint32_t* status);
+long TerminateLib();
+long SetDebugMode(uint32_t word, const char* folder);
+long GetImvaraVersion(long length, uint8_t* buffer);
+/* Writes the shown version (1.2.197.0) into at most length bytes of buffer,
+ * which is cleared first; returns the characters written. */
+long ImvaVersionText(long length, char* buffer);
+/* 1 while the first initialisation found a scanner of the Talvio brand. */
+int32_t IsTalvioModel();
+
+/* USB vendor id that marks a scanner of the Talvio brand. */
+constexpr uint32_t kTalvioVendorId = 0x2B7A;
+
+}  // namespace imva
+
+#endif

@@ -1,0 +1,228 @@
+#include "ImvaMemory.h"
+
+#include <malloc.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+#include "ImvaDebug.h"
+#include "ImvaLifecycle.h"
+
+namespace imva {
+namespace {
+
+constexpr const char* kSrc = "Public.c";
+constexpr uint32_t kEntrySize = 24;
+
+struct UsageEntry {
+    void* block;
+    uint32_t accounted;
+    UsageEntry* next;
+};
+
+/* Allocations may come from parallel loops while accounting is on. */
+std::mutex g_usageMutex;
+UsageEntry* g_usageHead = nullptr;
+uint32_t g_usageCurrent = 0;
+uint32_t g_usageMax = 0;
+
+struct HostSlots {
+    HostAlloc alloc = nullptr;
+    HostFree free = nullptr;
+    HostRealloc realloc = nullptr;
+    HostUsableSize usable = nullptr;
+    bool any() const { return alloc || free || realloc || usable; }
+    bool all() const { return alloc && free && realloc && usable; }
+};
+HostSlots g_host;
+
+bool Accounting() { return (ImvaDebugWord() & kDebugMemory) != 0; }
+
+}  // namespace
+
+void* AllocateMemoryInternal(void* old, uint32_t size, uint16_t flags) {
+    const bool zero = (flags & kAllocZero) != 0;
+    void* result;
+    if (!old) {
+        result = zero ? calloc(1, size) : malloc(size);
+    } else if (malloc_usable_size(old) >= size) {
+        result = old;
+        if (zero) memset(result, 0, size);
+    } else {
+        result = realloc(old, size);
+        if (result && zero) memset(result, 0, size);
+    }
+    if (!result) {
+        IMVA_LOG(0x80000009, kSrc, "Output pointer=%p\n", result);
+        return nullptr;
+    }
+    if (Accounting()) MemoryUsage_Add(old, result, size);
+    IMVA_LOG(0x80000009, kSrc, "Output pointer=%p\n", result);
+    return result;
+}
+
+void* AllocateMemory(void* old, uint32_t size, uint16_t flags) {
+    if (!g_host.any()) return AllocateMemoryInternal(old, size, flags);
+    if (!g_host.all()) return nullptr;
+    void* result;
+    if (!old) {
+        IMVA_LOG(0x80000005, kSrc, "Allocate buffer with external user provided functions.\n");
+        result = g_host.alloc(size);
+    } else if (g_host.usable(old) < size) {
+        IMVA_LOG(0x80000005, kSrc, "Re-allocate buffer with external user provided functions.\n");
+        result = g_host.realloc(old, size);
+    } else {
+        result = old;
+    }
+    if (result && (flags & kAllocZero)) memset(result, 0, size);
+    if (result && Accounting()) MemoryUsage_Add(old, result, size);
+    IMVA_LOG(0x80000009, kSrc, "Output pointer=%p\n", result);
+    return result;
+}
+
+long FreeMemoryInternal(void* block) {
+    if (!block) return 0;
+    if (Accounting()) MemoryUsage_Sub(block);
+    free(block);
+    return 0;
+}
+
+long FreeMemoryBlock(void* block) {
+    if (!g_host.any()) return FreeMemoryInternal(block);
+    if (g_host.all() && block) {
+        if (Accounting()) MemoryUsage_Sub(block);
+        IMVA_LOG(0x80000005, kSrc, "Free buffer with external user provided functions.\n");
+        g_host.free(block);
+    }
+    return 0;
+}
+
+int SetAllocFunctions(HostAlloc alloc, HostFree freeFn, HostRealloc reallocFn, HostUsableSize usable) {
+    if (GetInitializeCount() > 0)
+        IMVA_LOG(1, kSrc, "Warning!!Should be called before InitializeLib() and after TerminateLib().\n");
+    g_host.alloc = alloc;
+    g_host.free = freeFn;
+    g_host.realloc = reallocFn;
+    g_host.usable = usable;
+    return g_host.all() ? 1 : 0;
+}
+
+void MemoryUsage_Add(void* old, void* block, uint32_t size) {
+    std::lock_guard<std::mutex> lock(g_usageMutex);
+    UsageEntry* entry = nullptr;
+    UsageEntry* tail = nullptr;
+    if (g_usageHead && old) {
+        for (UsageEntry* e = g_usageHead; e; e = e->next) {
+            if (e->block == old) {
+                entry = e;
+                break;
+            }
+        }
+    }
+    if (!entry) {
+        for (tail = g_usageHead; tail && tail->next; tail = tail->next) {
+        }
+        entry = static_cast<UsageEntry*>(malloc(sizeof(UsageEntry)));
+        if (!entry) {
+            IMVA_LOG(1, kSrc, "Warning!!Memory allocation failed on MemoryUsage.\n");
+            return;
+        }
+        *entry = UsageEntry{nullptr, 0, nullptr};
+        if (tail)
+            tail->next = entry;
+        else
+            g_usageHead = entry;
+    }
+    const uint64_t wanted = static_cast<uint64_t>(size) + kEntrySize;
+    const uint32_t growth = wanted > entry->accounted ? static_cast<uint32_t>(wanted - entry->accounted) : 0;
+    entry->block = block;
+    entry->accounted += growth;
+    g_usageCurrent += growth;
+    if (g_usageCurrent > g_usageMax) g_usageMax = g_usageCurrent;
+}
+
+void MemoryUsage_Sub(void* block) {
+    std::lock_guard<std::mutex> lock(g_usageMutex);
+    UsageEntry* prev = nullptr;
+    for (UsageEntry* e = g_usageHead; e; prev = e, e = e->next) {
+        if (e->block != block) continue;
+        g_usageCurrent = e->accounted > g_usageCurrent ? 0 : g_usageCurrent - e->accounted;
+        if (prev)
+            prev->next = e->next;
+        else
+            g_usageHead = e->next;
+        free(e);
+        return;
+    }
+}
+
+uint32_t MemoryUsage_Current() {
+    std::lock_guard<std::mutex> lock(g_usageMutex);
+    return g_usageCurrent;
+}
+
+uint32_t MemoryUsage_Max() {
+    std::lock_guard<std::mutex> lock(g_usageMutex);
+    return g_usageMax;
+}
+
+void MemoryUsage_Reset() {
+    std::lock_guard<std::mutex> lock(g_usageMutex);
+    while (g_usageHead) {
+        UsageEntry* next = g_usageHead->next;
+        free(g_usageHead);
+        g_usageHead = next;
+    }
+    g_usageCurrent = 0;
+    g_usageMax = 0;
+}
+
+long MemoryAllocationTest(const void* buffer, uint32_t elementSize, uint32_t count, long* status) {
+    const uint32_t level = ImvaDebugWord() & kDebugLevelMask;
+    if (level <= 5) {
+        if (status) *status = 0;
+        return 0;
+    }
+    IMVA_LOG(0x80000001, kSrc, "In\n");
+    const uint64_t bytes = static_cast<uint64_t>(elementSize) * count;
+    if (buffer && bytes > 0) {
+        const uint64_t position = bytes - 1;
+        IMVA_LOG(0x80000001, kSrc, "In: Testing to read from pBuffer, pBuffer=%p, at position=%u\n", buffer,
+                 static_cast<unsigned>(position));
+        volatile uint8_t* p = const_cast<volatile uint8_t*>(static_cast<const volatile uint8_t*>(buffer));
+        const uint8_t value = p[position];
+        if (level > 8) {
+            IMVA_LOG(0x80000001, kSrc, "In: Testing to write to pBuffer, pBuffer=%p, at position=%u\n", buffer,
+                     static_cast<unsigned>(position));
+            p[position] = value;
+        }
+    }
+    IMVA_LOG(0x80000001, kSrc, "In: Memory allocation testing...\n");
+    long result = 0;
+    long st = 0;
+    void* probe = AllocateMemoryInternal(nullptr, 4096, 0);
+    if (!probe) {
+        IMVA_LOG(0x80000001, kSrc, ": Exception!!Critical issue!!Memory Test - Failed!!\n");
+        result = -4004;
+        st = -1011;
+    }
+    FreeMemoryInternal(probe);
+    IMVA_LOG(0x80000001, kSrc, "Out: Memory Test - Msg=%ld, Status=%ld\n", result, st);
+    if (status) *status = st;
+    return result;
+}
+
+int ImvaAllocBytes(uint32_t count, uint8_t** result) {
+    if (!result) return 0;
+    *result = static_cast<uint8_t*>(AllocateMemory(nullptr, count, kAllocZero));
+    return *result ? 1 : 0;
+}
+
+void ImvaFreeBytes(uint8_t** buffer) {
+    if (!buffer) return;
+    FreeMemoryBlock(*buffer);
+    *buffer = nullptr;
+}
+
+}  // namespace imva

@@ -1,0 +1,38 @@
+/* The image library's allocator: every block handed to a caller comes from
+ * AllocateMemory and goes back through FreeMemory. With debug word bit 29 the
+ * live blocks are accounted in a usage list with current and maximum totals. */
+#ifndef IMVA_MEMORY_H
+#define IMVA_MEMORY_H
+
+#include <cstddef>
+#include <cstdint>
+
+namespace imva {
+
+constexpr uint16_t kAllocZero = 0x40;
+
+using HostAlloc = void* (*)(size_t);
+using HostFree = void (*)(void*);
+using HostRealloc = void* (*)(void*, size_t);
+using HostUsableSize = size_t (*)(void*);
+
+void* AllocateMemory(void* old, uint32_t size, uint16_t flags);
+void* AllocateMemoryInternal(void* old, uint32_t size, uint16_t flags);
+long FreeMemoryInternal(void* block);
+long FreeMemoryBlock(void* block);  /* body of the exported FreeMemory */
+int SetAllocFunctions(HostAlloc alloc, HostFree free, HostRealloc realloc, HostUsableSize usable);
+
+void MemoryUsage_Add(void* old, void* block, uint32_t size);
+void MemoryUsage_Sub(void* block);
+uint32_t MemoryUsage_Current();
+uint32_t MemoryUsage_Max();
+void MemoryUsage_Reset();
+
+long MemoryAllocationTest(const void* buffer, uint32_t elementSize, uint32_t count, long* status);
+
+int ImvaAllocBytes(uint32_t count, uint8_t** result);
+void ImvaFreeBytes(uint8_t** buffer);
+
+}  // namespace imva
+
+#endif

@@ -1,0 +1,25 @@
+/* Entry point used when the library file is started as a program: it prints
+ * the library's banner. The dynamic loader needs an interpreter entry for
+ * that, which a shared library does not get by default. */
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "ImvaLifecycle.h"
+
+extern "C" {
+
+__attribute__((section(".interp"), used)) const char kImvaInterpreter[] = IMVA_INTERP;
+
+/* Called by the loader with the stack as _start gets it, not as a C function
+ * expects it: realign before anything else runs. */
+__attribute__((used, noreturn, force_align_arg_pointer)) void ImvaEntry() {
+    char version[16] = {};
+    imva::ImvaVersionText(sizeof version - 1, version);
+    printf("Imvara version: %s, OpenMP=%d\n", version, 1);
+    fflush(stdout);
+    exit(0);
+}
+
+}  // extern "C"

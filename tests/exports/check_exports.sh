@@ -1,0 +1,15 @@
+#!/bin/sh
+# Compares the defined dynamic symbols of a shared library with a golden list.
+set -eu
+library=$1
+golden=$2
+actual=$(nm -D --defined-only "$library" | awk '{print $NF}' | sed 's/@.*//' | sort -u)
+expected=$(grep -E '^[A-Za-z_]' "$golden" | sort -u)
+if [ "$actual" != "$expected" ]; then
+  echo "export list of $library differs from $golden:"
+  printf '%s\n' "$expected" > /tmp/exports-expected.$$
+  printf '%s\n' "$actual" | diff /tmp/exports-expected.$$ - || true
+  rm -f /tmp/exports-expected.$$
+  exit 1
+fi
+echo "$(printf '%s\n' "$actual" | wc -l) exports match"

@@ -1,0 +1,152 @@
+#include <malloc.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "ImvaDebug.h"
+#include "ImvaMemory.h"
+#include "TempDir.h"
+
+namespace {
+
+bool AllZero(const void* p, size_t n) {
+    const uint8_t* b = static_cast<const uint8_t*>(p);
+    for (size_t i = 0; i < n; ++i)
+        if (b[i]) return false;
+    return true;
+}
+
+class Accounting : public ::testing::Test {
+protected:
+    void SetUp() override { imva::DebugVarInitilize(imva::kDebugMemory, ""); }
+    void TearDown() override { imva::MemoryUsage_Reset(); }
+};
+
+}  // namespace
+
+TEST_F(Accounting, ZeroFilledBlockAddsSizePlusEntry) {
+    void* p = imva::AllocateMemory(nullptr, 100, imva::kAllocZero);
+    ASSERT_TRUE(p);
+    EXPECT_TRUE(AllZero(p, 100));
+    EXPECT_EQ(imva::MemoryUsage_Current(), 124u);
+    imva::FreeMemoryBlock(p);
+    EXPECT_EQ(imva::MemoryUsage_Current(), 0u);
+    EXPECT_EQ(imva::MemoryUsage_Max(), 124u);
+}
+
+TEST_F(Accounting, ReallocationWithinUsableSizeKeepsBlockAndTotals) {
+    uint8_t* p = static_cast<uint8_t*>(imva::AllocateMemory(nullptr, 100, 0));
+    ASSERT_TRUE(p);
+    memset(p, 0xAB, 100);
+    const uint32_t before = imva::MemoryUsage_Current();
+    void* q = imva::AllocateMemory(p, 50, 0);
+    EXPECT_EQ(q, p);
+    EXPECT_EQ(imva::MemoryUsage_Current(), before);
+    EXPECT_EQ(p[10], 0xAB);
+    /* Growing past the usable size moves the block and keeps the contents. */
+    const size_t usable = malloc_usable_size(p);
+    uint8_t* r = static_cast<uint8_t*>(imva::AllocateMemory(p, static_cast<uint32_t>(usable + 4096), 0));
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r[10], 0xAB);
+    EXPECT_EQ(imva::MemoryUsage_Current(), usable + 4096 + 24);
+    imva::FreeMemoryBlock(r);
+    EXPECT_EQ(imva::MemoryUsage_Current(), 0u);
+}
+
+TEST_F(Accounting, ReallocatingMiddleBlockKeepsAllEntries) {
+    void* a = imva::AllocateMemory(nullptr, 10, 0);
+    void* b = imva::AllocateMemory(nullptr, 20, 0);
+    void* c = imva::AllocateMemory(nullptr, 30, 0);
+    EXPECT_EQ(imva::MemoryUsage_Current(), 34u + 44u + 54u);
+    void* b2 = imva::AllocateMemory(b, 100000, 0);
+    ASSERT_TRUE(b2);
+    EXPECT_EQ(imva::MemoryUsage_Current(), 34u + 100024u + 54u);
+    imva::FreeMemoryBlock(a);
+    imva::FreeMemoryBlock(c);
+    EXPECT_EQ(imva::MemoryUsage_Current(), 100024u);
+    imva::FreeMemoryBlock(b2);
+    EXPECT_EQ(imva::MemoryUsage_Current(), 0u);
+    EXPECT_EQ(imva::MemoryUsage_Max(), 34u + 100024u + 54u);
+}
+
+TEST_F(Accounting, BlocksFromParallelLoopsAreAllCounted) {
+    constexpr int kBlocks = 2000;
+    std::vector<void*> blocks(kBlocks);
+#pragma omp parallel for num_threads(8)
+    for (int i = 0; i < kBlocks; ++i) blocks[i] = imva::AllocateMemory(nullptr, 64, 0);
+    EXPECT_EQ(imva::MemoryUsage_Current(), kBlocks * 88u);
+#pragma omp parallel for num_threads(8)
+    for (int i = 0; i < kBlocks; ++i) imva::FreeMemoryBlock(blocks[i]);
+    EXPECT_EQ(imva::MemoryUsage_Current(), 0u);
+}
+
+TEST(Allocator, BlocksAllocatedWhileAccountingWasOffAreNotCounted) {
+    imva::DebugVarInitilize(0, "");
+    void* p = imva::AllocateMemory(nullptr, 100, 0);
+    imva::DebugVarInitilize(imva::kDebugMemory, "");
+    imva::FreeMemoryBlock(p);
+    EXPECT_EQ(imva::MemoryUsage_Current(), 0u);
+    EXPECT_EQ(imva::FreeMemoryBlock(nullptr), 0);
+}
+
+namespace host {
+int allocs = 0, frees = 0, reallocs = 0;
+void* Alloc(size_t n) { ++allocs; return malloc(n); }
+void Free(void* p) { ++frees; free(p); }
+void* Realloc(void* p, size_t n) { ++reallocs; return realloc(p, n); }
+size_t Usable(void* p) { return malloc_usable_size(p); }
+}  // namespace host
+
+TEST(Allocator, HostFunctionsAreUsedOnlyWhenAllFourAreSet) {
+    EXPECT_EQ(imva::SetAllocFunctions(host::Alloc, host::Free, nullptr, host::Usable), 0);
+    EXPECT_EQ(imva::AllocateMemory(nullptr, 16, 0), nullptr);
+    int stray = 0;
+    imva::FreeMemoryBlock(&stray);  /* a partial host allocator frees nothing */
+
+    EXPECT_EQ(imva::SetAllocFunctions(host::Alloc, host::Free, host::Realloc, host::Usable), 1);
+    uint8_t* p = static_cast<uint8_t*>(imva::AllocateMemory(nullptr, 32, imva::kAllocZero));
+    ASSERT_TRUE(p);
+    EXPECT_TRUE(AllZero(p, 32));
+    uint8_t* q = static_cast<uint8_t*>(imva::AllocateMemory(p, 1 << 20, 0));
+    ASSERT_TRUE(q);
+    imva::FreeMemoryBlock(q);
+    EXPECT_EQ(host::allocs, 1);
+    EXPECT_EQ(host::reallocs, 1);
+    EXPECT_EQ(host::frees, 1);
+    /* Internal blocks never go to the host. */
+    imva::FreeMemoryInternal(imva::AllocateMemoryInternal(nullptr, 8, 0));
+    EXPECT_EQ(host::frees, 1);
+}
+
+TEST(Allocator, ByteHelpersZeroAndClear) {
+    uint8_t* p = nullptr;
+    ASSERT_EQ(imva::ImvaAllocBytes(300, &p), 1);
+    EXPECT_TRUE(AllZero(p, 300));
+    imva::ImvaFreeBytes(&p);
+    EXPECT_EQ(p, nullptr);
+    imva::ImvaFreeBytes(&p);
+}
+
+TEST(MemoryTest, ProbesOnlyAboveLevelFive) {
+    vexo_test::TempDir dir;
+    std::vector<uint8_t> buffer(1000, 7);
+    long status = 99;
+    imva::DebugVarInitilize(5, dir.path().c_str());
+    EXPECT_EQ(imva::MemoryAllocationTest(buffer.data(), 1, 1000, &status), 0);
+    EXPECT_EQ(status, 0);
+    EXPECT_FALSE(vexo_test::FileExists(dir.file("DebugLog.Log")));
+
+    imva::DebugVarInitilize(9, dir.path().c_str());
+    status = 99;
+    EXPECT_EQ(imva::MemoryAllocationTest(buffer.data(), 1, 1000, &status), 0);
+    EXPECT_EQ(status, 0);
+    const std::string log = vexo_test::ReadFile(dir.file("DebugLog.Log"));
+    EXPECT_NE(log.find("Testing to read from pBuffer"), std::string::npos);
+    EXPECT_NE(log.find("at position=999"), std::string::npos);
+    EXPECT_NE(log.find("Testing to write to pBuffer"), std::string::npos);
+    EXPECT_NE(log.find("Memory Test - Msg=0, Status=0"), std::string::npos);
+    EXPECT_EQ(buffer[999], 7);
+}
