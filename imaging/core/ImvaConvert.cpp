@@ -21,11 +21,11 @@ constexpr int64_t kParallelMin = 1 << 16;
 /* Channel offset of a colour filter: 2 green, 3 blue, anything else red. */
 int FilterChannel(uint8_t filter) { return filter == 2 ? 1 : filter == 3 ? 2 : 0; }
 
-/* (3R + 6G + B) / 10; the multiply-shift equals the integer division for
- * every sum up to 2550 and vectorises. */
+/* (3R + 6G + B) / 10; the sum fits 16 bits, which lets the division by a
+ * constant vectorise as a high multiply. */
 inline uint8_t MixGray(const uint8_t* p) {
-    const uint32_t v = 3u * p[0] + 6u * p[1] + p[2];
-    return static_cast<uint8_t>((v * 6554u) >> 16);
+    const auto v = static_cast<uint16_t>(3u * p[0] + 6u * p[1] + p[2]);
+    return static_cast<uint8_t>(v / 10);
 }
 
 void GrayFromColor(uint8_t* dst, const uint8_t* src, size_t pixels, uint8_t filter) {
@@ -317,7 +317,8 @@ long RotateImage(const uint8_t* src, uint8_t** dst, int32_t bits, int32_t width,
                                             : AllocateMemory(*dst, n, kAllocZero));
     }
     if (!out) {
-        MDBG(1, "", "", "[%s:%d] Allocate %d bytes memory fail!\n", kSrc, __LINE__, static_cast<int>(size));
+        MDBG(1, "", "", "[%s:%d] Allocate %llu bytes memory fail!\n", kSrc, __LINE__,
+             static_cast<unsigned long long>(size));
         return SS_LOWMEMORY;
     }
     if (!inPlace) *dst = out;

@@ -182,7 +182,7 @@ void MDBG_RAWLv(uint32_t level, const void* buffer, uint32_t count, const char* 
     if (word == 0 || !fileName || !*fileName || !buffer || count == 0) return;
     if (!(word & kDebugImages) || (word & kDebugLevelMask) < level) return;
     char folder[257];
-    snprintf(folder, sizeof folder, "%s", g_debugFolder);
+    snprintf(folder, sizeof folder, "%.256s", g_debugFolder);
     char path[sizeof folder + 512];
     snprintf(path, sizeof path, "%s%s%s", folder, folder[0] ? "/" : "", fileName);
     FILE* f = OpenDebugFile(path, false);

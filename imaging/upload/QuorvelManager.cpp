@@ -217,15 +217,15 @@ void Exchange(const char* request, size_t requestLen, char* reply, uint32_t repl
         memcpy(&sa.sin_addr, address, 4);
         sa.sin_port = htons(port);
     } else {
-        if (!settings.host[0] || !ResolveHost(settings.host, &sa.sin_addr)) {
-            if (settings.host[0]) {
-                if (!settings.hasAddress) {
-                    QLOG("gethostbyname failed, no fallback address\n");
-                    close(fd);
-                    return;
-                }
-                QLOG("gethostbyname failed, use default ip\n");
+        /* Without a host name the configured address is the server. */
+        const bool named = settings.host[0] != '\0';
+        if (!named || !ResolveHost(settings.host, &sa.sin_addr)) {
+            if (named && !settings.hasAddress) {
+                QLOG("gethostbyname failed, no fallback address\n");
+                close(fd);
+                return;
             }
+            if (named) QLOG("gethostbyname failed, use default ip\n");
             memcpy(&sa.sin_addr, settings.address, 4);
         }
         sa.sin_port = htons(settings.port);

@@ -27,7 +27,7 @@ public:
         CloseAfterRead,  // read the request, close without answering
         Silent,          // read the request, keep the connection open, never answer
         NoRead,          // accept, read nothing, keep the connection open
-        ResetAtOnce,     // accept and reset the connection at once
+        HangUp,          // accept, read nothing, end its side at once, reset the connection soon after
     };
 
     explicit LoopbackServer(Mode mode, std::string answer = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok")
@@ -117,7 +117,10 @@ private:
         case Mode::NoRead:
             HoldOpen();
             break;
-        case Mode::ResetAtOnce: {
+        case Mode::HangUp: {
+            /* A reset after the FIN makes the client's next send fail with EPIPE. */
+            shutdown(fd, SHUT_WR);
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
             linger lg{1, 0};
             setsockopt(fd, SOL_SOCKET, SO_LINGER, &lg, sizeof lg);
             break;

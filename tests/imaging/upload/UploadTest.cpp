@@ -273,12 +273,12 @@ TEST_F(UploadTest, RefusedPortReturnsPromptly) {
     EXPECT_NE(Log().find("connect failed: 111\n"), std::string::npos);
 }
 
-TEST_F(UploadTest, PeerResetDuringSendRaisesNoSignal) {
-    LoopbackServer server(Mode::ResetAtOnce);
+TEST_F(UploadTest, PeerHangingUpDuringSendRaisesNoSignal) {
+    LoopbackServer server(Mode::HangUp);
     Upload(std::string(32u * 1024 * 1024, 'r'), server.port());
     server.Finish();
     // Reaching this line means no SIGPIPE ended the process.
-    EXPECT_NE(Log().find("send failed: "), std::string::npos);
+    EXPECT_NE(Log().find("send failed: 32\n"), std::string::npos);
     EXPECT_EQ(Log().find("bytes sent"), std::string::npos);
 }
 
