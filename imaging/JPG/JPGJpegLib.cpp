@@ -3,15 +3,17 @@
 #include <dlfcn.h>
 
 #include <cstring>
+#include <string>
 
 #include "ImvaDebug.h"
+#include "ImvaIni.h"
+#include "JPGMessages.h"
 
 namespace imva {
 namespace {
 
-constexpr const char* kSrc = "JPGJpegLib.c";
+constexpr const char* kSrc = "JPGJpeg";
 constexpr const char* kDefaultLibraryName = "libjpeg.so.62";
-constexpr int kLibJpegVersion = 62;
 
 constexpr const char* kFunctionNames[] = {
     "jpeg_std_error",       "jpeg_CreateCompress",    "jpeg_stdio_dest",      "jpeg_set_defaults",
@@ -24,7 +26,6 @@ constexpr size_t kFunctionCount = sizeof kFunctionNames / sizeof kFunctionNames[
 
 void* g_library = nullptr;
 void* g_functions[kFunctionCount];
-int g_useLibrary = 1;
 
 }  // namespace
 
@@ -68,26 +69,37 @@ void jpgLibJPEGFreeLibrary() {
     memset(g_functions, 0, sizeof g_functions);
 }
 
-int jpgDoRunLibJPEG(int flag) {
-    if (flag && g_useLibrary) {
-        g_useLibrary = 0;
-        IMVA_LOG(1, kSrc, "Warning!!LibJPEG throws exception.\n");
+void jpgLibJPEGStartUp(const char* scannerId) {
+    const auto readFlag = [scannerId](const char* key) {
+        int32_t value = 0;
+        uint32_t size = sizeof value;
+        return ReadScannerSettings(kIniFileName, scannerId ? scannerId : "", key, &value, &size, 'i') == 0 &&
+               value != 0;
+    };
+    readFlag("ImvaDisableIntelJPGLib");
+    const bool disabled = readFlag("ImvaDisableLibJpeg");
+    const bool useDefaultName = readFlag("ImvaLoadLibJpegWithDefaultName");
+    if (disabled) {
+        IMVA_LOG(1, kSrc, "User sets to disable LibJpeg. Throw an exception to disable libjpeg...\n");
+        jpgDoRunLibJPEG(1);
+        return;
     }
-    return g_useLibrary;
+    if (jpgImvaIsLibJPEGLoaded()) return;
+    IMVA_LOG(1, kSrc, "Load libjpeg.\n");
+    char folder[320];
+    GetCurrentPath(sizeof folder, folder);
+    if (folder[0]) jpgLibJPEGLoadLibrary((std::string(folder) + "libjpeg-turbo.so").c_str(), nullptr);
+    if (!jpgImvaIsLibJPEGLoaded() && useDefaultName) {
+        char name[32];
+        if (jpgLibJPEGGetLibraryFileName(name, sizeof name)) {
+            if (folder[0]) jpgLibJPEGLoadLibrary((std::string(folder) + name).c_str(), nullptr);
+            if (!jpgImvaIsLibJPEGLoaded()) jpgLibJPEGLoadLibrary(name, nullptr);
+        }
+    }
+    if (!jpgImvaIsLibJPEGLoaded()) {
+        IMVA_LOG(1, kSrc, "Load libjpeg failed! Throw an exception to disable libjpeg...\n");
+        jpgDoRunLibJPEG(1);
+    }
 }
-
-void jpgReset(uint8_t* imageId, int all) {
-    if (all) IMVA_LOG(1, kSrc, "LIBJPEG_VERSION=%d\n", kLibJpegVersion);
-    if (imageId) *imageId = 0;
-}
-
-void jpgImvaReset(uint8_t* imageId, int /*all*/) {
-    if (imageId) *imageId = 0;
-}
-
-void jpgEncoderRun() {}
-void jpgEncoderStop() {}
-void jpgDecoderRun() {}
-void jpgDecoderStop() {}
 
 }  // namespace imva

@@ -10,16 +10,10 @@ int jpgImvaIsLibJPEGLoaded();
 long jpgLibJPEGLoadLibrary(const char* path, long* status);
 int jpgLibJPEGGetLibraryFileName(char* buffer, uint32_t size);
 void jpgLibJPEGFreeLibrary();
-/* With a non-zero flag, stops using the system library for the rest of the
- * process. Returns whether the system library is still in use. */
-int jpgDoRunLibJPEG(int flag);
-
-void jpgReset(uint8_t* imageId, int all);
-void jpgImvaReset(uint8_t* imageId, int all);
-void jpgEncoderRun();
-void jpgEncoderStop();
-void jpgDecoderRun();
-void jpgDecoderStop();
+/* Loads the system libjpeg at the first library initialisation, as the
+ * settings allow: from the library's own folder, or by its soname through the
+ * system loader; never from the current directory. */
+void jpgLibJPEGStartUp(const char* scannerId);
 
 }  // namespace imva
 

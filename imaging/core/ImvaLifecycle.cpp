@@ -12,7 +12,10 @@
 #include "ImvaMemory.h"
 #include "ImvaPaths.h"
 #include "ImvaProduct.h"
+#include "JPGImvaJpegCrop.h"
 #include "JPGJpegLib.h"
+#include "JPGMessages.h"
+#include "JPGSlots.h"
 
 namespace imva {
 namespace {
@@ -46,11 +49,6 @@ std::string VersionText() {
     ImvaVersionText(sizeof text - 1, text);
     text[sizeof text - 1] = '\0';
     return text;
-}
-
-bool ReadCommonDecimal(const char* key, int32_t* value) {
-    uint32_t size = sizeof *value;
-    return ReadScannerSettings(kIniFileName, "", key, value, &size, 'd') == 0;
 }
 
 /* Levels 1 and 2 are raised to 3, the least that shows an operation's steps. */
@@ -107,36 +105,6 @@ bool IsTalvioDevice(const char* device) {
     return device && sscanf(device, "vid_%04X&pid_%04X", &vid, &pid) >= 1 && vid == kTalvioVendorId;
 }
 
-/* Loads the system libjpeg from the library's own folder, or through the
- * system loader by its soname; never from the current directory. */
-void LoadSystemJpeg() {
-    int32_t disable = 0, defaultName = 0, disableIntel = 0;
-    ReadCommonDecimal("ImvaDisableIntelJPGLib", &disableIntel);
-    const bool disabled = ReadCommonDecimal("ImvaDisableLibJpeg", &disable) && disable != 0;
-    const bool useDefaultName = ReadCommonDecimal("ImvaLoadLibJpegWithDefaultName", &defaultName) && defaultName != 0;
-    if (disabled) {
-        IMVA_LOG(0x80000001, kSrc, "User sets to disable LibJpeg. Throw an exception to disable libjpeg...\n");
-        jpgDoRunLibJPEG(1);
-        return;
-    }
-    if (jpgImvaIsLibJPEGLoaded()) return;
-    IMVA_LOG(0x80000001, kSrc, "Load libjpeg.\n");
-    char folder[320];
-    GetCurrentPath(sizeof folder, folder);
-    if (folder[0]) jpgLibJPEGLoadLibrary((std::string(folder) + "libjpeg-turbo.so").c_str(), nullptr);
-    if (!jpgImvaIsLibJPEGLoaded() && useDefaultName) {
-        char name[32];
-        if (jpgLibJPEGGetLibraryFileName(name, sizeof name)) {
-            if (folder[0]) jpgLibJPEGLoadLibrary((std::string(folder) + name).c_str(), nullptr);
-            jpgLibJPEGLoadLibrary(name, nullptr);
-        }
-    }
-    if (!jpgImvaIsLibJPEGLoaded()) {
-        IMVA_LOG(0x80000001, kSrc, "Load libjpeg failed! Throw an exception to disable libjpeg...\n");
-        jpgDoRunLibJPEG(1);
-    }
-}
-
 /* Resets the state every processing module keeps between calls. */
 void ResetModules() {
     jpgEncoderStop();
@@ -179,7 +147,7 @@ long InitializeLibEx2(const char* /*caller*/, const char* device, long /*number*
     if (first) {
         IMVA_LOG(0x80000001, kSrc,
                  "Reset the algorithms (BGP, CDC, M2S, JPG, PCR, CFP) state. nImvaInitializeCount = %d\n", 1);
-        LoadSystemJpeg();
+        jpgLibJPEGStartUp("");
         ResetModules();
     }
     IMVA_LOG(0x80000001, kSrc, "Out: Success, ImvaInitializeCount = %d, DebugLevel = 0x%X\n",

@@ -8,6 +8,7 @@
 #include "ImvaLifecycle.h"
 #include "ImvaProduct.h"
 #include "JPGJpegLib.h"
+#include "JPGMessages.h"
 #include "TempDir.h"
 
 using vexo_test::ReadFile;

@@ -1,0 +1,9 @@
+#include "JPGImvaJpegCrop.h"
+
+namespace imva {
+
+void jpgImvaReset(uint8_t* pbyImageId, long /*all*/) {
+    if (pbyImageId) *pbyImageId = 0;
+}
+
+}  // namespace imva

@@ -1,0 +1,20 @@
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "ImvaDebug.h"
+#include "JPGMessages.h"
+#include "TempDir.h"
+
+TEST(LibJpegSwitch, TurnsOffOnceForGood) {
+    vexo_test::TempDir dir;
+    imva::DebugVarInitilize(1, dir.path().c_str());
+    EXPECT_EQ(imva::jpgDoRunLibJPEG(0), 1);
+    EXPECT_EQ(imva::jpgDoRunLibJPEG(1), 0);
+    EXPECT_EQ(imva::jpgDoRunLibJPEG(1), 0);
+    EXPECT_EQ(imva::jpgDoRunLibJPEG(0), 0);
+    const std::string log = vexo_test::ReadFile(dir.file("DebugLog.Log"));
+    const std::string warning = "Warning!!LibJPEG throws exception.";
+    ASSERT_NE(log.find(warning), std::string::npos);
+    EXPECT_EQ(log.find(warning, log.find(warning) + 1), std::string::npos);
+}
