@@ -1,0 +1,87 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "PageSource.h"
+
+using namespace vexo_emu;
+
+namespace {
+
+PageGeometry Geometry(PixelFormat f, uint32_t pixels, uint32_t lines, uint16_t res) {
+    PageGeometry g;
+    g.format = f;
+    g.bytesPerLine = f == PixelFormat::LineArt ? (pixels + 7) / 8 : f == PixelFormat::Gray8 ? pixels : 3 * pixels;
+    g.lines = lines;
+    g.xres = g.yres = res;
+    return g;
+}
+
+std::vector<uint8_t> ReadAll(PageSource& p) {
+    std::vector<uint8_t> d;
+    p.Read(p.size(), d);
+    return d;
+}
+
+}  // namespace
+
+TEST(ScannerEmuPage, PixelsFollowTheInkMapInEveryFormat) {
+    const uint32_t w = 850 / 2, h = 1100 / 2;  // a letter page at 50 dpi
+    for (PixelFormat f : {PixelFormat::LineArt, PixelFormat::Gray8, PixelFormat::Rgb24}) {
+        PageSource page(Geometry(f, w, h, 50), 0);
+        std::vector<uint8_t> d = ReadAll(page);
+        ASSERT_EQ(d.size(), page.size());
+        const uint32_t bpl = page.geometry().bytesPerLine;
+        size_t inked = 0;
+        for (uint32_t y = 0; y < h; y += 2) {  // every other line keeps the test quick
+            for (uint32_t x = 0; x < w; ++x) {
+                const bool ink = page.Ink(x, y);
+                inked += ink;
+                const uint8_t* line = &d[size_t(y) * bpl];
+                switch (f) {
+                case PixelFormat::LineArt:
+                    ASSERT_EQ(bool(line[x / 8] & (0x80 >> (x % 8))), ink) << x << "," << y;
+                    break;
+                case PixelFormat::Gray8:
+                    ASSERT_EQ(line[x], ink ? kInkGray : kPaperGray) << x << "," << y;
+                    break;
+                case PixelFormat::Rgb24:
+                    for (int c = 0; c < 3; ++c) ASSERT_EQ(line[3 * x + c], ink ? kInkRgb[c] : kPaperRgb[c]);
+                    break;
+                }
+            }
+        }
+        /* Text covers a real share of the page, but most of it is paper. */
+        EXPECT_GT(inked, size_t(w) * h / 100);
+        EXPECT_LT(inked, size_t(w) * h / 6);
+    }
+}
+
+TEST(ScannerEmuPage, MarginsAreBlankAndTheDocumentIsTheSameAtEveryResolution) {
+    PageSource low(Geometry(PixelFormat::Gray8, 425, 550, 50), 0);
+    PageSource high(Geometry(PixelFormat::Gray8, 850, 1100, 100), 0);
+    for (uint32_t y = 0; y < 550; y += 3) {
+        for (uint32_t x = 0; x < 425; ++x) {
+            ASSERT_EQ(low.Ink(x, y), high.Ink(2 * x, 2 * y)) << x << "," << y;
+            if (x < 25 || y < 10 || x >= 400 || y >= 525) {
+                ASSERT_FALSE(low.Ink(x, y)) << x << "," << y;
+            }
+        }
+    }
+}
+
+TEST(ScannerEmuPage, StripsOfAnySizeMakeTheSameStreamAndPagesDiffer) {
+    const PageGeometry g = Geometry(PixelFormat::Rgb24, 300, 400, 100);
+    PageSource whole(g, 1), strips(g, 1), other(g, 2);
+    const std::vector<uint8_t> expected = ReadAll(whole);
+    std::vector<uint8_t> got;
+    for (size_t n : {1u, 7u, 899u, 900u, 65536u}) {
+        const size_t before = got.size();
+        EXPECT_EQ(strips.Read(n, got), n);
+        EXPECT_EQ(got.size(), before + n);
+    }
+    while (!strips.atEnd()) strips.Read(12345, got);
+    EXPECT_EQ(got, expected);
+    EXPECT_EQ(strips.Read(10, got), 0u);  // nothing after the end
+    EXPECT_NE(ReadAll(other), expected);
+}

@@ -1,0 +1,227 @@
+/* End to end: a real libusb-1.0 client under umockdev-wrapper talks to the
+ * emulated scanner through the USB bridge, and through the runner program. */
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Faults.h"
+#include "ScannerModel.h"
+#include "TempDir.h"
+#include "UsbBridge.h"
+
+using namespace vexo_emu;
+
+namespace {
+
+constexpr int kRunTimeoutMs = 15000;
+const char kInquiry165Hex[] = "12000000A50000000000";
+const char kRequestSense22Hex[] = "03000000160000000000";
+const char kTestUnitReadyHex[] = "00000000000000000000";
+const char kReadNvmHex[] = "2800690A0D0000008000";
+
+std::string HexOf(const uint8_t* p, size_t n) {
+    std::string s;
+    char b[4];
+    for (size_t i = 0; i < n; ++i) {
+        std::snprintf(b, sizeof b, "%02X", p[i]);
+        s += b;
+    }
+    return s;
+}
+
+std::string IdHex(uint16_t id) {
+    char b[8];
+    std::snprintf(b, sizeof b, "%04x", id);
+    return b;
+}
+
+/* The client's output: one line per step, split at spaces. */
+struct ClientRun {
+    int status = -1;
+    std::vector<std::vector<std::string>> lines;
+    /* Fields of the nth line that starts with word (0-based). */
+    std::vector<std::string> Step(const std::string& word, size_t nth = 0) const {
+        for (const auto& l : lines)
+            if (!l.empty() && l[0] == word && nth-- == 0) return l;
+        return {};
+    }
+};
+
+ClientRun RunClient(UsbBridge& bridge, const ModelProfile& p, const std::vector<std::string>& steps) {
+    vexo_test::TempDir dir;
+    std::string out = dir.file("client.txt");
+    std::vector<std::string> argv = {USB_CLIENT, out, IdHex(p.vendorId), IdHex(p.productId)};
+    argv.insert(argv.end(), steps.begin(), steps.end());
+    ClientRun run;
+    run.status = bridge.Run(argv, kRunTimeoutMs);
+    std::istringstream text(vexo_test::ReadFile(out));
+    std::string line;
+    while (std::getline(text, line)) {
+        std::istringstream words(line);
+        std::vector<std::string> fields;
+        for (std::string w; words >> w;) fields.push_back(w);
+        run.lines.push_back(fields);
+    }
+    return run;
+}
+
+const ModelProfile& Rm140() { return *FindProfile("CRm140"); }
+
+}  // namespace
+
+TEST(ScannerEmuUsb, InquiryAndSerialOverLibusb) {
+    Scanner scanner(Rm140());
+    UsbBridge bridge(scanner);
+    ClientRun run = RunClient(bridge, Rm140(), {"serial", "out", kInquiry165Hex, "in", "165", "in", "1"});
+    ASSERT_EQ(run.status, 0);
+    EXPECT_EQ(run.Step("open"), (std::vector<std::string>{"open", "OK"}));
+    EXPECT_EQ(run.Step("claim"), (std::vector<std::string>{"claim", "OK"}));
+    EXPECT_EQ(run.Step("serial"), (std::vector<std::string>{"serial", "OK", Rm140().serial}));
+    EXPECT_EQ(run.Step("out"), (std::vector<std::string>{"out", "OK", "10"}));
+    std::vector<std::string> data = run.Step("in", 0), status = run.Step("in", 1);
+    ASSERT_EQ(data.size(), 4u);
+    EXPECT_EQ(data[3], HexOf(Rm140().inquiry.data(), kInquirySize));
+    ASSERT_EQ(status.size(), 4u);
+    EXPECT_EQ(status[3], "00");
+
+    ASSERT_EQ(scanner.log().size(), 1u);
+    EXPECT_EQ(HexOf(scanner.log()[0].block.data(), kBlockSize), kInquiry165Hex);
+    EXPECT_EQ(scanner.log()[0].status, 0);
+}
+
+TEST(ScannerEmuUsb, CheckConditionThenRequestSense) {
+    Scanner scanner(Rm140());
+    scanner.AddFault(ParseFault("check:3,44,03@op=28/69"));
+    UsbBridge bridge(scanner);
+    ClientRun run = RunClient(bridge, Rm140(),
+                              {"out", kReadNvmHex, "in", "128", "in", "1", "out", kRequestSense22Hex, "in", "22", "in", "1"});
+    ASSERT_EQ(run.status, 0);
+    EXPECT_EQ(run.Step("in", 0)[3], std::string(256, '0'));  // the data phase still runs
+    EXPECT_EQ(run.Step("in", 1)[3], "02");                   // check condition
+    EXPECT_EQ(run.Step("in", 2)[3], "70000300000000180000000044030000000000000000");
+    EXPECT_EQ(run.Step("in", 3)[3], "00");
+
+    ASSERT_EQ(scanner.log().size(), 2u);
+    EXPECT_EQ(HexOf(scanner.log()[0].block.data(), kBlockSize), kReadNvmHex);
+    EXPECT_EQ(scanner.log()[0].fault, "check");
+    EXPECT_EQ(HexOf(scanner.log()[1].block.data(), kBlockSize), kRequestSense22Hex);
+}
+
+TEST(ScannerEmuUsb, DataOutReachesTheDevice) {
+    Scanner scanner(Rm140());
+    UsbBridge bridge(scanner);
+    ClientRun run = RunClient(bridge, Rm140(), {"out", "2A00A200000000000200", "out", "012C", "in", "1"});
+    ASSERT_EQ(run.status, 0);
+    EXPECT_EQ(run.Step("out", 1), (std::vector<std::string>{"out", "OK", "2"}));
+    EXPECT_EQ(run.Step("in")[3], "00");
+    ASSERT_EQ(scanner.log().size(), 1u);
+    EXPECT_EQ(scanner.log()[0].dataOut, (std::vector<uint8_t>{0x01, 0x2C}));
+    EXPECT_EQ(scanner.nvm()[70], 0x01);
+    EXPECT_EQ(scanner.nvm()[71], 0x2C);
+}
+
+TEST(ScannerEmuUsb, TimeoutEndsInLibusbTimeoutAndTheNextCommandWorks) {
+    Scanner scanner(Rm140());
+    scanner.AddFault(ParseFault("timeout@op=12"));
+    UsbBridge bridge(scanner);
+    ClientRun run = RunClient(bridge, Rm140(),
+                              {"out", kInquiry165Hex, "in", "165", "300", "out", kTestUnitReadyHex, "in", "1"});
+    ASSERT_EQ(run.status, 0);
+    std::vector<std::string> timedOut = run.Step("in", 0);
+    ASSERT_EQ(timedOut.size(), 3u);
+    EXPECT_EQ(timedOut[1], "LIBUSB_ERROR_TIMEOUT");
+    long ms = std::stol(timedOut[2]);
+    EXPECT_GE(ms, 290);
+    EXPECT_LT(ms, 3000);
+    EXPECT_EQ(run.Step("in", 1)[3], "00");
+    ASSERT_EQ(scanner.log().size(), 2u);
+    EXPECT_EQ(scanner.log()[0].status, -1);
+    EXPECT_EQ(scanner.log()[0].fault, "timeout");
+}
+
+TEST(ScannerEmuUsb, VanishedDeviceEndsInNoDevice) {
+    Scanner scanner(Rm140());
+    scanner.AddFault(ParseFault("vanish@n=2"));
+    UsbBridge bridge(scanner);
+    ClientRun run = RunClient(bridge, Rm140(),
+                              {"out", kTestUnitReadyHex, "in", "1", "out", kInquiry165Hex, "in", "165", "out", kTestUnitReadyHex});
+    ASSERT_EQ(run.status, 0);
+    EXPECT_EQ(run.Step("in", 0)[3], "00");
+    std::vector<std::string> lost = run.Step("in", 1);
+    ASSERT_GE(lost.size(), 2u);
+    EXPECT_TRUE(lost[1] == "LIBUSB_ERROR_NO_DEVICE" || lost[1] == "LIBUSB_ERROR_IO") << lost[1];
+    EXPECT_EQ(run.Step("out", 2)[1], "LIBUSB_ERROR_NO_DEVICE");
+    EXPECT_EQ(scanner.phase(), Phase::Gone);
+}
+
+TEST(ScannerEmuUsb, StallUntilClearHalt) {
+    Scanner scanner(Rm140());
+    scanner.AddFault(ParseFault("stall@n=1"));
+    UsbBridge bridge(scanner);
+    ClientRun run = RunClient(bridge, Rm140(),
+                              {"out", kTestUnitReadyHex, "in", "1", "clear", "81", "out", kTestUnitReadyHex, "in", "1"});
+    ASSERT_EQ(run.status, 0);
+    EXPECT_EQ(run.Step("in", 0)[1], "LIBUSB_ERROR_PIPE");
+    EXPECT_EQ(run.Step("clear"), (std::vector<std::string>{"clear", "OK"}));
+    EXPECT_EQ(run.Step("in", 1)[3], "00");
+}
+
+TEST(ScannerEmuUsb, ShortTransferDeliversFewerBytes) {
+    Scanner scanner(Rm140());
+    scanner.AddFault(ParseFault("short:3@n=1"));
+    UsbBridge bridge(scanner);
+    ClientRun run = RunClient(bridge, Rm140(), {"out", "12000000050000000000", "in", "5", "in", "1"});
+    ASSERT_EQ(run.status, 0);
+    EXPECT_EQ(run.Step("in", 0)[3], "060002");
+    EXPECT_EQ(run.Step("in", 1)[3], "00");  // the status follows at once
+}
+
+TEST(ScannerEmuUsb, ButtonReportsOnTheInterruptPipe) {
+    Scanner scanner(Rm140());
+    scanner.PushButton({1, 2, 0, 0, 0, 0, 7, 0});
+    UsbBridge bridge(scanner);
+    ClientRun run = RunClient(bridge, Rm140(), {"intr", "8", "500", "intr", "8", "70"});
+    ASSERT_EQ(run.status, 0);
+    EXPECT_EQ(run.Step("intr", 0)[3], "0102000000000700");
+    EXPECT_EQ(run.Step("intr", 1)[1], "LIBUSB_ERROR_TIMEOUT");  // no press pending
+}
+
+TEST(ScannerEmuRunner, RunsTheCommandAndWritesTheLog) {
+    vexo_test::TempDir dir;
+    const std::string log = dir.file("emu.log"), out = dir.file("client.txt"), config = dir.file("emu.conf");
+    vexo_test::WriteFile(config, "# faults of this run\nfault check:0,80,03@op=00\n");
+    const ModelProfile& p = Rm140();
+    int status = -1;
+    vexo_test::RunCommand(std::string(EMU_RUNNER) + " --model CRm140 --log " + log + " --config " + config +
+                              " -- " + USB_CLIENT + " " + out + " " + IdHex(p.vendorId) + " " + IdHex(p.productId) +
+                              " out " + kTestUnitReadyHex + " in 1 out " + kRequestSense22Hex + " in 22 in 1",
+                          &status);
+    EXPECT_EQ(status, 0);
+    const std::string client = vexo_test::ReadFile(out);
+    EXPECT_NE(client.find("in OK"), std::string::npos) << client;
+    const std::string text = vexo_test::ReadFile(log);
+    EXPECT_NE(text.find("#1 CMD 00 00 00 00 00 00 00 00 00 00 | STATUS 2 | FAULT check"), std::string::npos) << text;
+    EXPECT_NE(text.find("#2 CMD 03 00 00 00 16 00 00 00 00 00 | IN 22: 70 00 00 00 00 00 00 18 00 00 00 00 80 03"),
+              std::string::npos)
+        << text;
+}
+
+TEST(ScannerEmuRunner, ExitStatusAndUsageErrors) {
+    const struct {
+        std::string args;
+        int status;
+    } cases[] = {
+        {"-- sh -c 'exit 7'", 7},
+        {"--fault nonsense -- true", 125},
+        {"--model NoSuchModel -- true", 125},
+        {"--model CRm140", 125},  // no command
+    };
+    for (const auto& c : cases) {
+        int status = -1;
+        vexo_test::RunCommand(std::string(EMU_RUNNER) + " " + c.args + " 2>/dev/null", &status);
+        EXPECT_EQ(status, c.status) << c.args;
+    }
+}

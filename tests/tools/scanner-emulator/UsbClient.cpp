@@ -1,0 +1,114 @@
+/* A small libusb-1.0 client of the emulated scanner, run under the USB bridge.
+ *
+ *   vexo_scanner_usb_client OUTFILE VID PID STEP...
+ *   serial          read the serial string        -> "serial RC TEXT"
+ *   out HEX [MS]    bulk OUT to 0x02              -> "out RC COUNT"
+ *   in N [MS]       bulk IN of N bytes from 0x81  -> "in RC MILLISECONDS HEX"
+ *   intr N MS       interrupt IN from 0x83        -> "intr RC MILLISECONDS HEX"
+ *   clear EP        clear a halt (hex endpoint)   -> "clear RC"
+ * RC is OK or the libusb error name. One line per step goes to OUTFILE. */
+#include <libusb.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr unsigned kDefaultTimeout = 2000;
+
+std::string Hex(const unsigned char* p, int n) {
+    std::string s;
+    char b[4];
+    for (int i = 0; i < n; ++i) {
+        std::snprintf(b, sizeof b, "%02X", p[i]);
+        s += b;
+    }
+    return s;
+}
+
+std::vector<unsigned char> Bytes(const std::string& hex) {
+    std::vector<unsigned char> v;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2) v.push_back((unsigned char)std::stoul(hex.substr(i, 2), nullptr, 16));
+    return v;
+}
+
+const char* Rc(int r) { return r == 0 ? "OK" : libusb_error_name(r); }
+
+long Since(std::chrono::steady_clock::time_point t) {
+    return long(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t).count());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 4) return 2;
+    FILE* out = std::fopen(argv[1], "w");
+    if (!out) return 2;
+    const unsigned vid = unsigned(std::stoul(argv[2], nullptr, 16)), pid = unsigned(std::stoul(argv[3], nullptr, 16));
+
+    libusb_context* ctx = nullptr;
+    if (libusb_init(&ctx) != 0) return 3;
+    libusb_device** list = nullptr;
+    ssize_t count = libusb_get_device_list(ctx, &list);
+    libusb_device_handle* h = nullptr;
+    unsigned char serialIndex = 0;
+    for (ssize_t i = 0; i < count; ++i) {
+        libusb_device_descriptor d;
+        if (libusb_get_device_descriptor(list[i], &d) == 0 && d.idVendor == vid && d.idProduct == pid) {
+            int r = libusb_open(list[i], &h);
+            std::fprintf(out, "open %s\n", Rc(r));
+            serialIndex = d.iSerialNumber;
+            break;
+        }
+    }
+    libusb_free_device_list(list, 1);
+    if (!h) {
+        std::fprintf(out, "open NOT_FOUND\n");
+        std::fclose(out);
+        libusb_exit(ctx);
+        return 4;
+    }
+    std::fprintf(out, "claim %s\n", Rc(libusb_claim_interface(h, 0)));
+
+    for (int i = 4; i < argc; ++i) {
+        const std::string step = argv[i];
+        auto arg = [&](unsigned fallback) {
+            return i + 1 < argc && argv[i + 1][0] >= '0' && argv[i + 1][0] <= '9' ? unsigned(std::stoul(argv[++i]))
+                                                                                   : fallback;
+        };
+        if (step == "serial") {
+            unsigned char text[128] = {};
+            int r = libusb_get_string_descriptor_ascii(h, serialIndex, text, sizeof text - 1);
+            std::fprintf(out, "serial %s %s\n", Rc(r < 0 ? r : 0), r > 0 ? (const char*)text : "");
+        } else if (step == "out") {
+            std::vector<unsigned char> data = Bytes(argv[++i]);
+            unsigned timeout = arg(kDefaultTimeout);
+            int done = 0;
+            int r = libusb_bulk_transfer(h, 0x02, data.data(), int(data.size()), &done, timeout);
+            std::fprintf(out, "out %s %d\n", Rc(r), done);
+        } else if (step == "in" || step == "intr") {
+            unsigned n = unsigned(std::stoul(argv[++i]));
+            unsigned timeout = arg(kDefaultTimeout);
+            std::vector<unsigned char> data(n ? n : 1);
+            int done = 0;
+            auto t = std::chrono::steady_clock::now();
+            int r = step == "in" ? libusb_bulk_transfer(h, 0x81, data.data(), int(n), &done, timeout)
+                                 : libusb_interrupt_transfer(h, 0x83, data.data(), int(n), &done, timeout);
+            std::fprintf(out, "%s %s %ld %s\n", step.c_str(), Rc(r), Since(t), Hex(data.data(), done).c_str());
+        } else if (step == "clear") {
+            unsigned char ep = (unsigned char)std::stoul(argv[++i], nullptr, 16);
+            std::fprintf(out, "clear %s\n", Rc(libusb_clear_halt(h, ep)));
+        } else {
+            std::fprintf(out, "unknown %s\n", step.c_str());
+        }
+        std::fflush(out);
+    }
+    libusb_release_interface(h, 0);
+    libusb_close(h);
+    libusb_exit(ctx);
+    std::fclose(out);
+    return 0;
+}

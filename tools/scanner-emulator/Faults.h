@@ -1,0 +1,49 @@
+/* Sense data of a check condition, and the faults the emulator can inject.
+ *
+ * Fault text form (command line, config file, code):
+ *   KIND[:ARGS]@TRIGGER
+ *   KIND     check:KEY,ASC,ASCQ[,INFO]  status 2 with that sense (hex bytes,
+ *                                       INFO a hex 32-bit information value)
+ *            stall                      the next transfer of the exchange stalls
+ *            short:BYTES                the data-in phase ends after BYTES bytes
+ *            timeout                    the device never answers the exchange
+ *            vanish                     the device leaves the bus after the block
+ *   TRIGGER  n=N                        the Nth command block (1-based, decimal)
+ *            op=OP[/TYPE][,k=K]         the Kth block (default 1st) with opcode OP
+ *                                       and, for READ/SEND, data type TYPE (hex)
+ * Example: check:0,80,05@op=28/00,k=2 */
+#ifndef VEXO_EMU_FAULTS_H
+#define VEXO_EMU_FAULTS_H
+
+#include <cstdint>
+#include <string>
+
+namespace vexo_emu {
+
+struct Sense {
+    uint8_t key = 0;
+    uint8_t asc = 0;
+    uint8_t ascq = 0;
+    uint32_t information = 0;
+    uint32_t ext[3] = {0, 0, 0};  // extended end-of-page values
+};
+
+enum class FaultKind { CheckCondition, Stall, ShortTransfer, Timeout, Vanish };
+
+struct Fault {
+    FaultKind kind = FaultKind::CheckCondition;
+    uint32_t nth = 0;       // trigger by sequence number when not 0
+    int opcode = -1;        // else by opcode ...
+    int dataType = -1;      // ... and data type (-1: any)
+    uint32_t occurrence = 1;
+    Sense sense;            // CheckCondition
+    uint32_t shortBytes = 0;  // ShortTransfer
+};
+
+/* Parses the text form above; throws std::invalid_argument with a message. */
+Fault ParseFault(const std::string& text);
+std::string FaultName(FaultKind kind);
+
+}  // namespace vexo_emu
+
+#endif

@@ -1,0 +1,136 @@
+#include "PageSource.h"
+
+#include <algorithm>
+
+namespace vexo_emu {
+namespace {
+
+/* Layout in 1/100 inch, so that every resolution shows the same document. */
+constexpr uint32_t kMargin = 50;
+constexpr uint32_t kTextTop = 60;
+constexpr uint32_t kLinePitch = 17;
+constexpr uint32_t kGlyphHeight = 10;
+constexpr uint32_t kCell = 7;
+constexpr uint32_t kMarkTop = 20, kMarkHeight = 15, kMarkWidth = 10, kMarkPitch = 15;
+
+struct Glyph {
+    uint32_t x0;
+    uint32_t code;
+};
+
+uint32_t Next(uint32_t& state) {
+    state = state * 1664525u + 1013904223u;
+    return state >> 8;
+}
+
+/* The characters of text line li, left to right. */
+std::vector<Glyph> RowGlyphs(unsigned page, uint32_t li, uint32_t width) {
+    std::vector<Glyph> glyphs;
+    uint32_t state = page * 1000003u + li * 7919u + 17u;
+    uint32_t x = kMargin;
+    uint32_t right = width > kMargin ? width - kMargin : 0;
+    /* Some lines end short, like the last line of a paragraph. */
+    if (Next(state) % 5 == 0) right = kMargin + (right - std::min(right, kMargin)) / 2;
+    while (x + kCell <= right) {
+        uint32_t chars = 2 + Next(state) % 7;
+        for (uint32_t c = 0; c < chars && x + kCell <= right; ++c, x += kCell)
+            glyphs.push_back({x, Next(state)});
+        x += 6 + Next(state) % 10;
+    }
+    return glyphs;
+}
+
+/* A glyph: a stem, and bars chosen by its code. */
+bool GlyphInk(uint32_t code, uint32_t cx, uint32_t cy) {
+    if (cx >= 5) return false;
+    if (cx <= 1) return (code & 1) || cy >= 3;
+    if (cy <= 1) return code & 2;
+    if (cy >= 8) return code & 4;
+    if (cy == 4 || cy == 5) return code & 8;
+    return cx == 4 && (code & 16);
+}
+
+bool InkAt(unsigned page, uint32_t X, uint32_t Y, uint32_t width, uint32_t height,
+           const std::vector<Glyph>* row) {
+    if (Y >= kMarkTop && Y < kMarkTop + kMarkHeight) {
+        for (unsigned i = 0; i <= page; ++i) {
+            uint32_t x0 = width - kMargin - (i + 1) * kMarkPitch;
+            if (width > kMargin + (i + 1) * kMarkPitch && X >= x0 && X < x0 + kMarkWidth) return true;
+        }
+        return false;
+    }
+    if (Y < kTextTop) return false;
+    uint32_t li = (Y - kTextTop) / kLinePitch, cy = (Y - kTextTop) % kLinePitch;
+    if (cy >= kGlyphHeight || kTextTop + li * kLinePitch + kGlyphHeight + kMargin > height) return false;
+    std::vector<Glyph> own;
+    if (!row) {
+        own = RowGlyphs(page, li, width);
+        row = &own;
+    }
+    auto it = std::upper_bound(row->begin(), row->end(), X,
+                               [](uint32_t x, const Glyph& g) { return x < g.x0; });
+    if (it == row->begin()) return false;
+    --it;
+    return X < it->x0 + kCell && GlyphInk(it->code, X - it->x0, cy);
+}
+
+uint32_t BitsPerPixel(PixelFormat f) {
+    return f == PixelFormat::LineArt ? 1 : f == PixelFormat::Gray8 ? 8 : 24;
+}
+
+}  // namespace
+
+PageSource::PageSource(const PageGeometry& geometry, unsigned pageNumber)
+    : geometry_(geometry), page_(pageNumber), line_(geometry.bytesPerLine) {}
+
+uint32_t PageSource::pixels() const {
+    return uint32_t(uint64_t(geometry_.bytesPerLine) * 8 / BitsPerPixel(geometry_.format));
+}
+
+bool PageSource::Ink(uint32_t x, uint32_t y) const {
+    uint32_t width = uint32_t(uint64_t(pixels()) * 100 / geometry_.xres);
+    uint32_t height = uint32_t(uint64_t(geometry_.lines) * 100 / geometry_.yres);
+    return InkAt(page_, uint32_t(uint64_t(x) * 100 / geometry_.xres),
+                 uint32_t(uint64_t(y) * 100 / geometry_.yres), width, height, nullptr);
+}
+
+void PageSource::RenderLine(uint32_t y) {
+    const uint32_t n = pixels();
+    const uint32_t width = uint32_t(uint64_t(n) * 100 / geometry_.xres);
+    const uint32_t height = uint32_t(uint64_t(geometry_.lines) * 100 / geometry_.yres);
+    const uint32_t Y = uint32_t(uint64_t(y) * 100 / geometry_.yres);
+    std::vector<Glyph> row;
+    if (Y >= kTextTop) row = RowGlyphs(page_, (Y - kTextTop) / kLinePitch, width);
+    std::fill(line_.begin(), line_.end(), 0);
+    for (uint32_t x = 0; x < n; ++x) {
+        bool ink = InkAt(page_, uint32_t(uint64_t(x) * 100 / geometry_.xres), Y, width, height, &row);
+        switch (geometry_.format) {
+        case PixelFormat::LineArt:
+            if (ink) line_[x / 8] |= uint8_t(0x80 >> (x % 8));
+            break;
+        case PixelFormat::Gray8:
+            line_[x] = ink ? kInkGray : kPaperGray;
+            break;
+        case PixelFormat::Rgb24:
+            for (int c = 0; c < 3; ++c) line_[3 * x + c] = ink ? kInkRgb[c] : kPaperRgb[c];
+            break;
+        }
+    }
+    lineY_ = y;
+}
+
+size_t PageSource::Read(size_t n, std::vector<uint8_t>& out) {
+    size_t done = 0;
+    const uint32_t bpl = geometry_.bytesPerLine;
+    while (done < n && !atEnd()) {
+        uint32_t y = uint32_t(pos_ / bpl), offset = uint32_t(pos_ % bpl);
+        if (lineY_ != int64_t(y)) RenderLine(y);
+        size_t take = std::min<size_t>(n - done, bpl - offset);
+        out.insert(out.end(), line_.begin() + offset, line_.begin() + offset + take);
+        pos_ += take;
+        done += take;
+    }
+    return done;
+}
+
+}  // namespace vexo_emu

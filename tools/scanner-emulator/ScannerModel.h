@@ -1,0 +1,199 @@
+/* The emulated scanner: a transport-neutral interpreter of the 10-byte command
+ * protocol (command block, optional data phase, one status byte), with its
+ * device state, a command log and fault injection. */
+#ifndef VEXO_EMU_SCANNER_MODEL_H
+#define VEXO_EMU_SCANNER_MODEL_H
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Faults.h"
+#include "PageSource.h"
+
+namespace vexo_emu {
+
+enum Opcode : uint8_t {
+    kTestUnitReady = 0x00,
+    kRequestSense = 0x03,
+    kMediaCheck = 0x08,
+    kInquiry = 0x12,
+    kReserveUnit = 0x16,
+    kReleaseUnit = 0x17,
+    kScan = 0x1B,
+    kSetWindow = 0x24,
+    kRead = 0x28,
+    kSend = 0x2A,
+    kObjectPosition = 0x31,
+};
+
+constexpr uint8_t kStatusGood = 0;
+constexpr uint8_t kStatusCheckCondition = 2;
+constexpr size_t kBlockSize = 10;
+constexpr size_t kInquirySize = 165;
+constexpr size_t kSenseSize = 32;
+constexpr size_t kNvmSize = 128;
+constexpr size_t kBrandSize = 176;
+constexpr size_t kEndorserSize = 128;
+constexpr size_t kButtonReportSize = 8;
+constexpr size_t kWindowHeaderSize = 8;
+constexpr size_t kWindowDescriptorSize = 71;
+
+using Block = std::array<uint8_t, kBlockSize>;
+using ButtonReport = std::array<uint8_t, kButtonReportSize>;
+
+/* What one model of the family answers. */
+struct ModelProfile {
+    std::string name;
+    uint16_t vendorId = 0;
+    uint16_t productId = 0;
+    std::string manufacturer;  // USB string 1
+    std::string product;       // USB string 2
+    std::string serial;        // USB string 3, also the NVM serial number
+    std::array<uint8_t, kInquirySize> inquiry{};
+    std::array<uint8_t, kNvmSize> nvm{};  // device byte order
+    unsigned feederSheets = 0;            // sheets in the feeder at power-on
+    unsigned sheetLengthInch100 = 0;      // sheet length, 1/100 inch
+    uint16_t calibrationPixels = 0;       // pixels per line of the sensor
+    uint8_t calibrationBytesPerSample = 0;
+    uint8_t calibrationLines = 0;
+    unsigned calibrationBusyReads = 0;    // busy answers after a calibration start
+    uint32_t flashSize = 0;
+    uint32_t scanToTestSize = 0;
+};
+
+/* The profile of a model by name (case-sensitive), or null. */
+const ModelProfile* FindProfile(const std::string& name);
+std::vector<std::string> ProfileNames();
+
+/* Where an exchange stands, as seen from the transport. */
+enum class Phase {
+    Idle,     // waiting for a command block
+    DataIn,   // device -> host data pending
+    DataOut,  // host -> device data expected
+    Status,   // status byte pending
+    Stalled,  // endpoint halted until clear-halt or reset
+    Hung,     // the device does not answer this exchange
+    Gone,     // the device has left the bus
+};
+
+/* One command with its data phase and status, as the device saw it. */
+struct LogEntry {
+    uint32_t seq = 0;
+    Block block{};
+    std::vector<uint8_t> dataIn;   // bytes the device delivered
+    std::vector<uint8_t> dataOut;  // bytes the host wrote
+    int status = -1;               // -1: no status was sent
+    std::string fault;             // fault applied to this command, if any
+};
+
+/* Result of a whole exchange run through Scanner::Exchange. */
+struct ExchangeResult {
+    std::vector<uint8_t> data;
+    int status = -1;  // -1 when the exchange did not reach its status
+    Phase endPhase = Phase::Idle;
+};
+
+class Scanner {
+public:
+    explicit Scanner(const ModelProfile& profile);
+
+    const ModelProfile& profile() const { return profile_; }
+    void AddFault(const Fault& fault);
+
+    /* Transport steps of one exchange. */
+    void Command(const uint8_t* block, size_t size);
+    Phase phase() const { return phase_; }
+    size_t PendingIn() const;
+    size_t PendingOut() const;
+    std::vector<uint8_t> ReadData(size_t max);
+    size_t WriteData(const uint8_t* data, size_t size);
+    uint8_t ReadStatus();
+    void ClearHalt();
+    void Reset();
+
+    /* Block, data phase (out data, or all in data) and status in one call. */
+    ExchangeResult Exchange(const Block& block, const std::vector<uint8_t>& out = {});
+
+    /* Buttons: reports delivered on the interrupt pipe, oldest first. */
+    void PushButton(const ButtonReport& report);
+    std::optional<ButtonReport> TakeButton();
+
+    const std::vector<LogEntry>& log() const { return log_; }
+    std::string FormatLog() const;
+
+    const std::array<uint8_t, kNvmSize>& nvm() const { return nvm_; }
+    uint8_t lamp() const { return lamp_; }
+    unsigned sheetsLeft() const { return sheets_; }
+    const std::vector<uint8_t>& dateTime() const { return dateTime_; }
+
+private:
+    struct Window {
+        uint16_t xres = 0, yres = 0;
+        uint32_t bytesPerLine = 0;
+        uint32_t lines = 0;
+        PixelFormat format = PixelFormat::Gray8;
+        bool adf = false;
+    };
+
+    void Execute();
+    void ExecuteRead(uint8_t type, uint16_t qualifier, uint32_t length);
+    void ExecuteSendData();
+    void ExecuteSetWindow();
+    void StartScan();
+    void FinishCommand(uint8_t status);
+    void Check(uint8_t key, uint8_t asc, uint8_t ascq);
+    void Deliver(std::vector<uint8_t> data);
+    const Fault* MatchFault();
+    std::vector<uint8_t>& Store(uint8_t type, uint16_t qualifier);
+    std::vector<uint8_t> SenseBytes() const;
+    LogEntry& Current() { return log_.back(); }
+
+    ModelProfile profile_;
+    std::vector<Fault> faults_;
+    std::vector<uint32_t> faultHits_;
+
+    Phase phase_ = Phase::Idle;
+    Block block_{};
+    std::vector<uint8_t> in_;
+    size_t inPos_ = 0;
+    std::optional<size_t> inLimit_;  // short transfer: bytes before the phase ends
+    std::vector<uint8_t> out_;
+    size_t outWanted_ = 0;
+    bool discardOut_ = false;
+    uint8_t status_ = kStatusGood;
+    std::pair<uint8_t, uint8_t> prevKey_{0xFF, 0xFF}, curKey_{0xFF, 0xFF};  // opcode, data type
+
+    std::optional<Sense> sense_;
+    std::vector<LogEntry> log_;
+    uint32_t seq_ = 0;
+
+    std::array<uint8_t, kNvmSize> nvm_{};
+    std::array<uint8_t, kBrandSize> brand_{};
+    std::array<uint8_t, kEndorserSize> endorser_{};
+    std::map<std::pair<uint8_t, uint16_t>, std::vector<uint8_t>> store_;
+    std::vector<uint8_t> flash_;
+    size_t flashReadPos_ = 0, flashWritePos_ = 0;
+    std::vector<uint8_t> dateTime_;
+    std::array<uint8_t, 16> controlRawData_{};
+    uint8_t lamp_ = 0;
+    uint8_t led_ = 0;
+    unsigned calibrationBusy_ = 0;
+    bool calibrated_ = false;
+    unsigned sheets_ = 0;
+
+    std::optional<Window> window_;
+    std::unique_ptr<PageSource> page_;
+    unsigned pageNumber_ = 0;
+    std::deque<ButtonReport> buttons_;
+};
+
+}  // namespace vexo_emu
+
+#endif

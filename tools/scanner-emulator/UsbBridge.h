@@ -1,0 +1,52 @@
+/* Puts a Scanner on an emulated USB bus: a umockdev testbed with the model's
+ * USB device and a handler that answers the usbfs ioctls of libusb-1.0.
+ *
+ * Endpoints: bulk OUT 0x02 (command blocks, data to the device), bulk IN 0x81
+ * (data from the device, then the status byte), interrupt IN 0x83 (8-byte
+ * button reports). Faults: a stall completes the transfer with EPIPE until
+ * CLEAR_HALT, a time-out leaves the transfer pending until the client
+ * discards it, a vanished device answers every ioctl with ENODEV. The
+ * handler runs on umockdev's own thread: leave the scanner alone while Run()
+ * serves a client. */
+#ifndef VEXO_EMU_USB_BRIDGE_H
+#define VEXO_EMU_USB_BRIDGE_H
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ScannerModel.h"
+
+namespace vexo_emu {
+
+constexpr uint8_t kBulkInEndpoint = 0x81;
+constexpr uint8_t kBulkOutEndpoint = 0x02;
+constexpr uint8_t kInterruptEndpoint = 0x83;
+
+/* Device descriptor followed by the configuration descriptor of the model. */
+std::vector<uint8_t> UsbDescriptors(const ModelProfile& profile);
+
+class UsbBridge {
+public:
+    /* Builds the testbed; throws std::runtime_error when umockdev fails. */
+    explicit UsbBridge(Scanner& scanner);
+    ~UsbBridge();
+    UsbBridge(const UsbBridge&) = delete;
+    UsbBridge& operator=(const UsbBridge&) = delete;
+
+    const std::string& rootDir() const;
+    const std::string& devNode() const;
+
+    /* Runs argv under umockdev-wrapper with UMOCKDEV_DIR set and serves it
+     * until it exits. Returns its exit status, 128 + signal when it died by a
+     * signal. timeoutMs > 0 kills it after that long. */
+    int Run(const std::vector<std::string>& argv, int timeoutMs = 0);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace vexo_emu
+
+#endif

@@ -1,0 +1,135 @@
+/* vexo-scanner-emu: runs a command against an emulated USB scanner.
+ *
+ *   vexo-scanner-emu [--model NAME] [--log FILE] [--fault SPEC]... [--button HEX]...
+ *                    [--config FILE] -- COMMAND ARGS...
+ *
+ * --button queues one 8-byte report (16 hex digits) for the interrupt pipe.
+ * A config file holds the same options without the dashes, one per line
+ * ("fault check:2,04,01@n=3"); '#' starts a comment line. The exit status is
+ * the command's, or 125 when the emulator itself fails. */
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "Faults.h"
+#include "ScannerModel.h"
+#include "UsbBridge.h"
+
+namespace {
+
+constexpr int kEmulatorFailure = 125;
+
+struct Options {
+    std::string model = "CRm140";
+    std::string log;
+    std::vector<vexo_emu::Fault> faults;
+    std::vector<vexo_emu::ButtonReport> buttons;
+    std::vector<std::string> command;
+};
+
+vexo_emu::ButtonReport ParseButton(const std::string& hex) {
+    vexo_emu::ButtonReport r{};
+    if (hex.size() != 2 * r.size()) throw std::invalid_argument("button report needs 16 hex digits");
+    for (size_t i = 0; i < r.size(); ++i) {
+        size_t used = 0;
+        std::string byte = hex.substr(2 * i, 2);
+        unsigned long v = 0;
+        try {
+            v = std::stoul(byte, &used, 16);
+        } catch (const std::exception&) {
+        }
+        if (used != 2) throw std::invalid_argument("bad button report '" + hex + "'");
+        r[i] = uint8_t(v);
+    }
+    return r;
+}
+
+void ReadConfig(const std::string& path, Options& o);
+
+void Apply(const std::string& name, const std::string& value, Options& o) {
+    if (name == "model") o.model = value;
+    else if (name == "log") o.log = value;
+    else if (name == "fault") o.faults.push_back(vexo_emu::ParseFault(value));
+    else if (name == "button") o.buttons.push_back(ParseButton(value));
+    else if (name == "config") ReadConfig(value, o);
+    else throw std::invalid_argument("unknown option '" + name + "'");
+}
+
+void ReadConfig(const std::string& path, Options& o) {
+    std::ifstream in(path);
+    if (!in) throw std::invalid_argument("cannot read config file '" + path + "'");
+    std::string line;
+    while (std::getline(in, line)) {
+        size_t start = line.find_first_not_of(" \t\r");
+        if (start == std::string::npos || line[start] == '#') continue;
+        size_t end = line.find_last_not_of(" \t\r");
+        line = line.substr(start, end - start + 1);
+        size_t space = line.find_first_of(" \t");
+        if (space == std::string::npos) throw std::invalid_argument("config line '" + line + "' has no value");
+        Apply(line.substr(0, space), line.substr(line.find_first_not_of(" \t", space)), o);
+    }
+}
+
+Options ParseArgs(int argc, char** argv) {
+    Options o;
+    int i = 1;
+    for (; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a == "--") {
+            ++i;
+            break;
+        }
+        if (a.rfind("--", 0) != 0 || i + 1 >= argc) throw std::invalid_argument("bad argument '" + a + "'");
+        Apply(a.substr(2), argv[++i], o);
+    }
+    for (; i < argc; ++i) o.command.push_back(argv[i]);
+    if (o.command.empty()) throw std::invalid_argument("no command after --");
+    return o;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options o;
+    try {
+        o = ParseArgs(argc, argv);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr,
+                     "vexo-scanner-emu: %s\n"
+                     "usage: vexo-scanner-emu [--model NAME] [--log FILE] [--fault SPEC]... [--button HEX]... "
+                     "[--config FILE] -- COMMAND ARGS...\n",
+                     e.what());
+        return kEmulatorFailure;
+    }
+    const vexo_emu::ModelProfile* profile = vexo_emu::FindProfile(o.model);
+    if (!profile) {
+        std::string known;
+        for (const std::string& n : vexo_emu::ProfileNames()) known += " " + n;
+        std::fprintf(stderr, "vexo-scanner-emu: unknown model '%s' (known:%s)\n", o.model.c_str(), known.c_str());
+        return kEmulatorFailure;
+    }
+    try {
+        vexo_emu::Scanner scanner(*profile);
+        for (const vexo_emu::Fault& f : o.faults) scanner.AddFault(f);
+        for (const vexo_emu::ButtonReport& b : o.buttons) scanner.PushButton(b);
+        vexo_emu::UsbBridge bridge(scanner);
+        int status = bridge.Run(o.command);
+        if (!o.log.empty()) {
+            std::ofstream log(o.log);
+            log << scanner.FormatLog();
+            if (!log) {
+                std::fprintf(stderr, "vexo-scanner-emu: cannot write the log '%s'\n", o.log.c_str());
+                return kEmulatorFailure;
+            }
+        }
+        return status;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "vexo-scanner-emu: %s\n", e.what());
+        return kEmulatorFailure;
+    }
+}
