@@ -1,0 +1,14 @@
+#include "OvrPaths.h"
+
+#include <cstdlib>
+
+namespace ovrlld {
+
+std::string SystemPath(const char* absolute) {
+    const char* root = std::getenv("VEXO_SYSROOT");
+    std::string path = root ? root : "";
+    while (!path.empty() && path.back() == '/') path.pop_back();
+    return path + absolute;
+}
+
+}  // namespace ovrlld

@@ -1,0 +1,66 @@
+/* The driver's debug log: settings from "Debug.conf" and "OvrLLD.conf", the
+ * log entry points every driver part calls, the start-of-log banner and the
+ * raw debug files. Log and debug files are private to the process's user. */
+#ifndef OVRLLD_DBG_H
+#define OVRLLD_DBG_H
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+namespace ovrlld {
+
+class CDbgPrint;
+
+/* Process-wide settings, rebuilt by every InitializeDbg. */
+extern uint32_t gdwDebugLevel;
+extern char szSavePath[256];
+extern char szLogFile[256];
+extern uint32_t dwBufferedLog;
+extern uint32_t dwResetUSB;
+extern uint32_t dwResetUSBTimeout;
+extern CDbgPrint* pDbg;
+extern bool blDebugInitialized;
+
+void InitializeDbg();
+void TerminateDbg();
+/* One log line; the number of characters written, 0 when dropped. */
+uint32_t DbgPrintf(uint32_t level, const char* format, ...) __attribute__((format(printf, 2, 3)));
+/* One line per 16 bytes: "%04x : " and "%02x " per byte. */
+void DbgDump(uint32_t level, const void* data, uint32_t length);
+void DbgNewThread(uint64_t threadId);
+void DbgDelThread(uint64_t threadId);
+void DumpSystemEnvironmentToLog();
+/* Raw debug files in szSavePath; names holding '/' or ".." are refused. */
+void DeleteDebugRawFile(const char* name);
+void AppendDebugRawFile(const char* name, const uint8_t* data, uint32_t length);
+/* Processor time of the process in milliseconds. */
+double MyGetTickCount();
+
+/* Opens the debug settings: "/tmp/DrvLog/Debug.conf" when it is a regular file
+ * owned by root or by the process's user and not writable by group or others,
+ * else "Debug.conf" in the user's configuration folder ($XDG_CONFIG_HOME or
+ * ~/.config, sub-folder "OvrLLD") under the same test. Null when neither
+ * qualifies; *why then tells why a file that exists was ignored. */
+FILE* OpenDebugConf(std::string* why);
+/* Next "key value" line of a settings file (lines of at most 1024
+ * characters, words of at most 255); false at the end of the file. Lines that
+ * are too long or do not hold two words are skipped. */
+bool ReadSettingLine(FILE* file, std::string* key, std::string* value);
+/* A decimal settings value; a non-number gives 0, a too large one 0xFFFFFFFF. */
+uint32_t SettingNumber(const std::string& value);
+
+/* Opens a log or debug file for writing: never through a symbolic link, mode
+ * 0600, close-on-exec; refused unless it is a regular file of the process's
+ * user with a single link. Appends, or empties it when `append` is false.
+ * -1 on failure. */
+int OpenPrivateFile(const char* path, bool append);
+/* Writes all bytes; false on any failure. */
+bool WriteAll(int fd, const void* data, size_t length);
+/* Creates the folder and its missing parents with mode 0700. */
+bool MakePrivateFolder(const char* path);
+bool IsSafeDumpName(const char* name);
+
+}  // namespace ovrlld
+
+#endif

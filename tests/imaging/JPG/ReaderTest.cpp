@@ -1,0 +1,283 @@
+/* Stream reader: markers, tables, resolution, restart splitting and hostile
+ * headers. */
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "DecoderSupport.h"
+#include "JPGMessages.h"
+#include "JPGReader.h"
+#include "JPGRecords.h"
+
+using jpgtest::Bytes;
+
+namespace {
+
+struct Parsed {
+    imva::JFIFINFO info;
+    int status;
+    explicit Parsed(const Bytes& b, int infoOnly = 0) {
+        memset(&info, 0, sizeof info);
+        imva::jpgResetJpeg(&info);
+        status = imva::jpgReadJFIFInfo(&info, b.data(), static_cast<uint32_t>(b.size()), infoOnly);
+    }
+    ~Parsed() { imva::jpgResetJpeg(&info); }
+    std::vector<const imva::JPGECS*> Segments() const {
+        std::vector<const imva::JPGECS*> v;
+        for (const imva::JPGECS* e = info.pECSFirst; e; e = e->pNext) v.push_back(e);
+        return v;
+    }
+};
+
+Bytes Sample(const std::string& args, bool colour = true, int w = 64, int h = 48) {
+    return jpgtest::EncodeCjpeg(jpgtest::MakePhotoLike(w, h, colour, 3), args);
+}
+
+/* Offset of the first header marker FF code (before the scan data). */
+size_t FindMarker(const Bytes& b, uint8_t code) {
+    size_t p = 2;
+    while (p + 4 <= b.size() && b[p] == 0xFF) {
+        if (b[p + 1] == code) return p;
+        if (b[p + 1] == 0xDA) break;
+        p += 2 + ((b[p + 2] << 8) | b[p + 3]);
+    }
+    return std::string::npos;
+}
+
+Bytes Segment(uint8_t code, const Bytes& body) {
+    Bytes s = {0xFF, code, static_cast<uint8_t>((body.size() + 2) >> 8), static_cast<uint8_t>(body.size() + 2)};
+    s.insert(s.end(), body.begin(), body.end());
+    return s;
+}
+
+Bytes InsertAfterSOI(Bytes b, const Bytes& segment) {
+    b.insert(b.begin() + 2, segment.begin(), segment.end());
+    return b;
+}
+
+Bytes Exif(bool motorola, uint32_t num, uint32_t den) {
+    auto put16 = [&](Bytes& v, uint32_t x) {
+        if (motorola) v.push_back(uint8_t(x >> 8)), v.push_back(uint8_t(x));
+        else v.push_back(uint8_t(x)), v.push_back(uint8_t(x >> 8));
+    };
+    auto put32 = [&](Bytes& v, uint32_t x) {
+        if (motorola) { put16(v, x >> 16); put16(v, x & 0xFFFF); }
+        else { put16(v, x & 0xFFFF); put16(v, x >> 16); }
+    };
+    Bytes t = motorola ? Bytes{'M', 'M', 0, 0x2A} : Bytes{'I', 'I', 0x2A, 0};
+    put32(t, 8);
+    put16(t, 2);
+    const uint32_t data = 8 + 2 + 2 * 12 + 4;
+    for (uint16_t tag : {282, 283}) {
+        put16(t, tag);
+        put16(t, 5);
+        put32(t, 1);
+        put32(t, data + (tag == 283 ? 8 : 0));
+    }
+    put32(t, 0);
+    put32(t, num), put32(t, den);
+    put32(t, num * 2), put32(t, den);
+    Bytes body = {'E', 'x', 'i', 'f', 0, 0};
+    body.insert(body.end(), t.begin(), t.end());
+    return Segment(0xE1, body);
+}
+
+TEST(Reader, FrameAndSamplingFields) {
+    const struct {
+        const char* args;
+        bool colour;
+        int mcuW, mcuH;
+    } cases[] = {
+        {"-sample 2x2", true, 16, 16}, {"-sample 2x1", true, 16, 8}, {"-sample 1x2", true, 8, 16},
+        {"-sample 1x1", true, 8, 8},   {"-grayscale", true, 8, 8},
+    };
+    for (const auto& c : cases) {
+        Parsed p(Sample(c.args, c.colour, 50, 30));
+        ASSERT_EQ(p.status, imva::JPGMsg_Ok) << c.args;
+        EXPECT_EQ(p.info.nWidth, 50);
+        EXPECT_EQ(p.info.nHeight, 30);
+        EXPECT_EQ(p.info.nFrameType, 192);
+        EXPECT_EQ(p.info.nMCUWidth, c.mcuW) << c.args;
+        EXPECT_EQ(p.info.nMCUHeight, c.mcuH) << c.args;
+        if (p.info.nComponents == 3) {
+            EXPECT_EQ(p.info.byHUpsample[0], 1);
+            EXPECT_EQ(p.info.byHUpsample[1], c.mcuW / 8);
+            EXPECT_EQ(p.info.byVUpsample[2], c.mcuH / 8);
+        }
+        EXPECT_NE(p.info.pZeroPosition, nullptr);
+        EXPECT_EQ(p.info.pECSCurrent, p.info.pECSFirst);
+    }
+}
+
+TEST(Reader, RestartMarkersSplitSegments) {
+    const Bytes b = Sample("-sample 2x2 -restart 1B", true, 64, 48); /* 4 x 3 MCUs, 12 intervals */
+    Parsed p(b);
+    ASSERT_EQ(p.status, imva::JPGMsg_Ok);
+    EXPECT_EQ(p.info.nDRI, 1);
+    const auto segs = p.Segments();
+    EXPECT_EQ(p.info.nECSCount, 12);
+    ASSERT_EQ(segs.size(), 12u);
+    /* Entropy bytes: stream between SOS header and EOI, minus RST markers and stuffing. */
+    const size_t sos = FindMarker(b, 0xDA);
+    size_t start = sos + 2 + ((b[sos + 2] << 8) | b[sos + 3]);
+    size_t rst = 0, stuffed = 0;
+    for (size_t i = start; i + 1 < b.size() - 2; ++i)
+        if (b[i] == 0xFF) {
+            if (b[i + 1] == 0) ++stuffed;
+            else if (b[i + 1] >= 0xD0 && b[i + 1] <= 0xD7) ++rst;
+        }
+    EXPECT_EQ(rst, 11u);
+    size_t total = 0;
+    for (const auto* e : segs) {
+        EXPECT_GT(e->ulSize, 0u);
+        total += e->ulSize;
+    }
+    EXPECT_EQ(total, (b.size() - 2 - start) - 2 * rst - stuffed);
+}
+
+TEST(Reader, UnsupportedFramesAndInfoOnly) {
+    Parsed progressive(Sample("-progressive"));
+    EXPECT_EQ(progressive.status, imva::JPGMsg_NotSupport);
+    Parsed arithmetic(Sample("-arithmetic"));
+    EXPECT_EQ(arithmetic.status, imva::JPGMsg_NotSupport);
+    /* Header only while libjpeg is in use: the frame is reported. */
+    Parsed info(Sample("-progressive", true, 40, 20), 1);
+    EXPECT_EQ(info.status, imva::JPGMsg_Ok);
+    EXPECT_EQ(info.info.nFrameType, 194);
+    EXPECT_EQ(info.info.nWidth, 40);
+    EXPECT_EQ(info.info.nHeight, 20);
+}
+
+TEST(Reader, Resolution) {
+    Bytes jfif = Sample("-sample 2x2");
+    const size_t app0 = FindMarker(jfif, 0xE0);
+    ASSERT_NE(app0, std::string::npos);
+    jfif[app0 + 4 + 7] = 2; /* dots per cm */
+    jfif[app0 + 4 + 8] = 0, jfif[app0 + 4 + 9] = 118;
+    jfif[app0 + 4 + 10] = 0, jfif[app0 + 4 + 11] = 59;
+    Parsed cm(jfif);
+    EXPECT_EQ(cm.info.nResolutionX, 300);
+    EXPECT_EQ(cm.info.nResolutionY, 150);
+
+    const struct {
+        bool motorola;
+        uint32_t num, den;
+        int x, y;
+    } exif[] = {{false, 300, 1, 300, 600}, {true, 300, 1, 300, 600}, {false, 7, 0, 7, 14}, {true, 601, 2, 300, 601}};
+    for (const auto& e : exif) {
+        /* APP1 after APP0: the later one sets the resolution. */
+        Bytes b = Sample("-sample 2x2");
+        const size_t after = FindMarker(b, 0xE0) + 4 + ((b[FindMarker(b, 0xE0) + 2] << 8) | b[FindMarker(b, 0xE0) + 3]) - 2;
+        const Bytes seg = Exif(e.motorola, e.num, e.den);
+        b.insert(b.begin() + static_cast<long>(after), seg.begin(), seg.end());
+        Parsed p(b);
+        EXPECT_EQ(p.status, imva::JPGMsg_Ok);
+        EXPECT_EQ(p.info.nResolutionX, e.x);
+        EXPECT_EQ(p.info.nResolutionY, e.y);
+    }
+}
+
+TEST(Reader, AdobeTransformFlag) {
+    Parsed rgb(Sample("-rgb"));
+    ASSERT_EQ(rgb.status, imva::JPGMsg_Ok);
+    EXPECT_EQ(rgb.info.nNoColorTransform, 1);
+    Parsed ycc(Sample("-sample 2x2"));
+    EXPECT_EQ(ycc.info.nNoColorTransform, 0);
+}
+
+TEST(Reader, TolerantCases) {
+    const Bytes good = Sample("-sample 2x1");
+    /* No EOI after complete data. */
+    Bytes noEoi(good.begin(), good.end() - 2);
+    EXPECT_EQ(Parsed(noEoi).status, imva::JPGMsg_Ok);
+    /* Foreign APP1 (XMP) is skipped. */
+    Bytes xmpBody = {'h', 't', 't', 'p', ':', '/', '/', 'n', 's', 0, 'x'};
+    EXPECT_EQ(Parsed(InsertAfterSOI(good, Segment(0xE1, xmpBody))).status, imva::JPGMsg_Ok);
+    /* A COM text with FF bytes that are not markers of interest. */
+    EXPECT_EQ(Parsed(InsertAfterSOI(good, Segment(0xFE, {'a', 0xFF, 0x01, 0xFF, 0xFF, 'b'}))).status,
+              imva::JPGMsg_Ok);
+    /* A restart marker before the scan is ignored. */
+    EXPECT_EQ(Parsed(InsertAfterSOI(good, {0xFF, 0xD3})).status, imva::JPGMsg_Ok);
+}
+
+TEST(Reader, DamagedAndHostileHeaders) {
+    const Bytes good = Sample("-sample 2x2");
+    const size_t dqt = FindMarker(good, 0xDB);
+    const size_t dht = FindMarker(good, 0xC4);
+    const size_t sof = FindMarker(good, 0xC0);
+    const size_t sos = FindMarker(good, 0xDA);
+    ASSERT_NE(dqt, std::string::npos);
+    ASSERT_NE(dht, std::string::npos);
+    auto patched = [&](size_t at, uint8_t value) {
+        Bytes b = good;
+        b[at] = value;
+        return b;
+    };
+    Bytes noSos(good.begin(), good.begin() + static_cast<long>(sos));
+    noSos.push_back(0xFF), noSos.push_back(0xD9);
+    Bytes soiApp0(good.begin(), good.begin() + static_cast<long>(FindMarker(good, 0xE0) + 18));
+    Bytes longSegment = good;
+    longSegment[dqt + 2] = 0xFF;
+    Bytes shortLength = patched(dqt + 3, 1);
+    shortLength[dqt + 2] = 0;
+    Bytes overrun = good; /* DHT counts: three codes of length 1 */
+    overrun[dht + 5] = 3;
+    Bytes over256 = good;
+    for (int i = 0; i < 16; ++i) over256[dht + 5 + i] = 17;
+    Bytes huge = patched(sof + 5, 0xFF);
+    huge[sof + 6] = 0xFF, huge[sof + 7] = 0xFF, huge[sof + 8] = 0xFF;
+    Bytes large = patched(sof + 5, 0x4E); /* 20000 x 20000 */
+    large[sof + 6] = 0x20, large[sof + 7] = 0x4E, large[sof + 8] = 0x20;
+    Bytes commentEoi = InsertAfterSOI(good, Segment(0xFE, {'x', 0xFF, 0xD9, 'y'}));
+    const struct {
+        const char* name;
+        Bytes stream;
+        int status;
+    } cases[] = {
+        {"no SOS", noSos, imva::JPGMsg_DamagedStream},
+        {"SOI and APP0 only", soiApp0, imva::JPGMsg_DamagedStream},
+        {"segment past the end", longSegment, imva::JPGMsg_DamagedStream},
+        {"segment length below 2", shortLength, imva::JPGMsg_DamagedStream},
+        {"DQT table id 5", patched(dqt + 4, 0x05), imva::JPGMsg_DamagedStream},
+        {"16-bit DQT", patched(dqt + 4, 0x10), imva::JPGMsg_NotSupport},
+        {"DHT slot 4", patched(dht + 4, 0x04), imva::JPGMsg_DamagedStream},
+        {"DHT codes overrun", overrun, imva::JPGMsg_DamagedStream},
+        {"DHT counts over 256", over256, imva::JPGMsg_DamagedStream},
+        {"SOF precision 12", patched(sof + 4, 12), imva::JPGMsg_NotSupport},
+        {"SOF two components", patched(sof + 9, 2), imva::JPGMsg_NotSupport},
+        {"SOF sampling 3", patched(sof + 11, 0x31), imva::JPGMsg_NotSupport},
+        {"SOF sampling 0", patched(sof + 11, 0x02), imva::JPGMsg_DamagedStream},
+        {"SOF quant id 7", patched(sof + 12, 7), imva::JPGMsg_DamagedStream},
+        {"SOS table id 9", patched(sos + 6, 0x99), imva::JPGMsg_DamagedStream},
+        {"SOS spectral end 62", patched(sos + 4 + 1 + 6 + 1, 62), imva::JPGMsg_NotSupport},
+        {"65535 x 65535 x 3 beyond the decodable size", huge, imva::JPGMsg_NotSupport},
+        {"20000 x 20000 from a few bytes", large, imva::JPGMsg_DamagedStream},
+        {"COM text holding FF D9", commentEoi, imva::JPGMsg_DamagedStream},
+        {"garbage", Bytes(100, 0x42), imva::JPGMsg_DamagedStream},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Parsed(c.stream).status, c.status) << c.name;
+    imva::JFIFINFO info;
+    memset(&info, 0, sizeof info);
+    EXPECT_EQ(imva::jpgReadJFIFInfo(nullptr, good.data(), 10, 0), imva::JPGMsg_WrongArg);
+    EXPECT_EQ(imva::jpgReadJFIFInfo(&info, nullptr, 10, 0), imva::JPGMsg_WrongArg);
+    EXPECT_EQ(imva::jpgReadJFIFInfo(&info, good.data(), 0, 0), imva::JPGMsg_WrongArg);
+}
+
+TEST(Reader, TagSizeScanner) {
+    const Bytes b = {0x00, 0xFF, 0xD8, 0xFF, 0xFF, 0xE0, 0x00, 0x10, 0x4A, 0xFF, 0xD9};
+    uint32_t pos = 0, length = 99;
+    EXPECT_EQ(imva::jpgReadJpegTagSize(b.data(), &pos, &length, static_cast<uint32_t>(b.size())), 0xD8);
+    EXPECT_EQ(pos, 3u);
+    EXPECT_EQ(length, 0u);
+    EXPECT_EQ(imva::jpgReadJpegTagSize(b.data(), &pos, &length, static_cast<uint32_t>(b.size())), 0xE0);
+    EXPECT_EQ(pos, 6u);
+    EXPECT_EQ(length, 16u);
+    pos = 8;
+    EXPECT_EQ(imva::jpgReadJpegTagSize(b.data(), &pos, &length, static_cast<uint32_t>(b.size())), 0xD9);
+    EXPECT_EQ(imva::jpgReadJpegTagSize(b.data(), &pos, &length, static_cast<uint32_t>(b.size())), -1);
+    EXPECT_EQ(imva::jpgReadJpegTagSize(nullptr, &pos, &length, 4), -1);
+}
+
+}  // namespace
