@@ -182,7 +182,7 @@ inline int32_t Scale(int32_t x, int32_t c) { return (x * c) >> 8; }
  * divides each coefficient by its divisor, truncating toward zero. The
  * quotient is taken as a single-precision division of x +- 0.5, exact for
  * the magnitudes a DCT of 8-bit samples produces (below 2^22). */
-void ForwardDCTQuantise(int32_t* block, const int32_t* divisors) {
+JPG_INLINE void ForwardDCTQuantise(int32_t* block, const int32_t* divisors) {
     for (int r = 0; r < 8; ++r) {
         int32_t* d = block + 8 * r;
         const int32_t t0 = d[0] + d[7], t7 = d[0] - d[7];
@@ -245,7 +245,7 @@ void ForwardDCTQuantise(int32_t* block, const int32_t* divisors) {
  * fixes the pixel step at compile time (0: the run-time value). offsets are
  * the byte positions of the kept channel, or of R, G and B. */
 template <bool kKeep, int kStep>
-void SampleBlock(const uint8_t* __restrict p, long pixelStep, long rowStep, const uint32_t* offsets,
+JPG_INLINE void SampleBlock(const uint8_t* __restrict p, long pixelStep, long rowStep, const uint32_t* offsets,
                  const int32_t* __restrict tr, const int32_t* __restrict tg, const int32_t* __restrict tb, int bits,
                  int32_t* __restrict out) {
     const long step = kStep ? kStep : pixelStep;
@@ -262,7 +262,7 @@ void SampleBlock(const uint8_t* __restrict p, long pixelStep, long rowStep, cons
 }
 
 template <bool kKeep>
-void SampleBlockAnyStep(const uint8_t* p, long pixelStep, long rowStep, const uint32_t* offsets, const int32_t* tr,
+JPG_INLINE void SampleBlockAnyStep(const uint8_t* p, long pixelStep, long rowStep, const uint32_t* offsets, const int32_t* tr,
                         const int32_t* tg, const int32_t* tb, int bits, int32_t* out) {
     switch (pixelStep) {
     case 1: return SampleBlock<kKeep, 1>(p, pixelStep, rowStep, offsets, tr, tg, tb, bits, out);
@@ -278,7 +278,7 @@ void SampleBlockAnyStep(const uint8_t* p, long pixelStep, long rowStep, const ui
 /* Blocks of one component in block order: top-left, top-right, bottom-left,
  * bottom-right, as far as they exist. */
 template <bool kKeep>
-void SampleComponent(const uint8_t* origin, int32_t* blocks, int bytesPerPixel, const uint32_t* offsets, long stride,
+JPG_INLINE void SampleComponent(const uint8_t* origin, int32_t* blocks, int bytesPerPixel, const uint32_t* offsets, long stride,
                      int mcuWidth, int mcuHeight, const int32_t* tr, const int32_t* tg, const int32_t* tb, int bits,
                      int h, int v) {
     const int across = 8 * h < mcuWidth ? 2 : 1;
@@ -301,7 +301,7 @@ struct Linear {
  * read of each pixel: component c goes to outs[c]. The tables are linear in
  * the index, so each sum of three entries is computed from their steps. */
 template <int kCount, int kStep>
-void ConvertBlock(const uint8_t* __restrict p, long pixelStep, long rowStep, const uint32_t* pos,
+JPG_INLINE void ConvertBlock(const uint8_t* __restrict p, long pixelStep, long rowStep, const uint32_t* pos,
                   const Linear* rows, int bits, int32_t* const* outs) {
     const long step = kStep ? kStep : pixelStep;
     const uint32_t o0 = pos[0], o1 = pos[1], o2 = pos[2];
@@ -319,7 +319,7 @@ void ConvertBlock(const uint8_t* __restrict p, long pixelStep, long rowStep, con
 }
 
 template <int kCount>
-void ConvertComponents(const uint8_t* origin, int32_t (*blocks)[257], int first, int bytesPerPixel,
+JPG_INLINE void ConvertComponents(const uint8_t* origin, int32_t (*blocks)[257], int first, int bytesPerPixel,
                        const uint32_t* pos, long stride, int mcuWidth, int mcuHeight, const Linear* rows, int bits,
                        int h, int v) {
     const int across = 8 * h < mcuWidth ? 2 : 1;
