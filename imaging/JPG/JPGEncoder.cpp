@@ -241,54 +241,35 @@ JPG_INLINE void ForwardDCTQuantise(int32_t* block, const int32_t* divisors) {
     }
 }
 
-/* One 8x8 block of samples, pixelStep bytes and rowStep bytes apart; kStep
- * fixes the pixel step at compile time (0: the run-time value). offsets are
- * the byte positions of the kept channel, or of R, G and B. */
-template <bool kKeep, int kStep>
-JPG_INLINE void SampleBlock(const uint8_t* __restrict p, long pixelStep, long rowStep, const uint32_t* offsets,
-                 const int32_t* __restrict tr, const int32_t* __restrict tg, const int32_t* __restrict tb, int bits,
-                 int32_t* __restrict out) {
+/* One 8x8 block of the channel byte at `offset`, level-shifted; pixels
+ * pixelStep bytes and lines rowStep bytes apart. kStep fixes the pixel step
+ * at compile time (0: the run-time value). */
+template <int kStep>
+JPG_INLINE void SampleBlock(const uint8_t* __restrict p, long pixelStep, long rowStep, uint32_t offset,
+                            int32_t* __restrict out) {
     const long step = kStep ? kStep : pixelStep;
-    const uint32_t o0 = offsets[0], o1 = offsets[1], o2 = offsets[2];
-    for (int y = 0; y < 8; ++y, p += rowStep, out += 8) {
-        for (int x = 0; x < 8; ++x) {
-            const uint8_t* q = p + x * step;
-            if (kKeep)
-                out[x] = q[o0] - 128;
-            else
-                out[x] = ((tr[q[o0]] + tg[q[o1]] + tb[q[o2]]) >> bits) - 128;
-        }
-    }
+    for (int y = 0; y < 8; ++y, p += rowStep, out += 8)
+        for (int x = 0; x < 8; ++x) out[x] = p[x * step + offset] - 128;
 }
 
-template <bool kKeep>
-JPG_INLINE void SampleBlockAnyStep(const uint8_t* p, long pixelStep, long rowStep, const uint32_t* offsets, const int32_t* tr,
-                        const int32_t* tg, const int32_t* tb, int bits, int32_t* out) {
-    switch (pixelStep) {
-    case 1: return SampleBlock<kKeep, 1>(p, pixelStep, rowStep, offsets, tr, tg, tb, bits, out);
-    case 2: return SampleBlock<kKeep, 2>(p, pixelStep, rowStep, offsets, tr, tg, tb, bits, out);
-    case 3: return SampleBlock<kKeep, 3>(p, pixelStep, rowStep, offsets, tr, tg, tb, bits, out);
-    case 4: return SampleBlock<kKeep, 4>(p, pixelStep, rowStep, offsets, tr, tg, tb, bits, out);
-    case 6: return SampleBlock<kKeep, 6>(p, pixelStep, rowStep, offsets, tr, tg, tb, bits, out);
-    case 8: return SampleBlock<kKeep, 8>(p, pixelStep, rowStep, offsets, tr, tg, tb, bits, out);
-    default: return SampleBlock<kKeep, 0>(p, pixelStep, rowStep, offsets, tr, tg, tb, bits, out);
-    }
-}
-
-/* Blocks of one component in block order: top-left, top-right, bottom-left,
- * bottom-right, as far as they exist. */
-template <bool kKeep>
-JPG_INLINE void SampleComponent(const uint8_t* origin, int32_t* blocks, int bytesPerPixel, const uint32_t* offsets, long stride,
-                     int mcuWidth, int mcuHeight, const int32_t* tr, const int32_t* tg, const int32_t* tb, int bits,
-                     int h, int v) {
+/* Blocks of one kept channel in block order: top-left, top-right,
+ * bottom-left, bottom-right, as far as they exist. */
+JPG_INLINE void SampleComponent(const uint8_t* origin, int32_t* blocks, int bytesPerPixel, uint32_t offset,
+                                long stride, int mcuWidth, int mcuHeight, int h, int v) {
     const int across = 8 * h < mcuWidth ? 2 : 1;
     const int down = 8 * v < mcuHeight ? 2 : 1;
     const long pixelStep = long{h} * bytesPerPixel;
     const long rowStep = long{v} * stride;
     for (int by = 0; by < down; ++by)
-        for (int bx = 0; bx < across; ++bx, blocks += 64)
-            SampleBlockAnyStep<kKeep>(origin + by * 8 * rowStep + bx * 8 * pixelStep, pixelStep, rowStep, offsets,
-                                      tr, tg, tb, bits, blocks);
+        for (int bx = 0; bx < across; ++bx, blocks += 64) {
+            const uint8_t* p = origin + by * 8 * rowStep + bx * 8 * pixelStep;
+            switch (pixelStep) {
+            case 1: SampleBlock<1>(p, pixelStep, rowStep, offset, blocks); break;
+            case 3: SampleBlock<3>(p, pixelStep, rowStep, offset, blocks); break;
+            case 4: SampleBlock<4>(p, pixelStep, rowStep, offset, blocks); break;
+            default: SampleBlock<0>(p, pixelStep, rowStep, offset, blocks); break;
+            }
+        }
 }
 
 /* Step and offset of one table row: entry i is offset + i x step. */
@@ -379,9 +360,7 @@ void jpgSetBuffer(const uint8_t* src, uint8_t* dst, int bitsPerSample, int chann
 JPG_HOT void jpgSampling_C1(int, const uint8_t* origin, int32_t (*blocks)[257], int, const uint32_t*, long stride, int,
                     int mcuWidth, int mcuHeight, const JPGColourRows&, const JPGColourRows&, const JPGColourRows&,
                     int, const int8_t* hRatio, const int8_t* vRatio) {
-    static const uint32_t kFirst[3] = {0, 0, 0};
-    SampleComponent<true>(origin, blocks[0], 1, kFirst, stride, mcuWidth, mcuHeight, nullptr, nullptr, nullptr, 0,
-                          hRatio[0], vRatio[0]);
+    SampleComponent(origin, blocks[0], 1, 0, stride, mcuWidth, mcuHeight, hRatio[0], vRatio[0]);
 }
 
 JPG_HOT void jpgSampling_C3(int keep, const uint8_t* origin, int32_t (*blocks)[257], int bytesPerPixel,
@@ -389,11 +368,9 @@ JPG_HOT void jpgSampling_C3(int keep, const uint8_t* origin, int32_t (*blocks)[2
                             const JPGColourRows& tablesR, const JPGColourRows& tablesG,
                             const JPGColourRows& tablesB, int bits, const int8_t* hRatio, const int8_t* vRatio) {
     if (keep) {
-        for (int c = 0; c < components; ++c) {
-            const uint32_t kept[3] = {channelPos[c], 0, 0};
-            SampleComponent<true>(origin, blocks[c], bytesPerPixel, kept, stride, mcuWidth, mcuHeight, nullptr,
-                                  nullptr, nullptr, bits, hRatio[c], vRatio[c]);
-        }
+        for (int c = 0; c < components; ++c)
+            SampleComponent(origin, blocks[c], bytesPerPixel, channelPos[c], stride, mcuWidth, mcuHeight, hRatio[c],
+                            vRatio[c]);
         return;
     }
     Linear rows[3];

@@ -35,8 +35,11 @@ void jpgSampling_C1(int keep, const uint8_t* origin, int32_t (*blocks)[257], int
                     int bits, const int8_t* hRatio, const int8_t* vRatio);
 
 /* Takes the blocks of one colour MCU into blocks[0..components-1]: with
- * `keep` the channel bytes as they are, else converted to Y, Cb, Cr through
- * the tables. Subsampled components take the top-left pixel of each group. */
+ * `keep` the channel bytes as they are, else converted to Y, Cb, Cr as
+ * ((T_R[R] + T_G[G] + T_B[B]) >> bits) - 128. The tables must be those of
+ * jpgCreateRGBToYCbCr: being linear in the index, the sums are computed from
+ * their steps and offsets. Subsampled components take the top-left pixel of
+ * each group. */
 void jpgSampling_C3(int keep, const uint8_t* origin, int32_t (*blocks)[257], int bytesPerPixel,
                     const uint32_t* channelPos, long stride, int components, int mcuWidth, int mcuHeight,
                     const JPGColourRows& tablesR, const JPGColourRows& tablesG, const JPGColourRows& tablesB,
