@@ -1,5 +1,6 @@
 #include "JPGStripCoder.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "ImvaDebug.h"
@@ -16,16 +17,18 @@ namespace {
 
 constexpr const char* kSrc = "JPGJpegLib";
 
-/* Releases the id after a failure and reports it. */
-int FailEncoding(int* pnJPGImageId, uint64_t* pulJFIFSize, int rc, const char* function) {
-    IMVA_LOG(kJpgStripError, kSrc, "%s Error!!ID=%d, MSGOut: %d\n", function, pnJPGImageId ? *pnJPGImageId : 0,
-             rc);
+/* A failed encoding keeps nothing: the id is released, the size is 0. */
+int Release(int* pnJPGImageId, uint64_t* pulJFIFSize, int rc) {
     ImvaJPGResetJpeg(pnJPGImageId);
     if (pulJFIFSize) *pulJFIFSize = 0;
     return rc;
 }
 
 }  // namespace
+
+#define FAIL_ENCODING(size, rc)                                                                              \
+    (IMVA_LOG(kJpgStripError, kSrc, "Error!!ID=%d, MSGOut: %d\n", pnJPGImageId ? *pnJPGImageId : 0, (rc)), \
+     Release(pnJPGImageId, (size), (rc)))
 
 JFIFINFO* jpgStripRecord(int id) { return id >= 1 && id < kJpgImageIds ? jpegId[id] : nullptr; }
 
@@ -69,7 +72,7 @@ int ImvaJPGJpegEncoder(int* pnJPGImageId, int64_t lCompactMode, int64_t lJpgSamp
     if (!info) {
         IMVA_LOG(kJpgStripError, kSrc, "Error!!ID=%d, MSGOut: %d, Allocate size: %d\n", id, JPGMsg_NoMemory,
                  static_cast<int>(sizeof(JFIFINFO)));
-        return FailEncoding(pnJPGImageId, nullptr, JPGMsg_NoMemory, __func__);
+        return Release(pnJPGImageId, nullptr, JPGMsg_NoMemory);
     }
     memset(info, 0, sizeof *info);
     jpgResetJpeg(info);
@@ -78,7 +81,7 @@ int ImvaJPGJpegEncoder(int* pnJPGImageId, int64_t lCompactMode, int64_t lJpgSamp
                          static_cast<long>(lQuality), static_cast<long>(bitsPerPixel), static_cast<long>(channelSeq),
                          static_cast<long>(width), static_cast<long>(height), static_cast<long>(xResolution),
                          static_cast<long>(yResolution));
-    if (rc != JPGMsg_Ok) return FailEncoding(pnJPGImageId, nullptr, rc, __func__);
+    if (rc != JPGMsg_Ok) return FAIL_ENCODING(nullptr, rc);
     IMVA_LOG(kJpgStripTrace, kSrc, "Out: pnJPGImageId[0]=%d\n", *pnJPGImageId);
     IMVA_LOG(kJpgStripTrace, kSrc, "MSGOut: %d\n", rc);
     return rc;
@@ -95,10 +98,10 @@ int ImvaJPGWriteStrip(int* pnJPGImageId, const uint8_t* pBuffer, int64_t lPosY, 
     IMVA_LOG(kJpgStripTrace, kSrc, "In: pulJFIFSize=%p\n", static_cast<void*>(pulJFIFSize));
     if (!pnJPGImageId) {
         IMVA_LOG(kJpgStripError, kSrc, "Error!!MSGOut: %d\n", JPGMsg_WrongArg);
-        return FailEncoding(pnJPGImageId, pulJFIFSize, JPGMsg_WrongArg, __func__);
+        return Release(pnJPGImageId, pulJFIFSize, JPGMsg_WrongArg);
     }
     JFIFINFO* info = jpgStripRecord(*pnJPGImageId);
-    if (!info) return FailEncoding(pnJPGImageId, pulJFIFSize, JPGMsg_WrongSequence, __func__);
+    if (!info) return FAIL_ENCODING(pulJFIFSize, JPGMsg_WrongSequence);
     if (pulJFIFSize && lPosY <= 0) *pulJFIFSize = 0;
     const int64_t height = info->nHeight;
     const int64_t end = std::min<int64_t>(height, lPosY + lLinesNum);
@@ -109,11 +112,11 @@ int ImvaJPGWriteStrip(int* pnJPGImageId, const uint8_t* pBuffer, int64_t lPosY, 
     else if (!pBuffer || lPosY < 0 || lPosY >= height || lLinesNum < 0 || lLinesNum > height ||
              (end < height && lLinesNum % 16 != 0) || !pulJFIFSize)
         rc = JPGMsg_WrongArg;
-    else if ((rc = jpgGetRGBChannelSequence(info->nBufBytesPerPixel, info->nBufChannelSeq, channelPos)) !=
-             JPGMsg_Ok) {
-    } else if (!info->pECSFirst || info->nECSCount < 1)
+    else
+        rc = jpgGetRGBChannelSequence(info->nBufBytesPerPixel, info->nBufChannelSeq, channelPos);
+    if (rc == JPGMsg_Ok && (!info->pECSFirst || info->nECSCount < 1))
         rc = JPGMsg_WrongSequence;
-    else if (lBytesPerLine < int64_t{info->nWidth} * info->nBufBytesPerPixel)
+    else if (rc == JPGMsg_Ok && lBytesPerLine < int64_t{info->nWidth} * info->nBufBytesPerPixel)
         rc = JPGMsg_WrongArg;
     if (rc == JPGMsg_Ok) rc = jpgEncoderWriteLines(info, pBuffer, static_cast<long>(lPosY),
                                                     static_cast<long>(lLinesNum), static_cast<long>(lBytesPerLine));
@@ -128,7 +131,7 @@ int ImvaJPGWriteStrip(int* pnJPGImageId, const uint8_t* pBuffer, int64_t lPosY, 
             IMVA_LOG(kJpgStripTrace, kSrc, "Out: *pulJFIFSize=%ld\n", static_cast<long>(*pulJFIFSize));
         }
     }
-    if (rc != JPGMsg_Ok) return FailEncoding(pnJPGImageId, pulJFIFSize, rc, __func__);
+    if (rc != JPGMsg_Ok) return FAIL_ENCODING(pulJFIFSize, rc);
     IMVA_LOG(kJpgStripTrace, kSrc, "Out: pnJPGImageId[0]=%d\n", *pnJPGImageId);
     IMVA_LOG(kJpgStripTrace, kSrc, "MSGOut: %d\n", rc);
     return rc;
@@ -144,7 +147,7 @@ int ImvaJPGWriteImage(int* pnJPGImageId, const uint8_t* pBuffer, int64_t lBytesP
         return JPGMsg_WrongArg;
     }
     const JFIFINFO* info = jpgStripRecord(*pnJPGImageId);
-    if (!info) return FailEncoding(pnJPGImageId, pulJFIFSize, JPGMsg_WrongSequence, __func__);
+    if (!info) return FAIL_ENCODING(pulJFIFSize, JPGMsg_WrongSequence);
     const int rc = ImvaJPGWriteStrip(pnJPGImageId, pBuffer, 0, info->nHeight, lBytesPerLine, pulJFIFSize);
     IMVA_LOG(kJpgStripTrace, kSrc, "Out: pnJPGImageId[0]=%d\n", *pnJPGImageId);
     IMVA_LOG(kJpgStripTrace, kSrc, "MSGOut: %d\n", rc);

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "LoadedLibrary.h"
 #include "TempDir.h"
 
 using vexo_test::ReadFile;
@@ -21,41 +22,15 @@ using TermFn = long (*)();
 using VersionFn = long (*)(long, unsigned char*);
 
 /* A private copy of the library in its own folder, loaded and bound. */
-class Library {
+class Library : public vexo_test::LoadedLibrary {
 public:
-    explicit Library(const std::string& folder) : path_(folder + "/libImvara.so") {
-        std::filesystem::copy_file(IMVARA_SO_PATH, path_);
-    }
-    ~Library() {
-        if (handle_) dlclose(handle_);
-    }
-    void Load() {
-        handle_ = dlopen(path_.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
-        ASSERT_TRUE(handle_) << dlerror();
-    }
-    template <typename F>
-    F Get(const char* name) {
-        void* f = dlsym(handle_, name);
-        EXPECT_TRUE(f) << name;
-        return reinterpret_cast<F>(f);
-    }
+    using LoadedLibrary::LoadedLibrary;
     void InitAndTerminate() {
         Load();
         ASSERT_EQ(Get<InitFn>("InitializeLib")("test"), 0);
         ASSERT_EQ(Get<TermFn>("TerminateLib")(), 0);
     }
-
-private:
-    std::string path_;
-    void* handle_ = nullptr;
 };
-
-std::string SystemLibJpeg() {
-    void* h = dlopen("libjpeg.so.62", RTLD_NOW);
-    Dl_info info{};
-    if (!h || !dladdr(dlsym(h, "jpeg_std_error"), &info) || !info.dli_fname) return "";
-    return std::filesystem::canonical(info.dli_fname).string();
-}
 
 std::string DebugIni(const std::string& logFolder, const std::string& extra = "") {
     return "[Imvara]\nDEBUGLEVEL=3\nDEBUGPATH=" + logFolder + "\n" + extra;
@@ -122,7 +97,7 @@ TEST(Library, SetIniPathFolderWins) {
 }
 
 TEST(Library, LoadsLibJpegTurboBesideIt) {
-    const std::string system = SystemLibJpeg();
+    const std::string system = vexo_test::SystemLibJpeg();
     ASSERT_FALSE(system.empty());
     TempDir dir;
     const std::string logs = dir.file("logs");

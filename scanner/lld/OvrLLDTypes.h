@@ -1,0 +1,275 @@
+/* Records of the driver's flat C interface: packed, little-endian host order,
+ * shared with the SANE backend. Every size and field offset is fixed. */
+#ifndef OVRLLD_OVRLLDTYPES_H
+#define OVRLLD_OVRLLDTYPES_H
+
+#include <assert.h>
+#include <stddef.h>
+#include <stdint.h>
+
+#pragma pack(push, 1)
+
+/* Short abilities record (44 bytes). */
+typedef struct SCANNERABILITY {
+    char Model[8];
+    char FirmwareVersion[4];
+    uint16_t OpticalRes;
+    uint16_t MaxXRes;
+    uint16_t MaxYRes;
+    uint8_t DataWidth;
+    uint8_t HasExtendAbility;
+    uint8_t ImageType;
+    uint8_t ScanMethod;
+    uint16_t FlatbedMaxWidth;
+    uint16_t FlatbedMaxLength;
+    uint16_t ADFMaxWidth;
+    uint16_t ADFMaxLength;
+    uint8_t Reserved2;
+    uint8_t HalftoneNum;
+    uint8_t HighShadow;
+    uint8_t Invert;
+    uint16_t TransparencyMaxWidth;
+    uint16_t TransparencyMaxLength;
+    uint8_t VersionOfExtendAbility;
+    uint16_t SizeOfExtendAbility;
+    uint8_t Reserved3[3];
+} SCANNERABILITY;
+
+/* Extended abilities record (142 bytes). */
+typedef struct SCANNERABILITYEX {
+    uint8_t VendorName[12];
+    uint8_t ModelName[20];
+    uint8_t FirmwareVersion[8];
+    uint8_t PortType[12];
+    uint8_t PortAddress[8];
+    uint8_t HalftoneIndex[8];
+    uint32_t ScannerCapability;
+    uint32_t DriverFunctionSupport;
+    uint32_t ReserveA;
+    uint16_t FlatbedMaxWidth;
+    uint16_t FlatbedMaxLength;
+    uint16_t ADFMaxWidth;
+    uint16_t ADFMaxLength;
+    uint16_t OpticalRes;
+    uint16_t MaxGrayXRes;
+    uint16_t MaxGrayYRes;
+    uint16_t MaxColorXRes;
+    uint16_t MaxColorYRes;
+    uint16_t ImageType;
+    uint16_t ScanMethod;
+    uint16_t ReserveB;
+    uint8_t ChannelsPerPixel;
+    uint8_t BitsPerChannel;
+    uint8_t HalftoneNum;
+    uint8_t ErrorDiffusionNum;
+    uint8_t LineartPixelBound;
+    uint8_t GrayPixelBound;
+    uint8_t ColorPixelBound;
+    uint8_t HalftonePixelBound;
+    uint8_t ErrorDiffusionPixelBound;
+    uint8_t Gray4bitsPixelBound;
+    uint32_t ScannerCapability2;
+    uint32_t DriverFunctionSupport2;
+    uint16_t TransparencyMaxWidth;
+    uint16_t TransparencyMaxLength;
+    uint16_t MaxShadingTarget;
+    uint8_t ButtonNumber;
+    uint16_t ExtIndex;
+    uint8_t YCbCrCapability;
+    uint8_t UltraSonicSensorCount;
+    uint32_t ScannerCapability3;
+    uint8_t bLightSource;
+    uint8_t bBackgroundColor;
+    uint8_t Reserved[3];
+} SCANNERABILITYEX;
+
+/* The scanner's non-volatile record (128 bytes). The device keeps the same
+ * layout with big-endian numbers; this record holds them in host order,
+ * except PrintOutCount, which stays as the device has it. */
+typedef struct NVMDATA {
+    uint32_t PadScanCount;
+    uint32_t ADFSingleModeScanCount;
+    uint32_t ADFDuplexModeScanCount;
+    uint32_t FlatbedScanCount;
+    int16_t LeadingEdgeFlatbed;
+    int16_t SideEdgeFlatbed;
+    int16_t LeadingEdgeADFFrontPage;
+    int16_t SideEdgeADFFrontPage;
+    int16_t LeadingEdgeADFRearPage;
+    int16_t SideEdgeADFRearPage;
+    uint16_t BornMonth;
+    uint16_t BornDay;
+    uint16_t BornYear;
+    uint16_t FirstScanMonth;
+    uint16_t FirstScanDay;
+    uint16_t FirstScanYear;
+    uint16_t VerticalMagnification;
+    uint16_t HorizontalMagnification;
+    uint8_t CCDType;
+    uint8_t ScanSpeed;
+    char SN[24];
+    uint16_t PowerSavingTime;
+    uint8_t AutoFeed;
+    uint32_t RollerCount;
+    uint32_t MultifeedCount;
+    uint32_t JamCount;
+    uint8_t ReserveForFirmware;
+    uint8_t IdentifyInfo[16];
+    char FormalName[16];
+    uint8_t FunctionCode;
+    uint8_t PreFeed;
+    uint8_t PreFeedTime;
+    uint8_t ButtonNumber;
+    uint16_t PowerOffTime;
+    uint32_t PrintOutCount;
+} NVMDATA;
+
+/* Edge adjustments handed to SendEdgeData (12 bytes, host order). */
+typedef struct EDGEDATA {
+    int16_t ADFFlatbedLeading;
+    int16_t ADFFlatbedSide;
+    int16_t ADFLeading;
+    int16_t ADFReverseLeading;
+    int16_t ADFSide;
+    int16_t ADFReverseSide;
+} EDGEDATA;
+
+/* A new unit's identity for InitializeNVM and CheckNVMData. Size holds the
+ * number of valid bytes; bytes beyond it (and beyond 55) are not read. */
+typedef struct NVMINITDATA {
+    uint32_t Size;
+    char SN[24];
+    uint8_t Reserved1[19];
+    uint8_t CCDType;
+    uint8_t Reserved2[6];
+    uint8_t FunctionCode;
+} NVMINITDATA;
+
+#pragma pack(pop)
+
+#define OVRLLD_AT(type, field, offset) static_assert(offsetof(type, field) == (offset), #type "." #field)
+
+static_assert(sizeof(SCANNERABILITY) == 44, "SCANNERABILITY size");
+OVRLLD_AT(SCANNERABILITY, Model, 0);
+OVRLLD_AT(SCANNERABILITY, FirmwareVersion, 8);
+OVRLLD_AT(SCANNERABILITY, OpticalRes, 12);
+OVRLLD_AT(SCANNERABILITY, MaxXRes, 14);
+OVRLLD_AT(SCANNERABILITY, MaxYRes, 16);
+OVRLLD_AT(SCANNERABILITY, DataWidth, 18);
+OVRLLD_AT(SCANNERABILITY, HasExtendAbility, 19);
+OVRLLD_AT(SCANNERABILITY, ImageType, 20);
+OVRLLD_AT(SCANNERABILITY, ScanMethod, 21);
+OVRLLD_AT(SCANNERABILITY, FlatbedMaxWidth, 22);
+OVRLLD_AT(SCANNERABILITY, FlatbedMaxLength, 24);
+OVRLLD_AT(SCANNERABILITY, ADFMaxWidth, 26);
+OVRLLD_AT(SCANNERABILITY, ADFMaxLength, 28);
+OVRLLD_AT(SCANNERABILITY, Reserved2, 30);
+OVRLLD_AT(SCANNERABILITY, HalftoneNum, 31);
+OVRLLD_AT(SCANNERABILITY, HighShadow, 32);
+OVRLLD_AT(SCANNERABILITY, Invert, 33);
+OVRLLD_AT(SCANNERABILITY, TransparencyMaxWidth, 34);
+OVRLLD_AT(SCANNERABILITY, TransparencyMaxLength, 36);
+OVRLLD_AT(SCANNERABILITY, VersionOfExtendAbility, 38);
+OVRLLD_AT(SCANNERABILITY, SizeOfExtendAbility, 39);
+OVRLLD_AT(SCANNERABILITY, Reserved3, 41);
+
+static_assert(sizeof(SCANNERABILITYEX) == 142, "SCANNERABILITYEX size");
+OVRLLD_AT(SCANNERABILITYEX, VendorName, 0);
+OVRLLD_AT(SCANNERABILITYEX, ModelName, 12);
+OVRLLD_AT(SCANNERABILITYEX, FirmwareVersion, 32);
+OVRLLD_AT(SCANNERABILITYEX, PortType, 40);
+OVRLLD_AT(SCANNERABILITYEX, PortAddress, 52);
+OVRLLD_AT(SCANNERABILITYEX, HalftoneIndex, 60);
+OVRLLD_AT(SCANNERABILITYEX, ScannerCapability, 68);
+OVRLLD_AT(SCANNERABILITYEX, DriverFunctionSupport, 72);
+OVRLLD_AT(SCANNERABILITYEX, ReserveA, 76);
+OVRLLD_AT(SCANNERABILITYEX, FlatbedMaxWidth, 80);
+OVRLLD_AT(SCANNERABILITYEX, FlatbedMaxLength, 82);
+OVRLLD_AT(SCANNERABILITYEX, ADFMaxWidth, 84);
+OVRLLD_AT(SCANNERABILITYEX, ADFMaxLength, 86);
+OVRLLD_AT(SCANNERABILITYEX, OpticalRes, 88);
+OVRLLD_AT(SCANNERABILITYEX, MaxGrayXRes, 90);
+OVRLLD_AT(SCANNERABILITYEX, MaxGrayYRes, 92);
+OVRLLD_AT(SCANNERABILITYEX, MaxColorXRes, 94);
+OVRLLD_AT(SCANNERABILITYEX, MaxColorYRes, 96);
+OVRLLD_AT(SCANNERABILITYEX, ImageType, 98);
+OVRLLD_AT(SCANNERABILITYEX, ScanMethod, 100);
+OVRLLD_AT(SCANNERABILITYEX, ReserveB, 102);
+OVRLLD_AT(SCANNERABILITYEX, ChannelsPerPixel, 104);
+OVRLLD_AT(SCANNERABILITYEX, BitsPerChannel, 105);
+OVRLLD_AT(SCANNERABILITYEX, HalftoneNum, 106);
+OVRLLD_AT(SCANNERABILITYEX, ErrorDiffusionNum, 107);
+OVRLLD_AT(SCANNERABILITYEX, LineartPixelBound, 108);
+OVRLLD_AT(SCANNERABILITYEX, GrayPixelBound, 109);
+OVRLLD_AT(SCANNERABILITYEX, ColorPixelBound, 110);
+OVRLLD_AT(SCANNERABILITYEX, HalftonePixelBound, 111);
+OVRLLD_AT(SCANNERABILITYEX, ErrorDiffusionPixelBound, 112);
+OVRLLD_AT(SCANNERABILITYEX, Gray4bitsPixelBound, 113);
+OVRLLD_AT(SCANNERABILITYEX, ScannerCapability2, 114);
+OVRLLD_AT(SCANNERABILITYEX, DriverFunctionSupport2, 118);
+OVRLLD_AT(SCANNERABILITYEX, TransparencyMaxWidth, 122);
+OVRLLD_AT(SCANNERABILITYEX, TransparencyMaxLength, 124);
+OVRLLD_AT(SCANNERABILITYEX, MaxShadingTarget, 126);
+OVRLLD_AT(SCANNERABILITYEX, ButtonNumber, 128);
+OVRLLD_AT(SCANNERABILITYEX, ExtIndex, 129);
+OVRLLD_AT(SCANNERABILITYEX, YCbCrCapability, 131);
+OVRLLD_AT(SCANNERABILITYEX, UltraSonicSensorCount, 132);
+OVRLLD_AT(SCANNERABILITYEX, ScannerCapability3, 133);
+OVRLLD_AT(SCANNERABILITYEX, bLightSource, 137);
+OVRLLD_AT(SCANNERABILITYEX, bBackgroundColor, 138);
+OVRLLD_AT(SCANNERABILITYEX, Reserved, 139);
+
+static_assert(sizeof(NVMDATA) == 128, "NVMDATA size");
+OVRLLD_AT(NVMDATA, PadScanCount, 0);
+OVRLLD_AT(NVMDATA, ADFSingleModeScanCount, 4);
+OVRLLD_AT(NVMDATA, ADFDuplexModeScanCount, 8);
+OVRLLD_AT(NVMDATA, FlatbedScanCount, 12);
+OVRLLD_AT(NVMDATA, LeadingEdgeFlatbed, 16);
+OVRLLD_AT(NVMDATA, SideEdgeFlatbed, 18);
+OVRLLD_AT(NVMDATA, LeadingEdgeADFFrontPage, 20);
+OVRLLD_AT(NVMDATA, SideEdgeADFFrontPage, 22);
+OVRLLD_AT(NVMDATA, LeadingEdgeADFRearPage, 24);
+OVRLLD_AT(NVMDATA, SideEdgeADFRearPage, 26);
+OVRLLD_AT(NVMDATA, BornMonth, 28);
+OVRLLD_AT(NVMDATA, BornDay, 30);
+OVRLLD_AT(NVMDATA, BornYear, 32);
+OVRLLD_AT(NVMDATA, FirstScanMonth, 34);
+OVRLLD_AT(NVMDATA, FirstScanDay, 36);
+OVRLLD_AT(NVMDATA, FirstScanYear, 38);
+OVRLLD_AT(NVMDATA, VerticalMagnification, 40);
+OVRLLD_AT(NVMDATA, HorizontalMagnification, 42);
+OVRLLD_AT(NVMDATA, CCDType, 44);
+OVRLLD_AT(NVMDATA, ScanSpeed, 45);
+OVRLLD_AT(NVMDATA, SN, 46);
+OVRLLD_AT(NVMDATA, PowerSavingTime, 70);
+OVRLLD_AT(NVMDATA, AutoFeed, 72);
+OVRLLD_AT(NVMDATA, RollerCount, 73);
+OVRLLD_AT(NVMDATA, MultifeedCount, 77);
+OVRLLD_AT(NVMDATA, JamCount, 81);
+OVRLLD_AT(NVMDATA, ReserveForFirmware, 85);
+OVRLLD_AT(NVMDATA, IdentifyInfo, 86);
+OVRLLD_AT(NVMDATA, FormalName, 102);
+OVRLLD_AT(NVMDATA, FunctionCode, 118);
+OVRLLD_AT(NVMDATA, PreFeed, 119);
+OVRLLD_AT(NVMDATA, PreFeedTime, 120);
+OVRLLD_AT(NVMDATA, ButtonNumber, 121);
+OVRLLD_AT(NVMDATA, PowerOffTime, 122);
+OVRLLD_AT(NVMDATA, PrintOutCount, 124);
+
+static_assert(sizeof(EDGEDATA) == 12, "EDGEDATA size");
+OVRLLD_AT(EDGEDATA, ADFFlatbedLeading, 0);
+OVRLLD_AT(EDGEDATA, ADFFlatbedSide, 2);
+OVRLLD_AT(EDGEDATA, ADFLeading, 4);
+OVRLLD_AT(EDGEDATA, ADFReverseLeading, 6);
+OVRLLD_AT(EDGEDATA, ADFSide, 8);
+OVRLLD_AT(EDGEDATA, ADFReverseSide, 10);
+
+static_assert(sizeof(NVMINITDATA) == 55, "NVMINITDATA size");
+OVRLLD_AT(NVMINITDATA, Size, 0);
+OVRLLD_AT(NVMINITDATA, SN, 4);
+OVRLLD_AT(NVMINITDATA, CCDType, 47);
+OVRLLD_AT(NVMINITDATA, FunctionCode, 54);
+
+#undef OVRLLD_AT
+
+#endif

@@ -1,0 +1,61 @@
+/* Runs the driver-side client under the USB bridge and collects its lines. */
+#ifndef OVRLLD_TESTS_LLDCLIENTRUN_H
+#define OVRLLD_TESTS_LLDCLIENTRUN_H
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "TempDir.h"
+#include "UsbBridge.h"
+
+namespace ovrlld_test {
+
+constexpr int kClientTimeoutMs = 30000;
+
+struct ClientRun {
+    int status = -1;
+    long elapsedMs = 0;
+    std::vector<std::vector<std::string>> lines;
+    /* The nth line (0-based) that starts with word; empty when missing. */
+    std::vector<std::string> Step(const std::string& word, size_t nth = 0) const {
+        for (const auto& l : lines)
+            if (!l.empty() && l[0] == word && nth-- == 0) return l;
+        return {};
+    }
+    std::string Text() const {
+        std::string s;
+        for (const auto& l : lines) {
+            for (const auto& w : l) s += w + " ";
+            s += "\n";
+        }
+        return s;
+    }
+};
+
+inline ClientRun RunLldClient(vexo_emu::UsbBridge& bridge, const std::vector<std::string>& steps) {
+    vexo_test::TempDir dir;
+    const std::string out = dir.file("client.txt");
+    std::vector<std::string> argv = {LLD_USB_CLIENT, out};
+    argv.insert(argv.end(), steps.begin(), steps.end());
+    ClientRun run;
+    run.status = bridge.Run(argv, kClientTimeoutMs);
+    std::istringstream text(vexo_test::ReadFile(out));
+    std::string line;
+    while (std::getline(text, line)) {
+        std::istringstream words(line);
+        std::vector<std::string> fields;
+        for (std::string w; words >> w;) fields.push_back(w);
+        run.lines.push_back(fields);
+    }
+    return run;
+}
+
+/* The steps that bind the emulated scanner by its ids and serial number. */
+inline std::vector<std::string> OpenSteps(const std::string& serial = "RM140EMU0001") {
+    return {"open", "2e4b", "2c73", serial};
+}
+
+}  // namespace ovrlld_test
+
+#endif

@@ -1,0 +1,173 @@
+/* The USB transport through the real libusb-1.0 against the emulated scanner:
+ * discovery, serial match, the exchanges on the wire, faults and buttons. */
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "Faults.h"
+#include "EmuIo.h"
+#include "LldClientRun.h"
+#include "ScannerModel.h"
+
+using namespace ovrlld_test;
+using vexo_emu::FindProfile;
+using vexo_emu::ParseFault;
+using vexo_emu::Scanner;
+using vexo_emu::UsbBridge;
+
+namespace {
+
+const vexo_emu::ModelProfile& Rm140() { return *FindProfile("CRm140"); }
+
+std::vector<std::string> With(std::vector<std::string> steps, const std::vector<std::string>& more) {
+    steps.insert(steps.end(), more.begin(), more.end());
+    return steps;
+}
+
+}  // namespace
+
+TEST(UsbIODiscovery, BindsTheDeviceWhoseIdsAndSerialMatch) {
+    const struct {
+        std::vector<std::string> open;
+        std::vector<std::string> want;
+    } cases[] = {
+        {{"open", "2e4b", "2c73", "RM140EMU0001"}, {"open", "1", "0", "USB", "USB"}},
+        {{"open", "2e4b", "2c73", "-"}, {"open", "1", "0", "USB", "USB"}},
+        {{"open", "2e4b", "2c73", "RM140EMU0002"}, {"open", "0", "2019", "USB", "USB", "Unlink"}},
+        {{"open", "2e4b", "2c74", "-"}, {"open", "0", "2019", "USB", "USB", "Unlink"}},
+    };
+    for (const auto& c : cases) {
+        Scanner scanner(Rm140());
+        UsbBridge bridge(scanner);
+        ClientRun run = RunLldClient(bridge, With(c.open, {"tur"}));
+        ASSERT_EQ(run.status, 0) << run.Text();
+        EXPECT_EQ(run.Step("open"), c.want) << c.open[3];
+        if (c.want[1] == "1") EXPECT_EQ(run.Step("tur"), (std::vector<std::string>{"tur", "1", "0"}));
+        EXPECT_EQ(scanner.log().size(), c.want[1] == "1" ? 1u : 0u);
+    }
+}
+
+TEST(UsbIODiscovery, ListRecordsTheStringsOfSupportedDevices) {
+    Scanner scanner(Rm140());
+    UsbBridge bridge(scanner);
+    ClientRun run = RunLldClient(bridge, {"list"});
+    ASSERT_EQ(run.status, 0) << run.Text();
+    EXPECT_EQ(run.Step("list"), (std::vector<std::string>{"list", "1", "1"}));
+    EXPECT_EQ(run.Step("dev"), (std::vector<std::string>{"dev", "2e4b", "2c73", "1", "VEXO", "Rm140", "RM140EMU0001", "1"}));
+    EXPECT_TRUE(scanner.log().empty());
+}
+
+TEST(UsbIODiscovery, ListingAgainDoesNotEndTheContextOfABoundDevice) {
+    Scanner scanner(Rm140());
+    UsbBridge bridge(scanner);
+    ClientRun run = RunLldClient(bridge, With(OpenSteps(), {"list", "manager", "endmanager", "list", "tur"}));
+    ASSERT_EQ(run.status, 0) << run.Text();
+    EXPECT_EQ(run.Step("list", 1).at(2), "1");
+    EXPECT_EQ(run.Step("tur"), (std::vector<std::string>{"tur", "1", "0"}));
+    EXPECT_EQ(run.Step("end").size(), 1u);
+}
+
+TEST(UsbIODiscovery, ResetBeforeBindingWaitsTheConfiguredTime) {
+    Scanner scanner(Rm140());
+    UsbBridge bridge(scanner);
+    const auto start = std::chrono::steady_clock::now();
+    ClientRun run = RunLldClient(bridge, With({"reset", "600000"}, With(OpenSteps(), {"tur"})));
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    ASSERT_EQ(run.status, 0) << run.Text();
+    EXPECT_EQ(run.Step("open").at(1), "1");
+    EXPECT_EQ(run.Step("tur"), (std::vector<std::string>{"tur", "1", "0"}));
+    EXPECT_GE(ms.count(), 600);
+}
+
+TEST(UsbIOExchange, CommandsReachTheDeviceAsBlocksWithTheirData) {
+    Scanner scanner(Rm140());
+    UsbBridge bridge(scanner);
+    ClientRun run = RunLldClient(bridge, With(OpenSteps(), {"inquiry", "96", "read", "69", "0A0D", "128", "send",
+                                                            "A2", "0", "012C", "media", "0", "4", "objpos", "9",
+                                                            "reserve", "release", "1", "read", "69", "0A0D", "4"}));
+    ASSERT_EQ(run.status, 0) << run.Text();
+    const auto& log = scanner.log();
+    const std::vector<std::string> blocks = {
+        "12000000050000000000", "12000000600000000000", "280069000A0D00008000", "2A00A200000000000200",
+        "08000000040000000000", "31010000000000000000", "16000000000000000000", "17000000000100000000",
+        "280069000A0D00000400",
+    };
+    ASSERT_EQ(log.size(), blocks.size()) << scanner.FormatLog();
+    for (size_t i = 0; i < blocks.size(); ++i) {
+        EXPECT_EQ(Hex(log[i].block.data(), 10), blocks[i]) << i;
+        EXPECT_EQ(log[i].status, 0) << i;
+    }
+    /* The data of the inquiry and of both NVM reads is what the device sent. */
+    const std::vector<std::string> inquiry = run.Step("inquiry");
+    ASSERT_EQ(inquiry.size(), 4u);
+    EXPECT_EQ(inquiry[1], "1");
+    EXPECT_EQ(inquiry[3], Hex(Rm140().inquiry.data(), 96) + std::string(32, 'E'));
+    EXPECT_EQ(run.Step("read", 0).at(3), Hex(log[2].dataIn.data(), 128));
+    EXPECT_EQ(run.Step("read", 1).at(3), Hex(log[2].dataIn.data(), 4));
+    EXPECT_EQ(log[3].dataOut, (std::vector<uint8_t>{0x01, 0x2C}));
+    EXPECT_EQ(scanner.nvm()[70], 0x01);
+    EXPECT_EQ(run.Step("media").at(3), Hex(log[4].dataIn.data(), 4));
+}
+
+TEST(UsbIOExchange, ACheckConditionOnADataReadRunsTheRequestSense) {
+    Scanner scanner(Rm140());
+    scanner.AddFault(ParseFault("check:3,44,03@op=28/69"));
+    UsbBridge bridge(scanner);
+    ClientRun run = RunLldClient(bridge, With(OpenSteps(), {"read", "69", "0A0D", "128", "read", "69", "0A0D", "128"}));
+    ASSERT_EQ(run.status, 0) << run.Text();
+    EXPECT_EQ(run.Step("read", 0).at(2), "2024");
+    EXPECT_EQ(run.Step("read", 0).at(1), "0");
+    EXPECT_EQ(run.Step("read", 1).at(1), "1");
+    ASSERT_EQ(scanner.log().size(), 3u);
+    EXPECT_EQ(Hex(scanner.log()[1].block.data(), 10), "03000000160000000000");
+}
+
+TEST(UsbIOFaults, TransferFaultsEndInSystemErrorWithoutHanging) {
+    const struct {
+        const char* fault;
+        std::vector<std::string> steps;
+        std::vector<std::string> failed;  // the step that meets the fault
+        bool recovers;                    // the next command works
+    } cases[] = {
+        {"timeout@op=12", {"timeout", "400", "400", "inquiry", "96", "tur"}, {"inquiry", "0", "2023"}, true},
+        {"stall@op=00", {"tur", "tur"}, {"tur", "0", "2023"}, true},
+        {"stall@op=28", {"read", "69", "0A0D", "128", "tur"}, {"read", "0", "2023"}, true},
+        {"short:100@op=28", {"read", "69", "0A0D", "128", "tur"}, {"read", "0", "2023"}, true},
+        {"short:3@op=12,k=2", {"inquiry", "96", "tur"}, {"inquiry", "0", "2023"}, true},
+        {"vanish@op=28", {"read", "69", "0A0D", "128", "tur"}, {"read", "0", "2023"}, false},
+        {"vanish@op=00", {"tur", "tur", "buttons"}, {"tur", "0", "2023"}, false},
+    };
+    for (const auto& c : cases) {
+        Scanner scanner(Rm140());
+        scanner.AddFault(ParseFault(c.fault));
+        UsbBridge bridge(scanner);
+        const auto start = std::chrono::steady_clock::now();
+        ClientRun run = RunLldClient(bridge, With(OpenSteps(), c.steps));
+        const auto ms =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+        ASSERT_EQ(run.status, 0) << c.fault << "\n" << run.Text();
+        std::vector<std::string> failed = run.Step(c.failed[0]);
+        failed.resize(std::min<size_t>(failed.size(), 3));
+        EXPECT_EQ(failed, c.failed) << c.fault;
+        const std::vector<std::string> next = run.Step("tur", c.failed[0] == "tur" ? 1 : 0);
+        EXPECT_EQ(next, (std::vector<std::string>{"tur", c.recovers ? "1" : "0", c.recovers ? "0" : "2023"}))
+            << c.fault;
+        EXPECT_LT(ms, 10000) << c.fault;
+        if (!run.Step("buttons").empty())
+            EXPECT_EQ(run.Step("buttons"), (std::vector<std::string>{"buttons", "0", "2023", "00000000000000"}));
+    }
+}
+
+TEST(UsbIOButtons, TheInterruptReportGivesTheButtonState) {
+    Scanner scanner(Rm140());
+    scanner.PushButton({1, 2, 3, 4, 5, 6, 7, 8});
+    UsbBridge bridge(scanner);
+    ClientRun run = RunLldClient(bridge, With(OpenSteps(), {"buttons", "buttons"}));
+    ASSERT_EQ(run.status, 0) << run.Text();
+    EXPECT_EQ(run.Step("buttons", 0), (std::vector<std::string>{"buttons", "1", "0", "01020304050607"}));
+    EXPECT_EQ(run.Step("buttons", 1), (std::vector<std::string>{"buttons", "1", "0", "00000000000000"}))
+        << "no report pending";
+    EXPECT_TRUE(scanner.log().empty());
+}
