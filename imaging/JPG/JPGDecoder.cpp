@@ -437,10 +437,12 @@ int jpgBuildDecoderTables(JFIFINFO* info) {
 
 int jpgDecodeMCU(const JPGECS* block, uint32_t* bytePos, int32_t* bitPos, const JFIFINFO* info,
                  uint8_t* origin, long bytesPerLine, long mcuWidth, long mcuHeight, int32_t* dcPred) {
-    (void)mcuHeight;
     Plan p;
     if (!block || !bytePos || !bitPos || !info || !origin || !dcPred || MakePlan(info, p) < 1)
         return JPGMsg_WrongArg;
+    /* Every component's blocks, upsampled, must fit the caller's MCU area. */
+    for (int c = 0; c < p.components; ++c)
+        if (long(p.h[c]) * 8 * p.up[c] > mcuWidth || long(p.v[c]) * 8 * p.vp[c] > mcuHeight) return JPGMsg_WrongArg;
     BitReader br;
     br.Init(block->pData, block->ulSize, *bytePos, *bitPos & 7);
     alignas(16) int32_t coef[64] = {};
@@ -461,7 +463,7 @@ int jpgDecodeMCU(const JPGECS* block, uint32_t* bytePos, int32_t* bitPos, const 
                 for (int x = 0; x < 8; ++x)
                     for (int r = 0; r < u; ++r) dst[(x * u + r) * n] = samples[y * 8 + x];
                 for (int r = 1; r < w; ++r)
-                    for (long x = 0; x < mcuWidth; ++x) dst[r * bytesPerLine + x * n] = dst[x * n];
+                    for (long x = 0; x < 8L * u; ++x) dst[r * bytesPerLine + x * n] = dst[x * n];
             }
         }
     }

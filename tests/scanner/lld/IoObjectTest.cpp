@@ -61,7 +61,7 @@ TEST(IoObjectCommand, EachCommandFillsItsBlockAndDataPhase) {
     EXPECT_EQ(Hex(IoObject::bInquiryCommand, 10), "12000000600000000000");
 }
 
-TEST(IoObjectCommand, BytesACommandDoesNotSetKeepTheirLastValue) {
+TEST(IoObjectCommand, TemplatesAreRefilledOnEveryUse) {
     ScriptIo io;
     for (int i = 0; i < 3; ++i) io.Good();
     ASSERT_TRUE(io.Read(g_buffer.data(), 4, 0x69, 0x00F0, 9));
@@ -114,9 +114,10 @@ TEST(IoObjectInquiry, ReadsTheHeadThenTheAnnouncedLengthBoundedByTheBuffer) {
         std::vector<uint8_t> buffer(c.length + 8, 0xEE);
         ASSERT_TRUE(io.Inquiry(buffer.data(), c.length, c.unit)) << int(c.byte4);
         ASSERT_EQ(io.sent.size(), 2u);
-        char first[21], second[21];
-        std::snprintf(first, sizeof first, "12%02X000005" "0000000000", c.unit << 5);
-        std::snprintf(second, sizeof second, "12%02X0000%02X0000000000", c.unit << 5, c.secondLength);
+        char first[32], second[32];
+        std::snprintf(first, sizeof first, "12%02X0000050000000000", unsigned(c.unit << 5) & 0xFF);
+        std::snprintf(second, sizeof second, "12%02X0000%02X0000000000", unsigned(c.unit << 5) & 0xFF,
+                      unsigned(c.secondLength));
         EXPECT_EQ(io.sent[0].block, first);
         EXPECT_EQ(io.sent[1].block, second);
         EXPECT_EQ(io.sent[1].readLength, c.secondLength);
@@ -265,7 +266,9 @@ TEST(IoObjectReadImage, PageEventsOfBothSidesFoldIntoOneResult) {
         const bool ret = io.ReadImage(c.front ? front.data() : nullptr, c.rear ? rear.data() : nullptr, 1000, 0,
                                       &outLength);
         EXPECT_EQ(ret, c.ret) << c.name;
-        if (!c.ret) EXPECT_EQ(io.dwErrorCode, c.code) << c.name;
+        if (!c.ret) {
+            EXPECT_EQ(io.dwErrorCode, c.code) << c.name;
+        }
         EXPECT_EQ(outLength, c.outLength) << c.name;
         size_t reads = 0;
         for (const auto& s : io.sent) reads += s.block.compare(0, 4, "2800") == 0;
@@ -303,7 +306,9 @@ TEST(IoObjectLock, AFailedCheckReopensTheDeviceOnce) {
         EXPECT_EQ(io.IoLockStart(), c.ret) << c.name;
         EXPECT_EQ(io.initializations, c.initializations) << c.name;
         EXPECT_EQ(io.DeviceInfo.Info.Address.Usb.wVID, 0x2E4B) << c.name << ": the kept record is re-used";
-        if (c.ret) EXPECT_EQ(io.dwErrorCode, 0u) << c.name;
+        if (c.ret) {
+            EXPECT_EQ(io.dwErrorCode, 0u) << c.name;
+        }
     }
 }
 

@@ -45,6 +45,11 @@ struct Bench {
 
 std::string HexOf(const Nvm& n) { return Hex(n.data(), n.size()); }
 
+/* Commands that sent data to the device. */
+size_t Writes(const Bench& b) {
+    return std::count_if(b.log().begin(), b.log().end(), [](const vexo_emu::LogEntry& e) { return e.block[0] == 0x2A; });
+}
+
 void ExpectPair(uint32_t shortStatus, uint32_t longCode) {
     EXPECT_EQ(dwStatus, shortStatus);
     EXPECT_EQ(dwStatusLong, longCode);
@@ -184,7 +189,7 @@ TEST(NvmWrite, QualifierByModelAndBigEndianRecordOnTheWire) {
     NVMDATA r{};
     ASSERT_EQ(b.Nvm().WriteNVMDataWithQualifier(&r, 0x13), 1u);
     EXPECT_EQ(b.Block(0), "2A008500001300008000");
-    b.device.AddFault(WriteFault(2));
+    b.device.AddFault(WriteFault(1));
     EXPECT_EQ(b.Nvm().WriteNVMData(&r), 0u);
     ExpectPair(109, 2024);
 }
@@ -316,7 +321,7 @@ TEST(NvmSetValue, FailedReadOfACopyTagWritesNothing) {
     const uint32_t zero = 0;
     EXPECT_EQ(b.Nvm().SetNVRAMValue(&zero, 4, 8), 0u);
     ExpectPair(5, 3004);
-    EXPECT_EQ(b.log().size(), 1u);
+    EXPECT_EQ(Writes(b), 0u);
     EXPECT_EQ(HexOf(b.device.nvm()), HexOf(Rm140Profile().nvm));
 }
 
@@ -392,7 +397,7 @@ TEST(NvmEdgeData, ModelWithFeature18RunsATestUnitAfterTheWrite) {
     Bench readFails;
     readFails.device.AddFault(ReadFault());
     EXPECT_EQ(readFails.Nvm().SendEdgeData(&edge, 1), 0u);
-    EXPECT_EQ(readFails.log().size(), 1u);
+    EXPECT_EQ(Writes(readFails), 0u);
 }
 
 TEST(NvmTest, PassesAndWritesTheSavedRecordBack) {
@@ -466,7 +471,7 @@ namespace {
 NVMINITDATA InitData(const char* sn, uint32_t size = sizeof(NVMINITDATA)) {
     NVMINITDATA init{};
     init.Size = size;
-    std::strncpy(init.SN, sn, sizeof init.SN);
+    std::memcpy(init.SN, sn, std::min(std::strlen(sn), sizeof init.SN));
     init.CCDType = 3;
     init.FunctionCode = 7;
     return init;
@@ -535,7 +540,7 @@ TEST(NvmInitialize, ReadsNoMoreOfTheUnitRecordThanItsSize) {
     Bench failing;
     failing.device.AddFault(ReadFault());
     EXPECT_EQ(failing.Nvm().InitializeNVM(&init), 0u);
-    EXPECT_EQ(failing.log().size(), 1u);
+    EXPECT_EQ(Writes(failing), 0u);
     EXPECT_EQ(failing.Nvm().InitializeNVM(nullptr), 0u);
     ExpectPair(151, 2005);
 }

@@ -44,7 +44,9 @@ TEST(UsbIODiscovery, BindsTheDeviceWhoseIdsAndSerialMatch) {
         ClientRun run = RunLldClient(bridge, With(c.open, {"tur"}));
         ASSERT_EQ(run.status, 0) << run.Text();
         EXPECT_EQ(run.Step("open"), c.want) << c.open[3];
-        if (c.want[1] == "1") EXPECT_EQ(run.Step("tur"), (std::vector<std::string>{"tur", "1", "0"}));
+        if (c.want[1] == "1") {
+            EXPECT_EQ(run.Step("tur"), (std::vector<std::string>{"tur", "1", "0"}));
+        }
         EXPECT_EQ(scanner.log().size(), c.want[1] == "1" ? 1u : 0u);
     }
 }
@@ -155,8 +157,9 @@ TEST(UsbIOFaults, TransferFaultsEndInSystemErrorWithoutHanging) {
         EXPECT_EQ(next, (std::vector<std::string>{"tur", c.recovers ? "1" : "0", c.recovers ? "0" : "2023"}))
             << c.fault;
         EXPECT_LT(ms, 10000) << c.fault;
-        if (!run.Step("buttons").empty())
+        if (!run.Step("buttons").empty()) {
             EXPECT_EQ(run.Step("buttons"), (std::vector<std::string>{"buttons", "0", "2023", "00000000000000"}));
+        }
     }
 }
 
