@@ -46,6 +46,12 @@ long jpgCropOutputChannels(long channels, long sequence) {
     return (sequence == 1 || sequence == 3) ? 3 : 4;
 }
 
+long jpgCropCoderSequence(long channels, long sequence) {
+    if (channels == 1) return 0;
+    if (sequence == 0) return channels == 3 ? 1 : 2;
+    return sequence;
+}
+
 bool jpgCropUseLibJpeg() { return jpgDoRunLibJPEG(0) != 0 && jpgImvaIsLibJPEGLoaded() != 0; }
 
 void jpgCropLibJpegFailed(long result) {
@@ -641,9 +647,10 @@ long JPGOvrJpegCrop(long lNumThreads, long lDoCrop, long lDoFixedSizeCrop, long 
                     CROP_LOG(kCropLogTrace, "Convert RAW image into Jpeg format.");
                     unsigned long size = 0;
                     long r = -1;
+                    const long coderSeq = jpgCropCoderSequence(lBitsPerPixel / 8, lChannelSeq);
                     if (jpgCropUseLibJpeg()) {
                         uint8_t id = 0;
-                        r = jpgLibJPEGEncoderInitialize(&id, 0x2C, lChannelSeq, lBitsPerPixel, lSrcWidth, lSrcHeight,
+                        r = jpgLibJPEGEncoderInitialize(&id, 0x2C, coderSeq, lBitsPerPixel, lSrcWidth, lSrcHeight,
                                                         lXResolution, lYResolution, &status);
                         if (r == 0) r = jpgLibJPEGEncoderWriteStrip(&id, pSrc, lSrcHeight, lSrcBytesPerLine, &status);
                         if (r == 0) r = jpgLibJPEGEncoderFinish(&id, &converted, &size, &status);
@@ -654,7 +661,7 @@ long JPGOvrJpegCrop(long lNumThreads, long lDoCrop, long lDoFixedSizeCrop, long 
                         FreeMemoryBlock(converted);
                         converted = nullptr;
                         size = 0;
-                        r = jpgEncoder(pSrc, &converted, 0, 0x2C, lBitsPerPixel, lChannelSeq, lSrcWidth, lSrcHeight,
+                        r = jpgEncoder(pSrc, &converted, 0, 0x2C, lBitsPerPixel, coderSeq, lSrcWidth, lSrcHeight,
                                        lSrcBytesPerLine, lXResolution, lYResolution, &size, &status);
                     }
                     if (r != 0 || size == 0 || !converted) {
@@ -727,10 +734,10 @@ long JPGOvrJpegCrop(long lNumThreads, long lDoCrop, long lDoFixedSizeCrop, long 
         JpgCropOutput::Layout layout;
         layout.inChannels = channels;
         layout.outChannels = jpgCropOutputChannels(channels, lDesRGBChannelSeq);
-        layout.outSeq = lDesRGBChannelSeq;
+        layout.outSeq = jpgCropCoderSequence(layout.outChannels, lDesRGBChannelSeq);
         int msg = jpgGetRGBChannelSequence(static_cast<int>(channels), static_cast<int>(inSeq), layout.inPos);
         if (msg == JPGMsg_Ok)
-            msg = jpgGetRGBChannelSequence(static_cast<int>(layout.outChannels), static_cast<int>(lDesRGBChannelSeq),
+            msg = jpgGetRGBChannelSequence(static_cast<int>(layout.outChannels), static_cast<int>(layout.outSeq),
                                            layout.outPos);
         if (msg != JPGMsg_Ok) {
             result = jpgGetImvaMessage(msg, &status);

@@ -50,6 +50,10 @@ JpgCropQuality jpgCropQuality(long packed, bool jpegOutput);
 /* Channels of the output for a page of `channels` and an output sequence code. */
 long jpgCropOutputChannels(long channels, long sequence);
 
+/* The sequence code that tells a coder the row layout of `channels`-byte
+ * pixels: code 0 means "keep" for colour pages, not gray. */
+long jpgCropCoderSequence(long channels, long sequence);
+
 /* libjpeg while its switch is on and a library is loaded, else the own coder. */
 bool jpgCropUseLibJpeg();
 

@@ -212,8 +212,10 @@ long JPGOvrJpegCropStrip(long lNumThreads, long lDoCrop, long lDoFixedSizeCrop, 
             fail(-4003, -1007);
             break;
         }
+        /* The fixed size is read on the first call; later calls take the
+         * geometry from the page state (JPEG output reports a stride of 0). */
         bool fixed = lDoFixedSizeCrop != 0;
-        if (fixed && (plDesWidth[0] < 1 || plDesHeight[0] < 1 || !plDesBytesPerLine || plDesBytesPerLine[0] < 1)) {
+        if (fixed && crop.nNowPosOfPage < 1 && (plDesWidth[0] < 1 || plDesHeight[0] < 1 || !plDesBytesPerLine || plDesBytesPerLine[0] < 1)) {
             STRIP_LOG(kCropLogError,
                       "Warning!!Wrong arugments. Disable FixedSizeCrop mode. plDesWidth[0]=%d, plDesHeight[0]=%d, "
                       "plDesBytesPerLine[0]=%d",
@@ -232,12 +234,12 @@ long JPGOvrJpegCropStrip(long lNumThreads, long lDoCrop, long lDoFixedSizeCrop, 
         JpgCropOutput::Layout layout;
         layout.inChannels = channels;
         layout.outChannels = jpgCropOutputChannels(channels, lDesRGBChannelSeq);
-        layout.outSeq = lDesRGBChannelSeq;
+        layout.outSeq = jpgCropCoderSequence(layout.outChannels, lDesRGBChannelSeq);
         int msg = static_cast<unsigned long>(lDesRGBChannelSeq) > 5
                       ? JPGMsg_WrongArg
                       : jpgGetRGBChannelSequence(static_cast<int>(channels), crop.nChannelSeq, layout.inPos);
         if (msg == JPGMsg_Ok)
-            msg = jpgGetRGBChannelSequence(static_cast<int>(layout.outChannels), static_cast<int>(lDesRGBChannelSeq),
+            msg = jpgGetRGBChannelSequence(static_cast<int>(layout.outChannels), static_cast<int>(layout.outSeq),
                                            layout.outPos);
         if (msg != JPGMsg_Ok) {
             result = jpgGetImvaMessage(msg, &status);

@@ -1,0 +1,28 @@
+/* Cores of the library's crop-deskew exports that the JPEG crop engine
+ * calls. Until the crop-deskew engine is built they answer "not supported"
+ * (status -1014, result -4002). */
+#ifndef IMVA_INTERFACE_INT_H
+#define IMVA_INTERFACE_INT_H
+
+#include <stdint.h>
+
+#include "../core/ImvaRecords.h"
+
+namespace imva {
+
+/* Crops and deskews the raw page of pNi->InImage; allocates *pDes when null,
+ * writes OutImage.ImageWidth and ImageHeight and the skew angle. */
+long INT_DeskewCrop(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, LDOCUMENTINFO* pDocInfo, long* pStatus);
+/* Input side of the continuous crop: *plRequestLines receives the lines of
+ * the next page needed to finish this one (0 for none). */
+long INT_DeskewCropCont(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, LDOCUMENTINFO* pDocInfo, long* pStatus,
+                        long* plRequestLines);
+/* Output side of the continuous crop, with lHeadLines raw lines of the next page (or null). */
+long INT_GetDeskewCropContImage(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, const uint8_t* pHead,
+                                long* pStatus, long lHeadLines);
+/* Fills the margins of OutImage.Edge as OutImage.EdgeCleanup asks, in place on *pDes. */
+long INT_EdgeCleanup(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, void* pReserved, long* pStatus);
+
+}  // namespace imva
+
+#endif
