@@ -178,62 +178,45 @@ JPG_INLINE void EncodeDC(BitWriter& w, int32_t diff, const JPGHuffTb* table) {
 
 inline int32_t Scale(int32_t x, int32_t c) { return (x * c) >> 8; }
 
+/* One 8-point fast integer AAN forward DCT of in[0], in[kStride], ...,
+ * in[7 * kStride] into out[0] to out[7]. Every input is read before the first
+ * output is written, so out may be in (kStride 1: in place). */
+template <int kStride>
+JPG_INLINE void ForwardDCT8(const int32_t* in, int32_t* out) {
+    const int32_t t0 = in[0] + in[7 * kStride], t7 = in[0] - in[7 * kStride];
+    const int32_t t1 = in[kStride] + in[6 * kStride], t6 = in[kStride] - in[6 * kStride];
+    const int32_t t2 = in[2 * kStride] + in[5 * kStride], t5 = in[2 * kStride] - in[5 * kStride];
+    const int32_t t3 = in[3 * kStride] + in[4 * kStride], t4 = in[3 * kStride] - in[4 * kStride];
+
+    const int32_t e10 = t0 + t3, e13 = t0 - t3, e11 = t1 + t2, e12 = t1 - t2;
+    out[0] = e10 + e11;
+    out[4] = e10 - e11;
+    const int32_t z1 = Scale(e12 + e13, 181);
+    out[2] = e13 + z1;
+    out[6] = e13 - z1;
+
+    const int32_t o10 = t4 + t5, o11 = t5 + t6, o12 = t6 + t7;
+    const int32_t z5 = Scale(o10 - o12, 98);
+    const int32_t z2 = Scale(o10, 139) + z5;
+    const int32_t z4 = Scale(o12, 334) + z5;
+    const int32_t z3 = Scale(o11, 181);
+    const int32_t z11 = t7 + z3, z13 = t7 - z3;
+    out[5] = z13 + z2;
+    out[3] = z13 - z2;
+    out[1] = z11 + z4;
+    out[7] = z11 - z4;
+}
+
 /* Fast integer AAN forward DCT, rows then columns, in place; the column pass
  * divides each coefficient by its divisor, truncating toward zero. The
  * quotient is taken as a single-precision division of x +- 0.5, exact for
  * the magnitudes a DCT of 8-bit samples produces (below 2^22). */
 JPG_INLINE void ForwardDCTQuantise(int32_t* block, const int32_t* divisors) {
-    for (int r = 0; r < 8; ++r) {
-        int32_t* d = block + 8 * r;
-        const int32_t t0 = d[0] + d[7], t7 = d[0] - d[7];
-        const int32_t t1 = d[1] + d[6], t6 = d[1] - d[6];
-        const int32_t t2 = d[2] + d[5], t5 = d[2] - d[5];
-        const int32_t t3 = d[3] + d[4], t4 = d[3] - d[4];
-
-        const int32_t e10 = t0 + t3, e13 = t0 - t3, e11 = t1 + t2, e12 = t1 - t2;
-        d[0] = e10 + e11;
-        d[4] = e10 - e11;
-        const int32_t z1 = Scale(e12 + e13, 181);
-        d[2] = e13 + z1;
-        d[6] = e13 - z1;
-
-        const int32_t o10 = t4 + t5, o11 = t5 + t6, o12 = t6 + t7;
-        const int32_t z5 = Scale(o10 - o12, 98);
-        const int32_t z2 = Scale(o10, 139) + z5;
-        const int32_t z4 = Scale(o12, 334) + z5;
-        const int32_t z3 = Scale(o11, 181);
-        const int32_t z11 = t7 + z3, z13 = t7 - z3;
-        d[5] = z13 + z2;
-        d[3] = z13 - z2;
-        d[1] = z11 + z4;
-        d[7] = z11 - z4;
-    }
+    for (int r = 0; r < 8; ++r) ForwardDCT8<1>(block + 8 * r, block + 8 * r);
     for (int c = 0; c < 8; ++c) {
         int32_t* d = block + c;
-        const int32_t t0 = d[0] + d[56], t7 = d[0] - d[56];
-        const int32_t t1 = d[8] + d[48], t6 = d[8] - d[48];
-        const int32_t t2 = d[16] + d[40], t5 = d[16] - d[40];
-        const int32_t t3 = d[24] + d[32], t4 = d[24] - d[32];
-
         int32_t out[8];
-        const int32_t e10 = t0 + t3, e13 = t0 - t3, e11 = t1 + t2, e12 = t1 - t2;
-        out[0] = e10 + e11;
-        out[4] = e10 - e11;
-        const int32_t z1 = Scale(e12 + e13, 181);
-        out[2] = e13 + z1;
-        out[6] = e13 - z1;
-
-        const int32_t o10 = t4 + t5, o11 = t5 + t6, o12 = t6 + t7;
-        const int32_t z5 = Scale(o10 - o12, 98);
-        const int32_t z2 = Scale(o10, 139) + z5;
-        const int32_t z4 = Scale(o12, 334) + z5;
-        const int32_t z3 = Scale(o11, 181);
-        const int32_t z11 = t7 + z3, z13 = t7 - z3;
-        out[5] = z13 + z2;
-        out[3] = z13 - z2;
-        out[1] = z11 + z4;
-        out[7] = z11 - z4;
-
+        ForwardDCT8<8>(d, out);
         for (int k = 0; k < 8; ++k) {
             const float x = static_cast<float>(out[k]) + (out[k] < 0 ? -0.5f : 0.5f);
             d[8 * k] = static_cast<int32_t>(x / static_cast<float>(divisors[8 * k + c]));

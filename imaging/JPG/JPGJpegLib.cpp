@@ -219,6 +219,49 @@ void jpgLibJPEGEmit_Message(j_common_ptr cinfo, int msgLevel) {
     RecordMessage(cinfo, true);
 }
 
+long jpgLibJPEGOut(const char* func, long result, long status, long* pStatus) {
+    if (pStatus) *pStatus = status;
+    MDBG(kLjLogExit, "", "", "[%s:%d] %s Out: lOut=%d, lStatus=%d\n", kSrc, __LINE__, func,
+         static_cast<int>(result), static_cast<int>(status));
+    return result;
+}
+
+long jpgLibJPEGRefuse(const char* func, uint8_t* pbyId, long result, long status, long* pStatus) {
+    jpgLibJPEGDropCallerCoder(pbyId);
+    return jpgLibJPEGOut(func, result, status, pStatus);
+}
+
+long jpgLibJPEGRefuseNotLoaded(const char* func, uint8_t* pbyId, long* pStatus) {
+    MDBG(kLjLogError, "", "", "[%s:%d] %s Error!!LibJPEG isn't loaded.\n", kSrc, __LINE__, func);
+    return jpgLibJPEGRefuse(func, pbyId, -4005, -1015, pStatus);
+}
+
+long jpgLibJPEGRefuseNoIdAddress(const char* func, long* pStatus) {
+    MDBG(kLjLogError, "", "", "[%s:%d] %s Error!!Illegal image Id address: pbyId=%p\n", kSrc, __LINE__, func,
+         static_cast<void*>(nullptr));
+    return jpgLibJPEGOut(func, -4000, -1015, pStatus);
+}
+
+long jpgLibJPEGRefuseIdRange(const char* func, uint8_t* pbyId, long* pStatus) {
+    MDBG(kLjLogError, "", "", "[%s:%d] %s Error!!Illegal image Id: byId=%d\n", kSrc, __LINE__, func, *pbyId);
+    *pbyId = 0;
+    return jpgLibJPEGOut(func, -4000, -1015, pStatus);
+}
+
+long jpgLibJPEGRefuseSequence(const char* func, uint8_t* pbyId, long* pStatus) {
+    MDBG(kLjLogError, "", "", "[%s:%d] %s Error!!Wrong calling sequence. byId=%d\n", kSrc, __LINE__, func, *pbyId);
+    return jpgLibJPEGRefuse(func, pbyId, -4005, -1015, pStatus);
+}
+
+uint8_t* jpgLibJPEGAllocate(const char* func, void* (*allocate)(void*, uint32_t), uint64_t size) {
+    uint8_t* block =
+        size <= UINT32_MAX ? static_cast<uint8_t*>(allocate(nullptr, static_cast<uint32_t>(size))) : nullptr;
+    if (!block)
+        MDBG(kLjLogError, "", "", "[%s:%d] %s Error!!MSGOut: %d, Allocate size: %u\n", kSrc, __LINE__, func, -4001,
+             static_cast<unsigned>(size));
+    return block;
+}
+
 jpeg_error_mgr* jpgLibJPEGInitErrorManager(JpgErrorManager* err) {
     jpeg_error_mgr* mgr = LibJPEG_jpeg_std_error(&err->pub);
     mgr->error_exit = jpgLibJPEGError_Exit;

@@ -70,6 +70,31 @@ void jpgLibJPEGError_Message(j_common_ptr cinfo);
  * success; trace messages are ignored. */
 void jpgLibJPEGEmit_Message(j_common_ptr cinfo, int msgLevel);
 
+/* The return of a libjpeg stage entry point: hands `status` to *pStatus (when
+ * given), logs the outcome for `func` and returns `result`. */
+long jpgLibJPEGOut(const char* func, long result, long status, long* pStatus);
+
+/* A refused call: takes the caller's id away (pbyId may be null) and returns
+ * `result` and `status` through jpgLibJPEGOut. */
+long jpgLibJPEGRefuse(const char* func, uint8_t* pbyId, long result, long status, long* pStatus);
+
+/* Refusals shared by the libjpeg stage entry points; each logs for `func` and
+ * returns through jpgLibJPEGOut with -4005 / -1015 (NotLoaded, Sequence) or
+ * -4000 / -1015 (NoIdAddress, IdRange).
+ * NotLoaded: no library is loaded; the caller's id (pbyId may be null) is taken away.
+ * NoIdAddress: the caller gave no id address.
+ * IdRange: the id lies beyond the stages' ids; the caller's id becomes 0.
+ * Sequence: the id names no open coder of the kind the call needs; the
+ * caller's id is taken away. */
+long jpgLibJPEGRefuseNotLoaded(const char* func, uint8_t* pbyId, long* pStatus);
+long jpgLibJPEGRefuseNoIdAddress(const char* func, long* pStatus);
+long jpgLibJPEGRefuseIdRange(const char* func, uint8_t* pbyId, long* pStatus);
+long jpgLibJPEGRefuseSequence(const char* func, uint8_t* pbyId, long* pStatus);
+
+/* Allocates `size` bytes with `allocate`; null, and logged for `func`, when
+ * the allocation fails or the size does not fit 32 bits. */
+uint8_t* jpgLibJPEGAllocate(const char* func, void* (*allocate)(void*, uint32_t), uint64_t size);
+
 /* Sets up the slot's error manager with the hooks above; returns it for cinfo->err. */
 jpeg_error_mgr* jpgLibJPEGInitErrorManager(JpgErrorManager* err);
 

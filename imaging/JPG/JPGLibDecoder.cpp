@@ -22,25 +22,7 @@ struct Layout {
 constexpr Layout kLayouts[6] = {{1, 0, 0, 0, -1}, {3, 0, 1, 2, -1}, {4, 0, 1, 2, 3},
                                 {3, 2, 1, 0, -1}, {4, 2, 1, 0, 3},  {4, 1, 2, 3, 0}};
 
-long Out(const char* func, long result, long status, long* pStatus) {
-    if (pStatus) *pStatus = status;
-    MDBG(kLjLogExit, "", "", "[%s:%d] %s Out: lOut=%d, lStatus=%d\n", kSrc, __LINE__, func,
-         static_cast<int>(result), static_cast<int>(status));
-    return result;
-}
-
-/* Takes the caller's id away; a coder it names is released with it, so that a
- * refused call never leaves an unreachable open coder behind. */
-void DropCallerCoder(uint8_t* pbyId) {
-    if (!pbyId) return;
-    if (*pbyId >= 1 && *pbyId <= kJpgLibStageMaxId && nljCoderType[*pbyId] != kJpgCoderFree)
-        jpgReset(pbyId, 0);
-    *pbyId = 0;
-}
-
-bool IsOpenDecompressor(uint8_t id) {
-    return id >= 1 && id <= kJpgLibStageMaxId && nljCoderType[id] == kJpgCoderDecompress;
-}
+bool IsOpenDecompressor(uint8_t id) { return jpgLibJPEGIsOpenCoder(id, kJpgCoderDecompress); }
 
 /* Bits per pixel of the slot's output layout. */
 long BitsOf(uint8_t id) {
@@ -107,42 +89,25 @@ long jpgLibJPEGDecoderInitialize(uint8_t* pbyId, const uint8_t* pbyJFIF, unsigne
     IMVA_LOG(kLjLogEntry, kSrc, "In: pbyJFIF=%p, ulJFIFSize=%u\n", static_cast<const void*>(pbyJFIF),
              static_cast<unsigned>(ulJFIFSize));
     IMVA_LOG(kLjLogEntry, kSrc, "In: lChannelSeq=%d\n", static_cast<int>(lChannelSeq));
-    long result = 0;
-    long status = 0;
-    const auto refuse = [&](long r, long s) {
-        DropCallerCoder(pbyId);
-        result = r;
-        status = s;
-    };
-    if (!jpgImvaIsLibJPEGLoaded()) {
-        IMVA_LOG(kLjLogError, kSrc, "Error!!LibJPEG isn't loaded.\n");
-        refuse(-4005, -1015);
-    } else if (!pbyJFIF || ulJFIFSize == 0) {
+    if (!jpgImvaIsLibJPEGLoaded()) return jpgLibJPEGRefuseNotLoaded(__func__, pbyId, pStatus);
+    if (!pbyJFIF || ulJFIFSize == 0) {
         IMVA_LOG(kLjLogError, kSrc, "Error!!Bad value: pbyJFIF=%p, ulJFIFSize=%u\n",
                  static_cast<const void*>(pbyJFIF), static_cast<unsigned>(ulJFIFSize));
-        refuse(-4003, -1007);
-    } else if (static_cast<unsigned long>(lChannelSeq) > 5) {
-        IMVA_LOG(kLjLogError, kSrc, "Error!!Bad value: lChannelSeq=%d\n", static_cast<int>(lChannelSeq));
-        refuse(-4003, -1007);
-    } else if (!pbyId) {
-        IMVA_LOG(kLjLogError, kSrc, "Error!!Illegal image Id address: pbyId=%p\n", static_cast<void*>(pbyId));
-        refuse(-4000, -1015);
-    } else if (*pbyId > kJpgLibStageMaxId) {
-        IMVA_LOG(kLjLogError, kSrc, "Error!!Illegal image Id: byId=%d\n", *pbyId);
-        refuse(-4000, -1015);
+        return jpgLibJPEGRefuse(__func__, pbyId, -4003, -1007, pStatus);
     }
-    if (result != 0) return Out(__func__, result, status, pStatus);
+    if (static_cast<unsigned long>(lChannelSeq) > 5) {
+        IMVA_LOG(kLjLogError, kSrc, "Error!!Bad value: lChannelSeq=%d\n", static_cast<int>(lChannelSeq));
+        return jpgLibJPEGRefuse(__func__, pbyId, -4003, -1007, pStatus);
+    }
+    if (!pbyId) return jpgLibJPEGRefuseNoIdAddress(__func__, pStatus);
+    if (*pbyId > kJpgLibStageMaxId) return jpgLibJPEGRefuseIdRange(__func__, pbyId, pStatus);
 
-    DropCallerCoder(pbyId);
+    long status = 0;
     uint8_t id = 0;
-    result = jpgAssign(&id, &status);
-    if (result != 0) return Out(__func__, result, status, pStatus);
+    long result = jpgLibJPEGOpenSlot(pbyId, kJpgCoderDecompress, &id, &status);
+    if (result != 0) return jpgLibJPEGOut(__func__, result, status, pStatus);
 
     IMVA_LOG(kLjLogSlot, kSrc, "Set variables: Id=%d\n", id);
-    jpgFreeSlotBuffer(id);
-    memset(strljLastErrorMsg[id], 0, sizeof strljLastErrorMsg[id]);
-    nljCoderType[id] = kJpgCoderDecompress;
-    lljImagePosY[id] = 0;
     lljChannelSeq[id] = 0;
     jpeg_decompress_struct* cinfo = &ljJDS[id];
     JpgErrorManager& err = ljJDSErr[id];
@@ -151,6 +116,17 @@ long jpgLibJPEGDecoderInitialize(uint8_t* pbyId, const uint8_t* pbyJFIF, unsigne
     cinfo->err = jpgLibJPEGInitErrorManager(&err);
     const auto step = [&](bool completed) {
         return jpgLibJPEGAfterCall(__func__, id, id, completed, false, &result, &status);
+    };
+    /* The step of a call that tells its success: one that completed without
+     * success fails the stream as malformed before the slot check. */
+    const char* const func = __func__;
+    const auto formatStep = [&](bool completed, bool succeeded) {
+        if (!completed || succeeded) return step(completed);
+        MDBG(kLjLogError, "", "", "[%s:%d] %s Error!!Wrong jpeg format.\n", kSrc, __LINE__, func);
+        result = -4005;
+        status = -1007;
+        step(completed);
+        return false;
     };
     IMVA_LOG(kLjLogSetUp, kSrc, "Set LibJPEG_jpeg_CreateDecompress()\n");
     bool ok = step(jpgLibJPEGGuard(err, [&] {
@@ -165,13 +141,7 @@ long jpgLibJPEGDecoderInitialize(uint8_t* pbyId, const uint8_t* pbyJFIF, unsigne
         IMVA_LOG(kLjLogSetUp, kSrc, "Set LibJPEG_jpeg_read_header()\n");
         int header = 0;
         const bool completed = jpgLibJPEGGuard(err, [&] { header = LibJPEG_jpeg_read_header(cinfo, TRUE); });
-        if (completed && header != JPEG_HEADER_OK) {
-            IMVA_LOG(kLjLogError, kSrc, "Error!!Wrong jpeg format.\n");
-            result = -4005;
-            status = -1007;
-            ok = false;
-        }
-        ok = step(completed) && ok;
+        ok = formatStep(completed, header == JPEG_HEADER_OK);
     }
     if (ok) {
         if (cinfo->num_components == 1) {
@@ -189,13 +159,7 @@ long jpgLibJPEGDecoderInitialize(uint8_t* pbyId, const uint8_t* pbyJFIF, unsigne
         IMVA_LOG(kLjLogSlot, kSrc, "LibJPEG_jpeg_start_decompress: Id=%d\n", id);
         boolean started = FALSE;
         const bool completed = jpgLibJPEGGuard(err, [&] { started = LibJPEG_jpeg_start_decompress(cinfo); });
-        if (completed && !started) {
-            IMVA_LOG(kLjLogError, kSrc, "Error!!Wrong jpeg format.\n");
-            result = -4005;
-            status = -1007;
-            ok = false;
-        }
-        ok = step(completed) && ok;
+        ok = formatStep(completed, started != FALSE);
     }
     if (ok) {
         IMVA_LOG(kLjLogSlot, kSrc, "Check image info: Id=%d\n", id);
@@ -226,7 +190,7 @@ long jpgLibJPEGDecoderInitialize(uint8_t* pbyId, const uint8_t* pbyJFIF, unsigne
     } else {
         *pbyId = id;
     }
-    return Out(__func__, result, status, pStatus);
+    return jpgLibJPEGOut(__func__, result, status, pStatus);
 }
 
 long jpgLibJPEGDecoderReadStrip(uint8_t* pbyId, uint8_t** pbyBuffer, long lLinesNum, long lBytesPerLine,
@@ -236,27 +200,15 @@ long jpgLibJPEGDecoderReadStrip(uint8_t* pbyId, uint8_t** pbyBuffer, long lLines
              static_cast<void*>(pbyBuffer));
     IMVA_LOG(kLjLogEntry, kSrc, "In: lLinesNum=%d, lBytesPerLine=%d\n", static_cast<int>(lLinesNum),
              static_cast<int>(lBytesPerLine));
-    if (!jpgImvaIsLibJPEGLoaded()) {
-        IMVA_LOG(kLjLogError, kSrc, "Error!!LibJPEG isn't loaded.\n");
-        DropCallerCoder(pbyId);
-        return Out(__func__, -4005, -1015, pStatus);
-    }
+    if (!jpgImvaIsLibJPEGLoaded()) return jpgLibJPEGRefuseNotLoaded(__func__, pbyId, pStatus);
     if (!pbyBuffer || lBytesPerLine < 1) {
         IMVA_LOG(kLjLogError, kSrc, "Error!!Bad value: pbyBuffer=%p, lLinesNum=%d, lBytesPerLine=%d\n",
                  static_cast<void*>(pbyBuffer), static_cast<int>(lLinesNum), static_cast<int>(lBytesPerLine));
-        DropCallerCoder(pbyId);
-        return Out(__func__, -4003, -1007, pStatus);
+        return jpgLibJPEGRefuse(__func__, pbyId, -4003, -1007, pStatus);
     }
-    if (!pbyId) {
-        IMVA_LOG(kLjLogError, kSrc, "Error!!Illegal image Id address: pbyId=%p\n", static_cast<void*>(pbyId));
-        return Out(__func__, -4000, -1015, pStatus);
-    }
+    if (!pbyId) return jpgLibJPEGRefuseNoIdAddress(__func__, pStatus);
     /* Only an open decompressor may be read: any other slot has no usable object. */
-    if (!IsOpenDecompressor(*pbyId)) {
-        IMVA_LOG(kLjLogError, kSrc, "Error!!Wrong calling sequence. byId=%d\n", *pbyId);
-        DropCallerCoder(pbyId);
-        return Out(__func__, -4005, -1015, pStatus);
-    }
+    if (!IsOpenDecompressor(*pbyId)) return jpgLibJPEGRefuseSequence(__func__, pbyId, pStatus);
 
     const uint8_t id = *pbyId;
     jpeg_decompress_struct* cinfo = &ljJDS[id];
@@ -277,24 +229,22 @@ long jpgLibJPEGDecoderReadStrip(uint8_t* pbyId, uint8_t** pbyBuffer, long lLines
     if (width * layout.bytes > static_cast<uint64_t>(lBytesPerLine)) {
         IMVA_LOG(kLjLogError, kSrc, "Error!!Bad value: lBytesPerLine=%d\n", static_cast<int>(lBytesPerLine));
         jpgReset(pbyId, 0);
-        return Out(__func__, -4003, -1007, pStatus);
+        return jpgLibJPEGOut(__func__, -4003, -1007, pStatus);
     }
     /* Nothing left to read: no block is allocated either. */
     if (n < 1 || done >= height) {
         IMVA_LOG(kLjLogSlot, kSrc, "DecoderReadStrip: Id=%d\n", id);
         IMVA_LOG(kLjLogEntry, kSrc, "Out: pbyId[0]=%d\n", id);
-        return Out(__func__, 0, 0, pStatus);
+        return jpgLibJPEGOut(__func__, 0, 0, pStatus);
     }
 
     uint8_t* allocated = nullptr;
     if (!*pbyBuffer) {
         const uint64_t size = static_cast<uint64_t>(n) * static_cast<uint64_t>(lBytesPerLine);
-        allocated = size <= UINT32_MAX ? static_cast<uint8_t*>(jpgAllocateRetryExt(nullptr, static_cast<uint32_t>(size)))
-                                       : nullptr;
+        allocated = jpgLibJPEGAllocate(__func__, jpgAllocateRetryExt, size);
         if (!allocated) {
-            IMVA_LOG(kLjLogError, kSrc, "Error!!MSGOut: %d, Allocate size: %u\n", -4001, static_cast<unsigned>(size));
             jpgReset(pbyId, 0);
-            return Out(__func__, -4001, -1012, pStatus);
+            return jpgLibJPEGOut(__func__, -4001, -1012, pStatus);
         }
         *pbyBuffer = allocated;
     }
@@ -346,32 +296,17 @@ long jpgLibJPEGDecoderReadStrip(uint8_t* pbyId, uint8_t** pbyBuffer, long lLines
         }
         jpgReset(pbyId, 0);
     }
-    return Out(__func__, result, status, pStatus);
+    return jpgLibJPEGOut(__func__, result, status, pStatus);
 }
 
 long jpgLibJPEGDecoderFinish(uint8_t* pbyId, long* pStatus) {
     IMVA_LOG(kLjLogEntry, kSrc, "In\n");
     IMVA_LOG(kLjLogEntry, kSrc, "In: pbyId=%p\n", static_cast<void*>(pbyId));
-    if (!jpgImvaIsLibJPEGLoaded()) {
-        IMVA_LOG(kLjLogError, kSrc, "Error!!LibJPEG isn't loaded.\n");
-        DropCallerCoder(pbyId);
-        return Out(__func__, -4005, -1015, pStatus);
-    }
-    if (!pbyId) {
-        IMVA_LOG(kLjLogError, kSrc, "Error!!Illegal image Id address: pbyId=%p\n", static_cast<void*>(pbyId));
-        return Out(__func__, -4000, -1015, pStatus);
-    }
-    if (*pbyId == 0) return Out(__func__, 0, 0, pStatus);
-    if (*pbyId > kJpgLibStageMaxId) {
-        IMVA_LOG(kLjLogError, kSrc, "Error!!Illegal image Id: byId=%d\n", *pbyId);
-        *pbyId = 0;
-        return Out(__func__, -4000, -1015, pStatus);
-    }
-    if (!IsOpenDecompressor(*pbyId)) {
-        IMVA_LOG(kLjLogError, kSrc, "Error!!Wrong calling sequence. byId=%d\n", *pbyId);
-        DropCallerCoder(pbyId);
-        return Out(__func__, -4005, -1015, pStatus);
-    }
+    if (!jpgImvaIsLibJPEGLoaded()) return jpgLibJPEGRefuseNotLoaded(__func__, pbyId, pStatus);
+    if (!pbyId) return jpgLibJPEGRefuseNoIdAddress(__func__, pStatus);
+    if (*pbyId == 0) return jpgLibJPEGOut(__func__, 0, 0, pStatus);
+    if (*pbyId > kJpgLibStageMaxId) return jpgLibJPEGRefuseIdRange(__func__, pbyId, pStatus);
+    if (!IsOpenDecompressor(*pbyId)) return jpgLibJPEGRefuseSequence(__func__, pbyId, pStatus);
 
     const uint8_t id = *pbyId;
     jpeg_decompress_struct* cinfo = &ljJDS[id];
@@ -405,7 +340,7 @@ long jpgLibJPEGDecoderFinish(uint8_t* pbyId, long* pStatus) {
     }
     IMVA_LOG(kLjLogEntry, kSrc, "Out: pbyId[0]=%d\n", 0);
     jpgReset(pbyId, 0);
-    return Out(__func__, result, status, pStatus);
+    return jpgLibJPEGOut(__func__, result, status, pStatus);
 }
 
 long jpgLibJPEGDecoderGetImageInfo(uint8_t* pbyId, const uint8_t* pbyJFIF, unsigned long ulJFIFSize,
@@ -414,17 +349,12 @@ long jpgLibJPEGDecoderGetImageInfo(uint8_t* pbyId, const uint8_t* pbyJFIF, unsig
     IMVA_LOG(kLjLogEntry, kSrc, "In\n");
     IMVA_LOG(kLjLogEntry, kSrc, "In: pbyId=%p, pbyJFIF=%p, ulJFIFSize=%u\n", static_cast<void*>(pbyId),
              static_cast<const void*>(pbyJFIF), static_cast<unsigned>(ulJFIFSize));
-    if (!jpgImvaIsLibJPEGLoaded()) {
-        IMVA_LOG(kLjLogError, kSrc, "Error!!LibJPEG isn't loaded.\n");
-        return Out(__func__, -4005, -1015, pStatus);
-    }
-    if (!pbyId) {
-        IMVA_LOG(kLjLogError, kSrc, "Error!!Illegal image Id address: pbyId=%p\n", static_cast<void*>(pbyId));
-        return Out(__func__, -4000, -1015, pStatus);
-    }
+    /* An enquiry: a refusal leaves the caller's id as it is. */
+    if (!jpgImvaIsLibJPEGLoaded()) return jpgLibJPEGRefuseNotLoaded(__func__, nullptr, pStatus);
+    if (!pbyId) return jpgLibJPEGRefuseNoIdAddress(__func__, pStatus);
     if (*pbyId > kJpgLibStageMaxId) {
         IMVA_LOG(kLjLogError, kSrc, "Error!!Illegal image Id: byId=%d\n", *pbyId);
-        return Out(__func__, -4000, -1015, pStatus);
+        return jpgLibJPEGOut(__func__, -4000, -1015, pStatus);
     }
     long result = 0;
     long status = 0;
@@ -432,7 +362,7 @@ long jpgLibJPEGDecoderGetImageInfo(uint8_t* pbyId, const uint8_t* pbyJFIF, unsig
         if (!pbyJFIF || ulJFIFSize == 0) {
             IMVA_LOG(kLjLogError, kSrc, "Error!!Bad value: pbyJFIF=%p, ulJFIFSize=%u\n",
                      static_cast<const void*>(pbyJFIF), static_cast<unsigned>(ulJFIFSize));
-            return Out(__func__, -4003, -1007, pStatus);
+            return jpgLibJPEGOut(__func__, -4003, -1007, pStatus);
         }
         uint8_t temporary = 0;
         result = jpgLibJPEGDecoderInitialize(&temporary, pbyJFIF, ulJFIFSize, 0, plBitsPerPixel, plWidth, plHeight,
@@ -441,12 +371,12 @@ long jpgLibJPEGDecoderGetImageInfo(uint8_t* pbyId, const uint8_t* pbyJFIF, unsig
             jpgLibJPEGDecoderFinish(&temporary, nullptr);
             jpgReset(&temporary, 0);
         }
-        return Out(__func__, result, status, pStatus);
+        return jpgLibJPEGOut(__func__, result, status, pStatus);
     }
     const uint8_t id = *pbyId;
     IMVA_LOG(kLjLogSlot, kSrc, "Output information: Id=%d\n", id);
     ReportImage(__func__, id, plBitsPerPixel, plWidth, plHeight, plResolutionX, plResolutionY, &result, &status);
-    return Out(__func__, result, status, pStatus);
+    return jpgLibJPEGOut(__func__, result, status, pStatus);
 }
 
 }  // namespace imva

@@ -21,26 +21,8 @@ struct Layout {
 };
 constexpr Layout kLayouts[6] = {{1, 0, 0, 0}, {3, 0, 1, 2}, {4, 0, 1, 2}, {3, 2, 1, 0}, {4, 2, 1, 0}, {4, 1, 2, 3}};
 
-long Out(const char* func, long result, long status, long* pStatus) {
-    if (pStatus) *pStatus = status;
-    MDBG(kLjLogExit, "", "", "[%s:%d] %s Out: lOut=%d, lStatus=%d\n", kSrc, __LINE__, func,
-         static_cast<int>(result), static_cast<int>(status));
-    return result;
-}
-
-/* Takes the caller's id away; a coder it names is released with it, so that a
- * refused call never leaves an unreachable open coder behind. */
-void DropCallerCoder(uint8_t* pbyId) {
-    if (!pbyId) return;
-    if (*pbyId >= 1 && *pbyId <= kJpgLibStageMaxId && nljCoderType[*pbyId] != kJpgCoderFree)
-        jpgReset(pbyId, 0);
-    *pbyId = 0;
-}
-
 /* The caller's id names an open compression coder. */
-bool IsOpenCompressor(uint8_t id) {
-    return id >= 1 && id <= kJpgLibStageMaxId && nljCoderType[id] == kJpgCoderCompress;
-}
+bool IsOpenCompressor(uint8_t id) { return jpgLibJPEGIsOpenCoder(id, kJpgCoderCompress); }
 
 }  // namespace
 
@@ -59,50 +41,35 @@ long jpgLibJPEGEncoderInitialize(uint8_t* pbyId, long lQuality, long lChannelSeq
     static constexpr int kSamplingCodes[8] = {32, 0, 16, 48, 255, 255, 255, 255};
     const int sampling = kSamplingCodes[(lQuality >> 4) & 7];
 
-    long result = 0;
-    long status = 0;
-    const auto refuse = [&](long r, long s) {
-        DropCallerCoder(pbyId);
-        result = r;
-        status = s;
-    };
-    if (!jpgImvaIsLibJPEGLoaded()) {
-        IMVA_LOG(kLjLogError, kSrc, "Error!!LibJPEG isn't loaded.\n");
-        refuse(-4005, -1015);
-    } else if (static_cast<unsigned long>(lChannelSeq) > 5) {
+    if (!jpgImvaIsLibJPEGLoaded()) return jpgLibJPEGRefuseNotLoaded(__func__, pbyId, pStatus);
+    if (static_cast<unsigned long>(lChannelSeq) > 5) {
         IMVA_LOG(kLjLogError, kSrc, "Error!!Bad value: lChannelSeq=%d\n", static_cast<int>(lChannelSeq));
-        refuse(-4003, -1007);
-    } else if ((lBitsPerPixel != 8 && lBitsPerPixel != 24 && lBitsPerPixel != 32) ||
-               (lBitsPerPixel == 8 && lChannelSeq != 0)) {
+        return jpgLibJPEGRefuse(__func__, pbyId, -4003, -1007, pStatus);
+    }
+    if ((lBitsPerPixel != 8 && lBitsPerPixel != 24 && lBitsPerPixel != 32) ||
+        (lBitsPerPixel == 8 && lChannelSeq != 0)) {
         IMVA_LOG(kLjLogError, kSrc, "Error!!Unsupported image: lBitsPerPixel=%d\n", static_cast<int>(lBitsPerPixel));
-        refuse(-4002, -1006);
-    } else if (lWidth < 1 || lHeight < 1) {
+        return jpgLibJPEGRefuse(__func__, pbyId, -4002, -1006, pStatus);
+    }
+    if (lWidth < 1 || lHeight < 1) {
         IMVA_LOG(kLjLogError, kSrc, "Error!!Bad value: lWidth=%d, lHeight=%d\n", static_cast<int>(lWidth),
                  static_cast<int>(lHeight));
-        refuse(-4003, -1007);
-    } else if (sampling == 255) {
-        IMVA_LOG(kLjLogError, kSrc, "Error!!Bad value: lImvaJpgSampling=%d, lImvaQuality=%d\n", sampling, quality);
-        refuse(-4003, -1007);
-    } else if (!pbyId) {
-        IMVA_LOG(kLjLogError, kSrc, "Error!!Illegal image Id address: pbyId=%p\n", static_cast<void*>(pbyId));
-        refuse(-4000, -1015);
-    } else if (*pbyId > kJpgLibStageMaxId) {
-        IMVA_LOG(kLjLogError, kSrc, "Error!!Illegal image Id: byId=%d\n", *pbyId);
-        refuse(-4000, -1015);
+        return jpgLibJPEGRefuse(__func__, pbyId, -4003, -1007, pStatus);
     }
-    if (result != 0) return Out(__func__, result, status, pStatus);
+    if (sampling == 255) {
+        IMVA_LOG(kLjLogError, kSrc, "Error!!Bad value: lImvaJpgSampling=%d, lImvaQuality=%d\n", sampling, quality);
+        return jpgLibJPEGRefuse(__func__, pbyId, -4003, -1007, pStatus);
+    }
+    if (!pbyId) return jpgLibJPEGRefuseNoIdAddress(__func__, pStatus);
+    if (*pbyId > kJpgLibStageMaxId) return jpgLibJPEGRefuseIdRange(__func__, pbyId, pStatus);
 
-    DropCallerCoder(pbyId);
+    long status = 0;
     uint8_t id = 0;
-    result = jpgAssign(&id, &status);
-    if (result != 0) return Out(__func__, result, status, pStatus);
+    long result = jpgLibJPEGOpenSlot(pbyId, kJpgCoderCompress, &id, &status);
+    if (result != 0) return jpgLibJPEGOut(__func__, result, status, pStatus);
 
     IMVA_LOG(kLjLogSlot, kSrc, "nDoGetID=%d, byId=%d\n", 1, id);
     IMVA_LOG(kLjLogSlot, kSrc, "Set variables: Id=%d\n", id);
-    jpgFreeSlotBuffer(id);
-    memset(strljLastErrorMsg[id], 0, sizeof strljLastErrorMsg[id]);
-    lljImagePosY[id] = 0;
-    nljCoderType[id] = kJpgCoderCompress;
     const int components = lBitsPerPixel == 8 ? 1 : 3;
     jpeg_compress_struct* cinfo = &ljJCS[id];
     JpgErrorManager& err = ljJCSErr[id];
@@ -120,12 +87,8 @@ long jpgLibJPEGEncoderInitialize(uint8_t* pbyId, long lQuality, long lChannelSeq
         uint64_t capacity = static_cast<uint64_t>(static_cast<double>(raw) * 0.35);
         if (capacity < kMinOutputBlock) capacity = kMinOutputBlock;
         ulljBufferSize[id] = capacity;
-        uint8_t* block = capacity <= UINT32_MAX
-                             ? static_cast<uint8_t*>(jpgAllocateRetry(nullptr, static_cast<uint32_t>(capacity)))
-                             : nullptr;
+        uint8_t* block = jpgLibJPEGAllocate(__func__, jpgAllocateRetry, capacity);
         if (!block) {
-            IMVA_LOG(kLjLogError, kSrc, "Error!!MSGOut: %d, Allocate size: %u\n", -4001,
-                     static_cast<unsigned>(capacity));
             result = -4001;
             status = -1012;
             ok = false;
@@ -169,7 +132,7 @@ long jpgLibJPEGEncoderInitialize(uint8_t* pbyId, long lQuality, long lChannelSeq
     } else {
         *pbyId = id;
     }
-    return Out(__func__, result, status, pStatus);
+    return jpgLibJPEGOut(__func__, result, status, pStatus);
 }
 
 long jpgLibJPEGEncoderWriteStrip(uint8_t* pbyId, const uint8_t* pbyBuffer, long lLinesNum, long lBytesPerLine,
@@ -181,29 +144,17 @@ long jpgLibJPEGEncoderWriteStrip(uint8_t* pbyId, const uint8_t* pbyBuffer, long 
              static_cast<int>(lBytesPerLine));
     long result = 0;
     long status = 0;
-    if (!jpgImvaIsLibJPEGLoaded()) {
-        IMVA_LOG(kLjLogError, kSrc, "Error!!LibJPEG isn't loaded.\n");
-        DropCallerCoder(pbyId);
-        return Out(__func__, -4005, -1015, pStatus);
-    }
+    if (!jpgImvaIsLibJPEGLoaded()) return jpgLibJPEGRefuseNotLoaded(__func__, pbyId, pStatus);
     /* Nothing to write: a no-op that keeps the coder open for the next strip. */
-    if (lLinesNum < 1) return Out(__func__, 0, 0, pStatus);
+    if (lLinesNum < 1) return jpgLibJPEGOut(__func__, 0, 0, pStatus);
     if (!pbyBuffer || lBytesPerLine < 1) {
         IMVA_LOG(kLjLogError, kSrc, "Error!!Bad value: pbyBuffer=%p, lLinesNum=%d, lBytesPerLine=%d\n",
                  static_cast<const void*>(pbyBuffer), static_cast<int>(lLinesNum), static_cast<int>(lBytesPerLine));
-        DropCallerCoder(pbyId);
-        return Out(__func__, -4003, -1007, pStatus);
+        return jpgLibJPEGRefuse(__func__, pbyId, -4003, -1007, pStatus);
     }
-    if (!pbyId) {
-        IMVA_LOG(kLjLogError, kSrc, "Error!!Illegal image Id address: pbyId=%p\n", static_cast<void*>(pbyId));
-        return Out(__func__, -4000, -1015, pStatus);
-    }
+    if (!pbyId) return jpgLibJPEGRefuseNoIdAddress(__func__, pStatus);
     /* Only an open compressor may be written: any other slot has no usable object. */
-    if (!IsOpenCompressor(*pbyId)) {
-        IMVA_LOG(kLjLogError, kSrc, "Error!!Wrong calling sequence. byId=%d\n", *pbyId);
-        DropCallerCoder(pbyId);
-        return Out(__func__, -4005, -1015, pStatus);
-    }
+    if (!IsOpenCompressor(*pbyId)) return jpgLibJPEGRefuseSequence(__func__, pbyId, pStatus);
     const uint8_t id = *pbyId;
     jpeg_compress_struct* cinfo = &ljJCS[id];
     const Layout& layout = kLayouts[lljChannelSeq[id]];
@@ -213,8 +164,7 @@ long jpgLibJPEGEncoderWriteStrip(uint8_t* pbyId, const uint8_t* pbyBuffer, long 
     if (static_cast<uint64_t>(lBytesPerLine) < static_cast<uint64_t>(width) * layout.bytes) {
         IMVA_LOG(kLjLogError, kSrc, "Error!!Bad value: pbyBuffer=%p, lLinesNum=%d, lBytesPerLine=%d\n",
                  static_cast<const void*>(pbyBuffer), static_cast<int>(lLinesNum), static_cast<int>(lBytesPerLine));
-        DropCallerCoder(pbyId);
-        return Out(__func__, -4003, -1007, pStatus);
+        return jpgLibJPEGRefuse(__func__, pbyId, -4003, -1007, pStatus);
     }
 
     IMVA_LOG(kLjLogSlot, kSrc, "Set variables: Id=%d\n", id);
@@ -251,39 +201,23 @@ long jpgLibJPEGEncoderWriteStrip(uint8_t* pbyId, const uint8_t* pbyBuffer, long 
     FreeMemoryInternal(row);
     IMVA_LOG(kLjLogEntry, kSrc, "Out: pbyId[0]=%d\n", result != 0 ? 0 : id);
     if (result != 0) jpgReset(pbyId, 0);
-    return Out(__func__, result, status, pStatus);
+    return jpgLibJPEGOut(__func__, result, status, pStatus);
 }
 
 long jpgLibJPEGEncoderFinish(uint8_t* pbyId, uint8_t** pbyJFIF, unsigned long* pulJFIFBufferSize, long* pStatus) {
     IMVA_LOG(kLjLogEntry, kSrc, "In\n");
     IMVA_LOG(kLjLogEntry, kSrc, "In: pbyId=%p, pbyJFIF=%p, pulJFIFBufferSize=%p\n", static_cast<void*>(pbyId),
              static_cast<void*>(pbyJFIF), static_cast<void*>(pulJFIFBufferSize));
-    if (!jpgImvaIsLibJPEGLoaded()) {
-        IMVA_LOG(kLjLogError, kSrc, "Error!!LibJPEG isn't loaded.\n");
-        DropCallerCoder(pbyId);
-        return Out(__func__, -4005, -1015, pStatus);
-    }
+    if (!jpgImvaIsLibJPEGLoaded()) return jpgLibJPEGRefuseNotLoaded(__func__, pbyId, pStatus);
     if (!pbyJFIF || !pulJFIFBufferSize) {
         IMVA_LOG(kLjLogError, kSrc, "Error!!Bad value: pbyJFIF=%p, pulJFIFBufferSize=%p\n",
                  static_cast<void*>(pbyJFIF), static_cast<void*>(pulJFIFBufferSize));
-        DropCallerCoder(pbyId);
-        return Out(__func__, -4003, -1013, pStatus);
+        return jpgLibJPEGRefuse(__func__, pbyId, -4003, -1013, pStatus);
     }
-    if (!pbyId) {
-        IMVA_LOG(kLjLogError, kSrc, "Error!!Illegal image Id address: pbyId=%p\n", static_cast<void*>(pbyId));
-        return Out(__func__, -4000, -1015, pStatus);
-    }
-    if (*pbyId > kJpgLibStageMaxId) {
-        IMVA_LOG(kLjLogError, kSrc, "Error!!Illegal image Id: byId=%d\n", *pbyId);
-        *pbyId = 0;
-        return Out(__func__, -4000, -1015, pStatus);
-    }
-    if (*pbyId == 0) return Out(__func__, 0, 0, pStatus);
-    if (!IsOpenCompressor(*pbyId)) {
-        IMVA_LOG(kLjLogError, kSrc, "Error!!Wrong calling sequence. byId=%d\n", *pbyId);
-        DropCallerCoder(pbyId);
-        return Out(__func__, -4005, -1015, pStatus);
-    }
+    if (!pbyId) return jpgLibJPEGRefuseNoIdAddress(__func__, pStatus);
+    if (*pbyId > kJpgLibStageMaxId) return jpgLibJPEGRefuseIdRange(__func__, pbyId, pStatus);
+    if (*pbyId == 0) return jpgLibJPEGOut(__func__, 0, 0, pStatus);
+    if (!IsOpenCompressor(*pbyId)) return jpgLibJPEGRefuseSequence(__func__, pbyId, pStatus);
 
     const uint8_t id = *pbyId;
     jpeg_compress_struct* cinfo = &ljJCS[id];
@@ -320,12 +254,8 @@ long jpgLibJPEGEncoderFinish(uint8_t* pbyId, uint8_t** pbyJFIF, unsigned long* p
         if (pbyljBuffer[id] && length != 0) {
             uint8_t* target = *pbyJFIF;
             if (!target) {
-                target = length <= UINT32_MAX
-                             ? static_cast<uint8_t*>(jpgAllocateRetryExt(nullptr, static_cast<uint32_t>(length)))
-                             : nullptr;
+                target = jpgLibJPEGAllocate(__func__, jpgAllocateRetryExt, length);
                 if (!target) {
-                    IMVA_LOG(kLjLogError, kSrc, "Error!!MSGOut: %d, Allocate size: %u\n", -4001,
-                             static_cast<unsigned>(length));
                     result = -4001;
                     status = -1012;
                 }
@@ -342,7 +272,7 @@ long jpgLibJPEGEncoderFinish(uint8_t* pbyId, uint8_t** pbyJFIF, unsigned long* p
     }
     IMVA_LOG(kLjLogEntry, kSrc, "Out: pbyId[0]=%d\n", 0);
     jpgReset(pbyId, 0);
-    return Out(__func__, result, status, pStatus);
+    return jpgLibJPEGOut(__func__, result, status, pStatus);
 }
 
 }  // namespace imva

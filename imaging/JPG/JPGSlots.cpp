@@ -107,4 +107,27 @@ long jpgAssign(uint8_t* pbyImageId, long* pStatus) {
     return result;
 }
 
+void jpgLibJPEGDropCallerCoder(uint8_t* pbyId) {
+    if (!pbyId) return;
+    if (*pbyId >= 1 && *pbyId <= kJpgLibStageMaxId && nljCoderType[*pbyId] != kJpgCoderFree)
+        jpgReset(pbyId, 0);
+    *pbyId = 0;
+}
+
+bool jpgLibJPEGIsOpenCoder(uint8_t id, int coderType) {
+    return id >= 1 && id <= kJpgLibStageMaxId && nljCoderType[id] == coderType;
+}
+
+long jpgLibJPEGOpenSlot(uint8_t* pbyId, int coderType, uint8_t* id, long* pStatus) {
+    jpgLibJPEGDropCallerCoder(pbyId);
+    *id = 0;
+    const long result = jpgAssign(id, pStatus);
+    if (result != 0) return result;
+    jpgFreeSlotBuffer(*id);
+    memset(strljLastErrorMsg[*id], 0, sizeof strljLastErrorMsg[*id]);
+    nljCoderType[*id] = coderType;
+    lljImagePosY[*id] = 0;
+    return result;
+}
+
 }  // namespace imva

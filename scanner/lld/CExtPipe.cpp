@@ -164,10 +164,14 @@ void CExtPipe::DeleteBuffer() {
 
 /* Positioned transfers: the reader's and the writer's file accesses cannot
  * interleave a seek with the other's transfer. */
-bool CExtPipe::ReadMappingFile(uint8_t* buffer, int64_t size, int64_t offset) {
-    int fd = fileno(file_);
+namespace {
+
+/* Moves all `size` bytes at `offset` of the file with `transfer` (pread or
+ * pwrite), again after an interruption; false on an error or end of file. */
+template <typename Byte, typename Transfer>
+bool TransferWhole(int fd, Byte* buffer, int64_t size, int64_t offset, Transfer transfer) {
     while (size > 0) {
-        ssize_t n = pread(fd, buffer, static_cast<size_t>(size), offset);
+        ssize_t n = transfer(fd, buffer, static_cast<size_t>(size), offset);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return false;
         buffer += n;
@@ -177,17 +181,14 @@ bool CExtPipe::ReadMappingFile(uint8_t* buffer, int64_t size, int64_t offset) {
     return true;
 }
 
+}  // namespace
+
+bool CExtPipe::ReadMappingFile(uint8_t* buffer, int64_t size, int64_t offset) {
+    return TransferWhole(fileno(file_), buffer, size, offset, pread);
+}
+
 bool CExtPipe::WriteMappingFile(const uint8_t* buffer, int64_t size, int64_t offset) {
-    int fd = fileno(file_);
-    while (size > 0) {
-        ssize_t n = pwrite(fd, buffer, static_cast<size_t>(size), offset);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        buffer += n;
-        size -= n;
-        offset += n;
-    }
-    return true;
+    return TransferWhole(fileno(file_), buffer, size, offset, pwrite);
 }
 
 CExtPipe::BlockNode* CExtPipe::NewBlock() {
@@ -281,6 +282,28 @@ bool CExtPipe::CopyOut(BlockNode** node, int64_t* offset, uint32_t n, uint8_t* t
     return true;
 }
 
+template <typename Copy>
+bool CExtPipe::TransferLocked(BlockNode*& cursorNode, int64_t& cursorOffset, int64_t& from, int64_t& to, uint32_t n,
+                              Copy copy) {
+    BlockNode* node = cursorNode;
+    int64_t offset = cursorOffset;
+    UnlockOvraMutex(&mutex_);
+
+    bool copied = copy(&node, &offset);
+
+    LockOvraMutex(&mutex_);
+    if (!copied) {
+        FailLocked();
+        return false;
+    }
+    Normalise(&node, &offset);
+    cursorNode = node;
+    cursorOffset = offset;
+    to += n;
+    from -= n;
+    return true;
+}
+
 int CExtPipe::Write(uint32_t n, const uint8_t* source) {
     if (n == 0) return 1;
     LockOvraMutex(&mutex_);
@@ -331,23 +354,11 @@ int CExtPipe::Write(uint32_t n, const uint8_t* source) {
             return 0;
         }
     }
-    BlockNode* node = writeNode_;
-    int64_t offset = writeOffset_;
-    UnlockOvraMutex(&mutex_);
-
-    bool copied = CopyIn(&node, &offset, n, source);
-
-    LockOvraMutex(&mutex_);
-    if (!copied) {
-        FailLocked();
+    if (!TransferLocked(writeNode_, writeOffset_, freeSize_, dataSize_, n,
+                        [&](BlockNode** node, int64_t* offset) { return CopyIn(node, offset, n, source); })) {
         UnlockOvraMutex(&mutex_);
         return 0;
     }
-    Normalise(&node, &offset);
-    writeNode_ = node;
-    writeOffset_ = offset;
-    dataSize_ += n;
-    freeSize_ -= n;
     bool wake = wantedData_ != 0 && dataSize_ >= wantedData_;
     if (wake) wantedData_ = 0;
     UnlockOvraMutex(&mutex_);
@@ -374,23 +385,11 @@ int CExtPipe::Read(uint32_t n, uint8_t* target) {
             return 0;
         }
     }
-    BlockNode* node = readNode_;
-    int64_t offset = readOffset_;
-    UnlockOvraMutex(&mutex_);
-
-    bool copied = CopyOut(&node, &offset, n, target);
-
-    LockOvraMutex(&mutex_);
-    if (!copied) {
-        FailLocked();
+    if (!TransferLocked(readNode_, readOffset_, dataSize_, freeSize_, n,
+                        [&](BlockNode** node, int64_t* offset) { return CopyOut(node, offset, n, target); })) {
         UnlockOvraMutex(&mutex_);
         return 0;
     }
-    Normalise(&node, &offset);
-    readNode_ = node;
-    readOffset_ = offset;
-    freeSize_ += n;
-    dataSize_ -= n;
     bool wake = WakeWriterLocked();
     UnlockOvraMutex(&mutex_);
     if (wake) {

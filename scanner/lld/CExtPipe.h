@@ -91,6 +91,13 @@ private:
     bool CopyIn(BlockNode** node, int64_t* offset, uint32_t n, const uint8_t* source);
     bool CopyOut(BlockNode** node, int64_t* offset, uint32_t n, uint8_t* target);
     void Normalise(BlockNode** node, int64_t* offset) const;
+    /* Entered and left under the mutex: copies n bytes at the cursor
+     * (cursorNode, cursorOffset) with copy(&node, &offset) outside the mutex,
+     * then moves the cursor past them and n bytes from `from` to `to`. A failed
+     * copy fails the pipe and returns false. */
+    template <typename Copy>
+    bool TransferLocked(BlockNode*& cursorNode, int64_t& cursorOffset, int64_t& from, int64_t& to, uint32_t n,
+                        Copy copy);
 
     BlockNode* head_ = nullptr;
     int64_t TotalBufferSize = 0;

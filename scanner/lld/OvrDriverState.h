@@ -1,0 +1,105 @@
+/* The driver's process-wide state behind the flat interface: the device in
+ * use, the records read from it at start-up, the scan engine's shared buffers
+ * and locks, and the JPEG tables the tagged operations hand out. One device
+ * per process. */
+#ifndef OVRLLD_OVRDRIVERSTATE_H
+#define OVRLLD_OVRDRIVERSTATE_H
+
+#include <cstddef>
+#include <cstdint>
+
+#include "InquiryData.h"
+#include "OvraDrvThreadType.h"
+#include "OvrLLDTypes.h"
+
+namespace ovrlld {
+
+class CScannerManager;
+class CScanner;
+class IoObject;
+
+constexpr size_t kScanParameterSize = 69;
+constexpr size_t kEndorserInquirySize = 96;
+constexpr size_t kTargetNameSize = 257;
+constexpr size_t kSkewAngleQueueSize = 100;
+
+/* The device manager and the selected device. */
+extern CScannerManager* pManager;
+extern IoObject* pIo;
+extern CScanner* pScanner;
+extern char szTargetDeviceName[kTargetNameSize];
+
+/* Read by the scanner start. */
+extern Ovr_InquiryData InquiryData;
+extern NVMDATA NvmScanner;
+extern uint8_t bAccessoriyState[8];
+extern uint8_t bImprinterStatus;
+extern uint8_t bEndorserStatus;
+extern uint8_t EndorserInquiryData[kEndorserInquirySize];
+extern uint8_t NvmEndorser[128];
+extern uint16_t wImprinterVersion;
+extern uint8_t bUltraSonicSensorCount;
+extern void** ppUltraSonicConcernAreaParameterArray;
+
+/* Scan engine state shared with the start and end of the driver. */
+extern uint8_t gSaveScanParameter[kScanParameterSize];
+extern uint8_t gFirmwareScanParameter[kScanParameterSize];
+extern bool blHadSendScanParameter;
+extern bool blHadSendGammaTable;
+extern uint8_t bGammaTable[8][256];
+extern uint8_t bMicrDataBuffer[80];
+extern uint8_t gBatchScanParameter[32];
+extern uint8_t bJx4ASICSend2DConvolutionData[13];
+extern uint8_t DriverParameterImprinter_Enable[32];
+extern uint8_t* pDriverParameterImprinter_SendDigitFont;
+extern uint32_t dwDriverParameterImprinter_SendDigitFont_Size;
+extern uint8_t* pDriverParameterImprinter_SendDateTimeSymbolData;
+extern uint32_t dwDriverParameterImprinter_SendDateTimeSymbolData_Size;
+extern uint8_t* pImprinterPrintOutDataBuffer;
+extern uint32_t dwImprinterPrintOutDataBuffer_Size;
+extern uint8_t* pDriverParameterImprinter_PageSettingParameter;
+extern uint16_t wDriverParameterImprinter_PageSettingparameter_Num;
+/* Pages of the running job; 0 when no page scan runs. */
+extern uint32_t dwScanningPage;
+extern bool blAPJobWorking;
+/* Skew angles of the job's pages, oldest first; unused entries are 0xFFFF.
+ * Guarded by csScanningStatus. */
+extern uint16_t bSkewAngle[kSkewAngleQueueSize];
+
+/* Calibration poll of GetLastStatusCode and DoCalibrationData. */
+extern bool gblCalibration_AlreadySendCmdToFW;
+extern bool gblCalibration_Success;
+
+/* Locks of the scan engine, created by InitializeDriver. */
+extern crit_Info csScanningStatus;
+extern mutex_Info mutexBackgroundVars;
+extern cond_Info condBackgroundComplete;
+
+/* Raw-data and shading exchange. */
+extern bool blUsePRNU;
+extern uint8_t SavedRawDataControl[32];
+extern uint8_t struControlRawData[16];
+extern uint8_t struRawDataFormat[32];
+extern uint8_t PrnuRawDataFormat[32];
+
+/* JPEG tables of the device's compressed transfer (T.81 Annex K at load). */
+extern uint8_t bDQT_Y[64];
+extern uint8_t bDQT_C[64];
+extern uint8_t bDHT_Y_DC_L[16];
+extern uint8_t bDHT_Y_AC_L[16];
+extern uint8_t bDHT_C_DC_L[16];
+extern uint8_t bDHT_C_AC_L[16];
+extern uint8_t bDHT_Y_DC_V[256];
+extern uint8_t bDHT_Y_AC_V[256];
+extern uint8_t bDHT_C_DC_V[256];
+extern uint8_t bDHT_C_AC_V[256];
+extern uint8_t bEnableMicr;
+
+/* Frees the ultrasonic records and forgets their count. */
+void FreeUltraSonicRecords();
+/* Frees the imprinter buffers and zeroes their sizes. */
+void FreeImprinterBuffers();
+
+}  // namespace ovrlld
+
+#endif

@@ -1,0 +1,34 @@
+/* The NVM exports over the record classes, on the selected device. */
+#include "BrandRecord.h"
+#include "NvmRecord.h"
+#include "OvrDriverState.h"
+#include "OvrLLD.h"
+#include "ovrapi_internal.h"
+
+using namespace ovrlld;
+
+extern "C" {
+
+uint32_t ReadNVMData(NVMDATA* record) { return CNvmRecord(CurrentNvmDevice()).ReadNVMData(record); }
+
+uint32_t WriteNVMData(NVMDATA* record) { return CNvmRecord(CurrentNvmDevice()).WriteNVMData(record); }
+
+uint32_t SetNVRAMValue(void* buffer, uint32_t size, uint16_t tag) {
+    return CNvmRecord(CurrentNvmDevice()).SetNVRAMValue(buffer, size, tag);
+}
+
+uint32_t SendEdgeData(EDGEDATA* edge, uint8_t scanMethod) {
+    return CNvmRecord(CurrentNvmDevice()).SendEdgeData(edge, scanMethod);
+}
+
+uint32_t TestNVM() { return CNvmRecord(CurrentNvmDevice()).TestNVM(); }
+
+uint32_t InitializeNVM(NVMINITDATA* init) { return CNvmRecord(CurrentNvmDevice()).InitializeNVM(init); }
+
+uint32_t CheckNVMData(NVMINITDATA* init) { return CNvmRecord(CurrentNvmDevice()).CheckNVMData(init); }
+
+uint32_t ReadQuellNVMData(uint8_t* record) { return CBrandRecord(pIo, pScanner).ReadQuellNVMData(record); }
+
+uint32_t WriteQuellNVMData(uint8_t* record) { return CBrandRecord(pIo, pScanner).WriteQuellNVMData(record); }
+
+}  // extern "C"
