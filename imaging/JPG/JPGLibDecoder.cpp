@@ -114,12 +114,12 @@ long jpgLibJPEGDecoderInitialize(uint8_t* pbyId, const uint8_t* pbyJFIF, unsigne
 
     IMVA_LOG(kLjLogSetUp, kSrc, "Set LibJPEG_jpeg_std_error()\n");
     cinfo->err = jpgLibJPEGInitErrorManager(&err);
+    const char* const func = __func__;
     const auto step = [&](bool completed) {
-        return jpgLibJPEGAfterCall(__func__, id, id, completed, false, &result, &status);
+        return jpgLibJPEGAfterCall(func, id, id, completed, false, &result, &status);
     };
     /* The step of a call that tells its success: one that completed without
      * success fails the stream as malformed before the slot check. */
-    const char* const func = __func__;
     const auto formatStep = [&](bool completed, bool succeeded) {
         if (!completed || succeeded) return step(completed);
         MDBG(kLjLogError, "", "", "[%s:%d] %s Error!!Wrong jpeg format.\n", kSrc, __LINE__, func);

@@ -75,8 +75,9 @@ long jpgLibJPEGEncoderInitialize(uint8_t* pbyId, long lQuality, long lChannelSeq
     JpgErrorManager& err = ljJCSErr[id];
     cinfo->err = jpgLibJPEGInitErrorManager(&err);
 
+    const char* const func = __func__;
     const auto step = [&](bool completed) {
-        return jpgLibJPEGAfterCall(__func__, id, id, completed, false, &result, &status);
+        return jpgLibJPEGAfterCall(func, id, id, completed, false, &result, &status);
     };
     bool ok = step(jpgLibJPEGGuard(err, [&] {
         LibJPEG_jpeg_CreateCompress(cinfo, JPEG_LIB_VERSION, sizeof(jpeg_compress_struct));
