@@ -6,19 +6,28 @@
 #include "ImvaLifecycle.h"
 #include "ImvaMemory.h"
 #include "ImvaProduct.h"
+#include "InterfaceServices.h"
 #include "QuorvelManager.h"
+
+namespace {
+
+/* Every initialisation installs the crop engine's services first. */
+long Initialize(const char* caller, const char* device, long number, void* reserved, uint32_t* status) {
+    imva::InstallInterfaceServices();
+    return imva::InitializeLibEx2(caller, device, number, reserved, status);
+}
+
+}  // namespace
 
 extern "C" {
 
 long InitializeLibEx2(const char* caller, const char* device, long number, void* reserved, uint32_t* status) {
-    return imva::InitializeLibEx2(caller, device, number, reserved, status);
+    return Initialize(caller, device, number, reserved, status);
 }
 
-long InitializeLibEx(const char* caller, uint32_t* status) {
-    return imva::InitializeLibEx2(caller, nullptr, 0, nullptr, status);
-}
+long InitializeLibEx(const char* caller, uint32_t* status) { return Initialize(caller, nullptr, 0, nullptr, status); }
 
-long InitializeLib(const char* caller) { return imva::InitializeLibEx2(caller, nullptr, 0, nullptr, nullptr); }
+long InitializeLib(const char* caller) { return Initialize(caller, nullptr, 0, nullptr, nullptr); }
 
 long TerminateLib(void) { return imva::TerminateLib(); }
 

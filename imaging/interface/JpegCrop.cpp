@@ -5,22 +5,13 @@
 #include "ImvaDebug.h"
 #include "ImvaFrame.h"
 #include "ImvaMemory.h"
-#include "ImvaraJpeg.h"
 #include "ImvaraJpegCrop.h"
-#include "InterfaceINT.h"
 #include "JPGImvaJpegCrop.h"
 #include "JPGJpeg.h"
 
 namespace {
 
 constexpr const char* kSrc = "Interface.c";
-
-/* The crop engine codes and crops through the library's own exports and cores. */
-[[maybe_unused]] const bool g_servicesInstalled = [] {
-    imva::jpgImvaSetServices({JpegEncoder, JpegDecoder, imva::INT_DeskewCrop, imva::INT_DeskewCropCont,
-                              imva::INT_GetDeskewCropContImage, imva::INT_EdgeCleanup});
-    return true;
-}();
 
 /* Input calls of the page held under each slot id, one table per export family. */
 long g_cropInputs[imva::kJpgCropSlots];

@@ -6,6 +6,7 @@
 namespace ovrlld {
 
 CScannerManager* pManager = nullptr;
+CImvara* pImvara = nullptr;
 IoObject* pIo = nullptr;
 CScanner* pScanner = nullptr;
 char szTargetDeviceName[kTargetNameSize] = {};

@@ -14,6 +14,7 @@
 
 namespace ovrlld {
 
+class CImvara;
 class CScannerManager;
 class CScanner;
 class IoObject;
@@ -25,6 +26,8 @@ constexpr size_t kSkewAngleQueueSize = 100;
 
 /* The device manager and the selected device. */
 extern CScannerManager* pManager;
+/* The image library's glue, from the driver's initialisation to its termination. */
+extern CImvara* pImvara;
 extern IoObject* pIo;
 extern CScanner* pScanner;
 extern char szTargetDeviceName[kTargetNameSize];

@@ -8,6 +8,7 @@
 #include <new>
 
 #include "CDeviceDescription.h"
+#include "CImvara.h"
 #include "CScanner.h"
 #include "CScannerManager.h"
 #include "InquiryData.h"
@@ -174,7 +175,8 @@ uint32_t InitializeDriver() {
     CreateOvraMutex(&mutexBackgroundVars);
     InitialInvalidOvraCriticalSection(&csScanningStatus);
     CreateOvraCriticalSection(&csScanningStatus);
-    const uint32_t ret = 1;
+    if (!pImvara) pImvara = new CImvara();
+    const uint32_t ret = pImvara->Initialize() ? 1 : 0;
     DbgPrintf(1, "<= InitializeDriver ret=%d", ret);
     return ret;
 }
@@ -203,6 +205,8 @@ uint32_t TerminateDriver() {
     if (IsValidOvraCondition(&condBackgroundComplete)) DestroyOvraCondition(&condBackgroundComplete);
     FreeImprinterBuffers();
     std::memset(DriverParameterImprinter_Enable, 0, sizeof DriverParameterImprinter_Enable);
+    delete pImvara; /* its destructor terminates the image library */
+    pImvara = nullptr;
     DbgPrintf(1, "<= TerminateDriver ret=%d", 1);
     TerminateDbg();
     return 1;

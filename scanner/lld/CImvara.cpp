@@ -1,0 +1,62 @@
+#include "CImvara.h"
+
+#include "ImvaraJpegOnly.h"
+#include "dbg.h"
+
+namespace ovrlld {
+
+CImvara::~CImvara() { Terminate(); }
+
+bool CImvara::Initialize() {
+    DbgPrintf(1, "*** Use Imvara static library.");
+    long lRet = InitializeLib("OvrLLD");
+    if (lRet == 0) lRet = SetDebugMode(gdwDebugLevel < 5 ? 0 : gdwDebugLevel, szSavePath);
+    if (lRet == 0) return true;
+    DbgPrintf(1, "*** Imvara initialize fail lRet = %d", int(lRet));
+    return false;
+}
+
+long CImvara::Terminate() { return TerminateLib(); }
+
+long CImvara::Imvr_JpegDecoder(const uint8_t* pSrc, uint8_t** pDes, pLNIDATA pNi, unsigned long* pulJpegSize,
+                               long* pStatus) {
+    DbgPrintf(1, "=> Imva image - JpegDecoder");
+    const long ret = JpegDecoder(pSrc, pDes, pNi, pulJpegSize, pStatus);
+    DbgPrintf(1, "<= Imva image - JpegDecoder");
+    return ret;
+}
+
+long CImvara::Imvr_JpegEncoder(const uint8_t* pSrc, uint8_t** pDes, pLNIDATA pNi, unsigned long* pulJFIFSize,
+                               long* pStatus) {
+    DbgPrintf(1, "=> Imva image - JpegEncoder");
+    const long ret = JpegEncoder(pSrc, pDes, pNi, pulJFIFSize, pStatus);
+    DbgPrintf(1, "<= Imva image - JpegEncoder");
+    return ret;
+}
+
+long CImvara::Imvr_JpegCrop(const uint8_t* pSrc, uint8_t** pDes, pLNIDATA pNi, unsigned long* pulDesJFIFSize,
+                            long* pStatus, unsigned long ulSrcJFIFSize, long* plDesStripHeight) {
+    DbgPrintf(1, "=> Imva image - JpegCrop");
+    const long ret = JpegCrop(pSrc, pDes, pNi, pulDesJFIFSize, pStatus, ulSrcJFIFSize, plDesStripHeight);
+    DbgPrintf(1, "<= Imva image - JpegCrop");
+    return ret;
+}
+
+long CImvara::Imvr_JpegCropCont(const uint8_t* pSrc, uint8_t** pDes, pLNIDATA pNi, unsigned long* pulDesJFIFSize,
+                                long* pStatus, unsigned long ulSrcJFIFSize, const uint8_t* pSrcRequest,
+                                unsigned long ulSrcRequestJFIFSize, long lSrcRequestLines, long* plDesStripHeight) {
+    DbgPrintf(1, "=> Imva image - JpegCropCont");
+    const long ret = JpegCropCont(pSrc, pDes, pNi, pulDesJFIFSize, pStatus, ulSrcJFIFSize, pSrcRequest,
+                                  ulSrcRequestJFIFSize, lSrcRequestLines, plDesStripHeight);
+    DbgPrintf(1, "<= Imva image - JpegCropCont");
+    return ret;
+}
+
+long CImvara::Imvr_JFreeMemory(void* block) {
+    DbgPrintf(1, "=> Imva image - FreeMemory");
+    const long ret = FreeMemory(block);
+    DbgPrintf(1, "<= Imva image - FreeMemory");
+    return ret;
+}
+
+}  // namespace ovrlld

@@ -1,0 +1,35 @@
+/* The driver's door to the JPEG-only build of the image library: start and
+ * end of the build and logged forwarders of its JPEG functions. */
+#ifndef OVRLLD_CIMVARA_H
+#define OVRLLD_CIMVARA_H
+
+#include <cstdint>
+
+#include "ImvaRecords.h"
+
+namespace ovrlld {
+
+class CImvara {
+public:
+    CImvara() {}
+    ~CImvara();
+
+    /* InitializeLib, then SetDebugMode with the driver's level (0 below 5) and save path. */
+    bool Initialize();
+    long Terminate();
+
+    long Imvr_JpegDecoder(const uint8_t* pSrc, uint8_t** pDes, pLNIDATA pNi, unsigned long* pulJpegSize,
+                          long* pStatus);
+    long Imvr_JpegEncoder(const uint8_t* pSrc, uint8_t** pDes, pLNIDATA pNi, unsigned long* pulJFIFSize,
+                          long* pStatus);
+    long Imvr_JpegCrop(const uint8_t* pSrc, uint8_t** pDes, pLNIDATA pNi, unsigned long* pulDesJFIFSize,
+                       long* pStatus, unsigned long ulSrcJFIFSize, long* plDesStripHeight);
+    long Imvr_JpegCropCont(const uint8_t* pSrc, uint8_t** pDes, pLNIDATA pNi, unsigned long* pulDesJFIFSize,
+                           long* pStatus, unsigned long ulSrcJFIFSize, const uint8_t* pSrcRequest,
+                           unsigned long ulSrcRequestJFIFSize, long lSrcRequestLines, long* plDesStripHeight);
+    long Imvr_JFreeMemory(void* block);
+};
+
+}  // namespace ovrlld
+
+#endif
