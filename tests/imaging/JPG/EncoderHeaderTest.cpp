@@ -20,7 +20,7 @@
 using namespace imva;
 using encoder_test::Code;
 
-TEST(EncoderQuality, CurveRowsOfTheSpecification) {
+TEST(EncoderQuality, CurveRowsMatchTheQualityTable) {
     struct Case {
         long quality;
         std::vector<int> luminance, chrominance;
