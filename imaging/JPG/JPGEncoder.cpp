@@ -47,8 +47,9 @@ const ColourTables& Colour() {
 #define JPG_INLINE inline __attribute__((always_inline))
 
 /* The per-MCU work gets an AVX2 build beside the baseline one, chosen at load
- * time by the processor. */
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+ * time by the processor. Not under ThreadSanitizer: the loader runs the
+ * chooser before the sanitizer's run-time is ready. */
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
 #define JPG_HOT __attribute__((target_clones("avx2", "default")))
 #else
 #define JPG_HOT
