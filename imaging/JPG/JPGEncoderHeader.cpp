@@ -23,30 +23,25 @@ constexpr uint32_t kSegmentSlack = 64u << 10;
 constexpr char kComText[] = "Created by the Imvara image library baseline JPEG encoder";
 static_assert(sizeof kComText - 1 == 57, "the COM segment holds 57 bytes of text");
 
-/* Annex K quantisation tables, natural order. */
-const uint8_t kLuminanceQuant[64] = {
+}  // namespace
+
+const uint8_t jpgAnnexKLuminanceQuant[64] = {
     16, 11, 10, 16, 24,  40,  51,  61,  12, 12, 14, 19, 26,  58,  60,  55,
     14, 13, 16, 24, 40,  57,  69,  56,  14, 17, 22, 29, 51,  87,  80,  62,
     18, 22, 37, 56, 68,  109, 103, 77,  24, 35, 55, 64, 81,  104, 113, 92,
     49, 64, 78, 87, 103, 121, 120, 101, 72, 92, 95, 98, 112, 100, 103, 99,
 };
-const uint8_t kChrominanceQuant[64] = {
+const uint8_t jpgAnnexKChrominanceQuant[64] = {
     17, 18, 24, 47, 99, 99, 99, 99, 18, 21, 26, 66, 99, 99, 99, 99, 24, 26, 56, 99, 99, 99,
     99, 99, 47, 66, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99,
     99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99,
 };
 
-struct HuffmanSpec {
-    uint8_t bits[16];
-    uint8_t values[162];
-};
-
-/* Annex K Huffman tables: DC luminance, DC chrominance, AC luminance, AC chrominance. */
-const HuffmanSpec kDCLuminance = {{0, 1, 5, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0},
+const JpgHuffmanSpec jpgAnnexKDCLuminance = {{0, 1, 5, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0},
                                   {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}};
-const HuffmanSpec kDCChrominance = {{0, 3, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0},
+const JpgHuffmanSpec jpgAnnexKDCChrominance = {{0, 3, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0},
                                     {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}};
-const HuffmanSpec kACLuminance = {
+const JpgHuffmanSpec jpgAnnexKACLuminance = {
     {0, 2, 1, 3, 3, 2, 4, 3, 5, 5, 4, 4, 0, 0, 1, 0x7d},
     {0x01, 0x02, 0x03, 0x00, 0x04, 0x11, 0x05, 0x12, 0x21, 0x31, 0x41, 0x06, 0x13, 0x51, 0x61, 0x07, 0x22,
      0x71, 0x14, 0x32, 0x81, 0x91, 0xa1, 0x08, 0x23, 0x42, 0xb1, 0xc1, 0x15, 0x52, 0xd1, 0xf0, 0x24, 0x33,
@@ -58,7 +53,7 @@ const HuffmanSpec kACLuminance = {
      0xb6, 0xb7, 0xb8, 0xb9, 0xba, 0xc2, 0xc3, 0xc4, 0xc5, 0xc6, 0xc7, 0xc8, 0xc9, 0xca, 0xd2, 0xd3, 0xd4,
      0xd5, 0xd6, 0xd7, 0xd8, 0xd9, 0xda, 0xe1, 0xe2, 0xe3, 0xe4, 0xe5, 0xe6, 0xe7, 0xe8, 0xe9, 0xea, 0xf1,
      0xf2, 0xf3, 0xf4, 0xf5, 0xf6, 0xf7, 0xf8, 0xf9, 0xfa}};
-const HuffmanSpec kACChrominance = {
+const JpgHuffmanSpec jpgAnnexKACChrominance = {
     {0, 2, 1, 2, 4, 4, 3, 4, 7, 5, 4, 4, 0, 1, 2, 0x77},
     {0x00, 0x01, 0x02, 0x03, 0x11, 0x04, 0x05, 0x21, 0x31, 0x06, 0x12, 0x41, 0x51, 0x07, 0x61, 0x71, 0x13,
      0x22, 0x32, 0x81, 0x08, 0x14, 0x42, 0x91, 0xa1, 0xb1, 0xc1, 0x09, 0x23, 0x33, 0x52, 0xf0, 0x15, 0x62,
@@ -70,6 +65,8 @@ const HuffmanSpec kACChrominance = {
      0xb4, 0xb5, 0xb6, 0xb7, 0xb8, 0xb9, 0xba, 0xc2, 0xc3, 0xc4, 0xc5, 0xc6, 0xc7, 0xc8, 0xc9, 0xca, 0xd2,
      0xd3, 0xd4, 0xd5, 0xd6, 0xd7, 0xd8, 0xd9, 0xda, 0xe2, 0xe3, 0xe4, 0xe5, 0xe6, 0xe7, 0xe8, 0xe9, 0xea,
      0xf2, 0xf3, 0xf4, 0xf5, 0xf6, 0xf7, 0xf8, 0xf9, 0xfa}};
+
+namespace {
 
 using PutWordFn = void (*)(uint16_t, uint8_t*, uint32_t&);
 using PutDWordFn = void (*)(uint32_t, uint8_t*, uint32_t&);
@@ -83,7 +80,7 @@ void SelectWriters() {
     if (!jpgPutDWord) jpgPutDWord = jpgIsBigEndian() ? jpgPutDWord_BigEndian : jpgPutDWord_LittleEndian;
 }
 
-void FillHuffmanTable(JPGHuffTb* table, const HuffmanSpec& spec) {
+void FillHuffmanTable(JPGHuffTb* table, const JpgHuffmanSpec& spec) {
     int count = 0;
     for (int i = 0; i < 16; ++i) count += spec.bits[i];
     table->nCount = count;
@@ -186,7 +183,7 @@ int jpgInitBaselineDCTQuantTb(JPGQuantTb** tables, long quality) {
         reciprocal = 1.0f / b;
     }
     const int offset = b > 1.0f ? static_cast<int>(b) - 1 : 0;
-    const uint8_t* const annexK[2] = {kLuminanceQuant, kChrominanceQuant};
+    const uint8_t* const annexK[2] = {jpgAnnexKLuminanceQuant, jpgAnnexKChrominanceQuant};
     for (int t = 0; t < 2; ++t) {
         JPGQuantTb* table = tables[t];
         if (!table) continue;
@@ -211,10 +208,10 @@ int jpgInitBaselineDCTHuffmanTb(JPGHuffTb** dcTables, JPGHuffTb** acTables) {
         IMVA_LOG(kLogError, kSrc, "Error!!MSGOut: %d\n", JPGMsg_WrongArg);
         return JPGMsg_WrongArg;
     }
-    if (dcTables[0]) FillHuffmanTable(dcTables[0], kDCLuminance);
-    if (dcTables[1]) FillHuffmanTable(dcTables[1], kDCChrominance);
-    if (acTables[0]) FillHuffmanTable(acTables[0], kACLuminance);
-    if (acTables[1]) FillHuffmanTable(acTables[1], kACChrominance);
+    if (dcTables[0]) FillHuffmanTable(dcTables[0], jpgAnnexKDCLuminance);
+    if (dcTables[1]) FillHuffmanTable(dcTables[1], jpgAnnexKDCChrominance);
+    if (acTables[0]) FillHuffmanTable(acTables[0], jpgAnnexKACLuminance);
+    if (acTables[1]) FillHuffmanTable(acTables[1], jpgAnnexKACChrominance);
     IMVA_LOG(kLogTrace, kSrc, "MSGOut: %d\n", JPGMsg_Ok);
     return JPGMsg_Ok;
 }

@@ -18,6 +18,19 @@ struct EXIFImageInfo {
 };
 
 /* Largest APP1 segment jpgWriteEXIFAPP1 writes, marker included. */
+/* The standard tables of the JPEG format (its Annex K): quantisation in
+ * natural order; Huffman as the code count of each length and the values. */
+struct JpgHuffmanSpec {
+    uint8_t bits[16];
+    uint8_t values[162];
+};
+extern const uint8_t jpgAnnexKLuminanceQuant[64];
+extern const uint8_t jpgAnnexKChrominanceQuant[64];
+extern const JpgHuffmanSpec jpgAnnexKDCLuminance;
+extern const JpgHuffmanSpec jpgAnnexKDCChrominance;
+extern const JpgHuffmanSpec jpgAnnexKACLuminance;
+extern const JpgHuffmanSpec jpgAnnexKACChrominance;
+
 constexpr uint32_t kJpgMaxEXIFAPP1Size = 2 + 22 + 2 * 12 + 2 * 256;
 
 /* Marker-segment number writers: (value, buffer, position), position advanced.
