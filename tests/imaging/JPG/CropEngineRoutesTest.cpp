@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include "CropServicesSupport.h"
 #include "FrontSupport.h"
 #include "ImvaFrame.h"
 #include "ImvaMemory.h"
@@ -53,44 +54,20 @@ constexpr int kCut = 2;    /* border the stand-in crop removes on each side */
 constexpr int kMargin = 3; /* columns the stand-in cleanup paints on each side */
 constexpr uint8_t kPaint = 0xEE;
 
-long OwnEncoder(const uint8_t* src, uint8_t** des, NIDATA* ni, unsigned long* size, long* status) {
-    auto& in = ni->InImage;
-    const bool gray = in.BitsPerPixel == 8;
-    const long quality = gray ? ni->OutImage.Gray.JPEGQuality : ni->OutImage.Color.JPEGQuality;
-    const long seq = gray ? 0 : std::max(1, ImvaChannelSequence(in.ScanMode));
-    const long r = jpgEncoder(src, des, 0, quality, in.BitsPerPixel, seq, in.Pixel, in.Line, in.BytesPerLine, in.XRes,
-                              in.YRes, size, status);
-    if (r >= 0) ni->OutImage.OutMode |= in.ScanMode | 0x80;
-    return r;
-}
+using cropservices::OwnEncoder;
 
+/* The own decoder, answering a chosen failure for whole-page or head decodes. */
 long OwnDecoder(const uint8_t* src, uint8_t** des, NIDATA* ni, unsigned long* size, long* status) {
-    if (!src && !des) {
-        jpgReset(&ni->OutImage.InternalUse, 0);
-        return 0;
+    if (src || des) {
+        const long lines = ni->OutImage.Jpeg.JPEGDecodeLines;
+        if (lines) g.headDecodeLines = lines;
+        const long inject = lines ? g.headDecodeAnswer : g.fullDecodeAnswer;
+        if (inject) {
+            *status = inject == -4001 ? -1012 : -1007;
+            return inject;
+        }
     }
-    const long lines = ni->OutImage.Jpeg.JPEGDecodeLines;
-    if (lines) g.headDecodeLines = lines;
-    const long inject = lines ? g.headDecodeAnswer : g.fullDecodeAnswer;
-    if (inject) {
-        *status = inject == -4001 ? -1012 : -1007;
-        return inject;
-    }
-    long bits = 0, w = 0, h = 0, bpl = 0, xr = 0, yr = 0;
-    const long r = jpgDecoder(&ni->OutImage.InternalUse, src, des, *size, ni->OutImage.Jpeg.JPEGDecodePosY, lines,
-                              ImvaChannelSequence(ni->OutImage.OutMode), &bits, &w, &h, &bpl, &xr, &yr, status);
-    if (r < 0) return r;
-    auto& in = ni->InImage;
-    in.BitsPerPixel = uint8_t(bits);
-    in.SamplePerPixel = uint8_t(bits / 8);
-    in.Pixel = uint32_t(w);
-    in.Line = uint32_t(h);
-    in.BytesPerLine = uint32_t(bpl);
-    in.XRes = uint16_t(xr);
-    in.YRes = uint16_t(yr);
-    ni->OutImage.ImageWidth = uint32_t(w);
-    ni->OutImage.ImageHeight = uint32_t(h);
-    return r;
+    return cropservices::OwnDecoder(src, des, ni, size, status);
 }
 
 /* Byte positions of R, G, B in a pixel of `bpp` bytes with channel code `seq`. */
