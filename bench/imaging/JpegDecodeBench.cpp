@@ -1,6 +1,7 @@
 /* Decode of an A4 300 dpi page (2480 x 3508), colour 4:2:0 and gray, quality
- * 85: the codec's own decoder against TurboJPEG, one thread each. Items
- * processed are pixels. */
+ * 85: the codec's own decoder against TurboJPEG's default decode (accurate
+ * integer IDCT, smooth chroma upsampling: the same work and pixels), one
+ * thread each. Items processed are pixels. */
 #include <omp.h>
 #include <turbojpeg.h>
 

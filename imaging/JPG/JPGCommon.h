@@ -5,6 +5,16 @@
 
 #include <cstdint>
 
+/* Hot loops get an AVX2 build beside the baseline one, chosen at load time
+ * by the processor; both give the same results. Not under ThreadSanitizer:
+ * the loader runs the chooser before the sanitizer's run-time is ready. */
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
+#define JPG_HOT __attribute__((target_clones("avx2", "default")))
+#else
+#define JPG_HOT
+#endif
+#define JPG_INLINE inline __attribute__((always_inline))
+
 namespace imva {
 
 /* Codec-private blocks (freed with FreeMemoryInternal). */

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "ImvaDebug.h"
@@ -28,18 +29,21 @@ struct JPGHuffDecoder {
 struct JPGDecoderTables {
     JPGHuffDecoder dc[4];
     JPGHuffDecoder ac[4];
-    /* Dequantisation folded into the IDCT: quantisation value x AAN scale
-     * (14 fraction bits), natural order, by table id. */
+    /* Quantisation values in natural order, by table id. */
     int32_t quant[4][64];
+    /* The last Cb and Cr lines of MCU row contextRow (-1: none), kept for the
+     * vertical upsampling of the next call; they follow this record in its
+     * block, contextStride bytes each. */
+    long contextRow;
+    long contextStride;
 };
 
 namespace {
 
 constexpr const char* kSrc = "JPGDecoder";
-/* Fraction bits of the IDCT's working values. */
-constexpr int kPass = 5;
-constexpr int kDequantShift = 14 - kPass;
 constexpr int kMaxChunk = 64; /* MCUs decoded before they are converted */
+constexpr long kParallelLines = 128; /* fewest lines converted in parallel */
+constexpr long kBandRows = 64;       /* MCU rows decoded into planes at a time */
 
 void LogDamaged(const char* function) {
     MDBG(0x80000001, "", "", "[%s:%d] %s Error!!Damaged Jpeg data. MSGOut: %d\n", kSrc, __LINE__, function,
@@ -144,7 +148,12 @@ inline int32_t Extend(uint32_t v, int s) {
     return t;
 }
 
-/* One block's coefficients, dequantised and scaled for the IDCT, natural
+/* Coefficient times quantisation value; wraps on damaged data. */
+inline int32_t Dequant(int32_t v, int32_t q) {
+    return static_cast<int32_t>(static_cast<uint32_t>(v) * static_cast<uint32_t>(q));
+}
+
+/* One block's coefficients, dequantised for the IDCT, natural
  * order; returns the highest zig-zag index set (0: DC only) or a code < 0.
  * Checked: the data end is near, so the end-of-data rules apply. */
 template <bool Checked>
@@ -165,7 +174,7 @@ int DecodeBlock(BitReader& br, const JPGHuffDecoder& dc, const JPGHuffDecoder& a
         br.Skip(s);
         pred = static_cast<int32_t>(static_cast<uint32_t>(pred) + static_cast<uint32_t>(v));
     }
-    coef[0] = static_cast<int32_t>((int64_t{pred} * quant[0] + (1 << (kDequantShift - 1))) >> kDequantShift);
+    coef[0] = Dequant(pred, quant[0]);
     int last = 0;
     for (int k = 1; k < 64;) {
         if (Checked && br.BytePos() >= br.size) break;
@@ -176,8 +185,7 @@ int DecodeBlock(BitReader& br, const JPGHuffDecoder& dc, const JPGHuffDecoder& a
             br.Skip(fast & 255);
             if (k > 63) break;
             const int n = pZz2Org[k];
-            coef[n] = static_cast<int32_t>(
-                (int64_t{fast >> 16} * quant[n] + (1 << (kDequantShift - 1))) >> kDequantShift);
+            coef[n] = Dequant(fast >> 16, quant[n]);
             last = k++;
             continue;
         }
@@ -201,93 +209,109 @@ int DecodeBlock(BitReader& br, const JPGHuffDecoder& dc, const JPGHuffDecoder& a
         const int32_t v = Extend(br.Peek(size), size);
         br.Skip(size);
         const int n = pZz2Org[k];
-        coef[n] = static_cast<int32_t>((int64_t{v} * quant[n] + (1 << (kDequantShift - 1))) >> kDequantShift);
+        coef[n] = Dequant(v, quant[n]);
         last = k++;
     }
     return last;
 }
 
-/* AAN fast integer IDCT. Arithmetic wraps (unsigned) so that damaged data
- * cannot overflow; results are clamped to 0..255. */
+/* Separable integer IDCT after Loeffler, Ligtenberg and Moschytz: constants
+ * with 13 fraction bits, 2 extra fraction bits between the passes, and every
+ * descale rounded to nearest. Arithmetic wraps (unsigned) so that damaged
+ * data cannot overflow; results are clamped to 0..255. */
 using u32 = uint32_t;
-inline u32 Mul(u32 a, int32_t c) { return static_cast<u32>(static_cast<int32_t>(a * static_cast<u32>(c)) >> 8); }
-constexpr u32 kBias = (128u << (kPass + 3)) + (1u << (kPass + 2));
+constexpr int kConstBits = 13;
+constexpr int kPass1Bits = 2;
+constexpr int kPass1Shift = kConstBits - kPass1Bits;
+constexpr int kPass2Shift = kConstBits + kPass1Bits + 3;
+/* Round-to-nearest and the level shift of 128, folded into one bias. */
+constexpr u32 kPass2Bias = (128u << kPass2Shift) + (1u << (kPass2Shift - 1));
 
-inline uint8_t Clamp(u32 v) {
-    const int32_t x = static_cast<int32_t>(v) >> (kPass + 3);
-    return static_cast<uint8_t>(x < 0 ? 0 : (x > 255 ? 255 : x));
+/* sqrt(2) times sums of cos(k pi / 16), 13 fraction bits. */
+constexpr u32 kC0298 = 2446;   /* sqrt2 (-c1 + c3 + c5 - c7) */
+constexpr u32 kC0390 = 3196;   /* sqrt2 (c3 - c5) */
+constexpr u32 kC0541 = 4433;   /* sqrt2 c6 */
+constexpr u32 kC0765 = 6270;   /* sqrt2 (c2 - c6) */
+constexpr u32 kC0899 = 7373;   /* sqrt2 (c3 - c7) */
+constexpr u32 kC1175 = 9633;   /* sqrt2 c3 */
+constexpr u32 kC1501 = 12299;  /* sqrt2 (c1 + c3 - c5 - c7) */
+constexpr u32 kC1847 = 15137;  /* sqrt2 (c2 + c6) */
+constexpr u32 kC1961 = 16069;  /* sqrt2 (c3 + c5) */
+constexpr u32 kC2053 = 16819;  /* sqrt2 (c1 + c3 - c5 + c7) */
+constexpr u32 kC2562 = 20995;  /* sqrt2 (c1 + c3) */
+constexpr u32 kC3072 = 25172;  /* sqrt2 (c1 + c3 + c5 - c7) */
+
+inline int32_t Sar(u32 v, int n) { return static_cast<int32_t>(v) >> n; }
+
+/* Eight 8-point transforms side by side: x[k * 8 + lane] is input k of
+ * transform `lane`, y[k * 8 + lane] its output k (times 2^kConstBits) plus
+ * `bias`. Plain lane loops, so that the compiler can vectorise them. */
+JPG_INLINE void Idct8x8(const u32* x, u32* y, u32 bias) {
+    for (int l = 0; l < 8; ++l) {
+        const u32 x0 = x[l], x1 = x[8 + l], x2 = x[16 + l], x3 = x[24 + l];
+        const u32 x4 = x[32 + l], x5 = x[40 + l], x6 = x[48 + l], x7 = x[56 + l];
+        const u32 z1 = (x2 + x6) * kC0541;
+        const u32 e2 = z1 - x6 * kC1847;
+        const u32 e3 = z1 + x2 * kC0765;
+        const u32 e0 = ((x0 + x4) << kConstBits) + bias;
+        const u32 e1 = ((x0 - x4) << kConstBits) + bias;
+        const u32 t10 = e0 + e3, t13 = e0 - e3, t11 = e1 + e2, t12 = e1 - e2;
+
+        const u32 z5 = (x7 + x3 + x5 + x1) * kC1175;
+        const u32 za = (x7 + x1) * (0u - kC0899);
+        const u32 zb = (x5 + x3) * (0u - kC2562);
+        const u32 zc = (x7 + x3) * (0u - kC1961) + z5;
+        const u32 zd = (x5 + x1) * (0u - kC0390) + z5;
+        const u32 o0 = x7 * kC0298 + za + zc;
+        const u32 o1 = x5 * kC2053 + zb + zd;
+        const u32 o2 = x3 * kC3072 + zb + zc;
+        const u32 o3 = x1 * kC1501 + za + zd;
+
+        y[l] = t10 + o3, y[56 + l] = t10 - o3;
+        y[8 + l] = t11 + o2, y[48 + l] = t11 - o2;
+        y[16 + l] = t12 + o1, y[40 + l] = t12 - o1;
+        y[24 + l] = t13 + o0, y[32 + l] = t13 - o0;
+    }
 }
 
-void Idct(int32_t* coefIn, int last, uint8_t* out, long stride) {
+inline uint8_t Clamp(int32_t x) { return static_cast<uint8_t>(x < 0 ? 0 : (x > 255 ? 255 : x)); }
+
+/* Columns first, then rows; the working block is transposed between the
+ * passes so that both run as lane loops. */
+JPG_HOT void Idct(int32_t* coefIn, int last, uint8_t* out, long stride) {
     u32* c = reinterpret_cast<u32*>(coefIn);
     if (last == 0) {
-        const uint8_t v = Clamp(c[0] + kBias);
+        const uint8_t v = Clamp(Sar(c[0] * 8u + (128u << 6) + 32u, 6));
         for (int y = 0; y < 8; ++y) memset(out + y * stride, v, 8);
         c[0] = 0;
         return;
     }
-    c[0] += kBias;
-    u32 ws[64];
-    for (int i = 0; i < 8; ++i) {
-        const u32 x0 = c[i], x1 = c[8 + i], x2 = c[16 + i], x3 = c[24 + i];
-        const u32 x4 = c[32 + i], x5 = c[40 + i], x6 = c[48 + i], x7 = c[56 + i];
-        const u32 t10 = x0 + x4, t11 = x0 - x4, t13 = x2 + x6;
-        const u32 t12 = Mul(x2 - x6, 362) - t13;
-        const u32 e0 = t10 + t13, e3 = t10 - t13, e1 = t11 + t12, e2 = t11 - t12;
-        const u32 z13 = x5 + x3, z10 = x5 - x3, z11 = x1 + x7, z12 = x1 - x7;
-        const u32 o7 = z11 + z13;
-        const u32 u11 = Mul(z11 - z13, 362);
-        const u32 z5 = Mul(z10 + z12, 473);
-        const u32 u10 = Mul(z12, 277) - z5;
-        const u32 u12 = Mul(z10, -669) + z5;
-        const u32 o6 = u12 - o7, o5 = u11 - o6, o4 = u10 + o5;
-        ws[i] = e0 + o7;
-        ws[56 + i] = e0 - o7;
-        ws[8 + i] = e1 + o6;
-        ws[48 + i] = e1 - o6;
-        ws[16 + i] = e2 + o5;
-        ws[40 + i] = e2 - o5;
-        ws[32 + i] = e3 + o4;
-        ws[24 + i] = e3 - o4;
-    }
+    alignas(32) u32 ws[64];
+    alignas(32) u32 wt[64];
+    Idct8x8(c, ws, 1u << (kPass1Shift - 1));
     memset(coefIn, 0, 64 * sizeof(int32_t));
+    for (int r = 0; r < 8; ++r)
+        for (int i = 0; i < 8; ++i) wt[8 * i + r] = static_cast<u32>(Sar(ws[8 * r + i], kPass1Shift));
+    Idct8x8(wt, ws, kPass2Bias);
+    /* ws[k * 8 + r]: row r, column k. */
     for (int r = 0; r < 8; ++r) {
-        const u32* w = ws + 8 * r;
         uint8_t* o = out + r * stride;
-        const u32 t10 = w[0] + w[4], t11 = w[0] - w[4], t13 = w[2] + w[6];
-        const u32 t12 = Mul(w[2] - w[6], 362) - t13;
-        const u32 e0 = t10 + t13, e3 = t10 - t13, e1 = t11 + t12, e2 = t11 - t12;
-        const u32 z13 = w[5] + w[3], z10 = w[5] - w[3], z11 = w[1] + w[7], z12 = w[1] - w[7];
-        const u32 o7 = z11 + z13;
-        const u32 u11 = Mul(z11 - z13, 362);
-        const u32 z5 = Mul(z10 + z12, 473);
-        const u32 u10 = Mul(z12, 277) - z5;
-        const u32 u12 = Mul(z10, -669) + z5;
-        const u32 o6 = u12 - o7, o5 = u11 - o6, o4 = u10 + o5;
-        o[0] = Clamp(e0 + o7);
-        o[7] = Clamp(e0 - o7);
-        o[1] = Clamp(e1 + o6);
-        o[6] = Clamp(e1 - o6);
-        o[2] = Clamp(e2 + o5);
-        o[5] = Clamp(e2 - o5);
-        o[4] = Clamp(e3 + o4);
-        o[3] = Clamp(e3 - o4);
+        for (int k = 0; k < 8; ++k) o[k] = Clamp(Sar(ws[8 * k + r], kPass2Shift));
     }
 }
 
-/* Colour tables with 12 fraction bits, built once per process. The red and
- * blue terms are stored shifted; all three round to nearest (the green pair
- * carries the half in cbG), which keeps the result within a level of an exact
- * conversion. */
+/* Colour tables with kColourBits fraction bits, built once per process; every
+ * term rounds to nearest (the green pair carries the half in cbG). */
+constexpr int kColourBits = 16;
 struct ColourTables {
     int32_t crR[256], cbG[256], crG[256], cbB[256];
     uint8_t range[1024]; /* clamp of -512..511 */
     ColourTables() {
         for (int v = 0; v < 256; ++v) {
-            crR[v] = (5743 * (v - 128) + 2048) >> 12;
-            cbG[v] = -1409 * (v - 128) + 2048;
-            crG[v] = -2924 * (v - 128);
-            cbB[v] = (7258 * (v - 128) + 2048) >> 12;
+            crR[v] = (91881 * (v - 128) + 32768) >> 16;
+            cbG[v] = -22554 * (v - 128) + 32768;
+            crG[v] = -46802 * (v - 128);
+            cbB[v] = (116130 * (v - 128) + 32768) >> 16;
         }
         for (int i = 0; i < 1024; ++i) range[i] = static_cast<uint8_t>(std::clamp(i - 512, 0, 255));
     }
@@ -298,55 +322,41 @@ const ColourTables& Colour() {
     return tables;
 }
 
-/* One line of YCbCr samples to the caller's pixels; with Half the chroma
- * lines are half as wide and each chroma sample serves two pixels. Rgb3
- * fixes the common R G B layout at compile time. */
-template <bool Half, bool Rgb3>
-void ConvertYcc(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, long width, uint8_t* out, int bpp,
-                const uint32_t* pos) {
-    const ColourTables& t = Colour();
-    const uint8_t* range = t.range + 512;
-    const uint32_t pr = Rgb3 ? 0 : pos[0], pg = Rgb3 ? 1 : pos[1], pb = Rgb3 ? 2 : pos[2];
-    const long step = Rgb3 ? 3 : bpp;
-    auto put = [&](int l, int rr, int gg, int bb, uint8_t* o) {
-        o[pr] = range[l + rr];
-        o[pg] = range[l + gg];
-        o[pb] = range[l + bb];
-    };
-    long x = 0;
-    if (Half) {
-        for (; x + 1 < width; x += 2, out += 2 * step) {
-            const int u = cb[x >> 1], v = cr[x >> 1];
-            const int rr = t.crR[v], gg = (t.cbG[u] + t.crG[v]) >> 12, bb = t.cbB[u];
-            put(y[x], rr, gg, bb, out);
-            put(y[x + 1], rr, gg, bb, out + step);
+/* A line of full-width YCbCr samples to R G B, the arithmetic of the colour
+ * tables in lane loops over chunks of pixels. */
+JPG_HOT void ConvertFullRgb(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, long width, uint8_t* out,
+                            int bpp, const uint32_t* pos) {
+    constexpr long kChunk = 64;
+    const uint32_t pr = pos[0], pg = pos[1], pb = pos[2];
+    for (long x0 = 0; x0 < width; x0 += kChunk) {
+        const long n = std::min(kChunk, width - x0);
+        uint8_t r[kChunk], g[kChunk], b[kChunk];
+        for (long i = 0; i < n; ++i) {
+            const int l = y[x0 + i], u = cb[x0 + i] - 128, v = cr[x0 + i] - 128;
+            const int rr = l + ((91881 * v + 32768) >> kColourBits);
+            const int gg = l + ((-22554 * u - 46802 * v + 32768) >> kColourBits);
+            const int bb = l + ((116130 * u + 32768) >> kColourBits);
+            r[i] = static_cast<uint8_t>(std::clamp(rr, 0, 255));
+            g[i] = static_cast<uint8_t>(std::clamp(gg, 0, 255));
+            b[i] = static_cast<uint8_t>(std::clamp(bb, 0, 255));
         }
-    }
-    for (; x < width; ++x, out += step) {
-        const int u = cb[Half ? x >> 1 : x], v = cr[Half ? x >> 1 : x];
-        put(y[x], t.crR[v], (t.cbG[u] + t.crG[v]) >> 12, t.cbB[u], out);
+        uint8_t* o = out + x0 * bpp;
+        if (bpp == 3 && pr == 0 && pg == 1 && pb == 2) {
+            for (long i = 0; i < n; ++i, o += 3) o[0] = r[i], o[1] = g[i], o[2] = b[i];
+        } else {
+            for (long i = 0; i < n; ++i, o += bpp) o[pr] = r[i], o[pg] = g[i], o[pb] = b[i];
+        }
     }
 }
 
-/* One line of decoded samples (full width, or chroma at half width when
- * half is set) to the caller's pixels. */
+/* One line of full-width decoded samples to the caller's pixels. */
 void ConvertLine(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, long width, uint8_t* out, int bpp,
-                 const uint32_t* pos, bool transform, bool half) {
-    if (!transform) {
-        const uint32_t pr = pos[0], pg = pos[1], pb = pos[2];
-        for (long x = 0; x < width; ++x, out += bpp) {
-            const long cx = half ? x >> 1 : x;
-            out[pr] = y[x], out[pg] = cb[cx], out[pb] = cr[cx];
-        }
+                 const uint32_t* pos, bool transform) {
+    if (transform) {
+        ConvertFullRgb(y, cb, cr, width, out, bpp, pos);
         return;
     }
-    const bool rgb3 = bpp == 3 && pos[0] == 0 && pos[2] == 2;
-    if (half)
-        rgb3 ? ConvertYcc<true, true>(y, cb, cr, width, out, bpp, pos)
-             : ConvertYcc<true, false>(y, cb, cr, width, out, bpp, pos);
-    else
-        rgb3 ? ConvertYcc<false, true>(y, cb, cr, width, out, bpp, pos)
-             : ConvertYcc<false, false>(y, cb, cr, width, out, bpp, pos);
+    for (long x = 0; x < width; ++x, out += bpp) out[pos[0]] = y[x], out[pos[1]] = cb[x], out[pos[2]] = cr[x];
 }
 
 struct Plan {
@@ -407,6 +417,347 @@ const uint8_t* Widen(const uint8_t* src, long count, uint8_t* tmp) {
     return tmp;
 }
 
+/* Where decoded MCUs go. Direct (no planes): converted into the caller's
+ * lines [outFirst, outFirst + outLines) of `out`. Planes: the samples of MCU
+ * rows [planeRow, planeRow + planeRows) into one plane per component; MCUs
+ * of other rows are decoded and dropped. */
+struct Target {
+    uint8_t* out = nullptr;
+    long bytesPerLine = 0, outFirst = 0, outLines = 0;
+    int bpp = 0;
+    uint32_t pos[4] = {0, 0, 0, 0};
+    bool transform = true;
+    uint8_t* planes[3] = {nullptr, nullptr, nullptr};
+    long stride[3] = {0, 0, 0};
+    long planeRow = 0, planeRows = 0;
+};
+
+/* The direct target for the record's output format. */
+int DirectTarget(const JFIFINFO* info, const Plan& p, uint8_t* out, long bytesPerLine, long outFirst, long outLines,
+                 Target& t) {
+    t.bpp = info->nBufBytesPerPixel;
+    if (p.components == 1 ? t.bpp != 1 : (t.bpp != 3 && t.bpp != 4)) return JPGMsg_NotSupport;
+    if (p.components == 3) {
+        const int r = jpgGetRGBChannelSequence(t.bpp, info->nBufChannelSeq, t.pos);
+        if (r < 1) return r;
+    }
+    t.transform = info->nNoColorTransform != 1;
+    t.out = out;
+    t.bytesPerLine = bytesPerLine;
+    t.outFirst = outFirst;
+    t.outLines = outLines;
+    return JPGMsg_Ok;
+}
+
+void SavePosition(const BitReader& br, JPGECS* ecs) {
+    const uint64_t consumed = br.Consumed();
+    ecs->ulPos = static_cast<uint32_t>(std::min<uint64_t>(consumed >> 3, UINT32_MAX));
+    ecs->nBitPos = static_cast<int32_t>(consumed & 7);
+}
+
+int DecodeToPlanes(const Plan& p, JPGECS* ecs, long firstMCU, long mcuCount, const Target& t) {
+    BitReader br;
+    br.Init(ecs->pData, ecs->ulSize, ecs->ulPos, ecs->nBitPos & 7);
+    alignas(16) int32_t coef[64] = {};
+    alignas(16) uint8_t drop[3][16 * 16];
+    uint8_t* dropAt[3] = {drop[0], drop[1], drop[2]};
+    const long dropStride[3] = {16, 16, 16};
+    int result = JPGMsg_Ok;
+    for (long mcu = firstMCU; mcu < firstMCU + mcuCount; ++mcu) {
+        const long row = mcu / p.mcusPerRow - t.planeRow, col = mcu % p.mcusPerRow;
+        uint8_t* at[3];
+        const bool keep = row >= 0 && row < t.planeRows;
+        for (int c = 0; c < p.components; ++c)
+            at[c] = keep ? t.planes[c] + row * p.v[c] * 8 * t.stride[c] + col * p.h[c] * 8 : dropAt[c];
+        result = DecodeOneMCU(br, p, ecs->lDCPred, coef, at, keep ? t.stride : dropStride);
+        if (result < 1) break;
+        ++ecs->nMCUDone;
+    }
+    SavePosition(br, ecs);
+    return result;
+}
+
+/* Decodes mcuCount MCUs of segment `ecs` from MCU firstMCU into the target. */
+int DecodeRange(const JFIFINFO* info, const Plan& p, JPGECS* ecs, long firstMCU, long mcuCount, const Target& t) {
+    if (t.planes[0]) return DecodeToPlanes(p, ecs, firstMCU, mcuCount, t);
+    /* Planes of up to kMaxChunk MCUs of one MCU row, then two widened lines. */
+    long stride[3];
+    size_t planeSize[3];
+    size_t total = 0;
+    for (int c = 0; c < p.components; ++c) {
+        stride[c] = kMaxChunk * p.h[c] * 8;
+        planeSize[c] = static_cast<size_t>(stride[c]) * p.v[c] * 8;
+        total += planeSize[c];
+    }
+    const long lineTmp = kMaxChunk * p.mcuW;
+    alignas(16) uint8_t scratch[kMaxChunk * 16 * 16 * 3 + 2 * kMaxChunk * 16];
+    uint8_t* planes[3];
+    uint8_t* cursor = scratch;
+    for (int c = 0; c < p.components; ++c) planes[c] = cursor, cursor += planeSize[c];
+    uint8_t* wide1 = scratch + total;
+    uint8_t* wide2 = wide1 + lineTmp;
+
+    BitReader br;
+    br.Init(ecs->pData, ecs->ulSize, ecs->ulPos, ecs->nBitPos & 7);
+    alignas(16) int32_t coef[64] = {};
+    int result = JPGMsg_Ok;
+    long mcu = firstMCU;
+    const long end = firstMCU + mcuCount;
+    const long width = info->nWidth, height = info->nHeight;
+    while (mcu < end && result >= 1) {
+        const long row = mcu / p.mcusPerRow;
+        const long col0 = mcu % p.mcusPerRow;
+        const long n = std::min({end - mcu, p.mcusPerRow - col0, static_cast<long>(kMaxChunk)});
+        long done = 0;
+        for (; done < n; ++done) {
+            uint8_t* at[3];
+            for (int c = 0; c < p.components; ++c) at[c] = planes[c] + done * p.h[c] * 8;
+            result = DecodeOneMCU(br, p, ecs->lDCPred, coef, at, stride);
+            if (result < 1) break;
+            ++ecs->nMCUDone;
+        }
+        /* Convert the decoded MCUs' visible pixels of the output window. */
+        const long x0 = col0 * p.mcuW;
+        const long x1 = std::min(width, (col0 + done) * p.mcuW);
+        for (int ly = 0; ly < p.mcuH && x1 > x0; ++ly) {
+            const long y = row * p.mcuH + ly;
+            if (y >= height || y < t.outFirst || y >= t.outFirst + t.outLines) continue;
+            uint8_t* o = t.out + (y - t.outFirst) * t.bytesPerLine + x0 * t.bpp;
+            const long count = x1 - x0;
+            if (p.components == 1) {
+                memcpy(o, planes[0] + ly * stride[0], count);
+                continue;
+            }
+            /* Narrow lines are widened first (at most two). */
+            const uint8_t* s[3];
+            uint8_t* tmp[2] = {wide1, wide2};
+            int k = 0;
+            for (int c = 0; c < 3; ++c) {
+                const uint8_t* line = planes[c] + (ly / p.vp[c]) * stride[c];
+                s[c] = p.up[c] == 1 ? line : Widen(line, count, tmp[k++ & 1]);
+            }
+            ConvertLine(s[0], s[1], s[2], count, o, t.bpp, t.pos, t.transform);
+        }
+        mcu += done;
+    }
+    SavePosition(br, ecs);
+    return result;
+}
+
+/* Decodes MCUs [m0, m1) into the target, continuing every segment where it
+ * stopped. With a restart interval and `parallel` the segments run in
+ * parallel; the first failure in image order is the result. */
+int DecodeSpan(JFIFINFO* info, const Plan& p, long m0, long m1, const Target& t, bool parallel) {
+    std::vector<JPGECS*> segments;
+    for (JPGECS* e = info->pECSFirst; e; e = e->pNext) segments.push_back(e);
+    const long skip = info->nECSSkip;
+
+    if (info->nDRI > 0) {
+        const long dri = info->nDRI;
+        const long k0 = m0 / dri;
+        const long kEnd = (m1 - 1) / dri + 1;
+        const long available = static_cast<long>(segments.size()) - skip;
+        const long k1 = std::min(kEnd, available);
+        std::vector<int> results(static_cast<size_t>(std::max(0L, k1 - k0)), JPGMsg_Ok);
+#pragma omp parallel for schedule(static) if (parallel && k1 - k0 > 1)
+        for (long k = k0; k < k1; ++k) {
+            JPGECS* e = segments[static_cast<size_t>(k + skip)];
+            const long next = k * dri + e->nMCUDone;
+            const long stop = std::min(m1, (k + 1) * dri);
+            if (next < stop) results[static_cast<size_t>(k - k0)] = DecodeRange(info, p, e, next, stop - next, t);
+        }
+        for (int r : results)
+            if (r < 1) return r;
+        /* Fewer segments than the lines need: the data ends early. */
+        return kEnd > available ? JPGMsg_DamagedData : JPGMsg_Ok;
+    }
+
+    long mcu = m0;
+    while (mcu < m1) {
+        if (info->nECSSkip >= static_cast<int>(segments.size())) return JPGMsg_DamagedData;
+        JPGECS* e = segments[static_cast<size_t>(info->nECSSkip)];
+        const int32_t before = e->nMCUDone;
+        const int r = DecodeRange(info, p, e, mcu, m1 - mcu, t);
+        mcu += e->nMCUDone - before;
+        if (r >= 1) break;
+        /* Data that ran dry continues in the next segment record. */
+        if (e->ulPos >= e->ulSize && info->nECSSkip + 1 < static_cast<int>(segments.size())) {
+            ++info->nECSSkip;
+            continue;
+        }
+        return r;
+    }
+    return JPGMsg_Ok;
+}
+
+/* Chroma planes that are half as wide and/or half as high as the luma plane
+ * are upsampled with the triangle filter (weights 3/4 and 1/4 towards the
+ * nearer and the farther chroma sample); other layouts replicate samples. */
+bool Smooth(const Plan& p) {
+    return p.components == 3 && p.up[0] == 1 && p.vp[0] == 1 && p.up[1] == p.up[2] && p.vp[1] == p.vp[2] &&
+           p.up[1] <= 2 && p.vp[1] <= 2 && (p.up[1] == 2 || p.vp[1] == 2);
+}
+
+/* A line of n samples doubled in width with the triangle filter, the
+ * neighbours clamped at the ends; the rounding alternates between the two
+ * outputs so that no direction is favoured. */
+template <typename T, int Shift, int EvenBias, int OddBias>
+JPG_INLINE void Triangle(const T* in, long n, uint8_t* out) {
+    auto put = [&](long i, int left, int right) {
+        const int c = 3 * in[i];
+        out[2 * i] = static_cast<uint8_t>((c + left + EvenBias) >> Shift);
+        out[2 * i + 1] = static_cast<uint8_t>((c + right + OddBias) >> Shift);
+    };
+    if (n == 1) {
+        put(0, in[0], in[0]);
+        return;
+    }
+    put(0, in[0], in[1]);
+    for (long i = 1; i + 1 < n; ++i) put(i, in[i - 1], in[i + 1]);
+    put(n - 1, in[n - 2], in[n - 1]);
+}
+
+JPG_HOT void UpsampleH(const uint8_t* in, long n, uint8_t* out) { Triangle<uint8_t, 2, 1, 2>(in, n, out); }
+
+/* One output line between the nearer chroma line and the farther one. */
+JPG_HOT void UpsampleV(const uint8_t* nearLine, const uint8_t* farLine, long n, int bias, uint8_t* out) {
+    for (long i = 0; i < n; ++i) out[i] = static_cast<uint8_t>((3 * nearLine[i] + farLine[i] + bias) >> 2);
+}
+
+/* Both directions: vertical sums first (4 times the sample), then across. */
+JPG_HOT void UpsampleHV(const uint8_t* nearLine, const uint8_t* farLine, long n, uint16_t* sums, uint8_t* out) {
+    for (long i = 0; i < n; ++i) sums[i] = static_cast<uint16_t>(3 * nearLine[i] + farLine[i]);
+    Triangle<uint16_t, 4, 8, 7>(sums, n, out);
+}
+
+/* Zeroed planes for `rows` MCU rows from firstRow, `extra` bytes behind
+ * them, as the target; returns the planes' size. */
+size_t PlaneTarget(const Plan& p, long firstRow, long rows, size_t extra, std::vector<uint8_t>& buf, Target& t) {
+    size_t size[3], total = 0;
+    for (int c = 0; c < 3; ++c) {
+        t.stride[c] = p.mcusPerRow * p.h[c] * 8;
+        size[c] = static_cast<size_t>(t.stride[c]) * p.v[c] * 8 * static_cast<size_t>(rows);
+        total += size[c];
+    }
+    buf.assign(total + extra, 0);
+    t.planes[0] = buf.data();
+    t.planes[1] = t.planes[0] + size[0];
+    t.planes[2] = t.planes[1] + size[1];
+    t.planeRow = firstRow;
+    t.planeRows = rows;
+    return total;
+}
+
+struct SegmentState {
+    uint32_t pos;
+    int32_t bit, done;
+    int32_t pred[4];
+};
+
+/* Decodes MCU row `row` aside and copies chroma line `line` of it into
+ * dst[0] (Cb) and dst[1] (Cr); every read position is restored afterwards.
+ * A damaged row leaves zero samples. */
+void DecodeContextLine(JFIFINFO* info, const Plan& p, long row, long line, uint8_t* const* dst) {
+    std::vector<SegmentState> saved;
+    for (const JPGECS* e = info->pECSFirst; e; e = e->pNext)
+        saved.push_back(
+            {e->ulPos, e->nBitPos, e->nMCUDone, {e->lDCPred[0], e->lDCPred[1], e->lDCPred[2], e->lDCPred[3]}});
+    const int skip = info->nECSSkip;
+    Target t;
+    std::vector<uint8_t> buf;
+    PlaneTarget(p, row, 1, 0, buf, t);
+    DecodeSpan(info, p, row * p.mcusPerRow, std::min(p.totalMCUs, (row + 1) * p.mcusPerRow), t, false);
+    for (int k = 0; k < 2; ++k)
+        memcpy(dst[k], t.planes[1 + k] + line * t.stride[1 + k], static_cast<size_t>(t.stride[1 + k]));
+    size_t i = 0;
+    for (JPGECS* e = info->pECSFirst; e; e = e->pNext, ++i) {
+        const SegmentState& s = saved[i];
+        e->ulPos = s.pos, e->nBitPos = s.bit, e->nMCUDone = s.done;
+        memcpy(e->lDCPred, s.pred, sizeof s.pred);
+    }
+    info->nECSSkip = skip;
+}
+
+/* Lines [firstLine, lastLine) of a subsampled colour image: the MCU rows
+ * meeting them are decoded into planes, the chroma lines just above and
+ * below come from the neighbouring rows, then every line is upsampled and
+ * converted. The last chroma lines of each call are kept for the next. */
+int DecodeSmooth(JFIFINFO* info, const Plan& p, const Target& direct, long firstLine, long lastLine) {
+    const long height = info->nHeight, width = info->nWidth;
+    const long mcuRows = (height + p.mcuH - 1) / p.mcuH;
+    const long r0 = firstLine / p.mcuH, r1 = (lastLine + p.mcuH - 1) / p.mcuH;
+    const bool vertical = p.vp[1] == 2, horizontal = p.up[1] == 2;
+    const long chromaW = (width + p.up[1] - 1) / p.up[1];
+    const long chromaH = (height + p.vp[1] - 1) / p.vp[1];
+    const long chromaRows = p.v[1] * 8; /* chroma lines per MCU row */
+    const long contextStride = p.mcusPerRow * 8 * std::max(p.h[1], p.h[2]);
+    Target t;
+    std::vector<uint8_t> buf;
+    const size_t total = PlaneTarget(p, r0, r1 - r0, 4 * static_cast<size_t>(contextStride), buf, t);
+    uint8_t* above[2] = {buf.data() + total, buf.data() + total + contextStride};
+    uint8_t* below[2] = {above[1] + contextStride, above[1] + 2 * contextStride};
+    JPGDecoderTables* tables = info->pDecoder;
+    uint8_t* kept = reinterpret_cast<uint8_t*>(tables + 1);
+    const bool keep = vertical && tables->contextStride >= contextStride;
+    bool haveAbove = false;
+    if (vertical && r0 > 0) {
+        if (keep && tables->contextRow == r0 - 1) {
+            for (int k = 0; k < 2; ++k)
+                memcpy(above[k], kept + k * tables->contextStride, static_cast<size_t>(contextStride));
+            haveAbove = true;
+        } else if (info->nDRI > 0) {
+            DecodeContextLine(info, p, r0 - 1, chromaRows - 1, above);
+            haveAbove = true;
+        }
+    }
+    const int result = DecodeSpan(info, p, r0 * p.mcusPerRow, std::min(p.totalMCUs, r1 * p.mcusPerRow), t, true);
+    const bool haveBelow = vertical && r1 < mcuRows && result >= 1;
+    if (haveBelow) DecodeContextLine(info, p, r1, 0, below);
+    if (keep) {
+        const long last = (r1 - r0) * chromaRows - 1;
+        for (int k = 0; k < 2; ++k)
+            memcpy(kept + k * tables->contextStride, t.planes[1 + k] + last * t.stride[1 + k],
+                   static_cast<size_t>(t.stride[1 + k]));
+        tables->contextRow = r1 - 1;
+    }
+    /* Chroma line cy of component 1 + k, clamped to the image's lines. */
+    const long top = r0 * chromaRows, bottom = r1 * chromaRows;
+    auto chroma = [&](int k, long cy) -> const uint8_t* {
+        cy = std::clamp(cy, 0L, chromaH - 1);
+        if (cy < top) return haveAbove ? above[k] : t.planes[1 + k];
+        if (cy >= bottom) return haveBelow ? below[k] : t.planes[1 + k] + (bottom - top - 1) * t.stride[1 + k];
+        return t.planes[1 + k] + (cy - top) * t.stride[1 + k];
+    };
+    const long lineBytes = 2 * chromaW + 16;
+    /* Lines convert in parallel where the segments decode in parallel (with
+     * a restart interval) and the strip pays for starting the team. */
+#pragma omp parallel if (info->nDRI > 0 && lastLine - firstLine >= kParallelLines)
+    {
+        std::vector<uint8_t> lines(2 * static_cast<size_t>(lineBytes));
+        std::vector<uint16_t> sums(static_cast<size_t>(chromaW));
+        uint8_t* up[2] = {lines.data(), lines.data() + lineBytes};
+#pragma omp for schedule(static)
+        for (long y = firstLine; y < lastLine; ++y) {
+            for (int k = 0; k < 2; ++k) {
+                if (!vertical) {
+                    UpsampleH(chroma(k, y), chromaW, up[k]);
+                    continue;
+                }
+                const long cy = y >> 1;
+                const uint8_t* nearLine = chroma(k, cy);
+                const uint8_t* farLine = chroma(k, (y & 1) ? cy + 1 : cy - 1);
+                if (horizontal)
+                    UpsampleHV(nearLine, farLine, chromaW, sums.data(), up[k]);
+                else
+                    UpsampleV(nearLine, farLine, chromaW, (y & 1) ? 2 : 1, up[k]);
+            }
+            ConvertLine(t.planes[0] + (y - r0 * p.mcuH) * t.stride[0], up[0], up[1], width,
+                        direct.out + (y - firstLine) * direct.bytesPerLine, direct.bpp, direct.pos, direct.transform);
+        }
+    }
+    return result;
+}
+
 }  // namespace
 
 int jpgBuildDecoderTables(JFIFINFO* info) {
@@ -418,19 +769,26 @@ int jpgBuildDecoderTables(JFIFINFO* info) {
             return JPGMsg_DamagedStream;
         }
     }
-    auto* t = static_cast<JPGDecoderTables*>(jpgAllocateRetry(info->pDecoder, sizeof(JPGDecoderTables)));
+    long contextStride = 0;
+    if (info->nComponents == 3 && info->nMCUWidth > 0 && info->nWidth > 0) {
+        const long mcusPerRow = (long{info->nWidth} + info->nMCUWidth - 1) / info->nMCUWidth;
+        contextStride = mcusPerRow * 8 * std::max(info->byHSampling[1], info->byHSampling[2]);
+    }
+    const uint32_t size = static_cast<uint32_t>(sizeof(JPGDecoderTables) + 2 * contextStride);
+    auto* t = static_cast<JPGDecoderTables*>(jpgAllocateRetry(info->pDecoder, size));
     if (!t) {
-        IMVA_LOG(0x80000001, kSrc, "Error!!MSGOut: %d, Allocate size: %d\n", JPGMsg_NoMemory,
-                 static_cast<int>(sizeof(JPGDecoderTables)));
+        IMVA_LOG(0x80000001, kSrc, "Error!!MSGOut: %d, Allocate size: %d\n", JPGMsg_NoMemory, static_cast<int>(size));
         return JPGMsg_NoMemory;
     }
-    memset(t, 0, sizeof *t);
+    memset(t, 0, size);
+    t->contextRow = -1;
+    t->contextStride = contextStride;
     info->pDecoder = t;
     for (int i = 0; i < 4; ++i) {
         if (info->pDCHuffTb[i]) BuildHuffDecoder(*info->pDCHuffTb[i], t->dc[i], false);
         if (info->pACHuffTb[i]) BuildHuffDecoder(*info->pACHuffTb[i], t->ac[i], true);
         if (info->pQuantTb[i])
-            for (int k = 0; k < 64; ++k) t->quant[i][k] = info->pQuantTb[i]->byValue[k] * aanscales[k];
+            for (int k = 0; k < 64; ++k) t->quant[i][k] = info->pQuantTb[i]->byValue[k];
     }
     return JPGMsg_Ok;
 }
@@ -515,7 +873,7 @@ int jpgConvertYCbCrToRGB(int noColorTransform, const uint8_t* src, uint8_t* dst,
         const int l = s[0], u = s[1], v = s[2];
         if (transform) {
             o[pos[0]] = range[l + t.crR[v]];
-            o[pos[1]] = range[l + ((t.cbG[u] + t.crG[v]) >> 12)];
+            o[pos[1]] = range[l + ((t.cbG[u] + t.crG[v]) >> kColourBits)];
             o[pos[2]] = range[l + t.cbB[u]];
         } else {
             o[pos[0]] = static_cast<uint8_t>(l), o[pos[1]] = static_cast<uint8_t>(u), o[pos[2]] = static_cast<uint8_t>(v);
@@ -549,81 +907,9 @@ int jpgDecodeMCURange(const JFIFINFO* info, JPGECS* ecs, long firstMCU, long mcu
     const int planRes = MakePlan(info, p);
     if (planRes < 1) return planRes;
     if (firstMCU < 0 || mcuCount < 0 || firstMCU > p.totalMCUs - mcuCount) return JPGMsg_WrongArg;
-    const int bpp = info->nBufBytesPerPixel;
-    uint32_t pos[4] = {0, 0, 0, 0};
-    if (p.components == 1 ? bpp != 1 : (bpp != 3 && bpp != 4)) return JPGMsg_NotSupport;
-    if (p.components == 3) {
-        const int r = jpgGetRGBChannelSequence(bpp, info->nBufChannelSeq, pos);
-        if (r < 1) return r;
-    }
-    const bool transform = info->nNoColorTransform != 1;
-
-    /* Planes of up to kMaxChunk MCUs of one MCU row, then two widened lines. */
-    long stride[3];
-    size_t planeSize[3];
-    size_t total = 0;
-    for (int c = 0; c < p.components; ++c) {
-        stride[c] = kMaxChunk * p.h[c] * 8;
-        planeSize[c] = static_cast<size_t>(stride[c]) * p.v[c] * 8;
-        total += planeSize[c];
-    }
-    const long lineTmp = kMaxChunk * p.mcuW;
-    alignas(16) uint8_t scratch[kMaxChunk * 16 * 16 * 3 + 2 * kMaxChunk * 16];
-    uint8_t* planes[3];
-    uint8_t* cursor = scratch;
-    for (int c = 0; c < p.components; ++c) planes[c] = cursor, cursor += planeSize[c];
-    uint8_t* wide1 = scratch + total;
-    uint8_t* wide2 = wide1 + lineTmp;
-
-    BitReader br;
-    br.Init(ecs->pData, ecs->ulSize, ecs->ulPos, ecs->nBitPos & 7);
-    alignas(16) int32_t coef[64] = {};
-    int result = JPGMsg_Ok;
-    long mcu = firstMCU;
-    const long end = firstMCU + mcuCount;
-    const long width = info->nWidth, height = info->nHeight;
-    while (mcu < end && result >= 1) {
-        const long row = mcu / p.mcusPerRow;
-        const long col0 = mcu % p.mcusPerRow;
-        const long n = std::min({end - mcu, p.mcusPerRow - col0, static_cast<long>(kMaxChunk)});
-        long done = 0;
-        for (; done < n; ++done) {
-            uint8_t* at[3];
-            for (int c = 0; c < p.components; ++c) at[c] = planes[c] + done * p.h[c] * 8;
-            result = DecodeOneMCU(br, p, ecs->lDCPred, coef, at, stride);
-            if (result < 1) break;
-            ++ecs->nMCUDone;
-        }
-        /* Convert the decoded MCUs' visible pixels of the output window. */
-        const long x0 = col0 * p.mcuW;
-        const long x1 = std::min(width, (col0 + done) * p.mcuW);
-        for (int ly = 0; ly < p.mcuH && x1 > x0; ++ly) {
-            const long y = row * p.mcuH + ly;
-            if (y >= height || y < outFirstLine || y >= outFirstLine + outLines) continue;
-            uint8_t* o = out + (y - outFirstLine) * bytesPerLine + x0 * bpp;
-            const long count = x1 - x0;
-            if (p.components == 1) {
-                memcpy(o, planes[0] + ly * stride[0], count);
-                continue;
-            }
-            const uint8_t* s[3];
-            /* Chroma at half width with full-width luma converts directly;
-             * other layouts widen the narrow lines first (at most two). */
-            const bool half = p.up[0] == 1 && p.up[1] == 2 && p.up[2] == 2;
-            uint8_t* tmp[2] = {wide1, wide2};
-            int t = 0;
-            for (int c = 0; c < 3; ++c) {
-                const uint8_t* line = planes[c] + (ly / p.vp[c]) * stride[c];
-                s[c] = (p.up[c] == 1 || half) ? line : Widen(line, count, tmp[t++ & 1]);
-            }
-            ConvertLine(s[0], s[1], s[2], count, o, bpp, pos, transform, half);
-        }
-        mcu += done;
-    }
-    const uint64_t consumed = br.Consumed();
-    ecs->ulPos = static_cast<uint32_t>(std::min<uint64_t>(consumed >> 3, UINT32_MAX));
-    ecs->nBitPos = static_cast<int32_t>(consumed & 7);
-    return result;
+    Target t;
+    const int r = DirectTarget(info, p, out, bytesPerLine, outFirstLine, outLines, t);
+    return r < 1 ? r : DecodeRange(info, p, ecs, firstMCU, mcuCount, t);
 }
 
 int jpgDecodeRows(JFIFINFO* info, uint8_t* out, long bytesPerLine, long firstLine, long lineCount) {
@@ -642,49 +928,27 @@ int jpgDecodeRows(JFIFINFO* info, uint8_t* out, long bytesPerLine, long firstLin
     const long m0 = (firstLine / p.mcuH) * p.mcusPerRow;
     const long m1 = std::min(p.totalMCUs, ((lastLine + p.mcuH - 1) / p.mcuH) * p.mcusPerRow);
     if (m1 <= m0) return JPGMsg_Ok;
-
-    std::vector<JPGECS*> segments;
-    for (JPGECS* e = info->pECSFirst; e; e = e->pNext) segments.push_back(e);
-    const long skip = info->nECSSkip;
-
-    if (info->nDRI > 0) {
-        const long dri = info->nDRI;
-        const long k0 = m0 / dri;
-        const long kEnd = (m1 - 1) / dri + 1;
-        const long available = static_cast<long>(segments.size()) - skip;
-        const long k1 = std::min(kEnd, available);
-        std::vector<int> results(static_cast<size_t>(std::max(0L, k1 - k0)), JPGMsg_Ok);
-#pragma omp parallel for schedule(static)
-        for (long k = k0; k < k1; ++k) {
-            JPGECS* e = segments[static_cast<size_t>(k + skip)];
-            const long next = k * dri + e->nMCUDone;
-            const long stop = std::min(m1, (k + 1) * dri);
-            if (next < stop)
-                results[static_cast<size_t>(k - k0)] = jpgDecodeMCURange(
-                    info, e, next, stop - next, out, bytesPerLine, firstLine, lastLine - firstLine);
+    Target t;
+    const int r = DirectTarget(info, p, out, bytesPerLine, firstLine, lastLine - firstLine, t);
+    if (r < 1) return r;
+    if (!Smooth(p)) return DecodeSpan(info, p, m0, m1, t, true);
+    /* Bands of MCU rows bound the planes' memory; with a restart interval
+     * every band is decoded, without one the data ends at a failure. */
+    int result = JPGMsg_Ok;
+    const long band = kBandRows * p.mcuH;
+    try {
+        for (long y = firstLine; y < lastLine; y += band) {
+            Target part = t;
+            part.out = out + (y - firstLine) * bytesPerLine;
+            const int rc = DecodeSmooth(info, p, part, y, std::min(lastLine, y + band));
+            if (rc < 1 && result >= 1) result = rc;
+            if (rc < 1 && info->nDRI <= 0) break;
         }
-        for (int r : results)
-            if (r < 1) return r;
-        /* Fewer segments than the lines need: the data ends early. */
-        return kEnd > available ? JPGMsg_DamagedData : JPGMsg_Ok;
+    } catch (const std::bad_alloc&) {
+        IMVA_LOG(0x80000001, kSrc, "Error!!MSGOut: %d\n", JPGMsg_NoMemory);
+        return JPGMsg_NoMemory;
     }
-
-    long mcu = m0;
-    while (mcu < m1) {
-        if (info->nECSSkip >= static_cast<int>(segments.size())) return JPGMsg_DamagedData;
-        JPGECS* e = segments[static_cast<size_t>(info->nECSSkip)];
-        const int32_t before = e->nMCUDone;
-        const int r = jpgDecodeMCURange(info, e, mcu, m1 - mcu, out, bytesPerLine, firstLine, lastLine - firstLine);
-        mcu += e->nMCUDone - before;
-        if (r >= 1) break;
-        /* Data that ran dry continues in the next segment record. */
-        if (e->ulPos >= e->ulSize && info->nECSSkip + 1 < static_cast<int>(segments.size())) {
-            ++info->nECSSkip;
-            continue;
-        }
-        return r;
-    }
-    return JPGMsg_Ok;
+    return result;
 }
 
 }  // namespace imva

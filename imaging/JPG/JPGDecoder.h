@@ -1,6 +1,7 @@
 /* Baseline JPEG decoder working from a JFIFINFO record filled by
- * jpgReadJFIFInfo: Huffman decoding, dequantisation, inverse DCT, upsampling
- * by replication and conversion into the caller's pixel format. */
+ * jpgReadJFIFInfo: Huffman decoding, dequantisation, an accurate integer
+ * inverse DCT, chroma upsampling and conversion into the caller's pixel
+ * format. */
 #ifndef JPG_DECODER_H
 #define JPG_DECODER_H
 
@@ -37,7 +38,8 @@ int jpgConvertYCbCrToRGB(int noColorTransform, const uint8_t* src, uint8_t* dst,
  * predictions and nMCUDone. Pixels of image lines [outFirstLine,
  * outFirstLine + outLines) go straight into `out` (its first byte is line
  * outFirstLine) in the format info->nBufBytesPerPixel / nBufChannelSeq;
- * other lines are decoded but not written. Stops at the first damaged MCU,
+ * other lines are decoded but not written. Chroma is upsampled by
+ * replication within the MCUs. Stops at the first damaged MCU,
  * whose pixels stay unwritten. Safe to run on different segments of one
  * record in parallel. Returns JPGMsg_Ok or a negative codec code. */
 int jpgDecodeMCURange(const JFIFINFO* info, JPGECS* ecs, long firstMCU, long mcuCount, uint8_t* out,
@@ -47,11 +49,18 @@ int jpgDecodeMCURange(const JFIFINFO* info, JPGECS* ecs, long firstMCU, long mcu
  * byte = line firstLine) in the format info->nBufBytesPerPixel (1, 3, 4) and
  * nBufChannelSeq (0..5). Consecutive calls continue where the previous one
  * stopped; firstLine must be a multiple of the MCU height and the lines of
- * one call whole MCU rows except at the bottom. With a restart interval the
+ * one call whole MCU rows except at the bottom. Chroma at half the width
+ * and/or height of luma is upsampled with the triangle filter (3/4 of the
+ * nearer sample, 1/4 of the farther one), across MCU rows and strips: the
+ * last chroma lines of a call are kept in info->pDecoder for the next one,
+ * and the first chroma line of the MCU row after the strip is decoded aside
+ * (read positions restored). Other layouts replicate. With a restart interval the
  * segments are decoded in parallel (OpenMP); the output does not depend on
  * the thread count. Without one, data that runs dry continues with the next
  * segment record at the same MCU (nECSSkip). Every segment meeting the lines
- * is decoded; the result is the first failure in image order, else JPGMsg_Ok. */
+ * is decoded; the result is the first failure in image order, else JPGMsg_Ok.
+ * After a failure, upsampled lines that the damage reaches hold what zero
+ * samples convert to; the others hold the picture. */
 int jpgDecodeRows(JFIFINFO* info, uint8_t* out, long bytesPerLine, long firstLine, long lineCount);
 
 }  // namespace imva

@@ -28,8 +28,11 @@ struct LibUsbIoHandleStructure {
 
 class CUsbIO : public IoObject {
 public:
-    /* Bulk transfers wait at most this long when SetTimeout left 0. */
-    static constexpr uint32_t kDefaultTransferTimeoutMs = 30000;
+    /* Bulk transfers wait at most this long when SetTimeout left 0: far
+     * longer than a working scanner takes to feed a sheet and deliver its
+     * first lines, short enough that a device that stopped answering fails
+     * the call instead of freezing the caller. */
+    static constexpr uint32_t kDefaultTransferTimeoutMs = 10000;
     static constexpr uint32_t kInterruptTimeoutMs = 70;
 
     CUsbIO();

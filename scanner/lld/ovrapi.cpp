@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <ctime>
 #include <new>
 
 #include "CDeviceDescription.h"
@@ -91,16 +90,8 @@ void InitializeEndorser() {
     auto digit = [](uint8_t c) { return c >= '0' && c <= '9'; };
     if (digit(v[0]) && v[1] == '.' && digit(v[2]) && digit(v[3]))
         wImprinterVersion = uint16_t((v[0] - '0') * 100 + (v[2] - '0') * 10 + (v[3] - '0'));
-    const std::time_t now = std::time(nullptr);
-    std::tm local = {};
-    localtime_r(&now, &local);
     uint8_t clock[7];
-    PutBE16(clock, uint32_t(local.tm_year + 1900));
-    clock[2] = uint8_t(local.tm_mon + 1);
-    clock[3] = uint8_t(local.tm_mday);
-    clock[4] = uint8_t(local.tm_hour);
-    clock[5] = uint8_t(local.tm_min);
-    clock[6] = uint8_t(local.tm_sec);
+    PutLocalDateTime(clock, 2);
     static const uint8_t kSendEndorserClock[kCommandBlockSize] = {0x2A, 0, 0x48, 0, 0, 0, 0, 0, 0x07, 0};
     if (!pIo->EndoserDoIo(kSendEndorserClock, clock, 0, sizeof clock)) throw false;
 }

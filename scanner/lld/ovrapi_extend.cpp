@@ -93,18 +93,25 @@ void Need(const void* pointer) {
 
 }  // namespace
 
-bool Internal_SendDateTime() {
-    DbgPrintf(1, "=> Internal_SendDateTime");
+void PutLocalDateTime(uint8_t* record, int yearBytes) {
     const std::time_t now = std::time(nullptr);
     std::tm local = {};
     localtime_r(&now, &local);
+    const uint32_t year = uint32_t(local.tm_year + 1900);
+    if (yearBytes == 4) PutBE32(record, year);
+    else PutBE16(record, year);
+    uint8_t* rest = record + yearBytes;
+    rest[0] = uint8_t(local.tm_mon + 1);
+    rest[1] = uint8_t(local.tm_mday);
+    rest[2] = uint8_t(local.tm_hour);
+    rest[3] = uint8_t(local.tm_min);
+    rest[4] = uint8_t(local.tm_sec);
+}
+
+bool Internal_SendDateTime() {
+    DbgPrintf(1, "=> Internal_SendDateTime");
     uint8_t record[9];
-    PutBE32(record, uint32_t(local.tm_year + 1900));
-    record[4] = uint8_t(local.tm_mon + 1);
-    record[5] = uint8_t(local.tm_mday);
-    record[6] = uint8_t(local.tm_hour);
-    record[7] = uint8_t(local.tm_min);
-    record[8] = uint8_t(local.tm_sec);
+    PutLocalDateTime(record, 4);
     const bool ret = pIo->Send(record, sizeof record, 0xA8, 0);
     DbgPrintf(1, "<= Internal_SendDateTime ret=%d", ret);
     return ret;

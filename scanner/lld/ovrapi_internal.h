@@ -13,6 +13,9 @@ namespace ovrlld {
 uint32_t InternalInitializeScanner();
 /* Sends the local time (data type 0xA8) inside the caller's device claim. */
 bool Internal_SendDateTime();
+/* The local time as the device records take it: the year big-endian in
+ * yearBytes (2 or 4), then month (1-12), day, hour, minute and second. */
+void PutLocalDateTime(uint8_t* record, int yearBytes);
 /* The lamp status byte (data type 0xA0); on failure the transport's short
  * status and long code go to the outputs and the result is 0. */
 uint32_t Internal_GetLightStatus(uint8_t* light, uint32_t* shortStatus, uint32_t* longCode);

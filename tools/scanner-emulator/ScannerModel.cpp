@@ -105,6 +105,7 @@ ModelProfile MakeRm140() {
     p.calibrationBusyReads = 2;
     p.flashSize = 5100 * 3;
     p.scanToTestSize = 64;
+    p.scanProfileCapacity = 4096;
     return p;
 }
 
@@ -114,14 +115,15 @@ const std::vector<ModelProfile>& Profiles() {
 }
 
 /* Data types whose content is the host's own: kept as sent, read back as kept. */
-const std::set<uint8_t> kStoredReads = {0x42, 0x46, 0x50, 0x51, 0x6E, 0x8B, 0x8D, 0x9C,
-                                        0xA6, 0xA7, 0xAA, 0xAC, 0xB3, 0xD2};
+const std::set<uint8_t> kStoredReads = {0x42, 0x46, 0x50, 0x51, 0x6E, 0x8B, 0x8D,
+                                        0xA7, 0xAA, 0xAC, 0xB3, 0xD2};
 const std::set<uint8_t> kStoredSends = {0x50, 0x6E, 0x81, 0x82, 0x83, 0x88, 0x8B, 0x8C, 0x8D,
-                                        0x95, 0x96, 0x97, 0x99, 0xA3, 0xA5, 0xA6, 0xA7, 0xAA,
+                                        0x95, 0x96, 0x97, 0x99, 0xA3, 0xA5, 0xA7, 0xAA,
                                         0xAB, 0xAC, 0xB3, 0xC3, 0xD2};
 const std::set<uint16_t> kNvmWriteQualifiers = {0x00, 0x02, 0x11, 0x12, 0x13, 0x14};
 
-std::string Hex(const uint8_t* p, size_t n, size_t max) {
+/* Spaced hex of at most max bytes, for the readable log. */
+std::string Dump(const uint8_t* p, size_t n, size_t max) {
     std::string s;
     char b[4];
     for (size_t i = 0; i < std::min(n, max); ++i) {
@@ -403,6 +405,22 @@ void Scanner::ExecuteRead(uint8_t type, uint16_t qualifier, uint32_t length) {
     case 0xA1:  // LED number
         if (d.size() > 6) d[6] = led_;
         break;
+    case 0x9C:  // ultrasonic sensor samples: a steady single-sheet echo with a ripple
+        for (size_t i = 0; i < d.size(); ++i) d[i] = uint8_t(0x60 + (i * 5) % 32);
+        break;
+    case 0xA6:  // scan profile list: 0 its information, 1 the list
+        if (qualifier == 0) {
+            uint8_t info[12];
+            Put32(info, uint32_t(scanProfiles_.size()));
+            Put32(info + 4, profile_.scanProfileCapacity);
+            Put32(info + 8, scanProfileWrites_);
+            std::copy_n(info, std::min<size_t>(length, sizeof info), d.begin());
+        } else if (qualifier == 1) {
+            std::copy_n(scanProfiles_.begin(), std::min(d.size(), scanProfiles_.size()), d.begin());
+        } else {
+            return Check(5, 0x26, 0x00);
+        }
+        break;
     case 0xA8: {  // scan-to-test information
         uint8_t info[4];
         Put32(info, profile_.scanToTestSize);
@@ -480,6 +498,17 @@ void Scanner::ExecuteSendData() {
     case 0xA4:  // LED number
         if (d.empty()) return Check(5, 0x1A, 0x00);
         led_ = d[0];
+        break;
+    case 0xA6:  // scan profile list: 1 the list, 2 clears it
+        if (qualifier == 1 && d.size() <= profile_.scanProfileCapacity) {
+            scanProfiles_ = d;
+            ++scanProfileWrites_;
+        } else if (qualifier == 2) {
+            scanProfiles_.clear();
+            scanProfileWrites_ = 0;
+        } else {
+            return Check(5, 0x26, 0x00);
+        }
         break;
     default:
         if (!kStoredSends.count(type)) return Check(5, 0x26, 0x00);
@@ -630,11 +659,11 @@ std::string Scanner::FormatLog() const {
     char head[32];
     for (const LogEntry& e : log_) {
         std::snprintf(head, sizeof head, "#%u CMD ", e.seq);
-        s += head + Hex(e.block.data(), e.block.size(), kBlockSize);
+        s += head + Dump(e.block.data(), e.block.size(), kBlockSize);
         if (!e.dataOut.empty())
-            s += " | OUT " + std::to_string(e.dataOut.size()) + ": " + Hex(e.dataOut.data(), e.dataOut.size(), kDump);
+            s += " | OUT " + std::to_string(e.dataOut.size()) + ": " + Dump(e.dataOut.data(), e.dataOut.size(), kDump);
         if (!e.dataIn.empty())
-            s += " | IN " + std::to_string(e.dataIn.size()) + ": " + Hex(e.dataIn.data(), e.dataIn.size(), kDump);
+            s += " | IN " + std::to_string(e.dataIn.size()) + ": " + Dump(e.dataIn.data(), e.dataIn.size(), kDump);
         s += e.status < 0 ? std::string(" | NO STATUS") : " | STATUS " + std::to_string(e.status);
         if (!e.fault.empty()) s += " | FAULT " + e.fault;
         s += '\n';

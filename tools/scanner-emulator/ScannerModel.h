@@ -66,6 +66,7 @@ struct ModelProfile {
     unsigned calibrationBusyReads = 0;    // busy answers after a calibration start
     uint32_t flashSize = 0;
     uint32_t scanToTestSize = 0;
+    uint32_t scanProfileCapacity = 0;     // bytes the scan profile list may hold
 };
 
 /* The profile of a model by name (case-sensitive), or null. */
@@ -184,6 +185,8 @@ private:
     std::array<uint8_t, 16> controlRawData_{};
     uint8_t lamp_ = 0;
     uint8_t led_ = 0;
+    std::vector<uint8_t> scanProfiles_;
+    uint32_t scanProfileWrites_ = 0;
     unsigned calibrationBusy_ = 0;
     bool calibrated_ = false;
     unsigned sheets_ = 0;

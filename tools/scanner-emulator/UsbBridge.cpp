@@ -82,6 +82,7 @@ struct UsbBridge::Impl {
     std::deque<Urb> pending;  // submitted, not yet completed
     std::deque<Urb> done;     // completed, waiting to be reaped
     std::deque<UMockdevIoctlClient*> reapers;  // blocked in REAPURB
+    bool abandoned = false;  // the host gave up a transfer of the hung exchange
 
     explicit Impl(Scanner& s) : scanner(s) {}
 
@@ -136,11 +137,14 @@ struct UsbBridge::Impl {
             return true;
         }
         if (u.endpoint == kBulkOutEndpoint) {
-            if (phase == Phase::Idle || phase == Phase::Hung) {
+            /* A hung exchange takes nothing more, not even its data, until
+             * the host gives up a transfer: then a new command block starts. */
+            if (phase == Phase::Idle || (phase == Phase::Hung && abandoned)) {
                 if (u.out.size() != kBlockSize) {
                     u.status = -EPIPE;  // not a command block
                     return true;
                 }
+                abandoned = false;
                 scanner.Command(u.out.data(), u.out.size());
                 u.actual = uint32_t(kBlockSize);
                 return true;
@@ -282,6 +286,7 @@ struct UsbBridge::Impl {
         auto it = std::find_if(pending.begin(), pending.end(),
                                [&](const Urb& u) { return u.client == client && u.addr == addr; });
         if (it == pending.end()) return Finish(client, -1, EINVAL);
+        if (scanner.phase() == Phase::Hung) abandoned = true;
         it->status = -ENOENT;
         it->actual = 0;
         it->in.clear();
@@ -289,6 +294,17 @@ struct UsbBridge::Impl {
         pending.erase(it);
         Finish(client, 0, 0);
         Progress();
+    }
+
+    /* Writes value where the ioctl argument points and completes the call. */
+    template <class T>
+    static bool Answer(UMockdevIoctlClient* client, UMockdevIoctlData* arg, const T& value) {
+        UMockdevIoctlData* d = umockdev_ioctl_data_resolve(arg, 0, sizeof value, nullptr);
+        if (!d) return false;
+        std::memcpy(d->data, &value, sizeof value);
+        Finish(client, 0, 0);
+        g_object_unref(d);
+        return true;
     }
 
     /* Reads the unsigned int an ioctl argument points to. */
@@ -313,13 +329,9 @@ struct UsbBridge::Impl {
         unsigned value = 0;
         switch (request) {
         case USBDEVFS_GET_CAPABILITIES: {
-            UMockdevIoctlData* d = umockdev_ioctl_data_resolve(arg, 0, sizeof(uint32_t), nullptr);
-            if (!d) break;
-            uint32_t caps = USBDEVFS_CAP_ZERO_PACKET | USBDEVFS_CAP_BULK_CONTINUATION |
-                            USBDEVFS_CAP_NO_PACKET_SIZE_LIM;
-            std::memcpy(d->data, &caps, sizeof caps);
-            Finish(client, 0, 0);
-            g_object_unref(d);
+            const uint32_t caps =
+                USBDEVFS_CAP_ZERO_PACKET | USBDEVFS_CAP_BULK_CONTINUATION | USBDEVFS_CAP_NO_PACKET_SIZE_LIM;
+            if (!Answer(client, arg, caps)) break;
             return TRUE;
         }
         case USBDEVFS_CLAIMINTERFACE:
@@ -344,13 +356,9 @@ struct UsbBridge::Impl {
             Progress();
             return TRUE;
         case USBDEVFS_CONNECTINFO: {
-            UMockdevIoctlData* d = umockdev_ioctl_data_resolve(arg, 0, sizeof(usbdevfs_connectinfo), nullptr);
-            if (!d) break;
             usbdevfs_connectinfo info{};
             info.devnum = kDevNum;
-            std::memcpy(d->data, &info, sizeof info);
-            Finish(client, 0, 0);
-            g_object_unref(d);
+            if (!Answer(client, arg, info)) break;
             return TRUE;
         }
         case USBDEVFS_GETDRIVER:

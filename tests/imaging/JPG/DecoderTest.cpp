@@ -1,9 +1,6 @@
-/* The baseline decoder against libjpeg-turbo's own decode of the same
- * streams. Reference flags: the default (accurate integer, "islow") DCT with
- * TJFLAG_FASTUPSAMPLE, since this decoder upsamples chroma by replication.
- * Samples of the inverse DCT agree within one level; in RGB the conversion
- * amplifies a one-level chroma difference by up to 1.772, so a few samples
- * in 10^4 differ by 3 (measured; never more). */
+/* The baseline decoder against libjpeg-turbo's own default decode of the
+ * same streams (accurate integer IDCT, triangle upsampling of subsampled
+ * chroma): within jpgtest::kTurboTolerance, and nearly every sample equal. */
 #include <omp.h>
 #include <turbojpeg.h>
 
@@ -26,7 +23,7 @@ using jpgtest::Bytes;
 
 namespace {
 
-constexpr int kRefFlags = TJFLAG_FASTUPSAMPLE;
+constexpr int kRefFlags = 0;
 
 struct StreamCase {
     const char* name;
@@ -47,7 +44,13 @@ const StreamCase kStreams[] = {
     {"420_restart_row", true, "-quality 85 -sample 2x2 -restart 1", 203, 157},
     {"420_restart_odd", true, "-quality 85 -sample 2x2 -restart 5B", 203, 157},
     {"422_restart_1mcu", true, "-quality 75 -sample 2x1 -restart 1B", 64, 40},
-    {"444_optimized", true, "-quality 85 -optimize", 50, 50},
+    {"420_optimized", true, "-quality 85 -optimize", 50, 50},
+    {"422_odd_width", true, "-quality 90 -sample 2x1", 33, 20},
+    {"420_tall_odd", true, "-quality 90 -sample 2x2 -restart 2B", 17, 95},
+    /* Taller than one band of decoded MCU rows. */
+    {"420_long", true, "-quality 85 -sample 2x2", 40, 2100},
+    {"422_long_restart", true, "-quality 85 -sample 2x1 -restart 3B", 40, 1100},
+    {"440_long", true, "-quality 85 -sample 1x2", 24, 1100},
     {"tiny", true, "-quality 85 -sample 2x2", 1, 1},
 };
 
@@ -63,11 +66,12 @@ TEST_P(DecodeAgainstTurbo, MatchesReference) {
     const jpgtest::OwnDecode own = jpgtest::DecodeOwn(jpeg, c.colour ? 3 : 1, 0);
     ASSERT_EQ(own.readStatus, imva::JPGMsg_Ok);
     ASSERT_EQ(own.decodeStatus, imva::JPGMsg_Ok);
-    EXPECT_LE(jpgtest::MaxDiff(own.image, ref), c.colour ? 3 : 1);
+    EXPECT_LE(jpgtest::MaxDiff(own.image, ref), jpgtest::kTurboTolerance);
+    /* A rounding fault in any stage moves many samples by one level. */
     cv::Mat diff;
     cv::absdiff(own.image, ref, diff);
-    const int beyondTwo = cv::countNonZero(diff.reshape(1) > 2);
-    EXPECT_LE(beyondTwo, static_cast<int>(diff.total() * diff.channels() / 2000)) << "samples off by 3";
+    EXPECT_LE(cv::countNonZero(diff.reshape(1) > 0), static_cast<int>(diff.total() * diff.channels() / 1000))
+        << "samples off by one";
 }
 
 INSTANTIATE_TEST_SUITE_P(Streams, DecodeAgainstTurbo, ::testing::ValuesIn(kStreams),
@@ -118,7 +122,7 @@ TEST(DecodeLayouts, AdobeRgbStream) {
     const cv::Mat ref = jpgtest::DecodeTurbo(jpeg, true, kRefFlags);
     const jpgtest::OwnDecode own = jpgtest::DecodeOwn(jpeg, 3, 0);
     ASSERT_EQ(own.decodeStatus, imva::JPGMsg_Ok);
-    EXPECT_LE(jpgtest::MaxDiff(own.image, ref), 1);
+    EXPECT_LE(jpgtest::MaxDiff(own.image, ref), jpgtest::kTurboTolerance);
     /* Other layouts reorder the untransformed samples. */
     const jpgtest::OwnDecode bgr = jpgtest::DecodeOwn(jpeg, 3, 3);
     cv::Mat swapped;
@@ -242,11 +246,13 @@ TEST(DecodeArguments, RefusedRequests) {
     EXPECT_EQ(imva::jpgDecodeRows(&bare, px, 4, 0, 1), imva::JPGMsg_WrongSequence);
 }
 
-TEST(DecodeMCU, MatchesRowDecodeAndFailsOnExhaustedData) {
+/* One MCU replicates its chroma samples, as libjpeg-turbo's fast upsampling
+ * does. */
+TEST(DecodeMCU, MatchesFastUpsamplingAndFailsOnExhaustedData) {
     vexo_test::TempDir dir;
     imva::DebugVarInitilize(1, dir.path().c_str());
     const Bytes jpeg = Stream("-sample 2x2 -quality 90", true, 16, 16); /* one MCU */
-    const jpgtest::OwnDecode rows = jpgtest::DecodeOwn(jpeg, 3, 0);
+    const cv::Mat fast = jpgtest::DecodeTurbo(jpeg, true, TJFLAG_FASTUPSAMPLE);
     imva::JFIFINFO info;
     memset(&info, 0, sizeof info);
     imva::jpgResetJpeg(&info);
@@ -255,9 +261,9 @@ TEST(DecodeMCU, MatchesRowDecodeAndFailsOnExhaustedData) {
     uint32_t pos = 0;
     int32_t bit = 0, pred[4] = {};
     ASSERT_EQ(imva::jpgDecodeMCU(info.pECSFirst, &pos, &bit, &info, strip, 48, 16, 16, pred), imva::JPGMsg_Ok);
-    /* The interleaved YCbCr samples convert in place to the row decode's pixels. */
+    /* The interleaved YCbCr samples convert in place to the reference pixels. */
     ASSERT_EQ(imva::jpgConvertYCbCrToRGB(0, strip, strip, 8, 3, 3, 1, 16, 16, 48, 16, 16, 48, 12), 1);
-    EXPECT_EQ(memcmp(strip, rows.image.data, sizeof strip), 0);
+    EXPECT_LE(jpgtest::MaxDiff(cv::Mat(16, 16, CV_8UC3, strip), fast), jpgtest::kTurboTolerance);
     EXPECT_LE(pos, info.pECSFirst->ulSize);
     /* The data is used up: the next MCU's first block fails. */
     pos = info.pECSFirst->ulSize;

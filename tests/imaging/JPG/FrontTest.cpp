@@ -377,9 +377,7 @@ TEST_F(Front, ExifReadWithoutSegmentAndWithDamage) {
 }
 
 /* The own encoder's streams decode alike in TurboJPEG, djpeg and the own
- * decoder. Chroma is upsampled by replication in all three (djpeg
- * -nosmooth, TJFLAG_FASTUPSAMPLE); the remaining difference is the IDCT:
- * at most 3 levels in colour, 1 in gray. */
+ * decoder, all three with their default IDCT and chroma upsampling. */
 TEST_F(Front, OwnStreamsDecodeAlikeInTurboDjpegAndOwnDecoder) {
     struct Case {
         const char* name;
@@ -393,11 +391,10 @@ TEST_F(Front, OwnStreamsDecodeAlikeInTurboDjpegAndOwnDecoder) {
         ASSERT_FALSE(jpeg.empty()) << c.name;
         const fronttest::Decoded own = DecodeFront(jpeg, 1, 32);
         ASSERT_EQ(own.status, 0) << c.name;
-        const cv::Mat turbo = jpgtest::DecodeTurbo(jpeg, c.colour, TJFLAG_FASTUPSAMPLE);
+        const cv::Mat turbo = jpgtest::DecodeTurbo(jpeg, c.colour, 0);
         const cv::Mat djpeg = fronttest::Djpeg(jpeg, c.colour);
-        const int tolerance = c.colour ? 3 : 1;
-        EXPECT_LE(jpgtest::MaxDiff(own.image, turbo), tolerance) << c.name;
-        EXPECT_LE(jpgtest::MaxDiff(own.image, djpeg), tolerance) << c.name;
+        EXPECT_LE(jpgtest::MaxDiff(own.image, turbo), jpgtest::kTurboTolerance) << c.name;
+        EXPECT_LE(jpgtest::MaxDiff(own.image, djpeg), jpgtest::kTurboTolerance) << c.name;
     }
 }
 

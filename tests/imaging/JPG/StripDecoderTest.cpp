@@ -74,8 +74,8 @@ TEST_F(StripDecoder, StripsMatchWholeDecodeAndTurbo) {
         const cv::Mat whole = Decode(jpeg, bpp, 1, 0);
         for (int strip : {16, 32, 48})
             EXPECT_EQ(jpgtest::MaxDiff(Decode(jpeg, bpp, 1, strip), whole), 0) << c.name << ", strips of " << strip;
-        const cv::Mat ref = jpgtest::DecodeTurbo(jpeg, c.colour, TJFLAG_FASTUPSAMPLE);
-        EXPECT_LE(jpgtest::MaxDiff(whole, ref), c.colour ? 3 : 1) << c.name;
+        const cv::Mat ref = jpgtest::DecodeTurbo(jpeg, c.colour, 0);
+        EXPECT_LE(jpgtest::MaxDiff(whole, ref), jpgtest::kTurboTolerance) << c.name;
     }
 }
 

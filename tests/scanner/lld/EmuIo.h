@@ -7,26 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "HexText.h"
 #include "IoObject.h"
 #include "ScannerModel.h"
 
 namespace ovrlld_test {
 
-inline std::string Hex(const uint8_t* p, size_t n) {
-    static const char kDigits[] = "0123456789ABCDEF";
-    std::string s;
-    for (size_t i = 0; i < n; ++i) {
-        s += kDigits[p[i] >> 4];
-        s += kDigits[p[i] & 15];
-    }
-    return s;
-}
-
-inline std::vector<uint8_t> Bytes(const std::string& hex) {
-    std::vector<uint8_t> v;
-    for (size_t i = 0; i + 1 < hex.size(); i += 2) v.push_back(uint8_t(std::stoul(hex.substr(i, 2), nullptr, 16)));
-    return v;
-}
+using vexo_emu::Bytes;
+using vexo_emu::Hex;
 
 class EmuIo : public ovrlld::IoObject {
 public:
@@ -49,8 +37,10 @@ public:
         dwErrorCode = ovrlld::kLongSystemError;
         return false;
     }
+    /* The oldest pending button report, as the interrupt pipe gives it. */
     bool GetButtonStatus(uint8_t* buffer) override {
         std::memset(buffer, 0, 7);
+        if (const auto report = scanner_.TakeButton()) std::memcpy(buffer, report->data(), 7);
         return true;
     }
 

@@ -65,3 +65,15 @@ TEST(ExtendOverUsb, CalibrationIsPolledUntilTheDeviceIsDone) {
     EXPECT_EQ(Commands(scanner, 0x28, 0x6D).size(), 3u);
     EXPECT_EQ(Commands(scanner, 0x28, 0xAD).at(0).block, "2800AD000A0D00004000");
 }
+
+TEST(ExtendOverUsb, ScanToTestIsSkippedWithoutTheFeature) {
+    vexo_emu::Scanner scanner(Rm140Profile());
+    ClientRun run = RunApi(scanner, {"scantest", "scantestdata", "4", "powersave", "7"});
+    ASSERT_EQ(run.status, 0) << run.Text();
+    EXPECT_EQ(run.Step("scantest"), W({"scantest", "1", "0", "0", std::string(72, 'E').c_str()}));
+    EXPECT_EQ(run.Step("scantestdata"), W({"scantestdata", "1", "0", "0", "EEEEEEEE"}));
+    EXPECT_TRUE(Commands(scanner, 0x28, 0xA8).empty());
+    EXPECT_TRUE(Commands(scanner, 0x28, 0xA9).empty());
+    EXPECT_EQ(run.Step("powersave"), W({"powersave", "1", "0", "0"}));
+    EXPECT_EQ(Commands(scanner, 0x2A, 0xA2).at(0).out, "0007");
+}

@@ -12,28 +12,13 @@
 
 namespace ovrlld_test {
 
-struct ApiRun : ClientRun {};
-
 /* The client's lines for the steps; the driver is started first unless the
  * steps begin with "-raw". */
 inline ClientRun RunApi(vexo_emu::Scanner& scanner, std::vector<std::string> steps) {
     vexo_emu::UsbBridge bridge(scanner);
     if (!steps.empty() && steps[0] == "-raw") steps.erase(steps.begin());
     else steps.insert(steps.begin(), {"init", "scanner"});
-    vexo_test::TempDir dir;
-    const std::string out = dir.file("api.txt");
-    std::vector<std::string> argv = {LLD_API_CLIENT, out};
-    argv.insert(argv.end(), steps.begin(), steps.end());
-    ClientRun run;
-    run.status = bridge.Run(argv, kClientTimeoutMs);
-    std::istringstream text(vexo_test::ReadFile(out));
-    for (std::string l; std::getline(text, l);) {
-        std::istringstream words(l);
-        std::vector<std::string> fields;
-        for (std::string w; words >> w;) fields.push_back(w);
-        run.lines.push_back(fields);
-    }
-    return run;
+    return RunClient(bridge, LLD_API_CLIENT, steps);
 }
 
 /* Blocks (hex) and written data of the logged READ/SEND commands of a data type. */
@@ -49,6 +34,13 @@ inline std::vector<Logged> Commands(const vexo_emu::Scanner& scanner, uint8_t op
             found.push_back({Hex(e.block.data(), e.block.size()), Hex(e.dataOut.data(), e.dataOut.size()),
                              Hex(e.dataIn.data(), e.dataIn.size())});
     return found;
+}
+
+/* The blocks of the logged commands, in order. */
+inline std::vector<std::string> Blocks(const std::vector<Logged>& commands) {
+    std::vector<std::string> blocks;
+    for (const Logged& c : commands) blocks.push_back(c.block);
+    return blocks;
 }
 
 inline std::vector<std::string> W(std::initializer_list<const char*> words) { return {words.begin(), words.end()}; }

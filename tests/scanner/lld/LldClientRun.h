@@ -2,6 +2,7 @@
 #ifndef OVRLLD_TESTS_LLDCLIENTRUN_H
 #define OVRLLD_TESTS_LLDCLIENTRUN_H
 
+#include <chrono>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -15,7 +16,7 @@ constexpr int kClientTimeoutMs = 30000;
 
 struct ClientRun {
     int status = -1;
-    long elapsedMs = 0;
+    long elapsedMs = 0;  // wall time of the whole run
     std::vector<std::vector<std::string>> lines;
     /* The nth line (0-based) that starts with word; empty when missing. */
     std::vector<std::string> Step(const std::string& word, size_t nth = 0) const {
@@ -33,22 +34,30 @@ struct ClientRun {
     }
 };
 
-inline ClientRun RunLldClient(vexo_emu::UsbBridge& bridge, const std::vector<std::string>& steps) {
+/* Runs a client program with its steps under the bridge and parses its lines. */
+inline ClientRun RunClient(vexo_emu::UsbBridge& bridge, const std::string& program,
+                           const std::vector<std::string>& steps) {
     vexo_test::TempDir dir;
     const std::string out = dir.file("client.txt");
-    std::vector<std::string> argv = {LLD_USB_CLIENT, out};
+    std::vector<std::string> argv = {program, out};
     argv.insert(argv.end(), steps.begin(), steps.end());
     ClientRun run;
+    const auto start = std::chrono::steady_clock::now();
     run.status = bridge.Run(argv, kClientTimeoutMs);
+    run.elapsedMs = long(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
     std::istringstream text(vexo_test::ReadFile(out));
-    std::string line;
-    while (std::getline(text, line)) {
+    for (std::string line; std::getline(text, line);) {
         std::istringstream words(line);
         std::vector<std::string> fields;
         for (std::string w; words >> w;) fields.push_back(w);
         run.lines.push_back(fields);
     }
     return run;
+}
+
+inline ClientRun RunLldClient(vexo_emu::UsbBridge& bridge, const std::vector<std::string>& steps) {
+    return RunClient(bridge, LLD_USB_CLIENT, steps);
 }
 
 /* The steps that bind the emulated scanner by its ids and serial number. */

@@ -134,6 +134,8 @@ TEST(UsbIOFaults, TransferFaultsEndInSystemErrorWithoutHanging) {
         bool recovers;                    // the next command works
     } cases[] = {
         {"timeout@op=12", {"timeout", "400", "400", "inquiry", "96", "tur"}, {"inquiry", "0", "2023"}, true},
+        {"timeout@op=2A", {"timeout", "400", "400", "send", "A4", "0", "0300000000000000", "tur"}, {"send", "0", "2023"},
+         true},
         {"stall@op=00", {"tur", "tur"}, {"tur", "0", "2023"}, true},
         {"stall@op=28", {"read", "69", "0A0D", "128", "tur"}, {"read", "0", "2023"}, true},
         {"short:100@op=28", {"read", "69", "0A0D", "128", "tur"}, {"read", "0", "2023"}, true},

@@ -228,6 +228,20 @@ TEST(ScannerEmuModel, DeviceSettingsAndTheirReadBack) {
     EXPECT_EQ(s.Exchange(Read(0xA1, 0x0A0D, 16)).data[6], 4);
 }
 
+TEST(ScannerEmuModel, ScanProfileListIsKeptAndCleared) {
+    Scanner s(Rm140());
+    auto info = [&s] { return s.Exchange(Read(0xA6, 0, 12)).data; };
+    EXPECT_EQ(info(), (Bytes{0, 0, 0, 0, 0, 0, 0x10, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(SendData(s, 0xA6, 1, {7, 8, 9}).status, kStatusGood);
+    EXPECT_EQ(info(), (Bytes{0, 0, 0, 3, 0, 0, 0x10, 0, 0, 0, 0, 1}));
+    EXPECT_EQ(s.Exchange(Read(0xA6, 1, 5)).data, (Bytes{7, 8, 9, 0, 0}));
+    EXPECT_EQ(SendData(s, 0xA6, 1, Bytes(Rm140().scanProfileCapacity + 1)).status, kStatusCheckCondition);
+    EXPECT_EQ(SendData(s, 0xA6, 3, {1}).status, kStatusCheckCondition);
+    EXPECT_EQ(SendData(s, 0xA6, 2, Bytes(8)).status, kStatusGood);
+    EXPECT_EQ(info(), (Bytes{0, 0, 0, 0, 0, 0, 0x10, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(s.Exchange(Read(0xA6, 1, 2)).data, Bytes(2));
+}
+
 TEST(ScannerEmuModel, FlashWritesAndReadsInConsecutivePieces) {
     Scanner s(Rm140());
     Bytes info = s.Exchange(Read(0x6A, 0x0A0D, 40)).data;

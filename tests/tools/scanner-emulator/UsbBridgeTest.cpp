@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Faults.h"
+#include "HexText.h"
 #include "ScannerModel.h"
 #include "TempDir.h"
 #include "UsbBridge.h"
@@ -21,16 +22,6 @@ const char kInquiry165Hex[] = "12000000A50000000000";
 const char kRequestSense22Hex[] = "03000000160000000000";
 const char kTestUnitReadyHex[] = "00000000000000000000";
 const char kReadNvmHex[] = "2800690A0D0000008000";
-
-std::string HexOf(const uint8_t* p, size_t n) {
-    std::string s;
-    char b[4];
-    for (size_t i = 0; i < n; ++i) {
-        std::snprintf(b, sizeof b, "%02X", p[i]);
-        s += b;
-    }
-    return s;
-}
 
 std::string IdHex(uint16_t id) {
     char b[8];
@@ -83,12 +74,12 @@ TEST(ScannerEmuUsb, InquiryAndSerialOverLibusb) {
     EXPECT_EQ(run.Step("out"), (std::vector<std::string>{"out", "OK", "10"}));
     std::vector<std::string> data = run.Step("in", 0), status = run.Step("in", 1);
     ASSERT_EQ(data.size(), 4u);
-    EXPECT_EQ(data[3], HexOf(Rm140().inquiry.data(), kInquirySize));
+    EXPECT_EQ(data[3], Hex(Rm140().inquiry.data(), kInquirySize));
     ASSERT_EQ(status.size(), 4u);
     EXPECT_EQ(status[3], "00");
 
     ASSERT_EQ(scanner.log().size(), 1u);
-    EXPECT_EQ(HexOf(scanner.log()[0].block.data(), kBlockSize), kInquiry165Hex);
+    EXPECT_EQ(Hex(scanner.log()[0].block.data(), kBlockSize), kInquiry165Hex);
     EXPECT_EQ(scanner.log()[0].status, 0);
 }
 
@@ -105,9 +96,9 @@ TEST(ScannerEmuUsb, CheckConditionThenRequestSense) {
     EXPECT_EQ(run.Step("in", 3)[3], "00");
 
     ASSERT_EQ(scanner.log().size(), 2u);
-    EXPECT_EQ(HexOf(scanner.log()[0].block.data(), kBlockSize), kReadNvmHex);
+    EXPECT_EQ(Hex(scanner.log()[0].block.data(), kBlockSize), kReadNvmHex);
     EXPECT_EQ(scanner.log()[0].fault, "check");
-    EXPECT_EQ(HexOf(scanner.log()[1].block.data(), kBlockSize), kRequestSense22Hex);
+    EXPECT_EQ(Hex(scanner.log()[1].block.data(), kBlockSize), kRequestSense22Hex);
 }
 
 TEST(ScannerEmuUsb, DataOutReachesTheDevice) {
@@ -140,6 +131,21 @@ TEST(ScannerEmuUsb, TimeoutEndsInLibusbTimeoutAndTheNextCommandWorks) {
     ASSERT_EQ(scanner.log().size(), 2u);
     EXPECT_EQ(scanner.log()[0].status, -1);
     EXPECT_EQ(scanner.log()[0].fault, "timeout");
+}
+
+TEST(ScannerEmuUsb, HungSendTakesNoDataUntilTheHostGivesUp) {
+    Scanner scanner(Rm140());
+    scanner.AddFault(ParseFault("timeout@op=2A"));
+    UsbBridge bridge(scanner);
+    ClientRun run = RunClient(bridge, Rm140(),
+                              {"out", "2A00A200000000000200", "out", "012C", "300", "out", kTestUnitReadyHex, "in", "1"});
+    ASSERT_EQ(run.status, 0);
+    EXPECT_EQ(run.Step("out", 1), (std::vector<std::string>{"out", "LIBUSB_ERROR_TIMEOUT", "0"}));
+    EXPECT_EQ(run.Step("out", 2), (std::vector<std::string>{"out", "OK", "10"})) << "a new command after the time-out";
+    EXPECT_EQ(run.Step("in", 0)[3], "00");
+    ASSERT_EQ(scanner.log().size(), 2u);
+    EXPECT_TRUE(scanner.log()[0].dataOut.empty());
+    EXPECT_EQ(scanner.nvm()[70], Rm140().nvm[70]) << "the hung send changed nothing";
 }
 
 TEST(ScannerEmuUsb, VanishedDeviceEndsInNoDevice) {

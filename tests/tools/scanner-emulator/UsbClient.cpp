@@ -15,25 +15,11 @@
 #include <string>
 #include <vector>
 
+#include "HexText.h"
+
 namespace {
 
 constexpr unsigned kDefaultTimeout = 2000;
-
-std::string Hex(const unsigned char* p, int n) {
-    std::string s;
-    char b[4];
-    for (int i = 0; i < n; ++i) {
-        std::snprintf(b, sizeof b, "%02X", p[i]);
-        s += b;
-    }
-    return s;
-}
-
-std::vector<unsigned char> Bytes(const std::string& hex) {
-    std::vector<unsigned char> v;
-    for (size_t i = 0; i + 1 < hex.size(); i += 2) v.push_back((unsigned char)std::stoul(hex.substr(i, 2), nullptr, 16));
-    return v;
-}
 
 const char* Rc(int r) { return r == 0 ? "OK" : libusb_error_name(r); }
 
@@ -84,7 +70,7 @@ int main(int argc, char** argv) {
             int r = libusb_get_string_descriptor_ascii(h, serialIndex, text, sizeof text - 1);
             std::fprintf(out, "serial %s %s\n", Rc(r < 0 ? r : 0), r > 0 ? (const char*)text : "");
         } else if (step == "out") {
-            std::vector<unsigned char> data = Bytes(argv[++i]);
+            std::vector<unsigned char> data = vexo_emu::Bytes(argv[++i]);
             unsigned timeout = arg(kDefaultTimeout);
             int done = 0;
             int r = libusb_bulk_transfer(h, 0x02, data.data(), int(data.size()), &done, timeout);
@@ -97,7 +83,7 @@ int main(int argc, char** argv) {
             auto t = std::chrono::steady_clock::now();
             int r = step == "in" ? libusb_bulk_transfer(h, 0x81, data.data(), int(n), &done, timeout)
                                  : libusb_interrupt_transfer(h, 0x83, data.data(), int(n), &done, timeout);
-            std::fprintf(out, "%s %s %ld %s\n", step.c_str(), Rc(r), Since(t), Hex(data.data(), done).c_str());
+            std::fprintf(out, "%s %s %ld %s\n", step.c_str(), Rc(r), Since(t), vexo_emu::Hex(data.data(), size_t(done)).c_str());
         } else if (step == "clear") {
             unsigned char ep = (unsigned char)std::stoul(argv[++i], nullptr, 16);
             std::fprintf(out, "clear %s\n", Rc(libusb_clear_halt(h, ep)));

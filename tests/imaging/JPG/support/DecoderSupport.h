@@ -22,6 +22,12 @@ Bytes EncodeTurbo(const cv::Mat& image, int subsamp, int quality);
 /* cjpeg with extra arguments (e.g. "-restart 1 -sample 2x1"); gray images go in as PGM. */
 Bytes EncodeCjpeg(const cv::Mat& image, const std::string& args);
 
+/* Largest difference allowed between our decode and libjpeg-turbo's default
+ * decode (accurate integer IDCT, triangle upsampling of subsampled chroma),
+ * colour and gray alike. Measured: none; one level is headroom for other
+ * builds of the library. */
+constexpr int kTurboTolerance = 1;
+
 /* TurboJPEG decode to RGB or gray with the given TJFLAG_* flags. */
 cv::Mat DecodeTurbo(const Bytes& jpeg, bool colour, int flags);
 

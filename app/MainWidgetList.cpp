@@ -1,0 +1,92 @@
+/* The document-camera window's capture list: turning, renaming, deleting,
+ * clearing and opening the listed files. */
+#include <QDesktopServices>
+#include <QFile>
+#include <QFileInfo>
+#include <QInputDialog>
+#include <QMenu>
+#include <QTransform>
+#include <QUrl>
+
+#include "CaptureList.h"
+#include "CaptureNaming.h"
+#include "MainWidget.h"
+#include "Messages.h"
+#include "ui_MainWidget.h"
+
+void MainWidget::on_listWidget_customContextMenuRequested(const QPoint& pos) {
+    curItem = ui->listWidget->itemAt(pos);
+    if (!curItem) return;
+    QMenu menu(this);
+    const QString path = curItem->toolTip();
+    if (!path.contains(QLatin1String("pdf")) && !path.contains(QLatin1String("ofd"))) {
+        menu.addAction(QStringLiteral("左旋转"), this, &MainWidget::rotateLeft);
+        menu.addAction(QStringLiteral("右旋转"), this, &MainWidget::rotateRight);
+    }
+    menu.addAction(QStringLiteral("重命名"), this, &MainWidget::renameItem);
+    menu.addAction(QStringLiteral("删除"), this, &MainWidget::deleteItem);
+    menu.addAction(QStringLiteral("清空"), this, &MainWidget::clearItems);
+    menu.exec(QCursor::pos());
+}
+
+void MainWidget::RotateCurrentItem(int degrees) {
+    if (!curItem) return;
+    const QString path = curItem->toolTip();
+    QImage image(path);
+    if (!image.isNull()) image.transformed(QTransform().rotate(degrees), Qt::FastTransformation).save(path);
+    curItem->setIcon(QIcon(CaptureThumbnail(QPixmap(path))));
+}
+
+void MainWidget::rotateLeft() { RotateCurrentItem(-90); }
+void MainWidget::rotateRight() { RotateCurrentItem(90); }
+
+void MainWidget::renameItem() {
+    if (!curItem) return;
+    const QFileInfo file(curItem->toolTip());
+    const QString answer = QInputDialog::getText(this, QStringLiteral("新文件名"), QStringLiteral("新文件名:"),
+                                                 QLineEdit::Normal, file.baseName());
+    if (answer.isEmpty()) return;
+    // The typed name must stay one name in the same folder, and an existing
+    // file is never replaced.
+    const QString newName = answer + "." + file.suffix();
+    const QString newPath = file.path() + "/" + newName;
+    if (SafeFileStem(answer) != answer || !RenameNoReplace(file.filePath(), newPath)) {
+        ShowWarning(this, QStringLiteral("文件重命名失败，可能存在同名文件！"));
+        return;
+    }
+    curItem->setToolTip(newPath);
+    curItem->setText(newName);
+}
+
+void MainWidget::deleteItem() {
+    if (!curItem) return;
+    if (QFile::remove(curItem->toolTip())) {
+        delete ui->listWidget->takeItem(ui->listWidget->row(curItem));
+        curItem = nullptr;
+    } else {
+        ShowWarning(this, QStringLiteral("文件删除失败，可能文件已经被删除！"));
+    }
+    ShowCount();
+}
+
+void MainWidget::clearItems() {
+    while (QListWidgetItem* item = ui->listWidget->takeItem(0)) {
+        QFile::remove(item->toolTip());
+        delete item;
+    }
+    curItem = nullptr;
+    ui->listWidget->clear();
+    ShowCount();
+}
+
+void MainWidget::on_listWidget_doubleClicked(const QModelIndex&) {
+    QListWidgetItem* item = ui->listWidget->currentItem();
+    if (!item) return;
+    const QString path = item->toolTip();
+    if (!QFileInfo::exists(path)) {
+        ShowWarning(this, QStringLiteral("原文件丢失，无法执行打开动作，请检查是否被删除！"));
+        return;
+    }
+    // The desktop's default viewer, started detached.
+    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}

@@ -1,0 +1,29 @@
+/* Colour reconstruction, background painting and the picture writers. */
+#ifndef WELKOR_COLOUR_WRITER_H
+#define WELKOR_COLOUR_WRITER_H
+
+#include <cstdint>
+
+#include "Context.h"
+
+namespace welkor {
+
+/* Copies the plane's samples that lie inside the mask into its sample plane. */
+void ADtoSD(common_struct* ctx, int plane);
+void yuv2rgb(int y, int cb, int cr, uint8_t& r, uint8_t& g, uint8_t& b);
+void Emerge_Color(uint8_t* row, int width, const uint8_t* y, const uint8_t* cb, const uint8_t* cr);
+
+/* Colour writer: R, G, B per pixel, background painted outside the mask and
+ * the seam softened; one write of the whole picture, top row first. */
+void Write_Color_Raw(common_struct* ctx);
+/* Grey writer: one byte per pixel, one write per row. */
+void Write_Gray_Raw(common_struct* ctx);
+
+/* Paints a width x height 3-byte image (row tables) with the colour gradient
+ * of a polygon through the points by a scan-line fill, extended to the
+ * borders. Fails when no two points lie on different rows. */
+void interpolation(uint8_t** image, int width, int height, const color_point* points, int count);
+
+}  // namespace welkor
+
+#endif

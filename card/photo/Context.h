@@ -1,0 +1,133 @@
+/* The decoder context of one decode, its plane records and the stream
+ * routines every stage reads through. */
+#ifndef WELKOR_CONTEXT_H
+#define WELKOR_CONTEXT_H
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "Buffers.h"
+#include "QmCoder.h"
+#include "Significance.h"
+
+namespace welkor {
+
+constexpr int kModelCount = 6;
+/* Indices of the coefficient models in a plane record. */
+enum ModelIndex { kLowBandModel = 0, kCoarseModel, kFineModel, kRefinementModel, kSpareModel, kOutsideModel };
+/* The largest padded plane side the decoder accepts. */
+constexpr int kMaxPaddedSide = 256;
+/* The largest top bit-plane exponent: 2^(E + 1) must fit an int32. */
+constexpr int kMaxExponent = 29;
+constexpr int kMaxPlanes = 3;
+constexpr int kMaxLevels = 8;
+
+struct common_struct;
+
+/* A coefficient of a dominant pass's visiting list. */
+struct ScanEntry {
+    int16_t row, column;
+    int32_t at;      /* row x padded width + column */
+    bool inside;     /* in the object */
+};
+using ReadCallback = int (*)(void* destination, int size, int count);
+using WriteCallback = int (*)(const void* source, int size, int count);
+using PictureWriter = void (*)(common_struct* ctx);
+
+/* One colour plane: coefficients, maps, samples, models and list. */
+struct color_struct {
+    Buf2D<int32_t> coefficients;
+    Buf2D<uint8_t> code_map;
+    Buf2D<uint8_t> significance;
+    Buf2D<uint8_t> samples;
+    int32_t exponent = 0;
+    std::unique_ptr<Adaptive_Model> models[kModelCount];
+    std::unique_ptr<link_struct> list;
+};
+
+struct color_point {
+    int32_t x = 0;
+    int32_t y = 0;
+    uint8_t rgb[3] = {};
+    uint8_t spare = 0;
+};
+
+/* Byte budget of one plane: ends once the decoder has read past it. */
+class CControl {
+public:
+    void SetMaxLength(int32_t budget) {
+        budget_ = budget;
+        if (budget > 0) armed_ = true;
+    }
+    bool bEndStream(const AritDecoder* decoder) {
+        if (armed_ && budget_ < decoder->ReadPosition()) ended_ = true;
+        return ended_;
+    }
+
+private:
+    int32_t budget_ = 0;
+    bool armed_ = false;
+    bool ended_ = false;
+};
+
+struct common_struct {
+    Buf2D<uint8_t> block_area;  /* W x H x 3 bytes */
+    ReadCallback read = nullptr;
+    WriteCallback write = nullptr;
+    int32_t** coefficients = nullptr;
+    Buf2D<int32_t> mask;
+    Buf2D<int32_t> decomposed_mask;
+    uint8_t** code_map = nullptr;
+    uint8_t** significance = nullptr;
+    int32_t width = 0, height = 0;
+    int32_t colour_type = 0;  /* number of planes */
+    int32_t bit_depth = 8;
+    int32_t padded_width = 0, padded_height = 0;
+    int32_t exponent = 0;
+    int32_t levels = 0;
+    Adaptive_Model* models[kModelCount] = {};
+    AritDecoder* decoder = nullptr;
+    CControl* limit = nullptr;
+    link_struct* list = nullptr;
+    int32_t byte_counter = 0;
+    std::unique_ptr<color_struct> planes[kMaxPlanes];
+    PictureWriter writer = nullptr;
+    int32_t mask_state = 0;
+    int32_t corner_flag = 0;
+    uint8_t background[3] = {};
+    color_point corners[4];
+    int32_t object_index = 1;
+    /* Per coefficient: 1 when a descendant at a finer level lies in the object. */
+    Buf2D<uint8_t> valid_descend;
+    /* Per coefficient: whether it descends from a pruning code in the current
+     * bit-plane, recorded when the dominant pass reaches it. */
+    Buf2D<uint8_t> below_ztr;
+    /* The coefficients a dominant pass can code, in visiting order: the low
+     * band's object coefficients, then per level and band those in the object
+     * or with object descendants (the others never carry a decision). */
+    std::vector<ScanEntry> low_band_scan;
+    std::vector<ScanEntry> band_scan[kMaxLevels + 1][4];
+
+    int PlaneCount() const { return colour_type == 3 ? 3 : 1; }
+    int BlockAreaSize() const { return width * height * 3; }
+};
+
+void Active_Color(common_struct* ctx, int plane);
+void DeActive_Color(common_struct* ctx, int plane);
+
+int Read(common_struct* ctx, void* destination, int size, int count);
+uint8_t ReadByte(common_struct* ctx);
+int32_t ReadInt32(common_struct* ctx);
+/* Reads a 32-bit length into length, then that many bytes into destination
+ * (which holds capacity bytes); fails when the length is out of 1..capacity. */
+void Write_buf_stream(common_struct* ctx, uint8_t* destination, int32_t& length, int32_t capacity);
+/* Copies count bytes of the stream into destination. */
+void Write_buf_stream(common_struct* ctx, uint8_t* destination, int32_t count);
+
+/* Reads the stream head and allocates the buffers of one decode. */
+void ProcInit(common_struct* ctx);
+
+}  // namespace welkor
+
+#endif

@@ -1,0 +1,31 @@
+/* The photo message as an ID card stores it and the bitmap it decodes to;
+ * shared by the decoder, the test encoder and the card stack. */
+#ifndef WELKOR_PHOTO_MESSAGE_H
+#define WELKOR_PHOTO_MESSAGE_H
+
+#include <cstdint>
+
+namespace welkor {
+
+constexpr int kPhotoMessageSize = 1024;
+/* Message bytes 0 to 9 are the card's record header; byte i of the stream
+ * (6 to 1019) is message byte i + 4, masked by exclusive-or. */
+constexpr int kMessageBodyOffset = 10;
+constexpr int kMessageToStream = 4;
+constexpr int kStreamBodyEnd = 1020;
+/* The byte with which the cards' photo records are masked. */
+constexpr uint8_t kPhotoMaskByte = 0x3C;
+
+constexpr int kPhotoWidth = 102;
+constexpr int kPhotoHeight = 126;
+constexpr int kPhotoRowBytes = 3 * kPhotoWidth;
+constexpr int kPhotoBitmapSize = kPhotoRowBytes * kPhotoHeight;  /* 38,556 */
+
+constexpr int kModeDecode = 498;
+constexpr int kModeDecodeAndFile = 499;
+constexpr int kUnpackDone = 1;
+constexpr int kUnpackFailed = -1;
+
+}  // namespace welkor
+
+#endif

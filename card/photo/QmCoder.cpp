@@ -1,0 +1,178 @@
+/* QM arithmetic decoder and adaptive symbol models. */
+#include "QmCoder.h"
+
+#include "Buffers.h"
+
+namespace welkor {
+
+namespace {
+constexpr uint8_t kBlockMarker = 0x6F;  /* "o" */
+}
+
+Adaptive_Model::Adaptive_Model(int symbols)
+    : MPS(symbols), index(symbols), Qe(symbols), symbol_count(symbols), tree(symbols) {
+    InitStatArea();
+    FormTree(0, symbols);
+}
+
+void Adaptive_Model::InitStatArea() {
+    for (int i = 0; i < symbol_count; ++i) {
+        MPS[i] = 0;
+        index[i] = 0;
+        Qe[i] = state[0].qe;
+    }
+}
+
+/* Builds the subtree of node for m symbols; the left branch takes the larger
+ * half, and leaves are numbered from left to right. */
+void Adaptive_Model::FormTree(int node, int m) {
+    if (node == 0) leaf_counter_ = 0;
+    const int half = m >> 1;
+    const int rest = m - half;
+    auto& n = tree[node];
+    if (rest == 1) {
+        n[0] = 1;
+        n[1] = static_cast<int16_t>(leaf_counter_++);
+    } else {
+        n[0] = 0;
+        n[1] = static_cast<int16_t>(node + 1);
+        FormTree(node + 1, rest);
+    }
+    if (m >= 4) {
+        tree[node][2] = 0;
+        tree[node][3] = static_cast<int16_t>(node + rest);
+        FormTree(node + rest, half);
+    } else {
+        tree[node][2] = 1;
+        tree[node][3] = static_cast<int16_t>(leaf_counter_++);
+    }
+}
+
+void Adaptive_Model::Estimate_Qe_After_MPS(int s) {
+    index[s] = state[index[s]].next_mps;
+    Qe[s] = state[index[s]].qe;
+}
+
+void Adaptive_Model::Estimate_Qe_After_LPS(int s) {
+    if (state[index[s]].switch_mps == 1) MPS[s] = 1 - MPS[s];
+    index[s] = state[index[s]].next_lps;
+    Qe[s] = state[index[s]].qe;
+}
+
+AritDecoder::AritDecoder(const uint8_t* block, const int32_t* length) : length_(length), block_(block) {
+    if (*length < 1 || block[0] != kBlockMarker) Fail();
+    position_ = 1;
+    InitDec();
+    bit_model_ = std::make_unique<Adaptive_Model>(2);
+}
+
+/* The byte at index length - 1 is never delivered; past it zeros are read. */
+uint8_t AritDecoder::read_file() {
+    const uint8_t b = position_ < *length_ - 1 ? block_[position_] : 0;
+    ++position_;
+    return b;
+}
+
+void AritDecoder::Byte_In() {
+    const uint8_t b = read_file();
+    last_byte_ = b;
+    if (b != 0xFF) {
+        C_ += static_cast<uint32_t>(b) << 8;
+        return;
+    }
+    const uint8_t b2 = read_file();
+    last_byte_ = b2;
+    if (b2 == 0) C_ |= 0xFF00;
+}
+
+void AritDecoder::InitDec() {
+    A_ = 0x10000;
+    C_ = 0;
+    Byte_In();
+    C_ <<= 8;
+    Byte_In();
+    C_ <<= 8;
+    CT_ = 0;
+}
+
+void AritDecoder::Renorm_d() {
+    do {
+        if (CT_ == 0) {
+            Byte_In();
+            CT_ = 8;
+        }
+        A_ <<= 1;
+        C_ <<= 1;
+        --CT_;
+    } while (A_ < 0x8000);
+}
+
+int AritDecoder::Cond_LPS_Exchange(int s) {
+    Adaptive_Model& m = *active_;
+    const int32_t qe = m.Qe[s];
+    int d;
+    if (A_ < qe) {
+        d = m.MPS[s];
+        m.Estimate_Qe_After_MPS(s);
+    } else {
+        d = 1 - m.MPS[s];
+        m.Estimate_Qe_After_LPS(s);
+    }
+    C_ -= static_cast<uint32_t>(A_) << 16;
+    A_ = qe;
+    return d;
+}
+
+int AritDecoder::Cond_MPS_Exchange(int s) {
+    Adaptive_Model& m = *active_;
+    int d;
+    if (A_ < m.Qe[s]) {
+        d = 1 - m.MPS[s];
+        m.Estimate_Qe_After_LPS(s);
+    } else {
+        d = m.MPS[s];
+        m.Estimate_Qe_After_MPS(s);
+    }
+    return d;
+}
+
+int AritDecoder::Decode(int s) {
+    A_ -= active_->Qe[s];
+    int d;
+    if (static_cast<int32_t>(C_ >> 16) < A_) {
+        if (A_ >= 0x8000) return active_->MPS[s];
+        d = Cond_MPS_Exchange(s);
+    } else {
+        d = Cond_LPS_Exchange(s);
+    }
+    Renorm_d();
+    return d;
+}
+
+/* Walks the model's tree from node 0: 0 takes the left branch, 1 the right. */
+int AritDecoder::decode_symbol(Adaptive_Model* model) {
+    active_ = model;
+    int node = 0;
+    for (;;) {
+        const auto& n = model->tree[node];
+        const int bit = Decode(node);
+        const int is_leaf = bit ? n[2] : n[0];
+        const int value = bit ? n[3] : n[1];
+        if (is_leaf) {
+            active_ = nullptr;
+            return value;
+        }
+        node = value;
+    }
+}
+
+int AritDecoder::decode_bit() { return decode_symbol(bit_model_.get()); }
+
+uint32_t AritDecoder::decode_bits(int k) {
+    if (k < 1) return 0xFFFFFFFFu;
+    uint32_t v = 0;
+    for (int i = 0; i < k; ++i) v = (v << 1) | static_cast<uint32_t>(decode_bit());
+    return v;
+}
+
+}  // namespace welkor

@@ -1,0 +1,78 @@
+/* Shape mask decoding: the chain-coded contours of the coded region and the
+ * background description, from the shape block of the stream. */
+#ifndef WELKOR_SHAPE_MASK_H
+#define WELKOR_SHAPE_MASK_H
+
+#include <cstdint>
+
+#include "Buffers.h"
+#include "Context.h"
+#include "TraceTypes.h"
+
+/* A byte image (8 or 24 bits per pixel); every constructor fills it with 255. */
+class CImageData {
+public:
+    CImageData(int width, int height, int bits = 8);
+    explicit CImageData(const CImageData& size_of);
+    int SetDefaultValue(uint8_t value);
+    uint8_t** rows() { return pixels_.rows(); }
+    int width() const { return width_; }
+    int height() const { return height_; }
+
+private:
+    int width_, height_, bits_;
+    welkor::Buf2D<uint8_t> pixels_;
+};
+
+namespace welkor {
+
+/* Direction deltas of the relative chain code, for symbols 0 to 7. */
+extern const int kChainDelta[8];
+
+/* The decoder's state for one shape block. */
+class CWorkField {
+public:
+    CWorkField(int width, int height);
+    ~CWorkField();
+    CWorkField(const CWorkField&) = delete;
+    CWorkField& operator=(const CWorkField&) = delete;
+    void Decoder(AritDecoder* decoder, int32_t& corner_flag);
+    /* Fills the contours and writes the byte mask (1 inside, 0 outside). */
+    void Output(uint8_t** mask);
+
+    int32_t mask_state = 0;
+    uint8_t background[3] = {};
+    color_point corners[4];
+    trace_buffer traces;
+
+private:
+    int width_, height_;
+};
+
+void init_trace_buf(trace_buffer* buffer);
+void term_trace_buf(trace_buffer* buffer);
+/* Appends a copy of the buffer's current record; fails beyond its capacity. */
+void add_trace(trace_buffer* buffer);
+
+struct ContourBox {
+    int min_x, max_x, min_y, max_y;
+};
+/* The box of the start point and every point the contour's walk reaches. */
+ContourBox BoundingBox(const trace_header& record);
+
+/* Bounding box, local filled image and area of a contour. */
+void trace_info(trace_header* record, uint8_t value);
+void end_trace_info(trace_header* record);
+/* Fills one contour into image (value 255 where the contour's region lies). */
+void fill(CImageData* image, trace_header* record);
+/* Fills every contour of the buffer into a width x height byte mask: 1
+ * inside, 0 outside, 1 everywhere when the buffer holds none. */
+void FillContours(trace_buffer* buffer, int width, int height, uint8_t** mask);
+
+void DFaceMask(AritDecoder* decoder, uint8_t** mask, int32_t& corner_flag, color_point* corners,
+               uint8_t* background, int width, int height, int depth, int32_t& mask_state);
+void DMask(common_struct* ctx);
+
+}  // namespace welkor
+
+#endif

@@ -1,0 +1,14 @@
+/* Settings of the card libraries: "Key = value" lines in the file
+ * kCardSettingsFileName in each library's own folder. */
+#ifndef CARD_SHARED_CARDSETTINGS_H
+#define CARD_SHARED_CARDSETTINGS_H
+
+#include <string>
+
+extern const char kCardSettingsFileName[];
+
+/* The value of key in the settings file, or fallback when the file or the
+ * key is missing. */
+std::string ReadCardSetting(const std::string& settingsPath, const std::string& key, const std::string& fallback);
+
+#endif

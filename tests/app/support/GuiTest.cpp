@@ -1,0 +1,162 @@
+#include "GuiTest.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QTemporaryDir>
+#include <QTest>
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <string>
+
+extern char** environ;
+
+extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions();
+
+namespace vexo_app_test {
+namespace {
+
+/* Starts Xvfb on a free display and points DISPLAY at it. */
+class XServer {
+public:
+    bool start() {
+        int fds[2];
+        if (pipe(fds) != 0) return false;
+        const std::string fd = std::to_string(fds[1]);
+        const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1600x1000x24",
+                              "-nolisten", "tcp", "-noreset", nullptr};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addclose(&actions, fds[0]);
+        const int rc = posix_spawnp(&pid_, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        close(fds[1]);
+        if (rc != 0) {
+            close(fds[0]);
+            return false;
+        }
+        std::string number;
+        char c;
+        while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+        close(fds[0]);
+        if (number.empty()) return false;
+        setenv("DISPLAY", (":" + number).c_str(), 1);
+        return true;
+    }
+    ~XServer() {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+
+private:
+    pid_t pid_ = -1;
+};
+
+/* Leaks of the desktop's system libraries (font, X and D-Bus clients), not of
+ * this program. The child processes that the tests start get the same list. */
+const char kLeakSuppressions[] =
+    "leak:libdbus-1.so\n"
+    "leak:libfontconfig.so\n"
+    "leak:libxcb\n"
+    "leak:libX11.so\n"
+    "leak:libglib-2.0.so\n"
+    "leak:libQt5XcbQpa.so\n"
+    "leak:libQt5DBus.so\n";
+
+int g_argc = 1;
+char g_name[] = "vexo_app_test";
+char* g_argv[] = {g_name, nullptr};
+
+class GuiEnvironment : public testing::Environment {
+public:
+    void SetUp() override {
+        ASSERT_TRUE(home.isValid());
+        setenv("HOME", QFile::encodeName(home.path()).constData(), 1);
+        unsetenv("XDG_RUNTIME_DIR");
+        unsetenv("XDG_CONFIG_HOME");
+        unsetenv("XDG_DESKTOP_DIR");
+        setenv("QT_QPA_PLATFORM", "xcb", 1);
+        QFile suppressions(home.filePath("lsan.supp"));
+        ASSERT_TRUE(suppressions.open(QIODevice::WriteOnly));
+        suppressions.write(kLeakSuppressions);
+        suppressions.close();
+        const QByteArray lsan = "suppressions=" + QFile::encodeName(suppressions.fileName());
+        setenv("LSAN_OPTIONS", lsan.constData(), 1);
+        ASSERT_TRUE(server.start()) << "Xvfb did not start";
+        app = new QApplication(g_argc, g_argv);
+    }
+    // The application object stays until the process ends: deleting it
+    // unloads the platform plugins, and leak reports then lose their frames.
+    QTemporaryDir home;
+    XServer server;
+    QApplication* app = nullptr;
+};
+
+GuiEnvironment* g_environment =
+    static_cast<GuiEnvironment*>(testing::AddGlobalTestEnvironment(new GuiEnvironment));
+
+}  // namespace
+
+}  // namespace vexo_app_test
+
+const char* __lsan_default_suppressions() { return vexo_app_test::kLeakSuppressions; }
+
+namespace vexo_app_test {
+
+QString HomeDir() { return g_environment->home.path(); }
+
+bool WaitFor(const std::function<bool()>& cond, int timeoutMs) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!cond()) {
+        if (clock.elapsed() > timeoutMs) return cond();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QTest::qWait(10);
+    }
+    return true;
+}
+
+ModalAnswerer::ModalAnswerer() {
+    connect(&timer, &QTimer::timeout, this, &ModalAnswerer::answer);
+    timer.start(20);
+}
+
+void ModalAnswerer::answer() {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal || !modal->isVisible()) return;
+    if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+        messages << box->text();
+        QAbstractButton* button = box->button(reply);
+        if (!button) button = box->buttons().value(0);
+        if (button) button->click();
+    } else if (auto* input = qobject_cast<QInputDialog*>(modal)) {
+        inputPresets << input->textValue();
+        if (cancelInput) {
+            input->reject();
+        } else {
+            input->setTextValue(inputAnswer);
+            input->accept();
+        }
+    } else if (auto* files = qobject_cast<QFileDialog*>(modal)) {
+        if (chosenDir.isEmpty()) {
+            files->reject();
+        } else {
+            files->setDirectory(chosenDir);
+            files->selectFile(chosenDir);
+            static_cast<QDialog*>(files)->accept();
+        }
+    }
+}
+
+}  // namespace vexo_app_test

@@ -1,0 +1,45 @@
+/* Support of the desktop application's tests: every test process gets its
+ * own X server (Xvfb, display chosen by the server), a fresh home folder and
+ * one QApplication; modal dialogs are answered by a ModalAnswerer. */
+#ifndef VEXO_TEST_APP_GUITEST_H
+#define VEXO_TEST_APP_GUITEST_H
+
+#include <QMessageBox>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+#include <functional>
+
+namespace vexo_app_test {
+
+/* The test process's home folder (created for the process). */
+QString HomeDir();
+
+/* Runs the event loop until cond() holds or timeoutMs passed; cond()'s last value. */
+bool WaitFor(const std::function<bool()>& cond, int timeoutMs = 10000);
+
+/* Answers every modal dialog that comes up while it lives: message boxes
+ * with `reply`, input dialogs with `inputAnswer` (or cancels them), file
+ * dialogs with `chosenDir` (or cancels them), and records what it saw. */
+class ModalAnswerer : public QObject {
+    Q_OBJECT
+public:
+    ModalAnswerer();
+
+    QMessageBox::StandardButton reply = QMessageBox::Ok;
+    QString inputAnswer;
+    bool cancelInput = false;
+    QString chosenDir;  // empty: cancel the file dialog
+
+    QStringList messages;      // texts of the message boxes
+    QStringList inputPresets;  // texts the input dialogs were preset with
+
+private:
+    void answer();
+    QTimer timer;
+};
+
+}  // namespace vexo_app_test
+
+#endif

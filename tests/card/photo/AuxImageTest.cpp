@@ -1,0 +1,119 @@
+/* The library's auxiliary routines: sharpening filters, the contour tracer
+ * and the file-name helpers. */
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "Buffers.h"
+#include "Welkor.h"
+
+namespace {
+
+TEST(WelkorAux, UnsharpMaskingKeepsAUniformPlane) {
+    for (int mode : {1, 2}) {
+        welkor::Buf2D<unsigned char> in(9, 7), out(9, 7);
+        in.Fill(77);
+        UnsharpMasking(3, 0.7, mode, in.rows(), out.rows(), 9, 7);
+        for (int i = 0; i < 63; ++i) ASSERT_EQ(out.data()[i], mode == 2 ? 77 : 0);
+    }
+    /* An edge gets steeper. */
+    welkor::Buf2D<unsigned char> in(8, 3), out(8, 3);
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 8; ++c) in[r][c] = c < 4 ? 100 : 150;
+    UnsharpMasking(3, 0.7, 2, in.rows(), out.rows(), 8, 3);
+    EXPECT_LT(out[1][3], 100);
+    EXPECT_GT(out[1][4], 150);
+    EXPECT_EQ(out[1][0], 100);
+}
+
+TEST(WelkorAux, SharpenFiltersEachChannel) {
+    std::vector<unsigned char> in(6 * 4 * 3), out(in.size());
+    for (size_t i = 0; i < in.size(); ++i) in[i] = static_cast<unsigned char>(i % 3 == 0 ? 200 : (i % 3 == 1 ? 50 : 120));
+    Sharpen(in.data(), out.data(), 6, 4);
+    EXPECT_EQ(out, in);
+    unsigned char planes_data[3][2][2];
+    unsigned char* rows[3][2] = {{planes_data[0][0], planes_data[0][1]}, {planes_data[1][0], planes_data[1][1]},
+                                 {planes_data[2][0], planes_data[2][1]}};
+    unsigned char** planes[3] = {rows[0], rows[1], rows[2]};
+    const unsigned char px[12] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+    unsigned char back[12] = {};
+    EXPECT_EQ(LoadIn(planes, 2, 2, const_cast<unsigned char*>(px)), 1);
+    EXPECT_EQ(planes_data[1][1][0], 8);
+    EXPECT_EQ(SaveOut(planes, 2, 2, back), 1);
+    EXPECT_EQ(std::vector<unsigned char>(back, back + 12), std::vector<unsigned char>(px, px + 12));
+}
+
+TEST(WelkorAux, ExtremeValueSharpenPicksTheNearerExtreme) {
+    welkor::Buf2D<unsigned char> in(3, 3), out(3, 3);
+    const unsigned char v[9] = {10, 10, 10, 10, 50, 90, 90, 90, 90};
+    std::copy(v, v + 9, in.data());
+    ExtremeValueSharpen(3, 1, in.rows(), out.rows(), 3, 3);
+    EXPECT_EQ(out[1][1], 10);  /* exactly halfway: the minimum */
+    in[1][1] = 60;
+    ExtremeValueSharpen(3, 1, in.rows(), out.rows(), 3, 3);
+    EXPECT_EQ(out[1][1], 90);
+    /* Mode 2 falls back to the mean when that is at least as close. */
+    in[1][1] = 50;
+    ExtremeValueSharpen(3, 2, in.rows(), out.rows(), 3, 3);
+    EXPECT_EQ(out[1][1], (10 * 4 + 50 + 90 * 4) / 9);
+}
+
+TEST(WelkorAux, ContourTracer) {
+    trace_buffer buffer;
+    CTrace tracer(&buffer);
+    std::vector<unsigned char> dark(64, 50);
+    EXPECT_EQ(tracer.Contour(dark.data(), 8, 8), 0);
+    EXPECT_EQ(dark, std::vector<unsigned char>(64, 50));
+
+    std::vector<unsigned char> dot(64, 0);
+    dot[3 * 8 + 4] = 200;
+    EXPECT_EQ(tracer.Contour(dot.data(), 8, 8), 1);
+    EXPECT_EQ(tracer.Current()->length, 0);
+    EXPECT_EQ(tracer.Current()->turning_sum, 0);
+    EXPECT_EQ(dot[3 * 8 + 4], 254);
+    EXPECT_EQ(tracer.Contour(dot.data(), 8, 8), 0);
+
+    /* A 3 x 3 square is traced clockwise in eight codes and one full turn. */
+    std::vector<unsigned char> square(100, 0);
+    for (int y = 2; y <= 4; ++y)
+        for (int x = 2; x <= 4; ++x) square[y * 10 + x] = 200;
+    ASSERT_EQ(tracer.Contour(square.data(), 10, 10), 1);
+    const trace_header* t = tracer.Current();
+    EXPECT_EQ(t->start_x, 2);
+    EXPECT_EQ(t->start_y, 2);
+    EXPECT_EQ(std::vector<int>(t->codes, t->codes + t->length), (std::vector<int>{0, 0, 2, 2, 4, 4, 6, 6}));
+    EXPECT_EQ(t->turning_sum, 8);
+    EXPECT_EQ(tracer.BeNoise(), 1);
+}
+
+TEST(WelkorAux, CircleTest) {
+    trace_buffer buffer;
+    CTrace tracer(&buffer);
+    std::vector<unsigned char> disc(80 * 80, 0), bar(80 * 80, 0);
+    for (int y = 0; y < 80; ++y)
+        for (int x = 0; x < 80; ++x) {
+            if ((x - 40) * (x - 40) + (y - 40) * (y - 40) <= 30 * 30) disc[y * 80 + x] = 200;
+            if (x >= 10 && x < 70 && y >= 35 && y < 45) bar[y * 80 + x] = 200;
+        }
+    ASSERT_EQ(tracer.Contour(disc.data(), 80, 80), 1);
+    EXPECT_EQ(tracer.BeCircle(), 1);
+    EXPECT_EQ(tracer.BeNoise(), 0);
+    ASSERT_EQ(tracer.Contour(bar.data(), 80, 80), 1);
+    EXPECT_EQ(tracer.BeCircle(), 0);
+}
+
+TEST(WelkorAux, FileTails) {
+    char tail[8], result[64];
+    get_file_tail("a.b.jpg", tail);
+    EXPECT_STREQ(tail, "jpg");
+    get_file_tail("photo.jpeg", tail);
+    EXPECT_STREQ(tail, "jpe");
+    get_file_tail("noext", tail);
+    EXPECT_STREQ(tail, "");
+    change_file_tail("photo.wlt", result, ".bmp");
+    EXPECT_STREQ(result, "photo.bmp");
+    change_file_tail("photo", result, ".bmp");
+    EXPECT_STREQ(result, "photo.bmp");
+}
+
+}  // namespace

@@ -1,0 +1,143 @@
+/* Colour conversion, the corner gradient fill, background painting and seam
+ * softening of the colour writer. */
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <vector>
+
+#include "ColourWriter.h"
+#include "Context.h"
+#include "Stream.h"
+
+namespace {
+
+TEST(WelkorColour, Yuv2RgbWorkedValues) {
+    const struct {
+        int y, cb, cr;
+        uint8_t r, g, b;
+    } cases[] = {
+        {128, 128, 128, 128, 128, 128},
+        {0, 128, 128, 0, 0, 0},
+        {255, 128, 255, 255, static_cast<uint8_t>(255 + 127 * -0.71414), 255},
+        {100, 0, 128, 100, static_cast<uint8_t>(100 + -128 * -0.34414), 0},
+        {30, 200, 20, 0, static_cast<uint8_t>((30 + 72 * -0.34414) + -108 * -0.71414), static_cast<uint8_t>(72 * 1.772 + 30)},
+    };
+    for (const auto& c : cases) {
+        uint8_t r, g, b;
+        welkor::yuv2rgb(c.y, c.cb, c.cr, r, g, b);
+        EXPECT_EQ(r, c.r) << c.y << "," << c.cb << "," << c.cr;
+        EXPECT_EQ(g, c.g) << c.y << "," << c.cb << "," << c.cr;
+        EXPECT_EQ(b, c.b) << c.y << "," << c.cb << "," << c.cr;
+    }
+}
+
+TEST(WelkorColour, CornerFillExtendsToTheBorders) {
+    const int w = 102, h = 126;
+    welkor::Buf2D<uint8_t> image(3 * w, h);
+    const welkor::color_point points[4] = {
+        {0, 10, {10, 20, 30}, 0}, {101, 10, {200, 20, 30}, 0}, {101, 120, {200, 220, 30}, 0}, {0, 120, {10, 220, 230}, 0}};
+    welkor::interpolation(image.rows(), w, h, points, 4);
+    for (int r = 0; r <= 10; ++r)
+        ASSERT_EQ(std::vector<uint8_t>(image[r], image[r] + 3 * w), std::vector<uint8_t>(image[11], image[11] + 3 * w)) << r;
+    for (int r = 120; r < h; ++r)
+        ASSERT_EQ(std::vector<uint8_t>(image[r], image[r] + 3 * w), std::vector<uint8_t>(image[119], image[119] + 3 * w)) << r;
+    /* Along a filled row the colour runs from the left edge to the right edge. */
+    EXPECT_EQ(image[11][0], 10);
+    EXPECT_NEAR(image[11][3 * 100], 200, 3);
+    EXPECT_NEAR(image[65][3 * 50 + 1], 120, 3);
+    for (int c = 1; c < w; ++c) ASSERT_GE(image[60][3 * c], image[60][3 * (c - 1)]);
+}
+
+TEST(WelkorColour, CornerFillNeedsTwoRows) {
+    welkor::Buf2D<uint8_t> image(30, 10);
+    const welkor::color_point flat[3] = {{1, 4, {}, 0}, {8, 4, {}, 0}, {3, 4, {}, 0}};
+    EXPECT_THROW(welkor::interpolation(image.rows(), 10, 10, flat, 3), welkor::DecodeFailure);
+    EXPECT_THROW(welkor::interpolation(image.rows(), 10, 10, flat, 1), welkor::DecodeFailure);
+}
+
+/* A colour context over a w x h picture with constant planes and a mask. */
+struct Scene {
+    welkor::common_struct ctx;
+    welkor::CMemory sink;
+
+    Scene(int w, int h, const std::vector<uint8_t>& mask, uint8_t y, uint8_t cb, uint8_t cr) {
+        ctx.width = ctx.padded_width = w;
+        ctx.height = ctx.padded_height = h;
+        ctx.colour_type = 3;
+        ctx.mask.MallocBuf(w, h);
+        const uint8_t value[3] = {y, cb, cr};
+        for (int p = 0; p < 3; ++p) {
+            ctx.planes[p] = std::make_unique<welkor::color_struct>();
+            ctx.planes[p]->samples.MallocBuf(w, h);
+            ctx.planes[p]->samples.Fill(value[p]);
+        }
+        for (int i = 0; i < w * h; ++i) ctx.mask.data()[i] = mask[i];
+        sink.mopen(nullptr, 0, "wb");
+        welkor::InitStream(nullptr, &sink);
+        ctx.write = welkor::WRITE_memory;
+    }
+    ~Scene() { std::free(sink.data()); }
+    std::vector<uint8_t> Write() {
+        welkor::Write_Color_Raw(&ctx);
+        return std::vector<uint8_t>(sink.data(), sink.data() + sink.length());
+    }
+};
+
+TEST(WelkorColour, OnlyPixelsOutsideTheMaskArePainted) {
+    Scene all_inside(8, 6, std::vector<uint8_t>(48, 1), 128, 128, 128);
+    all_inside.ctx.corner_flag = 0;
+    all_inside.ctx.background[0] = 255;
+    EXPECT_EQ(all_inside.Write(), std::vector<uint8_t>(8 * 6 * 3, 128));
+
+    /* One person pixel at (4, 3); the background colour elsewhere; the
+     * neighbours of the person are averaged, in row-major order. */
+    std::vector<uint8_t> mask(48, 0);
+    mask[3 * 8 + 4] = 1;
+    Scene one(8, 6, mask, 200, 128, 128);
+    one.ctx.corner_flag = 0;
+    one.ctx.background[0] = one.ctx.background[1] = one.ctx.background[2] = 20;
+    const std::vector<uint8_t> out = one.Write();
+    auto px = [&](int x, int y) { return out[(y * 8 + x) * 3]; };
+    EXPECT_EQ(px(4, 3), 200);
+    EXPECT_EQ(px(0, 0), 20);
+    EXPECT_EQ(px(3, 2), (8 * 20 + 200) / 9);
+    EXPECT_EQ(px(4, 2), (7 * 20 + px(3, 2) + 200) / 9);
+    EXPECT_EQ(px(6, 3), 20);
+}
+
+TEST(WelkorColour, BorderPixelsAreNeverSoftened) {
+    std::vector<uint8_t> mask(48, 0);
+    mask[1 * 8 + 1] = 1;  /* next to the top-left corner */
+    Scene s(8, 6, mask, 200, 128, 128);
+    s.ctx.corner_flag = 0;
+    const std::vector<uint8_t> out = s.Write();
+    EXPECT_EQ(out[0], 0);
+    EXPECT_EQ(out[3 * 1], 0);
+    EXPECT_EQ(out[(1 * 8) * 3], 0);
+    EXPECT_GT(out[(2 * 8 + 2) * 3], 0);
+}
+
+TEST(WelkorColour, CornerPointZeroAtTheOriginIsNotSelected) {
+    const int w = 20, h = 16;
+    const welkor::color_point corners[4] = {
+        {0, 0, {250, 0, 0}, 0}, {19, 0, {0, 200, 0}, 0}, {19, 15, {0, 0, 150}, 0}, {0, 15, {90, 90, 90}, 0}};
+    Scene s(w, h, std::vector<uint8_t>(w * h, 0), 0, 128, 128);
+    s.ctx.corner_flag = 1;
+    std::copy(corners, corners + 4, s.ctx.corners);
+    const std::vector<uint8_t> out = s.Write();
+    welkor::Buf2D<uint8_t> expected(3 * w, h);
+    welkor::interpolation(expected.rows(), w, h, corners + 1, 3);
+    EXPECT_EQ(out, std::vector<uint8_t>(expected.data(), expected.data() + 3 * w * h));
+
+    /* Point 3 is taken even at the origin. */
+    welkor::color_point moved[4] = {corners[3], corners[1], corners[2], corners[0]};
+    moved[0].x = 5;
+    Scene t(w, h, std::vector<uint8_t>(w * h, 0), 0, 128, 128);
+    t.ctx.corner_flag = 1;
+    std::copy(moved, moved + 4, t.ctx.corners);
+    welkor::Buf2D<uint8_t> four(3 * w, h);
+    welkor::interpolation(four.rows(), w, h, moved, 4);
+    EXPECT_EQ(t.Write(), std::vector<uint8_t>(four.data(), four.data() + 3 * w * h));
+}
+
+}  // namespace

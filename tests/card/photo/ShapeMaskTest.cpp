@@ -1,0 +1,140 @@
+/* Shape mask decoding: contour filling, the shape block syntax through the
+ * encoder, and the background description it hands on. */
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "PhotoTestSupport.h"
+#include "QmCoder.h"
+#include "ShapeEncoder.h"
+#include "ShapeMask.h"
+#include "Welkor.h"
+
+using welkor_enc::Contour;
+using welkor_enc::Shape;
+
+namespace {
+
+std::vector<uint8_t> Region(int width, int height, std::initializer_list<std::pair<int, int>> box_from_to) {
+    std::vector<uint8_t> m(static_cast<size_t>(width) * height, 0);
+    auto it = box_from_to.begin();
+    const auto from = *it++, to = *it;
+    for (int y = from.second; y <= to.second; ++y)
+        for (int x = from.first; x <= to.first; ++x) m[static_cast<size_t>(y) * width + x] = 1;
+    return m;
+}
+
+TEST(WelkorShape, SquareContourFillsItsThreeByThree) {
+    Shape shape;
+    shape.contours.push_back({10, 10, {0, 0, 2, 2, 4, 4, 6, 6}});
+    EXPECT_EQ(welkor_enc::ShapeMask(shape, 20, 20), Region(20, 20, {{10, 10}, {12, 12}}));
+}
+
+TEST(WelkorShape, OverlappingContoursGiveTheUnion) {
+    Shape shape;
+    shape.contours.push_back({2, 2, {0, 0, 0, 2, 2, 2, 4, 4, 4, 6, 6, 6}});  /* 2..5 */
+    shape.contours.push_back({4, 4, {0, 0, 0, 2, 2, 2, 4, 4, 4, 6, 6, 6}});  /* 4..7 */
+    std::vector<uint8_t> expected = Region(12, 12, {{2, 2}, {5, 5}});
+    const std::vector<uint8_t> second = Region(12, 12, {{4, 4}, {7, 7}});
+    for (size_t i = 0; i < expected.size(); ++i) expected[i] |= second[i];
+    EXPECT_EQ(welkor_enc::ShapeMask(shape, 12, 12), expected);
+}
+
+TEST(WelkorShape, TracedBlobsFillBackToThemselves) {
+    for (auto [cx, cy, rx, ry] : {std::array<int, 4>{20, 20, 12, 8}, {30, 25, 20, 22}, {10, 30, 3, 9}}) {
+        const Contour c = photo_test::EllipseContour(cx, cy, rx, ry, 60, 60);
+        Shape shape;
+        shape.contours.push_back(c);
+        const std::vector<uint8_t> mask = welkor_enc::ShapeMask(shape, 60, 60);
+        for (int y = 0; y < 60; ++y)
+            for (int x = 0; x < 60; ++x) {
+                const bool inside = std::pow((x - cx) / double(rx), 2) + std::pow((y - cy) / double(ry), 2) <= 1.0;
+                ASSERT_EQ(mask[static_cast<size_t>(y) * 60 + x], inside ? 1 : 0) << x << "," << y;
+            }
+    }
+}
+
+/* Decodes a shape block as the decoder does and returns the work field's results. */
+struct Decoded {
+    std::vector<uint8_t> mask;
+    int32_t corner_flag = -1, mask_state = -1;
+    welkor::color_point corners[4];
+    uint8_t background[3] = {};
+};
+
+Decoded DecodeShape(const Shape& shape, int width, int height) {
+    std::vector<uint8_t> block = welkor_enc::EncodeShape(shape);
+    const int32_t length = static_cast<int32_t>(block.size());
+    welkor::AritDecoder decoder(block.data(), &length);
+    Decoded d;
+    welkor::Buf2D<uint8_t> mask(width, height);
+    welkor::DFaceMask(&decoder, mask.rows(), d.corner_flag, d.corners, d.background, width, height, 24, d.mask_state);
+    d.mask.assign(mask.data(), mask.data() + width * height);
+    return d;
+}
+
+TEST(WelkorShape, BlockSyntaxRoundTrips) {
+    Shape shape;
+    shape.background[0] = 11;
+    shape.background[1] = 22;
+    shape.background[2] = 33;
+    shape.contours.push_back(photo_test::EllipseContour(30, 40, 20, 25, 64, 80));
+    shape.contours.push_back({5, 5, {0, 0, 2, 2, 4, 4, 6, 6}});
+    shape.contours.push_back({60, 2, {}});  /* length 0: its first direction is still coded */
+    shape.flag = 1;
+    const Decoded d = DecodeShape(shape, 64, 80);
+    EXPECT_EQ(d.mask, welkor_enc::ShapeMask(shape, 64, 80));
+    EXPECT_EQ(d.corner_flag, 0);
+    EXPECT_EQ(d.mask_state, 1);
+    EXPECT_EQ(d.background[0], 11);
+    EXPECT_EQ(d.background[2], 33);
+
+    Shape corners;
+    corners.corners = true;
+    corners.points[1] = {63, 79, {1, 2, 3}, 0};
+    corners.points[3] = {7, 9, {200, 100, 50}, 0};
+    corners.contours.push_back({5, 5, {0, 0, 2, 2, 4, 4, 6, 6}});
+    const Decoded c = DecodeShape(corners, 64, 80);
+    EXPECT_EQ(c.corner_flag, 1);
+    EXPECT_EQ(c.corners[1].x, 63);
+    EXPECT_EQ(c.corners[1].y, 79);
+    EXPECT_EQ(c.corners[3].rgb[0], 200);
+    EXPECT_EQ(c.corners[3].rgb[2], 50);
+}
+
+TEST(WelkorShape, NoContoursMeansEverythingInside) {
+    Shape shape;
+    shape.corners = true;
+    shape.points[0] = {3, 4, {9, 9, 9}, 0};
+    const Decoded d = DecodeShape(shape, 16, 16);
+    EXPECT_EQ(d.mask_state, 0);
+    EXPECT_EQ(d.mask, std::vector<uint8_t>(256, 1));
+}
+
+TEST(WelkorShape, BlocksOutsideTheLimitsFail) {
+    const Contour square{1, 1, {0, 2, 4, 6}};
+    Shape too_many;
+    too_many.contours.assign(21, square);
+    Shape too_long;
+    too_long.contours.push_back({1, 1, std::vector<uint8_t>(2001, 0)});
+    Shape leaves_right;
+    leaves_right.contours.push_back({14, 1, {0, 0, 2, 4, 4, 6}});
+    Shape leaves_top;
+    leaves_top.contours.push_back({3, 0, {6, 2}});
+    Shape start_outside;
+    start_outside.contours.push_back({16, 3, {0}});
+    Shape corner_outside;
+    corner_outside.corners = true;
+    corner_outside.points[2] = {16, 0, {}, 0};
+    corner_outside.contours.push_back(square);
+    Shape corner_below;
+    corner_below.corners = true;
+    corner_below.points[0] = {0, 16, {}, 0};
+    for (const Shape* s : {&too_many, &too_long, &leaves_right, &leaves_top, &start_outside, &corner_outside, &corner_below})
+        EXPECT_THROW(DecodeShape(*s, 16, 16), welkor::DecodeFailure);
+    Shape twenty;
+    twenty.contours.assign(20, square);
+    EXPECT_NO_THROW(DecodeShape(twenty, 16, 16));
+}
+
+}  // namespace

@@ -1,0 +1,126 @@
+/* Shape-adaptive integer wavelet: worked segment values, the mask
+ * decomposition and forward/inverse round trips. */
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+#include "ForwardWavelet.h"
+#include "ShapeWavelet.h"
+
+using welkor::matrix_t;
+
+namespace {
+
+TEST(WelkorWavelet, SegmentWorkedValues) {
+    const struct {
+        std::vector<int32_t> low, high;
+        int phase;
+        std::vector<int32_t> samples;
+    } cases[] = {
+        {{10}, {4}, 0, {8, 12}},              /* two samples: no scaling */
+        {{0}, {-4}, 0, {2, -2}},              /* (-4 + 1) >> 1 is -2 */
+        {{4}, {10}, 1, {9, -1}},              /* phase 1: the high value comes first */
+        {{100}, {}, 0, {welkor::R(100 * 0.7071)}},
+        {{-7}, {}, 1, {welkor::R(-7 * 0.7071)}},
+        /* three samples, phase 0: low 10, 20 scaled to 7, 14; high 6 to 8 */
+        {{10, 20}, {6}, 0, {7 - ((8 + 1) >> 1), 8 + ((3 + 10) >> 1), 14 - ((8 + 1) >> 1)}},
+    };
+    for (const auto& c : cases) {
+        std::vector<int32_t> x(c.samples.size());
+        welkor::SynthesizeSegmentOddSymInt(x.data(), c.low.data(), c.high.data(), c.phase, static_cast<int>(x.size()));
+        EXPECT_EQ(x, c.samples);
+    }
+    EXPECT_EQ(welkor::R(2.5), 3);
+    EXPECT_EQ(welkor::R(-2.5), -3);
+    EXPECT_EQ(welkor::R(-2.4), -2);
+}
+
+TEST(WelkorWavelet, SegmentPlacesItsBandEntries) {
+    /* A line of 12 whose object samples are 3 to 8: phase 1, length 6. */
+    std::vector<int32_t> mask(12, 0), decomposed(12);
+    for (int i = 3; i <= 8; ++i) mask[i] = 1;
+    welkor::SADWT1dOddSymInt_Mask(mask.data(), decomposed.data(), 12, welkor::kRows);
+    std::vector<int32_t> coefficients(12);
+    for (int i = 0; i < 12; ++i) coefficients[i] = 10 * (i + 1);
+    std::vector<int32_t> out(12), out_mask(12);
+    welkor::iSADWT1dOddSymInt(coefficients.data(), decomposed.data(), out.data(), out_mask.data(), 12, welkor::kRows);
+    EXPECT_EQ(out_mask, mask);
+    const int32_t low[3] = {coefficients[2], coefficients[3], coefficients[4]};
+    const int32_t high[3] = {coefficients[6 + 1], coefficients[6 + 2], coefficients[6 + 3]};
+    std::vector<int32_t> segment(6);
+    welkor::SynthesizeSegmentOddSymInt(segment.data(), low, high, 1, 6);
+    EXPECT_EQ(std::vector<int32_t>(out.begin() + 3, out.begin() + 9), segment);
+    for (int i : {0, 1, 2, 9, 10, 11}) EXPECT_EQ(out[i], 0);
+}
+
+TEST(WelkorWavelet, IsolatedOddSampleMovesToTheLowBand) {
+    std::vector<int32_t> mask(10, 0), decomposed(10);
+    mask[5] = 1;
+    welkor::SADWT1dOddSymInt_Mask(mask.data(), decomposed.data(), 10, welkor::kRows);
+    EXPECT_EQ(decomposed[2], 1);
+    EXPECT_EQ(decomposed[5 + 2], welkor::kMaskMovedRow);
+    std::vector<int32_t> coefficients(10, 0), out(10), out_mask(10);
+    coefficients[2] = 90;
+    welkor::iSADWT1dOddSymInt(coefficients.data(), decomposed.data(), out.data(), out_mask.data(), 10, welkor::kRows);
+    EXPECT_EQ(out_mask, mask);
+    EXPECT_EQ(out[5], welkor::R(90 * 0.7071));
+
+    /* Columns mark 129, or 130 over a row marker. */
+    std::vector<int32_t> column = {0, 1, welkor::kMaskMovedRow, 1, 0, 0}, split(6), back(6), ignored(6);
+    welkor::SADWT1dOddSymInt_Mask(column.data(), split.data(), 6, welkor::kColumns);
+    EXPECT_EQ(split, (std::vector<int32_t>{1, 1, 0, welkor::kMaskMovedColumn, welkor::kMaskMovedBoth, 0}));
+    welkor::iSADWT1dOddSymInt(std::vector<int32_t>(6, 0).data(), split.data(), back.data(), ignored.data(), 6,
+                              welkor::kColumns);
+    EXPECT_EQ(ignored, column);
+}
+
+TEST(WelkorWavelet, MaskDecompositionReturnsLevelByLevel) {
+    std::mt19937 rng(9);
+    for (int levels = 1; levels <= 5; ++levels) {
+        matrix_t mask(64, 32);
+        for (int r = 0; r < 32; ++r)
+            for (int c = 0; c < 64; ++c) mask[r][c] = (rng() % 5) != 0;
+        matrix_t decomposed, scratch, output(64, 32);
+        welkor::do_IDWT_Mask(mask, levels, decomposed);
+        ASSERT_EQ(welkor::SA_IDWT(matrix_t(64, 32), decomposed, levels, output, scratch), 0);
+        for (int r = 0; r < 32; ++r)
+            for (int c = 0; c < 64; ++c) ASSERT_EQ(scratch[r][c], mask[r][c]) << levels;
+    }
+}
+
+/* Without the scaling (segments of two) the transform is lossless; with it
+ * the inverse lands within a few levels of the samples. */
+TEST(WelkorWavelet, ForwardThenInverseRestoresTheSamples) {
+    std::mt19937 rng(21);
+    for (int levels : {1, 2, 3, 4}) {
+        matrix_t mask(64, 48), samples(64, 48);
+        for (int r = 0; r < 48; ++r)
+            for (int c = 0; c < 64; ++c) {
+                mask[r][c] = (r - 20) * (r - 20) + (c - 24) * (c - 24) < 300 || (rng() % 7 == 0);
+                samples[r][c] = mask[r][c] ? static_cast<int32_t>(100 + (r * 3 + c * 2) % 80 + rng() % 9) : 0;
+            }
+        const matrix_t coefficients = welkor_enc::ForwardTransform(samples, mask, levels);
+        matrix_t decomposed, scratch, output(64, 48);
+        welkor::do_IDWT_Mask(mask, levels, decomposed);
+        ASSERT_EQ(welkor::SA_IDWT(coefficients, decomposed, levels, output, scratch), 0);
+        double error = 0;
+        int count = 0;
+        for (int r = 0; r < 48; ++r)
+            for (int c = 0; c < 64; ++c) {
+                if (!mask[r][c]) continue;
+                error += std::abs(output[r][c] - samples[r][c]);
+                ++count;
+            }
+        EXPECT_LT(error / count, 1.5) << levels;
+    }
+    /* A two-sample line is lossless. */
+    const int32_t x[2] = {37, -12};
+    int32_t low, high, back[2];
+    welkor_enc::AnalyzeSegment(x, 2, 0, &low, &high);
+    welkor::SynthesizeSegmentOddSymInt(back, &low, &high, 0, 2);
+    EXPECT_EQ(back[0], 37);
+    EXPECT_EQ(back[1], -12);
+}
+
+}  // namespace

@@ -1,0 +1,127 @@
+/* Device bookkeeping of the protocol library: handles, slot entries per
+ * device, a failed open, the handshake's preconditions and key setting. */
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "Encrypt.h"
+#include "HandshakeKeys.h"
+#include "FrameReplies.h"
+
+using namespace telvane_test;
+
+namespace {
+
+typedef long OpenFn(const char*, const char*, const char*);
+typedef long AuthenticFn(int, int, const unsigned char*, const unsigned char*, const unsigned char*,
+                         const unsigned char*, unsigned char*);
+
+/* A status-only reply in the terminal's frame to command `cmd`. */
+Bytes Ok(unsigned long cmd) { return TerminalReply(Request(cmd), 0x90, Bytes()); }
+
+/* Command codes of the terminal frames sent. */
+std::vector<std::string> Commands(const LoadedLibrary& lib) {
+    std::vector<std::string> out;
+    for (const Bytes& b : lib.Sent()) out.push_back(ToHex(b.data() + 10, 2));
+    return out;
+}
+
+TEST(Devices, EachDeviceKeepsItsOwnSlotEntry) {
+    LoadedLibrary lib(Variant::Framed, PortLibrary::Fake);
+    auto open = lib.Fn<OpenFn>("OpenDevice");
+    auto find = lib.Fn<long()>("IdFindCard");
+    long first = open("COMa", "9600", nullptr), second = open("COMb", "9600", "");
+    ASSERT_GT(first, 0);
+    ASSERT_GT(second, first);
+    for (unsigned long cmd : {0x2503, 0x1300, 0x2503, 0x1300, 0x1300}) lib.QueueRead(Ok(cmd));
+    EXPECT_EQ(find(), 0);  // second device: type B selected, then find
+    EXPECT_EQ(lib.Fn<long(long)>("SetCurrentDevice")(first), 0);
+    EXPECT_EQ(find(), 0);  // first device: its own entry, so select again
+    EXPECT_EQ(lib.Fn<long(long)>("SetCurrentDevice")(second), 0);
+    EXPECT_EQ(find(), 0);  // second device remembers type B
+    std::vector<std::string> expected = {"2503", "1300", "2503", "1300", "1300"};
+    EXPECT_EQ(Commands(lib), expected);
+}
+
+TEST(Devices, FailedOpenLeavesTheFailureAsTheTransportHandle) {
+    LoadedLibrary lib(Variant::Framed, PortLibrary::Fake);
+    auto open = lib.Fn<OpenFn>("OpenDevice");
+    long good = open("COMa", "9600", "");
+    ASSERT_GT(good, 0);
+    EXPECT_EQ(open("BAD", "9600", ""), -2);
+    EXPECT_EQ(lib.Fn<long()>("GetCurrentDevice")(), -2);
+    EXPECT_EQ(lib.Fn<long()>("TerminalHeartBeat")(), -3);  // the port library does not know -2
+    EXPECT_EQ(lib.Fn<long(long)>("SetCurrentDevice")(good), 0);
+    lib.QueueRead(Ok(0x7F07));
+    EXPECT_EQ(lib.Fn<long()>("TerminalHeartBeat")(), 0);
+    EXPECT_EQ(lib.Fn<long()>("CloseDevice")(), 0);
+    EXPECT_EQ(lib.Fn<long()>("IdFindCard")(), -3);
+}
+
+TEST(Devices, OverlongExtendParaIsCutNotOverrun) {
+    LoadedLibrary lib(Variant::Framed, PortLibrary::Fake);
+    std::string extend(5000, 'T');
+    EXPECT_GT(lib.Fn<OpenFn>("OpenDevice")("COMa", "9600", extend.c_str()), 0);
+}
+
+const unsigned char kF1[8] = {1, 2, 3, 4, 5, 6, 7, 8}, kF2[8] = {8, 7, 6, 5, 4, 3, 2, 1}, kF3[8] = {0xAA},
+                    kChallenge[8] = {0x55, 0x44};
+
+Bytes Expected(const unsigned char* table, int index) {
+    unsigned char data[24], key[16];
+    std::memcpy(data, kF2, 8);
+    std::memcpy(data + 8, kF3, 8);
+    std::memcpy(data + 16, kF1, 8);
+    DeliverySessionKey(1, 2, data, table + index * 16, key);
+    Bytes out(8);
+    TripleDES_Decrypt(kChallenge, key, out.data());
+    return out;
+}
+
+TEST(Authentic, NeedsAnOpenDeviceAndArgumentsInRange) {
+    for (Variant v : {Variant::Framed, Variant::Apdu}) {
+        LoadedLibrary lib(v, PortLibrary::Fake);
+        auto authentic = lib.Fn<AuthenticFn>("Authentic");
+        Bytes answer(8, 0xEE);
+        EXPECT_EQ(authentic(0, 1, kF1, kF2, kF3, kChallenge, answer.data()), -99);
+        EXPECT_EQ(answer, Bytes(8, 0xEE));
+        ASSERT_GT(lib.Fn<OpenFn>("OpenDevice")("COMa", "9600", ""), 0);
+        for (auto bad : {std::make_pair(-1, 1), std::make_pair(8, 1), std::make_pair(0, 0), std::make_pair(0, 4)})
+            EXPECT_EQ(authentic(bad.first, bad.second, kF1, kF2, kF3, kChallenge, answer.data()), -98);
+        EXPECT_EQ(authentic(3, 2, kF1, kF2, kF3, kChallenge, answer.data()), 0);
+        unsigned char table[128];
+        LoadHandshakeKeys("", table);
+        EXPECT_EQ(answer, Expected(table, 3));
+        EXPECT_EQ(lib.Fn<long()>("CloseDevice")(), 0);
+        EXPECT_EQ(authentic(3, 2, kF1, kF2, kF3, kChallenge, answer.data()), 0);  // close keeps the flag
+    }
+}
+
+TEST(Authentic, KeyTableComesFromTheSetting) {
+    unsigned char table[128];
+    for (int i = 0; i < 128; ++i) table[i] = (unsigned char)(i * 5 + 1);
+    LoadedLibrary lib(Variant::Framed, PortLibrary::Fake, false,
+                      "# card libraries\nAuthenticKeys = " + ToHex(table, 128) + "\n");
+    ASSERT_GT(lib.Fn<OpenFn>("OpenDevice")("COMa", "9600", ""), 0);
+    Bytes answer(8);
+    EXPECT_EQ(lib.Fn<AuthenticFn>("Authentic")(6, 2, kF1, kF2, kF3, kChallenge, answer.data()), 0);
+    EXPECT_EQ(answer, Expected(table, 6));
+}
+
+TEST(Log, PortCallsAndFramesAreLoggedWithoutTheirPayload) {
+    LoadedLibrary lib(Variant::Framed, PortLibrary::Fake, true);
+    ASSERT_GT(lib.Fn<OpenFn>("OpenDevice")("COMa", "9600", nullptr), 0);
+    lib.QueueRead(Ok(0x2D01));
+    Bytes key(16, 0x77);
+    EXPECT_EQ(lib.Fn<long(long, const unsigned char*)>("TerminalLineDownloadKey")(16, key.data()), 0);
+    std::string log = lib.Log();
+    for (const char* expected :
+         {"]: pOpenPort(PortType = COMa, PortPara = 9600, ExtendPara = )", "]: pOpenPort() = 7, ExtendPara = ",
+          "]: ===========[TerminalLineDownloadKey(KeyLen = 16, Key)]===========",
+          "]: Key = [16 bytes not logged]", "]: ----> 516254727A00000000142D01 [18 bytes not logged]",
+          "]: pSendBuff(PortHandle = 7, SendLength = 30) = 30"})
+        EXPECT_NE(log.find(expected), std::string::npos) << expected << "\n" << log;
+    EXPECT_EQ(log.find("77777777"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,188 @@
+/* The framed variant's exchange through the library as loaded, against a
+ * scripted port: request bytes, reply checks, hostile terminals, short
+ * sends, packet cutting and a missing port library. */
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "FrameReplies.h"
+
+using namespace telvane_test;
+
+namespace {
+
+typedef long TransmitFn(unsigned long, long, const unsigned char*, unsigned char*, long*, unsigned char*,
+                        unsigned long);
+
+struct Exchange {
+    long result;
+    unsigned char status = 0xEE;
+    long length = -1;
+    Bytes data = Bytes(kMaxReplyData);
+};
+
+class FramedTransport : public ::testing::Test {
+protected:
+    LoadedLibrary lib{Variant::Framed, PortLibrary::Fake};
+    void SetUp() override { ASSERT_GT(lib.Fn<long(const char*, const char*, const char*)>("OpenDevice")("COMx", "9600", ""), 0); }
+    Exchange Run(const char* fn, unsigned long command, const Bytes& data = Bytes(), unsigned long timeOut = 500) {
+        Exchange e;
+        e.result = lib.Fn<TransmitFn>(fn)(command, (long)data.size(), data.data(), &e.status, &e.length,
+                                          e.data.data(), timeOut);
+        return e;
+    }
+};
+
+TEST_F(FramedTransport, SendsThePublishedRequestAndHandsBackStatusAndData) {
+    lib.QueueRead(TerminalReply(Request(0x7F01), 0x90, FromHex("0102030405")));
+    Exchange e = Run("CommandTransmit", 0x7F01);
+    EXPECT_EQ(e.result, 0);
+    EXPECT_EQ(e.status, 0x90);
+    ASSERT_EQ(e.length, 5);
+    EXPECT_EQ(ToHex(e.data.data(), 5), "0102030405");
+    EXPECT_EQ(ToHex(lib.Sent().at(0)), "516254727A00000000047F01D486");
+}
+
+TEST_F(FramedTransport, GA467ExchangeHandsBackSW3AndTheData) {
+    lib.QueueRead(GA467Reply(0x9F, FromHex("00000000")));
+    Exchange e = Run("GA467Transmit", 0x2001);
+    EXPECT_EQ(e.result, 0);
+    EXPECT_EQ(e.status, 0x9F);
+    EXPECT_EQ(e.length, 4);
+    EXPECT_EQ(ToHex(lib.Sent().at(0)), "AAAAAA9669000320012" "2");
+}
+
+TEST_F(FramedTransport, NoiseSplitReadsAndTrailingBytesAreHandled) {
+    Bytes reply = TerminalReply(Request(0x1302), 0x90, Bytes(2000, 0x33));
+    lib.QueueRead(FromHex("00FF5162"));  // noise, and a false start
+    for (size_t at = 0; at < reply.size(); at += 700)
+        lib.QueueRead(Bytes(reply.begin() + at, reply.begin() + std::min(reply.size(), at + 700)));
+    lib.QueueRead(FromHex("010203"));
+    Exchange e = Run("CommandTransmit", 0x1302);
+    EXPECT_EQ(e.result, 0);
+    EXPECT_EQ(e.length, 2000);
+}
+
+TEST_F(FramedTransport, BrokenRepliesGiveTheirCodesAndNoData) {
+    Bytes noEcho = TerminalReply(Request(0x7F01), 0x90, Bytes(3, 1));
+    noEcho[10] = 0x7F;
+    Bytes badCrc = TerminalReply(Request(0x7F01), 0x90, Bytes(3, 1));
+    badCrc.back() ^= 0x55;
+    Bytes badXor = GA467Reply(0x90, Bytes(3, 1));
+    badXor.back() ^= 0x55;
+    struct Case {
+        const char* fn;
+        Bytes reply;
+        long expected;
+    } cases[] = {{"CommandTransmit", noEcho, -6}, {"CommandTransmit", badCrc, -7}, {"GA467Transmit", badXor, -7}};
+    for (const Case& c : cases) {
+        lib.QueueRead(c.reply);
+        Exchange e = Run(c.fn, c.fn[0] == 'C' ? 0x7F01 : 0x2001);
+        EXPECT_EQ(e.result, c.expected) << c.fn;
+        EXPECT_EQ(e.length, 0);
+        EXPECT_EQ(e.status, 0xEE);
+    }
+}
+
+TEST_F(FramedTransport, HostileTerminalsEndWithinTheTimeOut) {
+    Bytes tooLong = TerminalReply(Request(0x7F01), 0x90, Bytes(10, 1));
+    tooLong[9] += 100;  // claims 100 bytes more than follow
+    Bytes truncated = TerminalReply(Request(0x7F01), 0x90, Bytes(10, 1));
+    truncated.resize(truncated.size() - 4);
+    Bytes huge = FromHex("516254727A0000FFFFFF7F01");
+    struct Case {
+        const char* what;
+        Bytes reply;
+        bool noise;
+        long expected;
+    } cases[] = {{"silence", Bytes(), false, -10},
+                 {"longer than the data", tooLong, false, -10},
+                 {"truncated", truncated, false, -10},
+                 {"beyond the buffer", huge, false, -6},
+                 {"endless noise", Bytes(), true, -10}};
+    for (const Case& c : cases) {
+        if (!c.reply.empty()) lib.QueueRead(c.reply);
+        lib.Fake<void(int)>("FakePortSetNoise")(c.noise);
+        auto start = std::chrono::steady_clock::now();
+        Exchange e = Run("CommandTransmit", 0x7F01, Bytes(), 300);
+        long ms = (long)std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
+                      .count();
+        EXPECT_EQ(e.result, c.expected) << c.what;
+        EXPECT_LT(ms, 2000) << c.what;
+        lib.Fake<void(int)>("FakePortSetNoise")(0);
+    }
+}
+
+TEST_F(FramedTransport, ShortSendGivesMinus8) {
+    lib.Fake<void(long)>("FakePortSetShortSend")(3);
+    EXPECT_EQ(Run("CommandTransmit", 0x7F01).result, -8);
+}
+
+TEST_F(FramedTransport, PacketCuttingPrefixesEachPacketWithItsPayloadLength) {
+    ASSERT_EQ(lib.Fn<long(long, unsigned char, unsigned char)>("mSetPacketCutting")(64, 2, 0), 0);
+    Bytes reply = TerminalReply(Request(0x1203, Bytes(86, 7)), 0x90, FromHex("9000"));
+    // Each read is one packet: prefix, payload, and padding that is not payload.
+    Bytes p1 = {0, 10};
+    p1.insert(p1.end(), reply.begin(), reply.begin() + 10);
+    p1.insert(p1.end(), 20, 0xEE);
+    Bytes p2 = {0, (unsigned char)(reply.size() - 10)};
+    p2.insert(p2.end(), reply.begin() + 10, reply.end());
+    lib.QueueRead(p1);
+    lib.QueueRead(p2);
+    Exchange e = Run("CommandTransmit", 0x1203, Bytes(86, 7));  // a 100-byte request
+    EXPECT_EQ(e.result, 0);
+    EXPECT_EQ(e.length, 2);
+    std::vector<Bytes> sent = lib.Sent();
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0].size(), 64u);
+    EXPECT_EQ(ToHex(sent[0].data(), 2), "003E");
+    EXPECT_EQ(sent[1].size(), 40u);
+    EXPECT_EQ(ToHex(sent[1].data(), 2), "0026");
+}
+
+TEST_F(FramedTransport, LongTextRepliesAreCutAndOversizedCardRepliesRefused) {
+    std::string version = "$TYPE=M1$$SOFTVER=" + std::string(300, 'v') + "$$HARDVER=H$";
+    lib.QueueRead(TerminalReply(Request(0x7F01), 0x90, Bytes(version.begin(), version.end())));
+    char model[256] = {0};
+    EXPECT_EQ(lib.Fn<long(char*)>("TerminalGetModel")(model), 0);
+    EXPECT_STREQ(model, "M1");
+    // An ID-card reply bigger than the 4096-byte area is refused from its head on.
+    Bytes head = TerminalReply(Request(0x1302), 0x90, Bytes(5000, 0x11));
+    head.resize(20);
+    lib.QueueRead(head);
+    Bytes ch(8192), ph(8192);
+    unsigned long chLen = 0, phLen = 0;
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(lib.Fn<long(unsigned char*, unsigned long*, unsigned char*, unsigned long*)>("IdReadBaseMsg")(
+                  ch.data(), &chLen, ph.data(), &phLen),
+              -6);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+}
+
+TEST_F(FramedTransport, IdRepliesWhoseLengthsExceedTheirDataGiveMinus1) {
+    // Text length 0x0800 and photo length 0x0800 announced, 10 bytes present.
+    Bytes id = FromHex("AAAAAA9669 000E 0000 90 0800 0800 0102030405060708090A");
+    lib.QueueRead(TerminalReply(Request(0x1302), 0x90, id));
+    Bytes ch(16, 0xEE), ph(16, 0xEE);
+    unsigned long chLen = 0, phLen = 0;
+    EXPECT_EQ(lib.Fn<long(unsigned char*, unsigned long*, unsigned char*, unsigned long*)>("IdReadBaseMsg")(
+                  ch.data(), &chLen, ph.data(), &phLen),
+              -1);
+    EXPECT_EQ(ch, Bytes(16, 0xEE));
+}
+
+TEST(FramedWithoutPortLibrary, EveryDeviceFunctionAnswersMinus5) {
+    LoadedLibrary lib(Variant::Framed, PortLibrary::None);
+    EXPECT_EQ(lib.Fn<long(const char*, const char*, const char*)>("OpenDevice")("COMx", "9600", nullptr), -5);
+    EXPECT_EQ(lib.Fn<long()>("CloseDevice")(), -5);
+    unsigned char status = 0x11;
+    long length = 77;
+    unsigned char data[16];
+    EXPECT_EQ(lib.Fn<TransmitFn>("CommandTransmit")(0x7F01, 0, nullptr, &status, &length, data, 100), -5);
+    EXPECT_EQ(lib.Fn<TransmitFn>("GA467Transmit")(0x2001, 0, nullptr, &status, &length, data, 100), -5);
+    EXPECT_EQ(status, 0x11);
+    EXPECT_EQ(length, 77);
+    EXPECT_EQ(lib.Fn<long(void*)>("SetJNIEnv")(nullptr), -5);
+}
+
+}  // namespace

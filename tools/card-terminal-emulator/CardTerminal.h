@@ -1,0 +1,174 @@
+/* The emulated card terminal: takes the bytes the host writes, finds the
+ * requests in them (terminal frames and GA 467 frames, or length
+ * announcements and APDUs), answers them from the card model and hands back
+ * what the terminal writes, when it writes it, with the configured faults.
+ *
+ * The terminal is transport-neutral; PtyLink and HidBridge carry its bytes.
+ * Every request it received is logged as one line of upper-case hex (the
+ * whole frame, announcement or APDU, without noise or report padding). */
+#ifndef VEXO_CARD_EMU_CARD_TERMINAL_H
+#define VEXO_CARD_EMU_CARD_TERMINAL_H
+
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "CardData.h"
+#include "Faults.h"
+
+namespace vexo_card_emu {
+
+using Clock = std::chrono::steady_clock;
+
+/* framed: terminal frames ("QbTrz") and GA 467 frames, told apart by their
+ * start; apdu: length announcement FF 00 45 00 02 + APDU, replies in pieces. */
+enum class Protocol { Framed, Apdu };
+
+/* What is on (or in) the terminal. */
+struct CardSetup {
+    bool idCard = true;        // an ID card lies on the reader
+    bool idAppMsg = true;      // ... with an appended address (else SW3 91)
+    bool contactCard = true;   // a card in contact slot index 0
+    bool rfA = true;           // a type A processor card in the field
+    bool rfB = true;           // a type B processor card in the field
+    bool m1 = true;            // an M1 card in the field
+    bool m0 = true;            // an M0 card in the field
+    int swipeAfterMs = 200;    // a stripe is swiped this long after a read starts; -1 never
+    int qrAfterMs = 200;       // a code is shown this long after a QR read starts; -1 never
+    int keyAfterMs = 100;      // the PIN is keyed this long after the keypad prompt; -1 never
+    std::string pin = kDefaultPin;
+    std::string qr = kDefaultQr;
+};
+
+struct TerminalOptions {
+    Protocol protocol = Protocol::Framed;
+    CardSetup cards;
+    std::vector<Fault> faults;
+    std::string logPath;      // appended to, one request per line; empty: no file
+    size_t pieceSize = 256;   // APDU replies: bytes per piece; kHidReportSize behind HidBridge
+};
+
+/* One write of the terminal. */
+struct Output {
+    Bytes bytes;
+    bool hangup = false;  // the terminal goes away instead (pty closed, device unplugged)
+};
+
+class CardModel;
+
+class CardTerminal {
+public:
+    explicit CardTerminal(TerminalOptions options);
+    ~CardTerminal();
+    CardTerminal(const CardTerminal&) = delete;
+    CardTerminal& operator=(const CardTerminal&) = delete;
+
+    /* Bytes from the host. report: they are one HID output report, whose
+     * bytes behind a completed request are padding and are dropped. */
+    void Receive(const uint8_t* data, size_t size, Clock::time_point now = Clock::now(), bool report = false);
+    /* What the terminal writes by `now`, in order; *waitMs (when given) is set
+     * to the time until the next scheduled write, -1 when none is. */
+    std::vector<Output> Due(Clock::time_point now, int* waitMs = nullptr);
+
+    /* Every request received so far, as logged. */
+    std::vector<std::string> Requests() const;
+    void AddFault(const Fault& fault);
+    const TerminalOptions& options() const { return options_; }
+
+private:
+    struct Scheduled {
+        Clock::time_point due;
+        Output out;
+        int tag = 0;  // a deferred reply that a later request may replace
+    };
+    /* Answers the whole requests in input_ (only the first when one); true
+     * when there was one. */
+    bool Take(Clock::time_point now, bool one);
+    void Schedule(Bytes reply, const std::vector<Fault>& faults, Clock::time_point at, int tag);
+    void Log(const Bytes& request);
+
+    TerminalOptions options_;
+    std::unique_ptr<CardModel> model_;
+    FaultPlan plan_;
+    mutable std::mutex mutex_;
+    Bytes input_;
+    size_t apduExpected_ = 0;  // APDU length announced, 0 while none is
+    std::vector<Scheduled> queue_;
+    Clock::time_point noiseUntil_{};  // endless noise runs until then
+    std::vector<std::string> requests_;
+};
+
+/* Serves a terminal on the master side of a pseudo-terminal pair, from a
+ * thread of its own that waits with poll. Of several writes due at once, each
+ * waits until the product has read the one before. */
+class PtyLink {
+public:
+    explicit PtyLink(CardTerminal& terminal);
+    ~PtyLink();
+    PtyLink(const PtyLink&) = delete;
+    PtyLink& operator=(const PtyLink&) = delete;
+
+    /* The slave's path, e.g. /dev/pts/7. */
+    const std::string& slavePath() const { return slave_; }
+    /* Makes sysroot + devicePath a symbolic link to the slave (creating the
+     * folders), so that a product that prefixes its fixed paths with
+     * VEXO_SYSROOT=sysroot opens the slave. Throws std::runtime_error. */
+    void LinkInto(const std::string& sysroot, const std::string& devicePath = kDefaultSerialPath) const;
+    /* The line settings the product has set on the slave. */
+    bool SlaveSettings(struct termios* settings) const;
+    /* Closes the master: the slave's reads fail with EIO from then on. */
+    void Hangup();
+
+private:
+    void Serve();
+    CardTerminal& terminal_;
+    int master_ = -1;
+    int slaveKeep_ = -1;  // held open so that the master sees no hangup when the product closes
+    int wake_[2] = {-1, -1};
+    std::string slave_;
+    std::mutex mutex_;
+    bool stop_ = false;
+    struct Thread;
+    std::unique_ptr<Thread> thread_;
+};
+
+/* Puts the terminal (and, when given, the PIN pad) on an emulated USB bus:
+ * a umockdev testbed with HID devices of kHidReportSize-byte reports,
+ * interrupt endpoints kHidInEndpoint and kHidOutEndpoint, answering transfers
+ * on the endpoints (bulk or interrupt) and SET_REPORT / GET_REPORT control
+ * requests. Programs reach it under umockdev-wrapper (Run). */
+class HidBridge {
+public:
+    HidBridge(CardTerminal& terminal, CardTerminal* pinPad = nullptr);
+    ~HidBridge();
+    HidBridge(const HidBridge&) = delete;
+    HidBridge& operator=(const HidBridge&) = delete;
+
+    const std::string& rootDir() const;
+    /* Runs argv under umockdev-wrapper with UMOCKDEV_DIR set (and extraEnv,
+     * "NAME=value" items) and serves it until it exits; returns its exit
+     * status, 128 + signal when it died by one. timeoutMs > 0 kills it then. */
+    int Run(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv = {},
+            int timeoutMs = 0);
+    /* The terminal leaves the bus: every transfer fails with ENODEV. */
+    void Unplug();
+
+    /* How the host moved reports so far; device 0 the terminal, 1 the PIN pad. */
+    struct Counts {
+        int setReports = 0;   // SET_REPORT control requests
+        int getReports = 0;   // GET_REPORT control requests
+        int outTransfers = 0; // transfers on the OUT endpoint
+        int inTransfers = 0;  // transfers on the IN endpoint
+    };
+    Counts counts(size_t device = 0) const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace vexo_card_emu
+
+#endif

@@ -1,0 +1,162 @@
+/* vexo-card-emu: runs a command against the emulated card terminal.
+ *
+ *   vexo-card-emu [--transport pty|hid|pty,hid] [--protocol framed|apdu]
+ *                 [--serial-path PATH] [--sysroot DIR] [--log FILE]
+ *                 [--fault KIND[:ARG]@TRIGGER]... [--card SETTING]...
+ *                 [--timeout-ms N] -- COMMAND ARGS...
+ *
+ * The exit status is the command's, 125 when the emulator itself fails and
+ * 128 + signal when the command died by a signal. README.md has the rest. */
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <iostream>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "CardTerminal.h"
+#include "ChildProcess.h"
+
+namespace {
+
+using namespace vexo_card_emu;
+
+constexpr int kEmulatorFailure = 125;
+
+struct Options {
+    bool pty = true, hid = false;
+    TerminalOptions terminal;
+    std::string serialPath = kDefaultSerialPath;
+    std::string sysroot;
+    int timeoutMs = 0;
+    std::vector<std::string> command;
+};
+
+int Milliseconds(const std::string& value) {
+    if (value == "never") return -1;
+    char* end = nullptr;
+    const long v = std::strtol(value.c_str(), &end, 10);
+    if (value.empty() || *end || v < 0) throw std::invalid_argument("bad time '" + value + "'");
+    return int(v);
+}
+
+void ApplyCard(const std::string& s, CardSetup& c) {
+    const size_t eq = s.find('=');
+    const std::string key = s.substr(0, eq), value = eq == std::string::npos ? "" : s.substr(eq + 1);
+    if (key == "no-id") c.idCard = false;
+    else if (key == "no-id-app") c.idAppMsg = false;
+    else if (key == "no-contact") c.contactCard = false;
+    else if (key == "no-rf-a") c.rfA = false;
+    else if (key == "no-rf-b") c.rfB = false;
+    else if (key == "no-m1") c.m1 = false;
+    else if (key == "no-m0") c.m0 = false;
+    else if (key == "swipe") c.swipeAfterMs = Milliseconds(value);
+    else if (key == "qr") c.qrAfterMs = Milliseconds(value);
+    else if (key == "key") c.keyAfterMs = Milliseconds(value);
+    else if (key == "pin") c.pin = value;
+    else if (key == "qr-text") c.qr = value;
+    else throw std::invalid_argument("unknown card setting '" + s + "'");
+}
+
+Options Parse(int argc, char** argv) {
+    Options o;
+    int i = 1;
+    auto value = [&](const std::string& name) -> std::string {
+        if (i + 1 >= argc) throw std::invalid_argument(name + " needs a value");
+        return argv[++i];
+    };
+    for (; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--") {
+            ++i;
+            break;
+        }
+        if (a == "--transport") {
+            const std::string t = value(a);
+            o.pty = t == "pty" || t == "pty,hid" || t == "hid,pty";
+            o.hid = t == "hid" || t == "pty,hid" || t == "hid,pty";
+            if (!o.pty && !o.hid) throw std::invalid_argument("unknown transport '" + t + "'");
+        } else if (a == "--protocol") {
+            const std::string p = value(a);
+            if (p == "framed") o.terminal.protocol = Protocol::Framed;
+            else if (p == "apdu") o.terminal.protocol = Protocol::Apdu;
+            else throw std::invalid_argument("unknown protocol '" + p + "'");
+        } else if (a == "--serial-path") {
+            o.serialPath = value(a);
+        } else if (a == "--sysroot") {
+            o.sysroot = value(a);
+        } else if (a == "--log") {
+            o.terminal.logPath = value(a);
+        } else if (a == "--fault") {
+            o.terminal.faults.push_back(ParseFault(value(a)));
+        } else if (a == "--card") {
+            ApplyCard(value(a), o.terminal.cards);
+        } else if (a == "--timeout-ms") {
+            o.timeoutMs = Milliseconds(value(a));
+        } else {
+            throw std::invalid_argument("unknown option '" + a + "'");
+        }
+    }
+    for (; i < argc; ++i) o.command.push_back(argv[i]);
+    if (o.command.empty()) throw std::invalid_argument("no command given (after --)");
+    return o;
+}
+
+int Serve(Options& o) {
+    std::vector<std::string> env;
+    std::string madeRoot;
+    std::unique_ptr<CardTerminal> terminal, pinPad;
+    std::unique_ptr<PtyLink> link;
+    TerminalOptions to = o.terminal;
+    to.pieceSize = o.pty ? 256 : size_t(kHidReportSize);
+    terminal = std::make_unique<CardTerminal>(to);
+    if (o.pty) {
+        link = std::make_unique<PtyLink>(*terminal);
+        if (o.sysroot.empty()) {
+            const char* tmp = std::getenv("TMPDIR");
+            std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/vexo-card-emu.XXXXXX";
+            if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+            o.sysroot = madeRoot = pattern;
+        }
+        link->LinkInto(o.sysroot, o.serialPath);
+        env.push_back("VEXO_SYSROOT=" + o.sysroot);
+        env.push_back("VEXO_CARD_EMU_SERIAL=" + link->slavePath());
+    }
+    int status;
+    if (o.hid) {
+        TerminalOptions po = o.terminal;
+        po.protocol = Protocol::Framed;
+        po.faults.clear();
+        po.pieceSize = size_t(kHidReportSize);
+        pinPad = std::make_unique<CardTerminal>(po);
+        CardTerminal* onUsb = o.pty ? nullptr : terminal.get();
+        std::unique_ptr<HidBridge> bridge =
+            onUsb ? std::make_unique<HidBridge>(*onUsb, pinPad.get()) : std::make_unique<HidBridge>(*pinPad);
+        status = bridge->Run(o.command, env, o.timeoutMs);
+    } else {
+        status = RunChild(o.command, env, o.timeoutMs);
+    }
+    if (!madeRoot.empty()) {
+        unlink((madeRoot + o.serialPath).c_str());
+        for (std::string p = o.serialPath; (p = p.substr(0, p.rfind('/'))).size() > 0;)
+            rmdir((madeRoot + p).c_str());
+        rmdir(madeRoot.c_str());
+    }
+    return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        Options o = Parse(argc, argv);
+        return Serve(o);
+    } catch (const std::exception& e) {
+        std::cerr << "vexo-card-emu: " << e.what() << "\n";
+        return kEmulatorFailure;
+    }
+}

@@ -1,0 +1,72 @@
+/* Test-only photo encoder: builds photo streams and masked photo messages
+ * from coefficient planes or from pictures. Never shipped. */
+#ifndef WELKOR_PHOTO_ENCODER_H
+#define WELKOR_PHOTO_ENCODER_H
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "PhotoMessage.h"
+#include "ShapeEncoder.h"
+#include "ShapeWavelet.h"
+#include "ZerotreeEncoder.h"
+
+namespace welkor_enc {
+
+/* Bytes a plane block gets beyond its code, so that the decoder's read-ahead
+ * stays inside the budget and every bit-plane is decoded. */
+constexpr int kBlockSlack = 4;
+/* Automatic coefficient data length (D = N - 4). */
+constexpr int32_t kAutoLength = -1;
+
+struct StreamSpec {
+    int width = welkor::kPhotoWidth;
+    int height = welkor::kPhotoHeight;
+    int colour_type = 3;             /* 3 colour, 1 grey */
+    int levels = 3;
+    bool has_shape = false;
+    std::vector<uint8_t> shape_block;
+    std::vector<PlaneCode> planes;   /* 3 or 1 */
+    int32_t data_length = kAutoLength;
+};
+
+/* The largest D that fits the stream buffer, and the smallest that holds
+ * every plane whole (capped by the first). */
+int32_t MaxDataLength(const StreamSpec& spec);
+int32_t FittingDataLength(const StreamSpec& spec);
+/* The stream: head, format, shape block, length and the plane blocks, each
+ * cut or zero-padded to its budget. */
+std::vector<uint8_t> AssembleStream(const StreamSpec& spec);
+/* The 1,024-byte card message of a stream of at most 1,020 bytes. */
+std::array<uint8_t, welkor::kPhotoMessageSize> MaskMessage(const std::vector<uint8_t>& stream);
+
+/* A picture, R, G, B per pixel, top row first. */
+struct Picture {
+    int width = welkor::kPhotoWidth;
+    int height = welkor::kPhotoHeight;
+    std::vector<uint8_t> rgb;
+};
+
+struct PhotoOptions {
+    int levels = 3;
+    bool grey = false;
+    int32_t data_length = kAutoLength;
+};
+
+/* The padded 0/1 mask of a shape (all 1 without one) and its decomposition. */
+welkor::matrix_t PaddedMask(const Shape* shape, int width, int height, int levels);
+/* Codes the picture through the forward transform and the zerotree coder. */
+StreamSpec EncodePicture(const Picture& picture, const Shape* shape, const PhotoOptions& options);
+
+/* A synthetic portrait: an ellipse head with a neck and shoulders on a
+ * four-corner background gradient, with its traced contour. */
+struct Portrait {
+    Picture picture;
+    Shape shape;
+};
+Portrait MakePortrait();
+
+}  // namespace welkor_enc
+
+#endif
