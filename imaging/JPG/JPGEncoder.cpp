@@ -44,17 +44,6 @@ const ColourTables& Colour() {
     return tables;
 }
 
-#define JPG_INLINE inline __attribute__((always_inline))
-
-/* The per-MCU work gets an AVX2 build beside the baseline one, chosen at load
- * time by the processor. Not under ThreadSanitizer: the loader runs the
- * chooser before the sanitizer's run-time is ready. */
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
-#define JPG_HOT __attribute__((target_clones("avx2", "default")))
-#else
-#define JPG_HOT
-#endif
-
 /* Pending bits of the coder in a 64-bit register; whole 32-bit words are
  * stored as they fill. Kept by value so that it lives in registers. */
 struct BitWriter {

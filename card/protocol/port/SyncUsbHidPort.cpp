@@ -84,16 +84,7 @@ long CSyncUsbHidPort::WriteHid(const unsigned char* buffer, long length) {
     if (length < 0 || length > outputReportSize_ || (length > 0 && !buffer)) return -3;
     unsigned char report[kReportBufferSize] = {};
     if (length > 0) std::memcpy(report, buffer, size_t(length));
-    int r;
-    if (controlMode_) {
-        r = libusb_control_transfer(handle_, kSetReportType, kSetReport, kOutputReport, 0, report,
-                                    uint16_t(outputReportSize_), unsigned(writeTimeout_));
-    } else {
-        int done = 0;
-        r = libusb_bulk_transfer(handle_, uint8_t(outEndpoint_), report, outputReportSize_, &done,
-                                 unsigned(writeTimeout_));
-        if (r == 0) r = done;
-    }
+    const int r = Transfer(false, report);
     return r < 0 ? -3 : r;
 }
 
@@ -113,19 +104,22 @@ long CSyncUsbHidPort::WriteHidAll(const unsigned char* buffer, long length) {
 long CSyncUsbHidPort::ReadHid(unsigned char* buffer) {
     if (!handle_) return -2;
     unsigned char report[kReportBufferSize] = {};
-    int r;
-    if (controlMode_) {
-        r = libusb_control_transfer(handle_, kGetReportType, kGetReport, kInputReport, 0, report,
-                                    uint16_t(inputReportSize_), unsigned(readTimeout_));
-    } else {
-        int done = 0;
-        r = libusb_bulk_transfer(handle_, uint8_t(inEndpoint_), report, inputReportSize_, &done,
-                                 unsigned(readTimeout_));
-        if (r == 0) r = done;
-    }
+    const int r = Transfer(true, report);
     if (r < 0) return -3;
     if (buffer) std::memcpy(buffer, report, size_t(r));
     return r;
+}
+
+int CSyncUsbHidPort::Transfer(bool input, unsigned char* report) {
+    const int size = input ? inputReportSize_ : outputReportSize_;
+    const unsigned timeout = unsigned(input ? readTimeout_ : writeTimeout_);
+    if (controlMode_) {
+        return libusb_control_transfer(handle_, input ? kGetReportType : kSetReportType, input ? kGetReport : kSetReport,
+                                       input ? kInputReport : kOutputReport, 0, report, uint16_t(size), timeout);
+    }
+    int done = 0;
+    const int r = libusb_bulk_transfer(handle_, uint8_t(input ? inEndpoint_ : outEndpoint_), report, size, &done, timeout);
+    return r == 0 ? done : r;
 }
 
 void CSyncUsbHidPort::CloseHid() {

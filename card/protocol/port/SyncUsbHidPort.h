@@ -37,6 +37,11 @@ public:
     int writeTimeout() const { return writeTimeout_; }
 
 private:
+    /* One whole report in the port's mode (HID class request on the control
+     * endpoint, or a transfer on the IN or OUT endpoint): the bytes moved or
+     * a libusb error. */
+    int Transfer(bool input, unsigned char* report);
+
     libusb_device_handle* handle_ = nullptr;
     libusb_context* context_ = nullptr;
     int interface_ = 0;

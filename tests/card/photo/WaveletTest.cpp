@@ -124,3 +124,26 @@ TEST(WelkorWavelet, ForwardThenInverseRestoresTheSamples) {
 }
 
 }  // namespace
+
+namespace {
+
+/* Wide, flat planes: rows much shorter than columns at every level. */
+TEST(WelkorWavelet, WidePlanesRoundTrip) {
+    matrix_t mask(200, 8), samples(200, 8);
+    for (int r = 0; r < 8; ++r)
+        for (int c = 0; c < 200; ++c) {
+            mask[r][c] = (c + r) % 9 != 0;
+            samples[r][c] = mask[r][c] ? 60 + (c * 7 + r * 13) % 120 : 0;
+        }
+    const matrix_t coefficients = welkor_enc::ForwardTransform(samples, mask, 2);
+    matrix_t decomposed, scratch, output(200, 8);
+    welkor::do_IDWT_Mask(mask, 2, decomposed);
+    ASSERT_EQ(welkor::SA_IDWT(coefficients, decomposed, 2, output, scratch), 0);
+    for (int r = 0; r < 8; ++r)
+        for (int c = 0; c < 200; ++c)
+            if (mask[r][c]) {
+                ASSERT_NEAR(output[r][c], samples[r][c], 4) << r << "," << c;
+            }
+}
+
+}  // namespace

@@ -29,6 +29,7 @@ TEST(WelkorZerotree, ChosenPlanesComeBackExactlyAtFullBudget) {
     const Layout layouts[] = {
         {16, 12, 0, true, false}, {16, 12, 1, true, true},  {30, 22, 2, true, true},  {24, 20, 3, true, false},
         {20, 18, 4, false, true}, {40, 40, 5, true, false}, {102, 126, 3, false, true}, {102, 126, 1, true, false},
+        {200, 8, 2, false, false},
     };
     std::mt19937 rng(11);
     for (const Layout& l : layouts) {

@@ -64,6 +64,8 @@ const StreamCase kStreams[] = {
     {"420 restart 5 MCUs", true, "-quality 85 -sample 2x2 -restart 5B", 203, 157},
     {"440", true, "-quality 85 -sample 1x2", 120, 100},
     {"444", true, "-quality 85 -sample 1x1", 77, 65},
+    {"420 longer than a band", true, "-quality 85 -sample 2x2", 40, 1100},
+    {"440 longer than a band, restart 3 MCUs", true, "-quality 85 -sample 1x2 -restart 3B", 24, 1100},
 };
 
 TEST_F(StripDecoder, StripsMatchWholeDecodeAndTurbo) {

@@ -66,13 +66,16 @@ long CpuSlotCode(unsigned char Slot) {
 bool IsTypeALayout(unsigned char Slot) { return Slot == 'A' || Slot == 'a' || Slot == 161; }
 bool IsContactless(unsigned char Slot) { return IsTypeALayout(Slot) || Slot == 'B' || Slot == 'b' || Slot == 177; }
 
-long ReadIdReply(const cmd::Header& header, unsigned long timeOut, std::vector<unsigned char>& area,
-                 unsigned long* length) {
-    area.assign(kIdReplyArea, 0);
-    return cmd::IdRead(header, timeOut, area.data(), length, kIdReplyArea);
-}
-
 }  // namespace
+
+long ReadIdReply(IdMessage message, std::vector<unsigned char>& area, unsigned long* length) {
+    const cmd::Header& header = message == IdMessage::Base                  ? cmd::CMD_ID2_GetInfo
+                                : message == IdMessage::BaseWithFingerprint ? cmd::CMD_ID2_GetInfoAndFpMsg
+                                                                            : cmd::CMD_ID2_GetExtraInfo;
+    area.assign(kIdReplyArea, 0);
+    return cmd::IdRead(header, message == IdMessage::AppendedAddress ? cmd::kDefaultTimeOut : 5000, area.data(),
+                       length, kIdReplyArea);
+}
 
 // Terminal.
 
@@ -167,36 +170,6 @@ TELVANE_API long IdFindCard() {
 TELVANE_API long IdSelectCard() {
     BANNER("IdSelectCard()");
     return 0;
-}
-
-TELVANE_API long IdReadBaseMsg(unsigned char* pucCHMsg, unsigned long* puiCHMsgLen, unsigned char* pucPHMsg,
-                               unsigned long* puiPHMsgLen) {
-    BANNER("IdReadBaseMsg(pucCHMsg, puiCHMsgLen, pucPHMsg, puiPHMsgLen)");
-    std::vector<unsigned char> area;
-    unsigned long length = 0;
-    long status = ReadIdReply(cmd::CMD_ID2_GetInfo, 5000, area, &length);
-    if (status != kOk) return status;
-    return ParseIdMessage(area.data(), (long)length, pucCHMsg, puiCHMsgLen, pucPHMsg, puiPHMsgLen);
-}
-
-TELVANE_API long IdReadBaseFpMsg(unsigned char* pucCHMsg, unsigned long* puiCHMsgLen, unsigned char* pucPHMsg,
-                                 unsigned long* puiPHMsgLen, unsigned char* pucFPMsg, unsigned long* puiFPMsgLen) {
-    BANNER("IdReadBaseFpMsg(pucCHMsg, puiCHMsgLen, pucPHMsg, puiPHMsgLen, pucFPMsg, puiFPMsgLen)");
-    std::vector<unsigned char> area;
-    unsigned long length = 0;
-    long status = ReadIdReply(cmd::CMD_ID2_GetInfoAndFpMsg, 5000, area, &length);
-    if (status != kOk) return status;
-    return ParseIdMessage(area.data(), (long)length, pucCHMsg, puiCHMsgLen, pucPHMsg, puiPHMsgLen, pucFPMsg,
-                          puiFPMsgLen);
-}
-
-TELVANE_API long IdReadNewAppMsg(unsigned char* pucAppMsg, unsigned long* puiAppMsgLen) {
-    BANNER("IdReadNewAppMsg(pucAppMsg, puiAppMsgLen)");
-    std::vector<unsigned char> area;
-    unsigned long length = 0;
-    long status = ReadIdReply(cmd::CMD_ID2_GetExtraInfo, cmd::kDefaultTimeOut, area, &length);
-    if (status != kOk) return status;
-    return ParseIdAppendedAddress(area.data(), (long)length, pucAppMsg, puiAppMsgLen);
 }
 
 TELVANE_API long IdReadSn(unsigned char* SN, unsigned long* SNLen) {

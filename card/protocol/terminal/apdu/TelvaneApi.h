@@ -39,9 +39,6 @@ long M1Authentication(unsigned char KeyType, unsigned char SecAddr, const unsign
 long M1Halt();
 long IdFindCard();
 long IdSelectCard();
-long IdReadBaseMsg(unsigned char* pucCHMsg, unsigned long* puiCHMsgLen, unsigned char* pucPHMsg, unsigned long* puiPHMsgLen);
-long IdReadBaseFpMsg(unsigned char* pucCHMsg, unsigned long* puiCHMsgLen, unsigned char* pucPHMsg, unsigned long* puiPHMsgLen, unsigned char* pucFPMsg, unsigned long* puiFPMsgLen);
-long IdReadNewAppMsg(unsigned char* pucAppMsg, unsigned long* puiAppMsgLen);
 long IdReadSn(unsigned char* SN, unsigned long* SNLen);
 long SdtFindCard(unsigned char* pucManaInfo);
 long SdtSelectCard(unsigned char* pucManaMsg);

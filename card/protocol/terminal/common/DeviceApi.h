@@ -21,6 +21,9 @@ long TerminalGetUserData(unsigned char* UserData, unsigned long* UserDataLen);
 long TerminalSetUserData(long UserDataLen, const unsigned char* UserData);
 long M1ReadBlock(unsigned char BlockAddr, unsigned char* BlockData, unsigned long* BlockDataLen);
 long M1WriteBlock(unsigned char BlockAddr, long BlockDataLen, const unsigned char* BlockData);
+long IdReadBaseMsg(unsigned char* pucCHMsg, unsigned long* puiCHMsgLen, unsigned char* pucPHMsg, unsigned long* puiPHMsgLen);
+long IdReadBaseFpMsg(unsigned char* pucCHMsg, unsigned long* puiCHMsgLen, unsigned char* pucPHMsg, unsigned long* puiPHMsgLen, unsigned char* pucFPMsg, unsigned long* puiFPMsgLen);
+long IdReadNewAppMsg(unsigned char* pucAppMsg, unsigned long* puiAppMsgLen);
 
 }
 

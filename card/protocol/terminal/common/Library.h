@@ -5,6 +5,7 @@
 #define TELVANE_LIBRARY_H
 
 #include <string>
+#include <vector>
 
 #include "PortBinding.h"
 #include "WriteLog.h"
@@ -30,6 +31,10 @@ extern const long kStatusOk;
 PortBinding* CreateTransport(const std::string& dir);
 /* A successful OpenDevice gives the handle a fresh slot entry. */
 void ResetSlotEntry(long handle);
+/* The three ID-card reads: runs the variant's command into area (resized to
+ * the exchange area); the command's status, kStatusOk on success. */
+enum class IdMessage { Base, BaseWithFingerprint, AppendedAddress };
+long ReadIdReply(IdMessage message, std::vector<unsigned char>& area, unsigned long* length);
 void EraseSlotEntry(long handle);
 
 /* Banner that every exported function writes on entry. */

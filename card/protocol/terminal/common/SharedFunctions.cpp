@@ -1,7 +1,10 @@
 /* Exported functions whose work is the same in both variants: a banner, the
  * argument checks and one command of the variant's command layer. */
+#include <vector>
+
 #include "DeviceApi.h"
 #include "Library.h"
+#include "Replies.h"
 
 extern "C" {
 long mTerminalHeartBeat();
@@ -45,4 +48,34 @@ TELVANE_API long M1WriteBlock(unsigned char BlockAddr, long BlockDataLen, const 
     DUMP_MASKED("BlockData = ", BlockDataLen);
     if (BlockAddr > 63 || BlockDataLen != 16) return -2;
     return Result(mM1WriteBlock(BlockAddr, BlockDataLen, BlockData));
+}
+
+TELVANE_API long IdReadBaseMsg(unsigned char* pucCHMsg, unsigned long* puiCHMsgLen, unsigned char* pucPHMsg,
+                               unsigned long* puiPHMsgLen) {
+    BANNER("IdReadBaseMsg(pucCHMsg, puiCHMsgLen, pucPHMsg, puiPHMsgLen)");
+    std::vector<unsigned char> area;
+    unsigned long length = 0;
+    long status = ReadIdReply(IdMessage::Base, area, &length);
+    if (status != kStatusOk) return status;
+    return ParseIdMessage(area.data(), (long)length, pucCHMsg, puiCHMsgLen, pucPHMsg, puiPHMsgLen);
+}
+
+TELVANE_API long IdReadBaseFpMsg(unsigned char* pucCHMsg, unsigned long* puiCHMsgLen, unsigned char* pucPHMsg,
+                                 unsigned long* puiPHMsgLen, unsigned char* pucFPMsg, unsigned long* puiFPMsgLen) {
+    BANNER("IdReadBaseFpMsg(pucCHMsg, puiCHMsgLen, pucPHMsg, puiPHMsgLen, pucFPMsg, puiFPMsgLen)");
+    std::vector<unsigned char> area;
+    unsigned long length = 0;
+    long status = ReadIdReply(IdMessage::BaseWithFingerprint, area, &length);
+    if (status != kStatusOk) return status;
+    return ParseIdMessage(area.data(), (long)length, pucCHMsg, puiCHMsgLen, pucPHMsg, puiPHMsgLen, pucFPMsg,
+                          puiFPMsgLen);
+}
+
+TELVANE_API long IdReadNewAppMsg(unsigned char* pucAppMsg, unsigned long* puiAppMsgLen) {
+    BANNER("IdReadNewAppMsg(pucAppMsg, puiAppMsgLen)");
+    std::vector<unsigned char> area;
+    unsigned long length = 0;
+    long status = ReadIdReply(IdMessage::AppendedAddress, area, &length);
+    if (status != kStatusOk) return status;
+    return ParseIdAppendedAddress(area.data(), (long)length, pucAppMsg, puiAppMsgLen);
 }

@@ -5,7 +5,6 @@
 #include <cstring>
 #include <vector>
 
-#include "CardSettings.h"
 #include "Commands.h"
 #include "Library.h"
 #include "Replies.h"
@@ -19,14 +18,10 @@ namespace {
 /* 0x90 becomes 0; everything else is returned as it is. */
 long Result(long status) { return status == kOk ? 0 : status; }
 
-/* The PIN pad that KeybordGetInputPassword opens as a device of its own: a
- * USB HID device whose vendor and product id (PortPara) is a setting. */
+/* The PIN pad that KeybordGetInputPassword opens as a device of its own: the
+ * USB HID device with this vendor and product id (PortPara). */
 const char kPinPadPortType[] = "USB";
-const char kPinPadPortPara[] = "261A002D";
-
-std::string PinPadPortPara() {
-    return ReadCardSetting(DllPath + kCardSettingsFileName, "PinPadPortPara", kPinPadPortPara);
-}
+const char kPinPadPortPara[] = "4C4A0102";
 
 /* Selects contactless type B on the current device unless it already is. */
 long SelectTypeB(SlotInfo* slot) {
@@ -66,19 +61,20 @@ long RouteSlot(unsigned char Slot, CardKind* kind, SlotInfo** entry) {
     return status;
 }
 
-/* Reads an ID-card message through the terminal's command set into the
- * exchange area; 0x90 with the area filled, or the failing status. */
-long ReadIdReply(const cmd::Command& command, std::vector<unsigned char>& area, unsigned long* length) {
-    area.assign(kIdReplyArea, 0);
-    return cmd::Copy(command, area.data(), length, kIdReplyArea);
-}
-
 long ReadSdtReply(const cmd::Command& command, std::vector<unsigned char>& area, unsigned long* length) {
     area.assign(kIdReplyArea, 0);
     return cmd::CopyGA467(command, area.data(), length, kIdReplyArea);
 }
 
 }  // namespace
+
+long ReadIdReply(IdMessage message, std::vector<unsigned char>& area, unsigned long* length) {
+    const cmd::Command& command = message == IdMessage::Base                  ? cmd::kIdReadBaseMsg
+                                  : message == IdMessage::BaseWithFingerprint ? cmd::kIdReadBaseFpMsg
+                                                                              : cmd::kIdReadNewAppMsg;
+    area.assign(kIdReplyArea, 0);
+    return cmd::Copy(command, area.data(), length, kIdReplyArea);
+}
 
 // Raw exchanges.
 
@@ -219,7 +215,7 @@ TELVANE_API long KeybordGetInputPassword(unsigned char VoiceCode, char* Password
     BANNER("KeybordGetInputPassword(VoiceCode = %d, Password, TimeOutSec = %d)", VoiceCode, TimeOutSec);
     static const unsigned char kPrompt[5] = {0, 1, 4, 3, 5};
     if (VoiceCode < 1 || VoiceCode > 4) return -2;
-    long result = OpenDevice(kPinPadPortType, PinPadPortPara().c_str(), "");
+    long result = OpenDevice(kPinPadPortType, kPinPadPortPara, "");
     if (result > 0) {
         result = SoundPlayVoice(kPrompt[VoiceCode]);
         if (result == 0) result = KeybordGetInput(TimeOutSec, Password);
@@ -279,36 +275,6 @@ TELVANE_API long IdFindCard() {
 TELVANE_API long IdSelectCard() {
     BANNER("IdSelectCard()");
     return Result(mIdSelectCard());
-}
-
-TELVANE_API long IdReadBaseMsg(unsigned char* pucCHMsg, unsigned long* puiCHMsgLen, unsigned char* pucPHMsg,
-                               unsigned long* puiPHMsgLen) {
-    BANNER("IdReadBaseMsg(pucCHMsg, puiCHMsgLen, pucPHMsg, puiPHMsgLen)");
-    std::vector<unsigned char> area;
-    unsigned long length = 0;
-    long status = ReadIdReply(cmd::kIdReadBaseMsg, area, &length);
-    if (status != kOk) return status;
-    return ParseIdMessage(area.data(), (long)length, pucCHMsg, puiCHMsgLen, pucPHMsg, puiPHMsgLen);
-}
-
-TELVANE_API long IdReadBaseFpMsg(unsigned char* pucCHMsg, unsigned long* puiCHMsgLen, unsigned char* pucPHMsg,
-                                 unsigned long* puiPHMsgLen, unsigned char* pucFPMsg, unsigned long* puiFPMsgLen) {
-    BANNER("IdReadBaseFpMsg(pucCHMsg, puiCHMsgLen, pucPHMsg, puiPHMsgLen, pucFPMsg, puiFPMsgLen)");
-    std::vector<unsigned char> area;
-    unsigned long length = 0;
-    long status = ReadIdReply(cmd::kIdReadBaseFpMsg, area, &length);
-    if (status != kOk) return status;
-    return ParseIdMessage(area.data(), (long)length, pucCHMsg, puiCHMsgLen, pucPHMsg, puiPHMsgLen, pucFPMsg,
-                          puiFPMsgLen);
-}
-
-TELVANE_API long IdReadNewAppMsg(unsigned char* pucAppMsg, unsigned long* puiAppMsgLen) {
-    BANNER("IdReadNewAppMsg(pucAppMsg, puiAppMsgLen)");
-    std::vector<unsigned char> area;
-    unsigned long length = 0;
-    long status = ReadIdReply(cmd::kIdReadNewAppMsg, area, &length);
-    if (status != kOk) return status;
-    return ParseIdAppendedAddress(area.data(), (long)length, pucAppMsg, puiAppMsgLen);
 }
 
 TELVANE_API long IdReadSn(unsigned char* SN, unsigned long* SNLen) {

@@ -19,7 +19,6 @@ std::map<std::string, std::string> RunClient(const char* library, const char* sc
     vexo_test::TempDir dir;
     vexo_test::WriteFile(dir.file("libTelvane.so"), vexo_test::ReadFile(library));
     vexo_test::WriteFile(dir.file("libQuenvo.so"), vexo_test::ReadFile(QUENVO_SO));
-    vexo_test::WriteFile(dir.file("CardLibrary.ini"), "PinPadPortPara = 4C4A0102\n");
     emu::TerminalOptions o;
     o.protocol = protocol;
     o.pieceSize = emu::kHidReportSize;
