@@ -11,31 +11,19 @@
 #include <vector>
 
 #include "CDbgPrint.h"
+#include "LogLines.h"
 #include "OvraDrvThreadType.h"
 #include "TempDir.h"
 #include "dbg.h"
 
 using namespace ovrlld;
+using ovrlld_test::LogLines;
 using vexo_test::FileExists;
 using vexo_test::ReadFile;
 using vexo_test::TempDir;
 using vexo_test::WriteFile;
 
 namespace {
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    for (size_t pos = 0; pos < text.size();) {
-        size_t end = text.find("\r\n", pos);
-        if (end == std::string::npos) {
-            lines.push_back("<unterminated>" + text.substr(pos));
-            break;
-        }
-        lines.push_back(text.substr(pos, end - pos));
-        pos = end + 2;
-    }
-    return lines;
-}
 
 std::string Hex(uint64_t value) {
     char text[32];
@@ -70,7 +58,7 @@ TEST(DbgPrintLine, PrefixesOfEachMode) {
         }
         std::string text = ReadFile(log);
         EXPECT_EQ(length, text.size());
-        auto lines = Lines(text);
+        auto lines = LogLines(text);
         ASSERT_EQ(lines.size(), 1u) << text;
         EXPECT_TRUE(std::regex_match(lines[0], std::regex(c.pattern))) << lines[0];
     }
@@ -110,7 +98,7 @@ TEST(DbgPrintLine, LongMessagesAreCutToOneLine) {
             EXPECT_EQ(printer.Printf(1, "%s", message.c_str()), CDbgPrint::kLineSize - 1);
             printer.Print(1, "next");
         }
-        auto lines = Lines(ReadFile(log));
+        auto lines = LogLines(ReadFile(log));
         ASSERT_EQ(lines.size(), 2u);
         EXPECT_EQ(lines[0].size(), CDbgPrint::kLineSize - 3);
         EXPECT_EQ(lines[0].back(), 'm');
@@ -135,7 +123,7 @@ TEST(DbgPrintColumns, IndentAndTableOfEight) {
         printer.ThreadPrintf(108, 1, "reused");
     }
     const std::vector<std::string> expected = {"            third", "unregistered", "creator", "            reused"};
-    EXPECT_EQ(Lines(ReadFile(log)), expected);
+    EXPECT_EQ(LogLines(ReadFile(log)), expected);
 }
 
 /* Several threads push about 3 MiB through the 512 KiB ring: every line
@@ -160,7 +148,7 @@ TEST(DbgPrintBuffered, RingWrapsKeepOrderAndNothingIsLostAtTheEnd) {
     static const std::regex line("^[0-9a-f]+-[0-9a-f]+:\\d+\\.\\d{3} : ( {4})+T(\\d) L(\\d+) \\.{80}$");
     std::vector<int> next(kThreads, 0);
     size_t count = 0;
-    for (const std::string& text : Lines(ReadFile(log))) {
+    for (const std::string& text : LogLines(ReadFile(log))) {
         std::smatch m;
         ASSERT_TRUE(std::regex_match(text, m, line)) << text;
         int t = std::stoi(m[2]);

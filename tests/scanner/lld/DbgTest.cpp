@@ -12,10 +12,12 @@
 #include <vector>
 
 #include "CDbgPrint.h"
+#include "LogLines.h"
 #include "TempDir.h"
 #include "dbg.h"
 
 using namespace ovrlld;
+using ovrlld_test::LogLines;
 using vexo_test::FileExists;
 using vexo_test::ReadFile;
 using vexo_test::TempDir;
@@ -27,18 +29,10 @@ namespace {
 /* Messages of a log file: lines split at CR LF with the process and time prefix removed. */
 std::vector<std::string> LogMessages(const std::string& path) {
     static const std::regex prefix("^[0-9a-f]+-[0-9a-f]+:[0-9]+\\.[0-9]{3} : ");
-    std::string text = ReadFile(path);
     std::vector<std::string> messages;
-    for (size_t pos = 0; pos < text.size();) {
-        size_t end = text.find("\r\n", pos);
-        if (end == std::string::npos) {
-            messages.push_back("<unterminated>" + text.substr(pos));
-            break;
-        }
-        std::string line = text.substr(pos, end - pos);
+    for (const std::string& line : LogLines(ReadFile(path))) {
         std::smatch match;
         messages.push_back(std::regex_search(line, match, prefix) ? match.suffix().str() : "<no prefix>" + line);
-        pos = end + 2;
     }
     return messages;
 }

@@ -56,6 +56,32 @@ std::vector<uint8_t> Marked(size_t n) { return std::vector<uint8_t>(n, 0xEE); }
 
 using Step = std::function<std::string(StepArgs&)>;
 
+/* A step that reads LEN bytes with an export of (buffer, size). */
+Step ReadStep(uint32_t (*read)(uint8_t*, uint32_t)) {
+    return [read](StepArgs& a) {
+        std::vector<uint8_t> data = Marked(a.Num());
+        const uint32_t ret = read(data.data(), uint32_t(data.size()));
+        return Result(ret, data);
+    };
+}
+
+/* A step that hands a buffer of a fixed size to an export of (buffer). */
+Step BufferStep(size_t size, uint32_t (*call)(uint8_t*)) {
+    return [size, call](StepArgs&) {
+        std::vector<uint8_t> data = Marked(size);
+        const uint32_t ret = call(data.data());
+        return Result(ret, data);
+    };
+}
+
+/* A step that sends HEX with an export of (buffer, size). */
+Step SendStep(uint32_t (*send)(uint8_t*, uint32_t)) {
+    return [send](StepArgs& a) {
+        std::vector<uint8_t> data = a.Data();
+        return Result(send(data.data(), uint32_t(data.size())));
+    };
+}
+
 /* An initialisation record with the serial number; it lives until the next call. */
 NVMINITDATA* InitRecord(const std::string& serial) {
     static NVMINITDATA init;
@@ -181,12 +207,7 @@ const std::map<std::string, Step>& Steps() {
              EDGEDATA edge = {1, 2, 3, 4, 5, 6};
              return Result(SendEdgeData(&edge, uint8_t(a.Num())));
          }},
-        {"quellread",
-         [](StepArgs&) {
-             std::vector<uint8_t> record = Marked(176);
-             const uint32_t ret = ReadQuellNVMData(record.data());
-             return Result(ret, record);
-         }},
+        {"quellread", BufferStep(176, ReadQuellNVMData)},
         {"quellwrite",
          [](StepArgs&) {
              std::vector<uint8_t> record(176);
@@ -195,34 +216,14 @@ const std::map<std::string, Step>& Steps() {
         {"lampon", [](StepArgs&) { return Result(LampOn()); }},
         {"lampoff", [](StepArgs&) { return Result(LampOff()); }},
         {"lampdim", [](StepArgs&) { return Result(LampDim()); }},
-        {"light",
-         [](StepArgs&) {
-             std::vector<uint8_t> light = Marked(1);
-             const uint32_t ret = GetLightStatus(light.data());
-             return Result(ret, light);
-         }},
+        {"light", BufferStep(1, GetLightStatus)},
         {"savetime", [](StepArgs& a) { return Result(SetPowerSavingTime(uint16_t(a.Num()))); }},
         {"powersave", [](StepArgs& a) { return Result(SetPowerSaveTime(uint16_t(a.Num()))); }},
         {"offtime", [](StepArgs& a) { return Result(SendPowerOffTime(uint16_t(a.Num()))); }},
         {"date", [](StepArgs&) { return Result(SendDateTime()); }},
-        {"scantest",
-         [](StepArgs&) {
-             std::vector<uint8_t> info = Marked(36);
-             const uint32_t ret = ScanToTestCommand(info.data());
-             return Result(ret, info);
-         }},
-        {"scantestdata",
-         [](StepArgs& a) {
-             std::vector<uint8_t> data = Marked(a.Num());
-             const uint32_t ret = ReadScanToTestData(uint32_t(data.size()), data.data());
-             return Result(ret, data);
-         }},
-        {"calexist",
-         [](StepArgs&) {
-             std::vector<uint8_t> exists = Marked(1);
-             const uint32_t ret = IsCalibrationDataFileExist(exists.data());
-             return Result(ret, exists);
-         }},
+        {"scantest", BufferStep(36, ScanToTestCommand)},
+        {"scantestdata", ReadStep([](uint8_t* data, uint32_t size) { return ReadScanToTestData(size, data); })},
+        {"calexist", BufferStep(1, IsCalibrationDataFileExist)},
         {"docal", [](StepArgs&) { return Result(DoCalibrationData()); }},
         {"resetcal",
          [](StepArgs&) {
@@ -230,17 +231,8 @@ const std::map<std::string, Step>& Steps() {
              const uint32_t ret = ResetCalibrationData(&word);
              return Result(ret) + " " + std::to_string(word);
          }},
-        {"learnsend",
-         [](StepArgs& a) {
-             std::vector<uint8_t> data = a.Data();
-             return Result(SendLearningStatus(uint32_t(data.size()), data.data()));
-         }},
-        {"learnread",
-         [](StepArgs& a) {
-             std::vector<uint8_t> data(a.Num());
-             const uint32_t ret = ReadLearningStatus(uint32_t(data.size()), data.data());
-             return Result(ret, data);
-         }},
+        {"learnsend", SendStep([](uint8_t* data, uint32_t size) { return SendLearningStatus(size, data); })},
+        {"learnread", ReadStep([](uint8_t* data, uint32_t size) { return ReadLearningStatus(size, data); })},
         {"button",
          [](StepArgs&) {
              BUTTONINFO b;
@@ -277,24 +269,14 @@ const std::map<std::string, Step>& Steps() {
              return Result(ret, format);
          }},
         {"shading", [](StepArgs& a) { return Result(ShadingCalibration(std::strtol(a.Word().c_str(), nullptr, 0))); }},
-        {"rawread",
-         [](StepArgs& a) {
-             std::vector<uint8_t> data = Marked(a.Num());
-             const uint32_t ret = ReadRawData(data.data(), uint32_t(data.size()));
-             return Result(ret, data);
-         }},
+        {"rawread", ReadStep(ReadRawData)},
         {"flashinfo",
          [](StepArgs&) {
              std::vector<uint8_t> info(40);
              const uint32_t ret = ReadFlashRAMInfo(info.data());
              return Result(ret, info);
          }},
-        {"flashread",
-         [](StepArgs& a) {
-             std::vector<uint8_t> data = Marked(a.Num());
-             const uint32_t ret = ReadFlashRAMData(data.data(), uint32_t(data.size()));
-             return Result(ret, data);
-         }},
+        {"flashread", ReadStep(ReadFlashRAMData)},
         {"flashwrite",
          [](StepArgs& a) {
              const uint32_t qualifier = uint32_t(a.Num());
@@ -302,12 +284,7 @@ const std::map<std::string, Step>& Steps() {
              return Result(WriteFlashRAMData(data.data(), uint32_t(data.size()), qualifier));
          }},
         {"erase", [](StepArgs&) { return Result(EraseIRBaseValue()); }},
-        {"sonic",
-         [](StepArgs& a) {
-             std::vector<uint8_t> data = Marked(a.Num());
-             const uint32_t ret = ReadUltraSonicRawData(data.data(), uint32_t(data.size()));
-             return Result(ret, data);
-         }},
+        {"sonic", ReadStep(ReadUltraSonicRawData)},
         {"profileinit", [](StepArgs&) { return Result(InitializeScanProfileList()); }},
         {"profileinfo",
          [](StepArgs&) {
@@ -316,17 +293,8 @@ const std::map<std::string, Step>& Steps() {
              return Result(ret) + " " + std::to_string(info[0]) + " " + std::to_string(info[1]) + " " +
                     std::to_string(info[2]);
          }},
-        {"profileread",
-         [](StepArgs& a) {
-             std::vector<uint8_t> data = Marked(a.Num());
-             const uint32_t ret = ReadScanProfileList(data.data(), uint32_t(data.size()));
-             return Result(ret, data);
-         }},
-        {"profilewrite",
-         [](StepArgs& a) {
-             std::vector<uint8_t> data = a.Data();
-             return Result(WriteScanProfileList(data.data(), uint32_t(data.size())));
-         }},
+        {"profileread", ReadStep(ReadScanProfileList)},
+        {"profilewrite", SendStep(WriteScanProfileList)},
         {"netwrite",
          [](StepArgs& a) {
              const uint16_t type = uint16_t(a.Num());

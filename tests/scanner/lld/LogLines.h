@@ -1,0 +1,27 @@
+/* The lines of a driver log: CR LF ends each one; a last line without it is
+ * marked "<unterminated>". */
+#ifndef OVRLLD_TESTS_LOGLINES_H
+#define OVRLLD_TESTS_LOGLINES_H
+
+#include <string>
+#include <vector>
+
+namespace ovrlld_test {
+
+inline std::vector<std::string> LogLines(const std::string& text) {
+    std::vector<std::string> lines;
+    for (size_t pos = 0; pos < text.size();) {
+        const size_t end = text.find("\r\n", pos);
+        if (end == std::string::npos) {
+            lines.push_back("<unterminated>" + text.substr(pos));
+            break;
+        }
+        lines.push_back(text.substr(pos, end - pos));
+        pos = end + 2;
+    }
+    return lines;
+}
+
+}  // namespace ovrlld_test
+
+#endif
