@@ -3,6 +3,7 @@
 #ifndef WELKOR_BUFFERS_H
 #define WELKOR_BUFFERS_H
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -61,8 +62,7 @@ private:
 
 /* Fills a byte map (InitCodeBuf). */
 inline void InitCodeBuf(int width, int height, uint8_t** map, uint8_t value) {
-    for (int r = 0; r < height; ++r)
-        for (int c = 0; c < width; ++c) map[r][c] = value;
+    for (int r = 0; r < height; ++r) std::fill(map[r], map[r] + width, value);
 }
 
 }  // namespace welkor

@@ -3,6 +3,7 @@
 #ifndef WELKOR_CONTEXT_H
 #define WELKOR_CONTEXT_H
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -108,6 +109,12 @@ struct common_struct {
      * or with object descendants (the others never carry a decision). */
     std::vector<ScanEntry> low_band_scan;
     std::vector<ScanEntry> band_scan[kMaxLevels + 1][4];
+    /* Per entry of a band of level 2 or more: its children's entries in the
+     * same band one level finer (row offset x 2 + column offset; -1: none). */
+    std::vector<std::array<int32_t, 4>> band_children[kMaxLevels + 1][4];
+    /* Per band, in this bit-plane: the entries visited whose code does not
+     * prune their descendants, in visiting order. */
+    std::vector<int32_t> passing[kMaxLevels + 1][4];
 
     int PlaneCount() const { return colour_type == 3 ? 3 : 1; }
     int BlockAreaSize() const { return width * height * 3; }

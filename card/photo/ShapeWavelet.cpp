@@ -67,14 +67,12 @@ void SynthesizeSegmentOddSymInt(int32_t* x, const int32_t* low, const int32_t* h
         x[0] = R(low[0] * kLowScale);
         return;
     }
-    /* Low values sit at the local positions of parity phase, high at the others. */
+    /* Low values sit at the local positions of parity phase, high at the
+     * others; segments of three or more are scaled. */
     const int low_parity = phase == 0 ? 0 : 1;
-    for (int p = 0, l = 0, h = 0; p < m; ++p) {
-        if ((p & 1) == low_parity)
-            x[p] = m >= 3 ? R(low[l++] * kLowScale) : low[l++];
-        else
-            x[p] = m >= 3 ? R(high[h++] * kHighScale) : high[h++];
-    }
+    const bool scaled = m >= 3;
+    for (int p = low_parity, l = 0; p < m; p += 2, ++l) x[p] = scaled ? R(low[l] * kLowScale) : low[l];
+    for (int p = 1 - low_parity, h = 0; p < m; p += 2, ++h) x[p] = scaled ? R(high[h] * kHighScale) : high[h];
     for (int p = low_parity; p < m; p += 2) {
         const bool left = p > 0, right = p + 1 < m;
         const int64_t h1 = left ? x[p - 1] : x[p + 1];
@@ -114,21 +112,30 @@ void iSADWT1dOddSymInt(const int32_t* coefficients, const int32_t* mask, int32_t
     });
 }
 
+/* Columns are gathered a block at a time, so that the plane is read and
+ * written row by row. */
 int SynthesizeOneLevelInt(matrix_t& m, matrix_t& mask, int level) {
+    constexpr int kBlock = 16;
     const int rows = m.height() >> (level - 1), columns = m.width() >> (level - 1);
     try {
-        const size_t n = static_cast<size_t>(std::max(rows, columns));
-        std::vector<int32_t> coef(n), line_mask(n), out(n), out_mask(n);
-        for (int c = 0; c < columns; ++c) {
-            for (int r = 0; r < rows; ++r) {
-                coef[r] = m[r][c];
-                line_mask[r] = mask[r][c];
-            }
-            iSADWT1dOddSymInt(coef.data(), line_mask.data(), out.data(), out_mask.data(), rows, kColumns);
-            for (int r = 0; r < rows; ++r) {
-                m[r][c] = out[r];
-                mask[r][c] = out_mask[r];
-            }
+        const size_t block = static_cast<size_t>(kBlock) * rows;
+        const size_t line = std::max(block, static_cast<size_t>(columns));
+        std::vector<int32_t> coef(block), line_mask(block), out(line), out_mask(line);
+        for (int c0 = 0; c0 < columns; c0 += kBlock) {
+            const int width = std::min(kBlock, columns - c0);
+            for (int r = 0; r < rows; ++r)
+                for (int b = 0; b < width; ++b) {
+                    coef[b * rows + r] = m[r][c0 + b];
+                    line_mask[b * rows + r] = mask[r][c0 + b];
+                }
+            for (int b = 0; b < width; ++b)
+                iSADWT1dOddSymInt(&coef[b * rows], &line_mask[b * rows], &out[b * rows], &out_mask[b * rows], rows,
+                                  kColumns);
+            for (int r = 0; r < rows; ++r)
+                for (int b = 0; b < width; ++b) {
+                    m[r][c0 + b] = out[b * rows + r];
+                    mask[r][c0 + b] = out_mask[b * rows + r];
+                }
         }
         for (int r = 0; r < rows; ++r) {
             iSADWT1dOddSymInt(m[r], mask[r], out.data(), out_mask.data(), columns, kRows);

@@ -114,13 +114,28 @@ void FormDescendMap(common_struct* ctx) {
     for (int r = 0; r < ctx->padded_height >> ctx->levels; ++r)
         for (int c = 0; c < ctx->padded_width >> ctx->levels; ++c)
             if (InObject(ctx, r, c)) ctx->low_band_scan.push_back(at(r, c));
+    Buf2D<int32_t> index_of(ctx->padded_width, ctx->padded_height);
     for (int l = 1; l <= ctx->levels; ++l)
         for (int k = 1; k <= 3; ++k) {
             auto& scan = ctx->band_scan[l][k];
             scan.clear();
             ForEachBandCoefficient(ctx, l, k, [&](int r, int c) {
-                if (InObject(ctx, r, c) || ctx->valid_descend[r][c]) scan.push_back(at(r, c));
+                if (!InObject(ctx, r, c) && !ctx->valid_descend[r][c]) return;
+                index_of[r][c] = static_cast<int32_t>(scan.size());
+                scan.push_back(at(r, c));
             });
+        }
+    /* A listed coefficient's parent is listed too: it has the child or the
+     * child's descendants in the object. */
+    for (int l = 2; l <= ctx->levels; ++l)
+        for (int k = 1; k <= 3; ++k) {
+            auto& children = ctx->band_children[l][k];
+            children.assign(ctx->band_scan[l][k].size(), {-1, -1, -1, -1});
+            const auto& finer = ctx->band_scan[l - 1][k];
+            for (size_t i = 0; i < finer.size(); ++i) {
+                const ScanEntry& e = finer[i];
+                children[index_of[e.row >> 1][e.column >> 1]][2 * (e.row & 1) + (e.column & 1)] = static_cast<int32_t>(i);
+            }
         }
 }
 
@@ -150,7 +165,7 @@ namespace {
 /* Returns false when the limit ended during the coefficient's decision. */
 bool ACCoefficient(common_struct* ctx, const ScanEntry& p, int level) {
     if (p.inside) {
-        if (DescendFromZTR(ctx, p.row, p.column, level) || ctx->significance[0][p.at]) return true;
+        if (ctx->significance[0][p.at]) return true;
         Adaptive_Model* model = ctx->models[level == 1 ? kFineModel : kCoarseModel];
         const int symbol = ctx->decoder->decode_symbol(model);
         if (Ended(ctx)) return false;
@@ -158,20 +173,50 @@ bool ACCoefficient(common_struct* ctx, const ScanEntry& p, int level) {
         if (symbol < 2) BecomeSignificant(ctx, p.row, p.column, symbol);
         return true;
     }
-    /* Outside entries are listed only where they have object descendants. */
-    if (level > 1 && !DescendFromZTR(ctx, p.row, p.column, level)) {
-        const int symbol = ctx->decoder->decode_symbol(ctx->models[kOutsideModel]);
-        ctx->code_map[0][p.at] = symbol == 1 ? kCodeOutsideCoded : kCodeOutsidePruned;
-    }
+    /* Outside entries are listed only above level 1 and where they have
+     * object descendants. */
+    const int symbol = ctx->decoder->decode_symbol(ctx->models[kOutsideModel]);
+    ctx->code_map[0][p.at] = symbol == 1 ? kCodeOutsideCoded : kCodeOutsidePruned;
     return true;
 }
 
 }  // namespace
 
+/* Visits only the coefficients that do not descend from a pruning code:
+ * the whole band at level L, below it the children of the parents that let
+ * their descendants through, in the band's order (the children of a parent
+ * row, or column for band 1, fill two rows or columns of the finer band). */
 void ACScan(common_struct* ctx, int level, int band) {
     if (Ended(ctx)) return;
-    for (const ScanEntry& p : ctx->band_scan[level][band])
-        if (!ACCoefficient(ctx, p, level)) return;
+    const auto& scan = ctx->band_scan[level][band];
+    auto& passing = ctx->passing[level][band];
+    passing.clear();
+    auto visit = [&](int32_t i) {
+        if (!ACCoefficient(ctx, scan[i], level)) return false;
+        const uint8_t code = ctx->code_map[0][scan[i].at];
+        if (level > 1 && code != kCodeZeroTree && code != kCodeOutsidePruned) passing.push_back(i);
+        return true;
+    };
+    if (level == ctx->levels) {
+        for (int32_t i = 0; i < static_cast<int32_t>(scan.size()); ++i)
+            if (!visit(i)) return;
+        return;
+    }
+    const auto& parents = ctx->band_scan[level + 1][band];
+    const auto& open = ctx->passing[level + 1][band];
+    const auto& children = ctx->band_children[level + 1][band];
+    auto line = [&](int32_t p) { return band == 1 ? parents[p].column : parents[p].row; };
+    for (size_t g = 0; g < open.size();) {
+        size_t end = g;
+        while (end < open.size() && line(open[end]) == line(open[g])) ++end;
+        for (int a = 0; a < 2; ++a)
+            for (size_t q = g; q < end; ++q)
+                for (int b = 0; b < 2; ++b) {
+                    const int32_t child = children[open[q]][band == 1 ? 2 * b + a : 2 * a + b];
+                    if (child >= 0 && !visit(child)) return;
+                }
+        g = end;
+    }
 }
 
 void DDomainPass(common_struct* ctx) {

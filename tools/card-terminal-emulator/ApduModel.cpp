@@ -94,10 +94,10 @@ Bytes CardModel::ApduTerminal(const Bytes& apdu, Clock::time_point now) {
     case 0x1036:
         return slotCode_ == kSlotIdCard && slotPowered_ ? GaAnswer(kOk, SamId()) : Answer(kSwNoCard);
     case 0x1032:
-        return idSlot ? GaAnswer(kOk, IdBaseMessage())
+        return idSlot ? GaAnswer(kOk, IdBaseMessage(setup_.photo))
                       : Answer(kSwNoCard);
     case 0x1037:
-        return idSlot ? GaAnswer(kOk, IdBaseFpMessage())
+        return idSlot ? GaAnswer(kOk, IdBaseFpMessage(setup_.photo))
                       : Answer(kSwNoCard);
     case 0x1033:
         if (!idSlot) return Answer(kSwNoCard);

@@ -81,16 +81,16 @@ Bytes IdAppMsg() {
     return t;
 }
 
-Bytes IdBaseMessage() {
-    const Bytes text = IdText(), photo = IdPhoto();
+Bytes IdBaseMessage(const Bytes& photo) {
+    const Bytes text = IdText();
     Bytes m = {uint8_t(text.size() >> 8), uint8_t(text.size()), uint8_t(photo.size() >> 8), uint8_t(photo.size())};
     m.insert(m.end(), text.begin(), text.end());
     m.insert(m.end(), photo.begin(), photo.end());
     return m;
 }
 
-Bytes IdBaseFpMessage() {
-    const Bytes text = IdText(), photo = IdPhoto(), fp = IdFingerprint();
+Bytes IdBaseFpMessage(const Bytes& photo) {
+    const Bytes text = IdText(), fp = IdFingerprint();
     Bytes m = {uint8_t(text.size() >> 8), uint8_t(text.size()), uint8_t(photo.size() >> 8), uint8_t(photo.size()),
                uint8_t(fp.size() >> 8), uint8_t(fp.size())};
     m.insert(m.end(), text.begin(), text.end());

@@ -236,13 +236,13 @@ Reply CardModel::IdCard(uint16_t command, const Bytes& data, bool* handled) {
         return idSelected_ ? Status(kOk) : Status(kSelectFailed);
     case 0x1302:
         if (!idSelected_) return Status(kSelectFailed);
-        return Data(IdReply(kOk, IdBaseMessage()));
+        return Data(IdReply(kOk, IdBaseMessage(setup_.photo)));
     case 0x1303:
         if (!idSelected_) return Status(kSelectFailed);
         return Data(setup_.idAppMsg ? IdReply(kOk, IdAppMsg()) : IdReply(kNoAppMsg, {}));
     case 0x1304:
         if (!idSelected_) return Status(kSelectFailed);
-        return Data(IdReply(kOk, IdBaseFpMessage()));
+        return Data(IdReply(kOk, IdBaseFpMessage(setup_.photo)));
     case 0x1305: return idFound_ ? Data(IdManageInfo()) : Status(kNoIdCard);
     case 0x1306: return idFound_ ? Data(IdSerial()) : Status(kNoIdCard);
     case 0x1307: return idFound_ ? Data(CardAnswer(data)) : Status(kNoIdCard);
@@ -338,10 +338,10 @@ Reply CardModel::Ga467(uint16_t command, const Bytes&) {
         return idSelected_ ? Data(IdSelectData()) : Status(kSelectFailed);
     case 0x3001:
         if (!idSelected_) return Status(kSelectFailed);
-        return Data(IdBaseMessage());
+        return Data(IdBaseMessage(setup_.photo));
     case 0x3010:
         if (!idSelected_) return Status(kSelectFailed);
-        return Data(IdBaseFpMessage());
+        return Data(IdBaseFpMessage(setup_.photo));
     case 0x3003:
         if (!idSelected_) return Status(kSelectFailed);
         return setup_.idAppMsg ? Data(IdAppMsg()) : Status(kNoAppMsg);

@@ -40,6 +40,7 @@ struct CardSetup {
     int keyAfterMs = 100;      // the PIN is keyed this long after the keypad prompt; -1 never
     std::string pin = kDefaultPin;
     std::string qr = kDefaultQr;
+    Bytes photo = IdPhoto();   // the ID card's photo message (kIdPhotoSize bytes)
 };
 
 struct TerminalOptions {

@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fstream>
 #include <iostream>
 #include <memory>
 #include <stdexcept>
@@ -44,6 +45,15 @@ int Milliseconds(const std::string& value) {
     return int(v);
 }
 
+/* A photo message from a file, e.g. one the photo decoder's test encoder wrote. */
+Bytes PhotoFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    Bytes photo((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!in.is_open() || photo.size() != size_t(kIdPhotoSize))
+        throw std::invalid_argument("photo '" + path + "' is not a " + std::to_string(kIdPhotoSize) + "-byte file");
+    return photo;
+}
+
 void ApplyCard(const std::string& s, CardSetup& c) {
     const size_t eq = s.find('=');
     const std::string key = s.substr(0, eq), value = eq == std::string::npos ? "" : s.substr(eq + 1);
@@ -59,6 +69,7 @@ void ApplyCard(const std::string& s, CardSetup& c) {
     else if (key == "key") c.keyAfterMs = Milliseconds(value);
     else if (key == "pin") c.pin = value;
     else if (key == "qr-text") c.qr = value;
+    else if (key == "photo") c.photo = PhotoFile(value);
     else throw std::invalid_argument("unknown card setting '" + s + "'");
 }
 

@@ -43,7 +43,7 @@ using Access = videoDeviceOperateTestAccess;
 
 namespace {
 
-class Capture : public ::testing::Test {
+class CameraCapture : public ::testing::Test {
 protected:
     void SetUp() override {
         vexo_test::EnsureQtApp();
@@ -85,7 +85,7 @@ void ExpectUprightSheet(const cv::Mat& saved, cv::Size sheet) {
 
 }  // namespace
 
-TEST_F(Capture, SavesTheTurnedSheetUprightAndTightInEveryColourMode) {
+TEST_F(CameraCapture, SavesTheTurnedSheetUprightAndTightInEveryColourMode) {
     vexo_test::EmulatedCameras cameras(vexo_test::kMainHead);
     videoDeviceOperate manager;
     manager.ChangeCutMode(0);
@@ -122,7 +122,7 @@ TEST_F(Capture, SavesTheTurnedSheetUprightAndTightInEveryColourMode) {
     }
 }
 
-TEST_F(Capture, TurnsByTheRectanglesShortSideAngle) {
+TEST_F(CameraCapture, TurnsByTheRectanglesShortSideAngle) {
     /* A rectangle taller than wide at -80 degrees is turned by 10, one wider
      * than tall at -30 by -30: the region drawn turned by that much comes out
      * upright. */
@@ -147,7 +147,7 @@ TEST_F(Capture, TurnsByTheRectanglesShortSideAngle) {
     }
 }
 
-TEST_F(Capture, WholeFrameCutsTheUsersRectangleClippedAndOrdered) {
+TEST_F(CameraCapture, WholeFrameCutsTheUsersRectangleClippedAndOrdered) {
     vexo_test::EmulatedCameras cameras("");
     videoDeviceOperate manager;
     Access::Running(manager);
@@ -173,7 +173,7 @@ TEST_F(Capture, WholeFrameCutsTheUsersRectangleClippedAndOrdered) {
     EXPECT_FALSE(vexo_test::FileExists(cameras.file("none.png")));
 }
 
-TEST_F(Capture, ReportsWhatCouldNotBeCapturedOrSaved) {
+TEST_F(CameraCapture, ReportsWhatCouldNotBeCapturedOrSaved) {
     vexo_test::EmulatedCameras cameras("");
     videoDeviceOperate manager;
     EXPECT_EQ(manager.CaptureFile(QString::fromStdString(cameras.file("a.png"))), 0);  // no camera
@@ -193,7 +193,7 @@ TEST_F(Capture, ReportsWhatCouldNotBeCapturedOrSaved) {
     EXPECT_FALSE(vexo_test::FileExists(cameras.file("c.pdf")));
 }
 
-TEST_F(Capture, SeriesRuleAsksOncePerSteadyPage) {
+TEST_F(CameraCapture, SeriesRuleAsksOncePerSteadyPage) {
     /* Each step: a frame's angle (blank: angle 0 at centre (0, 0)) and the
      * pictures asked for so far. The window's slot re-arms after a picture. */
     struct Step {
@@ -229,7 +229,7 @@ TEST_F(Capture, SeriesRuleAsksOncePerSteadyPage) {
     EXPECT_EQ(counts.at(4).at(0).toInt(), 5);
 }
 
-TEST_F(Capture, SeriesStaysOffWhenNotRearmed) {
+TEST_F(CameraCapture, SeriesStaysOffWhenNotRearmed) {
     vexo_test::EmulatedCameras cameras("");
     videoDeviceOperate manager;
     QSignalSpy asks(&manager, &videoDeviceOperate::CanCapture);

@@ -19,7 +19,7 @@ const std::string kCameras =
     "0:name=Main Head,vid=0c45,pid=6366,serial=sn01ab;1:meta;"
     "2:name=Side Camera,vid=0c45,pid=6340,formats=YUYV,sizes=640x480+320x240";
 
-class Emulator : public ::testing::Test {
+class CameraEmulator : public ::testing::Test {
 protected:
     /* Runs a command with the emulator preloaded; its standard output. */
     std::string Run(const std::string& command, int* status = nullptr) {
@@ -33,7 +33,7 @@ protected:
 
 }  // namespace
 
-TEST_F(Emulator, ListsCamerasGroupedWithTheirMetadataNodes) {
+TEST_F(CameraEmulator, ListsCamerasGroupedWithTheirMetadataNodes) {
     int status = -1;
     const std::string out = Run("v4l2-ctl --list-devices", &status);
     EXPECT_EQ(status, 0) << out;
@@ -41,7 +41,7 @@ TEST_F(Emulator, ListsCamerasGroupedWithTheirMetadataNodes) {
     EXPECT_NE(out.find("Side Camera (usb-0000:00:14.0-3):\n\t/dev/video2\n"), std::string::npos) << out;
 }
 
-TEST_F(Emulator, ReportsCapabilitiesFormatAndControls) {
+TEST_F(CameraEmulator, ReportsCapabilitiesFormatAndControls) {
     int status = -1;
     const std::string out = Run("v4l2-ctl -d /dev/video0 --all", &status);
     EXPECT_EQ(status, 0) << out;
@@ -53,7 +53,7 @@ TEST_F(Emulator, ReportsCapabilitiesFormatAndControls) {
     EXPECT_EQ(out.find("gamma"), std::string::npos);  // reported disabled
 }
 
-TEST_F(Emulator, ListsFormatsWithSizesAndIntervals) {
+TEST_F(CameraEmulator, ListsFormatsWithSizesAndIntervals) {
     const std::string out = Run("v4l2-ctl -d /dev/video2 --list-formats-ext");
     EXPECT_NE(out.find("'YUYV'"), std::string::npos) << out;
     EXPECT_EQ(out.find("'MJPG'"), std::string::npos) << out;
@@ -63,7 +63,7 @@ TEST_F(Emulator, ListsFormatsWithSizesAndIntervals) {
     EXPECT_NE(Run("v4l2-ctl -d /dev/video1 --list-formats-ext").find("Type: Video Capture"), 0u);
 }
 
-TEST_F(Emulator, StreamsMappedYuyvAndMjpgFrames) {
+TEST_F(CameraEmulator, StreamsMappedYuyvAndMjpgFrames) {
     int status = -1;
     const std::string yuyv = dir.file("frames.yuyv");
     std::string out = Run("v4l2-ctl -d /dev/video0 --set-fmt-video=width=640,height=480,pixelformat=YUYV "
@@ -95,7 +95,7 @@ TEST_F(Emulator, StreamsMappedYuyvAndMjpgFrames) {
         EXPECT_NE(log.find(text), std::string::npos) << text << "\n" << log;
 }
 
-TEST_F(Emulator, StandInUdevadmPrintsTheCamerasIdentity) {
+TEST_F(CameraEmulator, StandInUdevadmPrintsTheCamerasIdentity) {
     int status = -1;
     const std::string tool = VEXO_CAMERA_UDEVADM;
     std::string out = Run(tool + " info --query=all /some/root/dev/video0", &status);
@@ -108,7 +108,7 @@ TEST_F(Emulator, StandInUdevadmPrintsTheCamerasIdentity) {
     EXPECT_NE(vexo_test::ReadFile(Log()).find("udevadm /dev/video7"), std::string::npos);
 }
 
-TEST(Scene, CarriesTheBarcodeOnTheSheet) {
+TEST(CameraScene, CarriesTheBarcodeOnTheSheet) {
     TempDir dir;
     int status = -1;
     RunCommand("qrencode -o " + dir.file("code.png") + " -s 6 'VX-2026-0042'", &status);

@@ -1,18 +1,20 @@
-#include "ChildProcess.h"
+#include "ChildRun.h"
 
+#include <glib.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 #include <thread>
 
 extern char** environ;
 
-namespace vexo_card_emu {
+namespace vexo_usbfs {
 
 int RunChild(const std::vector<std::string>& argv, const std::vector<std::string>& env, int timeoutMs,
              const std::function<void()>& serve) {
@@ -57,4 +59,19 @@ int RunChild(const std::vector<std::string>& argv, const std::vector<std::string
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-}  // namespace vexo_card_emu
+int RunUnderWrapper(const std::string& rootDir, const std::vector<std::string>& argv,
+                    const std::vector<std::string>& extraEnv, int timeoutMs) {
+    if (argv.empty()) throw std::invalid_argument("no command to run");
+    std::string asan = "verify_asan_link_order=0";
+    if (const char* given = std::getenv("ASAN_OPTIONS")) asan = std::string(given) + ":" + asan;
+    std::vector<std::string> env = {"UMOCKDEV_DIR=" + rootDir, "ASAN_OPTIONS=" + asan};
+    env.insert(env.end(), extraEnv.begin(), extraEnv.end());
+    std::vector<std::string> args = {"umockdev-wrapper"};
+    args.insert(args.end(), argv.begin(), argv.end());
+    return RunChild(args, env, timeoutMs, [] {
+        while (g_main_context_iteration(nullptr, FALSE)) {
+        }
+    });
+}
+
+}  // namespace vexo_usbfs

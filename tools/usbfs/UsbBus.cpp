@@ -1,0 +1,452 @@
+#include "UsbBus.h"
+
+#include <umockdev.h>
+
+#include <linux/usbdevice_fs.h>
+#include <sys/ioctl.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <stdexcept>
+
+#include "ChildRun.h"
+
+namespace vexo_usbfs {
+namespace {
+
+struct Urb {
+    UMockdevIoctlClient* client = nullptr;  // holds a reference
+    uint64_t addr = 0;                      // the URB's address in the client
+    Transfer t;
+};
+
+void Finish(UMockdevIoctlClient* client, long result, int error) {
+    umockdev_ioctl_client_complete(client, result, error);
+}
+
+std::runtime_error UmockdevError(const char* what, GError*& error) {
+    std::runtime_error e(std::string("umockdev: ") + what + ": " + (error ? error->message : "?"));
+    g_clear_error(&error);
+    return e;
+}
+
+Bytes StringDescriptor(const std::string& text) {
+    Bytes d = {uint8_t(2 + 2 * text.size()), 3};
+    for (char c : text) {
+        d.push_back(uint8_t(c));
+        d.push_back(0);
+    }
+    return d;
+}
+
+/* Writes value where the ioctl argument points and completes the call. */
+template <class T>
+bool Answer(UMockdevIoctlClient* client, UMockdevIoctlData* arg, const T& value) {
+    UMockdevIoctlData* d = umockdev_ioctl_data_resolve(arg, 0, sizeof value, nullptr);
+    if (!d) return false;
+    std::memcpy(d->data, &value, sizeof value);
+    Finish(client, 0, 0);
+    g_object_unref(d);
+    return true;
+}
+
+/* Reads the unsigned int an ioctl argument points to. */
+bool ArgValue(UMockdevIoctlData* arg, unsigned& value) {
+    UMockdevIoctlData* d = umockdev_ioctl_data_resolve(arg, 0, sizeof(unsigned), nullptr);
+    if (!d) return false;
+    std::memcpy(&value, d->data, sizeof value);
+    g_object_unref(d);
+    return true;
+}
+
+}  // namespace
+
+std::string TestbedText(const DeviceInfo& info) {
+    std::string hex;
+    char b[16];
+    for (uint8_t v : info.descriptors) {
+        std::snprintf(b, sizeof b, "%02X", v);
+        hex += b;
+    }
+    char ids[32];
+    std::snprintf(ids, sizeof ids, "%04x %04x %03d", info.vendorId(), info.productId(), info.devnum);
+    const std::string vid(ids, 4), pid(ids + 5, 4), num(ids + 10, 3);
+    std::string text =
+        "P: /devices/pci0000:00/0000:00:14.0/usb1/1-" + std::to_string(info.port) + "\n"
+        "N: bus/usb/001/" + num + "\n"
+        "E: DEVNAME=/dev/bus/usb/001/" + num + "\n"
+        "E: DEVTYPE=usb_device\n"
+        "E: SUBSYSTEM=usb\n"
+        "E: BUSNUM=001\n"
+        "E: DEVNUM=" + num + "\n"
+        "E: PRODUCT=" + vid + "/" + pid + "/100\n"
+        "A: busnum=1\n"
+        "A: devnum=" + std::to_string(info.devnum) + "\n"
+        "A: speed=" + std::to_string(info.speed) + "\n"
+        "A: idVendor=" + vid + "\n"
+        "A: idProduct=" + pid + "\n"
+        "A: bConfigurationValue=1\n"
+        "A: bNumConfigurations=1\n";
+    static const char* const kStringAttrs[] = {"manufacturer", "product", "serial"};
+    for (size_t i = 0; i < info.strings.size() && i < 3; ++i)
+        text += std::string("A: ") + kStringAttrs[i] + "=" + info.strings[i] + "\n";
+    return text + "H: descriptors=" + hex + "\n";
+}
+
+class UsbBus::Device {
+public:
+    Device(std::mutex& mutex, const DeviceInfo& info, UsbFunction& function)
+        : mutex_(mutex), info_(info), fn_(function) {
+        char node[32];
+        std::snprintf(node, sizeof node, "/dev/bus/usb/001/%03d", info.devnum);
+        node_ = node;
+        handler_ = umockdev_ioctl_base_new();
+        g_signal_connect(handler_, "handle-ioctl", G_CALLBACK(OnIoctl), this);
+        g_signal_connect(handler_, "client-vanished", G_CALLBACK(OnVanished), this);
+    }
+
+    ~Device() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (Urb& u : pending_) g_object_unref(u.client);
+        for (Urb& u : done_) g_object_unref(u.client);
+        for (UMockdevIoctlClient* c : reapers_) g_object_unref(c);
+        g_signal_handlers_disconnect_by_data(handler_, this);
+        g_object_unref(handler_);
+    }
+
+    const std::string& node() const { return node_; }
+    UMockdevIoctlBase* handler() const { return handler_; }
+
+private:
+    /* A standard request on endpoint 0; false when it stalls. */
+    bool Standard(Transfer& t) {
+        const Setup s = Setup::Of(t);
+        const uint8_t kind = uint8_t(s.value >> 8), index = uint8_t(s.value);
+        Bytes in;
+        if (s.requestType == 0x80 && s.request == 6) {  // GET_DESCRIPTOR
+            if (kind == 1) in = info_.deviceDescriptor();
+            else if (kind == 2 && index == 0) in = info_.configDescriptor();
+            else if (kind == 3 && index == 0 && !info_.strings.empty()) in = {4, 3, 0x09, 0x04};
+            else if (kind == 3 && index >= 1 && index <= info_.strings.size()) in = StringDescriptor(info_.strings[index - 1]);
+            else return false;
+        } else if (s.requestType == 0x80 && s.request == 0) {  // GET_STATUS
+            in = {0, 0};
+        } else if (s.requestType == 0x80 && s.request == 8) {  // GET_CONFIGURATION
+            in = {1};
+        } else if (s.requestType == 0x02 && s.request == 1) {  // CLEAR_FEATURE(ENDPOINT_HALT)
+            fn_.ClearHalt(uint8_t(s.index));
+        } else if (!((s.requestType == 0x00 && s.request == 9) || (s.requestType == 0x01 && s.request == 11))) {
+            return false;  // SET_CONFIGURATION and SET_INTERFACE pass
+        }
+        if (in.size() > s.length) in.resize(s.length);
+        t.Reply(std::move(in));
+        return true;
+    }
+
+    /* false: the transfer stays pending. */
+    bool Control(Transfer& t) {
+        switch (fn_.Control(t)) {
+        case ControlAnswer::Done: return true;
+        case ControlAnswer::Wait: return false;
+        case ControlAnswer::Standard: break;
+        }
+        if (!Standard(t)) t.Fail(-EPIPE);
+        return true;
+    }
+
+    bool HasDone(UMockdevIoctlClient* c) const {
+        return std::any_of(done_.begin(), done_.end(), [c](const Urb& u) { return u.client == c; });
+    }
+
+    /* Completes what the device can answer now, in submission order per
+     * endpoint, and wakes the clients waiting in REAPURB. */
+    void Progress() {
+        for (bool moved = true; moved;) {
+            moved = false;
+            fn_.Poll();
+            std::vector<uint8_t> blocked;
+            for (auto it = pending_.begin(); it != pending_.end();) {
+                const uint8_t ep = it->t.endpoint;
+                bool finished = false;
+                if (std::find(blocked.begin(), blocked.end(), ep) == blocked.end()) {
+                    if (fn_.Gone()) {
+                        it->t.Fail(-ESHUTDOWN);  // the kernel's status of URBs killed by a disconnect
+                        finished = true;
+                    } else {
+                        finished = fn_.Complete(it->t);
+                    }
+                }
+                if (finished) {
+                    done_.push_back(std::move(*it));
+                    it = pending_.erase(it);
+                    moved = true;
+                } else {
+                    blocked.push_back(ep);
+                    ++it;
+                }
+            }
+        }
+        while (!reapers_.empty() && HasDone(reapers_.front())) {
+            UMockdevIoctlClient* c = reapers_.front();
+            reapers_.pop_front();
+            Reap(c);
+            g_object_unref(c);
+        }
+    }
+
+    void Submit(UMockdevIoctlClient* client, UMockdevIoctlData* arg) {
+        Urb u;
+        std::memcpy(&u.addr, arg->data, sizeof u.addr);
+        UMockdevIoctlData* data = umockdev_ioctl_data_resolve(arg, 0, sizeof(usbdevfs_urb), nullptr);
+        if (!data) return Finish(client, -1, EFAULT);
+        const auto* urb = reinterpret_cast<const usbdevfs_urb*>(data->data);
+        Transfer& t = u.t;
+        t.type = TransferType(urb->type);
+        t.endpoint = urb->endpoint;
+        t.length = urb->buffer_length > 0 ? uint32_t(urb->buffer_length) : 0;
+        const bool control = t.type == TransferType::Control;
+        if (control || (!t.isIn() && t.length)) {
+            UMockdevIoctlData* buf =
+                umockdev_ioctl_data_resolve(data, offsetof(usbdevfs_urb, buffer), t.length, nullptr);
+            if (!buf) {
+                g_object_unref(data);
+                return Finish(client, -1, EFAULT);
+            }
+            t.out.assign(buf->data, buf->data + t.length);
+            g_object_unref(buf);
+        }
+        g_object_unref(data);
+        if (control && t.out.size() < 8) return Finish(client, -1, EINVAL);
+        const bool known = t.type == TransferType::Bulk || t.type == TransferType::Interrupt;
+        if (!control && (!known || !fn_.Accept(t))) return Finish(client, -1, ENOENT);
+
+        u.client = client;
+        g_object_ref(client);
+        if (control && Control(t)) done_.push_back(std::move(u));
+        else pending_.push_back(std::move(u));
+        Finish(client, 0, 0);
+        Progress();
+    }
+
+    /* Hands the oldest finished URB of the client back through *arg. */
+    void Reap(UMockdevIoctlClient* client) {
+        auto it = std::find_if(done_.begin(), done_.end(), [client](const Urb& u) { return u.client == client; });
+        Urb u = std::move(*it);
+        done_.erase(it);
+        g_object_unref(u.client);
+        UMockdevIoctlData* arg = umockdev_ioctl_client_get_arg(client);
+        UMockdevIoctlData* slot = umockdev_ioctl_data_resolve(arg, 0, sizeof(void*), nullptr);
+        if (!slot) return Finish(client, -1, EFAULT);
+        std::memcpy(slot->data, &u.addr, sizeof u.addr);
+        UMockdevIoctlData* data = umockdev_ioctl_data_resolve(slot, 0, sizeof(usbdevfs_urb), nullptr);
+        if (!data) {
+            g_object_unref(slot);
+            return Finish(client, -1, EFAULT);
+        }
+        auto* urb = reinterpret_cast<usbdevfs_urb*>(data->data);
+        const Transfer& t = u.t;
+        urb->status = t.status;
+        urb->actual_length = int(t.actual);
+        const size_t offset = t.type == TransferType::Control ? 8 : 0;
+        if (!t.in.empty() && t.length > offset) {
+            UMockdevIoctlData* buf =
+                umockdev_ioctl_data_resolve(data, offsetof(usbdevfs_urb, buffer), t.length, nullptr);
+            if (buf) {
+                std::memcpy(buf->data + offset, t.in.data(), std::min<size_t>(t.in.size(), t.length - offset));
+                g_object_unref(buf);
+            }
+        }
+        Finish(client, 0, 0);
+        g_object_unref(data);
+        g_object_unref(slot);
+    }
+
+    void Discard(UMockdevIoctlClient* client, UMockdevIoctlData* arg) {
+        uint64_t addr = 0;
+        std::memcpy(&addr, arg->data, sizeof addr);
+        auto it = std::find_if(pending_.begin(), pending_.end(),
+                               [&](const Urb& u) { return u.client == client && u.addr == addr; });
+        if (it == pending_.end()) return Finish(client, -1, EINVAL);
+        fn_.Discarded(it->t);
+        it->t.Fail(-ENOENT);
+        done_.push_back(std::move(*it));
+        pending_.erase(it);
+        Finish(client, 0, 0);
+        Progress();
+    }
+
+    /* USBDEVFS_CONTROL: a synchronous control transfer. */
+    bool SyncControl(UMockdevIoctlClient* client, UMockdevIoctlData* arg) {
+        UMockdevIoctlData* d = umockdev_ioctl_data_resolve(arg, 0, sizeof(usbdevfs_ctrltransfer), nullptr);
+        if (!d) return false;
+        usbdevfs_ctrltransfer ctrl;
+        std::memcpy(&ctrl, d->data, sizeof ctrl);
+        Transfer t;
+        t.type = TransferType::Control;
+        t.length = 8u + ctrl.wLength;
+        t.out = {ctrl.bRequestType, ctrl.bRequest, uint8_t(ctrl.wValue), uint8_t(ctrl.wValue >> 8),
+                 uint8_t(ctrl.wIndex), uint8_t(ctrl.wIndex >> 8), uint8_t(ctrl.wLength), uint8_t(ctrl.wLength >> 8)};
+        UMockdevIoctlData* buf =
+            ctrl.wLength ? umockdev_ioctl_data_resolve(d, offsetof(usbdevfs_ctrltransfer, data), ctrl.wLength, nullptr)
+                         : nullptr;
+        if (buf && !(ctrl.bRequestType & 0x80)) t.out.insert(t.out.end(), buf->data, buf->data + ctrl.wLength);
+        if (!Control(t)) t.Fail(-ETIMEDOUT);  // nothing to wait on in a synchronous call
+        if (buf && !t.in.empty()) std::memcpy(buf->data, t.in.data(), std::min<size_t>(t.in.size(), ctrl.wLength));
+        if (buf) g_object_unref(buf);
+        g_object_unref(d);
+        if (t.status < 0) Finish(client, -1, -t.status);
+        else Finish(client, long(t.actual), 0);
+        return true;
+    }
+
+    gboolean Ioctl(UMockdevIoctlClient* client) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        const unsigned long request = umockdev_ioctl_client_get_request(client);
+        UMockdevIoctlData* arg = umockdev_ioctl_client_get_arg(client);
+        Progress();
+        /* After a disconnect, finished URBs can still be reaped; all else fails. */
+        const bool reap = request == USBDEVFS_REAPURBNDELAY || request == USBDEVFS_REAPURB;
+        if (fn_.Gone() && !(reap && HasDone(client)) && request != USBDEVFS_RELEASEINTERFACE) {
+            Finish(client, -1, ENODEV);
+            return TRUE;
+        }
+        unsigned value = 0;
+        switch (request) {
+        case USBDEVFS_GET_CAPABILITIES: {
+            uint32_t caps = USBDEVFS_CAP_ZERO_PACKET | USBDEVFS_CAP_NO_PACKET_SIZE_LIM;
+            if (info_.bulkContinuation) caps |= USBDEVFS_CAP_BULK_CONTINUATION;
+            if (!Answer(client, arg, caps)) break;
+            return TRUE;
+        }
+        case USBDEVFS_CLAIMINTERFACE:
+        case USBDEVFS_RELEASEINTERFACE:
+            if (!ArgValue(arg, value)) break;
+            Finish(client, value == 0 ? 0 : -1, value == 0 ? 0 : EINVAL);
+            return TRUE;
+        case USBDEVFS_SETINTERFACE:
+        case USBDEVFS_SETCONFIGURATION:
+        case USBDEVFS_RESETEP:
+            Finish(client, 0, 0);
+            return TRUE;
+        case USBDEVFS_CLEAR_HALT:
+            if (!ArgValue(arg, value)) break;
+            fn_.ClearHalt(uint8_t(value));
+            Finish(client, 0, 0);
+            Progress();
+            return TRUE;
+        case USBDEVFS_RESET:
+            fn_.Reset();
+            Finish(client, 0, 0);
+            Progress();
+            return TRUE;
+        case USBDEVFS_CONNECTINFO: {
+            usbdevfs_connectinfo info{};
+            info.devnum = unsigned(info_.devnum);
+            if (!Answer(client, arg, info)) break;
+            return TRUE;
+        }
+        case USBDEVFS_GETDRIVER:
+        case USBDEVFS_IOCTL:
+            Finish(client, -1, ENODATA);  // no kernel driver bound
+            return TRUE;
+        case USBDEVFS_CONTROL:
+            if (!SyncControl(client, arg)) break;
+            return TRUE;
+        case USBDEVFS_SUBMITURB:
+            Submit(client, arg);
+            return TRUE;
+        case USBDEVFS_REAPURBNDELAY:
+            if (HasDone(client)) Reap(client);
+            else Finish(client, -1, EAGAIN);
+            return TRUE;
+        case USBDEVFS_REAPURB:
+            if (HasDone(client)) {
+                Reap(client);
+            } else {
+                g_object_ref(client);
+                reapers_.push_back(client);  // answered when a URB finishes
+            }
+            return TRUE;
+        case USBDEVFS_DISCARDURB:
+            Discard(client, arg);
+            return TRUE;
+        default:
+            Finish(client, -1, ENOTTY);
+            return TRUE;
+        }
+        Finish(client, -1, EFAULT);
+        return TRUE;
+    }
+
+    void Vanished(UMockdevIoctlClient* client) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (std::deque<Urb>* q : {&pending_, &done_}) {
+            for (auto it = q->begin(); it != q->end();) {
+                if (it->client == client) {
+                    g_object_unref(it->client);
+                    it = q->erase(it);
+                } else {
+                    ++it;
+                }
+            }
+        }
+        for (auto it = reapers_.begin(); it != reapers_.end();) {
+            if (*it == client) {
+                g_object_unref(client);
+                it = reapers_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+
+    static gboolean OnIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer self) {
+        return static_cast<Device*>(self)->Ioctl(client);
+    }
+    static void OnVanished(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer self) {
+        static_cast<Device*>(self)->Vanished(client);
+    }
+
+    std::mutex& mutex_;
+    const DeviceInfo info_;
+    UsbFunction& fn_;
+    std::string node_;
+    UMockdevIoctlBase* handler_ = nullptr;
+    std::deque<Urb> pending_;                   // submitted, not yet finished
+    std::deque<Urb> done_;                      // finished, waiting to be reaped
+    std::deque<UMockdevIoctlClient*> reapers_;  // blocked in REAPURB
+};
+
+UsbBus::UsbBus() : testbed_(umockdev_testbed_new()) {
+    gchar* root = umockdev_testbed_get_root_dir(testbed_);
+    root_ = root;
+    g_free(root);
+}
+
+UsbBus::~UsbBus() {
+    for (const std::unique_ptr<Device>& d : devices_)
+        umockdev_testbed_detach_ioctl(testbed_, d->node().c_str(), nullptr);
+    devices_.clear();
+    g_object_unref(testbed_);
+}
+
+std::string UsbBus::Add(const DeviceInfo& info, UsbFunction& function) {
+    if (info.descriptors.size() < 18 + 9) throw std::invalid_argument("USB device without descriptors");
+    GError* error = nullptr;
+    if (!umockdev_testbed_add_from_string(testbed_, TestbedText(info).c_str(), &error))
+        throw UmockdevError("cannot add the device", error);
+    auto device = std::make_unique<Device>(mutex_, info, function);
+    if (!umockdev_testbed_attach_ioctl(testbed_, device->node().c_str(), device->handler(), &error))
+        throw UmockdevError("cannot attach the handler", error);
+    devices_.push_back(std::move(device));
+    return devices_.back()->node();
+}
+
+int UsbBus::Run(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv, int timeoutMs) {
+    return RunUnderWrapper(root_, argv, extraEnv, timeoutMs);
+}
+
+}  // namespace vexo_usbfs

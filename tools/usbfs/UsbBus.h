@@ -1,0 +1,61 @@
+/* An emulated USB bus: a umockdev testbed with USB devices whose usbfs
+ * ioctls (libusb-1.0's) are answered here, each by a UsbFunction.
+ *
+ * Per device the bus keeps the URBs: SUBMITURB queues bulk and interrupt
+ * transfers until the function completes them, REAPURB / REAPURBNDELAY hand
+ * finished ones back (REAPURB waits), DISCARDURB cancels a pending one with
+ * ENOENT. It answers the standard control requests from DeviceInfo (device,
+ * configuration and string descriptors, status, configuration, interface,
+ * CLEAR_FEATURE), both as control URBs and as USBDEVFS_CONTROL. A device
+ * that is Gone() fails every call with ENODEV; what had finished can still
+ * be reaped. */
+#ifndef VEXO_USBFS_USB_BUS_H
+#define VEXO_USBFS_USB_BUS_H
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "UsbFunction.h"
+
+struct _UMockdevTestbed;
+
+namespace vexo_usbfs {
+
+class UsbBus {
+public:
+    /* Creates the testbed; throws std::runtime_error when umockdev fails. */
+    UsbBus();
+    ~UsbBus();
+    UsbBus(const UsbBus&) = delete;
+    UsbBus& operator=(const UsbBus&) = delete;
+
+    /* Adds a device served by function (which must outlive the bus) and
+     * returns its node, e.g. /dev/bus/usb/001/002. Throws std::runtime_error. */
+    std::string Add(const DeviceInfo& info, UsbFunction& function);
+
+    const std::string& rootDir() const { return root_; }
+    /* The lock the functions are called under: take it to change their state
+     * from another thread. */
+    std::unique_lock<std::mutex> Lock() { return std::unique_lock<std::mutex>(mutex_); }
+
+    /* RunUnderWrapper on this testbed. */
+    int Run(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv = {},
+            int timeoutMs = 0);
+
+    class Device;  // one node and its transfers
+
+private:
+    std::mutex mutex_;
+    ::_UMockdevTestbed* testbed_ = nullptr;
+    std::string root_;
+    std::vector<std::unique_ptr<Device>> devices_;
+};
+
+/* The text umockdev_testbed_add_from_string takes for the device. */
+std::string TestbedText(const DeviceInfo& info);
+
+}  // namespace vexo_usbfs
+
+#endif
