@@ -11,6 +11,7 @@
 #include "Buffers.h"
 #include "QmCoder.h"
 #include "Significance.h"
+#include "SynthesisPlan.h"
 
 namespace welkor {
 
@@ -79,6 +80,7 @@ struct common_struct {
     int32_t** coefficients = nullptr;
     Buf2D<int32_t> mask;
     Buf2D<int32_t> decomposed_mask;
+    SynthesisPlan synthesis;  /* of the decomposed mask */
     uint8_t** code_map = nullptr;
     uint8_t** significance = nullptr;
     int32_t width = 0, height = 0;

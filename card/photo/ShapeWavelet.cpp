@@ -87,8 +87,11 @@ void SynthesizeSegmentOddSymInt(int32_t* x, const int32_t* low, const int32_t* h
     }
 }
 
-void iSADWT1dOddSymInt(const int32_t* coefficients, const int32_t* mask, int32_t* output,
-                       int32_t* output_mask, int n, int direction) {
+namespace {
+
+/* The mask of a line before one synthesis step: the low and high halves
+ * interleaved again, with the samples moved at the split put back. */
+void MergeLineMask(const int32_t* mask, int32_t* output_mask, int n, int direction) {
     const int half = n / 2;
     for (int k = 0; k < half; ++k) {
         int32_t l = mask[k], h = mask[half + k];
@@ -105,69 +108,140 @@ void iSADWT1dOddSymInt(const int32_t* coefficients, const int32_t* mask, int32_t
         output_mask[2 * k] = l;
         output_mask[2 * k + 1] = h;
     }
-    std::fill(output, output + n, 0);
-    ForEachSegment(output_mask, n, [&](int s, int m) {
-        SynthesizeSegmentOddSymInt(output + s, coefficients + SegmentLowStart(s, m),
-                                   coefficients + half + SegmentHighStart(s), s % 2, m);
+}
+
+/* Appends the segments of a merged line mask to the pass. */
+void AddLineSegments(SynthesisPass& pass, int line, const int32_t* merged) {
+    const int half = pass.n / 2;
+    ForEachSegment(merged, pass.n, [&](int s, int m) {
+        pass.segments.push_back({line, s, m, SegmentLowStart(s, m), half + SegmentHighStart(s)});
     });
+}
+
+/* Synthesises the line's segments from its values before the step (in)
+ * into out, which holds zeros elsewhere. */
+const LineSegment* SynthesizeLine(const int32_t* in, int32_t* out, int n, const LineSegment* segment,
+                                  const LineSegment* end) {
+    std::fill(out, out + n, 0);
+    const int line = segment == end ? -1 : segment->line;
+    for (; segment != end && segment->line == line; ++segment)
+        SynthesizeSegmentOddSymInt(out + segment->start, in + segment->low, in + segment->high,
+                                   segment->start % 2, segment->length);
+    return segment;
 }
 
 /* Columns are gathered a block at a time, so that the plane is read and
  * written row by row. */
-int SynthesizeOneLevelInt(matrix_t& m, matrix_t& mask, int level) {
+void RunColumnPass(const SynthesisPass& pass, matrix_t& m, std::vector<int32_t>& in, std::vector<int32_t>& out) {
     constexpr int kBlock = 16;
-    const int rows = m.height() >> (level - 1), columns = m.width() >> (level - 1);
-    try {
-        const size_t block = static_cast<size_t>(kBlock) * rows;
-        const size_t line = std::max(block, static_cast<size_t>(columns));
-        std::vector<int32_t> coef(block), line_mask(block), out(line), out_mask(line);
-        for (int c0 = 0; c0 < columns; c0 += kBlock) {
-            const int width = std::min(kBlock, columns - c0);
-            for (int r = 0; r < rows; ++r)
-                for (int b = 0; b < width; ++b) {
-                    coef[b * rows + r] = m[r][c0 + b];
-                    line_mask[b * rows + r] = mask[r][c0 + b];
-                }
-            for (int b = 0; b < width; ++b)
-                iSADWT1dOddSymInt(&coef[b * rows], &line_mask[b * rows], &out[b * rows], &out_mask[b * rows], rows,
-                                  kColumns);
-            for (int r = 0; r < rows; ++r)
-                for (int b = 0; b < width; ++b) {
-                    m[r][c0 + b] = out[b * rows + r];
-                    mask[r][c0 + b] = out_mask[b * rows + r];
-                }
+    const int rows = pass.n, columns = pass.lines;
+    const LineSegment* segment = pass.segments.data();
+    const LineSegment* const end = segment + pass.segments.size();
+    for (int c0 = 0; c0 < columns; c0 += kBlock) {
+        const int width = std::min(kBlock, columns - c0);
+        for (int r = 0; r < rows; ++r)
+            for (int b = 0; b < width; ++b) in[b * rows + r] = m[r][c0 + b];
+        for (int b = 0; b < width; ++b) {
+            const int32_t* line_in = &in[b * rows];
+            int32_t* line_out = &out[b * rows];
+            if (segment != end && segment->line == c0 + b)
+                segment = SynthesizeLine(line_in, line_out, rows, segment, end);
+            else
+                std::fill(line_out, line_out + rows, 0);
         }
+        for (int r = 0; r < rows; ++r)
+            for (int b = 0; b < width; ++b) m[r][c0 + b] = out[b * rows + r];
+    }
+}
+
+void RunRowPass(const SynthesisPass& pass, matrix_t& m, std::vector<int32_t>& in) {
+    const int columns = pass.n;
+    const LineSegment* segment = pass.segments.data();
+    const LineSegment* const end = segment + pass.segments.size();
+    for (int r = 0; r < pass.lines; ++r) {
+        if (segment != end && segment->line == r) {
+            std::copy(m[r], m[r] + columns, in.begin());
+            segment = SynthesizeLine(in.data(), m[r], columns, segment, end);
+        } else {
+            std::fill(m[r], m[r] + columns, 0);
+        }
+    }
+}
+
+}  // namespace
+
+void iSADWT1dOddSymInt(const int32_t* coefficients, const int32_t* mask, int32_t* output,
+                       int32_t* output_mask, int n, int direction) {
+    MergeLineMask(mask, output_mask, n, direction);
+    SynthesisPass pass{direction, 1, n, {}};
+    AddLineSegments(pass, 0, output_mask);
+    SynthesizeLine(coefficients, output, n, pass.segments.data(), pass.segments.data() + pass.segments.size());
+}
+
+void FormSynthesisPlan(const matrix_t& decomposed_mask, int levels, SynthesisPlan& plan) {
+    plan.passes.clear();
+    plan.mask = decomposed_mask;
+    matrix_t& mask = plan.mask;
+    std::vector<int32_t> in(std::max(mask.width(), mask.height())), merged(in.size());
+    for (int level = levels; level >= 1; --level) {
+        const int rows = mask.height() >> (level - 1), columns = mask.width() >> (level - 1);
+        SynthesisPass& down = plan.passes.emplace_back(SynthesisPass{kColumns, columns, rows, {}});
+        for (int c = 0; c < columns; ++c) {
+            for (int r = 0; r < rows; ++r) in[r] = mask[r][c];
+            MergeLineMask(in.data(), merged.data(), rows, kColumns);
+            AddLineSegments(down, c, merged.data());
+            for (int r = 0; r < rows; ++r) mask[r][c] = merged[r];
+        }
+        SynthesisPass& across = plan.passes.emplace_back(SynthesisPass{kRows, rows, columns, {}});
         for (int r = 0; r < rows; ++r) {
-            iSADWT1dOddSymInt(m[r], mask[r], out.data(), out_mask.data(), columns, kRows);
-            std::copy(out.begin(), out.begin() + columns, m[r]);
-            std::copy(out_mask.begin(), out_mask.begin() + columns, mask[r]);
+            MergeLineMask(mask[r], merged.data(), columns, kRows);
+            AddLineSegments(across, r, merged.data());
+            std::copy(merged.begin(), merged.begin() + columns, mask[r]);
         }
+    }
+}
+
+void RunSynthesisPlan(const SynthesisPlan& plan, matrix_t& m) {
+    constexpr int kBlock = 16;
+    const size_t line = static_cast<size_t>(std::max(m.width(), kBlock * m.height()));
+    std::vector<int32_t> in(line), out(line);
+    for (const SynthesisPass& pass : plan.passes) {
+        if (pass.direction == kColumns)
+            RunColumnPass(pass, m, in, out);
+        else
+            RunRowPass(pass, m, in);
+    }
+}
+
+int SA_IDWT(const matrix_t& coefficients, const matrix_t& decomposed_mask, int levels, matrix_t& output,
+            matrix_t& scratch) {
+    try {
+        for (int r = 0; r < output.height(); ++r)
+            for (int c = 0; c < output.width(); ++c)
+                output[r][c] = decomposed_mask[r][c] > 0 ? coefficients[r][c] : 0;
+        SynthesisPlan plan;
+        FormSynthesisPlan(decomposed_mask, levels, plan);
+        RunSynthesisPlan(plan, output);
+        scratch = std::move(plan.mask);
     } catch (const std::bad_alloc&) {
         return -10;
     }
     return 0;
 }
 
-int SA_IDWT(const matrix_t& coefficients, const matrix_t& decomposed_mask, int levels, matrix_t& output,
-            matrix_t& scratch) {
-    for (int r = 0; r < output.height(); ++r)
-        for (int c = 0; c < output.width(); ++c)
-            output[r][c] = decomposed_mask[r][c] > 0 ? coefficients[r][c] : 0;
-    scratch = decomposed_mask;
-    for (int level = levels; level >= 1; --level)
-        if (const int status = SynthesizeOneLevelInt(output, scratch, level)) return status;
-    return 0;
+void FormFMask(common_struct* ctx) {
+    do_IDWT_Mask(ctx->mask, ctx->levels, ctx->decomposed_mask);
+    FormSynthesisPlan(ctx->decomposed_mask, ctx->levels, ctx->synthesis);
 }
 
-void FormFMask(common_struct* ctx) { do_IDWT_Mask(ctx->mask, ctx->levels, ctx->decomposed_mask); }
-
-/* The decomposed mask of the context serves every plane: it is the
- * decomposition of the same 0/1 mask. */
+/* The decomposed mask of the context, and so its synthesis plan, serves
+ * every plane: it is the decomposition of the same 0/1 mask. */
 void DWavelet(common_struct* ctx) {
     const int w = ctx->padded_width, h = ctx->padded_height;
-    matrix_t coefficients(w, h), scratch, output(w, h);
-    for (int r = 0; r < h; ++r) std::copy(ctx->coefficients[r], ctx->coefficients[r] + w, coefficients[r]);
-    if (SA_IDWT(coefficients, ctx->decomposed_mask, ctx->levels, output, scratch) != 0) Fail();
+    matrix_t output(w, h);
+    for (int r = 0; r < h; ++r)
+        for (int c = 0; c < w; ++c) output[r][c] = ctx->decomposed_mask[r][c] > 0 ? ctx->coefficients[r][c] : 0;
+    RunSynthesisPlan(ctx->synthesis, output);
     for (int r = 0; r < ctx->height; ++r)
         for (int c = 0; c < ctx->width; ++c) ctx->coefficients[r][c] = std::clamp(output[r][c], 0, 255);
 }

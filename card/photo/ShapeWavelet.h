@@ -9,6 +9,7 @@
 
 #include "Buffers.h"
 #include "Context.h"
+#include "SynthesisPlan.h"
 
 namespace welkor {
 
@@ -62,7 +63,10 @@ void SynthesizeSegmentOddSymInt(int32_t* output, const int32_t* low, const int32
                                 int length);
 void iSADWT1dOddSymInt(const int32_t* coefficients, const int32_t* mask, int32_t* output,
                        int32_t* output_mask, int n, int direction);
-int SynthesizeOneLevelInt(matrix_t& m, matrix_t& mask, int level);
+/* Works out the segments of every synthesis step of the decomposed mask. */
+void FormSynthesisPlan(const matrix_t& decomposed_mask, int levels, SynthesisPlan& plan);
+/* Synthesises a plane in place: masked coefficients in, samples out. */
+void RunSynthesisPlan(const SynthesisPlan& plan, matrix_t& m);
 int SA_IDWT(const matrix_t& coefficients, const matrix_t& decomposed_mask, int levels, matrix_t& output,
             matrix_t& scratch);
 

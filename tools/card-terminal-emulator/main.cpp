@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "CardTerminal.h"
-#include "ChildProcess.h"
+#include "ChildRun.h"
 
 namespace {
 
@@ -149,7 +149,7 @@ int Serve(Options& o) {
             onUsb ? std::make_unique<HidBridge>(*onUsb, pinPad.get()) : std::make_unique<HidBridge>(*pinPad);
         status = bridge->Run(o.command, env, o.timeoutMs);
     } else {
-        status = RunChild(o.command, env, o.timeoutMs);
+        status = vexo_usbfs::RunChild(o.command, env, o.timeoutMs);
     }
     if (!madeRoot.empty()) {
         unlink((madeRoot + o.serialPath).c_str());

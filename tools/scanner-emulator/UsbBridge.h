@@ -1,13 +1,12 @@
-/* Puts a Scanner on an emulated USB bus: a umockdev testbed with the model's
- * USB device and a handler that answers the usbfs ioctls of libusb-1.0.
+/* Puts a Scanner on an emulated USB bus: the model's USB device on the shared
+ * usbfs bus (UsbBus), which answers the ioctls of libusb-1.0.
  *
  * Endpoints: bulk OUT 0x02 (command blocks, data to the device), bulk IN 0x81
  * (data from the device, then the status byte), interrupt IN 0x83 (8-byte
  * button reports). Faults: a stall completes the transfer with EPIPE until
  * CLEAR_HALT, a time-out leaves the transfer pending until the client
  * discards it, a vanished device answers every ioctl with ENODEV. The
- * handler runs on umockdev's own thread: leave the scanner alone while Run()
- * serves a client. */
+ * bus serves the client from Run(): leave the scanner alone meanwhile. */
 #ifndef VEXO_EMU_USB_BRIDGE_H
 #define VEXO_EMU_USB_BRIDGE_H
 
