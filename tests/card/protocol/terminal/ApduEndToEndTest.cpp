@@ -78,17 +78,9 @@ TEST_F(ApduEndToEnd, SecurityModuleAndIdCard) {
     EXPECT_STREQ(text, emu::kSamIdText);
     EXPECT_EQ(Call("IdFindCard"), 0);
     EXPECT_EQ(Call("IdSelectCard"), 0);
-    Bytes ch(2048), ph(2048), fp(2048), app(128), sn(64);
-    ULen chLen = 0, phLen = 0, fpLen = 0, appLen = 0, snLen = 0;
-    ASSERT_EQ(Fn<long(unsigned char*, ULen*, unsigned char*, ULen*)>("IdReadBaseMsg")(ch.data(), &chLen, ph.data(),
-                                                                                       &phLen),
-              0);
-    EXPECT_EQ(Bytes(ch.begin(), ch.begin() + chLen), emu::IdText());
-    EXPECT_EQ(Bytes(ph.begin(), ph.begin() + phLen), emu::IdPhoto());
-    ASSERT_EQ(Fn<long(unsigned char*, ULen*, unsigned char*, ULen*, unsigned char*, ULen*)>("IdReadBaseFpMsg")(
-                  ch.data(), &chLen, ph.data(), &phLen, fp.data(), &fpLen),
-              0);
-    EXPECT_EQ(Bytes(fp.begin(), fp.begin() + fpLen), emu::IdFingerprint());
+    ExpectIdCardMessages(t->lib(), "IdReadBaseMsg", "IdReadBaseFpMsg");
+    Bytes app(128), sn(64);
+    ULen appLen = 0, snLen = 0;
     ASSERT_EQ(Fn<BufLen>("IdReadNewAppMsg")(app.data(), &appLen), 0);
     EXPECT_EQ(Bytes(app.begin(), app.begin() + appLen), emu::IdAppMsg());
     ASSERT_EQ(Fn<BufLen>("IdReadSn")(sn.data(), &snLen), 0);

@@ -1,6 +1,10 @@
 #include "EmulatedTerminal.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
+
+#include "CardData.h"
 
 namespace telvane_test {
 
@@ -42,6 +46,22 @@ std::vector<std::string> EmulatedTerminal::Commands() const {
             out.push_back(r);  // APDU traffic as it was received
     }
     return out;
+}
+
+unsigned long ExpectIdCardMessages(LoadedLibrary& lib, const char* baseFn, const char* withFpFn) {
+    typedef unsigned long ULen;
+    vexo_card_emu::Bytes ch(2048), ph(2048), fp(2048);
+    ULen chLen = 0, phLen = 0, fpLen = 0;
+    EXPECT_EQ(lib.Fn<long(unsigned char*, ULen*, unsigned char*, ULen*)>(baseFn)(ch.data(), &chLen, ph.data(),
+                                                                                  &phLen),
+              0);
+    EXPECT_EQ(vexo_card_emu::Bytes(ch.begin(), ch.begin() + chLen), vexo_card_emu::IdText());
+    EXPECT_EQ(vexo_card_emu::Bytes(ph.begin(), ph.begin() + phLen), vexo_card_emu::IdPhoto());
+    EXPECT_EQ(lib.Fn<long(unsigned char*, ULen*, unsigned char*, ULen*, unsigned char*, ULen*)>(withFpFn)(
+                  ch.data(), &chLen, ph.data(), &phLen, fp.data(), &fpLen),
+              0);
+    EXPECT_EQ(vexo_card_emu::Bytes(fp.begin(), fp.begin() + fpLen), vexo_card_emu::IdFingerprint());
+    return chLen;
 }
 
 }  // namespace telvane_test

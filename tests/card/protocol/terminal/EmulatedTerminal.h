@@ -36,6 +36,11 @@ private:
     size_t mark_ = 0;
 };
 
+/* Reads the ID card's base message and its base message with fingerprint
+ * through the two named functions and checks them against the emulated
+ * card; returns the text length of the second read. */
+unsigned long ExpectIdCardMessages(LoadedLibrary& lib, const char* baseFn, const char* withFpFn);
+
 vexo_card_emu::TerminalOptions Options(vexo_card_emu::Protocol protocol,
                                         const std::vector<std::string>& faults = {});
 

@@ -161,16 +161,9 @@ TEST_F(FramedEndToEnd, IdCardThroughTheTerminalCommandSet) {
     EXPECT_EQ(Call("IdFindCard"), 0);
     EXPECT_EQ(Call("IdFindCard"), 0);
     EXPECT_EQ(Call("IdSelectCard"), 0);
-    Bytes ch(2048), ph(2048), fp(2048), app(128), sn(16);
-    ULen chLen = 0, phLen = 0, fpLen = 0, appLen = 0, snLen = 0;
-    auto base = Fn<long(unsigned char*, ULen*, unsigned char*, ULen*)>("IdReadBaseMsg");
-    ASSERT_EQ(base(ch.data(), &chLen, ph.data(), &phLen), 0);
-    EXPECT_EQ(Bytes(ch.begin(), ch.begin() + chLen), emu::IdText());
-    EXPECT_EQ(Bytes(ph.begin(), ph.begin() + phLen), emu::IdPhoto());
-    auto withFp = Fn<long(unsigned char*, ULen*, unsigned char*, ULen*, unsigned char*, ULen*)>("IdReadBaseFpMsg");
-    ASSERT_EQ(withFp(ch.data(), &chLen, ph.data(), &phLen, fp.data(), &fpLen), 0);
-    EXPECT_EQ(Bytes(fp.begin(), fp.begin() + fpLen), emu::IdFingerprint());
-    EXPECT_EQ(chLen, 256u);
+    EXPECT_EQ(ExpectIdCardMessages(t->lib(), "IdReadBaseMsg", "IdReadBaseFpMsg"), 256u);
+    Bytes app(128), sn(16);
+    ULen appLen = 0, snLen = 0;
     ASSERT_EQ(Fn<BufLen>("IdReadNewAppMsg")(app.data(), &appLen), 0);
     EXPECT_EQ(Bytes(app.begin(), app.begin() + appLen), emu::IdAppMsg());
     ASSERT_EQ(Fn<BufLen>("IdReadSn")(sn.data(), &snLen), 0);
@@ -185,17 +178,9 @@ TEST_F(FramedEndToEnd, IdCardThroughTheGA467CommandSet) {
     unsigned char mana[64];
     EXPECT_EQ(Fn<long(unsigned char*)>("SdtFindCard")(mana), 0);
     EXPECT_EQ(Fn<long(unsigned char*)>("SdtSelectCard")(mana), 0);
-    Bytes ch(2048), ph(2048), fp(2048), app(128);
-    ULen chLen = 0, phLen = 0, fpLen = 0, appLen = 0;
-    ASSERT_EQ(Fn<long(unsigned char*, ULen*, unsigned char*, ULen*)>("SdtReadBaseMsg")(ch.data(), &chLen, ph.data(),
-                                                                                        &phLen),
-              0);
-    EXPECT_EQ(Bytes(ch.begin(), ch.begin() + chLen), emu::IdText());
-    EXPECT_EQ(Bytes(ph.begin(), ph.begin() + phLen), emu::IdPhoto());
-    ASSERT_EQ(Fn<long(unsigned char*, ULen*, unsigned char*, ULen*, unsigned char*, ULen*)>("SdtReadBaseFpMsg")(
-                  ch.data(), &chLen, ph.data(), &phLen, fp.data(), &fpLen),
-              0);
-    EXPECT_EQ(Bytes(fp.begin(), fp.begin() + fpLen), emu::IdFingerprint());
+    ExpectIdCardMessages(t->lib(), "SdtReadBaseMsg", "SdtReadBaseFpMsg");
+    Bytes app(128);
+    ULen appLen = 0;
     ASSERT_EQ(Fn<BufLen>("SdtReadNewAppMsg")(app.data(), &appLen), 0);
     EXPECT_EQ(appLen, 70u);
     std::vector<std::string> expected = {"2001", "2002", "3001", "3010", "3003"};
