@@ -8,9 +8,14 @@ namespace welkor {
 
 void ADtoSD(common_struct* ctx, int plane) {
     color_struct& p = *ctx->planes[plane];
-    for (int r = 0; r < ctx->padded_height; ++r)
-        for (int c = 0; c < ctx->padded_width; ++c)
-            if (ctx->mask[r][c] > 0) p.samples[r][c] = static_cast<uint8_t>(p.coefficients[r][c]);
+    const int32_t* mask = ctx->mask.data();
+    const int32_t* coefficients = p.coefficients.data();
+    uint8_t* samples = p.samples.data();
+    const int count = ctx->padded_width * ctx->padded_height;
+    for (int i = 0; i < count; ++i) {
+        const auto v = static_cast<uint8_t>(coefficients[i]);
+        samples[i] = mask[i] > 0 ? v : samples[i];
+    }
 }
 
 namespace {
@@ -27,22 +32,17 @@ void yuv2rgb(int y, int cb, int cr, uint8_t& r, uint8_t& g, uint8_t& b) {
     b = Limit(Cb * 1.772 + Y);
 }
 
-void Emerge_Color(uint8_t* row, int width, const uint8_t* y, const uint8_t* cb, const uint8_t* cr) {
-    for (int c = 0; c < width; ++c) yuv2rgb(y[c], cb[c], cr[c], row[3 * c], row[3 * c + 1], row[3 * c + 2]);
-}
-
 namespace {
 
 /* Averages, in place and in row-major order, every pixel outside the mask
  * that touches the person, over its 3 x 3 block. */
 void SoftenSeam(const common_struct* ctx, Buf2D<uint8_t>& picture) {
     for (int r = 1; r < ctx->height - 1; ++r) {
+        const int32_t *above = ctx->mask[r - 1], *mask = ctx->mask[r], *below = ctx->mask[r + 1];
         for (int c = 1; c < ctx->width - 1; ++c) {
-            if (ctx->mask[r][c] != 0) continue;
-            bool touches = false;
-            for (int i = -1; i <= 1 && !touches; ++i)
-                for (int j = -1; j <= 1; ++j)
-                    if ((i || j) && ctx->mask[r + i][c + j] > 0) touches = true;
+            if (mask[c] != 0) continue;
+            const bool touches = above[c - 1] > 0 || above[c] > 0 || above[c + 1] > 0 || mask[c - 1] > 0 ||
+                                 mask[c + 1] > 0 || below[c - 1] > 0 || below[c] > 0 || below[c + 1] > 0;
             if (!touches) continue;
             for (int ch = 0; ch < 3; ++ch) {
                 int sum = 0;
@@ -56,10 +56,12 @@ void SoftenSeam(const common_struct* ctx, Buf2D<uint8_t>& picture) {
 
 }  // namespace
 
+/* Pixels inside the mask are converted from the planes, the others painted. */
 void Write_Color_Raw(common_struct* ctx) {
     const int w = ctx->width, h = ctx->height;
-    Buf2D<uint8_t> picture(3 * w, h), background(3 * w, h);
+    Buf2D<uint8_t> picture(3 * w, h), background;
     if (ctx->corner_flag == 1) {
+        background.MallocBuf(3 * w, h);
         color_point selected[4];
         int count = 0;
         for (int k = 0; k < 4; ++k)
@@ -67,12 +69,20 @@ void Write_Color_Raw(common_struct* ctx) {
         interpolation(background.rows(), w, h, selected, count);
     }
     for (int r = 0; r < h; ++r) {
-        Emerge_Color(picture[r], w, ctx->planes[0]->samples[r], ctx->planes[1]->samples[r],
-                     ctx->planes[2]->samples[r]);
+        const int32_t* mask = ctx->mask[r];
+        const uint8_t *y = ctx->planes[0]->samples[r], *cb = ctx->planes[1]->samples[r],
+                      *cr = ctx->planes[2]->samples[r];
+        uint8_t* row = picture[r];
         for (int c = 0; c < w; ++c) {
-            if (ctx->mask[r][c] != 0) continue;
+            uint8_t* pixel = row + 3 * c;
+            if (mask[c] != 0) {
+                yuv2rgb(y[c], cb[c], cr[c], pixel[0], pixel[1], pixel[2]);
+                continue;
+            }
             const uint8_t* paint = ctx->corner_flag == 1 ? background[r] + 3 * c : ctx->background;
-            std::copy(paint, paint + 3, picture[r] + 3 * c);
+            pixel[0] = paint[0];
+            pixel[1] = paint[1];
+            pixel[2] = paint[2];
         }
     }
     SoftenSeam(ctx, picture);

@@ -11,7 +11,6 @@ namespace welkor {
 /* Copies the plane's samples that lie inside the mask into its sample plane. */
 void ADtoSD(common_struct* ctx, int plane);
 void yuv2rgb(int y, int cb, int cr, uint8_t& r, uint8_t& g, uint8_t& b);
-void Emerge_Color(uint8_t* row, int width, const uint8_t* y, const uint8_t* cb, const uint8_t* cr);
 
 /* Colour writer: R, G, B per pixel, background painted outside the mask and
  * the seam softened; one write of the whole picture, top row first. */

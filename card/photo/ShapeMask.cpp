@@ -124,8 +124,12 @@ void FillContours(trace_buffer* buffer, int width, int height, uint8_t** mask) {
     accumulator.SetDefaultValue(0);
     for (int i = 0; i < buffer->count; ++i) fill(&accumulator, buffer->records[i]);
     uint8_t** acc = accumulator.rows();
-    for (int r = 0; r < height; ++r)
-        for (int c = 0; c < width; ++c) mask[r][c] = buffer->count == 0 || acc[r][c] != 0 ? 1 : 0;
+    const bool none = buffer->count == 0;
+    for (int r = 0; r < height; ++r) {
+        const uint8_t* from = acc[r];
+        uint8_t* to = mask[r];
+        for (int c = 0; c < width; ++c) to[c] = none || from[c] != 0 ? 1 : 0;
+    }
 }
 
 CWorkField::CWorkField(int width, int height) : width_(width), height_(height) {
@@ -199,9 +203,12 @@ void DMask(common_struct* ctx) {
         mask.SetDefaultValue(1);
         ctx->corner_flag = 0;
     }
-    for (int r = 0; r < ctx->padded_height; ++r)
-        for (int c = 0; c < ctx->padded_width; ++c)
-            ctx->mask[r][c] = r < ctx->height && c < ctx->width ? m[r][c] : 0;
+    const int width = ctx->width, height = ctx->height;
+    for (int r = 0; r < ctx->padded_height; ++r) {
+        int32_t* row = ctx->mask[r];
+        std::fill(row, row + ctx->padded_width, 0);
+        if (r < height) std::copy(m[r], m[r] + width, row);
+    }
 }
 
 }  // namespace welkor

@@ -18,28 +18,29 @@ int32_t Narrow(int64_t v) {
 
 }  // namespace
 
+/* An isolated sample at an even position stays where it is; one at an odd
+ * position moves to the low slot. */
 void SADWT1dOddSymInt_Mask(const int32_t* input, int32_t* output, int n, int direction) {
     const int half = n / 2;
     for (int k = 0; k < half; ++k) {
-        output[k] = input[2 * k];
-        output[half + k] = input[2 * k + 1];
-    }
-    ForEachSegment(input, n, [&](int s, int length) {
-        if (length != 1) return;
-        const int k = s >> 1;
+        const int32_t even = input[2 * k], odd = input[2 * k + 1];
+        output[k] = even;
+        output[half + k] = odd;
+        const bool isolated = odd == 1 && even != 1 && (2 * k + 2 >= n || input[2 * k + 2] != 1);
+        if (!isolated) continue;
         if (direction == kRows) {
-            if (output[k] == 0) {
+            if (even == 0) {
                 output[k] = 1;
                 output[half + k] = kMaskMovedRow;
             }
-        } else if (output[k] == 0) {
+        } else if (even == 0) {
             output[half + k] = kMaskMovedColumn;
             output[k] = 1;
-        } else if (output[k] == kMaskMovedRow) {
+        } else if (even == kMaskMovedRow) {
             output[half + k] = kMaskMovedBoth;
             output[k] = 1;
         }
-    });
+    }
 }
 
 void DecomposeOneLevelInt_Mask(matrix_t& m, int level) {
@@ -69,22 +70,38 @@ void SynthesizeSegmentOddSymInt(int32_t* x, const int32_t* low, const int32_t* h
     }
     /* Low values sit at the local positions of parity phase, high at the
      * others; segments of three or more are scaled. */
-    const int low_parity = phase == 0 ? 0 : 1;
-    const bool scaled = m >= 3;
-    for (int p = low_parity, l = 0; p < m; p += 2, ++l) x[p] = scaled ? R(low[l] * kLowScale) : low[l];
-    for (int p = 1 - low_parity, h = 0; p < m; p += 2, ++h) x[p] = scaled ? R(high[h] * kHighScale) : high[h];
-    for (int p = low_parity; p < m; p += 2) {
-        const bool left = p > 0, right = p + 1 < m;
-        const int64_t h1 = left ? x[p - 1] : x[p + 1];
-        const int64_t h2 = right ? x[p + 1] : x[p - 1];
-        x[p] = Narrow(x[p] - ((h1 + h2 + 2) >> 2));
+    const int low_parity = phase == 0 ? 0 : 1, high_parity = 1 - low_parity;
+    const int low_count = (m - low_parity + 1) / 2, high_count = m - low_count;
+    /* Zero bands, common in the detail bands, synthesise to zeros. */
+    int32_t any = 0;
+    for (int l = 0; l < low_count; ++l) any |= low[l];
+    for (int h = 0; h < high_count; ++h) any |= high[h];
+    if (any == 0) {
+        std::fill(x, x + m, 0);
+        return;
     }
-    for (int p = 1 - low_parity; p < m; p += 2) {
-        const bool left = p > 0, right = p + 1 < m;
-        const int64_t x1 = left ? x[p - 1] : x[p + 1];
-        const int64_t x2 = right ? x[p + 1] : x[p - 1];
-        x[p] = Narrow(x[p] + ((x1 + x2) >> 1));
+    if (m >= 3) {
+        for (int p = low_parity, l = 0; p < m; p += 2, ++l) x[p] = R(low[l] * kLowScale);
+        for (int p = high_parity, h = 0; p < m; p += 2, ++h) x[p] = R(high[h] * kHighScale);
+    } else {
+        x[low_parity] = low[0];
+        x[high_parity] = high[0];
     }
+    /* Both lifting steps mirror the missing neighbour at the segment's ends. */
+    int p = low_parity;
+    if (p == 0) {
+        x[0] = Narrow(x[0] - ((int64_t{x[1]} + x[1] + 2) >> 2));
+        p = 2;
+    }
+    for (; p + 1 < m; p += 2) x[p] = Narrow(x[p] - ((int64_t{x[p - 1]} + x[p + 1] + 2) >> 2));
+    if (p < m) x[p] = Narrow(x[p] - ((int64_t{x[p - 1]} + x[p - 1] + 2) >> 2));
+    p = high_parity;
+    if (p == 0) {
+        x[0] = Narrow(x[0] + ((int64_t{x[1]} + x[1]) >> 1));
+        p = 2;
+    }
+    for (; p + 1 < m; p += 2) x[p] = Narrow(x[p] + ((int64_t{x[p - 1]} + x[p + 1]) >> 1));
+    if (p < m) x[p] = Narrow(x[p] + ((int64_t{x[p - 1]} + x[p - 1]) >> 1));
 }
 
 namespace {
@@ -180,12 +197,14 @@ void iSADWT1dOddSymInt(const int32_t* coefficients, const int32_t* mask, int32_t
 
 void FormSynthesisPlan(const matrix_t& decomposed_mask, int levels, SynthesisPlan& plan) {
     plan.passes.clear();
+    plan.passes.reserve(2 * levels);
     plan.mask = decomposed_mask;
     matrix_t& mask = plan.mask;
     std::vector<int32_t> in(std::max(mask.width(), mask.height())), merged(in.size());
     for (int level = levels; level >= 1; --level) {
         const int rows = mask.height() >> (level - 1), columns = mask.width() >> (level - 1);
         SynthesisPass& down = plan.passes.emplace_back(SynthesisPass{kColumns, columns, rows, {}});
+        down.segments.reserve(columns);
         for (int c = 0; c < columns; ++c) {
             for (int r = 0; r < rows; ++r) in[r] = mask[r][c];
             MergeLineMask(in.data(), merged.data(), rows, kColumns);
@@ -193,6 +212,7 @@ void FormSynthesisPlan(const matrix_t& decomposed_mask, int levels, SynthesisPla
             for (int r = 0; r < rows; ++r) mask[r][c] = merged[r];
         }
         SynthesisPass& across = plan.passes.emplace_back(SynthesisPass{kRows, rows, columns, {}});
+        across.segments.reserve(rows);
         for (int r = 0; r < rows; ++r) {
             MergeLineMask(mask[r], merged.data(), columns, kRows);
             AddLineSegments(across, r, merged.data());
@@ -239,11 +259,20 @@ void FormFMask(common_struct* ctx) {
 void DWavelet(common_struct* ctx) {
     const int w = ctx->padded_width, h = ctx->padded_height;
     matrix_t output(w, h);
-    for (int r = 0; r < h; ++r)
-        for (int c = 0; c < w; ++c) output[r][c] = ctx->decomposed_mask[r][c] > 0 ? ctx->coefficients[r][c] : 0;
+    const int32_t* mask = ctx->decomposed_mask.data();
+    const int32_t* coefficients = ctx->coefficients[0];  /* the plane's rows lie back to back */
+    int32_t* out = output.data();
+    for (int i = 0; i < w * h; ++i) {
+        const int32_t v = coefficients[i];
+        out[i] = mask[i] > 0 ? v : 0;
+    }
     RunSynthesisPlan(ctx->synthesis, output);
-    for (int r = 0; r < ctx->height; ++r)
-        for (int c = 0; c < ctx->width; ++c) ctx->coefficients[r][c] = std::clamp(output[r][c], 0, 255);
+    const int width = ctx->width, height = ctx->height;
+    for (int r = 0; r < height; ++r) {
+        const int32_t* from = output[r];
+        int32_t* to = ctx->coefficients[r];
+        for (int c = 0; c < width; ++c) to[c] = std::clamp(from[c], 0, 255);
+    }
 }
 
 }  // namespace welkor

@@ -28,9 +28,9 @@ enum LineDirection { kRows = 1, kColumns = 2 };
  * saturate at the 32-bit range instead of overflowing. */
 inline int32_t R(double v) {
     const double rounded = v >= 0 ? v + 0.5 : v - 0.5;
-    if (rounded >= 2147483647.0) return INT32_MAX;
-    if (rounded <= -2147483648.0) return INT32_MIN;
-    return static_cast<int32_t>(rounded);
+    /* Written without branches, so that loops of it vectorise. */
+    const double low = rounded <= -2147483648.0 ? -2147483648.0 : rounded;
+    return static_cast<int32_t>(low >= 2147483647.0 ? 2147483647.0 : low);
 }
 constexpr double kLowScale = 0.7071;
 constexpr double kHighScale = 1.4142;
@@ -61,11 +61,13 @@ inline int SegmentHighStart(int start) { return start >> 1; }
 
 void SynthesizeSegmentOddSymInt(int32_t* output, const int32_t* low, const int32_t* high, int phase,
                                 int length);
+/* One synthesis step of a single line, its segments found from its own mask. */
 void iSADWT1dOddSymInt(const int32_t* coefficients, const int32_t* mask, int32_t* output,
                        int32_t* output_mask, int n, int direction);
 /* Works out the segments of every synthesis step of the decomposed mask. */
 void FormSynthesisPlan(const matrix_t& decomposed_mask, int levels, SynthesisPlan& plan);
-/* Synthesises a plane in place: masked coefficients in, samples out. */
+/* Synthesises a plane of the plan's size in place: masked coefficients in,
+ * samples out. */
 void RunSynthesisPlan(const SynthesisPlan& plan, matrix_t& m);
 int SA_IDWT(const matrix_t& coefficients, const matrix_t& decomposed_mask, int levels, matrix_t& output,
             matrix_t& scratch);

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -77,8 +78,10 @@ bool DecodePicture(std::vector<uint8_t>& rgb, int& width, int& height) {
         const int bytes_per_pixel = ctx->colour_type == 3 ? 3 : 1;
         const uint8_t* data = out.sink.data();
         rgb.resize(static_cast<size_t>(width) * height * 3);
-        for (int i = 0; i < width * height; ++i)
-            for (int ch = 0; ch < 3; ++ch) rgb[3 * i + ch] = data[i * bytes_per_pixel + (bytes_per_pixel == 3 ? ch : 0)];
+        if (bytes_per_pixel == 3)
+            std::copy(data, data + rgb.size(), rgb.begin());
+        else
+            for (int i = 0; i < width * height; ++i) rgb[3 * i] = rgb[3 * i + 1] = rgb[3 * i + 2] = data[i];
     } catch (const DecodeFailure&) {
         return false;
     } catch (const std::bad_alloc&) {

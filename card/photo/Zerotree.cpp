@@ -111,17 +111,21 @@ void FormDescendMap(common_struct* ctx) {
         return ScanEntry{static_cast<int16_t>(r), static_cast<int16_t>(c), r * ctx->padded_width + c, InObject(ctx, r, c)};
     };
     ctx->low_band_scan.clear();
+    ctx->low_band_scan.reserve(static_cast<size_t>(ctx->padded_height >> ctx->levels) * (ctx->padded_width >> ctx->levels));
     for (int r = 0; r < ctx->padded_height >> ctx->levels; ++r)
         for (int c = 0; c < ctx->padded_width >> ctx->levels; ++c)
             if (InObject(ctx, r, c)) ctx->low_band_scan.push_back(at(r, c));
-    Buf2D<int32_t> index_of(ctx->padded_width, ctx->padded_height);
+    /* Entry numbers of the parents, which lie at levels 2 and above, so in
+     * the top-left quarter. */
+    Buf2D<int32_t> index_of(ctx->padded_width / 2, ctx->padded_height / 2);
     for (int l = 1; l <= ctx->levels; ++l)
         for (int k = 1; k <= 3; ++k) {
             auto& scan = ctx->band_scan[l][k];
             scan.clear();
+            scan.reserve(static_cast<size_t>(ctx->padded_height >> l) * (ctx->padded_width >> l));
             ForEachBandCoefficient(ctx, l, k, [&](int r, int c) {
                 if (!InObject(ctx, r, c) && !ctx->valid_descend[r][c]) return;
-                index_of[r][c] = static_cast<int32_t>(scan.size());
+                if (l >= 2) index_of[r][c] = static_cast<int32_t>(scan.size());
                 scan.push_back(at(r, c));
             });
         }

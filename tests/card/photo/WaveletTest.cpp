@@ -2,6 +2,7 @@
  * decomposition and forward/inverse round trips. */
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -144,6 +145,74 @@ TEST(WelkorWavelet, WidePlanesRoundTrip) {
             if (mask[r][c]) {
                 ASSERT_NEAR(output[r][c], samples[r][c], 4) << r << "," << c;
             }
+}
+
+}  // namespace
+
+namespace {
+
+/* The inverse transform line by line, each line's segments found from its
+ * own mask as the synthesis goes: columns, then rows, coarsest level first. */
+matrix_t LineByLineInverse(const matrix_t& coefficients, const matrix_t& decomposed, int levels) {
+    matrix_t m(coefficients.width(), coefficients.height()), mask = decomposed;
+    for (int r = 0; r < m.height(); ++r)
+        for (int c = 0; c < m.width(); ++c) m[r][c] = decomposed[r][c] > 0 ? coefficients[r][c] : 0;
+    std::vector<int32_t> in(std::max(m.width(), m.height())), in_mask(in.size()), out(in.size()), out_mask(in.size());
+    for (int level = levels; level >= 1; --level) {
+        const int rows = m.height() >> (level - 1), columns = m.width() >> (level - 1);
+        for (int c = 0; c < columns; ++c) {
+            for (int r = 0; r < rows; ++r) {
+                in[r] = m[r][c];
+                in_mask[r] = mask[r][c];
+            }
+            welkor::iSADWT1dOddSymInt(in.data(), in_mask.data(), out.data(), out_mask.data(), rows, welkor::kColumns);
+            for (int r = 0; r < rows; ++r) {
+                m[r][c] = out[r];
+                mask[r][c] = out_mask[r];
+            }
+        }
+        for (int r = 0; r < rows; ++r) {
+            welkor::iSADWT1dOddSymInt(m[r], mask[r], out.data(), out_mask.data(), columns, welkor::kRows);
+            std::copy(out.begin(), out.begin() + columns, m[r]);
+            std::copy(out_mask.begin(), out_mask.begin() + columns, mask[r]);
+        }
+    }
+    return m;
+}
+
+/* One plan, formed once from the mask, serves every plane; each plane comes
+ * out as the line-by-line synthesis gives it, hostile magnitudes included. */
+TEST(WelkorWavelet, OnePlanServesEveryPlane) {
+    std::mt19937 rng(33);
+    for (int levels = 1; levels <= 5; ++levels) {
+        matrix_t mask(96, 64);
+        for (int r = 0; r < 64; ++r)
+            for (int c = 0; c < 96; ++c)
+                mask[r][c] = ((r - 30) * (r - 30) + (c - 40) * (c - 40) < 700) != (rng() % 6 == 0);
+        matrix_t decomposed;
+        welkor::do_IDWT_Mask(mask, levels, decomposed);
+        welkor::SynthesisPlan plan;
+        welkor::FormSynthesisPlan(decomposed, levels, plan);
+        for (int plane = 0; plane < 3; ++plane) {
+            matrix_t coefficients(96, 64);
+            for (int r = 0; r < 64; ++r)
+                for (int c = 0; c < 96; ++c) {
+                    const int kind = static_cast<int>(rng() % 8);
+                    coefficients[r][c] = kind < 4 ? 0
+                                         : kind < 7 ? static_cast<int32_t>(rng() % 512) - 256
+                                                    : static_cast<int32_t>(rng());
+                }
+            matrix_t planned(96, 64);
+            for (int r = 0; r < 64; ++r)
+                for (int c = 0; c < 96; ++c) planned[r][c] = decomposed[r][c] > 0 ? coefficients[r][c] : 0;
+            welkor::RunSynthesisPlan(plan, planned);
+            const matrix_t expected = LineByLineInverse(coefficients, decomposed, levels);
+            for (int r = 0; r < 64; ++r)
+                for (int c = 0; c < 96; ++c) ASSERT_EQ(planned[r][c], expected[r][c]) << levels << ":" << r << "," << c;
+        }
+        for (int r = 0; r < 64; ++r)
+            for (int c = 0; c < 96; ++c) ASSERT_EQ(plan.mask[r][c], mask[r][c]);
+    }
 }
 
 }  // namespace
