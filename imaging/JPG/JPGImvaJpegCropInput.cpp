@@ -406,6 +406,34 @@ long SetInput(uint8_t* pbyId, long rear, long isJpeg, long directOut, long compa
     return 0;
 }
 
+/* Checks the caller's image id: a bad one is logged and gives the pair
+ * -1015/-4000. The two input calls word a null address differently. */
+bool CheckId(const uint8_t* pbyId, bool sayAddress, long* status, long* msg) {
+    if (!pbyId && sayAddress) {
+        IMVA_LOG(kImvaCropError, kSrc, "Error!!Illegal image Id address: pbyId=%p\n", static_cast<const void*>(pbyId));
+    } else if (!pbyId) {
+        IMVA_LOG(kImvaCropError, kSrc, "Error!!Illegal image Id: pbyId=%p\n", static_cast<const void*>(pbyId));
+    } else if (*pbyId > kJpgCropMaxId) {
+        IMVA_LOG(kImvaCropError, kSrc, "Error!!Illegal image Id: byId=%d\n", *pbyId);
+    } else {
+        return true;
+    }
+    *status = -1015, *msg = -4000;
+    return false;
+}
+
+/* Ends an input call: a failure resets the slot of a valid id; the status
+ * pair goes to the caller. */
+long EndInput(uint8_t* pbyId, bool validId, long rear, long msg, long status, long* pStatus) {
+    if (msg < 0) {
+        IMVA_LOG(kImvaCropError, kSrc, "Reset JpegCrop: IsRearSide=%ld, msg=%ld, lStatus=%ld\n", rear, msg, status);
+        if (validId) jpgImvaReset(pbyId, 0);
+    }
+    IMVA_LOG(kImvaCropTrace, kSrc, "Out: msg=%ld, lStatus=%ld\n", msg, status);
+    if (pStatus) *pStatus = status;
+    return msg;
+}
+
 }  // namespace
 
 long jpgImvaSetInput(uint8_t* pbyId, long lIsRearSide, long lIsJpeg, long lDoDirectJpegOut, long lIsCompactMode,
@@ -423,15 +451,8 @@ long jpgImvaSetInput(uint8_t* pbyId, long lIsRearSide, long lIsJpeg, long lDoDir
     IMVA_LOG(kImvaCropTrace, kSrc, "In: lResolutionX=%ld, lResolutionY=%ld\n", lResolutionX, lResolutionY);
     IMVA_LOG(kImvaCropTrace, kSrc, "In: pStatus=%p\n", static_cast<void*>(pStatus));
     long status = 0, msg = 0;
-    bool validId = false;
-    if (!pbyId) {
-        IMVA_LOG(kImvaCropError, kSrc, "Error!!Illegal image Id address: pbyId=%p\n", static_cast<void*>(pbyId));
-        status = -1015, msg = -4000;
-    } else if (*pbyId > kJpgCropMaxId) {
-        IMVA_LOG(kImvaCropError, kSrc, "Error!!Illegal image Id: byId=%d\n", *pbyId);
-        status = -1015, msg = -4000;
-    } else {
-        validId = true;
+    const bool validId = CheckId(pbyId, true, &status, &msg);
+    if (validId) {
         if (!pSrc) {
             IMVA_LOG(kImvaCropError, kSrc, "Error!!Illegal input buffer: pSrc=%p, ulSrcJFIFSize=%u\n",
                      static_cast<const void*>(pSrc), unsigned(ulSrcJFIFSize));
@@ -442,14 +463,7 @@ long jpgImvaSetInput(uint8_t* pbyId, long lIsRearSide, long lIsJpeg, long lDoDir
                            lResolutionX, lResolutionY, &status);
         }
     }
-    if (msg < 0) {
-        IMVA_LOG(kImvaCropError, kSrc, "Reset JpegCrop: IsRearSide=%ld, msg=%ld, lStatus=%ld\n", lIsRearSide, msg,
-                 status);
-        if (validId) jpgImvaReset(pbyId, 0);
-    }
-    IMVA_LOG(kImvaCropTrace, kSrc, "Out: msg=%ld, lStatus=%ld\n", msg, status);
-    if (pStatus) *pStatus = status;
-    return msg;
+    return EndInput(pbyId, validId, lIsRearSide, msg, status, pStatus);
 }
 
 long jpgImvaFinishInput(uint8_t* pbyId, long lIsRearSide, long lIsJpegOut, uint8_t byJpegQuality, long* pStatus) {
@@ -457,15 +471,8 @@ long jpgImvaFinishInput(uint8_t* pbyId, long lIsRearSide, long lIsJpegOut, uint8
     IMVA_LOG(kImvaCropTrace, kSrc, "In: lIsJpegOut=%ld, byJpegQuality=%d\n", lIsJpegOut, byJpegQuality);
     IMVA_LOG(kImvaCropTrace, kSrc, "In: pStatus=%p\n", static_cast<void*>(pStatus));
     long status = 0, msg = 0;
-    bool validId = false;
-    if (!pbyId) {
-        IMVA_LOG(kImvaCropError, kSrc, "Error!!Illegal image Id: pbyId=%p\n", static_cast<void*>(pbyId));
-        status = -1015, msg = -4000;
-    } else if (*pbyId > kJpgCropMaxId) {
-        IMVA_LOG(kImvaCropError, kSrc, "Error!!Illegal image Id: byId=%d\n", *pbyId);
-        status = -1015, msg = -4000;
-    } else {
-        validId = true;
+    const bool validId = CheckId(pbyId, false, &status, &msg);
+    if (validId) {
         if (jpgCrop[*pbyId].pRawStrip && jpgCrop[*pbyId].nRawStripLines >= 1) {
             msg = FlushRawStrip(pbyId, lIsRearSide, 1, lIsJpegOut, byJpegQuality, &status);
             if (msg < 0) IMVA_LOG(kImvaCropError, kSrc, "Error!!Input failed: Out=%ld, Status=%ld\n", msg, status);
@@ -475,14 +482,7 @@ long jpgImvaFinishInput(uint8_t* pbyId, long lIsRearSide, long lIsJpegOut, uint8
         slot.pRawStrip = nullptr;
         slot.nRawStripLines = slot.nRawStripMaxLines = 0;
     }
-    if (msg < 0) {
-        IMVA_LOG(kImvaCropError, kSrc, "Reset JpegCrop: IsRearSide=%ld, msg=%ld, lStatus=%ld\n", lIsRearSide, msg,
-                 status);
-        if (validId) jpgImvaReset(pbyId, 0);
-    }
-    IMVA_LOG(kImvaCropTrace, kSrc, "Out: msg=%ld, lStatus=%ld\n", msg, status);
-    if (pStatus) *pStatus = status;
-    return msg;
+    return EndInput(pbyId, validId, lIsRearSide, msg, status, pStatus);
 }
 
 }  // namespace imva
