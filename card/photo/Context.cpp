@@ -1,7 +1,9 @@
 /* Stream routines of the decoder context and the set-up of one decode. */
 #include "Context.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "ColourWriter.h"
 #include "Stream.h"
@@ -62,19 +64,45 @@ namespace {
 
 int Padded(int side, int levels) { return ((side + (1 << levels) - 1) >> levels) << levels; }
 
+/* Planes left from an earlier photo are reused, their buffers cleared. */
 void Init_Color(common_struct* ctx) {
     const int w = ctx->padded_width, h = ctx->padded_height;
     for (int p = 0; p < ctx->PlaneCount(); ++p) {
-        auto plane = std::make_unique<color_struct>();
-        plane->coefficients.MallocBuf(w, h);
-        plane->code_map.MallocBuf(w, h);
-        plane->significance.MallocBuf(w, h);
-        plane->samples.MallocBuf(w, h);
-        ctx->planes[p] = std::move(plane);
+        if (!ctx->planes[p]) ctx->planes[p] = std::make_unique<color_struct>();
+        color_struct& plane = *ctx->planes[p];
+        plane.coefficients.MallocBuf(w, h);
+        plane.significance.MallocBuf(w, h);
+        plane.samples.MallocBuf(w, h);
+        plane.exponent = 0;
     }
 }
 
 }  // namespace
+
+void common_struct::Restart() {
+    read = nullptr;
+    write = nullptr;
+    coefficients = nullptr;
+    code_map = nullptr;
+    significance = nullptr;
+    width = height = 0;
+    colour_type = 0;
+    bit_depth = 8;
+    padded_width = padded_height = 0;
+    exponent = 0;
+    levels = 0;
+    for (auto& m : models) m = nullptr;
+    decoder = nullptr;
+    limit = nullptr;
+    list = nullptr;
+    byte_counter = 0;
+    writer = nullptr;
+    mask_state = 0;
+    corner_flag = 0;
+    std::fill(std::begin(background), std::end(background), 0);
+    std::fill(std::begin(corners), std::end(corners), color_point{});
+    object_index = 1;
+}
 
 void ProcInit(common_struct* ctx) {
     ctx->byte_counter = 0;  // Init_IO

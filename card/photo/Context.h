@@ -4,6 +4,7 @@
 #define WELKOR_CONTEXT_H
 
 #include <array>
+#include <climits>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -62,6 +63,8 @@ public:
         budget_ = budget;
         if (budget > 0) armed_ = true;
     }
+    /* The read position beyond which the stream has ended. */
+    int32_t EndPosition() const { return armed_ ? budget_ : INT32_MAX; }
     bool bEndStream(const AritDecoder* decoder) {
         if (armed_ && budget_ < decoder->ReadPosition()) ended_ = true;
         return ended_;
@@ -119,6 +122,9 @@ struct common_struct {
     std::vector<int32_t> passing[kMaxLevels + 1][4];
 
     int PlaneCount() const { return colour_type == 3 ? 3 : 1; }
+    /* Readies the context for the next photo: every setting back to its
+     * start, the buffers and planes keeping their memory. */
+    void Restart();
     int BlockAreaSize() const { return width * height * 3; }
 };
 

@@ -48,22 +48,10 @@ void Adaptive_Model::FormTree(int node, int m) {
     }
 }
 
-void Adaptive_Model::Estimate_Qe_After_MPS(int s) {
-    index[s] = state[index[s]].next_mps;
-    Qe[s] = state[index[s]].qe;
-}
-
-void Adaptive_Model::Estimate_Qe_After_LPS(int s) {
-    if (state[index[s]].switch_mps == 1) MPS[s] = 1 - MPS[s];
-    index[s] = state[index[s]].next_lps;
-    Qe[s] = state[index[s]].qe;
-}
-
 AritDecoder::AritDecoder(const uint8_t* block, const int32_t* length) : length_(length), block_(block) {
     if (*length < 1 || block[0] != kBlockMarker) Fail();
     position_ = 1;
     InitDec();
-    bit_model_ = std::make_unique<Adaptive_Model>(2);
 }
 
 /* The byte at index length - 1 is never delivered; past it zeros are read. */
@@ -73,100 +61,27 @@ uint8_t AritDecoder::read_file() {
     return b;
 }
 
-void AritDecoder::Byte_In() {
+void AritDecoder::Byte_In(uint32_t& c) {
     const uint8_t b = read_file();
     last_byte_ = b;
     if (b != 0xFF) {
-        C_ += static_cast<uint32_t>(b) << 8;
+        c += static_cast<uint32_t>(b) << 8;
         return;
     }
     const uint8_t b2 = read_file();
     last_byte_ = b2;
-    if (b2 == 0) C_ |= 0xFF00;
+    if (b2 == 0) c |= 0xFF00;
 }
 
 void AritDecoder::InitDec() {
     A_ = 0x10000;
     C_ = 0;
-    Byte_In();
+    Byte_In(C_);
     C_ <<= 8;
-    Byte_In();
+    Byte_In(C_);
     C_ <<= 8;
     CT_ = 0;
 }
-
-void AritDecoder::Renorm_d() {
-    do {
-        if (CT_ == 0) {
-            Byte_In();
-            CT_ = 8;
-        }
-        A_ <<= 1;
-        C_ <<= 1;
-        --CT_;
-    } while (A_ < 0x8000);
-}
-
-int AritDecoder::Cond_LPS_Exchange(int s) {
-    Adaptive_Model& m = *active_;
-    const int32_t qe = m.Qe[s];
-    int d;
-    if (A_ < qe) {
-        d = m.MPS[s];
-        m.Estimate_Qe_After_MPS(s);
-    } else {
-        d = 1 - m.MPS[s];
-        m.Estimate_Qe_After_LPS(s);
-    }
-    C_ -= static_cast<uint32_t>(A_) << 16;
-    A_ = qe;
-    return d;
-}
-
-int AritDecoder::Cond_MPS_Exchange(int s) {
-    Adaptive_Model& m = *active_;
-    int d;
-    if (A_ < m.Qe[s]) {
-        d = 1 - m.MPS[s];
-        m.Estimate_Qe_After_LPS(s);
-    } else {
-        d = m.MPS[s];
-        m.Estimate_Qe_After_MPS(s);
-    }
-    return d;
-}
-
-int AritDecoder::Decode(int s) {
-    A_ -= active_->Qe[s];
-    int d;
-    if (static_cast<int32_t>(C_ >> 16) < A_) {
-        if (A_ >= 0x8000) return active_->MPS[s];
-        d = Cond_MPS_Exchange(s);
-    } else {
-        d = Cond_LPS_Exchange(s);
-    }
-    Renorm_d();
-    return d;
-}
-
-/* Walks the model's tree from node 0: 0 takes the left branch, 1 the right. */
-int AritDecoder::decode_symbol(Adaptive_Model* model) {
-    active_ = model;
-    int node = 0;
-    for (;;) {
-        const auto& n = model->tree[node];
-        const int bit = Decode(node);
-        const int is_leaf = bit ? n[2] : n[0];
-        const int value = bit ? n[3] : n[1];
-        if (is_leaf) {
-            active_ = nullptr;
-            return value;
-        }
-        node = value;
-    }
-}
-
-int AritDecoder::decode_bit() { return decode_symbol(bit_model_.get()); }
 
 uint32_t AritDecoder::decode_bits(int k) {
     if (k < 1) return 0xFFFFFFFFu;

@@ -23,6 +23,7 @@ struct link_struct {
     int32_t top_plus_one = 0;
     std::vector<position_struct> entries;
     std::vector<position_struct> scratch;
+    std::vector<uint32_t> magnitudes;  /* the sort's view of the entries */
 };
 
 }  // namespace welkor

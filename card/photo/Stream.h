@@ -18,6 +18,7 @@ public:
     void mclose() {}
     uint8_t* data() const { return data_; }
     int64_t length() const { return length_; }
+    int64_t capacity() const { return capacity_; }
 
 private:
     uint8_t* data_ = nullptr;

@@ -27,7 +27,6 @@ namespace {
 void decompress(common_struct* ctx) {
     DMask(ctx);
     FormFMask(ctx);
-    for (int p = 0; p < ctx->PlaneCount(); ++p) ctx->planes[p]->significance.Fill(0);
     int32_t length = 0;
     ObjDecompress(ctx, 1, length);
     for (int p = 0; p < ctx->PlaneCount(); ++p) {
@@ -48,11 +47,35 @@ void PutLittle32(uint8_t* p, uint32_t v) {
     PutLittle16(p + 2, v >> 16);
 }
 
-/* The sink's data block, freed when the decode ends however it ends. */
+/* What one thread keeps from photo to photo: the decoder context with its
+ * buffers, the sink's block and the picture. A reader decodes card after
+ * card; reusing the memory spares it fresh pages and their faults each time. */
+struct ThreadState {
+    common_struct ctx;
+    uint8_t* sink_block = nullptr;
+    int64_t sink_capacity = 0;
+    std::vector<uint8_t> rgb;
+    ~ThreadState() { std::free(sink_block); }
+};
+
+ThreadState& State() {
+    thread_local ThreadState state;
+    return state;
+}
+
+/* Opens the thread's sink block for one picture and takes it back, grown or
+ * not, however the decode ends. */
 struct SinkData {
+    ThreadState& state;
     CMemory sink;
+    explicit SinkData(ThreadState& s) : state(s) {
+        sink.mopen(s.sink_block, s.sink_capacity, "wb");
+        s.sink_block = nullptr;
+        InitStream(nullptr, &sink);
+    }
     ~SinkData() {
-        std::free(sink.data());
+        state.sink_block = sink.data();
+        state.sink_capacity = sink.capacity();
         pOut = nullptr;
     }
 };
@@ -60,18 +83,18 @@ struct SinkData {
 }  // namespace
 
 bool DecodePicture(std::vector<uint8_t>& rgb, int& width, int& height) {
-    SinkData out;
-    out.sink.mopen(nullptr, 0, "wb");
-    InitStream(nullptr, &out.sink);
+    ThreadState& state = State();
+    SinkData out(state);
     try {
-        auto ctx = std::make_unique<common_struct>();
+        common_struct* ctx = &state.ctx;
+        ctx->Restart();
         ctx->read = RD_file;
         ctx->write = WRITE_memory;
         ctx->width = kPhotoWidth;
         ctx->height = kPhotoHeight;
-        ProcInit(ctx.get());
-        decompress(ctx.get());
-        ctx->writer(ctx.get());
+        ProcInit(ctx);
+        decompress(ctx);
+        ctx->writer(ctx);
         width = ctx->width;
         height = ctx->height;
         /* A grey picture arrives as one byte per pixel; it is laid out as R = G = B. */
@@ -123,7 +146,7 @@ bool RAW2BMP(const char* path, int width, int height, uint8_t** rows) {
 }
 
 int RdDpDpRd(int write_file, uint8_t* out) {
-    std::vector<uint8_t> rgb;
+    std::vector<uint8_t>& rgb = State().rgb;
     int width = 0, height = 0;
     if (!DecodePicture(rgb, width, height)) return kUnpackFailed;
     std::vector<uint8_t*> rows(height);

@@ -1,7 +1,9 @@
 /* Zerotree coefficient decoding. */
 #include "Zerotree.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <memory>
 
 #include "Stream.h"
 
@@ -13,20 +15,13 @@ const int pc[4] = {0, 1, 0, 1};
 namespace {
 
 constexpr int kModelSymbols[kModelCount] = {3, 4, 3, 2, 2, 2};
-
-bool InObject(const common_struct* ctx, int r, int c) {
-    return ctx->decomposed_mask[r][c] == ctx->object_index;
+/* Decodes a symbol of the context's model m, its tree unrolled. */
+template <int m>
+int DecodeWith(AritDecoder* decoder, Adaptive_Model* const* models) {
+    return decoder->decode<kModelSymbols[m]>(models[m]);
 }
 
 bool Ended(common_struct* ctx) { return ctx->limit->bEndStream(ctx->decoder); }
-
-/* Records a newly significant coefficient of sign given by symbol 0 or 1. */
-void BecomeSignificant(common_struct* ctx, int r, int c, int symbol) {
-    const int32_t t = int32_t{1} << ctx->exponent;
-    ctx->coefficients[r][c] = symbol == 0 ? t : -t;
-    ctx->significance[r][c] = 1;
-    AddToTail(ctx, r, c);
-}
 
 }  // namespace
 
@@ -39,15 +34,25 @@ bool PlaneBudgets(int32_t n, int32_t budgets[3]) {
     return true;
 }
 
+/* A plane kept from an earlier photo keeps its models and list memory; the
+ * models restart from state zero and the list empty. */
 void Init_Model(color_struct* plane) {
-    for (int i = 0; i < kModelCount; ++i) plane->models[i] = std::make_unique<Adaptive_Model>(kModelSymbols[i]);
+    for (int i = 0; i < kModelCount; ++i) {
+        if (plane->models[i])
+            plane->models[i]->InitStatArea();
+        else
+            plane->models[i] = std::make_unique<Adaptive_Model>(kModelSymbols[i]);
+    }
 }
 
 void Init_Link(common_struct* ctx, color_struct* plane, int top_exponent) {
-    plane->list = std::make_unique<link_struct>();
+    if (!plane->list) plane->list = std::make_unique<link_struct>();
     link_struct& l = *plane->list;
+    l.cursor = 0;
+    l.count = 0;
     l.capacity = ctx->padded_width * ctx->padded_height;
     l.top_plus_one = top_exponent + 1;
+    l.entries.clear();
     l.entries.reserve(l.capacity);
     ctx->list = &l;
 }
@@ -74,21 +79,36 @@ void Sort_Link(common_struct* ctx) {
     const int top = l.top_plus_one - 1;
     const uint32_t keep = static_cast<uint32_t>((int64_t{1} << (top + 1)) - (int64_t{1} << n));
     const uint32_t next = uint32_t{1} << (n - 1);
-    auto magnitude = [&](const position_struct& p) {
-        return static_cast<uint32_t>(std::abs(ctx->coefficients[p.row][p.column]));
-    };
-    if (static_cast<int32_t>(l.scratch.size()) < l.count) l.scratch.resize(std::min(l.count, l.scratch_capacity));
+    const int count = l.count;
+    if (static_cast<int32_t>(l.scratch.size()) < count) l.scratch.resize(std::min(count, l.scratch_capacity));
+    /* Each entry's magnitude, read once. */
+    std::vector<uint32_t>& magnitudes = l.magnitudes;
+    magnitudes.resize(count);
+    const int32_t* coefficients = ctx->coefficients[0];
+    const int w = ctx->padded_width;
+    position_struct* entries = l.entries.data();
+    for (int i = 0; i < count; ++i)
+        magnitudes[i] = static_cast<uint32_t>(std::abs(coefficients[entries[i].row * w + entries[i].column]));
+    position_struct* scratch = l.scratch.data();
     int start = 0;
-    while (start < l.count) {
-        const uint32_t key = magnitude(l.entries[start]) & keep;
+    while (start < count) {
+        const uint32_t key = magnitudes[start] & keep;
         int end = start + 1;
-        while (end < l.count && (magnitude(l.entries[end]) & keep) == key) ++end;
-        int out = 0;
-        for (int i = start; i < end; ++i)
-            if (magnitude(l.entries[i]) & next) l.scratch[out++] = l.entries[i];
-        for (int i = start; i < end; ++i)
-            if (!(magnitude(l.entries[i]) & next)) l.scratch[out++] = l.entries[i];
-        for (int i = 0; i < out; ++i) l.entries[start + i] = l.scratch[i];
+        bool mixed = false;
+        const bool first = (magnitudes[start] & next) != 0;
+        while (end < count && (magnitudes[end] & keep) == key) {
+            mixed = mixed || ((magnitudes[end] & next) != 0) != first;
+            ++end;
+        }
+        /* A run whose entries all agree in bit n - 1 keeps its order. */
+        if (mixed) {
+            int out = 0;
+            for (int i = start; i < end; ++i)
+                if (magnitudes[i] & next) scratch[out++] = entries[i];
+            for (int i = start; i < end; ++i)
+                if (!(magnitudes[i] & next)) scratch[out++] = entries[i];
+            std::copy(scratch, scratch + out, entries + start);
+        }
         start = end;
     }
 }
@@ -96,49 +116,64 @@ void Sort_Link(common_struct* ctx) {
 /* Bottom-up over the levels: a coefficient of level l >= 2 has an object
  * descendant when one of its four children lies in the object or has one. */
 void FormDescendMap(common_struct* ctx) {
-    ctx->valid_descend.MallocBuf(ctx->padded_width, ctx->padded_height);
-    ctx->below_ztr.MallocBuf(ctx->padded_width, ctx->padded_height);
-    for (int l = 2; l <= ctx->levels; ++l)
-        for (int k = 1; k <= 3; ++k)
-            ForEachBandCoefficient(ctx, l, k, [&](int r, int c) {
-                bool found = false;
-                for (int i = 0; i < 2; ++i)
-                    for (int j = 0; j < 2; ++j)
-                        found = found || InObject(ctx, 2 * r + i, 2 * c + j) || ctx->valid_descend[2 * r + i][2 * c + j];
-                ctx->valid_descend[r][c] = found;
-            });
+    const int w = ctx->padded_width, h = ctx->padded_height, levels = ctx->levels;
+    ctx->valid_descend.MallocBuf(w, h);
+    ctx->below_ztr.MallocBuf(w, h);
+    const int32_t* mask = ctx->decomposed_mask.data();
+    uint8_t* valid = ctx->valid_descend.data();
+    const int32_t object = ctx->object_index;
+    /* The children of a level's detail bands fill the detail bands one level
+     * finer, which are decided before. */
+    for (int l = 2; l <= levels; ++l) {
+        const int bh = h >> l, bw = w >> l;
+        for (int r = 0; r < 2 * bh; ++r) {
+            const int c0 = r < bh ? bw : 0;
+            const int32_t* m0 = mask + 2 * r * w;
+            const int32_t* m1 = m0 + w;
+            const uint8_t* v0 = valid + 2 * r * w;
+            const uint8_t* v1 = v0 + w;
+            uint8_t* out = valid + r * w;
+            for (int c = c0; c < 2 * bw; ++c) {
+                const int j = 2 * c;
+                out[c] = (m0[j] == object) | (m0[j + 1] == object) | (m1[j] == object) | (m1[j + 1] == object) |
+                         v0[j] | v0[j + 1] | v1[j] | v1[j + 1];
+            }
+        }
+    }
     auto at = [&](int r, int c) {
-        return ScanEntry{static_cast<int16_t>(r), static_cast<int16_t>(c), r * ctx->padded_width + c, InObject(ctx, r, c)};
+        return ScanEntry{static_cast<int16_t>(r), static_cast<int16_t>(c), r * w + c, mask[r * w + c] == object};
     };
     ctx->low_band_scan.clear();
-    ctx->low_band_scan.reserve(static_cast<size_t>(ctx->padded_height >> ctx->levels) * (ctx->padded_width >> ctx->levels));
-    for (int r = 0; r < ctx->padded_height >> ctx->levels; ++r)
-        for (int c = 0; c < ctx->padded_width >> ctx->levels; ++c)
-            if (InObject(ctx, r, c)) ctx->low_band_scan.push_back(at(r, c));
+    ctx->low_band_scan.reserve(static_cast<size_t>(h >> levels) * (w >> levels));
+    for (int r = 0; r < h >> levels; ++r)
+        for (int c = 0; c < w >> levels; ++c)
+            if (mask[r * w + c] == object) ctx->low_band_scan.push_back(at(r, c));
     /* Entry numbers of the parents, which lie at levels 2 and above, so in
-     * the top-left quarter. */
-    Buf2D<int32_t> index_of(ctx->padded_width / 2, ctx->padded_height / 2);
-    for (int l = 1; l <= ctx->levels; ++l)
+     * the top-left quarter; only listed parents are read back. */
+    std::unique_ptr<int32_t[]> index_of(new int32_t[static_cast<size_t>(w / 2) * (h / 2) + 1]);
+    const int iw = w / 2;
+    for (int l = 1; l <= levels; ++l)
         for (int k = 1; k <= 3; ++k) {
             auto& scan = ctx->band_scan[l][k];
             scan.clear();
-            scan.reserve(static_cast<size_t>(ctx->padded_height >> l) * (ctx->padded_width >> l));
+            scan.reserve(static_cast<size_t>(h >> l) * (w >> l));
             ForEachBandCoefficient(ctx, l, k, [&](int r, int c) {
-                if (!InObject(ctx, r, c) && !ctx->valid_descend[r][c]) return;
-                if (l >= 2) index_of[r][c] = static_cast<int32_t>(scan.size());
+                if (mask[r * w + c] != object && !valid[r * w + c]) return;
+                if (l >= 2) index_of[r * iw + c] = static_cast<int32_t>(scan.size());
                 scan.push_back(at(r, c));
             });
         }
     /* A listed coefficient's parent is listed too: it has the child or the
      * child's descendants in the object. */
-    for (int l = 2; l <= ctx->levels; ++l)
+    for (int l = 2; l <= levels; ++l)
         for (int k = 1; k <= 3; ++k) {
             auto& children = ctx->band_children[l][k];
             children.assign(ctx->band_scan[l][k].size(), {-1, -1, -1, -1});
             const auto& finer = ctx->band_scan[l - 1][k];
             for (size_t i = 0; i < finer.size(); ++i) {
                 const ScanEntry& e = finer[i];
-                children[index_of[e.row >> 1][e.column >> 1]][2 * (e.row & 1) + (e.column & 1)] = static_cast<int32_t>(i);
+                children[index_of[(e.row >> 1) * iw + (e.column >> 1)]][2 * (e.row & 1) + (e.column & 1)] =
+                    static_cast<int32_t>(i);
             }
         }
 }
@@ -147,78 +182,109 @@ bool HaveValidDescend(const common_struct* ctx, int row, int column, int level) 
     return level > 1 && ctx->valid_descend[row][column];
 }
 
-void DCScan(common_struct* ctx) {
-    if (Ended(ctx)) return;
-    for (const ScanEntry& p : ctx->low_band_scan) {
-        const int r = p.row, c = p.column;
-        if (ctx->significance[r][c]) continue;
-        const int symbol = ctx->decoder->decode_symbol(ctx->models[kLowBandModel]);
-        if (Ended(ctx)) return;
-        if (symbol < 2) {
-            ctx->code_map[r][c] = static_cast<uint8_t>(symbol);
-            BecomeSignificant(ctx, r, c, symbol);
-        } else {
-            ctx->code_map[r][c] = kCodeZeroTree;
-            ctx->coefficients[r][c] = 0;
-        }
-    }
-}
-
 namespace {
 
-/* Returns false when the limit ended during the coefficient's decision. */
-bool ACCoefficient(common_struct* ctx, const ScanEntry& p, int level) {
-    if (p.inside) {
-        if (ctx->significance[0][p.at]) return true;
-        Adaptive_Model* model = ctx->models[level == 1 ? kFineModel : kCoarseModel];
-        const int symbol = ctx->decoder->decode_symbol(model);
-        if (Ended(ctx)) return false;
-        ctx->code_map[0][p.at] = static_cast<uint8_t>(symbol);
-        if (symbol < 2) BecomeSignificant(ctx, p.row, p.column, symbol);
-        return true;
+/* What the passes of a bit-plane need of the active plane, loaded once: the
+ * stores into the byte maps could otherwise alias every pointer of the
+ * context and force it to be read again per coefficient. */
+struct PassState {
+    explicit PassState(common_struct* c)
+        : ctx(c),
+          decoder(c->decoder),
+          end_position(c->limit->EndPosition()),
+          significance(c->significance[0]),
+          coefficients(c->coefficients[0]),
+          threshold(int32_t{1} << c->exponent) {}
+
+    /* The plane's byte budget ends once the decoder reads past it. */
+    bool Ended() const { return decoder->ReadPosition() > end_position; }
+    /* Records a newly significant coefficient of sign given by symbol 0 or 1. */
+    void BecomeSignificant(const ScanEntry& p, int symbol) {
+        coefficients[p.at] = symbol == 0 ? threshold : -threshold;
+        significance[p.at] = 1;
+        AddToTail(ctx, p.row, p.column);
     }
-    /* Outside entries are listed only above level 1 and where they have
-     * object descendants. */
-    const int symbol = ctx->decoder->decode_symbol(ctx->models[kOutsideModel]);
-    ctx->code_map[0][p.at] = symbol == 1 ? kCodeOutsideCoded : kCodeOutsidePruned;
-    return true;
-}
+
+    common_struct* const ctx;
+    AritDecoder* const decoder;
+    const int32_t end_position;
+    uint8_t* const significance;  /* the plane's rows lie back to back */
+    int32_t* const coefficients;
+    const int32_t threshold;
+};
 
 }  // namespace
+
+void DCScan(common_struct* ctx) {
+    PassState s(ctx);
+    if (s.Ended()) return;
+    for (const ScanEntry& p : ctx->low_band_scan) {
+        if (s.significance[p.at]) continue;
+        const int symbol = DecodeWith<kLowBandModel>(s.decoder, ctx->models);
+        if (s.Ended()) return;
+        if (symbol < 2)
+            s.BecomeSignificant(p, symbol);
+        else
+            s.coefficients[p.at] = 0;
+    }
+}
 
 /* Visits only the coefficients that do not descend from a pruning code:
  * the whole band at level L, below it the children of the parents that let
  * their descendants through, in the band's order (the children of a parent
  * row, or column for band 1, fill two rows or columns of the finer band). */
 void ACScan(common_struct* ctx, int level, int band) {
-    if (Ended(ctx)) return;
-    const auto& scan = ctx->band_scan[level][band];
+    PassState s(ctx);
+    if (s.Ended()) return;
+    const ScanEntry* const scan = ctx->band_scan[level][band].data();
     auto& passing = ctx->passing[level][band];
     passing.clear();
+    Adaptive_Model* const* const models = ctx->models;
+    /* Decides entry i; false when the limit ended during its decision. An
+     * entry already significant carries no code and lets its descendants
+     * through, as do isolated zeros and coded outside entries. */
     auto visit = [&](int32_t i) {
-        if (!ACCoefficient(ctx, scan[i], level)) return false;
-        const uint8_t code = ctx->code_map[0][scan[i].at];
-        if (level > 1 && code != kCodeZeroTree && code != kCodeOutsidePruned) passing.push_back(i);
+        const ScanEntry& p = scan[i];
+        bool pruned = false;
+        if (p.inside) {
+            if (!s.significance[p.at]) {
+                const int symbol = level == 1 ? DecodeWith<kFineModel>(s.decoder, models)
+                                              : DecodeWith<kCoarseModel>(s.decoder, models);
+                if (s.Ended()) return false;
+                if (symbol < 2) s.BecomeSignificant(p, symbol);
+                pruned = symbol == kCodeZeroTree;
+            }
+        } else {
+            /* Outside entries are listed only above level 1 and where they
+             * have object descendants. */
+            pruned = DecodeWith<kOutsideModel>(s.decoder, models) != 1;
+        }
+        if (level > 1 && !pruned) passing.push_back(i);
         return true;
     };
     if (level == ctx->levels) {
-        for (int32_t i = 0; i < static_cast<int32_t>(scan.size()); ++i)
+        const int32_t count = static_cast<int32_t>(ctx->band_scan[level][band].size());
+        for (int32_t i = 0; i < count; ++i)
             if (!visit(i)) return;
         return;
     }
-    const auto& parents = ctx->band_scan[level + 1][band];
+    const ScanEntry* const parents = ctx->band_scan[level + 1][band].data();
     const auto& open = ctx->passing[level + 1][band];
-    const auto& children = ctx->band_children[level + 1][band];
+    const auto* const children = ctx->band_children[level + 1][band].data();
     auto line = [&](int32_t p) { return band == 1 ? parents[p].column : parents[p].row; };
-    for (size_t g = 0; g < open.size();) {
+    const size_t open_count = open.size();
+    for (size_t g = 0; g < open_count;) {
         size_t end = g;
-        while (end < open.size() && line(open[end]) == line(open[g])) ++end;
+        const int group_line = line(open[g]);
+        while (end < open_count && line(open[end]) == group_line) ++end;
         for (int a = 0; a < 2; ++a)
-            for (size_t q = g; q < end; ++q)
+            for (size_t q = g; q < end; ++q) {
+                const auto& four = children[open[q]];
                 for (int b = 0; b < 2; ++b) {
-                    const int32_t child = children[open[q]][band == 1 ? 2 * b + a : 2 * a + b];
+                    const int32_t child = four[band == 1 ? 2 * b + a : 2 * a + b];
                     if (child >= 0 && !visit(child)) return;
                 }
+            }
         g = end;
     }
 }
@@ -230,19 +296,22 @@ void DDomainPass(common_struct* ctx) {
         for (int k = 1; k <= 3; ++k) ACScan(ctx, l, k);
 }
 
+/* Every listed entry is significant and in the object: only those become
+ * significant, and significance lasts for the whole plane. */
 void DSubordinatePass(common_struct* ctx) {
     if (Ended(ctx)) return;
     if (ctx->exponent <= 0) return;
+    PassState s(ctx);
     const int32_t h = int32_t{1} << (ctx->exponent - 1);
-    for (int i = 0; i < ctx->list->count; ++i) {
-        int r, c;
-        GetAt(ctx, i, r, c);
-        if (!ctx->significance[r][c] || !InObject(ctx, r, c)) continue;
-        const int32_t value = ctx->coefficients[r][c];
+    const position_struct* const entries = ctx->list->entries.data();
+    const int count = ctx->list->count;
+    const int w = ctx->padded_width;
+    for (int i = 0; i < count; ++i) {
+        int32_t& value = s.coefficients[entries[i].row * w + entries[i].column];
         int32_t v = std::abs(value);
-        if (ctx->decoder->decode_symbol(ctx->models[kRefinementModel]) == 1) v |= h;
-        if (Ended(ctx)) return;
-        ctx->coefficients[r][c] = value < 0 ? -v : v;
+        if (DecodeWith<kRefinementModel>(s.decoder, ctx->models) == 1) v |= h;
+        if (s.Ended()) return;
+        value = value < 0 ? -v : v;
     }
 }
 
@@ -271,7 +340,6 @@ void ObjDecompress(common_struct* ctx, int object_index, int32_t& length) {
         ctx->decoder = &decoder;
         do {
             if (ctx->exponent < 0) break;
-            InitCodeBuf(ctx->padded_width, ctx->padded_height, ctx->code_map, kCodeNone);
             DDomainPass(ctx);
             DSubordinatePass(ctx);
             Sort_Link(ctx);
@@ -279,11 +347,8 @@ void ObjDecompress(common_struct* ctx, int object_index, int32_t& length) {
         } while (!limit.bEndStream(&decoder));
         ctx->limit = nullptr;
         ctx->decoder = nullptr;
-        plane.list.reset();  // Term_Link
         DeActive_Color(ctx, p);
     }
-    for (int p = 0; p < ctx->PlaneCount(); ++p)
-        for (auto& m : ctx->planes[p]->models) m.reset();  // Term_Model
 }
 
 }  // namespace welkor
