@@ -17,9 +17,12 @@
 namespace welkor {
 
 constexpr int kModelCount = 6;
+/* What a dominant pass does with a coefficient. */
+enum : uint8_t { kNotCoded = 0, kCodedInside = 1, kCodedOutside = 2 };
 /* Indices of the coefficient models in a plane record. */
 enum ModelIndex { kLowBandModel = 0, kCoarseModel, kFineModel, kRefinementModel, kSpareModel, kOutsideModel };
-/* The largest padded plane side the decoder accepts. */
+/* The largest padded plane side the decoder accepts; rows and columns fit
+ * a byte. */
 constexpr int kMaxPaddedSide = 256;
 /* The largest top bit-plane exponent: 2^(E + 1) must fit an int32. */
 constexpr int kMaxExponent = 29;
@@ -28,12 +31,6 @@ constexpr int kMaxLevels = 8;
 
 struct common_struct;
 
-/* A coefficient of a dominant pass's visiting list. */
-struct ScanEntry {
-    int16_t row, column;
-    int32_t at;      /* row x padded width + column */
-    bool inside;     /* in the object */
-};
 using ReadCallback = int (*)(void* destination, int size, int count);
 using WriteCallback = int (*)(const void* source, int size, int count);
 using PictureWriter = void (*)(common_struct* ctx);
@@ -109,17 +106,17 @@ struct common_struct {
     /* Per coefficient: whether it descends from a pruning code in the current
      * bit-plane, recorded when the dominant pass reaches it. */
     Buf2D<uint8_t> below_ztr;
-    /* The coefficients a dominant pass can code, in visiting order: the low
-     * band's object coefficients, then per level and band those in the object
-     * or with object descendants (the others never carry a decision). */
-    std::vector<ScanEntry> low_band_scan;
-    std::vector<ScanEntry> band_scan[kMaxLevels + 1][4];
-    /* Per entry of a band of level 2 or more: its children's entries in the
-     * same band one level finer (row offset x 2 + column offset; -1: none). */
-    std::vector<std::array<int32_t, 4>> band_children[kMaxLevels + 1][4];
-    /* Per band, in this bit-plane: the entries visited whose code does not
-     * prune their descendants, in visiting order. */
-    std::vector<int32_t> passing[kMaxLevels + 1][4];
+    /* Per coefficient: whether a dominant pass codes it (kCodedInside,
+     * kCodedOutside) or steps over it: outside the object and without
+     * object descendants, it never carries a decision. */
+    Buf2D<uint8_t> coded;
+    /* The coded coefficients of the low band, row by row, and of the bands
+     * of level L in their pass order, as row x 256 + column. */
+    std::vector<uint16_t> low_band_scan;
+    std::vector<uint16_t> top_band_scan[4];
+    /* Per band, in this bit-plane: the coefficients visited whose code does
+     * not prune their descendants, in visiting order, as row x 256 + column. */
+    std::vector<uint16_t> passing[kMaxLevels + 1][4];
 
     int PlaneCount() const { return colour_type == 3 ? 3 : 1; }
     /* Readies the context for the next photo: every setting back to its

@@ -140,42 +140,21 @@ void FormDescendMap(common_struct* ctx) {
             }
         }
     }
-    auto at = [&](int r, int c) {
-        return ScanEntry{static_cast<int16_t>(r), static_cast<int16_t>(c), r * w + c, mask[r * w + c] == object};
+    ctx->coded.MallocBuf(w, h);
+    uint8_t* coded = ctx->coded.data();
+    for (int i = 0; i < w * h; ++i)
+        coded[i] = mask[i] == object ? kCodedInside : valid[i] ? kCodedOutside : kNotCoded;
+    auto list = [&](std::vector<uint16_t>& scan, int r, int c) {
+        if (coded[r * w + c] != kNotCoded) scan.push_back(static_cast<uint16_t>(r << 8 | c));
     };
     ctx->low_band_scan.clear();
-    ctx->low_band_scan.reserve(static_cast<size_t>(h >> levels) * (w >> levels));
     for (int r = 0; r < h >> levels; ++r)
-        for (int c = 0; c < w >> levels; ++c)
-            if (mask[r * w + c] == object) ctx->low_band_scan.push_back(at(r, c));
-    /* Entry numbers of the parents, which lie at levels 2 and above, so in
-     * the top-left quarter; only listed parents are read back. */
-    std::unique_ptr<int32_t[]> index_of(new int32_t[static_cast<size_t>(w / 2) * (h / 2) + 1]);
-    const int iw = w / 2;
-    for (int l = 1; l <= levels; ++l)
-        for (int k = 1; k <= 3; ++k) {
-            auto& scan = ctx->band_scan[l][k];
-            scan.clear();
-            scan.reserve(static_cast<size_t>(h >> l) * (w >> l));
-            ForEachBandCoefficient(ctx, l, k, [&](int r, int c) {
-                if (mask[r * w + c] != object && !valid[r * w + c]) return;
-                if (l >= 2) index_of[r * iw + c] = static_cast<int32_t>(scan.size());
-                scan.push_back(at(r, c));
-            });
-        }
-    /* A listed coefficient's parent is listed too: it has the child or the
-     * child's descendants in the object. */
-    for (int l = 2; l <= levels; ++l)
-        for (int k = 1; k <= 3; ++k) {
-            auto& children = ctx->band_children[l][k];
-            children.assign(ctx->band_scan[l][k].size(), {-1, -1, -1, -1});
-            const auto& finer = ctx->band_scan[l - 1][k];
-            for (size_t i = 0; i < finer.size(); ++i) {
-                const ScanEntry& e = finer[i];
-                children[index_of[(e.row >> 1) * iw + (e.column >> 1)]][2 * (e.row & 1) + (e.column & 1)] =
-                    static_cast<int32_t>(i);
-            }
-        }
+        for (int c = 0; c < w >> levels; ++c) list(ctx->low_band_scan, r, c);
+    for (int k = 1; k <= 3; ++k) {
+        ctx->top_band_scan[k].clear();
+        if (levels >= 1)
+            ForEachBandCoefficient(ctx, levels, k, [&](int r, int c) { list(ctx->top_band_scan[k], r, c); });
+    }
 }
 
 bool HaveValidDescend(const common_struct* ctx, int row, int column, int level) {
@@ -199,10 +178,11 @@ struct PassState {
     /* The plane's byte budget ends once the decoder reads past it. */
     bool Ended() const { return decoder->ReadPosition() > end_position; }
     /* Records a newly significant coefficient of sign given by symbol 0 or 1. */
-    void BecomeSignificant(const ScanEntry& p, int symbol) {
-        coefficients[p.at] = symbol == 0 ? threshold : -threshold;
-        significance[p.at] = 1;
-        AddToTail(ctx, p.row, p.column);
+    void BecomeSignificant(int r, int c, int symbol) {
+        const int at = r * ctx->padded_width + c;
+        coefficients[at] = symbol == 0 ? threshold : -threshold;
+        significance[at] = 1;
+        AddToTail(ctx, r, c);
     }
 
     common_struct* const ctx;
@@ -218,14 +198,16 @@ struct PassState {
 void DCScan(common_struct* ctx) {
     PassState s(ctx);
     if (s.Ended()) return;
-    for (const ScanEntry& p : ctx->low_band_scan) {
-        if (s.significance[p.at]) continue;
+    const int w = ctx->padded_width;
+    for (const uint16_t p : ctx->low_band_scan) {
+        const int r = p >> 8, c = p & 0xFF, at = r * w + c;
+        if (s.significance[at]) continue;
         const int symbol = DecodeWith<kLowBandModel>(s.decoder, ctx->models);
         if (s.Ended()) return;
         if (symbol < 2)
-            s.BecomeSignificant(p, symbol);
+            s.BecomeSignificant(r, c, symbol);
         else
-            s.coefficients[p.at] = 0;
+            s.coefficients[at] = 0;
     }
 }
 
@@ -236,54 +218,54 @@ void DCScan(common_struct* ctx) {
 void ACScan(common_struct* ctx, int level, int band) {
     PassState s(ctx);
     if (s.Ended()) return;
-    const ScanEntry* const scan = ctx->band_scan[level][band].data();
+    const int w = ctx->padded_width;
+    const uint8_t* const coded = ctx->coded.data();
     auto& passing = ctx->passing[level][band];
     passing.clear();
     Adaptive_Model* const* const models = ctx->models;
-    /* Decides entry i; false when the limit ended during its decision. An
-     * entry already significant carries no code and lets its descendants
-     * through, as do isolated zeros and coded outside entries. */
-    auto visit = [&](int32_t i) {
-        const ScanEntry& p = scan[i];
+    /* Decides the coefficient at (r, c); false when the limit ended during
+     * its decision. One already significant carries no code and lets its
+     * descendants through, as do isolated zeros and coded outside ones. */
+    auto visit = [&](int r, int c) __attribute__((always_inline)) {
+        const int at = r * w + c;
+        const uint8_t kind = coded[at];
+        if (kind == kNotCoded) return true;
         bool pruned = false;
-        if (p.inside) {
-            if (!s.significance[p.at]) {
+        if (kind == kCodedInside) {
+            if (!s.significance[at]) {
                 const int symbol = level == 1 ? DecodeWith<kFineModel>(s.decoder, models)
                                               : DecodeWith<kCoarseModel>(s.decoder, models);
                 if (s.Ended()) return false;
-                if (symbol < 2) s.BecomeSignificant(p, symbol);
+                if (symbol < 2) s.BecomeSignificant(r, c, symbol);
                 pruned = symbol == kCodeZeroTree;
             }
         } else {
-            /* Outside entries are listed only above level 1 and where they
-             * have object descendants. */
+            /* Outside coefficients are coded only above level 1 and where
+             * they have object descendants. */
             pruned = DecodeWith<kOutsideModel>(s.decoder, models) != 1;
         }
-        if (level > 1 && !pruned) passing.push_back(i);
+        if (level > 1 && !pruned) passing.push_back(static_cast<uint16_t>(r << 8 | c));
         return true;
     };
+    const bool by_columns = band == 1;
     if (level == ctx->levels) {
-        const int32_t count = static_cast<int32_t>(ctx->band_scan[level][band].size());
-        for (int32_t i = 0; i < count; ++i)
-            if (!visit(i)) return;
+        for (const uint16_t p : ctx->top_band_scan[band])
+            if (!visit(p >> 8, p & 0xFF)) return;
         return;
     }
-    const ScanEntry* const parents = ctx->band_scan[level + 1][band].data();
     const auto& open = ctx->passing[level + 1][band];
-    const auto* const children = ctx->band_children[level + 1][band].data();
-    auto line = [&](int32_t p) { return band == 1 ? parents[p].column : parents[p].row; };
+    /* Band 1 runs column by column, so its parents group by column. */
+    const int line_shift = by_columns ? 0 : 8;
     const size_t open_count = open.size();
     for (size_t g = 0; g < open_count;) {
         size_t end = g;
-        const int group_line = line(open[g]);
-        while (end < open_count && line(open[end]) == group_line) ++end;
+        const int group_line = (open[g] >> line_shift) & 0xFF;
+        while (end < open_count && ((open[end] >> line_shift) & 0xFF) == group_line) ++end;
         for (int a = 0; a < 2; ++a)
             for (size_t q = g; q < end; ++q) {
-                const auto& four = children[open[q]];
-                for (int b = 0; b < 2; ++b) {
-                    const int32_t child = four[band == 1 ? 2 * b + a : 2 * a + b];
-                    if (child >= 0 && !visit(child)) return;
-                }
+                const int r = 2 * (open[q] >> 8), c = 2 * (open[q] & 0xFF);
+                for (int b = 0; b < 2; ++b)
+                    if (!visit(by_columns ? r + b : r + a, by_columns ? c + a : c + b)) return;
             }
         g = end;
     }
