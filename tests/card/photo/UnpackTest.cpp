@@ -171,15 +171,31 @@ TEST(WelkorUnpack, NoContoursIgnoresTheCornerPoints) {
               Unpack(welkor_enc::MaskMessage(welkor_enc::AssembleStream(without))));
 }
 
+/* The decoder keeps its memory from call to call; nothing a call leaves
+ * behind, a failed one included, may change the next picture. */
 TEST(WelkorUnpack, EachCallStartsAfresh) {
-    const Message a = PortraitMessage(), b = PortraitMessage(200, true);
+    const Message a = PortraitMessage();
+    Message broken = PortraitMessage();
+    for (size_t i = 300; i < broken.size(); ++i) broken[i] = static_cast<uint8_t>(i * 37);
+    const struct {
+        Message other;
+        int result;
+    } between[] = {
+        {PortraitMessage(200, true), 1},
+        {PortraitMessage(welkor_enc::kAutoLength, false, false), 1},
+        {PortraitMessage(120), 1},
+        {broken, -1},
+    };
+    std::vector<char> ca(a.begin(), a.end());
     std::vector<uint8_t> first(kPhotoBitmapSize), other(kPhotoBitmapSize), again(kPhotoBitmapSize);
-    std::vector<char> ca(a.begin(), a.end()), cb(b.begin(), b.end());
     ASSERT_EQ(unpack(ca.data(), reinterpret_cast<char*>(first.data()), 498), 1);
-    ASSERT_EQ(unpack(cb.data(), reinterpret_cast<char*>(other.data()), 498), 1);
-    ASSERT_EQ(unpack(ca.data(), reinterpret_cast<char*>(again.data()), 498), 1);
-    EXPECT_EQ(first, again);
-    EXPECT_NE(first, other);
+    for (const auto& b : between) {
+        std::vector<char> cb(b.other.begin(), b.other.end());
+        ASSERT_EQ(unpack(cb.data(), reinterpret_cast<char*>(other.data()), 498), b.result);
+        if (b.result == 1) EXPECT_NE(first, other);
+        ASSERT_EQ(unpack(ca.data(), reinterpret_cast<char*>(again.data()), 498), 1);
+        EXPECT_EQ(first, again);
+    }
 }
 
 }  // namespace
