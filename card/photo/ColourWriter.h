@@ -8,19 +8,21 @@
 
 namespace welkor {
 
-/* Copies the plane's samples that lie inside the mask into its sample plane. */
+/* Copies the plane's coefficients, cut to bytes, into its sample plane; the
+ * colour writer reads those inside the mask. */
 void ADtoSD(common_struct* ctx, int plane);
-void yuv2rgb(int y, int cb, int cr, uint8_t& r, uint8_t& g, uint8_t& b);
+void yuv2rgb(uint8_t y, uint8_t cb, uint8_t cr, uint8_t& r, uint8_t& g, uint8_t& b);
 
-/* Colour writer: R, G, B per pixel, background painted outside the mask and
- * the seam softened; one write of the whole picture, top row first. */
+/* Colour writer: R, G, B per pixel, background painted outside the picture
+ * mask and the seam softened; one write of the whole picture, top row first. */
 void Write_Color_Raw(common_struct* ctx);
 /* Grey writer: one byte per pixel, one write per row. */
 void Write_Gray_Raw(common_struct* ctx);
 
 /* Paints a width x height 3-byte image (row tables) with the colour gradient
  * of a polygon through the points by a scan-line fill, extended to the
- * borders. Fails when no two points lie on different rows. */
+ * borders; rows the fill leaves out are black. Fails when no two points lie
+ * on different rows. */
 void interpolation(uint8_t** image, int width, int height, const color_point* points, int count);
 
 }  // namespace welkor

@@ -117,6 +117,9 @@ struct common_struct {
     /* Per band, in this bit-plane: the coefficients visited whose code does
      * not prune their descendants, in visiting order, as row x 256 + column. */
     std::vector<uint16_t> passing[kMaxLevels + 1][4];
+    /* The shape mask over the picture, width x height: 1 inside the object,
+     * 0 outside (the colour writer reads it in place of the padded mask). */
+    Buf2D<uint8_t> picture_mask;
 
     int PlaneCount() const { return colour_type == 3 ? 3 : 1; }
     /* Readies the context for the next photo: every setting back to its

@@ -1,8 +1,12 @@
 /* Scan-line polygon fill with colour interpolation, in single precision:
  * paints the background gradient through the corner points. */
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "ColourWriter.h"
 
@@ -76,21 +80,65 @@ uint8_t Limited(float v) {
     return static_cast<uint8_t>(v);
 }
 
-void fillScan(int scan, const tEdge* active, uint8_t** image, int width) {
-    uint8_t* row = image[scan];
+#if defined(__SSE2__)
+/* Paints columns from c on, four a round, while a column of the span is
+ * left after them, with the three channels in the lanes of one register: the
+ * same single-precision steps and truncations as one column at a time. Each
+ * column is stored as four bytes, the fourth overwritten by the next column.
+ * Returns the first column left; v holds its colour. */
+int PaintColumns(uint8_t* row, int c, int end, float* v, const float* step) {
+    if (c + 4 >= end) return c;
+    __m128 value = _mm_setr_ps(v[0], v[1], v[2], 0.0f);
+    const __m128 increment = _mm_setr_ps(step[0], step[1], step[2], 0.0f);
+    const __m128i low_byte = _mm_set1_epi32(0xFF);
+    for (; c + 4 < end; c += 4) {
+        __m128i t[4];
+        for (auto& lanes : t) {
+            lanes = _mm_and_si128(_mm_cvttps_epi32(value), low_byte);
+            value = _mm_add_ps(value, increment);
+        }
+        __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(t[0], t[1]), _mm_packs_epi32(t[2], t[3]));
+        for (int k = 0; k < 4; ++k) {
+            const auto pixel = static_cast<uint32_t>(_mm_cvtsi128_si32(bytes));
+            std::memcpy(row + 3 * (c + k), &pixel, 4);
+            bytes = _mm_srli_si128(bytes, 4);
+        }
+    }
+    float lanes[4];
+    _mm_storeu_ps(lanes, value);
+    std::copy(lanes, lanes + 3, v);
+    return c;
+}
+#endif
+
+/* Paints columns from to to (exclusive) of the row, the colour starting at
+ * value and advancing by step per column; columns left of the image only
+ * advance the colour. */
+void PaintSpan(uint8_t* row, int from, int to, int width, const float* value, const float* step) {
+    float v[3] = {value[0], value[1], value[2]};
+    int c = from;
+    for (; c < std::min(to, 0); ++c)
+        for (int ch = 0; ch < 3; ++ch) v[ch] += step[ch];
+    const int end = std::min(to, width);
+#if defined(__SSE2__)
+    c = PaintColumns(row, c, end, v, step);
+#endif
+    for (; c < end; ++c) {
+        for (int ch = 0; ch < 3; ++ch) {
+            row[3 * c + ch] = static_cast<uint8_t>(static_cast<int>(v[ch]));
+            v[ch] += step[ch];
+        }
+    }
+}
+
+void fillScan(const tEdge* active, uint8_t* row, int width) {
     for (const tEdge* e1 = active->next; e1 && e1->next; e1 = e1->next) {
         const tEdge* e2 = e1->next;
         float step[3];
         for (int ch = 0; ch < 3; ++ch)
             step[ch] = e2->x == e1->x ? 0.0f : (e2->value[ch] - e1->value[ch]) / (e2->x - e1->x);
         const int from = static_cast<int>(e1->x), to = static_cast<int>(e2->x);
-        float v[3] = {e1->value[0], e1->value[1], e1->value[2]};
-        for (int c = from; c < to; ++c) {
-            for (int ch = 0; ch < 3; ++ch) {
-                if (c >= 0 && c < width) row[3 * c + ch] = static_cast<uint8_t>(static_cast<int>(v[ch]));
-                v[ch] += step[ch];
-            }
-        }
+        PaintSpan(row, from, to, width, e1->value, step);
         if (e1 == active->next) {
             float l[3] = {e1->value[0], e1->value[1], e1->value[2]};
             for (int c = std::min(from, width - 1); c >= 0; --c)
@@ -150,8 +198,10 @@ void interpolation(uint8_t** image, int width, int height, const color_point* po
     int first = -1, last = -1;
     for (int scan = 0; scan < height; ++scan) {
         buildActiveList(scan, &active, heads.data());
+        /* A row reached by fewer than two edges stays black. */
+        if (!active.next || !active.next->next) std::fill(image[scan], image[scan] + 3 * width, 0);
         if (!active.next) continue;
-        fillScan(scan, &active, image, width);
+        fillScan(&active, image[scan], width);
         updateActiveList(scan, &active);
         resortActiveList(&active);
         if (first < 0) first = scan;

@@ -4,24 +4,16 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "Stream.h"
 #include "Welkor.h"
 
 const int dx[9] = {0, 1, 1, 0, -1, -1, -1, 0, 1};
 const int dy[9] = {0, 0, 1, 1, 1, 0, -1, -1, -1};
-
-CImageData::CImageData(int width, int height, int bits) : width_(width), height_(height), bits_(bits) {
-    pixels_.MallocBuf(width * bits / 8, height);
-    pixels_.Fill(255);
-}
-
-CImageData::CImageData(const CImageData& size_of) : CImageData(size_of.width_, size_of.height_, size_of.bits_) {}
-
-int CImageData::SetDefaultValue(uint8_t value) {
-    pixels_.Fill(value);
-    return 1;
-}
 
 namespace welkor {
 
@@ -58,77 +50,66 @@ ContourBox BoundingBox(const trace_header& record) {
     return b;
 }
 
-void trace_info(trace_header* record, uint8_t value) {
-    const ContourBox box = BoundingBox(*record);
-    record->min_x = box.min_x;
-    record->max_x = box.max_x;
-    record->min_y = box.min_y;
-    record->max_y = box.max_y;
-    int x, y;
-    auto* local = new CImageData(record->max_x - record->min_x + 1, record->max_y - record->min_y + 1);
-    local->SetDefaultValue(0);
-    record->local_image = local;
-    uint8_t** rows = local->rows();
-    auto invert = [&](int row, int last_column) {
-        for (int c = 0; c <= last_column; ++c) rows[row][c] ^= value;
-    };
-    /* Parity fill: each crossing of a row by the contour inverts that row to
-     * the left of the crossing point. */
-    x = record->start_x - record->min_x;
-    y = record->start_y - record->min_y;
-    int v = -1;
-    for (int i = 0; i < record->length; ++i) {
-        const int sx = dx[record->codes[i] + 1], sy = dy[record->codes[i] + 1];
+namespace {
+
+/* Where a contour crosses its rows: each crossing inverts its row from the
+ * contour's leftmost column up to and including the crossing point. */
+struct Crossing {
+    int row, column;
+};
+
+/* Marks the contour's points in the mask and lists its crossings, by the
+ * parity rule of the chain: a vertical step crosses at its end point, and
+ * where the vertical direction reverses at its start point too. Returns the
+ * contour's leftmost column. */
+int TraceContour(const trace_header& record, uint8_t** mask, std::vector<Crossing>& crossings) {
+    crossings.clear();
+    int x = record.start_x, y = record.start_y, min_x = x, v = -1;
+    mask[y][x] = 1;
+    for (int i = 0; i < record.length; ++i) {
+        const int sx = dx[record.codes[i] + 1], sy = dy[record.codes[i] + 1];
         const int nx = x + sx, ny = y + sy;
-        if (sy != 0 && sy == -v) {
-            invert(y, x);
-            invert(ny, nx);
-        } else if (sy != 0 && sy == v) {
-            invert(ny, nx);
+        if (sy != 0) {
+            if (sy == -v) crossings.push_back({y, x});
+            crossings.push_back({ny, nx});
+            v = sy;
         }
-        if (sy != 0) v = sy;
         x = nx;
         y = ny;
+        mask[y][x] = 1;
+        min_x = std::min(min_x, x);
     }
-    x = record->start_x - record->min_x;
-    y = record->start_y - record->min_y;
-    rows[y][x] = value;
-    for (int i = 0; i < record->length; ++i) {
-        x += dx[record->codes[i] + 1];
-        y += dy[record->codes[i] + 1];
-        rows[y][x] = value;
-    }
-    int area = 0;
-    for (int r = 0; r < local->height(); ++r)
-        area += static_cast<int>(std::count(rows[r], rows[r] + local->width(), value));
-    record->area = area;
+    return min_x;
 }
 
-void end_trace_info(trace_header* record) {
-    delete record->local_image;
-    record->local_image = nullptr;
-}
-
-void fill(CImageData* image, trace_header* record) {
-    trace_info(record, 255);
-    uint8_t** local = record->local_image->rows();
-    uint8_t** target = image->rows();
-    for (int r = 0; r < record->local_image->height(); ++r)
-        for (int c = 0; c < record->local_image->width(); ++c)
-            if (local[r][c] == 255) target[record->min_y + r][record->min_x + c] = 255;
-    end_trace_info(record);
-}
+}  // namespace
 
 void FillContours(trace_buffer* buffer, int width, int height, uint8_t** mask) {
-    CImageData accumulator(width, height);
-    accumulator.SetDefaultValue(0);
-    for (int i = 0; i < buffer->count; ++i) fill(&accumulator, buffer->records[i]);
-    uint8_t** acc = accumulator.rows();
-    const bool none = buffer->count == 0;
-    for (int r = 0; r < height; ++r) {
-        const uint8_t* from = acc[r];
-        uint8_t* to = mask[r];
-        for (int c = 0; c < width; ++c) to[c] = none || from[c] != 0 ? 1 : 0;
+    const uint8_t outside = buffer->count == 0 ? 1 : 0;
+    for (int r = 0; r < height; ++r) std::fill(mask[r], mask[r] + width, outside);
+    std::vector<Crossing> crossings, sorted;
+    std::vector<int> row_start(height + 1);
+    for (int i = 0; i < buffer->count; ++i) {
+        const trace_header& record = *buffer->records[i];
+        const int min_x = TraceContour(record, mask, crossings);
+        /* Crossings by row (a counting sort), then per row from right to
+         * left: the columns an odd number of crossings cover are inside. */
+        std::fill(row_start.begin(), row_start.end(), 0);
+        for (const Crossing& k : crossings) ++row_start[k.row + 1];
+        for (int r = 0; r < height; ++r) row_start[r + 1] += row_start[r];
+        sorted.resize(crossings.size());
+        for (const Crossing& k : crossings) sorted[row_start[k.row]++] = k;
+        int begin = 0;
+        for (int r = 0; r < height; ++r) {
+            const int end = row_start[r];
+            auto first = sorted.begin() + begin, last = sorted.begin() + end;
+            std::sort(first, last, [](const Crossing& a, const Crossing& b) { return a.column > b.column; });
+            for (auto k = first; k < last; k += 2) {
+                const int right = k->column, left = k + 1 < last ? (k + 1)->column + 1 : min_x;
+                std::fill(mask[r] + left, mask[r] + right + 1, 1);
+            }
+            begin = end;
+        }
     }
 }
 
@@ -189,25 +170,47 @@ void DFaceMask(AritDecoder* decoder, uint8_t** mask, int32_t& corner_flag, color
     mask_state = work.mask_state;
 }
 
+namespace {
+
+void Widen(const uint8_t* from, int32_t* to, int count) {
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 16 <= count; i += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
+        const __m128i halves[2] = {_mm_unpacklo_epi8(bytes, zero), _mm_unpackhi_epi8(bytes, zero)};
+        auto* out = reinterpret_cast<__m128i*>(to + i);
+        for (int k = 0; k < 2; ++k) {
+            _mm_storeu_si128(out + 2 * k, _mm_unpacklo_epi16(halves[k], zero));
+            _mm_storeu_si128(out + 2 * k + 1, _mm_unpackhi_epi16(halves[k], zero));
+        }
+    }
+#endif
+    for (; i < count; ++i) to[i] = from[i];
+}
+
+}  // namespace
+
 void DMask(common_struct* ctx) {
-    CImageData mask(ctx->width, ctx->height);
+    const int width = ctx->width, height = ctx->height;
+    Buf2D<uint8_t>& mask = ctx->picture_mask;
+    mask.MallocBuf(width, height);
     if (ctx->mask_state != 0) {
         int32_t length = 0;
         Write_buf_stream(ctx, ctx->block_area.data(), length, ctx->BlockAreaSize());
         AritDecoder decoder(ctx->block_area.data(), &length);
-        DFaceMask(&decoder, mask.rows(), ctx->corner_flag, ctx->corners, ctx->background, ctx->width,
-                  ctx->height, 24, ctx->mask_state);
+        DFaceMask(&decoder, mask.rows(), ctx->corner_flag, ctx->corners, ctx->background, width, height, 24,
+                  ctx->mask_state);
     }
-    uint8_t** m = mask.rows();
     if (ctx->mask_state == 0) {
-        mask.SetDefaultValue(1);
+        mask.Fill(1);
         ctx->corner_flag = 0;
     }
-    const int width = ctx->width, height = ctx->height;
     for (int r = 0; r < ctx->padded_height; ++r) {
         int32_t* row = ctx->mask[r];
-        std::fill(row, row + ctx->padded_width, 0);
-        if (r < height) std::copy(m[r], m[r] + width, row);
+        const int inside = r < height ? width : 0;
+        if (inside > 0) Widen(mask[r], row, inside);
+        std::fill(row + inside, row + ctx->padded_width, 0);
     }
 }
 

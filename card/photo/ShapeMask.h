@@ -9,21 +9,6 @@
 #include "Context.h"
 #include "TraceTypes.h"
 
-/* A byte image (8 or 24 bits per pixel); every constructor fills it with 255. */
-class CImageData {
-public:
-    CImageData(int width, int height, int bits = 8);
-    explicit CImageData(const CImageData& size_of);
-    int SetDefaultValue(uint8_t value);
-    uint8_t** rows() { return pixels_.rows(); }
-    int width() const { return width_; }
-    int height() const { return height_; }
-
-private:
-    int width_, height_, bits_;
-    welkor::Buf2D<uint8_t> pixels_;
-};
-
 namespace welkor {
 
 /* Direction deltas of the relative chain code, for symbols 0 to 7. */
@@ -60,11 +45,6 @@ struct ContourBox {
 /* The box of the start point and every point the contour's walk reaches. */
 ContourBox BoundingBox(const trace_header& record);
 
-/* Bounding box, local filled image and area of a contour. */
-void trace_info(trace_header* record, uint8_t value);
-void end_trace_info(trace_header* record);
-/* Fills one contour into image (value 255 where the contour's region lies). */
-void fill(CImageData* image, trace_header* record);
 /* Fills every contour of the buffer into a width x height byte mask: 1
  * inside, 0 outside, 1 everywhere when the buffer holds none. */
 void FillContours(trace_buffer* buffer, int width, int height, uint8_t** mask);

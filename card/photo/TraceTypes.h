@@ -5,8 +5,6 @@
 
 #include <cstdint>
 
-class CImageData;
-
 constexpr int kTraceCapacity = 2000;  /* direction codes per contour */
 constexpr int kTraceBufferCapacity = 20;  /* contours per buffer */
 
@@ -19,7 +17,7 @@ struct trace_header {
     int32_t flag = 0;
     int32_t min_x = 0, max_x = 0, min_y = 0, max_y = 0;
     int32_t area = 0;
-    CImageData* local_image = nullptr;
+    void* local_image = nullptr;  /* unused; keeps the record's layout */
     uint8_t codes[kTraceCapacity] = {};
 };
 

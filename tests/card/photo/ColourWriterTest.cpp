@@ -2,6 +2,7 @@
  * softening of the colour writer. */
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -31,6 +32,22 @@ TEST(WelkorColour, Yuv2RgbWorkedValues) {
     }
 }
 
+/* The conversion for every input against the formula in doubles. */
+TEST(WelkorColour, Yuv2RgbMatchesTheFormulaEverywhere) {
+    auto limit = [](double v) { return static_cast<uint8_t>(std::clamp(static_cast<int>(v), 0, 255)); };
+    for (int y = 0; y < 256; ++y)
+        for (int cb = 0; cb < 256; ++cb)
+            for (int cr = 0; cr < 256; ++cr) {
+                const double Y = y, Cb = cb - 128, Cr = cr - 128;
+                uint8_t r, g, b;
+                welkor::yuv2rgb(static_cast<uint8_t>(y), static_cast<uint8_t>(cb), static_cast<uint8_t>(cr), r, g, b);
+                const uint8_t want[3] = {limit(Cr * 1.402 + Y), limit((Y + Cb * -0.34414) + Cr * -0.71414),
+                                         limit(Cb * 1.772 + Y)};
+                if (r != want[0] || g != want[1] || b != want[2])
+                    FAIL() << y << "," << cb << "," << cr << ": " << int(r) << "," << int(g) << "," << int(b);
+            }
+}
+
 TEST(WelkorColour, CornerFillExtendsToTheBorders) {
     const int w = 102, h = 126;
     welkor::Buf2D<uint8_t> image(3 * w, h);
@@ -46,6 +63,28 @@ TEST(WelkorColour, CornerFillExtendsToTheBorders) {
     EXPECT_NEAR(image[11][3 * 100], 200, 3);
     EXPECT_NEAR(image[65][3 * 50 + 1], 120, 3);
     for (int c = 1; c < w; ++c) ASSERT_GE(image[60][3 * c], image[60][3 * (c - 1)]);
+}
+
+/* The fill paints every byte of the image, whatever it held before. */
+TEST(WelkorColour, CornerFillIgnoresThePriorImage) {
+    const int w = 20, h = 16;
+    const std::vector<std::vector<welkor::color_point>> cases = {
+        {{0, 0, {250, 0, 0}, 0}, {19, 0, {0, 200, 0}, 0}, {19, 15, {0, 0, 150}, 0}, {0, 15, {90, 90, 90}, 0}},
+        {{3, 2, {10, 20, 30}, 0}, {17, 9, {200, 20, 30}, 0}, {4, 13, {1, 2, 3}, 0}},
+        {{5, 5, {100, 0, 0}, 0}, {12, 11, {0, 100, 0}, 0}},
+        {{2, 4, {9, 9, 9}, 0}, {10, 12, {90, 0, 0}, 0}, {18, 4, {0, 90, 0}, 0}, {10, 8, {0, 0, 90}, 0}},
+        {{0, 7, {255, 255, 255}, 0}, {19, 7, {0, 0, 0}, 0}, {10, 15, {128, 0, 255}, 0}},
+    };
+    for (size_t i = 0; i < cases.size(); ++i) {
+        welkor::Buf2D<uint8_t> zero(3 * w, h), filled(3 * w, h);
+        filled.Fill(0xAB);
+        const int count = static_cast<int>(cases[i].size());
+        welkor::interpolation(zero.rows(), w, h, cases[i].data(), count);
+        welkor::interpolation(filled.rows(), w, h, cases[i].data(), count);
+        EXPECT_EQ(std::vector<uint8_t>(filled.data(), filled.data() + 3 * w * h),
+                  std::vector<uint8_t>(zero.data(), zero.data() + 3 * w * h))
+            << "case " << i;
+    }
 }
 
 TEST(WelkorColour, CornerFillNeedsTwoRows) {
@@ -64,14 +103,14 @@ struct Scene {
         ctx.width = ctx.padded_width = w;
         ctx.height = ctx.padded_height = h;
         ctx.colour_type = 3;
-        ctx.mask.MallocBuf(w, h);
+        ctx.picture_mask.MallocBuf(w, h);
         const uint8_t value[3] = {y, cb, cr};
         for (int p = 0; p < 3; ++p) {
             ctx.planes[p] = std::make_unique<welkor::color_struct>();
             ctx.planes[p]->samples.MallocBuf(w, h);
             ctx.planes[p]->samples.Fill(value[p]);
         }
-        for (int i = 0; i < w * h; ++i) ctx.mask.data()[i] = mask[i];
+        std::copy(mask.begin(), mask.end(), ctx.picture_mask.data());
         sink.mopen(nullptr, 0, "wb");
         welkor::InitStream(nullptr, &sink);
         ctx.write = welkor::WRITE_memory;
@@ -115,6 +154,45 @@ TEST(WelkorColour, BorderPixelsAreNeverSoftened) {
     EXPECT_EQ(out[3 * 1], 0);
     EXPECT_EQ(out[(1 * 8) * 3], 0);
     EXPECT_GT(out[(2 * 8 + 2) * 3], 0);
+}
+
+/* A wider picture with varied planes and a ragged mask: each pixel inside is
+ * converted, each outside pixel touching the person averaged in row-major
+ * order over the picture as softened so far. */
+TEST(WelkorColour, SeamIsSoftenedAcrossTheWholeRow) {
+    const int w = 27, h = 9;
+    std::vector<uint8_t> mask(w * h, 0);
+    for (int r = 0; r < h; ++r)
+        for (int c = 0; c < w; ++c) mask[r * w + c] = (c * 7 + r * 3) % 11 < 4 || (c > 18 && r > 2) ? 1 : 0;
+    Scene s(w, h, mask, 0, 0, 0);
+    s.ctx.corner_flag = 0;
+    s.ctx.background[0] = 30;
+    s.ctx.background[1] = 140;
+    s.ctx.background[2] = 250;
+    for (int p = 0; p < 3; ++p)
+        for (int i = 0; i < w * h; ++i) s.ctx.planes[p]->samples.data()[i] = static_cast<uint8_t>(i * (37 + 50 * p) + 11);
+    std::vector<uint8_t> want(3 * w * h);
+    for (int i = 0; i < w * h; ++i) {
+        if (mask[i])
+            welkor::yuv2rgb(s.ctx.planes[0]->samples.data()[i], s.ctx.planes[1]->samples.data()[i],
+                            s.ctx.planes[2]->samples.data()[i], want[3 * i], want[3 * i + 1], want[3 * i + 2]);
+        else
+            std::copy(s.ctx.background, s.ctx.background + 3, want.begin() + 3 * i);
+    }
+    for (int r = 1; r < h - 1; ++r)
+        for (int c = 1; c < w - 1; ++c) {
+            bool touches = false;
+            for (int i = -1; i <= 1; ++i)
+                for (int j = -1; j <= 1; ++j) touches = touches || mask[(r + i) * w + c + j] != 0;
+            if (mask[r * w + c] || !touches) continue;
+            for (int ch = 0; ch < 3; ++ch) {
+                int sum = 0;
+                for (int i = -1; i <= 1; ++i)
+                    for (int j = -1; j <= 1; ++j) sum += want[3 * ((r + i) * w + c + j) + ch];
+                want[3 * (r * w + c) + ch] = static_cast<uint8_t>(sum / 9);
+            }
+        }
+    EXPECT_EQ(s.Write(), want);
 }
 
 TEST(WelkorColour, CornerPointZeroAtTheOriginIsNotSelected) {

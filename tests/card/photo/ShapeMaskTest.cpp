@@ -2,6 +2,7 @@
  * encoder, and the background description it hands on. */
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 #include "PhotoTestSupport.h"
@@ -51,6 +52,30 @@ TEST(WelkorShape, TracedBlobsFillBackToThemselves) {
                 const bool inside = std::pow((x - cx) / double(rx), 2) + std::pow((y - cy) / double(ry), 2) <= 1.0;
                 ASSERT_EQ(mask[static_cast<size_t>(y) * 60 + x], inside ? 1 : 0) << x << "," << y;
             }
+    }
+}
+
+/* Concave regions, traced, fill back to themselves: a U, a C whose arms
+ * are one pixel thick, and a staircase. */
+TEST(WelkorShape, TracedConcaveRegionsFillBackToThemselves) {
+    const int w = 40, h = 32;
+    const std::vector<std::function<bool(int, int)>> regions = {
+        [](int x, int y) { return x >= 5 && x <= 30 && y >= 4 && y <= 25 && !(x >= 12 && x <= 22 && y <= 18); },
+        [](int x, int y) { return x >= 8 && x <= 28 && y >= 6 && y <= 20 && (x == 8 || y == 6 || y == 20); },
+        [](int x, int y) { return y >= 3 && y <= 28 && x >= 2 && x <= 2 + (y / 4) * 4; },
+    };
+    for (size_t i = 0; i < regions.size(); ++i) {
+        std::vector<uint8_t> image(w * h, 0), expected(w * h, 0);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                if (regions[i](x, y)) image[y * w + x] = 255, expected[y * w + x] = 1;
+        trace_buffer traces;
+        CTrace tracer(&traces);
+        ASSERT_EQ(tracer.Contour(image.data(), w, h), 1);
+        const trace_header& t = *tracer.Current();
+        Shape shape;
+        shape.contours.push_back({t.start_x, t.start_y, std::vector<uint8_t>(t.codes, t.codes + t.length)});
+        EXPECT_EQ(welkor_enc::ShapeMask(shape, w, h), expected) << "region " << i;
     }
 }
 
