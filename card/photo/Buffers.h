@@ -33,9 +33,15 @@ public:
     Buf2D(Buf2D&&) = default;
     Buf2D& operator=(Buf2D&&) = default;
     void MallocBuf(int width, int height) {
+        Reshape(width, height);
+        Fill(T{});
+    }
+    /* Sizes the buffer without clearing it, for one that is written whole
+     * before it is read: memory kept from earlier use holds old values. */
+    void Reshape(int width, int height) {
         width_ = width;
         height_ = height;
-        data_.assign(static_cast<size_t>(width) * height, T{});
+        data_.resize(static_cast<size_t>(width) * height);
         rows_.resize(height);
         for (int i = 0; i < height; ++i) rows_[i] = data_.data() + static_cast<size_t>(i) * width;
     }
@@ -44,7 +50,7 @@ public:
         rows_.clear();
         width_ = height_ = 0;
     }
-    void Fill(T value) { data_.assign(data_.size(), value); }
+    void Fill(T value) { std::fill(data_.begin(), data_.end(), value); }
     T** rows() { return rows_.data(); }
     T* operator[](int row) { return rows_[row]; }
     const T* operator[](int row) const { return rows_[row]; }

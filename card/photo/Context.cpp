@@ -71,8 +71,10 @@ void Init_Color(common_struct* ctx) {
         if (!ctx->planes[p]) ctx->planes[p] = std::make_unique<color_struct>();
         color_struct& plane = *ctx->planes[p];
         plane.coefficients.MallocBuf(w, h);
-        plane.significance.MallocBuf(w, h);
-        plane.samples.MallocBuf(w, h);
+        /* Cleared when the plane's decoding starts. */
+        plane.significance.Reshape(w, h);
+        /* Written whole from the synthesised plane. */
+        plane.samples.Reshape(w, h);
         plane.exponent = 0;
     }
 }
@@ -123,9 +125,11 @@ void ProcInit(common_struct* ctx) {
     ctx->padded_height = Padded(ctx->height, ctx->levels);
     if (ctx->padded_width > kMaxPaddedSide || ctx->padded_height > kMaxPaddedSide) Fail();
 
-    ctx->block_area.MallocBuf(ctx->BlockAreaSize(), 1);  // Init_buf_stream
+    /* Holds one block at a time, which the decoder reads only as far as
+     * it was filled. */
+    ctx->block_area.Reshape(ctx->BlockAreaSize(), 1);  // Init_buf_stream
     Init_Color(ctx);
-    ctx->mask.MallocBuf(ctx->padded_width, ctx->padded_height);  // Init_Wavelet
+    ctx->mask.Reshape(ctx->padded_width, ctx->padded_height);  // Init_Wavelet, filled whole by the shape stage
     ctx->decomposed_mask.MallocBuf(ctx->padded_width, ctx->padded_height);
     ctx->writer = ctx->colour_type == 3 ? Write_Color_Raw : Write_Gray_Raw;  // Init_Write_Raw
 }

@@ -158,13 +158,15 @@ inline int AritDecoder::decode(Adaptive_Model* model) {
     uint32_t c = C_;
     int32_t ct = CT_;
     int value;
-    if (N == 2)
+    if (N == 2) {
         value = Decode(qe, mps, index, 0, a, c, ct);
-    else if (N == 3)
+    } else if (N == 3) {
         value = Decode(qe, mps, index, 0, a, c, ct) ? 2 : Decode(qe, mps, index, 1, a, c, ct);
-    else
-        value = Decode(qe, mps, index, 0, a, c, ct) ? 2 + Decode(qe, mps, index, 2, a, c, ct)
-                                                     : Decode(qe, mps, index, 1, a, c, ct);
+    } else {
+        /* The first decision picks the context of the second. */
+        const int high = Decode(qe, mps, index, 0, a, c, ct);
+        value = 2 * high + Decode(qe, mps, index, 1 + high, a, c, ct);
+    }
     A_ = a;
     C_ = c;
     CT_ = ct;

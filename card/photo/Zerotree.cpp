@@ -140,7 +140,7 @@ void FormDescendMap(common_struct* ctx) {
             }
         }
     }
-    ctx->coded.MallocBuf(w, h);
+    ctx->coded.Reshape(w, h);
     uint8_t* coded = ctx->coded.data();
     for (int i = 0; i < w * h; ++i)
         coded[i] = mask[i] == object ? kCodedInside : valid[i] ? kCodedOutside : kNotCoded;
