@@ -163,9 +163,8 @@ inline int AritDecoder::decode(Adaptive_Model* model) {
     } else if (N == 3) {
         value = Decode(qe, mps, index, 0, a, c, ct) ? 2 : Decode(qe, mps, index, 1, a, c, ct);
     } else {
-        /* The first decision picks the context of the second. */
-        const int high = Decode(qe, mps, index, 0, a, c, ct);
-        value = 2 * high + Decode(qe, mps, index, 1 + high, a, c, ct);
+        value = Decode(qe, mps, index, 0, a, c, ct) ? 2 + Decode(qe, mps, index, 2, a, c, ct)
+                                                     : Decode(qe, mps, index, 1, a, c, ct);
     }
     A_ = a;
     C_ = c;

@@ -2,7 +2,11 @@
 #include "ShapeWavelet.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -16,52 +20,84 @@ int32_t Narrow(int64_t v) {
     return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
 }
 
+/* The split of one pair of a line, next being the sample after the pair
+ * (0 past the end): an isolated sample at an even position stays where it
+ * is; one at an odd position moves to the low slot. */
+template <int kDirection>
+inline void SplitPair(int32_t even, int32_t odd, int32_t next, int32_t& low, int32_t& high) {
+    /* Bitwise, so that loops of it vectorise. */
+    const bool isolated = (odd == 1) & (even != 1) & (next != 1);
+    const bool from_empty = isolated & (even == 0);
+    const bool over_row = kDirection == kColumns && (isolated & (even == kMaskMovedRow));
+    low = from_empty | over_row ? 1 : even;
+    high = from_empty ? (kDirection == kRows ? kMaskMovedRow : kMaskMovedColumn) : over_row ? kMaskMovedBoth : odd;
+}
+
+/* The pair a low and a high mask value came from, the moved samples put back. */
+template <int kDirection>
+inline void MergePair(int32_t low, int32_t high, int32_t& even, int32_t& odd) {
+    const bool moved = high == (kDirection == kColumns ? kMaskMovedColumn : kMaskMovedRow);
+    const bool moved_both = kDirection == kColumns && high == kMaskMovedBoth;
+    even = moved ? 0 : moved_both ? kMaskMovedRow : low;
+    odd = moved || moved_both ? 1 : high;
+}
+
+template <int kDirection>
+void SplitLine(const int32_t* input, int32_t* output, int n) {
+    const int half = n / 2;
+    if (half == 0) return;
+    for (int k = 0; k + 1 < half; ++k)
+        SplitPair<kDirection>(input[2 * k], input[2 * k + 1], input[2 * k + 2], output[k], output[half + k]);
+    const int k = half - 1;
+    SplitPair<kDirection>(input[2 * k], input[2 * k + 1], 2 * k + 2 < n ? input[2 * k + 2] : 0, output[k],
+                          output[half + k]);
+}
+
 }  // namespace
 
-/* An isolated sample at an even position stays where it is; one at an odd
- * position moves to the low slot. */
 void SADWT1dOddSymInt_Mask(const int32_t* input, int32_t* output, int n, int direction) {
-    const int half = n / 2;
+    if (direction == kRows)
+        SplitLine<kRows>(input, output, n);
+    else
+        SplitLine<kColumns>(input, output, n);
+}
+
+/* The rows are split into a copy, whose columns are split back into m a
+ * pair of rows at a time, across the whole region. */
+void DecomposeOneLevelInt_Mask(matrix_t& m, int level) {
+    const int rows = m.height() >> (level - 1), columns = m.width() >> (level - 1), half = rows / 2;
+    const std::unique_ptr<int32_t[]> split(new int32_t[static_cast<size_t>(rows) * columns]);
+    for (int r = 0; r < rows; ++r) SplitLine<kRows>(m[r], &split[static_cast<size_t>(r) * columns], columns);
     for (int k = 0; k < half; ++k) {
-        const int32_t even = input[2 * k], odd = input[2 * k + 1];
-        output[k] = even;
-        output[half + k] = odd;
-        const bool isolated = odd == 1 && even != 1 && (2 * k + 2 >= n || input[2 * k + 2] != 1);
-        if (!isolated) continue;
-        if (direction == kRows) {
-            if (even == 0) {
-                output[k] = 1;
-                output[half + k] = kMaskMovedRow;
-            }
-        } else if (even == 0) {
-            output[half + k] = kMaskMovedColumn;
-            output[k] = 1;
-        } else if (even == kMaskMovedRow) {
-            output[half + k] = kMaskMovedBoth;
-            output[k] = 1;
+        const int32_t* even = &split[static_cast<size_t>(2 * k) * columns];
+        const int32_t* odd = even + columns;
+        int32_t *low = m[k], *high = m[half + k];
+        if (2 * k + 2 < rows) {
+            const int32_t* next = odd + columns;
+            for (int c = 0; c < columns; ++c) SplitPair<kColumns>(even[c], odd[c], next[c], low[c], high[c]);
+        } else {
+            for (int c = 0; c < columns; ++c) SplitPair<kColumns>(even[c], odd[c], 0, low[c], high[c]);
         }
     }
 }
 
-void DecomposeOneLevelInt_Mask(matrix_t& m, int level) {
-    const int rows = m.height() >> (level - 1), columns = m.width() >> (level - 1);
-    std::vector<int32_t> in(std::max(rows, columns)), out(in.size());
-    for (int r = 0; r < rows; ++r) {
-        std::copy(m[r], m[r] + columns, in.begin());
-        SADWT1dOddSymInt_Mask(in.data(), out.data(), columns, kRows);
-        std::copy(out.begin(), out.begin() + columns, m[r]);
-    }
-    for (int c = 0; c < columns; ++c) {
-        for (int r = 0; r < rows; ++r) in[r] = m[r][c];
-        SADWT1dOddSymInt_Mask(in.data(), out.data(), rows, kColumns);
-        for (int r = 0; r < rows; ++r) m[r][c] = out[r];
-    }
-}
-
 void do_IDWT_Mask(const matrix_t& source, int levels, matrix_t& destination) {
-    destination = source;
+    if (destination.width() == source.width() && destination.height() == source.height())
+        for (int r = 0; r < source.height(); ++r) std::copy(source[r], source[r] + source.width(), destination[r]);
+    else
+        destination = source;
     for (int level = 1; level <= levels; ++level) DecomposeOneLevelInt_Mask(destination, level);
 }
+
+namespace {
+
+/* The low and high band entries a segment reads. */
+void BandCounts(int phase, int m, int& low_count, int& high_count) {
+    low_count = m == 1 ? 1 : (m - phase + 1) / 2;
+    high_count = m == 1 ? 0 : m - low_count;
+}
+
+}  // namespace
 
 void SynthesizeSegmentOddSymInt(int32_t* x, const int32_t* low, const int32_t* high, int phase, int m) {
     if (m == 1) {
@@ -71,7 +107,8 @@ void SynthesizeSegmentOddSymInt(int32_t* x, const int32_t* low, const int32_t* h
     /* Low values sit at the local positions of parity phase, high at the
      * others; segments of three or more are scaled. */
     const int low_parity = phase == 0 ? 0 : 1, high_parity = 1 - low_parity;
-    const int low_count = (m - low_parity + 1) / 2, high_count = m - low_count;
+    int low_count, high_count;
+    BandCounts(low_parity, m, low_count, high_count);
     /* Zero bands, common in the detail bands, synthesise to zeros. */
     int32_t any = 0;
     for (int l = 0; l < low_count; ++l) any |= low[l];
@@ -106,131 +143,372 @@ void SynthesizeSegmentOddSymInt(int32_t* x, const int32_t* low, const int32_t* h
 
 namespace {
 
+/* The plan's segment kernel works on whole vectors of kLanes values: it
+ * reads up to kLanes - 1 band entries past a segment's and writes up to
+ * kSlack samples past its end. */
+constexpr int kLanes = 4;
+constexpr int kSlack = 2 * kLanes;
+constexpr int kMaxBandLength = 128;
+/* Below this magnitude no value of a segment's lifting steps can leave the
+ * 32-bit range: scaled values stay below 2^29, their sums below 2^31. */
+constexpr int32_t kSmallMagnitude = int32_t{1} << 28;
+
+int RoundToLanes(int count) { return (count + kLanes - 1) & -kLanes; }
+
+/* The OR of count band entries, read in whole vectors. */
+int32_t AnyEntry(const int32_t* entries, int count) {
+    const int padded = RoundToLanes(count);
+    int32_t any = 0;
+    for (int i = 0; i < padded; ++i) {
+        const int32_t past = (count - 1 - i) >> 31;  /* all ones past the entries */
+        any |= entries[i] & ~past;
+    }
+    return any;
+}
+
+/* Scales count band entries of magnitude below kSmallMagnitude into
+ * band + 1 as R does (they need no saturation), zeros in the lanes past
+ * them. */
+void ScaleBand(const int32_t* entries, int count, double scale, int32_t* band) {
+    const int padded = RoundToLanes(count);
+    for (int i = 0; i < padded; ++i) {
+        const int32_t past = (count - 1 - i) >> 31;
+        const double scaled = (entries[i] & ~past) * scale;
+        band[1 + i] = static_cast<int32_t>(scaled + std::copysign(0.5, scaled));
+    }
+    std::fill(band + 1 + padded, band + 1 + padded + kSlack, 0);
+}
+
+/* The segment kernel of the plan, for segments of three to 2 x
+ * kMaxBandLength samples whose band entries are below kSmallMagnitude: it
+ * runs in int32 on the bands apart, each band with its mirrored neighbour
+ * one slot beyond both ends, then interleaves them into x. */
+void SynthesizeSmallSegment(int32_t* x, const int32_t* low, const int32_t* high, int phase, int m) {
+    int low_count, high_count;
+    BandCounts(phase, m, low_count, high_count);
+    const int low_padded = RoundToLanes(low_count), high_padded = RoundToLanes(high_count);
+    /* Zero high bands, common in the detail bands, skip the first lifting
+     * step; segments of zeros synthesise to zeros. */
+    const bool high_zero = AnyEntry(high, high_count) == 0;
+    if (high_zero && AnyEntry(low, low_count) == 0) {
+        std::fill(x, x + m, 0);
+        return;
+    }
+    int32_t l[kMaxBandLength + kSlack + 2], h[kMaxBandLength + kSlack + 2];
+    ScaleBand(low, low_count, kLowScale, l);
+    if (!high_zero) {
+        ScaleBand(high, high_count, kHighScale, h);
+        h[0] = h[1];
+        h[1 + high_count] = h[high_count];
+        const int32_t* around = h + phase;
+        for (int i = 0; i < low_padded; ++i) l[1 + i] -= (around[i] + around[i + 1] + 2) >> 2;
+    }
+    l[0] = l[1];
+    l[1 + low_count] = l[low_count];
+    const int32_t* around = l + 1 - phase;
+    if (high_zero) {
+        for (int j = 0; j < high_padded; ++j) h[1 + j] = (around[j] + around[j + 1]) >> 1;
+        for (int j = 0; j < kSlack; ++j) h[1 + high_padded + j] = 0;
+    } else {
+        for (int j = 0; j < high_padded; ++j) h[1 + j] += (around[j] + around[j + 1]) >> 1;
+    }
+    const int32_t* first = (phase == 0 ? l : h) + 1;
+    const int32_t* second = (phase == 0 ? h : l) + 1;
+    const int pairs = RoundToLanes((m + 1) / 2);
+    for (int k = 0; k < pairs; ++k) {
+        x[2 * k] = first[k];
+        x[2 * k + 1] = second[k];
+    }
+}
+
+/* The magnitudes of a region's values, ORed, which bounds them: below
+ * kSmallMagnitude, no segment of a pass over the region needs saturation. */
+int32_t RegionMagnitude(const int32_t* data, ptrdiff_t stride, int rows, int columns) {
+    int32_t bits = 0;
+    for (int r = 0; r < rows; ++r) {
+        const int32_t* row = data + r * stride;
+        for (int c = 0; c < columns; ++c) bits |= row[c] ^ (row[c] >> 31);
+    }
+    return bits;
+}
+
+/* Synthesises a segment into samples (which has kSlack spare entries);
+ * small: the pass's values are all below kSmallMagnitude. */
+void SynthesizePlannedSegment(int32_t* samples, const int32_t* line, const LineSegment& segment, bool small) {
+    const int32_t *low = line + segment.low, *high = line + segment.high;
+    const int phase = segment.start % 2, m = segment.length;
+    if (small && m >= 3 && m <= 2 * kMaxBandLength)
+        SynthesizeSmallSegment(samples, low, high, phase, m);
+    else
+        SynthesizeSegmentOddSymInt(samples, low, high, phase, m);
+}
+
 /* The mask of a line before one synthesis step: the low and high halves
  * interleaved again, with the samples moved at the split put back. */
-void MergeLineMask(const int32_t* mask, int32_t* output_mask, int n, int direction) {
+template <int kDirection>
+void MergeLine(const int32_t* mask, int32_t* output_mask, int n) {
     const int half = n / 2;
-    for (int k = 0; k < half; ++k) {
-        int32_t l = mask[k], h = mask[half + k];
-        if (direction == kColumns && h == kMaskMovedColumn) {
-            l = 0;
-            h = 1;
-        } else if (direction == kColumns && h == kMaskMovedBoth) {
-            l = kMaskMovedRow;
-            h = 1;
-        } else if (direction == kRows && h == kMaskMovedRow) {
-            l = 0;
-            h = 1;
-        }
-        output_mask[2 * k] = l;
-        output_mask[2 * k + 1] = h;
-    }
+    for (int k = 0; k < half; ++k)
+        MergePair<kDirection>(mask[k], mask[half + k], output_mask[2 * k], output_mask[2 * k + 1]);
 }
 
-/* Appends the segments of a merged line mask to the pass. */
-void AddLineSegments(SynthesisPass& pass, int line, const int32_t* merged) {
-    const int half = pass.n / 2;
-    ForEachSegment(merged, pass.n, [&](int s, int m) {
-        pass.segments.push_back({line, s, m, SegmentLowStart(s, m), half + SegmentHighStart(s)});
-    });
+/* Rows of a plane, stride values apart. */
+struct PlaneView {
+    int32_t* data;
+    ptrdiff_t stride;
+    int32_t* operator[](int r) const { return data + r * stride; }
+};
+
+/* Segment flags (1 where a merged mask value is 1) are read eight at a time. */
+constexpr int kFlagWord = 8;
+
+uint64_t FlagWord(const uint8_t* flags) {
+    uint64_t word;
+    std::memcpy(&word, flags, sizeof word);
+    return word;
 }
 
-/* Synthesises the line's segments from its values before the step (in)
- * into out, which holds zeros elsewhere. */
-const LineSegment* SynthesizeLine(const int32_t* in, int32_t* out, int n, const LineSegment* segment,
-                                  const LineSegment* end) {
-    std::fill(out, out + n, 0);
-    const int line = segment == end ? -1 : segment->line;
-    for (; segment != end && segment->line == line; ++segment)
-        SynthesizeSegmentOddSymInt(out + segment->start, in + segment->low, in + segment->high,
-                                   segment->start % 2, segment->length);
-    return segment;
-}
+/* Flag bytes are 0 or 1, words little-endian: a word's lowest set bit is in
+ * its first byte set. */
+int FirstByte(uint64_t word) { return __builtin_ctzll(word) / 8; }
 
-/* Columns are gathered a block at a time, so that the plane is read and
- * written row by row. */
-void RunColumnPass(const SynthesisPass& pass, matrix_t& m, std::vector<int32_t>& in, std::vector<int32_t>& out) {
-    constexpr int kBlock = 16;
-    const int rows = pass.n, columns = pass.lines;
-    const LineSegment* segment = pass.segments.data();
-    const LineSegment* const end = segment + pass.segments.size();
-    for (int c0 = 0; c0 < columns; c0 += kBlock) {
-        const int width = std::min(kBlock, columns - c0);
-        for (int r = 0; r < rows; ++r)
-            for (int b = 0; b < width; ++b) in[b * rows + r] = m[r][c0 + b];
-        for (int b = 0; b < width; ++b) {
-            const int32_t* line_in = &in[b * rows];
-            int32_t* line_out = &out[b * rows];
-            if (segment != end && segment->line == c0 + b)
-                segment = SynthesizeLine(line_in, line_out, rows, segment, end);
+/* Appends the segments of a merged row (its runs of 1) to the pass, from
+ * where its flags change; flags holds a zero, then n flags, then zeros. */
+void AddRowSegments(SynthesisPass& pass, int line, const int32_t* merged, uint8_t* flags) {
+    const int n = pass.n, half = n / 2;
+    uint8_t* f = flags + 1;
+    for (int i = 0; i < n; ++i) f[i] = merged[i] == 1;
+    std::fill(f + n, f + n + kFlagWord, 0);
+    int start = 0;
+    bool open = false;
+    for (int i0 = 0; i0 <= n; i0 += kFlagWord)
+        for (uint64_t changes = FlagWord(f + i0) ^ FlagWord(f + i0 - 1); changes != 0; changes &= changes - 1) {
+            const int i = i0 + FirstByte(changes);
+            if (!open)
+                start = i;
             else
-                std::fill(line_out, line_out + rows, 0);
+                pass.segments.push_back({line, start, i - start, SegmentLowStart(start, i - start),
+                                         half + SegmentHighStart(start)});
+            open = !open;
         }
-        for (int r = 0; r < rows; ++r)
-            for (int b = 0; b < width; ++b) m[r][c0 + b] = out[b * rows + r];
+}
+
+/* Appends the segments of the merged columns of a region to the pass, from
+ * where the flags change between a row and the next: they come out by end
+ * row. above and below hold a row of flags each, zeros past the region. */
+void AddColumnSegments(SynthesisPass& pass, PlaneView merged, uint8_t* above, uint8_t* below, int32_t* starts) {
+    const int rows = pass.n, columns = pass.lines, half = rows / 2;
+    std::fill(above, above + columns + kFlagWord, 0);
+    std::fill(below + columns, below + columns + kFlagWord, 0);
+    for (int r = 0; r <= rows; ++r) {
+        if (r < rows) {
+            const int32_t* row = merged[r];
+            for (int c = 0; c < columns; ++c) below[c] = row[c] == 1;
+        } else {
+            std::fill(below, below + columns, 0);
+        }
+        for (int c0 = 0; c0 < columns; c0 += kFlagWord)
+            for (uint64_t changes = FlagWord(above + c0) ^ FlagWord(below + c0); changes != 0;
+                 changes &= changes - 1) {
+                const int c = c0 + FirstByte(changes);
+                if (below[c] != 0) {
+                    starts[c] = r;
+                } else {
+                    const int start = starts[c];
+                    pass.segments.push_back({c, start, r - start, SegmentLowStart(start, r - start),
+                                             half + SegmentHighStart(start)});
+                }
+            }
+        std::swap(above, below);
     }
 }
 
-void RunRowPass(const SynthesisPass& pass, matrix_t& m, std::vector<int32_t>& in) {
-    const int columns = pass.n;
+/* Copies count values stride apart to contiguous ones, four at a time. */
+void Gather(const int32_t* from, ptrdiff_t stride, int count, int32_t* to) {
+    int i = 0;
+    for (; i + 4 <= count; i += 4, from += 4 * stride) {
+        to[i] = from[0];
+        to[i + 1] = from[stride];
+        to[i + 2] = from[2 * stride];
+        to[i + 3] = from[3 * stride];
+    }
+    for (; i < count; ++i, from += stride) to[i] = from[0];
+}
+
+void Scatter(const int32_t* from, int count, int32_t* to, ptrdiff_t stride) {
+    int i = 0;
+    for (; i + 4 <= count; i += 4, to += 4 * stride) {
+        to[0] = from[i];
+        to[stride] = from[i + 1];
+        to[2 * stride] = from[i + 2];
+        to[3 * stride] = from[i + 3];
+    }
+    for (; i < count; ++i, to += stride) to[0] = from[i];
+}
+
+/* The columns read the plane and write a zeroed region, which the row pass
+ * after them reads: the samples land where other segments' band values lie.
+ * The zeros reach a vector past the region's columns, which a row pass
+ * reads. */
+void RunColumnPass(const SynthesisPass& pass, PlaneView m, bool small, PlaneView region, int32_t* values,
+                   int32_t* samples) {
+    const int rows = pass.n, columns = pass.lines;
+    const ptrdiff_t stride = m.stride;
+    const int zeroed = static_cast<int>(std::min<ptrdiff_t>(columns + kLanes, stride));
+    for (int r = 0; r < rows; ++r) std::fill(region[r], region[r] + zeroed, 0);
+    for (const LineSegment& segment : pass.segments) {
+        const int32_t* from = m.data + segment.line;
+        int low_count, high_count;
+        BandCounts(segment.start % 2, segment.length, low_count, high_count);
+        Gather(from + segment.low * stride, stride, low_count, values + segment.low);
+        Gather(from + segment.high * stride, stride, high_count, values + segment.high);
+        SynthesizePlannedSegment(samples, values, segment, small);
+        Scatter(samples, segment.length, region[segment.start] + segment.line, stride);
+    }
+}
+
+/* The rows a last row pass writes instead of the plane's: the picture's,
+ * width x height samples clamped to 0..255. */
+struct PictureRows {
+    int32_t** rows;
+    int width, height;
+};
+
+int32_t Clamp255(int32_t v) {
+    const int32_t positive = v & ~(v >> 31);
+    return positive > 255 ? 255 : positive;
+}
+
+/* The rows read the region of the column pass before them and write the
+ * plane, or the picture. */
+void RunRowPass(const SynthesisPass& pass, PlaneView region, PlaneView m, bool small, int32_t* samples,
+                const PictureRows* picture) {
+    const int n = pass.n;
     const LineSegment* segment = pass.segments.data();
     const LineSegment* const end = segment + pass.segments.size();
     for (int r = 0; r < pass.lines; ++r) {
-        if (segment != end && segment->line == r) {
-            std::copy(m[r], m[r] + columns, in.begin());
-            segment = SynthesizeLine(in.data(), m[r], columns, segment, end);
-        } else {
-            std::fill(m[r], m[r] + columns, 0);
+        const int32_t* row = region[r];
+        if (picture == nullptr) {
+            int32_t* to = m[r];
+            std::fill(to, to + n, 0);
+            for (; segment != end && segment->line == r; ++segment) {
+                SynthesizePlannedSegment(samples, row, *segment, small);
+                std::copy(samples, samples + segment->length, to + segment->start);
+            }
+        } else if (r < picture->height) {
+            const int width = picture->width;
+            int32_t* const to = picture->rows[r];
+            std::fill(to, to + width, 0);
+            for (; segment != end && segment->line == r; ++segment) {
+                SynthesizePlannedSegment(samples, row, *segment, small);
+                const int count = std::min(segment->length, width - segment->start);
+                int32_t* const clamped = to + segment->start;
+                for (int i = 0; i < count; ++i) clamped[i] = Clamp255(samples[i]);
+            }
         }
+        while (segment != end && segment->line == r) ++segment;
     }
+}
+
+/* Length of each of the plan's two lines: a column's band values, read a
+ * vector past their end, and a line's samples. */
+size_t PlanLineLength(const SynthesisPlan& plan) {
+    return static_cast<size_t>(std::max(plan.width, plan.height)) + kSlack;
+}
+
+/* A bound of the magnitudes after a pass from one before it: a segment's
+ * samples stay within 3.6 times its band values, plus the roundings. */
+int32_t GrowBound(int32_t bound) { return bound >= (INT32_MAX - 8) / 4 ? INT32_MAX : 4 * bound + 8; }
+
+/* bound: of the magnitudes of the plane's values. It is carried from pass
+ * to pass, the region measured only when it is no longer small. The last
+ * pass writes picture when given. */
+void RunPasses(SynthesisPlan& plan, PlaneView m, int32_t bound, const PictureRows* picture = nullptr) {
+    int32_t* values = plan.lines.data();
+    int32_t* samples = values + PlanLineLength(plan);
+    const PlaneView region{plan.region.get(), m.stride};
+    const int32_t plane_bound = bound;
+    for (const SynthesisPass& pass : plan.passes) {
+        const bool columns = pass.direction == kColumns;
+        /* A column pass's region holds the values of the levels below too. */
+        if (columns) bound = std::max(bound, plane_bound);
+        if (bound >= kSmallMagnitude)
+            bound = columns ? RegionMagnitude(m.data, m.stride, pass.n, pass.lines)
+                            : RegionMagnitude(region.data, region.stride, pass.lines, pass.n);
+        const bool small = bound < kSmallMagnitude;
+        if (columns)
+            RunColumnPass(pass, m, small, region, values, samples);
+        else
+            RunRowPass(pass, region, m, small, samples, &pass == &plan.passes.back() ? picture : nullptr);
+        bound = GrowBound(bound);
+    }
+}
+
+void CopyRows(const matrix_t& from, PlaneView to) {
+    for (int r = 0; r < from.height(); ++r) std::copy(from[r], from[r] + from.width(), to[r]);
 }
 
 }  // namespace
 
 void iSADWT1dOddSymInt(const int32_t* coefficients, const int32_t* mask, int32_t* output,
                        int32_t* output_mask, int n, int direction) {
-    MergeLineMask(mask, output_mask, n, direction);
-    SynthesisPass pass{direction, 1, n, {}};
-    AddLineSegments(pass, 0, output_mask);
-    SynthesizeLine(coefficients, output, n, pass.segments.data(), pass.segments.data() + pass.segments.size());
+    if (direction == kRows)
+        MergeLine<kRows>(mask, output_mask, n);
+    else
+        MergeLine<kColumns>(mask, output_mask, n);
+    std::fill(output, output + n, 0);
+    ForEachSegment(output_mask, n, [&](int s, int m) {
+        SynthesizeSegmentOddSymInt(output + s, coefficients + SegmentLowStart(s, m),
+                                   coefficients + n / 2 + SegmentHighStart(s), s % 2, m);
+    });
 }
 
-void FormSynthesisPlan(const matrix_t& decomposed_mask, int levels, SynthesisPlan& plan) {
+/* The mask is merged back level by level, the columns' masks a pair of rows
+ * at a time across the region; the plan's plane and region hold the merged
+ * states meanwhile. */
+void FormSynthesisPlan(const matrix_t& decomposed_mask, int levels, SynthesisPlan& plan, matrix_t* final_mask) {
+    const int width = decomposed_mask.width(), height = decomposed_mask.height();
+    const size_t size = static_cast<size_t>(width) * height;
+    if (!plan.plane || plan.width != width || plan.height != height) {
+        plan.plane.reset(new int32_t[size]);
+        /* Row passes read the region's band values a vector past their end. */
+        plan.region.reset(new int32_t[size + kSlack]);
+        std::fill(plan.region.get() + size, plan.region.get() + size + kSlack, 0);
+    }
+    plan.width = width;
+    plan.height = height;
+    plan.lines.assign(2 * PlanLineLength(plan), 0);
     plan.passes.clear();
     plan.passes.reserve(2 * levels);
-    plan.mask = decomposed_mask;
-    matrix_t& mask = plan.mask;
-    std::vector<int32_t> in(std::max(mask.width(), mask.height())), merged(in.size());
+    const PlaneView state{plan.region.get(), width}, merged{plan.plane.get(), width};
+    CopyRows(decomposed_mask, state);
+    /* Two rows of column flags, then a row's, each with a word of zeros to spare. */
+    const int flag_row = width + 2 * kFlagWord;
+    std::vector<uint8_t> flags(3 * static_cast<size_t>(flag_row), 0);
+    std::vector<int32_t> starts(width);
     for (int level = levels; level >= 1; --level) {
-        const int rows = mask.height() >> (level - 1), columns = mask.width() >> (level - 1);
+        const int rows = height >> (level - 1), columns = width >> (level - 1), half = rows / 2;
         SynthesisPass& down = plan.passes.emplace_back(SynthesisPass{kColumns, columns, rows, {}});
-        down.segments.reserve(columns);
-        for (int c = 0; c < columns; ++c) {
-            for (int r = 0; r < rows; ++r) in[r] = mask[r][c];
-            MergeLineMask(in.data(), merged.data(), rows, kColumns);
-            AddLineSegments(down, c, merged.data());
-            for (int r = 0; r < rows; ++r) mask[r][c] = merged[r];
+        for (int k = 0; k < half; ++k) {
+            const int32_t *low = state[k], *high = state[half + k];
+            int32_t *even = merged[2 * k], *odd = merged[2 * k + 1];
+            for (int c = 0; c < columns; ++c) MergePair<kColumns>(low[c], high[c], even[c], odd[c]);
         }
+        AddColumnSegments(down, merged, flags.data(), flags.data() + flag_row, starts.data());
         SynthesisPass& across = plan.passes.emplace_back(SynthesisPass{kRows, rows, columns, {}});
-        across.segments.reserve(rows);
         for (int r = 0; r < rows; ++r) {
-            MergeLineMask(mask[r], merged.data(), columns, kRows);
-            AddLineSegments(across, r, merged.data());
-            std::copy(merged.begin(), merged.begin() + columns, mask[r]);
+            MergeLine<kRows>(merged[r], state[r], columns);
+            AddRowSegments(across, r, state[r], flags.data() + 2 * flag_row);
         }
+    }
+    if (final_mask != nullptr) {
+        if (final_mask->width() != width || final_mask->height() != height) final_mask->MallocBuf(width, height);
+        for (int r = 0; r < height; ++r) std::copy(state[r], state[r] + width, (*final_mask)[r]);
     }
 }
 
-void RunSynthesisPlan(const SynthesisPlan& plan, matrix_t& m) {
-    constexpr int kBlock = 16;
-    const size_t line = static_cast<size_t>(std::max(m.width(), kBlock * m.height()));
-    std::vector<int32_t> in(line), out(line);
-    for (const SynthesisPass& pass : plan.passes) {
-        if (pass.direction == kColumns)
-            RunColumnPass(pass, m, in, out);
-        else
-            RunRowPass(pass, m, in);
-    }
+void RunSynthesisPlan(SynthesisPlan& plan, matrix_t& m) {
+    RunPasses(plan, PlaneView{m.data(), m.width()}, RegionMagnitude(m.data(), m.width(), m.height(), m.width()));
 }
 
 int SA_IDWT(const matrix_t& coefficients, const matrix_t& decomposed_mask, int levels, matrix_t& output,
@@ -240,9 +518,8 @@ int SA_IDWT(const matrix_t& coefficients, const matrix_t& decomposed_mask, int l
             for (int c = 0; c < output.width(); ++c)
                 output[r][c] = decomposed_mask[r][c] > 0 ? coefficients[r][c] : 0;
         SynthesisPlan plan;
-        FormSynthesisPlan(decomposed_mask, levels, plan);
+        FormSynthesisPlan(decomposed_mask, levels, plan, &scratch);
         RunSynthesisPlan(plan, output);
-        scratch = std::move(plan.mask);
     } catch (const std::bad_alloc&) {
         return -10;
     }
@@ -257,22 +534,26 @@ void FormFMask(common_struct* ctx) {
 /* The decomposed mask of the context, and so its synthesis plan, serves
  * every plane: it is the decomposition of the same 0/1 mask. */
 void DWavelet(common_struct* ctx) {
-    const int w = ctx->padded_width, h = ctx->padded_height;
-    matrix_t output(w, h);
+    SynthesisPlan& plan = ctx->synthesis;
+    const int w = plan.width, h = plan.height;
     const int32_t* mask = ctx->decomposed_mask.data();
     const int32_t* coefficients = ctx->coefficients[0];  /* the plane's rows lie back to back */
-    int32_t* out = output.data();
+    int32_t* out = plan.plane.get();
+    int32_t bound = 0;
     for (int i = 0; i < w * h; ++i) {
-        const int32_t v = coefficients[i];
-        out[i] = mask[i] > 0 ? v : 0;
+        const int32_t coefficient = coefficients[i];
+        const int32_t v = mask[i] > 0 ? coefficient : 0;
+        out[i] = v;
+        bound |= v ^ (v >> 31);
     }
-    RunSynthesisPlan(ctx->synthesis, output);
-    const int width = ctx->width, height = ctx->height;
-    for (int r = 0; r < height; ++r) {
-        const int32_t* from = output[r];
-        int32_t* to = ctx->coefficients[r];
-        for (int c = 0; c < width; ++c) to[c] = std::clamp(from[c], 0, 255);
+    const PlaneView plane{out, w};
+    const PictureRows picture{ctx->coefficients, ctx->width, ctx->height};
+    if (!plan.passes.empty()) {
+        RunPasses(plan, plane, bound, &picture);
+        return;
     }
+    for (int r = 0; r < picture.height; ++r)
+        for (int c = 0; c < picture.width; ++c) picture.rows[r][c] = Clamp255(plane[r][c]);
 }
 
 }  // namespace welkor

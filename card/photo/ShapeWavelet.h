@@ -59,16 +59,20 @@ void ForEachSegment(const int32_t* mask, int n, Visit visit) {
 inline int SegmentLowStart(int start, int length) { return length == 1 ? start >> 1 : (start + 1) >> 1; }
 inline int SegmentHighStart(int start) { return start >> 1; }
 
+/* Synthesises the length samples of one segment from its band values,
+ * saturating at every step. */
 void SynthesizeSegmentOddSymInt(int32_t* output, const int32_t* low, const int32_t* high, int phase,
                                 int length);
 /* One synthesis step of a single line, its segments found from its own mask. */
 void iSADWT1dOddSymInt(const int32_t* coefficients, const int32_t* mask, int32_t* output,
                        int32_t* output_mask, int n, int direction);
-/* Works out the segments of every synthesis step of the decomposed mask. */
-void FormSynthesisPlan(const matrix_t& decomposed_mask, int levels, SynthesisPlan& plan);
+/* Works out the segments of every synthesis step of the decomposed mask;
+ * final_mask, when given, receives the 0/1 mask the synthesis ends with. */
+void FormSynthesisPlan(const matrix_t& decomposed_mask, int levels, SynthesisPlan& plan,
+                       matrix_t* final_mask = nullptr);
 /* Synthesises a plane of the plan's size in place: masked coefficients in,
  * samples out. */
-void RunSynthesisPlan(const SynthesisPlan& plan, matrix_t& m);
+void RunSynthesisPlan(SynthesisPlan& plan, matrix_t& m);
 int SA_IDWT(const matrix_t& coefficients, const matrix_t& decomposed_mask, int levels, matrix_t& output,
             matrix_t& scratch);
 

@@ -5,9 +5,8 @@
 #define WELKOR_SYNTHESIS_PLAN_H
 
 #include <cstdint>
+#include <memory>
 #include <vector>
-
-#include "Buffers.h"
 
 namespace welkor {
 
@@ -28,7 +27,11 @@ struct SynthesisPass {
 
 struct SynthesisPlan {
     std::vector<SynthesisPass> passes;  /* coarsest level first, columns before rows */
-    Buf2D<int32_t> mask;                /* the 0/1 mask the synthesis ends with */
+    int32_t width = 0, height = 0;      /* of the planes */
+    /* Work space, reused by every plane: the plane under synthesis, the
+     * region a column pass writes, and two lines. */
+    std::unique_ptr<int32_t[]> plane, region;
+    std::vector<int32_t> lines;
 };
 
 }  // namespace welkor

@@ -181,7 +181,8 @@ matrix_t LineByLineInverse(const matrix_t& coefficients, const matrix_t& decompo
 }
 
 /* One plan, formed once from the mask, serves every plane; each plane comes
- * out as the line-by-line synthesis gives it, hostile magnitudes included. */
+ * out as the line-by-line synthesis gives it: planes of small values, which
+ * run in 32 bits, and a plane with hostile magnitudes, which saturate. */
 TEST(WelkorWavelet, OnePlanServesEveryPlane) {
     std::mt19937 rng(33);
     for (int levels = 1; levels <= 5; ++levels) {
@@ -192,15 +193,17 @@ TEST(WelkorWavelet, OnePlanServesEveryPlane) {
         matrix_t decomposed;
         welkor::do_IDWT_Mask(mask, levels, decomposed);
         welkor::SynthesisPlan plan;
-        welkor::FormSynthesisPlan(decomposed, levels, plan);
+        matrix_t final_mask;
+        welkor::FormSynthesisPlan(decomposed, levels, plan, &final_mask);
         for (int plane = 0; plane < 3; ++plane) {
             matrix_t coefficients(96, 64);
             for (int r = 0; r < 64; ++r)
                 for (int c = 0; c < 96; ++c) {
                     const int kind = static_cast<int>(rng() % 8);
-                    coefficients[r][c] = kind < 4 ? 0
-                                         : kind < 7 ? static_cast<int32_t>(rng() % 512) - 256
-                                                    : static_cast<int32_t>(rng());
+                    const bool hostile = plane == 2 && kind == 7;
+                    coefficients[r][c] = kind < 4   ? 0
+                                         : hostile ? static_cast<int32_t>(rng())
+                                                   : static_cast<int32_t>(rng() % 512) - 256;
                 }
             matrix_t planned(96, 64);
             for (int r = 0; r < 64; ++r)
@@ -211,7 +214,7 @@ TEST(WelkorWavelet, OnePlanServesEveryPlane) {
                 for (int c = 0; c < 96; ++c) ASSERT_EQ(planned[r][c], expected[r][c]) << levels << ":" << r << "," << c;
         }
         for (int r = 0; r < 64; ++r)
-            for (int c = 0; c < 96; ++c) ASSERT_EQ(plan.mask[r][c], mask[r][c]);
+            for (int c = 0; c < 96; ++c) ASSERT_EQ(final_mask[r][c], mask[r][c]);
     }
 }
 
