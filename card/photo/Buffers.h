@@ -25,7 +25,7 @@ public:
     Buf2D(const Buf2D& other) { *this = other; }
     Buf2D& operator=(const Buf2D& other) {
         if (this != &other) {
-            MallocBuf(other.width_, other.height_);
+            Reshape(other.width_, other.height_);
             data_ = other.data_;
         }
         return *this;
