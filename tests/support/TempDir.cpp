@@ -40,6 +40,27 @@ std::string ReadFile(const std::string& path) {
     return ss.str();
 }
 
+std::string HexText(const unsigned char* data, size_t size) {
+    std::string s;
+    char b[3];
+    for (size_t i = 0; i < size; ++i) {
+        std::snprintf(b, sizeof b, "%02X", data[i]);
+        s += b;
+    }
+    return s;
+}
+
+std::vector<std::vector<std::string>> ReadWordLines(const std::string& path) {
+    std::vector<std::vector<std::string>> lines;
+    std::istringstream text(ReadFile(path));
+    for (std::string line; std::getline(text, line);) {
+        std::istringstream words(line);
+        std::vector<std::string>& fields = lines.emplace_back();
+        for (std::string w; words >> w;) fields.push_back(w);
+    }
+    return lines;
+}
+
 bool FileExists(const std::string& path) {
     struct stat st;
     return stat(path.c_str(), &st) == 0;

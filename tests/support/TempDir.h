@@ -3,6 +3,7 @@
 #ifndef VEXO_TEST_TEMPDIR_H
 #define VEXO_TEST_TEMPDIR_H
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,10 @@ private:
 
 void WriteFile(const std::string& path, const std::string& content);
 std::string ReadFile(const std::string& path);
+/* Bytes as upper-case hexadecimal text, two digits each. */
+std::string HexText(const unsigned char* data, size_t size);
+/* A file's lines, each split into its words at white space. */
+std::vector<std::vector<std::string>> ReadWordLines(const std::string& path);
 bool FileExists(const std::string& path);
 /* Runs a shell command, returns its standard output; exit status in *status. */
 std::string RunCommand(const std::string& command, int* status = nullptr);

@@ -3,7 +3,6 @@
 #define OVRLLD_TESTS_LLDCLIENTRUN_H
 
 #include <chrono>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -46,13 +45,7 @@ inline ClientRun RunClient(vexo_emu::UsbBridge& bridge, const std::string& progr
     run.status = bridge.Run(argv, kClientTimeoutMs);
     run.elapsedMs = long(
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
-    std::istringstream text(vexo_test::ReadFile(out));
-    for (std::string line; std::getline(text, line);) {
-        std::istringstream words(line);
-        std::vector<std::string> fields;
-        for (std::string w; words >> w;) fields.push_back(w);
-        run.lines.push_back(fields);
-    }
+    run.lines = vexo_test::ReadWordLines(out);
     return run;
 }
 

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -48,14 +47,7 @@ ClientRun RunClient(UsbBridge& bridge, const ModelProfile& p, const std::vector<
     argv.insert(argv.end(), steps.begin(), steps.end());
     ClientRun run;
     run.status = bridge.Run(argv, kRunTimeoutMs);
-    std::istringstream text(vexo_test::ReadFile(out));
-    std::string line;
-    while (std::getline(text, line)) {
-        std::istringstream words(line);
-        std::vector<std::string> fields;
-        for (std::string w; words >> w;) fields.push_back(w);
-        run.lines.push_back(fields);
-    }
+    run.lines = vexo_test::ReadWordLines(out);
     return run;
 }
 

@@ -3,7 +3,6 @@
  * whole reports with it, in endpoint and in control mode. */
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -33,13 +32,7 @@ ClientRun RunClient(HidBridge& bridge, const std::vector<std::string>& steps) {
     argv.insert(argv.end(), steps.begin(), steps.end());
     ClientRun run;
     run.status = bridge.Run(argv, {}, kRunTimeoutMs);
-    std::istringstream text(vexo_test::ReadFile(out));
-    for (std::string line; std::getline(text, line);) {
-        std::istringstream words(line);
-        std::vector<std::string> fields;
-        for (std::string w; words >> w;) fields.push_back(w);
-        run.lines.push_back(fields);
-    }
+    run.lines = vexo_test::ReadWordLines(out);
     return run;
 }
 

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "TempDir.h"
+
 namespace {
 
 typedef unsigned long ULen;
@@ -20,16 +22,6 @@ F* Fn(const char* name) {
     return reinterpret_cast<F*>(dlsym(lib, name));
 }
 
-std::string Hex(const unsigned char* data, size_t n) {
-    std::string s;
-    char b[3];
-    for (size_t i = 0; i < n; ++i) {
-        std::snprintf(b, sizeof b, "%02X", data[i]);
-        s += b;
-    }
-    return s;
-}
-
 void ReadIdCard(std::ofstream& out) {
     out << "IdFindCard=" << Fn<long()>("IdFindCard")() << "\n";
     out << "IdSelectCard=" << Fn<long()>("IdSelectCard")() << "\n";
@@ -37,8 +29,9 @@ void ReadIdCard(std::ofstream& out) {
     ULen chLen = 0, phLen = 0, fpLen = 0;
     long r = Fn<long(unsigned char*, ULen*, unsigned char*, ULen*, unsigned char*, ULen*)>("IdReadBaseFpMsg")(
         ch.data(), &chLen, ph.data(), &phLen, fp.data(), &fpLen);
-    out << "IdReadBaseFpMsg=" << r << " " << Hex(ch.data(), chLen) << " " << Hex(ph.data(), phLen) << " "
-        << Hex(fp.data(), fpLen) << "\n";
+    using vexo_test::HexText;
+    out << "IdReadBaseFpMsg=" << r << " " << HexText(ch.data(), chLen) << " " << HexText(ph.data(), phLen) << " "
+        << HexText(fp.data(), fpLen) << "\n";
     char sam[64] = {0};
     out << "SamGetIdStr=" << Fn<long(char*)>("SamGetIdStr")(sam) << " " << sam << "\n";
 }

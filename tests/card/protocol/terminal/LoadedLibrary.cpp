@@ -1,6 +1,5 @@
 #include "LoadedLibrary.h"
 
-#include <cstdio>
 #include <fstream>
 
 namespace telvane_test {
@@ -29,15 +28,7 @@ Bytes FromHex(const std::string& hex) {
     return out;
 }
 
-std::string ToHex(const unsigned char* data, size_t size) {
-    std::string s;
-    char b[3];
-    for (size_t i = 0; i < size; ++i) {
-        std::snprintf(b, sizeof b, "%02X", data[i]);
-        s += b;
-    }
-    return s;
-}
+std::string ToHex(const unsigned char* data, size_t size) { return vexo_test::HexText(data, size); }
 
 LoadedLibrary::LoadedLibrary(Variant variant, PortLibrary port, bool withLog, const std::string& settings) {
     Copy(variant == Variant::Framed ? TELVANE_FRAMED_SO : TELVANE_APDU_SO, dir_.file("libTelvane.so"));
