@@ -145,6 +145,53 @@ typedef struct NVMINITDATA {
     uint8_t FunctionCode;
 } NVMINITDATA;
 
+/* The scan parameters of one job (69 bytes, little-endian host order). Left,
+ * Top, Width and Length are in 1/300 inch, XRes and YRes in dots per inch; a
+ * length or line count is the 32-bit value with HiWordLength or HiWordLineNum
+ * as its high half (all ones: no length given). */
+typedef struct tagScanParameter {
+    uint16_t Left;
+    uint16_t Top;
+    uint16_t Width;
+    uint16_t Length;
+    uint16_t PixelNum;
+    uint16_t LineNum;
+    uint8_t ScanMode;
+    uint8_t ScanMethod;
+    uint8_t BitsPerPixel;
+    uint8_t ScanSpeed;
+    int8_t Contrast;
+    int8_t Brightness;
+    uint8_t HTPatternNo;
+    uint8_t Highlight;
+    uint8_t Shadow;
+    uint8_t ColorFilter;
+    uint8_t Invert;
+    uint8_t IntelligentMultiFeedStyle;
+    uint16_t ExtScanParam;
+    uint16_t RExposure;
+    uint16_t GExposure;
+    uint16_t BExposure;
+    uint16_t XRes;
+    uint16_t YRes;
+    uint16_t RGain;
+    uint16_t GGain;
+    uint16_t BGain;
+    int16_t lensPosition;
+    uint8_t byBackgroundLines;
+    uint8_t byTotalpages;
+    uint8_t CompressionArgument;
+    uint16_t HiWordLength;
+    uint16_t HiWordLineNum;
+    int8_t UltraSonicIntension;
+    uint32_t ExtScanParam2;
+    uint8_t Reserved[6];
+    uint8_t EnableBatchScan;
+    uint16_t wPaperLength;
+    uint16_t ExtIndex;
+    uint16_t ExtSize;
+} SCANPARAMETER;
+
 #pragma pack(pop)
 
 #define OVRLLD_AT(type, field, offset) static_assert(offsetof(type, field) == (offset), #type "." #field)
@@ -269,6 +316,22 @@ OVRLLD_AT(NVMINITDATA, Size, 0);
 OVRLLD_AT(NVMINITDATA, SN, 4);
 OVRLLD_AT(NVMINITDATA, CCDType, 47);
 OVRLLD_AT(NVMINITDATA, FunctionCode, 54);
+
+static_assert(sizeof(SCANPARAMETER) == 69, "SCANPARAMETER size");
+OVRLLD_AT(SCANPARAMETER, PixelNum, 8);
+OVRLLD_AT(SCANPARAMETER, ScanMode, 12);
+OVRLLD_AT(SCANPARAMETER, Contrast, 16);
+OVRLLD_AT(SCANPARAMETER, ExtScanParam, 24);
+OVRLLD_AT(SCANPARAMETER, XRes, 32);
+OVRLLD_AT(SCANPARAMETER, lensPosition, 42);
+OVRLLD_AT(SCANPARAMETER, byBackgroundLines, 44);
+OVRLLD_AT(SCANPARAMETER, HiWordLength, 47);
+OVRLLD_AT(SCANPARAMETER, HiWordLineNum, 49);
+OVRLLD_AT(SCANPARAMETER, UltraSonicIntension, 51);
+OVRLLD_AT(SCANPARAMETER, ExtScanParam2, 52);
+OVRLLD_AT(SCANPARAMETER, EnableBatchScan, 62);
+OVRLLD_AT(SCANPARAMETER, wPaperLength, 63);
+OVRLLD_AT(SCANPARAMETER, ExtSize, 67);
 
 #undef OVRLLD_AT
 
