@@ -13,8 +13,9 @@
 namespace imva {
 
 /* Builds info->pDecoder (lookahead Huffman tables and the quantisation
- * tables' IDCT multipliers) from the record's tables. The reader calls it after a full read; the decoding
- * routines below fail with JPGMsg_WrongSequence without it. */
+ * tables' IDCT multipliers) from the record's tables. The reader calls it
+ * after a full read; the decoding routines below fail with
+ * JPGMsg_WrongSequence without it. */
 int jpgBuildDecoderTables(JFIFINFO* info);
 
 /* Decodes one MCU of `block` from *bytePos / *bitPos (advanced) with the DC
