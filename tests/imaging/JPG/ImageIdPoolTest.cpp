@@ -19,6 +19,7 @@
 #include "ImvaDebug.h"
 #include "ImvaMemory.h"
 #include "ImvaRecords.h"
+#include "RawPageRecord.h"
 #include "ImvaraJpeg.h"
 #include "JPGJpeg.h"
 #include "JPGJpegLib.h"
@@ -81,22 +82,8 @@ protected:
     int (*liveObjects_)() = nullptr;
 };
 
-NIDATA RawPage(int width, int height, int bits) {
-    NIDATA ni{};
-    ni.InImage.ScanMode = bits == 8 ? 0x02 : 0x04;
-    ni.InImage.BitsPerPixel = uint8_t(bits);
-    ni.InImage.SamplePerPixel = bits == 8 ? 1 : 3;
-    ni.InImage.Pixel = uint32_t(width);
-    ni.InImage.Line = uint32_t(height);
-    ni.InImage.BytesPerLine = uint32_t(width * bits / 8);
-    ni.InImage.XRes = ni.InImage.YRes = 300;
-    ni.OutImage.Gray.Compression = ni.OutImage.Color.Compression = 2;
-    ni.OutImage.Gray.JPEGQuality = ni.OutImage.Color.JPEGQuality = 0x3B;
-    return ni;
-}
-
 Bytes Encode(const cv::Mat& page, long* result = nullptr) {
-    NIDATA ni = RawPage(page.cols, page.rows, page.channels() * 8);
+    NIDATA ni = RawPage(page.cols, page.rows, page.channels() * 8, 0x3B);
     uint8_t* out = nullptr;
     unsigned long size = 0;
     long status = 0;
@@ -277,7 +264,7 @@ TEST_F(ImageIdPool, TheCallersBufferIsWrittenAndNeverFreed) {
             SCOPED_TRACE(testing::Message() << (libjpeg ? "libjpeg" : "own codec") << (withExif ? ", EXIF" : ""));
             std::vector<uint8_t> mine(1 << 20, 0xEE);
             uint8_t* out = mine.data();
-            NIDATA ni = RawPage(page.cols, page.rows, 24);
+            NIDATA ni = RawPage(page.cols, page.rows, 24, 0x3B);
             unsigned long size = 0;
             long status = 1;
             const long r = withExif ? JpegEncoderEXIF(page.data, &out, &ni, &exif, &size, &status)

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "ImvaRecords.h"
+#include "RawPageRecord.h"
 #include "LoadedLibrary.h"
 #include "TempDir.h"
 
@@ -72,20 +73,6 @@ std::vector<uint8_t> Page(int width, int height, int channels) {
                     mark ? uint8_t(20 + 10 * c) : uint8_t(180 + (x * 40 / width) + c * 10 - (y * 30 / height));
             }
     return page;
-}
-
-NIDATA RawPage(int width, int height, int bits, uint8_t quality) {
-    NIDATA ni{};
-    ni.InImage.ScanMode = bits == 8 ? 0x02 : 0x04;
-    ni.InImage.BitsPerPixel = uint8_t(bits);
-    ni.InImage.SamplePerPixel = bits == 8 ? 1 : 3;
-    ni.InImage.Pixel = uint32_t(width);
-    ni.InImage.Line = uint32_t(height);
-    ni.InImage.BytesPerLine = uint32_t(width * bits / 8);
-    ni.InImage.XRes = ni.InImage.YRes = 300;
-    ni.OutImage.Gray.Compression = ni.OutImage.Color.Compression = 2;
-    ni.OutImage.Gray.JPEGQuality = ni.OutImage.Color.JPEGQuality = quality;
-    return ni;
 }
 
 double Psnr(const std::vector<uint8_t>& a, const uint8_t* b) {
