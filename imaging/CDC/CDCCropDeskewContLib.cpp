@@ -160,7 +160,10 @@ int ImvaCropDeskewCont_2D(const CDC_CROP_SETTINGS* params, const CDC_BORDER_SETT
         }
         int enable = 0, userDefined = 0, nonuniform = 0;
         const int v = cdcDefaultBackgroundColor(0, 8, 0, 0, 0, 0, &enable, &userDefined, &nonuniform);
-        if (in->nNewPage[s] || params->nIsFirstDoc || info->nCropFailed[s]) {
+        /* A strip of another width than the side's background starts a page:
+         * the background buffers hold one value per column of their page. */
+        const bool otherWidth = bg->pBgPixelComp[s] && bg->nBgWidth[s] != width;
+        if (in->nNewPage[s] || params->nIsFirstDoc || info->nCropFailed[s] || otherWidth) {
             CdcPageStart ps{s, top, bottom, src, int(channels), int(sequence), int(width), int(bytesPerLine),
                             int(xRes), int(yRes), (flags & kCdcBgOnBottomOnly) != 0, sw.useLum, sw.useChr,
                             int(params->nDoInternalSettings), series, params->wVID, params->wPID, params->DoRoughCrop,

@@ -118,6 +118,7 @@ void cdcResetInfo(int side, CDC_BACKGROUND_INFO* bg, CDC_INPUT_INFO* in, CDC_INF
     bg->nDoDetectSide[s] = 0;
     bg->nDoDetectHorizontal[s] = 1;
     cdcFree(bg->pBgPixelComp[s]);
+    bg->nBgWidth[s] = 0;
     bg->IsLinePair[s] = 0;
     cdcFree(bg->pBgLine[s]);
     bg->pBgLineCopy[s] = nullptr;
@@ -186,6 +187,7 @@ int cdcSetBackgroundInfo(int rear, int detectSide, int detectHorizontal, int get
             memset(comp, 0, size_t(width) * 4);
         bg->pBgPixelComp[s] = comp;
     }
+    bg->nBgWidth[s] = width;
     cdcFree(bg->pBgLine[s]);
     bg->pBgLineCopy[s] = nullptr;
     if (isLinePair) {
@@ -234,6 +236,7 @@ int cdcSetScanInfo(const CdcScanInfo& a, CDC_BACKGROUND_INFO* bg, CDC_INPUT_INFO
             return kCdcNoMemory;
         }
         memset(bg->pBgPixelComp[s], 0, size_t(a.width) * 4);
+        bg->nBgWidth[s] = a.width;
     }
     if (bg->nDoGetBackground[s] && !bg->IsLinePair[s] &&
         (std::abs(bg->backgroundVal[s] - bg->backgroundValL[s]) > bg->backgroundLumDiff[s] + 11 ||

@@ -13,6 +13,7 @@ struct CDC_BACKGROUND_INFO {
     int nDoDetectSide[2];
     int nDoDetectHorizontal[2];
     int* pBgPixelComp[2];    /* one value per column */
+    int nBgWidth[2];         /* columns of the side's background buffers */
     int IsLinePair[2];
     int* pBgLine[2];         /* two lines of one value per column */
     int* pBgLineCopy[2];     /* the second of those lines */

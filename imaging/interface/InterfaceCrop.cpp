@@ -147,9 +147,8 @@ long INT_DeskewCropCont(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, LDOCUM
             msg = Fail(&status, -1007, -4002);
             break;
         }
-        bool readNow = false;
         const bool readBefore = CropSettingsRead();
-        const CropSettings& set = CropSettingsFor(pNi, side, &readNow);
+        const CropSettings& set = CropSettingsFor(pNi, side);
         bool firstDoc = in.ScanType == 2 ? g_imageNum < 3 : g_imageNum < 2;
         if (!readBefore || GetInitializeCount() <= 0) firstDoc = true;
         const int crop = out.AutoCrop & 0x01;
@@ -243,14 +242,15 @@ long INT_DeskewCropCont(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, LDOCUM
             }
             cdcClearKeepState(side);
         }
-        (void)readNow;
         if (!(out.AutoCrop & 0x10)) {
             msg = CarrierSheetMissing(&status);
             break;
         }
         CdcContResult r;
         msg = cdcCropDeskewCont(p, StripStart(pSrc, pNi), &r, &status);
-        if (msg < 0 || set.resetSettings)
+        /* A strip without a document leaves nothing to carry over: the side
+         * starts a page at its next strip instead of refusing it. */
+        if (msg < 0 || set.resetSettings || status == -1024)
             cdcClearKeepState(side);
         else
             cdcSetKeepState(side);

@@ -97,10 +97,9 @@ void Read(const char* id, CropSettings* s) {
 
 }  // namespace
 
-const CropSettings& CropSettingsFor(const NIDATA* ni, int side, bool* readNow) {
+const CropSettings& CropSettingsFor(const NIDATA* ni, int side) {
     std::lock_guard<std::mutex> lock(g_lock);
     const ScannerId id = ImvaScannerId(ni);
-    *readNow = false;
     if (!g_read || g_model != id.text) {
         CropSettings s;
         const uint8_t removal = ni->OutImage.BadPixelRemoval;
@@ -111,7 +110,6 @@ const CropSettings& CropSettingsFor(const NIDATA* ni, int side, bool* readNow) {
         g_settings = s;
         g_model = id.text;
         g_read = true;
-        *readNow = true;
     }
     return g_settings;
 }

@@ -37,8 +37,8 @@ struct CropSettings {
 
 /* The settings for the scanner of ni, read when this scanner is met first;
  * the first call's OutImage.BadPixelRemoval gives the defaults of the
- * bad-pixel keys. readNow reports whether they were read by this call. */
-const CropSettings& CropSettingsFor(const NIDATA* ni, int side, bool* readNow);
+ * bad-pixel keys. */
+const CropSettings& CropSettingsFor(const NIDATA* ni, int side);
 /* Whether settings were read for any scanner since the library was loaded. */
 bool CropSettingsRead();
 
