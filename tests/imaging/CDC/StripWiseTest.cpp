@@ -154,6 +154,34 @@ TEST(StripWise, NoDocumentIsARemarkNeverAFoundDocument) {
     ExpectDocument(lib.Feed(scan, 0, scan.height, &ni, &used), real, "after the refusals");
 }
 
+TEST(StripWise, TheInterfaceRefusesWhatItCannotCrop) {
+    const cdctest::Scan scan = cdctest::FromPage(scangen::Render(A5(1.0, Backing::Light, 200, 1)), 200);
+    cdctest::CropLibrary lib;
+    struct Case {
+        const char* name;
+        void (*change)(NIDATA&);
+        long msg, status;
+    } cases[] = {
+        {"unknown paper path", [](NIDATA& n) { n.InImage.ScanType = 0; }, -4002, -1007},
+        {"black-and-white input", [](NIDATA& n) { n.InImage.ScanMode = 1; }, -4003, -1006},
+        {"carrier-sheet engine asked", [](NIDATA& n) { n.OutImage.AutoCrop = 0x01; }, -4002, -1014},
+        {"16 bits per pixel", [](NIDATA& n) { n.InImage.BitsPerPixel = 16; }, -4002, -1006},
+    };
+    for (const Case& c : cases) {
+        NIDATA ni = lib.Record(scan, 1, 1);
+        c.change(ni);
+        int used = 0;
+        const cdctest::Document d = lib.Feed(scan, 0, scan.height, &ni, &used);
+        EXPECT_EQ(d.msg, c.msg) << c.name;
+        EXPECT_EQ(d.status, c.status) << c.name;
+    }
+    EXPECT_EQ(lib.Reset(), 0);
+    /* after the refusals and the reset the next page is cropped */
+    NIDATA ni = lib.Record(scan, 1, 1);
+    int used = 0;
+    ExpectDocument(lib.Feed(scan, 0, scan.height, &ni, &used), A5(1.0, Backing::Light, 200, 1), "after them");
+}
+
 TEST(StripWise, OneAndEightThreadsGiveTheSameImage) {
     const scangen::PageSpec spec = A5(-2.3, Backing::ColourCast, 200, 3);
     const cdctest::Scan scan = cdctest::FromPage(scangen::Render(spec), 200);
