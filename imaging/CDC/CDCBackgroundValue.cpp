@@ -101,13 +101,11 @@ int cdcGetBackgroundValue(int sideMarking, int chrFlag, int sidesFlag, int cbSte
     const int Tm = std::max(4, CdcRound(0.0005 * A));
     const int n = sidesFlag ? std::min(W, 20) : 0;
     long sum = 0;
-#pragma omp parallel for reduction(+ : sum) schedule(static)
     for (int i = 0; i < A; ++i) sum += img[size_t(i)];
     const float M = float(sum) / float(A);
     out->value = static_cast<int>(M + 0.5f);
     if (M < 161) {
         long kept = 0, count = 0;
-#pragma omp parallel for reduction(+ : kept, count) schedule(static)
         for (int i = 0; i < A; ++i)
             if (std::fabs(img[size_t(i)] - M) <= 38) {
                 kept += img[size_t(i)];

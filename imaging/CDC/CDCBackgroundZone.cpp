@@ -56,10 +56,11 @@ int cdcGetBackground(const uint8_t* src, uint8_t* dst, int width, int height, in
         std::vector<int> posY(static_cast<size_t>(width), v), avgY(static_cast<size_t>(width), 0);
         int D = o + v;
         while (D > 0 && D + 2 * u > height) --D;
-        for (int n = 0; n < D; ++n) {
+        /* Each column is scanned down until its first change. */
 #pragma omp parallel for schedule(static)
-            for (int x = 0; x < width; ++x) {
-                if (posY[size_t(x)] != v) continue;
+        for (int x = 0; x < width; ++x) {
+            for (int n = 0; n < D; ++n) {
+                if (posY[size_t(x)] != v) break;
                 int s1 = 0, s2 = 0, cb1 = 0, cb2 = 0, cr1 = 0, cr2 = 0;
                 const uint8_t* col = src + size_t(x) * channels;
                 for (int k = 0; k < u; ++k) {

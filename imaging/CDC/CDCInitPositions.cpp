@@ -60,7 +60,6 @@ int cdcFindInitPositions(CDC_INFO* info) {
     auto columnEdges = [&](int x) {
         if (x < 0 || x >= W) return 0;
         int n = 0;
-#pragma omp parallel for reduction(+ : n) schedule(static)
         for (int y = 0; y < H; ++y) n += edge(x, y);
         return n;
     };
@@ -76,7 +75,6 @@ int cdcFindInitPositions(CDC_INFO* info) {
     /* Top: sorted first edges, then the first band of a strong rise. */
     int E = 0;
     const int topBand = std::min(H, r10);
-#pragma omp parallel for reduction(+ : E) schedule(static)
     for (int y = 0; y < topBand; ++y)
         for (int x = 0; x < W; ++x) E += edge(x, y);
     long sumY = 0;
@@ -98,7 +96,6 @@ int cdcFindInitPositions(CDC_INFO* info) {
     if (sorted) top = T;
     auto bandCount = [&](int y0, int y1) {
         int c = 0;
-#pragma omp parallel for reduction(+ : c) schedule(static)
         for (int x = 0; x < W; ++x) {
             int k = 0;
             for (int y = std::max(y0, 0); y < std::min(y1, H); ++y) k += edge(x, y);

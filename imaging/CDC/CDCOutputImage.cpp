@@ -148,14 +148,26 @@ int cdcGetOutputImage(CDC_BACKGROUND_INFO* bg, CDC_INPUT_INFO* in, CDC_INFO* inf
         const int bgVal = bg->backgroundVal[s], bgDiff = bg->backgroundLumDiff[s];
         uint8_t* mask = out->pbyOutMaskROI;
         const int maskStep = out->nOutMaskROIStep;
+        /* Where a row of the deskewed plane lands in the output: the first
+         * pixel and the step from one column to the next. */
+        const long step = r.dstBytesPerLine;
+        long colStep, maskColStep, irColStep;
+        switch (place.rotate) {
+            case 90: colStep = step, maskColStep = maskStep, irColStep = r.irDstBytesPerLine; break;
+            case 180: colStep = -dc, maskColStep = -1, irColStep = -1; break;
+            case 270: colStep = -step, maskColStep = -maskStep, irColStep = -r.irDstBytesPerLine; break;
+            default: colStep = dc, maskColStep = 1, irColStep = 1; break;
+        }
 #pragma omp parallel for schedule(static)
         for (int Y = y0; Y < y1; ++Y) {
-            for (int X = x0; X < x1; ++X) {
-                const int posX = X * C - Y * S, posY = X * S + Y * C;
+            int col, row;
+            place.At(0, Y - y0, &col, &row);
+            uint8_t* o = dst + row * step + long(col) * dc;
+            uint8_t* m = mask ? mask + long(row) * maskStep + col : nullptr;
+            uint8_t* irp = irOut ? r.irDst + long(row) * r.irDstBytesPerLine + col : nullptr;
+            int posX = x0 * C - Y * S, posY = x0 * S + Y * C;
+            for (int X = x0; X < x1; ++X, posX += C, posY += S, o += colStep) {
                 const int cx = posX >> 11, cy = posY >> 11;
-                int col, row;
-                place.At(X - x0, Y - y0, &col, &row);
-                uint8_t* o = dst + size_t(row) * r.dstBytesPerLine + size_t(col) * dc;
                 if (cx < 0 || cx >= W || cy < -Top || cy >= End) {
                     if (dc == 1) {
                         o[0] = pad[0];
@@ -163,15 +175,17 @@ int cdcGetOutputImage(CDC_BACKGROUND_INFO* bg, CDC_INPUT_INFO* in, CDC_INFO* inf
                         if (dc == 4) o[dp[3]] = 0;
                         o[dp[0]] = pad[0], o[dp[1]] = pad[1], o[dp[2]] = pad[2];
                     }
+                    if (m) m += maskColStep;
+                    if (irp) irp += irColStep;
                     continue;
                 }
                 const int fx = (posX >> 4) - 128 * cx, fy = (posY >> 4) - 128 * cy;
+                const int w00 = (128 - fy) * (128 - fx), w01 = (128 - fy) * fx, w10 = fy * (128 - fx), w11 = fy * fx;
                 const uint8_t* r0 = rows[size_t(cy + Top)];
                 const uint8_t* r1 = rows[size_t(cy + 1 + Top)];
                 const int c0 = map[cx] * sc, c1 = map[cx + 1] * sc;
                 auto sample = [&](int k) {
-                    return ((128 - fy) * ((128 - fx) * r0[c0 + k] + fx * r0[c1 + k]) +
-                            fy * ((128 - fx) * r1[c0 + k] + fx * r1[c1 + k])) >> 14;
+                    return (w00 * r0[c0 + k] + w01 * r0[c1 + k] + w10 * r1[c0 + k] + w11 * r1[c1 + k]) >> 14;
                 };
                 int level;
                 if (sc == 1) {
@@ -193,17 +207,19 @@ int cdcGetOutputImage(CDC_BACKGROUND_INFO* bg, CDC_INPUT_INFO* in, CDC_INFO* inf
                         o[dp[0]] = uint8_t(R), o[dp[1]] = uint8_t(G), o[dp[2]] = uint8_t(B);
                     }
                 }
-                if (irOut) {
+                if (irp) {
                     const uint8_t* ir = irRows[size_t(cy + Top)];
-                    r.irDst[size_t(row) * r.irDstBytesPerLine + col] = ir ? ir[cx] : 255;
+                    *irp = ir ? ir[cx] : 255;
+                    irp += irColStep;
                 }
-                if (mask) {
-                    uint8_t m = 255;
+                if (m) {
+                    uint8_t v = 255;
                     if (darkMode) {
                         const uint8_t* ir = irRows[size_t(cy + Top)];
-                        m = (ir && ir[cx] > 175) || std::abs(level - bgVal) < bgDiff ? 1 : 255;
+                        v = (ir && ir[cx] > 175) || std::abs(level - bgVal) < bgDiff ? 1 : 255;
                     }
-                    mask[size_t(row) * maskStep + col] = m;
+                    *m = v;
+                    m += maskColStep;
                 }
             }
         }
