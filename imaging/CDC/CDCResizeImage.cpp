@@ -189,7 +189,6 @@ int cdcResizeFromTwoInputs(const CdcTwoInputs& a) {
     const int prior = a.prior ? std::max(a.priorLines, 0) : 0;
     const int K = prior + a.lines_;
     std::vector<const uint8_t*> rows(static_cast<size_t>(K));
-    const uint8_t* first = a.lines ? a.lines[0] : a.block;
     for (int i = 0; i < K; ++i) {
         if (i < prior)
             rows[size_t(i)] = a.prior + size_t(i) * a.stride;
@@ -198,7 +197,6 @@ int cdcResizeFromTwoInputs(const CdcTwoInputs& a) {
         else
             rows[size_t(i)] = a.block + size_t(i - prior) * a.stride;
     }
-    (void)first;
     const bool linePair = a.linePair != 0;
     if (linePair && a.lineA && a.outA && a.lineB && a.outB) {
 #pragma omp parallel for schedule(static)

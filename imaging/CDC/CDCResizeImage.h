@@ -1,6 +1,5 @@
-/* Reductions of scan strips into the engine's 100-dpi sample planes, the
- * bad-column detector, the calibration-line search and the infrared-like
- * plane. */
+/* Reductions of scan strips into the engine's 100-dpi sample planes and the
+ * infrared-like plane. */
 #ifndef CDC_RESIZE_IMAGE_H
 #define CDC_RESIZE_IMAGE_H
 
@@ -41,16 +40,6 @@ int cdcResizeFromTwoInputs(const CdcTwoInputs& a);
 
 int cdcConvertImageIntoIRImage(int chrFlag, const uint8_t* lum, const uint8_t* chr, uint8_t* out, int depth,
                                int width, int height, int totalHeight, int stride, int resolution, int threshold);
-
-void cdcGetBadPixels_8u(int adaptive, uint8_t region, int* count, int shortLead, int noPadding, int padding,
-                        const uint8_t* const* lines, uint8_t* flags, uint16_t* map, int depth, int channels,
-                        int sequence, int width, int leftSkip, int rightSkip, int height, int stride, int resX,
-                        int resY, int threshold, int maxDistance);
-
-void cdcDetectBGCalibrationLine(int fromTop, int fill, const uint8_t* prior, const uint8_t* const* lines,
-                                uint8_t* flags, uint16_t* map, uint8_t* rowTable, uint8_t* colTable, int depth,
-                                int channels, int sequence, int width, int height, int priorLines, int priorStride,
-                                int resX, int resY, int background, int lumDiff, int* found);
 
 }  // namespace imva
 

@@ -227,17 +227,14 @@ int cdcDetectShadowLR(const CdcShadowArgs& a, int* result) {
                     Y = Z = 0;
                 }
             } else if (D < 0) {
-                bool done = false;
                 if (D > -a.largeStep) {
                     ++F;
                     if (D + S >= a.longSum && F >= a.shortRun)
                         return finish(a.mode == 0 ? std::max(t - F, 0) : 0, false, t);
                 }
-                if (!done) {
-                    ++Z;
-                    Y += M;
-                    S = F = 0;
-                }
+                ++Z;
+                Y += M;
+                S = F = 0;
             }
         }
         if (drop == kDeep) return finish(a.mode == 0 ? t : 0, Z > 0 && F == 0, t);
