@@ -1,0 +1,44 @@
+#include "OnnxNet.h"
+
+#include <cstdio>
+#include <opencv2/core/utility.hpp>
+
+bool OnnxNet::load(const std::string& file) {
+    try {
+        net = cv::dnn::readNetFromONNX(file);
+        net.setPreferableBackend(cv::dnn::DNN_BACKEND_OPENCV);
+        net.setPreferableTarget(cv::dnn::DNN_TARGET_CPU);
+    } catch (const cv::Exception& e) {
+        std::printf("%s: %s\n", file.c_str(), e.what());
+        net = cv::dnn::Net();
+    }
+    return !net.empty();
+}
+
+cv::Mat OnnxNet::run(const cv::Mat& blob, const char* input, const char* output, int threads) {
+    // OpenCV's worker count is process-wide: set it for this inference only.
+    const int before = cv::getNumThreads();
+    cv::setNumThreads(threads);
+    cv::Mat out;
+    try {
+        net.setInput(blob, input);
+        out = net.forward(output).clone();
+    } catch (const cv::Exception& e) {
+        std::printf("inference failed: %s\n", e.what());
+        out.release();
+    }
+    cv::setNumThreads(before);
+    return out;
+}
+
+cv::Mat makeInputBlob(const cv::Mat& pixels, const float mean[3], const float norm[3]) {
+    const int size[4] = {1, 3, pixels.rows, pixels.cols};
+    cv::Mat blob(4, size, CV_32F);
+    cv::Mat planes[3];
+    cv::split(pixels, planes);
+    for (int c = 0; c < 3; ++c) {
+        cv::Mat plane(pixels.rows, pixels.cols, CV_32F, blob.ptr<float>(0, c));
+        planes[c].convertTo(plane, CV_32F, norm[c], -mean[c] * norm[c]);
+    }
+    return blob;
+}
