@@ -8,6 +8,9 @@ bool OnnxNet::load(const std::string& file) {
         net = cv::dnn::readNetFromONNX(file);
         net.setPreferableBackend(cv::dnn::DNN_BACKEND_OPENCV);
         net.setPreferableTarget(cv::dnn::DNN_TARGET_CPU);
+        // With layer fusion, OpenCV 4.6 computes wrong outputs once the input
+        // size changes from one inference to the next.
+        net.enableFusion(false);
     } catch (const cv::Exception& e) {
         std::printf("%s: %s\n", file.c_str(), e.what());
         net = cv::dnn::Net();

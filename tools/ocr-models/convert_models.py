@@ -6,6 +6,7 @@ recognition engine uses:
 
   detector   "input0" 1x3xHxW RGB, (p - ImageNet mean) * norm  -> "out1" 1x1xHxW text probability
   classifier "input"  1x3x48x192 RGB, (p - 127.5) / 127.5      -> "out"  1x2 raw scores
+                                                                   (class 0 upside down, 1 upright)
   recogniser "input"  1x3x48xW RGB, (p - 127.5) / 127.5        -> "out"  1xTx6625 raw scores
 
 OpenCV 4.6's ONNX importer needs static shapes, Clip bounds as attributes,
@@ -380,6 +381,19 @@ def detector_input(gr):
     gr.g.node.insert(0, helper.make_node("Conv", [inp, wn, bn], [mid], kernel_shape=[1, 1]))
 
 
+def upright_class_last(gr):
+    """The classifier names upright lines class 0 and turned ones class 1; the
+    engine reads class 0 as upside down: swap the last layer's two outputs."""
+    add = gr.producer(gr.g.output[0].name)
+    matmul = gr.producer(add.input[0])
+    assert add.op_type == "Add" and matmul.op_type == "MatMul", "the classifier must end in a linear layer"
+    consts = gr.consts()
+    for node, name in ((matmul, matmul.input[1]), (add, add.input[1])):
+        swapped = gr.fresh(name + "_swapped")
+        gr.set_const(swapped, np.ascontiguousarray(consts[name][..., ::-1]))
+        node.input[1] = swapped
+
+
 def rename_io(gr, inp, out):
     old_in, old_out = gr.g.input[0].name, gr.g.output[0].name
     for n in gr.g.node:
@@ -438,6 +452,7 @@ def convert(kind, src, dst):
     elif kind == "cls":
         gr = prepare(src, [1, 3, 48, 192])
         rgb_input(gr)
+        upright_class_last(gr)
         rename_io(gr, "input", "out")
     elif kind == "rec":
         gr = prepare(src, [1, 3, 48, 320])
