@@ -38,7 +38,7 @@ void setMostAngle(std::vector<Angle>& angles) {
 }
 
 Angle AngleNet::getAngle(const cv::Mat& src) {
-    const cv::Mat out = net.run(makeInputBlob(src, meanValues, normValues), "input", "out", numThread);
+    const cv::Mat out = net.run(makeInputBlob(src, meanValues, normValues), "input", "out");
     if (out.empty()) return Angle{1, 0.f, 0};
     const int w = int(out.total());
     return scoreToAngle(std::vector<float>(out.ptr<float>(), out.ptr<float>() + w));
@@ -51,6 +51,7 @@ std::vector<Angle> AngleNet::getAngles(std::vector<cv::Mat>& partImgs, const cha
         for (Angle& a : angles) a = Angle{-1, 0.f, 0};
         return angles;
     }
+    const ScopedThreadCount threads(numThread);
     for (size_t i = 0; i < partImgs.size(); ++i) {
         const double startAngle = getCurrentTime();
         if (partImgs[i].empty()) {

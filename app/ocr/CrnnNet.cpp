@@ -1,8 +1,10 @@
 #include "CrnnNet.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <thread>
 #include <opencv2/imgproc.hpp>
 
 #include "OcrUtils.h"
@@ -11,10 +13,10 @@ namespace {
 // Narrower inputs make the network's pooling fail; a line this narrow is
 // padded with white on the right.
 constexpr int kMinWidth = 16;
-}
+}  // namespace
 
 CrnnNet::~CrnnNet() {
-    net.clear();
+    nets.clear();
     keys.clear();
 }
 
@@ -23,7 +25,9 @@ void CrnnNet::setNumThread(int numOfThread) { numThread = numOfThread; }
 void CrnnNet::setGpuIndex(int) {}
 
 bool CrnnNet::initModel(const std::string& pathStr, const std::string& keysPath) {
-    if (!net.load(pathStr + ".onnx")) {
+    modelFile = pathStr + ".onnx";
+    nets.resize(1);
+    if (!nets[0].load(modelFile)) {
         std::printf("CrnnNet load model(%s.onnx) failed\n", pathStr.c_str());
         return false;
     }
@@ -76,7 +80,7 @@ TextLine scoreToTextLine(const std::vector<float>& outputData, int h, int w, con
     return line;
 }
 
-TextLine CrnnNet::getTextLine(const cv::Mat& src) {
+TextLine CrnnNet::getTextLine(OnnxNet& net, const cv::Mat& src) {
     if (src.empty()) return TextLine{std::string(), {}, 0};
     const float scale = float(dstHeight) / float(src.rows);
     const int dstWidth = int(float(src.cols) * scale);
@@ -85,7 +89,7 @@ TextLine CrnnNet::getTextLine(const cv::Mat& src) {
     if (srcResize.cols < kMinWidth)
         cv::copyMakeBorder(srcResize, srcResize, 0, 0, 0, kMinWidth - srcResize.cols, cv::BORDER_CONSTANT,
                            cv::Scalar(255, 255, 255));
-    const cv::Mat out = net.run(makeInputBlob(srcResize, meanValues, normValues), "input", "out", numThread);
+    const cv::Mat out = net.run(makeInputBlob(srcResize, meanValues, normValues), "input", "out");
     if (out.dims != 3) return TextLine{std::string(), {}, 0};
     const int h = out.size[1], w = out.size[2];
     const std::vector<float> outputData(out.ptr<float>(), out.ptr<float>() + size_t(h) * size_t(w));
@@ -94,13 +98,32 @@ TextLine CrnnNet::getTextLine(const cv::Mat& src) {
 
 std::vector<TextLine> CrnnNet::getTextLines(std::vector<cv::Mat>& partImg, const char* path, const char* imgName) {
     std::vector<TextLine> textLines(partImg.size());
-    for (size_t i = 0; i < partImg.size(); ++i) {
-        if (isOutputDebugImg && path && imgName)
+    if (isOutputDebugImg && path && imgName)
+        for (size_t i = 0; i < partImg.size(); ++i)
             saveImg(partImg[i], getDebugImgFilePath(path, imgName, int(i), "-debug-").c_str());
-        const double startCrnnTime = getCurrentTime();
-        TextLine textLine = getTextLine(partImg[i]);
-        textLine.time = getCurrentTime() - startCrnnTime;
-        textLines[i] = textLine;
+
+    // As many lines at once as the inference library has worker threads.
+    const size_t workers = std::max<size_t>(1, std::min(partImg.size(), size_t(std::max(1, numThread))));
+    while (nets.size() < workers) {
+        nets.emplace_back();
+        if (!nets.back().load(modelFile)) {
+            nets.pop_back();
+            break;
+        }
     }
+    const ScopedThreadCount threads(numThread);
+    std::atomic<size_t> next{0};
+    auto work = [&](OnnxNet& net) {
+        for (size_t i = next++; i < partImg.size(); i = next++) {
+            const double startCrnnTime = getCurrentTime();
+            TextLine textLine = getTextLine(net, partImg[i]);
+            textLine.time = getCurrentTime() - startCrnnTime;
+            textLines[i] = textLine;
+        }
+    };
+    std::vector<std::thread> pool;
+    for (size_t w = 1; w < std::min(workers, nets.size()); ++w) pool.emplace_back(work, std::ref(nets[w]));
+    work(nets[0]);
+    for (std::thread& t : pool) t.join();
     return textLines;
 }

@@ -25,11 +25,15 @@ public:
     std::vector<TextLine> getTextLines(std::vector<cv::Mat>& partImg, const char* path, const char* imgName);
 
 private:
-    TextLine getTextLine(const cv::Mat& src);
+    TextLine getTextLine(OnnxNet& net, const cv::Mat& src);
 
     bool isOutputDebugImg = false;
     int numThread = 4;
-    OnnxNet net;
+    /* Lines are read concurrently, each worker with its own copy of the
+     * network (OpenCV's networks are not shared between threads); the first
+     * is loaded by initModel, the others when first needed. */
+    std::string modelFile;
+    std::vector<OnnxNet> nets;
     const float meanValues[3] = {127.5f, 127.5f, 127.5f};
     const float normValues[3] = {1.0f / 127.5f, 1.0f / 127.5f, 1.0f / 127.5f};
     const int dstHeight = 48;

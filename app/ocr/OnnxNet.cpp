@@ -18,10 +18,7 @@ bool OnnxNet::load(const std::string& file) {
     return !net.empty();
 }
 
-cv::Mat OnnxNet::run(const cv::Mat& blob, const char* input, const char* output, int threads) {
-    // OpenCV's worker count is process-wide: set it for this inference only.
-    const int before = cv::getNumThreads();
-    cv::setNumThreads(threads);
+cv::Mat OnnxNet::run(const cv::Mat& blob, const char* input, const char* output) {
     cv::Mat out;
     try {
         net.setInput(blob, input);
@@ -30,9 +27,12 @@ cv::Mat OnnxNet::run(const cv::Mat& blob, const char* input, const char* output,
         std::printf("inference failed: %s\n", e.what());
         out.release();
     }
-    cv::setNumThreads(before);
     return out;
 }
+
+ScopedThreadCount::ScopedThreadCount(int threads) : before(cv::getNumThreads()) { cv::setNumThreads(threads); }
+
+ScopedThreadCount::~ScopedThreadCount() { cv::setNumThreads(before); }
 
 cv::Mat makeInputBlob(const cv::Mat& pixels, const float mean[3], const float norm[3]) {
     const int size[4] = {1, 3, pixels.rows, pixels.cols};

@@ -12,12 +12,25 @@ public:
     bool load(const std::string& file);
     bool empty() const { return net.empty(); }
     void clear() { net = cv::dnn::Net(); }
-    /* Runs the network on `blob` (1 x 3 x rows x cols) with `threads` worker
-     * threads and returns the output blob `output` (empty on failure). */
-    cv::Mat run(const cv::Mat& blob, const char* input, const char* output, int threads);
+    /* Runs the network on `blob` (1 x 3 x rows x cols) and returns the output
+     * blob `output` (empty on failure). */
+    cv::Mat run(const cv::Mat& blob, const char* input, const char* output);
 
 private:
     cv::dnn::Net net;
+};
+
+/* OpenCV's worker thread count, which is process-wide, set for the lifetime
+ * of this object. */
+class ScopedThreadCount {
+public:
+    explicit ScopedThreadCount(int threads);
+    ~ScopedThreadCount();
+    ScopedThreadCount(const ScopedThreadCount&) = delete;
+    ScopedThreadCount& operator=(const ScopedThreadCount&) = delete;
+
+private:
+    int before;
 };
 
 /* The 1 x 3 x rows x cols float blob of an 8-bit 3-channel picture, channel

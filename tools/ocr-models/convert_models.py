@@ -264,6 +264,16 @@ def last_axis_ops_as_matmul(gr, shapes):
                 n.input.append(name)
 
 
+def square_as_mul(gr):
+    """Pow(x, 2) becomes Mul(x, x): OpenCV's power layer calls pow() per value."""
+    consts = gr.consts()
+    for n in gr.g.node:
+        if n.op_type == "Pow" and n.input[1] in consts and float(consts[n.input[1]].flatten()[0]) == 2.0:
+            n.op_type = "Mul"
+            n.input[1] = n.input[0]
+    gr.prune()
+
+
 def fold_scalar_affine_into_conv(gr):
     """Conv -> Mul(scalar) / Add(scalar) becomes one Conv with scaled weights."""
     changed = True
@@ -423,6 +433,7 @@ def prepare(path, dims):
     clip_bounds_as_attributes(gr)
     fold_scalar_affine_into_conv(gr)
     hardswish_as_hardsigmoid(gr)
+    square_as_mul(gr)
     drop_final_softmax(gr)
     return gr
 
