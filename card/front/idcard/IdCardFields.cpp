@@ -80,11 +80,13 @@ CARDEON_API int IdCardGetGender(unsigned char* Gender) {
     return 0;
 }
 
+/* The code is read into an area that holds the longest nation-code field (18
+ * bytes on a residence permit), not only the codes of the two kinds it names. */
 CARDEON_API int IdCardGetNation(unsigned char* Nation) {
-    unsigned char code[16] = {0};
+    unsigned char code[64] = {0};
     IdCardGetNationId(code);
     if (IdCardType != 1 && IdCardType != 2) return -1;
-    char gb[40] = {0};
+    char gb[2 * sizeof code] = {0};
     if (NeedEncoding == 2) UnicodeToGBK(reinterpret_cast<const char*>(code), long(sizeof code), gb);
     else std::memcpy(gb, code, sizeof code);
     char name[160] = {0};
