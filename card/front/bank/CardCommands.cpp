@@ -167,7 +167,8 @@ CARDEON_API int Krwl_R7q_ICC_GetData(int icType, const unsigned char* tag, unsig
     const unsigned char cmd[5] = {0x80, 0xCA, tag[0], tag[1], 0x00};
     unsigned char resp[kResponseSize] = {0};
     int respLen = 0;
-    const int r = CommandResult(Krwl_R7q_APDUBuf(icType, cmd, 5, resp, &respLen, timeout), resp, respLen);
+    const int exchange = Krwl_R7q_APDUBuf(icType, cmd, 5, resp, &respLen, timeout);
+    const int r = CommandResult(exchange, resp, respLen);
     if (r != kSwOk) return r;
     const int tagNumber = tag[0] << 8 | tag[1];
     const unsigned char tagBytes[2] = {tag[0], tag[1]};

@@ -150,6 +150,8 @@ CARDEON_API int Krwl_R7q_ParseTagValue(unsigned char* buf, int len, int mode) {
                 value = value.substr(0, value.find_first_not_of("0123456789"));
             } else if (tag == 0x57 || tag == 0x5F24 || tag == 0x5F34 || tag == 0x9F1F || tag == 0x9F62) {
                 value = HexText(e.val.data, n);
+            } else if (n == 0) {
+                value.clear();
             } else if (tag == 0x5F20 || tag == 0x9F61) {
                 value.assign(reinterpret_cast<const char*>(e.val.data), strnlen((const char*)e.val.data, size_t(n)));
             } else {
