@@ -75,7 +75,10 @@ public:
         unsigned char request[kRequestBufferSize];
         const long requestLength = BuildTerminalFrame(command, data, length, request);
         if (requestLength < 0) return requestLength;
-        if (send_(handle_, request, (unsigned long)requestLength) != requestLength) return -8;
+        /* A HID port takes whole reports, so it may count more bytes than the frame has. */
+        const long sent = send_(handle_, request, (unsigned long)requestLength);
+        if (sent < 0) return sent;
+        if (sent < requestLength) return -8;
         FrameCollector collector(FrameKind::Terminal, kPinMax + 1);
         std::vector<unsigned char> buffer(kPortReadSize);
         const unsigned long deadline = GetTickCount() + timeOutMs;
