@@ -122,8 +122,9 @@ public:
     const std::string& slavePath() const { return slave_; }
     /* Makes sysroot + devicePath a symbolic link to the slave (creating the
      * folders), so that a product that prefixes its fixed paths with
-     * VEXO_SYSROOT=sysroot opens the slave. Throws std::runtime_error. */
-    void LinkInto(const std::string& sysroot, const std::string& devicePath = kDefaultSerialPath) const;
+     * VEXO_SYSROOT=sysroot opens the slave; the link goes with the PtyLink.
+     * Throws std::runtime_error. */
+    void LinkInto(const std::string& sysroot, const std::string& devicePath = kDefaultSerialPath);
     /* The line settings the product has set on the slave. */
     bool SlaveSettings(struct termios* settings) const;
     /* Closes the master: the slave's reads fail with EIO from then on. */
@@ -136,6 +137,7 @@ private:
     int slaveKeep_ = -1;  // held open so that the master sees no hangup when the product closes
     int wake_[2] = {-1, -1};
     std::string slave_;
+    std::vector<std::string> links_;
     std::mutex mutex_;
     bool stop_ = false;
     struct Thread;

@@ -1,7 +1,10 @@
 #include "IdCardSupport.h"
 
+#include <dlfcn.h>
 #include <jpeglib.h>
 #include <openssl/evp.h>
+
+#include <cstdlib>
 
 namespace cardeon_test {
 
@@ -64,6 +67,38 @@ DecodedJpeg DecodeJpeg(const std::string& jpeg) {
     jpeg_finish_decompress(&d);
     jpeg_destroy_decompress(&d);
     return result;
+}
+
+std::string ExpectedPhotoJpeg(const Bytes& message, const std::string& welkorPath) {
+    void* welkor = dlopen(welkorPath.c_str(), RTLD_NOW | RTLD_LOCAL);
+    auto unpack = welkor ? reinterpret_cast<int (*)(char*, char*, int)>(dlsym(welkor, "unpack")) : nullptr;
+    std::vector<char> in(message.begin(), message.end()), pixels(38556, 0);
+    const bool decoded = unpack && unpack(in.data(), pixels.data(), 498) == 1;
+    if (welkor) dlclose(welkor);
+    if (!decoded) return std::string();
+    jpeg_compress_struct c;
+    jpeg_error_mgr e;
+    c.err = jpeg_std_error(&e);
+    jpeg_create_compress(&c);
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&c, &out, &size);
+    c.image_width = 102;
+    c.image_height = 126;
+    c.input_components = 3;
+    c.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&c);
+    jpeg_set_quality(&c, 70, TRUE);
+    jpeg_start_compress(&c, TRUE);
+    for (int row = 125; row >= 0; --row) {  // the decoder's rows run bottom up
+        JSAMPROW p = reinterpret_cast<unsigned char*>(pixels.data()) + row * 306;
+        jpeg_write_scanlines(&c, &p, 1);
+    }
+    jpeg_finish_compress(&c);
+    jpeg_destroy_compress(&c);
+    std::string jpeg(reinterpret_cast<char*>(out), size);
+    std::free(out);
+    return jpeg;
 }
 
 }  // namespace cardeon_test

@@ -28,6 +28,9 @@ struct DecodedJpeg {
     std::vector<unsigned char> rgb;
 };
 DecodedJpeg DecodeJpeg(const std::string& jpeg);
+/* The JPEG that a photo message must give: decoded by the photo decoder at
+ * welkorPath and compressed here with libjpeg at quality 70, top row first. */
+std::string ExpectedPhotoJpeg(const Bytes& message, const std::string& welkorPath);
 
 }  // namespace cardeon_test
 
