@@ -2,8 +2,8 @@
 # library with the libraries it loads from its own folder (the framed
 # protocol library, the port library, the photo decoder, the PIN-pad and HSM
 # layers) and its settings file.
-set(VEXO_CARD_LIBRARIES Cardeon Telvane Quenvo Welkor TelvaneKeyboard TelvaneHsm)
-set(VEXO_CARD_SETTINGS ${PROJECT_SOURCE_DIR}/card/front/Cardeon.ini)
+set(VEXO_CARD_LIBRARIES Cardeon Telvane Quenvo Welkor TelvaneKeyboard TelvaneHsm CACHE INTERNAL "")
+set(VEXO_CARD_SETTINGS ${PROJECT_SOURCE_DIR}/card/front/Cardeon.ini CACHE INTERNAL "")
 
 # vexo_card_install_tree(<target> <dir>): assembles the tree in dir at build time.
 function(vexo_card_install_tree target dir)
