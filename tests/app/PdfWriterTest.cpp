@@ -48,10 +48,10 @@ TEST_F(PdfWriter, PagesHaveThePicturesPhysicalSize) {
         << info.toStdString();
 
     // Rendered at the pictures' resolution, each page is its picture.
-    const QImage page1 = vexo_app_test::RenderPdfPage(pdf, 1, 300);
+    const QImage page1 = vexo_app_test::RenderPdfPage(pdf, 1, small.size());
     ASSERT_EQ(page1.size(), small.size());
-    EXPECT_LT(vexo_app_test::MeanDifference(page1, small), 2.0);
-    const QImage page2 = vexo_app_test::RenderPdfPage(pdf, 2, 200);
+    EXPECT_LT(vexo_app_test::MeanDifference(page1, small), 0.5);
+    const QImage page2 = vexo_app_test::RenderPdfPage(pdf, 2, a4.size());
     EXPECT_LT(vexo_app_test::MeanDifference(page2, QImage(file("a4.jpg"))), 3.0);
 }
 
@@ -128,7 +128,7 @@ TEST_F(PdfWriter, DoubleLayerHidesTheRecognisedTextUnderThePicture) {
     EXPECT_TRUE(blankText.trimmed().isEmpty()) << blankText.toStdString();
 
     // The page looks like the picture: the text stays hidden.
-    const QImage rendered = vexo_app_test::RenderPdfPage(pdf, 1, 200);
+    const QImage rendered = vexo_app_test::RenderPdfPage(pdf, 1, QImage(page).size());
     EXPECT_LT(vexo_app_test::MeanDifference(rendered, QImage(page)), 1.0);
 }
 
