@@ -2,7 +2,6 @@
 
 #include <QCloseEvent>
 #include <QFileInfo>
-#include <QMessageBox>
 #include <QPainter>
 
 #include "Messages.h"
@@ -12,10 +11,7 @@
 CombineForm::CombineForm(QWidget* parent) : QWidget(parent), ui(new Ui::CombineForm) {
     ui->setupUi(this);
     pictures = new ThumbnailList(ui->listWidget, QSize(260, 180), false);
-    connect(pictures, &ThumbnailList::rotateLeftChosen, this, &CombineForm::rotateLeft);
-    connect(pictures, &ThumbnailList::rotateRightChosen, this, &CombineForm::rotateRight);
-    connect(pictures, &ThumbnailList::deleteChosen, this, &CombineForm::deleteItem);
-    connect(pictures, &ThumbnailList::clearChosen, this, &CombineForm::clearItems);
+    pictures->ConnectMenu(this);
 }
 
 CombineForm::~CombineForm() { delete ui; }
@@ -87,14 +83,9 @@ void CombineForm::closeEvent(QCloseEvent* event) {
         event->accept();
         return;
     }
-    if (pictures->FileCount() > 0) {
-        if (QMessageBox::question(this, QStringLiteral("确认关闭"),
-                                  QStringLiteral("关闭窗口所拍摄文件将被删除，确定要关闭吗？"),
-                                  QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes) {
-            event->ignore();
-            return;
-        }
-        pictures->Clear();
+    if (!pictures->ClearForClosing()) {
+        event->ignore();
+        return;
     }
     event->accept();
     emit FileIsFull(false);

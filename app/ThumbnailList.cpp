@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QListWidget>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPixmap>
 #include <QTransform>
 
@@ -86,4 +87,21 @@ bool ThumbnailList::DropMissing() {
         dropped = true;
     }
     return dropped;
+}
+
+bool ThumbnailList::ClearForClosing() {
+    if (fileCount <= 0) return true;
+    if (QMessageBox::question(list->window(), QStringLiteral("确认关闭"),
+                              QStringLiteral("关闭窗口所拍摄文件将被删除，确定要关闭吗？"),
+                              QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+        return false;
+    Clear();
+    return true;
+}
+
+void ThumbnailList::ConnectMenu(QObject* window) {
+    connect(this, SIGNAL(rotateLeftChosen()), window, SLOT(rotateLeft()));
+    connect(this, SIGNAL(rotateRightChosen()), window, SLOT(rotateRight()));
+    connect(this, SIGNAL(deleteChosen()), window, SLOT(deleteItem()));
+    connect(this, SIGNAL(clearChosen()), window, SLOT(clearItems()));
 }

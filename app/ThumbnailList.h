@@ -34,6 +34,13 @@ public:
     void Clear();
     /* Drops the entries whose files are gone; true when there were any. */
     bool DropMissing();
+    /* Before the window closes without handing its files on: with files, asks
+     * whether they may be deleted and clears them on Yes. False when the
+     * user keeps the window. */
+    bool ClearForClosing();
+    /* Connects the menu's choices to the window's slots rotateLeft(),
+     * rotateRight(), deleteItem() and clearItems(). */
+    void ConnectMenu(QObject* window);
 
 signals:
     void rotateLeftChosen();

@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFileDialog>
-#include <QMessageBox>
 
 #include "Messages.h"
 #include "ThumbnailList.h"
@@ -13,10 +12,7 @@
 PDFMerge::PDFMerge(QWidget* parent) : QWidget(parent), ui(new Ui::PDFMerge) {
     ui->setupUi(this);
     pages = new ThumbnailList(ui->listWidget, QSize(260, 185), true);
-    connect(pages, &ThumbnailList::rotateLeftChosen, this, &PDFMerge::rotateLeft);
-    connect(pages, &ThumbnailList::rotateRightChosen, this, &PDFMerge::rotateRight);
-    connect(pages, &ThumbnailList::deleteChosen, this, &PDFMerge::deleteItem);
-    connect(pages, &ThumbnailList::clearChosen, this, &PDFMerge::clearItems);
+    pages->ConnectMenu(this);
 }
 
 PDFMerge::~PDFMerge() { delete ui; }
@@ -73,14 +69,9 @@ void PDFMerge::closeEvent(QCloseEvent* event) {
         event->accept();
         return;
     }
-    if (pages->FileCount() > 0) {
-        if (QMessageBox::question(this, QStringLiteral("确认关闭"),
-                                  QStringLiteral("关闭窗口所拍摄文件将被删除，确定要关闭吗？"),
-                                  QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes) {
-            event->ignore();
-            return;
-        }
-        pages->Clear();
+    if (!pages->ClearForClosing()) {
+        event->ignore();
+        return;
     }
     event->accept();
     emit MergeResult(QString());
