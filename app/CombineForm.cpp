@@ -69,11 +69,17 @@ void CombineForm::on_pushButton_clicked() {
         return;
     }
     emit FileIsFull(false);
+    keepCaptures = false;
     emit CombineResult(out);
-    pictures->Clear();
+    if (keepCaptures)
+        ui->listWidget->clear();  // the files stay where the camera saved them
+    else
+        pictures->Clear();
     merged = true;
     close();
 }
+
+void CombineForm::KeepCaptures() { keepCaptures = true; }
 
 void CombineForm::on_btnClose_clicked() { close(); }
 

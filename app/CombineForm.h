@@ -34,6 +34,9 @@ public slots:
     void clearItems();
     void on_pushButton_clicked();
     void on_btnClose_clicked();
+    /* Called by the receiver of CombineResult when it could not save the
+     * merged picture: the two captured files then stay on the disk. */
+    void KeepCaptures();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -46,6 +49,7 @@ private:
     Ui::CombineForm* ui;
     ThumbnailList* pictures;
     bool merged = false;
+    bool keepCaptures = false;
 };
 
 #endif

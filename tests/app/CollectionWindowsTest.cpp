@@ -6,6 +6,7 @@
 
 #include <QCheckBox>
 #include <QFile>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QPainter>
@@ -239,6 +240,27 @@ TEST_F(CollectionWindows, TheMergeWindowTurnsDeletesAndJoinsItsPictures) {
     // The part below the lower picture is white.
     if (second.height() < merged.height())
         EXPECT_EQ(merged.pixel(first.width() + 1, merged.height() - 1), qRgb(255, 255, 255));
+}
+
+TEST_F(CollectionWindows, AMergedPictureThatCannotBeSavedKeepsBothCaptures) {
+    OpenWithCamera();
+    Button("btnCaptureCard")->click();
+    CombineForm* combine = Access::combine(*window);
+    ASSERT_NE(combine, nullptr);
+    Capture();
+    Capture();
+    const QStringList captured = Captures();
+    ASSERT_EQ(captured.size(), 2);
+    // A name longer than the file system allows: the merged picture cannot be saved.
+    Child<QLineEdit>("tbPre")->setText(QString(300, 'n'));
+    {
+        ModalAnswerer answerer;
+        combine->findChild<QPushButton*>("pushButton")->click();
+        EXPECT_EQ(answerer.messages, QStringList{QStringLiteral("文件保存失败，请检查保存路径！")});
+    }
+    EXPECT_EQ(Captures(), captured);
+    EXPECT_EQ(List()->count(), 0);
+    EXPECT_TRUE(Button("btnCapture")->isEnabled());
 }
 
 TEST_F(CollectionWindows, AVanishedPictureKeepsTheOtherCapture) {
