@@ -66,7 +66,7 @@ T* Allocate(uint32_t count, int* status) {
 }  // namespace
 
 int cdcPreprocessing(CDC_BAD_PIXEL_INFO* bad, CDC_BACKGROUND_INFO* bg, CDC_INPUT_INFO* in, CDC_INFO* info,
-                     int nonuniformBlack, int /*badAdaptive*/, uint8_t /*badRegion*/, const CdcStrip& st,
+                     int nonuniformBlack, int badAdaptive, uint8_t badRegion, const CdcStrip& st,
                      double sideMargin) {
     IMVA_LOG(kCdcL3, kSrc, "In\n");
     const int s = in->IsRearSide != 0;
@@ -130,7 +130,18 @@ int cdcPreprocessing(CDC_BAD_PIXEL_INFO* bad, CDC_BACKGROUND_INFO* bg, CDC_INPUT
         if (r < 1 || r == kCdcNoBackground)
             IMVA_LOG(kCdcL1, kSrc, "Do calibration failed!! But still continue following.\n");
     }
-    if (bad) bad->nBadPixelsCount = std::max<int64_t>(bad->nBadPixelsCount, 0);
+    if (!linePair && !bg->IsLinePair[s] && !info->DisableDetectBadPixels) {
+        int t = std::min(bg->backgroundLumVDiff[s], 12) -
+                (!bg->nDoGetBackground[s] ? 3 : bg->backgroundVal[s] < 97 ? 5 : 8);
+        t = std::max(t, 4);
+        int count = 0;
+        IMVA_LOG(kCdcL4, kSrc, "cdcGetBadPixels_8u\n");
+        cdcGetBadPixels_8u(badAdaptive, badRegion, &count, in->IsPageMode, bg->nDoDetectSideDiff[s],
+                           CdcRound(sideMargin * rx), st.lines + st.first, in->pPOIColFlags, in->pPOIColMap, 8,
+                           st.channels, st.sequence, st.width, st.marginL, st.marginR, st.end - st.first, st.stride, rx,
+                           ry, t, rx);
+        if (bad) bad->nBadPixelsCount = std::max(count, 0);
+    }
     for (int x = 0; x < st.width; ++x)
         if (in->pPOIColFlags[x] == 0 && bgPoi.Flags()[x] != 0) {
             bgPoi.Flags()[x] = 0;

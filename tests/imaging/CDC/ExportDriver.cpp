@@ -97,6 +97,7 @@ Document CropLibrary::Feed(const Scan& scan, int first, int lines, NIDATA* ni, i
     uint8_t* unused = nullptr;
     d.msg = impl_->cont(src, &unused, ni, &info, &d.status, &d.requestLines);
     d.angle = info.fSkewedAngle;
+    d.badColumns = info.wBadPixelsCount;
     *consumed = lines;
     if (d.msg != 0 || d.status != 0) return d;
     const int after = scan.height - (first + lines);

@@ -19,6 +19,7 @@ struct Document {
     long msg = 0, status = 0;         /* of the input call */
     long readMsg = 0, readStatus = 0; /* of the output call (not run without a document) */
     float angle = 0;                  /* as the library reports it (the engine's angle negated) */
+    int badColumns = 0;
     long requestLines = 0;
     int width = 0, height = 0, channels = 0;
     std::vector<uint8_t> image;
