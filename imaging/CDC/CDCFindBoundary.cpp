@@ -130,6 +130,27 @@ int cdcPreprocessing(CDC_BAD_PIXEL_INFO* bad, CDC_BACKGROUND_INFO* bg, CDC_INPUT
         if (r < 1 || r == kCdcNoBackground)
             IMVA_LOG(kCdcL1, kSrc, "Do calibration failed!! But still continue following.\n");
     }
+    /* Calibration-line work block: per-line marks from -extra, then the
+     * per-column levels. */
+    const int rowArea = std::max(st.width, CdcRound(20.0 * ry));
+    const uint32_t calSize = uint32_t(st.total + extra + rowArea + st.width + 2 * pad);
+    in->pCalLLOI = Allocate<uint8_t>(calSize, &status);
+    if (!in->pCalLLOI) return status;
+    memset(in->pCalLLOI, 0, calSize);
+    in->pCalRows = in->pCalLLOI + extra;
+    in->pCalCols = in->pCalLLOI + rowArea + st.total + extra + pad;
+    in->nCalRowsBefore = extra;
+    in->nCalRowsAfter = rowArea + st.total;
+    if (bg->nDoGetBackground[s] && bg->backgroundVal[s] < 64 && !bg->IsLinePair[s] && bg->nDoDetectHorizontal[s]) {
+        int found = 0;
+        for (int fromTop = 1; fromTop >= 0 && !found; --fromTop) {
+            IMVA_LOG(kCdcL4, kSrc, "cdcDetectBGCalibrationLine\n");
+            cdcDetectBGCalibrationLine(fromTop, info->DoFillCalibrationLine, prior, st.lines, bgPoi.Flags(),
+                                       bgPoi.Map(), in->pCalRows, in->pCalCols, 8, st.channels, st.sequence,
+                                       st.width, st.end, extra, st.stride, rx, ry, bg->backgroundVal[s],
+                                       bg->backgroundLumDiff[s], &found);
+        }
+    }
     if (!linePair && !bg->IsLinePair[s] && !info->DisableDetectBadPixels) {
         int t = std::min(bg->backgroundLumVDiff[s], 12) -
                 (!bg->nDoGetBackground[s] ? 3 : bg->backgroundVal[s] < 97 ? 5 : 8);

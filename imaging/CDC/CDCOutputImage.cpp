@@ -145,6 +145,10 @@ int cdcGetOutputImage(CDC_BACKGROUND_INFO* bg, CDC_INPUT_INFO* in, CDC_INFO* inf
             dst = aside.data();
         }
         const int sc = r.srcChannels, dc = r.dstChannels;
+        const bool calTables = in->pCalLLOI && in->pCalRows && in->pCalCols && in->nPOIWidth == W;
+        const uint8_t* calRows = calTables ? in->pCalRows : nullptr;
+        const uint8_t* calCols = calTables ? in->pCalCols : nullptr;
+        const int calBefore = in->nCalRowsBefore, calAfter = in->nCalRowsAfter;
         const int bgVal = bg->backgroundVal[s], bgDiff = bg->backgroundLumDiff[s];
         uint8_t* mask = out->pbyOutMaskROI;
         const int maskStep = out->nOutMaskROIStep;
@@ -187,9 +191,19 @@ int cdcGetOutputImage(CDC_BACKGROUND_INFO* bg, CDC_INPUT_INFO* in, CDC_INFO* inf
                 auto sample = [&](int k) {
                     return (w00 * r0[c0 + k] + w01 * r0[c1 + k] + w10 * r1[c0 + k] + w11 * r1[c1 + k]) >> 14;
                 };
+                /* Attenuation of a calibration line that stays visible. */
+                int att = 8;
+                if (calRows) {
+                    const int rY = std::min(std::max((posY + 1024) >> 11, -Top), End - 1);
+                    const int rX = (posX + 1024) >> 11;
+                    const int ra = rY >= -calBefore && rY < calAfter ? calRows[rY] : 0;
+                    const int cb = calCols[map[std::min(rX, W)]];
+                    if (ra && cb) att = (ra & 0x80) ? std::min(cb + (ra & 127), 8) : cb;
+                }
                 int level;
                 if (sc == 1) {
-                    const int v = sample(0);
+                    int v = sample(0);
+                    if (att < 8) v -= v >> att;
                     level = v;
                     if (dc == 1) {
                         o[0] = uint8_t(v);
@@ -198,7 +212,11 @@ int cdcGetOutputImage(CDC_BACKGROUND_INFO* bg, CDC_INPUT_INFO* in, CDC_INFO* inf
                         o[dp[0]] = o[dp[1]] = o[dp[2]] = uint8_t(v);
                     }
                 } else {
-                    const int R = sample(sp[0]), G = sample(sp[1]), B = sample(sp[2]);
+                    int R = sample(sp[0]), G = sample(sp[1]), B = sample(sp[2]);
+                    if (att < 8) {
+                        const int d = ((612 * R + 1202 * G + 233 * B) >> 11) >> att;
+                        R = std::max(R - d, 0), G = std::max(G - d, 0), B = std::max(B - d, 0);
+                    }
                     level = (612 * R + 1202 * G + 233 * B) >> 11;
                     if (dc == 1) {
                         o[0] = uint8_t(level);
