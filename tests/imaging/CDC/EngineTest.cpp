@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "CDCCommon.h"
+#include "CDCDocProcess.h"
 #include "CDCEntryStatus.h"
 #include "CDCGetSkewedAngle.h"
 #include "CDCResizeImage.h"
@@ -250,6 +251,30 @@ TEST(Engine, TheCalibrationLineIsFoundAndItsColumnsMarkedBad) {
     imva::cdcDetectBGCalibrationLine(1, 0, nullptr, lines.data(), flags.data(), map.data(), nullptr, nullptr, 8, 1, 0,
                                      width, height, 0, width, 300, 300, 200, 20, &found);
     EXPECT_EQ(found, 0);
+}
+
+TEST(Engine, DarkBandsAlongABorderAreCut) {
+    /* analysis resolution 100: first row 2, cut at most 12 */
+    const int width = 400, height = 300;
+    struct Case {
+        int firstDark, lastDark, cut;
+    } cases[] = {{0, 29, 12}, {2, 6, 8}, {8, 29, 0}, {-1, -1, 0}};
+    for (const Case& c : cases) {
+        std::vector<uint8_t> image(size_t(width) * height, 230);
+        for (int y = c.firstDark; y >= 0 && y <= c.lastDark; ++y)
+            std::fill(image.begin() + long(y) * width, image.begin() + long(y + 1) * width, 40);
+        int cut = -1;
+        ASSERT_EQ(imva::cdcCutBorderIndep(&cut, image.data(), 200, 0, 50, 350, 2, 1, 1, width, width, 20, height, 12,
+                                          2, 70, 12, 0.0),
+                  1);
+        EXPECT_EQ(cut, c.cut) << c.firstDark << ".." << c.lastDark;
+    }
+    int cut = -1;
+    std::vector<uint8_t> image(size_t(width) * height, 230);
+    EXPECT_EQ(imva::cdcCutBorderIndep(&cut, image.data(), 200, 0, 300, 300, 2, 1, 1, width, width, 20, height, 12, 2,
+                                      70, 12, 0.0),
+              1);
+    EXPECT_EQ(cut, 0);
 }
 
 TEST(Engine, StatusPairsOfTheStripCore) {
