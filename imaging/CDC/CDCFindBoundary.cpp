@@ -272,6 +272,11 @@ int cdcPreprocessing(CDC_BAD_PIXEL_INFO* bad, CDC_BACKGROUND_INFO* bg, CDC_INPUT
         info->nCropFailed[s] = 1;
         return status;
     }
+    const int dumped = Hs + ar;
+    MDBG_IMG(5, info->pSmpImageOrg, Ws, dumped, Ws, kImgGray, 100, 100, "ImvaCDC_ScaledImage_Org.tif");
+    MDBG_IMG(5, info->pSmpImageLum, Ws, dumped, Ws, kImgGray, 100, 100, "ImvaCDC_ScaledImage_Lum.tif");
+    if (colourWork) MDBG_IMG(5, chr.data(), Ws, dumped, Ws, kImgGray, 100, 100, "ImvaCDC_ScaledImage_Chr.tif");
+    if (irPlane) MDBG_IMG(5, ir.data(), Ws, dumped, Ws, kImgGray, 100, 100, "ImvaCDC_ScaledImage_IR.tif");
     info->fScaleX = sx;
     info->fScaleY = sy;
     info->nWidth = Ws;
@@ -388,6 +393,11 @@ int cdcPreprocessing(CDC_BAD_PIXEL_INFO* bad, CDC_BACKGROUND_INFO* bg, CDC_INPUT
     if (double((info->nDocPos_Right - info->nDocPos_Left) / double(info->nResolution)) < double(0.8f)) {
         info->nDocPos_Left = 1;
         info->nDocPos_Right = Ws - 1;
+    }
+    if (info->pEdgeOrigin) {
+        MDBG_IMG(5, info->pEdgeOrigin, Ws, Hs + ar, info->nEdgeStep, kImgGray, 100, 100, "ImvaCDC_edge.tif");
+        if (irPlane)
+            MDBG_IMG(5, info->pIREdgeOrigin, Ws, Hs + ar, info->nEdgeStep, kImgGray, 100, 100, "ImvaCDC_edge_IR.tif");
     }
     if (status < 1) {
         ReleaseGrid(info);

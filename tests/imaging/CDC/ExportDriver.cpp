@@ -15,6 +15,7 @@ using FreeFn = long (*)(void*);
 using InitFn = long (*)(const char*);
 using TermFn = long (*)();
 using IniPathFn = void (*)(const char*);
+using DebugFn = long (*)(uint32_t, const char*);
 
 struct CropLibrary::Impl {
     vexo_test::TempDir dir;
@@ -61,6 +62,10 @@ CropLibrary::~CropLibrary() { Terminate(); }
 
 long CropLibrary::Initialize() { return impl_->init("crop tests"); }
 long CropLibrary::Terminate() { return impl_->term(); }
+
+long CropLibrary::Debug(uint32_t word, const std::string& folder) {
+    return impl_->lib.Get<DebugFn>("SetDebugMode")(word, folder.c_str());
+}
 
 long CropLibrary::Reset() {
     NIDATA ni{};

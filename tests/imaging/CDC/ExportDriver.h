@@ -53,6 +53,8 @@ public:
      * the rest), side 1 (front) unless rear, returning what every call gave. */
     std::vector<Document> FeedStrips(const Scan& scan, const std::vector<int>& strips, uint8_t scanType = 1);
     long Reset();
+    /* The library's debug word and folder (SetDebugMode). */
+    long Debug(uint32_t word, const std::string& folder);
     long Initialize();
     long Terminate();
 

@@ -5,6 +5,9 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
+
+#include "TempDir.h"
 
 #include "ExportDriver.h"
 
@@ -202,6 +205,21 @@ TEST(StripWise, ABadSensorColumnIsCountedAndFilledWhenAsked) {
             EXPECT_EQ(dark, 0);
         else
             EXPECT_GT(dark, 20);
+    }
+}
+
+TEST(StripWise, TheSampleGridIsDumpedOnlyWhenTheDebugWordAsksForImages) {
+    const cdctest::Scan scan = cdctest::FromPage(scangen::Render(A5(1.0, Backing::Light, 200, 1)), 200);
+    for (bool images : {false, true}) {
+        vexo_test::TempDir dumps;
+        cdctest::CropLibrary lib;
+        lib.Debug(images ? 0x40000005u : 0x00000005u, dumps.path());
+        NIDATA ni = lib.Record(scan, 1, 1);
+        int used = 0;
+        ASSERT_TRUE(lib.Feed(scan, 0, scan.height, &ni, &used).found());
+        for (const char* name : {"ImvaCDC_ScaledImage_Org.tif", "ImvaCDC_ScaledImage_Lum.tif", "ImvaCDC_edge.tif"})
+            EXPECT_EQ(std::filesystem::exists(dumps.file(name)), images) << name;
+        lib.Debug(0, dumps.path());
     }
 }
 
