@@ -27,6 +27,28 @@ struct Placement {
     }
 };
 
+/* One row of the deskewed plane for N-byte pixels copied byte for byte (the
+ * same channel order in and out, no attenuation, infrared or mask): the same
+ * interpolation as the general loop with the channel count fixed. */
+template <int N>
+void PlainRow(const uint8_t* const* rows, const uint16_t* map, int Top, int End, int W, int x0, int x1, int posX,
+              int posY, int C, int S, uint8_t* o, long colStep, const uint8_t* pad) {
+    for (int X = x0; X < x1; ++X, posX += C, posY += S, o += colStep) {
+        const int cx = posX >> 11, cy = posY >> 11;
+        if (cx < 0 || cx >= W || cy < -Top || cy >= End) {
+            for (int k = 0; k < N; ++k) o[k] = pad[k];
+            continue;
+        }
+        const int fx = (posX >> 4) - 128 * cx, fy = (posY >> 4) - 128 * cy;
+        const int w00 = (128 - fy) * (128 - fx), w01 = (128 - fy) * fx, w10 = fy * (128 - fx), w11 = fy * fx;
+        const uint8_t* r0 = rows[cy + Top];
+        const uint8_t* r1 = rows[cy + 1 + Top];
+        const int c0 = map[cx] * N, c1 = map[cx + 1] * N;
+        for (int k = 0; k < N; ++k)
+            o[k] = uint8_t((w00 * r0[c0 + k] + w01 * r0[c1 + k] + w10 * r1[c0 + k] + w11 * r1[c1 + k]) >> 14);
+    }
+}
+
 }  // namespace
 
 int cdcGetOutputImage(CDC_BACKGROUND_INFO* bg, CDC_INPUT_INFO* in, CDC_INFO* info, CDC_DOC_INFO* doc,
@@ -152,6 +174,11 @@ int cdcGetOutputImage(CDC_BACKGROUND_INFO* bg, CDC_INPUT_INFO* in, CDC_INFO* inf
         const int bgVal = bg->backgroundVal[s], bgDiff = bg->backgroundLumDiff[s];
         uint8_t* mask = out->pbyOutMaskROI;
         const int maskStep = out->nOutMaskROIStep;
+        /* Gray to gray, or three-byte colour in the same order: byte for byte. */
+        const bool sameOrder = sc == 1 || (sp[0] == dp[0] && sp[1] == dp[1] && sp[2] == dp[2]);
+        const bool plain = sc == dc && sc != 4 && sameOrder && !calRows && !irOut && !mask;
+        uint8_t padBytes[3];
+        for (int k = 0; k < 3; ++k) padBytes[k] = sc == 1 ? pad[0] : pad[k == dp[0] ? 0 : k == dp[1] ? 1 : 2];
         /* Where a row of the deskewed plane lands in the output: the first
          * pixel and the step from one column to the next. */
         const long step = r.dstBytesPerLine;
@@ -170,6 +197,13 @@ int cdcGetOutputImage(CDC_BACKGROUND_INFO* bg, CDC_INPUT_INFO* in, CDC_INFO* inf
             uint8_t* m = mask ? mask + long(row) * maskStep + col : nullptr;
             uint8_t* irp = irOut ? r.irDst + long(row) * r.irDstBytesPerLine + col : nullptr;
             int posX = x0 * C - Y * S, posY = x0 * S + Y * C;
+            if (plain) {
+                if (sc == 1)
+                    PlainRow<1>(rows.data(), map, Top, End, W, x0, x1, posX, posY, C, S, o, colStep, padBytes);
+                else
+                    PlainRow<3>(rows.data(), map, Top, End, W, x0, x1, posX, posY, C, S, o, colStep, padBytes);
+                continue;
+            }
             for (int X = x0; X < x1; ++X, posX += C, posY += S, o += colStep) {
                 const int cx = posX >> 11, cy = posY >> 11;
                 if (cx < 0 || cx >= W || cy < -Top || cy >= End) {
@@ -217,7 +251,7 @@ int cdcGetOutputImage(CDC_BACKGROUND_INFO* bg, CDC_INPUT_INFO* in, CDC_INFO* inf
                         const int d = ((612 * R + 1202 * G + 233 * B) >> 11) >> att;
                         R = std::max(R - d, 0), G = std::max(G - d, 0), B = std::max(B - d, 0);
                     }
-                    level = (612 * R + 1202 * G + 233 * B) >> 11;
+                    level = dc == 1 || m ? (612 * R + 1202 * G + 233 * B) >> 11 : 0;
                     if (dc == 1) {
                         o[0] = uint8_t(level);
                     } else {
