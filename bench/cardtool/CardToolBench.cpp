@@ -37,10 +37,7 @@ std::string Temp() {
 }
 
 emu::Bytes Portrait() {
-    const welkor_enc::Portrait portrait = welkor_enc::MakePortrait();
-    welkor_enc::StreamSpec spec = welkor_enc::EncodePicture(portrait.picture, &portrait.shape, {});
-    spec.data_length = welkor_enc::MaxDataLength(spec);
-    const auto m = welkor_enc::MaskMessage(welkor_enc::AssembleStream(spec));
+    const auto m = welkor_enc::PortraitMessage();
     return emu::Bytes(m.begin(), m.end());
 }
 

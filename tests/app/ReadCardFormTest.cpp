@@ -25,10 +25,7 @@ using vexo_app_test::ModalAnswerer;
 
 /* The synthetic portrait's photo message. */
 emu::Bytes Portrait() {
-    const welkor_enc::Portrait portrait = welkor_enc::MakePortrait();
-    welkor_enc::StreamSpec spec = welkor_enc::EncodePicture(portrait.picture, &portrait.shape, {});
-    spec.data_length = welkor_enc::MaxDataLength(spec);
-    const auto message = welkor_enc::MaskMessage(welkor_enc::AssembleStream(spec));
+    const auto message = welkor_enc::PortraitMessage();
     return emu::Bytes(message.begin(), message.end());
 }
 

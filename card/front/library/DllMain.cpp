@@ -1,10 +1,10 @@
 /* Load and unload hooks of the front library: its own folder, the log file,
  * and the protocol, HSM and PIN-pad libraries beside it. A library that
  * cannot be loaded is no error here; the calls that need it answer -5. */
-#include <dlfcn.h>
-
 #include <cstring>
+#include <string>
 
+#include "CardSettings.h"
 #include "FrontLibrary.h"
 #include "SSCardDriver.h"
 #include "TelvaneBinding.h"
@@ -19,13 +19,8 @@ void Anchor() {}
 class DllMainCommon {
 public:
     DllMainCommon() {
-        Dl_info info;
-        if (dladdr(reinterpret_cast<void*>(&Anchor), &info) && info.dli_fname) {
-            const char* file = info.dli_fname;
-            const char* slash = std::strrchr(file, '/');
-            size_t n = slash ? size_t(slash - file) + 1 : 0;
-            if (n < sizeof DllPath) std::memcpy(DllPath, file, n);
-        }
+        const std::string folder = LibraryFolder(reinterpret_cast<const void*>(&Anchor));
+        if (folder.size() < sizeof DllPath) std::memcpy(DllPath, folder.c_str(), folder.size() + 1);
         std::strcpy(TempPath, "/tmp/");
         SetLogFile(BesideLibrary("log.txt").c_str());
         LoadTelvane(BesideLibrary("libTelvane.so"));

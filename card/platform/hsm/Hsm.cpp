@@ -8,7 +8,6 @@
  * Reply: "00|" + the cryptogram (challenge A enciphered under the key) and
  * challenge B, 32 hexadecimal digits, + "|"; "01|" for a request it cannot
  * serve (malformed, or no key). The address argument is not used. */
-#include <dlfcn.h>
 
 #include <cstdio>
 #include <cstring>
@@ -20,13 +19,7 @@
 
 namespace {
 
-std::string OwnFolder() {
-    Dl_info info;
-    if (!dladdr(reinterpret_cast<void*>(&OwnFolder), &info) || !info.dli_fname) return std::string();
-    const std::string file = info.dli_fname;
-    const size_t slash = file.rfind('/');
-    return slash == std::string::npos ? std::string() : file.substr(0, slash + 1);
-}
+void Anchor() {}
 
 bool FromHex(const std::string& text, size_t bytes, unsigned char* out) {
     if (text.size() != 2 * bytes) return false;
@@ -55,7 +48,7 @@ extern "C" __attribute__((visibility("default"))) long HsmAuthenticDw(const char
     std::strcpy(Reply, "01|");
     const std::vector<std::string> f = Fields(Request ? Request : "");
     if (f.size() != 7 || f[0] != "02") return 0;
-    const std::string settings = OwnFolder() + kCardSettingsFileName;
+    const std::string settings = LibraryFolder(reinterpret_cast<const void*>(&Anchor)) + kCardSettingsFileName;
     const std::string keyText = ReadCardSetting(settings, "HsmKey" + f[4], ReadCardSetting(settings, "HsmKey", ""));
     unsigned char key[16], b[8], a[8], cryptogram[8];
     if (!FromHex(keyText, 16, key) || !FromHex(f[5], 8, b) || !FromHex(f[6], 8, a)) return 0;

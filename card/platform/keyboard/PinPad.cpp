@@ -33,13 +33,7 @@ typedef long (*SendBuffFn)(long, unsigned char*, unsigned long);
 typedef long (*RecvBuffFn)(long, unsigned char*);
 typedef long (*ClosePortFn)(long);
 
-std::string OwnFolder() {
-    Dl_info info;
-    if (!dladdr(reinterpret_cast<void*>(&OwnFolder), &info) || !info.dli_fname) return std::string();
-    const std::string file = info.dli_fname;
-    const size_t slash = file.rfind('/');
-    return slash == std::string::npos ? std::string() : file.substr(0, slash + 1);
-}
+void Anchor() {}
 
 /* One port of the port library, closed (and the library released) at the end. */
 class PinPadPort {
@@ -119,7 +113,7 @@ private:
 extern "C" __attribute__((visibility("default"))) long KeybordGetInputPassword(unsigned char VoiceCode, char* Password,
                                                                                unsigned char TimeOutSec) {
     if (VoiceCode < 1 || VoiceCode > 4) return -2;
-    const std::string folder = OwnFolder();
+    const std::string folder = LibraryFolder(reinterpret_cast<const void*>(&Anchor));
     const std::string settings = folder + kCardSettingsFileName;
     PinPadPort port(folder);
     const long handle = port.Open(ReadCardSetting(settings, "PinPadPortType", "USB"),

@@ -110,10 +110,7 @@ std::vector<std::string> PtyTerminal::Apdus() const {
 }
 
 Bytes PortraitMessage() {
-    const welkor_enc::Portrait portrait = welkor_enc::MakePortrait();
-    welkor_enc::StreamSpec spec = welkor_enc::EncodePicture(portrait.picture, &portrait.shape, {});
-    spec.data_length = welkor_enc::MaxDataLength(spec);
-    const auto message = welkor_enc::MaskMessage(welkor_enc::AssembleStream(spec));
+    const auto message = welkor_enc::PortraitMessage();
     return Bytes(message.begin(), message.end());
 }
 
