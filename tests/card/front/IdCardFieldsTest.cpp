@@ -117,7 +117,7 @@ TEST(IdPhoto, FilesInTheFormTheirNameAsks) {
     EXPECT_EQ(vexo_test::RunCommand("identify -format '%w %h %m' " + out.file("photo.bmp")), "102 126 BMP3");
 
     EXPECT_EQ(file(out.file("photo.JPG").c_str()), 0);
-    EXPECT_FALSE(vexo_test::FileExists(out.file("photo.bmp")) && vexo_test::ReadFile(out.file("photo.bmp")) != bmp);
+    EXPECT_FALSE(vexo_test::FileExists(out.file("photo.bmp"))) << "the picture file is removed after the JPEG";
     const std::string jpeg = vexo_test::ReadFile(out.file("photo.jpg"));
     const DecodedJpeg picture = DecodeJpeg(jpeg);
     ASSERT_EQ(picture.width, 102);
