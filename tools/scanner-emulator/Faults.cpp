@@ -42,7 +42,7 @@ void ParseTrigger(const std::string& text, Fault& f) {
             std::vector<std::string> op = Split(value, '/');
             if (op.size() > 2) throw std::invalid_argument("bad opcode '" + value + "'");
             f.opcode = static_cast<int>(Number(op[0], 16, 0xFF, "opcode"));
-            if (op.size() == 2) f.dataType = static_cast<int>(Number(op[1], 16, 0xFF, "data type"));
+            if (op.size() == 2) f.dataType = static_cast<int>(Number(op[1], 16, 0xFFFF, "data type"));
         } else if (key == "k") {
             f.occurrence = Number(value, 10, 0xFFFFFFFFul, "occurrence");
             if (f.occurrence == 0) throw std::invalid_argument("occurrences start at 1");

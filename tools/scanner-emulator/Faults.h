@@ -10,7 +10,8 @@
  *            vanish                     the device leaves the bus after the block
  *   TRIGGER  n=N                        the Nth command block (1-based, decimal)
  *            op=OP[/TYPE][,k=K]         the Kth block (default 1st) with opcode OP
- *                                       and, for READ/SEND, data type TYPE (hex)
+ *                                       and, for READ/SEND, data type TYPE (hex,
+ *                                       16 bits in the second protocol generation)
  * Example: check:0,80,05@op=28/00,k=2 */
 #ifndef VEXO_EMU_FAULTS_H
 #define VEXO_EMU_FAULTS_H
