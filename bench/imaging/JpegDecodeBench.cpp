@@ -1,7 +1,8 @@
 /* Decode of an A4 300 dpi page (2480 x 3508), colour 4:2:0 and gray, quality
- * 85: the codec's own decoder against TurboJPEG's default decode (accurate
- * integer IDCT, smooth chroma upsampling: the same work and pixels), one
- * thread each. Items processed are pixels. */
+ * 85: the codec's own decoder (fast integer IDCT, replicated chroma) against
+ * TurboJPEG's default decode (accurate IDCT, smooth chroma upsampling) and
+ * its fast decode (fast IDCT, replicated chroma: the same work), one thread
+ * each. Items processed are pixels. */
 #include <omp.h>
 #include <turbojpeg.h>
 
@@ -77,14 +78,14 @@ void OwnDecode(benchmark::State& state, bool colour) {
     state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
 }
 
-void TurboDecode(benchmark::State& state, bool colour) {
+void TurboDecode(benchmark::State& state, bool colour, int flags) {
     const std::vector<uint8_t> jpeg = Encode(colour);
     const int bpp = colour ? 3 : 1;
     std::vector<uint8_t> out(static_cast<size_t>(kWidth) * kHeight * bpp);
     tjhandle h = tjInitDecompress();
     for (auto _ : state) {
         if (tjDecompress2(h, jpeg.data(), jpeg.size(), out.data(), kWidth, kWidth * bpp, kHeight,
-                          colour ? TJPF_RGB : TJPF_GRAY, 0) != 0)
+                          colour ? TJPF_RGB : TJPF_GRAY, flags) != 0)
             state.SkipWithError("decode failed");
         benchmark::DoNotOptimize(out.data());
     }
@@ -92,14 +93,19 @@ void TurboDecode(benchmark::State& state, bool colour) {
     state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
 }
 
+constexpr int kFast = TJFLAG_FASTDCT | TJFLAG_FASTUPSAMPLE;
 void BM_Decode_Own_Color420(benchmark::State& s) { OwnDecode(s, true); }
-void BM_Decode_Turbo_Color420(benchmark::State& s) { TurboDecode(s, true); }
+void BM_Decode_Turbo_Color420(benchmark::State& s) { TurboDecode(s, true, 0); }
+void BM_Decode_TurboFast_Color420(benchmark::State& s) { TurboDecode(s, true, kFast); }
 void BM_Decode_Own_Gray(benchmark::State& s) { OwnDecode(s, false); }
-void BM_Decode_Turbo_Gray(benchmark::State& s) { TurboDecode(s, false); }
+void BM_Decode_Turbo_Gray(benchmark::State& s) { TurboDecode(s, false, 0); }
+void BM_Decode_TurboFast_Gray(benchmark::State& s) { TurboDecode(s, false, kFast); }
 
 }  // namespace
 
 BENCHMARK(BM_Decode_Own_Color420)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Decode_Turbo_Color420)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Decode_TurboFast_Color420)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Decode_Own_Gray)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Decode_Turbo_Gray)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Decode_TurboFast_Gray)->Unit(benchmark::kMillisecond);

@@ -1,7 +1,8 @@
 /* Baseline JPEG decoder working from a JFIFINFO record filled by
- * jpgReadJFIFInfo: Huffman decoding, dequantisation, an accurate integer
- * inverse DCT, chroma upsampling and conversion into the caller's pixel
- * format. */
+ * jpgReadJFIFInfo: Huffman decoding, dequantisation folded into the fast
+ * integer inverse DCT of Arai, Agui and Nakajima, chroma upsampled by pixel
+ * replication, and conversion into the caller's pixel format through colour
+ * tables of 12 fraction bits. */
 #ifndef JPG_DECODER_H
 #define JPG_DECODER_H
 
@@ -11,9 +12,10 @@
 
 namespace imva {
 
-/* Builds info->pDecoder (lookahead Huffman tables and IDCT multipliers) from
- * the record's tables. The reader calls it after a full read; the decoding
- * routines below fail with JPGMsg_WrongSequence without it. */
+/* Builds info->pDecoder (lookahead Huffman tables and the quantisation
+ * tables' IDCT multipliers) from the record's tables. The reader calls it
+ * after a full read; the decoding routines below fail with
+ * JPGMsg_WrongSequence without it. */
 int jpgBuildDecoderTables(JFIFINFO* info);
 
 /* Decodes one MCU of `block` from *bytePos / *bitPos (advanced) with the DC
@@ -26,8 +28,9 @@ int jpgDecodeMCU(const JPGECS* block, uint32_t* bytePos, int32_t* bitPos, const 
                  uint8_t* origin, long bytesPerLine, long mcuWidth, long mcuHeight, int32_t* dcPred);
 
 /* Converts decoded rows (nComponents bytes per pixel) into outBytesPerPixel
- * bytes per pixel in the order of channelSeq; source and destination may be
- * the same buffer. Returns JPGMsg_Ok, JPGMsg_WrongArg or JPGMsg_NotSupport. */
+ * bytes per pixel in the order of channelSeq, YCbCr to RGB with coefficients
+ * of fractionBits (0..20) fraction bits; source and destination may be the
+ * same buffer. Returns JPGMsg_Ok, JPGMsg_WrongArg or JPGMsg_NotSupport. */
 int jpgConvertYCbCrToRGB(int noColorTransform, const uint8_t* src, uint8_t* dst, int precision,
                          int components, int outBytesPerPixel, int channelSeq, long srcWidth,
                          long srcLines, long srcBytesPerLine, long width, long lines, long dstBytesPerLine,
@@ -49,18 +52,14 @@ int jpgDecodeMCURange(const JFIFINFO* info, JPGECS* ecs, long firstMCU, long mcu
  * byte = line firstLine) in the format info->nBufBytesPerPixel (1, 3, 4) and
  * nBufChannelSeq (0..5). Consecutive calls continue where the previous one
  * stopped; firstLine must be a multiple of the MCU height and the lines of
- * one call whole MCU rows except at the bottom. Chroma at half the width
- * and/or height of luma is upsampled with the triangle filter (3/4 of the
- * nearer sample, 1/4 of the farther one), across MCU rows and strips: the
- * last chroma lines of a call are kept in info->pDecoder for the next one,
- * and the first chroma line of the MCU row after the strip is decoded aside
- * (read positions restored). Other layouts replicate. With a restart interval the
- * segments are decoded in parallel (OpenMP); the output does not depend on
- * the thread count. Without one, data that runs dry continues with the next
- * segment record at the same MCU (nECSSkip). Every segment meeting the lines
- * is decoded; the result is the first failure in image order, else JPGMsg_Ok.
- * After a failure, upsampled lines that the damage reaches hold what zero
- * samples convert to; the others hold the picture. */
+ * one call whole MCU rows except at the bottom. The pixels are those of
+ * jpgDecodeMCU followed by jpgConvertYCbCrToRGB at 12 fraction bits. With a
+ * restart interval the segments are decoded in parallel (OpenMP); the
+ * output does not depend on the thread count. Without one, data that runs
+ * dry continues with the next segment record at the same MCU (nECSSkip).
+ * Every segment meeting the lines is decoded; the result is the first
+ * failure in image order, else JPGMsg_Ok. After a failure the MCUs from the
+ * damaged one on stay unwritten. */
 int jpgDecodeRows(JFIFINFO* info, uint8_t* out, long bytesPerLine, long firstLine, long lineCount);
 
 }  // namespace imva

@@ -244,8 +244,7 @@ long jpgLibJPEGRefuseNoIdAddress(const char* func, long* pStatus) {
 
 long jpgLibJPEGRefuseIdRange(const char* func, uint8_t* pbyId, long* pStatus) {
     MDBG(kLjLogError, "", "", "[%s:%d] %s Error!!Illegal image Id: byId=%d\n", kSrc, __LINE__, func, *pbyId);
-    *pbyId = 0;
-    return jpgLibJPEGOut(func, -4000, -1015, pStatus);
+    return jpgLibJPEGRefuse(func, pbyId, -4000, -1015, pStatus);
 }
 
 long jpgLibJPEGRefuseSequence(const char* func, uint8_t* pbyId, long* pStatus) {

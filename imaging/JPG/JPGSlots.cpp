@@ -109,8 +109,9 @@ long jpgAssign(uint8_t* pbyImageId, long* pStatus) {
 
 void jpgLibJPEGDropCallerCoder(uint8_t* pbyId) {
     if (!pbyId) return;
-    if (*pbyId >= 1 && *pbyId <= kJpgLibStageMaxId && nljCoderType[*pbyId] != kJpgCoderFree)
-        jpgReset(pbyId, 0);
+    /* Whatever the id holds, a coder of any id or a strip image, goes back
+     * to the pool with it. */
+    if (*pbyId >= 1 && *pbyId < kJpgCoderSlots) jpgReset(pbyId, 0);
     *pbyId = 0;
 }
 
@@ -123,6 +124,13 @@ long jpgLibJPEGOpenSlot(uint8_t* pbyId, int coderType, uint8_t* id, long* pStatu
     *id = 0;
     const long result = jpgAssign(id, pStatus);
     if (result != 0) return result;
+    /* The stages serve ids 1 to 8 only: a higher id goes straight back, so
+     * that the caller falls back to the own codec with nothing left open. */
+    if (*id > kJpgLibStageMaxId) {
+        IMVA_LOG(kLjLogError, kSrc, "Error!!Busy...Id=%d\n", *id);
+        jpgReset(id, 0);
+        return jpgGetImvaMessage(JPGMsg_Busy, pStatus);
+    }
     jpgFreeSlotBuffer(*id);
     memset(strljLastErrorMsg[*id], 0, sizeof strljLastErrorMsg[*id]);
     nljCoderType[*id] = coderType;

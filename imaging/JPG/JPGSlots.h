@@ -45,14 +45,15 @@ void jpgReset(uint8_t* pbyImageId, long all);
 /* Releases the caller's id and draws a fresh one from the shared pool. */
 long jpgAssign(uint8_t* pbyImageId, long* pStatus);
 
-/* Takes the caller's id away (pbyId may be null); a coder it names among the
- * stages' ids is released with it, so that a refused call never leaves an
- * unreachable open coder behind. */
+/* Takes the caller's id away (pbyId may be null) and releases whatever it
+ * names (a coder slot, a strip image), so that a refused call never leaves
+ * an unreachable open coder or image behind. */
 void jpgLibJPEGDropCallerCoder(uint8_t* pbyId);
 /* The id names an open coder of `coderType` among the stages' ids. */
 bool jpgLibJPEGIsOpenCoder(uint8_t id, int coderType);
 /* Takes the caller's id away, draws a fresh id into *id and makes its slot an
- * empty coder of `coderType` at row 0. Returns the result of jpgAssign. */
+ * empty coder of `coderType` at row 0. Returns the result of jpgAssign; an
+ * id beyond the stages' range is given back at once as busy (-4000). */
 long jpgLibJPEGOpenSlot(uint8_t* pbyId, int coderType, uint8_t* id, long* pStatus);
 
 }  // namespace imva

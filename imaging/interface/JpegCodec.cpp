@@ -259,10 +259,16 @@ long JpegDecoder(const uint8_t* pSrc, uint8_t** pDes, pLNIDATA pNi, unsigned lon
             FillDecodedImage(pNi, bits, width, height, lineBytes, xRes, yRes);
         } else {
             bool decoded = false;
-            if (imva::jpgDoRunLibJPEG(0)) {
-                uint8_t& id = pNi->OutImage.InternalUse;
+            uint8_t& id = pNi->OutImage.InternalUse;
+            const bool later = jpeg.JPEGDecodePosY != 0;
+            /* A strip-wise decode stays on the codec that opened its first
+             * strip: a later strip goes to libjpeg only when its id names an
+             * open libjpeg decoder. */
+            const bool libjpeg =
+                later ? imva::jpgLibJPEGIsOpenCoder(id, imva::kJpgCoderDecompress) : imva::jpgDoRunLibJPEG(0) != 0;
+            if (libjpeg) {
                 long stage = 0;
-                if (id == 0 || jpeg.JPEGDecodePosY == 0) {
+                if (!later) {
                     stage = imva::jpgLibJPEGDecoderInitialize(&id, pSrc, size, channel, &bits, &width, &height, &xRes,
                                                               &yRes, &status);
                     if (stage == 0) {
@@ -288,7 +294,7 @@ long JpegDecoder(const uint8_t* pSrc, uint8_t** pDes, pLNIDATA pNi, unsigned lon
                     long finishStatus = 0;
                     if (id) imva::jpgLibJPEGDecoderFinish(&id, &finishStatus);
                     if (stage == -4004) {
-                        if (jpeg.JPEGDecodePosY != 0) {
+                        if (later) {
                             result = -4004;
                             break;
                         }
@@ -334,6 +340,7 @@ long JpegEncoderEXIF(const uint8_t* pSrc, uint8_t** pDes, pLNIDATA pNi, void* pE
             return probe;
         }
     }
+    uint8_t* const given = pDes ? *pDes : nullptr;
     long result = JpegEncoder(pSrc, pDes, pNi, pulJFIFSize, pStatus);
     if (result >= 0 && pDes && *pDes && pulJFIFSize && pExifInfo) {
         uint8_t* tagged = nullptr;
@@ -341,8 +348,16 @@ long JpegEncoderEXIF(const uint8_t* pSrc, uint8_t** pDes, pLNIDATA pNi, void* pE
         result = imva::jpgWriteEXIFImageInfo(*pDes, *pulJFIFSize, &tagged, &taggedSize,
                                              static_cast<const imva::EXIFImageInfo*>(pExifInfo), pStatus);
         if (result >= 0) {
-            imva::FreeMemoryBlock(*pDes);
-            *pDes = tagged;
+            if (given) {
+                /* The caller's buffer keeps its owner: it receives the tagged
+                 * stream (it must hold the stream and its EXIF segment, as
+                 * for the EXIF writer itself). */
+                memcpy(given, tagged, taggedSize);
+                imva::FreeMemoryBlock(tagged);
+            } else {
+                imva::FreeMemoryBlock(*pDes);
+                *pDes = tagged;
+            }
             *pulJFIFSize = taggedSize;
         }
     }

@@ -18,6 +18,7 @@
 
 #include "CropServicesSupport.h"
 #include "FrontSupport.h"
+#include "ReferenceDecoder.h"
 #include "ImvaFrame.h"
 #include "ImvaMemory.h"
 #include "JPGImvaJpegCrop.h"
@@ -332,7 +333,7 @@ TEST_F(CropEngineRoutes, LongFixedSizeCropIsCroppedRefedAndHandedOutAtTheFixedSi
             const Bytes strip = Pattern(c.width, h, inBpp, h);
             if (c.jpeg) {
                 const Bytes jpeg = TjEncode(strip, c.width, h, 3, c.dpi);
-                const Bytes decoded = TjDecode(jpeg, 3);
+                const Bytes decoded = jpgtest::ReferencePixels(jpeg.data(), jpeg.size());
                 page.insert(page.end(), decoded.begin(), decoded.end());
                 ASSERT_EQ(FeedJpeg(&id, jpeg, &status), 0);
             } else {
@@ -395,7 +396,7 @@ TEST_F(CropEngineRoutes, LongFixedSizeCropIsCroppedRefedAndHandedOutAtTheFixedSi
         const int* op = Positions(c.outBpp, c.outSeq);
         const uint8_t fill[3] = {11, 22, 33};
         const int origin = c.byCore ? kCut : 0;
-        const long tolerance = c.refedAsJpeg ? 40 : c.jpeg ? 4 : 0; /* re-fed JPEG strips are coded at quality 30 */
+        const long tolerance = c.refedAsJpeg ? 40 : 0; /* re-fed JPEG strips are coded at quality 30 */
         double errorSum = 0;
         long errorCount = 0, worst = 0, fillErrors = 0;
         for (long y = 0; y < c.fixedHeight; ++y)
@@ -523,7 +524,7 @@ TEST_F(CropEngineRoutes, MemoryShortageInThePixelRouteFallsBackToTheStripWiseCro
 TEST_F(CropEngineRoutes, ContinuousScanHandsTheDecodedHeadOverAndSkipsItOnTheNextPage) {
     const int w = 64, h = 96;
     const Bytes jpeg = TjEncode(Pattern(w, h, 1), w, h, 1);
-    const Bytes pageRows = TjDecode(jpeg, 1);
+    const Bytes pageRows = jpgtest::ReferencePixels(jpeg.data(), jpeg.size());
     struct Case {
         const char* name;
         long requested;
@@ -546,7 +547,7 @@ TEST_F(CropEngineRoutes, ContinuousScanHandsTheDecodedHeadOverAndSkipsItOnTheNex
         g = StandIns{};
         memset(lContSkipLines, 0, sizeof lContSkipLines);
         const Bytes head = TjEncode(Pattern(w, c.headRows, 1, 3), w, c.headRows, 1);
-        const Bytes headRows = TjDecode(head, 1);
+        const Bytes headRows = jpgtest::ReferencePixels(head.data(), head.size());
         uint8_t id = 4;
         if (c.stored) {
             id = Assign();
@@ -585,7 +586,7 @@ TEST_F(CropEngineRoutes, ContinuousScanHandsTheDecodedHeadOverAndSkipsItOnTheNex
             long worst = 0;
             for (int x = 0; x < w; ++x)
                 worst = std::max(worst, std::abs(long(g.firstLine[x]) - pageRows[size_t(skipped) * w + x]));
-            EXPECT_LE(worst, 3);
+            EXPECT_EQ(worst, 0);
             EXPECT_EQ(+ni.InImage.Line, unsigned(h));
             EXPECT_EQ(+ni.OutImage.InternalUse, id);
             EXPECT_EQ(+ni.OutImage.ImageHeight, unsigned(h - skipped - 2 * kCut));
@@ -596,7 +597,7 @@ TEST_F(CropEngineRoutes, ContinuousScanHandsTheDecodedHeadOverAndSkipsItOnTheNex
             worst = 0;
             for (size_t i = 0; i < g.head.size(); ++i)
                 worst = std::max(worst, std::abs(long(g.head[i]) - headRows[i]));
-            EXPECT_LE(worst, 3);
+            EXPECT_EQ(worst, 0);
             EXPECT_EQ(lContSkipLines[c.side][id], c.handed);
             EXPECT_EQ(lContSkipLines[1 - c.side][id], 0);
         }

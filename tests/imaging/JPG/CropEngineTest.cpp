@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "FrontSupport.h"
+#include "ReferenceDecoder.h"
 #include "ImvaFrame.h"
 #include "ImvaMemory.h"
 #include "JPGImvaJpegCrop.h"
@@ -627,10 +628,10 @@ TEST_F(CropEngineWhole, TakesTheStripWiseRouteFor42InchesAndMore) {
     EXPECT_EQ(+ni.OutImage.ImageWidth, unsigned(w));
     EXPECT_EQ(+ni.OutImage.ImageHeight, unsigned(h));
     EXPECT_EQ(doc.fSkewedAngle, 0);
-    const Image direct = TjDecode(jpeg.data(), jpeg.size(), 1);
-    long worst = 0;
-    for (size_t i = 0; i < direct.pixels.size(); ++i) worst = std::max<long>(worst, std::abs(direct.pixels[i] - out[i]));
-    EXPECT_LE(worst, 2);
+    /* The page as the own decoder gives it, unchanged. */
+    const Bytes direct = jpgtest::ReferencePixels(jpeg.data(), jpeg.size());
+    ASSERT_EQ(direct.size(), size_t(w) * h);
+    EXPECT_EQ(memcmp(direct.data(), out, direct.size()), 0);
     FreeMemoryBlock(out);
 }
 
@@ -820,8 +821,8 @@ TEST_F(CropEngineHandOut, StripWiseEngineDeliversAJpegSlotWithoutDirectOutput) {
     Image expected;
     for (int i = 0; i < 4; ++i) {
         const Bytes strip = TjEncode(Pattern(w, 64, 1, i), w, 64, 1);
-        const Image part = TjDecode(strip.data(), strip.size(), 1);
-        expected.pixels.insert(expected.pixels.end(), part.pixels.begin(), part.pixels.end());
+        const Bytes part = jpgtest::ReferencePixels(strip.data(), strip.size());
+        expected.pixels.insert(expected.pixels.end(), part.begin(), part.end());
         ASSERT_EQ(FeedJpeg(&id, strip, &status), 0);
     }
     NIDATA ni = JpegPage(2, 2);
@@ -832,10 +833,7 @@ TEST_F(CropEngineHandOut, StripWiseEngineDeliversAJpegSlotWithoutDirectOutput) {
     EXPECT_EQ(out.back().status, 0);
     Bytes got;
     for (const Strip& s : out) got.insert(got.end(), s.data.begin(), s.data.end());
-    ASSERT_EQ(got.size(), expected.pixels.size());
-    long worst = 0;
-    for (size_t i = 0; i < got.size(); ++i) worst = std::max<long>(worst, std::abs(got[i] - expected.pixels[i]));
-    EXPECT_LE(worst, 2);
+    EXPECT_EQ(got, expected.pixels);
 }
 
 TEST_F(CropEngineHandOut, CropsSeveralStoredImagesAsOnePage) {

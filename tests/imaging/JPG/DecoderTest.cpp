@@ -1,9 +1,11 @@
-/* The baseline decoder against libjpeg-turbo's own default decode of the
- * same streams (accurate integer IDCT, triangle upsampling of subsampled
- * chroma): within jpgtest::kTurboTolerance, and nearly every sample equal. */
+/* The baseline decoder against an independent transcription of its
+ * arithmetic (ReferenceDecoder: the stream's coefficients as libjpeg reads
+ * them through the fast integer IDCT, chroma replication and colour tables
+ * of 12 fraction bits), bit for bit; and, as an outside check, against
+ * libjpeg-turbo's own fast IDCT with replicated chroma. */
 #include <omp.h>
-#include <turbojpeg.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -12,18 +14,19 @@
 #include <opencv2/imgproc.hpp>
 
 #include "DecoderSupport.h"
+#include "FrontSupport.h"
 #include "ImvaDebug.h"
-#include "TempDir.h"
 #include "JPGDecoder.h"
 #include "JPGMessages.h"
 #include "JPGReader.h"
 #include "JPGRecords.h"
+#include "JPGTables.h"
+#include "ReferenceDecoder.h"
+#include "TempDir.h"
 
 using jpgtest::Bytes;
 
 namespace {
-
-constexpr int kRefFlags = 0;
 
 struct StreamCase {
     const char* name;
@@ -41,41 +44,92 @@ const StreamCase kStreams[] = {
     {"440", true, "-quality 85 -sample 1x2", 203, 157},
     {"420_q100", true, "-quality 100 -sample 2x2", 96, 80},
     {"420_q30", true, "-quality 30 -sample 2x2", 97, 81},
+    {"444_q100_restart", true, "-quality 100 -sample 1x1 -restart 2B", 64, 48},
     {"420_restart_row", true, "-quality 85 -sample 2x2 -restart 1", 203, 157},
     {"420_restart_odd", true, "-quality 85 -sample 2x2 -restart 5B", 203, 157},
     {"422_restart_1mcu", true, "-quality 75 -sample 2x1 -restart 1B", 64, 40},
+    {"440_restart", true, "-quality 85 -sample 1x2 -restart 3B", 77, 65},
     {"420_optimized", true, "-quality 85 -optimize", 50, 50},
     {"422_odd_width", true, "-quality 90 -sample 2x1", 33, 20},
     {"420_tall_odd", true, "-quality 90 -sample 2x2 -restart 2B", 17, 95},
-    /* Taller than one band of decoded MCU rows. */
     {"420_long", true, "-quality 85 -sample 2x2", 40, 2100},
-    {"422_long_restart", true, "-quality 85 -sample 2x1 -restart 3B", 40, 1100},
-    {"440_long", true, "-quality 85 -sample 1x2", 24, 1100},
     {"tiny", true, "-quality 85 -sample 2x2", 1, 1},
 };
 
 void PrintTo(const StreamCase& c, std::ostream* os) { *os << c.name << " (" << c.cjpegArgs << ")"; }
 
-class DecodeAgainstTurbo : public ::testing::TestWithParam<StreamCase> {};
+class DecodeAgainstReference : public ::testing::TestWithParam<StreamCase> {};
 
-TEST_P(DecodeAgainstTurbo, MatchesReference) {
+/* Photographic and synthetic content, whole and in strips, on 1 and on 8
+ * threads: every sample equal to the transcription. */
+TEST_P(DecodeAgainstReference, EverySampleEqual) {
     const StreamCase& c = GetParam();
-    const cv::Mat src = jpgtest::MakePhotoLike(c.width, c.height, c.colour, c.width);
-    const Bytes jpeg = jpgtest::EncodeCjpeg(src, c.cjpegArgs);
-    const cv::Mat ref = jpgtest::DecodeTurbo(jpeg, c.colour, kRefFlags);
-    const jpgtest::OwnDecode own = jpgtest::DecodeOwn(jpeg, c.colour ? 3 : 1, 0);
-    ASSERT_EQ(own.readStatus, imva::JPGMsg_Ok);
-    ASSERT_EQ(own.decodeStatus, imva::JPGMsg_Ok);
-    EXPECT_LE(jpgtest::MaxDiff(own.image, ref), jpgtest::kTurboTolerance);
-    /* A rounding fault in any stage moves many samples by one level. */
-    cv::Mat diff;
-    cv::absdiff(own.image, ref, diff);
-    EXPECT_LE(cv::countNonZero(diff.reshape(1) > 0), static_cast<int>(diff.total() * diff.channels() / 1000))
-        << "samples off by one";
+    const int saved = omp_get_max_threads();
+    for (bool synthetic : {false, true}) {
+        const cv::Mat src = synthetic ? jpgtest::MakeSynthetic(c.width, c.height, c.colour)
+                                      : jpgtest::MakePhotoLike(c.width, c.height, c.colour, c.width);
+        const Bytes jpeg = jpgtest::EncodeCjpeg(src, c.cjpegArgs);
+        const cv::Mat ref = jpgtest::ReferenceDecode(jpeg);
+        ASSERT_FALSE(ref.empty());
+        for (int threads : {1, 8}) {
+            omp_set_num_threads(threads);
+            for (int strip : {0, 16, 48}) {
+                const jpgtest::OwnDecode own = jpgtest::DecodeOwn(jpeg, c.colour ? 3 : 1, 0, strip);
+                ASSERT_EQ(own.readStatus, imva::JPGMsg_Ok);
+                ASSERT_EQ(own.decodeStatus, imva::JPGMsg_Ok);
+                EXPECT_EQ(jpgtest::MaxDiff(own.image, ref), 0)
+                    << (synthetic ? "synthetic" : "photographic") << ", " << threads << " threads, strips of "
+                    << strip;
+            }
+        }
+    }
+    omp_set_num_threads(saved);
 }
 
-INSTANTIATE_TEST_SUITE_P(Streams, DecodeAgainstTurbo, ::testing::ValuesIn(kStreams),
+INSTANTIATE_TEST_SUITE_P(Streams, DecodeAgainstReference, ::testing::ValuesIn(kStreams),
                          [](const auto& info) { return std::string(info.param.name); });
+
+/* The transcription's scale factors, computed from their definition, are
+ * the codec's table. */
+TEST(ReferenceDecoder, ScaleFactorsAreTheCodecs) {
+    for (int i = 0; i < 64; ++i) EXPECT_EQ(jpgtest::AanScale(i), imva::aanscales[i]) << i;
+}
+
+/* Outside check: libjpeg-turbo's fast integer IDCT with replicated chroma,
+ * its SIMD code off, rounds only its colour conversion differently (16
+ * fraction bits, rounded, where the decoder shifts 12 bits down). Measured
+ * over these streams: at most 1 level in colour, with a mean of 0.19 to
+ * 0.50 levels (about half the samples of photographic content one level
+ * lower), and none in gray. */
+TEST(DecodeOutsideCheck, AgreesWithDjpegFastIdctAndReplication) {
+    const char* const streams[] = {"-quality 85 -sample 2x2", "-quality 85 -sample 2x1", "-quality 85 -sample 1x2",
+                                   "-quality 90 -sample 1x1", "-quality 85 -sample 2x2 -restart 1"};
+    int worst = 0;
+    double worstMean = 0;
+    for (bool synthetic : {false, true}) {
+        for (const char* args : streams) {
+            const cv::Mat src = synthetic ? jpgtest::MakeSynthetic(203, 157, true) : jpgtest::MakePhotoLike(203, 157, true, 5);
+            const Bytes jpeg = jpgtest::EncodeCjpeg(src, args);
+            const jpgtest::OwnDecode own = jpgtest::DecodeOwn(jpeg, 3, 0);
+            ASSERT_EQ(own.decodeStatus, imva::JPGMsg_Ok) << args;
+            const cv::Mat djpeg = fronttest::Djpeg(jpeg, true, "-dct fast -nosmooth", "JSIMD_FORCENONE=1");
+            const int diff = jpgtest::MaxDiff(own.image, djpeg);
+            const double mean = jpgtest::MeanDiff(own.image, djpeg);
+            EXPECT_LE(diff, 1) << args;
+            EXPECT_LT(mean, 0.55) << args;
+            worst = std::max(worst, diff);
+            worstMean = std::max(worstMean, mean);
+        }
+        const Bytes gray = jpgtest::EncodeCjpeg(synthetic ? jpgtest::MakeSynthetic(203, 157, false)
+                                                          : jpgtest::MakePhotoLike(203, 157, false, 5),
+                                                "-quality 85");
+        EXPECT_EQ(jpgtest::MaxDiff(jpgtest::DecodeOwn(gray, 1, 0).image,
+                                   fronttest::Djpeg(gray, false, "-dct fast -nosmooth", "JSIMD_FORCENONE=1")),
+                  0);
+    }
+    RecordProperty("max_difference", worst);
+    RecordProperty("mean_difference", std::to_string(worstMean));
+}
 
 Bytes Stream(const char* args, bool colour = true, int w = 203, int h = 157) {
     return jpgtest::EncodeCjpeg(jpgtest::MakePhotoLike(w, h, colour, 11), args);
@@ -119,10 +173,9 @@ TEST(DecodeLayouts, EveryChannelSequence) {
 TEST(DecodeLayouts, AdobeRgbStream) {
     const cv::Mat src = jpgtest::MakePhotoLike(64, 40, true, 4);
     const Bytes jpeg = jpgtest::EncodeCjpeg(src, "-rgb -quality 90");
-    const cv::Mat ref = jpgtest::DecodeTurbo(jpeg, true, kRefFlags);
     const jpgtest::OwnDecode own = jpgtest::DecodeOwn(jpeg, 3, 0);
     ASSERT_EQ(own.decodeStatus, imva::JPGMsg_Ok);
-    EXPECT_LE(jpgtest::MaxDiff(own.image, ref), jpgtest::kTurboTolerance);
+    EXPECT_EQ(jpgtest::MaxDiff(own.image, jpgtest::ReferenceDecode(jpeg)), 0);
     /* Other layouts reorder the untransformed samples. */
     const jpgtest::OwnDecode bgr = jpgtest::DecodeOwn(jpeg, 3, 3);
     cv::Mat swapped;
@@ -246,13 +299,13 @@ TEST(DecodeArguments, RefusedRequests) {
     EXPECT_EQ(imva::jpgDecodeRows(&bare, px, 4, 0, 1), imva::JPGMsg_WrongSequence);
 }
 
-/* One MCU replicates its chroma samples, as libjpeg-turbo's fast upsampling
- * does. */
-TEST(DecodeMCU, MatchesFastUpsamplingAndFailsOnExhaustedData) {
+/* One MCU: its interleaved samples, converted in place, are the
+ * transcription's pixels. */
+TEST(DecodeMCU, MatchesTheTranscriptionAndFailsOnExhaustedData) {
     vexo_test::TempDir dir;
     imva::DebugVarInitilize(1, dir.path().c_str());
     const Bytes jpeg = Stream("-sample 2x2 -quality 90", true, 16, 16); /* one MCU */
-    const cv::Mat fast = jpgtest::DecodeTurbo(jpeg, true, TJFLAG_FASTUPSAMPLE);
+    const cv::Mat ref = jpgtest::ReferenceDecode(jpeg);
     imva::JFIFINFO info;
     memset(&info, 0, sizeof info);
     imva::jpgResetJpeg(&info);
@@ -263,7 +316,7 @@ TEST(DecodeMCU, MatchesFastUpsamplingAndFailsOnExhaustedData) {
     ASSERT_EQ(imva::jpgDecodeMCU(info.pECSFirst, &pos, &bit, &info, strip, 48, 16, 16, pred), imva::JPGMsg_Ok);
     /* The interleaved YCbCr samples convert in place to the reference pixels. */
     ASSERT_EQ(imva::jpgConvertYCbCrToRGB(0, strip, strip, 8, 3, 3, 1, 16, 16, 48, 16, 16, 48, 12), 1);
-    EXPECT_LE(jpgtest::MaxDiff(cv::Mat(16, 16, CV_8UC3, strip), fast), jpgtest::kTurboTolerance);
+    EXPECT_EQ(jpgtest::MaxDiff(cv::Mat(16, 16, CV_8UC3, strip), ref), 0);
     EXPECT_LE(pos, info.pECSFirst->ulSize);
     /* The data is used up: the next MCU's first block fails. */
     pos = info.pECSFirst->ulSize;
@@ -297,6 +350,35 @@ TEST(ColourConversion, Cases) {
     EXPECT_EQ(imva::jpgConvertYCbCrToRGB(0, nullptr, d, 8, 1, 1, 0, 2, 2, 2, 2, 2, 2, 12), imva::JPGMsg_WrongArg);
     EXPECT_EQ(imva::jpgConvertYCbCrToRGB(0, ycc, rgb, 8, 3, 2, 0, 1, 1, 3, 1, 1, 3, 12), imva::JPGMsg_NotSupport);
     EXPECT_EQ(imva::jpgConvertYCbCrToRGB(0, ycc, rgb, 12, 3, 3, 0, 1, 1, 3, 1, 1, 3, 12), imva::JPGMsg_NotSupport);
+    EXPECT_EQ(imva::jpgConvertYCbCrToRGB(0, ycc, rgb, 8, 3, 3, 0, 1, 1, 3, 1, 1, 3, 21), imva::JPGMsg_WrongArg);
+}
+
+/* Every (Y, Cb, Cr) of a random sample, across a line and in place, against
+ * the transcription; other fraction-bit counts use their own coefficients. */
+TEST(ColourConversion, AgreesWithTheTranscription) {
+    cv::RNG rng(7);
+    const int n = 4096;
+    std::vector<uint8_t> ycc(3 * n), rgb(3 * n);
+    rng.fill(cv::Mat(1, 3 * n, CV_8UC1, ycc.data()), cv::RNG::UNIFORM, 0, 256);
+    ASSERT_EQ(imva::jpgConvertYCbCrToRGB(0, ycc.data(), rgb.data(), 8, 3, 3, 1, n, 1, 3 * n, n, 1, 3 * n, 12), 1);
+    for (int i = 0; i < n; ++i) {
+        uint8_t want[3];
+        jpgtest::ReferenceYccToRgb(ycc[3 * i], ycc[3 * i + 1], ycc[3 * i + 2], want);
+        ASSERT_EQ(memcmp(&rgb[3 * i], want, 3), 0) << int(ycc[3 * i]) << "," << int(ycc[3 * i + 1]) << ","
+                                                  << int(ycc[3 * i + 2]);
+    }
+    const int y = 100, cb = 30, cr = 240;
+    for (int bits : {4, 8, 16}) {
+        const double one = double(1 << bits);
+        const int crR = int(1.402 * one + 0.5), cbG = int(-0.34414 * one + 0.5), crG = int(-0.71414 * one + 0.5),
+                  cbB = int(1.772 * one + 0.5);
+        const uint8_t in[3] = {uint8_t(y), uint8_t(cb), uint8_t(cr)};
+        uint8_t out[3];
+        ASSERT_EQ(imva::jpgConvertYCbCrToRGB(0, in, out, 8, 3, 3, 1, 1, 1, 3, 1, 1, 3, bits), 1);
+        EXPECT_EQ(out[0], std::clamp(y + ((crR * (cr - 128)) >> bits), 0, 255)) << bits;
+        EXPECT_EQ(out[1], std::clamp(y + ((cbG * (cb - 128) + crG * (cr - 128)) >> bits), 0, 255)) << bits;
+        EXPECT_EQ(out[2], std::clamp(y + ((cbB * (cb - 128)) >> bits), 0, 255)) << bits;
+    }
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include "DecoderSupport.h"
 #include "FrontSupport.h"
+#include "ReferenceDecoder.h"
 #include "ImvaMemory.h"
 #include "JPGImageIds.h"
 #include "JPGJpeg.h"
@@ -376,9 +377,10 @@ TEST_F(Front, ExifReadWithoutSegmentAndWithDamage) {
     EXPECT_EQ(size, 0u);
 }
 
-/* The own encoder's streams decode alike in TurboJPEG, djpeg and the own
- * decoder, all three with their default IDCT and chroma upsampling. */
-TEST_F(Front, OwnStreamsDecodeAlikeInTurboDjpegAndOwnDecoder) {
+/* The own encoder's streams decode through the front to the transcription
+ * of the decoder's arithmetic, and within one level of djpeg's fast IDCT
+ * with replicated chroma (its colour conversion rounds differently). */
+TEST_F(Front, OwnStreamsDecodeToTheTranscriptionAndNearDjpeg) {
     struct Case {
         const char* name;
         bool colour;
@@ -391,10 +393,9 @@ TEST_F(Front, OwnStreamsDecodeAlikeInTurboDjpegAndOwnDecoder) {
         ASSERT_FALSE(jpeg.empty()) << c.name;
         const fronttest::Decoded own = DecodeFront(jpeg, 1, 32);
         ASSERT_EQ(own.status, 0) << c.name;
-        const cv::Mat turbo = jpgtest::DecodeTurbo(jpeg, c.colour, 0);
-        const cv::Mat djpeg = fronttest::Djpeg(jpeg, c.colour);
-        EXPECT_LE(jpgtest::MaxDiff(own.image, turbo), jpgtest::kTurboTolerance) << c.name;
-        EXPECT_LE(jpgtest::MaxDiff(own.image, djpeg), jpgtest::kTurboTolerance) << c.name;
+        EXPECT_EQ(jpgtest::MaxDiff(own.image, jpgtest::ReferenceDecode(jpeg)), 0) << c.name;
+        const cv::Mat djpeg = fronttest::Djpeg(jpeg, c.colour, "-dct fast -nosmooth", "JSIMD_FORCENONE=1");
+        EXPECT_LE(jpgtest::MaxDiff(own.image, djpeg), c.colour ? 1 : 0) << c.name;
     }
 }
 

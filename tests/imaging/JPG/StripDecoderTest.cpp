@@ -1,8 +1,7 @@
-/* Strip-wise decoder: strips against whole-image decodes and TurboJPEG,
- * restart segments in parallel, segments without a restart interval, and
- * the argument rules. */
+/* Strip-wise decoder: strips against whole-image decodes and the
+ * transcription of the decoder's arithmetic, restart segments in parallel,
+ * segments without a restart interval, and the argument rules. */
 #include <omp.h>
-#include <turbojpeg.h>
 
 #include <vector>
 
@@ -14,6 +13,7 @@
 #include "JPGMessages.h"
 #include "JPGStripDecoder.h"
 #include "JPGStripStream.h"
+#include "ReferenceDecoder.h"
 
 using namespace imva;
 using fronttest::Bytes;
@@ -68,17 +68,25 @@ const StreamCase kStreams[] = {
     {"440 longer than a band, restart 3 MCUs", true, "-quality 85 -sample 1x2 -restart 3B", 24, 1100},
 };
 
-TEST_F(StripDecoder, StripsMatchWholeDecodeAndTurbo) {
+TEST_F(StripDecoder, StripsAndThreadsMatchTheTranscription) {
+    const int saved = omp_get_max_threads();
     for (const StreamCase& c : kStreams) {
-        const cv::Mat src = jpgtest::MakePhotoLike(c.width, c.height, c.colour, c.width);
-        const Bytes jpeg = jpgtest::EncodeCjpeg(src, c.args);
-        const int bpp = c.colour ? 3 : 1;
-        const cv::Mat whole = Decode(jpeg, bpp, 1, 0);
-        for (int strip : {16, 32, 48})
-            EXPECT_EQ(jpgtest::MaxDiff(Decode(jpeg, bpp, 1, strip), whole), 0) << c.name << ", strips of " << strip;
-        const cv::Mat ref = jpgtest::DecodeTurbo(jpeg, c.colour, 0);
-        EXPECT_LE(jpgtest::MaxDiff(whole, ref), jpgtest::kTurboTolerance) << c.name;
+        for (bool synthetic : {false, true}) {
+            const cv::Mat src = synthetic ? jpgtest::MakeSynthetic(c.width, c.height, c.colour)
+                                          : jpgtest::MakePhotoLike(c.width, c.height, c.colour, c.width);
+            const Bytes jpeg = jpgtest::EncodeCjpeg(src, c.args);
+            const int bpp = c.colour ? 3 : 1;
+            const cv::Mat ref = jpgtest::ReferenceDecode(jpeg);
+            for (int threads : {1, 8}) {
+                omp_set_num_threads(threads);
+                EXPECT_EQ(jpgtest::MaxDiff(Decode(jpeg, bpp, 1, 0), ref), 0) << c.name << ", " << threads;
+                for (int strip : {16, 32, 48})
+                    EXPECT_EQ(jpgtest::MaxDiff(Decode(jpeg, bpp, 1, strip), ref), 0)
+                        << c.name << ", strips of " << strip << ", " << threads << " threads";
+            }
+        }
     }
+    omp_set_num_threads(saved);
 }
 
 TEST_F(StripDecoder, RestartSegmentsGiveTheSameBytesOnOneAndEightThreads) {

@@ -3,6 +3,7 @@
 #include <turbojpeg.h>
 
 #include <cmath>
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "ImvaRecords.h"
+#include "RawPageRecord.h"
 #include "LoadedLibrary.h"
 #include "TempDir.h"
 
@@ -73,20 +75,6 @@ std::vector<uint8_t> Page(int width, int height, int channels) {
     return page;
 }
 
-NIDATA RawPage(int width, int height, int bits, uint8_t quality) {
-    NIDATA ni{};
-    ni.InImage.ScanMode = bits == 8 ? 0x02 : 0x04;
-    ni.InImage.BitsPerPixel = uint8_t(bits);
-    ni.InImage.SamplePerPixel = bits == 8 ? 1 : 3;
-    ni.InImage.Pixel = uint32_t(width);
-    ni.InImage.Line = uint32_t(height);
-    ni.InImage.BytesPerLine = uint32_t(width * bits / 8);
-    ni.InImage.XRes = ni.InImage.YRes = 300;
-    ni.OutImage.Gray.Compression = ni.OutImage.Color.Compression = 2;
-    ni.OutImage.Gray.JPEGQuality = ni.OutImage.Color.JPEGQuality = quality;
-    return ni;
-}
-
 double Psnr(const std::vector<uint8_t>& a, const uint8_t* b) {
     double sum = 0;
     for (size_t i = 0; i < a.size(); ++i) sum += (a[i] - b[i]) * double(a[i] - b[i]);
@@ -95,12 +83,13 @@ double Psnr(const std::vector<uint8_t>& a, const uint8_t* b) {
 }
 
 /* Decodes with libjpeg-turbo, the independent reference. */
-std::vector<uint8_t> TurboDecode(const uint8_t* stream, unsigned long size, int channels, int* w, int* h) {
+std::vector<uint8_t> TurboDecode(const uint8_t* stream, unsigned long size, int channels, int* w, int* h,
+                                 int flags = 0) {
     tjhandle tj = tjInitDecompress();
     int sub = 0, space = 0;
     EXPECT_EQ(tjDecompressHeader3(tj, stream, size, w, h, &sub, &space), 0) << tjGetErrorStr2(tj);
     std::vector<uint8_t> out(size_t(*w) * *h * channels);
-    EXPECT_EQ(tjDecompress2(tj, stream, size, out.data(), *w, 0, *h, channels == 1 ? TJPF_GRAY : TJPF_RGB, 0), 0)
+    EXPECT_EQ(tjDecompress2(tj, stream, size, out.data(), *w, 0, *h, channels == 1 ? TJPF_GRAY : TJPF_RGB, flags), 0)
         << tjGetErrorStr2(tj);
     tjDestroy(tj);
     return out;
@@ -141,8 +130,15 @@ TEST_P(JpegCodec, RoundTripGrayAndColour) {
         EXPECT_EQ(+out.InImage.SamplePerPixel, channels);
         EXPECT_EQ(+out.InImage.XRes, 300);
         EXPECT_EQ(+out.InImage.ScanMode & 0x7F, bits == 8 ? 0x02 : 0x04);
-        /* Both decoders agree closely on the same stream. */
-        EXPECT_GT(Psnr(reference, raw), 40.0) << bits;
+        /* Each decoder agrees with TurboJPEG decoding the same way: libjpeg's
+         * default decode, or the own decoder's fast IDCT with replicated
+         * chroma (its colour conversion rounds at most a level apart). */
+        const bool own = GetParam() == Jpeg::kOwnCodec;
+        const std::vector<uint8_t> same =
+            own ? TurboDecode(stream, size, channels, &w, &h, TJFLAG_FASTDCT | TJFLAG_FASTUPSAMPLE) : reference;
+        int worst = 0;
+        for (size_t i = 0; i < same.size(); ++i) worst = std::max(worst, std::abs(int(same[i]) - int(raw[i])));
+        EXPECT_LE(worst, own && bits == 24 ? 1 : 0) << bits;
         lib.free(raw);
         lib.free(stream);
     }

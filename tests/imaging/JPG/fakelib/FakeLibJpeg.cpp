@@ -5,6 +5,7 @@
  *                                      instead of making the n-th call (default 1st)
  *   warn:<function>:<msg_code>[:<n>]   emit the warning, then make the call
  * Calls are counted per function from the moment the variable takes its value.
+ * fake_libjpeg_live_objects() tells how many coder objects are alive.
  * Built with FAKE_LIBJPEG_NO_MEM it lacks jpeg_mem_dest and jpeg_mem_src, as
  * an old build without memory source and destination would. */
 #include <dlfcn.h>
@@ -66,11 +67,20 @@ j_common_ptr Common(j_decompress_ptr d) { return reinterpret_cast<j_common_ptr>(
 
 #define FAKE_EXPORT extern "C" __attribute__((visibility("default")))
 
+namespace {
+/* Compression and decompression objects created and not yet destroyed. */
+int liveObjects = 0;
+}  // namespace
+
+FAKE_EXPORT int fake_libjpeg_live_objects() { return liveObjects; }
+
 FAKE_EXPORT struct jpeg_error_mgr* jpeg_std_error(struct jpeg_error_mgr* err) {
     return Real(&jpeg_std_error, "jpeg_std_error")(err);
 }
 FAKE_EXPORT void jpeg_CreateCompress(j_compress_ptr cinfo, int version, size_t structsize) {
-    FAKE_FORWARD(jpeg_CreateCompress, cinfo, version, structsize);
+    Inject("jpeg_CreateCompress", Common(cinfo));
+    Real(&jpeg_CreateCompress, "jpeg_CreateCompress")(cinfo, version, structsize);
+    ++liveObjects;
 }
 FAKE_EXPORT void jpeg_stdio_dest(j_compress_ptr cinfo, FILE* outfile) { FAKE_FORWARD(jpeg_stdio_dest, cinfo, outfile); }
 FAKE_EXPORT void jpeg_set_defaults(j_compress_ptr cinfo) { FAKE_FORWARD(jpeg_set_defaults, cinfo); }
@@ -84,9 +94,16 @@ FAKE_EXPORT JDIMENSION jpeg_write_scanlines(j_compress_ptr cinfo, JSAMPARRAY sca
     FAKE_FORWARD(jpeg_write_scanlines, cinfo, scanlines, num_lines);
 }
 FAKE_EXPORT void jpeg_finish_compress(j_compress_ptr cinfo) { FAKE_FORWARD(jpeg_finish_compress, cinfo); }
-FAKE_EXPORT void jpeg_destroy_compress(j_compress_ptr cinfo) { FAKE_FORWARD(jpeg_destroy_compress, cinfo); }
+FAKE_EXPORT void jpeg_destroy_compress(j_compress_ptr cinfo) {
+    Inject("jpeg_destroy_compress", Common(cinfo));
+    const bool live = cinfo->mem != nullptr;
+    Real(&jpeg_destroy_compress, "jpeg_destroy_compress")(cinfo);
+    if (live) --liveObjects;
+}
 FAKE_EXPORT void jpeg_CreateDecompress(j_decompress_ptr cinfo, int version, size_t structsize) {
-    FAKE_FORWARD(jpeg_CreateDecompress, cinfo, version, structsize);
+    Inject("jpeg_CreateDecompress", Common(cinfo));
+    Real(&jpeg_CreateDecompress, "jpeg_CreateDecompress")(cinfo, version, structsize);
+    ++liveObjects;
 }
 FAKE_EXPORT void jpeg_stdio_src(j_decompress_ptr cinfo, FILE* infile) { FAKE_FORWARD(jpeg_stdio_src, cinfo, infile); }
 FAKE_EXPORT int jpeg_read_header(j_decompress_ptr cinfo, boolean require_image) {
@@ -97,7 +114,12 @@ FAKE_EXPORT JDIMENSION jpeg_read_scanlines(j_decompress_ptr cinfo, JSAMPARRAY sc
     FAKE_FORWARD(jpeg_read_scanlines, cinfo, scanlines, max_lines);
 }
 FAKE_EXPORT boolean jpeg_finish_decompress(j_decompress_ptr cinfo) { FAKE_FORWARD(jpeg_finish_decompress, cinfo); }
-FAKE_EXPORT void jpeg_destroy_decompress(j_decompress_ptr cinfo) { FAKE_FORWARD(jpeg_destroy_decompress, cinfo); }
+FAKE_EXPORT void jpeg_destroy_decompress(j_decompress_ptr cinfo) {
+    Inject("jpeg_destroy_decompress", Common(cinfo));
+    const bool live = cinfo->mem != nullptr;
+    Real(&jpeg_destroy_decompress, "jpeg_destroy_decompress")(cinfo);
+    if (live) --liveObjects;
+}
 #ifndef FAKE_LIBJPEG_NO_MEM
 FAKE_EXPORT void jpeg_mem_dest(j_compress_ptr cinfo, unsigned char** outbuffer, unsigned long* outsize) {
     FAKE_FORWARD(jpeg_mem_dest, cinfo, outbuffer, outsize);

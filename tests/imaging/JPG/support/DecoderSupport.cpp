@@ -3,6 +3,7 @@
 #include <turbojpeg.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -43,6 +44,29 @@ cv::Mat MakePhotoLike(int width, int height, bool colour, int seed) {
     for (int i = 0; i < 4; ++i)
         cv::putText(img, "Ab1 Text", cv::Point(width / 10, height / 2 + 20 + i * 24),
                     cv::FONT_HERSHEY_SIMPLEX, 0.6, cv::Scalar(10, 10, 10), 1);
+    if (!colour) cv::cvtColor(img, img, cv::COLOR_RGB2GRAY);
+    return img;
+}
+
+cv::Mat MakeSynthetic(int width, int height, bool colour) {
+    static const cv::Vec3b kBars[] = {{255, 0, 0},   {0, 255, 255}, {0, 0, 255},   {255, 255, 0},
+                                      {0, 255, 0},   {255, 0, 255}, {255, 255, 255}, {0, 0, 0}};
+    cv::Mat img(height, width, CV_8UC3);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const int band = 4 * y / std::max(height, 1);
+            cv::Vec3b& p = img.at<cv::Vec3b>(y, x);
+            if (band == 0) {
+                p = kBars[(8 * x / std::max(width, 1)) & 7];
+            } else {
+                const int period = band == 1 ? 1 : (band == 2 ? 3 : 8);
+                const bool odd = ((x / period) + (y / period)) & 1;
+                const cv::Vec3b& a = kBars[2 * (x * 4 / std::max(width, 1))];
+                p = odd ? a : cv::Vec3b(255 - a[0], 255 - a[1], 255 - a[2]);
+            }
+        }
+    cv::line(img, cv::Point(0, 0), cv::Point(width - 1, height - 1), cv::Scalar(255, 0, 0), 1);
+    cv::line(img, cv::Point(width - 1, 0), cv::Point(0, height - 1), cv::Scalar(0, 0, 255), 1);
     if (!colour) cv::cvtColor(img, img, cv::COLOR_RGB2GRAY);
     return img;
 }
@@ -126,6 +150,12 @@ int MaxDiff(const cv::Mat& a, const cv::Mat& b) {
     double mx = 0;
     cv::minMaxLoc(d.reshape(1), nullptr, &mx);
     return static_cast<int>(mx);
+}
+
+double MeanDiff(const cv::Mat& a, const cv::Mat& b) {
+    cv::Mat d;
+    cv::absdiff(a, b, d);
+    return cv::mean(d.reshape(1))[0];
 }
 
 }  // namespace jpgtest

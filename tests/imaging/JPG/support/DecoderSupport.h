@@ -16,17 +16,15 @@ using Bytes = std::vector<uint8_t>;
 /* Photographic-like content: noise blurred at several scales, gradients,
  * sharp edges and text-like marks. CV_8UC3 (RGB order) or CV_8UC1. */
 cv::Mat MakePhotoLike(int width, int height, bool colour, int seed);
+/* Synthetic content with the hardest chroma edges: saturated colour bars,
+ * checkerboards of complementary colours at 1-, 3- and 8-pixel periods and
+ * thin lines. CV_8UC3 (RGB order) or CV_8UC1. */
+cv::Mat MakeSynthetic(int width, int height, bool colour);
 
 /* TurboJPEG encode; subsamp is a TJSAMP value. */
 Bytes EncodeTurbo(const cv::Mat& image, int subsamp, int quality);
 /* cjpeg with extra arguments (e.g. "-restart 1 -sample 2x1"); gray images go in as PGM. */
 Bytes EncodeCjpeg(const cv::Mat& image, const std::string& args);
-
-/* Largest difference allowed between our decode and libjpeg-turbo's default
- * decode (accurate integer IDCT, triangle upsampling of subsampled chroma),
- * colour and gray alike. Measured: none; one level is headroom for other
- * builds of the library. */
-constexpr int kTurboTolerance = 1;
 
 /* TurboJPEG decode to RGB or gray with the given TJFLAG_* flags. */
 cv::Mat DecodeTurbo(const Bytes& jpeg, bool colour, int flags);
@@ -42,6 +40,8 @@ OwnDecode DecodeOwn(const Bytes& jpeg, int bytesPerPixel, int channelSeq, int st
 
 /* Largest absolute sample difference. */
 int MaxDiff(const cv::Mat& a, const cv::Mat& b);
+/* Mean absolute sample difference. */
+double MeanDiff(const cv::Mat& a, const cv::Mat& b);
 
 Bytes ReadBytes(const std::string& path);
 

@@ -64,11 +64,11 @@ Decoded DecodeFront(const Bytes& jpeg, long channelSeq, long stripLines) {
     return d;
 }
 
-cv::Mat Djpeg(const Bytes& jpeg, bool colour) {
+cv::Mat Djpeg(const Bytes& jpeg, bool colour, const std::string& options, const std::string& environment) {
     vexo_test::TempDir dir;
     vexo_test::WriteFile(dir.file("in.jpg"), std::string(jpeg.begin(), jpeg.end()));
     int status = 0;
-    vexo_test::RunCommand("djpeg -pnm -outfile " + dir.file("out.pnm") + " " + dir.file("in.jpg"), &status);
+    vexo_test::RunCommand(environment + " djpeg -pnm " + options + " -outfile " + dir.file("out.pnm") + " " + dir.file("in.jpg"), &status);
     if (status != 0) throw std::runtime_error("djpeg failed");
     cv::Mat img = cv::imread(dir.file("out.pnm"), colour ? cv::IMREAD_COLOR : cv::IMREAD_GRAYSCALE);
     if (colour) cv::cvtColor(img, img, cv::COLOR_BGR2RGB);

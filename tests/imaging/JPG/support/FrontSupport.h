@@ -42,8 +42,9 @@ struct Decoded {
 /* jpgDecoder over the whole stream, stripLines at a time (0: one call). */
 Decoded DecodeFront(const Bytes& jpeg, long channelSeq, long stripLines = 0);
 
-/* djpeg to RGB (colour) or gray. */
-cv::Mat Djpeg(const Bytes& jpeg, bool colour);
+/* djpeg to RGB (colour) or gray, with extra command-line options and
+ * environment assignments (e.g. "JSIMD_FORCENONE=1"). */
+cv::Mat Djpeg(const Bytes& jpeg, bool colour, const std::string& options = "", const std::string& environment = "");
 /* exiftool -s3 of one tag ("Software"), trailing newline removed. */
 std::string ExiftoolTag(const Bytes& jpeg, const std::string& tag);
 /* exiftool with the given arguments on a copy of the stream; the result. */
