@@ -10,6 +10,7 @@ CLLDMemoryManager* pMemManager = nullptr;
 ovrlld::CImvara* pImvara = nullptr;
 CDriverSetting* pCDriverSetting = nullptr;
 char CONFIG_FILE[256] = "";
+const IoObjectEntry* pTransportTable = IoObjects;
 
 bool GetLastStatusCode(const CScannerManagerScannerItem* item, bool* message, long* code) {
     if (item->dwStatus != 0) {

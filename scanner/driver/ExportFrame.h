@@ -35,6 +35,9 @@ extern CLLDMemoryManager* pMemManager;
 extern ovrlld::CImvara* pImvara;
 extern CDriverSetting* pCDriverSetting;
 extern char CONFIG_FILE[256];
+/* The transport table the driver start enumerates: IoObjects; the tests
+ * put a table with the companion-service transport here. */
+extern const IoObjectEntry* pTransportTable;
 
 struct DeviceFailed {};
 struct ItemFailed {};

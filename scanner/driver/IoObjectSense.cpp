@@ -125,8 +125,10 @@ bool IoObject::ReadImage(void*, uint8_t* front, uint8_t* rear, uint32_t size, ui
         DbgPrintf(1, "<=IoObject::ReadImage() ret=%d", 0);
         return false;
     };
-    /* A side's end of data: its valid bytes from the sense data, at most size. */
+    /* A side's end of data: its valid bytes from the sense data, at most
+     * size; a side that failed otherwise (a multi-feed) has none. */
     auto classify = [&](Side& s, const char* side) {
+        s.size = 0;
         s.status = dwStatus;
         s.eop = s.status == kEndOfPage || s.status == kEopMultifeed;
         s.eof = s.status == kEndOfFile;

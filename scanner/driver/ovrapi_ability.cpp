@@ -226,7 +226,7 @@ long OvrGetDeviceList(DWORD, DEVLIST** list, long* count) {
         result = RunWork(nullptr, [&]() -> long {
             CScannerManager* manager = pManager;
             CScannerManager* temporary = nullptr;
-            if (!manager) manager = temporary = new CScannerManager();
+            if (!manager) manager = temporary = new CScannerManager(pTransportTable);
             /* Before the driver start the list is made in the registry that
              * the start then takes over, so OvrMemFree gives it back. */
             if (!pMemManager) pMemManager = new CLLDMemoryManager();

@@ -89,7 +89,7 @@ long OvrInitializeDriverEx(DWORD control) {
     CScannerManager::SetCtrlID(control);
     long result = kOk;
     try {
-        pManager = new CScannerManager();
+        pManager = new CScannerManager(pTransportTable);
         if (!pMemManager) pMemManager = new CLLDMemoryManager();
         pImvara = new ovrlld::CImvara();
         if (!pImvara->Initialize()) {
