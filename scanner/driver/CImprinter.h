@@ -43,6 +43,7 @@ public:
     void ClearSettings();
 
     bool present() const { return present_ != 0; }
+    bool printing() const { return printing_ != 0; }
     bool headPresent() const { return head_ != 0; }
     bool printEnabled() const { return printEnable_ != 0; }
     bool motorRunning() const { return motor_ != 0; }

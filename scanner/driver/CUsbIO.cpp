@@ -243,8 +243,9 @@ bool CUsbIO::InitializeDevice(const OvraDrvDeviceInformation* info) {
         return false;
     }
     std::strcpy(szInterfaceName2, "USB");
-    std::snprintf(address_, sizeof address_, "%s/%s", handle_->device->bus ? handle_->device->bus->dirname : "",
-                  handle_->device->filename);
+    /* Bus and device names are short ("001/004"); a longer one is cut. */
+    std::snprintf(address_, sizeof address_, "%.31s/%.31s",
+                  handle_->device->bus ? handle_->device->bus->dirname : "", handle_->device->filename);
     DbgPrintf(1, "  Initialize device use handle %x", unsigned(uintptr_t(handle_)));
     IoObject::InitializeDevice(info);
     DbgPrintf(1, "<=CUsbIO::InitializeDevice ret=%d", 1);

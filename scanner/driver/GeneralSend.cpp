@@ -233,7 +233,7 @@ extern "C" long OvrGeneralOperation(DWORD, int* handle, uint8_t operation, DWORD
         bool ok;
         if (operation == 1) ok = GeneralRead(&item, tag, dataType, count, static_cast<uint8_t*>(data));
         else if (operation == 2) ok = GeneralSend(&item, tag, dataType, count, static_cast<const uint8_t*>(data));
-        else Fail(kParameterCheckError);
+        else ok = false;  // an unknown operation: the item's last status
         if (!ok) throw ItemFailed{};
         return kOk;
     });

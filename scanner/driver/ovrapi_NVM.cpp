@@ -78,7 +78,18 @@ long OvrReadNVMData(DWORD, int* handle, void** record, long tag, long*) {
             if (r != kOk) Fail(r);
             result = buffer + 4;
         }
-        if (!*record) *record = NewRegistryBlock(*pMemManager, size);
+        /* A whole record is handed out at its full record size, so that
+         * the caller can pass it back to OvrWriteNVMData as it is. */
+        uint32_t block = size;
+        if (tag == 0) {
+            const uint32_t full = uint32_t(item.pScanner->GetNVMVersion() == 1 ? sizeof(NVMDATA_VER100)
+                                                                                : sizeof(NVMDATA_VER200));
+            if (block < full) block = full;
+        }
+        if (!*record) {
+            *record = NewRegistryBlock(*pMemManager, block);
+            std::memset(*record, 0, block);
+        }
         std::memcpy(*record, result, size);
         return kOk;
     });

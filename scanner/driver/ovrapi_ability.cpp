@@ -180,8 +180,8 @@ long Inquiry2ToScannerDeviceAbility200(CScannerManagerScannerItem* item, DEVICEA
         built.FlatbedBackground_G = q[110];
         built.FlatbedBackground_B = q[111];
         built.ApplyLearningData = (q[97] >> 4) & 1;
-        uint32_t* words[4] = {&built.ScannerCapability0, &built.ScannerCapability1, &built.ScannerCapability2,
-                              &built.ScannerCapability3};
+        /* The words are built aside: the record's fields are packed. */
+        uint32_t words[4] = {};
         for (const CapabilityRule& rule : kRules) {
             auto set = [&](int16_t byte, int8_t bit) {
                 const uint8_t v = byte >= 1000 ? ext[byte - 1000] : q[byte];
@@ -189,9 +189,13 @@ long Inquiry2ToScannerDeviceAbility200(CScannerManagerScannerItem* item, DEVICEA
             };
             bool on = set(rule.byte, rule.bit);
             if (on && rule.want2 >= 0) on = set(rule.byte2, rule.bit2) == (rule.want2 == 1);
-            if (on) *words[rule.word] |= rule.value;
+            if (on) words[rule.word] |= rule.value;
         }
-        if ((q[97] & 0x08) && (q[120] & 0x04) && (q[125] & 0x40)) built.ScannerCapability2 |= 0x04000000;
+        if ((q[97] & 0x08) && (q[120] & 0x04) && (q[125] & 0x40)) words[2] |= 0x04000000;
+        built.ScannerCapability0 = words[0];
+        built.ScannerCapability1 = words[1];
+        built.ScannerCapability2 = words[2];
+        built.ScannerCapability3 = words[3];
         built.ShowSelectionsLCD = Be16(q + 121);
         built.Consumables = Be16(q + 123);
         built.SlaveOpticalRes = Be16(ext + 2);

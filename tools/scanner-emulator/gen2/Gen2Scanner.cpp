@@ -220,7 +220,6 @@ Bytes Scanner::ReadTag(uint32_t tag, uint32_t length) const {
 }
 
 void Scanner::ExecuteRead(uint16_t code, uint32_t length) {
-    const uint8_t* q = profile_.inquiry.data();
     if (code == 0x0069) {
         Deliver(Bytes(nvm_.begin(), nvm_.begin() + std::min<size_t>(length, nvm_.size())), true);
         return;

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <stdexcept>
 
 namespace vexo_emu::gen2 {
@@ -162,18 +163,19 @@ bool NetLinkServer::ServeConnection(int fd, uint32_t connection) {
         r.ep = Get32(h + 16);
         r.requestType = uint16_t(h[20] << 8 | h[21]);
         r.length = Get32(h + 28);
-        const NetFault* fault = nullptr;
+        std::optional<NetFault> fault;
         {
             std::lock_guard<std::mutex> lock(mutex_);
             requests_.push_back(r);
             for (const NetFault& f : faults_)
-                if (f.connection == connection && f.request == index) fault = &f;
+                if (f.connection == connection && f.request == index) fault = f;
         }
         if (r.length > (64u << 20)) return false;
         Bytes in;
         if (r.direction == 0 && r.length) {
             Bytes out(r.length);
             if (!ReadAll(fd, stopPipe_[0], out.data(), out.size())) return false;
+            std::lock_guard<std::mutex> lock(scannerMutex_);
             if (r.requestType == 23) scanner_.Command(out.data(), out.size());
             else scanner_.WriteData(out.data(), out.size());
         } else if (r.direction == 1 && r.requestType == 11) {
@@ -183,17 +185,21 @@ bool NetLinkServer::ServeConnection(int fd, uint32_t connection) {
             else in.assign(descriptors.begin() + 18, descriptors.end());
             if (in.size() > n) in.resize(n);
         } else if (r.direction == 1) {
-            switch (scanner_.phase()) {
-            case Phase::DataIn: in = scanner_.ReadData(r.length); break;
-            case Phase::Status: in = scanner_.ReadStatus(); break;
-            case Phase::Idle: {
-                in.assign(20, 0);
-                if (auto b = scanner_.TakeButton()) std::memcpy(&in[4], b->data(), 7);
-                break;
+            Phase phase;
+            {
+                std::lock_guard<std::mutex> lock(scannerMutex_);
+                phase = scanner_.phase();
+                if (phase == Phase::DataIn) {
+                    in = scanner_.ReadData(r.length);
+                } else if (phase == Phase::Status) {
+                    in = scanner_.ReadStatus();
+                } else if (phase == Phase::Idle) {
+                    in.assign(20, 0);
+                    if (auto b = scanner_.TakeButton()) std::memcpy(&in[4], b->data(), 7);
+                }
             }
-            case Phase::Gone: return false;
-            default: return holdUntilClosed();
-            }
+            if (phase == Phase::Gone) return false;
+            if (phase != Phase::DataIn && phase != Phase::Status && phase != Phase::Idle) return holdUntilClosed();
         }
         if (fault && fault->kind == NetFault::Close) return false;
         if (fault && fault->kind == NetFault::Silent) return holdUntilClosed();

@@ -56,6 +56,12 @@ public:
     void Stop();
     std::vector<NetRequest> requests();
     uint32_t connections();
+    /* Runs f on the scanner between two requests. */
+    template <class F>
+    auto WithScanner(F&& f) {
+        std::lock_guard<std::mutex> lock(scannerMutex_);
+        return f(scanner_);
+    }
 
 private:
     void Serve();
@@ -69,6 +75,7 @@ private:
     int stopPipe_[2] = {-1, -1};
     std::atomic<bool> stop_{false};
     std::mutex mutex_;
+    std::mutex scannerMutex_;  // the scanner between the server and the tests
     std::vector<NetFault> faults_;
     std::vector<NetRequest> requests_;
     uint32_t connections_ = 0;
