@@ -131,27 +131,49 @@ bool CNvkClient_DIRECTLINK::Connect(const char* address, uint16_t port, uint16_t
         DbgPrintf(1, "timeout!!");
         return fail(4);
     }
-    char greeting[127] = {};
-    const ssize_t n = recv(fd, greeting, 126, 0);
+    char greeting[kGreetingSize] = {};
+    const ssize_t n = recv(fd, greeting, sizeof greeting, 0);
     if (n <= 0) {
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) DbgPrintf(1, "timeout");
         return fail(4);
     }
-    for (ssize_t i = n - 1; i >= 0 && (greeting[i] == '\r' || greeting[i] == '\n' || greeting[i] == ' '); --i)
-        greeting[i] = '\0';
-    if (strcasecmp(greeting, "BUSY") == 0 || strncasecmp(greeting, "BUSY_", 5) == 0) return fail(6);
-    if (strcasecmp(greeting, "HAVEREALDEVICEPLUGIN") == 0) return fail(7);
-    if (strcasecmp(greeting, "NODEVICE") == 0) return fail(5);
+    const int status = CheckGreeting(greeting, size_t(n), vid, pid, serial);
+    if (status != 0) return fail(status);
+    socket_ = fd;
+    return true;
+}
+
+int CheckGreeting(const char* text, size_t n, uint16_t vid, uint16_t pid, const char* serial) {
+    /* At most kGreetingSize bytes, ended here whatever the server sent. */
+    char greeting[kGreetingSize + 1] = {};
+    std::memcpy(greeting, text, n < kGreetingSize ? n : kGreetingSize);
+    for (size_t i = std::strlen(greeting); i > 0 && (greeting[i - 1] == '\r' || greeting[i - 1] == '\n' ||
+                                                     greeting[i - 1] == ' ');
+         --i)
+        greeting[i - 1] = '\0';
+    if (strcasecmp(greeting, "BUSY") == 0 || strncasecmp(greeting, "BUSY_", 5) == 0) return 6;
+    if (strcasecmp(greeting, "HAVEREALDEVICEPLUGIN") == 0) return 7;
+    if (strcasecmp(greeting, "NODEVICE") == 0) return 5;
     unsigned greetVid = 0, greetPid = 0;
-    char greetSerial[128] = {};
-    if (std::sscanf(greeting, "%x&%x&%127s", &greetVid, &greetPid, greetSerial) == 3 && greetVid == vid &&
+    char greetSerial[kGreetingSize + 1] = {};
+    if (std::sscanf(greeting, "%x&%x&%126s", &greetVid, &greetPid, greetSerial) == 3 && greetVid == vid &&
         greetPid == pid && serial && strcasecmp(greetSerial, serial) == 0) {
         DbgPrintf(1, " NetLink check pass!");
-        socket_ = fd;
-        return true;
+        return 0;
     }
     DbgPrintf(1, " NetLink check fail!! = %s", greeting);
-    return fail(4);
+    return 4;
+}
+
+void CNvkClient_DIRECTLINK::Adopt(int fd) {
+    if (socket_ >= 0) Disconnect();
+    socket_ = fd;
+}
+
+int CNvkClient_DIRECTLINK::Release() {
+    const int fd = socket_;
+    socket_ = -1;
+    return fd;
 }
 
 void CNvkClient_DIRECTLINK::Disconnect() {

@@ -22,14 +22,15 @@ namespace {
 constexpr uint32_t kMaxConfigurationSize = 4096;
 constexpr int kListingTimeout = 3;
 
-struct Endpoints {
-    uint8_t bulkIn = 0, bulkOut = 0, interruptIn = 0;
-};
+void CopyText(char* out, size_t size, const std::string& text) {
+    std::memset(out, 0, size);
+    std::memcpy(out, text.data(), text.size() < size ? text.size() : size - 1);
+}
 
-/* The endpoints of the first interface that is not a printer's; every
- * descriptor's length is checked against the configuration's bytes. */
-Endpoints FindEndpoints(const uint8_t* config, uint32_t total) {
-    Endpoints e;
+}  // namespace
+
+LinkEndpoints FindLinkEndpoints(const uint8_t* config, uint32_t total) {
+    LinkEndpoints e;
     bool inInterface = false, done = false;
     for (uint32_t at = 0; at + 2 <= total && !done;) {
         const uint8_t length = config[at], type = config[at + 1];
@@ -49,8 +50,7 @@ Endpoints FindEndpoints(const uint8_t* config, uint32_t total) {
     return e;
 }
 
-/* The three descriptor requests of the listing. */
-bool ReadDescriptors(CNvkClient_DIRECTLINK& client, Endpoints* endpoints) {
+bool ReadLinkDescriptors(CNvkClient_DIRECTLINK& client, LinkEndpoints* endpoints) {
     const uint8_t deviceSetup[8] = {0x80, 0x06, 0x00, 0x01, 0, 0, 18, 0};
     uint8_t device[18];
     if (!client.GetDescriptor(deviceSetup, device, sizeof device)) return false;
@@ -65,16 +65,9 @@ bool ReadDescriptors(CNvkClient_DIRECTLINK& client, Endpoints* endpoints) {
     const uint8_t fullSetup[8] = {0x80, 0x06, 0x00, 0x02, 0, 0, uint8_t(total), uint8_t(total >> 8)};
     std::vector<uint8_t> config(total);
     if (!client.GetDescriptor(fullSetup, config.data(), total)) return false;
-    *endpoints = FindEndpoints(config.data(), total);
+    *endpoints = FindLinkEndpoints(config.data(), total);
     return true;
 }
-
-void CopyText(char* out, size_t size, const std::string& text) {
-    std::memset(out, 0, size);
-    std::memcpy(out, text.data(), text.size() < size ? text.size() : size - 1);
-}
-
-}  // namespace
 
 CNvkIO_DIRECTLINK::CNvkIO_DIRECTLINK() {
     std::strcpy(szInterfaceName, "virtual");
@@ -91,13 +84,13 @@ void CNvkIO_DIRECTLINK::GetDeviceList(OvraDrvDeviceInformation** records, uint32
     *records = nullptr;
     *count = 0;
     NuvikDevice device;
-    Endpoints endpoints;
+    LinkEndpoints endpoints;
     bool ok = ReadNuvikDeviceFile(&device);
     if (ok) {
         CNvkClient_DIRECTLINK client;
         ok = client.Connect(device.ipAddr.c_str(), device.port, device.vid, device.pid, device.serialNo.c_str(),
                             kListingTimeout) &&
-             ReadDescriptors(client, &endpoints);
+             ReadLinkDescriptors(client, &endpoints);
     }
     OvraDrvDeviceInformation* r = ok ? new (std::nothrow) OvraDrvDeviceInformation[1]() : nullptr;
     if (r) {

@@ -8,6 +8,7 @@
 #ifndef OVRDRV_CNVKIODIRECTLINK_H
 #define OVRDRV_CNVKIODIRECTLINK_H
 
+#include <cstddef>
 #include <cstdint>
 
 #include "IoObject.h"
@@ -43,6 +44,14 @@ int usbip_header_correct_endian(usbip_header* header, bool toNetwork);
  * false when it is not a return of the expected request. */
 bool ParseReplyHeader(const uint8_t* wire, uint32_t seqnum, usbip_header* reply);
 
+/* The greeting bytes a client reads at most. */
+constexpr size_t kGreetingSize = 126;
+
+/* The server's greeting (n bytes, not ended) against the scanner's ids and
+ * serial number: 0 when it names this scanner; 6 busy, 7 a real device
+ * plugged in, 5 no device, 4 any other text. */
+int CheckGreeting(const char* text, size_t n, uint16_t vid, uint16_t pid, const char* serial);
+
 class CNvkClient_DIRECTLINK : public OvrObj {
 public:
     /* readTimeout: seconds a receive waits for data (30 for the driver). */
@@ -64,6 +73,10 @@ public:
     /* One descriptor request; its reply data into buffer (length bytes). */
     bool GetDescriptor(const uint8_t setup[8], uint8_t* buffer, uint32_t length);
     bool connected() const { return socket_ >= 0; }
+    /* Takes a connected socket whose greeting was checked (tests, fuzzing),
+     * and gives it back without closing it. */
+    void Adopt(int fd);
+    int Release();
 
 private:
     bool Exchange(usbip_header& request, const uint8_t* out, uint8_t* in, uint32_t inLength);
@@ -74,6 +87,16 @@ private:
     uint32_t maxTransfer_ = 0;
     int readTimeout_;
 };
+
+/* The endpoints of the first interface that is not a printer's. */
+struct LinkEndpoints {
+    uint8_t bulkIn = 0, bulkOut = 0, interruptIn = 0;
+};
+/* The listing's three descriptor requests and the endpoints they give;
+ * false when a reply fails or the configuration is not 9 to 4096 bytes. */
+bool ReadLinkDescriptors(CNvkClient_DIRECTLINK& client, LinkEndpoints* endpoints);
+/* Every descriptor's length is checked against the configuration's bytes. */
+LinkEndpoints FindLinkEndpoints(const uint8_t* config, uint32_t total);
 
 class CNvkIO_DIRECTLINK : public IoObject {
 public:
