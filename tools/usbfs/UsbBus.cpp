@@ -390,8 +390,9 @@ private:
      * read position per connection. */
     gboolean Read(UMockdevIoctlClient* client) {
         std::lock_guard<std::mutex> lock(mutex_);
-        const size_t wanted = umockdev_ioctl_client_get_request(client);
         UMockdevIoctlData* arg = umockdev_ioctl_client_get_arg(client);
+        /* The read's size is the buffer's (the request word is 0 for a read). */
+        const size_t wanted = arg && arg->data_len > 0 ? size_t(arg->data_len) : 0;
         size_t& at = readPositions_[client];
         const size_t n = std::min(wanted, at < info_.descriptors.size() ? info_.descriptors.size() - at : 0);
         if (n) std::memcpy(arg->data, info_.descriptors.data() + at, n);

@@ -118,6 +118,7 @@ int main(int argc, char** argv) {
     }
     std::fprintf(out, "end\n");
     std::fclose(out);
-    dlclose(library);
+    /* The library stays loaded: unloading it would also unload the OpenMP
+     * runtime it brings, whose start-up memory the leak check would report. */
     return 0;
 }
