@@ -12,6 +12,7 @@
 #include <cstring>
 #include <fstream>
 #include <stdexcept>
+#include <string>
 
 #include "Gen2Scanner.h"
 
@@ -52,12 +53,14 @@ void OnTerm(int) { stopping = 1; }
     const char c = 1;
     (void)!write(ready, &c, 1);
     close(ready);
+    std::string received;  // one line per request: its type and length word
     while (!stopping) {
         Message m = {};
         if (msgrcv(requests, &m, kText, 0, 0) < 0) {
             if (errno == EINTR) continue;
             break;
         }
+        received += std::to_string(m.mtype) + " " + std::to_string(m.lengthOrStatus) + "\n";
         Message reply = {};
         reply.mtype = m.mtype + 5;
         if (m.mtype == 2) {
@@ -85,6 +88,7 @@ void OnTerm(int) { stopping = 1; }
         msgsnd(replies, &reply, kText, 0);
     }
     std::ofstream(logFile) << scanner.FormatLog();
+    std::ofstream(logFile + ".requests") << received;
     for (const char* name : kRegions) shm_unlink(name);
     _exit(0);
 }

@@ -19,8 +19,9 @@ public:
     /* Starts the service; throws std::runtime_error when it cannot. The
      * device file under home must exist (it keys the queues). */
     CompanionService(const Profile& profile, const std::string& home, const std::string& logFile);
-    /* Stops the service (its log is then in logFile) and removes its queues
-     * and regions. */
+    /* Stops the service (its command log is then in logFile, and the type
+     * and length word of every request it received, a line each, in
+     * logFile.requests) and removes its queues and regions. */
     ~CompanionService();
     CompanionService(const CompanionService&) = delete;
     CompanionService& operator=(const CompanionService&) = delete;
