@@ -54,6 +54,11 @@ inline void Check(bool ok) {
 /* The item's last status: dwStatus, else dwMessageStatus (then a message). */
 bool GetLastStatusCode(const CScannerManagerScannerItem* item, bool* message, long* code);
 
+/* The ability record of an item from its inquiry data: a new record in
+ * registry memory (*record null) or the caller's record refilled; its
+ * strings are always new registry blocks. 0 or -2006. */
+long Inquiry2ToScannerDeviceAbility200(CScannerManagerScannerItem* item, DEVICEABILITY_VER200** record);
+
 /* The item of a handle pointer; null when there is none or no driver runs. */
 CScannerManagerScannerItem* FindItem(const int* handle);
 

@@ -181,7 +181,7 @@ bool GeneralRead(CScannerManagerScannerItem* item, uint32_t tag, uint32_t dataTy
         if (entries > room) entries = room;
         std::vector<uint8_t> list(g.q + offset + 1, g.q + offset + 1 + 6 * entries);
         for (uint32_t e = 0; e < entries; ++e) ToHost32(list.data() + 6 * e + 2);
-        if (data) std::memcpy(data, list.data(), dataSize < list.size() ? dataSize : list.size());
+        if (data && !list.empty()) std::memcpy(data, list.data(), dataSize < list.size() ? dataSize : list.size());
         break;
     }
     case 29: {
