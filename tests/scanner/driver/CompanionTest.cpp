@@ -159,3 +159,21 @@ TEST(Companion, ButtonsWithoutAReport) {
     EXPECT_EQ(b->PressState, 0);
     OvrMemFree(kApp, b);
 }
+
+/* The command-line emulator's service front, with the model build's client:
+ * the client's transport table has no companion-service entry, so it lists
+ * no device, and the service answers nothing. */
+TEST(Companion, TheEmulatorsServiceFront) {
+    vexo_test::TempDir dir;
+    EnableDriverLog(dir);
+    int status = -1;
+    vexo_test::RunCommand(std::string(EMU_RUNNER) + " --generation 2 --front service --log " + dir.file("emu.log") +
+                              " -- " + OVRDRV_USB_CLIENT + " " + OVRDRV_SO_PATH + " " + dir.file("out.txt") +
+                              " start list stop 2>&1",
+                          &status);
+    EXPECT_EQ(status, 0);
+    const auto lines = vexo_test::ReadWordLines(dir.file("out.txt"));
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0], (std::vector<std::string>{"start", "0"}));
+    EXPECT_EQ(lines[1], (std::vector<std::string>{"list", "0", "0"}));
+}

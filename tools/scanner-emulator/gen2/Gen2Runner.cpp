@@ -3,6 +3,7 @@
 #include <stdlib.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <stdexcept>
 
@@ -56,6 +57,14 @@ int Run(const RunOptions& o, const std::vector<std::string>& command) {
             status = front.Run(command);
         } else {
             const std::string home = o.home.empty() ? TemporaryHome() : o.home;
+            /* A home folder of the runner's own goes when the command ends. */
+            struct Cleanup {
+                std::string folder;
+                ~Cleanup() {
+                    std::error_code ignored;
+                    if (!folder.empty()) std::filesystem::remove_all(folder, ignored);
+                }
+            } cleanup{o.home.empty() ? home : ""};
             const std::vector<std::string> env = {"HOME=" + home};
             if (o.front == "net") {
                 NetLinkServer server(scanner, o.greeting);
