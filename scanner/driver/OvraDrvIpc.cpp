@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace ovrdrv {
 
@@ -46,6 +47,13 @@ bool CreateOvraSemaphore(sem_Info* sem, const char* name, int initialValue) {
     if (s != SEM_FAILED) {
         sem->bCreated = 1;
     } else {
+        /* An existing one is taken only when it is the user's own and
+         * closed to others (another user could have made the name first). */
+        struct stat st;
+        const std::string file = std::string("/dev/shm/sem.") + (full + 1);
+        if (lstat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid() ||
+            (st.st_mode & 077) != 0)
+            return false;
         s = sem_open(full, 0);
         if (s == SEM_FAILED) return false;
     }

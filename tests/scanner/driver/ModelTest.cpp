@@ -605,3 +605,18 @@ TEST(Models, SpecialGammaClosedForm) {
     tz.scanner->AdjustSendingGammaTable(small, 0, 256, &p);
     for (uint8_t v : small) EXPECT_EQ(v, 4);
 }
+
+TEST(Models, APixelBoundaryOfZeroAlignsNothing) {
+    vexo_emu::gen2::Profile p = WithoutJpeg();
+    for (size_t at = 70; at <= 75; ++at) p.inquiry[at] = 0;
+    for (const char* name : {"CSentrelD110", "CRm160", "CRm110S", "CRm130UV"}) {
+        Model m(name, p);
+        SCANPARAMETER_VER200 ap = Model::Letter(250, 2, 8);
+        ap.PixelNum = 2123;
+        ap.BytesPerLine = 2123;
+        const SCANPARAMETER_VER200 d = m.Transform(ap);
+        EXPECT_GT(d.PixelNum, 0u) << name;
+        m.Stages(0);
+        m.Stages(2);
+    }
+}

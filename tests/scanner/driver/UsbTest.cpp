@@ -5,10 +5,12 @@
  * interrupt endpoint, a composite device and an unconfigured one. */
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
 #include "DriverTestSupport.h"
+#include "Faults.h"
 #include "Gen2Usb.h"
 #include "TempDir.h"
 
@@ -133,4 +135,36 @@ TEST(OverUsb, AnotherProductIsNotListed) {
     EXPECT_EQ(run.Step("list"), (std::vector<std::string>{"list", "0", "0"}));
     EXPECT_EQ(run.Step("open"), (std::vector<std::string>{"open", "-2019", "0"}));
     EXPECT_TRUE(scanner.log().empty());
+}
+
+TEST(OverUsb, AFailingExchangeFailsTheExport) {
+    for (const char* fault : {"stall@op=a8/0069", "vanish@op=a8/0069", "check:5,26,00@op=a8/0069"}) {
+        vexo_test::TempDir dir;
+        Scanner scanner(vexo_emu::gen2::SentrelD110());
+        const ClientRun opened = [&] {
+            scanner.AddFault(vexo_emu::ParseFault(fault));
+            return RunClient(scanner, {"start", "open", "stop"}, dir);
+        }();
+        /* The open reads the NVM record: the fault fails it. */
+        ASSERT_EQ(opened.status, 0) << fault << opened.Text();
+        const std::vector<std::string> open = opened.Step("open");
+        ASSERT_EQ(open.size(), 3u) << fault;
+        EXPECT_LT(std::stol(open[1]), 0) << fault;
+    }
+}
+
+TEST(OverUsb, ADeviceThatStopsAnsweringFailsInBoundedTime) {
+    vexo_test::TempDir dir;
+    Scanner scanner(vexo_emu::gen2::SentrelD110());
+    scanner.AddFault(vexo_emu::ParseFault("timeout@op=a8/0069"));
+    const auto start = std::chrono::steady_clock::now();
+    const ClientRun run = RunClient(scanner, {"start", "open", "stop"}, dir);
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start);
+    ASSERT_EQ(run.status, 0) << run.Text();
+    const std::vector<std::string> open = run.Step("open");
+    ASSERT_EQ(open.size(), 3u);
+    EXPECT_LT(std::stol(open[1]), 0);
+    EXPECT_EQ(run.Step("stop"), (std::vector<std::string>{"stop", "0"}));
+    /* Every transfer waits at most 30 seconds. */
+    EXPECT_LT(seconds.count(), 60);
 }
