@@ -1,4 +1,5 @@
-// The scanner maker's USB vendor id, shared by both drivers' device tables.
 #pragma once
 #include <cstdint>
+
+// USB vendor id of the maker's scanners, shared by every driver build and the SANE backend.
 constexpr uint16_t kOvrVendorId = 0x0638;

@@ -16,7 +16,7 @@
 #include "OvrJFIFWriter.h"
 #include "TempDir.h"
 
-using namespace ovrjfif;
+using namespace ovrlld;
 using Bytes = std::vector<uint8_t>;
 
 namespace {
@@ -140,7 +140,7 @@ std::vector<int> Markers(const uint8_t* p, int n) {
 
 }  // namespace
 
-TEST(JfifWriter, ColourStripsJoinedByRestartMarkersDecodeAsLibjpegCodedThem) {
+TEST(JfifStreams, ColourStripsJoinedByRestartMarkersDecodeAsLibjpegCodedThem) {
     vexo_test::TempDir dir;
     const int width = 800, height = 48;
     const Bytes page = Page(width, height, 3);
@@ -161,7 +161,7 @@ TEST(JfifWriter, ColourStripsJoinedByRestartMarkersDecodeAsLibjpegCodedThem) {
     EXPECT_EQ(j.nJFIFSize, 0);
 }
 
-TEST(JfifWriter, GrayPageOfOneStripWithoutRestartMarkers) {
+TEST(JfifStreams, GrayPageOfOneStripWithoutRestartMarkers) {
     vexo_test::TempDir dir;
     const Bytes page = Page(120, 40, 1);
     Coded whole = Encode(page, 120, 0, 40, 1, 0, 0);
@@ -176,7 +176,7 @@ TEST(JfifWriter, GrayPageOfOneStripWithoutRestartMarkers) {
     OvrJFIFFree(&j);
 }
 
-TEST(JfifWriter, StripsSentAsWholeFilesBecomeOnePage) {
+TEST(JfifStreams, StripsSentAsWholeFilesBecomeOnePage) {
     vexo_test::TempDir dir;
     const int width = 256, height = 64, strip = 16;
     const Bytes page = Page(width, height, 3);
@@ -201,7 +201,7 @@ TEST(JfifWriter, StripsSentAsWholeFilesBecomeOnePage) {
     OvrJFIFFree(&j);
 }
 
-TEST(JfifWriter, BiLevelPageGetsAJbigHeader) {
+TEST(JfifStreams, BiLevelPageGetsAJbigHeader) {
     const uint8_t strip[4] = {0x12, 0x34, 0x56, 0x78};
     JFIF j = Record(1, 1728, 2200, 0, 0, 0, nullptr, nullptr);
     ASSERT_EQ(OvrJFIFWrite(&j, strip, 4, 0), JTJMSG_Ok);
@@ -212,7 +212,7 @@ TEST(JfifWriter, BiLevelPageGetsAJbigHeader) {
     OvrJFIFFree(&j);
 }
 
-TEST(JfifWriter, CallingErrorsAndIntervals) {
+TEST(JfifStreams, CallingErrorsAndIntervals) {
     uint8_t table[64];
     std::memset(table, 8, sizeof table);
     JFIF j = Record(24, 800, 32, 16, 3, -1, table, table);
@@ -244,7 +244,7 @@ TEST(JfifWriter, CallingErrorsAndIntervals) {
     }
 }
 
-TEST(JfifQuantTables, MatchAnIndependentTranscription) {
+TEST(JfifStreamsQuantTables, MatchAnIndependentTranscription) {
     const uint8_t q0Luma[64] = {4,  4,  4,  4,  4,  7,  9,  11, 4,  4,  4,  4,  5,  10, 10, 10, 4,  4,  4,  4,  7,  10,
                                 12, 10, 4,  4,  4,  5,  9,  15, 14, 11, 4,  4,  6,  10, 12, 19, 18, 13, 4,  6,  10, 11,
                                 14, 18, 19, 16, 9,  11, 13, 15, 18, 21, 21, 17, 12, 16, 16, 17, 19, 17, 18, 17};
