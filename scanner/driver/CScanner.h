@@ -125,6 +125,14 @@ protected:
     void AppendHalftone(StageList& list, void* item, uint32_t pixels, uint8_t ditherIndex, bool limitCount);
     void AppendColorToGray(StageList& list, uint32_t id, uint32_t pixels, uint8_t colorFilter);
     void AppendModifyWidth(StageList& list);
+    /* Gray 8 to lineart at the threshold 128. */
+    void AppendLineart(StageList& list, uint32_t pixels);
+    /* Colour 24 to the Kv9 YCC form with the item's luma weights. */
+    void AppendKv9Ycc(StageList& list, void* item, uint32_t pixels);
+    /* Steps 1 to 3 of every background list: the list emptied, and a
+     * nearest scale when the device's background width (at its pixel
+     * boundary) is not the caller's. */
+    void StartBackgroundList(void* item);
 
     uint8_t inquiry_[kInquirySize];
     uint8_t ext_[8];

@@ -145,14 +145,7 @@ void CScanner::InitializeImageVariables(void* item) {
             if (am == 2 && ab == 16) {
                 AppendColorToGray(page_, kStageColor24ToGray16, a.PixelNum, a.ColorFilter);
             } else if (a.Compression == 0x0102 && ab == 12) {
-                StageYcc* y = static_cast<StageYcc*>(NewBlock(sizeof(StageYcc)));
-                if (y) {
-                    y->Pixel = a.PixelNum;
-                    y->fYCCRPart = it ? it->fYCCComponents[0] : 0.299;
-                    y->fYCCGPart = it ? it->fYCCComponents[1] : 0.587;
-                    y->fYCCBPart = it ? it->fYCCComponents[2] : 0.114;
-                    Append(page_, kStageColor24ToKv9YCC, y);
-                }
+                AppendKv9Ycc(page_, item, a.PixelNum);
                 stop = true;
             } else {
                 AppendColorToGray(page_, kStageColor24ToGray8, a.PixelNum, a.ColorFilter);
@@ -161,12 +154,7 @@ void CScanner::InitializeImageVariables(void* item) {
         }
         if (!stop && gray8 && am != 2 && ab != 8) {
             if (am == 0 && ab == 1) {
-                StageLineart* l = static_cast<StageLineart*>(NewBlock(sizeof(StageLineart)));
-                if (l) {
-                    l->Pixel = a.PixelNum;
-                    l->bThreshold = 128;
-                    Append(page_, kStageGray8ToLineart, l);
-                }
+                AppendLineart(page_, a.PixelNum);
             } else if (am == 1 && ab == 1) {
                 AppendHalftone(page_, item, a.PixelNum, a.DitherIndex, true);
             }
@@ -175,27 +163,49 @@ void CScanner::InitializeImageVariables(void* item) {
     AppendModifyWidth(page_);
 }
 
-void CScanner::InitializeBackgroundVariables(void* item) {
+void CScanner::AppendLineart(StageList& list, uint32_t pixels) {
+    StageLineart* l = static_cast<StageLineart*>(NewBlock(sizeof(StageLineart)));
+    if (!l) return;
+    l->Pixel = pixels;
+    l->bThreshold = 128;
+    Append(list, kStageGray8ToLineart, l);
+}
+
+void CScanner::AppendKv9Ycc(StageList& list, void* item, uint32_t pixels) {
+    const CScannerManagerScannerItem* it = static_cast<const CScannerManagerScannerItem*>(item);
+    StageYcc* y = static_cast<StageYcc*>(NewBlock(sizeof(StageYcc)));
+    if (!y) return;
+    y->Pixel = pixels;
+    y->fYCCRPart = it ? it->fYCCComponents[0] : 0.299;
+    y->fYCCGPart = it ? it->fYCCComponents[1] : 0.587;
+    y->fYCCBPart = it ? it->fYCCComponents[2] : 0.114;
+    Append(list, kStageColor24ToKv9YCC, y);
+}
+
+void CScanner::StartBackgroundList(void* item) {
     const SCANPARAMETER_VER200& a = ap_.v200;
     const SCANPARAMETER_VER200& d = device_.v200;
-    const CScannerManagerScannerItem* it = static_cast<const CScannerManagerScannerItem*>(item);
     background_ = StageList();
     uint32_t b = GetPixelBoundaryFWSide(item, &device_);
     if (b == 0) b = 1;  // a record without a boundary aligns nothing
     const uint32_t width =
         GetFeature(19) ? d.PixelNum : uint32_t(uint64_t(InquiryMaxWidth(inquiry_)) * d.XRes / 300);
     const uint32_t backgroundWidth = width / b * b;
-    if (backgroundWidth != a.PixelNum) {
-        StageScale* s = static_cast<StageScale*>(NewBlock(sizeof(StageScale)));
-        if (s) {
-            s->dwSrcWidth = backgroundWidth;
-            s->dwSrcLength = d.byBackgroundLines;
-            s->dwDestWidth = a.PixelNum;
-            s->dwDestLength = d.byBackgroundLines;
-            s->dwBitsPerPixel = d.BitsPerPixel;
-            Append(background_, kStageNearestScale, s);
-        }
-    }
+    if (backgroundWidth == a.PixelNum) return;
+    StageScale* s = static_cast<StageScale*>(NewBlock(sizeof(StageScale)));
+    if (!s) return;
+    s->dwSrcWidth = backgroundWidth;
+    s->dwSrcLength = d.byBackgroundLines;
+    s->dwDestWidth = a.PixelNum;
+    s->dwDestLength = d.byBackgroundLines;
+    s->dwBitsPerPixel = d.BitsPerPixel;
+    Append(background_, kStageNearestScale, s);
+}
+
+void CScanner::InitializeBackgroundVariables(void* item) {
+    const SCANPARAMETER_VER200& a = ap_.v200;
+    const SCANPARAMETER_VER200& d = device_.v200;
+    StartBackgroundList(item);
     const uint32_t ra = ReducedMode(a.ScanMode, false), rd = ReducedMode(d.ScanMode, true);
     const uint8_t ab = a.BitsPerPixel, db = d.BitsPerPixel;
     if (ra != rd && ab != db) {
@@ -204,14 +214,7 @@ void CScanner::InitializeBackgroundVariables(void* item) {
             if (ra == 2 && ab == 16) {
                 AppendColorToGray(background_, kStageColor24ToGray16, a.PixelNum, a.ColorFilter);
             } else if (ra == 0x1000004 && ab == 12 && a.Compression == 0) {
-                StageYcc* y = static_cast<StageYcc*>(NewBlock(sizeof(StageYcc)));
-                if (y) {
-                    y->Pixel = a.PixelNum;
-                    y->fYCCRPart = it ? it->fYCCComponents[0] : 0.299;
-                    y->fYCCGPart = it ? it->fYCCComponents[1] : 0.587;
-                    y->fYCCBPart = it ? it->fYCCComponents[2] : 0.114;
-                    Append(background_, kStageColor24ToKv9YCC, y);
-                }
+                AppendKv9Ycc(background_, item, a.PixelNum);
                 proceed = false;
             } else {
                 AppendColorToGray(background_, kStageColor24ToGray8, a.PixelNum, a.ColorFilter);
@@ -224,12 +227,7 @@ void CScanner::InitializeBackgroundVariables(void* item) {
         }
         if (proceed && gray8 && ra != 2 && ab != 8) {
             if (ra == 0 && ab == 1) {
-                StageLineart* l = static_cast<StageLineart*>(NewBlock(sizeof(StageLineart)));
-                if (l) {
-                    l->Pixel = a.PixelNum;
-                    l->bThreshold = 128;
-                    Append(background_, kStageGray8ToLineart, l);
-                }
+                AppendLineart(background_, a.PixelNum);
             } else if (ra == 1 && ab == 1) {
                 AppendHalftone(background_, item, a.PixelNum, a.DitherIndex, true);
             }

@@ -101,4 +101,24 @@ std::string FaultName(FaultKind kind) {
     return "?";
 }
 
+void FaultSet::Add(const Fault& fault) {
+    faults_.push_back(fault);
+    hits_.push_back(0);
+}
+
+const Fault* FaultSet::Match(uint32_t seq, int opcode, bool typed, int dataType) {
+    const Fault* hit = nullptr;
+    for (size_t i = 0; i < faults_.size(); ++i) {
+        const Fault& f = faults_[i];
+        if (f.nth != 0) {
+            if (f.nth == seq && !hit) hit = &f;
+            continue;
+        }
+        if (opcode != f.opcode) continue;
+        if (f.dataType >= 0 && (!typed || dataType != f.dataType)) continue;
+        if (++hits_[i] == f.occurrence && !hit) hit = &f;
+    }
+    return hit;
+}
+
 }  // namespace vexo_emu

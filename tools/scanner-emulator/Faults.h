@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace vexo_emu {
 
@@ -43,6 +44,20 @@ struct Fault {
 
 /* Parses the text form above; throws std::invalid_argument with a message. */
 Fault ParseFault(const std::string& text);
+
+/* The faults of one scanner and how often each trigger has been met. */
+class FaultSet {
+public:
+    void Add(const Fault& fault);
+    /* The fault that a command block sets off: its sequence number, its
+     * opcode and, for a block that carries one (typed), its data type. The
+     * first fault that fires wins; every trigger still counts the block. */
+    const Fault* Match(uint32_t seq, int opcode, bool typed, int dataType);
+
+private:
+    std::vector<Fault> faults_;
+    std::vector<uint32_t> hits_;
+};
 std::string FaultName(FaultKind kind);
 
 }  // namespace vexo_emu

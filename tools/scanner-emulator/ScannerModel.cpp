@@ -153,25 +153,10 @@ std::vector<std::string> ProfileNames() {
 Scanner::Scanner(const ModelProfile& profile)
     : profile_(profile), nvm_(profile.nvm), flash_(profile.flashSize, 0), sheets_(profile.feederSheets) {}
 
-void Scanner::AddFault(const Fault& fault) {
-    faults_.push_back(fault);
-    faultHits_.push_back(0);
-}
+void Scanner::AddFault(const Fault& fault) { faults_.Add(fault); }
 
 const Fault* Scanner::MatchFault() {
-    const Fault* hit = nullptr;
-    for (size_t i = 0; i < faults_.size(); ++i) {
-        const Fault& f = faults_[i];
-        if (f.nth != 0) {
-            if (f.nth == seq_ && !hit) hit = &f;
-            continue;
-        }
-        if (block_[0] != f.opcode) continue;
-        bool typed = block_[0] == kRead || block_[0] == kSend;
-        if (f.dataType >= 0 && (!typed || block_[2] != f.dataType)) continue;
-        if (++faultHits_[i] == f.occurrence && !hit) hit = &f;
-    }
-    return hit;
+    return faults_.Match(seq_, block_[0], block_[0] == kRead || block_[0] == kSend, block_[2]);
 }
 
 size_t Scanner::PendingIn() const { return phase_ == Phase::DataIn ? in_.size() - inPos_ : 0; }

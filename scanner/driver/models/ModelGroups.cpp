@@ -194,12 +194,7 @@ void CModelGroup::UltravioletImageLists(void* item) {
             (d.ScanMode == 0x8000004 && a.ScanMode == 0x8000002)) {
             AppendColorToGray(page_, kStageColor24ToGray8, a.PixelNum, a.ColorFilter);
         } else if (d.ScanMode == 2 && a.ScanMode == 0) {
-            StageLineart* l = static_cast<StageLineart*>(NewBlock(sizeof(StageLineart)));
-            if (l) {
-                l->Pixel = a.PixelNum;
-                l->bThreshold = 128;
-                Append(page_, kStageGray8ToLineart, l);
-            }
+            AppendLineart(page_, a.PixelNum);
         } else if (d.ScanMode == 2 && a.ScanMode == 1) {
             AppendHalftone(page_, item, a.PixelNum, a.DitherIndex, false);
         } else if (d.ScanMode == 2 && a.ScanMode == 5) {
@@ -216,23 +211,7 @@ void CModelGroup::UltravioletImageLists(void* item) {
 void CModelGroup::UltravioletBackgroundList(void* item) {
     const SCANPARAMETER_VER200& a = ap_.v200;
     const SCANPARAMETER_VER200& d = device_.v200;
-    background_ = StageList();
-    uint32_t b = GetPixelBoundaryFWSide(item, &device_);
-    if (b == 0) b = 1;
-    const uint32_t width =
-        GetFeature(19) ? d.PixelNum : uint32_t(uint64_t(InquiryMaxWidth(inquiry_)) * d.XRes / 300);
-    const uint32_t backgroundWidth = width / b * b;
-    if (backgroundWidth != a.PixelNum) {
-        StageScale* s = static_cast<StageScale*>(NewBlock(sizeof(StageScale)));
-        if (s) {
-            s->dwSrcWidth = backgroundWidth;
-            s->dwSrcLength = d.byBackgroundLines;
-            s->dwDestWidth = a.PixelNum;
-            s->dwDestLength = d.byBackgroundLines;
-            s->dwBitsPerPixel = d.BitsPerPixel;
-            Append(background_, kStageNearestScale, s);
-        }
-    }
+    StartBackgroundList(item);
     auto reduce = [](uint32_t mode) {
         mode &= 0xFFFFFF;
         return mode == 6 || mode == 7 ? 2u : mode;
@@ -243,12 +222,7 @@ void CModelGroup::UltravioletBackgroundList(void* item) {
         AppendColorToGray(background_, kStageColor24ToGray8, a.PixelNum, a.ColorFilter);
     } else if (rd == 2 && d.BitsPerPixel == 8 && ra != 2 && a.BitsPerPixel != 8) {
         if (ra == 0 && a.BitsPerPixel == 1) {
-            StageLineart* l = static_cast<StageLineart*>(NewBlock(sizeof(StageLineart)));
-            if (l) {
-                l->Pixel = a.PixelNum;
-                l->bThreshold = 128;
-                Append(background_, kStageGray8ToLineart, l);
-            }
+            AppendLineart(background_, a.PixelNum);
         } else if (ra == 1 && a.BitsPerPixel == 1) {
             AppendHalftone(background_, item, a.PixelNum, a.DitherIndex, true);
         }

@@ -65,6 +65,26 @@ private:
     Scanner& scanner_;
 };
 
+/* The lines a client program wrote, a step each ("open 0 1"). */
+struct ClientLines {
+    int status = -1;
+    std::vector<std::vector<std::string>> lines;
+    /* The nth line (0-based) that starts with word; empty when missing. */
+    std::vector<std::string> Step(const std::string& word, size_t nth = 0) const {
+        for (const auto& l : lines)
+            if (!l.empty() && l[0] == word && nth-- == 0) return l;
+        return {};
+    }
+    std::string Text() const {
+        std::string s;
+        for (const auto& l : lines) {
+            for (const auto& w : l) s += w + " ";
+            s += "\n";
+        }
+        return s;
+    }
+};
+
 /* The driver's debug log into the folder's log/OvrDrv.txt. */
 inline void EnableDriverLog(const vexo_test::TempDir& dir) {
     std::filesystem::create_directories(dir.file("tmp/DrvLog"));

@@ -11,15 +11,7 @@
 
 namespace {
 
-struct CliRun {
-    int status = -1;
-    std::vector<std::vector<std::string>> lines;
-    std::vector<std::string> Step(const std::string& word) const {
-        for (const auto& l : lines)
-            if (!l.empty() && l[0] == word) return l;
-        return {};
-    }
-};
+using CliRun = ovrdrv_test::ClientLines;
 
 CliRun RunEmulator(const vexo_test::TempDir& dir, const std::vector<std::string>& options,
                    const std::vector<std::string>& steps) {

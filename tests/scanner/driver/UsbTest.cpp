@@ -19,23 +19,7 @@ using vexo_emu::gen2::UsbFront;
 
 namespace {
 
-struct ClientRun {
-    int status = -1;
-    std::vector<std::vector<std::string>> lines;
-    std::vector<std::string> Step(const std::string& word, size_t nth = 0) const {
-        for (const auto& l : lines)
-            if (!l.empty() && l[0] == word && nth-- == 0) return l;
-        return {};
-    }
-    std::string Text() const {
-        std::string s;
-        for (const auto& l : lines) {
-            for (const auto& w : l) s += w + " ";
-            s += "\n";
-        }
-        return s;
-    }
-};
+using ClientRun = ClientLines;
 
 /* Runs the client's steps against a scanner of the profile. */
 ClientRun RunClient(Scanner& scanner, const std::vector<std::string>& steps, vexo_test::TempDir& dir) {

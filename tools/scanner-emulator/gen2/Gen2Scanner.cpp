@@ -62,25 +62,10 @@ Scanner::Scanner(const Profile& profile) : profile_(profile), nvm_(profile.nvm) 
     for (size_t i = 0; i < imprinterNvm_.size(); ++i) imprinterNvm_[i] = uint8_t(i);
 }
 
-void Scanner::AddFault(const Fault& fault) {
-    faults_.push_back(fault);
-    faultHits_.push_back(0);
-}
+void Scanner::AddFault(const Fault& fault) { faults_.Add(fault); }
 
 const Fault* Scanner::MatchFault() {
-    const Fault* hit = nullptr;
-    for (size_t i = 0; i < faults_.size(); ++i) {
-        const Fault& f = faults_[i];
-        if (f.nth != 0) {
-            if (f.nth == seq_ && !hit) hit = &f;
-            continue;
-        }
-        if (block_[0] != f.opcode) continue;
-        const bool typed = block_[0] == kRead || block_[0] == kSend;
-        if (f.dataType >= 0 && (!typed || int(Get16(&block_[3])) != f.dataType)) continue;
-        if (++faultHits_[i] == f.occurrence && !hit) hit = &f;
-    }
-    return hit;
+    return faults_.Match(seq_, block_[0], block_[0] == kRead || block_[0] == kSend, int(Get16(&block_[3])));
 }
 
 void Scanner::Check(uint8_t key, uint8_t asc, uint8_t ascq, uint32_t info) {

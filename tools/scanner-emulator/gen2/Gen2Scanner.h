@@ -107,8 +107,7 @@ private:
     LogEntry& Current() { return log_.back(); }
 
     Profile profile_;
-    std::vector<Fault> faults_;
-    std::vector<uint32_t> faultHits_;
+    FaultSet faults_;
     Phase phase_ = Phase::Idle;
     Block block_{};
     Bytes in_;
