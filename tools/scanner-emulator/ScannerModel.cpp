@@ -5,26 +5,11 @@
 #include <cstring>
 #include <set>
 
+#include "ByteFields.h"
 #include "OvrVendor.h"
 
 namespace vexo_emu {
 namespace {
-
-void Put16(uint8_t* p, uint32_t v) {
-    p[0] = uint8_t(v >> 8);
-    p[1] = uint8_t(v);
-}
-void Put24(uint8_t* p, uint32_t v) {
-    p[0] = uint8_t(v >> 16);
-    Put16(p + 1, v);
-}
-void Put32(uint8_t* p, uint32_t v) {
-    p[0] = uint8_t(v >> 24);
-    Put24(p + 1, v);
-}
-uint32_t Get16(const uint8_t* p) { return uint32_t(p[0]) << 8 | p[1]; }
-uint32_t Get24(const uint8_t* p) { return uint32_t(p[0]) << 16 | Get16(p + 1); }
-uint32_t Get32(const uint8_t* p) { return uint32_t(p[0]) << 24 | Get24(p + 1); }
 
 void PutText(uint8_t* p, size_t size, const std::string& text, char pad) {
     std::memset(p, pad, size);

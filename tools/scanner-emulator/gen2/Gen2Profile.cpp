@@ -2,24 +2,13 @@
 
 #include <cstring>
 
+#include "ByteFields.h"
 #include "OvrVendor.h"
 
 namespace vexo_emu::gen2 {
 
 namespace {
 
-void Put16(uint8_t* p, uint32_t v) {
-    p[0] = uint8_t(v >> 8);
-    p[1] = uint8_t(v);
-}
-void Put24(uint8_t* p, uint32_t v) {
-    p[0] = uint8_t(v >> 16);
-    Put16(p + 1, v);
-}
-void Put32(uint8_t* p, uint32_t v) {
-    p[0] = uint8_t(v >> 24);
-    Put24(p + 1, v);
-}
 void PutText(uint8_t* p, const char* text) { std::memcpy(p, text, std::strlen(text) + 1); }
 
 /* The NVM record of a generation, fields big-endian. */

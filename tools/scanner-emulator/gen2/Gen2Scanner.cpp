@@ -4,21 +4,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "ByteFields.h"
+
 namespace vexo_emu::gen2 {
 
 namespace {
-
-uint32_t Get16(const uint8_t* p) { return uint32_t(p[0]) << 8 | p[1]; }
-uint32_t Get24(const uint8_t* p) { return uint32_t(p[0]) << 16 | Get16(p + 1); }
-uint32_t Get32(const uint8_t* p) { return uint32_t(p[0]) << 24 | Get24(p + 1); }
-void Put16(uint8_t* p, uint32_t v) {
-    p[0] = uint8_t(v >> 8);
-    p[1] = uint8_t(v);
-}
-void Put32(uint8_t* p, uint32_t v) {
-    Put16(p, v >> 16);
-    Put16(p + 2, v);
-}
 
 enum Opcode : uint8_t {
     kInquiry = 0xE2,

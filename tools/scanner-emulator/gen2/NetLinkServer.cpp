@@ -14,19 +14,14 @@
 #include <optional>
 #include <stdexcept>
 
+#include "ByteFields.h"
+
 namespace vexo_emu::gen2 {
 
 namespace {
 
 constexpr size_t kHeader = 52;
 
-uint32_t Get32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
-void Put32(uint8_t* p, uint32_t v) {
-    p[0] = uint8_t(v >> 24);
-    p[1] = uint8_t(v >> 16);
-    p[2] = uint8_t(v >> 8);
-    p[3] = uint8_t(v);
-}
 
 /* Waits for fd to be readable; false when the stop pipe fires first. */
 bool WaitReadable(int fd, int stop) {
