@@ -1,0 +1,56 @@
+/* The job's transfer buffers and the state the front end's thread, the
+ * reader thread, the decode thread and the driver's call-back share. */
+#ifndef VEXO_SANE_SCANTHREADS_H
+#define VEXO_SANE_SCANTHREADS_H
+
+#include <pthread.h>
+#include <semaphore.h>
+
+#include <atomic>
+
+#include "Backend.h"
+#include "Binding.h"
+
+namespace ovrsane {
+
+extern ScanTransferBuffer g_ScanTransferBuffer[4];
+extern unsigned char g_bMaxNumScanTransferBuffer;
+extern uint32_t g_dwScanTransferBufferID;
+extern pthread_mutex_t g_ScanThreadMutex;
+extern sem_t g_Sem_WaitForTransferDone, g_Sem_WaitForUnusedBuffer, g_Sem_WaitForDecodeJob;
+extern bool g_semsCreated, g_decodeSemCreated;
+
+struct WorkerThread {
+    pthread_t thread{};
+    bool running = false;  /* created and not yet joined */
+    int done = 0;          /* under g_ScanThreadMutex */
+    SANE_Status result = SANE_STATUS_NO_DOCS;
+};
+extern WorkerThread g_GetScanDataThread, g_DoRawJpegDecodeThread;
+extern std::atomic<int> g_bCancelScan;
+
+/* The call-back hand-off: one block status at a time, under g_Mutex. */
+extern pthread_mutex_t g_Mutex;
+extern pthread_cond_t g_CondVar;
+
+/* "\t\t" in the reader thread, "\t\t\t\t" in the decode thread, "" elsewhere. */
+const char* ThreadPrefix();
+
+struct ScopedLock {
+    explicit ScopedLock(pthread_mutex_t* m) : m_(m) { pthread_mutex_lock(m_); }
+    ~ScopedLock() { pthread_mutex_unlock(m_); }
+    pthread_mutex_t* m_;
+};
+
+/* Decodes the JPEG page that ends at the buffer's pData in place; 1 on success. */
+struct JPEGRAWINFO;
+int DoRawJpegDecode(ScanTransferBuffer* buf, const JPEGRAWINFO& info, uint32_t jpegSize, long* detail);
+
+/* The image call-back handed to OvrStartScan. */
+long GetXferImageEx(long id, uint32_t* device, uint8_t* data, uint32_t size, long lines, long pixels,
+                    STATUSLIST_VER200* list);
+ImageBackFunc GetXferImageExEntry();
+
+}  // namespace ovrsane
+
+#endif

@@ -1,0 +1,46 @@
+/* The device list through Debian's dll and scanimage: the network scanner
+ * that the driver confirms, and the USB scanner of the emulator. */
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "SaneEnv.h"
+#include "SaneFrontEnd.h"
+
+using namespace vexo_test;
+
+namespace {
+
+TEST(SaneListing, ScanimageListsTheNetworkScannerTheDriverConfirms) {
+    SaneEnv env;
+    std::string out, err;
+    ASSERT_EQ(env.Scanimage("-L", &out, &err), 0) << err;
+    EXPECT_NE(out.find("device `vexo_adv:netscan:2E4B:2C73' is a Vexo Vexo Stub Document Scanner"), std::string::npos)
+        << out << err;
+    env.NetworkScanner("OTHER-SERIAL"); /* a scanner that answers with another serial is not listed */
+    ASSERT_EQ(env.Scanimage("-L", &out, &err), 0);
+    EXPECT_EQ(out.find("netscan"), std::string::npos) << out;
+}
+
+TEST(SaneListing, UsbAndNetworkScannersGetNamesOfTheirOwn) {
+    SaneEnv env;
+    std::string out = RunCommand(env.Prefix() + " " VEXO_SCANNER_EMU " --model CRm140 -- scanimage -L 2>&1");
+    EXPECT_NE(out.find("device `vexo_adv:Vexo G series:2E4B:2C73:"), std::string::npos) << out;
+    EXPECT_NE(out.find("is a Vexo Vexo Stub Document Scanner"), std::string::npos) << out;
+    EXPECT_NE(out.find("device `vexo_adv:netscan:2E4B:2C73'"), std::string::npos) << out;
+}
+
+TEST(SaneListing, ConfigurationFilesAreReadWithBoundedFields) {
+    SaneEnv env;
+    /* A model name that would leave the driver folder, and an over-long field, are refused. */
+    WriteFile(env.Root() + "/sysroot/etc/sane.d/DeviceList_vexo_adv.conf",
+              "\"../../../evil\" 2E4B 2C73\n\"" + std::string(300, 'M') + "\" 2E4B 2C73\n");
+    env.Apply();
+    SaneFrontEnd fe;
+    EXPECT_EQ(fe.Open("vexo_adv:netscan:2E4B:2C73"), SANE_STATUS_INVAL);
+    WriteFile(env.Root() + "/sysroot/etc/sane.d/DeviceList_vexo_adv.conf", "\"StubModel\" 0x2E4B 2c73\n");
+    ASSERT_EQ(fe.Open("vexo_adv:netscan:2E4B:2C73"), SANE_STATUS_GOOD);
+    EXPECT_EQ(fe.GetString("serial-number"), "STUB0001");
+}
+
+}  // namespace
