@@ -185,7 +185,7 @@ TEST(SaneOptionsDevice, ScanimageShowsTheOptionTable) {
                              "--resolution 75..1200dpi (in steps of 1) [300]",
                              "--source ADF Duplex|ADF Front|ADF Back|Merge Two Sides [ADF Duplex]",
                              "--binarization Dynamic Threshold|Fixed Processing|Halftone 1|Halftone 2|Diffusion",
-                             "--serial-number STUB0001", "--get-born-date 2021/03/09"})
+                             "--serial-number <string> [STUB0001]", "--get-born-date <string> [2021/03/09]"})
         EXPECT_NE(out.find(want), std::string::npos) << want << "\n" << out;
 }
 

@@ -17,8 +17,12 @@ namespace {
 
 const char kNet[] = "vexo_adv:netscan:2E4B:2C73";
 
-/* Device width 600 and length 900 at 300 dpi. */
-uint32_t Pixels(int res) { return 600u * res / 300; }
+/* Device width 600 and length 900 at 300 dpi; the scanner's lines are cut to
+ * its pixel boundary of 8 at the resolution it scans (600 dpi at most). */
+uint32_t Pixels(int res) {
+    const int scan = res > 600 ? 600 : res;
+    return (600u * scan / 300) / 8 * 8 * res / scan;
+}
 uint32_t Lines(int res) { return 900u * res / 300; }
 
 void ExpectPage(const Page& p, int channels, uint32_t side, int res) {
@@ -193,12 +197,12 @@ TEST(SaneScanimage, BatchDuplexWritesEveryPage) {
     EXPECT_NE(err.find("Batch terminated, 4 pages scanned"), std::string::npos) << err;
     for (int i = 1; i <= 4; ++i) {
         std::string pnm = ReadFile(env.Root() + "/page" + std::to_string(i) + ".pnm");
-        std::string header = "P5\n# SANE data follows\n300 450\n255\n";
+        std::string header = "P5\n# SANE data follows\n296 450\n255\n";
         ASSERT_EQ(pnm.compare(0, header.size(), header), 0) << pnm.substr(0, 40);
-        ASSERT_EQ(pnm.size(), header.size() + 300u * 450u);
+        ASSERT_EQ(pnm.size(), header.size() + 296u * 450u);
         const uint8_t* d = reinterpret_cast<const uint8_t*>(pnm.data() + header.size());
         for (uint32_t y = 0; y < 450; y += 3)
-            for (uint32_t x = 0; x < 300; ++x) ASSERT_EQ(d[y * 300 + x], ExpectedByte(x, y, i - 1, 0)) << i;
+            for (uint32_t x = 0; x < 296; ++x) ASSERT_EQ(d[y * 296 + x], ExpectedByte(x, y, i - 1, 0)) << i;
     }
 }
 
