@@ -1,7 +1,7 @@
 /* The records the backend exchanges with the two scanner driver interfaces.
  * They are packed C records, little-endian, so their layout is the ABI; the
  * static_asserts hold the sizes the drivers expect. The legacy driver's
- * ability and NVM records come from the driver's own header. */
+ * records (abilities, NVM, scan parameters, reads) come from its own header. */
 #ifndef VEXO_SANE_DRIVER_RECORDS_H
 #define VEXO_SANE_DRIVER_RECORDS_H
 
@@ -13,52 +13,6 @@
 namespace ovrsane {
 
 #pragma pack(push, 1)
-
-/* Legacy scan parameter (69 bytes). */
-struct SCANPARAMETER {
-    uint16_t Left, Top, Width, Length;
-    uint16_t PixelNum, LineNum;
-    uint8_t ScanMode, ScanMethod, BitsPerPixel, ScanSpeed;
-    int8_t Contrast, Brightness;
-    uint8_t HTPatternNo, Highlight, Shadow, ColorFilter, Invert, IntelligentMultiFeedStyle;
-    uint16_t ExtScanParam;
-    uint16_t RExposure, GExposure, BExposure;
-    uint16_t XRes, YRes;
-    uint16_t RGain, GGain, BGain;
-    int16_t lensPosition;
-    uint8_t byBackgroundLines, byTotalpages, CompressionArgument;
-    uint16_t HiWordLength, HiWordLineNum;
-    int8_t UltraSonicIntension;
-    uint32_t ExtScanParam2;
-    uint8_t Reserved[6];
-    uint8_t EnableBatchScan;
-    uint16_t wPaperLength;
-    uint16_t ExtIndex, ExtSize;
-};
-static_assert(sizeof(SCANPARAMETER) == 69, "SCANPARAMETER size");
-
-struct BatchScanParameter {
-    uint32_t dwReferencePageCount, dwMaximumCachePage, dwMaximumCacheSize, dwMaximumCacheSizeHighDWORD;
-    uint8_t Reserved[16];
-};
-
-struct IO_STATUS {
-    uint8_t* pBuffer;
-    uint32_t dwRequestedBytes, dwEffectiveLines, dwEffectiveBytes;
-    uint8_t Reserved[16];
-};
-
-struct IO_STATUS2 {
-    uint32_t dwSize, dwFlags;
-    uint8_t* pBuffer;
-    uint8_t* pBufferRear;
-    uint32_t dwBufferSize, dwReturnSize, dwEffectiveSize, dwEffectiveOffset;
-    void* status_func;
-    uint8_t bStatus[4];
-    uint32_t dwResultLength;
-    uint16_t wJPEGDRI, wResultWidth;
-    uint8_t Reserved[20];
-};
 
 /* Driver interface library records. */
 struct SCANPARAMETER_VER200 {

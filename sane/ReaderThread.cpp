@@ -225,7 +225,7 @@ SANE_Status ReadOvrPage(Orvane_Scanner* s, Image_Info* info, ScanTransferBuffer*
             info->Height = (uint32_t)(got / info->BytesPerLine);
     }
     if (s->start_scan) {
-        s->first_page_scan = 0;
+        SetFirstPageScan(s, 0);
         long r = StopOvrScan(s);
         if (r != 0) {
             if (MultiFeedDetectionOn(s) && r == kMultiFeed) {
@@ -274,7 +274,10 @@ SANE_Status ReadLegacyPage(Orvane_Scanner* s, Image_Info* info, ScanTransferBuff
     while (remaining > 0 && !g_bCancelScan) {
         uint32_t want = std::min<uint32_t>(remaining, linesPerCall * bpl);
         if (!useEx) {
-            if (!g_ReadScan) return SANE_STATUS_UNSUPPORTED;
+            if (!g_ReadScan) {
+                DBG(1, "%sthe driver has no read function (ReadScan)\n", ThreadPrefix());
+                return SANE_STATUS_UNSUPPORTED;
+            }
             if (!g_ReadScan(nullptr, buf->pData, want)) {
                 SANE_Status st;
                 if (!LegacyMultiFeedContinues(s, &st)) return st;
@@ -282,7 +285,10 @@ SANE_Status ReadLegacyPage(Orvane_Scanner* s, Image_Info* info, ScanTransferBuff
             buf->pData += want;
             remaining -= want;
         } else {
-            if (!g_ReadScanEx) return SANE_STATUS_UNSUPPORTED;
+            if (!g_ReadScanEx) {
+                DBG(1, "%sthe driver has no read function (ReadScanEx)\n", ThreadPrefix());
+                return SANE_STATUS_UNSUPPORTED;
+            }
             IO_STATUS io{};
             io.pBuffer = buf->pData;
             io.dwRequestedBytes = want;
@@ -304,7 +310,7 @@ SANE_Status ReadLegacyPage(Orvane_Scanner* s, Image_Info* info, ScanTransferBuff
     if (useEx && lines) info->Height = lines;
     if (s->start_scan) {
         s->start_scan = 0;
-        s->first_page_scan = 0;
+        SetFirstPageScan(s, 0);
         if (g_StopScan && !g_StopScan()) {
             SANE_Status st;
             if (!LegacyMultiFeedContinues(s, &st)) return st;
@@ -318,7 +324,11 @@ SANE_Status GetDataFromScanner(Orvane_Scanner* s, Image_Info* info, ScanTransfer
     return g_bNewOvraApi ? ReadOvrPage(s, info, buf, detail) : ReadLegacyPage(s, info, buf);
 }
 
+/* The reader thread names itself for the log prefix. */
+std::atomic<pthread_t> g_readerSelf{};
+
 void* GetDataFromScannerThreadProc(void*) {
+    g_readerSelf = pthread_self();
     Orvane_Scanner* s = g_pCurrentScanner;
     DBG(3, "%s=>GetDataFromScannerThreadProc()\n", ThreadPrefix());
     SANE_Status result = SANE_STATUS_NO_DOCS;
@@ -381,11 +391,20 @@ void* GetDataFromScannerThreadProc(void*) {
 
 }  // namespace
 
-/* Log lines of the reader and decode threads carry two and four tabs. */
+/* Log lines of the reader thread carry two tabs. */
+SANE_Bool FirstPageScan(const Orvane_Scanner* s) {
+    ScopedLock lock(&g_ScanThreadMutex);
+    return s->first_page_scan;
+}
+
+void SetFirstPageScan(Orvane_Scanner* s, SANE_Bool v) {
+    ScopedLock lock(&g_ScanThreadMutex);
+    s->first_page_scan = v;
+}
+
 const char* ThreadPrefix() {
     const pthread_t self = pthread_self();
-    if (g_GetScanDataThread.running && pthread_equal(self, g_GetScanDataThread.thread)) return "\t\t";
-    if (g_DoRawJpegDecodeThread.running && pthread_equal(self, g_DoRawJpegDecodeThread.thread)) return "\t\t\t\t";
+    if (pthread_equal(self, g_readerSelf.load())) return "\t\t";
     return "";
 }
 

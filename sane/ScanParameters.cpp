@@ -375,7 +375,7 @@ int SetParameterAndAllocBuffer(Orvane_Scanner* s, void* param, unsigned char gam
         DBG(3, "<=SetParameterAndAllocBuffer(), status = %s\n", get_error_string(st));
         return r;
     };
-    if (!s->first_page_scan) {
+    if (!FirstPageScan(s)) {
         ++s->page;
         if (s->driver_buffer.pBuffer) memset(s->driver_buffer.pBuffer, 0, s->driver_buffer.dwBufferSize);
         return done(1, SANE_STATUS_GOOD);

@@ -33,8 +33,11 @@ extern std::atomic<int> g_bCancelScan;
 extern pthread_mutex_t g_Mutex;
 extern pthread_cond_t g_CondVar;
 
-/* "\t\t" in the reader thread, "\t\t\t\t" in the decode thread, "" elsewhere. */
+/* "\t\t" in the reader thread, "" elsewhere. */
 const char* ThreadPrefix();
+/* The job's first page is still to be read; the reader clears it. */
+SANE_Bool FirstPageScan(const Orvane_Scanner* s);
+void SetFirstPageScan(Orvane_Scanner* s, SANE_Bool v);
 
 struct ScopedLock {
     explicit ScopedLock(pthread_mutex_t* m) : m_(m) { pthread_mutex_lock(m_); }

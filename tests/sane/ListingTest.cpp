@@ -25,7 +25,7 @@ TEST(SaneListing, ScanimageListsTheNetworkScannerTheDriverConfirms) {
 TEST(SaneListing, UsbAndNetworkScannersGetNamesOfTheirOwn) {
     SaneEnv env;
     std::string out = RunCommand(env.Prefix() + " " VEXO_SCANNER_EMU " --model CRm140 -- scanimage -L 2>&1");
-    EXPECT_NE(out.find("device `vexo_adv:Vexo G series:2E4B:2C73:"), std::string::npos) << out;
+    EXPECT_NE(out.find("device `vexo_adv:Vexo G series:0638:2C73:"), std::string::npos) << out;
     EXPECT_NE(out.find("is a Vexo Vexo Stub Document Scanner"), std::string::npos) << out;
     EXPECT_NE(out.find("device `vexo_adv:netscan:2E4B:2C73'"), std::string::npos) << out;
 }

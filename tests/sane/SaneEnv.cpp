@@ -46,7 +46,8 @@ SaneEnv::SaneEnv() {
     Link(OVRCMS_SO_PATH, lib_ + "/vexo_adv/libOvrCMS.so_x64");
     WriteFile(conf_ + "/dll.conf", "vexo_adv\n");
     WriteFile(sysroot_ + "/etc/sane.d/DeviceList_vexo_adv.conf",
-              "# test scanners\n\"StubModel\" 0x2E4B 2C73 \"Document Scanner\" \"Vexo Stub\"\n");
+              "# test scanners\n\"StubModel\" 0x2E4B 2C73 \"Document Scanner\" \"Vexo Stub\"\n"
+              "\"StubModel\" 0638 2C73 \"Document Scanner\" \"Vexo Stub\"\n");
     WriteFile(sysroot_ + "/etc/sane.d/DriverInfo_orvane.conf", "1.0.300-test\n");
     NetworkScanner("STUB0001");
     WriteDriverConf();

@@ -3,6 +3,8 @@
  * files, cancel. */
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -168,12 +170,15 @@ TEST_F(SaneScan, MultiFeedsThatTheSettingsLetPassAreCounted) {
 }
 
 TEST_F(SaneScan, CancelStopsTheJobAndTheDeviceScansAgain) {
-    env.Driver("sides", "4");
-    Open("ADF Front", "Color", 300);
+    /* Above 600 dpi the reader holds one page, so the second is in the driver at the cancel. */
+    env.Driver("sides", "12");
+    env.Driver("fault", "hang@1");
+    Open("ADF Front", "Gray", 1200);
     ASSERT_EQ(sane_start(fe->handle()), SANE_STATUS_GOOD);
     std::vector<SANE_Byte> buf(1000);
     SANE_Int len = 0;
     ASSERT_EQ(sane_read(fe->handle(), buf.data(), 1000, &len), SANE_STATUS_GOOD);
+    for (int i = 0; i < 200 && env.DriverLog().find("OvrStartScan side=1") == std::string::npos; ++i) usleep(10000);
     sane_cancel(fe->handle());
     EXPECT_EQ(sane_read(fe->handle(), buf.data(), 1000, &len), SANE_STATUS_CANCELLED);
     EXPECT_EQ(len, 0);
@@ -181,7 +186,7 @@ TEST_F(SaneScan, CancelStopsTheJobAndTheDeviceScansAgain) {
     EXPECT_NE(env.DriverLog().find("OvrStopJob"), std::string::npos);
     Page p;
     ASSERT_EQ(fe->ScanOne(&p), SANE_STATUS_GOOD);
-    EXPECT_EQ(p.params.pixels_per_line, (SANE_Int)Pixels(300));
+    EXPECT_EQ(p.params.pixels_per_line, (SANE_Int)Pixels(1200));
 }
 
 /* scanimage --batch writes one file per page and stops at the empty feeder. */
