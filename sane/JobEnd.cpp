@@ -79,10 +79,8 @@ void WriteMultiFeedLines(Orvane_Scanner* s) {
 
 int DoEndJob(Orvane_Scanner* s) {
     int ret = 0;
-    const bool threads = g_GetScanDataThread.running || g_DoRawJpegDecodeThread.running;
-    if (threads) g_bCancelScan = 1; /* also wakes a call-back waiting for the reader */
+    if (g_GetScanDataThread.running) g_bCancelScan = 1; /* also wakes a call-back waiting for the reader */
     StopThread(&g_GetScanDataThread, &g_Sem_WaitForUnusedBuffer, g_semsCreated);
-    StopThread(&g_DoRawJpegDecodeThread, &g_Sem_WaitForDecodeJob, g_decodeSemCreated);
     if (s->start_scan) {
         if (g_bNewOvraApi) {
             if (g_OvrStopScan) {
@@ -131,8 +129,6 @@ int DoEndJob(Orvane_Scanner* s) {
     s->start_scan_job = 0;
     g_GetScanDataThread.done = 0;
     g_GetScanDataThread.result = SANE_STATUS_NO_DOCS;
-    g_DoRawJpegDecodeThread.done = 0;
-    g_DoRawJpegDecodeThread.result = SANE_STATUS_NO_DOCS;
     for (auto& b : g_ScanTransferBuffer) b.isUsing = b.isTransferDone = b.isNeedJpegDecode = 0;
     DBG(3, "<=DoEndJob(), ret = %d\n", ret);
     return ret;

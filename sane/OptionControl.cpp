@@ -10,6 +10,7 @@
 #include "Binding.h"
 #include "EntryPoints.h"
 #include "Internal.h"
+#include "ScanThreads.h"
 #include "sanei/SaneiConstrain.h"
 #include "sanei/SaneiDebug.h"
 
@@ -226,6 +227,7 @@ SANE_Status SetValue(Orvane_Scanner* s, int o, void* value, SANE_Int* info) {
     }
     case OPT_ADDITIONAL_LENGTH_DETECTION: OnAdditionalLengthDetectionChange(s); flags = OPT; break;
     case OPT_STOP_SCANNING_AFTER_MULTIFEED: OnStopScanAfterMultifeedChange(s); flags = OPT; break;
+    case OPT_STOP_SCANNING_AFTER_MULTIFEED_ASK_MODE_STATUS: g_askSelection = s->val[o].w; break;
     case OPT_STOP_SCANNING_AFTER_MULTIFEED_MODE:
         SetActive(s, OPT_STOP_SCANNING_AFTER_MULTIFEED_ASK_MODE_STATUS,
                   s->val[OPT_STOP_SCANNING_AFTER_MULTIFEED].w && ValueIs(s, o, "Ask"));

@@ -22,10 +22,11 @@ ScanTransferBuffer g_ScanTransferBuffer[4];
 unsigned char g_bMaxNumScanTransferBuffer = 4;
 uint32_t g_dwScanTransferBufferID = 1;
 pthread_mutex_t g_ScanThreadMutex = PTHREAD_MUTEX_INITIALIZER;
-sem_t g_Sem_WaitForTransferDone, g_Sem_WaitForUnusedBuffer, g_Sem_WaitForDecodeJob;
-bool g_semsCreated = false, g_decodeSemCreated = false;
-WorkerThread g_GetScanDataThread, g_DoRawJpegDecodeThread;
+sem_t g_Sem_WaitForTransferDone, g_Sem_WaitForUnusedBuffer;
+bool g_semsCreated = false;
+WorkerThread g_GetScanDataThread;
 std::atomic<int> g_bCancelScan{0};
+std::atomic<int> g_askSelection{0};
 pthread_mutex_t g_Mutex = PTHREAD_MUTEX_INITIALIZER;
 pthread_cond_t g_CondVar = PTHREAD_COND_INITIALIZER;
 
@@ -324,6 +325,64 @@ SANE_Status GetDataFromScanner(Orvane_Scanner* s, Image_Info* info, ScanTransfer
     return g_bNewOvraApi ? ReadOvrPage(s, info, buf, detail) : ReadLegacyPage(s, info, buf);
 }
 
+/* A multi-feed page is asked about when the job stops after multi-feeds in
+ * "Ask" mode: a page of the front or back feeder, or a front side of a duplex sheet. */
+bool AskModeApplies(const Orvane_Scanner* s, uint32_t successPages) {
+    const auto& a = s->adv_setting;
+    if (!g_bNewOvraApi || !a.StopScanMultifeed || a.StopScanMultifeedMode != 1) return false;
+    if (s->source_mode == Ovr_ADF || s->source_mode == Ovr_ADF_REAR) return true;
+    return s->source_mode == Ovr_ADF_DUPLEX && successPages % 2 == 0;
+}
+
+/* Hands -3101 to the front end's start and waits up to 60 s for the user's
+ * selection (1 keep the page, 2 drop it, 3 stop) through option 20, or on the
+ * scanner's display. */
+int AskTheUser(Orvane_Scanner* s, SANE_Status* failure) {
+    g_askSelection = 0;
+    {
+        ScopedLock lock(&g_ScanThreadMutex);
+        g_GetScanDataThread.result = (int)kMultiFeed;
+        sem_post(&g_Sem_WaitForTransferDone);
+    }
+    int selection = 0;
+    for (int i = 0; i < 60 && selection == 0; ++i) {
+        for (int t = 0; t < 10 && selection == 0; ++t) {
+            if (g_bCancelScan) {
+                *failure = SANE_STATUS_CANCELLED;
+                return 0;
+            }
+            selection = g_askSelection;
+            if (selection == 0) usleep(100000);
+        }
+        if (selection == 0 && s->adv_setting.ShowSelectionsLCD && g_OvrSensorStatus) {
+            int64_t sensor = 2;
+            uint8_t byte = 0;
+            if (g_OvrSensorStatus(kAppId, &g_HDevice, &sensor, &byte, 0) != 0) break;
+            selection = byte;
+        }
+        if (selection) DBG(2, "%sAPP set the status of ask mode, nMultifeedAskStatus = %d\n", ThreadPrefix(), selection);
+    }
+    if (selection == 0) {
+        DBG(1, "%sLCD Selection Error\n", ThreadPrefix());
+        *failure = SANE_STATUS_CANCELLED;
+        return 0;
+    }
+    if (s->adv_setting.ShowSelectionsLCD && g_OvrGeneralOperation) {
+        RESETPARAMETER reset{};
+        reset.Level = 1;
+        g_OvrGeneralOperation(kAppId, &g_HDevice, 2, 0x4014, 6, 8, &reset);
+    }
+    {
+        ScopedLock lock(&g_ScanThreadMutex);
+        g_GetScanDataThread.result = SANE_STATUS_NO_DOCS;
+    }
+    static const char* const kWhat[] = {"", "Continue scan(reserve this image)", "Continue scan(delete this image)",
+                                        "Stop scan"};
+    if (selection >= 1 && selection <= 3) DBG(2, "%sUser Select [ %s ]\n", ThreadPrefix(), kWhat[selection]);
+    *failure = SANE_STATUS_GOOD;
+    return selection;
+}
+
 /* The reader thread names itself for the log prefix. */
 std::atomic<pthread_t> g_readerSelf{};
 
@@ -332,7 +391,8 @@ void* GetDataFromScannerThreadProc(void*) {
     Orvane_Scanner* s = g_pCurrentScanner;
     DBG(3, "%s=>GetDataFromScannerThreadProc()\n", ThreadPrefix());
     SANE_Status result = SANE_STATUS_NO_DOCS;
-    uint32_t pagesRead = 0;
+    uint32_t pagesRead = 0, successPages = 0;
+    bool dropRear = false;
     s->scan_page_in_thread = 0;
     for (;;) {
         if (g_bCancelScan) { result = SANE_STATUS_CANCELLED; break; }
@@ -369,7 +429,28 @@ void* GetDataFromScannerThreadProc(void*) {
         InitialImageInfo(s, &buf->imageInfo);
         memset(buf->pBuffer, 0, buf->dwBufferSize);
         SANE_Status st = GetDataFromScanner(s, &buf->imageInfo, buf, &detail);
+        if (st != SANE_STATUS_GOOD && detail == kMultiFeed && AskModeApplies(s, successPages)) {
+            const int selection = AskTheUser(s, &st);
+            if (st != SANE_STATUS_GOOD) { result = st; break; }
+            if (selection == 3) { result = SANE_STATUS_NO_DOCS; break; }
+            if (selection == 2) {
+                /* The page is dropped; of a duplex sheet its rear side too. */
+                dropRear = s->source_mode == Ovr_ADF_DUPLEX;
+                ++successPages;
+                ScopedLock lock(&g_ScanThreadMutex);
+                buf->isUsing = 0;
+                continue;
+            }
+            st = SANE_STATUS_GOOD; /* selection 1 keeps the page */
+        }
         if (st != SANE_STATUS_GOOD) { result = st; break; }
+        ++successPages;
+        if (dropRear) {
+            dropRear = false;
+            ScopedLock lock(&g_ScanThreadMutex);
+            buf->isUsing = 0;
+            continue;
+        }
         ++pagesRead;
         ++s->scan_page_in_thread;
         {
@@ -383,7 +464,6 @@ void* GetDataFromScannerThreadProc(void*) {
         g_GetScanDataThread.done = 1;
         g_GetScanDataThread.result = result;
         sem_post(&g_Sem_WaitForTransferDone);
-        if (g_decodeSemCreated) sem_post(&g_Sem_WaitForDecodeJob);
     }
     DBG(3, "%s<=GetDataFromScannerThreadProc(), Ret_Status = [ %s ]\n", ThreadPrefix(), get_error_string(result));
     return nullptr;

@@ -17,6 +17,11 @@ namespace ovrsane {
 
 namespace {
 
+/* The start's result: a SANE status, or kAskMultiFeed for a multi-feed in
+ * "Ask" mode, which the front end receives as it stands (it is no SANE status). */
+typedef int StartStatus;
+constexpr StartStatus kAskMultiFeed = -3101;
+
 unsigned char g_jobGamma[4][256];
 
 double NowMs() {
@@ -85,33 +90,23 @@ void GiveBack(ScanTransferBuffer* b) {
 }
 
 /* Waits for the next finished buffer; a status when the feed ended or a thread failed. */
-SANE_Status WaitFinished(Orvane_Scanner* s, ScanTransferBuffer** out) {
+StartStatus WaitFinished(Orvane_Scanner* s, ScanTransferBuffer** out) {
     for (;;) {
-        int readerDone, decodeDone;
-        SANE_Status readerResult, decodeResult;
+        int readerDone, readerResult;
         {
             ScopedLock lock(&g_ScanThreadMutex);
             if ((*out = FindFinished())) return SANE_STATUS_GOOD;
             readerDone = g_GetScanDataThread.done;
             readerResult = g_GetScanDataThread.result;
-            decodeDone = g_DoRawJpegDecodeThread.running ? g_DoRawJpegDecodeThread.done : 1;
-            decodeResult = g_DoRawJpegDecodeThread.running ? g_DoRawJpegDecodeThread.result : SANE_STATUS_NO_DOCS;
         }
-        (void)s;
-        if (readerDone && decodeDone) {
-            if (decodeResult != SANE_STATUS_NO_DOCS) return decodeResult;
-            return readerResult;
+        if (g_bNewOvraApi && s->adv_setting.StopScanMultifeedMode == 1 && readerResult == kAskMultiFeed &&
+            !readerDone) {
+            DBG(2, "It is multifeed now, return status first.\n");
+            ScopedLock lock(&g_ScanThreadMutex);
+            if (g_GetScanDataThread.result == kAskMultiFeed) g_GetScanDataThread.result = SANE_STATUS_GOOD;
+            return kAskMultiFeed;
         }
-        if (decodeDone && decodeResult != SANE_STATUS_NO_DOCS) {
-            g_bCancelScan = 1;
-            sem_post(&g_Sem_WaitForUnusedBuffer);
-            return decodeResult;
-        }
-        if (readerDone && readerResult != SANE_STATUS_NO_DOCS) {
-            g_bCancelScan = 1;
-            if (g_decodeSemCreated) sem_post(&g_Sem_WaitForDecodeJob);
-            return readerResult;
-        }
+        if (readerDone) return readerResult;
         sem_wait(&g_Sem_WaitForTransferDone);
     }
 }
@@ -138,9 +133,9 @@ void SideOfPage(Orvane_Scanner* s, bool merged) {
     }
 }
 
-SANE_Status MergeSides(Orvane_Scanner* s, Image_Info* info) {
+StartStatus MergeSides(Orvane_Scanner* s, Image_Info* info) {
     ScanTransferBuffer* front = nullptr;
-    SANE_Status st = WaitFinished(s, &front);
+    StartStatus st = WaitFinished(s, &front);
     if (st != SANE_STATUS_GOOD) return st;
     {
         ScopedLock lock(&g_ScanThreadMutex);
@@ -246,19 +241,20 @@ bool BlankPage(Orvane_Scanner* s, Image_Info* info) {
     return true;
 }
 
-SANE_Status TakeNewPage(Orvane_Scanner* s, Image_Info* info) {
+StartStatus TakeNewPage(Orvane_Scanner* s, Image_Info* info) {
     for (;;) {
         SANE_Status st;
+        StartStatus wait;
         void* param = g_bNewOvraApi ? (void*)&s->newScanParam : (void*)&s->scanParam;
         if (!SetParameterAndAllocBuffer(s, param, g_jobGamma, &st) || st != SANE_STATUS_GOOD) return st;
         if ((st = StartReaderThread(s)) != SANE_STATUS_GOOD) return st;
         bool merged = false;
         if (s->adv_setting.MergeTwoSides) {
-            if ((st = MergeSides(s, info)) != SANE_STATUS_GOOD) return st;
+            if ((wait = MergeSides(s, info)) != SANE_STATUS_GOOD) return wait;
             merged = true;
         } else {
             ScanTransferBuffer* b = nullptr;
-            if ((st = WaitFinished(s, &b)) != SANE_STATUS_GOOD) return st;
+            if ((wait = WaitFinished(s, &b)) != SANE_STATUS_GOOD) return wait;
             if ((st = TakeBuffer(s, b, info)) != SANE_STATUS_GOOD) return st;
         }
         SideOfPage(s, merged);
@@ -330,7 +326,7 @@ void InitRemainOutput(Orvane_Scanner* s) {
     s->bRemainOutputMode = r;
 }
 
-SANE_Status OneImage(Orvane_Scanner* s) {
+StartStatus OneImage(Orvane_Scanner* s) {
     Image_Info info{};
     if (s->adv_setting.SplitImage && !s->bIsSplitImage_FirstPart) {
         info = s->splitImageInfo;
@@ -350,7 +346,8 @@ SANE_Status OneImage(Orvane_Scanner* s) {
         NextDocument(s, &info);
         info = s->raw_info;
     } else {
-        if ((st = TakeNewPage(s, &info)) != SANE_STATUS_GOOD) return st;
+        const StartStatus taken = TakeNewPage(s, &info);
+        if (taken != SANE_STATUS_GOOD) return taken;
         s->raw_info = info;
     }
     PrepareOutput(s, info);
@@ -377,7 +374,13 @@ SANE_Status StartScan(SANE_Handle h) {
             return st;
         }
     }
-    st = OneImage(s);
+    const StartStatus one = OneImage(s);
+    if (one == kAskMultiFeed) {
+        /* The job goes on once the user answers through option 20. */
+        DBG(2, "<==============================sane_start(), status = -3101\n");
+        return static_cast<SANE_Status>(kAskMultiFeed);
+    }
+    st = static_cast<SANE_Status>(one);
     if (st != SANE_STATUS_GOOD) {
         s->scanning = 0;
         DoEndJob(s);

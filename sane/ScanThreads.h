@@ -1,5 +1,5 @@
 /* The job's transfer buffers and the state the front end's thread, the
- * reader thread, the decode thread and the driver's call-back share. */
+ * reader thread and the driver's call-back share. */
 #ifndef VEXO_SANE_SCANTHREADS_H
 #define VEXO_SANE_SCANTHREADS_H
 
@@ -17,17 +17,19 @@ extern ScanTransferBuffer g_ScanTransferBuffer[4];
 extern unsigned char g_bMaxNumScanTransferBuffer;
 extern uint32_t g_dwScanTransferBufferID;
 extern pthread_mutex_t g_ScanThreadMutex;
-extern sem_t g_Sem_WaitForTransferDone, g_Sem_WaitForUnusedBuffer, g_Sem_WaitForDecodeJob;
-extern bool g_semsCreated, g_decodeSemCreated;
+extern sem_t g_Sem_WaitForTransferDone, g_Sem_WaitForUnusedBuffer;
+extern bool g_semsCreated;
 
 struct WorkerThread {
     pthread_t thread{};
     bool running = false;  /* created and not yet joined */
     int done = 0;          /* under g_ScanThreadMutex */
-    SANE_Status result = SANE_STATUS_NO_DOCS;
+    int result = SANE_STATUS_NO_DOCS; /* a SANE status, or -3101 while a multi-feed awaits an answer */
 };
-extern WorkerThread g_GetScanDataThread, g_DoRawJpegDecodeThread;
+extern WorkerThread g_GetScanDataThread;
 extern std::atomic<int> g_bCancelScan;
+/* The user's answer to a multi-feed in "Ask" mode (option 20), 0 while none. */
+extern std::atomic<int> g_askSelection;
 
 /* The call-back hand-off: one block status at a time, under g_Mutex. */
 extern pthread_mutex_t g_Mutex;

@@ -87,8 +87,10 @@ SANE_Word SaneFrontEnd::GetWord(const std::string& option) {
 }
 
 SANE_Status SaneFrontEnd::ScanOne(Page* page, SANE_Int chunk) {
-    SANE_Status st = sane_start(h_);
-    if (st != SANE_STATUS_GOOD) return st;
+    /* The backend answers a multi-feed in "Ask" mode with -3101, which is no SANE status. */
+    const int started = sane_start(h_);
+    if (started != SANE_STATUS_GOOD) return static_cast<SANE_Status>(started);
+    SANE_Status st;
     sane_get_parameters(h_, &page->params);
     page->data.clear();
     std::vector<SANE_Byte> buf(chunk);

@@ -189,6 +189,28 @@ TEST_F(SaneScan, CancelStopsTheJobAndTheDeviceScansAgain) {
     EXPECT_EQ(p.params.pixels_per_line, (SANE_Int)Pixels(1200));
 }
 
+/* In "Ask" mode a multi-feed page waits for the user's answer through option 20. */
+TEST_F(SaneScan, AMultiFeedInAskModeWaitsForTheUsersAnswer) {
+    for (int answer : {1, 2}) {
+        env.Driver("sides", "3");
+        env.Driver("fault", "multifeed@1");
+        Open("ADF Front", "Gray", 150);
+        ASSERT_EQ(fe->Set("ultrasonic", "Enable"), SANE_STATUS_GOOD);
+        ASSERT_EQ(fe->SetWord("stop-scanning-after-multifeed", SANE_TRUE), SANE_STATUS_GOOD);
+        ASSERT_EQ(fe->Set("stop-scanning-after-multifeed-mode", "Ask"), SANE_STATUS_GOOD);
+        Page p;
+        ASSERT_EQ(fe->ScanOne(&p), SANE_STATUS_GOOD);
+        ExpectPage(p, 1, 0, 150);
+        ASSERT_EQ(static_cast<int>(fe->ScanOne(&p)), -3101);
+        ASSERT_EQ(fe->SetWord("stop-scanning-after-multifeed-ask-mode-status", answer), SANE_STATUS_GOOD);
+        ASSERT_EQ(fe->ScanOne(&p), SANE_STATUS_GOOD) << answer;
+        ExpectPage(p, 1, answer == 1 ? 1 : 2, 150); /* kept, or dropped and the next one follows */
+        if (answer == 1) ASSERT_EQ(fe->ScanOne(&p), SANE_STATUS_GOOD);
+        EXPECT_EQ(fe->ScanOne(&p), SANE_STATUS_NO_DOCS);
+        fe.reset();
+    }
+}
+
 /* scanimage --batch writes one file per page and stops at the empty feeder. */
 TEST(SaneScanimage, BatchDuplexWritesEveryPage) {
     SaneEnv env;
