@@ -30,6 +30,23 @@ TEST(SaneListing, UsbAndNetworkScannersGetNamesOfTheirOwn) {
     EXPECT_NE(out.find("device `vexo_adv:netscan:2E4B:2C73'"), std::string::npos) << out;
 }
 
+/* The real low-level driver opens the emulated scanner through the backend's legacy binding. */
+TEST(SaneListing, TheLowLevelDriverOpensTheEmulatedScanner) {
+    SaneEnv env;
+    env.UseDriver(OVRLLD_SO_PATH, "CRm140");
+    const std::string emu = std::string(VEXO_SCANNER_EMU) + " --model CRm140 -- ";
+    std::string list = RunCommand(env.Prefix() + " " + emu + "scanimage -L 2>&1");
+    const std::string tag = "device `";
+    size_t at = list.find(tag + "vexo_adv:Vexo G series:0638:2C73:");
+    ASSERT_NE(at, std::string::npos) << list;
+    const std::string name = list.substr(at + tag.size(), list.find('\'', at) - at - tag.size());
+    int status = 0;
+    std::string out = RunCommand(env.Prefix() + " " + emu + "scanimage -A -d '" + name + "' 2>&1", &status);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_NE(out.find("--mode Lineart|Gray|Color|Auto Color Detection [Color]"), std::string::npos) << out;
+    EXPECT_NE(out.find("--scanner-model-name <string>"), std::string::npos) << out;
+}
+
 TEST(SaneListing, ConfigurationFilesAreReadWithBoundedFields) {
     SaneEnv env;
     /* A model name that would leave the driver folder, and an over-long field, are refused. */

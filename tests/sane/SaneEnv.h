@@ -18,6 +18,8 @@ public:
     SaneEnv();
     /* One "key value" line of the test driver's settings. */
     void Driver(const std::string& key, const std::string& value);
+    /* Serves the model with another driver library. */
+    void UseDriver(const std::string& library, const std::string& model);
     /* A network scanner entry in the service file with the serial number. */
     void NetworkScanner(const std::string& serial);
     /* Sets the environment of this process (for the in-process front end). */
