@@ -100,29 +100,30 @@ SANE_Word AvailableMemoryMiB() {
     return mib > 0x7FFFFFFF ? 0x7FFFFFFF : (SANE_Word)(mib < 1 ? 1 : mib);
 }
 
-SANE_Word SourceMaxWidth(const Orvane_Scanner* s, source_mode m) {
-    double fb, adf, per;
+namespace {
+
+/* The largest width (or length) of a source in FIXED millimetres: the
+ * flatbed's, the feeder's, or for "Automatic" the larger of the two. */
+SANE_Word SourceMax(const Orvane_Scanner* s, source_mode m, bool width) {
+    double fb, adf, per = 300;
     if (g_bNewOvraApi) {
-        fb = s->newAbility.FlatbedMaxWidth; adf = s->newAbility.ADFMaxWidth;
-        per = s->newAbility.BaseRes ? s->newAbility.BaseRes : 300;
+        const DEVICEABILITY_VER200& a = s->newAbility;
+        fb = width ? a.FlatbedMaxWidth : a.FlatbedMaxLength;
+        adf = width ? a.ADFMaxWidth : a.ADFMaxLength;
+        per = a.BaseRes ? a.BaseRes : 300;
     } else {
-        fb = s->ability_ex.FlatbedMaxWidth; adf = s->ability_ex.ADFMaxWidth; per = 300;
+        const SCANNERABILITYEX& a = s->ability_ex;
+        fb = width ? a.FlatbedMaxWidth : a.FlatbedMaxLength;
+        adf = width ? a.ADFMaxWidth : a.ADFMaxLength;
     }
     double v = m == Ovr_NORMAL ? fb : m == Ovr_AUTOMATIC ? (fb > adf ? fb : adf) : adf;
     return MmFixed(v, per);
 }
 
-SANE_Word SourceMaxLength(const Orvane_Scanner* s, source_mode m) {
-    double fb, adf, per;
-    if (g_bNewOvraApi) {
-        fb = s->newAbility.FlatbedMaxLength; adf = s->newAbility.ADFMaxLength;
-        per = s->newAbility.BaseRes ? s->newAbility.BaseRes : 300;
-    } else {
-        fb = s->ability_ex.FlatbedMaxLength; adf = s->ability_ex.ADFMaxLength; per = 300;
-    }
-    double v = m == Ovr_NORMAL ? fb : m == Ovr_AUTOMATIC ? (fb > adf ? fb : adf) : adf;
-    return MmFixed(v, per);
-}
+}  // namespace
+
+SANE_Word SourceMaxWidth(const Orvane_Scanner* s, source_mode m) { return SourceMax(s, m, true); }
+SANE_Word SourceMaxLength(const Orvane_Scanner* s, source_mode m) { return SourceMax(s, m, false); }
 
 SANE_Status add_color_mode(Orvane_Device* dev, color_mode mode, const char* name) {
     for (int i = 0; i < 4; ++i) {

@@ -25,7 +25,7 @@ usb=$(sed -n "s/^device \`\(vexo_adv:Vexo G series:[^']*\)'.*/\1/p" "$out/device
 if [ -n "$usb" ]; then
   "$emu" --model CRm140 -- "${sane_env[@]}" scanimage -A -d "$usb" > "$out/options.txt" 2>/dev/null || true
   echo "-- $(grep -c '^ *-' "$out/options.txt") options of $usb written to $out/options.txt"
-  echo "-- duplex batch from $usb through OvrLLD:"
+  echo "-- a batch from $usb through the low-level driver OvrLLD:"
   if (cd "$out" && "$emu" --model CRm140 -- "${sane_env[@]}" scanimage -d "$usb" --source 'ADF Front' \
         --mode Gray --resolution 150 --batch=usb-page%d.pnm --batch-count=2); then
     echo "   scanned through the low-level driver"
