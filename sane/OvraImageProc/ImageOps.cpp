@@ -214,7 +214,7 @@ long DoBlur(uint8_t* pDest, const uint8_t* pSrc, uint8_t bIntensity, const Image
     const int ch = pInfo->BitsPerPixel == 24 ? 3 : 1;
     const int W = (int)pInfo->Width;
     const uint32_t B = pInfo->BytesPerLine;
-    if (W == 0) return 0;
+    if (W <= 0) return 0;
     /* Padded rows: one pixel in front (pixel 0), two behind (W-2 and W-1). */
     const size_t padded = (size_t)(W + 3) * ch;
     std::vector<std::vector<uint8_t>> rows(k.rows, std::vector<uint8_t>(padded));
@@ -226,24 +226,32 @@ long DoBlur(uint8_t* pDest, const uint8_t* pSrc, uint8_t bIntensity, const Image
     };
     for (int r = 0; r < k.rows; ++r) fill(rows[r], pSrc); /* rows above the top repeat row 0 */
     int newest = k.rows - 1;
+    std::vector<int> colsum(padded);
     for (uint32_t y = 0; y < pInfo->Height; ++y) {
         if (y > 0) {
             newest = (newest + 1) % k.rows;
             fill(rows[newest], pSrc + (size_t)y * B);
         }
+        const uint8_t* rp[4];
+        for (int wr = 0; wr < k.rows; ++wr) rp[wr] = rows[(newest + 1 + wr) % k.rows].data();
         uint8_t* out = pDest + (size_t)y * B;
-        for (int x = 0; x < W; ++x) {
-            for (int c = 0; c < ch; ++c) {
-                int sum = 0;
-                for (int wr = 0; wr < k.rows; ++wr) {
-                    const uint8_t* row = rows[(newest + 1 + wr) % k.rows].data();
-                    for (int wc = 0; wc < k.cols; ++wc) {
-                        int px = x - k.left + wc; /* -1 .. W+1 */
-                        sum += k.w[wr * k.cols + wc] * row[(size_t)(px + 1) * ch + c];
-                    }
-                }
-                out[(size_t)x * ch + c] = (uint8_t)(sum / k.divisor);
+        const size_t n = (size_t)W * ch;
+        if (bIntensity == 7) {
+            /* All sixteen weights 1: column sums of the four rows, then a window of four columns. */
+            for (size_t i = 0; i < padded; ++i) colsum[i] = rp[0][i] + rp[1][i] + rp[2][i] + rp[3][i];
+            for (size_t i = 0; i < n; ++i)
+                out[i] = (uint8_t)((colsum[i] + colsum[i + ch] + colsum[i + 2 * ch] + colsum[i + 3 * ch]) / 16);
+            continue;
+        }
+        /* Byte i of the output reads padded byte i + (wc - left + 1) * ch of each window row. */
+        for (size_t i = 0; i < n; ++i) {
+            int sum = 0;
+            for (int wr = 0; wr < k.rows; ++wr) {
+                const uint8_t* row = rp[wr] + i + (size_t)(1 - k.left) * ch;
+                const int* w = k.w + wr * k.cols;
+                for (int wc = 0; wc < k.cols; ++wc) sum += w[wc] * row[(size_t)wc * ch];
             }
+            out[i] = (uint8_t)(sum / k.divisor);
         }
     }
     return 0;
@@ -255,7 +263,7 @@ int DoImageSharpen(uint8_t* pSrc, uint8_t power, const Image_Info* pInfo) {
     const int ch = pInfo->BitsPerPixel == 24 ? 3 : 1;
     const int W = (int)pInfo->Width;
     const uint32_t B = pInfo->BytesPerLine, H = pInfo->Height;
-    if (H < 2 || W == 0) return 1;
+    if (H < 2 || W <= 0) return 1;
     const size_t padded = (size_t)(W + 2) * ch;
     std::vector<uint8_t> prev(padded), cur(padded), next(padded);
     /* Padded copy: pixel 0 in front; behind, pixel W-2 in row 0 and W-1 elsewhere. */

@@ -128,22 +128,32 @@ void Upscale(const uint8_t* src, uint8_t* dst, const Image_Info* info, uint32_t 
     const uint32_t W = info->Width;
     const int ch = bpp == 24 ? 3 : 1;
     const size_t row = (size_t)W * bpp / 8;
+    /* The column positions and weights are the same for every row. */
+    std::vector<uint32_t> xi(Wd);
+    std::vector<double> wx(Wd);
+    for (uint32_t x = 0; x < Wd; ++x) {
+        double xs = Wd > 1 ? (double)x * (W - 1) / (Wd - 1) : 0.0;
+        xi[x] = (uint32_t)xs;
+        wx[x] = std::min(1.0, std::max(0.0, xs - xi[x]));
+    }
     for (uint32_t y = 0; y < Hd; ++y) {
         double ys = Hd > 1 ? (double)y * (H - 1) / (Hd - 1) : 0.0;
         uint32_t yi = (uint32_t)ys;
         double wy = std::min(1.0, std::max(0.0, ys - yi));
+        const bool below = yi + 1 < H;
+        const uint8_t* r0 = src + yi * row;
+        const uint8_t* r1 = below ? r0 + row : r0;
         uint8_t* out = dst + (size_t)y * Ld;
         for (uint32_t x = 0; x < Wd; ++x) {
-            double xs = Wd > 1 ? (double)x * (W - 1) / (Wd - 1) : 0.0;
-            uint32_t xi = (uint32_t)xs;
-            double wx = std::min(1.0, std::max(0.0, xs - xi));
+            const uint32_t x0 = xi[x];
+            const bool right = x0 + 1 < W;
+            const double fx = wx[x];
             for (int c = 0; c < ch; ++c) {
-                auto p = [&](uint32_t px, uint32_t py) { return (double)src[py * row + (size_t)px * ch + c]; };
-                double sum = 0;
-                if (xi < W && yi < H) sum += (1 - wx) * (1 - wy) * p(xi, yi);
-                if (xi + 1 < W) sum += wx * (1 - wy) * p(xi + 1, yi);
-                if (yi + 1 < H) sum += (1 - wx) * wy * p(xi, yi + 1);
-                if (xi + 1 < W && yi + 1 < H) sum += wx * wy * p(xi + 1, yi + 1);
+                const size_t i = (size_t)x0 * ch + c;
+                double sum = (1 - fx) * (1 - wy) * r0[i];
+                if (right) sum += fx * (1 - wy) * r0[i + ch];
+                if (below) sum += (1 - fx) * wy * r1[i];
+                if (right && below) sum += fx * wy * r1[i + ch];
                 out[(size_t)x * ch + c] = sum >= 254.5 ? 255 : sum <= 0.5 ? 0 : (uint8_t)sum;
             }
         }
