@@ -205,7 +205,9 @@ TEST_F(SaneScan, AMultiFeedInAskModeWaitsForTheUsersAnswer) {
         ASSERT_EQ(fe->SetWord("stop-scanning-after-multifeed-ask-mode-status", answer), SANE_STATUS_GOOD);
         ASSERT_EQ(fe->ScanOne(&p), SANE_STATUS_GOOD) << answer;
         ExpectPage(p, 1, answer == 1 ? 1 : 2, 150); /* kept, or dropped and the next one follows */
-        if (answer == 1) ASSERT_EQ(fe->ScanOne(&p), SANE_STATUS_GOOD);
+        if (answer == 1) {
+            ASSERT_EQ(fe->ScanOne(&p), SANE_STATUS_GOOD);
+        }
         EXPECT_EQ(fe->ScanOne(&p), SANE_STATUS_NO_DOCS);
         fe.reset();
     }
