@@ -55,7 +55,8 @@ SaneEnv::SaneEnv() {
 
 void SaneEnv::UseDriver(const std::string& library, const std::string& model) {
     Link(library, lib_ + "/vexo_adv/" + model + "_x64.so.1.0");
-    WriteFile(sysroot_ + "/etc/sane.d/DeviceList_vexo_adv.conf", "\"" + model + "\" 0638 2C73 \"Document Scanner\"\n");
+    WriteFile(sysroot_ + "/etc/sane.d/DeviceList_vexo_adv.conf",
+              "\"" + model + "\" 0638 2C73 \"Document Scanner\"\n\"" + model + "\" 2E4B 2C73\n");
 }
 
 std::string SaneEnv::IccDir() const { return sysroot_ + "/usr/share/color/icc/vexo_adv"; }

@@ -213,6 +213,37 @@ TEST_F(SaneScan, AMultiFeedInAskModeWaitsForTheUsersAnswer) {
     }
 }
 
+/* The legacy interface: the backend starts each page and pulls it through
+ * ReadScan, or through ReadScanEx while the page is to be cropped. */
+TEST(SaneScanLegacy, PagesArePulledThroughTheLegacyReadFunctions) {
+    /* Without the crop the area is the options' (scanimage sets br-x and br-y to the
+     * range's last step: 50.7921 and 76.1981 mm, 599 and 899 pixels, cut to the boundary of 8). */
+    struct Case { const char* crop; uint32_t w, h; } cases[] = {{"yes", 600, 900}, {"no", 592, 899}};
+    for (const Case& c : cases) {
+        const char* crop = c.crop;
+        SaneEnv env;
+        env.UseDriver(STUB_LEGACY_DRIVER_PATH, "StubModel");
+        env.Driver("sides", "2");
+        std::string out, err;
+        ASSERT_EQ(env.Scanimage(std::string("-d ") + kNet + " --source 'ADF Front' --mode Gray --resolution 300 " +
+                                    "--autocropdeskew=" + crop + " --batch=legacy%d.pnm",
+                                &out, &err),
+                  0)
+            << err;
+        EXPECT_NE(err.find("Batch terminated, 2 pages scanned"), std::string::npos) << err;
+        const std::string header =
+            "P5\n# SANE data follows\n" + std::to_string(c.w) + " " + std::to_string(c.h) + "\n255\n";
+        for (int i = 1; i <= 2; ++i) {
+            std::string pnm = ReadFile(env.Root() + "/legacy" + std::to_string(i) + ".pnm");
+            ASSERT_EQ(pnm.compare(0, header.size(), header), 0) << crop << ": " << pnm.substr(0, 40);
+            ASSERT_EQ(pnm.size(), header.size() + (size_t)c.w * c.h);
+            const uint8_t* d = reinterpret_cast<const uint8_t*>(pnm.data() + header.size());
+            for (uint32_t y = 0; y < c.h; y += 5)
+                for (uint32_t x = 0; x < c.w; ++x) ASSERT_EQ(d[y * c.w + x], ExpectedByte(x, y, i - 1, 0)) << i;
+        }
+    }
+}
+
 /* scanimage --batch writes one file per page and stops at the empty feeder. */
 TEST(SaneScanimage, BatchDuplexWritesEveryPage) {
     SaneEnv env;
