@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -187,6 +188,35 @@ TEST_F(SaneScan, CancelStopsTheJobAndTheDeviceScansAgain) {
     Page p;
     ASSERT_EQ(fe->ScanOne(&p), SANE_STATUS_GOOD);
     EXPECT_EQ(p.params.pixels_per_line, (SANE_Int)Pixels(1200));
+}
+
+/* A scanner that sends JPEG pages: the reader decodes each with the image library. */
+TEST_F(SaneScan, JpegPagesAreDecodedBeforeThePipeline) {
+    for (const char* mode : {"Color", "Gray"}) {
+        env.Driver("sides", "2");
+        env.Driver("jpeg", "1");
+        Open("ADF Front", mode, 150);
+        const int ch = std::string(mode) == "Color" ? 3 : 1;
+        SANE_Status end;
+        std::vector<Page> pages = fe->Batch(&end);
+        EXPECT_EQ(end, SANE_STATUS_NO_DOCS);
+        ASSERT_EQ(pages.size(), 2u) << mode;
+        EXPECT_NE(env.DriverLog().find(ch == 3 ? "ScanMode=0x5000004" : "ScanMode=0x6000002"), std::string::npos);
+        for (uint32_t side = 0; side < 2; ++side) {
+            const Page& p = pages[side];
+            ASSERT_EQ(p.params.pixels_per_line, (SANE_Int)Pixels(150));
+            ASSERT_EQ(p.params.lines, (SANE_Int)Lines(150));
+            ASSERT_EQ(p.data.size(), (size_t)Pixels(150) * Lines(150) * ch);
+            double error = 0;
+            for (uint32_t y = 0; y < Lines(150); ++y)
+                for (uint32_t x = 0; x < Pixels(150); ++x)
+                    for (int c = 0; c < ch; ++c)
+                        error += std::abs((int)p.data[((size_t)y * Pixels(150) + x) * ch + c] -
+                                          (int)ExpectedByte(x, y, side, c));
+            EXPECT_LT(error / p.data.size(), 3.0) << mode << " side " << side; /* lossy, but the same page */
+        }
+        fe.reset();
+    }
 }
 
 /* In "Ask" mode a multi-feed page waits for the user's answer through option 20. */

@@ -17,6 +17,8 @@
 #include <thread>
 #include <vector>
 
+#include <jpeglib.h>
+
 #include "DriverRecords.h"
 #include "StubPattern.h"
 
@@ -86,7 +88,58 @@ std::string FaultAt(uint32_t side) {
     return (uint32_t)strtoul(f.c_str() + at + 1, nullptr, 10) == side ? f.substr(0, at) : "";
 }
 
+/* The page as a baseline JPEG without chroma subsampling. */
+std::vector<uint8_t> EncodeJpeg(const std::vector<uint8_t>& raw, uint32_t w, uint32_t h, int ch) {
+    jpeg_compress_struct c;
+    jpeg_error_mgr err;
+    c.err = jpeg_std_error(&err);
+    jpeg_create_compress(&c);
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&c, &out, &size);
+    c.image_width = w;
+    c.image_height = h;
+    c.input_components = ch;
+    c.in_color_space = ch == 3 ? JCS_RGB : JCS_GRAYSCALE;
+    jpeg_set_defaults(&c);
+    jpeg_set_quality(&c, 98, TRUE);
+    for (int i = 0; i < c.num_components; ++i) c.comp_info[i].h_samp_factor = c.comp_info[i].v_samp_factor = 1;
+    jpeg_start_compress(&c, TRUE);
+    for (uint32_t y = 0; y < h; ++y) {
+        JSAMPROW row = const_cast<uint8_t*>(raw.data()) + (size_t)y * w * ch;
+        jpeg_write_scanlines(&c, &row, 1);
+    }
+    jpeg_finish_compress(&c);
+    std::vector<uint8_t> v(out, out + size);
+    jpeg_destroy_compress(&c);
+    free(out);
+    return v;
+}
+
+void DeliverJpeg(ImageBackFunc cb, uint32_t side) {
+    uint32_t handle = 1;
+    STATUSLIST_VER200 list{};
+    list.Version = 200;
+    list.Size = 88;
+    const SCANPARAMETER_VER200 p = g_param;
+    const int ch = p.BitsPerPixel == 24 ? 3 : 1;
+    std::vector<uint8_t> raw((size_t)p.PixelNum * p.LineNum * ch);
+    for (uint32_t y = 0; y < p.LineNum; ++y)
+        for (uint32_t x = 0; x < p.PixelNum; ++x)
+            for (int c = 0; c < ch; ++c) raw[((size_t)y * p.PixelNum + x) * ch + c] = stubdrv::PatternValue(x, y, side, c);
+    const std::vector<uint8_t> jpeg = EncodeJpeg(raw, p.PixelNum, p.LineNum, ch);
+    const size_t block = 50000;
+    for (size_t at = 0; at < jpeg.size() && !g_stop; at += block) {
+        const size_t n = std::min(block, jpeg.size() - at);
+        const bool last = at + n >= jpeg.size();
+        list.Status[0] = last ? -2022 : 0;
+        std::vector<uint8_t> chunk(jpeg.begin() + at, jpeg.begin() + at + n);
+        if (cb(191145, &handle, chunk.data(), (uint32_t)n, -1, -1, &list) == 2) return;
+    }
+}
+
 void Deliver(ImageBackFunc cb, uint32_t side) {
+    if (Num("jpeg", 0)) return DeliverJpeg(cb, side);
     uint32_t handle = 1;
     STATUSLIST_VER200 list{};
     list.Version = 200;
@@ -189,6 +242,7 @@ STUB_API long OvrGetDeviceAbility(long, uint32_t*, DEVICEABILITY_VER200** out) {
     a->MinimumRes = (uint16_t)Num("minimum_res", 75);
     a->HalftoneNum = (uint8_t)Num("halftones", 2);
     for (int i = 0; i < 8; ++i) a->HalftoneIndex[i] = (uint8_t)i;
+    if (Num("jpeg", 0)) a->ImageType = 0x1000 | 0x10000;
     a->LineartPixelBound = a->GrayPixelBound = a->ColorPixelBound = (uint8_t)Num("pixel_bound", 8);
     a->FrontADFBackground_R = a->FrontADFBackground_G = a->FrontADFBackground_B = 255;
     a->RearADFBackground_R = a->RearADFBackground_G = a->RearADFBackground_B = 255;
@@ -266,7 +320,15 @@ STUB_API long OvrStopScan(long, uint32_t*, long control) {
 }
 
 STUB_API long OvrSetHWProcess(long, uint32_t*, HWIMAGEPROCPARAMETER_VER200*, int) { return 0; }
-STUB_API long OvrRequestImageInfo(long, uint32_t*, IMAGEINFORMATION_VER200**) { return 0; }
+STUB_API long OvrRequestImageInfo(long, uint32_t*, IMAGEINFORMATION_VER200** info) {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    if (!info || !*info) return -2005;
+    (*info)->Width = g_param.PixelNum;
+    (*info)->Height = g_param.LineNum;
+    (*info)->BytesPerLine = g_param.BytesPerLine;
+    (*info)->ScanMode = g_param.ScanMode;
+    return 0;
+}
 STUB_API long OvrDeviceStatus(long, uint32_t*) { return 0; }
 
 STUB_API long OvrReadNVMData(long, uint32_t*, void** out, long, long*) {
