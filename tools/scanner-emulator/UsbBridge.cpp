@@ -74,6 +74,13 @@ public:
             return false;
         }
         if (phase == Phase::DataIn) {
+            if (scanner_.Oversized()) {
+                /* More data than the transfer can take: the host sees the
+                 * overflow, and the exchange is over. */
+                t.Fail(-EOVERFLOW);
+                scanner_.Abort();
+                return true;
+            }
             t.Reply(scanner_.ReadData(t.length));
             return true;
         }

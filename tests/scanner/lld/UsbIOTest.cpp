@@ -138,8 +138,10 @@ TEST(UsbIOFaults, TransferFaultsEndInSystemErrorWithoutHanging) {
          true},
         {"stall@op=00", {"tur", "tur"}, {"tur", "0", "2023"}, true},
         {"stall@op=28", {"read", "69", "0A0D", "128", "tur"}, {"read", "0", "2023"}, true},
-        {"short:100@op=28", {"read", "69", "0A0D", "128", "tur"}, {"read", "0", "2023"}, true},
-        {"short:3@op=12,k=2", {"inquiry", "96", "tur"}, {"inquiry", "0", "2023"}, true},
+        /* A short data phase is read on until the time-out: the bytes that
+         * come later may still complete it. */
+        {"short:100@op=28", {"timeout", "400", "400", "read", "69", "0A0D", "128", "tur"}, {"read", "0", "2023"}, true},
+        {"short:3@op=12,k=2", {"timeout", "400", "400", "inquiry", "96", "tur"}, {"inquiry", "0", "2023"}, true},
         {"vanish@op=28", {"read", "69", "0A0D", "128", "tur"}, {"read", "0", "2023"}, false},
         {"vanish@op=00", {"tur", "tur", "buttons"}, {"tur", "0", "2023"}, false},
     };
