@@ -103,6 +103,8 @@ bool StartPage() {
         ReadScanStatus.dwPreviousType = kPacketEndOfPage;
         ReadScanStatus.dwCurrentType = kPacketEndOfPage;
         blStopScanForwardDuplexCode = false;
+        /* A warning belongs to the page it came with. */
+        dwMessageStatus = dwMessageStatusLong = 0;
         EnterOvraCriticalSection(&csScanningStatus);
         blCancelFlag = false;
         LeaveOvraCriticalSection(&csScanningStatus);

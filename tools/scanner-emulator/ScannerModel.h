@@ -109,6 +109,8 @@ public:
     void AddFault(const Fault& fault);
     /* Replaces the sheets in the feeder. */
     void LoadFeeder(const std::vector<SheetSpec>& sheets);
+    /* A slow sensor: every READ of image data takes this long. */
+    void SetImageReadDelay(unsigned milliseconds) { imageReadDelayMs_ = milliseconds; }
     /* The sheets scanned so far, in feeding order (the last is the sheet
      * under the sensor). */
     const std::vector<SheetSpec>& scannedSheets() const { return scanned_; }
@@ -239,6 +241,7 @@ private:
     bool streaming_ = false;              // a continuous scan runs
     std::deque<uint32_t> pageEnds_;       // positions of a block with several page ends
     unsigned backgroundReads_ = 0;
+    unsigned imageReadDelayMs_ = 0;
     unsigned pageNumber_ = 0;
     std::deque<ButtonReport> buttons_;
 };

@@ -2,6 +2,8 @@
  * sheet (or of the background alone) and the image data of its sides, as
  * raster or JPEG, page by page or as the continuous stream of a batch. */
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 #include "BigEndian.h"
 #include "ScannerModel.h"
@@ -157,6 +159,7 @@ void Scanner::EndOfPageSense(const SideStream& side, size_t valid, bool multiFee
 }
 
 void Scanner::ReadImage(uint32_t length) {
+    if (imageReadDelayMs_) std::this_thread::sleep_for(std::chrono::milliseconds(imageReadDelayMs_));
     if (!sheet_ || sheet_->jammed) return Check(5, 0x2C, 0x02);
     if (streaming_) return ReadContinuous(length);
     ActiveSheet& a = *sheet_;

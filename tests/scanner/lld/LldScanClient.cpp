@@ -12,11 +12,14 @@
  *   limits REF PAGES SIZE            SetBatchScanParameter
  *   job | endjob | adf | micr        StartScanJob / EndScanJob / GetADFStatus / GetMicrData
  *   gamma COLOUR OFFSET              SetGammaTable of the ramp i + OFFSET (cut to 255)
- *   scan DIR CHUNK [PAGE BYTES]      pages until StartScan fails: ReadScanEx in CHUNK
- *                                    bytes to the page's end, StopScan; DoCancel once
- *                                    BYTES of page PAGE are read. Per page
- *                                    "page N BYTES readret stopret short long message";
- *                                    at the end "start 0 short long" or "stopped"
+ *   scan DIR CHUNK [OPTION VALUE...] pages until StartScan fails: ReadScanEx in CHUNK
+ *                                    bytes to the page's end, StopScan. Options:
+ *                                    "cancel P:B" DoCancel once B bytes of page P are
+ *                                    read; "max N" at most N pages; "raw 1" ReadScan
+ *                                    (whole buffers, padding included). Per page
+ *                                    "page N BYTES readret short long stopret short long
+ *                                    last" (last: GetLastStatusCode); at the end
+ *                                    "start 0 short long", "stopped" or "max"
  *   stream DIR CHUNK                 a continuous scan through ReadScanEx2, one file per page
  *   background SIZE                  GetBackgroundRaster: "background ret short long HEX"
  * Page files are DIR/pageNNN.raw (NNN from 001). Fields: left top width length pixels
@@ -96,46 +99,89 @@ void SetParameter(StepArgs& a) {
     if (!lines) p.LineNum = uint16_t(uint32_t(p.Length) * p.YRes / 300);
 }
 
-/* Pages until the scan ends; each read through ReadScanEx. */
+/* A code the caller asked to be told as a warning: a multifeed or a skew
+ * the scan continues on. */
+bool Warning(uint32_t longCode) {
+    return (longCode == 3101 && (gParameter.ExtScanParam & 0x0400)) ||
+           (longCode == 2033 && (gParameter.ExtScanParam2 & 0x08000000));
+}
+
+int64_t LastCode() {
+    int64_t last = 0;
+    GetLastStatusCode(nullptr, &last);
+    return last;
+}
+
+/* Pages until the scan ends; each read through ReadScanEx (or ReadScan). */
 void ScanPages(StepArgs& a, const StepOutput& out) {
     const std::string dir = a.Word();
     const uint32_t chunk = uint32_t(a.Num());
-    unsigned cancelPage = 0;
+    unsigned cancelPage = 0, maxPages = 64;
     uint64_t cancelBytes = 0;
-    if (a.NumberNext()) {
-        cancelPage = unsigned(a.Num());
-        cancelBytes = a.Num();
+    bool raw = false;
+    while (a.Peek() == "cancel" || a.Peek() == "max" || a.Peek() == "raw") {
+        const std::string option = a.Word();
+        const std::string value = a.Word();
+        if (option == "cancel") {
+            cancelPage = unsigned(std::strtoul(value.c_str(), nullptr, 10));
+            cancelBytes = std::strtoull(value.substr(value.find(':') + 1).c_str(), nullptr, 10);
+        } else if (option == "max") {
+            maxPages = unsigned(std::strtoul(value.c_str(), nullptr, 10));
+        } else {
+            raw = value == "1";
+        }
     }
     std::vector<uint8_t> buffer(chunk);
-    for (unsigned page = 1; page <= 64; ++page) {
+    for (unsigned page = 1;; ++page) {
+        if (page > maxPages) {
+            out.Line("max");
+            return;
+        }
         if (!StartScan()) {
             out.Line("start 0 " + Status());
             return;
         }
         std::vector<uint8_t> data;
         uint32_t readRet = 1;
+        std::string readStatus = "0 0";
         bool cancelled = false;
-        while (!GetEOPStatus()) {
-            IO_STATUS io = {};
-            io.pBuffer = buffer.data();
-            io.dwRequestedBytes = chunk;
-            readRet = ReadScanEx(&io);
-            data.insert(data.end(), buffer.begin(), buffer.begin() + io.dwEffectiveBytes);
+        for (int reads = 0; !GetEOPStatus(); ++reads) {
+            if (reads == 100000) {
+                out.Line("hang");
+                return;
+            }
+            uint32_t got = chunk;
+            if (raw) {
+                readRet = ReadScan(nullptr, buffer.data(), chunk);
+            } else {
+                IO_STATUS io = {};
+                io.pBuffer = buffer.data();
+                io.dwRequestedBytes = chunk;
+                readRet = ReadScanEx(&io);
+                got = io.dwEffectiveBytes;
+            }
+            data.insert(data.end(), buffer.begin(), buffer.begin() + got);
             if (page == cancelPage && !cancelled && data.size() >= cancelBytes) {
                 DoCancel();
                 cancelled = true;
             }
-            if (!readRet) break;
+            uint32_t longCode = 0;
+            GetScannerStatusEx(nullptr, nullptr, nullptr, &longCode);
+            /* A warning (a message with no error) does not end the page. */
+            if (!readRet) {
+                readStatus = Status();
+                if (longCode != 0 && !Warning(longCode)) break;
+            }
         }
         WriteFile(PageFile(dir, page), data);
-        const std::string readStatus = Status();
         const uint32_t stopRet = StopScan();
         uint32_t longCode = 0;
         GetScannerStatusEx(nullptr, nullptr, nullptr, &longCode);
         out.Line("page " + std::to_string(page) + " " + std::to_string(data.size()) + " " + std::to_string(readRet) +
-                 " " + readStatus + " " + std::to_string(stopRet) + " " + Status());
+                 " " + readStatus + " " + std::to_string(stopRet) + " " + Status() + " " +
+                 std::to_string(LastCode()));
         /* An error ends the scan; a warning only flags its page. */
-        if ((!readRet || !stopRet) && longCode != 0) {
+        if ((!readRet || !stopRet) && longCode != 0 && !Warning(longCode)) {
             out.Line("stopped");
             return;
         }

@@ -4,6 +4,7 @@
 #define OVRLLD_TESTS_SCANRUN_H
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,29 @@ inline std::vector<std::string> Param(std::vector<std::string> fields) {
     steps.push_back("set");
     return steps;
 }
+
+/* The driver's debug settings for the test's process and the clients it
+ * runs: the level and a private folder for the log and the debug files. */
+class DebugFolder {
+public:
+    explicit DebugFolder(unsigned level) {
+        const std::string xdg = dir_.file("xdg");
+        vexo_test::RunCommand("mkdir -p '" + xdg + "/OvrLLD' '" + dir_.file("out") + "'");
+        vexo_test::WriteFile(xdg + "/OvrLLD/Debug.conf",
+                             "DebugLevel " + std::to_string(level) + "\nSavePath " + dir_.file("out") + "\n");
+        vexo_test::RunCommand("chmod 600 '" + xdg + "/OvrLLD/Debug.conf'");
+        setenv("XDG_CONFIG_HOME", xdg.c_str(), 1);
+        setenv("VEXO_SYSROOT", dir_.file("root").c_str(), 1);
+    }
+    ~DebugFolder() {
+        unsetenv("XDG_CONFIG_HOME");
+        unsetenv("VEXO_SYSROOT");
+    }
+    std::string File(const std::string& name) const { return dir_.file("out/" + name); }
+
+private:
+    vexo_test::TempDir dir_;
+};
 
 inline std::vector<std::string> Join(std::vector<std::string> a, const std::vector<std::string>& b) {
     a.insert(a.end(), b.begin(), b.end());
