@@ -74,9 +74,10 @@ public:
             return false;
         }
         if (phase == Phase::DataIn) {
-            if (scanner_.Oversized()) {
-                /* More data than the transfer can take: the host sees the
-                 * overflow, and the exchange is over. */
+            if (scanner_.Oversized() && scanner_.PendingIn() <= t.length) {
+                /* More data than the transfer can take: the transfer that
+                 * reaches the end of the asked-for data overflows, and the
+                 * exchange is over. */
                 t.Fail(-EOVERFLOW);
                 scanner_.Abort();
                 return true;

@@ -113,6 +113,19 @@ TEST(UsbIOExchange, CommandsReachTheDeviceAsBlocksWithTheirData) {
     EXPECT_EQ(run.Step("media").at(3), Hex(log[4].dataIn.data(), 4));
 }
 
+TEST(UsbIOExchange, ADataPhaseInSeveralTransfersIsReadWhole) {
+    Scanner scanner(Rm140());
+    scanner.AddFault(ParseFault("split:50@op=28"));
+    UsbBridge bridge(scanner);
+    ClientRun run = RunLldClient(bridge, With(OpenSteps(), {"read", "69", "0A0D", "128", "tur"}));
+    ASSERT_EQ(run.status, 0) << run.Text();
+    const std::vector<std::string> read = run.Step("read");
+    ASSERT_EQ(read.size(), 4u) << run.Text();
+    EXPECT_EQ(read[1], "1");
+    EXPECT_EQ(read[3], Hex(scanner.nvm().data(), 128));
+    EXPECT_EQ(run.Step("tur"), (std::vector<std::string>{"tur", "1", "0"}));
+}
+
 TEST(UsbIOExchange, ACheckConditionOnADataReadRunsTheRequestSense) {
     Scanner scanner(Rm140());
     scanner.AddFault(ParseFault("check:3,44,03@op=28/69"));

@@ -75,3 +75,19 @@ TEST(FeederScan, UnknownLengthEndsWithTheSheet) {
     ASSERT_EQ(r.Pages().size(), 2u) << r.run.Text();
     for (unsigned p = 0; p < 2; ++p) EXPECT_EQ(r.Page(p + 1), SourcePage(PixelFormat::Gray8, 300, 450, p)) << p;
 }
+
+TEST(FeederScan, ContinuousScanSplitsBlocksWithSeveralPageEnds) {
+    /* 0.3-inch sheets (90 lines) against one-inch transfers: most blocks end
+     * three or four pages. */
+    Scanner scanner(Rm140());
+    scanner.LoadFeeder(Sheets(7, 30));
+    ScanRun r;
+    RunScan(scanner, Join(Param({"ext", "0x2000", "length", "90"}), {"job", "stream", "@", "10000"}), r);
+    ASSERT_EQ(r.run.status, 0) << r.run.Text();
+    ASSERT_EQ(r.Pages().size(), 7u) << r.run.Text();
+    for (unsigned p = 0; p < 7; ++p) EXPECT_EQ(r.Page(p + 1), SourcePage(PixelFormat::Gray8, 300, 90, p)) << p;
+    EXPECT_EQ(r.run.Step("stop"), (std::vector<std::string>{"stop", "1", "0", "0"})) << r.run.Text();
+    unsigned positions = 0;
+    for (const auto& e : scanner.log()) positions += e.block[0] == vexo_emu::kRead && e.block[2] == 0x42;
+    EXPECT_GT(positions, 7u) << "the page ends of a block are read one by one";
+}
