@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "EmuIo.h"
@@ -120,6 +121,8 @@ TEST_F(InProcessScan, EachPageCarriesItsMicrLineAndTheJobLeavesNothingBehind) {
     for (int i = 0; i < 3; ++i) sheets[i].micr = lines[i];
     scanner_.LoadFeeder(sheets);
     ovrlld::bEnableMicr = 1;
+    /* A first thread lets the runtime start its own helpers before the count. */
+    std::thread([] {}).join();
     const size_t threads = Entries("/proc/self/task"), files = Entries("/proc/self/fd");
     std::vector<std::string> micr;
     const auto pages = ScanAll(GrayPage(), &micr);
