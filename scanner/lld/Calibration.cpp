@@ -232,25 +232,32 @@ bool DoSendGammaTable() {
     struct Pair {
         uint8_t table, channel;
     };
-    std::vector<Pair> pairs;
+    Pair pairs[3];
+    size_t count = 3;
+    auto allChannels = [&pairs](uint8_t table) {
+        for (uint8_t k = 0; k < 3; ++k) pairs[k] = {table, k};
+    };
     const bool binaryAsGray = Feature(DF_BINARY_AS_GRAY);
     if ((m == 6 && Feature(DF_YCC_ONE_GAMMA_TABLE)) || (binaryAsGray && m == 4) ||
-        (binaryAsGray && m == 2 && cf == 0))
-        pairs = {{4, 0}, {4, 1}, {4, 2}};
-    else if (binaryAsGray && m == 2)
-        pairs = {{4, uint8_t(cf - 1)}};
-    else if (m == 3 || m == 4 || (m >= 6 && m <= 12) || cf == 0)
-        pairs = {{1, 0}, {2, 1}, {3, 2}};
-    else if (Feature(DF_DROPOUT_GAMMA_ALL_CHANNELS))
-        pairs = {{cf, 0}, {cf, 1}, {cf, 2}};
-    else
-        pairs = {{cf, uint8_t(cf - 1)}};
+        (binaryAsGray && m == 2 && cf == 0)) {
+        allChannels(4);
+    } else if (binaryAsGray && m == 2) {
+        pairs[0] = {4, uint8_t(cf - 1)};
+        count = 1;
+    } else if (m == 3 || m == 4 || (m >= 6 && m <= 12) || cf == 0) {
+        for (uint8_t k = 0; k < 3; ++k) pairs[k] = {uint8_t(k + 1), k};
+    } else if (Feature(DF_DROPOUT_GAMMA_ALL_CHANNELS)) {
+        allChannels(cf);
+    } else {
+        pairs[0] = {cf, uint8_t(cf - 1)};
+        count = 1;
+    }
 
     const uint8_t width = model::Inq(91);
     const bool narrow = width == 0x80 || width == 0x81;
     const bool invert = m <= 1 && !Feature(DF_NO_BINARY_GAMMA_INVERT);
     bool ret = false;
-    for (size_t i = 0; i < pairs.size(); ++i) {
+    for (size_t i = 0; i < count; ++i) {
         uint8_t table[256];
         if (pairs[i].table < 4) std::memcpy(table, bGammaTable[pairs[i].table], sizeof table);
         else
@@ -270,7 +277,7 @@ bool DoSendGammaTable() {
         if (invert)
             for (uint32_t k = 0; k < length; ++k) data[k] = uint8_t(~data[k]);
         ret = pIo->Send(data, length, kTypeGamma, pairs[i].channel);
-        if (!ret && i + 1 < pairs.size()) return false;
+        if (!ret && i + 1 < count) return false;
     }
     return ret;
 }

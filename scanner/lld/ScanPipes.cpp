@@ -103,7 +103,7 @@ void CreateJobPipes(uint32_t config, int64_t f, int64_t g) {
     const int64_t floor = 2 * (t + 36);
     for (uint32_t i = 0; i < plan->count; ++i) {
         const PipeSpec& spec = plan->pipes[i];
-        Bounds b;
+        Bounds b = stage;
         switch (spec.size) {
         case PipeSize::IO: b = io; break;
         case PipeSize::Stage: b = stage; break;
