@@ -163,3 +163,23 @@ TEST_F(InProcessScan, ARejectedParameterIsNotUsedByTheNextJob) {
     StopScan();
     EndScanJob();
 }
+
+TEST_F(InProcessScan, StoppingTheDriverEndsARunningJob) {
+    scanner_.LoadFeeder(std::vector<vexo_emu::SheetSpec>(3));
+    scanner_.SetImageReadDelay(5);
+    std::thread([] {}).join();
+    const size_t threads = Entries("/proc/self/task");
+    SCANPARAMETER p = GrayPage();
+    if (!SetScanParameter(&p)) ASSERT_EQ(SetScanParameter(&p), 1u);
+    StartScanJob();
+    ASSERT_EQ(StartScan(), 1u);
+    std::vector<uint8_t> buffer(20000);
+    IO_STATUS io = {};
+    io.pBuffer = buffer.data();
+    io.dwRequestedBytes = uint32_t(buffer.size());
+    ASSERT_EQ(ReadScanEx(&io), 1u);
+    EXPECT_EQ(TerminateDriver(), 1u);
+    EXPECT_FALSE(ovrlld::blAPJobWorking);
+    EXPECT_EQ(Entries("/proc/self/task"), threads);
+    InitializeDriver();  // for the fixture's own stop
+}
