@@ -21,6 +21,9 @@
  *                                    last" (last: GetLastStatusCode); at the end
  *                                    "start 0 short long", "stopped" or "max"
  *   stream DIR CHUNK                 a continuous scan through ReadScanEx2, one file per page
+ *   sides DIR CHUNK                  pages of both sides at once through ReadScanEx2
+ *                                    (DIR/pageNNN.raw and DIR/pageNNN-rear.raw), until
+ *                                    StartScan fails: "page N BYTES REARBYTES"
  *   background SIZE                  GetBackgroundRaster: "background ret short long HEX"
  * Page files are DIR/pageNNN.raw (NNN from 001). Fields: left top width length pixels
  * lines mode method bits xres yres bglines pages batch ext ext2 filter comp. */
@@ -222,6 +225,34 @@ void StreamPages(StepArgs& a, const StepOutput& out) {
     out.Line("stop " + Result(StopScan()));
 }
 
+/* Both sides of each sheet in one read each. */
+void ReadBothSides(StepArgs& a, const StepOutput& out) {
+    const std::string dir = a.Word();
+    const uint32_t chunk = uint32_t(a.Num());
+    std::vector<uint8_t> front(chunk), rear(chunk);
+    for (unsigned page = 1; page <= 64 && StartScan(); ++page) {
+        std::vector<uint8_t> sides[2];
+        for (int reads = 0; reads < 100000 && !GetEOPStatus(); ++reads) {
+            IO_STATUS2 s = {};
+            s.dwSize = sizeof s;
+            s.dwFlags = 0x10000000;
+            s.pBuffer = front.data();
+            s.pBufferRear = rear.data();
+            s.dwBufferSize = chunk;
+            const uint32_t ret = ReadScanEx2(&s);
+            sides[0].insert(sides[0].end(), front.begin(), front.begin() + s.dwEffectiveSize);
+            sides[1].insert(sides[1].end(), rear.begin(), rear.begin() + s.dwEffectiveSize);
+            if (!ret) break;
+        }
+        WriteFile(PageFile(dir, page), sides[0]);
+        WriteFile(PageFile(dir, page).replace(PageFile(dir, page).size() - 4, 4, "-rear.raw"), sides[1]);
+        const uint32_t stop = StopScan();
+        out.Line("page " + std::to_string(page) + " " + std::to_string(sides[0].size()) + " " +
+                 std::to_string(sides[1].size()) + " " + Result(stop));
+    }
+    out.Line("start 0 " + Status());
+}
+
 std::string Hex(const std::vector<uint8_t>& data) { return Field(data.data(), data.size()); }
 
 }  // namespace
@@ -264,6 +295,7 @@ int main(int argc, char** argv) {
             out.Line("gamma " + Result(SetGammaTable(table, colour, 256)));
         } else if (name == "scan") ScanPages(a, out);
         else if (name == "stream") StreamPages(a, out);
+        else if (name == "sides") ReadBothSides(a, out);
         else if (name == "background") {
             std::vector<uint8_t> data(a.Num(), 0xEE);
             const uint32_t ret = GetBackgroundRaster(data.data(), uint32_t(data.size()));

@@ -91,3 +91,20 @@ TEST(FeederScan, ContinuousScanSplitsBlocksWithSeveralPageEnds) {
     for (const auto& e : scanner.log()) positions += e.block[0] == vexo_emu::kRead && e.block[2] == 0x42;
     EXPECT_GT(positions, 7u) << "the page ends of a block are read one by one";
 }
+
+TEST(FeederScan, BothSidesTogetherComeInOneReadEach) {
+    Scanner scanner(Rm140());
+    scanner.LoadFeeder(Sheets(3));
+    ScanRun r;
+    RunScan(scanner, Join(Param({"method", "4", "ext", "0x0800"}), {"job", "sides", "@", "50000"}), r);
+    ASSERT_EQ(r.run.status, 0) << r.run.Text();
+    ASSERT_EQ(r.Pages().size(), 3u) << r.run.Text();
+    for (unsigned sheet = 0; sheet < 3; ++sheet) {
+        char rear[32];
+        std::snprintf(rear, sizeof rear, "page%03u-rear.raw", sheet + 1);
+        const std::string text = vexo_test::ReadFile(r.dir.file(rear));
+        EXPECT_EQ(r.Page(sheet + 1), SourcePage(PixelFormat::Gray8, 300, 600, sheet, Side::Front)) << sheet;
+        EXPECT_EQ(Bytes8(text.begin(), text.end()), SourcePage(PixelFormat::Gray8, 300, 600, sheet, Side::Rear))
+            << sheet;
+    }
+}

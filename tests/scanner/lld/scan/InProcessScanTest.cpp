@@ -6,11 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "EmuIo.h"
+#include "NvmTestSupport.h"
 #include "OvrDriverState.h"
 #include "OvrLLD.h"
 #include "PageSource.h"
@@ -50,15 +52,17 @@ size_t Entries(const char* folder) {
     return n;
 }
 
-class InProcessScan : public ::testing::Test {
+/* The driver started on a model object of the test's choice. */
+template <class Model>
+class InProcessFixture : public ::testing::Test {
 protected:
-    InProcessScan() : scanner_(*vexo_emu::FindProfile("CRm140")), io_(scanner_) {
+    explicit InProcessFixture(Model* model) : scanner_(*vexo_emu::FindProfile("CRm140")), io_(scanner_), model_(model) {
         InitializeDriver();
         ovrlld::pIo = &io_;
-        ovrlld::pScanner = &model_;
+        ovrlld::pScanner = model_.get();
         ovrlld::InternalInitializeScanner();
     }
-    ~InProcessScan() override {
+    ~InProcessFixture() override {
         ovrlld::pIo = nullptr;
         ovrlld::pScanner = nullptr;
         TerminateDriver();
@@ -110,7 +114,18 @@ protected:
 
     vexo_emu::Scanner scanner_;
     MicrIo io_;
-    ovrlld::CRm140 model_;
+    std::unique_ptr<Model> model_;
+};
+
+class InProcessScan : public InProcessFixture<ovrlld::CRm140> {
+protected:
+    InProcessScan() : InProcessFixture(new ovrlld::CRm140()) {}
+};
+
+/* A model that scans its background on its own (feature 14). */
+class BackgroundScan : public InProcessFixture<FeatureScanner> {
+protected:
+    BackgroundScan() : InProcessFixture(new FeatureScanner({14})) {}
 };
 
 }  // namespace
@@ -182,4 +197,27 @@ TEST_F(InProcessScan, StoppingTheDriverEndsARunningJob) {
     EXPECT_FALSE(ovrlld::blAPJobWorking);
     EXPECT_EQ(Entries("/proc/self/task"), threads);
     InitializeDriver();  // for the fixture's own stop
+}
+
+TEST_F(BackgroundScan, TheBackgroundIsScannedOnceForTheSameWindow) {
+    scanner_.LoadFeeder(std::vector<vexo_emu::SheetSpec>(2));
+    SCANPARAMETER p = GrayPage();
+    p.byBackgroundLines = 2;
+    p.EnableBatchScan = 0;
+    if (!SetScanParameter(&p)) ASSERT_EQ(SetScanParameter(&p), 1u);
+    std::vector<uint8_t> raster(700, 0xEE);
+    for (int job = 0; job < 2; ++job) {
+        StartScanJob();
+        ASSERT_EQ(GetBackgroundRaster(raster.data(), uint32_t(raster.size())), 1u) << job;
+        /* Two lines of the caller's 300 pixels. */
+        for (size_t i = 0; i < raster.size(); ++i)
+            ASSERT_EQ(raster[i], i < 600 ? vexo_emu::kBackgroundGray[0] : 0xEE) << job << " " << i;
+        ASSERT_EQ(StartScan(), 1u);
+        EndScanJob();
+    }
+    /* One background window (the scan of the background alone) and one scan for it. */
+    unsigned backgroundWindows = 0;
+    for (const auto& e : scanner_.log())
+        backgroundWindows += e.block[0] == vexo_emu::kSetWindow && e.dataOut.size() > 71 && (e.dataOut[8 + 63] & 0x40);
+    EXPECT_EQ(backgroundWindows, 1u);
 }
