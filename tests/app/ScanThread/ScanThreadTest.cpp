@@ -266,7 +266,7 @@ TEST_F(ScanThreadTest, AFormatItCannotSaveIsReported) {
     Vexo_Uninitial();
 
     // Frames that are no page at all: three-pass colour.
-    Use("test", {"mode Color", "three-pass true"});
+    Use("relay", {"mode Color", "three-pass true"});
     Init(0, "Color", "png", 1, "frontend-tester", "Automatic Document Feeder");
     session.Run();
     EXPECT_EQ(session.events.join(' '),

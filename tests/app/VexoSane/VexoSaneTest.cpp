@@ -256,7 +256,7 @@ TEST_F(VexoSaneTest, ReadsPagesOfEveryDepthItSupports) {
 TEST_F(VexoSaneTest, RefusesFramesItCannotStore) {
     for (const std::vector<std::string>& conf :
          {std::vector<std::string>{"mode Gray", "depth 16"}, {"mode Color", "three-pass true"}}) {
-        Open("test", conf);
+        Open("relay", conf);
         EXPECT_EQ(Vexo_StartScan(), Vexo_STATUS_IMAGE_DEPTH_ERR) << conf[1];
         EXPECT_EQ(Vexo_GetImageNum(), 0);
         Vexo_Uninitial();
@@ -310,7 +310,7 @@ TEST_F(VexoSaneTest, MapsEveryStatusThatEndsARead) {
         {"SANE_STATUS_INVAL", Vexo_STATUS_IO_ERROR},
     };
     for (const auto& c : cases) {
-        Open("test", {std::string("read-status-code \"") + c.status + "\""});
+        Open("relay", {std::string("read-status-code \"") + c.status + "\""});
         EXPECT_EQ(Vexo_StartScan(), c.answer) << c.status;
         EXPECT_EQ(Vexo_GetImageNum(), 0) << c.status;
         Vexo_Uninitial();
