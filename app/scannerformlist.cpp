@@ -14,11 +14,8 @@
 #include "Messages.h"
 #include "scanThread.h"
 #include "scannerform.h"
-#include "ui_scannerform.h"
-#if __has_include("combineimage2pfdorofd.h")
 #include "combineimage2pfdorofd.h"
-#define VEXO_HAVE_DOCUMENT_WRITER 1
-#endif
+#include "ui_scannerform.h"
 
 namespace {
 const QSize kPageEntrySize(195, 180);
@@ -93,12 +90,6 @@ void ScannerForm::mergeImage2FormatFile(int type, bool ocr) {
         ShowWarning(this, QStringLiteral("图片数量不足，无法合成PDF/OFD文件！"));
         return;
     }
-#ifndef VEXO_HAVE_DOCUMENT_WRITER
-    Q_UNUSED(ocr);
-    QMessageBox::information(this, QStringLiteral("提示"),
-                             QStringLiteral("本程序尚未包含%1文档合成模块，无法合成%1文件！").arg(kind),
-                             QMessageBox::Ok);
-#else
     const QString suffix = type == 0 ? QStringLiteral(".pdf") : QStringLiteral(".ofd");
     QString file = QFileDialog::getSaveFileName(this, QStringLiteral("%1文件保存位置").arg(kind), QString(),
                                                 QStringLiteral("%1文件 (*%2)").arg(kind, suffix));
@@ -114,5 +105,4 @@ void ScannerForm::mergeImage2FormatFile(int type, bool ocr) {
                              result == 1 ? QStringLiteral("%1合并成功！").arg(kind)
                                          : QStringLiteral("%1合并失败！").arg(kind),
                              QMessageBox::Ok);
-#endif
 }

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "CDCCommon.h"
 #include "ImvaDebug.h"
 #include "ImvaIni.h"
 #include "ImvaMemory.h"
@@ -107,6 +108,10 @@ bool IsTalvioDevice(const char* device) {
 
 /* Resets the state every processing module keeps between calls. */
 void ResetModules() {
+    cdcResetCDC();
+    cdcClearKeepState(0);
+    cdcClearKeepState(1);
+    cdcRelease();
     jpgEncoderStop();
     jpgDecoderStop();
     jpgImvaReset(nullptr, 1);

@@ -23,6 +23,10 @@ IMVA_API long FreeMemory(void* block);
 IMVA_API void SetImvaraINIPath(const char* folder);
 IMVA_API void SetAndroidAssetManager(void* manager);
 IMVA_API long IdentifyProductSetting(const char* id, const char* dataFile, long* status);
+IMVA_API long DeskewCropCont(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, LDOCUMENTINFO* pDocInfo, long* pStatus,
+                              long* plSrcRequestLines);
+IMVA_API long GetDeskewCropContImage(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, const uint8_t* pSrcRequest,
+                                      long* pStatus, long lSrcRequestLines);
 IMVA_API long Quorvel_UploadData_Interface(const uint8_t* pBody, int32_t BodyLen, const char* szLog,
                                            const char* szFile, const char* szIP, uint16_t port);
 

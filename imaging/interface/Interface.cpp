@@ -6,6 +6,7 @@
 #include "ImvaLifecycle.h"
 #include "ImvaMemory.h"
 #include "ImvaProduct.h"
+#include "InterfaceINT.h"
 #include "InterfaceServices.h"
 #include "QuorvelManager.h"
 
@@ -43,6 +44,16 @@ void SetAndroidAssetManager(void* /*manager*/) {}
 
 long IdentifyProductSetting(const char* id, const char* dataFile, long* status) {
     return imva::IdentifyProductSetting(id, dataFile, status);
+}
+
+long DeskewCropCont(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, LDOCUMENTINFO* pDocInfo, long* pStatus,
+                    long* plSrcRequestLines) {
+    return imva::INT_DeskewCropCont(pSrc, pDes, pNi, pDocInfo, pStatus, plSrcRequestLines);
+}
+
+long GetDeskewCropContImage(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, const uint8_t* pSrcRequest,
+                            long* pStatus, long lSrcRequestLines) {
+    return imva::INT_GetDeskewCropContImage(pSrc, pDes, pNi, pSrcRequest, pStatus, lSrcRequestLines);
 }
 
 long Quorvel_UploadData_Interface(const uint8_t* pBody, int32_t BodyLen, const char* szLog, const char* szFile,

@@ -1,6 +1,6 @@
-/* Cores of the library's crop-deskew exports that the JPEG crop engine
- * calls. Until the crop-deskew engine is built they answer "not supported"
- * (status -1014, result -4002). */
+/* Cores of the library's crop-deskew exports, also called by the JPEG crop
+ * engine. The edge cleanup answers "not supported" (status -1014, result
+ * -4002) until its module is built. */
 #ifndef IMVA_INTERFACE_INT_H
 #define IMVA_INTERFACE_INT_H
 

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "RmModels.h"
+
 namespace ovrlld {
 
 namespace {
@@ -213,7 +215,7 @@ bool CDeviceDescription::FillDeviceName(DeviceInformation* info) {
 }
 
 const CDeviceDescription DeviceConfigurationArray[] = {
-    CDeviceDescription(LINK_USB, "CRm140", &CRm140::Create, kRm140VendorId, kRm140ProductId),
+    CDeviceDescription(LINK_USB, "CRm140", &CRm140::Create, kOvrVendorId, kRm140ProductId),
     CDeviceDescription(),
 };
 

@@ -8,12 +8,12 @@
 #include <cstdint>
 
 #include "CScanner.h"
+#include "OvrVendor.h"
 #include "IoObject.h"
 
 namespace ovrlld {
 
-/* USB ids of the supported model. */
-constexpr uint16_t kRm140VendorId = 0x2E4B;
+/* USB product id of the supported model (the vendor id is kOvrVendorId). */
 constexpr uint16_t kRm140ProductId = 0x2C73;
 
 using CreateScannerFunction = CScanner* (*)();

@@ -9,13 +9,10 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "OvrLLDTypes.h"
 #include "ovrobj.h"
 
 namespace ovrlld {
-
-/* Records of the scan interface that some transports fill. */
-struct T_MICR_DATA;
-struct ImprinterParameter;
 
 /* Link types of the device table and of the found-device record. */
 enum : uint32_t {

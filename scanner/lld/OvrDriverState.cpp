@@ -25,11 +25,14 @@ uint16_t wImprinterVersion = 0;
 uint8_t bUltraSonicSensorCount = 0;
 void** ppUltraSonicConcernAreaParameterArray = nullptr;
 
-uint8_t gSaveScanParameter[kScanParameterSize] = {};
-uint8_t gFirmwareScanParameter[kScanParameterSize] = {};
+SCANPARAMETER gSaveScanParameter = {};
+SCANPARAMETER gFirmwareScanParameter = {};
 bool blHadSendScanParameter = false;
 bool blHadSendGammaTable = false;
 uint8_t bGammaTable[8][256] = {};
+double fYCCComponents[3] = {0.299, 0.587, 0.114};
+uint16_t wTuneScanLength[4] = {};
+uint16_t wTuneScanDirection[4] = {};
 uint8_t bMicrDataBuffer[80] = {};
 uint8_t gBatchScanParameter[32] = {};
 uint8_t bJx4ASICSend2DConvolutionData[13] = {};

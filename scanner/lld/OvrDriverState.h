@@ -45,11 +45,16 @@ extern uint8_t bUltraSonicSensorCount;
 extern void** ppUltraSonicConcernAreaParameterArray;
 
 /* Scan engine state shared with the start and end of the driver. */
-extern uint8_t gSaveScanParameter[kScanParameterSize];
-extern uint8_t gFirmwareScanParameter[kScanParameterSize];
+extern SCANPARAMETER gSaveScanParameter;
+extern SCANPARAMETER gFirmwareScanParameter;
 extern bool blHadSendScanParameter;
 extern bool blHadSendGammaTable;
 extern uint8_t bGammaTable[8][256];
+/* Luma weights of red, green and blue for the YCC conversions. */
+extern double fYCCComponents[3];
+/* Scan-length tuning per portion 0 to 3: lines and direction (1 positive). */
+extern uint16_t wTuneScanLength[4];
+extern uint16_t wTuneScanDirection[4];
 extern uint8_t bMicrDataBuffer[80];
 extern uint8_t gBatchScanParameter[32];
 extern uint8_t bJx4ASICSend2DConvolutionData[13];

@@ -145,7 +145,123 @@ typedef struct NVMINITDATA {
     uint8_t FunctionCode;
 } NVMINITDATA;
 
+/* The scan parameters of one job (69 bytes, little-endian host order). Left,
+ * Top, Width and Length are in 1/300 inch, XRes and YRes in dots per inch; a
+ * length or line count is the 32-bit value with HiWordLength or HiWordLineNum
+ * as its high half (all ones: no length given). */
+typedef struct tagScanParameter {
+    uint16_t Left;
+    uint16_t Top;
+    uint16_t Width;
+    uint16_t Length;
+    uint16_t PixelNum;
+    uint16_t LineNum;
+    uint8_t ScanMode;
+    uint8_t ScanMethod;
+    uint8_t BitsPerPixel;
+    uint8_t ScanSpeed;
+    int8_t Contrast;
+    int8_t Brightness;
+    uint8_t HTPatternNo;
+    uint8_t Highlight;
+    uint8_t Shadow;
+    uint8_t ColorFilter;
+    uint8_t Invert;
+    uint8_t IntelligentMultiFeedStyle;
+    uint16_t ExtScanParam;
+    uint16_t RExposure;
+    uint16_t GExposure;
+    uint16_t BExposure;
+    uint16_t XRes;
+    uint16_t YRes;
+    uint16_t RGain;
+    uint16_t GGain;
+    uint16_t BGain;
+    int16_t lensPosition;
+    uint8_t byBackgroundLines;
+    uint8_t byTotalpages;
+    uint8_t CompressionArgument;
+    uint16_t HiWordLength;
+    uint16_t HiWordLineNum;
+    int8_t UltraSonicIntension;
+    uint32_t ExtScanParam2;
+    uint8_t Reserved[6];
+    uint8_t EnableBatchScan;
+    uint16_t wPaperLength;
+    uint16_t ExtIndex;
+    uint16_t ExtSize;
+} SCANPARAMETER;
+
+/* The batch-scan cache limits (32 bytes). */
+typedef struct BatchScanParameter {
+    uint32_t dwReferencePageCount;
+    uint32_t dwMaximumCachePage;
+    uint32_t dwMaximumCacheSize;
+    uint32_t dwMaximumCacheSizeHighDWORD;
+    uint8_t Reserved[16];
+} BatchScanParameter;
+
+/* The MICR result of a page: 24 bytes with the caller's 80-byte buffer. */
+typedef struct T_MICR_DATA {
+    uint32_t RecordNo;
+    uint32_t Reserved1;
+    uint32_t FontType;
+    uint32_t Reserved2;
+    uint8_t* pData;
+} T_MICR_DATA;
+
+/* Imprinter settings; the first word gives the record's size, at most 64
+ * bytes of it are read. */
+typedef struct ImprinterParameter {
+    uint32_t dwSize;
+    uint8_t bCounter;
+    uint8_t bPrintOut;
+    uint8_t bCounterLength;
+    uint8_t bDigitFontHeader;
+    uint8_t bDigitAttribute[10];
+    uint8_t bDigitGlyphSize[10];
+    uint32_t dwCounterInitialValue;
+    uint32_t dwCounterYPosition;
+    uint32_t dwPrintOutYPosition;
+    uint32_t dwPrintOutDataSize;
+    uint8_t bDateTimeFormat;
+    uint8_t bDateTimeSymbolHeader;
+    uint8_t bSymbolAttribute[6];
+    uint8_t bSymbolGlyphSize[6];
+    uint32_t dwDateTimeYPosition;
+    uint8_t bCheckPageSettings;
+    uint8_t Reserved[1];
+} ImprinterParameter;
+
 #pragma pack(pop)
+
+/* A read of ReadScanEx. */
+typedef struct IO_STATUS {
+    uint8_t* pBuffer;
+    uint32_t dwRequestedBytes;
+    uint32_t dwEffectiveLines;
+    uint32_t dwEffectiveBytes;
+    uint8_t Reserved[16];
+} IO_STATUS;
+
+/* A read of ReadScanEx2 (80 bytes); bStatus[0]: 0x80 a page event, 0x02
+ * end of page, 0x04 a new page, 0x01 paper remains or the rear side follows. */
+typedef struct IO_STATUS2 {
+    uint32_t dwSize;
+    uint32_t dwFlags;
+    uint8_t* pBuffer;
+    uint8_t* pBufferRear;
+    uint32_t dwBufferSize;
+    uint32_t dwReturnSize;
+    uint32_t dwEffectiveSize;
+    uint32_t dwEffectiveOffset;
+    int (*status_func)(uint32_t);
+    uint8_t bStatus[4];
+    uint32_t dwResultLength;
+    uint16_t wJPEGDRI;
+    uint16_t wResultWidth;
+    uint8_t Reserved[20];
+} IO_STATUS2;
 
 #define OVRLLD_AT(type, field, offset) static_assert(offsetof(type, field) == (offset), #type "." #field)
 
@@ -269,6 +385,38 @@ OVRLLD_AT(NVMINITDATA, Size, 0);
 OVRLLD_AT(NVMINITDATA, SN, 4);
 OVRLLD_AT(NVMINITDATA, CCDType, 47);
 OVRLLD_AT(NVMINITDATA, FunctionCode, 54);
+
+static_assert(sizeof(SCANPARAMETER) == 69, "SCANPARAMETER size");
+OVRLLD_AT(SCANPARAMETER, PixelNum, 8);
+OVRLLD_AT(SCANPARAMETER, ScanMode, 12);
+OVRLLD_AT(SCANPARAMETER, Contrast, 16);
+OVRLLD_AT(SCANPARAMETER, ExtScanParam, 24);
+OVRLLD_AT(SCANPARAMETER, XRes, 32);
+OVRLLD_AT(SCANPARAMETER, lensPosition, 42);
+OVRLLD_AT(SCANPARAMETER, byBackgroundLines, 44);
+OVRLLD_AT(SCANPARAMETER, HiWordLength, 47);
+OVRLLD_AT(SCANPARAMETER, HiWordLineNum, 49);
+OVRLLD_AT(SCANPARAMETER, UltraSonicIntension, 51);
+OVRLLD_AT(SCANPARAMETER, ExtScanParam2, 52);
+OVRLLD_AT(SCANPARAMETER, EnableBatchScan, 62);
+OVRLLD_AT(SCANPARAMETER, wPaperLength, 63);
+OVRLLD_AT(SCANPARAMETER, ExtSize, 67);
+
+static_assert(sizeof(BatchScanParameter) == 32, "BatchScanParameter size");
+static_assert(sizeof(T_MICR_DATA) == 24, "T_MICR_DATA size");
+static_assert(sizeof(ImprinterParameter) == 64, "ImprinterParameter size");
+OVRLLD_AT(ImprinterParameter, bDigitGlyphSize, 18);
+OVRLLD_AT(ImprinterParameter, dwCounterInitialValue, 28);
+OVRLLD_AT(ImprinterParameter, bDateTimeFormat, 44);
+OVRLLD_AT(ImprinterParameter, bSymbolGlyphSize, 52);
+OVRLLD_AT(ImprinterParameter, dwDateTimeYPosition, 58);
+OVRLLD_AT(ImprinterParameter, bCheckPageSettings, 62);
+static_assert(sizeof(IO_STATUS2) == 80, "IO_STATUS2 size");
+OVRLLD_AT(IO_STATUS2, dwBufferSize, 24);
+OVRLLD_AT(IO_STATUS2, status_func, 40);
+OVRLLD_AT(IO_STATUS2, bStatus, 48);
+OVRLLD_AT(IO_STATUS2, dwResultLength, 52);
+OVRLLD_AT(IO_STATUS2, Reserved, 60);
 
 #undef OVRLLD_AT
 

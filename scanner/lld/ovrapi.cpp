@@ -126,6 +126,9 @@ uint32_t InternalInitializeScanner() {
         }
         bImprinterStatus = pIo->GetImprinterStatus();
         bEndorserStatus = pIo->GetEndorserStatus();
+        /* An endorsed page that the device aborts on a read counts as an
+         * endorser event only on the models that report it so. */
+        pIo->blEndorserReadAbort = bEndorserStatus == 1 && Feature(47);
         if (bEndorserStatus == 1) InitializeEndorser();
         FreeUltraSonicRecords();
         if (InquiryByte(InquiryData, 128) & 0x01) {
@@ -135,7 +138,7 @@ uint32_t InternalInitializeScanner() {
         }
         blHadSendScanParameter = false;
         blHadSendGammaTable = false;
-        std::memset(gFirmwareScanParameter, 0, sizeof gFirmwareScanParameter);
+        std::memset(&gFirmwareScanParameter, 0, sizeof gFirmwareScanParameter);
     });
 }
 
@@ -148,7 +151,7 @@ extern "C" {
 uint32_t InitializeDriver() {
     InitializeDbg();
     DbgPrintf(1, "=> InitializeDriver ");
-    std::memset(gSaveScanParameter, 0, sizeof gSaveScanParameter);
+    std::memset(&gSaveScanParameter, 0, sizeof gSaveScanParameter);
     for (auto& table : bGammaTable)
         for (int i = 0; i < 256; ++i) table[i] = uint8_t(i);
     SetStatusPair(0, 0);

@@ -407,8 +407,7 @@ uint32_t ReadFlashRAMData(uint8_t* buffer, uint32_t size) {
             ReadRawDataInto(buffer, size);
             return;
         }
-        /* The base model's flash CCD type is 0. */
-        const uint8_t ccdType = 0;
+        const uint8_t ccdType = uint8_t(pScanner ? pScanner->GetFlashRAMCCDType() : 0);
         IoClaim claim(pIo);
         if (!pIo->PrepareReadImage()) throw false;
         for (uint32_t done = 0; done < size;) {

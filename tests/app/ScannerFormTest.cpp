@@ -12,8 +12,10 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -381,8 +383,44 @@ TEST_F(PageListTest, ADoubleClickOpensTheFileInTheViewer) {
     qputenv("PATH", path);
 }
 
-TEST_F(PageListTest, TheMergeNeedsPages) {
+TEST_F(PageListTest, MergesThePagesIntoADocument) {
     ModalAnswerer answerer;
+    const struct {
+        void (ScannerForm::*merge)();
+        const char* chosen;
+        const char* written;
+        const char* message;
+    } cases[] = {
+        {&ScannerForm::mergePDF, "doc", "doc.pdf", "PDF合并成功！"},
+        {&ScannerForm::mergePDF, "scan.PDF", "scan.PDF", "PDF合并成功！"},
+        {&ScannerForm::mergePDF, "scan.ofd", "scan.ofd.pdf", "PDF合并成功！"},
+        {&ScannerForm::mergeOFD, "doc", "doc.ofd", "OFD合并成功！"},
+    };
+    for (const auto& c : cases) {
+        answerer.messages.clear();
+        answerer.chosenDir = Out(c.chosen);
+        (window.get()->*c.merge)();
+        EXPECT_EQ(answerer.messages, QStringList{QString::fromUtf8(c.message)}) << c.chosen;
+        EXPECT_TRUE(QFile::exists(Out(c.written))) << c.written;
+    }
+    QProcess pdfinfo;
+    pdfinfo.start("pdfinfo", {Out("doc.pdf")});
+    ASSERT_TRUE(pdfinfo.waitForFinished(30000));
+    const QString info = QString::fromUtf8(pdfinfo.readAllStandardOutput());
+    EXPECT_TRUE(info.contains(QRegularExpression("Pages:\\s+3\\b"))) << info.toStdString();
+
+    // A page whose file is gone: the writer fails, the user is told.
+    answerer.messages.clear();
+    QFile::remove(List()->item(1)->toolTip());
+    answerer.chosenDir = Out("broken");
+    window->mergePDF();
+    EXPECT_EQ(answerer.messages, QStringList{"PDF合并失败！"});
+    // A cancelled file dialog merges nothing.
+    answerer.messages.clear();
+    answerer.chosenDir.clear();
+    window->mergeOFD();
+    EXPECT_TRUE(answerer.messages.isEmpty());
+    // No pages, no merge.
     window->clearItems();
     window->mergePDF();
     EXPECT_EQ(answerer.messages, QStringList{"图片数量不足，无法合成PDF/OFD文件！"});

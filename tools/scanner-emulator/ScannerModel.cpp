@@ -5,6 +5,8 @@
 #include <cstring>
 #include <set>
 
+#include "OvrVendor.h"
+
 namespace vexo_emu {
 namespace {
 
@@ -37,7 +39,7 @@ void CopyInto(std::vector<uint8_t>& dst, const Src& src) {
 ModelProfile MakeRm140() {
     ModelProfile p;
     p.name = "CRm140";
-    p.vendorId = 0x2E4B;
+    p.vendorId = kOvrVendorId;
     p.productId = 0x2C73;
     p.manufacturer = "VEXO";
     p.product = "Rm140";

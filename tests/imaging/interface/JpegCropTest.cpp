@@ -229,9 +229,35 @@ TEST_F(JpegCropLibrary, CropsA50InchPageByContent) {
     }
 }
 
-TEST_F(JpegCropLibrary, PixelCropWaitsForTheCropDeskewEngine) {
+/* A dark backing with a sensor's column shading and noise, a light document on it. */
+Bytes ShadedDocument(int w, int h, int left, int top, int right, int bottom) {
+    Bytes p = Document(w, h, left, top, right, bottom);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            uint8_t& v = p[size_t(y) * w + x];
+            if (v == 20) v = uint8_t(20 + (x * 7 / w) + ((x * 31 + y * 17) % 5));
+        }
+    return p;
+}
+
+TEST_F(JpegCropLibrary, PixelCropCutsTheDocumentOutThroughTheCropDeskewEngine) {
     const int w = 1240, h = 1754; /* A4 at 150 dpi */
-    const Bytes jpeg = TjEncode(Document(w, h, 100, 100, 1100, 1600), w, h, 1, 150);
+    const Bytes jpeg = TjEncode(ShadedDocument(w, h, 100, 100, 1100, 1600), w, h, 1, 150);
+    NIDATA ni = Page(0x82, 8, w, h, 150);
+    ni.OutImage.AutoCrop = 0x11;
+    uint8_t* out = nullptr;
+    unsigned long size = 0;
+    long status = 0, height = 0;
+    ASSERT_EQ(crop(jpeg.data(), &out, &ni, &size, &status, jpeg.size(), &height), 0) << status;
+    EXPECT_NEAR(double(ni.OutImage.ImageWidth), 1000 - 6, 6);
+    EXPECT_NEAR(double(ni.OutImage.ImageHeight), 1500 - 6, 6);
+    EXPECT_EQ(+ni.OutImage.InternalUse, 0);
+    if (out) freeMemory(out);
+}
+
+TEST_F(JpegCropLibrary, PixelCropThroughTheCarrierSheetEngineIsNotSupportedYet) {
+    const int w = 1240, h = 1754;
+    const Bytes jpeg = TjEncode(ShadedDocument(w, h, 100, 100, 1100, 1600), w, h, 1, 150);
     NIDATA ni = Page(0x82, 8, w, h, 150);
     ni.OutImage.AutoCrop = 0x01;
     uint8_t* out = nullptr;

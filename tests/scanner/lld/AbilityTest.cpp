@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "InquiryData.h"
+#include "RmModels.h"
 #include "NvmTestSupport.h"
 
 using namespace ovrlld;
@@ -456,4 +457,25 @@ TEST(ScannerAbilityEx, SizesCountsAndUnlimitedAdfOfTheRm140Answer) {
     const SCANNERABILITY s = Short(q);
     EXPECT_EQ(+s.TransparencyMaxWidth, 1200);
     EXPECT_EQ(+s.TransparencyMaxLength, 1700);
+}
+
+TEST(ScannerAbilityEx, ModelOfTheDeviceTableFixesBoundsAndMasksYCbCr) {
+    Ovr_InquiryData q = Rm140Inquiry();
+    At(q, 54) = 4;
+    At(q, 57) = 16;
+    At(q, 129) = 0x0F;
+    CRm140 model;
+    AbilitySource source;
+    source.scanner = &model;
+    const SCANNERABILITYEX a = Ex(q, source);
+    EXPECT_EQ(+a.LineartPixelBound, 8);
+    EXPECT_EQ(+a.GrayPixelBound, 1);
+    EXPECT_EQ(+a.ColorPixelBound, 1);
+    EXPECT_EQ(+a.HalftonePixelBound, 8);
+    EXPECT_EQ(+a.ErrorDiffusionPixelBound, 8);
+    EXPECT_EQ(+a.Gray4bitsPixelBound, 2);
+    EXPECT_EQ(+a.YCbCrCapability, 0x00);
+    /* Without the device's JPEG the YCbCr byte stays. */
+    At(q, 129) = 0x07;
+    EXPECT_EQ(+Ex(q, source).YCbCrCapability, 0x07);
 }

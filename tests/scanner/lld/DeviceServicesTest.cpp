@@ -212,7 +212,7 @@ TEST(DeviceServicesOverUsb, ExportsThatDoNothingLeaveDeviceAndPairAlone) {
         {"GetLCD_String", "1", "0000"},
     };
     /* A failed selection leaves a pair that none of them may touch. */
-    std::vector<std::string> steps = {"select", "usb:0x2E4B:0x2C73:XY99"};
+    std::vector<std::string> steps = {"select", "usb:0x0638:0x2C73:XY99"};
     for (const auto& c : cases) steps.insert(steps.end(), {"empty", c.name});
     vexo_emu::Scanner scanner(Rm140Profile());
     ClientRun run = RunApi(scanner, steps);

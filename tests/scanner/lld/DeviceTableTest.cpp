@@ -43,7 +43,7 @@ TEST(DeviceTable, OneUsbRowThenTheEndRow) {
     const CDeviceDescription& row = DeviceConfigurationArray[0];
     EXPECT_EQ(row.dwLinkType, LINK_USB);
     EXPECT_STREQ(row.szName, "CRm140");
-    EXPECT_EQ(row.Address.Usb.wVID, 0x2E4B);
+    EXPECT_EQ(row.Address.Usb.wVID, 0x0638);
     EXPECT_EQ(row.Address.Usb.wPID, 0x2C73);
     ASSERT_NE(row.pfnCreate, nullptr);
     std::unique_ptr<CScanner> model(row.pfnCreate());
@@ -57,14 +57,14 @@ TEST(DeviceTable, OneUsbRowThenTheEndRow) {
     listed.Address = row.Address;
     listed.LinkType = row.dwLinkType;
     EXPECT_TRUE(CDeviceDescription::FillDeviceName(&listed));
-    EXPECT_STREQ(listed.szDeviceName, "usb:0x2E4B:0x2C73");
+    EXPECT_STREQ(listed.szDeviceName, "usb:0x0638:0x2C73");
 }
 
 TEST(DeviceTable, MatchDefaultDeviceArrayKnowsOnlyTheSupportedIds) {
-    OvraDrvDeviceInformation ok = FoundUsb(0x2E4B, 0x2C73, "RM140EMU0001");
-    OvraDrvDeviceInformation otherPid = FoundUsb(0x2E4B, 0x2C74);
+    OvraDrvDeviceInformation ok = FoundUsb(0x0638, 0x2C73, "RM140EMU0001");
+    OvraDrvDeviceInformation otherPid = FoundUsb(0x0638, 0x2C74);
     OvraDrvDeviceInformation dual = Found(LINK_DUALUSB);
-    dual.Info.Address.Usb.wVID = 0x2E4B;
+    dual.Info.Address.Usb.wVID = 0x0638;
     dual.Info.Address.Usb.wPID = 0x2C73;
     EXPECT_TRUE(MatchDefaultDeviceArray(&ok));
     EXPECT_FALSE(MatchDefaultDeviceArray(&otherPid));
@@ -78,8 +78,8 @@ TEST(DeviceName, ParsingPicksTheKindAndItsFields) {
         uint16_t vid, pid, vid2, pid2;
         const char *first, *second, *serial;
     } cases[] = {
-        {"USB:0x2E4B:11379:AB12", LINK_USB, 0x2E4B, 0x2C73, 0, 0, "", "", "AB12"},
-        {"usb:0x2e4b:0x2c73", LINK_USB, 0x2E4B, 0x2C73, 0, 0, "", "", ""},
+        {"USB:0x0638:11379:AB12", LINK_USB, 0x0638, 0x2C73, 0, 0, "", "", "AB12"},
+        {"usb:0x0638:0x2c73", LINK_USB, 0x0638, 0x2C73, 0, 0, "", "", ""},
         {"usb:010:0x12345:S:extra", LINK_USB, 8, 0x2345, 0, 0, "", "", "S"},
         {"usb::", LINK_USB, 0, 0, 0, 0, "", "", ""},
         {"Scsi:VEXOCORP:Rm140:S1", LINK_SCSI, 0, 0, 0, 0, "VEXOCOR", "Rm140", "S1"},
@@ -128,7 +128,7 @@ TEST(DeviceName, FillDeviceNameWritesEachForm) {
         return d;
     };
     DeviceInformation usb = info(LINK_USB, "AB12");
-    usb.Address.Usb.wVID = 0x2E4B;
+    usb.Address.Usb.wVID = 0x0638;
     usb.Address.Usb.wPID = 0xc73;
     DeviceInformation dual = info(LINK_DUALUSB, "");
     dual.Address.Usb = {1, 2, 0xAB, 0xCD};
@@ -149,7 +149,7 @@ TEST(DeviceName, FillDeviceNameWritesEachForm) {
         bool ret;
         const char* name;
     } cases[] = {
-        {&usb, true, "usb:0x2E4B:0x0C73:AB12"},
+        {&usb, true, "usb:0x0638:0x0C73:AB12"},
         {&dual, true, "dualusb:0x0001:0x0002:0x00AB:0x00CD"},
         {&scsi, true, "scsi:VEXOCORP:Rm140"},
         {&fire, true, "scsi:VEXOCORP:Rm140"},
@@ -176,7 +176,7 @@ TEST(DeviceName, DescriptionStrings) {
         CDeviceDescription d;
         const char* text;
     } cases[] = {
-        {CDeviceDescription(LINK_USB, "u", nullptr, 0x2E4B, 0x2C73), "USB 2E4B:2C73"},
+        {CDeviceDescription(LINK_USB, "u", nullptr, 0x0638, 0x2C73), "USB 0638:2C73"},
         {scsi, "SCSI VEXO Rm140"},
         {fire, "Firewire VEXO Rm140"},
         {tcp, "TCPIP VEXO Rm140"},
@@ -197,20 +197,20 @@ TEST(DeviceName, DescriptionStrings) {
 }
 
 TEST(DeviceMatch, SerialNumberMustOccurInTheRowsText) {
-    const CDeviceDescription row("USB:0x2E4B:11379:AB12");
+    const CDeviceDescription row("USB:0x0638:11379:AB12");
     const struct {
         OvraDrvDeviceInformation f;
         bool match;
     } cases[] = {
-        {FoundUsb(0x2E4B, 0x2C73, "AB12"), true},
-        {FoundUsb(0x2E4B, 0x2C73, ""), true},
-        {FoundUsb(0x2E4B, 0x2C73, "XY99"), false},
-        {FoundUsb(0x2E4B, 0x2C73, "B1"), true},  // occurs inside "AB12"
-        {FoundUsb(0x2E4B, 0x2C74, "AB12"), false},
+        {FoundUsb(0x0638, 0x2C73, "AB12"), true},
+        {FoundUsb(0x0638, 0x2C73, ""), true},
+        {FoundUsb(0x0638, 0x2C73, "XY99"), false},
+        {FoundUsb(0x0638, 0x2C73, "B1"), true},  // occurs inside "AB12"
+        {FoundUsb(0x0638, 0x2C74, "AB12"), false},
     };
     for (const auto& c : cases) EXPECT_EQ(row.CheckMatch(&c.f), c.match) << c.f.Info.szSerialNumber;
-    EXPECT_TRUE(CDeviceDescription("usb:0x2E4B:0x2C73:AB12,CD34").CheckMatch(&cases[0].f));
-    const OvraDrvDeviceInformation usb = FoundUsb(0x2E4B, 0x2C73, "abc");
+    EXPECT_TRUE(CDeviceDescription("usb:0x0638:0x2C73:AB12,CD34").CheckMatch(&cases[0].f));
+    const OvraDrvDeviceInformation usb = FoundUsb(0x0638, 0x2C73, "abc");
     EXPECT_FALSE(CDeviceDescription("abc").CheckMatch(&usb)) << "no keyword matches no device";
 }
 
@@ -245,8 +245,8 @@ TEST(DeviceMatch, EachLinkTypeComparesItsAddress) {
 }
 
 TEST(DeviceMatch, AnotherRowsSerialTextCountsAsEmpty) {
-    const CDeviceDescription row("usb:0x2E4B:0x2C73:AB12");
-    EXPECT_TRUE(row.CheckMatch(CDeviceDescription("usb:0x2E4B:0x2C73:XY99")));
-    EXPECT_FALSE(row.CheckMatch(CDeviceDescription("usb:0x2E4B:0x2C74:AB12")));
+    const CDeviceDescription row("usb:0x0638:0x2C73:AB12");
+    EXPECT_TRUE(row.CheckMatch(CDeviceDescription("usb:0x0638:0x2C73:XY99")));
+    EXPECT_FALSE(row.CheckMatch(CDeviceDescription("usb:0x0638:0x2C74:AB12")));
     EXPECT_TRUE(DeviceConfigurationArray[0].CheckMatch(row));
 }

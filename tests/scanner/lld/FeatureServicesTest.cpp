@@ -15,6 +15,7 @@
 #include "NvmTestSupport.h"
 #include "OvrDriverState.h"
 #include "OvrLLD.h"
+#include "ovrapi_internal.h"
 
 using namespace ovrlld_test;
 
@@ -152,4 +153,29 @@ TEST_F(FeatureServices, ButtonsAreLeftAloneWhileAJobRuns) {
     ovrlld::blAPJobWorking = false;
     ASSERT_EQ(ReadPushButton(&state), 1u);
     EXPECT_EQ(Hex(&state, sizeof state), "01020304050607" + std::string(18, '0')) << "the report waited";
+}
+
+namespace {
+
+/* A transport whose endorser is attached. */
+class EndorsedEmuIo : public EmuIo {
+public:
+    using EmuIo::EmuIo;
+    uint8_t GetEndorserStatus() override { return 1; }
+};
+
+}  // namespace
+
+TEST(DriverStart, EndorserReadAbortFollowsTheModel) {
+    for (const bool feature : {true, false}) {
+        vexo_emu::Scanner scanner(Rm140Profile());
+        EndorsedEmuIo io(scanner);
+        FeatureScanner model = feature ? FeatureScanner({47}) : FeatureScanner({});
+        ovrlld::pIo = &io;
+        ovrlld::pScanner = &model;
+        EXPECT_EQ(ovrlld::InternalInitializeScanner(), 1u);
+        EXPECT_EQ(io.blEndorserReadAbort, feature);
+        ovrlld::pIo = nullptr;
+        ovrlld::pScanner = nullptr;
+    }
 }

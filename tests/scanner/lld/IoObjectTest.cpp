@@ -299,13 +299,13 @@ TEST(IoObjectLock, AFailedCheckReopensTheDeviceOnce) {
     };
     for (const auto& c : cases) {
         ScriptIo io;
-        io.DeviceInfo.Info.Address.Usb.wVID = 0x2E4B;
+        io.DeviceInfo.Info.Address.Usb.wVID = 0x0638;
         io.checks = c.checks;
         io.opens = c.opens;
         io.dwErrorCode = 2023;
         EXPECT_EQ(io.IoLockStart(), c.ret) << c.name;
         EXPECT_EQ(io.initializations, c.initializations) << c.name;
-        EXPECT_EQ(io.DeviceInfo.Info.Address.Usb.wVID, 0x2E4B) << c.name << ": the kept record is re-used";
+        EXPECT_EQ(io.DeviceInfo.Info.Address.Usb.wVID, 0x0638) << c.name << ": the kept record is re-used";
         if (c.ret) {
             EXPECT_EQ(io.dwErrorCode, 0u) << c.name;
         }
@@ -316,8 +316,8 @@ TEST(IoObjectHelpers, LockNameKeepsLettersAndDigits) {
     char name[64];
     IoObject::GetLockName("ab-12:C", name, sizeof name);
     EXPECT_STREQ(name, "Global\\OvrDrv2006ACCESSab12C");
-    IoObject::GetLockName("usb:0x2E4B:0x2C73:\xC3\xA9", name, 30);
-    EXPECT_STREQ(name, "Global\\OvrDrv2006ACCESSusb0x2");
+    IoObject::GetLockName("usb:0x0638:0x2C73:\xC3\xA9", name, 30);
+    EXPECT_STREQ(name, "Global\\OvrDrv2006ACCESSusb0x0");
 }
 
 TEST(IoObjectHelpers, CheckAndFixStringClearsOnlyUnterminatedText) {

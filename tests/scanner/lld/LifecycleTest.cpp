@@ -11,7 +11,7 @@ using namespace ovrlld_test;
 
 namespace {
 
-const char* kName = "usb:0x2E4B:0x2C73:RM140EMU0001";
+const char* kName = "usb:0x0638:0x2C73:RM140EMU0001";
 
 }  // namespace
 
@@ -24,7 +24,7 @@ TEST(LifecycleOverUsb, StartsReadsInquiryAndNvmAndReportsAbilities) {
     /* FormalName of the NVM record names the model. */
     EXPECT_EQ(run.Step("ability"), W({"ability", "1", "0", "0", "Rm140", "1.0"}));
     EXPECT_EQ(run.Step("abilityex"), W({"abilityex", "1", "0", "0", "Rm140", "USB", "USB"})) << run.Text();
-    EXPECT_EQ(run.Step("name", 0), W({"name", "1", "0", "0", "usb:0x2"}));
+    EXPECT_EQ(run.Step("name", 0), W({"name", "1", "0", "0", "usb:0x0"}));
     EXPECT_EQ(run.Step("name", 1), W({"name", "1", "0", "0", kName}));
     EXPECT_EQ(run.Step("term"), W({"term", "1", "0", "0"}));
     /* Scanner start: inquiry (5 bytes, then 165 of the 166 asked), NVM read. */
@@ -59,7 +59,7 @@ TEST(LifecycleOverUsb, FailuresFillTheStatusPair) {
 TEST(LifecycleOverUsb, SelectsDevicesByName) {
     vexo_emu::Scanner scanner(Rm140Profile());
     ClientRun run = RunApi(scanner, {"-raw", "init", "select", "-", "scanner", "select", kName,
-                                     "select", "usb:0x2E4B:0x2C73:XY99", "select", "-"});
+                                     "select", "usb:0x0638:0x2C73:XY99", "select", "-"});
     ASSERT_EQ(run.status, 0) << run.Text();
     EXPECT_EQ(run.Step("select", 0), W({"select", "1", "0", "0"})) << "before the scanner start: stored";
     EXPECT_EQ(run.Step("scanner"), W({"scanner", "1", "0", "0"}));
@@ -75,7 +75,7 @@ TEST(LifecycleOverUsb, ListsPresentAndSupportedDevices) {
                                      "name", "300"});
     ASSERT_EQ(run.status, 0) << run.Text();
     EXPECT_EQ(run.Step("list", 0), W({"list", "1", "0", "0", "1", kName}));
-    EXPECT_EQ(run.Step("list", 1), W({"list", "1", "0", "0", "1", "usb:0x2E4B:0x2C73"}));
+    EXPECT_EQ(run.Step("list", 1), W({"list", "1", "0", "0", "1", "usb:0x0638:0x2C73"}));
     EXPECT_EQ(run.Step("list", 2), W({"list", "1", "0", "0", "0"}));
     EXPECT_EQ(run.Step("list", 3), W({"list", "1", "0", "0", "1", kName}));
     EXPECT_EQ(run.Step("name"), W({"name", "1", "0", "0", kName})) << "the bound device survives the listing";

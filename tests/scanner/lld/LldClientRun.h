@@ -55,7 +55,7 @@ inline ClientRun RunLldClient(vexo_emu::UsbBridge& bridge, const std::vector<std
 
 /* The steps that bind the emulated scanner by its ids and serial number. */
 inline std::vector<std::string> OpenSteps(const std::string& serial = "RM140EMU0001") {
-    return {"open", "2e4b", "2c73", serial};
+    return {"open", "0638", "2c73", serial};
 }
 
 }  // namespace ovrlld_test

@@ -32,7 +32,7 @@ public:
 OvraDrvDeviceInformation Usb(uint16_t pid, const char* serial) {
     OvraDrvDeviceInformation f = {};
     f.Info.LinkType = LINK_USB;
-    f.Info.Address.Usb.wVID = kRm140VendorId;
+    f.Info.Address.Usb.wVID = kOvrVendorId;
     f.Info.Address.Usb.wPID = pid;
     std::strcpy(f.Info.szSerialNumber, serial);
     std::strcpy(f.Info.szVendorName, "VEXO");
@@ -87,8 +87,8 @@ TEST_F(ManagerFixture, KeepsSupportedDevicesInListingOrder) {
     uint32_t count = 0;
     manager.GetDeviceInformationArray(&infos, &count);
     ASSERT_EQ(count, 2u);
-    EXPECT_STREQ(infos[0].szDeviceName, "usb:0x2E4B:0x2C73:FIRST");
-    EXPECT_STREQ(infos[1].szDeviceName, "usb:0x2E4B:0x2C73:SECOND");
+    EXPECT_STREQ(infos[0].szDeviceName, "usb:0x0638:0x2C73:FIRST");
+    EXPECT_STREQ(infos[1].szDeviceName, "usb:0x0638:0x2C73:SECOND");
     EXPECT_STREQ(infos[1].szVendorName, "VEXO");
     EXPECT_EQ(infos[1].LinkType, LINK_USB);
     delete[] infos;
@@ -107,10 +107,10 @@ TEST_F(ManagerFixture, FindsTheNamedDevice) {
     } cases[] = {
         {nullptr, "FIRST"},
         {"", "FIRST"},
-        {"usb:0x2E4B:0x2C73:SECOND", "SECOND"},
-        {"USB:11851:11379", "FIRST"},
-        {"usb:0x2E4B:0x2C73:XY99", nullptr},
-        {"usb:0x2E4B:0x2C74", nullptr},
+        {"usb:0x0638:0x2C73:SECOND", "SECOND"},
+        {"USB:1592:11379", "FIRST"},
+        {"usb:0x0638:0x2C73:XY99", nullptr},
+        {"usb:0x0638:0x2C74", nullptr},
         {"SECOND", nullptr},
     };
     for (const auto& c : cases) {
@@ -127,14 +127,14 @@ TEST_F(ManagerFixture, FindsTheNamedDevice) {
         char name[256];
         std::memset(name, 'x', sizeof name);
         manager.FillDeviceName(io, scanner, name);
-        EXPECT_EQ(std::string(name), std::string("usb:0x2E4B:0x2C73:") + c.serial);
+        EXPECT_EQ(std::string(name), std::string("usb:0x0638:0x2C73:") + c.serial);
     }
     IoObject* first = nullptr;
     CScanner* firstModel = nullptr;
     IoObject* second = nullptr;
     CScanner* secondModel = nullptr;
     manager.GetScannerData(&first, &firstModel, "");
-    manager.GetScannerData(&second, &secondModel, "usb:0x2E4B:0x2C73:SECOND");
+    manager.GetScannerData(&second, &secondModel, "usb:0x0638:0x2C73:SECOND");
     char name[256];
     manager.FillDeviceName(first, secondModel, name);
     EXPECT_STREQ(name, "") << "transport and model must belong to one item";
@@ -152,7 +152,7 @@ TEST_F(ManagerFixture, NoSupportedDeviceGivesNoItems) {
         EXPECT_EQ(io, nullptr);
         EXPECT_EQ(scanner, nullptr);
         io = reinterpret_cast<IoObject*>(1);
-        manager.GetScannerData(&io, &scanner, "usb:0x2E4B:0x2C73");
+        manager.GetScannerData(&io, &scanner, "usb:0x0638:0x2C73");
         EXPECT_EQ(io, nullptr);
         DeviceInformation* infos = nullptr;
         uint32_t count = 7;
@@ -168,8 +168,8 @@ TEST(ManagerOverUsb, BindsTheEmulatedScannerAndServesItsCommands) {
         std::vector<std::string> want;
     } cases[] = {
         {{"manager"}, {"manager", "1", "1"}},
-        {{"manager", "usb:0x2E4B:0x2C73:RM140EMU0001"}, {"manager", "1", "1"}},
-        {{"manager", "usb:0x2E4B:0x2C73:XY99"}, {"manager", "1", "0"}},
+        {{"manager", "usb:0x0638:0x2C73:RM140EMU0001"}, {"manager", "1", "1"}},
+        {{"manager", "usb:0x0638:0x2C73:XY99"}, {"manager", "1", "0"}},
     };
     for (const auto& c : cases) {
         vexo_emu::Scanner scanner(*vexo_emu::FindProfile("CRm140"));
@@ -179,9 +179,9 @@ TEST(ManagerOverUsb, BindsTheEmulatedScannerAndServesItsCommands) {
         ClientRun run = RunLldClient(bridge, steps);
         ASSERT_EQ(run.status, 0) << run.Text();
         EXPECT_EQ(run.Step("manager"), c.want);
-        EXPECT_EQ(run.Step("info"), (std::vector<std::string>{"info", "usb:0x2E4B:0x2C73:RM140EMU0001"}));
+        EXPECT_EQ(run.Step("info"), (std::vector<std::string>{"info", "usb:0x0638:0x2C73:RM140EMU0001"}));
         if (c.want[2] == "1") {
-            EXPECT_EQ(run.Step("name"), (std::vector<std::string>{"name", "usb:0x2E4B:0x2C73:RM140EMU0001"}));
+            EXPECT_EQ(run.Step("name"), (std::vector<std::string>{"name", "usb:0x0638:0x2C73:RM140EMU0001"}));
             EXPECT_EQ(run.Step("tur"), (std::vector<std::string>{"tur", "1", "0"}));
         }
         EXPECT_EQ(scanner.log().size(), c.want[2] == "1" ? 1u : 0u);

@@ -580,7 +580,7 @@ TEST(NvmInitialize, EndorserGetsElevenWritesInOrder) {
 TEST(NvmInitialize, BrandModelGetsAFreshBrandRecord) {
     Bench b({56, 65});
     b.io.DeviceInfo.Info.LinkType = LINK_USB;
-    b.io.DeviceInfo.Info.Address.Usb.wVID = 0x2E4B;
+    b.io.DeviceInfo.Info.Address.Usb.wVID = 0x0638;
     b.io.DeviceInfo.Info.Address.Usb.wPID = 0x2C73;
     const NVMINITDATA init = InitData("NEWUNIT-0001-ABCDEF");
     ASSERT_EQ(b.Nvm().InitializeNVM(&init), 1u);
@@ -594,7 +594,7 @@ TEST(NvmInitialize, BrandModelGetsAFreshBrandRecord) {
     EXPECT_EQ(w[14], (today.tm_year + 1900) % 100);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(&w[25]), 14), "NEWUNIT-0001-A");
     EXPECT_EQ(w[39], 0);
-    EXPECT_EQ(Hex(&w[96], 6), "2E4B2C735ABE");  // vendor, product, sum; big-endian on the wire
+    EXPECT_EQ(Hex(&w[96], 6), "06382C7332AB");  // vendor, product, sum; big-endian on the wire
     EXPECT_EQ(Hex(&w[102], 2), "0009");
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(&w[104]), 9), "Quellmark");
     EXPECT_EQ(Hex(&w[128], 2), "0005");

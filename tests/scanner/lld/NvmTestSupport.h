@@ -6,7 +6,6 @@
 
 #include <cstring>
 #include <initializer_list>
-#include <set>
 #include <vector>
 
 #include "CScanner.h"
@@ -16,14 +15,19 @@
 
 namespace ovrlld_test {
 
+/* A model object of the base class with the given features. */
 class FeatureScanner : public ovrlld::CScanner {
 public:
-    FeatureScanner(std::initializer_list<uint32_t> features = {}) : features_(features) {}
-    explicit FeatureScanner(const std::vector<uint32_t>& features) : features_(features.begin(), features.end()) {}
-    uint32_t GetFeature(uint32_t id) override { return features_.count(id) ? 1 : 0; }
+    FeatureScanner(std::initializer_list<uint32_t> features = {}) : CScanner(List(features).data()) {}
+    explicit FeatureScanner(const std::vector<uint32_t>& features) : CScanner(List(features).data()) {}
 
 private:
-    std::set<uint32_t> features_;
+    template <class Ids>
+    static std::vector<int32_t> List(const Ids& ids) {
+        std::vector<int32_t> list(ids.begin(), ids.end());
+        list.push_back(0);
+        return list;
+    }
 };
 
 /* Sends endorser blocks to the emulated scanner like any other command. */

@@ -33,10 +33,10 @@ TEST(UsbIODiscovery, BindsTheDeviceWhoseIdsAndSerialMatch) {
         std::vector<std::string> open;
         std::vector<std::string> want;
     } cases[] = {
-        {{"open", "2e4b", "2c73", "RM140EMU0001"}, {"open", "1", "0", "USB", "USB"}},
-        {{"open", "2e4b", "2c73", "-"}, {"open", "1", "0", "USB", "USB"}},
-        {{"open", "2e4b", "2c73", "RM140EMU0002"}, {"open", "0", "2019", "USB", "USB", "Unlink"}},
-        {{"open", "2e4b", "2c74", "-"}, {"open", "0", "2019", "USB", "USB", "Unlink"}},
+        {{"open", "0638", "2c73", "RM140EMU0001"}, {"open", "1", "0", "USB", "USB"}},
+        {{"open", "0638", "2c73", "-"}, {"open", "1", "0", "USB", "USB"}},
+        {{"open", "0638", "2c73", "RM140EMU0002"}, {"open", "0", "2019", "USB", "USB", "Unlink"}},
+        {{"open", "0638", "2c74", "-"}, {"open", "0", "2019", "USB", "USB", "Unlink"}},
     };
     for (const auto& c : cases) {
         Scanner scanner(Rm140());
@@ -57,7 +57,7 @@ TEST(UsbIODiscovery, ListRecordsTheStringsOfSupportedDevices) {
     ClientRun run = RunLldClient(bridge, {"list"});
     ASSERT_EQ(run.status, 0) << run.Text();
     EXPECT_EQ(run.Step("list"), (std::vector<std::string>{"list", "1", "1"}));
-    EXPECT_EQ(run.Step("dev"), (std::vector<std::string>{"dev", "2e4b", "2c73", "1", "VEXO", "Rm140", "RM140EMU0001", "1"}));
+    EXPECT_EQ(run.Step("dev"), (std::vector<std::string>{"dev", "0638", "2c73", "1", "VEXO", "Rm140", "RM140EMU0001", "1"}));
     EXPECT_TRUE(scanner.log().empty());
 }
 

@@ -108,7 +108,7 @@ TEST(ScannerEmuModel, TwoStepInquiryGivesTheProfileAnswer) {
 
     /* The device has 165 bytes: a larger allocation gets no more. */
     EXPECT_EQ(s.Exchange(Cdb(kInquiry, 0, 255)).data.size(), kInquirySize);
-    EXPECT_EQ(Rm140().vendorId, 0x2E4B);
+    EXPECT_EQ(Rm140().vendorId, 0x0638);
     EXPECT_EQ(Rm140().productId, 0x2C73);
 }
 

@@ -1,0 +1,335 @@
+/* The background's value, its side values, noise levels and colour cast, and
+ * the black-background test, measured on background lines. */
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+#include "CDCCommon.h"
+#include "CDCEdgeProcessing.h"
+#include "CDCGetBackground.h"
+#include "CDCInfoSettings.h"
+#include "CDCResizeImage.h"
+
+namespace imva {
+namespace {
+
+constexpr const char* kSrc = "CDCGetBackground.c";
+
+inline int Clamp255(int v) { return v < 0 ? 0 : v > 255 ? 255 : v; }
+
+/* Index of the bin whose 5-bin mean is largest (the first wins; 128 when empty). */
+int Peak(const int* hist) {
+    int best = 0, peak = 128;
+    for (int k = 0; k < 256; ++k) {
+        int sum = 0, n = 0;
+        for (int j = std::max(0, k - 2); j <= std::min(255, k + 2); ++j, ++n) sum += hist[j];
+        if (sum / n > best) {
+            best = sum / n;
+            peak = k;
+        }
+    }
+    return peak;
+}
+
+/* Edge pixels of a map outside the columns [b0, b1). */
+int CountEdges(const std::vector<uint8_t>& map, int W, int H, int b0, int b1) {
+    int c = 0;
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x)
+            if ((x < b0 || x >= b1) && map[size_t(y) * W + x] >= 16) ++c;
+    return c;
+}
+
+}  // namespace
+
+int cdcGetWBPoint(const uint8_t* image, int depth, int channels, int sequence, int width, int lines, int stride,
+                  int resX, int resY, int* cbStep, int* crStep) {
+    IMVA_LOG(kCdcL5, kSrc, "In\n");
+    if (width < 1 || lines < 1 || stride < 1 || resX < 1 || resY < 1) {
+        IMVA_LOG(kCdcL1, kSrc, "Error!! Wrong parameters.\n");
+        return kCdcWrongParams;
+    }
+    if (!image || !cbStep || !crStep) {
+        IMVA_LOG(kCdcL1, kSrc, "Error!! Wrong parameters - Null pointers.\n");
+        return kCdcWrongParams;
+    }
+    *cbStep = *crStep = 0;
+    if (depth != 8 || channels == 1) return kCdcOk;
+    int pos[4];
+    const int r = cdcGetRGBChannelSequence(channels, sequence, pos);
+    if (r < 1) return r;
+    std::vector<int> cb(256, 0), cr(256, 0);
+    const int v = CdcRound(0.5 * resX), start = width / 2 - v / 2;
+    for (int y = 0; y < lines; ++y) {
+        const uint8_t* row = image + size_t(y) * stride;
+        for (int x = 0; x < width; ++x) {
+            if (x >= start && x < start + v) continue;
+            const uint8_t* p = row + size_t(x) * channels;
+            const int R = p[pos[0]], G = p[pos[1]], B = p[pos[2]];
+            ++cb[size_t(Clamp255(((-172 * R - 338 * G + 510 * B) >> 10) + 128))];
+            ++cr[size_t(Clamp255(((512 * R - 429 * G - 82 * B) >> 10) + 128))];
+        }
+    }
+    *cbStep = 128 - Peak(cb.data());
+    *crStep = 128 - Peak(cr.data());
+    IMVA_LOG(kCdcL5, kSrc, "backgroundWB: CbStep=%d, CrStep=%d\n", *cbStep, *crStep);
+    return kCdcOk;
+}
+
+int cdcGetBackgroundValue(int sideMarking, int chrFlag, int sidesFlag, int cbStep, int crStep, const uint8_t* chrSrc,
+                          const uint8_t* lumSrc, const uint16_t* map, int depth, int channels, int sequence,
+                          int chrWidth, int chrStride, int lumWidth, int lumStride, int lines, int resX, int resY,
+                          CdcBgValue* out) {
+    IMVA_LOG(kCdcL5, kSrc, "In\n");
+    int userDefined = 0;
+    const int def = cdcDefaultBackgroundColor(0, 0, 0, 0, 0, 0, nullptr, &userDefined, nullptr);
+    const int defDiff = cdcDefaultBackgroundLumDiff(0, 0, 0, 0);
+    *out = CdcBgValue{1, 0, def, def, def, defDiff, defDiff, 128, 0.0f};
+    const float sx = resX / 100.0f, sy = resY / 100.0f;
+    int W = 0, H = 0;
+    int status = cdcGetResizeInfo(lumWidth, lines, lines, 0, &W, &H, nullptr, nullptr, sx, sy);
+    if (status < 1) return status;
+    if (W < 1 || H < 1) return kCdcOk;
+    std::vector<uint8_t> img(static_cast<size_t>(W) * H);
+    IMVA_LOG(kCdcL6, kSrc, "cdcResize\n");
+    status = cdcResize(lumSrc, map, img.data(), depth, channels, sequence, lumWidth, lines, lumStride, W, H, W, 100,
+                       sx, sy);
+    if (status < 1) return status;
+    const int A = W * H;
+    const int Ta = std::max(20, CdcRound(0.0016 * A)), Tc = std::max(40, CdcRound(0.0028 * A));
+    const int Tm = std::max(4, CdcRound(0.0005 * A));
+    const int n = sidesFlag ? std::min(W, 20) : 0;
+    long sum = 0;
+    for (int i = 0; i < A; ++i) sum += img[size_t(i)];
+    const float M = float(sum) / float(A);
+    out->value = static_cast<int>(M + 0.5f);
+    if (M < 161) {
+        long kept = 0, count = 0;
+        for (int i = 0; i < A; ++i)
+            if (std::fabs(img[size_t(i)] - M) <= 38) {
+                kept += img[size_t(i)];
+                ++count;
+            }
+        if (count == 0) {
+            out->value = def;
+            IMVA_LOG(kCdcL1, kSrc, "Warning!! No background!\n");
+            return kCdcNoBackground;
+        }
+        out->value = static_cast<int>(float(kept) / float(count) + 0.5f);
+    }
+    if (userDefined && std::abs(out->value - def) > 31) {
+        out->value = def;
+        IMVA_LOG(kCdcL1, kSrc,
+                 "Warning!! No background! BackgroundVal=%d, UserDefinedBGColor=%d, InitBackgroundVal=%d\n", def,
+                 userDefined, def);
+        return kCdcNoBackground;
+    }
+    out->valid = 1;
+    if (n > 0) {
+        long l = 0, r = 0;
+        for (int y = 0; y < H; ++y)
+            for (int k = 0; k < n; ++k) {
+                l += img[size_t(y) * W + k];
+                r += img[size_t(y) * W + W - 1 - k];
+            }
+        out->sideFraction = 2.0f * n / W;
+        out->valueL = static_cast<int>(float(l) / float(n * H) + 0.5f);
+        out->valueR = static_cast<int>(float(r) / float(n * H) + 0.5f);
+    } else {
+        out->valueL = out->valueR = out->value;
+    }
+    /* Noise level: the smallest threshold at which the background shows
+     * (almost) no edges. */
+    const int Hh = H < 5 ? 1 : H - 4;
+    const int Tb = std::max(20, CdcRound(Hh * (W - 8) * 0.08)), Td = std::max(20, CdcRound(Hh * (W - 8) * 0.05));
+    const int b0 = std::max(0, W / 2 - 22), b1 = std::min(W, W / 2 + 22);
+    std::vector<uint8_t> edges(static_cast<size_t>(A));
+    auto edgeCount = [&](int vertical, int s) {
+        std::fill(edges.begin(), edges.end(), 0);
+        cdcGetEdges(sideMarking, vertical, img.data(), edges.data(), W, H, W, W, s, out->valueL, out->valueR);
+        return CountEdges(edges, W, H, b0, b1);
+    };
+    int s = 8, m = 1, i = 0, P1 = 0, P0 = 0, d = 0;
+    bool lowered = false, accepted = false;
+    status = kCdcOk;
+    while (true) {
+        const int c1 = m == 1 ? edgeCount(1, s) : 0;
+        const int c0 = edgeCount(0, s);
+        bool next = false;
+        if (m == 0 || (out->value <= 96 && (c1 - c0 > Tb || (c1 - c0 > Td && c0 <= Tm)))) {
+            if (c0 <= Ta || (i > 0 && P0 - c0 < 5)) {
+                d = s + 3;
+                out->edgeMode = 0;
+                if (d > 30) {
+                    IMVA_LOG(kCdcL1, kSrc, "Warning!! Detect Lum background difference failed!\n");
+                    status = kCdcNoBackground;
+                } else {
+                    accepted = true;
+                }
+                break;
+            }
+            m = 0;
+            next = true;
+        } else if (i == 0 && !lowered && c0 == 0 && c1 <= Td) {
+            s -= 1;
+            lowered = true;
+            m = 1;
+            continue;
+        } else if (c1 <= Ta || (i > 0 && P1 - c1 <= 4)) {
+            const int v = out->value;
+            d = v < 65 ? s + 6 : v <= 96 ? s + 5 : v <= 160 ? s + 3 : s + 1;
+            if (d > 32) {
+                P1 = c1;
+                next = true;
+            } else {
+                out->edgeMode = 1;
+                accepted = true;
+                break;
+            }
+        } else {
+            m = 1;
+            P1 = c1;
+            next = true;
+        }
+        if (next) {
+            s += 2;
+            ++i;
+            P0 = c0;
+            if (s > 32) {
+                out->edgeMode = m;
+                IMVA_LOG(kCdcL1, kSrc, "Warning!! Detect Lum background difference failed!\n");
+                status = kCdcNoBackground;
+                break;
+            }
+        }
+    }
+    if (accepted) {
+        out->lumDiff = sidesFlag ? d : std::min(d + 2, 32);
+        out->lumVDiff = d + 3;
+    }
+    if (chrFlag && (channels == 3 || channels == 4)) {
+        int W2 = 0, H2 = 0;
+        int r = cdcGetResizeInfo(chrWidth, lines, lines, 0, &W2, &H2, nullptr, nullptr, sx, sy);
+        if (r < 1) return r;
+        std::vector<uint8_t> chr(static_cast<size_t>(W2) * H2), map2(static_cast<size_t>(W2) * H2);
+        IMVA_LOG(kCdcL6, kSrc, "cdcResizeChrominance\n");
+        r = cdcResizeChrominance(chrSrc, map, chr.data(), cbStep, crStep, depth, channels, sequence, chrWidth, 0,
+                                 chrStride, W2, H2, W2, 100, sx, sy);
+        if (r < 1) return r;
+        int Pc = 0;
+        int t = 6;
+        for (; t <= 21; ++t) {
+            std::fill(map2.begin(), map2.end(), 0);
+            r = cdcGetEdgesChrominance(chr.data(), map2.data(), W2, H2, W2, W2, t);
+            int c = 0;
+            for (uint8_t e : map2) c += (e & kColour) != 0;
+            if (t > 6 && c <= Tc && Pc - c < 5) {
+                const int v = out->value;
+                out->chrDiff = v < 65 ? t + 11 : v <= 96 ? t + 7 : t + 3;
+                status = r;
+                break;
+            }
+            Pc = c;
+        }
+        if (t == 22) {
+            IMVA_LOG(kCdcL1, kSrc, "Warning!! Detect Chr background difference failed!\n");
+            status = kCdcNoBackground;
+        }
+    }
+    IMVA_LOG(kCdcL5, kSrc, "MSGOut: %d\n", status);
+    return status;
+}
+
+int cdcGetBackgroundValueSide(const uint8_t* image, const uint16_t* map, int depth, int channels, int sequence,
+                              int width, int stride, int lines, int resX, int resY, int defaultValue, int* valid,
+                              int* left, int* leftDev, int* right, int* rightDev) {
+    IMVA_LOG(kCdcL5, kSrc, "In\n");
+    *valid = 0;
+    *left = *right = defaultValue;
+    *leftDev = *rightDev = 0;
+    const float sx = resX / 100.0f, sy = resY / 100.0f;
+    int W = 0, H = 0;
+    int r = cdcGetResizeInfo(width, lines, lines, 0, &W, &H, nullptr, nullptr, sx, sy);
+    if (r < 1) return r;
+    std::vector<uint8_t> img(static_cast<size_t>(W) * H);
+    r = cdcResize(image, map, img.data(), depth, channels, sequence, width, lines, stride, W, H, W, 100, sx, sy);
+    if (r < 1) return r;
+    const int n = std::min(W, 20);
+    long l = 0, rr = 0;
+    for (int y = 0; y < H; ++y)
+        for (int k = 0; k < n; ++k) {
+            l += img[size_t(y) * W + k];
+            rr += img[size_t(y) * W + W - 1 - k];
+        }
+    *left = static_cast<int>(float(l) / float(n * H) + 0.5f);
+    *right = static_cast<int>(float(rr) / float(n * H) + 0.5f);
+    *valid = 1;
+    long dl = 0, dr = 0;
+    for (int y = 0; y < H; ++y)
+        for (int k = 0; k < n; ++k) {
+            dl += std::abs(*left - img[size_t(y) * W + k]);
+            dr += std::abs(*right - img[size_t(y) * W + W - 1 - k]);
+        }
+    *leftDev = static_cast<int>(float(dl) / float(n * H) + 0.5f);
+    *rightDev = static_cast<int>(float(dr) / float(n * H) + 0.5f);
+    IMVA_LOG(kCdcL5, kSrc, "MSGOut: %d\n", 1);
+    return kCdcOk;
+}
+
+int cdcCheckBlackBackground(const uint8_t* image, int depth, int channels, int sequence, int width, int lines,
+                            int stride, int resX, int resY, int* getBackground, int* value, int* valueL,
+                            int* valueR, int blackLevel, int margin, double band, double share) {
+    IMVA_LOG(kCdcL5, kSrc, "In\n");
+    if (width < 1 || lines < 1 || stride < 1 || resX < 50 || resY < 50) {
+        IMVA_LOG(kCdcL1, kSrc, "Error!! Wrong parameters.\n");
+        return kCdcWrongParams;
+    }
+    if (!image || !getBackground || !value || !valueL || !valueR) {
+        IMVA_LOG(kCdcL1, kSrc, "Error!! Wrong parameters - Null pointers.\n");
+        return kCdcWrongParams;
+    }
+    *getBackground = 0;
+    if (depth != 8 || (channels != 1 && channels != 3 && channels != 4)) return kCdcOk;
+    int pos[4] = {0, 0, 0, 0};
+    if (channels != 1 && cdcGetRGBChannelSequence(channels, sequence, pos) < 1) return kCdcOk;
+    auto Y10 = [&](int x, int y) {
+        const uint8_t* p = image + size_t(y) * stride + size_t(x) * channels;
+        return channels == 1 ? p[0] : (306 * p[pos[0]] + 601 * p[pos[1]] + 116 * p[pos[2]]) >> 10;
+    };
+    const int n = std::min(width, CdcRound(band * resX)), k = std::min(lines, CdcRound(band * resY));
+    long count = 0, sum = 0;
+    auto take = [&](int v) {
+        if (v <= blackLevel + margin) {
+            ++count;
+            sum += v;
+        }
+    };
+    for (int y = 0; y < lines; ++y) {
+        const bool full = y < k || y >= lines - k;
+        for (int x = 0; x < width; ++x) {
+            const int times = (full ? 1 : 0) + (x < n ? 1 : 0) + (x >= width - n ? 1 : 0);
+            if (!times) continue;
+            const int v = Y10(x, y);
+            for (int t = 0; t < times; ++t) take(v);
+        }
+    }
+    const long N = 2L * (long(lines) * n + long(width) * k);
+    int mean = count ? Clamp255(int((sum + count / 2) / count)) : 0;
+    bool black = count > CdcRound(share * N) && mean <= blackLevel;
+    int status = kCdcOk;
+    int userDefined = 0;
+    const int def = cdcDefaultBackgroundColor(0, 0, 0, 0, 0, 0, nullptr, &userDefined, nullptr);
+    if (black && userDefined && std::abs(mean - def) > 31) {
+        IMVA_LOG(kCdcL1, kSrc, "Warning!! No background!\n");
+        black = false;
+        status = kCdcNoBackground;
+    }
+    *getBackground = black;
+    if (black) *value = *valueL = *valueR = mean;
+    IMVA_LOG(kCdcL5, kSrc, "pnDoGetBackground[0]=%d\n", *getBackground);
+    IMVA_LOG(kCdcL5, kSrc, "MSGOut: %d\n", status);
+    return status;
+}
+
+}  // namespace imva

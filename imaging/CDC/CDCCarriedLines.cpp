@@ -1,0 +1,78 @@
+/* Lines that survive into the next call: the seam of a strip (for the next
+ * strip's analysis) and the lines below a page (the top of the next page). */
+#include <algorithm>
+#include <cstring>
+
+#include "CDCCommon.h"
+#include "CDCFindBoundary.h"
+
+namespace imva {
+namespace {
+
+constexpr const char* kSrc = "CDCFindBoundary.c";
+
+/* Copies count lines starting at lines[from] into one new block. */
+uint8_t* CopyLines(uint8_t* const* lines, int from, int count, int bytesPerLine, bool contiguous) {
+    const uint32_t size = uint32_t(count) * uint32_t(bytesPerLine);
+    auto* block = static_cast<uint8_t*>(cdcAllocateMemoryInternal(nullptr, size));
+    if (!block) {
+        IMVA_LOG(kCdcL1, kSrc, "Error!! - Memory allocated. AllocatedSize=%u\n", size);
+        return nullptr;
+    }
+    if (contiguous)
+        memcpy(block, lines[from], size);
+    else
+        for (int i = 0; i < count; ++i) memcpy(block + size_t(i) * bytesPerLine, lines[from + i], size_t(bytesPerLine));
+    return block;
+}
+
+int Replace(CDC_INPUT_INFO* in, uint8_t* const* lines, int from, int count, int bytesPerLine, const uint8_t* ir,
+            int irBytesPerLine, bool seam) {
+    const int s = in->IsRearSide != 0;
+    uint8_t*& image = seam ? in->pTopExImageNext[s] : in->pTopImageNext[s];
+    uint8_t*& irImage = seam ? in->pTopExIRImageNext[s] : in->pTopIRImageNext[s];
+    int& rows = seam ? in->nTopExImageNextRows[s] : in->nTopImageNextRows[s];
+    cdcFree(image);
+    cdcFree(irImage);
+    rows = 0;
+    if (!lines || (seam && in->IsPageMode) || count < 1) return kCdcOk;
+    if (in->nHasIRImage[s] && !ir) {
+        IMVA_LOG(kCdcL1, kSrc, "Error!! Wrong parameters.\n");
+        return kCdcWrongParams;
+    }
+    image = CopyLines(lines, from, count, bytesPerLine, seam);
+    if (!image) return kCdcNoMemory;
+    if (in->nHasIRImage[s]) {
+        const uint32_t size = uint32_t(count) * uint32_t(irBytesPerLine);
+        irImage = static_cast<uint8_t*>(cdcAllocateMemoryInternal(nullptr, size));
+        if (!irImage) {
+            IMVA_LOG(kCdcL1, kSrc, "Error!! - Memory allocated. AllocatedSize=%u\n", size);
+            cdcFree(image);
+            return kCdcNoMemory;
+        }
+        memcpy(irImage, ir + size_t(from) * irBytesPerLine, size);
+    }
+    rows = count;
+    return kCdcOk;
+}
+
+}  // namespace
+
+int cdcSetTopExImageNext(CDC_INPUT_INFO* in, uint8_t* const* lines, int width, int count, int bytesPerLine,
+                         const uint8_t* ir, int irBytesPerLine) {
+    IMVA_LOG(kCdcL4, kSrc, "In\n");
+    const int e = std::min(count, static_cast<int>(width * 0.25));
+    const int r = Replace(in, lines, count - e, e, bytesPerLine, ir, irBytesPerLine, true);
+    IMVA_LOG(kCdcL4, kSrc, "MSGOut: %d\n", r);
+    return r;
+}
+
+int cdcSetTopImageNext(CDC_INPUT_INFO* in, uint8_t* const* lines, int count, int bytesPerLine, const uint8_t* ir,
+                       int irBytesPerLine) {
+    IMVA_LOG(kCdcL4, kSrc, "In\n");
+    const int r = Replace(in, lines, 0, count, bytesPerLine, ir, irBytesPerLine, false);
+    IMVA_LOG(kCdcL4, kSrc, "MSGOut: %d\n", r);
+    return r;
+}
+
+}  // namespace imva

@@ -1,0 +1,78 @@
+/* The crop-deskew engine's module state: the busy flag, the one-shot modes,
+ * the two record sets, per-side settings, the allocators and the channel
+ * order table, and the engine's resets. */
+#ifndef CDC_COMMON_H
+#define CDC_COMMON_H
+
+#include <cstdint>
+
+#include "CDCRecords.h"
+#include "ImvaDebug.h"
+#include "ImvaMemory.h"
+
+namespace imva {
+
+/* Log levels of the engine (bit 31 set, as the library's modules do). */
+constexpr uint32_t kCdcL1 = 0x80000001u, kCdcL2 = 0x80000002u, kCdcL3 = 0x80000003u, kCdcL4 = 0x80000004u,
+                   kCdcL5 = 0x80000005u, kCdcL6 = 0x80000006u, kCdcL7 = 0x80000007u, kCdcL9 = 0x80000009u;
+
+constexpr double kDegToRad = 0.01745329;
+constexpr double kRadToDeg = 57.2957805;
+
+/* trunc(x + 0.5), the engine's rounding (not the nearest integer below 0). */
+inline int CdcRound(double x) { return static_cast<int>(x + 0.5); }
+
+void cdcRun();
+void cdcRelease();
+void cdcSetWholeImageMode(int value);
+int cdcGetWholeImageMode();
+void cdcSetSwitchBackgroundMode(int value);
+int cdcGetSwitchBackgroundMode();
+void cdcSetRearSide(int value);
+int cdcGetRecordSet();
+CDC_BACKGROUND_INFO* cdcGetBgInfo();
+CDC_INPUT_INFO* cdcGetInputInfo();
+CDC_INFO* cdcGetCDCInfo();
+CDC_DOC_INFO* cdcGetDocInfo();
+CDC_OUTPUT_INFO* cdcGetOutputInfo();
+void cdcSetKeepState(int side);
+void cdcClearKeepState(int side);
+int cdcGetKeepState(int side);
+void cdcSetBadPixelsSettings(int side, int adaptive, uint8_t regionThreshold);
+void cdcGetBadPixelsSettings(int side, int* adaptive, uint8_t* regionThreshold);
+void cdcAdjustBgSettings(int side, int lumStep, int lumVStep, int blackLumStep, int blackLumVStep, int chrStep);
+/* The five difference steps of a side: lum, lumV, black lum, black lumV, chr. */
+void cdcGetBgSteps(int side, int steps[5]);
+int cdcGetPageBackground(int* level);
+void cdcSetPageBackground(int found, int level);
+void cdcResetPageBackground();
+void cdcGetFixedSize(int* cb, int* cr);
+void cdcSetFixedSize(int cb, int cr);
+void cdcResetFixedSize();
+/* Output size of the page whose geometry was last decided. */
+void cdcSetOutputSize(long width, long height);
+void cdcGetOutputSize(long* width, long* height);
+void* cdcAllocateMemoryInternal(void* old, uint32_t size);
+void* cdcAllocateMemory(void* old, uint32_t size);
+/* Frees a block of the engine (null is ignored) and clears the pointer. */
+template <typename T>
+void cdcFree(T*& block) {
+    if (block) {
+        FreeMemoryInternal(static_cast<void*>(block));
+        block = nullptr;
+    }
+}
+int cdcGetRGBChannelSequence(int channels, int sequence, int positions[4]);
+int ImvaResetCDC();
+void cdcResetCDC();
+/* Resets one side of record set 0 and clears its keep-state flag, leaving the
+ * other side's carried state as it is. */
+void cdcResetSide(int side);
+
+void ImvaCDCAdjustBgSettings(int rear, int lumStep, int lumVStep, int blackLumStep, int blackLumVStep, int chrStep);
+void ImvaCDCSetDefaultBackgroundColor(int depth, int enable, int color, int userDefined, int nonuniformBlack);
+void ImvaCDCSetDefaultBackgroundLumDiff(int depth, int enable, int lumDiff);
+
+}  // namespace imva
+
+#endif

@@ -1,0 +1,42 @@
+/* The strip-wise crop-deskew core and the output core of the engine. */
+#ifndef CDC_CROP_DESKEW_CONT_LIB_H
+#define CDC_CROP_DESKEW_CONT_LIB_H
+
+#include <cstdint>
+
+#include "CDCRecords.h"
+
+namespace imva {
+
+/* One strip of a page: decides the page's geometry once a document is found.
+ * Results: 1, 2 (too small), 102 (no edge), or a negative failure. */
+int ImvaCropDeskewCont_2D(const CDC_CROP_SETTINGS* params, const CDC_BORDER_SETTINGS* side, uint8_t* const* src,
+                          long depth, long channels, long sequence, long width, long height, long bytesPerLine,
+                          long xRes, long yRes, const uint8_t* ir, long irBytesPerLine, CDC_BAD_PIXEL_INFO* bad,
+                          float* angle, long* requestLines, long* originX, long* originY, long* dstWidth,
+                          long* dstHeight);
+
+/* Renders the page whose geometry the strip core decided. */
+struct CdcReadArgs {
+    uint8_t* const* src;
+    uint8_t* const* srcReq;
+    uint8_t* dst;
+    long* padValue; /* three values, out */
+    long depth, channels, srcSequence, dstSequence;
+    long srcWidth, srcHeight, srcHeightReq, srcBytesPerLine, dstBytesPerLine;
+    const uint8_t* irSrc;
+    const uint8_t* irSrcReq;
+    uint8_t* irDst;
+    uint8_t* irPad;
+    long irSrcBytesPerLine, irDstBytesPerLine;
+    long* padDocColour;
+    long* docType;
+    long* dstWidth;
+    long* dstHeight;
+    long* haveCorners;
+};
+int ImvaReadCDCImage_2D(const CdcReadArgs& a);
+
+}  // namespace imva
+
+#endif

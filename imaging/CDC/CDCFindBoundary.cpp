@@ -1,0 +1,369 @@
+/* Preprocessing of a page's first strip: the 100-dpi sample grid (with the
+ * lines that precede and follow the strip), the scanner artefacts cleaned out
+ * of it, the edge maps and the initial document box. */
+#include "CDCFindBoundary.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "CDCCommon.h"
+#include "CDCEdgeProcessing.h"
+#include "CDCGetBackground.h"
+#include "CDCResizeImage.h"
+
+namespace imva {
+namespace {
+
+constexpr const char* kSrc = "CDCFindBoundary.c";
+
+/* trunc(x + 0.999999) in single precision. */
+int CeilF(float x) { return static_cast<int>(x + 0.999999f); }
+
+/* A column block: flags (255 usable, 0 pad) and the column map, pad entries
+ * on both sides of the width. */
+struct Columns {
+    std::vector<uint8_t> flags;
+    std::vector<uint16_t> map;
+    int pad = 0;
+    void Init(int width, int padding) {
+        pad = padding;
+        flags.assign(size_t(width + 2 * pad), 0);
+        map.assign(size_t(width + 2 * pad), 0);
+        for (int i = 0; i < width + 2 * pad; ++i) {
+            const int x = i - pad;
+            flags[size_t(i)] = x >= 0 && x < width ? 255 : 0;
+            map[size_t(i)] = uint16_t(x < 0 ? 0 : x >= width ? width - 1 : x);
+        }
+    }
+    uint8_t* Flags() { return flags.data() + pad; }
+    uint16_t* Map() { return map.data() + pad; }
+};
+
+void ReleaseGrid(CDC_INFO* info) {
+    cdcFree(info->pnSmpLineBg);
+    cdcFree(info->pnSmpLineComBg);
+    cdcFree(info->pSmpImageOrg);
+    cdcFree(info->pSmpImageLum);
+    cdcFree(info->pEdge);
+    cdcFree(info->pROI);
+    info->pEdgeOrigin = info->pIREdgeOrigin = info->pROIOrigin = nullptr;
+    info->nWidth = info->nHeight = info->nHeightEx = info->SmpHeightExtra = 0;
+}
+
+template <typename T>
+T* Allocate(uint32_t count, int* status) {
+    const uint32_t size = count * uint32_t(sizeof(T));
+    auto* p = static_cast<T*>(cdcAllocateMemoryInternal(nullptr, size));
+    if (!p) {
+        IMVA_LOG(kCdcL1, kSrc, "Error!! - Memory allocated. AllocatedSize=%u\n", size);
+        *status = kCdcNoMemory;
+    }
+    return p;
+}
+
+}  // namespace
+
+int cdcPreprocessing(CDC_BAD_PIXEL_INFO* bad, CDC_BACKGROUND_INFO* bg, CDC_INPUT_INFO* in, CDC_INFO* info,
+                     int nonuniformBlack, int /*badAdaptive*/, uint8_t /*badRegion*/, const CdcStrip& st,
+                     double sideMargin) {
+    IMVA_LOG(kCdcL3, kSrc, "In\n");
+    const int s = in->IsRearSide != 0;
+    const int rx = in->XResolution, ry = in->YResolution;
+    const double angle = info->dAngleLast[s] * kDegToRad;
+    const double f = 0.6 + 0.4 * std::fabs(std::tan(angle));
+    const double b = in->IsPageMode ? 0.15 : 0.33;
+    cdcFree(in->pCalLLOI);
+    in->pCalRows = in->pCalCols = nullptr;
+    cdcFree(in->pPOI);
+    in->pPOIColFlags = nullptr;
+    in->pPOIColMap = nullptr;
+    ReleaseGrid(info);
+    info->fScaleX = info->fScaleY = 1.0f;
+    if (!st.lines || float(st.width) / float(rx) < 0.8f || float(st.end - st.first) / float(ry) < 0.8f) {
+        IMVA_LOG(kCdcL1, kSrc, "Warning!! Too small document.\n");
+        return kCdcTooSmall;
+    }
+    if (st.width > 65535 || st.end - st.first > 65535) {
+        IMVA_LOG(kCdcL1, kSrc, "Error!! Wrong parameters.\n");
+        return kCdcUnsupported;
+    }
+    if (in->nHasIRImage[s] && (!st.ir || st.irStride < 1)) {
+        IMVA_LOG(kCdcL1, kSrc, "Error!! Wrong parameters.\n");
+        return kCdcWrongParams;
+    }
+    int status = kCdcOk;
+    const int pad = std::max(8, rx);
+    std::vector<int> localComp;
+    const int* comp = bg->pBgPixelComp[s];
+    if (!comp) {
+        localComp.assign(size_t(st.width + 2 * pad), 0);
+        comp = localComp.data();
+    }
+    const int kept = in->nTopExImageRows[s];
+    const int extra = in->pTopExImage[s] && kept > 0 ? std::min(kept, CdcRound(kept * f)) : 0;
+    in->nExtraLinesUsed = extra;
+    const uint8_t* prior = extra > 0 ? in->pTopExImage[s] + size_t(kept - extra) * st.stride : nullptr;
+
+    /* Column arrays: the engine's own (kept for the output) and a local one. */
+    const uint32_t flagBytes = uint32_t(st.width + 2 * pad + 1) & ~1u;
+    in->pPOI = Allocate<uint8_t>(flagBytes + uint32_t(st.width + 2 * pad) * 2u, &status);
+    if (!in->pPOI) return status;
+    in->nPOIWidth = st.width;
+    {
+        Columns c;
+        c.Init(st.width, pad);
+        memcpy(in->pPOI, c.flags.data(), c.flags.size());
+        memcpy(in->pPOI + flagBytes, c.map.data(), c.map.size() * 2);
+        in->pPOIColFlags = in->pPOI + pad;
+        in->pPOIColMap = reinterpret_cast<uint16_t*>(in->pPOI + flagBytes) + pad;
+    }
+    Columns bgPoi;
+    bgPoi.Init(st.width, pad);
+    const bool linePair = bg->IsLinePair[s] && bg->pBgLine[s] && bg->pBgLineCopy[s];
+    if (linePair) {
+        IMVA_LOG(kCdcL4, kSrc, "cdcCompensateLinePairBackground\n");
+        const int r = cdcCompensateLinePairsBg(bg->pBgLine[s], bg->pBgLineCopy[s], st.lines + st.first, 8,
+                                               st.channels, st.sequence, st.width, st.end - st.first, st.stride, rx,
+                                               ry, CdcRound(0.08 * ry), std::max(bg->backgroundLumVDiff[s] + 4, 11));
+        if (r < 1 || r == kCdcNoBackground)
+            IMVA_LOG(kCdcL1, kSrc, "Do calibration failed!! But still continue following.\n");
+    }
+    if (bad) bad->nBadPixelsCount = std::max<int64_t>(bad->nBadPixelsCount, 0);
+    for (int x = 0; x < st.width; ++x)
+        if (in->pPOIColFlags[x] == 0 && bgPoi.Flags()[x] != 0) {
+            bgPoi.Flags()[x] = 0;
+            bgPoi.Map()[x] = in->pPOIColMap[x];
+        }
+
+    /* Sample grid. */
+    const float sx = rx / 100.0f, sy = ry / 100.0f;
+    int Ws = 0, Hs = 0, H2 = 0, origin = 0;
+    status = cdcGetResizeInfo(st.width, st.end + extra, st.total + extra, extra, &Ws, &Hs, &H2, &origin, sx, sy);
+    if (status < 1) return status;
+    int aq = 0, ar = 0;
+    if (in->IsPageMode) {
+        aq = st.first >= 1 ? CeilF(st.first / sy) : 0;
+        ar = std::max(H2 - Hs, 0);
+    }
+    const int at = Ws / 2;
+    const uint32_t planeSize = uint32_t(Ws) * uint32_t(Hs + ar + at);
+    if (linePair) {
+        info->pnSmpLineBg = Allocate<int>(uint32_t(Ws), &status);
+        info->pnSmpLineComBg = Allocate<int>(uint32_t(Ws), &status);
+    }
+    info->pSmpImageOrg = Allocate<uint8_t>(planeSize, &status);
+    info->pSmpImageLum = Allocate<uint8_t>(planeSize, &status);
+    const bool colourWork =
+        bg->nDoUseBackgroundChr && (!info->nDoUseIREdgeOnly || !in->nHasIRImage[s]) && st.channels != 1;
+    std::vector<uint8_t> chr(colourWork ? planeSize : 0);
+    const bool irPlane = in->nHasIRImage[s] || nonuniformBlack;
+    std::vector<uint8_t> ir(irPlane ? planeSize : 0);
+    if (status < 1) {
+        ReleaseGrid(info);
+        return status;
+    }
+    memset(info->pSmpImageOrg, 0, planeSize);
+    memset(info->pSmpImageLum, 0, planeSize);
+    CdcTwoInputs two{};
+    two.chrominance = colourWork;
+    two.prior = prior;
+    two.lines = st.lines;
+    two.map = bgPoi.Map();
+    two.org = info->pSmpImageOrg;
+    two.lum = info->pSmpImageLum;
+    two.chr = colourWork ? chr.data() : nullptr;
+    two.comp = comp;
+    two.linePair = linePair;
+    two.lineA = linePair ? bg->pBgLine[s] : nullptr;
+    two.outA = info->pnSmpLineBg;
+    two.lineB = linePair ? bg->pBgLineCopy[s] : nullptr;
+    two.outB = info->pnSmpLineComBg;
+    two.cbStep = bg->backgroundWBCbStep[s];
+    two.crStep = bg->backgroundWBCrStep[s];
+    two.channels = st.channels;
+    two.sequence = st.sequence;
+    two.width = st.width;
+    two.priorLines = extra;
+    two.lines_ = st.end;
+    two.stride = st.stride;
+    two.outWidth = Ws;
+    two.outHeight = Hs;
+    two.outStride = Ws;
+    two.scaleX = sx;
+    two.scaleY = sy;
+    IMVA_LOG(kCdcL4, kSrc, "cdcResizeFromTwoInputs_2D\n");
+    status = cdcResizeFromTwoInputs(two);
+    if (status >= 1 && ar > 0) {
+        CdcTwoInputs below = two;
+        below.prior = nullptr;
+        below.priorLines = 0;
+        below.lines = st.lines + st.end;
+        below.lines_ = st.total - st.end;
+        below.org += size_t(Hs) * Ws;
+        below.lum += size_t(Hs) * Ws;
+        if (below.chr) below.chr += size_t(Hs) * Ws;
+        below.outA = below.outB = nullptr;
+        below.outHeight = ar;
+        if (below.lines_ > 0) status = cdcResizeFromTwoInputs(below);
+    }
+    if (status >= 1 && irPlane) {
+        if (in->nHasIRImage[s]) {
+            IMVA_LOG(kCdcL4, kSrc, "cdcResizeFromTwoInputs from IR image\n");
+            CdcTwoInputs irIn{};
+            irIn.prior = extra > 0 && in->pTopExIRImage[s]
+                             ? in->pTopExIRImage[s] + size_t(kept - extra) * st.irStride
+                             : nullptr;
+            irIn.block = st.ir;
+            irIn.map = bgPoi.Map();
+            irIn.org = ir.data();
+            irIn.channels = 1;
+            irIn.width = st.width;
+            irIn.priorLines = extra;
+            irIn.lines_ = st.total;
+            irIn.stride = st.irStride;
+            irIn.outWidth = Ws;
+            irIn.outHeight = Hs + ar;
+            irIn.outStride = Ws;
+            irIn.scaleX = sx;
+            irIn.scaleY = sy;
+            status = cdcResizeFromTwoInputs(irIn);
+        } else {
+            IMVA_LOG(kCdcL4, kSrc, "cdcConvertImageIntoIRImage for nonuniform black BG\n");
+            status = cdcConvertImageIntoIRImage(colourWork, info->pSmpImageLum, colourWork ? chr.data() : nullptr,
+                                                ir.data(), 8, Ws, Hs, Hs + ar, Ws, 100, bg->backgroundChrDiff[s]);
+        }
+    }
+    if (status < 1) {
+        ReleaseGrid(info);
+        info->nCropFailed[s] = 1;
+        return status;
+    }
+    info->fScaleX = sx;
+    info->fScaleY = sy;
+    info->nWidth = Ws;
+    info->nHeight = Hs;
+    info->nHeightEx = ar;
+    info->SmpHeightExtra = at;
+    info->nScaleOriginPos = origin;
+    info->nResolution = 100;
+    info->nSmpStep = Ws;
+    info->nMarginL = CeilF(st.marginL / sx);
+    info->nMarginR = CeilF(st.marginR / sx);
+    info->nTopExRows = CdcRound(extra / sy);
+    info->nHasTopEx = in->nIsFirstStrip == 0;
+    info->nEdgeStep = Ws + 32;
+    info->nEdgeOriginOffset = 16 * info->nEdgeStep + 16;
+    info->nEdgeSize = uint32_t(info->nEdgeStep) * uint32_t(ar + Hs + at + 32);
+    info->pEdge = Allocate<uint8_t>(info->nEdgeSize * 2u, &status);
+    if (!info->pEdge) {
+        ReleaseGrid(info);
+        info->nCropFailed[s] = 1;
+        return status;
+    }
+    memset(info->pEdge, 0, size_t(info->nEdgeSize) * 2);
+    info->pEdgeOrigin = info->pEdge + info->nEdgeOriginOffset;
+    info->pIREdgeOrigin = info->pEdge + info->nEdgeSize + info->nEdgeOriginOffset;
+    if (info->nDoSetROI || in->IsPageMode) {
+        info->pROI = Allocate<uint8_t>(info->nEdgeSize, &status);
+        if (!info->pROI) {
+            ReleaseGrid(info);
+            info->nCropFailed[s] = 1;
+            return status;
+        }
+        memset(info->pROI, 0, info->nEdgeSize);
+        info->nROIStep = info->nEdgeStep;
+        info->pROIOrigin = info->pROI + info->nEdgeOriginOffset;
+        for (int y = aq; y < Hs; ++y) {
+            uint8_t* row = info->pROIOrigin + size_t(y) * info->nROIStep;
+            for (int x = info->nMarginL; x < Ws - info->nMarginR; ++x) row[x] = 255;
+        }
+    }
+    /* Edge maps over the window of the grid. */
+    const int x0 = info->nMarginL, ww = Ws - info->nMarginL - info->nMarginR, wh = Hs - aq;
+    const int m = CdcRound(sideMargin * 100);
+    const size_t off = size_t(aq) * Ws + x0;
+    uint8_t* edge = info->pEdgeOrigin + size_t(aq) * info->nEdgeStep + x0;
+    const uint8_t* lum = info->pSmpImageLum + off;
+    if (ww >= 1 && wh >= 1 && !(info->nDoUseIREdgeOnly && in->nHasIRImage[s])) {
+        if (!bg->nDoDetectHorizontal[s] && !bg->nDoUseBackgroundLum) {
+            IMVA_LOG(kCdcL4, kSrc, "cdcGetDocEdgesV\n");
+            status = cdcGetDocEdgesV(lum, ww, wh, Ws, edge, ww, wh, info->nEdgeStep, bg->nDoGetBackground[s],
+                                     bg->backgroundVal[s], bg->backgroundLumDiff[s], bg->IsLinePair[s]);
+        } else {
+            IMVA_LOG(kCdcL4, kSrc, "cdcGetDocEdges\n");
+            status = cdcGetDocEdges(bg->nDoUseBackgroundLum, bg->nDoDetectHorizontal[s], bg->nDoDetectSideDiff[s], m,
+                                    lum, ww, wh, Ws, edge, ww, wh, info->nEdgeStep, bg->nDoGetBackground[s],
+                                    bg->backgroundVal[s], bg->backgroundLumDiff[s], bg->backgroundLumVDiff[s],
+                                    bg->backgroundValL[s], bg->backgroundValR[s], linePair,
+                                    linePair ? info->pnSmpLineBg + x0 : nullptr,
+                                    linePair ? info->pnSmpLineComBg + x0 : nullptr);
+        }
+        if (status >= 1 && bg->doGetBackgroundRegionEdge)
+            status = cdcGetDocBGRegionEdgesOnly(50, 8, 0.7, 50, 8, 0.7, ww, wh, edge, info->nEdgeStep, edge,
+                                                info->nEdgeStep);
+        if (status >= 1 && colourWork) {
+            IMVA_LOG(kCdcL4, kSrc, "cdcGetDocEdgesChrominance\n");
+            status = cdcGetDocEdgesChrominance(chr.data() + off, ww, wh, Ws, edge, ww, wh, info->nEdgeStep,
+                                               bg->backgroundChrDiff[s]);
+        }
+    }
+    if (status >= 1 && irPlane && ww >= 1 && wh >= 1) {
+        const int t = in->nHasIRImage[s]
+                          ? 176
+                          : std::max(bg->backgroundLumDiff[s], 255 - bg->backgroundVal[s] - bg->backgroundLumDiff[s]);
+        IMVA_LOG(kCdcL4, kSrc, "cdcGetDocIREdges\n");
+        status = cdcGetDocIREdges(bg->nDoDetectSideDiff[s], m, 1, uint8_t(std::min(std::max(t, 0), 255)),
+                                  ir.data() + off, ww, wh, Ws, info->pIREdgeOrigin + size_t(aq) * info->nEdgeStep + x0,
+                                  ww, wh, info->nEdgeStep);
+    }
+    if (status < 1) {
+        ReleaseGrid(info);
+        info->nCropFailed[s] = 1;
+        return status;
+    }
+    /* The previous document's bottom edge, at the top of this grid. */
+    if (!in->nIsFirstStrip && (in->IsPageMode || extra >= 1)) {
+        auto row = [&](int pos) {
+            int p = static_cast<int>(float(pos) / sy + 0.5f) + info->nTopExRows;
+            if (in->IsPageMode) p -= CdcRound(0.6 * info->nResolution);
+            return p;
+        };
+        const double extraDistance = in->IsPageMode && std::fabs(info->dAngleLast[s]) < 1 ? 0.0 : b;
+        const int leftRow = row(info->nLastImageBottomLeftPos[s]), bottomRow = row(info->nLastImageBottomPos[s]);
+        IMVA_LOG(kCdcL4, kSrc, "cdcRemoveLastEdgeBottom\n");
+        cdcRemoveLastEdgeBottom(info->pEdgeOrigin, Ws, Hs, info->nEdgeStep, info->nResolution, info->dAngleLast[s],
+                                leftRow, bottomRow, extraDistance);
+        if (irPlane)
+            cdcRemoveLastEdgeBottom(info->pIREdgeOrigin, Ws, Hs, info->nEdgeStep, info->nResolution,
+                                    info->dAngleLast[s], leftRow, bottomRow, extraDistance);
+    }
+    if (irPlane) {
+        IMVA_LOG(kCdcL4, kSrc, "cdcMergeIREdges\n");
+        cdcMergeIREdges(info->pIREdgeOrigin, info->pEdgeOrigin, Ws, Hs + ar, info->nEdgeStep);
+    }
+    info->nDocPos_Top = 0;
+    info->nDocPos_Left = 0;
+    info->nDocPos_Right = Ws;
+    info->nDocPos_Bottom = Hs;
+    IMVA_LOG(kCdcL4, kSrc, "cdcFindInitPositions\n");
+    status = cdcFindInitPositions(info);
+    if (double((info->nDocPos_Bottom - info->nDocPos_Top) / double(info->nResolution)) < double(0.8f)) {
+        info->nDocPos_Top = 1;
+        info->nDocPos_Bottom = Hs - 1;
+    }
+    if (double((info->nDocPos_Right - info->nDocPos_Left) / double(info->nResolution)) < double(0.8f)) {
+        info->nDocPos_Left = 1;
+        info->nDocPos_Right = Ws - 1;
+    }
+    if (status < 1) {
+        ReleaseGrid(info);
+        info->nCropFailed[s] = 1;
+    }
+    IMVA_LOG(kCdcL3, kSrc, "Out: SampleWidth=%d\n", info->nWidth);
+    IMVA_LOG(kCdcL3, kSrc, "MSGOut: %d\n", status);
+    return status;
+}
+
+}  // namespace imva

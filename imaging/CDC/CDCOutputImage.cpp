@@ -1,0 +1,248 @@
+/* Rendering of the deskewed and cropped page: every output pixel is mapped
+ * back into the source strip (with the carried lines above and below it) in
+ * 11-bit fixed point and interpolated bilinearly through the column map. */
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "CDCCommon.h"
+#include "CDCReadData.h"
+
+namespace imva {
+namespace {
+
+constexpr const char* kSrc = "CDCReadData.c";
+
+struct Placement {
+    int rotate, W, H;
+    void At(int u, int v, int* col, int* row) const {
+        switch (rotate) {
+            case 90: *col = W - 1 - v, *row = u; break;
+            case 180: *col = W - 1 - u, *row = H - 1 - v; break;
+            case 270: *col = v, *row = H - 1 - u; break;
+            default: *col = u, *row = v; break;
+        }
+    }
+};
+
+}  // namespace
+
+int cdcGetOutputImage(CDC_BACKGROUND_INFO* bg, CDC_INPUT_INFO* in, CDC_INFO* info, CDC_DOC_INFO* doc,
+                      CDC_OUTPUT_INFO* out, const CdcRender& r) {
+    IMVA_LOG(kCdcL4, kSrc, "In\n");
+    const int s = in->IsRearSide != 0;
+    const bool darkMode = bg->nDoGetBackground[s] && bg->backgroundVal[s] <= 64;
+    uint8_t pad[4] = {bg->PaddedColorR, bg->PaddedColorG, bg->PaddedColorB, 0};
+    int status = kCdcOk;
+    int padDoc = 0;
+    const int Top = in->pTopExImage[s] ? in->nTopExImageRows[s] : 0;
+    const int Next = in->pTopImageNext[s] ? in->nTopImageNextRows[s] : 0;
+    const int End = r.srcHeight + Next;
+    auto fail = [&](int code, const char* text) {
+        IMVA_LOG(kCdcL1, kSrc, "%s", text);
+        info->nCropFailed[s] = 1;
+        status = code;
+    };
+    if (info->IsNoOutput)
+        fail(kCdcNoOutput, "Error!! No output image.\n");
+    else if (r.srcWidth < 1)
+        fail(kCdcWrongParams, "Error!! Wrong parameters.\n");
+    else if (out->OutWidth < 1 || out->OutHeight < 1)
+        fail(kCdcEmptyOutput, "Error!! No output image.\n");
+    else if (!r.dst || r.dstBytesPerLine < 1)
+        fail(kCdcWrongParams, "Error!! Bad output image.\n");
+    else if ((r.irSrc != nullptr) != (r.irSrcBytesPerLine > 0))
+        fail(kCdcWrongParams, "Error!! Bad IR image.\n");
+    else if ((in->nHasIRImage[s] != 0) != (r.irSrc != nullptr))
+        fail(kCdcWrongParams, "Error!! Wrong parameters.\n");
+    else if ((r.irDst != nullptr) != (r.irDstBytesPerLine > 0))
+        fail(kCdcWrongParams, "Error!! Bad IR image.\n");
+    else if (!r.src || r.srcHeight < 1)
+        fail(kCdcWrongParams, "Error!! Wrong parameters.\n");
+    const bool irOut = status == kCdcOk && in->nHasIRImage[s] && r.irDst && r.irDstBytesPerLine > 0;
+    int sp[4] = {0, 1, 2, 3}, dp[4] = {0, 1, 2, 3};
+    if (status == kCdcOk && !(r.srcChannels == 1 && r.dstChannels == 1)) {
+        int c = cdcGetRGBChannelSequence(r.srcChannels, r.srcSequence, sp);
+        if (c >= 1) c = cdcGetRGBChannelSequence(r.dstChannels, r.dstSequence, dp);
+        if (c < 1) {
+            info->nCropFailed[s] = 1;
+            status = c;
+        }
+    }
+    if (r.dstChannels == 1) {
+        const int g = static_cast<int>(0.587 * pad[1] + 0.299 * pad[0] + 0.114 * pad[2] + 0.5);
+        pad[0] = pad[1] = pad[2] = uint8_t(std::min(std::max(g, 0), 255));
+    }
+    if (status == kCdcOk) {
+        cdcFree(out->pbyOutMaskROI);
+        out->nOutMaskROIStep = 0;
+        if (bg->DoPadColor == 0 && bg->nDoGetBackground[s])
+            pad[0] = pad[1] = pad[2] = uint8_t(bg->backgroundVal[s]);
+        const bool docFill = bg->DoPadColor == 2 && !(info->DoErodeDarkBorder == 1 || info->DoErodeDarkBorder == 2 ||
+                                                       info->DoErodeDarkBorder == 5);
+        if (docFill || info->doDetectDocCutCorners) {
+            const uint32_t size = uint32_t(out->OutWidth) * uint32_t(out->OutHeight);
+            out->pbyOutMaskROI = static_cast<uint8_t*>(cdcAllocateMemoryInternal(nullptr, size));
+            if (out->pbyOutMaskROI) {
+                memset(out->pbyOutMaskROI, 0, size);
+                out->nOutMaskROIStep = out->OutWidth;
+            } else {
+                IMVA_LOG(kCdcL1, kSrc,
+                         "Warning!! - CDCOut.pbyOutMaskROI Memory allocated failed. AllocatedSize=%u\n", size);
+            }
+        }
+        /* Row tables from -Top to End (End repeats End - 1). */
+        std::vector<const uint8_t*> rows(static_cast<size_t>(Top + End + 1)), irRows(static_cast<size_t>(Top + End + 1), nullptr);
+        for (int i = -Top; i < 0; ++i) {
+            rows[size_t(i + Top)] = in->pTopExImage[s] + size_t(i + Top) * r.srcBytesPerLine;
+            if (in->nHasIRImage[s] && in->pTopExIRImage[s])
+                irRows[size_t(i + Top)] = in->pTopExIRImage[s] + size_t(i + Top) * r.irSrcBytesPerLine;
+        }
+        for (int i = 0; i < r.srcHeight; ++i) {
+            rows[size_t(i + Top)] = r.src[i];
+            if (in->nHasIRImage[s]) irRows[size_t(i + Top)] = r.irSrc + size_t(i) * r.irSrcBytesPerLine;
+        }
+        for (int i = r.srcHeight; i < End; ++i) {
+            rows[size_t(i + Top)] = in->pTopImageNext[s] + size_t(i - r.srcHeight) * r.srcBytesPerLine;
+            if (in->nHasIRImage[s] && in->pTopIRImageNext[s])
+                irRows[size_t(i + Top)] = in->pTopIRImageNext[s] + size_t(i - r.srcHeight) * r.irSrcBytesPerLine;
+        }
+        rows[size_t(Top + End)] = rows[size_t(Top + End - 1)];
+        irRows[size_t(Top + End)] = irRows[size_t(Top + End - 1)];
+        /* Column map: the bad-column replacement when filling, else identity.
+         * Index width stands for the last column. */
+        const int W = r.srcWidth;
+        std::vector<uint16_t> identity(static_cast<size_t>(W) + 1);
+        for (int i = 0; i < W; ++i) identity[size_t(i)] = uint16_t(i);
+        identity[size_t(W)] = uint16_t(W - 1);
+        const bool small = doc->dDocAngle > -0.5 && doc->dDocAngle < 0.5 &&
+                           (doc->nDocHeight <= 0 ||
+                            std::abs(r.srcHeight - doc->nDocHeight) < static_cast<int>(in->YResolution * 0.5 + 0.5));
+        std::vector<uint16_t> fillMap;
+        const uint16_t* map = identity.data();
+        if (!small && in->pPOIColMap && info->DoFillBadPixels && in->nPOIWidth == W) {
+            fillMap.assign(in->pPOIColMap, in->pPOIColMap + W);
+            fillMap.push_back(fillMap.back());
+            map = fillMap.data();
+        }
+        const double a = out->dOutAngle[s];
+        const int C = static_cast<int>(std::cos(a * kDegToRad) * 2048);
+        const int S = static_cast<int>(std::sin(-a * kDegToRad) * 2048);
+        const Placement place{out->nOutRotate, out->OutWidth, out->OutHeight};
+        const bool turned = place.rotate == 90 || place.rotate == 270;
+        const int Hp = turned ? out->OutWidth : out->OutHeight, Wp = turned ? out->OutHeight : out->OutWidth;
+        const int y0 = out->CropPosY_Beg, y1 = std::min(out->CropPosY_Beg + Hp, out->CropPosY_End);
+        const int x0 = out->CropPosX_Beg, x1 = std::min(out->CropPosX_Beg + Wp, out->CropPosX_End);
+        if (irOut)
+            for (int i = 0; i < out->OutHeight; ++i) memset(r.irDst + size_t(i) * r.irDstBytesPerLine, 255, size_t(out->OutWidth));
+        /* Build aside when the output is the source's first line. */
+        std::vector<uint8_t> aside;
+        uint8_t* dst = r.dst;
+        if (r.dst == r.src[0]) {
+            aside.assign(size_t(r.dstBytesPerLine) * out->OutHeight, 0);
+            dst = aside.data();
+        }
+        const int sc = r.srcChannels, dc = r.dstChannels;
+        const int bgVal = bg->backgroundVal[s], bgDiff = bg->backgroundLumDiff[s];
+        uint8_t* mask = out->pbyOutMaskROI;
+        const int maskStep = out->nOutMaskROIStep;
+        /* Where a row of the deskewed plane lands in the output: the first
+         * pixel and the step from one column to the next. */
+        const long step = r.dstBytesPerLine;
+        long colStep, maskColStep, irColStep;
+        switch (place.rotate) {
+            case 90: colStep = step, maskColStep = maskStep, irColStep = r.irDstBytesPerLine; break;
+            case 180: colStep = -dc, maskColStep = -1, irColStep = -1; break;
+            case 270: colStep = -step, maskColStep = -maskStep, irColStep = -r.irDstBytesPerLine; break;
+            default: colStep = dc, maskColStep = 1, irColStep = 1; break;
+        }
+#pragma omp parallel for schedule(static)
+        for (int Y = y0; Y < y1; ++Y) {
+            int col, row;
+            place.At(0, Y - y0, &col, &row);
+            uint8_t* o = dst + row * step + long(col) * dc;
+            uint8_t* m = mask ? mask + long(row) * maskStep + col : nullptr;
+            uint8_t* irp = irOut ? r.irDst + long(row) * r.irDstBytesPerLine + col : nullptr;
+            int posX = x0 * C - Y * S, posY = x0 * S + Y * C;
+            for (int X = x0; X < x1; ++X, posX += C, posY += S, o += colStep) {
+                const int cx = posX >> 11, cy = posY >> 11;
+                if (cx < 0 || cx >= W || cy < -Top || cy >= End) {
+                    if (dc == 1) {
+                        o[0] = pad[0];
+                    } else {
+                        if (dc == 4) o[dp[3]] = 0;
+                        o[dp[0]] = pad[0], o[dp[1]] = pad[1], o[dp[2]] = pad[2];
+                    }
+                    if (m) m += maskColStep;
+                    if (irp) irp += irColStep;
+                    continue;
+                }
+                const int fx = (posX >> 4) - 128 * cx, fy = (posY >> 4) - 128 * cy;
+                const int w00 = (128 - fy) * (128 - fx), w01 = (128 - fy) * fx, w10 = fy * (128 - fx), w11 = fy * fx;
+                const uint8_t* r0 = rows[size_t(cy + Top)];
+                const uint8_t* r1 = rows[size_t(cy + 1 + Top)];
+                const int c0 = map[cx] * sc, c1 = map[cx + 1] * sc;
+                auto sample = [&](int k) {
+                    return (w00 * r0[c0 + k] + w01 * r0[c1 + k] + w10 * r1[c0 + k] + w11 * r1[c1 + k]) >> 14;
+                };
+                int level;
+                if (sc == 1) {
+                    const int v = sample(0);
+                    level = v;
+                    if (dc == 1) {
+                        o[0] = uint8_t(v);
+                    } else {
+                        if (dc == 4) o[dp[3]] = 0;
+                        o[dp[0]] = o[dp[1]] = o[dp[2]] = uint8_t(v);
+                    }
+                } else {
+                    const int R = sample(sp[0]), G = sample(sp[1]), B = sample(sp[2]);
+                    level = (612 * R + 1202 * G + 233 * B) >> 11;
+                    if (dc == 1) {
+                        o[0] = uint8_t(level);
+                    } else {
+                        if (dc == 4) o[dp[3]] = 0;
+                        o[dp[0]] = uint8_t(R), o[dp[1]] = uint8_t(G), o[dp[2]] = uint8_t(B);
+                    }
+                }
+                if (irp) {
+                    const uint8_t* ir = irRows[size_t(cy + Top)];
+                    *irp = ir ? ir[cx] : 255;
+                    irp += irColStep;
+                }
+                if (m) {
+                    uint8_t v = 255;
+                    if (darkMode) {
+                        const uint8_t* ir = irRows[size_t(cy + Top)];
+                        v = (ir && ir[cx] > 175) || std::abs(level - bgVal) < bgDiff ? 1 : 255;
+                    }
+                    *m = v;
+                    m += maskColStep;
+                }
+            }
+        }
+        if (docFill)
+            IMVA_LOG(kCdcL1, kSrc, "Warning!! - Detect document background failed!\n");
+        if (!aside.empty()) {
+            const size_t n = std::min(size_t(dc) * out->OutWidth, size_t(r.dstBytesPerLine));
+            for (int i = 0; i < out->OutHeight; ++i)
+                memcpy(r.dst + size_t(i) * r.dstBytesPerLine, aside.data() + size_t(i) * r.dstBytesPerLine, n);
+        }
+        info->nCropFailed[s] = 0;
+    }
+    if (r.padDocColour) *r.padDocColour = padDoc;
+    if (r.padColour) memcpy(r.padColour, pad, 3);
+    if (r.irPad) *r.irPad = 255;
+    if (in->pTopImageNext[s] && Next > 0) {
+        info->nLastImageBottomLeftPos[s] -= Next;
+        info->nLastImageBottomPos[s] -= Next;
+    }
+    IMVA_LOG(kCdcL4, kSrc, "Out: pInfo->nLastImageBottomLeftPos=%d\n", info->nLastImageBottomLeftPos[s]);
+    IMVA_LOG(kCdcL4, kSrc, "Out: pInfo->nLastImageBottomPos=%d\n", info->nLastImageBottomPos[s]);
+    IMVA_LOG(kCdcL4, kSrc, "MSGOut: %d\n", status);
+    return status;
+}
+
+}  // namespace imva

@@ -1,0 +1,178 @@
+/* The output core: renders the page the strip core decided, keeps the lines
+ * below it as the top of the side's next page, trims the pending margin and
+ * clears the page's state. */
+#include <algorithm>
+#include <cstring>
+
+#include "CDCCommon.h"
+#include "CDCCropDeskewContLib.h"
+#include "CDCFindBoundary.h"
+#include "CDCInfoSettings.h"
+#include "CDCReadData.h"
+
+namespace imva {
+namespace {
+
+constexpr const char* kSrc = "CDCCropDeskewContLib.c";
+
+/* Moves the part (x, y, w, h) of an image to its top-left corner, in place. */
+void MoveToOrigin(uint8_t* image, long step, int bytesPerPixel, int x, int y, int w, int h) {
+    if (!image || (x == 0 && y == 0)) return;
+    for (int i = 0; i < h; ++i)
+        memmove(image + size_t(i) * step, image + size_t(y + i) * step + size_t(x) * bytesPerPixel,
+                size_t(w) * bytesPerPixel);
+}
+
+}  // namespace
+
+int ImvaReadCDCImage_2D(const CdcReadArgs& a) {
+    IMVA_LOG(kCdcL3, kSrc, "In\n");
+    CDC_BACKGROUND_INFO* bg = cdcGetBgInfo();
+    CDC_INPUT_INFO* in = cdcGetInputInfo();
+    CDC_INFO* info = cdcGetCDCInfo();
+    CDC_DOC_INFO* doc = cdcGetDocInfo();
+    CDC_OUTPUT_INFO* out = cdcGetOutputInfo();
+    const int s = in->IsRearSide != 0;
+    int W = out->OutWidth, H = out->OutHeight;
+    uint8_t pad[3] = {0, 0, 0};
+    uint8_t irPad = 255;
+    int padDoc = 0, docType = 0;
+    int result = kCdcOk;
+    bool clearPage = false;
+    const int dstChannels = a.dstSequence == 0 ? 1 : (a.dstSequence == 2 || a.dstSequence >= 4) ? 4 : 3;
+    do {
+        if (a.depth != 8 || (a.channels != 1 && a.channels != 3 && a.channels != 4) || a.srcSequence > 5 ||
+            a.dstSequence > 5 || a.srcSequence < 0 || a.dstSequence < 0) {
+            IMVA_LOG(kCdcL1, kSrc, "Error!! Wrong parameters.\n");
+            result = kCdcUnsupported;
+            break;
+        }
+        if (!info->IsNoOutput && (a.dstBytesPerLine < 1 || !a.dst)) {
+            IMVA_LOG(kCdcL1, kSrc, "Error!! Wrong parameters.\n");
+            result = kCdcWrongParams;
+            break;
+        }
+        uint8_t* const* src = a.src;
+        long srcHeight = a.srcHeight;
+        if (a.srcWidth < 1 || !src || a.srcBytesPerLine < 1 || srcHeight < 1) src = nullptr, srcHeight = 0;
+        uint8_t* const* req = a.srcReq;
+        long reqLines = a.srcHeightReq;
+        const uint8_t* irReq = a.irSrcReq;
+        if (reqLines < 1 || !req) req = nullptr, irReq = nullptr, reqLines = 0;
+        const bool irUsed = a.irSrcBytesPerLine >= 1 && a.irSrc;
+        uint8_t* irDst = a.irDst;
+        long irDstStep = a.irDstBytesPerLine;
+        if (irDstStep < 1 || !irDst) {
+            IMVA_LOG(kCdcL1, kSrc, "Warning!! Wrong parameters. Disable ouput IR image.\n");
+            irDst = nullptr, irDstStep = 0;
+        }
+        long keep = reqLines;
+        if (keep > a.srcWidth / 2) {
+            IMVA_LOG(kCdcL1, kSrc, "Warning!!Set the maximum srcBottomHeight to 0.5*srcWidth.\n");
+            keep = a.srcWidth / 2;
+        }
+        if (a.channels == 1) {
+            const int g = static_cast<int>(0.299 * bg->PaddedColorR + 0.587 * bg->PaddedColorG +
+                                           0.114 * bg->PaddedColorB + 0.5);
+            pad[0] = pad[1] = pad[2] = uint8_t(std::min(std::max(g, 0), 255));
+        } else {
+            pad[0] = bg->PaddedColorR, pad[1] = bg->PaddedColorG, pad[2] = bg->PaddedColorB;
+        }
+        if ((in->nHasIRImage[s] != 0) != irUsed) {
+            IMVA_LOG(kCdcL1, kSrc, "Error!! Wrong parameters.\n");
+            result = kCdcWrongParams;
+            info->nCropFailed[s] = 1;
+            break;
+        }
+        if ((a.channels == 1 && a.dstSequence != 0) || (a.channels != 1 && a.dstSequence < 1)) {
+            IMVA_LOG(kCdcL1, kSrc, "Error!! Wrong parameters.\n");
+            result = kCdcUnsupported;
+            info->nCropFailed[s] = 1;
+            break;
+        }
+        cdcFree(out->pbyOutMaskROI);
+        out->nOutMaskROIStep = 0;
+        if (W < 1 || H < 1) {
+            IMVA_LOG(kCdcL1, kSrc, "Error!! No output image.\n");
+            result = kCdcNoOutput;
+            info->nCropFailed[s] = 1;
+            break;
+        }
+        IMVA_LOG(kCdcL4, kSrc, "cdcSetTopImageNext\n");
+        result = cdcSetTopImageNext(in, req, int(keep), int(a.srcBytesPerLine), irUsed ? irReq : nullptr,
+                                    irUsed ? int(a.irSrcBytesPerLine) : 0);
+        if (result <= 0) {
+            info->nCropFailed[s] = 1;
+            break;
+        }
+        clearPage = true;
+        if (info->IsNoOutput) {
+            IMVA_LOG(kCdcL1, kSrc, "Set with no output image buffer.\n");
+        } else {
+            if (info->DoSwitchBackground) {
+                IMVA_LOG(kCdcL1, kSrc,
+                         "Error!! The output with a switched background is not supported yet. Not support.\n");
+                result = kCdcUnsupported;
+                info->nCropFailed[s] = 1;
+                break;
+            }
+            IMVA_LOG(kCdcL4, kSrc, "cdcGetOutputImage\n");
+            const CdcRender r{src, a.dst, int(a.channels), int(a.srcSequence), dstChannels, int(a.dstSequence),
+                              int(a.srcWidth), int(srcHeight), int(a.srcBytesPerLine), int(a.dstBytesPerLine), pad,
+                              &padDoc, irUsed ? a.irSrc : nullptr, irUsed ? irDst : nullptr,
+                              irUsed ? int(a.irSrcBytesPerLine) : 0, irUsed && irDst ? int(irDstStep) : 0, &irPad};
+            result = cdcGetOutputImage(bg, in, info, doc, out, r);
+            if (result <= 0) {
+                info->nCropFailed[s] = 1;
+                break;
+            }
+            if (info->DetectDocType || (info->DetectDocLong > 0 && info->DetectDocShort > 0))
+                IMVA_LOG(kCdcL1, kSrc, "Warning!! Fixed-size document cropping is not built yet; the page is kept.\n");
+            double& pending = info->dCropCompensation[s];
+            if (pending > 0) {
+                const int tx = static_cast<int>(pending * in->XResolution + 0.5);
+                const int ty = static_cast<int>(pending * in->YResolution + 0.5);
+                const int x = std::min(tx, W - 1), y = std::min(ty, H - 1);
+                const int w = std::max(W - 2 * tx, 1), h = std::max(H - 2 * ty, 1);
+                MoveToOrigin(a.dst, a.dstBytesPerLine, dstChannels, x, y, w, h);
+                if (irDst && irUsed) MoveToOrigin(irDst, irDstStep, 1, x, y, w, h);
+                W = w, H = h;
+                pending = 0;
+            }
+            if (result == kCdcOk) {
+                if (!s && info->DoCropReferFront) {
+                    out->nFrontOutWidth = W;
+                    out->nFrontOutHeight = H;
+                } else {
+                    out->nFrontOutWidth = out->nFrontOutHeight = 0;
+                }
+                if (info->DoErodeDarkBorder == 1 || info->DoErodeDarkBorder == 2 || info->DoErodeDarkBorder == 5)
+                    IMVA_LOG(kCdcL1, kSrc, "Warning!! Dark-border erosion is not built yet; the border is kept.\n");
+            }
+        }
+        if (result == kCdcOk && src) {
+            IMVA_LOG(kCdcL4, kSrc, "cdcBgCompensation\n");
+            result = cdcBgCompensation(bg, in, info, src, int(a.channels), int(a.srcSequence), int(a.srcWidth),
+                                       int(srcHeight), int(a.srcBytesPerLine));
+        }
+    } while (false);
+    if (clearPage) {
+        cdcDeleteInputInfo(in);
+        cdcDeleteCDCInfo(info);
+        cdcDeleteDocInfo(doc);
+        cdcDeleteOutputInfo(out);
+    }
+    if (a.padDocColour) *a.padDocColour = padDoc;
+    if (a.padValue) a.padValue[0] = pad[0], a.padValue[1] = pad[1], a.padValue[2] = pad[2];
+    if (a.irPad) *a.irPad = irPad;
+    if (a.docType) *a.docType = docType;
+    if (a.dstWidth) *a.dstWidth = W;
+    if (a.dstHeight) *a.dstHeight = H;
+    if (a.haveCorners) *a.haveCorners = 0;
+    IMVA_LOG(kCdcL4, kSrc, "DstWidth=%d\n", W);
+    IMVA_LOG(kCdcL4, kSrc, "nDstHeight=%d\n", H);
+    IMVA_LOG(kCdcL3, kSrc, "MSGOut: %d\n", result);
+    return result;
+}
+
+}  // namespace imva

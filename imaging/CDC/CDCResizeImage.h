@@ -1,0 +1,46 @@
+/* Reductions of scan strips into the engine's 100-dpi sample planes and the
+ * infrared-like plane. */
+#ifndef CDC_RESIZE_IMAGE_H
+#define CDC_RESIZE_IMAGE_H
+
+#include <cstdint>
+
+namespace imva {
+
+int cdcGetResizeInfo(int width, int height, int height2, int offset, int* outWidth, int* outHeight,
+                     int* outHeight2, int* outOffset, float scaleX, float scaleY);
+int cdcResize(const uint8_t* src, const uint16_t* map, uint8_t* dst, int depth, int channels, int sequence,
+              int width, int height, int srcStep, int outWidth, int outHeight, int dstStep, int resolution,
+              float scaleX, float scaleY);
+int cdcResizeChrominance(const uint8_t* src, const uint16_t* map, uint8_t* dst, int cbStep, int crStep, int depth,
+                         int channels, int sequence, int width, int unused, int srcStep, int outWidth,
+                         int outHeight, int dstStep, int resolution, float scaleX, float scaleY);
+
+/* The two-input reduction (prior lines, then the strip's line pointers). */
+struct CdcTwoInputs {
+    int chrominance;
+    const uint8_t* prior;
+    const uint8_t* const* lines; /* the strip's line pointers */
+    const uint8_t* block;        /* or the strip as one block */
+    const uint16_t* map;
+    uint8_t* org;
+    uint8_t* lum;
+    uint8_t* chr;
+    const int* comp;
+    int linePair;
+    const int* lineA;
+    int* outA;
+    const int* lineB;
+    int* outB;
+    int cbStep, crStep, channels, sequence, width, priorLines, lines_, stride;
+    int outWidth, outHeight, outStride;
+    float scaleX, scaleY;
+};
+int cdcResizeFromTwoInputs(const CdcTwoInputs& a);
+
+int cdcConvertImageIntoIRImage(int chrFlag, const uint8_t* lum, const uint8_t* chr, uint8_t* out, int depth,
+                               int width, int height, int totalHeight, int stride, int resolution, int threshold);
+
+}  // namespace imva
+
+#endif

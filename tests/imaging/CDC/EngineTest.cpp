@@ -1,0 +1,241 @@
+/* The crop-deskew engine's own pieces: state and setters, the library's
+ * resets, the reduction rule, the skew angle on a drawn edge map, the status
+ * pairs and the private random sequence. */
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <random>
+#include <thread>
+#include <vector>
+
+#include "CDCCommon.h"
+#include "CDCEntryStatus.h"
+#include "CDCGetSkewedAngle.h"
+#include "CDCResizeImage.h"
+#include "ImvaLifecycle.h"
+
+namespace {
+
+TEST(Engine, ChannelSequences) {
+    struct Case {
+        int channels, sequence, result, r, g, b, fourth;
+    } cases[] = {{3, 0, 1, 0, 1, 2, 0}, {3, 1, 1, 0, 1, 2, 0}, {4, 2, 1, 0, 1, 2, 3}, {3, 3, 1, 2, 1, 0, 0},
+                 {4, 4, 1, 2, 1, 0, 3}, {4, 5, 1, 1, 2, 3, 0}, {1, 4, 1, 0, 1, 2, 3}};
+    for (const Case& c : cases) {
+        int pos[4] = {-1, -1, -1, -1};
+        ASSERT_EQ(imva::cdcGetRGBChannelSequence(c.channels, c.sequence, pos), c.result) << c.sequence;
+        EXPECT_EQ(pos[0], c.r) << c.sequence;
+        EXPECT_EQ(pos[1], c.g) << c.sequence;
+        EXPECT_EQ(pos[2], c.b) << c.sequence;
+        EXPECT_EQ(pos[3], c.fourth) << c.sequence;
+    }
+    int pos[4];
+    EXPECT_EQ(imva::cdcGetRGBChannelSequence(2, 1, pos), -2);
+    EXPECT_EQ(imva::cdcGetRGBChannelSequence(3, 6, pos), -2);
+}
+
+TEST(Engine, BackgroundStepsAreClampedToTheirLimits) {
+    imva::ImvaCDCAdjustBgSettings(0, -30, -24, 49, -49, 17);
+    imva::ImvaCDCAdjustBgSettings(5, 3, 24, 48, 0, -17);
+    int front[5], rear[5];
+    imva::cdcGetBgSteps(0, front);
+    imva::cdcGetBgSteps(1, rear);
+    const int wantFront[5] = {-24, -24, 48, -48, 16}, wantRear[5] = {3, 24, 48, 0, -16};
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(front[i], wantFront[i]) << i;
+        EXPECT_EQ(rear[i], wantRear[i]) << i;
+    }
+}
+
+TEST(Engine, LibraryInitialisationAndTerminationResetTheEngine) {
+    for (bool terminate : {false, true}) {
+        if (terminate) imva::InitializeLibEx2("test", nullptr, 0, nullptr, nullptr);
+        imva::cdcSetKeepState(0);
+        imva::cdcSetKeepState(1);
+        imva::cdcSetWholeImageMode(1);
+        imva::cdcSetSwitchBackgroundMode(1);
+        imva::cdcAdjustBgSettings(1, 5, 5, 5, 5, 5);
+        imva::cdcGetInputInfo()->nNewPage[0] = imva::cdcGetInputInfo()->nNewPage[1] = 0;
+        imva::cdcRun();
+        if (terminate)
+            imva::TerminateLib();
+        else
+            imva::InitializeLibEx2("test", nullptr, 0, nullptr, nullptr);
+        EXPECT_EQ(imva::cdcGetKeepState(0), 0);
+        EXPECT_EQ(imva::cdcGetKeepState(1), 0);
+        EXPECT_EQ(imva::cdcGetWholeImageMode(), 0);
+        EXPECT_EQ(imva::cdcGetSwitchBackgroundMode(), 0);
+        EXPECT_EQ(imva::cdcGetInputInfo()->nNewPage[0], 1);
+        EXPECT_EQ(imva::cdcGetInputInfo()->nNewPage[1], 1);
+        int steps[5];
+        imva::cdcGetBgSteps(1, steps);
+        EXPECT_EQ(steps[0], 0);
+        /* the busy flag was released: taking it again does not wait */
+        std::atomic<bool> taken{false};
+        std::thread t([&] {
+            imva::cdcRun();
+            taken = true;
+            imva::cdcRelease();
+        });
+        t.join();
+        EXPECT_TRUE(taken);
+        if (!terminate) imva::TerminateLib();
+    }
+}
+
+TEST(Engine, ASecondCallWaitsForTheBusyFlag) {
+    imva::cdcRun();
+    std::atomic<bool> entered{false};
+    std::thread t([&] {
+        imva::cdcRun();
+        entered = true;
+        imva::cdcRelease();
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    EXPECT_FALSE(entered);
+    imva::cdcRelease();
+    t.join();
+    EXPECT_TRUE(entered);
+}
+
+TEST(Engine, TheJitterFollowsTheCLibrarySequenceWithoutTouchingIt) {
+    for (unsigned seed : {0u, 1u, 42u, 1234567u}) {
+        imva::CdcRandom own(seed);
+        srand(seed);
+        for (int i = 0; i < 2000; ++i) ASSERT_EQ(own.Next(), rand()) << seed << " at " << i;
+    }
+    srand(99);
+    const int expected = rand();
+    srand(99);
+    imva::CdcRandom other(5);
+    other.Next();
+    EXPECT_EQ(rand(), expected);
+}
+
+TEST(Engine, ReducedSizes) {
+    struct Case {
+        int width, lines, prior;
+        float step;
+        int result, outWidth, outLines, outPrior;
+    } cases[] = {{300, 300, 0, 3.0f, 1, 100, 100, 0}, {298, 300, 5, 3.0f, 1, 99, 100, 2},
+                 {10, 10, 0, 0.5f, 1, 19, 19, 0},     {300, 2, 0, 3.0f, -7, 100, 0, 0}};
+    for (const Case& c : cases) {
+        int w = -1, h = -1, p = -1;
+        EXPECT_EQ(imva::cdcGetResizeInfo(c.width, c.lines, c.lines, c.prior, &w, &h, nullptr, &p, c.step, c.step),
+                  c.result)
+            << c.width;
+        EXPECT_EQ(w, c.outWidth) << c.width;
+        EXPECT_EQ(h, c.outLines) << c.width;
+        EXPECT_EQ(p, c.outPrior) << c.width;
+    }
+    int w = -1, h = -1;
+    EXPECT_EQ(imva::cdcGetResizeInfo(300, 300, 300, 0, &w, &h, nullptr, nullptr, 0.009f, 3.0f), -2);
+    EXPECT_EQ(w, -1);
+}
+
+TEST(Engine, TheSeamlessReductionIsThePlainReductionOfTheJoinedLines) {
+    const int width = 301, prior = 7, lines = 52;
+    for (int channels : {1, 3}) {
+        std::mt19937 random(channels);
+        std::vector<uint8_t> joined(size_t(width) * channels * (prior + lines));
+        for (uint8_t& v : joined) v = uint8_t(random() & 0xFF);
+        const int stride = width * channels;
+        std::vector<uint8_t*> current(static_cast<size_t>(lines));
+        for (int i = 0; i < lines; ++i) current[size_t(i)] = joined.data() + size_t(prior + i) * stride;
+        for (float step : {3.0f, 1.5f}) {
+            int W = 0, H = 0;
+            ASSERT_EQ(imva::cdcGetResizeInfo(width, prior + lines, prior + lines, 0, &W, &H, nullptr, nullptr, step, step),
+                      1);
+            std::vector<uint8_t> plain(size_t(W) * H), seamless(size_t(W) * H);
+            ASSERT_EQ(imva::cdcResize(joined.data(), nullptr, plain.data(), 8, channels, channels == 1 ? 0 : 1, width,
+                                      prior + lines, stride, W, H, W, 100, step, step),
+                      1);
+            imva::CdcTwoInputs a{};
+            a.prior = joined.data();
+            a.lines = current.data();
+            a.org = seamless.data();
+            a.channels = channels;
+            a.sequence = channels == 1 ? 0 : 1;
+            a.width = width;
+            a.priorLines = prior;
+            a.lines_ = lines;
+            a.stride = stride;
+            a.outWidth = W;
+            a.outHeight = H;
+            a.outStride = W;
+            a.scaleX = a.scaleY = step;
+            ASSERT_EQ(imva::cdcResizeFromTwoInputs(a), 1);
+            EXPECT_TRUE(plain == seamless) << channels << " channels, step " << step;
+        }
+    }
+}
+
+/* An edge map with a rectangle's outline turned by the angle (counter-
+ * clockwise on the image for a positive angle), as the sample grid holds it. */
+struct Grid {
+    int W = 600, H = 800, step = 632;
+    std::vector<uint8_t> map = std::vector<uint8_t>(size_t(632) * (800 + 32), 0);
+    imva::CDC_INFO info{};
+    explicit Grid(double angle) {
+        const double a = angle * M_PI / 180, c = std::cos(a), s = std::sin(a);
+        const double cx = 300, cy = 400, w = 500, h = 700;
+        uint8_t* origin = map.data() + 16 * step + 16;
+        auto plot = [&](double u, double v) {
+            const int x = int(std::lround(cx + u * c + v * s)), y = int(std::lround(cy - u * s + v * c));
+            if (x >= 0 && x < W && y >= 0 && y < H) origin[size_t(y) * step + x] = 0xC0;
+        };
+        for (double t = -0.5; t <= 0.5; t += 0.0005) {
+            plot(t * w, -h / 2);
+            plot(t * w, h / 2);
+            plot(-w / 2, t * h);
+            plot(w / 2, t * h);
+        }
+        info.pEdgeOrigin = origin;
+        info.nEdgeStep = step;
+        info.nWidth = W;
+        info.nHeight = H;
+        info.nResolution = 100;
+        info.nDocPos_Top = 30;
+        info.nDocPos_Left = 30;
+        info.nDocPos_Right = 570;
+        info.nDocPos_Bottom = 770;
+    }
+};
+
+TEST(Engine, SkewAngleOfADrawnDocument) {
+    for (double angle : {0.0, 2.0, -2.0, 0.7, -6.3}) {
+        Grid g(angle);
+        double found = 99;
+        ASSERT_EQ(imva::cdcGetSkewedAngle(0xF0, &g.info, 5, &found, 0.1f, 2, 3, 100), 1) << angle;
+        if (angle == 0)
+            EXPECT_EQ(found, 0.0);
+        else
+            EXPECT_NEAR(found, angle, 0.1 + 1e-6) << angle;
+    }
+    Grid g(2.0);
+    double untouched = 99;
+    EXPECT_EQ(imva::cdcGetSkewedAngle(0xF0, &g.info, 5, &untouched, 45.0f, 2, 3, 100), 0);
+    EXPECT_EQ(untouched, 99);
+    Grid empty(0);
+    std::fill(empty.map.begin(), empty.map.end(), 0);
+    EXPECT_EQ(imva::cdcGetSkewedAngle(0xF0, &empty.info, 5, &untouched, 0.1f, 2, 3, 100), 0);
+}
+
+TEST(Engine, StatusPairsOfTheStripCore) {
+    struct Case {
+        int core;
+        long status, result;
+    } cases[] = {{1, 0, 0},         {2, -1024, 0},     {102, -1024, 0},   {-2, -1007, -4003},
+                 {-3, -1015, -4004}, {-4, -1014, -4002}, {-9, -1012, -4001}, {-10, -1013, -4003},
+                 {-6, -1007, -4000}, {-102, -1007, -4000}};
+    for (const Case& c : cases) {
+        const imva::CdcStatusPair p = imva::cdcStripStatus(c.core);
+        EXPECT_EQ(p.status, c.status) << c.core;
+        EXPECT_EQ(p.result, c.result) << c.core;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,155 @@
+#include "ExportDriver.h"
+
+#include <cmath>
+#include <cstring>
+#include <fstream>
+
+#include "LoadedLibrary.h"
+#include "TempDir.h"
+
+namespace cdctest {
+
+using Cont = long (*)(const uint8_t*, uint8_t**, NIDATA*, LDOCUMENTINFO*, long*, long*);
+using ContImage = long (*)(const uint8_t*, uint8_t**, NIDATA*, const uint8_t*, long*, long);
+using FreeFn = long (*)(void*);
+using InitFn = long (*)(const char*);
+using TermFn = long (*)();
+using IniPathFn = void (*)(const char*);
+
+struct CropLibrary::Impl {
+    vexo_test::TempDir dir;
+    vexo_test::LoadedLibrary lib{dir.path()};
+    Cont cont = nullptr;
+    ContImage image = nullptr;
+    FreeFn freeMemory = nullptr;
+    InitFn init = nullptr;
+    TermFn term = nullptr;
+};
+
+Scan FromPage(const scangen::Page& page, int dpi) {
+    Scan s;
+    s.width = page.width;
+    s.height = page.height;
+    s.channels = page.channels;
+    s.dpi = dpi;
+    s.pixels = page.pixels;
+    return s;
+}
+
+Scan Concatenate(const std::vector<scangen::Page>& pages, int dpi) {
+    Scan s = FromPage(pages.front(), dpi);
+    for (size_t i = 1; i < pages.size(); ++i) {
+        s.pixels.insert(s.pixels.end(), pages[i].pixels.begin(), pages[i].pixels.end());
+        s.height += pages[i].height;
+    }
+    return s;
+}
+
+CropLibrary::CropLibrary(const std::string& iniText) : impl_(new Impl) {
+    if (!iniText.empty()) std::ofstream(impl_->dir.path() + "/Imvara.ini") << iniText;
+    impl_->lib.Load();
+    impl_->cont = impl_->lib.Get<Cont>("DeskewCropCont");
+    impl_->image = impl_->lib.Get<ContImage>("GetDeskewCropContImage");
+    impl_->freeMemory = impl_->lib.Get<FreeFn>("FreeMemory");
+    impl_->init = impl_->lib.Get<InitFn>("InitializeLib");
+    impl_->term = impl_->lib.Get<TermFn>("TerminateLib");
+    impl_->lib.Get<IniPathFn>("SetImvaraINIPath")(impl_->dir.path().c_str());
+    Initialize();
+}
+
+CropLibrary::~CropLibrary() { Terminate(); }
+
+long CropLibrary::Initialize() { return impl_->init("crop tests"); }
+long CropLibrary::Terminate() { return impl_->term(); }
+
+long CropLibrary::Reset() {
+    NIDATA ni{};
+    long status = 0, lines = 0;
+    return impl_->cont(nullptr, nullptr, &ni, nullptr, &status, &lines);
+}
+
+NIDATA CropLibrary::Record(const Scan& scan, uint8_t scanType, uint16_t curPages) const {
+    NIDATA ni{};
+    memcpy(ni.Model, "2A592E4B", 8);
+    ni.InImage.ScanType = scanType;
+    ni.InImage.ScanMode = scan.channels == 1 ? 2 : scan.channels == 3 ? 4 : 8;
+    ni.InImage.BitsPerPixel = uint8_t(scan.channels * 8);
+    ni.InImage.SamplePerPixel = uint8_t(scan.channels);
+    ni.InImage.Pixel = uint32_t(scan.width);
+    ni.InImage.BytesPerLine = uint32_t(scan.width * scan.channels);
+    ni.InImage.XRes = ni.InImage.YRes = uint16_t(scan.dpi);
+    ni.InImage.CurPages = curPages;
+    ni.InImage.BackgroundColor = 128;
+    ni.OutImage.AutoCrop = 0x11;
+    ni.OutImage.Rotate = 1;
+    ni.OutImage.OutMode = ni.InImage.ScanMode;
+    ni.OutImage.Gray.BackgroundColor = 255;
+    ni.OutImage.Color.BackgroundColorR = ni.OutImage.Color.BackgroundColorG = ni.OutImage.Color.BackgroundColorB = 255;
+    return ni;
+}
+
+Document CropLibrary::Feed(const Scan& scan, int first, int lines, NIDATA* ni, int* consumed) {
+    Document d;
+    const size_t stride = size_t(scan.width) * scan.channels;
+    const uint8_t* src = scan.pixels.data() + size_t(first) * stride;
+    ni->InImage.Line = uint32_t(lines);
+    LDOCUMENTINFO info{};
+    uint8_t* unused = nullptr;
+    d.msg = impl_->cont(src, &unused, ni, &info, &d.status, &d.requestLines);
+    d.angle = info.fSkewedAngle;
+    *consumed = lines;
+    if (d.msg != 0 || d.status != 0) return d;
+    const int after = scan.height - (first + lines);
+    const long req = std::min<long>(d.requestLines, after > 0 ? after : 0);
+    uint8_t* out = nullptr;
+    d.readMsg = impl_->image(src, &out, ni, req > 0 ? src + size_t(lines) * stride : nullptr, &d.readStatus, req);
+    *consumed = lines + int(req);
+    d.width = int(ni->OutImage.ImageWidth);
+    d.height = int(ni->OutImage.ImageHeight);
+    d.channels = scan.channels;
+    if (out) {
+        d.image.assign(out, out + size_t(d.width) * d.height * scan.channels);
+        impl_->freeMemory(out);
+    }
+    return d;
+}
+
+std::vector<Document> CropLibrary::FeedStrips(const Scan& scan, const std::vector<int>& strips, uint8_t scanType) {
+    std::vector<Document> docs;
+    int pos = 0;
+    uint16_t page = 1;
+    for (size_t i = 0; pos < scan.height; ++i) {
+        const int lines = i < strips.size() ? std::min(strips[i], scan.height - pos) : scan.height - pos;
+        NIDATA ni = Record(scan, scanType, page++);
+        int used = 0;
+        docs.push_back(Feed(scan, pos, lines, &ni, &used));
+        pos += used;
+    }
+    return docs;
+}
+
+bool DarkCentroid(const Document& d, double x, double y, int r, double* cx, double* cy) {
+    double sx = 0, sy = 0, n = 0;
+    for (int yy = int(y) - r; yy <= int(y) + r; ++yy)
+        for (int xx = int(x) - r; xx <= int(x) + r; ++xx) {
+            if (xx < 0 || yy < 0 || xx >= d.width || yy >= d.height) continue;
+            const uint8_t* p = d.image.data() + (size_t(yy) * d.width + xx) * d.channels;
+            if (p[0] < 80) sx += xx + 0.5, sy += yy + 0.5, n += 1;
+        }
+    if (n < 1) return false;
+    *cx = sx / n;
+    *cy = sy / n;
+    return true;
+}
+
+double FiducialError(const Document& d, const scangen::Truth& truth, int dpi) {
+    double worst = 0;
+    for (const scangen::Point& f : truth.fiducialsOut) {
+        double cx, cy;
+        if (!DarkCentroid(d, f.x, f.y, int(0.15 * dpi), &cx, &cy)) return 1e9;
+        worst = std::max(worst, std::hypot(cx - f.x, cy - f.y));
+    }
+    return worst;
+}
+
+}  // namespace cdctest

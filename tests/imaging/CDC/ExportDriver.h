@@ -1,0 +1,71 @@
+/* Drives the library's strip-wise crop-deskew exports (DeskewCropCont and
+ * GetDeskewCropContImage) on a private copy of libImvara.so, as a scanner
+ * front end does: strip by strip, each found document read back with the
+ * lines that follow it. */
+#ifndef CDC_TEST_EXPORT_DRIVER_H
+#define CDC_TEST_EXPORT_DRIVER_H
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ImvaRecords.h"
+#include "ScanGenerator.h"
+
+namespace cdctest {
+
+struct Document {
+    long msg = 0, status = 0;         /* of the input call */
+    long readMsg = 0, readStatus = 0; /* of the output call (not run without a document) */
+    float angle = 0;                  /* as the library reports it (the engine's angle negated) */
+    long requestLines = 0;
+    int width = 0, height = 0, channels = 0;
+    std::vector<uint8_t> image;
+    bool found() const { return msg == 0 && status == 0 && readMsg == 0; }
+};
+
+/* A scan to feed: one side's lines, contiguous. */
+struct Scan {
+    int width = 0, height = 0, channels = 3, dpi = 300;
+    std::vector<uint8_t> pixels;
+};
+
+Scan FromPage(const scangen::Page& page, int dpi);
+/* Several pages one below the other, as a continuous feed delivers them. */
+Scan Concatenate(const std::vector<scangen::Page>& pages, int dpi);
+
+class CropLibrary {
+public:
+    /* iniText: the content of "Imvara.ini" (its section, keys) or empty. */
+    explicit CropLibrary(const std::string& iniText = "");
+    ~CropLibrary();
+    CropLibrary(const CropLibrary&) = delete;
+    CropLibrary& operator=(const CropLibrary&) = delete;
+
+    NIDATA Record(const Scan& scan, uint8_t scanType, uint16_t curPages) const;
+    /* One input call on lines [first, first + lines) of the scan, then, when it
+     * found a document, the output call with the lines it asks for. *consumed
+     * receives the lines used (the strip and the requested lines). */
+    Document Feed(const Scan& scan, int first, int lines, NIDATA* ni, int* consumed);
+    /* Feeds a whole scan in strips of the given heights (the last strip takes
+     * the rest), side 1 (front) unless rear, returning what every call gave. */
+    std::vector<Document> FeedStrips(const Scan& scan, const std::vector<int>& strips, uint8_t scanType = 1);
+    long Reset();
+    long Initialize();
+    long Terminate();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+/* Centroid of the dark pixels within r pixels of (x, y); false without any. */
+bool DarkCentroid(const Document& d, double x, double y, int r, double* cx, double* cy);
+/* The largest distance between the expected fiducial centres (in the
+ * output) and the dark centroids found near them, in pixels. */
+double FiducialError(const Document& d, const scangen::Truth& truth, int dpi);
+
+}  // namespace cdctest
+
+#endif

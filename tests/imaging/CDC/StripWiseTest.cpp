@@ -1,0 +1,204 @@
+/* Scanned pages cropped and deskewed through the library's strip-wise
+ * exports: whole pages, strip feeds, duplex pairs and refusals. */
+#include <gtest/gtest.h>
+#include <omp.h>
+
+#include <cmath>
+#include <cstdio>
+
+#include "ExportDriver.h"
+
+namespace {
+
+using scangen::Backing;
+
+/* Whole pages are one strip each when the scanner's settings ask for page mode. */
+const char* kPageMode = "[Imvara]\nPageMode=1\n";
+
+scangen::PageSpec A5(double angle, Backing backing, int dpi, int channels) {
+    scangen::PageSpec s;
+    s.angle = angle;
+    s.backing = backing;
+    s.dpi = dpi;
+    s.channels = channels;
+    s.docWidth = 5.83;
+    s.docHeight = 8.27;
+    s.scanWidth = 7.4;
+    s.scanHeight = 9.6;
+    s.centreX = 3.7;
+    s.centreY = 4.7;
+    return s;
+}
+
+/* The engine measures the angle in steps of 0.1 degree. The box lies 0.02
+ * inch inside the document on every side; the shadow cut of the top and
+ * bottom borders may take up to two more samples (0.02 inch) each, so the
+ * height may be up to 0.04 inch short. Tolerances in inches. */
+constexpr double kAngleTolerance = 0.2;
+constexpr double kWidthTolerance = 0.03;
+constexpr double kHeightTolerance = 0.05;
+constexpr double kFiducialTolerance = 0.04;
+
+void ExpectDocument(const cdctest::Document& d, const scangen::PageSpec& spec, const std::string& what) {
+    const scangen::Truth t = scangen::Ground(spec);
+    ASSERT_TRUE(d.found()) << what << ": msg " << d.msg << " status " << d.status << " read " << d.readMsg;
+    if (spec.angle == 0)
+        EXPECT_EQ(d.angle, 0.0f) << what;
+    else
+        EXPECT_NEAR(d.angle, -spec.angle, kAngleTolerance) << what;
+    EXPECT_NEAR(d.width, t.expectedWidth, kWidthTolerance * spec.dpi) << what;
+    EXPECT_NEAR(d.height, t.expectedHeight, kHeightTolerance * spec.dpi) << what;
+    EXPECT_LT(cdctest::FiducialError(d, t, spec.dpi), kFiducialTolerance * spec.dpi) << what;
+}
+
+TEST(StripWise, WholePagesComeBackCroppedAndDeskewed) {
+    struct Case {
+        double angle;
+        Backing backing;
+        int dpi, channels;
+    } cases[] = {{0, Backing::Light, 300, 3},       {2.0, Backing::Light, 200, 3},
+                 {-3.5, Backing::Dark, 300, 1},     {5.0, Backing::Striped, 200, 3},
+                 {-1.2, Backing::ColourCast, 300, 4}, {0.6, Backing::Dark, 600, 1}};
+    cdctest::CropLibrary lib(kPageMode);
+    for (const Case& c : cases) {
+        const scangen::PageSpec spec = A5(c.angle, c.backing, c.dpi, c.channels);
+        const cdctest::Scan scan = cdctest::FromPage(scangen::Render(spec), c.dpi);
+        NIDATA ni = lib.Record(scan, 1, 1);
+        int used = 0;
+        const cdctest::Document d = lib.Feed(scan, 0, scan.height, &ni, &used);
+        EXPECT_EQ(d.requestLines, 0);
+        char what[96];
+        snprintf(what, sizeof what, "angle %.1f backing %d at %d dpi", c.angle, int(c.backing), c.dpi);
+        ExpectDocument(d, spec, what);
+    }
+}
+
+TEST(StripWise, AStripFeedGivesWhatTheWholePagesGive) {
+    /* Two documents of a continuous feed, each strip cut in the gap below
+     * its document. */
+    const scangen::PageSpec first = A5(2.5, Backing::Light, 200, 3), second = A5(-1.0, Backing::Light, 200, 3);
+    const std::vector<scangen::Page> pages = {scangen::Render(first), scangen::Render(second)};
+    const cdctest::Scan feed = cdctest::Concatenate(pages, 200);
+    std::vector<cdctest::Document> strips;
+    {
+        cdctest::CropLibrary lib;
+        strips = lib.FeedStrips(feed, {pages[0].height, pages[1].height});
+    }
+    cdctest::CropLibrary whole(kPageMode);
+    for (int k = 0; k < 2; ++k) {
+        const cdctest::Scan scan = cdctest::FromPage(pages[size_t(k)], 200);
+        NIDATA ni = whole.Record(scan, 1, uint16_t(k + 1));
+        int used = 0;
+        const cdctest::Document w = whole.Feed(scan, 0, scan.height, &ni, &used);
+        ASSERT_GE(strips.size(), size_t(k + 1));
+        const cdctest::Document& s = strips[size_t(k)];
+        ExpectDocument(s, k == 0 ? first : second, "strip " + std::to_string(k));
+        EXPECT_NEAR(s.angle, w.angle, 0.1) << k;
+        EXPECT_NEAR(s.width, w.width, 2) << k;
+        EXPECT_NEAR(s.height, w.height, 2) << k;
+    }
+}
+
+TEST(StripWise, ASkewedDocumentCutThroughItsLowestCornerAsksForTheLinesBelow) {
+    const scangen::PageSpec spec = A5(3.0, Backing::Light, 200, 3);
+    const scangen::Page page = scangen::Render(spec);
+    const cdctest::Scan scan = cdctest::FromPage(page, 200);
+    const int cut = page.truth.lowestRow - 20;
+    cdctest::CropLibrary lib;
+    NIDATA ni = lib.Record(scan, 1, 1);
+    int used = 0;
+    const cdctest::Document d = lib.Feed(scan, 0, cut, &ni, &used);
+    EXPECT_GT(d.requestLines, 0);
+    EXPECT_GT(used, cut);
+    ExpectDocument(d, spec, "cut through the lowest corner");
+}
+
+TEST(StripWise, DuplexRearTakesTheMirroredFrontAngleAndSize) {
+    const scangen::PageSpec front = A5(1.8, Backing::Dark, 200, 3);
+    const scangen::PageSpec rear = scangen::RearOf(front);
+    const cdctest::Scan f = cdctest::FromPage(scangen::Render(front), 200);
+    const cdctest::Scan r = cdctest::FromPage(scangen::Render(rear), 200);
+    cdctest::CropLibrary lib;
+    NIDATA nf = lib.Record(f, 2, 1), nr = lib.Record(r, 2, 2);
+    int used = 0;
+    const cdctest::Document df = lib.Feed(f, 0, f.height, &nf, &used);
+    const cdctest::Document dr = lib.Feed(r, 0, r.height, &nr, &used);
+    ExpectDocument(df, front, "front");
+    ExpectDocument(dr, rear, "rear");
+    EXPECT_FLOAT_EQ(dr.angle, -df.angle);
+    EXPECT_EQ(dr.width, df.width);
+    EXPECT_EQ(dr.height, df.height);
+}
+
+TEST(StripWise, NoDocumentIsARemarkNeverAFoundDocument) {
+    scangen::PageSpec blank = A5(0, Backing::Light, 200, 3);
+    blank.docWidth = blank.docHeight = 0;
+    scangen::PageSpec tiny = A5(0, Backing::Light, 200, 3);
+    tiny.docWidth = tiny.docHeight = 0.5;
+    const scangen::PageSpec real = A5(1.0, Backing::Light, 200, 3);
+    cdctest::CropLibrary lib;
+    uint16_t page = 1;
+    for (const scangen::PageSpec* s : {&blank, &tiny}) {
+        const cdctest::Scan scan = cdctest::FromPage(scangen::Render(*s), 200);
+        NIDATA ni = lib.Record(scan, 1, page++);
+        int used = 0;
+        const cdctest::Document d = lib.Feed(scan, 0, scan.height, &ni, &used);
+        EXPECT_EQ(d.msg, 0);
+        EXPECT_EQ(d.status, -1024);
+        EXPECT_FALSE(d.found());
+    }
+    /* The side starts a page again at its next strip. */
+    const cdctest::Scan scan = cdctest::FromPage(scangen::Render(real), 200);
+    NIDATA ni = lib.Record(scan, 1, page++);
+    int used = 0;
+    ExpectDocument(lib.Feed(scan, 0, scan.height, &ni, &used), real, "after the refusals");
+}
+
+TEST(StripWise, TheInterfaceRefusesWhatItCannotCrop) {
+    const cdctest::Scan scan = cdctest::FromPage(scangen::Render(A5(1.0, Backing::Light, 200, 1)), 200);
+    cdctest::CropLibrary lib;
+    struct Case {
+        const char* name;
+        void (*change)(NIDATA&);
+        long msg, status;
+    } cases[] = {
+        {"unknown paper path", [](NIDATA& n) { n.InImage.ScanType = 0; }, -4002, -1007},
+        {"black-and-white input", [](NIDATA& n) { n.InImage.ScanMode = 1; }, -4003, -1006},
+        {"carrier-sheet engine asked", [](NIDATA& n) { n.OutImage.AutoCrop = 0x01; }, -4002, -1014},
+        {"16 bits per pixel", [](NIDATA& n) { n.InImage.BitsPerPixel = 16; }, -4002, -1006},
+    };
+    for (const Case& c : cases) {
+        NIDATA ni = lib.Record(scan, 1, 1);
+        c.change(ni);
+        int used = 0;
+        const cdctest::Document d = lib.Feed(scan, 0, scan.height, &ni, &used);
+        EXPECT_EQ(d.msg, c.msg) << c.name;
+        EXPECT_EQ(d.status, c.status) << c.name;
+    }
+    EXPECT_EQ(lib.Reset(), 0);
+    /* after the refusals and the reset the next page is cropped */
+    NIDATA ni = lib.Record(scan, 1, 1);
+    int used = 0;
+    ExpectDocument(lib.Feed(scan, 0, scan.height, &ni, &used), A5(1.0, Backing::Light, 200, 1), "after them");
+}
+
+TEST(StripWise, OneAndEightThreadsGiveTheSameImage) {
+    const scangen::PageSpec spec = A5(-2.3, Backing::ColourCast, 200, 3);
+    const cdctest::Scan scan = cdctest::FromPage(scangen::Render(spec), 200);
+    std::vector<uint8_t> images[2];
+    float angles[2];
+    for (int k = 0; k < 2; ++k) {
+        omp_set_num_threads(k == 0 ? 1 : 8);
+        cdctest::CropLibrary lib(kPageMode);
+        NIDATA ni = lib.Record(scan, 1, 1);
+        int used = 0;
+        const cdctest::Document d = lib.Feed(scan, 0, scan.height, &ni, &used);
+        ASSERT_TRUE(d.found());
+        images[k] = d.image;
+        angles[k] = d.angle;
+    }
+    EXPECT_EQ(angles[0], angles[1]);
+    EXPECT_TRUE(images[0] == images[1]);
+}
+
+}  // namespace

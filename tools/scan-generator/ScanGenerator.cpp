@@ -1,0 +1,222 @@
+#include "ScanGenerator.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace scangen {
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+uint32_t Hash(uint32_t x, uint32_t y, uint32_t seed) {
+    uint32_t h = x * 73856093u ^ y * 19349663u ^ seed * 83492791u;
+    h ^= h >> 13;
+    h *= 0x5bd1e995u;
+    h ^= h >> 15;
+    return h;
+}
+
+/* Uniform noise in [-a, a]. */
+double Noise(uint32_t x, uint32_t y, uint32_t seed, double a) { return (Hash(x, y, seed) & 0xFFFF) / 65535.0 * 2 * a - a; }
+
+struct Rgb {
+    double r, g, b;
+};
+
+struct Frame {
+    double c, s, cx, cy, w, h;
+    /* scan inches -> document inches from its top-left corner */
+    void ToDoc(double x, double y, double* u, double* v) const {
+        const double dx = x - cx, dy = y - cy;
+        *u = dx * c - dy * s + w / 2;
+        *v = dx * s + dy * c + h / 2;
+    }
+    Point ToScan(double u, double v, int dpi) const {
+        const double du = u - w / 2, dv = v - h / 2;
+        return {(cx + du * c + dv * s) * dpi, (cy - du * s + dv * c) * dpi};
+    }
+};
+
+Frame MakeFrame(const PageSpec& p) {
+    const double a = p.angle * kPi / 180;
+    return {std::cos(a), std::sin(a), p.centreX, p.centreY, p.docWidth, p.docHeight};
+}
+
+/* A sensor's fixed column shading: a slow wave across the scan line. */
+double Shading(const PageSpec& p, int x, double amplitude) {
+    return amplitude * std::sin(2 * kPi * 1.3 * x / (p.scanWidth * p.dpi) + 0.7);
+}
+
+Rgb BackingAt(const PageSpec& p, int x, int y) {
+    switch (p.backing) {
+        case Backing::Dark: {
+            const double n = Noise(uint32_t(x), uint32_t(y), p.seed, 3) + Shading(p, x, 3);
+            return {22 + n, 22 + n, 24 + n};
+        }
+        case Backing::Striped: {
+            const double base = (x & 1) ? 152 : 118;
+            const double n = Noise(uint32_t(x), uint32_t(y), p.seed, 1.5);
+            return {base + n, base + n, base + n};
+        }
+        case Backing::ColourCast: {
+            const double n = Noise(uint32_t(x), uint32_t(y), p.seed, 4) + Shading(p, x, 6);
+            return {192 + n, 210 + n, 238 + n};
+        }
+        case Backing::Light:
+        default: {
+            const double n = Noise(uint32_t(x), uint32_t(y), p.seed, 4) + Shading(p, x, 7);
+            return {226 + n, 227 + n, 229 + n};
+        }
+    }
+}
+
+/* Ink of the document content at document point (u, v): 0 paper, else the ink level. */
+double InkAt(const PageSpec& p, double u, double v) {
+    if (p.mirrored) u = p.docWidth - u;
+    const double w = p.docWidth, h = p.docHeight;
+    /* fiducial squares, 0.2 inch, centred 0.45 inch from the corners */
+    const double fx[2] = {0.45, w - 0.45}, fy[2] = {0.45, h - 0.45};
+    for (double cx : fx)
+        for (double cy : fy)
+            if (std::fabs(u - cx) < 0.1 && std::fabs(v - cy) < 0.1) return 10;
+    if (u > 0.75 && u < 1.25 && std::fabs(v - 0.45) < 0.05) return 10; /* the asymmetric bar */
+    /* text lines every 0.25 inch, bars 0.08 inch high */
+    if (u < 0.6 || u > w - 0.6 || v < 1.0 || v > h - 1.0) return 0;
+    const double lv = (v - 1.0) / 0.25;
+    const int line = int(lv);
+    if (lv - line > 0.32) return 0;
+    const uint32_t lineSeed = Hash(uint32_t(line), 7u, p.seed + (p.mirrored ? 101u : 0u));
+    double x = 0.6;
+    for (uint32_t k = 0; x < w - 0.6; ++k) {
+        const double len = 0.15 + (Hash(k, lineSeed, 3u) % 600) / 1000.0;
+        if (u >= x && u < x + len) return 45;
+        x += len + 0.08;
+        if (u < x) return 0;
+    }
+    return 0;
+}
+
+Rgb PaperAt(const PageSpec& p, int x, int y, double u, double v) {
+    const double ink = InkAt(p, u, v);
+    const double n = Noise(uint32_t(x), uint32_t(y), p.seed + 17u, 2);
+    if (ink > 0) return {ink + n, ink + n, ink + 8 + n};
+    return {246 + n, 244 + n, 238 + n};
+}
+
+}  // namespace
+
+int ScanWidthPx(const PageSpec& spec) { return int(std::lround(spec.scanWidth * spec.dpi)); }
+int ScanHeightPx(const PageSpec& spec) { return int(std::lround(spec.scanHeight * spec.dpi)); }
+
+void RenderRows(const PageSpec& p, int y0, int rows, uint8_t* out, int stride, uint8_t* ir, int irStride) {
+    const Frame f = MakeFrame(p);
+    const int W = ScanWidthPx(p);
+    const double inv = 1.0 / p.dpi, edge = 1.5 * inv;
+#pragma omp parallel for schedule(static)
+    for (int r = 0; r < rows; ++r) {
+        const int y = y0 + r;
+        uint8_t* line = out + size_t(r) * stride;
+        for (int x = 0; x < W; ++x) {
+            double u, v;
+            f.ToDoc((x + 0.5) * inv, (y + 0.5) * inv, &u, &v);
+            const double d = std::min({u, p.docWidth - u, v, p.docHeight - v});
+            const Rgb bgc = BackingAt(p, x, y);
+            Rgb c;
+            double cover;
+            if (d > edge) {
+                cover = 1;
+            } else if (d < -edge) {
+                cover = 0;
+            } else {
+                int in = 0;
+                for (int sy = 0; sy < 4; ++sy)
+                    for (int sx = 0; sx < 4; ++sx) {
+                        double su, sv;
+                        f.ToDoc((x + (sx + 0.5) / 4) * inv, (y + (sy + 0.5) / 4) * inv, &su, &sv);
+                        in += su >= 0 && su < p.docWidth && sv >= 0 && sv < p.docHeight;
+                    }
+                cover = in / 16.0;
+            }
+            if (cover > 0) {
+                const Rgb pc = PaperAt(p, x, y, std::min(std::max(u, 0.0), p.docWidth),
+                                       std::min(std::max(v, 0.0), p.docHeight));
+                c = {pc.r * cover + bgc.r * (1 - cover), pc.g * cover + bgc.g * (1 - cover),
+                     pc.b * cover + bgc.b * (1 - cover)};
+            } else {
+                c = bgc;
+                if (p.shadows && u > 0 && u < p.docWidth) {
+                    const double t = v < 0 ? -v : v - p.docHeight;
+                    if (t < 0.04) {
+                        const double k = 0.55 + 0.45 * t / 0.04;
+                        c = {c.r * k, c.g * k, c.b * k};
+                    }
+                }
+            }
+            auto clamp = [](double value) { return uint8_t(std::min(std::max(std::lround(value), 0L), 255L)); };
+            uint8_t* o = line + size_t(x) * p.channels;
+            if (p.channels == 1) {
+                o[0] = clamp(0.299 * c.r + 0.587 * c.g + 0.114 * c.b);
+            } else {
+                o[0] = clamp(c.r), o[1] = clamp(c.g), o[2] = clamp(c.b);
+                if (p.channels == 4) o[3] = 0;
+            }
+            if (ir) {
+                const double n = Noise(uint32_t(x), uint32_t(y), p.seed + 33u, 3);
+                ir[size_t(r) * irStride + x] = clamp(40 * cover + 230 * (1 - cover) + n);
+            }
+        }
+    }
+}
+
+std::vector<Point> FiducialsOnDocument(const PageSpec& p) {
+    const double w = p.docWidth, h = p.docHeight;
+    std::vector<Point> f = {{0.45, 0.45}, {w - 0.45, 0.45}, {w - 0.45, h - 0.45}, {0.45, h - 0.45}, {1.0, 0.45}};
+    if (p.mirrored)
+        for (Point& q : f) q.x = w - q.x;
+    return f;
+}
+
+Truth Ground(const PageSpec& p) {
+    const Frame f = MakeFrame(p);
+    Truth t{};
+    t.angle = p.angle;
+    const double w = p.docWidth, h = p.docHeight;
+    const double cu[4] = {0, w, w, 0}, cv[4] = {0, 0, h, h};
+    double lowest = 0;
+    for (int i = 0; i < 4; ++i) {
+        t.corners[i] = f.ToScan(cu[i], cv[i], p.dpi);
+        lowest = std::max(lowest, t.corners[i].y);
+    }
+    t.lowestRow = int(lowest);
+    t.expectedWidth = (w - 0.04) * p.dpi;
+    t.expectedHeight = (h - 0.04) * p.dpi;
+    for (const Point& q : FiducialsOnDocument(p)) {
+        t.fiducials.push_back(f.ToScan(q.x, q.y, p.dpi));
+        t.fiducialsOut.push_back({(q.x - 0.02) * p.dpi, (q.y - 0.02) * p.dpi});
+    }
+    return t;
+}
+
+Page Render(const PageSpec& p) {
+    Page page;
+    page.width = ScanWidthPx(p);
+    page.height = ScanHeightPx(p);
+    page.channels = p.channels;
+    page.stride = page.width * p.channels;
+    page.pixels.resize(size_t(page.stride) * page.height);
+    if (p.infrared) page.ir.resize(size_t(page.width) * page.height);
+    RenderRows(p, 0, page.height, page.pixels.data(), page.stride, p.infrared ? page.ir.data() : nullptr, page.width);
+    page.truth = Ground(p);
+    return page;
+}
+
+PageSpec RearOf(const PageSpec& front) {
+    PageSpec rear = front;
+    rear.angle = -front.angle;
+    rear.centreX = front.scanWidth - front.centreX;
+    rear.mirrored = !front.mirrored;
+    rear.seed = front.seed * 31u + 7u;
+    return rear;
+}
+
+}  // namespace scangen

@@ -1,0 +1,79 @@
+/* Synthetic scans for the crop-deskew engine's tests, benchmark and the
+ * scanner emulator: a document of known size with text-like bars and
+ * fiducial marks, turned by a known angle, on a scanner backing, with the
+ * ground truth (angle, corners, fiducials, expected output size).
+ *
+ * Angles are in degrees; a positive angle turns the document counter-
+ * clockwise on the image (rows grow downward), so its top edge rises to the
+ * right. Lengths are in inches unless named in pixels. */
+#ifndef VEXO_SCAN_GENERATOR_H
+#define VEXO_SCAN_GENERATOR_H
+
+#include <cstdint>
+#include <vector>
+
+namespace scangen {
+
+enum class Backing { Light, Dark, Striped, ColourCast };
+
+struct PageSpec {
+    int dpi = 300;
+    int channels = 3;            /* 1 gray, 3 RGB, 4 RGB plus a zero fourth byte */
+    double scanWidth = 8.5;      /* the scanned area */
+    double scanHeight = 12.5;
+    double docWidth = 8.27;      /* the document (A4 by default) */
+    double docHeight = 11.69;
+    double centreX = 4.25;       /* document centre on the scan */
+    double centreY = 6.25;
+    double angle = 0;
+    Backing backing = Backing::Light;
+    bool shadows = false;        /* dark bands outside the leading and trailing edges */
+    bool infrared = false;       /* also render the infrared plane */
+    bool mirrored = false;       /* the rear of the sheet: content mirrored left to right */
+    uint32_t seed = 1;           /* noise and content */
+};
+
+struct Point {
+    double x, y; /* pixels of the scan */
+};
+
+struct Truth {
+    double angle;
+    Point corners[4];           /* top-left, top-right, bottom-right, bottom-left of the document */
+    double expectedWidth;       /* deskewed output the engine should give: the document less */
+    double expectedHeight;      /* 0.02 inch on every side, in pixels */
+    std::vector<Point> fiducials;      /* centres on the scan */
+    std::vector<Point> fiducialsOut;   /* centres in the expected output */
+    int lowestRow;              /* the scan row of the document's lowest corner */
+};
+
+struct Page {
+    int width = 0, height = 0, stride = 0, channels = 3;
+    std::vector<uint8_t> pixels;
+    std::vector<uint8_t> ir;     /* one byte per pixel, stride = width; empty without infrared */
+    Truth truth{};
+};
+
+/* Pixel size of the scan of a spec. */
+int ScanWidthPx(const PageSpec& spec);
+int ScanHeightPx(const PageSpec& spec);
+
+/* Renders rows [y0, y0 + rows) of a page side into a caller buffer (stride
+ * bytes apart; channels bytes per pixel); ir may be null. */
+void RenderRows(const PageSpec& spec, int y0, int rows, uint8_t* out, int stride, uint8_t* ir, int irStride);
+
+Page Render(const PageSpec& spec);
+Truth Ground(const PageSpec& spec);
+
+/* The rear of a duplex sheet: the same document seen from behind (mirrored
+ * left to right), so its angle is the negated front angle. */
+PageSpec RearOf(const PageSpec& front);
+
+/* Centres of the fiducial marks in document coordinates (inches from the
+ * document's top-left corner): four squares near the corners, then one
+ * asymmetric bar near the top-left square. */
+std::vector<Point> FiducialsOnDocument(const PageSpec& spec);
+
+}  // namespace scangen
+
+#endif
