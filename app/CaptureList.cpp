@@ -10,6 +10,8 @@
 #include <QSaveFile>
 #include <QTransform>
 
+#include "Messages.h"
+
 QPixmap CaptureThumbnail(const QPixmap& picture, QSize entry) {
     if (picture.isNull()) return picture;
     return picture.scaled(entry, Qt::KeepAspectRatio, Qt::FastTransformation);
@@ -50,4 +52,15 @@ void ClearListedFiles(QListWidget* list) {
         delete item;
     }
     list->clear();
+}
+
+QString CurrentListedFile(QWidget* parent, QListWidget* list) {
+    QListWidgetItem* item = list->currentItem();
+    if (!item) return {};
+    const QString path = item->toolTip();
+    if (!QFileInfo::exists(path)) {
+        ShowWarning(parent, QStringLiteral("原文件丢失，无法执行打开动作，请检查是否被删除！"));
+        return {};
+    }
+    return path;
 }

@@ -9,6 +9,7 @@
 #include <QString>
 
 class QListWidget;
+class QWidget;
 class QListWidgetItem;
 
 /* The entry size of the camera's capture list. */
@@ -28,5 +29,8 @@ void RotateListedFile(QListWidgetItem* item, int degrees, QSize entry = kCapture
 bool DeleteListedFile(QListWidget* list, QListWidgetItem* item);
 /* Deletes every listed file (failures ignored) and empties the list. */
 void ClearListedFiles(QListWidget* list);
+/* The file of the list's current entry; an empty text when there is none,
+ * or when the file is gone (the user is told so). */
+QString CurrentListedFile(QWidget* parent, QListWidget* list);
 
 #endif

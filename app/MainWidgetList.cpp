@@ -69,13 +69,8 @@ void MainWidget::clearItems() {
 }
 
 void MainWidget::on_listWidget_doubleClicked(const QModelIndex&) {
-    QListWidgetItem* item = ui->listWidget->currentItem();
-    if (!item) return;
-    const QString path = item->toolTip();
-    if (!QFileInfo::exists(path)) {
-        ShowWarning(this, QStringLiteral("原文件丢失，无法执行打开动作，请检查是否被删除！"));
-        return;
-    }
+    const QString path = CurrentListedFile(this, ui->listWidget);
+    if (path.isEmpty()) return;
     // The desktop's default viewer, started detached.
     QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }

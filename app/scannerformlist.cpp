@@ -4,7 +4,6 @@
 #include <QCursor>
 #include <QDebug>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QListWidgetItem>
 #include <QMenu>
 #include <QMessageBox>
@@ -68,13 +67,8 @@ void ScannerForm::clearItems() {
 }
 
 void ScannerForm::on_listWidget_doubleClicked(const QModelIndex&) {
-    QListWidgetItem* item = ui->listWidget->currentItem();
-    if (!item) return;
-    const QString path = item->toolTip();
-    if (!QFileInfo::exists(path)) {
-        ShowWarning(this, QStringLiteral("原文件丢失，无法执行打开动作，请检查是否被删除！"));
-        return;
-    }
+    const QString path = CurrentListedFile(this, ui->listWidget);
+    if (path.isEmpty()) return;
     // One argument, no shell: the path is never read as a command.
     QProcess::startDetached(QStringLiteral("xdg-open"), {path});
 }

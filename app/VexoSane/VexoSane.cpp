@@ -47,7 +47,10 @@ const SANE_Device* Entry(Vexo_UInt index) {
     return nullptr;
 }
 
-const Vexo_UChar* Text(const char* text) {
+/* One text of entry `index`; empty for an index without an entry. */
+const Vexo_UChar* DeviceText(Vexo_UInt index, SANE_String_Const SANE_Device::*field) {
+    const SANE_Device* entry = Entry(index);
+    const char* text = entry ? entry->*field : nullptr;
     return text ? reinterpret_cast<const Vexo_UChar*>(text) : kEmpty;
 }
 
@@ -118,25 +121,10 @@ Vexo_UInt Vexo_GetDeviceCounts() {
     return count;
 }
 
-const Vexo_UChar* Vexo_GetDeviceName(Vexo_UInt index) {
-    const SANE_Device* entry = Entry(index);
-    return entry ? Text(entry->name) : kEmpty;
-}
-
-const Vexo_UChar* Vexo_GetDeviceVendor(Vexo_UInt index) {
-    const SANE_Device* entry = Entry(index);
-    return entry ? Text(entry->vendor) : kEmpty;
-}
-
-const Vexo_UChar* Vexo_GetDeviceModel(Vexo_UInt index) {
-    const SANE_Device* entry = Entry(index);
-    return entry ? Text(entry->model) : kEmpty;
-}
-
-const Vexo_UChar* Vexo_GetDeviceType(Vexo_UInt index) {
-    const SANE_Device* entry = Entry(index);
-    return entry ? Text(entry->type) : kEmpty;
-}
+const Vexo_UChar* Vexo_GetDeviceName(Vexo_UInt index) { return DeviceText(index, &SANE_Device::name); }
+const Vexo_UChar* Vexo_GetDeviceVendor(Vexo_UInt index) { return DeviceText(index, &SANE_Device::vendor); }
+const Vexo_UChar* Vexo_GetDeviceModel(Vexo_UInt index) { return DeviceText(index, &SANE_Device::model); }
+const Vexo_UChar* Vexo_GetDeviceType(Vexo_UInt index) { return DeviceText(index, &SANE_Device::type); }
 
 Vexo_Status Vexo_OpenSaneDevice(Vexo_Int index) {
     const SANE_Device* entry = index < 0 ? nullptr : Entry(Vexo_UInt(index));
