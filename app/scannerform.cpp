@@ -269,9 +269,10 @@ void ScannerForm::ReciveError(int err) {
 }
 
 void ScannerForm::ReciveNumber(int num) {
-    if (num != -14) return;
+    // A start that waits for this session keeps the buttons disabled.
+    if (num != -14 || startPending) return;
     scanning = false;
-    if (!startPending) EnableButtons();
+    EnableButtons();
 }
 
 void ScannerForm::InitForDeviceServices() {
