@@ -4,11 +4,14 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QImage>
 #include <QListWidget>
+#include <QProcess>
 #include <QPushButton>
+#include <QToolButton>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -20,6 +23,7 @@
 #include "VexoSane.h"
 #include "VexoSaneState.h"
 #include "scanThread.h"
+#include "IndexForm.h"
 #include "scannerform.h"
 
 namespace {
@@ -97,7 +101,7 @@ TEST_F(ScannerBackendTest, TheWindowScansADuplexBatchThroughTheBackend) {
     start->click();
     ASSERT_TRUE(WaitFor([start] { return start->isEnabled(); }, 60000));
     EXPECT_TRUE(answerer.messages.isEmpty()) << answerer.messages.join(' ').toStdString();
-    EXPECT_EQ(Files(), QStringList({"00001.png", "00002.png", "00003.png", "00004.png", "00005.png", "00006.png"}));
+    EXPECT_EQ(Files().join(' ').toStdString(), "00001.png 00002.png 00003.png 00004.png 00005.png 00006.png");
     const QImage page(out.path() + "/00006.png");
     EXPECT_FALSE(page.isNull());
     EXPECT_TRUE(page.isGrayscale());
@@ -116,5 +120,65 @@ TEST_F(ScannerBackendTest, TheWindowScansADuplexBatchThroughTheBackend) {
     EXPECT_EQ(Files().size(), 12);
     EXPECT_EQ(Files().last(), "00012.png");
 }
+
+#ifdef VEXO_E2E_EMULATED_SCANNER
+/* From the launcher's scanner button to files: the emulated USB scanner,
+ * the real low-level driver behind the backend. The test program runs this
+ * test again under the scanner emulator; that run scans, the first checks. */
+TEST_F(ScannerBackendTest, TheLauncherScansABatchFromTheEmulatedScanner) {
+    const QByteArray shared = qgetenv("VEXO_E2E_OUT");
+    if (shared.isEmpty()) {
+        QProcess run;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("VEXO_E2E_OUT", out.path());
+        environment.insert("ASAN_OPTIONS", "verify_asan_link_order=0:detect_leaks=0:abort_on_error=1");
+        run.setProcessEnvironment(environment);
+        run.setProcessChannelMode(QProcess::ForwardedChannels);
+        run.start(VEXO_SCANNER_EMU, {"--model", "CRm140", "--log", out.path() + "/emulator.log", "--",
+                                     QCoreApplication::applicationFilePath(),
+                                     "--gtest_filter=ScannerBackendTest.TheLauncherScansABatchFromTheEmulatedScanner"});
+        ASSERT_TRUE(run.waitForFinished(100000));
+        EXPECT_EQ(run.exitCode(), 0);
+        EXPECT_EQ(Files().join(' ').toStdString(), "emu00001.png emu00002.png emu00003.png emulator.log screenshot.png");
+        EXPECT_TRUE(QImage(out.path() + "/emu00003.png").isGrayscale());
+        QFile::copy(out.path() + "/screenshot.png",
+                    QCoreApplication::applicationDirPath() + "/screenshot-scanner-emulated.png");
+        return;
+    }
+    env.UseDriver(OVRLLD_SO_PATH, "CRm140");
+    const QString dir = QString::fromLocal8Bit(shared);
+    Store("savePath", dir);
+    Store("pre", "emu");
+    Store("colorType", 1);
+    Store("dpi", "150");
+    Store("formatType", "png");
+    IndexForm launcher;
+    launcher.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&launcher));
+    launcher.findChild<QToolButton*>("btnScanner")->click();
+    ScannerForm* window = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* form = qobject_cast<ScannerForm*>(top)) window = form;
+    ASSERT_NE(window, nullptr);
+    std::unique_ptr<ScannerForm> owned(window);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    // The emulated USB scanner, by its SANE name.
+    auto* devices = window->findChild<QComboBox*>("cmbDevice");
+    int usb = -1;
+    for (Vexo_UInt i = 0; i < Vexo_GetDeviceCounts(); ++i)
+        if (QString::fromUtf8(reinterpret_cast<const char*>(Vexo_GetDeviceName(i))).contains("0638:2C73")) usb = int(i);
+    ASSERT_NE(usb, -1);
+    devices->setCurrentIndex(usb);
+    window->findChild<QComboBox*>("cmbDuplex")->setCurrentIndex(1);  // front side
+    vexo_app_test::ModalAnswerer answerer;
+    auto* start = window->findChild<QPushButton*>("btnStartScan");
+    start->click();
+    ASSERT_TRUE(WaitFor([start] { return start->isEnabled(); }, 60000));
+    EXPECT_TRUE(answerer.messages.isEmpty()) << answerer.messages.join(' ').toStdString();
+    EXPECT_EQ(window->findChild<QListWidget*>("listWidget")->count(), 3);
+    QTest::qWait(100);
+    window->grab().save(dir + "/screenshot.png");
+}
+#endif
 
 }  // namespace
