@@ -128,6 +128,17 @@ TEST_F(ScannerFormTest, AFirstStartWritesTheDefaultsAndListsTheDevices) {
     EXPECT_EQ(Access::Source(*window), "ADF Duplex");
 }
 
+TEST_F(ScannerFormTest, WithoutScannersNothingCanBeStarted) {
+    sane = std::make_unique<SaneTestBackend>("");  // the loader knows no backend
+    window = std::make_unique<ScannerForm>(nullptr);
+    QComboBox* devices = Child<QComboBox>("cmbDevice");
+    ASSERT_EQ(devices->count(), 1);
+    EXPECT_EQ(devices->currentText(), "无可用扫描仪");
+    EXPECT_FALSE(Start()->isEnabled());
+    EXPECT_FALSE(More()->isEnabled());
+    EXPECT_EQ(Child<QComboBox>("cmbDuplex")->count(), 2);
+}
+
 TEST_F(ScannerFormTest, TheBSeriesScannerHasTwoSidesAndNoMoreSettings) {
     setenv("VEXO_RELAY_MODEL", "RX-T7090", 1);
     Open();
