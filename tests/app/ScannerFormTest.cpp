@@ -263,19 +263,25 @@ TEST_F(ScannerFormTest, FiftyPagesLeaveTheWindowResponsive) {
     setenv("VEXO_RELAY_SHEETS", "50", 1);
     Open({"mode Color", "resolution 150", "test-picture \"Color pattern\""});
     // A 5 ms timer keeps firing while the batch runs, and the list grows page
-    // by page under it: the scan does not hold the event loop.
+    // by page under it: the scan does not hold the event loop. The longest gap
+    // between two ticks is printed; on a loaded machine it says little.
     int ticks = 0;
     int ticksWithPartialList = 0;
+    QElapsedTimer sinceTick;
+    qint64 longest = 0;
     QTimer ticker;
     QObject::connect(&ticker, &QTimer::timeout, [&] {
         ++ticks;
+        longest = std::max(longest, sinceTick.restart());
         const int listed = List()->count();
         if (listed > 0 && listed < 50) ++ticksWithPartialList;
     });
     Start()->click();
+    sinceTick.start();
     ticker.start(5);
     ASSERT_TRUE(WaitFor([this] { return Start()->isEnabled(); }, 120000));
     ticker.stop();
+    std::printf("50 colour pages; longest event-loop stall %lld ms\n", static_cast<long long>(longest));
     EXPECT_EQ(List()->count(), 50);
     EXPECT_EQ(Files().size(), 50);
     EXPECT_GT(ticksWithPartialList, 5) << ticks << " ticks in all";
