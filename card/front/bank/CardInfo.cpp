@@ -23,8 +23,6 @@ const unsigned char kContactStandardPDOL[9] = {0x9F, 0x7A, 0x01, 0x9F, 0x02, 0x0
 constexpr int kBlockedSelection = -7;
 constexpr int kTimeOut = 20;
 
-bool ReadsByGetData(int tag) { return tag == 0x9F77 || tag == 0x9F78 || tag == 0x9F79; }
-
 /* The value of tag (1 or 2 bytes) found depth first in data; -1 when absent. */
 int Find(unsigned char* data, int len, const unsigned char* tag, int tagSize, unsigned char* out) {
     int n = -1;
@@ -202,13 +200,7 @@ int ReadCardInfo(int ICtype, const char* AID, const char* tagList, std::string* 
     int result = selection == kBlockedSelection ? 10 : selection == 0 ? 0 : selection - 10;
     if (result == 0 || result == 10) {
         const std::string request = tagList ? tagList : "";
-        for (char letter : request) {
-            const int place = Krwl_R7q_GetTagListIndex(letter);
-            if (place < 0 || !ReadsByGetData(gApduTagList[place])) continue;
-            const unsigned char tag[2] = {(unsigned char)(gApduTagList[place] >> 8), (unsigned char)gApduTagList[place]};
-            Krwl_R7q_ICC_GetData(ssICType, tag, gTagListValue[place], kTimeOut);
-            AddFoundLetter(letter);
-        }
+        ReadLettersByGetData(request);
         auto done = [&] {
             return Krwl_IsAllFindTagList(request.c_str()) == 0 && EntryOfTag(0x8C)[0] && EntryOfTag(0x8D)[0];
         };
@@ -238,6 +230,17 @@ int ReadCardInfo(int ICtype, const char* AID, const char* tagList, std::string* 
 }
 
 }  // namespace
+
+void ReadLettersByGetData(const std::string& request) {
+    for (char letter : request) {
+        const int place = Krwl_R7q_GetTagListIndex(letter);
+        const int tag = place < 0 ? 0 : gApduTagList[place];
+        if (tag != 0x9F77 && tag != 0x9F78 && tag != 0x9F79) continue;
+        const unsigned char bytes[2] = {(unsigned char)(tag >> 8), (unsigned char)tag};
+        Krwl_R7q_ICC_GetData(ssICType, bytes, gTagListValue[place], kTimeOut);
+        AddFoundLetter(letter);
+    }
+}
 
 CARDEON_API int Krwl_ICRT_GetICCInfo(int, int, int ICtype, const char* AID, const char* tagList, char* infoBuf,
                                      int) {

@@ -39,5 +39,8 @@ std::string LetterList(const char* tagList);
 /* Copies text and a terminator into out; kResultTooLong (nothing written)
  * when that takes more than capacity bytes. */
 int CopyResult(const std::string& text, char* out, size_t capacity);
+/* Reads by GET DATA the requested letters that only GET DATA gives (the
+ * limits and balance 9F77 to 9F79) into the tag store. */
+void ReadLettersByGetData(const std::string& request);
 
 #endif

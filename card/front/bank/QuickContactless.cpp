@@ -59,7 +59,16 @@ int SelectAndProcess(const std::basic_string<unsigned char>& aid, unsigned char*
     return kSwOk;
 }
 
-bool ReadsByGetData(int tag) { return tag == 0x9F77 || tag == 0x9F78 || tag == 0x9F79; }
+/* Start and SelectAndProcess: 0 with the answer of GET PROCESSING OPTIONS,
+ * else the failure with the card powered off (but for -2, which leaves it
+ * as it is). */
+int OpenApplication(unsigned char* un, unsigned char* resp, int* respLen) {
+    std::basic_string<unsigned char> aid;
+    int r = Start(&aid);
+    if (r == 0 && SelectAndProcess(aid, un, resp, respLen) != kSwOk) r = -4;
+    if (r != 0 && r != -2) Krwl_R7q_ICC_Poweroff(ssICType, kTimeOut);
+    return r;
+}
 
 int CardType(char* out) {
     std::basic_string<unsigned char> aid;
@@ -84,19 +93,10 @@ int CardInfo(const char* tagList, char* out) {
     ClearTagStore();
     ClearFoundLetters();
     initTagListValue();
-    std::basic_string<unsigned char> aid;
-    const int r = Start(&aid);
-    if (r == -2) return r;
-    if (r != 0) {
-        Krwl_R7q_ICC_Poweroff(ssICType, kTimeOut);
-        return r;
-    }
     unsigned char resp[kResponseSize] = {0}, un[4];
     int respLen = 0;
-    if (SelectAndProcess(aid, un, resp, &respLen) != kSwOk) {
-        Krwl_R7q_ICC_Poweroff(ssICType, kTimeOut);
-        return -4;
-    }
+    const int r = OpenApplication(un, resp, &respLen);
+    if (r != 0) return r;
     if (respLen >= 2 && resp[1] == 0x81) Krwl_R7q_ParseTagValue(resp + 3, respLen - 5, 1);
     else if (respLen >= 4) Krwl_R7q_ParseTagValue(resp + 2, respLen - 4, 1);
     const std::string request = tagList ? tagList : "";
@@ -113,38 +113,20 @@ int CardInfo(const char* tagList, char* out) {
             early = Krwl_IsAllFindTagList(request.c_str()) == 0;
         }
     }
-    if (!early) {
-        for (char letter : request) {
-            const int place = Krwl_R7q_GetTagListIndex(letter);
-            if (place < 0 || !ReadsByGetData(gApduTagList[place])) continue;
-            const unsigned char tag[2] = {(unsigned char)(gApduTagList[place] >> 8), (unsigned char)gApduTagList[place]};
-            Krwl_R7q_ICC_GetData(ssICType, tag, gTagListValue[place], kTimeOut);
-            AddFoundLetter(letter);
-        }
-    }
+    if (!early) ReadLettersByGetData(request);
     const std::string text = LetterList(request.c_str());
     TraceLetterList("QIccGetCardInfo infoBuf = ", text.c_str(), int(text.size()));
-    std::memcpy(out, text.data(), text.size());
-    out[text.size()] = '\0';
+    const int copied = CopyResult(text, out, kResultTextSize);
     Krwl_R7q_ICC_Poweroff(ssICType, kTimeOut);
-    return 0;
+    return copied;
 }
 
 int Arqc(const char* trData, char* field55, char* gpoHex) {
     Krwl_ParaseTrData(trData);
-    std::basic_string<unsigned char> aid;
-    const int r = Start(&aid);
-    if (r == -2) return r;
-    if (r != 0) {
-        Krwl_R7q_ICC_Poweroff(ssICType, kTimeOut);
-        return r;
-    }
     unsigned char resp[kResponseSize] = {0}, un[4];
     int respLen = 0;
-    if (SelectAndProcess(aid, un, resp, &respLen) != kSwOk) {
-        Krwl_R7q_ICC_Poweroff(ssICType, kTimeOut);
-        return -4;
-    }
+    const int r = OpenApplication(un, resp, &respLen);
+    if (r != 0) return r;
     const int contentLen = respLen >= 4 ? respLen - 4 : 0;
     Krwl_R7q_ParseTagValue(resp + 2, contentLen, 1);
     const std::string hex = HexText(resp + 2, contentLen);

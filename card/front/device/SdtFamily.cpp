@@ -8,16 +8,6 @@
 #include "FrontLibrary.h"
 
 extern "C" {
-long IdFindCard();
-long IdSelectCard();
-long IdReadBaseMsg(unsigned char*, long*, unsigned char*, long*);
-long IdReadBaseFpMsg(unsigned char*, long*, unsigned char*, long*, unsigned char*, long*);
-long IdReadNewAppMsg(unsigned char*, long*);
-long SdtFindCard(unsigned char*);
-long SdtSelectCard(unsigned char*);
-long SdtReadBaseMsg(unsigned char*, long*, unsigned char*, long*);
-long SdtReadBaseFpMsg(unsigned char*, long*, unsigned char*, long*, unsigned char*, long*);
-long SdtReadNewAppMsg(unsigned char*, long*);
 long SamGetStatus();
 long SamGetId(unsigned char*, long*);
 long SamGetIdStr(char*);
