@@ -12,6 +12,7 @@
 #include <ctime>
 #include <mutex>
 
+#include "ImvaBuffers.h"
 #include "ImvaLifecycle.h"
 #include "ImvaMemory.h"
 #include "ImvaTiff.h"
