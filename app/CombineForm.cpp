@@ -1,59 +1,85 @@
 #include "CombineForm.h"
 
 #include <QCloseEvent>
-#include <QFile>
-#include <QMessageBox>
+#include <QFileInfo>
 #include <QPainter>
 
 #include "Messages.h"
+#include "ThumbnailList.h"
 #include "ui_CombineForm.h"
 
-CombineForm::CombineForm(QWidget* parent) : QWidget(parent), ui(new Ui::CombineForm) { ui->setupUi(this); }
+CombineForm::CombineForm(QWidget* parent) : QWidget(parent), ui(new Ui::CombineForm) {
+    ui->setupUi(this);
+    pictures = new ThumbnailList(ui->listWidget, QSize(260, 180), false);
+    pictures->ConnectMenu(this);
+}
 
 CombineForm::~CombineForm() { delete ui; }
 
-QStringList CombineForm::Collected() const {
-    QStringList paths;
-    for (int i = 0; i < ui->listWidget->count(); ++i) paths << ui->listWidget->item(i)->toolTip();
-    return paths;
+void CombineForm::GetFileName(QString fileName) {
+    if (pictures->FileCount() >= 2) return;  // full: the file stays untracked
+    pictures->Add(fileName);
+    if (pictures->FileCount() == 2) emit FileIsFull(true);
 }
 
-void CombineForm::GetFileName(QString path) {
-    if (ui->listWidget->count() >= 2) return;
-    auto* item = new QListWidgetItem(
-        QIcon(QPixmap(path).scaled(260, 180, Qt::KeepAspectRatio, Qt::SmoothTransformation)), QString());
-    item->setToolTip(path);
-    ui->listWidget->addItem(item);
-    if (ui->listWidget->count() == 2) emit FileIsFull(true);
+void CombineForm::on_listWidget_customContextMenuRequested(const QPoint& pos) { pictures->ShowMenu(pos); }
+
+void CombineForm::rotateLeft() { pictures->Rotate(-90); }
+
+void CombineForm::rotateRight() { pictures->Rotate(90); }
+
+void CombineForm::deleteItem() {
+    pictures->DeleteCurrent();
+    if (pictures->FileCount() < 2) emit FileIsFull(false);
 }
 
-void CombineForm::DropCollected() {
-    for (const QString& path : Collected()) QFile::remove(path);
-    ui->listWidget->clear();
+void CombineForm::clearItems() {
+    pictures->Clear();
+    emit FileIsFull(false);
 }
 
-void CombineForm::on_btnMerge_clicked() {
-    const QStringList paths = Collected();
+QImage CombineForm::CombineImage(const QString& img1, const QString& img2, int type) {
+    if (!QFileInfo::exists(img1) || !QFileInfo::exists(img2)) return QImage();
+    const QImage a(img1), b(img2);
+    if (a.isNull() || b.isNull()) return QImage();
+    const bool horizontal = type != 0;
+    const QSize size = horizontal ? QSize(a.width() + b.width(), qMax(a.height(), b.height()))
+                                  : QSize(qMax(a.width(), b.width()), a.height() + b.height());
+    QImage canvas(size, QImage::Format_RGB888);
+    canvas.fill(Qt::white);  // the area neither picture covers
+    QPainter painter(&canvas);
+    painter.drawImage(0, 0, a);
+    painter.drawImage(horizontal ? QPoint(a.width(), 0) : QPoint(0, a.height()), b);
+    painter.end();
+    return canvas;
+}
+
+void CombineForm::on_pushButton_clicked() {
+    const QStringList paths = pictures->Paths();
     if (paths.size() < 2) {
         ShowWarning(this, QStringLiteral("图片数量不足，无法合并！"));
         return;
     }
-    const QImage first(paths[0]), second(paths[1]);
-    const bool vertical = ui->rbtnVertical->isChecked();
-    const QSize size = vertical ? QSize(qMax(first.width(), second.width()), first.height() + second.height())
-                                : QSize(first.width() + second.width(), qMax(first.height(), second.height()));
-    QImage joined(size, QImage::Format_RGB32);
-    joined.fill(Qt::white);
-    QPainter painter(&joined);
-    painter.drawImage(0, 0, first);
-    painter.drawImage(vertical ? QPoint(0, first.height()) : QPoint(first.width(), 0), second);
-    painter.end();
-    emit CombineResult(joined);
-    DropCollected();
+    const QImage out = CombineImage(paths[0], paths[1], ui->radioButton->isChecked() ? 0 : 1);
+    if (out.isNull()) {
+        // A vanished or unreadable picture: the other capture stays.
+        pictures->DropMissing();
+        if (pictures->FileCount() < 2) emit FileIsFull(false);
+        ShowWarning(this, QStringLiteral("图片文件已不存在或无法读取，无法合并！"));
+        return;
+    }
     emit FileIsFull(false);
+    keepCaptures = false;
+    emit CombineResult(out);
+    if (keepCaptures)
+        ui->listWidget->clear();  // the files stay where the camera saved them
+    else
+        pictures->Clear();
     merged = true;
     close();
 }
+
+void CombineForm::KeepCaptures() { keepCaptures = true; }
 
 void CombineForm::on_btnClose_clicked() { close(); }
 
@@ -63,14 +89,9 @@ void CombineForm::closeEvent(QCloseEvent* event) {
         event->accept();
         return;
     }
-    if (ui->listWidget->count() > 0) {
-        if (QMessageBox::question(this, QStringLiteral("确认关闭"),
-                                  QStringLiteral("关闭窗口所拍摄文件将被删除，确定要关闭吗？"),
-                                  QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes) {
-            event->ignore();
-            return;
-        }
-        DropCollected();
+    if (!pictures->ClearForClosing()) {
+        event->ignore();
+        return;
     }
     event->accept();
     emit FileIsFull(false);

@@ -20,6 +20,11 @@ bool AcceptedExtension(const QString& path) {
     return false;
 }
 
+bool IsJpeg(const QString& path) {
+    const QString upper = path.toUpper();
+    return upper.endsWith(QLatin1String(".JPG")) || upper.endsWith(QLatin1String(".JPEG"));
+}
+
 // Dots per metre of a picture along one axis; Qt's 96 dpi when it has none.
 double DotsPerMetre(int value) { return value > 0 ? value : 3780; }
 
@@ -36,7 +41,7 @@ QPageLayout PageOf(const QImage& picture, int* resolution) {
 
 /* The recognised lines of the picture, each in its box widened by 5000
  * picture pixels so that it does not wrap, with a font as high as the box. */
-void DrawTextLayer(QPainter& painter, const QRect& viewPort, const QImage& picture, const OcrResult& result) {
+void DrawTextLayer(QPainter& painter, const QRectF& viewPort, const QImage& picture, const OcrResult& result) {
     const float xScale = float(viewPort.width()) / float(picture.width());
     const float yScale = float(viewPort.height()) / float(picture.height());
     for (const TextBlock& block : result.textBlocks) {
@@ -82,8 +87,13 @@ int CombineImage2PFDOrOFD::Images2PDF(const QString& images, const QString& pdfS
         } else {
             writer.newPage();
         }
-        const QRect viewPort = layout.fullRectPixels(resolution);
+        // The whole page (whole points, as the document stores it) in device
+        // units, unrounded, so that the picture covers it exactly.
+        const QRectF viewPort(QPointF(0, 0), QSizeF(layout.fullRectPoints().size()) * (resolution / 72.0));
         if (ocr) DrawTextLayer(painter, viewPort, picture, OcrImage(picture));
+        // Pictures that were stored without loss are embedded without loss;
+        // JPEG pictures are embedded as JPEG again.
+        painter.setRenderHint(QPainter::LosslessImageRendering, !IsJpeg(paths[i]));
         painter.drawImage(viewPort, picture);
     }
     painter.end();

@@ -14,9 +14,7 @@
 #include "VideoShowLabel.h"
 #include "ui_MainWidget.h"
 #include "videoDeviceOperate.h"
-#ifdef VEXO_HAVE_PDFMERGE
 #include "pdfmerge.h"
-#endif
 
 namespace {
 const QString kGroup = QStringLiteral("Vexo");
@@ -34,9 +32,7 @@ MainWidget::~MainWidget() {
     // thread feeding deleted objects.
     StopVideo();
     delete combine;
-#ifdef VEXO_HAVE_PDFMERGE
     delete pdfMerg;
-#endif
     delete sc;
     delete videoOperate;
     delete lbVideo;
@@ -225,9 +221,7 @@ void MainWidget::on_btnChoosePath_clicked() {
 
 void MainWidget::on_btnClose_clicked() {
     if (combineOpened) combine->close();
-#ifdef VEXO_HAVE_PDFMERGE
     if (pdfOpened) pdfMerg->close();
-#endif
     if (hasOpenedCam) StopVideo();
     close();
 }
@@ -242,9 +236,7 @@ void MainWidget::mousePressEvent(QMouseEvent* event) { drag.press(this, event); 
 void MainWidget::mouseMoveEvent(QMouseEvent* event) {
     if (!drag.move(this, event)) return;
     if (combineOpened) combine->move(x() + width() + 2, y());
-#ifdef VEXO_HAVE_PDFMERGE
     if (pdfOpened) pdfMerg->move(x() + width() + 2, y());
-#endif
 }
 
 void MainWidget::mouseReleaseEvent(QMouseEvent*) { drag.release(this); }

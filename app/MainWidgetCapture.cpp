@@ -5,6 +5,7 @@
 #include "BarcodeReader.h"
 #include "CaptureList.h"
 #include "CaptureNaming.h"
+#include "CombineForm.h"
 #include "MainWidget.h"
 #include "Messages.h"
 #include "ui_MainWidget.h"
@@ -86,14 +87,18 @@ void MainWidget::ReceiveCombineResult(QImage image) {
         // earlier file of the same name is never replaced.
         const int countBefore = captureCount;
         const QString path = NextCapturePath();
+        bool saved = false;
         if (!path.isEmpty()) {
-            if (image.save(path)) {
+            saved = image.save(path);
+            if (saved) {
                 ListCapture(path);
             } else {
                 captureCount = countBefore;
                 ShowWarning(this, kSaveFailed);
             }
         }
+        // Unsaved, the merge keeps its two captured files.
+        if (!saved && combine) combine->KeepCaptures();
         ShowCount();
     }
     SetModeButtonsEnabled(true);

@@ -10,9 +10,7 @@
 #include "SeriesCaptureDialog.h"
 #include "ui_MainWidget.h"
 #include "videoDeviceOperate.h"
-#ifdef VEXO_HAVE_PDFMERGE
 #include "pdfmerge.h"
-#endif
 
 void MainWidget::on_btnBarCodeCapture_clicked() {
     if (!hasOpenedCam) return;
@@ -45,6 +43,7 @@ void MainWidget::on_btnCaptureCard_clicked() {
     if (!hasOpenedCam) return;
     BeginCollecting(4, combineOpened);
     combineFull = false;
+    delete combine;  // the window of an earlier merge
     combine = new CombineForm(nullptr);
     companionConnections = {
         connect(this, &MainWidget::SendCaptureFileName, combine, &CombineForm::GetFileName),
@@ -60,16 +59,15 @@ void MainWidget::ReceiveCombineStatus(bool full) {
 }
 
 void MainWidget::on_btnCapturePDF_clicked() {
-#ifdef VEXO_HAVE_PDFMERGE
     if (!hasOpenedCam) return;
     BeginCollecting(5, pdfOpened);
+    delete pdfMerg;  // the window of an earlier collection
     pdfMerg = new PDFMerge(nullptr);
     companionConnections = {
         connect(this, &MainWidget::SendCaptureFileName, pdfMerg, &PDFMerge::GetFileName),
         connect(pdfMerg, &PDFMerge::MergeResult, this, &MainWidget::ReceiveMergeResult),
     };
     PlaceCompanion(pdfMerg);
-#endif
 }
 
 void MainWidget::ReceiveMergeResult(QString path) {

@@ -1,5 +1,6 @@
 #include "CrnnNet.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -56,6 +57,7 @@ size_t argmax(const float* first, const float* last) {
 TextLine scoreToTextLine(const std::vector<float>& outputData, int h, int w, const std::vector<std::string>& keys) {
     const size_t keySize = keys.size();
     TextLine line{std::string(), {}, 0};
+    if (w <= 0 || outputData.size() < size_t(std::max(h, 0)) * size_t(w)) return line;
     size_t lastIndex = 0;
     std::vector<float> exps(static_cast<size_t>(w));
     for (int i = 0; i < h; ++i) {

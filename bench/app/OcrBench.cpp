@@ -2,7 +2,8 @@
  * rendered by tools/ocr-pages/make-pages): the engine with the installed
  * models against Tesseract 5 (chi_sim+eng), on the same pages, with the time
  * per page and the character error rate ("cer", spaces ignored) side by side.
- * Goal: at most 1 s per page on 8 threads and a lower error rate than
+ * Arguments: page (clean, scanned-looking, turned), threads. Goal: at most
+ * 1 s per page on 8 threads and a lower error rate than
  * Tesseract. */
 #include <benchmark/benchmark.h>
 #include <tesseract/baseapi.h>
@@ -85,7 +86,7 @@ void Tesseract(benchmark::State& state) {
     state.SetLabel(kPages[state.range(0)]);
 }
 
-BENCHMARK(Engine)->ArgsProduct({{0, 1, 2}, {8}})->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Engine)->ArgsProduct({{0, 1, 2}, {4, 8}})->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Tesseract)->ArgsProduct({{0, 1, 2}, {8}})->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "CDCCommon.h"
 #include "CDCCropping.h"
+#include "CDCDocProcess.h"
 #include "CDCEdgeProcessing.h"
 #include "CDCGetSkewedAngle.h"
 
@@ -243,12 +244,25 @@ int cdcCropDeskew(const CdcPageFlags& p, CDC_INFO* info, int* requestLines, int 
     } else if (!failed && (status > 0 || status == kCdcWrongParams)) {
         if (info->nDoSetROI)
             IMVA_LOG(kCdcL1, kSrc, "Warning!! The region of interest of a switched background is not built yet.\n");
-        if (erode == 3 || erode == 4)
-            IMVA_LOG(kCdcL1, kSrc, "Warning!! Dark-border cutting is not built yet; the border is kept.\n");
+        if (erode == 3 || erode == 4) {
+            int cut[4] = {0, 0, 0, 0};
+            IMVA_LOG(kCdcL3, kSrc, "cdcCutDarkBorder\n");
+            const int r = cdcCutDarkBorder(erode == 4, info, p.shadowFlags, cut, 12, angle);
+            if (r < 1) {
+                status = r;
+                failed = true;
+            } else {
+                status = r;
+                info->nBorderPos_T_Y += cut[0];
+                info->nBorderPos_L_X += cut[1];
+                info->nBorderPos_R_X -= cut[2];
+                info->nBorderPos_B_Y -= cut[3];
+            }
+        }
         const float dTB = static_cast<float>(std::sqrt(float(
             long(info->nBorderPos_T_Y - info->nBorderPos_B_Y) * (info->nBorderPos_T_Y - info->nBorderPos_B_Y) +
             long(info->nBorderPos_T_X - info->nBorderPos_B_X) * (info->nBorderPos_T_X - info->nBorderPos_B_X))));
-        if (static_cast<int>(dTB) >= static_cast<int>(kMinH * R)) {
+        if (!failed && static_cast<int>(dTB) >= static_cast<int>(kMinH * R)) {
             heightOk = true;
             int &TX = info->nBorderPos_T_X, &TY = info->nBorderPos_T_Y, &BX = info->nBorderPos_B_X,
                 &BY = info->nBorderPos_B_Y;
@@ -278,7 +292,7 @@ int cdcCropDeskew(const CdcPageFlags& p, CDC_INFO* info, int* requestLines, int 
         const float dLR = static_cast<float>(std::sqrt(float(
             long(info->nBorderPos_L_Y - info->nBorderPos_R_Y) * (info->nBorderPos_L_Y - info->nBorderPos_R_Y) +
             long(info->nBorderPos_L_X - info->nBorderPos_R_X) * (info->nBorderPos_L_X - info->nBorderPos_R_X))));
-        if (static_cast<int>(dLR) >= static_cast<int>(R * kMinW)) {
+        if (!failed && static_cast<int>(dLR) >= static_cast<int>(R * kMinW)) {
             widthOk = true;
             int &LX = info->nBorderPos_L_X, &LY = info->nBorderPos_L_Y, &RX = info->nBorderPos_R_X,
                 &RY = info->nBorderPos_R_Y;
@@ -305,11 +319,11 @@ int cdcCropDeskew(const CdcPageFlags& p, CDC_INFO* info, int* requestLines, int 
             RX = toSourceX(RX);
             RY = toSourceY(RY);
         }
-        if (widthOk && heightOk) {
+        if (!failed && widthOk && heightOk) {
             IMVA_LOG(kCdcL4, kSrc, "cdcFindBottomCorner\n");
             cdcFindBottomCorner(info, angle, requestLines, sourceWidth, receivedHeight);
             info->nCropFailed[s] = 0;
-        } else {
+        } else if (!failed) {
             status = kCdcTooSmall;
             IMVA_LOG(kCdcL1, kSrc, "Warning!! Too small document.\n");
             failed = true;

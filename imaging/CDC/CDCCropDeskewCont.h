@@ -56,6 +56,24 @@ long cdcReadImage_2D(const CdcReadParams& p, uint8_t* const* src, uint8_t* const
 long cdcReadImage(const CdcReadParams& p, const uint8_t* src, const uint8_t* srcReq, uint8_t** pDst,
                   uint8_t** pIRDst, long* plDetectedDocType, long* plDstWidth, long* plDstHeight, long* plStatus);
 
+/* The geometry-only path: the whole analysis of one image, no image out. */
+struct CdcInfoParams {
+    long lCarrierSheet, lEnableBGColor, lBGColor, lEnableBGLumDiff, lBGLumDiff, lUserDefinedBGColor;
+    long lNonuniformBlackBG, lDoDetectBGOnBottomOnly, lDoDetectCutCorners, lDoFillBadPixels;
+    long lDepth, nChannels, lChannelSeq, lSrcWidth, lSrcHeight, lSrcBytesPerLine, lSrcResolutionX, lSrcResolutionY;
+    const uint8_t* pIRImage;
+    long lIRBytesPerLine;
+};
+
+struct CdcInfoResult {
+    long badPixels = 0, docType = 0;
+    float angle = 0; /* as the strip core gives it: positive, the top edge rises to the right */
+    long originX = 0, originY = 0, width = 0, height = 0, haveCorners = 0;
+};
+
+long cdcCropDeskewInfo_2D(const CdcInfoParams& p, uint8_t* const* src, CdcInfoResult* out, long* plStatus);
+long cdcCropDeskewInfo(const CdcInfoParams& p, const uint8_t* src, CdcInfoResult* out, long* plStatus);
+
 }  // namespace imva
 
 #endif

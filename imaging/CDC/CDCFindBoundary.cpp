@@ -66,7 +66,7 @@ T* Allocate(uint32_t count, int* status) {
 }  // namespace
 
 int cdcPreprocessing(CDC_BAD_PIXEL_INFO* bad, CDC_BACKGROUND_INFO* bg, CDC_INPUT_INFO* in, CDC_INFO* info,
-                     int nonuniformBlack, int /*badAdaptive*/, uint8_t /*badRegion*/, const CdcStrip& st,
+                     int nonuniformBlack, int badAdaptive, uint8_t badRegion, const CdcStrip& st,
                      double sideMargin) {
     IMVA_LOG(kCdcL3, kSrc, "In\n");
     const int s = in->IsRearSide != 0;
@@ -130,7 +130,39 @@ int cdcPreprocessing(CDC_BAD_PIXEL_INFO* bad, CDC_BACKGROUND_INFO* bg, CDC_INPUT
         if (r < 1 || r == kCdcNoBackground)
             IMVA_LOG(kCdcL1, kSrc, "Do calibration failed!! But still continue following.\n");
     }
-    if (bad) bad->nBadPixelsCount = std::max<int64_t>(bad->nBadPixelsCount, 0);
+    /* Calibration-line work block: per-line marks from -extra, then the
+     * per-column levels. */
+    const int rowArea = std::max(st.width, CdcRound(20.0 * ry));
+    const uint32_t calSize = uint32_t(st.total + extra + rowArea + st.width + 2 * pad);
+    in->pCalLLOI = Allocate<uint8_t>(calSize, &status);
+    if (!in->pCalLLOI) return status;
+    memset(in->pCalLLOI, 0, calSize);
+    in->pCalRows = in->pCalLLOI + extra;
+    in->pCalCols = in->pCalLLOI + rowArea + st.total + extra + pad;
+    in->nCalRowsBefore = extra;
+    in->nCalRowsAfter = rowArea + st.total;
+    if (bg->nDoGetBackground[s] && bg->backgroundVal[s] < 64 && !bg->IsLinePair[s] && bg->nDoDetectHorizontal[s]) {
+        int found = 0;
+        for (int fromTop = 1; fromTop >= 0 && !found; --fromTop) {
+            IMVA_LOG(kCdcL4, kSrc, "cdcDetectBGCalibrationLine\n");
+            cdcDetectBGCalibrationLine(fromTop, info->DoFillCalibrationLine, prior, st.lines, bgPoi.Flags(),
+                                       bgPoi.Map(), in->pCalRows, in->pCalCols, 8, st.channels, st.sequence,
+                                       st.width, st.end, extra, st.stride, rx, ry, bg->backgroundVal[s],
+                                       bg->backgroundLumDiff[s], &found);
+        }
+    }
+    if (!linePair && !bg->IsLinePair[s] && !info->DisableDetectBadPixels) {
+        int t = std::min(bg->backgroundLumVDiff[s], 12) -
+                (!bg->nDoGetBackground[s] ? 3 : bg->backgroundVal[s] < 97 ? 5 : 8);
+        t = std::max(t, 4);
+        int count = 0;
+        IMVA_LOG(kCdcL4, kSrc, "cdcGetBadPixels_8u\n");
+        cdcGetBadPixels_8u(badAdaptive, badRegion, &count, in->IsPageMode, bg->nDoDetectSideDiff[s],
+                           CdcRound(sideMargin * rx), st.lines + st.first, in->pPOIColFlags, in->pPOIColMap, 8,
+                           st.channels, st.sequence, st.width, st.marginL, st.marginR, st.end - st.first, st.stride, rx,
+                           ry, t, rx);
+        if (bad) bad->nBadPixelsCount = std::max(count, 0);
+    }
     for (int x = 0; x < st.width; ++x)
         if (in->pPOIColFlags[x] == 0 && bgPoi.Flags()[x] != 0) {
             bgPoi.Flags()[x] = 0;
@@ -240,6 +272,11 @@ int cdcPreprocessing(CDC_BAD_PIXEL_INFO* bad, CDC_BACKGROUND_INFO* bg, CDC_INPUT
         info->nCropFailed[s] = 1;
         return status;
     }
+    const int dumped = Hs + ar;
+    MDBG_IMG(5, info->pSmpImageOrg, Ws, dumped, Ws, kImgGray, 100, 100, "ImvaCDC_ScaledImage_Org.tif");
+    MDBG_IMG(5, info->pSmpImageLum, Ws, dumped, Ws, kImgGray, 100, 100, "ImvaCDC_ScaledImage_Lum.tif");
+    if (colourWork) MDBG_IMG(5, chr.data(), Ws, dumped, Ws, kImgGray, 100, 100, "ImvaCDC_ScaledImage_Chr.tif");
+    if (irPlane) MDBG_IMG(5, ir.data(), Ws, dumped, Ws, kImgGray, 100, 100, "ImvaCDC_ScaledImage_IR.tif");
     info->fScaleX = sx;
     info->fScaleY = sy;
     info->nWidth = Ws;
@@ -356,6 +393,11 @@ int cdcPreprocessing(CDC_BAD_PIXEL_INFO* bad, CDC_BACKGROUND_INFO* bg, CDC_INPUT
     if (double((info->nDocPos_Right - info->nDocPos_Left) / double(info->nResolution)) < double(0.8f)) {
         info->nDocPos_Left = 1;
         info->nDocPos_Right = Ws - 1;
+    }
+    if (info->pEdgeOrigin) {
+        MDBG_IMG(5, info->pEdgeOrigin, Ws, Hs + ar, info->nEdgeStep, kImgGray, 100, 100, "ImvaCDC_edge.tif");
+        if (irPlane)
+            MDBG_IMG(5, info->pIREdgeOrigin, Ws, Hs + ar, info->nEdgeStep, kImgGray, 100, 100, "ImvaCDC_edge_IR.tif");
     }
     if (status < 1) {
         ReleaseGrid(info);

@@ -37,6 +37,7 @@ bool Join(uint8_t*& first, int firstRows, uint8_t*& second, int secondRows, int 
 void cdcDeleteInputInfo(CDC_INPUT_INFO* in) {
     cdcFree(in->pCalLLOI);
     in->pCalRows = in->pCalCols = nullptr;
+    in->nCalRowsBefore = in->nCalRowsAfter = 0;
     cdcFree(in->pPOI);
     in->pPOIColFlags = nullptr;
     in->pPOIColMap = nullptr;

@@ -27,6 +27,28 @@ struct Placement {
     }
 };
 
+/* One row of the deskewed plane for N-byte pixels copied byte for byte (the
+ * same channel order in and out, no attenuation, infrared or mask): the same
+ * interpolation as the general loop with the channel count fixed. */
+template <int N>
+void PlainRow(const uint8_t* const* rows, const uint16_t* map, int Top, int End, int W, int x0, int x1, int posX,
+              int posY, int C, int S, uint8_t* o, long colStep, const uint8_t* pad) {
+    for (int X = x0; X < x1; ++X, posX += C, posY += S, o += colStep) {
+        const int cx = posX >> 11, cy = posY >> 11;
+        if (cx < 0 || cx >= W || cy < -Top || cy >= End) {
+            for (int k = 0; k < N; ++k) o[k] = pad[k];
+            continue;
+        }
+        const int fx = (posX >> 4) - 128 * cx, fy = (posY >> 4) - 128 * cy;
+        const int w00 = (128 - fy) * (128 - fx), w01 = (128 - fy) * fx, w10 = fy * (128 - fx), w11 = fy * fx;
+        const uint8_t* r0 = rows[cy + Top];
+        const uint8_t* r1 = rows[cy + 1 + Top];
+        const int c0 = map[cx] * N, c1 = map[cx + 1] * N;
+        for (int k = 0; k < N; ++k)
+            o[k] = uint8_t((w00 * r0[c0 + k] + w01 * r0[c1 + k] + w10 * r1[c0 + k] + w11 * r1[c1 + k]) >> 14);
+    }
+}
+
 }  // namespace
 
 int cdcGetOutputImage(CDC_BACKGROUND_INFO* bg, CDC_INPUT_INFO* in, CDC_INFO* info, CDC_DOC_INFO* doc,
@@ -145,9 +167,18 @@ int cdcGetOutputImage(CDC_BACKGROUND_INFO* bg, CDC_INPUT_INFO* in, CDC_INFO* inf
             dst = aside.data();
         }
         const int sc = r.srcChannels, dc = r.dstChannels;
+        const bool calTables = in->pCalLLOI && in->pCalRows && in->pCalCols && in->nPOIWidth == W;
+        const uint8_t* calRows = calTables ? in->pCalRows : nullptr;
+        const uint8_t* calCols = calTables ? in->pCalCols : nullptr;
+        const int calBefore = in->nCalRowsBefore, calAfter = in->nCalRowsAfter;
         const int bgVal = bg->backgroundVal[s], bgDiff = bg->backgroundLumDiff[s];
         uint8_t* mask = out->pbyOutMaskROI;
         const int maskStep = out->nOutMaskROIStep;
+        /* Gray to gray, or three-byte colour in the same order: byte for byte. */
+        const bool sameOrder = sc == 1 || (sp[0] == dp[0] && sp[1] == dp[1] && sp[2] == dp[2]);
+        const bool plain = sc == dc && sc != 4 && sameOrder && !calRows && !irOut && !mask;
+        uint8_t padBytes[3];
+        for (int k = 0; k < 3; ++k) padBytes[k] = sc == 1 ? pad[0] : pad[k == dp[0] ? 0 : k == dp[1] ? 1 : 2];
         /* Where a row of the deskewed plane lands in the output: the first
          * pixel and the step from one column to the next. */
         const long step = r.dstBytesPerLine;
@@ -166,6 +197,13 @@ int cdcGetOutputImage(CDC_BACKGROUND_INFO* bg, CDC_INPUT_INFO* in, CDC_INFO* inf
             uint8_t* m = mask ? mask + long(row) * maskStep + col : nullptr;
             uint8_t* irp = irOut ? r.irDst + long(row) * r.irDstBytesPerLine + col : nullptr;
             int posX = x0 * C - Y * S, posY = x0 * S + Y * C;
+            if (plain) {
+                if (sc == 1)
+                    PlainRow<1>(rows.data(), map, Top, End, W, x0, x1, posX, posY, C, S, o, colStep, padBytes);
+                else
+                    PlainRow<3>(rows.data(), map, Top, End, W, x0, x1, posX, posY, C, S, o, colStep, padBytes);
+                continue;
+            }
             for (int X = x0; X < x1; ++X, posX += C, posY += S, o += colStep) {
                 const int cx = posX >> 11, cy = posY >> 11;
                 if (cx < 0 || cx >= W || cy < -Top || cy >= End) {
@@ -187,9 +225,19 @@ int cdcGetOutputImage(CDC_BACKGROUND_INFO* bg, CDC_INPUT_INFO* in, CDC_INFO* inf
                 auto sample = [&](int k) {
                     return (w00 * r0[c0 + k] + w01 * r0[c1 + k] + w10 * r1[c0 + k] + w11 * r1[c1 + k]) >> 14;
                 };
+                /* Attenuation of a calibration line that stays visible. */
+                int att = 8;
+                if (calRows) {
+                    const int rY = std::min(std::max((posY + 1024) >> 11, -Top), End - 1);
+                    const int rX = (posX + 1024) >> 11;
+                    const int ra = rY >= -calBefore && rY < calAfter ? calRows[rY] : 0;
+                    const int cb = calCols[map[std::min(rX, W)]];
+                    if (ra && cb) att = (ra & 0x80) ? std::min(cb + (ra & 127), 8) : cb;
+                }
                 int level;
                 if (sc == 1) {
-                    const int v = sample(0);
+                    int v = sample(0);
+                    if (att < 8) v -= v >> att;
                     level = v;
                     if (dc == 1) {
                         o[0] = uint8_t(v);
@@ -198,8 +246,12 @@ int cdcGetOutputImage(CDC_BACKGROUND_INFO* bg, CDC_INPUT_INFO* in, CDC_INFO* inf
                         o[dp[0]] = o[dp[1]] = o[dp[2]] = uint8_t(v);
                     }
                 } else {
-                    const int R = sample(sp[0]), G = sample(sp[1]), B = sample(sp[2]);
-                    level = (612 * R + 1202 * G + 233 * B) >> 11;
+                    int R = sample(sp[0]), G = sample(sp[1]), B = sample(sp[2]);
+                    if (att < 8) {
+                        const int d = ((612 * R + 1202 * G + 233 * B) >> 11) >> att;
+                        R = std::max(R - d, 0), G = std::max(G - d, 0), B = std::max(B - d, 0);
+                    }
+                    level = dc == 1 || m ? (612 * R + 1202 * G + 233 * B) >> 11 : 0;
                     if (dc == 1) {
                         o[0] = uint8_t(level);
                     } else {

@@ -59,6 +59,7 @@ struct CDC_INPUT_INFO {
     uint8_t* pCalLLOI;             /* calibration-line work block */
     uint8_t* pCalRows;             /* per-line marks, indexed from -extra */
     uint8_t* pCalCols;             /* per-column levels */
+    int nCalRowsBefore, nCalRowsAfter; /* lines of pCalRows before and from line 0 */
     uint8_t* pPOI;                 /* bad-column block */
     uint8_t* pPOIColFlags;         /* 255 usable, 0 bad or pad; index 0 = column 0 */
     uint16_t* pPOIColMap;          /* replacement column per column */

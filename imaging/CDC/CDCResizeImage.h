@@ -1,5 +1,6 @@
-/* Reductions of scan strips into the engine's 100-dpi sample planes and the
- * infrared-like plane. */
+/* Reductions of scan strips into the engine's 100-dpi sample planes, the
+ * infrared-like plane, the bad-column detector and the calibration-line
+ * search. */
 #ifndef CDC_RESIZE_IMAGE_H
 #define CDC_RESIZE_IMAGE_H
 
@@ -40,6 +41,22 @@ int cdcResizeFromTwoInputs(const CdcTwoInputs& a);
 
 int cdcConvertImageIntoIRImage(int chrFlag, const uint8_t* lum, const uint8_t* chr, uint8_t* out, int depth,
                                int width, int height, int totalHeight, int stride, int resolution, int threshold);
+
+/* Marks bad columns in flags (0 bad, 255 good) and points their map entries
+ * at good neighbours; *count receives the number of bad-column runs. */
+void cdcGetBadPixels_8u(int adaptive, uint8_t region, int* count, int shortLead, int noPadding, int padding,
+                        const uint8_t* const* lines, uint8_t* flags, uint16_t* map, int bits, int channels,
+                        int sequence, int width, int leftSkip, int rightSkip, int height, int stride, int resX,
+                        int resY, int threshold, int maxDistance);
+
+/* Finds the background calibration line in the first (fromTop) or last
+ * reference lines of a window (prior lines, then the strip), marks its
+ * columns bad and, with fill, writes the attenuation tables (rowTable at
+ * window line 0, indexed from -priorLines; colTable at column 0). */
+void cdcDetectBGCalibrationLine(int fromTop, int fill, const uint8_t* prior, const uint8_t* const* lines,
+                                uint8_t* flags, uint16_t* map, uint8_t* rowTable, uint8_t* colTable, int bits,
+                                int channels, int sequence, int width, int height, int priorLines, int priorStride,
+                                int resX, int resY, int background, int lumDiff, int* found);
 
 }  // namespace imva
 

@@ -1,9 +1,13 @@
 #include "CDbgPrint.h"
 
+#include <sys/time.h>
 #include <unistd.h>
+
+#include <ctime>
 
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <new>
 #include <string>
 
@@ -35,12 +39,13 @@ void AppendFormat(char* line, uint32_t* used, const char* format, ...) {
 
 }  // namespace
 
-CDbgPrint::CDbgPrint(const char* logFile, uint32_t mode, uint32_t level)
+CDbgPrint::CDbgPrint(const char* logFile, uint32_t mode, uint32_t level, Stamp stamp)
     : level_(level),
       timeStamp_(mode & 1),
       processPrefix_(mode & 2),
       buffered_(mode & 4),
-      fourth_(mode & 8) {
+      fourth_(mode & 8),
+      stamp_(stamp) {
     snprintf(logFile_, sizeof logFile_, "%s", logFile ? logFile : "");
     if (level_ == 0) return;
     columns_[0] = GetCurrentOvraThreadId();
@@ -116,7 +121,15 @@ uint32_t CDbgPrint::ThreadvPrintf(uint64_t threadId, uint32_t level, const char*
     if (processPrefix_)
         AppendFormat(line, &used, "%x-%x:", GetCurrentOvraProcessId(),
                      static_cast<unsigned>(GetCurrentOvraThreadId()));
-    if (timeStamp_) AppendFormat(line, &used, "%.3f : ", MyGetTickCount());
+    if (timeStamp_ && stamp_ == Stamp::ProcessClock) AppendFormat(line, &used, "%.3f : ", MyGetTickCount());
+    if (timeStamp_ && stamp_ == Stamp::WallClock) {
+        struct timeval now;
+        gettimeofday(&now, nullptr);
+        struct tm local;
+        localtime_r(&now.tv_sec, &local);
+        AppendFormat(line, &used, "[%d:%d:%d.%06d] : ", local.tm_hour, local.tm_min, local.tm_sec,
+                     int(now.tv_usec));
+    }
     for (int i = 0; i < column; ++i) AppendFormat(line, &used, "    ");
     va_list copy;
     va_copy(copy, args);

@@ -1,5 +1,6 @@
-/* The debug log line writer. Mode bit 0 prefixes each line with the process
- * clock ("%.3f : "), bit 1 with process and thread id ("%x-%x:"), bit 2 sends
+/* The debug log line writer. Mode bit 0 prefixes each line with a time stamp
+ * (the process clock "%.3f : ", or the wall clock "[%d:%d:%d.%06d] : " of the
+ * interface library's log), bit 1 with process and thread id ("%x-%x:"), bit 2 sends
  * lines through a 512 KiB ring that a thread of its own appends to the file;
  * without bit 2 each line is appended at once. A line (prefixes, four spaces
  * per thread column, message, CR LF) takes at most 255 bytes; longer messages
@@ -16,8 +17,10 @@ namespace ovrlld {
 
 class CDbgPrint {
 public:
+    enum class Stamp { ProcessClock, WallClock };
+
     /* Throws std::bad_alloc when the buffer or the writer thread cannot be made. */
-    CDbgPrint(const char* logFile, uint32_t mode, uint32_t level);
+    CDbgPrint(const char* logFile, uint32_t mode, uint32_t level, Stamp stamp = Stamp::ProcessClock);
     /* Buffered: writes out everything still in the ring, then ends the thread. */
     ~CDbgPrint();
     CDbgPrint(const CDbgPrint&) = delete;
@@ -57,6 +60,7 @@ private:
     bool processPrefix_;
     bool buffered_;
     bool fourth_;
+    Stamp stamp_;
     char logFile_[kLineSize];
     uint8_t* buffer_ = nullptr;
     uint32_t bufferSize_ = 0;

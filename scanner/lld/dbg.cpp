@@ -209,7 +209,9 @@ bool IsSafeDumpName(const char* name) {
     return name && *name && !strchr(name, '/') && !strstr(name, "..");
 }
 
-void InitializeDbg() {
+const DbgProfile kLldDbgProfile = {"OvrLLD", false, true, &DumpSystemEnvironmentToLog};
+
+void InitializeDbg(const DbgProfile& profile) {
     if (blDebugInitialized) return;
     gdwDebugLevel = 0;
     dwResetUSB = 0;
@@ -237,17 +239,18 @@ void InitializeDbg() {
     if (length == 0 || szSavePath[length - 1] != '/') StoreText(szSavePath, std::string(szSavePath) + "/");
     if (!StoreText(szLogFile, std::string(szSavePath) + kLogFileName)) szLogFile[0] = '\0';
 
-    ReadDriverConf();
+    if (profile.readDriverConf) ReadDriverConf();
 
     if (gdwDebugLevel > 0) MakePrivateFolder(szSavePath);
     try {
-        pDbg = new CDbgPrint(szLogFile, dwBufferedLog ? 7 : 3, gdwDebugLevel);
+        pDbg = new CDbgPrint(szLogFile, dwBufferedLog ? 7 : 3, gdwDebugLevel,
+                             profile.wallClockStamp ? CDbgPrint::Stamp::WallClock : CDbgPrint::Stamp::ProcessClock);
     } catch (const std::bad_alloc&) {
         pDbg = nullptr;
     }
-    DumpSystemEnvironmentToLog();
+    profile.header();
     if (!why.empty()) {
-        fprintf(stderr, "OvrLLD: debug settings ignored: %s\n", why.c_str());
+        fprintf(stderr, "%s: debug settings ignored: %s\n", profile.driverName, why.c_str());
         DbgPrintf(1, "Debug settings ignored: %s", why.c_str());
     }
     blDebugInitialized = true;

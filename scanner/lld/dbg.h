@@ -22,7 +22,16 @@ extern uint32_t dwResetUSBTimeout;
 extern CDbgPrint* pDbg;
 extern bool blDebugInitialized;
 
-void InitializeDbg();
+/* What tells the two drivers' logs apart. */
+struct DbgProfile {
+    const char* driverName;  // in messages to the standard error
+    bool wallClockStamp;     // the log lines' time stamp: wall clock, else process clock
+    bool readDriverConf;     // "OvrLLD.conf" with the USB reset switch
+    void (*header)();        // the start-of-log banner
+};
+extern const DbgProfile kLldDbgProfile;
+
+void InitializeDbg(const DbgProfile& profile = kLldDbgProfile);
 void TerminateDbg();
 /* One log line; the number of characters written, 0 when dropped. */
 uint32_t DbgPrintf(uint32_t level, const char* format, ...) __attribute__((format(printf, 2, 3)));

@@ -20,25 +20,8 @@
 #include <QUrl>
 #include <functional>
 
-#include "CameraEmu.h"
-#include "CombineForm.h"
-#include "Config.h"
-#include "GuiTest.h"
-#include "MainWidget.h"
-#include "SeriesCaptureDialog.h"
+#include "CameraWindowFixture.h"
 #include "TempDir.h"
-#include "videoDeviceOperate.h"
-
-class MainWidgetTestAccess {
-public:
-    static bool camera(MainWidget& w) { return w.hasOpenedCam; }
-    static int count(MainWidget& w) { return w.captureCount; }
-    static int rotation(MainWidget& w) { return w.rotateType; }
-    static videoDeviceOperate* manager(MainWidget& w) { return w.videoOperate; }
-    static void select(MainWidget& w, QListWidgetItem* item) { w.curItem = item; }
-    static CombineForm* combine(MainWidget& w) { return w.combine; }
-    static SeriesCaptureDialog* series(MainWidget& w) { return w.sc; }
-};
 
 namespace {
 
@@ -56,79 +39,7 @@ public slots:
     void open(const QUrl& url) { opened << url.toLocalFile(); }
 };
 
-class AppCameraWindowTest : public testing::Test {
-protected:
-    void SetUp() override {
-        vexo_app_test::UseEmulatedCameras();
-        folder = HomeDir() + "/captures";
-        ASSERT_TRUE(QDir().mkpath(folder));
-    }
-    void TearDown() override {
-        delete window;
-        qunsetenv("VEXO_CAMERA_EMU_SCENE_FILE");
-    }
-    /* Stores settings as an earlier run of the window would have. */
-    void Store(const QString& key, const QVariant& value) {
-        Config config;
-        config.Set("Vexo", key, value);
-    }
-    void Open() {
-        window = new MainWidget(nullptr);
-        window->setWindowFlags(Qt::FramelessWindowHint);
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-    }
-    /* Opens the window on the capture folder and waits for the first region. */
-    void OpenWithCamera() {
-        Store("savePath", folder);
-        Open();
-        ASSERT_TRUE(Access::camera(*window));
-        ASSERT_TRUE(WaitForRegion());
-    }
-    /* Waits until the manager's region, saved as a picture, satisfies ok:
-     * the frame thread has caught up with a change of settings. */
-    bool WaitForCapture(const std::function<bool(const QImage&)>& ok) {
-        const QString probe = HomeDir() + "/probe.png";
-        return WaitFor([&] { return Access::manager(*window)->CaptureFile(probe) == 1 && ok(QImage(probe)); }, 20000);
-    }
-    bool WaitForSize(QSize size) {
-        return WaitForCapture([&](const QImage& image) { return image.size() == size; });
-    }
-    QSize Resolution() {
-        const QStringList size = Child<QComboBox>("cmbResolution")->currentText().split('*');
-        return QSize(size.value(0).toInt(), size.value(1).toInt());
-    }
-    bool WaitForRegion() {
-        const QString probe = HomeDir() + "/probe.png";
-        return WaitFor([&] { return Access::manager(*window)->CaptureFile(probe) == 1; }, 20000);
-    }
-    template <typename T>
-    T* Child(const char* name) {
-        return window->findChild<T*>(name);
-    }
-    QPushButton* Button(const char* name) { return Child<QPushButton>(name); }
-    QListWidget* List() { return Child<QListWidget>("listWidget"); }
-    QStringList Listed() {
-        QStringList names;
-        for (int i = 0; i < List()->count(); ++i) names << List()->item(i)->text();
-        return names;
-    }
-    QString Listed(int row) { return List()->item(row)->toolTip(); }
-    void SelectFormat(const QString& format) {
-        QComboBox* box = Child<QComboBox>("cmbFormat");
-        box->setCurrentIndex(box->findText(format));
-        ASSERT_EQ(box->currentText(), format);
-    }
-    QStringList Capture(const char* button = "btnCapture") {
-        ModalAnswerer answerer;
-        Button(button)->click();
-        QTest::qWait(30);
-        return answerer.messages;
-    }
-
-    QString folder;
-    MainWidget* window = nullptr;
-};
+using AppCameraWindowTest = vexo_app_test::AppCameraWindowTest;
 
 TEST_F(AppCameraWindowTest, FirstStartStoresTheDefaultsAndShowsThePreviewWithTheOutline) {
     Open();
@@ -344,7 +255,7 @@ TEST_F(AppCameraWindowTest, MergesTwoCapturesIntoOneListedImage) {
     ASSERT_EQ(QDir(folder).entryList(QDir::Files).size(), 2);
     const QImage part(folder + "/" + QDir(folder).entryList(QDir::Files).first());
 
-    combine->findChild<QPushButton*>("btnMerge")->click();
+    combine->findChild<QPushButton*>("pushButton")->click();
     ASSERT_EQ(List()->count(), 1);
     EXPECT_EQ(Listed(), QStringList{"00003.png"});
     const QImage merged(Listed(0));

@@ -12,6 +12,7 @@
 
 #include "DocumentCheck.h"
 #include "GuiTest.h"
+#include "TempDir.h"
 #include "PageScore.h"
 #include "TextLayerFont.h"
 #include "combineimage2pfdorofd.h"
@@ -172,14 +173,8 @@ TEST_F(OfdWriter, PackageWithoutTextLayer) {
 
 TEST_F(OfdWriter, FailuresWriteNothingAndLeaveNoWorkingFolder) {
     WritePicture(file("a.png"), 60, 40, 3780);
-    QFile existing(file("kept.ofd"));
-    ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
-    existing.write("earlier package");
-    existing.close();
-    QFile bad(file("broken.png"));
-    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
-    bad.write("not a picture");
-    bad.close();
+    vexo_test::WriteFile(file("kept.ofd").toStdString(), "earlier package");
+    vexo_test::WriteFile(file("broken.png").toStdString(), "not a picture");
 
     EXPECT_EQ(writer.Images2OFD(file("a.png") + "|" + file("missing.png"), file("kept.ofd"), false), -1);
     EXPECT_EQ(writer.Images2OFD(file("a.png") + "|", file("kept.ofd"), false), -1);

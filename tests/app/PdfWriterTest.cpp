@@ -11,6 +11,7 @@
 
 #include "DocumentCheck.h"
 #include "GuiTest.h"
+#include "TempDir.h"
 #include "PageScore.h"
 #include "combineimage2pfdorofd.h"
 
@@ -48,10 +49,10 @@ TEST_F(PdfWriter, PagesHaveThePicturesPhysicalSize) {
         << info.toStdString();
 
     // Rendered at the pictures' resolution, each page is its picture.
-    const QImage page1 = vexo_app_test::RenderPdfPage(pdf, 1, 300);
+    const QImage page1 = vexo_app_test::RenderPdfPage(pdf, 1, small.size());
     ASSERT_EQ(page1.size(), small.size());
-    EXPECT_LT(vexo_app_test::MeanDifference(page1, small), 2.0);
-    const QImage page2 = vexo_app_test::RenderPdfPage(pdf, 2, 200);
+    EXPECT_LT(vexo_app_test::MeanDifference(page1, small), 0.5);
+    const QImage page2 = vexo_app_test::RenderPdfPage(pdf, 2, a4.size());
     EXPECT_LT(vexo_app_test::MeanDifference(page2, QImage(file("a4.jpg"))), 3.0);
 }
 
@@ -61,14 +62,8 @@ TEST_F(PdfWriter, ResultCodesAndNothingWrittenOnFailure) {
     WritePicture(file("c.Tiff"), 60, 40, 3780);
     WritePicture(file("d.gif.png"), 60, 40, 3780);
     QFile::copy(file("a.png"), file("e.gif"));
-    QFile bad(file("broken.png"));
-    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
-    bad.write("not a picture");
-    bad.close();
-    QFile existing(file("kept.pdf"));
-    ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
-    existing.write("earlier document");
-    existing.close();
+    vexo_test::WriteFile(file("broken.png").toStdString(), "not a picture");
+    vexo_test::WriteFile(file("kept.pdf").toStdString(), "earlier document");
 
     struct Case {
         QString images;
@@ -128,7 +123,7 @@ TEST_F(PdfWriter, DoubleLayerHidesTheRecognisedTextUnderThePicture) {
     EXPECT_TRUE(blankText.trimmed().isEmpty()) << blankText.toStdString();
 
     // The page looks like the picture: the text stays hidden.
-    const QImage rendered = vexo_app_test::RenderPdfPage(pdf, 1, 200);
+    const QImage rendered = vexo_app_test::RenderPdfPage(pdf, 1, QImage(page).size());
     EXPECT_LT(vexo_app_test::MeanDifference(rendered, QImage(page)), 1.0);
 }
 
@@ -171,10 +166,7 @@ TEST(RecognitionCall, FilesThatCannotBeReadGiveAnEmptyResult) {
     CombineImage2PFDOrOFD writer;
     EXPECT_TRUE(writer.OcrImage(QStringLiteral("/nonexistent/page.png")).textBlocks.empty());
     QTemporaryDir dir;
-    QFile bad(dir.filePath("bad.png"));
-    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
-    bad.write("xx");
-    bad.close();
+    vexo_test::WriteFile(dir.filePath("bad.png").toStdString(), "xx");
     const OcrResult result = writer.OcrImage(dir.filePath("bad.png"));
     EXPECT_TRUE(result.textBlocks.empty());
     EXPECT_TRUE(result.strRes.empty());

@@ -152,6 +152,7 @@ void RenderRows(const PageSpec& p, int y0, int rows, uint8_t* out, int stride, u
                     }
                 }
             }
+            if (x == p.badColumn) c = {40, 40, 40};
             auto clamp = [](double value) { return uint8_t(std::min(std::max(std::lround(value), 0L), 255L)); };
             uint8_t* o = line + size_t(x) * p.channels;
             if (p.channels == 1) {

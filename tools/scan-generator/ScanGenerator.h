@@ -31,6 +31,7 @@ struct PageSpec {
     bool infrared = false;       /* also render the infrared plane */
     bool mirrored = false;       /* the rear of the sheet: content mirrored left to right */
     uint32_t seed = 1;           /* noise and content */
+    int badColumn = -1;          /* a defective sensor column (pixel index) drawn at level 40 */
 };
 
 struct Point {

@@ -42,7 +42,7 @@ void ParseTrigger(const std::string& text, Fault& f) {
             std::vector<std::string> op = Split(value, '/');
             if (op.size() > 2) throw std::invalid_argument("bad opcode '" + value + "'");
             f.opcode = static_cast<int>(Number(op[0], 16, 0xFF, "opcode"));
-            if (op.size() == 2) f.dataType = static_cast<int>(Number(op[1], 16, 0xFF, "data type"));
+            if (op.size() == 2) f.dataType = static_cast<int>(Number(op[1], 16, 0xFFFF, "data type"));
         } else if (key == "k") {
             f.occurrence = Number(value, 10, 0xFFFFFFFFul, "occurrence");
             if (f.occurrence == 0) throw std::invalid_argument("occurrences start at 1");
@@ -99,6 +99,26 @@ std::string FaultName(FaultKind kind) {
     case FaultKind::Vanish: return "vanish";
     }
     return "?";
+}
+
+void FaultSet::Add(const Fault& fault) {
+    faults_.push_back(fault);
+    hits_.push_back(0);
+}
+
+const Fault* FaultSet::Match(uint32_t seq, int opcode, bool typed, int dataType) {
+    const Fault* hit = nullptr;
+    for (size_t i = 0; i < faults_.size(); ++i) {
+        const Fault& f = faults_[i];
+        if (f.nth != 0) {
+            if (f.nth == seq && !hit) hit = &f;
+            continue;
+        }
+        if (opcode != f.opcode) continue;
+        if (f.dataType >= 0 && (!typed || dataType != f.dataType)) continue;
+        if (++hits_[i] == f.occurrence && !hit) hit = &f;
+    }
+    return hit;
 }
 
 }  // namespace vexo_emu

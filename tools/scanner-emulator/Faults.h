@@ -10,13 +10,15 @@
  *            vanish                     the device leaves the bus after the block
  *   TRIGGER  n=N                        the Nth command block (1-based, decimal)
  *            op=OP[/TYPE][,k=K]         the Kth block (default 1st) with opcode OP
- *                                       and, for READ/SEND, data type TYPE (hex)
+ *                                       and, for READ/SEND, data type TYPE (hex,
+ *                                       16 bits in the second protocol generation)
  * Example: check:0,80,05@op=28/00,k=2 */
 #ifndef VEXO_EMU_FAULTS_H
 #define VEXO_EMU_FAULTS_H
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace vexo_emu {
 
@@ -42,6 +44,20 @@ struct Fault {
 
 /* Parses the text form above; throws std::invalid_argument with a message. */
 Fault ParseFault(const std::string& text);
+
+/* The faults of one scanner and how often each trigger has been met. */
+class FaultSet {
+public:
+    void Add(const Fault& fault);
+    /* The fault that a command block sets off: its sequence number, its
+     * opcode and, for a block that carries one (typed), its data type. The
+     * first fault that fires wins; every trigger still counts the block. */
+    const Fault* Match(uint32_t seq, int opcode, bool typed, int dataType);
+
+private:
+    std::vector<Fault> faults_;
+    std::vector<uint32_t> hits_;
+};
 std::string FaultName(FaultKind kind);
 
 }  // namespace vexo_emu

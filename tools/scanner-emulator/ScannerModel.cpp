@@ -5,26 +5,11 @@
 #include <cstring>
 #include <set>
 
+#include "ByteFields.h"
 #include "OvrVendor.h"
 
 namespace vexo_emu {
 namespace {
-
-void Put16(uint8_t* p, uint32_t v) {
-    p[0] = uint8_t(v >> 8);
-    p[1] = uint8_t(v);
-}
-void Put24(uint8_t* p, uint32_t v) {
-    p[0] = uint8_t(v >> 16);
-    Put16(p + 1, v);
-}
-void Put32(uint8_t* p, uint32_t v) {
-    p[0] = uint8_t(v >> 24);
-    Put24(p + 1, v);
-}
-uint32_t Get16(const uint8_t* p) { return uint32_t(p[0]) << 8 | p[1]; }
-uint32_t Get24(const uint8_t* p) { return uint32_t(p[0]) << 16 | Get16(p + 1); }
-uint32_t Get32(const uint8_t* p) { return uint32_t(p[0]) << 24 | Get24(p + 1); }
 
 void PutText(uint8_t* p, size_t size, const std::string& text, char pad) {
     std::memset(p, pad, size);
@@ -153,25 +138,10 @@ std::vector<std::string> ProfileNames() {
 Scanner::Scanner(const ModelProfile& profile)
     : profile_(profile), nvm_(profile.nvm), flash_(profile.flashSize, 0), sheets_(profile.feederSheets) {}
 
-void Scanner::AddFault(const Fault& fault) {
-    faults_.push_back(fault);
-    faultHits_.push_back(0);
-}
+void Scanner::AddFault(const Fault& fault) { faults_.Add(fault); }
 
 const Fault* Scanner::MatchFault() {
-    const Fault* hit = nullptr;
-    for (size_t i = 0; i < faults_.size(); ++i) {
-        const Fault& f = faults_[i];
-        if (f.nth != 0) {
-            if (f.nth == seq_ && !hit) hit = &f;
-            continue;
-        }
-        if (block_[0] != f.opcode) continue;
-        bool typed = block_[0] == kRead || block_[0] == kSend;
-        if (f.dataType >= 0 && (!typed || block_[2] != f.dataType)) continue;
-        if (++faultHits_[i] == f.occurrence && !hit) hit = &f;
-    }
-    return hit;
+    return faults_.Match(seq_, block_[0], block_[0] == kRead || block_[0] == kSend, block_[2]);
 }
 
 size_t Scanner::PendingIn() const { return phase_ == Phase::DataIn ? in_.size() - inPos_ : 0; }

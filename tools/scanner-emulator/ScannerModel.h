@@ -157,8 +157,7 @@ private:
     LogEntry& Current() { return log_.back(); }
 
     ModelProfile profile_;
-    std::vector<Fault> faults_;
-    std::vector<uint32_t> faultHits_;
+    FaultSet faults_;
 
     Phase phase_ = Phase::Idle;
     Block block_{};

@@ -1,8 +1,14 @@
 /* vexo-scanner-emu: runs a command against an emulated USB scanner.
  *
  *   vexo-scanner-emu [--model NAME] [--log FILE] [--fault SPEC]... [--button HEX]...
- *                    [--config FILE] -- COMMAND ARGS...
+ *                    [--config FILE] [--generation 1|2] [--front usb|net|service]
+ *                    [--home DIR] [--net-fault SPEC]... [--greeting TEXT] -- COMMAND ARGS...
  *
+ * --generation 2 serves the second protocol generation (gen2/Gen2Runner.h):
+ * over USB under libusb-0.1, over the direct network link on 127.0.0.1 or
+ * through the companion service; the network and service fronts write the
+ * device file under --home (default: a new temporary folder) and run the
+ * command with HOME set to it.
  * --button queues one 8-byte report (16 hex digits) for the interrupt pipe.
  * A config file holds the same options without the dashes, one per line
  * ("fault check:2,04,01@n=3"); '#' starts a comment line. The exit status is
@@ -19,6 +25,7 @@
 #include "Faults.h"
 #include "ScannerModel.h"
 #include "UsbBridge.h"
+#include "gen2/Gen2Runner.h"
 
 namespace {
 
@@ -30,6 +37,8 @@ struct Options {
     std::vector<vexo_emu::Fault> faults;
     std::vector<vexo_emu::ButtonReport> buttons;
     std::vector<std::string> command;
+    vexo_emu::gen2::RunOptions gen2;
+    int generation = 1;
 };
 
 vexo_emu::ButtonReport ParseButton(const std::string& hex) {
@@ -57,6 +66,8 @@ void Apply(const std::string& name, const std::string& value, Options& o) {
     else if (name == "fault") o.faults.push_back(vexo_emu::ParseFault(value));
     else if (name == "button") o.buttons.push_back(ParseButton(value));
     else if (name == "config") ReadConfig(value, o);
+    else if (name == "generation" && (value == "1" || value == "2")) o.generation = value == "2" ? 2 : 1;
+    else if (vexo_emu::gen2::ApplyOption(name, value, o.gen2)) {}
     else throw std::invalid_argument("unknown option '" + name + "'");
 }
 
@@ -105,6 +116,13 @@ int main(int argc, char** argv) {
                      "[--config FILE] -- COMMAND ARGS...\n",
                      e.what());
         return kEmulatorFailure;
+    }
+    if (o.generation == 2) {
+        for (const vexo_emu::Fault& f : o.faults) o.gen2.faults.push_back(f);
+        o.gen2.log = o.log;
+        o.gen2.model = o.model == "CRm140" ? "" : o.model;
+        for (const vexo_emu::ButtonReport& b : o.buttons) o.gen2.buttons.push_back(b);
+        return vexo_emu::gen2::Run(o.gen2, o.command);
     }
     const vexo_emu::ModelProfile* profile = vexo_emu::FindProfile(o.model);
     if (!profile) {

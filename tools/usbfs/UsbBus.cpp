@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <map>
 #include <stdexcept>
 
 #include "ChildRun.h"
@@ -105,6 +106,8 @@ public:
         node_ = node;
         handler_ = umockdev_ioctl_base_new();
         g_signal_connect(handler_, "handle-ioctl", G_CALLBACK(OnIoctl), this);
+        g_signal_connect(handler_, "handle-read", G_CALLBACK(OnRead), this);
+        g_signal_connect(handler_, "client-connected", G_CALLBACK(OnConnected), this);
         g_signal_connect(handler_, "client-vanished", G_CALLBACK(OnVanished), this);
     }
 
@@ -322,10 +325,12 @@ private:
             return TRUE;
         }
         case USBDEVFS_CLAIMINTERFACE:
-        case USBDEVFS_RELEASEINTERFACE:
+        case USBDEVFS_RELEASEINTERFACE: {
             if (!ArgValue(arg, value)) break;
-            Finish(client, value == 0 ? 0 : -1, value == 0 ? 0 : EINVAL);
+            const unsigned interfaces = info_.descriptors.size() > 22 ? info_.descriptors[22] : 1;
+            Finish(client, value < interfaces ? 0 : -1, value < interfaces ? 0 : EINVAL);
             return TRUE;
+        }
         case USBDEVFS_SETINTERFACE:
         case USBDEVFS_SETCONFIGURATION:
         case USBDEVFS_RESETEP:
@@ -381,8 +386,29 @@ private:
         return TRUE;
     }
 
+    /* read() on the node (libusb-0.1): the descriptors from the start, one
+     * read position per connection. */
+    gboolean Read(UMockdevIoctlClient* client) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        UMockdevIoctlData* arg = umockdev_ioctl_client_get_arg(client);
+        /* The read's size is the buffer's (the request word is 0 for a read). */
+        const size_t wanted = arg && arg->data_len > 0 ? size_t(arg->data_len) : 0;
+        size_t& at = readPositions_[client];
+        const size_t n = std::min(wanted, at < info_.descriptors.size() ? info_.descriptors.size() - at : 0);
+        if (n) std::memcpy(arg->data, info_.descriptors.data() + at, n);
+        at += n;
+        Finish(client, long(n), 0);
+        return TRUE;
+    }
+
+    void Connected(UMockdevIoctlClient* client) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        readPositions_[client] = 0;
+    }
+
     void Vanished(UMockdevIoctlClient* client) {
         std::lock_guard<std::mutex> lock(mutex_);
+        readPositions_.erase(client);
         for (std::deque<Urb>* q : {&pending_, &done_}) {
             for (auto it = q->begin(); it != q->end();) {
                 if (it->client == client) {
@@ -406,6 +432,12 @@ private:
     static gboolean OnIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer self) {
         return static_cast<Device*>(self)->Ioctl(client);
     }
+    static gboolean OnRead(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer self) {
+        return static_cast<Device*>(self)->Read(client);
+    }
+    static void OnConnected(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer self) {
+        static_cast<Device*>(self)->Connected(client);
+    }
     static void OnVanished(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer self) {
         static_cast<Device*>(self)->Vanished(client);
     }
@@ -418,6 +450,7 @@ private:
     std::deque<Urb> pending_;                   // submitted, not yet finished
     std::deque<Urb> done_;                      // finished, waiting to be reaped
     std::deque<UMockdevIoctlClient*> reapers_;  // blocked in REAPURB
+    std::map<UMockdevIoctlClient*, size_t> readPositions_;
 };
 
 UsbBus::UsbBus() : testbed_(umockdev_testbed_new()) {

@@ -1,5 +1,6 @@
 /* An emulated USB bus: a umockdev testbed with USB devices whose usbfs
- * ioctls (libusb-1.0's) are answered here, each by a UsbFunction.
+ * ioctls (libusb-1.0's and libusb-0.1's) are answered here, each by a
+ * UsbFunction; read() on a node gives the descriptors, as usbfs does.
  *
  * Per device the bus keeps the URBs: SUBMITURB queues bulk and interrupt
  * transfers until the function completes them, REAPURB / REAPURBNDELAY hand

@@ -61,8 +61,7 @@ void Report(benchmark::State& state, const std::vector<double>& errors) {
     for (double e : errors) sum += e, worst = std::max(worst, e);
     state.counters["angle_err_mean_deg"] = errors.empty() ? 0 : sum / errors.size();
     state.counters["angle_err_max_deg"] = worst;
-    state.counters["ms_per_page"] = benchmark::Counter(double(state.iterations()) * errors.size() / 1000.0,
-                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["pages"] = double(errors.size()); /* the time shown is for all of them */
 }
 
 /* The engine: a whole page as one strip call, then the read of the page. */
@@ -246,7 +245,8 @@ void BM_Unpaper(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_CropDeskewEngine)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_OpenCVMinAreaRect)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_LeptonicaFindSkew)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_Unpaper)->Unit(benchmark::kMillisecond)->Iterations(1);
+/* Times are wall-clock per iteration, i.e. per run over all pages. */
+BENCHMARK(BM_CropDeskewEngine)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_OpenCVMinAreaRect)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_LeptonicaFindSkew)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_Unpaper)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();

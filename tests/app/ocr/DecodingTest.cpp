@@ -44,6 +44,11 @@ TEST(CtcDecoding, RepeatsCountOnceAndBlanksSeparate) {
     }
 }
 
+TEST(CtcDecoding, OutputsShorterThanTheirShapeGiveNoText) {
+    EXPECT_EQ(scoreToTextLine({}, 0, 0, Keys(3)).text, "");
+    EXPECT_EQ(scoreToTextLine({1.f, 2.f}, 2, 4, Keys(3)).text, "");
+}
+
 TEST(CtcDecoding, ClassesBeyondTheKeysEmitNothingButEndARun) {
     const std::vector<std::string> keys = Keys(5);  // classes 1..5 emit, 6 and 7 do not
     EXPECT_EQ(scoreToTextLine(Steps({5, 6, 5}, 8), 3, 8, keys).text, "k4k4");

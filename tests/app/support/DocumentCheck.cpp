@@ -44,11 +44,12 @@ double MeanDifference(const QImage& a, const QImage& b) {
     return sum / (double(width) * height * 3);
 }
 
-QImage RenderPdfPage(const QString& pdf, int page, int dpi) {
+QImage RenderPdfPage(const QString& pdf, int page, QSize size) {
     QTemporaryDir dir;
     const QString stem = dir.filePath(QStringLiteral("page"));
     const ToolRun run = RunTool(QStringLiteral("pdftoppm"),
-                                {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-f"),
+                                {QStringLiteral("-scale-to-x"), QString::number(size.width()),
+                                 QStringLiteral("-scale-to-y"), QString::number(size.height()), QStringLiteral("-f"),
                                  QString::number(page), QStringLiteral("-l"), QString::number(page),
                                  QStringLiteral("-singlefile"), QStringLiteral("-png"), pdf, stem});
     return run.exitCode == 0 ? QImage(stem + QStringLiteral(".png")) : QImage();

@@ -25,8 +25,8 @@ QImage WritePicture(const QString& path, int width, int height, int dotsPerMetre
  * common area (255 when their sizes differ by more than 2 pixels). */
 double MeanDifference(const QImage& a, const QImage& b);
 
-/* Renders page `page` (1-based) of a PDF with pdftoppm at dpi into a picture. */
-QImage RenderPdfPage(const QString& pdf, int page, int dpi);
+/* Renders page `page` (1-based) of a PDF with pdftoppm into a picture of size. */
+QImage RenderPdfPage(const QString& pdf, int page, QSize size);
 
 /* Renders the test pages of the recognition engine into dir (200 dpi). */
 bool MakeOcrPages(const QString& dir);

@@ -149,7 +149,10 @@ void ModalAnswerer::answer() {
             input->accept();
         }
     } else if (auto* files = qobject_cast<QFileDialog*>(modal)) {
-        if (chosenDir.isEmpty()) {
+        if (!chosenFile.isEmpty()) {
+            files->selectFile(chosenFile);
+            static_cast<QDialog*>(files)->accept();
+        } else if (chosenDir.isEmpty()) {
             files->reject();
         } else {
             files->setDirectory(chosenDir);

@@ -30,7 +30,8 @@ public:
     QMessageBox::StandardButton reply = QMessageBox::Ok;
     QString inputAnswer;
     bool cancelInput = false;
-    QString chosenDir;  // empty: cancel the file dialog
+    QString chosenDir;   // empty: cancel the file dialog
+    QString chosenFile;  // for a save dialog, takes precedence over chosenDir
 
     QStringList messages;      // texts of the message boxes
     QStringList inputPresets;  // texts the input dialogs were preset with

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "CDCCommon.h"
+#include "CDCDocProcess.h"
 #include "CDCEntryStatus.h"
 #include "CDCGetSkewedAngle.h"
 #include "CDCResizeImage.h"
@@ -222,6 +223,58 @@ TEST(Engine, SkewAngleOfADrawnDocument) {
     Grid empty(0);
     std::fill(empty.map.begin(), empty.map.end(), 0);
     EXPECT_EQ(imva::cdcGetSkewedAngle(0xF0, &empty.info, 5, &untouched, 0.1f, 2, 3, 100), 0);
+}
+
+TEST(Engine, TheCalibrationLineIsFoundAndItsColumnsMarkedBad) {
+    /* 300 dpi, background 200, luminance difference 20: a stripe of 250 four
+     * columns wide at the centre of a 2000-column window of 300 lines. */
+    const int width = 2000, height = 300;
+    std::vector<uint8_t> image(size_t(width) * height, 200);
+    for (int y = 0; y < height; ++y)
+        for (int x = 998; x < 1002; ++x) image[size_t(y) * width + x] = 250;
+    std::vector<uint8_t*> lines(height);
+    for (int y = 0; y < height; ++y) lines[size_t(y)] = image.data() + size_t(y) * width;
+    std::vector<uint8_t> flags(width, 255);
+    std::vector<uint16_t> map(width);
+    for (int x = 0; x < width; ++x) map[size_t(x)] = uint16_t(x);
+    int found = 0;
+    imva::cdcDetectBGCalibrationLine(1, 0, nullptr, lines.data(), flags.data(), map.data(), nullptr, nullptr, 8, 1, 0,
+                                     width, height, 0, width, 300, 300, 200, 20, &found);
+    EXPECT_EQ(found, 1);
+    for (int x = 990; x < 1010; ++x) EXPECT_EQ(flags[size_t(x)], x >= 995 && x <= 1004 ? 0 : 255) << x;
+    EXPECT_TRUE(map[1000] < 995 || map[1000] > 1004);
+    /* half an inch from the centre the stripe is outside the search */
+    std::fill(image.begin(), image.end(), 200);
+    for (int y = 0; y < height; ++y)
+        for (int x = 1150; x < 1154; ++x) image[size_t(y) * width + x] = 250;
+    std::fill(flags.begin(), flags.end(), 255);
+    imva::cdcDetectBGCalibrationLine(1, 0, nullptr, lines.data(), flags.data(), map.data(), nullptr, nullptr, 8, 1, 0,
+                                     width, height, 0, width, 300, 300, 200, 20, &found);
+    EXPECT_EQ(found, 0);
+}
+
+TEST(Engine, DarkBandsAlongABorderAreCut) {
+    /* analysis resolution 100: first row 2, cut at most 12 */
+    const int width = 400, height = 300;
+    struct Case {
+        int firstDark, lastDark, cut;
+    } cases[] = {{0, 29, 12}, {2, 6, 8}, {8, 29, 0}, {-1, -1, 0}};
+    for (const Case& c : cases) {
+        std::vector<uint8_t> image(size_t(width) * height, 230);
+        for (int y = c.firstDark; y >= 0 && y <= c.lastDark; ++y)
+            std::fill(image.begin() + long(y) * width, image.begin() + long(y + 1) * width, 40);
+        int cut = -1;
+        ASSERT_EQ(imva::cdcCutBorderIndep(&cut, image.data(), 200, 0, 50, 350, 2, 1, 1, width, width, 20, height, 12,
+                                          2, 70, 12, 0.0),
+                  1);
+        EXPECT_EQ(cut, c.cut) << c.firstDark << ".." << c.lastDark;
+    }
+    int cut = -1;
+    std::vector<uint8_t> image(size_t(width) * height, 230);
+    EXPECT_EQ(imva::cdcCutBorderIndep(&cut, image.data(), 200, 0, 300, 300, 2, 1, 1, width, width, 20, height, 12, 2,
+                                      70, 12, 0.0),
+              1);
+    EXPECT_EQ(cut, 0);
 }
 
 TEST(Engine, StatusPairsOfTheStripCore) {

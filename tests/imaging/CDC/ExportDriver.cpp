@@ -15,6 +15,7 @@ using FreeFn = long (*)(void*);
 using InitFn = long (*)(const char*);
 using TermFn = long (*)();
 using IniPathFn = void (*)(const char*);
+using DebugFn = long (*)(uint32_t, const char*);
 
 struct CropLibrary::Impl {
     vexo_test::TempDir dir;
@@ -62,6 +63,10 @@ CropLibrary::~CropLibrary() { Terminate(); }
 long CropLibrary::Initialize() { return impl_->init("crop tests"); }
 long CropLibrary::Terminate() { return impl_->term(); }
 
+long CropLibrary::Debug(uint32_t word, const std::string& folder) {
+    return impl_->lib.Get<DebugFn>("SetDebugMode")(word, folder.c_str());
+}
+
 long CropLibrary::Reset() {
     NIDATA ni{};
     long status = 0, lines = 0;
@@ -97,6 +102,7 @@ Document CropLibrary::Feed(const Scan& scan, int first, int lines, NIDATA* ni, i
     uint8_t* unused = nullptr;
     d.msg = impl_->cont(src, &unused, ni, &info, &d.status, &d.requestLines);
     d.angle = info.fSkewedAngle;
+    d.badColumns = info.wBadPixelsCount;
     *consumed = lines;
     if (d.msg != 0 || d.status != 0) return d;
     const int after = scan.height - (first + lines);

@@ -19,6 +19,7 @@ struct Document {
     long msg = 0, status = 0;         /* of the input call */
     long readMsg = 0, readStatus = 0; /* of the output call (not run without a document) */
     float angle = 0;                  /* as the library reports it (the engine's angle negated) */
+    int badColumns = 0;
     long requestLines = 0;
     int width = 0, height = 0, channels = 0;
     std::vector<uint8_t> image;
@@ -52,6 +53,8 @@ public:
      * the rest), side 1 (front) unless rear, returning what every call gave. */
     std::vector<Document> FeedStrips(const Scan& scan, const std::vector<int>& strips, uint8_t scanType = 1);
     long Reset();
+    /* The library's debug word and folder (SetDebugMode). */
+    long Debug(uint32_t word, const std::string& folder);
     long Initialize();
     long Terminate();
 

@@ -5,6 +5,9 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
+
+#include "TempDir.h"
 
 #include "ExportDriver.h"
 
@@ -180,6 +183,44 @@ TEST(StripWise, TheInterfaceRefusesWhatItCannotCrop) {
     NIDATA ni = lib.Record(scan, 1, 1);
     int used = 0;
     ExpectDocument(lib.Feed(scan, 0, scan.height, &ni, &used), A5(1.0, Backing::Light, 200, 1), "after them");
+}
+
+TEST(StripWise, ABadSensorColumnIsCountedAndFilledWhenAsked) {
+    for (bool fill : {false, true}) {
+        scangen::PageSpec spec = A5(2.0, Backing::Light, 200, 3);
+        spec.badColumn = 700;
+        const cdctest::Scan scan = cdctest::FromPage(scangen::Render(spec), 200);
+        cdctest::CropLibrary lib(fill ? "[Imvara]\nFillBadPixels=1\n" : "");
+        NIDATA ni = lib.Record(scan, 1, 1);
+        int used = 0;
+        const cdctest::Document d = lib.Feed(scan, 0, scan.height, &ni, &used);
+        ASSERT_TRUE(d.found()) << fill;
+        EXPECT_EQ(d.badColumns, fill ? 1 : 0);
+        /* The column crosses the page's text-free margin between the first
+         * fiducials: dark pixels there come from it alone. */
+        int dark = 0;
+        for (int y = int(0.7 * 200); y < int(0.9 * 200); ++y)
+            for (int x = 0; x < d.width; ++x) dark += d.image[(size_t(y) * d.width + x) * 3] < 120;
+        if (fill)
+            EXPECT_EQ(dark, 0);
+        else
+            EXPECT_GT(dark, 20);
+    }
+}
+
+TEST(StripWise, TheSampleGridIsDumpedOnlyWhenTheDebugWordAsksForImages) {
+    const cdctest::Scan scan = cdctest::FromPage(scangen::Render(A5(1.0, Backing::Light, 200, 1)), 200);
+    for (bool images : {false, true}) {
+        vexo_test::TempDir dumps;
+        cdctest::CropLibrary lib;
+        lib.Debug(images ? 0x40000005u : 0x00000005u, dumps.path());
+        NIDATA ni = lib.Record(scan, 1, 1);
+        int used = 0;
+        ASSERT_TRUE(lib.Feed(scan, 0, scan.height, &ni, &used).found());
+        for (const char* name : {"ImvaCDC_ScaledImage_Org.tif", "ImvaCDC_ScaledImage_Lum.tif", "ImvaCDC_edge.tif"})
+            EXPECT_EQ(std::filesystem::exists(dumps.file(name)), images) << name;
+        lib.Debug(0, dumps.path());
+    }
 }
 
 TEST(StripWise, OneAndEightThreadsGiveTheSameImage) {

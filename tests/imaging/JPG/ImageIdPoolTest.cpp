@@ -275,7 +275,9 @@ TEST_F(ImageIdPool, TheCallersBufferIsWrittenAndNeverFreed) {
             ASSERT_GT(size, 0u);
             const Bytes written(mine.begin(), mine.begin() + long(size));
             EXPECT_EQ(jpgtest::ReferenceDecode(written).size(), page.size());
-            if (withExif) EXPECT_EQ(fronttest::ExiftoolTag(written, "Software"), "Pool test");
+            if (withExif) {
+                EXPECT_EQ(fronttest::ExiftoolTag(written, "Software"), "Pool test");
+            }
         }
     }
     ExpectNothingHeld("after the encodes");

@@ -1,0 +1,151 @@
+/* The geometry-only path: the strip core on the whole image as one strip,
+ * then the output core without an output image (or into a scratch image
+ * when cut corners are asked for), so that the page is finished exactly as
+ * on the image path; the engine is reset afterwards. */
+#include <cstring>
+#include <vector>
+
+#include "CDCCommon.h"
+#include "CDCCropDeskewCont.h"
+#include "CDCCropDeskewContLib.h"
+#include "CDCEntryStatus.h"
+
+namespace imva {
+namespace {
+
+constexpr const char* kSrc = "CDCCropDeskewCont.c";
+
+int InfoCore(const CdcInfoParams& p, uint8_t* const* src, CDC_BAD_PIXEL_INFO* bad, CdcInfoResult* out) {
+    IMVA_LOG(kCdcL3, kSrc, "In\n");
+    int side;
+    if (!cdcGetKeepState(0))
+        side = 0;
+    else if (!cdcGetKeepState(1))
+        side = 1;
+    else {
+        IMVA_LOG(kCdcL1, kSrc, "Error!! Wrong calling procedure.\n");
+        *out = CdcInfoResult{};
+        return kCdcWrongProcedure;
+    }
+    if (bad->nInitialised != 1) *bad = CDC_BAD_PIXEL_INFO{1, 0};
+    int r = kCdcOk;
+    if (!src || p.lDepth != 8 || (p.nChannels != 1 && p.nChannels != 3 && p.nChannels != 4) || p.lSrcWidth < 1 ||
+        p.lSrcHeight < 1 || p.lSrcBytesPerLine < 1 || p.lSrcResolutionX < 1 || p.lSrcResolutionY < 1) {
+        IMVA_LOG(kCdcL1, kSrc, "Error!! Wrong parameters.\n");
+        r = kCdcWrongParams;
+    } else if ((p.pIRImage != nullptr) != (p.lIRBytesPerLine > 0)) {
+        IMVA_LOG(kCdcL1, kSrc, "Error!! Wrong parameters - Bad pIRImage.\n");
+        r = kCdcWrongParams;
+    } else if (p.lCarrierSheet) {
+        IMVA_LOG(kCdcL1, kSrc, "Error!! Not support: the carrier-sheet engine is not available.\n");
+        r = kCdcUnsupported;
+    }
+    if (r == kCdcOk) {
+        unsigned long flags = kCdcCrop | kCdcDeskew | kCdcPageMode | kCdcUseBgChr;
+        if (p.lEnableBGColor && p.lBGColor <= 64) flags |= kCdcUseBgLum;
+        flags |= p.lDoDetectCutCorners ? kCdcDetectCutCorners : kCdcNoOutputImage;
+        if (p.lDoFillBadPixels) flags |= kCdcFillBadPixels;
+        if (p.pIRImage && p.lIRBytesPerLine > 0) flags |= kCdcIREdgeOnly;
+        if (p.lDoDetectBGOnBottomOnly) flags |= kCdcBgOnBottomOnly;
+        CDC_CROP_SETTINGS cs{};
+        cs.nDoInternalSettings = 1;
+        cs.nIsFirstDoc = 1;
+        cs.nCDCFlags = static_cast<long>(flags);
+        cs.lResolutionUnit = 300;
+        CDC_BORDER_SETTINGS bs{side, 0, 0, 0, 0, 0};
+        ImvaCDCSetDefaultBackgroundColor(8, int(p.lEnableBGColor), int(p.lBGColor), int(p.lUserDefinedBGColor),
+                                         int(p.lNonuniformBlackBG));
+        ImvaCDCSetDefaultBackgroundLumDiff(8, int(p.lEnableBGLumDiff), int(p.lBGLumDiff));
+        long W = 0, H = 0;
+        r = ImvaCropDeskewCont_2D(&cs, &bs, src, 8, p.nChannels, p.lChannelSeq, p.lSrcWidth, p.lSrcHeight,
+                                  p.lSrcBytesPerLine, p.lSrcResolutionX, p.lSrcResolutionY, p.pIRImage,
+                                  p.lIRBytesPerLine, bad, &out->angle, nullptr, &out->originX, &out->originY, &W, &H);
+        out->width = W, out->height = H;
+        if (r == kCdcOk) {
+            std::vector<uint8_t> scratch;
+            long D = 0;
+            if (p.lDoDetectCutCorners && W > 0 && H > 0) {
+                scratch.resize(size_t(p.nChannels * W * H));
+                D = p.nChannels * W;
+            }
+            long padDoc = 0, fw = scratch.empty() ? 0 : W, fh = scratch.empty() ? 0 : H;
+            const CdcReadArgs a{src, nullptr, scratch.empty() ? nullptr : scratch.data(), nullptr, 8, p.nChannels,
+                                p.lChannelSeq, p.lChannelSeq, p.lSrcWidth, p.lSrcHeight, 0, p.lSrcBytesPerLine, D,
+                                p.pIRImage, nullptr, nullptr, nullptr, p.lIRBytesPerLine, 0, &padDoc, &out->docType,
+                                &fw, &fh, &out->haveCorners};
+            r = ImvaReadCDCImage_2D(a);
+            if (r == kCdcOk && !scratch.empty()) out->width = fw, out->height = fh;
+        }
+    }
+    ImvaCDCSetDefaultBackgroundColor(8, 0, 255, 0, 0);
+    ImvaCDCSetDefaultBackgroundLumDiff(8, 0, 18);
+    ImvaResetCDC();
+    IMVA_LOG(kCdcL3, kSrc, "MSGOut: %d\n", r);
+    return r;
+}
+
+}  // namespace
+
+long cdcCropDeskewInfo_2D(const CdcInfoParams& p, uint8_t* const* src, CdcInfoResult* out, long* plStatus) {
+    IMVA_LOG(kCdcL2, kSrc, "In\n");
+    if (!plStatus) return -4003;
+    CdcInfoResult local;
+    CDC_BAD_PIXEL_INFO bad{1, 0};
+    CdcStatusPair pair{0, 0};
+    if (!src || !out) {
+        IMVA_LOG(kCdcL1, kSrc, "Error!! Wrong parameters.\n");
+        pair = {-1013, -4003};
+    } else if (p.lDepth != 8 || (p.nChannels != 1 && p.nChannels != 3 && p.nChannels != 4) || p.lChannelSeq > 5 ||
+               p.lChannelSeq < 0) {
+        IMVA_LOG(kCdcL1, kSrc, "Error!! Wrong parameters.\n");
+        pair = {-1008, -4002};
+    } else if (p.lSrcHeight < 1 || p.lSrcWidth < 1 || p.lSrcResolutionX < 1 || p.lSrcResolutionY < 1 ||
+               p.lSrcBytesPerLine < p.nChannels * p.lSrcWidth) {
+        IMVA_LOG(kCdcL1, kSrc, "Error!! Wrong parameters.\n");
+        pair = {-1007, -4003};
+    } else if ((p.lIRBytesPerLine > 0) != (p.pIRImage != nullptr)) {
+        IMVA_LOG(kCdcL1, kSrc, "Error!! Wrong parameters - Bad pIRImage.\n");
+        pair = {-1007, -4003};
+    } else if (static_cast<unsigned long>(p.lEnableBGColor) > 1 || (p.lEnableBGColor == 1 && (p.lBGColor < 0 || p.lBGColor > 255)) ||
+               static_cast<unsigned long>(p.lEnableBGLumDiff) > 1 ||
+               (p.lEnableBGLumDiff == 1 && (p.lBGLumDiff < 0 || p.lBGLumDiff > 255))) {
+        IMVA_LOG(kCdcL1, kSrc, "Error!! Wrong parameters.\n");
+        pair = {-1007, -4003};
+    } else if (p.lChannelSeq == 0 && p.nChannels > 1) {
+        IMVA_LOG(kCdcL1, kSrc, "Error!! Wrong parameters.\n");
+        pair = {-1008, -4002};
+    } else {
+        const int r = InfoCore(p, src, &bad, &local);
+        pair = r == kCdcWrongProcedure ? CdcStatusPair{-1007, -4000} : cdcStripStatus(r);
+        local.badPixels = long(bad.nBadPixelsCount);
+    }
+    if (out) {
+        if (!p.lDoDetectCutCorners) local.haveCorners = out->haveCorners;
+        *out = local;
+    }
+    *plStatus = pair.status;
+    IMVA_LOG(kCdcL2, kSrc, "Out: *pfSkewedAngle=%f\n", double(local.angle));
+    IMVA_LOG(kCdcL2, kSrc, "Out: *plStatus=%ld\n", pair.status);
+    IMVA_LOG(kCdcL2, kSrc, "MSGOut: %ld\n", pair.result);
+    return pair.result;
+}
+
+long cdcCropDeskewInfo(const CdcInfoParams& p, const uint8_t* src, CdcInfoResult* out, long* plStatus) {
+    IMVA_LOG(kCdcL2, kSrc, "In\n");
+    long status = 0, result;
+    if (p.lSrcHeight < 1 || !src || p.lSrcBytesPerLine < 1) {
+        IMVA_LOG(kCdcL1, kSrc, "Error!! Wrong parameters.\n");
+        status = -1013;
+        result = -4003;
+    } else {
+        std::vector<uint8_t*> lines(static_cast<size_t>(p.lSrcHeight));
+        for (long i = 0; i < p.lSrcHeight; ++i) lines[size_t(i)] = const_cast<uint8_t*>(src) + i * p.lSrcBytesPerLine;
+        result = cdcCropDeskewInfo_2D(p, lines.data(), out, &status);
+    }
+    if (plStatus) *plStatus = status;
+    IMVA_LOG(kCdcL2, kSrc, "Out: *plStatus=%ld\n", status);
+    IMVA_LOG(kCdcL2, kSrc, "MSGOut: %ld\n", result);
+    return result;
+}
+
+}  // namespace imva

@@ -1,0 +1,107 @@
+/* Routines shared between the backend's units. */
+#ifndef VEXO_SANE_INTERNAL_H
+#define VEXO_SANE_INTERNAL_H
+
+#include <sane/sane.h>
+
+#include "Backend.h"
+
+namespace ovrsane {
+
+/* Option table (built at open) and the list routines. */
+SANE_Status BuildOptionTable(Orvane_Scanner* s);
+void FreeOptionValues(Orvane_Scanner* s);
+SANE_Status add_color_mode(Orvane_Device* dev, color_mode mode, const char* name);
+SANE_Status add_source_mode(Orvane_Device* dev, source_mode mode, const char* name);
+source_mode match_source_mode(const Orvane_Device* dev, const char* name);
+color_mode match_color_mode(const Orvane_Device* dev, const char* name);
+int last_color_mode(const Orvane_Device* dev);
+/* Largest scan width and length of a source in FIXED millimetres. */
+SANE_Word SourceMaxWidth(const Orvane_Scanner* s, source_mode m);
+SANE_Word SourceMaxLength(const Orvane_Scanner* s, source_mode m);
+/* Free physical memory in MiB. */
+SANE_Word AvailableMemoryMiB();
+
+/* Dependent-option rules. */
+bool color_mode_has_color(const Orvane_Scanner* s);
+bool color_mode_has_gray(const Orvane_Scanner* s);
+bool color_mode_has_bw(const Orvane_Scanner* s);
+void OnColorModeChange(Orvane_Scanner* s);
+void OnColorDropoutChange(Orvane_Scanner* s);
+void OnAdvColorDropoutChange(Orvane_Scanner* s);
+void OnBinarizationChange(Orvane_Scanner* s);
+void UpdateBinarizationInfo(Orvane_Scanner* s);
+void OnBGProcessChange(Orvane_Scanner* s);
+void UpdateBGProcessInfo(Orvane_Scanner* s);
+void OnSourceModeChange(Orvane_Scanner* s);
+void OnAutoScanSourceSettingChange(Orvane_Scanner* s);
+void OnAutoCropDeskewChange(Orvane_Scanner* s);
+void OnAdditionalLengthDetectionChange(Orvane_Scanner* s);
+void OnStopScanAfterMultifeedChange(Orvane_Scanner* s);
+void OnBlankPageRemovalModeChange(Orvane_Scanner* s);
+void OnFormLineRemovalChange(Orvane_Scanner* s);
+void OnDespeckleModeChange(Orvane_Scanner* s);
+void UpdateCacheModeInfo(Orvane_Scanner* s);
+void UpdateScanLengthRange(Orvane_Scanner* s);
+void OnScanSizeChange(Orvane_Scanner* s);
+void AutoColorSideRule(Orvane_Scanner* s);
+
+/* Status mapping. */
+enum { ERR_TYPE_API = 0, ERR_TYPE_IMVARA = 1, ERR_TYPE_NEWAPI = 2 };
+SANE_Status LLDToSaneErrorCode(long code);
+SANE_Status GetSaneStatus(int type, long* code);
+
+/* Counters. */
+int ReadScannerNVRAM(Orvane_Scanner* s, SANE_Status* status);
+void WriteFirstScanDateIfUnset(Orvane_Scanner* s);
+
+/* Device list and configuration files. */
+struct Device_NameInfo {
+    char devName[128], devVendor[128], devModelName[128], devType[128], devDisplayName[128];
+};
+SANE_Status UpdateScannerList();
+bool DeviceListsPresent();
+int DeviceCount();
+const SANE_Device* DeviceEntry(int i);
+const char* DeviceModel(int i); /* the model name of the extended entry */
+bool GetConnectedScannerName(Device_NameInfo* pNameInfo, unsigned int nVid, unsigned int nPid);
+void ReadDriverInfo();
+void FreeDeviceLists();
+
+/* Scan parameters, job settings, threads, pipeline. */
+int get_pixel_boundary(const Orvane_Scanner* s);
+int BuildNewScanParameter(Orvane_Scanner* s, SCANPARAMETER_VER200* pParam, int mode, SANE_Status* status);
+int BuildScanParameter(Orvane_Scanner* s, SCANPARAMETER* pParam, int mode, SANE_Status* status);
+int SetParameterAndAllocBuffer(Orvane_Scanner* s, void* param, unsigned char gamma[4][256], SANE_Status* status);
+void BuildGammaTable(unsigned char* table, int brightness, int contrast, unsigned short gamma);
+void BuildAPIGammaTable(unsigned char* out, int bUseDefaultGamma, const SANE_Int* gammaTable,
+                        const SANE_Int* channelTable, int brightness, int contrast);
+int GetAllJobSettings(Orvane_Scanner* s); /* returns the scan colour mode */
+void InitialImageInfo(const Orvane_Scanner* s, Image_Info* info);
+void InitialNiData(const Orvane_Scanner* s, NIDATA* ni, Image_Info info);
+void UpdateImageInfo(const NIDATA& ni, Image_Info* info);
+SANE_Status UpdateIpBuffer(Orvane_Scanner* s, uint8_t* image, BUFFER* buf, const NIDATA* ni);
+/* Grows both page buffers to hold `size` bytes, keeping their contents. */
+SANE_Status EnsurePageBuffers(Orvane_Scanner* s, uint32_t size);
+int AllocDriverBuffer(Orvane_Scanner* s, uint32_t size, SANE_Status* st);
+int AllocIPBuffer(Orvane_Scanner* s, uint32_t size, SANE_Status* st);
+void FreeDriverBuffer(Orvane_Scanner* s);
+void FreeIPBuffer(Orvane_Scanner* s);
+int AllocScanTransferBuffer(ScanTransferBuffer* b, uint32_t size, SANE_Status* st);
+void FreeTransferBuffers();
+int DoEndJob(Orvane_Scanner* s);
+/* Counter log lines. */
+void AppendLog(const char* file, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void TruncateLog(const char* file);
+void WriteMultiFeedLines(Orvane_Scanner* s);
+SANE_Status StartReaderThread(Orvane_Scanner* s);
+SANE_Status StartDecodeThread(Orvane_Scanner* s);
+/* Orientation arguments and crop adjustment of the current image. */
+void OrientationArgs(const Orvane_Scanner* s, uint8_t* rotate, uint8_t* aoMode);
+uint64_t CropAdjustment(const Orvane_Scanner* s, unsigned resolution);
+SANE_Status ProcessPage(Orvane_Scanner* s, Image_Info* info, bool fromStep10);
+SANE_Status ConvertAndPublish(Orvane_Scanner* s, Image_Info* info);
+
+}  // namespace ovrsane
+
+#endif

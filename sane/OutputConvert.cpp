@@ -1,0 +1,241 @@
+/* The second half of the page pipeline: one output format of the processed
+ * page, gamma, mirror and inversion, the split set-up and the published
+ * parameters. */
+#include <cstdlib>
+#include <cstring>
+
+#include "Binding.h"
+#include "Internal.h"
+#include "OvraImageProc/ImageOps.h"
+#include "OvraImageProc/ImvaCalls.h"
+#include "sanei/SaneiDebug.h"
+
+namespace ovrsane {
+
+namespace {
+
+uint8_t HalftonePattern(const Orvane_Scanner* s, int method) {
+    const int i = method - 2;
+    if (g_bNewOvraApi) return s->newAbility.HalftoneIndex[i];
+    const uint8_t v = s->ability_ex.HalftoneIndex[i];
+    return v ? (uint8_t)(v - 1) : 0;
+}
+
+/* Brightness of the binarisation as a table over the page's bytes. */
+void AdjustSrcData(Orvane_Scanner* s, BUFFER& page, const Image_Info& info) {
+    unsigned char t[256];
+    BuildGammaTable(t, s->adv_setting.BW.Brightness * 127 / 100, 0, 100);
+    bool identity = true;
+    for (int i = 0; i < 256; ++i) identity = identity && t[i] == i;
+    if (identity) return;
+    const size_t n = (size_t)info.Height * info.BytesPerLine;
+    for (size_t i = 0; i < n; ++i) page.pBuffer[i] = t[page.pBuffer[i]];
+}
+
+/* Runs a library step that returns a new image; GOOD also when the step is not
+ * available, `stop` when the remaining conversion steps are to be skipped. */
+template <typename F>
+SANE_Status LibraryStep(Orvane_Scanner* s, Image_Info* info, bool* stop, F call) {
+    NIDATA ni;
+    InitialNiData(s, &ni, *info);
+    BUFFER& page = s->ip_buffer;
+    page.pData = page.pBuffer;
+    uint8_t* out = nullptr;
+    long detail = 0;
+    long r = call(page.pBuffer, &out, &ni, &detail);
+    if (r != 0) {
+        *stop = true;
+        return GetSaneStatus(ERR_TYPE_IMVARA, &detail);
+    }
+    if (out) {
+        SANE_Status st = UpdateIpBuffer(s, out, &page, &ni);
+        if (st != SANE_STATUS_GOOD) return st;
+    }
+    UpdateImageInfo(ni, info);
+    return SANE_STATUS_GOOD;
+}
+
+SANE_Status ConvertImageFormat(Orvane_Scanner* s, Image_Info* info, int format, bool* invert) {
+    auto& a = s->adv_setting;
+    BUFFER& page = s->ip_buffer;
+    bool stop = false;
+    SANE_Status st = SANE_STATUS_GOOD;
+    if (format == 1 && info->BitsPerPixel != 1) {
+        auto& bw = a.BW;
+        if (bw.AdvanceDrop) {
+            if (g_AdvColorDrop2) {
+                st = LibraryStep(s, info, &stop, [&](const uint8_t* in, uint8_t** out, NIDATA* ni, long* d) {
+                    return Imva_AdvColorDrop2(in, out, ni, 1, bw.ColorDropOut, bw.AdvanceDropMode, bw.FilterThreshold,
+                                              bw.RedDropValue, bw.GreenDropValue, bw.BlueDropValue, d);
+                });
+                if (stop) { stop = false; st = SANE_STATUS_GOOD; } /* only logged */
+            }
+        } else {
+            if (bw.ColorDropOut != 0 && info->BitsPerPixel == 24) DropColorToGray(page.pBuffer, info, bw.ColorDropOut);
+            /* Without the library's dynamic threshold the page is still binarised, at the fixed middle. */
+            const bool dynamic = bw.Binarization == 0 && g_lThreshold;
+            if (bw.Binarization == 0 && !dynamic) DBG(2, "dynamic threshold not available: fixed threshold 128\n");
+            if (dynamic) {
+                if (bw.Sensitivity < 1 || bw.Sensitivity > 30) bw.Sensitivity = 20;
+                st = LibraryStep(s, info, &stop, [&](const uint8_t* in, uint8_t** out, NIDATA* ni, long* d) {
+                    return Imva_lThreshold(in, out, ni, bw.Sensitivity, d);
+                });
+                if (stop) return st;
+            } else {
+                AdjustSrcData(s, page, *info);
+                if (info->BitsPerPixel == 24) ColorToGray(page.pBuffer, info);
+                if (bw.Binarization == 0) GrayToBW(page.pBuffer, info, 128);
+                else if (bw.Binarization == 1) GrayToBW(page.pBuffer, info, bw.Threshold);
+                else if (bw.Binarization >= 2 && bw.Binarization <= 6)
+                    DoHalftone(page.pBuffer, info, HalftonePattern(s, bw.Binarization));
+                else if (bw.Binarization == 7) DoHalftone(page.pBuffer, info, 16);
+            }
+        }
+        if (st != SANE_STATUS_GOOD) return st;
+        page.pData = page.pBuffer;
+        page.dwDataSize = info->Height * info->BytesPerLine;
+        info->BitsPerPixel = 1;
+        if (a.FormLineRemoval != 0) {
+            int16_t len = a.FormLineRemoval == 1 ? 0
+                                                 : (int16_t)(s->val[OPT_FORM_LINE_REMOVAL_LINE_LENGTH].w * 300 / 25.4);
+            st = LibraryStep(s, info, &stop, [&](const uint8_t* in, uint8_t** out, NIDATA* ni, long* d) {
+                return Imva_FormLineRemoval(in, out, ni, a.FormLineRemoval, len, d);
+            });
+            if (stop) return st;
+        }
+        if (s->val[OPT_DESPECKLE].w) {
+            st = LibraryStep(s, info, &stop, [&](const uint8_t* in, uint8_t** out, NIDATA* ni, long* d) {
+                return Imva_DoDespeckle(in, out, ni, (uint8_t)s->val[OPT_DESPECKLE_RATIO].w,
+                                        (uint8_t)s->val[OPT_DESPECKLE_DOTSNUMBER].w, d);
+            });
+            if (stop) return st;
+        }
+        *invert = true;
+    } else if (format == 2 && info->BitsPerPixel != 1) {
+        auto& g = a.Gray;
+        if (g.AdvanceDrop) {
+            if (g_AdvColorDrop2) {
+                st = LibraryStep(s, info, &stop, [&](const uint8_t* in, uint8_t** out, NIDATA* ni, long* d) {
+                    return Imva_AdvColorDrop2(in, out, ni, 8, g.ColorDropOut, g.AdvanceDropMode, g.FilterThreshold,
+                                              g.RedDropValue, g.GreenDropValue, g.BlueDropValue, d);
+                });
+                if (stop) { stop = false; st = SANE_STATUS_GOOD; }
+            }
+        } else {
+            if (g.ColorDropOut != 0 && info->BitsPerPixel == 24) DropColorToGray(page.pBuffer, info, g.ColorDropOut);
+            st = LibraryStep(s, info, &stop, [&](const uint8_t* in, uint8_t** out, NIDATA* ni, long* d) {
+                return Imva_GrayQuality(in, out, ni, g.GrayQuality, g.Threshold, d);
+            });
+            if (stop) {
+                if (st != SANE_STATUS_GOOD) return st;
+                /* Without the library's grey processing a colour page still becomes grey. */
+                if (info->BitsPerPixel == 24) ColorToGray(page.pBuffer, info);
+            }
+        }
+        page.pData = page.pBuffer;
+        page.dwDataSize = info->Height * info->BytesPerLine;
+        info->BitsPerPixel = 8;
+    }
+    if (a.EdgeCleanup) {
+        const uint8_t fill = a.EdgeFillColor;
+        const uint16_t range = (uint16_t)(int)(info->Resolution * a.EdgeFillRange / 25.4);
+        if (!a.EdgeExtend) {
+            NIDATA ni;
+            InitialNiData(s, &ni, *info);
+            long d = 0;
+            DBG(3, "EdgeCleanup = %ld\n", Imva_EdgeCleanup(page.pBuffer, &page.pData, &ni, fill, fill, fill, range, &d));
+            page.pData = page.pBuffer;
+        } else {
+            uint8_t* out = nullptr;
+            Image_Info grown = *info;
+            if (EdgeExtend(page.pBuffer, &out, &grown, fill, fill, fill, range) == 0 && out) {
+                const uint64_t size = (uint64_t)grown.BitsPerPixel * grown.Width / 8 * grown.Height;
+                if (size > 0x7FFFFFFF || EnsurePageBuffers(s, (uint32_t)size) != SANE_STATUS_GOOD) {
+                    free(out);
+                    return SANE_STATUS_NO_MEM;
+                }
+                memcpy(s->ip_buffer.pBuffer, out, (size_t)grown.Height * grown.BytesPerLine);
+                free(out);
+                *info = grown;
+                s->ip_buffer.dwDataSize = (uint32_t)size;
+            }
+        }
+    }
+    return SANE_STATUS_GOOD;
+}
+
+}  // namespace
+
+SANE_Status ConvertAndPublish(Orvane_Scanner* s, Image_Info* info) {
+    BUFFER& page = s->ip_buffer;
+    const unsigned char remain = s->bRemainOutputMode;
+    const int format = (remain & 4) ? 4 : (remain & 2) ? 2 : (remain & 1) ? 1 : 0;
+    bool invert = false;
+    SANE_Status st = ConvertImageFormat(s, info, format, &invert);
+    if (invert) InvertImage(page.pBuffer, page.dwDataSize);
+    DBG(3, "<=ConvertImageFormat(), status = %s\n", get_error_string(st));
+    if (st != SANE_STATUS_GOOD) return st;
+    const size_t size = (size_t)info->Height * info->BytesPerLine;
+    if (g_bSetGamma10) {
+        if (info->BitsPerPixel == 24) {
+            DBG(4, "Apply RGB Gamma table\n");
+            for (size_t i = 0; i + 2 < size; i += 3) {
+                page.pBuffer[i] = s->GammaTable_bak[1][page.pBuffer[i]];
+                page.pBuffer[i + 1] = s->GammaTable_bak[2][page.pBuffer[i + 1]];
+                page.pBuffer[i + 2] = s->GammaTable_bak[3][page.pBuffer[i + 2]];
+            }
+        } else if (info->BitsPerPixel == 8) {
+            DBG(4, "Apply Gamma table\n");
+            for (size_t i = 0; i < size; ++i) page.pBuffer[i] = s->GammaTable_bak[0][page.pBuffer[i]];
+        }
+    }
+    if (s->val[OPT_MIRROR].w) MirrorImage(page.pBuffer, info);
+    if (s->val[OPT_INVERT].w) InvertImage(page.pBuffer, (uint32_t)size);
+    if (s->bIsSplitImage_FirstPart && (s->adv_setting.SplitImage == 1 || s->adv_setting.SplitImage == 2)) {
+        Image_Info half = *info;
+        s->dwOriginBytesPerLine = info->BytesPerLine;
+        if (s->adv_setting.SplitImage == 1) {
+            half.Height = info->Height / 2;
+        } else if (info->BitsPerPixel == 24) {
+            half.Width = info->Width / 2;
+            half.BytesPerLine = half.Width * 3;
+        } else if (info->BitsPerPixel == 8) {
+            half.Width = half.BytesPerLine = info->Width / 2;
+        } else if (info->BitsPerPixel == 1) {
+            half.Width = info->Width / 16 * 8;
+            half.BytesPerLine = info->Width / 16;
+        } else {
+            half.Width = half.BytesPerLine = 0;
+        }
+        s->splitImageInfo = half;
+        s->pSplitImageHead = page.pBuffer;
+        s->dwRemainBytesInALine = 0;
+        *info = half;
+        page.pData = page.pBuffer;
+    }
+    s->window_remain_size = info->Height * info->BytesPerLine;
+    if (info->BitsPerPixel == 1) s->bRemainOutputMode &= ~1;
+    else if (info->BitsPerPixel == 8) s->bRemainOutputMode &= ~2;
+    else if (info->BitsPerPixel == 24) s->bRemainOutputMode &= ~4;
+    /* The format asked for is done even when a step left another depth, so no page is handed out forever. */
+    if (format == 4) s->bRemainOutputMode &= ~4;
+    else if (format == 2) s->bRemainOutputMode &= ~2;
+    else if (format == 1) s->bRemainOutputMode &= ~1;
+    else s->bRemainOutputMode = 0;
+    if (info->Width == 0 || info->Height == 0 || info->BytesPerLine == 0) {
+        DBG(1, "Error : Width == 0 || Height == 0 || BytesPerLine == 0\n");
+        return SANE_STATUS_INVAL;
+    }
+    SANE_Parameters& p = s->params_after_ip;
+    if (info->BitsPerPixel == 8) { p.format = SANE_FRAME_GRAY; p.depth = 8; }
+    else if (info->BitsPerPixel == 24) { p.format = SANE_FRAME_RGB; p.depth = 8; }
+    else if (info->BitsPerPixel == 1) { p.format = SANE_FRAME_GRAY; p.depth = 1; }
+    p.pixels_per_line = (SANE_Int)info->Width;
+    p.lines = (SANE_Int)info->Height;
+    p.bytes_per_line = (SANE_Int)info->BytesPerLine;
+    p.last_frame = SANE_TRUE;
+    DBG(3, s->bFrontScan ? "output Front Scan\n" : "output Rear Scan\n");
+    return SANE_STATUS_GOOD;
+}
+
+}  // namespace ovrsane

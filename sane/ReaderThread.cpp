@@ -1,0 +1,570 @@
+/* The reader thread: it reads pages from the driver into the transfer
+ * buffers ahead of the front end's start calls. With the driver interface
+ * library the page arrives through the image call-back; with the legacy
+ * driver the reader pulls it through the driver's read functions. */
+#include <errno.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "Binding.h"
+#include "Internal.h"
+#include "OvraImageProc/ImvaCalls.h"
+#include "ScanThreads.h"
+#include "sanei/SaneiDebug.h"
+
+namespace ovrsane {
+
+ScanTransferBuffer g_ScanTransferBuffer[4];
+unsigned char g_bMaxNumScanTransferBuffer = 4;
+uint32_t g_dwScanTransferBufferID = 1;
+pthread_mutex_t g_ScanThreadMutex = PTHREAD_MUTEX_INITIALIZER;
+sem_t g_Sem_WaitForTransferDone, g_Sem_WaitForUnusedBuffer;
+bool g_semsCreated = false;
+WorkerThread g_GetScanDataThread;
+std::atomic<int> g_bCancelScan{0};
+std::atomic<int> g_askSelection{0};
+pthread_mutex_t g_Mutex = PTHREAD_MUTEX_INITIALIZER;
+pthread_cond_t g_CondVar = PTHREAD_COND_INITIALIZER;
+
+namespace {
+
+constexpr long kEndOfPage = -2022, kEndOfFile = -2038, kMultiFeed = -3101;
+/* A page whose blocks stop coming for this long is given up: the device is gone. */
+constexpr int kBlockTimeoutSeconds = 60;
+
+
+bool IsEnd(long st) { return st == kEndOfPage || st == kEndOfFile; }
+
+void DeadlineIn(timespec* ts, long ms) {
+    clock_gettime(CLOCK_MONOTONIC, ts);
+    ts->tv_sec += ms / 1000;
+    ts->tv_nsec += (ms % 1000) * 1000000L;
+    if (ts->tv_nsec >= 1000000000L) {
+        ts->tv_sec += 1;
+        ts->tv_nsec -= 1000000000L;
+    }
+}
+
+struct CondClock {
+    CondClock() {
+        pthread_condattr_t a;
+        pthread_condattr_init(&a);
+        pthread_condattr_setclock(&a, CLOCK_MONOTONIC);
+        pthread_cond_destroy(&g_CondVar);
+        pthread_cond_init(&g_CondVar, &a);
+        pthread_condattr_destroy(&a);
+    }
+};
+CondClock g_condClock;
+
+bool MultiFeedDetectionOn(const Orvane_Scanner* s) {
+    return ValueIs(s, OPT_ULTRASONIC, "Enable") || ValueIs(s, OPT_ADDITIONAL_LENGTH_DETECTION, "Enable");
+}
+
+bool PaperInFeeder(Orvane_Scanner* s, SANE_Status* failure) {
+    if (g_bNewOvraApi) {
+        if (!g_OvrSensorStatus) return true;
+        int64_t sensor = 0;
+        uint8_t byte = 0;
+        long r = g_OvrSensorStatus(kAppId, &g_HDevice, &sensor, &byte, 0);
+        if (r != 0) { *failure = GetSaneStatus(ERR_TYPE_NEWAPI, &r); return false; }
+        if (byte == 0) { *failure = SANE_STATUS_NO_DOCS; return false; }
+        return true;
+    }
+    (void)s;
+    if (!g_GetADFStatus) return true;
+    uint8_t byte = 0;
+    if (!g_GetADFStatus(&byte)) { *failure = GetSaneStatus(ERR_TYPE_API, nullptr); return false; }
+    if (!(byte & 1)) { *failure = SANE_STATUS_NO_DOCS; return false; }
+    return true;
+}
+
+/* Waits for the next block's status from the call-back and hands the slot back. */
+long WaitForBlock(Orvane_Scanner* s, long* message, SANE_Status* failure) {
+    ScopedLock lock(&g_Mutex);
+    int waited = 0;
+    while (!s->bXferDone) {
+        if (g_bCancelScan) { *failure = SANE_STATUS_CANCELLED; return 0; }
+        timespec ts;
+        DeadlineIn(&ts, 100);
+        if (pthread_cond_timedwait(&g_CondVar, &g_Mutex, &ts) == ETIMEDOUT && ++waited > kBlockTimeoutSeconds * 10) {
+            DBG(1, "%sno image data from the driver for %d s\n", ThreadPrefix(), kBlockTimeoutSeconds);
+            *failure = SANE_STATUS_IO_ERROR;
+            return 0;
+        }
+    }
+    long st = s->lXferStatus;
+    *message = s->lXferMessage;
+    if (s->bXferOverflow) {
+        DBG(1, "%sthe page is longer than announced\n", ThreadPrefix());
+        *failure = SANE_STATUS_IO_ERROR;
+    }
+    s->bXferDone = 0;
+    pthread_cond_broadcast(&g_CondVar);
+    return st;
+}
+
+SANE_Status StartOvrScan(Orvane_Scanner* s, ScanTransferBuffer* buf);
+
+long StopOvrScan(Orvane_Scanner* s) {
+    s->start_scan = 0;
+    return g_OvrStopScan ? g_OvrStopScan(kAppId, &g_HDevice, 0) : 0;
+}
+
+/* Grows a transfer buffer, keeping its content and its write position. */
+bool GrowTransferBuffer(ScanTransferBuffer* b, uint64_t size) {
+    if (size <= b->dwBufferSize) return true;
+    if (size > 0x7FFFFFFFu) return false;
+    size_t offset = b->pData - b->pBuffer;
+    uint8_t* p = static_cast<uint8_t*>(realloc(b->pBuffer, size));
+    if (!p) return false;
+    memset(p + b->dwBufferSize, 0, size - b->dwBufferSize);
+    b->pBuffer = p;
+    b->pData = p + offset;
+    b->dwBufferSize = (uint32_t)size;
+    return true;
+}
+
+SANE_Status DecodeJpegPage(Orvane_Scanner* s, ScanTransferBuffer* buf, Image_Info* info, long st, long* detail) {
+    IMAGEINFORMATION_VER200 ii{};
+    ii.Version = 200;
+    ii.Size = 64;
+    if (g_OvrRequestImageInfo) {
+        IMAGEINFORMATION_VER200* p = &ii;
+        long r = g_OvrRequestImageInfo(kAppId, &g_HDevice, &p);
+        if (r != 0) { *detail = r; return GetSaneStatus(ERR_TYPE_NEWAPI, &r); }
+    }
+    const uint32_t jpegSize = s->nJpegRecvSize;
+    const size_t jpegStart = (size_t)(buf->pData - buf->pBuffer) - jpegSize;
+    const uint64_t need = (uint64_t)ii.BytesPerLine * ii.Height;
+    if (buf->dwBufferSize - jpegStart < need) {
+        uint64_t size = jpegStart + need + (st == kEndOfFile ? 0xA00000 : 0);
+        if (!GrowTransferBuffer(buf, size)) { *detail = 10; return SANE_STATUS_NO_MEM; }
+    }
+    JPEGRAWINFO raw{ii.Width, ii.Height, ii.BytesPerLine, s->newScanParam.XRes, s->newScanParam.BitsPerPixel};
+    if (!DoRawJpegDecode(buf, raw, jpegSize, detail)) {
+        /* A failed decode is an error even when the library gave no detail. */
+        return *detail ? GetSaneStatus(ERR_TYPE_IMVARA, detail) : SANE_STATUS_IO_ERROR;
+    }
+    info->Width = ii.Width;
+    info->Height += ii.Height;
+    info->BytesPerLine = ii.BytesPerLine;
+    info->Resolution = s->newScanParam.XRes;
+    info->BitsPerPixel = s->newScanParam.BitsPerPixel;
+    if (st == kEndOfFile && (uint32_t)(buf->pData - buf->pBuffer) == buf->dwBufferSize) {
+        *detail = 10;
+        return SANE_STATUS_NO_MEM;
+    }
+    return SANE_STATUS_GOOD;
+}
+
+SANE_Status StartOvrScan(Orvane_Scanner* s, ScanTransferBuffer* buf) {
+    {
+        ScopedLock lock(&g_Mutex);
+        s->bXferDone = 0;
+        s->lXferStatus = s->lXferMessage = 0;
+        s->bXferOverflow = 0;
+        s->pScanTransferBuffer = buf;
+    }
+    if (!g_OvrStartScan) return SANE_STATUS_UNSUPPORTED;
+    long r = g_OvrStartScan(kAppId, &g_HDevice, GetXferImageExEntry(), 0);
+    if (r != 0) return GetSaneStatus(ERR_TYPE_NEWAPI, &r);
+    s->start_scan = 1;
+    return SANE_STATUS_GOOD;
+}
+
+SANE_Status ReadOvrPage(Orvane_Scanner* s, Image_Info* info, ScanTransferBuffer* buf, long* detail) {
+    const bool jpeg = s->adv_setting.JpegTransferInfo.JpegScan;
+    if (jpeg && s->adv_setting.JpegTransferInfo.DoJpegDecode) memset(info, 0, sizeof(*info));
+    buf->pData = buf->pBuffer;
+    buf->dwDataSize = 0;
+    SANE_Status failure = SANE_STATUS_GOOD;
+    if (s->source_mode != Ovr_NORMAL && !PaperInFeeder(s, &failure)) return failure;
+    s->nJpegRecvSize = 0;
+    s->dwNewWidth = s->dwNewHeight = s->dwNewBytesPerLine = 0;
+    if ((failure = StartOvrScan(s, buf)) != SANE_STATUS_GOOD) return failure;
+    for (;;) {
+        long message = 0;
+        failure = SANE_STATUS_GOOD;
+        long st = WaitForBlock(s, &message, &failure);
+        if (failure != SANE_STATUS_GOOD) return failure;
+        if (!IsEnd(st)) {
+            if (st == 0) continue;
+            if (st == kMultiFeed) {
+                DBG(2, "%sMulti-Feed stop scan !! \n", ThreadPrefix());
+                WriteMultiFeedLines(s);
+                ++s->dwMultiFeedCount;
+            }
+            *detail = st;
+            return GetSaneStatus(ERR_TYPE_NEWAPI, &st);
+        }
+        if (jpeg) {
+            SANE_Status d = DecodeJpegPage(s, buf, info, st, detail);
+            if (d != SANE_STATUS_GOOD) return d;
+        }
+        s->nJpegRecvSize = 0;
+        if (st == kEndOfFile) {
+            StopOvrScan(s);
+            if ((failure = StartOvrScan(s, buf)) != SANE_STATUS_GOOD) return failure;
+            continue;
+        }
+        if (message == kMultiFeed) {
+            DBG(2, "%sMulti-Feed continue scan !! \n", ThreadPrefix());
+            WriteMultiFeedLines(s);
+            ++s->dwMultiFeedCount;
+        }
+        break;
+    }
+    if (!jpeg) {
+        /* A page shorter than announced keeps the lines that arrived. */
+        const size_t got = buf->pData - buf->pBuffer;
+        if (info->BytesPerLine && got > 0 && got < (size_t)info->Height * info->BytesPerLine)
+            info->Height = (uint32_t)(got / info->BytesPerLine);
+    }
+    if (s->start_scan) {
+        SetFirstPageScan(s, 0);
+        long r = StopOvrScan(s);
+        if (r != 0) {
+            if (MultiFeedDetectionOn(s) && r == kMultiFeed) {
+                const bool stop = s->val[OPT_STOP_SCANNING_AFTER_MULTIFEED].w;
+                DBG(2, stop ? "%sMulti-Feed stop scan !! \n" : "%sMulti-Feed continue scan !! \n", ThreadPrefix());
+                WriteMultiFeedLines(s);
+                ++s->dwMultiFeedCount;
+                if (!stop) r = 0;
+            }
+            if (r != 0) {
+                *detail = r;
+                return GetSaneStatus(ERR_TYPE_NEWAPI, &r);
+            }
+        }
+    }
+    buf->pData = buf->pBuffer;
+    return SANE_STATUS_GOOD;
+}
+
+/* A failed legacy read call whose code is a multi-feed the settings let pass goes on. */
+bool LegacyMultiFeedContinues(Orvane_Scanner* s, SANE_Status* status) {
+    long code = 0;
+    *status = GetSaneStatus(ERR_TYPE_API, &code);
+    if (MultiFeedDetectionOn(s) && !s->val[OPT_STOP_SCANNING_AFTER_MULTIFEED].w && code == 3101) {
+        DBG(2, "%sMulti-Feed continue scan !! \n", ThreadPrefix());
+        WriteMultiFeedLines(s);
+        ++s->dwMultiFeedCount;
+        return true;
+    }
+    return false;
+}
+
+SANE_Status ReadLegacyPage(Orvane_Scanner* s, Image_Info* info, ScanTransferBuffer* buf) {
+    const bool useEx = s->source_mode != Ovr_NORMAL && (s->adv_setting.MergeTwoSides || s->val[OPT_AUTO_CROP_DESKEW].w);
+    buf->pData = buf->pBuffer;
+    SANE_Status failure = SANE_STATUS_GOOD;
+    if (s->source_mode != Ovr_NORMAL && !PaperInFeeder(s, &failure)) return failure;
+    if (g_StartScan) {
+        if (!g_StartScan()) return GetSaneStatus(ERR_TYPE_API, nullptr);
+        s->start_scan = 1;
+    }
+    const uint32_t bpl = info->BytesPerLine ? info->BytesPerLine : 1;
+    const uint32_t linesPerCall = 0xA00000 / bpl ? 0xA00000 / bpl : 1;
+    uint32_t remaining = (uint32_t)std::min<uint64_t>((uint64_t)info->Height * bpl, buf->dwBufferSize);
+    uint32_t lines = 0;
+    while (remaining > 0 && !g_bCancelScan) {
+        uint32_t want = std::min<uint32_t>(remaining, linesPerCall * bpl);
+        if (!useEx) {
+            if (!g_ReadScan) {
+                DBG(1, "%sthe driver has no read function (ReadScan)\n", ThreadPrefix());
+                return SANE_STATUS_UNSUPPORTED;
+            }
+            if (!g_ReadScan(nullptr, buf->pData, want)) {
+                SANE_Status st;
+                if (!LegacyMultiFeedContinues(s, &st)) return st;
+            }
+            buf->pData += want;
+            remaining -= want;
+        } else {
+            if (!g_ReadScanEx) {
+                DBG(1, "%sthe driver has no read function (ReadScanEx)\n", ThreadPrefix());
+                return SANE_STATUS_UNSUPPORTED;
+            }
+            IO_STATUS io{};
+            io.pBuffer = buf->pData;
+            io.dwRequestedBytes = want;
+            if (!g_ReadScanEx(&io)) {
+                SANE_Status st;
+                if (!LegacyMultiFeedContinues(s, &st)) return st;
+            }
+            uint32_t got = std::min(io.dwEffectiveLines, want / bpl);
+            lines += got;
+            buf->pData += (size_t)got * bpl;
+            remaining -= std::min(remaining, got * bpl);
+            if (got < want / bpl) {
+                DBG(3, "%sEOP\n", ThreadPrefix());
+                break;
+            }
+        }
+    }
+    if (g_bCancelScan) return SANE_STATUS_CANCELLED;
+    if (useEx && lines) info->Height = lines;
+    if (s->start_scan) {
+        s->start_scan = 0;
+        SetFirstPageScan(s, 0);
+        if (g_StopScan && !g_StopScan()) {
+            SANE_Status st;
+            if (!LegacyMultiFeedContinues(s, &st)) return st;
+        }
+    }
+    buf->pData = buf->pBuffer;
+    return SANE_STATUS_GOOD;
+}
+
+SANE_Status GetDataFromScanner(Orvane_Scanner* s, Image_Info* info, ScanTransferBuffer* buf, long* detail) {
+    return g_bNewOvraApi ? ReadOvrPage(s, info, buf, detail) : ReadLegacyPage(s, info, buf);
+}
+
+/* A multi-feed page is asked about when the job stops after multi-feeds in
+ * "Ask" mode: a page of the front or back feeder, or a front side of a duplex sheet. */
+bool AskModeApplies(const Orvane_Scanner* s, uint32_t successPages) {
+    const auto& a = s->adv_setting;
+    if (!g_bNewOvraApi || !a.StopScanMultifeed || a.StopScanMultifeedMode != 1) return false;
+    if (s->source_mode == Ovr_ADF || s->source_mode == Ovr_ADF_REAR) return true;
+    return s->source_mode == Ovr_ADF_DUPLEX && successPages % 2 == 0;
+}
+
+/* Hands -3101 to the front end's start and waits up to 60 s for the user's
+ * selection (1 keep the page, 2 drop it, 3 stop) through option 20, or on the
+ * scanner's display. */
+int AskTheUser(Orvane_Scanner* s, SANE_Status* failure) {
+    g_askSelection = 0;
+    {
+        ScopedLock lock(&g_ScanThreadMutex);
+        g_GetScanDataThread.result = (int)kMultiFeed;
+        sem_post(&g_Sem_WaitForTransferDone);
+    }
+    int selection = 0;
+    for (int i = 0; i < 60 && selection == 0; ++i) {
+        for (int t = 0; t < 10 && selection == 0; ++t) {
+            if (g_bCancelScan) {
+                *failure = SANE_STATUS_CANCELLED;
+                return 0;
+            }
+            selection = g_askSelection;
+            if (selection == 0) usleep(100000);
+        }
+        if (selection == 0 && s->adv_setting.ShowSelectionsLCD && g_OvrSensorStatus) {
+            int64_t sensor = 2;
+            uint8_t byte = 0;
+            if (g_OvrSensorStatus(kAppId, &g_HDevice, &sensor, &byte, 0) != 0) break;
+            selection = byte;
+        }
+        if (selection) DBG(2, "%sAPP set the status of ask mode, nMultifeedAskStatus = %d\n", ThreadPrefix(), selection);
+    }
+    if (selection == 0) {
+        DBG(1, "%sLCD Selection Error\n", ThreadPrefix());
+        *failure = SANE_STATUS_CANCELLED;
+        return 0;
+    }
+    if (s->adv_setting.ShowSelectionsLCD && g_OvrGeneralOperation) {
+        RESETPARAMETER reset{};
+        reset.Level = 1;
+        g_OvrGeneralOperation(kAppId, &g_HDevice, 2, 0x4014, 6, 8, &reset);
+    }
+    {
+        ScopedLock lock(&g_ScanThreadMutex);
+        g_GetScanDataThread.result = SANE_STATUS_NO_DOCS;
+    }
+    static const char* const kWhat[] = {"", "Continue scan(reserve this image)", "Continue scan(delete this image)",
+                                        "Stop scan"};
+    if (selection >= 1 && selection <= 3) DBG(2, "%sUser Select [ %s ]\n", ThreadPrefix(), kWhat[selection]);
+    *failure = SANE_STATUS_GOOD;
+    return selection;
+}
+
+/* The reader thread names itself for the log prefix. */
+std::atomic<pthread_t> g_readerSelf{};
+
+void* GetDataFromScannerThreadProc(void*) {
+    g_readerSelf = pthread_self();
+    Orvane_Scanner* s = g_pCurrentScanner;
+    DBG(3, "%s=>GetDataFromScannerThreadProc()\n", ThreadPrefix());
+    SANE_Status result = SANE_STATUS_NO_DOCS;
+    uint32_t pagesRead = 0, successPages = 0;
+    bool dropRear = false;
+    s->scan_page_in_thread = 0;
+    for (;;) {
+        if (g_bCancelScan) { result = SANE_STATUS_CANCELLED; break; }
+        const auto& cache = s->adv_setting.CacheMode;
+        if (s->source_mode != Ovr_NORMAL && cache.Mode == 0 && cache.ImageCount != 0 &&
+            cache.ImageCount <= s->scan_page_in_thread) { result = SANE_STATUS_NO_DOCS; break; }
+        if (s->val[OPT_PREVIEW].w && pagesRead == 1) { result = SANE_STATUS_NO_DOCS; break; }
+        if (pagesRead > 0) {
+            if (s->source_mode == Ovr_NORMAL) { result = SANE_STATUS_NO_DOCS; break; }
+            SANE_Status f = SANE_STATUS_GOOD;
+            if (!PaperInFeeder(s, &f)) { result = SANE_STATUS_NO_DOCS; break; }
+        }
+        ScanTransferBuffer* buf = nullptr;
+        while (!buf) {
+            {
+                ScopedLock lock(&g_ScanThreadMutex);
+                for (int i = 0; i < g_bMaxNumScanTransferBuffer; ++i) {
+                    if (!g_ScanTransferBuffer[i].isUsing) {
+                        buf = &g_ScanTransferBuffer[i];
+                        buf->isNeedJpegDecode = 0;
+                        buf->isUsing = 1;
+                        buf->isTransferDone = 0;
+                        buf->id = g_dwScanTransferBufferID++;
+                        break;
+                    }
+                }
+            }
+            if (buf) break;
+            sem_wait(&g_Sem_WaitForUnusedBuffer);
+            if (g_bCancelScan) break;
+        }
+        if (!buf) { result = SANE_STATUS_CANCELLED; break; }
+        long detail = 0;
+        InitialImageInfo(s, &buf->imageInfo);
+        memset(buf->pBuffer, 0, buf->dwBufferSize);
+        SANE_Status st = GetDataFromScanner(s, &buf->imageInfo, buf, &detail);
+        if (st != SANE_STATUS_GOOD && detail == kMultiFeed && AskModeApplies(s, successPages)) {
+            const int selection = AskTheUser(s, &st);
+            if (st != SANE_STATUS_GOOD) { result = st; break; }
+            if (selection == 3) { result = SANE_STATUS_NO_DOCS; break; }
+            if (selection == 2) {
+                /* The page is dropped; of a duplex sheet its rear side too. */
+                dropRear = s->source_mode == Ovr_ADF_DUPLEX;
+                ++successPages;
+                ScopedLock lock(&g_ScanThreadMutex);
+                buf->isUsing = 0;
+                continue;
+            }
+            st = SANE_STATUS_GOOD; /* selection 1 keeps the page */
+        }
+        if (st != SANE_STATUS_GOOD) { result = st; break; }
+        ++successPages;
+        if (dropRear) {
+            dropRear = false;
+            ScopedLock lock(&g_ScanThreadMutex);
+            buf->isUsing = 0;
+            continue;
+        }
+        ++pagesRead;
+        ++s->scan_page_in_thread;
+        {
+            ScopedLock lock(&g_ScanThreadMutex);
+            buf->isTransferDone = 1;
+            sem_post(&g_Sem_WaitForTransferDone);
+        }
+    }
+    {
+        ScopedLock lock(&g_ScanThreadMutex);
+        g_GetScanDataThread.done = 1;
+        g_GetScanDataThread.result = result;
+        sem_post(&g_Sem_WaitForTransferDone);
+    }
+    DBG(3, "%s<=GetDataFromScannerThreadProc(), Ret_Status = [ %s ]\n", ThreadPrefix(), get_error_string(result));
+    return nullptr;
+}
+
+}  // namespace
+
+/* Log lines of the reader thread carry two tabs. */
+SANE_Bool FirstPageScan(const Orvane_Scanner* s) {
+    ScopedLock lock(&g_ScanThreadMutex);
+    return s->first_page_scan;
+}
+
+void SetFirstPageScan(Orvane_Scanner* s, SANE_Bool v) {
+    ScopedLock lock(&g_ScanThreadMutex);
+    s->first_page_scan = v;
+}
+
+const char* ThreadPrefix() {
+    const pthread_t self = pthread_self();
+    if (pthread_equal(self, g_readerSelf.load())) return "\t\t";
+    return "";
+}
+
+/* The image call-back of the driver interface library: one block a call, in
+ * page order. Each block's status is handed to the reader before the next is
+ * taken, so no end of page or error can be overwritten; blocks are copied
+ * only as far as the page buffer reaches. */
+long GetXferImageEx(long, uint32_t*, uint8_t* data, uint32_t size, long, long, STATUSLIST_VER200* list) {
+    Orvane_Scanner* s = g_pCurrentScanner;
+    bool eof = false, eop = false;
+    long r = 0;
+    for (int i = 0; list && i < 6; ++i) {
+        long v = (long)list->Status[i];
+        DBG(5, "Status[%d] = %ld\n", i, v);
+        if (v == kEndOfFile) eof = true;
+        else if (v == kEndOfPage) eop = true;
+        else if (v != 0) r = v;
+    }
+    long status, message;
+    if (eof && eop) { status = kEndOfPage; message = kEndOfFile; }
+    else if (eof) { status = kEndOfFile; message = r; }
+    else if (eop) { status = kEndOfPage; message = r; }
+    else { status = r; message = 0; }
+    if (!s) return 2;
+    ScopedLock lock(&g_Mutex);
+    while (s->bXferDone) {
+        if (g_bCancelScan) return 2;
+        timespec ts;
+        DeadlineIn(&ts, 100);
+        pthread_cond_timedwait(&g_CondVar, &g_Mutex, &ts);
+    }
+    if (g_bCancelScan) return 2;
+    long ret = status;
+    ScanTransferBuffer* buf = s->pScanTransferBuffer;
+    if (status != 0 && !IsEnd(status)) {
+        s->lXferStatus = status;
+        s->lXferMessage = 0;
+    } else {
+        if (data && size > 0 && size != 0xFFFFFFFFu && buf && buf->pBuffer) {
+            size_t room = buf->dwBufferSize - (size_t)(buf->pData - buf->pBuffer);
+            size_t n = size < room ? size : room;
+            memcpy(buf->pData, data, n);
+            buf->pData += n;
+            s->nJpegRecvSize += (uint32_t)n;
+            if (n < size) {
+                s->bXferOverflow = 1;
+                ret = 1; /* ends the page's delivery */
+            }
+        }
+        s->lXferStatus = status;
+        s->lXferMessage = message;
+    }
+    s->bXferDone = 1;
+    pthread_cond_broadcast(&g_CondVar);
+    return ret;
+}
+
+ImageBackFunc GetXferImageExEntry() { return &GetXferImageEx; }
+
+SANE_Status StartReaderThread(Orvane_Scanner*) {
+    if (g_GetScanDataThread.running) return SANE_STATUS_GOOD;
+    {
+        ScopedLock lock(&g_ScanThreadMutex);
+        g_GetScanDataThread.done = 0;
+        g_GetScanDataThread.result = SANE_STATUS_NO_DOCS;
+    }
+    g_bCancelScan = 0;
+    g_dwScanTransferBufferID = 1;
+    /* The semaphores live for the process; a new job starts them at 0. */
+    if (!g_semsCreated) {
+        sem_init(&g_Sem_WaitForUnusedBuffer, 0, 0);
+        sem_init(&g_Sem_WaitForTransferDone, 0, 0);
+        g_semsCreated = true;
+    }
+    while (sem_trywait(&g_Sem_WaitForUnusedBuffer) == 0) {}
+    while (sem_trywait(&g_Sem_WaitForTransferDone) == 0) {}
+    if (pthread_create(&g_GetScanDataThread.thread, nullptr, GetDataFromScannerThreadProc, nullptr) != 0)
+        return SANE_STATUS_NO_MEM;
+    g_GetScanDataThread.running = true;
+    return SANE_STATUS_GOOD;
+}
+
+}  // namespace ovrsane

@@ -1,0 +1,395 @@
+/* sane_start: the job's start, and one output image per call: the next page,
+ * a further document of a multi-crop page, the next output format of a
+ * multi-stream page, or the second half of a split page. */
+#include <time.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "Binding.h"
+#include "EntryPoints.h"
+#include "Internal.h"
+#include "OvraImageProc/ImvaCalls.h"
+#include "ScanThreads.h"
+#include "sanei/SaneiDebug.h"
+
+namespace ovrsane {
+
+namespace {
+
+/* The start's result: a SANE status, or kAskMultiFeed for a multi-feed in
+ * "Ask" mode, which the front end receives as it stands (it is no SANE status). */
+typedef int StartStatus;
+constexpr StartStatus kAskMultiFeed = -3101;
+
+unsigned char g_jobGamma[4][256];
+
+double NowMs() {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return ts.tv_sec * 1000.0 + ts.tv_nsec / 1e6;
+}
+
+SANE_Status StartJob(Orvane_Scanner* s) {
+    SANE_Status st = GetParameters(s, &s->params);
+    if (st != SANE_STATUS_GOOD) return st;
+    const int scanMode = GetAllJobSettings(s);
+    if (g_bNewOvraApi) {
+        if (!BuildNewScanParameter(s, &s->newScanParam, scanMode, &st)) return st;
+    } else {
+        if (!BuildScanParameter(s, &s->scanParam, scanMode, &st)) return st;
+    }
+    const int brightness = (int)(SANE_UNFIX(s->val[OPT_BRIGHTNESS].w) * 127 / 100);
+    const int contrast = (int)(SANE_UNFIX(s->val[OPT_CONTRAST].w) * 127 / 100);
+    const int useDefault = (!g_bAPSetGamma && !g_bAPSetRGBGamma) || s->c_mode == Ovr_THRESHOLDED;
+    unsigned char table[4][256];
+    BuildAPIGammaTable(table[0], useDefault, s->gamma_table[0], s->gamma_table[0], brightness, contrast);
+    for (int i = 1; i < 4; ++i)
+        BuildAPIGammaTable(table[i], useDefault, s->gamma_table[0], s->gamma_table[i], brightness, contrast);
+    memcpy(s->GammaTable_bak, table, sizeof(table));
+    g_bSetGamma10 = 1;
+    for (int t = 0; t < 4; ++t)
+        for (int i = 0; i < 256; ++i) g_jobGamma[t][i] = (unsigned char)i;
+    if (g_bNewOvraApi) {
+        if (g_OvrStartJob) {
+            long r = g_OvrStartJob(kAppId, &g_HDevice);
+            if (r != 0) return GetSaneStatus(ERR_TYPE_NEWAPI, &r);
+        }
+    } else if (g_StartScanJob && !g_StartScanJob()) {
+        return GetSaneStatus(ERR_TYPE_API, nullptr);
+    }
+    s->page = 0;
+    s->start_scan_job = 1;
+    s->first_page_scan = 1;
+    s->dwMultiFeedCount = s->dwPatchCodeCount = s->dwBlankPageCount = 0;
+    s->job_scan_page = 0;
+    s->bFrontScan = s->source_mode == Ovr_ADF_REAR ? 0 : 1;
+    s->bRemainOutputMode = 0;
+    s->dwOriginBytesPerLine = s->dwRemainBytesInALine = 0;
+    s->bIsSplitImage_FirstPart = 1;
+    memset(&s->imva_multi_image_info, 0, sizeof(s->imva_multi_image_info));
+    return SANE_STATUS_GOOD;
+}
+
+/* The finished buffer with the smallest page id, or null. */
+ScanTransferBuffer* FindFinished() {
+    ScanTransferBuffer* best = nullptr;
+    for (int i = 0; i < g_bMaxNumScanTransferBuffer; ++i) {
+        ScanTransferBuffer* b = &g_ScanTransferBuffer[i];
+        if (!b->isUsing || b->isNeedJpegDecode || !b->isTransferDone) continue;
+        if (!best || b->id < best->id) best = b;
+    }
+    return best;
+}
+
+void GiveBack(ScanTransferBuffer* b) {
+    ScopedLock lock(&g_ScanThreadMutex);
+    b->isUsing = 0;
+    b->isTransferDone = 0;
+    sem_post(&g_Sem_WaitForUnusedBuffer);
+}
+
+/* Waits for the next finished buffer; a status when the feed ended or a thread failed. */
+StartStatus WaitFinished(Orvane_Scanner* s, ScanTransferBuffer** out) {
+    for (;;) {
+        int readerDone, readerResult;
+        {
+            ScopedLock lock(&g_ScanThreadMutex);
+            if ((*out = FindFinished())) return SANE_STATUS_GOOD;
+            readerDone = g_GetScanDataThread.done;
+            readerResult = g_GetScanDataThread.result;
+        }
+        if (g_bNewOvraApi && s->adv_setting.StopScanMultifeedMode == 1 && readerResult == kAskMultiFeed &&
+            !readerDone) {
+            DBG(2, "It is multifeed now, return status first.\n");
+            ScopedLock lock(&g_ScanThreadMutex);
+            if (g_GetScanDataThread.result == kAskMultiFeed) g_GetScanDataThread.result = SANE_STATUS_GOOD;
+            return kAskMultiFeed;
+        }
+        if (readerDone) return readerResult;
+        sem_wait(&g_Sem_WaitForTransferDone);
+    }
+}
+
+SANE_Status TakeBuffer(Orvane_Scanner* s, ScanTransferBuffer* b, Image_Info* info) {
+    if (s->driver_buffer.dwBufferSize < b->dwBufferSize) {
+        SANE_Status st;
+        if (!AllocDriverBuffer(s, b->dwBufferSize, &st) || !AllocIPBuffer(s, b->dwBufferSize, &st))
+            return SANE_STATUS_NO_MEM;
+    }
+    *info = b->imageInfo;
+    memcpy(s->driver_buffer.pBuffer, b->pBuffer, b->dwBufferSize);
+    GiveBack(b);
+    return SANE_STATUS_GOOD;
+}
+
+void SideOfPage(Orvane_Scanner* s, bool merged) {
+    if (s->page == 0) return;
+    switch (s->source_mode) {
+    case Ovr_NORMAL: case Ovr_TRANSPARENT: case Ovr_ADF: s->bFrontScan = 1; break;
+    case Ovr_ADF_REAR: s->bFrontScan = 0; break;
+    case Ovr_ADF_DUPLEX: s->bFrontScan = merged ? 1 : !s->bFrontScan; break;
+    default: break;
+    }
+}
+
+StartStatus MergeSides(Orvane_Scanner* s, Image_Info* info) {
+    ScanTransferBuffer* front = nullptr;
+    StartStatus st = WaitFinished(s, &front);
+    if (st != SANE_STATUS_GOOD) return st;
+    {
+        ScopedLock lock(&g_ScanThreadMutex);
+        front->isTransferDone = 0; /* out of the search while its rear side is awaited */
+    }
+    *info = front->imageInfo;
+    ScanTransferBuffer* rear = nullptr;
+    if ((st = WaitFinished(s, &rear)) != SANE_STATUS_GOOD) {
+        GiveBack(front);
+        return st;
+    }
+    {
+        ScopedLock lock(&g_ScanThreadMutex);
+        rear->isTransferDone = 0;
+    }
+    NIDATA ni;
+    InitialNiData(s, &ni, *info);
+    uint8_t rot, ao;
+    OrientationArgs(s, &rot, &ao);
+    uint8_t* out = nullptr;
+    long detail = 0;
+    long r = Imva_Merge2Side(front->pBuffer, rear->pBuffer, &out, &ni, s->adv_setting.MergeTwoSidesMode, rot, ao,
+                             CropAdjustment(s, info->Resolution), s->val[OPT_BAD_PIXEL_REMOVAL].w, &detail);
+    if (r == 0 && out) {
+        st = UpdateIpBuffer(s, out, &s->driver_buffer, &ni);
+        UpdateImageInfo(ni, info);
+        GiveBack(front);
+    } else {
+        /* Without the merge the front side goes on alone; both buffers go back to the reader. */
+        st = TakeBuffer(s, front, info);
+    }
+    GiveBack(rear);
+    return st;
+}
+
+void FlatbedMultiCrop(Orvane_Scanner* s, Image_Info* info) {
+    NIDATA ni;
+    InitialNiData(s, &ni, *info);
+    s->driver_buffer.pData = s->driver_buffer.pBuffer;
+    uint8_t rot, ao;
+    OrientationArgs(s, &rot, &ao);
+    uint8_t* out = nullptr;
+    long detail = 0;
+    long r = Imva_DeskewCrop(s->driver_buffer.pData, &out, &ni, rot, ao, CropAdjustment(s, info->Resolution),
+                             s->val[OPT_BAD_PIXEL_REMOVAL].w, 1, s->adv_setting.BgSetting, &detail);
+    if (r != 0 || !out) return;
+    const Image_Info page = *info;
+    if (UpdateIpBuffer(s, out, &s->driver_buffer, &ni) != SANE_STATUS_GOOD) return;
+    UpdateImageInfo(ni, info);
+    if (detail <= 0) return;
+    auto& m = s->imva_multi_image_info;
+    m.dwCount = m.dwRemainCount = (uint32_t)detail;
+    m.pImageList = static_cast<uint8_t**>(calloc(m.dwCount, sizeof(uint8_t*)));
+    m.pImageInfoList = static_cast<Image_Info**>(calloc(m.dwCount, sizeof(Image_Info*)));
+    if (!m.pImageList || !m.pImageInfoList) {
+        free(m.pImageList);
+        free(m.pImageInfoList);
+        memset(&m, 0, sizeof(m));
+        return;
+    }
+    for (uint32_t i = 0; i < m.dwCount; ++i) {
+        Image_Info* ii = static_cast<Image_Info*>(calloc(1, sizeof(Image_Info)));
+        if (!ii) continue;
+        *ii = page;
+        NIDATA n2;
+        InitialNiData(s, &n2, page);
+        uint8_t* doc = nullptr;
+        long d = 0;
+        if (Imva_GetMultipleImage(&doc, &n2, &d) == 0 && doc) {
+            UpdateImageInfo(n2, ii);
+            m.pImageList[i] = doc;
+            m.pImageInfoList[i] = ii;
+        } else {
+            free(ii);
+        }
+    }
+}
+
+/* Blank-page test; true when the page is blank. */
+bool BlankPage(Orvane_Scanner* s, Image_Info* info) {
+    if (s->val[OPT_AUTO_CROP_DESKEW].w && g_SWImageProcess_Crop && !s->adv_setting.MergeTwoSides &&
+        !s->adv_setting.FlatbedMultiCrop && !s->val[OPT_LONG_PAPER_SCAN].w) {
+        NIDATA ni;
+        InitialNiData(s, &ni, *info);
+        uint8_t rot, ao;
+        OrientationArgs(s, &rot, &ao);
+        uint8_t* out = nullptr;
+        long detail = 0;
+        if (Imva_DeskewCrop(s->driver_buffer.pBuffer, &out, &ni, rot, ao, CropAdjustment(s, info->Resolution),
+                            s->val[OPT_BAD_PIXEL_REMOVAL].w, 0, s->adv_setting.BgSetting, &detail) == 0 && out) {
+            if (UpdateIpBuffer(s, out, &s->driver_buffer, &ni) == SANE_STATUS_GOOD) UpdateImageInfo(ni, info);
+        }
+    }
+    NIDATA ni;
+    InitialNiData(s, &ni, *info);
+    long detail = 0;
+    Imva_BlankPageDetection(s->driver_buffer.pBuffer, &ni, s->adv_setting.BlankPageRemovalMode,
+                            s->adv_setting.BlankPageThreshold, s->adv_setting.BlankPageImageSize, &detail);
+    if (detail != -1003) return false;
+    AppendLog("BlankPage_vexo_adv.log", "Blank Page Number: [ %d ]\n", s->page + 1);
+    AppendLog("Additional_Scan_Result.log", "%s : %d\n", "BlankPagePageNumber", s->page + 1);
+    ++s->dwBlankPageCount;
+    return true;
+}
+
+StartStatus TakeNewPage(Orvane_Scanner* s, Image_Info* info) {
+    for (;;) {
+        SANE_Status st;
+        StartStatus wait;
+        void* param = g_bNewOvraApi ? (void*)&s->newScanParam : (void*)&s->scanParam;
+        if (!SetParameterAndAllocBuffer(s, param, g_jobGamma, &st) || st != SANE_STATUS_GOOD) return st;
+        if ((st = StartReaderThread(s)) != SANE_STATUS_GOOD) return st;
+        bool merged = false;
+        if (s->adv_setting.MergeTwoSides) {
+            if ((wait = MergeSides(s, info)) != SANE_STATUS_GOOD) return wait;
+            merged = true;
+        } else {
+            ScanTransferBuffer* b = nullptr;
+            if ((wait = WaitFinished(s, &b)) != SANE_STATUS_GOOD) return wait;
+            if ((st = TakeBuffer(s, b, info)) != SANE_STATUS_GOOD) return st;
+        }
+        SideOfPage(s, merged);
+        s->driver_buffer.dwDataSize = info->BytesPerLine * info->Height;
+        if (s->adv_setting.FlatbedMultiCrop && !s->val[OPT_LONG_PAPER_SCAN].w && s->val[OPT_AUTO_CROP_DESKEW].w &&
+            g_SWImageProcess_Crop && !s->adv_setting.MergeTwoSides)
+            FlatbedMultiCrop(s, info);
+        if (s->adv_setting.BlankPageRemoval && BlankPage(s, info)) continue;
+        return SANE_STATUS_GOOD;
+    }
+}
+
+/* The next further document of a multi-crop page; false when none is left. */
+bool NextDocument(Orvane_Scanner* s, Image_Info* info) {
+    auto& m = s->imva_multi_image_info;
+    for (uint32_t i = 0; i < m.dwCount && m.dwRemainCount; ++i) {
+        if (!m.pImageList[i] && !m.pImageInfoList[i]) continue;
+        bool ok = m.pImageList[i] && m.pImageInfoList[i];
+        if (ok) {
+            const Image_Info ii = *m.pImageInfoList[i];
+            const uint64_t size = (uint64_t)ii.Height * ii.BytesPerLine;
+            ok = size <= 0x7FFFFFFF && EnsurePageBuffers(s, (uint32_t)size) == SANE_STATUS_GOOD;
+            if (ok) {
+                memset(s->driver_buffer.pBuffer, 0, s->driver_buffer.dwBufferSize);
+                memcpy(s->driver_buffer.pBuffer, m.pImageList[i], size);
+                s->raw_info = ii;
+                *info = ii;
+            }
+        }
+        Imva_FreeMemory(m.pImageList[i]);
+        free(m.pImageInfoList[i]);
+        m.pImageList[i] = nullptr;
+        m.pImageInfoList[i] = nullptr;
+        --m.dwRemainCount;
+        if (ok) break;
+    }
+    /* Entries the library could not deliver count down too, so the next page follows. */
+    bool any = false;
+    for (uint32_t i = 0; i < m.dwCount; ++i) any = any || m.pImageList[i] || m.pImageInfoList[i];
+    if (!any) m.dwRemainCount = 0;
+    if (m.dwRemainCount == 0) {
+        free(m.pImageList);
+        free(m.pImageInfoList);
+        memset(&m, 0, sizeof(m));
+    }
+    return true;
+}
+
+void PrepareOutput(Orvane_Scanner* s, const Image_Info& info) {
+    s->window_remain_size = info.Height * info.BytesPerLine;
+    s->driver_buffer.dwDataSize = s->window_remain_size;
+    memcpy(s->ip_buffer.pBuffer, s->driver_buffer.pBuffer, s->window_remain_size);
+    s->ip_buffer.pData = s->ip_buffer.pBuffer;
+    s->ip_buffer.dwDataSize = s->driver_buffer.dwDataSize;
+}
+
+void InitRemainOutput(Orvane_Scanner* s) {
+    const unsigned char m = s->adv_setting.MultistreamInternal;
+    unsigned char r = 0;
+    if (s->bFrontScan) {
+        if (m & 0x01) r |= 1;
+        if (m & 0x04) r |= 2;
+        if (m & 0x10) r |= 4;
+    } else {
+        if (m & 0x02) r |= 1;
+        if (m & 0x08) r |= 2;
+        if (m & 0x20) r |= 4;
+    }
+    s->bRemainOutputMode = r;
+}
+
+StartStatus OneImage(Orvane_Scanner* s) {
+    Image_Info info{};
+    if (s->adv_setting.SplitImage && !s->bIsSplitImage_FirstPart) {
+        info = s->splitImageInfo;
+        s->window_remain_size = info.Height * info.BytesPerLine;
+        s->ip_buffer.pData = s->ip_buffer.pBuffer;
+        s->pSplitImageHead = s->adv_setting.SplitImage == 1 ? s->ip_buffer.pBuffer + (size_t)info.Height * s->dwOriginBytesPerLine
+                                                            : s->ip_buffer.pBuffer;
+        s->dwRemainBytesInALine = 0;
+        return SANE_STATUS_GOOD;
+    }
+    SANE_Status st = SANE_STATUS_GOOD;
+    bool continuing = false;
+    if (s->bRemainOutputMode) {
+        info = s->raw_info;
+        continuing = true;
+    } else if (s->imva_multi_image_info.dwRemainCount) {
+        NextDocument(s, &info);
+        info = s->raw_info;
+    } else {
+        const StartStatus taken = TakeNewPage(s, &info);
+        if (taken != SANE_STATUS_GOOD) return taken;
+        s->raw_info = info;
+    }
+    PrepareOutput(s, info);
+    if (!continuing) InitRemainOutput(s);
+    if ((st = ProcessPage(s, &info, continuing)) != SANE_STATUS_GOOD) return st;
+    if ((st = ConvertAndPublish(s, &info)) != SANE_STATUS_GOOD) return st;
+    ++s->job_scan_page;
+    return SANE_STATUS_GOOD;
+}
+
+}  // namespace
+
+SANE_Status StartScan(SANE_Handle h) {
+    Orvane_Scanner* s = static_cast<Orvane_Scanner*>(h);
+    if (!s) return SANE_STATUS_INVAL;
+    const double t0 = NowMs();
+    DBG(2, "==============================>sane_start()\n");
+    SANE_Status st = SANE_STATUS_GOOD;
+    if (!s->start_scan_job) {
+        st = StartJob(s);
+        if (st != SANE_STATUS_GOOD) {
+            s->scanning = 0;
+            DoEndJob(s);
+            return st;
+        }
+    }
+    const StartStatus one = OneImage(s);
+    if (one == kAskMultiFeed) {
+        /* The job goes on once the user answers through option 20. */
+        DBG(2, "<==============================sane_start(), status = -3101\n");
+        return static_cast<SANE_Status>(kAskMultiFeed);
+    }
+    st = static_cast<SANE_Status>(one);
+    if (st != SANE_STATUS_GOOD) {
+        s->scanning = 0;
+        DoEndJob(s);
+    } else {
+        s->scanning = 1;
+    }
+    DBG(2, "<==============================sane_start(), status = %s, used time:%fms\n", get_error_string(st),
+        NowMs() - t0);
+    return st;
+}
+
+}  // namespace ovrsane

@@ -1,0 +1,61 @@
+/* The job's transfer buffers and the state the front end's thread, the
+ * reader thread and the driver's call-back share. */
+#ifndef VEXO_SANE_SCANTHREADS_H
+#define VEXO_SANE_SCANTHREADS_H
+
+#include <pthread.h>
+#include <semaphore.h>
+
+#include <atomic>
+
+#include "Backend.h"
+#include "Binding.h"
+
+namespace ovrsane {
+
+extern ScanTransferBuffer g_ScanTransferBuffer[4];
+extern unsigned char g_bMaxNumScanTransferBuffer;
+extern uint32_t g_dwScanTransferBufferID;
+extern pthread_mutex_t g_ScanThreadMutex;
+extern sem_t g_Sem_WaitForTransferDone, g_Sem_WaitForUnusedBuffer;
+extern bool g_semsCreated;
+
+struct WorkerThread {
+    pthread_t thread{};
+    bool running = false;  /* created and not yet joined */
+    int done = 0;          /* under g_ScanThreadMutex */
+    int result = SANE_STATUS_NO_DOCS; /* a SANE status, or -3101 while a multi-feed awaits an answer */
+};
+extern WorkerThread g_GetScanDataThread;
+extern std::atomic<int> g_bCancelScan;
+/* The user's answer to a multi-feed in "Ask" mode (option 20), 0 while none. */
+extern std::atomic<int> g_askSelection;
+
+/* The call-back hand-off: one block status at a time, under g_Mutex. */
+extern pthread_mutex_t g_Mutex;
+extern pthread_cond_t g_CondVar;
+
+/* "\t\t" in the reader thread, "" elsewhere. */
+const char* ThreadPrefix();
+/* The job's first page is still to be read; the reader clears it. */
+SANE_Bool FirstPageScan(const Orvane_Scanner* s);
+void SetFirstPageScan(Orvane_Scanner* s, SANE_Bool v);
+
+struct ScopedLock {
+    explicit ScopedLock(pthread_mutex_t* m) : m_(m) { pthread_mutex_lock(m_); }
+    ~ScopedLock() { pthread_mutex_unlock(m_); }
+    pthread_mutex_t* m_;
+};
+
+/* Decodes the JPEG page that ends at the buffer's pData in place; 1 on success. */
+struct JPEGRAWINFO;
+int DoRawJpegDecode(ScanTransferBuffer* buf, const JPEGRAWINFO& info, uint32_t jpegSize, long* detail);
+
+/* The image call-back handed to OvrStartScan. */
+long GetXferImageEx(long id, uint32_t* device, uint8_t* data, uint32_t size, long lines, long pixels,
+                    STATUSLIST_VER200* list);
+ImageBackFunc GetXferImageExEntry();
+
+}  // namespace ovrsane
+
+#endif

@@ -1,0 +1,301 @@
+/* The client side of the direct network link: connection and greeting, the
+ * 52-byte headers and the transfers. */
+#include <arpa/inet.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <strings.h>
+#include <sys/select.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "ByteOrder.h"
+#include "CNvkIODirectLink.h"
+#include "dbg.h"
+
+namespace ovrdrv {
+
+using ovrlld::DbgPrintf;
+
+namespace {
+
+constexpr uint32_t kSubmit = 1;
+constexpr uint32_t kReturn = 3;
+constexpr int kGreetingWait = 3;
+constexpr uint8_t kVendorCommandSetup[8] = {0x40, 0x04, 0, 0, 0, 0, 0x0C, 0x00};
+
+/* Waits until the socket can be read (or written); false on a time-out. */
+bool WaitSocket(int fd, bool forWrite, int seconds) {
+    for (;;) {
+        fd_set set, errors;
+        FD_ZERO(&set);
+        FD_ZERO(&errors);
+        FD_SET(fd, &set);
+        FD_SET(fd, &errors);
+        struct timeval tv = {seconds, 0};
+        const int r = select(fd + 1, forWrite ? nullptr : &set, forWrite ? &set : nullptr, &errors, &tv);
+        if (r < 0 && errno == EINTR) continue;
+        return r > 0;
+    }
+}
+
+void SetOption(int fd, int level, int name, int value, const char* text) {
+    if (setsockopt(fd, level, name, &value, sizeof value) != 0) DbgPrintf(1, text, std::strerror(errno));
+}
+
+}  // namespace
+
+int usbip_header_correct_endian(usbip_header* h, bool toNetwork) {
+    const uint32_t command = toNetwork ? h->command : ntohl(h->command);
+    auto convert = [toNetwork](uint32_t& v) { v = toNetwork ? htonl(v) : ntohl(v); };
+    convert(h->command);
+    convert(h->seqnum);
+    convert(h->devid);
+    convert(h->direction);
+    convert(h->ep);
+    h->requestType = toNetwork ? htons(h->requestType) : ntohs(h->requestType);
+    if (command != kSubmit && command != kReturn) {
+        DbgPrintf(1, "unknown command in pdu header: %d", int(command));
+        return -1;
+    }
+    convert(h->flagsOrStatus);
+    convert(h->length);
+    convert(h->startFrame);
+    convert(h->packets);
+    convert(h->intervalOrErrors);
+    return 0;
+}
+
+bool ParseReplyHeader(const uint8_t* wire, uint32_t seqnum, usbip_header* reply) {
+    std::memcpy(reply, wire, sizeof *reply);
+    if (usbip_header_correct_endian(reply, false) != 0) return false;
+    if (reply->command != kReturn) {
+        DbgPrintf(1, "unknown command in pdu header: %d", int(reply->command));
+        return false;
+    }
+    if (reply->seqnum != seqnum) {
+        DbgPrintf(1, "error receive wrong seqnum");
+        return false;
+    }
+    if (reply->flagsOrStatus != 0) {
+        DbgPrintf(1, "reply status = %d", int(reply->flagsOrStatus));
+        return false;
+    }
+    return true;
+}
+
+CNvkClient_DIRECTLINK::CNvkClient_DIRECTLINK(int readTimeout) : readTimeout_(readTimeout) {}
+
+CNvkClient_DIRECTLINK::~CNvkClient_DIRECTLINK() {
+    if (socket_ >= 0) Disconnect();
+}
+
+void CNvkClient_DIRECTLINK::SetEndpointAddress(uint8_t bulkIn, uint8_t bulkOut, uint8_t interruptIn) {
+    bulkIn_ = bulkIn;
+    bulkOut_ = bulkOut;
+    interruptIn_ = interruptIn;
+}
+
+bool CNvkClient_DIRECTLINK::Connect(const char* address, uint16_t port, uint16_t vid, uint16_t pid,
+                                    const char* serial, int receiveTimeout) {
+    if (socket_ >= 0) Disconnect();
+    struct sockaddr_in peer = {};
+    peer.sin_family = AF_INET;
+    peer.sin_port = htons(port);
+    if (!address || inet_pton(AF_INET, address, &peer.sin_addr) != 1) return false;
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    SetOption(fd, SOL_SOCKET, SO_REUSEADDR, 1, "setsockopt: SO_REUSEADDR: %s");
+    SetOption(fd, IPPROTO_TCP, TCP_NODELAY, 1, "setsockopt: TCP_NODELAY: %s");
+    SetOption(fd, SOL_SOCKET, SO_KEEPALIVE, 1, "setsockopt: SO_KEEPALIVE: %s");
+    if (receiveTimeout != 0) {
+        struct timeval tv = {receiveTimeout, 0};
+        if (setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv) != 0)
+            DbgPrintf(1, "setsockopt: SO_RCVTIMEO: %s", std::strerror(errno));
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+    auto fail = [fd](int status) {
+        if (status) DbgPrintf(1, "status = %d", status);
+        close(fd);
+        return false;
+    };
+    if (connect(fd, reinterpret_cast<struct sockaddr*>(&peer), sizeof peer) != 0 && errno != EINPROGRESS) {
+        DbgPrintf(1, "connect error: %s", std::strerror(errno));
+        return fail(0);
+    }
+    if (!WaitSocket(fd, false, kGreetingWait)) {
+        DbgPrintf(1, "timeout!!");
+        return fail(4);
+    }
+    char greeting[kGreetingSize] = {};
+    const ssize_t n = recv(fd, greeting, sizeof greeting, 0);
+    if (n <= 0) {
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) DbgPrintf(1, "timeout");
+        return fail(4);
+    }
+    const int status = CheckGreeting(greeting, size_t(n), vid, pid, serial);
+    if (status != 0) return fail(status);
+    socket_ = fd;
+    return true;
+}
+
+int CheckGreeting(const char* text, size_t n, uint16_t vid, uint16_t pid, const char* serial) {
+    /* At most kGreetingSize bytes, ended here whatever the server sent. */
+    char greeting[kGreetingSize + 1] = {};
+    std::memcpy(greeting, text, n < kGreetingSize ? n : kGreetingSize);
+    for (size_t i = std::strlen(greeting); i > 0 && (greeting[i - 1] == '\r' || greeting[i - 1] == '\n' ||
+                                                     greeting[i - 1] == ' ');
+         --i)
+        greeting[i - 1] = '\0';
+    if (strcasecmp(greeting, "BUSY") == 0 || strncasecmp(greeting, "BUSY_", 5) == 0) return 6;
+    if (strcasecmp(greeting, "HAVEREALDEVICEPLUGIN") == 0) return 7;
+    if (strcasecmp(greeting, "NODEVICE") == 0) return 5;
+    unsigned greetVid = 0, greetPid = 0;
+    char greetSerial[kGreetingSize + 1] = {};
+    if (std::sscanf(greeting, "%x&%x&%126s", &greetVid, &greetPid, greetSerial) == 3 && greetVid == vid &&
+        greetPid == pid && serial && strcasecmp(greetSerial, serial) == 0) {
+        DbgPrintf(1, " NetLink check pass!");
+        return 0;
+    }
+    DbgPrintf(1, " NetLink check fail!! = %s", greeting);
+    return 4;
+}
+
+void CNvkClient_DIRECTLINK::Adopt(int fd) {
+    if (socket_ >= 0) Disconnect();
+    socket_ = fd;
+}
+
+int CNvkClient_DIRECTLINK::Release() {
+    const int fd = socket_;
+    socket_ = -1;
+    return fd;
+}
+
+void CNvkClient_DIRECTLINK::Disconnect() {
+    if (socket_ >= 0) {
+        shutdown(socket_, SHUT_RDWR);
+        close(socket_);
+        socket_ = -1;
+    }
+    sleep(1);
+}
+
+int CNvkClient_DIRECTLINK::SyncRead(uint8_t* buffer, uint32_t length) {
+    if (length == 0) return 0;
+    if (socket_ < 0) return -1;
+    uint32_t done = 0;
+    bool waited = false;
+    while (done < length) {
+        const ssize_t n = recv(socket_, buffer + done, length - done, 0);
+        if (n > 0) {
+            done += uint32_t(n);
+            waited = false;
+            continue;
+        }
+        if (n == 0) return -1;  // the server closed the connection
+        if (errno == EINTR) continue;
+        if (errno != EAGAIN && errno != EWOULDBLOCK) {
+            DbgPrintf(1, " errno = %d", errno);
+            return -1;
+        }
+        if (waited) {
+            DbgPrintf(1, " recv timeout");
+            return -1;
+        }
+        if (!WaitSocket(socket_, false, readTimeout_)) {
+            DbgPrintf(1, " select timeout");
+            return -1;
+        }
+        waited = true;
+    }
+    return int(done);
+}
+
+int CNvkClient_DIRECTLINK::SyncWrite(const uint8_t* buffer, uint32_t length) {
+    if (length == 0) return 0;
+    if (socket_ < 0) return -1;
+    uint32_t done = 0;
+    while (done < length) {
+        const ssize_t n = send(socket_, buffer + done, length - done, MSG_NOSIGNAL);
+        if (n > 0) {
+            done += uint32_t(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && WaitSocket(socket_, true, readTimeout_)) continue;
+        return -1;
+    }
+    return int(done);
+}
+
+int CNvkClient_DIRECTLINK::packNvkHeader(usbip_header* h, uint32_t kind, uint32_t length) {
+    std::memset(h, 0, sizeof *h);
+    h->command = kSubmit;
+    h->seqnum = ++seqnum_;
+    h->devid = 1;
+    h->direction = kind == kNvkBulkIn || kind == kNvkInterruptIn ? 1 : 0;
+    h->ep = kind == kNvkBulkIn ? bulkIn_ : kind == kNvkBulkOut ? bulkOut_ : kind == kNvkInterruptIn ? interruptIn_ : 0;
+    h->requestType = kind == kNvkCommand ? 23 : 9;
+    h->flagsOrStatus = 2;
+    h->length = length;
+    std::memcpy(h->setup, kVendorCommandSetup, sizeof h->setup);
+    return 12;
+}
+
+bool CNvkClient_DIRECTLINK::Exchange(usbip_header& request, const uint8_t* out, uint8_t* in, uint32_t inLength) {
+    const uint32_t seqnum = request.seqnum;
+    usbip_header_correct_endian(&request, true);
+    if (SyncWrite(reinterpret_cast<const uint8_t*>(&request), kLinkHeaderSize) < 0) return false;
+    if (out && SyncWrite(out, ntohl(request.length)) < 0) return false;
+    uint8_t wire[kLinkHeaderSize];
+    if (SyncRead(wire, sizeof wire) < 0) return false;
+    usbip_header reply;
+    if (!ParseReplyHeader(wire, seqnum, &reply)) return false;
+    if (!in) return true;
+    /* Exactly the requested bytes: a short or long reply breaks the
+     * exchange of the scanner protocol. */
+    if (reply.length != inLength) {
+        DbgPrintf(1, "error receive length %d, asked for %d", int(reply.length), int(inLength));
+        if (reply.length < inLength) SyncRead(in, reply.length);
+        return false;
+    }
+    return SyncRead(in, inLength) >= 0;
+}
+
+bool CNvkClient_DIRECTLINK::Io(uint32_t kind, uint8_t* buffer, uint32_t length) {
+    usbip_header request;
+    if (kind == kNvkBulkIn) {
+        uint32_t done = 0;
+        do {
+            uint32_t piece = length - done;
+            if (maxTransfer_ && piece > maxTransfer_) {
+                piece = maxTransfer_;
+                DbgPrintf(1, " change transfer to = %d", int(piece));
+            }
+            packNvkHeader(&request, kind, piece);
+            if (!Exchange(request, nullptr, buffer + done, piece)) return false;
+            done += piece;
+        } while (done < length);
+        return true;
+    }
+    if (kind != kNvkCommand && kind != kNvkBulkOut) return false;
+    packNvkHeader(&request, kind, length);
+    return Exchange(request, buffer, nullptr, 0);
+}
+
+bool CNvkClient_DIRECTLINK::GetDescriptor(const uint8_t setup[8], uint8_t* buffer, uint32_t length) {
+    usbip_header request;
+    packNvkHeader(&request, kNvkCommand, length);
+    request.direction = 1;
+    request.ep = 0;
+    request.requestType = 11;
+    std::memcpy(request.setup, setup, sizeof request.setup);
+    return Exchange(request, nullptr, buffer, length);
+}
+
+}  // namespace ovrdrv

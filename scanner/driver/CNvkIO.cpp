@@ -1,0 +1,349 @@
+#include "CNvkIO.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/ipc.h>
+#include <sys/mman.h>
+#include <sys/msg.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "CDeviceDescription.h"
+#include "NuvikDeviceFile.h"
+#include "OvrDrvStatus.h"
+#include "dbg.h"
+
+namespace ovrdrv {
+
+using ovrlld::DbgPrintf;
+
+namespace {
+
+constexpr int kLockSeconds = 30;
+constexpr int kMaxIdleReplies = 100;
+constexpr uint8_t kVendorCommandSetup[8] = {0x40, 0x04, 0, 0, 0, 0, 0x0C, 0x00};
+
+const char* const kRegionNames[kRegionCount] = {"/NuvikServiceSHM_ControlIn", "/NuvikServiceSHM_ControlOut",
+                                                "/NuvikServiceSHM_BulkIn", "/NuvikServiceSHM_BulkOut",
+                                                "/NuvikServiceSHM_InterruptIn"};
+const char* const kLockNames[kRegionCount] = {".NuvikServicelockfile_ControlIn", ".NuvikServicelockfile_ControlOut",
+                                              ".NuvikServicelockfile_BulkIn", ".NuvikServicelockfile_BulkOut",
+                                              ".NuvikServicelockfile_InterruptIn"};
+const bool kWritable[kRegionCount] = {false, true, false, true, false};
+
+}  // namespace
+
+const char* ServiceRegionName(ServiceRegion region) { return kRegionNames[region]; }
+
+uint32_t ServiceRegionSize(ServiceRegion region) {
+    return region == kBulkIn || region == kBulkOut ? kServiceBulkRegion : kServiceSmallRegion;
+}
+
+CNvkClient::CNvkClient(int replySeconds) : replySeconds_(replySeconds) {
+    for (Region& r : regions_) InitialInvalidOvraLockf(&r.lock);
+}
+
+CNvkClient::~CNvkClient() {
+    /* The queues and regions belong to the service: unmap and close only. */
+    for (int i = 0; i < kRegionCount; ++i) {
+        Region& r = regions_[i];
+        if (r.address) munmap(r.address, ServiceRegionSize(ServiceRegion(i)));
+        if (r.fd >= 0) close(r.fd);
+        DestroyOvraLockf(&r.lock);
+    }
+}
+
+bool CNvkClient::InitMsgQueue() {
+    const std::string path = NuvikDeviceFilePath();
+    if (path.empty()) {
+        DbgPrintf(1, " can't find HOME path !!");
+        return false;
+    }
+    const key_t requestKey = ftok(path.c_str(), 'M');
+    const key_t replyKey = ftok(path.c_str(), 'N');
+    if (requestKey == key_t(-1) || replyKey == key_t(-1) ||
+        (requestQueue_ = msgget(requestKey, IPC_CREAT | 0600)) < 0 ||
+        (replyQueue_ = msgget(replyKey, IPC_CREAT | 0600)) < 0) {
+        DbgPrintf(1, "InitMsgQueue: %s", std::strerror(errno));
+        return false;
+    }
+    return true;
+}
+
+bool CNvkClient::InitSharedMemory() {
+    const std::string folder = UserRuntimeFolder();
+    if (folder.empty()) return false;
+    for (int i = 0; i < kRegionCount; ++i) {
+        Region& r = regions_[i];
+        const uint32_t size = ServiceRegionSize(ServiceRegion(i));
+        r.fd = shm_open(kRegionNames[i], O_RDWR, 0600);
+        if (r.fd < 0) return false;
+        void* address = mmap(nullptr, size, kWritable[i] ? PROT_WRITE : PROT_READ, MAP_SHARED, r.fd, 0);
+        if (address == MAP_FAILED) return false;
+        r.address = static_cast<uint8_t*>(address);
+        if (!CreateOvraLockf(&r.lock, (folder + "/" + kLockNames[i]).c_str())) return false;
+    }
+    return true;
+}
+
+bool CNvkClient::sendMsgToQueue(const msgNvk& msg) {
+    if (msgsnd(requestQueue_, &msg, kMsgTextSize, IPC_NOWAIT) != 0) {
+        DbgPrintf(1, "msgsnd: %s", std::strerror(errno));
+        return false;
+    }
+    return true;
+}
+
+int CNvkClient::getMsgFromQueue(long type, msgNvk* msg, int seconds) {
+    if (seconds == 0) {
+        for (;;) {
+            const ssize_t n = msgrcv(replyQueue_, msg, kMsgTextSize, type, MSG_NOERROR);
+            if (n >= 0) return int(n);
+            if (errno == EINTR) continue;
+            DbgPrintf(1, "msgrcv: %s", std::strerror(errno));
+            return -1;
+        }
+    }
+    for (long budget = long(seconds) * 1000; budget > 0; budget -= 100) {
+        const ssize_t n = msgrcv(replyQueue_, msg, kMsgTextSize, type, MSG_NOERROR | IPC_NOWAIT);
+        if (n >= 0) return int(n);
+        if (errno != ENOMSG && errno != EINTR) return -1;
+        usleep(100000);
+    }
+    return 0;
+}
+
+bool CNvkClient::Lock(Region& r) {
+    if (LockOvraLockf(&r.lock, kLockSeconds, false)) return true;
+    DbgPrintf(1, " LockOvraLockf non-blocking error(%d) = %s", errno, std::strerror(errno));
+    return false;
+}
+
+bool CNvkClient::Request(const msgNvk& request, long replyType, msgNvk* reply) {
+    if (!sendMsgToQueue(request)) return false;
+    const int n = getMsgFromQueue(replyType, reply, replySeconds_);
+    if (n <= 0) {
+        DbgPrintf(1, "no reply %ld from the service", replyType);
+        return false;
+    }
+    return true;
+}
+
+bool CNvkClient::Io(long type, uint8_t* buffer, uint32_t length) {
+    msgNvk request = {}, reply = {};
+    if (type == kMsgCommand) {
+        if (length > kServiceSmallRegion) return false;
+        Region& r = regions_[kControlOut];
+        if (!Lock(r)) return false;
+        request.mtype = kMsgCommand;
+        std::memcpy(reinterpret_cast<uint8_t*>(&request) + offsetof(msgNvk, lengthOrStatus), kVendorCommandSetup,
+                    sizeof kVendorCommandSetup);
+        std::memcpy(r.address, buffer, length);
+        const bool ok = Request(request, kMsgCommandDone, &reply) && reply.lengthOrStatus == kServiceDone;
+        UnlockOvraLockf(&r.lock);
+        return ok;
+    }
+    if (type == kMsgBulkIn) {
+        Region& r = regions_[kBulkIn];
+        if (!Lock(r)) return false;
+        bool ok = true;
+        int idle = 0;
+        for (uint32_t done = 0; ok && done < length;) {
+            const uint32_t piece = length - done < kServiceBulkRegion ? length - done : kServiceBulkRegion;
+            request = {};
+            request.mtype = kMsgBulkIn;
+            request.lengthOrStatus = piece;
+            ok = Request(request, kMsgBulkInDone, &reply);
+            if (!ok) break;
+            if (reply.lengthOrStatus == kServiceDone) {
+                uint32_t delivered = reply.delivered;
+                if (delivered > piece) {
+                    DbgPrintf(1, "return wrong data size = %d", int(delivered));
+                    ok = false;
+                    break;
+                }
+                if (delivered != piece) DbgPrintf(1, "loop receive data size = %d", int(delivered));
+                std::memcpy(buffer + done, r.address, delivered);
+                done += delivered;
+                idle = delivered ? 0 : idle + 1;
+            } else if (reply.lengthOrStatus == kServicePending) {
+                DbgPrintf(1, "data is pending...");
+                ++idle;
+            } else {
+                DbgPrintf(1, "return status = %d", int(reply.lengthOrStatus));
+                ok = false;
+            }
+            if (idle > kMaxIdleReplies) ok = false;
+        }
+        UnlockOvraLockf(&r.lock);
+        return ok;
+    }
+    if (type == kMsgBulkOut) {
+        Region& r = regions_[kBulkOut];
+        if (!Lock(r)) return false;
+        bool ok = true;
+        for (uint32_t done = 0; ok && done < length;) {
+            const uint32_t piece = length - done < kServiceBulkRegion ? length - done : kServiceBulkRegion;
+            DbgPrintf(1, "send data size = %d", int(piece));
+            std::memcpy(r.address, buffer + done, piece);
+            request = {};
+            request.mtype = kMsgBulkOut;
+            request.lengthOrStatus = piece;
+            ok = Request(request, kMsgBulkOutDone, &reply);
+            if (ok && reply.lengthOrStatus != kServiceDone) {
+                DbgPrintf(1, "return status = %d", int(reply.lengthOrStatus));
+                ok = false;
+            }
+            done += piece;
+        }
+        UnlockOvraLockf(&r.lock);
+        return ok;
+    }
+    DbgPrintf(1, " Io not support this message type %ld", type);
+    return false;
+}
+
+bool CNvkClient::InterruptIn(bool wait, int seconds, uint8_t* buffer, uint32_t length) {
+    if (length > kServiceSmallRegion) return false;
+    Region& r = regions_[kInterruptIn];
+    if (!Lock(r)) return false;
+    msgNvk request = {}, reply = {};
+    request.mtype = kMsgInterruptIn;
+    request.wordA = wait ? 1 : 0;
+    request.lengthOrStatus = length;
+    bool ok = false;
+    if (!wait) {
+        ok = Request(request, kMsgInterruptInDone, &reply);
+        if (ok && reply.lengthOrStatus == kServiceDone) {
+            std::memcpy(buffer, r.address, reply.delivered < length ? reply.delivered : length);
+        } else if (ok && reply.lengthOrStatus == kServicePending) {
+            DbgPrintf(1, "data is pending...");
+        } else if (ok) {
+            DbgPrintf(1, "return status = %d", int(reply.lengthOrStatus));
+            ok = false;
+        }
+    } else {
+        ok = interruptPending_ || sendMsgToQueue(request);
+        if (ok) interruptPending_ = 1;
+        const int n = ok ? getMsgFromQueue(kMsgInterruptInDone, &reply, seconds) : -1;
+        if (n == 0) {
+            DbgPrintf(1, " 1 sec timeout...");
+        } else if (n < 0) {
+            if (ok) DbgPrintf(1, " error = %s", std::strerror(errno));
+            ok = false;
+        } else if (reply.lengthOrStatus == kServiceDone) {
+            if (reply.delivered == length) {
+                std::memcpy(buffer, r.address, length);
+                interruptPending_ = 0;
+            } else {
+                DbgPrintf(1, "return wrong data size = %d", int(reply.delivered));
+                ok = false;
+            }
+        } else if (reply.lengthOrStatus == kServicePending) {
+            DbgPrintf(1, "data is pending...");
+        } else {
+            DbgPrintf(1, "return status = %d", int(reply.lengthOrStatus));
+            ok = false;
+        }
+    }
+    UnlockOvraLockf(&r.lock);
+    return ok;
+}
+
+CNvkIO::CNvkIO() {
+    std::strcpy(szInterfaceName, "virtual");
+    std::strcpy(szInterfaceName2, "virtual");
+}
+
+CNvkIO::~CNvkIO() {
+    CNvkIO::TerminateDevice();
+    delete client_;
+}
+
+void CNvkIO::GetDeviceList(OvraDrvDeviceInformation** records, uint32_t* count) {
+    *records = nullptr;
+    *count = 0;
+    NuvikDevice device;
+    if (!ReadNuvikDeviceFile(&device)) return;
+    OvraDrvDeviceInformation* r = new (std::nothrow) OvraDrvDeviceInformation[1]();
+    if (!r) return;
+    r->Info.LinkType = LINK_VIRTUAL;
+    r->Info.ScannerType = 0;
+    r->Info.Address.Usb.wVID = device.vid;
+    r->Info.Address.Usb.wPID = device.pid;
+    std::snprintf(r->Info.szVendorName, sizeof r->Info.szVendorName, "%s", device.vendorName.c_str());
+    std::snprintf(r->Info.szModelName, sizeof r->Info.szModelName, "%s", device.productName.c_str());
+    std::snprintf(r->Info.szSerialNumber, sizeof r->Info.szSerialNumber, "%s", device.serialNo.c_str());
+    std::snprintf(r->szServerAddress, sizeof r->szServerAddress, "%s", device.ipAddr.c_str());
+    r->wServerPort = device.port;
+    const std::string folder = UserRuntimeFolder();
+    if (!MatchDefaultDeviceArray(r) || folder.empty()) {
+        delete[] r;
+        return;
+    }
+    std::snprintf(r->szLockName, sizeof r->szLockName, "%s/.lockfile_%04X%04X%s", folder.c_str(), device.vid,
+                  device.pid, device.serialNo.c_str());
+    DbgPrintf(1, " device info LockName = %s", r->szLockName);
+    *records = r;
+    *count = 1;
+}
+
+IoObject* CNvkIO::Create(const OvraDrvDeviceInformation* record) {
+    CNvkIO* io = new (std::nothrow) CNvkIO();
+    if (io && !io->InitializeDevice(record)) {
+        delete io;
+        io = nullptr;
+    }
+    return io;
+}
+
+bool CNvkIO::InitializeDevice(const OvraDrvDeviceInformation* info) {
+    delete client_;
+    client_ = new (std::nothrow) CNvkClient();
+    bool ok = client_ && client_->InitMsgQueue() && client_->InitSharedMemory() && IoObject::InitializeDevice(info);
+    std::snprintf(address_, sizeof address_, "%.16s:%d", info->szServerAddress, int(info->wServerPort));
+    DbgPrintf(1, "<=CNvkIO::InitializeDevice = %d", ok ? 1 : 0);
+    if (!ok) {
+        dwStatus = int32_t(kSystemError);
+        delete client_;
+        client_ = nullptr;
+    }
+    return ok;
+}
+
+bool CNvkIO::TerminateDevice() { return IoObject::TerminateDevice(); }
+
+bool CNvkIO::CheckDevice() { return true; }
+
+bool CNvkIO::ReadyForIo() { return client_ != nullptr; }
+
+bool CNvkIO::SendCommandBlock(const uint8_t* block) {
+    return client_->Io(kMsgCommand, const_cast<uint8_t*>(block), kCommandBlockSize);
+}
+
+bool CNvkIO::ReadData(uint8_t* data, uint32_t length) { return client_->Io(kMsgBulkIn, data, length); }
+
+bool CNvkIO::WriteData(const uint8_t* data, uint32_t length) {
+    return client_->Io(kMsgBulkOut, const_cast<uint8_t*>(data), length);
+}
+
+bool CNvkIO::DoIo(uint8_t* block, uint8_t* data, uint32_t readLength, uint32_t writeLength) {
+    return Exchange("CNvkIO", block, data, readLength, writeLength);
+}
+
+bool CNvkIO::GetButtonStatus(uint8_t* out) {
+    DbgPrintf(1, "=>CUsbIO::GetButtonStatus");
+    uint8_t report[8] = {};
+    const bool ok = client_ && client_->InterruptIn(true, 1, report, sizeof report);
+    if (ok) std::memcpy(out, report, 7);
+    else dwStatus = int32_t(kSystemError);
+    DbgPrintf(1, "<=CUsbIO::GetButtonStatus");
+    return ok;
+}
+
+}  // namespace ovrdrv

@@ -1,0 +1,22 @@
+/* The supported-device table of this model build: one row for the model the
+ * build is made for (OVRDRV_MODEL with OVRDRV_PRODUCT_ID, set by the build;
+ * the default model otherwise), and the terminator. */
+#include "CDeviceDescription.h"
+#include "OvrVendor.h"
+#include "models/ModelClasses.h"
+
+#ifndef OVRDRV_MODEL
+#define OVRDRV_MODEL CSentrelD110
+#define OVRDRV_PRODUCT_ID 0x2D2B
+#endif
+#define OVRDRV_TEXT(x) #x
+#define OVRDRV_NAME(x) OVRDRV_TEXT(x)
+
+namespace ovrdrv {
+
+const CDeviceDescription DeviceConfigurationArray[] = {
+    CDeviceDescription(LINK_USB, OVRDRV_NAME(OVRDRV_MODEL), &OVRDRV_MODEL::Create, kOvrVendorId, OVRDRV_PRODUCT_ID),
+    CDeviceDescription(),
+};
+
+}  // namespace ovrdrv

@@ -1,0 +1,38 @@
+/* The scanner service's device file "%s/Documents/Nuvik/Nuvik.json" under
+ * the user's home folder: the one scanner that the network link and the
+ * companion service reach, with its server address and port. */
+#ifndef OVRDRV_NUVIKDEVICEFILE_H
+#define OVRDRV_NUVIKDEVICEFILE_H
+
+#include <cstdint>
+#include <string>
+
+namespace ovrdrv {
+
+struct NuvikDevice {
+    std::string vendorName;
+    std::string productName;
+    std::string serialNo;
+    uint16_t vid = 0;
+    uint16_t pid = 0;
+    std::string ipAddr;
+    uint16_t port = 0;
+    uint8_t deviceType = 0;
+};
+
+/* The file's path; empty without HOME. */
+std::string NuvikDeviceFilePath();
+/* Reads and checks the file: every required key present, texts that fit the
+ * device record, a serial number without '/' or "..", an IPv4 address.
+ * Logs what it read or why it failed. */
+bool ReadNuvikDeviceFile(NuvikDevice* device);
+
+/* A folder private to the process's user for its lock files:
+ * $XDG_RUNTIME_DIR when it is the user's own and closed to others, else
+ * /tmp/ovrdrv-<uid> (made with mode 0700, refused when it is not the user's
+ * own folder). Empty when neither works. */
+std::string UserRuntimeFolder();
+
+}  // namespace ovrdrv
+
+#endif

@@ -1,0 +1,278 @@
+/* The smaller device exports: buttons, the raw-data family with the shading
+ * exchange and the flash-RAM information built on it, the pass-through of a
+ * caller's own commands (which no transport of this library carries), the
+ * calibration countdown and the ultrasonic sensor's raw data. */
+#include <cstring>
+#include <new>
+
+#include "ByteOrder.h"
+#include "CLLDMemoryManager.h"
+#include "CScanner.h"
+#include "ExportFrame.h"
+#include "OvrDrv.h"
+
+namespace ovrdrv {
+
+using ovrlld::DbgDump;
+using ovrlld::DbgPrintf;
+
+namespace {
+
+long SendControlRawData(CScannerManagerScannerItem& item, const CONTROLRAWDATA_VER200& record,
+                        RAWDATAFORMAT_VER200* format) {
+    if (record.Version == 200) item.struControlRawData = record;
+    uint8_t block[20] = {0, 0, 1, 0x14};
+    std::memcpy(block + 4, reinterpret_cast<const uint8_t*>(&record) + 4, 16);
+    ToDevice16(block + 4);
+    IoBracket bracket(item);
+    Check(item.pIo->Send(block, sizeof block, 0x0093));
+    uint8_t reply[36] = {};
+    Check(item.pIo->Read(reply, sizeof reply, 0x0099));
+    RAWDATAFORMAT_VER200 f = {};
+    f.Version = 200;
+    f.Size = 20;
+    for (int i = 0; i < 5; ++i) f.wFormat[i] = Be16(reply + 4 + 2 * i);
+    item.struRawDataFormat = f;
+    if (format) *format = f;
+    return kOk;
+}
+
+long ReadRawData(CScannerManagerScannerItem& item, uint8_t* buffer, uint32_t size) {
+    if (!buffer && size) Fail(kParameterCheckError);
+    if (item.struControlRawData.bImageMode == 4 && (item.PrnuRawDataFormat.wFormat[1] & 0x8000)) {
+        DbgPrintf(1, "ReadRawData: the colour-pack conversion of this raw format is not supported yet");
+        Fail(kNotSupportedYet);
+    }
+    IoBracket bracket(item);
+    uint32_t got = 0;
+    Check(item.pIo->ReadImage(&item, buffer, nullptr, size, 0x009A, &got));
+    return kOk;
+}
+
+/* The countdown ends: the bracket it held is released. */
+void EndCountdown(CScannerManagerScannerItem& item) {
+    if (item.blCalibrationLocked) item.pIo->IoLockEnd();
+    item.blCalibrationLocked = 0;
+}
+
+}  // namespace
+
+}  // namespace ovrdrv
+
+using namespace ovrdrv;
+
+extern "C" {
+
+long OvrReadPushButton(DWORD, int* handle, READBUTTONINDEX_VER200** buttons) {
+    return DeviceExport("OvrReadPushButton", handle, [&](CScannerManagerScannerItem& item) -> long {
+        if (!buttons) Fail(kParameterCheckError);
+        const bool fresh = *buttons == nullptr;
+        if (fresh) *buttons = static_cast<READBUTTONINDEX_VER200*>(NewRegistryBlock(*pMemManager, 20));
+        READBUTTONINDEX_VER200* r = *buttons;
+        std::memset(r, 0, sizeof *r);
+        if (item.blAPJobWorking) {
+            DbgPrintf(1, "APJobWorking");
+            return kOk;
+        }
+        auto fail = [&]() {
+            if (fresh) {
+                pMemManager->DeleteMem(*buttons);
+                *buttons = nullptr;
+            }
+            throw DeviceFailed{};
+        };
+        if (item.pScanner->inquiry()[125] & 0x20) {
+            IoBracket bracket(item);
+            DbgPrintf(1, "bulk read button status");
+            uint8_t reply[20] = {};
+            if (!item.pIo->Read(reply, sizeof reply, 0x00A1)) fail();
+            DbgPrintf(1, "pButtonStatus->PressStatus: %x", unsigned(reply[4]));
+            for (int i = 0; i < 5; ++i) DbgPrintf(1, "pButtonStatus->ButtonIndex[%d]: %d", i, int(reply[5 + i]));
+            DbgPrintf(1, "pButtonStatus->FuncNum: %d", int(reply[10]));
+            r->Version = reply[2];
+            std::memcpy(&r->PressState, reply + 4, 7);
+        } else {
+            DbgPrintf(1, "interrupt read button status");
+            if (!item.pIo->GetButtonStatus(&r->PressState)) fail();
+            r->Version = 200;
+        }
+        r->Size = 20;
+        DbgPrintf(1, "pButtonIndex->PressState: %x", unsigned(r->PressState));
+        for (int i = 0; i < 5; ++i) DbgPrintf(1, "pButtonIndex->ButtonIndex[%d]: %d", i, int(r->ButtonIndex[i]));
+        DbgPrintf(1, "pButtonIndex->FuncNum: %d", int(r->FuncNum));
+        return kOk;
+    });
+}
+
+long OvrSendRawDataControl(DWORD, int* handle, RAWDATACONTROL_VER200* record) {
+    return DeviceExport("OvrSendRawDataControl", handle, [&](CScannerManagerScannerItem& item) -> long {
+        if (!record) Fail(kParameterCheckError);
+        if (record->Version != 200) {
+            DbgPrintf(1, "Not support version = %d", int(record->Version));
+            Fail(kParameterCheckError);
+        }
+        item.SavedRawDataControl = *record;
+        return kOk;
+    });
+}
+
+long OvrSendControlRawData(DWORD, int* handle, CONTROLRAWDATA_VER200* record, RAWDATAFORMAT_VER200* format) {
+    return DeviceExport("SendControlRawData", handle, [&](CScannerManagerScannerItem& item) -> long {
+        if (!record) Fail(kParameterCheckError);
+        return SendControlRawData(item, *record, format);
+    });
+}
+
+long OvrShadingCalibration(DWORD, int* handle, long shading) {
+    return DeviceExport("ShadingCalibration", handle, [&](CScannerManagerScannerItem& item) -> long {
+        const RAWDATACONTROL_VER200& saved = item.SavedRawDataControl;
+        CONTROLRAWDATA_VER200 c = {};
+        c.Version = 200;
+        c.Size = 20;
+        c.wValue = saved.wValue;
+        std::memcpy(c.bData, saved.bData, sizeof c.bData);
+        c.bImageMode = saved.bImageMode;
+        c.bShading = uint8_t(shading);
+        c.bLines = 1;
+        c.bMode = saved.bMode == 0 || saved.bMode == 1 || saved.bMode == 5 ? saved.bMode : 1;
+        return SendControlRawData(item, c, &item.PrnuRawDataFormat);
+    });
+}
+
+long OvrReadRawData(DWORD, int* handle, uint8_t* buffer, DWORD size) {
+    return DeviceExport("ReadRawData", handle,
+                        [&](CScannerManagerScannerItem& item) -> long { return ReadRawData(item, buffer, size); });
+}
+
+long OvrReadFlashRAMInfo(DWORD, int* handle, FLASHRAMINFO_VER200* info) {
+    return DeviceExport("ReadFlashRAMInfo", handle, [&](CScannerManagerScannerItem& item) -> long {
+        if (!info) Fail(kParameterCheckError);
+        const uint32_t width = item.PrnuRawDataFormat.wFormat[0];
+        const uint8_t mode = item.SavedRawDataControl.bImageMode;
+        std::memset(info, 0, sizeof *info);
+        info->Version = 200;
+        info->Size = sizeof *info;
+        info->bType = 1;
+        info->bUnit = 4;
+        info->dwSignature = 0x00AABBCC;
+        info->dwFlashSize = mode <= 1 ? width / 8 : mode == 3 || mode == 4 ? 3 * width : width;
+        return kOk;
+    });
+}
+
+long OvrReadFlashRAMData(DWORD, int* handle, uint8_t* buffer, DWORD size) {
+    return DeviceExport("ReadFlashRAMData", handle, [&](CScannerManagerScannerItem& item) -> long {
+        if (!buffer && size) Fail(kParameterCheckError);
+        if (size) std::memset(buffer, 0, size);
+        return ReadRawData(item, buffer, size);
+    });
+}
+
+long OvrSCSICommand(DWORD, int* handle, SCSICOMMANDPACKET packet) {
+    return DeviceExport("OvrSCSICommand", handle, [&](CScannerManagerScannerItem& item) -> long {
+        IoBracket bracket(item);
+        const struct {
+            const char* name;
+            uint8_t* data;
+            uint32_t size;
+            uint32_t type;
+        } phases[3] = {{"Cmd", packet.pCommand, packet.bCommandSize, packet.dwCommandTransferType},
+                       {"Data", packet.pData, packet.dwDataSize, packet.dwDataTransferType},
+                       {"Status", packet.pStatus, packet.dwStatusSize, packet.dwStatusTransferType}};
+        for (const auto& phase : phases) {
+            if (!phase.data || !phase.size) continue;
+            DbgPrintf(1, "OvrSCSICommand: %s, size=%i IOtype=%i", phase.name, int(phase.size), int(phase.type));
+            DbgDump(1, phase.data, phase.size);
+            Check(item.pIo->DoIoPass(OvrUSBIOTYPE(phase.type), phase.data, phase.size, 30));
+        }
+        return kOk;
+    });
+}
+
+long OvrUSBBypass(DWORD, int* handle, USBBYPASSPACKET packet, uint8_t* buffer) {
+    return DeviceExport("OvrUSBBypass", handle, [&](CScannerManagerScannerItem& item) -> long {
+        DbgPrintf(1, " PipeType = %d", int(packet.PipeType));
+        if (!buffer) Fail(kParameterCheckError);
+        if (packet.PipeType == 0) {
+            const uint8_t* s = packet.u.Control.SetupPacket;
+            DbgPrintf(1, " SetupPacket = 0x%02X 0x%02X 0x%02X 0x%02X 0x%02X 0x%02X 0x%02X 0x%02X", s[0], s[1], s[2],
+                      s[3], s[4], s[5], s[6], s[7]);
+            DbgPrintf(1, " dwDataSize = %d", int(packet.u.Control.dwDataSize));
+            DbgPrintf(1, " dwTimeOut = %d", int(packet.u.Control.dwTimeOut));
+            Check(item.pIo->DoIoPass(kPassControl, buffer, packet.u.Control.dwDataSize, packet.u.Control.dwTimeOut));
+        } else if (packet.PipeType == 1 || packet.PipeType == 2) {
+            DbgPrintf(1, " Direct = %d", int(packet.u.Pipe.Direct));
+            DbgPrintf(1, " dwDataSize = %d", int(packet.u.Pipe.dwDataSize));
+            DbgPrintf(1, " dwTimeOut = %d", int(packet.u.Pipe.dwTimeOut));
+            const OvrUSBIOTYPE type = packet.PipeType == 2   ? kPassInterrupt
+                                      : packet.u.Pipe.Direct ? kPassBulkIn
+                                                             : kPassBulkOut;
+            Check(item.pIo->DoIoPass(type, buffer, packet.u.Pipe.dwDataSize, packet.u.Pipe.dwTimeOut));
+        }
+        return kOk;
+    });
+}
+
+long OvrResetCalibrationData(DWORD, int* handle, DWORD* count) {
+    return DeviceExport("OvrResetCalibrationData", handle, [&](CScannerManagerScannerItem& item) -> long {
+        if (!count) Fail(kParameterCheckError);
+        IoBracket bracket(item);
+        item.pScanner->blCalibrationCommandSent = 0;
+        uint8_t reply[8] = {};
+        Check(item.pIo->Read(reply, sizeof reply, 0x006F));
+        *count = Be32(reply + 4);
+        item.dwCalibrationTimes = *count;
+        DbgPrintf(1, "Need do times = %d", int(*count));
+        item.blCalibrationLocked = 0;
+        item.blCalibrationFinished = 0;
+        return kOk;
+    });
+}
+
+long OvrDoCalibrationData(DWORD, int* handle) {
+    return DeviceExport("OvrDoCalibrationData", handle, [&](CScannerManagerScannerItem& item) -> long {
+        auto failed = [&](long code) {
+            item.pScanner->blCalibrationCommandSent = 0;
+            EndCountdown(item);
+            item.dwCalibrationTimes = 0;
+            return code;
+        };
+        if (!item.blCalibrationLocked) {
+            if (!item.pIo->IoLockStart()) {
+                item.dwStatus = item.pIo->dwStatus;
+                long code = 0;
+                GetLastStatusCode(&item, nullptr, &code);
+                return failed(code ? code : kCalibrationFailed);
+            }
+            item.blCalibrationLocked = 1;
+        }
+        if (!item.pScanner->blCalibrationCommandSent) {
+            const uint8_t start[8] = {0, 0, 0, 8, 0, 0, 0, 0};
+            if (!item.pIo->Send(start, sizeof start, 0x0060)) return failed(kCalibrationFailed);
+            item.pScanner->blCalibrationCommandSent = 1;
+        }
+        uint8_t progress[8] = {};
+        if (!item.pIo->Read(progress, sizeof progress, 0x006D)) return failed(kCalibrationFailed);
+        if (Be32(progress + 4) != 0) {
+            DbgPrintf(1, "Calibration -- busy...");
+            item.blCalibrationFinished = 0;
+        } else {
+            DbgPrintf(1, "Calibration -- finish");
+            item.blCalibrationFinished = 1;
+        }
+        if (item.dwCalibrationTimes > 0 && --item.dwCalibrationTimes == 0) EndCountdown(item);
+        return kOk;
+    });
+}
+
+long OvrReadUltraSonicRawData(DWORD, int* handle, uint8_t* buffer, DWORD size) {
+    return DeviceExport("OvrReadUltraSonicRawData", handle, [&](CScannerManagerScannerItem& item) -> long {
+        if (!buffer && size) Fail(kParameterCheckError);
+        if (size) std::memset(buffer, 0, size);
+        IoBracket bracket(item);
+        Check(item.pIo->Read(buffer, size, 0x009C));
+        return kOk;
+    });
+}
+
+}  // extern "C"

@@ -1,0 +1,131 @@
+/* A test-only stand-in for the low-level driver's legacy interface: the
+ * calls the backend's legacy read path makes, serving the same synthetic
+ * pages as the driver-interface stand-in. Settings as there
+ * (VEXO_STUB_DRIVER_CONF: "sides N"). */
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+#include "OvrLLDTypes.h"
+#include "StubPattern.h"
+
+#define STUB_API extern "C" __attribute__((visibility("default")))
+
+namespace {
+
+std::mutex g_mutex;
+SCANPARAMETER g_param{};
+uint32_t g_sides = 0, g_side = 0, g_line = 0;
+long g_last = 0;
+
+long ConfSides() {
+    const char* path = getenv("VEXO_STUB_DRIVER_CONF");
+    FILE* f = path ? fopen(path, "r") : nullptr;
+    long sides = 2;
+    char key[64];
+    long v;
+    while (f && fscanf(f, "%63s %ld", key, &v) == 2)
+        if (strcmp(key, "sides") == 0) sides = v;
+    if (f) fclose(f);
+    return sides;
+}
+
+}  // namespace
+
+STUB_API int InitializeDriver() { return 1; }
+STUB_API int InitializeScanner() {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_sides = (uint32_t)ConfSides();
+    return 1;
+}
+STUB_API int TerminateDriver() { return 1; }
+
+STUB_API int GetScannerAbilityEx(SCANNERABILITYEX* a) {
+    memset(a, 0, sizeof(*a));
+    memcpy(a->ModelName, "LegacyStub", 10);
+    a->OpticalRes = 600;
+    a->FlatbedMaxWidth = a->ADFMaxWidth = 600;
+    a->FlatbedMaxLength = a->ADFMaxLength = 900;
+    a->ScanMethod = 0x10;
+    a->HalftoneNum = 1;
+    a->LineartPixelBound = a->GrayPixelBound = a->ColorPixelBound = 8;
+    return 1;
+}
+
+STUB_API int ReadNVMData(NVMDATA* n) {
+    memset(n, 0, sizeof(*n));
+    memcpy(n->SN, "LEGACY01", 8);
+    n->PadScanCount = 7;
+    n->BornYear = 2020;
+    n->BornMonth = 1;
+    n->BornDay = 2;
+    n->FirstScanYear = 2021;
+    n->FirstScanMonth = n->FirstScanDay = 1;
+    return 1;
+}
+
+STUB_API int GetADFStatus(uint8_t* status) {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    *status = g_sides > 0 ? 1 : 0;
+    return 1;
+}
+
+STUB_API long GetLastStatusCode(void*, long* code) {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    if (code) *code = g_last;
+    return g_last;
+}
+
+STUB_API int StartScanJob() { return 1; }
+STUB_API int EndScanJob() { return 1; }
+
+STUB_API int SetScanParameter(SCANPARAMETER* p) {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_param = *p;
+    return 1;
+}
+
+STUB_API int StartScan() {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    if (g_sides == 0) {
+        g_last = 2015; /* no paper in the feeder */
+        return 0;
+    }
+    --g_sides;
+    g_line = 0;
+    return 1;
+}
+
+/* Hands out the page in the sizes asked for; the rows run on from call to call. */
+STUB_API int ReadScan(uint8_t*, uint8_t* buffer, uint32_t size) {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    const uint32_t bpl = (uint32_t)g_param.PixelNum * g_param.BitsPerPixel / 8;
+    const int ch = g_param.BitsPerPixel == 24 ? 3 : 1;
+    for (uint32_t i = 0; i + bpl <= size; i += bpl, ++g_line)
+        for (uint32_t x = 0; x < g_param.PixelNum; ++x)
+            for (int c = 0; c < ch; ++c) buffer[i + x * ch + c] = stubdrv::PatternValue(x, g_line, g_side, c);
+    return 1;
+}
+
+/* Lines up to the page's end; a shorter answer marks the end of the page. */
+STUB_API int ReadScanEx(IO_STATUS* io) {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    const uint32_t bpl = (uint32_t)g_param.PixelNum * g_param.BitsPerPixel / 8;
+    const uint32_t lines = g_param.LineNum | ((uint32_t)g_param.HiWordLineNum << 16);
+    uint32_t n = bpl ? io->dwRequestedBytes / bpl : 0;
+    if (g_line + n > lines) n = lines - g_line;
+    const int ch = g_param.BitsPerPixel == 24 ? 3 : 1;
+    for (uint32_t y = 0; y < n; ++y, ++g_line)
+        for (uint32_t x = 0; x < g_param.PixelNum; ++x)
+            for (int c = 0; c < ch; ++c) io->pBuffer[y * bpl + x * ch + c] = stubdrv::PatternValue(x, g_line, g_side, c);
+    io->dwEffectiveLines = n;
+    io->dwEffectiveBytes = n * bpl;
+    return 1;
+}
+
+STUB_API int StopScan() {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    ++g_side;
+    return 1;
+}

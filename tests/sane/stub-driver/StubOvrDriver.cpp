@@ -1,0 +1,379 @@
+/* A test-only stand-in for the driver interface library: it exports the Ovr
+ * functions the backend binds and serves synthetic pages through the image
+ * call-back, with the faults a test asks for. Its settings come from the file
+ * named by VEXO_STUB_DRIVER_CONF ("key value" lines); it appends one line per
+ * call to the file named by VEXO_STUB_DRIVER_LOG. */
+#include <pthread.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <jpeglib.h>
+
+#include "DriverRecords.h"
+#include "StubPattern.h"
+
+using namespace ovrsane;
+
+#define STUB_API extern "C" __attribute__((visibility("default")))
+
+typedef long (*ImageBackFunc)(long, uint32_t*, uint8_t*, uint32_t, long, long, STATUSLIST_VER200*);
+
+namespace {
+
+std::mutex g_mutex;
+std::map<std::string, std::string> g_conf;
+SCANPARAMETER_VER200 g_param{};
+bool g_paramSet = false;
+uint32_t g_sidesLeft = 0;   /* sides still in the feeder */
+uint32_t g_sideIndex = 0;   /* sides delivered in this job */
+bool g_vanished = false;
+std::thread g_reader;
+std::atomic<bool> g_stop{false};
+long g_pendingStopStatus = 0;
+std::string g_model = "StubModel";
+NVMDATA_VER200 g_nvm{};
+
+void Log(const char* format, ...) {
+    const char* path = getenv("VEXO_STUB_DRIVER_LOG");
+    if (!path) return;
+    FILE* f = fopen(path, "a");
+    if (!f) return;
+    va_list a;
+    va_start(a, format);
+    vfprintf(f, format, a);
+    va_end(a);
+    fputc('\n', f);
+    fclose(f);
+}
+
+long Num(const char* key, long def) {
+    auto it = g_conf.find(key);
+    return it == g_conf.end() ? def : strtol(it->second.c_str(), nullptr, 0);
+}
+
+std::string Text(const char* key, const char* def) {
+    auto it = g_conf.find(key);
+    return it == g_conf.end() ? def : it->second;
+}
+
+void LoadConf() {
+    g_conf.clear();
+    const char* path = getenv("VEXO_STUB_DRIVER_CONF");
+    if (!path) return;
+    FILE* f = fopen(path, "r");
+    if (!f) return;
+    char line[512];
+    while (fgets(line, sizeof(line), f)) {
+        char key[128], value[256];
+        if (sscanf(line, "%127s %255[^\n]", key, value) == 2) g_conf[key] = value;
+    }
+    fclose(f);
+}
+
+/* "fault" is "kind@side"; returns the kind for the side or "". */
+std::string FaultAt(uint32_t side) {
+    std::string f = Text("fault", "");
+    size_t at = f.find('@');
+    if (at == std::string::npos) return "";
+    return (uint32_t)strtoul(f.c_str() + at + 1, nullptr, 10) == side ? f.substr(0, at) : "";
+}
+
+/* The page as a baseline JPEG without chroma subsampling. */
+std::vector<uint8_t> EncodeJpeg(const std::vector<uint8_t>& raw, uint32_t w, uint32_t h, int ch) {
+    jpeg_compress_struct c;
+    jpeg_error_mgr err;
+    c.err = jpeg_std_error(&err);
+    jpeg_create_compress(&c);
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&c, &out, &size);
+    c.image_width = w;
+    c.image_height = h;
+    c.input_components = ch;
+    c.in_color_space = ch == 3 ? JCS_RGB : JCS_GRAYSCALE;
+    jpeg_set_defaults(&c);
+    jpeg_set_quality(&c, 98, TRUE);
+    for (int i = 0; i < c.num_components; ++i) c.comp_info[i].h_samp_factor = c.comp_info[i].v_samp_factor = 1;
+    jpeg_start_compress(&c, TRUE);
+    for (uint32_t y = 0; y < h; ++y) {
+        JSAMPROW row = const_cast<uint8_t*>(raw.data()) + (size_t)y * w * ch;
+        jpeg_write_scanlines(&c, &row, 1);
+    }
+    jpeg_finish_compress(&c);
+    std::vector<uint8_t> v(out, out + size);
+    jpeg_destroy_compress(&c);
+    free(out);
+    return v;
+}
+
+void DeliverJpeg(ImageBackFunc cb, uint32_t side) {
+    uint32_t handle = 1;
+    STATUSLIST_VER200 list{};
+    list.Version = 200;
+    list.Size = 88;
+    const SCANPARAMETER_VER200 p = g_param;
+    const int ch = p.BitsPerPixel == 24 ? 3 : 1;
+    std::vector<uint8_t> raw((size_t)p.PixelNum * p.LineNum * ch);
+    for (uint32_t y = 0; y < p.LineNum; ++y)
+        for (uint32_t x = 0; x < p.PixelNum; ++x)
+            for (int c = 0; c < ch; ++c) raw[((size_t)y * p.PixelNum + x) * ch + c] = stubdrv::PatternValue(x, y, side, c);
+    const std::vector<uint8_t> jpeg = EncodeJpeg(raw, p.PixelNum, p.LineNum, ch);
+    const size_t block = 50000;
+    for (size_t at = 0; at < jpeg.size() && !g_stop; at += block) {
+        const size_t n = std::min(block, jpeg.size() - at);
+        const bool last = at + n >= jpeg.size();
+        list.Status[0] = last ? -2022 : 0;
+        std::vector<uint8_t> chunk(jpeg.begin() + at, jpeg.begin() + at + n);
+        if (cb(191145, &handle, chunk.data(), (uint32_t)n, -1, -1, &list) == 2) return;
+    }
+}
+
+void Deliver(ImageBackFunc cb, uint32_t side) {
+    if (Num("jpeg", 0)) return DeliverJpeg(cb, side);
+    uint32_t handle = 1;
+    STATUSLIST_VER200 list{};
+    list.Version = 200;
+    list.Size = 88;
+    const SCANPARAMETER_VER200 p = g_param;
+    const uint32_t bpl = p.BytesPerLine, lines = p.LineNum;
+    const int ch = p.BitsPerPixel == 24 ? 3 : 1;
+    const std::string fault = FaultAt(side);
+    uint32_t sendLines = lines;
+    if (fault == "short") sendLines = lines / 2;
+    if (fault == "overflow") sendLines = lines * 2 + 64;
+    const uint32_t block = (uint32_t)Num("block_lines", 37);
+    std::vector<uint8_t> data((size_t)bpl * block);
+    for (uint32_t y0 = 0; y0 < sendLines && !g_stop; y0 += block) {
+        uint32_t n = std::min(block, sendLines - y0);
+        for (uint32_t y = 0; y < n; ++y)
+            for (uint32_t x = 0; x < p.PixelNum; ++x)
+                for (int c = 0; c < ch; ++c)
+                    data[(size_t)y * bpl + (size_t)x * ch + c] = stubdrv::PatternValue(x, y0 + y, side, c);
+        if ((fault == "jam" || fault == "vanish" || fault == "unmapped") && y0 >= lines / 3) {
+            list.Status[0] = fault == "jam" ? -2013 : fault == "vanish" ? -2023 : -2999;
+            if (fault == "vanish") g_vanished = true;
+            cb(191145, &handle, nullptr, 0xFFFFFFFFu, -1, -1, &list);
+            return;
+        }
+        const bool last = y0 + n >= sendLines;
+        list.Status[0] = last ? -2022 : 0;
+        list.Status[1] = (last && fault == "multifeed_eop") ? -3101 : 0;
+        long r = cb(191145, &handle, data.data(), (uint32_t)((size_t)n * bpl), last ? n : -1, last ? p.PixelNum : -1,
+                    &list);
+        if (r == 1 || r == 2) {
+            Log("callback returned %ld", r);
+            return;
+        }
+    }
+}
+
+}  // namespace
+
+STUB_API long OvrInitializeDriver(long) {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    LoadConf();
+    Log("OvrInitializeDriver");
+    g_vanished = false;
+    return Num("fail_init", 0);
+}
+
+STUB_API long OvrTerminateDriver(long) {
+    Log("OvrTerminateDriver");
+    return 0;
+}
+
+STUB_API long OvrInitializeDevice(long, const char* id, uint32_t* h) {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    Log("OvrInitializeDevice %s", id ? id : "(null)");
+    if (!h) return -2005;
+    *h = 1;
+    g_sidesLeft = (uint32_t)Num("sides", 4);
+    memset(&g_nvm, 0, sizeof(g_nvm));
+    g_nvm.Version = 200;
+    g_nvm.Size = 262;
+    snprintf(g_nvm.SN, sizeof(g_nvm.SN), "%s", Text("serial", "STUB0001").c_str());
+    g_nvm.PadScanCount = (uint32_t)Num("pad_count", 1200);
+    g_nvm.RollerCount = (uint32_t)Num("roller_count", 3400);
+    g_nvm.ReverseRollerCount = 5;
+    g_nvm.PickupRollerCount = 6;
+    g_nvm.ADFSingleModeScanCount = 100;
+    g_nvm.ADFDuplexModeScanCount = 200;
+    g_nvm.BornYear = 2021;
+    g_nvm.BornMonth = 3;
+    g_nvm.BornDay = 9;
+    g_nvm.FirstScanYear = 2022;
+    g_nvm.FirstScanMonth = 1;
+    g_nvm.FirstScanDay = 2;
+    g_nvm.PowerSavingTime = (uint16_t)Num("power_saving", 15);
+    g_nvm.PowerOffTime = (uint16_t)Num("power_off", 240);
+    return 0;
+}
+
+STUB_API long OvrTerminateDevice(long, uint32_t*) {
+    Log("OvrTerminateDevice");
+    return 0;
+}
+
+STUB_API long OvrGetDeviceList(long, void**, uint32_t*) { return -2005; }
+
+STUB_API long OvrGetDeviceAbility(long, uint32_t*, DEVICEABILITY_VER200** out) {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    DEVICEABILITY_VER200* a = static_cast<DEVICEABILITY_VER200*>(calloc(1, sizeof(DEVICEABILITY_VER200)));
+    a->Version = 200;
+    a->Size = 242;
+    g_model = Text("model_name", "StubModel");
+    a->pModelName = const_cast<char*>(g_model.c_str());
+    a->BaseRes = 300;
+    a->FlatbedMaxWidth = a->ADFMaxWidth = (uint32_t)Num("width", 600);
+    a->FlatbedMaxLength = a->ADFMaxLength = (uint32_t)Num("length", 900);
+    a->DeviceType = (uint32_t)Num("device_type", 0x04 | 0x10);
+    a->ScanMethod = (uint32_t)Num("scan_method", 0x40 | 0x10 | 0x20);
+    a->OpticalRes = 600;
+    a->MinimumRes = (uint16_t)Num("minimum_res", 75);
+    a->HalftoneNum = (uint8_t)Num("halftones", 2);
+    for (int i = 0; i < 8; ++i) a->HalftoneIndex[i] = (uint8_t)i;
+    if (Num("jpeg", 0)) a->ImageType = 0x1000 | 0x10000;
+    a->LineartPixelBound = a->GrayPixelBound = a->ColorPixelBound = (uint8_t)Num("pixel_bound", 8);
+    a->FrontADFBackground_R = a->FrontADFBackground_G = a->FrontADFBackground_B = 255;
+    a->RearADFBackground_R = a->RearADFBackground_G = a->RearADFBackground_B = 255;
+    a->ScannerCapability0 = (uint32_t)Num("cap0", 1);
+    a->ScannerCapability1 = (uint32_t)Num("cap1", (1 << 5) | (1 << 6) | (1 << 12) | (1 << 1) | 0x10);
+    a->ScannerCapability2 = (uint32_t)Num("cap2", (1 << 29) | (1 << 2));
+    *out = a;
+    Log("OvrGetDeviceAbility");
+    return 0;
+}
+
+STUB_API long OvrSensorStatus(long, uint32_t*, int64_t* sensor, uint8_t* out, int) {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    if (g_vanished) return -2019;
+    if (sensor && *sensor == 0) *out = g_sidesLeft > 0 ? 1 : 0;
+    else *out = 0;
+    return 0;
+}
+
+STUB_API long OvrSetParameter(long, uint32_t*, SCANPARAMETER_VER200* p) {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    if (!p || p->Version != 200 || p->Size != 116) return -2005;
+    g_param = *p;
+    g_paramSet = true;
+    Log("OvrSetParameter XRes=%u PixelNum=%u LineNum=%u BytesPerLine=%u BitsPerPixel=%u ScanMethod=%u ScanMode=0x%X",
+        p->XRes, p->PixelNum, p->LineNum, p->BytesPerLine, p->BitsPerPixel, p->ScanMethod, p->ScanMode);
+    return 0;
+}
+
+STUB_API long OvrSetGamma(long, uint32_t*, uint8_t*, int, int, int, int) { return 0; }
+
+STUB_API long OvrStartJob(long, uint32_t*) {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_sideIndex = 0;
+    Log("OvrStartJob");
+    return 0;
+}
+
+static void JoinReader() {
+    if (g_reader.joinable()) g_reader.join();
+}
+
+STUB_API long OvrStopJob(long, uint32_t*) {
+    g_stop = true;
+    JoinReader();
+    g_stop = false;
+    Log("OvrStopJob");
+    return 0;
+}
+
+STUB_API long OvrStartScan(long, uint32_t*, ImageBackFunc cb, long) {
+    JoinReader();
+    std::lock_guard<std::mutex> lock(g_mutex);
+    if (g_vanished) return -2019;
+    if (!g_paramSet || g_sidesLeft == 0) return -2015;
+    const uint32_t side = g_sideIndex++;
+    --g_sidesLeft;
+    Log("OvrStartScan side=%u", side);
+    g_pendingStopStatus = FaultAt(side) == "multifeed" ? -3101 : 0;
+    if (FaultAt(side) == "hang") return 0; /* a page that never comes */
+    g_stop = false;
+    g_reader = std::thread(Deliver, cb, side);
+    return 0;
+}
+
+STUB_API long OvrStopScan(long, uint32_t*, long control) {
+    if (control == 1) g_stop = true;
+    JoinReader();
+    g_stop = false;
+    std::lock_guard<std::mutex> lock(g_mutex);
+    Log("OvrStopScan control=%ld", control);
+    long r = g_pendingStopStatus;
+    g_pendingStopStatus = 0;
+    return r;
+}
+
+STUB_API long OvrSetHWProcess(long, uint32_t*, HWIMAGEPROCPARAMETER_VER200*, int) { return 0; }
+STUB_API long OvrRequestImageInfo(long, uint32_t*, IMAGEINFORMATION_VER200** info) {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    if (!info || !*info) return -2005;
+    (*info)->Width = g_param.PixelNum;
+    (*info)->Height = g_param.LineNum;
+    (*info)->BytesPerLine = g_param.BytesPerLine;
+    (*info)->ScanMode = g_param.ScanMode;
+    return 0;
+}
+STUB_API long OvrDeviceStatus(long, uint32_t*) { return 0; }
+
+STUB_API long OvrReadNVMData(long, uint32_t*, void** out, long, long*) {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    if (g_vanished) return -2019;
+    const long version = Num("nvm_version", 200);
+    uint8_t* rec = static_cast<uint8_t*>(calloc(1, 262));
+    if (version == 100) {
+        const uint8_t* v2 = reinterpret_cast<const uint8_t*>(&g_nvm);
+        memcpy(rec, v2, 2);
+        rec[2] = 100;
+        rec[3] = 132;
+        memcpy(rec + 4, v2 + 5, 128);
+    } else {
+        memcpy(rec, &g_nvm, sizeof(g_nvm));
+    }
+    *out = rec;
+    return 0;
+}
+
+STUB_API long OvrWriteNVMData(long, uint32_t*, long tag, long type, void* data, long) {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    long value = 0;
+    if (type == 1) value = *static_cast<uint8_t*>(data);
+    else if (type == 2) value = *static_cast<uint16_t*>(data);
+    else if (type == 3) value = (long)*static_cast<uint32_t*>(data);
+    Log("OvrWriteNVMData tag=%ld type=%ld value=%ld", tag, type, value);
+    if (Num("fail_nvm_write", 0)) return -2024;
+    if (tag == 4) g_nvm.PadScanCount = (uint32_t)value;
+    if (tag == 5) g_nvm.RollerCount = (uint32_t)value;
+    return 0;
+}
+
+STUB_API long OvrGeneralOperation(long, uint32_t*, uint8_t, uint32_t, uint32_t, uint32_t, void*) { return -2005; }
+STUB_API long OvrReleasePaper(long, uint32_t*, long direction, long, long) {
+    Log("OvrReleasePaper direction=%ld", direction);
+    return 0;
+}
+STUB_API long OvrMemFree(long, void* p) {
+    free(p);
+    return 0;
+}
+STUB_API long OvrResetCalibrationData(long, uint32_t*, uint32_t* count) {
+    *count = 0;
+    return 0;
+}
+STUB_API long OvrDoCalibrationData(long, uint32_t*) { return 0; }
+STUB_API long OvrReadPushButton(long, uint32_t*, void**) { return -2005; }

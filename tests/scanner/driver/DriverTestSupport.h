@@ -1,0 +1,117 @@
+/* Test helpers of the driver interface library: a transport that runs each
+ * exchange in-process against the emulated scanner, and a home folder with
+ * the device file of a scanner that the network front serves in-process,
+ * with the driver's debug log switched on. */
+#ifndef OVRDRV_TESTS_DRIVERTESTSUPPORT_H
+#define OVRDRV_TESTS_DRIVERTESTSUPPORT_H
+
+#include <stdlib.h>
+
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Gen2Scanner.h"
+#include "IoObject.h"
+#include "NetLinkServer.h"
+#include "TempDir.h"
+
+namespace ovrdrv_test {
+
+using vexo_emu::gen2::Bytes;
+using vexo_emu::gen2::Phase;
+using vexo_emu::gen2::Profile;
+using vexo_emu::gen2::Scanner;
+
+class EmulatorIo : public ovrdrv::IoObject {
+public:
+    explicit EmulatorIo(Scanner& scanner) : scanner_(scanner) { std::strcpy(szInterfaceName, "virtual"); }
+    bool DoIo(uint8_t* block, uint8_t* data, uint32_t readLength, uint32_t writeLength) override {
+        return Exchange("EmulatorIo", block, data, readLength, writeLength);
+    }
+    bool GetButtonStatus(uint8_t* out) override {
+        std::memset(out, 0, 7);
+        if (const auto report = scanner_.TakeButton()) std::memcpy(out, report->data(), 7);
+        return true;
+    }
+
+protected:
+    bool SendCommandBlock(const uint8_t* block) override {
+        scanner_.Command(block, ovrdrv::kCommandBlockSize);
+        return scanner_.phase() != Phase::Gone && scanner_.phase() != Phase::Hung;
+    }
+    bool ReadData(uint8_t* data, uint32_t length) override {
+        for (uint32_t done = 0; done < length;) {
+            const Bytes got = scanner_.ReadData(length - done);
+            if (got.empty()) {
+                if (scanner_.phase() != Phase::Status || length - done != 3) return false;
+                const Bytes status = scanner_.ReadStatus();
+                std::memcpy(data + done, status.data(), status.size());
+                done += 3;
+                continue;
+            }
+            std::memcpy(data + done, got.data(), got.size());
+            done += uint32_t(got.size());
+        }
+        return true;
+    }
+    bool WriteData(const uint8_t* data, uint32_t length) override {
+        return scanner_.WriteData(data, length) == length;
+    }
+
+private:
+    Scanner& scanner_;
+};
+
+/* The lines a client program wrote, a step each ("open 0 1"). */
+struct ClientLines {
+    int status = -1;
+    std::vector<std::vector<std::string>> lines;
+    /* The nth line (0-based) that starts with word; empty when missing. */
+    std::vector<std::string> Step(const std::string& word, size_t nth = 0) const {
+        for (const auto& l : lines)
+            if (!l.empty() && l[0] == word && nth-- == 0) return l;
+        return {};
+    }
+    std::string Text() const {
+        std::string s;
+        for (const auto& l : lines) {
+            for (const auto& w : l) s += w + " ";
+            s += "\n";
+        }
+        return s;
+    }
+};
+
+/* The driver's debug log into the folder's log/OvrDrv.txt. */
+inline void EnableDriverLog(const vexo_test::TempDir& dir) {
+    std::filesystem::create_directories(dir.file("tmp/DrvLog"));
+    std::filesystem::create_directories(dir.file("log"));
+    vexo_test::WriteFile(dir.file("tmp/DrvLog/Debug.conf"),
+                         "DebugLevel 1\nBufferedLog 0\nSavePath " + dir.path() + "/log/\n");
+    setenv("VEXO_SYSROOT", dir.path().c_str(), 1);
+}
+
+inline std::string DriverLog(const vexo_test::TempDir& dir) { return vexo_test::ReadFile(dir.file("log/OvrDrv.txt")); }
+
+/* A scanner served over the direct network link, found through the device
+ * file under a temporary HOME. */
+struct NetScanner {
+    explicit NetScanner(const Profile& p = vexo_emu::gen2::SentrelD110(), std::string greeting = "")
+        : scanner(p), server(scanner, std::move(greeting)) {
+        vexo_emu::gen2::WriteNuvikFile(dir.path(), p, server.port());
+        setenv("HOME", dir.path().c_str(), 1);
+        EnableDriverLog(dir);
+    }
+    std::string Log() const { return DriverLog(dir); }
+
+    vexo_test::TempDir dir;
+    Scanner scanner;
+    vexo_emu::gen2::NetLinkServer server;
+};
+
+}  // namespace ovrdrv_test
+
+#endif

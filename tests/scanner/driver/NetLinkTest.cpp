@@ -1,0 +1,296 @@
+/* The direct network link against the emulator's network front: the
+ * greeting, the 52-byte headers, bulk-in reads split at the maximum
+ * transfer size, the checks of what the server sends (sequence number,
+ * status, actual length, descriptor lengths) and a server that breaks one
+ * request (wrong sequence number, short length, closed socket, silence);
+ * and the device file that names the server. */
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "CNvkIODirectLink.h"
+#include "DriverTestSupport.h"
+#include "ExportSession.h"
+#include "NuvikDeviceFile.h"
+
+using namespace ovrdrv;
+using namespace ovrdrv_test;
+using vexo_emu::gen2::NetFault;
+using vexo_emu::gen2::NetLinkServer;
+
+namespace {
+
+constexpr uint16_t kVid = 0x0638, kPid = 0x2D2B;
+const char* const kSerial = "D110EMU0001";
+
+/* A READ command block of a raw-data code, control id 0. */
+std::vector<uint8_t> ReadBlock(uint16_t code, uint32_t length) {
+    return {0xA8, 0, 0, uint8_t(code >> 8), uint8_t(code), 0, 0, uint8_t(length >> 24), uint8_t(length >> 16),
+            uint8_t(length >> 8), uint8_t(length), 0};
+}
+
+struct LinkServer {
+    explicit LinkServer(std::string greeting = "", bool silent = false)
+        : scanner(vexo_emu::gen2::SentrelD110()), server(scanner, std::move(greeting), silent) {
+        EnableDriverLog(dir);
+    }
+    bool Connect(CNvkClient_DIRECTLINK& client, const char* serial = kSerial, uint16_t pid = kPid) {
+        return client.Connect("127.0.0.1", server.port(), kVid, pid, serial, 3);
+    }
+    vexo_test::TempDir dir;
+    Scanner scanner;
+    NetLinkServer server;
+};
+
+}  // namespace
+
+TEST(NetLink, GreetingsThatRefuse) {
+    for (const char* greeting : {"BUSY", "busy", "BUSY_2", "NODEVICE", "HAVEREALDEVICEPLUGIN", "hello",
+                                 "638&2d2b", "638&2d2c&d110emu0001", "ffff&2d2b&d110emu0001"}) {
+        LinkServer link(greeting);
+        CNvkClient_DIRECTLINK client(1);
+        EXPECT_FALSE(link.Connect(client)) << greeting;
+        EXPECT_FALSE(client.connected()) << greeting;
+    }
+}
+
+TEST(NetLink, GreetingOfTheScanner) {
+    /* Lower-case ids without leading zeros, the serial number compared
+     * without case, line ends and spaces dropped. */
+    for (const char* greeting : {"638&2d2b&d110emu0001", "638&2d2b&D110EMU0001\r\n", "0638&2D2B&d110emu0001 "}) {
+        LinkServer link(greeting);
+        CNvkClient_DIRECTLINK client(1);
+        EXPECT_TRUE(link.Connect(client)) << greeting;
+    }
+}
+
+TEST(NetLink, CheckGreetingStatuses) {
+    EXPECT_EQ(CheckGreeting("BUSY", 4, kVid, kPid, kSerial), 6);
+    EXPECT_EQ(CheckGreeting("busy_x", 6, kVid, kPid, kSerial), 6);
+    EXPECT_EQ(CheckGreeting("nodevice\n", 9, kVid, kPid, kSerial), 5);
+    EXPECT_EQ(CheckGreeting("HaveRealDevicePlugin", 20, kVid, kPid, kSerial), 7);
+    EXPECT_EQ(CheckGreeting("638&2d2b&d110emu0001", 20, kVid, kPid, kSerial), 0);
+    EXPECT_EQ(CheckGreeting("638&2d2b&d110emu0001", 20, kVid, kPid, nullptr), 4);
+    /* The text is read no further than its size, and never past 126 bytes. */
+    EXPECT_EQ(CheckGreeting("638&2d2b&d110emu0001TRAILING", 20, kVid, kPid, kSerial), 0);
+    std::string longText(4096, 'A');
+    EXPECT_EQ(CheckGreeting(longText.data(), longText.size(), kVid, kPid, kSerial), 4);
+    std::string longSerial = "638&2d2b&" + std::string(200, 'S');
+    EXPECT_EQ(CheckGreeting(longSerial.data(), longSerial.size(), kVid, kPid, std::string(200, 'S').c_str()), 4);
+    EXPECT_EQ(CheckGreeting("", 0, kVid, kPid, kSerial), 4);
+}
+
+TEST(NetLink, ASilentServerFailsTheConnection) {
+    LinkServer link("", true);
+    CNvkClient_DIRECTLINK client(1);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(link.Connect(client));
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start);
+    EXPECT_LE(seconds.count(), 5);
+}
+
+TEST(NetLink, BulkInIsSplitAtTheMaximumTransferSize) {
+    LinkServer link;
+    CNvkClient_DIRECTLINK client(1);
+    ASSERT_TRUE(link.Connect(client));
+    client.SetEndpointAddress(1, 2, 3);
+    client.SetBulkMaxTransferSize(0x20000);
+    std::vector<uint8_t> block = ReadBlock(0x009A, 300000);
+    ASSERT_TRUE(client.Io(kNvkCommand, block.data(), 12));
+    std::vector<uint8_t> data(300000);
+    ASSERT_TRUE(client.Io(kNvkBulkIn, data.data(), uint32_t(data.size())));
+    uint8_t status[3] = {};
+    ASSERT_TRUE(client.Io(kNvkBulkIn, status, 3));
+    EXPECT_EQ(status[2], 0);
+    EXPECT_EQ(data[299999], uint8_t(299999 % 251));
+    std::vector<uint32_t> lengths;
+    for (const vexo_emu::gen2::NetRequest& r : link.server.requests()) lengths.push_back(r.length);
+    EXPECT_EQ(lengths, (std::vector<uint32_t>{12, 131072, 131072, 37856, 3}));
+    /* Sequence numbers count up from 1; the command is request type 23
+     * on endpoint 0, the data phase request type 9 on the bulk-in one. */
+    const std::vector<vexo_emu::gen2::NetRequest> r = link.server.requests();
+    EXPECT_EQ(r[0].seqnum, 1u);
+    EXPECT_EQ(r[4].seqnum, 5u);
+    EXPECT_EQ(r[0].requestType, 23);
+    EXPECT_EQ(r[0].ep, 0u);
+    EXPECT_EQ(r[1].requestType, 9);
+    EXPECT_EQ(r[1].ep, 1u);
+    EXPECT_EQ(r[1].direction, 1u);
+}
+
+TEST(NetLink, AReplyThatDoesNotFitItsRequestFails) {
+    const struct {
+        NetFault::Kind kind;
+        const char* name;
+    } faults[] = {{NetFault::WrongSeqnum, "seqnum"}, {NetFault::ShortLength, "short"}, {NetFault::Close, "close"},
+                  {NetFault::Silent, "silent"}};
+    for (const auto& f : faults) {
+        LinkServer link;
+        NetFault fault;
+        fault.kind = f.kind;
+        fault.connection = 1;
+        fault.request = 2;
+        link.server.AddFault(fault);
+        CNvkClient_DIRECTLINK client(1);
+        ASSERT_TRUE(link.Connect(client)) << f.name;
+        client.SetEndpointAddress(1, 2, 3);
+        std::vector<uint8_t> block = ReadBlock(0x009A, 1000);
+        ASSERT_TRUE(client.Io(kNvkCommand, block.data(), 12)) << f.name;
+        std::vector<uint8_t> data(1000);
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_FALSE(client.Io(kNvkBulkIn, data.data(), 1000)) << f.name;
+        const auto seconds =
+            std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start);
+        EXPECT_LE(seconds.count(), 4) << f.name;
+    }
+}
+
+TEST(NetLink, ReplyHeaders) {
+    uint8_t wire[kLinkHeaderSize] = {};
+    auto put = [&wire](size_t at, uint32_t v) {
+        const uint32_t n = htonl(v);
+        std::memcpy(wire + at, &n, 4);
+    };
+    usbip_header reply;
+    put(0, 3);
+    put(4, 7);
+    put(28, 100);
+    EXPECT_TRUE(ParseReplyHeader(wire, 7, &reply));
+    EXPECT_EQ(reply.length, 100u);
+    EXPECT_FALSE(ParseReplyHeader(wire, 8, &reply));  // another request's reply
+    put(24, 1);                                       // a failed transfer
+    EXPECT_FALSE(ParseReplyHeader(wire, 7, &reply));
+    put(24, 0);
+    put(0, 2);  // not a reply
+    EXPECT_FALSE(ParseReplyHeader(wire, 7, &reply));
+    usbip_header h = {};
+    h.command = 2;
+    EXPECT_EQ(usbip_header_correct_endian(&h, true), -1);
+}
+
+TEST(NetLink, DescriptorsAreBoundedByTheirLengths) {
+    /* The emulated configuration: one interface with three endpoints. */
+    std::vector<uint8_t> d = vexo_emu::gen2::UsbDescriptors(vexo_emu::gen2::SentrelD110());
+    const std::vector<uint8_t> config(d.begin() + 18, d.end());
+    LinkEndpoints e = FindLinkEndpoints(config.data(), uint32_t(config.size()));
+    EXPECT_EQ(e.bulkIn, 1);
+    EXPECT_EQ(e.bulkOut, 2);
+    EXPECT_EQ(e.interruptIn, 3);
+    /* A descriptor that claims more than is there ends the walk. */
+    std::vector<uint8_t> cut = config;
+    cut[9] = 200;
+    e = FindLinkEndpoints(cut.data(), uint32_t(cut.size()));
+    EXPECT_EQ(e.bulkIn, 0);
+    /* A zero length never loops. */
+    cut[9] = 0;
+    e = FindLinkEndpoints(cut.data(), uint32_t(cut.size()));
+    EXPECT_EQ(e.bulkIn, 0);
+    /* A printer interface first: the scanner's is the second. */
+    vexo_emu::gen2::Profile p = vexo_emu::gen2::SentrelD110();
+    p.printerInterfaceFirst = true;
+    d = vexo_emu::gen2::UsbDescriptors(p);
+    const std::vector<uint8_t> composite(d.begin() + 18, d.end());
+    e = FindLinkEndpoints(composite.data(), uint32_t(composite.size()));
+    EXPECT_EQ(e.bulkIn, 1);
+    EXPECT_EQ(e.bulkOut, 2);
+}
+
+TEST(NetLink, TheListingReadsTheDeviceFileAndTheDescriptors) {
+    NetScanner net;
+    OvraDrvDeviceInformation* records = nullptr;
+    uint32_t count = 0;
+    CNvkIO_DIRECTLINK::GetDeviceList(&records, &count);
+    ASSERT_EQ(count, 1u);
+    EXPECT_EQ(records[0].Info.LinkType, LINK_VIRTUAL);
+    EXPECT_EQ(records[0].Info.Address.Usb.wVID, kVid);
+    EXPECT_EQ(records[0].Info.Address.Usb.wPID, kPid);
+    EXPECT_STREQ(records[0].Info.szSerialNumber, kSerial);
+    EXPECT_STREQ(records[0].szServerAddress, "127.0.0.1");
+    EXPECT_EQ(records[0].wServerPort, net.server.port());
+    EXPECT_EQ(records[0].bBulkInEndpoint, 1);
+    EXPECT_EQ(records[0].bBulkOutEndpoint, 2);
+    EXPECT_EQ(records[0].bInterruptInEndpoint, 3);
+    EXPECT_EQ(records[0].dwBulkMaxTransferSize, 0x20000u);
+    delete[] records;
+    /* Device type 1 halves the transfer size. */
+    vexo_emu::gen2::WriteNuvikFile(net.dir.path(), vexo_emu::gen2::SentrelD110(), net.server.port(), 1);
+    CNvkIO_DIRECTLINK::GetDeviceList(&records, &count);
+    ASSERT_EQ(count, 1u);
+    EXPECT_EQ(records[0].dwBulkMaxTransferSize, 0x10000u);
+    delete[] records;
+}
+
+TEST(NetLink, DeviceFilesThatAreRefused) {
+    vexo_test::TempDir dir;
+    setenv("HOME", dir.path().c_str(), 1);
+    EnableDriverLog(dir);
+    std::filesystem::create_directories(dir.file("Documents/Nuvik"));
+    const std::string file = dir.file("Documents/Nuvik/Nuvik.json");
+    auto with = [](const std::string& serial, const std::string& ip, const std::string& extra = "") {
+        return "{\"VendorName\":\"VEXO\",\"ProductName\":\"D110\",\"SerialNo\":\"" + serial +
+               "\",\"VID\":\"638\",\"PID\":\"2d2b\",\"IpAddr\":\"" + ip + "\",\"ScSiPort\":\"7000\"" + extra + "}";
+    };
+    NuvikDevice d;
+    vexo_test::WriteFile(file, with("S1", "127.0.0.1"));
+    ASSERT_TRUE(ReadNuvikDeviceFile(&d));
+    EXPECT_EQ(d.port, 7000);
+    EXPECT_EQ(d.vid, kVid);
+    EXPECT_EQ(d.deviceType, 0);
+    /* JSON white space of every kind between the tokens. */
+    vexo_test::WriteFile(file, "{\t\"VendorName\" :\r\n\"VEXO\",\"ProductName\":\"D110\",\"SerialNo\":\"S1\",\"VID\":"
+                               "\"638\",\"PID\":\"2d2b\",\"IpAddr\":\"127.0.0.1\",\"ScSiPort\":\"7000\"}");
+    EXPECT_TRUE(ReadNuvikDeviceFile(&d));
+    for (const std::string& bad : {with("a/b", "127.0.0.1"), with("..", "127.0.0.1"), with("S1", "localhost"),
+                                   with("S1", "127.0.0.1.5"), with(std::string(200, 'S'), "127.0.0.1"),
+                                   std::string("{\"VendorName\":\"VEXO\"}"), std::string("not json"),
+                                   std::string("")}) {
+        vexo_test::WriteFile(file, bad);
+        EXPECT_FALSE(ReadNuvikDeviceFile(&d)) << bad;
+    }
+    /* A key that only starts like a wanted one is not taken for it. */
+    vexo_test::WriteFile(file, "{\"SerialNumber\":\"X\"," + with("S2", "127.0.0.1").substr(1));
+    ASSERT_TRUE(ReadNuvikDeviceFile(&d));
+    EXPECT_EQ(d.serialNo, "S2");
+    unlink(file.c_str());
+    EXPECT_FALSE(ReadNuvikDeviceFile(&d));
+}
+
+TEST(NetLink, ExportsWhenTheServerIsBusy) {
+    vexo_test::TempDir dir;
+    setenv("HOME", dir.path().c_str(), 1);
+    EnableDriverLog(dir);
+    Scanner scanner(vexo_emu::gen2::SentrelD110());
+    NetLinkServer server(scanner, "BUSY");
+    vexo_emu::gen2::WriteNuvikFile(dir.path(), scanner.profile(), server.port());
+    ASSERT_EQ(OvrInitializeDriver(kApp), 0);
+    DEVLIST* list = nullptr;
+    long count = -1;
+    ASSERT_EQ(OvrGetDeviceList(kApp, &list, &count), 0);
+    EXPECT_EQ(count, 0);
+    int handle = 0;
+    EXPECT_EQ(OvrInitializeDevice(kApp, nullptr, &handle), -2019);
+    OvrMemFree(kApp, list);
+    OvrTerminateDriver(kApp);
+    EXPECT_NE(DriverLog(dir).find("status = 6"), std::string::npos);
+}
+
+TEST(NetLink, TheServerGoesAwayDuringAnExport) {
+    Session s(Link::Net);
+    ASSERT_EQ(s.opened, 0);
+    s.served.server()->Stop();
+    DEVICEABILITY_VER200* a = nullptr;
+    EXPECT_EQ(OvrGetDeviceAbility(kApp, &s.handle, &a), 0);  // from the inquiry kept at the open
+    OvrMemFree(kApp, a);
+    void* record = nullptr;
+    EXPECT_LT(OvrReadNVMData(kApp, &s.handle, &record, 0, nullptr), 0);
+    EXPECT_EQ(record, nullptr);
+    EXPECT_LT(OvrDeviceStatus(kApp, &s.handle), 0);
+}

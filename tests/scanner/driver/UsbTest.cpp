@@ -1,0 +1,154 @@
+/* The model build over USB: a C++ client binds the exports of the shared
+ * library by name and runs under umockdev-wrapper, where the real
+ * libusb-0.1 finds the emulated scanner on the usbfs bus: listing, open with
+ * the vendor control transfer, bulk data and status, buttons over the
+ * interrupt endpoint, a composite device and an unconfigured one. */
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "DriverTestSupport.h"
+#include "Faults.h"
+#include "Gen2Usb.h"
+#include "TempDir.h"
+
+using namespace ovrdrv_test;
+using vexo_emu::gen2::UsbFront;
+
+namespace {
+
+using ClientRun = ClientLines;
+
+/* Runs the client's steps against a scanner of the profile. */
+ClientRun RunClient(Scanner& scanner, const std::vector<std::string>& steps, vexo_test::TempDir& dir) {
+    UsbFront front(scanner);
+    EnableDriverLog(dir);
+    const std::string out = dir.file("client.txt");
+    std::vector<std::string> argv = {OVRDRV_USB_CLIENT, OVRDRV_SO_PATH, out};
+    argv.insert(argv.end(), steps.begin(), steps.end());
+    ClientRun run;
+    run.status = front.Run(argv, {"HOME=" + dir.path(), "VEXO_SYSROOT=" + dir.path()}, 60000);
+    run.lines = vexo_test::ReadWordLines(out);
+    return run;
+}
+
+}  // namespace
+
+TEST(OverUsb, ListOpenAbilityNvmStatusClose) {
+    vexo_test::TempDir dir;
+    Scanner scanner(vexo_emu::gen2::SentrelD110());
+    const ClientRun run =
+        RunClient(scanner, {"start", "list", "open", "ability", "nvm", "status", "close", "stop"}, dir);
+    ASSERT_EQ(run.status, 0) << run.Text() << DriverLog(dir);
+    EXPECT_EQ(run.Step("start"), (std::vector<std::string>{"start", "0"}));
+    EXPECT_EQ(run.Step("list"), (std::vector<std::string>{"list", "0", "1"}));
+    EXPECT_EQ(run.Step("dev"), (std::vector<std::string>{"dev", "usb:0x0638:0x2D2B:D110EMU0001", "usb", "0638",
+                                                         "2D2B", "VEXO", "Sentrel", "D110", "D110EMU0001"}));
+    EXPECT_EQ(run.Step("open"), (std::vector<std::string>{"open", "0", "1"})) << DriverLog(dir);
+    const std::vector<std::string> ability = run.Step("ability");
+    ASSERT_GE(ability.size(), 6u) << run.Text();
+    EXPECT_EQ(ability[1], "0");
+    EXPECT_EQ(ability[2], "VEXO");
+    EXPECT_EQ(ability[5], "1.00");
+    EXPECT_EQ(ability[6], "USB");
+    EXPECT_EQ(run.Step("nvm"), (std::vector<std::string>{"nvm", "0", "200", "D110EMU0001"}));
+    EXPECT_EQ(run.Step("status"), (std::vector<std::string>{"status", "0"}));
+    EXPECT_EQ(run.Step("close"), (std::vector<std::string>{"close", "0"}));
+    EXPECT_EQ(run.Step("stop"), (std::vector<std::string>{"stop", "0"}));
+    /* The open's first command: the two-step inquiry, in vendor control
+     * transfers. */
+    ASSERT_FALSE(scanner.log().empty());
+    EXPECT_EQ(scanner.log()[0].block[0], 0xE2);
+    EXPECT_EQ(scanner.log()[0].block[1], 0xEA);
+    EXPECT_EQ(scanner.log()[0].block[2], 0xA9);
+    const std::string log = DriverLog(dir);
+    EXPECT_NE(log.find("=>CUsbIO::DoIo cmd=0xE2"), std::string::npos);
+}
+
+TEST(OverUsb, ButtonsComeOverTheInterruptEndpoint) {
+    vexo_test::TempDir dir;
+    Scanner scanner(vexo_emu::gen2::SentrelD110());
+    scanner.PushButton({1, 2, 0, 0, 0, 0, 3, 0});
+    const ClientRun run = RunClient(scanner, {"start", "open", "button", "button", "stop"}, dir);
+    ASSERT_EQ(run.status, 0) << run.Text();
+    /* Version 200, size 20, press state 1, first index 2, function 3. */
+    const std::vector<std::string> first = run.Step("button");
+    ASSERT_EQ(first.size(), 3u) << run.Text();
+    EXPECT_EQ(first[1], "0");
+    EXPECT_EQ(first[2].substr(0, 18), "C80014000102000000");
+    EXPECT_EQ(first[2].substr(18, 4), "0003");
+    /* No report pending: success with zeros. */
+    const std::vector<std::string> second = run.Step("button", 1);
+    ASSERT_EQ(second.size(), 3u);
+    EXPECT_EQ(second[1], "0");
+    EXPECT_EQ(second[2].substr(8, 14), "00000000000000");
+}
+
+TEST(OverUsb, ACompositeDeviceOpensItsScannerInterface) {
+    vexo_test::TempDir dir;
+    vexo_emu::gen2::Profile p = vexo_emu::gen2::SentrelD110();
+    p.printerInterfaceFirst = true;
+    Scanner scanner(p);
+    const ClientRun run = RunClient(scanner, {"start", "open", "status", "stop"}, dir);
+    ASSERT_EQ(run.status, 0) << run.Text();
+    EXPECT_EQ(run.Step("open"), (std::vector<std::string>{"open", "0", "1"})) << DriverLog(dir);
+    EXPECT_EQ(run.Step("status"), (std::vector<std::string>{"status", "0"}));
+    EXPECT_NE(DriverLog(dir).find("Interface value  = 1"), std::string::npos) << DriverLog(dir);
+}
+
+TEST(OverUsb, AnUnconfiguredDeviceGetsConfigurationOne) {
+    vexo_test::TempDir dir;
+    vexo_emu::gen2::Profile p = vexo_emu::gen2::SentrelD110();
+    p.configurationValue = 0;
+    Scanner scanner(p);
+    const ClientRun run = RunClient(scanner, {"start", "open", "status", "stop"}, dir);
+    ASSERT_EQ(run.status, 0) << run.Text();
+    EXPECT_EQ(run.Step("open"), (std::vector<std::string>{"open", "0", "1"})) << DriverLog(dir);
+    EXPECT_EQ(run.Step("status"), (std::vector<std::string>{"status", "0"}));
+}
+
+TEST(OverUsb, AnotherProductIsNotListed) {
+    vexo_test::TempDir dir;
+    vexo_emu::gen2::Profile p = vexo_emu::gen2::SentrelD110();
+    p.productId = 0x2D2C;
+    Scanner scanner(p);
+    const ClientRun run = RunClient(scanner, {"start", "list", "open", "stop"}, dir);
+    ASSERT_EQ(run.status, 0) << run.Text();
+    EXPECT_EQ(run.Step("list"), (std::vector<std::string>{"list", "0", "0"}));
+    EXPECT_EQ(run.Step("open"), (std::vector<std::string>{"open", "-2019", "0"}));
+    EXPECT_TRUE(scanner.log().empty());
+}
+
+TEST(OverUsb, AFailingExchangeFailsTheExport) {
+    for (const char* fault : {"stall@op=a8/0069", "vanish@op=a8/0069", "check:5,26,00@op=a8/0069"}) {
+        vexo_test::TempDir dir;
+        Scanner scanner(vexo_emu::gen2::SentrelD110());
+        const ClientRun opened = [&] {
+            scanner.AddFault(vexo_emu::ParseFault(fault));
+            return RunClient(scanner, {"start", "open", "stop"}, dir);
+        }();
+        /* The open reads the NVM record: the fault fails it. */
+        ASSERT_EQ(opened.status, 0) << fault << opened.Text();
+        const std::vector<std::string> open = opened.Step("open");
+        ASSERT_EQ(open.size(), 3u) << fault;
+        EXPECT_LT(std::stol(open[1]), 0) << fault;
+    }
+}
+
+TEST(OverUsb, ADeviceThatStopsAnsweringFailsInBoundedTime) {
+    vexo_test::TempDir dir;
+    Scanner scanner(vexo_emu::gen2::SentrelD110());
+    scanner.AddFault(vexo_emu::ParseFault("timeout@op=a8/0069"));
+    const auto start = std::chrono::steady_clock::now();
+    const ClientRun run = RunClient(scanner, {"start", "open", "stop"}, dir);
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start);
+    ASSERT_EQ(run.status, 0) << run.Text();
+    const std::vector<std::string> open = run.Step("open");
+    ASSERT_EQ(open.size(), 3u);
+    EXPECT_LT(std::stol(open[1]), 0);
+    EXPECT_EQ(run.Step("stop"), (std::vector<std::string>{"stop", "0"}));
+    /* Every transfer waits at most 30 seconds. */
+    EXPECT_LT(seconds.count(), 60);
+}

@@ -1,0 +1,59 @@
+/* What a scanner of the second protocol generation answers: its USB
+ * identity, its version-2 inquiry record (1157 bytes) with the 7-byte
+ * extension, its NVM record of generation 1 or 2, its imprinter and the
+ * values of its tagged data. Tests change a copy of a profile to reach the
+ * driver's other paths. */
+#ifndef VEXO_EMU_GEN2_PROFILE_H
+#define VEXO_EMU_GEN2_PROFILE_H
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace vexo_emu::gen2 {
+
+constexpr size_t kInquirySize = 1157;
+constexpr size_t kExtOffset = 1100;  // where the extension lies in the record
+constexpr size_t kNvm1Size = 132;
+constexpr size_t kNvm2Size = 261;
+constexpr size_t kImprinterRecordSize = 71;
+
+struct Profile {
+    std::string name;
+    uint16_t vendorId = 0;
+    uint16_t productId = 0;
+    std::string manufacturer, product, serial;  // USB strings 1 to 3
+    std::array<uint8_t, kInquirySize> inquiry{};
+    uint8_t nvmGeneration = 2;               // 1 or 2
+    std::vector<uint8_t> nvm;                // the device's record, device order
+    bool imprinter = true;                   // inquiry byte 97 bit 2 and a unit that answers
+    std::array<uint8_t, kImprinterRecordSize> imprinterInfo{};
+    uint32_t imprinterNvmLength = 0;         // information length word + 7
+    uint32_t calibrationSteps = 3;           // count answered to 0x6F
+    uint32_t calibrationBusyReads = 1;       // busy progress answers per step
+    std::array<uint16_t, 5> rawDataFormat{};  // words of the 0x99 reply
+    bool printerInterfaceFirst = false;      // a composite device: printer interface, then the scanner's
+    uint8_t configurationValue = 1;          // 0: the host must select configuration 1
+
+    /* Sets or clears bit n of inquiry byte at. */
+    void SetInquiryBit(size_t at, int n, bool on);
+};
+
+/* The model of the default device table ("CSentrelD110", the maker's vendor
+ * id, product id 0x2D2B), duplex feeder, JPEG transfer, imprinter. */
+Profile SentrelD110();
+/* The profile of a model by name, or SentrelD110() for "". */
+bool FindProfile(const std::string& name, Profile* out);
+std::vector<std::string> ProfileNames();
+
+/* Device descriptor, then the configuration descriptor. */
+std::vector<uint8_t> UsbDescriptors(const Profile& p);
+
+constexpr uint8_t kBulkIn = 0x81;
+constexpr uint8_t kBulkOut = 0x02;
+constexpr uint8_t kInterruptIn = 0x83;
+
+}  // namespace vexo_emu::gen2
+
+#endif

@@ -1,0 +1,95 @@
+#include "Gen2Runner.h"
+
+#include <stdlib.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+
+#include "ChildRun.h"
+#include "CompanionService.h"
+#include "Gen2Scanner.h"
+#include "Gen2Usb.h"
+
+namespace vexo_emu::gen2 {
+
+namespace {
+
+constexpr int kEmulatorFailure = 125;
+
+std::string TemporaryHome() {
+    char pattern[] = "/tmp/vexo-scanner-home-XXXXXX";
+    if (!mkdtemp(pattern)) throw std::runtime_error("cannot make a temporary home folder");
+    return pattern;
+}
+
+}  // namespace
+
+bool ApplyOption(const std::string& name, const std::string& value, RunOptions& o) {
+    if (name == "front") {
+        if (value != "usb" && value != "net" && value != "service")
+            throw std::invalid_argument("front must be usb, net or service");
+        o.front = value;
+    } else if (name == "home") {
+        o.home = value;
+    } else if (name == "net-fault") {
+        o.netFaults.push_back(ParseNetFault(value));
+    } else if (name == "greeting") {
+        o.greeting = value;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+int Run(const RunOptions& o, const std::vector<std::string>& command) {
+    try {
+        Profile profile;
+        if (!FindProfile(o.model, &profile)) throw std::runtime_error("unknown model '" + o.model + "'");
+        Scanner scanner(profile);
+        for (const Fault& f : o.faults) scanner.AddFault(f);
+        for (const auto& b : o.buttons) scanner.PushButton(b);
+        int status;
+        const std::string log = o.log.empty() ? "" : o.log;
+        if (o.front == "usb") {
+            UsbFront front(scanner);
+            status = front.Run(command);
+        } else {
+            const std::string home = o.home.empty() ? TemporaryHome() : o.home;
+            /* A home folder of the runner's own goes when the command ends. */
+            struct Cleanup {
+                std::string folder;
+                ~Cleanup() {
+                    std::error_code ignored;
+                    if (!folder.empty()) std::filesystem::remove_all(folder, ignored);
+                }
+            } cleanup{o.home.empty() ? home : ""};
+            const std::vector<std::string> env = {"HOME=" + home};
+            if (o.front == "net") {
+                NetLinkServer server(scanner, o.greeting);
+                for (const NetFault& f : o.netFaults) server.AddFault(f);
+                WriteNuvikFile(home, profile, server.port());
+                status = vexo_usbfs::RunChild(command, env, 0);
+                server.Stop();
+            } else {
+                WriteNuvikFile(home, profile, 0);
+                CompanionService service(profile, home, log.empty() ? "/dev/null" : log);
+                status = vexo_usbfs::RunChild(command, env, 0);
+                service.Stop();
+                return status;  // the service wrote the log
+            }
+        }
+        if (!log.empty()) {
+            std::ofstream out(log);
+            out << scanner.FormatLog();
+            if (!out) throw std::runtime_error("cannot write the log '" + log + "'");
+        }
+        return status;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "vexo-scanner-emu: %s\n", e.what());
+        return kEmulatorFailure;
+    }
+}
+
+}  // namespace vexo_emu::gen2

@@ -1,0 +1,34 @@
+/* vexo-scanner-emu's runner of the second protocol generation: serves a
+ * command through one front and writes the command log. */
+#ifndef VEXO_EMU_GEN2_RUNNER_H
+#define VEXO_EMU_GEN2_RUNNER_H
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "Faults.h"
+#include "NetLinkServer.h"
+
+namespace vexo_emu::gen2 {
+
+struct RunOptions {
+    std::string model;             // "" for the default model
+    std::string front = "usb";     // usb, net or service
+    std::string home;              // "" for a new temporary folder
+    std::string log;
+    std::string greeting;
+    std::vector<Fault> faults;
+    std::vector<NetFault> netFaults;
+    std::vector<std::array<uint8_t, 8>> buttons;
+};
+
+/* Takes the options "front", "home", "net-fault" and "greeting"; false for
+ * any other name. Throws std::invalid_argument on a bad value. */
+bool ApplyOption(const std::string& name, const std::string& value, RunOptions& options);
+/* The command's exit status, or 125 when the emulator fails. */
+int Run(const RunOptions& options, const std::vector<std::string>& command);
+
+}  // namespace vexo_emu::gen2
+
+#endif

@@ -1,0 +1,234 @@
+#include "NetLinkServer.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <optional>
+#include <stdexcept>
+
+#include "ByteFields.h"
+
+namespace vexo_emu::gen2 {
+
+namespace {
+
+constexpr size_t kHeader = 52;
+
+
+/* Waits for fd to be readable; false when the stop pipe fires first. */
+bool WaitReadable(int fd, int stop) {
+    for (;;) {
+        struct pollfd p[2] = {{fd, POLLIN, 0}, {stop, POLLIN, 0}};
+        const int r = poll(p, 2, -1);
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0 || (p[1].revents & POLLIN)) return false;
+        if (p[0].revents) return true;
+    }
+}
+
+bool ReadAll(int fd, int stop, uint8_t* buffer, size_t n) {
+    for (size_t done = 0; done < n;) {
+        if (!WaitReadable(fd, stop)) return false;
+        const ssize_t r = recv(fd, buffer + done, n - done, 0);
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) return false;
+        done += size_t(r);
+    }
+    return true;
+}
+
+bool WriteAll(int fd, const uint8_t* data, size_t n) {
+    for (size_t done = 0; done < n;) {
+        const ssize_t r = send(fd, data + done, n - done, MSG_NOSIGNAL);
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) return false;
+        done += size_t(r);
+    }
+    return true;
+}
+
+}  // namespace
+
+NetFault ParseNetFault(const std::string& text) {
+    NetFault f;
+    const size_t at = text.find('@'), slash = text.find('/');
+    if (at == std::string::npos || slash == std::string::npos || slash < at)
+        throw std::invalid_argument("network fault '" + text + "' needs KIND@CONNECTION/REQUEST");
+    const std::string kind = text.substr(0, at);
+    if (kind == "seqnum") f.kind = NetFault::WrongSeqnum;
+    else if (kind == "short") f.kind = NetFault::ShortLength;
+    else if (kind == "close") f.kind = NetFault::Close;
+    else if (kind == "silent") f.kind = NetFault::Silent;
+    else throw std::invalid_argument("unknown network fault '" + kind + "'");
+    f.connection = uint32_t(std::stoul(text.substr(at + 1, slash - at - 1)));
+    f.request = uint32_t(std::stoul(text.substr(slash + 1)));
+    return f;
+}
+
+NetLinkServer::NetLinkServer(Scanner& scanner, std::string greeting, bool noGreeting)
+    : scanner_(scanner), greeting_(std::move(greeting)), noGreeting_(noGreeting) {
+    if (greeting_.empty()) {
+        char text[160];
+        std::snprintf(text, sizeof text, "%x&%x&%s", scanner.profile().vendorId, scanner.profile().productId,
+                      scanner.profile().serial.c_str());
+        greeting_ = text;
+    }
+    listen_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    struct sockaddr_in a = {};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof a;
+    if (listen_ < 0 || bind(listen_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(listen_, 4) != 0 ||
+        getsockname(listen_, reinterpret_cast<sockaddr*>(&a), &length) != 0 || pipe(stopPipe_) != 0)
+        throw std::runtime_error(std::string("network server: ") + std::strerror(errno));
+    port_ = ntohs(a.sin_port);
+    thread_ = std::thread([this] { Serve(); });
+}
+
+NetLinkServer::~NetLinkServer() {
+    Stop();
+    if (listen_ >= 0) close(listen_);
+    for (int fd : stopPipe_)
+        if (fd >= 0) close(fd);
+}
+
+void NetLinkServer::Stop() {
+    if (!thread_.joinable()) return;
+    stop_ = true;
+    const char c = 1;
+    (void)!write(stopPipe_[1], &c, 1);
+    thread_.join();
+}
+
+void NetLinkServer::AddFault(const NetFault& fault) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    faults_.push_back(fault);
+}
+
+std::vector<NetRequest> NetLinkServer::requests() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return requests_;
+}
+
+uint32_t NetLinkServer::connections() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return connections_;
+}
+
+void NetLinkServer::Serve() {
+    while (!stop_) {
+        if (!WaitReadable(listen_, stopPipe_[0])) return;
+        const int fd = accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd < 0) continue;
+        uint32_t connection;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            connection = ++connections_;
+        }
+        ServeConnection(fd, connection);
+        close(fd);
+    }
+}
+
+bool NetLinkServer::ServeConnection(int fd, uint32_t connection) {
+    auto holdUntilClosed = [&] {
+        uint8_t b[256];
+        while (WaitReadable(fd, stopPipe_[0]) && recv(fd, b, sizeof b, 0) > 0) {
+        }
+        return false;
+    };
+    if (noGreeting_) return holdUntilClosed();
+    if (!WriteAll(fd, reinterpret_cast<const uint8_t*>(greeting_.data()), greeting_.size())) return false;
+    const std::vector<uint8_t> descriptors = UsbDescriptors(scanner_.profile());
+    for (uint32_t index = 1;; ++index) {
+        uint8_t h[kHeader];
+        if (!ReadAll(fd, stopPipe_[0], h, sizeof h)) return false;
+        NetRequest r;
+        r.connection = connection;
+        r.seqnum = Get32(h + 4);
+        r.direction = Get32(h + 12);
+        r.ep = Get32(h + 16);
+        r.requestType = uint16_t(h[20] << 8 | h[21]);
+        r.length = Get32(h + 28);
+        std::optional<NetFault> fault;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            requests_.push_back(r);
+            for (const NetFault& f : faults_)
+                if (f.connection == connection && f.request == index) fault = f;
+        }
+        if (r.length > (64u << 20)) return false;
+        Bytes in;
+        if (r.direction == 0 && r.length) {
+            Bytes out(r.length);
+            if (!ReadAll(fd, stopPipe_[0], out.data(), out.size())) return false;
+            std::lock_guard<std::mutex> lock(scannerMutex_);
+            if (r.requestType == 23) scanner_.Command(out.data(), out.size());
+            else scanner_.WriteData(out.data(), out.size());
+        } else if (r.direction == 1 && r.requestType == 11) {
+            const uint8_t kind = h[44 + 3];
+            const size_t n = h[44 + 6] | h[44 + 7] << 8;
+            if (kind == 1) in.assign(descriptors.begin(), descriptors.begin() + 18);
+            else in.assign(descriptors.begin() + 18, descriptors.end());
+            if (in.size() > n) in.resize(n);
+        } else if (r.direction == 1) {
+            Phase phase;
+            {
+                std::lock_guard<std::mutex> lock(scannerMutex_);
+                phase = scanner_.phase();
+                if (phase == Phase::DataIn) {
+                    in = scanner_.ReadData(r.length);
+                } else if (phase == Phase::Status) {
+                    in = scanner_.ReadStatus();
+                } else if (phase == Phase::Idle) {
+                    in.assign(20, 0);
+                    if (auto b = scanner_.TakeButton()) std::memcpy(&in[4], b->data(), 7);
+                }
+            }
+            if (phase == Phase::Gone) return false;
+            if (phase != Phase::DataIn && phase != Phase::Status && phase != Phase::Idle) return holdUntilClosed();
+        }
+        if (fault && fault->kind == NetFault::Close) return false;
+        if (fault && fault->kind == NetFault::Silent) return holdUntilClosed();
+        if (fault && fault->kind == NetFault::ShortLength && !in.empty()) in.pop_back();
+        uint8_t reply[kHeader] = {};
+        Put32(reply, 3);
+        Put32(reply + 4, r.seqnum + (fault && fault->kind == NetFault::WrongSeqnum ? 1 : 0));
+        Put32(reply + 8, Get32(h + 8));
+        Put32(reply + 12, r.direction);
+        Put32(reply + 16, r.ep);
+        Put32(reply + 28, r.direction == 1 ? uint32_t(in.size()) : r.length);
+        if (!WriteAll(fd, reply, sizeof reply) || !WriteAll(fd, in.data(), in.size())) return false;
+    }
+}
+
+void WriteNuvikFile(const std::string& home, const Profile& p, uint16_t port, int deviceType) {
+    const std::string folder = home + "/Documents/Nuvik";
+    mkdir((home + "/Documents").c_str(), 0700);
+    mkdir(folder.c_str(), 0700);
+    std::ofstream out(folder + "/Nuvik.json");
+    char vid[8], pid[8];
+    std::snprintf(vid, sizeof vid, "%x", p.vendorId);
+    std::snprintf(pid, sizeof pid, "%x", p.productId);
+    out << "{\n"
+        << "  \"VendorName\" : \"" << p.manufacturer << "\",\n"
+        << "  \"ProductName\" : \"" << p.product << "\",\n"
+        << "  \"SerialNo\" : \"" << p.serial << "\",\n"
+        << "  \"VID\" : \"" << vid << "\",\n"
+        << "  \"PID\" : \"" << pid << "\",\n"
+        << "  \"IpAddr\" : \"127.0.0.1\",\n"
+        << "  \"ScSiPort\" : \"" << port << "\",\n"
+        << "  \"DeviceType\" : \"" << deviceType << "\"\n"
+        << "}\n";
+    if (!out) throw std::runtime_error("cannot write " + folder + "/Nuvik.json");
+}
+
+}  // namespace vexo_emu::gen2
