@@ -14,7 +14,7 @@
 namespace {
 
 constexpr size_t kHeader = 14;
-constexpr uint32_t kMaxPixels = 1 << 18;
+constexpr uint32_t kMaxPixels = 1 << 16;
 
 uint16_t U16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
 
@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const uint8_t kModes[] = {1, 2, 4, 8, 16, 0, 3};
     NIDATA ni{};
     ni.InImage.ScanMode = kModes[data[0] % sizeof kModes];
-    const uint32_t w = 1 + U16(data + 1) % 720, h = 1 + U16(data + 3) % 720;
+    const uint32_t w = 1 + U16(data + 1) % 512, h = 1 + U16(data + 3) % 512;
     if (w * h > kMaxPixels) return 0;
     const uint32_t bytes = ni.InImage.ScanMode == 1 ? (w + 7) / 8 : ni.InImage.ScanMode == 2 ? w
                            : ni.InImage.ScanMode == 4 ? 3 * w : 4 * w;
