@@ -16,6 +16,10 @@ int crop(const uint8_t* image, uint64_t w, uint64_t h, int resolution, uint16_t 
 /* The bounds of a profile of n samples `step` apart: the first and the last
  * entry above 36; a bound without such an entry stays as it was. */
 void CropBounds(const uint64_t* profile, int n, uint64_t step, int64_t* first, int64_t* last);
+/* Bounds that met in one row (or else one column) are widened to the whole
+ * page height (width). */
+struct BPModuleState;
+void WidenCollapsedBounds(BPModuleState& st, uint64_t w, uint64_t h, const char* src);
 /* The same for an 8-bit image given as row pointers, on row and column sums. */
 int crop2D(uint8_t* const* rows, uint64_t w, uint64_t h, int resolution, uint16_t mode, int step1);
 

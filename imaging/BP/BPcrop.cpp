@@ -31,6 +31,18 @@ void CropBounds(const uint64_t* profile, int n, uint64_t step, int64_t* first, i
         }
 }
 
+void WidenCollapsedBounds(BPModuleState& st, uint64_t w, uint64_t h, const char* src) {
+    if (st.istr == st.iend) {
+        st.istr = 0;
+        st.iend = int64_t(h) - 1;
+    } else if (st.jstr == st.jend) {
+        st.jstr = 0;
+        st.jend = int64_t(w) - 1;
+    }
+    BP_LOG(9, kIn, src, __LINE__, "[%s:%d] istr=%d,iend=%d,jstr=%d,jend=%d\n", int(st.istr), int(st.iend),
+           int(st.jstr), int(st.jend));
+}
+
 int crop(const uint8_t* image, uint64_t w, uint64_t h, int resolution, uint16_t mode, int step1) {
     const uint64_t start = BPTick();
     BPModuleState& st = BPState();
@@ -78,15 +90,7 @@ int crop(const uint8_t* image, uint64_t w, uint64_t h, int resolution, uint16_t 
         BP_LOG(9, kIn, kSrc, __LINE__, "[%s:%d] Left Index jstr=%d\n", int(st.jstr));
         BP_LOG(9, kIn, kSrc, __LINE__, "[%s:%d] Right Index jend=%d\n", int(st.jend));
     }
-    if (st.istr == st.iend) {
-        st.istr = 0;
-        st.iend = int64_t(h) - 1;
-    } else if (st.jstr == st.jend) {
-        st.jstr = 0;
-        st.jend = int64_t(w) - 1;
-    }
-    BP_LOG(9, kIn, kSrc, __LINE__, "[%s:%d] istr=%d,iend=%d,jstr=%d,jend=%d\n", int(st.istr), int(st.iend),
-           int(st.jstr), int(st.jend));
+    WidenCollapsedBounds(st, w, h, kSrc);
     ImvaFreePtrs(&rows);
     ImvaFreePtrs(&cols);
     BP_LOG(2, kIn, kSrc, __LINE__, "<-[%s:%d] %s out\n", "crop");

@@ -38,15 +38,7 @@ int crop2D(uint8_t* const* rows, uint64_t w, uint64_t h, int resolution, uint16_
         CropBounds(rowSums, step1, s, &st.istr, &st.iend);
         CropBounds(colSums, step1, c, &st.jstr, &st.jend);
     }
-    if (st.istr == st.iend) {
-        st.istr = 0;
-        st.iend = int64_t(h) - 1;
-    } else if (st.jstr == st.jend) {
-        st.jstr = 0;
-        st.jend = int64_t(w) - 1;
-    }
-    BP_LOG(9, kIn, kSrc, __LINE__, "[%s:%d] istr=%d,iend=%d,jstr=%d,jend=%d\n", int(st.istr), int(st.iend),
-           int(st.jstr), int(st.jend));
+    WidenCollapsedBounds(st, w, h, kSrc);
     ImvaFreePtrs(&rowSums);
     ImvaFreePtrs(&colSums);
     BP_LOG(3, kIn, kSrc, __LINE__, "<-[%s:%d] %s out\n", "crop2D");
