@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "BPState.h"
 #include "CDCCommon.h"
 #include "ImvaDebug.h"
 #include "ImvaIni.h"
@@ -116,6 +117,7 @@ void ResetModules() {
     jpgDecoderStop();
     jpgImvaReset(nullptr, 1);
     jpgReset(nullptr, 1);
+    bpReset();
 }
 
 }  // namespace
