@@ -127,8 +127,9 @@ CExtPipe* RearBytesToSkip(CScannerManagerScannerItem* item, bool cancel) {
 }
 
 void SetEndingPage(CScannerManagerScannerItem* item, const char* log) {
+    const bool eofFlow = EOFFlow(item);
     ovrlld::EnterOvraCriticalSection(&item->csScanningStatus);
-    if (EOFFlow(item)) {
+    if (eofFlow) {
         item->dwAPEndingPage = item->dwEndPageCount;
         DbgPrintf(1, log, int(item->dwEndPageCount));
     } else {
