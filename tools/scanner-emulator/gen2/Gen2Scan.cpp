@@ -173,11 +173,22 @@ void Scanner::ReadImage(uint32_t length) {
     if (duplex && mode >= 1 && mode <= 3) {
         /* One stream of interleave units; it ends with the rear's last unit. */
         const uint64_t unit = uint64_t(profile_.demuxLines) * window_.bytesPerLine;
-        while (d.size() < length && !(a.sides[0].pos >= a.sides[0].size && a.sides[1].pos >= a.sides[1].size)) {
+        auto done = [&a] { return a.sides[0].pos >= a.sides[0].size && a.sides[1].pos >= a.sides[1].size; };
+        while (d.size() < length && !(done() && a.unitPos == 0)) {
             SideStream& s = a.sides[a.turn];
             const size_t want = size_t(std::min<uint64_t>(length - d.size(), unit - a.unitPos));
             const size_t got = s.Take(want, d);
             a.unitPos += got;
+            /* A side that ends inside a unit: mode 1 fills both last units,
+             * mode 3 the first side's; mode 2 sends the parts back to back. */
+            const bool fill = s.pos >= s.size && a.unitPos && a.unitPos < unit &&
+                              (mode == 1 || (mode == 3 && a.turn == 0));
+            if (fill) {
+                const size_t pad = size_t(std::min<uint64_t>(length - d.size(), unit - a.unitPos));
+                d.insert(d.end(), pad, 0);
+                a.unitPos += pad;
+                if (a.unitPos < unit) continue;
+            }
             if (a.unitPos >= unit || s.pos >= s.size) {
                 a.unitPos = 0;
                 if (a.sides[a.turn ^ 1].pos < a.sides[a.turn ^ 1].size) a.turn ^= 1;
@@ -185,7 +196,7 @@ void Scanner::ReadImage(uint32_t length) {
             if (got == 0 && s.pos >= s.size) a.turn ^= 1;
         }
         valid = uint32_t(d.size());
-        if (a.sides[0].pos >= a.sides[0].size && a.sides[1].pos >= a.sides[1].size) {
+        if (done() && a.unitPos == 0) {
             a.sides[0].ended = true;
             ended = 1;
         }
