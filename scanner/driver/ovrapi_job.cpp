@@ -86,6 +86,9 @@ long StartScan(CScannerManagerScannerItem& item, DWORD control, int* handle, Ima
         GetLastStatusCode(&item, nullptr, &code);
         return code ? code : kUnknownError;
     }
+    /* A warning belongs to the page that raised it: a new sheet starts
+     * without the last one's (the rear of a sheet gets it forwarded). */
+    if (!item.blRearPage) item.dwMessageStatus = 0;
     StartPage(&item);
     ++item.dwScanningPage;
     DbgPrintf(1, " Start scan page %d", int(item.dwScanningPage));

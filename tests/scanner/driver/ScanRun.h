@@ -83,12 +83,13 @@ public:
         std::lock_guard<std::mutex> lock(c.mutex_);
         const STATUSLIST_VER200* l = static_cast<const STATUSLIST_VER200*>(list);
         std::vector<int64_t> codes;
-        /* A block without data carries an error; the end codes end the page. */
+        /* A block without data, an end code or an error ends the page. */
         bool end = !ptr;
         for (int i = 0; l && i < 6; ++i) {
             if (!l->Status[i]) continue;
             codes.push_back(l->Status[i]);
-            end = end || l->Status[i] == kEop || l->Status[i] == kEof || l->Status[i] == kEos;
+            /* Skew and blank-page warnings leave the page going. */
+            end = end || (l->Status[i] != -2033 && l->Status[i] != -2039);
         }
         if (ptr && size != 0xFFFFFFFFu) {
             const uint8_t* p = static_cast<const uint8_t*>(ptr);
