@@ -51,7 +51,7 @@ void ExpectNextJobRuns(Session& s) {
 
 }  // namespace
 
-TEST(ScanFaults, AnEmptyFeederRefusesTheJob) {
+TEST(OvrScanFaults, AnEmptyFeederRefusesTheJob) {
     Session s(Link::Net, RawProfile());
     Load(s, {});
     const ScanResult r = RunScan(s, ScanParameter(kGray, 8, 1));
@@ -61,7 +61,7 @@ TEST(ScanFaults, AnEmptyFeederRefusesTheJob) {
     ExpectNextJobRuns(s);
 }
 
-TEST(ScanFaults, MultifeedStopsTheJobOrGoesOnAsAWarning) {
+TEST(OvrScanFaults, MultifeedStopsTheJobOrGoesOnAsAWarning) {
     for (bool goOn : {false, true}) {
         SCOPED_TRACE(goOn);
         Session s(Link::Net, RawProfile());
@@ -87,7 +87,7 @@ TEST(ScanFaults, MultifeedStopsTheJobOrGoesOnAsAWarning) {
     }
 }
 
-TEST(ScanFaults, SkewAndBlankPagesCarryTheirWarnings) {
+TEST(OvrScanFaults, SkewAndBlankPagesCarryTheirWarnings) {
     Session s(Link::Net, RawProfile());
     /* A colour page longer than one transfer: the skew comes with its
      * first block. */
@@ -106,7 +106,7 @@ TEST(ScanFaults, SkewAndBlankPagesCarryTheirWarnings) {
     EXPECT_EQ(r.stopJob, 0);
 }
 
-TEST(ScanFaults, AJamAHardwareCancelAndAnIoErrorEndTheJobWithTheirStatus) {
+TEST(OvrScanFaults, AJamAHardwareCancelAndAnIoErrorEndTheJobWithTheirStatus) {
     struct Case {
         const char* name;
         FeederSheet sheet;
@@ -141,7 +141,7 @@ TEST(ScanFaults, AJamAHardwareCancelAndAnIoErrorEndTheJobWithTheirStatus) {
     }
 }
 
-TEST(ScanFaults, TheCallersCancelEndsTheJobAtOnce) {
+TEST(OvrScanFaults, TheCallersCancelEndsTheJobAtOnce) {
     Session s(Link::Net, RawProfile());
     Load(s, {Sheet(), Sheet(), Sheet()});
     ScanPlan plan;

@@ -47,7 +47,7 @@ void ExpectPages(const ScanResult& r, const SCANPARAMETER_VER200& p, size_t shee
 
 }  // namespace
 
-TEST(ScanPages, SimplexBatchOfGrayAndColourSheetsArriveInOrder) {
+TEST(OvrScanPages, SimplexBatchOfGrayAndColourSheetsArriveInOrder) {
     for (uint32_t mode : {kGray, kColor}) {
         SCOPED_TRACE(mode);
         Session s(Link::Net, RawProfile());
@@ -61,9 +61,9 @@ TEST(ScanPages, SimplexBatchOfGrayAndColourSheetsArriveInOrder) {
     }
 }
 
-class DuplexModes : public ::testing::TestWithParam<int> {};
+class OvrDuplexModes : public ::testing::TestWithParam<int> {};
 
-TEST_P(DuplexModes, BothSidesOfEverySheetArriveFrontFirst) {
+TEST_P(OvrDuplexModes, BothSidesOfEverySheetArriveFrontFirst) {
     Session s(Link::Net, RawProfile(uint8_t(GetParam())));
     ASSERT_EQ(s.opened, 0);
     /* Modes 1 and 3 fill a side's last interleave unit, which the page's
@@ -76,9 +76,9 @@ TEST_P(DuplexModes, BothSidesOfEverySheetArriveFrontFirst) {
     ExpectPages(r, p, 2, true, lines, s.served.DriverLogText());
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, DuplexModes, ::testing::Values(0, 1, 2, 3, 4, 5));
+INSTANTIATE_TEST_SUITE_P(Modes, OvrDuplexModes, ::testing::Values(0, 1, 2, 3, 4, 5));
 
-TEST(ScanPages, PageModeStartsEachSheetOnTheCallersStart) {
+TEST(OvrScanPages, PageModeStartsEachSheetOnTheCallersStart) {
     Session s(Link::Net, RawProfile());
     ASSERT_EQ(s.opened, 0);
     Load(s, Sheets(2));
@@ -88,7 +88,7 @@ TEST(ScanPages, PageModeStartsEachSheetOnTheCallersStart) {
     ExpectPages(r, p, 2, true, 300, s.served.DriverLogText());
 }
 
-TEST(ScanPages, RearOnlyScanDeliversTheRearSides) {
+TEST(OvrScanPages, RearOnlyScanDeliversTheRearSides) {
     Session s(Link::Net, RawProfile());
     ASSERT_EQ(s.opened, 0);
     Load(s, Sheets(2));
@@ -97,7 +97,7 @@ TEST(ScanPages, RearOnlyScanDeliversTheRearSides) {
     ExpectPages(r, p, 2, false, 300, s.served.DriverLogText());
 }
 
-TEST(ScanPages, UnknownLengthTakesTheSheetsOwnLength) {
+TEST(OvrScanPages, UnknownLengthTakesTheSheetsOwnLength) {
     Session s(Link::Net, RawProfile());
     ASSERT_EQ(s.opened, 0);
     Load(s, {Sheets(1, 125)[0], Sheets(1, 210)[0]});
@@ -112,7 +112,7 @@ TEST(ScanPages, UnknownLengthTakesTheSheetsOwnLength) {
     }
 }
 
-TEST(ScanPages, AShortSheetOfAFixedLengthIsPaddedToTheLength) {
+TEST(OvrScanPages, AShortSheetOfAFixedLengthIsPaddedToTheLength) {
     Session s(Link::Net, RawProfile());
     ASSERT_EQ(s.opened, 0);
     Load(s, Sheets(1, 100));
@@ -127,4 +127,15 @@ TEST(ScanPages, AShortSheetOfAFixedLengthIsPaddedToTheLength) {
     /* The rest is the padding value of the front background. */
     const uint8_t pad = got.back();
     for (size_t i = sheet.size(); i < got.size(); ++i) ASSERT_EQ(got[i], pad) << i;
+}
+
+TEST(OvrScanPages, PipesForcedToTheirFilesKeepThePages) {
+    Session s(Link::Net, RawProfile());
+    ASSERT_EQ(s.opened, 0);
+    Load(s, Sheets(3));
+    SCANPARAMETER_VER200 p = ScanParameter(kColor, 24, 4);
+    p.CacheMode = 0;
+    p.CacheSize = 1;  // a one-byte memory limit: every pipe spills to its file
+    const ScanResult r = RunScan(s, p);
+    ExpectPages(r, p, 3, true, 300, s.served.DriverLogText());
 }
