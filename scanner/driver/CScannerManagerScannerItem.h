@@ -9,6 +9,7 @@
 #include "OvraDrvDeviceInformation.h"
 #include "OvraDrvThreadType.h"
 #include "OvrDrvTypes.h"
+#include "ScanEngineState.h"
 
 namespace ovrdrv {
 
@@ -32,7 +33,9 @@ struct JpegTableBlock {
     uint8_t bDHT_C_DC_V[256];
 };
 
-struct CScannerManagerScannerItem {
+/* The scan engine's part of the item is its base (engine/ScanEngineState.h);
+ * the job's quantisation tables are JpegTables' bDQT_Y and bDQT_C. */
+struct CScannerManagerScannerItem : ScanEngineState {
     /* Device objects. */
     IoObject* pIo;
     CScanner* pScanner;
@@ -96,8 +99,9 @@ struct CScannerManagerScannerItem {
     ovrlld::cond_Info condBackgroundComplete;
 };
 
-/* Frees the item's background raster and forgets what it was read for. */
-void DoClearBackground(CScannerManagerScannerItem* item);
+/* Frees the item's background raster and forgets what it was read for, so
+ * that the next job reads it again. */
+int DoClearBackground(CScannerManagerScannerItem* item);
 
 }  // namespace ovrdrv
 

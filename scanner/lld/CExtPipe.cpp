@@ -34,7 +34,15 @@ unsigned PipeId(const void* pipe) { return static_cast<unsigned>(reinterpret_cas
 }  // namespace
 
 CExtPipe::CExtPipe(int64_t minimumSize, int64_t maximumSize) {
-    InitialThresholdValues();
+    Construct({dwPipeMemoryUsageDivider, i64PipeDiskModeHardLimit}, minimumSize, maximumSize);
+}
+
+CExtPipe::CExtPipe(const CExtPipeLimits& owner, int64_t minimumSize, int64_t maximumSize) {
+    Construct(owner, minimumSize, maximumSize);
+}
+
+void CExtPipe::Construct(const CExtPipeLimits& limits, int64_t minimumSize, int64_t maximumSize) {
+    InitialThresholdValues(limits);
     CreateOvraMutex(&mutex_);
     CreateOvraCondition(&dataReady_);
     CreateOvraCondition(&freeReady_);
@@ -57,7 +65,7 @@ CExtPipe::~CExtPipe() {
 }
 
 /* Usable memory = MemFree + Buffers + Cached (kB), found by field name. */
-void CExtPipe::InitialThresholdValues() {
+void CExtPipe::InitialThresholdValues(const CExtPipeLimits& limits) {
     int64_t usable = -1;
     if (FILE* file = fopen(SystemPath(kMemInfoFile).c_str(), "re")) {
         char line[256];
@@ -74,9 +82,9 @@ void CExtPipe::InitialThresholdValues() {
         fclose(file);
         if (lines >= 2) usable = sum;
     }
-    uint32_t divider = dwPipeMemoryUsageDivider ? dwPipeMemoryUsageDivider : 1;
+    uint32_t divider = limits.dwPipeMemoryUsageDivider ? limits.dwPipeMemoryUsageDivider : 1;
     uint64_t threshold = static_cast<uint64_t>(1024 / divider) * static_cast<uint64_t>(usable);
-    uint64_t hardLimit = static_cast<uint64_t>(i64PipeDiskModeHardLimit);
+    uint64_t hardLimit = static_cast<uint64_t>(limits.i64PipeDiskModeHardLimit);
     diskModeThreshold_ = static_cast<int64_t>(threshold < hardLimit ? threshold : hardLimit);
 }
 
@@ -378,6 +386,11 @@ int CExtPipe::Read(uint32_t n, uint8_t* target) {
         return 0;
     }
     while (dataSize_ < n) {
+        if (noWaitRead_) {
+            UnlockOvraMutex(&mutex_);
+            DbgPrintf(kTraceLevel, "Not enough data for read package header!!");
+            return 0;
+        }
         wantedData_ = n;
         WaitOvraCondition(&dataReady_, &mutex_);
         if (failed_) {

@@ -24,12 +24,22 @@ namespace ovrlld {
 extern uint32_t dwPipeMemoryUsageDivider;
 extern int64_t i64PipeDiskModeHardLimit;
 
+/* The batch-scan limits a pipe sizes its memory by: the low-level driver's
+ * are process-wide (above), the interface build's belong to the device item
+ * that owns the pipe. */
+struct CExtPipeLimits {
+    uint32_t dwPipeMemoryUsageDivider;
+    int64_t i64PipeDiskModeHardLimit;
+};
+
 class CExtPipe {
 public:
     static constexpr int64_t kBlockSize = 2 * 1024 * 1024;
 
-    /* Throws std::bad_alloc when the first ring or the temporary file cannot be made. */
+    /* Throws std::bad_alloc when the first ring or the temporary file cannot
+     * be made. The first form takes the process-wide limits. */
     CExtPipe(int64_t minimumSize, int64_t maximumSize);
+    CExtPipe(const CExtPipeLimits& owner, int64_t minimumSize, int64_t maximumSize);
     ~CExtPipe();
     CExtPipe(const CExtPipe&) = delete;
     CExtPipe& operator=(const CExtPipe&) = delete;
@@ -38,7 +48,11 @@ public:
     int Reset();
     /* A null source advances without copying; a null target discards. */
     int Write(uint32_t n, const uint8_t* source);
+    /* With the no-wait flag, a read that finds fewer than n bytes takes
+     * nothing and gives 0 at once. */
     int Read(uint32_t n, uint8_t* target);
+    /* Set and cleared by the reading thread around single reads. */
+    void SetNoWaitRead(bool on) { noWaitRead_ = on; }
 
     /* One-shot waits: at most one wake-up, the caller tests again. */
     void WaitFree(int64_t n);
@@ -73,7 +87,8 @@ private:
         uint8_t* data;
     };
 
-    void InitialThresholdValues();
+    void Construct(const CExtPipeLimits& limits, int64_t minimumSize, int64_t maximumSize);
+    void InitialThresholdValues(const CExtPipeLimits& limits);
     void CreateMappingFile(int64_t ignored);
     void CloseMappingFile();
     void DeleteBuffer();
@@ -122,6 +137,7 @@ private:
     uint32_t maximumPageCount_ = 0;
     uint32_t pageCount_ = 0;
     uint32_t wantedPageCount_ = 0;
+    bool noWaitRead_ = false;
 };
 
 }  // namespace ovrlld

@@ -348,6 +348,13 @@ void AppendDebugRawFile(const char* name, const uint8_t* data, uint32_t length) 
     close(fd);
 }
 
+void RenameDebugRawFile(const char* from, const char* to) {
+    if (!IsSafeDumpName(from) || !IsSafeDumpName(to)) return;
+    const std::string source = std::string(szSavePath) + from, target = std::string(szSavePath) + to;
+    if (source.size() > kMaxRawFileName || target.size() > kMaxRawFileName) return;
+    rename(source.c_str(), target.c_str());
+}
+
 double MyGetTickCount() { return static_cast<double>(clock()) * 1000.0 / 1000000.0; }
 
 }  // namespace ovrlld

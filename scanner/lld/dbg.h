@@ -43,6 +43,7 @@ void DumpSystemEnvironmentToLog();
 /* Raw debug files in szSavePath; names holding '/' or ".." are refused. */
 void DeleteDebugRawFile(const char* name);
 void AppendDebugRawFile(const char* name, const uint8_t* data, uint32_t length);
+void RenameDebugRawFile(const char* from, const char* to);
 /* Processor time of the process in milliseconds. */
 double MyGetTickCount();
 

@@ -4,18 +4,30 @@
 #include <cstring>
 #include <new>
 
+#include "StageFunctions.h"
+
 namespace ovrlld {
+
+using stages::kLongMemory;
+using stages::kLongParameter;
+using stages::kStatusMemory;
+using stages::kStatusParameter;
 
 namespace {
 
-constexpr uint32_t kStatusParameter = 151, kLongParameter = 2005;
-constexpr uint32_t kStatusMemory = 152, kLongMemory = 2006;
 constexpr uint32_t kSlack = 32;
 
-const CImageProcess_FunctionRow* FindRow(uint32_t id) {
-    for (const CImageProcess_FunctionRow* row = CImageProcess_FunctionTable; row->dwStageId != kStageTableEnd; ++row)
+const CImageProcess_FunctionRow* FindRow(const CImageProcess_FunctionRow* table, uint32_t id) {
+    for (const CImageProcess_FunctionRow* row = table; row->dwStageId != kStageTableEnd; ++row)
         if (row->dwStageId == id) return row;
     return nullptr;
+}
+
+/* The room a stage's record takes in the chain: the list's record, or the
+ * stage's own record that a converting row makes of it. */
+size_t RecordRoom(const CImageProcess_FunctionRow* row) {
+    const size_t size = row->Convert ? sizeof(CImageProcess_AnyParameter) : row->dwParameterSize;
+    return (size + 7) & ~size_t(7);
 }
 
 }  // namespace
@@ -43,7 +55,8 @@ uint32_t CImageProcess::ResizeStageBuffer(CImageProcess_StageInformation& s, uin
     return 1;
 }
 
-uint32_t CImageProcess::Initialize(uint32_t count, const CImageProcess_InitializeParameter* list) {
+uint32_t CImageProcess::Initialize(uint32_t count, const CImageProcess_InitializeParameter* list,
+                                  const CImageProcess_FunctionRow* table) {
     try {
         dwCount = count;
         stages_.clear();
@@ -51,7 +64,7 @@ uint32_t CImageProcess::Initialize(uint32_t count, const CImageProcess_Initializ
         size_t total = 0;
         std::vector<size_t> offsets(count);
         for (uint32_t i = 0; i < count; ++i) {
-            rows_[i] = FindRow(list[i].dwStageId);
+            rows_[i] = FindRow(table, list[i].dwStageId);
             if (!rows_[i]) {
                 dwStatus = kStatusParameter;
                 dwStatusLong = kLongParameter;
@@ -60,14 +73,21 @@ uint32_t CImageProcess::Initialize(uint32_t count, const CImageProcess_Initializ
             }
             /* Records are placed 8-byte aligned, as the stages read their doubles. */
             offsets[i] = total;
-            total += (rows_[i]->dwParameterSize + 7) & ~size_t(7);
+            total += RecordRoom(rows_[i]);
         }
         parameters_.assign(total, 0);
         stages_.resize(count);
         for (uint32_t i = 0; i < count; ++i) {
             CImageProcess_StageInformation& s = stages_[i];
             uint8_t* record = parameters_.data() + offsets[i];
-            std::memcpy(record, list[i].pParameter, rows_[i]->dwParameterSize);
+            if (!rows_[i]->Convert) {
+                std::memcpy(record, list[i].pParameter, rows_[i]->dwParameterSize);
+            } else if (!rows_[i]->Convert(list[i].pParameter,
+                                          reinterpret_cast<CImageProcess_AnyParameter*>(record))) {
+                dwStatus = kStatusParameter;
+                dwStatusLong = kLongParameter;
+                return 0;
+            }
             s.pParameter = record;
             rows_[i]->Init(s);
             if (s.dwStatus) {

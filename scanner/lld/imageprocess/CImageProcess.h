@@ -46,16 +46,21 @@ struct CImageProcess_StageInformation {
     }
 };
 
-/* One row of the stage table. */
+/* One row of a stage table. A build whose record of a stage is laid out
+ * apart from the stage's own gives the row a conversion: the chain then
+ * keeps the stage's record made from the list's (false refuses the record as
+ * a parameter error). */
 struct CImageProcess_FunctionRow {
     uint32_t dwStageId;
-    uint32_t dwParameterSize;
+    uint32_t dwParameterSize;  // of the list's record
     void (*Init)(CImageProcess_StageInformation&);
     void (*Reset)(CImageProcess_StageInformation&);
     void (*Do)(CImageProcess_StageInformation&);
+    bool (*Convert)(const void* record, CImageProcess_AnyParameter* stageRecord) = nullptr;
 };
 
-/* The implemented stages, closed by a row with id 0xFFFF and size 0. */
+/* The low-level driver's stages, closed by a row with id 0xFFFF and size 0;
+ * the interface build has a table of its own over the same stages. */
 extern const CImageProcess_FunctionRow CImageProcess_FunctionTable[];
 
 class CImageProcess {
@@ -65,10 +70,12 @@ public:
     CImageProcess(const CImageProcess&) = delete;
     CImageProcess& operator=(const CImageProcess&) = delete;
 
-    /* Copies the records and sets the stages up in order; 0 with the status
-     * pair set when a stage id is unknown (151/2005), memory runs out
-     * (152/2006) or a stage cannot start. */
-    uint32_t Initialize(uint32_t count, const CImageProcess_InitializeParameter* list);
+    /* Copies the records and sets the stages up in order, finding each id in
+     * the table; 0 with the status pair set when a stage id is unknown or its
+     * record refused (151/2005), memory runs out (152/2006) or a stage cannot
+     * start. */
+    uint32_t Initialize(uint32_t count, const CImageProcess_InitializeParameter* list,
+                        const CImageProcess_FunctionRow* table = CImageProcess_FunctionTable);
     /* Starts a new page in every stage. */
     uint32_t Reset();
     /* Runs a strip through every stage; the output is the last stage's (the

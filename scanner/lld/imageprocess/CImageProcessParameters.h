@@ -45,6 +45,7 @@ enum ImageProcessStage : uint32_t {
     kStageWq120RgbCisPack = 32,
     kStageHorizontalMirror = 33,
     kStageLeftRightPadding = 34,
+    kStageModifyWidth = 35,
     kStageNoProcessing = 0xFFFE,
     kStageTableEnd = 0xFFFF,
 };
@@ -180,6 +181,13 @@ struct CImageProcess_Parameter_LeftRightPadding {
     uint8_t bPaddingValue;
 };
 
+/* Stage 35: each line cut or padded to the destination width. */
+struct CImageProcess_Parameter_ModifyWidth {
+    uint32_t dwSrcBytesPerLine;
+    uint32_t dwDstBytesPerLine;
+    uint8_t bPaddingValue;
+};
+
 static_assert(sizeof(CImageProcess_Parameter_C24ToGray) == 40, "stage 5/6 record");
 static_assert(sizeof(CImageProcess_Parameter_G8ToLineart) == 8, "stage 13 record");
 static_assert(sizeof(CImageProcess_Parameter_G8ToHalftone) == 72, "stage 14 record");
@@ -188,6 +196,7 @@ static_assert(sizeof(CImageProcess_Parameter_C24ToKv9YCC) == 32, "stage 17 recor
 static_assert(sizeof(CImageProcess_Parameter_Scale) == 28, "stage 19/20 record");
 static_assert(sizeof(CImageProcess_Parameter_SWGamma) == 776, "stage 28 record");
 static_assert(sizeof(CImageProcess_Parameter_BrakkCisPack) == 28, "stage 31 record");
+static_assert(sizeof(CImageProcess_Parameter_ModifyWidth) == 12, "stage 35 record");
 
 /* Room for any one record. */
 union CImageProcess_AnyParameter {
@@ -206,6 +215,7 @@ union CImageProcess_AnyParameter {
     CImageProcess_Parameter_Wq120RgbCisPack wq120Pack;
     CImageProcess_Parameter_HorizontalMirror mirror;
     CImageProcess_Parameter_LeftRightPadding padding;
+    CImageProcess_Parameter_ModifyWidth modifyWidth;
 };
 
 /* The display name of a stage ("?" for an unknown id). */

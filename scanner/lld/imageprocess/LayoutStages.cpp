@@ -261,6 +261,25 @@ void DoLeftRightPadding(CImageProcess_StageInformation& s) {
     }
 }
 
+/* Stage 35: lines of the source width, each copied and cut to the
+ * destination width or padded to it; a trailing part line is dropped. */
+void InitModifyWidth(CImageProcess_StageInformation& s) {
+    if (!s.Parameter<CImageProcess_Parameter_ModifyWidth>().dwSrcBytesPerLine) s.Fail(kStatusParameter, kLongParameter);
+}
+void ResetModifyWidth(CImageProcess_StageInformation&) {}
+void DoModifyWidth(CImageProcess_StageInformation& s) {
+    const auto& r = s.Parameter<CImageProcess_Parameter_ModifyWidth>();
+    const uint32_t src = r.dwSrcBytesPerLine, dst = r.dwDstBytesPerLine;
+    const uint32_t lines = s.dwInputSize / src;
+    if (!Output(s, lines * dst)) return;
+    const uint32_t copied = src < dst ? src : dst;
+    for (uint32_t l = 0; l < lines; ++l) {
+        uint8_t* o = s.pOutput + size_t(l) * dst;
+        std::memcpy(o, s.pInput + size_t(l) * src, copied);
+        std::memset(o + copied, r.bPaddingValue, dst - copied);
+    }
+}
+
 void InitNoProcessing(CImageProcess_StageInformation&) {}
 void ResetNoProcessing(CImageProcess_StageInformation&) {}
 void DoNoProcessing(CImageProcess_StageInformation& s) {

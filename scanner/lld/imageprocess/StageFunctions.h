@@ -8,6 +8,7 @@
 namespace ovrlld {
 namespace stages {
 
+constexpr uint32_t kStatusParameter = 151, kLongParameter = 2005;
 constexpr uint32_t kStatusMemory = 152, kLongMemory = 2006;
 /* The table-building stages fail with their own status. */
 constexpr uint32_t kStatusTable = 123, kLongTable = 0;
@@ -46,6 +47,7 @@ OVR_STAGE(BrakkCisPack)
 OVR_STAGE(Wq120RgbCisPack)
 OVR_STAGE(HorizontalMirror)
 OVR_STAGE(LeftRightPadding)
+OVR_STAGE(ModifyWidth)
 OVR_STAGE(NoProcessing)
 #undef OVR_STAGE
 

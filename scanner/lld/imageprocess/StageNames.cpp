@@ -45,6 +45,7 @@ constexpr StageName kStageNames[] = {
     {32, "Wq120 RGB Cis Pack"},
     {33, "Horizontal Mirror"},
     {34, "Left Right Padding"},
+    {35, "Modify Width"},
     {0xFFFE, "No Processing"},
 };
 

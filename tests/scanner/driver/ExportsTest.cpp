@@ -362,22 +362,17 @@ TEST_P(Exports, ImageSending) {
     EXPECT_EQ(OvrStopSend(kApp, &s.handle), 0);
 }
 
-TEST_P(Exports, TheScanEngineIsNotThereYet) {
+TEST_P(Exports, JobExportsNeedAKnownDeviceAndStopWithoutAJobIsQuiet) {
     Session s(GetParam());
     ASSERT_EQ(s.opened, 0);
-    EXPECT_EQ(OvrStartJob(kApp, &s.handle), kNotSupportedYet);
-    EXPECT_EQ(OvrStartScan(kApp, &s.handle, nullptr, 0), kNotSupportedYet);
-    EXPECT_EQ(OvrStopScan(kApp, &s.handle, 0), kNotSupportedYet);
-    EXPECT_EQ(OvrStartRead(kApp, &s.handle, nullptr, 0), kNotSupportedYet);
-    EXPECT_EQ(OvrStopRead(kApp, &s.handle), kNotSupportedYet);
-    void* info = nullptr;
-    EXPECT_EQ(OvrRequestImageInfo(kApp, &s.handle, &info), kNotSupportedYet);
-    long sensor = 0;
-    EXPECT_EQ(OvrSensorStatus(kApp, &s.handle, &sensor, nullptr, 0), kNotSupportedYet);
-    EXPECT_EQ(OvrReleasePaper(kApp, &s.handle, 0, 0, 0), kNotSupportedYet);
-    EXPECT_EQ(OvrStopJob(kApp, &s.handle), 0);
     int none = 9;
     EXPECT_EQ(OvrStartJob(kApp, &none), -2019);
+    EXPECT_EQ(OvrStartScan(kApp, &none, nullptr, 0), -2019);
+    EXPECT_EQ(OvrStopScan(kApp, &none, 0), -2019);
+    EXPECT_EQ(OvrStopJob(kApp, &none), -2019);
+    EXPECT_EQ(OvrStartJob(kApp, &s.handle), 0);
+    EXPECT_EQ(OvrStopScan(kApp, &s.handle, 0), 0);
+    EXPECT_EQ(OvrStopJob(kApp, &s.handle), 0);
 }
 
 TEST_P(Exports, PassThroughIsRefused) {

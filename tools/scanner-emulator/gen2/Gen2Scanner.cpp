@@ -66,6 +66,7 @@ void Scanner::Check(uint8_t key, uint8_t asc, uint8_t ascq, uint32_t info) {
     s.information = info;
     sense_ = s;
     status_ = kCheckCondition;
+    std::fill(std::begin(senseImage_), std::end(senseImage_), 0u);
 }
 
 Bytes Scanner::SenseBytes() const {
@@ -76,6 +77,12 @@ Bytes Scanner::SenseBytes() const {
         b[7] = sense_->asc;
         b[8] = sense_->ascq;
         Put32(&b[9], sense_->information);
+        Put32(&b[19], senseImage_[0]);
+        Put32(&b[23], senseImage_[1]);
+        Put32(&b[27], senseImage_[2]);
+        Put16(&b[31], senseImage_[3]);
+        Put32(&b[33], senseImage_[4]);
+        Put32(&b[37], senseImage_[5]);
     }
     return b;
 }
@@ -153,7 +160,7 @@ void Scanner::Execute() {
         Finish(kGood);
         break;
     case kReleaseUnit:
-        reserved_ = false;
+        Release(block_[11]);
         Finish(kGood);
         break;
     case kMediaCheck:
@@ -162,7 +169,7 @@ void Scanner::Execute() {
             phase_ = outWanted_ ? Phase::DataOut : Phase::Status;
         } else {
             Bytes answer(block_[10], 0);
-            if (answer.size() > 4) answer[4] = 0x01;  // paper in the feeder
+            if (answer.size() > 4) answer[4] = PaperInFeeder() ? 0x01 : 0x00;
             Deliver(std::move(answer), false);
         }
         break;
@@ -303,9 +310,39 @@ void Scanner::ExecuteRead(uint16_t code, uint32_t length) {
         break;
     }
     case 0x0000:
-        for (size_t i = 0; i < r.size(); ++i) r[i] = uint8_t(i % 251);
-        Deliver(std::move(r), false);
+        ReadImage(length);
         return;
+    case 0x00A0:
+        if (r.size() >= 5) r[4] = 1;  // the lamp is ready
+        break;
+    case 0x0060:
+        /* Shading measured over calibrationPixels pixels, one byte per
+         * sample, six lines; three tables sent one by one. */
+        if (r.size() >= 19) {
+            Put16(&r[4], profile_.calibrationPixels);
+            r[6] = 1;
+            r[7] = 6;
+            r[9] = 0x09;
+            Put16(&r[13], 230);
+            Put16(&r[15], 225);
+            Put16(&r[17], 220);
+        }
+        break;
+    case 0x0061:
+    case 0x0062:
+        for (size_t i = 5; i < r.size(); ++i) r[i] = uint8_t(170 + (i * 7) % 23);
+        break;
+    case 0x00B2:
+        if (r.size() >= 7) {
+            r[4] = profile_.duplexMode;
+            Put16(&r[5], profile_.demuxLines);
+        }
+        break;
+    case 0x008B: {
+        const Bytes q = QuantisationBlock();
+        std::copy_n(q.begin(), std::min(r.size(), q.size()), r.begin());
+        break;
+    }
     default:
         break;
     }
@@ -376,6 +413,7 @@ size_t Scanner::WriteData(const uint8_t* data, size_t size) {
             window_.imageType = Get32(&out_[39]);
             window_.method = uint16_t(Get16(&out_[43]));
         }
+        ParseWindow();
     } else if (block_[0] == kSend) {
         ExecuteSend(uint16_t(Get16(&block_[3])));
     }

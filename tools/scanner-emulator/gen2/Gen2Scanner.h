@@ -6,7 +6,9 @@
  * 16-bit data type codes of NVM (v100 or v200, whole and tags), the general
  * operation's tags, buttons, raw data and shading, calibration, imprinter,
  * host clock and image sending. Faults of Faults.h apply to it (16-bit data
- * types). It keeps a command log. Not thread-safe: the front serialises. */
+ * types). It keeps a command log. Not thread-safe: the front serialises.
+ * The scanning side (Gen2Scan.cpp) feeds the sheets of its feeder and reads
+ * their sides as raster or JPEG in the duplex arrangement of its profile. */
 #ifndef VEXO_EMU_GEN2_SCANNER_H
 #define VEXO_EMU_GEN2_SCANNER_H
 
@@ -14,12 +16,14 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "Faults.h"
 #include "Gen2Profile.h"
+#include "PageSource.h"
 
 namespace vexo_emu::gen2 {
 
@@ -48,7 +52,26 @@ struct Window {
     uint16_t xres = 0, yres = 0;
     uint32_t pixels = 0, lines = 0, bytesPerLine = 0, imageType = 0;
     uint16_t method = 0;
+    uint8_t compression = 0, compressionForm = 0;
+    bool continuous = false;
     Bytes raw;
+};
+
+/* One sheet in the feeder and what its scan brings. */
+struct FeederSheet {
+    unsigned lengthInch100 = 1100;
+    bool multiFeed = false;       // reported with the end of the front side
+    unsigned jamAtPermille = 0;   // the paper jams after this share of the front
+    bool skew = false;            // reported with the first block of the front
+    bool blank = false;           // the front's end is reported as a blank page
+    bool hardwareCancel = false;  // the user presses cancel in the middle of the front
+};
+
+/* What the end of a side reported, for the tests. */
+struct SideRecord {
+    unsigned sheet = 0;
+    int side = 0;
+    uint64_t bytes = 0;
 };
 
 class Scanner {
@@ -91,6 +114,17 @@ public:
     const Bytes* Sent(uint16_t code) const;
     bool reserved() const { return reserved_; }
 
+    /* The feeder: without a load every feed takes a sheet of the profile's
+     * length and the feeder never runs empty. */
+    void LoadFeeder(const std::vector<FeederSheet>& sheets);
+    size_t FeederLeft() const { return feeder_.size(); }
+    unsigned SheetsFed() const { return sheetsFed_; }
+    /* The page a side of a fed sheet (0-based) shows, as the host should
+     * receive it for a raster window: the geometry of the window. */
+    PageGeometry SideGeometry(const FeederSheet& sheet) const;
+    /* Delay of every image READ, to make a slow device. */
+    void SetReadDelay(unsigned ms) { readDelayMs_ = ms; }
+
 private:
     void Execute();
     void ExecuteRead(uint16_t code, uint32_t length);
@@ -105,6 +139,33 @@ private:
     void WriteTag(uint32_t tag, const Bytes& data);
     Bytes ReadTag(uint32_t tag, uint32_t length) const;
     LogEntry& Current() { return log_.back(); }
+    /* Scanning (Gen2Scan.cpp). */
+    void ParseWindow();
+    bool FeedSheet();
+    Bytes QuantisationBlock();
+    void ReadImage(uint32_t length);
+    int SideToRead();
+    void EndOfSide(int side, uint32_t valid, uint8_t ascq);
+    void Release(uint8_t link);
+    bool PaperInFeeder() const { return !feederLoaded_ || !feeder_.empty(); }
+
+    struct SideStream {
+        std::unique_ptr<PageSource> raster;
+        Bytes bytes;  // JPEG data
+        bool fromBytes = false;
+        uint64_t size = 0, pos = 0;
+        uint32_t pixels = 0, lines = 0;
+        bool ended = false;
+        size_t Take(size_t n, Bytes& out);
+    };
+    struct ActiveSheet {
+        FeederSheet spec;
+        unsigned number = 0;
+        SideStream sides[2];
+        int turn = 0;  // the side of the next READ where the sides alternate
+        bool jammed = false, cancelled = false, skewReported = false;
+        uint64_t unitPos = 0;  // interleaved modes: bytes of the current unit
+    };
 
     Profile profile_;
     FaultSet faults_;
@@ -130,6 +191,14 @@ private:
     uint32_t calibrationBusy_ = 0;
     bool calibrationStarted_ = false;
     bool reserved_ = false;
+
+    std::deque<FeederSheet> feeder_;
+    bool feederLoaded_ = false;
+    unsigned sheetsFed_ = 0;
+    std::unique_ptr<ActiveSheet> sheet_;
+    unsigned readDelayMs_ = 0;
+    /* The image information of the last end of a side, for the sense data. */
+    uint32_t senseImage_[6] = {};
 };
 
 }  // namespace vexo_emu::gen2

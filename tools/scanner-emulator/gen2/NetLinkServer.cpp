@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -127,6 +128,9 @@ void NetLinkServer::Serve() {
     while (!stop_) {
         if (!WaitReadable(listen_, stopPipe_[0])) return;
         const int fd = accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
+        /* Answers go out at once, as a network USB server sends them. */
+        const int on = 1;
+        if (fd >= 0) setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
         if (fd < 0) continue;
         uint32_t connection;
         {

@@ -1,0 +1,145 @@
+/* The infrared/ultraviolet split: the device delivers a visible page and a
+ * channel page in turn (with device mode 6 or 7 only channel pages); each
+ * line of a channel page holds three bytes a pixel (one dropped, infrared,
+ * ultraviolet). The visible page passes on; a channel page becomes an
+ * infrared page and an ultraviolet page, moved behind it in that order, so
+ * that the reader takes visible, infrared and ultraviolet pages in turn and
+ * only the last carries the device's end of scan. */
+#include <cstring>
+
+#include "WorkerThread.h"
+#include "dbg.h"
+
+namespace ovrdrv {
+
+using ovrlld::DbgPrintf;
+
+namespace {
+
+/* Moves one page of packets from a channel pipe into the visible output, up
+ * to and with its end-of-scan packet. */
+bool MoveChannelPage(CExtPipe* from, CExtPipe* to, Payload& room) {
+    for (;;) {
+        PipePacketHeader h;
+        if (!ReadHeader(from, &h)) return false;
+        if (!ForwardPacket(from, to, h, room)) return false;
+        if (IsPageEnd(h.dwType)) MovePage(from, to);
+        if (h.dwType == kPacketEndScan) return true;
+    }
+}
+
+}  // namespace
+
+void* DeIRUVThread(void* argument) {
+    auto* item = static_cast<CScannerManagerScannerItem*>(argument);
+    ovrlld::DbgNewThread(ovrlld::GetCurrentOvraThreadId());
+    SCANPARAMETER_UNION io;
+    item->pScanner->GetNewScanParameter(&io);
+    const uint32_t pixels = io.v200.PixelNum;
+    const bool channelsOnly = io.v200.ScanMode == 6 || io.v200.ScanMode == 7;
+    CExtPipe* in = item->pIOPipe;
+    CExtPipe* visible = item->pDeIRUVOutputPipe;
+    CExtPipe* ir = item->pDeIRUVOutputPipeIR;
+    CExtPipe* uv = item->pDeIRUVOutputPipeUV;
+    const uint32_t s = item->dwScanBufferSize;
+    Payload room(item->pIOBuffer[1], 4 * s), moveRoom(nullptr, 0);
+    bool channel = channelsOnly, cancelSeen = false;
+    uint32_t previous = kPacketEOP, page = 0;
+    for (;;) {
+        PipePacketHeader h;
+        if (!ReadHeader(in, &h)) {
+            PipeFailed("DeIRUVThread", visible);
+            break;
+        }
+        DbgPrintf(1, channel ? "DeIRUVThread: Image = IR + UV" : "DeIRUVThread: Image = Normal");
+        if (h.dwType == kPacketImage && h.dwSize) {
+            if (previous != kPacketImage) ++page;
+            previous = kPacketImage;
+            DbgPrintf(1, "DeIRUVThread: Get Image Packet size=%d", int(h.dwSize));
+            DbgPrintf(1, "DeIRUVThread: Effective size=%d", int(h.dwEffectiveSize));
+            DbgPrintf(1, "DeIRUVThread: Is Last Image Packet=%d", int(h.blLastImagePacket));
+            uint8_t* data = nullptr;
+            if (!room.Read(in, h.dwSize, &data)) {
+                PipeFailed("DeIRUVThread", visible);
+                break;
+            }
+            if (cancelSeen) {
+                h.dwSize = h.dwEffectiveSize = 0;
+                WritePacket(channel ? ir : visible, h);
+                if (channel) WritePacket(uv, h);
+                continue;
+            }
+            if (!channel) {
+                WritePacket(visible, h, data);
+                continue;
+            }
+            const uint32_t lines = pixels ? h.dwSize / (3 * pixels) : 0;
+            const uint32_t planeSize = lines * pixels;
+            uint8_t* planeIR = planeSize <= s ? item->pDeIRUVPlane[1] : nullptr;
+            uint8_t* planeUV = planeSize <= s ? item->pDeIRUVPlane[2] : nullptr;
+            std::vector<uint8_t> spare;
+            if (!planeIR) {
+                spare.resize(2 * size_t(planeSize));
+                planeIR = spare.data();
+                planeUV = spare.data() + planeSize;
+            }
+            for (uint32_t i = 0; i < planeSize; ++i) {
+                planeIR[i] = data[3 * i + 1];
+                planeUV[i] = data[3 * i + 2];
+            }
+            PipePacketHeader p = h;
+            p.dwSize = planeSize;
+            p.dwEffectiveSize = h.dwEffectiveSize / 3;
+            WritePacket(ir, p, planeIR);
+            WritePacket(uv, p, planeUV);
+            continue;
+        }
+        DbgPrintf(1, "DeIRUVThread: Forward Packet (Type=%d)", int(h.dwType));
+        if (!channel) {
+            if (!ForwardPacket(in, visible, h, room)) {
+                PipeFailed("DeIRUVThread", visible);
+                break;
+            }
+            if (IsPageEnd(h.dwType)) MovePage(in, visible);
+        } else if (h.dwType == kPacketImageInfo && h.dwSize == sizeof(ImageInfoPayload)) {
+            ImageInfoPayload info;
+            in->Read(sizeof info, reinterpret_cast<uint8_t*>(&info));
+            info.dwImageSize /= 3;
+            info.dwImageBytesPerLine /= 3;
+            info.dwImageScanMode = 1024;
+            WritePacket(ir, h, reinterpret_cast<const uint8_t*>(&info));
+            info.dwImageScanMode = 2048;
+            WritePacket(uv, h, reinterpret_cast<const uint8_t*>(&info));
+        } else if (h.dwType != kPacketEndScan) {
+            uint8_t* data = nullptr;
+            if (h.dwSize) room.Read(in, h.dwSize, &data);
+            WritePacket(ir, h, data);
+            WritePacket(uv, h, data);
+            if (IsPageEnd(h.dwType)) {
+                in->DecreasePageCount();
+                ir->IncreasePageCount();
+                uv->IncreasePageCount();
+            }
+        } else {
+            PipePacketHeader copy = h;
+            copy.bADFStatus = 1;
+            copy.blEndJob = 0;
+            WritePacket(ir, copy);
+            WritePacket(uv, h);
+            if (!MoveChannelPage(ir, visible, moveRoom) || !MoveChannelPage(uv, visible, moveRoom)) {
+                PipeFailed("DeIRUVThread", visible);
+                break;
+            }
+        }
+        if (h.dwType != kPacketImage) previous = h.dwType;
+        if (h.dwType == kPacketEndScan) {
+            cancelSeen = TakeCancel(item);
+            if (!channelsOnly) channel = !channel;
+            if (h.blEndJob) break;
+        }
+    }
+    ovrlld::DbgDelThread(ovrlld::GetCurrentOvraThreadId());
+    return nullptr;
+}
+
+}  // namespace ovrdrv

@@ -1,0 +1,323 @@
+/* The IO thread's block loop of one page: one READ of image data per pass,
+ * the transport's end and warning codes turned into page, sheet and file
+ * events, each block written once into the side's pipe, and the checks that
+ * end a page early (cancel, an empty feeder in a continuous scan, a page the
+ * caller ended, an I/O error). */
+#include <cstdio>
+
+#include "CExtPipe.h"
+#include "IOThread.h"
+#include "OvrDrvStatus.h"
+#include "dbg.h"
+
+namespace ovrdrv {
+
+using ovrlld::DbgPrintf;
+
+namespace {
+
+void SetEOFReceived(CScannerManagerScannerItem* item) {
+    ovrlld::EnterOvraCriticalSection(&item->csScanningStatus);
+    item->blEOFReceived = 1;
+    ovrlld::LeaveOvraCriticalSection(&item->csScanningStatus);
+}
+
+}  // namespace
+
+bool IOThreadRun::ReadBlock(uint32_t length, uint32_t* end) {
+    uint8_t* front = rules_.readFront ? item_->pIOBuffer[0] : nullptr;
+    uint8_t* rear = rules_.readRear ? item_->pIOBuffer[1] : nullptr;
+    *end = 0;
+    if (io_->ReadImage(item_, front, rear, length, 0, end)) {
+        *end = length;
+        return true;
+    }
+    const bool continueMF = item_->blContinueScanInMultiFeed;
+    auto forwardOrMessage = [this]() {
+        if (forwardMultifeed_) {
+            DbgPrintf(1, "IOThread: Foward multifeed to release uit");
+            multifeedForwarded_ = true;
+        } else {
+            DbgPrintf(1, "IOThread: set multi feed message");
+            item_->dwIoThreadMessage = int32_t(kMultipleFeed);
+        }
+    };
+    switch (io_->dwStatus) {
+    case kBlankPage:
+        DbgPrintf(1, "IOThread: Set BlankPaper as EOP");
+        eop_ = blank_ = true;
+        break;
+    case kEndOfScan:
+        DbgPrintf(1, "IOThread: Set EOS for get EOS");
+        eos_ = true;
+        break;
+    case kEndOfPage:
+        DbgPrintf(1, "IOThread: Set EOP for get EOP");
+        eop_ = true;
+        break;
+    case kEndOfFile:
+        DbgPrintf(1, "IOThread: Set EOF for get EOF");
+        eof_ = true;
+        if (sp_.ScanMethod != 4) SetEOFReceived(item_);
+        break;
+    case kEopMultifeed:
+        DbgPrintf(1, "IOThread: Get EOP with multi feed in read image");
+        if (continueMF) {
+            eop_ = true;
+            forwardOrMessage();
+        } else if (forwardMultifeed_) {
+            DbgPrintf(1, "IOThread: Foward multifeed status and virtual set EOP");
+            eop_ = multifeedForwarded_ = true;
+        } else {
+            multifeedForwarded_ = true;
+            return false;
+        }
+        break;
+    case kMultipleFeed:
+        DbgPrintf(1, "IOThread: Get multi feed in read image");
+        if (continueMF) {
+            *end = length;
+            forwardOrMessage();
+        } else if (forwardMultifeed_) {
+            DbgPrintf(1, "IOThread: Foward multifeed status and virtual set EOP");
+            *end = 0;
+            eop_ = multifeedForwarded_ = true;
+        } else {
+            return false;
+        }
+        break;
+    case kOccurSkew:
+        DbgPrintf(1, "IOThread: Get skew error in read image");
+        if (!item_->blContinueScanInSkewError) return false;
+        DbgPrintf(1, "IOThread: set skew message");
+        item_->dwIoThreadMessage = int32_t(kOccurSkew);
+        *end = length;
+        break;
+    default: return false;
+    }
+    io_->dwStatus = 0;
+    return true;
+}
+
+void IOThreadRun::WriteBlock(uint32_t size, uint32_t effective, bool last) {
+    PipePacketHeader h = Header(kPacketImage);
+    h.dwSize = size;
+    h.dwEffectiveSize = effective;
+    h.dwMessageStatus = item_->dwIoThreadMessage;
+    item_->dwIoThreadMessage = 0;
+    h.blLastImagePacket = last ? 1 : 0;
+    const uint8_t* front = rules_.readFront ? item_->pIOBuffer[0] : item_->pIOBuffer[1];
+    if (rules_.sideByEOF)
+        DbgPrintf(1, OnRear() ? "IOThread: EOF duplex write data to (Rear) pipe."
+                              : "IOThread: EOF duplex write data to (Front) pipe.");
+    if (rules_.alternating)
+        DbgPrintf(1, rearSide_ ? "IOThread: GL310 duplex write data to (Rear) pipe."
+                               : "IOThread: GL310 duplex write data to (Front) pipe.");
+    Packet(SidePipe(), h, front);
+    if (rules_.rearCopy && !item_->pIOPipeRear->Write(size, item_->pIOBuffer[1]))
+        DbgPrintf(1, "IOThread: the rear bytes could not be written");
+    const bool rear = OnRear();
+    AppendRaw(rear ? nullptr : front, rules_.rearCopy ? item_->pIOBuffer[1] : rear ? front : nullptr, effective);
+    if (!rules_.sideByEOF || !rear) received_ += effective;
+    if (rules_.alternating && !frontEnded_ && !rearEnded_) rearSide_ = !rearSide_;
+}
+
+void IOThreadRun::WriteEnd(CExtPipe* pipe, uint32_t type, int32_t message) {
+    const ImageInfoPayload info = Information();
+    PipePacketHeader h = Header(kPacketImageInfo);
+    h.dwSize = sizeof info;
+    Packet(pipe, h, reinterpret_cast<const uint8_t*>(&info));
+    PipePacketHeader e = Header(type);
+    e.dwMessageStatus = message;
+    Packet(pipe, e);
+    pipe->IncreasePageCount();
+}
+
+void IOThreadRun::EndOfFile(uint32_t length, uint32_t end) {
+    DbgPrintf(1, OnRear() ? "IOThread: Get EOF(R) size=%d" : "IOThread: Get EOF(F) size=%d", int(end));
+    if (sp_.ScanMode < 5 && !sizeUnknown_ && bytesPerLine_) end = end / bytesPerLine_ * bytesPerLine_;
+    const bool rear = OnRear();
+    CExtPipe* pipe = SidePipe();
+    WriteBlock(rules_.demultiplexed && rules_.doubledPage ? length : end, end, true);
+    WriteEnd(pipe, kPacketEOF);
+    ++eofCount_;
+    if (ovrlld::gdwDebugLevel >= 3) {
+        char name[64];
+        const char* prefix = DebugFilePrefix(item_);
+        if (rules_.sideByEOF && rear)
+            std::snprintf(name, sizeof name, "%s-IORawRear%03d_EOF%03d.raw", prefix, int(pageCount_),
+                          int(eofCount_ / 2));
+        else
+            std::snprintf(name, sizeof name, "%s-IORawFront%03d_EOF%03d.raw", prefix, int(pageCount_),
+                          int(rules_.sideByEOF ? eofCount_ / 2 + 1 : eofCount_));
+        ovrlld::RenameDebugRawFile(rear ? item_->szRawFileNameRear : item_->szRawFileNameFront, name);
+    }
+}
+
+bool IOThreadRun::ContinuousPageEnd(uint32_t length, uint32_t end) {
+    if ((model_->GetFeature(11) || model_->GetFeature(20)) && !io_->ReleaseUnit(0))
+        throw StageFailure{kStageRelease};
+    if (eop_) {
+        DbgPrintf(1, "IOThread: Continuous scan media check ");
+        uint8_t reply[5] = {};
+        const bool ok = io_->MediaCheck(reply, sizeof reply, 0);
+        item_->bIOThreadADFStatus = reply[4];
+        if (!ok) {
+            const int32_t s = io_->dwStatus;
+            if (s == kOccurSkew && item_->blContinueScanInSkewError) {
+                DbgPrintf(1, "IOThread: Continuous scan get skew error and continue");
+                item_->dwIoThreadMessage = int32_t(kOccurSkew);
+            } else if (s == kMultipleFeed && item_->blContinueScanInMultiFeed) {
+                DbgPrintf(1, "IOThread: Continuous scan get multi feed and continue");
+                item_->dwIoThreadMessage = int32_t(kMultipleFeed);
+            } else {
+                throw StageFailure{kStageRelease};
+            }
+            io_->dwStatus = 0;
+        }
+    }
+    WriteEnd(item_->pIOPipe, eos_ ? kPacketEOS : kPacketEOP, blank_ ? int32_t(kBlankPage) : 0);
+    if (!rules_.demultiplexed && length > end) {
+        PipePacketHeader h = Header(kPacketImage);
+        h.dwSize = h.dwEffectiveSize = length - end;
+        Packet(item_->pIOPipe, h, item_->pIOBuffer[0] + end);
+        received_ = length - end;
+    } else {
+        received_ = 0;
+    }
+    if (!(item_->bIOThreadADFStatus & 1)) return true;
+    DbgPrintf(1, "IOThread: Continuous scan in EOP/EOS Wait Pipe");
+    item_->pIOPipe->WaitToLowUsage();
+    ++pageCount_;
+    RawNames();
+    if (model_->GetFeature(11) || model_->GetFeature(20)) {
+        if (model_->GetFeature(15)) {
+            DbgPrintf(1, "IOThread: continuous scan simulate Set Window");
+            if (!io_->SetWindow(window_, kWindowSize)) throw StageFailure{kStageRelease};
+            if (model_->GetFeature(10) && !DoCalibration(item_, nullptr)) throw StageFailure{kStageRelease};
+            if ((sp_.ScanMode == 6 || model_->GetFeature(16)) && !DoSendYCCMatrix(item_))
+                throw StageFailure{kStageRelease};
+        }
+        DbgPrintf(1, "IOThread: Reserve Unit");
+        if (!io_->ReserveUnit(0)) throw StageFailure{kStageRelease};
+    }
+    eop_ = eos_ = eof_ = blank_ = multifeedForwarded_ = false;
+    return false;
+}
+
+bool IOThreadRun::EndOfPage(uint32_t length, uint32_t end) {
+    DbgPrintf(1, "IOThread: Get EOP/EOS size=%d", int(end));
+    if (sp_.ScanMode < 6 && !sizeUnknown_ && bytesPerLine_) end = end / bytesPerLine_ * bytesPerLine_;
+    const bool rear = OnRear();
+    CExtPipe* pipe = SidePipe();
+    WriteBlock(rules_.demultiplexed && rules_.doubledPage ? length : end, end, true);
+    const int32_t message = blank_ ? int32_t(kBlankPage) : 0;
+    if (item_->blContinuousScan) return ContinuousPageEnd(length, end);
+    if (rules_.alternating) {
+        WriteEnd(pipe, kPacketEOP, message);
+        (rearSide_ ? rearEnded_ : frontEnded_) = true;
+        if (frontEnded_ && rearEnded_) return true;
+        rearSide_ = !rearSide_;
+        eop_ = blank_ = false;
+        return false;
+    }
+    if (rules_.sideByEOF) {
+        WriteEnd(pipe, kPacketEOP, message);
+        if (!rear) {
+            eop_ = blank_ = false;
+            return false;
+        }
+        /* The rear's end closes its side as an end of file would. */
+        ++eofCount_;
+        return true;
+    }
+    WriteEnd(item_->pIOPipe, eos_ ? kPacketEOS : kPacketEOP, message);
+    if (item_->blKv9EOPStyleEnabled && length > end) {
+        carryShift_ = end;
+        carrySize_ = length - end;
+        DbgPrintf(1, "IOThread: Kv9 EOP Mark=> Shift from %d size %d", int(carryShift_), int(carrySize_));
+    }
+    return true;
+}
+
+bool IOThreadRun::EndCheck(bool good) {
+    ovrlld::EnterOvraCriticalSection(&item_->csScanningStatus);
+    const bool cancel = item_->blCancelFlag;
+    const uint32_t ending = item_->dwAPEndingPage;
+    item_->dwAPEndingPage = 0;
+    ovrlld::LeaveOvraCriticalSection(&item_->csScanningStatus);
+    if (cancel) {
+        DbgPrintf(1, "IOThread: Remaining size=%lld *User Cancel", (long long)remaining_);
+        cancelled_ = userCancel_ = true;
+        return remaining_ <= 0 || model_->GetFeature(61);
+    }
+    if (item_->blContinuousScan && !(item_->bIOThreadADFStatus & 1)) {
+        DbgPrintf(1, "IOThread: Continuous scan no paper");
+        return true;
+    }
+    if (remaining_ > 0 && good) {
+        if (ending) {
+            uint32_t page = ending;
+            if (irUvNaming_) page = modeClass_ == 10 ? (page + 2) / 3 : (page + 1) / 2;
+            else if (rules_.twoSidesPerPass) page = (page + 1) / 2;
+            const bool rearPending = (rules_.sideByEOF && OnRear()) || (rules_.alternating && frontEnded_);
+            if (page == pageCount_ && !rearPending) {
+                DbgPrintf(1, "IOThread: AP end current scanning page (page %d)", int(page));
+                return true;
+            }
+        }
+        return false;
+    }
+    if (remaining_ > 0) {
+        if (failStatus_ == kReadAbort) {
+            DbgPrintf(1, "IOThread: *user press HW cancel");
+            hardwareCancel_ = true;
+        } else {
+            DbgPrintf(1, "IOThread: *IoErrorCancel");
+        }
+        DbgPrintf(1, "IOThread: Remaining size=%lld *IoErrorCancel", (long long)remaining_);
+        cancelled_ = true;
+        return true;
+    }
+    /* A side still to come is read on: the count holds the front only. */
+    if ((rules_.sideByEOF && OnRear()) || (rules_.alternating && !(frontEnded_ && rearEnded_) && frontEnded_))
+        return false;
+    DbgPrintf(1, "IOThread: Remaining size=0");
+    return true;
+}
+
+void IOThreadRun::ScanPage() {
+    if (rules_.separatePages && pageCount_ % 2 == 1) frontReceived_ = 0;
+    for (;;) {
+        uint32_t length = item_->dwDefaultIOSize;
+        const bool rearTurn = (rules_.sideByEOF && OnRear()) || (rules_.alternating && rearSide_);
+        if (!item_->blContinuousScan && !sizeUnknown_ && !rearTurn) {
+            if (remaining_ < length) length = uint32_t(remaining_ > 0 ? remaining_ : 0);
+            remaining_ -= length;
+        }
+        DbgPrintf(1, "IOThread: Read image %d Bytes remain %lld bytes", int(length), (long long)remaining_);
+        uint32_t end = 0;
+        const bool good = ReadBlock(length, &end);
+        bool complete = false;
+        if (!good) {
+            failStatus_ = multifeedForwarded_ ? int32_t(kMultipleFeed) : TransportStatus();
+            PipePacketHeader h = Header(kPacketImage);
+            h.dwStatus = failStatus_;
+            Packet(SidePipe(), h);
+            pageFailed_ = true;
+            io_->dwStatus = 0;
+        } else if (eof_) {
+            EndOfFile(length, end);
+            eof_ = false;
+        } else if (eop_ || eos_) {
+            complete = EndOfPage(length, end);
+        } else {
+            WriteBlock(length, length, !sizeUnknown_ && remaining_ <= 0);
+            DbgPrintf(1, "IOThread: get image OK");
+        }
+        if (complete || EndCheck(good)) break;
+    }
+    if (rules_.separatePages && pageCount_ % 2 == 1) frontReceived_ = received_;
+}
+
+}  // namespace ovrdrv

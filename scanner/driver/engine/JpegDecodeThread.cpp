@@ -1,0 +1,296 @@
+/* The JPEG decode thread: a page of the scanner's JPEG strips is collected
+ * in a JFIF record; at the page's end of scan it gets its headers and is
+ * decoded strip by strip into raster packets, padded with background lines
+ * to the fixed length when the model asks for it. In duplex plans odd pages
+ * come through the front pipes and even pages through the rear ones. */
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "CImvara.h"
+#include "ExportFrame.h"
+#include "OvrDrvStatus.h"
+#include "WorkerThread.h"
+#include "dbg.h"
+
+namespace ovrdrv {
+
+using ovrlld::DbgPrintf;
+
+namespace {
+
+int SamplingOf(uint32_t mode) {
+    switch (mode) {
+    case 0x03000004: return 3;
+    case 0x04000004: return 1;
+    default: return 0;
+    }
+}
+
+/* The background a padded page takes its colour from. */
+BGPADDINGTYPE PaddingType(CScannerManagerScannerItem* item, uint16_t method, uint32_t page,
+                          BGPADDINGTYPE* last) {
+    if (item->blDuplex) *last = page % 2 ? kFrontADFBackground : kRearADFBackground;
+    else if (method == 0) *last = kFlatbedBackground;
+    else if (method == 1) *last = kFrontADFBackground;
+    else if (method == 5) *last = kRearADFBackground;
+    return *last;
+}
+
+class Decoder {
+public:
+    explicit Decoder(CScannerManagerScannerItem* item) : item_(item), room_(item->pJPEGDecodeBuffer, item->dwJpegDecodeBufferSize) {
+        SCANPARAMETER_UNION io;
+        item->pScanner->GetNewScanParameter(&io);
+        io_ = io.v200;
+        item->pScanner->GetInquiryData(inquiry_);
+        assemble_ = !(!item->pScanner->GetFeature(68) && (inquiry_[96] & 3) == 1);
+    }
+    void Run();
+
+private:
+    /* Returns false when the input failed. */
+    bool Page(CExtPipe* in, CExtPipe* out, PipePacketHeader* end);
+    void Decode(CExtPipe* out, uint8_t adf, bool* decodedOk);
+    /* A decoder call without data closes the page's decoding. */
+    void CloseDecoder() {
+        unsigned long size = 0;
+        long status = 0;
+        if (pImvara) pImvara->Imvr_JpegDecoder(nullptr, nullptr, &ni_, &size, &status);
+        const uint8_t scanType = ni_.InImage.ScanType;
+        ni_ = NIDATA();
+        ni_.InImage.ScanType = scanType;
+    }
+
+    CScannerManagerScannerItem* item_;
+    SCANPARAMETER_VER200 io_;
+    uint8_t inquiry_[kInquirySize];
+    bool assemble_;
+    Payload room_;
+    NIDATA ni_ = {};
+    ovrlld::JFIF jfif_ = {};
+    ImageInfoPayload info_ = {};
+    PipePacketHeader infoHeader_ = {};
+    bool haveInfo_ = false;
+    uint32_t page_ = 1;
+    bool cancelSeen_ = false;
+    BGPADDINGTYPE padding_ = kFrontADFBackground;
+};
+
+void Decoder::Decode(CExtPipe* out, uint8_t adf, bool* decodedOk) {
+    *decodedOk = false;
+    uint32_t height = info_.dwImageHeight & 0xFFFF;
+    uint32_t padding = 0;
+    const uint32_t wanted = io_.LineNum & 0xFFFF;
+    const bool fixedLength = (io_.CtrlMode & 2) != 0;
+    if (item_->pScanner->GetFeature(64) && fixedLength) {
+        if (height > wanted) height = wanted;
+        if (height < wanted) {
+            padding = wanted - height;
+            DbgPrintf(1, "JpegDecodeThread: Need do padding lines = %d", int(padding));
+        }
+    } else if (!fixedLength && height > wanted) {
+        height = wanted;
+    }
+    info_.dwImageHeight = height;
+    if (assemble_ && info_.dwImageWidth && info_.dwImageHeight) DbgPrintf(1, "JpegDecodeThread: Need Add JpegHeader");
+    if (jfif_.nJFIFSize > 0 || jfif_.pJFIF) {
+        const int r = ovrlld::OvrJFIFWrite(&jfif_, nullptr, 0, 1);
+        if (r != 1) {
+            DbgPrintf(1, "JpegDecodeThread: OvrJFIF error=%d", r);
+            PipePacketHeader h = MakePacket(kPacketImage, adf);
+            h.dwStatus = int32_t(AnalyzeOvrJFIFWriterErr(r) ? AnalyzeOvrJFIFWriterErr(r) : kUnknownError);
+            WritePacket(out, h);
+            return;
+        }
+        if (ovrlld::gdwDebugLevel >= 3) {
+            char name[64];
+            std::snprintf(name, sizeof name, "%s-JpegDecodeSrc%03d.jpg", DebugFilePrefix(item_), int(page_));
+            ovrlld::AppendDebugRawFile(name, jfif_.pJFIF, uint32_t(jfif_.nJFIFSize));
+        }
+    }
+    if (!height && !padding) {
+        WritePacket(out, MakePacket(kPacketImage, 1));
+        *decodedOk = true;
+        return;
+    }
+    const uint32_t channels = io_.BitsPerPixel >= 24 ? 3 : 1;
+    uint32_t bytesPerLine = info_.dwImageBytesPerLine ? info_.dwImageBytesPerLine : info_.dwImageWidth * channels;
+    if (!bytesPerLine) bytesPerLine = io_.PixelNum * channels;
+    const uint32_t strip = item_->dwJpegDecodeBufferSize / bytesPerLine / 16 * 16;
+    if (!strip) {
+        PipePacketHeader h = MakePacket(kPacketImage, 1);
+        h.dwStatus = int32_t(kUnknownError);
+        WritePacket(out, h);
+        return;
+    }
+    DbgPrintf(1, "JpegDecodeThread: Start decode page (%d) ------->>> Jpeg Decode Lines = %d", int(page_),
+              int(strip));
+    const BGPADDINGTYPE type = PaddingType(item_, io_.ScanMethod, page_, &padding_);
+    uint8_t* buffer = item_->pJPEGDecodeBuffer;
+    uint32_t decoded = 0, written = 0, stripNumber = 0;
+    const uint32_t total = height + padding;
+    while (written < total) {
+        uint32_t lines = 0;
+        if (decoded < height) {
+            const uint32_t n = std::min(strip, height - decoded);
+            DbgPrintf(1, "JpegDecodeThread: ... decoding %d", int(++stripNumber));
+            ni_.OutImage.Jpeg.JPEGDecodePosY = uint16_t(decoded);
+            ni_.OutImage.Jpeg.JPEGDecodeLines = uint16_t(strip);
+            unsigned long size = uint32_t(jfif_.nJFIFSize);
+            long status = 0;
+            uint8_t* target = buffer;
+            const long r = pImvara ? pImvara->Imvr_JpegDecoder(jfif_.pJFIF, &target, &ni_, &size, &status) : -1;
+            if (r < 0 || (ni_.InImage.BytesPerLine && ni_.InImage.BytesPerLine != bytesPerLine)) {
+                DbgPrintf(1, "JpegDecodeThread: decode error %ld, status %ld", r, status);
+                PipePacketHeader h = MakePacket(kPacketImage, 1);
+                h.dwStatus = int32_t(kUnknownError);
+                WritePacket(out, h);
+                CloseDecoder();
+                return;
+            }
+            if (status) DbgPrintf(1, "JpegDecodeThread: decoder warning status %ld", status);
+            decoded += n;
+            lines = n;
+        }
+        /* Once the image is decoded, padding lines fill the strip's room. */
+        if (decoded >= height) {
+            const uint32_t padNow = std::min(total - written - lines, strip - lines);
+            if (padNow)
+                PaddingLines(buffer + size_t(lines) * bytesPerLine, padNow * bytesPerLine, type, inquiry_, io_.ScanMode);
+            lines += padNow;
+        }
+        PipePacketHeader h = MakePacket(kPacketImage, 1);
+        h.dwSize = h.dwEffectiveSize = lines * bytesPerLine;
+        h.blLastImagePacket = written + lines >= total ? 1 : 0;
+        WritePacket(out, h, buffer);
+        written += lines;
+        if (!lines) break;
+    }
+    DbgPrintf(1, "JpegDecodeThread: End decode <<<-------");
+    CloseDecoder();
+    *decodedOk = true;
+}
+
+bool Decoder::Page(CExtPipe* in, CExtPipe* out, PipePacketHeader* end) {
+    bool jfifError = false, failed = false;
+    PipePacketHeader held = {};
+    bool hasHeld = false;
+    uint32_t previous = kPacketEOP;
+    bool started = false;
+    ovrlld::OvrJFIFFree(&jfif_);
+    haveInfo_ = false;
+    for (;;) {
+        PipePacketHeader h;
+        if (!ReadHeader(in, &h)) return false;
+        if (h.dwType == kPacketImage && h.dwSize) {
+            if (!started) {
+                started = true;
+                if (item_->blDuplex) ni_.InImage.ScanType = page_ % 2 ? 1 : 3;
+                if (ovrlld::gdwDebugLevel >= 3) {
+                    char name[64];
+                    std::snprintf(name, sizeof name, "%s-JpegDecodeSrc%03d.jpg", DebugFilePrefix(item_), int(page_));
+                    ovrlld::DeleteDebugRawFile(name);
+                }
+            }
+            DbgPrintf(1, "JpegDecodeThread: Get Image Packet size=%d", int(h.dwSize));
+            DbgPrintf(1, "JpegDecodeThread: Effective size=%d", int(h.dwEffectiveSize));
+            DbgPrintf(1, "JpegDecodeThread: Is Last Image Packet=%d", int(h.blLastImagePacket));
+            previous = kPacketImage;
+            if (jfifError || cancelSeen_) {
+                in->Read(h.dwSize, nullptr);
+                continue;
+            }
+            uint8_t* data = nullptr;
+            if (!room_.Read(in, h.dwSize, &data)) return false;
+            const uint32_t n = std::min(h.dwEffectiveSize, h.dwSize);
+            const int r = n ? ovrlld::OvrJFIFWrite(&jfif_, data, int(n), 0) : 1;
+            if (r != 1) {
+                DbgPrintf(1, "JpegDecodeThread: OvrJFIF error=%d", r);
+                h.dwSize = h.dwEffectiveSize = 0;
+                h.dwStatus = int32_t(AnalyzeOvrJFIFWriterErr(r) ? AnalyzeOvrJFIFWriterErr(r) : kUnknownError);
+                WritePacket(out, h);
+                jfifError = true;
+            }
+            continue;
+        }
+        DbgPrintf(1, "JpegDecodeThread: Forward Packet (Type=%d)", int(h.dwType));
+        if (h.dwType == kPacketImageInfo) {
+            infoHeader_ = h;
+            if (h.dwSize == sizeof info_) {
+                if (!in->Read(sizeof info_, reinterpret_cast<uint8_t*>(&info_))) return false;
+                haveInfo_ = true;
+                if (assemble_ && !jfifError) {
+                    jfif_.nBitPerPixel = io_.BitsPerPixel;
+                    jfif_.nResolutionX = io_.XRes;
+                    jfif_.nResolutionY = io_.YRes;
+                    jfif_.nWidth = int32_t(std::min<uint32_t>(info_.dwImageWidth, 65535));
+                    jfif_.nHeight = int32_t(std::min<uint32_t>(info_.dwImageHeight, 65535));
+                    jfif_.nSampling = SamplingOf(io_.ScanMode);
+                    jfif_.pLumaTable = info_.bDQT_Y;
+                    jfif_.pChromaTable = info_.bDQT_C;
+                }
+            } else if (h.dwSize) {
+                in->Read(h.dwSize, nullptr);
+            }
+        } else if (h.dwType == kPacketEOF || h.dwType == kPacketEOS || h.dwType == kPacketEOP) {
+            held = h;
+            hasHeld = true;
+            if (h.dwStatus) failed = true;
+        } else if (h.dwType != kPacketEndScan) {
+            if (!ForwardPacket(in, out, h, room_)) return false;
+            if (h.dwStatus) {
+                DbgPrintf(1, "JpegDecodeThread: lStatusLong=%d", int(h.dwStatus));
+                failed = true;
+            }
+        } else {
+            const bool multifeedGoesOn = h.dwStatus == kMultipleFeed && (io_.ExtParam0 >> 4 & 3) == 1 &&
+                                         haveInfo_ && previous >= 1 && previous <= 3;
+            if (multifeedGoesOn) DbgPrintf(1, "JpegDecodeThread: ignore multi-feed error");
+            bool decodedOk = false;
+            if (((h.dwStatus == 0 && !failed) || multifeedGoesOn) && !jfifError) Decode(out, h.bADFStatus, &decodedOk);
+            if (decodedOk && haveInfo_) WritePacket(out, infoHeader_, reinterpret_cast<const uint8_t*>(&info_));
+            ovrlld::OvrJFIFFree(&jfif_);
+            if (hasHeld) WritePacket(out, held);
+            WritePacket(out, h);
+            MovePage(in, out);
+            *end = h;
+            return true;
+        }
+        previous = h.dwType;
+    }
+}
+
+void Decoder::Run() {
+    for (;;) {
+        const bool rear = item_->blDuplex && page_ % 2 == 0;
+        CExtPipe* in = rear ? item_->pIOPipeRear : item_->pIOPipe;
+        CExtPipe* out = rear ? item_->pJPEGDecodeOutputPipeRear : item_->pJPEGDecodeOutputPipe;
+        PipePacketHeader end;
+        if (!Page(in, out, &end)) {
+            PipeFailed("JpegDecodeThread", out);
+            break;
+        }
+        cancelSeen_ = TakeCancel(item_);
+        const bool odd = page_ % 2 == 1;
+        ++page_;
+        if (item_->blDuplex && odd) continue;
+        if (end.blEndJob) break;
+    }
+    ovrlld::OvrJFIFFree(&jfif_);
+}
+
+}  // namespace
+
+void* JpegDecodeThread(void* argument) {
+    auto* item = static_cast<CScannerManagerScannerItem*>(argument);
+    ovrlld::DbgNewThread(ovrlld::GetCurrentOvraThreadId());
+    {
+        Decoder d(item);
+        d.Run();
+    }
+    ovrlld::DbgDelThread(ovrlld::GetCurrentOvraThreadId());
+    return nullptr;
+}
+
+}  // namespace ovrdrv

@@ -1,0 +1,141 @@
+/* Whole scans over the direct network link: the emulator's sheets arrive in
+ * order and pixel-exact, simplex and in every duplex transfer mode, in batch
+ * and page mode, with fixed and unknown lengths. */
+#include <gtest/gtest.h>
+
+#include "ScanRun.h"
+
+using namespace ovrdrv_test;
+using vexo_emu::gen2::FeederSheet;
+using vexo_emu::Side;
+
+namespace {
+
+constexpr uint32_t kGray = 2, kColor = 4;
+
+void Load(Session& s, const std::vector<FeederSheet>& sheets) {
+    s.served.server()->WithScanner([&](Scanner& sc) {
+        sc.LoadFeeder(sheets);
+        return 0;
+    });
+}
+
+std::vector<FeederSheet> Sheets(size_t n, unsigned lengthInch100 = 150) {
+    FeederSheet f;
+    f.lengthInch100 = lengthInch100;
+    return std::vector<FeederSheet>(n, f);
+}
+
+/* Every page of the result against the sides of the fed sheets. */
+void ExpectPages(const ScanResult& r, const SCANPARAMETER_VER200& p, size_t sheets, bool duplex, uint32_t lines,
+                 const std::string& log) {
+    const size_t want = duplex ? 2 * sheets : sheets;
+    ASSERT_EQ(r.pages.size(), want) << log;
+    const vexo_emu::PageGeometry g = Geometry(p, lines);
+    for (size_t i = 0; i < want; ++i) {
+        const ScannedPage& page = r.pages[i];
+        EXPECT_EQ(page.start, 0) << "page " << i;
+        EXPECT_EQ(page.stop, 0) << "page " << i;
+        EXPECT_TRUE(page.Has(kEop)) << "page " << i;
+        const Side side = duplex && i % 2 ? Side::Rear : p.ScanMethod == 5 ? Side::Rear : Side::Front;
+        const std::vector<uint8_t> expected = ExpectedSide(g, unsigned(duplex ? i / 2 : i), side);
+        ASSERT_EQ(page.data.size(), expected.size()) << "page " << i << "\n" << log;
+        EXPECT_TRUE(page.data == expected) << "page " << i << " differs";
+    }
+    EXPECT_EQ(r.stopJob, 0);
+}
+
+}  // namespace
+
+TEST(OvrScanPages, SimplexBatchOfGrayAndColourSheetsArriveInOrder) {
+    for (uint32_t mode : {kGray, kColor}) {
+        SCOPED_TRACE(mode);
+        Session s(Link::Net, RawProfile());
+        ASSERT_EQ(s.opened, 0);
+        Load(s, Sheets(3));
+        const SCANPARAMETER_VER200 p = ScanParameter(mode, mode == kGray ? 8 : 24, 1);
+        const ScanResult r = RunScan(s, p);
+        ASSERT_EQ(r.startJob, 0);
+        ExpectPages(r, p, 3, false, 300, s.served.DriverLogText());
+        EXPECT_FALSE(s.item()->blAPJobWorking);
+    }
+}
+
+class OvrDuplexModes : public ::testing::TestWithParam<int> {};
+
+TEST_P(OvrDuplexModes, BothSidesOfEverySheetArriveFrontFirst) {
+    Session s(Link::Net, RawProfile(uint8_t(GetParam())));
+    ASSERT_EQ(s.opened, 0);
+    /* Modes 1 and 3 fill a side's last interleave unit, which the page's
+     * length does not count: their page is a whole number of units. */
+    const uint32_t lines = GetParam() == 1 || GetParam() == 3 ? 320 : 300;
+    Load(s, Sheets(2, lines / 2));
+    const SCANPARAMETER_VER200 p = ScanParameter(kColor, 24, 4, lines);
+    const ScanResult r = RunScan(s, p);
+    ASSERT_EQ(r.startJob, 0);
+    ExpectPages(r, p, 2, true, lines, s.served.DriverLogText());
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, OvrDuplexModes, ::testing::Values(0, 1, 2, 3, 4, 5));
+
+TEST(OvrScanPages, PageModeStartsEachSheetOnTheCallersStart) {
+    Session s(Link::Net, RawProfile());
+    ASSERT_EQ(s.opened, 0);
+    Load(s, Sheets(2));
+    SCANPARAMETER_VER200 p = ScanParameter(kGray, 8, 4);
+    p.CtrlMode = 1;
+    const ScanResult r = RunScan(s, p);
+    ExpectPages(r, p, 2, true, 300, s.served.DriverLogText());
+}
+
+TEST(OvrScanPages, RearOnlyScanDeliversTheRearSides) {
+    Session s(Link::Net, RawProfile());
+    ASSERT_EQ(s.opened, 0);
+    Load(s, Sheets(2));
+    const SCANPARAMETER_VER200 p = ScanParameter(kGray, 8, 5);
+    const ScanResult r = RunScan(s, p);
+    ExpectPages(r, p, 2, false, 300, s.served.DriverLogText());
+}
+
+TEST(OvrScanPages, UnknownLengthTakesTheSheetsOwnLength) {
+    Session s(Link::Net, RawProfile());
+    ASSERT_EQ(s.opened, 0);
+    Load(s, {Sheets(1, 125)[0], Sheets(1, 210)[0]});
+    const SCANPARAMETER_VER200 p = ScanParameter(kGray, 8, 1, 0xFFFFFFFFu);
+    const ScanResult r = RunScan(s, p);
+    ASSERT_EQ(r.pages.size(), 2u) << s.served.DriverLogText();
+    const uint32_t lines[2] = {250, 420};
+    for (unsigned i = 0; i < 2; ++i) {
+        const std::vector<uint8_t> expected = ExpectedSide(Geometry(p, lines[i]), i, Side::Front);
+        EXPECT_EQ(r.pages[i].data.size(), expected.size());
+        EXPECT_TRUE(r.pages[i].data == expected) << "page " << i;
+    }
+}
+
+TEST(OvrScanPages, AShortSheetOfAFixedLengthIsPaddedToTheLength) {
+    Session s(Link::Net, RawProfile());
+    ASSERT_EQ(s.opened, 0);
+    Load(s, Sheets(1, 100));
+    SCANPARAMETER_VER200 p = ScanParameter(kGray, 8, 1, 300);
+    p.CtrlMode = 2;  // fixed length
+    const ScanResult r = RunScan(s, p);
+    ASSERT_EQ(r.pages.size(), 1u) << s.served.DriverLogText();
+    const std::vector<uint8_t> sheet = ExpectedSide(Geometry(p, 200), 0, Side::Front);
+    const std::vector<uint8_t>& got = r.pages[0].data;
+    ASSERT_EQ(got.size(), size_t(p.BytesPerLine) * 300) << s.served.DriverLogText();
+    EXPECT_TRUE(std::equal(sheet.begin(), sheet.end(), got.begin()));
+    /* The rest is the padding value of the front background. */
+    const uint8_t pad = got.back();
+    for (size_t i = sheet.size(); i < got.size(); ++i) ASSERT_EQ(got[i], pad) << i;
+}
+
+TEST(OvrScanPages, PipesForcedToTheirFilesKeepThePages) {
+    Session s(Link::Net, RawProfile());
+    ASSERT_EQ(s.opened, 0);
+    Load(s, Sheets(3));
+    SCANPARAMETER_VER200 p = ScanParameter(kColor, 24, 4);
+    p.CacheMode = 0;
+    p.CacheSize = 1;  // a one-byte memory limit: every pipe spills to its file
+    const ScanResult r = RunScan(s, p);
+    ExpectPages(r, p, 3, true, 300, s.served.DriverLogText());
+}

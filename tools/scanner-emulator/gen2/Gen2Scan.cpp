@@ -1,0 +1,250 @@
+/* The scanning side of the second-generation scanner: the window, the sheets
+ * of the feeder, and the image data of their sides in the duplex transfer
+ * mode of the profile, each side ended by a check condition whose sense data
+ * carry the valid bytes of the last block and the page's image information.
+ *
+ * Duplex modes (READ image blocks of a sheet): 0 front and rear blocks
+ * alternate; 1 to 3 one stream of units of demuxLines lines, front unit
+ * first; 4 and 5 the front page, then the rear page; 6 the front ended by an
+ * end of file, then the rear ended by one; 7 front and rear blocks alternate
+ * until one side ends, then the other side goes on alone. */
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "ByteFields.h"
+#include "Gen2Scanner.h"
+
+namespace vexo_emu::gen2 {
+
+namespace {
+
+constexpr uint8_t kAscPage = 0x80;
+constexpr uint8_t kAscqJam = 0x01;
+constexpr uint8_t kAscqNoPaper = 0x03;
+constexpr uint8_t kAscqEndOfPage = 0x04;
+constexpr uint8_t kAscqEopMultifeed = 0x16;
+constexpr uint8_t kAscqSkew = 0x1C;
+constexpr uint8_t kAscqBlank = 0x21;
+constexpr uint8_t kAscqEndOfFile = 0x22;
+constexpr uint8_t kKeyAbort = 11;
+constexpr uint8_t kDeviceTableValue = 12;
+
+PixelFormat FormatOf(uint32_t imageType) {
+    if (imageType & 0x3C0) return PixelFormat::Rgb24;
+    if (imageType & 0x038) return PixelFormat::Gray8;
+    return PixelFormat::LineArt;
+}
+
+}  // namespace
+
+size_t Scanner::SideStream::Take(size_t n, Bytes& out) {
+    size_t got;
+    if (fromBytes) {
+        got = size_t(std::min<uint64_t>(n, size - pos));
+        out.insert(out.end(), bytes.begin() + long(pos), bytes.begin() + long(pos + got));
+    } else {
+        got = raster->Read(n, out);
+    }
+    pos += got;
+    return got;
+}
+
+void Scanner::LoadFeeder(const std::vector<FeederSheet>& sheets) {
+    feeder_.assign(sheets.begin(), sheets.end());
+    feederLoaded_ = true;
+}
+
+void Scanner::ParseWindow() {
+    const Bytes& w = window_.raw;
+    if (w.size() < 63) return;
+    window_.compression = w[45];
+    window_.compressionForm = w[46];
+    window_.continuous = w[62] & 0x01;
+}
+
+PageGeometry Scanner::SideGeometry(const FeederSheet& sheet) const {
+    PageGeometry g;
+    g.format = FormatOf(window_.imageType);
+    g.bytesPerLine = window_.bytesPerLine;
+    g.xres = window_.xres;
+    g.yres = window_.yres;
+    const uint32_t sheetLines = uint32_t(uint64_t(sheet.lengthInch100) * window_.yres / 100);
+    const bool feeder = window_.method != 0;
+    const bool open = window_.lines == 0 || window_.lines == 0xFFFFFFFFu;
+    g.lines = open ? sheetLines : feeder ? std::min(window_.lines, sheetLines) : window_.lines;
+    return g;
+}
+
+Bytes Scanner::QuantisationBlock() {
+    if (const Bytes* sent = Sent(0x008B); sent && sent->size() >= 132) return *sent;
+    Bytes b(132, kDeviceTableValue);
+    b[0] = b[1] = 0;
+    b[2] = 1;
+    b[3] = 132;
+    return b;
+}
+
+bool Scanner::FeedSheet() {
+    FeederSheet spec;
+    spec.lengthInch100 = profile_.sheetLengthInch100;
+    if (window_.method != 0 && feederLoaded_) {
+        if (feeder_.empty()) return false;
+        spec = feeder_.front();
+        feeder_.pop_front();
+    }
+    auto a = std::make_unique<ActiveSheet>();
+    a->spec = spec;
+    a->number = sheetsFed_++;
+    const PageGeometry g = SideGeometry(spec);
+    const bool jpeg = window_.compression == 3 || window_.compression == 4;
+    const Bytes tables = jpeg ? QuantisationBlock() : Bytes();
+    const int sampling = window_.compressionForm == 1 ? 3 : window_.compressionForm == 2 ? 1 : 0;
+    for (int k = 0; k < 2; ++k) {
+        SideStream& s = a->sides[k];
+        s.raster = std::make_unique<PageSource>(g, a->number, k == 0 ? Side::Front : Side::Rear);
+        s.pixels = s.raster->pixels();
+        s.lines = g.lines;
+        if (jpeg) {
+            s.bytes = JpegPageData(*s.raster, tables.data() + 4, tables.data() + 68, sampling);
+            s.fromBytes = true;
+        }
+        s.size = s.fromBytes ? s.bytes.size() : s.raster->size();
+    }
+    const bool duplex = window_.method == 4;
+    if (window_.method == 5) a->sides[0].ended = true;
+    else if (!duplex) a->sides[1].ended = true;
+    a->turn = window_.method == 5 ? 1 : 0;
+    sheet_ = std::move(a);
+    return true;
+}
+
+/* The side the next READ takes, or -1 when the sheet has nothing left. */
+int Scanner::SideToRead() {
+    ActiveSheet& a = *sheet_;
+    if (a.sides[0].ended && a.sides[1].ended) return -1;
+    if (a.sides[0].ended) return 1;
+    if (a.sides[1].ended) return 0;
+    const uint8_t mode = profile_.duplexMode;
+    if (mode == 0 || mode == 7) return a.turn;
+    if (mode >= 1 && mode <= 3) return a.turn;
+    return 0;  // modes 4 to 6: the front first
+}
+
+void Scanner::EndOfSide(int side, uint32_t valid, uint8_t ascq) {
+    SideStream& s = sheet_->sides[side];
+    Check(0, kAscPage, ascq, valid);
+    senseImage_[0] = s.pixels;
+    senseImage_[1] = s.lines;
+    senseImage_[2] = uint32_t(s.size);
+    senseImage_[3] = 0;  // restart interval
+    senseImage_[4] = window_.bytesPerLine;
+    senseImage_[5] = window_.imageType;
+}
+
+void Scanner::ReadImage(uint32_t length) {
+    if (readDelayMs_) std::this_thread::sleep_for(std::chrono::milliseconds(readDelayMs_));
+    if (window_.raw.empty()) {
+        /* No window: a test pattern, for the transport's own checks. */
+        Bytes r(length);
+        for (size_t i = 0; i < r.size(); ++i) r[i] = uint8_t(i % 251);
+        return Deliver(std::move(r), false);
+    }
+    if (!sheet_ && !FeedSheet()) {
+        Check(2, kAscPage, kAscqNoPaper);
+        return Deliver(Bytes(length, 0), false);
+    }
+    ActiveSheet& a = *sheet_;
+    if (a.jammed) {
+        Check(3, kAscPage, kAscqJam);
+        return Deliver(Bytes(length, 0), false);
+    }
+    const int side = SideToRead();
+    if (side < 0) {
+        Check(5, 0x2C, 0x02);
+        return Deliver(Bytes(length, 0), false);
+    }
+    const uint8_t mode = profile_.duplexMode;
+    const bool duplex = window_.method == 4;
+    Bytes d;
+    d.reserve(length);
+    uint32_t valid = 0;
+    int ended = -1;
+    if (duplex && mode >= 1 && mode <= 3) {
+        /* One stream of interleave units; it ends with the rear's last unit. */
+        const uint64_t unit = uint64_t(profile_.demuxLines) * window_.bytesPerLine;
+        auto done = [&a] { return a.sides[0].pos >= a.sides[0].size && a.sides[1].pos >= a.sides[1].size; };
+        while (d.size() < length && !(done() && a.unitPos == 0)) {
+            SideStream& s = a.sides[a.turn];
+            const size_t want = size_t(std::min<uint64_t>(length - d.size(), unit - a.unitPos));
+            const size_t got = s.Take(want, d);
+            a.unitPos += got;
+            /* A side that ends inside a unit: mode 1 fills both last units,
+             * mode 3 the first side's; mode 2 sends the parts back to back. */
+            const bool fill = s.pos >= s.size && a.unitPos && a.unitPos < unit &&
+                              (mode == 1 || (mode == 3 && a.turn == 0));
+            if (fill) {
+                const size_t pad = size_t(std::min<uint64_t>(length - d.size(), unit - a.unitPos));
+                d.insert(d.end(), pad, 0);
+                a.unitPos += pad;
+                if (a.unitPos < unit) continue;
+            }
+            if (a.unitPos >= unit || s.pos >= s.size) {
+                a.unitPos = 0;
+                if (a.sides[a.turn ^ 1].pos < a.sides[a.turn ^ 1].size) a.turn ^= 1;
+            }
+            if (got == 0 && s.pos >= s.size) a.turn ^= 1;
+        }
+        valid = uint32_t(d.size());
+        if (done() && a.unitPos == 0) {
+            a.sides[0].ended = true;
+            ended = 1;
+        }
+    } else {
+        SideStream& s = a.sides[side];
+        uint64_t limit = length;
+        if (side == 0 && a.spec.jamAtPermille) {
+            const uint64_t jamAt = s.size * a.spec.jamAtPermille / 1000;
+            if (s.pos + limit >= jamAt) {
+                s.Take(size_t(jamAt > s.pos ? jamAt - s.pos : 0), d);
+                a.jammed = true;
+                Check(3, kAscPage, kAscqJam);
+                return Deliver(Bytes(length, 0), false);
+            }
+        }
+        if (side == 0 && a.spec.hardwareCancel && s.pos + limit >= s.size / 2) {
+            a.cancelled = true;
+            a.sides[0].ended = a.sides[1].ended = true;
+            Check(kKeyAbort, 0, 0);
+            return Deliver(Bytes(length, 0), false);
+        }
+        valid = uint32_t(s.Take(size_t(limit), d));
+        if (s.pos >= s.size) ended = side;
+        if ((duplex && (mode == 0 || mode == 7))) a.turn ^= 1;
+    }
+    d.resize(length, 0);
+    if (ended >= 0) {
+        a.sides[ended].ended = true;
+        const bool front = ended == 0 && !(duplex && mode >= 1 && mode <= 3);
+        uint8_t ascq = kAscqEndOfPage;
+        if (duplex && mode == 6) ascq = kAscqEndOfFile;
+        if ((front || (duplex && mode >= 1 && mode <= 3)) && a.spec.multiFeed) ascq = kAscqEopMultifeed;
+        if ((front || window_.method == 5) && a.spec.blank) ascq = kAscqBlank;
+        EndOfSide(ended == 1 && duplex && mode >= 1 && mode <= 3 ? 0 : ended, valid, ascq);
+    } else if (side == 0 && a.spec.skew && !a.skewReported) {
+        a.skewReported = true;
+        Check(0, kAscPage, kAscqSkew);
+    }
+    Deliver(std::move(d), false);
+}
+
+void Scanner::Release(uint8_t link) {
+    reserved_ = false;
+    if (!sheet_) return;
+    /* A cancel ejects the sheet; a read sheet leaves; a sheet with a side
+     * still to read (the rear page of modes 4 and 5) stays. */
+    if (link == 1 || sheet_->cancelled || sheet_->jammed || (sheet_->sides[0].ended && sheet_->sides[1].ended))
+        sheet_.reset();
+}
+
+}  // namespace vexo_emu::gen2
