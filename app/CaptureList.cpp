@@ -1,21 +1,66 @@
 #include "CaptureList.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QIcon>
+#include <QImage>
+#include <QImageWriter>
+#include <QListWidget>
 #include <QListWidgetItem>
+#include <QSaveFile>
+#include <QTransform>
 
-namespace {
-const QSize kEntrySize(180, 130);
-}  // namespace
+#include "Messages.h"
 
-QPixmap CaptureThumbnail(const QPixmap& picture) {
+QPixmap CaptureThumbnail(const QPixmap& picture, QSize entry) {
     if (picture.isNull()) return picture;
-    return picture.scaled(kEntrySize, Qt::KeepAspectRatio, Qt::FastTransformation);
+    return picture.scaled(entry, Qt::KeepAspectRatio, Qt::FastTransformation);
 }
 
-QListWidgetItem* NewCaptureItem(const QString& path, const QPixmap& picture) {
-    auto* item = new QListWidgetItem(QIcon(CaptureThumbnail(picture)), QFileInfo(path).fileName());
-    item->setSizeHint(kEntrySize);
+QListWidgetItem* NewCaptureItem(const QString& path, const QPixmap& picture, QSize entry) {
+    auto* item = new QListWidgetItem(QIcon(CaptureThumbnail(picture, entry)), QFileInfo(path).fileName());
+    item->setSizeHint(entry);
     item->setToolTip(path);
     return item;
+}
+
+void RotateListedFile(QListWidgetItem* item, int degrees, QSize entry) {
+    const QString path = item->toolTip();
+    const QImage image(path);
+    if (!image.isNull()) {
+        QSaveFile file(path);
+        if (file.open(QIODevice::WriteOnly)) {
+            QImageWriter writer(&file, QFileInfo(path).suffix().toLatin1());
+            if (writer.write(image.transformed(QTransform().rotate(degrees), Qt::FastTransformation)))
+                file.commit();
+            else
+                file.cancelWriting();
+        }
+    }
+    item->setIcon(QIcon(CaptureThumbnail(QPixmap(path), entry)));
+}
+
+bool DeleteListedFile(QListWidget* list, QListWidgetItem* item) {
+    if (!QFile::remove(item->toolTip())) return false;
+    delete list->takeItem(list->row(item));
+    return true;
+}
+
+void ClearListedFiles(QListWidget* list) {
+    while (QListWidgetItem* item = list->takeItem(0)) {
+        QFile::remove(item->toolTip());
+        delete item;
+    }
+    list->clear();
+}
+
+QString CurrentListedFile(QWidget* parent, QListWidget* list) {
+    QListWidgetItem* item = list->currentItem();
+    if (!item) return {};
+    const QString path = item->toolTip();
+    if (!QFileInfo::exists(path)) {
+        ShowWarning(parent, QStringLiteral("原文件丢失，无法执行打开动作，请检查是否被删除！"));
+        return {};
+    }
+    return path;
 }

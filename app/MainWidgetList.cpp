@@ -1,11 +1,9 @@
 /* The document-camera window's capture list: turning, renaming, deleting,
  * clearing and opening the listed files. */
 #include <QDesktopServices>
-#include <QFile>
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QMenu>
-#include <QTransform>
 #include <QUrl>
 
 #include "CaptureList.h"
@@ -30,11 +28,7 @@ void MainWidget::on_listWidget_customContextMenuRequested(const QPoint& pos) {
 }
 
 void MainWidget::RotateCurrentItem(int degrees) {
-    if (!curItem) return;
-    const QString path = curItem->toolTip();
-    QImage image(path);
-    if (!image.isNull()) image.transformed(QTransform().rotate(degrees), Qt::FastTransformation).save(path);
-    curItem->setIcon(QIcon(CaptureThumbnail(QPixmap(path))));
+    if (curItem) RotateListedFile(curItem, degrees);
 }
 
 void MainWidget::rotateLeft() { RotateCurrentItem(-90); }
@@ -60,8 +54,7 @@ void MainWidget::renameItem() {
 
 void MainWidget::deleteItem() {
     if (!curItem) return;
-    if (QFile::remove(curItem->toolTip())) {
-        delete ui->listWidget->takeItem(ui->listWidget->row(curItem));
+    if (DeleteListedFile(ui->listWidget, curItem)) {
         curItem = nullptr;
     } else {
         ShowWarning(this, QStringLiteral("文件删除失败，可能文件已经被删除！"));
@@ -70,23 +63,14 @@ void MainWidget::deleteItem() {
 }
 
 void MainWidget::clearItems() {
-    while (QListWidgetItem* item = ui->listWidget->takeItem(0)) {
-        QFile::remove(item->toolTip());
-        delete item;
-    }
+    ClearListedFiles(ui->listWidget);
     curItem = nullptr;
-    ui->listWidget->clear();
     ShowCount();
 }
 
 void MainWidget::on_listWidget_doubleClicked(const QModelIndex&) {
-    QListWidgetItem* item = ui->listWidget->currentItem();
-    if (!item) return;
-    const QString path = item->toolTip();
-    if (!QFileInfo::exists(path)) {
-        ShowWarning(this, QStringLiteral("原文件丢失，无法执行打开动作，请检查是否被删除！"));
-        return;
-    }
+    const QString path = CurrentListedFile(this, ui->listWidget);
+    if (path.isEmpty()) return;
     // The desktop's default viewer, started detached.
     QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }

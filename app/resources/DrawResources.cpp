@@ -189,6 +189,12 @@ int main(int argc, char** argv) {
         folder.closeSubpath();
         p.drawPath(folder);
     });
+    draw("upload.png", {30, 30}, [](QPainter& p, QRectF) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(kBlue);
+        p.drawPolygon(QPolygonF({QPointF(15, 3), QPointF(27, 15), QPointF(20, 15), QPointF(20, 27),
+                                 QPointF(10, 27), QPointF(10, 15), QPointF(3, 15)}));
+    });
     draw("close.png", icon, [](QPainter& p, QRectF r) {
         p.setPen(pen(kAccent, 6));
         p.drawLine(r.topLeft() + QPointF(14, 14), r.bottomRight() - QPointF(14, 14));

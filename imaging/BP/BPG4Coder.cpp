@@ -7,7 +7,7 @@ namespace imva {
 G4BitWriter::~G4BitWriter() { FreeMemoryBlock(buffer_); }
 
 bool G4BitWriter::Grow(uint64_t more) {
-    uint64_t wanted = capacity_ ? capacity_ * 2 : 65536;
+    uint64_t wanted = capacity_ ? capacity_ * 2 : 16384;
     if (wanted < bytes_ + more) wanted = bytes_ + more;
     if (wanted > UINT32_MAX) wanted = UINT32_MAX;
     if (wanted < bytes_ + more) return false;

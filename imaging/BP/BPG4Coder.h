@@ -92,12 +92,37 @@ bool G4CodeFirstLine(Sink& sink, const uint8_t* row, int32_t w) {
     }
 }
 
+/* The colour changes along a line (pixel 0 against the white before it). */
+inline int32_t G4CountChanges(const uint8_t* row, int32_t w) {
+    const int32_t rowBytes = (w + 7) >> 3;
+    int32_t changes = 0;
+    bool white = true;
+    for (int32_t x = 0; (x = G4FindChange(row, rowBytes, x, w, white)) < w; white = !white) ++changes;
+    return changes;
+}
+
+/* Whether two lines hold the same first w pixels. */
+inline bool G4SameLine(const uint8_t* a, const uint8_t* b, int32_t w) {
+    const int32_t full = w >> 3, rest = w & 7;
+    if (memcmp(a, b, size_t(full)) != 0) return false;
+    return rest == 0 || ((a[full] ^ b[full]) & uint8_t(0xFF00 >> rest)) == 0;
+}
+
 /* A further line against the reference line above it (ITU-T T.6 2-D
- * coding: pass, vertical and horizontal modes). */
+ * coding: pass, vertical and horizontal modes). A line equal to its
+ * reference is a V0 per change and one at its end, which the modes give
+ * too; it is written directly. */
 template <typename Sink>
 bool G4CodeLine(Sink& sink, const uint8_t* row, const uint8_t* ref, int32_t w) {
     const int32_t rowBytes = (w + 7) >> 3;
     if (!sink.Reserve(w)) return false;
+    if (G4SameLine(row, ref, w)) {
+        for (int32_t n = G4CountChanges(row, w) + 1; n > 0; n -= 16) {
+            const int k = n < 16 ? n : 16;
+            sink.Put(G4Code{uint16_t((1u << k) - 1), uint8_t(k)});
+        }
+        return true;
+    }
     int32_t a0 = -1; /* the imaginary white pixel before the line */
     bool white = true; /* colour of a0 */
     for (;;) {

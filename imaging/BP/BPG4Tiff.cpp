@@ -191,12 +191,7 @@ int32_t SaveBWToG4Tiff(const uint8_t* src, const uint32_t* pWidth, const uint32_
         /* The TIFF file copy is a debug image: written only into the debug
          * folder, and only while image dumps are on. */
         char path[kDebugFolderSize + 64];
-        const bool dump = (ImvaDebugWord() & kDebugImages) != 0;
-        if (dump) {
-            const char* folder = ImvaDebugFolder();
-            const size_t n = strlen(folder);
-            snprintf(path, sizeof path, "%s%s%s", folder, n && folder[n - 1] != '/' ? "/" : "", kG4TestFile);
-        }
+        const bool dump = (ImvaDebugWord() & kDebugImages) && DebugFilePath(kG4TestFile, path, sizeof path);
         SaveG4TiffFile(code.data(), w, h, int32_t(bytesPerLine), 1, 1, uint32_t(xResolution), uint32_t(yResolution),
                        dump ? path : nullptr, out, uint32_t(packed));
     }

@@ -168,16 +168,24 @@ void HistogramRoute::Edges(Box& b, int limit) const {
         }
         b.strongRows += edges > 3 && !bright;
     }
-    for (int x = b.x0; x < b.x1; ++x) {
-        int edges = 0;
-        bool bright = false;
-        for (int y = b.y0; y < b.y1; ++y) {
-            const int64_t a = offset(x, y);
-            edges += edge(a, offset(x, y + 1)) || edge(a, offset(x, y + 3));
-            bright = bright || base[a + 1] > limit;
+    /* Columns, walked row by row over chunks of columns (the page is stored
+     * by rows). */
+    constexpr int kChunk = 2048;
+    int edges[kChunk];
+    bool bright[kChunk];
+    for (int c0 = b.x0; c0 < b.x1; c0 += kChunk) {
+        const int n = b.x1 - c0 < kChunk ? b.x1 - c0 : kChunk;
+        for (int k = 0; k < n; ++k) edges[k] = 0, bright[k] = false;
+        for (int y = b.y0; y < b.y1; ++y)
+            for (int k = 0; k < n; ++k) {
+                const int64_t a = offset(c0 + k, y);
+                edges[k] += edge(a, offset(c0 + k, y + 1)) || edge(a, offset(c0 + k, y + 3));
+                bright[k] = bright[k] || base[a + 1] > limit;
+            }
+        for (int k = 0; k < n; ++k) {
+            b.strongCols += edges[k] > 3 && !bright[k];
+            b.colsAny += edges[k] >= 1 && !bright[k];
         }
-        b.strongCols += edges > 3 && !bright;
-        b.colsAny += edges >= 1 && !bright;
     }
 }
 

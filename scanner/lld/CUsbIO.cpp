@@ -4,6 +4,7 @@
 #include <libusb.h>
 #include <cerrno>
 #include <chrono>
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -297,17 +298,26 @@ bool CUsbIO::LibUsb_ReadFile(uint8_t* data, uint32_t length, bool* shortRead) {
     *shortRead = false;
     if (length == 0) return true;
     const int pipe = pUsbHandle->nBulkInPipe;
-    int done = 0;
-    int r = libusb_bulk_transfer(pUsbHandle->pHandle, uint8_t(pipe), data, int(length), &done,
-                                 TransferTimeout(dwInputTimeout));
-    if (r < 0) {
-        DbgPrintf(kLogLevel, "LibUsb_ReadFile : Read data from pipe error. error = %d", r);
-        if (r == LIBUSB_ERROR_PIPE) libusb_clear_halt(pUsbHandle->pHandle, uint8_t(pipe));
-        return false;
+    /* One data phase may come in several transfers: read on until the length
+     * is complete, each transfer bounded by the time-out. A transfer that
+     * times out without a byte ends the phase short. */
+    uint32_t done = 0;
+    while (done < length) {
+        int got = 0;
+        int r = libusb_bulk_transfer(pUsbHandle->pHandle, uint8_t(pipe), data + done, int(length - done), &got,
+                                     TransferTimeout(dwInputTimeout));
+        DbgPrintf(kLogLevel, "LibUsb_ReadFile : Read data transferred return = %d", got);
+        done += uint32_t(std::max(got, 0));
+        if (r == LIBUSB_ERROR_TIMEOUT && got > 0) continue;
+        if (r < 0) {
+            DbgPrintf(kLogLevel, "LibUsb_ReadFile : Read data from pipe error. error = %d", r);
+            if (r == LIBUSB_ERROR_PIPE) libusb_clear_halt(pUsbHandle->pHandle, uint8_t(pipe));
+            *shortRead = r == LIBUSB_ERROR_TIMEOUT && done > 0;
+            return false;
+        }
+        if (got == 0) break;
     }
-    DbgPrintf(kLogLevel, "LibUsb_ReadFile : Read data transferred return = %d", done);
-    /* A short packet ends the phase: fewer bytes than asked is a failure. */
-    *shortRead = uint32_t(done) != length;
+    *shortRead = done != length;
     return !*shortRead;
 }
 
@@ -324,10 +334,6 @@ bool CUsbIO::DoIo(const uint8_t* block, uint8_t* data, uint32_t readLength, uint
         if (readLength) {
             if (!LibUsb_ReadFile(data, readLength, &shortRead)) {
                 DbgPrintf(kLogLevel, "DoIo : Read data error");
-                /* After a short data phase the device still owes its status:
-                 * take it so that the next exchange starts in step. */
-                uint8_t status;
-                if (shortRead) LibUsb_ReadFile(&status, 1, &shortRead);
                 break;
             }
         } else if (writeLength) {

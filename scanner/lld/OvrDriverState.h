@@ -56,7 +56,7 @@ extern double fYCCComponents[3];
 extern uint16_t wTuneScanLength[4];
 extern uint16_t wTuneScanDirection[4];
 extern uint8_t bMicrDataBuffer[80];
-extern uint8_t gBatchScanParameter[32];
+extern BatchScanParameter gBatchScanParameter;
 extern uint8_t bJx4ASICSend2DConvolutionData[13];
 extern uint8_t DriverParameterImprinter_Enable[32];
 extern uint8_t* pDriverParameterImprinter_SendDigitFont;
@@ -67,6 +67,14 @@ extern uint8_t* pImprinterPrintOutDataBuffer;
 extern uint32_t dwImprinterPrintOutDataBuffer_Size;
 extern uint8_t* pDriverParameterImprinter_PageSettingParameter;
 extern uint16_t wDriverParameterImprinter_PageSettingparameter_Num;
+/* Imprinter values in device byte order. */
+extern uint32_t dwImprinterCountInitialValue;
+extern uint32_t dwImprinterCountLength;
+extern uint32_t dwImprinterCountYPosition;
+extern uint32_t dwImprinterPrintOutYPosition;
+extern uint32_t dwImprinterDateTimeYPosition;
+/* Colour strip choice, sent as the qualifier of its command. */
+extern uint16_t wStripColor;
 /* Pages of the running job; 0 when no page scan runs. */
 extern uint32_t dwScanningPage;
 extern bool blAPJobWorking;

@@ -38,6 +38,31 @@ enum : uint8_t { GENOP_READ = 1, GENOP_SEND = 2 };
 /* Element type of a tagged value (see GeneralOperation). */
 typedef uint32_t DDS_DATA_TYPE;
 
+/* The JFIF writer's record as the driver exports it (tables in natural
+ * order, streams with APP0); zeroed before the first call of a page. */
+typedef struct OvrJFIFRecord {
+    uint8_t* pJFIF;
+    int32_t nJFIFSize;
+    int32_t nJFIFMemSize;
+    int32_t nBitPerPixel;
+    int32_t nWidth;
+    int32_t nHeight;
+    int32_t nHeightStrip;
+    int32_t nResolutionX;
+    int32_t nResolutionY;
+    int32_t nSampling;
+    int32_t nDRI;
+    const uint8_t* pLumaTable;
+    const uint8_t* pChromaTable;
+    struct {
+        uint8_t* pJFIFMem;
+        int32_t nHasHeader;
+        int32_t nRSTCount;
+        int32_t nHeightPos;
+        int32_t nDRINumPos;
+    } in;
+} OvrJFIFRecord;
+
 extern "C" {
 
 /* Lifecycle and status. */
@@ -129,6 +154,50 @@ OVRLLD_API uint32_t SetLCD_String();
 OVRLLD_API uint32_t GetLCD_String(uint8_t* first, uint8_t* second);
 OVRLLD_API uint32_t SaveFirmDebug();
 OVRLLD_API uint32_t SendOpticalUnitControl();
+
+/* Scans. Setters store values for the next job; the read calls pull the
+ * page that StartScan started until GetEOPStatus reports its end. */
+OVRLLD_API uint32_t SetScanParameter(SCANPARAMETER* parameter);
+OVRLLD_API uint32_t SetBatchScanParameter(BatchScanParameter* parameter);  // always 1
+OVRLLD_API uint32_t SetGammaTable(uint8_t* table, uint8_t colour, uint16_t size);  // always 1
+OVRLLD_API uint32_t SetGamma16BitTable(uint16_t* table, uint8_t colour);
+OVRLLD_API uint32_t TuneScanLength(uint16_t direction, uint16_t lines, uint8_t portion);  // always 1
+OVRLLD_API uint32_t SwitchStrip(uint16_t colour);                                         // always 1
+OVRLLD_API uint32_t SetSpeedMode(uint8_t mode);                                           // always 1
+OVRLLD_API uint32_t StartScanJob();                                                       // always 1
+OVRLLD_API uint32_t EndScanJob();
+OVRLLD_API uint32_t StartScan();
+OVRLLD_API uint32_t ReadScan(uint8_t* unused, uint8_t* buffer, uint32_t count);
+OVRLLD_API uint32_t ReadScanEx(IO_STATUS* status);
+OVRLLD_API uint32_t ReadScanEx2(IO_STATUS2* status);
+OVRLLD_API uint32_t GetEOPStatus();
+OVRLLD_API uint32_t StopScan();
+OVRLLD_API void DoCancel();
+OVRLLD_API uint32_t GetADFStatus(uint8_t* status);
+OVRLLD_API uint32_t GetBackgroundRaster(uint8_t* buffer, uint32_t size);
+OVRLLD_API uint32_t GetMicrData(T_MICR_DATA* record);  // always 1
+/* Index and count (WORDs), then 2 x count positions (DWORDs), host order. */
+OVRLLD_API uint32_t SendUltraSonicConcernArea(const uint8_t* record);
+OVRLLD_API uint32_t Send2DConvolutionFilter(uint8_t on, const int8_t* coefficients);  // 24 values; always 1
+/* The intelligent multifeed calls report a device failure in the status
+ * pair and return 1. */
+OVRLLD_API uint32_t ResetIntelligentMultiFeedData();
+OVRLLD_API uint32_t ManageIntelligentMultiFeedData(uint8_t mode, uint32_t size, uint32_t* buffer);
+OVRLLD_API uint32_t SaveIntelligentMultiFeedState();
+OVRLLD_API uint32_t SetImprinterParameter(const ImprinterParameter* parameter, const uint8_t* digitFont,
+                                          const uint8_t* printOut, const uint8_t* dateTimeSymbols);
+OVRLLD_API uint32_t GetImprinterStatus(uint8_t* status);
+OVRLLD_API uint32_t DoEjectPaperAfterScan(uint8_t mode);
+
+/* The JFIF writer: result 1 or a negative code. */
+OVRLLD_API int OvrJFIFGetQuantTb(int nSize, int nChannels, int nSampling, int nDocWidth, int nDocHeight,
+                                 uint8_t* pLumaTable, uint8_t* pChromaTable);
+OVRLLD_API int OvrJFIFGetQuantTbQuality(int nQuality, int nSampling, int nChannels, uint8_t* pLumaTable,
+                                        uint8_t* pChromaTable);
+OVRLLD_API int OvrJFIFGetQuantTbImva(int nQuality, uint8_t* pLumaTable, uint8_t* pChromaTable);
+OVRLLD_API int OvrJFIFGetDRI(int nSampling, int nBitPerPixel, int nWidth, int nHeightStrip, int* pnDRI);
+OVRLLD_API int OvrJFIFWrite(OvrJFIFRecord* record, const uint8_t* pECSData, int nECSDataSize, int nDoWriteHeader);
+OVRLLD_API void OvrJFIFFree(OvrJFIFRecord* record);
 
 /* Tagged values: operation GENOP_READ or GENOP_SEND, tag, element type and
  * count, data in host order. */

@@ -16,6 +16,7 @@
 #include "NvmRecord.h"
 #include "OvrDriverState.h"
 #include "OvrLLD.h"
+#include "ScanJob.h"
 #include "dbg.h"
 #include "ovrapi_internal.h"
 #include "ovrobj.h"
@@ -158,7 +159,7 @@ uint32_t InitializeDriver() {
     dwMessageStatus = 0;
     dwMessageStatusLong = 0;
     std::memset(bMicrDataBuffer, 0, sizeof bMicrDataBuffer);
-    std::memset(gBatchScanParameter, 0, sizeof gBatchScanParameter);
+    std::memset(&gBatchScanParameter, 0, sizeof gBatchScanParameter);
     std::memset(bJx4ASICSend2DConvolutionData, 0, sizeof bJx4ASICSend2DConvolutionData);
     std::memset(DriverParameterImprinter_Enable, 0, sizeof DriverParameterImprinter_Enable);
     gblCalibration_AlreadySendCmdToFW = false;
@@ -189,7 +190,9 @@ uint32_t InitializeScanner() {
 
 uint32_t TerminateDriver() {
     DbgPrintf(1, "=> TerminateDriver");
+    if (blAPJobWorking) EndScanJob();
     FreeUltraSonicRecords();
+    DoClearBackground();
     delete pManager;
     pManager = nullptr;
     pIo = nullptr;

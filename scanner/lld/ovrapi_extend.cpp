@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cstring>
 #include <ctime>
+#include <memory>
 
+#include "CImageProcess.h"
 #include "CScanner.h"
 #include "InquiryData.h"
 #include "IoObject.h"
@@ -84,6 +86,28 @@ void ReadRawDataInto(uint8_t* buffer, uint32_t size) {
     uint32_t got = 0;
     IoClaim claim(pIo);
     if (!pIo->ReadImage(buffer, nullptr, size, 0x9A, &got)) throw false;
+}
+
+/* The raw data, its colour planes packed into pixels when the device sends
+ * a colour line as three planes (inquiry byte 94 bit 6, image mode 4). */
+void ReadRawDataConverted(uint8_t* buffer, uint32_t size) {
+    std::unique_ptr<CImageProcess> chain;
+    CImageProcess_Parameter_Pixel pixel = {};
+    if ((InquiryByte(InquiryData, 94) & 0x40) && struControlRawData[8] == 4) {
+        uint16_t pixels;
+        std::memcpy(&pixels, struRawDataFormat, sizeof pixels);
+        pixel.Pixel = pixels;
+        const CImageProcess_InitializeParameter stage = {kStageQX771ColorPack, &pixel};
+        chain = std::make_unique<CImageProcess>();
+        if (!chain->Initialize(1, &stage)) ThrowStatus(chain->dwStatus, chain->dwStatusLong);
+    }
+    ReadRawDataInto(buffer, size);
+    if (!chain) return;
+    const uint32_t packed = std::min<uint32_t>(size, pixel.Pixel * struControlRawData[10] * 3u);
+    const uint8_t* out = nullptr;
+    uint32_t outSize = 0;
+    if (!chain->Process(buffer, packed, &out, &outSize)) ThrowStatus(chain->dwStatus, chain->dwStatusLong);
+    std::memmove(buffer, out, std::min(outSize, size));
 }
 
 /* A null argument that the device work needs fails with 151/2005. */
@@ -366,7 +390,7 @@ uint32_t ShadingCalibration(long argument) {
 uint32_t ReadRawData(uint8_t* buffer, uint32_t size) {
     return Traced("ReadRawData", [buffer, size] {
         Need(buffer);
-        ReadRawDataInto(buffer, size);
+        ReadRawDataConverted(buffer, size);
     });
 }
 
@@ -404,7 +428,7 @@ uint32_t ReadFlashRAMData(uint8_t* buffer, uint32_t size) {
         Need(buffer);
         std::memset(buffer, 0, size);
         if (blUsePRNU) {
-            ReadRawDataInto(buffer, size);
+            ReadRawDataConverted(buffer, size);
             return;
         }
         const uint8_t ccdType = uint8_t(pScanner ? pScanner->GetFlashRAMCCDType() : 0);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
@@ -10,6 +11,8 @@
 #include "GuiTest.h"
 #include "IndexForm.h"
 #include "ReadCardForm.h"
+#include "SaneTestBackend.h"
+#include "scannerform.h"
 #ifdef VEXO_HAVE_CAMERA
 #include "MainWidget.h"
 #endif
@@ -18,6 +21,7 @@ class IndexFormTestAccess {
 public:
     static ReadCardForm* card(IndexForm& f) { return f.card; }
     static bool cardOpen(IndexForm& f) { return f.haveOpenCard; }
+    static ScannerForm* scanner(IndexForm& f) { return f.scanner; }
 #ifdef VEXO_HAVE_CAMERA
     static MainWidget* cam(IndexForm& f) { return f.cam; }
 #endif
@@ -80,6 +84,28 @@ TEST_F(AppIndexFormTest, TheCameraWindowIsOpenedOnce) {
     delete cam;
 }
 #endif
+
+TEST_F(AppIndexFormTest, TheScannerButtonOpensOneScannerWindow) {
+    setenv("VEXO_RELAY_SHEETS", "2", 1);
+    vexo_app_test::SaneTestBackend sane("relay");
+    Click("btnScanner");
+    ScannerForm* scanner = Access::scanner(launcher);
+    ASSERT_NE(scanner, nullptr);
+    EXPECT_TRUE(scanner->isVisible());
+    EXPECT_EQ(scanner->windowFlags() & Qt::FramelessWindowHint, Qt::FramelessWindowHint);
+    const QRect screen = QGuiApplication::screens().first()->geometry();
+    EXPECT_EQ(scanner->pos(),
+              QPoint((screen.width() - scanner->width()) / 2, (screen.height() - scanner->height()) / 2));
+    EXPECT_EQ(scanner->findChild<QComboBox*>("cmbDevice")->currentText(), "frontend-tester");
+    Click("btnScanner");
+    EXPECT_EQ(Access::scanner(launcher), scanner);
+    scanner->close();
+    Click("btnScanner");
+    EXPECT_NE(Access::scanner(launcher), scanner);
+    delete Access::scanner(launcher);
+    delete scanner;
+    unsetenv("VEXO_RELAY_SHEETS");
+}
 
 TEST_F(AppIndexFormTest, OnlyALeftPressInTheTopStripStartsADrag) {
     const struct {

@@ -75,14 +75,16 @@ Fault ParseFault(const std::string& text) {
         f.sense.asc = static_cast<uint8_t>(Number(a[1], 16, 0xFF, "ASC"));
         f.sense.ascq = static_cast<uint8_t>(Number(a[2], 16, 0xFF, "ASCQ"));
         if (a.size() == 4) f.sense.information = Number(a[3], 16, 0xFFFFFFFFul, "information");
-    } else if (kind == "short") {
-        f.kind = FaultKind::ShortTransfer;
-        if (!hasArgs) throw std::invalid_argument("short needs a byte count");
+    } else if (kind == "short" || kind == "split") {
+        f.kind = kind == "short" ? FaultKind::ShortTransfer : FaultKind::Split;
+        if (!hasArgs) throw std::invalid_argument(kind + " needs a byte count");
         f.shortBytes = Number(args, 10, 0xFFFFFFFFul, "byte count");
-    } else if (kind == "stall" || kind == "timeout" || kind == "vanish") {
+        if (f.kind == FaultKind::Split && f.shortBytes == 0) throw std::invalid_argument("split needs at least 1 byte");
+    } else if (kind == "stall" || kind == "timeout" || kind == "vanish" || kind == "oversize") {
         if (hasArgs) throw std::invalid_argument(kind + " takes no arguments");
         f.kind = kind == "stall" ? FaultKind::Stall
-                 : kind == "timeout" ? FaultKind::Timeout : FaultKind::Vanish;
+                 : kind == "timeout" ? FaultKind::Timeout
+                 : kind == "vanish" ? FaultKind::Vanish : FaultKind::Oversize;
     } else {
         throw std::invalid_argument("unknown fault kind '" + kind + "'");
     }
@@ -97,6 +99,8 @@ std::string FaultName(FaultKind kind) {
     case FaultKind::ShortTransfer: return "short";
     case FaultKind::Timeout: return "timeout";
     case FaultKind::Vanish: return "vanish";
+    case FaultKind::Split: return "split";
+    case FaultKind::Oversize: return "oversize";
     }
     return "?";
 }

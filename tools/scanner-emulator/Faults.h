@@ -6,6 +6,10 @@
  *                                       INFO a hex 32-bit information value)
  *            stall                      the next transfer of the exchange stalls
  *            short:BYTES                the data-in phase ends after BYTES bytes
+ *            split:BYTES                the data-in phase comes in transfers of
+ *                                       at most BYTES bytes
+ *            oversize                   the data-in phase holds more than the
+ *                                       host asked for (the transfer overflows)
  *            timeout                    the device never answers the exchange
  *            vanish                     the device leaves the bus after the block
  *   TRIGGER  n=N                        the Nth command block (1-based, decimal)
@@ -30,7 +34,7 @@ struct Sense {
     uint32_t ext[3] = {0, 0, 0};  // extended end-of-page values
 };
 
-enum class FaultKind { CheckCondition, Stall, ShortTransfer, Timeout, Vanish };
+enum class FaultKind { CheckCondition, Stall, ShortTransfer, Timeout, Vanish, Split, Oversize };
 
 struct Fault {
     FaultKind kind = FaultKind::CheckCondition;
@@ -39,7 +43,7 @@ struct Fault {
     int dataType = -1;      // ... and data type (-1: any)
     uint32_t occurrence = 1;
     Sense sense;            // CheckCondition
-    uint32_t shortBytes = 0;  // ShortTransfer
+    uint32_t shortBytes = 0;  // ShortTransfer, Split
 };
 
 /* Parses the text form above; throws std::invalid_argument with a message. */

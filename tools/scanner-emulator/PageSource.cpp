@@ -50,12 +50,18 @@ bool GlyphInk(uint32_t code, uint32_t cx, uint32_t cy) {
     return cx == 4 && (code & 16);
 }
 
-bool InkAt(unsigned page, uint32_t X, uint32_t Y, uint32_t width, uint32_t height,
+/* The text seed of a side: the rear of sheet n reads like a page of its own. */
+unsigned TextSeed(unsigned page, Side side) { return side == Side::Front ? page : page + 7919u * 31u; }
+
+bool InkAt(unsigned page, Side side, uint32_t X, uint32_t Y, uint32_t width, uint32_t height,
            const std::vector<Glyph>* row) {
     if (Y >= kMarkTop && Y < kMarkTop + kMarkHeight) {
         for (unsigned i = 0; i <= page; ++i) {
-            uint32_t x0 = width - kMargin - (i + 1) * kMarkPitch;
-            if (width > kMargin + (i + 1) * kMarkPitch && X >= x0 && X < x0 + kMarkWidth) return true;
+            const uint32_t offset = kMargin + (i + 1) * kMarkPitch;
+            if (width <= offset) continue;
+            /* Front marks count from the right edge, rear marks from the left. */
+            const uint32_t x0 = side == Side::Front ? width - offset : offset - kMarkPitch;
+            if (X >= x0 && X < x0 + kMarkWidth) return true;
         }
         return false;
     }
@@ -64,7 +70,7 @@ bool InkAt(unsigned page, uint32_t X, uint32_t Y, uint32_t width, uint32_t heigh
     if (cy >= kGlyphHeight || kTextTop + li * kLinePitch + kGlyphHeight + kMargin > height) return false;
     std::vector<Glyph> own;
     if (!row) {
-        own = RowGlyphs(page, li, width);
+        own = RowGlyphs(TextSeed(page, side), li, width);
         row = &own;
     }
     auto it = std::upper_bound(row->begin(), row->end(), X,
@@ -80,8 +86,8 @@ uint32_t BitsPerPixel(PixelFormat f) {
 
 }  // namespace
 
-PageSource::PageSource(const PageGeometry& geometry, unsigned pageNumber)
-    : geometry_(geometry), page_(pageNumber), line_(geometry.bytesPerLine) {}
+PageSource::PageSource(const PageGeometry& geometry, unsigned pageNumber, Side side)
+    : geometry_(geometry), page_(pageNumber), side_(side), line_(geometry.bytesPerLine) {}
 
 uint32_t PageSource::pixels() const {
     return uint32_t(uint64_t(geometry_.bytesPerLine) * 8 / BitsPerPixel(geometry_.format));
@@ -90,7 +96,7 @@ uint32_t PageSource::pixels() const {
 bool PageSource::Ink(uint32_t x, uint32_t y) const {
     uint32_t width = uint32_t(uint64_t(pixels()) * 100 / geometry_.xres);
     uint32_t height = uint32_t(uint64_t(geometry_.lines) * 100 / geometry_.yres);
-    return InkAt(page_, uint32_t(uint64_t(x) * 100 / geometry_.xres),
+    return InkAt(page_, side_, uint32_t(uint64_t(x) * 100 / geometry_.xres),
                  uint32_t(uint64_t(y) * 100 / geometry_.yres), width, height, nullptr);
 }
 
@@ -100,10 +106,10 @@ void PageSource::RenderLine(uint32_t y) {
     const uint32_t height = uint32_t(uint64_t(geometry_.lines) * 100 / geometry_.yres);
     const uint32_t Y = uint32_t(uint64_t(y) * 100 / geometry_.yres);
     std::vector<Glyph> row;
-    if (Y >= kTextTop) row = RowGlyphs(page_, (Y - kTextTop) / kLinePitch, width);
+    if (Y >= kTextTop) row = RowGlyphs(TextSeed(page_, side_), (Y - kTextTop) / kLinePitch, width);
     std::fill(line_.begin(), line_.end(), 0);
     for (uint32_t x = 0; x < n; ++x) {
-        bool ink = InkAt(page_, uint32_t(uint64_t(x) * 100 / geometry_.xres), Y, width, height, &row);
+        bool ink = InkAt(page_, side_, uint32_t(uint64_t(x) * 100 / geometry_.xres), Y, width, height, &row);
         switch (geometry_.format) {
         case PixelFormat::LineArt:
             if (ink) line_[x / 8] |= uint8_t(0x80 >> (x % 8));
@@ -131,6 +137,23 @@ size_t PageSource::Read(size_t n, std::vector<uint8_t>& out) {
         done += take;
     }
     return done;
+}
+
+std::vector<uint8_t> BackgroundLines(PixelFormat format, uint32_t bytesPerLine, uint32_t lines, Side side) {
+    const int s = side == Side::Front ? 0 : 1;
+    std::vector<uint8_t> data(size_t(bytesPerLine) * lines);
+    for (size_t i = 0; i < data.size(); ++i) {
+        if (format == PixelFormat::Rgb24) data[i] = kBackgroundRgb[s][(i % bytesPerLine) % 3];
+        else if (format == PixelFormat::Gray8) data[i] = kBackgroundGray[s];
+        else data[i] = 0;
+    }
+    return data;
+}
+
+std::vector<uint8_t> MicrRecord(const std::string& line) {
+    std::vector<uint8_t> record(80, ' ');
+    std::copy_n(line.begin(), std::min<size_t>(line.size(), record.size()), record.begin());
+    return record;
 }
 
 }  // namespace vexo_emu

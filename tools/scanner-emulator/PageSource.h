@@ -1,10 +1,14 @@
 /* Synthetic pages: a sheet of paper with lines of text-like marks, delivered
- * as a raster stream (lines top to bottom, no padding between lines). */
+ * as a raster stream (lines top to bottom, no padding between lines), one
+ * source per side of a sheet; the sheets of a feeder with the events a sheet
+ * can bring (a multifeed, a jam, a MICR line); and a page as the entropy-coded
+ * data of a baseline JPEG stream. Shared by the emulator's protocols. */
 #ifndef VEXO_EMU_PAGE_SOURCE_H
 #define VEXO_EMU_PAGE_SOURCE_H
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace vexo_emu {
@@ -26,10 +30,13 @@ constexpr uint8_t kInkGray = 30;
 constexpr uint8_t kPaperRgb[3] = {245, 240, 225};
 constexpr uint8_t kInkRgb[3] = {20, 25, 70};
 
+enum class Side { Front = 0, Rear = 1 };
+
 class PageSource {
 public:
-    /* pageNumber (0-based) changes the text and the page mark. */
-    PageSource(const PageGeometry& geometry, unsigned pageNumber);
+    /* pageNumber (0-based) changes the text and the page mark; the rear side
+     * of a sheet has a text of its own and its mark at the other edge. */
+    PageSource(const PageGeometry& geometry, unsigned pageNumber, Side side = Side::Front);
 
     const PageGeometry& geometry() const { return geometry_; }
     uint32_t pixels() const;
@@ -48,10 +55,39 @@ private:
 
     PageGeometry geometry_;
     unsigned page_;
+    Side side_;
     uint64_t pos_ = 0;
     std::vector<uint8_t> line_;
     int64_t lineY_ = -1;
 };
+
+/* A background of the given pixel format: every pixel the paper-free
+ * surface colour of the side. */
+constexpr uint8_t kBackgroundGray[2] = {200, 180};
+constexpr uint8_t kBackgroundRgb[2][3] = {{190, 200, 210}, {170, 180, 160}};
+std::vector<uint8_t> BackgroundLines(PixelFormat format, uint32_t bytesPerLine, uint32_t lines, Side side);
+
+/* One sheet in the feeder and what happens when it is scanned. */
+struct SheetSpec {
+    unsigned lengthInch100 = 1100;
+    /* The device detects a multifeed: reported with the end of the page. */
+    bool multiFeed = false;
+    /* The paper jams after this share of the page (1/1000), 0 for none. */
+    unsigned jamAtPermille = 0;
+    /* The MICR line the device reads from the sheet (empty: none). */
+    std::string micr;
+};
+
+/* The MICR line of a sheet as the reader delivers it: 80 bytes, the text
+ * padded with spaces. */
+std::vector<uint8_t> MicrRecord(const std::string& line);
+
+/* The entropy-coded data (from after the scan header to the end-of-image
+ * marker) of a baseline JPEG of the page with the given 64-entry tables in
+ * natural order and the Huffman tables of T.81 Annex K. Sampling codes: 0 all
+ * components 1x1, 1 luma 2x1, 2 luma 1x2, 3 luma 2x2; gray pages have one
+ * component. Throws std::runtime_error when the encoder fails. */
+std::vector<uint8_t> JpegPageData(PageSource& page, const uint8_t* luma, const uint8_t* chroma, int sampling);
 
 }  // namespace vexo_emu
 

@@ -49,9 +49,9 @@ ModelProfile MakeRm140() {
     q[57] = 8;
     q[58] = 8;
     q[59] = 8;
-    q[60] = 3;
-    q[61] = 8;
-    q[62] = 0xC0;
+    q[60] = 0x43;  // one and three channels; scanning modes present
+    q[61] = 0x90;  // 1 and 8 bits per channel
+    q[62] = 0xC4;  // flatbed, feeder, duplex
     q[64] = 1;
     Put16(q + 75, 240);
     Put16(q + 81, 2550);
@@ -96,13 +96,22 @@ ModelProfile MakeRm140() {
     return p;
 }
 
+/* The same scanner with its JPEG engine on: colour and gray pages come as
+ * JPEG, the rear page of a duplex sheet after its front page. */
+ModelProfile MakeRm140Jpeg() {
+    ModelProfile p = MakeRm140();
+    p.name = "CRm140J";
+    p.inquiry[129] |= 0x08;
+    return p;
+}
+
 const std::vector<ModelProfile>& Profiles() {
-    static const std::vector<ModelProfile> profiles = {MakeRm140()};
+    static const std::vector<ModelProfile> profiles = {MakeRm140(), MakeRm140Jpeg()};
     return profiles;
 }
 
 /* Data types whose content is the host's own: kept as sent, read back as kept. */
-const std::set<uint8_t> kStoredReads = {0x42, 0x46, 0x50, 0x51, 0x6E, 0x8B, 0x8D,
+const std::set<uint8_t> kStoredReads = {0x46, 0x50, 0x51, 0x6E, 0x8B, 0x8D,
                                         0xA7, 0xAA, 0xAC, 0xB3, 0xD2};
 const std::set<uint8_t> kStoredSends = {0x50, 0x6E, 0x81, 0x82, 0x83, 0x88, 0x8B, 0x8C, 0x8D,
                                         0x95, 0x96, 0x97, 0x99, 0xA3, 0xA5, 0xA7, 0xAA,
@@ -135,8 +144,13 @@ std::vector<std::string> ProfileNames() {
     return names;
 }
 
-Scanner::Scanner(const ModelProfile& profile)
-    : profile_(profile), nvm_(profile.nvm), flash_(profile.flashSize, 0), sheets_(profile.feederSheets) {}
+Scanner::Scanner(const ModelProfile& profile) : profile_(profile), nvm_(profile.nvm), flash_(profile.flashSize, 0) {
+    SheetSpec sheet;
+    sheet.lengthInch100 = profile.sheetLengthInch100;
+    feeder_.assign(profile.feederSheets, sheet);
+}
+
+void Scanner::LoadFeeder(const std::vector<SheetSpec>& sheets) { feeder_.assign(sheets.begin(), sheets.end()); }
 
 void Scanner::AddFault(const Fault& fault) { faults_.Add(fault); }
 
@@ -175,6 +189,8 @@ void Scanner::Command(const uint8_t* block, size_t size) {
     in_.clear();
     inPos_ = 0;
     inLimit_.reset();
+    splitBytes_ = 0;
+    oversize_ = false;
     out_.clear();
     outWanted_ = 0;
     discardOut_ = false;
@@ -208,6 +224,12 @@ void Scanner::Command(const uint8_t* block, size_t size) {
             return;
         case FaultKind::ShortTransfer:
             inLimit_ = f->shortBytes;
+            break;
+        case FaultKind::Split:
+            splitBytes_ = f->shortBytes;
+            break;
+        case FaultKind::Oversize:
+            oversize_ = true;
             break;
         }
     }
@@ -256,12 +278,17 @@ void Scanner::Execute() {
         return;
     case kMediaCheck: {
         std::vector<uint8_t> d(InLength(block_), 0);
-        if (!d.empty()) d[0] = sheets_ > 0 ? 1 : 0;
+        /* Paper is there while the feeder holds a sheet, or while a
+         * continuous scan still delivers one. */
+        if (!d.empty()) d[0] = !feeder_.empty() || (streaming_ && sheet_) ? 1 : 0;
         Deliver(std::move(d));
         return;
     }
     case kReleaseUnit:
-        page_.reset();
+        sheet_.reset();
+        streaming_ = false;
+        pageEnds_.clear();
+        backgroundReads_ = 0;
         FinishCommand(kStatusGood);
         return;
     case kScan:
@@ -290,25 +317,20 @@ std::vector<uint8_t>& Scanner::Store(uint8_t type, uint16_t qualifier) {
 void Scanner::ExecuteRead(uint8_t type, uint16_t qualifier, uint32_t length) {
     std::vector<uint8_t> d(length, 0);
     switch (type) {
-    case 0x00: {  // image data of the page being scanned
-        if (!page_) return Check(5, 0x2C, 0x02);
-        d.clear();
-        size_t got = page_->Read(length, d);
-        d.resize(length, 0);
-        if (page_->atEnd()) {
-            Sense s;
-            s.asc = 0x80;
-            s.ascq = 0x04;  // end of page
-            s.information = uint32_t(got);
-            s.ext[0] = page_->pixels();
-            s.ext[1] = page_->geometry().lines;
-            s.ext[2] = uint32_t(page_->size());
-            sense_ = s;
-            page_.reset();
-            Deliver(std::move(d));
-            status_ = kStatusCheckCondition;
-            return;
+    case 0x00:  // image data of the page being scanned
+        return ReadImage(length);
+    case 0x42:  // the page ends of the last block, one at a time, then 0
+        if (d.size() >= 4 && !pageEnds_.empty()) {
+            Put32(d.data(), pageEnds_.front());
+            pageEnds_.pop_front();
         }
+        break;
+    case 0x9B: {  // background lines of the window, front then rear
+        if (!window_) return Check(5, 0x2C, 0x02);
+        const Side side = backgroundReads_++ % 2 ? Side::Rear : Side::Front;
+        const uint32_t bpl = std::max<uint32_t>(window_->bytesPerLine, 1);
+        d = BackgroundLines(window_->format, bpl, (length + bpl - 1) / bpl, side);
+        d.resize(length);
         break;
     }
     case 0x69:  // NVM records
@@ -490,60 +512,6 @@ void Scanner::ExecuteSendData() {
     FinishCommand(kStatusGood);
 }
 
-void Scanner::ExecuteSetWindow() {
-    const std::vector<uint8_t>& d = out_;
-    if (d.size() < kWindowHeaderSize + kWindowDescriptorSize) return Check(5, 0x1A, 0x00);
-    if (Get16(&d[6]) != kWindowDescriptorSize) return Check(5, 0x26, 0x00);
-    const uint8_t* w = &d[kWindowHeaderSize];
-    Window win;
-    win.xres = uint16_t(Get16(w + 2));
-    win.yres = uint16_t(Get16(w + 4));
-    const uint8_t composition = w[25], bits = w[26], compression = w[32];
-    win.adf = w[42] & 0x80;
-    win.bytesPerLine = Get16(w + 45) | uint32_t(w[59]) << 16;
-    win.lines = Get16(w + 47) | uint32_t(w[60]) << 16;
-    const bool twoSides = w[57] & 0x18;
-    uint32_t bitsPerPixel = 0;
-    if ((composition == 0 || composition == 1) && bits == 1) {
-        win.format = PixelFormat::LineArt;
-        bitsPerPixel = 1;
-    } else if (composition == 2 && bits == 8) {
-        win.format = PixelFormat::Gray8;
-        bitsPerPixel = 8;
-    } else if (composition == 5 && bits == 8) {
-        win.format = PixelFormat::Rgb24;
-        bitsPerPixel = 24;
-    }
-    /* Compressed transfer and rear or two-sided feeding are not emulated. */
-    if (bitsPerPixel == 0 || compression != 0 || twoSides || win.xres < 50 || win.xres > 1200 ||
-        win.yres < 50 || win.yres > 1200)
-        return Check(5, 0x26, 0x00);
-    if (win.bytesPerLine == 0) {
-        uint64_t pixels = uint64_t(Get32(w + 14)) * win.xres / 1200;
-        win.bytesPerLine = uint32_t((pixels * bitsPerPixel + 7) / 8);
-    }
-    if (win.bytesPerLine == 0 || (bitsPerPixel == 24 && win.bytesPerLine % 3))
-        return Check(5, 0x26, 0x00);
-    window_ = win;
-    FinishCommand(kStatusGood);
-}
-
-void Scanner::StartScan() {
-    if (!window_) return Check(5, 0x2C, 0x02);
-    if (window_->adf && sheets_ == 0) return Check(2, 0x80, 0x03);  // no paper
-    PageGeometry g;
-    g.format = window_->format;
-    g.bytesPerLine = window_->bytesPerLine;
-    g.xres = window_->xres;
-    g.yres = window_->yres;
-    const uint32_t sheet = uint32_t(uint64_t(profile_.sheetLengthInch100) * window_->yres / 100);
-    const bool open = window_->lines == 0 || window_->lines >= 0xFFFFFF;
-    g.lines = open ? sheet : window_->adf ? std::min(window_->lines, sheet) : window_->lines;
-    page_ = std::make_unique<PageSource>(g, pageNumber_++);
-    if (window_->adf) --sheets_;
-    FinishCommand(kStatusGood);
-}
-
 std::vector<uint8_t> Scanner::SenseBytes() const {
     std::vector<uint8_t> s(kSenseSize, 0);
     if (!sense_) return s;  // nothing to report
@@ -561,6 +529,7 @@ std::vector<uint8_t> Scanner::SenseBytes() const {
 
 std::vector<uint8_t> Scanner::ReadData(size_t max) {
     if (phase_ != Phase::DataIn) return {};
+    if (splitBytes_) max = std::min(max, splitBytes_);
     size_t n = std::min(max, in_.size() - inPos_);
     if (inLimit_) n = std::min(n, *inLimit_ > inPos_ ? *inLimit_ - inPos_ : 0);
     std::vector<uint8_t> d(in_.begin() + inPos_, in_.begin() + inPos_ + n);
@@ -600,7 +569,14 @@ void Scanner::Reset() {
     in_.clear();
     out_.clear();
     sense_.reset();
-    page_.reset();
+    sheet_.reset();
+    streaming_ = false;
+}
+
+void Scanner::Abort() {
+    Current().status = -1;
+    in_.clear();
+    phase_ = Phase::Idle;
 }
 
 ExchangeResult Scanner::Exchange(const Block& block, const std::vector<uint8_t>& out) {

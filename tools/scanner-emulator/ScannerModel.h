@@ -107,10 +107,21 @@ public:
 
     const ModelProfile& profile() const { return profile_; }
     void AddFault(const Fault& fault);
+    /* Replaces the sheets in the feeder. */
+    void LoadFeeder(const std::vector<SheetSpec>& sheets);
+    /* A slow sensor: every READ of image data takes this long. */
+    void SetImageReadDelay(unsigned milliseconds) { imageReadDelayMs_ = milliseconds; }
+    /* The sheets scanned so far, in feeding order (the last is the sheet
+     * under the sensor). */
+    const std::vector<SheetSpec>& scannedSheets() const { return scanned_; }
 
     /* Transport steps of one exchange. */
     void Command(const uint8_t* block, size_t size);
     Phase phase() const { return phase_; }
+    /* The data-in phase of the exchange holds more than the host asked for;
+     * the transport reports the overflow and ends the exchange with Abort. */
+    bool Oversized() const { return oversize_ && phase_ == Phase::DataIn; }
+    void Abort();
     size_t PendingIn() const;
     size_t PendingOut() const;
     std::vector<uint8_t> ReadData(size_t max);
@@ -131,16 +142,39 @@ public:
 
     const std::array<uint8_t, kNvmSize>& nvm() const { return nvm_; }
     uint8_t lamp() const { return lamp_; }
-    unsigned sheetsLeft() const { return sheets_; }
+    unsigned sheetsLeft() const { return unsigned(feeder_.size()); }
     const std::vector<uint8_t>& dateTime() const { return dateTime_; }
 
 private:
     struct Window {
         uint16_t xres = 0, yres = 0;
         uint32_t bytesPerLine = 0;
-        uint32_t lines = 0;
+        uint32_t lines = 0;  // per side; 0 or 0xFFFFFF: the sheet's length
         PixelFormat format = PixelFormat::Gray8;
         bool adf = false;
+        bool duplex = false, rear = false;
+        bool jpeg = false;
+        int sampling = 0;  // of the JPEG pages
+        bool continuous = false;
+        bool background = false;  // a scan of the background alone
+        uint8_t backgroundLines = 0;
+    };
+    /* One side of the sheet under the sensor: raster or JPEG bytes. */
+    struct SideStream {
+        std::unique_ptr<PageSource> raster;
+        std::vector<uint8_t> bytes;  // the JPEG data, or a background
+        bool fromBytes = false;
+        uint64_t pos = 0;
+        uint64_t size = 0;
+        uint32_t pixels = 0, lines = 0;
+        bool ended = false;
+        size_t Take(size_t n, std::vector<uint8_t>& out);
+    };
+    struct ActiveSheet {
+        SheetSpec spec;
+        SideStream sides[2];
+        int next = 0;  // the side the next READ delivers
+        bool jammed = false;
     };
 
     void Execute();
@@ -148,6 +182,14 @@ private:
     void ExecuteSendData();
     void ExecuteSetWindow();
     void StartScan();
+    /* READ of image data: one side of the sheet, or the continuous stream. */
+    void ReadImage(uint32_t length);
+    void ReadContinuous(uint32_t length);
+    /* The sheet (or background) the next page comes from; false when the
+     * feeder is empty. */
+    bool FeedSheet(bool consume);
+    void EndOfPageSense(const SideStream& side, size_t valid, bool multiFeed);
+    const std::vector<uint8_t>& QuantisationTables();
     void FinishCommand(uint8_t status);
     void Check(uint8_t key, uint8_t asc, uint8_t ascq);
     void Deliver(std::vector<uint8_t> data);
@@ -164,6 +206,8 @@ private:
     std::vector<uint8_t> in_;
     size_t inPos_ = 0;
     std::optional<size_t> inLimit_;  // short transfer: bytes before the phase ends
+    size_t splitBytes_ = 0;          // split transfer: bytes per transfer
+    bool oversize_ = false;
     std::vector<uint8_t> out_;
     size_t outWanted_ = 0;
     bool discardOut_ = false;
@@ -188,10 +232,15 @@ private:
     uint32_t scanProfileWrites_ = 0;
     unsigned calibrationBusy_ = 0;
     bool calibrated_ = false;
-    unsigned sheets_ = 0;
 
     std::optional<Window> window_;
-    std::unique_ptr<PageSource> page_;
+    std::deque<SheetSpec> feeder_;
+    std::vector<SheetSpec> scanned_;
+    std::optional<ActiveSheet> sheet_;
+    bool streaming_ = false;              // a continuous scan runs
+    std::deque<uint32_t> pageEnds_;       // positions of a block with several page ends
+    unsigned backgroundReads_ = 0;
+    unsigned imageReadDelayMs_ = 0;
     unsigned pageNumber_ = 0;
     std::deque<ButtonReport> buttons_;
 };

@@ -74,6 +74,14 @@ public:
             return false;
         }
         if (phase == Phase::DataIn) {
+            if (scanner_.Oversized() && scanner_.PendingIn() <= t.length) {
+                /* More data than the transfer can take: the transfer that
+                 * reaches the end of the asked-for data overflows, and the
+                 * exchange is over. */
+                t.Fail(-EOVERFLOW);
+                scanner_.Abort();
+                return true;
+            }
             t.Reply(scanner_.ReadData(t.length));
             return true;
         }

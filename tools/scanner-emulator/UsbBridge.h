@@ -4,7 +4,8 @@
  * Endpoints: bulk OUT 0x02 (command blocks, data to the device), bulk IN 0x81
  * (data from the device, then the status byte), interrupt IN 0x83 (8-byte
  * button reports). Faults: a stall completes the transfer with EPIPE until
- * CLEAR_HALT, a time-out leaves the transfer pending until the client
+ * CLEAR_HALT, an oversized data phase completes its transfer with
+ * EOVERFLOW, a time-out leaves the transfer pending until the client
  * discards it, a vanished device answers every ioctl with ENODEV. The
  * bus serves the client from Run(): leave the scanner alone meanwhile. */
 #ifndef VEXO_EMU_USB_BRIDGE_H

@@ -63,8 +63,9 @@ private:
     pid_t pid_ = -1;
 };
 
-/* Leaks of the desktop's system libraries (font, X and D-Bus clients), not of
- * this program. The child processes that the tests start get the same list. */
+/* Leaks of the desktop's system libraries (font, X and D-Bus clients) and of
+ * Debian's SANE test backend (its reader threads), not of this program. The
+ * child processes that the tests start get the same list. */
 const char kLeakSuppressions[] =
     "leak:libdbus-1.so\n"
     "leak:libfontconfig.so\n"
@@ -72,7 +73,8 @@ const char kLeakSuppressions[] =
     "leak:libX11.so\n"
     "leak:libglib-2.0.so\n"
     "leak:libQt5XcbQpa.so\n"
-    "leak:libQt5DBus.so\n";
+    "leak:libQt5DBus.so\n"
+    "leak:libsane-test.so\n";
 
 int g_argc = 1;
 char g_name[] = "vexo_app_test";

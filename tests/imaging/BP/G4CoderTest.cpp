@@ -303,6 +303,9 @@ TEST(G4Coder, TheTiffCopyGoesOnlyIntoTheDebugFolderWithImageDumpsOn) {
     const Bilevel page = pagegen::TextPage(300, 200, 100, 3);
     ASSERT_EQ(Code(page, 1).result, 0);
     EXPECT_TRUE(vexo_test::RunCommand("ls -A " + work.path()).empty()); /* logging off: nothing anywhere */
+    DebugVarInitilize(kDebugImages | kDebugAlways | 9, "");
+    ASSERT_EQ(Code(page, 1).result, 0);
+    EXPECT_TRUE(vexo_test::RunCommand("ls -A " + work.path()).empty()); /* no debug folder: no file, no log */
     DebugVarInitilize(kDebugImages | 1, debug.path().c_str());
     ASSERT_EQ(Code(page, 1).result, 0);
     SetDebugWord(0);

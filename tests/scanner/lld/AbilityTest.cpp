@@ -64,10 +64,10 @@ TEST(ScannerAbility, ShortRecordOfTheRm140Answer) {
     EXPECT_EQ(+a.OpticalRes, 600);
     EXPECT_EQ(+a.MaxXRes, 600);
     EXPECT_EQ(+a.MaxYRes, 600);
-    EXPECT_EQ(+a.DataWidth, 136);
+    EXPECT_EQ(+a.DataWidth, 137);  // byte 60 [6]
     EXPECT_EQ(+a.HasExtendAbility, 1);
     EXPECT_EQ(+a.ImageType, 0xA0);
-    EXPECT_EQ(+a.ScanMethod, 0xC0);
+    EXPECT_EQ(+a.ScanMethod, 0xC4);
     EXPECT_EQ(+a.FlatbedMaxWidth, 2550);
     EXPECT_EQ(+a.FlatbedMaxLength, 3508);
     EXPECT_EQ(+a.ADFMaxWidth, 2550);
@@ -447,9 +447,9 @@ TEST(ScannerAbilityEx, SizesCountsAndUnlimitedAdfOfTheRm140Answer) {
     EXPECT_EQ(+a.TransparencyMaxLength, 1700);
     EXPECT_EQ(+a.ButtonNumber, 2);
     EXPECT_EQ(+a.UltraSonicSensorCount, 3);
-    EXPECT_EQ(+a.ChannelsPerPixel, 3);
-    EXPECT_EQ(+a.BitsPerChannel, 8);
-    EXPECT_EQ(+a.ScanMethod, 0xC0);
+    EXPECT_EQ(+a.ChannelsPerPixel, 0x43);
+    EXPECT_EQ(+a.BitsPerChannel, 0x90);
+    EXPECT_EQ(+a.ScanMethod, 0xC4);
     EXPECT_EQ(+a.ErrorDiffusionNum, 1);
     EXPECT_EQ(+a.Gray4bitsPixelBound, 2);
     EXPECT_TRUE(a.ScannerCapability2 & 0x80000000u);  // keeps date and time

@@ -179,3 +179,21 @@ TEST(DriverStart, EndorserReadAbortFollowsTheModel) {
         ovrlld::pScanner = nullptr;
     }
 }
+
+TEST_F(FeatureServices, RawColourLinesInThreePlanesArePackedIntoPixels) {
+    /* The device sends a colour line as its red, green and blue planes
+     * (inquiry byte 94 bit 6, image mode 4): the read packs them. */
+    reinterpret_cast<uint8_t*>(&ovrlld::InquiryData)[94] = 0x40;
+    std::vector<uint8_t> control(16, 0), format(32, 0);
+    control[8] = 4;
+    control[10] = 1;  // one line
+    ASSERT_EQ(SendControlRawData(control.data(), format.data()), 1u);
+    std::vector<uint8_t> data(3 * kPixels, 0xEE);
+    ASSERT_EQ(ReadRawData(data.data(), uint32_t(data.size())), 1u);
+    for (uint32_t k = 0; k < kPixels; ++k)
+        for (uint32_t c = 0; c < 3; ++c) ASSERT_EQ(data[3 * k + c], uint8_t(200 + (c * kPixels + k) % 40)) << k;
+    /* Without the planes the raw bytes stay as read. */
+    reinterpret_cast<uint8_t*>(&ovrlld::InquiryData)[94] = 0;
+    ASSERT_EQ(ReadRawData(data.data(), uint32_t(data.size())), 1u);
+    for (uint32_t i = 0; i < data.size(); ++i) ASSERT_EQ(data[i], uint8_t(200 + i % 40)) << i;
+}

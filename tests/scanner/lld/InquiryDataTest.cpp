@@ -46,7 +46,7 @@ TEST(InquiryRead, ReadsHeadThenAnnouncedLengthIntoTheNamedFields) {
     EXPECT_EQ(DeviceToHostWORD(q.wMaxColorYRes), 600);
     EXPECT_EQ(+q.bFlags50[0], 0x46);
     EXPECT_EQ(+q.bGray4bitsPixelBound, 2);
-    EXPECT_EQ(+q.bScanMethod, 0xC0);
+    EXPECT_EQ(+q.bScanMethod, 0xC4);
     EXPECT_EQ(DeviceToHostWORD(q.wMaxShadingTarget), 240);
     EXPECT_EQ(DeviceToHostWORD(q.wFlatbedMaxLength), 3508);
     EXPECT_EQ(DeviceToHostWORD(q.wADFMaxLength), 0xFFFF);

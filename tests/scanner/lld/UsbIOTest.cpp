@@ -113,6 +113,19 @@ TEST(UsbIOExchange, CommandsReachTheDeviceAsBlocksWithTheirData) {
     EXPECT_EQ(run.Step("media").at(3), Hex(log[4].dataIn.data(), 4));
 }
 
+TEST(UsbIOExchange, ADataPhaseInSeveralTransfersIsReadWhole) {
+    Scanner scanner(Rm140());
+    scanner.AddFault(ParseFault("split:50@op=28"));
+    UsbBridge bridge(scanner);
+    ClientRun run = RunLldClient(bridge, With(OpenSteps(), {"read", "69", "0A0D", "128", "tur"}));
+    ASSERT_EQ(run.status, 0) << run.Text();
+    const std::vector<std::string> read = run.Step("read");
+    ASSERT_EQ(read.size(), 4u) << run.Text();
+    EXPECT_EQ(read[1], "1");
+    EXPECT_EQ(read[3], Hex(scanner.nvm().data(), 128));
+    EXPECT_EQ(run.Step("tur"), (std::vector<std::string>{"tur", "1", "0"}));
+}
+
 TEST(UsbIOExchange, ACheckConditionOnADataReadRunsTheRequestSense) {
     Scanner scanner(Rm140());
     scanner.AddFault(ParseFault("check:3,44,03@op=28/69"));
@@ -138,8 +151,10 @@ TEST(UsbIOFaults, TransferFaultsEndInSystemErrorWithoutHanging) {
          true},
         {"stall@op=00", {"tur", "tur"}, {"tur", "0", "2023"}, true},
         {"stall@op=28", {"read", "69", "0A0D", "128", "tur"}, {"read", "0", "2023"}, true},
-        {"short:100@op=28", {"read", "69", "0A0D", "128", "tur"}, {"read", "0", "2023"}, true},
-        {"short:3@op=12,k=2", {"inquiry", "96", "tur"}, {"inquiry", "0", "2023"}, true},
+        /* A short data phase is read on until the time-out: the bytes that
+         * come later may still complete it. */
+        {"short:100@op=28", {"timeout", "400", "400", "read", "69", "0A0D", "128", "tur"}, {"read", "0", "2023"}, true},
+        {"short:3@op=12,k=2", {"timeout", "400", "400", "inquiry", "96", "tur"}, {"inquiry", "0", "2023"}, true},
         {"vanish@op=28", {"read", "69", "0A0D", "128", "tur"}, {"read", "0", "2023"}, false},
         {"vanish@op=00", {"tur", "tur", "buttons"}, {"tur", "0", "2023"}, false},
     };

@@ -357,8 +357,10 @@ TEST(ScannerEmuModel, RejectsWindowsItCannotScan) {
     } cases[] = {
         {"too short", with([](WindowSpec& w) { w.size = 40; }), 0x1A},
         {"wrong descriptor length", with([](WindowSpec& w) { w.headerLength = 70; }), 0x26},
-        {"JPEG transfer", with([](WindowSpec& w) { w.compression = 2; }), 0x26},
-        {"two sides", with([](WindowSpec& w) { w.flags57 = 0x10; }), 0x26},
+        {"YCC transfer", with([](WindowSpec& w) { w.compression = 1; }), 0x26},
+        {"JPEG line art", with([](WindowSpec& w) { w.compression = 2; w.composition = 0; w.bits = 1; }), 0x26},
+        {"continuous duplex", with([](WindowSpec& w) { w.flags57 = 0x14; }), 0x26},
+        {"duplex and rear only", with([](WindowSpec& w) { w.flags57 = 0x18; }), 0x26},
         {"unknown composition", with([](WindowSpec& w) { w.composition = 3; }), 0x26},
         {"colour line not whole pixels", with([](WindowSpec& w) { w.composition = 5; w.bytesPerLine = 301; }), 0x26},
         {"resolution", with([](WindowSpec& w) { w.res = 2400; }), 0x26},

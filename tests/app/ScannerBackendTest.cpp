@@ -1,0 +1,184 @@
+/* The scanner window and its SANE client against the suite's own SANE
+ * backend, laid out as installed, with the backend tests' stand-in driver
+ * serving pages through the network entry. */
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QImage>
+#include <QListWidget>
+#include <QProcess>
+#include <QPushButton>
+#include <QToolButton>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+#include <string>
+
+#include "GuiTest.h"
+#include "SaneEnv.h"
+#include "VexoSane.h"
+#include "VexoSaneState.h"
+#include "scanThread.h"
+#include "IndexForm.h"
+#include "scannerform.h"
+
+namespace {
+
+using vexo_app_test::WaitFor;
+
+class ScannerBackendTest : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(out.isValid());
+        // Kept loaded, under the names the loader and the backend use, when
+        // SANE lets go of them, so that leak reports name them.
+        const std::string lib = env.Root() + "/lib/";
+        for (const char* library : {"libsane-vexo_adv.so.1", "vexo_adv/StubModel_x64.so.1.0",
+                                    "vexo_adv/libImvara.so_x64_1.0_vexo_adv", "vexo_adv/libOvrCMS.so_x64"})
+            dlopen((lib + library).c_str(), RTLD_LAZY | RTLD_NODELETE);
+        env.Apply();  // the environment's own home folder from here on
+    }
+    void Store(const QString& key, const QVariant& value) {
+        QSettings(QDir::homePath() + "/VexoScanner.ini", QSettings::IniFormat).setValue("Vexo/" + key, value);
+    }
+    QStringList Files() const { return QDir(out.path()).entryList(QDir::Files, QDir::Name); }
+
+    vexo_test::SaneEnv env;
+    QTemporaryDir out;
+};
+
+TEST_F(ScannerBackendTest, TheClientFindsEveryOptionOfTheBackend) {
+    ASSERT_EQ(Vexo_Initial(), Vexo_STATUS_GOOD);
+    ASSERT_EQ(Vexo_QueryDevices(), Vexo_STATUS_GOOD);
+    ASSERT_GE(Vexo_GetDeviceCounts(), 1u);
+    ASSERT_EQ(Vexo_OpenSaneDevice(0), Vexo_STATUS_GOOD);
+    ASSERT_EQ(Vexo_FetchOptions(), Vexo_STATUS_GOOD);
+    const int found[] = {serialnumber_optind, mode_optind, resolution_optind, source_optind, brightness_optind,
+                         contrast_optind, tlx_optind, tly_optind, brx_optind, bry_optind, ultrasonic_optind,
+                         multiFedStop_optind, multiFedStopMode_optind, powerSave_optind, powerOff_optind,
+                         rotate_optind, autoRotate_optind, autoCropDeskew_optind, punch_hole_remove_optind,
+                         delBlankPage_optind, blank_page_removal_mode_optind, blank_page_threshold_optind,
+                         mutiStream_optind, split_optind, merge_optind, rollerCount_optind,
+                         resetRollerCount_optind, padScanCount_optind, resetPadScanCount_optind,
+                         adfSimpleCount_optind, adfDuplexCount_optind};
+    for (size_t i = 0; i < sizeof found / sizeof found[0]; ++i) EXPECT_NE(found[i], -1) << "option " << i;
+    // The backend has no "duplex", and its "preview" is a bool.
+    EXPECT_EQ(BSeriersSource_optind, -1);
+    EXPECT_EQ(preview_optind, -1);
+    EXPECT_EQ(Vexo_SetBSeriesScanSource("1"), Vexo_STATUS_NO_SUPPORT);
+    // The options the scan thread sets take its values.
+    EXPECT_EQ(Vexo_SetScanResolution(300), Vexo_STATUS_GOOD);
+    EXPECT_EQ(Vexo_GetCurScanResolution(), 300);
+    EXPECT_EQ(Vexo_SetScanMode("Gray"), Vexo_STATUS_GOOD);
+    EXPECT_EQ(Vexo_SetScanSource("ADF Front"), Vexo_STATUS_GOOD);
+    char text[64];
+    EXPECT_EQ(Vexo_GetCurScanSource(text, sizeof text), Vexo_STATUS_GOOD);
+    EXPECT_STREQ(text, "ADF Front");
+    EXPECT_EQ(Vexo_SetBrightness(-100), Vexo_STATUS_GOOD);
+    EXPECT_EQ(Vexo_RotatePage("180"), Vexo_STATUS_GOOD);
+    EXPECT_EQ(Vexo_GetRollerCount(), 3400);
+    EXPECT_EQ(Vexo_GetPadScanCount(), 1200);
+    Vexo_Uninitial();
+}
+
+TEST_F(ScannerBackendTest, TheWindowScansADuplexBatchThroughTheBackend) {
+    env.Driver("sides", "6");
+    Store("savePath", out.path());
+    Store("colorType", 1);
+    Store("dpi", "150");
+    Store("formatType", "png");
+    ScannerForm window(nullptr);
+    window.setWindowFlags(Qt::FramelessWindowHint);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    auto* start = window.findChild<QPushButton*>("btnStartScan");
+    ASSERT_TRUE(start->isEnabled()) << window.findChild<QComboBox*>("cmbDevice")->currentText().toStdString();
+    vexo_app_test::ModalAnswerer answerer;
+    start->click();
+    ASSERT_TRUE(WaitFor([start] { return start->isEnabled(); }, 60000));
+    EXPECT_TRUE(answerer.messages.isEmpty()) << answerer.messages.join(' ').toStdString();
+    EXPECT_EQ(Files().join(' ').toStdString(), "00001.png 00002.png 00003.png 00004.png 00005.png 00006.png");
+    const QImage page(out.path() + "/00006.png");
+    EXPECT_FALSE(page.isNull());
+    EXPECT_TRUE(page.isGrayscale());
+    EXPECT_EQ(page.dotsPerMeterX(), int(150 / 0.0254));
+    EXPECT_EQ(window.findChild<QListWidget*>("listWidget")->count(), 6);
+
+    QTest::qWait(100);
+    const QImage shot = window.grab().toImage();
+    shot.save(QCoreApplication::applicationDirPath() + "/screenshot-scanner-backend.png");
+    EXPECT_EQ(shot.size(), QSize(1202, 695));
+
+    // The next batch goes on numbering and replaces nothing.
+    start->click();
+    ASSERT_TRUE(WaitFor([start] { return start->isEnabled(); }, 60000));
+    EXPECT_TRUE(answerer.messages.isEmpty());
+    EXPECT_EQ(Files().size(), 12);
+    EXPECT_EQ(Files().last(), "00012.png");
+}
+
+#ifdef VEXO_E2E_EMULATED_SCANNER
+/* From the launcher's scanner button to files: the emulated USB scanner,
+ * the real low-level driver behind the backend. The test program runs this
+ * test again under the scanner emulator; that run scans, the first checks. */
+TEST_F(ScannerBackendTest, TheLauncherScansABatchFromTheEmulatedScanner) {
+    const QByteArray shared = qgetenv("VEXO_E2E_OUT");
+    if (shared.isEmpty()) {
+        QProcess run;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("VEXO_E2E_OUT", out.path());
+        environment.insert("ASAN_OPTIONS", "verify_asan_link_order=0:detect_leaks=0:abort_on_error=1");
+        run.setProcessEnvironment(environment);
+        run.setProcessChannelMode(QProcess::ForwardedChannels);
+        run.start(VEXO_SCANNER_EMU, {"--model", "CRm140", "--log", out.path() + "/emulator.log", "--",
+                                     QCoreApplication::applicationFilePath(),
+                                     "--gtest_filter=ScannerBackendTest.TheLauncherScansABatchFromTheEmulatedScanner"});
+        ASSERT_TRUE(run.waitForFinished(100000));
+        EXPECT_EQ(run.exitCode(), 0);
+        EXPECT_EQ(Files().join(' ').toStdString(), "emu00001.png emu00002.png emu00003.png emulator.log screenshot.png");
+        EXPECT_TRUE(QImage(out.path() + "/emu00003.png").isGrayscale());
+        QFile::copy(out.path() + "/screenshot.png",
+                    QCoreApplication::applicationDirPath() + "/screenshot-scanner-emulated.png");
+        return;
+    }
+    env.UseDriver(OVRLLD_SO_PATH, "CRm140");
+    const QString dir = QString::fromLocal8Bit(shared);
+    Store("savePath", dir);
+    Store("pre", "emu");
+    Store("colorType", 1);
+    Store("dpi", "150");
+    Store("formatType", "png");
+    IndexForm launcher;
+    launcher.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&launcher));
+    launcher.findChild<QToolButton*>("btnScanner")->click();
+    ScannerForm* window = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* form = qobject_cast<ScannerForm*>(top)) window = form;
+    ASSERT_NE(window, nullptr);
+    std::unique_ptr<ScannerForm> owned(window);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    // The emulated USB scanner, by its SANE name.
+    auto* devices = window->findChild<QComboBox*>("cmbDevice");
+    int usb = -1;
+    for (Vexo_UInt i = 0; i < Vexo_GetDeviceCounts(); ++i)
+        if (QString::fromUtf8(reinterpret_cast<const char*>(Vexo_GetDeviceName(i))).contains("0638:2C73")) usb = int(i);
+    ASSERT_NE(usb, -1);
+    devices->setCurrentIndex(usb);
+    window->findChild<QComboBox*>("cmbDuplex")->setCurrentIndex(1);  // front side
+    vexo_app_test::ModalAnswerer answerer;
+    auto* start = window->findChild<QPushButton*>("btnStartScan");
+    start->click();
+    ASSERT_TRUE(WaitFor([start] { return start->isEnabled(); }, 60000));
+    EXPECT_TRUE(answerer.messages.isEmpty()) << answerer.messages.join(' ').toStdString();
+    EXPECT_EQ(window->findChild<QListWidget*>("listWidget")->count(), 3);
+    QTest::qWait(100);
+    window->grab().save(dir + "/screenshot.png");
+}
+#endif
+
+}  // namespace

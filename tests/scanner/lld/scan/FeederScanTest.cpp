@@ -1,0 +1,110 @@
+/* Whole scans through the shared library, the real libusb-1.0 and the
+ * emulated scanner: batches from the feeder, one side and both, at fixed and
+ * unknown lengths, each page compared byte for byte with the emulator's
+ * page source. */
+#include <gtest/gtest.h>
+
+#include "ScanRun.h"
+
+using namespace ovrlld_test;
+using vexo_emu::PixelFormat;
+using vexo_emu::Scanner;
+using vexo_emu::SheetSpec;
+using vexo_emu::Side;
+
+namespace {
+
+const vexo_emu::ModelProfile& Rm140() { return *vexo_emu::FindProfile("CRm140"); }
+
+std::vector<SheetSpec> Sheets(unsigned n, unsigned lengthInch100 = 1100) {
+    SheetSpec s;
+    s.lengthInch100 = lengthInch100;
+    return std::vector<SheetSpec>(n, s);
+}
+
+}  // namespace
+
+TEST(FeederScan, SimplexBatchGivesEveryPageInOrder) {
+    /* One inch by two at 300 dpi: gray 300 x 600, colour 900 x 600. */
+    const struct {
+        const char* mode;
+        const char* bits;
+        PixelFormat format;
+        uint32_t bytesPerLine;
+    } cases[] = {{"2", "8", PixelFormat::Gray8, 300}, {"4", "24", PixelFormat::Rgb24, 900}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        Scanner scanner(Rm140());
+        scanner.LoadFeeder(Sheets(3));
+        ScanRun r;
+        RunScan(scanner, Join(Param({"mode", c.mode, "bits", c.bits}), {"job", "scan", "@", "65536"}), r);
+        ASSERT_EQ(r.run.status, 0) << r.run.Text();
+        ASSERT_EQ(r.run.Step("set").at(1), "1") << r.run.Text();
+        ASSERT_EQ(r.Pages().size(), 3u) << r.run.Text();
+        for (unsigned p = 0; p < 3; ++p) {
+            EXPECT_EQ(r.Page(p + 1), SourcePage(c.format, c.bytesPerLine, 600, p)) << "page " << p + 1;
+            EXPECT_EQ(r.Pages()[p][3], "1") << r.run.Text();
+        }
+        /* The feeder is empty: the next page cannot start. */
+        EXPECT_EQ(r.run.Step("start"), (std::vector<std::string>{"start", "0", "105", "2015"})) << r.run.Text();
+    }
+}
+
+TEST(FeederScan, DuplexSheetsGiveFrontThenRearPages) {
+    Scanner scanner(Rm140());
+    scanner.LoadFeeder(Sheets(2));
+    ScanRun r;
+    RunScan(scanner, Join(Param({"method", "4"}), {"job", "scan", "@", "40000"}), r);
+    ASSERT_EQ(r.run.status, 0) << r.run.Text();
+    ASSERT_EQ(r.Pages().size(), 4u) << r.run.Text();
+    for (unsigned sheet = 0; sheet < 2; ++sheet) {
+        EXPECT_EQ(r.Page(2 * sheet + 1), SourcePage(PixelFormat::Gray8, 300, 600, sheet, Side::Front)) << sheet;
+        EXPECT_EQ(r.Page(2 * sheet + 2), SourcePage(PixelFormat::Gray8, 300, 600, sheet, Side::Rear)) << sheet;
+    }
+}
+
+TEST(FeederScan, UnknownLengthEndsWithTheSheet) {
+    Scanner scanner(Rm140());
+    scanner.LoadFeeder(Sheets(2, 150));  // 1.5-inch sheets: 450 lines
+    ScanRun r;
+    RunScan(scanner,
+            Join(Param({"lines", "0xFFFF", "hilines", "0xFFFF", "length", "0xFFFF", "hilength", "0xFFFF"}),
+                 {"job", "scan", "@", "65536"}),
+            r);
+    ASSERT_EQ(r.run.status, 0) << r.run.Text();
+    ASSERT_EQ(r.Pages().size(), 2u) << r.run.Text();
+    for (unsigned p = 0; p < 2; ++p) EXPECT_EQ(r.Page(p + 1), SourcePage(PixelFormat::Gray8, 300, 450, p)) << p;
+}
+
+TEST(FeederScan, ContinuousScanSplitsBlocksWithSeveralPageEnds) {
+    /* 0.3-inch sheets (90 lines) against one-inch transfers: most blocks end
+     * three or four pages. */
+    Scanner scanner(Rm140());
+    scanner.LoadFeeder(Sheets(7, 30));
+    ScanRun r;
+    RunScan(scanner, Join(Param({"ext", "0x2000", "length", "90"}), {"job", "stream", "@", "10000"}), r);
+    ASSERT_EQ(r.run.status, 0) << r.run.Text();
+    ASSERT_EQ(r.Pages().size(), 7u) << r.run.Text();
+    for (unsigned p = 0; p < 7; ++p) EXPECT_EQ(r.Page(p + 1), SourcePage(PixelFormat::Gray8, 300, 90, p)) << p;
+    EXPECT_EQ(r.run.Step("stop"), (std::vector<std::string>{"stop", "1", "0", "0"})) << r.run.Text();
+    unsigned positions = 0;
+    for (const auto& e : scanner.log()) positions += e.block[0] == vexo_emu::kRead && e.block[2] == 0x42;
+    EXPECT_GT(positions, 7u) << "the page ends of a block are read one by one";
+}
+
+TEST(FeederScan, BothSidesTogetherComeInOneReadEach) {
+    Scanner scanner(Rm140());
+    scanner.LoadFeeder(Sheets(3));
+    ScanRun r;
+    RunScan(scanner, Join(Param({"method", "4", "ext", "0x0800"}), {"job", "sides", "@", "50000"}), r);
+    ASSERT_EQ(r.run.status, 0) << r.run.Text();
+    ASSERT_EQ(r.Pages().size(), 3u) << r.run.Text();
+    for (unsigned sheet = 0; sheet < 3; ++sheet) {
+        char rear[32];
+        std::snprintf(rear, sizeof rear, "page%03u-rear.raw", sheet + 1);
+        const std::string text = vexo_test::ReadFile(r.dir.file(rear));
+        EXPECT_EQ(r.Page(sheet + 1), SourcePage(PixelFormat::Gray8, 300, 600, sheet, Side::Front)) << sheet;
+        EXPECT_EQ(Bytes8(text.begin(), text.end()), SourcePage(PixelFormat::Gray8, 300, 600, sheet, Side::Rear))
+            << sheet;
+    }
+}

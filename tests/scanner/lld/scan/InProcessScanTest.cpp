@@ -1,0 +1,223 @@
+/* Scans run in the test's own process on the CRm140 model against the
+ * emulated scanner (a transport that reports a MICR reader), so that the
+ * page's MICR result can be followed and the threads, pipes and files of a
+ * job can be counted before and after it. */
+#include <dirent.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "EmuIo.h"
+#include "NvmTestSupport.h"
+#include "OvrDriverState.h"
+#include "OvrLLD.h"
+#include "PageSource.h"
+#include "RmModels.h"
+#include "ovrapi_internal.h"
+
+using namespace ovrlld_test;
+
+namespace {
+
+/* The emulated scanner with a MICR reader: the line of the sheet it scanned last. */
+class MicrIo : public EmuIo {
+public:
+    explicit MicrIo(vexo_emu::Scanner& scanner) : EmuIo(scanner), scanner_(scanner) {}
+    bool IsMicrReady() override { return true; }
+    bool GetMicrData(T_MICR_DATA* record) override {
+        const auto& sheets = scanner_.scannedSheets();
+        record->RecordNo = uint32_t(sheets.size());
+        record->FontType = 1;
+        if (record->pData && !sheets.empty()) {
+            const std::vector<uint8_t> line = vexo_emu::MicrRecord(sheets.back().micr);
+            std::memcpy(record->pData, line.data(), line.size());
+        }
+        return true;
+    }
+
+private:
+    vexo_emu::Scanner& scanner_;
+};
+
+size_t Entries(const char* folder) {
+    size_t n = 0;
+    if (DIR* d = opendir(folder)) {
+        while (readdir(d)) ++n;
+        closedir(d);
+    }
+    return n;
+}
+
+/* The driver started on a model object of the test's choice. */
+template <class Model>
+class InProcessFixture : public ::testing::Test {
+protected:
+    explicit InProcessFixture(Model* model) : scanner_(*vexo_emu::FindProfile("CRm140")), io_(scanner_), model_(model) {
+        InitializeDriver();
+        ovrlld::pIo = &io_;
+        ovrlld::pScanner = model_.get();
+        ovrlld::InternalInitializeScanner();
+    }
+    ~InProcessFixture() override {
+        ovrlld::pIo = nullptr;
+        ovrlld::pScanner = nullptr;
+        TerminateDriver();
+    }
+
+    static SCANPARAMETER GrayPage() {
+        SCANPARAMETER p = {};
+        p.Width = 300;
+        p.Length = 300;
+        p.PixelNum = 300;
+        p.LineNum = 300;
+        p.ScanMode = 2;
+        p.ScanMethod = 1;
+        p.BitsPerPixel = 8;
+        p.XRes = p.YRes = 300;
+        p.EnableBatchScan = 1;
+        return p;
+    }
+
+    /* The pages of a whole scan, read to their ends. */
+    std::vector<std::vector<uint8_t>> ScanAll(SCANPARAMETER p, std::vector<std::string>* micr = nullptr) {
+        if (!SetScanParameter(&p)) SetScanParameter(&p);  // the lamp warms up once
+        StartScanJob();
+        std::vector<std::vector<uint8_t>> pages;
+        std::vector<uint8_t> buffer(40000);
+        while (StartScan()) {
+            std::vector<uint8_t> page;
+            while (!GetEOPStatus()) {
+                IO_STATUS io = {};
+                io.pBuffer = buffer.data();
+                io.dwRequestedBytes = uint32_t(buffer.size());
+                const uint32_t ret = ReadScanEx(&io);
+                page.insert(page.end(), buffer.begin(), buffer.begin() + io.dwEffectiveBytes);
+                if (!ret) break;
+            }
+            StopScan();
+            pages.push_back(page);
+            if (micr) {
+                uint8_t data[80] = {};
+                T_MICR_DATA record = {};
+                record.pData = data;
+                GetMicrData(&record);
+                micr->push_back(std::to_string(record.RecordNo) + ":" + std::string(data, data + 80));
+            }
+        }
+        EndScanJob();
+        return pages;
+    }
+
+    vexo_emu::Scanner scanner_;
+    MicrIo io_;
+    std::unique_ptr<Model> model_;
+};
+
+class InProcessScan : public InProcessFixture<ovrlld::CRm140> {
+protected:
+    InProcessScan() : InProcessFixture(new ovrlld::CRm140()) {}
+};
+
+/* A model that scans its background on its own (feature 14). */
+class BackgroundScan : public InProcessFixture<FeatureScanner> {
+protected:
+    BackgroundScan() : InProcessFixture(new FeatureScanner({14})) {}
+};
+
+}  // namespace
+
+TEST_F(InProcessScan, EachPageCarriesItsMicrLineAndTheJobLeavesNothingBehind) {
+    std::vector<vexo_emu::SheetSpec> sheets(3);
+    const char* lines[3] = {"A021000021A 123456789C 0101", "A011000015A 987654321C 0102", "A026009593A 555000111C 0103"};
+    for (int i = 0; i < 3; ++i) sheets[i].micr = lines[i];
+    scanner_.LoadFeeder(sheets);
+    ovrlld::bEnableMicr = 1;
+    /* A first thread lets the runtime start its own helpers before the count. */
+    std::thread([] {}).join();
+    const size_t threads = Entries("/proc/self/task"), files = Entries("/proc/self/fd");
+    std::vector<std::string> micr;
+    const auto pages = ScanAll(GrayPage(), &micr);
+    ASSERT_EQ(pages.size(), 3u);
+    ASSERT_EQ(micr.size(), 3u);
+    for (int i = 0; i < 3; ++i) {
+        const std::vector<uint8_t> want = vexo_emu::MicrRecord(lines[i]);
+        EXPECT_EQ(micr[i], std::to_string(i + 1) + ":" + std::string(want.begin(), want.end()));
+        EXPECT_EQ(pages[i].size(), 300u * 300u);
+    }
+    EXPECT_EQ(Entries("/proc/self/task"), threads) << "every worker thread was joined";
+    EXPECT_EQ(Entries("/proc/self/fd"), files) << "no pipe file is left open";
+}
+
+TEST_F(InProcessScan, ARejectedParameterIsNotUsedByTheNextJob) {
+    scanner_.LoadFeeder(std::vector<vexo_emu::SheetSpec>(1));
+    SCANPARAMETER good = GrayPage();
+    if (!SetScanParameter(&good)) ASSERT_EQ(SetScanParameter(&good), 1u);
+    /* A parameter that divides by a zero resolution, and one of an unknown mode. */
+    SCANPARAMETER zero = GrayPage(), unknown = GrayPage();
+    zero.XRes = zero.YRes = 0;
+    unknown.ScanMode = 5;
+    for (SCANPARAMETER* bad : {&zero, &unknown}) {
+        EXPECT_EQ(SetScanParameter(bad), 0u);
+        EXPECT_EQ(ovrlld::dwStatus, 151u);
+        EXPECT_EQ(ovrlld::dwStatusLong, 2005u);
+        EXPECT_EQ(std::memcmp(&ovrlld::gSaveScanParameter, &good, sizeof good), 0);
+    }
+    StartScanJob();
+    ASSERT_EQ(StartScan(), 1u);
+    std::vector<uint8_t> buffer(300 * 300);
+    IO_STATUS io = {};
+    io.pBuffer = buffer.data();
+    io.dwRequestedBytes = uint32_t(buffer.size());
+    ReadScanEx(&io);
+    EXPECT_EQ(io.dwEffectiveBytes, 300u * 300u);
+    EXPECT_EQ(io.dwEffectiveLines, 300u);
+    StopScan();
+    EndScanJob();
+}
+
+TEST_F(InProcessScan, StoppingTheDriverEndsARunningJob) {
+    scanner_.LoadFeeder(std::vector<vexo_emu::SheetSpec>(3));
+    scanner_.SetImageReadDelay(5);
+    std::thread([] {}).join();
+    const size_t threads = Entries("/proc/self/task");
+    SCANPARAMETER p = GrayPage();
+    if (!SetScanParameter(&p)) ASSERT_EQ(SetScanParameter(&p), 1u);
+    StartScanJob();
+    ASSERT_EQ(StartScan(), 1u);
+    std::vector<uint8_t> buffer(20000);
+    IO_STATUS io = {};
+    io.pBuffer = buffer.data();
+    io.dwRequestedBytes = uint32_t(buffer.size());
+    ASSERT_EQ(ReadScanEx(&io), 1u);
+    EXPECT_EQ(TerminateDriver(), 1u);
+    EXPECT_FALSE(ovrlld::blAPJobWorking);
+    EXPECT_EQ(Entries("/proc/self/task"), threads);
+    InitializeDriver();  // for the fixture's own stop
+}
+
+TEST_F(BackgroundScan, TheBackgroundIsScannedOnceForTheSameWindow) {
+    scanner_.LoadFeeder(std::vector<vexo_emu::SheetSpec>(2));
+    SCANPARAMETER p = GrayPage();
+    p.byBackgroundLines = 2;
+    p.EnableBatchScan = 0;
+    if (!SetScanParameter(&p)) ASSERT_EQ(SetScanParameter(&p), 1u);
+    std::vector<uint8_t> raster(700, 0xEE);
+    for (int job = 0; job < 2; ++job) {
+        StartScanJob();
+        ASSERT_EQ(GetBackgroundRaster(raster.data(), uint32_t(raster.size())), 1u) << job;
+        /* Two lines of the caller's 300 pixels. */
+        for (size_t i = 0; i < raster.size(); ++i)
+            ASSERT_EQ(raster[i], i < 600 ? vexo_emu::kBackgroundGray[0] : 0xEE) << job << " " << i;
+        ASSERT_EQ(StartScan(), 1u);
+        EndScanJob();
+    }
+    /* One background window (the scan of the background alone) and one scan for it. */
+    unsigned backgroundWindows = 0;
+    for (const auto& e : scanner_.log())
+        backgroundWindows += e.block[0] == vexo_emu::kSetWindow && e.dataOut.size() > 71 && (e.dataOut[8 + 63] & 0x40);
+    EXPECT_EQ(backgroundWindows, 1u);
+}
