@@ -39,7 +39,8 @@ void DetectBackgroundColor(const uint8_t* input, const uint8_t* T, NIDATA* ni, i
     LtModuleValues& mv = LtValues();
     mv.bkmin = mv.bkmax = 0;
     const int32_t bg0 = ni->InImage.BackgroundColor, D = mv.dyThreshold;
-    const int32_t s = tw / 5;
+    /* A thumbnail without rows has empty bands. */
+    const int32_t s = th > 0 ? tw / 5 : 0;
     int32_t minbk[10] = {}, maxbk[10] = {};
     for (int b : kBands) {
         const uint8_t* row = T + (b < 5 ? 0 : int64_t(th - 1) * tw) + int64_t(b % 5) * s;
