@@ -18,6 +18,7 @@
 #include "JPGJpegLib.h"
 #include "JPGMessages.h"
 #include "JPGSlots.h"
+#include "lThreshold.h"
 
 namespace imva {
 namespace {
@@ -109,6 +110,7 @@ bool IsTalvioDevice(const char* device) {
 
 /* Resets the state every processing module keeps between calls. */
 void ResetModules() {
+    ltStop();
     cdcResetCDC();
     cdcClearKeepState(0);
     cdcClearKeepState(1);
