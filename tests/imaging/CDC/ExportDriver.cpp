@@ -11,6 +11,7 @@ namespace cdctest {
 
 using Cont = long (*)(const uint8_t*, uint8_t**, NIDATA*, LDOCUMENTINFO*, long*, long*);
 using ContImage = long (*)(const uint8_t*, uint8_t**, NIDATA*, const uint8_t*, long*, long);
+using OneCallFn = long (*)(const uint8_t*, uint8_t**, NIDATA*, LDOCUMENTINFO*, long*);
 using FreeFn = long (*)(void*);
 using InitFn = long (*)(const char*);
 using TermFn = long (*)();
@@ -22,6 +23,7 @@ struct CropLibrary::Impl {
     vexo_test::LoadedLibrary lib{dir.path()};
     Cont cont = nullptr;
     ContImage image = nullptr;
+    OneCallFn oneCall = nullptr;
     FreeFn freeMemory = nullptr;
     InitFn init = nullptr;
     TermFn term = nullptr;
@@ -51,6 +53,7 @@ CropLibrary::CropLibrary(const std::string& iniText) : impl_(new Impl) {
     impl_->lib.Load();
     impl_->cont = impl_->lib.Get<Cont>("DeskewCropCont");
     impl_->image = impl_->lib.Get<ContImage>("GetDeskewCropContImage");
+    impl_->oneCall = impl_->lib.Get<OneCallFn>("DeskewCrop");
     impl_->freeMemory = impl_->lib.Get<FreeFn>("FreeMemory");
     impl_->init = impl_->lib.Get<InitFn>("InitializeLib");
     impl_->term = impl_->lib.Get<TermFn>("TerminateLib");
@@ -132,6 +135,23 @@ std::vector<Document> CropLibrary::FeedStrips(const Scan& scan, const std::vecto
         pos += used;
     }
     return docs;
+}
+
+Document CropLibrary::OneCall(const Scan& scan, NIDATA* ni) {
+    Document d;
+    ni->InImage.Line = uint32_t(scan.height);
+    LDOCUMENTINFO info{};
+    uint8_t* out = nullptr;
+    d.msg = impl_->oneCall(scan.pixels.data(), &out, ni, &info, &d.status);
+    d.angle = info.fSkewedAngle;
+    d.width = int(ni->OutImage.ImageWidth);
+    d.height = int(ni->OutImage.ImageHeight);
+    d.channels = scan.channels;
+    if (out) {
+        d.image.assign(out, out + size_t(d.width) * d.height * scan.channels);
+        impl_->freeMemory(out);
+    }
+    return d;
 }
 
 bool DarkCentroid(const Document& d, double x, double y, int r, double* cx, double* cy) {
