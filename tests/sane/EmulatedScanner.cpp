@@ -24,6 +24,14 @@ std::string Emulator(const std::string& args) {
     return std::string(VEXO_SCANNER_EMU) + " --model CRm140 " + args + " -- ";
 }
 
+/* The sanitizer runtime of an instrumented backend goes before the
+ * emulator's own preload library in an uninstrumented command (and not into
+ * the instrumented emulator). */
+std::string RuntimeFirst() {
+    if (std::string(SANITIZER_RUNTIME).empty()) return "";
+    return "sh -c 'LD_PRELOAD=" SANITIZER_RUNTIME ":$LD_PRELOAD exec \"$@\"' sh ";
+}
+
 }  // namespace
 
 EmulatedScanner::EmulatedScanner() {
@@ -39,7 +47,7 @@ EmulatedScanner::EmulatedScanner() {
 
 std::string EmulatedScanner::DeviceName() {
     if (!name_.empty()) return name_;
-    const std::string list = RunCommand(env.Prefix() + " " + Emulator("") + "scanimage -L 2>/dev/null");
+    const std::string list = RunCommand(env.Prefix(false) + " " + Emulator("") + RuntimeFirst() + "scanimage -L 2>/dev/null");
     const std::string tag = "device `vexo_adv:Vexo G series:0638:2C73:";
     const size_t at = list.find(tag);
     if (at != std::string::npos) name_ = list.substr(at + 8, list.find('\'', at) - at - 8);
@@ -54,7 +62,7 @@ int EmulatedScanner::Scanimage(const std::string& emulatorArgs, const std::strin
     }
     const std::string errFile = env.Root() + "/scanimage.err";
     int status = 0;
-    RunCommand("cd '" + env.Root() + "' && " + env.Prefix() + " " + Emulator(emulatorArgs) + "timeout 60 scanimage -d '" +
+    RunCommand("cd '" + env.Root() + "' && " + env.Prefix(false) + " " + Emulator(emulatorArgs) + RuntimeFirst() + "timeout 60 scanimage -d '" +
                    name + "' " + args + " 2>'" + errFile + "'",
                &status);
     *err = ReadFile(errFile);
