@@ -81,7 +81,7 @@ int DoEndJob(Orvane_Scanner* s) {
     int ret = 0;
     if (g_GetScanDataThread.running) g_bCancelScan = 1; /* also wakes a call-back waiting for the reader */
     StopThread(&g_GetScanDataThread, &g_Sem_WaitForUnusedBuffer, g_semsCreated);
-    StopThread(&g_DoRawJpegDecodeThread, &g_Sem_WaitForDecodeJob, true);
+    StopThread(&g_DoRawJpegDecodeThread, &g_Sem_WaitForDecodeJob, g_semsCreated);
     if (s->start_scan) {
         if (g_bNewOvraApi) {
             if (g_OvrStopScan) {

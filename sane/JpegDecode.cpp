@@ -104,12 +104,7 @@ void* DoRawJpegDecodeThreadProc(void*) {
         buf->isNeedJpegDecode = 0;
         sem_post(&g_Sem_WaitForTransferDone);
     }
-    {
-        ScopedLock lock(&g_ScanThreadMutex);
-        g_DoRawJpegDecodeThread.done = 1;
-        g_DoRawJpegDecodeThread.result = result;
-        sem_post(&g_Sem_WaitForTransferDone);
-    }
+    FinishWorker(&g_DoRawJpegDecodeThread, result);
     DBG(3, "%s<=DoRawJpegDecodeThreadProc(), Ret_Status = [ %s ]\n", ThreadPrefix(), get_error_string(result));
     return nullptr;
 }
@@ -123,12 +118,6 @@ SANE_Status StartDecodeThread() {
         g_DoRawJpegDecodeThread.done = 0;
         g_DoRawJpegDecodeThread.result = SANE_STATUS_NO_DOCS;
     }
-    static bool created = false;
-    if (!created) {
-        sem_init(&g_Sem_WaitForDecodeJob, 0, 0);
-        created = true;
-    }
-    while (sem_trywait(&g_Sem_WaitForDecodeJob) == 0) {}
     if (pthread_create(&g_DoRawJpegDecodeThread.thread, nullptr, DoRawJpegDecodeThreadProc, nullptr) != 0)
         return SANE_STATUS_NO_MEM;
     g_DoRawJpegDecodeThread.running = true;

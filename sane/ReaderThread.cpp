@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 #include "Binding.h"
 #include "Internal.h"
@@ -531,13 +532,7 @@ void* GetDataFromScannerThreadProc(void*) {
             }
         }
     }
-    {
-        ScopedLock lock(&g_ScanThreadMutex);
-        g_GetScanDataThread.done = 1;
-        g_GetScanDataThread.result = result;
-        sem_post(&g_Sem_WaitForTransferDone);
-        if (g_DoRawJpegDecodeThread.running) sem_post(&g_Sem_WaitForDecodeJob);
-    }
+    FinishWorker(&g_GetScanDataThread, result);
     DBG(3, "%s<=GetDataFromScannerThreadProc(), Ret_Status = [ %s ]\n", ThreadPrefix(), get_error_string(result));
     return nullptr;
 }
@@ -561,6 +556,14 @@ thread_local const char* t_prefix = "";
 
 const char* ThreadPrefix() { return t_prefix; }
 void SetThreadPrefix(const char* prefix) { t_prefix = prefix; }
+
+void FinishWorker(WorkerThread* t, int result) {
+    ScopedLock lock(&g_ScanThreadMutex);
+    t->done = 1;
+    t->result = result;
+    sem_post(&g_Sem_WaitForTransferDone);
+    sem_post(&g_Sem_WaitForDecodeJob);
+}
 
 bool LegacyJpegDecode(const Orvane_Scanner* s) {
     return !g_bNewOvraApi && s->adv_setting.JpegTransferInfo.JpegScan && s->adv_setting.JpegTransferInfo.DoJpegDecode;
@@ -635,10 +638,11 @@ SANE_Status StartReaderThread(Orvane_Scanner*) {
     if (!g_semsCreated) {
         sem_init(&g_Sem_WaitForUnusedBuffer, 0, 0);
         sem_init(&g_Sem_WaitForTransferDone, 0, 0);
+        sem_init(&g_Sem_WaitForDecodeJob, 0, 0);
         g_semsCreated = true;
     }
-    while (sem_trywait(&g_Sem_WaitForUnusedBuffer) == 0) {}
-    while (sem_trywait(&g_Sem_WaitForTransferDone) == 0) {}
+    for (sem_t* sem : {&g_Sem_WaitForUnusedBuffer, &g_Sem_WaitForTransferDone, &g_Sem_WaitForDecodeJob})
+        while (sem_trywait(sem) == 0) {}
     if (pthread_create(&g_GetScanDataThread.thread, nullptr, GetDataFromScannerThreadProc, nullptr) != 0)
         return SANE_STATUS_NO_MEM;
     g_GetScanDataThread.running = true;

@@ -27,7 +27,8 @@ struct WorkerThread {
     int result = SANE_STATUS_NO_DOCS; /* a SANE status, or -3101 while a multi-feed awaits an answer */
 };
 extern WorkerThread g_GetScanDataThread;
-/* The legacy driver's JPEG pages are decoded by a thread of their own. */
+/* The legacy driver's JPEG pages are decoded by a thread of their own; it
+ * waits on g_Sem_WaitForDecodeJob. */
 extern WorkerThread g_DoRawJpegDecodeThread;
 extern sem_t g_Sem_WaitForDecodeJob;
 extern std::atomic<int> g_bCancelScan;
@@ -55,7 +56,11 @@ struct ScopedLock {
 struct JPEGRAWINFO;
 int DoRawJpegDecode(ScanTransferBuffer* buf, const JPEGRAWINFO& info, uint32_t jpegSize, long* detail);
 
-/* Starts the decode thread of a legacy job with JPEG pages (once per job). */
+/* A worker thread's end: its done flag and result, and the threads that
+ * wait for it woken (the start call, and the decode thread). */
+void FinishWorker(WorkerThread* t, int result);
+/* Starts the decode thread of a legacy job with JPEG pages (once per job,
+ * after the reader, which creates the semaphores). */
 SANE_Status StartDecodeThread();
 
 /* The image call-back handed to OvrStartScan. */

@@ -121,8 +121,9 @@ TEST(SaneEmulatedScan, AJamAMultiFeedAndAVanishedDeviceEndTheBatch) {
     }
 }
 
-/* A gray page of 100 x 120 mm at 300 dpi, not cropped. */
-void SetSmallPage(SaneFrontEnd& fe, const char* source) {
+/* The scanner opened for a gray page of 100 x 120 mm at 300 dpi, not cropped. */
+void OpenSmallPage(SaneFrontEnd& fe, const char* source) {
+    ASSERT_EQ(fe.Open(""), SANE_STATUS_GOOD);
     ASSERT_EQ(fe.Set("source", source), SANE_STATUS_GOOD);
     ASSERT_EQ(fe.Set("mode", "Gray"), SANE_STATUS_GOOD);
     ASSERT_EQ(fe.SetWord("resolution", 300), SANE_STATUS_GOOD);
@@ -143,15 +144,11 @@ size_t Threads() {
 /* In the test's own process, under the emulator: cancel in the middle of a
  * page ends the job's threads, and the device scans again. */
 TEST(SaneEmulatedScan, CancelStopsTheThreadsAndTheDeviceScansAgain) {
-    if (!UnderEmulator()) {
-        EXPECT_EQ(RunThisTestUnderEmulator("--feeder 10"), 0);
-        return;
-    }
+    if (!InEmulatorChild("--feeder 10")) return;
     EmulatedScanner scanner;
     scanner.env.Apply();
     SaneFrontEnd fe;
-    ASSERT_EQ(fe.Open(""), SANE_STATUS_GOOD);
-    SetSmallPage(fe, "ADF Front");
+    OpenSmallPage(fe, "ADF Front");
     const size_t idle = Threads();
     ASSERT_EQ(sane_start(fe.handle()), SANE_STATUS_GOOD);
     std::vector<SANE_Byte> buf(1000);
@@ -174,15 +171,11 @@ TEST(SaneEmulatedScan, CancelStopsTheThreadsAndTheDeviceScansAgain) {
 
 /* The scanner's counters, read again when the job ends, show every fed sheet. */
 TEST(SaneEmulatedScan, NvmCountersAfterABatch) {
-    if (!UnderEmulator()) {
-        EXPECT_EQ(RunThisTestUnderEmulator("--feeder 3"), 0);
-        return;
-    }
+    if (!InEmulatorChild("--feeder 3")) return;
     EmulatedScanner scanner;
     scanner.env.Apply();
     SaneFrontEnd fe;
-    ASSERT_EQ(fe.Open(""), SANE_STATUS_GOOD);
-    SetSmallPage(fe, "ADF Duplex");
+    OpenSmallPage(fe, "ADF Duplex");
     const SANE_Word rollers = fe.GetWord("roller-count");
     SANE_Status end;
     EXPECT_EQ(fe.Batch(&end).size(), 6u);

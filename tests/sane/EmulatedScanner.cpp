@@ -138,13 +138,13 @@ void ExpectSourcePage(const PnmImage& page, int dpi, unsigned sheet, vexo_emu::S
         << "sheet " << sheet << (side == vexo_emu::Side::Rear ? " rear" : " front") << ": " << why;
 }
 
-bool UnderEmulator() { return std::getenv(kUnderEmulator) != nullptr; }
-
-int RunThisTestUnderEmulator(const std::string& emulatorArgs) {
+bool InEmulatorChild(const std::string& emulatorArgs) {
+    if (std::getenv(kUnderEmulator)) return true;
     const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
     char self[PATH_MAX] = "";
     const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n <= 0) return -1;
+    EXPECT_GT(n, 0);
+    if (n <= 0) return false;
     self[n] = '\0';
     int status = 0;
     const std::string out = RunCommand(
@@ -153,8 +153,8 @@ int RunThisTestUnderEmulator(const std::string& emulatorArgs) {
             Emulator(emulatorArgs) + "'" + self + "' --gtest_filter=" + info->test_suite_name() + "." + info->name() +
             " 2>&1",
         &status);
-    if (status != 0) std::fprintf(stderr, "%s", out.c_str());
-    return status;
+    EXPECT_EQ(status, 0) << out;
+    return false;
 }
 
 }  // namespace vexo_test

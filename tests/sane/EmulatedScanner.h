@@ -47,11 +47,10 @@ bool IsSourcePage(const PnmImage& page, int dpi, unsigned sheet, vexo_emu::Side 
 /* The same as a test expectation. */
 void ExpectSourcePage(const PnmImage& page, int dpi, unsigned sheet, vexo_emu::Side side, bool exact);
 
-/* True in the child that RunThisTestUnderEmulator starts. */
-bool UnderEmulator();
-/* Runs the current test again in a child process under the emulator with
- * the arguments; the child's exit status. */
-int RunThisTestUnderEmulator(const std::string& emulatorArgs);
+/* True in a child process that runs the current test under the emulator
+ * with the arguments; elsewhere it starts that child, expects it to pass and
+ * gives false. */
+bool InEmulatorChild(const std::string& emulatorArgs);
 
 }  // namespace vexo_test
 

@@ -96,6 +96,16 @@ NIDATA CropLibrary::Record(const Scan& scan, uint8_t scanType, uint16_t curPages
     return ni;
 }
 
+/* The output image of a call, copied out of the library's buffer. */
+void CropLibrary::TakeImage(Document* d, uint8_t* out, const NIDATA& ni, int channels) {
+    d->width = int(ni.OutImage.ImageWidth);
+    d->height = int(ni.OutImage.ImageHeight);
+    d->channels = channels;
+    if (!out) return;
+    d->image.assign(out, out + size_t(d->width) * d->height * channels);
+    impl_->freeMemory(out);
+}
+
 Document CropLibrary::Feed(const Scan& scan, int first, int lines, NIDATA* ni, int* consumed) {
     Document d;
     const size_t stride = size_t(scan.width) * scan.channels;
@@ -113,13 +123,7 @@ Document CropLibrary::Feed(const Scan& scan, int first, int lines, NIDATA* ni, i
     uint8_t* out = nullptr;
     d.readMsg = impl_->image(src, &out, ni, req > 0 ? src + size_t(lines) * stride : nullptr, &d.readStatus, req);
     *consumed = lines + int(req);
-    d.width = int(ni->OutImage.ImageWidth);
-    d.height = int(ni->OutImage.ImageHeight);
-    d.channels = scan.channels;
-    if (out) {
-        d.image.assign(out, out + size_t(d.width) * d.height * scan.channels);
-        impl_->freeMemory(out);
-    }
+    TakeImage(&d, out, *ni, scan.channels);
     return d;
 }
 
@@ -144,13 +148,7 @@ Document CropLibrary::OneCall(const Scan& scan, NIDATA* ni) {
     uint8_t* out = nullptr;
     d.msg = impl_->oneCall(scan.pixels.data(), &out, ni, &info, &d.status);
     d.angle = info.fSkewedAngle;
-    d.width = int(ni->OutImage.ImageWidth);
-    d.height = int(ni->OutImage.ImageHeight);
-    d.channels = scan.channels;
-    if (out) {
-        d.image.assign(out, out + size_t(d.width) * d.height * scan.channels);
-        impl_->freeMemory(out);
-    }
+    TakeImage(&d, out, *ni, scan.channels);
     return d;
 }
 

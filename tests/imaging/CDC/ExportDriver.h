@@ -61,6 +61,7 @@ public:
     long Terminate();
 
 private:
+    void TakeImage(Document* d, uint8_t* out, const NIDATA& ni, int channels);
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };
