@@ -284,6 +284,8 @@ SANE_Status ReadLegacyJpegPage(Orvane_Scanner* s, Image_Info* info, ScanTransfer
         return SANE_STATUS_UNSUPPORTED;
     }
     uint32_t lines = 0;
+    timespec lastData;
+    clock_gettime(CLOCK_MONOTONIC, &lastData);
     for (;;) {
         if (g_bCancelScan) return SANE_STATUS_CANCELLED;
         const size_t used = buf->pData - buf->pBuffer;
@@ -301,6 +303,14 @@ SANE_Status ReadLegacyJpegPage(Orvane_Scanner* s, Image_Info* info, ScanTransfer
         buf->pData += std::min(io.dwEffectiveSize, io.dwBufferSize);
         lines += io.dwResultLength;
         if (io.bStatus[0] & 0x02) break;
+        /* A driver that goes on answering without data and without the end of the page is given up. */
+        timespec now;
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        if (io.dwEffectiveSize) lastData = now;
+        else if (now.tv_sec - lastData.tv_sec > kBlockTimeoutSeconds) {
+            DBG(1, "%sno image data from the driver for %d s\n", ThreadPrefix(), kBlockTimeoutSeconds);
+            return SANE_STATUS_IO_ERROR;
+        }
     }
     const uint32_t n = (uint32_t)(buf->pData - buf->pBuffer);
     buf->pData = buf->pBuffer;
