@@ -95,6 +95,8 @@ void AppendLog(const char* file, const char* format, ...) __attribute__((format(
 void TruncateLog(const char* file);
 void WriteMultiFeedLines(Orvane_Scanner* s);
 SANE_Status StartReaderThread(Orvane_Scanner* s);
+/* The legacy driver sends JPEG pages that the decode thread decodes. */
+bool LegacyJpegDecode(const Orvane_Scanner* s);
 SANE_Status StartDecodeThread(Orvane_Scanner* s);
 /* Orientation arguments and crop adjustment of the current image. */
 void OrientationArgs(const Orvane_Scanner* s, uint8_t* rotate, uint8_t* aoMode);

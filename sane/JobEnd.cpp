@@ -81,6 +81,7 @@ int DoEndJob(Orvane_Scanner* s) {
     int ret = 0;
     if (g_GetScanDataThread.running) g_bCancelScan = 1; /* also wakes a call-back waiting for the reader */
     StopThread(&g_GetScanDataThread, &g_Sem_WaitForUnusedBuffer, g_semsCreated);
+    StopThread(&g_DoRawJpegDecodeThread, &g_Sem_WaitForDecodeJob, g_semsCreated);
     if (s->start_scan) {
         if (g_bNewOvraApi) {
             if (g_OvrStopScan) {
@@ -127,8 +128,8 @@ int DoEndJob(Orvane_Scanner* s) {
         DBG(2, "Total scan pages = %d\n", s->job_scan_page);
     }
     s->start_scan_job = 0;
-    g_GetScanDataThread.done = 0;
-    g_GetScanDataThread.result = SANE_STATUS_NO_DOCS;
+    g_GetScanDataThread.done = g_DoRawJpegDecodeThread.done = 0;
+    g_GetScanDataThread.result = g_DoRawJpegDecodeThread.result = SANE_STATUS_NO_DOCS;
     for (auto& b : g_ScanTransferBuffer) b.isUsing = b.isTransferDone = b.isNeedJpegDecode = 0;
     DBG(3, "<=DoEndJob(), ret = %d\n", ret);
     return ret;

@@ -134,11 +134,11 @@ int GetAllJobSettings(Orvane_Scanner* s) {
 
     memset(&a.JpegTransferInfo, 0, sizeof(a.JpegTransferInfo));
     a.JpegTransferInfo.Quality = 50;
-    /* The legacy driver's JPEG pages would need the JFIF wrapping and the decode
-     * thread, which this backend does not have yet: it asks that driver for raw pages. */
-    bool jpeg = g_bNewOvraApi && (s->newAbility.ImageType & 0x1000) && (s->newAbility.ImageType & 0x10000);
-    if (!g_bNewOvraApi && !s->val[OPT_LONG_PAPER_SCAN].w && m != Ovr_NORMAL && (s->ability_ex.YCbCrCapability & 0x08))
-        DBG(2, "JPEG transfer of the legacy driver not used: raw pages are read\n");
+    bool jpeg;
+    if (g_bNewOvraApi)
+        jpeg = (s->newAbility.ImageType & 0x1000) && (s->newAbility.ImageType & 0x10000);
+    else
+        jpeg = !s->val[OPT_LONG_PAPER_SCAN].w && m != Ovr_NORMAL && (s->ability_ex.YCbCrCapability & 0x08);
     g_bScannerSupportJpegScan = jpeg;
     a.JpegTransferInfo.JpegScan = a.JpegTransferInfo.DoJpegDecode = jpeg ? 1 : 0;
 

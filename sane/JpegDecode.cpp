@@ -1,11 +1,18 @@
-/* Decoding a JPEG page in its transfer buffer. */
+/* Decoding a JPEG page in its transfer buffer, and the decode thread that
+ * decodes the legacy driver's JPEG pages in page order beside the reader. */
+#include <time.h>
+
 #include <cstring>
 
+#include "Internal.h"
 #include "OvraImageProc/ImvaCalls.h"
 #include "ScanThreads.h"
 #include "sanei/SaneiDebug.h"
 
 namespace ovrsane {
+
+WorkerThread g_DoRawJpegDecodeThread;
+sem_t g_Sem_WaitForDecodeJob;
 
 int DoRawJpegDecode(ScanTransferBuffer* buf, const JPEGRAWINFO& info, uint32_t jpegSize, long* detail) {
     if ((size_t)(buf->pData - buf->pBuffer) < jpegSize) return 0;
@@ -37,6 +44,84 @@ int DoRawJpegDecode(ScanTransferBuffer* buf, const JPEGRAWINFO& info, uint32_t j
     buf->pData += rawSize;
     Imva_FreeMemory(raw);
     return 1;
+}
+
+namespace {
+
+/* The waiting page with the smallest id, or null. */
+ScanTransferBuffer* NextToDecode() {
+    ScanTransferBuffer* best = nullptr;
+    for (int i = 0; i < g_bMaxNumScanTransferBuffer; ++i) {
+        ScanTransferBuffer* b = &g_ScanTransferBuffer[i];
+        if (b->isUsing && b->isNeedJpegDecode && !b->isTransferDone && (!best || b->id < best->id)) best = b;
+    }
+    return best;
+}
+
+double NowMs() {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return ts.tv_sec * 1000.0 + ts.tv_nsec / 1e6;
+}
+
+void* DoRawJpegDecodeThreadProc(void*) {
+    SetThreadPrefix("\t\t\t\t");
+    DBG(3, "%s=>DoRawJpegDecodeThreadProc()\n", ThreadPrefix());
+    SANE_Status result = SANE_STATUS_NO_DOCS;
+    for (;;) {
+        if (g_bCancelScan) {
+            result = SANE_STATUS_CANCELLED;
+            break;
+        }
+        ScanTransferBuffer* buf;
+        int readerDone;
+        {
+            ScopedLock lock(&g_ScanThreadMutex);
+            buf = NextToDecode();
+            readerDone = g_GetScanDataThread.done;
+        }
+        if (!buf) {
+            if (readerDone) break; /* nothing left to decode: NO_DOCS */
+            sem_wait(&g_Sem_WaitForDecodeJob);
+            continue;
+        }
+        DBG(3, "%sDecode dwMinID = %d\n", ThreadPrefix(), buf->id);
+        const double start = NowMs();
+        buf->pData = buf->pBuffer + buf->dwDataSize;
+        const Image_Info& ii = buf->imageInfo;
+        const JPEGRAWINFO raw{ii.Width, ii.Height, ii.BytesPerLine, ii.Resolution, ii.BitsPerPixel};
+        long detail = 0;
+        if (!DoRawJpegDecode(buf, raw, buf->dwDataSize, &detail)) {
+            /* A failed decode is an error even when the library gave no detail. */
+            result = detail ? GetSaneStatus(ERR_TYPE_IMVARA, &detail) : SANE_STATUS_IO_ERROR;
+            if (result == SANE_STATUS_GOOD) result = SANE_STATUS_IO_ERROR;
+            break;
+        }
+        DBG(3, "%sDoRawJpegDecode used time:%fms\n", ThreadPrefix(), NowMs() - start);
+        ScopedLock lock(&g_ScanThreadMutex);
+        buf->pData = buf->pBuffer;
+        buf->isTransferDone = 1;
+        buf->isNeedJpegDecode = 0;
+        sem_post(&g_Sem_WaitForTransferDone);
+    }
+    FinishWorker(&g_DoRawJpegDecodeThread, result);
+    DBG(3, "%s<=DoRawJpegDecodeThreadProc(), Ret_Status = [ %s ]\n", ThreadPrefix(), get_error_string(result));
+    return nullptr;
+}
+
+}  // namespace
+
+SANE_Status StartDecodeThread() {
+    if (g_DoRawJpegDecodeThread.running) return SANE_STATUS_GOOD;
+    {
+        ScopedLock lock(&g_ScanThreadMutex);
+        g_DoRawJpegDecodeThread.done = 0;
+        g_DoRawJpegDecodeThread.result = SANE_STATUS_NO_DOCS;
+    }
+    if (pthread_create(&g_DoRawJpegDecodeThread.thread, nullptr, DoRawJpegDecodeThreadProc, nullptr) != 0)
+        return SANE_STATUS_NO_MEM;
+    g_DoRawJpegDecodeThread.running = true;
+    return SANE_STATUS_GOOD;
 }
 
 }  // namespace ovrsane

@@ -117,10 +117,10 @@ SANE_Status ProcessPage(Orvane_Scanner* s, Image_Info* info, bool fromStep10) {
             NIDATA n = ni();
             uint8_t* out = nullptr;
             long d = 0;
-            if (Imva_DeskewCrop(page.pData, &out, &n, rot, ao, CropAdjustment(s, info->Resolution),
-                                s->val[OPT_BAD_PIXEL_REMOVAL].w, 0, a.BgSetting, &d) == 0 &&
-                out && !TakeResult(s, out, &n, info, &st))
-                return st;
+            const long r = Imva_DeskewCrop(page.pData, &out, &n, rot, ao, CropAdjustment(s, info->Resolution),
+                                           s->val[OPT_BAD_PIXEL_REMOVAL].w, 0, a.BgSetting, &d);
+            DBG(3, "Imva_DeskewCrop = %ld, detail %ld, %ux%u\n", r, d, n.OutImage.ImageWidth, n.OutImage.ImageHeight);
+            if (r == 0 && out && !TakeResult(s, out, &n, info, &st)) return st;
         }
         if (!ValueIs(s, OPT_ROTATION, "None")) {
             long r = 0;

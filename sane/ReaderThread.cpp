@@ -9,9 +9,11 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 #include "Binding.h"
 #include "Internal.h"
+#include "OvrJFIFWriter.h"
 #include "OvraImageProc/ImvaCalls.h"
 #include "ScanThreads.h"
 #include "sanei/SaneiDebug.h"
@@ -259,6 +261,89 @@ bool LegacyMultiFeedContinues(Orvane_Scanner* s, SANE_Status* status) {
     return false;
 }
 
+/* The end of a legacy page: the page scan is stopped in the driver. */
+SANE_Status EndLegacyPage(Orvane_Scanner* s, ScanTransferBuffer* buf) {
+    if (s->start_scan) {
+        s->start_scan = 0;
+        SetFirstPageScan(s, 0);
+        if (g_StopScan && !g_StopScan()) {
+            SANE_Status st;
+            if (!LegacyMultiFeedContinues(s, &st)) return st;
+        }
+    }
+    buf->pData = buf->pBuffer;
+    return SANE_STATUS_GOOD;
+}
+
+/* A JPEG page of the legacy driver: its data through ReadScanEx2 to the end
+ * of the page, wrapped into a JFIF image at the start of the buffer (the
+ * buffer grown to hold the decoded page, which replaces it in place). */
+SANE_Status ReadLegacyJpegPage(Orvane_Scanner* s, Image_Info* info, ScanTransferBuffer* buf) {
+    if (!g_ReadScanEx2) {
+        DBG(1, "%sthe driver has no read function (ReadScanEx2)\n", ThreadPrefix());
+        return SANE_STATUS_UNSUPPORTED;
+    }
+    uint32_t lines = 0;
+    timespec lastData;
+    clock_gettime(CLOCK_MONOTONIC, &lastData);
+    for (;;) {
+        if (g_bCancelScan) return SANE_STATUS_CANCELLED;
+        const size_t used = buf->pData - buf->pBuffer;
+        if (used >= buf->dwBufferSize && !GrowTransferBuffer(buf, (uint64_t)buf->dwBufferSize + 0xA00000))
+            return SANE_STATUS_NO_MEM;
+        IO_STATUS2 io{};
+        io.dwSize = 80;
+        io.dwFlags = 0x50000000;
+        io.pBuffer = buf->pData;
+        io.dwBufferSize = buf->dwBufferSize - (uint32_t)(buf->pData - buf->pBuffer);
+        if (!g_ReadScanEx2(&io)) {
+            SANE_Status st;
+            if (!LegacyMultiFeedContinues(s, &st)) return st;
+        }
+        buf->pData += std::min(io.dwEffectiveSize, io.dwBufferSize);
+        lines += io.dwResultLength;
+        if (io.bStatus[0] & 0x02) break;
+        /* A driver that goes on answering without data and without the end of the page is given up. */
+        timespec now;
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        if (io.dwEffectiveSize) lastData = now;
+        else if (now.tv_sec - lastData.tv_sec > kBlockTimeoutSeconds) {
+            DBG(1, "%sno image data from the driver for %d s\n", ThreadPrefix(), kBlockTimeoutSeconds);
+            return SANE_STATUS_IO_ERROR;
+        }
+    }
+    const uint32_t n = (uint32_t)(buf->pData - buf->pBuffer);
+    buf->pData = buf->pBuffer;
+    if (n == 0 || lines == 0) {
+        DBG(1, "%sthe JPEG page holds no data\n", ThreadPrefix());
+        return SANE_STATUS_IO_ERROR;
+    }
+    if (!GrowTransferBuffer(buf, (uint64_t)lines * info->BytesPerLine)) return SANE_STATUS_NO_MEM;
+    info->Height = lines;
+    ovrlld::JFIF jfif{};
+    jfif.nBitPerPixel = s->scanParam.BitsPerPixel;
+    jfif.nWidth = (int32_t)info->Width;
+    jfif.nHeight = jfif.nHeightStrip = (int32_t)lines;
+    jfif.nResolutionX = jfif.nResolutionY = info->Resolution;
+    jfif.nSampling = s->scanParam.ScanMode == 8 ? 1 : 0;
+    jfif.pLumaTable = s->lumaTable;
+    jfif.pChromaTable = s->chromaTable;
+    const bool wrapped = ovrlld::OvrJFIFWrite(&jfif, buf->pBuffer, (int)n, 0) == ovrlld::JTJMSG_Ok &&
+                         ovrlld::OvrJFIFWrite(&jfif, nullptr, 0, 1) == ovrlld::JTJMSG_Ok && jfif.nJFIFSize > 0;
+    SANE_Status st = SANE_STATUS_GOOD;
+    if (!wrapped) {
+        st = SANE_STATUS_IO_ERROR;
+    } else if (!GrowTransferBuffer(buf, (uint64_t)jfif.nJFIFSize)) {
+        st = SANE_STATUS_NO_MEM;
+    } else {
+        memcpy(buf->pBuffer, jfif.pJFIF, (size_t)jfif.nJFIFSize);
+        buf->dwDataSize = (uint32_t)jfif.nJFIFSize;
+        if (!s->adv_setting.JpegTransferInfo.DoJpegDecode) s->adv_setting.JpegTransferInfo.OutJpegFileSize = buf->dwDataSize;
+    }
+    ovrlld::OvrJFIFFree(&jfif);
+    return st;
+}
+
 SANE_Status ReadLegacyPage(Orvane_Scanner* s, Image_Info* info, ScanTransferBuffer* buf) {
     const bool useEx = s->source_mode != Ovr_NORMAL && (s->adv_setting.MergeTwoSides || s->val[OPT_AUTO_CROP_DESKEW].w);
     buf->pData = buf->pBuffer;
@@ -267,6 +352,11 @@ SANE_Status ReadLegacyPage(Orvane_Scanner* s, Image_Info* info, ScanTransferBuff
     if (g_StartScan) {
         if (!g_StartScan()) return GetSaneStatus(ERR_TYPE_API, nullptr);
         s->start_scan = 1;
+    }
+    if (s->adv_setting.JpegTransferInfo.JpegScan) {
+        const SANE_Status st = ReadLegacyJpegPage(s, info, buf);
+        if (st != SANE_STATUS_GOOD) return st;
+        return EndLegacyPage(s, buf);
     }
     const uint32_t bpl = info->BytesPerLine ? info->BytesPerLine : 1;
     const uint32_t linesPerCall = 0xA00000 / bpl ? 0xA00000 / bpl : 1;
@@ -309,16 +399,7 @@ SANE_Status ReadLegacyPage(Orvane_Scanner* s, Image_Info* info, ScanTransferBuff
     }
     if (g_bCancelScan) return SANE_STATUS_CANCELLED;
     if (useEx && lines) info->Height = lines;
-    if (s->start_scan) {
-        s->start_scan = 0;
-        SetFirstPageScan(s, 0);
-        if (g_StopScan && !g_StopScan()) {
-            SANE_Status st;
-            if (!LegacyMultiFeedContinues(s, &st)) return st;
-        }
-    }
-    buf->pData = buf->pBuffer;
-    return SANE_STATUS_GOOD;
+    return EndLegacyPage(s, buf);
 }
 
 SANE_Status GetDataFromScanner(Orvane_Scanner* s, Image_Info* info, ScanTransferBuffer* buf, long* detail) {
@@ -383,11 +464,8 @@ int AskTheUser(Orvane_Scanner* s, SANE_Status* failure) {
     return selection;
 }
 
-/* The reader thread names itself for the log prefix. */
-std::atomic<pthread_t> g_readerSelf{};
-
 void* GetDataFromScannerThreadProc(void*) {
-    g_readerSelf = pthread_self();
+    SetThreadPrefix("\t\t");
     Orvane_Scanner* s = g_pCurrentScanner;
     DBG(3, "%s=>GetDataFromScannerThreadProc()\n", ThreadPrefix());
     SANE_Status result = SANE_STATUS_NO_DOCS;
@@ -455,16 +533,16 @@ void* GetDataFromScannerThreadProc(void*) {
         ++s->scan_page_in_thread;
         {
             ScopedLock lock(&g_ScanThreadMutex);
-            buf->isTransferDone = 1;
-            sem_post(&g_Sem_WaitForTransferDone);
+            if (LegacyJpegDecode(s)) {
+                buf->isNeedJpegDecode = 1;
+                sem_post(&g_Sem_WaitForDecodeJob);
+            } else {
+                buf->isTransferDone = 1;
+                sem_post(&g_Sem_WaitForTransferDone);
+            }
         }
     }
-    {
-        ScopedLock lock(&g_ScanThreadMutex);
-        g_GetScanDataThread.done = 1;
-        g_GetScanDataThread.result = result;
-        sem_post(&g_Sem_WaitForTransferDone);
-    }
+    FinishWorker(&g_GetScanDataThread, result);
     DBG(3, "%s<=GetDataFromScannerThreadProc(), Ret_Status = [ %s ]\n", ThreadPrefix(), get_error_string(result));
     return nullptr;
 }
@@ -482,10 +560,23 @@ void SetFirstPageScan(Orvane_Scanner* s, SANE_Bool v) {
     s->first_page_scan = v;
 }
 
-const char* ThreadPrefix() {
-    const pthread_t self = pthread_self();
-    if (pthread_equal(self, g_readerSelf.load())) return "\t\t";
-    return "";
+namespace {
+thread_local const char* t_prefix = "";
+}
+
+const char* ThreadPrefix() { return t_prefix; }
+void SetThreadPrefix(const char* prefix) { t_prefix = prefix; }
+
+void FinishWorker(WorkerThread* t, int result) {
+    ScopedLock lock(&g_ScanThreadMutex);
+    t->done = 1;
+    t->result = result;
+    sem_post(&g_Sem_WaitForTransferDone);
+    sem_post(&g_Sem_WaitForDecodeJob);
+}
+
+bool LegacyJpegDecode(const Orvane_Scanner* s) {
+    return !g_bNewOvraApi && s->adv_setting.JpegTransferInfo.JpegScan && s->adv_setting.JpegTransferInfo.DoJpegDecode;
 }
 
 /* The image call-back of the driver interface library: one block a call, in
@@ -557,10 +648,11 @@ SANE_Status StartReaderThread(Orvane_Scanner*) {
     if (!g_semsCreated) {
         sem_init(&g_Sem_WaitForUnusedBuffer, 0, 0);
         sem_init(&g_Sem_WaitForTransferDone, 0, 0);
+        sem_init(&g_Sem_WaitForDecodeJob, 0, 0);
         g_semsCreated = true;
     }
-    while (sem_trywait(&g_Sem_WaitForUnusedBuffer) == 0) {}
-    while (sem_trywait(&g_Sem_WaitForTransferDone) == 0) {}
+    for (sem_t* sem : {&g_Sem_WaitForUnusedBuffer, &g_Sem_WaitForTransferDone, &g_Sem_WaitForDecodeJob})
+        while (sem_trywait(sem) == 0) {}
     if (pthread_create(&g_GetScanDataThread.thread, nullptr, GetDataFromScannerThreadProc, nullptr) != 0)
         return SANE_STATUS_NO_MEM;
     g_GetScanDataThread.running = true;

@@ -461,6 +461,9 @@ int SetParameterAndAllocBuffer(Orvane_Scanner* s, void* param, unsigned char gam
             if (g_SetScanParameter(static_cast<SCANPARAMETER*>(param))) break;
             long code = 0;
             SANE_Status e = GetSaneStatus(ERR_TYPE_API, &code);
+            /* A refusal whose reason is already gone (0) came while the lamp got
+             * ready: the record goes again at once. */
+            if (code == 0 && attempt < 32) continue;
             if ((code != -2000 && code != 2009) || attempt >= 32) return done(0, e);
         }
         sleep(1);

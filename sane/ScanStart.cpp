@@ -9,6 +9,7 @@
 #include "Binding.h"
 #include "EntryPoints.h"
 #include "Internal.h"
+#include "OvrJFIFWriter.h"
 #include "OvraImageProc/ImvaCalls.h"
 #include "ScanThreads.h"
 #include "sanei/SaneiDebug.h"
@@ -28,6 +29,19 @@ double NowMs() {
     timespec ts;
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return ts.tv_sec * 1000.0 + ts.tv_nsec / 1e6;
+}
+
+/* The quantisation tables of the legacy driver's JPEG pages (quality 50),
+ * sent to the scanner and read back; the pages are wrapped with them. */
+bool SendJpegTables(Orvane_Scanner* s) {
+    memset(s->lumaTable, 0, sizeof s->lumaTable);
+    memset(s->chromaTable, 0, sizeof s->chromaTable);
+    const int mode = s->scanParam.ScanMode;
+    ovrlld::OvrJFIFGetQuantTbQuality(50, mode == 8 ? 1 : 0, mode == 8 ? 3 : mode == 11 ? 1 : 0, s->lumaTable,
+                                     s->chromaTable);
+    if (!g_GeneralOperation) return true;
+    return g_GeneralOperation(2, 0x4001, 6, 64, s->lumaTable) && g_GeneralOperation(2, 0x4002, 6, 64, s->chromaTable) &&
+           g_GeneralOperation(1, 0x4001, 6, 64, s->lumaTable) && g_GeneralOperation(1, 0x4002, 6, 64, s->chromaTable);
 }
 
 SANE_Status StartJob(Orvane_Scanner* s) {
@@ -55,8 +69,9 @@ SANE_Status StartJob(Orvane_Scanner* s) {
             long r = g_OvrStartJob(kAppId, &g_HDevice);
             if (r != 0) return GetSaneStatus(ERR_TYPE_NEWAPI, &r);
         }
-    } else if (g_StartScanJob && !g_StartScanJob()) {
-        return GetSaneStatus(ERR_TYPE_API, nullptr);
+    } else {
+        if (g_bScannerSupportJpegScan && !SendJpegTables(s)) return GetSaneStatus(ERR_TYPE_API, nullptr);
+        if (g_StartScanJob && !g_StartScanJob()) return GetSaneStatus(ERR_TYPE_API, nullptr);
     }
     s->page = 0;
     s->start_scan_job = 1;
@@ -92,13 +107,29 @@ void GiveBack(ScanTransferBuffer* b) {
 /* Waits for the next finished buffer; a status when the feed ended or a thread failed. */
 StartStatus WaitFinished(Orvane_Scanner* s, ScanTransferBuffer** out) {
     for (;;) {
-        int readerDone, readerResult;
+        int readerDone, readerResult, decoderDone = 1, decoderResult = SANE_STATUS_NO_DOCS;
         {
             ScopedLock lock(&g_ScanThreadMutex);
             if ((*out = FindFinished())) return SANE_STATUS_GOOD;
             readerDone = g_GetScanDataThread.done;
             readerResult = g_GetScanDataThread.result;
+            if (g_DoRawJpegDecodeThread.running) {
+                decoderDone = g_DoRawJpegDecodeThread.done;
+                decoderResult = g_DoRawJpegDecodeThread.result;
+            }
         }
+        /* One thread failed while the other runs: the other is told to stop. */
+        if (decoderDone && decoderResult != SANE_STATUS_NO_DOCS && !readerDone) {
+            g_bCancelScan = 1;
+            sem_post(&g_Sem_WaitForUnusedBuffer);
+            return decoderResult;
+        }
+        if (readerDone && readerResult != SANE_STATUS_NO_DOCS && !decoderDone) {
+            g_bCancelScan = 1;
+            sem_post(&g_Sem_WaitForDecodeJob);
+            return readerResult;
+        }
+        if (readerDone && decoderDone) return decoderResult != SANE_STATUS_NO_DOCS ? decoderResult : readerResult;
         if (g_bNewOvraApi && s->adv_setting.StopScanMultifeedMode == 1 && readerResult == kAskMultiFeed &&
             !readerDone) {
             DBG(2, "It is multifeed now, return status first.\n");
@@ -106,7 +137,6 @@ StartStatus WaitFinished(Orvane_Scanner* s, ScanTransferBuffer** out) {
             if (g_GetScanDataThread.result == kAskMultiFeed) g_GetScanDataThread.result = SANE_STATUS_GOOD;
             return kAskMultiFeed;
         }
-        if (readerDone) return readerResult;
         sem_wait(&g_Sem_WaitForTransferDone);
     }
 }
@@ -248,6 +278,7 @@ StartStatus TakeNewPage(Orvane_Scanner* s, Image_Info* info) {
         void* param = g_bNewOvraApi ? (void*)&s->newScanParam : (void*)&s->scanParam;
         if (!SetParameterAndAllocBuffer(s, param, g_jobGamma, &st) || st != SANE_STATUS_GOOD) return st;
         if ((st = StartReaderThread(s)) != SANE_STATUS_GOOD) return st;
+        if (LegacyJpegDecode(s) && (st = StartDecodeThread()) != SANE_STATUS_GOOD) return st;
         bool merged = false;
         if (s->adv_setting.MergeTwoSides) {
             if ((wait = MergeSides(s, info)) != SANE_STATUS_GOOD) return wait;

@@ -27,6 +27,10 @@ struct WorkerThread {
     int result = SANE_STATUS_NO_DOCS; /* a SANE status, or -3101 while a multi-feed awaits an answer */
 };
 extern WorkerThread g_GetScanDataThread;
+/* The legacy driver's JPEG pages are decoded by a thread of their own; it
+ * waits on g_Sem_WaitForDecodeJob. */
+extern WorkerThread g_DoRawJpegDecodeThread;
+extern sem_t g_Sem_WaitForDecodeJob;
 extern std::atomic<int> g_bCancelScan;
 /* The user's answer to a multi-feed in "Ask" mode (option 20), 0 while none. */
 extern std::atomic<int> g_askSelection;
@@ -35,8 +39,9 @@ extern std::atomic<int> g_askSelection;
 extern pthread_mutex_t g_Mutex;
 extern pthread_cond_t g_CondVar;
 
-/* "\t\t" in the reader thread, "" elsewhere. */
+/* "\t\t" in the reader thread, four tabs in the decode thread, "" elsewhere. */
 const char* ThreadPrefix();
+void SetThreadPrefix(const char* prefix);
 /* The job's first page is still to be read; the reader clears it. */
 SANE_Bool FirstPageScan(const Orvane_Scanner* s);
 void SetFirstPageScan(Orvane_Scanner* s, SANE_Bool v);
@@ -50,6 +55,13 @@ struct ScopedLock {
 /* Decodes the JPEG page that ends at the buffer's pData in place; 1 on success. */
 struct JPEGRAWINFO;
 int DoRawJpegDecode(ScanTransferBuffer* buf, const JPEGRAWINFO& info, uint32_t jpegSize, long* detail);
+
+/* A worker thread's end: its done flag and result, and the threads that
+ * wait for it woken (the start call, and the decode thread). */
+void FinishWorker(WorkerThread* t, int result);
+/* Starts the decode thread of a legacy job with JPEG pages (once per job,
+ * after the reader, which creates the semaphores). */
+SANE_Status StartDecodeThread();
 
 /* The image call-back handed to OvrStartScan. */
 long GetXferImageEx(long id, uint32_t* device, uint8_t* data, uint32_t size, long lines, long pixels,

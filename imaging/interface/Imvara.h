@@ -23,6 +23,9 @@ IMVA_API long FreeMemory(void* block);
 IMVA_API void SetImvaraINIPath(const char* folder);
 IMVA_API void SetAndroidAssetManager(void* manager);
 IMVA_API long IdentifyProductSetting(const char* id, const char* dataFile, long* status);
+/* One sheet-fed page cropped and deskewed in one call (flatbed pages answer -4002, status -1014, until the
+ * multi-document engine exists). */
+IMVA_API long DeskewCrop(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, LDOCUMENTINFO* pDocInfo, long* pStatus);
 IMVA_API long DeskewCropCont(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, LDOCUMENTINFO* pDocInfo, long* pStatus,
                               long* plSrcRequestLines);
 IMVA_API long GetDeskewCropContImage(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, const uint8_t* pSrcRequest,

@@ -46,6 +46,10 @@ long IdentifyProductSetting(const char* id, const char* dataFile, long* status) 
     return imva::IdentifyProductSetting(id, dataFile, status);
 }
 
+long DeskewCrop(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, LDOCUMENTINFO* pDocInfo, long* pStatus) {
+    return imva::INT_DeskewCrop(pSrc, pDes, pNi, pDocInfo, pStatus);
+}
+
 long DeskewCropCont(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, LDOCUMENTINFO* pDocInfo, long* pStatus,
                     long* plSrcRequestLines) {
     return imva::INT_DeskewCropCont(pSrc, pDes, pNi, pDocInfo, pStatus, plSrcRequestLines);

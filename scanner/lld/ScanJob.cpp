@@ -441,6 +441,10 @@ bool EndJob() {
         WaitOvraThread(t);
         DestroyOvraThread(t);
     }
+    /* A job cancelled in the middle of the batch ends here with its threads:
+     * the next page must start a new job, not read the freed pipes. */
+    blThreadScanning = false;
+    blAPJobWorking = false;
     delete[] pAllocBuffer;
     pAllocBuffer = nullptr;
     delete[] pJPEGDecodeBuffer;

@@ -1,6 +1,7 @@
 /* The scanner window and its SANE client against the suite's own SANE
- * backend, laid out as installed, with the backend tests' stand-in driver
- * serving pages through the network entry. */
+ * backend, laid out as installed: with the backend tests' stand-in driver
+ * serving pages through the network entry, and from the launcher through
+ * the emulated USB scanner and the real low-level driver. */
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
@@ -121,7 +122,6 @@ TEST_F(ScannerBackendTest, TheWindowScansADuplexBatchThroughTheBackend) {
     EXPECT_EQ(Files().last(), "00012.png");
 }
 
-#ifdef VEXO_E2E_EMULATED_SCANNER
 /* From the launcher's scanner button to files: the emulated USB scanner,
  * the real low-level driver behind the backend. The test program runs this
  * test again under the scanner emulator; that run scans, the first checks. */
@@ -179,6 +179,5 @@ TEST_F(ScannerBackendTest, TheLauncherScansABatchFromTheEmulatedScanner) {
     QTest::qWait(100);
     window->grab().save(dir + "/screenshot.png");
 }
-#endif
 
 }  // namespace

@@ -89,14 +89,18 @@ void SaneEnv::Apply() const {
     setenv("VEXO_STUB_DRIVER_LOG", (dir_.path() + "/driver.log").c_str(), 1);
 }
 
-std::string SaneEnv::Prefix() const {
+std::string SaneEnv::Prefix(bool preloadRuntime) const {
     std::string p = "env SANE_CONFIG_DIR='" + conf_ + "' LD_LIBRARY_PATH='" + lib_ + "' VEXO_SYSROOT='" + sysroot_ +
                     "' HOME='" + home_ + "' VEXO_STUB_DRIVER_CONF='" + dir_.path() +
                     "/driver.conf' VEXO_STUB_DRIVER_LOG='" + dir_.path() + "/driver.log'";
     /* An instrumented backend in an uninstrumented scanimage needs its runtime first. */
-    if (std::string(SANITIZER_RUNTIME).size())
-        p += " LD_PRELOAD='" SANITIZER_RUNTIME "' ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 "
-             "TSAN_OPTIONS=halt_on_error=1:report_signal_unsafe=0";
+    if (std::string(SANITIZER_RUNTIME).size()) {
+        /* The test's own ThreadSanitizer settings (its suppressions) come first. */
+        const char* tsan = std::getenv("TSAN_OPTIONS");
+        if (preloadRuntime) p += " LD_PRELOAD='" SANITIZER_RUNTIME "'";
+        p += " ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 TSAN_OPTIONS='" + std::string(tsan ? tsan : "") +
+             ":halt_on_error=1:report_signal_unsafe=0'";
+    }
     return p;
 }
 

@@ -24,8 +24,9 @@ public:
     void NetworkScanner(const std::string& serial);
     /* Sets the environment of this process (for the in-process front end). */
     void Apply() const;
-    /* The environment as a shell prefix, for commands. */
-    std::string Prefix() const;
+    /* The environment as a shell prefix, for commands; without the preload
+     * of the sanitizer runtime for an instrumented command (the emulator). */
+    std::string Prefix(bool preloadRuntime = true) const;
     /* Runs scanimage with the arguments; stdout into *out, stderr into *err. */
     int Scanimage(const std::string& args, std::string* out, std::string* err = nullptr) const;
     std::string DriverLog() const;

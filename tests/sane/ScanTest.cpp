@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "EmulatedScanner.h"
 #include "SaneEnv.h"
 #include "SaneFrontEnd.h"
 #include "ScanExpect.h"
@@ -271,6 +272,28 @@ TEST(SaneScanLegacy, PagesArePulledThroughTheLegacyReadFunctions) {
             for (uint32_t y = 0; y < c.h; y += 5)
                 for (uint32_t x = 0; x < c.w; ++x) ASSERT_EQ(d[y * c.w + x], ExpectedByte(x, y, i - 1, 0)) << i;
         }
+    }
+}
+
+/* A legacy scanner that sends JPEG pages: the backend sends it the job's
+ * quantisation tables, the reader wraps every page into a JFIF image with
+ * them and the decode thread decodes the pages in page order. */
+TEST(SaneScanLegacy, JpegPagesAreWrappedAndDecodedInPageOrder) {
+    for (const char* mode : {"Color", "Gray"}) {
+        SaneEnv env;
+        env.UseDriver(STUB_LEGACY_DRIVER_PATH, "StubModel");
+        env.Driver("sides", "3");
+        env.Driver("jpeg", "1");
+        std::string out, err;
+        ASSERT_EQ(env.Scanimage(std::string("-d ") + kNet + " --source 'ADF Front' --mode " + mode +
+                                    " --resolution 300 --autocropdeskew=no --batch=jpeg%d.pnm",
+                                &out, &err),
+                  0)
+            << err;
+        EXPECT_NE(err.find("Batch terminated, 3 pages scanned"), std::string::npos) << mode << ": " << err;
+        for (int i = 0; i < 3 && !::testing::Test::HasFailure(); ++i)
+            ExpectSourcePage(ReadPnm(env.Root() + "/jpeg" + std::to_string(i + 1) + ".pnm"), 300, i,
+                             vexo_emu::Side::Front, false);
     }
 }
 

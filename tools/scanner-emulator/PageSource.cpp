@@ -89,6 +89,47 @@ uint32_t BitsPerPixel(PixelFormat f) {
 PageSource::PageSource(const PageGeometry& geometry, unsigned pageNumber, Side side)
     : geometry_(geometry), page_(pageNumber), side_(side), line_(geometry.bytesPerLine) {}
 
+PageSource::PageSource(const PageGeometry& geometry, unsigned pageNumber, Side side,
+                       const scangen::PageSpec& document)
+    : PageSource(geometry, pageNumber, side) {
+    document_ = std::make_shared<scangen::PageSpec>(DocumentOnSide(document, geometry, pageNumber, side));
+}
+
+scangen::PageSpec DocumentOnSide(const scangen::PageSpec& document, const PageGeometry& g, unsigned pageNumber,
+                                 Side side) {
+    scangen::PageSpec p = document;
+    const uint32_t pixels = uint32_t(uint64_t(g.bytesPerLine) * 8 / BitsPerPixel(g.format));
+    p.dpi = g.xres;
+    p.channels = g.format == PixelFormat::Rgb24 ? 3 : 1;
+    p.scanWidth = double(pixels) / g.xres;
+    p.scanHeight = double(g.lines) / g.xres;
+    p.centreX = p.scanWidth / 2;
+    p.centreY = p.scanHeight / 2;
+    p.seed = document.seed + pageNumber;
+    return side == Side::Front ? p : scangen::RearOf(p);
+}
+
+/* Rows are generated 64 at a time; lineart is the gray document thresholded at the middle. */
+void PageSource::RenderDocumentLine(uint32_t y) {
+    const scangen::PageSpec& p = *document_;
+    const uint32_t width = pixels(), stride = width * uint32_t(p.channels);
+    if (rowsY_ < 0 || int64_t(y) < rowsY_ || int64_t(y) >= rowsY_ + int64_t(rows_.size() / stride)) {
+        const uint32_t rows = std::min<uint32_t>(64, geometry_.lines - y);
+        rows_.assign(size_t(rows) * stride, 0);
+        scangen::RenderRows(p, int(y), int(rows), rows_.data(), int(stride), nullptr, 0);
+        rowsY_ = y;
+    }
+    const uint8_t* row = rows_.data() + size_t(y - rowsY_) * stride;
+    if (geometry_.format == PixelFormat::LineArt) {
+        std::fill(line_.begin(), line_.end(), 0);
+        for (uint32_t x = 0; x < width; ++x)
+            if (row[x] < 128) line_[x / 8] |= uint8_t(0x80 >> (x % 8));
+    } else {
+        std::copy(row, row + std::min<size_t>(stride, line_.size()), line_.begin());
+    }
+    lineY_ = y;
+}
+
 uint32_t PageSource::pixels() const {
     return uint32_t(uint64_t(geometry_.bytesPerLine) * 8 / BitsPerPixel(geometry_.format));
 }
@@ -130,7 +171,7 @@ size_t PageSource::Read(size_t n, std::vector<uint8_t>& out) {
     const uint32_t bpl = geometry_.bytesPerLine;
     while (done < n && !atEnd()) {
         uint32_t y = uint32_t(pos_ / bpl), offset = uint32_t(pos_ % bpl);
-        if (lineY_ != int64_t(y)) RenderLine(y);
+        if (lineY_ != int64_t(y)) document_ ? RenderDocumentLine(y) : RenderLine(y);
         size_t take = std::min<size_t>(n - done, bpl - offset);
         out.insert(out.end(), line_.begin() + offset, line_.begin() + offset + take);
         pos_ += take;

@@ -8,8 +8,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "ScanGenerator.h"
 
 namespace vexo_emu {
 
@@ -37,6 +40,10 @@ public:
     /* pageNumber (0-based) changes the text and the page mark; the rear side
      * of a sheet has a text of its own and its mark at the other edge. */
     PageSource(const PageGeometry& geometry, unsigned pageNumber, Side side = Side::Front);
+    /* A generated document in place of the text page: the sheet (document
+     * size, angle, backing) turned on the scanner's backing and centred in
+     * the scanned area; the rear side sees it mirrored. */
+    PageSource(const PageGeometry& geometry, unsigned pageNumber, Side side, const scangen::PageSpec& document);
 
     const PageGeometry& geometry() const { return geometry_; }
     uint32_t pixels() const;
@@ -47,13 +54,19 @@ public:
     /* Appends up to n next bytes of the stream to out; returns the count. */
     size_t Read(size_t n, std::vector<uint8_t>& out);
 
-    /* True where the page carries ink at pixel (x, y). */
+    /* True where the page carries ink at pixel (x, y) (text pages only). */
     bool Ink(uint32_t x, uint32_t y) const;
+    /* The generated document as rendered on this side (its ground truth), or null. */
+    const scangen::PageSpec* document() const { return document_.get(); }
 
 private:
     void RenderLine(uint32_t y);
+    void RenderDocumentLine(uint32_t y);
 
     PageGeometry geometry_;
+    std::shared_ptr<const scangen::PageSpec> document_;
+    std::vector<uint8_t> rows_;  // generated rows [rowsY_, rowsY_ + rows_ / width)
+    int64_t rowsY_ = -1;
     unsigned page_;
     Side side_;
     uint64_t pos_ = 0;
@@ -66,6 +79,12 @@ private:
 constexpr uint8_t kBackgroundGray[2] = {200, 180};
 constexpr uint8_t kBackgroundRgb[2][3] = {{190, 200, 210}, {170, 180, 160}};
 std::vector<uint8_t> BackgroundLines(PixelFormat format, uint32_t bytesPerLine, uint32_t lines, Side side);
+
+/* The generated document of the given spec as it lies on one side of the
+ * scan of a window: its dpi, channels and scanned area from the geometry,
+ * centred, with a seed of the page's own; mirrored on the rear. */
+scangen::PageSpec DocumentOnSide(const scangen::PageSpec& document, const PageGeometry& geometry,
+                                 unsigned pageNumber, Side side);
 
 /* One sheet in the feeder and what happens when it is scanned. */
 struct SheetSpec {

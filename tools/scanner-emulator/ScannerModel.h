@@ -109,6 +109,8 @@ public:
     void AddFault(const Fault& fault);
     /* Replaces the sheets in the feeder. */
     void LoadFeeder(const std::vector<SheetSpec>& sheets);
+    /* Every sheet carries this generated document instead of the text page. */
+    void SetDocument(const scangen::PageSpec& document) { document_ = document; }
     /* A slow sensor: every READ of image data takes this long. */
     void SetImageReadDelay(unsigned milliseconds) { imageReadDelayMs_ = milliseconds; }
     /* The sheets scanned so far, in feeding order (the last is the sheet
@@ -188,6 +190,7 @@ private:
     /* The sheet (or background) the next page comes from; false when the
      * feeder is empty. */
     bool FeedSheet(bool consume);
+    void CountSheet(const SheetSpec& sheet, bool duplex);
     void EndOfPageSense(const SideStream& side, size_t valid, bool multiFeed);
     const std::vector<uint8_t>& QuantisationTables();
     void FinishCommand(uint8_t status);
@@ -235,6 +238,7 @@ private:
 
     std::optional<Window> window_;
     std::deque<SheetSpec> feeder_;
+    std::optional<scangen::PageSpec> document_;
     std::vector<SheetSpec> scanned_;
     std::optional<ActiveSheet> sheet_;
     bool streaming_ = false;              // a continuous scan runs

@@ -19,6 +19,9 @@ constexpr uint8_t kAscqMultipleEndOfPage = 0x0C;
 constexpr uint8_t kAscqJam = 0x01;
 constexpr uint8_t kAscqNoPaper = 0x03;
 constexpr uint8_t kDeviceTableValue = 16;
+/* Offsets of the sheet counters in the NVM record (32 bits, device byte order). */
+constexpr size_t kNvmPadScanCount = 0, kNvmSimplexScanCount = 4, kNvmDuplexScanCount = 8, kNvmRollerCount = 73,
+                 kNvmMultifeedCount = 77, kNvmJamCount = 81;
 
 }  // namespace
 
@@ -93,6 +96,17 @@ const std::vector<uint8_t>& Scanner::QuantisationTables() {
     return own;
 }
 
+/* The NVM counters a fed sheet moves: pad scans, simplex or duplex scans and
+ * the roller, and the multifeeds and jams it brings. */
+void Scanner::CountSheet(const SheetSpec& sheet, bool duplex) {
+    const auto bump = [this](size_t offset) { Put32(&nvm_[offset], Get32(&nvm_[offset]) + 1); };
+    bump(kNvmPadScanCount);
+    bump(duplex ? kNvmDuplexScanCount : kNvmSimplexScanCount);
+    bump(kNvmRollerCount);
+    if (sheet.multiFeed) bump(kNvmMultifeedCount);
+    if (sheet.jamAtPermille) bump(kNvmJamCount);
+}
+
 bool Scanner::FeedSheet(bool consume) {
     const Window& w = *window_;
     SheetSpec spec;
@@ -102,6 +116,7 @@ bool Scanner::FeedSheet(bool consume) {
         spec = feeder_.front();
         feeder_.pop_front();
         scanned_.push_back(spec);
+        CountSheet(spec, w.duplex);
     }
     ActiveSheet a;
     a.spec = spec;
@@ -119,7 +134,8 @@ bool Scanner::FeedSheet(bool consume) {
         if ((k == 0 && !front) || (k == 1 && !rear)) continue;
         SideStream& s = a.sides[k];
         const Side side = k == 0 ? Side::Front : Side::Rear;
-        s.raster = std::make_unique<PageSource>(g, pageNumber_, side);
+        s.raster = document_ ? std::make_unique<PageSource>(g, pageNumber_, side, *document_)
+                             : std::make_unique<PageSource>(g, pageNumber_, side);
         s.pixels = s.raster->pixels();
         s.lines = g.lines;
         if (w.background) {

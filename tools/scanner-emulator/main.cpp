@@ -2,8 +2,16 @@
  *
  *   vexo-scanner-emu [--model NAME] [--log FILE] [--fault SPEC]... [--button HEX]...
  *                    [--config FILE] [--generation 1|2] [--front usb|net|service]
- *                    [--home DIR] [--net-fault SPEC]... [--greeting TEXT] -- COMMAND ARGS...
+ *                    [--home DIR] [--net-fault SPEC]... [--greeting TEXT]
+ *                    [--feeder SHEETS] [--document SPEC] -- COMMAND ARGS...
  *
+ * --feeder loads the feeder: a comma list of sheet counts and sheets,
+ * "sheet", "multifeed" (reported with the end of its front page) and
+ * "jam[:PERMILLE]" (jams after that share of its front page, default 500),
+ * e.g. "2,multifeed,jam:300". --document puts a generated document on every
+ * sheet in place of the text page: "angle=DEG,width=IN,height=IN,
+ * backing=light|dark|striped|cast,shadows=0|1,seed=N" (any subset), centred
+ * in the scanned area, mirrored on the rear side.
  * --generation 2 serves the second protocol generation (gen2/Gen2Runner.h):
  * over USB under libusb-0.1, over the direct network link on 127.0.0.1 or
  * through the companion service; the network and service fronts write the
@@ -13,6 +21,7 @@
  * A config file holds the same options without the dashes, one per line
  * ("fault check:2,04,01@n=3"); '#' starts a comment line. The exit status is
  * the command's, or 125 when the emulator itself fails. */
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -39,7 +48,83 @@ struct Options {
     std::vector<std::string> command;
     vexo_emu::gen2::RunOptions gen2;
     int generation = 1;
+    std::optional<std::vector<vexo_emu::SheetSpec>> feeder;  // sheet lengths 0: the model's
+    std::optional<scangen::PageSpec> document;
 };
+
+unsigned ParseCount(const std::string& text, unsigned max, const std::string& what) {
+    size_t used = 0;
+    unsigned long v = 0;
+    try {
+        v = std::stoul(text, &used, 10);
+    } catch (const std::exception&) {
+    }
+    if (used == 0 || used != text.size() || v > max) throw std::invalid_argument("bad " + what + " '" + text + "'");
+    return unsigned(v);
+}
+
+std::vector<std::string> SplitList(const std::string& text) {
+    std::vector<std::string> items;
+    size_t start = 0;
+    for (;;) {
+        const size_t comma = text.find(',', start);
+        items.push_back(text.substr(start, comma - start));
+        if (comma == std::string::npos) return items;
+        start = comma + 1;
+    }
+}
+
+std::vector<vexo_emu::SheetSpec> ParseFeeder(const std::string& text) {
+    std::vector<vexo_emu::SheetSpec> sheets;
+    for (const std::string& item : SplitList(text)) {
+        vexo_emu::SheetSpec sheet;
+        sheet.lengthInch100 = 0;
+        if (item == "sheet") {
+        } else if (item == "multifeed") {
+            sheet.multiFeed = true;
+        } else if (item == "jam" || item.rfind("jam:", 0) == 0) {
+            sheet.jamAtPermille = item == "jam" ? 500 : ParseCount(item.substr(4), 1000, "jam share");
+            if (sheet.jamAtPermille == 0) throw std::invalid_argument("bad jam share in '" + item + "'");
+        } else {
+            sheets.insert(sheets.end(), ParseCount(item, 10000, "sheet count"), sheet);
+            continue;
+        }
+        sheets.push_back(sheet);
+    }
+    return sheets;
+}
+
+double ParseNumber(const std::string& text, const std::string& what) {
+    size_t used = 0;
+    double v = 0;
+    try {
+        v = std::stod(text, &used);
+    } catch (const std::exception&) {
+    }
+    if (used == 0 || used != text.size()) throw std::invalid_argument("bad " + what + " '" + text + "'");
+    return v;
+}
+
+scangen::PageSpec ParseDocument(const std::string& text) {
+    scangen::PageSpec d;
+    for (const std::string& item : SplitList(text)) {
+        const size_t eq = item.find('=');
+        const std::string key = item.substr(0, eq), value = eq == std::string::npos ? "" : item.substr(eq + 1);
+        if (key == "angle") d.angle = ParseNumber(value, "angle");
+        else if (key == "width") d.docWidth = ParseNumber(value, "width");
+        else if (key == "height") d.docHeight = ParseNumber(value, "height");
+        else if (key == "shadows") d.shadows = ParseCount(value, 1, "shadows") == 1;
+        else if (key == "seed") d.seed = ParseCount(value, 1000000, "seed");
+        else if (key == "backing" && value == "light") d.backing = scangen::Backing::Light;
+        else if (key == "backing" && value == "dark") d.backing = scangen::Backing::Dark;
+        else if (key == "backing" && value == "striped") d.backing = scangen::Backing::Striped;
+        else if (key == "backing" && value == "cast") d.backing = scangen::Backing::ColourCast;
+        else throw std::invalid_argument("bad document item '" + item + "'");
+    }
+    if (!(d.docWidth > 0.5 && d.docHeight > 0.5 && d.docWidth < 40 && d.docHeight < 40 && std::fabs(d.angle) < 45))
+        throw std::invalid_argument("bad document size or angle '" + text + "'");
+    return d;
+}
 
 vexo_emu::ButtonReport ParseButton(const std::string& hex) {
     vexo_emu::ButtonReport r{};
@@ -67,6 +152,8 @@ void Apply(const std::string& name, const std::string& value, Options& o) {
     else if (name == "button") o.buttons.push_back(ParseButton(value));
     else if (name == "config") ReadConfig(value, o);
     else if (name == "generation" && (value == "1" || value == "2")) o.generation = value == "2" ? 2 : 1;
+    else if (name == "feeder") o.feeder = ParseFeeder(value);
+    else if (name == "document") o.document = ParseDocument(value);
     else if (vexo_emu::gen2::ApplyOption(name, value, o.gen2)) {}
     else throw std::invalid_argument("unknown option '" + name + "'");
 }
@@ -113,8 +200,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr,
                      "vexo-scanner-emu: %s\n"
                      "usage: vexo-scanner-emu [--model NAME] [--log FILE] [--fault SPEC]... [--button HEX]... "
-                     "[--config FILE] -- COMMAND ARGS...\n",
+                     "[--config FILE] [--feeder SHEETS] [--document SPEC] -- COMMAND ARGS...\n",
                      e.what());
+        return kEmulatorFailure;
+    }
+    if (o.generation == 2 && (o.feeder || o.document)) {
+        std::fprintf(stderr, "vexo-scanner-emu: --feeder and --document serve the first generation only\n");
         return kEmulatorFailure;
     }
     if (o.generation == 2) {
@@ -135,6 +226,11 @@ int main(int argc, char** argv) {
         vexo_emu::Scanner scanner(*profile);
         for (const vexo_emu::Fault& f : o.faults) scanner.AddFault(f);
         for (const vexo_emu::ButtonReport& b : o.buttons) scanner.PushButton(b);
+        if (o.feeder) {
+            for (vexo_emu::SheetSpec& sheet : *o.feeder) sheet.lengthInch100 = profile->sheetLengthInch100;
+            scanner.LoadFeeder(*o.feeder);
+        }
+        if (o.document) scanner.SetDocument(*o.document);
         vexo_emu::UsbBridge bridge(scanner);
         int status = bridge.Run(o.command);
         if (!o.log.empty()) {

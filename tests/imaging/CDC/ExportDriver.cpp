@@ -11,6 +11,7 @@ namespace cdctest {
 
 using Cont = long (*)(const uint8_t*, uint8_t**, NIDATA*, LDOCUMENTINFO*, long*, long*);
 using ContImage = long (*)(const uint8_t*, uint8_t**, NIDATA*, const uint8_t*, long*, long);
+using OneCallFn = long (*)(const uint8_t*, uint8_t**, NIDATA*, LDOCUMENTINFO*, long*);
 using FreeFn = long (*)(void*);
 using InitFn = long (*)(const char*);
 using TermFn = long (*)();
@@ -22,6 +23,7 @@ struct CropLibrary::Impl {
     vexo_test::LoadedLibrary lib{dir.path()};
     Cont cont = nullptr;
     ContImage image = nullptr;
+    OneCallFn oneCall = nullptr;
     FreeFn freeMemory = nullptr;
     InitFn init = nullptr;
     TermFn term = nullptr;
@@ -51,6 +53,7 @@ CropLibrary::CropLibrary(const std::string& iniText) : impl_(new Impl) {
     impl_->lib.Load();
     impl_->cont = impl_->lib.Get<Cont>("DeskewCropCont");
     impl_->image = impl_->lib.Get<ContImage>("GetDeskewCropContImage");
+    impl_->oneCall = impl_->lib.Get<OneCallFn>("DeskewCrop");
     impl_->freeMemory = impl_->lib.Get<FreeFn>("FreeMemory");
     impl_->init = impl_->lib.Get<InitFn>("InitializeLib");
     impl_->term = impl_->lib.Get<TermFn>("TerminateLib");
@@ -93,6 +96,16 @@ NIDATA CropLibrary::Record(const Scan& scan, uint8_t scanType, uint16_t curPages
     return ni;
 }
 
+/* The output image of a call, copied out of the library's buffer. */
+void CropLibrary::TakeImage(Document* d, uint8_t* out, const NIDATA& ni, int channels) {
+    d->width = int(ni.OutImage.ImageWidth);
+    d->height = int(ni.OutImage.ImageHeight);
+    d->channels = channels;
+    if (!out) return;
+    d->image.assign(out, out + size_t(d->width) * d->height * channels);
+    impl_->freeMemory(out);
+}
+
 Document CropLibrary::Feed(const Scan& scan, int first, int lines, NIDATA* ni, int* consumed) {
     Document d;
     const size_t stride = size_t(scan.width) * scan.channels;
@@ -110,13 +123,7 @@ Document CropLibrary::Feed(const Scan& scan, int first, int lines, NIDATA* ni, i
     uint8_t* out = nullptr;
     d.readMsg = impl_->image(src, &out, ni, req > 0 ? src + size_t(lines) * stride : nullptr, &d.readStatus, req);
     *consumed = lines + int(req);
-    d.width = int(ni->OutImage.ImageWidth);
-    d.height = int(ni->OutImage.ImageHeight);
-    d.channels = scan.channels;
-    if (out) {
-        d.image.assign(out, out + size_t(d.width) * d.height * scan.channels);
-        impl_->freeMemory(out);
-    }
+    TakeImage(&d, out, *ni, scan.channels);
     return d;
 }
 
@@ -132,6 +139,17 @@ std::vector<Document> CropLibrary::FeedStrips(const Scan& scan, const std::vecto
         pos += used;
     }
     return docs;
+}
+
+Document CropLibrary::OneCall(const Scan& scan, NIDATA* ni) {
+    Document d;
+    ni->InImage.Line = uint32_t(scan.height);
+    LDOCUMENTINFO info{};
+    uint8_t* out = nullptr;
+    d.msg = impl_->oneCall(scan.pixels.data(), &out, ni, &info, &d.status);
+    d.angle = info.fSkewedAngle;
+    TakeImage(&d, out, *ni, scan.channels);
+    return d;
 }
 
 bool DarkCentroid(const Document& d, double x, double y, int r, double* cx, double* cy) {

@@ -52,6 +52,8 @@ public:
     /* Feeds a whole scan in strips of the given heights (the last strip takes
      * the rest), side 1 (front) unless rear, returning what every call gave. */
     std::vector<Document> FeedStrips(const Scan& scan, const std::vector<int>& strips, uint8_t scanType = 1);
+    /* The whole scan through the one-call export DeskewCrop. */
+    Document OneCall(const Scan& scan, NIDATA* ni);
     long Reset();
     /* The library's debug word and folder (SetDebugMode). */
     long Debug(uint32_t word, const std::string& folder);
@@ -59,6 +61,7 @@ public:
     long Terminate();
 
 private:
+    void TakeImage(Document* d, uint8_t* out, const NIDATA& ni, int channels);
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

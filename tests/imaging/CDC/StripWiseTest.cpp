@@ -76,6 +76,24 @@ TEST(StripWise, WholePagesComeBackCroppedAndDeskewed) {
     }
 }
 
+/* The one-call export runs the strip-wise route on the whole sheet-fed page;
+ * the carrier-sheet engine and flatbed pages, not there yet, are refused. */
+TEST(StripWise, TheOneCallExportCropsASheetFedPage) {
+    cdctest::CropLibrary lib(kPageMode);
+    const scangen::PageSpec spec = A5(-2.5, Backing::Dark, 200, 3);
+    const cdctest::Scan scan = cdctest::FromPage(scangen::Render(spec), 200);
+    NIDATA ni = lib.Record(scan, 1, 1);
+    ExpectDocument(lib.OneCall(scan, &ni), spec, "one call");
+    for (const auto& refused : {std::make_pair(uint8_t(1), uint8_t(0x01)), std::make_pair(uint8_t(0), uint8_t(0x11))}) {
+        NIDATA r = lib.Record(scan, refused.first, 1);
+        r.OutImage.AutoCrop = refused.second;
+        const cdctest::Document d = lib.OneCall(scan, &r);
+        EXPECT_EQ(d.msg, -4002);
+        EXPECT_EQ(d.status, -1014);
+        EXPECT_TRUE(d.image.empty());
+    }
+}
+
 TEST(StripWise, AStripFeedGivesWhatTheWholePagesGive) {
     /* Two documents of a continuous feed, each strip cut in the gap below
      * its document. */

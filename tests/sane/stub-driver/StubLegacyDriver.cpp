@@ -1,13 +1,20 @@
 /* A test-only stand-in for the low-level driver's legacy interface: the
  * calls the backend's legacy read path makes, serving the same synthetic
  * pages as the driver-interface stand-in. Settings as there
- * (VEXO_STUB_DRIVER_CONF: "sides N"). */
+ * (VEXO_STUB_DRIVER_CONF: "sides N"; "jpeg 1": the scanner offers JPEG
+ * transfer, and its JPEG scan modes deliver the emulator's source page of
+ * the side as the entropy-coded data of a JPEG with the quantisation tables
+ * the backend sent). */
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <mutex>
 
+#include <vector>
+
 #include "OvrLLDTypes.h"
+#include "PageSource.h"
 #include "StubPattern.h"
 
 #define STUB_API extern "C" __attribute__((visibility("default")))
@@ -18,25 +25,32 @@ std::mutex g_mutex;
 SCANPARAMETER g_param{};
 uint32_t g_sides = 0, g_side = 0, g_line = 0;
 long g_last = 0;
+bool g_jpeg = false;
+uint8_t g_tables[2][64];          /* luma, chroma, as the backend sent them */
+std::vector<uint8_t> g_jpegPage;  /* the current page's JPEG data */
+size_t g_jpegSent = 0;
 
-long ConfSides() {
+long Conf(const char* name, long otherwise) {
     const char* path = getenv("VEXO_STUB_DRIVER_CONF");
     FILE* f = path ? fopen(path, "r") : nullptr;
-    long sides = 2;
+    long value = otherwise;
     char key[64];
     long v;
     while (f && fscanf(f, "%63s %ld", key, &v) == 2)
-        if (strcmp(key, "sides") == 0) sides = v;
+        if (strcmp(key, name) == 0) value = v;
     if (f) fclose(f);
-    return sides;
+    return value;
 }
+
+bool JpegMode() { return g_param.ScanMode == 8 || g_param.ScanMode == 11; }
 
 }  // namespace
 
 STUB_API int InitializeDriver() { return 1; }
 STUB_API int InitializeScanner() {
     std::lock_guard<std::mutex> lock(g_mutex);
-    g_sides = (uint32_t)ConfSides();
+    g_sides = (uint32_t)Conf("sides", 2);
+    g_jpeg = Conf("jpeg", 0) != 0;
     return 1;
 }
 STUB_API int TerminateDriver() { return 1; }
@@ -50,6 +64,7 @@ STUB_API int GetScannerAbilityEx(SCANNERABILITYEX* a) {
     a->ScanMethod = 0x10;
     a->HalftoneNum = 1;
     a->LineartPixelBound = a->GrayPixelBound = a->ColorPixelBound = 8;
+    if (g_jpeg) a->YCbCrCapability = 0x08;
     return 1;
 }
 
@@ -94,6 +109,45 @@ STUB_API int StartScan() {
     }
     --g_sides;
     g_line = 0;
+    g_jpegPage.clear();
+    g_jpegSent = 0;
+    if (JpegMode()) {
+        vexo_emu::PageGeometry g;
+        g.format = g_param.ScanMode == 8 ? vexo_emu::PixelFormat::Rgb24 : vexo_emu::PixelFormat::Gray8;
+        g.bytesPerLine = (uint32_t)g_param.PixelNum * (g_param.ScanMode == 8 ? 3 : 1);
+        g.lines = g_param.LineNum | ((uint32_t)g_param.HiWordLineNum << 16);
+        g.xres = g.yres = g_param.XRes;
+        vexo_emu::PageSource page(g, g_side);
+        g_jpegPage = vexo_emu::JpegPageData(page, g_tables[0], g_tables[1], g_param.ScanMode == 8 ? 1 : 0);
+    }
+    return 1;
+}
+
+/* The quantisation tables: tag 0x4001 luma, 0x4002 chroma, 64 bytes each;
+ * other tags are taken and leave the data as it is. */
+STUB_API int GeneralOperation(uint8_t operation, uint16_t tag, uint32_t, uint16_t count, void* data) {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    if (tag != 0x4001 && tag != 0x4002) return 1;
+    if (count != 64 || !data) return 0;
+    uint8_t* table = g_tables[tag - 0x4001];
+    if (operation == 2) memcpy(table, data, 64);
+    else if (operation == 1) memcpy(data, table, 64);
+    else return 0;
+    return 1;
+}
+
+/* JPEG scan modes: the page's data in pieces of at most the buffer; the last
+ * piece carries the end of the page and the page's line count. */
+STUB_API int ReadScanEx2(IO_STATUS2* io) {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    if (!JpegMode()) return 0;
+    const size_t n = std::min<size_t>(io->dwBufferSize, g_jpegPage.size() - g_jpegSent);
+    memcpy(io->pBuffer, g_jpegPage.data() + g_jpegSent, n);
+    g_jpegSent += n;
+    io->dwEffectiveSize = io->dwReturnSize = (uint32_t)n;
+    const bool end = g_jpegSent == g_jpegPage.size();
+    io->dwResultLength = end ? (g_param.LineNum | ((uint32_t)g_param.HiWordLineNum << 16)) : 0;
+    io->bStatus[0] = end ? 0x02 : 0;
     return 1;
 }
 

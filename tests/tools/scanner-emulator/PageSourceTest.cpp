@@ -85,3 +85,38 @@ TEST(ScannerEmuPage, StripsOfAnySizeMakeTheSameStreamAndPagesDiffer) {
     EXPECT_EQ(strips.Read(10, got), 0u);  // nothing after the end
     EXPECT_NE(ReadAll(other), expected);
 }
+
+/* A generated document: the generator's own rendering of the scanned area,
+ * centred, a seed per page, mirrored (angle negated) on the rear, lineart
+ * thresholded at the middle; read in any pieces. */
+TEST(ScannerEmuPage, AGeneratedDocumentIsTheGeneratorsRenderingOfTheScannedArea) {
+    scangen::PageSpec doc;
+    doc.angle = 4;
+    doc.docWidth = 2;
+    doc.docHeight = 3;
+    doc.backing = scangen::Backing::Dark;
+    for (PixelFormat f : {PixelFormat::Gray8, PixelFormat::Rgb24, PixelFormat::LineArt})
+        for (Side side : {Side::Front, Side::Rear}) {
+            const PageGeometry g = Geometry(f, 304, 400, 100);
+            PageSource page(g, 2, side, doc);
+            const scangen::PageSpec spec = DocumentOnSide(doc, g, 2, side);
+            ASSERT_NE(page.document(), nullptr);
+            EXPECT_EQ(spec.angle, side == Side::Front ? 4 : -4);
+            if (side == Side::Front) EXPECT_EQ(spec.seed, doc.seed + 2);
+            EXPECT_DOUBLE_EQ(spec.centreX, 1.52);
+            EXPECT_DOUBLE_EQ(spec.centreY, 2.0);
+            const scangen::Page want = scangen::Render(spec);
+            std::vector<uint8_t> got;
+            while (!page.atEnd()) page.Read(777, got);
+            ASSERT_EQ(got.size(), page.size());
+            for (uint32_t y = 0; y < g.lines; ++y)
+                for (uint32_t x = 0; x < 304; ++x) {
+                    const uint8_t* w = &want.pixels[size_t(y) * want.stride + x * want.channels];
+                    const uint8_t* line = &got[size_t(y) * g.bytesPerLine];
+                    if (f == PixelFormat::LineArt)
+                        ASSERT_EQ(bool(line[x / 8] & (0x80 >> (x % 8))), w[0] < 128) << x << "," << y;
+                    else
+                        for (int c = 0; c < want.channels; ++c) ASSERT_EQ(line[x * want.channels + c], w[c]);
+                }
+        }
+}

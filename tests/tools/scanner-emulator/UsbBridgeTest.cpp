@@ -216,6 +216,13 @@ TEST(ScannerEmuRunner, ExitStatusAndUsageErrors) {
         {"--fault nonsense -- true", 125},
         {"--model NoSuchModel -- true", 125},
         {"--model CRm140", 125},  // no command
+        {"--feeder 2,multifeed,jam:300,sheet -- true", 0},
+        {"--feeder 2,paper -- true", 125},
+        {"--feeder jam:0 -- true", 125},
+        {"--document angle=3,width=6,height=8,backing=striped,shadows=1,seed=4 -- true", 0},
+        {"--document angle=60 -- true", 125},
+        {"--document colour=red -- true", 125},
+        {"--generation 2 --feeder 3 -- true", 125},
     };
     for (const auto& c : cases) {
         int status = -1;

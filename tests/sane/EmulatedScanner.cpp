@@ -1,0 +1,160 @@
+#include "EmulatedScanner.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <sstream>
+
+namespace vexo_test {
+
+namespace {
+
+constexpr char kUnderEmulator[] = "VEXO_UNDER_EMULATOR";
+
+/* The backend's default curve, gamma 1.8, on every 8-bit page whose front
+ * end sets no gamma table. */
+uint8_t DefaultGamma(uint8_t v) {
+    return uint8_t(std::pow(double(float(v) / 255.0f), double(100.0f / 180.0f)) * 255 + 0.5);
+}
+
+std::string Emulator(const std::string& args) {
+    return std::string(VEXO_SCANNER_EMU) + " --model CRm140 " + args + " -- ";
+}
+
+/* The sanitizer runtime of an instrumented backend goes before the
+ * emulator's own preload library in an uninstrumented command (and not into
+ * the instrumented emulator). */
+std::string RuntimeFirst() {
+    if (std::string(SANITIZER_RUNTIME).empty()) return "";
+    return "sh -c 'LD_PRELOAD=" SANITIZER_RUNTIME ":$LD_PRELOAD exec \"$@\"' sh ";
+}
+
+}  // namespace
+
+EmulatedScanner::EmulatedScanner() {
+    env.UseDriver(OVRLLD_SO_PATH, "CRm140");
+    /* VEXO_TEST_DRIVER_LOG=FOLDER keeps the driver's debug log of a run there. */
+    if (const char* log = std::getenv("VEXO_TEST_DRIVER_LOG")) {
+        const std::string dir = env.Root() + "/sysroot/tmp/DrvLog";
+        RunCommand("mkdir -p -m 700 '" + dir + "'");
+        WriteFile(dir + "/Debug.conf", std::string("DebugLevel 5\nSavePath ") + log + "/\n");
+        RunCommand("chmod 600 '" + dir + "/Debug.conf'");
+    }
+}
+
+std::string EmulatedScanner::DeviceName() {
+    if (!name_.empty()) return name_;
+    const std::string list = RunCommand(env.Prefix(false) + " " + Emulator("") + RuntimeFirst() + "scanimage -L 2>/dev/null");
+    const std::string tag = "device `vexo_adv:Vexo G series:0638:2C73:";
+    const size_t at = list.find(tag);
+    if (at != std::string::npos) name_ = list.substr(at + 8, list.find('\'', at) - at - 8);
+    return name_;
+}
+
+int EmulatedScanner::Scanimage(const std::string& emulatorArgs, const std::string& args, std::string* err) {
+    const std::string name = DeviceName();
+    if (name.empty()) {
+        *err = "scanimage -L lists no emulated scanner";
+        return -1;
+    }
+    const std::string errFile = env.Root() + "/scanimage.err";
+    int status = 0;
+    RunCommand("cd '" + env.Root() + "' && " + env.Prefix(false) + " " + Emulator(emulatorArgs) + RuntimeFirst() + "timeout 60 scanimage -d '" +
+                   name + "' " + args + " 2>'" + errFile + "'",
+               &status);
+    *err = ReadFile(errFile);
+    return status;
+}
+
+PnmImage ReadPnm(const std::string& path) {
+    PnmImage img;
+    if (!FileExists(path)) return img;
+    const std::string file = ReadFile(path);
+    std::istringstream in(file);
+    std::string magic, line;
+    std::getline(in, magic);
+    while (in.peek() == '#') std::getline(in, line);
+    int maxval = 1;
+    in >> img.width >> img.height;
+    if (magic != "P4") in >> maxval;
+    in.get();
+    if (!in || maxval != (magic == "P4" ? 1 : 255)) return PnmImage{};
+    img.channels = magic == "P6" ? 3 : 1;
+    img.depth = magic == "P4" ? 1 : 8;
+    img.data.assign(file.begin() + long(in.tellg()), file.end());
+    return img;
+}
+
+bool IsSourcePage(const PnmImage& page, int dpi, unsigned sheet, vexo_emu::Side side, bool exact, std::string* why) {
+    std::ostringstream w;
+    const size_t bpl = page.depth == 1 ? (size_t(page.width) + 7) / 8 : size_t(page.width) * page.channels;
+    if (page.width == 0 || page.data.size() != bpl * page.height) {
+        w << "page of " << page.width << "x" << page.height << " with " << page.data.size() << " bytes";
+        if (why) *why = w.str();
+        return false;
+    }
+    vexo_emu::PageGeometry g;
+    g.format = page.channels == 3 ? vexo_emu::PixelFormat::Rgb24 : vexo_emu::PixelFormat::Gray8;
+    g.bytesPerLine = uint32_t(page.width * page.channels);
+    g.lines = uint32_t(page.height);
+    g.xres = g.yres = uint16_t(dpi);
+    vexo_emu::PageSource source(g, sheet, side);
+    std::vector<uint8_t> expected;
+    source.Read(size_t(source.size()), expected);
+    const auto value = [&](int x, int y, int c) {
+        return page.depth == 1 ? (page.data[y * bpl + x / 8] & (0x80 >> (x % 8)) ? 0 : 255)
+                               : page.data[y * bpl + size_t(x) * page.channels + c];
+    };
+    size_t inkDiffers = 0;
+    for (int y = 0; y < page.height; ++y)
+        for (int x = 0; x < page.width; ++x) {
+            const uint8_t* want = &expected[(size_t(y) * page.width + x) * page.channels];
+            if (!exact || page.depth == 1) {
+                inkDiffers += (value(x, y, 0) < 128) != (want[0] < 128);
+                continue;
+            }
+            for (int c = 0; c < page.channels; ++c)
+                if (value(x, y, c) != DefaultGamma(want[c])) {
+                    w << "differs at " << x << "," << y << " channel " << c << ": source " << int(want[c])
+                      << ", page " << value(x, y, c);
+                    if (why) *why = w.str();
+                    return false;
+                }
+        }
+    /* Scaled pages: the ink lies where the source has it, but for the
+     * pixels that scaling blends at the edges of the marks. */
+    const double share = double(inkDiffers) / (double(page.width) * page.height);
+    if (share > (exact ? 0 : 0.02)) w << "ink differs on " << share * 100 << "% of the page";
+    if (why) *why = w.str();
+    return w.str().empty();
+}
+
+void ExpectSourcePage(const PnmImage& page, int dpi, unsigned sheet, vexo_emu::Side side, bool exact) {
+    std::string why;
+    EXPECT_TRUE(IsSourcePage(page, dpi, sheet, side, exact, &why))
+        << "sheet " << sheet << (side == vexo_emu::Side::Rear ? " rear" : " front") << ": " << why;
+}
+
+bool InEmulatorChild(const std::string& emulatorArgs) {
+    if (std::getenv(kUnderEmulator)) return true;
+    const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
+    char self[PATH_MAX] = "";
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    EXPECT_GT(n, 0);
+    if (n <= 0) return false;
+    self[n] = '\0';
+    int status = 0;
+    const std::string out = RunCommand(
+        std::string(kUnderEmulator) +
+            "=1 ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0:abort_on_error=1 timeout 100 " +
+            Emulator(emulatorArgs) + "'" + self + "' --gtest_filter=" + info->test_suite_name() + "." + info->name() +
+            " 2>&1",
+        &status);
+    EXPECT_EQ(status, 0) << out;
+    return false;
+}
+
+}  // namespace vexo_test

@@ -1,0 +1,57 @@
+/* The emulated USB scanner (CRm140) behind a private SANE installation whose
+ * driver is the real low-level driver: scanimage runs under the scanner
+ * emulator, or the calling test runs again in a child process under it. The
+ * pages it writes are checked against the emulator's own source pages. */
+#ifndef VEXO_TEST_EMULATEDSCANNER_H
+#define VEXO_TEST_EMULATEDSCANNER_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "PageSource.h"
+#include "SaneEnv.h"
+
+namespace vexo_test {
+
+class EmulatedScanner {
+public:
+    EmulatedScanner();
+    /* scanimage -d <the emulated scanner> ARGS under the emulator with its
+     * arguments (feeder, faults); standard error into *err; the exit status. */
+    int Scanimage(const std::string& emulatorArgs, const std::string& args, std::string* err);
+    /* The scanner's SANE name, from scanimage -L under the emulator. */
+    std::string DeviceName();
+    SaneEnv env;
+
+private:
+    std::string name_;
+};
+
+/* A page image as scanimage writes it (P4, P5 or P6). */
+struct PnmImage {
+    int width = 0, height = 0;
+    int channels = 1;  /* 3 for colour */
+    int depth = 8;     /* 1 for lineart: 1 = black, leftmost pixel in the top bit */
+    std::vector<uint8_t> data;
+};
+PnmImage ReadPnm(const std::string& path);
+
+/* True when the page is the emulator's source page of that sheet and side
+ * at dpi after the steps of the pipeline that are on by default: exact, the
+ * default gamma curve on 8-bit pages and the threshold of lineart; else a
+ * page the driver scaled from another scan resolution, whose ink must lie
+ * where the source has it but for the blended edges of the marks. */
+bool IsSourcePage(const PnmImage& page, int dpi, unsigned sheet, vexo_emu::Side side, bool exact,
+                  std::string* why = nullptr);
+/* The same as a test expectation. */
+void ExpectSourcePage(const PnmImage& page, int dpi, unsigned sheet, vexo_emu::Side side, bool exact);
+
+/* True in a child process that runs the current test under the emulator
+ * with the arguments; elsewhere it starts that child, expects it to pass and
+ * gives false. */
+bool InEmulatorChild(const std::string& emulatorArgs);
+
+}  // namespace vexo_test
+
+#endif
