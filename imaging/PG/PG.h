@@ -19,6 +19,19 @@ int32_t ReduceEnlarge(const uint8_t* input, uint8_t* output, uint64_t width, uin
                       uint64_t new_h, int32_t times);
 void ShrinkingOri(const uint8_t* pIn, uint8_t* pOut, int16_t bits, uint32_t width, uint32_t height,
                   uint64_t* outHeight, uint64_t* outWidth, uint32_t x, uint32_t y, int32_t reserve);
+/* An image as a table of row pointers; Bits is 8 (gray) or 24 (colour). */
+struct PGImage {
+    void* reserved;
+    uint8_t** Data2;
+    int16_t Bits;
+    uintptr_t Width, Height;
+};
+/* Enlarge rows by x and columns by y, or reduce by those steps (the last
+ * partial block kept, each sample the mean of its 3 x 3 neighbourhood).
+ * The output matrix is one block, freed with ImvaFreeMatrix8u; they have no
+ * caller in the library. */
+void Zooming(const PGImage* inData, PGImage* outData, uint32_t x, uint32_t y, int32_t reserve);
+void Shrinking(const PGImage* inData, PGImage* outData, uint32_t x, uint32_t y, int32_t reserve);
 int32_t CutCorner(const uint8_t* image, int64_t corner[4][2], uint64_t h, uint64_t w);
 int32_t CutCornerBlack(const uint8_t* image, int64_t corner[4][2], uint64_t h, uint64_t w);
 void CheckEdge(const uint8_t* image, uint64_t h, uint64_t w, int64_t* top, int64_t* down, int64_t* left,

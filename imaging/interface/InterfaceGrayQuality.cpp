@@ -1,11 +1,14 @@
 /* The gray-quality exports: a photo page converted to gray and mapped
- * through the photo tone curve; the document mode waits on the document
- * histogram stretch of the background and colour module and answers "not
- * supported" (status -1014, result -4002) until that module is built. */
-#include <cstring>
+ * through the photo tone curve; a document page with the neutral settings
+ * these exports pass is the plain gray conversion, and its automatic
+ * contrast, which needs the document histogram stretch of the background and
+ * colour module, answers "not supported" (status -1014, result -4002) until
+ * that module is built. */
+#include <cstdint>
 
 #include "ImvaConvert.h"
 #include "ImvaDebug.h"
+#include "ImvaMemory.h"
 #include "Imvara.h"
 #include "PG.h"
 
@@ -29,7 +32,7 @@ long NotSupported(const char* function, long* pStatus, long status) {
 long INT_GrayQuality(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, const void* extra, long* pStatus) {
     static const char* const fn = "INT_GrayQuality";
     GQ_LOG(1, "[%s:%d] %s in \n", fn);
-    if (!pStatus || !pNi || !pDes || !*pDes) {
+    if (!pStatus || !pNi || !pDes) {
         if (pStatus) *pStatus = -1007;
         return -4003;
     }
@@ -42,12 +45,27 @@ long INT_GrayQuality(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, const voi
     if (mode <= 1) return *pStatus = -1006, -4003;
     if (in.BitsPerPixel != 8 && in.BitsPerPixel != 24) return *pStatus = -1008, -4003;
     *pStatus = 0;
+    /* A caller without a buffer gets one from the library allocator, to be
+     * given back with FreeMemory. It is as large as the input page, zero
+     * beyond the gray page, as callers size what they take from the input's
+     * depth, which the record keeps. */
+    if (!*pDes) {
+        const uint64_t size = uint64_t(in.Pixel) * in.Line * (in.BitsPerPixel / 8);
+        void* block = size && size <= UINT32_MAX ? imva::AllocateMemory(nullptr, uint32_t(size), 0x40) : nullptr;
+        if (!block) return *pStatus = -1012, -4001;
+        *pDes = static_cast<uint8_t*>(block);
+    }
     const bool autoContrast = extra && *static_cast<const int64_t*>(extra) == kAutoContrast;
     const uint8_t grayMode = pNi->OutImage.Gray.Mode;
     if (grayMode == 0) {
         GQ_LOG(1, "[%s:%d] Document Mode\n");
-        GQ_LOG(1, "[%s:%d] automatic contrast=%d\n", autoContrast ? 51 : 0);
-        return NotSupported(fn, pStatus, -1014);
+        if (autoContrast) return NotSupported(fn, pStatus, -1014);
+        /* Brightness, contrast and gamma of 100 stretch nothing. */
+        const long r = imva::Color2Gray(*pDes, pSrc, pNi);
+        if (r == 0)
+            Dump(*pDes, pNi, pNi->OutImage.ImageWidth, pNi->OutImage.ImageHeight, pNi->OutImage.ImageWidth,
+                 imva::kImgGray, "gray_out.tif");
+        return r;
     }
     if (grayMode != 1) return imva::Color2Gray(*pDes, pSrc, pNi);
 

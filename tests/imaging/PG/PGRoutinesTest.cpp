@@ -7,6 +7,7 @@
 #include <numeric>
 #include <vector>
 
+#include "ImvaBuffers.h"
 #include "PG.h"
 
 namespace {
@@ -273,6 +274,52 @@ TEST(GrayText, TextBlocksAreFoundAndPlainPagesAreNot) {
     /* Pure black counts as background. */
     for (uint8_t& v : page) v = v == 40 ? 0 : 255;
     EXPECT_EQ(imva::CheckWord(page.data(), w, h, 0, 200, 0), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(GrayResampling, RowTableImagesZoomAndShrink) {
+    uint8_t pixel[3] = {1, 2, 3};
+    uint8_t* rows[1] = {pixel};
+    const imva::PGImage one{nullptr, rows, 24, 1, 1};
+    imva::PGImage out{nullptr, nullptr, 0, 0, 0};
+    imva::Zooming(&one, &out, 2, 3, 0);
+    ASSERT_NE(out.Data2, nullptr);
+    EXPECT_EQ(out.Width, 3u);
+    EXPECT_EQ(out.Height, 2u);
+    for (int r = 0; r < 2; ++r)
+        for (int i = 0; i < 9; ++i) EXPECT_EQ(out.Data2[r][i], i % 3 + 1);
+    imva::ImvaFreeMatrix8u(&out.Data2);
+
+    /* 5 x 5 by steps of 2: rows and columns 0, 2 and 4; only (2, 2) is inside. */
+    uint8_t data[25];
+    uint8_t* table[5];
+    for (int i = 0; i < 25; ++i) data[i] = uint8_t(9 * i);
+    for (int r = 0; r < 5; ++r) table[r] = data + 5 * r;
+    const imva::PGImage gray{nullptr, table, 8, 5, 5};
+    imva::Shrinking(&gray, &out, 2, 2, 0);
+    ASSERT_NE(out.Data2, nullptr);
+    EXPECT_EQ(out.Width, 3u);
+    EXPECT_EQ(out.Height, 3u);
+    EXPECT_EQ(out.Data2[0][2], data[4]);
+    EXPECT_EQ(out.Data2[2][2], data[24]);
+    int sum = 0;
+    for (int r = 1; r <= 3; ++r)
+        for (int c = 1; c <= 3; ++c) sum += data[5 * r + c];
+    EXPECT_EQ(out.Data2[1][1], sum / 9);
+    imva::ImvaFreeMatrix8u(&out.Data2);
+
+    /* Other pixel sizes are refused. */
+    const imva::PGImage deep{nullptr, table, 16, 5, 5};
+    imva::PGImage kept{nullptr, table, 8, 9, 9};
+    imva::Zooming(&deep, &kept, 2, 2, 0);
+    EXPECT_EQ(kept.Data2, nullptr);
+    kept.Data2 = table;
+    imva::Shrinking(&deep, &kept, 2, 2, 0);
+    EXPECT_EQ(kept.Data2, table);
+    EXPECT_EQ(kept.Width, 9u);
 }
 
 }  // namespace

@@ -123,6 +123,15 @@ TEST(PhotoGray, EachFlatPatchPageTakesItsCase) {
     }
 }
 
+/* Pure black and white pixels are not counted: the histogram is empty, its
+ * peaks stay at 0 and 255, and the tree ends in C4, whose curve keeps both. */
+TEST(PhotoGray, APageOfPureBlackAndWhiteTakesCaseC4) {
+    const auto page = pgtest::MakePage(400, 250, {{0, 150, F, 0}, {255, 250, F, 0}});
+    const Outcome run = Photo(page);
+    EXPECT_EQ(CaseOf(run), "C4");
+    EXPECT_EQ(run.out, page.pixels);
+}
+
 TEST(PhotoGray, OutputInPlaceEqualsOutputApartAndTheInputStaysAsItWas) {
     for (const char* name : {"A21", "B21", "C3", "B222B2"}) {
         const auto& recipe = *std::find_if(Recipes().begin(), Recipes().end(),
@@ -265,8 +274,7 @@ TEST(GrayQualityExport, StatusesOfRefusedAndUnsupportedPages) {
         long result, status;
     } cases[] = {
         {2, 8, 1, 0, true, -4007, -1018},   {1, 8, 1, 0, false, -4003, -1006}, {0x81, 8, 1, 0, false, -4003, -1006},
-        {2, 16, 1, 0, false, -4003, -1008}, {2, 8, 0, 0, false, -4002, -1014}, {4, 24, 1, 4, false, -4002, -1014},
-        {2, 8, 2, 0, false, 0, 0},
+        {2, 16, 1, 0, false, -4003, -1008}, {4, 24, 1, 4, false, -4002, -1014}, {2, 8, 2, 0, false, 0, 0},
     };
     for (const auto& c : cases) {
         NIDATA ni = GrayRecord(page, c.grayMode);
@@ -280,8 +288,22 @@ TEST(GrayQualityExport, StatusesOfRefusedAndUnsupportedPages) {
     }
     /* Mode 2 is the plain conversion: the gray page as it came. */
     EXPECT_TRUE(std::equal(page.pixels.begin(), page.pixels.end(), out.begin()));
-    NIDATA ni = GrayRecord(page, 1);
-    long status = 0;
+    /* Document mode with the neutral settings is the gray conversion; its
+     * automatic contrast is not supported yet. */
+    NIDATA ni = GrayRecord(page, 0);
+    long status = 7;
+    std::fill(out.begin(), out.end(), 0);
+    EXPECT_EQ(GrayQuality(page.pixels.data(), &des, &ni, nullptr, &status), 0);
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(std::equal(page.pixels.begin(), page.pixels.end(), out.begin()));
+    EXPECT_EQ(AutoContrast(page.pixels.data(), &des, &ni, nullptr, &status), -4002);
+    EXPECT_EQ(status, -1014);
+    /* Without a buffer the library hands out its own. */
+    uint8_t* mine = nullptr;
+    ni.OutImage.Gray.Mode = 1;
+    EXPECT_EQ(GrayQuality(page.pixels.data(), &mine, &ni, nullptr, &status), 0);
+    ASSERT_NE(mine, nullptr);
+    EXPECT_EQ(imva::FreeMemoryBlock(mine), 0);
     EXPECT_EQ(GrayQuality(page.pixels.data(), nullptr, &ni, nullptr, &status), -4003);
     EXPECT_EQ(GrayQuality(page.pixels.data(), &des, nullptr, nullptr, &status), -4003);
 }
