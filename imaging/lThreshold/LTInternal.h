@@ -105,6 +105,19 @@ void ProcessThresholdFast(const uint8_t* work, const uint32_t* means, uint8_t* r
 /* Codes background cells (0xFE) next to an edge mark with its direction. */
 void MarkEdgeNeighbours(uint8_t* map, uint8_t* scratch, int32_t TW, int32_t TH, int32_t factor);
 
+/* ---- region-analysis edge stage ---- */
+
+struct RegionLevels {
+    uint8_t edgeLevel33, edgeLevel55, markLevel33, markLevel55;
+    bool plain;
+};
+/* Votes, maps, levels and marks of the thumbnail's paper area (cells); the
+ * vote arrays (TW x TH, cleared) end as the byte maps, E33's the marks
+ * (0xFE background, 0x81 weak edge, 0x4D strong edge). V holds the page
+ * histogram's valleys. Returns whether one level binarises the page. */
+bool MarkRegionEdges(const uint8_t* thumb, int64_t TW, int64_t TH, int64_t b, const Rect64& paper, int32_t DyT,
+                     const int32_t* V, uint16_t* E33, uint16_t* E55, uint32_t* processMethod, RegionLevels* levels);
+
 /* ---- driver ---- */
 
 /* Marks edges of R into M (both w x (h + 1)) and returns the mode 1, 30 or 40. */

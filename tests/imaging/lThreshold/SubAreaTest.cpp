@@ -115,3 +115,49 @@ TEST(SubArea, BackgroundCellsTakeTheDirectionOfTheirFirstMark) {
 }
 
 }  // namespace
+
+namespace {
+
+struct EdgePage {
+    int64_t TW = 70, TH = 70, b = 4;
+    std::vector<uint8_t> thumb = std::vector<uint8_t>(70 * 70, 200);
+    std::vector<uint16_t> E33 = std::vector<uint16_t>(70 * 70, 0), E55 = std::vector<uint16_t>(70 * 70, 0);
+    imva::lt::Rect64 paper{4, 4, 66, 66};
+    int32_t V[10] = {};
+    uint32_t method = 7;
+    imva::lt::RegionLevels levels{};
+
+    bool Mark(int32_t dyt) {
+        return MarkRegionEdges(thumb.data(), TW, TH, b, paper, dyt, V, E33.data(), E55.data(), &method, &levels);
+    }
+    uint8_t At(int64_t x, int64_t y) const { return reinterpret_cast<const uint8_t*>(E33.data())[y * TW + x]; }
+};
+
+TEST(RegionEdges, AUniformPageIsAllBackground) {
+    EdgePage p;
+    EXPECT_FALSE(p.Mark(40));
+    EXPECT_EQ(p.levels.edgeLevel33, 4);  /* the empty tail ends the peak at bin 4 */
+    EXPECT_EQ(p.levels.markLevel33, 24);
+    EXPECT_EQ(p.method, 7u);
+    for (int64_t y = 4; y < 66; ++y)
+        for (int64_t x = 4; x < 66; ++x) ASSERT_EQ(p.At(x, y), 0xFE) << x << "," << y;
+}
+
+TEST(RegionEdges, ADarkBoxIsOutlinedByStrongEdges) {
+    EdgePage p;
+    for (int64_t y = 30; y < 40; ++y)
+        for (int64_t x = 30; x < 40; ++x) p.thumb[y * p.TW + x] = 30;
+    p.Mark(20);
+    int strong = 0;
+    for (int64_t y = 4; y < 66; ++y)
+        for (int64_t x = 4; x < 66; ++x) {
+            const uint8_t m = p.At(x, y);
+            ASSERT_TRUE(m == 0xFE || m == 0x81 || m == 0x4D) << int(m);
+            const bool nearEdge = x >= 27 && x <= 42 && y >= 27 && y <= 42 && !(x >= 34 && x <= 35 && y >= 34 && y <= 35);
+            if (!nearEdge) EXPECT_EQ(m, 0xFE) << x << "," << y;
+            strong += m == 0x4D;
+        }
+    EXPECT_GT(strong, 20);
+}
+
+}  // namespace
