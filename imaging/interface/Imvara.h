@@ -43,6 +43,14 @@ IMVA_API long lThreshold(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, void*
 /* Removes small black specks from a 1-bit page with the OutImage.Noise
  * settings; the cleaned page goes to *pDes (in place when it is pSrc). */
 IMVA_API long DoDespeckle(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, void* extra, long* pStatus);
+/* Improves an 8-bit gray or 24-bit colour page into the 8-bit gray page
+ * *pDes (Pixel x Line bytes): OutImage.Gray.Mode 1 maps it through the
+ * photo tone curve, 0 (document mode) and any other value convert it to
+ * gray. extra may point to the value 51 (automatic contrast, which document
+ * mode answers with -4002 and status -1014: not supported yet); AutoContrast
+ * sets it. A null *pDes gets a buffer from the library allocator. */
+IMVA_API long GrayQuality(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, void* extra, long* pStatus);
+IMVA_API long AutoContrast(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, void* extra, long* pStatus);
 IMVA_API long Quorvel_UploadData_Interface(const uint8_t* pBody, int32_t BodyLen, const char* szLog,
                                            const char* szFile, const char* szIP, uint16_t port);
 

@@ -86,6 +86,38 @@ void BinarizeCells(const CellImages& im, const NIDATA* ni, int32_t M, int32_t mo
 /* Threshold of a margin strip from its reference pixels. */
 int32_t MarginThreshold(int32_t bmax, int32_t wmin);
 
+/* ---- region-analysis pixel routines ---- */
+
+/* Packs length rows of an 8-bit area (inbytes pixels inside a border of
+ * border pixels) into outbytes bytes a row, a bit set at or above level. */
+int32_t GraySubArea2BW(uint8_t* output, const uint8_t* input, int32_t length, int32_t inbytes, int32_t outbytes,
+                       uint8_t level, uint8_t background, const void* rect, int32_t border);
+/* The B x B means (B = 2b) of n rows of a working image of W + 2b bytes a
+ * row; band is its row y0 - b of image row y0, means gets W + 2b values a
+ * row, the mean of column x at x + b. */
+void AroundPixelValue(const uint8_t* band, uint32_t* means, uint32_t W, uint32_t b, uint32_t n);
+/* Result codes of n image rows from y0 into result (W bytes a row, the rows
+ * above holding the earlier results); work is the working image at row y0 -
+ * b, the maps TW cells a row cover the page at factor k. */
+void ProcessThresholdFast(const uint8_t* work, const uint32_t* means, uint8_t* result, const uint8_t* regionMap,
+                          const uint8_t* markMap, const uint8_t* T1, const uint8_t* T2, int32_t left, int32_t right,
+                          int32_t y0, int32_t W, int32_t n, int32_t b, int32_t k, int32_t TW);
+/* Codes background cells (0xFE) next to an edge mark with its direction. */
+void MarkEdgeNeighbours(uint8_t* map, uint8_t* scratch, int32_t TW, int32_t TH, int32_t factor);
+
+/* ---- region-analysis edge stage ---- */
+
+struct RegionLevels {
+    uint8_t edgeLevel33, edgeLevel55, markLevel33, markLevel55;
+    bool plain;
+};
+/* Votes, maps, levels and marks of the thumbnail's paper area (cells); the
+ * vote arrays (TW x TH, cleared) end as the byte maps, E33's the marks
+ * (0xFE background, 0x81 weak edge, 0x4D strong edge). V holds the page
+ * histogram's valleys. Returns whether one level binarises the page. */
+bool MarkRegionEdges(const uint8_t* thumb, int64_t TW, int64_t TH, int64_t b, const Rect64& paper, int32_t DyT,
+                     const int32_t* V, uint16_t* E33, uint16_t* E55, uint32_t* processMethod, RegionLevels* levels);
+
 /* ---- driver ---- */
 
 /* Marks edges of R into M (both w x (h + 1)) and returns the mode 1, 30 or 40. */

@@ -1,0 +1,114 @@
+/* The gray-quality exports: a photo page converted to gray and mapped
+ * through the photo tone curve; a document page with the neutral settings
+ * these exports pass is the plain gray conversion, and its automatic
+ * contrast, which needs the document histogram stretch of the background and
+ * colour module, answers "not supported" (status -1014, result -4002) until
+ * that module is built. */
+#include <cstdint>
+
+#include "ImvaConvert.h"
+#include "ImvaDebug.h"
+#include "ImvaMemory.h"
+#include "Imvara.h"
+#include "PG.h"
+
+namespace {
+
+constexpr const char* kSrc = "Interface.c";
+constexpr int64_t kAutoContrast = 51;
+
+#define GQ_LOG(level, fmt, ...) ::imva::MDBG((level), "", "", fmt, kSrc, __LINE__, ##__VA_ARGS__)
+
+void Dump(const uint8_t* image, const NIDATA* ni, uint32_t w, uint32_t h, uint32_t bpl, int kind, const char* name) {
+    ::imva::MDBG_IMG(0, image, int32_t(w), int32_t(h), int32_t(bpl), kind, ni->InImage.XRes, ni->InImage.YRes, name);
+}
+
+long NotSupported(const char* function, long* pStatus, long status) {
+    GQ_LOG(1, "[%s:%d] %s not support\n", function);
+    *pStatus = status;
+    return -4002;
+}
+
+long INT_GrayQuality(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, const void* extra, long* pStatus) {
+    static const char* const fn = "INT_GrayQuality";
+    GQ_LOG(1, "[%s:%d] %s in \n", fn);
+    if (!pStatus || !pNi || !pDes) {
+        if (pStatus) *pStatus = -1007;
+        return -4003;
+    }
+    auto& in = pNi->InImage;
+    const uint8_t mode = in.ScanMode & 0x7F;
+    if (pSrc)
+        Dump(pSrc, pNi, in.Pixel, in.Line, in.BitsPerPixel == 24 ? 3 * in.Pixel : in.Pixel,
+             mode >= 4 ? imva::kImgColor : imva::kImgGray, "gray_in.tif");
+    if (!pSrc) return *pStatus = -1018, -4007;
+    if (mode <= 1) return *pStatus = -1006, -4003;
+    if (in.BitsPerPixel != 8 && in.BitsPerPixel != 24) return *pStatus = -1008, -4003;
+    *pStatus = 0;
+    /* A caller without a buffer gets one from the library allocator, to be
+     * given back with FreeMemory. It is as large as the input page, zero
+     * beyond the gray page, as callers size what they take from the input's
+     * depth, which the record keeps. */
+    if (!*pDes) {
+        const uint64_t size = uint64_t(in.Pixel) * in.Line * (in.BitsPerPixel / 8);
+        void* block = size && size <= UINT32_MAX ? imva::AllocateMemory(nullptr, uint32_t(size), 0x40) : nullptr;
+        if (!block) return *pStatus = -1012, -4001;
+        *pDes = static_cast<uint8_t*>(block);
+    }
+    const bool autoContrast = extra && *static_cast<const int64_t*>(extra) == kAutoContrast;
+    const uint8_t grayMode = pNi->OutImage.Gray.Mode;
+    if (grayMode == 0) {
+        GQ_LOG(1, "[%s:%d] Document Mode\n");
+        if (autoContrast) return NotSupported(fn, pStatus, -1014);
+        /* Brightness, contrast and gamma of 100 stretch nothing. */
+        const long r = imva::Color2Gray(*pDes, pSrc, pNi);
+        if (r == 0)
+            Dump(*pDes, pNi, pNi->OutImage.ImageWidth, pNi->OutImage.ImageHeight, pNi->OutImage.ImageWidth,
+                 imva::kImgGray, "gray_out.tif");
+        return r;
+    }
+    if (grayMode != 1) return imva::Color2Gray(*pDes, pSrc, pNi);
+
+    GQ_LOG(1, "[%s:%d] Photo Mode\n");
+    const uint8_t scanMode = mode, samples = in.SamplePerPixel, bits = in.BitsPerPixel;
+    const uint32_t bytesPerLine = in.BytesPerLine;
+    const uint8_t* source = pSrc;
+    if (bits == 24) {
+        if (pNi->OutImage.Gray.ColorFilter == 4) return NotSupported(fn, pStatus, -1014);
+        imva::Color2Gray(*pDes, pSrc, pNi);
+        source = *pDes;
+        in.ScanMode = 2, in.BitsPerPixel = 8, in.SamplePerPixel = 1, in.BytesPerLine = in.Pixel;
+    }
+    GQ_LOG(2, "[%s:%d] pDest=%p,pSrc=%p,width=%d,height=%d\n", static_cast<void*>(*pDes),
+           static_cast<const void*>(source), int(in.Pixel), int(in.Line));
+    const int32_t r = imva::PhotoGray(*pDes, source, in.Pixel, in.Line);
+    in.ScanMode = scanMode, in.SamplePerPixel = samples, in.BitsPerPixel = bits, in.BytesPerLine = bytesPerLine;
+    pNi->OutImage.ImageWidth = in.Pixel;
+    pNi->OutImage.ImageHeight = in.Line;
+    if (r == 0) {
+        GQ_LOG(1, "[%s:%d] %s out(Success)\n", fn);
+        Dump(*pDes, pNi, in.Pixel, in.Line, in.Pixel, imva::kImgGray, "gray_out.tif");
+        return 0;
+    }
+    if (r == 1) {
+        GQ_LOG(1, "[%s:%d] %s out of memory(Fail)\n", fn);
+        return -4001;
+    }
+    GQ_LOG(1, "[%s:%d] %s out(Fail)\n", fn);
+    return -4005;
+}
+
+}  // namespace
+
+extern "C" {
+
+long GrayQuality(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, void* extra, long* pStatus) {
+    return INT_GrayQuality(pSrc, pDes, pNi, extra, pStatus);
+}
+
+long AutoContrast(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, void* /*extra*/, long* pStatus) {
+    const int64_t on = kAutoContrast;
+    return INT_GrayQuality(pSrc, pDes, pNi, &on, pStatus);
+}
+
+}  // extern "C"
