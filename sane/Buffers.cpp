@@ -86,7 +86,18 @@ SANE_Status EnsurePageBuffers(Orvane_Scanner* s, uint32_t size) {
 }
 
 SANE_Status UpdateIpBuffer(Orvane_Scanner* s, uint8_t* image, BUFFER* buf, const NIDATA* ni) {
-    const uint64_t size64 = (uint64_t)ni->InImage.BitsPerPixel * ni->OutImage.ImageWidth / 8 * ni->OutImage.ImageHeight;
+    /* The size of the page the library handed back, laid out as
+     * UpdateImageInfo reads it: an output of another depth than the input
+     * (gray or black and white from colour) is smaller than the input. */
+    const uint64_t width = ni->OutImage.ImageWidth;
+    uint64_t bytesPerLine;
+    switch (ni->OutImage.OutMode) {
+    case 4: bytesPerLine = width * 3; break;
+    case 2: bytesPerLine = width; break;
+    case 1: bytesPerLine = ni->OutImage.BW.BytesPerLine ? ni->OutImage.BW.BytesPerLine : (width + 7) / 8; break;
+    default: bytesPerLine = (uint64_t)ni->InImage.BitsPerPixel * width / 8; break;
+    }
+    const uint64_t size64 = bytesPerLine * ni->OutImage.ImageHeight;
     if (size64 > 0x7FFFFFFFu) {
         Imva_FreeMemory(image);
         return SANE_STATUS_NO_MEM;

@@ -44,6 +44,8 @@ SANE_Status LibraryStep(Orvane_Scanner* s, Image_Info* info, bool* stop, F call)
     long detail = 0;
     long r = call(page.pBuffer, &out, &ni, &detail);
     if (r != 0) {
+        /* A buffer the library gave before it failed goes back to it. */
+        if (out && out != page.pBuffer) Imva_FreeMemory(out);
         *stop = true;
         return GetSaneStatus(ERR_TYPE_IMVARA, &detail);
     }

@@ -6,6 +6,7 @@
  * that module is built. */
 #include <cstdint>
 
+#include "CallerOutput.h"
 #include "ImvaConvert.h"
 #include "ImvaDebug.h"
 #include "ImvaMemory.h"
@@ -45,16 +46,7 @@ long INT_GrayQuality(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, const voi
     if (mode <= 1) return *pStatus = -1006, -4003;
     if (in.BitsPerPixel != 8 && in.BitsPerPixel != 24) return *pStatus = -1008, -4003;
     *pStatus = 0;
-    /* A caller without a buffer gets one from the library allocator, to be
-     * given back with FreeMemory. It is as large as the input page, zero
-     * beyond the gray page, as callers size what they take from the input's
-     * depth, which the record keeps. */
-    if (!*pDes) {
-        const uint64_t size = uint64_t(in.Pixel) * in.Line * (in.BitsPerPixel / 8);
-        void* block = size && size <= UINT32_MAX ? imva::AllocateMemory(nullptr, uint32_t(size), 0x40) : nullptr;
-        if (!block) return *pStatus = -1012, -4001;
-        *pDes = static_cast<uint8_t*>(block);
-    }
+    if (!imva::GiveCallerOutput(pDes, *pNi)) return *pStatus = -1012, -4001;
     const bool autoContrast = extra && *static_cast<const int64_t*>(extra) == kAutoContrast;
     const uint8_t grayMode = pNi->OutImage.Gray.Mode;
     if (grayMode == 0) {

@@ -1,6 +1,7 @@
 /* The black-and-white exports: the dynamic threshold (with its optional
  * Group 4 coding) and the despeckle of 1-bit pages. */
 #include "BPG4.h"
+#include "CallerOutput.h"
 #include "Despeckle.h"
 #include "ImvaDebug.h"
 #include "Imvara.h"
@@ -27,6 +28,9 @@ long INT_lThreshold(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, long* pSta
     } else if (!(pNi->InImage.ScanMode & 0x1E)) {
         *pStatus = -1008;
         result = -4003;
+    } else if (!imva::GiveCallerOutput(pDes, *pNi)) {
+        *pStatus = -1012;
+        result = -4001;
     } else {
         *pStatus = 0;
         int64_t status = 0;
