@@ -125,9 +125,13 @@ bool IsSourcePage(const PnmImage& page, int dpi, unsigned sheet, vexo_emu::Side 
                 }
         }
     /* Scaled pages: the ink lies where the source has it, but for the
-     * pixels that scaling blends at the edges of the marks. */
+     * pixels that scaling blends at the edges of the marks. Black-and-white
+     * pages come from the image library's dynamic threshold, which judges
+     * each pixel by its neighbourhood: a few edge pixels of the marks may
+     * fall the other way than at the fixed middle level. */
+    const double tolerance = page.depth == 1 ? 0.005 : exact ? 0 : 0.02;
     const double share = double(inkDiffers) / (double(page.width) * page.height);
-    if (share > (exact ? 0 : 0.02)) w << "ink differs on " << share * 100 << "% of the page";
+    if (share > tolerance) w << "ink differs on " << share * 100 << "% of the page";
     if (why) *why = w.str();
     return w.str().empty();
 }
