@@ -203,8 +203,18 @@ TEST(DynamicThreshold, StatusesOfRefusedInput) {
     uint8_t* out = nullptr;
     EXPECT_EQ(lThreshold(nullptr, &out, &s.ni, nullptr, &status), -4007);
     EXPECT_EQ(status, -1018);
-    EXPECT_EQ(lThreshold(s.page.data.data(), &out, &s.ni, nullptr, &status), -4007);
     EXPECT_EQ(lThreshold(s.page.data.data(), &out, nullptr, nullptr, &status), -4003);
+    /* A caller without an output buffer (the SANE backend) gets one from the
+     * library allocator, holding the page a caller's buffer would get. */
+    const Result into = Threshold(lttest::ScanOf(page, Layout::Gray8));
+    ASSERT_EQ(into.r, 0);
+    lttest::Scan given = lttest::ScanOf(page, Layout::Gray8);
+    out = nullptr;
+    ASSERT_EQ(lThreshold(given.page.data.data(), &out, &given.ni, nullptr, &status), 0);
+    ASSERT_NE(out, nullptr);
+    const size_t packed = size_t(into.ni.OutImage.BW.BytesPerLine) * into.ni.InImage.Line;
+    EXPECT_TRUE(std::equal(out, out + packed, into.out.begin()));
+    imva::FreeMemoryBlock(out);
 }
 
 TEST(DynamicThreshold, AGeometryBeyondMemoryIsRefusedWithoutReading) {
