@@ -13,19 +13,6 @@ namespace {
 
 constexpr uint32_t kGray = 2, kColor = 4;
 
-void Load(Session& s, const std::vector<FeederSheet>& sheets) {
-    s.served.server()->WithScanner([&](Scanner& sc) {
-        sc.LoadFeeder(sheets);
-        return 0;
-    });
-}
-
-std::vector<FeederSheet> Sheets(size_t n, unsigned lengthInch100 = 150) {
-    FeederSheet f;
-    f.lengthInch100 = lengthInch100;
-    return std::vector<FeederSheet>(n, f);
-}
-
 /* Every page of the result against the sides of the fed sheets. */
 void ExpectPages(const ScanResult& r, const SCANPARAMETER_VER200& p, size_t sheets, bool duplex, uint32_t lines,
                  const std::string& log) {

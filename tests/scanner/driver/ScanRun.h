@@ -52,6 +52,20 @@ inline Profile RawProfile(uint8_t duplexMode = 0) {
     return p;
 }
 
+/* Sheets of one length (in 1/100 inch) for the emulator's feeder. */
+inline std::vector<vexo_emu::gen2::FeederSheet> Sheets(size_t n, unsigned lengthInch100 = 150) {
+    vexo_emu::gen2::FeederSheet f;
+    f.lengthInch100 = lengthInch100;
+    return std::vector<vexo_emu::gen2::FeederSheet>(n, f);
+}
+
+inline void Load(Session& s, const std::vector<vexo_emu::gen2::FeederSheet>& sheets) {
+    s.served.server()->WithScanner([&](Scanner& sc) {
+        sc.LoadFeeder(sheets);
+        return 0;
+    });
+}
+
 struct ScannedPage {
     long start = -1, stop = -1;
     std::vector<uint8_t> data;
