@@ -108,7 +108,7 @@ TEST(OvrScanCommands, CalibrationSendsTheGainsOfTheMeasuredShading) {
             for (uint32_t r = 0; r < R; ++r) column.push_back(uint16_t(samples[5 + r * C + c] << 8));
             uint32_t average = TrimmedMean(column);
             if (!average) average = 1;
-            uint32_t gain = uint32_t(target[ch] << 22) / average;
+            uint64_t gain = (uint64_t(target[ch]) << 22) / average;
             gain = gain < 0x4000 ? 0x4000 : gain > 0xFFFF ? 0xFFFF : gain;
             ASSERT_EQ(sent[7 + 2 * px] | sent[8 + 2 * px] << 8, int(gain)) << "pixel " << px;
         }
