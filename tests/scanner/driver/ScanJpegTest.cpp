@@ -60,3 +60,18 @@ TEST(OvrScanJpeg, AShortJpegSheetOfAFixedLengthIsPaddedWithTheBackground) {
     EXPECT_LT(MeanError(got, sheet, sheet.size()), 3.0);
     for (size_t i = sheet.size(); i < got.size(); ++i) ASSERT_EQ(got[i], got.back()) << "byte " << i;
 }
+
+/* Duplex mode 0 carries the rear as bare bytes of the front's block sizes,
+ * which JPEG sides cannot follow: the job is refused, and the next one runs. */
+TEST(OvrScanJpeg, JpegSidesInDuplexModeZeroAreRefused) {
+    Session s(Link::Net, vexo_emu::gen2::SentrelD110());
+    ASSERT_EQ(s.opened, 0);
+    Load(s, Sheets(2));
+    const ScanResult refused = RunScan(s, ScanParameter(4, 24, 4));
+    ASSERT_FALSE(refused.pages.empty());
+    EXPECT_EQ(refused.pages[0].start, -2005) << s.served.DriverLogText();
+    const SCANPARAMETER_VER200 p = ScanParameter(4, 24, 1);
+    const ScanResult r = RunScan(s, p);
+    ASSERT_EQ(r.pages.size(), 2u) << s.served.DriverLogText();
+    EXPECT_EQ(r.pages[0].stop, 0);
+}
