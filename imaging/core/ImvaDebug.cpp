@@ -12,6 +12,7 @@
 #include <ctime>
 #include <mutex>
 
+#include "ImvaBuffers.h"
 #include "ImvaLifecycle.h"
 #include "ImvaMemory.h"
 #include "ImvaTiff.h"
@@ -80,6 +81,14 @@ uint32_t ImvaDebugWord() { return g_debugWord.load(std::memory_order_relaxed); }
 const char* ImvaDebugFolder() { return g_debugFolder; }
 char* ImvaDebugFolderStorage() { return g_debugFolder; }
 
+bool DebugFilePath(const char* name, char* path, unsigned size) {
+    const size_t n = strlen(g_debugFolder);
+    if (n == 0 || !name || !*name) return false;
+    const char* slash = g_debugFolder[n - 1] == '/' ? "" : "/";
+    const int len = snprintf(path, size, "%s%s%s", g_debugFolder, slash, name);
+    return len > 0 && static_cast<unsigned>(len) < size;
+}
+
 void SetDebugWord(uint32_t word) { g_debugWord.store(word, std::memory_order_relaxed); }
 
 void CreateDebugFolder(const char* folder) {
@@ -114,7 +123,7 @@ void MDBG(uint32_t level, const char* logName, const char* prefix, const char* f
     const bool seen = RememberLogName(name);
 
     char path[kDebugFolderSize + kLogNameSize + 2];
-    snprintf(path, sizeof path, "%s%s%s", g_debugFolder, g_debugFolder[0] ? "/" : "", name);
+    if (!DebugFilePath(name, path, sizeof path)) return;
     FILE* f = OpenDebugFile(path, true);
     if (!f) return;
     if (!seen) {
@@ -148,13 +157,8 @@ void MDBG_IMG(uint16_t level, const uint8_t* image, int32_t width, int32_t heigh
     if (!image || width <= 0 || height < 1 || bytesPerLine <= 0) return;
     const uint32_t word = ImvaDebugWord();
     if (!(word & kDebugImages) || level > (word & 0xFFFFu)) return;
-    if (!fileName || !*fileName) return;
-    char folder[601];
-    snprintf(folder, sizeof folder, "%s", g_debugFolder);
-    const size_t n = strlen(folder);
-    const bool slash = n > 0 && folder[n - 1] != '/';
-    char path[sizeof folder + 512];
-    snprintf(path, sizeof path, "%s%s%s", folder, slash ? "/" : "", fileName);
+    char path[kDebugFolderSize + 512];
+    if (!DebugFilePath(fileName, path, sizeof path)) return;
     switch (kind) {
         case kImgGray: SaveTiffFile(image, width, height, bytesPerLine, 8, 1, xRes, yRes, path); break;
         case kImgColor: SaveTiffFile(image, width, height, bytesPerLine, 24, 3, xRes, yRes, path); break;
@@ -181,10 +185,11 @@ void MDBG_RAWLv(uint32_t level, const void* buffer, uint32_t count, const char* 
     const uint32_t word = ImvaDebugWord();
     if (word == 0 || !fileName || !*fileName || !buffer || count == 0) return;
     if (!(word & kDebugImages) || (word & kDebugLevelMask) < level) return;
+    if (!g_debugFolder[0]) return;
     char folder[257];
     snprintf(folder, sizeof folder, "%.256s", g_debugFolder);
     char path[sizeof folder + 512];
-    snprintf(path, sizeof path, "%s%s%s", folder, folder[0] ? "/" : "", fileName);
+    snprintf(path, sizeof path, "%s/%s", folder, fileName);
     FILE* f = OpenDebugFile(path, false);
     if (!f) return;
     fwrite(buffer, 1, count, f);

@@ -21,13 +21,16 @@ constexpr int kImgGray = 2;
 constexpr int kImgColor = 4;
 
 uint32_t ImvaDebugWord();
-const char* ImvaDebugFolder();          /* at most 511 characters; "" = current directory */
+const char* ImvaDebugFolder();          /* at most 511 characters; "" = none set */
 char* ImvaDebugFolderStorage();         /* the 512-byte storage itself */
 constexpr unsigned kDebugFolderSize = 512;
 
 void DebugVarInitilize(uint32_t word, const char* folder);
 void SetDebugWord(uint32_t word);
 void SetFixedFolder(const char* folder);
+/* The path of a debug file of that name in the debug folder; false (and
+ * nothing may be written) when no folder is set or the path does not fit. */
+bool DebugFilePath(const char* name, char* path, unsigned size);
 /* Creates the debug folder (owner-only) when it is missing. */
 void CreateDebugFolder(const char* folder);
 

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "BPState.h"
 #include "CDCCommon.h"
 #include "ImvaDebug.h"
 #include "ImvaIni.h"
@@ -17,6 +18,7 @@
 #include "JPGJpegLib.h"
 #include "JPGMessages.h"
 #include "JPGSlots.h"
+#include "lThreshold.h"
 
 namespace imva {
 namespace {
@@ -108,6 +110,7 @@ bool IsTalvioDevice(const char* device) {
 
 /* Resets the state every processing module keeps between calls. */
 void ResetModules() {
+    ltStop();
     cdcResetCDC();
     cdcClearKeepState(0);
     cdcClearKeepState(1);
@@ -116,6 +119,7 @@ void ResetModules() {
     jpgDecoderStop();
     jpgImvaReset(nullptr, 1);
     jpgReset(nullptr, 1);
+    bpReset();
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <malloc.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -39,12 +40,30 @@ HostSlots g_host;
 
 bool Accounting() { return (ImvaDebugWord() & kDebugMemory) != 0; }
 
+std::atomic<uint64_t> g_failAt{0};
+std::atomic<uint64_t> g_counted{0};
+
+/* True for the allocation the test hook picked to fail. */
+bool InjectedFailure() {
+    if (g_failAt.load(std::memory_order_relaxed) == 0) return false;
+    return ++g_counted == g_failAt.load(std::memory_order_relaxed);
+}
+
 }  // namespace
+
+void SetAllocationFailure(uint64_t nth) {
+    g_counted = 0;
+    g_failAt = nth;
+}
+
+uint64_t AllocationsCounted() { return g_counted.load(); }
 
 void* AllocateMemoryInternal(void* old, uint32_t size, uint16_t flags) {
     const bool zero = (flags & kAllocZero) != 0;
     void* result;
-    if (!old) {
+    if (InjectedFailure()) {
+        result = nullptr;
+    } else if (!old) {
         result = zero ? calloc(1, size) : malloc(size);
     } else if (malloc_usable_size(old) >= size) {
         result = old;
@@ -66,7 +85,9 @@ void* AllocateMemory(void* old, uint32_t size, uint16_t flags) {
     if (!g_host.any()) return AllocateMemoryInternal(old, size, flags);
     if (!g_host.all()) return nullptr;
     void* result;
-    if (!old) {
+    if (InjectedFailure()) {
+        result = nullptr;
+    } else if (!old) {
         IMVA_LOG(0x80000005, kSrc, "Allocate buffer with external user provided functions.\n");
         result = g_host.alloc(size);
     } else if (g_host.usable(old) < size) {
@@ -211,18 +232,6 @@ long MemoryAllocationTest(const void* buffer, uint32_t elementSize, uint32_t cou
     IMVA_LOG(0x80000001, kSrc, "Out: Memory Test - Msg=%ld, Status=%ld\n", result, st);
     if (status) *status = st;
     return result;
-}
-
-int ImvaAllocBytes(uint32_t count, uint8_t** result) {
-    if (!result) return 0;
-    *result = static_cast<uint8_t*>(AllocateMemory(nullptr, count, kAllocZero));
-    return *result ? 1 : 0;
-}
-
-void ImvaFreeBytes(uint8_t** buffer) {
-    if (!buffer) return;
-    FreeMemoryBlock(*buffer);
-    *buffer = nullptr;
 }
 
 }  // namespace imva

@@ -28,10 +28,13 @@ uint32_t MemoryUsage_Current();
 uint32_t MemoryUsage_Max();
 void MemoryUsage_Reset();
 
-long MemoryAllocationTest(const void* buffer, uint32_t elementSize, uint32_t count, long* status);
+/* Test hook: the nth allocation from now on (1 = the next one) fails as if
+ * the system had no memory; 0 turns the hook off. Every allocation while
+ * the hook is set is counted, whether it fails or not. */
+void SetAllocationFailure(uint64_t nth);
+uint64_t AllocationsCounted();
 
-int ImvaAllocBytes(uint32_t count, uint8_t** result);
-void ImvaFreeBytes(uint8_t** buffer);
+long MemoryAllocationTest(const void* buffer, uint32_t elementSize, uint32_t count, long* status);
 
 }  // namespace imva
 

@@ -27,6 +27,19 @@ IMVA_API long DeskewCropCont(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, L
                               long* plSrcRequestLines);
 IMVA_API long GetDeskewCropContImage(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, const uint8_t* pSrcRequest,
                                       long* pStatus, long lSrcRequestLines);
+/* Judges whether a page is blank: result 0 with status -1003 for a blank
+ * page, 0 for a page with content; the infrared form also takes an 8-bit
+ * infrared image of the page (arguments 3, 5 and 6 are not used). */
+IMVA_API long BlankPageDetection(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, void* reserved, long* pStatus);
+IMVA_API long BlankPageDetectionIR(const uint8_t* pSrc, const uint8_t* pIR, void* unused3, NIDATA* pNi,
+                                   void* unused5, void* unused6, long* pStatus);
+/* Binarises a gray or colour page with the dynamic threshold into *pDes
+ * (OutImage.BW.BytesPerLine bytes a line, set bit white), Group 4 coded
+ * when OutImage.BW.Compression is 1 or 2. */
+IMVA_API long lThreshold(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, void* extra, long* pStatus);
+/* Removes small black specks from a 1-bit page with the OutImage.Noise
+ * settings; the cleaned page goes to *pDes (in place when it is pSrc). */
+IMVA_API long DoDespeckle(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, void* extra, long* pStatus);
 IMVA_API long Quorvel_UploadData_Interface(const uint8_t* pBody, int32_t BodyLen, const char* szLog,
                                            const char* szFile, const char* szIP, uint16_t port);
 

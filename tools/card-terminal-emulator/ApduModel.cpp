@@ -51,6 +51,8 @@ bool CardModel::CardInSlot() const {
 
 Bytes CardModel::ApduCard(const Bytes& apdu) {
     if (!CardInSlot() || !cardReset_ || slotCode_ == kSlotM1) return {uint8_t(kSwNoCard >> 8), uint8_t(kSwNoCard)};
+    if (slotCode_ == kSlotContact) return ProcessorAnswer(contactBank_, apdu);
+    if (slotCode_ == kSlotRfA || slotCode_ == kSlotRfA2) return ProcessorAnswer(rfBank_, apdu);
     return CardAnswer(apdu);
 }
 
@@ -74,6 +76,8 @@ Bytes CardModel::ApduTerminal(const Bytes& apdu, Clock::time_point now) {
     case 0x0043:  // card power-on
         cardReset_ = CardInSlot();
         m1AuthSector_ = -1;
+        if (slotCode_ == kSlotContact) contactBank_.Reset();
+        if (slotCode_ == kSlotRfA || slotCode_ == kSlotRfA2) rfBank_.Reset();
         return Answer(cardReset_ ? kSwOk : kSwNoCard);
     case 0x0046:  // answer to reset of the slot's card
         if (!cardReset_) return Answer(kSwNoCard);
@@ -94,11 +98,9 @@ Bytes CardModel::ApduTerminal(const Bytes& apdu, Clock::time_point now) {
     case 0x1036:
         return slotCode_ == kSlotIdCard && slotPowered_ ? GaAnswer(kOk, SamId()) : Answer(kSwNoCard);
     case 0x1032:
-        return idSlot ? GaAnswer(kOk, IdBaseMessage(setup_.photo))
-                      : Answer(kSwNoCard);
+        return idSlot ? GaAnswer(kOk, IdMessage(false)) : Answer(kSwNoCard);
     case 0x1037:
-        return idSlot ? GaAnswer(kOk, IdBaseFpMessage(setup_.photo))
-                      : Answer(kSwNoCard);
+        return idSlot ? GaAnswer(kOk, IdMessage(true)) : Answer(kSwNoCard);
     case 0x1033:
         if (!idSlot) return Answer(kSwNoCard);
         return setup_.idAppMsg ? GaAnswer(kOk, IdAppMsg()) : GaAnswer(kNoAppMsg, {});

@@ -57,20 +57,96 @@ Bytes SamId() {
     return id;
 }
 
-Bytes IdText() {
+IdHolder ResidentHolder() {
+    IdHolder h;
+    h.name = kIdName;
+    h.sex = kIdSex;
+    h.nation = kIdNation;
+    h.birth = kIdBirth;
+    h.address = kIdAddress;
+    h.number = kIdNumber;
+    h.authority = kIdAuthority;
+    h.validFrom = kIdValidFrom;
+    h.validTo = kIdValidTo;
+    return h;
+}
+
+IdHolder ForeignerHolder() {
+    IdHolder h;
+    h.kind = IdKind::Foreigner;
+    h.nameEn = "SMITH, JOHN";
+    h.name = "约翰";
+    h.sex = "1";
+    h.nation = "USA";
+    h.birth = "19890101";
+    h.number = "USA110089010112";
+    h.authority = "1500";
+    h.validFrom = "20200101";
+    h.validTo = "20300101";
+    h.version = "03";
+    return h;
+}
+
+IdHolder HmtHolder() {
+    IdHolder h;
+    h.kind = IdKind::HongKongMacaoTaiwan;
+    h.name = "李四";
+    h.sex = "2";
+    h.birth = "19920515";
+    h.address = "香港特别行政区中西区皇后大道3号";
+    h.number = "810000199205150028";
+    h.authority = "公安部出入境管理局";
+    h.validFrom = "20210301";
+    h.validTo = "20260301";
+    h.passNumber = "H00000001";
+    h.version = "01";
+    return h;
+}
+
+Bytes IdText(const IdHolder& h) {
     Bytes t;
-    AppendUcs2(t, kIdName, 15);
-    AppendUcs2(t, kIdSex, 1);
-    AppendUcs2(t, kIdNation, 2);
-    AppendUcs2(t, kIdBirth, 8);
-    AppendUcs2(t, kIdAddress, 35);
-    AppendUcs2(t, kIdNumber, 18);
-    AppendUcs2(t, kIdAuthority, 15);
-    AppendUcs2(t, kIdValidFrom, 8);
-    AppendUcs2(t, kIdValidTo, 8);
-    AppendUcs2(t, "", 18);
+    const char* s = h.sex.c_str();
+    switch (h.kind) {
+    case IdKind::Foreigner:
+        AppendUcs2(t, h.nameEn.c_str(), 60);
+        AppendUcs2(t, s, 1);
+        AppendUcs2(t, h.number.c_str(), 15);
+        AppendUcs2(t, h.nation.c_str(), 3);
+        AppendUcs2(t, h.name.c_str(), 15);
+        AppendUcs2(t, h.validFrom.c_str(), 8);
+        AppendUcs2(t, h.validTo.c_str(), 8);
+        AppendUcs2(t, h.birth.c_str(), 8);
+        AppendUcs2(t, h.version.c_str(), 2);
+        AppendUcs2(t, h.authority.c_str(), 4);
+        AppendUcs2(t, "I", 1);
+        AppendUcs2(t, "", 3);
+        break;
+    case IdKind::Resident:
+    case IdKind::HongKongMacaoTaiwan:
+        AppendUcs2(t, h.name.c_str(), 15);
+        AppendUcs2(t, s, 1);
+        AppendUcs2(t, h.nation.c_str(), 2);
+        AppendUcs2(t, h.birth.c_str(), 8);
+        AppendUcs2(t, h.address.c_str(), 35);
+        AppendUcs2(t, h.number.c_str(), 18);
+        AppendUcs2(t, h.authority.c_str(), 15);
+        AppendUcs2(t, h.validFrom.c_str(), 8);
+        AppendUcs2(t, h.validTo.c_str(), 8);
+        if (h.kind == IdKind::Resident) {
+            AppendUcs2(t, "", 18);
+        } else {
+            AppendUcs2(t, h.passNumber.c_str(), 9);
+            AppendUcs2(t, h.version.c_str(), 2);
+            AppendUcs2(t, "", 3);
+            AppendUcs2(t, "J", 1);
+            AppendUcs2(t, "", 3);
+        }
+        break;
+    }
     return t;
 }
+
+Bytes IdText() { return IdText(ResidentHolder()); }
 
 Bytes IdPhoto() { return Pattern(kIdPhotoSize, 7, 3); }
 Bytes IdFingerprint() { return Pattern(kIdFingerprintSize, 13, 5); }
@@ -81,16 +157,15 @@ Bytes IdAppMsg() {
     return t;
 }
 
-Bytes IdBaseMessage(const Bytes& photo) {
-    const Bytes text = IdText();
+Bytes IdBaseMessage(const Bytes& photo, const Bytes& text) {
     Bytes m = {uint8_t(text.size() >> 8), uint8_t(text.size()), uint8_t(photo.size() >> 8), uint8_t(photo.size())};
     m.insert(m.end(), text.begin(), text.end());
     m.insert(m.end(), photo.begin(), photo.end());
     return m;
 }
 
-Bytes IdBaseFpMessage(const Bytes& photo) {
-    const Bytes text = IdText(), fp = IdFingerprint();
+Bytes IdBaseFpMessage(const Bytes& photo, const Bytes& text) {
+    const Bytes fp = IdFingerprint();
     Bytes m = {uint8_t(text.size() >> 8), uint8_t(text.size()), uint8_t(photo.size() >> 8), uint8_t(photo.size()),
                uint8_t(fp.size() >> 8), uint8_t(fp.size())};
     m.insert(m.end(), text.begin(), text.end());
@@ -182,5 +257,9 @@ Bytes RfAResetAnswer() {
 Bytes M0Uid() { return {0x04, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66}; }
 
 Bytes FpFeature() { return Pattern(kFpFeatureSize, 3, 1); }
+
+Bytes BankCardKey() {
+    return {0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88, 0x99, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0xFF};
+}
 
 }  // namespace vexo_card_emu

@@ -26,6 +26,11 @@ constexpr int kHidReportSize = 64;               // input and output reports
 constexpr uint8_t kHidInEndpoint = 0x81;         // interrupt IN
 constexpr uint8_t kHidOutEndpoint = 0x02;        // interrupt OUT
 
+/* The GA 467 ID-card reader that the card tool opens first (PortPara
+ * "0400C35A"); the runner's --usb-id puts the terminal there. */
+constexpr uint16_t kGa467ReaderVendorId = 0x0400;
+constexpr uint16_t kGa467ReaderProductId = 0xC35A;
+
 /* ---- Serial transport ---- */
 constexpr const char* kDefaultSerialPath = "/dev/ttyUSB0";  // PortType "COM/dev/ttyUSB0"
 
@@ -53,6 +58,22 @@ constexpr const char* kSamIdText = "05.01-20211115-0012345678-0987654321";
 constexpr uint8_t kSamStatus = 0x00;                // 0x2402 answers this one byte
 
 /* ---- ID card ---- */
+/* Three card kinds share the reader protocol; the holder's data of each lie
+ * at their own byte offsets of the 256-byte text message (UCS-2 little
+ * endian, fields padded with blanks); byte 248 holds "I" on a foreigner's
+ * card and "J" on a Hong Kong, Macao and Taiwan residence permit. */
+enum class IdKind { Resident, Foreigner, HongKongMacaoTaiwan };
+struct IdHolder {
+    IdKind kind = IdKind::Resident;
+    std::string name, nameEn, sex, nation, birth, address, number, authority, validFrom, validTo, version, passNumber;
+};
+/* The holder of each kind's card (the resident card's fields are the kId*
+ * constants below). */
+IdHolder ResidentHolder();
+IdHolder ForeignerHolder();  // SMITH, JOHN / 约翰, USA, office code 1500, version 03
+IdHolder HmtHolder();        // 李四, pass number H00000001, version 01
+/* The text message of a holder's card. */
+Bytes IdText(const IdHolder& holder);
 /* Text message, 256 bytes of UCS-2 little endian, fields padded with blanks:
  * name 15 chars, sex 1, nation 2, birth 8, address 35, number 18, authority 15,
  * valid from 8, valid to 8, reserved 18. */
@@ -70,14 +91,14 @@ constexpr int kIdTextSize = 256;
 constexpr int kIdPhotoSize = 1024;        // placeholder: byte i = (i * 7 + 3) & 0xFF
 constexpr int kIdFingerprintSize = 1024;  // placeholder: byte i = (i * 13 + 5) & 0xFF
 constexpr int kIdAppMsgSize = 70;
-Bytes IdText();
+Bytes IdText();  // the resident card's
 Bytes IdPhoto();
 Bytes IdFingerprint();
 Bytes IdAppMsg();
 /* The data of a base-message read: text length (2), photo length (2), text,
  * photo; with fingerprint: the three lengths, text, photo, fingerprint. */
-Bytes IdBaseMessage(const Bytes& photo = IdPhoto());
-Bytes IdBaseFpMessage(const Bytes& photo = IdPhoto());
+Bytes IdBaseMessage(const Bytes& photo = IdPhoto(), const Bytes& text = IdText());
+Bytes IdBaseFpMessage(const Bytes& photo = IdPhoto(), const Bytes& text = IdText());
 /* 0x1306: 10 bytes, the product keeps the first 8. */
 Bytes IdSerial();       // 01 23 45 67 89 AB CD EF 5A A5
 /* 0x1305 and FF 10 34 00 00: manage number, 8 bytes. */
@@ -105,6 +126,34 @@ Bytes RfBAtqb();        // 50 12 34 56 78 00 00 00 00 00 71 71
  * The framed variant hands the whole answer (with its two status bytes) back
  * as reply data. */
 Bytes CardAnswer(const Bytes& apdu);
+
+/* ---- Bank cards (EMV / PBOC) ---- */
+/* The contact card and the type A card are payment cards besides: the
+ * contact card holds the debit application kDebitAid, listed in the payment
+ * system environment "1PAY.SYS.DDF01" (directory SFI 1); the type A card
+ * holds the credit application kCreditAid (listed first in the proximity
+ * environment "2PAY.SYS.DDF01") and the debit application. Their data and
+ * behaviour are in EmvCard.h. */
+constexpr const char* kDebitAid = "A000000333010101";
+constexpr const char* kCreditAid = "A000000333010102";
+constexpr const char* kDebitPan = "6200000000000001";   // 5A of the contact card
+constexpr const char* kCreditPan = "6258000000000002";  // 5A of the type A card
+constexpr const char* kBankExpiry = "301231";           // 5F24 YYMMDD
+constexpr const char* kBankHolder = "ZHANG/SAN";        // 5F20, padded with zero bytes to 26
+/* Two-key triple-DES key of the application cryptograms: the cryptogram is
+ * the CBC-MAC (zero IV, padding 80 00 ..) of the GENERATE AC data followed
+ * by the ATC; the ARPC the issuer sends is the encryption of the ARQC XOR
+ * (ARC, 6 zero bytes). */
+Bytes BankCardKey();  // 00 11 22 33 44 55 66 77 88 99 AA BB CC DD EE FF
+/* Electronic-cash values (GET DATA): balance 9F79, limit 9F77, single-
+ * transaction limit 9F78, 6 BCD bytes each. */
+constexpr const char* kEcBalance = "000000012345";
+constexpr const char* kEcLimit = "000000100000";
+constexpr const char* kEcSingleLimit = "000000050000";
+constexpr uint16_t kLastOnlineAtc = 3;   // 9F13
+/* The application transaction counter starts at kFirstAtc; every GENERATE AC
+ * (and every quick GET PROCESSING OPTIONS) adds 1 before it answers. */
+constexpr uint16_t kFirstAtc = 7;
 
 /* ---- Contactless memory cards ---- */
 /* M1 (1K): UID, 64 blocks of 16 bytes. Block 0 = UID, BCC, 08 04 00, then

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "MobileId.h"
 #include "Wire.h"
 
 namespace vexo_card_emu {
@@ -39,13 +40,31 @@ Bytes TripleDes(const Bytes& key, const Bytes& block) {
 
 }  // namespace
 
-CardModel::CardModel(const CardSetup& setup) : setup_(setup), lineKey_(DefaultLineKey()) {
+CardModel::CardModel(const CardSetup& setup)
+    : setup_(setup),
+      idText_(setup.idText.empty() ? IdText(setup.holder) : setup.idText),
+      contactBank_(BankCard::Contact, setup.bank),
+      rfBank_(BankCard::Contactless, setup.bank),
+      lineKey_(DefaultLineKey()) {
     for (int i = 0; i < kUserDataSize; ++i) userData_.push_back(uint8_t(i));
     for (int b = 0; b < 64; ++b) m1_[size_t(b)] = M1InitialBlock(b);
     for (int b = 0; b < 49; ++b) m0_[size_t(b)].fill(uint8_t(b));
     tracks_[0] = kTrack1;
     tracks_[1] = kTrack2;
     tracks_[2] = kTrack3;
+}
+
+Bytes CardModel::ProcessorAnswer(EmvCard& card, const Bytes& apdu) {
+    if (std::optional<Bytes> answer = card.Answer(apdu)) return *answer;
+    return CardAnswer(apdu);
+}
+
+Bytes CardModel::IdMessage(bool fp) const {
+    Bytes m = fp ? IdBaseFpMessage(setup_.photo, idText_) : IdBaseMessage(setup_.photo, idText_);
+    const size_t photo = (size_t(m[2]) << 8 | m[3]) + size_t(setup_.idLengthExtra);
+    m[2] = uint8_t(photo >> 8);
+    m[3] = uint8_t(photo);
+    return m;
 }
 
 Reply CardModel::Terminal(uint16_t command, const Bytes& data) {
@@ -106,20 +125,26 @@ Reply CardModel::Cards(uint16_t command, const Bytes& data, bool* handled) {
     case 0x1100:
         if (!setup_.rfA) return Status(kNoCard);
         rfActive_ = true;
+        rfBank_.Reset();
         return Data(Concat({{0x04, 0x00}, RfAUid(), {0x20}}));
     case 0x1101:
         if (!setup_.rfB) return Status(kNoCard);
         rfActive_ = true;
         return Data(RfBAtqb());
-    case 0x1102: return rfActive_ ? Data(CardAnswer(data)) : Status(kNoCard);
+    case 0x1102:
+        if (!rfActive_) return Status(kNoCard);
+        return Data(rfType_ == 'A' ? ProcessorAnswer(rfBank_, data) : CardAnswer(data));
     case 0x1103: return rfActive_ ? Data({uint8_t(rfType_)}) : Status(kNoCard);
     case 0x1104: return rfActive_ && rfType_ == 'A' ? Data(RfAAts()) : Status(kNoCard);
     case 0x1200: return Data({uint8_t(contactPresent ? 1 : 0)});
     case 0x1202:
         if (!contactPresent) return Status(kNoCard);
         contactPowered_ = true;
+        if (contactIndex_ == 0) contactBank_.Reset();
         return Data(contactIndex_ == 0 ? ContactAtr() : SamCardAtr());
-    case 0x1203: return contactPowered_ ? Data(CardAnswer(data)) : Status(kNoCard);
+    case 0x1203:
+        if (!contactPowered_) return Status(kNoCard);
+        return Data(contactIndex_ == 0 ? ProcessorAnswer(contactBank_, data) : CardAnswer(data));
     case 0x1204: contactPowered_ = false; return Status(kOk);
     case 0x1205: return contactPresent ? Data({0x01}) : Status(kNoCard);
     default: *handled = false; return {};
@@ -226,6 +251,8 @@ Reply CardModel::MemoryCards(uint16_t command, const Bytes& data, bool* handled)
 
 Reply CardModel::IdCard(uint16_t command, const Bytes& data, bool* handled) {
     *handled = true;
+    Reply mobile;
+    if (MobileIdCommand(command, data, setup_.photo, &mobile.status, &mobile.data)) return mobile;
     switch (command) {
     case 0x1300:
         idFound_ = setup_.idCard;
@@ -236,13 +263,13 @@ Reply CardModel::IdCard(uint16_t command, const Bytes& data, bool* handled) {
         return idSelected_ ? Status(kOk) : Status(kSelectFailed);
     case 0x1302:
         if (!idSelected_) return Status(kSelectFailed);
-        return Data(IdReply(kOk, IdBaseMessage(setup_.photo)));
+        return Data(IdReply(kOk, IdMessage(false)));
     case 0x1303:
         if (!idSelected_) return Status(kSelectFailed);
         return Data(setup_.idAppMsg ? IdReply(kOk, IdAppMsg()) : IdReply(kNoAppMsg, {}));
     case 0x1304:
         if (!idSelected_) return Status(kSelectFailed);
-        return Data(IdReply(kOk, IdBaseFpMessage(setup_.photo)));
+        return Data(IdReply(kOk, IdMessage(true)));
     case 0x1305: return idFound_ ? Data(IdManageInfo()) : Status(kNoIdCard);
     case 0x1306: return idFound_ ? Data(IdSerial()) : Status(kNoIdCard);
     case 0x1307: return idFound_ ? Data(CardAnswer(data)) : Status(kNoIdCard);
@@ -267,7 +294,8 @@ Reply CardModel::Peripherals(uint16_t command, const Bytes& data, bool* handled)
         }
         return r;
     }
-    case 0x2106: return data.size() == 1 ? Status(kOk) : Status(kBadLength);
+    case 0x2106:  // voice prompt: the PIN pad knows prompts 1 to 8
+        return data.size() == 1 && data[0] >= 1 && data[0] <= 8 ? Status(kOk) : Status(kBadLength);
     case 0x2301: return data.size() == 2 ? Status(kOk) : Status(kBadLength);
     case 0x2303: return data.size() == 7 ? Status(kOk) : Status(kBadLength);
     case 0x1500: {  // stripe read: answered at the swipe, or at the time-out
@@ -338,10 +366,10 @@ Reply CardModel::Ga467(uint16_t command, const Bytes&) {
         return idSelected_ ? Data(IdSelectData()) : Status(kSelectFailed);
     case 0x3001:
         if (!idSelected_) return Status(kSelectFailed);
-        return Data(IdBaseMessage(setup_.photo));
+        return Data(IdMessage(false));
     case 0x3010:
         if (!idSelected_) return Status(kSelectFailed);
-        return Data(IdBaseFpMessage(setup_.photo));
+        return Data(IdMessage(true));
     case 0x3003:
         if (!idSelected_) return Status(kSelectFailed);
         return setup_.idAppMsg ? Data(IdAppMsg()) : Status(kNoAppMsg);

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "CardTerminal.h"
+#include "EmvCard.h"
 
 namespace vexo_card_emu {
 
@@ -52,8 +53,16 @@ private:
     bool M1Auth(int block, int keyType, const Bytes& key);
     /* The APDU terminal: whether the selected slot holds a card. */
     bool CardInSlot() const;
+    /* An answer of a processor card: its payment application's, else the
+     * card's plain answers. */
+    static Bytes ProcessorAnswer(EmvCard& card, const Bytes& apdu);
+    /* The base message (with fingerprint when fp) as the card's holder and
+     * setup make it. */
+    Bytes IdMessage(bool fp) const;
 
     CardSetup setup_;
+    Bytes idText_;
+    EmvCard contactBank_, rfBank_;
     Bytes userData_;
     Bytes lineKey_;
     std::array<std::array<uint8_t, 16>, 64> m1_{};

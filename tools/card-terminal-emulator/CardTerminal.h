@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "CardData.h"
+#include "EmvCard.h"
 #include "Faults.h"
 
 namespace vexo_card_emu {
@@ -41,6 +42,10 @@ struct CardSetup {
     std::string pin = kDefaultPin;
     std::string qr = kDefaultQr;
     Bytes photo = IdPhoto();   // the ID card's photo message (kIdPhotoSize bytes)
+    IdHolder holder = ResidentHolder();  // the ID card's kind and holder
+    Bytes idText;              // when not empty, the text message instead of the holder's
+    int idLengthExtra = 0;     // the base message declares its photo this many bytes longer than it is
+    BankSetup bank;            // the payment applications of the contact and type A cards
 };
 
 struct TerminalOptions {
@@ -49,6 +54,8 @@ struct TerminalOptions {
     std::vector<Fault> faults;
     std::string logPath;      // appended to, one request per line; empty: no file
     size_t pieceSize = 256;   // APDU replies: bytes per piece; kHidReportSize behind HidBridge
+    uint16_t usbVendorId = kTerminalVendorId;    // the terminal's USB identity behind HidBridge
+    uint16_t usbProductId = kTerminalProductId;
 };
 
 /* One write of the terminal. */
@@ -115,8 +122,9 @@ public:
     const std::string& slavePath() const { return slave_; }
     /* Makes sysroot + devicePath a symbolic link to the slave (creating the
      * folders), so that a product that prefixes its fixed paths with
-     * VEXO_SYSROOT=sysroot opens the slave. Throws std::runtime_error. */
-    void LinkInto(const std::string& sysroot, const std::string& devicePath = kDefaultSerialPath) const;
+     * VEXO_SYSROOT=sysroot opens the slave; the link goes with the PtyLink.
+     * Throws std::runtime_error. */
+    void LinkInto(const std::string& sysroot, const std::string& devicePath = kDefaultSerialPath);
     /* The line settings the product has set on the slave. */
     bool SlaveSettings(struct termios* settings) const;
     /* Closes the master: the slave's reads fail with EIO from then on. */
@@ -129,6 +137,7 @@ private:
     int slaveKeep_ = -1;  // held open so that the master sees no hangup when the product closes
     int wake_[2] = {-1, -1};
     std::string slave_;
+    std::vector<std::string> links_;
     std::mutex mutex_;
     bool stop_ = false;
     struct Thread;

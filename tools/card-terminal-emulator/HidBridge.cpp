@@ -129,7 +129,7 @@ struct HidBridge::Impl {
 };
 
 HidBridge::HidBridge(CardTerminal& terminal, CardTerminal* pinPad) : impl_(std::make_unique<Impl>()) {
-    impl_->Add(terminal, kTerminalVendorId, kTerminalProductId, 2);
+    impl_->Add(terminal, terminal.options().usbVendorId, terminal.options().usbProductId, 2);
     if (pinPad) impl_->Add(*pinPad, kPinPadVendorId, kPinPadProductId, 3);
 }
 

@@ -57,9 +57,15 @@ PtyLink::~PtyLink() {
     close(slaveKeep_);
     close(wake_[0]);
     close(wake_[1]);
+    /* A link left behind would name this pseudo-terminal's number, which the
+     * system gives to the next one opened, by this process or another. */
+    for (const std::string& link : links_) {
+        char target[256] = {0};
+        if (readlink(link.c_str(), target, sizeof target - 1) > 0 && slave_ == target) unlink(link.c_str());
+    }
 }
 
-void PtyLink::LinkInto(const std::string& sysroot, const std::string& devicePath) const {
+void PtyLink::LinkInto(const std::string& sysroot, const std::string& devicePath) {
     std::string path = sysroot;
     while (!path.empty() && path.back() == '/') path.pop_back();
     const std::string link = path + devicePath;
@@ -71,6 +77,7 @@ void PtyLink::LinkInto(const std::string& sysroot, const std::string& devicePath
     unlink(link.c_str());
     if (symlink(slave_.c_str(), link.c_str()) != 0)
         throw std::runtime_error("cannot link " + link + ": " + std::strerror(errno));
+    links_.push_back(link);
 }
 
 bool PtyLink::SlaveSettings(termios* settings) const {

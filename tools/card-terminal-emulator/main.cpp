@@ -1,7 +1,7 @@
 /* vexo-card-emu: runs a command against the emulated card terminal.
  *
  *   vexo-card-emu [--transport pty|hid|pty,hid] [--protocol framed|apdu]
- *                 [--serial-path PATH] [--sysroot DIR] [--log FILE]
+ *                 [--serial-path PATH] [--sysroot DIR] [--log FILE] [--usb-id VVVVPPPP]
  *                 [--fault KIND[:ARG]@TRIGGER]... [--card SETTING]...
  *                 [--timeout-ms N] -- COMMAND ARGS...
  *
@@ -54,6 +54,22 @@ Bytes PhotoFile(const std::string& path) {
     return photo;
 }
 
+IdHolder IdKindHolder(const std::string& kind) {
+    if (kind == "resident") return ResidentHolder();
+    if (kind == "foreigner") return ForeignerHolder();
+    if (kind == "hmt") return HmtHolder();
+    throw std::invalid_argument("unknown ID card kind '" + kind + "' (resident, foreigner, hmt)");
+}
+
+/* The 8 hexadecimal digits of a vendor and product id. */
+void UsbId(const std::string& text, TerminalOptions& o) {
+    char* end = nullptr;
+    const unsigned long v = std::strtoul(text.c_str(), &end, 16);
+    if (text.size() != 8 || *end) throw std::invalid_argument("bad USB id '" + text + "' (VVVVPPPP)");
+    o.usbVendorId = uint16_t(v >> 16);
+    o.usbProductId = uint16_t(v);
+}
+
 void ApplyCard(const std::string& s, CardSetup& c) {
     const size_t eq = s.find('=');
     const std::string key = s.substr(0, eq), value = eq == std::string::npos ? "" : s.substr(eq + 1);
@@ -70,6 +86,9 @@ void ApplyCard(const std::string& s, CardSetup& c) {
     else if (key == "pin") c.pin = value;
     else if (key == "qr-text") c.qr = value;
     else if (key == "photo") c.photo = PhotoFile(value);
+    else if (key == "id-kind") c.holder = IdKindHolder(value);
+    else if (key == "id-name") c.holder.name = value;
+    else if (key == "id-address") c.holder.address = value;
     else throw std::invalid_argument("unknown card setting '" + s + "'");
 }
 
@@ -100,6 +119,8 @@ Options Parse(int argc, char** argv) {
             o.serialPath = value(a);
         } else if (a == "--sysroot") {
             o.sysroot = value(a);
+        } else if (a == "--usb-id") {
+            UsbId(value(a), o.terminal);
         } else if (a == "--log") {
             o.terminal.logPath = value(a);
         } else if (a == "--fault") {

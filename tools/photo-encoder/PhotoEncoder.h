@@ -66,6 +66,9 @@ struct Portrait {
     Shape shape;
 };
 Portrait MakePortrait();
+/* The masked photo message of the portrait (with its shape unless shape is
+ * false), at the largest data length unless options set one. */
+std::array<uint8_t, welkor::kPhotoMessageSize> PortraitMessage(const PhotoOptions& options = {}, bool shape = true);
 
 }  // namespace welkor_enc
 

@@ -95,4 +95,11 @@ Portrait MakePortrait() {
     return p;
 }
 
+std::array<uint8_t, welkor::kPhotoMessageSize> PortraitMessage(const PhotoOptions& options, bool shape) {
+    const Portrait portrait = MakePortrait();
+    StreamSpec spec = EncodePicture(portrait.picture, shape ? &portrait.shape : nullptr, options);
+    if (options.data_length == kAutoLength) spec.data_length = MaxDataLength(spec);
+    return MaskMessage(AssembleStream(spec));
+}
+
 }  // namespace welkor_enc

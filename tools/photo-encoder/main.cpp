@@ -26,10 +26,7 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    const welkor_enc::Portrait portrait = welkor_enc::MakePortrait();
-    welkor_enc::StreamSpec spec = welkor_enc::EncodePicture(portrait.picture, shape ? &portrait.shape : nullptr, options);
-    if (options.data_length == welkor_enc::kAutoLength) spec.data_length = welkor_enc::MaxDataLength(spec);
-    const auto message = welkor_enc::MaskMessage(welkor_enc::AssembleStream(spec));
+    const auto message = welkor_enc::PortraitMessage(options, shape);
     FILE* f = std::fopen(argv[1], "wb");
     if (!f || std::fwrite(message.data(), 1, message.size(), f) != message.size() || std::fclose(f) != 0) {
         std::perror(argv[1]);

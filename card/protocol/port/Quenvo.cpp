@@ -105,7 +105,7 @@ long OpenUsb(const char* portType, const char* portPara, char* extendPara) {
             }
         }
     }
-    if (extendPara) std::sprintf(extendPara, "%d", slot->hidPort.outputReportSize());
+    if (extendPara) std::snprintf(extendPara, kExtendParaSize, "%d", slot->hidPort.outputReportSize());
     return handle;
 }
 

@@ -31,6 +31,11 @@ struct DeviceCommunication {
     void Free();
 };
 
+/* For a USB HID port, OpenPort writes the output report size (at most 5
+ * digits) back into ExtendPara in decimal: ExtendPara must then hold this
+ * many bytes, and no more are ever written. */
+constexpr size_t kExtendParaSize = 8;
+
 extern "C" {
 QUENVO_API long OpenPort(const char* PortType, const char* PortPara, char* ExtendPara);
 QUENVO_API long SendBuff(long PortHandle, unsigned char* Buffer, unsigned long SendLength);

@@ -170,3 +170,20 @@ TEST(Version, AtLeast) {
         EXPECT_EQ(imva::ImvaVersionAtLeast(c.a, c.b, c.c, c.d), c.expected)
             << c.a << "." << c.b << "." << c.c << "." << c.d;
 }
+
+TEST(DebugLog, NothingIsWrittenWithoutADebugFolder) {
+    TempDir work;
+    char cwd[4096];
+    ASSERT_TRUE(getcwd(cwd, sizeof cwd));
+    ASSERT_EQ(chdir(work.path().c_str()), 0);
+    imva::DebugVarInitilize(imva::kDebugImages | imva::kDebugAlways | 9, "");
+    imva::MDBG(1, "", "", "line\n");
+    imva::MDBG(0x80000000, "Other.log", "", "time\n");
+    const uint8_t pixels[16] = {};
+    imva::MDBG_IMG(0, pixels, 4, 4, 4, imva::kImgGray, 300, 300, "dump.tif");
+    imva::MDBG_RAWLv(1, pixels, sizeof pixels, "dump.raw");
+    imva::SetDebugWord(0);
+    for (const char* name : {"DebugLog.Log", "Other.log", "dump.tif", "dump.raw"})
+        EXPECT_FALSE(FileExists(work.file(name))) << name;
+    ASSERT_EQ(chdir(cwd), 0);
+}

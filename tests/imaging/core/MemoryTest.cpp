@@ -121,15 +121,6 @@ TEST(Allocator, HostFunctionsAreUsedOnlyWhenAllFourAreSet) {
     EXPECT_EQ(host::frees, 1);
 }
 
-TEST(Allocator, ByteHelpersZeroAndClear) {
-    uint8_t* p = nullptr;
-    ASSERT_EQ(imva::ImvaAllocBytes(300, &p), 1);
-    EXPECT_TRUE(AllZero(p, 300));
-    imva::ImvaFreeBytes(&p);
-    EXPECT_EQ(p, nullptr);
-    imva::ImvaFreeBytes(&p);
-}
-
 TEST(MemoryTest, ProbesOnlyAboveLevelFive) {
     vexo_test::TempDir dir;
     std::vector<uint8_t> buffer(1000, 7);

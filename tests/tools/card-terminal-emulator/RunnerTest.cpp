@@ -78,3 +78,19 @@ TEST(Runner, ReturnsTheCommandsStatusAndRefusesBadOptions) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Runner, PutsTheTerminalAtAnotherUsbIdentityAndRefusesBadSettings) {
+    const EmuRun r = RunEmu({"--transport", "hid", "--usb-id", "0400C35A"},
+                            {"open", "USB", "0400C35A", "MI", "send", kVersionRequestHex, "recv", "64", "3000"});
+    EXPECT_EQ(r.status, 0);
+    ASSERT_EQ(r.lines.size(), 3u);
+    EXPECT_EQ(r.log, std::string(kVersionRequestHex) + "\n");
+    for (const std::vector<std::string> bad :
+         {std::vector<std::string>{"--usb-id", "0400C3"}, {"--usb-id", "0400C35G"}, {"--card", "id-kind=martian"}}) {
+        EXPECT_EQ(RunEmu(bad, {"close"}).status, 125) << bad[1];
+    }
+}
+
+}  // namespace

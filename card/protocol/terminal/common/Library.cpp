@@ -1,9 +1,9 @@
 #include "Library.h"
 
-#include <dlfcn.h>
-
 #include <cstring>
 #include <memory>
+
+#include "CardSettings.h"
 
 std::string DllPath;
 long CurrentHandle = -1;
@@ -22,12 +22,7 @@ void Anchor() {}
  * library from the same folder. */
 struct DllMain {
     DllMain() {
-        Dl_info info;
-        if (dladdr(reinterpret_cast<void*>(&Anchor), &info) && info.dli_fname) {
-            std::string file = info.dli_fname;
-            size_t slash = file.rfind('/');
-            if (slash != std::string::npos) DllPath = file.substr(0, slash + 1);
-        }
+        DllPath = LibraryFolder(reinterpret_cast<const void*>(&Anchor));
         SetLogFile((DllPath + "log.txt").c_str());
         transport.reset(CreateTransport(DllPath));
     }

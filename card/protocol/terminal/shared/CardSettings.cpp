@@ -1,5 +1,7 @@
 #include "CardSettings.h"
 
+#include <dlfcn.h>
+
 #include <fstream>
 
 const char kCardSettingsFileName[] = "CardLibrary.ini";
@@ -23,4 +25,12 @@ std::string ReadCardSetting(const std::string& settingsPath, const std::string& 
         if (eq != std::string::npos && Trim(line.substr(0, eq)) == key) return Trim(line.substr(eq + 1));
     }
     return fallback;
+}
+
+std::string LibraryFolder(const void* address) {
+    Dl_info info;
+    if (!dladdr(address, &info) || !info.dli_fname) return std::string();
+    const std::string file = info.dli_fname;
+    const size_t slash = file.rfind('/');
+    return slash == std::string::npos ? std::string() : file.substr(0, slash + 1);
 }

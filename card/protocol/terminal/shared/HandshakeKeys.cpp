@@ -3,6 +3,8 @@
 #include <cctype>
 #include <cstring>
 
+#include "Encrypt.h"
+
 namespace {
 
 const unsigned char kDefaultKeys[kHandshakeKeyCount * kHandshakeKeySize] = {
@@ -39,4 +41,17 @@ void LoadHandshakeKeys(const std::string& settingsPath, unsigned char* table) {
     std::memcpy(table, kDefaultKeys, sizeof kDefaultKeys);
     unsigned char parsed[sizeof kDefaultKeys];
     if (ParseTable(ReadCardSetting(settingsPath, "AuthenticKeys", ""), parsed)) std::memcpy(table, parsed, sizeof parsed);
+}
+
+long HandshakeAnswer(const unsigned char* table, int KeyIndex, int Level, const unsigned char* Q0,
+                     const unsigned char* Q1, const unsigned char* Q2, const unsigned char* Q3, unsigned char* Answer) {
+    if (KeyIndex < 0 || KeyIndex >= kHandshakeKeyCount || Level < 1 || Level > 3) return -98;
+    unsigned char derivation[24] = {0};
+    std::memcpy(derivation, Q1, 8);
+    if (Level >= 2) std::memcpy(derivation + 8, Q2, 8);
+    if (Level >= 3) std::memcpy(derivation + 16, Q0, 8);
+    unsigned char sessionKey[32] = {0};
+    if (DeliverySessionKey(1, Level, derivation, table + KeyIndex * kHandshakeKeySize, sessionKey) != 0) return -97;
+    TripleDES_Decrypt(Q3, sessionKey, Answer);
+    return 0;
 }

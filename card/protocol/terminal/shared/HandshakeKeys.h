@@ -20,4 +20,12 @@ constexpr int kHandshakeKeySize = 16;
  * file or the setting is missing or malformed. */
 void LoadHandshakeKeys(const std::string& settingsPath, unsigned char* table);
 
+/* The answer both libraries compute for a challenge: the session key is
+ * derived over Level blocks of Q1, Q2, Q0 (in this order) from key KeyIndex
+ * of table, and the answer is Q3 triple-DES-decrypted under it. 0; -98 for a
+ * key index outside 0 to 7 or a level outside 1 to 3; -97 when the key
+ * derivation fails. */
+long HandshakeAnswer(const unsigned char* table, int KeyIndex, int Level, const unsigned char* Q0,
+                     const unsigned char* Q1, const unsigned char* Q2, const unsigned char* Q3, unsigned char* Answer);
+
 #endif

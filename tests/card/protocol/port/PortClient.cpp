@@ -7,6 +7,7 @@
  *   recv N MS            RecvBuff until N bytes or MS ms; "recv COUNT LAST HEX"
  *   close                ClosePort; "close R"
  * Results go to OUT, one line per step. */
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -41,11 +42,13 @@ int main(int argc, char** argv) {
     for (int i = 2; i < argc; ++i) {
         const std::string step = argv[i];
         if (step == "open" && i + 3 < argc) {
-            char ext[256] = {};
+            // ExtendPara is as large as the library may need and no larger,
+            // so that a write beyond its bound shows under the sanitizer.
             const bool null = std::strcmp(argv[i + 3], "-") == 0;
-            if (!null) std::snprintf(ext, sizeof ext, "%s", argv[i + 3]);
-            handle = OpenPort(argv[i + 1], argv[i + 2], null ? nullptr : ext);
-            std::fprintf(out, "open %ld %s\n", handle, null ? "-" : ext);
+            std::vector<char> ext(std::max(kExtendParaSize, std::strlen(argv[i + 3]) + 1), '\0');
+            if (!null) std::memcpy(ext.data(), argv[i + 3], std::strlen(argv[i + 3]));
+            handle = OpenPort(argv[i + 1], argv[i + 2], null ? nullptr : ext.data());
+            std::fprintf(out, "open %ld %s\n", handle, null ? "-" : ext.data());
             i += 3;
         } else if (step == "send" && i + 1 < argc) {
             std::vector<unsigned char> b = FromHex(argv[++i]);

@@ -1,0 +1,237 @@
+/* The dynamic threshold against the binarisations a user would pick
+ * instead (OpenCV's Otsu and adaptive threshold, Leptonica's Sauvola) on
+ * the same rendered text pages (DejaVu Sans in English, Noto Sans CJK in
+ * Chinese, rendered at 300 dpi by ImageMagick) and their scanned-looking
+ * variants (blur, noise, shading, JPEG). Each benchmark reports its speed
+ * and, as counters, the ink precision and recall against the clean
+ * rendering and Tesseract's character error rate on the binarised page. */
+#include <allheaders.h>
+#include <benchmark/benchmark.h>
+#include <tesseract/baseapi.h>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "ImvaMemory.h"
+#include "Imvara.h"
+
+namespace {
+
+struct Text {
+    const char* name;
+    const char* font;
+    const char* language;
+    const char* text;
+};
+
+const Text kTexts[] = {
+    {"latin", "DejaVu-Sans", "eng",
+     "The quick brown fox jumps over the lazy dog. A scanner turns paper into pixels,\n"
+     "and the threshold decides which of them are ink. Invoice 2024-117: 38 items,\n"
+     "total 1,482.50 EUR, due within 30 days. Please keep this page for your records.\n"
+     "Small print matters: every stroke, dot and comma has to survive binarisation."},
+    {"cjk", "Noto-Sans-CJK-SC", "chi_sim",
+     "扫描仪把纸张变成像素，阈值决定哪些像素是墨迹。\n发票编号二零二四，共三十八项，请在三十天内付款。\n"
+     "请妥善保管此页。每一笔画和标点都必须清晰可辨。"},
+};
+
+/* Renders a text to gray at 300 dpi, 11 points, with a white margin. */
+cv::Mat Render(const Text& t) {
+    /* The texts hold no quote or percent sign, so they pass as one quoted
+     * argument (ImageMagick's policy refuses reading text from a file). */
+    const std::string cmd = std::string("convert -density 300 -font ") + t.font + " -pointsize 11 -size 2200x 'caption:" +
+                            t.text + "' -bordercolor white -border 120 -colorspace Gray pgm:-";
+    FILE* p = popen(cmd.c_str(), "r");
+    std::vector<uint8_t> bytes;
+    uint8_t buf[65536];
+    size_t n;
+    while (p && (n = fread(buf, 1, sizeof buf, p)) > 0) bytes.insert(bytes.end(), buf, buf + n);
+    if (p) pclose(p);
+    return bytes.empty() ? cv::Mat() : cv::imdecode(bytes, cv::IMREAD_GRAYSCALE);
+}
+
+cv::Mat Variant(const cv::Mat& clean, const std::string& kind) {
+    cv::Mat out = clean.clone();
+    /* The paper is not pure white in a scan. */
+    out.convertTo(out, CV_8U, 0.85, 25);
+    if (kind == "blur") {
+        cv::GaussianBlur(out, out, cv::Size(0, 0), 1.2);
+    } else if (kind == "noise") {
+        cv::Mat n(out.size(), CV_16S);
+        cv::randn(n, 0, 14);
+        out.convertTo(out, CV_16S);
+        out += n;
+        out.convertTo(out, CV_8U);
+    } else if (kind == "shading") {
+        for (int y = 0; y < out.rows; ++y)
+            for (int x = 0; x < out.cols; ++x)
+                out.at<uint8_t>(y, x) = uint8_t(out.at<uint8_t>(y, x) * (1.0 - 0.55 * x / out.cols));
+    } else if (kind == "jpeg") {
+        std::vector<uint8_t> code;
+        cv::imencode(".jpg", out, code, {cv::IMWRITE_JPEG_QUALITY, 30});
+        out = cv::imdecode(code, cv::IMREAD_GRAYSCALE);
+    }
+    return out;
+}
+
+/* Binarisations: 0 black, 255 white. */
+cv::Mat Dynamic(const cv::Mat& g) {
+    NIDATA ni{};
+    ni.InImage.ScanMode = 2;
+    ni.InImage.BitsPerPixel = 8;
+    ni.InImage.SamplePerPixel = 1;
+    ni.InImage.Pixel = uint32_t(g.cols);
+    ni.InImage.Line = uint32_t(g.rows);
+    ni.InImage.BytesPerLine = uint32_t(g.step);
+    ni.InImage.XRes = ni.InImage.YRes = 300;
+    ni.InImage.BackgroundColor = 255;
+    ni.OutImage.OutMode = 1;
+    ni.OutImage.BW.Mode = 1;
+    ni.OutImage.BW.DyThreshold = 20;
+    const uint32_t bpl = (uint32_t(g.cols) + 7) / 8;
+    ni.OutImage.BW.BytesPerLine = uint16_t(bpl);
+    std::vector<uint8_t> bits(size_t(bpl) * g.rows);
+    uint8_t* out = bits.data();
+    long status = 0;
+    lThreshold(g.data, &out, &ni, nullptr, &status);
+    cv::Mat m(g.size(), CV_8U);
+    for (int y = 0; y < g.rows; ++y)
+        for (int x = 0; x < g.cols; ++x) m.at<uint8_t>(y, x) = (bits[size_t(y) * bpl + x / 8] >> (7 - x % 8)) & 1 ? 255 : 0;
+    return m;
+}
+
+cv::Mat Otsu(const cv::Mat& g) {
+    cv::Mat m;
+    cv::threshold(g, m, 0, 255, cv::THRESH_BINARY | cv::THRESH_OTSU);
+    return m;
+}
+
+cv::Mat Adaptive(const cv::Mat& g) {
+    cv::Mat m;
+    cv::adaptiveThreshold(g, m, 255, cv::ADAPTIVE_THRESH_GAUSSIAN_C, cv::THRESH_BINARY, 31, 10);
+    return m;
+}
+
+cv::Mat Sauvola(const cv::Mat& g) {
+    PIX* pix = pixCreate(g.cols, g.rows, 8);
+    for (int y = 0; y < g.rows; ++y) {
+        l_uint32* line = pixGetData(pix) + y * pixGetWpl(pix);
+        for (int x = 0; x < g.cols; ++x) SET_DATA_BYTE(line, x, g.at<uint8_t>(y, x));
+    }
+    PIX* bw = nullptr;
+    pixSauvolaBinarize(pix, 16, 0.34f, 1, nullptr, nullptr, nullptr, &bw);
+    cv::Mat m(g.size(), CV_8U, cv::Scalar(255));
+    if (bw)
+        for (int y = 0; y < g.rows; ++y) {
+            const l_uint32* line = pixGetData(bw) + y * pixGetWpl(bw);
+            for (int x = 0; x < g.cols; ++x)
+                if (GET_DATA_BIT(line, x)) m.at<uint8_t>(y, x) = 0;
+        }
+    pixDestroy(&bw);
+    pixDestroy(&pix);
+    return m;
+}
+
+using Method = cv::Mat (*)(const cv::Mat&);
+const std::map<std::string, Method> kMethods = {
+    {"dynamic", Dynamic}, {"otsu", Otsu}, {"adaptive", Adaptive}, {"sauvola", Sauvola}};
+
+std::u32string Codepoints(const std::string& s) {
+    std::u32string out;
+    for (size_t i = 0; i < s.size();) {
+        const uint8_t c = uint8_t(s[i]);
+        const int n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+        char32_t cp = n == 1 ? c : c & (0xFF >> (n + 1));
+        for (int k = 1; k < n && i + k < s.size(); ++k) cp = (cp << 6) | (uint8_t(s[i + k]) & 0x3F);
+        i += size_t(n);
+        if (cp != ' ' && cp != '\n' && cp != '\t' && cp != '\r') out.push_back(cp);
+    }
+    return out;
+}
+
+double CharacterErrorRate(const std::string& truth, const std::string& read) {
+    const std::u32string a = Codepoints(truth), b = Codepoints(read);
+    std::vector<size_t> row(b.size() + 1);
+    for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
+    for (size_t i = 1; i <= a.size(); ++i) {
+        size_t diag = row[0];
+        row[0] = i;
+        for (size_t j = 1; j <= b.size(); ++j) {
+            const size_t up = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diag + (a[i - 1] != b[j - 1])});
+            diag = up;
+        }
+    }
+    return a.empty() ? 0.0 : double(row[b.size()]) / double(a.size());
+}
+
+double Ocr(const cv::Mat& bw, const Text& t) {
+    tesseract::TessBaseAPI api;
+    if (api.Init(nullptr, t.language) != 0) return -1;
+    api.SetPageSegMode(tesseract::PSM_AUTO);
+    api.SetImage(bw.data, bw.cols, bw.rows, 1, int(bw.step));
+    api.SetSourceResolution(300);
+    std::unique_ptr<char[]> text(api.GetUTF8Text());
+    api.End();
+    return CharacterErrorRate(t.text, text ? text.get() : "");
+}
+
+struct Quality {
+    double precision, recall, cer;
+};
+
+Quality Score(const cv::Mat& bw, const cv::Mat& clean, const Text& t) {
+    size_t tp = 0, fp = 0, fn = 0;
+    cv::Mat near;
+    cv::erode(clean, near, cv::Mat::ones(3, 3, CV_8U));  /* ink grown by one pixel */
+    for (int y = 0; y < bw.rows; ++y)
+        for (int x = 0; x < bw.cols; ++x) {
+            const bool ink = clean.at<uint8_t>(y, x) < 128, black = bw.at<uint8_t>(y, x) == 0;
+            if (ink) {
+                black ? ++tp : ++fn;
+            } else if (black && near.at<uint8_t>(y, x) >= 128) {
+                ++fp;
+            }
+        }
+    return {tp + fp ? double(tp) / double(tp + fp) : 1.0, tp + fn ? double(tp) / double(tp + fn) : 1.0, Ocr(bw, t)};
+}
+
+void Binarise(benchmark::State& state, const Text* t, std::string variant, std::string method) {
+    static std::map<std::string, cv::Mat> cleanPages;
+    cv::Mat& clean = cleanPages[t->name];
+    if (clean.empty()) clean = Render(*t);
+    if (clean.empty()) {
+        state.SkipWithError("ImageMagick could not render the page");
+        return;
+    }
+    const cv::Mat page = Variant(clean, variant);
+    const Method run = kMethods.at(method);
+    for (auto _ : state) benchmark::DoNotOptimize(run(page).data);
+    const Quality q = Score(run(page), clean, *t);
+    state.counters["MP/s"] =
+        benchmark::Counter(double(page.total()) * double(state.iterations()) / 1e6, benchmark::Counter::kIsRate);
+    state.counters["precision"] = q.precision;
+    state.counters["recall"] = q.recall;
+    state.counters["CER"] = q.cer;
+}
+
+const int kRegistered = [] {
+    for (const Text& t : kTexts)
+        for (const char* variant : {"clean", "blur", "noise", "shading", "jpeg"})
+            for (const char* method : {"dynamic", "otsu", "adaptive", "sauvola"})
+                benchmark::RegisterBenchmark(
+                    (std::string("Binarise/") + t.name + "/" + variant + "/" + method).c_str(),
+                    [&t, variant, method](benchmark::State& s) { Binarise(s, &t, variant, method); })
+                    ->Unit(benchmark::kMillisecond)
+                    ->MinTime(0.3)
+                    ->UseRealTime();
+    return 0;
+}();
+
+}  // namespace

@@ -1,0 +1,193 @@
+#include "CardCommands.h"
+
+#include <cstring>
+#include <string>
+
+#include "FrontLibrary.h"
+#include "IccTrace.h"
+#include "SSSEFunction.h"
+#include "TagStore.h"
+#include "Tlv.h"
+
+extern "C" {
+long CpuPowerOn(int Slot, unsigned char* ATRS, long* ATRSLen);
+long CpuApdu(int Slot, long SendApduLen, const unsigned char* SendApdu, unsigned char* RecvApdu, long* RecvApduLen);
+long CpuPowerOff(int Slot);
+long AscToHex(const char* Hex, long Len, unsigned char* Out);
+}
+
+int ssICType = 0;
+
+namespace {
+
+unsigned char ConvertR7qSlotNo(int icType) {
+    if (icType == kContact) return 1;
+    if (icType == kContactless) return 'A';
+    return 0xFF;
+}
+
+/* One exchange through the forwarder; the answer is capped at the module's
+ * response buffer. */
+int Exchange(int icType, const unsigned char* cmd, int len, unsigned char* resp, int* respLen) {
+    unsigned char answer[kResponseSize + 16] = {0};
+    long n = 0;
+    TraceBytes("Krwl_R7q_APDUBuf cApduBuf=", cmd, len);
+    const long r = CpuApdu(ConvertR7qSlotNo(icType), len, cmd, answer, &n);
+    if (r != 0) {
+        TraceInt("Krwl_R7q_APDUBuf nRet=", int(r));
+        return int(r);
+    }
+    if (n < 0 || n > kResponseSize) n = 0;
+    std::memcpy(resp, answer, size_t(n));
+    *respLen = int(n);
+    TraceBytes("Krwl_R7q_APDUBuf cRespBuf=", resp, int(n));
+    return 0;
+}
+
+int CommandResult(int r, const unsigned char* resp, int respLen) { return r == 0 ? StatusWord(resp, respLen) : r; }
+
+}  // namespace
+
+int StatusWord(const unsigned char* resp, int respLen) {
+    return respLen >= 2 ? resp[respLen - 2] << 8 | resp[respLen - 1] : 0;
+}
+
+CARDEON_API int Krwl_R7q_ICC_Poweron(int icType, int* icOut, int) {
+    unsigned char atr[256] = {0};
+    long atrLen = 0;
+    TraceInt("Krwl_R7q_ICC_Poweron icType = ", icType);
+    if (icType == kContact || icType == kContactless) {
+        const long r = CpuPowerOn(ConvertR7qSlotNo(icType), atr, &atrLen);
+        if (r == 0) *icOut = icType;
+        return r == 0 ? icType : int(r);
+    }
+    if (icType != kEitherInterface) return icType;
+    if (CpuPowerOn(1, atr, &atrLen) == 0) {
+        *icOut = kContact;
+        return kContact;
+    }
+    const long r = CpuPowerOn('A', atr, &atrLen);
+    if (r == 0) *icOut = kContactless;
+    return r == 0 ? kContactless : int(r);
+}
+
+CARDEON_API int Krwl_R7q_ICC_Poweroff(int icType, int) { return int(CpuPowerOff(ConvertR7qSlotNo(icType))); }
+
+CARDEON_API int Krwl_R7q_APDUBuf(int icType, const unsigned char* cmd, int len, unsigned char* resp, int* respLen,
+                                 int) {
+    *respLen = 0;
+    if (len < 0 || len > kCommandMax) return -2;
+    unsigned char work[kCommandMax] = {0};
+    std::memcpy(work, cmd, size_t(len));
+    int r = Exchange(icType, work, len, resp, respLen);
+    if (r != 0 || *respLen < 2) return r;
+    const unsigned char sw1 = resp[*respLen - 2], sw2 = resp[*respLen - 1];
+    if (sw1 == 0x61) {
+        const unsigned char getResponse[5] = {0x00, 0xC0, 0x00, 0x00, sw2};
+        std::memcpy(work, getResponse, 5);
+        return Exchange(icType, work, 5, resp, respLen);
+    }
+    if (sw1 == 0x6C) {
+        work[4] = sw2;
+        return Exchange(icType, work, 5, resp, respLen);
+    }
+    return 0;
+}
+
+CARDEON_API int Krwl_R7q_APDUHexstr(int icType, const char* hex, unsigned char* resp, int* respLen, int timeout) {
+    char text[1024] = {0};
+    std::strncpy(text, hex ? hex : "", sizeof text - 1);
+    str_replace(text, " ", "", 0);
+    unsigned char cmd[kCommandMax] = {0};
+    const int len = int(std::strlen(text) / 2);
+    AscToHex(text, len, cmd);
+    return Krwl_R7q_APDUBuf(icType, cmd, len, resp, respLen, timeout);
+}
+
+CARDEON_API int Krwl_R7q_ICC_APDULcData(int icType, const unsigned char* header, const unsigned char* data, int lc,
+                                        unsigned char* resp, int* respLen, int timeout) {
+    if (lc < 0) return -1;
+    if (lc > 255) return -2;
+    unsigned char cmd[kCommandMax] = {0};
+    std::memcpy(cmd, header, 4);
+    cmd[4] = (unsigned char)lc;
+    if (lc > 0) std::memcpy(cmd + 5, data, size_t(lc));
+    const int r = Krwl_R7q_APDUBuf(icType, cmd, lc + 5, resp, respLen, timeout);
+    return CommandResult(r, resp, *respLen);
+}
+
+CARDEON_API int Krwl_R7q_ICC_Comm_Read_Record(int icType, int record, int sfi, unsigned char* resp, int* respLen,
+                                              int timeout) {
+    const unsigned char cmd[5] = {0x00, 0xB2, (unsigned char)record, (unsigned char)(sfi * 8 + 4), 0x00};
+    const int r = Krwl_R7q_APDUBuf(icType, cmd, 5, resp, respLen, timeout);
+    return CommandResult(r, resp, *respLen);
+}
+
+CARDEON_API int Krwl_R7q_ICC_Select_Aid(int icType, const unsigned char* aid, int len, unsigned char* resp,
+                                        int* respLen, int timeout) {
+    const unsigned char header[4] = {0x00, 0xA4, 0x04, 0x00};
+    return Krwl_R7q_ICC_APDULcData(icType, header, aid, len, resp, respLen, timeout);
+}
+
+CARDEON_API int Krwl_R7q_ICC_SetGPO(int icType, const unsigned char* pdolData, int n, unsigned char* resp,
+                                    int* respLen, int timeout) {
+    if (n < 0 || n > 253) return -2;
+    unsigned char data[256] = {0x83, (unsigned char)n};
+    if (n > 0) std::memcpy(data + 2, pdolData, size_t(n));
+    const unsigned char header[4] = {0x80, 0xA8, 0x00, 0x00};
+    return Krwl_R7q_ICC_APDULcData(icType, header, data, n + 2, resp, respLen, timeout);
+}
+
+CARDEON_API int Krwl_R7q_ICC_Generate_Ac(int icType, int p1, const unsigned char* cdolData, int len,
+                                         unsigned char* resp, int* respLen, int timeout) {
+    const unsigned char header[4] = {0x80, 0xAE, (unsigned char)p1, 0x00};
+    return Krwl_R7q_ICC_APDULcData(icType, header, cdolData, len, resp, respLen, timeout);
+}
+
+CARDEON_API int Krwl_R7q_External_Authenticate(int icType, const unsigned char* data, int len, unsigned char* resp,
+                                               int* respLen, int timeout) {
+    const unsigned char header[4] = {0x00, 0x82, 0x00, 0x00};
+    return Krwl_R7q_ICC_APDULcData(icType, header, data, len, resp, respLen, timeout);
+}
+
+CARDEON_API int Krwl_R7q_Put_Data(int icType, const unsigned char* tag, const unsigned char* data, int len,
+                                  unsigned char* resp, int* respLen, int timeout) {
+    const unsigned char header[4] = {0x04, 0xDA, tag[0], tag[1]};
+    return Krwl_R7q_ICC_APDULcData(icType, header, data, len, resp, respLen, timeout);
+}
+
+CARDEON_API int Krwl_R7q_Exec_Script(int icType, const unsigned char* cmd, int len, unsigned char* resp,
+                                     int* respLen, int timeout) {
+    if (len < 4) return -1;
+    const int r = Krwl_R7q_APDUBuf(icType, cmd, len, resp, respLen, timeout);
+    return CommandResult(r, resp, *respLen);
+}
+
+CARDEON_API int Krwl_R7q_ICC_GetData(int icType, const unsigned char* tag, unsigned char* out, int timeout) {
+    const unsigned char cmd[5] = {0x80, 0xCA, tag[0], tag[1], 0x00};
+    unsigned char resp[kResponseSize] = {0};
+    int respLen = 0;
+    const int exchange = Krwl_R7q_APDUBuf(icType, cmd, 5, resp, &respLen, timeout);
+    const int r = CommandResult(exchange, resp, respLen);
+    if (r != kSwOk) return r;
+    const int tagNumber = tag[0] << 8 | tag[1];
+    const unsigned char tagBytes[2] = {tag[0], tag[1]};
+    const int tagSize = tag[0] ? 2 : 1;
+    unsigned char value[kResponseSize] = {0};
+    int valueLen = -1;
+    FindTag(resp, respLen - 2, tagSize == 2 ? tagBytes : tagBytes + 1, tagSize, value, &valueLen, 1);
+    if (valueLen < 0) return -1;
+    const bool hex = tagNumber == 0x9F13 || tagNumber == 0x9F6D || tagNumber == 0x9F77 || tagNumber == 0x9F78 ||
+                     tagNumber == 0x9F79;
+    if (hex) {
+        const std::string text = HexText(value, valueLen);
+        if (text.size() > size_t(kMaxStoredValue)) return -1;
+        out[0] = (unsigned char)text.size();
+        std::memcpy(out + 1, text.data(), text.size());
+    } else {
+        if (valueLen > kMaxStoredValue) return -1;
+        out[0] = (unsigned char)valueLen;
+        std::memcpy(out + 1, value, size_t(valueLen));
+    }
+    return kSwOk;
+}

@@ -1,0 +1,18 @@
+/* The error codes of the social-security interface with their texts: the
+ * reader and library codes (0 to -15), the interface's own codes, and card
+ * status words SW1 SW2 as -(SW1 x 256 + SW2). */
+#ifndef CARDEON_ERRORCODES_H
+#define CARDEON_ERRORCODES_H
+
+#include <map>
+#include <string>
+
+/* Code -> GB18030 text; filled once when the library is loaded. */
+extern std::map<long, std::string> ErrorCodeInfoMap;
+
+/* Inserts the 75 entries into Map (an entry of the same code is replaced). */
+void init_error_code_map(std::map<long, std::string>& Map);
+/* The text of a code, empty when the table has none. */
+std::string ErrorCodeText(long code);
+
+#endif

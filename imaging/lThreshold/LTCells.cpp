@@ -1,0 +1,79 @@
+/* Edge-guided binarisation of one resolution class: the cell pass over
+ * the edge map (cell rule at edges, the global level elsewhere and in the
+ * leftover columns), then the bottom and the top margin passes. */
+#include <algorithm>
+
+#include "LTInternal.h"
+
+namespace imva {
+namespace lt {
+namespace {
+
+/* Blackens the pixels of rows r0 .. r1 - 1, columns c0 .. c1 - 1, whose
+ * G value is below T; rows and columns stay inside the page. */
+void FillBelow(const CellImages& im, int64_t r0, int64_t r1, int64_t c0, int64_t c1, int32_t T) {
+    r0 = std::max<int64_t>(r0, 0);
+    r1 = std::min(r1, im.L);
+    c0 = std::max<int64_t>(c0, 0);
+    c1 = std::min(c1, im.P);
+    for (int64_t r = r0; r < r1; ++r)
+        for (int64_t c = c0; c < c1; ++c)
+            if (im.G[r * im.P + c] < T) im.O[r * im.P + c] = 0;
+}
+
+/* One margin pass over rows first .. first + count - 1 with its reference
+ * row; reference columns are linear within the page. */
+void MarginPass(const CellImages& im, int64_t first, int64_t count, int64_t ref, int32_t k) {
+    const int64_t n = im.P * im.L;
+    int32_t T = 15;
+    for (int64_t x = 0; x < im.Wr; ++x) {
+        const int64_t c0 = x == 0 ? 0 : x * k - 2, c1 = x == 0 ? 3 : x * k + 3;
+        int32_t bmax = 0, wmin = 255;
+        for (int64_t c = c0; c < c1; ++c) {
+            const int64_t i = ref * im.P + c;
+            if (i < 0 || i >= n) continue;
+            if (im.O[i] == 0)
+                bmax = std::max<int32_t>(bmax, im.G[i]);
+            else
+                wmin = std::min<int32_t>(wmin, im.G[i]);
+        }
+        T = MarginThreshold(bmax, wmin);
+        FillBelow(im, first, first + count, x * k, (x + 1) * k, T);
+    }
+    if (im.P % k) FillBelow(im, first, first + count, im.Wr * k, im.P, T);
+}
+
+}  // namespace
+
+/* A black reference value near white would wrap past 255; it saturates. */
+int32_t MarginThreshold(int32_t bmax, int32_t wmin) {
+    int32_t T = bmax + 15;
+    if (wmin != 255 && wmin - 20 > bmax + 14) T = wmin - 20;
+    return std::min(T, 255);
+}
+
+void BinarizeCells(const CellImages& im, const NIDATA* ni, int32_t M, int32_t modeArg, int32_t k) {
+    const int32_t mode = modeArg <= 5 ? 1 : modeArg <= 36 ? 30 : 40;
+    int64_t n = 0;
+    if (ni->OutImage.BW.DyThreshold < 128 && im.Hr >= 7 && im.Wr >= 3) {
+        for (int64_t y = 3; y <= im.Hr - 4; ++y) {
+            for (int64_t x = 0; x < im.Wr; ++x) {
+                const Side side = x <= 2 ? Side::Left : (im.Wr > 6 && x <= im.Wr - 4) ? Side::Interior : Side::Right;
+                if (im.E[y * im.Wr + x]) {
+                    ThresholdEdgeCell(im, y, x, k, mode, side);
+                } else if (im.R[y * im.Wr + x] < M) {
+                    FillBelow(im, y * k, (y + 1) * k, x * k, (x + 1) * k, M);
+                }
+            }
+            if (im.P % k) FillBelow(im, y * k, (y + 1) * k, im.Wr * k, im.P, M);
+        }
+        n = im.Hr - 6;
+    }
+    const int64_t N = 3 * k + im.L % k;
+    const int64_t B = (3 + n) * k;
+    MarginPass(im, B, N, B - 1, k);
+    MarginPass(im, 0, N, 3 * k, k);
+}
+
+}  // namespace lt
+}  // namespace imva

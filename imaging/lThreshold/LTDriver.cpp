@@ -1,0 +1,193 @@
+/* The dynamic threshold's driver: page measurement, gamma conversion of
+ * the resolution class, edge marks and their class, the class's
+ * binarisation and the final packing. */
+#include <algorithm>
+#include <cstring>
+
+#include "ImvaConvert.h"
+#include "ImvaDebug.h"
+#include "ImvaMemory.h"
+#include "ImvaProduct.h"
+#include "LTInternal.h"
+#include "LTLog.h"
+#include "lThreshold.h"
+
+namespace imva {
+
+LtModuleValues& LtValues() {
+    static LtModuleValues values{};
+    return values;
+}
+
+void ltStop() { LtValues() = LtModuleValues{}; }
+
+namespace lt {
+namespace {
+
+/* Marks of the horizontal half; the vertical half takes them shifted down
+ * by four bits. */
+constexpr uint8_t kStrong1 = 0xE0, kStrong2 = 0xC0, kModerate = 0xA0, kWeak = 0x80;
+
+void MarkHalf(uint8_t* M, int64_t ip, int64_t inear, int64_t ifar, int32_t p, int32_t nearV, int32_t farV,
+              int32_t T, int32_t DyT, int shift) {
+    const int32_t dnear = nearV - p, dfar = farV - p;
+    auto mark = [&](int64_t i, uint8_t code) { M[i] |= uint8_t(code >> shift); };
+    if (dnear >= T && dnear >= 2 * DyT) {
+        mark(ip, kStrong1);
+    } else if (dnear >= T && dfar >= 2 * DyT) {
+        mark(ip, kStrong2);
+    } else if (dnear >= T) {
+        if (nearV <= 191 && farV <= 191) mark(ip, kModerate);
+    } else if (dnear >= DyT / 2 && dfar >= T) {
+        if (nearV <= 191 && farV <= 191) mark(ip, kWeak);
+    } else if (dnear <= -2 * DyT) {
+        mark(inear, kStrong1);
+    } else if (dnear <= -T) {
+        if (dfar <= -2 * DyT) mark(ifar, kStrong2);
+        if (p <= 191) mark(inear, kModerate);
+    } else if (dfar <= -T && dnear <= -(DyT / 2)) {
+        if (p <= 191) mark(ifar, kWeak);
+    }
+}
+
+struct ResolutionClass {
+    int32_t k;
+};
+
+ResolutionClass ClassOf(uint16_t xres) {
+    if (xres < 250) return {2};
+    if (xres < 500) return {3};
+    if (xres < 900) return {4};
+    return {8};
+}
+
+int64_t Fail(int64_t* status, int64_t st, int64_t result) {
+    *status = st;
+    return result;
+}
+
+/* The region-analysis mode is not part of this build: the call says so. */
+int64_t DoScanEye2(int64_t* status) {
+    LT_LOG("%d:[%s:%d] DoScanEye2 out: the region-analysis threshold (mode 10) is not available in this build\n");
+    *status = -1014;
+    return -4002;
+}
+
+}  // namespace
+
+int32_t MarkEdges(const uint8_t* R, uint8_t* M, int64_t w, int64_t h, int32_t T, int32_t DyT) {
+    if (h <= 2) return 30;
+    for (int64_t r = 2; r < h; ++r)
+        for (int64_t c = 1; c < w; ++c) {
+            const int64_t i = r * w + c;
+            const int32_t p = R[i];
+            MarkHalf(M, i, i - 1, i - 2, p, R[i - 1], R[i - 2], T, DyT, 0);
+            MarkHalf(M, i, i - w, i - 2 * w, p, R[i - w], R[i - 2 * w], T, DyT, 4);
+        }
+    uint64_t total = 0, strong = 0;
+    for (int64_t r = 2; r < h; ++r)
+        for (int64_t c = 1; c < w; ++c) {
+            const uint8_t m = M[r * w + c];
+            total += m != 0;
+            strong += (m & 0x44) != 0;
+        }
+    const float ratio = float(strong) / float(total == strong ? 1 : total - strong);
+    if (ratio < 0.5f) return 30;
+    if (ratio < 1.0f) return 40;
+    return 1;
+}
+
+}  // namespace lt
+
+int64_t DoScanEye(uint8_t* output, const uint8_t* input, NIDATA* ni, int32_t /*lines*/, int64_t* status,
+                  int32_t /*option*/) {
+    using namespace lt;
+    if (ni->OutImage.BW.Mode == 10) return DoScanEye2(status);
+    int64_t result = 0;
+    auto& in = ni->InImage;
+    auto& bw = ni->OutImage.BW;
+    const uint32_t W = in.Pixel, H = in.Line;
+    uint8_t *G = nullptr, *B = nullptr, *R = nullptr, *M = nullptr;
+    const uint8_t bits = in.BitsPerPixel;
+    const uint64_t bytesPerPixel = bits == 8 ? 1 : bits == 24 ? 3 : 4;
+    if (in.SamplePerPixel > 3 || (bits != 8 && bits != 24 && bits != 32) ||
+        uint64_t(in.BytesPerLine) < W * bytesPerPixel) {
+        /* More samples than three, another depth, or rows shorter than
+         * their pixels: a layout this routine does not read. */
+        result = Fail(status, -1008, -4002);
+    } else if (W == 0 || H == 0) {
+        result = Fail(status, -1007, -4005);
+    } else if (uint64_t(W) * H > UINT32_MAX) {
+        result = Fail(status, -1012, -4001);
+    } else if (!output && (ni->OutImage.OutMode & 1)) {
+        result = Fail(status, -1018, -4007);
+    } else {
+        LT_LOG("\n%d:[%s:%d] DoScanEye In\n");
+        switch (in.ScanMode) {
+            case 2: MDBG_IMG(0, input, W, H, W, kImgGray, in.XRes, in.YRes, "dynamic_in.tif"); break;
+            case 4: MDBG_IMG(0, input, W, H, 3 * W, kImgColor, in.XRes, in.YRes, "dynamic_in.tif"); break;
+            case 1: MDBG_IMG(0, input, W, H, (W + 7) / 8, kImgBW, in.XRes, in.YRes, "dynamic_in.tif"); break;
+            default: break;
+        }
+        LT_LOG("%d:[%s:%d] ScanMode=%d, BitsPerPixel=%d, BytesPerLine=%d, ImageWidth=%d, ImageHeight=%d, "
+               "Background=%d\n",
+               in.ScanMode, in.BitsPerPixel, int(in.BytesPerLine), int(W), int(H), in.BackgroundColor);
+        if (bw.DyThreshold == 0) {
+            int64_t dflt = 0;
+            GetProductSetting(nullptr, nullptr, 40, &dflt);
+            bw.DyThreshold = uint8_t(dflt);
+        }
+        const int32_t DyT = bw.DyThreshold;
+        if (bw.BytesPerLine == 0) bw.BytesPerLine = uint16_t(W / 8);
+        LtValues().dyThreshold = DyT;
+        const uint32_t size = W * H;
+        G = static_cast<uint8_t*>(AllocateMemory(nullptr, size, kAllocZero));
+        B = G ? static_cast<uint8_t*>(AllocateMemory(nullptr, size, kAllocZero)) : nullptr;
+        if (!B) {
+            result = Fail(status, -1012, -4001);
+        } else {
+            memset(B, 255, size);
+            uint8_t mean = 0, light = 0;
+            if (GetMean(input, W, H, &mean, &light, ni) != 0) {
+                result = Fail(status, -1012, -4001);
+            } else {
+                uint8_t level = mean;
+                if (light) GetProductSetting(nullptr, nullptr, 41, &light);
+                const int32_t k = ClassOf(in.XRes).k;
+                const int64_t w = W / k, h = H / k;
+                const uint64_t rsize = uint64_t(w) * uint64_t(h + 1);
+                R = static_cast<uint8_t*>(AllocateMemory(nullptr, uint32_t(rsize), kAllocZero));
+                M = R ? static_cast<uint8_t*>(AllocateMemory(nullptr, uint32_t(rsize), kAllocZero)) : nullptr;
+                if (!M && rsize) {
+                    result = Fail(status, -1012, -4001);
+                } else {
+                    ConvertNdpiGamma(G, input, R, ni, &level, 100, k, light);
+                    int32_t m = mean;
+                    if (level < m) m = (level + m) / 2;
+                    m = std::min(m, 128);
+                    const int32_t mode = rsize ? MarkEdges(R, M, w, h, LtValues().dyThreshold, DyT) : 30;
+                    const CellImages im{G, B, R, M, W, H, w, h};
+                    BinarizeCells(im, ni, m, mode, k);
+                    ni->OutImage.ImageHeight = H;
+                    if (ni->OutImage.OutMode & 1) {
+                        if (Gray2BW(output, B, H, W, bw.BytesPerLine, 127, bw.BackgroundColor) != 0)
+                            result = Fail(status, -1011, -4004);
+                        ni->OutImage.ImageWidth = uint32_t(bw.BytesPerLine) * 8;
+                    } else {
+                        ni->OutImage.ImageWidth = W;
+                    }
+                    MDBG_IMG(0, output, int32_t(ni->OutImage.ImageWidth), int32_t(ni->OutImage.ImageHeight),
+                             int32_t(ni->OutImage.ImageWidth / 8), kImgBW, in.XRes, in.YRes, "dynamic_bw.tif");
+                }
+            }
+        }
+    }
+    FreeMemoryBlock(M);
+    FreeMemoryBlock(R);
+    FreeMemoryBlock(B);
+    FreeMemoryBlock(G);
+    LT_LOG("%d:[%s:%d] DoScanEye out: %d, status: %d\n", int(result), int(*status));
+    return result;
+}
+
+}  // namespace imva

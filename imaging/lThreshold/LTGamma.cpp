@@ -1,0 +1,112 @@
+/* Resolution gamma conversion: the page becomes the gamma-corrected gray
+ * page G, its k x k block means R and the dark level of R. */
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "ImvaDebug.h"
+#include "LTInternal.h"
+#include "LTLog.h"
+
+namespace imva {
+namespace lt {
+namespace {
+
+const char* EntryName(int32_t k) {
+    switch (k) {
+        case 1: return "Convert100dpiGamma";
+        case 2: return "Convert200dpiGamma";
+        case 3: return "Convert300dpiGamma";
+        case 4: return "Convert600dpiGamma";
+        default: return "ConvertNdpiGamma";
+    }
+}
+
+/* One input row to gray through `lut`. */
+void GrayRow(uint8_t* out, const uint8_t* in, uint32_t P, const PixelLayout& px, uint32_t filter, const uint8_t* lut) {
+    if (px.bytes == 1) {
+        for (uint32_t x = 0; x < P; ++x) out[x] = lut[in[x]];
+        return;
+    }
+    const uint8_t* s = in + px.offset;
+    if (filter == 0) {
+        for (uint32_t x = 0; x < P; ++x, s += px.bytes) out[x] = lut[(3 * s[0] + 6 * s[1] + s[2]) / 10];
+    } else {
+        const uint32_t c = filter - 1;
+        for (uint32_t x = 0; x < P; ++x, s += px.bytes) out[x] = lut[s[c]];
+    }
+}
+
+}  // namespace
+
+void BuildGammaTable(uint8_t* table, int32_t mean) {
+    const double e = std::log(165.0 / 255.0) / std::log(mean / 255.0);
+    for (int i = 0; i < 256; ++i) {
+        const double b = double(float(i) / 255.0f);
+        const double v = std::fma(std::pow(b, e), 255.0, 0.5);
+        /* Only the mean 255 goes past 255 (an infinite exponent). */
+        table[i] = !(v < 256.0) ? 255 : uint8_t(v);
+    }
+}
+
+/* The level above the first at which the running count passes the target.
+ * A crossing at 255, or none at all, gives 255: no dark part to move the
+ * page's mean towards. */
+uint8_t DarkLevel(const uint32_t* hist, uint64_t target) {
+    double sum = 0;
+    for (int i = 0; i < 255; ++i) {
+        sum += hist[i];
+        if (sum > double(target)) return uint8_t(i + 1);
+    }
+    return 255;
+}
+
+void ConvertNdpiGamma(uint8_t* G, const uint8_t* input, uint8_t* R, const NIDATA* ni, uint8_t* level,
+                      uint32_t share, int32_t k, uint8_t lightFlag) {
+    const char* name = EntryName(k);
+    LT_LOG("%d:[%s:%d] %s in\n", name);
+    const uint32_t P = ni->InImage.Pixel, L = ni->InImage.Line;
+    const PixelLayout px = LayoutOf(ni);
+    const uint32_t filter = std::min<uint32_t>(ni->OutImage.BW.ColorFilter, 3);
+    const int32_t M = *level;
+    const bool gamma = lightFlag != 0 || M <= 165;
+    uint8_t lut[256];
+    if (gamma) {
+        BuildGammaTable(lut, M);
+    } else {
+        for (int i = 0; i < 256; ++i) lut[i] = uint8_t(i);
+    }
+    const uint64_t bpl = ni->InImage.BytesPerLine;
+    for (uint32_t y = 0; y < L; ++y) GrayRow(G + uint64_t(y) * P, input + y * bpl, P, px, filter, lut);
+
+    uint32_t hist[256] = {};
+    const uint32_t w = P / uint32_t(k), h = L / uint32_t(k);
+    const uint32_t kk = uint32_t(k) * uint32_t(k);
+    for (uint32_t by = 0; by < h; ++by) {
+        const uint8_t* g = G + uint64_t(by) * k * P;
+        uint8_t* r = R + uint64_t(by) * w;
+        for (uint32_t bx = 0; bx < w; ++bx) {
+            uint32_t s = 0;
+            for (int32_t dy = 0; dy < k; ++dy) {
+                const uint8_t* q = g + uint64_t(dy) * P + uint64_t(bx) * k;
+                for (int32_t dx = 0; dx < k; ++dx) s += q[dx];
+            }
+            r[bx] = uint8_t(s / kk);
+            ++hist[r[bx]];
+        }
+    }
+    uint64_t target;
+    if (gamma || px.bytes > 1) {
+        target = uint64_t(share) * P * L / 10000;
+    } else {
+        target = hist[0] ? uint64_t(P) * L / 200 : uint64_t(P) * L / 100;
+    }
+    *level = DarkLevel(hist, target);
+    if (k >= 8 && px.bytes == 1)
+        MDBG_IMG(0, G, int32_t(P), int32_t(L), int32_t(P), kImgGray, ni->InImage.XRes, ni->InImage.YRes,
+                 "dynamic_gray1.tif");
+    LT_LOG("%d:[%s:%d] %s out\n", name);
+}
+
+}  // namespace lt
+}  // namespace imva

@@ -1,0 +1,10 @@
+/* Log lines of the dynamic threshold: "%d:[%s:%d]" with 0, the source file
+ * name and the source line, at level 1. */
+#ifndef IMVA_LTLOG_H
+#define IMVA_LTLOG_H
+
+#include "ImvaDebug.h"
+
+#define LT_LOG(fmt, ...) ::imva::MDBG(1, "", "", fmt, 0, "lThreshold", __LINE__, ##__VA_ARGS__)
+
+#endif

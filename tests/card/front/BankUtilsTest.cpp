@@ -1,0 +1,90 @@
+/* The bank-card module's utilities and its trace-line writer. */
+#include <gtest/gtest.h>
+
+#include "BankSupport.h"
+#include "CardData.h"
+
+namespace {
+
+using namespace cardeon_test;
+namespace emu = vexo_card_emu;
+
+typedef void WriteLogFn(const char* path, const char* format, const void* value, int len);
+
+TEST(BankUtils, ConversionsAndSearches) {
+    FrontTree tree;
+    tree.Load();
+    unsigned char bcd[2] = {0xEE, 0xEE};
+    auto toBcd = tree.Fn<int(const char*, int, unsigned char*, int)>("byteBuf2BCDBuf");
+    EXPECT_EQ(toBcd("156", 3, bcd, 2), 2);
+    EXPECT_EQ(ToHex(bcd, 2), "0156");
+    EXPECT_EQ(toBcd("156", 3, bcd, 1), -1);
+    unsigned char wide[4] = {0xAA, 0xAA, 0xAA, 0xAA};
+    EXPECT_EQ(toBcd("12", 2, wide, 4), 4);
+    EXPECT_EQ(ToHex(wide, 4), "AAAAAA12") << "right-aligned; the bytes before stay";
+    char hex[8] = {0};
+    const unsigned char in[2] = {0x9F, 0x0A};
+    EXPECT_EQ(tree.Fn<int(const unsigned char*, int, char*)>("BCDBuf2HexCharBuf")(in, 2, hex), 4);
+    EXPECT_STREQ(hex, "9F0A");
+    EXPECT_EQ(tree.Fn<int(const char*, int)>("Krwl_hexstrtoint")("1x2", 3), 0x102);
+    EXPECT_EQ(tree.Fn<int(const char*, int)>("Krwl_atoiLen")("12345", 3), 123);
+    auto pos = tree.Fn<int(const char*, const char*)>("Krwl_strpos");
+    EXPECT_EQ(pos("D", "62D30"), 2);
+    EXPECT_EQ(pos("D", ""), -3);
+    EXPECT_EQ(pos("", "62"), -2);
+    EXPECT_EQ(pos("X", "62"), -1);
+    char text[64] = "a-b-c";
+    EXPECT_EQ(tree.Fn<int(const char*, const char*, char*)>("Krwl_strreplace")("-", "+=", text), 0);
+    EXPECT_STREQ(text, "a+=b+=c");
+    EXPECT_EQ(tree.Fn<int(int)>("Krwl_DoTermType")(4), 1);
+    EXPECT_EQ(tree.Fn<int(int)>("Krwl_DoTermType")(3), 4);
+    unsigned char a[4] = {0}, b[4] = {0};
+    auto random = tree.Fn<int(unsigned char*, int)>("Krwl_GetRandByte");
+    EXPECT_EQ(random(a, 4), 4);
+    EXPECT_EQ(random(b, 4), 4);
+    EXPECT_NE(ToHex(a, 4), ToHex(b, 4)) << "two draws in one second differ";
+}
+
+TEST(BankUtils, TraceLinesByConversionAndRollOver) {
+    FrontTree tree;
+    tree.Load();
+    auto write = tree.Fn<WriteLogFn>("Krwl_writeLog");
+    vexo_test::TempDir dir;
+    const std::string log = dir.file("icc.txt");
+    const unsigned char sw[2] = {0x90, 0x00};
+    const unsigned value = 255;
+    const int number = -7;
+    write(log.c_str(), "answer %02x", sw, 2);
+    write(log.c_str(), "counter %x", &value, 4);
+    write(log.c_str(), "result %d", &number, 0);
+    write(log.c_str(), "name %s", "ZHANG/SAN tail", 9);
+    write(log.c_str(), "plain", "text", 0);
+    write(log.c_str(), "none %s", nullptr, 0);
+    const std::vector<std::vector<std::string>> lines = vexo_test::ReadWordLines(log);
+    ASSERT_EQ(lines.size(), 6u);
+    EXPECT_EQ(std::vector<std::string>(lines[0].begin() + 3, lines[0].end()), (std::vector<std::string>{"answer", "90", "00"}));
+    EXPECT_EQ(lines[1].back(), "00ff");
+    EXPECT_EQ(lines[2].back(), "-7");
+    EXPECT_EQ(lines[3].back(), "ZHANG/SAN");
+    EXPECT_EQ(lines[4].back(), "text");
+    EXPECT_EQ(lines[5].back(), "NULL");  // and no line feed
+    EXPECT_NE(vexo_test::ReadFile(log).find("answer 90 00 \n"), std::string::npos);
+    // Above 2 MiB the file moves to icc.txt.bak and a new one begins.
+    vexo_test::WriteFile(log, std::string(2097153, 'x'));
+    write(log.c_str(), "after %d", &number, 0);
+    EXPECT_EQ(vexo_test::ReadFile(log + ".bak").size(), 2097153u);
+    EXPECT_EQ(vexo_test::ReadWordLines(log).size(), 1u);
+}
+
+TEST(BankUtils, ThePollingReaderMarksTheInterfaceThatAnswered) {
+    emu::CardSetup cards;
+    cards.contactCard = false;
+    Bank bank(cards);
+    std::vector<char> text(40960, 0);
+    auto poll = bank.tree.Fn<int(int, const char*, const char*, const char*, char*, int)>("Krwl_GetBankCardInfo");
+    EXPECT_EQ(poll(0, "01", "", "AX", text.data(), 5), 0);
+    EXPECT_EQ(std::string(text.data()), "A016" + std::string(emu::kCreditPan) + "X0011");
+    EXPECT_EQ(poll(0, "", "", "A", text.data(), 0), -10010);
+}
+
+}  // namespace

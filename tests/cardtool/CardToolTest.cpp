@@ -1,0 +1,156 @@
+/* The card-reading tool run from a copy of the install tree, against the
+ * emulated terminal on a pseudo-terminal (and on USB HID for the reader it
+ * opens first): the bytes it prints per mode. */
+#include <gtest/gtest.h>
+#include <openssl/evp.h>
+
+#include "CardData.h"
+#include "IdCardSupport.h"
+
+namespace {
+
+using namespace cardeon_test;
+namespace emu = vexo_card_emu;
+
+struct ToolRun {
+    std::string out;
+    int status = -1;
+};
+
+/* The tree's tool with the emulated terminal on the serial port that
+ * "Cardeon.ini" names. */
+struct Tool {
+    FrontTree tree;
+    std::unique_ptr<PtyTerminal> terminal;
+    explicit Tool(emu::CardSetup cards = {}, bool withTerminal = true) {
+        tree.Write("Cardeon.ini", SerialSection(1));
+        Sysroot();
+        if (!withTerminal) return;
+        emu::TerminalOptions o;
+        o.cards = std::move(cards);
+        terminal = std::make_unique<PtyTerminal>(o);
+    }
+    ToolRun Start(const std::string& arguments) const {
+        ToolRun r;
+        r.out = vexo_test::RunCommand("'" + tree.root() + "/VexoReadSSCard' " + arguments + " 2>&1", &r.status);
+        return r;
+    }
+};
+
+emu::CardSetup IdCard(const emu::IdHolder& holder, const Bytes& photo) {
+    emu::CardSetup c;
+    c.holder = holder;
+    c.photo = photo;
+    return c;
+}
+
+/* The line SS1 must print for a holder: name, gender, nation, birth date,
+ * address, number, office, validity, photo. */
+std::string Ss1Line(const emu::IdHolder& holder, const std::string& jpeg) {
+    const std::vector<std::string> f = ExpectedTextFields(holder);
+    std::string b64(jpeg.size() * 2, '\0');
+    b64.resize(size_t(EVP_EncodeBlock(reinterpret_cast<unsigned char*>(&b64[0]),
+                                      reinterpret_cast<const unsigned char*>(jpeg.data()), int(jpeg.size()))));
+    return f[1] + "|" + f[3] + "|" + f[5] + "|" + f[7] + "|" + f[8] + "|" + f[9] + "|" + f[10] + "|" + f[11] + "|" +
+           f[12] + "|" + b64;
+}
+
+TEST(CardTool, Ss1PrintsTheTenFieldsOfEachKindWithThePhoto) {
+    for (const emu::IdHolder& holder : {emu::ResidentHolder(), emu::ForeignerHolder(), emu::HmtHolder()}) {
+        SCOPED_TRACE(holder.name);
+        Tool tool(IdCard(holder, PortraitMessage()));
+        const ToolRun r = tool.Start("SS1");
+        EXPECT_EQ(r.status, 1);
+        const std::string jpeg = ExpectedPhotoJpeg(PortraitMessage(), tool.tree.lib("libWelkor.so"));
+        ASSERT_FALSE(jpeg.empty());
+        EXPECT_EQ(r.out, Ss1Line(holder, jpeg));
+    }
+}
+
+TEST(CardTool, Ss5PrintsTheWholeRecordAndSs6TheSecurityModule) {
+    Tool tool(IdCard(emu::ResidentHolder(), NoisyMessage()));
+    const ToolRun whole = tool.Start("SS5");
+    EXPECT_EQ(whole.status, 1);
+    const std::vector<std::string> fields = SplitRecord(whole.out);
+    ASSERT_EQ(fields.size(), 16u);
+    EXPECT_EQ(fields[1], emu::kIdName);
+    // A photo whose JPEG is larger than the 7,677 bytes a 10,240-byte record
+    // area could carry arrives whole.
+    const std::string jpeg = ExpectedPhotoJpeg(NoisyMessage(), tool.tree.lib("libWelkor.so"));
+    EXPECT_GT(jpeg.size(), 7677u);
+    EXPECT_EQ(Unbase64(fields[14]), jpeg);
+    EXPECT_EQ(tool.Start("SS6").out, emu::kSamIdText);
+}
+
+TEST(CardTool, Ss3PrintsTheBankCardNumberAndSs4TheStripe) {
+    Tool tool;
+    const ToolRun bank = tool.Start("SS3");
+    EXPECT_EQ(bank.out, emu::kDebitPan);
+    EXPECT_EQ(bank.status, 1);
+    EXPECT_EQ(tool.Start("SS4").out, std::string(emu::kTrack1) + "|" + emu::kTrack2 + "|");
+}
+
+TEST(CardTool, Ss2WaitsForTheSocialSecurityDriver) {
+    Tool tool;
+    EXPECT_EQ(tool.Start("SS2").out, "0") << "this front library has no SsseReadCard yet";
+}
+
+TEST(CardTool, CardTextIsPrintedAsItIs) {
+    emu::IdHolder holder = emu::ResidentHolder();
+    holder.name = "%s|%d";
+    holder.address = "北京市|A:B路";
+    Tool tool(IdCard(holder, emu::IdPhoto()));
+    const ToolRun r = tool.Start("SS1");
+    // The ":" inside the address moves the later fields one place on; the
+    // "|" and "%" pass unchanged; the photo that does not decode is empty.
+    EXPECT_EQ(r.out, "%s|%d|男|汉|19900307|北京市|A|B路|110101199003071233|北京市公安局东城分局|20200101|");
+}
+
+TEST(CardTool, FailureReplies) {
+    {
+        emu::CardSetup c;
+        c.idCard = false;
+        Tool noCard(c);
+        EXPECT_EQ(noCard.Start("SS1").out, "-1");
+        EXPECT_EQ(noCard.Start("SS5").out, "-1");
+    }
+    Tool noReader({}, false);
+    for (const char* mode : {"SS1", "SS2", "SS3", "SS4", "SS5", "SS6"}) {
+        const ToolRun r = noReader.Start(mode);
+        EXPECT_EQ(r.out, "0") << mode;
+        EXPECT_EQ(r.status, 1) << mode;
+    }
+    for (const char* other : {"ss1", "SS7", "", "SS1X", "--help"}) {
+        const ToolRun r = noReader.Start(other);
+        EXPECT_EQ(r.out, "") << other;
+        EXPECT_EQ(r.status, 1) << other;
+    }
+
+    Tool noLibrary;
+    noLibrary.tree.Remove("libCardeon.so");
+    EXPECT_EQ(noLibrary.Start("SS1").out, "0");
+}
+
+TEST(CardTool, TheGa467ReaderOnUsbIsOpenedFirst) {
+    FrontTree tree;
+    tree.Remove("Cardeon.ini");
+    emu::TerminalOptions o;
+    o.pieceSize = emu::kHidReportSize;
+    o.usbVendorId = emu::kGa467ReaderVendorId;
+    o.usbProductId = emu::kGa467ReaderProductId;
+    o.cards.photo = PortraitMessage();
+    emu::CardTerminal terminal(o);
+    emu::HidBridge bridge(terminal);
+    vexo_test::TempDir out;
+    EXPECT_EQ(bridge.Run({"/bin/sh", "-c", "'" + tree.root() + "/VexoReadSSCard' SS1 > '" + out.file("out.txt") + "'"},
+                         {}, 60000),
+              1);
+    const std::string jpeg = ExpectedPhotoJpeg(PortraitMessage(), tree.lib("libWelkor.so"));
+    EXPECT_EQ(vexo_test::ReadFile(out.file("out.txt")), Ss1Line(emu::ResidentHolder(), jpeg));
+    // The GA 467 commands: find, select, read.
+    std::vector<std::string> commands;
+    for (const std::string& r : terminal.Requests()) commands.push_back(r.substr(0, 10) + r.substr(14, 4));
+    EXPECT_EQ(commands, (std::vector<std::string>{"AAAAAA96692001", "AAAAAA96692002", "AAAAAA96693001"}));
+}
+
+}  // namespace

@@ -1,0 +1,150 @@
+/* The histogram route on pages whose histograms, points and infrared
+ * planes are designed, so the levels and verdicts follow by hand. */
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "BPHistogramRoute.h"
+#include "ImvaDebug.h"
+#include "ImvaMemory.h"
+#include "PageGenerator.h"
+
+namespace {
+
+using namespace imva;
+
+struct Outcome {
+    int answer;
+    int valley, first, second, margin, numInfo, irThreshold, scale;
+};
+
+Outcome Judge(const std::vector<uint8_t>& gray, int w, int h, int res, int bg, double t,
+          const std::vector<uint8_t>* ir = nullptr, uint8_t detect = 0) {
+    NIDATA ni{};
+    ni.InImage.ScanMode = 2;
+    ni.InImage.XRes = uint16_t(res);
+    ni.OutImage.BlankPageDetect = detect;
+    BlankInput in{gray.data(), w, w, h, res, 8, &ni, t, bg, 1, ir ? ir->data() : nullptr, w, h};
+    HistogramRoute route(in);
+    const int answer = route.Run();
+    return {answer,           route.valleyLevel(),  route.firstPeak(), route.secondPeak(),
+            route.borderMargin(), route.numInfo(), route.irThreshold(), route.scale()};
+}
+
+TEST(HistogramRoute, AUniformPageHasNoUsableLevels) {
+    /* One level in 30000 pixels is a spike: repaired to nothing, no peak. */
+    const std::vector<uint8_t> page(200 * 150, 128);
+    EXPECT_EQ(Judge(page, 200, 150, 200, 255, 50).answer, -4000);
+}
+
+TEST(HistogramRoute, AThresholdedPageIsRecognised) {
+    std::vector<uint8_t> page(400 * 300, 255);
+    for (size_t i = 0; i < page.size(); i += 3) page[i] = 0;
+    const Outcome bright = Judge(page, 400, 300, 200, 200, 50);
+    EXPECT_EQ(bright.first, 0);
+    EXPECT_EQ(bright.second, 255);
+    EXPECT_EQ(bright.valley, 250);
+    /* With a dark background the valley 20 lies so close to the first level
+     * that the two-level column test sets it midway. */
+    EXPECT_EQ(Judge(page, 400, 300, 200, 100, 50).valley, 127);
+}
+
+TEST(HistogramRoute, ScaleOfTheWorkingImage) {
+    const auto noise = pagegen::FromCounts(599, 599, std::vector<int>(256, 599 * 599 / 256 + 1), 4);
+    EXPECT_EQ(Judge(noise, 599, 599, 300, 255, 50).scale, 1);
+    std::vector<uint8_t> strip(600 * 10, 200);
+    EXPECT_EQ(Judge(strip, 600, 10, 300, 255, 50).scale, 6);
+}
+
+/* A 0/255 page of 500 x 500 with n dots at column 481 (just outside the
+ * 19-pixel margin), each giving exactly one contrast point. */
+std::vector<uint8_t> Dots(int n) {
+    std::vector<uint8_t> page(500 * 500, 255);
+    for (int k = 0; k < n; ++k) page[size_t(100 + 2 * k) * 500 + 481] = 0;
+    return page;
+}
+
+TEST(HistogramRoute, PointLimitsOfAThresholdedPage) {
+    /* Background 100: the two-level fill whitens only the outer rows, and
+     * the points are judged by the limits of the threshold t. */
+    struct {
+        double t;
+        int dots, expected;
+    } cases[] = {{20, 50, 1}, {20, 51, 0}, {40, 20, 1}, {40, 21, 0}};
+    for (auto& c : cases) {
+        const Outcome r = Judge(Dots(c.dots), 500, 500, 200, 100, c.t);
+        EXPECT_EQ(r.numInfo, c.dots);
+        EXPECT_EQ(r.margin, 19);
+        EXPECT_EQ(r.answer, c.expected) << "t " << c.t << " dots " << c.dots;
+    }
+    /* Background 150: no fill, the level image decides: fewer than 21. */
+    EXPECT_EQ(Judge(Dots(20), 500, 500, 200, 150, 50).answer, 1);
+    EXPECT_EQ(Judge(Dots(21), 500, 500, 200, 150, 50).answer, 0);
+}
+
+/* An infrared page of 400 x 300 whose histogram (the first and the last
+ * two pixels aside, which the reduction and the count leave out) is given. */
+std::vector<uint8_t> Infrared(const std::vector<std::pair<int, int>>& levels) {
+    std::vector<uint8_t> ir(400 * 300, 60);
+    size_t at = 2;
+    for (auto [level, count] : levels)
+        for (int k = 0; k < count; ++k) ir[at++] = uint8_t(level);
+    return ir;
+}
+
+TEST(HistogramRoute, InfraredThreshold) {
+    std::vector<uint8_t> page(400 * 300, 220);
+    for (size_t i = 0; i < page.size(); i += 7) page[i] = 215;
+    const auto nine = Infrared({{128, 9}, {200, 500}});
+    EXPECT_EQ(Judge(page, 400, 300, 200, 255, 50, &nine).irThreshold, 128);
+    std::vector<std::pair<int, int>> run = {{128, 30}};
+    for (int v = 129; v <= 138; ++v) run.push_back({v, 5});
+    run.push_back({139, 40});
+    const auto ir = Infrared(run);
+    EXPECT_EQ(Judge(page, 400, 300, 200, 255, 50, &ir).irThreshold, 138);
+    std::vector<std::pair<int, int>> full;
+    for (int v = 128; v <= 255; ++v) full.push_back({v, 20});
+    const auto all = Infrared(full);
+    EXPECT_EQ(Judge(page, 400, 300, 200, 255, 50, &all).irThreshold, 0);
+}
+
+TEST(HistogramRoute, InfraredNoneCropped) {
+    std::vector<uint8_t> page(400 * 300, 128);
+    const std::vector<uint8_t> ir(400 * 300, 40);
+    /* No peak above 100 (the uniform level is a repaired spike): no levels. */
+    EXPECT_EQ(Judge(page, 400, 300, 200, 255, 50, &ir, 0x80).answer, -4000);
+    pagegen::Canvas c(400, 300, 230, 3);
+    c.Paper({0, 0, 400, 300}, 230, 3.0);
+    const auto paper = c.Gray();
+    const Outcome r = Judge(paper, 400, 300, 200, 255, 50, &ir, 0x80);
+    EXPECT_EQ(r.margin, 6);
+    EXPECT_EQ(r.answer, 1);
+}
+
+TEST(HistogramRoute, MemoryShortageReleasesEverything) {
+    pagegen::Canvas c(500, 400, 40, 8);
+    c.Paper({40, 40, 420, 320}, 230, 2.0);
+    c.Paragraph({80, 80, 300, 100}, 16, 2);
+    const auto page = c.Gray();
+    const auto ir = c.Infrared();
+    for (const std::vector<uint8_t>* plane : {static_cast<const std::vector<uint8_t>*>(nullptr), &ir}) {
+        bool done = false;
+        for (uint64_t n = 1; n < 40 && !done; ++n) {
+            SetDebugWord(kDebugMemory);
+            const uint32_t before = MemoryUsage_Current();
+            SetAllocationFailure(n);
+            const int answer = Judge(page, 500, 400, 200, 40, 50, plane).answer;
+            const bool failed = AllocationsCounted() >= n;
+            SetAllocationFailure(0);
+            EXPECT_EQ(MemoryUsage_Current(), before) << "allocation " << n;
+            SetDebugWord(0);
+            if (failed)
+                EXPECT_EQ(answer, -4001) << "allocation " << n;
+            else
+                done = true;
+        }
+        EXPECT_TRUE(done);
+    }
+}
+
+}  // namespace

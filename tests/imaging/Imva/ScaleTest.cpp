@@ -1,0 +1,180 @@
+/* ImvaScaleImage against a direct-division oracle of its position rules,
+ * and the worked cases. */
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+#include "ImvaBuffers.h"
+#include "ImvaMemory.h"
+#include "ImvaScale.h"
+
+namespace {
+
+using namespace imva;
+
+/* Source position of output k computed with one division per position. */
+struct Pos {
+    int64_t index;
+    int64_t weight; /* of the next source pixel, 0..2048 */
+};
+
+Pos OraclePos(int64_t src, int64_t dst, int64_t k, int method, bool rows, bool widthsEqual) {
+    if (src == dst) return {k, 0};
+    const bool enlarge = dst > src;
+    const int64_t L = enlarge ? dst * (src - 1) / src : 0;
+    const int64_t q = k * src / dst, r = k * src % dst;
+    if (method == 1) return {enlarge ? q : q + (r > 0 ? 1 : 0), 0};
+    if (method == 2) {
+        const int64_t cut = rows && !widthsEqual ? L - 1 : L;
+        if (enlarge && k >= 1 && k > cut) return {src - 1, 0};
+        return {q + (r >= (dst + 1) / 2 ? 1 : 0), 0};
+    }
+    if (enlarge && k >= (L > 1 ? L : 1)) return rows ? Pos{src - 1, 0} : Pos{src - 2, 2048};
+    return {q, 2048 * r / dst};
+}
+
+struct Case {
+    int sw, sh, dw, dh, bpp, method;
+    uint32_t srcMode, outMode;
+};
+
+std::vector<uint8_t> Oracle(const std::vector<uint8_t>& src, const Case& c, int srcBpl, int outBpl) {
+    const int inBytes = c.bpp / 8;
+    const bool drop = c.bpp == 32 && c.outMode == 4 && (c.srcMode == 8 || c.srcMode == 16);
+    const int outBytes = drop ? 3 : inBytes, offset = drop && c.srcMode == 16 ? 1 : 0;
+    std::vector<uint8_t> out(size_t(outBpl) * c.dh, 0);
+    auto P = [&](int64_t y, int64_t x, int ch) { return uint32_t(src[y * srcBpl + x * inBytes + offset + ch]); };
+    for (int k = 0; k < c.dh; ++k) {
+        const Pos py = OraclePos(c.sh, c.dh, k, c.method, true, c.sw == c.dw);
+        for (int j = 0; j < c.dw; ++j) {
+            const Pos px = OraclePos(c.sw, c.dw, j, c.method, false, false);
+            for (int ch = 0; ch < outBytes; ++ch) {
+                uint32_t v;
+                if (c.method != 3) {
+                    v = P(py.index, px.index, ch);
+                } else {
+                    const uint32_t b = uint32_t(px.weight), a = 2048 - b, d = uint32_t(py.weight), e = 2048 - d;
+                    /* Terms of weight 0 are not read (the tail column of a
+                     * one-pixel source lies at index -1). */
+                    const uint32_t left = a ? P(py.index, px.index, ch) : 0;
+                    const uint32_t right = b ? P(py.index, px.index + 1, ch) : 0;
+                    if (d == 0) {
+                        v = (left * a + right * b) >> 11;
+                    } else {
+                        const uint32_t lowLeft = a ? P(py.index + 1, px.index, ch) : 0;
+                        const uint32_t lowRight = b ? P(py.index + 1, px.index + 1, ch) : 0;
+                        v = ((right * e + lowRight * d) * b + (left * e + lowLeft * d) * a) >> 22;
+                    }
+                }
+                out[size_t(k) * outBpl + size_t(j) * outBytes + ch] = uint8_t(v);
+            }
+        }
+    }
+    return out;
+}
+
+std::vector<uint8_t> Scale(const std::vector<uint8_t>& src, const Case& c, int srcBpl, int outBpl) {
+    uint8_t* out = nullptr;
+    EXPECT_EQ(ImvaScaleImage(src.data(), uint32_t(c.sw), c.sh, srcBpl, c.srcMode, &out, uint32_t(c.dw), c.dh,
+                             outBpl, c.outMode, c.bpp, c.method),
+              0);
+    std::vector<uint8_t> v(out, out + size_t(outBpl) * c.dh);
+    FreeMemoryBlock(out);
+    return v;
+}
+
+TEST(ImvaScale, AgreesWithTheDirectDivisionOracleOnRandomSizes) {
+    std::mt19937 rng(5);
+    const Case kinds[] = {{0, 0, 0, 0, 8, 0, 0, 0},  {0, 0, 0, 0, 24, 0, 0, 0}, {0, 0, 0, 0, 32, 0, 8, 8},
+                          {0, 0, 0, 0, 32, 0, 8, 4}, {0, 0, 0, 0, 32, 0, 16, 4}, {0, 0, 0, 0, 32, 0, 16, 16}};
+    for (int round = 0; round < 300; ++round) {
+        Case c = kinds[round % 6];
+        c.method = 1 + int(rng() % 3);
+        c.sw = 1 + int(rng() % 40);
+        c.sh = 1 + int(rng() % 40);
+        c.dw = rng() % 4 == 0 ? c.sw : 1 + int(rng() % 60);
+        c.dh = rng() % 4 == 0 ? c.sh : 1 + int(rng() % 60);
+        if (c.dw == c.sw && c.dh == c.sh) ++c.dh;
+        const int inBytes = c.bpp / 8;
+        const bool drop = c.bpp == 32 && c.outMode == 4;
+        const int srcBpl = c.sw * inBytes + int(rng() % 3);
+        const int outBpl = c.dw * (drop ? 3 : inBytes) + int(rng() % 3);
+        std::vector<uint8_t> src(size_t(srcBpl) * c.sh);
+        for (auto& b : src) b = uint8_t(rng());
+        ASSERT_EQ(Scale(src, c, srcBpl, outBpl), Oracle(src, c, srcBpl, outBpl))
+            << c.sw << "x" << c.sh << " -> " << c.dw << "x" << c.dh << " bpp " << c.bpp << " method " << c.method
+            << " modes " << c.srcMode << "/" << c.outMode;
+    }
+}
+
+std::vector<uint8_t> Row(std::vector<uint8_t> src, int dw, int method) {
+    Case c{int(src.size()), 1, dw, 1, 8, method, 0, 0};
+    return Scale(src, c, int(src.size()), dw);
+}
+
+std::vector<uint8_t> Column(std::vector<uint8_t> src, int dh, int method, int dw) {
+    /* Rows of dw equal pixels for an output of width dw from a source of width 2. */
+    const int sh = int(src.size());
+    std::vector<uint8_t> img;
+    for (uint8_t v : src) img.insert(img.end(), {v, v});
+    Case c{2, sh, dw, dh, 8, method, 0, 0};
+    auto out = Scale(img, c, 2, dw);
+    std::vector<uint8_t> first;
+    for (int k = 0; k < dh; ++k) first.push_back(out[size_t(k) * dw]);
+    return first;
+}
+
+TEST(ImvaScale, WorkedPositions) {
+    EXPECT_EQ(Row({10, 11, 12, 13}, 2, 1), (std::vector<uint8_t>{10, 12}));
+    EXPECT_EQ(Row({10, 11, 12, 13}, 2, 2), (std::vector<uint8_t>{10, 12}));
+    EXPECT_EQ(Row({10, 11}, 4, 1), (std::vector<uint8_t>{10, 10, 11, 11}));
+    EXPECT_EQ(Row({10, 11, 12, 13}, 5, 2), (std::vector<uint8_t>{10, 11, 12, 12, 13}));
+    /* Rows stop rounding one earlier when the widths differ. */
+    EXPECT_EQ(Column({10, 11, 12, 13}, 5, 2, 3), (std::vector<uint8_t>{10, 11, 12, 13, 13}));
+    EXPECT_EQ(Column({10, 11, 12, 13}, 5, 2, 2), (std::vector<uint8_t>{10, 11, 12, 12, 13}));
+    EXPECT_EQ(Row({0, 255}, 4, 3), (std::vector<uint8_t>{0, 127, 255, 255}));
+}
+
+TEST(ImvaScale, DroppingTheIgnoredByteStartsEachRowAtByteZero) {
+    /* Mode 16: ignored byte first, then R, G, B. */
+    const std::vector<uint8_t> src = {9, 1, 2, 3, 9, 4, 5, 6, 9, 7, 8, 10, 9, 11, 12, 13};
+    uint8_t* out = nullptr;
+    ASSERT_EQ(ImvaScaleImage(src.data(), 4, 1, 16, 16, &out, 2, 1, 6, 4, 32, 1), 0);
+    EXPECT_EQ(std::vector<uint8_t>(out, out + 6), (std::vector<uint8_t>{1, 2, 3, 7, 8, 10}));
+    FreeMemoryBlock(out);
+}
+
+TEST(ImvaScale, SameSizeCopiesRowByRowAndLeavesThePadding) {
+    const std::vector<uint8_t> src = {1, 2, 3, 4, 5, 6};
+    uint8_t* out = nullptr;
+    ASSERT_EQ(ImvaScaleImage(src.data(), 3, 2, 3, 0, &out, 3, 2, 5, 0, 8, 3), 0);
+    EXPECT_EQ(std::vector<uint8_t>(out, out + 10), (std::vector<uint8_t>{1, 2, 3, 0, 0, 4, 5, 6, 0, 0}));
+    FreeMemoryBlock(out);
+}
+
+TEST(ImvaScale, RefusalsAndMemoryFailures) {
+    const std::vector<uint8_t> src(64, 1);
+    uint8_t* out = nullptr;
+    EXPECT_EQ(ImvaScaleImage(src.data(), 4, 4, 4, 0, &out, 2, 2, 2, 0, 16, 1), -1006);
+    EXPECT_EQ(ImvaScaleImage(src.data(), 2, 2, 8, 8, &out, 1, 1, 4, 16, 32, 1), -1007);
+    EXPECT_EQ(out, nullptr);
+    /* A method outside 1..3: the output as obtained (zero-filled). */
+    ASSERT_EQ(ImvaScaleImage(src.data(), 4, 4, 4, 0, &out, 2, 2, 2, 0, 8, 7), 0);
+    EXPECT_EQ(out[0] + out[3], 0);
+    FreeMemoryBlock(out);
+    out = nullptr;
+    /* Table allocation fails: a block allocated here is freed and cleared ... */
+    SetAllocationFailure(2);
+    EXPECT_EQ(ImvaScaleImage(src.data(), 4, 4, 4, 0, &out, 2, 2, 2, 0, 8, 3), -1012);
+    EXPECT_EQ(out, nullptr);
+    /* ... a caller's block stays the caller's. */
+    uint8_t mine[4] = {};
+    uint8_t* given = mine;
+    SetAllocationFailure(1);
+    EXPECT_EQ(ImvaScaleImage(src.data(), 4, 4, 4, 0, &given, 2, 2, 2, 0, 8, 3), -1012);
+    SetAllocationFailure(0);
+    EXPECT_EQ(given, mine);
+}
+
+}  // namespace

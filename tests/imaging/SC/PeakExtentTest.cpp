@@ -1,0 +1,75 @@
+/* The histogram peak extent: the worked histograms. */
+#include <gtest/gtest.h>
+
+#include "SCPeakExtent.h"
+
+namespace {
+
+using namespace imva;
+
+struct Result {
+    int32_t flag, right, left;
+};
+
+Result Extent(const int32_t* h, int32_t total) {
+    Result r{-1, -99, -99};
+    EXPECT_EQ(HistogramPeakExtent(h, total, &r.flag, &r.right, &r.left), 0);
+    return r;
+}
+
+/* A triangle over first..last with its top at `top`, falling linearly. */
+void Triangle(int32_t* h, int first, int top, int last, int height) {
+    for (int i = first; i <= last; ++i) {
+        const int span = i <= top ? top - first + 1 : last - top + 1;
+        const int d = i <= top ? top - i : i - top;
+        h[i] = height - (height - height / 5) * d / span;
+    }
+}
+
+TEST(HistogramPeakExtent, TriangleWithALaterPlateau) {
+    int32_t h[256] = {};
+    Triangle(h, 40, 60, 79, 1000);
+    for (int i = 200; i <= 229; ++i) h[i] = 500;
+    const Result r = Extent(h, 39000); /* near-empty below 105 */
+    EXPECT_EQ(r.right, 20);
+    EXPECT_EQ(r.left, 22);
+    EXPECT_EQ(r.flag, 1);
+}
+
+TEST(HistogramPeakExtent, AHistogramThatOnlyFallsKeepsLevelZero) {
+    int32_t h[256] = {};
+    for (int i = 0; i < 40; ++i) h[i] = 4000 - 100 * i;
+    const Result r = Extent(h, 30000);
+    EXPECT_EQ(r.right, 40); /* level 40 is the first below 81 */
+    EXPECT_EQ(r.left, 0);   /* no level below the peak */
+    EXPECT_EQ(r.flag, 0);
+}
+
+TEST(HistogramPeakExtent, OnlyConfirmedHillsCount) {
+    int32_t late[256] = {};
+    Triangle(late, 240, 250, 255, 5000);
+    /* Five levels after its top: never confirmed, so the peak stays at level
+     * 0 with its count 0, below which nothing falls. */
+    EXPECT_EQ(Extent(late, 10000).left, 0);
+    EXPECT_EQ(Extent(late, 10000).right, 255);
+    Triangle(late, 100, 110, 125, 900);
+    const Result r = Extent(late, 10000);
+    EXPECT_EQ(r.left, 12); /* the lower hill at 110 wins: near-empty (27) at level 99 */
+    EXPECT_EQ(r.right, 16);
+}
+
+TEST(HistogramPeakExtent, TheFirstOfTwoEqualHillsWinsAndNoFloorOnTheRight) {
+    int32_t h[256] = {};
+    Triangle(h, 50, 60, 75, 800);
+    for (int i = 120; i <= 255; ++i) h[i] = 300;
+    Triangle(h, 150, 160, 175, 800);
+    const Result r = Extent(h, 1000); /* near-empty below 2 */
+    EXPECT_EQ(r.left, 12); /* the peak is the first hill at 60: level 49 is empty */
+    EXPECT_EQ(r.right, 16); /* level 76 is empty */
+    int32_t wide[256] = {};
+    Triangle(wide, 10, 30, 60, 900);
+    for (int i = 61; i <= 255; ++i) wide[i] = 200;
+    EXPECT_EQ(Extent(wide, 1000).right, 255 - 30);
+}
+
+}  // namespace
