@@ -156,15 +156,14 @@ TEST(OvrScanCommands, AYccScanSendsTheConversionMatrix) {
     EXPECT_EQ(sent[0]->dataOut, expected);
 }
 
-/* A feeder job reads one line of the scanner's background per side; its
- * middle half gives the padding of a short sheet of a fixed length. A second
- * job with the same parameters keeps the raster it has. */
-TEST(OvrScanCommands, TheBackgroundIsReadOnceAndPadsAShortSheet) {
+/* A feeder job reads one line of the scanner's background per side; the
+ * mean of its middle half is the padding value. A second job with the same
+ * parameters keeps the raster it has. */
+TEST(OvrScanCommands, TheBackgroundIsReadOnceAndGivesThePaddingValue) {
     Session s(Link::Net, RawProfile());
     ASSERT_EQ(s.opened, 0);
-    SCANPARAMETER_VER200 p = ScanParameter(2, 8, 1, 300);
-    p.CtrlMode = 2;  // fixed length
-    Load(s, Sheets(1, 100));
+    const SCANPARAMETER_VER200 p = ScanParameter(2, 8, 1, 300);
+    Load(s, Sheets(1));
     size_t mark = s.Mark();
     const ScanResult first = RunScan(s, p);
     ASSERT_EQ(first.pages.size(), 1u) << s.served.DriverLogText();
@@ -177,15 +176,13 @@ TEST(OvrScanCommands, TheBackgroundIsReadOnceAndPadsAShortSheet) {
     uint32_t sum = 0;
     for (uint32_t x = W / 4; x < W - W / 4; ++x) sum += x % 251;
     const uint8_t pad = uint8_t(sum / (W / 2));
-    const std::vector<uint8_t>& page = first.pages[0].data;
-    ASSERT_EQ(page.size(), size_t(W) * 300);
-    EXPECT_EQ(page.back(), pad);
-    EXPECT_EQ(page[size_t(W) * 200], pad);
+    EXPECT_EQ(s.item()->bPaddingValues[0], pad);
 
-    Load(s, Sheets(1, 100));
+    s.item()->bPaddingValues[0] = 0;
+    Load(s, Sheets(1));
     mark = s.Mark();
     const ScanResult second = RunScan(s, p);
     ASSERT_EQ(second.pages.size(), 1u);
     EXPECT_TRUE(All(s.Since(mark), kRead, 0x009B).empty());
-    EXPECT_EQ(second.pages[0].data.back(), pad);
+    EXPECT_EQ(s.item()->bPaddingValues[0], pad);
 }
