@@ -1,9 +1,20 @@
 #include "CImvara.h"
 
+#include <mutex>
+
 #include "ImvaraJpegOnly.h"
 #include "dbg.h"
 
 namespace ovrlld {
+
+namespace {
+
+/* The image library keeps its JPEG images in one process-wide id table
+ * without a lock of its own, while a job's decode and encode threads code
+ * at the same time: one codec call at a time. */
+std::mutex codecMutex;
+
+}  // namespace
 
 CImvara::~CImvara() { Terminate(); }
 
@@ -21,6 +32,7 @@ long CImvara::Terminate() { return TerminateLib(); }
 long CImvara::Imvr_JpegDecoder(const uint8_t* pSrc, uint8_t** pDes, pLNIDATA pNi, unsigned long* pulJpegSize,
                                long* pStatus) {
     DbgPrintf(1, "=> Imva image - JpegDecoder");
+    std::lock_guard<std::mutex> lock(codecMutex);
     const long ret = JpegDecoder(pSrc, pDes, pNi, pulJpegSize, pStatus);
     DbgPrintf(1, "<= Imva image - JpegDecoder");
     return ret;
@@ -29,6 +41,7 @@ long CImvara::Imvr_JpegDecoder(const uint8_t* pSrc, uint8_t** pDes, pLNIDATA pNi
 long CImvara::Imvr_JpegEncoder(const uint8_t* pSrc, uint8_t** pDes, pLNIDATA pNi, unsigned long* pulJFIFSize,
                                long* pStatus) {
     DbgPrintf(1, "=> Imva image - JpegEncoder");
+    std::lock_guard<std::mutex> lock(codecMutex);
     const long ret = JpegEncoder(pSrc, pDes, pNi, pulJFIFSize, pStatus);
     DbgPrintf(1, "<= Imva image - JpegEncoder");
     return ret;
@@ -37,6 +50,7 @@ long CImvara::Imvr_JpegEncoder(const uint8_t* pSrc, uint8_t** pDes, pLNIDATA pNi
 long CImvara::Imvr_JpegCrop(const uint8_t* pSrc, uint8_t** pDes, pLNIDATA pNi, unsigned long* pulDesJFIFSize,
                             long* pStatus, unsigned long ulSrcJFIFSize, long* plDesStripHeight) {
     DbgPrintf(1, "=> Imva image - JpegCrop");
+    std::lock_guard<std::mutex> lock(codecMutex);
     const long ret = JpegCrop(pSrc, pDes, pNi, pulDesJFIFSize, pStatus, ulSrcJFIFSize, plDesStripHeight);
     DbgPrintf(1, "<= Imva image - JpegCrop");
     return ret;
@@ -46,6 +60,7 @@ long CImvara::Imvr_JpegCropCont(const uint8_t* pSrc, uint8_t** pDes, pLNIDATA pN
                                 long* pStatus, unsigned long ulSrcJFIFSize, const uint8_t* pSrcRequest,
                                 unsigned long ulSrcRequestJFIFSize, long lSrcRequestLines, long* plDesStripHeight) {
     DbgPrintf(1, "=> Imva image - JpegCropCont");
+    std::lock_guard<std::mutex> lock(codecMutex);
     const long ret = JpegCropCont(pSrc, pDes, pNi, pulDesJFIFSize, pStatus, ulSrcJFIFSize, pSrcRequest,
                                   ulSrcRequestJFIFSize, lSrcRequestLines, plDesStripHeight);
     DbgPrintf(1, "<= Imva image - JpegCropCont");
@@ -54,6 +69,7 @@ long CImvara::Imvr_JpegCropCont(const uint8_t* pSrc, uint8_t** pDes, pLNIDATA pN
 
 long CImvara::Imvr_JFreeMemory(void* block) {
     DbgPrintf(1, "=> Imva image - FreeMemory");
+    std::lock_guard<std::mutex> lock(codecMutex);
     const long ret = FreeMemory(block);
     DbgPrintf(1, "<= Imva image - FreeMemory");
     return ret;

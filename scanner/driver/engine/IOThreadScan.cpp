@@ -214,10 +214,12 @@ bool IOThreadRun::EndOfPage(uint32_t length, uint32_t end) {
     const int32_t message = blank_ ? int32_t(kBlankPage) : 0;
     if (item_->blContinuousScan) return ContinuousPageEnd(length, end);
     if (rules_.alternating) {
+        /* The side that ended is the one the block came from: writing the
+         * block has already turned to the other side. */
         WriteEnd(pipe, kPacketEOP, message);
-        (rearSide_ ? rearEnded_ : frontEnded_) = true;
+        (rear ? rearEnded_ : frontEnded_) = true;
         if (frontEnded_ && rearEnded_) return true;
-        rearSide_ = !rearSide_;
+        rearSide_ = !rear;
         eop_ = blank_ = false;
         return false;
     }

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "CExtPipe.h"
+#include "CImageProcess.h"
 #include "IoObject.h"
 #include "OvrDrvStatus.h"
 #include "PipePacket.h"

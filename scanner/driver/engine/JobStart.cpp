@@ -195,7 +195,16 @@ void DuplexLayout(CScannerManagerScannerItem* item, const SCANPARAMETER_VER200& 
         DbgPrintf(1, " - Get duplex transfer mode = %d", int(item->DuplexModeThisJob));
         if (item->blScanJpegModes && item->blContinuousScan) throw CodedFailure{int32_t(kParameterCheckError)};
         switch (item->DuplexModeThisJob) {
-        case 0: item->blDuplex = 1; break;
+        case 0:
+            /* Mode 0 reads both sides in one block of one length, the rear
+             * as bare bytes behind the front's headers: compressed sides of
+             * their own lengths cannot travel that way. */
+            if (item->blScanJpegModes) {
+                DbgPrintf(1, " - JPEG sides cannot be transferred in duplex mode 0");
+                throw CodedFailure{int32_t(kParameterCheckError)};
+            }
+            item->blDuplex = 1;
+            break;
         case 1: item->blDuplex = item->blDeMuxDuplex = 1; break;
         case 2:
             item->blDuplex = item->blDeMuxDuplex = 1;

@@ -25,7 +25,9 @@ uint16_t BubbleSort(uint16_t* s, uint8_t count) {
 
 uint16_t ShadingGain(uint16_t target, uint16_t average) {
     const uint32_t a = average ? average : 1;
-    const uint32_t gain = (uint32_t(target) << 22) / a;
+    /* In 64 bits: a white target of 1024 or more would wrap a 32-bit
+     * product and turn the strongest gain into the weakest. */
+    const uint64_t gain = (uint64_t(target) << 22) / a;
     if (gain < 0x4000) return 0x4000;
     if (gain >= 0x10000) return 0xFFFF;
     return uint16_t(gain);

@@ -16,13 +16,6 @@ namespace {
 constexpr uint32_t kGray = 2;
 constexpr int64_t kMultifeed = -3101, kSkew = -2033, kBlank = -2039, kJam = -2013, kNoPaper = -2015;
 
-void Load(Session& s, const std::vector<FeederSheet>& sheets) {
-    s.served.server()->WithScanner([&](Scanner& sc) {
-        sc.LoadFeeder(sheets);
-        return 0;
-    });
-}
-
 FeederSheet Sheet() {
     FeederSheet f;
     f.lengthInch100 = 150;

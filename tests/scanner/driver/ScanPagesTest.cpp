@@ -13,22 +13,9 @@ namespace {
 
 constexpr uint32_t kGray = 2, kColor = 4;
 
-void Load(Session& s, const std::vector<FeederSheet>& sheets) {
-    s.served.server()->WithScanner([&](Scanner& sc) {
-        sc.LoadFeeder(sheets);
-        return 0;
-    });
-}
-
-std::vector<FeederSheet> Sheets(size_t n, unsigned lengthInch100 = 150) {
-    FeederSheet f;
-    f.lengthInch100 = lengthInch100;
-    return std::vector<FeederSheet>(n, f);
-}
-
 /* Every page of the result against the sides of the fed sheets. */
 void ExpectPages(const ScanResult& r, const SCANPARAMETER_VER200& p, size_t sheets, bool duplex, uint32_t lines,
-                 const std::string& log) {
+                 const std::string& log, int64_t endCode = kEop) {
     const size_t want = duplex ? 2 * sheets : sheets;
     ASSERT_EQ(r.pages.size(), want) << log;
     const vexo_emu::PageGeometry g = Geometry(p, lines);
@@ -36,7 +23,7 @@ void ExpectPages(const ScanResult& r, const SCANPARAMETER_VER200& p, size_t shee
         const ScannedPage& page = r.pages[i];
         EXPECT_EQ(page.start, 0) << "page " << i;
         EXPECT_EQ(page.stop, 0) << "page " << i;
-        EXPECT_TRUE(page.Has(kEop)) << "page " << i;
+        EXPECT_TRUE(page.Has(endCode)) << "page " << i;
         const Side side = duplex && i % 2 ? Side::Rear : p.ScanMethod == 5 ? Side::Rear : Side::Front;
         const std::vector<uint8_t> expected = ExpectedSide(g, unsigned(duplex ? i / 2 : i), side);
         ASSERT_EQ(page.data.size(), expected.size()) << "page " << i << "\n" << log;
@@ -73,10 +60,11 @@ TEST_P(OvrDuplexModes, BothSidesOfEverySheetArriveFrontFirst) {
     const SCANPARAMETER_VER200 p = ScanParameter(kColor, 24, 4, lines);
     const ScanResult r = RunScan(s, p);
     ASSERT_EQ(r.startJob, 0);
-    ExpectPages(r, p, 2, true, lines, s.served.DriverLogText());
+    /* Mode 6 ends each side with an end of file. */
+    ExpectPages(r, p, 2, true, lines, s.served.DriverLogText(), GetParam() == 6 ? kEof : kEop);
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, OvrDuplexModes, ::testing::Values(0, 1, 2, 3, 4, 5));
+INSTANTIATE_TEST_SUITE_P(Modes, OvrDuplexModes, ::testing::Values(0, 1, 2, 3, 4, 5, 6, 7));
 
 TEST(OvrScanPages, PageModeStartsEachSheetOnTheCallersStart) {
     Session s(Link::Net, RawProfile());
@@ -138,4 +126,19 @@ TEST(OvrScanPages, PipesForcedToTheirFilesKeepThePages) {
     p.CacheSize = 1;  // a one-byte memory limit: every pipe spills to its file
     const ScanResult r = RunScan(s, p);
     ExpectPages(r, p, 3, true, 300, s.served.DriverLogText());
+}
+
+/* Sides of several transfer blocks each: mode 7 alternates their blocks,
+ * mode 6 sends one whole side after the other. */
+TEST(OvrScanPages, LongSidesOfModesSixAndSevenArriveWhole) {
+    for (uint8_t mode : {6, 7}) {
+        SCOPED_TRACE(int(mode));
+        Session s(Link::Net, RawProfile(mode));
+        ASSERT_EQ(s.opened, 0);
+        Load(s, Sheets(2, 600));
+        const SCANPARAMETER_VER200 p = ScanParameter(kColor, 24, 4, 1200);
+        const ScanResult r = RunScan(s, p);
+        ASSERT_EQ(r.startJob, 0);
+        ExpectPages(r, p, 2, true, 1200, s.served.DriverLogText(), mode == 6 ? kEof : kEop);
+    }
 }

@@ -17,30 +17,9 @@
 #include "ExportSession.h"
 #include "OvrDrv.h"
 #include "PageSource.h"
+#include "ScanParameters.h"
 
 namespace ovrdrv_test {
-
-constexpr int64_t kEop = -2022, kEof = -2038, kEos = -2045;
-
-/* A small page: 1 inch wide and lines long, at a resolution the model keeps
- * (200 dpi). */
-inline SCANPARAMETER_VER200 ScanParameter(uint32_t mode, uint8_t bits, uint16_t method, uint32_t lines = 300,
-                                          uint16_t dpi = 200) {
-    SCANPARAMETER_VER200 p = {};
-    p.Version = 200;
-    p.Size = sizeof p;
-    p.BaseRes = 300;
-    p.Width = 300;
-    p.Length = lines == 0xFFFFFFFFu ? 0xFFFFFFFFu : lines * 300u / dpi;
-    p.XRes = p.YRes = dpi;
-    p.PixelNum = dpi;
-    p.LineNum = lines;
-    p.BytesPerLine = p.PixelNum * bits / 8;
-    p.ScanMode = mode;
-    p.BitsPerPixel = bits;
-    p.ScanMethod = method;
-    return p;
-}
 
 /* A scanner that sends raw pages: its inquiry offers no JPEG transfer, so
  * that the model asks for the raster itself. */
@@ -50,6 +29,20 @@ inline Profile RawProfile(uint8_t duplexMode = 0) {
     p.inquiry[51] = uint8_t(p.inquiry[51] & ~0x01);  // JPEG gray
     p.duplexMode = duplexMode;
     return p;
+}
+
+/* Sheets of one length (in 1/100 inch) for the emulator's feeder. */
+inline std::vector<vexo_emu::gen2::FeederSheet> Sheets(size_t n, unsigned lengthInch100 = 150) {
+    vexo_emu::gen2::FeederSheet f;
+    f.lengthInch100 = lengthInch100;
+    return std::vector<vexo_emu::gen2::FeederSheet>(n, f);
+}
+
+inline void Load(Session& s, const std::vector<vexo_emu::gen2::FeederSheet>& sheets) {
+    s.served.server()->WithScanner([&](Scanner& sc) {
+        sc.LoadFeeder(sheets);
+        return 0;
+    });
 }
 
 struct ScannedPage {

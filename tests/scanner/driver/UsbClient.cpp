@@ -9,14 +9,22 @@
  *   ability                      "ability RET VENDOR MODEL FW PORT ADDRESS"
  *   nvm                          "nvm RET VERSION SN"
  *   button                       "button RET HEX"
- *   status | close               "status RET" */
+ *   status | close               "status RET"
+ *   scan MODE BITS METHOD PAGES  "scan SETPARAMETER STARTJOB STOPJOB", after one line
+ *                                "page N START STOP SIZE ENDED" per page; page N's
+ *                                bytes go to OUT_FILE.N */
 #include <dlfcn.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "OvrDrv.h"
+#include "ScanParameters.h"
 
 namespace {
 
@@ -42,6 +50,29 @@ std::string Hex(const void* data, size_t n) {
     return s;
 }
 
+/* The page the call-back is filling. */
+struct Page {
+    std::mutex mutex;
+    std::condition_variable cond;
+    std::vector<uint8_t> data;
+    bool ended = false;
+} page;
+
+long Callback(DWORD, void*, void* ptr, DWORD size, long, long, void* list) {
+    std::lock_guard<std::mutex> lock(page.mutex);
+    const STATUSLIST_VER200* l = static_cast<const STATUSLIST_VER200*>(list);
+    bool end = !ptr;
+    for (int i = 0; l && i < 6; ++i)
+        if (l->Status[i] && l->Status[i] != -2033 && l->Status[i] != -2039) end = true;
+    if (ptr && size != 0xFFFFFFFFu)
+        page.data.insert(page.data.end(), static_cast<const uint8_t*>(ptr), static_cast<const uint8_t*>(ptr) + size);
+    if (end) {
+        page.ended = true;
+        page.cond.notify_all();
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -63,6 +94,11 @@ int main(int argc, char** argv) {
     auto button = Bind<decltype(&OvrReadPushButton)>(library, "OvrReadPushButton");
     auto status = Bind<decltype(&OvrDeviceStatus)>(library, "OvrDeviceStatus");
     auto memFree = Bind<decltype(&OvrMemFree)>(library, "OvrMemFree");
+    auto setParameter = Bind<decltype(&OvrSetParameter)>(library, "OvrSetParameter");
+    auto startJob = Bind<decltype(&OvrStartJob)>(library, "OvrStartJob");
+    auto stopJob = Bind<decltype(&OvrStopJob)>(library, "OvrStopJob");
+    auto startScan = Bind<decltype(&OvrStartScan)>(library, "OvrStartScan");
+    auto stopScan = Bind<decltype(&OvrStopScan)>(library, "OvrStopScan");
     const DWORD id = 191145;
     int handle = 0;
     for (int i = 3; i < argc; ++i) {
@@ -109,6 +145,34 @@ int main(int argc, char** argv) {
             memFree(id, b);
         } else if (step == "status") {
             std::fprintf(out, "status %ld\n", status(id, &handle));
+        } else if (step == "scan" && i + 4 < argc) {
+            SCANPARAMETER_VER200 p = ovrdrv_test::ScanParameter(uint32_t(std::stoul(argv[i + 1], nullptr, 0)),
+                                                                uint8_t(std::stoi(argv[i + 2])),
+                                                                uint16_t(std::stoi(argv[i + 3])));
+            const int pages = std::stoi(argv[i + 4]);
+            i += 4;
+            const long set = setParameter(id, &handle, &p);
+            const long started = set == 0 ? startJob(id, &handle) : -1;
+            for (int n = 1; started == 0 && n <= pages; ++n) {
+                {
+                    std::lock_guard<std::mutex> lock(page.mutex);
+                    page.data.clear();
+                    page.ended = false;
+                }
+                const long start = startScan(id, &handle, &Callback, 0);
+                std::unique_lock<std::mutex> lock(page.mutex);
+                if (start == 0) page.cond.wait_for(lock, std::chrono::seconds(20), [] { return page.ended; });
+                lock.unlock();
+                const long stop = stopScan(id, &handle, 0);
+                FILE* f = std::fopen((std::string(argv[2]) + "." + std::to_string(n)).c_str(), "wb");
+                if (f) {
+                    std::fwrite(page.data.data(), 1, page.data.size(), f);
+                    std::fclose(f);
+                }
+                std::fprintf(out, "page %d %ld %ld %zu %d\n", n, start, stop, page.data.size(), page.ended ? 1 : 0);
+                if (start != 0) break;
+            }
+            std::fprintf(out, "scan %ld %ld %ld\n", set, started, started == 0 ? stopJob(id, &handle) : -1);
         } else if (step == "close") {
             std::fprintf(out, "close %ld\n", close(id, &handle));
         } else {

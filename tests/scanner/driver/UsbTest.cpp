@@ -2,7 +2,8 @@
  * library by name and runs under umockdev-wrapper, where the real
  * libusb-0.1 finds the emulated scanner on the usbfs bus: listing, open with
  * the vendor control transfer, bulk data and status, buttons over the
- * interrupt endpoint, a composite device and an unconfigured one. */
+ * interrupt endpoint, a composite device and an unconfigured one, and whole
+ * scans. */
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -12,10 +13,12 @@
 #include "DriverTestSupport.h"
 #include "Faults.h"
 #include "Gen2Usb.h"
+#include "ScanRun.h"
 #include "TempDir.h"
 
 using namespace ovrdrv_test;
 using vexo_emu::gen2::UsbFront;
+using vexo_emu::Side;
 
 namespace {
 
@@ -151,4 +154,41 @@ TEST(OverUsb, ADeviceThatStopsAnsweringFailsInBoundedTime) {
     EXPECT_EQ(run.Step("stop"), (std::vector<std::string>{"stop", "0"}));
     /* Every transfer waits at most 30 seconds. */
     EXPECT_LT(seconds.count(), 60);
+}
+
+/* Whole scans over USB: every page of the fed sheets arrives pixel-exact
+ * through the exports of the shared library. */
+TEST(OverUsb, SimplexAndDuplexScansDeliverEverySide) {
+    struct Case {
+        uint16_t method;
+        uint8_t duplexMode;
+    };
+    for (const Case c : {Case{1, 0}, Case{4, 0}, Case{4, 4}}) {
+        SCOPED_TRACE(testing::Message() << "method " << c.method << " mode " << int(c.duplexMode));
+        vexo_test::TempDir dir;
+        Scanner scanner(RawProfile(c.duplexMode));
+        scanner.LoadFeeder(Sheets(2));
+        const bool duplex = c.method == 4;
+        const unsigned pages = duplex ? 4 : 2;
+        const ClientRun run =
+            RunClient(scanner, {"start", "open", "scan", "4", "24", std::to_string(c.method),
+                                std::to_string(pages), "close", "stop"}, dir);
+        ASSERT_EQ(run.status, 0) << run.Text();
+        EXPECT_EQ(run.Step("scan"), (std::vector<std::string>{"scan", "0", "0", "0"})) << run.Text() << DriverLog(dir);
+        const SCANPARAMETER_VER200 p = ScanParameter(4, 24, c.method);
+        for (unsigned n = 1; n <= pages; ++n) {
+            SCOPED_TRACE(n);
+            const std::vector<std::string> page = run.Step("page", n - 1);
+            ASSERT_EQ(page.size(), 6u) << run.Text();
+            EXPECT_EQ(page[2], "0");
+            EXPECT_EQ(page[3], "0");
+            EXPECT_EQ(page[5], "1");
+            const Side side = duplex && n % 2 == 0 ? Side::Rear : Side::Front;
+            const std::vector<uint8_t> expected = ExpectedSide(Geometry(p, 300), duplex ? (n - 1) / 2 : n - 1, side);
+            const std::string text = vexo_test::ReadFile(dir.file("client.txt." + std::to_string(n)));
+            const std::vector<uint8_t> got(text.begin(), text.end());
+            ASSERT_EQ(got.size(), expected.size()) << run.Text();
+            EXPECT_TRUE(got == expected);
+        }
+    }
 }

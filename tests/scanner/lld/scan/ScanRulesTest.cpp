@@ -190,6 +190,10 @@ TEST(CalibrationArithmetic, TrimmedMeanGainAndMatrixWord) {
     EXPECT_EQ(ShadingGain(100, 100 * 64), 0xFFFF);     // four times too dark saturates
     EXPECT_EQ(ShadingGain(100, 100 * 512), 0x4000);    // brighter than white: never below 1.0
     EXPECT_EQ(ShadingGain(100, 100 * 128), 0x8000);
+    /* A target of 1024 or more times 2^22 leaves 32 bits: no average can
+     * bring it below the saturation (a wrapped product gave 1.0). */
+    EXPECT_EQ(ShadingGain(1024, 0xFFFF), 0xFFFF);
+    EXPECT_EQ(ShadingGain(0xFFFF, 0xFFFF), 0xFFFF);
 
     auto word = [](double v) {
         const uint16_t w = ConvertDoubleToColorMatrixWord(v);

@@ -1,0 +1,78 @@
+/* JPEG pages for the caller, from a model that lets the caller ask for JPEG
+ * (this target's device table holds such a model): the scanner's JPEG
+ * passed through as the caller's JFIF, and a short sheet of a fixed length
+ * decoded, padded and encoded again. The JFIF is decoded with libjpeg and
+ * compared with the emulator's page source. */
+#include <gtest/gtest.h>
+
+#include "JpegCheck.h"
+#include "ScanRun.h"
+
+using namespace ovrdrv_test;
+using vexo_emu::Side;
+
+namespace {
+
+constexpr uint32_t kJpegColour = 0x04000004, kJpegGray = 0x06000002;
+
+}  // namespace
+
+/* At 300 dpi the scanner's JPEG passes through; at 200 dpi the model scans
+ * at another resolution and scales: the page is decoded, scaled by the stage
+ * chain and encoded again. */
+TEST(OvrScanJpegPass, ScannerJpegPagesReachTheCallerAsJfif) {
+    struct Case {
+        uint32_t mode;
+        uint16_t dpi;
+        bool decoded;
+    };
+    for (const Case c : {Case{kJpegColour, 300, false}, Case{kJpegGray, 300, false}, Case{kJpegColour, 200, true}}) {
+        SCOPED_TRACE(testing::Message() << c.mode << " at " << c.dpi);
+        Session s(Link::Net, vexo_emu::gen2::SentrelD110());
+        ASSERT_EQ(s.opened, 0);
+        Load(s, Sheets(2));
+        const uint32_t lines = 3u * c.dpi / 2;
+        const SCANPARAMETER_VER200 p = ScanParameter(c.mode, c.mode == kJpegGray ? 8 : 24, 1, lines, c.dpi);
+        const ScanResult r = RunScan(s, p);
+        ASSERT_EQ(r.startJob, 0) << s.served.DriverLogText();
+        ASSERT_EQ(r.pages.size(), 2u) << s.served.DriverLogText();
+        for (unsigned i = 0; i < 2; ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(r.pages[i].stop, 0);
+            EXPECT_TRUE(r.pages[i].Has(kEop));
+            const Decoded d = Decode(r.pages[i].data);
+            ASSERT_TRUE(d.ok) << s.served.DriverLogText();
+            EXPECT_EQ(d.width, p.PixelNum);
+            ASSERT_EQ(d.height, lines);
+            const std::vector<uint8_t> source = ExpectedSide(Geometry(p, lines), i, Side::Front);
+            ASSERT_EQ(d.pixels.size(), source.size());
+            EXPECT_LT(MeanError(d.pixels, source, source.size()), 3.0);
+        }
+        EXPECT_EQ(r.stopJob, 0);
+        const std::string log = s.served.DriverLogText();
+        EXPECT_EQ(log.find("JpegDecodeThread: Start decode") != std::string::npos, c.decoded);
+        EXPECT_EQ(log.find("JpegEncodeThread: encode result") != std::string::npos, c.decoded);
+    }
+}
+
+TEST(OvrScanJpegPass, AShortSheetOfAFixedLengthIsDecodedPaddedAndEncodedAgain) {
+    Session s(Link::Net, vexo_emu::gen2::SentrelD110());
+    ASSERT_EQ(s.opened, 0);
+    Load(s, Sheets(1, 100));  // 300 lines of a 480-line page
+    SCANPARAMETER_VER200 p = ScanParameter(kJpegColour, 24, 1, 480, 300);
+    p.CtrlMode = 2;
+    const ScanResult r = RunScan(s, p);
+    ASSERT_EQ(r.pages.size(), 1u) << s.served.DriverLogText();
+    EXPECT_EQ(r.pages[0].stop, 0);
+    const Decoded d = Decode(r.pages[0].data);
+    ASSERT_TRUE(d.ok) << s.served.DriverLogText();
+    ASSERT_EQ(d.height, 480u);
+    const std::vector<uint8_t> sheet = ExpectedSide(Geometry(p, 300), 0, Side::Front);
+    EXPECT_LT(MeanError(d.pixels, sheet, sheet.size()), 4.0);
+    /* The padding is one colour (the blocks at the seam left out). */
+    const size_t from = sheet.size() + 16 * size_t(p.BytesPerLine);
+    for (size_t i = from; i < d.pixels.size(); ++i) ASSERT_NEAR(int(d.pixels[i]), int(d.pixels.back()), 3) << i;
+    const std::string log = s.served.DriverLogText();
+    EXPECT_NE(log.find("JpegDecodeThread: Need do padding lines = 180"), std::string::npos) << log;
+    EXPECT_NE(log.find("JpegEncodeThread: encode result"), std::string::npos);
+}
