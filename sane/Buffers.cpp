@@ -89,14 +89,12 @@ SANE_Status UpdateIpBuffer(Orvane_Scanner* s, uint8_t* image, BUFFER* buf, const
     /* The size of the page the library handed back, laid out as
      * UpdateImageInfo reads it: an output of another depth than the input
      * (gray or black and white from colour) is smaller than the input. */
-    const uint64_t width = ni->OutImage.ImageWidth;
-    uint64_t bytesPerLine;
-    switch (ni->OutImage.OutMode) {
-    case 4: bytesPerLine = width * 3; break;
-    case 2: bytesPerLine = width; break;
-    case 1: bytesPerLine = ni->OutImage.BW.BytesPerLine ? ni->OutImage.BW.BytesPerLine : (width + 7) / 8; break;
-    default: bytesPerLine = (uint64_t)ni->InImage.BitsPerPixel * width / 8; break;
-    }
+    const uint32_t width = ni->OutImage.ImageWidth;
+    uint16_t bits;
+    uint32_t layoutBytes;
+    const uint64_t bytesPerLine = OutputLayout(*ni, width, &bits, &layoutBytes)
+                                      ? layoutBytes
+                                      : (uint64_t)ni->InImage.BitsPerPixel * width / 8;
     const uint64_t size64 = bytesPerLine * ni->OutImage.ImageHeight;
     if (size64 > 0x7FFFFFFFu) {
         Imva_FreeMemory(image);

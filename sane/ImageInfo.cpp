@@ -83,17 +83,26 @@ void InitialNiData(const Orvane_Scanner* s, NIDATA* ni, Image_Info info) {
     ni->InImage.ScanTypeMaxWidth = (uint16_t)(unsigned)(res * maxW / 300.0);
 }
 
+bool OutputLayout(const NIDATA& ni, uint32_t width, uint16_t* bitsPerPixel, uint32_t* bytesPerLine) {
+    switch (ni.OutImage.OutMode) {
+    case 4: *bitsPerPixel = 24; *bytesPerLine = width * 3; return true;
+    case 2: *bitsPerPixel = 8; *bytesPerLine = width; return true;
+    case 1:
+        *bitsPerPixel = 1;
+        *bytesPerLine = ni.OutImage.BW.BytesPerLine ? ni.OutImage.BW.BytesPerLine : (width + 7) / 8;
+        return true;
+    default: return false;
+    }
+}
+
 void UpdateImageInfo(const NIDATA& ni, Image_Info* info) {
     if (ni.OutImage.ImageWidth) info->Width = ni.OutImage.ImageWidth;
     if (ni.OutImage.ImageHeight) info->Height = ni.OutImage.ImageHeight;
-    switch (ni.OutImage.OutMode) {
-    case 4: info->BitsPerPixel = 24; info->BytesPerLine = info->Width * 3; break;
-    case 2: info->BitsPerPixel = 8; info->BytesPerLine = info->Width; break;
-    case 1:
-        info->BitsPerPixel = 1;
-        info->BytesPerLine = ni.OutImage.BW.BytesPerLine ? ni.OutImage.BW.BytesPerLine : (info->Width + 7) / 8;
-        break;
-    default: break;
+    uint16_t bits;
+    uint32_t bytesPerLine;
+    if (OutputLayout(ni, info->Width, &bits, &bytesPerLine)) {
+        info->BitsPerPixel = bits;
+        info->BytesPerLine = bytesPerLine;
     }
 }
 

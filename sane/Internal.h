@@ -79,6 +79,9 @@ void BuildAPIGammaTable(unsigned char* out, int bUseDefaultGamma, const SANE_Int
 int GetAllJobSettings(Orvane_Scanner* s); /* returns the scan colour mode */
 void InitialImageInfo(const Orvane_Scanner* s, Image_Info* info);
 void InitialNiData(const Orvane_Scanner* s, NIDATA* ni, Image_Info info);
+/* The layout of a page an image-library call handed back, by its output
+ * mode: false for a mode that keeps the input's layout. */
+bool OutputLayout(const NIDATA& ni, uint32_t width, uint16_t* bitsPerPixel, uint32_t* bytesPerLine);
 void UpdateImageInfo(const NIDATA& ni, Image_Info* info);
 SANE_Status UpdateIpBuffer(Orvane_Scanner* s, uint8_t* image, BUFFER* buf, const NIDATA* ni);
 /* Grows both page buffers to hold `size` bytes, keeping their contents. */
