@@ -66,13 +66,6 @@ int64_t Fail(int64_t* status, int64_t st, int64_t result) {
     return result;
 }
 
-/* The region-analysis mode is not part of this build: the call says so. */
-int64_t DoScanEye2(int64_t* status) {
-    LT_LOG("%d:[%s:%d] DoScanEye2 out: the region-analysis threshold (mode 10) is not available in this build\n");
-    *status = -1014;
-    return -4002;
-}
-
 }  // namespace
 
 int32_t MarkEdges(const uint8_t* R, uint8_t* M, int64_t w, int64_t h, int32_t T, int32_t DyT) {
@@ -102,7 +95,6 @@ int32_t MarkEdges(const uint8_t* R, uint8_t* M, int64_t w, int64_t h, int32_t T,
 int64_t DoScanEye(uint8_t* output, const uint8_t* input, NIDATA* ni, int32_t /*lines*/, int64_t* status,
                   int32_t /*option*/) {
     using namespace lt;
-    if (ni->OutImage.BW.Mode == 10) return DoScanEye2(status);
     int64_t result = 0;
     auto& in = ni->InImage;
     auto& bw = ni->OutImage.BW;
@@ -117,10 +109,13 @@ int64_t DoScanEye(uint8_t* output, const uint8_t* input, NIDATA* ni, int32_t /*l
         result = Fail(status, -1008, -4002);
     } else if (W == 0 || H == 0) {
         result = Fail(status, -1007, -4005);
-    } else if (uint64_t(W) * H > UINT32_MAX) {
-        result = Fail(status, -1012, -4001);
     } else if (!output && (ni->OutImage.OutMode & 1)) {
         result = Fail(status, -1018, -4007);
+    } else if (ni->OutImage.BW.Mode == 10) {
+        /* The region analysis takes the call whole. */
+        return DoScanEye2(output, input, ni, status);
+    } else if (uint64_t(W) * H > UINT32_MAX) {
+        result = Fail(status, -1012, -4001);
     } else {
         LT_LOG("\n%d:[%s:%d] DoScanEye In\n");
         switch (in.ScanMode) {

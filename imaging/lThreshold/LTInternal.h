@@ -118,6 +118,64 @@ struct RegionLevels {
 bool MarkRegionEdges(const uint8_t* thumb, int64_t TW, int64_t TH, int64_t b, const Rect64& paper, int32_t DyT,
                      const int32_t* V, uint16_t* E33, uint16_t* E55, uint32_t* processMethod, RegionLevels* levels);
 
+/* ---- region-analysis working images and page levels ---- */
+
+/* Peak and valley arrays of a page histogram: ten slots, 256 empty. */
+struct HistogramLevels {
+    int32_t P[10];
+    int32_t V[10];
+};
+/* The peak-and-valley scan of a 258-slot histogram with noise floor f and
+ * n slots; the level set (page histogram) or the channel set (colour
+ * choice). Returns the number of peaks. */
+int32_t ScanHistogramPeaks(const uint32_t* H, int32_t f, int32_t n, bool levelSet, int32_t* P, int32_t* V);
+/* The page's main level, second level (V[n-1]) and middle level (V[n])
+ * from its histogram of N pixels; may replace *mean. */
+void FindHistogramLevels(const uint32_t* H, uint32_t N, int32_t* P, int32_t* V, int32_t n, uint8_t* mean,
+                         uint8_t background, uint8_t* level);
+/* Builds the bordered working image (ni->InImage.Pixel wide, the record
+ * already enlarged by 2b) and the bordered thumbnail (factor k), histograms
+ * the paper and finds its levels. Returns the process-method word. */
+uint32_t PrepareWorkImages(uint8_t* work, const uint8_t* input, uint8_t* thumb, NIDATA* ni, HistogramLevels* lv,
+                           int32_t n, uint8_t* mean, int32_t b, const Rect64& rect, int32_t k, uint32_t* count,
+                           uint8_t* level);
+
+/* ---- region-analysis blocks ---- */
+
+/* The block grid over a bordered thumbnail of TW x TH cells with border b. */
+struct BlockGrid {
+    int64_t TW, TH, b;
+    int64_t NBX, NBY, NB;
+    int64_t Cell(int64_t x, int64_t y) const { return (b + 2 * y) * TW + b + 2 * x; }
+};
+/* Classes every block of the first NBY - 1 block rows against the page's
+ * valleys: L (levels, holding 128 for background on entry) and M (map). */
+void SeparateBackground(uint8_t* L, uint8_t* M, const uint8_t* thumb, const BlockGrid& g, const NIDATA* ni,
+                        const HistogramLevels& lv, int32_t absBlack);
+/* Closes and thins the block map through the scratch (NBX x NBY bytes). */
+void GrowBlockMap(uint8_t* M, uint8_t* scratch, int64_t NBX, int64_t NBY);
+/* Labels text and blank components and writes the region map (TW cells a
+ * row) with a threshold per large text component. `space` .. `end` holds
+ * the labels, records and histograms; nHist bounds the text labels. Returns
+ * false when the labels do not fit (the region map is then left alone). */
+bool ThresholdComponents(const uint8_t* M, const uint8_t* L, const BlockGrid& g, uint8_t* region, uint8_t* space,
+                         uint8_t* end, int64_t nHist);
+/* The threshold of one text component from its block-level histogram. */
+uint8_t ComponentThreshold(const uint32_t* h, uint8_t level, int64_t blocks, int64_t blankBlocks);
+
+/* Block rectangle of the flat-colour fill: left <= x < right, top <= y < bottom. */
+struct BlockRect {
+    int64_t left, top, right, bottom;
+};
+/* Frames or seeds, closes gaps and floods every area of like blocks of M,
+ * giving it a level; writes the region map. C is NB bytes of scratch, E the
+ * mark map. Returns false when the flood's stack cannot be allocated. */
+bool FlatColor(uint8_t* M, const uint8_t* L, uint8_t* C, uint8_t* region, const uint8_t* E, uint8_t background,
+               const BlockRect& r, const BlockGrid& g, const int32_t* V);
+
+/* The region-analysis threshold (mode 10). */
+int64_t DoScanEye2(uint8_t* output, const uint8_t* input, NIDATA* ni, int64_t* status);
+
 /* ---- driver ---- */
 
 /* Marks edges of R into M (both w x (h + 1)) and returns the mode 1, 30 or 40. */

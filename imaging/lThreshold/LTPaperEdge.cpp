@@ -98,19 +98,23 @@ void DetectBackgroundColor(const uint8_t* input, const uint8_t* T, NIDATA* ni, i
     }
     if (ni->InImage.ScanMode & 0x1C) {
         /* Colour check: a coloured border is no scanner background. The
-         * sample run is kept inside the page. */
+         * sample run is kept inside the page (whose record may be enlarged
+         * by the margin e on each side) and starts on a pixel, so a
+         * 32-bit pixel's spare byte is never taken for a colour. */
         const uint32_t step = (ni->InImage.ScanMode & 4) ? 3 : 4;
         const uint32_t first = (step == 4 && (ni->InImage.ScanMode & 16)) ? 1 : 0;
         const int b = std::max(bestMax, bestMin);
-        const uint64_t bpl = ni->InImage.BytesPerLine, lines = ni->InImage.Line;
+        const uint64_t bpl = ni->InImage.BytesPerLine;
+        const uint64_t lines = uint64_t(std::max<int64_t>(int64_t(ni->InImage.Line) - 2 * e, 0));
         uint64_t start;
         if (b <= 4) {
             start = (uint64_t(b + 1) * bpl) / 5 + uint64_t(s / 2);
         } else {
-            int64_t row = int64_t(lines) - 2 * e - 1 + (b - 4) / 5;
-            row = std::clamp<int64_t>(row, 0, int64_t(lines) - 1);
+            int64_t row = int64_t(lines) - 1 + (b - 4) / 5;
+            row = std::max<int64_t>(std::min<int64_t>(row, int64_t(lines) - 1), 0);
             start = uint64_t(row) * bpl + uint64_t(s / 2);
         }
+        if (bpl) start -= (start % bpl) % step;
         start += first;
         const uint64_t total = bpl * lines;
         int count = 0;

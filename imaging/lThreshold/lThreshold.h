@@ -12,8 +12,9 @@ namespace imva {
 /* Binarises `input` (described by ni->InImage) into `output`
  * (ni->OutImage.BW.BytesPerLine bytes a line, set bit white). Returns 0, or
  * a negative result with *status: -4001/-1012 memory, -4002/-1008 a layout
- * it does not take, -4002/-1014 the region-analysis mode. `lines` is not
- * read; `option` is reserved for the region-analysis mode. */
+ * it does not take, -4005/-1007 a page too small. OutImage.BW.Mode 10 runs
+ * the region analysis, which gives every region of the page its own
+ * threshold. `lines` and `option` are not read. */
 int64_t DoScanEye(uint8_t* output, const uint8_t* input, NIDATA* ni, int32_t lines, int64_t* status,
                   int32_t option);
 

@@ -2,7 +2,9 @@
  * instead (OpenCV's Otsu and adaptive threshold, Leptonica's Sauvola) on
  * the same rendered text pages (DejaVu Sans in English, Noto Sans CJK in
  * Chinese, rendered at 300 dpi by ImageMagick) and their scanned-looking
- * variants (blur, noise, shading, JPEG). Each benchmark reports its speed
+ * variants (blur, noise, shading, JPEG, flat gray boxes behind the text).
+ * The dynamic threshold runs in its default mode and in its region-analysis
+ * mode ("region"). Each benchmark reports its speed
  * and, as counters, the ink precision and recall against the clean
  * rendering and Tesseract's character error rate on the binarised page. */
 #include <allheaders.h>
@@ -68,6 +70,15 @@ cv::Mat Variant(const cv::Mat& clean, const std::string& kind) {
         out.convertTo(out, CV_16S);
         out += n;
         out.convertTo(out, CV_8U);
+    } else if (kind == "boxes") {
+        /* Four flat boxes of their own gray, as on a form, with sharp
+         * edges running through the text. */
+        const double tints[4] = {1.0, 0.72, 0.58, 0.86};
+        for (int y = 0; y < out.rows; ++y)
+            for (int x = 0; x < out.cols; ++x) {
+                const int box = (y * 2 / out.rows) * 2 + x * 2 / out.cols;
+                out.at<uint8_t>(y, x) = uint8_t(out.at<uint8_t>(y, x) * tints[box]);
+            }
     } else if (kind == "shading") {
         for (int y = 0; y < out.rows; ++y)
             for (int x = 0; x < out.cols; ++x)
@@ -81,7 +92,7 @@ cv::Mat Variant(const cv::Mat& clean, const std::string& kind) {
 }
 
 /* Binarisations: 0 black, 255 white. */
-cv::Mat Dynamic(const cv::Mat& g) {
+cv::Mat Threshold(const cv::Mat& g, uint8_t mode) {
     NIDATA ni{};
     ni.InImage.ScanMode = 2;
     ni.InImage.BitsPerPixel = 8;
@@ -92,7 +103,7 @@ cv::Mat Dynamic(const cv::Mat& g) {
     ni.InImage.XRes = ni.InImage.YRes = 300;
     ni.InImage.BackgroundColor = 255;
     ni.OutImage.OutMode = 1;
-    ni.OutImage.BW.Mode = 1;
+    ni.OutImage.BW.Mode = mode;
     ni.OutImage.BW.DyThreshold = 20;
     const uint32_t bpl = (uint32_t(g.cols) + 7) / 8;
     ni.OutImage.BW.BytesPerLine = uint16_t(bpl);
@@ -105,6 +116,9 @@ cv::Mat Dynamic(const cv::Mat& g) {
         for (int x = 0; x < g.cols; ++x) m.at<uint8_t>(y, x) = (bits[size_t(y) * bpl + x / 8] >> (7 - x % 8)) & 1 ? 255 : 0;
     return m;
 }
+
+cv::Mat Dynamic(const cv::Mat& g) { return Threshold(g, 1); }
+cv::Mat Region(const cv::Mat& g) { return Threshold(g, 10); }
 
 cv::Mat Otsu(const cv::Mat& g) {
     cv::Mat m;
@@ -140,7 +154,7 @@ cv::Mat Sauvola(const cv::Mat& g) {
 
 using Method = cv::Mat (*)(const cv::Mat&);
 const std::map<std::string, Method> kMethods = {
-    {"dynamic", Dynamic}, {"otsu", Otsu}, {"adaptive", Adaptive}, {"sauvola", Sauvola}};
+    {"dynamic", Dynamic}, {"region", Region}, {"otsu", Otsu}, {"adaptive", Adaptive}, {"sauvola", Sauvola}};
 
 std::u32string Codepoints(const std::string& s) {
     std::u32string out;
@@ -223,8 +237,8 @@ void Binarise(benchmark::State& state, const Text* t, std::string variant, std::
 
 const int kRegistered = [] {
     for (const Text& t : kTexts)
-        for (const char* variant : {"clean", "blur", "noise", "shading", "jpeg"})
-            for (const char* method : {"dynamic", "otsu", "adaptive", "sauvola"})
+        for (const char* variant : {"clean", "blur", "noise", "shading", "jpeg", "boxes"})
+            for (const char* method : {"dynamic", "region", "otsu", "adaptive", "sauvola"})
                 benchmark::RegisterBenchmark(
                     (std::string("Binarise/") + t.name + "/" + variant + "/" + method).c_str(),
                     [&t, variant, method](benchmark::State& s) { Binarise(s, &t, variant, method); })

@@ -15,7 +15,10 @@
 
 namespace lttest {
 
-enum class Kind { Text, Shaded, TintedCells, DarkBacking, Blank, LowContrast };
+/* FlatBoxes: text in flat-colour boxes, some darker than a global level
+ * would take for paper. MixedContrast: three panels of their own paper and
+ * ink, the darkest panel's paper darker than the lightest panel's ink. */
+enum class Kind { Text, Shaded, TintedCells, DarkBacking, Blank, LowContrast, FlatBoxes, MixedContrast };
 
 struct InkPage {
     int width, height, dpi;
@@ -36,6 +39,7 @@ inline InkPage MakeInkPage(Kind kind, int dpi, uint32_t seed, double widthIn = 4
     c.Paper(paper, 232, 0.0);
     const pagegen::Rect text{m + dpi / 4, m + dpi / 4, w - 2 * m - dpi / 2, h - 2 * m - dpi / 2};
     const uint8_t ink = kind == Kind::LowContrast ? 150 : kInk;
+    std::vector<uint8_t> inks{ink};
     switch (kind) {
         case Kind::Blank: break;
         case Kind::TintedCells: {
@@ -50,10 +54,35 @@ inline InkPage MakeInkPage(Kind kind, int dpi, uint32_t seed, double widthIn = 4
             }
             break;
         }
+        case Kind::FlatBoxes: {
+            const uint8_t boxes[4][3] = {{120, 160, 220}, {230, 120, 120}, {150, 150, 150}, {250, 210, 90}};
+            const int bw = text.w / 2, bh = text.h / 2;
+            for (int i = 0; i < 4; ++i) {
+                const pagegen::Rect box{text.x + (i % 2) * bw, text.y + (i / 2) * bh, bw - dpi / 10, bh - dpi / 10};
+                c.FillRect(box, boxes[i][0], boxes[i][1], boxes[i][2]);
+                c.TextLines({box.x + bw / 8, box.y + bh / 6, bw * 3 / 4, bh * 2 / 3}, 2, cap, stroke, ink);
+            }
+            break;
+        }
+        case Kind::MixedContrast: {
+            const uint8_t papers[3] = {232, 200, 150}, panelInks[3] = {kInk, 120, 60};
+            inks = {panelInks[0], panelInks[1], panelInks[2]};
+            const int pw = text.w / 3;
+            for (int i = 0; i < 3; ++i) {
+                const pagegen::Rect panel{text.x + i * pw, text.y, pw - dpi / 10, text.h};
+                c.FillRect(panel, papers[i], papers[i], papers[i]);
+                c.Paragraph({panel.x + pw / 10, panel.y + dpi / 10, pw * 3 / 4, panel.h - dpi / 5}, cap, stroke,
+                            panelInks[i]);
+            }
+            break;
+        }
         default: c.Paragraph(text, cap, stroke, ink); break;
     }
     InkPage p{w, h, dpi, paper, c.rgb(), std::vector<uint8_t>(size_t(w) * h)};
-    for (size_t i = 0; i < p.ink.size(); ++i) p.ink[i] = p.rgb[3 * i] == ink && p.rgb[3 * i + 1] == ink;
+    for (size_t i = 0; i < p.ink.size(); ++i) {
+        const uint8_t* v = &p.rgb[3 * i];
+        p.ink[i] = v[0] == v[1] && v[1] == v[2] && std::find(inks.begin(), inks.end(), v[0]) != inks.end();
+    }
     std::mt19937 rng(seed * 7 + 1);
     std::normal_distribution<double> noise(0.0, 3.0);
     for (int y = 0; y < h; ++y)

@@ -186,7 +186,6 @@ TEST(DynamicThreshold, StatusesOfRefusedInput) {
         {"rows shorter than the width", [](NIDATA& n) { n.InImage.BytesPerLine -= 1; }, -4002, -1008},
         {"zero width", [](NIDATA& n) { n.InImage.Pixel = 0; }, -4005, -1007},
         {"zero height", [](NIDATA& n) { n.InImage.Line = 0; }, -4005, -1007},
-        {"region analysis", [](NIDATA& n) { n.OutImage.BW.Mode = 10; }, -4002, -1014},
     };
     for (const auto& c : cases) {
         lttest::Scan s = lttest::ScanOf(page, Layout::Gray8);
@@ -272,32 +271,34 @@ TEST(DynamicThreshold, GroupFourOutputDecodesToTheRawPage) {
 
 TEST(DynamicThreshold, EveryMemoryShortageGivesBackWhatItTook) {
     const auto page = lttest::MakeInkPage(Kind::DarkBacking, 300, 9, 2.0, 1.5);
-    for (Layout layout : {Layout::Gray8, Layout::Xrgb32})
-        for (uint8_t compression : {0, 2}) {
-            bool done = false;
-            for (uint64_t n = 1; n < 20 && !done; ++n) {
-                lttest::Scan s = lttest::ScanOf(page, layout);
-                s.ni.OutImage.BW.Compression = compression;
-                imva::SetDebugWord(imva::kDebugMemory);
-                const uint32_t before = imva::MemoryUsage_Current();
-                imva::SetAllocationFailure(n);
-                Result res = Threshold(s);
-                const bool failed = imva::AllocationsCounted() >= n;
-                imva::SetAllocationFailure(0);
-                if (res.coded) imva::FreeMemoryBlock(res.coded);
-                /* Allocation 1 is the test's own output buffer. */
-                if (n == 1) continue;
-                EXPECT_EQ(imva::MemoryUsage_Current(), before) << n;
-                imva::SetDebugWord(0);
-                if (failed) {
-                    EXPECT_EQ(res.r, -4001) << n;
-                } else {
-                    EXPECT_EQ(res.r, 0);
-                    done = true;
+    for (uint8_t mode : {1, 10})
+        for (Layout layout : {Layout::Gray8, Layout::Xrgb32})
+            for (uint8_t compression : {0, 2}) {
+                bool done = false;
+                for (uint64_t n = 1; n < 20 && !done; ++n) {
+                    lttest::Scan s = lttest::ScanOf(page, layout);
+                    s.ni.OutImage.BW.Mode = mode;
+                    s.ni.OutImage.BW.Compression = compression;
+                    imva::SetDebugWord(imva::kDebugMemory);
+                    const uint32_t before = imva::MemoryUsage_Current();
+                    imva::SetAllocationFailure(n);
+                    Result res = Threshold(s);
+                    const bool failed = imva::AllocationsCounted() >= n;
+                    imva::SetAllocationFailure(0);
+                    if (res.coded) imva::FreeMemoryBlock(res.coded);
+                    /* Allocation 1 is the test's own output buffer. */
+                    if (n == 1) continue;
+                    EXPECT_EQ(imva::MemoryUsage_Current(), before) << n;
+                    imva::SetDebugWord(0);
+                    if (failed) {
+                        EXPECT_EQ(res.r, -4001) << n;
+                    } else {
+                        EXPECT_EQ(res.r, 0);
+                        done = true;
+                    }
                 }
+                EXPECT_TRUE(done);
             }
-            EXPECT_TRUE(done);
-        }
 }
 
 TEST(DynamicThreshold, TheStopHookRunsAtInitialisationAndTermination) {
