@@ -108,6 +108,16 @@ void PackTails(uint8_t* out, const uint8_t* in, uint32_t W, uint32_t H, uint64_t
 int64_t DoScanEye2(uint8_t* output, const uint8_t* input, NIDATA* ni, int64_t* status) {
     auto& in = ni->InImage;
     auto& bw = ni->OutImage.BW;
+    LT_LOG("%d:[%s:%d] DoScanEye2 In\n");
+    switch (in.ScanMode) {
+        case 2: MDBG_IMG(0, input, in.Pixel, in.Line, in.Pixel, kImgGray, in.XRes, in.YRes, "dynamic_in.tif"); break;
+        case 4: MDBG_IMG(0, input, in.Pixel, in.Line, 3 * in.Pixel, kImgColor, in.XRes, in.YRes, "dynamic_in.tif"); break;
+        default: break;
+    }
+    LT_LOG("%d:[%s:%d] ScanMode=%d, BitsPerPixel=%d, BytesPerLine=%d, ImageWidth=%d, ImageHeight=%d, Background=%d, "
+           "XRes=%d\n",
+           in.ScanMode, in.BitsPerPixel, int(in.BytesPerLine), int(in.Pixel), int(in.Line), in.BackgroundColor,
+           in.XRes);
     LtValues().bkmax = 0;
     const uint8_t entryBackground = in.BackgroundColor;
     const uint32_t W = in.Pixel, H = in.Line;
@@ -129,7 +139,7 @@ int64_t DoScanEye2(uint8_t* output, const uint8_t* input, NIDATA* ni, int64_t* s
 
     int32_t DyT = bw.DyThreshold;
     if (DyT == 0) {
-        int32_t dflt = 0;
+        int64_t dflt = 0;
         GetProductSetting(nullptr, nullptr, 40, &dflt);
         DyT = uint8_t(dflt);
     }

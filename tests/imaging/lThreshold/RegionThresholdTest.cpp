@@ -11,6 +11,7 @@
 
 #include "ImvaDebug.h"
 #include "ImvaMemory.h"
+#include "ImvaProduct.h"
 #include "InkPages.h"
 #include "TempDir.h"
 #include "lThreshold.h"
@@ -146,6 +147,13 @@ TEST(RegionThreshold, TheRecordIsHandedBackAsItCame) {
     std::vector<uint8_t> out(size_t(page.width) * page.height);
     ASSERT_EQ(imva::DoScanEye(out.data(), z.page.data.data(), &z.ni, 0, &status, 0), 0);
     EXPECT_EQ(int(z.ni.OutImage.BW.BytesPerLine), page.width / 8);
+    /* A zero threshold takes the product's default. */
+    lttest::Scan d = RegionScan(page);
+    d.ni.OutImage.BW.DyThreshold = 0;
+    int64_t fallback = 0;
+    imva::GetProductSetting(nullptr, nullptr, 40, &fallback);
+    ASSERT_EQ(Threshold(d).r, 0);
+    EXPECT_EQ(imva::LtValues().dyThreshold, int32_t(uint8_t(fallback)));
     /* Without the black-and-white output bit nothing is written. */
     lttest::Scan n = RegionScan(page);
     n.ni.OutImage.OutMode = 0;
