@@ -92,7 +92,7 @@ cv::Mat Variant(const cv::Mat& clean, const std::string& kind) {
 }
 
 /* Binarisations: 0 black, 255 white. */
-cv::Mat Threshold(const cv::Mat& g, uint8_t mode) {
+cv::Mat Threshold(const cv::Mat& g, uint8_t mode, uint16_t dpi = 300) {
     NIDATA ni{};
     ni.InImage.ScanMode = 2;
     ni.InImage.BitsPerPixel = 8;
@@ -100,7 +100,7 @@ cv::Mat Threshold(const cv::Mat& g, uint8_t mode) {
     ni.InImage.Pixel = uint32_t(g.cols);
     ni.InImage.Line = uint32_t(g.rows);
     ni.InImage.BytesPerLine = uint32_t(g.step);
-    ni.InImage.XRes = ni.InImage.YRes = 300;
+    ni.InImage.XRes = ni.InImage.YRes = dpi;
     ni.InImage.BackgroundColor = 255;
     ni.OutImage.OutMode = 1;
     ni.OutImage.BW.Mode = mode;
@@ -235,7 +235,35 @@ void Binarise(benchmark::State& state, const Text* t, std::string variant, std::
     state.counters["CER"] = q.cer;
 }
 
+/* Whole A4 pages (the rendered page tiled) in both modes, at 200 dpi
+ * and at 300 dpi, where the region analysis sizes its buffer by its two
+ * rules. */
+void A4(benchmark::State& state, uint16_t dpi, uint8_t mode) {
+    static cv::Mat clean = Render(kTexts[0]);
+    if (clean.empty()) {
+        state.SkipWithError("ImageMagick could not render the page");
+        return;
+    }
+    const cv::Size a4 = dpi == 200 ? cv::Size(1654, 2339) : cv::Size(2480, 3508);
+    cv::Mat page(a4, CV_8U);
+    for (int y = 0; y < a4.height; ++y)
+        for (int x = 0; x < a4.width; ++x) page.at<uint8_t>(y, x) = clean.at<uint8_t>(y % clean.rows, x % clean.cols);
+    page = Variant(page, "boxes");
+    for (auto _ : state) benchmark::DoNotOptimize(Threshold(page, mode, dpi).data);
+    state.counters["MP/s"] =
+        benchmark::Counter(double(page.total()) * double(state.iterations()) / 1e6, benchmark::Counter::kIsRate);
+}
+
 const int kRegistered = [] {
+    for (uint16_t dpi : {200, 300})
+        for (uint8_t mode : {1, 10})
+            benchmark::RegisterBenchmark((std::string("A4/boxes/") + std::to_string(dpi) + "dpi/" +
+                                          (mode == 1 ? "dynamic" : "region"))
+                                             .c_str(),
+                                         [dpi, mode](benchmark::State& s) { A4(s, dpi, mode); })
+                ->Unit(benchmark::kMillisecond)
+                ->MinTime(0.5)
+                ->UseRealTime();
     for (const Text& t : kTexts)
         for (const char* variant : {"clean", "blur", "noise", "shading", "jpeg", "boxes"})
             for (const char* method : {"dynamic", "region", "otsu", "adaptive", "sauvola"})
