@@ -107,6 +107,26 @@ TEST(RegionThreshold, BlankPaperStaysWhite) {
     }
 }
 
+TEST(RegionThreshold, ABlankSheetOnADarkBackingStaysWhiteOnBlack) {
+    /* The sheet is found on the backing and holds nothing dark: every
+     * pixel comes out as it stands against the middle level, in every
+     * layout. */
+    const int w = 600, h = 450, dpi = 200;
+    pagegen::Canvas c(w, h, 40, 9);
+    c.Paper({60, 60, w - 120, h - 120}, 220, 2.0);
+    lttest::InkPage p{w, h, dpi, {60, 60, w - 120, h - 120}, c.rgb(), std::vector<uint8_t>(size_t(w) * h)};
+    for (Layout layout : {Layout::Gray8, Layout::Rgb24, Layout::Xrgb32}) {
+        const Outcome o = Threshold(RegionScan(p, layout));
+        ASSERT_EQ(o.r, 0);
+        const auto black = lttest::BlackOf(o.out.data(), (w + 7) / 8, w, h);
+        for (int i = 0; i < w * h; ++i) {
+            const uint8_t* v = &p.rgb[3 * size_t(i)];
+            const bool dark = layout == Layout::Gray8 ? v[1] < 128 : (3 * v[0] + 6 * v[1] + v[2]) / 10 < 128;
+            ASSERT_EQ(black[size_t(i)], dark) << i << " " << int(layout);
+        }
+    }
+}
+
 TEST(RegionThreshold, OnePageInEveryLayoutGivesOneResult) {
     const auto page = lttest::MakeInkPage(Kind::TintedCells, 200, 5, 3.0, 2.0);
     /* Tinted cells are colour: the gray page is their luminance. */
