@@ -77,21 +77,18 @@ TEST(StripWise, WholePagesComeBackCroppedAndDeskewed) {
 }
 
 /* The one-call export runs the strip-wise route on the whole sheet-fed page;
- * the carrier-sheet engine and flatbed pages, not there yet, are refused. */
+ * flatbed pages, not there yet, are refused. */
 TEST(StripWise, TheOneCallExportCropsASheetFedPage) {
     cdctest::CropLibrary lib(kPageMode);
     const scangen::PageSpec spec = A5(-2.5, Backing::Dark, 200, 3);
     const cdctest::Scan scan = cdctest::FromPage(scangen::Render(spec), 200);
     NIDATA ni = lib.Record(scan, 1, 1);
     ExpectDocument(lib.OneCall(scan, &ni), spec, "one call");
-    for (const auto& refused : {std::make_pair(uint8_t(1), uint8_t(0x01)), std::make_pair(uint8_t(0), uint8_t(0x11))}) {
-        NIDATA r = lib.Record(scan, refused.first, 1);
-        r.OutImage.AutoCrop = refused.second;
-        const cdctest::Document d = lib.OneCall(scan, &r);
-        EXPECT_EQ(d.msg, -4002);
-        EXPECT_EQ(d.status, -1014);
-        EXPECT_TRUE(d.image.empty());
-    }
+    NIDATA flatbed = lib.Record(scan, 0, 1);
+    const cdctest::Document d = lib.OneCall(scan, &flatbed);
+    EXPECT_EQ(d.msg, -4002);
+    EXPECT_EQ(d.status, -1014);
+    EXPECT_TRUE(d.image.empty());
 }
 
 TEST(StripWise, AStripFeedGivesWhatTheWholePagesGive) {
@@ -185,7 +182,6 @@ TEST(StripWise, TheInterfaceRefusesWhatItCannotCrop) {
     } cases[] = {
         {"unknown paper path", [](NIDATA& n) { n.InImage.ScanType = 0; }, -4002, -1007},
         {"black-and-white input", [](NIDATA& n) { n.InImage.ScanMode = 1; }, -4003, -1006},
-        {"carrier-sheet engine asked", [](NIDATA& n) { n.OutImage.AutoCrop = 0x01; }, -4002, -1014},
         {"16 bits per pixel", [](NIDATA& n) { n.InImage.BitsPerPixel = 16; }, -4002, -1006},
     };
     for (const Case& c : cases) {
