@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "CDCCommon.h"
 #include "CDCInfoSettings.h"
@@ -377,6 +378,63 @@ int ImvaReadCDCSImage_2D(const CdcReadArgs& a) {
     cdcSetRearSide(0);
     IMVA_LOG(kL3, kSrc, "MSGOut: %d\n", result);
     return result;
+}
+
+namespace {
+
+/* Line pointers of a contiguous image; empty when there are none. */
+std::vector<uint8_t*> Lines(const uint8_t* first, long count, long step) {
+    std::vector<uint8_t*> lines;
+    for (long i = 0; first && i < count; ++i) lines.push_back(const_cast<uint8_t*>(first) + i * step);
+    return lines;
+}
+
+}  // namespace
+
+int ImvaCarrierSheet(const CSParam* pCSParam, const CDC_CROP_SETTINGS* pCDCParam,
+                     const CDC_BORDER_SETTINGS* pSideParam, const uint8_t* pSrc, long lSrcWidth, long lSrcHeight,
+                     long lSrcBytesPerLine, long lBitsPerSample, long lSamplesPerPixel, int lSrcChannelSeq,
+                     long lXResolution, long lYResolution, const uint8_t* pIRImage, long lIRBytesPerLine,
+                     long* plHasOutput, CDC_BAD_PIXEL_INFO* pPageInfo, float* pfSkewedAngle, long* plSrcRequestLines,
+                     long* plDstOffsetX, long* plDstOffsetY, long* plDstWidth, long* plDstHeight) {
+    IMVA_LOG(kL3, kSrc, "In\n");
+    int r;
+    if (lSrcHeight < 1 || lSrcBytesPerLine < 1 || !pSrc) {
+        IMVA_LOG(kL1, kSrc, "Error!! Wrong parameters.\n");
+        r = kCdcWrongParams;
+    } else {
+        const std::vector<uint8_t*> lines = Lines(pSrc, lSrcHeight, lSrcBytesPerLine);
+        r = ImvaCarrierSheet_2D(pCSParam, pCDCParam, pSideParam, lines.data(), lSrcWidth, lSrcHeight,
+                                lSrcBytesPerLine, lBitsPerSample, lSamplesPerPixel, lSrcChannelSeq, lXResolution,
+                                lYResolution, pIRImage, lIRBytesPerLine, plHasOutput, pPageInfo, pfSkewedAngle,
+                                plSrcRequestLines, plDstOffsetX, plDstOffsetY, plDstWidth, plDstHeight);
+    }
+    IMVA_LOG(kL3, kSrc, "MSGOut: %d\n", r);
+    return r;
+}
+
+int ImvaReadCDCSImage(const uint8_t* pSrc, const uint8_t* pSrcBottom, const CdcReadArgs& a) {
+    IMVA_LOG(kL3, kSrc, "In\n");
+    int r;
+    if (a.srcHeight < 1 || a.srcBytesPerLine < 1 || !pSrc) {
+        IMVA_LOG(kL1, kSrc, "Error!! Wrong parameters.\n");
+        r = kCdcWrongParams;
+    } else {
+        const std::vector<uint8_t*> lines = Lines(pSrc, a.srcHeight, a.srcBytesPerLine);
+        CdcReadArgs own = a;
+        own.src = lines.data();
+        std::vector<uint8_t*> bottom;
+        if (pSrcBottom && a.srcHeightReq > 0) {
+            bottom = Lines(pSrcBottom, a.srcHeightReq, a.srcBytesPerLine);
+        } else {
+            if (pSrcBottom || a.srcHeightReq > 0) IMVA_LOG(kL1, kSrc, "Warning!! Wrong bottom image, set null image.\n");
+            own.srcHeightReq = 0;
+        }
+        own.srcReq = bottom.empty() ? nullptr : bottom.data();
+        r = ImvaReadCDCSImage_2D(own);
+    }
+    IMVA_LOG(kL3, kSrc, "MSGOut: %d\n", r);
+    return r;
 }
 
 }  // namespace imva

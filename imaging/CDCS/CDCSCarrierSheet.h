@@ -24,9 +24,20 @@ int ImvaCarrierSheet_2D(const CSParam* pCSParam, const CDC_CROP_SETTINGS* pCDCPa
                         long* plSrcRequestLines, long* plDstOffsetX, long* plDstOffsetY, long* plDstWidth,
                         long* plDstHeight);
 
+/* The same with a contiguous image of lSrcHeight lines, lSrcBytesPerLine apart. */
+int ImvaCarrierSheet(const CSParam* pCSParam, const CDC_CROP_SETTINGS* pCDCParam,
+                     const CDC_BORDER_SETTINGS* pSideParam, const uint8_t* pSrc, long lSrcWidth, long lSrcHeight,
+                     long lSrcBytesPerLine, long lBitsPerSample, long lSamplesPerPixel, int lSrcChannelSeq,
+                     long lXResolution, long lYResolution, const uint8_t* pIRImage, long lIRBytesPerLine,
+                     long* plHasOutput, CDC_BAD_PIXEL_INFO* pPageInfo, float* pfSkewedAngle, long* plSrcRequestLines,
+                     long* plDstOffsetX, long* plDstOffsetY, long* plDstWidth, long* plDstHeight);
+
 /* Writes the output of the last run (without merge mode): the page copied
  * through after a pass-through, else the cropped and deskewed document. */
 int ImvaReadCDCSImage_2D(const CdcReadArgs& a);
+/* The same with a contiguous source and bottom lines (a.src and a.srcReq
+ * are not read), both lSrcBytesPerLine apart. */
+int ImvaReadCDCSImage(const uint8_t* pSrc, const uint8_t* pSrcBottom, const CdcReadArgs& a);
 
 /* 1 when both captured sides hold an image with an infrared plane. */
 int ImvaCheckHasCDCSMergeIRImage();

@@ -372,6 +372,34 @@ TEST(CarrierSheetState, TheEngineRefusesWrongSettings) {
     }
 }
 
+/* The contiguous forms: a side without work is copied through; a bottom
+ * image without lines is dropped; a missing image is refused. */
+TEST(CarrierSheetState, TheContiguousFormsCopyASideThrough) {
+    const scangen::Page page = scangen::Render(Card(1.0, 1));
+    imva::CSParam cs{};
+    imva::CDC_CROP_SETTINGS cp{};
+    cp.lResolutionUnit = 300;
+    cp.nIsFirstDoc = 1;
+    imva::CDC_BORDER_SETTINGS side{};
+    long has = 0, w = 0, h = 0;
+    EXPECT_EQ(imva::ImvaCarrierSheet(&cs, &cp, &side, nullptr, page.width, page.height, page.stride, 8, 1, 0, 200, 200,
+                                     nullptr, 0, &has, nullptr, nullptr, nullptr, nullptr, nullptr, &w, &h),
+              -2);
+    ASSERT_EQ(imva::ImvaCarrierSheet(&cs, &cp, &side, page.pixels.data(), page.width, page.height, page.stride, 8, 1, 0,
+                                     200, 200, nullptr, 0, &has, nullptr, nullptr, nullptr, nullptr, nullptr, &w, &h),
+              1);
+    EXPECT_EQ(has, 1);
+    EXPECT_EQ(w, page.width);
+    std::vector<uint8_t> out(page.pixels.size(), 0);
+    long pad[3] = {0, 0, 0};
+    const imva::CdcReadArgs a{nullptr, nullptr, out.data(), pad, 8, 1, 0, 0, page.width, page.height, 0,
+                              page.stride, page.width, nullptr, nullptr, nullptr, nullptr, 0, 0,
+                              nullptr, nullptr, nullptr, nullptr, nullptr};
+    ASSERT_EQ(imva::ImvaReadCDCSImage(page.pixels.data(), page.pixels.data(), a), 1);
+    EXPECT_EQ(out, page.pixels);
+    EXPECT_EQ(imva::ImvaReadCDCSImage(nullptr, nullptr, a), -2);
+}
+
 /* The geometry-only path through the carrier-sheet engine gives what the
  * plain engine gives. */
 TEST(CarrierSheetState, TheInformationPathRunsTheCarrierSheetEngine) {
