@@ -15,40 +15,8 @@ using scangen::Backing;
 const char* kPageMode = "[Imvara]\nPageMode=1\n";
 constexpr uint8_t kCarrierSheet = 0x01, kPlain = 0x11;
 
-scangen::PageSpec A5(double angle, Backing backing, int dpi, int channels) {
-    scangen::PageSpec s;
-    s.angle = angle;
-    s.backing = backing;
-    s.dpi = dpi;
-    s.channels = channels;
-    s.docWidth = 5.83;
-    s.docHeight = 8.27;
-    s.scanWidth = 7.4;
-    s.scanHeight = 9.6;
-    s.centreX = 3.7;
-    s.centreY = 4.7;
-    return s;
-}
-
-/* Tolerances in inches (the engine's angle step is 0.1 degree; its box lies
- * 0.02 inch inside the document, the top and bottom shadow cut may take two
- * samples more). */
-constexpr double kAngleTolerance = 0.2;
-constexpr double kWidthTolerance = 0.03;
-constexpr double kHeightTolerance = 0.05;
-constexpr double kFiducialTolerance = 0.04;
-
-void ExpectDocument(const cdctest::Document& d, const scangen::PageSpec& spec, const std::string& what) {
-    const scangen::Truth t = scangen::Ground(spec);
-    ASSERT_TRUE(d.found()) << what << ": msg " << d.msg << " status " << d.status << " read " << d.readMsg;
-    if (spec.angle == 0)
-        EXPECT_EQ(d.angle, 0.0f) << what;
-    else
-        EXPECT_NEAR(d.angle, -spec.angle, kAngleTolerance) << what;
-    EXPECT_NEAR(d.width, t.expectedWidth, kWidthTolerance * spec.dpi) << what;
-    EXPECT_NEAR(d.height, t.expectedHeight, kHeightTolerance * spec.dpi) << what;
-    EXPECT_LT(cdctest::FiducialError(d, t, spec.dpi), kFiducialTolerance * spec.dpi) << what;
-}
+using cdctest::A5;
+using cdctest::ExpectDocument;
 
 cdctest::Document Whole(cdctest::CropLibrary& lib, const cdctest::Scan& scan, uint8_t route, uint8_t scanType = 1,
                         uint16_t page = 1) {
