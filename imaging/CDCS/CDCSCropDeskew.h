@@ -16,6 +16,7 @@ namespace imva {
  * what the front of a page keeps for its rear. */
 struct CDCS_CROP_STATE {
     int nShadowMode;
+    int nNoBgCompare[2];    /* per side: no background comparisons beside the sheet */
     int nRearSeparate;      /* the rear computes its own result despite DoCropReferFront */
     int nPageBoxTop, nPageBoxLeft, nPageBoxRight, nPageBoxBottom;
     int nStartLeftX, nStartRightX;
