@@ -189,7 +189,7 @@ int cdcsCSCropDeskew(double* pdSheetTail, int nIsRearSide, int bIsDuplex, int bH
         const bool rear = bIsDuplex && nIsRearSide;
         const Pt leftRef = rear ? Pt{W - CSRightX + CSRearOffsetX, CSRightY} : Pt{CSLeftX, CSLeftY};
         const Pt rightRef = rear ? Pt{W - CSLeftX + CSRearOffsetX, CSLeftY} : Pt{CSRightX, CSRightY};
-        const int searchLen = double(cs->nPageBoxBottom - cs->nPageBoxTop) / res >= 6.0
+        const int searchLen = double(info->nDocPos_Bottom - info->nDocPos_Top) / res >= 6.0
                                   ? int(res * 1.4400000214576723)
                                   : int(res * 0.9600000143051147);
 
@@ -422,8 +422,6 @@ int cdcsCSCropDeskew(double* pdSheetTail, int nIsRearSide, int bIsDuplex, int bH
                 cropR = 1;
             }
         }
-        if (cropL) info->nBorderPos_L_X = sL;
-        if (cropR) info->nBorderPos_R_X = sR;
         const bool noShadowTB = erodeMode || (getBg && bgVal > 96);
         const int modeTB = noShadowTB ? 1 : cs->nShadowMode;
         const int modeLR = (erodeMode || getBg) ? 1 : cs->nShadowMode;
