@@ -3,6 +3,7 @@
  * sheet, the edge map written back, and the early exits and failures. */
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "CDCSCropDeskew.h"
 #include "COMImageProcess.h"
 #include "ImvaMemory.h"
+#include "SheetScene.h"
 
 using namespace imva;
 
@@ -84,6 +86,49 @@ struct CropDeskew : ::testing::Test {
         bg->backgroundLumDiff[0] = 10;
         edgeBefore.assign(edge, edge + plane);
     }
+    /* The same sheet and document turned by `angle` degrees about the
+     * sheet's top-left corner; the engine saw the turned sheet. */
+    void DrawTurned(double angle, SheetScene* out) {
+        SheetScene& sc = *out;
+        sc.angle = angle;
+        sc.xo = kSheetL;
+        sc.yo = kSheetTop;
+        const double w = (kSheetR - kSheetL) / 100.0, h = (kSheetBottom - kSheetTop) / 100.0;
+        sc.Paint([&](double u, double v) {
+            if (u < -0.01 || u > w + 0.01 || v < -0.01 || v > h + 0.01) return -1;
+            if (u < 0.01 || u > w - 0.01 || v < 0.01 || v > h - 0.01) return 150;
+            if (v < 0.84 && u > 0.05 && u < w - 0.05) return 60;
+            const double du = u * 100 + kSheetL, dv = v * 100 + kSheetTop;
+            if (du >= kDocL && du < kDocR && dv >= kDocT && dv < kDocB)
+                return (int(dv) % 40 < 8 && du > kDocL + 30 && du < kDocR - 30) ? 80 : 245;
+            return -1;
+        });
+        uint8_t* lum = info->pSmpImageLum;
+        for (int y = 0; y < kH; ++y) std::memcpy(lum + size_t(y) * kW, &sc.lum[size_t(y) * sc.lumStride], kW);
+        std::memset(info->pEdge, 0, info->nEdgeSize * 2);
+        cdcEdgeDetection_C1M(lum, info->pEdgeOrigin, nullptr, kW, kH, kW, info->nEdgeStep, 0, 8, 0xC0);
+        info->dAngleLast[0] = angle;
+        auto at = [&](double u, double v, int* x, int* y) {
+            double fx, fy;
+            sc.Image(u, v, &fx, &fy);
+            *x = int(std::lround(fx));
+            *y = int(std::lround(fy));
+        };
+        at(w / 2, 0, &info->nBorderPos_T_X, &info->nBorderPos_T_Y);
+        at(0, 5.8, &info->nBorderPos_L_X, &info->nBorderPos_L_Y);
+        at(w, 5.8, &info->nBorderPos_R_X, &info->nBorderPos_R_Y);
+        at(w / 2, h, &info->nBorderPos_B_X, &info->nBorderPos_B_Y);
+        cs->nStartLeftX = info->nBorderPos_L_X;
+        cs->nStartRightX = info->nBorderPos_R_X;
+        int y;
+        at((kDocL - kSheetL) / 100.0, 5.8, &cs->nInnerLeftX, &y);
+        at((kDocR - kSheetL) / 100.0, 5.8, &cs->nInnerRightX, &y);
+        cs->nAltLeftX = info->nBorderPos_L_X;
+        cs->nAltLeftY = info->nBorderPos_L_Y;
+        cs->nAltRightX = info->nBorderPos_R_X;
+        cs->nAltRightY = info->nBorderPos_R_Y;
+        edgeBefore.assign(info->pEdge, info->pEdge + info->nEdgeSize);
+    }
     void SetBorders() {
         info->nBorderPos_T_X = 450;
         info->nBorderPos_T_Y = kSheetTop;
@@ -98,9 +143,10 @@ struct CropDeskew : ::testing::Test {
     struct Args {
         int type = 1, merge = 0, blackSheet = 0, rear = 0, a5 = 0;
     };
+    int leftRefX = 25, leftRefY = kSheetTop, rightRefX = 875, rightRefY = kSheetTop;
     int Run(double* tail, const Args& g) {
-        return cdcsCSCropDeskew(tail, g.rear, 0, 0, 0.06, 0, 0, g.a5, g.merge, g.type, g.blackSheet, 0, 25,
-                                kSheetTop, 875, kSheetTop, 0, 0.835);
+        return cdcsCSCropDeskew(tail, g.rear, 0, 0, 0.06, 0, 0, g.a5, g.merge, g.type, g.blackSheet, 0, leftRefX,
+                                leftRefY, rightRefX, rightRefY, 0, 0.835);
     }
     int Run(double* tail) { return Run(tail, Args{}); }
     void ExpectBorders(int tx, int ty, int lx, int ly, int rx, int ry, int bx, int by) {
@@ -222,4 +268,37 @@ TEST_F(CropDeskew, FailuresRestoreBordersAndEdgeMap) {
     EXPECT_EQ(-6, Run(&tail));
     EXPECT_EQ(1, info->nCropFailed[0]);
     EXPECT_EQ(kSheetL, info->nBorderPos_L_X);
+}
+
+TEST_F(CropDeskew, FollowsTheSkewOfTheSheet) {
+    for (double angle : {1.5, -1.5}) {
+        SetUp();
+        SheetScene sc(kW, kH, 200);
+        DrawTurned(angle, &sc);
+        /* the pattern's ends, as the recognition reports them */
+        double x, y;
+        sc.Image(0.05, 0, &x, &y);
+        leftRefX = int(std::lround(x));
+        leftRefY = int(std::lround(y));
+        sc.Image((kSheetR - kSheetL) / 100.0 - 0.05, 0, &x, &y);
+        rightRefX = int(std::lround(x));
+        rightRefY = int(std::lround(y));
+        double tail = -1;
+        EXPECT_GT(Run(&tail), 0) << angle;
+        EXPECT_EQ(0, info->nCropFailed[0]);
+        /* each border point lies on the document's border line */
+        auto frame = [&](int px, int py, double* u, double* v) { sc.Frame(px, py, u, v); };
+        double u, v;
+        frame(info->nBorderPos_L_X, info->nBorderPos_L_Y, &u, &v);
+        EXPECT_NEAR((kDocL - kSheetL) / 100.0, u, 0.04) << angle;
+        frame(info->nBorderPos_R_X, info->nBorderPos_R_Y, &u, &v);
+        EXPECT_NEAR((kDocR - kSheetL) / 100.0, u, 0.04) << angle;
+        frame(info->nBorderPos_B_X, info->nBorderPos_B_Y, &u, &v);
+        EXPECT_NEAR((kDocB - kSheetTop) / 100.0, v, 0.05) << angle;
+        /* the top below the pattern */
+        frame(info->nBorderPos_T_X, info->nBorderPos_T_Y, &u, &v);
+        EXPECT_NEAR(0.835 + 0.04, v, 0.03) << angle;
+        EXPECT_TRUE(EdgeMapRestored());
+        TearDown();
+    }
 }
