@@ -30,6 +30,7 @@ struct CdcRender {
     uint8_t* irDst;
     int irSrcBytesPerLine, irDstBytesPerLine;
     uint8_t* irPad; /* out */
+    const struct CdcBgSwitch* bgSwitch = nullptr; /* pads the background it finds */
 };
 int cdcGetOutputImage(CDC_BACKGROUND_INFO* bg, CDC_INPUT_INFO* in, CDC_INFO* info, CDC_DOC_INFO* doc,
                       CDC_OUTPUT_INFO* out, const CdcRender& r);

@@ -12,12 +12,15 @@ namespace imva {
 
 /* Carrier-sheet values of a record set that the engine's own records do not
  * hold: sheet-side positions found at the start of the strip, their inner
- * and fallback candidates, the measured page box, the border-search mode and
- * what the front of a page keeps for its rear. */
+ * and fallback candidates, the border-search mode and what the front of a
+ * page keeps for its rear. (The measured page box is the engine's nDocPos_*,
+ * the rest below the bottom border its dExtraCropCompensationPage, the
+ * side's failure flag its nCropFailed, the crop adjustments its Shadow*
+ * and the extensions its ExtraCrop* values.) */
 struct CDCS_CROP_STATE {
     int nShadowMode;
+    int nNoBgCompare[2];    /* per side: no background comparisons beside the sheet */
     int nRearSeparate;      /* the rear computes its own result despite DoCropReferFront */
-    int nPageBoxTop, nPageBoxLeft, nPageBoxRight, nPageBoxBottom;
     int nStartLeftX, nStartRightX;
     int nInnerLeftX, nInnerRightX;
     int nAltLeftX, nAltRightX, nAltLeftY, nAltRightY;

@@ -11,6 +11,9 @@ namespace imva {
 
 static const char* const kSrc = "COMImageProcess";
 constexpr uint32_t kL1 = 0x80000001u, kL5 = 0x80000005u, kL7 = 0x80000007u;
+/* Rows are processed in sequence and their columns split among threads; a
+ * team per row costs more than it saves on narrower rows. */
+constexpr int kParallelColumns = 4096;
 
 namespace {
 
@@ -62,7 +65,7 @@ void HorizontalPass(const uint8_t* s, const uint8_t* m, int width, uint8_t* out)
     };
     out[0] = at(0);
     if (width > 1) out[width - 1] = at(width - 1);
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (width >= kParallelColumns)
     for (int x = 1; x < width - 1; ++x) out[x] = at(x);
 }
 
@@ -89,7 +92,7 @@ int MorphPass(const uint8_t* src, uint8_t* dst, const MaskRows& mask, int width,
             std::memcpy(c, b, size_t(width));
         const uint8_t* m = mask.Row(r);
         uint8_t* d = dst + ptrdiff_t(r) * dstStride;
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (width >= kParallelColumns)
         for (int x = 0; x < width; ++x)
             if (m[x]) d[x] = Op::Apply(Op::Apply(a[x], b[x]), c[x]);
         uint8_t* t = a;
@@ -238,7 +241,7 @@ int comGaussianFilter3x3_C1M(const uint8_t* src, uint8_t* dst, const uint8_t* ma
     for (int r = 0; r < height; ++r) {
         const uint8_t* mr = m.Row(r);
         uint8_t* d = dst + ptrdiff_t(r) * dstStride;
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (width >= kParallelColumns)
         for (int x = 0; x < width; ++x) {
             const int i = x + 1;
             if (!mr[x]) {

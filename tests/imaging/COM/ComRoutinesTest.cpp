@@ -330,14 +330,14 @@ TEST(ComEdge, ThresholdIsStrictAndBordersUntouched) {
 }
 
 TEST(ComThreads, OneAndEightThreadsGiveTheSamePlanes) {
-    Plane src = Random(301, 97, 70), mask = Random(301, 97, 71, 0, 1);
-    Plane r1(301, 97), r8(301, 97), g1(301, 97), g8(301, 97);
+    Plane src = Random(4200, 23, 70), mask = Random(4200, 23, 71, 0, 1);  /* wide enough for split rows */
+    Plane r1(4200, 23), r8(4200, 23), g1(4200, 23), g8(4200, 23);
     omp_set_num_threads(1);
-    ASSERT_EQ(1, comClose3x3_C1M(src.data(), r1.data(), mask.data(), 301, 97, src.stride, r1.stride, mask.stride, 2));
-    ASSERT_EQ(1, comGaussianFilter3x3_C1M(src.data(), g1.data(), mask.data(), 301, 97, src.stride, g1.stride, mask.stride));
+    ASSERT_EQ(1, comClose3x3_C1M(src.data(), r1.data(), mask.data(), 4200, 23, src.stride, r1.stride, mask.stride, 2));
+    ASSERT_EQ(1, comGaussianFilter3x3_C1M(src.data(), g1.data(), mask.data(), 4200, 23, src.stride, g1.stride, mask.stride));
     omp_set_num_threads(8);
-    ASSERT_EQ(1, comClose3x3_C1M(src.data(), r8.data(), mask.data(), 301, 97, src.stride, r8.stride, mask.stride, 2));
-    ASSERT_EQ(1, comGaussianFilter3x3_C1M(src.data(), g8.data(), mask.data(), 301, 97, src.stride, g8.stride, mask.stride));
+    ASSERT_EQ(1, comClose3x3_C1M(src.data(), r8.data(), mask.data(), 4200, 23, src.stride, r8.stride, mask.stride, 2));
+    ASSERT_EQ(1, comGaussianFilter3x3_C1M(src.data(), g8.data(), mask.data(), 4200, 23, src.stride, g8.stride, mask.stride));
     EXPECT_EQ(r1.px, r8.px);
     EXPECT_EQ(g1.px, g8.px);
 }
