@@ -8,6 +8,7 @@
 
 #include "CDCCommon.h"
 #include "CDCCropping.h"
+#include "CDCROIBorders.h"
 #include "CDCDocProcess.h"
 #include "CDCEdgeProcessing.h"
 #include "CDCGetSkewedAngle.h"
@@ -242,9 +243,25 @@ int cdcCropDeskew(const CdcPageFlags& p, CDC_INFO* info, int* requestLines, int 
         widthOk = heightOk = true;
         cdcFindBottomCorner(info, angle, requestLines, sourceWidth, receivedHeight);
     } else if (!failed && (status > 0 || status == kCdcWrongParams)) {
-        if (info->nDoSetROI)
-            IMVA_LOG(kCdcL1, kSrc, "Warning!! The region of interest of a switched background is not built yet.\n");
-        if (erode == 3 || erode == 4) {
+        if (info->nDoSetROI && info->pEdgeOrigin && info->nEdgeStep > 0 && info->pROIOrigin && info->nROIStep > 0) {
+            const double margin = p.hasIR ? 0 : 0.02;
+            const int bx[4] = {info->nBorderPos_T_X, info->nBorderPos_L_X, info->nBorderPos_R_X, info->nBorderPos_B_X};
+            const int by[4] = {info->nBorderPos_T_Y, info->nBorderPos_L_Y, info->nBorderPos_R_Y, info->nBorderPos_B_Y};
+            int r = cdcSetROIBorders(0xF0, 0, info->pEdgeOrigin, info->nEdgeStep, info->pROIOrigin, info->nROIStep, W,
+                                     H, R, found, bx, by, tanV, margin);
+            if (r == 1)
+                r = cdcFillROIBorders(0xF0, 0, info->pSmpImageLum, info->nSmpStep, info->pEdgeOrigin, info->nEdgeStep,
+                                      info->pROIOrigin, info->nROIStep, W, H, R, margin, !p.hasIR, p.background + 6,
+                                      sT, 0, 0, sB);
+            if (r < 1) {
+                status = r;
+                failed = true;
+            } else if (r > 1) {
+                IMVA_LOG(kCdcL1, kSrc, "Warning!! - Reset warning. Continue...\n");
+                status = 1;
+            }
+        }
+        if (!failed && (erode == 3 || erode == 4)) {
             int cut[4] = {0, 0, 0, 0};
             IMVA_LOG(kCdcL3, kSrc, "cdcCutDarkBorder\n");
             const int r = cdcCutDarkBorder(erode == 4, info, p.shadowFlags, cut, 12, angle);

@@ -37,6 +37,12 @@ struct CdcReadArgs {
 };
 int ImvaReadCDCImage_2D(const CdcReadArgs& a);
 
+/* Ends the current page of the selected set without cropping: copies the
+ * lines through (reordering the channels) and drops the page's records. */
+int cdcResetCDCPage_2D(uint8_t* const* src, uint8_t* dst, long bitsPerSample, long channels, long srcSequence,
+                       long dstSequence, long width, long height, long srcBytesPerLine, long dstBytesPerLine,
+                       const uint8_t* irSrc, uint8_t* irDst, long irSrcBytesPerLine, long irDstBytesPerLine);
+
 }  // namespace imva
 
 #endif

@@ -9,6 +9,8 @@
 #include "CDCCropDeskewCont.h"
 #include "CDCCropDeskewContLib.h"
 #include "CDCEntryStatus.h"
+#include "CDCSCarrierSheet.h"
+#include "CDCSMergeTwoSides.h"
 
 namespace imva {
 namespace {
@@ -36,9 +38,6 @@ int InfoCore(const CdcInfoParams& p, uint8_t* const* src, CDC_BAD_PIXEL_INFO* ba
     } else if ((p.pIRImage != nullptr) != (p.lIRBytesPerLine > 0)) {
         IMVA_LOG(kCdcL1, kSrc, "Error!! Wrong parameters - Bad pIRImage.\n");
         r = kCdcWrongParams;
-    } else if (p.lCarrierSheet) {
-        IMVA_LOG(kCdcL1, kSrc, "Error!! Not support: the carrier-sheet engine is not available.\n");
-        r = kCdcUnsupported;
     }
     if (r == kCdcOk) {
         unsigned long flags = kCdcCrop | kCdcDeskew | kCdcPageMode | kCdcUseBgChr;
@@ -47,6 +46,9 @@ int InfoCore(const CdcInfoParams& p, uint8_t* const* src, CDC_BAD_PIXEL_INFO* ba
         if (p.lDoFillBadPixels) flags |= kCdcFillBadPixels;
         if (p.pIRImage && p.lIRBytesPerLine > 0) flags |= kCdcIREdgeOnly;
         if (p.lDoDetectBGOnBottomOnly) flags |= kCdcBgOnBottomOnly;
+        if (p.lCarrierSheet) flags |= kCdcCarrierSheet;
+        CSParam sheet{};
+        sheet.CarrierSheetType = m2sSetCarrierSheetType(0, 0);
         CDC_CROP_SETTINGS cs{};
         cs.nDoInternalSettings = 1;
         cs.nIsFirstDoc = 1;
@@ -57,9 +59,19 @@ int InfoCore(const CdcInfoParams& p, uint8_t* const* src, CDC_BAD_PIXEL_INFO* ba
                                          int(p.lNonuniformBlackBG));
         ImvaCDCSetDefaultBackgroundLumDiff(8, int(p.lEnableBGLumDiff), int(p.lBGLumDiff));
         long W = 0, H = 0;
-        r = ImvaCropDeskewCont_2D(&cs, &bs, src, 8, p.nChannels, p.lChannelSeq, p.lSrcWidth, p.lSrcHeight,
-                                  p.lSrcBytesPerLine, p.lSrcResolutionX, p.lSrcResolutionY, p.pIRImage,
-                                  p.lIRBytesPerLine, bad, &out->angle, nullptr, &out->originX, &out->originY, &W, &H);
+        if (p.lCarrierSheet) {
+            IMVA_LOG(kCdcL4, kSrc, "ImvaCarrierSheet_2D\n");
+            r = ImvaCarrierSheet_2D(&sheet, &cs, &bs, src, p.lSrcWidth, p.lSrcHeight, p.lSrcBytesPerLine, 8,
+                                    p.nChannels, int(p.lChannelSeq), p.lSrcResolutionX, p.lSrcResolutionY,
+                                    p.pIRImage, p.lIRBytesPerLine, nullptr, bad, &out->angle, nullptr,
+                                    &out->originX, &out->originY, &W, &H);
+        } else {
+            IMVA_LOG(kCdcL4, kSrc, "ImvaCropDeskewCont_2D\n");
+            r = ImvaCropDeskewCont_2D(&cs, &bs, src, 8, p.nChannels, p.lChannelSeq, p.lSrcWidth, p.lSrcHeight,
+                                      p.lSrcBytesPerLine, p.lSrcResolutionX, p.lSrcResolutionY, p.pIRImage,
+                                      p.lIRBytesPerLine, bad, &out->angle, nullptr, &out->originX, &out->originY,
+                                      &W, &H);
+        }
         out->width = W, out->height = H;
         if (r == kCdcOk) {
             std::vector<uint8_t> scratch;
@@ -73,7 +85,13 @@ int InfoCore(const CdcInfoParams& p, uint8_t* const* src, CDC_BAD_PIXEL_INFO* ba
                                 p.lChannelSeq, p.lChannelSeq, p.lSrcWidth, p.lSrcHeight, 0, p.lSrcBytesPerLine, D,
                                 p.pIRImage, nullptr, nullptr, nullptr, p.lIRBytesPerLine, 0, &padDoc, &out->docType,
                                 &fw, &fh, &out->haveCorners};
-            r = ImvaReadCDCImage_2D(a);
+            if (p.lCarrierSheet) {
+                IMVA_LOG(kCdcL4, kSrc, "ImvaReadCDCSImage_2D\n");
+                r = ImvaReadCDCSImage_2D(a);
+            } else {
+                IMVA_LOG(kCdcL4, kSrc, "ImvaReadCDCImage_2D\n");
+                r = ImvaReadCDCImage_2D(a);
+            }
             if (r == kCdcOk && !scratch.empty()) out->width = fw, out->height = fh;
         }
     }

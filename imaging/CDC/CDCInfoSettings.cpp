@@ -144,6 +144,7 @@ void cdcResetInfo(int side, CDC_BACKGROUND_INFO* bg, CDC_INPUT_INFO* in, CDC_INF
         info->nReferFrontValid = 1;
         info->nReferFrontSkip = 1;
         info->nAngleStored = 0;
+        info->nCSTerminateState = 1;
     }
     IMVA_LOG(kCdcL7, kSrc, "cdcResetInfo: Out\n");
 }
@@ -357,6 +358,12 @@ int cdcSetScanInfo(const CdcScanInfo& a, CDC_BACKGROUND_INFO* bg, CDC_INPUT_INFO
     if (status < 1) info->nCropFailed[s] = 1;
     IMVA_LOG(kCdcL4, kSrc, "MSGOut: %d\n", status);
     return status;
+}
+
+void cdcSetCSTerminateState(int state) {
+    CDC_INFO* info = cdcGetCDCInfo();
+    if (info->DoCropReferFront || info->DoDeskewReferFront) info->nCSTerminateState = state;
+    IMVA_LOG(kCdcL4, kSrc, "Out\n");
 }
 
 }  // namespace imva

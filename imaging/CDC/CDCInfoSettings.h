@@ -25,6 +25,10 @@ void cdcCheckModelBgAdjust(int rear, int internal, uint16_t vid, uint16_t pid, i
                            int roughCropForCS, CDC_BACKGROUND_INFO* bg);
 void cdcCheckModel(int internal, uint16_t vid, uint16_t pid, int series, int rear, CDC_BACKGROUND_INFO* bg,
                    int resX, int resY, int roughCropForCS, CdcModelSwitches* sw);
+/* Carrier-sheet defaults of a model: the sheet type and the black-background
+ * pass-crop switch; the two gaps are only logged. */
+void cdcCheckModelCS(int internal, uint16_t vid, uint16_t pid, int series, int* csType, double* gapMin,
+                     double* gapMax, int* passCrop);
 
 void cdcDeleteInputInfo(CDC_INPUT_INFO* in);
 void cdcDeleteCDCInfo(CDC_INFO* info);
@@ -32,6 +36,10 @@ void cdcDeleteDocInfo(CDC_DOC_INFO* doc);
 void cdcDeleteOutputInfo(CDC_OUTPUT_INFO* out);
 void cdcResetInfo(int side, CDC_BACKGROUND_INFO* bg, CDC_INPUT_INFO* in, CDC_INFO* info, CDC_DOC_INFO* doc,
                   CDC_OUTPUT_INFO* out);
+
+/* Records the page side the carrier-sheet engine finished last, while the
+ * rear refers to the front (selected record set). */
+void cdcSetCSTerminateState(int state);
 
 void cdcSetPaddingInfo(CDC_BACKGROUND_INFO* bg, int padMode, uint8_t r, uint8_t g, uint8_t b);
 int cdcSetBackgroundInfo(int rear, int detectSide, int detectHorizontal, int getBackground, const int* compLine,

@@ -209,4 +209,15 @@ void cdcCheckModel(int internal, uint16_t vid, uint16_t pid, int series, int rea
     IMVA_LOG(kCdcL4, kSrc, "Out: nDoDetectHorizontal=%d\n", hor);
 }
 
+void cdcCheckModelCS(int /*internal*/, uint16_t vid, uint16_t pid, int series, int* csType, double* gapMin,
+                     double* gapMax, int* passCrop) {
+    IMVA_LOG(kCdcL4, kSrc, "In: ModelSeries=%d, CSType=%d\n", series, *csType);
+    if (vid == kV3) {
+        if (*csType < 1 || *csType > 63) *csType = 25;
+        if (Is(vid, pid, kV3, 0x60e0) || Is(vid, pid, kV3, 0x60e1) || Is(vid, pid, kV3, 0x60e2)) *passCrop = 0;
+    }
+    IMVA_LOG(kCdcL5, kSrc, "Out: CSType=%d, CSBlackBgGapMin=%f, CSBlackBgGapMax=%f, DoBlackBGPassCrop=%d\n", *csType,
+             *gapMin, *gapMax, *passCrop);
+}
+
 }  // namespace imva

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "CDCBgSwitch.h"
 #include "CDCCommon.h"
 #include "CDCReadData.h"
 
@@ -176,7 +177,7 @@ int cdcGetOutputImage(CDC_BACKGROUND_INFO* bg, CDC_INPUT_INFO* in, CDC_INFO* inf
         const int maskStep = out->nOutMaskROIStep;
         /* Gray to gray, or three-byte colour in the same order: byte for byte. */
         const bool sameOrder = sc == 1 || (sp[0] == dp[0] && sp[1] == dp[1] && sp[2] == dp[2]);
-        const bool plain = sc == dc && sc != 4 && sameOrder && !calRows && !irOut && !mask;
+        const bool plain = sc == dc && sc != 4 && sameOrder && !calRows && !irOut && !mask && !r.bgSwitch;
         uint8_t padBytes[3];
         for (int k = 0; k < 3; ++k) padBytes[k] = sc == 1 ? pad[0] : pad[k == dp[0] ? 0 : k == dp[1] ? 1 : 2];
         /* Where a row of the deskewed plane lands in the output: the first
@@ -215,6 +216,21 @@ int cdcGetOutputImage(CDC_BACKGROUND_INFO* bg, CDC_INPUT_INFO* in, CDC_INFO* inf
                     }
                     if (m) m += maskColStep;
                     if (irp) irp += irColStep;
+                    continue;
+                }
+                if (r.bgSwitch && r.bgSwitch->IsBackground(cx, cy)) {
+                    if (irp) {
+                        const uint8_t* ir = irRows[size_t(cy + Top)];
+                        *irp = ir ? ir[cx] : 255;
+                        irp += irColStep;
+                    }
+                    if (dc == 1) {
+                        o[0] = pad[0];
+                    } else {
+                        if (dc == 4) o[dp[3]] = 0;
+                        o[dp[0]] = pad[0], o[dp[1]] = pad[1], o[dp[2]] = pad[2];
+                    }
+                    if (m) m += maskColStep;
                     continue;
                 }
                 const int fx = (posX >> 4) - 128 * cx, fy = (posY >> 4) - 128 * cy;

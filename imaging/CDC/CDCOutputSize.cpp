@@ -177,4 +177,36 @@ int cdcGetOutputImageSize(int rear, CDC_INPUT_INFO* in, CDC_INFO* info, CDC_DOC_
     return result;
 }
 
+int cdcGetCSOutputImageSize(int merge, int srcWidth, int srcHeight, int cropWithin, int orientation, long* dstWidth,
+                            long* dstHeight) {
+    IMVA_LOG(kCdcL4, kSrc, "In\n");
+    CDC_INPUT_INFO* in = cdcGetInputInfo();
+    CDC_INFO* info = cdcGetCDCInfo();
+    CDC_OUTPUT_INFO* out = cdcGetOutputInfo();
+    const int saved = info->nDoCropWithinImage;
+    info->nDoCropWithinImage = cropWithin;
+    int w = 0, h = 0;
+    const int r = cdcGetOutputImageSize(in->IsRearSide, in, info, cdcGetDocInfo(), out, merge ? 0 : orientation,
+                                        srcWidth, srcHeight, &w, &h);
+    info->nDoCropWithinImage = saved;
+    const int upright = out->nOutRotate % 180 == 0;
+    if (!in->IsRearSide && info->DoCropReferFront) {
+        out->nCSFrontWidth = out->OutWidth;
+        out->nCSFrontHeight = out->OutHeight;
+        out->nCSFrontUpright = upright;
+    } else if (in->IsRearSide && info->DoCropReferFront && info->nCSTerminateState == 0) {
+        const bool same = upright == out->nCSFrontUpright;
+        const int fw = same ? out->nCSFrontWidth : out->nCSFrontHeight;
+        const int fh = same ? out->nCSFrontHeight : out->nCSFrontWidth;
+        out->CropPosX_End += fw - out->OutWidth;
+        out->CropPosY_End += fh - out->OutHeight;
+        out->OutWidth = w = fw;
+        out->OutHeight = h = fh;
+    }
+    *dstWidth = w;
+    *dstHeight = h;
+    IMVA_LOG(kCdcL4, kSrc, "MSGOut: %d\n", r);
+    return r;
+}
+
 }  // namespace imva

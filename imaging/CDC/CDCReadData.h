@@ -13,6 +13,12 @@ namespace imva {
 int cdcGetOutputImageSize(int rear, CDC_INPUT_INFO* in, CDC_INFO* info, CDC_DOC_INFO* doc, CDC_OUTPUT_INFO* out,
                           int orientation, int srcWidth, int srcHeight, int* dstWidth, int* dstHeight);
 
+/* The output size of the selected set's page on the carrier-sheet path: the
+ * turn applies only without merging; cropWithin stands in for the record's
+ * own switch; a rear that refers to the front takes the front's size. */
+int cdcGetCSOutputImageSize(int merge, int srcWidth, int srcHeight, int cropWithin, int orientation, long* dstWidth,
+                            long* dstHeight);
+
 struct CdcRender {
     uint8_t* const* src;
     uint8_t* dst;
@@ -24,6 +30,7 @@ struct CdcRender {
     uint8_t* irDst;
     int irSrcBytesPerLine, irDstBytesPerLine;
     uint8_t* irPad; /* out */
+    const struct CdcBgSwitch* bgSwitch = nullptr; /* pads the background it finds */
 };
 int cdcGetOutputImage(CDC_BACKGROUND_INFO* bg, CDC_INPUT_INFO* in, CDC_INFO* info, CDC_DOC_INFO* doc,
                       CDC_OUTPUT_INFO* out, const CdcRender& r);

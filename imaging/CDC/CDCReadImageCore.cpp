@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "CDCBgSwitch.h"
 #include "CDCCommon.h"
 #include "CDCCropDeskewContLib.h"
 #include "CDCFindBoundary.h"
@@ -109,19 +110,16 @@ int ImvaReadCDCImage_2D(const CdcReadArgs& a) {
         if (info->IsNoOutput) {
             IMVA_LOG(kCdcL1, kSrc, "Set with no output image buffer.\n");
         } else {
-            if (info->DoSwitchBackground) {
-                IMVA_LOG(kCdcL1, kSrc,
-                         "Error!! The output with a switched background is not supported yet. Not support.\n");
-                result = kCdcUnsupported;
-                info->nCropFailed[s] = 1;
-                break;
-            }
-            IMVA_LOG(kCdcL4, kSrc, "cdcGetOutputImage\n");
+            if (info->DoSwitchBackground)
+                IMVA_LOG(kCdcL4, kSrc, "cdcGetOutputImageWithBgSwitch\n");
+            else
+                IMVA_LOG(kCdcL4, kSrc, "cdcGetOutputImage\n");
             const CdcRender r{src, a.dst, int(a.channels), int(a.srcSequence), dstChannels, int(a.dstSequence),
                               int(a.srcWidth), int(srcHeight), int(a.srcBytesPerLine), int(a.dstBytesPerLine), pad,
                               &padDoc, irUsed ? a.irSrc : nullptr, irUsed ? irDst : nullptr,
                               irUsed ? int(a.irSrcBytesPerLine) : 0, irUsed && irDst ? int(irDstStep) : 0, &irPad};
-            result = cdcGetOutputImage(bg, in, info, doc, out, r);
+            result = info->DoSwitchBackground ? cdcGetOutputImageWithBgSwitch(bg, in, info, doc, out, r)
+                                              : cdcGetOutputImage(bg, in, info, doc, out, r);
             if (result <= 0) {
                 info->nCropFailed[s] = 1;
                 break;

@@ -133,6 +133,9 @@ struct CDC_INFO {
     double DetectDocLong, DetectDocShort, DetectDocBorderL, DetectDocBorderS;
     int doDetectDocCutCorners;
     int nCropFailed[2];
+    /* the page side the carrier-sheet engine finished last (0 front, 1 rear),
+     * kept while the rear refers to the front */
+    int nCSTerminateState;
 };
 
 /* The deskewed document as the output size step found it. */
@@ -158,6 +161,9 @@ struct CDC_OUTPUT_INFO {
     int nOutMaskROIStep;
     int nFrontSizeValid;
     int nFrontOutWidth, nFrontOutHeight;
+    /* the front's output on the carrier-sheet path, for a rear that takes it */
+    int nCSFrontUpright;
+    int nCSFrontWidth, nCSFrontHeight;
 };
 
 /* Settings handed from the entry functions to the strip core. */

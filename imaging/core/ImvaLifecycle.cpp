@@ -9,6 +9,7 @@
 
 #include "BPState.h"
 #include "CDCCommon.h"
+#include "CDCSMergeTwoSides.h"
 #include "ImvaDebug.h"
 #include "ImvaIni.h"
 #include "ImvaMemory.h"
@@ -112,6 +113,7 @@ bool IsTalvioDevice(const char* device) {
 void ResetModules() {
     ltStop();
     cdcResetCDC();
+    m2sResetM2S();
     cdcClearKeepState(0);
     cdcClearKeepState(1);
     cdcRelease();

@@ -5,8 +5,10 @@
 
 #include "CDCCommon.h"
 #include "CDCCropDeskewCont.h"
+#include "CDCSMergeTwoSides.h"
 #include "ImvaDebug.h"
 #include "ImvaFrame.h"
+#include "ImvaIni.h"
 #include "ImvaLifecycle.h"
 #include "InterfaceCropSettings.h"
 #include "InterfaceINT.h"
@@ -19,6 +21,7 @@ constexpr uint32_t kLog = 0x80000001u;
 
 /* Process-wide state of the interface (one caller at a time: the busy flag). */
 long g_imageNum = 1;
+bool g_sheetTypeSet = false;
 
 /* Takes the engine's busy flag for a scope. */
 struct Busy {
@@ -79,11 +82,25 @@ long ToUnit(long value, long resolution) {
     return long(v > 0 ? v + 0.5 : v < 0 ? v - 0.5 : 0);
 }
 
-long CarrierSheetMissing(long* status) {
-    IMVA_LOG(kLog, kSrc,
-             "Error!!Not supported: the carrier-sheet engine is not available; set OutImage.AutoCrop bit 0x10 to use "
-             "the crop-deskew engine alone.\n");
-    return Fail(status, -1014, -4002);
+/* Resets both engines after a failure or on a reset call. */
+void ResetBoth() {
+    cdcResetCDC();
+    m2sResetM2S();
+}
+
+/* A failure resets the side it happened on; the other side's carried state
+ * (a duplex feed interleaves them) stays. The carrier-sheet engine keeps
+ * one page at a time and is reset whole. */
+void ResetAfterFailure(int side, bool carrierSheet) {
+    IMVA_LOG(kLog, kSrc, "Reset.\n");
+    if (carrierSheet) m2sResetM2S();
+    if (side >= 0) {
+        cdcResetSide(side);
+    } else {
+        ResetBoth();
+        cdcClearKeepState(0);
+        cdcClearKeepState(1);
+    }
 }
 
 }  // namespace
@@ -94,6 +111,7 @@ long INT_DeskewCropCont(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, LDOCUM
     Busy busy;
     long status = 0, msg = 0;
     int side = -1;
+    bool carrierSheet = false;
     do {
         if (pNi && (msg = ImvaProbeInput(pSrc, pNi, 0, &status)) < 0) break;
         IMVA_LOG(kLog, kSrc, "In: pSrc=%p, pDes=%p, pNi=%p, pDocInfo=%p, plSrcRequestLines=%p\n",
@@ -114,7 +132,7 @@ long INT_DeskewCropCont(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, LDOCUM
         IMVA_LOG(kLog, kSrc, "nImageNum=%ld\n", g_imageNum);
         if (!pSrc && !pDes) {
             IMVA_LOG(kLog, kSrc, "Reset.\n");
-            cdcResetCDC();
+            ResetBoth();
             cdcClearKeepState(0);
             cdcClearKeepState(1);
             break;
@@ -129,8 +147,15 @@ long INT_DeskewCropCont(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, LDOCUM
             msg = Fail(&status, -1006, -4003);
             break;
         }
+        if (!g_sheetTypeSet) {
+            uint32_t type = 0;
+            if (ReadDeviceValue(pNi->Model, "M2SSHEETTYPE", &type, 0, sizeof type) != 0) type = 0;
+            m2sSetCarrierSheetType(1, type);
+            g_sheetTypeSet = true;
+        }
         const int seq = ImvaChannelSequence(in.ScanMode);
         const bool fixed = FixedSize(pNi);
+        carrierSheet = !(out.AutoCrop & 0x10);
         int angle = 0, deskew = 0;
         switch (out.Rotate) {
             case 1: deskew = 1; break;
@@ -149,6 +174,7 @@ long INT_DeskewCropCont(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, LDOCUM
         }
         const bool readBefore = CropSettingsRead();
         const CropSettings& set = CropSettingsFor(pNi, side);
+        if (!readBefore && set.carrierSheetType) m2sSetCarrierSheetType(1, uint32_t(set.carrierSheetType));
         bool firstDoc = in.ScanType == 2 ? g_imageNum < 3 : g_imageNum < 2;
         if (!readBefore || GetInitializeCount() <= 0) firstDoc = true;
         const int crop = out.AutoCrop & 0x01;
@@ -242,12 +268,26 @@ long INT_DeskewCropCont(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, LDOCUM
             }
             cdcClearKeepState(side);
         }
-        if (!(out.AutoCrop & 0x10)) {
-            msg = CarrierSheetMissing(&status);
-            break;
-        }
         CdcContResult r;
-        msg = cdcCropDeskewCont(p, StripStart(pSrc, pNi), &r, &status);
+        if (carrierSheet) {
+            M2sCarrierSheetParams cs{};
+            cs.cdc = p;
+            cs.nIsDuplex = in.ScanType == 2;
+            cs.nIsA5Sheet = !(out.AutoCrop & 0x08);
+            cs.nIsNotTopAlignedDoc = set.csNotTopAligned || (out.AutoCrop & 0x80);
+            if (in.ScanType == 2) {
+                const uint8_t m = out.Merge2Side;
+                cs.nIsMergeMode = m & 0x01;
+                cs.nDisableSideRecognize = (m & 0x01) && (m & 0x08);
+                cs.nDoSideInvert = cs.nDisableSideRecognize && (m & 0x10);
+                cs.nIsVerticalMerge = (m & 0x80) != 0;
+                if (m & 0x20) (side ? cs.nRearRotateAngle : cs.nFrontRotateAngle) = angle;
+                cs.nFrontVerticalNoFlip = (m & 0x80) && ((m & 0x20) || (m & 0x40));
+            }
+            msg = m2sCarrierSheet(cs, StripStart(pSrc, pNi), &r, &status);
+        } else {
+            msg = cdcCropDeskewCont(p, StripStart(pSrc, pNi), &r, &status);
+        }
         /* A strip without a document leaves nothing to carry over: the side
          * starts a page at its next strip instead of refusing it. */
         if (msg < 0 || set.resetSettings || status == -1024)
@@ -265,23 +305,18 @@ long INT_DeskewCropCont(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, LDOCUM
             out.ImageWidth = uint32_t(r.dstWidth);
             out.ImageHeight = uint32_t(r.dstHeight);
         }
+        if (carrierSheet && msg >= 0 && side == 0 && in.ScanType == 2 && (out.Merge2Side & 0x01) &&
+            m2sIsCarrierSheet()) {
+            /* This side yields no image: the merged image comes with the rear. */
+            status = -1003;
+            out.ImageWidth = out.ImageHeight = 0;
+        }
         IMVA_LOG(kLog, kSrc,
                  "Out: pfSkewedAngle=%f, plSrcRequestLines=%ld, OutImage.ImageWidth=%d, OutImage.ImageHeight=%d\n",
                  double(r.angle), r.requestLines, int(out.ImageWidth), int(out.ImageHeight));
     } while (false);
     if (pStatus) *pStatus = status;
-    if (msg < 0) {
-        /* A failure resets the side it happened on; the other side's carried
-         * state (a duplex feed interleaves them) stays. */
-        IMVA_LOG(kLog, kSrc, "Reset.\n");
-        if (side >= 0) {
-            cdcResetSide(side);
-        } else {
-            cdcResetCDC();
-            cdcClearKeepState(0);
-            cdcClearKeepState(1);
-        }
-    }
+    if (msg < 0) ResetAfterFailure(side, carrierSheet);
     IMVA_LOG(kLog, kSrc, "Out: msg=%ld, status=%ld\n", msg, status);
     return msg;
 }
@@ -292,6 +327,7 @@ long INT_GetDeskewCropContImage(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi
     Busy busy;
     long status = 0, msg = 0;
     int side = -1;
+    bool carrierSheet = false;
     if (lSrcRequestLines < 0) lSrcRequestLines = 0;
     do {
         if (!pNi) {
@@ -339,10 +375,8 @@ long INT_GetDeskewCropContImage(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi
             break;
         }
         const bool fixed = FixedSize(pNi);
-        if (!(out.AutoCrop & 0x10)) {
-            msg = CarrierSheetMissing(&status);
-            break;
-        }
+        carrierSheet = !(out.AutoCrop & 0x10);
+        const bool merged = carrierSheet && in.ScanType == 2 && (out.Merge2Side & 0x01) && m2sIsCarrierSheet();
         CdcReadParams q{};
         q.lSrcBitsPerPixel = in.BitsPerPixel;
         q.lSrcChannelSeq = srcSeq;
@@ -356,7 +390,20 @@ long INT_GetDeskewCropContImage(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi
         q.nDoFixedSizeCrop = fixed;
         long type = 0, width = fixed ? long(out.ImageWidth) : 0, height = fixed ? long(out.ImageHeight) : 0;
         const uint8_t* request = pSrcRequest ? pSrcRequest + (size_t(in.BitsPerPixel) * in.x + 7) / 8 : nullptr;
-        msg = cdcReadImage(q, StripStart(pSrc, pNi), request, pDes, nullptr, &type, &width, &height, &status);
+        if (merged && side == 0) {
+            /* The front of a merged pair yields no image. */
+            status = -1003;
+            if (!fixed) out.ImageWidth = out.ImageHeight = 0;
+            break;
+        }
+        if (merged) {
+            const long bits = dstSeq == 0 ? 8 : (dstSeq == 1 || dstSeq == 3) ? 24 : 32;
+            msg = m2sCSReadMergedImage(pDes, bits, dstSeq, nullptr, fixed, &width, &height, &status);
+        } else if (carrierSheet) {
+            msg = m2sCSReadImage(q, StripStart(pSrc, pNi), request, pDes, nullptr, &type, &width, &height, &status);
+        } else {
+            msg = cdcReadImage(q, StripStart(pSrc, pNi), request, pDes, nullptr, &type, &width, &height, &status);
+        }
         if (msg < 0) {
             cdcClearKeepState(side);
             break;
@@ -370,16 +417,7 @@ long INT_GetDeskewCropContImage(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi
         IMVA_LOG(kLog, kSrc, "Out: OutImage.ImageWidth=%d, OutImage.ImageHeight=%d\n", int(pNi->OutImage.ImageWidth),
                  int(pNi->OutImage.ImageHeight));
     if (pStatus) *pStatus = status;
-    if (msg < 0) {
-        IMVA_LOG(kLog, kSrc, "Reset.\n");
-        if (side >= 0) {
-            cdcResetSide(side);
-        } else {
-            cdcResetCDC();
-            cdcClearKeepState(0);
-            cdcClearKeepState(1);
-        }
-    }
+    if (msg < 0) ResetAfterFailure(side, carrierSheet);
     IMVA_LOG(kLog, kSrc, "Out: msg=%ld, status=%ld\n", msg, status);
     return msg;
 }

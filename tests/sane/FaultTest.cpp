@@ -51,6 +51,7 @@ TEST(SaneFaults, APageShorterThanAnnouncedKeepsTheLinesThatCame) {
     ASSERT_EQ(fe.Open(kNet), SANE_STATUS_GOOD);
     ASSERT_EQ(fe.Set("source", "ADF Front"), SANE_STATUS_GOOD);
     ASSERT_EQ(fe.SetWord("resolution", 150), SANE_STATUS_GOOD);
+    ASSERT_EQ(fe.SetWord("autocropdeskew", SANE_FALSE), SANE_STATUS_GOOD);
     Page p;
     ASSERT_EQ(fe.ScanOne(&p), SANE_STATUS_GOOD);
     EXPECT_EQ(p.params.lines, 225);

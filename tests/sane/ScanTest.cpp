@@ -50,6 +50,8 @@ protected:
         ASSERT_EQ(fe->Set("source", source), SANE_STATUS_GOOD);
         ASSERT_EQ(fe->Set("mode", mode), SANE_STATUS_GOOD);
         ASSERT_EQ(fe->SetWord("resolution", res), SANE_STATUS_GOOD);
+        /* the stub's pattern pages are checked whole: no crop */
+        ASSERT_EQ(fe->SetWord("autocropdeskew", SANE_FALSE), SANE_STATUS_GOOD);
         if (std::string(mode) == "Color") {
             ASSERT_EQ(fe->Set("color-match-type", "None"), SANE_STATUS_GOOD);
         }
@@ -249,7 +251,9 @@ TEST_F(SaneScan, AMultiFeedInAskModeWaitsForTheUsersAnswer) {
 TEST(SaneScanLegacy, PagesArePulledThroughTheLegacyReadFunctions) {
     /* Without the crop the area is the options' (scanimage sets br-x and br-y to the
      * range's last step: 50.7921 and 76.1981 mm, 599 and 899 pixels, cut to the boundary of 8). */
-    struct Case { const char* crop; uint32_t w, h; } cases[] = {{"yes", 600, 900}, {"no", 592, 899}};
+    /* With the crop the driver's whole 600 x 900 page goes to the image library, which crops the stub's
+     * pattern as a document (the pixels are then not the pattern's own). */
+    struct Case { const char* crop; uint32_t w, h; bool exact; } cases[] = {{"yes", 600, 900, false}, {"no", 592, 899, true}};
     for (const Case& c : cases) {
         const char* crop = c.crop;
         SaneEnv env;
@@ -266,10 +270,17 @@ TEST(SaneScanLegacy, PagesArePulledThroughTheLegacyReadFunctions) {
             "P5\n# SANE data follows\n" + std::to_string(c.w) + " " + std::to_string(c.h) + "\n255\n";
         for (int i = 1; i <= 2; ++i) {
             std::string pnm = ReadFile(env.Root() + "/legacy" + std::to_string(i) + ".pnm");
+            if (!c.exact) {
+                unsigned w = 0, h = 0;
+                ASSERT_EQ(sscanf(pnm.c_str(), "P5\n# SANE data follows\n%u %u", &w, &h), 2) << pnm.substr(0, 40);
+                EXPECT_NEAR(w, c.w, 0.05 * c.w) << i;
+                EXPECT_NEAR(h, c.h, 0.05 * c.h) << i;
+                continue;
+            }
             ASSERT_EQ(pnm.compare(0, header.size(), header), 0) << crop << ": " << pnm.substr(0, 40);
             ASSERT_EQ(pnm.size(), header.size() + (size_t)c.w * c.h);
             const uint8_t* d = reinterpret_cast<const uint8_t*>(pnm.data() + header.size());
-            for (uint32_t y = 0; y < c.h; y += 5)
+            for (uint32_t y = 0; c.exact && y < c.h; y += 5)
                 for (uint32_t x = 0; x < c.w; ++x) ASSERT_EQ(d[y * c.w + x], ExpectedByte(x, y, i - 1, 0)) << i;
         }
     }
@@ -303,18 +314,19 @@ TEST(SaneScanimage, BatchDuplexWritesEveryPage) {
     env.Driver("sides", "4");
     std::string out, err;
     ASSERT_EQ(env.Scanimage(std::string("-d ") + kNet +
-                                " --source 'ADF Duplex' --mode Gray --resolution 150 --batch=page%d.pnm",
+                                " --source 'ADF Duplex' --mode Gray --resolution 150 --autocropdeskew=no --batch=page%d.pnm",
                             &out, &err),
               0)
         << err;
     EXPECT_NE(err.find("Batch terminated, 4 pages scanned"), std::string::npos) << err;
     for (int i = 1; i <= 4; ++i) {
         std::string pnm = ReadFile(env.Root() + "/page" + std::to_string(i) + ".pnm");
-        std::string header = "P5\n# SANE data follows\n296 450\n255\n";
+        /* without the crop the area is the options' (cut to the boundary of 8) */
+        std::string header = "P5\n# SANE data follows\n296 449\n255\n";
         ASSERT_EQ(pnm.compare(0, header.size(), header), 0) << pnm.substr(0, 40);
-        ASSERT_EQ(pnm.size(), header.size() + 296u * 450u);
+        ASSERT_EQ(pnm.size(), header.size() + 296u * 449u);
         const uint8_t* d = reinterpret_cast<const uint8_t*>(pnm.data() + header.size());
-        for (uint32_t y = 0; y < 450; y += 3)
+        for (uint32_t y = 0; y < 449; y += 3)
             for (uint32_t x = 0; x < 296; ++x) ASSERT_EQ(d[y * 296 + x], ExpectedByte(x, y, i - 1, 0)) << i;
     }
 }

@@ -1,5 +1,7 @@
 #include "ExportDriver.h"
 
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -174,6 +176,42 @@ double FiducialError(const Document& d, const scangen::Truth& truth, int dpi) {
         worst = std::max(worst, std::hypot(cx - f.x, cy - f.y));
     }
     return worst;
+}
+
+scangen::PageSpec A5(double angle, scangen::Backing backing, int dpi, int channels) {
+    scangen::PageSpec s;
+    s.angle = angle;
+    s.backing = backing;
+    s.dpi = dpi;
+    s.channels = channels;
+    s.docWidth = 5.83;
+    s.docHeight = 8.27;
+    s.scanWidth = 7.4;
+    s.scanHeight = 9.6;
+    s.centreX = 3.7;
+    s.centreY = 4.7;
+    return s;
+}
+
+/* The engine measures the angle in steps of 0.1 degree. The box lies 0.02
+ * inch inside the document on every side; the shadow cut of the top and
+ * bottom borders may take up to two more samples (0.02 inch) each, so the
+ * height may be up to 0.04 inch short. Tolerances in inches. */
+constexpr double kAngleTolerance = 0.2;
+constexpr double kWidthTolerance = 0.03;
+constexpr double kHeightTolerance = 0.05;
+constexpr double kFiducialTolerance = 0.04;
+
+void ExpectDocument(const Document& d, const scangen::PageSpec& spec, const std::string& what) {
+    const scangen::Truth t = scangen::Ground(spec);
+    ASSERT_TRUE(d.found()) << what << ": msg " << d.msg << " status " << d.status << " read " << d.readMsg;
+    if (spec.angle == 0)
+        EXPECT_EQ(d.angle, 0.0f) << what;
+    else
+        EXPECT_NEAR(d.angle, -spec.angle, kAngleTolerance) << what;
+    EXPECT_NEAR(d.width, t.expectedWidth, kWidthTolerance * spec.dpi) << what;
+    EXPECT_NEAR(d.height, t.expectedHeight, kHeightTolerance * spec.dpi) << what;
+    EXPECT_LT(FiducialError(d, t, spec.dpi), kFiducialTolerance * spec.dpi) << what;
 }
 
 }  // namespace cdctest

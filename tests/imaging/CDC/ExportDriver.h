@@ -66,6 +66,12 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
+/* An A5 document on a scan of 7.4 x 9.6 inches. */
+scangen::PageSpec A5(double angle, scangen::Backing backing, int dpi, int channels);
+/* Expects the document of the spec, found, cropped and deskewed: the angle,
+ * the size and the fiducials within the engine's tolerances. */
+void ExpectDocument(const Document& d, const scangen::PageSpec& spec, const std::string& what);
+
 /* Centroid of the dark pixels within r pixels of (x, y); false without any. */
 bool DarkCentroid(const Document& d, double x, double y, int r, double* cx, double* cy);
 /* The largest distance between the expected fiducial centres (in the

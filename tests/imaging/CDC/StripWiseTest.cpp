@@ -18,41 +18,8 @@ using scangen::Backing;
 /* Whole pages are one strip each when the scanner's settings ask for page mode. */
 const char* kPageMode = "[Imvara]\nPageMode=1\n";
 
-scangen::PageSpec A5(double angle, Backing backing, int dpi, int channels) {
-    scangen::PageSpec s;
-    s.angle = angle;
-    s.backing = backing;
-    s.dpi = dpi;
-    s.channels = channels;
-    s.docWidth = 5.83;
-    s.docHeight = 8.27;
-    s.scanWidth = 7.4;
-    s.scanHeight = 9.6;
-    s.centreX = 3.7;
-    s.centreY = 4.7;
-    return s;
-}
-
-/* The engine measures the angle in steps of 0.1 degree. The box lies 0.02
- * inch inside the document on every side; the shadow cut of the top and
- * bottom borders may take up to two more samples (0.02 inch) each, so the
- * height may be up to 0.04 inch short. Tolerances in inches. */
-constexpr double kAngleTolerance = 0.2;
-constexpr double kWidthTolerance = 0.03;
-constexpr double kHeightTolerance = 0.05;
-constexpr double kFiducialTolerance = 0.04;
-
-void ExpectDocument(const cdctest::Document& d, const scangen::PageSpec& spec, const std::string& what) {
-    const scangen::Truth t = scangen::Ground(spec);
-    ASSERT_TRUE(d.found()) << what << ": msg " << d.msg << " status " << d.status << " read " << d.readMsg;
-    if (spec.angle == 0)
-        EXPECT_EQ(d.angle, 0.0f) << what;
-    else
-        EXPECT_NEAR(d.angle, -spec.angle, kAngleTolerance) << what;
-    EXPECT_NEAR(d.width, t.expectedWidth, kWidthTolerance * spec.dpi) << what;
-    EXPECT_NEAR(d.height, t.expectedHeight, kHeightTolerance * spec.dpi) << what;
-    EXPECT_LT(cdctest::FiducialError(d, t, spec.dpi), kFiducialTolerance * spec.dpi) << what;
-}
+using cdctest::A5;
+using cdctest::ExpectDocument;
 
 TEST(StripWise, WholePagesComeBackCroppedAndDeskewed) {
     struct Case {
@@ -77,21 +44,18 @@ TEST(StripWise, WholePagesComeBackCroppedAndDeskewed) {
 }
 
 /* The one-call export runs the strip-wise route on the whole sheet-fed page;
- * the carrier-sheet engine and flatbed pages, not there yet, are refused. */
+ * flatbed pages, not there yet, are refused. */
 TEST(StripWise, TheOneCallExportCropsASheetFedPage) {
     cdctest::CropLibrary lib(kPageMode);
     const scangen::PageSpec spec = A5(-2.5, Backing::Dark, 200, 3);
     const cdctest::Scan scan = cdctest::FromPage(scangen::Render(spec), 200);
     NIDATA ni = lib.Record(scan, 1, 1);
     ExpectDocument(lib.OneCall(scan, &ni), spec, "one call");
-    for (const auto& refused : {std::make_pair(uint8_t(1), uint8_t(0x01)), std::make_pair(uint8_t(0), uint8_t(0x11))}) {
-        NIDATA r = lib.Record(scan, refused.first, 1);
-        r.OutImage.AutoCrop = refused.second;
-        const cdctest::Document d = lib.OneCall(scan, &r);
-        EXPECT_EQ(d.msg, -4002);
-        EXPECT_EQ(d.status, -1014);
-        EXPECT_TRUE(d.image.empty());
-    }
+    NIDATA flatbed = lib.Record(scan, 0, 1);
+    const cdctest::Document d = lib.OneCall(scan, &flatbed);
+    EXPECT_EQ(d.msg, -4002);
+    EXPECT_EQ(d.status, -1014);
+    EXPECT_TRUE(d.image.empty());
 }
 
 TEST(StripWise, AStripFeedGivesWhatTheWholePagesGive) {
@@ -185,7 +149,6 @@ TEST(StripWise, TheInterfaceRefusesWhatItCannotCrop) {
     } cases[] = {
         {"unknown paper path", [](NIDATA& n) { n.InImage.ScanType = 0; }, -4002, -1007},
         {"black-and-white input", [](NIDATA& n) { n.InImage.ScanMode = 1; }, -4003, -1006},
-        {"carrier-sheet engine asked", [](NIDATA& n) { n.OutImage.AutoCrop = 0x01; }, -4002, -1014},
         {"16 bits per pixel", [](NIDATA& n) { n.InImage.BitsPerPixel = 16; }, -4002, -1006},
     };
     for (const Case& c : cases) {

@@ -243,30 +243,19 @@ Bytes ShadedDocument(int w, int h, int left, int top, int right, int bottom) {
 TEST_F(JpegCropLibrary, PixelCropCutsTheDocumentOutThroughTheCropDeskewEngine) {
     const int w = 1240, h = 1754; /* A4 at 150 dpi */
     const Bytes jpeg = TjEncode(ShadedDocument(w, h, 100, 100, 1100, 1600), w, h, 1, 150);
-    NIDATA ni = Page(0x82, 8, w, h, 150);
-    ni.OutImage.AutoCrop = 0x11;
-    uint8_t* out = nullptr;
-    unsigned long size = 0;
-    long status = 0, height = 0;
-    ASSERT_EQ(crop(jpeg.data(), &out, &ni, &size, &status, jpeg.size(), &height), 0) << status;
-    EXPECT_NEAR(double(ni.OutImage.ImageWidth), 1000 - 6, 6);
-    EXPECT_NEAR(double(ni.OutImage.ImageHeight), 1500 - 6, 6);
-    EXPECT_EQ(+ni.OutImage.InternalUse, 0);
-    if (out) freeMemory(out);
-}
-
-TEST_F(JpegCropLibrary, PixelCropThroughTheCarrierSheetEngineIsNotSupportedYet) {
-    const int w = 1240, h = 1754;
-    const Bytes jpeg = TjEncode(ShadedDocument(w, h, 100, 100, 1100, 1600), w, h, 1, 150);
-    NIDATA ni = Page(0x82, 8, w, h, 150);
-    ni.OutImage.AutoCrop = 0x01;
-    uint8_t* out = nullptr;
-    unsigned long size = 0;
-    long status = 0, height = 0;
-    EXPECT_EQ(crop(jpeg.data(), &out, &ni, &size, &status, jpeg.size(), &height), -4002);
-    EXPECT_EQ(status, -1014);
-    EXPECT_EQ(+ni.OutImage.InternalUse, 0);
-    if (out) freeMemory(out);
+    /* the crop-deskew engine alone, and the carrier-sheet engine on a page without a sheet */
+    for (uint8_t route : {uint8_t(0x11), uint8_t(0x01)}) {
+        NIDATA ni = Page(0x82, 8, w, h, 150);
+        ni.OutImage.AutoCrop = route;
+        uint8_t* out = nullptr;
+        unsigned long size = 0;
+        long status = 0, height = 0;
+        ASSERT_EQ(crop(jpeg.data(), &out, &ni, &size, &status, jpeg.size(), &height), 0) << status;
+        EXPECT_NEAR(double(ni.OutImage.ImageWidth), 1000 - 6, 6) << int(route);
+        EXPECT_NEAR(double(ni.OutImage.ImageHeight), 1500 - 6, 6) << int(route);
+        EXPECT_EQ(+ni.OutImage.InternalUse, 0);
+        if (out) freeMemory(out);
+    }
 }
 
 TEST_F(JpegCropLibrary, RefusesBadRecordsAndReleasesTheSlot) {

@@ -1,0 +1,42 @@
+/* The background decision of the output with a switched background: for a
+ * source position inside the strip, whether it shows the scanner background
+ * (then the output pixel takes the padding colour) or the document. */
+#ifndef CDC_BG_SWITCH_H
+#define CDC_BG_SWITCH_H
+
+#include <cstdint>
+
+#include "CDCRecords.h"
+
+namespace imva {
+
+struct CdcRender;
+
+struct CdcBgSwitch {
+    /* region-of-interest map (0 = background), in 1/4096 steps per source pixel */
+    const uint8_t* roi = nullptr;
+    int roiStep = 0, roiRows = 0, roiCols = 0, stepX = 0, stepY = 0, topRows = 0;
+    /* otherwise the document rectangle, rotation in 1/2048 */
+    int docX = 0, docY = 0, docW = 0, docH = 0, cosD = 0, sinD = 0;
+
+    bool IsBackground(int c, int r) const {
+        if (roi) {
+            int y = int((long(r) + topRows) * stepY >> 12), x = int(long(c) * stepX >> 12);
+            y = y < 0 ? 0 : y >= roiRows ? roiRows - 1 : y;
+            x = x < 0 ? 0 : x >= roiCols ? roiCols - 1 : x;
+            return roi[long(y) * roiStep + x] == 0;
+        }
+        const int dx = c - docX, dy = r - docY;
+        const int u = (dx * cosD + dy * sinD) >> 11, w = (dy * cosD - dx * sinD) >> 11;
+        return u < 0 || u >= docW || w < 0 || w >= docH;
+    }
+};
+
+/* The output image of a strip as cdcGetOutputImage renders it, with the
+ * pixels that show the scanner background padded. */
+int cdcGetOutputImageWithBgSwitch(CDC_BACKGROUND_INFO* bg, CDC_INPUT_INFO* in, CDC_INFO* info, CDC_DOC_INFO* doc,
+                                  CDC_OUTPUT_INFO* out, const CdcRender& r);
+
+}  // namespace imva
+
+#endif

@@ -1,0 +1,51 @@
+/* Entries of the carrier-sheet engine for the library's interface: the
+ * type mask, the reset, the strip-wise carrier-sheet step and its readers.
+ * Results are the library's pairs: a return code and a status. */
+#ifndef CDCS_MERGE_TWO_SIDES_H
+#define CDCS_MERGE_TWO_SIDES_H
+
+#include <cstdint>
+
+#include "CDCCropDeskewCont.h"
+
+namespace imva {
+
+/* With nSet >= 1 stores nType (0 when it is 64 or more); returns the mask. */
+int m2sSetCarrierSheetType(int nSet, uint32_t nType);
+/* Resets the carrier-sheet engine and switches the crop-deskew engine's
+ * whole-image and switch-background modes off; the mask and the stored
+ * output size stay. */
+void m2sResetM2S();
+/* The carrier-sheet type recognised on the current page, 0 when none. */
+int m2sIsCarrierSheet();
+
+/* The settings of one carrier-sheet step: those of the plain strip-wise
+ * entry and the carrier-sheet ones. */
+struct M2sCarrierSheetParams {
+    CdcContParams cdc;
+    int nIsDuplex, nIsA5Sheet, nIsMergeMode, nIsVerticalMerge, nDisableSideRecognize, nDoSideInvert;
+    int nIsNotTopAlignedDoc, nFrontRotateAngle, nRearRotateAngle, nFrontVerticalNoFlip;
+};
+
+/* One strip of one side through the carrier-sheet engine. */
+long m2sCarrierSheet_2D(const M2sCarrierSheetParams& p, uint8_t* const* pSrc, CdcContResult* out, long* plStatus);
+long m2sCarrierSheet(const M2sCarrierSheetParams& p, const uint8_t* pSrc, CdcContResult* out, long* plStatus);
+
+/* The side's image after a step without merging, into *pDst (allocated
+ * with the library's public allocator when null). With nDoFixedSizeCrop,
+ * *plDstWidth and *plDstHeight give the size. */
+long m2sCSReadImage_2D(const CdcReadParams& p, uint8_t* const* pSrc, uint8_t* const* pSrcReq, uint8_t** pDst,
+                       uint8_t** pIRDst, long* plDetectedDocType, long* plDstWidth, long* plDstHeight,
+                       long* plStatus);
+long m2sCSReadImage(const CdcReadParams& p, const uint8_t* pSrc, const uint8_t* pSrcReq, uint8_t** pDst,
+                    uint8_t** pIRDst, long* plDetectedDocType, long* plDstWidth, long* plDstHeight, long* plStatus);
+/* The merged image of both sides; not available yet (refused). */
+long m2sCSReadMergedImage(uint8_t** pDst, long lDstBitsPerPixel, long lDstChannelSeq, uint8_t** pIRDst,
+                          int nDoFixedSizeCrop, long* plDstWidth, long* plDstHeight, long* plStatus);
+
+/* The output size the last carrier-sheet step stored. */
+void m2sGetCSDstSize(long* width, long* height);
+
+}  // namespace imva
+
+#endif

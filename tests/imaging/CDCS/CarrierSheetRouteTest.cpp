@@ -1,0 +1,148 @@
+/* Documents without a carrier sheet fed through the carrier-sheet route of
+ * the library's crop-deskew exports (OutImage.AutoCrop bit 0x10 clear):
+ * whole pages, strip feeds and duplex pairs come back cropped and deskewed
+ * as on the plain route. */
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "ExportDriver.h"
+
+namespace {
+
+using scangen::Backing;
+
+const char* kPageMode = "[Imvara]\nPageMode=1\n";
+constexpr uint8_t kCarrierSheet = 0x01, kPlain = 0x11;
+
+using cdctest::A5;
+using cdctest::ExpectDocument;
+
+cdctest::Document Whole(cdctest::CropLibrary& lib, const cdctest::Scan& scan, uint8_t route, uint8_t scanType = 1,
+                        uint16_t page = 1) {
+    NIDATA ni = lib.Record(scan, scanType, page);
+    ni.OutImage.AutoCrop = route;
+    int used = 0;
+    return lib.Feed(scan, 0, scan.height, &ni, &used);
+}
+
+TEST(CarrierSheetRoute, WholePagesComeBackAsOnThePlainRoute) {
+    struct Case {
+        double angle;
+        Backing backing;
+        int dpi, channels;
+    } cases[] = {{0, Backing::Light, 300, 3},   {2.0, Backing::Light, 200, 3},       {-3.5, Backing::Dark, 300, 1},
+                 {5.0, Backing::Striped, 200, 3}, {-1.2, Backing::ColourCast, 300, 4}};
+    cdctest::CropLibrary sheet(kPageMode), plain(kPageMode);
+    for (const Case& c : cases) {
+        const scangen::PageSpec spec = A5(c.angle, c.backing, c.dpi, c.channels);
+        const cdctest::Scan scan = cdctest::FromPage(scangen::Render(spec), c.dpi);
+        char what[96];
+        snprintf(what, sizeof what, "angle %.1f backing %d at %d dpi", c.angle, int(c.backing), c.dpi);
+        const cdctest::Document d = Whole(sheet, scan, kCarrierSheet);
+        EXPECT_EQ(d.requestLines, 0) << what;
+        ExpectDocument(d, spec, what);
+        const cdctest::Document p = Whole(plain, scan, kPlain);
+        EXPECT_EQ(d.angle, p.angle) << what;
+        EXPECT_EQ(d.width, p.width) << what;
+        EXPECT_EQ(d.height, p.height) << what;
+        EXPECT_EQ(d.image, p.image) << what;
+    }
+}
+
+TEST(CarrierSheetRoute, TheOneCallExportCropsThroughTheCarrierSheetEngine) {
+    cdctest::CropLibrary lib(kPageMode);
+    for (int channels : {3, 1}) {
+        const scangen::PageSpec spec = A5(-2.5, Backing::Dark, 200, channels);
+        const cdctest::Scan scan = cdctest::FromPage(scangen::Render(spec), 200);
+        NIDATA ni = lib.Record(scan, 1, 1);
+        ni.OutImage.AutoCrop = kCarrierSheet;
+        ExpectDocument(lib.OneCall(scan, &ni), spec, "one call, channels " + std::to_string(channels));
+    }
+}
+
+TEST(CarrierSheetRoute, AStripFeedGivesWhatTheWholePagesGive) {
+    const scangen::PageSpec first = A5(2.5, Backing::Light, 200, 3), second = A5(-1.0, Backing::Light, 200, 3);
+    const std::vector<scangen::Page> pages = {scangen::Render(first), scangen::Render(second)};
+    const cdctest::Scan feed = cdctest::Concatenate(pages, 200);
+    cdctest::CropLibrary strips, whole(kPageMode);
+    std::vector<cdctest::Document> docs;
+    int pos = 0;
+    for (int k = 0; k < 2; ++k) {
+        NIDATA ni = strips.Record(feed, 1, uint16_t(k + 1));
+        ni.OutImage.AutoCrop = kCarrierSheet;
+        int used = 0;
+        docs.push_back(strips.Feed(feed, pos, pages[size_t(k)].height, &ni, &used));
+        pos += used;
+    }
+    for (int k = 0; k < 2; ++k) {
+        const cdctest::Document& s = docs[size_t(k)];
+        ExpectDocument(s, k == 0 ? first : second, "strip " + std::to_string(k));
+        const cdctest::Document w =
+            Whole(whole, cdctest::FromPage(pages[size_t(k)], 200), kCarrierSheet, 1, uint16_t(k + 1));
+        EXPECT_NEAR(s.angle, w.angle, 0.1) << k;
+        EXPECT_NEAR(s.width, w.width, 2) << k;
+        EXPECT_NEAR(s.height, w.height, 2) << k;
+    }
+}
+
+TEST(CarrierSheetRoute, AStripCutThroughTheLowestCornerAsksForTheLinesBelow) {
+    const scangen::PageSpec spec = A5(3.0, Backing::Light, 200, 3);
+    const scangen::Page page = scangen::Render(spec);
+    const cdctest::Scan scan = cdctest::FromPage(page, 200);
+    cdctest::CropLibrary lib;
+    NIDATA ni = lib.Record(scan, 1, 1);
+    ni.OutImage.AutoCrop = kCarrierSheet;
+    int used = 0;
+    const int cut = page.truth.lowestRow - 20;
+    const cdctest::Document d = lib.Feed(scan, 0, cut, &ni, &used);
+    EXPECT_GT(d.requestLines, 0);
+    EXPECT_GT(used, cut);
+    ExpectDocument(d, spec, "cut through the lowest corner");
+}
+
+TEST(CarrierSheetRoute, DuplexRearTakesTheMirroredFrontAngleAndSize) {
+    const scangen::PageSpec front = A5(1.8, Backing::Dark, 200, 3);
+    const scangen::PageSpec rear = scangen::RearOf(front);
+    const cdctest::Scan f = cdctest::FromPage(scangen::Render(front), 200);
+    const cdctest::Scan r = cdctest::FromPage(scangen::Render(rear), 200);
+    cdctest::CropLibrary lib;
+    for (uint16_t sheet = 0; sheet < 2; ++sheet) {
+        const cdctest::Document df = Whole(lib, f, kCarrierSheet, 2, uint16_t(2 * sheet + 1));
+        const cdctest::Document dr = Whole(lib, r, kCarrierSheet, 2, uint16_t(2 * sheet + 2));
+        const std::string n = std::to_string(sheet);
+        ExpectDocument(df, front, "front " + n);
+        ExpectDocument(dr, rear, "rear " + n);
+        EXPECT_FLOAT_EQ(dr.angle, -df.angle) << n;
+        EXPECT_EQ(dr.width, df.width) << n;
+        EXPECT_EQ(dr.height, df.height) << n;
+    }
+}
+
+TEST(CarrierSheetRoute, MergingTheTwoSidesIsRefusedAndTheNextSheetIsCropped) {
+    const scangen::PageSpec front = A5(1.0, Backing::Light, 200, 3);
+    const cdctest::Scan f = cdctest::FromPage(scangen::Render(front), 200);
+    cdctest::CropLibrary lib;
+    NIDATA ni = lib.Record(f, 2, 1);
+    ni.OutImage.AutoCrop = kCarrierSheet;
+    ni.OutImage.Merge2Side = 0x01;
+    int used = 0;
+    const cdctest::Document d = lib.Feed(f, 0, f.height, &ni, &used);
+    EXPECT_EQ(d.msg, -4002);
+    EXPECT_EQ(d.status, -1014);
+    ExpectDocument(Whole(lib, f, kCarrierSheet, 1, 1), front, "after the refusal");
+}
+
+TEST(CarrierSheetRoute, NoDocumentIsARemarkNeverAFoundDocument) {
+    scangen::PageSpec blank = A5(0, Backing::Light, 200, 3);
+    blank.docWidth = blank.docHeight = 0;
+    const scangen::PageSpec real = A5(-1.5, Backing::Light, 200, 3);
+    cdctest::CropLibrary lib;
+    const cdctest::Document d = Whole(lib, cdctest::FromPage(scangen::Render(blank), 200), kCarrierSheet, 1, 1);
+    EXPECT_EQ(d.msg, 0);
+    EXPECT_EQ(d.status, -1024);
+    EXPECT_FALSE(d.found());
+    ExpectDocument(Whole(lib, cdctest::FromPage(scangen::Render(real), 200), kCarrierSheet, 1, 2), real, "next page");
+}
+
+}  // namespace

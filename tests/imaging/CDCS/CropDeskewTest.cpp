@@ -1,0 +1,304 @@
+/* The document inside a carrier sheet on a drawn 100-dpi strip: the top
+ * moved below the pattern, the sheet's end, the sides searched inside the
+ * sheet, the edge map written back, and the early exits and failures. */
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "CDCCommon.h"
+#include "CDCSCropDeskew.h"
+#include "COMImageProcess.h"
+#include "ImvaMemory.h"
+#include "SheetScene.h"
+
+using namespace imva;
+
+namespace {
+
+constexpr int kW = 900, kH = 1400, kSheetTop = 20, kSheetBottom = 1363, kSheetL = 20, kSheetR = 880;
+constexpr int kDocL = 150, kDocR = 750, kDocT = 130, kDocB = 1000;
+
+struct CropDeskew : ::testing::Test {
+    CDC_INFO* info = nullptr;
+    CDCS_CROP_STATE* cs = nullptr;
+    std::vector<uint8_t> edgeBefore;
+
+    void SetUp() override {
+        cdcSetRearSide(1);
+        ImvaResetCDC();
+        cdcSetRearSide(1);
+        cdcsResetCropState();
+        info = cdcGetCDCInfo();
+        cs = cdcsGetCropState();
+        Draw();
+    }
+    void TearDown() override {
+        cdcSetRearSide(1);
+        ImvaResetCDC();  /* frees the planes and selects the first record set */
+    }
+    /* A light sheet with its pattern band, a white document with text
+     * lines inside it, the sheet's edges a little darker than the backing. */
+    void Draw() {
+        auto* lum = static_cast<uint8_t*>(AllocateMemoryInternal(nullptr, kW * kH, 0));
+        std::memset(lum, 200, size_t(kW) * kH);
+        auto px = [&](int x, int y) -> uint8_t& { return lum[size_t(y) * kW + x]; };
+        for (int y = kSheetTop; y <= kSheetBottom; ++y)
+            for (int d = 0; d < 2; ++d) px(kSheetL + d, y) = px(kSheetR - d, y) = 150;
+        for (int x = kSheetL; x <= kSheetR; ++x) px(x, kSheetTop) = px(x, kSheetBottom) = 150;
+        for (int y = kSheetTop; y < kSheetTop + 84; ++y)
+            for (int x = 25; x < 875; ++x) px(x, y) = 60;
+        for (int y = kDocT; y < kDocB; ++y)
+            for (int x = kDocL; x < kDocR; ++x) px(x, y) = (y % 40 < 8 && x > kDocL + 30 && x < kDocR - 30) ? 80 : 245;
+        const int es = kW + 32;
+        const uint32_t plane = uint32_t(es) * (kH + 32);
+        auto* edge = static_cast<uint8_t*>(AllocateMemoryInternal(nullptr, plane * 2, kAllocZero));
+        uint8_t* origin = edge + 16 * es + 16;
+        cdcEdgeDetection_C1M(lum, origin, nullptr, kW, kH, kW, es, 0, 8, 0xC0);
+        info->pSmpImageLum = lum;
+        info->nSmpStep = kW;
+        info->pEdge = edge;
+        info->pEdgeOrigin = origin;
+        info->nEdgeStep = es;
+        info->nEdgeSize = plane;
+        info->nWidth = kW;
+        info->nHeight = kH;
+        info->nResolution = 100;
+        info->dAngleLast[0] = info->dAngleLast[1] = 0;
+        SetBorders();
+        info->nDocPos_Top = kSheetTop;
+        info->nDocPos_Bottom = kSheetBottom;
+        info->nDocPos_Left = kSheetL;
+        info->nDocPos_Right = kSheetR;
+        cdcGetInputInfo()->dEOPGap = 0.04;
+        cs->nStartLeftX = kSheetL;
+        cs->nStartRightX = kSheetR;
+        cs->nInnerLeftX = kDocL;
+        cs->nInnerRightX = kDocR;
+        cs->nAltLeftX = kSheetL;
+        cs->nAltLeftY = 600;
+        cs->nAltRightX = kSheetR;
+        cs->nAltRightY = 600;
+        CDC_BACKGROUND_INFO* bg = cdcGetBgInfo();
+        bg->nDoGetBackground[0] = 1;
+        bg->backgroundVal[0] = 200;
+        bg->backgroundLumDiff[0] = 10;
+        edgeBefore.assign(edge, edge + plane);
+    }
+    /* The same sheet and document turned by `angle` degrees about the
+     * sheet's top-left corner; the engine saw the turned sheet. */
+    void DrawTurned(double angle, SheetScene* out) {
+        SheetScene& sc = *out;
+        sc.angle = angle;
+        sc.xo = kSheetL;
+        sc.yo = kSheetTop;
+        const double w = (kSheetR - kSheetL) / 100.0, h = (kSheetBottom - kSheetTop) / 100.0;
+        sc.Paint([&](double u, double v) {
+            if (u < -0.01 || u > w + 0.01 || v < -0.01 || v > h + 0.01) return -1;
+            if (u < 0.01 || u > w - 0.01 || v < 0.01 || v > h - 0.01) return 150;
+            if (v < 0.84 && u > 0.05 && u < w - 0.05) return 60;
+            const double du = u * 100 + kSheetL, dv = v * 100 + kSheetTop;
+            if (du >= kDocL && du < kDocR && dv >= kDocT && dv < kDocB)
+                return (int(dv) % 40 < 8 && du > kDocL + 30 && du < kDocR - 30) ? 80 : 245;
+            return -1;
+        });
+        uint8_t* lum = info->pSmpImageLum;
+        for (int y = 0; y < kH; ++y) std::memcpy(lum + size_t(y) * kW, &sc.lum[size_t(y) * sc.lumStride], kW);
+        std::memset(info->pEdge, 0, info->nEdgeSize * 2);
+        cdcEdgeDetection_C1M(lum, info->pEdgeOrigin, nullptr, kW, kH, kW, info->nEdgeStep, 0, 8, 0xC0);
+        info->dAngleLast[0] = angle;
+        auto at = [&](double u, double v, int* x, int* y) {
+            double fx, fy;
+            sc.Image(u, v, &fx, &fy);
+            *x = int(std::lround(fx));
+            *y = int(std::lround(fy));
+        };
+        at(w / 2, 0, &info->nBorderPos_T_X, &info->nBorderPos_T_Y);
+        at(0, 5.8, &info->nBorderPos_L_X, &info->nBorderPos_L_Y);
+        at(w, 5.8, &info->nBorderPos_R_X, &info->nBorderPos_R_Y);
+        at(w / 2, h, &info->nBorderPos_B_X, &info->nBorderPos_B_Y);
+        cs->nStartLeftX = info->nBorderPos_L_X;
+        cs->nStartRightX = info->nBorderPos_R_X;
+        int y;
+        at((kDocL - kSheetL) / 100.0, 5.8, &cs->nInnerLeftX, &y);
+        at((kDocR - kSheetL) / 100.0, 5.8, &cs->nInnerRightX, &y);
+        cs->nAltLeftX = info->nBorderPos_L_X;
+        cs->nAltLeftY = info->nBorderPos_L_Y;
+        cs->nAltRightX = info->nBorderPos_R_X;
+        cs->nAltRightY = info->nBorderPos_R_Y;
+        edgeBefore.assign(info->pEdge, info->pEdge + info->nEdgeSize);
+    }
+    void SetBorders() {
+        info->nBorderPos_T_X = 450;
+        info->nBorderPos_T_Y = kSheetTop;
+        info->nBorderPos_L_X = kSheetL;
+        info->nBorderPos_L_Y = 600;
+        info->nBorderPos_R_X = kSheetR;
+        info->nBorderPos_R_Y = 600;
+        info->nBorderPos_B_X = 450;
+        info->nBorderPos_B_Y = kSheetBottom;
+    }
+    bool EdgeMapRestored() const { return std::memcmp(edgeBefore.data(), info->pEdge, edgeBefore.size()) == 0; }
+    struct Args {
+        int type = 1, merge = 0, blackSheet = 0, rear = 0, a5 = 0;
+    };
+    int leftRefX = 25, leftRefY = kSheetTop, rightRefX = 875, rightRefY = kSheetTop;
+    int Run(double* tail, const Args& g) {
+        return cdcsCSCropDeskew(tail, g.rear, 0, 0, 0.06, 0, 0, g.a5, g.merge, g.type, g.blackSheet, 0, leftRefX,
+                                leftRefY, rightRefX, rightRefY, 0, 0.835);
+    }
+    int Run(double* tail) { return Run(tail, Args{}); }
+    void ExpectBorders(int tx, int ty, int lx, int ly, int rx, int ry, int bx, int by) {
+        EXPECT_EQ(tx, info->nBorderPos_T_X);
+        EXPECT_EQ(ty, info->nBorderPos_T_Y);
+        EXPECT_EQ(lx, info->nBorderPos_L_X);
+        EXPECT_EQ(ly, info->nBorderPos_L_Y);
+        EXPECT_EQ(rx, info->nBorderPos_R_X);
+        EXPECT_EQ(ry, info->nBorderPos_R_Y);
+        EXPECT_EQ(bx, info->nBorderPos_B_X);
+        EXPECT_EQ(by, info->nBorderPos_B_Y);
+    }
+};
+
+}  // namespace
+
+TEST_F(CropDeskew, FindsTheDocumentInsideTheSheet) {
+    double tail = -1;
+    EXPECT_GT(Run(&tail), 0);
+    EXPECT_EQ(0, info->nCropFailed[0]);
+    /* the top moved below the 0.835-inch pattern, then 0.04 inch inward */
+    EXPECT_EQ(kSheetTop + 84 + 4, info->nBorderPos_T_Y);
+    /* the sides and the bottom of the document, not of the sheet */
+    EXPECT_NEAR(kDocL, info->nBorderPos_L_X, 3);
+    EXPECT_NEAR(kDocR, info->nBorderPos_R_X, 3);
+    EXPECT_NEAR(kDocB, info->nBorderPos_B_Y, 4);
+    /* the strip reached the sheet's end: no tail, 0.2 inch and more below */
+    EXPECT_EQ(0, tail);
+    EXPECT_GE(info->dExtraCropCompensationPage, 0.2);
+    EXPECT_TRUE(EdgeMapRestored());
+}
+
+TEST_F(CropDeskew, SheetLengthDecidesWhereTheSheetEnds) {
+    struct Case {
+        int type, height, bottom, a5;
+        double tail;  /* inches the sheet's end lies below the bottom point */
+        int endRow;   /* bottom row when it is clamped to the sheet's end */
+    } cases[] = {
+        /* 12.59 inch below the pattern, less 0.2: row 104 + 1239 */
+        {1, kH, 1200, 0, 1.43, 0},
+        {1, kH, 1363, 0, 0, 1343},
+        /* the small sheet: 4.07 inch */
+        {0x20, kH, 480, 0, 0.11, 0},
+        /* less than 4 inches below the 6.2-inch line: a bottom well above it takes 6.2 */
+        {1, 1000, 690, 0, 0.14, 0},
+        /* within the band around it only an A5 sheet takes 6.2 */
+        {1, 1000, 715, 1, 0, 704},
+        {1, 1000, 715, 0, 6.28, 0},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        info->nHeight = c.height;
+        info->nBorderPos_B_Y = c.bottom;
+        double tail = -1;
+        Args g;
+        g.type = c.type;
+        g.a5 = c.a5;
+        Run(&tail, g);
+        EXPECT_NEAR(c.tail, tail, 1e-9) << c.type << " " << c.bottom;
+        /* the rows between the bottom point and the sheet's end are rest below the document */
+        if (c.endRow) EXPECT_GE(info->dExtraCropCompensationPage, double(c.bottom - c.endRow) / 100 - 1e-9);
+        EXPECT_TRUE(EdgeMapRestored());
+        TearDown();
+    }
+}
+
+TEST_F(CropDeskew, EarlyExitsLeaveTheBorders) {
+    double tail = -1;
+    Args merge;
+    merge.type = 0;
+    merge.merge = 1;
+    EXPECT_EQ(1, Run(&tail, merge));
+    ExpectBorders(450, kSheetTop, kSheetL, 600, kSheetR, 600, 450, kSheetBottom);
+    EXPECT_EQ(0, tail);
+    /* a rear that follows its front takes the front's tail and state */
+    info->DoCropReferFront = 1;
+    cs->dFrontSheetTail = 0.75;
+    info->nCropFailed[0] = 1;
+    Args rear;
+    rear.rear = 1;
+    EXPECT_EQ(1, Run(&tail, rear));
+    EXPECT_EQ(0.75, tail);
+    EXPECT_EQ(1, info->nCropFailed[1]);
+    info->DoCropReferFront = 0;
+    info->nCropFailed[0] = info->nCropFailed[1] = 0;
+    /* a black-backed sheet on a background of 24 or darker */
+    cdcGetBgInfo()->backgroundVal[0] = 24;
+    Args black;
+    black.blackSheet = 1;
+    EXPECT_EQ(1, Run(&tail, black));
+    EXPECT_EQ(kSheetTop, info->nBorderPos_T_Y);
+    EXPECT_TRUE(EdgeMapRestored());
+}
+
+TEST_F(CropDeskew, FailuresRestoreBordersAndEdgeMap) {
+    cs->nStartLeftX = 22;  /* the sheet path starts from it; a failure undoes that */
+    double tail = -1;
+    /* the document below the pattern is shorter than 1.2 inch */
+    info->nBorderPos_B_Y = 150;
+    EXPECT_EQ(2, Run(&tail));
+    EXPECT_EQ(1, info->nCropFailed[0]);
+    ExpectBorders(450, kSheetTop, kSheetL, 600, kSheetR, 600, 450, 150);
+    EXPECT_TRUE(EdgeMapRestored());
+    /* memory runs out for the edge backup, then for the search arrays */
+    for (uint64_t nth : {1u, 2u}) {
+        info->nCropFailed[0] = 0;
+        SetBorders();
+        SetAllocationFailure(nth);
+        EXPECT_EQ(-9, Run(&tail)) << nth;
+        SetAllocationFailure(0);
+        EXPECT_EQ(1, info->nCropFailed[0]);
+        ExpectBorders(450, kSheetTop, kSheetL, 600, kSheetR, 600, 450, kSheetBottom);
+        EXPECT_TRUE(EdgeMapRestored());
+    }
+    /* no edge map */
+    info->nCropFailed[0] = 0;
+    FreeMemoryInternal(info->pEdge);
+    info->pEdge = nullptr;
+    EXPECT_EQ(-6, Run(&tail));
+    EXPECT_EQ(1, info->nCropFailed[0]);
+    EXPECT_EQ(kSheetL, info->nBorderPos_L_X);
+}
+
+TEST_F(CropDeskew, FollowsTheSkewOfTheSheet) {
+    for (double angle : {1.5, -1.5}) {
+        SetUp();
+        SheetScene sc(kW, kH, 200);
+        DrawTurned(angle, &sc);
+        /* the pattern's ends, as the recognition reports them */
+        double x, y;
+        sc.Image(0.05, 0, &x, &y);
+        leftRefX = int(std::lround(x));
+        leftRefY = int(std::lround(y));
+        sc.Image((kSheetR - kSheetL) / 100.0 - 0.05, 0, &x, &y);
+        rightRefX = int(std::lround(x));
+        rightRefY = int(std::lround(y));
+        double tail = -1;
+        EXPECT_GT(Run(&tail), 0) << angle;
+        EXPECT_EQ(0, info->nCropFailed[0]);
+        /* each border point lies on the document's border line */
+        auto frame = [&](int px, int py, double* u, double* v) { sc.Frame(px, py, u, v); };
+        double u, v;
+        frame(info->nBorderPos_L_X, info->nBorderPos_L_Y, &u, &v);
+        EXPECT_NEAR((kDocL - kSheetL) / 100.0, u, 0.04) << angle;
+        frame(info->nBorderPos_R_X, info->nBorderPos_R_Y, &u, &v);
+        EXPECT_NEAR((kDocR - kSheetL) / 100.0, u, 0.04) << angle;
+        frame(info->nBorderPos_B_X, info->nBorderPos_B_Y, &u, &v);
+        EXPECT_NEAR((kDocB - kSheetTop) / 100.0, v, 0.05) << angle;
+        /* the top below the pattern */
+        frame(info->nBorderPos_T_X, info->nBorderPos_T_Y, &u, &v);
+        EXPECT_NEAR(0.835 + 0.04, v, 0.03) << angle;
+        EXPECT_TRUE(EdgeMapRestored());
+        TearDown();
+    }
+}

@@ -1,0 +1,92 @@
+/* scanimage through the backend with its crop-deskew option on, from the
+ * emulated scanner feeding a generated skewed document: every page comes
+ * out cropped to the document and deskewed. */
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "EmulatedScanner.h"
+#include "ScanGenerator.h"
+
+using namespace vexo_test;
+
+namespace {
+
+/* A resolution the emulated model scans itself (the emulator draws its
+ * document at the scan's horizontal resolution on both axes). */
+constexpr int kDpi = 300;
+constexpr double kWidth = 6.0, kHeight = 8.0, kAngle = 3.0;
+
+/* Tolerances in inches: the crop box lies 0.02 inch inside the document,
+ * the top and bottom shadow cut may take two samples more; the skew within
+ * 0.2 degree. */
+constexpr double kWidthTolerance = 0.03, kHeightTolerance = 0.05, kFiducialTolerance = 0.04;
+constexpr double kSkewTolerance = 0.2;
+
+/* Centroid of the dark pixels within r pixels of (x, y). */
+bool DarkCentroid(const PnmImage& page, double x, double y, int r, double* cx, double* cy) {
+    double sx = 0, sy = 0, n = 0;
+    for (int yy = int(y) - r; yy <= int(y) + r; ++yy)
+        for (int xx = int(x) - r; xx <= int(x) + r; ++xx) {
+            if (xx < 0 || yy < 0 || xx >= page.width || yy >= page.height) continue;
+            if (page.data[(size_t(yy) * page.width + xx) * page.channels] < 80) sx += xx + 0.5, sy += yy + 0.5, n += 1;
+        }
+    if (n < 1) return false;
+    *cx = sx / n, *cy = sy / n;
+    return true;
+}
+
+/* The page holds the document of the spec, cropped and deskewed: its size,
+ * the fiducial marks where the document has them, and the two top marks on
+ * one level (the skew left in the page). */
+void ExpectCroppedDocument(const PnmImage& page, const scangen::PageSpec& spec, const std::string& what) {
+    const scangen::Truth t = scangen::Ground(spec);
+    EXPECT_NEAR(page.width, t.expectedWidth, kWidthTolerance * kDpi) << what;
+    EXPECT_NEAR(page.height, t.expectedHeight, kHeightTolerance * kDpi) << what;
+    std::vector<scangen::Point> found;
+    for (const scangen::Point& f : t.fiducialsOut) {
+        double cx = 0, cy = 0;
+        ASSERT_TRUE(DarkCentroid(page, f.x, f.y, int(0.15 * kDpi), &cx, &cy)) << what;
+        EXPECT_LT(std::hypot(cx - f.x, cy - f.y), kFiducialTolerance * kDpi) << what;
+        found.push_back({cx - f.x, cy - f.y});
+    }
+    /* marks 0 and 1 are the squares near the top-left and top-right corners */
+    const double span = t.fiducialsOut[1].x - t.fiducialsOut[0].x;
+    const double skew = std::atan((found[1].y - found[0].y) / span) * 180 / M_PI;
+    EXPECT_LT(std::fabs(skew), kSkewTolerance) << what;
+}
+
+scangen::PageSpec Document(bool rear) {
+    scangen::PageSpec s;
+    s.dpi = kDpi;
+    s.channels = 1;
+    s.docWidth = kWidth;
+    s.docHeight = kHeight;
+    s.angle = kAngle;
+    return rear ? scangen::RearOf(s) : s;
+}
+
+const std::string kDocument = "--document angle=3,width=6,height=8,backing=dark";
+const std::string kScan = " --mode Gray --resolution 300 --autocropdeskew=yes -x 200 -y 270 --batch=page%d.pnm";
+
+TEST(CropDeskewScan, SimplexPagesAreCroppedAndDeskewed) {
+    EmulatedScanner scanner;
+    std::string err;
+    ASSERT_EQ(scanner.Scanimage("--feeder 2 " + kDocument, "--source 'ADF Front'" + kScan, &err), 0) << err;
+    EXPECT_NE(err.find("Batch terminated, 2 pages scanned"), std::string::npos) << err;
+    for (int k = 1; k <= 2; ++k)
+        ExpectCroppedDocument(ReadPnm(scanner.env.Root() + "/page" + std::to_string(k) + ".pnm"), Document(false),
+                              "page " + std::to_string(k));
+}
+
+TEST(CropDeskewScan, DuplexFrontAndRearAreCroppedAndDeskewed) {
+    EmulatedScanner scanner;
+    std::string err;
+    ASSERT_EQ(scanner.Scanimage("--feeder 1 " + kDocument, "--source 'ADF Duplex'" + kScan, &err), 0) << err;
+    EXPECT_NE(err.find("Batch terminated, 2 pages scanned"), std::string::npos) << err;
+    ExpectCroppedDocument(ReadPnm(scanner.env.Root() + "/page1.pnm"), Document(false), "front");
+    ExpectCroppedDocument(ReadPnm(scanner.env.Root() + "/page2.pnm"), Document(true), "rear");
+}
+
+}  // namespace
