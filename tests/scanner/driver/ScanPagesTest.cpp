@@ -100,21 +100,37 @@ TEST(OvrScanPages, UnknownLengthTakesTheSheetsOwnLength) {
     }
 }
 
+/* A short sheet padded to a fixed length: the sheet, then the padding value
+ * of the front background (a colour page: one value per channel). A slow
+ * scanner (each block a while apart) lets the caller's read wait between
+ * the sheet's blocks. */
 TEST(OvrScanPages, AShortSheetOfAFixedLengthIsPaddedToTheLength) {
-    Session s(Link::Net, RawProfile());
-    ASSERT_EQ(s.opened, 0);
-    Load(s, Sheets(1, 100));
-    SCANPARAMETER_VER200 p = ScanParameter(kGray, 8, 1, 300);
-    p.CtrlMode = 2;  // fixed length
-    const ScanResult r = RunScan(s, p);
-    ASSERT_EQ(r.pages.size(), 1u) << s.served.DriverLogText();
-    const std::vector<uint8_t> sheet = ExpectedSide(Geometry(p, 200), 0, Side::Front);
-    const std::vector<uint8_t>& got = r.pages[0].data;
-    ASSERT_EQ(got.size(), size_t(p.BytesPerLine) * 300) << s.served.DriverLogText();
-    EXPECT_TRUE(std::equal(sheet.begin(), sheet.end(), got.begin()));
-    /* The rest is the padding value of the front background. */
-    const uint8_t pad = got.back();
-    for (size_t i = sheet.size(); i < got.size(); ++i) ASSERT_EQ(got[i], pad) << i;
+    struct Case {
+        uint32_t mode;
+        unsigned sheetInch100, pageLines, readDelayMs;
+    };
+    for (const Case c : {Case{kGray, 100, 300, 0}, Case{kGray, 400, 1000, 15}, Case{kColor, 100, 300, 0}}) {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << ", delay " << c.readDelayMs);
+        Session s(Link::Net, RawProfile());
+        ASSERT_EQ(s.opened, 0);
+        Load(s, Sheets(1, c.sheetInch100));
+        s.served.server()->WithScanner([&](Scanner& sc) {
+            sc.SetReadDelay(c.readDelayMs);
+            return 0;
+        });
+        SCANPARAMETER_VER200 p = ScanParameter(c.mode, c.mode == kGray ? 8 : 24, 1, c.pageLines);
+        p.CtrlMode = 2;  // fixed length
+        const ScanResult r = RunScan(s, p);
+        ASSERT_EQ(r.pages.size(), 1u) << s.served.DriverLogText();
+        const std::vector<uint8_t> sheet = ExpectedSide(Geometry(p, c.sheetInch100 * 2), 0, Side::Front);
+        const std::vector<uint8_t>& got = r.pages[0].data;
+        ASSERT_EQ(got.size(), size_t(p.BytesPerLine) * c.pageLines) << s.served.DriverLogText();
+        EXPECT_TRUE(std::equal(sheet.begin(), sheet.end(), got.begin()));
+        const unsigned channels = c.mode == kGray ? 1 : 3;
+        uint8_t pad[3];
+        for (unsigned k = 0; k < channels; ++k) pad[k] = BackgroundPadding(p.PixelNum, k, channels);
+        for (size_t i = sheet.size(); i < got.size(); ++i) ASSERT_EQ(got[i], pad[(i - sheet.size()) % channels]) << i;
+    }
 }
 
 TEST(OvrScanPages, PipesForcedToTheirFilesKeepThePages) {
