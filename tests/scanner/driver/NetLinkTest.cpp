@@ -133,14 +133,14 @@ TEST(NetLink, ARateLimitHoldsTheDataToItsRate) {
     CNvkClient_DIRECTLINK client(1);
     ASSERT_TRUE(link.Connect(client));
     client.SetEndpointAddress(1, 2, 3);
-    std::vector<uint8_t> block = ReadBlock(0x009A, 400000);
+    std::vector<uint8_t> block = ReadBlock(0x009A, 600000);
     const auto start = std::chrono::steady_clock::now();
     ASSERT_TRUE(client.Io(kNvkCommand, block.data(), 12));
-    std::vector<uint8_t> data(400000);
+    std::vector<uint8_t> data(600000);
     ASSERT_TRUE(client.Io(kNvkBulkIn, data.data(), uint32_t(data.size())));
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_GE(seconds, 0.2);
-    EXPECT_EQ(data[399999], uint8_t(399999 % 251));
+    EXPECT_EQ(data[599999], uint8_t(599999 % 251));
 }
 
 TEST(NetLink, AReplyThatDoesNotFitItsRequestFails) {

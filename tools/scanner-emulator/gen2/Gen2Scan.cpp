@@ -7,7 +7,9 @@
  * alternate; 1 to 3 one stream of units of demuxLines lines, front unit
  * first; 4 and 5 the front page, then the rear page; 6 the front ended by an
  * end of file, then the rear ended by one; 7 front and rear blocks alternate
- * until one side ends, then the other side goes on alone. */
+ * until one side ends, then the other side goes on alone. A window that
+ * asks for infrared or ultraviolet reads each sheet twice: its visible page,
+ * then, with a window of the channel image type, its channel page. */
 #include <algorithm>
 #include <chrono>
 #include <thread>
@@ -85,6 +87,34 @@ Bytes Scanner::QuantisationBlock() {
     return b;
 }
 
+Bytes Scanner::ChannelPage(const PageGeometry& gray, unsigned sheet) {
+    PageSource plane(gray, sheet, Side::Front);
+    Bytes ir;
+    plane.Read(size_t(plane.size()), ir);
+    Bytes page(3 * ir.size(), 0);
+    for (size_t i = 0; i < ir.size(); ++i) {
+        page[3 * i + 1] = ir[i];
+        page[3 * i + 2] = uint8_t(255 - ir[i]);
+    }
+    return page;
+}
+
+void Scanner::StartChannelPage() {
+    ActiveSheet& a = *sheet_;
+    a.channelPending = false;
+    PageGeometry g = SideGeometry(a.spec);
+    g.format = PixelFormat::Gray8;
+    g.bytesPerLine = window_.pixels;
+    SideStream& s = a.sides[0];
+    s.bytes = ChannelPage(g, a.number);
+    s.fromBytes = true;
+    s.size = s.bytes.size();
+    s.pos = 0;
+    s.lines = g.lines;
+    s.ended = false;
+    a.sides[1].ended = true;
+}
+
 bool Scanner::FeedSheet() {
     FeederSheet spec;
     spec.lengthInch100 = profile_.sheetLengthInch100;
@@ -115,6 +145,7 @@ bool Scanner::FeedSheet() {
     if (window_.method == 5) a->sides[0].ended = true;
     else if (!duplex) a->sides[1].ended = true;
     a->turn = window_.method == 5 ? 1 : 0;
+    a->channelPending = ChannelRequested() && !ChannelWindow();
     sheet_ = std::move(a);
     return true;
 }
@@ -150,6 +181,7 @@ void Scanner::ReadImage(uint32_t length) {
         for (size_t i = 0; i < r.size(); ++i) r[i] = uint8_t(i % 251);
         return Deliver(std::move(r), false);
     }
+    if (ChannelWindow() && sheet_ && sheet_->channelPending) StartChannelPage();
     if (!sheet_ && !FeedSheet()) {
         Check(2, kAscPage, kAscqNoPaper);
         return Deliver(Bytes(length, 0), false);
@@ -243,7 +275,8 @@ void Scanner::Release(uint8_t link) {
     if (!sheet_) return;
     /* A cancel ejects the sheet; a read sheet leaves; a sheet with a side
      * still to read (the rear page of modes 4 and 5) stays. */
-    if (link == 1 || sheet_->cancelled || sheet_->jammed || (sheet_->sides[0].ended && sheet_->sides[1].ended))
+    if (link == 1 || sheet_->cancelled || sheet_->jammed ||
+        (sheet_->sides[0].ended && sheet_->sides[1].ended && !sheet_->channelPending))
         sheet_.reset();
 }
 

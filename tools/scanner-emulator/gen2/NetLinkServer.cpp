@@ -145,8 +145,11 @@ void NetLinkServer::Serve() {
 void NetLinkServer::Pace(size_t bytes) {
     const uint64_t rate = rate_;
     if (!rate || !bytes) return;
+    /* Time the scanner spent on its own counts as link time up to a short
+     * window, as data flows on a bus while the scanner works. */
     const auto now = std::chrono::steady_clock::now();
-    if (paceDue_ < now) paceDue_ = now;
+    const auto window = std::chrono::milliseconds(50);
+    if (paceDue_ + window < now) paceDue_ = now - window;
     paceDue_ += std::chrono::nanoseconds(uint64_t(bytes) * 1000000000u / rate);
     std::this_thread::sleep_until(paceDue_);
 }
