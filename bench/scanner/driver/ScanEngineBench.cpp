@@ -56,6 +56,8 @@ public:
             if (raw) {
                 p.inquiry[52] = uint8_t(p.inquiry[52] & ~0x10);  // no JPEG colour
                 p.inquiry[51] = uint8_t(p.inquiry[51] & ~0x01);  // no JPEG gray
+            } else {
+                p.duplexMode = 4;  // JPEG sides come one after the other
             }
             vexo_emu::gen2::Scanner scanner(p);
             vexo_emu::gen2::FeederSheet sheet;
@@ -256,6 +258,8 @@ void DuplexBatch(benchmark::State& state) {
         const double scannerCpu = CpuSeconds(RUSAGE_CHILDREN) - scannerCpuStart;
         std::filesystem::remove_all(home);
         if (!ok || sink.bytes != uint64_t(2) * kSheets * kLines * p.BytesPerLine) {
+            std::fprintf(stderr, "%llu images, %llu bytes\n", (unsigned long long)images,
+                         (unsigned long long)sink.bytes);
             state.SkipWithError("the batch did not arrive whole");
             break;
         }

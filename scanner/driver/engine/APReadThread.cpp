@@ -299,6 +299,8 @@ void Reader::Run() {
                 pixels = long(item->dwImageWidth);
             }
         }
+        /* The end of a continuous scan with nothing left for the caller. */
+        if (item->blContinuousScan && item->blHeldEndOfScan && !bytes && !end && !status && !message) break;
         if (assemble && !item->blContinuousScan) {
             DeliverJfif(status, message, q, end, lines, pixels);
             if (end || status) break;

@@ -314,7 +314,10 @@ bool ReadScanInternal(CScannerManagerScannerItem* item, READSCAN_PARAM* q) {
     const bool rearOnly = item->blScanRearByDuplex;
     const bool rearPage = g.dwStage >= 4;
     const uint8_t* values = item->bPaddingValues + (rearPage ? 3 : 0);
-    bool zeroFill = IsFeeder(ap.v200.ScanMethod) && !(r.bADFStatus & 1);
+    /* A page scan fills a block with zeros once the feeder is empty; a
+     * continuous scan reads on to its end of scan instead, which ends the
+     * read (a zero fill there would hand out empty blocks without end). */
+    bool zeroFill = IsFeeder(ap.v200.ScanMethod) && !(r.bADFStatus & 1) && !item->blContinuousScan;
     uint32_t handled = 0, effective = 0;
     bool result = true;
     if (item->dwStatus) {

@@ -9,7 +9,9 @@
  * end of file, then the rear ended by one; 7 front and rear blocks alternate
  * until one side ends, then the other side goes on alone. A window that
  * asks for infrared or ultraviolet reads each sheet twice: its visible page,
- * then, with a window of the channel image type, its channel page. */
+ * then, with a window of the channel image type, its channel page. In a
+ * continuous scan (simplex) a sheet's last block goes on with the next sheet
+ * of a loaded feeder. */
 #include <algorithm>
 #include <chrono>
 #include <thread>
@@ -263,11 +265,24 @@ void Scanner::ReadImage(uint32_t length) {
         if ((front || (duplex && mode >= 1 && mode <= 3)) && a.spec.multiFeed) ascq = kAscqEopMultifeed;
         if ((front || window_.method == 5) && a.spec.blank) ascq = kAscqBlank;
         EndOfSide(ended == 1 && duplex && mode >= 1 && mode <= 3 ? 0 : ended, valid, ascq);
+        if (window_.continuous && !duplex) ContinueWithNextSheet(d, valid);
     } else if (side == 0 && a.spec.skew && !a.skewReported) {
         a.skewReported = true;
         Check(0, kAscPage, kAscqSkew);
     }
     Deliver(std::move(d), false);
+}
+
+/* A continuous scan feeds on: the block that ends a sheet goes on with the
+ * start of the next one. One block reports one end, so the next sheet is
+ * to be longer than the rest of the block (it keeps a byte for its end). */
+void Scanner::ContinueWithNextSheet(Bytes& block, uint32_t valid) {
+    if (!feederLoaded_ || feeder_.empty() || !FeedSheet()) return;
+    SideStream& s = sheet_->sides[0];
+    const size_t room = block.size() - valid;
+    Bytes next;
+    s.Take(size_t(std::min<uint64_t>(room, s.size > 0 ? s.size - 1 : 0)), next);
+    std::copy(next.begin(), next.end(), block.begin() + long(valid));
 }
 
 void Scanner::Release(uint8_t link) {

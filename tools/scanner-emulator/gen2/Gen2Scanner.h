@@ -152,14 +152,17 @@ private:
     int SideToRead();
     void EndOfSide(int side, uint32_t valid, uint8_t ascq);
     void Release(uint8_t link);
+    void ContinueWithNextSheet(Bytes& block, uint32_t valid);
     /* A window that asks for infrared and ultraviolet keeps each sheet after
      * its visible page for its channel page, which a window of the channel
      * image type then reads. */
     bool ChannelRequested() const { return (window_.imageType >> 24) != 0; }
     bool ChannelWindow() const { return window_.imageType == 0x02000400u; }
     void StartChannelPage();
+    /* A sheet in the device with a page still to read counts as paper. */
     bool PaperInFeeder() const {
-        return !feederLoaded_ || !feeder_.empty() || (sheet_ && sheet_->channelPending);
+        return !feederLoaded_ || !feeder_.empty() ||
+               (sheet_ && (sheet_->channelPending || !sheet_->sides[0].ended || !sheet_->sides[1].ended));
     }
 
     struct SideStream {
