@@ -333,7 +333,7 @@ void Reader::Run() {
 
 void* APReadThread(void* argument) {
     auto* item = static_cast<CScannerManagerScannerItem*>(argument);
-    ovrlld::DbgNewThread(ovrlld::GetCurrentOvraThreadId());
+    const ovrlld::DbgThreadScope logColumn;
     DbgPrintf(1, " *** AP thread start!");
     if (!item->pImageBackFunc) {
         DbgPrintf(1, " *** CallBackFunc is NULL!");
@@ -349,7 +349,6 @@ void* APReadThread(void* argument) {
         ovrlld::OvrJFIFFree(&item->APJFIF);
     }
     DbgPrintf(1, " *** AP thread end!");
-    ovrlld::DbgDelThread(ovrlld::GetCurrentOvraThreadId());
     return nullptr;
 }
 

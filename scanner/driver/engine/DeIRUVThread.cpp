@@ -34,7 +34,7 @@ bool MoveChannelPage(CExtPipe* from, CExtPipe* to, Payload& room) {
 
 void* DeIRUVThread(void* argument) {
     auto* item = static_cast<CScannerManagerScannerItem*>(argument);
-    ovrlld::DbgNewThread(ovrlld::GetCurrentOvraThreadId());
+    const ovrlld::DbgThreadScope logColumn;
     SCANPARAMETER_UNION io;
     item->pScanner->GetNewScanParameter(&io);
     const uint32_t pixels = io.v200.PixelNum;
@@ -145,7 +145,6 @@ void* DeIRUVThread(void* argument) {
             if (h.blEndJob) break;
         }
     }
-    ovrlld::DbgDelThread(ovrlld::GetCurrentOvraThreadId());
     return nullptr;
 }
 

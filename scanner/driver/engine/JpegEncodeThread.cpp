@@ -207,12 +207,9 @@ void Encoder::Run() {
 
 void* JpegEncodeThread(void* argument) {
     auto* item = static_cast<CScannerManagerScannerItem*>(argument);
-    ovrlld::DbgNewThread(ovrlld::GetCurrentOvraThreadId());
-    {
-        Encoder e(item);
-        e.Run();
-    }
-    ovrlld::DbgDelThread(ovrlld::GetCurrentOvraThreadId());
+    const ovrlld::DbgThreadScope logColumn;
+    Encoder e(item);
+    e.Run();
     return nullptr;
 }
 
