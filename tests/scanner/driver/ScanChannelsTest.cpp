@@ -1,12 +1,13 @@
 /* Infrared and ultraviolet pages from a model with the channels (this
  * target's device table holds such a model): each sheet's visible page,
  * then its infrared page, its ultraviolet page or both, over the direct
- * network link, pixel-exact against the emulator's page source (the
- * infrared plane is the sheet's gray page, the ultraviolet plane that page
- * inverted). */
+ * network link and over USB, pixel-exact against the emulator's page
+ * source (the infrared plane is the sheet's gray page, the ultraviolet
+ * plane that page inverted). */
 #include <gtest/gtest.h>
 
 #include "ScanRun.h"
+#include "UsbClientRun.h"
 
 using namespace ovrdrv_test;
 using vexo_emu::Side;
@@ -70,5 +71,32 @@ TEST(OvrScanChannels, EachSheetsChannelPagesFollowItsVisiblePage) {
         }
         EXPECT_EQ(r.stopJob, 0);
         EXPECT_FALSE(s.item()->blAPJobWorking);
+    }
+}
+
+/* The same over USB, through the model build's exports. */
+TEST(OvrScanChannels, InfraredAndUltravioletPagesComeOverUsb) {
+    vexo_test::TempDir dir;
+    Scanner scanner(ChannelProfile());
+    scanner.LoadFeeder(Sheets(1, 100));
+    const ClientLines run = RunUsbClient(OVRDRV_USB_CLIENT, OVRDRV_UV_SO_PATH, scanner,
+                                         {"start", "open", "dpi", "300", "scan", std::to_string(kWithBoth), "24",
+                                          "1", "3", "close", "stop"},
+                                         dir);
+    ASSERT_EQ(run.status, 0) << run.Text();
+    EXPECT_EQ(run.Step("scan"), (std::vector<std::string>{"scan", "0", "0", "0"})) << run.Text() << DriverLog(dir);
+    const SCANPARAMETER_VER200 p = ScanParameter(kWithBoth, 24, 1, 300, 300);
+    const Kind kinds[3] = {Kind::Visible, Kind::Infrared, Kind::Ultraviolet};
+    for (unsigned n = 1; n <= 3; ++n) {
+        SCOPED_TRACE(n);
+        const std::vector<std::string> page = run.Step("page", n - 1);
+        ASSERT_EQ(page.size(), 6u) << run.Text();
+        EXPECT_EQ(page[2], "0");
+        EXPECT_EQ(page[3], "0");
+        const std::vector<uint8_t> expected = Expected(p, 300, 0, kinds[n - 1]);
+        const std::string text = vexo_test::ReadFile(dir.file("client.txt." + std::to_string(n)));
+        const std::vector<uint8_t> got(text.begin(), text.end());
+        ASSERT_EQ(got.size(), expected.size()) << run.Text();
+        EXPECT_TRUE(got == expected);
     }
 }

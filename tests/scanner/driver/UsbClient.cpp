@@ -10,6 +10,7 @@
  *   nvm                          "nvm RET VERSION SN"
  *   button                       "button RET HEX"
  *   status | close               "status RET"
+ *   dpi N                        "dpi N": the resolution of the later scans (200 at first)
  *   scan MODE BITS METHOD PAGES  "scan SETPARAMETER STARTJOB STOPJOB", after one line
  *                                "page N START STOP SIZE ENDED" per page; page N's
  *                                bytes go to OUT_FILE.N */
@@ -101,6 +102,7 @@ int main(int argc, char** argv) {
     auto stopScan = Bind<decltype(&OvrStopScan)>(library, "OvrStopScan");
     const DWORD id = 191145;
     int handle = 0;
+    uint16_t dpi = 200;
     for (int i = 3; i < argc; ++i) {
         const std::string step = argv[i];
         if (step == "start") {
@@ -145,10 +147,13 @@ int main(int argc, char** argv) {
             memFree(id, b);
         } else if (step == "status") {
             std::fprintf(out, "status %ld\n", status(id, &handle));
+        } else if (step == "dpi" && i + 1 < argc) {
+            dpi = uint16_t(std::stoi(argv[++i]));
+            std::fprintf(out, "dpi %d\n", int(dpi));
         } else if (step == "scan" && i + 4 < argc) {
             SCANPARAMETER_VER200 p = ovrdrv_test::ScanParameter(uint32_t(std::stoul(argv[i + 1], nullptr, 0)),
                                                                 uint8_t(std::stoi(argv[i + 2])),
-                                                                uint16_t(std::stoi(argv[i + 3])));
+                                                                uint16_t(std::stoi(argv[i + 3])), 300, dpi);
             const int pages = std::stoi(argv[i + 4]);
             i += 4;
             const long set = setParameter(id, &handle, &p);

@@ -12,29 +12,19 @@
 
 #include "DriverTestSupport.h"
 #include "Faults.h"
-#include "Gen2Usb.h"
 #include "ScanRun.h"
 #include "TempDir.h"
+#include "UsbClientRun.h"
 
 using namespace ovrdrv_test;
-using vexo_emu::gen2::UsbFront;
 using vexo_emu::Side;
 
 namespace {
 
 using ClientRun = ClientLines;
 
-/* Runs the client's steps against a scanner of the profile. */
 ClientRun RunClient(Scanner& scanner, const std::vector<std::string>& steps, vexo_test::TempDir& dir) {
-    UsbFront front(scanner);
-    EnableDriverLog(dir);
-    const std::string out = dir.file("client.txt");
-    std::vector<std::string> argv = {OVRDRV_USB_CLIENT, OVRDRV_SO_PATH, out};
-    argv.insert(argv.end(), steps.begin(), steps.end());
-    ClientRun run;
-    run.status = front.Run(argv, {"HOME=" + dir.path(), "VEXO_SYSROOT=" + dir.path()}, 60000);
-    run.lines = vexo_test::ReadWordLines(out);
-    return run;
+    return RunUsbClient(OVRDRV_USB_CLIENT, OVRDRV_SO_PATH, scanner, steps, dir);
 }
 
 }  // namespace
