@@ -65,8 +65,7 @@ bool IoThreadJob::Feature(uint32_t id) const { return pScanner->GetFeature(id); 
 bool IoThreadJob::InqBit(unsigned byte, unsigned bit) const { return model::Inq(byte) >> bit & 1; }
 
 void IoThreadJob::Run() {
-    const uint64_t self = GetCurrentOvraThreadId();
-    DbgNewThread(self);
+    const DbgThreadScope logColumn;
     pScanner->GetQualityMode();
     try {
         stage_ = 0;
@@ -88,7 +87,6 @@ void IoThreadJob::Run() {
         pIo->dwErrorCode = 2006;
         Fail(stage_);
     }
-    DbgDelThread(self);
 }
 
 void* IOThread(void*) {

@@ -301,6 +301,10 @@ void DbgDelThread(uint64_t threadId) {
     if (pDbg) pDbg->DeleteThreadColumn(threadId);
 }
 
+DbgThreadScope::DbgThreadScope() : threadId_(GetCurrentOvraThreadId()) { DbgNewThread(threadId_); }
+
+DbgThreadScope::~DbgThreadScope() { DbgDelThread(threadId_); }
+
 void DumpSystemEnvironmentToLog() {
     DbgPrintf(1, "============Debug Start==========");
     time_t now = time(nullptr);

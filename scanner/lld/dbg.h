@@ -39,6 +39,18 @@ uint32_t DbgPrintf(uint32_t level, const char* format, ...) __attribute__((forma
 void DbgDump(uint32_t level, const void* data, uint32_t length);
 void DbgNewThread(uint64_t threadId);
 void DbgDelThread(uint64_t threadId);
+/* The calling thread's log column for the scope's life: a thread entry
+ * holds one from its start to its end. */
+class DbgThreadScope {
+public:
+    DbgThreadScope();
+    ~DbgThreadScope();
+    DbgThreadScope(const DbgThreadScope&) = delete;
+    DbgThreadScope& operator=(const DbgThreadScope&) = delete;
+
+private:
+    uint64_t threadId_;
+};
 void DumpSystemEnvironmentToLog();
 /* Raw debug files in szSavePath; names holding '/' or ".." are refused. */
 void DeleteDebugRawFile(const char* name);

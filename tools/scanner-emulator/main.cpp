@@ -2,7 +2,7 @@
  *
  *   vexo-scanner-emu [--model NAME] [--log FILE] [--fault SPEC]... [--button HEX]...
  *                    [--config FILE] [--generation 1|2] [--front usb|net|service]
- *                    [--home DIR] [--net-fault SPEC]... [--greeting TEXT]
+ *                    [--home DIR] [--net-fault SPEC]... [--net-rate BYTES] [--greeting TEXT]
  *                    [--feeder SHEETS] [--document SPEC] -- COMMAND ARGS...
  *
  * --feeder loads the feeder: a comma list of sheet counts and sheets,
@@ -16,7 +16,8 @@
  * over USB under libusb-0.1, over the direct network link on 127.0.0.1 or
  * through the companion service; the network and service fronts write the
  * device file under --home (default: a new temporary folder) and run the
- * command with HOME set to it.
+ * command with HOME set to it; --net-rate holds the network link to that many
+ * bytes a second (0, the default: no limit).
  * --button queues one 8-byte report (16 hex digits) for the interrupt pipe.
  * A config file holds the same options without the dashes, one per line
  * ("fault check:2,04,01@n=3"); '#' starts a comment line. The exit status is

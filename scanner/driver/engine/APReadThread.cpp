@@ -299,6 +299,8 @@ void Reader::Run() {
                 pixels = long(item->dwImageWidth);
             }
         }
+        /* The end of a continuous scan with nothing left for the caller. */
+        if (item->blContinuousScan && item->blHeldEndOfScan && !bytes && !end && !status && !message) break;
         if (assemble && !item->blContinuousScan) {
             DeliverJfif(status, message, q, end, lines, pixels);
             if (end || status) break;
@@ -331,7 +333,7 @@ void Reader::Run() {
 
 void* APReadThread(void* argument) {
     auto* item = static_cast<CScannerManagerScannerItem*>(argument);
-    ovrlld::DbgNewThread(ovrlld::GetCurrentOvraThreadId());
+    const ovrlld::DbgThreadScope logColumn;
     DbgPrintf(1, " *** AP thread start!");
     if (!item->pImageBackFunc) {
         DbgPrintf(1, " *** CallBackFunc is NULL!");
@@ -347,7 +349,6 @@ void* APReadThread(void* argument) {
         ovrlld::OvrJFIFFree(&item->APJFIF);
     }
     DbgPrintf(1, " *** AP thread end!");
-    ovrlld::DbgDelThread(ovrlld::GetCurrentOvraThreadId());
     return nullptr;
 }
 

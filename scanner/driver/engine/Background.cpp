@@ -223,14 +223,18 @@ int CountingPaddingValues(CScannerManagerScannerItem* item) {
         const uint32_t sides = ap.ScanMethod == 4 ? 2 : 1;
         const uint32_t channels = m == 2 || (m >> 24) == 1 || (m >> 24) == 2 ? 1 : 3;
         const uint32_t w = item->dwBackgroundPixels;
-        /* The mean of each channel over the middle half of the raster's first
-         * line: pixels w / 4 to w - w / 4 - 1. */
+        /* Channel c of a side is the run of w bytes from c x w in the side's
+         * raster; its value is the mean of the run's middle half, bytes w / 4
+         * to w - w / 4 - 1 (the mean of the bytes summed, which stays a byte
+         * for widths that are not a multiple of 4). A run the raster does not
+         * hold keeps its value. */
         const uint32_t first = w / 4, last = w - w / 4;
         for (uint32_t s = 0; s < sides && last > first; ++s)
             for (uint32_t c = 0; c < channels; ++c) {
-                const uint8_t* line = item->pBackgroundFront + s * size_t(item->dwBackgroundSizeOneSide);
+                if (uint64_t(c + 1) * w > item->dwBackgroundSizeOneSide) break;
+                const uint8_t* run = item->pBackgroundFront + s * size_t(item->dwBackgroundSizeOneSide) + size_t(c) * w;
                 uint32_t sum = 0;
-                for (uint32_t x = first; x < last; ++x) sum += line[size_t(x) * channels + c];
+                for (uint32_t x = first; x < last; ++x) sum += run[x];
                 v[3 * s + c] = uint8_t(sum / (last - first));
             }
         if (du.v200.ScanMethod == 4 && ap.ScanMethod == 5) std::memcpy(v + 3, v, 3);

@@ -15,7 +15,7 @@ using ovrlld::DbgPrintf;
 
 void* DeDuplexThread(void* argument) {
     auto* item = static_cast<CScannerManagerScannerItem*>(argument);
-    ovrlld::DbgNewThread(ovrlld::GetCurrentOvraThreadId());
+    const ovrlld::DbgThreadScope logColumn;
     CExtPipe* in = item->pIOPipe;
     CExtPipe* front = item->pDeDuplexOutputPipe;
     CExtPipe* rear = item->pDeDuplexOutputPipeRear;
@@ -88,7 +88,6 @@ void* DeDuplexThread(void* argument) {
             if (h.blEndJob) break;
         }
     }
-    ovrlld::DbgDelThread(ovrlld::GetCurrentOvraThreadId());
     return nullptr;
 }
 

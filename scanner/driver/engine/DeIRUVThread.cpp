@@ -4,7 +4,9 @@
  * ultraviolet). The visible page passes on; a channel page becomes an
  * infrared page and an ultraviolet page, moved behind it in that order, so
  * that the reader takes visible, infrared and ultraviolet pages in turn and
- * only the last carries the device's end of scan. */
+ * only the last carries the device's end of scan. A job that asks for one
+ * of the planes only (with infrared, with ultraviolet) gets that plane's
+ * page alone: the reader counts two pages a sheet for it. */
 #include <cstring>
 
 #include "WorkerThread.h"
@@ -32,15 +34,21 @@ bool MoveChannelPage(CExtPipe* from, CExtPipe* to, Payload& room) {
 
 void* DeIRUVThread(void* argument) {
     auto* item = static_cast<CScannerManagerScannerItem*>(argument);
-    ovrlld::DbgNewThread(ovrlld::GetCurrentOvraThreadId());
+    const ovrlld::DbgThreadScope logColumn;
     SCANPARAMETER_UNION io;
     item->pScanner->GetNewScanParameter(&io);
     const uint32_t pixels = io.v200.PixelNum;
     const bool channelsOnly = io.v200.ScanMode == 6 || io.v200.ScanMode == 7;
+    const uint32_t cls = ModeClass(io.v200.ScanMode);
     CExtPipe* in = item->pIOPipe;
     CExtPipe* visible = item->pDeIRUVOutputPipe;
-    CExtPipe* ir = item->pDeIRUVOutputPipeIR;
-    CExtPipe* uv = item->pDeIRUVOutputPipeUV;
+    CExtPipe* ir = cls == 9 ? nullptr : item->pDeIRUVOutputPipeIR;
+    CExtPipe* uv = cls == 8 ? nullptr : item->pDeIRUVOutputPipeUV;
+    /* The planes' pipes of the job, with their share of a packet. */
+    auto toPlanes = [&](const PipePacketHeader& h, const uint8_t* irData, const uint8_t* uvData) {
+        if (ir) WritePacket(ir, h, irData);
+        if (uv) WritePacket(uv, h, uvData);
+    };
     const uint32_t s = item->dwScanBufferSize;
     Payload room(item->pIOBuffer[1], 4 * s), moveRoom(nullptr, 0);
     bool channel = channelsOnly, cancelSeen = false;
@@ -65,8 +73,8 @@ void* DeIRUVThread(void* argument) {
             }
             if (cancelSeen) {
                 h.dwSize = h.dwEffectiveSize = 0;
-                WritePacket(channel ? ir : visible, h);
-                if (channel) WritePacket(uv, h);
+                if (channel) toPlanes(h, nullptr, nullptr);
+                else WritePacket(visible, h);
                 continue;
             }
             if (!channel) {
@@ -90,8 +98,7 @@ void* DeIRUVThread(void* argument) {
             PipePacketHeader p = h;
             p.dwSize = planeSize;
             p.dwEffectiveSize = h.dwEffectiveSize / 3;
-            WritePacket(ir, p, planeIR);
-            WritePacket(uv, p, planeUV);
+            toPlanes(p, planeIR, planeUV);
             continue;
         }
         DbgPrintf(1, "DeIRUVThread: Forward Packet (Type=%d)", int(h.dwType));
@@ -107,26 +114,26 @@ void* DeIRUVThread(void* argument) {
             info.dwImageSize /= 3;
             info.dwImageBytesPerLine /= 3;
             info.dwImageScanMode = 1024;
-            WritePacket(ir, h, reinterpret_cast<const uint8_t*>(&info));
+            if (ir) WritePacket(ir, h, reinterpret_cast<const uint8_t*>(&info));
             info.dwImageScanMode = 2048;
-            WritePacket(uv, h, reinterpret_cast<const uint8_t*>(&info));
+            if (uv) WritePacket(uv, h, reinterpret_cast<const uint8_t*>(&info));
         } else if (h.dwType != kPacketEndScan) {
             uint8_t* data = nullptr;
             if (h.dwSize) room.Read(in, h.dwSize, &data);
-            WritePacket(ir, h, data);
-            WritePacket(uv, h, data);
+            toPlanes(h, data, data);
             if (IsPageEnd(h.dwType)) {
                 in->DecreasePageCount();
-                ir->IncreasePageCount();
-                uv->IncreasePageCount();
+                if (ir) ir->IncreasePageCount();
+                if (uv) uv->IncreasePageCount();
             }
         } else {
+            /* Only the last plane's page carries the device's end of scan. */
             PipePacketHeader copy = h;
             copy.bADFStatus = 1;
             copy.blEndJob = 0;
-            WritePacket(ir, copy);
-            WritePacket(uv, h);
-            if (!MoveChannelPage(ir, visible, moveRoom) || !MoveChannelPage(uv, visible, moveRoom)) {
+            if (ir) WritePacket(ir, uv ? copy : h);
+            if (uv) WritePacket(uv, h);
+            if ((ir && !MoveChannelPage(ir, visible, moveRoom)) || (uv && !MoveChannelPage(uv, visible, moveRoom))) {
                 PipeFailed("DeIRUVThread", visible);
                 break;
             }
@@ -138,7 +145,6 @@ void* DeIRUVThread(void* argument) {
             if (h.blEndJob) break;
         }
     }
-    ovrlld::DbgDelThread(ovrlld::GetCurrentOvraThreadId());
     return nullptr;
 }
 

@@ -437,7 +437,7 @@ void IOThreadRun::Run() {
 
 void* IOThread(void* argument) {
     auto* item = static_cast<CScannerManagerScannerItem*>(argument);
-    ovrlld::DbgNewThread(ovrlld::GetCurrentOvraThreadId());
+    const ovrlld::DbgThreadScope logColumn;
     {
         IOThreadRun run(item);
         run.Run();
@@ -445,7 +445,6 @@ void* IOThread(void* argument) {
     ovrlld::LockOvraMutex(&item->mutexStartScan);
     item->blIOThreadEnded = 1;
     ovrlld::UnlockOvraMutex(&item->mutexStartScan);
-    ovrlld::DbgDelThread(ovrlld::GetCurrentOvraThreadId());
     return nullptr;
 }
 

@@ -177,7 +177,10 @@ bool IOThreadRun::ContinuousPageEnd(uint32_t length, uint32_t end) {
         }
     }
     WriteEnd(item_->pIOPipe, eos_ ? kPacketEOS : kPacketEOP, blank_ ? int32_t(kBlankPage) : 0);
-    if (!rules_.demultiplexed && length > end) {
+    /* The rest of the block opens the next page; with no sheet to follow it
+     * is only the device's fill, which no page may take. */
+    const bool more = item_->bIOThreadADFStatus & 1;
+    if (more && !rules_.demultiplexed && length > end) {
         PipePacketHeader h = Header(kPacketImage);
         h.dwSize = h.dwEffectiveSize = length - end;
         Packet(item_->pIOPipe, h, item_->pIOBuffer[0] + end);
@@ -185,7 +188,7 @@ bool IOThreadRun::ContinuousPageEnd(uint32_t length, uint32_t end) {
     } else {
         received_ = 0;
     }
-    if (!(item_->bIOThreadADFStatus & 1)) return true;
+    if (!more) return true;
     DbgPrintf(1, "IOThread: Continuous scan in EOP/EOS Wait Pipe");
     item_->pIOPipe->WaitToLowUsage();
     ++pageCount_;

@@ -315,7 +315,7 @@ void SimplexWithIRUV(CScannerManagerScannerItem* item, const SCANPARAMETER_VER20
 
 void* ImageProcesingThread(void* argument) {
     auto* item = static_cast<CScannerManagerScannerItem*>(argument);
-    ovrlld::DbgNewThread(ovrlld::GetCurrentOvraThreadId());
+    const ovrlld::DbgThreadScope logColumn;
     SCANPARAMETER_UNION ap, io;
     item->pScanner->GetAPScanParameter(&ap);
     item->pScanner->GetNewScanParameter(&io);
@@ -332,7 +332,6 @@ void* ImageProcesingThread(void* argument) {
     } else {
         Simplex(item, ap.v200);
     }
-    ovrlld::DbgDelThread(ovrlld::GetCurrentOvraThreadId());
     return nullptr;
 }
 

@@ -284,12 +284,9 @@ void Decoder::Run() {
 
 void* JpegDecodeThread(void* argument) {
     auto* item = static_cast<CScannerManagerScannerItem*>(argument);
-    ovrlld::DbgNewThread(ovrlld::GetCurrentOvraThreadId());
-    {
-        Decoder d(item);
-        d.Run();
-    }
-    ovrlld::DbgDelThread(ovrlld::GetCurrentOvraThreadId());
+    const ovrlld::DbgThreadScope logColumn;
+    Decoder d(item);
+    d.Run();
     return nullptr;
 }
 

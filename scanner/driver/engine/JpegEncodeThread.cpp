@@ -55,8 +55,11 @@ private:
         if (pImvara) pImvara->Imvr_JpegCrop(nullptr, nullptr, &ni_, &size, &status, 0, &height);
     }
 
+    bool PageLinesLimited() const { return ap_.LineNum != 0 && ap_.LineNum != 0xFFFFFFFFu; }
+
     CScannerManagerScannerItem* item_;
     SCANPARAMETER_VER200 ap_;
+    uint32_t linesEncoded_ = 0;  // of the page
     Payload room_;
     NIDATA ni_ = {};
     uint32_t page_ = 1;
@@ -93,6 +96,7 @@ bool Encoder::Page(CExtPipe* in, CExtPipe* out, PipePacketHeader* end) {
         if (h.dwType == kPacketImage && h.dwSize) {
             if (!started) {
                 started = true;
+                linesEncoded_ = 0;
                 if (item_->blDuplex) ni_.InImage.ScanType = page_ % 2 ? 1 : 3;
                 std::snprintf(source, sizeof source, "%s-JpegEncodeSrc%03d.raw", DebugFilePrefix(item_), int(page_));
                 if (ovrlld::gdwDebugLevel >= 3) ovrlld::DeleteDebugRawFile(source);
@@ -107,11 +111,19 @@ bool Encoder::Page(CExtPipe* in, CExtPipe* out, PipePacketHeader* end) {
             uint8_t* data = nullptr;
             if (!room_.Read(in, h.dwSize, &data)) return false;
             if (ovrlld::gdwDebugLevel >= 3) ovrlld::AppendDebugRawFile(source, data, h.dwSize);
-            ni_.InImage.Line = ap_.BytesPerLine ? h.dwSize / ap_.BytesPerLine : 0;
+            /* The scanner's page can be longer than the caller's (its JPEG
+             * comes in whole 16-line rows): the lines past the caller's
+             * length are not encoded, so that the JPEG is the caller's page. */
+            uint32_t lines = ap_.BytesPerLine ? h.dwSize / ap_.BytesPerLine : 0;
+            if (PageLinesLimited() && linesEncoded_ + lines > ap_.LineNum) lines = ap_.LineNum - linesEncoded_;
+            if (!lines) continue;
+            linesEncoded_ += lines;
+            ni_.InImage.Line = lines;
             DbgPrintf(1, "JpegEncodeThread: encode lines = %d", int(ni_.InImage.Line));
             unsigned long size = 0;
             long status = 0, height = 0;
-            const long r = pImvara ? pImvara->Imvr_JpegCrop(data, nullptr, &ni_, &size, &status, h.dwSize, &height) : -1;
+            const uint32_t bytes = lines * ap_.BytesPerLine;
+            const long r = pImvara ? pImvara->Imvr_JpegCrop(data, nullptr, &ni_, &size, &status, bytes, &height) : -1;
             if (r != 0) {
                 DbgPrintf(1, "JpegEncodeThread: strip encoder error %ld, status %ld", r, status);
                 PipePacketHeader f = MakePacket(kPacketImage, 1);
@@ -195,12 +207,9 @@ void Encoder::Run() {
 
 void* JpegEncodeThread(void* argument) {
     auto* item = static_cast<CScannerManagerScannerItem*>(argument);
-    ovrlld::DbgNewThread(ovrlld::GetCurrentOvraThreadId());
-    {
-        Encoder e(item);
-        e.Run();
-    }
-    ovrlld::DbgDelThread(ovrlld::GetCurrentOvraThreadId());
+    const ovrlld::DbgThreadScope logColumn;
+    Encoder e(item);
+    e.Run();
     return nullptr;
 }
 

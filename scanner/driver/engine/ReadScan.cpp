@@ -81,6 +81,18 @@ void PendMessage(CScannerManagerScannerItem* item, int32_t message) {
     item->ReadScanStatus.lMessage = message;
 }
 
+/* Whether the next header read of a block waits for its packet: with the
+ * caller's block size every read does; otherwise the first of the block
+ * does and later ones take what is there, so that a block of a page of
+ * open length goes to the caller with the bytes that have come. A block of
+ * a fixed-length page is only complete with the page's bytes or with the
+ * padding after its end, so each of its reads waits: a block cut short by
+ * an empty pipe would hand the caller zeros in place of the sheet and of
+ * its padding. */
+bool WaitForHeader(const CScannerManagerScannerItem* item) {
+    return item->dwAPReadSize != 0 || item->ReadScanStatus.blFreshRead || item->GetBufferStatus.bFillZero == 0;
+}
+
 /* The page end as the reader's stage 1 or 5 sets it. */
 void PageEnded(CScannerManagerScannerItem* item) {
     item->ReadScanStatus.blEOPPadding = 1;
@@ -207,7 +219,7 @@ bool GetImageToBufferPageScan(CScannerManagerScannerItem* item) {
         g.dwStage = 0;
         break;
     case 0: {
-        const bool wait = item->dwAPReadSize != 0 || item->ReadScanStatus.blFreshRead;
+        const bool wait = WaitForHeader(item);
         item->ReadScanStatus.blFreshRead = 0;
         item->ReadScanStatus.pCopyPipe = item->pReadPipe;
         result = ReadSidePacket(item, false, wait);
@@ -215,7 +227,7 @@ bool GetImageToBufferPageScan(CScannerManagerScannerItem* item) {
     }
     case 4:
         if (RearHasPackets(item)) {
-            const bool wait = item->dwAPReadSize != 0 || item->ReadScanStatus.blFreshRead;
+            const bool wait = WaitForHeader(item);
             item->ReadScanStatus.blFreshRead = 0;
             item->ReadScanStatus.pCopyPipe = item->pReadPipeRear;
             result = ReadSidePacket(item, true, wait);
@@ -302,7 +314,10 @@ bool ReadScanInternal(CScannerManagerScannerItem* item, READSCAN_PARAM* q) {
     const bool rearOnly = item->blScanRearByDuplex;
     const bool rearPage = g.dwStage >= 4;
     const uint8_t* values = item->bPaddingValues + (rearPage ? 3 : 0);
-    bool zeroFill = IsFeeder(ap.v200.ScanMethod) && !(r.bADFStatus & 1);
+    /* A page scan fills a block with zeros once the feeder is empty; a
+     * continuous scan reads on to its end of scan instead, which ends the
+     * read (a zero fill there would hand out empty blocks without end). */
+    bool zeroFill = IsFeeder(ap.v200.ScanMethod) && !(r.bADFStatus & 1) && !item->blContinuousScan;
     uint32_t handled = 0, effective = 0;
     bool result = true;
     if (item->dwStatus) {

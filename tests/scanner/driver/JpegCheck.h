@@ -16,6 +16,7 @@ namespace ovrdrv_test {
 struct Decoded {
     bool ok = false;
     unsigned width = 0, height = 0, components = 0;
+    long warnings = 0;  // such as data left over past the last line
     std::vector<uint8_t> pixels;
 };
 
@@ -47,6 +48,7 @@ inline Decoded Decode(const std::vector<uint8_t>& jfif) {
         jpeg_read_scanlines(&info, &row, 1);
     }
     jpeg_finish_decompress(&info);
+    d.warnings = error.mgr.num_warnings;
     jpeg_destroy_decompress(&info);
     d.ok = true;
     return d;

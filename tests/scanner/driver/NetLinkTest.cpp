@@ -126,6 +126,23 @@ TEST(NetLink, BulkInIsSplitAtTheMaximumTransferSize) {
     EXPECT_EQ(r[1].direction, 1u);
 }
 
+/* A rate limit holds the link's data to that many bytes a second. */
+TEST(NetLink, ARateLimitHoldsTheDataToItsRate) {
+    LinkServer link;
+    link.server.SetRateLimit(2000000);
+    CNvkClient_DIRECTLINK client(1);
+    ASSERT_TRUE(link.Connect(client));
+    client.SetEndpointAddress(1, 2, 3);
+    std::vector<uint8_t> block = ReadBlock(0x009A, 600000);
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(client.Io(kNvkCommand, block.data(), 12));
+    std::vector<uint8_t> data(600000);
+    ASSERT_TRUE(client.Io(kNvkBulkIn, data.data(), uint32_t(data.size())));
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_GE(seconds, 0.2);
+    EXPECT_EQ(data[599999], uint8_t(599999 % 251));
+}
+
 TEST(NetLink, AReplyThatDoesNotFitItsRequestFails) {
     const struct {
         NetFault::Kind kind;

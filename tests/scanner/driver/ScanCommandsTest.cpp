@@ -172,10 +172,7 @@ TEST(OvrScanCommands, TheBackgroundIsReadOnceAndGivesThePaddingValue) {
     ASSERT_EQ(reads.size(), 1u) << s.served.DriverLogText();
     const uint32_t W = p.PixelNum;
     ASSERT_EQ(Length(*reads[0]), W);  // one line of 8-bit pixels
-    /* The emulator's background bytes are i % 251. */
-    uint32_t sum = 0;
-    for (uint32_t x = W / 4; x < W - W / 4; ++x) sum += x % 251;
-    const uint8_t pad = uint8_t(sum / (W / 2));
+    const uint8_t pad = BackgroundPadding(W, 0);
     EXPECT_EQ(s.item()->bPaddingValues[0], pad);
 
     s.item()->bPaddingValues[0] = 0;

@@ -44,6 +44,7 @@ TEST(OvrScanJpegPass, ScannerJpegPagesReachTheCallerAsJfif) {
             ASSERT_TRUE(d.ok) << s.served.DriverLogText();
             EXPECT_EQ(d.width, p.PixelNum);
             ASSERT_EQ(d.height, lines);
+            EXPECT_EQ(d.warnings, 0);
             const std::vector<uint8_t> source = ExpectedSide(Geometry(p, lines), i, Side::Front);
             ASSERT_EQ(d.pixels.size(), source.size());
             EXPECT_LT(MeanError(d.pixels, source, source.size()), 3.0);
@@ -55,24 +56,30 @@ TEST(OvrScanJpegPass, ScannerJpegPagesReachTheCallerAsJfif) {
     }
 }
 
+/* A page length that is not a whole number of 16-line strips reaches the
+ * caller with exactly that many lines. */
 TEST(OvrScanJpegPass, AShortSheetOfAFixedLengthIsDecodedPaddedAndEncodedAgain) {
-    Session s(Link::Net, vexo_emu::gen2::SentrelD110());
-    ASSERT_EQ(s.opened, 0);
-    Load(s, Sheets(1, 100));  // 300 lines of a 480-line page
-    SCANPARAMETER_VER200 p = ScanParameter(kJpegColour, 24, 1, 480, 300);
-    p.CtrlMode = 2;
-    const ScanResult r = RunScan(s, p);
-    ASSERT_EQ(r.pages.size(), 1u) << s.served.DriverLogText();
-    EXPECT_EQ(r.pages[0].stop, 0);
-    const Decoded d = Decode(r.pages[0].data);
-    ASSERT_TRUE(d.ok) << s.served.DriverLogText();
-    ASSERT_EQ(d.height, 480u);
-    const std::vector<uint8_t> sheet = ExpectedSide(Geometry(p, 300), 0, Side::Front);
-    EXPECT_LT(MeanError(d.pixels, sheet, sheet.size()), 4.0);
-    /* The padding is one colour (the blocks at the seam left out). */
-    const size_t from = sheet.size() + 16 * size_t(p.BytesPerLine);
-    for (size_t i = from; i < d.pixels.size(); ++i) ASSERT_NEAR(int(d.pixels[i]), int(d.pixels.back()), 3) << i;
-    const std::string log = s.served.DriverLogText();
-    EXPECT_NE(log.find("JpegDecodeThread: Need do padding lines = 180"), std::string::npos) << log;
-    EXPECT_NE(log.find("JpegEncodeThread: encode result"), std::string::npos);
+    for (const uint32_t lines : {480u, 470u}) {
+        SCOPED_TRACE(lines);
+        Session s(Link::Net, vexo_emu::gen2::SentrelD110());
+        ASSERT_EQ(s.opened, 0);
+        Load(s, Sheets(1, 100));  // 300 lines of the page
+        SCANPARAMETER_VER200 p = ScanParameter(kJpegColour, 24, 1, lines, 300);
+        p.CtrlMode = 2;
+        const ScanResult r = RunScan(s, p);
+        ASSERT_EQ(r.pages.size(), 1u) << s.served.DriverLogText();
+        EXPECT_EQ(r.pages[0].stop, 0);
+        const Decoded d = Decode(r.pages[0].data);
+        ASSERT_TRUE(d.ok) << s.served.DriverLogText();
+        ASSERT_EQ(d.height, lines);
+        EXPECT_EQ(d.warnings, 0);
+        const std::vector<uint8_t> sheet = ExpectedSide(Geometry(p, 300), 0, Side::Front);
+        EXPECT_LT(MeanError(d.pixels, sheet, sheet.size()), 4.0);
+        /* The padding is one colour (the blocks at the seam left out). */
+        const size_t from = sheet.size() + 16 * size_t(p.BytesPerLine);
+        for (size_t i = from; i < d.pixels.size(); ++i) ASSERT_NEAR(int(d.pixels[i]), int(d.pixels.back()), 3) << i;
+        const std::string log = s.served.DriverLogText();
+        EXPECT_NE(log.find("JpegDecodeThread: Need do padding lines = "), std::string::npos);
+        EXPECT_NE(log.find("JpegEncodeThread: encode result"), std::string::npos);
+    }
 }

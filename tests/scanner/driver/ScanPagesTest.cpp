@@ -100,21 +100,37 @@ TEST(OvrScanPages, UnknownLengthTakesTheSheetsOwnLength) {
     }
 }
 
+/* A short sheet padded to a fixed length: the sheet, then the padding value
+ * of the front background (a colour page: one value per channel). A slow
+ * scanner (each block a while apart) lets the caller's read wait between
+ * the sheet's blocks. */
 TEST(OvrScanPages, AShortSheetOfAFixedLengthIsPaddedToTheLength) {
-    Session s(Link::Net, RawProfile());
-    ASSERT_EQ(s.opened, 0);
-    Load(s, Sheets(1, 100));
-    SCANPARAMETER_VER200 p = ScanParameter(kGray, 8, 1, 300);
-    p.CtrlMode = 2;  // fixed length
-    const ScanResult r = RunScan(s, p);
-    ASSERT_EQ(r.pages.size(), 1u) << s.served.DriverLogText();
-    const std::vector<uint8_t> sheet = ExpectedSide(Geometry(p, 200), 0, Side::Front);
-    const std::vector<uint8_t>& got = r.pages[0].data;
-    ASSERT_EQ(got.size(), size_t(p.BytesPerLine) * 300) << s.served.DriverLogText();
-    EXPECT_TRUE(std::equal(sheet.begin(), sheet.end(), got.begin()));
-    /* The rest is the padding value of the front background. */
-    const uint8_t pad = got.back();
-    for (size_t i = sheet.size(); i < got.size(); ++i) ASSERT_EQ(got[i], pad) << i;
+    struct Case {
+        uint32_t mode;
+        unsigned sheetInch100, pageLines, readDelayMs;
+    };
+    for (const Case c : {Case{kGray, 100, 300, 0}, Case{kGray, 400, 1000, 15}, Case{kColor, 100, 300, 0}}) {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << ", delay " << c.readDelayMs);
+        Session s(Link::Net, RawProfile());
+        ASSERT_EQ(s.opened, 0);
+        Load(s, Sheets(1, c.sheetInch100));
+        s.served.server()->WithScanner([&](Scanner& sc) {
+            sc.SetReadDelay(c.readDelayMs);
+            return 0;
+        });
+        SCANPARAMETER_VER200 p = ScanParameter(c.mode, c.mode == kGray ? 8 : 24, 1, c.pageLines);
+        p.CtrlMode = 2;  // fixed length
+        const ScanResult r = RunScan(s, p);
+        ASSERT_EQ(r.pages.size(), 1u) << s.served.DriverLogText();
+        const std::vector<uint8_t> sheet = ExpectedSide(Geometry(p, c.sheetInch100 * 2), 0, Side::Front);
+        const std::vector<uint8_t>& got = r.pages[0].data;
+        ASSERT_EQ(got.size(), size_t(p.BytesPerLine) * c.pageLines) << s.served.DriverLogText();
+        EXPECT_TRUE(std::equal(sheet.begin(), sheet.end(), got.begin()));
+        const unsigned channels = c.mode == kGray ? 1 : 3;
+        uint8_t pad[3];
+        for (unsigned k = 0; k < channels; ++k) pad[k] = BackgroundPadding(p.PixelNum, k, channels);
+        for (size_t i = sheet.size(); i < got.size(); ++i) ASSERT_EQ(got[i], pad[(i - sheet.size()) % channels]) << i;
+    }
 }
 
 TEST(OvrScanPages, PipesForcedToTheirFilesKeepThePages) {
@@ -140,5 +156,104 @@ TEST(OvrScanPages, LongSidesOfModesSixAndSevenArriveWhole) {
         const ScanResult r = RunScan(s, p);
         ASSERT_EQ(r.startJob, 0);
         ExpectPages(r, p, 2, true, 1200, s.served.DriverLogText(), mode == 6 ? kEof : kEop);
+    }
+}
+
+namespace {
+
+/* The pages of a continuous scan: the call-back's blocks, split where an
+ * end of page or sheet comes. */
+class ContinuousPages {
+public:
+    static ContinuousPages& Get() {
+        static ContinuousPages c;
+        return c;
+    }
+    static long Callback(DWORD, void*, void* ptr, DWORD size, long, long, void* list) {
+        ContinuousPages& c = Get();
+        std::lock_guard<std::mutex> lock(c.mutex_);
+        if (ptr && size != 0xFFFFFFFFu) {
+            const uint8_t* p = static_cast<const uint8_t*>(ptr);
+            c.current_.insert(c.current_.end(), p, p + size);
+        }
+        const STATUSLIST_VER200* l = static_cast<const STATUSLIST_VER200*>(list);
+        bool end = false;
+        for (int i = 0; l && i < 6; ++i) end = end || l->Status[i] == kEop || l->Status[i] == kEos;
+        if (end) {
+            c.pages_.push_back(c.current_);
+            c.current_.clear();
+            c.cond_.notify_all();
+        } else if (!ptr || size == 0) {
+            ++c.empty_;
+        }
+        return c.answer_;
+    }
+    void Reset(long answer) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        pages_.clear();
+        current_.clear();
+        empty_ = 0;
+        answer_ = answer;
+    }
+    std::vector<std::vector<uint8_t>> WaitFor(size_t n) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        cond_.wait_for(lock, std::chrono::seconds(20), [&] { return pages_.size() >= n; });
+        return pages_;
+    }
+    /* Bytes after the last page end, and calls that brought nothing. */
+    size_t Extra() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return current_.size();
+    }
+    size_t Empty() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return empty_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable cond_;
+    std::vector<std::vector<uint8_t>> pages_;
+    std::vector<uint8_t> current_;
+    size_t empty_ = 0;
+    long answer_ = 0;
+};
+
+}  // namespace
+
+/* A continuous scan feeds sheet after sheet without a page start of the
+ * caller's between them: one read delivers them all, or, when the call-back
+ * asks to stop at each page end, one read a page. Each sheet arrives whole,
+ * its first bytes from the block that ended the sheet before it. */
+TEST(OvrScanPages, AContinuousScanDeliversEverySheetOfTheFeeder) {
+    for (const long answer : {0L, 3L}) {
+        SCOPED_TRACE(answer);
+        Session s(Link::Net, RawProfile());
+        ASSERT_EQ(s.opened, 0);
+        const unsigned lengths[3] = {130, 175, 200};
+        Load(s, {Sheets(1, lengths[0])[0], Sheets(1, lengths[1])[0], Sheets(1, lengths[2])[0]});
+        SCANPARAMETER_VER200 p = ScanParameter(kGray, 8, 1, 0xFFFFFFFFu);
+        p.CtrlMode = 4;  // continuous
+        ASSERT_EQ(OvrSetParameter(kApp, &s.handle, &p), 0);
+        ASSERT_EQ(OvrStartJob(kApp, &s.handle), 0);
+        ContinuousPages& c = ContinuousPages::Get();
+        c.Reset(answer);
+        std::vector<std::vector<uint8_t>> pages;
+        for (unsigned read = 0; read < 3; ++read) {
+            ASSERT_EQ(OvrStartScan(kApp, &s.handle, &ContinuousPages::Callback, 0), 0);
+            pages = c.WaitFor(answer == 0 ? 3 : read + 1);
+            EXPECT_EQ(OvrStopScan(kApp, &s.handle, 0), 0);
+            if (answer == 0 || !s.item()->blAPJobWorking) break;
+        }
+        EXPECT_FALSE(s.item()->blAPJobWorking);
+        EXPECT_EQ(OvrStopJob(kApp, &s.handle), 0);
+        ASSERT_EQ(pages.size(), 3u) << s.served.DriverLogText();
+        for (unsigned i = 0; i < 3; ++i) {
+            const std::vector<uint8_t> expected = ExpectedSide(Geometry(p, lengths[i] * 2), i, Side::Front);
+            EXPECT_EQ(pages[i].size(), expected.size()) << "page " << i;
+            EXPECT_TRUE(pages[i] == expected) << "page " << i;
+        }
+        EXPECT_EQ(c.Extra(), 0u);  // nothing after the last sheet
+        EXPECT_EQ(c.Empty(), 0u);
     }
 }

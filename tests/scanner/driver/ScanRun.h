@@ -174,6 +174,16 @@ inline vexo_emu::PageGeometry Geometry(const SCANPARAMETER_VER200& p, uint32_t l
     return g;
 }
 
+/* The padding value of channel c of a background line of w pixels of the
+ * given channels: the emulator's background bytes are i % 251 (pixel x's
+ * channel c at byte channels x x + c), and the value is the channel's mean
+ * over the middle half of the line's pixels. */
+inline uint8_t BackgroundPadding(uint32_t w, uint32_t c, uint32_t channels = 1) {
+    uint32_t sum = 0;
+    for (uint32_t x = w / 4; x < w - w / 4; ++x) sum += (channels * x + c) % 251;
+    return uint8_t(sum / (w - 2 * (w / 4)));
+}
+
 }  // namespace ovrdrv_test
 
 #endif

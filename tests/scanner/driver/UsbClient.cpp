@@ -10,6 +10,9 @@
  *   nvm                          "nvm RET VERSION SN"
  *   button                       "button RET HEX"
  *   status | close               "status RET"
+ *   dpi N                        "dpi N": the resolution of the later scans (200 at first)
+ *   form LINES CTRL              "form LINES CTRL": their lines (0: an open length; 300 at
+ *                                first) and control mode (0 at first; 4 continuous)
  *   scan MODE BITS METHOD PAGES  "scan SETPARAMETER STARTJOB STOPJOB", after one line
  *                                "page N START STOP SIZE ENDED" per page; page N's
  *                                bytes go to OUT_FILE.N */
@@ -70,7 +73,9 @@ long Callback(DWORD, void*, void* ptr, DWORD size, long, long, void* list) {
         page.ended = true;
         page.cond.notify_all();
     }
-    return 0;
+    /* The read ends with its page: a continuous scan's next page waits for
+     * the next start. */
+    return end ? 3 : 0;
 }
 
 }  // namespace
@@ -101,6 +106,9 @@ int main(int argc, char** argv) {
     auto stopScan = Bind<decltype(&OvrStopScan)>(library, "OvrStopScan");
     const DWORD id = 191145;
     int handle = 0;
+    uint16_t dpi = 200;
+    uint32_t lines = 300;
+    uint16_t control = 0;
     for (int i = 3; i < argc; ++i) {
         const std::string step = argv[i];
         if (step == "start") {
@@ -145,10 +153,19 @@ int main(int argc, char** argv) {
             memFree(id, b);
         } else if (step == "status") {
             std::fprintf(out, "status %ld\n", status(id, &handle));
+        } else if (step == "dpi" && i + 1 < argc) {
+            dpi = uint16_t(std::stoi(argv[++i]));
+            std::fprintf(out, "dpi %d\n", int(dpi));
+        } else if (step == "form" && i + 2 < argc) {
+            lines = uint32_t(std::stoul(argv[++i]));
+            control = uint16_t(std::stoi(argv[++i]));
+            std::fprintf(out, "form %u %d\n", lines, int(control));
+            if (lines == 0) lines = 0xFFFFFFFFu;
         } else if (step == "scan" && i + 4 < argc) {
             SCANPARAMETER_VER200 p = ovrdrv_test::ScanParameter(uint32_t(std::stoul(argv[i + 1], nullptr, 0)),
                                                                 uint8_t(std::stoi(argv[i + 2])),
-                                                                uint16_t(std::stoi(argv[i + 3])));
+                                                                uint16_t(std::stoi(argv[i + 3])), lines, dpi);
+            p.CtrlMode = control;
             const int pages = std::stoi(argv[i + 4]);
             i += 4;
             const long set = setParameter(id, &handle, &p);

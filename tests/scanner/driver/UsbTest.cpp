@@ -12,29 +12,19 @@
 
 #include "DriverTestSupport.h"
 #include "Faults.h"
-#include "Gen2Usb.h"
 #include "ScanRun.h"
 #include "TempDir.h"
+#include "UsbClientRun.h"
 
 using namespace ovrdrv_test;
-using vexo_emu::gen2::UsbFront;
 using vexo_emu::Side;
 
 namespace {
 
 using ClientRun = ClientLines;
 
-/* Runs the client's steps against a scanner of the profile. */
 ClientRun RunClient(Scanner& scanner, const std::vector<std::string>& steps, vexo_test::TempDir& dir) {
-    UsbFront front(scanner);
-    EnableDriverLog(dir);
-    const std::string out = dir.file("client.txt");
-    std::vector<std::string> argv = {OVRDRV_USB_CLIENT, OVRDRV_SO_PATH, out};
-    argv.insert(argv.end(), steps.begin(), steps.end());
-    ClientRun run;
-    run.status = front.Run(argv, {"HOME=" + dir.path(), "VEXO_SYSROOT=" + dir.path()}, 60000);
-    run.lines = vexo_test::ReadWordLines(out);
-    return run;
+    return RunUsbClient(OVRDRV_USB_CLIENT, OVRDRV_SO_PATH, scanner, steps, dir);
 }
 
 }  // namespace
@@ -190,5 +180,32 @@ TEST(OverUsb, SimplexAndDuplexScansDeliverEverySide) {
             ASSERT_EQ(got.size(), expected.size()) << run.Text();
             EXPECT_TRUE(got == expected);
         }
+    }
+}
+
+/* A continuous scan of sheets of an open length: each start of the caller
+ * takes the next sheet, whose first bytes came with the block that ended
+ * the sheet before it. */
+TEST(OverUsb, AContinuousScanDeliversEverySheet) {
+    vexo_test::TempDir dir;
+    Scanner scanner(RawProfile());
+    const unsigned lengths[3] = {130, 175, 200};
+    scanner.LoadFeeder({Sheets(1, lengths[0])[0], Sheets(1, lengths[1])[0], Sheets(1, lengths[2])[0]});
+    const ClientRun run =
+        RunClient(scanner, {"start", "open", "form", "0", "4", "scan", "2", "8", "1", "3", "close", "stop"}, dir);
+    ASSERT_EQ(run.status, 0) << run.Text();
+    EXPECT_EQ(run.Step("scan"), (std::vector<std::string>{"scan", "0", "0", "0"})) << run.Text() << DriverLog(dir);
+    const SCANPARAMETER_VER200 p = ScanParameter(2, 8, 1, 0xFFFFFFFFu);
+    for (unsigned n = 1; n <= 3; ++n) {
+        SCOPED_TRACE(n);
+        const std::vector<std::string> page = run.Step("page", n - 1);
+        ASSERT_EQ(page.size(), 6u) << run.Text();
+        EXPECT_EQ(page[2], "0");
+        EXPECT_EQ(page[3], "0");
+        const std::vector<uint8_t> expected = ExpectedSide(Geometry(p, lengths[n - 1] * 2), n - 1, Side::Front);
+        const std::string text = vexo_test::ReadFile(dir.file("client.txt." + std::to_string(n)));
+        const std::vector<uint8_t> got(text.begin(), text.end());
+        ASSERT_EQ(got.size(), expected.size()) << run.Text();
+        EXPECT_TRUE(got == expected);
     }
 }

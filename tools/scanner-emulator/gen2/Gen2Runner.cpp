@@ -35,6 +35,11 @@ bool ApplyOption(const std::string& name, const std::string& value, RunOptions& 
         o.home = value;
     } else if (name == "net-fault") {
         o.netFaults.push_back(ParseNetFault(value));
+    } else if (name == "net-rate") {
+        size_t used = 0;
+        const unsigned long long rate = std::stoull(value, &used);
+        if (used != value.size()) throw std::invalid_argument("net-rate must be a number of bytes a second");
+        o.netRate = rate;
     } else if (name == "greeting") {
         o.greeting = value;
     } else {
@@ -69,6 +74,7 @@ int Run(const RunOptions& o, const std::vector<std::string>& command) {
             if (o.front == "net") {
                 NetLinkServer server(scanner, o.greeting);
                 for (const NetFault& f : o.netFaults) server.AddFault(f);
+                server.SetRateLimit(o.netRate);
                 WriteNuvikFile(home, profile, server.port());
                 status = vexo_usbfs::RunChild(command, env, 0);
                 server.Stop();

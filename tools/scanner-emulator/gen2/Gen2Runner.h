@@ -20,10 +20,11 @@ struct RunOptions {
     std::string greeting;
     std::vector<Fault> faults;
     std::vector<NetFault> netFaults;
+    uint64_t netRate = 0;  // bytes a second on the network front, 0 unlimited
     std::vector<std::array<uint8_t, 8>> buttons;
 };
 
-/* Takes the options "front", "home", "net-fault" and "greeting"; false for
+/* Takes the options "front", "home", "net-fault", "net-rate" and "greeting"; false for
  * any other name. Throws std::invalid_argument on a bad value. */
 bool ApplyOption(const std::string& name, const std::string& value, RunOptions& options);
 /* The command's exit status, or 125 when the emulator fails. */

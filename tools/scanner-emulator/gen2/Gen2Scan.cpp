@@ -7,7 +7,11 @@
  * alternate; 1 to 3 one stream of units of demuxLines lines, front unit
  * first; 4 and 5 the front page, then the rear page; 6 the front ended by an
  * end of file, then the rear ended by one; 7 front and rear blocks alternate
- * until one side ends, then the other side goes on alone. */
+ * until one side ends, then the other side goes on alone. A window that
+ * asks for infrared or ultraviolet reads each sheet twice: its visible page,
+ * then, with a window of the channel image type, its channel page. In a
+ * continuous scan (simplex) a sheet's last block goes on with the next sheet
+ * of a loaded feeder. */
 #include <algorithm>
 #include <chrono>
 #include <thread>
@@ -85,6 +89,34 @@ Bytes Scanner::QuantisationBlock() {
     return b;
 }
 
+Bytes Scanner::ChannelPage(const PageGeometry& gray, unsigned sheet) {
+    PageSource plane(gray, sheet, Side::Front);
+    Bytes ir;
+    plane.Read(size_t(plane.size()), ir);
+    Bytes page(3 * ir.size(), 0);
+    for (size_t i = 0; i < ir.size(); ++i) {
+        page[3 * i + 1] = ir[i];
+        page[3 * i + 2] = uint8_t(255 - ir[i]);
+    }
+    return page;
+}
+
+void Scanner::StartChannelPage() {
+    ActiveSheet& a = *sheet_;
+    a.channelPending = false;
+    PageGeometry g = SideGeometry(a.spec);
+    g.format = PixelFormat::Gray8;
+    g.bytesPerLine = window_.pixels;
+    SideStream& s = a.sides[0];
+    s.bytes = ChannelPage(g, a.number);
+    s.fromBytes = true;
+    s.size = s.bytes.size();
+    s.pos = 0;
+    s.lines = g.lines;
+    s.ended = false;
+    a.sides[1].ended = true;
+}
+
 bool Scanner::FeedSheet() {
     FeederSheet spec;
     spec.lengthInch100 = profile_.sheetLengthInch100;
@@ -115,6 +147,7 @@ bool Scanner::FeedSheet() {
     if (window_.method == 5) a->sides[0].ended = true;
     else if (!duplex) a->sides[1].ended = true;
     a->turn = window_.method == 5 ? 1 : 0;
+    a->channelPending = ChannelRequested() && !ChannelWindow();
     sheet_ = std::move(a);
     return true;
 }
@@ -150,6 +183,7 @@ void Scanner::ReadImage(uint32_t length) {
         for (size_t i = 0; i < r.size(); ++i) r[i] = uint8_t(i % 251);
         return Deliver(std::move(r), false);
     }
+    if (ChannelWindow() && sheet_ && sheet_->channelPending) StartChannelPage();
     if (!sheet_ && !FeedSheet()) {
         Check(2, kAscPage, kAscqNoPaper);
         return Deliver(Bytes(length, 0), false);
@@ -231,6 +265,7 @@ void Scanner::ReadImage(uint32_t length) {
         if ((front || (duplex && mode >= 1 && mode <= 3)) && a.spec.multiFeed) ascq = kAscqEopMultifeed;
         if ((front || window_.method == 5) && a.spec.blank) ascq = kAscqBlank;
         EndOfSide(ended == 1 && duplex && mode >= 1 && mode <= 3 ? 0 : ended, valid, ascq);
+        if (window_.continuous && !duplex) ContinueWithNextSheet(d, valid);
     } else if (side == 0 && a.spec.skew && !a.skewReported) {
         a.skewReported = true;
         Check(0, kAscPage, kAscqSkew);
@@ -238,12 +273,25 @@ void Scanner::ReadImage(uint32_t length) {
     Deliver(std::move(d), false);
 }
 
+/* A continuous scan feeds on: the block that ends a sheet goes on with the
+ * start of the next one. One block reports one end, so the next sheet is
+ * to be longer than the rest of the block (it keeps a byte for its end). */
+void Scanner::ContinueWithNextSheet(Bytes& block, uint32_t valid) {
+    if (!feederLoaded_ || feeder_.empty() || !FeedSheet()) return;
+    SideStream& s = sheet_->sides[0];
+    const size_t room = block.size() - valid;
+    Bytes next;
+    s.Take(size_t(std::min<uint64_t>(room, s.size > 0 ? s.size - 1 : 0)), next);
+    std::copy(next.begin(), next.end(), block.begin() + long(valid));
+}
+
 void Scanner::Release(uint8_t link) {
     reserved_ = false;
     if (!sheet_) return;
     /* A cancel ejects the sheet; a read sheet leaves; a sheet with a side
      * still to read (the rear page of modes 4 and 5) stays. */
-    if (link == 1 || sheet_->cancelled || sheet_->jammed || (sheet_->sides[0].ended && sheet_->sides[1].ended))
+    if (link == 1 || sheet_->cancelled || sheet_->jammed ||
+        (sheet_->sides[0].ended && sheet_->sides[1].ended && !sheet_->channelPending))
         sheet_.reset();
 }
 

@@ -122,6 +122,11 @@ public:
     /* The page a side of a fed sheet (0-based) shows, as the host should
      * receive it for a raster window: the geometry of the window. */
     PageGeometry SideGeometry(const FeederSheet& sheet) const;
+    /* The infrared plane of a sheet's front is the gray page of the sheet
+     * in this geometry (one byte a pixel), its ultraviolet plane the same
+     * inverted; the channel page carries three bytes a pixel: 0, infrared,
+     * ultraviolet. */
+    static Bytes ChannelPage(const PageGeometry& gray, unsigned sheet);
     /* Delay of every image READ, to make a slow device. */
     void SetReadDelay(unsigned ms) { readDelayMs_ = ms; }
 
@@ -147,7 +152,18 @@ private:
     int SideToRead();
     void EndOfSide(int side, uint32_t valid, uint8_t ascq);
     void Release(uint8_t link);
-    bool PaperInFeeder() const { return !feederLoaded_ || !feeder_.empty(); }
+    void ContinueWithNextSheet(Bytes& block, uint32_t valid);
+    /* A window that asks for infrared and ultraviolet keeps each sheet after
+     * its visible page for its channel page, which a window of the channel
+     * image type then reads. */
+    bool ChannelRequested() const { return (window_.imageType >> 24) != 0; }
+    bool ChannelWindow() const { return window_.imageType == 0x02000400u; }
+    void StartChannelPage();
+    /* A sheet in the device with a page still to read counts as paper. */
+    bool PaperInFeeder() const {
+        return !feederLoaded_ || !feeder_.empty() ||
+               (sheet_ && (sheet_->channelPending || !sheet_->sides[0].ended || !sheet_->sides[1].ended));
+    }
 
     struct SideStream {
         std::unique_ptr<PageSource> raster;
@@ -164,6 +180,7 @@ private:
         SideStream sides[2];
         int turn = 0;  // the side of the next READ where the sides alternate
         bool jammed = false, cancelled = false, skewReported = false;
+        bool channelPending = false;  // its channel page is still to be read
         uint64_t unitPos = 0;  // interleaved modes: bytes of the current unit
     };
 

@@ -142,6 +142,18 @@ void NetLinkServer::Serve() {
     }
 }
 
+void NetLinkServer::Pace(size_t bytes) {
+    const uint64_t rate = rate_;
+    if (!rate || !bytes) return;
+    /* Time the scanner spent on its own counts as link time up to a short
+     * window, as data flows on a bus while the scanner works. */
+    const auto now = std::chrono::steady_clock::now();
+    const auto window = std::chrono::milliseconds(50);
+    if (paceDue_ + window < now) paceDue_ = now - window;
+    paceDue_ += std::chrono::nanoseconds(uint64_t(bytes) * 1000000000u / rate);
+    std::this_thread::sleep_until(paceDue_);
+}
+
 bool NetLinkServer::ServeConnection(int fd, uint32_t connection) {
     auto holdUntilClosed = [&] {
         uint8_t b[256];
@@ -174,6 +186,7 @@ bool NetLinkServer::ServeConnection(int fd, uint32_t connection) {
         if (r.direction == 0 && r.length) {
             Bytes out(r.length);
             if (!ReadAll(fd, stopPipe_[0], out.data(), out.size())) return false;
+            Pace(out.size());
             std::lock_guard<std::mutex> lock(scannerMutex_);
             if (r.requestType == 23) scanner_.Command(out.data(), out.size());
             else scanner_.WriteData(out.data(), out.size());
@@ -210,6 +223,7 @@ bool NetLinkServer::ServeConnection(int fd, uint32_t connection) {
         Put32(reply + 12, r.direction);
         Put32(reply + 16, r.ep);
         Put32(reply + 28, r.direction == 1 ? uint32_t(in.size()) : r.length);
+        Pace(in.size());
         if (!WriteAll(fd, reply, sizeof reply) || !WriteAll(fd, in.data(), in.size())) return false;
     }
 }

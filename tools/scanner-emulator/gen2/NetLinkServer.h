@@ -11,6 +11,7 @@
 #define VEXO_EMU_GEN2_NETLINKSERVER_H
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -52,6 +53,9 @@ public:
 
     uint16_t port() const { return port_; }
     void AddFault(const NetFault& fault);
+    /* Holds the data of the link (both ways) to at most this many bytes a
+     * second, as a slower link would carry it; 0 for no limit. */
+    void SetRateLimit(uint64_t bytesPerSecond) { rate_ = bytesPerSecond; }
     /* Ends the thread and closes the connections. */
     void Stop();
     std::vector<NetRequest> requests();
@@ -66,6 +70,7 @@ public:
 private:
     void Serve();
     bool ServeConnection(int fd, uint32_t connection);
+    void Pace(size_t bytes);
 
     Scanner& scanner_;
     std::string greeting_;
@@ -74,6 +79,8 @@ private:
     uint16_t port_ = 0;
     int stopPipe_[2] = {-1, -1};
     std::atomic<bool> stop_{false};
+    std::atomic<uint64_t> rate_{0};
+    std::chrono::steady_clock::time_point paceDue_{};  // when the link is free again
     std::mutex mutex_;
     std::mutex scannerMutex_;  // the scanner between the server and the tests
     std::vector<NetFault> faults_;

@@ -1,0 +1,102 @@
+/* Infrared and ultraviolet pages from a model with the channels (this
+ * target's device table holds such a model): each sheet's visible page,
+ * then its infrared page, its ultraviolet page or both, over the direct
+ * network link and over USB, pixel-exact against the emulator's page
+ * source (the infrared plane is the sheet's gray page, the ultraviolet
+ * plane that page inverted). */
+#include <gtest/gtest.h>
+
+#include "ScanRun.h"
+#include "UsbClientRun.h"
+
+using namespace ovrdrv_test;
+using vexo_emu::Side;
+
+namespace {
+
+constexpr uint32_t kWithInfrared = 0x08000004, kWithUltraviolet = 0x09000004, kWithBoth = 0x0A000004;
+
+Profile ChannelProfile() {
+    Profile p = RawProfile();
+    p.inquiry[56] |= 0x30;  // infrared and ultraviolet channels
+    return p;
+}
+
+enum class Kind { Visible, Infrared, Ultraviolet };
+
+std::vector<uint8_t> Expected(const SCANPARAMETER_VER200& p, uint32_t lines, unsigned sheet, Kind kind) {
+    if (kind == Kind::Visible) return ExpectedSide(Geometry(p, lines), sheet, Side::Front);
+    vexo_emu::PageGeometry g = Geometry(p, lines);
+    g.format = vexo_emu::PixelFormat::Gray8;
+    g.bytesPerLine = p.PixelNum;
+    std::vector<uint8_t> plane = ExpectedSide(g, sheet, Side::Front);
+    if (kind == Kind::Ultraviolet)
+        for (uint8_t& b : plane) b = uint8_t(255 - b);
+    return plane;
+}
+
+}  // namespace
+
+TEST(OvrScanChannels, EachSheetsChannelPagesFollowItsVisiblePage) {
+    struct Case {
+        uint32_t mode;
+        std::vector<Kind> pages;  // of one sheet
+    };
+    const Case cases[] = {
+        {kWithInfrared, {Kind::Visible, Kind::Infrared}},
+        {kWithUltraviolet, {Kind::Visible, Kind::Ultraviolet}},
+        {kWithBoth, {Kind::Visible, Kind::Infrared, Kind::Ultraviolet}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.mode);
+        Session s(Link::Net, ChannelProfile());
+        ASSERT_EQ(s.opened, 0);
+        Load(s, Sheets(2, 100));
+        const uint32_t lines = 300;
+        const SCANPARAMETER_VER200 p = ScanParameter(c.mode, 24, 1, lines, 300);
+        const ScanResult r = RunScan(s, p);
+        ASSERT_EQ(r.setParameter, 0);
+        ASSERT_EQ(r.startJob, 0) << s.served.DriverLogText();
+        ASSERT_EQ(r.pages.size(), 2 * c.pages.size()) << s.served.DriverLogText();
+        for (size_t i = 0; i < r.pages.size(); ++i) {
+            SCOPED_TRACE(i);
+            const ScannedPage& page = r.pages[i];
+            EXPECT_EQ(page.start, 0);
+            EXPECT_EQ(page.stop, 0);
+            EXPECT_TRUE(page.Has(kEop));
+            const Kind kind = c.pages[i % c.pages.size()];
+            const std::vector<uint8_t> expected = Expected(p, lines, unsigned(i / c.pages.size()), kind);
+            ASSERT_EQ(page.data.size(), expected.size()) << s.served.DriverLogText();
+            EXPECT_TRUE(page.data == expected);
+        }
+        EXPECT_EQ(r.stopJob, 0);
+        EXPECT_FALSE(s.item()->blAPJobWorking);
+    }
+}
+
+/* The same over USB, through the model build's exports. */
+TEST(OvrScanChannels, InfraredAndUltravioletPagesComeOverUsb) {
+    vexo_test::TempDir dir;
+    Scanner scanner(ChannelProfile());
+    scanner.LoadFeeder(Sheets(1, 100));
+    const ClientLines run = RunUsbClient(OVRDRV_USB_CLIENT, OVRDRV_UV_SO_PATH, scanner,
+                                         {"start", "open", "dpi", "300", "scan", std::to_string(kWithBoth), "24",
+                                          "1", "3", "close", "stop"},
+                                         dir);
+    ASSERT_EQ(run.status, 0) << run.Text();
+    EXPECT_EQ(run.Step("scan"), (std::vector<std::string>{"scan", "0", "0", "0"})) << run.Text() << DriverLog(dir);
+    const SCANPARAMETER_VER200 p = ScanParameter(kWithBoth, 24, 1, 300, 300);
+    const Kind kinds[3] = {Kind::Visible, Kind::Infrared, Kind::Ultraviolet};
+    for (unsigned n = 1; n <= 3; ++n) {
+        SCOPED_TRACE(n);
+        const std::vector<std::string> page = run.Step("page", n - 1);
+        ASSERT_EQ(page.size(), 6u) << run.Text();
+        EXPECT_EQ(page[2], "0");
+        EXPECT_EQ(page[3], "0");
+        const std::vector<uint8_t> expected = Expected(p, 300, 0, kinds[n - 1]);
+        const std::string text = vexo_test::ReadFile(dir.file("client.txt." + std::to_string(n)));
+        const std::vector<uint8_t> got(text.begin(), text.end());
+        ASSERT_EQ(got.size(), expected.size()) << run.Text();
+        EXPECT_TRUE(got == expected);
+    }
+}
