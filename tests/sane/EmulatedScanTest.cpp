@@ -17,43 +17,6 @@ using namespace vexo_test;
 
 namespace {
 
-struct BatchCase {
-    const char* source;
-    const char* mode;
-    int dpi;
-    int sheets;
-    bool exact;  /* the model scans this resolution itself; others it scales */
-};
-
-/* Page k of a batch (0-based) is side k % 2 of sheet k / 2 when duplex, else the front of sheet k. */
-void ExpectBatch(EmulatedScanner& scanner, const BatchCase& c) {
-    const bool duplex = std::string(c.source) == "ADF Duplex";
-    std::string err;
-    ASSERT_EQ(scanner.Scanimage("--feeder " + std::to_string(c.sheets),
-                                std::string("--source '") + c.source + "' --mode " + c.mode + " --resolution " +
-                                    std::to_string(c.dpi) +
-                                    (std::string(c.mode) == "Color" ? " --color-match-type=None" : "") +
-                                    " --autocropdeskew=no -x 100 -y 120 --batch=page%d.pnm",
-                                &err),
-              0)
-        << err;
-    const int pages = c.sheets * (duplex ? 2 : 1);
-    EXPECT_NE(err.find("Batch terminated, " + std::to_string(pages) + " page"), std::string::npos) << err;
-    EXPECT_NE(err.find("sane_start: Document feeder out of documents"), std::string::npos) << err;
-    for (int k = 0; k < pages; ++k) {
-        const PnmImage page = ReadPnm(scanner.env.Root() + "/page" + std::to_string(k + 1) + ".pnm");
-        const unsigned sheet = duplex ? k / 2 : k;
-        const vexo_emu::Side side = duplex && k % 2 ? vexo_emu::Side::Rear : vexo_emu::Side::Front;
-        ExpectSourcePage(page, c.dpi, sheet, side, c.exact);
-        if (::testing::Test::HasFailure()) return;
-    }
-    EXPECT_FALSE(FileExists(scanner.env.Root() + "/page" + std::to_string(pages + 1) + ".pnm"));
-    /* A job without multi-feeds, patch codes or blank pages logs its page count only. */
-    EXPECT_EQ(ReadFile(scanner.env.Home() + "/BlankPage_vexo_adv.log"), "JobScanPages: " + std::to_string(pages) + "\n");
-    EXPECT_EQ(ReadFile(scanner.env.Home() + "/Additional_Scan_Result.log"),
-              "JobScanPages : " + std::to_string(pages) + "\n");
-}
-
 TEST(SaneEmulatedScan, SimplexGrayAndLineartBatches) {
     for (const BatchCase& c : {BatchCase{"ADF Front", "Gray", 300, 3, true}, BatchCase{"ADF Front", "Lineart", 300, 2, true},
                                BatchCase{"ADF Front", "Gray", 150, 1, false}}) {

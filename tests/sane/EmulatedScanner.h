@@ -1,7 +1,10 @@
-/* The emulated USB scanner (CRm140) behind a private SANE installation whose
- * driver is the real low-level driver: scanimage runs under the scanner
- * emulator, or the calling test runs again in a child process under it. The
- * pages it writes are checked against the emulator's own source pages. */
+/* An emulated scanner behind a private SANE installation with a real driver:
+ * the USB scanner of the first protocol generation (CRm140) through the
+ * low-level driver, or the network scanner of the second generation
+ * (CSentrelD110 on the direct network link over 127.0.0.1) through the
+ * driver interface library. scanimage runs under the scanner emulator, or
+ * the calling test runs again in a child process under it. The pages it
+ * writes are checked against the emulator's own source pages. */
 #ifndef VEXO_TEST_EMULATEDSCANNER_H
 #define VEXO_TEST_EMULATEDSCANNER_H
 
@@ -14,17 +17,25 @@
 
 namespace vexo_test {
 
+enum class Link { Usb, Network };
+
 class EmulatedScanner {
 public:
-    EmulatedScanner();
+    /* model: the driver model of the network scanner, "CSentrelD110" (the
+     * driver takes JPEG from the scanner and hands out raster pages) or
+     * "CZfr" (JPEG pages reach the backend); ignored for USB. */
+    explicit EmulatedScanner(Link link = Link::Usb, const std::string& model = "CSentrelD110");
     /* scanimage -d <the emulated scanner> ARGS under the emulator with its
      * arguments (feeder, faults); standard error into *err; the exit status. */
     int Scanimage(const std::string& emulatorArgs, const std::string& args, std::string* err);
     /* The scanner's SANE name, from scanimage -L under the emulator. */
     std::string DeviceName();
+    /* The emulator command with its arguments, up to and with "--". */
+    std::string Emulator(const std::string& args) const;
     SaneEnv env;
 
 private:
+    Link link_;
     std::string name_;
 };
 
@@ -47,10 +58,23 @@ bool IsSourcePage(const PnmImage& page, int dpi, unsigned sheet, vexo_emu::Side 
 /* The same as a test expectation. */
 void ExpectSourcePage(const PnmImage& page, int dpi, unsigned sheet, vexo_emu::Side side, bool exact);
 
+/* A batch from the feeder through scanimage, checked page by page. */
+struct BatchCase {
+    const char* source;
+    const char* mode;
+    int dpi;
+    int sheets;
+    bool exact;  /* the pages are the source's bytes; else only its ink is checked */
+};
+/* Scans the batch from a feeder of c.sheets sheets and expects every page in
+ * page order (page k is side k % 2 of sheet k / 2 when duplex, else the
+ * front of sheet k), the end on an empty feeder and the counter logs. */
+void ExpectBatch(EmulatedScanner& scanner, const BatchCase& c);
+
 /* True in a child process that runs the current test under the emulator
  * with the arguments; elsewhere it starts that child, expects it to pass and
  * gives false. */
-bool InEmulatorChild(const std::string& emulatorArgs);
+bool InEmulatorChild(const std::string& emulatorArgs, Link link = Link::Usb);
 
 }  // namespace vexo_test
 

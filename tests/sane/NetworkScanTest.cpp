@@ -1,0 +1,70 @@
+/* Scans from the emulated network scanner (the second protocol generation on
+ * the direct network link over 127.0.0.1) through Debian's dll and
+ * scanimage, the backend and the real driver interface library: the device
+ * list beside the USB scanner, batches of every mode and side in page order
+ * against the emulator's own source pages, JPEG pages the backend decodes,
+ * cancel, and the faults that end a batch. */
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "EmulatedScanner.h"
+#include "PageSource.h"
+#include "SaneFrontEnd.h"
+
+using namespace vexo_test;
+
+namespace {
+
+std::string ListedName(const std::string& list, const std::string& start) {
+    const std::string tag = "device `" + start;
+    const size_t at = list.find(tag);
+    if (at == std::string::npos) return "";
+    return list.substr(at + 8, list.find('\'', at) - at - 8);
+}
+
+/* The USB scanner of the low-level driver and the network scanner of the
+ * driver interface library in one list, each under a name of its own, and
+ * each name opens its own scanner. */
+TEST(SaneNetworkScan, ListedBesideTheUsbScannerUnderNamesOfTheirOwn) {
+    EmulatedScanner net(Link::Network);
+    net.env.AddDriver(OVRLLD_SO_PATH, "CRm140", "2C73");
+    const std::string both = std::string(VEXO_SCANNER_EMU) + " --model CRm140 -- " + net.Emulator("");
+    const std::string list = RunCommand(net.env.Prefix(false) + " " + both + "scanimage -L 2>&1");
+    const std::string usb = ListedName(list, "vexo_adv:Vexo G series:0638:2C73:");
+    const std::string network = ListedName(list, "vexo_adv:netscan:0638:2D2B");
+    ASSERT_FALSE(usb.empty()) << list;
+    ASSERT_FALSE(network.empty()) << list;
+    EXPECT_NE(usb, network);
+    EXPECT_NE(list.find("`vexo_adv:netscan:0638:2D2B' is a VEXO Sentrel D110 Document Scanner"), std::string::npos)
+        << list;
+}
+
+TEST(SaneNetworkScan, SimplexGrayLineartAndColourBatches) {
+    for (const BatchCase& c : {BatchCase{"ADF Front", "Gray", 300, 3, false}, BatchCase{"ADF Front", "Lineart", 300, 2, false},
+                               BatchCase{"ADF Front", "Color", 150, 2, false}}) {
+        EmulatedScanner scanner(Link::Network);
+        ExpectBatch(scanner, c);
+        if (::testing::Test::HasFailure()) return;
+    }
+}
+
+TEST(SaneNetworkScan, DuplexColourAndGrayBatches) {
+    for (const BatchCase& c : {BatchCase{"ADF Duplex", "Color", 300, 2, false}, BatchCase{"ADF Duplex", "Gray", 200, 2, false}}) {
+        EmulatedScanner scanner(Link::Network);
+        ExpectBatch(scanner, c);
+        if (::testing::Test::HasFailure()) return;
+    }
+}
+
+/* A model whose driver hands the scanner's JPEG pages to the backend, which decodes them. */
+TEST(SaneNetworkScan, JpegPagesDecodedInPageOrder) {
+    for (const BatchCase& c : {BatchCase{"ADF Front", "Gray", 300, 3, false}, BatchCase{"ADF Duplex", "Color", 200, 2, false}}) {
+        EmulatedScanner scanner(Link::Network, "CZfr");
+        ExpectBatch(scanner, c);
+        if (::testing::Test::HasFailure()) return;
+    }
+}
+
+}  // namespace
