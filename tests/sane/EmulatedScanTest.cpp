@@ -2,7 +2,6 @@
  * the backend and the real low-level driver: batches of every mode and side
  * in page order against the emulator's own source pages, the counter files
  * and NVM counters, cancel, and the faults that end a batch. */
-#include <dirent.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -84,52 +83,12 @@ TEST(SaneEmulatedScan, AJamAMultiFeedAndAVanishedDeviceEndTheBatch) {
     }
 }
 
-/* The scanner opened for a gray page of 100 x 120 mm at 300 dpi, not cropped. */
-void OpenSmallPage(SaneFrontEnd& fe, const char* source) {
-    ASSERT_EQ(fe.Open(""), SANE_STATUS_GOOD);
-    ASSERT_EQ(fe.Set("source", source), SANE_STATUS_GOOD);
-    ASSERT_EQ(fe.Set("mode", "Gray"), SANE_STATUS_GOOD);
-    ASSERT_EQ(fe.SetWord("resolution", 300), SANE_STATUS_GOOD);
-    ASSERT_EQ(fe.SetWord("autocropdeskew", SANE_FALSE), SANE_STATUS_GOOD);
-    ASSERT_EQ(fe.SetWord("br-x", SANE_FIX(100)), SANE_STATUS_GOOD);
-    ASSERT_EQ(fe.SetWord("br-y", SANE_FIX(120)), SANE_STATUS_GOOD);
-}
-
-size_t Threads() {
-    size_t n = 0;
-    if (DIR* d = opendir("/proc/self/task")) {
-        while (dirent* e = readdir(d)) n += e->d_name[0] != '.';
-        closedir(d);
-    }
-    return n;
-}
-
 /* In the test's own process, under the emulator: cancel in the middle of a
  * page ends the job's threads, and the device scans again. */
 TEST(SaneEmulatedScan, CancelStopsTheThreadsAndTheDeviceScansAgain) {
     if (!InEmulatorChild("--feeder 10")) return;
     EmulatedScanner scanner;
-    scanner.env.Apply();
-    SaneFrontEnd fe;
-    OpenSmallPage(fe, "ADF Front");
-    const size_t idle = Threads();
-    ASSERT_EQ(sane_start(fe.handle()), SANE_STATUS_GOOD);
-    std::vector<SANE_Byte> buf(1000);
-    SANE_Int len = 0;
-    ASSERT_EQ(sane_read(fe.handle(), buf.data(), 1000, &len), SANE_STATUS_GOOD);
-    sane_cancel(fe.handle());
-    EXPECT_EQ(sane_read(fe.handle(), buf.data(), 1000, &len), SANE_STATUS_CANCELLED);
-    EXPECT_EQ(len, 0);
-    EXPECT_LE(Threads(), idle);
-    /* The reader had read ahead (at most its four buffers and one page in
-     * the driver): the next job scans one of the sheets still in the feeder. */
-    Page p;
-    ASSERT_EQ(fe.ScanOne(&p), SANE_STATUS_GOOD);
-    const PnmImage page{p.params.pixels_per_line, p.params.lines, 1, 8, p.data};
-    int sheet = -1;
-    for (unsigned k = 1; k < 10 && sheet < 0; ++k)
-        if (IsSourcePage(page, 300, k, vexo_emu::Side::Front, true)) sheet = int(k);
-    EXPECT_GE(sheet, 1) << "the page after the cancel is none of the feeder's";
+    ExpectCancelLeavesTheDeviceUsable(scanner);
 }
 
 /* The scanner's counters, read again when the job ends, show every fed sheet. */

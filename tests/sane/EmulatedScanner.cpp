@@ -1,5 +1,6 @@
 #include "EmulatedScanner.h"
 
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -54,13 +55,25 @@ EmulatedScanner::EmulatedScanner(Link link, const std::string& model) : link_(li
         if (std::getenv(kUnderEmulator) && home && FileExists(home + file))
             WriteFile(env.Home() + file, ReadFile(home + file));
     }
-    /* VEXO_TEST_DRIVER_LOG=FOLDER keeps the driver's debug log of a run there. */
-    if (const char* log = std::getenv("VEXO_TEST_DRIVER_LOG")) {
-        const std::string dir = env.Root() + "/sysroot/tmp/DrvLog";
-        RunCommand("mkdir -p -m 700 '" + dir + "'");
-        WriteFile(dir + "/Debug.conf", std::string("DebugLevel 5\nSavePath ") + log + "/\n");
-        RunCommand("chmod 600 '" + dir + "/Debug.conf'");
-    }
+    WriteDriverSettings();
+}
+
+void EmulatedScanner::RawPages() {
+    raw_ = true;
+    WriteDriverSettings();
+}
+
+/* The drivers' debug settings; VEXO_TEST_DRIVER_LOG=FOLDER keeps the
+ * driver's debug log of a run there. */
+void EmulatedScanner::WriteDriverSettings() {
+    const char* log = std::getenv("VEXO_TEST_DRIVER_LOG");
+    if (!log && !raw_) return;
+    std::string text = log ? std::string("DebugLevel 5\nSavePath ") + log + "/\n" : "";
+    if (raw_) text += "LLDScanRealRaw 1\n";
+    const std::string dir = env.Root() + "/sysroot/tmp/DrvLog";
+    RunCommand("mkdir -p -m 700 '" + dir + "'");
+    WriteFile(dir + "/Debug.conf", text);
+    RunCommand("chmod 600 '" + dir + "/Debug.conf'");
 }
 
 std::string EmulatedScanner::Emulator(const std::string& args) const {
@@ -191,6 +204,54 @@ void ExpectBatch(EmulatedScanner& scanner, const BatchCase& c) {
     EXPECT_EQ(ReadFile(scanner.env.Home() + "/BlankPage_vexo_adv.log"), "JobScanPages: " + std::to_string(pages) + "\n");
     EXPECT_EQ(ReadFile(scanner.env.Home() + "/Additional_Scan_Result.log"),
               "JobScanPages : " + std::to_string(pages) + "\n");
+}
+
+void OpenSmallPage(SaneFrontEnd& fe, const char* source) {
+    ASSERT_EQ(fe.Open(""), SANE_STATUS_GOOD);
+    ASSERT_EQ(fe.Set("source", source), SANE_STATUS_GOOD);
+    ASSERT_EQ(fe.Set("mode", "Gray"), SANE_STATUS_GOOD);
+    ASSERT_EQ(fe.SetWord("resolution", 300), SANE_STATUS_GOOD);
+    ASSERT_EQ(fe.SetWord("autocropdeskew", SANE_FALSE), SANE_STATUS_GOOD);
+    ASSERT_EQ(fe.SetWord("br-x", SANE_FIX(100)), SANE_STATUS_GOOD);
+    ASSERT_EQ(fe.SetWord("br-y", SANE_FIX(120)), SANE_STATUS_GOOD);
+}
+
+namespace {
+
+size_t Threads() {
+    size_t n = 0;
+    if (DIR* d = opendir("/proc/self/task")) {
+        while (dirent* e = readdir(d)) n += e->d_name[0] != '.';
+        closedir(d);
+    }
+    return n;
+}
+
+}  // namespace
+
+void ExpectCancelLeavesTheDeviceUsable(EmulatedScanner& scanner) {
+    scanner.env.Apply();
+    SaneFrontEnd fe;
+    OpenSmallPage(fe, "ADF Front");
+    if (::testing::Test::HasFatalFailure()) return;
+    const size_t idle = Threads();
+    ASSERT_EQ(sane_start(fe.handle()), SANE_STATUS_GOOD);
+    std::vector<SANE_Byte> buf(1000);
+    SANE_Int len = 0;
+    ASSERT_EQ(sane_read(fe.handle(), buf.data(), 1000, &len), SANE_STATUS_GOOD);
+    sane_cancel(fe.handle());
+    EXPECT_EQ(sane_read(fe.handle(), buf.data(), 1000, &len), SANE_STATUS_CANCELLED);
+    EXPECT_EQ(len, 0);
+    EXPECT_LE(Threads(), idle);
+    /* The reader had read ahead (at most its four buffers and one page in
+     * the driver): the next job scans one of the sheets still in the feeder. */
+    Page p;
+    ASSERT_EQ(fe.ScanOne(&p), SANE_STATUS_GOOD);
+    const PnmImage page{p.params.pixels_per_line, p.params.lines, 1, 8, p.data};
+    int sheet = -1;
+    for (unsigned k = 1; k < 10 && sheet < 0; ++k)
+        if (IsSourcePage(page, 300, k, vexo_emu::Side::Front, true)) sheet = int(k);
+    EXPECT_GE(sheet, 1) << "the page after the cancel is none of the feeder's";
 }
 
 bool InEmulatorChild(const std::string& emulatorArgs, Link link) {

@@ -14,6 +14,7 @@
 
 #include "PageSource.h"
 #include "SaneEnv.h"
+#include "SaneFrontEnd.h"
 
 namespace vexo_test {
 
@@ -30,12 +31,17 @@ public:
     int Scanimage(const std::string& emulatorArgs, const std::string& args, std::string* err);
     /* The scanner's SANE name, from scanimage -L under the emulator. */
     std::string DeviceName();
+    /* Has the driver interface library scan raw pages instead of taking
+     * JPEG from the scanner (its debug setting "LLDScanRealRaw"). */
+    void RawPages();
     /* The emulator command with its arguments, up to and with "--". */
     std::string Emulator(const std::string& args) const;
     SaneEnv env;
 
 private:
+    void WriteDriverSettings();
     Link link_;
+    bool raw_ = false;
     std::string name_;
 };
 
@@ -70,6 +76,13 @@ struct BatchCase {
  * page order (page k is side k % 2 of sheet k / 2 when duplex, else the
  * front of sheet k), the end on an empty feeder and the counter logs. */
 void ExpectBatch(EmulatedScanner& scanner, const BatchCase& c);
+
+/* Opens the scanner for a gray page of 100 x 120 mm at 300 dpi, not cropped. */
+void OpenSmallPage(SaneFrontEnd& fe, const char* source);
+/* In the test's own process under the emulator (a feeder of 10 sheets):
+ * cancel in the middle of a page ends the job's threads, and the next job
+ * scans one of the sheets still in the feeder. */
+void ExpectCancelLeavesTheDeviceUsable(EmulatedScanner& scanner);
 
 /* True in a child process that runs the current test under the emulator
  * with the arguments; elsewhere it starts that child, expects it to pass and

@@ -67,4 +67,44 @@ TEST(SaneNetworkScan, JpegPagesDecodedInPageOrder) {
     }
 }
 
+struct FaultCase {
+    const char* emulator;  /* feeder and faults */
+    bool raw;              /* raw pages from the scanner (else JPEG the driver decodes) */
+    int pages;             /* scanned before the end */
+    const char* end;       /* scanimage's text of the SANE status */
+};
+
+TEST(SaneNetworkScan, AJamAMultiFeedAndAVanishedDeviceEndTheBatch) {
+    const FaultCase cases[] = {
+        {"--feeder 2,jam:400,1", false, 2, "Document feeder jammed"},
+        /* The multi-feed page is not handed out: the device cannot tell it apart. */
+        {"--feeder 1,multifeed,1", true, 1, "Document feeder jammed"},
+        /* The device leaves the network as the second page is read. */
+        {"--feeder 3 --fault vanish@op=A8/0000,k=2", false, 1, "Error during device I/O"},
+    };
+    for (const FaultCase& c : cases) {
+        EmulatedScanner scanner(Link::Network);
+        if (c.raw) scanner.RawPages();
+        std::string err;
+        scanner.Scanimage(c.emulator,
+                          "--source 'ADF Front' --mode Gray --resolution 150 --autocropdeskew=no -x 100 -y 120 "
+                          "--batch=page%d.pnm",
+                          &err);
+        EXPECT_NE(err.find("Batch terminated, " + std::to_string(c.pages) + " page"), std::string::npos)
+            << c.emulator << "\n" << err;
+        EXPECT_NE(err.find(std::string("sane_start: ") + c.end), std::string::npos) << c.emulator << "\n" << err;
+        for (int k = 0; k < c.pages && !::testing::Test::HasFailure(); ++k)
+            ExpectSourcePage(ReadPnm(scanner.env.Root() + "/page" + std::to_string(k + 1) + ".pnm"), 150, k,
+                             vexo_emu::Side::Front, false);
+    }
+}
+
+TEST(SaneNetworkScan, CancelStopsTheThreadsAndTheDeviceScansAgain) {
+    if (!InEmulatorChild("--feeder 10", Link::Network)) return;
+    EmulatedScanner scanner(Link::Network);
+    /* Raw pages, so that the page after the cancel tells its sheet exactly. */
+    scanner.RawPages();
+    ExpectCancelLeavesTheDeviceUsable(scanner);
+}
+
 }  // namespace
