@@ -67,6 +67,43 @@ TEST(SaneNetworkScan, JpegPagesDecodedInPageOrder) {
     }
 }
 
+/* Long paper with JPEG pages: the image library's strip-wise JPEG crop
+ * turns each page into its raster, the sheet's lines first; with automatic
+ * crop on, the page is cut down to the document it finds. */
+TEST(SaneNetworkScan, LongPaperJpegPagesGoThroughTheStripWiseCrop) {
+    const int sheetLines = 11 * 200;  /* the emulator's sheets are 11 inches long */
+    for (const char* crop : {"no", "yes"}) {
+        SCOPED_TRACE(crop);
+        EmulatedScanner scanner(Link::Network, "CZfr");
+        std::string err;
+        ASSERT_EQ(scanner.Scanimage("--feeder 2",
+                                    std::string("--source 'ADF Front' --mode Gray --resolution 200 -x 100 "
+                                                "--long-paper-scan=yes --autocropdeskew=") +
+                                        crop + " --batch=page%d.pnm",
+                                    &err),
+                  0)
+            << err;
+        EXPECT_NE(err.find("Batch terminated, 2 pages scanned"), std::string::npos) << err;
+        for (int k = 0; k < 2 && !::testing::Test::HasFailure(); ++k) {
+            PnmImage page = ReadPnm(scanner.env.Root() + "/page" + std::to_string(k + 1) + ".pnm");
+            ASSERT_GT(page.width, 0);
+            if (std::string(crop) == "yes") {
+                /* Cut to the document: no longer than the sheet, no wider than the feeder. */
+                EXPECT_LE(page.height, sheetLines);
+                EXPECT_GT(page.height, sheetLines / 2);
+                EXPECT_LE(page.width, 1700);
+                continue;
+            }
+            /* The scan's width and the long page's length; the sheet's lines are its source page. */
+            EXPECT_EQ(page.width, 787);
+            ASSERT_GE(page.height, sheetLines);
+            page.height = sheetLines;
+            page.data.resize(size_t(page.width) * sheetLines);
+            ExpectSourcePage(page, 200, k, vexo_emu::Side::Front, false);
+        }
+    }
+}
+
 struct FaultCase {
     const char* emulator;  /* feeder and faults */
     bool raw;              /* raw pages from the scanner (else JPEG the driver decodes) */
