@@ -34,15 +34,12 @@ std::string NetworkEmulator(const std::string& home, const std::string& args) {
            " -- ";
 }
 
-/* The sanitizer runtime of an instrumented backend goes before the
- * emulator's own preload library in an uninstrumented command (and not into
- * the instrumented emulator). */
+}  // namespace
+
 std::string RuntimeFirst() {
     if (std::string(SANITIZER_RUNTIME).empty()) return "";
     return "sh -c 'LD_PRELOAD=" SANITIZER_RUNTIME ":$LD_PRELOAD exec \"$@\"' sh ";
 }
-
-}  // namespace
 
 EmulatedScanner::EmulatedScanner(Link link, const std::string& model) : link_(link) {
     if (link == Link::Usb) {

@@ -45,6 +45,12 @@ private:
     std::string name_;
 };
 
+/* The prefix of an uninstrumented command under the emulator that puts the
+ * sanitizer runtime of an instrumented backend before the emulator's own
+ * preload library (and not into the instrumented emulator); empty without
+ * sanitizers. */
+std::string RuntimeFirst();
+
 /* A page image as scanimage writes it (P4, P5 or P6). */
 struct PnmImage {
     int width = 0, height = 0;

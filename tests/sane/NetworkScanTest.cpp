@@ -31,7 +31,7 @@ TEST(SaneNetworkScan, ListedBesideTheUsbScannerUnderNamesOfTheirOwn) {
     EmulatedScanner net(Link::Network);
     net.env.AddDriver(OVRLLD_SO_PATH, "CRm140", "2C73");
     const std::string both = std::string(VEXO_SCANNER_EMU) + " --model CRm140 -- " + net.Emulator("");
-    const std::string list = RunCommand(net.env.Prefix(false) + " " + both + "scanimage -L 2>&1");
+    const std::string list = RunCommand(net.env.Prefix(false) + " " + both + RuntimeFirst() + "scanimage -L 2>&1");
     const std::string usb = ListedName(list, "vexo_adv:Vexo G series:0638:2C73:");
     const std::string network = ListedName(list, "vexo_adv:netscan:0638:2D2B");
     ASSERT_FALSE(usb.empty()) << list;
