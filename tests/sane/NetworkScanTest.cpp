@@ -41,6 +41,32 @@ TEST(SaneNetworkScan, ListedBesideTheUsbScannerUnderNamesOfTheirOwn) {
         << list;
 }
 
+/* Image reads (READ of data type 0) in an emulator's command log. */
+size_t ImageReads(const std::string& log) {
+    size_t n = 0;
+    for (size_t at = log.find(" A8EAA90000"); at != std::string::npos; at = log.find(" A8EAA90000", at + 1)) ++n;
+    return n;
+}
+
+/* A USB scanner of the same model beside the network one: the driver finds
+ * the USB one first, yet the network name scans from the network scanner. */
+TEST(SaneNetworkScan, TheNetworkNameScansFromTheNetworkScannerBesideAUsbOneOfTheSameModel) {
+    EmulatedScanner net(Link::Network);
+    const std::string usbLog = net.env.Root() + "/usb.log", netLog = net.env.Root() + "/net.log";
+    const std::string both = std::string(VEXO_SCANNER_EMU) + " --generation 2 --front usb --log '" + usbLog + "' -- " +
+                             net.Emulator("--feeder 1 --log '" + netLog + "'");
+    int status = 0;
+    const std::string out = RunCommand("cd '" + net.env.Root() + "' && " + net.env.Prefix(false) + " " + both +
+                                           RuntimeFirst() +
+                                           "scanimage -d vexo_adv:netscan:0638:2D2B --source 'ADF Front' --mode Gray "
+                                           "--resolution 150 -x 100 -y 120 --autocropdeskew=no --batch=page%d.pnm 2>&1",
+                                       &status);
+    EXPECT_NE(out.find("Batch terminated, 1 page scanned"), std::string::npos) << out;
+    EXPECT_GT(ImageReads(ReadFile(netLog)), 0u) << out;
+    EXPECT_EQ(ImageReads(ReadFile(usbLog)), 0u);
+    ExpectSourcePage(ReadPnm(net.env.Root() + "/page1.pnm"), 150, 0, vexo_emu::Side::Front, false);
+}
+
 TEST(SaneNetworkScan, SimplexGrayLineartAndColourBatches) {
     for (const BatchCase& c : {BatchCase{"ADF Front", "Gray", 300, 3, false}, BatchCase{"ADF Front", "Lineart", 300, 2, false},
                                BatchCase{"ADF Front", "Color", 150, 2, false}}) {
