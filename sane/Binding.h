@@ -29,7 +29,7 @@ typedef long (*ImageBackFunc)(long id, uint32_t* device, uint8_t* data, uint32_t
     X(OvrTerminateDriver, long, (long))                                                                   \
     X(OvrInitializeDevice, long, (long, const char*, uint32_t*))                                          \
     X(OvrTerminateDevice, long, (long, uint32_t*))                                                        \
-    X(OvrGetDeviceList, long, (long, void**, uint32_t*))                                                  \
+    X(OvrGetDeviceList, long, (long, DEVLIST**, long*))                                                   \
     X(OvrGetDeviceAbility, long, (long, uint32_t*, DEVICEABILITY_VER200**))                               \
     X(OvrSensorStatus, long, (long, uint32_t*, int64_t*, uint8_t*, int))                                  \
     X(OvrSetParameter, long, (long, uint32_t*, SCANPARAMETER_VER200*))                                    \

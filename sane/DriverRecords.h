@@ -38,6 +38,24 @@ struct SCANPARAMETER_VER200 {
 };
 static_assert(sizeof(SCANPARAMETER_VER200) == 116, "SCANPARAMETER_VER200 size");
 
+/* The driver's list of the devices it found; every block is driver memory. */
+struct DEVLISTNODE {
+    char* DeviceName;  /* "usb:0x%04X:0x%04X:<serial>", "tcpip:<address>:<port>:<vendor>:<model>:<serial>", ... */
+    char* VendorName;
+    char* ModelName;
+    char* SerialNumber;
+    char* Interface;   /* "usb", "tcpip", ... */
+    uint32_t VID, PID;
+    char* Address;
+    DEVLISTNODE* Next;
+};
+static_assert(sizeof(DEVLISTNODE) == 64, "DEVLISTNODE size");
+struct DEVLIST {
+    uint16_t Version;
+    DEVLISTNODE* pFirstNode;
+};
+static_assert(sizeof(DEVLIST) == 10, "DEVLIST size");
+
 struct HWIMAGEPROCPARAMETER_VER200 {
     uint16_t Version, Size;
     uint8_t Hori_MagSwitch, Ver_MagSwitch, AutoOrientation, CropDeskew;

@@ -13,6 +13,7 @@
 
 #include "Binding.h"
 #include "Internal.h"
+#include "LongPaperCrop.h"
 #include "OvrJFIFWriter.h"
 #include "OvraImageProc/ImvaCalls.h"
 #include "ScanThreads.h"
@@ -117,29 +118,22 @@ long StopOvrScan(Orvane_Scanner* s) {
     return g_OvrStopScan ? g_OvrStopScan(kAppId, &g_HDevice, 0) : 0;
 }
 
-/* Grows a transfer buffer, keeping its content and its write position. */
-bool GrowTransferBuffer(ScanTransferBuffer* b, uint64_t size) {
-    if (size <= b->dwBufferSize) return true;
-    if (size > 0x7FFFFFFFu) return false;
-    size_t offset = b->pData - b->pBuffer;
-    uint8_t* p = static_cast<uint8_t*>(realloc(b->pBuffer, size));
-    if (!p) return false;
-    memset(p + b->dwBufferSize, 0, size - b->dwBufferSize);
-    b->pBuffer = p;
-    b->pData = p + offset;
-    b->dwBufferSize = (uint32_t)size;
-    return true;
+
+/* The driver's information on the JPEG page (or segment) just ended. */
+SANE_Status RequestPageInfo(IMAGEINFORMATION_VER200* ii, long* detail) {
+    *ii = IMAGEINFORMATION_VER200{};
+    ii->Version = 200;
+    ii->Size = 64;
+    if (g_OvrRequestImageInfo) {
+        long r = g_OvrRequestImageInfo(kAppId, &g_HDevice, &ii);
+        if (r != 0) { *detail = r; return GetSaneStatus(ERR_TYPE_NEWAPI, &r); }
+    }
+    return SANE_STATUS_GOOD;
 }
 
 SANE_Status DecodeJpegPage(Orvane_Scanner* s, ScanTransferBuffer* buf, Image_Info* info, long st, long* detail) {
-    IMAGEINFORMATION_VER200 ii{};
-    ii.Version = 200;
-    ii.Size = 64;
-    if (g_OvrRequestImageInfo) {
-        IMAGEINFORMATION_VER200* p = &ii;
-        long r = g_OvrRequestImageInfo(kAppId, &g_HDevice, &p);
-        if (r != 0) { *detail = r; return GetSaneStatus(ERR_TYPE_NEWAPI, &r); }
-    }
+    IMAGEINFORMATION_VER200 ii;
+    if (SANE_Status r = RequestPageInfo(&ii, detail)) return r;
     const uint32_t jpegSize = s->nJpegRecvSize;
     const size_t jpegStart = (size_t)(buf->pData - buf->pBuffer) - jpegSize;
     const uint64_t need = (uint64_t)ii.BytesPerLine * ii.Height;
@@ -185,6 +179,9 @@ SANE_Status ReadOvrPage(Orvane_Scanner* s, Image_Info* info, ScanTransferBuffer*
     buf->pData = buf->pBuffer;
     buf->dwDataSize = 0;
     SANE_Status failure = SANE_STATUS_GOOD;
+    LongPaperCrop crop;
+    const bool cropped = LongPaperCrop::Applies(s);
+    if (cropped && (failure = crop.Begin(s, info, detail)) != SANE_STATUS_GOOD) return failure;
     if (s->source_mode != Ovr_NORMAL && !PaperInFeeder(s, &failure)) return failure;
     s->nJpegRecvSize = 0;
     s->dwNewWidth = s->dwNewHeight = s->dwNewBytesPerLine = 0;
@@ -204,7 +201,13 @@ SANE_Status ReadOvrPage(Orvane_Scanner* s, Image_Info* info, ScanTransferBuffer*
             *detail = st;
             return GetSaneStatus(ERR_TYPE_NEWAPI, &st);
         }
-        if (jpeg) {
+        if (cropped) {
+            IMAGEINFORMATION_VER200 ii;
+            SANE_Status d = RequestPageInfo(&ii, detail);
+            if (d == SANE_STATUS_GOOD) d = crop.Feed(buf->pData - s->nJpegRecvSize, s->nJpegRecvSize, detail);
+            if (d == SANE_STATUS_GOOD && st == kEndOfPage) d = crop.Finish(s, buf, info, detail);
+            if (d != SANE_STATUS_GOOD) return d;
+        } else if (jpeg) {
             SANE_Status d = DecodeJpegPage(s, buf, info, st, detail);
             if (d != SANE_STATUS_GOOD) return d;
         }
@@ -548,6 +551,19 @@ void* GetDataFromScannerThreadProc(void*) {
 }
 
 }  // namespace
+
+bool GrowTransferBuffer(ScanTransferBuffer* b, uint64_t size) {
+    if (size <= b->dwBufferSize) return true;
+    if (size > 0x7FFFFFFFu) return false;
+    size_t offset = b->pData - b->pBuffer;
+    uint8_t* p = static_cast<uint8_t*>(realloc(b->pBuffer, size));
+    if (!p) return false;
+    memset(p + b->dwBufferSize, 0, size - b->dwBufferSize);
+    b->pBuffer = p;
+    b->pData = p + offset;
+    b->dwBufferSize = (uint32_t)size;
+    return true;
+}
 
 /* Log lines of the reader thread carry two tabs. */
 SANE_Bool FirstPageScan(const Orvane_Scanner* s) {

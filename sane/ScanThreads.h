@@ -52,6 +52,9 @@ struct ScopedLock {
     pthread_mutex_t* m_;
 };
 
+/* Grows a transfer buffer, keeping its content and its write position. */
+bool GrowTransferBuffer(ScanTransferBuffer* b, uint64_t size);
+
 /* Decodes the JPEG page that ends at the buffer's pData in place; 1 on success. */
 struct JPEGRAWINFO;
 int DoRawJpegDecode(ScanTransferBuffer* buf, const JPEGRAWINFO& info, uint32_t jpegSize, long* detail);

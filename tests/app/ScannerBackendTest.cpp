@@ -1,7 +1,8 @@
 /* The scanner window and its SANE client against the suite's own SANE
  * backend, laid out as installed: with the backend tests' stand-in driver
  * serving pages through the network entry, and from the launcher through
- * the emulated USB scanner and the real low-level driver. */
+ * the emulated USB scanner and the real low-level driver, and through the
+ * emulated network scanner and the real driver interface library. */
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
@@ -31,6 +32,8 @@ namespace {
 
 using vexo_app_test::WaitFor;
 
+struct LauncherRun;
+
 class ScannerBackendTest : public testing::Test {
 protected:
     void SetUp() override {
@@ -43,6 +46,7 @@ protected:
             dlopen((lib + library).c_str(), RTLD_LAZY | RTLD_NODELETE);
         env.Apply();  // the environment's own home folder from here on
     }
+    void ScanFromTheLauncher(const LauncherRun& run);
     void Store(const QString& key, const QVariant& value) {
         QSettings(QDir::homePath() + "/VexoScanner.ini", QSettings::IniFormat).setValue("Vexo/" + key, value);
     }
@@ -122,10 +126,21 @@ TEST_F(ScannerBackendTest, TheWindowScansADuplexBatchThroughTheBackend) {
     EXPECT_EQ(Files().last(), "00012.png");
 }
 
-/* From the launcher's scanner button to files: the emulated USB scanner,
- * the real low-level driver behind the backend. The test program runs this
+/* One run from the launcher's scanner button to files through an emulated
+ * scanner and a real driver behind the backend. The test program runs the
  * test again under the scanner emulator; that run scans, the first checks. */
-TEST_F(ScannerBackendTest, TheLauncherScansABatchFromTheEmulatedScanner) {
+struct LauncherRun {
+    QStringList emulator;  /* the emulator's arguments before "--" */
+    const char* driver;    /* the driver library and the model it serves */
+    const char* model;
+    const char* productId;
+    const char* device;    /* part of the scanner's SANE name */
+    const char* test;      /* the test's own name, for the run under the emulator */
+    const char* screenshot;
+    bool network;          /* the emulator writes the scanner service's device file */
+};
+
+void ScannerBackendTest::ScanFromTheLauncher(const LauncherRun& r) {
     const QByteArray shared = qgetenv("VEXO_E2E_OUT");
     if (shared.isEmpty()) {
         QProcess run;
@@ -134,19 +149,29 @@ TEST_F(ScannerBackendTest, TheLauncherScansABatchFromTheEmulatedScanner) {
         environment.insert("ASAN_OPTIONS", "verify_asan_link_order=0:detect_leaks=0:abort_on_error=1");
         run.setProcessEnvironment(environment);
         run.setProcessChannelMode(QProcess::ForwardedChannels);
-        run.start(VEXO_SCANNER_EMU, {"--model", "CRm140", "--log", out.path() + "/emulator.log", "--",
-                                     QCoreApplication::applicationFilePath(),
-                                     "--gtest_filter=ScannerBackendTest.TheLauncherScansABatchFromTheEmulatedScanner"});
+        QStringList arguments = r.emulator;
+        if (r.network) {
+            QDir(out.path()).mkdir("home");
+            arguments << "--home" << out.path() + "/home";
+        }
+        run.start(VEXO_SCANNER_EMU, arguments
+                                        << "--log" << out.path() + "/emulator.log" << "--"
+                                        << QCoreApplication::applicationFilePath()
+                                        << QString("--gtest_filter=ScannerBackendTest.") + r.test);
         ASSERT_TRUE(run.waitForFinished(100000));
         EXPECT_EQ(run.exitCode(), 0);
         EXPECT_EQ(Files().join(' ').toStdString(), "emu00001.png emu00002.png emu00003.png emulator.log screenshot.png");
         EXPECT_TRUE(QImage(out.path() + "/emu00003.png").isGrayscale());
-        QFile::copy(out.path() + "/screenshot.png",
-                    QCoreApplication::applicationDirPath() + "/screenshot-scanner-emulated.png");
+        QFile::copy(out.path() + "/screenshot.png", QCoreApplication::applicationDirPath() + "/" + r.screenshot);
         return;
     }
-    env.UseDriver(OVRLLD_SO_PATH, "CRm140");
+    env.UseDriver(r.driver, r.model, r.productId);
     const QString dir = QString::fromLocal8Bit(shared);
+    if (r.network) {
+        const QString device = "/Documents/Nuvik/Nuvik.json", home = QString::fromStdString(env.Home());
+        QFile::remove(home + device);
+        ASSERT_TRUE(QFile::copy(dir + "/home" + device, home + device));
+    }
     Store("savePath", dir);
     Store("pre", "emu");
     Store("colorType", 1);
@@ -162,13 +187,16 @@ TEST_F(ScannerBackendTest, TheLauncherScansABatchFromTheEmulatedScanner) {
     ASSERT_NE(window, nullptr);
     std::unique_ptr<ScannerForm> owned(window);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-    // The emulated USB scanner, by its SANE name.
+    // The emulated scanner, by its SANE name.
     auto* devices = window->findChild<QComboBox*>("cmbDevice");
-    int usb = -1;
-    for (Vexo_UInt i = 0; i < Vexo_GetDeviceCounts(); ++i)
-        if (QString::fromUtf8(reinterpret_cast<const char*>(Vexo_GetDeviceName(i))).contains("0638:2C73")) usb = int(i);
-    ASSERT_NE(usb, -1);
-    devices->setCurrentIndex(usb);
+    int found = -1;
+    QStringList names;
+    for (Vexo_UInt i = 0; i < Vexo_GetDeviceCounts(); ++i) {
+        names << QString::fromUtf8(reinterpret_cast<const char*>(Vexo_GetDeviceName(i)));
+        if (names.last().contains(r.device)) found = int(i);
+    }
+    ASSERT_NE(found, -1) << names.join(", ").toStdString();
+    devices->setCurrentIndex(found);
     window->findChild<QComboBox*>("cmbDuplex")->setCurrentIndex(1);  // front side
     vexo_app_test::ModalAnswerer answerer;
     auto* start = window->findChild<QPushButton*>("btnStartScan");
@@ -178,6 +206,20 @@ TEST_F(ScannerBackendTest, TheLauncherScansABatchFromTheEmulatedScanner) {
     EXPECT_EQ(window->findChild<QListWidget*>("listWidget")->count(), 3);
     QTest::qWait(100);
     window->grab().save(dir + "/screenshot.png");
+}
+
+/* The emulated USB scanner and the real low-level driver. */
+TEST_F(ScannerBackendTest, TheLauncherScansABatchFromTheEmulatedScanner) {
+    ScanFromTheLauncher({{"--model", "CRm140"}, OVRLLD_SO_PATH, "CRm140", "2C73", "0638:2C73",
+                         "TheLauncherScansABatchFromTheEmulatedScanner", "screenshot-scanner-emulated.png", false});
+}
+
+/* The emulated network scanner (the direct network link over 127.0.0.1)
+ * and the real driver interface library, three sheets in its feeder. */
+TEST_F(ScannerBackendTest, TheLauncherScansABatchFromTheEmulatedNetworkScanner) {
+    ScanFromTheLauncher({{"--generation", "2", "--front", "net", "--feeder", "3"}, OVRDRV_SO_PATH, "CSentrelD110",
+                         "2D2B", "netscan:0638:2D2B", "TheLauncherScansABatchFromTheEmulatedNetworkScanner",
+                         "screenshot-scanner-network.png", true});
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
  * the backend and the real low-level driver: batches of every mode and side
  * in page order against the emulator's own source pages, the counter files
  * and NVM counters, cancel, and the faults that end a batch. */
-#include <dirent.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -16,43 +15,6 @@
 using namespace vexo_test;
 
 namespace {
-
-struct BatchCase {
-    const char* source;
-    const char* mode;
-    int dpi;
-    int sheets;
-    bool exact;  /* the model scans this resolution itself; others it scales */
-};
-
-/* Page k of a batch (0-based) is side k % 2 of sheet k / 2 when duplex, else the front of sheet k. */
-void ExpectBatch(EmulatedScanner& scanner, const BatchCase& c) {
-    const bool duplex = std::string(c.source) == "ADF Duplex";
-    std::string err;
-    ASSERT_EQ(scanner.Scanimage("--feeder " + std::to_string(c.sheets),
-                                std::string("--source '") + c.source + "' --mode " + c.mode + " --resolution " +
-                                    std::to_string(c.dpi) +
-                                    (std::string(c.mode) == "Color" ? " --color-match-type=None" : "") +
-                                    " --autocropdeskew=no -x 100 -y 120 --batch=page%d.pnm",
-                                &err),
-              0)
-        << err;
-    const int pages = c.sheets * (duplex ? 2 : 1);
-    EXPECT_NE(err.find("Batch terminated, " + std::to_string(pages) + " page"), std::string::npos) << err;
-    EXPECT_NE(err.find("sane_start: Document feeder out of documents"), std::string::npos) << err;
-    for (int k = 0; k < pages; ++k) {
-        const PnmImage page = ReadPnm(scanner.env.Root() + "/page" + std::to_string(k + 1) + ".pnm");
-        const unsigned sheet = duplex ? k / 2 : k;
-        const vexo_emu::Side side = duplex && k % 2 ? vexo_emu::Side::Rear : vexo_emu::Side::Front;
-        ExpectSourcePage(page, c.dpi, sheet, side, c.exact);
-        if (::testing::Test::HasFailure()) return;
-    }
-    EXPECT_FALSE(FileExists(scanner.env.Root() + "/page" + std::to_string(pages + 1) + ".pnm"));
-    /* A job without multi-feeds, patch codes or blank pages logs its page count only. */
-    EXPECT_EQ(ReadFile(scanner.env.Home() + "/BlankPage_vexo_adv.log"), "JobScanPages: " + std::to_string(pages) + "\n");
-    EXPECT_EQ(ReadFile(scanner.env.Home() + "/Additional_Scan_Result.log"),
-              "JobScanPages : " + std::to_string(pages) + "\n");
-}
 
 TEST(SaneEmulatedScan, SimplexGrayAndLineartBatches) {
     for (const BatchCase& c : {BatchCase{"ADF Front", "Gray", 300, 3, true}, BatchCase{"ADF Front", "Lineart", 300, 2, true},
@@ -121,52 +83,12 @@ TEST(SaneEmulatedScan, AJamAMultiFeedAndAVanishedDeviceEndTheBatch) {
     }
 }
 
-/* The scanner opened for a gray page of 100 x 120 mm at 300 dpi, not cropped. */
-void OpenSmallPage(SaneFrontEnd& fe, const char* source) {
-    ASSERT_EQ(fe.Open(""), SANE_STATUS_GOOD);
-    ASSERT_EQ(fe.Set("source", source), SANE_STATUS_GOOD);
-    ASSERT_EQ(fe.Set("mode", "Gray"), SANE_STATUS_GOOD);
-    ASSERT_EQ(fe.SetWord("resolution", 300), SANE_STATUS_GOOD);
-    ASSERT_EQ(fe.SetWord("autocropdeskew", SANE_FALSE), SANE_STATUS_GOOD);
-    ASSERT_EQ(fe.SetWord("br-x", SANE_FIX(100)), SANE_STATUS_GOOD);
-    ASSERT_EQ(fe.SetWord("br-y", SANE_FIX(120)), SANE_STATUS_GOOD);
-}
-
-size_t Threads() {
-    size_t n = 0;
-    if (DIR* d = opendir("/proc/self/task")) {
-        while (dirent* e = readdir(d)) n += e->d_name[0] != '.';
-        closedir(d);
-    }
-    return n;
-}
-
 /* In the test's own process, under the emulator: cancel in the middle of a
  * page ends the job's threads, and the device scans again. */
 TEST(SaneEmulatedScan, CancelStopsTheThreadsAndTheDeviceScansAgain) {
     if (!InEmulatorChild("--feeder 10")) return;
     EmulatedScanner scanner;
-    scanner.env.Apply();
-    SaneFrontEnd fe;
-    OpenSmallPage(fe, "ADF Front");
-    const size_t idle = Threads();
-    ASSERT_EQ(sane_start(fe.handle()), SANE_STATUS_GOOD);
-    std::vector<SANE_Byte> buf(1000);
-    SANE_Int len = 0;
-    ASSERT_EQ(sane_read(fe.handle(), buf.data(), 1000, &len), SANE_STATUS_GOOD);
-    sane_cancel(fe.handle());
-    EXPECT_EQ(sane_read(fe.handle(), buf.data(), 1000, &len), SANE_STATUS_CANCELLED);
-    EXPECT_EQ(len, 0);
-    EXPECT_LE(Threads(), idle);
-    /* The reader had read ahead (at most its four buffers and one page in
-     * the driver): the next job scans one of the sheets still in the feeder. */
-    Page p;
-    ASSERT_EQ(fe.ScanOne(&p), SANE_STATUS_GOOD);
-    const PnmImage page{p.params.pixels_per_line, p.params.lines, 1, 8, p.data};
-    int sheet = -1;
-    for (unsigned k = 1; k < 10 && sheet < 0; ++k)
-        if (IsSourcePage(page, 300, k, vexo_emu::Side::Front, true)) sheet = int(k);
-    EXPECT_GE(sheet, 1) << "the page after the cancel is none of the feeder's";
+    ExpectCancelLeavesTheDeviceUsable(scanner);
 }
 
 /* The scanner's counters, read again when the job ends, show every fed sheet. */

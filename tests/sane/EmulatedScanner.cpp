@@ -1,5 +1,6 @@
 #include "EmulatedScanner.h"
 
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -20,35 +21,67 @@ uint8_t DefaultGamma(uint8_t v) {
     return uint8_t(std::pow(double(float(v) / 255.0f), double(100.0f / 180.0f)) * 255 + 0.5);
 }
 
-std::string Emulator(const std::string& args) {
+std::string UsbEmulator(const std::string& args) {
     return std::string(VEXO_SCANNER_EMU) + " --model CRm140 " + args + " -- ";
 }
 
-/* The sanitizer runtime of an instrumented backend goes before the
- * emulator's own preload library in an uninstrumented command (and not into
- * the instrumented emulator). */
+/* The network front writes the scanner service's device file into the home
+ * folder and runs the command with HOME set to it. The scanner sends the
+ * front page of a duplex sheet, then its rear page (duplex transfer mode 4),
+ * an arrangement that carries JPEG sides. */
+std::string NetworkEmulator(const std::string& home, const std::string& args) {
+    return std::string(VEXO_SCANNER_EMU) + " --generation 2 --front net --duplex-mode 4 --home '" + home + "' " + args +
+           " -- ";
+}
+
+}  // namespace
+
 std::string RuntimeFirst() {
     if (std::string(SANITIZER_RUNTIME).empty()) return "";
     return "sh -c 'LD_PRELOAD=" SANITIZER_RUNTIME ":$LD_PRELOAD exec \"$@\"' sh ";
 }
 
-}  // namespace
-
-EmulatedScanner::EmulatedScanner() {
-    env.UseDriver(OVRLLD_SO_PATH, "CRm140");
-    /* VEXO_TEST_DRIVER_LOG=FOLDER keeps the driver's debug log of a run there. */
-    if (const char* log = std::getenv("VEXO_TEST_DRIVER_LOG")) {
-        const std::string dir = env.Root() + "/sysroot/tmp/DrvLog";
-        RunCommand("mkdir -p -m 700 '" + dir + "'");
-        WriteFile(dir + "/Debug.conf", std::string("DebugLevel 5\nSavePath ") + log + "/\n");
-        RunCommand("chmod 600 '" + dir + "/Debug.conf'");
+EmulatedScanner::EmulatedScanner(Link link, const std::string& model) : link_(link) {
+    if (link == Link::Usb) {
+        env.UseDriver(OVRLLD_SO_PATH, "CRm140");
+    } else {
+        env.UseDriver(model == "CZfr" ? OVRDRV_JPEG_SO_PATH : OVRDRV_SO_PATH, model, "2D2B");
+        /* In a child under the emulator: the device file it wrote in its home folder. */
+        const char* home = std::getenv("HOME");
+        const std::string file = "/Documents/Nuvik/Nuvik.json";
+        if (std::getenv(kUnderEmulator) && home && FileExists(home + file))
+            WriteFile(env.Home() + file, ReadFile(home + file));
     }
+    WriteDriverSettings();
+}
+
+void EmulatedScanner::RawPages() {
+    raw_ = true;
+    WriteDriverSettings();
+}
+
+/* The drivers' debug settings; VEXO_TEST_DRIVER_LOG=FOLDER keeps the
+ * driver's debug log of a run there. */
+void EmulatedScanner::WriteDriverSettings() {
+    const char* log = std::getenv("VEXO_TEST_DRIVER_LOG");
+    if (!log && !raw_) return;
+    std::string text = log ? std::string("DebugLevel 5\nSavePath ") + log + "/\n" : "";
+    if (raw_) text += "LLDScanRealRaw 1\n";
+    const std::string dir = env.Root() + "/sysroot/tmp/DrvLog";
+    RunCommand("mkdir -p -m 700 '" + dir + "'");
+    WriteFile(dir + "/Debug.conf", text);
+    RunCommand("chmod 600 '" + dir + "/Debug.conf'");
+}
+
+std::string EmulatedScanner::Emulator(const std::string& args) const {
+    return link_ == Link::Usb ? UsbEmulator(args) : NetworkEmulator(env.Home(), args);
 }
 
 std::string EmulatedScanner::DeviceName() {
     if (!name_.empty()) return name_;
     const std::string list = RunCommand(env.Prefix(false) + " " + Emulator("") + RuntimeFirst() + "scanimage -L 2>/dev/null");
-    const std::string tag = "device `vexo_adv:Vexo G series:0638:2C73:";
+    const std::string tag =
+        link_ == Link::Usb ? "device `vexo_adv:Vexo G series:0638:2C73:" : "device `vexo_adv:netscan:0638:2D2B";
     const size_t at = list.find(tag);
     if (at != std::string::npos) name_ = list.substr(at + 8, list.find('\'', at) - at - 8);
     return name_;
@@ -142,7 +175,83 @@ void ExpectSourcePage(const PnmImage& page, int dpi, unsigned sheet, vexo_emu::S
         << "sheet " << sheet << (side == vexo_emu::Side::Rear ? " rear" : " front") << ": " << why;
 }
 
-bool InEmulatorChild(const std::string& emulatorArgs) {
+void ExpectBatch(EmulatedScanner& scanner, const BatchCase& c) {
+    const bool duplex = std::string(c.source) == "ADF Duplex";
+    std::string err;
+    ASSERT_EQ(scanner.Scanimage("--feeder " + std::to_string(c.sheets),
+                                std::string("--source '") + c.source + "' --mode " + c.mode + " --resolution " +
+                                    std::to_string(c.dpi) +
+                                    (std::string(c.mode) == "Color" ? " --color-match-type=None" : "") +
+                                    " --autocropdeskew=no -x 100 -y 120 --batch=page%d.pnm",
+                                &err),
+              0)
+        << err;
+    const int pages = c.sheets * (duplex ? 2 : 1);
+    EXPECT_NE(err.find("Batch terminated, " + std::to_string(pages) + " page"), std::string::npos) << err;
+    EXPECT_NE(err.find("sane_start: Document feeder out of documents"), std::string::npos) << err;
+    for (int k = 0; k < pages; ++k) {
+        const PnmImage page = ReadPnm(scanner.env.Root() + "/page" + std::to_string(k + 1) + ".pnm");
+        const unsigned sheet = duplex ? k / 2 : k;
+        const vexo_emu::Side side = duplex && k % 2 ? vexo_emu::Side::Rear : vexo_emu::Side::Front;
+        ExpectSourcePage(page, c.dpi, sheet, side, c.exact);
+        if (::testing::Test::HasFailure()) return;
+    }
+    EXPECT_FALSE(FileExists(scanner.env.Root() + "/page" + std::to_string(pages + 1) + ".pnm"));
+    /* A job without multi-feeds, patch codes or blank pages logs its page count only. */
+    EXPECT_EQ(ReadFile(scanner.env.Home() + "/BlankPage_vexo_adv.log"), "JobScanPages: " + std::to_string(pages) + "\n");
+    EXPECT_EQ(ReadFile(scanner.env.Home() + "/Additional_Scan_Result.log"),
+              "JobScanPages : " + std::to_string(pages) + "\n");
+}
+
+void OpenSmallPage(SaneFrontEnd& fe, const char* source) {
+    ASSERT_EQ(fe.Open(""), SANE_STATUS_GOOD);
+    ASSERT_EQ(fe.Set("source", source), SANE_STATUS_GOOD);
+    ASSERT_EQ(fe.Set("mode", "Gray"), SANE_STATUS_GOOD);
+    ASSERT_EQ(fe.SetWord("resolution", 300), SANE_STATUS_GOOD);
+    ASSERT_EQ(fe.SetWord("autocropdeskew", SANE_FALSE), SANE_STATUS_GOOD);
+    ASSERT_EQ(fe.SetWord("br-x", SANE_FIX(100)), SANE_STATUS_GOOD);
+    ASSERT_EQ(fe.SetWord("br-y", SANE_FIX(120)), SANE_STATUS_GOOD);
+}
+
+namespace {
+
+size_t Threads() {
+    size_t n = 0;
+    if (DIR* d = opendir("/proc/self/task")) {
+        while (dirent* e = readdir(d)) n += e->d_name[0] != '.';
+        closedir(d);
+    }
+    return n;
+}
+
+}  // namespace
+
+void ExpectCancelLeavesTheDeviceUsable(EmulatedScanner& scanner) {
+    scanner.env.Apply();
+    SaneFrontEnd fe;
+    OpenSmallPage(fe, "ADF Front");
+    if (::testing::Test::HasFatalFailure()) return;
+    const size_t idle = Threads();
+    ASSERT_EQ(sane_start(fe.handle()), SANE_STATUS_GOOD);
+    std::vector<SANE_Byte> buf(1000);
+    SANE_Int len = 0;
+    ASSERT_EQ(sane_read(fe.handle(), buf.data(), 1000, &len), SANE_STATUS_GOOD);
+    sane_cancel(fe.handle());
+    EXPECT_EQ(sane_read(fe.handle(), buf.data(), 1000, &len), SANE_STATUS_CANCELLED);
+    EXPECT_EQ(len, 0);
+    EXPECT_LE(Threads(), idle);
+    /* The reader had read ahead (at most its four buffers and one page in
+     * the driver): the next job scans one of the sheets still in the feeder. */
+    Page p;
+    ASSERT_EQ(fe.ScanOne(&p), SANE_STATUS_GOOD);
+    const PnmImage page{p.params.pixels_per_line, p.params.lines, 1, 8, p.data};
+    int sheet = -1;
+    for (unsigned k = 1; k < 10 && sheet < 0; ++k)
+        if (IsSourcePage(page, 300, k, vexo_emu::Side::Front, true)) sheet = int(k);
+    EXPECT_GE(sheet, 1) << "the page after the cancel is none of the feeder's";
+}
+
+bool InEmulatorChild(const std::string& emulatorArgs, Link link) {
     if (std::getenv(kUnderEmulator)) return true;
     const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
     char self[PATH_MAX] = "";
@@ -154,7 +263,7 @@ bool InEmulatorChild(const std::string& emulatorArgs) {
     const std::string out = RunCommand(
         std::string(kUnderEmulator) +
             "=1 ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0:abort_on_error=1 timeout 100 " +
-            Emulator(emulatorArgs) + "'" + self + "' --gtest_filter=" + info->test_suite_name() + "." + info->name() +
+            (link == Link::Usb ? UsbEmulator(emulatorArgs) : NetworkEmulator("", emulatorArgs)) + "'" + self + "' --gtest_filter=" + info->test_suite_name() + "." + info->name() +
             " 2>&1",
         &status);
     EXPECT_EQ(status, 0) << out;

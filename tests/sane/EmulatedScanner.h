@@ -1,7 +1,10 @@
-/* The emulated USB scanner (CRm140) behind a private SANE installation whose
- * driver is the real low-level driver: scanimage runs under the scanner
- * emulator, or the calling test runs again in a child process under it. The
- * pages it writes are checked against the emulator's own source pages. */
+/* An emulated scanner behind a private SANE installation with a real driver:
+ * the USB scanner of the first protocol generation (CRm140) through the
+ * low-level driver, or the network scanner of the second generation
+ * (CSentrelD110 on the direct network link over 127.0.0.1) through the
+ * driver interface library. scanimage runs under the scanner emulator, or
+ * the calling test runs again in a child process under it. The pages it
+ * writes are checked against the emulator's own source pages. */
 #ifndef VEXO_TEST_EMULATEDSCANNER_H
 #define VEXO_TEST_EMULATEDSCANNER_H
 
@@ -11,22 +14,42 @@
 
 #include "PageSource.h"
 #include "SaneEnv.h"
+#include "SaneFrontEnd.h"
 
 namespace vexo_test {
 
+enum class Link { Usb, Network };
+
 class EmulatedScanner {
 public:
-    EmulatedScanner();
+    /* model: the driver model of the network scanner, "CSentrelD110" (the
+     * driver takes JPEG from the scanner and hands out raster pages) or
+     * "CZfr" (JPEG pages reach the backend); ignored for USB. */
+    explicit EmulatedScanner(Link link = Link::Usb, const std::string& model = "CSentrelD110");
     /* scanimage -d <the emulated scanner> ARGS under the emulator with its
      * arguments (feeder, faults); standard error into *err; the exit status. */
     int Scanimage(const std::string& emulatorArgs, const std::string& args, std::string* err);
     /* The scanner's SANE name, from scanimage -L under the emulator. */
     std::string DeviceName();
+    /* Has the driver interface library scan raw pages instead of taking
+     * JPEG from the scanner (its debug setting "LLDScanRealRaw"). */
+    void RawPages();
+    /* The emulator command with its arguments, up to and with "--". */
+    std::string Emulator(const std::string& args) const;
     SaneEnv env;
 
 private:
+    void WriteDriverSettings();
+    Link link_;
+    bool raw_ = false;
     std::string name_;
 };
+
+/* The prefix of an uninstrumented command under the emulator that puts the
+ * sanitizer runtime of an instrumented backend before the emulator's own
+ * preload library (and not into the instrumented emulator); empty without
+ * sanitizers. */
+std::string RuntimeFirst();
 
 /* A page image as scanimage writes it (P4, P5 or P6). */
 struct PnmImage {
@@ -47,10 +70,30 @@ bool IsSourcePage(const PnmImage& page, int dpi, unsigned sheet, vexo_emu::Side 
 /* The same as a test expectation. */
 void ExpectSourcePage(const PnmImage& page, int dpi, unsigned sheet, vexo_emu::Side side, bool exact);
 
+/* A batch from the feeder through scanimage, checked page by page. */
+struct BatchCase {
+    const char* source;
+    const char* mode;
+    int dpi;
+    int sheets;
+    bool exact;  /* the pages are the source's bytes; else only its ink is checked */
+};
+/* Scans the batch from a feeder of c.sheets sheets and expects every page in
+ * page order (page k is side k % 2 of sheet k / 2 when duplex, else the
+ * front of sheet k), the end on an empty feeder and the counter logs. */
+void ExpectBatch(EmulatedScanner& scanner, const BatchCase& c);
+
+/* Opens the scanner for a gray page of 100 x 120 mm at 300 dpi, not cropped. */
+void OpenSmallPage(SaneFrontEnd& fe, const char* source);
+/* In the test's own process under the emulator (a feeder of 10 sheets):
+ * cancel in the middle of a page ends the job's threads, and the next job
+ * scans one of the sheets still in the feeder. */
+void ExpectCancelLeavesTheDeviceUsable(EmulatedScanner& scanner);
+
 /* True in a child process that runs the current test under the emulator
  * with the arguments; elsewhere it starts that child, expects it to pass and
  * gives false. */
-bool InEmulatorChild(const std::string& emulatorArgs);
+bool InEmulatorChild(const std::string& emulatorArgs, Link link = Link::Usb);
 
 }  // namespace vexo_test
 

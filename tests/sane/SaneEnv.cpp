@@ -53,10 +53,17 @@ SaneEnv::SaneEnv() {
     WriteDriverConf();
 }
 
-void SaneEnv::UseDriver(const std::string& library, const std::string& model) {
+void SaneEnv::UseDriver(const std::string& library, const std::string& model, const std::string& productId) {
     Link(library, lib_ + "/vexo_adv/" + model + "_x64.so.1.0");
-    WriteFile(sysroot_ + "/etc/sane.d/DeviceList_vexo_adv.conf",
-              "\"" + model + "\" 0638 2C73 \"Document Scanner\"\n\"" + model + "\" 2E4B 2C73\n");
+    WriteFile(sysroot_ + "/etc/sane.d/DeviceList_vexo_adv.conf", "\"" + model + "\" 0638 " + productId +
+                                                                     " \"Document Scanner\"\n\"" + model + "\" 2E4B " +
+                                                                     productId + "\n");
+}
+
+void SaneEnv::AddDriver(const std::string& library, const std::string& model, const std::string& productId) {
+    Link(library, lib_ + "/vexo_adv/" + model + "_x64.so.1.0");
+    const std::string list = sysroot_ + "/etc/sane.d/DeviceList_vexo_adv.conf";
+    WriteFile(list, ReadFile(list) + "\"" + model + "\" 0638 " + productId + " \"Document Scanner\"\n");
 }
 
 std::string SaneEnv::IccDir() const { return sysroot_ + "/usr/share/color/icc/vexo_adv"; }

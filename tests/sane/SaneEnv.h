@@ -18,8 +18,11 @@ public:
     SaneEnv();
     /* One "key value" line of the test driver's settings. */
     void Driver(const std::string& key, const std::string& value);
-    /* Serves the model with another driver library. */
-    void UseDriver(const std::string& library, const std::string& model);
+    /* Serves the model with another driver library; the device list names
+     * only that model, under the maker's vendor id and the product id. */
+    void UseDriver(const std::string& library, const std::string& model, const std::string& productId = "2C73");
+    /* Adds a model with its driver library to the device list. */
+    void AddDriver(const std::string& library, const std::string& model, const std::string& productId);
     /* A network scanner entry in the service file with the serial number. */
     void NetworkScanner(const std::string& serial);
     /* Sets the environment of this process (for the in-process front end). */

@@ -205,11 +205,20 @@ int main(int argc, char** argv) {
                      e.what());
         return kEmulatorFailure;
     }
-    if (o.generation == 2 && (o.feeder || o.document)) {
-        std::fprintf(stderr, "vexo-scanner-emu: --feeder and --document serve the first generation only\n");
+    if (o.generation == 2 && o.document) {
+        std::fprintf(stderr, "vexo-scanner-emu: --document serves the first generation only\n");
         return kEmulatorFailure;
     }
     if (o.generation == 2) {
+        if (o.feeder) {
+            o.gen2.feeder.emplace();
+            for (const vexo_emu::SheetSpec& s : *o.feeder) {
+                vexo_emu::gen2::FeederSheet sheet;
+                sheet.multiFeed = s.multiFeed;
+                sheet.jamAtPermille = s.jamAtPermille;
+                o.gen2.feeder->push_back(sheet);
+            }
+        }
         for (const vexo_emu::Fault& f : o.faults) o.gen2.faults.push_back(f);
         o.gen2.log = o.log;
         o.gen2.model = o.model == "CRm140" ? "" : o.model;

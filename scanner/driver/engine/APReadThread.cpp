@@ -237,7 +237,19 @@ void Reader::Run() {
         uint32_t size = block;
         if (fixed) size = uint32_t(std::min<uint64_t>(size, expected - delivered));
         READSCAN_PARAM q = {item->pAPBuffer, nullptr, size, 0, 0, 0, 0, 0, 0};
-        const bool ok = ReadScanInternal(item, &q);
+        bool ok = ReadScanInternal(item, &q);
+        /* A read returns early when the next packet is not in the pipe yet
+         * (a decode still running): a block of a fixed-length page is read
+         * on until it is full or the page ends, never padded before it. */
+        for (uint32_t got = q.dwEffectiveSize, last = got; fixed && ok && got < size && last > 0 && !q.blEOP &&
+                                                            !q.blEOF && !q.blEOS && !q.lMessageLong && !StopRequested();) {
+            READSCAN_PARAM more = {item->pAPBuffer + got, nullptr, size - got, 0, 0, 0, 0, 0, 0};
+            ok = ReadScanInternal(item, &more);
+            last = more.dwEffectiveSize;
+            got += last;
+            more.dwEffectiveSize = got;
+            q = more;
+        }
         long status = ok ? 0 : item->dwStatus;
         long message = q.lMessageLong;
         if (message && assemble) keptMessage = int32_t(message);

@@ -224,7 +224,7 @@ STUB_API long OvrTerminateDevice(long, uint32_t*) {
     return 0;
 }
 
-STUB_API long OvrGetDeviceList(long, void**, uint32_t*) { return -2005; }
+STUB_API long OvrGetDeviceList(long, DEVLIST**, long*) { return -2005; }
 
 STUB_API long OvrGetDeviceAbility(long, uint32_t*, DEVICEABILITY_VER200** out) {
     std::lock_guard<std::mutex> lock(g_mutex);

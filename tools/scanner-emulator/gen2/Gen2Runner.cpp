@@ -42,6 +42,9 @@ bool ApplyOption(const std::string& name, const std::string& value, RunOptions& 
         o.netRate = rate;
     } else if (name == "greeting") {
         o.greeting = value;
+    } else if (name == "duplex-mode") {
+        if (value.size() != 1 || value[0] < '0' || value[0] > '7') throw std::invalid_argument("duplex mode must be 0 to 7");
+        o.duplexMode = value[0] - '0';
     } else {
         return false;
     }
@@ -52,9 +55,15 @@ int Run(const RunOptions& o, const std::vector<std::string>& command) {
     try {
         Profile profile;
         if (!FindProfile(o.model, &profile)) throw std::runtime_error("unknown model '" + o.model + "'");
+        if (o.duplexMode >= 0) profile.duplexMode = uint8_t(o.duplexMode);
         Scanner scanner(profile);
         for (const Fault& f : o.faults) scanner.AddFault(f);
         for (const auto& b : o.buttons) scanner.PushButton(b);
+        if (o.feeder) {
+            std::vector<FeederSheet> sheets = *o.feeder;
+            for (FeederSheet& sheet : sheets) sheet.lengthInch100 = profile.sheetLengthInch100;
+            scanner.LoadFeeder(sheets);
+        }
         int status;
         const std::string log = o.log.empty() ? "" : o.log;
         if (o.front == "usb") {

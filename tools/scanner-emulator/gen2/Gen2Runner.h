@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Faults.h"
+#include "Gen2Scanner.h"
 #include "NetLinkServer.h"
 
 namespace vexo_emu::gen2 {
@@ -22,9 +23,12 @@ struct RunOptions {
     std::vector<NetFault> netFaults;
     uint64_t netRate = 0;  // bytes a second on the network front, 0 unlimited
     std::vector<std::array<uint8_t, 8>> buttons;
+    std::optional<std::vector<FeederSheet>> feeder;  // unset: the feeder never runs empty
+    int duplexMode = -1;                             // -1: the profile's duplex transfer mode
 };
 
-/* Takes the options "front", "home", "net-fault", "net-rate" and "greeting"; false for
+/* Takes the options "front", "home", "net-fault", "net-rate", "greeting" and
+ * "duplex-mode" (the duplex transfer mode 0 to 7 the scanner answers); false for
  * any other name. Throws std::invalid_argument on a bad value. */
 bool ApplyOption(const std::string& name, const std::string& value, RunOptions& options);
 /* The command's exit status, or 125 when the emulator fails. */
