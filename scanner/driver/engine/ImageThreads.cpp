@@ -287,8 +287,19 @@ void SidesInStep(CScannerManagerScannerItem* item, const SCANPARAMETER_VER200& a
     PipeFailed("ImageProcessThread", out);
 }
 
+/* The kind of the page after one of this kind (0 visible, 1 infrared, 2
+ * ultraviolet), in the order the split thread hands the pages on: each
+ * visible page followed by the planes the device mode carries; a device
+ * that scans the planes alone gives infrared and ultraviolet in turn. */
+uint32_t NextImageState(uint32_t state, uint32_t deviceMode) {
+    if (deviceMode == 6 || deviceMode == 7) return state == 1 ? 2 : 1;
+    if (ModeClass(deviceMode) == 8) return state ? 0 : 1;
+    if (ModeClass(deviceMode) == 9) return state ? 0 : 2;
+    return (state + 1) % 3;
+}
+
 /* Visible, infrared and ultraviolet pages in turn, each through its chain. */
-void SimplexWithIRUV(CScannerManagerScannerItem* item, const SCANPARAMETER_VER200& ap) {
+void SimplexWithIRUV(CScannerManagerScannerItem* item, const SCANPARAMETER_VER200& ap, uint32_t deviceMode) {
     ChainStream s(item, item->pImageInputPipe, item->pImageOutputPipe, "%s-IPRaw%02d-%03d.raw");
     uint32_t state = ap.ScanMode == 6 ? 1 : ap.ScanMode == 7 ? 2 : 0;
     DbgPrintf(1, "ImageProcessThread : Init image state=%d", int(state));
@@ -306,7 +317,7 @@ void SimplexWithIRUV(CScannerManagerScannerItem* item, const SCANPARAMETER_VER20
             PipeFailed("ImageProcessThread", item->pImageOutputPipe);
             return;
         }
-        state = (state + 1) % 3;
+        state = NextImageState(state, deviceMode);
         DbgPrintf(1, "ImageProcessThread : Set image state=%d", int(state));
     } while (!end.blEndJob);
 }
@@ -321,7 +332,7 @@ void* ImageProcesingThread(void* argument) {
     item->pScanner->GetNewScanParameter(&io);
     const bool rearPackets = item->blDuplexBothPageStatus || item->blDuplexMode7;
     if (item->blIRUVScan) {
-        SimplexWithIRUV(item, ap.v200);
+        SimplexWithIRUV(item, ap.v200, io.v200.ScanMode);
     } else if (item->blDuplex && item->blJpegImageProcess) {
         if (io.v200.ScanMethod == 4) SidesInTurn(item, ap.v200, "%s-IPRaw%02d-%03d.raw", "%s-IPRaw%02d-%03d.raw");
         else Simplex(item, ap.v200);

@@ -6,6 +6,9 @@
  * plane that page inverted). */
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+
 #include "ScanRun.h"
 #include "UsbClientRun.h"
 
@@ -71,6 +74,52 @@ TEST(OvrScanChannels, EachSheetsChannelPagesFollowItsVisiblePage) {
         }
         EXPECT_EQ(r.stopJob, 0);
         EXPECT_FALSE(s.item()->blAPJobWorking);
+    }
+}
+
+/* At a resolution the model scales from its own (300 dpi), each page
+ * passes its own chain, the visible one or the planes', sheet after sheet:
+ * the most frequent pixel of each page is its paper, up to the scaling's
+ * rounding (the planes' paper is the gray page's, inverted for
+ * ultraviolet). */
+TEST(OvrScanChannels, ScaledChannelPagesTakeTheirOwnChain) {
+    struct Case {
+        uint32_t mode;
+        std::vector<Kind> pages;  // of one sheet
+    };
+    const Case cases[] = {
+        {kWithInfrared, {Kind::Visible, Kind::Infrared}},
+        {kWithUltraviolet, {Kind::Visible, Kind::Ultraviolet}},
+        {kWithBoth, {Kind::Visible, Kind::Infrared, Kind::Ultraviolet}},
+    };
+    using vexo_emu::kPaperGray;
+    using vexo_emu::kPaperRgb;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.mode);
+        Session s(Link::Net, ChannelProfile());
+        ASSERT_EQ(s.opened, 0);
+        Load(s, Sheets(3, 150));
+        const SCANPARAMETER_VER200 p = ScanParameter(c.mode, 24, 1, 300, 200);
+        const ScanResult r = RunScan(s, p);
+        ASSERT_EQ(r.startJob, 0) << s.served.DriverLogText();
+        ASSERT_EQ(r.pages.size(), 3 * c.pages.size()) << s.served.DriverLogText();
+        for (size_t i = 0; i < r.pages.size(); ++i) {
+            SCOPED_TRACE(i);
+            const Kind kind = c.pages[i % c.pages.size()];
+            const size_t size = kind == Kind::Visible ? 3 : 1;
+            const std::vector<uint8_t>& got = r.pages[i].data;
+            ASSERT_EQ(got.size(), size * p.PixelNum * 300);
+            std::map<std::vector<uint8_t>, size_t> count;
+            for (size_t at = 0; at + size <= got.size(); at += size)
+                ++count[std::vector<uint8_t>(got.begin() + long(at), got.begin() + long(at + size))];
+            const auto most = std::max_element(count.begin(), count.end(),
+                                               [](const auto& a, const auto& b) { return a.second < b.second; });
+            const std::vector<uint8_t> paper =
+                kind == Kind::Visible  ? std::vector<uint8_t>(kPaperRgb, kPaperRgb + 3)
+                : kind == Kind::Infrared ? std::vector<uint8_t>{kPaperGray}
+                                         : std::vector<uint8_t>{uint8_t(255 - kPaperGray)};
+            for (size_t k = 0; k < size; ++k) EXPECT_NEAR(int(most->first[k]), int(paper[k]), 2) << k;
+        }
     }
 }
 
