@@ -83,8 +83,11 @@ SANE_Status BuildSourceList(Orvane_Scanner* s) {
     const uint32_t M = ovr ? s->newAbility.ScanMethod : s->ability_ex.ScanMethod;
     bool automatic, flatbed, duplex, front, back, transparency;
     if (ovr) {
-        automatic = (T & 0x20) && (T & 0x80);
-        flatbed = (T & 0x20) || (T & 0x80);
+        /* The feeder kinds share the bit 0x20 with the flatbed kinds: a
+         * device without a flatbed area has no flatbed to offer. */
+        const bool bed = s->newAbility.FlatbedMaxWidth && s->newAbility.FlatbedMaxLength;
+        automatic = bed && (T & 0x20) && (T & 0x80);
+        flatbed = bed && ((T & 0x20) || (T & 0x80));
         duplex = (T & 0x04) && (M & 0x40);
         front = (T & 0x70) && ((M & 0x10) || (M & 0x80));
         back = (T & 0x70) && (M & 0x20);

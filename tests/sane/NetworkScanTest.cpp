@@ -41,6 +41,25 @@ TEST(SaneNetworkScan, ListedBesideTheUsbScannerUnderNamesOfTheirOwn) {
         << list;
 }
 
+/* The option table through the driver interface library: the feeder
+ * sources of a scanner without a flatbed, the first of them the default
+ * with its scan area, and the scanner's own NVM values. */
+TEST(SaneNetworkScan, TheOptionTableShowsTheNetworkScannersAbilities) {
+    EmulatedScanner net(Link::Network);
+    std::string err;
+    int status = 0;
+    const std::string out =
+        RunCommand(net.env.Prefix(false) + " " + net.Emulator("") + RuntimeFirst() +
+                       "scanimage -A -d vexo_adv:netscan:0638:2D2B 2>&1",
+                   &status);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_NE(out.find("--source ADF Duplex|ADF Front|ADF Back|Merge Two Sides [ADF Duplex]"), std::string::npos)
+        << out;
+    EXPECT_NE(out.find("-x 0..215.9mm"), std::string::npos) << out;  /* 8.5 inch feeder width */
+    EXPECT_NE(out.find("--serial-number <string> [D110EMU0001]"), std::string::npos) << out;
+    EXPECT_NE(out.find("--long-paper-scan[=(yes|no)] [no]"), std::string::npos) << out;
+}
+
 /* Image reads (READ of data type 0) in an emulator's command log. */
 size_t ImageReads(const std::string& log) {
     size_t n = 0;
@@ -148,17 +167,7 @@ TEST(SaneNetworkScan, AJamAMultiFeedAndAVanishedDeviceEndTheBatch) {
     for (const FaultCase& c : cases) {
         EmulatedScanner scanner(Link::Network);
         if (c.raw) scanner.RawPages();
-        std::string err;
-        scanner.Scanimage(c.emulator,
-                          "--source 'ADF Front' --mode Gray --resolution 150 --autocropdeskew=no -x 100 -y 120 "
-                          "--batch=page%d.pnm",
-                          &err);
-        EXPECT_NE(err.find("Batch terminated, " + std::to_string(c.pages) + " page"), std::string::npos)
-            << c.emulator << "\n" << err;
-        EXPECT_NE(err.find(std::string("sane_start: ") + c.end), std::string::npos) << c.emulator << "\n" << err;
-        for (int k = 0; k < c.pages && !::testing::Test::HasFailure(); ++k)
-            ExpectSourcePage(ReadPnm(scanner.env.Root() + "/page" + std::to_string(k + 1) + ".pnm"), 150, k,
-                             vexo_emu::Side::Front, false);
+        ExpectFaultEndsTheBatch(scanner, c.emulator, c.pages, c.end);
     }
 }
 

@@ -16,7 +16,8 @@
  * over USB under libusb-0.1, over the direct network link on 127.0.0.1 or
  * through the companion service; the network and service fronts write the
  * device file under --home (default: a new temporary folder) and run the
- * command with HOME set to it.
+ * command with HOME set to it. --feeder loads its feeder too (sheets,
+ * multifeed and jam); --duplex-mode N makes it answer duplex transfer mode N.
  * --button queues one 8-byte report (16 hex digits) for the interrupt pipe.
  * A config file holds the same options without the dashes, one per line
  * ("fault check:2,04,01@n=3"); '#' starts a comment line. The exit status is
