@@ -67,13 +67,17 @@ size_t ImageReads(const std::string& log) {
     return n;
 }
 
-/* A USB scanner of the same model beside the network one: the driver finds
- * the USB one first, yet the network name scans from the network scanner. */
+/* A USB scanner of the same model, with another serial number, beside the
+ * network one: the driver finds the USB one first, yet the network scanner
+ * is listed (its serial number confirmed) and its name scans from it. */
 TEST(SaneNetworkScan, TheNetworkNameScansFromTheNetworkScannerBesideAUsbOneOfTheSameModel) {
     EmulatedScanner net(Link::Network);
     const std::string usbLog = net.env.Root() + "/usb.log", netLog = net.env.Root() + "/net.log";
-    const std::string both = std::string(VEXO_SCANNER_EMU) + " --generation 2 --front usb --log '" + usbLog + "' -- " +
-                             net.Emulator("--feeder 1 --log '" + netLog + "'");
+    const std::string both = std::string(VEXO_SCANNER_EMU) + " --generation 2 --front usb --serial D110USB0002 --log '" +
+                             usbLog + "' -- " + net.Emulator("--feeder 1 --log '" + netLog + "'");
+    const std::string list = RunCommand(net.env.Prefix(false) + " " + both + RuntimeFirst() + "scanimage -L 2>&1");
+    EXPECT_NE(list.find("`vexo_adv:netscan:0638:2D2B'"), std::string::npos) << list;
+    EXPECT_NE(list.find("`vexo_adv:Vexo G series:0638:2D2B:"), std::string::npos) << list;
     int status = 0;
     const std::string out = RunCommand("cd '" + net.env.Root() + "' && " + net.env.Prefix(false) + " " + both +
                                            RuntimeFirst() +
