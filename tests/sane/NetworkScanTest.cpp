@@ -120,15 +120,14 @@ TEST(SaneNetworkScan, JpegPagesDecodedInPageOrder) {
  * turns each page into its raster, the sheet's lines first; with automatic
  * crop on, the page is cut down to the document it finds. */
 TEST(SaneNetworkScan, LongPaperJpegPagesGoThroughTheStripWiseCrop) {
-    const int sheetLines = 11 * 200;  /* the emulator's sheets are 11 inches long */
+    const int dpi = 150, sheetLines = 11 * dpi;  /* the emulator's sheets are 11 inches long */
     for (const char* crop : {"no", "yes"}) {
         SCOPED_TRACE(crop);
         EmulatedScanner scanner(Link::Network, "CZfr");
         std::string err;
         ASSERT_EQ(scanner.Scanimage("--feeder 2",
-                                    std::string("--source 'ADF Front' --mode Gray --resolution 200 -x 100 "
-                                                "--long-paper-scan=yes --autocropdeskew=") +
-                                        crop + " --batch=page%d.pnm",
+                                    "--source 'ADF Front' --mode Gray --resolution " + std::to_string(dpi) + " -x 100 "
+                                        "--long-paper-scan=yes --autocropdeskew=" + crop + " --batch=page%d.pnm",
                                     &err),
                   0)
             << err;
@@ -140,15 +139,15 @@ TEST(SaneNetworkScan, LongPaperJpegPagesGoThroughTheStripWiseCrop) {
                 /* Cut to the document: no longer than the sheet, no wider than the feeder. */
                 EXPECT_LE(page.height, sheetLines);
                 EXPECT_GT(page.height, sheetLines / 2);
-                EXPECT_LE(page.width, 1700);
+                EXPECT_LE(page.width, 17 * dpi / 2);
                 continue;
             }
             /* The scan's width and the long page's length; the sheet's lines are its source page. */
-            EXPECT_EQ(page.width, 787);
+            EXPECT_EQ(page.width, int(100 / 25.4 * dpi));
             ASSERT_GE(page.height, sheetLines);
             page.height = sheetLines;
             page.data.resize(size_t(page.width) * sheetLines);
-            ExpectSourcePage(page, 200, k, vexo_emu::Side::Front, false);
+            ExpectSourcePage(page, dpi, k, vexo_emu::Side::Front, false);
         }
     }
 }
