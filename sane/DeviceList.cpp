@@ -8,7 +8,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <string>
+#include <strings.h>
 #include <vector>
 
 #include "../scanner/common/OvrVendor.h"
@@ -161,7 +163,7 @@ bool ReadServiceFile(Nuvik_Device_Info* info) {
 }
 
 /* Loads the driver for a moment and compares the scanner's serial number. */
-bool NetworkSerialConfirmed(const char* model, const char* serial) {
+bool NetworkSerialConfirmed(const char* model, const char* serial, unsigned vid, unsigned pid) {
     void* h = OpenDriverLibrary(model);
     if (!h) return false;
     bool match = false;
@@ -175,7 +177,9 @@ bool NetworkSerialConfirmed(const char* model, const char* serial) {
         auto memFree = (OvrMemFree_fn)sym("OvrMemFree");
         if (init && term && initDev && termDev && readNvm && memFree && init(kAppId) == 0) {
             uint32_t handle = 0;
-            if (initDev(kAppId, nullptr, &handle) == 0) {
+            const std::string identity = NetworkDeviceIdentity(
+                (OvrGetDeviceList_fn)sym("OvrGetDeviceList"), memFree, vid, pid);
+            if (initDev(kAppId, identity.empty() ? nullptr : identity.c_str(), &handle) == 0) {
                 void* rec = nullptr;
                 if (readNvm(kAppId, &handle, &rec, 0, nullptr) == 0 && rec) {
                     const uint8_t* r = static_cast<const uint8_t*>(rec);
@@ -213,6 +217,28 @@ bool NetworkSerialConfirmed(const char* model, const char* serial) {
 }
 
 }  // namespace
+
+std::string NetworkDeviceIdentity(OvrGetDeviceList_fn getList, OvrMemFree_fn memFree, unsigned vid, unsigned pid) {
+    std::string identity;
+    DEVLIST* list = nullptr;
+    long count = 0;
+    if (!getList || getList(kAppId, &list, &count) != 0 || !list) return identity;
+    DEVLISTNODE* nodes = list->pFirstNode;
+    for (DEVLISTNODE* n = nodes; n; n = n->Next) {
+        const char* name = n->DeviceName ? n->DeviceName : "";
+        const bool network = strncasecmp(name, "tcpip:", 6) == 0 || strncasecmp(name, "virtual:", 8) == 0;
+        if (identity.empty() && network && n->VID == vid && n->PID == pid) identity = name;
+        if (memFree)
+            for (char* text : {n->DeviceName, n->VendorName, n->ModelName, n->SerialNumber, n->Interface})
+                if (text) memFree(kAppId, text);
+    }
+    if (memFree) {
+        if (nodes) memFree(kAppId, nodes);
+        memFree(kAppId, list);
+    }
+    DBG(3, "network device identity: %s\n", identity.empty() ? "(none)" : identity.c_str());
+    return identity;
+}
 
 bool GetConnectedScannerName(Device_NameInfo* p, unsigned int nVid, unsigned int nPid) {
     if (!p) return false;
@@ -303,7 +329,7 @@ SANE_Status UpdateScannerList() {
         Nuvik_Device_Info net{};
         Device_NameInfo info{};
         if (ReadServiceFile(&net) && GetConnectedScannerName(&info, net.nuvikDevVID, net.nuvikDevPID) &&
-            NetworkSerialConfirmed(info.devModelName, net.nuvikDevSerialNumber)) {
+            NetworkSerialConfirmed(info.devModelName, net.nuvikDevSerialNumber, net.nuvikDevVID, net.nuvikDevPID)) {
             char name[64];
             snprintf(name, sizeof(name), "netscan:%04X:%04X", net.nuvikDevVID & 0xFFFF, net.nuvikDevPID & 0xFFFF);
             AppendEntry(name, net.nuvikDevVendorName, net.nuvikDevModelName, "Document Scanner",

@@ -4,7 +4,10 @@
 
 #include <sane/sane.h>
 
+#include <string>
+
 #include "Backend.h"
+#include "Binding.h"
 
 namespace ovrsane {
 
@@ -65,6 +68,11 @@ int DeviceCount();
 const SANE_Device* DeviceEntry(int i);
 const char* DeviceModel(int i); /* the model name of the extended entry */
 bool GetConnectedScannerName(Device_NameInfo* pNameInfo, unsigned int nVid, unsigned int nPid);
+/* The driver's name of its network scanner with the ids (the direct network
+ * link names its scanner "virtual:..."), so that a USB scanner of the same
+ * model, which the driver finds first, is not opened in its place; empty
+ * when the driver lists none (it then takes the first scanner it finds). */
+std::string NetworkDeviceIdentity(OvrGetDeviceList_fn getList, OvrMemFree_fn memFree, unsigned vid, unsigned pid);
 void ReadDriverInfo();
 void FreeDeviceLists();
 

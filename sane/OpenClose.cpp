@@ -4,9 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <initializer_list>
 #include <string>
-#include <strings.h>
 
 #include "Binding.h"
 #include "EntryPoints.h"
@@ -83,8 +81,11 @@ SANE_Status BuildSourceList(Orvane_Scanner* s) {
     const uint32_t M = ovr ? s->newAbility.ScanMethod : s->ability_ex.ScanMethod;
     bool automatic, flatbed, duplex, front, back, transparency;
     if (ovr) {
-        automatic = (T & 0x20) && (T & 0x80);
-        flatbed = (T & 0x20) || (T & 0x80);
+        /* The feeder kinds share the bit 0x20 with the flatbed kinds: a
+         * device without a flatbed area has no flatbed to offer. */
+        const bool bed = s->newAbility.FlatbedMaxWidth && s->newAbility.FlatbedMaxLength;
+        automatic = bed && (T & 0x20) && (T & 0x80);
+        flatbed = bed && ((T & 0x20) || (T & 0x80));
         duplex = (T & 0x04) && (M & 0x40);
         front = (T & 0x70) && ((M & 0x10) || (M & 0x80));
         back = (T & 0x70) && (M & 0x20);
@@ -139,33 +140,6 @@ SANE_Status ReadLongPage(Orvane_Scanner* s) {
     return SANE_STATUS_GOOD;
 }
 
-/* The driver's name of the network scanner with the ids of the open (the
- * direct network link names its scanner "virtual:..."), so
- * that a USB scanner of the same model, which the driver finds first, is not
- * opened in its place; empty when the driver lists none (the driver then
- * takes the first scanner it finds). */
-std::string NetworkDeviceIdentity() {
-    std::string identity;
-    DEVLIST* list = nullptr;
-    long count = 0;
-    if (!g_OvrGetDeviceList || g_OvrGetDeviceList(kAppId, &list, &count) != 0 || !list) return identity;
-    DEVLISTNODE* nodes = list->pFirstNode;
-    for (DEVLISTNODE* n = nodes; n; n = n->Next) {
-        const char* name = n->DeviceName ? n->DeviceName : "";
-        const bool network = strncasecmp(name, "tcpip:", 6) == 0 || strncasecmp(name, "virtual:", 8) == 0;
-        if (identity.empty() && network && n->VID == g_nVid && n->PID == g_nPid) identity = name;
-        if (g_OvrMemFree)
-            for (char* text : {n->DeviceName, n->VendorName, n->ModelName, n->SerialNumber, n->Interface})
-                if (text) g_OvrMemFree(kAppId, text);
-    }
-    if (g_OvrMemFree) {
-        if (nodes) g_OvrMemFree(kAppId, nodes);
-        g_OvrMemFree(kAppId, list);
-    }
-    DBG(3, "network device identity: %s\n", identity.empty() ? "(none)" : identity.c_str());
-    return identity;
-}
-
 /* Steps of the open from the initialisation of the driver on. */
 SANE_Status InitialiseDevice(Orvane_Scanner* s) {
     InitStatusStuff* st = g_pInitStatus;
@@ -189,7 +163,8 @@ SANE_Status InitialiseDevice(Orvane_Scanner* s) {
         st->init_driver_success = SANE_TRUE;
     }
     if (g_OvrInitializeDevice) {
-        const std::string identity = g_nVid || g_nPid ? NetworkDeviceIdentity() : "";
+        const std::string identity =
+            g_nVid || g_nPid ? NetworkDeviceIdentity(g_OvrGetDeviceList, g_OvrMemFree, g_nVid, g_nPid) : "";
         if ((r = g_OvrInitializeDevice(kAppId, identity.empty() ? nullptr : identity.c_str(), &g_HDevice)) != 0)
             return GetSaneStatus(ERR_TYPE_NEWAPI, &r);
         st->init_device_success = SANE_TRUE;

@@ -194,6 +194,7 @@ StartStatus MergeSides(Orvane_Scanner* s, Image_Info* info) {
         UpdateImageInfo(ni, info);
         GiveBack(front);
     } else {
+        DBG(2, "Imva_Merge2Side = %ld, detail %ld: the front side goes on alone\n", r, detail);
         /* Without the merge the front side goes on alone; both buffers go back to the reader. */
         st = TakeBuffer(s, front, info);
     }

@@ -69,17 +69,7 @@ TEST(SaneEmulatedScan, AJamAMultiFeedAndAVanishedDeviceEndTheBatch) {
     };
     for (const FaultCase& c : cases) {
         EmulatedScanner scanner;
-        std::string err;
-        scanner.Scanimage(c.emulator,
-                          std::string("--source 'ADF Front' --mode Gray --resolution 150 --autocropdeskew=no -x 100 "
-                                      "-y 120 --batch=page%d.pnm"),
-                          &err);
-        EXPECT_NE(err.find("Batch terminated, " + std::to_string(c.pages) + " page"), std::string::npos)
-            << c.emulator << "\n" << err;
-        EXPECT_NE(err.find(std::string("sane_start: ") + c.end), std::string::npos) << c.emulator << "\n" << err;
-        for (int k = 0; k < c.pages && !::testing::Test::HasFailure(); ++k)
-            ExpectSourcePage(ReadPnm(scanner.env.Root() + "/page" + std::to_string(k + 1) + ".pnm"), 150, k,
-                             vexo_emu::Side::Front, false);
+        ExpectFaultEndsTheBatch(scanner, c.emulator, c.pages, c.end);
     }
 }
 

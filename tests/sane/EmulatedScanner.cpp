@@ -203,6 +203,20 @@ void ExpectBatch(EmulatedScanner& scanner, const BatchCase& c) {
               "JobScanPages : " + std::to_string(pages) + "\n");
 }
 
+void ExpectFaultEndsTheBatch(EmulatedScanner& scanner, const std::string& emulatorArgs, int pages, const char* end) {
+    std::string err;
+    scanner.Scanimage(emulatorArgs,
+                      "--source 'ADF Front' --mode Gray --resolution 150 --autocropdeskew=no -x 100 -y 120 "
+                      "--batch=page%d.pnm",
+                      &err);
+    EXPECT_NE(err.find("Batch terminated, " + std::to_string(pages) + " page"), std::string::npos)
+        << emulatorArgs << "\n" << err;
+    EXPECT_NE(err.find(std::string("sane_start: ") + end), std::string::npos) << emulatorArgs << "\n" << err;
+    for (int k = 0; k < pages && !::testing::Test::HasFailure(); ++k)
+        ExpectSourcePage(ReadPnm(scanner.env.Root() + "/page" + std::to_string(k + 1) + ".pnm"), 150, k,
+                         vexo_emu::Side::Front, false);
+}
+
 void OpenSmallPage(SaneFrontEnd& fe, const char* source) {
     ASSERT_EQ(fe.Open(""), SANE_STATUS_GOOD);
     ASSERT_EQ(fe.Set("source", source), SANE_STATUS_GOOD);

@@ -83,6 +83,10 @@ struct BatchCase {
  * front of sheet k), the end on an empty feeder and the counter logs. */
 void ExpectBatch(EmulatedScanner& scanner, const BatchCase& c);
 
+/* A gray simplex batch at 150 dpi that the emulator's fault ends: the pages
+ * before it in order, then scanimage's text of the SANE status. */
+void ExpectFaultEndsTheBatch(EmulatedScanner& scanner, const std::string& emulatorArgs, int pages, const char* end);
+
 /* Opens the scanner for a gray page of 100 x 120 mm at 300 dpi, not cropped. */
 void OpenSmallPage(SaneFrontEnd& fe, const char* source);
 /* In the test's own process under the emulator (a feeder of 10 sheets):

@@ -41,6 +41,25 @@ TEST(SaneNetworkScan, ListedBesideTheUsbScannerUnderNamesOfTheirOwn) {
         << list;
 }
 
+/* The option table through the driver interface library: the feeder
+ * sources of a scanner without a flatbed, the first of them the default
+ * with its scan area, and the scanner's own NVM values. */
+TEST(SaneNetworkScan, TheOptionTableShowsTheNetworkScannersAbilities) {
+    EmulatedScanner net(Link::Network);
+    std::string err;
+    int status = 0;
+    const std::string out =
+        RunCommand(net.env.Prefix(false) + " " + net.Emulator("") + RuntimeFirst() +
+                       "scanimage -A -d vexo_adv:netscan:0638:2D2B 2>&1",
+                   &status);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_NE(out.find("--source ADF Duplex|ADF Front|ADF Back|Merge Two Sides [ADF Duplex]"), std::string::npos)
+        << out;
+    EXPECT_NE(out.find("-x 0..215.9mm"), std::string::npos) << out;  /* 8.5 inch feeder width */
+    EXPECT_NE(out.find("--serial-number <string> [D110EMU0001]"), std::string::npos) << out;
+    EXPECT_NE(out.find("--long-paper-scan[=(yes|no)] [no]"), std::string::npos) << out;
+}
+
 /* Image reads (READ of data type 0) in an emulator's command log. */
 size_t ImageReads(const std::string& log) {
     size_t n = 0;
@@ -48,13 +67,17 @@ size_t ImageReads(const std::string& log) {
     return n;
 }
 
-/* A USB scanner of the same model beside the network one: the driver finds
- * the USB one first, yet the network name scans from the network scanner. */
+/* A USB scanner of the same model, with another serial number, beside the
+ * network one: the driver finds the USB one first, yet the network scanner
+ * is listed (its serial number confirmed) and its name scans from it. */
 TEST(SaneNetworkScan, TheNetworkNameScansFromTheNetworkScannerBesideAUsbOneOfTheSameModel) {
     EmulatedScanner net(Link::Network);
     const std::string usbLog = net.env.Root() + "/usb.log", netLog = net.env.Root() + "/net.log";
-    const std::string both = std::string(VEXO_SCANNER_EMU) + " --generation 2 --front usb --log '" + usbLog + "' -- " +
-                             net.Emulator("--feeder 1 --log '" + netLog + "'");
+    const std::string both = std::string(VEXO_SCANNER_EMU) + " --generation 2 --front usb --serial D110USB0002 --log '" +
+                             usbLog + "' -- " + net.Emulator("--feeder 1 --log '" + netLog + "'");
+    const std::string list = RunCommand(net.env.Prefix(false) + " " + both + RuntimeFirst() + "scanimage -L 2>&1");
+    EXPECT_NE(list.find("`vexo_adv:netscan:0638:2D2B'"), std::string::npos) << list;
+    EXPECT_NE(list.find("`vexo_adv:Vexo G series:0638:2D2B:"), std::string::npos) << list;
     int status = 0;
     const std::string out = RunCommand("cd '" + net.env.Root() + "' && " + net.env.Prefix(false) + " " + both +
                                            RuntimeFirst() +
@@ -97,15 +120,14 @@ TEST(SaneNetworkScan, JpegPagesDecodedInPageOrder) {
  * turns each page into its raster, the sheet's lines first; with automatic
  * crop on, the page is cut down to the document it finds. */
 TEST(SaneNetworkScan, LongPaperJpegPagesGoThroughTheStripWiseCrop) {
-    const int sheetLines = 11 * 200;  /* the emulator's sheets are 11 inches long */
+    const int dpi = 150, sheetLines = 11 * dpi;  /* the emulator's sheets are 11 inches long */
     for (const char* crop : {"no", "yes"}) {
         SCOPED_TRACE(crop);
         EmulatedScanner scanner(Link::Network, "CZfr");
         std::string err;
         ASSERT_EQ(scanner.Scanimage("--feeder 2",
-                                    std::string("--source 'ADF Front' --mode Gray --resolution 200 -x 100 "
-                                                "--long-paper-scan=yes --autocropdeskew=") +
-                                        crop + " --batch=page%d.pnm",
+                                    "--source 'ADF Front' --mode Gray --resolution " + std::to_string(dpi) + " -x 100 "
+                                        "--long-paper-scan=yes --autocropdeskew=" + crop + " --batch=page%d.pnm",
                                     &err),
                   0)
             << err;
@@ -117,15 +139,15 @@ TEST(SaneNetworkScan, LongPaperJpegPagesGoThroughTheStripWiseCrop) {
                 /* Cut to the document: no longer than the sheet, no wider than the feeder. */
                 EXPECT_LE(page.height, sheetLines);
                 EXPECT_GT(page.height, sheetLines / 2);
-                EXPECT_LE(page.width, 1700);
+                EXPECT_LE(page.width, 17 * dpi / 2);
                 continue;
             }
             /* The scan's width and the long page's length; the sheet's lines are its source page. */
-            EXPECT_EQ(page.width, 787);
+            EXPECT_EQ(page.width, int(100 / 25.4 * dpi));
             ASSERT_GE(page.height, sheetLines);
             page.height = sheetLines;
             page.data.resize(size_t(page.width) * sheetLines);
-            ExpectSourcePage(page, 200, k, vexo_emu::Side::Front, false);
+            ExpectSourcePage(page, dpi, k, vexo_emu::Side::Front, false);
         }
     }
 }
@@ -148,17 +170,7 @@ TEST(SaneNetworkScan, AJamAMultiFeedAndAVanishedDeviceEndTheBatch) {
     for (const FaultCase& c : cases) {
         EmulatedScanner scanner(Link::Network);
         if (c.raw) scanner.RawPages();
-        std::string err;
-        scanner.Scanimage(c.emulator,
-                          "--source 'ADF Front' --mode Gray --resolution 150 --autocropdeskew=no -x 100 -y 120 "
-                          "--batch=page%d.pnm",
-                          &err);
-        EXPECT_NE(err.find("Batch terminated, " + std::to_string(c.pages) + " page"), std::string::npos)
-            << c.emulator << "\n" << err;
-        EXPECT_NE(err.find(std::string("sane_start: ") + c.end), std::string::npos) << c.emulator << "\n" << err;
-        for (int k = 0; k < c.pages && !::testing::Test::HasFailure(); ++k)
-            ExpectSourcePage(ReadPnm(scanner.env.Root() + "/page" + std::to_string(k + 1) + ".pnm"), 150, k,
-                             vexo_emu::Side::Front, false);
+        ExpectFaultEndsTheBatch(scanner, c.emulator, c.pages, c.end);
     }
 }
 

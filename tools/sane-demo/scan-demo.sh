@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # The suite's main job: scanimage scans a duplex batch through the SANE
 # backend as `cmake --install` lays it out, from the emulated USB scanner
-# (umockdev under the real libusb-1.0) with the real low-level driver OvrLLD.
+# (umockdev under the real libusb-1.0) with the real low-level driver OvrLLD,
+# and one from the emulated network scanner (the direct network link over
+# 127.0.0.1) with the real driver interface library OvrDrv.
 #   scan-demo.sh BUILD-DIR OUT-DIR
-# The pages go to OUT-DIR/scan, the installation and logs to OUT-DIR/sane.
+# The pages go to OUT-DIR/scan (the network scanner's to OUT-DIR/scan/network),
+# the installation and logs to OUT-DIR/sane.
 set -euo pipefail
 build=$(cd "$1" && pwd)
 pages=$2/scan
@@ -17,6 +20,14 @@ conf="$root/etc/sane.d"
 emu="$build/tools/scanner-emulator/vexo-scanner-emu"
 sane_env=(env SANE_CONFIG_DIR="$conf" LD_LIBRARY_PATH="$backend_dir" VEXO_SYSROOT="$root" HOME="$out/home")
 sheets=3
+
+# Each PNG page of a folder with its size from the PNG header.
+list_pages() {
+  for f in "$1"/*.png; do
+    size=$(od -An -tu1 -j16 -N8 "$f" | awk '{print $1*16777216+$2*65536+$3*256+$4 " x " $5*16777216+$6*65536+$7*256+$8}')
+    echo "   $(basename "$f"): $size pixels, $(stat -c %s "$f") bytes"
+  done
+}
 
 echo "-- installed: $(cd "$root" && find . -type f -o -type l | sort | tr '\n' ' ')"
 echo "-- scanimage -L with the emulated scanner attached:"
@@ -33,11 +44,24 @@ echo "-- a duplex batch of $sheets sheets from $usb through the low-level driver
     scanimage -d "$usb" --source 'ADF Duplex' --mode Color --resolution 200 --format=png --batch=page%d.png) \
   2> "$out/scanimage.txt" || { cat "$out/scanimage.txt" >&2; exit 1; }
 tail -2 "$out/scanimage.txt" | sed 's/^/   /'
-echo "-- wrote $(ls "$pages" | wc -l) pages to $pages (front and rear of each sheet, in page order):"
-for f in "$pages"/*.png; do
-  size=$(od -An -tu1 -j16 -N8 "$f" | awk '{print $1*16777216+$2*65536+$3*256+$4 " x " $5*16777216+$6*65536+$7*256+$8}')
-  echo "   $(basename "$f"): $size pixels, $(stat -c %s "$f") bytes"
-done
+echo "-- wrote $(ls "$pages"/*.png | wc -l) pages to $pages (front and rear of each sheet, in page order):"
+list_pages "$pages"
+echo "-- scanimage -L with the emulated USB and network scanners attached:"
+net_emu=("$emu" --generation 2 --front net --duplex-mode 4 --home "$out/home")
+"$emu" --model CRm140 -- "${net_emu[@]}" -- "${sane_env[@]}" scanimage -L | tee "$out/devices-both.txt"
+net=$(sed -n "s/^device \`\(vexo_adv:netscan:[^']*\)'.*/\1/p" "$out/devices-both.txt" | head -1)
+if [ -z "$net" ]; then
+  echo "scan-demo: scanimage lists no emulated network scanner" >&2
+  exit 1
+fi
+echo "-- a duplex batch of $sheets sheets from $net through the driver interface library OvrDrv:"
+mkdir -p "$pages/network"
+(cd "$pages/network" && "${net_emu[@]}" --feeder "$sheets" --log "$out/net-emulator.log" -- "${sane_env[@]}" \
+    scanimage -d "$net" --source 'ADF Duplex' --mode Color --resolution 200 -x 210 -y 279 --format=png \
+    --batch=page%d.png) 2> "$out/scanimage-network.txt" || { cat "$out/scanimage-network.txt" >&2; exit 1; }
+tail -2 "$out/scanimage-network.txt" | sed 's/^/   /'
+echo "-- wrote $(ls "$pages/network" | wc -l) pages to $pages/network (front and rear of each sheet, in page order):"
+list_pages "$pages/network"
 echo "-- the backend's counter logs in the scanning user's home folder:"
 for f in BlankPage_vexo_adv.log Additional_Scan_Result.log; do
   [ -f "$out/home/$f" ] && sed "s|^|   $f: |" "$out/home/$f"

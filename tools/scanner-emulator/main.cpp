@@ -17,7 +17,9 @@
  * through the companion service; the network and service fronts write the
  * device file under --home (default: a new temporary folder) and run the
  * command with HOME set to it; --net-rate holds the network link to that many
- * bytes a second (0, the default: no limit).
+ * bytes a second (0, the default: no limit). --feeder loads its feeder too
+ * (sheets, multifeed and jam); --duplex-mode N makes it answer duplex transfer
+ * mode N, --serial TEXT with another serial number.
  * --button queues one 8-byte report (16 hex digits) for the interrupt pipe.
  * A config file holds the same options without the dashes, one per line
  * ("fault check:2,04,01@n=3"); '#' starts a comment line. The exit status is

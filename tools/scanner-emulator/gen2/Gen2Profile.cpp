@@ -1,5 +1,6 @@
 #include "Gen2Profile.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "ByteFields.h"
@@ -53,6 +54,14 @@ std::vector<uint8_t> Nvm(uint8_t generation, const std::string& serial) {
 void Profile::SetInquiryBit(size_t at, int n, bool on) {
     if (on) inquiry[at] = uint8_t(inquiry[at] | (1u << n));
     else inquiry[at] = uint8_t(inquiry[at] & ~(1u << n));
+}
+
+void Profile::SetSerial(const std::string& text) {
+    serial = text.substr(0, 24);
+    const size_t at = (nvmGeneration == 1 ? 4 : 5) + 46;
+    if (nvm.size() < at + 24) return;
+    std::fill(nvm.begin() + long(at), nvm.begin() + long(at + 24), 0);
+    std::copy(serial.begin(), serial.end(), nvm.begin() + long(at));
 }
 
 Profile SentrelD110() {

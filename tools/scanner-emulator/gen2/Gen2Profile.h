@@ -42,6 +42,8 @@ struct Profile {
 
     /* Sets or clears bit n of inquiry byte at. */
     void SetInquiryBit(size_t at, int n, bool on);
+    /* Another serial number (at most 24 characters), in the USB strings and the NVM record. */
+    void SetSerial(const std::string& text);
 };
 
 /* The model of the default device table ("CSentrelD110", the maker's vendor

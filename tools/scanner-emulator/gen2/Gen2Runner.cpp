@@ -45,6 +45,9 @@ bool ApplyOption(const std::string& name, const std::string& value, RunOptions& 
     } else if (name == "duplex-mode") {
         if (value.size() != 1 || value[0] < '0' || value[0] > '7') throw std::invalid_argument("duplex mode must be 0 to 7");
         o.duplexMode = value[0] - '0';
+    } else if (name == "serial") {
+        if (value.empty() || value.size() > 24) throw std::invalid_argument("serial must have 1 to 24 characters");
+        o.serial = value;
     } else {
         return false;
     }
@@ -56,6 +59,7 @@ int Run(const RunOptions& o, const std::vector<std::string>& command) {
         Profile profile;
         if (!FindProfile(o.model, &profile)) throw std::runtime_error("unknown model '" + o.model + "'");
         if (o.duplexMode >= 0) profile.duplexMode = uint8_t(o.duplexMode);
+        if (!o.serial.empty()) profile.SetSerial(o.serial);
         Scanner scanner(profile);
         for (const Fault& f : o.faults) scanner.AddFault(f);
         for (const auto& b : o.buttons) scanner.PushButton(b);

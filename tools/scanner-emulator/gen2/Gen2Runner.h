@@ -25,10 +25,11 @@ struct RunOptions {
     std::vector<std::array<uint8_t, 8>> buttons;
     std::optional<std::vector<FeederSheet>> feeder;  // unset: the feeder never runs empty
     int duplexMode = -1;                             // -1: the profile's duplex transfer mode
+    std::string serial;                              // "" for the profile's serial number
 };
 
-/* Takes the options "front", "home", "net-fault", "net-rate", "greeting" and
- * "duplex-mode" (the duplex transfer mode 0 to 7 the scanner answers); false for
+/* Takes the options "front", "home", "net-fault", "net-rate", "greeting",
+ * "duplex-mode" (the duplex transfer mode 0 to 7 the scanner answers) and "serial"; false for
  * any other name. Throws std::invalid_argument on a bad value. */
 bool ApplyOption(const std::string& name, const std::string& value, RunOptions& options);
 /* The command's exit status, or 125 when the emulator fails. */
