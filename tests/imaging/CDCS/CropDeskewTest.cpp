@@ -321,3 +321,25 @@ TEST_F(CropDeskew, FollowsTheSkewOfTheSheet) {
         TearDown();
     }
 }
+
+TEST_F(CropDeskew, DetectedSidesKeptForTheSheetCrop) {
+    cdcsResetCropState();
+    cdcsKeepDetectedSides(1);
+    EXPECT_EQ(kSheetL, cs->nStartLeftX);
+    EXPECT_EQ(kSheetR, cs->nStartRightX);
+    EXPECT_EQ(kSheetL, cs->nInnerLeftX);
+    EXPECT_EQ(600, cs->nAltRightY);
+    /* a later strip keeps the page's start points */
+    info->nBorderPos_L_X = 40;
+    cdcsKeepDetectedSides(0);
+    EXPECT_EQ(kSheetL, cs->nStartLeftX);
+    EXPECT_EQ(40, cs->nInnerLeftX);
+    /* with only what the detection keeps, the document is still found inside the sheet */
+    SetBorders();
+    cdcsResetCropState();
+    cdcsKeepDetectedSides(1);
+    double tail = -1;
+    EXPECT_GT(Run(&tail), 0);
+    EXPECT_NEAR(kDocL, info->nBorderPos_L_X, 3);
+    EXPECT_NEAR(kDocR, info->nBorderPos_R_X, 3);
+}
