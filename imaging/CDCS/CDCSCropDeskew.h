@@ -34,6 +34,10 @@ struct CDCS_CROP_STATE {
 CDCS_CROP_STATE* cdcsGetCropState();
 /* Clears the selected record set's carrier-sheet values. */
 void cdcsResetCropState();
+/* Keeps the side points the engine's detection just found as the start,
+ * inner and fallback side points of the sheet crop; the start points only
+ * on the first strip of a page (or when none is kept yet). */
+void cdcsKeepDetectedSides(int firstStrip);
 
 /* Border points of the document inside the sheet (sample pixels). Returns 1
  * or another positive value when the borders are set, 2 for a document too

@@ -179,6 +179,25 @@ TEST_F(CropDeskew, FindsTheDocumentInsideTheSheet) {
     EXPECT_TRUE(EdgeMapRestored());
 }
 
+TEST_F(CropDeskew, MarksTheRegionOutsideTheDocument) {
+    /* the engine's region-of-interest map, inside (255) everywhere */
+    auto* roi = static_cast<uint8_t*>(AllocateMemoryInternal(nullptr, info->nEdgeSize, 0));
+    std::memset(roi, 255, info->nEdgeSize);
+    info->pROI = roi;
+    info->pROIOrigin = roi + 16 * info->nEdgeStep + 16;
+    info->nROIStep = info->nEdgeStep;
+    info->nDoSetROI = 1;
+    double tail = -1;
+    EXPECT_GT(Run(&tail), 0);
+    auto at = [&](int x, int y) { return info->pROIOrigin[y * info->nROIStep + x]; };
+    EXPECT_EQ(0, at(kDocL - 40, 500));   /* the sheet left of the document */
+    EXPECT_EQ(0, at(kDocR + 40, 500));   /* and right of it */
+    EXPECT_EQ(0, at(450, kDocB + 100));  /* below it */
+    EXPECT_NE(0, at(450, 500));          /* the document */
+    EXPECT_NE(0, at(kDocL + 10, kDocT + 10));
+    EXPECT_TRUE(EdgeMapRestored());
+}
+
 TEST_F(CropDeskew, SheetLengthDecidesWhereTheSheetEnds) {
     struct Case {
         int type, height, bottom, a5;
@@ -301,4 +320,26 @@ TEST_F(CropDeskew, FollowsTheSkewOfTheSheet) {
         EXPECT_TRUE(EdgeMapRestored());
         TearDown();
     }
+}
+
+TEST_F(CropDeskew, DetectedSidesKeptForTheSheetCrop) {
+    cdcsResetCropState();
+    cdcsKeepDetectedSides(1);
+    EXPECT_EQ(kSheetL, cs->nStartLeftX);
+    EXPECT_EQ(kSheetR, cs->nStartRightX);
+    EXPECT_EQ(kSheetL, cs->nInnerLeftX);
+    EXPECT_EQ(600, cs->nAltRightY);
+    /* a later strip keeps the page's start points */
+    info->nBorderPos_L_X = 40;
+    cdcsKeepDetectedSides(0);
+    EXPECT_EQ(kSheetL, cs->nStartLeftX);
+    EXPECT_EQ(40, cs->nInnerLeftX);
+    /* with only what the detection keeps, the document is still found inside the sheet */
+    SetBorders();
+    cdcsResetCropState();
+    cdcsKeepDetectedSides(1);
+    double tail = -1;
+    EXPECT_GT(Run(&tail), 0);
+    EXPECT_NEAR(kDocL, info->nBorderPos_L_X, 3);
+    EXPECT_NEAR(kDocR, info->nBorderPos_R_X, 3);
 }

@@ -364,3 +364,21 @@ TEST_F(Recognition, OneAndEightThreadsAgree) {
     EXPECT_EQ(r[0].ry, r[1].ry);
     EXPECT_EQ(r[0].height, r[1].height);
 }
+
+TEST_F(Recognition, RetryTakesAnEdgeNearTheFirstEstimateAsThePatternTop) {
+    /* the engine's top lies 0.3 inch below the pattern's top line; the
+     * sheet's top edge is in the edge map too */
+    SheetScene sc(900, 200, kSheet);
+    sc.xo = 25;
+    sc.yo = 60;
+    DrawCells(sc, kType1);
+    sc.EdgeLine(0.0, 0, 68 * 0.125);
+    const int topX = sc.W / 2;
+    sc.Install(0, topX, sc.TopRowAt(topX) + 30, 15, sc.W - 5);
+    const Result r = RunT1T2(1);
+    ASSERT_EQ(1, r.status);
+    EXPECT_EQ(1, r.type);
+    EXPECT_NEAR(60, r.ly, 1);
+    EXPECT_DOUBLE_EQ(0.835, r.height);  /* the retry's scale is 1 */
+    EXPECT_NEAR(60, cdcGetCDCInfo()->nBorderPos_T_Y, 1);
+}
