@@ -222,7 +222,8 @@ TEST(ScannerEmuRunner, ExitStatusAndUsageErrors) {
         {"--document angle=3,width=6,height=8,backing=striped,shadows=1,seed=4 -- true", 0},
         {"--document angle=60 -- true", 125},
         {"--document colour=red -- true", 125},
-        {"--generation 2 --feeder 3 -- true", 125},
+        {"--generation 2 --feeder 3 -- true", 0},
+        {"--generation 2 --duplex-mode 8 -- true", 125},
     };
     for (const auto& c : cases) {
         int status = -1;
