@@ -173,6 +173,10 @@ struct BlockRect {
 bool FlatColor(uint8_t* M, const uint8_t* L, uint8_t* C, uint8_t* region, const uint8_t* E, uint8_t background,
                const BlockRect& r, const BlockGrid& g, const int32_t* V);
 
+/* The result of a page the paper-edge detection calls blank: the page
+ * (ni restored to its own size) against level 128, gray as it stands and
+ * colour by its luminance; a layout it cannot read leaves the output. */
+void BinarizeBlankPage(uint8_t* output, const uint8_t* input, NIDATA* ni);
 /* The region-analysis threshold (mode 10). */
 int64_t DoScanEye2(uint8_t* output, const uint8_t* input, NIDATA* ni, int64_t* status);
 

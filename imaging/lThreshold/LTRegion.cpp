@@ -105,6 +105,23 @@ void PackTails(uint8_t* out, const uint8_t* in, uint32_t W, uint32_t H, uint64_t
 
 }  // namespace
 
+void BinarizeBlankPage(uint8_t* output, const uint8_t* input, NIDATA* ni) {
+    const auto& in = ni->InImage;
+    const auto& bw = ni->OutImage.BW;
+    ni->OutImage.ImageHeight = in.Line;
+    if (output) {
+        if (in.BitsPerPixel == 24)
+            Color2BW(output, input, in.Line, in.BytesPerLine, bw.BytesPerLine, 128, 0, 0);
+        else if (in.BitsPerPixel == 8)
+            Gray2BW(output, input, in.Line, in.BytesPerLine, bw.BytesPerLine, 128, in.BackgroundColor);
+        else if (in.BitsPerPixel == 32)
+            PackColour32(output, input, ni, in.Pixel, in.Line);
+    }
+    ni->OutImage.ImageWidth = 8 * uint32_t(bw.BytesPerLine);
+    MDBG_IMG(0, output, int32_t(ni->OutImage.ImageWidth), int32_t(in.Line), int32_t(bw.BytesPerLine), kImgBW,
+             in.XRes, in.YRes, "dynamic_bw.tif");
+}
+
 int64_t DoScanEye2(uint8_t* output, const uint8_t* input, NIDATA* ni, int64_t* status) {
     auto& in = ni->InImage;
     auto& bw = ni->OutImage.BW;
@@ -215,18 +232,7 @@ int64_t DoScanEye2(uint8_t* output, const uint8_t* input, NIDATA* ni, int64_t* s
     const int32_t edge = DetectPaperEdge(input, flat, ni, W, H, int32_t(k), &rect, int32_t(b), lv.P, lv.V);
     if (edge == -1003) {
         restore();
-        ni->OutImage.ImageHeight = H;
-        if (output) {
-            if (in.BitsPerPixel == 24)
-                Color2BW(output, input, H, in.BytesPerLine, bw.BytesPerLine, 128, 0, 0);
-            else if (in.BitsPerPixel == 8)
-                Gray2BW(output, input, H, in.BytesPerLine, bw.BytesPerLine, 128, in.BackgroundColor);
-            else
-                PackColour32(output, input, ni, W, H);
-        }
-        ni->OutImage.ImageWidth = 8 * uint32_t(bw.BytesPerLine);
-        MDBG_IMG(0, output, int32_t(ni->OutImage.ImageWidth), int32_t(H), int32_t(bw.BytesPerLine), kImgBW, in.XRes,
-                 in.YRes, "dynamic_bw.tif");
+        BinarizeBlankPage(output, input, ni);
         LT_LOG("%d:[%s:%d] DoScanEye2 out - blank paper\n\n");
         FreeMemoryBlock(buf);
         return 0;

@@ -1,9 +1,11 @@
 /* The region analysis's stages against worked values: the working images
- * and the histogram scan, the block levels and classes, the block-map
- * clean-up, the component levels and the flat-colour fill. */
+ * and the histogram scan, the blank-page result, the block levels and
+ * classes, the block-map clean-up, the component levels and the
+ * flat-colour fill. */
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -127,6 +129,50 @@ TEST(HistogramPeaks, FindsBothHumpsOfAPageAndNoneOfAnEmptyOne) {
     /* The channel set takes three humps as three peaks. */
     const std::vector<uint32_t> three = Humps({{30, 5}, {120, 5}, {220, 5}}, 300);
     EXPECT_EQ(ScanHistogramPeaks(three.data(), 10, 9, false, P, V), 3);
+}
+
+TEST(BlankPage, IsThePageAgainstLevel128GrayAsItStandsColourByItsLuminance) {
+    /* 21 pixels a row (a partial last byte) and 5 bytes of junk after every
+     * row. (0, 200, 110) has luminance 131 but channel mean 127 and a dark
+     * first byte; (200, 90, 0) luminance 114 and a light first byte. */
+    const uint32_t W = 21, H = 7, pad = 5, bpl = (W + 7) / 8;
+    std::mt19937 rng(8);
+    std::vector<std::array<uint8_t, 3>> px(W * H);
+    for (auto& p : px) p = {uint8_t(rng()), uint8_t(rng()), uint8_t(rng())};
+    px[0] = {0, 200, 110}, px[1] = {200, 90, 0}, px[2] = {128, 128, 128}, px[3] = {127, 127, 127};
+    const struct {
+        uint8_t scanMode, bits;
+        uint32_t bytes, offset;
+    } layouts[] = {{2, 8, 1, 0}, {4, 24, 3, 0}, {8, 32, 4, 0}, {16, 32, 4, 1}, {1, 1, 0, 0}};
+    for (const auto& l : layouts) {
+        const uint32_t stride = l.bits == 1 ? bpl + pad : W * l.bytes + pad;
+        std::vector<uint8_t> page(stride * H, 0x5A);
+        for (uint32_t i = 0; i < W * H && l.bytes; ++i) {
+            uint8_t* at = &page[i / W * stride + i % W * l.bytes];
+            if (l.bytes == 1) *at = px[i][1];
+            else std::copy(px[i].begin(), px[i].end(), at + l.offset);
+        }
+        NIDATA ni{};
+        ni.InImage.ScanMode = l.scanMode;
+        ni.InImage.BitsPerPixel = l.bits;
+        ni.InImage.Pixel = W;
+        ni.InImage.Line = H;
+        ni.InImage.BytesPerLine = stride;
+        ni.InImage.BackgroundColor = 40;
+        ni.OutImage.BW.BytesPerLine = bpl;
+        std::vector<uint8_t> out(bpl * H, 0xA5);
+        BinarizeBlankPage(out.data(), page.data(), &ni);
+        EXPECT_EQ(uint32_t(ni.OutImage.ImageWidth), 8 * bpl) << int(l.scanMode);
+        EXPECT_EQ(uint32_t(ni.OutImage.ImageHeight), H) << int(l.scanMode);
+        for (uint32_t i = 0; i < W * H; ++i) {
+            const auto& p = px[i];
+            const uint32_t x = i % W, y = i / W;
+            const uint8_t byte = out[y * bpl + x / 8];
+            const bool white = l.bytes == 1 ? p[1] >= 128 : (3 * p[0] + 6 * p[1] + p[2]) / 10 >= 128;
+            if (l.bits == 1) ASSERT_EQ(byte, 0xA5) << "a one-bit page is left as it is";
+            else ASSERT_EQ((byte >> (7 - x % 8)) & 1, int(white)) << int(l.scanMode) << " pixel " << x << "," << y;
+        }
+    }
 }
 
 using Blocks = ModuleValues;

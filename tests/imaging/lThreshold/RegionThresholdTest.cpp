@@ -1,11 +1,14 @@
 /* The region-analysis threshold (mode 10) end to end: pages with flat-colour
  * boxes, tinted cells and mixed contrast scored by ink precision and recall,
- * region by region; its paths (few blocks, no output, the large-page
+ * region by region; its paths (a plain page at one level, a one-colour
+ * form read through one channel, few blocks, no output, the large-page
  * buffer), the record it hands back, its statuses and bad input. */
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
+#include <numeric>
+#include <random>
 #include <regex>
 #include <string>
 
@@ -198,13 +201,19 @@ TEST(RegionThreshold, APageOfFewBlocksIsBinarisedWithoutBlockRecords) {
     EXPECT_GE(score.precision, 0.9);
 }
 
-/* The work buffer's size, from the log. */
-uint64_t BufferOf(lttest::Scan s) {
+/* The debug log of one call. */
+std::string LogOf(lttest::Scan s, Outcome* o = nullptr) {
     vexo_test::TempDir dir;
     imva::DebugVarInitilize(1, dir.path().c_str());
-    Threshold(s);
+    const Outcome r = Threshold(s);
     imva::SetDebugWord(0);
-    const std::string all = vexo_test::ReadFile(dir.file("DebugLog.Log"));
+    if (o) *o = r;
+    return vexo_test::ReadFile(dir.file("DebugLog.Log"));
+}
+
+/* The work buffer's size, from the log. */
+uint64_t BufferOf(lttest::Scan s) {
+    const std::string all = LogOf(s);
     std::smatch m;
     if (!std::regex_search(all, m, std::regex("memory allocated : (\\d+) Bytes"))) return 0;
     return std::stoull(m[1]);
@@ -224,6 +233,173 @@ TEST(RegionThreshold, TheWorkBufferFollowsItsTwoSizingRules) {
                           std::vector<uint8_t>(size_t(c.side) * c.side * 3, 230), {}};
         EXPECT_EQ(BufferOf(RegionScan(p)), c.bytes) << c.side;
     }
+}
+
+/* n levels lo .. hi in a seeded order, their counts rising linearly to
+ * `peak` and falling linearly after it; the counts are exact, so the
+ * histogram has one apex and no dip on either flank. */
+std::vector<uint8_t> Triangle(size_t n, int lo, int peak, int hi, uint32_t seed) {
+    std::vector<double> w;
+    for (int v = lo; v <= hi; ++v)
+        w.push_back(v <= peak ? double(v - lo + 1) / (peak - lo + 1) : double(hi - v + 1) / (hi - peak + 1));
+    const double sum = std::accumulate(w.begin(), w.end(), 0.0);
+    std::vector<uint8_t> levels;
+    for (int v = lo; v <= hi; ++v) levels.insert(levels.end(), size_t(double(n) * w[size_t(v - lo)] / sum), uint8_t(v));
+    levels.insert(levels.end(), n - levels.size(), uint8_t(peak));
+    std::shuffle(levels.begin(), levels.end(), std::mt19937(seed));
+    return levels;
+}
+
+/* Black text (levels 10 to 18, most at 14) on a dark mottled sheet whose
+ * levels run from sheetPeak - 30 to sheetTop, most at sheetPeak, in grains
+ * of grain x grain pixels, on a white backing; the rows are one pixel past
+ * whole bytes. */
+lttest::InkPage DarkSheet(int dpi, int grain, int sheetPeak, int sheetTop, uint32_t seed) {
+    const int w = 4 * dpi + 1, h = 3 * dpi, m = dpi / 48 * 12;
+    const pagegen::Rect sheet{m, m, (w - 2 * m) / 12 * 12, (h - 2 * m) / 12 * 12};
+    pagegen::Canvas c(w, h, 245, seed);
+    c.FillRect(sheet, 0, 0, 0);
+    c.Paragraph({sheet.x + dpi / 4, sheet.y + dpi / 4, sheet.w - dpi / 2, sheet.h - dpi / 2}, std::max(8, dpi / 8),
+                std::max(2, dpi / 60), 1);
+    lttest::InkPage p{w, h, dpi, sheet, c.rgb(), std::vector<uint8_t>(size_t(w) * h)};
+    size_t inked = 0;
+    for (size_t i = 0; i < p.ink.size(); ++i) inked += p.ink[i] = p.rgb[3 * i] == 1;
+    const std::vector<uint8_t> ink = Triangle(inked, 10, 14, 18, seed);
+    const int gx = sheet.w / grain;
+    const std::vector<uint8_t> grains =
+        Triangle(size_t(gx) * size_t(sheet.h / grain), sheetPeak - 30, sheetPeak, sheetTop, seed + 1);
+    size_t next = 0;
+    for (int y = sheet.y; y < sheet.y + sheet.h; ++y)
+        for (int x = sheet.x; x < sheet.x + sheet.w; ++x) {
+            const size_t i = size_t(y) * w + x;
+            const uint8_t v = p.ink[i] ? ink[next++] : grains[size_t((y - sheet.y) / grain) * gx + (x - sheet.x) / grain];
+            std::fill_n(&p.rgb[3 * i], 3, v);
+        }
+    return p;
+}
+
+TEST(RegionThreshold, APlainDarkTextPageIsBinarisedAtOneLevel) {
+    /* The page histogram holds the text (first peak 14, the main level) and
+     * the sheet (second peak P1, its valley just past the sheet's top
+     * level); the middle level lies halfway between them (63 for P1 = 113,
+     * 64 for 114), and the mottling gives every cell an edge. One level binarises the page when
+     * the middle level is at most 63 and the second valley above 127: 14,
+     * raised by 5 when 14 plus the threshold stays below P1. */
+    const struct {
+        int dpi, grain, sheetPeak, sheetTop, sensitivity;
+        int level; /* 0: not a plain page */
+    } cases[] = {
+        {150, 1, 90, 140, 20, 19}, {200, 2, 90, 140, 20, 19}, {300, 3, 90, 140, 20, 19},
+        {150, 1, 113, 163, 20, 19}, /* middle level 63 */
+        {150, 1, 114, 164, 20, 0},  /* middle level 64 */
+        {150, 1, 90, 127, 20, 19},  /* the sheet's valley at 128 */
+        {150, 1, 90, 126, 20, 0},   /* at 127 */
+        {150, 1, 90, 140, 80, 14},  /* 14 + 80 is not below 90 */
+    };
+    for (const auto& c : cases) {
+        const auto page = DarkSheet(c.dpi, c.grain, c.sheetPeak, c.sheetTop, 7);
+        const std::string what = std::to_string(c.dpi) + " dpi, sheet " + std::to_string(c.sheetPeak) + ".." +
+                                 std::to_string(c.sheetTop) + ", threshold " + std::to_string(c.sensitivity);
+        for (Layout layout : {Layout::Gray8, Layout::Xrgb32}) {
+            lttest::Scan s = RegionScan(page, layout);
+            s.ni.OutImage.BW.DyThreshold = uint8_t(c.sensitivity);
+            Outcome o;
+            const std::string log = LogOf(s, &o);
+            ASSERT_EQ(o.r, 0) << what;
+            const bool plain = log.find("processmethod = 0x0x80000001") != std::string::npos;
+            ASSERT_EQ(plain, c.level != 0) << what;
+            const auto black = lttest::BlackOf(o.out.data(), s.ni.OutImage.BW.BytesPerLine, page.width, page.height);
+            if (!plain) {
+                const auto score = lttest::ScoreOf(black, page.ink, page.width, page.height, page.paper);
+                EXPECT_GE(score.recall, 0.9) << what;
+                continue;
+            }
+            EXPECT_NE(log.find("GraySubArea2BW,  absBlack=" + std::to_string(c.level) + ","), std::string::npos)
+                << what;
+            EXPECT_EQ(uint32_t(o.ni.OutImage.ImageWidth), 8u * s.ni.OutImage.BW.BytesPerLine);
+            EXPECT_EQ(uint32_t(o.ni.OutImage.ImageHeight), uint32_t(page.height));
+            /* Every pixel of the page against that one level. */
+            size_t wrong = 0;
+            for (size_t i = 0; i < black.size(); ++i) wrong += black[i] != (page.rgb[3 * i] < c.level);
+            EXPECT_EQ(wrong, 0u) << what << " in layout " << int(layout);
+            if (c.level == 19) EXPECT_EQ(black, page.ink) << what;
+        }
+    }
+}
+
+/* A form printed in one colour on white: a title band, label blocks, rules
+ * and a frame, with the same scanner noise in all three channels; `rules`
+ * marks the thin lines. With text, a line of black text fills one field. */
+struct Form {
+    lttest::InkPage page;
+    std::vector<uint8_t> rules;
+};
+
+Form ColourForm(const uint8_t colour[3], bool text) {
+    const int dpi = 200, w = 4 * dpi, h = 3 * dpi, m = dpi / 4, line = dpi / 50;
+    pagegen::Canvas c(w, h, 245, 5);
+    std::vector<pagegen::Rect> rules{{m, m, line, h - 2 * m}, {w - m - line, m, line, h - 2 * m},
+                                     {w / 2, m + dpi / 2, line, h - 2 * m - dpi / 2}};
+    c.FillRect({m, m, w - 2 * m, dpi / 4}, colour[0], colour[1], colour[2]);
+    for (int i = 0; i < 4; ++i) {
+        const int y = m + dpi / 2 + i * (h - 2 * m - dpi / 2) / 4;
+        rules.push_back({m, y, w - 2 * m, line});
+        c.FillRect({m, y + line, dpi / 2, dpi / 8}, colour[0], colour[1], colour[2]);
+    }
+    for (const auto& r : rules) c.FillRect(r, colour[0], colour[1], colour[2]);
+    if (text) c.TextLines({m + dpi, m + dpi / 2 + dpi / 6, w / 2 - m - 2 * dpi / 3, dpi / 4}, 1, dpi / 8, dpi / 60, lttest::kInk);
+    Form f{{w, h, dpi, {0, 0, w, h}, c.rgb(), std::vector<uint8_t>(size_t(w) * h)}, std::vector<uint8_t>(size_t(w) * h)};
+    for (const auto& r : rules)
+        for (int y = r.y; y < r.y + r.h; ++y) std::fill_n(&f.rules[size_t(y) * w + r.x], r.w, uint8_t(1));
+    std::mt19937 rng(5);
+    std::normal_distribution<double> noise(0.0, 3.0);
+    for (size_t i = 0; i < f.page.ink.size(); ++i) {
+        uint8_t* v = &f.page.rgb[3 * i];
+        f.page.ink[i] = v[0] == lttest::kInk && v[1] == lttest::kInk;
+        const double n = noise(rng);
+        for (int ch = 0; ch < 3; ++ch) v[ch] = uint8_t(std::clamp(std::lround(v[ch] + n), 0L, 255L));
+    }
+    return f;
+}
+
+TEST(RegionThreshold, AOneColourFormIsReadThroughTheChannelThatDropsIt) {
+    /* Red (220, 40, 40) on white: the red byte shows the form at 220 on
+     * 245, the other two at 40, alike. The red byte is taken as the gray
+     * value and the threshold grows by 5; the form drops out, where the
+     * page's luminance (94) shows every rule. */
+    const uint8_t red[3] = {220, 40, 40};
+    const Form form = ColourForm(red, false);
+    const int w = form.page.width, h = form.page.height;
+    std::vector<uint8_t> first;
+    for (Layout layout : {Layout::Rgb24, Layout::Rgbx32, Layout::Xrgb32}) {
+        const Outcome o = Threshold(RegionScan(form.page, layout));
+        ASSERT_EQ(o.r, 0);
+        EXPECT_EQ(imva::LtValues().dyThreshold, 25) << int(layout);
+        const auto black = lttest::BlackOf(o.out.data(), (w + 7) / 8, w, h);
+        EXPECT_LE(std::count(black.begin(), black.end(), 1), w * h / 2000) << int(layout);
+        if (first.empty()) first = o.out;
+        EXPECT_EQ(o.out, first) << int(layout);
+    }
+    lttest::InkPage luminance = form.page;
+    for (size_t i = 0; i < luminance.rgb.size(); i += 3) {
+        const uint8_t* p = &form.page.rgb[i];
+        std::fill_n(&luminance.rgb[i], 3, uint8_t((3 * p[0] + 6 * p[1] + p[2]) / 10));
+    }
+    const Outcome gray = Threshold(RegionScan(luminance));
+    EXPECT_EQ(imva::LtValues().dyThreshold, 20);
+    EXPECT_GE(lttest::ScoreOf(lttest::BlackOf(gray.out.data(), (w + 7) / 8, w, h), form.rules, w, h, {0, 0, w, h}).recall,
+              0.9);
+
+    /* Black text filled into the form is a third peak in every channel:
+     * the page is read by its luminance and keeps both the text and the
+     * rules. */
+    const Form filled = ColourForm(red, true);
+    const Outcome both = Threshold(RegionScan(filled.page, Layout::Rgb24));
+    ASSERT_EQ(both.r, 0);
+    EXPECT_EQ(imva::LtValues().dyThreshold, 20);
+    const auto black = lttest::BlackOf(both.out.data(), (w + 7) / 8, w, h);
+    EXPECT_GE(lttest::ScoreOf(black, filled.page.ink, w, h, {0, 0, w, h}).recall, 0.95);
+    EXPECT_GE(lttest::ScoreOf(black, filled.rules, w, h, {0, 0, w, h}).recall, 0.9);
 }
 
 TEST(RegionThreshold, StatusesOfRefusedInput) {
