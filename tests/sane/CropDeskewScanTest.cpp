@@ -13,14 +13,11 @@ using namespace vexo_test;
 
 namespace {
 
-/* A resolution the emulated model scans itself (the emulator draws its
- * document at the scan's horizontal resolution on both axes). */
-constexpr int kDpi = 300;
 constexpr double kWidth = 6.0, kHeight = 8.0, kAngle = 3.0;
 
-/* Tolerances in inches: the crop box lies 0.02 inch inside the document,
- * the top and bottom shadow cut may take two samples more; the skew within
- * 0.2 degree. */
+/* Tolerances in inches, times the page's resolution in pixels: the crop box
+ * lies 0.02 inch inside the document, the top and bottom shadow cut may take
+ * two samples more; the skew within 0.2 degree. */
 constexpr double kWidthTolerance = 0.03, kHeightTolerance = 0.05, kFiducialTolerance = 0.04;
 constexpr double kSkewTolerance = 0.2;
 
@@ -42,13 +39,14 @@ bool DarkCentroid(const PnmImage& page, double x, double y, int r, double* cx, d
  * one level (the skew left in the page). */
 void ExpectCroppedDocument(const PnmImage& page, const scangen::PageSpec& spec, const std::string& what) {
     const scangen::Truth t = scangen::Ground(spec);
-    EXPECT_NEAR(page.width, t.expectedWidth, kWidthTolerance * kDpi) << what;
-    EXPECT_NEAR(page.height, t.expectedHeight, kHeightTolerance * kDpi) << what;
+    const int dpi = spec.dpi;
+    EXPECT_NEAR(page.width, t.expectedWidth, kWidthTolerance * dpi) << what;
+    EXPECT_NEAR(page.height, t.expectedHeight, kHeightTolerance * dpi) << what;
     std::vector<scangen::Point> found;
     for (const scangen::Point& f : t.fiducialsOut) {
         double cx = 0, cy = 0;
-        ASSERT_TRUE(DarkCentroid(page, f.x, f.y, int(0.15 * kDpi), &cx, &cy)) << what;
-        EXPECT_LT(std::hypot(cx - f.x, cy - f.y), kFiducialTolerance * kDpi) << what;
+        ASSERT_TRUE(DarkCentroid(page, f.x, f.y, int(0.15 * dpi), &cx, &cy)) << what;
+        EXPECT_LT(std::hypot(cx - f.x, cy - f.y), kFiducialTolerance * dpi) << what;
         found.push_back({cx - f.x, cy - f.y});
     }
     /* marks 0 and 1 are the squares near the top-left and top-right corners */
@@ -57,9 +55,10 @@ void ExpectCroppedDocument(const PnmImage& page, const scangen::PageSpec& spec, 
     EXPECT_LT(std::fabs(skew), kSkewTolerance) << what;
 }
 
-scangen::PageSpec Document(bool rear) {
+/* The document as the page should show it at dpi on both axes. */
+scangen::PageSpec Document(int dpi, bool rear) {
     scangen::PageSpec s;
-    s.dpi = kDpi;
+    s.dpi = dpi;
     s.channels = 1;
     s.docWidth = kWidth;
     s.docHeight = kHeight;
@@ -68,25 +67,38 @@ scangen::PageSpec Document(bool rear) {
 }
 
 const std::string kDocument = "--document angle=3,width=6,height=8,backing=dark";
-const std::string kScan = " --mode Gray --resolution 300 --autocropdeskew=yes -x 200 -y 270 --batch=page%d.pnm";
 
-TEST(CropDeskewScan, SimplexPagesAreCroppedAndDeskewed) {
+std::string Scan(int dpi) {
+    return " --mode Gray --resolution " + std::to_string(dpi) +
+           " --autocropdeskew=yes -x 200 -y 270 --batch=page%d.pnm";
+}
+
+/* At each resolution: 300 dpi the model scans itself; 200 dpi it scans at
+ * 300 x 200 and the driver scales the lines; 150 dpi. */
+class CropDeskewScan : public ::testing::TestWithParam<int> {};
+
+TEST_P(CropDeskewScan, SimplexPagesAreCroppedAndDeskewed) {
+    const int dpi = GetParam();
     EmulatedScanner scanner;
     std::string err;
-    ASSERT_EQ(scanner.Scanimage("--feeder 2 " + kDocument, "--source 'ADF Front'" + kScan, &err), 0) << err;
+    ASSERT_EQ(scanner.Scanimage("--feeder 2 " + kDocument, "--source 'ADF Front'" + Scan(dpi), &err), 0) << err;
     EXPECT_NE(err.find("Batch terminated, 2 pages scanned"), std::string::npos) << err;
     for (int k = 1; k <= 2; ++k)
-        ExpectCroppedDocument(ReadPnm(scanner.env.Root() + "/page" + std::to_string(k) + ".pnm"), Document(false),
+        ExpectCroppedDocument(ReadPnm(scanner.env.Root() + "/page" + std::to_string(k) + ".pnm"), Document(dpi, false),
                               "page " + std::to_string(k));
 }
 
-TEST(CropDeskewScan, DuplexFrontAndRearAreCroppedAndDeskewed) {
+TEST_P(CropDeskewScan, DuplexFrontAndRearAreCroppedAndDeskewed) {
+    const int dpi = GetParam();
     EmulatedScanner scanner;
     std::string err;
-    ASSERT_EQ(scanner.Scanimage("--feeder 1 " + kDocument, "--source 'ADF Duplex'" + kScan, &err), 0) << err;
+    ASSERT_EQ(scanner.Scanimage("--feeder 1 " + kDocument, "--source 'ADF Duplex'" + Scan(dpi), &err), 0) << err;
     EXPECT_NE(err.find("Batch terminated, 2 pages scanned"), std::string::npos) << err;
-    ExpectCroppedDocument(ReadPnm(scanner.env.Root() + "/page1.pnm"), Document(false), "front");
-    ExpectCroppedDocument(ReadPnm(scanner.env.Root() + "/page2.pnm"), Document(true), "rear");
+    ExpectCroppedDocument(ReadPnm(scanner.env.Root() + "/page1.pnm"), Document(dpi, false), "front");
+    ExpectCroppedDocument(ReadPnm(scanner.env.Root() + "/page2.pnm"), Document(dpi, true), "rear");
 }
+
+INSTANTIATE_TEST_SUITE_P(Resolutions, CropDeskewScan, ::testing::Values(300, 200, 150),
+                         [](const ::testing::TestParamInfo<int>& i) { return std::to_string(i.param) + "dpi"; });
 
 }  // namespace

@@ -31,9 +31,9 @@ struct Frame {
         *u = dx * c - dy * s + w / 2;
         *v = dx * s + dy * c + h / 2;
     }
-    Point ToScan(double u, double v, int dpi) const {
+    Point ToScan(double u, double v, int dpiX, int dpiY) const {
         const double du = u - w / 2, dv = v - h / 2;
-        return {(cx + du * c + dv * s) * dpi, (cy - du * s + dv * c) * dpi};
+        return {(cx + du * c + dv * s) * dpiX, (cy - du * s + dv * c) * dpiY};
     }
 };
 
@@ -105,20 +105,22 @@ Rgb PaperAt(const PageSpec& p, int x, int y, double u, double v) {
 
 }  // namespace
 
+int DpiY(const PageSpec& spec) { return spec.dpiY > 0 ? spec.dpiY : spec.dpi; }
 int ScanWidthPx(const PageSpec& spec) { return int(std::lround(spec.scanWidth * spec.dpi)); }
-int ScanHeightPx(const PageSpec& spec) { return int(std::lround(spec.scanHeight * spec.dpi)); }
+int ScanHeightPx(const PageSpec& spec) { return int(std::lround(spec.scanHeight * DpiY(spec))); }
 
 void RenderRows(const PageSpec& p, int y0, int rows, uint8_t* out, int stride, uint8_t* ir, int irStride) {
     const Frame f = MakeFrame(p);
     const int W = ScanWidthPx(p);
-    const double inv = 1.0 / p.dpi, edge = 1.5 * inv;
+    /* pixels within 1.5 pixels of the edge (at the coarser resolution) are sampled 4x4 */
+    const double inv = 1.0 / p.dpi, invY = 1.0 / DpiY(p), edge = 1.5 * std::max(inv, invY);
 #pragma omp parallel for schedule(static)
     for (int r = 0; r < rows; ++r) {
         const int y = y0 + r;
         uint8_t* line = out + size_t(r) * stride;
         for (int x = 0; x < W; ++x) {
             double u, v;
-            f.ToDoc((x + 0.5) * inv, (y + 0.5) * inv, &u, &v);
+            f.ToDoc((x + 0.5) * inv, (y + 0.5) * invY, &u, &v);
             const double d = std::min({u, p.docWidth - u, v, p.docHeight - v});
             const Rgb bgc = BackingAt(p, x, y);
             Rgb c;
@@ -132,7 +134,7 @@ void RenderRows(const PageSpec& p, int y0, int rows, uint8_t* out, int stride, u
                 for (int sy = 0; sy < 4; ++sy)
                     for (int sx = 0; sx < 4; ++sx) {
                         double su, sv;
-                        f.ToDoc((x + (sx + 0.5) / 4) * inv, (y + (sy + 0.5) / 4) * inv, &su, &sv);
+                        f.ToDoc((x + (sx + 0.5) / 4) * inv, (y + (sy + 0.5) / 4) * invY, &su, &sv);
                         in += su >= 0 && su < p.docWidth && sv >= 0 && sv < p.docHeight;
                     }
                 cover = in / 16.0;
@@ -182,18 +184,19 @@ Truth Ground(const PageSpec& p) {
     Truth t{};
     t.angle = p.angle;
     const double w = p.docWidth, h = p.docHeight;
+    const int dpiY = DpiY(p);
     const double cu[4] = {0, w, w, 0}, cv[4] = {0, 0, h, h};
     double lowest = 0;
     for (int i = 0; i < 4; ++i) {
-        t.corners[i] = f.ToScan(cu[i], cv[i], p.dpi);
+        t.corners[i] = f.ToScan(cu[i], cv[i], p.dpi, dpiY);
         lowest = std::max(lowest, t.corners[i].y);
     }
     t.lowestRow = int(lowest);
     t.expectedWidth = (w - 0.04) * p.dpi;
-    t.expectedHeight = (h - 0.04) * p.dpi;
+    t.expectedHeight = (h - 0.04) * dpiY;
     for (const Point& q : FiducialsOnDocument(p)) {
-        t.fiducials.push_back(f.ToScan(q.x, q.y, p.dpi));
-        t.fiducialsOut.push_back({(q.x - 0.02) * p.dpi, (q.y - 0.02) * p.dpi});
+        t.fiducials.push_back(f.ToScan(q.x, q.y, p.dpi, dpiY));
+        t.fiducialsOut.push_back({(q.x - 0.02) * p.dpi, (q.y - 0.02) * dpiY});
     }
     return t;
 }

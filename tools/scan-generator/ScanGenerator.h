@@ -17,7 +17,8 @@ namespace scangen {
 enum class Backing { Light, Dark, Striped, ColourCast };
 
 struct PageSpec {
-    int dpi = 300;
+    int dpi = 300;               /* horizontal resolution */
+    int dpiY = 0;                /* vertical resolution; 0: the same as dpi */
     int channels = 3;            /* 1 gray, 3 RGB, 4 RGB plus a zero fourth byte */
     double scanWidth = 8.5;      /* the scanned area */
     double scanHeight = 12.5;
@@ -38,6 +39,11 @@ struct Point {
     double x, y; /* pixels of the scan */
 };
 
+/* The vertical resolution of a spec. */
+int DpiY(const PageSpec& spec);
+
+/* Pixel positions and sizes are at the spec's horizontal resolution across
+ * and its vertical resolution down; the angle is the document's on paper. */
 struct Truth {
     double angle;
     Point corners[4];           /* top-left, top-right, bottom-right, bottom-left of the document */

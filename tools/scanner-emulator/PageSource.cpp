@@ -100,9 +100,10 @@ scangen::PageSpec DocumentOnSide(const scangen::PageSpec& document, const PageGe
     scangen::PageSpec p = document;
     const uint32_t pixels = uint32_t(uint64_t(g.bytesPerLine) * 8 / BitsPerPixel(g.format));
     p.dpi = g.xres;
+    p.dpiY = g.yres;
     p.channels = g.format == PixelFormat::Rgb24 ? 3 : 1;
     p.scanWidth = double(pixels) / g.xres;
-    p.scanHeight = double(g.lines) / g.xres;
+    p.scanHeight = double(g.lines) / g.yres;
     p.centreX = p.scanWidth / 2;
     p.centreY = p.scanHeight / 2;
     p.seed = document.seed + pageNumber;

@@ -81,8 +81,8 @@ constexpr uint8_t kBackgroundRgb[2][3] = {{190, 200, 210}, {170, 180, 160}};
 std::vector<uint8_t> BackgroundLines(PixelFormat format, uint32_t bytesPerLine, uint32_t lines, Side side);
 
 /* The generated document of the given spec as it lies on one side of the
- * scan of a window: its dpi, channels and scanned area from the geometry,
- * centred, with a seed of the page's own; mirrored on the rear. */
+ * scan of a window: its two resolutions, channels and scanned area from the
+ * geometry, centred, with a seed of the page's own; mirrored on the rear. */
 scangen::PageSpec DocumentOnSide(const scangen::PageSpec& document, const PageGeometry& geometry,
                                  unsigned pageNumber, Side side);
 
