@@ -5,6 +5,7 @@
 #include "CDCROIBorders.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "CDCCommon.h"
@@ -249,6 +250,57 @@ void ShadowWalk(const uint8_t* lum, int lumStep, const uint8_t* mask, int maskSt
         }
 }
 
+/* One raster pass of the flood fill. Every marked pixel that is not an edge
+ * pixel seeds a depth-first walk into unmarked pixels that are neither edge
+ * pixels nor near one; the seed is the root of the walk, so its remaining
+ * neighbours are tried once a branch is done. Returns true when a position
+ * could not be kept because the stack was full. */
+bool FloodPass(const EdgeView& ev, uint8_t* mask, int maskStep, int width, int height, uint8_t fill, int* stack,
+               uint64_t capacity) {
+    auto at = [&](int x, int y) -> uint8_t& { return mask[ptrdiff_t(y) * maskStep + x]; };
+    auto open = [&](int x, int y) {
+        if (x < 0 || y < 0 || x >= width || y >= height || at(x, y) == fill || ev.Edge(x, y)) return false;
+        return ev.n < 2 || !(ev.Near(x, y, true) || ev.Near(x, y, false));
+    };
+    static const int kDx[4] = {-1, 1, 0, 0}, kDy[4] = {0, 0, -1, 1};
+    bool dropped = false;
+    for (int sy = 0; sy < height; ++sy)
+        for (int sx = 0; sx < width; ++sx) {
+            if (at(sx, sy) != fill || ev.Edge(sx, sy)) continue;
+            uint64_t depth = 0;
+            int cx = sx, cy = sy;
+            for (;;) {
+                int d = 0;
+                while (d < 4 && !open(cx + kDx[d], cy + kDy[d])) ++d;
+                if (d < 4) {
+                    cx += kDx[d];
+                    cy += kDy[d];
+                    at(cx, cy) = fill;
+                    if (depth < capacity) {
+                        stack[2 * depth] = cx;
+                        stack[2 * depth + 1] = cy;
+                        ++depth;
+                    } else {
+                        dropped = true;
+                    }
+                    continue;
+                }
+                /* a dead end: back along the kept path, last to the seed */
+                if (depth > 0 && stack[2 * (depth - 1)] == cx && stack[2 * (depth - 1) + 1] == cy) --depth;
+                if (depth > 0) {
+                    cx = stack[2 * (depth - 1)];
+                    cy = stack[2 * (depth - 1) + 1];
+                } else if (cx != sx || cy != sy) {
+                    cx = sx;
+                    cy = sy;
+                } else {
+                    break;
+                }
+            }
+        }
+    return dropped;
+}
+
 }  // namespace
 
 int cdcFillROIBorders(uint8_t edgeMask, uint8_t fill, const uint8_t* lum, int lumStep, const uint8_t* edge,
@@ -271,48 +323,25 @@ int cdcFillROIBorders(uint8_t edgeMask, uint8_t fill, const uint8_t* lum, int lu
         IMVA_LOG(kCdcL5, kSrc, "MsgOut: %d\n", kCdcNoMemory);
         return kCdcNoMemory;
     }
-    const uint32_t capacity = static_cast<uint32_t>(4.0 * resolution * resolution + 0.5);
-    const uint32_t bytes = capacity * 8u;
-    int* stack = static_cast<int*>(cdcAllocateMemoryInternal(nullptr, bytes));
+    /* The walk's stack holds trunc(4 R^2 + 0.5) positions, never more than the
+     * map has pixels (a larger stack could not fill). */
+    const uint64_t capacity = static_cast<uint64_t>(
+        std::min(std::trunc(4.0 * resolution * resolution + 0.5), double(width) * double(height)));
+    const uint64_t bytes = capacity * 2 * sizeof(int);
+    int* stack = bytes <= UINT32_MAX ? static_cast<int*>(cdcAllocateMemoryInternal(nullptr, uint32_t(bytes)))
+                                     : nullptr;
     if (!stack) {
-        IMVA_LOG(kCdcL1, kSrc, "Error!! - Memory allocated. AllocatedSize=%u\n", bytes);
+        IMVA_LOG(kCdcL1, kSrc, "Error!! - Memory allocated. AllocatedSize=%u\n",
+                 unsigned(std::min<uint64_t>(bytes, UINT32_MAX)));
         ev.Release();
         IMVA_LOG(kCdcL5, kSrc, "MsgOut: %d\n", kCdcNoMemory);
         return kCdcNoMemory;
     }
-    auto at = [&](int x, int y) -> uint8_t& { return mask[ptrdiff_t(y) * maskStep + x]; };
-    /* a pixel the outside area may take: unmarked, no edge at or near it */
-    auto open = [&](int x, int y) {
-        if (x < 0 || y < 0 || x >= width || y >= height || at(x, y) == fill || ev.Edge(x, y)) return false;
-        return ev.n < 2 || !(ev.Near(x, y, true) || ev.Near(x, y, false));
-    };
-    static const int kDx[4] = {-1, 1, 0, 0}, kDy[4] = {0, 0, -1, 1};
-    for (int sy = 0; sy < height; ++sy)
-        for (int sx = 0; sx < width; ++sx) {
-            if (at(sx, sy) != fill || ev.Edge(sx, sy)) continue;
-            uint32_t depth = 0;
-            int cx = sx, cy = sy;
-            for (;;) {
-                int d = 0;
-                for (; d < 4; ++d)
-                    if (open(cx + kDx[d], cy + kDy[d])) break;
-                if (d < 4) {
-                    cx += kDx[d];
-                    cy += kDy[d];
-                    at(cx, cy) = fill;
-                    if (depth < capacity) {
-                        stack[2 * depth] = cx;
-                        stack[2 * depth + 1] = cy;
-                        ++depth;
-                    }
-                    continue;
-                }
-                if (depth > 0 && stack[2 * (depth - 1)] == cx && stack[2 * (depth - 1) + 1] == cy) --depth;
-                if (depth == 0) break;
-                cx = stack[2 * (depth - 1)];
-                cy = stack[2 * (depth - 1) + 1];
-            }
-        }
+    /* A pass that had to drop positions from the full stack may have left
+     * branches of the outside area unexplored; the marked pixels seed the
+     * next pass until one completes with every position kept. */
+    while (FloodPass(ev, mask, maskStep, width, height, fill, stack, capacity)) {
+    }
     IMVA_LOG(kCdcL9, kSrc, "In: Free memory-pnPosRecorded=%p\n", static_cast<void*>(stack));
     FreeMemoryInternal(stack);
 
@@ -325,7 +354,7 @@ int cdcFillROIBorders(uint8_t edgeMask, uint8_t fill, const uint8_t* lum, int lu
         } else {
             std::memset(copy, fill, size_t(w) * h);
             uint8_t* origin = copy + ptrdiff_t(kPad) * w + kPad;
-            for (int y = 0; y < height; ++y) std::memcpy(origin + ptrdiff_t(y) * w, &at(0, y), size_t(width));
+            for (int y = 0; y < height; ++y) std::memcpy(origin + ptrdiff_t(y) * w, mask + ptrdiff_t(y) * maskStep, size_t(width));
             const struct {
                 int t, dx, dy;
             } sides[4] = {{shadowTop, 0, 1}, {shadowBottom, 0, -1}, {shadowLeft, 1, 0}, {shadowRight, -1, 0}};
@@ -333,7 +362,7 @@ int cdcFillROIBorders(uint8_t edgeMask, uint8_t fill, const uint8_t* lum, int lu
                 if (sd.t < 0 && sd.t != -1)
                     ShadowWalk(lum, lumStep, mask, maskStep, origin, w, width, height, fill, shadowThreshold,
                                -sd.t - 1, sd.dx, sd.dy);
-            for (int y = 0; y < height; ++y) std::memcpy(&at(0, y), origin + ptrdiff_t(y) * w, size_t(width));
+            for (int y = 0; y < height; ++y) std::memcpy(mask + ptrdiff_t(y) * maskStep, origin + ptrdiff_t(y) * w, size_t(width));
             IMVA_LOG(kCdcL9, kSrc, "In: Free memory-pROITmpMem=%p\n", static_cast<void*>(copy));
             FreeMemoryInternal(copy);
         }
