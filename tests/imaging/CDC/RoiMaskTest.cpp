@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <queue>
 #include <random>
 #include <vector>
@@ -14,7 +15,9 @@
 #include "CDCCommon.h"
 #include "CDCCropDeskew.h"
 #include "CDCROIBorders.h"
+#include "ImvaLifecycle.h"
 #include "ImvaMemory.h"
+#include "TempDir.h"
 
 using namespace imva;
 
@@ -647,4 +650,15 @@ TEST(RoiMask, TheWholePageSequenceMarksTheBackgroundAroundTheDocumentWhenAsked) 
     ASSERT_EQ(1, plain.Run());
     for (int y = 0; y < DrawnPage::H; ++y)
         for (int x = 0; x < DrawnPage::W; ++x) ASSERT_EQ(kIn, plain.Mask(x, y)) << x << "," << y;
+}
+
+TEST(RoiMask, TheMaskIsDumpedOnlyWhenTheDebugWordAsksForImages) {
+    for (bool images : {false, true}) {
+        vexo_test::TempDir dumps;
+        SetDebugMode(images ? 0x40000005u : 0x00000005u, dumps.path().c_str());
+        DrawnPage page(1.0, 1);
+        ASSERT_EQ(1, page.Run());
+        SetDebugMode(0, "");
+        EXPECT_EQ(std::filesystem::exists(dumps.file("ImvaCDC_BorderROI.tif")), images);
+    }
 }
