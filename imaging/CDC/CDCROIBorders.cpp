@@ -235,9 +235,9 @@ void ShadowWalk(const uint8_t* lum, int lumStep, const uint8_t* mask, int maskSt
     auto inside = [&](int x, int y) { return x >= 0 && y >= 0 && x < width && y < height; };
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
+            if (marked(x, y) || L(x, y) >= thr) continue;
             const int px = x - dx, py = y - dy;
             if (!inside(px, py) || !marked(px, py) || L(px, py) >= thr) continue;
-            if (marked(x, y) || L(x, y) >= thr) continue;
             int cx = x, cy = y;
             for (int i = 0; i < length; ++i) {
                 if (!inside(cx, cy) || marked(cx, cy)) break;
