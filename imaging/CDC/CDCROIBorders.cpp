@@ -18,6 +18,14 @@ namespace {
 
 constexpr int kPad = 16;
 
+/* A map of width x height with 16-pixel margins; null, like a failed
+ * allocation, when its size does not fit the allocator's 32 bits. */
+uint8_t* AllocatePadded(int width, int height, uint64_t* size) {
+    *size = (uint64_t(width) + 2 * kPad) * (uint64_t(height) + 2 * kPad);
+    if (*size > UINT32_MAX) return nullptr;
+    return static_cast<uint8_t*>(cdcAllocateMemoryInternal(nullptr, uint32_t(*size)));
+}
+
 /* The edge map addressed from -16 to size + 15 in both directions. */
 struct EdgeView {
     const uint8_t* origin = nullptr;
@@ -36,13 +44,14 @@ struct EdgeView {
             step = edgeStep;
             return true;
         }
-        const uint32_t w = uint32_t(width) + 2 * kPad, h = uint32_t(height) + 2 * kPad;
-        copy = static_cast<uint8_t*>(cdcAllocateMemoryInternal(nullptr, w * h));
+        uint64_t size;
+        copy = AllocatePadded(width, height, &size);
         if (!copy) {
-            IMVA_LOG(kCdcL1, kSrc, "Error!! - Memory allocated. AllocatedSize=%u\n", w * h);
+            IMVA_LOG(kCdcL1, kSrc, "Error!! - Memory allocated. AllocatedSize=%u\n", unsigned(size));
             return false;
         }
-        std::memset(copy, 0, size_t(w) * h);
+        std::memset(copy, 0, size);
+        const ptrdiff_t w = ptrdiff_t(width) + 2 * kPad;
         for (int y = 0; y < height; ++y)
             std::memcpy(copy + (ptrdiff_t(y) + kPad) * w + kPad, edge + ptrdiff_t(y) * edgeStep, size_t(width));
         step = w;
@@ -347,14 +356,16 @@ int cdcFillROIBorders(uint8_t edgeMask, uint8_t fill, const uint8_t* lum, int lu
 
     const bool anyShadow = shadowTop < 0 || shadowLeft < 0 || shadowRight < 0 || shadowBottom < 0;
     if (shadowSwitch && shadowThreshold > 23 && lum && lumStep > 0 && anyShadow) {
-        const uint32_t w = uint32_t(width) + 2 * kPad, h = uint32_t(height) + 2 * kPad;
-        uint8_t* copy = static_cast<uint8_t*>(cdcAllocateMemoryInternal(nullptr, w * h));
+        uint64_t size;
+        uint8_t* copy = AllocatePadded(width, height, &size);
         if (!copy) {
             IMVA_LOG(kCdcL1, kSrc, "Warning!! Memory allocation failed. Skip shadow filling.\n");
         } else {
-            std::memset(copy, fill, size_t(w) * h);
+            std::memset(copy, fill, size);
+            const ptrdiff_t w = ptrdiff_t(width) + 2 * kPad;
             uint8_t* origin = copy + ptrdiff_t(kPad) * w + kPad;
-            for (int y = 0; y < height; ++y) std::memcpy(origin + ptrdiff_t(y) * w, mask + ptrdiff_t(y) * maskStep, size_t(width));
+            for (int y = 0; y < height; ++y)
+                std::memcpy(origin + ptrdiff_t(y) * w, mask + ptrdiff_t(y) * maskStep, size_t(width));
             const struct {
                 int t, dx, dy;
             } sides[4] = {{shadowTop, 0, 1}, {shadowBottom, 0, -1}, {shadowLeft, 1, 0}, {shadowRight, -1, 0}};
@@ -362,7 +373,8 @@ int cdcFillROIBorders(uint8_t edgeMask, uint8_t fill, const uint8_t* lum, int lu
                 if (sd.t < 0 && sd.t != -1)
                     ShadowWalk(lum, lumStep, mask, maskStep, origin, w, width, height, fill, shadowThreshold,
                                -sd.t - 1, sd.dx, sd.dy);
-            for (int y = 0; y < height; ++y) std::memcpy(mask + ptrdiff_t(y) * maskStep, origin + ptrdiff_t(y) * w, size_t(width));
+            for (int y = 0; y < height; ++y)
+                std::memcpy(mask + ptrdiff_t(y) * maskStep, origin + ptrdiff_t(y) * w, size_t(width));
             IMVA_LOG(kCdcL9, kSrc, "In: Free memory-pROITmpMem=%p\n", static_cast<void*>(copy));
             FreeMemoryInternal(copy);
         }

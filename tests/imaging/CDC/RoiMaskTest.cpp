@@ -368,6 +368,18 @@ TEST(RoiMask, TheFloodFillIsTheEdgeFreeReachability) {
                                            margin, 0, 0, 0, 0, 0, 0));
             ASSERT_TRUE(SameMask(m, want)) << "margin " << margin << " trial " << trial;
         }
+    /* a resolution whose stack would pass 32 bits: the fill is the same */
+    {
+        Map a(50, 40), b(50, 40);
+        DrawDocument(a, rng, 1, true);
+        for (int x = 0; x < 50; ++x) a.M(x, 0) = kOut;
+        b = a;
+        ASSERT_EQ(1, cdcFillROIBorders(0xF0, kOut, nullptr, 0, a.edge(), a.es, a.mask.data(), a.ms, 50, 40, 100, 0.0,
+                                       0, 0, 0, 0, 0, 0));
+        ASSERT_EQ(1, cdcFillROIBorders(0xF0, kOut, nullptr, 0, b.edge(), b.es, b.mask.data(), b.ms, 50, 40, 40000,
+                                       0.0, 0, 0, 0, 0, 0, 0));
+        EXPECT_TRUE(SameMask(b, a.mask));
+    }
     /* a corridor with the outside in its middle: both ways are taken */
     Map c(60, 5);
     for (int x = 0; x < 60; ++x) c.E(x, 1) = c.E(x, 3) = 0x80;
@@ -527,6 +539,13 @@ TEST(RoiMask, AllocationFailuresFreeWhatWasTakenAndChangeNothing) {
         SetAllocationFailure(0);
         EXPECT_TRUE(SameMask(m, base.mask)) << k;
     }
+    /* a map whose padded copy would not fit 32 bits is refused before anything is read */
+    const uint8_t untouched[1] = {0};
+    uint8_t mask[1] = {kIn};
+    EXPECT_EQ(-9, cdcSetROIBorders(0xF0, kOut, untouched, 70000, mask, 70000, 70000, 70000, 100, f, X, Y, 0, 0));
+    EXPECT_EQ(-9, cdcFillROIBorders(0xF0, kOut, nullptr, 0, untouched, 70000, mask, 70000, 70000, 70000, 100, 0, 0, 0,
+                                    0, 0, 0, 0));
+    EXPECT_EQ(kIn, mask[0]);
     const auto filled = ExpectFill(base, base.mask, 0xF0, Window(0.02, 100));
     for (uint64_t k = 1; k <= fillBlocks; ++k) {
         Map m = base;
