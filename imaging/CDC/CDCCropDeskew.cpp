@@ -261,6 +261,9 @@ int cdcCropDeskew(const CdcPageFlags& p, CDC_INFO* info, int* requestLines, int 
                 status = 1;
             }
         }
+        if (!failed && info->pROIOrigin && info->nROIStep > 0)
+            MDBG_IMG(5, info->pROIOrigin, W, H + info->nHeightEx, info->nROIStep, kImgGray, R, R,
+                     "ImvaCDC_BorderROI.tif");
         if (!failed && (erode == 3 || erode == 4)) {
             int cut[4] = {0, 0, 0, 0};
             IMVA_LOG(kCdcL3, kSrc, "cdcCutDarkBorder\n");

@@ -5,6 +5,7 @@
 #include "CDCROIBorders.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "CDCCommon.h"
@@ -16,6 +17,14 @@ static const char* const kSrc = "CDCCropping";
 namespace {
 
 constexpr int kPad = 16;
+
+/* A map of width x height with 16-pixel margins; null, like a failed
+ * allocation, when its size does not fit the allocator's 32 bits. */
+uint8_t* AllocatePadded(int width, int height, uint64_t* size) {
+    *size = (uint64_t(width) + 2 * kPad) * (uint64_t(height) + 2 * kPad);
+    if (*size > UINT32_MAX) return nullptr;
+    return static_cast<uint8_t*>(cdcAllocateMemoryInternal(nullptr, uint32_t(*size)));
+}
 
 /* The edge map addressed from -16 to size + 15 in both directions. */
 struct EdgeView {
@@ -35,13 +44,14 @@ struct EdgeView {
             step = edgeStep;
             return true;
         }
-        const uint32_t w = uint32_t(width) + 2 * kPad, h = uint32_t(height) + 2 * kPad;
-        copy = static_cast<uint8_t*>(cdcAllocateMemoryInternal(nullptr, w * h));
+        uint64_t size;
+        copy = AllocatePadded(width, height, &size);
         if (!copy) {
-            IMVA_LOG(kCdcL1, kSrc, "Error!! - Memory allocated. AllocatedSize=%u\n", w * h);
+            IMVA_LOG(kCdcL1, kSrc, "Error!! - Memory allocated. AllocatedSize=%u\n", unsigned(size));
             return false;
         }
-        std::memset(copy, 0, size_t(w) * h);
+        std::memset(copy, 0, size);
+        const ptrdiff_t w = ptrdiff_t(width) + 2 * kPad;
         for (int y = 0; y < height; ++y)
             std::memcpy(copy + (ptrdiff_t(y) + kPad) * w + kPad, edge + ptrdiff_t(y) * edgeStep, size_t(width));
         step = w;
@@ -234,9 +244,9 @@ void ShadowWalk(const uint8_t* lum, int lumStep, const uint8_t* mask, int maskSt
     auto inside = [&](int x, int y) { return x >= 0 && y >= 0 && x < width && y < height; };
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
+            if (marked(x, y) || L(x, y) >= thr) continue;
             const int px = x - dx, py = y - dy;
             if (!inside(px, py) || !marked(px, py) || L(px, py) >= thr) continue;
-            if (marked(x, y) || L(x, y) >= thr) continue;
             int cx = x, cy = y;
             for (int i = 0; i < length; ++i) {
                 if (!inside(cx, cy) || marked(cx, cy)) break;
@@ -247,6 +257,57 @@ void ShadowWalk(const uint8_t* lum, int lumStep, const uint8_t* mask, int maskSt
                 cy = ny;
             }
         }
+}
+
+/* One raster pass of the flood fill. Every marked pixel that is not an edge
+ * pixel seeds a depth-first walk into unmarked pixels that are neither edge
+ * pixels nor near one; the seed is the root of the walk, so its remaining
+ * neighbours are tried once a branch is done. Returns true when a position
+ * could not be kept because the stack was full. */
+bool FloodPass(const EdgeView& ev, uint8_t* mask, int maskStep, int width, int height, uint8_t fill, int* stack,
+               uint64_t capacity) {
+    auto at = [&](int x, int y) -> uint8_t& { return mask[ptrdiff_t(y) * maskStep + x]; };
+    auto open = [&](int x, int y) {
+        if (x < 0 || y < 0 || x >= width || y >= height || at(x, y) == fill || ev.Edge(x, y)) return false;
+        return ev.n < 2 || !(ev.Near(x, y, true) || ev.Near(x, y, false));
+    };
+    static const int kDx[4] = {-1, 1, 0, 0}, kDy[4] = {0, 0, -1, 1};
+    bool dropped = false;
+    for (int sy = 0; sy < height; ++sy)
+        for (int sx = 0; sx < width; ++sx) {
+            if (at(sx, sy) != fill || ev.Edge(sx, sy)) continue;
+            uint64_t depth = 0;
+            int cx = sx, cy = sy;
+            for (;;) {
+                int d = 0;
+                while (d < 4 && !open(cx + kDx[d], cy + kDy[d])) ++d;
+                if (d < 4) {
+                    cx += kDx[d];
+                    cy += kDy[d];
+                    at(cx, cy) = fill;
+                    if (depth < capacity) {
+                        stack[2 * depth] = cx;
+                        stack[2 * depth + 1] = cy;
+                        ++depth;
+                    } else {
+                        dropped = true;
+                    }
+                    continue;
+                }
+                /* a dead end: back along the kept path, last to the seed */
+                if (depth > 0 && stack[2 * (depth - 1)] == cx && stack[2 * (depth - 1) + 1] == cy) --depth;
+                if (depth > 0) {
+                    cx = stack[2 * (depth - 1)];
+                    cy = stack[2 * (depth - 1) + 1];
+                } else if (cx != sx || cy != sy) {
+                    cx = sx;
+                    cy = sy;
+                } else {
+                    break;
+                }
+            }
+        }
+    return dropped;
 }
 
 }  // namespace
@@ -271,61 +332,40 @@ int cdcFillROIBorders(uint8_t edgeMask, uint8_t fill, const uint8_t* lum, int lu
         IMVA_LOG(kCdcL5, kSrc, "MsgOut: %d\n", kCdcNoMemory);
         return kCdcNoMemory;
     }
-    const uint32_t capacity = static_cast<uint32_t>(4.0 * resolution * resolution + 0.5);
-    const uint32_t bytes = capacity * 8u;
-    int* stack = static_cast<int*>(cdcAllocateMemoryInternal(nullptr, bytes));
+    /* The walk's stack holds trunc(4 R^2 + 0.5) positions, never more than the
+     * map has pixels (a larger stack could not fill). */
+    const uint64_t capacity = static_cast<uint64_t>(
+        std::min(std::trunc(4.0 * resolution * resolution + 0.5), double(width) * double(height)));
+    const uint64_t bytes = capacity * 2 * sizeof(int);
+    int* stack = bytes <= UINT32_MAX ? static_cast<int*>(cdcAllocateMemoryInternal(nullptr, uint32_t(bytes)))
+                                     : nullptr;
     if (!stack) {
-        IMVA_LOG(kCdcL1, kSrc, "Error!! - Memory allocated. AllocatedSize=%u\n", bytes);
+        IMVA_LOG(kCdcL1, kSrc, "Error!! - Memory allocated. AllocatedSize=%u\n",
+                 unsigned(std::min<uint64_t>(bytes, UINT32_MAX)));
         ev.Release();
         IMVA_LOG(kCdcL5, kSrc, "MsgOut: %d\n", kCdcNoMemory);
         return kCdcNoMemory;
     }
-    auto at = [&](int x, int y) -> uint8_t& { return mask[ptrdiff_t(y) * maskStep + x]; };
-    /* a pixel the outside area may take: unmarked, no edge at or near it */
-    auto open = [&](int x, int y) {
-        if (x < 0 || y < 0 || x >= width || y >= height || at(x, y) == fill || ev.Edge(x, y)) return false;
-        return ev.n < 2 || !(ev.Near(x, y, true) || ev.Near(x, y, false));
-    };
-    static const int kDx[4] = {-1, 1, 0, 0}, kDy[4] = {0, 0, -1, 1};
-    for (int sy = 0; sy < height; ++sy)
-        for (int sx = 0; sx < width; ++sx) {
-            if (at(sx, sy) != fill || ev.Edge(sx, sy)) continue;
-            uint32_t depth = 0;
-            int cx = sx, cy = sy;
-            for (;;) {
-                int d = 0;
-                for (; d < 4; ++d)
-                    if (open(cx + kDx[d], cy + kDy[d])) break;
-                if (d < 4) {
-                    cx += kDx[d];
-                    cy += kDy[d];
-                    at(cx, cy) = fill;
-                    if (depth < capacity) {
-                        stack[2 * depth] = cx;
-                        stack[2 * depth + 1] = cy;
-                        ++depth;
-                    }
-                    continue;
-                }
-                if (depth > 0 && stack[2 * (depth - 1)] == cx && stack[2 * (depth - 1) + 1] == cy) --depth;
-                if (depth == 0) break;
-                cx = stack[2 * (depth - 1)];
-                cy = stack[2 * (depth - 1) + 1];
-            }
-        }
+    /* A pass that had to drop positions from the full stack may have left
+     * branches of the outside area unexplored; the marked pixels seed the
+     * next pass until one completes with every position kept. */
+    while (FloodPass(ev, mask, maskStep, width, height, fill, stack, capacity)) {
+    }
     IMVA_LOG(kCdcL9, kSrc, "In: Free memory-pnPosRecorded=%p\n", static_cast<void*>(stack));
     FreeMemoryInternal(stack);
 
     const bool anyShadow = shadowTop < 0 || shadowLeft < 0 || shadowRight < 0 || shadowBottom < 0;
     if (shadowSwitch && shadowThreshold > 23 && lum && lumStep > 0 && anyShadow) {
-        const uint32_t w = uint32_t(width) + 2 * kPad, h = uint32_t(height) + 2 * kPad;
-        uint8_t* copy = static_cast<uint8_t*>(cdcAllocateMemoryInternal(nullptr, w * h));
+        uint64_t size;
+        uint8_t* copy = AllocatePadded(width, height, &size);
         if (!copy) {
             IMVA_LOG(kCdcL1, kSrc, "Warning!! Memory allocation failed. Skip shadow filling.\n");
         } else {
-            std::memset(copy, fill, size_t(w) * h);
+            std::memset(copy, fill, size);
+            const ptrdiff_t w = ptrdiff_t(width) + 2 * kPad;
             uint8_t* origin = copy + ptrdiff_t(kPad) * w + kPad;
-            for (int y = 0; y < height; ++y) std::memcpy(origin + ptrdiff_t(y) * w, &at(0, y), size_t(width));
+            for (int y = 0; y < height; ++y)
+                std::memcpy(origin + ptrdiff_t(y) * w, mask + ptrdiff_t(y) * maskStep, size_t(width));
             const struct {
                 int t, dx, dy;
             } sides[4] = {{shadowTop, 0, 1}, {shadowBottom, 0, -1}, {shadowLeft, 1, 0}, {shadowRight, -1, 0}};
@@ -333,7 +373,8 @@ int cdcFillROIBorders(uint8_t edgeMask, uint8_t fill, const uint8_t* lum, int lu
                 if (sd.t < 0 && sd.t != -1)
                     ShadowWalk(lum, lumStep, mask, maskStep, origin, w, width, height, fill, shadowThreshold,
                                -sd.t - 1, sd.dx, sd.dy);
-            for (int y = 0; y < height; ++y) std::memcpy(&at(0, y), origin + ptrdiff_t(y) * w, size_t(width));
+            for (int y = 0; y < height; ++y)
+                std::memcpy(mask + ptrdiff_t(y) * maskStep, origin + ptrdiff_t(y) * w, size_t(width));
             IMVA_LOG(kCdcL9, kSrc, "In: Free memory-pROITmpMem=%p\n", static_cast<void*>(copy));
             FreeMemoryInternal(copy);
         }
