@@ -160,3 +160,41 @@ TEST(OvrScanJpeg, AMultifeedOnAJpegSheetStopsTheJobOrGoesOnAsAWarning) {
         EXPECT_EQ(next.stopJob, 0);
     }
 }
+
+/* On a duplex sheet the multi-feed of the front reaches the caller in the
+ * same pages, status lists and OvrStopScan results from JPEG sides as from
+ * raw ones, in both styles. */
+TEST(OvrScanJpeg, ADuplexMultifeedOnJpegSidesIsReportedAsOnRawSides) {
+    struct Seen {
+        long start, stop;
+        bool multifeed;
+        size_t bytes;
+        bool operator==(const Seen& o) const {
+            return start == o.start && stop == o.stop && multifeed == o.multifeed && bytes == o.bytes;
+        }
+    };
+    auto scan = [](Profile profile, bool goOn) {
+        Session s(Link::Net, profile);
+        std::vector<FeederSheet> sheets = Sheets(2, 150);
+        sheets[0].multiFeed = true;
+        Load(s, sheets);
+        SCANPARAMETER_VER200 p = ScanParameter(4, 24, 4);
+        if (!goOn) p.ExtParam0 = 0x10;
+        std::vector<Seen> seen;
+        for (const ScannedPage& page : RunScan(s, p).pages)
+            seen.push_back({page.start, page.stop, page.Has(-3101), page.data.size()});
+        return seen;
+    };
+    for (uint8_t mode : {4, 7}) {
+        for (bool goOn : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "duplex mode " << int(mode) << (goOn ? ", warning" : ", stop"));
+            Profile jpeg = vexo_emu::gen2::SentrelD110();
+            jpeg.duplexMode = mode;
+            const std::vector<Seen> raw = scan(RawProfile(mode), goOn);
+            ASSERT_FALSE(raw.empty());
+            EXPECT_EQ(raw[0].stop, -3101);
+            EXPECT_TRUE(raw[0].multifeed);
+            EXPECT_TRUE(scan(jpeg, goOn) == raw);
+        }
+    }
+}
