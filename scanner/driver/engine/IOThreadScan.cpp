@@ -312,6 +312,9 @@ void IOThreadRun::ScanPage() {
             pageFailed_ = true;
             io_->dwStatus = 0;
         } else if (eof_) {
+            /* The rear's end of file in mode 6 ends the sheet, also when the
+             * sheet's size is not known (JPEG sides). */
+            complete = rules_.sideByEOF && OnRear();
             EndOfFile(length, end);
             eof_ = false;
         } else if (eop_ || eos_) {

@@ -224,6 +224,8 @@ const Plan kPlans[] = {
     {128, {kIOFront, kReadFrontWork}, true, false, false},
     {192, {kIOFront, kReadFrontWork}, true, false, false},
     {132, {kIOFront, kIORear, kReadFrontWork, kReadRearWork}, true, false, false},
+    /* Interleaved JPEG sides (duplex mode 1): the decode thread splits them. */
+    {134, {kIOFront, kReadFrontWork, kReadRearWork}, true, false, false},
     {196, {kIOFront, kIORear, kReadFrontWork, kReadRearWork}, true, false, false},
     {161, {kIOFront, {kDecodeF, PipeSize::Work, kDecodeFront}, kReadFrontWork}, true, false, false},
     {165,
@@ -379,6 +381,7 @@ void CreatePipes(CScannerManagerScannerItem* item, const Plan& plan, const PipeS
     case 128:
     case 192: item->pJPEGDecodeOutputPipe = role(kReadF); break;
     case 132:
+    case 134:
     case 196:
         item->pJPEGDecodeOutputPipe = role(kReadF);
         item->pJPEGDecodeOutputPipeRear = role(kReadR);
@@ -409,7 +412,7 @@ void StartThreads(CScannerManagerScannerItem* item) {
     if (item->blJpegImageProcess || item->blJpegReencode || item->blJpegDecodeForAP)
         StartThread(&item->threadJPEGDec, JpegDecodeThread, item, &item->threadIdJPEGDec);
     if (item->blIRUVScan) StartThread(&item->threadDeIRUV, DeIRUVThread, item, &item->threadIdDeIRUV);
-    if (item->blDeMuxDuplex) {
+    if (item->blDeMuxDuplex && !item->blJpegDecodeForAP) {
         DbgPrintf(1, "Create DeMux thread");
         StartThread(&item->threadDeMux, DeDuplexThread, item, &item->threadIdDeMux);
     }

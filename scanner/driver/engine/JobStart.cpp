@@ -207,12 +207,15 @@ void DuplexLayout(CScannerManagerScannerItem* item, const SCANPARAMETER_VER200& 
             break;
         case 1: item->blDuplex = item->blDeMuxDuplex = 1; break;
         case 2:
-            item->blDuplex = item->blDeMuxDuplex = 1;
-            item->blKv9EOPStyleEnabled = 1;
-            break;
         case 3:
+            /* The last units of a page in modes 2 and 3 are cut by the raw
+             * page's layout; JPEG sides are split from whole units (mode 1). */
+            if (item->blScanJpegModes) {
+                DbgPrintf(1, " - JPEG sides cannot be transferred in duplex mode %d", int(item->DuplexModeThisJob));
+                throw CodedFailure{int32_t(kParameterCheckError)};
+            }
             item->blDuplex = item->blDeMuxDuplex = 1;
-            item->blKv9EOPStyleEnabled = 0;
+            item->blKv9EOPStyleEnabled = item->DuplexModeThisJob == 2 ? 1 : 0;
             break;
         case 4:
         case 5:

@@ -2,10 +2,14 @@
  * in a JFIF record; at the page's end of scan it gets its headers and is
  * decoded strip by strip into raster packets, padded with background lines
  * to the fixed length when the model asks for it. In duplex plans odd pages
- * come through the front pipes and even pages through the rear ones. */
+ * come through the front pipes and even pages through the rear ones; a
+ * stream that interleaves both sides in units (duplex mode 1) comes as one
+ * page through the front pipe and is split here, each side ending at its
+ * end-of-image marker. */
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "CImvara.h"
 #include "ExportFrame.h"
@@ -37,9 +41,60 @@ BGPADDINGTYPE PaddingType(CScannerManagerScannerItem* item, uint16_t method, uin
     return *last;
 }
 
+/* Splits a stream of interleave units of two compressed sides, front unit
+ * first. The units alternate while both sides go on; a side that ends inside
+ * a unit fills the rest of the unit, which is dropped, and the other side
+ * then goes on alone. */
+class SideSplitter {
+public:
+    explicit SideSplitter(uint32_t unit) : unit_(unit ? unit : 1) {}
+    void Reset() { *this = SideSplitter(unit_); }
+    /* Hands each run of a side's bytes to take(side, data, size). */
+    template <class Take>
+    bool Split(const uint8_t* data, uint32_t n, Take take) {
+        while (n) {
+            const uint32_t run = std::min(n, unit_ - at_);
+            Side& s = sides_[turn_];
+            uint32_t used = run;
+            if (!s.ended) {
+                for (uint32_t i = 0; i < run; ++i) {
+                    const bool end = s.last == 0xFF && data[i] == 0xD9;
+                    s.last = data[i];
+                    if (end) {
+                        s.ended = true;
+                        used = i + 1;
+                        break;
+                    }
+                }
+                if (!take(turn_, data, used)) return false;
+            }
+            at_ += run;
+            data += run;
+            n -= run;
+            if (at_ == unit_) {
+                at_ = 0;
+                if (!sides_[turn_ ^ 1].ended) turn_ ^= 1;
+            }
+        }
+        return true;
+    }
+
+private:
+    struct Side {
+        uint8_t last = 0;
+        bool ended = false;
+    };
+    uint32_t unit_;
+    uint32_t at_ = 0;
+    int turn_ = 0;
+    Side sides_[2];
+};
+
 class Decoder {
 public:
-    explicit Decoder(CScannerManagerScannerItem* item) : item_(item), room_(item->pJPEGDecodeBuffer, item->dwJpegDecodeBufferSize) {
+    explicit Decoder(CScannerManagerScannerItem* item)
+        : item_(item), room_(item->pJPEGDecodeBuffer, item->dwJpegDecodeBufferSize),
+          interleaved_(item->blDeMuxDuplex != 0), splitter_(item->dwDeDuplexInterlaceSize) {
         SCANPARAMETER_UNION io;
         item->pScanner->GetNewScanParameter(&io);
         io_ = io.v200;
@@ -52,6 +107,11 @@ private:
     /* Returns false when the input failed. */
     bool Page(CExtPipe* in, CExtPipe* out, PipePacketHeader* end);
     void Decode(CExtPipe* out, uint8_t adf, bool* decodedOk);
+    /* The page's end: its decoded lines, its information, the held end
+     * packet and the end of scan. */
+    void EndPage(CExtPipe* out, const PipePacketHeader& end, bool decode, bool hasHeld, const PipePacketHeader& held);
+    /* Appends a strip's bytes to the page's record(s); 1 or a JFIF error. */
+    int Append(const uint8_t* data, uint32_t n);
     /* A decoder call without data closes the page's decoding. */
     void CloseDecoder() {
         unsigned long size = 0;
@@ -69,6 +129,9 @@ private:
     Payload room_;
     NIDATA ni_ = {};
     ovrlld::JFIF jfif_ = {};
+    const bool interleaved_;
+    SideSplitter splitter_;
+    ovrlld::JFIF rear_ = {};  // the rear side of an interleaved stream
     ImageInfoPayload info_ = {};
     PipePacketHeader infoHeader_ = {};
     bool haveInfo_ = false;
@@ -178,7 +241,10 @@ bool Decoder::Page(CExtPipe* in, CExtPipe* out, PipePacketHeader* end) {
     bool hasHeld = false;
     uint32_t previous = kPacketEOP;
     bool started = false;
+    int32_t message = 0;
     ovrlld::OvrJFIFFree(&jfif_);
+    ovrlld::OvrJFIFFree(&rear_);
+    splitter_.Reset();
     haveInfo_ = false;
     for (;;) {
         PipePacketHeader h;
@@ -197,6 +263,9 @@ bool Decoder::Page(CExtPipe* in, CExtPipe* out, PipePacketHeader* end) {
             DbgPrintf(1, "JpegDecodeThread: Effective size=%d", int(h.dwEffectiveSize));
             DbgPrintf(1, "JpegDecodeThread: Is Last Image Packet=%d", int(h.blLastImagePacket));
             previous = kPacketImage;
+            /* The strips are not forwarded: a warning one of them carries
+             * (multi-feed, skew) travels with the page's end instead. */
+            if (h.dwMessageStatus && !message) message = h.dwMessageStatus;
             if (jfifError || cancelSeen_) {
                 in->Read(h.dwSize, nullptr);
                 continue;
@@ -204,7 +273,7 @@ bool Decoder::Page(CExtPipe* in, CExtPipe* out, PipePacketHeader* end) {
             uint8_t* data = nullptr;
             if (!room_.Read(in, h.dwSize, &data)) return false;
             const uint32_t n = std::min(h.dwEffectiveSize, h.dwSize);
-            const int r = n ? ovrlld::OvrJFIFWrite(&jfif_, data, int(n), 0) : 1;
+            const int r = Append(data, n);
             if (r != 1) {
                 DbgPrintf(1, "JpegDecodeThread: OvrJFIF error=%d", r);
                 h.dwSize = h.dwEffectiveSize = 0;
@@ -221,14 +290,17 @@ bool Decoder::Page(CExtPipe* in, CExtPipe* out, PipePacketHeader* end) {
                 if (!in->Read(sizeof info_, reinterpret_cast<uint8_t*>(&info_))) return false;
                 haveInfo_ = true;
                 if (assemble_ && !jfifError) {
-                    jfif_.nBitPerPixel = io_.BitsPerPixel;
-                    jfif_.nResolutionX = io_.XRes;
-                    jfif_.nResolutionY = io_.YRes;
-                    jfif_.nWidth = int32_t(std::min<uint32_t>(info_.dwImageWidth, 65535));
-                    jfif_.nHeight = int32_t(std::min<uint32_t>(info_.dwImageHeight, 65535));
-                    jfif_.nSampling = SamplingOf(io_.ScanMode);
-                    jfif_.pLumaTable = info_.bDQT_Y;
-                    jfif_.pChromaTable = info_.bDQT_C;
+                    /* Both sides of an interleaved stream share the window. */
+                    for (ovrlld::JFIF* record : {&jfif_, &rear_}) {
+                        record->nBitPerPixel = io_.BitsPerPixel;
+                        record->nResolutionX = io_.XRes;
+                        record->nResolutionY = io_.YRes;
+                        record->nWidth = int32_t(std::min<uint32_t>(info_.dwImageWidth, 65535));
+                        record->nHeight = int32_t(std::min<uint32_t>(info_.dwImageHeight, 65535));
+                        record->nSampling = SamplingOf(io_.ScanMode);
+                        record->pLumaTable = info_.bDQT_Y;
+                        record->pChromaTable = info_.bDQT_C;
+                    }
                 }
             } else if (h.dwSize) {
                 in->Read(h.dwSize, nullptr);
@@ -247,13 +319,20 @@ bool Decoder::Page(CExtPipe* in, CExtPipe* out, PipePacketHeader* end) {
             const bool multifeedGoesOn = h.dwStatus == kMultipleFeed && (io_.ExtParam0 >> 4 & 3) == 1 &&
                                          haveInfo_ && previous >= 1 && previous <= 3;
             if (multifeedGoesOn) DbgPrintf(1, "JpegDecodeThread: ignore multi-feed error");
-            bool decodedOk = false;
-            if (((h.dwStatus == 0 && !failed) || multifeedGoesOn) && !jfifError) Decode(out, h.bADFStatus, &decodedOk);
-            if (decodedOk && haveInfo_) WritePacket(out, infoHeader_, reinterpret_cast<const uint8_t*>(&info_));
-            ovrlld::OvrJFIFFree(&jfif_);
-            if (hasHeld) WritePacket(out, held);
-            WritePacket(out, h);
+            const bool decode = ((h.dwStatus == 0 && !failed) || multifeedGoesOn) && !jfifError;
+            const PipePacketHeader rearHeld = held, rearEnd = h;
+            if (hasHeld && !held.dwMessageStatus) held.dwMessageStatus = std::exchange(message, 0);
+            if (!h.dwMessageStatus) h.dwMessageStatus = message;
+            EndPage(out, h, decode, hasHeld, held);
             MovePage(in, out);
+            if (interleaved_) {
+                /* The rear side of the sheet, to the rear output. */
+                ++page_;
+                ni_.InImage.ScanType = 3;
+                std::swap(jfif_, rear_);
+                EndPage(item_->pJPEGDecodeOutputPipeRear, rearEnd, decode, hasHeld, rearHeld);
+                item_->pJPEGDecodeOutputPipeRear->IncreasePageCount();
+            }
             *end = h;
             return true;
         }
@@ -261,9 +340,29 @@ bool Decoder::Page(CExtPipe* in, CExtPipe* out, PipePacketHeader* end) {
     }
 }
 
+int Decoder::Append(const uint8_t* data, uint32_t n) {
+    if (!interleaved_) return n ? ovrlld::OvrJFIFWrite(&jfif_, data, int(n), 0) : 1;
+    int r = 1;
+    splitter_.Split(data, n, [&](int side, const uint8_t* run, uint32_t size) {
+        r = size ? ovrlld::OvrJFIFWrite(side ? &rear_ : &jfif_, run, int(size), 0) : 1;
+        return r == 1;
+    });
+    return r;
+}
+
+void Decoder::EndPage(CExtPipe* out, const PipePacketHeader& end, bool decode, bool hasHeld,
+                      const PipePacketHeader& held) {
+    bool decodedOk = false;
+    if (decode) Decode(out, end.bADFStatus, &decodedOk);
+    if (decodedOk && haveInfo_) WritePacket(out, infoHeader_, reinterpret_cast<const uint8_t*>(&info_));
+    ovrlld::OvrJFIFFree(&jfif_);
+    if (hasHeld) WritePacket(out, held);
+    WritePacket(out, end);
+}
+
 void Decoder::Run() {
     for (;;) {
-        const bool rear = item_->blDuplex && page_ % 2 == 0;
+        const bool rear = item_->blDuplex && !interleaved_ && page_ % 2 == 0;
         CExtPipe* in = rear ? item_->pIOPipeRear : item_->pIOPipe;
         CExtPipe* out = rear ? item_->pJPEGDecodeOutputPipeRear : item_->pJPEGDecodeOutputPipe;
         PipePacketHeader end;
@@ -274,10 +373,11 @@ void Decoder::Run() {
         cancelSeen_ = TakeCancel(item_);
         const bool odd = page_ % 2 == 1;
         ++page_;
-        if (item_->blDuplex && odd) continue;
+        if (item_->blDuplex && !interleaved_ && odd) continue;
         if (end.blEndJob) break;
     }
     ovrlld::OvrJFIFFree(&jfif_);
+    ovrlld::OvrJFIFFree(&rear_);
 }
 
 }  // namespace

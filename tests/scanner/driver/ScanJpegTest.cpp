@@ -62,16 +62,139 @@ TEST(OvrScanJpeg, AShortJpegSheetOfAFixedLengthIsPaddedWithTheBackground) {
 }
 
 /* Duplex mode 0 carries the rear as bare bytes of the front's block sizes,
- * which JPEG sides cannot follow: the job is refused, and the next one runs. */
-TEST(OvrScanJpeg, JpegSidesInDuplexModeZeroAreRefused) {
-    Session s(Link::Net, vexo_emu::gen2::SentrelD110());
-    ASSERT_EQ(s.opened, 0);
-    Load(s, Sheets(2));
-    const ScanResult refused = RunScan(s, ScanParameter(4, 24, 4));
-    ASSERT_FALSE(refused.pages.empty());
-    EXPECT_EQ(refused.pages[0].start, -2005) << s.served.DriverLogText();
-    const SCANPARAMETER_VER200 p = ScanParameter(4, 24, 1);
-    const ScanResult r = RunScan(s, p);
-    ASSERT_EQ(r.pages.size(), 2u) << s.served.DriverLogText();
-    EXPECT_EQ(r.pages[0].stop, 0);
+ * which JPEG sides cannot follow, and modes 2 and 3 cut a page's last units
+ * by the raw page's layout: the job is refused, and the next one runs. */
+TEST(OvrScanJpeg, JpegSidesInDuplexModesZeroTwoAndThreeAreRefused) {
+    for (uint8_t mode : {0, 2, 3}) {
+        SCOPED_TRACE(int(mode));
+        Profile profile = vexo_emu::gen2::SentrelD110();
+        profile.duplexMode = mode;
+        Session s(Link::Net, profile);
+        ASSERT_EQ(s.opened, 0);
+        Load(s, Sheets(2));
+        const ScanResult refused = RunScan(s, ScanParameter(4, 24, 4));
+        ASSERT_FALSE(refused.pages.empty());
+        EXPECT_EQ(refused.pages[0].start, -2005) << s.served.DriverLogText();
+        const SCANPARAMETER_VER200 p = ScanParameter(4, 24, 1);
+        const ScanResult r = RunScan(s, p);
+        ASSERT_EQ(r.pages.size(), 2u) << s.served.DriverLogText();
+        EXPECT_EQ(r.pages[0].stop, 0);
+    }
+}
+
+/* Every duplex transfer mode that can carry JPEG sides hands the caller both
+ * decoded sides of each sheet in order: a page per side (4), alternating
+ * blocks (7), each side ended by an end of file (6), one stream of interleave
+ * units (1): with units of 16 lines a side fits in its first unit, with
+ * units of one line the sides, of different lengths, take several and the
+ * longer one ends alone. */
+TEST(OvrScanJpeg, JpegSidesArriveInEveryDuplexModeThatCarriesThem) {
+    struct Case {
+        uint8_t mode;
+        uint16_t unitLines;
+    };
+    for (const Case c : {Case{4, 16}, Case{7, 16}, Case{6, 16}, Case{1, 16}, Case{1, 1}}) {
+        SCOPED_TRACE(testing::Message() << "duplex mode " << int(c.mode) << ", units of " << c.unitLines);
+        Profile profile = vexo_emu::gen2::SentrelD110();
+        profile.duplexMode = c.mode;
+        profile.demuxLines = c.unitLines;
+        Session s(Link::Net, profile);
+        ASSERT_EQ(s.opened, 0);
+        Load(s, Sheets(2, 150));
+        const SCANPARAMETER_VER200 p = ScanParameter(4, 24, 4);
+        const ScanResult r = RunScan(s, p);
+        ASSERT_EQ(r.startJob, 0) << s.served.DriverLogText();
+        ASSERT_EQ(r.pages.size(), 4u) << s.served.DriverLogText();
+        for (unsigned i = 0; i < r.pages.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(r.pages[i].stop, 0);
+            const std::vector<uint8_t> source = ExpectedSide(Geometry(p, 300), i / 2, i % 2 ? Side::Rear : Side::Front);
+            ASSERT_EQ(r.pages[i].data.size(), source.size()) << s.served.DriverLogText();
+            EXPECT_LT(MeanError(r.pages[i].data, source, source.size()), 3.0);
+        }
+        EXPECT_EQ(r.stopJob, 0);
+        EXPECT_FALSE(s.item()->blAPJobWorking);
+    }
+}
+
+/* A multi-feed reported at the end of a JPEG side is handled as on a raw
+ * side: with detection set to stop, the job ends with the multi-feed;
+ * otherwise the page arrives whole with the warning in its status list and
+ * from OvrStopScan, and the batch goes on. Then a plain job runs. */
+TEST(OvrScanJpeg, AMultifeedOnAJpegSheetStopsTheJobOrGoesOnAsAWarning) {
+    constexpr int64_t kMultifeed = -3101;
+    for (bool goOn : {false, true}) {
+        SCOPED_TRACE(goOn);
+        Session s(Link::Net, vexo_emu::gen2::SentrelD110());
+        ASSERT_EQ(s.opened, 0);
+        std::vector<FeederSheet> sheets = Sheets(2, 150);
+        sheets[0].multiFeed = true;
+        Load(s, sheets);
+        SCANPARAMETER_VER200 p = ScanParameter(2, 8, 1);
+        if (!goOn) p.ExtParam0 = 0x10;  // detection stops the scan
+        const ScanResult r = RunScan(s, p);
+        ASSERT_GE(r.pages.size(), 1u) << s.served.DriverLogText();
+        const std::vector<uint8_t> first = ExpectedSide(Geometry(p, 300), 0, Side::Front);
+        if (goOn) {
+            ASSERT_EQ(r.pages.size(), 2u) << s.served.DriverLogText();
+            EXPECT_TRUE(r.pages[0].Has(kMultifeed)) << s.served.DriverLogText();
+            EXPECT_EQ(r.pages[0].stop, kMultifeed) << s.served.DriverLogText();
+            ASSERT_EQ(r.pages[0].data.size(), first.size());
+            EXPECT_LT(MeanError(r.pages[0].data, first, first.size()), 3.0);
+            EXPECT_FALSE(r.pages[1].Has(kMultifeed));
+            EXPECT_EQ(r.pages[1].stop, 0);
+        } else {
+            EXPECT_EQ(r.pages.size(), 1u) << s.served.DriverLogText();
+            EXPECT_TRUE(r.pages[0].Has(kMultifeed)) << s.served.DriverLogText();
+            EXPECT_EQ(r.pages[0].stop, kMultifeed) << s.served.DriverLogText();
+        }
+        EXPECT_FALSE(s.item()->blAPJobWorking);
+        Load(s, Sheets(1, 150));
+        const ScanResult next = RunScan(s, p);
+        ASSERT_EQ(next.pages.size(), 1u) << s.served.DriverLogText();
+        EXPECT_EQ(next.pages[0].stop, 0);
+        const unsigned sheet = s.served.server()->WithScanner([](Scanner& sc) { return sc.SheetsFed() - 1; });
+        const std::vector<uint8_t> source = ExpectedSide(Geometry(p, 300), sheet, Side::Front);
+        ASSERT_EQ(next.pages[0].data.size(), source.size());
+        EXPECT_LT(MeanError(next.pages[0].data, source, source.size()), 3.0);
+        EXPECT_EQ(next.stopJob, 0);
+    }
+}
+
+/* On a duplex sheet the multi-feed of the front reaches the caller in the
+ * same pages, status lists and OvrStopScan results from JPEG sides as from
+ * raw ones, in both styles. */
+TEST(OvrScanJpeg, ADuplexMultifeedOnJpegSidesIsReportedAsOnRawSides) {
+    struct Seen {
+        long start, stop;
+        bool multifeed;
+        size_t bytes;
+        bool operator==(const Seen& o) const {
+            return start == o.start && stop == o.stop && multifeed == o.multifeed && bytes == o.bytes;
+        }
+    };
+    auto scan = [](Profile profile, bool goOn) {
+        Session s(Link::Net, profile);
+        std::vector<FeederSheet> sheets = Sheets(2, 150);
+        sheets[0].multiFeed = true;
+        Load(s, sheets);
+        SCANPARAMETER_VER200 p = ScanParameter(4, 24, 4);
+        if (!goOn) p.ExtParam0 = 0x10;
+        std::vector<Seen> seen;
+        for (const ScannedPage& page : RunScan(s, p).pages)
+            seen.push_back({page.start, page.stop, page.Has(-3101), page.data.size()});
+        return seen;
+    };
+    for (uint8_t mode : {4, 7}) {
+        for (bool goOn : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "duplex mode " << int(mode) << (goOn ? ", warning" : ", stop"));
+            Profile jpeg = vexo_emu::gen2::SentrelD110();
+            jpeg.duplexMode = mode;
+            const std::vector<Seen> raw = scan(RawProfile(mode), goOn);
+            ASSERT_FALSE(raw.empty());
+            EXPECT_EQ(raw[0].stop, -3101);
+            EXPECT_TRUE(raw[0].multifeed);
+            EXPECT_TRUE(scan(jpeg, goOn) == raw);
+        }
+    }
 }
