@@ -41,7 +41,7 @@ int Exchange(int icType, const unsigned char* cmd, int len, unsigned char* resp,
     std::vector<unsigned char> answer = ReplyArea();
     long n = 0;
     *respLen = 0;
-    TraceBytes("Krwl_R7q_APDUBuf cApduBuf=", cmd, len);
+    TraceCommand("Krwl_R7q_APDUBuf cApduBuf=", cmd, len);
     const long r = CpuApdu(ConvertR7qSlotNo(icType), len, cmd, answer.data(), &n);
     if (r != 0) {
         TraceInt("Krwl_R7q_APDUBuf nRet=", int(r));
@@ -53,7 +53,7 @@ int Exchange(int icType, const unsigned char* cmd, int len, unsigned char* resp,
     }
     std::memcpy(resp, answer.data(), size_t(n));
     *respLen = int(n);
-    TraceBytes("Krwl_R7q_APDUBuf cRespBuf=", resp, int(n));
+    TraceAnswer("Krwl_R7q_APDUBuf cRespBuf=", resp, int(n));
     return 0;
 }
 

@@ -2,6 +2,7 @@
  * answer with scripts), the card's logs, and the quick contactless
  * operations, with the exact commands the cards received. */
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "BankSupport.h"
 #include "CardData.h"
@@ -286,6 +287,41 @@ TEST(QuickContactless, CardKindInformationAndCryptogram) {
     EXPECT_NE(response.find("9F2608" + ac), std::string::npos);
     EXPECT_EQ(std::string(f55.data()).substr(0, 22), "9F2608" + ac);
     EXPECT_NE(std::string(f55.data()).find("9F3704" + pdolData.substr(pdolData.size() - 8)), std::string::npos);
+}
+
+TEST(QuickContactless, TheCryptogramFromAnAnswerInEitherLengthFormWithAMaskedTrace) {
+    for (const bool longForm : {false, true}) {
+        SCOPED_TRACE(longForm ? "77 81 ..." : "77 ...");
+        vexo_test::TempDir cwd;
+        char previous[4096] = {0};
+        ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
+        ASSERT_EQ(chdir(cwd.path().c_str()), 0);
+        vexo_test::WriteFile(cwd.file("icc.txt"), "");
+        emu::CardSetup cards;
+        cards.bank.longQuickAnswer = longForm;
+        Bank bank(cards);
+        bank.tree.Write("icc.txt", "");
+        std::vector<char> f55(4096, 0), gpo(4096, 0);
+        EXPECT_EQ(bank.tree.Fn<int(const char*, char*, char*)>("QIccGetARQC")(kTrData, f55.data(), gpo.data()), 0);
+        ASSERT_EQ(chdir(previous), 0);
+        const std::vector<std::string> apdus = bank.Apdus();
+        ASSERT_EQ(apdus.size(), 3u);
+        const std::string pdolData = apdus[2].substr(14, 66);
+        // The second output is the template's contents; the card's cryptogram
+        // over the PDOL data heads field 55.
+        const std::string contents = gpo.data();
+        EXPECT_EQ(contents.substr(0, 8), "82027C00");
+        EXPECT_EQ(contents.find("9F4B40") != std::string::npos, longForm);
+        const size_t atcAt = contents.find("9F3602");
+        ASSERT_NE(atcAt, std::string::npos);
+        const uint16_t atc = uint16_t(std::stoul(contents.substr(atcAt + 6, 4), nullptr, 16));
+        EXPECT_EQ(std::string(f55.data()).substr(0, 22), "9F2608" + ToHex(emu::BankCryptogram(FromHex(pdolData), atc)));
+        // The trace shows the answer's track 2 data as stars only.
+        const std::string trace = vexo_test::ReadFile(bank.tree.lib("icc.txt"));
+        EXPECT_NE(trace.find("QIccGetARQC GPO = 82 02 7c 00 94 04 08 01 01 00 57 11 ** **"), std::string::npos);
+        for (const std::string& secret : {std::string("62 58 00 00 00 00 00 02"), std::string("58 00 00 00 00 00 02 d3")})
+            EXPECT_EQ(trace.find(secret), std::string::npos) << secret;
+    }
 }
 
 TEST(QuickContactless, WithoutACardInTheField) {
