@@ -80,6 +80,20 @@ std::string ScriptTemplate() {
     return "72" + std::string(length) + body;
 }
 
+/* A script template 72 with identifier 0A 0B 0C 0D and n PUT DATA commands
+ * (its length in the long form when the body needs it). */
+std::string ScriptOfCommands(int n) {
+    std::string body = "9F18040A0B0C0D";
+    for (int i = 0; i < n; ++i) {
+        char command[32];
+        std::snprintf(command, sizeof command, "860904DA9F4F04%08X", unsigned(i));
+        body += command;
+    }
+    char length[8];
+    std::snprintf(length, sizeof length, body.size() / 2 > 127 ? "81%02X" : "%02X", unsigned(body.size() / 2));
+    return "72" + std::string(length) + body;
+}
+
 TEST(BankTransaction, TheCryptogramAndTheIssuersAnswerWithAScript) {
     Transaction t;
     ASSERT_EQ(t.First(0), 0);
@@ -140,6 +154,32 @@ TEST(BankTransaction, DeclinesFailuresAndScriptResults) {
         for (const std::string& a : apdus) scripts += a.rfind("84", 0) == 0;
         EXPECT_EQ(scripts, c.scriptCommands);
         EXPECT_FALSE(f55.empty()) << "the second cryptogram's data is written";
+    }
+}
+
+TEST(BankTransaction, TheScriptResultCountsTheCommandsThatSucceededInDecimal) {
+    struct Case {
+        int commands, failsAt, result;
+        std::string scriptResult;
+    } cases[] = {
+        {1, 0, 0, "DF310521" "0A0B0C0D"},    {9, 0, 0, "DF310529" "0A0B0C0D"},
+        {10, 0, 0, "DF3105210" "0A0B0C0D"},  {12, 0, 0, "DF3105212" "0A0B0C0D"},
+        {12, 1, -29, "DF310510" "0A0B0C0D"}, {12, 10, -29, "DF310519" "0A0B0C0D"},
+        {12, 11, -29, "DF3105110" "0A0B0C0D"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.commands) + " commands, failing at " + std::to_string(c.failsAt));
+        emu::CardSetup cards;
+        cards.bank.scriptFailsAt = c.failsAt;
+        Transaction t(cards);
+        ASSERT_EQ(t.First(0), 0);
+        t.Mark();
+        std::string scriptResult, f55;
+        EXPECT_EQ(t.Second(Arpc(t.field55, "00", ScriptOfCommands(c.commands)), &scriptResult, &f55), c.result);
+        EXPECT_EQ(scriptResult, c.scriptResult);
+        size_t sent = 0;
+        for (const std::string& a : t.Apdus()) sent += a.rfind("04DA", 0) == 0;
+        EXPECT_EQ(sent, size_t(c.failsAt ? c.failsAt : c.commands));
     }
 }
 
