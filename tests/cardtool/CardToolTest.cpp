@@ -90,6 +90,20 @@ TEST(CardTool, Ss3PrintsTheBankCardNumberAndSs4TheStripe) {
     EXPECT_EQ(tool.Start("SS4").out, std::string(emu::kTrack1) + "|" + emu::kTrack2 + "|");
 }
 
+TEST(CardTool, Ss3ReadsACardWhoseAnswersOutgrowTheResponseBuffers) {
+    // A 6,000-byte record (the one with the track data) and a 300-byte
+    // answer to reset: the record is refused, the card number still read.
+    emu::CardSetup longRecord, longAtr;
+    longRecord.bank.longRecord = 6000;
+    longAtr.contactAtrLength = 300;
+    for (const emu::CardSetup& cards : {longRecord, longAtr}) {
+        Tool tool(cards);
+        const ToolRun r = tool.Start("SS3");
+        EXPECT_EQ(r.out, emu::kDebitPan);
+        EXPECT_EQ(r.status, 1);
+    }
+}
+
 TEST(CardTool, Ss2WaitsForTheSocialSecurityDriver) {
     Tool tool;
     EXPECT_EQ(tool.Start("SS2").out, "0") << "this front library has no SsseReadCard yet";

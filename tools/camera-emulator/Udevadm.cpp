@@ -14,6 +14,13 @@
 using namespace vexo_camera_emu;
 
 int main(int argc, char** argv) {
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::printf("usage: udevadm info --query=all DEVICE\n"
+                    "The camera emulator's stand-in: prints the udev properties of the emulated\n"
+                    "camera at DEVICE (/dev/videoN) as VEXO_CAMERA_EMU_CAMERAS describes it.\n"
+                    "  --help   print this text and exit\n");
+        return 0;
+    }
     const EmuConfig config = ReadConfig();
     SetLogFile(config.log);
     const char* path = argc > 0 ? argv[argc - 1] : "";

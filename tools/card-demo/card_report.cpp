@@ -46,8 +46,17 @@ int Fail(const char* step, long result) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    const char* usage =
+        "usage: card_report OUT_DIR\n"
+        "Reads the ID card on the terminal at the serial port /dev/ttyUSB0 (below VEXO_SYSROOT)\n"
+        "and writes idcard.txt, photo.wlt and zp.bmp into OUT_DIR.\n"
+        "  --help   print this text and exit\n";
+    if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
+        std::fputs(usage, stdout);
+        return 0;
+    }
     if (argc != 2) {
-        std::fprintf(stderr, "usage: %s OUT_DIR\n", argv[0]);
+        std::fputs(usage, stderr);
         return 2;
     }
     const std::string dir = argv[1];

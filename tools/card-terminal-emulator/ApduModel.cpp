@@ -84,7 +84,7 @@ Bytes CardModel::ApduTerminal(const Bytes& apdu, Clock::time_point now) {
         if (slotCode_ == kSlotM1) return Answer(kSwOk, M1ResetAnswer());
         if (slotCode_ == kSlotRfA || slotCode_ == kSlotRfA2) return Answer(kSwOk, RfAResetAnswer());
         if (slotCode_ == kSlotRfB || slotCode_ == kSlotRfB2) return Answer(kSwOk, RfBAtqb());
-        if (slotCode_ == kSlotContact) return Answer(kSwOk, ContactAtr());
+        if (slotCode_ == kSlotContact) return Answer(kSwOk, ContactResetAnswer());
         if (slotCode_ == kSlotSam1) return Answer(kSwOk, SamCardAtr());
         return Answer(kSwOk, IdSerial());
     case 0x0048: return Answer(kSwOk, Ascii(kVersionText));

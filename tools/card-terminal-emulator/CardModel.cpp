@@ -67,6 +67,12 @@ Bytes CardModel::IdMessage(bool fp) const {
     return m;
 }
 
+Bytes CardModel::ContactResetAnswer() const {
+    Bytes atr = ContactAtr();
+    if (setup_.contactAtrLength > 0) atr.resize(size_t(setup_.contactAtrLength), 0x20);
+    return atr;
+}
+
 Reply CardModel::Terminal(uint16_t command, const Bytes& data) {
     bool handled = false;
     Reply r = TerminalOwn(command, data, &handled);
@@ -141,7 +147,7 @@ Reply CardModel::Cards(uint16_t command, const Bytes& data, bool* handled) {
         if (!contactPresent) return Status(kNoCard);
         contactPowered_ = true;
         if (contactIndex_ == 0) contactBank_.Reset();
-        return Data(contactIndex_ == 0 ? ContactAtr() : SamCardAtr());
+        return Data(contactIndex_ == 0 ? ContactResetAnswer() : SamCardAtr());
     case 0x1203:
         if (!contactPowered_) return Status(kNoCard);
         return Data(contactIndex_ == 0 ? ProcessorAnswer(contactBank_, data) : CardAnswer(data));

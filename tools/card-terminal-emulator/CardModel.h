@@ -59,6 +59,8 @@ private:
     /* The base message (with fingerprint when fp) as the card's holder and
      * setup make it. */
     Bytes IdMessage(bool fp) const;
+    /* The contact card's answer to reset, as long as the setup asks. */
+    Bytes ContactResetAnswer() const;
 
     CardSetup setup_;
     Bytes idText_;

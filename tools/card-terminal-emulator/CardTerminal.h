@@ -46,6 +46,8 @@ struct CardSetup {
     Bytes idText;              // when not empty, the text message instead of the holder's
     int idLengthExtra = 0;     // the base message declares its photo this many bytes longer than it is
     BankSetup bank;            // the payment applications of the contact and type A cards
+    int contactAtrLength = 0;  // when not 0, the contact card's answer to reset is this long (historical
+                               // bytes added)
 };
 
 struct TerminalOptions {

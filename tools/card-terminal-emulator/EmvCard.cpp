@@ -28,10 +28,11 @@ Bytes Hex(const std::string& hex) {
 
 Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
-/* Tag (1 or 2 bytes as given), length (short or 81 form), value. */
+/* Tag (1 or 2 bytes as given), length (short, 81 or 82 form), value. */
 Bytes Tlv(const std::string& tagHex, const Bytes& value) {
     Bytes out = Hex(tagHex);
-    if (value.size() > 127) out.push_back(0x81);
+    if (value.size() > 255) out.insert(out.end(), {0x82, uint8_t(value.size() >> 8)});
+    else if (value.size() > 127) out.push_back(0x81);
     out.push_back(uint8_t(value.size()));
     out.insert(out.end(), value.begin(), value.end());
     return out;
@@ -226,8 +227,16 @@ Bytes EmvCard::ReadRecord(int record, int sfi, int le) {
     } else if (Application()) {
         const std::string pan = contact ? kDebitPan : kCreditPan;
         if (sfi == 1 && record == 1) {
-            r = Tlv("70", Cat({Tlv("57", Track2(pan)), Tlv("5F20", Padded(kBankHolder, 26)),
-                               Tlv("9F1F", Text("0000000000000000"))}));
+            const Bytes fields = Cat({Tlv("57", Track2(pan)), Tlv("5F20", Padded(kBankHolder, 26)),
+                                      Tlv("9F1F", Text("0000000000000000"))});
+            r = Tlv("70", fields);
+            /* A filler element makes the record as long as asked, its heads included
+             * (a few passes settle the size of its length octets). */
+            long filler = setup_.longRecord - long(r.size());
+            for (int pass = 0; pass < 4 && filler > 0 && long(r.size()) != setup_.longRecord; ++pass) {
+                r = Tlv("70", Cat({fields, Tlv("DF70", Bytes(size_t(filler), 0x5A))}));
+                filler += setup_.longRecord - long(r.size());
+            }
         } else if (sfi == 1 && record == 2 && contact) {
             r = Tlv("70", Cat({Tlv("5A", Hex(pan)), Tlv("5F24", Hex(kBankExpiry)), Tlv("5F25", Hex("200101")),
                                Tlv("5F34", {0x01}), Tlv("9F62", {0x00}), Tlv("9F61", Text(kIdNumber))}));
@@ -255,10 +264,15 @@ Bytes EmvCard::ProcessingOptions(const Bytes& data) {
     if (!contact && selected_ == Selected::Credit && !data.empty() && data[0] == kQuickTerminal) {
         ++atc_;
         const Bytes ac = BankCryptogram(data, atc_);
-        return WithSw(Tlv("77", Cat({Tlv("82", Hex(kAip)), Tlv("94", Hex("08010100")), Tlv("57", Track2(kCreditPan)),
-                                     Tlv("5F34", {0x01}), Tlv("9F10", Iad()), Tlv("9F26", ac), Tlv("9F27", {0x80}),
-                                     Tlv("9F36", {uint8_t(atc_ >> 8), uint8_t(atc_)})})),
-                      kSwOkay);
+        Bytes fields = Cat({Tlv("82", Hex(kAip)), Tlv("94", Hex("08010100")), Tlv("57", Track2(kCreditPan)),
+                            Tlv("5F34", {0x01}), Tlv("9F10", Iad()), Tlv("9F26", ac), Tlv("9F27", {0x80}),
+                            Tlv("9F36", {uint8_t(atc_ >> 8), uint8_t(atc_)})});
+        if (setup_.longQuickAnswer) {
+            Bytes signature(64);
+            for (size_t i = 0; i < signature.size(); ++i) signature[i] = uint8_t(i * 5 + 7);
+            fields = Cat({fields, Tlv("9F4B", signature)});
+        }
+        return WithSw(Tlv("77", fields), kSwOkay);
     }
     if (contact && setup_.gpoTemplate77)
         return WithSw(Tlv("77", Cat({Tlv("82", Hex(kAip)), Tlv("94", Hex(afl))})), kSwOkay);

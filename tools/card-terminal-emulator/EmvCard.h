@@ -31,6 +31,10 @@ struct BankSetup {
     int logRecords = 3;          // transaction log records (SFI 11)
     int loadLogRecords = 2;      // load log records (SFI 12)
     uint16_t firstLogAtc = 0x0005;  // the ATC of the first transaction log record
+    int longRecord = 0;          // when not 0, record 1 of SFI 1 (track 2 equivalent data, holder) is this
+                                 // many bytes long, filled up with a proprietary element DF70
+    bool longQuickAnswer = false;  // the quick GET PROCESSING OPTIONS answer carries the signed dynamic
+                                   // data 9F4B (64 bytes), so that template 77 takes the long length form
 };
 
 /* Which card the application runs on. */

@@ -1,12 +1,7 @@
-/* vexo-card-emu: runs a command against the emulated card terminal.
- *
- *   vexo-card-emu [--transport pty|hid|pty,hid] [--protocol framed|apdu]
- *                 [--serial-path PATH] [--sysroot DIR] [--log FILE] [--usb-id VVVVPPPP]
- *                 [--fault KIND[:ARG]@TRIGGER]... [--card SETTING]...
- *                 [--timeout-ms N] -- COMMAND ARGS...
- *
- * The exit status is the command's, 125 when the emulator itself fails and
- * 128 + signal when the command died by a signal. README.md has the rest. */
+/* vexo-card-emu: runs a command against the emulated card terminal. Usage()
+ * lists the options and card settings (--help prints it); README.md beside
+ * this file has the rest. The exit status is the command's, 125 when the
+ * emulator itself fails and 128 + signal when the command died by a signal. */
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -28,6 +23,42 @@ using namespace vexo_card_emu;
 
 constexpr int kEmulatorFailure = 125;
 
+/* Every option Parse() and every card setting ApplyCard() take. */
+constexpr const char* kUsage =
+    "usage: vexo-card-emu [OPTION]... -- COMMAND ARGS...\n"
+    "Runs COMMAND against the emulated card terminal and exits with its status (125 when\n"
+    "the emulator itself fails, 128 + signal when the command died by one).\n"
+    "\n"
+    "  --transport pty|hid|pty,hid  a pseudo-terminal (VEXO_SYSROOT/dev/ttyUSB0, the default),\n"
+    "                        USB HID under umockdev (4C4A:0101, PIN pad 4C4A:0102), or both\n"
+    "  --protocol framed|apdu  the terminal's protocol (framed)\n"
+    "  --serial-path PATH    where the pseudo-terminal is linked below VEXO_SYSROOT (/dev/ttyUSB0)\n"
+    "  --sysroot DIR         the VEXO_SYSROOT folder (default a new temporary folder)\n"
+    "  --log FILE            append every request received to FILE, one line of hex each\n"
+    "  --usb-id VVVVPPPP     the terminal's USB vendor and product id on HID\n"
+    "  --fault KIND[:ARG]@TRIGGER  a reply fault (repeatable); KIND noise[:N] split[:N] short[:N]\n"
+    "                        bad-crc bad-xor bad-echo bad-start silence trailing[:N]\n"
+    "                        long-length[:N] huge-length[:N] endless-noise status:HH hangup;\n"
+    "                        TRIGGER N, all or cmd=HEX[#K]\n"
+    "  --card SETTING        what lies on the terminal (repeatable), one of:\n"
+    "      no-id, no-id-app, no-contact, no-rf-a, no-rf-b, no-m1, no-m0\n"
+    "      swipe=MS|never, qr=MS|never, key=MS|never, pin=TEXT, qr-text=TEXT\n"
+    "      photo=FILE (a 1,024-byte photo message), id-kind=resident|foreigner|hmt,\n"
+    "      id-name=TEXT, id-address=TEXT\n"
+    "      long-atr=N       the contact card's answer to reset is N bytes long\n"
+    "      long-record=N    the payment cards' record 1 of SFI 1 is N bytes long\n"
+    "      long-quick-answer  the quick contactless GET PROCESSING OPTIONS answer takes the long\n"
+    "                       length form (template 77 of more than 127 bytes)\n"
+    "  --timeout-ms N        kill COMMAND after N milliseconds (0: never)\n"
+    "  --help                print this text and exit\n";
+
+/* Whether --help (or -h) stands among the options, before "--". */
+bool AsksForHelp(int argc, char** argv) {
+    for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; ++i)
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) return true;
+    return false;
+}
+
 struct Options {
     bool pty = true, hid = false;
     TerminalOptions terminal;
@@ -42,6 +73,16 @@ int Milliseconds(const std::string& value) {
     char* end = nullptr;
     const long v = std::strtol(value.c_str(), &end, 10);
     if (value.empty() || *end || v < 0) throw std::invalid_argument("bad time '" + value + "'");
+    return int(v);
+}
+
+/* A decimal count from min to max. */
+int Count(const std::string& value, long min, long max, const std::string& what) {
+    char* end = nullptr;
+    const long v = std::strtol(value.c_str(), &end, 10);
+    if (value.empty() || *end || v < min || v > max)
+        throw std::invalid_argument("bad " + what + " '" + value + "' (" + std::to_string(min) + " to " +
+                                    std::to_string(max) + ")");
     return int(v);
 }
 
@@ -89,6 +130,9 @@ void ApplyCard(const std::string& s, CardSetup& c) {
     else if (key == "id-kind") c.holder = IdKindHolder(value);
     else if (key == "id-name") c.holder.name = value;
     else if (key == "id-address") c.holder.address = value;
+    else if (key == "long-atr") c.contactAtrLength = Count(value, 4, 1024, key);
+    else if (key == "long-record") c.bank.longRecord = Count(value, 1, 65535, key);
+    else if (key == "long-quick-answer") c.bank.longQuickAnswer = true;
     else throw std::invalid_argument("unknown card setting '" + s + "'");
 }
 
@@ -184,11 +228,15 @@ int Serve(Options& o) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (AsksForHelp(argc, argv)) {
+        std::cout << kUsage;
+        return 0;
+    }
     try {
         Options o = Parse(argc, argv);
         return Serve(o);
     } catch (const std::exception& e) {
-        std::cerr << "vexo-card-emu: " << e.what() << "\n";
+        std::cerr << "vexo-card-emu: " << e.what() << "\n" << kUsage;
         return kEmulatorFailure;
     }
 }

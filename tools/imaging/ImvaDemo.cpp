@@ -52,6 +52,14 @@ bool Save(const std::string& path, const uint8_t* image, int w, int h, int bpl, 
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 1 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
+        std::printf("usage: imva_demo [OUT_DIR]\n"
+                    "Draws a synthetic colour page, converts it to gray and black-and-white, turns it\n"
+                    "upright and writes each result as a TIFF file into OUT_DIR (demo-out/imaging),\n"
+                    "with the image library's debug log beside them.\n"
+                    "  --help   print this text and exit\n");
+        return 0;
+    }
     const std::string out = argc > 1 ? argv[1] : "demo-out/imaging";
     mkdir(out.c_str(), 0755);
     imva::SetDebugMode(3, out.c_str());

@@ -16,6 +16,7 @@ rewrite keeps the network's arithmetic; only the detector's input
 normalisation and the models' channel order (trained on BGR) are folded in.
 
 Usage: convert_models.py det|cls|rec IN.onnx OUT.onnx
+       convert_models.py --help   (prints this text)
 Needs Debian's python3-onnx (run with /usr/bin/python3).
 """
 import sys
@@ -476,6 +477,9 @@ def convert(kind, src, dst):
 
 
 if __name__ == "__main__":
+    if len(sys.argv) == 2 and sys.argv[1] in ("--help", "-h"):
+        print(__doc__)
+        sys.exit(0)
     if len(sys.argv) != 4:
         raise SystemExit(__doc__)
     convert(*sys.argv[1:])

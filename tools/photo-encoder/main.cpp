@@ -1,4 +1,5 @@
-/* Writes the 1,024-byte photo message of the synthetic portrait. */
+/* vexo-photo-encoder: writes the 1,024-byte photo message of the synthetic
+ * portrait, for the card-terminal emulator's ID card (--card photo=FILE). */
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -6,9 +7,28 @@
 
 #include "PhotoEncoder.h"
 
+namespace {
+
+constexpr const char* kUsage =
+    "usage: vexo-photo-encoder OUT [--grey] [--levels L] [--length D] [--no-shape]\n"
+    "Writes the masked 1,024-byte photo message of a synthetic portrait to OUT.\n"
+    "\n"
+    "  --grey        code a grey picture (colour type 1) in place of colour\n"
+    "  --levels L    wavelet decomposition levels (3)\n"
+    "  --length D    the coefficient data length D (default: the largest that fits)\n"
+    "  --no-shape    no shape mask: the whole rectangle is picture\n"
+    "  --help        print this text and exit\n";
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s OUT [--grey] [--levels L] [--length D] [--no-shape]\n", argv[0]);
+        std::fputs(kUsage, stderr);
         return 2;
     }
     welkor_enc::PhotoOptions options;
@@ -22,7 +42,7 @@ int main(int argc, char** argv) {
         } else if ((a == "--levels" || a == "--length") && i + 1 < argc) {
             (a == "--levels" ? options.levels : options.data_length) = std::atoi(argv[++i]);
         } else {
-            std::fprintf(stderr, "unknown argument %s\n", argv[i]);
+            std::fprintf(stderr, "vexo-photo-encoder: unknown argument %s\n%s", argv[i], kUsage);
             return 2;
         }
     }

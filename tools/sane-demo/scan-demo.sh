@@ -8,6 +8,16 @@
 # The pages go to OUT-DIR/scan (the network scanner's to OUT-DIR/scan/network),
 # the installation and logs to OUT-DIR/sane.
 set -euo pipefail
+if [ "${1:-}" = --help ] || [ "${1:-}" = -h ]; then
+  cat <<'USAGE'
+usage: scan-demo.sh BUILD-DIR OUT-DIR
+Installs the SANE backend from BUILD-DIR into OUT-DIR/sane/root and scans a
+duplex batch with scanimage from the emulated USB scanner (OvrLLD) and one
+from the emulated network scanner (OvrDrv) into OUT-DIR/scan.
+  --help   print this text and exit
+USAGE
+  exit 0
+fi
 build=$(cd "$1" && pwd)
 pages=$2/scan
 out=$2/sane

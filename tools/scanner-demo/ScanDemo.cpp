@@ -30,6 +30,14 @@ bool WritePpm(const std::string& path, const std::vector<uint8_t>& rgb, unsigned
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 1 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
+        std::printf("usage: ovrlld_scan_demo [FOLDER]\n"
+                    "Scans every sheet in the feeder of the attached scanner on both sides in colour\n"
+                    "at 150 dpi through the low-level driver and writes page01-front.ppm,\n"
+                    "page01-rear.ppm, ... into FOLDER (the current folder).\n"
+                    "  --help   print this text and exit\n");
+        return 0;
+    }
     const std::string folder = argc > 1 ? argv[1] : ".";
     if (!InitializeDriver()) return Fail("InitializeDriver");
     if (!InitializeScanner()) return Fail("InitializeScanner");

@@ -25,6 +25,13 @@ int Fail(const char* step) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        printf("usage: ovrlld_scanner_report [FILE]\n"
+               "Finds the attached scanner through the low-level driver, reads its abilities and\n"
+               "NVM counters and writes them as a report to FILE (standard output).\n"
+               "  --help   print this text and exit\n");
+        return 0;
+    }
     FILE* out = argc > 1 ? fopen(argv[1], "w") : stdout;
     if (!out) return 2;
     if (!InitializeDriver()) return Fail("InitializeDriver");

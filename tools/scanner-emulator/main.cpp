@@ -1,29 +1,7 @@
-/* vexo-scanner-emu: runs a command against an emulated USB scanner.
- *
- *   vexo-scanner-emu [--model NAME] [--log FILE] [--fault SPEC]... [--button HEX]...
- *                    [--config FILE] [--generation 1|2] [--front usb|net|service]
- *                    [--home DIR] [--net-fault SPEC]... [--net-rate BYTES] [--greeting TEXT]
- *                    [--feeder SHEETS] [--document SPEC] -- COMMAND ARGS...
- *
- * --feeder loads the feeder: a comma list of sheet counts and sheets,
- * "sheet", "multifeed" (reported with the end of its front page) and
- * "jam[:PERMILLE]" (jams after that share of its front page, default 500),
- * e.g. "2,multifeed,jam:300". --document puts a generated document on every
- * sheet in place of the text page: "angle=DEG,width=IN,height=IN,
- * backing=light|dark|striped|cast,shadows=0|1,seed=N" (any subset), centred
- * in the scanned area, mirrored on the rear side.
- * --generation 2 serves the second protocol generation (gen2/Gen2Runner.h):
- * over USB under libusb-0.1, over the direct network link on 127.0.0.1 or
- * through the companion service; the network and service fronts write the
- * device file under --home (default: a new temporary folder) and run the
- * command with HOME set to it; --net-rate holds the network link to that many
- * bytes a second (0, the default: no limit). --feeder loads its feeder too
- * (sheets, multifeed and jam); --duplex-mode N makes it answer duplex transfer
- * mode N, --serial TEXT with another serial number.
- * --button queues one 8-byte report (16 hex digits) for the interrupt pipe.
- * A config file holds the same options without the dashes, one per line
- * ("fault check:2,04,01@n=3"); '#' starts a comment line. The exit status is
- * the command's, or 125 when the emulator itself fails. */
+/* vexo-scanner-emu: runs a command against an emulated USB scanner. Usage()
+ * lists the options (--help prints it); README.md beside this file has the
+ * rest. The exit status is the command's, or 125 when the emulator itself
+ * fails. */
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -42,6 +20,56 @@
 namespace {
 
 constexpr int kEmulatorFailure = 125;
+
+/* Every option Apply() and gen2::ApplyOption() take, with its value. */
+constexpr const char* kUsage =
+    "usage: vexo-scanner-emu [OPTION VALUE]... -- COMMAND ARGS...\n"
+    "Runs COMMAND against an emulated scanner and exits with its status (125 when the\n"
+    "emulator itself fails).\n"
+    "\n"
+    "  --model NAME          the scanner model (first generation:%s; second: %s)\n"
+    "  --log FILE            write the command log (one line per command block) to FILE\n"
+    "  --fault SPEC          inject a fault, KIND[:ARGS]@TRIGGER (repeatable):\n"
+    "                        KIND check:KEY,ASC,ASCQ[,INFO] stall short:BYTES split:BYTES\n"
+    "                        oversize timeout vanish; TRIGGER n=N or op=OP[/TYPE][,k=K]\n"
+    "  --button HEX          queue one 8-byte button report (16 hex digits) (repeatable)\n"
+    "  --config FILE         read options from FILE, one \"name value\" a line, '#' comments\n"
+    "  --generation 1|2      the protocol generation (1)\n"
+    "  --feeder SHEETS       load the feeder: a comma list of sheet counts, \"sheet\",\n"
+    "                        \"multifeed\" and \"jam[:PERMILLE]\" (default 500), e.g. 2,multifeed,jam:300\n"
+    "  --document SPEC       a generated document on every sheet (first generation):\n"
+    "                        angle=DEG,width=IN,height=IN,backing=light|dark|striped|cast,\n"
+    "                        shadows=0|1,seed=N (any subset)\n"
+    "Second generation only:\n"
+    "  --front usb|net|service  USB under libusb-0.1 (usb), the direct network link on\n"
+    "                        127.0.0.1 (net) or the companion service (service)\n"
+    "  --home DIR            the home folder that gets the device file (net and service;\n"
+    "                        default a new temporary folder); COMMAND runs with HOME=DIR\n"
+    "  --net-fault SPEC      break one network request: KIND@CONNECTION/REQUEST, KIND seqnum,\n"
+    "                        short, close or silent (repeatable)\n"
+    "  --net-rate BYTES      hold the network link to BYTES a second (0: no limit)\n"
+    "  --greeting TEXT       the network server's first words\n"
+    "  --duplex-mode N       answer duplex transfer mode N (0 to 7)\n"
+    "  --serial TEXT         answer this serial number (1 to 24 characters)\n"
+    "  --help                print this text and exit\n";
+
+std::string Names(const std::vector<std::string>& names) {
+    std::string text;
+    for (const std::string& n : names) text += " " + n;
+    return text;
+}
+
+void PrintUsage(FILE* to) {
+    std::fprintf(to, kUsage, Names(vexo_emu::ProfileNames()).c_str(),
+                 Names(vexo_emu::gen2::ProfileNames()).substr(1).c_str());
+}
+
+/* Whether --help (or -h) stands among the options, before "--". */
+bool AsksForHelp(int argc, char** argv) {
+    for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; ++i)
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) return true;
+    return false;
+}
 
 struct Options {
     std::string model = "CRm140";
@@ -196,15 +224,16 @@ Options ParseArgs(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (AsksForHelp(argc, argv)) {
+        PrintUsage(stdout);
+        return 0;
+    }
     Options o;
     try {
         o = ParseArgs(argc, argv);
     } catch (const std::exception& e) {
-        std::fprintf(stderr,
-                     "vexo-scanner-emu: %s\n"
-                     "usage: vexo-scanner-emu [--model NAME] [--log FILE] [--fault SPEC]... [--button HEX]... "
-                     "[--config FILE] [--feeder SHEETS] [--document SPEC] -- COMMAND ARGS...\n",
-                     e.what());
+        std::fprintf(stderr, "vexo-scanner-emu: %s\n", e.what());
+        PrintUsage(stderr);
         return kEmulatorFailure;
     }
     if (o.generation == 2 && o.document) {

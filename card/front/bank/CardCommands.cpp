@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "FrontLibrary.h"
 #include "IccTrace.h"
@@ -26,22 +27,41 @@ unsigned char ConvertR7qSlotNo(int icType) {
     return 0xFF;
 }
 
-/* One exchange through the forwarder; the answer is capped at the module's
- * response buffer. */
-int Exchange(int icType, const unsigned char* cmd, int len, unsigned char* resp, int* respLen) {
-    unsigned char answer[kResponseSize + 16] = {0};
+/* The result of an exchange whose answer does not fit the caller's buffer:
+ * the protocol library's "reply not as expected". */
+constexpr int kAnswerTooLong = -1;
+
+/* Room for whatever one call of the protocol library may write: it is not
+ * told a size. */
+std::vector<unsigned char> ReplyArea() { return std::vector<unsigned char>(size_t(kProtocolReplyMax), 0); }
+
+/* One exchange through the forwarder into resp, which holds capacity bytes;
+ * a longer answer is refused. */
+int Exchange(int icType, const unsigned char* cmd, int len, unsigned char* resp, int capacity, int* respLen) {
+    std::vector<unsigned char> answer = ReplyArea();
     long n = 0;
-    TraceBytes("Krwl_R7q_APDUBuf cApduBuf=", cmd, len);
-    const long r = CpuApdu(ConvertR7qSlotNo(icType), len, cmd, answer, &n);
+    *respLen = 0;
+    TraceCommand("Krwl_R7q_APDUBuf cApduBuf=", cmd, len);
+    const long r = CpuApdu(ConvertR7qSlotNo(icType), len, cmd, answer.data(), &n);
     if (r != 0) {
         TraceInt("Krwl_R7q_APDUBuf nRet=", int(r));
         return int(r);
     }
-    if (n < 0 || n > kResponseSize) n = 0;
-    std::memcpy(resp, answer, size_t(n));
+    if (n < 0 || n > capacity) {
+        TraceInt("Krwl_R7q_APDUBuf answer refused, length ", int(n));
+        return kAnswerTooLong;
+    }
+    std::memcpy(resp, answer.data(), size_t(n));
     *respLen = int(n);
-    TraceBytes("Krwl_R7q_APDUBuf cRespBuf=", resp, int(n));
+    TraceAnswer("Krwl_R7q_APDUBuf cRespBuf=", resp, int(n));
     return 0;
+}
+
+/* Power-on of one slot; the answer to reset is dropped. */
+long PowerOn(int slot) {
+    std::vector<unsigned char> atr = ReplyArea();
+    long atrLen = 0;
+    return CpuPowerOn(slot, atr.data(), &atrLen);
 }
 
 int CommandResult(int r, const unsigned char* resp, int respLen) { return r == 0 ? StatusWord(resp, respLen) : r; }
@@ -53,20 +73,18 @@ int StatusWord(const unsigned char* resp, int respLen) {
 }
 
 CARDEON_API int Krwl_R7q_ICC_Poweron(int icType, int* icOut, int) {
-    unsigned char atr[256] = {0};
-    long atrLen = 0;
     TraceInt("Krwl_R7q_ICC_Poweron icType = ", icType);
     if (icType == kContact || icType == kContactless) {
-        const long r = CpuPowerOn(ConvertR7qSlotNo(icType), atr, &atrLen);
+        const long r = PowerOn(ConvertR7qSlotNo(icType));
         if (r == 0) *icOut = icType;
         return r == 0 ? icType : int(r);
     }
     if (icType != kEitherInterface) return icType;
-    if (CpuPowerOn(1, atr, &atrLen) == 0) {
+    if (PowerOn(1) == 0) {
         *icOut = kContact;
         return kContact;
     }
-    const long r = CpuPowerOn('A', atr, &atrLen);
+    const long r = PowerOn('A');
     if (r == 0) *icOut = kContactless;
     return r == 0 ? kContactless : int(r);
 }
@@ -79,17 +97,17 @@ CARDEON_API int Krwl_R7q_APDUBuf(int icType, const unsigned char* cmd, int len, 
     if (len < 0 || len > kCommandMax) return -2;
     unsigned char work[kCommandMax] = {0};
     std::memcpy(work, cmd, size_t(len));
-    int r = Exchange(icType, work, len, resp, respLen);
+    int r = Exchange(icType, work, len, resp, kResponseSize, respLen);
     if (r != 0 || *respLen < 2) return r;
     const unsigned char sw1 = resp[*respLen - 2], sw2 = resp[*respLen - 1];
     if (sw1 == 0x61) {
         const unsigned char getResponse[5] = {0x00, 0xC0, 0x00, 0x00, sw2};
         std::memcpy(work, getResponse, 5);
-        return Exchange(icType, work, 5, resp, respLen);
+        return Exchange(icType, work, 5, resp, kResponseSize, respLen);
     }
     if (sw1 == 0x6C) {
         work[4] = sw2;
-        return Exchange(icType, work, 5, resp, respLen);
+        return Exchange(icType, work, 5, resp, kResponseSize, respLen);
     }
     return 0;
 }

@@ -2,16 +2,17 @@
  * the single follow-up of 61xx (GET RESPONSE) and 6Cxx (resend with Le), and
  * the EMV commands. An exchange result is 0 or the forwarder's code; a
  * command result is the card's status word (36864 for 90 00) or the
- * exchange's non-zero code. Every response buffer holds kResponseSize bytes;
- * the trailing time-out of each call is accepted and not used. */
+ * exchange's non-zero code. Every response buffer holds kResponseSize bytes:
+ * an answer longer than that is refused with the exchange result -1. The
+ * trailing time-out of each call is accepted and not used. */
 #ifndef CARDEON_CARDCOMMANDS_H
 #define CARDEON_CARDCOMMANDS_H
 
 constexpr int kSwOk = 0x9000;
 constexpr int kSwBlocked = 0x6283;
 constexpr int kCommandMax = 1024;
-/* The longest answer a card gives: 256 data bytes and the status word; the
- * module's response buffers are larger still. */
+/* The size of the module's response buffers: more than the longest answer a
+ * card gives (256 data bytes and the status word). */
 constexpr int kResponseSize = 1024;
 
 /* Interface codes: contact slot 1, the contactless type A card, and "contact

@@ -158,9 +158,18 @@ IssuerScript FindScript(std::vector<unsigned char>& issuer) {
     return s;
 }
 
-std::string ScriptResultText(int resultByte, const unsigned char* id) {
-    char text[32];
-    std::snprintf(text, sizeof text, "DF3105%02d%02X%02X%02X%02X", resultByte, id[0], id[1], id[2], id[3]);
+/* How an issuer script ended: not run, a command failed, or all succeeded. */
+enum class ScriptOutcome { NotRun = 0, Failed = 1, Succeeded = 2 };
+
+/* "DF3105", then "00" for a script not run, else the outcome's digit and the
+ * decimal count of commands that succeeded, then the identifier. */
+std::string ScriptResultText(ScriptOutcome outcome, int succeeded, const unsigned char* id) {
+    char text[48];
+    if (outcome == ScriptOutcome::NotRun)
+        std::snprintf(text, sizeof text, "DF310500%02X%02X%02X%02X", id[0], id[1], id[2], id[3]);
+    else
+        std::snprintf(text, sizeof text, "DF3105%d%d%02X%02X%02X%02X", int(outcome), succeeded, id[0], id[1], id[2],
+                      id[3]);
     return text;
 }
 
@@ -176,7 +185,8 @@ int IssuerAnswer(bool verify, const char* trData, const char* ARPC, const char* 
     Krwl_ParaseTrData(trData);
     std::vector<unsigned char> issuer = FromHex(ARPC, kIssuerDataMax);
     IssuerScript script = verify ? IssuerScript{} : FindScript(issuer);
-    int result = 0, scriptByte = 0;
+    int result = 0, succeeded = 0;
+    ScriptOutcome outcome = ScriptOutcome::NotRun;
     unsigned char tag91[kIssuerDataMax], resp[kResponseSize] = {0};
     int respLen = 0;
     const int n91 = Find(issuer.data(), int(issuer.size()), {0x91}, tag91, 0);
@@ -207,16 +217,15 @@ int IssuerAnswer(bool verify, const char* trData, const char* ARPC, const char* 
                 } else if (Krwl_R7q_ICC_GetData(ssICType, tag9F13, EntryOfTag(0x9F13), kTimeOut) != kSwOk) {
                     result = -28;
                 } else {
-                    int count = 0;
                     const int r = Krwl_R7q_Exec_MutiScript(ssICType, script.value.data(), int(script.value.size()),
-                                                           &count, kTimeOut);
-                    scriptByte = (r == kSwOk ? 20 : 10) + count;
+                                                           &succeeded, kTimeOut);
+                    outcome = r == kSwOk ? ScriptOutcome::Succeeded : ScriptOutcome::Failed;
                     result = r == kSwOk ? 0 : -29;
                 }
             }
         }
     }
-    *scriptResult = verify ? "DF31050000000000" : ScriptResultText(scriptByte, script.id);
+    *scriptResult = verify ? "DF31050000000000" : ScriptResultText(outcome, succeeded, script.id);
     TraceInt("Krwl_ICRT_ARPCExeScript Poweroff = ", Krwl_R7q_ICC_Poweroff(ssICType, kTimeOut));
     TraceInt("Krwl_ICRT_ARPCExeScript nRet=", result);
     return result;

@@ -18,6 +18,8 @@
 namespace {
 
 constexpr long kRollOverSize = 2097152;
+/* CLA, INS, P1, P2 and the length byte of a command. */
+constexpr int kCommandHead = 5;
 
 bool IsFirstCheckLogFile = true;
 bool IsWriteIccLog = false;
@@ -75,11 +77,17 @@ std::string Formatted(const std::string& conversion, const void* value, int len)
 bool IsTrackTag(unsigned tag) { return tag == 0x57 || tag == 0x56 || tag == 0x9F1F || tag == 0x9F20 || tag == 0x9F6B; }
 constexpr unsigned kPanTag = 0x5A;
 
-/* Marks the bytes of sensitive values inside data (walked as BER-TLV,
- * constructed elements entered). */
+/* Marks the bytes of sensitive values inside data, walked as BER-TLV in
+ * strict mode with constructed elements entered. Data that does not parse
+ * is marked whole: where its elements lie is unknown, and so is where a
+ * card number or track data would be. */
 void MarkSensitive(const unsigned char* base, unsigned char* data, int len, std::vector<bool>& hide) {
     _TlvData* list = nullptr;
-    const int count = unpack_tlv_data(&list, data, len, 0);
+    const int count = unpack_tlv_data(&list, data, len, 1);
+    if (count < 0) {
+        for (int b = 0; b < len; ++b) hide[size_t(data - base + b)] = true;
+        return;
+    }
     for (int i = 0; i < count; ++i) {
         const _TlvData& e = list[i];
         const unsigned tag = e.tag.size == 2 ? unsigned(e.tag.data[0]) << 8 | e.tag.data[1] : e.tag.data[0];
@@ -179,6 +187,22 @@ void TraceBytes(const char* label, const unsigned char* data, int len) {
         const std::string text = MaskedBytes(data, len);
         Krwl_debugWriteLogLen((std::string(label) + "%s").c_str(), text.c_str(), 0);
     }
+}
+
+void TraceCommand(const char* label, const unsigned char* cmd, int len) {
+    if (!(IsFirstCheckLogFile || IsWriteIccLog)) return;
+    const int head = len < kCommandHead ? (len > 0 ? len : 0) : kCommandHead;
+    std::vector<unsigned char> bytes(cmd, cmd + head);
+    const std::string text = Spaced(bytes, std::vector<bool>(bytes.size(), false)) + MaskedBytes(cmd + head, len - head);
+    Krwl_debugWriteLogLen((std::string(label) + "%s").c_str(), text.c_str(), 0);
+}
+
+void TraceAnswer(const char* label, const unsigned char* resp, int len) {
+    if (!(IsFirstCheckLogFile || IsWriteIccLog)) return;
+    const int data = len >= 2 ? len - 2 : 0;
+    std::vector<unsigned char> sw(resp + data, resp + (len > data ? len : data));
+    const std::string text = MaskedBytes(resp, data) + Spaced(sw, std::vector<bool>(sw.size(), false));
+    Krwl_debugWriteLogLen((std::string(label) + "%s").c_str(), text.c_str(), 0);
 }
 
 void TraceLetterList(const char* label, const char* text, int len) {

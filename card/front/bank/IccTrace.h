@@ -6,7 +6,7 @@
  * Card numbers and track data never reach it in the clear: card bytes and
  * result texts are traced through the masking helpers below, which keep the
  * first six and last four digits of a card number and hide the whole of the
- * track data. */
+ * track data. Card bytes that do not parse as BER-TLV are hidden whole. */
 #ifndef CARDEON_ICCTRACE_H
 #define CARDEON_ICCTRACE_H
 
@@ -20,9 +20,13 @@ void Krwl_debugWriteLogLen(const char* format, const void* value, int len);
 void Krwl_writeLog(const char* path, const char* format, const void* value, int len);
 }
 
-/* A command or card answer, as spaced hexadecimal with sensitive TLV values
- * masked ("**" per hidden byte). */
+/* BER-TLV data as spaced hexadecimal with sensitive values masked ("**" per
+ * hidden byte). */
 void TraceBytes(const char* label, const unsigned char* data, int len);
+/* A command: its header and length byte as they are, its data as above. */
+void TraceCommand(const char* label, const unsigned char* cmd, int len);
+/* A card answer: its data as above, its status word as it is. */
+void TraceAnswer(const char* label, const unsigned char* resp, int len);
 /* A TagLetterList with the values of the card number (A) and the track data
  * (K, L) masked. */
 void TraceLetterList(const char* label, const char* text, int len);

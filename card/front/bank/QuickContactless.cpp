@@ -3,6 +3,7 @@
  * answer carries the card data and the cryptogram: the card kind, the
  * letter read and the one-exchange cryptogram. Always on the contactless
  * interface. */
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -70,6 +71,18 @@ int OpenApplication(unsigned char* un, unsigned char* resp, int* respLen) {
     return r;
 }
 
+/* The contents of the template (77, or 80) that a GET PROCESSING OPTIONS
+ * answer holds before its status word, in either length form; empty when
+ * the answer holds no such element. */
+_Bytes TemplateContents(unsigned char* resp, int respLen) {
+    _Bytes contents = {0, resp};
+    _TlvData* list = nullptr;
+    if (respLen > 2 && unpack_tlv_data(&list, resp, respLen - 2, 1) >= 1) contents = list[0].val;
+    std::free(list);
+    if (!contents.data) contents = {0, resp};
+    return contents;
+}
+
 int CardType(char* out) {
     std::basic_string<unsigned char> aid;
     const int r = Start(&aid);
@@ -97,8 +110,8 @@ int CardInfo(const char* tagList, char* out) {
     int respLen = 0;
     const int r = OpenApplication(un, resp, &respLen);
     if (r != 0) return r;
-    if (respLen >= 2 && resp[1] == 0x81) Krwl_R7q_ParseTagValue(resp + 3, respLen - 5, 1);
-    else if (respLen >= 4) Krwl_R7q_ParseTagValue(resp + 2, respLen - 4, 1);
+    const _Bytes contents = TemplateContents(resp, respLen);
+    if (contents.size > 0) Krwl_R7q_ParseTagValue(contents.data, contents.size, 1);
     const std::string request = tagList ? tagList : "";
     const std::string afl = StoredValue(0x94);
     bool early = false;
@@ -127,11 +140,11 @@ int Arqc(const char* trData, char* field55, char* gpoHex) {
     int respLen = 0;
     const int r = OpenApplication(un, resp, &respLen);
     if (r != 0) return r;
-    const int contentLen = respLen >= 4 ? respLen - 4 : 0;
-    Krwl_R7q_ParseTagValue(resp + 2, contentLen, 1);
-    const std::string hex = HexText(resp + 2, contentLen);
+    const _Bytes contents = TemplateContents(resp, respLen);
+    if (contents.size > 0) Krwl_R7q_ParseTagValue(contents.data, contents.size, 1);
+    const std::string hex = HexText(contents.data, contents.size);
     std::memcpy(gpoHex, hex.c_str(), hex.size() + 1);
-    TraceBytes("QIccGetARQC GPO = ", resp + 2, contentLen);
+    TraceBytes("QIccGetARQC GPO = ", contents.data, contents.size);
     QGet55Data(field55, un);
     Krwl_R7q_ICC_Poweroff(ssICType, kTimeOut);
     return 0;

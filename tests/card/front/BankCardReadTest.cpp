@@ -4,6 +4,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "BankSupport.h"
 #include "CardData.h"
 
@@ -33,6 +35,28 @@ TEST(BankRead, TheCardNumberByContactWithTheCommandsTheCardSaw) {
     EXPECT_EQ(bank.Apdus(), (std::vector<std::string>{SelectApdu(kDebit), kContactGpo, ReadRecordApdu(1, 1),
                                                        ReadRecordApdu(2, 1), ReadRecordApdu(1, 2)}));
     EXPECT_EQ(bank.terminal->Commands().back(), "1204") << "the card is powered off at the end";
+}
+
+TEST(BankRead, AnswersLongerThanTheResponseBufferAreRefused) {
+    /* Record 1 of SFI 1 holds the track 2 data (K); the module's response
+     * buffers take 1,024 bytes, the answer's data and its status word. */
+    const struct {
+        int recordBytes, atrBytes;
+        bool track2;
+    } cases[] = {{0, 0, true}, {1022, 0, true}, {1023, 0, false}, {6000, 0, false}, {0, 300, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.recordBytes) + " " + std::to_string(c.atrBytes));
+        emu::CardSetup cards;
+        cards.bank.longRecord = c.recordBytes;
+        cards.contactAtrLength = c.atrBytes;
+        Bank bank(cards);
+        int r = -1;
+        const std::string track2 = c.track2 ? "6200000000000001D30122010000000000" : "";
+        EXPECT_EQ(bank.CardInfo(0, "", "AK", &r), Item('A', emu::kDebitPan) + Item('K', track2));
+        EXPECT_EQ(r, 0);
+        const std::vector<std::string> apdus = bank.Apdus();
+        EXPECT_EQ(std::count(apdus.begin(), apdus.end(), ReadRecordApdu(1, 1)), 1) << "asked once, not again";
+    }
 }
 
 TEST(BankRead, EachLetterByItsStorageRule) {

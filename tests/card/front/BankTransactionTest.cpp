@@ -2,6 +2,7 @@
  * answer with scripts), the card's logs, and the quick contactless
  * operations, with the exact commands the cards received. */
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "BankSupport.h"
 #include "CardData.h"
@@ -79,6 +80,20 @@ std::string ScriptTemplate() {
     return "72" + std::string(length) + body;
 }
 
+/* A script template 72 with identifier 0A 0B 0C 0D and n PUT DATA commands
+ * (its length in the long form when the body needs it). */
+std::string ScriptOfCommands(int n) {
+    std::string body = "9F18040A0B0C0D";
+    for (int i = 0; i < n; ++i) {
+        char command[32];
+        std::snprintf(command, sizeof command, "860904DA9F4F04%08X", unsigned(i));
+        body += command;
+    }
+    char length[8];
+    std::snprintf(length, sizeof length, body.size() / 2 > 127 ? "81%02X" : "%02X", unsigned(body.size() / 2));
+    return "72" + std::string(length) + body;
+}
+
 TEST(BankTransaction, TheCryptogramAndTheIssuersAnswerWithAScript) {
     Transaction t;
     ASSERT_EQ(t.First(0), 0);
@@ -139,6 +154,32 @@ TEST(BankTransaction, DeclinesFailuresAndScriptResults) {
         for (const std::string& a : apdus) scripts += a.rfind("84", 0) == 0;
         EXPECT_EQ(scripts, c.scriptCommands);
         EXPECT_FALSE(f55.empty()) << "the second cryptogram's data is written";
+    }
+}
+
+TEST(BankTransaction, TheScriptResultCountsTheCommandsThatSucceededInDecimal) {
+    struct Case {
+        int commands, failsAt, result;
+        std::string scriptResult;
+    } cases[] = {
+        {1, 0, 0, "DF310521" "0A0B0C0D"},    {9, 0, 0, "DF310529" "0A0B0C0D"},
+        {10, 0, 0, "DF3105210" "0A0B0C0D"},  {12, 0, 0, "DF3105212" "0A0B0C0D"},
+        {12, 1, -29, "DF310510" "0A0B0C0D"}, {12, 10, -29, "DF310519" "0A0B0C0D"},
+        {12, 11, -29, "DF3105110" "0A0B0C0D"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.commands) + " commands, failing at " + std::to_string(c.failsAt));
+        emu::CardSetup cards;
+        cards.bank.scriptFailsAt = c.failsAt;
+        Transaction t(cards);
+        ASSERT_EQ(t.First(0), 0);
+        t.Mark();
+        std::string scriptResult, f55;
+        EXPECT_EQ(t.Second(Arpc(t.field55, "00", ScriptOfCommands(c.commands)), &scriptResult, &f55), c.result);
+        EXPECT_EQ(scriptResult, c.scriptResult);
+        size_t sent = 0;
+        for (const std::string& a : t.Apdus()) sent += a.rfind("04DA", 0) == 0;
+        EXPECT_EQ(sent, size_t(c.failsAt ? c.failsAt : c.commands));
     }
 }
 
@@ -286,6 +327,41 @@ TEST(QuickContactless, CardKindInformationAndCryptogram) {
     EXPECT_NE(response.find("9F2608" + ac), std::string::npos);
     EXPECT_EQ(std::string(f55.data()).substr(0, 22), "9F2608" + ac);
     EXPECT_NE(std::string(f55.data()).find("9F3704" + pdolData.substr(pdolData.size() - 8)), std::string::npos);
+}
+
+TEST(QuickContactless, TheCryptogramFromAnAnswerInEitherLengthFormWithAMaskedTrace) {
+    for (const bool longForm : {false, true}) {
+        SCOPED_TRACE(longForm ? "77 81 ..." : "77 ...");
+        vexo_test::TempDir cwd;
+        char previous[4096] = {0};
+        ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
+        ASSERT_EQ(chdir(cwd.path().c_str()), 0);
+        vexo_test::WriteFile(cwd.file("icc.txt"), "");
+        emu::CardSetup cards;
+        cards.bank.longQuickAnswer = longForm;
+        Bank bank(cards);
+        bank.tree.Write("icc.txt", "");
+        std::vector<char> f55(4096, 0), gpo(4096, 0);
+        EXPECT_EQ(bank.tree.Fn<int(const char*, char*, char*)>("QIccGetARQC")(kTrData, f55.data(), gpo.data()), 0);
+        ASSERT_EQ(chdir(previous), 0);
+        const std::vector<std::string> apdus = bank.Apdus();
+        ASSERT_EQ(apdus.size(), 3u);
+        const std::string pdolData = apdus[2].substr(14, 66);
+        // The second output is the template's contents; the card's cryptogram
+        // over the PDOL data heads field 55.
+        const std::string contents = gpo.data();
+        EXPECT_EQ(contents.substr(0, 8), "82027C00");
+        EXPECT_EQ(contents.find("9F4B40") != std::string::npos, longForm);
+        const size_t atcAt = contents.find("9F3602");
+        ASSERT_NE(atcAt, std::string::npos);
+        const uint16_t atc = uint16_t(std::stoul(contents.substr(atcAt + 6, 4), nullptr, 16));
+        EXPECT_EQ(std::string(f55.data()).substr(0, 22), "9F2608" + ToHex(emu::BankCryptogram(FromHex(pdolData), atc)));
+        // The trace shows the answer's track 2 data as stars only.
+        const std::string trace = vexo_test::ReadFile(bank.tree.lib("icc.txt"));
+        EXPECT_NE(trace.find("QIccGetARQC GPO = 82 02 7c 00 94 04 08 01 01 00 57 11 ** **"), std::string::npos);
+        for (const std::string& secret : {std::string("62 58 00 00 00 00 00 02"), std::string("58 00 00 00 00 00 02 d3")})
+            EXPECT_EQ(trace.find(secret), std::string::npos) << secret;
+    }
 }
 
 TEST(QuickContactless, WithoutACardInTheField) {
