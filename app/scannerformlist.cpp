@@ -124,8 +124,8 @@ void ScannerForm::mergeImage2FormatFile(int type, bool ocr) {
     qDebug() << joined << ":" << file;
     CombineImage2PFDOrOFD writer;
     const int result = type == 0 ? writer.Images2PDF(joined, file, ocr) : writer.Images2OFD(joined, file, ocr);
-    QMessageBox::information(this, QStringLiteral("提示"),
-                             result == 1 ? QStringLiteral("%1合并成功！").arg(kind)
-                                         : QStringLiteral("%1合并失败！").arg(kind),
-                             QMessageBox::Ok);
+    QString text = result == 1 ? QStringLiteral("%1合并成功！").arg(kind) : QStringLiteral("%1合并失败！").arg(kind);
+    if (result == 1 && !writer.TextLayerLeftOut().isEmpty())
+        text += QStringLiteral("\n未添加文字层：") + writer.TextLayerLeftOut();
+    QMessageBox::information(this, QStringLiteral("提示"), text, QMessageBox::Ok);
 }
