@@ -267,22 +267,22 @@ QString ScanThread::SavePage(const QImage& image) {
         file.remove();
         return {};
     }
-    NoteProblem(m_currentDir, QStringLiteral("no free file name"));
+    NoteProblem(m_currentDir, QStringLiteral("没有可用的文件名"));
     return {};
 }
 
 bool ScanThread::SaveTargetUsable() {
     if (!QImageWriter::supportedImageFormats().contains(m_format.toLatin1().toLower())) {
-        NoteProblem(m_format, QStringLiteral("unsupported image format"));
+        NoteProblem(m_format, QStringLiteral("不支持的图像格式"));
         return false;
     }
     const QFileInfo folder(m_currentDir);
     if (!folder.exists() && !QDir().mkdir(m_currentDir)) {
-        NoteProblem(m_currentDir, QStringLiteral("the folder is missing and cannot be created"));
+        NoteProblem(m_currentDir, QStringLiteral("文件夹不存在且无法创建"));
         return false;
     }
     if (!QFileInfo(m_currentDir).isDir()) {
-        NoteProblem(m_currentDir, QStringLiteral("not a folder"));
+        NoteProblem(m_currentDir, QStringLiteral("不是文件夹"));
         return false;
     }
     QTemporaryFile probe(m_currentDir + QStringLiteral("/.vexo-save-check-XXXXXX"));

@@ -219,6 +219,8 @@ TEST_F(ScannerBackendTest, AFailedSaveStopsTheFeedAndKeepsThePageInTheList) {
     ASSERT_TRUE(WaitFor([start] { return start->isEnabled(); }, 60000));
 
     auto* list = window.findChild<QListWidget*>("listWidget");
+    QTest::qWait(100);
+    window.grab().save(QCoreApplication::applicationDirPath() + "/screenshot-scanner-unsaved-page.png");
     ASSERT_EQ(list->count(), 2);
     EXPECT_EQ(list->item(0)->toolTip(), folder + "/00001.png");
     QListWidgetItem* kept = list->item(1);

@@ -297,10 +297,10 @@ TEST_F(ScanThreadTest, PagesThatCannotBeSavedAreNeverFed) {
         QString format;
         QString problem;  // what the window is told
     } cases[] = {
-        {Out("plain/scans"), "png", Out("plain/scans")},        // under a file
-        {Out("plain"), "png", Out("plain") + ": not a folder"},  // a file
-        {Out("gone/scans"), "png", Out("gone/scans")},          // only the last level is made
-        {out.path(), "nosuchformat", "nosuchformat"},           // a format the writer lacks
+        {Out("plain/scans"), "png", Out("plain/scans") + ": "},             // under a file
+        {Out("plain"), "png", Out("plain") + QStringLiteral(": 不是文件夹")},  // a file
+        {Out("gone/scans"), "png", Out("gone/scans") + ": "},               // only the last level is made
+        {out.path(), "nosuchformat", "nosuchformat: "},                     // a format the writer lacks
     };
     setenv("VEXO_RELAY_SHEETS", "3", 1);
     for (const auto& c : cases) {
