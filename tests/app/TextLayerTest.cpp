@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 #include <cstdlib>
+#include <functional>
 
 #include "DocumentCheck.h"
 #include "GuiTest.h"
@@ -240,9 +241,21 @@ TEST_F(TextLayer, OfdLaysEveryLineOutInItsBoxWithTheFontsAdvances) {
                 EXPECT_GT(run, line.box.width() * (line.text.size() - 2) / line.text.size());
             }
             // Narrow letters advance less than wide ones, blanks less than Chinese characters.
-            const int narrow = line.text.indexOf(QLatin1Char('i')), wide = line.text.indexOf(QLatin1Char('m'));
-            if (narrow >= 0 && wide >= 0 && narrow + 1 < line.text.size() && wide + 1 < line.text.size())
-                EXPECT_LT(line.starts[narrow + 1] - line.starts[narrow], 0.6 * (line.starts[wide + 1] - line.starts[wide]));
+            const auto advance = [&line](int at) { return line.starts[at + 1] - line.starts[at]; };
+            const auto first = [&line](const std::function<bool(QChar)>& is) {
+                for (int k = 0; k + 1 < line.text.size(); ++k)
+                    if (is(line.text[k])) return k;
+                return -1;
+            };
+            const int narrow = first([](QChar c) { return c == 'i'; }), wide = first([](QChar c) { return c == 'm'; });
+            const int blank = first([](QChar c) { return c == ' '; });
+            const int han = first([](QChar c) { return c.script() == QChar::Script_Han; });
+            if (narrow >= 0 && wide >= 0) {
+                EXPECT_LT(advance(narrow), 0.6 * advance(wide));
+            }
+            if (blank >= 0 && han >= 0) {
+                EXPECT_LT(advance(blank), 0.6 * advance(han));
+            }
             // The drawn words of this line start where their characters are laid out.
             int from = 0;  // the drawn words come in line order
             for (const DrawnWord& w : page.words) {
