@@ -24,6 +24,44 @@ QListWidgetItem* NewCaptureItem(const QString& path, const QPixmap& picture, QSi
     return item;
 }
 
+namespace {
+// The page of an entry whose page is not saved in a file.
+constexpr int kUnsavedPageRole = Qt::UserRole + 1;
+}  // namespace
+
+QListWidgetItem* NewUnsavedItem(const QImage& page, const QString& why, QSize entry) {
+    auto* item = new QListWidgetItem(QIcon(CaptureThumbnail(QPixmap::fromImage(page), entry)),
+                                     QStringLiteral("未保存"));
+    item->setSizeHint(entry);
+    item->setToolTip(QStringLiteral("未保存：") + why);
+    item->setData(kUnsavedPageRole, page);
+    return item;
+}
+
+QImage UnsavedPage(const QListWidgetItem* item) { return item->data(kUnsavedPageRole).value<QImage>(); }
+
+bool SaveUnsavedPage(QListWidgetItem* item, const QString& path, QString* error) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        *error = file.errorString();
+        return false;
+    }
+    QImageWriter writer(&file, QFileInfo(path).suffix().toLatin1());
+    if (!writer.write(UnsavedPage(item))) {
+        *error = writer.errorString();
+        file.cancelWriting();
+        return false;
+    }
+    if (!file.commit()) {
+        *error = file.errorString();
+        return false;
+    }
+    item->setData(kUnsavedPageRole, QVariant());
+    item->setText(QFileInfo(path).fileName());
+    item->setToolTip(path);
+    return true;
+}
+
 void RotateListedFile(QListWidgetItem* item, int degrees, QSize entry) {
     const QString path = item->toolTip();
     const QImage image(path);
@@ -41,14 +79,14 @@ void RotateListedFile(QListWidgetItem* item, int degrees, QSize entry) {
 }
 
 bool DeleteListedFile(QListWidget* list, QListWidgetItem* item) {
-    if (!QFile::remove(item->toolTip())) return false;
+    if (UnsavedPage(item).isNull() && !QFile::remove(item->toolTip())) return false;
     delete list->takeItem(list->row(item));
     return true;
 }
 
 void ClearListedFiles(QListWidget* list) {
     while (QListWidgetItem* item = list->takeItem(0)) {
-        QFile::remove(item->toolTip());
+        if (UnsavedPage(item).isNull()) QFile::remove(item->toolTip());
         delete item;
     }
     list->clear();

@@ -4,6 +4,7 @@
 #ifndef VEXO_APP_CAPTURELIST_H
 #define VEXO_APP_CAPTURELIST_H
 
+#include <QImage>
 #include <QPixmap>
 #include <QSize>
 #include <QString>
@@ -20,12 +21,22 @@ QPixmap CaptureThumbnail(const QPixmap& picture, QSize entry = kCaptureEntrySize
 /* An entry for the file at path with the given picture as its icon. */
 QListWidgetItem* NewCaptureItem(const QString& path, const QPixmap& picture, QSize entry = kCaptureEntrySize);
 
+/* An entry for a page that could not be saved: it holds the page itself
+ * until the page is saved, and says why in its tool tip. */
+QListWidgetItem* NewUnsavedItem(const QImage& page, const QString& why, QSize entry = kCaptureEntrySize);
+/* The page an unsaved entry holds; a null image for an entry of a file. */
+QImage UnsavedPage(const QListWidgetItem* item);
+/* Writes an unsaved entry's page to path (the format follows the suffix,
+ * an existing file is replaced only by a complete one); the entry then
+ * lists that file. False, with the system's reason in *error, when not. */
+bool SaveUnsavedPage(QListWidgetItem* item, const QString& path, QString* error);
+
 /* Turns the entry's picture file by degrees and shows it again. The file is
  * replaced only by a completely written turned picture; an unreadable file
  * is left as it is and its icon becomes empty. */
 void RotateListedFile(QListWidgetItem* item, int degrees, QSize entry = kCaptureEntrySize);
 /* Deletes the entry's file and then the entry; false, with the entry kept,
- * when the file cannot be deleted. */
+ * when the file cannot be deleted. An unsaved entry has no file to delete. */
 bool DeleteListedFile(QListWidget* list, QListWidgetItem* item);
 /* Deletes every listed file (failures ignored) and empties the list. */
 void ClearListedFiles(QListWidget* list);

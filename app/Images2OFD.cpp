@@ -61,12 +61,17 @@ private:
     QFile file;
 };
 
-/* The text layer's advances: one per character after the first (UTF-16
- * units), two thirds of the font height for digits. */
-QString DeltaX(const QString& text, float fontHeight) {
-    QStringList advances;
-    for (int i = 1; i < text.size(); ++i) advances << Mm(text[i].isNumber() ? fontHeight / 1.5f : fontHeight);
-    return advances.join(QLatin1Char(' '));
+/* The text layer's advances of a line of fontHeight millimetres: one per
+ * character after the first (UTF-16 units), each the font's own advance of
+ * the character before it, all scaled so that the line spans width. */
+QString DeltaX(const QString& text, float fontHeight, float width) {
+    const QVector<qreal> advances = TextLayerFont::Advances(text);
+    qreal natural = 0;
+    for (const qreal advance : advances) natural += advance * fontHeight;
+    const qreal fit = natural > 0 && width > 0 ? width / natural : 1.0;
+    QStringList deltas;
+    for (int i = 1; i < text.size(); ++i) deltas << Mm(float(advances[i - 1] * fontHeight * fit));
+    return deltas.join(QLatin1Char(' '));
 }
 
 /* A file name in Res that no earlier resource uses: the picture's own name,
@@ -113,6 +118,7 @@ bool Publish(const QString& zipPath, const QString& ofdFileName) {
 }  // namespace
 
 int CombineImage2PFDOrOFD::Images2OFD(const QString& imageFilesList, const QString& ofdFileName, bool ocr) {
+    textLayerLeftOut.clear();
     const QStringList paths = imageFilesList.split(QLatin1Char('|'));
     for (const QString& path : paths)
         if (path.isEmpty() || !QFileInfo(path).isFile()) return -1;
@@ -123,6 +129,7 @@ int CombineImage2PFDOrOFD::Images2OFD(const QString& imageFilesList, const QStri
     const QString root = work.filePath(QStringLiteral("package"));
     if (!QDir().mkpath(root + QStringLiteral("/Doc_0/Pages")) || !QDir().mkpath(root + QStringLiteral("/Doc_0/Res")))
         return 0;
+    if (ocr) ocr = TextLayerReady();
     QStringList entries = {QStringLiteral("OFD.xml"), QStringLiteral("Doc_0/Document.xml"),
                            QStringLiteral("Doc_0/PublicRes.xml"), QStringLiteral("Doc_0/DocumentRes.xml")};
     QStringList resources;
@@ -161,7 +168,7 @@ int CombineImage2PFDOrOFD::Images2OFD(const QString& imageFilesList, const QStri
         fontID = ++maxUnitID;
         const QString fontName = TextLayerFont::FileName();
         const QString fontPath = TextLayerFont::FilePath();
-        if (fontPath.isEmpty() || !QFile::copy(fontPath, root + QStringLiteral("/Doc_0/Res/") + fontName)) return 0;
+        if (!QFile::copy(fontPath, root + QStringLiteral("/Doc_0/Res/") + fontName)) return 0;
         usedNames.insert(fontName);
         publicRes.start(QStringLiteral("Fonts"));
         publicRes.start(QStringLiteral("Font"));
@@ -215,19 +222,20 @@ int CombineImage2PFDOrOFD::Images2OFD(const QString& imageFilesList, const QStri
             for (const TextBlock& block : result.textBlocks) {
                 const cv::Point p0 = block.boxPoint[0], p1 = block.boxPoint[1], p3 = block.boxPoint[3];
                 const float fontHeight = ToMm(float(std::abs(p3.y - p0.y)), dpmY);
+                const float width = ToMm(float(p1.x - p0.x), dpmX);
                 const QString text = QString::fromStdString(block.text);
                 content.start(QStringLiteral("TextObject"));
                 content.attribute(QStringLiteral("ID"), QString::number(++maxUnitID));
                 content.attribute(QStringLiteral("Boundary"),
                                   QStringLiteral("%1 %2 %3 %4")
                                       .arg(Mm(ToMm(float(p0.x), dpmX)), Mm(ToMm(float(p0.y), dpmY)),
-                                           Mm(ToMm(float(p1.x - p0.x), dpmX)), Mm(ToMm(float(p3.y - p0.y), dpmY))));
+                                           Mm(width), Mm(ToMm(float(p3.y - p0.y), dpmY))));
                 content.attribute(QStringLiteral("Font"), QString::number(fontID));
                 content.attribute(QStringLiteral("Size"), Mm(fontHeight));
                 content.start(QStringLiteral("TextCode"));
                 content.attribute(QStringLiteral("X"), QStringLiteral("0"));
                 content.attribute(QStringLiteral("Y"), Mm(fontHeight));
-                content.attribute(QStringLiteral("DeltaX"), DeltaX(text, fontHeight));
+                content.attribute(QStringLiteral("DeltaX"), DeltaX(text, fontHeight, width));
                 content.xml.writeCharacters(text);
                 content.end();
                 content.end();

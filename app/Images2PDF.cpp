@@ -3,6 +3,7 @@
  * text drawn under it (hidden by the picture, kept for search and copy). */
 #include <QDir>
 #include <QFileInfo>
+#include <QFontMetricsF>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
@@ -39,26 +40,35 @@ QPageLayout PageOf(const QImage& picture, int* resolution) {
     return QPageLayout(QPageSize(points, QPageSize::Point), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0));
 }
 
-/* The recognised lines of the picture, each in its box widened by 5000
- * picture pixels so that it does not wrap, with a font as high as the box. */
+/* The recognised lines of the picture, each in its box: the text-layer
+ * font as high as the box, its first line's top on the box's top, scaled
+ * horizontally so that the font's own advances span the box's width. */
 void DrawTextLayer(QPainter& painter, const QRectF& viewPort, const QImage& picture, const OcrResult& result) {
     const float xScale = float(viewPort.width()) / float(picture.width());
     const float yScale = float(viewPort.height()) / float(picture.height());
     for (const TextBlock& block : result.textBlocks) {
         const cv::Point p0 = block.boxPoint[0], p1 = block.boxPoint[1], p3 = block.boxPoint[3];
-        const QRectF rect(p0.x * xScale, p0.y * yScale, (p1.x - p0.x + 5000) * xScale, (p3.y - p0.y) * yScale);
         const int fontHeight = int(std::abs(p3.y - p0.y) * xScale);
-        if (fontHeight <= 0) continue;
-        QFont font(TextLayerFont::Family());
-        font.setPixelSize(fontHeight);
+        const float width = (p1.x - p0.x) * xScale;
+        const QString text = QString::fromStdString(block.text);
+        if (fontHeight <= 0 || width <= 0 || text.isEmpty()) continue;
+        qreal natural = 0;
+        for (const qreal advance : TextLayerFont::Advances(text)) natural += advance * fontHeight;
+        if (natural <= 0) continue;
+        const QFont font = TextLayerFont::Font(fontHeight);
+        painter.save();
         painter.setFont(font);
-        painter.drawText(rect, QString::fromStdString(block.text), QTextOption());
+        painter.translate(p0.x * xScale, p0.y * yScale + QFontMetricsF(font).ascent());
+        painter.scale(width / natural, 1.0);
+        painter.drawText(QPointF(0, 0), text);
+        painter.restore();
     }
 }
 
 }  // namespace
 
 int CombineImage2PFDOrOFD::Images2PDF(const QString& images, const QString& pdfSavePath, bool ocr) {
+    textLayerLeftOut.clear();
     const QStringList paths = images.split(QLatin1Char('|'));
     const QString folder = QFileInfo(pdfSavePath).absolutePath();
     if (!QFileInfo(folder).isDir() && !QDir().mkdir(folder)) return -1;
@@ -69,6 +79,7 @@ int CombineImage2PFDOrOFD::Images2PDF(const QString& images, const QString& pdfS
     // A picture that cannot be decoded fails the call before anything is written.
     for (const QString& path : paths)
         if (QImage(path).isNull()) return 0;
+    if (ocr) ocr = TextLayerReady();
 
     // The new document replaces an existing file only once it is complete.
     QSaveFile out(pdfSavePath);

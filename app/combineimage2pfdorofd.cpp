@@ -2,6 +2,7 @@
 #include "combineimage2pfdorofd.h"
 
 #include <QCoreApplication>
+#include <QDebug>
 #include <QFileInfo>
 #include <memory>
 #include <mutex>
@@ -9,6 +10,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "OcrLite.h"
+#include "TextLayerFont.h"
 
 namespace {
 
@@ -24,14 +26,14 @@ constexpr bool mostAngle = true;
 
 OcrResult EmptyResult() { return OcrResult{0, {}, cv::Mat(), 0, std::string()}; }
 
-/* Recognises mat with the models of modelsDir. One engine per models folder
- * is kept for the process (loading the networks is a good part of a page's
- * time, and the results do not depend on it); calls take turns on it. */
-OcrResult Recognise(const QString& modelsDir, const cv::Mat& mat) {
-    static std::mutex guard;
+/* The engine with the models of modelsDir, or null when they cannot be
+ * loaded. One engine per models folder is kept for the process (loading
+ * the networks is a good part of a page's time, and the results do not
+ * depend on it); callers hold guard while they use it. */
+std::mutex guard;
+OcrLite* Engine(const QString& modelsDir) {
     static QString loadedDir;
     static std::unique_ptr<OcrLite> engine;
-    const std::lock_guard<std::mutex> lock(guard);
     if (!engine || loadedDir != modelsDir) {
         engine.reset();
         const std::string dir = QFile::encodeName(modelsDir).toStdString();
@@ -39,17 +41,35 @@ OcrResult Recognise(const QString& modelsDir, const cv::Mat& mat) {
         ocr->setNumThread(numThread);
         ocr->setGpuIndex(flagGpu);
         if (!ocr->initModels(dir + "/dbnet_op", dir + "/angle_op", dir + "/crnn_lite_op", dir + "/keys.txt"))
-            return EmptyResult();
+            return nullptr;
         engine = std::move(ocr);
         loadedDir = modelsDir;
     }
-    return engine->detect(mat, padding, maxSideLen, boxScoreThresh, boxThresh, unClipRatio, doAngle, mostAngle);
+    return engine.get();
 }
+
+QString ModelsDir() { return QCoreApplication::applicationDirPath() + QStringLiteral("/models"); }
 
 }  // namespace
 
+bool CombineImage2PFDOrOFD::TextLayerReady() {
+    textLayerLeftOut.clear();
+    const QString modelsDir = ModelsDir();
+    if (TextLayerFont::FilePath().isEmpty() || TextLayerFont::Family().isEmpty()) {
+        textLayerLeftOut = QStringLiteral("未找到文字层字体 %1").arg(TextLayerFont::FileName());
+    } else if (!QFileInfo(modelsDir).isDir()) {
+        textLayerLeftOut = QStringLiteral("未找到文字识别模型（%1）").arg(modelsDir);
+    } else {
+        const std::lock_guard<std::mutex> lock(guard);
+        if (!Engine(modelsDir)) textLayerLeftOut = QStringLiteral("文字识别模型无法加载（%1）").arg(modelsDir);
+    }
+    if (textLayerLeftOut.isEmpty()) return true;
+    qWarning().noquote() << "text layer left out:" << textLayerLeftOut;
+    return false;
+}
+
 OcrResult CombineImage2PFDOrOFD::OcrImage(const QImage& image) {
-    const QString modelsDir = QCoreApplication::applicationDirPath() + QStringLiteral("/models");
+    const QString modelsDir = ModelsDir();
     if (!QFileInfo(modelsDir).isDir()) return EmptyResult();
     // Grey, one-bit and palette pictures are recognised in 24-bit RGB.
     QImage picture = image;
@@ -64,7 +84,10 @@ OcrResult CombineImage2PFDOrOFD::OcrImage(const QImage& image) {
     }
     const cv::Mat mat = QImageToMat(picture);
     if (mat.empty() || mat.channels() < 3) return EmptyResult();
-    return Recognise(modelsDir, mat);
+    const std::lock_guard<std::mutex> lock(guard);
+    OcrLite* engine = Engine(modelsDir);
+    if (!engine) return EmptyResult();
+    return engine->detect(mat, padding, maxSideLen, boxScoreThresh, boxThresh, unClipRatio, doAngle, mostAngle);
 }
 
 OcrResult CombineImage2PFDOrOFD::OcrImage(const QString& filePath) {

@@ -55,6 +55,8 @@ void PDFMerge::on_pushButton_clicked() {
         ShowWarning(this, QStringLiteral("文件生成失败（%1），拍摄的图片已保留，请检查保存位置后重试！").arg(result));
         return;
     }
+    if (!writer.TextLayerLeftOut().isEmpty())
+        ShowWarning(this, QStringLiteral("文件已生成，但未添加文字层：") + writer.TextLayerLeftOut());
     emit MergeResult(name);
     pages->Clear();
     written = true;

@@ -23,20 +23,27 @@ const char kBSeriesModel[] = "RX-T7090";
 
 QString DesktopDir() { return QStandardPaths::writableLocation(QStandardPaths::DesktopLocation); }
 
-QString ErrorText(int err) {
+/* The message for an error code; problem is the scan thread's account of a
+ * save that failed or could not be made. */
+QString ErrorText(int err, const QString& problem) {
     switch (err) {
         case -29: return QStringLiteral("扫描仪上盖未关闭！");
         case -25: return QStringLiteral("卡纸，请取出被卡纸张后重试！");
         case -26: return QStringLiteral("扫描仪未放纸，请放入纸张后重试！");
         case -33: return QStringLiteral("扫描异常，请检查是否重张！");
         case ScanThread::kFormatUnsupported: return QStringLiteral("扫描仪送出的图像格式无法保存，请更换色彩模式后重试！");
-        case ScanThread::kSaveFailed: return QStringLiteral("图像文件保存失败，请检查保存路径和磁盘空间后重试！");
+        case ScanThread::kSaveFailed:
+            return QStringLiteral("图像文件保存失败（%1），扫描已停止。未保存的页面保留在页面列表中，标为“未保存”，"
+                                  "请右键选择“保存页面…”保存到其他位置；之后送入的纸张请重新扫描。")
+                .arg(problem);
+        case ScanThread::kCannotSave:
+            return QStringLiteral("无法保存扫描的页面（%1），未送入纸张。请更换保存路径或文件格式后重试！").arg(problem);
         default: return QStringLiteral("扫描异常，错误代码") + QString::number(err);
     }
 }
 
 /* Errors after which the session ends without closing a device, so no -14 follows. */
-bool EndsWithoutClosing(int err) { return err == 3 || err == -23 || err == -24; }
+bool EndsWithoutClosing(int err) { return err == 3 || err == -23 || err == -24 || err == ScanThread::kCannotSave; }
 
 }  // namespace
 
@@ -265,7 +272,8 @@ void ScannerForm::ReciveError(int err) {
         EnableButtons();
     }
     // Otherwise the buttons come back with -14, once the device is closed.
-    QMessageBox::warning(this, QStringLiteral("扫描发生错误"), ErrorText(err), QMessageBox::Ok);
+    QMessageBox::warning(this, QStringLiteral("扫描发生错误"), ErrorText(err, scanthread->saveProblem()),
+                         QMessageBox::Ok);
 }
 
 void ScannerForm::ReciveNumber(int num) {

@@ -54,6 +54,8 @@ public slots:
 
     void rotateLeft();
     void rotateRight();
+    /* Asks where to save an unsaved page and saves it there. */
+    void saveItem();
     void deleteItem();
     void clearItems();
     void mergePDF();

@@ -4,6 +4,7 @@
 #include <QCursor>
 #include <QDebug>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QListWidgetItem>
 #include <QMenu>
 #include <QMessageBox>
@@ -23,7 +24,9 @@ const QSize kPageEntrySize(195, 180);
 void ScannerForm::ReciveImage(QImage image, QString fileName) {
     const QPixmap thumbnail =
         QPixmap::fromImage(image.scaled(kPageEntrySize, Qt::KeepAspectRatio, Qt::FastTransformation));
-    ui->listWidget->addItem(NewCaptureItem(fileName, thumbnail, kPageEntrySize));
+    // A page without a file could not be saved: the list keeps the page itself.
+    ui->listWidget->addItem(fileName.isEmpty() ? NewUnsavedItem(image, scanthread->saveProblem(), kPageEntrySize)
+                                               : NewCaptureItem(fileName, thumbnail, kPageEntrySize));
     ui->listWidget->setCurrentRow(ui->listWidget->count() - 1);
     scanthread->next();
 }
@@ -32,7 +35,10 @@ void ScannerForm::on_listWidget_customContextMenuRequested(const QPoint& pos) {
     curItem = ui->listWidget->itemAt(pos);
     if (!curItem) return;
     QMenu menu(this);
-    if (!curItem->toolTip().contains(QLatin1String("pdf"))) {
+    const bool unsaved = !UnsavedPage(curItem).isNull();
+    if (unsaved) {
+        menu.addAction(QStringLiteral("保存页面…"), this, &ScannerForm::saveItem);
+    } else if (!curItem->toolTip().contains(QLatin1String("pdf"))) {
         menu.addAction(QStringLiteral("左旋转"), this, &ScannerForm::rotateLeft);
         menu.addAction(QStringLiteral("右旋转"), this, &ScannerForm::rotateRight);
     }
@@ -53,6 +59,17 @@ void ScannerForm::rotateRight() {
     if (curItem) RotateListedFile(curItem, 90, kPageEntrySize);
 }
 
+void ScannerForm::saveItem() {
+    if (!curItem || UnsavedPage(curItem).isNull()) return;
+    QString file = QFileDialog::getSaveFileName(this, QStringLiteral("页面保存位置"), currentSaveDir,
+                                                QStringLiteral("图像文件 (*.%1)").arg(m_format));
+    if (file.isEmpty()) return;
+    if (QFileInfo(file).suffix().isEmpty()) file += QLatin1Char('.') + m_format;
+    QString error;
+    if (!SaveUnsavedPage(curItem, file, &error))
+        ShowWarning(this, QStringLiteral("页面保存失败（%1: %2），页面仍保留在列表中。").arg(file, error));
+}
+
 void ScannerForm::deleteItem() {
     if (!curItem) return;
     if (DeleteListedFile(ui->listWidget, curItem))
@@ -67,6 +84,12 @@ void ScannerForm::clearItems() {
 }
 
 void ScannerForm::on_listWidget_doubleClicked(const QModelIndex&) {
+    QListWidgetItem* current = ui->listWidget->currentItem();
+    if (current && !UnsavedPage(current).isNull()) {
+        curItem = current;
+        saveItem();
+        return;
+    }
     const QString path = CurrentListedFile(this, ui->listWidget);
     if (path.isEmpty()) return;
     // One argument, no shell: the path is never read as a command.
@@ -84,6 +107,12 @@ void ScannerForm::mergeImage2FormatFile(int type, bool ocr) {
         ShowWarning(this, QStringLiteral("图片数量不足，无法合成PDF/OFD文件！"));
         return;
     }
+    for (int i = 0; i < ui->listWidget->count(); ++i) {
+        if (!UnsavedPage(ui->listWidget->item(i)).isNull()) {
+            ShowWarning(this, QStringLiteral("列表中有未保存的页面，请先右键选择“保存页面…”保存后再合并！"));
+            return;
+        }
+    }
     const QString suffix = type == 0 ? QStringLiteral(".pdf") : QStringLiteral(".ofd");
     QString file = QFileDialog::getSaveFileName(this, QStringLiteral("%1文件保存位置").arg(kind), QString(),
                                                 QStringLiteral("%1文件 (*%2)").arg(kind, suffix));
@@ -95,8 +124,8 @@ void ScannerForm::mergeImage2FormatFile(int type, bool ocr) {
     qDebug() << joined << ":" << file;
     CombineImage2PFDOrOFD writer;
     const int result = type == 0 ? writer.Images2PDF(joined, file, ocr) : writer.Images2OFD(joined, file, ocr);
-    QMessageBox::information(this, QStringLiteral("提示"),
-                             result == 1 ? QStringLiteral("%1合并成功！").arg(kind)
-                                         : QStringLiteral("%1合并失败！").arg(kind),
-                             QMessageBox::Ok);
+    QString text = result == 1 ? QStringLiteral("%1合并成功！").arg(kind) : QStringLiteral("%1合并失败！").arg(kind);
+    if (result == 1 && !writer.TextLayerLeftOut().isEmpty())
+        text += QStringLiteral("\n未添加文字层：") + writer.TextLayerLeftOut();
+    QMessageBox::information(this, QStringLiteral("提示"), text, QMessageBox::Ok);
 }

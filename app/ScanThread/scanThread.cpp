@@ -3,10 +3,12 @@
 #include <QDateTime>
 #include <QDebug>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageWriter>
 #include <QMutexLocker>
+#include <QTemporaryFile>
 #include <QVector>
 
 #include "CaptureNaming.h"
@@ -79,6 +81,7 @@ void ScanThread::init(int index, int dpi, const char* mode, const char* adf, QSt
     QMutexLocker locked(&lock);
     stopped = false;
     ending = false;
+    problem.clear();
 }
 
 void ScanThread::next() {
@@ -153,6 +156,11 @@ void ScanThread::run() {
         emit SendErr(3);
         return;
     }
+    // Pages that cannot be saved are never fed: the check comes before the device opens.
+    if (!SaveTargetUsable()) {
+        emit SendErr(kCannotSave);
+        return;
+    }
     emit SendNum(-11);
     const Vexo_Status opened = Vexo_OpenSaneDevice(m_index);
     if (opened != Vexo_STATUS_GOOD) {
@@ -199,17 +207,35 @@ void ScanThread::run() {
     emit SendNum(-17);
 }
 
+QImage ScanThread::PageImage(int i) const {
+    const int type = Vexo_GetImage(i);
+    QImage page = CurrentPageImage(type).copy();
+    const int dotsPerMetre = int(m_dpi / 0.0254);
+    page.setDotsPerMeterX(dotsPerMetre);
+    page.setDotsPerMeterY(dotsPerMetre);
+    return page;
+}
+
 bool ScanThread::HandlePages() {
     for (int i = 0; i < Vexo_GetImageNum(); ++i) {
-        const int type = Vexo_GetImage(i);
-        QImage page = CurrentPageImage(type).copy();
+        const QImage page = PageImage(i);
         ++m_curNum;
-        const int dotsPerMetre = int(m_dpi / 0.0254);
-        page.setDotsPerMeterX(dotsPerMetre);
-        page.setDotsPerMeterY(dotsPerMetre);
+        if (page.isNull()) {
+            emit SendErr(kFormatUnsupported);
+            return false;
+        }
         const QString path = SavePage(page);
         if (path.isEmpty()) {
-            emit SendErr(page.isNull() ? kFormatUnsupported : kSaveFailed);
+            // No further sheet is fed; this page and the rest of its read
+            // go to the window unsaved, so that nothing scanned is lost.
+            Vexo_CancleScan();
+            for (int rest = i; rest < Vexo_GetImageNum(); ++rest) {
+                const QImage unsaved = rest == i ? page : PageImage(rest);
+                if (unsaved.isNull()) continue;
+                emit SendImage(unsaved, QString());
+                if (!WaitForAcknowledge()) break;
+            }
+            emit SendErr(kSaveFailed);
             return false;
         }
         emit SendImage(page, path);
@@ -220,7 +246,6 @@ bool ScanThread::HandlePages() {
 }
 
 QString ScanThread::SavePage(const QImage& image) {
-    if (image.isNull()) return {};
     QDateTime now = QDateTime::currentDateTime();
     for (int tries = 0; tries < kMaxNameTries; ++tries) {
         if (tries > 0) {
@@ -233,16 +258,50 @@ QString ScanThread::SavePage(const QImage& image) {
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
             if (QFileInfo::exists(path)) continue;
-            qDebug() << "cannot create" << path << file.errorString();
+            NoteProblem(path, file.errorString());
             return {};
         }
         QImageWriter writer(&file, m_format.toLatin1());
         if (writer.write(image) && file.flush()) return path;
-        qDebug() << "cannot write" << path << writer.errorString();
+        NoteProblem(path, file.error() != QFileDevice::NoError ? file.errorString() : writer.errorString());
         file.remove();
         return {};
     }
+    NoteProblem(m_currentDir, QStringLiteral("没有可用的文件名"));
     return {};
+}
+
+bool ScanThread::SaveTargetUsable() {
+    if (!QImageWriter::supportedImageFormats().contains(m_format.toLatin1().toLower())) {
+        NoteProblem(m_format, QStringLiteral("不支持的图像格式"));
+        return false;
+    }
+    const QFileInfo folder(m_currentDir);
+    if (!folder.exists() && !QDir().mkdir(m_currentDir)) {
+        NoteProblem(m_currentDir, QStringLiteral("文件夹不存在且无法创建"));
+        return false;
+    }
+    if (!QFileInfo(m_currentDir).isDir()) {
+        NoteProblem(m_currentDir, QStringLiteral("不是文件夹"));
+        return false;
+    }
+    QTemporaryFile probe(m_currentDir + QStringLiteral("/.vexo-save-check-XXXXXX"));
+    if (!probe.open()) {
+        NoteProblem(m_currentDir, probe.errorString());
+        return false;
+    }
+    return true;
+}
+
+void ScanThread::NoteProblem(const QString& what, const QString& why) {
+    qDebug() << "cannot save:" << what << why;
+    QMutexLocker locked(&lock);
+    problem = what + QStringLiteral(": ") + why;
+}
+
+QString ScanThread::saveProblem() const {
+    QMutexLocker locked(&lock);
+    return problem;
 }
 
 QString ScanThread::getScannerInformation() {

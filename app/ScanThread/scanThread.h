@@ -40,7 +40,18 @@ public:
     /* The phase numbers of SendNum and the error codes of SendErr beyond
      * those of the device: */
     static constexpr int kFormatUnsupported = -34;  // the device's page format cannot be saved
-    static constexpr int kSaveFailed = -35;         // a page file could not be written
+    /* A page file could not be written: the feed was cancelled at once, and
+     * that page and the rest of its read were handed over unsaved (SendImage
+     * with an empty file name). -14 follows. */
+    static constexpr int kSaveFailed = -35;
+    /* The save folder cannot be made or written, or the file format cannot
+     * be written: the session ends before the device is opened, so no sheet
+     * is fed and no -14 follows. */
+    static constexpr int kCannotSave = -36;
+
+    /* What could not be saved and why, for kSaveFailed and kCannotSave:
+     * the file or folder, then the reason. */
+    QString saveProblem() const;
 
 signals:
     void SendImage(QImage image, QString filename);
@@ -58,13 +69,22 @@ private:
     /* Creates the page's file under a name no earlier file holds and writes
      * the image into it; the path, or an empty text on failure. */
     QString SavePage(const QImage& image);
+    /* Makes the save folder when it is missing (its last level, as the
+     * default folder of a fresh account) and checks that the folder and
+     * the format take files; false, with the problem noted, when not. */
+    bool SaveTargetUsable();
+    /* The page i of the page list as an image that owns its pixels, at the
+     * session's resolution; a null image for a format it cannot show. */
+    QImage PageImage(int i) const;
+    void NoteProblem(const QString& what, const QString& why);
     bool WaitForAcknowledge();
     /* SendErr code for an answer of Vexo_StartScan other than a page or the
      * end of the feed. */
     static int SessionError(int answer);
 
-    QMutex lock;
+    mutable QMutex lock;
     QWaitCondition wake;
+    QString problem;       // the last save problem (under lock)
     bool stopped = false;  // the window has taken the last page (under lock)
     bool ending = false;   // endSession was called (under lock)
 

@@ -233,11 +233,13 @@ TEST_F(OfdWriter, DoubleLayerPutsTheTextUnderThePicture) {
         EXPECT_NEAR(box[0].toDouble(), 20.3, 3.0);  // the left margin, 160 px at 200 dpi
         EXPECT_GT(box[1].toDouble(), 0);
         EXPECT_LT(box[1].toDouble() + box[3].toDouble(), 297);
-        // One advance per character after the first, two thirds of the size for digits.
+        // One advance per character after the first, all within the box
+        // (the layout itself: TextLayerTest).
         const QStringList advances = code.attributes.value("DeltaX").toString().split(' ', Qt::SkipEmptyParts);
         ASSERT_EQ(advances.size(), code.text.size() - 1) << code.text.toStdString();
-        for (int k = 1; k < code.text.size(); ++k)
-            EXPECT_NEAR(advances[k - 1].toDouble(), code.text[k].isNumber() ? size / 1.5 : size, 1e-4 * size);
+        double run = 0;
+        for (const QString& advance : advances) run += advance.toDouble();
+        EXPECT_LT(run, box[2].toDouble()) << code.text.toStdString();
         text += code.text.toStdString() + "\n";
     }
     const std::string truth = vexo_ocr_pages::Join(vexo_ocr_pages::ReadLines(file("truth.txt").toStdString()));

@@ -10,6 +10,8 @@
 #include <QComboBox>
 #include <QDir>
 #include <QImage>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QProcess>
 #include <QPushButton>
@@ -28,9 +30,24 @@
 #include "IndexForm.h"
 #include "scannerform.h"
 
+class ScannerFormTestAccess {
+public:
+    static ScanThread* Thread(ScannerForm& w) { return w.scanthread; }
+    static void Select(ScannerForm& w, QListWidgetItem* item) { w.curItem = item; }
+};
+
 namespace {
 
 using vexo_app_test::WaitFor;
+
+/* How many sides the stand-in driver was asked to scan. */
+int SidesFed(const std::string& driverLog) {
+    int sides = 0;
+    for (size_t at = driverLog.find("OvrStartScan"); at != std::string::npos;
+         at = driverLog.find("OvrStartScan", at + 1))
+        ++sides;
+    return sides;
+}
 
 struct LauncherRun;
 
@@ -126,6 +143,118 @@ TEST_F(ScannerBackendTest, TheWindowScansADuplexBatchThroughTheBackend) {
     EXPECT_EQ(Files().last(), "00012.png");
 }
 
+TEST_F(ScannerBackendTest, AFreshAccountScansIntoTheDesktopFolderTheWindowMakes) {
+    // A new account: no Desktop folder and no settings, so the window's
+    // default folder is one that does not exist yet.
+    const QString desktop = QString::fromStdString(env.Home()) + "/Desktop";
+    ASSERT_FALSE(QFileInfo::exists(desktop));
+    env.Driver("sides", "5");
+    ScannerForm window(nullptr);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_EQ(window.findChild<QLineEdit*>("tbPath")->text(), desktop);
+    window.findChild<QComboBox*>("cmbFormat")->setCurrentText("png");
+    auto* start = window.findChild<QPushButton*>("btnStartScan");
+    vexo_app_test::ModalAnswerer answerer;
+    start->click();
+    ASSERT_TRUE(WaitFor([start] { return start->isEnabled(); }, 60000));
+    EXPECT_TRUE(answerer.messages.isEmpty()) << answerer.messages.join(' ').toStdString();
+    EXPECT_EQ(QDir(desktop).entryList(QDir::Files, QDir::Name).join(' ').toStdString(),
+              "00001.png 00002.png 00003.png 00004.png 00005.png");
+    EXPECT_EQ(window.findChild<QListWidget*>("listWidget")->count(), 5);
+    EXPECT_EQ(SidesFed(env.DriverLog()), 5);
+}
+
+TEST_F(ScannerBackendTest, AFolderThatCannotBeMadeFeedsNoSheet) {
+    QFile plain(out.path() + "/plain");
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    const QString folder = out.path() + "/plain/scans";
+    env.Driver("sides", "5");
+    Store("savePath", folder);
+    Store("formatType", "png");
+    ScannerForm window(nullptr);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    auto* start = window.findChild<QPushButton*>("btnStartScan");
+    vexo_app_test::ModalAnswerer answerer;
+    start->click();
+    ASSERT_TRUE(WaitFor([&answerer] { return !answerer.messages.isEmpty(); }, 30000));
+    ASSERT_TRUE(WaitFor([start] { return start->isEnabled(); }, 30000));
+    // The user is told which folder and that nothing was fed.
+    ASSERT_EQ(answerer.messages.size(), 1);
+    EXPECT_TRUE(answerer.messages[0].contains(folder)) << answerer.messages[0].toStdString();
+    EXPECT_TRUE(answerer.messages[0].contains(QStringLiteral("未送入纸张"))) << answerer.messages[0].toStdString();
+    EXPECT_EQ(SidesFed(env.DriverLog()), 0);
+    EXPECT_EQ(window.findChild<QListWidget*>("listWidget")->count(), 0);
+}
+
+TEST_F(ScannerBackendTest, AFailedSaveStopsTheFeedAndKeepsThePageInTheList) {
+    constexpr int kSides = 12;
+    env.Driver("sides", std::to_string(kSides));
+    const QString folder = out.path() + "/scans";
+    ASSERT_TRUE(QDir().mkdir(folder));
+    Store("savePath", folder);
+    Store("colorType", 1);
+    Store("formatType", "png");
+    ScannerForm window(nullptr);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    // Once the first page is saved the folder turns into a file, in the
+    // scan thread before the next page: the second page cannot be saved.
+    QImage delivered;  // the page the scan thread hands over unsaved
+    QObject::connect(
+        ScannerFormTestAccess::Thread(window), &ScanThread::SendImage, &window,
+        [folder, &delivered](QImage image, QString path) {
+            if (path.isEmpty()) delivered = image;
+            if (!path.endsWith("00001.png")) return;
+            QDir().rename(folder, folder + ".moved");
+            QFile file(folder);
+            file.open(QIODevice::WriteOnly);
+        },
+        Qt::DirectConnection);
+    auto* start = window.findChild<QPushButton*>("btnStartScan");
+    vexo_app_test::ModalAnswerer answerer;
+    start->click();
+    ASSERT_TRUE(WaitFor([start] { return start->isEnabled(); }, 60000));
+
+    auto* list = window.findChild<QListWidget*>("listWidget");
+    QTest::qWait(100);
+    window.grab().save(QCoreApplication::applicationDirPath() + "/screenshot-scanner-unsaved-page.png");
+    ASSERT_EQ(list->count(), 2);
+    EXPECT_EQ(list->item(0)->toolTip(), folder + "/00001.png");
+    QListWidgetItem* kept = list->item(1);
+    EXPECT_EQ(kept->text(), QStringLiteral("未保存"));
+    EXPECT_TRUE(kept->toolTip().contains(folder + "/00002.png")) << kept->toolTip().toStdString();
+    ASSERT_EQ(answerer.messages.size(), 1);
+    EXPECT_TRUE(answerer.messages[0].contains(folder + "/00002.png")) << answerer.messages[0].toStdString();
+    EXPECT_TRUE(answerer.messages[0].contains(QStringLiteral("未保存"))) << answerer.messages[0].toStdString();
+    // The feed stopped: the backend's read-ahead took a few more sides, the rest stayed in the feeder.
+    const int fed = SidesFed(env.DriverLog());
+    EXPECT_GE(fed, 2);
+    EXPECT_LT(fed, kSides);
+    std::printf("sides fed: %d of %d\n", fed, kSides);
+
+    // Merging waits until the page is saved; the user saves it elsewhere.
+    ScannerFormTestAccess::Select(window, kept);
+    answerer.messages.clear();
+    window.mergePDF();
+    ASSERT_EQ(answerer.messages.size(), 1);
+    EXPECT_TRUE(answerer.messages[0].contains(QStringLiteral("未保存的页面")));
+    answerer.chosenFile = out.path() + "/rescued";
+    window.saveItem();
+    const QString rescued = out.path() + "/rescued.png";
+    EXPECT_EQ(kept->toolTip(), rescued);
+    const QImage page(rescued);
+    ASSERT_FALSE(delivered.isNull());
+    EXPECT_TRUE(page.isGrayscale());
+    EXPECT_EQ(page.convertToFormat(QImage::Format_Grayscale8), delivered.convertToFormat(QImage::Format_Grayscale8));
+    // Deleting an unsaved page never touches a file, a saved one deletes its file.
+    window.deleteItem();
+    EXPECT_EQ(list->count(), 1);
+    EXPECT_FALSE(QFileInfo::exists(rescued));
+}
+
 /* One run from the launcher's scanner button to files through an emulated
  * scanner and a real driver behind the backend. The test program runs the
  * test again under the scanner emulator; that run scans, the first checks. */
@@ -138,7 +267,16 @@ struct LauncherRun {
     const char* test;      /* the test's own name, for the run under the emulator */
     const char* screenshot;
     bool network;          /* the emulator writes the scanner service's device file */
+    int sheets = 3;        /* the pages the run scans */
+    bool freshAccount = false; /* no save folder stored, no Desktop folder in the home */
 };
+
+/* The names of the numbered pages from 1 to count. */
+QString PageNames(int count) {
+    QStringList names;
+    for (int i = 1; i <= count; ++i) names << QString("emu%1.png").arg(i, 5, 10, QLatin1Char('0'));
+    return names.join(' ');
+}
 
 void ScannerBackendTest::ScanFromTheLauncher(const LauncherRun& r) {
     const QByteArray shared = qgetenv("VEXO_E2E_OUT");
@@ -160,8 +298,10 @@ void ScannerBackendTest::ScanFromTheLauncher(const LauncherRun& r) {
                                         << QString("--gtest_filter=ScannerBackendTest.") + r.test);
         ASSERT_TRUE(run.waitForFinished(100000));
         EXPECT_EQ(run.exitCode(), 0);
-        EXPECT_EQ(Files().join(' ').toStdString(), "emu00001.png emu00002.png emu00003.png emulator.log screenshot.png");
-        EXPECT_TRUE(QImage(out.path() + "/emu00003.png").isGrayscale());
+        // A fresh account's pages are in its Desktop folder, checked by the run.
+        const QString pages = r.freshAccount ? QString() : PageNames(r.sheets) + " ";
+        EXPECT_EQ(Files().join(' '), pages + "emulator.log screenshot.png");
+        if (!r.freshAccount) EXPECT_TRUE(QImage(out.path() + "/emu00003.png").isGrayscale());
         QFile::copy(out.path() + "/screenshot.png", QCoreApplication::applicationDirPath() + "/" + r.screenshot);
         return;
     }
@@ -172,7 +312,11 @@ void ScannerBackendTest::ScanFromTheLauncher(const LauncherRun& r) {
         QFile::remove(home + device);
         ASSERT_TRUE(QFile::copy(dir + "/home" + device, home + device));
     }
-    Store("savePath", dir);
+    const QString desktop = QString::fromStdString(env.Home()) + "/Desktop";
+    if (r.freshAccount)
+        ASSERT_FALSE(QFileInfo::exists(desktop));
+    else
+        Store("savePath", dir);
     Store("pre", "emu");
     Store("colorType", 1);
     Store("dpi", "150");
@@ -203,7 +347,11 @@ void ScannerBackendTest::ScanFromTheLauncher(const LauncherRun& r) {
     start->click();
     ASSERT_TRUE(WaitFor([start] { return start->isEnabled(); }, 60000));
     EXPECT_TRUE(answerer.messages.isEmpty()) << answerer.messages.join(' ').toStdString();
-    EXPECT_EQ(window->findChild<QListWidget*>("listWidget")->count(), 3);
+    EXPECT_EQ(window->findChild<QListWidget*>("listWidget")->count(), r.sheets);
+    if (r.freshAccount) {
+        EXPECT_EQ(QDir(desktop).entryList(QDir::Files, QDir::Name).join(' '), PageNames(r.sheets));
+        EXPECT_TRUE(QImage(desktop + "/emu00005.png").isGrayscale());
+    }
     QTest::qWait(100);
     window->grab().save(dir + "/screenshot.png");
 }
@@ -212,6 +360,14 @@ void ScannerBackendTest::ScanFromTheLauncher(const LauncherRun& r) {
 TEST_F(ScannerBackendTest, TheLauncherScansABatchFromTheEmulatedScanner) {
     ScanFromTheLauncher({{"--model", "CRm140"}, OVRLLD_SO_PATH, "CRm140", "2C73", "0638:2C73",
                          "TheLauncherScansABatchFromTheEmulatedScanner", "screenshot-scanner-emulated.png", false});
+}
+
+/* A new account without a Desktop folder: the five sheets of the feeder
+ * land in the folder the window makes. */
+TEST_F(ScannerBackendTest, AFreshAccountScansTheWholeFeederFromTheEmulatedScanner) {
+    ScanFromTheLauncher({{"--model", "CRm140", "--feeder", "5"}, OVRLLD_SO_PATH, "CRm140", "2C73", "0638:2C73",
+                         "AFreshAccountScansTheWholeFeederFromTheEmulatedScanner",
+                         "screenshot-scanner-fresh-account.png", false, 5, true});
 }
 
 /* The emulated network scanner (the direct network link over 127.0.0.1)

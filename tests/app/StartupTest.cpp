@@ -4,12 +4,15 @@
 #include <unistd.h>
 
 #include <QDir>
+#include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QPixmap>
 #include <QProcess>
 #include <QTranslator>
 #include <QScreen>
+#include <QTemporaryDir>
 
 #include "GuiTest.h"
 #include "SingleInstance.h"
@@ -22,11 +25,11 @@ using vexo_app_test::WaitFor;
 /* The program under test. Its leak check is off: the toolkit unloads its
  * platform plugins at exit, so their allocations can no longer be told from
  * the program's own (these are covered by the in-process tests). */
-void StartProgram(QProcess& process) {
+void StartProgram(QProcess& process, const QString& program = QStringLiteral(VEXO_PALLEX)) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":detect_leaks=0");
     process.setProcessEnvironment(env);
-    process.start(QStringLiteral(VEXO_PALLEX), QStringList());
+    process.start(program, QStringList());
 }
 
 /* True when the launcher's picture is centred on the screen. */
@@ -101,6 +104,46 @@ TEST(AppStartup, TheLockIsPerUserAndRefusesALink) {
     waitpid(child, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     qunsetenv("XDG_RUNTIME_DIR");
+}
+
+TEST(AppStartup, TheInstalledProgramStartsFromItsLinkWithItsModelsBesideIt) {
+    QTemporaryDir prefix;
+    QProcess install;
+    install.setProcessChannelMode(QProcess::MergedChannels);
+    install.start(QStringLiteral(VEXO_CMAKE_COMMAND), {"--install", VEXO_BUILD_ROOT, "--component", "app", "--prefix",
+                                                        prefix.path()});
+    ASSERT_TRUE(install.waitForFinished(120000));
+    ASSERT_EQ(install.exitCode(), 0) << install.readAll().toStdString();
+
+    // A private program: the executable in lib/vexo, a relative link in bin.
+    const QString link = prefix.filePath("bin/VexoPallex");
+    const QString program = prefix.filePath("lib/vexo/VexoPallex");
+    EXPECT_EQ(QFileInfo(link).symLinkTarget(), program);
+    EXPECT_EQ(QFile::symLinkTarget(link), program);
+    EXPECT_EQ(QFileInfo(link).canonicalFilePath(), QFileInfo(program).canonicalFilePath());
+    char target[256] = {};
+    ASSERT_GT(readlink(QFile::encodeName(link).constData(), target, sizeof target - 1), 0);
+    EXPECT_STREQ(target, "../lib/vexo/VexoPallex");
+    EXPECT_TRUE(QFileInfo(program).isExecutable());
+    // The recognition models, as the build has them.
+    for (const char* model : {"dbnet_op.onnx", "angle_op.onnx", "crnn_lite_op.onnx", "keys.txt"}) {
+        QFile installed(prefix.filePath(QStringLiteral("lib/vexo/models/") + model));
+        QFile built(QCoreApplication::applicationDirPath() + "/models/" + model);
+        ASSERT_TRUE(installed.open(QIODevice::ReadOnly)) << model;
+        ASSERT_TRUE(built.open(QIODevice::ReadOnly)) << model;
+        EXPECT_TRUE(installed.readAll() == built.readAll()) << model;
+    }
+
+    // Started through the link, the program runs from lib/vexo: the folder
+    // it takes its models, its font folder and the card-reading tool from.
+    QProcess run;
+    StartProgram(run, link);
+    ASSERT_TRUE(run.waitForStarted());
+    EXPECT_TRUE(WaitFor(LauncherOnScreen, 30000));  // its bundled pictures
+    EXPECT_EQ(QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(run.processId())), program);
+    EXPECT_EQ(run.state(), QProcess::Running);
+    run.terminate();
+    run.waitForFinished(20000);
 }
 
 }  // namespace

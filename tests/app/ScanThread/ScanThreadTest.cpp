@@ -6,12 +6,14 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
 #include <QRegularExpression>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QThread>
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -273,19 +275,87 @@ TEST_F(ScanThreadTest, AFormatItCannotSaveIsReported) {
               "-11 -12 -13 e" + QString::number(ScanThread::kFormatUnsupported) + " -14 -17");
 }
 
-TEST_F(ScanThreadTest, AFailedSaveIsReportedAndEndsTheSession) {
+TEST_F(ScanThreadTest, AMissingSaveFolderIsMadeBeforeTheFirstPage) {
+    // A fresh account has no Desktop folder, the window's default.
     setenv("VEXO_RELAY_SHEETS", "3", 1);
     Use("relay");
-    thread->init(0, 200, "Gray", "ADF Duplex", out.path() + "/missing", "png", "None", false, 50,
-                 "No Multi-Stream", 0, 0, false, "None", "pic", 1, "frontend-tester");
+    const QString desktop = Out("Desktop");
+    thread->init(0, 200, "Gray", "ADF Duplex", desktop, "png", "None", false, 50, "No Multi-Stream", 0, 0, false,
+                 "None", "pic", 1, "frontend-tester");
+    session.Run();
+    EXPECT_EQ(session.events.join(' '), "-11 -12 -13 1 i -15 -16 2 i -15 -16 3 i -15 -16 -14 -17");
+    EXPECT_EQ(QDir(desktop).entryList(QDir::Files, QDir::Name),
+              QStringList({"pic00001.png", "pic00002.png", "pic00003.png"}));
+}
+
+TEST_F(ScanThreadTest, PagesThatCannotBeSavedAreNeverFed) {
+    QFile plain(Out("plain"));
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    const struct {
+        QString folder;
+        QString format;
+        QString problem;  // what the window is told
+    } cases[] = {
+        {Out("plain/scans"), "png", Out("plain/scans") + ": "},             // under a file
+        {Out("plain"), "png", Out("plain") + QStringLiteral(": 不是文件夹")},  // a file
+        {Out("gone/scans"), "png", Out("gone/scans") + ": "},               // only the last level is made
+        {out.path(), "nosuchformat", "nosuchformat: "},                     // a format the writer lacks
+    };
+    setenv("VEXO_RELAY_SHEETS", "3", 1);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder.toStdString() + " " + c.format.toStdString());
+        Use("relay");
+        thread->init(0, 200, "Gray", "ADF Duplex", c.folder, c.format, "None", false, 50, "No Multi-Stream", 0, 0,
+                     false, "None", "pic", 1, "frontend-tester");
+        session.Run();
+        EXPECT_EQ(session.events.join(' '), "e" + QString::number(ScanThread::kCannotSave));
+        EXPECT_TRUE(thread->saveProblem().startsWith(c.problem)) << thread->saveProblem().toStdString();
+        // The device was not even opened, so no sheet moved.
+        EXPECT_TRUE(sane->Log().empty());
+        Vexo_Uninitial();
+    }
+    EXPECT_FALSE(QFileInfo::exists(Out("gone")));
+    EXPECT_EQ(Files(), QStringList({"plain"}));
+}
+
+TEST_F(ScanThreadTest, AFailedSaveStopsTheFeedAtOnceAndHandsThePageOverUnsaved) {
+    setenv("VEXO_RELAY_SHEETS", "5", 1);
+    Use("relay", {"test-picture Grid"});
+    const QString folder = Out("scans");
+    ASSERT_TRUE(QDir().mkdir(folder));
+    thread->init(0, 200, "Gray", "ADF Duplex", folder, "png", "None", false, 50, "No Multi-Stream", 0, 0, false,
+                 "None", "pic", 1, "frontend-tester");
+    // Once the first page is saved, the folder becomes a file (a stick
+    // pulled, a disk gone): in the scan thread, before the next page.
+    QObject::connect(
+        thread.get(), &ScanThread::SendImage, thread.get(),
+        [folder](QImage, QString path) {
+            if (path.endsWith("pic00001.png")) {
+                QDir().rename(folder, folder + ".moved");
+                QFile file(folder);
+                file.open(QIODevice::WriteOnly);
+            }
+        },
+        Qt::DirectConnection);
     session.Run();
     EXPECT_EQ(session.events.join(' '),
-              "-11 -12 -13 1 e" + QString::number(ScanThread::kSaveFailed) + " -16 -14 -17");
-    // An image format the writer does not know.
-    Init(0, "Gray", "nosuchformat");
-    session.Run();
-    EXPECT_TRUE(session.events.contains("e" + QString::number(ScanThread::kSaveFailed)));
-    EXPECT_TRUE(Files().isEmpty());
+              "-11 -12 -13 1 i -15 -16 2 i e" + QString::number(ScanThread::kSaveFailed) + " -16 -14 -17");
+    // The second page reaches the window without a file, whole.
+    ASSERT_EQ(session.paths.size(), 2);
+    EXPECT_EQ(session.paths[1], QString());
+    EXPECT_EQ(session.images[1].size(), QSize(kWidth, kHeight));
+    EXPECT_EQ(session.images[1].convertToFormat(QImage::Format_Grayscale8),
+              QImage(folder + ".moved/pic00001.png").convertToFormat(QImage::Format_Grayscale8));
+    EXPECT_TRUE(thread->saveProblem().startsWith(folder + "/pic00002.png: ")) << thread->saveProblem().toStdString();
+    // The feed was cancelled right after the page that failed: no third start.
+    std::vector<std::string> feed;
+    for (const std::string& line : sane->Log())
+        if (line.rfind("start", 0) == 0 || line == "cancel") feed.push_back(line);
+    ASSERT_GE(feed.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(feed.begin(), feed.begin() + 3),
+              std::vector<std::string>({"start 1", "start 2", "cancel"}));
+    EXPECT_EQ(std::count(feed.begin(), feed.end(), std::string("start 3")), 0);
 }
 
 TEST_F(ScanThreadTest, WaitsForTheWindowAfterEveryPage) {

@@ -1,33 +1,34 @@
-// The document writer's recognition call where the application has no
-// "models" folder (this test program has none beside it): no text and no
-// failure, in PDF and OFD documents alike.
+// The document writer where the application has no "models" folder (this
+// test program has none beside it): the documents are written without a
+// text layer, and the writer and the scanner window say why.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QImage>
+#include <QListWidget>
 #include <QProcess>
+#include <QPushButton>
+#include <QSettings>
 #include <QTemporaryDir>
+#include <QTest>
 #include <cstdlib>
 
+#include "GuiTest.h"
+#include "SaneTestBackend.h"
 #include "combineimage2pfdorofd.h"
-
-// Leaks of the system's font library, not of this program.
-extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig.so\n";
-}
+#include "scannerform.h"
 
 namespace {
 
-TEST(RecognitionWithoutModels, DocumentsAreWrittenWithoutText) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    // The application object stays until the process ends, as the platform
-    // plugin's objects do.
-    static int argc = 1;
-    static char name[] = "no_models";
-    static char* argv[] = {name, nullptr};
-    static QGuiApplication* app = new QGuiApplication(argc, argv);
-    ASSERT_NE(app, nullptr);
+using vexo_app_test::ModalAnswerer;
+using vexo_app_test::WaitFor;
+
+QString LeftOut() {
+    return QStringLiteral("未找到文字识别模型（%1/models）").arg(QCoreApplication::applicationDirPath());
+}
+
+TEST(RecognitionWithoutModels, DocumentsAreWrittenWithoutTextAndTheWriterSaysWhy) {
     ASSERT_FALSE(QFileInfo::exists(QCoreApplication::applicationDirPath() + "/models"));
 
     QTemporaryDir dir;
@@ -45,11 +46,38 @@ TEST(RecognitionWithoutModels, DocumentsAreWrittenWithoutText) {
     EXPECT_EQ(result.detectTime, 0.0);
 
     ASSERT_EQ(writer.Images2PDF(path, dir.filePath("out.pdf"), true), 1);
+    EXPECT_EQ(writer.TextLayerLeftOut(), LeftOut());
     QProcess fonts;
     fonts.start("pdffonts", {dir.filePath("out.pdf")});
     ASSERT_TRUE(fonts.waitForFinished());
     EXPECT_EQ(fonts.readAll().count('\n'), 2);  // the header only: no text, no font
     EXPECT_EQ(writer.Images2OFD(path, dir.filePath("out.ofd"), true), 1);
+    EXPECT_EQ(writer.TextLayerLeftOut(), LeftOut());
+    EXPECT_EQ(writer.Images2OFD(path, dir.filePath("plain.ofd"), false), 1);
+    EXPECT_TRUE(writer.TextLayerLeftOut().isEmpty());
+}
+
+TEST(RecognitionWithoutModels, TheScannerWindowSaysTheTextLayerWasLeftOut) {
+    setenv("VEXO_RELAY_SHEETS", "1", 1);
+    vexo_app_test::SaneTestBackend sane("relay");
+    QTemporaryDir out;
+    QSettings(vexo_app_test::HomeDir() + "/VexoScanner.ini", QSettings::IniFormat).setValue("Vexo/savePath", out.path());
+    ScannerForm window(nullptr);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    auto* start = window.findChild<QPushButton*>("btnStartScan");
+    start->click();
+    ASSERT_TRUE(WaitFor([start] { return start->isEnabled(); }, 20000));
+    ASSERT_EQ(window.findChild<QListWidget*>("listWidget")->count(), 1);
+
+    ModalAnswerer answerer;
+    answerer.chosenFile = out.filePath("double.pdf");
+    window.mergePDFDouble();
+    answerer.chosenFile = out.filePath("double.ofd");
+    window.mergeOFDDouble();
+    EXPECT_EQ(answerer.messages, QStringList({QStringLiteral("PDF合并成功！\n未添加文字层：") + LeftOut(),
+                                              QStringLiteral("OFD合并成功！\n未添加文字层：") + LeftOut()}));
+    unsetenv("VEXO_RELAY_SHEETS");
 }
 
 }  // namespace
