@@ -284,6 +284,12 @@ TEST_F(TextLayer, WithoutItsFontBothWritersLeaveTheLayerOutAndSaySo) {
     if (qEnvironmentVariableIsEmpty("VEXO_TEXT_FONT_HIDDEN")) {
         const QString folder = QFileInfo(TextLayerFont::FilePath()).absolutePath();
         ASSERT_FALSE(TextLayerFont::FilePath().isEmpty());
+        // Hiding the folder takes a private mount namespace (root, or a
+        // kernel that lets users make one).
+        QProcess probe;
+        probe.start("unshare", {"--mount", "true"});
+        if (!probe.waitForFinished(10000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
+            GTEST_SKIP() << "unshare --mount is not available here";
         QTemporaryDir empty;
         QProcess run;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
