@@ -220,6 +220,13 @@ void Scanner::Command(const uint8_t* block, size_t size) {
                 outWanted_ = out;
                 discardOut_ = true;
                 phase_ = Phase::DataOut;
+            } else if (block_[0] == kRequestSense) {
+                /* A REQUEST SENSE that ends in a check condition still
+                 * delivers its sense: the fault's. */
+                std::vector<uint8_t> sense = SenseBytes();
+                sense.resize(InLength(block_));
+                sense_.reset();
+                Deliver(std::move(sense));
             } else {
                 Deliver(std::vector<uint8_t>(InLength(block_), 0));
             }

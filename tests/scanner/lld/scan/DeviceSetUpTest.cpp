@@ -211,6 +211,58 @@ TEST(DeviceSetUp, ACalibrationWithoutAWhiteRowIsRefused) {
     }
 }
 
+TEST(DeviceSetUp, TuneValuesGoOutAsTwoSendsOfTheirPortions) {
+    /* Portions 0 to 3 hold 0x0102, 0x0304, 0x0506 and 0x0708 lines. With
+     * inquiry byte 94 bit 2 a feeder job sends data type 0x95 (portion 0,
+     * and 3 with byte 128 bit 4) and 0x96 (portions 1 and 2): qualifier bit 0
+     * the first portion's direction bit 0, bit 1 set when the two portions'
+     * direction bits differ. */
+    struct Tuned {
+        uint8_t type;
+        uint16_t qualifier;
+        std::string data;
+    };
+    const struct {
+        uint8_t byte94, byte128;
+        const char* method;
+        std::vector<uint16_t> directions;
+        std::vector<Tuned> sends;
+    } cases[] = {
+        {0x04, 0x08, "1", {1, 0, 3, 0}, {{0x95, 1, "0102"}, {0x96, 0, "0304"}}},
+        {0x04, 0x18, "1", {1, 0, 3, 0}, {{0x95, 3, "01020708"}, {0x96, 2, "03040506"}}},
+        {0x04, 0x18, "1", {2, 1, 1, 0}, {{0x95, 0, "01020708"}, {0x96, 1, "03040506"}}},
+        {0xFB, 0x18, "1", {1, 1, 1, 1}, {}},
+        {0x04, 0x18, "0", {1, 1, 1, 1}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("byte 94 = " + std::to_string(c.byte94) + ", byte 128 = " + std::to_string(c.byte128) +
+                     ", method " + c.method);
+        vexo_emu::ModelProfile profile = Rm140();
+        profile.inquiry[94] = c.byte94;
+        profile.inquiry[128] = c.byte128;
+        Scanner scanner(profile);
+        scanner.LoadFeeder(std::vector<SheetSpec>(1));
+        std::vector<std::string> steps;
+        const uint16_t lines[4] = {0x0102, 0x0304, 0x0506, 0x0708};
+        for (int portion = 0; portion < 4; ++portion)
+            steps = Join(steps, {"tune", std::to_string(c.directions[size_t(portion)]), std::to_string(lines[portion]),
+                                 std::to_string(portion)});
+        ScanRun r;
+        RunScan(scanner, Join(Join(steps, Param({"method", c.method, "batch", "0"})), {"job", "scan", "@", "65536", "max", "1"}),
+                r);
+        ASSERT_EQ(r.run.status, 0) << r.run.Text();
+        ASSERT_EQ(r.Pages().size(), 1u) << r.run.Text();
+        std::vector<Sent> tuned = Sends(scanner, 0x95);
+        for (const Sent& s : Sends(scanner, 0x96)) tuned.push_back(s);
+        ASSERT_EQ(tuned.size(), c.sends.size());
+        for (size_t k = 0; k < tuned.size(); ++k) {
+            EXPECT_EQ(tuned[k].type, c.sends[k].type);
+            EXPECT_EQ(tuned[k].qualifier, c.sends[k].qualifier) << k;
+            EXPECT_EQ(vexo_emu::Hex(tuned[k].data.data(), tuned[k].data.size()), c.sends[k].data) << k;
+        }
+    }
+}
+
 TEST(DeviceSetUp, APageThatEndsEarlyIsFilledWithTheBackgroundsValue) {
     Scanner scanner(Rm140());
     SheetSpec shortSheet;
