@@ -28,17 +28,17 @@ extern int64_t i64PipeDiskModeHardLimit;
 /* The batch-scan limits a pipe sizes its memory by: the low-level driver's
  * are process-wide (above), the interface build's belong to the device item
  * that owns the pipe. */
+struct CExtPipeLimits {
+    uint32_t dwPipeMemoryUsageDivider;
+    int64_t i64PipeDiskModeHardLimit;
+};
+
 /* The temporary file of a pipe could not be made: an out-of-memory error
  * whose text begins with "DISK_FULL", so that a job start can tell a full
  * disk from exhausted memory. */
 class CExtPipeDiskFull : public std::bad_alloc {
 public:
     const char* what() const noexcept override;
-};
-
-struct CExtPipeLimits {
-    uint32_t dwPipeMemoryUsageDivider;
-    int64_t i64PipeDiskModeHardLimit;
 };
 
 class CExtPipe {

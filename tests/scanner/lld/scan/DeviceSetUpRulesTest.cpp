@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -77,7 +78,8 @@ TEST_F(SetUpRules, CalibrationIsSkippedByTheStateAndTheAskedBit) {
         EXPECT_TRUE(DoCalibration(p));
         ASSERT_FALSE(io.sent.empty());
         EXPECT_EQ(io.sent[0].block.substr(0, 6), "280060");
-        EXPECT_EQ(io.sent.size(), c.skipped ? 1u : 3u);
+        ASSERT_EQ(io.sent.size(), c.skipped ? 1u : 3u);
+        if (!c.skipped) EXPECT_EQ(io.sent[2].block.substr(0, 6), "2A0082") << "the gains";
     }
 }
 
