@@ -138,13 +138,15 @@ int CExtPipe::Reset() {
     return 1;
 }
 
+const char* CExtPipeDiskFull::what() const noexcept { return "DISK_FULL: the pipe's temporary file cannot be made"; }
+
 void CExtPipe::CreateMappingFile(int64_t) {
     file_ = tmpfile();
-    if (!file_) throw std::bad_alloc();
+    if (!file_) throw CExtPipeDiskFull();
     /* Full size at once (sparse), so every read lies inside the file. */
     if (ftruncate(fileno(file_), MaximumAllocateSize) != 0) {
         CloseMappingFile();
-        throw std::bad_alloc();
+        throw CExtPipeDiskFull();
     }
 }
 

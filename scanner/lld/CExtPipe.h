@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <new>
 
 #include "OvraDrvThreadType.h"
 
@@ -32,12 +33,21 @@ struct CExtPipeLimits {
     int64_t i64PipeDiskModeHardLimit;
 };
 
+/* The temporary file of a pipe could not be made: an out-of-memory error
+ * whose text begins with "DISK_FULL", so that a job start can tell a full
+ * disk from exhausted memory. */
+class CExtPipeDiskFull : public std::bad_alloc {
+public:
+    const char* what() const noexcept override;
+};
+
 class CExtPipe {
 public:
     static constexpr int64_t kBlockSize = 2 * 1024 * 1024;
 
-    /* Throws std::bad_alloc when the first ring or the temporary file cannot
-     * be made. The first form takes the process-wide limits. */
+    /* Throws std::bad_alloc when the first ring cannot be made and
+     * CExtPipeDiskFull when the temporary file cannot. The first form takes
+     * the process-wide limits. */
     CExtPipe(int64_t minimumSize, int64_t maximumSize);
     CExtPipe(const CExtPipeLimits& owner, int64_t minimumSize, int64_t maximumSize);
     ~CExtPipe();

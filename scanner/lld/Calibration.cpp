@@ -26,6 +26,7 @@ constexpr uint8_t kTypeGains = 0x82;
 constexpr uint8_t kTypeMatrix = 0x83;
 constexpr uint8_t kTypeGamma = 0x81;
 constexpr uint32_t kLongNoMemory = 2006;
+constexpr uint32_t kLongCalibrationFailed = 2020;
 
 bool Feature(uint32_t id) { return pScanner && pScanner->GetFeature(id); }
 
@@ -151,6 +152,13 @@ bool DoCalibration(const SCANPARAMETER& parameter) {
         const uint32_t size = uint32_t(bytes) * lines * pixels;
         const uint8_t rows = uint8_t(three ? lines / 3 : lines);
         const uint32_t columns = three ? 3u * pixels : pixels;
+        /* Without a row of white for every column there is no mean to take
+         * a gain from: every gain would saturate. */
+        if (rows == 0 || pixels == 0) {
+            DbgPrintf(1, "Calibration data has no rows: %d lines of %d pixels", lines, pixels);
+            pIo->dwErrorCode = kLongCalibrationFailed;
+            break;
+        }
         std::vector<uint8_t> data, gains;
         std::vector<uint16_t> column;
         try {

@@ -406,7 +406,12 @@ bool StartJob() {
         DbgPrintf(1, "Get error code=%d", int(code));
     } catch (const std::bad_alloc& e) {
         DbgPrintf(1, "memory allocation failed : %s", e.what());
-        SetStatusPair(127, 2006);
+        if (std::strncmp(e.what(), "DISK_FULL", 9) == 0) {
+            DbgPrintf(1, "Maybe Disk full for allocation");
+            SetStatusPair(186, 186);
+        } else {
+            SetStatusPair(127, 2006);
+        }
     }
     blThreadScanning = false;
     blAPJobWorking = false;

@@ -3,7 +3,8 @@
  * Fault text form (command line, config file, code):
  *   KIND[:ARGS]@TRIGGER
  *   KIND     check:KEY,ASC,ASCQ[,INFO]  status 2 with that sense (hex bytes,
- *                                       INFO a hex 32-bit information value)
+ *                                       INFO a hex 32-bit information value); a
+ *                                       REQUEST SENSE delivers it with the status
  *            stall                      the next transfer of the exchange stalls
  *            short:BYTES                the data-in phase ends after BYTES bytes
  *            split:BYTES                the data-in phase comes in transfers of

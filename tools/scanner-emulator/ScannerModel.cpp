@@ -88,7 +88,9 @@ ModelProfile MakeRm140() {
     p.sheetLengthInch100 = 1100;
     p.calibrationPixels = 5100;
     p.calibrationBytesPerSample = 1;
-    p.calibrationLines = 2;
+    p.calibrationLines = 6;       // two rows of each colour
+    p.calibrationFlags = 0x01;    // the three colour gain tables are sent one by one
+    p.calibrationTargets = {230, 226, 234};
     p.calibrationBusyReads = 2;
     p.flashSize = 5100 * 3;
     p.scanToTestSize = 64;
@@ -218,6 +220,13 @@ void Scanner::Command(const uint8_t* block, size_t size) {
                 outWanted_ = out;
                 discardOut_ = true;
                 phase_ = Phase::DataOut;
+            } else if (block_[0] == kRequestSense) {
+                /* A REQUEST SENSE that ends in a check condition still
+                 * delivers its sense: the fault's. */
+                std::vector<uint8_t> sense = SenseBytes();
+                sense.resize(InLength(block_));
+                sense_.reset();
+                Deliver(std::move(sense));
             } else {
                 Deliver(std::vector<uint8_t>(InLength(block_), 0));
             }
@@ -351,7 +360,8 @@ void Scanner::ExecuteRead(uint8_t type, uint16_t qualifier, uint32_t length) {
         info[2] = profile_.calibrationBytesPerSample;
         info[3] = profile_.calibrationLines;
         info[4] = calibrated_ ? 2 : 1;
-        for (int c = 0; c < 3; ++c) Put16(info + 9 + 2 * c, 230);
+        info[5] = profile_.calibrationFlags;
+        for (int c = 0; c < 3; ++c) Put16(info + 9 + 2 * c, profile_.calibrationTargets[size_t(c)]);
         std::copy_n(info, std::min<size_t>(length, sizeof info), d.begin());
         break;
     }

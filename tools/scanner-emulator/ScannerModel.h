@@ -62,7 +62,11 @@ struct ModelProfile {
     unsigned sheetLengthInch100 = 0;      // sheet length, 1/100 inch
     uint16_t calibrationPixels = 0;       // pixels per line of the sensor
     uint8_t calibrationBytesPerSample = 0;
+    /* Lines of white the shading data holds; three-channel data lays them
+     * out as lines / 3 rows of red, green and blue samples. */
     uint8_t calibrationLines = 0;
+    uint8_t calibrationFlags = 0;                    // byte 5 of the calibration information
+    std::array<uint16_t, 3> calibrationTargets{};   // white targets of red, green and blue
     unsigned calibrationBusyReads = 0;    // busy answers after a calibration start
     uint32_t flashSize = 0;
     uint32_t scanToTestSize = 0;

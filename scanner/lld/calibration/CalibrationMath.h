@@ -16,7 +16,8 @@ uint16_t BubbleSort(uint16_t* samples, uint8_t count);
 
 /* The 14-bit fixed-point gain (0x4000 = 1.0) that lifts a column average to
  * the white target, bounded to 0x4000..0xFFFF; an average of 0 counts as 1.
- * The product target * 2^22 is taken in 32 bits, as the device expects. */
+ * The product target * 2^22 is taken in 64 bits, so that a target of 1024
+ * or more saturates instead of wrapping. */
 uint16_t ShadingGain(uint16_t target, uint16_t average);
 
 /* The device's matrix word of a coefficient, already in device (big-endian)

@@ -66,8 +66,11 @@ void CSideCropModel::Resolution(bool& changed) {
     if (n.ScanMode != 4) {
         if (design_ == Design::Kt210) {
             if (n.ScanMode > 2) return;
+            /* Gray at the sensor's own resolutions is scanned as asked. */
+            const bool own = x == 300 || x == 600;
+            if (own && n.ScanMode == 2) return;
             if (x < 300) set(300, 300, true);
-            else if (x != 300 && x != 600) set(600, 600, true);
+            else if (!own) set(600, 600, true);
             model::TurnToGray(n);
             changed = true;
             return;

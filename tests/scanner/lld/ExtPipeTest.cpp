@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <new>
 #include <random>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -426,10 +427,17 @@ TEST_F(ExtPipeTest, TemporaryFileFailuresFailTheTransfers) {
     s.read = s.written - MiB / 2;
     EXPECT_TRUE(s.ReadAndCheck(MiB / 2));
 
-    /* A file that cannot take the pipe's size fails the construction. */
+    /* A file that cannot take the pipe's size fails the construction with
+     * an out-of-memory error that tells a full disk. */
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
-    EXPECT_THROW(CExtPipe(16 * MiB, 16 * MiB), std::bad_alloc);
+    std::string failure;
+    try {
+        CExtPipe big(16 * MiB, 16 * MiB);
+    } catch (const std::bad_alloc& e) {
+        failure = e.what();
+    }
     setrlimit(RLIMIT_FSIZE, &old);
+    EXPECT_EQ(failure.compare(0, 9, "DISK_FULL"), 0) << failure;
 }
 
 namespace {

@@ -1,11 +1,16 @@
 /* Tagged reads and sends through the shared library and the real USB
  * transport: generic tags with their byte order, driver-held answers, the
- * indexed records and the failure reports. */
+ * indexed records and the failure reports; the overscan tags in process. */
 #include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
 
 #include "Faults.h"
 #include "LldApiRun.h"
 #include "NvmTestSupport.h"
+#include "OvrDriverState.h"
+#include "OvrLLD.h"
 
 using namespace ovrlld_test;
 
@@ -73,4 +78,45 @@ TEST(GeneralOperationOverUsb, FailedReadAnswersZeroButSetsThePair) {
     EXPECT_NE(read[3], "0") << "a failed read differs from a real zero";
     EXPECT_EQ(read[4].substr(0, 8), "00000000");
     EXPECT_EQ(run.Step("gsend"), W({"gsend", "0", read[2].c_str(), read[3].c_str()}));
+}
+
+TEST(GeneralOperation, OverscanTagsAnswerTheInquiryWordOr120ByTheInquiryBit) {
+    /* The attach tags read a big-endian word of the inquiry record (1: bytes
+     * 138-139, 3: 134-135, 5: 140-141, 7: 136-137); when it is 0, and always
+     * for the truncate tags 2, 4, 6 and 8, the answer is 120 when the
+     * inquiry bit is set (byte 94 bit 0x04 for 1-4, byte 128 bit 0x10 for
+     * 5-8), else 0. */
+    struct Inquiry {
+        uint16_t w138, w134, w140, w136;
+        uint8_t byte94, byte128;
+    };
+    const struct {
+        Inquiry inquiry;
+        uint16_t answers[8];  // tags 1 to 8
+    } cases[] = {
+        {{0x0101, 0x0202, 0x0303, 0x0404, 0x04, 0x10}, {257, 120, 514, 120, 771, 120, 1028, 120}},
+        {{0x0101, 0x0202, 0x0303, 0x0404, 0x00, 0x00}, {257, 0, 514, 0, 771, 0, 1028, 0}},
+        {{0, 0, 0, 0, 0x04, 0x00}, {120, 120, 120, 120, 0, 0, 0, 0}},
+        {{0, 0, 0, 0, 0x00, 0x10}, {0, 0, 0, 0, 120, 120, 120, 120}},
+        {{0, 0, 0, 0, 0xFB, 0xEF}, {0, 0, 0, 0, 0, 0, 0, 0}},
+        {{0x0001, 0, 0x0100, 0, 0xFF, 0xFF}, {1, 120, 120, 120, 256, 120, 120, 120}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("bytes 94/128 = " + std::to_string(c.inquiry.byte94) + "/" + std::to_string(c.inquiry.byte128) +
+                     ", words " + std::to_string(c.inquiry.w138) + " " + std::to_string(c.inquiry.w134));
+        uint8_t* q = reinterpret_cast<uint8_t*>(&ovrlld::InquiryData);
+        std::memset(q, 0, sizeof ovrlld::InquiryData);
+        PutBE16(q + 138, c.inquiry.w138);
+        PutBE16(q + 134, c.inquiry.w134);
+        PutBE16(q + 140, c.inquiry.w140);
+        PutBE16(q + 136, c.inquiry.w136);
+        q[94] = c.inquiry.byte94;
+        q[128] = c.inquiry.byte128;
+        for (uint16_t tag = 1; tag <= 8; ++tag) {
+            uint16_t answer = 0xEEEE;
+            EXPECT_EQ(GeneralOperation(GENOP_READ, tag, 3, 1, &answer), 1u) << tag;
+            EXPECT_EQ(answer, c.answers[tag - 1]) << "tag " << tag;
+        }
+    }
+    std::memset(&ovrlld::InquiryData, 0, sizeof ovrlld::InquiryData);
 }

@@ -25,6 +25,7 @@
  *                                    (DIR/pageNNN.raw and DIR/pageNNN-rear.raw), until
  *                                    StartScan fails: "page N BYTES REARBYTES"
  *   background SIZE                  GetBackgroundRaster: "background ret short long HEX"
+ *   tune DIRECTION LINES PORTION     TuneScanLength: "tune ret short long"
  * Page files are DIR/pageNNN.raw (NNN from 001). Fields: left top width length pixels
  * lines mode method bits xres yres bglines pages batch ext ext2 filter comp. */
 #include <cstdio>
@@ -293,6 +294,10 @@ int main(int argc, char** argv) {
             uint8_t table[256];
             for (unsigned i = 0; i < 256; ++i) table[i] = uint8_t(i + offset > 255 ? 255 : i + offset);
             out.Line("gamma " + Result(SetGammaTable(table, colour, 256)));
+        } else if (name == "tune") {
+            const uint16_t direction = uint16_t(a.Num());
+            const uint16_t lines = uint16_t(a.Num());
+            out.Line("tune " + Result(TuneScanLength(direction, lines, uint8_t(a.Num()))));
         } else if (name == "scan") ScanPages(a, out);
         else if (name == "stream") StreamPages(a, out);
         else if (name == "sides") ReadBothSides(a, out);

@@ -139,6 +139,37 @@ TEST(UsbIOExchange, ACheckConditionOnADataReadRunsTheRequestSense) {
     EXPECT_EQ(Hex(scanner.log()[1].block.data(), 10), "03000000160000000000");
 }
 
+TEST(UsbIOExchange, ARequestSenseAnsweredWithCheckConditionCountsAsAnswered) {
+    /* The READ ends in a check condition; the REQUEST SENSE that follows is
+     * answered with status 0 or 2, and either way the exchange takes the
+     * result of evaluating the sense it delivered: no second REQUEST SENSE,
+     * no system error. */
+    const struct {
+        const char* senseFault;  // on the REQUEST SENSE, or none
+        std::vector<std::string> read;
+    } cases[] = {
+        {nullptr, {"read", "0", "2024"}},
+        {"check:3,44,03@op=03", {"read", "0", "2024"}},
+        {"check:1,00,00@op=03", {"read", "1", "0"}},  // a recovered error
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.senseFault ? c.senseFault : "plain sense");
+        Scanner scanner(Rm140());
+        scanner.AddFault(ParseFault("check:3,44,03@op=28/69"));
+        if (c.senseFault) scanner.AddFault(ParseFault(c.senseFault));
+        UsbBridge bridge(scanner);
+        ClientRun run = RunLldClient(bridge, With(OpenSteps(), {"read", "69", "0A0D", "128", "tur"}));
+        ASSERT_EQ(run.status, 0) << run.Text();
+        std::vector<std::string> read = run.Step("read");
+        read.resize(std::min<size_t>(read.size(), 3));
+        EXPECT_EQ(read, c.read);
+        EXPECT_EQ(run.Step("tur"), (std::vector<std::string>{"tur", "1", "0"}));
+        size_t senses = 0;
+        for (const auto& e : scanner.log()) senses += e.block[0] == vexo_emu::kRequestSense;
+        EXPECT_EQ(senses, 1u) << scanner.FormatLog();
+    }
+}
+
 TEST(UsbIOFaults, TransferFaultsEndInSystemErrorWithoutHanging) {
     const struct {
         const char* fault;

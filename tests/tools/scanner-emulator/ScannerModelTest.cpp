@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -208,6 +209,17 @@ TEST(ScannerEmuModel, DeviceSettingsAndTheirReadBack) {
     EXPECT_EQ(SendData(s, 0xA8, 0, now).status, kStatusGood);
     EXPECT_EQ(s.dateTime(), now);
     EXPECT_EQ(SendData(s, 0xA8, 0, {0x00, 0x00, 0x07, 0xE8, 13, 1, 0, 0, 0}).status, kStatusCheckCondition);
+
+    /* Shading data: the information tells pixels, bytes per sample, lines
+     * (a multiple of three, so that three-channel data holds rows of every
+     * colour), the flags and the white targets; the data is that many bytes. */
+    const Bytes info = s.Exchange(Read(0x60, 0x0A0D, 32)).data;
+    ASSERT_EQ(info.size(), 32u);
+    EXPECT_EQ(Bytes(info.begin(), info.begin() + 6), (Bytes{0x13, 0xEC, 1, 6, 1, 0x01}));
+    EXPECT_EQ(Bytes(info.begin() + 9, info.begin() + 15), (Bytes{0, 230, 0, 226, 0, 234}));
+    const Bytes white = s.Exchange(Read(0x62, 0x0A0D, 5100 * 6)).data;
+    ASSERT_EQ(white.size(), 5100u * 6);
+    EXPECT_TRUE(std::all_of(white.begin(), white.end(), [](uint8_t v) { return v >= 224 && v < 240; }));
 
     /* Calibration: start, busy countdown, then the data record says done. */
     EXPECT_EQ(s.Exchange(Read(0xAD, 0x0A0D, 64)).data[25], 0);

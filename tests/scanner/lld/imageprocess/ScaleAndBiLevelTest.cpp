@@ -138,17 +138,63 @@ TEST(BiLevelStages, ThresholdAndHalftone) {
     EXPECT_EQ(Strip(*OneStage(kStageG8ToHalftone, custom), Bytes{100, 101, 100, 101, 100, 101, 100, 101}), (Bytes{0xAA}));
 }
 
-/* The error diffusion's rules, written out slowly. */
-Bytes DiffuseSlowly(const Bytes& gray, int w, int h) {
+/* The threshold matrix a halftone stage applies, found from uniform 8 x 8
+ * pages: a pixel is black while its gray value is at most its threshold. */
+std::vector<int> ThresholdsOf(const CImageProcess_Parameter_G8ToHalftone& r) {
+    std::vector<int> thresholds(64, -1);
+    for (int g = 0; g < 256; ++g) {
+        auto chain = OneStage(kStageG8ToHalftone, r);
+        const Bytes out = Strip(*chain, Bytes(64, uint8_t(g)));
+        for (int i = 0; i < 64; ++i)
+            if (out[size_t(i / 8)] & (0x80 >> (i % 8))) thresholds[size_t(i)] = g;
+    }
+    return thresholds;
+}
+
+TEST(BiLevelStages, HalftoneIndexSelectsTheBuiltInMatrix) {
+    /* Matrix 0 as the stage's description gives it, row by row. */
+    const std::vector<int> matrix0 = {
+        127, 201, 174, 147, 120, 46,  73,  100, 103, 83,  56,  110, 137, 157, 184, 130,
+        53,  19,  26,  90,  194, 228, 221, 151, 76,  39,  32,  63,  164, 208, 215, 178,
+        117, 46,  70,  97,  124, 201, 171, 144, 140, 161, 188, 134, 107, 86,  59,  113,
+        194, 228, 221, 154, 53,  19,  26,  93,  167, 208, 215, 181, 80,  39,  32,  66,
+    };
+    auto index = [](uint8_t i) {
+        CImageProcess_Parameter_G8ToHalftone r = {};
+        r.Pixel = 8;
+        r.bTableIndex = i;
+        return ThresholdsOf(r);
+    };
+    /* 0 and 12 are matrix 0, and so is every index of 16 or more. */
+    for (const uint8_t i : {0, 12, 16, 17, 255}) EXPECT_EQ(index(i), matrix0) << int(i);
+    /* 8 repeats 3, 9 to 11 repeat 4 to 6; 1 to 7 and 13 to 15 differ from 0. */
+    EXPECT_EQ(index(8), index(3));
+    for (uint8_t i = 9; i <= 11; ++i) EXPECT_EQ(index(i), index(uint8_t(i - 5))) << int(i);
+    for (const uint8_t i : {1, 2, 3, 4, 5, 6, 7, 13, 14, 15}) EXPECT_NE(index(i), matrix0) << int(i);
+    /* A custom matrix wins over the index. */
+    CImageProcess_Parameter_G8ToHalftone custom = {};
+    custom.Pixel = 8;
+    custom.bTableIndex = 5;
+    custom.blCustomHalftoneTable = 1;
+    std::vector<int> own(64);
+    for (int i = 0; i < 64; ++i) own[size_t(i)] = custom.bCustomTable[i] = uint8_t((i * 37) % 251);
+    EXPECT_EQ(ThresholdsOf(custom), own);
+}
+
+/* The error diffusion's rules, written out slowly, for a page of w x h
+ * pixels that arrives in strips of `strip` lines. */
+Bytes DiffuseSlowly(const Bytes& gray, int w, int h, int strip = 0) {
+    if (strip == 0) strip = h;
     std::vector<int> rows(size_t(2) * w + 45, -1);
     Bytes out(size_t(w) * h / 8, 0);
     auto dark = [&](int x, int y) { return 255 - gray[size_t(y) * w + x]; };
     for (int y = 0; y < h; ++y) {
         int* cur = rows.data() + (y % 2 ? w : 0);
         const int* prev = rows.data() + (y % 2 ? 0 : w);
+        const int lastOfStrip = std::min(h, (y / strip + 1) * strip) - 1;
         for (int x = 0; x < w; ++x) {
             const bool last = x == w - 1;
-            const int yb = y + 1 < h ? y + 1 : y;
+            const int yb = y < lastOfStrip ? y + 1 : y;
             const int d = dark(x, y), r = last ? d : dark(x + 1, y), b = dark(x, yb), br = last ? b : dark(x + 1, yb);
             int e = 0;
             if (std::abs(d - r) + std::abs(br - b) + std::abs(d - b) + std::abs(br - r) < 71) {
@@ -162,6 +208,58 @@ Bytes DiffuseSlowly(const Bytes& gray, int w, int h) {
         }
     }
     return out;
+}
+
+TEST(BiLevelStages, ErrorDiffusionStopsAtEdges) {
+    /* The first pixel of a page has darkness 128 and the start errors of -1
+     * around it: diffused (e = -16 / 16 = -1) it comes out white, with no
+     * diffusion black. Its contrast |d - r| + |br - b| + |d - b| + |br - r|
+     * (r right, b below, br below right) is always even: 70 still diffuses,
+     * 72 does not. The last pixel of a line takes r = d and br = b; the last
+     * line of a strip is its own line below. Darkness 128 is gray 127. */
+    auto g = [](int darkness) { return uint8_t(255 - darkness); };
+    const struct {
+        const char* name;
+        int width;
+        std::vector<int> line0, line1;  // darkness; an empty second line: a page of one line
+        int strip;
+        bool black;
+    } cases[] = {
+        {"right 35 away", 8, {128, 163}, {128, 163}, 0, false},
+        {"right 36 away", 8, {128, 164}, {128, 164}, 0, true},
+        {"below 35 away", 8, {128, 128}, {163, 163}, 0, false},
+        {"below 36 away", 8, {128, 128}, {164, 164}, 0, true},
+        {"all four terms, 70", 8, {128, 146}, {145, 163}, 0, false},
+        {"all four terms, 72", 8, {128, 146}, {145, 164}, 0, true},
+        {"one line, 70", 8, {128, 163}, {}, 0, false},
+        {"one line, 72", 8, {128, 164}, {}, 0, true},
+        {"last pixel of its line, below 35 away", 1, {128}, {163}, 0, false},
+        {"last pixel of its line, below 36 away", 1, {128}, {164}, 0, true},
+        {"below 36 away in the next strip", 8, {128, 128}, {164, 164}, 1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        /* Lines of c.width pixels, the rest of each line as its last given
+         * pixel; enough lines for whole output bytes. */
+        const int lines = c.line1.empty() ? 1 : 2;
+        const int h = c.width == 1 ? 8 : lines;
+        Bytes page;
+        for (int y = 0; y < h; ++y) {
+            const std::vector<int>& l = y == 0 || c.line1.empty() ? c.line0 : c.line1;
+            for (int x = 0; x < c.width; ++x) page.push_back(g(l[std::min<size_t>(size_t(x), l.size() - 1)]));
+        }
+        const CImageProcess_Parameter_Pixel r = {uint32_t(c.width)};
+        auto chain = OneStage(kStageG8ToErrorDiffusion, r);
+        const Bytes out = c.strip ? StripsOf(*chain, page, size_t(c.width), size_t(c.strip)) : Strip(*chain, page);
+        ASSERT_EQ(out.size(), page.size() / 8);
+        EXPECT_EQ(bool(out[0] & 0x80), c.black);
+        EXPECT_EQ(out, DiffuseSlowly(page, c.width, h, c.strip));
+    }
+    /* A noisy page, full of edges, in strips of three lines. */
+    const int w = 48, h = 12;
+    const Bytes noisy = RandomBytes(size_t(w) * h, 5);
+    const CImageProcess_Parameter_Pixel r = {uint32_t(w)};
+    EXPECT_EQ(StripsOf(*OneStage(kStageG8ToErrorDiffusion, r), noisy, size_t(w), 3), DiffuseSlowly(noisy, w, h, 3));
 }
 
 TEST(BiLevelStages, ErrorDiffusion) {

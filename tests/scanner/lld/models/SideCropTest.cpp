@@ -128,6 +128,42 @@ TEST_F(SideCrop, ResolutionsOfTheVariants) {
     EXPECT_EQ(+New().ScanMode, 2);
 }
 
+TEST_F(SideCrop, Kt210FamilyKeepsGrayAtItsOwnResolutions) {
+    /* Gray at 300 or 600 dpi stays as asked (window not measured again);
+     * other resolutions move to 300 or 600 with a resize; line art and
+     * halftone become gray and are measured again. The request leaves a
+     * margin of 150 units, so that measuring again shows as a right cut. */
+    const struct {
+        uint8_t mode, bits;
+        uint16_t x;
+        uint16_t newX;
+        bool resize;
+        uint16_t pixels;
+        int32_t rightCut;
+    } cases[] = {
+        {2, 8, 300, 300, false, 2400, 0},  {2, 8, 600, 600, false, 4800, 0}, {2, 8, 299, 300, true, 2550, 0},
+        {2, 8, 301, 600, true, 5100, 0},   {2, 8, 599, 600, true, 5100, 0},  {2, 8, 601, 600, true, 5100, 0},
+        {0, 1, 300, 300, false, 2550, 150}, {1, 1, 600, 600, false, 5100, 300},
+    };
+    Alignments(1);
+    for (const ModelId id : {ModelId::CKt210, ModelId::CTz160nw, ModelId::CTz170}) {
+        for (const auto& c : cases) {
+            SCANPARAMETER r = Request(c.mode, c.bits, c.x, c.x, 2550);
+            r.PixelNum = uint16_t(2400u * c.x / 300);
+            const CScanner& m = Prepare(id, r);
+            const std::string what = std::string(m.Row()->name) + " mode " + std::to_string(c.mode) + " at " +
+                                     std::to_string(c.x);
+            EXPECT_EQ(+New().ScanMode, 2) << what;
+            EXPECT_EQ(+New().BitsPerPixel, 8) << what;
+            EXPECT_EQ(+New().XRes, c.newX) << what;
+            EXPECT_EQ(+New().YRes, c.newX) << what;
+            EXPECT_EQ(m.m_bNeedResize, c.resize) << what;
+            EXPECT_EQ(+New().PixelNum, c.pixels) << what;
+            EXPECT_EQ(Crop().m_nCutPixels[1], c.rightCut) << what;
+        }
+    }
+}
+
 TEST_F(SideCrop, YccDuplexChainsUnpackEachSide) {
     Config("BrakkColorTransferType 5\n");
     Inq(95, 0);

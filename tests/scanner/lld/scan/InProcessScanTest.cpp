@@ -4,7 +4,9 @@
  * job can be counted before and after it. */
 #include <dirent.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <csignal>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -177,6 +179,35 @@ TEST_F(InProcessScan, ARejectedParameterIsNotUsedByTheNextJob) {
     EXPECT_EQ(io.dwEffectiveLines, 300u);
     StopScan();
     EndScanJob();
+}
+
+TEST_F(InProcessScan, APipeFileThatCannotBeMadeFailsTheJobAsAFullDisk) {
+    /* A cache limit of one byte puts every pipe of the job into a temporary
+     * file; a file size limit below the pipes' sizes makes the files fail. */
+    scanner_.LoadFeeder(std::vector<vexo_emu::SheetSpec>(2));
+    BatchScanParameter batch = {};
+    batch.dwMaximumCacheSize = 1;
+    SetBatchScanParameter(&batch);
+    SCANPARAMETER p = GrayPage();
+    if (!SetScanParameter(&p)) ASSERT_EQ(SetScanParameter(&p), 1u);
+    StartScanJob();
+    signal(SIGXFSZ, SIG_IGN);
+    struct rlimit old, limit;
+    getrlimit(RLIMIT_FSIZE, &old);
+    limit = {1024 * 1024, old.rlim_max};
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    const uint32_t started = StartScan();
+    setrlimit(RLIMIT_FSIZE, &old);
+    EXPECT_EQ(started, 0u);
+    EXPECT_EQ(ovrlld::dwStatus, 186u);
+    EXPECT_EQ(ovrlld::dwStatusLong, 186u);
+    EndScanJob();
+    /* With room on the disk the same job scans through its files. */
+    const auto pages = ScanAll(p);
+    ASSERT_EQ(pages.size(), 2u);
+    EXPECT_EQ(pages[0].size(), 300u * 300u);
+    batch.dwMaximumCacheSize = 0;
+    SetBatchScanParameter(&batch);
 }
 
 TEST_F(InProcessScan, StoppingTheDriverEndsARunningJob) {
