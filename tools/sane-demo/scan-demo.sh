@@ -50,10 +50,11 @@ fi
 "$emu" --model CRm140 -- "${sane_env[@]}" scanimage -A -d "$usb" > "$out/options.txt" 2>/dev/null
 echo "-- $(grep -c '^ *-' "$out/options.txt") options of $usb written to $out/options.txt"
 echo "-- a duplex batch of $sheets sheets (a 6 x 8 in document skewed 3 degrees on a dark backing) from $usb"
-echo "   through the low-level driver OvrLLD, cropped and deskewed by the backend:"
+echo "   through the low-level driver OvrLLD, cropped and deskewed by the backend (background setting \"Black Background\"):"
 (cd "$pages" && "$emu" --model CRm140 --feeder "$sheets" --document "angle=3,width=6,height=8,backing=dark" \
     --log "$out/scan-emulator.log" -- "${sane_env[@]}" \
-    scanimage -d "$usb" --source 'ADF Duplex' --mode Color --resolution 200 --format=png --batch=page%d.png) \
+    scanimage -d "$usb" --source 'ADF Duplex' --mode Color --resolution 200 --bg-setting 'Black Background' \
+    --format=png --batch=page%d.png) \
   2> "$out/scanimage.txt" || { cat "$out/scanimage.txt" >&2; exit 1; }
 tail -2 "$out/scanimage.txt" | sed 's/^/   /'
 echo "-- wrote $(ls "$pages"/*.png | wc -l) pages to $pages (front and rear of each sheet, in page order):"
