@@ -118,7 +118,7 @@ SANE_Status StartDecodeThread() {
         g_DoRawJpegDecodeThread.done = 0;
         g_DoRawJpegDecodeThread.result = SANE_STATUS_NO_DOCS;
     }
-    if (pthread_create(&g_DoRawJpegDecodeThread.thread, nullptr, DoRawJpegDecodeThreadProc, nullptr) != 0)
+    if (CreateWorkerThread(&g_DoRawJpegDecodeThread.thread, DoRawJpegDecodeThreadProc) != 0)
         return SANE_STATUS_NO_MEM;
     g_DoRawJpegDecodeThread.running = true;
     return SANE_STATUS_GOOD;

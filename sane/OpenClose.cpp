@@ -9,6 +9,7 @@
 #include "Binding.h"
 #include "EntryPoints.h"
 #include "Internal.h"
+#include "ScanThreads.h"
 #include "sanei/SaneiDebug.h"
 
 namespace ovrsane {
@@ -232,6 +233,7 @@ SANE_Status BuildDevice(Orvane_Scanner* s) {
 
 void FreeHandle(Orvane_Scanner* s) {
     if (!s) return;
+    FreePendingOptions(s);
     FreeOptionValues(s);
     free(s->pLongPageIndex);
     free(s->pLCDItems);
@@ -332,7 +334,7 @@ void CloseDevice(SANE_Handle handle) {
     Orvane_Scanner* s = static_cast<Orvane_Scanner*>(handle);
     if (!s) return;
     DBG(2, "=>sane_close()\n");
-    DoEndJob(s);
+    DoEndJob(s, g_cancelRequest.exchange(0) != 0);
     FreeDriverBuffer(s);
     FreeIPBuffer(s);
     FreeTransferBuffers();

@@ -3,6 +3,7 @@
  * library the page arrives through the image call-back; with the legacy
  * driver the reader pulls it through the driver's read functions. */
 #include <errno.h>
+#include <signal.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -341,7 +342,10 @@ SANE_Status ReadLegacyJpegPage(Orvane_Scanner* s, Image_Info* info, ScanTransfer
     } else {
         memcpy(buf->pBuffer, jfif.pJFIF, (size_t)jfif.nJFIFSize);
         buf->dwDataSize = (uint32_t)jfif.nJFIFSize;
-        if (!s->adv_setting.JpegTransferInfo.DoJpegDecode) s->adv_setting.JpegTransferInfo.OutJpegFileSize = buf->dwDataSize;
+        if (!s->adv_setting.JpegTransferInfo.DoJpegDecode) {
+            ScopedLock lock(&g_ScanThreadMutex); /* the job's settings may be copied meanwhile */
+            s->adv_setting.JpegTransferInfo.OutJpegFileSize = buf->dwDataSize;
+        }
     }
     ovrlld::OvrJFIFFree(&jfif);
     return st;
@@ -552,6 +556,17 @@ void* GetDataFromScannerThreadProc(void*) {
 
 }  // namespace
 
+int CreateWorkerThread(pthread_t* thread, void* (*routine)(void*)) {
+    sigset_t blocked, old;
+    sigemptyset(&blocked);
+    for (int sig : {SIGINT, SIGTERM, SIGQUIT, SIGHUP, SIGALRM, SIGUSR1, SIGUSR2, SIGCHLD, SIGWINCH})
+        sigaddset(&blocked, sig);
+    pthread_sigmask(SIG_BLOCK, &blocked, &old);
+    const int r = pthread_create(thread, nullptr, routine, nullptr);
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    return r;
+}
+
 bool GrowTransferBuffer(ScanTransferBuffer* b, uint64_t size) {
     if (size <= b->dwBufferSize) return true;
     if (size > 0x7FFFFFFFu) return false;
@@ -669,7 +684,7 @@ SANE_Status StartReaderThread(Orvane_Scanner*) {
     }
     for (sem_t* sem : {&g_Sem_WaitForUnusedBuffer, &g_Sem_WaitForTransferDone, &g_Sem_WaitForDecodeJob})
         while (sem_trywait(sem) == 0) {}
-    if (pthread_create(&g_GetScanDataThread.thread, nullptr, GetDataFromScannerThreadProc, nullptr) != 0)
+    if (CreateWorkerThread(&g_GetScanDataThread.thread, GetDataFromScannerThreadProc) != 0)
         return SANE_STATUS_NO_MEM;
     g_GetScanDataThread.running = true;
     return SANE_STATUS_GOOD;

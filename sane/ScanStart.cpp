@@ -130,6 +130,7 @@ StartStatus WaitFinished(Orvane_Scanner* s, ScanTransferBuffer** out) {
             return readerResult;
         }
         if (readerDone && decoderDone) return decoderResult != SANE_STATUS_NO_DOCS ? decoderResult : readerResult;
+        if (CancelRequested()) return SANE_STATUS_CANCELLED;
         if (g_bNewOvraApi && s->adv_setting.StopScanMultifeedMode == 1 && readerResult == kAskMultiFeed &&
             !readerDone) {
             DBG(2, "It is multifeed now, return status first.\n");
@@ -397,27 +398,33 @@ SANE_Status StartScan(SANE_Handle h) {
     if (!s) return SANE_STATUS_INVAL;
     const double t0 = NowMs();
     DBG(2, "==============================>sane_start()\n");
-    SANE_Status st = SANE_STATUS_GOOD;
-    if (!s->start_scan_job) {
-        st = StartJob(s);
-        if (st != SANE_STATUS_GOOD) {
-            s->scanning = 0;
-            DoEndJob(s);
-            return st;
-        }
+    /* A cancel between two calls ends the job it came in: the batch is over. */
+    if (FinishPendingCancel(s)) {
+        DBG(2, "<==============================sane_start(), status = SANE_STATUS_CANCELLED\n");
+        return SANE_STATUS_CANCELLED;
     }
-    const StartStatus one = OneImage(s);
+    StartStatus one = SANE_STATUS_GOOD;
+    if (!s->start_scan_job) one = StartJob(s);
+    if (one == SANE_STATUS_GOOD && !CancelRequested()) one = OneImage(s);
+    if (CancelRequested()) {
+        /* The cancel came during this call: the job ends here, whatever the call found. */
+        FinishPendingCancel(s);
+        DBG(2, "<==============================sane_start(), status = SANE_STATUS_CANCELLED\n");
+        return SANE_STATUS_CANCELLED;
+    }
     if (one == kAskMultiFeed) {
         /* The job goes on once the user answers through option 20. */
         DBG(2, "<==============================sane_start(), status = -3101\n");
         return static_cast<SANE_Status>(kAskMultiFeed);
     }
-    st = static_cast<SANE_Status>(one);
+    const SANE_Status st = static_cast<SANE_Status>(one);
     if (st != SANE_STATUS_GOOD) {
         s->scanning = 0;
+        s->bPageOpen = 0;
         DoEndJob(s);
     } else {
         s->scanning = 1;
+        s->bPageOpen = 1;
     }
     DBG(2, "<==============================sane_start(), status = %s, used time:%fms\n", get_error_string(st),
         NowMs() - t0);

@@ -3,12 +3,15 @@
  * files, cancel. */
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "EmulatedScanner.h"
 #include "SaneEnv.h"
@@ -191,6 +194,94 @@ TEST_F(SaneScan, CancelStopsTheJobAndTheDeviceScansAgain) {
     Page p;
     ASSERT_EQ(fe->ScanOne(&p), SANE_STATUS_GOOD);
     EXPECT_EQ(p.params.pixels_per_line, (SANE_Int)Pixels(1200));
+}
+
+SANE_Handle g_interrupted = nullptr;
+void CancelFromTheHandler(int) { sane_cancel(g_interrupted); }
+
+/* sane_cancel only asks for the end, as it may run in a signal handler: a
+ * start that waits for a page returns SANE_STATUS_CANCELLED, a cancel
+ * between two pages makes the next start return it, and the start after it
+ * begins a new job. */
+TEST_F(SaneScan, ACancelEndsTheStartThatWaitsOrTheNextStart) {
+    env.Driver("sides", "12");
+    env.Driver("fault", "hang@1");
+    Open("ADF Front", "Gray", 1200); /* one transfer buffer: the second page hangs in the driver */
+    g_interrupted = fe->handle();
+    struct sigaction act {}, old {};
+    act.sa_handler = CancelFromTheHandler;
+    sigaction(SIGUSR1, &act, &old);
+    Page p;
+    ASSERT_EQ(fe->ScanOne(&p), SANE_STATUS_GOOD);
+    const pthread_t self = pthread_self();
+    std::thread ctrlC([&] {
+        for (int i = 0; i < 500 && env.DriverLog().find("OvrStartScan side=1") == std::string::npos; ++i) usleep(10000);
+        usleep(50000);
+        pthread_kill(self, SIGUSR1);
+    });
+    EXPECT_EQ(sane_start(fe->handle()), SANE_STATUS_CANCELLED);
+    ctrlC.join();
+    sigaction(SIGUSR1, &old, nullptr);
+    EXPECT_NE(env.DriverLog().find("OvrStopJob"), std::string::npos);
+    ASSERT_EQ(fe->ScanOne(&p), SANE_STATUS_GOOD);
+    EXPECT_EQ(p.params.pixels_per_line, (SANE_Int)Pixels(1200));
+    sane_cancel(fe->handle());
+    EXPECT_EQ(sane_start(fe->handle()), SANE_STATUS_CANCELLED);
+    EXPECT_EQ(fe->ScanOne(&p), SANE_STATUS_GOOD);
+}
+
+/* Between the pages of a batch (after a page's EOF, before the next start)
+ * options are read and set as a front end likes (xsane sets the gamma
+ * tables before every start); the batch goes on with the values it started
+ * with, and the next job takes the new ones. While a page is being read, and
+ * for the options that operate the device while a job holds it, sets are
+ * refused as busy. */
+TEST_F(SaneScan, OptionsSetBetweenPagesTakeEffectWithTheNextJob) {
+    env.Driver("sides", "8");
+    Open("ADF Front", "Gray", 150);
+    Page p;
+    ASSERT_EQ(fe->ScanOne(&p), SANE_STATUS_GOOD);
+    ExpectPage(p, 1, 0, 150);
+    std::vector<SANE_Int> identity(256);
+    for (int i = 0; i < 256; ++i) identity[i] = i;
+    EXPECT_EQ(sane_control_option(fe->handle(), fe->Find("gamma-table"), SANE_ACTION_SET_VALUE, identity.data(), nullptr),
+              SANE_STATUS_GOOD);
+    SANE_Int info = 0;
+    EXPECT_EQ(fe->Set("mode", "Color", &info), SANE_STATUS_GOOD);
+    EXPECT_EQ(info & SANE_INFO_RELOAD_OPTIONS, SANE_INFO_RELOAD_OPTIONS);
+    EXPECT_EQ(fe->Set("color-match-type", "None"), SANE_STATUS_GOOD);
+    EXPECT_EQ(fe->SetWord("resolution", 300), SANE_STATUS_GOOD);
+    EXPECT_EQ(fe->GetString("mode"), "Color");
+    EXPECT_EQ(fe->GetWord("resolution"), 300);
+    EXPECT_FALSE(fe->Descriptor("color-match-type")->cap & SANE_CAP_INACTIVE);
+    EXPECT_EQ(fe->Press("reset-roller-count"), SANE_STATUS_DEVICE_BUSY);
+    /* The second page as the job began: grey at 150 dpi with the default curve. */
+    ASSERT_EQ(sane_start(fe->handle()), SANE_STATUS_GOOD);
+    EXPECT_EQ(fe->SetWord("resolution", 200), SANE_STATUS_DEVICE_BUSY);
+    EXPECT_EQ(fe->GetWord("resolution"), 300);
+    Page second;
+    sane_get_parameters(fe->handle(), &second.params);
+    std::vector<SANE_Byte> buf(65536);
+    SANE_Int len = 0;
+    SANE_Status st;
+    while ((st = sane_read(fe->handle(), buf.data(), (SANE_Int)buf.size(), &len)) == SANE_STATUS_GOOD)
+        second.data.insert(second.data.end(), buf.begin(), buf.begin() + len);
+    EXPECT_EQ(st, SANE_STATUS_EOF);
+    ExpectPage(second, 1, 1, 150);
+    sane_cancel(fe->handle());
+    /* The next job: colour at 300 dpi through the identity gamma table (the
+     * test driver counts the sides of each job from 0 again). */
+    ASSERT_EQ(fe->GetString("mode"), "Color");
+    ASSERT_EQ(fe->ScanOne(&p), SANE_STATUS_GOOD);
+    ASSERT_EQ(p.params.format, SANE_FRAME_RGB);
+    ASSERT_EQ(p.params.pixels_per_line, (SANE_Int)Pixels(300));
+    ASSERT_EQ(p.data.size(), (size_t)Pixels(300) * 3 * Lines(300));
+    const uint32_t side = p.data[0] / 16;
+    for (uint32_t y = 0; y < Lines(300); y += 5)
+        for (uint32_t x = 0; x < Pixels(300); ++x)
+            for (int c = 0; c < 3; ++c)
+                ASSERT_EQ(p.data[((size_t)y * Pixels(300) + x) * 3 + c], stubdrv::PatternValue(x, y, side, c))
+                    << x << "," << y << " channel " << c;
 }
 
 /* A scanner that sends JPEG pages: the reader decodes each with the image library. */
