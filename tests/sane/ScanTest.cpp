@@ -422,4 +422,26 @@ TEST(SaneScanimage, BatchDuplexWritesEveryPage) {
     }
 }
 
+/* scanimage ends cleanly after batches whose pages went through the image
+ * library's parallel loops (the dynamic threshold of lineart, crop and
+ * deskew): the backend's close unloads the image library and the driver while
+ * the OpenMP runtime's worker threads still wait for work. Here they wait
+ * spinning, so that a runtime unloaded under them fails at once. */
+TEST(SaneScanimage, EndsCleanlyAfterBatchesThroughTheParallelImageSteps) {
+    for (const char* args : {"--mode Lineart --autocropdeskew=no", "--mode Gray --autocropdeskew=yes"})
+        for (int run = 0; run < 3; ++run) {
+            SaneEnv env;
+            env.Driver("sides", "1");
+            int status = 0;
+            RunCommand("cd '" + env.Root() + "' && " + env.Prefix() +
+                           " OMP_NUM_THREADS=2 GOMP_SPINCOUNT=100000000 ASAN_OPTIONS=detect_leaks=0:handle_segv=0"
+                           " timeout 60 scanimage -d " + kNet + " --source 'ADF Front' --resolution 150 " + args +
+                           " --batch=page%d.pnm 2>scanimage.err",
+                       &status);
+            const std::string err = ReadFile(env.Root() + "/scanimage.err");
+            EXPECT_EQ(status, 0) << args << ", run " << run << ": " << err;
+            EXPECT_NE(err.find("Batch terminated, 1 page scanned"), std::string::npos) << err;
+        }
+}
+
 }  // namespace
