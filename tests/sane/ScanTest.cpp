@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <thread>
 
@@ -432,16 +433,78 @@ TEST(SaneScanimage, EndsCleanlyAfterBatchesThroughTheParallelImageSteps) {
         for (int run = 0; run < 3; ++run) {
             SaneEnv env;
             env.Driver("sides", "1");
-            int status = 0;
-            RunCommand("cd '" + env.Root() + "' && " + env.Prefix() +
-                           " OMP_NUM_THREADS=2 GOMP_SPINCOUNT=100000000 ASAN_OPTIONS=detect_leaks=0:handle_segv=0"
-                           " timeout 60 scanimage -d " + kNet + " --source 'ADF Front' --resolution 150 " + args +
-                           " --batch=page%d.pnm 2>scanimage.err",
-                       &status);
-            const std::string err = ReadFile(env.Root() + "/scanimage.err");
+            std::string err;
+            const int status = env.Scanimage(std::string("-d ") + kNet + " --source 'ADF Front' --resolution 150 " + args +
+                                                 " --batch=page%d.pnm",
+                                             nullptr, &err,
+                                             "OMP_NUM_THREADS=2 GOMP_SPINCOUNT=100000000 "
+                                             "ASAN_OPTIONS=detect_leaks=0:handle_segv=0");
             EXPECT_EQ(status, 0) << args << ", run " << run << ": " << err;
             EXPECT_NE(err.find("Batch terminated, 1 page scanned"), std::string::npos) << err;
         }
+}
+
+/* The image library has no advanced colour dropout and no form-line removal:
+ * those steps are left out (and the log says so) and the page is converted
+ * plainly, so that every page is what its parameters say: a dropout colour
+ * of the advanced dropout becomes the plain dropout of that colour, the
+ * custom dropout the plain grey conversion (3 R + 6 G + B) / 10, and a
+ * lineart page keeps black for the dark pixels. The dropout scans in colour,
+ * so the document colour curve comes first. */
+TEST(SaneScanimage, PagesWithoutTheLibrarysDropoutAndFormLineStepsMatchTheirParameters) {
+    const auto colour = [](uint32_t x, uint32_t y, int c) { return DocumentCurve(stubdrv::PatternValue(x, y, 0, c)); };
+    const auto red = [&](uint32_t x, uint32_t y) { return colour(x, y, 0); };
+    const auto green = [&](uint32_t x, uint32_t y) { return colour(x, y, 1); };
+    const auto grey = [&](uint32_t x, uint32_t y) {
+        return uint8_t((3 * colour(x, y, 0) + 6 * colour(x, y, 1) + colour(x, y, 2)) / 10);
+    };
+    const auto greyScan = [](uint32_t x, uint32_t y) { return stubdrv::PatternValue(x, y, 0, 0); };
+    struct Case {
+        const char* args;
+        int depth;
+        std::function<uint8_t(uint32_t, uint32_t)> value; /* grey value; lineart: black below 128 */
+        const char* log;
+    } cases[] = {
+        {"--mode Gray --adv-color-dropout=yes --color-dropout=Red", 8, red, "advanced colour dropout not done"},
+        {"--mode Lineart --binarization 'Fixed Processing' --binarization-value 128 --adv-color-dropout=yes "
+         "--color-dropout=Green", 1, green, "advanced colour dropout not done"},
+        {"--mode Lineart --binarization 'Fixed Processing' --binarization-value 128 --color-dropout=Custom", 1, grey,
+         "advanced colour dropout not done"},
+        {"--mode Lineart --binarization 'Fixed Processing' --binarization-value 128 --form-line-removal=Horizontal "
+         "--form-line-removal-line-length=20", 1, greyScan, "form-line removal not done"},
+    };
+    /* Each case on its own, so that every failing one shows. */
+    const auto check = [](const Case& c) {
+        SaneEnv env;
+        env.Driver("sides", "1");
+        std::string out, err;
+        ASSERT_EQ(env.Scanimage(std::string("-d ") + kNet + " --source 'ADF Front' --resolution 150 --autocropdeskew=no " +
+                                    c.args + " --batch=page%d.pnm",
+                                &out, &err, "SANE_DEBUG_VEXO_ADV=2"),
+                  0)
+            << err;
+        const PnmImage page = ReadPnm(env.Root() + "/page1.pnm");
+        ASSERT_EQ(page.depth, c.depth);
+        ASSERT_EQ(page.channels, 1);
+        ASSERT_EQ(page.width, 296);
+        const size_t bpl = c.depth == 1 ? (page.width + 7) / 8 : page.width;
+        ASSERT_EQ(page.data.size(), bpl * page.height) << "a page of another depth than its parameters";
+        for (int y = 0; y < page.height; ++y)
+            for (int x = 0; x < page.width; ++x) {
+                const uint8_t v = c.value(x, y);
+                if (c.depth == 8) {
+                    ASSERT_EQ(page.data[y * bpl + x], Gamma18(v)) << x << "," << y;
+                } else {
+                    const bool black = page.data[y * bpl + x / 8] & (0x80 >> (x % 8));
+                    ASSERT_EQ(black, v < 128) << x << "," << y;
+                }
+            }
+        EXPECT_NE(err.find(c.log), std::string::npos) << err.substr(0, 2000);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        check(c);
+    }
 }
 
 }  // namespace
