@@ -60,7 +60,9 @@ void AutoColorSideRule(Orvane_Scanner* s);
 /* Status mapping. */
 enum { ERR_TYPE_API = 0, ERR_TYPE_IMVARA = 1, ERR_TYPE_NEWAPI = 2 };
 SANE_Status LLDToSaneErrorCode(long code);
-SANE_Status GetSaneStatus(int type, long* code);
+/* `what` names the call that failed, for the log line of a status that
+ * becomes an I/O error. */
+SANE_Status GetSaneStatus(int type, long* code, const char* what);
 
 /* Counters. */
 int ReadScannerNVRAM(Orvane_Scanner* s, SANE_Status* status);

@@ -93,7 +93,7 @@ void* DoRawJpegDecodeThreadProc(void*) {
         long detail = 0;
         if (!DoRawJpegDecode(buf, raw, buf->dwDataSize, &detail)) {
             /* A failed decode is an error even when the library gave no detail. */
-            result = detail ? GetSaneStatus(ERR_TYPE_IMVARA, &detail) : SANE_STATUS_IO_ERROR;
+            result = detail ? GetSaneStatus(ERR_TYPE_IMVARA, &detail, "Imva_JpegDecoder") : SANE_STATUS_IO_ERROR;
             if (result == SANE_STATUS_GOOD) result = SANE_STATUS_IO_ERROR;
             break;
         }

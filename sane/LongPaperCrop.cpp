@@ -19,7 +19,7 @@ constexpr long kMoreStrips = -1036;
 
 SANE_Status Failed(long r, long* detail) {
     *detail = r;
-    return GetSaneStatus(ERR_TYPE_IMVARA, detail);
+    return GetSaneStatus(ERR_TYPE_IMVARA, detail, "Imva_JpegCrop");
 }
 
 }  // namespace

@@ -85,11 +85,11 @@ SANE_Status OnDoCalibration(Orvane_Scanner* s) {
             uint32_t count = 0;
             long r = g_OvrResetCalibrationData(kAppId, &g_HDevice, &count);
             if (r != 0) {
-                st = GetSaneStatus(ERR_TYPE_NEWAPI, &r);
+                st = GetSaneStatus(ERR_TYPE_NEWAPI, &r, "OvrResetCalibrationData");
             } else {
                 while (count != 0 && st == SANE_STATUS_GOOD) {
                     if (g_OvrDoCalibrationData && (r = g_OvrDoCalibrationData(kAppId, &g_HDevice)) != 0) {
-                        st = GetSaneStatus(ERR_TYPE_NEWAPI, &r);
+                        st = GetSaneStatus(ERR_TYPE_NEWAPI, &r, "OvrDoCalibrationData");
                         break;
                     }
                     sleep(1);
@@ -100,7 +100,7 @@ SANE_Status OnDoCalibration(Orvane_Scanner* s) {
     } else if ((s->ability_ex.ScannerCapability & 0x100) && SensorPaper(&st) && g_ResetCalibrationData) {
         uint16_t count = 0;
         if (!g_ResetCalibrationData(&count)) {
-            st = GetSaneStatus(ERR_TYPE_API, nullptr);
+            st = GetSaneStatus(ERR_TYPE_API, nullptr, "ResetCalibrationData");
         } else {
             while (count != 0) {
                 if (g_DoCalibrationData && !g_DoCalibrationData()) {
@@ -126,7 +126,7 @@ SANE_Status OnDoCalibration(Orvane_Scanner* s) {
 SANE_Status OnEjectPaper(Orvane_Scanner* s) {
     if (!g_bNewOvraApi || !g_OvrReleasePaper) return SANE_STATUS_GOOD;
     long r = g_OvrReleasePaper(kAppId, &g_HDevice, s->val[OPT_EJECT_TO_OPPOSITE].w ? 1 : 2, -1, 0);
-    return r == 0 ? SANE_STATUS_GOOD : GetSaneStatus(ERR_TYPE_NEWAPI, &r);
+    return r == 0 ? SANE_STATUS_GOOD : GetSaneStatus(ERR_TYPE_NEWAPI, &r, "OvrReleasePaper");
 }
 
 /* A counter reset; the counter reads 0 and its button goes inactive once the write succeeded. */

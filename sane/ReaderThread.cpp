@@ -75,14 +75,14 @@ bool PaperInFeeder(Orvane_Scanner* s, SANE_Status* failure) {
         int64_t sensor = 0;
         uint8_t byte = 0;
         long r = g_OvrSensorStatus(kAppId, &g_HDevice, &sensor, &byte, 0);
-        if (r != 0) { *failure = GetSaneStatus(ERR_TYPE_NEWAPI, &r); return false; }
+        if (r != 0) { *failure = GetSaneStatus(ERR_TYPE_NEWAPI, &r, "OvrSensorStatus (paper)"); return false; }
         if (byte == 0) { *failure = SANE_STATUS_NO_DOCS; return false; }
         return true;
     }
     (void)s;
     if (!g_GetADFStatus) return true;
     uint8_t byte = 0;
-    if (!g_GetADFStatus(&byte)) { *failure = GetSaneStatus(ERR_TYPE_API, nullptr); return false; }
+    if (!g_GetADFStatus(&byte)) { *failure = GetSaneStatus(ERR_TYPE_API, nullptr, "GetADFStatus (paper)"); return false; }
     if (!(byte & 1)) { *failure = SANE_STATUS_NO_DOCS; return false; }
     return true;
 }
@@ -127,7 +127,7 @@ SANE_Status RequestPageInfo(IMAGEINFORMATION_VER200* ii, long* detail) {
     ii->Size = 64;
     if (g_OvrRequestImageInfo) {
         long r = g_OvrRequestImageInfo(kAppId, &g_HDevice, &ii);
-        if (r != 0) { *detail = r; return GetSaneStatus(ERR_TYPE_NEWAPI, &r); }
+        if (r != 0) { *detail = r; return GetSaneStatus(ERR_TYPE_NEWAPI, &r, "OvrRequestImageInfo"); }
     }
     return SANE_STATUS_GOOD;
 }
@@ -145,7 +145,7 @@ SANE_Status DecodeJpegPage(Orvane_Scanner* s, ScanTransferBuffer* buf, Image_Inf
     JPEGRAWINFO raw{ii.Width, ii.Height, ii.BytesPerLine, s->newScanParam.XRes, s->newScanParam.BitsPerPixel};
     if (!DoRawJpegDecode(buf, raw, jpegSize, detail)) {
         /* A failed decode is an error even when the library gave no detail. */
-        return *detail ? GetSaneStatus(ERR_TYPE_IMVARA, detail) : SANE_STATUS_IO_ERROR;
+        return *detail ? GetSaneStatus(ERR_TYPE_IMVARA, detail, "Imva_JpegDecoder") : SANE_STATUS_IO_ERROR;
     }
     info->Width = ii.Width;
     info->Height += ii.Height;
@@ -169,7 +169,7 @@ SANE_Status StartOvrScan(Orvane_Scanner* s, ScanTransferBuffer* buf) {
     }
     if (!g_OvrStartScan) return SANE_STATUS_UNSUPPORTED;
     long r = g_OvrStartScan(kAppId, &g_HDevice, GetXferImageExEntry(), 0);
-    if (r != 0) return GetSaneStatus(ERR_TYPE_NEWAPI, &r);
+    if (r != 0) return GetSaneStatus(ERR_TYPE_NEWAPI, &r, "OvrStartScan");
     s->start_scan = 1;
     return SANE_STATUS_GOOD;
 }
@@ -200,7 +200,11 @@ SANE_Status ReadOvrPage(Orvane_Scanner* s, Image_Info* info, ScanTransferBuffer*
                 ++s->dwMultiFeedCount;
             }
             *detail = st;
-            return GetSaneStatus(ERR_TYPE_NEWAPI, &st);
+            char what[80];
+            snprintf(what, sizeof what, "the image transfer of page %u (%s side)", s->scan_page_in_thread + 1,
+                     s->source_mode == Ovr_ADF_DUPLEX ? (s->scan_page_in_thread % 2 ? "rear" : "front")
+                                                      : s->source_mode == Ovr_ADF_REAR ? "rear" : "front");
+            return GetSaneStatus(ERR_TYPE_NEWAPI, &st, what);
         }
         if (cropped) {
             IMAGEINFORMATION_VER200 ii;
@@ -244,7 +248,7 @@ SANE_Status ReadOvrPage(Orvane_Scanner* s, Image_Info* info, ScanTransferBuffer*
             }
             if (r != 0) {
                 *detail = r;
-                return GetSaneStatus(ERR_TYPE_NEWAPI, &r);
+                return GetSaneStatus(ERR_TYPE_NEWAPI, &r, "OvrStopScan");
             }
         }
     }
@@ -253,9 +257,9 @@ SANE_Status ReadOvrPage(Orvane_Scanner* s, Image_Info* info, ScanTransferBuffer*
 }
 
 /* A failed legacy read call whose code is a multi-feed the settings let pass goes on. */
-bool LegacyMultiFeedContinues(Orvane_Scanner* s, SANE_Status* status) {
+bool LegacyMultiFeedContinues(Orvane_Scanner* s, SANE_Status* status, const char* what) {
     long code = 0;
-    *status = GetSaneStatus(ERR_TYPE_API, &code);
+    *status = GetSaneStatus(ERR_TYPE_API, &code, what);
     if (MultiFeedDetectionOn(s) && !s->val[OPT_STOP_SCANNING_AFTER_MULTIFEED].w && code == 3101) {
         DBG(2, "%sMulti-Feed continue scan !! \n", ThreadPrefix());
         WriteMultiFeedLines(s);
@@ -272,7 +276,7 @@ SANE_Status EndLegacyPage(Orvane_Scanner* s, ScanTransferBuffer* buf) {
         SetFirstPageScan(s, 0);
         if (g_StopScan && !g_StopScan()) {
             SANE_Status st;
-            if (!LegacyMultiFeedContinues(s, &st)) return st;
+            if (!LegacyMultiFeedContinues(s, &st, "StopScan")) return st;
         }
     }
     buf->pData = buf->pBuffer;
@@ -302,7 +306,7 @@ SANE_Status ReadLegacyJpegPage(Orvane_Scanner* s, Image_Info* info, ScanTransfer
         io.dwBufferSize = buf->dwBufferSize - (uint32_t)(buf->pData - buf->pBuffer);
         if (!g_ReadScanEx2(&io)) {
             SANE_Status st;
-            if (!LegacyMultiFeedContinues(s, &st)) return st;
+            if (!LegacyMultiFeedContinues(s, &st, "ReadScanEx2")) return st;
         }
         buf->pData += std::min(io.dwEffectiveSize, io.dwBufferSize);
         lines += io.dwResultLength;
@@ -357,7 +361,7 @@ SANE_Status ReadLegacyPage(Orvane_Scanner* s, Image_Info* info, ScanTransferBuff
     SANE_Status failure = SANE_STATUS_GOOD;
     if (s->source_mode != Ovr_NORMAL && !PaperInFeeder(s, &failure)) return failure;
     if (g_StartScan) {
-        if (!g_StartScan()) return GetSaneStatus(ERR_TYPE_API, nullptr);
+        if (!g_StartScan()) return GetSaneStatus(ERR_TYPE_API, nullptr, "StartScan");
         s->start_scan = 1;
     }
     if (s->adv_setting.JpegTransferInfo.JpegScan) {
@@ -378,7 +382,7 @@ SANE_Status ReadLegacyPage(Orvane_Scanner* s, Image_Info* info, ScanTransferBuff
             }
             if (!g_ReadScan(nullptr, buf->pData, want)) {
                 SANE_Status st;
-                if (!LegacyMultiFeedContinues(s, &st)) return st;
+                if (!LegacyMultiFeedContinues(s, &st, "ReadScan")) return st;
             }
             buf->pData += want;
             remaining -= want;
@@ -392,7 +396,7 @@ SANE_Status ReadLegacyPage(Orvane_Scanner* s, Image_Info* info, ScanTransferBuff
             io.dwRequestedBytes = want;
             if (!g_ReadScanEx(&io)) {
                 SANE_Status st;
-                if (!LegacyMultiFeedContinues(s, &st)) return st;
+                if (!LegacyMultiFeedContinues(s, &st, "ReadScanEx")) return st;
             }
             uint32_t got = std::min(io.dwEffectiveLines, want / bpl);
             lines += got;

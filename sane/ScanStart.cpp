@@ -67,11 +67,11 @@ SANE_Status StartJob(Orvane_Scanner* s) {
     if (g_bNewOvraApi) {
         if (g_OvrStartJob) {
             long r = g_OvrStartJob(kAppId, &g_HDevice);
-            if (r != 0) return GetSaneStatus(ERR_TYPE_NEWAPI, &r);
+            if (r != 0) return GetSaneStatus(ERR_TYPE_NEWAPI, &r, "OvrStartJob");
         }
     } else {
-        if (g_bScannerSupportJpegScan && !SendJpegTables(s)) return GetSaneStatus(ERR_TYPE_API, nullptr);
-        if (g_StartScanJob && !g_StartScanJob()) return GetSaneStatus(ERR_TYPE_API, nullptr);
+        if (g_bScannerSupportJpegScan && !SendJpegTables(s)) return GetSaneStatus(ERR_TYPE_API, nullptr, "GeneralOperation (JPEG tables)");
+        if (g_StartScanJob && !g_StartScanJob()) return GetSaneStatus(ERR_TYPE_API, nullptr, "StartScanJob");
     }
     s->page = 0;
     s->start_scan_job = 1;
