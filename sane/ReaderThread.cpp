@@ -37,6 +37,9 @@ pthread_cond_t g_CondVar = PTHREAD_COND_INITIALIZER;
 namespace {
 
 constexpr long kEndOfPage = -2022, kEndOfFile = -2038, kMultiFeed = -3101;
+/* Sides the reader has read in the job, delivered or not (for the log). */
+thread_local uint32_t t_sidesRead = 0;
+
 /* A page whose blocks stop coming for this long is given up: the device is gone. */
 constexpr int kBlockTimeoutSeconds = 60;
 
@@ -201,9 +204,9 @@ SANE_Status ReadOvrPage(Orvane_Scanner* s, Image_Info* info, ScanTransferBuffer*
             }
             *detail = st;
             char what[80];
-            snprintf(what, sizeof what, "the image transfer of page %u (%s side)", s->scan_page_in_thread + 1,
-                     s->source_mode == Ovr_ADF_DUPLEX ? (s->scan_page_in_thread % 2 ? "rear" : "front")
-                                                      : s->source_mode == Ovr_ADF_REAR ? "rear" : "front");
+            const bool rear = s->source_mode == Ovr_ADF_DUPLEX ? t_sidesRead % 2 == 1 : s->source_mode == Ovr_ADF_REAR;
+            snprintf(what, sizeof what, "the image transfer of page %u (%s side)", t_sidesRead + 1,
+                     rear ? "rear" : "front");
             return GetSaneStatus(ERR_TYPE_NEWAPI, &st, what);
         }
         if (cropped) {
@@ -417,13 +420,17 @@ SANE_Status GetDataFromScanner(Orvane_Scanner* s, Image_Info* info, ScanTransfer
     return g_bNewOvraApi ? ReadOvrPage(s, info, buf, detail) : ReadLegacyPage(s, info, buf);
 }
 
-/* A multi-feed page is asked about when the job stops after multi-feeds in
- * "Ask" mode: a page of the front or back feeder, or a front side of a duplex sheet. */
-bool AskModeApplies(const Orvane_Scanner* s, uint32_t successPages) {
+/* Multi-feeds stop the job in "Ask" mode: the user is asked about each one
+ * (a page of the front or back feeder, or a duplex sheet, asked at its front
+ * side). */
+bool AskMode(const Orvane_Scanner* s) {
     const auto& a = s->adv_setting;
-    if (!g_bNewOvraApi || !a.StopScanMultifeed || a.StopScanMultifeedMode != 1) return false;
+    return g_bNewOvraApi && a.StopScanMultifeed && a.StopScanMultifeedMode == 1;
+}
+
+bool AskedAbout(const Orvane_Scanner* s, uint32_t sides) {
     if (s->source_mode == Ovr_ADF || s->source_mode == Ovr_ADF_REAR) return true;
-    return s->source_mode == Ovr_ADF_DUPLEX && successPages % 2 == 0;
+    return s->source_mode == Ovr_ADF_DUPLEX && sides % 2 == 0;
 }
 
 /* Hands -3101 to the front end's start and waits up to 60 s for the user's
@@ -480,8 +487,12 @@ void* GetDataFromScannerThreadProc(void*) {
     Orvane_Scanner* s = g_pCurrentScanner;
     DBG(3, "%s=>GetDataFromScannerThreadProc()\n", ThreadPrefix());
     SANE_Status result = SANE_STATUS_NO_DOCS;
-    uint32_t pagesRead = 0, successPages = 0;
-    bool dropRear = false;
+    /* Sides read in the job, delivered or not (of a duplex job the even ones
+     * are front sides); the answer about the current duplex sheet, which its
+     * rear side follows when it reports the multi-feed too. */
+    uint32_t pagesRead = 0, sides = 0;
+    int sheetAnswer = 0;
+    t_sidesRead = 0;
     s->scan_page_in_thread = 0;
     for (;;) {
         if (g_bCancelScan) { result = SANE_STATUS_CANCELLED; break; }
@@ -518,26 +529,36 @@ void* GetDataFromScannerThreadProc(void*) {
         InitialImageInfo(s, &buf->imageInfo);
         memset(buf->pBuffer, 0, buf->dwBufferSize);
         SANE_Status st = GetDataFromScanner(s, &buf->imageInfo, buf, &detail);
-        if (st != SANE_STATUS_GOOD && detail == kMultiFeed && AskModeApplies(s, successPages)) {
-            const int selection = AskTheUser(s, &st);
-            if (st != SANE_STATUS_GOOD) { result = st; break; }
-            if (selection == 3) { result = SANE_STATUS_NO_DOCS; break; }
-            if (selection == 2) {
-                /* The page is dropped; of a duplex sheet its rear side too. */
-                dropRear = s->source_mode == Ovr_ADF_DUPLEX;
-                ++successPages;
-                ScopedLock lock(&g_ScanThreadMutex);
-                buf->isUsing = 0;
-                continue;
+        const bool duplex = s->source_mode == Ovr_ADF_DUPLEX;
+        const bool rear = duplex && sides % 2 == 1;
+        if (!rear) sheetAnswer = 0;
+        bool deliver = true, stopAfter = false;
+        if (st != SANE_STATUS_GOOD && detail == kMultiFeed && AskMode(s)) {
+            if (AskedAbout(s, sides)) {
+                const int selection = AskTheUser(s, &st);
+                if (st != SANE_STATUS_GOOD) { result = st; break; }
+                /* 1 keeps the page, 2 drops it, 3 drops it and ends the batch
+                 * (of a duplex sheet once its rear side is read); any other
+                 * answer from the scanner's display drops the page. */
+                if (selection == 3 && !duplex) { result = SANE_STATUS_NO_DOCS; break; }
+                deliver = selection == 1;
+                sheetAnswer = duplex ? selection : 0;
+            } else {
+                /* A rear side that reports the multi-feed too goes the way of
+                 * its sheet: kept unless its front side was dropped. */
+                deliver = sheetAnswer == 0 || sheetAnswer == 1;
             }
-            st = SANE_STATUS_GOOD; /* selection 1 keeps the page */
+            st = SANE_STATUS_GOOD;
         }
         if (st != SANE_STATUS_GOOD) { result = st; break; }
-        ++successPages;
-        if (dropRear) {
-            dropRear = false;
+        /* The batch ends after the rear side of a sheet the user stopped at;
+         * a good rear side is delivered first, as every good page is. */
+        if (rear && sheetAnswer == 3) stopAfter = true;
+        t_sidesRead = ++sides;
+        if (!deliver) {
             ScopedLock lock(&g_ScanThreadMutex);
             buf->isUsing = 0;
+            if (stopAfter) { result = SANE_STATUS_NO_DOCS; break; }
             continue;
         }
         ++pagesRead;
@@ -552,6 +573,7 @@ void* GetDataFromScannerThreadProc(void*) {
                 sem_post(&g_Sem_WaitForTransferDone);
             }
         }
+        if (stopAfter) { result = SANE_STATUS_NO_DOCS; break; }
     }
     FinishWorker(&g_GetScanDataThread, result);
     DBG(3, "%s<=GetDataFromScannerThreadProc(), Ret_Status = [ %s ]\n", ThreadPrefix(), get_error_string(result));

@@ -338,6 +338,58 @@ TEST_F(SaneScan, AMultiFeedInAskModeWaitsForTheUsersAnswer) {
     }
 }
 
+/* Duplex "Ask" mode: the user is asked at the front side of a multi-fed
+ * sheet. "Keep" keeps the sheet, a rear side that reports the multi-feed too
+ * with it; "delete" drops the front side and such a rear side (a good rear
+ * side comes out, as every good page does); "stop" drops them the same way
+ * and ends the batch after that sheet. Otherwise the batch goes on. A
+ * multi-feed that only a rear side reports is not asked about. */
+TEST_F(SaneScan, DuplexMultiFeedAnswersKeepOrDropTheSheetAskedAbout) {
+    struct Case {
+        const char* fault;
+        int answer; /* 0: no question expected */
+        std::vector<uint32_t> sides;
+    } cases[] = {
+        {"multifeed@2,multifeed@3", 1, {0, 1, 2, 3, 4, 5}},
+        {"multifeed@2,multifeed@3", 2, {0, 1, 4, 5}},
+        {"multifeed@2,multifeed@3", 3, {0, 1}},
+        {"multifeed@2", 1, {0, 1, 2, 3, 4, 5}},
+        {"multifeed@2", 2, {0, 1, 3, 4, 5}},
+        {"multifeed@2", 3, {0, 1, 3}},
+        {"multifeed@3", 0, {0, 1, 2, 3, 4, 5}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.fault) + ", answer " + std::to_string(c.answer));
+        env.Driver("sides", "6");
+        env.Driver("fault", c.fault);
+        Open("ADF Duplex", "Gray", 150);
+        ASSERT_EQ(fe->Set("ultrasonic", "Enable"), SANE_STATUS_GOOD);
+        ASSERT_EQ(fe->SetWord("stop-scanning-after-multifeed", SANE_TRUE), SANE_STATUS_GOOD);
+        ASSERT_EQ(fe->Set("stop-scanning-after-multifeed-mode", "Ask"), SANE_STATUS_GOOD);
+        std::vector<uint32_t> sides;
+        int questions = 0;
+        int st = 0; /* -3101 asks the user: no SANE status */
+        for (int i = 0; i < 12; ++i) {
+            Page p;
+            st = static_cast<int>(fe->ScanOne(&p));
+            if (st == -3101) {
+                ++questions;
+                ASSERT_EQ(fe->SetWord("stop-scanning-after-multifeed-ask-mode-status", c.answer), SANE_STATUS_GOOD);
+                continue;
+            }
+            if (st != SANE_STATUS_GOOD) break;
+            uint32_t side = 0;
+            while (side < 6 && p.data[0] != ExpectedByte(0, 0, side, 0)) ++side;
+            sides.push_back(side);
+            ExpectPage(p, 1, side, 150);
+        }
+        EXPECT_EQ(st, SANE_STATUS_NO_DOCS);
+        EXPECT_EQ(questions, c.answer ? 1 : 0);
+        EXPECT_EQ(sides, c.sides);
+        fe.reset();
+    }
+}
+
 /* The legacy interface: the backend starts each page and pulls it through
  * ReadScan, or through ReadScanEx while the page is to be cropped. */
 TEST(SaneScanLegacy, PagesArePulledThroughTheLegacyReadFunctions) {
