@@ -264,8 +264,11 @@ bool BlankPage(Orvane_Scanner* s, Image_Info* info) {
     NIDATA ni;
     InitialNiData(s, &ni, *info);
     long detail = 0;
-    Imva_BlankPageDetection(s->driver_buffer.pBuffer, &ni, s->adv_setting.BlankPageRemovalMode,
-                            s->adv_setting.BlankPageThreshold, s->adv_setting.BlankPageImageSize, &detail);
+    const long r = Imva_BlankPageDetection(s->driver_buffer.pBuffer, &ni, s->adv_setting.BlankPageRemovalMode,
+                                           s->adv_setting.BlankPageThreshold, s->adv_setting.BlankPageImageSize, &detail);
+    DBG(3, "Imva_BlankPageDetection(mode %d, threshold %d, image size %u) = %ld, detail %ld\n",
+        s->adv_setting.BlankPageRemovalMode, s->adv_setting.BlankPageThreshold, s->adv_setting.BlankPageImageSize, r,
+        detail);
     if (detail != -1003) return false;
     AppendLog("BlankPage_vexo_adv.log", "Blank Page Number: [ %d ]\n", s->page + 1);
     AppendLog("Additional_Scan_Result.log", "%s : %d\n", "BlankPagePageNumber", s->page + 1);

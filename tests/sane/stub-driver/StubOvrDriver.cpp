@@ -164,7 +164,8 @@ void Deliver(ImageBackFunc cb, uint32_t side) {
         for (uint32_t y = 0; y < n; ++y)
             for (uint32_t x = 0; x < p.PixelNum; ++x)
                 for (int c = 0; c < ch; ++c)
-                    data[(size_t)y * bpl + (size_t)x * ch + c] = stubdrv::PatternValue(x, y0 + y, side, c);
+                    data[(size_t)y * bpl + (size_t)x * ch + c] =
+                        fault == "blank" ? 255 : stubdrv::PatternValue(x, y0 + y, side, c);
         if ((fault == "jam" || fault == "vanish" || fault == "unmapped") && y0 >= lines / 3) {
             list.Status[0] = fault == "jam" ? -2013 : fault == "vanish" ? -2023 : -2999;
             if (fault == "vanish") g_vanished = true;
