@@ -485,12 +485,15 @@ TEST(SaneScanimage, EndsCleanlyAfterBatchesThroughTheParallelImageSteps) {
         for (int run = 0; run < 3; ++run) {
             SaneEnv env;
             env.Driver("sides", "1");
+            /* Two threads, unless the run keeps OpenMP to one (the runtime is
+             * not instrumented for ThreadSanitizer). */
+            const char* threads = std::getenv("OMP_NUM_THREADS");
             std::string err;
             const int status = env.Scanimage(std::string("-d ") + kNet + " --source 'ADF Front' --resolution 150 " + args +
                                                  " --batch=page%d.pnm",
                                              nullptr, &err,
-                                             "OMP_NUM_THREADS=2 GOMP_SPINCOUNT=100000000 "
-                                             "ASAN_OPTIONS=detect_leaks=0:handle_segv=0");
+                                             std::string("OMP_NUM_THREADS=") + (threads ? threads : "2") +
+                                                 " GOMP_SPINCOUNT=100000000 ASAN_OPTIONS=detect_leaks=0:handle_segv=0");
             EXPECT_EQ(status, 0) << args << ", run " << run << ": " << err;
             EXPECT_NE(err.find("Batch terminated, 1 page scanned"), std::string::npos) << err;
         }
