@@ -56,7 +56,10 @@ bool ReadOverscanTag(uint32_t tag, uint16_t* value, SANE_Status* st) {
         return true;
     }
     if (!g_GeneralOperation) return true;
-    if (!g_GeneralOperation(1, (uint16_t)tag, 7, 1, value)) { *st = GetSaneStatus(ERR_TYPE_API, nullptr, "GeneralOperation (read)"); return false; }
+    if (!g_GeneralOperation(1, (uint16_t)tag, 7, 1, value)) {
+        *st = GetSaneStatus(ERR_TYPE_API, nullptr, "GeneralOperation (read)");
+        return false;
+    }
     return true;
 }
 
@@ -136,7 +139,8 @@ SANE_Status ReadLongPage(Orvane_Scanner* s) {
         return SANE_STATUS_GOOD;
     }
     if (!g_GeneralOperation) { s->bSupportLongPageScan = 0; return SANE_STATUS_GOOD; }
-    if (!g_GeneralOperation(1, 11, 8, 1, &s->dwLongPageLength)) return GetSaneStatus(ERR_TYPE_API, nullptr, "GeneralOperation (long-page length)");
+    if (!g_GeneralOperation(1, 11, 8, 1, &s->dwLongPageLength))
+        return GetSaneStatus(ERR_TYPE_API, nullptr, "GeneralOperation (long-page length)");
     if (s->dwLongPageLength <= s->ability_ex.ADFMaxLength) s->bSupportLongPageScan = 0;
     return SANE_STATUS_GOOD;
 }
@@ -153,7 +157,8 @@ SANE_Status InitialiseDevice(Orvane_Scanner* s) {
             if (!g_InitializeScanner()) return GetSaneStatus(ERR_TYPE_API, nullptr, "InitializeScanner");
             st->init_device_success = SANE_TRUE;
         }
-        if (g_GetScannerAbility && !g_GetScannerAbility(&s->ability)) return GetSaneStatus(ERR_TYPE_API, nullptr, "GetScannerAbility");
+        if (g_GetScannerAbility && !g_GetScannerAbility(&s->ability))
+            return GetSaneStatus(ERR_TYPE_API, nullptr, "GetScannerAbility");
         if (g_GetScannerAbilityEx && !g_GetScannerAbilityEx(&s->ability_ex))
             return GetSaneStatus(ERR_TYPE_API, nullptr, "GetScannerAbilityEx");
         return SANE_STATUS_GOOD;
@@ -172,7 +177,8 @@ SANE_Status InitialiseDevice(Orvane_Scanner* s) {
     }
     if (g_OvrGetDeviceAbility) {
         DEVICEABILITY_VER200* ab = nullptr;
-        if ((r = g_OvrGetDeviceAbility(kAppId, &g_HDevice, &ab)) != 0) return GetSaneStatus(ERR_TYPE_NEWAPI, &r, "OvrGetDeviceAbility");
+        if ((r = g_OvrGetDeviceAbility(kAppId, &g_HDevice, &ab)) != 0)
+            return GetSaneStatus(ERR_TYPE_NEWAPI, &r, "OvrGetDeviceAbility");
         if (!ab) return SANE_STATUS_IO_ERROR;
         memcpy(&s->newAbility, ab, sizeof(s->newAbility));
         snprintf(s->szAbilityModel, sizeof(s->szAbilityModel), "%s", ab->pModelName ? ab->pModelName : "");

@@ -91,7 +91,8 @@ SANE_Status ConvertImageFormat(Orvane_Scanner* s, Image_Info* info, int format, 
         auto& bw = a.BW;
         if (bw.AdvanceDrop) {
             if (g_AdvColorDrop2) {
-                st = LibraryStep(s, info, &stop, "Imva_AdvColorDrop2", [&](const uint8_t* in, uint8_t** out, NIDATA* ni, long* d) {
+                st = LibraryStep(s, info, &stop, "Imva_AdvColorDrop2",
+                                 [&](const uint8_t* in, uint8_t** out, NIDATA* ni, long* d) {
                     return Imva_AdvColorDrop2(in, out, ni, 1, bw.ColorDropOut, bw.AdvanceDropMode, bw.FilterThreshold,
                                               bw.RedDropValue, bw.GreenDropValue, bw.BlueDropValue, d);
                 });
@@ -104,10 +105,11 @@ SANE_Status ConvertImageFormat(Orvane_Scanner* s, Image_Info* info, int format, 
         }
         if (info->BitsPerPixel != 1) {
             if (bw.ColorDropOut != 0 && info->BitsPerPixel == 24) DropColorToGray(page.pBuffer, info, bw.ColorDropOut);
-            int method = bw.Binarization;
+            const int method = bw.Binarization;
             if (method == 0 && g_lThreshold) {
                 if (bw.Sensitivity < 1 || bw.Sensitivity > 30) bw.Sensitivity = 20;
-                st = LibraryStep(s, info, &stop, "Imva_lThreshold", [&](const uint8_t* in, uint8_t** out, NIDATA* ni, long* d) {
+                st = LibraryStep(s, info, &stop, "Imva_lThreshold",
+                                 [&](const uint8_t* in, uint8_t** out, NIDATA* ni, long* d) {
                     return Imva_lThreshold(in, out, ni, bw.Sensitivity, d);
                 });
                 if (stop && !LeftOut(st, stop, "dynamic threshold")) return st;
@@ -128,14 +130,16 @@ SANE_Status ConvertImageFormat(Orvane_Scanner* s, Image_Info* info, int format, 
         if (a.FormLineRemoval != 0) {
             int16_t len = a.FormLineRemoval == 1 ? 0
                                                  : (int16_t)(s->val[OPT_FORM_LINE_REMOVAL_LINE_LENGTH].w * 300 / 25.4);
-            st = LibraryStep(s, info, &stop, "Imva_FormLineRemoval", [&](const uint8_t* in, uint8_t** out, NIDATA* ni, long* d) {
+            st = LibraryStep(s, info, &stop, "Imva_FormLineRemoval",
+                             [&](const uint8_t* in, uint8_t** out, NIDATA* ni, long* d) {
                 return Imva_FormLineRemoval(in, out, ni, a.FormLineRemoval, len, d);
             });
             if (stop && !LeftOut(st, stop, "form-line removal")) return st;
             stop = false;
         }
         if (s->val[OPT_DESPECKLE].w) {
-            st = LibraryStep(s, info, &stop, "Imva_DoDespeckle", [&](const uint8_t* in, uint8_t** out, NIDATA* ni, long* d) {
+            st = LibraryStep(s, info, &stop, "Imva_DoDespeckle",
+                             [&](const uint8_t* in, uint8_t** out, NIDATA* ni, long* d) {
                 return Imva_DoDespeckle(in, out, ni, (uint8_t)s->val[OPT_DESPECKLE_RATIO].w,
                                         (uint8_t)s->val[OPT_DESPECKLE_DOTSNUMBER].w, d);
             });
@@ -149,7 +153,8 @@ SANE_Status ConvertImageFormat(Orvane_Scanner* s, Image_Info* info, int format, 
         auto& g = a.Gray;
         if (g.AdvanceDrop) {
             if (g_AdvColorDrop2) {
-                st = LibraryStep(s, info, &stop, "Imva_AdvColorDrop2", [&](const uint8_t* in, uint8_t** out, NIDATA* ni, long* d) {
+                st = LibraryStep(s, info, &stop, "Imva_AdvColorDrop2",
+                                 [&](const uint8_t* in, uint8_t** out, NIDATA* ni, long* d) {
                     return Imva_AdvColorDrop2(in, out, ni, 8, g.ColorDropOut, g.AdvanceDropMode, g.FilterThreshold,
                                               g.RedDropValue, g.GreenDropValue, g.BlueDropValue, d);
                 });
@@ -162,7 +167,8 @@ SANE_Status ConvertImageFormat(Orvane_Scanner* s, Image_Info* info, int format, 
         }
         if (info->BitsPerPixel == 24 || !g.AdvanceDrop) {
             if (g.ColorDropOut != 0 && info->BitsPerPixel == 24) DropColorToGray(page.pBuffer, info, g.ColorDropOut);
-            st = LibraryStep(s, info, &stop, "Imva_GrayQuality", [&](const uint8_t* in, uint8_t** out, NIDATA* ni, long* d) {
+            st = LibraryStep(s, info, &stop, "Imva_GrayQuality",
+                             [&](const uint8_t* in, uint8_t** out, NIDATA* ni, long* d) {
                 return Imva_GrayQuality(in, out, ni, g.GrayQuality, g.Threshold, d);
             });
             if (stop && !LeftOut(st, stop, "grey quality")) return st;

@@ -85,7 +85,10 @@ bool PaperInFeeder(Orvane_Scanner* s, SANE_Status* failure) {
     (void)s;
     if (!g_GetADFStatus) return true;
     uint8_t byte = 0;
-    if (!g_GetADFStatus(&byte)) { *failure = GetSaneStatus(ERR_TYPE_API, nullptr, "GetADFStatus (paper)"); return false; }
+    if (!g_GetADFStatus(&byte)) {
+        *failure = GetSaneStatus(ERR_TYPE_API, nullptr, "GetADFStatus (paper)");
+        return false;
+    }
     if (!(byte & 1)) { *failure = SANE_STATUS_NO_DOCS; return false; }
     return true;
 }

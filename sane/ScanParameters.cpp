@@ -473,7 +473,8 @@ int SetParameterAndAllocBuffer(Orvane_Scanner* s, void* param, unsigned char gam
             long r = g_OvrSetGamma(kAppId, &g_HDevice, gamma[i], 256, 8, i, 0);
             if (r != 0) return done(0, GetSaneStatus(ERR_TYPE_NEWAPI, &r, "OvrSetGamma"));
         } else if (!ovr && g_SetGammaTable) {
-            if (!g_SetGammaTable(gamma[i], (uint8_t)i, 256)) return done(0, GetSaneStatus(ERR_TYPE_API, nullptr, "SetGammaTable"));
+            if (!g_SetGammaTable(gamma[i], (uint8_t)i, 256))
+                return done(0, GetSaneStatus(ERR_TYPE_API, nullptr, "SetGammaTable"));
         }
     }
     g_SWImageProcess_Crop = g_SWImageProcess_AutoOrientation = g_SWImageProcess_Rotate = 1;

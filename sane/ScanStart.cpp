@@ -70,7 +70,8 @@ SANE_Status StartJob(Orvane_Scanner* s) {
             if (r != 0) return GetSaneStatus(ERR_TYPE_NEWAPI, &r, "OvrStartJob");
         }
     } else {
-        if (g_bScannerSupportJpegScan && !SendJpegTables(s)) return GetSaneStatus(ERR_TYPE_API, nullptr, "GeneralOperation (JPEG tables)");
+        if (g_bScannerSupportJpegScan && !SendJpegTables(s))
+            return GetSaneStatus(ERR_TYPE_API, nullptr, "GeneralOperation (JPEG tables)");
         if (g_StartScanJob && !g_StartScanJob()) return GetSaneStatus(ERR_TYPE_API, nullptr, "StartScanJob");
     }
     s->page = 0;
@@ -265,7 +266,8 @@ bool BlankPage(Orvane_Scanner* s, Image_Info* info) {
     InitialNiData(s, &ni, *info);
     long detail = 0;
     const long r = Imva_BlankPageDetection(s->driver_buffer.pBuffer, &ni, s->adv_setting.BlankPageRemovalMode,
-                                           s->adv_setting.BlankPageThreshold, s->adv_setting.BlankPageImageSize, &detail);
+                                           s->adv_setting.BlankPageThreshold, s->adv_setting.BlankPageImageSize,
+                                           &detail);
     DBG(3, "Imva_BlankPageDetection(mode %d, threshold %d, image size %u) = %ld, detail %ld\n",
         s->adv_setting.BlankPageRemovalMode, s->adv_setting.BlankPageThreshold, s->adv_setting.BlankPageImageSize, r,
         detail);
