@@ -81,6 +81,36 @@ TEST(SaneEmulatedScan, CancelStopsTheThreadsAndTheDeviceScansAgain) {
     ExpectCancelLeavesTheDeviceUsable(scanner);
 }
 
+/* Ctrl-C in scanimage: its signal handler's sane_cancel ends a batch from
+ * the feeder, or a flatbed scan, with SANE_STATUS_CANCELLED (scanimage's
+ * exit status), and the scanner scans again. */
+TEST(SaneEmulatedScan, CtrlCEndsABatchOrAFlatbedScanAsCancelledAndTheScannerScansAgain) {
+    const std::string page = "--mode Gray --resolution 150 --autocropdeskew=no -x 100 -y 120";
+    {
+        SCOPED_TRACE("batch");
+        EmulatedScanner scanner;
+        const std::string batch = "--source 'ADF Front' " + page + " --batch=page%d.pnm";
+        const auto run = scanner.CtrlC("--feeder 4", batch, "[ -e page1.pnm ]", batch);
+        EXPECT_EQ(run.status, SANE_STATUS_CANCELLED) << run.err;
+        EXPECT_NE(run.err.find("Operation was canceled"), std::string::npos) << run.err;
+        ExpectSourcePage(ReadPnm(scanner.env.Root() + "/page1.pnm"), 150, 0, vexo_emu::Side::Front, false);
+        EXPECT_EQ(run.againStatus, 0) << run.againErr;
+        EXPECT_NE(run.againErr.find("sane_start: Document feeder out of documents"), std::string::npos) << run.againErr;
+        ExpectALaterSheet(scanner.env.Root() + "/again/page1.pnm", 150, 4);
+    }
+    {
+        SCOPED_TRACE("flatbed");
+        EmulatedScanner scanner;
+        /* A whole A4 page, interrupted once the backend's reader has begun it. */
+        const auto run = scanner.CtrlC("", "--source Flatbed --mode Gray --resolution 300 --autocropdeskew=no",
+                                       "grep -q 'GetDataFromScannerThreadProc' ctrlc.err", "--source Flatbed " + page);
+        EXPECT_EQ(run.status, SANE_STATUS_CANCELLED) << run.err;
+        EXPECT_NE(run.err.find("sane_start: Operation was canceled"), std::string::npos) << run.err;
+        EXPECT_EQ(run.againStatus, 0) << run.againErr;
+        ExpectALaterSheet(scanner.env.Root() + "/again/again.out", 150, 2);
+    }
+}
+
 /* The scanner's counters, read again when the job ends, show every fed sheet. */
 TEST(SaneEmulatedScan, NvmCountersAfterABatch) {
     if (!InEmulatorChild("--feeder 3")) return;

@@ -79,6 +79,8 @@ std::string EmulatedScanner::Emulator(const std::string& args) const {
 
 std::string EmulatedScanner::DeviceName() {
     if (!name_.empty()) return name_;
+    /* The network scanner's name is its ids (no bus numbers): no listing needed. */
+    if (link_ == Link::Network) return name_ = "vexo_adv:netscan:0638:2D2B";
     const std::string list = RunCommand(env.Prefix(false) + " " + Emulator("") + RuntimeFirst() + "scanimage -L 2>/dev/null");
     const std::string tag =
         link_ == Link::Usb ? "device `vexo_adv:Vexo G series:0638:2C73:" : "device `vexo_adv:netscan:0638:2D2B";
@@ -100,6 +102,41 @@ int EmulatedScanner::Scanimage(const std::string& emulatorArgs, const std::strin
                &status);
     *err = ReadFile(errFile);
     return status;
+}
+
+EmulatedScanner::CtrlCRun EmulatedScanner::CtrlC(const std::string& emulatorArgs, const std::string& args,
+                                                 const std::string& when, const std::string& again) {
+    CtrlCRun run;
+    const std::string name = DeviceName();
+    if (name.empty()) {
+        run.err = "scanimage -L lists no emulated scanner";
+        return run;
+    }
+    /* timeout hands the signal on to scanimage alone (not to its process
+     * group, which would give scanimage a second one: its handler then exits
+     * at once), whose handler calls sane_cancel; a scanimage that has not
+     * ended 10 s later is killed. */
+    const std::string script = env.Root() + "/ctrlc.sh";
+    WriteFile(script, "cd \"$(dirname \"$0\")\"\n"
+                      "SANE_DEBUG_VEXO_ADV=3 timeout --foreground -s KILL 10 " + RuntimeFirst() + "scanimage -d \"$1\" " + args +
+                          " >ctrlc.out 2>ctrlc.err &\n"
+                      "pid=$!\n"
+                      "i=0\n"
+                      "until " + when + "; do i=$((i + 1)); [ $i -gt 1000 ] && break; sleep 0.01; done\n"
+                      "kill -INT $pid\n"
+                      "wait $pid\n"
+                      "echo $? >ctrlc.status\n"
+                      "mkdir -p again && cd again\n"
+                      "timeout 60 " + RuntimeFirst() + "scanimage -d \"$1\" " + again + " >again.out 2>again.err\n"
+                      "echo $? >again.status\n");
+    RunCommand("cd '" + env.Root() + "' && " + env.Prefix(false) + " " + Emulator(emulatorArgs) + "sh '" + script +
+               "' '" + name + "'");
+    const auto number = [](const std::string& path) { return FileExists(path) ? std::atoi(ReadFile(path).c_str()) : -1; };
+    run.status = number(env.Root() + "/ctrlc.status");
+    run.againStatus = number(env.Root() + "/again/again.status");
+    run.err = FileExists(env.Root() + "/ctrlc.err") ? ReadFile(env.Root() + "/ctrlc.err") : "";
+    run.againErr = FileExists(env.Root() + "/again/again.err") ? ReadFile(env.Root() + "/again/again.err") : "";
+    return run;
 }
 
 PnmImage ReadPnm(const std::string& path) {
@@ -215,6 +252,14 @@ void ExpectFaultEndsTheBatch(EmulatedScanner& scanner, const std::string& emulat
     for (int k = 0; k < pages && !::testing::Test::HasFailure(); ++k)
         ExpectSourcePage(ReadPnm(scanner.env.Root() + "/page" + std::to_string(k + 1) + ".pnm"), 150, k,
                          vexo_emu::Side::Front, false);
+}
+
+void ExpectALaterSheet(const std::string& path, int dpi, int sheets) {
+    const PnmImage page = ReadPnm(path);
+    int sheet = -1;
+    for (int k = 1; k < sheets && sheet < 0; ++k)
+        if (IsSourcePage(page, dpi, unsigned(k), vexo_emu::Side::Front, false)) sheet = k;
+    EXPECT_GE(sheet, 1) << path << " is none of the feeder's later sheets";
 }
 
 void OpenSmallPage(SaneFrontEnd& fe, const char* source) {

@@ -29,6 +29,17 @@ public:
     /* scanimage -d <the emulated scanner> ARGS under the emulator with its
      * arguments (feeder, faults); standard error into *err; the exit status. */
     int Scanimage(const std::string& emulatorArgs, const std::string& args, std::string* err);
+    /* scanimage's Ctrl-C: scanimage -d <the scanner> ARGS runs under the
+     * emulator with its arguments and gets SIGINT once the shell condition
+     * WHEN holds in the folder it writes to; once it has ended, scanimage
+     * AGAIN runs in that folder's "again" folder, under the same emulator. */
+    struct CtrlCRun {
+        int status = -1;      /* 137: still running 10 s after the signal, and killed */
+        int againStatus = -1;
+        std::string err, againErr;
+    };
+    CtrlCRun CtrlC(const std::string& emulatorArgs, const std::string& args, const std::string& when,
+                   const std::string& again);
     /* The scanner's SANE name, from scanimage -L under the emulator. */
     std::string DeviceName();
     /* Has the driver interface library scan raw pages instead of taking
@@ -86,6 +97,10 @@ void ExpectBatch(EmulatedScanner& scanner, const BatchCase& c);
 /* A gray simplex batch at 150 dpi that the emulator's fault ends: the pages
  * before it in order, then scanimage's text of the SANE status. */
 void ExpectFaultEndsTheBatch(EmulatedScanner& scanner, const std::string& emulatorArgs, int pages, const char* end);
+
+/* The page is one of the sheets after the first of a feeder of `sheets`
+ * (the page after a cancel: the sheet the cancel stopped is ejected). */
+void ExpectALaterSheet(const std::string& path, int dpi, int sheets);
 
 /* Opens the scanner for a gray page of 100 x 120 mm at 300 dpi, not cropped. */
 void OpenSmallPage(SaneFrontEnd& fe, const char* source);

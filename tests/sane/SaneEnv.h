@@ -30,8 +30,10 @@ public:
     /* The environment as a shell prefix, for commands; without the preload
      * of the sanitizer runtime for an instrumented command (the emulator). */
     std::string Prefix(bool preloadRuntime = true) const;
-    /* Runs scanimage with the arguments; stdout into *out, stderr into *err. */
-    int Scanimage(const std::string& args, std::string* out, std::string* err = nullptr) const;
+    /* Runs scanimage with the arguments; stdout into *out, stderr into *err;
+     * `vars` adds "NAME=value" settings to its environment. */
+    int Scanimage(const std::string& args, std::string* out, std::string* err = nullptr,
+                  const std::string& vars = "") const;
     std::string DriverLog() const;
     const std::string& Home() const { return home_; }
     std::string Root() const { return dir_.path(); }
