@@ -193,6 +193,9 @@ bool FlatColor(uint8_t* M, const uint8_t* L, uint8_t* C, uint8_t* region, const 
  * colour by its luminance; a layout it cannot read leaves the output.
  * pageRows: the rows were chosen by the routine (PackedWidth). */
 void BinarizeBlankPage(uint8_t* output, const uint8_t* input, NIDATA* ni, bool pageRows = false);
+/* The level at which the region analysis packs its result codes, from the
+ * page histogram's mean: 65 up to a mean of 64, then the mean, at most 128. */
+uint8_t RegionPackingLevel(uint8_t mean);
 /* The region-analysis threshold (mode 10). */
 int64_t DoScanEye2(uint8_t* output, const uint8_t* input, NIDATA* ni, int64_t* status);
 

@@ -105,6 +105,8 @@ void PackTails(uint8_t* out, const uint8_t* in, uint32_t W, uint32_t H, uint64_t
 
 }  // namespace
 
+uint8_t RegionPackingLevel(uint8_t mean) { return mean <= 64 ? 65 : std::min<uint8_t>(mean, 128); }
+
 void BinarizeBlankPage(uint8_t* output, const uint8_t* input, NIDATA* ni, bool pageRows) {
     const auto& in = ni->InImage;
     const auto& bw = ni->OutImage.BW;
@@ -336,7 +338,7 @@ int64_t DoScanEye2(uint8_t* output, const uint8_t* input, NIDATA* ni, int64_t* s
         restore();
         LT_LOG("%d:[%s:%d]####################################### process gray result (std dev occupied)\n");
         ni->OutImage.ImageHeight = H;
-        const uint8_t packing = mean <= 64 ? 65 : std::min<uint8_t>(mean, 128);
+        const uint8_t packing = RegionPackingLevel(mean);
         if (ni->OutImage.OutMode & 1) {
             if (GraySubArea2BW(output, grayOut, int32_t(H), int32_t(W), int32_t(bpl), packing, in.BackgroundColor,
                                &rect, 0) != 0) {
