@@ -149,14 +149,22 @@ TEST(BlockStatistics, SizeClassesAtTheirLimits) {
 }
 
 TEST(BlockStatistics, ALastRowThatStartsABandIsWhite) {
-    /* 300 x 101 with a black last row: row 100 starts a band of 10 rows. */
-    std::vector<uint8_t> page(300 * 101, kPaper);
-    for (int x = 0; x < 300; ++x) page[100 * 300 + x] = kInk;
-    EXPECT_EQ(Judge(page, 300, 101).bits, 100);
-    /* 300 x 102: the black row 100 lies inside its band and counts 4. */
-    std::vector<uint8_t> taller(300 * 102, kPaper);
-    for (int x = 0; x < 300; ++x) taller[100 * 300 + x] = kInk;
-    EXPECT_EQ(Judge(taller, 300, 102).bits, 101 + 3);
+    /* A black last row is left out when a band of blocks starts on it: with
+     * blocks of 10 (pages up to 1000 a side) at row 100 of 101, with blocks
+     * of min / 150 at row 1057 of 1058 for 1051 wide (blocks of 7) and at
+     * row 1002 of 1003 for 1001 wide (blocks of 6). One row more and the
+     * black row lies inside its band, where it costs 4 bits instead of 1. */
+    const struct {
+        int w, h;
+        int64_t bits;
+    } cases[] = {{300, 101, 100}, {300, 102, 101 + 3}, {1051, 1058, 1057}, {1051, 1059, 1058 + 3},
+                 {1001, 1003, 1002}, {1001, 1004, 1003 + 3}};
+    for (const auto& c : cases) {
+        std::vector<uint8_t> page(size_t(c.w) * c.h, kPaper);
+        const int row = c.bits == c.h - 1 ? c.h - 1 : c.h - 2;
+        for (int x = 0; x < c.w; ++x) page[size_t(row) * c.w + x] = kInk;
+        EXPECT_EQ(Judge(page, c.w, c.h).bits, c.bits) << c.w << " x " << c.h;
+    }
 }
 
 }  // namespace
