@@ -30,12 +30,12 @@ struct Histogram {
     int height;
 };
 
-Histogram WithFiller(std::vector<int> counts, int height = 0) {
+Histogram WithFiller(std::vector<int> counts, int height = 0, int filler = 150) {
     int used = 0;
     for (int c : counts) used += c;
     if (height == 0) height = (used + kW) / kW;
     const int rest = kW * height - 1 - used;
-    for (int v = 150; v < 200; ++v) counts[size_t(v)] += rest / 50 + (v - 150 < rest % 50 ? 1 : 0);
+    for (int v = filler; v < filler + 50; ++v) counts[size_t(v)] += rest / 50 + (v - filler < rest % 50 ? 1 : 0);
     return {counts, height};
 }
 
@@ -175,6 +175,76 @@ TEST(PeakLimits, WithoutAPeakHalfThePageMustBeExtreme) {
         for (int v = 3; v <= 234; ++v) counts[size_t(v)] = rest / 232 + (v - 3 < rest % 232 ? 1 : 0);
         counts[0] = dark;
         EXPECT_EQ(Levels({counts, 400}, 100)["answer"] == -4000 ? -4000 : 1, answer) << dark;
+    }
+}
+
+TEST(PeakLimits, ABlackSpikeMoreThan20000AboveLevel1IsCutDown) {
+    /* Level 1 holds 100: a level 0 of 20100 stays and is a peak of its
+     * own, one of 20101 is cut to 99 and the hill at 60 comes first. */
+    for (auto [black, first] : {std::pair<int, int>{20100, 0}, {20101, 60}}) {
+        std::vector<int> counts(256, 0);
+        Hill(counts, 60, 2000, 200);
+        counts[0] = black;
+        counts[1] = 100;
+        EXPECT_EQ(Levels(WithFiller(counts), 100)["FirstPeakLevel"], first) << black;
+    }
+}
+
+/* A hill whose smoothed top lies at `level` with the value `top`
+ * (smoothing in place can move a top one level down). */
+struct Placed {
+    int at, height;
+};
+Placed HillFor(int level, int top, int slope) {
+    for (int at : {level, level + 1})
+        for (int height = top; height < 3 * top; ++height) {
+            std::vector<int> c(256, 0);
+            Hill(c, at, height, slope);
+            const std::vector<int> sm = Smoothed(c);
+            const int peak = int(std::max_element(sm.begin(), sm.end()) - sm.begin());
+            if (peak == level && sm[size_t(peak)] == top) return {at, height};
+            if (sm[size_t(peak)] > top) break;
+        }
+    return {-1, 0};
+}
+
+TEST(PeakLimits, ThreePeaksMergeByTheBackground) {
+    /* On a black background the two dark peaks merge when both lie below
+     * 40 and the first's count exceeds the second's by six times the
+     * second's; on a white one when both lie at 129 or above. The valley
+     * then lies 20 above the second, which gives way to the third. The
+     * peaks as the search records them come from the same page on a gray
+     * background, where nothing merges. */
+    const struct {
+        const char* what;
+        int bg, at1, top1, at2, top2, at3;
+        int first, second; /* recorded levels */
+        bool merged;
+    } cases[] = {
+        {"black: below 40, six times more", 0, 15, 2807, 35, 400, 150, 15, 35, true},
+        {"black: not six times more", 0, 15, 2806, 35, 400, 150, 15, 35, false},
+        {"black: the second at 40", 0, 15, 2807, 39, 400, 150, 15, 40, false},
+        {"white: 129 and 161", 255, 128, 1000, 160, 1000, 210, 129, 161, true},
+        {"white: 128 and 161", 255, 127, 1000, 160, 1000, 210, 128, 161, false},
+    };
+    for (const auto& c : cases) {
+        std::vector<int> counts(256, 0);
+        for (auto [level, top] : {std::pair<int, int>{c.at1, c.top1}, {c.at2, c.top2}, {c.at3, 2000}}) {
+            const Placed p = HillFor(level, top, top / 5);
+            ASSERT_GE(p.at, 0) << c.what << ": no hill for " << level;
+            Hill(counts, p.at, p.height, top / 5);
+        }
+        const Histogram page = WithFiller(counts, 0, c.bg == 0 ? 200 : 50);
+        auto gray = Levels(page, 100);
+        ASSERT_EQ(gray["NumOfPeak"], 3) << c.what;
+        ASSERT_EQ(gray["FirstPeakLevel"], c.first) << c.what;
+        ASSERT_EQ(gray["SecondPeakLevel"], c.second) << c.what;
+        auto v = Levels(page, c.bg);
+        EXPECT_EQ(v["NumOfPeak"], c.merged ? 2 : 3) << c.what;
+        if (c.merged) {
+            EXPECT_EQ(v["ValleyLevel"], gray["SecondPeakLevel"] + 20) << c.what;
+            EXPECT_EQ(v["SecondPeakLevel"], gray["ThirdPeakLevel"]) << c.what;
+        }
     }
 }
 
