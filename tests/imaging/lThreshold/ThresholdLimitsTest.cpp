@@ -15,13 +15,14 @@ using namespace imva;
 using namespace imva::lt;
 
 /* A reduced page of level 150 with a strong dark line (100) over `strong`
- * rows and a moderate one (125) over `moderate` rows, from row 2: each row
- * of a line gives one mark byte, strong or not. */
-int32_t ModeOf(int strong, int moderate) {
-    const int64_t w = 20, h = 104;
+ * rows (or, `across`, columns of row 50) and a moderate one (125) over
+ * `moderate` rows, from row 2: each pixel of a line gives one mark byte,
+ * strong or not (a line across is marked in its vertical half). */
+int32_t ModeOf(int strong, int moderate, bool across = false) {
+    const int64_t w = 80, h = 104;
     std::vector<uint8_t> R(size_t(w * (h + 1)), 150), M(R.size(), 0);
-    for (int r = 0; r < strong; ++r) R[size_t((2 + r) * w + 5)] = 100;
-    for (int r = 0; r < moderate; ++r) R[size_t((2 + r) * w + 12)] = 125;
+    for (int r = 0; r < strong; ++r) R[size_t(across ? 50 * w + 10 + r : (2 + r) * w + 5)] = 100;
+    for (int r = 0; r < moderate; ++r) R[size_t((2 + r) * w + 72)] = 125;
     const int32_t mode = MarkEdges(R.data(), M.data(), w, h, 20, 20);
     int64_t marks = 0, strongMarks = 0;
     for (int64_t r = 2; r < h; ++r)
@@ -35,9 +36,13 @@ TEST(EdgeClass, TheShareOfStrongMarksPicksTheMode) {
     /* strong / (all - strong): below 0.5 gives 30, below 1.0 40, else 1. */
     const struct {
         int strong, moderate;
+        bool across;
         int32_t mode;
-    } cases[] = {{0, 100, 30}, {49, 100, 30}, {50, 100, 40}, {99, 100, 40}, {100, 100, 1}, {100, 99, 1}, {30, 0, 1}};
-    for (const auto& c : cases) EXPECT_EQ(ModeOf(c.strong, c.moderate), c.mode) << c.strong << " / " << c.moderate;
+    } cases[] = {{0, 100, false, 30}, {49, 100, false, 30}, {50, 100, false, 40}, {99, 100, false, 40},
+                 {100, 100, false, 1}, {100, 99, false, 1},  {30, 0, false, 1},   {50, 100, true, 40},
+                 {60, 60, true, 1}};
+    for (const auto& c : cases)
+        EXPECT_EQ(ModeOf(c.strong, c.moderate, c.across), c.mode) << c.strong << " / " << c.moderate << " " << c.across;
 }
 
 TEST(LightPage, AtMostAHundredthOfThePaperAtLevels0To95) {
