@@ -60,6 +60,19 @@ TEST(AutoLevelLimits, HalfAPercentWithinTheWindowOf35Levels) {
     }
 }
 
+TEST(AutoLevelLimits, HalfAPercentIsCountedTimes200AgainstThePixels) {
+    /* 50 pixels up to level 60: half a percent of 10000 but not of 10001;
+     * the next 100 at 70 reach it. */
+    for (auto [size, begin] : {std::pair<uint64_t, int>{10000, 60}, {10001, 70}}) {
+        Curve c;
+        c.nr[40] = c.nr[220] = 1;
+        c.nr[60] = 48;
+        c.nr[70] = c.nr[200] = 100;
+        imva::auto_level(size, c.table, c.nr, 128, 200, 128, 200, -1, 0);
+        EXPECT_EQ(EndsOf(c).first, begin) << size;
+    }
+}
+
 TEST(AutoLevelLimits, TheBrandsWindowIs30Levels) {
     vexo_test::TempDir dir;
     setenv("VEXO_SYSROOT", dir.path().c_str(), 1);
@@ -92,7 +105,7 @@ TEST(AutoLevelLimits, OptionOneAsksForARangeAbove62OrAbove83OnAWhitePage) {
         bool changed;
     } cases[] = {
         {100, 162, 0, false}, {100, 163, 0, true},       /* a range of 62 and 63 */
-        {172, 255, 5000, false}, {171, 255, 5000, true}, /* levels 250 .. 255 (255 twice) beyond 80 % */
+        {172, 255, 560, false}, {171, 255, 560, true}, /* levels 250 .. 255 (255 twice): 85 % */
     };
     for (const auto& k : cases) {
         Curve c;
