@@ -157,11 +157,13 @@ TEST(ImvaColorLevel, ChoiceLimitsOnEachSide) {
     };
     EXPECT_EQ(GreenLevel(with(hill, 150)), 100);
     EXPECT_EQ(GreenLevel(with(hill, 151)), 151);
-    /* A hill whose flanks hold 1340 down to 680 a level: wide only because
-     * levels above 500 count, so it still outweighs a spike 30 above. */
-    std::vector<std::pair<int, int>> flanks{{100, 3000}};
-    for (int k = 1; k <= 12; ++k) flanks.push_back({100 - k, 1400 - 60 * k}), flanks.push_back({100 + k, 1400 - 60 * k});
-    EXPECT_EQ(GreenLevel(with(flanks, 130)), 100);
+    /* A hill with one flank of 1340 down to 680 a level (its smoothed top
+     * one level into the flank): wide only because levels above 500 count,
+     * so it outweighs a narrow spike 30 levels above. */
+    std::vector<std::pair<int, int>> right{{100, 3000}}, left{{150, 3000}};
+    for (int k = 1; k <= 12; ++k) right.push_back({100 + k, 1400 - 60 * k}), left.push_back({150 - k, 1400 - 60 * k});
+    EXPECT_EQ(GreenLevel(with(right, 130)), 101);
+    EXPECT_EQ(GreenLevel(with(left, 180)), 149);
     auto low = BroadHill(70);
     EXPECT_EQ(GreenLevel(with(low, 128)), 70);
     EXPECT_EQ(GreenLevel(with(low, 129)), 129);
