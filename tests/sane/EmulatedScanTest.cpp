@@ -89,14 +89,7 @@ TEST(SaneEmulatedScan, CtrlCEndsABatchOrAFlatbedScanAsCancelledAndTheScannerScan
     {
         SCOPED_TRACE("batch");
         EmulatedScanner scanner;
-        const std::string batch = "--source 'ADF Front' " + page + " --batch=page%d.pnm";
-        const auto run = scanner.CtrlC("--feeder 4", batch, "[ -e page1.pnm ]", batch);
-        EXPECT_EQ(run.status, SANE_STATUS_CANCELLED) << run.err;
-        EXPECT_NE(run.err.find("Operation was canceled"), std::string::npos) << run.err;
-        ExpectSourcePage(ReadPnm(scanner.env.Root() + "/page1.pnm"), 150, 0, vexo_emu::Side::Front, false);
-        EXPECT_EQ(run.againStatus, 0) << run.againErr;
-        EXPECT_NE(run.againErr.find("sane_start: Document feeder out of documents"), std::string::npos) << run.againErr;
-        ExpectALaterSheet(scanner.env.Root() + "/again/page1.pnm", 150, 4);
+        ExpectCtrlCEndsTheBatchAndTheScannerScansAgain(scanner);
     }
     {
         SCOPED_TRACE("flatbed");

@@ -102,6 +102,10 @@ void ExpectFaultEndsTheBatch(EmulatedScanner& scanner, const std::string& emulat
  * (the page after a cancel: the sheet the cancel stopped is ejected). */
 void ExpectALaterSheet(const std::string& path, int dpi, int sheets);
 
+/* Ctrl-C after the first page of a gray batch of four sheets at 150 dpi ends
+ * it as cancelled with that page written, and the scanner scans again. */
+void ExpectCtrlCEndsTheBatchAndTheScannerScansAgain(EmulatedScanner& scanner);
+
 /* Opens the scanner for a gray page of 100 x 120 mm at 300 dpi, not cropped. */
 void OpenSmallPage(SaneFrontEnd& fe, const char* source);
 /* In the test's own process under the emulator (a feeder of 10 sheets):
