@@ -422,6 +422,8 @@ void StartThreads(CScannerManagerScannerItem* item) {
 
 }  // namespace
 
+bool ThreadPlanBuilt(const CScannerManagerScannerItem* item) { return FindPlan(ThreadPlan(item)) != nullptr; }
+
 void StartJobResources(CScannerManagerScannerItem* item, const SCANPARAMETER_UNION& apUnion,
                        const SCANPARAMETER_UNION& ioUnion, uint32_t b) {
     const SCANPARAMETER_VER200& ap = apUnion.v200;
