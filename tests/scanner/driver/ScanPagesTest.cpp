@@ -257,3 +257,27 @@ TEST(OvrScanPages, AContinuousScanDeliversEverySheetOfTheFeeder) {
         EXPECT_EQ(c.Empty(), 0u);
     }
 }
+
+/* A continuous scan of both sides is not built: every duplex transfer mode
+ * refuses it before a thread starts, and the next job runs. */
+TEST(OvrScanPages, AContinuousDuplexScanIsRefused) {
+    for (uint8_t mode = 0; mode <= 7; ++mode) {
+        SCOPED_TRACE(testing::Message() << "duplex mode " << int(mode));
+        Session s(Link::Net, RawProfile(mode));
+        ASSERT_EQ(s.opened, 0);
+        Load(s, Sheets(2));
+        SCANPARAMETER_VER200 p = ScanParameter(kGray, 8, 4, 0xFFFFFFFFu);
+        p.CtrlMode = 4;  // continuous
+        const ScanResult refused = RunScan(s, p);
+        ASSERT_EQ(refused.pages.size(), 1u) << s.served.DriverLogText();
+        EXPECT_EQ(refused.pages[0].start, -2005) << s.served.DriverLogText();
+        EXPECT_EQ(refused.pages[0].stop, 0);
+        EXPECT_EQ(refused.stopJob, 0);
+        EXPECT_FALSE(s.item()->blAPJobWorking);
+        const SCANPARAMETER_VER200 simplex = ScanParameter(kGray, 8, 1);
+        const ScanResult r = RunScan(s, simplex);
+        ASSERT_EQ(r.pages.size(), 2u) << s.served.DriverLogText();
+        EXPECT_EQ(r.pages[0].stop, 0);
+        EXPECT_TRUE(r.pages[0].data == ExpectedSide(Geometry(simplex, 300), 0, Side::Front));
+    }
+}
