@@ -517,8 +517,16 @@ bool EndPage(CScannerManagerScannerItem* item) {
     if (item->blRearPage) result = EndRearPage(item, io.v200);
     else result = EndFrontPage(item, io.v200);
     const uint32_t pages = EOFFlow(item) ? item->dwEndPageCount : item->dwScanningPage;
-    if ((ap.v200.JobPages && pages == ap.v200.JobPages) || (io.v200.JobPages && pages == io.v200.JobPages))
+    if ((ap.v200.JobPages && pages == ap.v200.JobPages) || (io.v200.JobPages && pages == io.v200.JobPages)) {
         item->blAPJobWorking = 0;
+        /* A rear side that the page limit leaves undelivered, in the modes
+         * whose rear pipe brings the job's end of scan: drained, so that
+         * the job end finds its threads ended. */
+        if (item->blRearPage && BothSidePipes(item) && item->blJobStarted) {
+            const EndOfScan end = ReadToEndOfScan(item, item->pReadPipeRear, false, nullptr, false, "Rear");
+            item->blJobStarted = end.header.blEndJob ? 0 : 1;
+        }
+    }
     DbgPrintf(1, "<=EndPage Ret=%d", result ? 1 : 0);
     return result;
 }
