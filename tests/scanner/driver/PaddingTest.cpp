@@ -211,7 +211,7 @@ TEST(Padding, EndOfPagePaddingInTheCallersFormat) {
 TEST(Padding, PaddingLinesTakeTheBackgroundsColour) {
     const vexo_emu::gen2::Profile p = vexo_emu::gen2::SentrelD110();
     Bytes q(p.inquiry.begin(), p.inquiry.end());
-    const uint8_t colours[9] = {250, 251, 252, 1, 1, 2, 30, 60, 91};
+    const uint8_t colours[9] = {250, 251, 252, 1, 2, 2, 30, 60, 91};
     std::memcpy(q.data() + 103, colours, 9);
     struct Case {
         const char* name;
@@ -222,12 +222,12 @@ TEST(Padding, PaddingLinesTakeTheBackgroundsColour) {
     const uint8_t o = 0x5A;
     const Case cases[] = {
         {"gray, front feeder", kFrontADFBackground, 2, 3, {251, 251, 251}},
-        {"gray, rear feeder rounds down", kRearADFBackground, 2, 2, {1, 1}},
+        {"gray, rear feeder rounds down", kRearADFBackground, 2, 2, {1, 1}},  // 5 / 3
         {"gray, flatbed", kFlatbedBackground, 2, 2, {60, 60}},
         {"JPEG gray counts as gray", kFlatbedBackground, 0x06000002, 2, {60, 60}},
         {"colour, front feeder", kFrontADFBackground, 4, 7, {250, 251, 252, 250, 251, 252, o}},
         {"colour, flatbed", kFlatbedBackground, 4, 3, {30, 60, 91}},
-        {"colour with infrared counts as colour", kRearADFBackground, 0x08000004, 3, {1, 1, 2}},
+        {"colour with infrared counts as colour", kRearADFBackground, 0x08000004, 3, {1, 2, 2}},
         {"lineart leaves the lines", kFrontADFBackground, 0, 3, {o, o, o}},
         {"infrared leaves the lines", kFrontADFBackground, 6, 3, {o, o, o}},
     };
