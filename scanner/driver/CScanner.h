@@ -97,6 +97,10 @@ public:
     /* Set after the calibration start command, cleared by the count read
      * and by a failed step. */
     uint8_t blCalibrationCommandSent = 0;
+    /* Set by the job start when the device's duplex transfer mode cannot
+     * carry the JPEG sides the model would ask for: the device parameter
+     * then asks for the raster. Cleared at every job start. */
+    uint8_t blRawTransfer = 0;
 
     /* The transformation's results, for the model classes and the tests. */
     uint32_t requestedLines() const { return requestedLines_; }

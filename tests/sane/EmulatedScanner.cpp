@@ -212,10 +212,10 @@ void ExpectSourcePage(const PnmImage& page, int dpi, unsigned sheet, vexo_emu::S
         << "sheet " << sheet << (side == vexo_emu::Side::Rear ? " rear" : " front") << ": " << why;
 }
 
-void ExpectBatch(EmulatedScanner& scanner, const BatchCase& c) {
+void ExpectBatch(EmulatedScanner& scanner, const BatchCase& c, const std::string& emulatorArgs) {
     const bool duplex = std::string(c.source) == "ADF Duplex";
     std::string err;
-    ASSERT_EQ(scanner.Scanimage("--feeder " + std::to_string(c.sheets),
+    ASSERT_EQ(scanner.Scanimage("--feeder " + std::to_string(c.sheets) + " " + emulatorArgs,
                                 std::string("--source '") + c.source + "' --mode " + c.mode + " --resolution " +
                                     std::to_string(c.dpi) +
                                     (std::string(c.mode) == "Color" ? " --color-match-type=None" : "") +

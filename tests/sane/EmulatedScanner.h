@@ -91,8 +91,9 @@ struct BatchCase {
 };
 /* Scans the batch from a feeder of c.sheets sheets and expects every page in
  * page order (page k is side k % 2 of sheet k / 2 when duplex, else the
- * front of sheet k), the end on an empty feeder and the counter logs. */
-void ExpectBatch(EmulatedScanner& scanner, const BatchCase& c);
+ * front of sheet k), the end on an empty feeder and the counter logs.
+ * emulatorArgs: more arguments of the emulator (a duplex transfer mode). */
+void ExpectBatch(EmulatedScanner& scanner, const BatchCase& c, const std::string& emulatorArgs = "");
 
 /* A gray simplex batch at 150 dpi that the emulator's fault ends: the pages
  * before it in order, then scanimage's text of the SANE status. */

@@ -89,7 +89,7 @@ bool CModelGroup::HostHalftone() {
 }
 
 bool CModelGroup::JpegTransfer() {
-    if (!GetFeature(65) || DebugConfAsksRawData()) return false;
+    if (!GetFeature(65) || blRawTransfer || DebugConfAsksRawData()) return false;
     SCANPARAMETER_VER200& d = device_.v200;
     const uint32_t capability = InquiryImageType(inquiry_);
     if (d.ScanMode == 4 && (capability & (1u << 12))) {

@@ -37,8 +37,8 @@ private:
     void UltravioletBackgroundList(void* item);
     /* Step 3: halftone and error diffusion done by the host. */
     bool HostHalftone();
-    /* Step 4: JPEG transfer when the device can and the debug settings do not
-     * ask for raw data. */
+    /* Step 4: JPEG transfer when the device can and neither the job
+     * (blRawTransfer) nor the debug settings ask for raw data. */
     bool JpegTransfer();
     /* Step 6: a line whose pixel count is realigned to the boundary b. */
     void Realign(uint32_t b, bool changed, bool rightCutOnly);

@@ -37,8 +37,10 @@ struct Profile {
     uint8_t configurationValue = 1;          // 0: the host must select configuration 1
     uint8_t duplexMode = 0;                  // duplex transfer mode (0 to 7) answered to 0xB2
     uint16_t demuxLines = 16;                // interleave unit of modes 1 to 3, in lines
-    unsigned sheetLengthInch100 = 1100;
-    uint16_t calibrationPixels = 64;         // pixels of the shading data (0x60)      // a sheet of an unloaded feeder
+    unsigned sheetLengthInch100 = 1100;      // a sheet of an unloaded feeder
+    uint16_t calibrationPixels = 64;         // pixels of the shading data (0x60)
+    uint8_t feederStatusBits = 0;            // bits beside the paper bit in byte 4 of a media check
+    uint8_t selectionNumber = 0;             // byte 4 of a media check of page 3 (the panel's selection)
 
     /* Sets or clears bit n of inquiry byte at. */
     void SetInquiryBit(size_t at, int n, bool on);
