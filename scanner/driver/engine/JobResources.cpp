@@ -269,6 +269,8 @@ CExtPipe* NewPipe(CScannerManagerScannerItem* item, const char* log, int64_t min
     DbgPrintf(1, log, (long long)minimum, (long long)maximum);
     try {
         return new CExtPipe({item->dwPipeMemoryUsageDivider, item->i64PipeDiskModeHardLimit}, minimum, maximum);
+    } catch (const ovrlld::CExtPipeDiskFull& e) {
+        throw AllocationFailure{e.what()};  // keeps the "DISK_FULL" the job start looks for
     } catch (const std::bad_alloc&) {
         throw AllocationFailure{"pipe"};
     }

@@ -2,6 +2,8 @@
  * order and pixel-exact, simplex and in every duplex transfer mode, in batch
  * and page mode, with fixed and unknown lengths. */
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 
 #include "ScanRun.h"
 
@@ -142,6 +144,29 @@ TEST(OvrScanPages, PipesForcedToTheirFilesKeepThePages) {
     p.CacheSize = 1;  // a one-byte memory limit: every pipe spills to its file
     const ScanResult r = RunScan(s, p);
     ExpectPages(r, p, 3, true, 300, s.served.DriverLogText());
+}
+
+/* A pipe file the disk cannot take fails the page with the memory status,
+ * and the log tells the full disk. */
+TEST(OvrScanPages, APipeFileTheDiskCannotTakeIsLoggedAsAFullDisk) {
+    Session s(Link::Net, RawProfile());
+    ASSERT_EQ(s.opened, 0);
+    Load(s, Sheets(1));
+    SCANPARAMETER_VER200 p = ScanParameter(kColor, 24, 4);
+    p.CacheMode = 0;
+    p.CacheSize = 1;
+    signal(SIGXFSZ, SIG_IGN);
+    struct rlimit old, limit;
+    getrlimit(RLIMIT_FSIZE, &old);
+    limit = {64 * 1024, old.rlim_max};
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    const ScanResult r = RunScan(s, p);
+    setrlimit(RLIMIT_FSIZE, &old);
+    ASSERT_FALSE(r.pages.empty());
+    EXPECT_EQ(r.pages[0].start, -2006);
+    const std::string log = s.served.DriverLogText();
+    EXPECT_NE(log.find("memory allocation failed : DISK_FULL"), std::string::npos) << log;
+    EXPECT_NE(log.find("Maybe Disk full for allocation"), std::string::npos) << log;
 }
 
 /* Sides of several transfer blocks each: mode 7 alternates their blocks,
