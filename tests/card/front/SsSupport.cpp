@@ -1,0 +1,59 @@
+#include "SsSupport.h"
+
+#include "SsLayout.h"
+#include "SsSetup.h"
+
+namespace cardeon_test {
+
+namespace emu = vexo_card_emu;
+
+SsReader::SsReader(const emu::SsSetup& ss, const std::string& keyed, int keyAfterMs, bool open) {
+    tree.Write("Cardeon.ini", SerialSection(1) + "[SSCard]\nHsmStepTimeOutSec=60\n");
+    std::string keys = "PinPadPortType=COM/dev/ttyUSB1\nPinPadPortPara=115200\n";
+    for (const emu::KeyName& k : emu::SsKeyNames())
+        keys += std::string("HsmKey") + k.name + "=" + emu::sskeys::Hex(emu::sskeys::MasterKey({k.usage, k.index})) + "\n";
+    tree.Write("CardLibrary.ini", keys);
+    tree.Write("log.txt", "");
+    emu::TerminalOptions o;
+    o.cards.ss = ss;
+    terminal = std::make_unique<PtyTerminal>(o);
+    emu::TerminalOptions pad;
+    pad.cards.pin = keyed;
+    pad.cards.keyAfterMs = keyAfterMs;
+    pinPad = std::make_unique<PtyTerminal>(pad, "/dev/ttyUSB1");
+    tree.Load();
+    if (open) EXPECT_GT(tree.Fn<long(const char*, const char*, const char*)>("OpenDevice")("AUTO", "", ""), 0);
+    Mark();
+}
+
+std::vector<std::string> SsReader::Apdus() const {
+    std::vector<std::string> out;
+    const auto all = terminal->terminal().SsExchanges();
+    for (size_t i = mark_; i < all.size(); ++i) out.push_back(all[i].device + ":" + emu::sskeys::Hex(all[i].command));
+    return out;
+}
+
+std::vector<std::string> SsReader::Commands(const std::string& device) const {
+    std::vector<std::string> out;
+    const auto all = terminal->terminal().SsExchanges();
+    for (size_t i = mark_; i < all.size(); ++i)
+        if (all[i].device == device) out.push_back(emu::sskeys::Hex(all[i].command));
+    return out;
+}
+
+void SsReader::Mark() { mark_ = terminal->terminal().SsExchanges().size(); }
+
+bool SsReader::Released() const {
+    return !terminal->terminal().SsCardPowered() && !terminal->terminal().SsPsamPowered() &&
+           !terminal->ProductHoldsSlave();
+}
+
+std::string SsReader::Log() const { return vexo_test::ReadFile(tree.lib("log.txt")); }
+
+std::string CardInfoOf(const emu::SsSetup& ss) {
+    return emu::sskeys::Hex(emu::SsIdentificationCode(ss)) + "|" + ss.cardNumber + "|";
+}
+
+std::string Text(const std::vector<char>& out) { return std::string(out.data()); }
+
+}  // namespace cardeon_test
