@@ -196,6 +196,7 @@ Bytes SsCard::Answer(const Bytes& apdu) {
     }
     case 0x0088: {
         if (data.size() != 16) return Sw(0x6700);
+        if (setup_.bareInternalAuth) return Sw(kOkSw);
         const Bytes second(data.begin(), data.begin() + 8), first(data.begin() + 8, data.end());
         return WithSw(InternalAnswer(setup_.environment, Dispersion(), first, second));
     }

@@ -40,6 +40,7 @@ struct SsSetup {
     int chainPart = 0;                     // > 0: answers with data to commands with data leave by GET
                                            // RESPONSE in parts of this size
     bool wrongLe = false;                  // a READ whose Le is not the data's length answers 6C xx
+    bool bareInternalAuth = false;         // INTERNAL AUTHENTICATE answers 90 00 without its cryptogram
     /* The PSAM. */
     bool psam = true;
     std::set<int> psamEnvironments = {1, 2, 3};  // its applications sx1, sx2, sx3

@@ -242,7 +242,6 @@ namespace {
 long ReadPsamFile(unsigned char df, unsigned char ef, unsigned char n, Reply& r) {
     SwitchToSlot(PSAM_SLOT);
     ReplyArea<256> select;
-    SelectPsamFile(df, 0, select);
     SelectPsamFile(df, ef, select);
     const long result = ReadBinary(0, 0, n, r);
     SwitchToSlot(IC_SLOT);

@@ -50,6 +50,19 @@ bool SsReader::Released() const {
 
 std::string SsReader::Log() const { return vexo_test::ReadFile(tree.lib("log.txt")); }
 
+std::string SsReader::Hsm(const std::string& request) const {
+    void* hsm = dlopen(tree.lib("libTelvaneHsm.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!hsm) return "";
+    auto authentic = reinterpret_cast<long (*)(const char*, const char*, char*)>(dlsym(hsm, "HsmAuthenticDw"));
+    std::vector<char> reply(4096, 0);
+    authentic("", request.c_str(), reply.data());
+    dlclose(hsm);
+    const std::string r = reply.data();
+    return r.rfind("00|", 0) == 0 && r.size() > 4 ? r.substr(3, r.size() - 4) : "";
+}
+
+std::string SsReader::History() { return emu::sskeys::Hex(emu::SsHistory()); }
+
 std::string CardInfoOf(const emu::SsSetup& ss) {
     return emu::sskeys::Hex(emu::SsIdentificationCode(ss)) + "|" + ss.cardNumber + "|";
 }

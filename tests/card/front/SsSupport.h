@@ -45,6 +45,11 @@ struct SsReader {
     /* The cards are off and the reader is closed. */
     bool Released() const;
     std::string Log() const;
+    /* The HSM layer's answer to a request ("" when it refuses). */
+    std::string Hsm(const std::string& request) const;
+    /* The region (6 digits) and historical bytes (hex) the HSM requests carry. */
+    static std::string Region(const vexo_card_emu::SsSetup& ss) { return ss.region; }
+    static std::string History();
 
 private:
     size_t mark_ = 0;
