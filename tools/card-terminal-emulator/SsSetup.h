@@ -44,7 +44,7 @@ struct SsSetup {
     /* The PSAM. */
     bool psam = true;
     std::set<int> psamEnvironments = {1, 2, 3};  // its applications sx1, sx2, sx3
-    std::set<int> psamLevels = {6};              // its key levels: 6 national, 4 province, 2 city
+    std::set<int> psamLevels = {6, 4, 2};        // its key levels: 6 national, 4 province, 2 city
     std::string terminal = "330100000001";       // file 0016 (12 digits); its region governs levels 4 and 2
     bool terminalReadable = true;
     bool refuseMac2 = false;                     // 80 72 answers 93 02 whatever MAC2 is

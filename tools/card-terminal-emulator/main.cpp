@@ -61,7 +61,7 @@ constexpr const char* kUsage =
     "                       two hexadecimal digits READ RECORD of that tag answers 6A 83 (repeatable)\n"
     "      ss-chain=N       answers to commands with data leave by GET RESPONSE, N bytes a part\n"
     "      ss-wrong-le      a READ whose Le is not the data's length answers 6C xx\n"
-    "      no-psam, psam-env=LIST (its applications, 1,2,3), psam-levels=LIST (its key levels, 6),\n"
+    "      no-psam, psam-env=LIST (its applications, 1,2,3), psam-levels=LIST (its key levels, 6,4,2),\n"
     "      psam-terminal=DIGITS (its terminal number, 12 digits), psam-no-0016, psam-refuse-mac2\n"
     "  --timeout-ms N        kill COMMAND after N milliseconds (0: never)\n"
     "  --help                print this text and exit\n";
