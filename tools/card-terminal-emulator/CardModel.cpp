@@ -331,7 +331,12 @@ Reply CardModel::Peripherals(uint16_t command, const Bytes& data, bool* handled)
         Reply r;
         r.tag = kTagKeypad;
         if (setup_.keyAfterMs >= 0 && setup_.keyAfterMs <= limit) {
-            r.data.assign(setup_.pin.begin(), setup_.pin.end());
+            std::string keyed = setup_.pin;
+            if (!setup_.keyedPins.empty()) {
+                keyed = setup_.keyedPins.front();
+                setup_.keyedPins.erase(setup_.keyedPins.begin());
+            }
+            r.data.assign(keyed.begin(), keyed.end());
             r.delayMs = setup_.keyAfterMs;
         } else {
             r.status = kKeypadTimeout;

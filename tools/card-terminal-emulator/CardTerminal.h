@@ -41,6 +41,7 @@ struct CardSetup {
     int qrAfterMs = 200;       // a code is shown this long after a QR read starts; -1 never
     int keyAfterMs = 100;      // the PIN is keyed this long after the keypad prompt; -1 never
     std::string pin = kDefaultPin;
+    std::vector<std::string> keyedPins;  // keyed in turn at the PIN pad's prompts, then pin
     std::string qr = kDefaultQr;
     Bytes photo = IdPhoto();   // the ID card's photo message (kIdPhotoSize bytes)
     IdHolder holder = ResidentHolder();  // the ID card's kind and holder

@@ -333,6 +333,7 @@ Bytes SsCard::ExternalAuthenticate(uint8_t key, const Bytes& data) {
 }
 
 Bytes SsCard::Verify(const Bytes& data) {
+    if (setup_.verifyAnswer) return Sw(setup_.verifyAnswer);
     if (tries_ <= 0) return Sw(0x6983);
     const size_t n = (pin_.size() + 1) / 2;
     if (data == Packed(pin_, n)) {

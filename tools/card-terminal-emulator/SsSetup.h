@@ -31,6 +31,7 @@ struct SsSetup {
     std::string issue = "20200101", expiry = "20300101";  // records 05, 06 (8 digits packed)
     std::string pin = "123456";
     int pinTries = 3;
+    uint16_t verifyAnswer = 0;             // when not 0, VERIFY answers this status word whatever the PIN
     uint32_t balance = 10000;              // the purse, in fen
     uint16_t counter = 1;                  // the purse's transaction counter
     /* Extra TLV records (whole, tag length value) of a file by its name. */

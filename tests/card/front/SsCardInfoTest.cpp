@@ -58,7 +58,7 @@ TEST(SsCardInfo, ReadsTheRecordOverTheSetups) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        SsReader reader(c.setup, "123456", 10, true);
+        SsReader reader(c.setup, {"123456"}, true);
         for (int second = 0; second < 2; ++second) {
             std::vector<char> info(10240, 0), error(1024, 0);
             const long r = reader.Fn<SsseReadFn>(second ? "SsseReadCard2" : "SsseReadCard")(c.iType, info.data(), error.data());

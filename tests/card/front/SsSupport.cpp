@@ -7,7 +7,7 @@ namespace cardeon_test {
 
 namespace emu = vexo_card_emu;
 
-SsReader::SsReader(const emu::SsSetup& ss, const std::string& keyed, int keyAfterMs, bool open) {
+SsReader::SsReader(const emu::SsSetup& ss, std::vector<std::string> keyed, bool open) {
     tree.Write("Cardeon.ini", SerialSection(1) + "[SSCard]\nHsmStepTimeOutSec=60\n");
     std::string keys = "PinPadPortType=COM/dev/ttyUSB1\nPinPadPortPara=115200\n";
     for (const emu::KeyName& k : emu::SsKeyNames())
@@ -18,8 +18,14 @@ SsReader::SsReader(const emu::SsSetup& ss, const std::string& keyed, int keyAfte
     o.cards.ss = ss;
     terminal = std::make_unique<PtyTerminal>(o);
     emu::TerminalOptions pad;
-    pad.cards.pin = keyed;
-    pad.cards.keyAfterMs = keyAfterMs;
+    pad.cards.keyAfterMs = 5;
+    if (keyed.empty()) {
+        pad.faults.push_back(emu::ParseFault("status:86@cmd=2005"));
+    } else {
+        pad.cards.pin = keyed.back();
+        keyed.pop_back();
+        pad.cards.keyedPins = keyed;
+    }
     pinPad = std::make_unique<PtyTerminal>(pad, "/dev/ttyUSB1");
     tree.Load();
     if (open) EXPECT_GT(tree.Fn<long(const char*, const char*, const char*)>("OpenDevice")("AUTO", "", ""), 0);

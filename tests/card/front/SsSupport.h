@@ -29,9 +29,10 @@ constexpr size_t kOut = 16384;
 struct SsReader {
     FrontTree tree;
     std::unique_ptr<PtyTerminal> terminal, pinPad;
-    /* keyed: what the holder types on the PIN pad; keyAfterMs -1 never. */
-    explicit SsReader(const vexo_card_emu::SsSetup& ss, const std::string& keyed = "123456", int keyAfterMs = 10,
-                      bool open = false);
+    /* keyed: what the holder types at the PIN pad's prompts in turn (the
+     * last one again at later prompts); none: the PIN pad times out at once.
+     * open: the test opens the reader as the caller of the Ssse functions. */
+    explicit SsReader(const vexo_card_emu::SsSetup& ss, std::vector<std::string> keyed = {"123456"}, bool open = false);
     vexo_card_emu::CardTerminal& emu() { return terminal->terminal(); }
     template <typename F>
     F* Fn(const char* name) const {
