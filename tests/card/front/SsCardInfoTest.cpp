@@ -71,3 +71,32 @@ TEST(SsCardInfo, ReadsTheRecordOverTheSetups) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SsCardInfo, ItemsOfTheLastReadByTheirTags) {
+    emu::SsSetup s;
+    s.place = emu::SsPlace::Contact;
+    SsReader reader(s, {"123456"}, true);
+    std::vector<char> info(10240, 0), error(1024, 0), item(kOut, 0);
+    EXPECT_EQ(reader.Fn<GetInfoFn>("SsseGetCardInfo")("09", item.data()), -2) << "before any read";
+    ASSERT_EQ(reader.Fn<SsseReadFn>("SsseReadCard")(1, info.data(), error.data()), 0);
+    EXPECT_EQ(reader.Fn<GetInfoFn>("SsseGetCardInfo")("09", item.data()), 0);
+    EXPECT_EQ(Text(item), s.name);
+    EXPECT_EQ(reader.Fn<GetInfoFn>("SsseGetCardInfo")("LSZJ", item.data()), -2) << "only SsseReadCard2 keeps it";
+    ASSERT_EQ(reader.Fn<SsseReadFn>("SsseReadCard2")(1, nullptr, error.data()), 0) << "a record need not be asked for";
+    EXPECT_EQ(reader.Fn<GetInfoFn>("SsseGetCardInfo")("LSZJ", item.data()), 0);
+    EXPECT_EQ(Text(item), emu::sskeys::Hex(emu::SsHistory()));
+    // A read that fails half-way keeps what it gathered.
+    emu::SsSetup noEf06 = s;
+    noEf06.refusedFiles = {"SSSEEF06"};
+    SsReader half(noEf06, {"123456"}, true);
+    EXPECT_EQ(half.Fn<SsseReadFn>("SsseReadCard")(1, info.data(), error.data()), -27266);
+    EXPECT_EQ(half.Fn<GetInfoFn>("SsseGetCardInfo")("07", item.data()), 0);
+    EXPECT_EQ(Text(item), s.cardNumber);
+    EXPECT_EQ(half.Fn<GetInfoFn>("SsseGetCardInfo")("4E", item.data()), 0);
+    EXPECT_EQ(Text(item), "");
+    EXPECT_EQ(half.Fn<GetInfoFn>("SsseGetCardInfo")("09", item.data()), -2);
+}
+
+}  // namespace

@@ -48,8 +48,7 @@ struct SsReader {
     std::string Log() const;
     /* The HSM layer's answer to a request ("" when it refuses). */
     std::string Hsm(const std::string& request) const;
-    /* The region (6 digits) and historical bytes (hex) the HSM requests carry. */
-    static std::string Region(const vexo_card_emu::SsSetup& ss) { return ss.region; }
+    /* The card's historical bytes as the HSM requests carry them (hex). */
     static std::string History();
 
 private:
