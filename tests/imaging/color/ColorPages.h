@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "FormPages.h"
@@ -51,6 +52,16 @@ inline NIDATA Record(const Page& p, uint16_t outMode) {
 
 inline bool Bit(const std::vector<uint8_t>& bw, uint32_t bpl, int x, int y) {
     return (bw[size_t(y) * bpl + (x >> 3)] >> (7 - (x & 7))) & 1;
+}
+
+/* The offsets at which two records differ, for failure messages; "" when equal. */
+inline std::string RecordDiff(const NIDATA& a, const NIDATA& b) {
+    std::string d;
+    const auto* x = reinterpret_cast<const uint8_t*>(&a);
+    const auto* y = reinterpret_cast<const uint8_t*>(&b);
+    for (size_t i = 0; i < sizeof(NIDATA); ++i)
+        if (x[i] != y[i]) d += std::to_string(i) + ":" + std::to_string(x[i]) + "/" + std::to_string(y[i]) + " ";
+    return d;
 }
 
 }  // namespace colortest
