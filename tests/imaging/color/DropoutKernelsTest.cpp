@@ -80,9 +80,9 @@ TEST(DropoutGray, ASaturatedPrimaryAtToleranceZeroGivesItsRawChannel) {
         EXPECT_EQ(Gray(p, ni), expect);
     }
     /* Yellow at tolerance 0 takes the general rule: only its own hue drops. */
-    NIDATA yellow = Exact(p, 2, 255, 255, 0, 0);
-    yellow.OutImage.Gray.BackgroundColor = 7;
     const Page y = colortest::Rgb(2, 1, {200, 200, 0, 200, 100, 0});
+    NIDATA yellow = Exact(y, 2, 255, 255, 0, 0);
+    yellow.OutImage.Gray.BackgroundColor = 7;
     EXPECT_EQ(Gray(y, yellow), (std::vector<uint8_t>{7, 120}));
 }
 
@@ -223,9 +223,9 @@ TEST(ColourKeep, KeepsTheColourAndDarkPixelsOnly) {
     NIDATA bw = Exact(p, 1, 255, 0, 0, 20);
     EXPECT_EQ(Keep(p, bw)[0], 0b01001111);
     /* A filter colour reaching the kernel directly drops as in colour dropout; no finishing runs. */
-    NIDATA green = Record(p, 2);
-    green.OutImage.Gray.AdvDrop = 1, green.OutImage.Gray.ColorFilter = 2, green.OutImage.Gray.Mode = 0;
     const Page gp = colortest::Rgb(2, 1, {10, 200, 30, 200, 10, 30});
+    NIDATA green = Record(gp, 2);
+    green.OutImage.Gray.AdvDrop = 1, green.OutImage.Gray.ColorFilter = 2, green.OutImage.Gray.Mode = 0;
     EXPECT_EQ(Keep(gp, green), (std::vector<uint8_t>{255, Y(200, 10, 30)}));
 }
 
