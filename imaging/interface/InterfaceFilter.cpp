@@ -54,6 +54,10 @@ extern "C" long DoFilter(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, void*
         } else if (mode <= 1) {
             IMVA_LOG(0x80000001, kSrc, "Error!!Bad value: pNi->InImage.ScanMode=%d\n", in.ScanMode);
             status = -1006, result = -4003;
+        } else if (in.BytesPerLine && uint64_t(in.BytesPerLine) < (uint64_t(in.BitsPerPixel) * in.Pixel + 7) / 8) {
+            /* Rows shorter than their pixels (0 means tight rows) would be read past the page. */
+            IMVA_LOG(0x80000001, kSrc, "Error!!Bad value: pNi->InImage.BytesPerLine=%d\n", int(in.BytesPerLine));
+            status = -1007, result = -4003;
         } else {
             const uint64_t bits = in.BitsPerPixel;
             const uint64_t stride = std::max<uint64_t>(in.BytesPerLine, (bits * in.Pixel + 7) / 8);
