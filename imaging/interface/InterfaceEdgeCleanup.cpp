@@ -3,7 +3,8 @@
  * region shows. The automatic edge, corner and card modes need the
  * crop-deskew engine's edge routines, and the document colour of gray and
  * colour pages needs colour detection: until those exist they answer "not
- * supported" (-4002, status -1014) and say why in the log. */
+ * supported" (-4002, status -1014) and say why in the log. The cleaned page
+ * is a new block, or the caller's page itself when it is also the output. */
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -200,7 +201,10 @@ long INT_EdgeCleanup(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, void*, lo
         copy.OutImage.Gray.BackgroundColor = uint8_t(gray);
         copy.OutImage.BW.BackgroundColor = gray > 127 ? 255 : 0;
     }
-    *pDes = static_cast<uint8_t*>(AllocateMemory(nullptr, uint32_t(size ? size : 1), 0));
+    /* A caller that hands its page as the output (the backend's pipeline
+     * does) has it cleaned in place: a new block would be lost to it. */
+    const bool inPlace = *pDes == pSrc && image == pSrc;
+    if (!inPlace) *pDes = static_cast<uint8_t*>(AllocateMemory(nullptr, uint32_t(size ? size : 1), 0));
     if (!*pDes) {
         FreeMemoryBlock(tmp);
         MDBG(kLog, "", "", "[%s:%d] %s Error!! - Memory allocated. AllocatedSize=%u\n", kSrc, __LINE__, fn,
@@ -215,7 +219,7 @@ long INT_EdgeCleanup(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, void*, lo
         MDBG(kLog, "", "", "[%s:%d] %s Free memory-pTmpMem=%p\n", kSrc, __LINE__, fn, static_cast<void*>(tmp));
         FreeMemoryBlock(tmp);
     }
-    if (result != 0) {
+    if (result != 0 && !inPlace) {
         MDBG(kLog, "", "", "[%s:%d] %s Free memory-pDes[0]=%p\n", kSrc, __LINE__, fn, static_cast<void*>(*pDes));
         FreeMemoryBlock(*pDes);
         *pDes = nullptr;
