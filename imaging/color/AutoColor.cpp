@@ -92,7 +92,17 @@ void AutoColor_DominantColor(const uint8_t* pSrc, uint16_t* pHSV, const NIDATA* 
     }
     uint32_t hue[361] = {}, sat[101] = {}, val[101] = {};
     const uint64_t n = uint64_t(w) * lines;
-    for (uint64_t i = 0; i < n; ++i) ++hue[rec[i].h], ++sat[rec[i].s], ++val[rec[i].v];
+#pragma omp parallel if (n > 65536)
+    {
+        uint32_t h[361] = {}, s[101] = {}, v[101] = {};
+#pragma omp for schedule(static) nowait
+        for (int64_t i = 0; i < int64_t(n); ++i) ++h[rec[i].h], ++s[rec[i].s], ++v[rec[i].v];
+#pragma omp critical
+        {
+            for (int k = 0; k < 361; ++k) hue[k] += h[k];
+            for (int k = 0; k < 101; ++k) sat[k] += s[k], val[k] += v[k];
+        }
+    }
     const int32_t paperHue = SmoothedPeak(hue, 1, 358), paperSat = SmoothedPeak(sat, 1, 98);
     int32_t paperVal = 1;
     if (paperSat >= 6) {
@@ -145,12 +155,14 @@ long AutoColor(const uint8_t* pSrc, uint8_t** ppDst, NIDATA* pNi, int32_t colort
     auto* rec = recBytes <= UINT32_MAX
                     ? static_cast<HSV16*>(AllocateMemory(nullptr, uint32_t(recBytes ? recBytes : 1), kAllocZero))
                     : nullptr;
+    auto* flags = rec ? static_cast<uint8_t*>(AllocateMemory(nullptr, uint32_t(n ? n : 1), 0)) : nullptr;
     auto release = [&] {
         FreeMemoryBlock(counters);
         FreeMemoryBlock(copy);
         FreeMemoryBlock(rec);
+        FreeMemoryBlock(flags);
     };
-    if (!rec || !counters) {
+    if (!rec || !counters || !flags) {
         *pStatus = -1012;
         release();
         AC_LOG("AutoColor out - Allocate Failed\n");
@@ -168,23 +180,23 @@ long AutoColor(const uint8_t* pSrc, uint8_t** ppDst, NIDATA* pNi, int32_t colort
         return -L.HT <= d && d <= L.HT;
     };
     auto nearPlain = [&](int32_t h) { return -L.HT <= paperHue - h && paperHue - h <= L.HT; };
-    auto at = [&](int64_t x, int64_t y) -> const HSV16& { return rec[uint64_t(y) * w + uint64_t(x)]; };
+    /* Per pixel, in parallel: bit 0 whether it passes the colour test,
+     * bit 1 whether it may stand beside a counted pixel. */
+    const int64_t rows = lines;
+#pragma omp parallel for schedule(static) if (n > 65536)
+    for (int64_t y = 0; y < rows; ++y)
+        for (uint32_t x = 0; x < w; ++x) {
+            const HSV16& r = rec[uint64_t(y) * w + x];
+            flags[uint64_t(y) * w + x] = uint8_t((ColourTest(r, nearTurned(r.h), L) ? 1 : 0) |
+                                                 (r.v > 70 || ColourTest(r, nearPlain(r.h), L) ? 2 : 0));
+        }
+    auto at = [&](int64_t x, int64_t y) { return flags[uint64_t(y) * w + uint64_t(x)]; };
     uint64_t weighted = 0;
     bool isColour = false;
     for (int64_t y = 2; y + 3 <= int64_t(lines) && !isColour; ++y) {
         for (int64_t x = 1; x + 2 <= int64_t(w); ++x) {
-            const HSV16& p = at(x, y);
-            bool counts = ColourTest(p, nearTurned(p.h), L);
-            if (counts) {
-                const int64_t nb[6][2] = {{x, y + 1}, {x, y + 2}, {x, y - 1}, {x, y - 2}, {x + 1, y}, {x - 1, y}};
-                for (const auto& q : nb) {
-                    const HSV16& r = at(q[0], q[1]);
-                    if (!(r.v > 70 || ColourTest(r, nearPlain(r.h), L))) {
-                        counts = false;
-                        break;
-                    }
-                }
-            }
+            const bool counts = (at(x, y) & 1) && (at(x, y + 1) & 2) && (at(x, y + 2) & 2) && (at(x, y - 1) & 2) &&
+                                (at(x, y - 2) & 2) && (at(x + 1, y) & 2) && (at(x - 1, y) & 2);
             if (!counts) {
                 counters[x] = 0;
                 continue;

@@ -150,8 +150,24 @@ long GrayDocument(const uint8_t* pSrc, uint8_t* pDst, NIDATA* pNi, uint16_t perc
         }
         work = copy;
     }
+    /* Per-thread counts, added in a fixed order: the same for any thread count. */
     uint64_t sum = 0;
-    for (uint64_t i = 0; i < n; ++i) ++hist[work[i]], sum += work[i];
+    const int64_t rowsCounted = lines;
+#pragma omp parallel if (n > 65536)
+    {
+        uint32_t mine[256] = {};
+        uint64_t part = 0;
+#pragma omp for schedule(static) nowait
+        for (int64_t y = 0; y < rowsCounted; ++y) {
+            const uint8_t* s = work + y * width;
+            for (uint32_t x = 0; x < width; ++x) ++mine[s[x]], part += s[x];
+        }
+#pragma omp critical
+        {
+            for (int v = 0; v < 256; ++v) hist[v] += mine[v];
+            sum += part;
+        }
+    }
     const int64_t mean = n ? int64_t(sum / n) : 0;
     const int64_t P = int64_t(uint32_t(float(n) * float(percent) / 10000.0f));
     auto finish = [&](uint8_t fill, const char* how) {

@@ -180,8 +180,9 @@ TEST(AutoColor, RefusalsAndMemoryShortage) {
     shortRows.InImage.BytesPerLine = 119;
     EXPECT_EQ(AutoColorDetection(p.data.data(), nullptr, &shortRows, nullptr, &status), -4003);
     /* The column counters, the debug copy (the memory accounting turns the
-     * debug word on; without its copy the call goes on) and the records. */
-    for (uint64_t n = 1; n <= 3; ++n) {
+     * debug word on; without its copy the call goes on), the records and the
+     * pixel flags. */
+    for (uint64_t n = 1; n <= 4; ++n) {
         imva::SetDebugWord(imva::kDebugMemory);
         const uint32_t before = imva::MemoryUsage_Current();
         imva::SetAllocationFailure(n);

@@ -161,6 +161,19 @@ TEST(EdgeCleanupExport, FixedModeMakesATightPageAndTheOtherModesSayTheyAreMissin
     EXPECT_EQ(deep.status, -1008);
 }
 
+TEST(EdgeCleanupExport, APageThatIsAlsoTheOutputIsCleanedInPlace) {
+    std::vector<uint8_t> page(10 * 6, 1);
+    NIDATA ni = Page(8, 10, 6, 10, 1, 1, 1, 1);
+    ni.OutImage.EdgeCleanup = 0x01;
+    uint8_t* des = page.data();
+    long status = 3;
+    ASSERT_EQ(EdgeCleanup(page.data(), &des, &ni, nullptr, &status), 0);
+    EXPECT_EQ(des, page.data());
+    EXPECT_EQ(page[0], 200);
+    EXPECT_EQ(page[11], 1);
+    EXPECT_EQ(page[19], 200);
+}
+
 TEST(EdgeCleanupExport, ADocumentColourOnOneBitPagesIsTheRegionsMajority) {
     /* Mostly white inside the margins: the margins become white, whatever BW.BackgroundColor says. */
     std::vector<uint8_t> bits(2 * 10, 0xFF);
