@@ -2,6 +2,7 @@
  * neutral pages, the colour copy, converted pages coded once, background
  * mode, short pages and memory shortage. */
 #include <gtest/gtest.h>
+#include <omp.h>
 
 #include <cstdio>
 #include <cstring>
@@ -158,6 +159,25 @@ TEST(AutoColor, BackgroundModeLetsATintedPaperPassAsNotColour) {
             px[0] = 220, px[1] = 30, px[2] = 40;
         }
     EXPECT_EQ(Detect(marked, Decide(marked, 37, 0x4000), 0).status, -1002);
+}
+
+TEST(AutoColor, ThreadCountsAgreeAndTheRecordKeepsItsFields) {
+    for (bool stamp : {true, false}) {
+        const Page p = colortest::FromForm(pagegen::PackForm(Letter(stamp), pagegen::FormLayout::Rgb24));
+        NIDATA ni = Decide(p, 37, 2);
+        ni.OutImage.Gray.Mode = 0;
+        omp_set_num_threads(1);
+        const Detected one = Detect(p, ni, p.data.size());
+        omp_set_num_threads(8);
+        const Detected eight = Detect(p, ni, p.data.size());
+        EXPECT_EQ(one.status, eight.status);
+        EXPECT_EQ(one.out, eight.out);
+        NIDATA allowed = ni;
+        allowed.OutImage.ImageWidth = eight.ni.OutImage.ImageWidth;
+        allowed.OutImage.ImageHeight = eight.ni.OutImage.ImageHeight;
+        EXPECT_EQ(colortest::RecordDiff(allowed, eight.ni), "") << stamp;
+        EXPECT_EQ(uint32_t(eight.ni.OutImage.ImageHeight), uint32_t(p.h));
+    }
 }
 
 TEST(AutoColor, RefusalsAndMemoryShortage) {

@@ -188,6 +188,23 @@ TEST(EdgeCleanupExport, ADocumentColourOnOneBitPagesIsTheRegionsMajority) {
     EXPECT_EQ(plain.out[0], 0x00);
 }
 
+TEST(EdgeCleanupExport, MemoryShortageReleasesTheWorkCopy) {
+    std::vector<uint8_t> src(16 * 6, 1);
+    const NIDATA ni = Page(8, 10, 6, 16, 1, 1, 1, 1);
+    for (uint64_t n = 1; n <= 2; ++n) {
+        imva::SetDebugWord(imva::kDebugMemory);
+        const uint32_t before = imva::MemoryUsage_Current();
+        imva::SetAllocationFailure(n);
+        const Exported e = Export(src, ni, 0x01);
+        imva::SetAllocationFailure(0);
+        EXPECT_EQ(e.result, -4001) << n;
+        EXPECT_EQ(e.status, -1012) << n;
+        EXPECT_TRUE(e.out.empty());
+        EXPECT_EQ(imva::MemoryUsage_Current(), before) << n;
+        imva::SetDebugWord(0);
+    }
+}
+
 TEST(EdgeCleanupExport, SettingsAreReadForEachScanner) {
     vexo_test::TempDir dir;
     std::ofstream(dir.file("Imvara.ini")) << "[ScannerA]\nEdgeCleanup_EnableAutoTear=0\n[ScannerB]\nEdgeCleanup_EnableAutoTear=1\n";
