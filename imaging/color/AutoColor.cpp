@@ -152,8 +152,9 @@ long AutoColor(const uint8_t* pSrc, uint8_t** ppDst, NIDATA* pNi, int32_t colort
     auto* copy = debug && copyBytes <= UINT32_MAX
                      ? static_cast<uint8_t*>(AllocateMemory(nullptr, uint32_t(copyBytes ? copyBytes : 1), 0))
                      : nullptr;
+    /* Every record is written before it is read: the buffer needs no clearing. */
     auto* rec = recBytes <= UINT32_MAX
-                    ? static_cast<HSV16*>(AllocateMemory(nullptr, uint32_t(recBytes ? recBytes : 1), kAllocZero))
+                    ? static_cast<HSV16*>(AllocateMemory(nullptr, uint32_t(recBytes ? recBytes : 1), 0))
                     : nullptr;
     auto* flags = rec ? static_cast<uint8_t*>(AllocateMemory(nullptr, uint32_t(n ? n : 1), 0)) : nullptr;
     auto release = [&] {
