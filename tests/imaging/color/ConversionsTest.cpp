@@ -86,6 +86,9 @@ TEST(HsvRange, WorkedRangesAndTheirTests) {
         {128, 128, 128, 50, {772, 763, 0, 255, 85, 170}},
         {200, 30, 30, 0, {0, 0, 25, 255, 199, 199}},
         {30, 120, 200, 0, {888, 887, 25, 255, 199, 199}},
+        /* The saturation floor: 100 above a spread of 30, else the spread in tens. */
+        {100, 69, 69, 10, {1512, 23, 25, 255, 87, 112}},
+        {100, 70, 70, 10, {1512, 23, 7, 255, 87, 112}},
     };
     for (const auto& c : cases) {
         HSVRange r;
