@@ -219,6 +219,8 @@ void ExpectBatch(EmulatedScanner& scanner, const BatchCase& c, const std::string
                                 std::string("--source '") + c.source + "' --mode " + c.mode + " --resolution " +
                                     std::to_string(c.dpi) +
                                     (std::string(c.mode) == "Color" ? " --color-match-type=None" : "") +
+                                    /* pages compared with the source are not stretched as documents */
+                                    (std::string(c.mode) == "Gray" ? " --gray_doc_type Normal" : "") +
                                     " --autocropdeskew=no -x 100 -y 120 --batch=page%d.pnm",
                                 &err),
               0)
@@ -278,6 +280,7 @@ void OpenSmallPage(SaneFrontEnd& fe, const char* source) {
     ASSERT_EQ(fe.Open(""), SANE_STATUS_GOOD);
     ASSERT_EQ(fe.Set("source", source), SANE_STATUS_GOOD);
     ASSERT_EQ(fe.Set("mode", "Gray"), SANE_STATUS_GOOD);
+    ASSERT_EQ(fe.Set("gray_doc_type", "Normal"), SANE_STATUS_GOOD);
     ASSERT_EQ(fe.SetWord("resolution", 300), SANE_STATUS_GOOD);
     ASSERT_EQ(fe.SetWord("autocropdeskew", SANE_FALSE), SANE_STATUS_GOOD);
     ASSERT_EQ(fe.SetWord("br-x", SANE_FIX(100)), SANE_STATUS_GOOD);

@@ -59,6 +59,8 @@ protected:
         if (std::string(mode) == "Color") {
             ASSERT_EQ(fe->Set("color-match-type", "None"), SANE_STATUS_GOOD);
         }
+        /* and gray pages are not stretched as documents */
+        if (std::string(mode) == "Gray") ASSERT_EQ(fe->Set("gray_doc_type", "Normal"), SANE_STATUS_GOOD);
     }
     SaneEnv env;
     std::unique_ptr<SaneFrontEnd> fe;
@@ -404,7 +406,7 @@ TEST(SaneScanLegacy, PagesArePulledThroughTheLegacyReadFunctions) {
         env.UseDriver(STUB_LEGACY_DRIVER_PATH, "StubModel");
         env.Driver("sides", "2");
         std::string out, err;
-        ASSERT_EQ(env.Scanimage(std::string("-d ") + kNet + " --source 'ADF Front' --mode Gray --resolution 300 " +
+        ASSERT_EQ(env.Scanimage(std::string("-d ") + kNet + " --source 'ADF Front' --mode Gray --gray_doc_type Normal --resolution 300 " +
                                     "--autocropdeskew=" + crop + " --batch=legacy%d.pnm",
                                 &out, &err),
                   0)
@@ -458,7 +460,8 @@ TEST(SaneScanimage, BatchDuplexWritesEveryPage) {
     env.Driver("sides", "4");
     std::string out, err;
     ASSERT_EQ(env.Scanimage(std::string("-d ") + kNet +
-                                " --source 'ADF Duplex' --mode Gray --resolution 150 --autocropdeskew=no --batch=page%d.pnm",
+                                " --source 'ADF Duplex' --mode Gray --gray_doc_type Normal --resolution 150 --autocropdeskew=no"
+                                " --batch=page%d.pnm",
                             &out, &err),
               0)
         << err;
