@@ -222,29 +222,6 @@ using namespace ovrdrv;
 
 extern "C" {
 
-long OvrGetDeviceList(DWORD, DEVLIST** list, long* count) {
-    if (count) *count = 0;
-    DbgPrintf(1, "=> OvrGetDeviceList ");
-    long result = kParameterCheckError;
-    if (list && count) {
-        result = RunWork(nullptr, [&]() -> long {
-            CScannerManager* manager = pManager;
-            CScannerManager* temporary = nullptr;
-            if (!manager) manager = temporary = new CScannerManager(pTransportTable);
-            /* Before the driver start the list is made in the registry that
-             * the start then takes over, so OvrMemFree gives it back. */
-            if (!pMemManager) pMemManager = new CLLDMemoryManager();
-            uint32_t n = 0;
-            const long r = manager->GetDeviceInformationArray(*pMemManager, list, &n);
-            if (r == kOk) *count = long(n);
-            delete temporary;
-            return r;
-        });
-    }
-    DbgPrintf(1, "<= OvrGetDeviceList ret=%d", int(result));
-    return result;
-}
-
 long OvrGetDeviceAbility(DWORD, int* handle, DEVICEABILITY_VER200** ability) {
     return DeviceExport("OvrGetDeviceAbility", handle, [&](CScannerManagerScannerItem& item) -> long {
         if (!ability) Fail(kParameterCheckError);
