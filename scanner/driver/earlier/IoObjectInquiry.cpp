@@ -31,10 +31,12 @@ bool IoObject::Inquiry(uint8_t* buffer, uint32_t length, uint8_t lun) {
     bool ok = DoIo(block, buffer, 5, 0);
     uint32_t got = 0;
     if (ok) {
-        block[9] = buffer[3];
-        block[10] = buffer[4];
+        /* The second command asks for the bytes it reads: a record longer
+         * than the buffer would otherwise leave its tail and its status in
+         * the device's pipe. */
         const uint32_t total = Be16(buffer + 3);
         got = total < length ? total : length;
+        PutBe16(block + 9, got);
         ok = DoIo(block, buffer, got, 0);
     }
     if (ok) {

@@ -51,6 +51,10 @@ struct Profile {
 /* The model of the default device table ("CSentrelD110", the maker's vendor
  * id, product id 0x2D2B), duplex feeder, JPEG transfer, imprinter. */
 Profile SentrelD110();
+/* The model of the earlier build's device table ("CRm120_DPI200with300X200",
+ * product id 0x2D2A): as SentrelD110 with its own names, answering duplex
+ * transfer mode 7 (front and rear blocks by turns). */
+Profile Rm120Dpi200();
 /* The profile of a model by name, or SentrelD110() for "". */
 bool FindProfile(const std::string& name, Profile* out);
 std::vector<std::string> ProfileNames();
