@@ -5,6 +5,7 @@
  * scans, pixel-exact against the emulator's page source. */
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstring>
 
 #include "ByteOrder.h"
@@ -63,9 +64,14 @@ TEST(EarlierDevice, TheListNamesTheModelWithAThirtyTwoBitCount) {
     ASSERT_EQ(OvrGetDeviceList(kApp, &list, reinterpret_cast<uint32_t*>(&count)), 0);
     EXPECT_EQ(count, 0xFFFFFFFF00000001ull);
     ASSERT_NE(list, nullptr);
-    ASSERT_NE(list->pFirstNode, nullptr);
-    EXPECT_EQ(list->pFirstNode->VID, 0x0638);
-    EXPECT_EQ(list->pFirstNode->PID, 0x2D2A);
+    DEVLISTNODE* node = nullptr;  // the record is packed
+    std::memcpy(&node, reinterpret_cast<const uint8_t*>(list) + offsetof(DEVLIST, pFirstNode), sizeof node);
+    ASSERT_NE(node, nullptr);
+    uint16_t vid = 0, pid = 0;
+    std::memcpy(&vid, reinterpret_cast<const uint8_t*>(node) + offsetof(DEVLISTNODE, VID), 2);
+    std::memcpy(&pid, reinterpret_cast<const uint8_t*>(node) + offsetof(DEVLISTNODE, PID), 2);
+    EXPECT_EQ(vid, 0x0638);
+    EXPECT_EQ(pid, 0x2D2A);
 }
 
 TEST(EarlierAbility, TheCapabilityBitsOfThisBuild) {
@@ -161,7 +167,9 @@ class EarlierDuplex : public ::testing::TestWithParam<int> {};
 TEST_P(EarlierDuplex, BothSidesOfEverySheetArriveFrontFirst) {
     Session s(Link::Net, RawRm120(uint8_t(GetParam())));
     ASSERT_EQ(s.opened, 0);
-    const uint32_t lines = GetParam() == 1 || GetParam() == 3 ? 320 : 300;
+    /* Modes 1 and 3 fill a side's last interleave unit (16 lines): their
+     * page is a whole number of units. */
+    const uint32_t lines = GetParam() == 1 || GetParam() == 3 ? 336 : 300;
     Load(s, Sheets(2, lines / 3));
     const SCANPARAMETER_VER200 p = ScanParameter(kColor, 24, 4, lines, 300);
     const ScanResult r = RunScan(s, p);
@@ -189,10 +197,10 @@ TEST(EarlierScan, TwoHundredDpiIsScannedAtThreeHundredByTwoHundredAndScaled) {
     EXPECT_EQ(r.pages[0].data.size(), size_t(p.BytesPerLine) * p.LineNum);
     bool window = false;
     for (const auto& e : s.Since(mark)) {
-        if (e.block[0] != 0xE4 || e.dataIn.size() < 96) continue;
+        if (e.block[0] != 0xE4 || e.dataOut.size() < 96) continue;
         window = true;
-        EXPECT_EQ(ovrdrv::Be16(&e.dataIn[23]), 300u);  // XRes
-        EXPECT_EQ(ovrdrv::Be16(&e.dataIn[25]), 200u);  // YRes
+        EXPECT_EQ(ovrdrv::Be16(&e.dataOut[23]), 300u);  // XRes
+        EXPECT_EQ(ovrdrv::Be16(&e.dataOut[25]), 200u);  // YRes
     }
     EXPECT_TRUE(window);
 }
