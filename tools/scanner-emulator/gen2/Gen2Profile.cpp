@@ -186,10 +186,14 @@ std::vector<std::string> ProfileNames() { return {"CSentrelD110", "CRm120_DPI200
 std::vector<uint8_t> UsbDescriptors(const Profile& p) {
     std::vector<uint8_t> d = {18, 1, 0x00, 0x02, 0, 0, 0, 64, uint8_t(p.vendorId), uint8_t(p.vendorId >> 8),
                               uint8_t(p.productId), uint8_t(p.productId >> 8), 0x00, 0x01, 1, 2, 3, 1};
-    const std::vector<uint8_t> scanner = {9, 4, 0, 0, 3, 0xFF, 0xFF, 0xFF, 0,
-                                          7, 5, kBulkIn, 2, 0x00, 0x02, 0,
-                                          7, 5, kBulkOut, 2, 0x00, 0x02, 0,
-                                          7, 5, kInterruptIn, 3, 8, 0, 10};
+    std::vector<uint8_t> scanner = {9, 4, 0, 0, 3, p.scannerInterfaceClass, 0xFF, 0xFF, 0,
+                                    7, 5, kBulkIn, 2, 0x00, 0x02, 0,
+                                    7, 5, kBulkOut, 2, 0x00, 0x02, 0,
+                                    7, 5, kInterruptIn, 3, 8, 0, 10};
+    if (!p.interruptEndpoint) {
+        scanner.resize(scanner.size() - 7);
+        scanner[4] = 2;
+    }
     std::vector<uint8_t> interfaces;
     if (p.printerInterfaceFirst) {
         interfaces = {9, 4, 0, 0, 1, 7, 1, 2, 0, 7, 5, 0x84, 2, 0x40, 0, 0};

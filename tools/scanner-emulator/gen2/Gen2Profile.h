@@ -35,6 +35,8 @@ struct Profile {
     std::array<uint16_t, 5> rawDataFormat{};  // words of the 0x99 reply
     bool printerInterfaceFirst = false;      // a composite device: printer interface, then the scanner's
     uint8_t configurationValue = 1;          // 0: the host must select configuration 1
+    uint8_t scannerInterfaceClass = 0xFF;    // 7 makes the sole interface a printer's
+    bool interruptEndpoint = true;           // false: bulk endpoints only
     uint8_t duplexMode = 0;                  // duplex transfer mode (0 to 7) answered to 0xB2
     uint16_t demuxLines = 16;                // interleave unit of modes 1 to 3, in lines
     unsigned sheetLengthInch100 = 1100;      // a sheet of an unloaded feeder
