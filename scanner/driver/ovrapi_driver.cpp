@@ -1,23 +1,14 @@
 /* The later build's driver start and stop and its device list (a 64-bit
  * count). */
-#include <strings.h>
-#include <sys/utsname.h>
-
 #include <cstdio>
-#include <cstring>
-#include <ctime>
 #include <new>
 
 #include "CDriverSetting.h"
-#include "DriverLog.h"
-#include "CImprinter.h"
 #include "CImvara.h"
 #include "CLLDMemoryManager.h"
-#include "CScanner.h"
-#include "DeviceOpen.h"
+#include "DriverLog.h"
 #include "ExportFrame.h"
 #include "OvrDrv.h"
-#include "OvraDrvThreadType.h"
 #include "OvrPaths.h"
 
 namespace ovrdrv {
