@@ -48,8 +48,7 @@ uint64_t Window(const uint32_t* h, int lo, int hi, int limit) {
  * structure (the page is to be black). */
 bool DarkPageIsBlack(const uint32_t* h, int64_t T) {
     uint8_t valley[11] = {};
-    int m = 0;
-    bool pending = false;
+    int m = 0; /* recorded peak-valley pairs */
     int c = 1;
     auto H = [h](int k) { return int64_t(h[k]); };
     while (c <= 163 && m < 10) {
@@ -64,7 +63,6 @@ bool DarkPageIsBlack(const uint32_t* h, int64_t T) {
             continue;
         }
         const int p = c;
-        pending = true;
         const int64_t t = std::min<int64_t>(H(p) / 4, T);
         int v = p + 1;
         bool accepted = false, stop = true;
@@ -101,12 +99,10 @@ bool DarkPageIsBlack(const uint32_t* h, int64_t T) {
                 valley[m] = uint8_t(v);
                 ++m;
             }
-            pending = false;
         }
         c = v + 1;
     }
-    /* A peak still without a valley is dropped, and the count with it. */
-    if (pending) --m;
+    /* A last peak still without a valley is dropped; it was never counted. */
     return m == 0;
 }
 
