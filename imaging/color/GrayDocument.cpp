@@ -184,8 +184,14 @@ long GrayDocument(const uint8_t* pSrc, uint8_t* pDst, NIDATA* pNi, uint16_t perc
         while (i <= 127 && !Peak(hist, i)) ++i;
         shadow = (i <= 127 ? i : 128) + (pc > 459 ? 40 : (pc - 100) / 10 + 5);
     } else {
+        /* Level 255 takes no part in the count, so that pixels already
+         * dropped to white do not set the highlight. When most of the page
+         * is at 255, though, the paper itself is there (a page brightened
+         * or cleared to white before it comes here), and a count below it
+         * would take the highlight from the ink: the highlight is then 255. */
         int64_t total = 0;
-        for (int j = 254; j >= 1; --j) {
+        if (2 * uint64_t(hist[255]) > n) highlight = 255;
+        for (int j = 254; j >= 1 && highlight == 0; --j) {
             total += hist[j];
             if (total < P) continue;
             const uint64_t count = Window(hist, j - 2, j + 2, 254);

@@ -153,7 +153,7 @@ TEST(FormDropout, KeepLeavesTheColourAndTheTextAndWhitensTheOtherColours) {
     const auto form = pagegen::MakeForm(spec);
     for (FormLayout layout : {FormLayout::Rgb24}) {
         const Page p = colortest::FromForm(pagegen::PackForm(form, layout));
-        for (auto [mode, bwMode] : {std::pair{2, 0}, std::pair{1, 0}}) {
+        for (auto [mode, bwMode] : {std::pair{2, 0}, std::pair{1, 0}, std::pair{1, 1}}) {
             NIDATA ni = Record(p, uint16_t(mode));
             ni.OutImage.BW.Mode = uint8_t(bwMode);
             (mode == 2 ? ni.OutImage.Gray.ColorFilter : ni.OutImage.BW.ColorFilter) = 3;
@@ -180,7 +180,7 @@ TEST(FormDropout, KeepingRedWhitensTheNeutralPaper) {
     const auto spec = Spec(RulingColour::Blue);
     const auto form = pagegen::MakeForm(spec);
     const Page p = colortest::FromForm(pagegen::PackForm(form, FormLayout::Rgb24));
-    for (auto [mode, bwMode] : {std::pair{2, 0}, std::pair{1, 0}}) {
+    for (auto [mode, bwMode] : {std::pair{2, 0}, std::pair{1, 0}, std::pair{1, 1}}) {
         NIDATA ni = Record(p, uint16_t(mode));
         ni.OutImage.BW.Mode = uint8_t(bwMode);
         (mode == 2 ? ni.OutImage.Gray.ColorFilter : ni.OutImage.BW.ColorFilter) = 1;

@@ -88,6 +88,27 @@ TEST(GrayDocument, ASpikeFailsTheHighlightStandardAndIsSkipped) {
     EXPECT_EQ(Stretch(page, ni), Expected(page, 237, 102, true));
 }
 
+TEST(GrayDocument, APageMostlyAtWhiteTakesItsHighlightAtWhite) {
+    /* Ink spread over 20..29 and the rest at 255. Level 255 takes no part in
+     * the highlight count; while no more than half the page is there, the
+     * count reaches P in the ink (highlight 29). Once most of the page is
+     * at 255 the paper is there, and the highlight is 255 (capped 230), so
+     * the ink stays dark. The shadow is 20 either way. */
+    for (int white : {5000, 5001}) {
+        std::vector<uint8_t> page(size_t(white), 255);
+        for (int v = 20; page.size() < 10000; v = v == 29 ? 20 : v + 1) page.push_back(uint8_t(v));
+        std::sort(page.begin(), page.end());
+        const NIDATA ni = Gray(100, 100);
+        EXPECT_EQ(Stretch(page, ni), Expected(page, white > 5000 ? 230 : 29, 20, true)) << white;
+    }
+    /* A background level still caps the highlight. */
+    std::vector<uint8_t> page(9000, 255);
+    for (int v = 20; page.size() < 10000; v = v == 29 ? 20 : v + 1) page.push_back(uint8_t(v));
+    NIDATA capped = Gray(100, 100);
+    capped.OutImage.Gray.BackgroundLevel = 247;
+    EXPECT_EQ(Stretch(page, capped), Expected(page, 247, 20, true));
+}
+
 TEST(GrayDocument, ABlackPageAndAWhitePage) {
     long r = 1;
     const NIDATA ni = Gray(100, 100);
