@@ -100,7 +100,7 @@ long BWKernel(const char* fn, Rule rule, const uint8_t* in, uint8_t* out, NIDATA
             int32_t h, s, v;
             RGB2HSVDegree(p[0], p[1], p[2], &h, &s, &v);
             if (rule == Rule::Drop) {
-                if (ref.Matches(h, s) && s > 20) return 255;
+                if (ref.window.Contains(h) && s > 20) return 255;
                 return v > tp ? 255 : 0;
             }
             return ref.Matches(h, s) || Dark(s, v) ? 0 : 255;
