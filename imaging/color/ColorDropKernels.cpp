@@ -24,6 +24,13 @@ struct Reference {
         raw = RawPrimaryChannel(s, v, tol, h);
         window = HueWindow(h, tol);
     }
+    /* Whether a pixel of hue ph and saturation ps shows the reference colour.
+     * Black, white and gray have hue 0 whatever they look like, so next to a
+     * chromatic reference a pixel needs a saturation above 20 (the limit the
+     * black-and-white dropout applies) to count: otherwise paper and text
+     * would fall into every red window and slightly tinted text into any
+     * other. A near-gray reference (saturation up to 4) matches by hue. */
+    bool Matches(int32_t ph, int32_t ps) const { return window.Contains(ph) && (s <= 4 || ps > 20); }
 };
 
 bool Dark(int32_t s, int32_t v) { return v <= 19 || (s <= 39 && v <= 39); }
@@ -47,7 +54,7 @@ long GrayKernel(const char* fn, Rule rule, const uint8_t* in, uint8_t* out, NIDA
             if (ref.raw >= 0) return p[ref.raw];
             int32_t h, s, v;
             RGB2HSVDegree(p[0], p[1], p[2], &h, &s, &v);
-            const bool inWindow = ref.window.Contains(h);
+            const bool inWindow = ref.Matches(h, s);
             if (rule == Rule::Drop) {
                 if (inWindow && !(v <= 59 && ref.s <= 4)) return bg;
             } else if (!inWindow && !Dark(s, v)) {
@@ -96,7 +103,7 @@ long BWKernel(const char* fn, Rule rule, const uint8_t* in, uint8_t* out, NIDATA
                 if (ref.window.Contains(h) && s > 20) return 255;
                 return v > tp ? 255 : 0;
             }
-            return ref.window.Contains(h) || Dark(s, v) ? 0 : 255;
+            return ref.Matches(h, s) || Dark(s, v) ? 0 : 255;
         });
     } else {
         const FilterChannels ch(filter);

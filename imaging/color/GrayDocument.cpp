@@ -48,8 +48,7 @@ uint64_t Window(const uint32_t* h, int lo, int hi, int limit) {
  * structure (the page is to be black). */
 bool DarkPageIsBlack(const uint32_t* h, int64_t T) {
     uint8_t valley[11] = {};
-    int m = 0;
-    bool pending = false;
+    int m = 0; /* recorded peak-valley pairs */
     int c = 1;
     auto H = [h](int k) { return int64_t(h[k]); };
     while (c <= 163 && m < 10) {
@@ -64,7 +63,6 @@ bool DarkPageIsBlack(const uint32_t* h, int64_t T) {
             continue;
         }
         const int p = c;
-        pending = true;
         const int64_t t = std::min<int64_t>(H(p) / 4, T);
         int v = p + 1;
         bool accepted = false, stop = true;
@@ -101,12 +99,10 @@ bool DarkPageIsBlack(const uint32_t* h, int64_t T) {
                 valley[m] = uint8_t(v);
                 ++m;
             }
-            pending = false;
         }
         c = v + 1;
     }
-    /* A peak still without a valley is dropped, and the count with it. */
-    if (pending) --m;
+    /* A last peak still without a valley is dropped; it was never counted. */
     return m == 0;
 }
 
@@ -188,8 +184,14 @@ long GrayDocument(const uint8_t* pSrc, uint8_t* pDst, NIDATA* pNi, uint16_t perc
         while (i <= 127 && !Peak(hist, i)) ++i;
         shadow = (i <= 127 ? i : 128) + (pc > 459 ? 40 : (pc - 100) / 10 + 5);
     } else {
+        /* Level 255 takes no part in the count, so that pixels already
+         * dropped to white do not set the highlight. When most of the page
+         * is at 255, though, the paper itself is there (a page brightened
+         * or cleared to white before it comes here), and a count below it
+         * would take the highlight from the ink: the highlight is then 255. */
         int64_t total = 0;
-        for (int j = 254; j >= 1; --j) {
+        if (2 * uint64_t(hist[255]) > n) highlight = 255;
+        for (int j = 254; j >= 1 && highlight == 0; --j) {
             total += hist[j];
             if (total < P) continue;
             const uint64_t count = Window(hist, j - 2, j + 2, 254);

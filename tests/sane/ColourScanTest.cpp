@@ -112,12 +112,11 @@ TEST(ColourScan, ACustomColourIsDroppedFromGrayAndLineartPages) {
         EXPECT_EQ(dropped.depth, mode == "Gray" ? 8 : 1);
         EXPECT_LT(RulingWhite(plain), 0.05) << mode;
         EXPECT_GE(RulingWhite(dropped), 0.95) << mode;
-        /* The marks stay dark. In Lineart the text bars do too; in Gray the
-         * backend hands over a page brightened until its paper is 255, so
-         * the stretch finds no paper highlight below 255 and takes its
-         * points from the ink (the ruling is dropped to 255 as well). */
+        /* The text stays dark. In Gray the backend hands over a page whose
+         * paper its document curve has brightened to 255: the stretch must
+         * not take its highlight from the ink. */
         EXPECT_LE(Percentile(dropped, 0.005), 60) << mode;
-        if (mode == "Lineart") EXPECT_GE(InkDark(dropped), 0.95);
+        EXPECT_GE(InkDark(dropped), 0.95) << mode;
         printf("%s: ruling white %.1f %%, text dark %.1f %% (without dropout: ruling white %.1f %%)\n", mode.c_str(),
                100 * RulingWhite(dropped), 100 * InkDark(dropped), 100 * RulingWhite(plain));
     }

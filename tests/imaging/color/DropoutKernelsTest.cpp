@@ -86,12 +86,13 @@ TEST(DropoutGray, ASaturatedPrimaryAtToleranceZeroGivesItsRawChannel) {
     EXPECT_EQ(Gray(y, yellow), (std::vector<uint8_t>{7, 120}));
 }
 
-TEST(DropoutGray, AnExactColourWindowWrapsAndNeutralsFallInsideTheRedWindow) {
+TEST(DropoutGray, AnExactColourWindowWrapsAndLeavesNeutralsOutside) {
     const Page p = colortest::Rgb(5, 1, {0, 0, 0, 255, 255, 255, 128, 128, 128, 200, 50, 50, 60, 200, 60});
     NIDATA ni = Exact(p, 2, 200, 50, 50, 20);
     ni.OutImage.Gray.BackgroundColor = 77;
-    /* Hue 0 is tested as 360 and lies in 340..380. */
-    EXPECT_EQ(Gray(p, ni), (std::vector<uint8_t>{77, 77, 77, 77, 144}));
+    /* Black, white and gray have hue 0 (tested as 360, inside 340..380) but
+     * no saturation: they keep their gray, as in black-and-white output. */
+    EXPECT_EQ(Gray(p, ni), (std::vector<uint8_t>{0, 255, 128, 77, 144}));
     /* With black-and-white output neutrals are not dropped (S 0 is not above 20). */
     NIDATA bw = Exact(p, 1, 200, 50, 50, 20);
     const auto bits = Bits(p, bw);
@@ -102,6 +103,25 @@ TEST(DropoutGray, AnExactColourWindowWrapsAndNeutralsFallInsideTheRedWindow) {
     NIDATA wrap = Exact(w, 2, 250, 0, 42, 20);
     wrap.OutImage.Gray.BackgroundColor = 9;
     EXPECT_EQ(Gray(w, wrap), (std::vector<uint8_t>{9, Y(250, 63, 0)}));
+}
+
+TEST(DropoutGray, APixelNeedsSaturationAbove20ToMatchAChromaticColour) {
+    /* Hue 0 at saturation 0, 20 and 21. */
+    const Page p = colortest::Rgb(3, 1, {128, 128, 128, 200, 160, 160, 200, 158, 158});
+    const uint8_t y20 = Y(200, 160, 160);
+    /* References of saturation 75 and 5 are chromatic; 4 is near gray and
+     * matches every pixel of its hue, dropping all but the one of value 59
+     * or less (the gray, V 50). */
+    for (auto [r, g, b, expect] : {std::tuple{200, 50, 50, std::vector<uint8_t>{128, y20, 77}},
+                                   std::tuple{200, 190, 190, std::vector<uint8_t>{128, y20, 77}},
+                                   std::tuple{200, 192, 192, std::vector<uint8_t>{128, 77, 77}}}) {
+        NIDATA ni = Exact(p, 2, uint8_t(r), uint8_t(g), uint8_t(b), 20);
+        ni.OutImage.Gray.BackgroundColor = 77;
+        EXPECT_EQ(Gray(p, ni), expect) << r << "," << g << "," << b;
+        /* Keep in black and white: matched pixels black, the rest (not dark) white. */
+        NIDATA bw = Exact(p, 1, uint8_t(r), uint8_t(g), uint8_t(b), 20);
+        EXPECT_EQ(Keep(p, bw)[0], b == 192 ? 0b00011111 : 0b11011111) << r << "," << g << "," << b;
+    }
 }
 
 TEST(DropoutGray, ALowSaturationColourKeepsItsDarkPixels) {
@@ -214,14 +234,15 @@ TEST(ColourKeep, KeepsTheColourAndDarkPixelsOnly) {
     const Page p = colortest::Rgb(4, 1, {220, 30, 40, 40, 60, 200, 20, 20, 20, 128, 128, 128});
     NIDATA red = Exact(p, 2, 255, 0, 0, 20);
     red.OutImage.Gray.BackgroundColor = 250;
-    EXPECT_EQ(Keep(p, red), (std::vector<uint8_t>{88, 250, 20, 128}));
+    /* Mid gray has hue 0 but no saturation: not red, not dark, background. */
+    EXPECT_EQ(Keep(p, red), (std::vector<uint8_t>{88, 250, 20, 250}));
     NIDATA blue = Exact(p, 2, 0, 0, 255, 20);
     blue.OutImage.Gray.BackgroundColor = 250;
     const Page q = colortest::Rgb(4, 1, {128, 128, 128, 60, 60, 60, 40, 60, 200, 220, 30, 40});
     EXPECT_EQ(Keep(q, blue), (std::vector<uint8_t>{250, 60, Y(40, 60, 200), 250}));
     /* Black and white: kept pixels black, the rest white. */
     NIDATA bw = Exact(p, 1, 255, 0, 0, 20);
-    EXPECT_EQ(Keep(p, bw)[0], 0b01001111);
+    EXPECT_EQ(Keep(p, bw)[0], 0b01011111);
     /* A filter colour reaching the kernel directly drops as in colour dropout; no finishing runs. */
     const Page gp = colortest::Rgb(2, 1, {10, 200, 30, 200, 10, 30});
     NIDATA green = Record(gp, 2);

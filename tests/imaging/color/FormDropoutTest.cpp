@@ -16,6 +16,7 @@ using colortest::Page;
 using colortest::Record;
 using pagegen::FormLayout;
 using pagegen::Label;
+using pagegen::PaperKind;
 using pagegen::RulingColour;
 
 struct Shares {
@@ -64,6 +65,7 @@ pagegen::FormSpec Spec(RulingColour ruling) {
 }
 
 const char* kRulings[] = {"red", "green", "blue"};
+const char* kPapers[] = {"white", "cream", "tinted"};
 const char* kLayouts[] = {"gray", "RGB", "BGR", "RGBx", "xRGB"};
 
 TEST(FormDropout, AFilterColourDropsItsRuling) {
@@ -71,17 +73,17 @@ TEST(FormDropout, AFilterColourDropsItsRuling) {
         const auto spec = Spec(ruling);
         const auto form = pagegen::MakeForm(spec);
         for (FormLayout layout : {FormLayout::Rgb24, FormLayout::Rgbx32, FormLayout::Xrgb32})
-            for (uint16_t mode : {2, 1}) {
+            for (auto [mode, bwMode] : {std::pair{2, 0}, std::pair{1, 0}, std::pair{1, 1}}) {
                 const Page p = colortest::FromForm(pagegen::PackForm(form, layout, layout == FormLayout::Rgb24 ? 5 : 0));
-                NIDATA ni = Record(p, mode);
-                ni.OutImage.Gray.Mode = 0;
+                NIDATA ni = Record(p, uint16_t(mode));
+                ni.OutImage.Gray.Mode = 0, ni.OutImage.BW.Mode = uint8_t(bwMode);
                 auto& adv = mode == 2 ? ni.OutImage.Gray.AdvDrop : ni.OutImage.BW.AdvDrop;
                 adv = 1;
                 (mode == 2 ? ni.OutImage.Gray.ColorFilter : ni.OutImage.BW.ColorFilter) = uint8_t(int(ruling) + 1);
                 (mode == 2 ? ni.OutImage.Gray.DropThreshold : ni.OutImage.BW.DropThreshold) = 40;
                 const Shares s = Score(form, Call(p, ni, nullptr, Via::Drop2), ni);
                 Report(std::string("filter ") + kRulings[int(ruling)] + " " + kLayouts[int(layout)] +
-                           (mode == 2 ? " gray" : " bw"), s);
+                           (mode == 2 ? " gray" : bwMode ? " bw dynamic" : " bw"), s);
                 EXPECT_GE(s.rulingWhite, 0.98);
                 EXPECT_GE(s.textDark, 0.98);
                 EXPECT_GE(s.paperWhite, 0.98);
@@ -90,36 +92,31 @@ TEST(FormDropout, AFilterColourDropsItsRuling) {
 }
 
 TEST(FormDropout, AnExactColourDropsItsRuling) {
-    for (RulingColour ruling : {RulingColour::Red, RulingColour::Green, RulingColour::Blue}) {
-        const auto spec = Spec(ruling);
-        const auto form = pagegen::MakeForm(spec);
-        const auto c = pagegen::ColoursOf(spec);
-        const Page p = colortest::FromForm(pagegen::PackForm(form, FormLayout::Rgb24));
-        for (uint16_t mode : {2, 1}) {
-            NIDATA ni = Record(p, mode);
-            ni.OutImage.Gray.Mode = 0;
-            auto& g = ni.OutImage.Gray;
-            auto& bw = ni.OutImage.BW;
-            g.AdvDrop = bw.AdvDrop = 1, g.ColorFilter = bw.ColorFilter = 4;
-            g.RDropValue = bw.RDropValue = c.ruling[0], g.GDropValue = bw.GDropValue = c.ruling[1];
-            g.BDropValue = bw.BDropValue = c.ruling[2], g.DropTolerance = bw.DropTolerance = 20;
-            const Shares s = Score(form, Call(p, ni, nullptr, Via::Drop), ni);
-            Report(std::string("exact ") + kRulings[int(ruling)] + (mode == 2 ? " gray" : " bw"), s);
-            EXPECT_GE(s.rulingWhite, 0.98);
-            EXPECT_GE(s.paperWhite, 0.98);
-            if (mode == 1 || ruling == RulingColour::Green) {
+    for (RulingColour ruling : {RulingColour::Red, RulingColour::Green, RulingColour::Blue})
+        for (PaperKind paper : {PaperKind::White, PaperKind::Cream, PaperKind::Tinted}) {
+            auto spec = Spec(ruling);
+            spec.paper = paper;
+            const auto form = pagegen::MakeForm(spec);
+            const auto c = pagegen::ColoursOf(spec);
+            const Page p = colortest::FromForm(pagegen::PackForm(form, FormLayout::Rgb24));
+            for (auto [mode, bwMode] : {std::pair{2, 0}, std::pair{1, 0}, std::pair{1, 1}}) {
+                NIDATA ni = Record(p, uint16_t(mode));
+                ni.OutImage.Gray.Mode = 0, ni.OutImage.BW.Mode = uint8_t(bwMode);
+                auto& g = ni.OutImage.Gray;
+                auto& bw = ni.OutImage.BW;
+                g.AdvDrop = bw.AdvDrop = 1, g.ColorFilter = bw.ColorFilter = 4;
+                g.RDropValue = bw.RDropValue = c.ruling[0], g.GDropValue = bw.GDropValue = c.ruling[1];
+                g.BDropValue = bw.BDropValue = c.ruling[2], g.DropTolerance = bw.DropTolerance = 20;
+                const Shares s = Score(form, Call(p, ni, nullptr, Via::Drop), ni);
+                Report(std::string("exact ") + kRulings[int(ruling)] + " on " + kPapers[int(paper)] +
+                           (mode == 2 ? " gray" : bwMode ? " bw dynamic" : " bw"), s);
+                /* Neutral paper and text (hue 0, or the text's slight blue) must
+                 * not fall into the ruling's hue window. */
+                EXPECT_GE(s.rulingWhite, 0.98);
                 EXPECT_GE(s.textDark, 0.98);
-            } else {
-                /* Gray output drops by hue alone. Neutral pixels have hue 0
-                 * (tested as 360) and fall in the red window with the paper;
-                 * the bluish text (hue 240) falls in the blue window. Red:
-                 * the text is then the page's only level below 255, fails the
-                 * highlight standard as a spike, and the document stretch
-                 * maps it white. Blue: the text is dropped itself. */
-                EXPECT_LT(s.textDark, 0.02);
+                EXPECT_GE(s.paperWhite, 0.98);
             }
         }
-    }
 }
 
 TEST(FormDropout, ListedColoursDropByTheirRangesInGrayAndBlackAndWhite) {
@@ -161,8 +158,9 @@ TEST(FormDropout, KeepLeavesTheColourAndTheTextAndWhitensTheOtherColours) {
     const auto form = pagegen::MakeForm(spec);
     for (FormLayout layout : {FormLayout::Rgb24}) {
         const Page p = colortest::FromForm(pagegen::PackForm(form, layout));
-        for (uint16_t mode : {2, 1}) {
-            NIDATA ni = Record(p, mode);
+        for (auto [mode, bwMode] : {std::pair{2, 0}, std::pair{1, 0}, std::pair{1, 1}}) {
+            NIDATA ni = Record(p, uint16_t(mode));
+            ni.OutImage.BW.Mode = uint8_t(bwMode);
             (mode == 2 ? ni.OutImage.Gray.ColorFilter : ni.OutImage.BW.ColorFilter) = 3;
             const auto out = Call(p, ni, nullptr, Via::Keep);
             const Shares s = Score(form, out, ni);
@@ -170,7 +168,7 @@ TEST(FormDropout, KeepLeavesTheColourAndTheTextAndWhitensTheOtherColours) {
                                          : pagegen::ShareBits(form, out.data(), ni.OutImage.BW.BytesPerLine, Label::Signature, false);
             const double stamp = mode == 2 ? pagegen::ShareGray(form, out.data(), uint32_t(p.w), Label::Stamp, 250, 255)
                                            : pagegen::ShareBits(form, out.data(), ni.OutImage.BW.BytesPerLine, Label::Stamp, true);
-            Report(std::string("keep blue ") + (mode == 2 ? "gray" : "bw"), s);
+            Report(std::string("keep blue ") + (mode == 2 ? "gray" : bwMode ? "bw dynamic" : "bw"), s);
             printf("%-46s signature kept %6.2f %%  stamp white %6.2f %%\n", "", 100 * sig, 100 * stamp);
             EXPECT_GE(s.rulingWhite, 0.98);
             EXPECT_GE(stamp, 0.98);
@@ -181,22 +179,27 @@ TEST(FormDropout, KeepLeavesTheColourAndTheTextAndWhitensTheOtherColours) {
     }
 }
 
-TEST(FormDropout, KeepingRedAlsoKeepsTheNeutralPaper) {
-    /* Neutral pixels have hue 0 and lie in the red keep window: the gray
-     * output keeps the paper's own gray, the black-and-white output makes
-     * every kept pixel black, the paper with it. */
+TEST(FormDropout, KeepingRedWhitensTheNeutralPaper) {
+    /* Keep red on a blue-ruled form: the stamp and the text stay; the
+     * paper, the ruling and the signature turn white. */
     const auto spec = Spec(RulingColour::Blue);
     const auto form = pagegen::MakeForm(spec);
     const Page p = colortest::FromForm(pagegen::PackForm(form, FormLayout::Rgb24));
-    for (uint16_t mode : {2, 1}) {
-        NIDATA ni = Record(p, mode);
+    for (auto [mode, bwMode] : {std::pair{2, 0}, std::pair{1, 0}, std::pair{1, 1}}) {
+        NIDATA ni = Record(p, uint16_t(mode));
+        ni.OutImage.BW.Mode = uint8_t(bwMode);
         (mode == 2 ? ni.OutImage.Gray.ColorFilter : ni.OutImage.BW.ColorFilter) = 1;
         const auto out = Call(p, ni, nullptr, Via::Keep);
         const Shares s = Score(form, out, ni);
-        Report(std::string("keep red ") + (mode == 2 ? "gray" : "bw"), s);
+        const double sig = mode == 2 ? pagegen::ShareGray(form, out.data(), uint32_t(p.w), Label::Signature, 250, 255)
+                                     : pagegen::ShareBits(form, out.data(), ni.OutImage.BW.BytesPerLine, Label::Signature, true);
+        Report(std::string("keep red ") + (mode == 2 ? "gray" : bwMode ? "bw dynamic" : "bw"), s);
+        printf("%-46s signature white %6.2f %%\n", "", 100 * sig);
         EXPECT_GE(s.stampDark, 0.98);
+        EXPECT_GE(s.textDark, 0.98);
         EXPECT_GE(s.rulingWhite, 0.98);
-        if (mode == 1) EXPECT_LT(s.paperWhite, 0.02);
+        EXPECT_GE(s.paperWhite, 0.98);
+        EXPECT_GE(sig, 0.98);
     }
 }
 

@@ -88,6 +88,27 @@ TEST(GrayDocument, ASpikeFailsTheHighlightStandardAndIsSkipped) {
     EXPECT_EQ(Stretch(page, ni), Expected(page, 237, 102, true));
 }
 
+TEST(GrayDocument, APageMostlyAtWhiteTakesItsHighlightAtWhite) {
+    /* Ink spread over 20..29 and the rest at 255. Level 255 takes no part in
+     * the highlight count; while no more than half the page is there, the
+     * count reaches P in the ink (highlight 29). Once most of the page is
+     * at 255 the paper is there, and the highlight is 255 (capped 230), so
+     * the ink stays dark. The shadow is 20 either way. */
+    for (int white : {5000, 5001}) {
+        std::vector<uint8_t> page(size_t(white), 255);
+        for (int v = 20; page.size() < 10000; v = v == 29 ? 20 : v + 1) page.push_back(uint8_t(v));
+        std::sort(page.begin(), page.end());
+        const NIDATA ni = Gray(100, 100);
+        EXPECT_EQ(Stretch(page, ni), Expected(page, white > 5000 ? 230 : 29, 20, true)) << white;
+    }
+    /* A background level still caps the highlight. */
+    std::vector<uint8_t> page(9000, 255);
+    for (int v = 20; page.size() < 10000; v = v == 29 ? 20 : v + 1) page.push_back(uint8_t(v));
+    NIDATA capped = Gray(100, 100);
+    capped.OutImage.Gray.BackgroundLevel = 247;
+    EXPECT_EQ(Stretch(page, capped), Expected(page, 247, 20, true));
+}
+
 TEST(GrayDocument, ABlackPageAndAWhitePage) {
     long r = 1;
     const NIDATA ni = Gray(100, 100);
@@ -118,6 +139,19 @@ TEST(GrayDocument, TheDarkPageTestBlackensOnlyPagesWithoutStructure) {
     for (int v = 10; v <= 40; ++v) peak.insert(peak.end(), size_t(400 - 25 * std::abs(v - 25)), uint8_t(v));
     ASSERT_EQ(peak.size(), 6400u);
     EXPECT_EQ(Stretch(peak, Gray(80, 80)), Expected(peak, 39, 11, true));
+    /* A trailing peak near 163 whose valley walk runs out is not a pair, and
+     * does not take the pair before it away: still structure, same points. */
+    auto trailing = peak;
+    for (auto [v, n] : {std::pair{158, 2}, std::pair{159, 4}, std::pair{160, 8}, std::pair{161, 4}, std::pair{162, 2}})
+        trailing.insert(trailing.end(), size_t(n), uint8_t(v));
+    ASSERT_EQ(trailing.size(), 6420u);
+    EXPECT_EQ(Stretch(trailing, Gray(107, 60)), Expected(trailing, 39, 11, true));
+    /* Such a peak alone on a black page is no pair either: the page is black. */
+    std::vector<uint8_t> lone(9960, 0);
+    for (auto [v, n] : {std::pair{158, 4}, std::pair{159, 8}, std::pair{160, 16}, std::pair{161, 8}, std::pair{162, 4}})
+        lone.insert(lone.end(), size_t(n), uint8_t(v));
+    const auto dark = Stretch(lone, Gray(100, 100));
+    EXPECT_TRUE(std::all_of(dark.begin(), dark.end(), [](uint8_t v) { return v == 0; }));
 }
 
 TEST(GrayDocument, AutomaticContrastTakesThePeaksAndSkipsTheCurve) {
