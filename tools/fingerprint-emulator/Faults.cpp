@@ -33,13 +33,17 @@ long Number(const std::string& text, int base, const std::string& whole) {
 FaultPart Part(const std::string& text, Fault& f, const std::string& whole) {
     if (text == "ack") return FaultPart::Ack;
     if (text == "end") return FaultPart::End;
-    if (text == "in") return FaultPart::CswIn;
-    if (text == "out") return FaultPart::CswOut;
-    if (text.rfind("data:", 0) == 0) {
-        f.dataIndex = uint32_t(Number(text.substr(5), 10, whole));
-        if (f.dataIndex == 0) throw std::invalid_argument("data packages count from 1 in '" + whole + "'");
-        return FaultPart::Data;
+    const size_t colon = text.find(':');
+    const std::string name = text.substr(0, colon);
+    if (colon != std::string::npos) {
+        f.dataIndex = uint32_t(Number(text.substr(colon + 1), 10, whole));
+        if (f.dataIndex == 0) throw std::invalid_argument("packages and transfers count from 1 in '" + whole + "'");
     }
+    if (name == "in" || name == "out") {
+        if (colon == std::string::npos) f.dataIndex = 1;
+        return name == "in" ? FaultPart::CswIn : FaultPart::CswOut;
+    }
+    if (name == "data" && colon != std::string::npos) return FaultPart::Data;
     throw std::invalid_argument("unknown part '" + text + "' in fault '" + whole + "'");
 }
 
@@ -72,6 +76,7 @@ Fault ParseFault(const std::string& text) {
         throw std::invalid_argument("fault '" + kind + "' needs an argument");
     }
     f.part = f.IsCsw() ? FaultPart::CswIn : FaultPart::Ack;
+    if (f.IsCsw()) f.dataIndex = 1;
     if (!part.empty()) f.part = Part(part, f, text);
     if ((f.part == FaultPart::CswIn || f.part == FaultPart::CswOut) != f.IsCsw())
         throw std::invalid_argument("the parts in and out belong to the csw faults: '" + text + "'");

@@ -26,10 +26,11 @@
  *         data:K           the Kth data package of an upload (USB and mass
  *                          storage: K=1 is the raw data)
  *         end              the last data package of an upload
- *         in (default for csw-*), out
- *                          mass storage: the status block of the transfer that
- *                          reads the acknowledge (in) or of the one that carried
- *                          the command (out)
+ *         in[:K] (default for csw-*), out[:K]
+ *                          mass storage: the status block of the Kth transfer
+ *                          (default 1) of the command that reads from the module
+ *                          (in) or writes to it (out; the first is the one that
+ *                          carried the command)
  * Examples: bad-sum@cmd=1D   cut:5@2   delay:1200@cmd=08/end   csw-tag@all */
 #ifndef VEXO_FINGER_EMU_FAULTS_H
 #define VEXO_FINGER_EMU_FAULTS_H
@@ -55,7 +56,7 @@ struct Fault {
     int command = -1;         // else commands of this number
     uint32_t occurrence = 0;  // ... only the Kth of them when not 0
     FaultPart part = FaultPart::Ack;
-    uint32_t dataIndex = 0;   // FaultPart::Data: the Kth data package (1-based)
+    uint32_t dataIndex = 0;   // Data: the Kth data package; CswIn, CswOut: the Kth transfer (1-based)
 
     bool IsCsw() const { return kind >= FaultKind::CswTag && kind <= FaultKind::CswSignature; }
 };

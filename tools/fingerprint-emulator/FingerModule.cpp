@@ -113,18 +113,16 @@ bool FingerModule::ControlStalls() const {
     return !out_.empty() && out_.front().ctrlStall;
 }
 
-std::vector<Fault> FingerModule::PendingReadCswFaults() const {
+uint32_t FingerModule::RequestCount() const {
     std::lock_guard<std::mutex> lock(mutex_);
-    return out_.empty() ? std::vector<Fault>{} : out_.front().csw;
+    return commands_;
 }
 
-std::vector<Fault> FingerModule::TakeCommandCswFaults() {
+std::vector<Fault> FingerModule::CswFaults(bool read, uint32_t index) const {
     std::lock_guard<std::mutex> lock(mutex_);
     std::vector<Fault> out;
-    if (commandCswGiven_) return out;
-    commandCswGiven_ = true;
     for (const Fault& f : faults_)
-        if (f.part == FaultPart::CswOut) out.push_back(f);
+        if (f.part == (read ? FaultPart::CswIn : FaultPart::CswOut) && f.dataIndex == index) out.push_back(f);
     return out;
 }
 
@@ -161,14 +159,14 @@ void FingerModule::StartRequest(const Bytes& content) {
     }
     const int number = content[0] > 0x30 ? content[0] - 0x30 : content[0];
     faults_ = plan_.Next(number);
-    commandCswGiven_ = false;
+    ++commands_;
     Execute(number, Bytes(content.begin() + 1, content.end()));
 }
 
 std::vector<Fault> FingerModule::FaultsOf(Part part, uint32_t index, bool last) const {
     std::vector<Fault> out;
     for (const Fault& f : faults_) {
-        const bool hit = part == Part::Ack ? f.part == FaultPart::Ack || (f.IsCsw() && f.part == FaultPart::CswIn)
+        const bool hit = part == Part::Ack ? f.part == FaultPart::Ack
                                            : (f.part == FaultPart::Data && f.dataIndex == index) ||
                                                  (f.part == FaultPart::End && last);
         if (hit) out.push_back(f);
@@ -207,7 +205,6 @@ void FingerModule::Emit(uint8_t id, Bytes content, Part part, bool last) {
             stopped_ = true;
             return;
         default:
-            if (f.IsCsw()) o.csw.push_back(f);
             break;
         }
     }
@@ -243,8 +240,6 @@ void FingerModule::EmitRaw(Bytes data, bool fitToRead) {
         } else if (f.kind == FaultKind::Silence) {
             stopped_ = true;
             return;
-        } else if (f.IsCsw()) {
-            o.csw.push_back(f);
         }
     }
     Line("raw< " + std::to_string(o.bytes.size()));

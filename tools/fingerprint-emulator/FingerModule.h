@@ -75,10 +75,12 @@ public:
     bool HungUp() const;
     /* USB: the control request announcing the next read stalls. */
     bool ControlStalls() const;
-    /* Mass storage: the status-block faults of the read of what waits now,
-     * and those of the command just received (given once). */
-    std::vector<Fault> PendingReadCswFaults() const;
-    std::vector<Fault> TakeCommandCswFaults();
+    /* The command packages received so far. */
+    uint32_t RequestCount() const;
+    /* Mass storage: the status-block faults of the index-th read from the
+     * module (read) or write to it of the last command (1-based; the first
+     * write is the one that carried the command). */
+    std::vector<Fault> CswFaults(bool read, uint32_t index) const;
 
     /* The transports add their own lines (control requests, transfers). */
     void Note(const std::string& line);
@@ -117,7 +119,6 @@ private:
         bool fitToRead = false;   // raw feature: cut or padded to the announced read
         bool ctrlStall = false;
         bool hangup = false;
-        std::vector<Fault> csw;   // faults of the status block of its read
     };
     enum class Part { Ack, Data };
 
@@ -159,7 +160,7 @@ private:
     std::vector<Fault> faults_;
     uint32_t dataSent_ = 0;
     bool stopped_ = false;
-    bool commandCswGiven_ = true;
+    uint32_t commands_ = 0;
     /* Downloads: packages on the serial port, raw data on USB. */
     int download_ = 0, downloadBuffer_ = 0;
     Bytes downloaded_;

@@ -90,7 +90,7 @@ public:
                 const size_t n = std::min(t.out.size(), remaining_);
                 module_.Receive(t.out.data(), n);
                 remaining_ -= n;
-                if (remaining_ == 0) Status(module_.TakeCommandCswFaults());
+                if (remaining_ == 0) Status(WriteFaults());
             } else {
                 CommandBlock(t.out);
             }
@@ -102,7 +102,7 @@ public:
             if (data.empty()) return false;
             remaining_ -= data.size();
             t.Reply(std::move(data));
-            if (remaining_ == 0) Status(readFaults_);
+            if (remaining_ == 0) Status(module_.CswFaults(true, reads_));
             return true;
         }
         if (state_ == State::Status) {
@@ -130,12 +130,24 @@ private:
         module_.Announce(length_);
         if (toModule_) {
             state_ = State::DataOut;
-            if (length_ == 0) Status(module_.TakeCommandCswFaults());
+            if (length_ == 0) Status(WriteFaults());
         } else {
-            readFaults_ = module_.PendingReadCswFaults();
+            ++reads_;
             state_ = State::DataIn;
-            if (length_ == 0) Status(readFaults_);
+            if (length_ == 0) Status(module_.CswFaults(true, reads_));
         }
+    }
+
+    /* The faults of a finished transfer to the module: the first of a command
+     * is the one that carried it. */
+    std::vector<Fault> WriteFaults() {
+        const uint32_t commands = module_.RequestCount();
+        if (commands != commands_) {
+            commands_ = commands;
+            writes_ = 0;
+            reads_ = 0;
+        }
+        return module_.CswFaults(false, ++writes_);
     }
 
     void Status(const std::vector<Fault>& faults) {
@@ -158,7 +170,7 @@ private:
     uint8_t tag_[4] = {};
     size_t length_ = 0, remaining_ = 0;
     bool toModule_ = false;
-    std::vector<Fault> readFaults_;
+    uint32_t commands_ = 0, writes_ = 0, reads_ = 0;  // transfers of the last command
     Bytes csw_;
 };
 

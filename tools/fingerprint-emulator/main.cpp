@@ -38,7 +38,7 @@ const char kUsage[] =
     "  --fault KIND[:ARG]@TRIGGER[/PART]  a fault (repeatable); KIND bad-sum cut[:N] silence\n"
     "                        noise[:N] wrong-address code:HH delay:MS ctrl-stall csw-tag\n"
     "                        csw-residue:N csw-status:N csw-signature hangup; TRIGGER N, all or\n"
-    "                        cmd=HH[#K]; PART ack, data:K, end, in, out\n"
+    "                        cmd=HH[#K]; PART ack, data:K, end, in[:K], out[:K]\n"
     "  --timeout-ms N        kill COMMAND after N milliseconds (0: never)\n"
     "  --help                print this text and exit\n";
 

@@ -179,6 +179,7 @@ int main(int argc, char** argv) {
             const int type = num();
             const Bytes code = ReadAll(arg());
             Bytes copy = code;
+            copy.reserve(1);  // a buffer also for an empty image
             r = PeloBurnCode(0, address, type, copy.data(), int(copy.size()));
             values = copy == code ? "intact" : "changed";
         } else if (s == "upchar2file" || s == "downcharfile") {
