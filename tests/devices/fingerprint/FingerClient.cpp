@@ -14,10 +14,13 @@
  * Data in files: upchar B FILE, downchar B FILE, upimage FILE, downimage
  * FILE, readinfpage FILE, burncode TYPE FILE, upchar2file B FILE,
  * downcharfile B FILE, bmp2img BMP FILE, img2bmp FILE BMP.
+ * The usbfs layer: pusb-open VID PID (hex), pusb-write EP HEX MS, pusb-read
+ * EP N MS, pusb-close.
  * Each step writes one line to OUT: its name, the result, then its values
  * (hex for bytes). */
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -25,6 +28,7 @@
 #include <vector>
 
 #include "WmkProtocol.h"
+#include "pusb-linux.h"
 
 namespace {
 
@@ -65,6 +69,7 @@ int main(int argc, char** argv) {
     FILE* out = std::fopen(argv[1], "w");
     if (!out) return 2;
     unsigned address = 0xFFFFFFFF;
+    pusb_device_t device = nullptr;
     int i = 2;
     auto arg = [&]() -> std::string { return i + 1 < argc ? argv[++i] : ""; };
     auto num = [&]() { return int(std::strtol(arg().c_str(), nullptr, 0)); };
@@ -198,6 +203,21 @@ int main(int argc, char** argv) {
             const Bytes data = ReadAll(arg());
             const std::string bmp = arg();
             r = PeloImgData2BMP(data.data(), bmp.c_str());
+        } else if (s == "pusb-open") {
+            const int vid = int(std::strtol(arg().c_str(), nullptr, 16)), pid = int(std::strtol(arg().c_str(), nullptr, 16));
+            device = pusb_search_open(vid, pid);
+            r = device ? 0 : -1;
+        } else if (s == "pusb-write" || s == "pusb-read") {
+            const int ep = int(std::strtol(arg().c_str(), nullptr, 16));
+            Bytes data = s == "pusb-write" ? FromHex(arg()) : Bytes(size_t(std::max(num(), 0)));
+            const int timeout = num();
+            pusb_endpoint_t e = pusb_endpoint_open(device, ep);
+            r = s == "pusb-write" ? pusb_endpoint_write(e, data.data(), int(data.size()), timeout)
+                                  : pusb_endpoint_read(e, data.data(), int(data.size()), timeout);
+            pusb_endpoint_close(e);
+        } else if (s == "pusb-close") {
+            r = pusb_close(device);
+            device = nullptr;
         } else {
             std::fprintf(out, "bad-step %s\n", s.c_str());
             std::fflush(out);
