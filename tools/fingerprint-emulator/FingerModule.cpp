@@ -146,6 +146,7 @@ void FingerModule::Handle(const Package& p) {
 void FingerModule::StartRequest(const Bytes& content) {
     /* A new command ends whatever the last one left unsent or unfinished. */
     out_.clear();
+    lastDue_ = {};
     download_ = 0;
     downloaded_.clear();
     rawExpected_ = 0;
