@@ -190,13 +190,17 @@ int ReceivePackage(const ByteSource& source, unsigned char* wire, int* wireLengt
     return 1;
 }
 
-int GetPackageCom(unsigned char* out, int timeout) {
+int GetPackageFrom(const ByteSource& source, unsigned char* out, int timeout) {
     if (!out) return 0;
-    const ByteSource serial = {SerialGet, SerialTicks, nullptr};
     unsigned char wire[MAX_PACKAGE_SIZE];
     int n = 0, decoded = 0;
-    if (!ReceivePackage(serial, wire, &n, timeout)) return 0;
+    if (!ReceivePackage(source, wire, &n, timeout)) return 0;
     return DeCode(wire, n, out, &decoded) && ReplyAddressMatches(wire);
+}
+
+int GetPackageCom(unsigned char* out, int timeout) {
+    const ByteSource serial = {SerialGet, SerialTicks, nullptr};
+    return GetPackageFrom(serial, out, timeout);
 }
 
 int GetPackageUSB(unsigned char* out, int length) {

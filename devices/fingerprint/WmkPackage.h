@@ -53,10 +53,11 @@ struct ByteSource {
     uint32_t (*ticks)(void* context);
     void* context;
 };
-/* GetPackageCom on the source: synchronise on EF 01, take the length, read
- * the rest within timeout ticks, unwrap into out. wire (MAX_PACKAGE_SIZE
- * bytes) receives the raw package. */
+/* Synchronises on EF 01, takes the length and reads the rest, each within
+ * timeout ticks: 1 with the raw package in wire (MAX_PACKAGE_SIZE bytes). */
 int ReceivePackage(const ByteSource& source, unsigned char* wire, int* wireLength, int timeout);
+/* GetPackageCom's work on any source: receive, unwrap, check the address. */
+int GetPackageFrom(const ByteSource& source, unsigned char* out, int timeout);
 
 /* The address replies must carry: the one the last package went to; a
  * second one is accepted for one reply (a module whose address changes). */
