@@ -13,8 +13,12 @@ uint16_t WireSum(uint8_t id, const Bytes& content) {
 
 Bytes WirePackage(uint32_t address, uint8_t id, const Bytes& content) {
     const size_t length = content.size() + 2;
-    Bytes w = {0xEF, 0x01, uint8_t(address >> 24), uint8_t(address >> 16), uint8_t(address >> 8), uint8_t(address),
-               id, uint8_t(length >> 8), uint8_t(length)};
+    const uint8_t head[kWireHead] = {0xEF, 0x01, uint8_t(address >> 24), uint8_t(address >> 16),
+                                     uint8_t(address >> 8), uint8_t(address), id, uint8_t(length >> 8),
+                                     uint8_t(length)};
+    Bytes w;
+    w.reserve(content.size() + kWireHead + 2);
+    w.insert(w.end(), head, head + kWireHead);
     w.insert(w.end(), content.begin(), content.end());
     const uint16_t sum = WireSum(id, content);
     w.push_back(uint8_t(sum >> 8));
