@@ -99,6 +99,24 @@ TEST_P(CommandTable, EveryCommandSendsItsBytesAndReturnsItsCode) {
     }
 }
 
+TEST_P(CommandTable, OpensAndClosesTheModule) {
+    Rig rig(GetParam());
+    std::vector<std::string> steps = rig.OpenSteps();
+    steps.insert(steps.end(), {"templatenum", "close", "close", "templatenum"});
+    const std::vector<Line> lines = rig.Run(steps, false);
+    ASSERT_EQ(rig.status(), 0);
+    const bool serial = GetParam().channel == Channel::Serial;
+    const size_t open = serial ? 0 : 1;
+    ASSERT_EQ(lines.size(), open + 5);
+    EXPECT_EQ(Joined(lines[open]), "open 0");
+    EXPECT_EQ(Joined(lines[open + 1]), "templatenum 0 0");
+    EXPECT_EQ(Joined(lines[open + 2]), "close 1");
+    /* A second close: USB had nothing open any more. */
+    EXPECT_EQ(Joined(lines[open + 3]), GetParam().channel == Channel::Usb ? "close 0" : "close 1");
+    /* A command on a closed module fails at the send. */
+    EXPECT_EQ(Joined(lines[open + 4]), "templatenum -1 -1");
+}
+
 TEST_P(CommandTable, ModeThirtyAddsThe0x30Base) {
     ModuleOptions o;
     o.fingers = {3};

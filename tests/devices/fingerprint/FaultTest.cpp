@@ -64,6 +64,17 @@ TEST_P(ReplyFaults, ASpoiltReplyIsRefusedAndTheNextOneTaken) {
     }
 }
 
+TEST(UsbControl, TheAnnouncementIsTriedAHundredTimes) {
+    Rig rig({Channel::Usb, 1}, WithFaults({"ctrl-stall@1"}));
+    const std::vector<Line> lines = rig.Run({"templatenum"});
+    ASSERT_EQ(rig.status(), 0);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(Joined(lines[0]), "templatenum -2 -1");
+    /* The read of 64 bytes: value 0x0040, 100 attempts, then nothing read. */
+    EXPECT_EQ(LogLines(rig.module(), "ctrl 01 0040").size(), 100u);
+    EXPECT_TRUE(LogLines(rig.module(), "bulk 81").empty());
+}
+
 TEST_P(ReplyFaults, AnErrorCodeIsReturnedAsItComes) {
     Rig rig(GetParam(), WithFaults({"code:1F@1"}));
     const std::vector<Line> lines = rig.Run({"enroll"});

@@ -5,6 +5,7 @@
 #include <pty.h>
 #include <unistd.h>
 
+#include "WmkDevice.h"
 #include "WmkProtocol.h"
 #include "WmkSettings.h"
 
@@ -55,6 +56,24 @@ TEST(OpenDevice, UsbWithoutAnyDeviceFails) {
     EXPECT_EQ(PeloOpenDeviceEx(nullptr, 2, nullptr, 0, 2), -1);
     EXPECT_EQ(PeloGetImage(0, 0xFFFFFFFF), -1);
     EXPECT_EQ(PeloCloseDeviceEx(0), 1);  // the mass-storage close reports 1 also with nothing open
+}
+
+TEST(Settings, TheUsbKindChoosesIdsAndEndpoints) {
+    const struct {
+        int kind, vendor, product, type, out;
+    } kCases[] = {
+        {1, 0x2109, 0x7638, 0, 0x02}, {2, 0x2109, 0x7638, 1, 0x01}, {3, 0x2109, 0x7638, 0, 0x02},
+        {4, 0x0483, 0x5720, 1, 0x01},
+        {5, 0x0483, 0x5720, 0, 0x02},  // another kind keeps the ids of the last
+        {0, 0x0483, 0x5720, 0, 0x02},
+    };
+    for (const auto& c : kCases) {
+        setfptype(c.kind);
+        EXPECT_EQ(SU_VENDOR, c.vendor) << c.kind;
+        EXPECT_EQ(SU_PRODUCT, c.product) << c.kind;
+        EXPECT_EQ(fptype, c.type) << c.kind;
+        EXPECT_EQ(OutEndpoint(), c.out) << c.kind;
+    }
 }
 
 TEST(Settings, ModeCharLenAndDelay) {
