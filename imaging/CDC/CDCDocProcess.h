@@ -14,6 +14,11 @@ int cdcCutBorderIndep(int* cut, const uint8_t* image, int a, int b, int first, i
 /* Cut lengths (top, left, right, bottom) in analysis pixels; with selected
  * set only the sides whose enable is non-zero are measured. */
 int cdcCutDarkBorder(int selected, const CDC_INFO* info, const int* enables, int cut[4], int l, double angle);
+/* Writes 1 to *doCutCorner when the triangle of one of the four corners of a
+ * one-byte mask holds enough bytes below 2 (outside the document), else 0;
+ * -2 for a null pointer or a size or stride below 1. */
+int cdcDetectOutOfDocumentCorners(int* doCutCorner, const uint8_t* mask, int width, int height, int bytesPerLine,
+                                  int cornerWidth, int cornerHeight, double ratio);
 
 }  // namespace imva
 

@@ -7,6 +7,7 @@
 #include "CDCBgSwitch.h"
 #include "CDCCommon.h"
 #include "CDCCropDeskewContLib.h"
+#include "CDCDocProcess.h"
 #include "CDCFindBoundary.h"
 #include "CDCInfoSettings.h"
 #include "CDCReadData.h"
@@ -47,7 +48,7 @@ int ImvaReadCDCImage_2D(const CdcReadArgs& a) {
     int W = out->OutWidth, H = out->OutHeight;
     uint8_t pad[3] = {0, 0, 0};
     uint8_t irPad = 255;
-    int padDoc = 0, docType = 0;
+    int padDoc = 0, docType = 0, haveCorners = 0;
     int result = kCdcOk;
     bool clearPage = false;
     const int dstChannels = a.dstSequence == 0 ? 1 : (a.dstSequence == 2 || a.dstSequence >= 4) ? 4 : 3;
@@ -141,6 +142,7 @@ int ImvaReadCDCImage_2D(const CdcReadArgs& a) {
                 break;
             }
             double& pending = info->dCropCompensation[s];
+            int boxX = 0, boxY = 0;
             if (pending > 0) {
                 const int tx = static_cast<int>(pending * in->XResolution + 0.5);
                 const int ty = static_cast<int>(pending * in->YResolution + 0.5);
@@ -149,6 +151,7 @@ int ImvaReadCDCImage_2D(const CdcReadArgs& a) {
                 MoveToOrigin(a.dst, a.dstBytesPerLine, dstChannels, x, y, w, h);
                 if (irDst && irUsed) MoveToOrigin(irDst, irDstStep, 1, x, y, w, h);
                 W = w, H = h;
+                boxX = x, boxY = y;
                 pending = 0;
             }
             if (result == kCdcOk) {
@@ -157,6 +160,12 @@ int ImvaReadCDCImage_2D(const CdcReadArgs& a) {
                     out->nFrontOutHeight = H;
                 } else {
                     out->nFrontOutWidth = out->nFrontOutHeight = 0;
+                }
+                if (info->doDetectDocCutCorners && W > 0 && H > 0 && out->pbyOutMaskROI) {
+                    const long step = out->nOutMaskROIStep;
+                    cdcDetectOutOfDocumentCorners(&haveCorners, out->pbyOutMaskROI + boxY * step + boxX, W, H,
+                                                  int(step), CdcRound(0.57 * in->XResolution),
+                                                  CdcRound(0.57 * in->YResolution), 0.8);
                 }
             }
         }
@@ -178,9 +187,10 @@ int ImvaReadCDCImage_2D(const CdcReadArgs& a) {
     if (a.docType) *a.docType = docType;
     if (a.dstWidth) *a.dstWidth = W;
     if (a.dstHeight) *a.dstHeight = H;
-    if (a.haveCorners) *a.haveCorners = 0;
+    if (a.haveCorners) *a.haveCorners = haveCorners;
     IMVA_LOG(kCdcL4, kSrc, "DstWidth=%d\n", W);
     IMVA_LOG(kCdcL4, kSrc, "nDstHeight=%d\n", H);
+    IMVA_LOG(kCdcL4, kSrc, "nHaveCutCorners=%d\n", haveCorners);
     IMVA_LOG(kCdcL3, kSrc, "MSGOut: %d\n", result);
     return result;
 }

@@ -129,6 +129,14 @@ bool OnFormStamp(const PageSpec& p, double u, double v) {
 int ScanWidthPx(const PageSpec& spec) { return int(std::lround(spec.scanWidth * spec.dpi)); }
 int ScanHeightPx(const PageSpec& spec) { return int(std::lround(spec.scanHeight * DpiY(spec))); }
 
+double DocDistance(const PageSpec& p, double u, double v) {
+    const double a = std::min(u, p.docWidth - u), b = std::min(v, p.docHeight - v), R = p.cornerRadius;
+    double d = std::min(a, b);
+    if (R > 0 && a < R && b < R)
+        d = std::min(d, p.cornerCut ? (a + b - R) / std::sqrt(2.0) : R - std::hypot(R - a, R - b));
+    return d;
+}
+
 void RenderRows(const PageSpec& p, int y0, int rows, uint8_t* out, int stride, uint8_t* ir, int irStride) {
     const Frame f = MakeFrame(p);
     const int W = ScanWidthPx(p);
@@ -141,7 +149,7 @@ void RenderRows(const PageSpec& p, int y0, int rows, uint8_t* out, int stride, u
         for (int x = 0; x < W; ++x) {
             double u, v;
             f.ToDoc((x + 0.5) * inv, (y + 0.5) * invY, &u, &v);
-            const double d = std::min({u, p.docWidth - u, v, p.docHeight - v});
+            const double d = DocDistance(p, u, v);
             const Rgb bgc = BackingAt(p, x, y);
             Rgb c;
             double cover;
@@ -155,7 +163,8 @@ void RenderRows(const PageSpec& p, int y0, int rows, uint8_t* out, int stride, u
                     for (int sx = 0; sx < 4; ++sx) {
                         double su, sv;
                         f.ToDoc((x + (sx + 0.5) / 4) * inv, (y + (sy + 0.5) / 4) * invY, &su, &sv);
-                        in += su >= 0 && su < p.docWidth && sv >= 0 && sv < p.docHeight;
+                        in += su >= 0 && su < p.docWidth && sv >= 0 && sv < p.docHeight &&
+                              (p.cornerRadius <= 0 || DocDistance(p, su, sv) >= 0);
                     }
                 cover = in / 16.0;
             }

@@ -37,6 +37,8 @@ struct PageSpec {
     uint32_t seed = 1;           /* noise and content */
     int badColumn = -1;          /* a defective sensor column (pixel index) drawn at level 40 */
     Content content = Content::Bars;
+    double cornerRadius = 0;     /* rounded document corners of this radius (a card's) */
+    bool cornerCut = false;      /* with a radius: the corners cut straight across instead */
 };
 
 /* The form's colours: its ruling and its stamp. */
@@ -45,6 +47,9 @@ constexpr uint8_t kFormStamp[3] = {205, 30, 40};
 /* Whether a point of the document (inches) lies on the form's ruling or stamp. */
 bool OnFormRuling(const PageSpec& spec, double u, double v);
 bool OnFormStamp(const PageSpec& spec, double u, double v);
+/* The distance of a point of the document (inches) from its outline, negative
+ * outside: the rectangle's edges, with rounded or cut corners as the spec asks. */
+double DocDistance(const PageSpec& spec, double u, double v);
 /* The ink level of the text bars and fiducial marks at a point of the document (0: none). */
 double InkOf(const PageSpec& spec, double u, double v);
 

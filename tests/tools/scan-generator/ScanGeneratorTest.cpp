@@ -126,4 +126,31 @@ TEST(ScanGenerator, VerticalResolutionDefaultsToTheHorizontal) {
     EXPECT_EQ(scangen::ScanHeightPx(Spec(200, 0, 2)), 1000);
 }
 
+/* Rounded and cut corners: the backing shows where the outline leaves the
+ * rectangle, along the diagonal from each corner, and the paper just inside
+ * it; a square corner is paper up to the corner. At 100 dpi on the upright
+ * 3 x 4 inch document (top-left at 50, 50 pixels), a radius of 0.5 inch puts
+ * the round outline 0.146 inch and the cut 0.354 inch along the diagonal. */
+TEST(ScanGenerator, RoundedAndCutCornersShowTheBackingOutsideTheOutline) {
+    struct Case {
+        double radius;
+        bool cut;
+        double edge; /* inches along each axis from the corner to the outline on the diagonal */
+    } cases[] = {{0.5, false, 0.5 - 0.5 / std::sqrt(2.0)}, {0.5, true, 0.25}, {0, false, 0}};
+    for (const Case& c : cases) {
+        scangen::PageSpec s = Spec(100, 0, 0);
+        s.cornerRadius = c.radius, s.cornerCut = c.cut;
+        const scangen::Page p = scangen::Render(s);
+        for (int k = 0; k < 4; ++k) {
+            /* the corners of the document: pixel (50, 50) .. (349, 449) */
+            const int sx = k & 1 ? -1 : 1, sy = k & 2 ? -1 : 1;
+            const int x0 = k & 1 ? 349 : 50, y0 = k & 2 ? 449 : 50;
+            const int out = int(c.edge * 100) - 3, in = int(c.edge * 100) + 3;
+            if (out >= 0) EXPECT_LT(At(p, x0 + sx * out, y0 + sy * out), 80) << c.radius << " corner " << k;
+            EXPECT_GT(At(p, x0 + sx * in, y0 + sy * in), 150) << c.radius << " corner " << k;
+        }
+        EXPECT_NEAR(scangen::DocDistance(s, 1.5, 0.2), 0.2, 1e-12);
+    }
+}
+
 }  // namespace
