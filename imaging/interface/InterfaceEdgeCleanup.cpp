@@ -1,8 +1,9 @@
 /* The edge cleanup export and its core: fixed margins filled with the
  * background colour, on 1-bit pages optionally with the colour the page's
- * region shows. The automatic edge, corner and card modes need the
- * crop-deskew engine's edge routines, and the document colour of gray and
- * colour pages needs colour detection: until those exist they answer "not
+ * region shows; the corner modes fill a card's corners through the
+ * crop-deskew engine. The automatic edge and card modes need the engine's
+ * erosion and fixed-size cut, and the document colour of gray and colour
+ * pages needs colour detection: until those exist they answer "not
  * supported" (-4002, status -1014) and say why in the log. The cleaned page
  * is a new block, or the caller's page itself when it is also the output. */
 #include <algorithm>
@@ -19,6 +20,7 @@
 #include "ImvaMemory.h"
 #include "Imvara.h"
 #include "InterfaceINT.h"
+#include "CDCPageFix.h"
 
 namespace imva {
 namespace {
@@ -115,10 +117,21 @@ long INT_EdgeCleanup(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, void*, lo
     else if (in.BitsPerPixel == 8) fill[0] = fill[1] = fill[2] = out.Gray.BackgroundColor;
     else fill[0] = out.Color.BackgroundColorR, fill[1] = out.Color.BackgroundColorG, fill[2] = out.Color.BackgroundColorB;
 
-    const uint64_t bits = in.BitsPerPixel;
-    const uint64_t tight = (bits * in.Pixel + 7) / 8;
-    const uint64_t stride = std::max<uint64_t>(in.BytesPerLine, tight);
+    uint64_t bits = in.BitsPerPixel;
+    uint64_t tight = (bits * in.Pixel + 7) / 8;
+    uint64_t stride = std::max<uint64_t>(in.BytesPerLine, tight);
     const uint8_t* work = pSrc + uint64_t(in.y) * stride + uint64_t(in.x) * bits / 8;
+    bool produced = false; /* an earlier mode made *pDes, the working page from then on */
+    /* Channel sequences of the page and of the output layout (gray and 1-bit
+     * pages keep theirs). */
+    auto sequenceOf = [](unsigned kind) { return kind == 4 ? 1L : kind == 8 ? 2L : kind == 16 ? 5L : 0L; };
+    const long srcSeq = sequenceOf(in.ScanMode & 0x7F);
+    long dstSeq = srcSeq;
+    uint64_t dstBits = bits;
+    if (bits > 8 && ((out.OutMode & 0x7F) == 4 || (out.OutMode & 0x7F) == 8 || (out.OutMode & 0x7F) == 16)) {
+        dstSeq = sequenceOf(out.OutMode & 0x7F);
+        dstBits = dstSeq == 1 ? 24 : 32;
+    }
 
     if ((modes & kDocumentColour) && (modes & (kFixMode | kRoundCorner | kCorner))) {
         if (!bitonal) return NotSupported("the document colour of gray and colour pages needs colour detection.", pStatus);
@@ -152,7 +165,18 @@ long INT_EdgeCleanup(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, void*, lo
             return NotSupported("the automatic edge mode needs the crop-deskew engine's edge cleaning.", pStatus);
         }
     } else if (modes & (kRoundCorner | kCorner)) {
-        return NotSupported("the corner modes need the crop-deskew engine's corner filling.", pStatus);
+        const bool round = modes & kRoundCorner;
+        MDBG(kLog, "", "", round ? "[%s:%d] %s EDGE_FILLROUNDCORNER mode:\n" : "[%s:%d] %s EDGE_FILLCORNER mode:\n",
+             kSrc, __LINE__, fn);
+        result = cdcFillCorner(round ? 1 : 0, 0, work, pDes, long(bits), srcSeq, dstSeq, long(in.Pixel),
+                               long(in.Line), long(stride), 0, 0, in.XRes ? in.XRes : 300, in.YRes ? in.YRes : 300,
+                               0.16, 0.16, 0.16, 0.16, fill[0], fill[1], fill[2], pStatus);
+        if (result != 0) return result;
+        /* The filled page in the output layout is what the fixed mode works on. */
+        produced = true;
+        work = *pDes;
+        bits = dstBits;
+        stride = tight = (bits * in.Pixel + 7) / 8;
     }
     if (!(modes & kFixMode)) return 0;
 
@@ -162,7 +186,7 @@ long INT_EdgeCleanup(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, void*, lo
     if (size > UINT32_MAX) return *pStatus = -1012, -4001;
     uint8_t* tmp = nullptr;
     const uint8_t* image = work;
-    if (stride != tight || work != pSrc) {
+    if (!produced && (stride != tight || work != pSrc)) {
         MDBG(kLog, "", "", "[%s:%d] %s Warning!! EDGE_FIXMODE mode doesn't support buffer size != image size. "
              "Reallocate image.\n", kSrc, __LINE__, fn);
         tmp = static_cast<uint8_t*>(AllocateMemory(nullptr, uint32_t(size ? size : 1), 0));
@@ -188,7 +212,8 @@ long INT_EdgeCleanup(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, void*, lo
         image = tmp;
     }
     NIDATA copy = *pNi;
-    copy.InImage.ScanMode = in.ScanMode & 0x7F;
+    copy.InImage.ScanMode = (produced ? out.OutMode : in.ScanMode) & 0x7F;
+    copy.InImage.BitsPerPixel = uint8_t(bits);
     copy.InImage.x = copy.InImage.y = 0;
     copy.InImage.SamplePerPixel = uint8_t((bits + 7) / 8);
     copy.InImage.BytesPerLine = uint32_t(tight);
@@ -203,7 +228,7 @@ long INT_EdgeCleanup(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, void*, lo
     }
     /* A caller that hands its page as the output (the backend's pipeline
      * does) has it cleaned in place: a new block would be lost to it. */
-    const bool inPlace = *pDes == pSrc && image == pSrc;
+    const bool inPlace = produced || (*pDes == pSrc && image == pSrc);
     if (!inPlace) *pDes = static_cast<uint8_t*>(AllocateMemory(nullptr, uint32_t(size ? size : 1), 0));
     if (!*pDes) {
         FreeMemoryBlock(tmp);

@@ -1,0 +1,44 @@
+/* What the engine's page corrections (corner filling, edge cleaning,
+ * bad-pixel filling) share at their entries: the checks of the caller's
+ * image, the destination (the caller's, a new block, or the source itself),
+ * the copy or channel conversion into it, and the status pairs of their
+ * cores' results. */
+#ifndef CDC_PAGE_ENTRY_H
+#define CDC_PAGE_ENTRY_H
+
+#include <cstdint>
+
+#include "CDCEntryStatus.h"
+
+namespace imva {
+
+struct CdcPageIn {
+    const uint8_t* src;          /* contiguous source (srcStride apart) ... */
+    const uint8_t* const* lines; /* ... or its line pointers, when given */
+    uint8_t** dst;               /* *dst null: a block of the library allocator is made */
+    long srcBits, srcSeq, dstSeq, width, height, srcStride, doSetStride, setStride;
+    const uint8_t* Line(long y) const { return lines ? lines[y] : src + y * srcStride; }
+};
+
+struct CdcPageDst {
+    uint8_t* image = nullptr;
+    int bytesPerPixel = 0;
+    long stride = 0;
+    bool allocated = false; /* made here: freed again when the call fails later */
+    bool inPlace = false;   /* the destination is the source */
+};
+
+/* The entry checks: {0, 0} when the image, its format and the strides are
+ * sound, else the pair to report. */
+CdcStatusPair cdcCheckPageImage(const CdcPageIn& in);
+/* Makes or takes the destination and brings the image into it; {0, 0} or
+ * the pair to report (then nothing is left allocated). */
+CdcStatusPair cdcBringPageImage(const CdcPageIn& in, CdcPageDst* dst);
+/* Frees a destination made by cdcBringPageImage and clears the caller's pointer. */
+void cdcDropPageImage(const CdcPageIn& in, CdcPageDst* dst);
+/* The pair of a page-correction core's result. */
+CdcStatusPair cdcPageStatus(int core);
+
+}  // namespace imva
+
+#endif

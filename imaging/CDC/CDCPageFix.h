@@ -1,0 +1,27 @@
+/* The engine's corrections of a finished page image: corner filling of a
+ * card, edge cleaning and bad-column filling. The entries (cdc...) check and
+ * bring the caller's image into the destination and report a status pair;
+ * the cores (Imva...) work in place and return the engine's results. */
+#ifndef CDC_PAGE_FIX_H
+#define CDC_PAGE_FIX_H
+
+#include <cstdint>
+
+namespace imva {
+
+/* Fills the dark background in the corners of a card-sized image: type 0
+ * what is found, 1 round corners, 2 straight-cut corners (these two only
+ * where the shape matches). ranges: top-left, top-right, bottom-left,
+ * bottom-right, in inches; fill: R, G, B, fourth byte. 1 done, 2 not a card
+ * (nothing filled), -2, -4, -9. */
+int ImvaFillCorner(int type, int fixedShape, uint8_t* image, int bitsPerChannel, int bytesPerPixel, int sequence,
+                   int width, int height, long stride, int resX, int resY, const double ranges[4],
+                   const long fill[4]);
+long cdcFillCorner(long type, long fillFixedShape, const uint8_t* src, uint8_t** dst, long srcBitsPerPixel,
+                   long srcSeq, long dstSeq, long width, long height, long srcBytesPerLine, long doSetDstBytesPerLine,
+                   long setDstBytesPerLine, long resX, long resY, double top, double bottom, double left,
+                   double right, uint8_t fillR, uint8_t fillG, uint8_t fillB, long* status);
+
+}  // namespace imva
+
+#endif
