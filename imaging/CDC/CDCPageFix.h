@@ -22,6 +22,25 @@ long cdcFillCorner(long type, long fillFixedShape, const uint8_t* src, uint8_t**
                    long setDstBytesPerLine, long resX, long resY, double top, double bottom, double left,
                    double right, uint8_t fillR, uint8_t fillG, uint8_t fillB, long* status);
 
+/* Bad-column filling: every column the bad-pixel detector flags takes, line
+ * by line, the pixel of the good column it names; *count receives the
+ * number of flagged runs. The cores give 1, -2, -4 or -9. */
+int ImvaFillBadPixel_2D(int adaptive, uint8_t regionThreshold, const uint8_t* const* lines, uint8_t* dst,
+                        int bitsPerChannel, int bytesPerPixel, int sequence, int width, int height, long srcStride,
+                        long dstStride, int resX, int resY, long* count);
+int ImvaFillBadPixel(int adaptive, uint8_t regionThreshold, const uint8_t* src, uint8_t* dst, int bitsPerChannel,
+                     int bytesPerPixel, int sequence, int width, int height, long srcStride, long dstStride, int resX,
+                     int resY, long* count);
+long cdcFillBadPixel_2D(long adaptive, uint8_t regionThreshold, const uint8_t* const* src, uint8_t** dst,
+                        long srcBitsPerPixel, long srcSeq, long dstSeq, long width, long height, long srcBytesPerLine,
+                        long doSetDstBytesPerLine, long setDstBytesPerLine, long resX, long resY, long* count,
+                        long* status);
+/* The same for a contiguous source; a null status does not stop the work. */
+long cdcFillBadPixel(long adaptive, uint8_t regionThreshold, const uint8_t* src, uint8_t** dst, long srcBitsPerPixel,
+                     long srcSeq, long dstSeq, long width, long height, long srcBytesPerLine,
+                     long doSetDstBytesPerLine, long setDstBytesPerLine, long resX, long resY, long* count,
+                     long* status);
+
 }  // namespace imva
 
 #endif
