@@ -27,6 +27,10 @@ IMVA_API long IdentifyProductSetting(const char* id, const char* dataFile, long*
 /* One sheet-fed page cropped and deskewed in one call (flatbed pages answer -4002, status -1014, until the
  * multi-document engine exists). */
 IMVA_API long DeskewCrop(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, LDOCUMENTINFO* pDocInfo, long* pStatus);
+/* The page's document with the scanner's background switched to the fill colour (sheet-fed pages; flatbed
+ * pages answer -4002, status -1014, until the multi-document engine exists). */
+IMVA_API long SwitchBackground(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, LDOCUMENTINFO* pDocInfo,
+                               long* pStatus);
 IMVA_API long DeskewCropCont(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, LDOCUMENTINFO* pDocInfo, long* pStatus,
                               long* plSrcRequestLines);
 IMVA_API long GetDeskewCropContImage(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, const uint8_t* pSrcRequest,

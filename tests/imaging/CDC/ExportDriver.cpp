@@ -26,6 +26,7 @@ struct CropLibrary::Impl {
     Cont cont = nullptr;
     ContImage image = nullptr;
     OneCallFn oneCall = nullptr;
+    OneCallFn switchBackground = nullptr;
     FreeFn freeMemory = nullptr;
     InitFn init = nullptr;
     TermFn term = nullptr;
@@ -56,6 +57,7 @@ CropLibrary::CropLibrary(const std::string& iniText) : impl_(new Impl) {
     impl_->cont = impl_->lib.Get<Cont>("DeskewCropCont");
     impl_->image = impl_->lib.Get<ContImage>("GetDeskewCropContImage");
     impl_->oneCall = impl_->lib.Get<OneCallFn>("DeskewCrop");
+    impl_->switchBackground = impl_->lib.Get<OneCallFn>("SwitchBackground");
     impl_->freeMemory = impl_->lib.Get<FreeFn>("FreeMemory");
     impl_->init = impl_->lib.Get<InitFn>("InitializeLib");
     impl_->term = impl_->lib.Get<TermFn>("TerminateLib");
@@ -143,13 +145,30 @@ std::vector<Document> CropLibrary::FeedStrips(const Scan& scan, const std::vecto
     return docs;
 }
 
-Document CropLibrary::OneCall(const Scan& scan, NIDATA* ni) {
+namespace {
+
+Document WholeScan(long (*call)(const uint8_t*, uint8_t**, NIDATA*, LDOCUMENTINFO*, long*), const Scan& scan,
+                   NIDATA* ni, uint8_t** out) {
     Document d;
     ni->InImage.Line = uint32_t(scan.height);
     LDOCUMENTINFO info{};
-    uint8_t* out = nullptr;
-    d.msg = impl_->oneCall(scan.pixels.data(), &out, ni, &info, &d.status);
+    d.msg = call(scan.pixels.data(), out, ni, &info, &d.status);
     d.angle = info.fSkewedAngle;
+    return d;
+}
+
+}  // namespace
+
+Document CropLibrary::SwitchBackground(const Scan& scan, NIDATA* ni) {
+    uint8_t* out = nullptr;
+    Document d = WholeScan(impl_->switchBackground, scan, ni, &out);
+    TakeImage(&d, out, *ni, scan.channels);
+    return d;
+}
+
+Document CropLibrary::OneCall(const Scan& scan, NIDATA* ni) {
+    uint8_t* out = nullptr;
+    Document d = WholeScan(impl_->oneCall, scan, ni, &out);
     TakeImage(&d, out, *ni, scan.channels);
     return d;
 }

@@ -54,6 +54,8 @@ public:
     std::vector<Document> FeedStrips(const Scan& scan, const std::vector<int>& strips, uint8_t scanType = 1);
     /* The whole scan through the one-call export DeskewCrop. */
     Document OneCall(const Scan& scan, NIDATA* ni);
+    /* The whole scan through SwitchBackground. */
+    Document SwitchBackground(const Scan& scan, NIDATA* ni);
     long Reset();
     /* The library's debug word and folder (SetDebugMode). */
     long Debug(uint32_t word, const std::string& folder);

@@ -1,0 +1,58 @@
+/* The background switch export: a whole page with the scanner's background
+ * switched to the fill colour. Sheet-fed pages go through the strip-wise
+ * crop-deskew as one strip in the engine's background-switch mode; flatbed
+ * pages need the multi-document engine, which is not built yet, and answer
+ * "not supported" (-4002, status -1014). */
+#include "CDCCommon.h"
+#include "ImvaDebug.h"
+#include "ImvaFrame.h"
+#include "Imvara.h"
+#include "InterfaceINT.h"
+
+namespace {
+
+constexpr const char* kSrc = "Interface.c";
+constexpr uint32_t kLog = 0x80000001u;
+
+}  // namespace
+
+long SwitchBackground(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, LDOCUMENTINFO* pDocInfo, long* pStatus) {
+    static const char* const fn = "SwitchBackground";
+    imva::MDBG(kLog, "", "", "[%s:%d] %s In\n", kSrc, __LINE__, fn);
+    long status = 0, msg = 0;
+    do {
+        if (!pSrc) {
+            status = -1018, msg = -4007;
+            break;
+        }
+        if (!pNi) {
+            status = -1013, msg = -4003;
+            break;
+        }
+        const auto& in = pNi->InImage;
+        imva::MDBG_IMG(1, pSrc, int32_t(in.Pixel), int32_t(in.Line), int32_t(in.BytesPerLine), in.ScanMode, in.XRes,
+                       in.YRes, "SwitchBackground_in.tif");
+        if ((in.ScanMode & 0x7F) < 2) {
+            status = -1006, msg = -4003;
+            break;
+        }
+        if (in.ScanType == 0) {
+            imva::MDBG(kLog, "", "", "[%s:%d] %s not support: the multi-document engine of flatbed pages is not "
+                       "available.\n", kSrc, __LINE__, fn);
+            status = -1014, msg = -4002;
+            break;
+        }
+        if ((msg = imva::ImvaProbeInput(pSrc, pNi, 0, &status)) < 0) break;
+        imva::cdcSetWholeImageMode(1);
+        imva::cdcSetSwitchBackgroundMode(1);
+        long lines = 0;
+        msg = imva::INT_DeskewCropCont(pSrc, pDes, pNi, pDocInfo, &status, &lines);
+        if (msg < 0) break;
+        imva::cdcSetWholeImageMode(1);
+        imva::cdcSetSwitchBackgroundMode(1);
+        msg = imva::INT_GetDeskewCropContImage(pSrc, pDes, pNi, nullptr, &status, 0);
+    } while (false);
+    if (pStatus) *pStatus = status;
+    imva::MDBG(kLog, "", "", "[%s:%d] %s Out: Msg=%d, Status=%d\n", kSrc, __LINE__, fn, int(msg), int(status));
+    return msg;
+}

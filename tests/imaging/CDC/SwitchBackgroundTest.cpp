@@ -1,0 +1,79 @@
+/* The background switch export on sheet-fed pages: the document comes back
+ * cropped and deskewed as by the one-call crop, from the engine's
+ * background-switch mode; flatbed pages and bad input are refused. */
+#include <gtest/gtest.h>
+
+#include "ExportDriver.h"
+
+namespace {
+
+TEST(SwitchBackground, ASheetFedPageGivesItsDocument) {
+    for (scangen::Backing backing : {scangen::Backing::Dark, scangen::Backing::Light}) {
+        const scangen::PageSpec spec = cdctest::A5(2.5, backing, 150, 3);
+        const cdctest::Scan scan = cdctest::FromPage(scangen::Render(spec), 150);
+        cdctest::CropLibrary lib;
+        NIDATA ni = lib.Record(scan, 1, 1);
+        const cdctest::Document d = lib.SwitchBackground(scan, &ni);
+        ASSERT_EQ(d.msg, 0) << int(backing);
+        EXPECT_EQ(d.status, 0);
+        cdctest::ExpectDocument(d, spec, backing == scangen::Backing::Dark ? "dark backing" : "light backing");
+        /* the same page as the one-call crop gives, in size */
+        NIDATA plain = lib.Record(scan, 1, 1);
+        const cdctest::Document one = lib.OneCall(scan, &plain);
+        EXPECT_NEAR(d.width, one.width, 2);
+        EXPECT_NEAR(d.height, one.height, 2);
+    }
+}
+
+TEST(SwitchBackground, FlatbedPagesAndBadInputAreRefused) {
+    const cdctest::Scan scan = cdctest::FromPage(scangen::Render(cdctest::A5(1.0, scangen::Backing::Dark, 150, 3)), 150);
+    cdctest::CropLibrary lib;
+    struct Case {
+        uint8_t scanType, scanMode;
+        long msg, status;
+    } cases[] = {
+        {0, 4, -4002, -1014},  /* flatbed: the multi-document engine is not built */
+        {1, 1, -4003, -1006},  /* a 1-bit kind */
+    };
+    for (const Case& c : cases) {
+        NIDATA ni = lib.Record(scan, c.scanType, 1);
+        ni.InImage.ScanMode = c.scanMode;
+        const cdctest::Document d = lib.SwitchBackground(scan, &ni);
+        EXPECT_EQ(d.msg, c.msg) << int(c.scanType) << "/" << int(c.scanMode);
+        EXPECT_EQ(d.status, c.status) << int(c.scanType) << "/" << int(c.scanMode);
+        EXPECT_TRUE(d.image.empty());
+    }
+}
+
+/* Without cropping the whole deskewed scan comes back: beside the one-call
+ * crop's deskewed scan of the same page, the dark backing around the turned
+ * document has taken the padding colour and the paper is the same. */
+TEST(SwitchBackground, WithoutCroppingTheBackingAroundTheDocumentIsSwitched) {
+    const scangen::PageSpec spec = cdctest::A5(3.0, scangen::Backing::Dark, 150, 3);
+    const cdctest::Scan scan = cdctest::FromPage(scangen::Render(spec), 150);
+    cdctest::CropLibrary lib;
+    NIDATA ni = lib.Record(scan, 1, 1);
+    ni.OutImage.AutoCrop = 0;
+    NIDATA same = ni;
+    const cdctest::Document d = lib.SwitchBackground(scan, &ni);
+    const cdctest::Document plain = lib.OneCall(scan, &same);
+    ASSERT_EQ(d.msg, 0);
+    ASSERT_EQ(plain.msg, 0);
+    ASSERT_EQ(d.width, plain.width);
+    ASSERT_EQ(d.height, plain.height);
+    long backing = 0, switched = 0, paper = 0, kept = 0;
+    for (size_t i = 0; i < d.image.size(); i += 3) {
+        if (plain.image[i] < 40) {
+            ++backing;
+            switched += d.image[i] > 150;
+        } else if (plain.image[i] > 200) {
+            ++paper;
+            kept += d.image[i] == plain.image[i];
+        }
+    }
+    EXPECT_GT(backing, 100000);
+    EXPECT_GT(switched, backing * 95 / 100);
+    EXPECT_GT(kept, paper * 99 / 100);
+}
+
+}  // namespace
