@@ -41,6 +41,33 @@ long cdcFillBadPixel(long adaptive, uint8_t regionThreshold, const uint8_t* src,
                      long doSetDstBytesPerLine, long setDstBytesPerLine, long resX, long resY, long* count,
                      long* status);
 
+/* The laminator sizes: types 1 and 3 the built-in card (3.14 x 1.89 inches,
+ * borders 0.32), types 0 and 2 the caller's (sides of at least 1 inch,
+ * borders below 0.04 inch off). 1, -2, -4. */
+int cdcGetLFSDocSize(unsigned type, int* patternCount, double* docLong, double* docShort, double* borderL,
+                     double* borderS, double callerLong, double callerShort, double callerBorderL,
+                     double callerBorderS);
+/* The box of a document of the given size on a page that shows little more
+ * than it, from straight edges within the borders; the whole page with
+ * *doGetDoc 0 when not found. 1 searched, 106 page size rules it out, -2, -4, -9. */
+int cdcBoundaryRemoveFixedSize(unsigned type, const uint8_t* src, int channels, int sequence, int width, int height,
+                               int stride, int resX, int resY, int* doGetDoc, int* outX, int* outY, int* sizeX,
+                               int* sizeY, double docLong, double docShort, double borderL, double borderS);
+/* The laminator core: the document's box for size type 0 (the caller's
+ * size), the whole page for type 2; the ID-card types 1 and 3 answer -4
+ * until the ID-card check exists. */
+int ImvaLaminatorFixedSize(const uint8_t* src, long bitsPerSample, long channels, long sequence, long width,
+                           long height, long stride, long resX, long resY, long ignored, long* doGetDoc, long* docType,
+                           long* outX, long* outY, long* sizeX, long* sizeY, long checkBox, long lfsType,
+                           double docLong, double docShort, double borderL, double borderS);
+/* Cuts the document out of a page into *dst (a new block when null, or the
+ * source itself), optionally at a fixed size centred on it. */
+long cdcLaminatorFixedSize(const uint8_t* src, uint8_t** dst, long srcBitsPerPixel, long srcSeq, long srcWidth,
+                           long srcHeight, long srcBytesPerLine, long dstSeq, long doSetDstBytesPerLine,
+                           long setDstBytesPerLine, long* dstWidth, long* dstHeight, long resX, long resY,
+                           long type, long doSetSize, long setWidth, long setHeight, double docLong,
+                           double docShort, double borderL, double borderS, long* status);
+
 }  // namespace imva
 
 #endif

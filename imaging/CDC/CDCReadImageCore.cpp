@@ -10,6 +10,7 @@
 #include "CDCDocProcess.h"
 #include "CDCFindBoundary.h"
 #include "CDCInfoSettings.h"
+#include "CDCPageFix.h"
 #include "CDCReadData.h"
 
 namespace imva {
@@ -25,14 +26,59 @@ void MoveToOrigin(uint8_t* image, long step, int bytesPerPixel, int x, int y, in
                 size_t(w) * bytesPerPixel);
 }
 
-/* The finishing steps a page may ask for that this engine does not have yet:
- * the fixed-size document cut (laminated and ID cards) and the dark-border
- * erosion; null when the page asks for none of them. */
+/* The finishing step a page may ask for that this engine does not have yet:
+ * the dark-border erosion; null when the page does not ask for it. (The
+ * fixed-size cut refuses the ID-card types itself.) */
 const char* UnbuiltStep(const CDC_INFO* info) {
-    if (info->DetectDocType || (info->DetectDocLong > 0 && info->DetectDocShort > 0)) return "fixed-size document cropping";
     if (info->DoErodeDarkBorder == 1 || info->DoErodeDarkBorder == 2 || info->DoErodeDarkBorder == 5)
         return "dark-border erosion";
     return nullptr;
+}
+
+/* The fixed-size document cut of a rendered page: the document's box from
+ * the laminator core, within the page less what of a pending compensation
+ * exceeds 0.04 inch; with a box found the page is cut to it (moved to the
+ * buffer's origin). Returns the core's result; *box is the finished box in
+ * page coordinates. */
+int FixedSizeCut(const CdcReadArgs& a, CDC_INFO* info, const CDC_INPUT_INFO* in, CDC_OUTPUT_INFO* out,
+                 int dstChannels, int side, uint8_t* irDst, long irDstStep, int* W, int* H, int* docType, int box[2]) {
+    double& pending = info->dCropCompensation[side];
+    int dx = 0, dy = 0;
+    if (pending > 0.04) {
+        dx = std::max(static_cast<int>((pending - 0.04) * in->XResolution + 0.5), 0);
+        dy = static_cast<int>((pending - 0.04) * in->YResolution + 0.5);
+        if (dy < 0) dy = 0;
+    }
+    const int rw = std::max(*W - 2 * dx, 1), rh = std::max(*H - 2 * dy, 1);
+    long found = 0, type = 0, x = 0, y = 0, w = *W, h = *H;
+    /* The rendered page has the output's channels, whatever the source's. */
+    const int r = ImvaLaminatorFixedSize(a.dst + size_t(dy) * a.dstBytesPerLine + size_t(dx) * dstChannels, 8,
+                                         dstChannels, a.dstSequence, rw, rh, a.dstBytesPerLine, in->XResolution,
+                                         in->YResolution, 0, &found, &type, &x, &y, &w, &h, 0, info->DetectDocType,
+                                         info->DetectDocLong, info->DetectDocShort,
+                                         info->DetectDocBorderL, info->DetectDocBorderS);
+    const bool referFront = info->DoCropReferFront != 0;
+    if (r > 0 && found) {
+        *docType = int(type);
+        x += dx, y += dy;
+        if (x < 0) w += x, x = 0;
+        if (y < 0) h += y, y = 0;
+        w = std::min(w, long(*W) - x), h = std::min(h, long(*H) - y);
+        pending = 0;
+        if (side && referFront && out->nFrontOutWidth > 0 && out->nFrontOutHeight > 0) {
+            const long Wf = out->nFrontOutWidth, Hf = out->nFrontOutHeight;
+            const long nx = std::max(0L, x - (Wf - w) / 2);
+            long up = (Hf - h) / 2;
+            if (y - up < 0) up = y;
+            if (nx + Wf <= *W && y - up + Hf <= *H) x = nx, y -= up, w = Wf, h = Hf;
+        }
+        MoveToOrigin(a.dst, a.dstBytesPerLine, dstChannels, int(x), int(y), int(w), int(h));
+        if (irDst) MoveToOrigin(irDst, irDstStep, 1, int(x), int(y), int(w), int(h));
+        *W = int(w), *H = int(h);
+        box[0] = int(x), box[1] = int(y);
+    }
+    out->nFrontSizeValid = !side && referFront;
+    return r;
 }
 
 }  // namespace
@@ -142,7 +188,19 @@ int ImvaReadCDCImage_2D(const CdcReadArgs& a) {
                 break;
             }
             double& pending = info->dCropCompensation[s];
-            int boxX = 0, boxY = 0;
+            int box[2] = {0, 0};
+            int& boxX = box[0];
+            int& boxY = box[1];
+            if (result == kCdcOk && (info->DetectDocType || (info->DetectDocLong > 0 && info->DetectDocShort > 0))) {
+                IMVA_LOG(kCdcL4, kSrc, "ImvaLaminatorFixedSize\n");
+                result = FixedSizeCut(a, info, in, out, dstChannels, s, irUsed ? irDst : nullptr, irDstStep, &W, &H,
+                                      &docType, box);
+                if (result <= 0) {
+                    W = out->OutWidth, H = out->OutHeight, docType = 0;
+                    info->nCropFailed[s] = 1;
+                    break;
+                }
+            }
             if (pending > 0) {
                 const int tx = static_cast<int>(pending * in->XResolution + 0.5);
                 const int ty = static_cast<int>(pending * in->YResolution + 0.5);

@@ -128,8 +128,11 @@ TEST(BadPixelFill, EntriesCheckAndReport) {
         EXPECT_EQ(r, c.result) << what;
         EXPECT_EQ(status, c.status) << what;
         EXPECT_EQ(dst != nullptr, c.result == 0) << what;
-        if (c.result != 0) EXPECT_EQ(count, 0) << what;
-        else if (c.res == 200) EXPECT_EQ(count, 1) << what;
+        if (c.result != 0) {
+            EXPECT_EQ(count, 0) << what;
+        } else if (c.res == 200) {
+            EXPECT_EQ(count, 1) << what;
+        }
         if (dst) imva::FreeMemoryBlock(dst);
     }
     /* the line entry needs the status; the contiguous one works without it */

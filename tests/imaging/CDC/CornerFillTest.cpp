@@ -48,7 +48,7 @@ TEST(CornerFill, ASideBandIsDarkWithEnoughDarkAndNearDarkPixelsOnEnoughLines) {
         EXPECT_EQ(a == 0 && b == 0, c.cleared) << c.lines << " lines of " << c.dark << " + " << c.near;
         EXPECT_EQ(a, b);
     }
-    int a = 1, b = 1;
+    int a = 1;
     const uint8_t px = 0;
     EXPECT_EQ(imva::cdcCheckBorderColor(0.8, &a, nullptr, &px, 1, kGray, 1, 1, 1, 1, 300, 300, 1, 1), -2);
     EXPECT_EQ(imva::cdcCheckBorderColor(0.8, nullptr, nullptr, nullptr, 1, kGray, 0, 1, 1, 1, 300, 300, 1, 1), 1);
@@ -97,7 +97,9 @@ TEST(CornerFill, TheCornerProfileLosesItsNarrowPeaksAndNotches) {
             int expect = std::max(0, 40 - x);
             /* between x - 6 (6 deeper) and a kept peak of 32 at most 6 away: their rounded mean */
             if (c.value == 32 && x >= 14 && x < 20) expect = ((46 - x) + 32 + 1) >> 1;
-            if (x != c.x) EXPECT_EQ(p.at()[x], expect) << "column " << x << ", depth " << c.value;
+            if (x != c.x) {
+                EXPECT_EQ(p.at()[x], expect) << "column " << x << ", depth " << c.value;
+            }
         }
         /* type 0 repeats the end depths into the margins */
         EXPECT_EQ(p.at()[-1], p.at()[0]);
@@ -128,7 +130,9 @@ TEST(CornerFill, ADarkBandAlongTheWholeRangeIsABorderNotACorner) {
     for (auto& c : cases) {
         Profile p;
         EXPECT_EQ(Detect(c.depth, &p), c.found) << c.depth[0];
-        if (!c.found) EXPECT_EQ(p.at()[10], 0);
+        if (!c.found) {
+            EXPECT_EQ(p.at()[10], 0);
+        }
     }
     Profile p;
     EXPECT_EQ(Detect(wide, &p), 0);
@@ -261,13 +265,17 @@ TEST(CornerFill, RoundCornersAreFilledByThePairRule) {
         const std::vector<bool> dark = DarkCorners(img, 1011, 639);
         for (int k = 0; k < 4; ++k)
             EXPECT_EQ(dark[k], c.round[k] && !c.filled) << "case " << (&c - cases) << " corner " << k;
-        if (c.filled) EXPECT_EQ(img[0 + 0], c.round[0] ? 250 : 230);
+        if (c.filled) {
+            EXPECT_EQ(img[0 + 0], c.round[0] ? 250 : 230);
+        }
         /* nothing but the corners changes */
         for (size_t i = 0; i < img.size(); i += 3) {
             const size_t p = i / 3;
             const int x = int(p % 1011), y = int(p / 1011);
             const bool inCorner = (x < 48 || x >= 1011 - 48) && (y < 48 || y >= 639 - 48);
-            if (!inCorner) ASSERT_EQ(img[i], before[i]) << x << "," << y;
+            if (!inCorner) {
+                ASSERT_EQ(img[i], before[i]) << x << "," << y;
+            }
         }
     }
     /* type 0 fills any corner found, a single one too */
@@ -352,7 +360,9 @@ TEST(CornerFill, TheEntryChecksConvertsAndReports) {
             const long stride = c.doSet ? c.setStride : W * bpp;
             EXPECT_EQ(dst[0] > 200, c.range > 0) << what;
             EXPECT_EQ(dst[stride * 300 + 500 * bpp], 230) << what;
-            if (bpp == 4) EXPECT_EQ(dst[stride * 300 + 500 * 4 + 3], 230) << what;  /* the fourth byte from byte 0 */
+            if (bpp == 4) {
+                EXPECT_EQ(dst[stride * 300 + 500 * 4 + 3], 230) << what;  /* the fourth byte from byte 0 */
+            }
             imva::FreeMemoryBlock(dst);
         }
     }

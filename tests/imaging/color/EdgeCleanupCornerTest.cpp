@@ -80,8 +80,11 @@ TEST(EdgeCleanupCorners, RoundAndPlainCornerModesFillTheCardsCorners) {
             for (int b = 0; b < std::min(bytes, 3); ++b) EXPECT_EQ(px[b], c.corner[b]) << what << " corner " << k;
         }
         const uint8_t* mid = r.out.data() + size_t(page.width / 2) * bytes;
-        if (c.margin) EXPECT_EQ(mid[0], c.margin) << what;
-        else EXPECT_EQ(mid[0], page.pixels[size_t(page.width / 2) * page.channels]) << what;
+        if (c.margin) {
+            EXPECT_EQ(mid[0], c.margin) << what;
+        } else {
+            EXPECT_EQ(mid[0], page.pixels[size_t(page.width / 2) * page.channels]) << what;
+        }
     }
 }
 

@@ -1,0 +1,168 @@
+/* Documents of a fixed size: the laminator sizes, the search of a document
+ * of the caller's size by its edges on generated sleeve scans (long cards
+ * too), the size gate, and the laminator cut with its fixed output size,
+ * channel order, in-place writing and refusals. */
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "CDCPageFix.h"
+#include "ImvaMemory.h"
+#include "ScanGenerator.h"
+
+namespace {
+
+TEST(FixedSize, LaminatorSizes) {
+    struct Case {
+        unsigned type;
+        double l, s, bl, bs;
+        int status;
+        double el, es, ebl, ebs;
+    } cases[] = {
+        {3, 2, 1, 0.1, 0.1, 1, 3.14, 1.89, 0.32, 0.32},
+        {1, 5, 4, 0, 0, 1, 3.14, 1.89, 0.32, 0.32},
+        {0, 3, 2, 0.039, 0.04, 1, 3, 2, 0.0, 0.04},
+        {2, 3, 1.0, 0.2, 0.3, 1, 3, 1.0, 0.2, 0.3},
+        {2, 3, 0.99, 0.2, 0.2, -4, -1, -1, -1, -1},  /* outputs untouched */
+        {4, 3, 2, 0.2, 0.2, -2, -1, -1, -1, -1},
+    };
+    for (const Case& c : cases) {
+        double l = -1, s = -1, bl = -1, bs = -1;
+        int count = 0;
+        EXPECT_EQ(imva::cdcGetLFSDocSize(c.type, &count, &l, &s, &bl, &bs, c.l, c.s, c.bl, c.bs), c.status) << c.type;
+        EXPECT_EQ(l, c.el);
+        EXPECT_EQ(s, c.es);
+        EXPECT_EQ(bl, c.ebl);
+        EXPECT_EQ(bs, c.ebs);
+        EXPECT_EQ(count, c.status == 1 ? 1 : 0);
+    }
+    double d;
+    EXPECT_EQ(imva::cdcGetLFSDocSize(0, nullptr, &d, &d, &d, nullptr, 3, 2, 0, 0), -2);
+}
+
+/* A document of w x h inches on a dark sleeve scan a little larger, at 300 dpi. */
+scangen::Page Sleeve(double w, double h, double scanW, double scanH, int channels = 3) {
+    scangen::PageSpec s;
+    s.dpi = 300;
+    s.channels = channels;
+    s.docWidth = w, s.docHeight = h, s.scanWidth = scanW, s.scanHeight = scanH;
+    s.centreX = scanW / 2, s.centreY = scanH / 2;
+    s.backing = scangen::Backing::Dark;
+    return scangen::Render(s);
+}
+
+TEST(FixedSize, TheDocumentOfTheCallersSizeIsFoundByItsEdges) {
+    struct Case {
+        double w, h, scanW, scanH, border;
+        int channels, status, found;
+    } cases[] = {
+        {3.0, 2.0, 3.1, 2.1, 0.10, 3, 1, 1},
+        {3.0, 2.0, 3.1, 2.1, 0.10, 1, 1, 1},      /* gray: the luminance edges alone */
+        {4.0, 2.0, 4.1, 2.1, 0.10, 3, 1, 1},      /* twice as long as high: found along its long axis too */
+        {2.0, 3.0, 2.1, 3.1, 0.10, 3, 1, 1},      /* portrait */
+        {3.0, 2.0, 3.1, 2.1, 0.03, 3, 1, 0},      /* a border below 0.04 inch switches the search off */
+        {3.0, 2.0, 3.5, 2.5, 0.10, 3, 106, 0},    /* 350 >= 300 + 2 x (10 + 4): too much margin */
+        {3.0, 2.0, 3.2, 2.2, 0.10, 3, 1, 1},      /* 320 < 328 */
+    };
+    for (const Case& c : cases) {
+        const scangen::Page p = Sleeve(c.w, c.h, c.scanW, c.scanH, c.channels);
+        int found = -1, x = -1, y = -1, sx = -1, sy = -1;
+        const int st = imva::cdcBoundaryRemoveFixedSize(0, p.pixels.data(), c.channels, c.channels == 1 ? 0 : 1,
+                                                        p.width, p.height, p.stride, 300, 300, &found, &x, &y, &sx,
+                                                        &sy, std::max(c.w, c.h), std::min(c.w, c.h), c.border,
+                                                        c.border);
+        const int what = int(&c - cases);
+        EXPECT_EQ(st, c.status) << what;
+        EXPECT_EQ(found, c.found) << what;
+        if (c.found) {
+            /* within the 100-dpi grid: 3 pixels at 300 dpi, plus the edge's own pixel */
+            EXPECT_NEAR(x, p.truth.corners[0].x, 4) << what;
+            EXPECT_NEAR(y, p.truth.corners[0].y, 4) << what;
+            EXPECT_NEAR(sx, c.w * 300, 7) << what;
+            EXPECT_NEAR(sy, c.h * 300, 7) << what;
+        } else {
+            EXPECT_EQ(x, 0);
+            EXPECT_EQ(y, 0);
+            EXPECT_EQ(sx, p.width);
+            EXPECT_EQ(sy, p.height);
+        }
+    }
+    /* the size gate's lower side: 4 pixels (at 100 dpi) smaller than the document passes, 5 do not */
+    for (auto [scan, status] : {std::pair{2.96, 1}, {2.95, 106}}) {
+        const scangen::Page p = Sleeve(3.0, 2.0, scan, 2.1);
+        int found, x, y, sx, sy;
+        EXPECT_EQ(imva::cdcBoundaryRemoveFixedSize(0, p.pixels.data(), 3, 1, p.width, p.height, p.stride, 300, 300,
+                                                   &found, &x, &y, &sx, &sy, 3.0, 2.0, 0.1, 0.1),
+                  status)
+            << scan;
+    }
+}
+
+TEST(FixedSize, TheLaminatorCutWritesTheDocument) {
+    const scangen::Page p = Sleeve(3.0, 2.0, 3.1, 2.1);
+    long fx = 0, fy = 0, fw = 0, fh = 0, got = 0;
+    ASSERT_EQ(imva::ImvaLaminatorFixedSize(p.pixels.data(), 8, 3, 1, p.width, p.height, p.stride, 300, 300, 0, &got,
+                                           nullptr, &fx, &fy, &fw, &fh, 0, 0, 3.0, 2.0, 0.1, 0.1),
+              1);
+    ASSERT_EQ(got, 1);
+    auto at = [&](long x, long y, int k) { return p.pixels[size_t(y) * p.stride + size_t(x) * 3 + k]; };
+    struct Case {
+        long type, dstSeq, doSet, setW, setH;
+        long result, status, w, h, ox, oy; /* output size and its origin on the page */
+    } cases[] = {
+        {0, 1, 0, 0, 0, 0, 0, fw, fh, fx, fy},
+        {2, 1, 0, 0, 0, 0, 0, fw, fh, fx, fy},                               /* type 2 is the caller's size too */
+        {0, 3, 0, 0, 0, 0, 0, fw, fh, fx, fy},                               /* BGR */
+        {0, 2, 0, 0, 0, 0, 0, fw, fh, fx, fy},                               /* four bytes */
+        {0, 1, 1, fw + 20, fh + 10, 0, 0, fw + 20, fh + 10, fx - 10, fy - 5}, /* a fixed size centred on it */
+        {0, 1, 1, 2000, 100, 0, 0, fw, fh, fx, fy},                          /* larger than the page: off */
+        {0, 0, 0, 0, 0, -4002, -1006, 0, 0, 0, 0},                           /* colour to gray */
+        {1, 1, 0, 0, 0, -4002, -1014, 0, 0, 0, 0},                           /* the ID-card check is not built */
+    };
+    for (const Case& c : cases) {
+        uint8_t* out = nullptr;
+        long w = -1, h = -1, status = 7;
+        const long r = imva::cdcLaminatorFixedSize(p.pixels.data(), &out, 24, 1, p.width, p.height, p.stride, c.dstSeq,
+                                                   0, 0, &w, &h, 300, 300, c.type, c.doSet, c.setW, c.setH, 3.0, 2.0,
+                                                   0.1, 0.1, &status);
+        const int what = int(&c - cases);
+        EXPECT_EQ(r, c.result) << what;
+        EXPECT_EQ(status, c.status) << what;
+        if (c.result != 0) {
+            EXPECT_EQ(out, nullptr) << what;
+            EXPECT_EQ(w, c.dstSeq == 0 ? p.width : 0) << what;  /* a failed check reports the source size */
+            continue;
+        }
+        ASSERT_NE(out, nullptr);
+        EXPECT_EQ(w, c.w) << what;
+        EXPECT_EQ(h, c.h) << what;
+        const int bpp = c.dstSeq == 2 ? 4 : 3;
+        const int R = c.dstSeq == 3 ? 2 : 0, B = c.dstSeq == 3 ? 0 : 2;
+        for (long y = 0; y < h; y += 37)
+            for (long x = 0; x < w; x += 29) {
+                const uint8_t* o = out + (y * w + x) * bpp;
+                ASSERT_EQ(o[R], at(c.ox + x, c.oy + y, 0)) << what << " " << x << "," << y;
+                ASSERT_EQ(o[1], at(c.ox + x, c.oy + y, 1));
+                ASSERT_EQ(o[B], at(c.ox + x, c.oy + y, 2));
+            }
+        imva::FreeMemoryBlock(out);
+    }
+    /* in place: the cut starts at the buffer's start; widening in place is refused */
+    std::vector<uint8_t> self = p.pixels;
+    uint8_t* out = self.data();
+    long w = 0, h = 0, status = 7;
+    ASSERT_EQ(imva::cdcLaminatorFixedSize(self.data(), &out, 24, 1, p.width, p.height, p.stride, 1, 0, 0, &w, &h, 300,
+                                          300, 0, 0, 0, 0, 3.0, 2.0, 0.1, 0.1, &status),
+              0);
+    EXPECT_EQ(out, self.data());
+    EXPECT_EQ(self[size_t(h - 1) * w * 3 + size_t(w - 1) * 3], at(fx + w - 1, fy + h - 1, 0));
+    self = p.pixels;
+    EXPECT_EQ(imva::cdcLaminatorFixedSize(self.data(), &out, 24, 1, p.width, p.height, p.stride, 2, 0, 0, &w, &h, 300,
+                                          300, 0, 0, 0, 0, 3.0, 2.0, 0.1, 0.1, &status),
+              -4003);
+    EXPECT_EQ(status, -1007);
+    EXPECT_EQ(self, p.pixels);
+}
+
+}  // namespace
