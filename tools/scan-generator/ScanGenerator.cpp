@@ -150,7 +150,10 @@ void RenderRows(const PageSpec& p, int y0, int rows, uint8_t* out, int stride, u
             double u, v;
             f.ToDoc((x + 0.5) * inv, (y + 0.5) * invY, &u, &v);
             const double d = DocDistance(p, u, v);
-            const Rgb bgc = BackingAt(p, x, y);
+            Rgb bgc = BackingAt(p, x, y);
+            /* a laminating sleeve: the backing seen through a clear margin, lightened */
+            if (p.sleeve > 0 && d > -p.sleeve)
+                bgc = {0.4 * bgc.r + 0.6 * 255, 0.4 * bgc.g + 0.6 * 255, 0.4 * bgc.b + 0.6 * 255};
             Rgb c;
             double cover;
             if (d > edge) {

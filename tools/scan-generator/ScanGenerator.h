@@ -39,6 +39,7 @@ struct PageSpec {
     Content content = Content::Bars;
     double cornerRadius = 0;     /* rounded document corners of this radius (a card's) */
     bool cornerCut = false;      /* with a radius: the corners cut straight across instead */
+    double sleeve = 0;           /* a laminating sleeve: a clear margin this wide around the document */
 };
 
 /* The form's colours: its ruling and its stamp. */

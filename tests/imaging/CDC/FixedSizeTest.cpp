@@ -7,6 +7,8 @@
 #include <cmath>
 #include <vector>
 
+#include "CDCCommon.h"
+#include "CDCCropDeskewContLib.h"
 #include "CDCPageFix.h"
 #include "ImvaMemory.h"
 #include "ScanGenerator.h"
@@ -163,6 +165,58 @@ TEST(FixedSize, TheLaminatorCutWritesTheDocument) {
               -4003);
     EXPECT_EQ(status, -1007);
     EXPECT_EQ(self, p.pixels);
+}
+
+}  // namespace
+
+namespace {
+
+/* The output step with a caller's document size: a card in a laminating
+ * sleeve on a dark backing is cropped to the sleeve by the strip core and
+ * then cut to the card. */
+TEST(FixedSize, TheOutputStepCutsALaminatedCardOutOfItsSleeve) {
+    for (bool fixed : {false, true}) {
+        scangen::PageSpec s;
+        s.dpi = 300;
+        s.docWidth = 3.0, s.docHeight = 2.0, s.sleeve = 0.08;
+        s.scanWidth = 4.0, s.scanHeight = 3.0, s.centreX = 2.0, s.centreY = 1.5;
+        s.backing = scangen::Backing::Dark;
+        const scangen::Page page = scangen::Render(s);
+        std::vector<uint8_t*> lines(page.height);
+        for (int y = 0; y < page.height; ++y) lines[y] = const_cast<uint8_t*>(page.pixels.data()) + size_t(y) * page.stride;
+        imva::CDC_CROP_SETTINGS cs{};
+        cs.nDoInternalSettings = 1;
+        cs.nIsFirstDoc = 1;
+        cs.nCDCFlags = long(imva::kCdcCrop | imva::kCdcDeskew | imva::kCdcPageMode | imva::kCdcUseBgChr);
+        cs.lResolutionUnit = 300;
+        if (fixed) cs.dDocLong = 3.0, cs.dDocShort = 2.0, cs.dDocBorderL = cs.dDocBorderS = 0.15;
+        imva::CDC_BORDER_SETTINGS bs{0, 0, 0, 0, 0, 0};
+        imva::CDC_BAD_PIXEL_INFO bad{1, 0};
+        float angle = 0;
+        long req = 0, ox = 0, oy = 0, W = 0, H = 0;
+        imva::cdcSetWholeImageMode(1);
+        ASSERT_EQ(imva::ImvaCropDeskewCont_2D(&cs, &bs, lines.data(), 8, 3, 1, page.width, page.height, page.stride, 300,
+                                              300, nullptr, 0, &bad, &angle, &req, &ox, &oy, &W, &H),
+                  1);
+        std::vector<uint8_t> out(size_t(W) * H * 3);
+        long pad[3], padDoc = 0, type = 0, w = 0, h = 0, corners = 0;
+        const imva::CdcReadArgs a{lines.data(), nullptr, out.data(), pad, 8, 3, 1, 1, page.width, page.height, 0,
+                                  page.stride, W * 3, nullptr, nullptr, nullptr, nullptr, 0, 0, &padDoc, &type, &w,
+                                  &h, &corners};
+        ASSERT_EQ(imva::ImvaReadCDCImage_2D(a), 1) << fixed;
+        imva::ImvaResetCDC();
+        if (!fixed) {
+            /* the sleeve: 3.16 x 2.16 inches less the crop's 0.02 inch on each side */
+            EXPECT_NEAR(w, 3.12 * 300, 8);
+            EXPECT_NEAR(h, 2.12 * 300, 8);
+        } else {
+            EXPECT_NEAR(w, 3.0 * 300, 7);
+            EXPECT_NEAR(h, 2.0 * 300, 7);
+            /* the card's paper reaches the cut's corners: no sleeve left inside */
+            for (auto [x, y] : {std::pair{3L, 3L}, {w - 4, 3L}, {3L, h - 4}, {w - 4, h - 4}})
+                EXPECT_GT(out[size_t(y) * W * 3 + size_t(x) * 3], 215) << x << "," << y;
+        }
+    }
 }
 
 }  // namespace
