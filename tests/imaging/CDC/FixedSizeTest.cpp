@@ -212,8 +212,9 @@ TEST(FixedSize, TheOutputStepCutsALaminatedCardOutOfItsSleeve) {
         } else {
             EXPECT_NEAR(w, 3.0 * 300, 7);
             EXPECT_NEAR(h, 2.0 * 300, 7);
-            /* the card's paper reaches the cut's corners: no sleeve left inside */
-            for (auto [x, y] : {std::pair{3L, 3L}, {w - 4, 3L}, {3L, h - 4}, {w - 4, h - 4}})
+            /* the card's paper reaches the cut's corners: no more sleeve inside than the
+             * 100-dpi search leaves (3 pixels at 300 dpi, and the edge's own pixel) */
+            for (auto [x, y] : {std::pair{7L, 7L}, {w - 8, 7L}, {7L, h - 8}, {w - 8, h - 8}})
                 EXPECT_GT(out[size_t(y) * W * 3 + size_t(x) * 3], 215) << x << "," << y;
         }
     }
