@@ -19,7 +19,7 @@ int Out(int result) {
     return result;
 }
 
-/* The number of blocks of n ints the library allocator gives, or null. */
+/* A block of n ints from the library allocator, or null. */
 int* Ints(long n) { return static_cast<int*>(cdcAllocateMemoryInternal(nullptr, uint64_t(n) * sizeof(int))); }
 
 /* Type 0 repeats the end depths into the margins; the templates' types keep

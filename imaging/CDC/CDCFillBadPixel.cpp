@@ -38,9 +38,10 @@ int ImvaFillBadPixel_2D(int adaptive, uint8_t regionThreshold, const uint8_t* co
             result = kCdcNoMemory;
         }
         if (block) {
-            uint8_t* mask = block + m;
-            uint16_t* map = reinterpret_cast<uint16_t*>(block + span) + m;
-            memset(block, 0, size_t(span));
+            /* The map first, so that its entries are aligned, then the mask. */
+            uint16_t* map = reinterpret_cast<uint16_t*>(block) + m;
+            uint8_t* mask = block + 2 * size_t(span) + m;
+            memset(mask - m, 0, size_t(span));
             memset(mask, 255, size_t(width));
             for (int x = -m; x < width + m; ++x) map[x] = uint16_t(std::min(std::max(x, 0), width - 1));
             IMVA_LOG(kCdcL4, kCore, "cdcGetBadPixels_8u\n");

@@ -135,7 +135,7 @@ int ImvaFillCorner(int type, int fixedShape, uint8_t* image, int bitsPerChannel,
                                      CdcRound(0.85 * s.length));
         if (status < 1) break;
     }
-    bool fill4[4] = {false, false, false, false};
+    bool toFill[4] = {false, false, false, false};
     if (status >= 1 && !(enabled[0] || enabled[1] || enabled[2] || enabled[3])) {
         IMVA_LOG(kCdcL1, kCore, "Warning!! Detect corner range is set to 0.\n");
     } else if (status >= 1) {
@@ -144,7 +144,7 @@ int ImvaFillCorner(int type, int fixedShape, uint8_t* image, int bitsPerChannel,
                 status = cdcDetectCornerOfImage(&detected[c], type, profile[c], corner[c], bytesPerPixel, pos, width,
                                                 height, stepX[c], stepY[c], R, R, range[c], M, range[c], M);
         if (type == 0) {
-            for (int c = 0; c < 4; ++c) fill4[c] = detected[c];
+            for (int c = 0; c < 4; ++c) toFill[c] = detected[c];
         } else {
             const int minSize = CdcRound(0.04 * R), small = CdcRound(0.01 * R);
             const int shift = std::min(CdcRound(0.06 * R), M);
@@ -159,14 +159,14 @@ int ImvaFillCorner(int type, int fixedShape, uint8_t* image, int bitsPerChannel,
             }
             if (n >= 3) {
                 IMVA_LOG(kCdcL1, kCore, "Warning!!Fill all corners. nHasCheckedCornerCount=%d\n", n);
-                for (int c = 0; c < 4; ++c) fill4[c] = detected[c];
+                for (int c = 0; c < 4; ++c) toFill[c] = detected[c];
             } else if (n == 2 && !(matched[kTL] == matched[kBR] && matched[kTR] == matched[kBL])) {
-                for (int c = 0; c < 4; ++c) fill4[c] = detected[c] && matched[c];
+                for (int c = 0; c < 4; ++c) toFill[c] = detected[c] && matched[c];
             }
         }
         const int radius = std::min(CdcRound(0.005 * R), M);
         for (int c = 0; c < 4 && status >= 1; ++c) {
-            if (!fill4[c]) continue;
+            if (!toFill[c]) continue;
             if (fixedShape) {
                 /* The fixed-shape fill is not built: refused, never answered as done. */
                 IMVA_LOG(kCdcL1, kCore, "Warning!!Not support mode. lDoFillFixedShape=%d\n", fixedShape);

@@ -22,6 +22,26 @@ struct Box {
     long x, y, w, h;
 };
 
+/* Work blocks of the library allocator, zeroed, freed with the holder. */
+struct Blocks {
+    std::vector<void*> taken;
+    ~Blocks() {
+        for (void* b : taken) FreeMemoryInternal(b);
+    }
+    template <typename T>
+    T* Take(uint64_t count, int* status) {
+        void* b = cdcAllocateMemoryInternal(nullptr, count * sizeof(T));
+        if (!b) {
+            IMVA_LOG(kCdcL1, kDoc, "Error!! - Memory allocated. AllocatedSize=%u\n", unsigned(count * sizeof(T)));
+            *status = kCdcNoMemory;
+            return nullptr;
+        }
+        memset(b, 0, count * sizeof(T));
+        taken.push_back(b);
+        return static_cast<T*>(b);
+    }
+};
+
 /* Writes the box (x, y, w, h) of the source into *dst (a new block when
  * null) in the output's channel order, row by row from the top and pixel by
  * pixel from the left, each pixel read whole before it is written: a cut
@@ -113,7 +133,7 @@ int cdcBoundaryRemoveFixedSize(unsigned type, const uint8_t* src, int channels, 
     int status = kCdcOk;
     Box box{0, 0, width, height};
     int found = 0;
-    std::vector<uint8_t> lum, chr, edge;
+    Blocks blocks;
     do {
         if (sequence < 0 || sequence > 5 || type > 3) {
             IMVA_LOG(kCdcL1, kDoc, "Error!! Wrong parameters.\n");
@@ -148,50 +168,55 @@ int cdcBoundaryRemoveFixedSize(unsigned type, const uint8_t* src, int channels, 
         status = cdcGetResizeInfo(width, height, height, 0, &W, &H, &H2, &origin, fx, fy);
         if (status < 1) break;
         const int S = W + 2 * m;
-        const size_t plane = size_t(S) * size_t(H + 2 * m);
-        lum.assign(plane, 0), chr.assign(plane, 0), edge.assign(plane, 0);
+        const uint64_t plane = uint64_t(S) * uint64_t(H + 2 * m);
+        uint8_t* lum = blocks.Take<uint8_t>(plane, &status);
+        uint8_t* chr = lum ? blocks.Take<uint8_t>(plane, &status) : nullptr;
+        uint8_t* edge = chr ? blocks.Take<uint8_t>(plane, &status) : nullptr;
+        uint8_t* org = edge ? blocks.Take<uint8_t>(uint64_t(S) * H, &status) : nullptr;
+        int* cols = org ? blocks.Take<int>(uint64_t(W), &status) : nullptr;
+        int* rows = cols ? blocks.Take<int>(uint64_t(H), &status) : nullptr;
+        if (!rows) break;
+        IMVA_LOG(kCdcL5, kDoc, "pScaledImageLum=%p\n", static_cast<void*>(lum));
+        IMVA_LOG(kCdcL5, kDoc, "pScaledImageChr=%p\n", static_cast<void*>(chr));
         const size_t at = size_t(m) * S + m;
-        std::vector<uint8_t> org(size_t(S) * H);
         CdcTwoInputs two{};
         two.chrominance = channels != 1;
         two.block = src;
-        two.org = org.data();
-        two.lum = lum.data() + at;
-        two.chr = chr.data() + at;
+        two.org = org;
+        two.lum = lum + at;
+        two.chr = chr + at;
         cdcGetFixedSize(&two.cbStep, &two.crStep);
         two.channels = channels, two.sequence = sequence, two.width = width, two.lines_ = height;
         two.stride = stride, two.outWidth = W, two.outHeight = H, two.outStride = S;
         two.scaleX = fx, two.scaleY = fy;
         status = cdcResizeFromTwoInputs(two);
         if (status < 1) break;
-        MDBG_IMG(5, lum.data(), S, H + 2 * m, S, kImgGray, 100, 100, "ImvaCDC_LFS_ScaledImageLum.tif");
-        MDBG_IMG(5, chr.data(), S, H + 2 * m, S, kImgGray, 100, 100, "ImvaCDC_LFS_ScaledImageChr.tif");
+        MDBG_IMG(5, lum, S, H + 2 * m, S, kImgGray, 100, 100, "ImvaCDC_LFS_ScaledImageLum.tif");
+        MDBG_IMG(5, chr, S, H + 2 * m, S, kImgGray, 100, 100, "ImvaCDC_LFS_ScaledImageChr.tif");
         if (W < X - 4 || (BX > 0 && W >= X + 2 * (BX + 4)) || H < Y - 4 || (BY > 0 && H >= Y + 2 * (BY + 4))) {
             status = 106;
             break;
         }
-        status = cdcGetDocEdges(0, 1, 0, 0, lum.data() + at, W, H, S, edge.data() + at, W, H, S, 0, 0, 56, 56, 0, 0,
-                                0, nullptr, nullptr);
-        if (status >= 1 && channels != 1)
-            status = cdcGetDocEdgesChrominance(chr.data() + at, W, H, S, edge.data() + at, W, H, S, 12);
+        IMVA_LOG(kCdcL5, kDoc, "pEdgeImage=%p\n", static_cast<void*>(edge));
+        status = cdcGetDocEdges(0, 1, 0, 0, lum + at, W, H, S, edge + at, W, H, S, 0, 0, 56, 56, 0, 0, 0, nullptr,
+                                nullptr);
+        if (status >= 1 && channels != 1) status = cdcGetDocEdgesChrominance(chr + at, W, H, S, edge + at, W, H, S, 12);
         if (status < 1) break;
-        MDBG_IMG(5, edge.data(), S, H + 2 * m, S, kImgGray, 100, 100, "ImvaCDC_LFS_edge.tif");
-        std::vector<int> cols(size_t(W), 0), rows(size_t(H), 0);
+        MDBG_IMG(5, edge, S, H + 2 * m, S, kImgGray, 100, 100, "ImvaCDC_LFS_edge.tif");
         for (int y = 0; y < H; ++y) {
-            const uint8_t* e = edge.data() + at + size_t(y) * S;
+            const uint8_t* e = edge + at + size_t(y) * S;
             for (int x = 0; x < W; ++x)
-                if (e[x] & kStrongEdge) ++cols[size_t(x)], ++rows[size_t(y)];
+                if (e[x] & kStrongEdge) ++cols[x], ++rows[y];
         }
         /* A side edge covers 70 % of the side it runs along: a column is
          * compared with the document's height, a row with its width. */
-        auto search = [](const std::vector<int>& count, int n, int border, int extent, int threshold, int* first,
-                         int* size) {
+        auto search = [](const int* count, int n, int border, int extent, int threshold, int* first, int* size) {
             if (border <= 0) return false;
             int a = -1, b = -1;
             for (int i = 0; i < std::min(border, n) && a < 0; ++i)
-                if (count[size_t(i)] >= threshold) a = i;
+                if (count[i] >= threshold) a = i;
             for (int i = n - 1; i >= std::max(n - border, 0) && b < 0; --i)
-                if (count[size_t(i)] >= threshold) b = i;
+                if (count[i] >= threshold) b = i;
             if (a < 0 || b < 0) return false;
             const int d = b - a + 1;
             if (d < CdcRound(0.9 * extent) || d >= CdcRound(1.1 * extent)) return false;
