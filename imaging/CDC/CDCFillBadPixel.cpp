@@ -26,8 +26,8 @@ int ImvaFillBadPixel_2D(int adaptive, uint8_t regionThreshold, const uint8_t* co
     if (!lines || !dst || width < 1 || height < 1 || srcStride < 1 || dstStride < 1) {
         IMVA_LOG(kCdcL1, kCore, "Error!! Wrong parameters.\n");
         result = kCdcWrongParams;
-    } else if (bitsPerChannel != 8 || sequence < 0 || sequence > 5 ||
-               (bytesPerPixel != 1 && bytesPerPixel != 3 && bytesPerPixel != 4) || resX < 50 || resY < 50) {
+    } else if (bitsPerChannel != 8 || (bytesPerPixel != 1 && bytesPerPixel != 3 && bytesPerPixel != 4) ||
+               !cdcSequenceFits(bytesPerPixel, sequence) || resX < 50 || resY < 50) {
         IMVA_LOG(kCdcL1, kCore, "Error!! Wrong parameters.\n");
         result = kCdcUnsupported;
     } else {

@@ -78,8 +78,8 @@ int ImvaFillCorner(int type, int fixedShape, uint8_t* image, int bitsPerChannel,
         IMVA_LOG(kCdcL1, kCore, "Error!! Wrong parameters.\n");
         return out(kCdcWrongParams);
     }
-    if (bitsPerChannel != 8 || sequence < 0 || sequence > 5 ||
-        (bytesPerPixel != 1 && bytesPerPixel != 3 && bytesPerPixel != 4)) {
+    if (bitsPerChannel != 8 || (bytesPerPixel != 1 && bytesPerPixel != 3 && bytesPerPixel != 4) ||
+        !cdcSequenceFits(bytesPerPixel, sequence)) {
         IMVA_LOG(kCdcL1, kCore, "Error!! Wrong parameters.\n");
         return out(kCdcUnsupported);
     }

@@ -140,7 +140,7 @@ int cdcBoundaryRemoveFixedSize(unsigned type, const uint8_t* src, int channels, 
             status = kCdcUnsupported;
             break;
         }
-        if (channels != 1 && channels != 3 && channels != 4) {
+        if ((channels != 1 && channels != 3 && channels != 4) || !cdcSequenceFits(channels, sequence)) {
             IMVA_LOG(kCdcL1, kDoc, "Error!! Not support.\n");
             status = kCdcUnsupported;
             break;
@@ -261,7 +261,7 @@ int ImvaLaminatorFixedSize(const uint8_t* src, long bitsPerSample, long channels
     if (bitsPerSample != 8 || sequence < 0 || sequence > 5) {
         IMVA_LOG(kCdcL1, kCore, "Error!! Wrong parameters.\n");
         status = kCdcUnsupported;
-    } else if (channels != 1 && channels != 3 && channels != 4) {
+    } else if ((channels != 1 && channels != 3 && channels != 4) || !cdcSequenceFits(channels, sequence)) {
         IMVA_LOG(kCdcL1, kCore, "Error!! Not support.\n");
         status = kCdcUnsupported;
     } else if (!src || width < 1 || height < 1 || stride < 1 || !doGetDoc || !outX || !outY || !sizeX || !sizeY) {

@@ -19,7 +19,7 @@ CdcStatusPair cdcCheckPageImage(const CdcPageIn& in) {
         return pair;
     };
     if ((!in.src && !in.lines) || !in.dst) return wrong({-1013, -4003});
-    if ((in.srcBits != 8 && in.srcBits != 24 && in.srcBits != 32) || in.srcSeq < 0 || in.srcSeq > 5)
+    if ((in.srcBits != 8 && in.srcBits != 24 && in.srcBits != 32) || !cdcSequenceFits(in.srcBits >> 3, in.srcSeq))
         return wrong({-1006, -4002});
     const long row = (in.srcBits * in.width + 7) >> 3;
     if (in.width < 1 || in.height < 1 || (!in.lines && in.srcStride < row)) return wrong({-1007, -4003});

@@ -28,6 +28,15 @@ struct CdcPageDst {
     bool inPlace = false;   /* the destination is the source */
 };
 
+/* Whether a channel sequence describes pixels of this many bytes: the
+ * sequences with a fourth byte (2, 4, 5) need four, and a gray pixel only
+ * has sequence 0; reading a pixel by any other would run past it. */
+inline bool cdcSequenceFits(long bytesPerPixel, long sequence) {
+    if (sequence < 0 || sequence > 5) return false;
+    if (bytesPerPixel == 1) return sequence == 0;
+    return bytesPerPixel == 4 || (sequence != 2 && sequence != 4 && sequence != 5);
+}
+
 /* The entry checks: {0, 0} when the image, its format and the strides are
  * sound, else the pair to report. */
 CdcStatusPair cdcCheckPageImage(const CdcPageIn& in);

@@ -339,6 +339,9 @@ TEST(CornerFill, TheEntryChecksConvertsAndReports) {
         {1, 0, 24, 1, 0, 0, 0, 0.16, -4002, -1006},   /* colour to gray */
         {1, 0, 16, 1, 1, 0, 0, 0.16, -4002, -1006},
         {1, 0, 24, 6, 1, 0, 0, 0.16, -4002, -1006},
+        {1, 0, 24, 5, 1, 0, 0, 0.16, -4002, -1006},   /* a four-byte order on three-byte pixels */
+        {1, 0, 24, 2, 1, 0, 0, 0.16, -4002, -1006},
+        {1, 0, 8, 3, 0, 0, 0, 0.16, -4002, -1006},    /* a colour order on gray pixels */
         {3, 0, 24, 1, 1, 0, 0, 0.16, -4003, -1007},   /* refused by the core */
         {1, 1, 24, 1, 1, 0, 0, 0.16, -4002, -1014},   /* the fixed shape is not built */
         {1, 0, 24, 1, 1, 0, 0, 0, 0, 0},              /* no ranges: copied only */
