@@ -1,0 +1,5 @@
+/* placeholder */
+#include "AOanalysis.h"
+namespace imva {
+const AOSignatureRecord kAOSignatureRecords[kAORecordCount] = {};
+}
