@@ -60,7 +60,9 @@ bool Obtain(T** block, uint32_t count) {
     return *block != nullptr;
 }
 
-AOArea WorkingArea(uint32_t mode, AOArea a, int32_t width, int32_t height) {
+}  // namespace
+
+AOArea AOPWorkingArea(uint32_t mode, AOArea a, int32_t width, int32_t height) {
     if (!(mode & kAOModeArea)) return AOArea{0, 0, width - 1, height - 1};
     if (!(a.left < a.right)) {
         a.left = 0;
@@ -77,12 +79,14 @@ AOArea WorkingArea(uint32_t mode, AOArea a, int32_t width, int32_t height) {
     return a;
 }
 
-AOArea ExcludedArea(uint32_t mode, AOArea e) {
+AOArea AOPExcludedArea(uint32_t mode, AOArea e) {
     if (!(mode & kAOModeExclude)) return AOArea{0, 0, 0, 0};
     if (e.left > e.right) e.left = e.right = 0;
     if (e.top > e.bottom) e.top = e.bottom = 0;
     return e;
 }
+
+namespace {
 
 /* Tries every window with one range setting; true once a window decided. */
 bool Pass(AOPContext& ctx, int32_t windows, bool ownRange, int32_t low, int32_t high, uint8_t invert) {
@@ -119,8 +123,8 @@ int32_t AOP_Main(const uint8_t* image, int32_t width, int32_t height, int32_t XR
     int32_t successMark = 0;
     *degree = 0.0;
     const int32_t voteLimit = (mode & kAOModeTable) ? kAOVoteLimitTable : kAOVoteLimit;
-    work = WorkingArea(mode, work, width, height);
-    excluded = ExcludedArea(mode, excluded);
+    work = AOPWorkingArea(mode, work, width, height);
+    excluded = AOPExcludedArea(mode, excluded);
     int32_t result = 0;
     {
         RunBuffers b;

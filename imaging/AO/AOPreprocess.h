@@ -27,6 +27,11 @@ struct AOArea {
 int32_t AOP_Main(const uint8_t* image, int32_t width, int32_t height, int32_t XRes, int32_t pixelCode,
                  int32_t bytesPerLine, int32_t reserved, uint32_t mode, AOArea work, AOArea excluded,
                  double* degree);
+/* The working area of a run: the whole page unless mode bit 1 asks for
+ * the caller's area, which is then clipped to the page; and the excluded
+ * area: none unless mode bit 2 asks for it (not clipped). */
+AOArea AOPWorkingArea(uint32_t mode, AOArea area, int32_t width, int32_t height);
+AOArea AOPExcludedArea(uint32_t mode, AOArea area);
 /* Clears the per-run match lists of every script block. */
 void AOPClearSignatureMatches();
 

@@ -30,14 +30,14 @@ bool Aligned(double theta, double d, int32_t script) {
     return r180 < 13 || r180 > 167 || (script != kAOScriptLatin && (r90 < 13 || r90 > 77));
 }
 
-int32_t MatchAngle(double theta, double d) {
+}  // namespace
+
+int32_t AOSignatureMatchAngle(double theta, double d) {
     if (d == -1.0) return int32_t(int64_t(theta + 0.5) % 360);
     const int32_t u = int32_t(int64_t(theta + d + 720) % 360);
     const int32_t base = u >= 45 && u <= 134 ? 450 : u >= 135 && u <= 224 ? 540 : u >= 225 && u <= 314 ? 630 : 360;
     return int32_t(int64_t(base + 0.5 - d) % 360);
 }
-
-}  // namespace
 
 bool AOStartDirection(const AOPoint& p, double mx, double my, uint8_t startReference, double* theta) {
     const double dx = p.x - mx, dy = p.y - my;
@@ -211,7 +211,7 @@ int32_t AOMatchGlyphSignatures(AOScriptBlock* set, const AOSignatureCandidate* c
                 if (listMode && block.matchCount == limit) return ZekFreeAndReturn(module, 0, group);
                 continue;
             }
-            const int32_t angle = MatchAngle(theta, d);
+            const int32_t angle = AOSignatureMatchAngle(theta, d);
             if (direct) {
                 votes[angle] += kVote;
             } else if (listMode) {

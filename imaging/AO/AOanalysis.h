@@ -44,6 +44,10 @@ void AONearestRecordsL1(const AOSignatureRecord* records, int32_t count, const A
 int32_t AOBestCyclicShift(const AOSignatureRecord* record, const AOSignatureRecord* query);
 int32_t AORefineStartPoint(const zek_s_Signal* distances, const AOSignatureRecord* record, int32_t estimate);
 
+/* The vote angle of a match whose start point lies in direction theta:
+ * theta rounded when the line direction d is -1.0, else the quarter turn
+ * nearest to theta + d, less d. */
+int32_t AOSignatureMatchAngle(double theta, double d);
 /* Direction of point s from (mx, my) in degrees by the record's start
  * reference (0: clockwise from straight down; 1: from straight up); false
  * when the point lies on the reference point and has no direction. */

@@ -96,31 +96,6 @@ Face FaceOf(const std::string& name) {
     return f;
 }
 
-/* The glyph turned counter-clockwise by `degrees` (bilinear). */
-textpages::Glyph Skewed(const textpages::Glyph& g, int degrees) {
-    if (degrees == 0) return g;
-    const double a = degrees * M_PI / 180.0, c = std::cos(a), s = std::sin(a);
-    const int m = int(std::ceil(std::hypot(g.width, g.height))) + 2;
-    textpages::Glyph out;
-    out.width = out.height = m;
-    out.coverage.assign(size_t(m) * m, 0);
-    const double cx = g.width / 2.0, cy = g.height / 2.0;
-    for (int y = 0; y < m; ++y)
-        for (int x = 0; x < m; ++x) {
-            const double dx = x - m / 2.0, dy = y - m / 2.0;
-            const double sx = cx + c * dx - s * dy, sy = cy + s * dx + c * dy;
-            const int ix = int(std::floor(sx)), iy = int(std::floor(sy));
-            const double fx = sx - ix, fy = sy - iy;
-            auto at = [&](int px, int py) {
-                return px < 0 || py < 0 || px >= g.width || py >= g.height ? 0.0
-                                                                          : double(g.coverage[size_t(py) * g.width + px]);
-            };
-            out.coverage[size_t(y) * m + x] = uint8_t(std::lround(
-                (at(ix, iy) * (1 - fx) + at(ix + 1, iy) * fx) * (1 - fy) + (at(ix, iy + 1) * (1 - fx) + at(ix + 1, iy + 1) * fx) * fy));
-        }
-    return out;
-}
-
 /* The descriptor path of the glyph's outer contour, the contour turned back
  * by `turn` degrees as the recogniser does for a line direction; false when
  * the glyph cannot be traced. holesOut receives its inner count. */
@@ -217,7 +192,7 @@ int main(int argc, char** argv) {
             textpages::Glyph plain;
             if (!r->Render(face.character, size, &plain)) continue;
             for (const int skew : kSkews) {
-                const textpages::Glyph g = Skewed(plain, skew);
+                const textpages::Glyph g = aotools::Skewed(plain, skew);
                 for (const int threshold : kThresholds) {
                     Render one;
                     int holes = -1, turnedHoles = -1;

@@ -33,6 +33,8 @@ struct PageSpec {
     bool mirrored = false;       /* the rear of the sheet: content mirrored left to right */
     uint32_t seed = 1;           /* noise and content */
     int badColumn = -1;          /* a defective sensor column (pixel index) drawn at level 40 */
+    bool text = false;           /* lines of rendered words (FreeType) in place of the text-like bars */
+    int turn = 0;                /* the document's content turned clockwise by turn x 90 degrees */
 };
 
 struct Point {
