@@ -12,6 +12,7 @@
 #include "ImvaLifecycle.h"
 #include "InterfaceCropSettings.h"
 #include "InterfaceINT.h"
+#include "InterfaceOrientation.h"
 
 namespace imva {
 namespace {
@@ -449,8 +450,7 @@ long INT_DeskewCrop(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, LDOCUMENTI
         cdcSetSwitchBackgroundMode(0);
         msg = INT_GetDeskewCropContImage(pSrc, pDes, pNi, nullptr, &status, 0);
         if (msg < 0 || status == -1003) break;
-        if (pDes && *pDes && pNi->OutImage.Rotate != 0 && (pNi->OutImage.Rotate == 2 || pNi->OutImage.Rotate == 6))
-            IMVA_LOG(kLog, kSrc, "Out: no orientation engine is installed; the page is not turned.\n");
+        msg = OrientCroppedPage(pDes, pNi, msg, &status);
     } while (false);
     if (pStatus) *pStatus = status;
     if (pDocInfo) IMVA_LOG(kLog, kSrc, "Out: SkewedAngle=%f\n", double(pDocInfo->fSkewedAngle));

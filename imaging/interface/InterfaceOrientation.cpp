@@ -11,6 +11,7 @@
 #include "ImvaDebug.h"
 #include "ImvaLifecycle.h"
 #include "Imvara.h"
+#include "InterfaceOrientation.h"
 
 namespace {
 
@@ -66,9 +67,10 @@ long AutoOrientation(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, void* /*r
     const bool detectOnly = out.Rotate == 6;
     const int bits = in.BitsPerPixel;
     /* A page whose lines are shorter than its pixels would be read past its
-     * end; it is refused like a depth the engine does not take. */
+     * end (the engine reads 8- to 32-bit rows packed, Pixel pixels long);
+     * it is refused like a depth the engine does not take. */
     const uint64_t lineBytes = (uint64_t(in.Pixel) * uint64_t(bits) + 7) / 8;
-    if ((!detectOnly && !pDes) || (bits == 1 && uint64_t(in.BytesPerLine) < lineBytes)) {
+    if ((!detectOnly && !pDes) || uint64_t(in.BytesPerLine) < lineBytes) {
         *pStatus = pDes || detectOnly ? -1008 : -1018;
         return pDes || detectOnly ? -4003 : -4007;
     }
@@ -154,9 +156,12 @@ long AutoResolution(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, void* /*re
     }
     *pStatus = 0;
     int64_t resolution = 0;
+    /* The size goes through locals: the record's members are packed. */
+    uint32_t width = out.ImageWidth, height = out.ImageHeight;
     const int32_t result = imva::AutoResolutionMain(pSrc, int32_t(in.Pixel), int32_t(in.Line), 300, in.BitsPerPixel,
-                                                    in.CurPages, pDes, &out.ImageWidth, &out.ImageHeight, out.OutMode,
-                                                    pNi, &resolution);
+                                                    in.CurPages, pDes, &width, &height, out.OutMode, pNi, &resolution);
+    out.ImageWidth = width;
+    out.ImageHeight = height;
     *pStatus = long(resolution);
     if (result == 0) {
         EXPORT_LOG("[%s:%d] %s AutoResolution out(Success: %ld dpi)\n", kResolutionName, *pStatus);
@@ -174,3 +179,39 @@ long AutoResolution(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, void* /*re
 }
 
 }  // extern "C"
+
+namespace imva {
+
+long OrientCroppedPage(uint8_t** pDes, NIDATA* pNi, long result, long* status) {
+    const auto& in = pNi->InImage;
+    const auto& out = pNi->OutImage;
+    if (!pDes || !*pDes || (out.AutoCrop & 0x04) || (out.Rotate != 2 && out.Rotate != 6) || out.AO.AOMode == 6 ||
+        in.XRes == 0 || in.YRes == 0 || out.ImageWidth < 4u * in.XRes || out.ImageHeight < 4u * in.YRes)
+        return result;
+    constexpr const char* kCore = "Interface_INT.c";
+    constexpr const char* kFunction = "INT_DeskewCrop";
+    MDBG(0x80000001u, "", "", "[%s:%d] %s Out: DeskewCrop already finished!!AutoOrientation begins.\n", kCore,
+         __LINE__, kFunction);
+    NIDATA page = *pNi;
+    const uint8_t kind = uint8_t(page.OutImage.OutMode & 0x7F);
+    page.InImage.ScanMode = kind;
+    page.InImage.BitsPerPixel = kind == 4 ? 24 : (kind == 8 || kind == 16) ? 32 : 8;
+    page.InImage.SamplePerPixel = kind == 4 ? 3 : (kind == 8 || kind == 16) ? 4 : 1;
+    page.InImage.Pixel = out.ImageWidth;
+    page.InImage.Line = out.ImageHeight;
+    page.InImage.x = page.InImage.y = 0;
+    page.InImage.BytesPerLine = uint32_t((uint64_t(page.InImage.Pixel) * page.InImage.BitsPerPixel + 7) / 8);
+    page.OutImage.Merge2Side = page.OutImage.AutoCrop = page.OutImage.InternalUse = page.OutImage.EdgeCleanup = 0;
+    page.OutImage.Rotate = 2;
+    page.OutImage.AO.AOMode = 6;
+    result = AutoOrientation(*pDes, pDes, &page, nullptr, status);
+    if (result >= 0) {
+        pNi->OutImage.ImageWidth = page.OutImage.ImageWidth;
+        pNi->OutImage.ImageHeight = page.OutImage.ImageHeight;
+    }
+    MDBG(0x80000001u, "", "", "[%s:%d] %s Out: DeskewCrop already finished!!AutoOrientation ends.\n", kCore,
+         __LINE__, kFunction);
+    return result;
+}
+
+}  // namespace imva

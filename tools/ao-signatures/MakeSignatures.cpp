@@ -19,7 +19,9 @@
  * limits (residual, L1 distance, angle limit, aspect range), and the share
  * of renders whose start point it finds in the right direction gives its
  * quality. Candidates are then tried on the other components of the script:
- * a confirmation in a wrong quarter counts against a candidate. The set
+ * a confirmation in a wrong quarter counts against a candidate, and more
+ * so one of an outline of a page without text (halftone, noise, rules,
+ * noisy blank paper). The set
  * keeps, per script, the group counts and code points of the built-in
  * layout, each record name at least once, and the fixed rows (their
  * names, code points, inner counts, start references and limits). */
@@ -40,6 +42,7 @@
 #include "SignatureMeasure.h"
 #include "SignatureSources.h"
 #include "TextFonts.h"
+#include "TextPage.h"
 
 namespace {
 
@@ -71,7 +74,7 @@ struct Candidate {
     imva::AOSignatureRecord record{};
     double startTheta = 0;
     double quality = 0;
-    int crossRight = 0, crossWrong = 0;
+    int crossRight = 0, crossWrong = 0, crossNegative = 0;
     double score = 0;
     double angleSpread = 0;
     bool usable = false;
@@ -231,6 +234,51 @@ std::vector<Identity> Gather(const aotools::ScriptPlan& plan, const std::u32stri
     return all;
 }
 
+/* Outlines that are no characters: the blobs of halftone photographs,
+ * noise, rule grids (and their cells) and noisy blank paper, at the levels
+ * a window's range may cut them. A candidate that confirms one would vote
+ * on a page without text. */
+std::vector<Query> NegativeQueries() {
+    std::vector<Query> out;
+    for (const int dpi : {150, 200, 300})
+        for (const textpages::Content content :
+             {textpages::Content::Halftone, textpages::Content::Noise, textpages::Content::Rules,
+              textpages::Content::Blank})
+            for (uint32_t seed = 1; seed <= 3; ++seed) {
+                textpages::PageSpec spec;
+                spec.dpi = dpi;
+                spec.widthInches = 4;
+                spec.heightInches = 4;
+                spec.content = content;
+                spec.seed = seed;
+                spec.noise = 1.0 + seed;
+                const textpages::Page page = textpages::RenderPage(spec);
+                const std::vector<int> levels = content == textpages::Content::Blank
+                                                    ? std::vector<int>{240, 243, 245, 247, 249, 251, 253}
+                                                    : std::vector<int>{24, 48, 72, 96, 128, 160, 184, 208, 232};
+                for (const int level : levels)
+                    for (const bool below : {true, false}) {
+                        std::vector<uint8_t> raster(imva::kAORasterBytes, 0);
+                        for (int y = 1; y < 599 && y < page.height; ++y)
+                            for (int x = 1; x < 599 && x < page.width; ++x) {
+                                const int v = page.rgb[(size_t(y) * page.width + x) * 3];
+                                if (below ? v < level : v >= level) raster[size_t(y) * 600 + x] = 255;
+                            }
+                        aotools::Traced t;
+                        aotools::Trace(raster.data(), &t);
+                        for (const imva::AOContour& c : t.outer) {
+                            if (c.pointCount < 32 || c.minX == 1 || c.minY == 1 || c.maxX == 598 || c.maxY == 598)
+                                continue;
+                            const int inner = aotools::InnerInside(c, t.inner);
+                            if (inner > 10) continue;
+                            Query q = aotools::MakeQuery(c.points, c.pointCount, inner);
+                            if (q.ok) out.push_back(std::move(q));
+                        }
+                    }
+            }
+    return out;
+}
+
 /* Whether the record confirms the query, with the direction it finds. */
 bool Confirms(const imva::AOSignatureRecord& R, const Query& q, double* theta) {
     uint32_t qq = 0, dot = 0, l1 = 0;
@@ -269,6 +317,8 @@ int main(int argc, char** argv) {
     }
     /* Script blocks are stored in the order 4, 3, 2, 1, 0. */
     std::map<int, std::vector<imva::AOSignatureRecord>> blocks;
+    const std::vector<Query> negatives = NegativeQueries();
+    printf("%zu outlines of pages without text\n", negatives.size());
     int problems = 0;
     for (const aotools::ScriptPlan& plan : aotools::ScriptPlans()) {
         std::vector<Candidate> cands;
@@ -289,7 +339,11 @@ int main(int argc, char** argv) {
                         ++c.crossWrong;
                 }
             }
-            c.score = c.quality + 0.002 * c.crossRight - 0.02 * c.crossWrong;
+            for (const Query& q : negatives) {
+                double theta;
+                if (q.inner == int(c.record.innerCount) && Confirms(c.record, q, &theta)) ++c.crossNegative;
+            }
+            c.score = c.quality + 0.002 * c.crossRight - 0.02 * c.crossWrong - 0.5 * c.crossNegative;
         }
         /* Selection. */
         const size_t groups = plan.groupCounts.size();
@@ -342,15 +396,15 @@ int main(int argc, char** argv) {
             }
             take(found, &row);
         }
-        /* The rare groups first, then one record per required code point, per name, per code point. */
-        for (size_t g = 3; g < groups; ++g)
-            for (const int ci : order)
-                if (quota[g] > 0 && size_t(ids[size_t(cands[size_t(ci)].identity)].inner) == g && fits(ci, true))
-                    take(ci, nullptr);
+        /* One record per required code point, then the rare groups, then one per name and per code point. */
         for (size_t k = 0; k < plan.required; ++k)
             for (const int ci : order)
                 if (!codePoints.count(uint32_t(plan.codePoints[k])) &&
                     ids[size_t(cands[size_t(ci)].identity)].codePoint == uint32_t(plan.codePoints[k]) && fits(ci, true))
+                    take(ci, nullptr);
+        for (size_t g = 3; g < groups; ++g)
+            for (const int ci : order)
+                if (quota[g] > 0 && size_t(ids[size_t(cands[size_t(ci)].identity)].inner) == g && fits(ci, true))
                     take(ci, nullptr);
         for (size_t s = 0; s < plan.sources.size(); ++s)
             for (const int ci : order)
@@ -360,6 +414,15 @@ int main(int argc, char** argv) {
             if (!codePoints.count(ids[size_t(cands[size_t(ci)].identity)].codePoint) && fits(ci, true)) take(ci, nullptr);
         for (const int ci : order)
             if (fits(ci, false)) take(ci, nullptr);
+        for (size_t k = 0; k < plan.required; ++k)
+            if (!codePoints.count(uint32_t(plan.codePoints[k]))) {
+                int usable = 0;
+                for (const Candidate& c : cands)
+                    usable += c.usable && ids[size_t(c.identity)].codePoint == uint32_t(plan.codePoints[k]);
+                fprintf(stderr, "script %d: required U+%04X has no record (%d usable candidates)\n", plan.script,
+                        uint32_t(plan.codePoints[k]), usable);
+                ++problems;
+            }
         for (size_t g = 0; g < groups; ++g)
             if (quota[g] != 0) {
                 fprintf(stderr, "script %d group %zu: %d records missing\n", plan.script, g, quota[g]);
@@ -373,7 +436,7 @@ int main(int argc, char** argv) {
         /* The records, groups by descending inner count, a fixed row first in its group. */
         std::vector<imva::AOSignatureRecord> block;
         double quality = 0;
-        int wrong = 0;
+        int wrong = 0, negative = 0;
         for (int g = int(groups) - 1; g >= 0; --g) {
             std::vector<Selected> members;
             for (const Selected& s : chosen)
@@ -395,12 +458,14 @@ int main(int argc, char** argv) {
                 }
                 quality += c.quality;
                 wrong += c.crossWrong;
+                negative += c.crossNegative;
                 block.push_back(r);
             }
         }
-        printf("script %d: %zu components, %zu candidates, %zu records, mean quality %.3f, wrong-quarter confirmations %d\n",
+        printf("script %d: %zu components, %zu candidates, %zu records, mean quality %.3f, wrong-quarter "
+               "confirmations %d, confirmations without text %d\n",
                plan.script, ids.size(), cands.size(), block.size(), block.empty() ? 0.0 : quality / double(block.size()),
-               wrong);
+               wrong, negative);
         fflush(stdout);
         blocks[plan.script] = std::move(block);
     }
@@ -436,7 +501,7 @@ int main(int argc, char** argv) {
     for (const imva::AOSignatureRecord* r : all) {
         fprintf(out, "    {\"%s\", 0x%04X, %u,\n     {", r->name, r->codePoint, r->innerCount);
         for (int i = 0; i < 16; ++i) fprintf(out, "%s%d", i ? ", " : "", r->magnitudes[i]);
-        fprintf(out, "},\n     %.1f, %.5f, %u, %d, %d,\n     {", r->normSquared, r->residualLimit, r->l1Limit,
+        fprintf(out, "},\n     %.1f, %.17g, %u, %d, %d,\n     {", r->normSquared, r->residualLimit, r->l1Limit,
                 r->aspectMin, r->aspectMax);
         for (int i = 0; i < 128; ++i) fprintf(out, "%s%u", i ? (i % 32 ? "," : ",\n      ") : "", r->radial[i]);
         fprintf(out, "},\n     {");

@@ -76,6 +76,21 @@ Rgb BackingAt(const PageSpec& p, int x, int y) {
     }
 }
 
+/* The document's text before its turn: black words on white paper. */
+textpages::Page UprightTextPage(const PageSpec& p) {
+    const int turn = ((p.turn % 4) + 4) % 4;
+    textpages::PageSpec t;
+    t.dpi = p.dpi;
+    t.widthInches = turn % 2 ? p.docHeight : p.docWidth;
+    t.heightInches = turn % 2 ? p.docWidth : p.docHeight;
+    t.seed = p.seed;
+    t.noise = 0;
+    t.ink = {0, 0, 0};
+    t.paper = {255, 255, 255};
+    t.pointSize = 12;
+    return textpages::RenderPage(t);
+}
+
 /* Rendered text of a document: ink coverage (0 to 255) at the scan's
  * horizontal resolution over the document, its content turned by the
  * spec's quarter turns. Made once per document and kept. */
@@ -93,16 +108,7 @@ const TextLayer* TextLayerOf(const PageSpec& p) {
     std::lock_guard<std::mutex> guard(lock);
     auto& layer = layers[key];
     if (!layer) {
-        textpages::PageSpec t;
-        t.dpi = p.dpi;
-        t.widthInches = turn % 2 ? p.docHeight : p.docWidth;
-        t.heightInches = turn % 2 ? p.docWidth : p.docHeight;
-        t.seed = p.seed;
-        t.noise = 0;
-        t.ink = {0, 0, 0};
-        t.paper = {255, 255, 255};
-        t.pointSize = 12;
-        const textpages::Page page = textpages::Turn(textpages::RenderPage(t), turn);
+        const textpages::Page page = textpages::Turn(UprightTextPage(p), turn);
         layer.reset(new TextLayer);
         layer->width = page.width;
         layer->height = page.height;
@@ -267,6 +273,15 @@ Page Render(const PageSpec& p) {
     RenderRows(p, 0, page.height, page.pixels.data(), page.stride, p.infrared ? page.ir.data() : nullptr, page.width);
     page.truth = Ground(p);
     return page;
+}
+
+std::vector<uint8_t> UprightText(const PageSpec& spec, int* width, int* height) {
+    const textpages::Page page = UprightTextPage(spec);
+    *width = page.width;
+    *height = page.height;
+    std::vector<uint8_t> ink(size_t(page.width) * page.height);
+    for (size_t i = 0; i < ink.size(); ++i) ink[i] = uint8_t(255 - page.rgb[3 * i]);
+    return ink;
 }
 
 PageSpec RearOf(const PageSpec& front) {

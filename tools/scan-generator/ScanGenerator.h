@@ -74,6 +74,12 @@ void RenderRows(const PageSpec& spec, int y0, int rows, uint8_t* out, int stride
 Page Render(const PageSpec& spec);
 Truth Ground(const PageSpec& spec);
 
+/* The rendered text of a document with `text` set, as it reads upright
+ * (before its turn): ink coverage 0 to 255, one byte a pixel, at the spec's
+ * horizontal resolution over the document's size (width and height
+ * exchanged for odd turns). */
+std::vector<uint8_t> UprightText(const PageSpec& spec, int* width, int* height);
+
 /* The rear of a duplex sheet: the same document seen from behind (mirrored
  * left to right), so its angle is the negated front angle. */
 PageSpec RearOf(const PageSpec& front);
