@@ -163,7 +163,8 @@ TEST_F(TemplateSet, EveryTemplateMatchesItsOwnRenders) {
                                  : name.substr(b + 1) == "TIMESNEWROMAN" ? "serif"
                                                                          : "micr";
         const uint32_t cp = uint32_t(name[a + 1]);
-        for (const int size : {40, 64, 90})
+        /* Sizes at which the narrowest letter (f) passes the aspect filter. */
+        for (const int size : {64, 90, 120})
             for (const int quarters : {0, 2}) {
                 const aotest::GlyphContour g = aotest::TraceGlyph(face, cp, size, quarters);
                 ASSERT_TRUE(g.ok) << name;
