@@ -6,7 +6,9 @@
  *     vexo-ao-accuracy [--scripts latin,ideographs,kana,hangul,micr]
  *                      [--dpi 150,200,300,400,600] [--depths 1,8,24,32]
  *                      [--pages N] [--seed S] [--mode M] [--point P]
- * Writes one line per combination to standard output. */
+ *                      [--content blank|noise|halftone|rules]
+ * Writes one line per combination to standard output; with --content, how
+ * often pages without text come out with no orientation. */
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -56,6 +58,7 @@ int main(int argc, char** argv) {
     uint32_t seed = 1;
     double point = 11;
     bool verbose = false;
+    std::string content;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         auto value = [&]() -> std::string { return i + 1 < argc ? argv[++i] : ""; };
@@ -67,6 +70,7 @@ int main(int argc, char** argv) {
         else if (a == "--mode") mode = atoi(value().c_str());
         else if (a == "--point") point = atof(value().c_str());
         else if (a == "--verbose") verbose = true;
+        else if (a == "--content") content = value();
         else {
             fprintf(stderr, "usage: %s [--scripts LIST] [--dpi LIST] [--depths LIST] [--pages N] [--seed S] "
                             "[--mode M] [--point P] [--verbose]\n", argv[0]);
@@ -74,6 +78,32 @@ int main(int argc, char** argv) {
         }
     }
     aotools::CaptureDecisions("/tmp/vexo-ao-accuracy");
+    if (!content.empty()) {
+        static const std::map<std::string, textpages::Content> kinds = {
+            {"blank", textpages::Content::Blank}, {"noise", textpages::Content::Noise},
+            {"halftone", textpages::Content::Halftone}, {"rules", textpages::Content::Rules}};
+        if (!kinds.count(content)) {
+            fprintf(stderr, "unknown content %s\n", content.c_str());
+            return 2;
+        }
+        printf("%-9s %4s %5s %4s %12s\n", "content", "dpi", "depth", "mode", "none found");
+        for (const std::string& d : Split(dpis))
+            for (const std::string& b : Split(depths)) {
+                int none = 0;
+                for (int p = 0; p < pages; ++p) {
+                    textpages::PageSpec spec;
+                    spec.dpi = atoi(d.c_str());
+                    spec.content = kinds.at(content);
+                    spec.seed = seed + uint32_t(p) * 101;
+                    const int bits = atoi(b.c_str());
+                    none += aotools::Run(textpages::Pack(textpages::RenderPage(spec), LayoutOf(bits)), spec.dpi, mode)
+                                .angle == -1;
+                }
+                printf("%-9s %4s %5s %4d %9d/%d\n", content.c_str(), d.c_str(), b.c_str(), mode, none, pages);
+                fflush(stdout);
+            }
+        return 0;
+    }
     printf("%-11s %4s %5s %9s %9s %9s %9s %9s  %-28s %s\n", "script", "dpi", "depth", "turn 0", "turn 90",
            "turn 180", "turn 270", "found", "decided by (pos/sig/table)", "pages agree");
     for (const std::string& name : Split(scripts)) {
