@@ -143,6 +143,7 @@ struct Orvane_Scanner {
     SANE_Int gamma_table[4][256];
     unsigned char GammaTable_bak[4][256];
     SANE_Bool start_scan_job, start_scan, scanning, first_page_scan;
+    SANE_Bool bPageOpen; /* an output image is handed out and not yet read to its end */
     SANE_Parameters params, params_after_ip;
     Orvane_Dimensions ovrdimen;
     ovrsane::color_mode c_mode;
@@ -187,6 +188,9 @@ struct Orvane_Scanner {
     Imva_MULTI_IMAGE_INFO imva_multi_image_info;
     unsigned short wLcdButtonCount;
     void* pLCDItems;
+    /* The option side as sets between the pages of a running job left it;
+     * null while there are none (PendingOptions.cpp). */
+    Orvane_Scanner* pendingOptions;
 };
 
 /* Process-wide state. */

@@ -42,6 +42,18 @@ void* OpenFirst(const std::string* paths, int count, std::string* tried) {
     return nullptr;
 }
 
+/* The OpenMP runtime that a library brings along (the parallel loops of the
+ * image library and of the drivers' JPEG decoder) stays loaded for the life
+ * of the process: its worker threads outlive the library, and once the
+ * runtime were unloaded with it they would run unmapped code. */
+void KeepOpenMpRuntime(void* library) {
+    void* sym = dlsym(library, "omp_get_max_threads");
+    Dl_info info{};
+    if (!sym || !dladdr(sym, &info) || !info.dli_fname) return;
+    void* runtime = dlopen(info.dli_fname, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+    DBG(3, "OpenMP runtime %s kept loaded: %s\n", info.dli_fname, runtime ? "yes" : "no");
+}
+
 std::string InBackendFolder(const std::string& file) {
     if (g_szBackendCurrentPath[0] == '\0') return "";
     return std::string(g_szBackendCurrentPath) + kBackendFolderName + "/" + file;
@@ -120,6 +132,7 @@ void* OpenDriverLibrary(const char* modelName) {
     std::string tried;
     void* h = OpenFirst(paths, 4, &tried);
     DBG(3, "driver path = %s, handle = %p\n", tried.c_str(), h);
+    if (h) KeepOpenMpRuntime(h);
     return h;
 }
 
@@ -145,6 +158,7 @@ bool LoadImvara() {
     g_hImvaraLib = OpenFirst(paths, 4, &tried);
     DBG(3, "image library path = %s, handle = %p\n", tried.c_str(), g_hImvaraLib);
     if (!g_hImvaraLib) return false;
+    KeepOpenMpRuntime(g_hImvaraLib);
     BindImva(g_hImvaraLib);
     g_pInitStatus->loadImva_success = SANE_TRUE;
     return true;

@@ -36,7 +36,7 @@ int ReadScannerNVRAM(Orvane_Scanner* s, SANE_Status* status) {
         void* record = nullptr;
         long r = g_OvrReadNVMData(kAppId, &g_HDevice, &record, 0, nullptr);
         if (r != 0 || !record) {
-            *status = r != 0 ? GetSaneStatus(ERR_TYPE_NEWAPI, &r) : SANE_STATUS_IO_ERROR;
+            *status = r != 0 ? GetSaneStatus(ERR_TYPE_NEWAPI, &r, "OvrReadNVMData") : SANE_STATUS_IO_ERROR;
             return 0;
         }
         const uint8_t* rec = static_cast<const uint8_t*>(record);
@@ -58,7 +58,7 @@ int ReadScannerNVRAM(Orvane_Scanner* s, SANE_Status* status) {
         DBG(3, "NVMData PadScanCount = %u, RollerCount = %u\n", s->nvmdata.PadScanCount, s->nvmdata.RollerCount);
         return 1;
     }
-    *status = GetSaneStatus(ERR_TYPE_API, nullptr);
+    *status = GetSaneStatus(ERR_TYPE_API, nullptr, "ReadNVMData");
     return 0;
 }
 

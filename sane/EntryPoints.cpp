@@ -57,10 +57,12 @@ VEXO_EXPORT const SANE_Option_Descriptor* sane_vexo_adv_get_option_descriptor(SA
 
 VEXO_EXPORT SANE_Status sane_vexo_adv_control_option(SANE_Handle handle, SANE_Int option, SANE_Action action,
                                                      void* value, SANE_Int* info) {
+    FinishPendingCancel(static_cast<Orvane_Scanner*>(handle));
     return ControlOption(handle, option, action, value, info);
 }
 
 VEXO_EXPORT SANE_Status sane_vexo_adv_get_parameters(SANE_Handle handle, SANE_Parameters* params) {
+    FinishPendingCancel(static_cast<Orvane_Scanner*>(handle));
     return GetParameters(handle, params);
 }
 

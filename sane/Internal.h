@@ -25,6 +25,14 @@ SANE_Word SourceMaxLength(const Orvane_Scanner* s, source_mode m);
 /* Free physical memory in MiB. */
 SANE_Word AvailableMemoryMiB();
 
+/* Option values set between the pages of a running job: a copy of the
+ * handle's option side (made on the first such set; null without memory),
+ * the side option reads answer from, and its take-over at the job's end. */
+Orvane_Scanner* PendingOptions(Orvane_Scanner* s);
+const Orvane_Scanner* OptionSide(const Orvane_Scanner* s);
+void CommitPendingOptions(Orvane_Scanner* s);
+void FreePendingOptions(Orvane_Scanner* s);
+
 /* Dependent-option rules. */
 bool color_mode_has_color(const Orvane_Scanner* s);
 bool color_mode_has_gray(const Orvane_Scanner* s);
@@ -52,7 +60,9 @@ void AutoColorSideRule(Orvane_Scanner* s);
 /* Status mapping. */
 enum { ERR_TYPE_API = 0, ERR_TYPE_IMVARA = 1, ERR_TYPE_NEWAPI = 2 };
 SANE_Status LLDToSaneErrorCode(long code);
-SANE_Status GetSaneStatus(int type, long* code);
+/* `what` names the call that failed, for the log line of a status that
+ * becomes an I/O error. */
+SANE_Status GetSaneStatus(int type, long* code, const char* what);
 
 /* Counters. */
 int ReadScannerNVRAM(Orvane_Scanner* s, SANE_Status* status);
@@ -100,7 +110,14 @@ void FreeDriverBuffer(Orvane_Scanner* s);
 void FreeIPBuffer(Orvane_Scanner* s);
 int AllocScanTransferBuffer(ScanTransferBuffer* b, uint32_t size, SANE_Status* st);
 void FreeTransferBuffers();
-int DoEndJob(Orvane_Scanner* s);
+/* Ends the job; `cancel` when the front end cancelled it, which stops a page
+ * still in transfer in the driver. */
+int DoEndJob(Orvane_Scanner* s, bool cancel = false);
+/* A sane_cancel asked for the end of the job (see CancelScan). */
+bool CancelRequested();
+/* Completes a pending cancel in the front end's thread: the job's end and the
+ * counters read again; true when a job was running. */
+bool FinishPendingCancel(Orvane_Scanner* s);
 /* Counter log lines. */
 void AppendLog(const char* file, const char* format, ...) __attribute__((format(printf, 2, 3)));
 void TruncateLog(const char* file);

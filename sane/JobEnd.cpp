@@ -17,6 +17,8 @@
 
 namespace ovrsane {
 
+std::atomic<int> g_cancelRequest{0};
+
 namespace {
 
 std::mutex* LogMutex() {
@@ -77,20 +79,25 @@ void WriteMultiFeedLines(Orvane_Scanner* s) {
     AppendLog("Additional_Scan_Result.log", "%s : %d\n", "MultiFeedPageNumber", page);
 }
 
-int DoEndJob(Orvane_Scanner* s) {
+int DoEndJob(Orvane_Scanner* s, bool cancel) {
     int ret = 0;
-    if (g_GetScanDataThread.running) g_bCancelScan = 1; /* also wakes a call-back waiting for the reader */
+    if (g_GetScanDataThread.running) {
+        g_bCancelScan = 1; /* also wakes a call-back waiting for the reader */
+        /* A legacy page still being read is cancelled in the driver, so that its read returns. */
+        if (cancel && !g_bNewOvraApi && g_DoCancel) g_DoCancel();
+    }
     StopThread(&g_GetScanDataThread, &g_Sem_WaitForUnusedBuffer, g_semsCreated);
     StopThread(&g_DoRawJpegDecodeThread, &g_Sem_WaitForDecodeJob, g_semsCreated);
     if (s->start_scan) {
         if (g_bNewOvraApi) {
             if (g_OvrStopScan) {
-                long control = s->window_remain_size != 0 ? 1 : 0;
+                /* A page the front end has not read to its end, or one a cancel interrupts. */
+                long control = s->window_remain_size != 0 || cancel ? 1 : 0;
                 if (control) DBG(3, "Cancel\n");
                 DBG(3, "OvrStopScan = %ld\n", g_OvrStopScan(kAppId, &g_HDevice, control));
             }
         } else {
-            if (s->window_remain_size != 0 && g_DoCancel) g_DoCancel();
+            if ((s->window_remain_size != 0 || cancel) && g_DoCancel) g_DoCancel();
             if (g_StopScan) ret = g_StopScan();
         }
     }
@@ -131,16 +138,36 @@ int DoEndJob(Orvane_Scanner* s) {
     g_GetScanDataThread.done = g_DoRawJpegDecodeThread.done = 0;
     g_GetScanDataThread.result = g_DoRawJpegDecodeThread.result = SANE_STATUS_NO_DOCS;
     for (auto& b : g_ScanTransferBuffer) b.isUsing = b.isTransferDone = b.isNeedJpegDecode = 0;
+    /* Options set between the job's pages take effect now. */
+    CommitPendingOptions(s);
     DBG(3, "<=DoEndJob(), ret = %d\n", ret);
     return ret;
 }
 
+/* sane_cancel only raises the request: a front end may call it from a
+ * signal handler, where nothing but atomics and semaphore posts is safe. The
+ * waits of the call that runs wake up and end the job; otherwise the next
+ * call does (FinishPendingCancel). */
 void CancelScan(SANE_Handle h) {
-    Orvane_Scanner* s = static_cast<Orvane_Scanner*>(h);
-    if (!s) return;
+    if (!h) return;
+    g_cancelRequest = 1;
+    g_bCancelScan = 1;
+    if (g_semsCreated) {
+        sem_post(&g_Sem_WaitForTransferDone);
+        sem_post(&g_Sem_WaitForUnusedBuffer);
+        sem_post(&g_Sem_WaitForDecodeJob);
+    }
+}
+
+bool CancelRequested() { return g_cancelRequest != 0; }
+
+bool FinishPendingCancel(Orvane_Scanner* s) {
+    if (!s || !g_cancelRequest.exchange(0)) return false;
     DBG(2, "=>sane_cancel()\n");
+    const bool job = s->start_scan_job;
     s->scanning = 0;
-    DoEndJob(s);
+    s->bPageOpen = 0;
+    DoEndJob(s, true);
     SANE_Status st;
     ReadScannerNVRAM(s, &st);
     if (g_bNewOvraApi) {
@@ -153,7 +180,8 @@ void CancelScan(SANE_Handle h) {
         s->val[OPT_ROLLER_COUNT].w = (SANE_Word)s->nvmdata.RollerCount;
     }
     s->val[OPT_STOP_SCANNING_AFTER_MULTIFEED_ASK_MODE_STATUS].w = 0;
-    DBG(2, "<=sane_cancel()\n");
+    DBG(2, "<=sane_cancel(), %s\n", job ? "the job is ended" : "no job was running");
+    return job;
 }
 
 }  // namespace ovrsane

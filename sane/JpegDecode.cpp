@@ -93,7 +93,7 @@ void* DoRawJpegDecodeThreadProc(void*) {
         long detail = 0;
         if (!DoRawJpegDecode(buf, raw, buf->dwDataSize, &detail)) {
             /* A failed decode is an error even when the library gave no detail. */
-            result = detail ? GetSaneStatus(ERR_TYPE_IMVARA, &detail) : SANE_STATUS_IO_ERROR;
+            result = detail ? GetSaneStatus(ERR_TYPE_IMVARA, &detail, "Imva_JpegDecoder") : SANE_STATUS_IO_ERROR;
             if (result == SANE_STATUS_GOOD) result = SANE_STATUS_IO_ERROR;
             break;
         }
@@ -118,7 +118,7 @@ SANE_Status StartDecodeThread() {
         g_DoRawJpegDecodeThread.done = 0;
         g_DoRawJpegDecodeThread.result = SANE_STATUS_NO_DOCS;
     }
-    if (pthread_create(&g_DoRawJpegDecodeThread.thread, nullptr, DoRawJpegDecodeThreadProc, nullptr) != 0)
+    if (CreateWorkerThread(&g_DoRawJpegDecodeThread.thread, DoRawJpegDecodeThreadProc) != 0)
         return SANE_STATUS_NO_MEM;
     g_DoRawJpegDecodeThread.running = true;
     return SANE_STATUS_GOOD;

@@ -8,6 +8,7 @@
 
 #include "Internal.h"
 #include "OvraImageProc/ImvaCalls.h"
+#include "ScanThreads.h"
 #include "sanei/SaneiDebug.h"
 
 namespace ovrsane {
@@ -18,7 +19,7 @@ constexpr long kMoreStrips = -1036;
 
 SANE_Status Failed(long r, long* detail) {
     *detail = r;
-    return GetSaneStatus(ERR_TYPE_IMVARA, detail);
+    return GetSaneStatus(ERR_TYPE_IMVARA, detail, "Imva_JpegCrop");
 }
 
 }  // namespace
@@ -92,6 +93,7 @@ SANE_Status LongPaperCrop::Finish(Orvane_Scanner* s, ScanTransferBuffer* buf, Im
         uint64_t n = 0;
         if (jpegOut_) {
             n = outSize;
+            ScopedLock lock(&g_ScanThreadMutex); /* the job's settings may be copied meanwhile */
             s->adv_setting.JpegTransferInfo.OutJpegFileSize = (uint32_t)outSize;
         } else if (mode & 0x04) {
             n = width * 3 * rows;

@@ -9,6 +9,7 @@
 #include "Binding.h"
 #include "EntryPoints.h"
 #include "Internal.h"
+#include "ScanThreads.h"
 #include "sanei/SaneiDebug.h"
 
 namespace ovrsane {
@@ -51,11 +52,14 @@ bool ReadOverscanTag(uint32_t tag, uint16_t* value, SANE_Status* st) {
     if (g_bNewOvraApi) {
         if (!g_OvrGeneralOperation) return true;
         long r = g_OvrGeneralOperation(kAppId, &g_HDevice, 1, tag, 7, 1, value);
-        if (r != 0) { *st = GetSaneStatus(ERR_TYPE_NEWAPI, &r); return false; }
+        if (r != 0) { *st = GetSaneStatus(ERR_TYPE_NEWAPI, &r, "OvrGeneralOperation (read)"); return false; }
         return true;
     }
     if (!g_GeneralOperation) return true;
-    if (!g_GeneralOperation(1, (uint16_t)tag, 7, 1, value)) { *st = GetSaneStatus(ERR_TYPE_API, nullptr); return false; }
+    if (!g_GeneralOperation(1, (uint16_t)tag, 7, 1, value)) {
+        *st = GetSaneStatus(ERR_TYPE_API, nullptr, "GeneralOperation (read)");
+        return false;
+    }
     return true;
 }
 
@@ -127,7 +131,7 @@ SANE_Status ReadLongPage(Orvane_Scanner* s) {
         if (r != 0) {
             free(s->pLongPageIndex);
             s->pLongPageIndex = nullptr;
-            return GetSaneStatus(ERR_TYPE_NEWAPI, &r);
+            return GetSaneStatus(ERR_TYPE_NEWAPI, &r, "OvrGeneralOperation (long-page index)");
         }
         for (unsigned i = 0; i < n; ++i)
             DBG(3, "long page %u: mode %u, resolution %u, pixels %u\n", i, s->pLongPageIndex[i].Description,
@@ -135,7 +139,8 @@ SANE_Status ReadLongPage(Orvane_Scanner* s) {
         return SANE_STATUS_GOOD;
     }
     if (!g_GeneralOperation) { s->bSupportLongPageScan = 0; return SANE_STATUS_GOOD; }
-    if (!g_GeneralOperation(1, 11, 8, 1, &s->dwLongPageLength)) return GetSaneStatus(ERR_TYPE_API, nullptr);
+    if (!g_GeneralOperation(1, 11, 8, 1, &s->dwLongPageLength))
+        return GetSaneStatus(ERR_TYPE_API, nullptr, "GeneralOperation (long-page length)");
     if (s->dwLongPageLength <= s->ability_ex.ADFMaxLength) s->bSupportLongPageScan = 0;
     return SANE_STATUS_GOOD;
 }
@@ -145,33 +150,35 @@ SANE_Status InitialiseDevice(Orvane_Scanner* s) {
     InitStatusStuff* st = g_pInitStatus;
     if (!g_bNewOvraApi) {
         if (g_InitializeDriver) {
-            if (!g_InitializeDriver()) return GetSaneStatus(ERR_TYPE_API, nullptr);
+            if (!g_InitializeDriver()) return GetSaneStatus(ERR_TYPE_API, nullptr, "InitializeDriver");
             st->init_driver_success = SANE_TRUE;
         }
         if (g_InitializeScanner) {
-            if (!g_InitializeScanner()) return GetSaneStatus(ERR_TYPE_API, nullptr);
+            if (!g_InitializeScanner()) return GetSaneStatus(ERR_TYPE_API, nullptr, "InitializeScanner");
             st->init_device_success = SANE_TRUE;
         }
-        if (g_GetScannerAbility && !g_GetScannerAbility(&s->ability)) return GetSaneStatus(ERR_TYPE_API, nullptr);
+        if (g_GetScannerAbility && !g_GetScannerAbility(&s->ability))
+            return GetSaneStatus(ERR_TYPE_API, nullptr, "GetScannerAbility");
         if (g_GetScannerAbilityEx && !g_GetScannerAbilityEx(&s->ability_ex))
-            return GetSaneStatus(ERR_TYPE_API, nullptr);
+            return GetSaneStatus(ERR_TYPE_API, nullptr, "GetScannerAbilityEx");
         return SANE_STATUS_GOOD;
     }
     long r;
     if (g_OvrInitializeDriver) {
-        if ((r = g_OvrInitializeDriver(kAppId)) != 0) return GetSaneStatus(ERR_TYPE_NEWAPI, &r);
+        if ((r = g_OvrInitializeDriver(kAppId)) != 0) return GetSaneStatus(ERR_TYPE_NEWAPI, &r, "OvrInitializeDriver");
         st->init_driver_success = SANE_TRUE;
     }
     if (g_OvrInitializeDevice) {
         const std::string identity =
             g_nVid || g_nPid ? NetworkDeviceIdentity(g_OvrGetDeviceList, g_OvrMemFree, g_nVid, g_nPid) : "";
         if ((r = g_OvrInitializeDevice(kAppId, identity.empty() ? nullptr : identity.c_str(), &g_HDevice)) != 0)
-            return GetSaneStatus(ERR_TYPE_NEWAPI, &r);
+            return GetSaneStatus(ERR_TYPE_NEWAPI, &r, "OvrInitializeDevice");
         st->init_device_success = SANE_TRUE;
     }
     if (g_OvrGetDeviceAbility) {
         DEVICEABILITY_VER200* ab = nullptr;
-        if ((r = g_OvrGetDeviceAbility(kAppId, &g_HDevice, &ab)) != 0) return GetSaneStatus(ERR_TYPE_NEWAPI, &r);
+        if ((r = g_OvrGetDeviceAbility(kAppId, &g_HDevice, &ab)) != 0)
+            return GetSaneStatus(ERR_TYPE_NEWAPI, &r, "OvrGetDeviceAbility");
         if (!ab) return SANE_STATUS_IO_ERROR;
         memcpy(&s->newAbility, ab, sizeof(s->newAbility));
         snprintf(s->szAbilityModel, sizeof(s->szAbilityModel), "%s", ab->pModelName ? ab->pModelName : "");
@@ -232,6 +239,7 @@ SANE_Status BuildDevice(Orvane_Scanner* s) {
 
 void FreeHandle(Orvane_Scanner* s) {
     if (!s) return;
+    FreePendingOptions(s);
     FreeOptionValues(s);
     free(s->pLongPageIndex);
     free(s->pLCDItems);
@@ -332,7 +340,7 @@ void CloseDevice(SANE_Handle handle) {
     Orvane_Scanner* s = static_cast<Orvane_Scanner*>(handle);
     if (!s) return;
     DBG(2, "=>sane_close()\n");
-    DoEndJob(s);
+    DoEndJob(s, g_cancelRequest.exchange(0) != 0);
     FreeDriverBuffer(s);
     FreeIPBuffer(s);
     FreeTransferBuffers();

@@ -85,11 +85,11 @@ SANE_Status OnDoCalibration(Orvane_Scanner* s) {
             uint32_t count = 0;
             long r = g_OvrResetCalibrationData(kAppId, &g_HDevice, &count);
             if (r != 0) {
-                st = GetSaneStatus(ERR_TYPE_NEWAPI, &r);
+                st = GetSaneStatus(ERR_TYPE_NEWAPI, &r, "OvrResetCalibrationData");
             } else {
                 while (count != 0 && st == SANE_STATUS_GOOD) {
                     if (g_OvrDoCalibrationData && (r = g_OvrDoCalibrationData(kAppId, &g_HDevice)) != 0) {
-                        st = GetSaneStatus(ERR_TYPE_NEWAPI, &r);
+                        st = GetSaneStatus(ERR_TYPE_NEWAPI, &r, "OvrDoCalibrationData");
                         break;
                     }
                     sleep(1);
@@ -100,7 +100,7 @@ SANE_Status OnDoCalibration(Orvane_Scanner* s) {
     } else if ((s->ability_ex.ScannerCapability & 0x100) && SensorPaper(&st) && g_ResetCalibrationData) {
         uint16_t count = 0;
         if (!g_ResetCalibrationData(&count)) {
-            st = GetSaneStatus(ERR_TYPE_API, nullptr);
+            st = GetSaneStatus(ERR_TYPE_API, nullptr, "ResetCalibrationData");
         } else {
             while (count != 0) {
                 if (g_DoCalibrationData && !g_DoCalibrationData()) {
@@ -126,7 +126,7 @@ SANE_Status OnDoCalibration(Orvane_Scanner* s) {
 SANE_Status OnEjectPaper(Orvane_Scanner* s) {
     if (!g_bNewOvraApi || !g_OvrReleasePaper) return SANE_STATUS_GOOD;
     long r = g_OvrReleasePaper(kAppId, &g_HDevice, s->val[OPT_EJECT_TO_OPPOSITE].w ? 1 : 2, -1, 0);
-    return r == 0 ? SANE_STATUS_GOOD : GetSaneStatus(ERR_TYPE_NEWAPI, &r);
+    return r == 0 ? SANE_STATUS_GOOD : GetSaneStatus(ERR_TYPE_NEWAPI, &r, "OvrReleasePaper");
 }
 
 /* A counter reset; the counter reads 0 and its button goes inactive once the write succeeded. */
@@ -150,6 +150,20 @@ uint8_t AdfStatusQuery() {
     if (!g_GetADFStatus) return 0;
     int ok = g_GetADFStatus(&byte);
     return (ok && (byte & 1)) ? 1 : byte;
+}
+
+/* Options whose set operates the device (NVM writes, calibration, paper
+ * eject): not while a job holds it. */
+bool IsDeviceAction(int o) {
+    switch (o) {
+    case OPT_POWERSAVING: case OPT_POWERSAVING_TIME: case OPT_POWEROFF: case OPT_POWEROFF_TIME:
+    case OPT_RESET_PADSCAN_COUNT: case OPT_RESET_ROLLER_COUNT: case OPT_RESET_REVERSE_ROLLER_COUNT:
+    case OPT_RESET_PICKUP_ROLLER_COUNT: case OPT_CALIBRATION: case OPT_EJECTPAPER: case OPT_PREFEED:
+    case OPT_PREFEED_TIME:
+        return true;
+    default:
+        return false;
+    }
 }
 
 void LogValue(const SANE_Option_Descriptor& d, const void* value) {
@@ -410,34 +424,50 @@ SANE_Status ControlOption(SANE_Handle h, SANE_Int o, SANE_Action action, void* v
     if (!s || o < 0 || o >= NUM_OPTIONS) return done(SANE_STATUS_INVAL);
     DBG(3, "=>sane_control_option(), option = %d, name = %s, %s\n", o, s->opt[o].name ? s->opt[o].name : "",
         action == SANE_ACTION_SET_VALUE ? "SANE_ACTION_SET_VALUE" : "SANE_ACTION_GET_VALUE");
-    if (s->scanning && action == SANE_ACTION_SET_VALUE) {
-        if (o == OPT_STOP_SCANNING_AFTER_MULTIFEED_ASK_MODE_STATUS) {
+    const bool askAnswer = o == OPT_STOP_SCANNING_AFTER_MULTIFEED_ASK_MODE_STATUS;
+    if (s->bPageOpen && action == SANE_ACTION_SET_VALUE) {
+        if (askAnswer) {
             DBG(3, "It is scanning, but this option is in the whitelist.\n");
         } else {
             DBG(3, "It is scanning. The value cannot be set.\n");
             return done(SANE_STATUS_DEVICE_BUSY);
         }
     }
-    DBG(4, "Option Active : [ %s ]\n", IsActive(s, o) ? "TRUE" : "FALSE");
-    DBG(4, "Option Settable : [ %s ]\n", IsSettable(s, o) ? "TRUE" : "FALSE");
-    if (!IsActive(s, o)) return done(SANE_STATUS_INVAL);
-    const SANE_Option_Descriptor& d = s->opt[o];
+    /* Between the pages of a job the options are set on a copy of the option
+     * side; the job goes on with the values it started with. The answer to
+     * a multi-feed question is for the job itself. */
+    Orvane_Scanner* side = s;
+    if (s->start_scan_job && !askAnswer) {
+        if (action == SANE_ACTION_SET_VALUE) {
+            if (IsDeviceAction(o)) {
+                DBG(3, "The device is in a job. The action cannot run now.\n");
+                return done(SANE_STATUS_DEVICE_BUSY);
+            }
+            if (!(side = PendingOptions(s))) return done(SANE_STATUS_NO_MEM);
+        } else if (s->pendingOptions) {
+            side = s->pendingOptions;
+        }
+    }
+    DBG(4, "Option Active : [ %s ]\n", IsActive(side, o) ? "TRUE" : "FALSE");
+    DBG(4, "Option Settable : [ %s ]\n", IsSettable(side, o) ? "TRUE" : "FALSE");
+    if (!IsActive(side, o)) return done(SANE_STATUS_INVAL);
+    const SANE_Option_Descriptor& d = side->opt[o];
     if (action == SANE_ACTION_GET_VALUE) {
         if (!value) return done(SANE_STATUS_INVAL);
-        if (o == OPT_GET_ADF_STATUS) s->val[o].w = AdfStatusQuery();
+        if (o == OPT_GET_ADF_STATUS) side->val[o].w = AdfStatusQuery();
         switch (d.type) {
         case SANE_TYPE_BOOL: case SANE_TYPE_FIXED:
-            *static_cast<SANE_Word*>(value) = s->val[o].w;
+            *static_cast<SANE_Word*>(value) = side->val[o].w;
             break;
         case SANE_TYPE_INT:
             if (o >= OPT_GAMMA_VECTOR && o <= OPT_GAMMA_VECTOR_B)
-                memcpy(value, s->val[o].wa, (size_t)d.size);
+                memcpy(value, side->val[o].wa, (size_t)d.size);
             else
-                *static_cast<SANE_Word*>(value) = s->val[o].w;
+                *static_cast<SANE_Word*>(value) = side->val[o].w;
             break;
         case SANE_TYPE_STRING: {
-            size_t n = s->val[o].s ? strnlen(s->val[o].s, (size_t)d.size - 1) : 0;
-            memcpy(value, s->val[o].s ? s->val[o].s : "", n);
+            size_t n = side->val[o].s ? strnlen(side->val[o].s, (size_t)d.size - 1) : 0;
+            memcpy(value, side->val[o].s ? side->val[o].s : "", n);
             static_cast<char*>(value)[n] = '\0';
             break;
         }
@@ -447,7 +477,7 @@ SANE_Status ControlOption(SANE_Handle h, SANE_Int o, SANE_Action action, void* v
     }
     if (action == SANE_ACTION_SET_AUTO) return done(SANE_STATUS_GOOD);
     if (action != SANE_ACTION_SET_VALUE) return done(SANE_STATUS_INVAL);
-    if (!IsSettable(s, o)) return done(SANE_STATUS_INVAL);
+    if (!IsSettable(side, o)) return done(SANE_STATUS_INVAL);
     if (d.type != SANE_TYPE_BUTTON && d.type != SANE_TYPE_GROUP) {
         if (!value) return done(SANE_STATUS_INVAL);
         LogValue(d, value);
@@ -455,7 +485,10 @@ SANE_Status ControlOption(SANE_Handle h, SANE_Int o, SANE_Action action, void* v
         if (st != SANE_STATUS_GOOD) return done(st);
     }
     if (o == OPT_NUM_OPTS || o == OPT_MODE_GROUP) return done(SANE_STATUS_GOOD);
-    return done(SetValue(s, o, value, info));
+    st = SetValue(side, o, value, info);
+    /* The descriptors the front end holds are the handle's. */
+    if (side != s) memcpy(s->opt, side->opt, sizeof s->opt);
+    return done(st);
 }
 
 SANE_Status GetParameters(SANE_Handle h, SANE_Parameters* params) {

@@ -35,7 +35,7 @@ void AdjustSrcData(Orvane_Scanner* s, BUFFER& page, const Image_Info& info) {
 /* Runs a library step that returns a new image; GOOD also when the step is not
  * available, `stop` when the remaining conversion steps are to be skipped. */
 template <typename F>
-SANE_Status LibraryStep(Orvane_Scanner* s, Image_Info* info, bool* stop, F call) {
+SANE_Status LibraryStep(Orvane_Scanner* s, Image_Info* info, bool* stop, const char* what, F call) {
     NIDATA ni;
     InitialNiData(s, &ni, *info);
     BUFFER& page = s->ip_buffer;
@@ -47,7 +47,7 @@ SANE_Status LibraryStep(Orvane_Scanner* s, Image_Info* info, bool* stop, F call)
         /* A buffer the library gave before it failed goes back to it. */
         if (out && out != page.pBuffer) Imva_FreeMemory(out);
         *stop = true;
-        return GetSaneStatus(ERR_TYPE_IMVARA, &detail);
+        return GetSaneStatus(ERR_TYPE_IMVARA, &detail, what);
     }
     if (out) {
         SANE_Status st = UpdateIpBuffer(s, out, &page, &ni);
@@ -57,86 +57,127 @@ SANE_Status LibraryStep(Orvane_Scanner* s, Image_Info* info, bool* stop, F call)
     return SANE_STATUS_GOOD;
 }
 
+/* A library step that failed without an error of its own (or is not in the
+ * library) is left out; the conversion goes on without it. */
+bool LeftOut(SANE_Status st, bool failed, const char* step) {
+    if (!failed || st != SANE_STATUS_GOOD) return false;
+    DBG(2, "%s not done by the image library: the page goes on without it\n", step);
+    return true;
+}
+
+/* The fixed-threshold, halftone and diffusion binarisations of the backend's
+ * own, after the brightness of the binarisation; a colour page is made grey
+ * first. */
+void BinariseWithoutLibrary(Orvane_Scanner* s, Image_Info* info, int method) {
+    BUFFER& page = s->ip_buffer;
+    auto& bw = s->adv_setting.BW;
+    AdjustSrcData(s, page, *info);
+    if (info->BitsPerPixel == 24) ColorToGray(page.pBuffer, info);
+    if (method == 0) GrayToBW(page.pBuffer, info, 128);
+    else if (method == 1) GrayToBW(page.pBuffer, info, bw.Threshold);
+    else if (method >= 2 && method <= 6) DoHalftone(page.pBuffer, info, HalftonePattern(s, method));
+    else if (method == 7) DoHalftone(page.pBuffer, info, 16);
+}
+
 SANE_Status ConvertImageFormat(Orvane_Scanner* s, Image_Info* info, int format, bool* invert) {
     auto& a = s->adv_setting;
     BUFFER& page = s->ip_buffer;
     bool stop = false;
     SANE_Status st = SANE_STATUS_GOOD;
+    /* Whatever a library step does or fails to do, the page that goes out
+     * has the depth of its format: a step that is missing or fails is left
+     * out and the page converted plainly. */
     if (format == 1 && info->BitsPerPixel != 1) {
         auto& bw = a.BW;
         if (bw.AdvanceDrop) {
             if (g_AdvColorDrop2) {
-                st = LibraryStep(s, info, &stop, [&](const uint8_t* in, uint8_t** out, NIDATA* ni, long* d) {
+                st = LibraryStep(s, info, &stop, "Imva_AdvColorDrop2",
+                                 [&](const uint8_t* in, uint8_t** out, NIDATA* ni, long* d) {
                     return Imva_AdvColorDrop2(in, out, ni, 1, bw.ColorDropOut, bw.AdvanceDropMode, bw.FilterThreshold,
                                               bw.RedDropValue, bw.GreenDropValue, bw.BlueDropValue, d);
                 });
-                if (stop) { stop = false; st = SANE_STATUS_GOOD; } /* only logged */
+                DBG(3, "Imva_AdvColorDrop2 = %s\n", get_error_string(st)); /* only logged */
+                st = SANE_STATUS_GOOD;
+                stop = false;
             }
-        } else {
+            if (info->BitsPerPixel != 1)
+                DBG(2, "advanced colour dropout not done by the image library: the page is binarised plainly\n");
+        }
+        if (info->BitsPerPixel != 1) {
             if (bw.ColorDropOut != 0 && info->BitsPerPixel == 24) DropColorToGray(page.pBuffer, info, bw.ColorDropOut);
-            /* Without the library's dynamic threshold the page is still binarised, at the fixed middle. */
-            const bool dynamic = bw.Binarization == 0 && g_lThreshold;
-            if (bw.Binarization == 0 && !dynamic) DBG(2, "dynamic threshold not available: fixed threshold 128\n");
-            if (dynamic) {
+            const int method = bw.Binarization;
+            if (method == 0 && g_lThreshold) {
                 if (bw.Sensitivity < 1 || bw.Sensitivity > 30) bw.Sensitivity = 20;
-                st = LibraryStep(s, info, &stop, [&](const uint8_t* in, uint8_t** out, NIDATA* ni, long* d) {
+                st = LibraryStep(s, info, &stop, "Imva_lThreshold",
+                                 [&](const uint8_t* in, uint8_t** out, NIDATA* ni, long* d) {
                     return Imva_lThreshold(in, out, ni, bw.Sensitivity, d);
                 });
-                if (stop) return st;
-            } else {
-                AdjustSrcData(s, page, *info);
+                if (stop && !LeftOut(st, stop, "dynamic threshold")) return st;
+                stop = false;
+            } else if (method == 0) {
+                DBG(2, "dynamic threshold not in the image library\n");
+            }
+            /* Without the library's dynamic threshold the page is binarised at the fixed middle. */
+            if (info->BitsPerPixel != 1) BinariseWithoutLibrary(s, info, method);
+            if (info->BitsPerPixel != 1) {
+                DBG(2, "binarisation %d leaves no black-and-white page: fixed threshold 128\n", method);
                 if (info->BitsPerPixel == 24) ColorToGray(page.pBuffer, info);
-                if (bw.Binarization == 0) GrayToBW(page.pBuffer, info, 128);
-                else if (bw.Binarization == 1) GrayToBW(page.pBuffer, info, bw.Threshold);
-                else if (bw.Binarization >= 2 && bw.Binarization <= 6)
-                    DoHalftone(page.pBuffer, info, HalftonePattern(s, bw.Binarization));
-                else if (bw.Binarization == 7) DoHalftone(page.pBuffer, info, 16);
+                GrayToBW(page.pBuffer, info, 128);
             }
         }
-        if (st != SANE_STATUS_GOOD) return st;
         page.pData = page.pBuffer;
         page.dwDataSize = info->Height * info->BytesPerLine;
-        info->BitsPerPixel = 1;
         if (a.FormLineRemoval != 0) {
             int16_t len = a.FormLineRemoval == 1 ? 0
                                                  : (int16_t)(s->val[OPT_FORM_LINE_REMOVAL_LINE_LENGTH].w * 300 / 25.4);
-            st = LibraryStep(s, info, &stop, [&](const uint8_t* in, uint8_t** out, NIDATA* ni, long* d) {
+            st = LibraryStep(s, info, &stop, "Imva_FormLineRemoval",
+                             [&](const uint8_t* in, uint8_t** out, NIDATA* ni, long* d) {
                 return Imva_FormLineRemoval(in, out, ni, a.FormLineRemoval, len, d);
             });
-            if (stop) return st;
+            if (stop && !LeftOut(st, stop, "form-line removal")) return st;
+            stop = false;
         }
         if (s->val[OPT_DESPECKLE].w) {
-            st = LibraryStep(s, info, &stop, [&](const uint8_t* in, uint8_t** out, NIDATA* ni, long* d) {
+            st = LibraryStep(s, info, &stop, "Imva_DoDespeckle",
+                             [&](const uint8_t* in, uint8_t** out, NIDATA* ni, long* d) {
                 return Imva_DoDespeckle(in, out, ni, (uint8_t)s->val[OPT_DESPECKLE_RATIO].w,
                                         (uint8_t)s->val[OPT_DESPECKLE_DOTSNUMBER].w, d);
             });
-            if (stop) return st;
+            if (stop && !LeftOut(st, stop, "despeckle")) return st;
+            stop = false;
         }
+        st = SANE_STATUS_GOOD;
+        page.dwDataSize = info->Height * info->BytesPerLine;
         *invert = true;
     } else if (format == 2 && info->BitsPerPixel != 1) {
         auto& g = a.Gray;
         if (g.AdvanceDrop) {
             if (g_AdvColorDrop2) {
-                st = LibraryStep(s, info, &stop, [&](const uint8_t* in, uint8_t** out, NIDATA* ni, long* d) {
+                st = LibraryStep(s, info, &stop, "Imva_AdvColorDrop2",
+                                 [&](const uint8_t* in, uint8_t** out, NIDATA* ni, long* d) {
                     return Imva_AdvColorDrop2(in, out, ni, 8, g.ColorDropOut, g.AdvanceDropMode, g.FilterThreshold,
                                               g.RedDropValue, g.GreenDropValue, g.BlueDropValue, d);
                 });
-                if (stop) { stop = false; st = SANE_STATUS_GOOD; }
+                DBG(3, "Imva_AdvColorDrop2 = %s\n", get_error_string(st)); /* only logged */
+                st = SANE_STATUS_GOOD;
+                stop = false;
             }
-        } else {
+            if (info->BitsPerPixel == 24)
+                DBG(2, "advanced colour dropout not done by the image library: the page is made grey plainly\n");
+        }
+        if (info->BitsPerPixel == 24 || !g.AdvanceDrop) {
             if (g.ColorDropOut != 0 && info->BitsPerPixel == 24) DropColorToGray(page.pBuffer, info, g.ColorDropOut);
-            st = LibraryStep(s, info, &stop, [&](const uint8_t* in, uint8_t** out, NIDATA* ni, long* d) {
+            st = LibraryStep(s, info, &stop, "Imva_GrayQuality",
+                             [&](const uint8_t* in, uint8_t** out, NIDATA* ni, long* d) {
                 return Imva_GrayQuality(in, out, ni, g.GrayQuality, g.Threshold, d);
             });
-            if (stop) {
-                if (st != SANE_STATUS_GOOD) return st;
-                /* Without the library's grey processing a colour page still becomes grey. */
-                if (info->BitsPerPixel == 24) ColorToGray(page.pBuffer, info);
-            }
+            if (stop && !LeftOut(st, stop, "grey quality")) return st;
+            st = SANE_STATUS_GOOD;
         }
+        /* Without the library's grey processing a colour page still becomes grey. */
+        if (info->BitsPerPixel == 24) ColorToGray(page.pBuffer, info);
         page.pData = page.pBuffer;
         page.dwDataSize = info->Height * info->BytesPerLine;
-        info->BitsPerPixel = 8;
     }
     if (a.EdgeCleanup) {
         const uint8_t fill = a.EdgeFillColor;

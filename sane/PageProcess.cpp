@@ -202,7 +202,7 @@ SANE_Status ProcessPage(Orvane_Scanner* s, Image_Info* info, bool fromStep10) {
                     ValueIs(s, front ? OPT_AUTO_COLOR_FRONT_NON_COLOR_OUTMODE : OPT_AUTO_COLOR_BACK_NON_COLOR_OUTMODE, "BW")
                         ? 1 : 2;
         } else if (r != 0) {
-            SANE_Status e = GetSaneStatus(ERR_TYPE_IMVARA, &d);
+            SANE_Status e = GetSaneStatus(ERR_TYPE_IMVARA, &d, "Imva_AutoColorDetection");
             if (e != SANE_STATUS_GOOD) return e;
         }
     }

@@ -15,6 +15,7 @@ SANE_Status ReadScanData(SANE_Handle h, SANE_Byte* buf, SANE_Int maxLen, SANE_In
     uint32_t n = 0;
     if (len) *len = 0;
     if (!s || !len || (!buf && maxLen > 0)) return SANE_STATUS_INVAL;
+    FinishPendingCancel(s);
     if (!s->scanning) {
         st = SANE_STATUS_CANCELLED;
     } else if (maxLen <= 0) {
@@ -61,6 +62,7 @@ SANE_Status ReadScanData(SANE_Handle h, SANE_Byte* buf, SANE_Int maxLen, SANE_In
             if (n == 0) st = SANE_STATUS_EOF;
         }
     }
+    if (st == SANE_STATUS_EOF) s->bPageOpen = 0;
     *len = (SANE_Int)n;
     DBG(4, "<=sane_read(), read size = %u, remain size = %u, status = %s\n", n, s->window_remain_size,
         get_error_string(st));

@@ -3,6 +3,7 @@
  * library the page arrives through the image call-back; with the legacy
  * driver the reader pulls it through the driver's read functions. */
 #include <errno.h>
+#include <signal.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -36,6 +37,9 @@ pthread_cond_t g_CondVar = PTHREAD_COND_INITIALIZER;
 namespace {
 
 constexpr long kEndOfPage = -2022, kEndOfFile = -2038, kMultiFeed = -3101;
+/* Sides the reader has read in the job, delivered or not (for the log). */
+thread_local uint32_t t_sidesRead = 0;
+
 /* A page whose blocks stop coming for this long is given up: the device is gone. */
 constexpr int kBlockTimeoutSeconds = 60;
 
@@ -74,14 +78,17 @@ bool PaperInFeeder(Orvane_Scanner* s, SANE_Status* failure) {
         int64_t sensor = 0;
         uint8_t byte = 0;
         long r = g_OvrSensorStatus(kAppId, &g_HDevice, &sensor, &byte, 0);
-        if (r != 0) { *failure = GetSaneStatus(ERR_TYPE_NEWAPI, &r); return false; }
+        if (r != 0) { *failure = GetSaneStatus(ERR_TYPE_NEWAPI, &r, "OvrSensorStatus (paper)"); return false; }
         if (byte == 0) { *failure = SANE_STATUS_NO_DOCS; return false; }
         return true;
     }
     (void)s;
     if (!g_GetADFStatus) return true;
     uint8_t byte = 0;
-    if (!g_GetADFStatus(&byte)) { *failure = GetSaneStatus(ERR_TYPE_API, nullptr); return false; }
+    if (!g_GetADFStatus(&byte)) {
+        *failure = GetSaneStatus(ERR_TYPE_API, nullptr, "GetADFStatus (paper)");
+        return false;
+    }
     if (!(byte & 1)) { *failure = SANE_STATUS_NO_DOCS; return false; }
     return true;
 }
@@ -126,7 +133,7 @@ SANE_Status RequestPageInfo(IMAGEINFORMATION_VER200* ii, long* detail) {
     ii->Size = 64;
     if (g_OvrRequestImageInfo) {
         long r = g_OvrRequestImageInfo(kAppId, &g_HDevice, &ii);
-        if (r != 0) { *detail = r; return GetSaneStatus(ERR_TYPE_NEWAPI, &r); }
+        if (r != 0) { *detail = r; return GetSaneStatus(ERR_TYPE_NEWAPI, &r, "OvrRequestImageInfo"); }
     }
     return SANE_STATUS_GOOD;
 }
@@ -144,7 +151,7 @@ SANE_Status DecodeJpegPage(Orvane_Scanner* s, ScanTransferBuffer* buf, Image_Inf
     JPEGRAWINFO raw{ii.Width, ii.Height, ii.BytesPerLine, s->newScanParam.XRes, s->newScanParam.BitsPerPixel};
     if (!DoRawJpegDecode(buf, raw, jpegSize, detail)) {
         /* A failed decode is an error even when the library gave no detail. */
-        return *detail ? GetSaneStatus(ERR_TYPE_IMVARA, detail) : SANE_STATUS_IO_ERROR;
+        return *detail ? GetSaneStatus(ERR_TYPE_IMVARA, detail, "Imva_JpegDecoder") : SANE_STATUS_IO_ERROR;
     }
     info->Width = ii.Width;
     info->Height += ii.Height;
@@ -168,7 +175,7 @@ SANE_Status StartOvrScan(Orvane_Scanner* s, ScanTransferBuffer* buf) {
     }
     if (!g_OvrStartScan) return SANE_STATUS_UNSUPPORTED;
     long r = g_OvrStartScan(kAppId, &g_HDevice, GetXferImageExEntry(), 0);
-    if (r != 0) return GetSaneStatus(ERR_TYPE_NEWAPI, &r);
+    if (r != 0) return GetSaneStatus(ERR_TYPE_NEWAPI, &r, "OvrStartScan");
     s->start_scan = 1;
     return SANE_STATUS_GOOD;
 }
@@ -199,7 +206,11 @@ SANE_Status ReadOvrPage(Orvane_Scanner* s, Image_Info* info, ScanTransferBuffer*
                 ++s->dwMultiFeedCount;
             }
             *detail = st;
-            return GetSaneStatus(ERR_TYPE_NEWAPI, &st);
+            char what[80];
+            const bool rear = s->source_mode == Ovr_ADF_DUPLEX ? t_sidesRead % 2 == 1 : s->source_mode == Ovr_ADF_REAR;
+            snprintf(what, sizeof what, "the image transfer of page %u (%s side)", t_sidesRead + 1,
+                     rear ? "rear" : "front");
+            return GetSaneStatus(ERR_TYPE_NEWAPI, &st, what);
         }
         if (cropped) {
             IMAGEINFORMATION_VER200 ii;
@@ -243,7 +254,7 @@ SANE_Status ReadOvrPage(Orvane_Scanner* s, Image_Info* info, ScanTransferBuffer*
             }
             if (r != 0) {
                 *detail = r;
-                return GetSaneStatus(ERR_TYPE_NEWAPI, &r);
+                return GetSaneStatus(ERR_TYPE_NEWAPI, &r, "OvrStopScan");
             }
         }
     }
@@ -252,9 +263,9 @@ SANE_Status ReadOvrPage(Orvane_Scanner* s, Image_Info* info, ScanTransferBuffer*
 }
 
 /* A failed legacy read call whose code is a multi-feed the settings let pass goes on. */
-bool LegacyMultiFeedContinues(Orvane_Scanner* s, SANE_Status* status) {
+bool LegacyMultiFeedContinues(Orvane_Scanner* s, SANE_Status* status, const char* what) {
     long code = 0;
-    *status = GetSaneStatus(ERR_TYPE_API, &code);
+    *status = GetSaneStatus(ERR_TYPE_API, &code, what);
     if (MultiFeedDetectionOn(s) && !s->val[OPT_STOP_SCANNING_AFTER_MULTIFEED].w && code == 3101) {
         DBG(2, "%sMulti-Feed continue scan !! \n", ThreadPrefix());
         WriteMultiFeedLines(s);
@@ -271,7 +282,7 @@ SANE_Status EndLegacyPage(Orvane_Scanner* s, ScanTransferBuffer* buf) {
         SetFirstPageScan(s, 0);
         if (g_StopScan && !g_StopScan()) {
             SANE_Status st;
-            if (!LegacyMultiFeedContinues(s, &st)) return st;
+            if (!LegacyMultiFeedContinues(s, &st, "StopScan")) return st;
         }
     }
     buf->pData = buf->pBuffer;
@@ -301,7 +312,7 @@ SANE_Status ReadLegacyJpegPage(Orvane_Scanner* s, Image_Info* info, ScanTransfer
         io.dwBufferSize = buf->dwBufferSize - (uint32_t)(buf->pData - buf->pBuffer);
         if (!g_ReadScanEx2(&io)) {
             SANE_Status st;
-            if (!LegacyMultiFeedContinues(s, &st)) return st;
+            if (!LegacyMultiFeedContinues(s, &st, "ReadScanEx2")) return st;
         }
         buf->pData += std::min(io.dwEffectiveSize, io.dwBufferSize);
         lines += io.dwResultLength;
@@ -341,7 +352,10 @@ SANE_Status ReadLegacyJpegPage(Orvane_Scanner* s, Image_Info* info, ScanTransfer
     } else {
         memcpy(buf->pBuffer, jfif.pJFIF, (size_t)jfif.nJFIFSize);
         buf->dwDataSize = (uint32_t)jfif.nJFIFSize;
-        if (!s->adv_setting.JpegTransferInfo.DoJpegDecode) s->adv_setting.JpegTransferInfo.OutJpegFileSize = buf->dwDataSize;
+        if (!s->adv_setting.JpegTransferInfo.DoJpegDecode) {
+            ScopedLock lock(&g_ScanThreadMutex); /* the job's settings may be copied meanwhile */
+            s->adv_setting.JpegTransferInfo.OutJpegFileSize = buf->dwDataSize;
+        }
     }
     ovrlld::OvrJFIFFree(&jfif);
     return st;
@@ -353,7 +367,7 @@ SANE_Status ReadLegacyPage(Orvane_Scanner* s, Image_Info* info, ScanTransferBuff
     SANE_Status failure = SANE_STATUS_GOOD;
     if (s->source_mode != Ovr_NORMAL && !PaperInFeeder(s, &failure)) return failure;
     if (g_StartScan) {
-        if (!g_StartScan()) return GetSaneStatus(ERR_TYPE_API, nullptr);
+        if (!g_StartScan()) return GetSaneStatus(ERR_TYPE_API, nullptr, "StartScan");
         s->start_scan = 1;
     }
     if (s->adv_setting.JpegTransferInfo.JpegScan) {
@@ -374,7 +388,7 @@ SANE_Status ReadLegacyPage(Orvane_Scanner* s, Image_Info* info, ScanTransferBuff
             }
             if (!g_ReadScan(nullptr, buf->pData, want)) {
                 SANE_Status st;
-                if (!LegacyMultiFeedContinues(s, &st)) return st;
+                if (!LegacyMultiFeedContinues(s, &st, "ReadScan")) return st;
             }
             buf->pData += want;
             remaining -= want;
@@ -388,7 +402,7 @@ SANE_Status ReadLegacyPage(Orvane_Scanner* s, Image_Info* info, ScanTransferBuff
             io.dwRequestedBytes = want;
             if (!g_ReadScanEx(&io)) {
                 SANE_Status st;
-                if (!LegacyMultiFeedContinues(s, &st)) return st;
+                if (!LegacyMultiFeedContinues(s, &st, "ReadScanEx")) return st;
             }
             uint32_t got = std::min(io.dwEffectiveLines, want / bpl);
             lines += got;
@@ -409,13 +423,17 @@ SANE_Status GetDataFromScanner(Orvane_Scanner* s, Image_Info* info, ScanTransfer
     return g_bNewOvraApi ? ReadOvrPage(s, info, buf, detail) : ReadLegacyPage(s, info, buf);
 }
 
-/* A multi-feed page is asked about when the job stops after multi-feeds in
- * "Ask" mode: a page of the front or back feeder, or a front side of a duplex sheet. */
-bool AskModeApplies(const Orvane_Scanner* s, uint32_t successPages) {
+/* Multi-feeds stop the job in "Ask" mode: the user is asked about each one
+ * (a page of the front or back feeder, or a duplex sheet, asked at its front
+ * side). */
+bool AskMode(const Orvane_Scanner* s) {
     const auto& a = s->adv_setting;
-    if (!g_bNewOvraApi || !a.StopScanMultifeed || a.StopScanMultifeedMode != 1) return false;
+    return g_bNewOvraApi && a.StopScanMultifeed && a.StopScanMultifeedMode == 1;
+}
+
+bool AskedAbout(const Orvane_Scanner* s, uint32_t sides) {
     if (s->source_mode == Ovr_ADF || s->source_mode == Ovr_ADF_REAR) return true;
-    return s->source_mode == Ovr_ADF_DUPLEX && successPages % 2 == 0;
+    return s->source_mode == Ovr_ADF_DUPLEX && sides % 2 == 0;
 }
 
 /* Hands -3101 to the front end's start and waits up to 60 s for the user's
@@ -472,8 +490,12 @@ void* GetDataFromScannerThreadProc(void*) {
     Orvane_Scanner* s = g_pCurrentScanner;
     DBG(3, "%s=>GetDataFromScannerThreadProc()\n", ThreadPrefix());
     SANE_Status result = SANE_STATUS_NO_DOCS;
-    uint32_t pagesRead = 0, successPages = 0;
-    bool dropRear = false;
+    /* Sides read in the job, delivered or not (of a duplex job the even ones
+     * are front sides); the answer about the current duplex sheet, which its
+     * rear side follows when it reports the multi-feed too. */
+    uint32_t pagesRead = 0, sides = 0;
+    int sheetAnswer = 0;
+    t_sidesRead = 0;
     s->scan_page_in_thread = 0;
     for (;;) {
         if (g_bCancelScan) { result = SANE_STATUS_CANCELLED; break; }
@@ -510,26 +532,36 @@ void* GetDataFromScannerThreadProc(void*) {
         InitialImageInfo(s, &buf->imageInfo);
         memset(buf->pBuffer, 0, buf->dwBufferSize);
         SANE_Status st = GetDataFromScanner(s, &buf->imageInfo, buf, &detail);
-        if (st != SANE_STATUS_GOOD && detail == kMultiFeed && AskModeApplies(s, successPages)) {
-            const int selection = AskTheUser(s, &st);
-            if (st != SANE_STATUS_GOOD) { result = st; break; }
-            if (selection == 3) { result = SANE_STATUS_NO_DOCS; break; }
-            if (selection == 2) {
-                /* The page is dropped; of a duplex sheet its rear side too. */
-                dropRear = s->source_mode == Ovr_ADF_DUPLEX;
-                ++successPages;
-                ScopedLock lock(&g_ScanThreadMutex);
-                buf->isUsing = 0;
-                continue;
+        const bool duplex = s->source_mode == Ovr_ADF_DUPLEX;
+        const bool rear = duplex && sides % 2 == 1;
+        if (!rear) sheetAnswer = 0;
+        bool deliver = true, stopAfter = false;
+        if (st != SANE_STATUS_GOOD && detail == kMultiFeed && AskMode(s)) {
+            if (AskedAbout(s, sides)) {
+                const int selection = AskTheUser(s, &st);
+                if (st != SANE_STATUS_GOOD) { result = st; break; }
+                /* 1 keeps the page, 2 drops it, 3 drops it and ends the batch
+                 * (of a duplex sheet once its rear side is read); any other
+                 * answer from the scanner's display drops the page. */
+                if (selection == 3 && !duplex) { result = SANE_STATUS_NO_DOCS; break; }
+                deliver = selection == 1;
+                sheetAnswer = duplex ? selection : 0;
+            } else {
+                /* A rear side that reports the multi-feed too goes the way of
+                 * its sheet: kept unless its front side was dropped. */
+                deliver = sheetAnswer == 0 || sheetAnswer == 1;
             }
-            st = SANE_STATUS_GOOD; /* selection 1 keeps the page */
+            st = SANE_STATUS_GOOD;
         }
         if (st != SANE_STATUS_GOOD) { result = st; break; }
-        ++successPages;
-        if (dropRear) {
-            dropRear = false;
+        /* The batch ends after the rear side of a sheet the user stopped at;
+         * a good rear side is delivered first, as every good page is. */
+        if (rear && sheetAnswer == 3) stopAfter = true;
+        t_sidesRead = ++sides;
+        if (!deliver) {
             ScopedLock lock(&g_ScanThreadMutex);
             buf->isUsing = 0;
+            if (stopAfter) { result = SANE_STATUS_NO_DOCS; break; }
             continue;
         }
         ++pagesRead;
@@ -544,6 +576,7 @@ void* GetDataFromScannerThreadProc(void*) {
                 sem_post(&g_Sem_WaitForTransferDone);
             }
         }
+        if (stopAfter) { result = SANE_STATUS_NO_DOCS; break; }
     }
     FinishWorker(&g_GetScanDataThread, result);
     DBG(3, "%s<=GetDataFromScannerThreadProc(), Ret_Status = [ %s ]\n", ThreadPrefix(), get_error_string(result));
@@ -551,6 +584,17 @@ void* GetDataFromScannerThreadProc(void*) {
 }
 
 }  // namespace
+
+int CreateWorkerThread(pthread_t* thread, void* (*routine)(void*)) {
+    sigset_t blocked, old;
+    sigemptyset(&blocked);
+    for (int sig : {SIGINT, SIGTERM, SIGQUIT, SIGHUP, SIGALRM, SIGUSR1, SIGUSR2, SIGCHLD, SIGWINCH})
+        sigaddset(&blocked, sig);
+    pthread_sigmask(SIG_BLOCK, &blocked, &old);
+    const int r = pthread_create(thread, nullptr, routine, nullptr);
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    return r;
+}
 
 bool GrowTransferBuffer(ScanTransferBuffer* b, uint64_t size) {
     if (size <= b->dwBufferSize) return true;
@@ -669,7 +713,7 @@ SANE_Status StartReaderThread(Orvane_Scanner*) {
     }
     for (sem_t* sem : {&g_Sem_WaitForUnusedBuffer, &g_Sem_WaitForTransferDone, &g_Sem_WaitForDecodeJob})
         while (sem_trywait(sem) == 0) {}
-    if (pthread_create(&g_GetScanDataThread.thread, nullptr, GetDataFromScannerThreadProc, nullptr) != 0)
+    if (CreateWorkerThread(&g_GetScanDataThread.thread, GetDataFromScannerThreadProc) != 0)
         return SANE_STATUS_NO_MEM;
     g_GetScanDataThread.running = true;
     return SANE_STATUS_GOOD;

@@ -386,11 +386,11 @@ int SetParameterAndAllocBuffer(Orvane_Scanner* s, void* param, unsigned char gam
             int64_t sensor = 0;
             uint8_t byte = 0;
             long r = g_OvrSensorStatus(kAppId, &g_HDevice, &sensor, &byte, 0);
-            if (r != 0) return done(0, GetSaneStatus(ERR_TYPE_NEWAPI, &r));
+            if (r != 0) return done(0, GetSaneStatus(ERR_TYPE_NEWAPI, &r, "OvrSensorStatus"));
             if (byte == 0) return done(0, SANE_STATUS_NO_DOCS);
         } else if (!ovr && g_GetADFStatus) {
             uint8_t byte = 0;
-            if (!g_GetADFStatus(&byte)) return done(0, GetSaneStatus(ERR_TYPE_API, nullptr));
+            if (!g_GetADFStatus(&byte)) return done(0, GetSaneStatus(ERR_TYPE_API, nullptr, "GetADFStatus"));
             if (!(byte & 1)) return done(0, SANE_STATUS_NO_DOCS);
         }
     }
@@ -439,7 +439,7 @@ int SetParameterAndAllocBuffer(Orvane_Scanner* s, void* param, unsigned char gam
         BatchScanParameter b{};
         if (s->adv_setting.CacheMode.Mode == 1) b.dwMaximumCachePage = s->adv_setting.CacheMode.PageNumber;
         else b.dwMaximumCacheSize = s->adv_setting.CacheMode.MemorySize << 20;
-        if (!g_SetBatchScanParameter(&b)) return done(0, GetSaneStatus(ERR_TYPE_API, nullptr));
+        if (!g_SetBatchScanParameter(&b)) return done(0, GetSaneStatus(ERR_TYPE_API, nullptr, "SetBatchScanParameter"));
     }
     DBG(3, "----------------scan parameter---------------------\n");
     if (ovr) {
@@ -455,12 +455,12 @@ int SetParameterAndAllocBuffer(Orvane_Scanner* s, void* param, unsigned char gam
             if (!g_OvrSetParameter) break;
             long r = g_OvrSetParameter(kAppId, &g_HDevice, static_cast<SCANPARAMETER_VER200*>(param));
             if (r == 0) break;
-            if (r != -2009 || attempt >= 32) return done(0, GetSaneStatus(ERR_TYPE_NEWAPI, &r));
+            if (r != -2009 || attempt >= 32) return done(0, GetSaneStatus(ERR_TYPE_NEWAPI, &r, "OvrSetParameter"));
         } else {
             if (!g_SetScanParameter) break;
             if (g_SetScanParameter(static_cast<SCANPARAMETER*>(param))) break;
             long code = 0;
-            SANE_Status e = GetSaneStatus(ERR_TYPE_API, &code);
+            SANE_Status e = GetSaneStatus(ERR_TYPE_API, &code, "SetScanParameter");
             /* A refusal whose reason is already gone (0) came while the lamp got
              * ready: the record goes again at once. */
             if (code == 0 && attempt < 32) continue;
@@ -471,9 +471,10 @@ int SetParameterAndAllocBuffer(Orvane_Scanner* s, void* param, unsigned char gam
     for (int i = 1; i <= 3; ++i) {
         if (ovr && g_OvrSetGamma) {
             long r = g_OvrSetGamma(kAppId, &g_HDevice, gamma[i], 256, 8, i, 0);
-            if (r != 0) return done(0, GetSaneStatus(ERR_TYPE_NEWAPI, &r));
+            if (r != 0) return done(0, GetSaneStatus(ERR_TYPE_NEWAPI, &r, "OvrSetGamma"));
         } else if (!ovr && g_SetGammaTable) {
-            if (!g_SetGammaTable(gamma[i], (uint8_t)i, 256)) return done(0, GetSaneStatus(ERR_TYPE_API, nullptr));
+            if (!g_SetGammaTable(gamma[i], (uint8_t)i, 256))
+                return done(0, GetSaneStatus(ERR_TYPE_API, nullptr, "SetGammaTable"));
         }
     }
     g_SWImageProcess_Crop = g_SWImageProcess_AutoOrientation = g_SWImageProcess_Rotate = 1;
@@ -521,7 +522,7 @@ int SetParameterAndAllocBuffer(Orvane_Scanner* s, void* param, unsigned char gam
                 DBG(3, "hwImageProcParam.AutoOrientation = %d\n", hw.AutoOrientation);
                 DBG(3, "hwImageProcParam.Rotate = %d\n", hw.Rotate);
                 long r = g_OvrSetHWProcess(kAppId, &g_HDevice, &hw, 0);
-                if (r != 0) return done(0, GetSaneStatus(ERR_TYPE_NEWAPI, &r));
+                if (r != 0) return done(0, GetSaneStatus(ERR_TYPE_NEWAPI, &r, "OvrSetHWProcess"));
             }
         }
     }

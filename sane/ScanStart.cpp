@@ -67,11 +67,12 @@ SANE_Status StartJob(Orvane_Scanner* s) {
     if (g_bNewOvraApi) {
         if (g_OvrStartJob) {
             long r = g_OvrStartJob(kAppId, &g_HDevice);
-            if (r != 0) return GetSaneStatus(ERR_TYPE_NEWAPI, &r);
+            if (r != 0) return GetSaneStatus(ERR_TYPE_NEWAPI, &r, "OvrStartJob");
         }
     } else {
-        if (g_bScannerSupportJpegScan && !SendJpegTables(s)) return GetSaneStatus(ERR_TYPE_API, nullptr);
-        if (g_StartScanJob && !g_StartScanJob()) return GetSaneStatus(ERR_TYPE_API, nullptr);
+        if (g_bScannerSupportJpegScan && !SendJpegTables(s))
+            return GetSaneStatus(ERR_TYPE_API, nullptr, "GeneralOperation (JPEG tables)");
+        if (g_StartScanJob && !g_StartScanJob()) return GetSaneStatus(ERR_TYPE_API, nullptr, "StartScanJob");
     }
     s->page = 0;
     s->start_scan_job = 1;
@@ -130,6 +131,7 @@ StartStatus WaitFinished(Orvane_Scanner* s, ScanTransferBuffer** out) {
             return readerResult;
         }
         if (readerDone && decoderDone) return decoderResult != SANE_STATUS_NO_DOCS ? decoderResult : readerResult;
+        if (CancelRequested()) return SANE_STATUS_CANCELLED;
         if (g_bNewOvraApi && s->adv_setting.StopScanMultifeedMode == 1 && readerResult == kAskMultiFeed &&
             !readerDone) {
             DBG(2, "It is multifeed now, return status first.\n");
@@ -263,8 +265,12 @@ bool BlankPage(Orvane_Scanner* s, Image_Info* info) {
     NIDATA ni;
     InitialNiData(s, &ni, *info);
     long detail = 0;
-    Imva_BlankPageDetection(s->driver_buffer.pBuffer, &ni, s->adv_setting.BlankPageRemovalMode,
-                            s->adv_setting.BlankPageThreshold, s->adv_setting.BlankPageImageSize, &detail);
+    const long r = Imva_BlankPageDetection(s->driver_buffer.pBuffer, &ni, s->adv_setting.BlankPageRemovalMode,
+                                           s->adv_setting.BlankPageThreshold, s->adv_setting.BlankPageImageSize,
+                                           &detail);
+    DBG(3, "Imva_BlankPageDetection(mode %d, threshold %d, image size %u) = %ld, detail %ld\n",
+        s->adv_setting.BlankPageRemovalMode, s->adv_setting.BlankPageThreshold, s->adv_setting.BlankPageImageSize, r,
+        detail);
     if (detail != -1003) return false;
     AppendLog("BlankPage_vexo_adv.log", "Blank Page Number: [ %d ]\n", s->page + 1);
     AppendLog("Additional_Scan_Result.log", "%s : %d\n", "BlankPagePageNumber", s->page + 1);
@@ -397,27 +403,33 @@ SANE_Status StartScan(SANE_Handle h) {
     if (!s) return SANE_STATUS_INVAL;
     const double t0 = NowMs();
     DBG(2, "==============================>sane_start()\n");
-    SANE_Status st = SANE_STATUS_GOOD;
-    if (!s->start_scan_job) {
-        st = StartJob(s);
-        if (st != SANE_STATUS_GOOD) {
-            s->scanning = 0;
-            DoEndJob(s);
-            return st;
-        }
+    /* A cancel between two calls ends the job it came in: the batch is over. */
+    if (FinishPendingCancel(s)) {
+        DBG(2, "<==============================sane_start(), status = SANE_STATUS_CANCELLED\n");
+        return SANE_STATUS_CANCELLED;
     }
-    const StartStatus one = OneImage(s);
+    StartStatus one = SANE_STATUS_GOOD;
+    if (!s->start_scan_job) one = StartJob(s);
+    if (one == SANE_STATUS_GOOD && !CancelRequested()) one = OneImage(s);
+    if (CancelRequested()) {
+        /* The cancel came during this call: the job ends here, whatever the call found. */
+        FinishPendingCancel(s);
+        DBG(2, "<==============================sane_start(), status = SANE_STATUS_CANCELLED\n");
+        return SANE_STATUS_CANCELLED;
+    }
     if (one == kAskMultiFeed) {
         /* The job goes on once the user answers through option 20. */
         DBG(2, "<==============================sane_start(), status = -3101\n");
         return static_cast<SANE_Status>(kAskMultiFeed);
     }
-    st = static_cast<SANE_Status>(one);
+    const SANE_Status st = static_cast<SANE_Status>(one);
     if (st != SANE_STATUS_GOOD) {
         s->scanning = 0;
+        s->bPageOpen = 0;
         DoEndJob(s);
     } else {
         s->scanning = 1;
+        s->bPageOpen = 1;
     }
     DBG(2, "<==============================sane_start(), status = %s, used time:%fms\n", get_error_string(st),
         NowMs() - t0);

@@ -32,6 +32,8 @@ extern WorkerThread g_GetScanDataThread;
 extern WorkerThread g_DoRawJpegDecodeThread;
 extern sem_t g_Sem_WaitForDecodeJob;
 extern std::atomic<int> g_bCancelScan;
+/* The front end's cancel, raised by sane_cancel and cleared by the call that ends the job. */
+extern std::atomic<int> g_cancelRequest;
 /* The user's answer to a multi-feed in "Ask" mode (option 20), 0 while none. */
 extern std::atomic<int> g_askSelection;
 
@@ -51,6 +53,11 @@ struct ScopedLock {
     ~ScopedLock() { pthread_mutex_unlock(m_); }
     pthread_mutex_t* m_;
 };
+
+/* Starts a thread of the job. It takes none of the signals meant for the
+ * front end (Ctrl-C, timers, child ends): those reach the front end's own
+ * threads, and the threads the driver starts from it inherit that. */
+int CreateWorkerThread(pthread_t* thread, void* (*routine)(void*));
 
 /* Grows a transfer buffer, keeping its content and its write position. */
 bool GrowTransferBuffer(ScanTransferBuffer* b, uint64_t size);

@@ -15,9 +15,9 @@ const char* get_error_string(SANE_Status status) {
 }
 
 /* A code the table does not name is a driver failure: it becomes an I/O
- * error (the raw code is logged), never a number outside the SANE list. A
- * multi-feed that stops the scan is reported as a jam, as SANE has no status
- * of its own for it. */
+ * error (GetSaneStatus logs the raw code and what failed), never a number
+ * outside the SANE list. A multi-feed that stops the scan is reported as a
+ * jam, as SANE has no status of its own for it. */
 SANE_Status LLDToSaneErrorCode(long code) {
     if (g_bNewOvraApi) {
         switch (code) {
@@ -45,11 +45,10 @@ SANE_Status LLDToSaneErrorCode(long code) {
         default: break;
         }
     }
-    DBG(1, "driver status %ld has no SANE status: reported as I/O error\n", code);
     return SANE_STATUS_IO_ERROR;
 }
 
-SANE_Status GetSaneStatus(int type, long* pCode) {
+SANE_Status GetSaneStatus(int type, long* pCode, const char* what) {
     DBG(5, "=>GetSaneStatus()\n");
     long code = pCode ? *pCode : 0;
     SANE_Status status;
@@ -59,9 +58,13 @@ SANE_Status GetSaneStatus(int type, long* pCode) {
         if (code >= 0) status = SANE_STATUS_GOOD;
         else if (code == -1011 || code == -1012 || code == -4001) status = SANE_STATUS_NO_MEM;
         else status = SANE_STATUS_IO_ERROR;
+        if (status == SANE_STATUS_IO_ERROR)
+            DBG(1, "%s failed: image library detail %ld, reported as an I/O error\n", what, code);
         break;
     case ERR_TYPE_NEWAPI:
         status = LLDToSaneErrorCode(code);
+        if (status == SANE_STATUS_IO_ERROR)
+            DBG(1, "%s failed: driver status %ld has no SANE status, reported as an I/O error\n", what, code);
         break;
     case ERR_TYPE_API:
         if (g_GetLastStatusCode) {
@@ -73,10 +76,16 @@ SANE_Status GetSaneStatus(int type, long* pCode) {
         }
         status = LLDToSaneErrorCode(code);
         /* A failed call whose driver keeps no reason is still a failure. */
-        if (status == SANE_STATUS_GOOD) status = SANE_STATUS_IO_ERROR;
+        if (status == SANE_STATUS_GOOD) {
+            DBG(1, "%s failed without a driver status: reported as an I/O error\n", what);
+            status = SANE_STATUS_IO_ERROR;
+        } else if (status == SANE_STATUS_IO_ERROR) {
+            DBG(1, "%s failed: driver status %ld has no SANE status, reported as an I/O error\n", what, code);
+        }
         if (pCode) *pCode = code;
         break;
     default:
+        DBG(1, "%s failed: unknown kind of status %d, reported as an I/O error\n", what, type);
         status = SANE_STATUS_IO_ERROR;
         break;
     }

@@ -1,7 +1,10 @@
 /* The card tool's own time for an SS1 read: the whole process (start-up,
  * the Qt core, loading the front, protocol and port libraries, the reader
  * search, the handshake, the exchanges, the photo decode, JPEG and Base64)
- * against the emulated terminal on a pseudo-terminal.
+ * against the emulated terminal on a pseudo-terminal; and for an SS2 read of
+ * a social-security card (version 2, its two files read in one go), beside
+ * the same read by a program that has the front library loaded already
+ * (BM_FrontLibrarySs2: open, SsseReadCard, close).
  *
  * A pseudo-terminal carries bytes at memory speed, so the measured time is
  * the time beyond the wire; the counter wire_ms gives what the same bytes
@@ -9,6 +12,7 @@
  * floor a program that reads the card through the protocol library alone
  * reaches (card_report, which also decodes the photo). */
 #include <benchmark/benchmark.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -48,8 +52,9 @@ struct Bench {
     emu::TerminalOptions options;
     std::unique_ptr<emu::CardTerminal> terminal;
     std::unique_ptr<emu::PtyLink> link;
-    Bench() {
+    explicit Bench(bool socialSecurity = false) {
         options.cards.photo = Portrait();
+        if (socialSecurity) options.cards.ss.place = emu::SsPlace::Contact;
         terminal = std::make_unique<emu::CardTerminal>(options);
         link = std::make_unique<emu::PtyLink>(*terminal);
         link->LinkInto(root);
@@ -117,7 +122,37 @@ void BM_DirectLibraryRead(benchmark::State& state) {
     Measure(state, bench, {CARD_REPORT, bench.root}, 0);
 }
 
+void BM_CardToolSs2(benchmark::State& state) {
+    Bench bench(true);
+    Measure(state, bench, {bench.root + "/tree/VexoReadSSCard", "SS2"}, 1);
+}
+
+void BM_FrontLibrarySs2(benchmark::State& state) {
+    Bench bench(true);
+    void* front = dlopen((bench.root + "/tree/lib/libCardeon.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!front) return state.SkipWithError("the front library does not load");
+    auto open = reinterpret_cast<long (*)(const char*, const char*, const char*)>(dlsym(front, "OpenDevice"));
+    auto close = reinterpret_cast<long (*)(long)>(dlsym(front, "CloseDevice"));
+    auto read = reinterpret_cast<long (*)(int, char*, char*)>(dlsym(front, "SsseReadCard"));
+    std::vector<char> info(10240), error(1024);
+    size_t wire = 0;
+    for (auto _ : state) {
+        const size_t from = bench.terminal->Requests().size();
+        const long handle = open("AUTO", "", "");
+        if (handle <= 0 || read(3, info.data(), error.data()) != 0) {
+            state.SkipWithError("the read failed");
+            break;
+        }
+        close(handle);
+        wire = bench.WireBytes(from);
+    }
+    state.counters["wire_ms"] = wire * kByteMs;
+    dlclose(front);
+}
+
 }  // namespace
 
 BENCHMARK(BM_CardToolSs1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_DirectLibraryRead)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_CardToolSs2)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_FrontLibrarySs2)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);

@@ -40,6 +40,15 @@ bool BPGeometryFits(int64_t width, int64_t height, int64_t bytesPerLine, int bpp
  * (InImage.ScanMode 8 or 16). */
 bool BPDepthTaken(int bpp, const NIDATA* ni);
 
+/* Whether a page is smaller than the measures take: under 200 x 100 pixels. */
+bool BPSmallPage(const BlankInput& in);
+
+/* The judgement of a small page: the minority of bright pixels (levels above
+ * 128; set bits of a 1-bit page) or dark ones, against 2 x in.t percent of
+ * the page's pixels (all of them when in.t is exactly 1). 1 blank, 0 not
+ * blank, 2 out of memory. */
+int BPSmallPageCount(const BlankInput& in);
+
 /* The Group 4 size measure of a page of at least 200 x 100 pixels (after
  * the content-area search while the background value is not white): 1
  * blank, 0 not blank, 2 out of memory. */

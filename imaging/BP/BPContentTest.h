@@ -13,7 +13,8 @@
 
 namespace imva {
 
-/* Constants of a content test as the Parts' tables give them for a page. */
+/* Constants of a content test for one page: the share limits of its strips
+ * and the levels that count as a point, as a limit point and as white. */
 struct ContentConstants {
     double line, line2;
     uint8_t point, limitPoint, whiteLimit, back;

@@ -64,7 +64,7 @@ private:
     static constexpr int kContinue = 100;
     static constexpr int kUnsettled = 101;
 
-    /* Levels (steps 7 to 21). */
+    /* The paper, background and valley levels of the working image. */
     int Prepare();
     int Infrared();
     void EdgeBands();
@@ -75,7 +75,7 @@ private:
     int TrimBottom();
     int RouteLevels();
     int ColumnTest();
-    /* Fill and points (steps 22 to 31). */
+    /* The background around the paper whitened, then the contrast points. */
     int Fill();
     void DarkEdgeBands(uint8_t* mask);
     int Opening(uint8_t* mask);
@@ -85,7 +85,7 @@ private:
     void Margin();
     int Points();
     void Symmetry();
-    /* Verdict (steps 32 to 40). */
+    /* The verdict: on the level image, or on the classes of points. */
     int Verdict();
     int LevelVerdict(int n);
     int PointVerdict();

@@ -18,7 +18,9 @@ constexpr const char* kIn = kBPIndent3;
 
 }  // namespace
 
-/* Steps 22 to 28. */
+/* Whitens the scanner background around the paper when the levels call for
+ * it: the paper mask, the dark-edge bands, the opening, the row and column
+ * walkers and the edge rows. */
 int HistogramRoute::Fill() {
     const bool fill = in_.bg >= 128 ? (confirmed_ && back_ > 127) || darkEdgeFound_
                                     : (confirmed_ && back_ < 128) || darkEdgeFound_ ||
@@ -65,7 +67,7 @@ int HistogramRoute::Fill() {
     return kContinue;
 }
 
-/* Step 24: the bands of a dark edge, walked from the page edge inwards. */
+/* The bands of a dark edge, walked from the page edge inwards. */
 void HistogramRoute::DarkEdgeBands(uint8_t* mask) {
     const int nh = newHeight_;
     if (darkEdgeAtTop_) {
@@ -107,7 +109,7 @@ void HistogramRoute::DarkEdgeBands(uint8_t* mask) {
         }
 }
 
-/* Step 25: a mask that crosses the middle row or column three times or more
+/* A mask that crosses the middle row or column three times or more
  * is no paper outline (kUnsettled: no fill); otherwise it is opened. */
 int HistogramRoute::Opening(uint8_t* mask) {
     const int nh = newHeight_;
@@ -126,7 +128,7 @@ int HistogramRoute::Opening(uint8_t* mask) {
     return kContinue;
 }
 
-/* Step 26: two walkers per row, from the left and from the right, whiten
+/* Two walkers per row, from the left and from the right, whiten
  * the background up to the paper's edge. */
 void HistogramRoute::RowFill(const uint8_t* mask) {
     const int nh = newHeight_;
@@ -171,7 +173,7 @@ void HistogramRoute::RowFill(const uint8_t* mask) {
     }
 }
 
-/* Step 27: the same for every column, walking down and up. */
+/* The same for every column, walking down and up. */
 void HistogramRoute::ColumnFill(const uint8_t* mask) {
     const int nh = newHeight_;
     auto m = [&](int x, int y) { return mask[int64_t(y) * W_ + x]; };
@@ -215,7 +217,7 @@ void HistogramRoute::ColumnFill(const uint8_t* mask) {
     }
 }
 
-/* Step 28: white rows left at the top and bottom edge are whitened whole. */
+/* White rows left at the top and bottom edge are whitened whole. */
 void HistogramRoute::TrimTopBottom() {
     const int nh = newHeight_;
     auto hasWhite = [&](int y) {
@@ -239,7 +241,7 @@ void HistogramRoute::TrimTopBottom() {
     for (int y = bottom; y < nh; ++y) memset(work_ + int64_t(y) * W_, 255, size_t(W_));
 }
 
-/* Step 29: the border of the working image the point search leaves out. */
+/* The border of the working image the point search leaves out. */
 void HistogramRoute::Margin() {
     const int nh = newHeight_;
     int sizeMargin = int((W_ > nh ? W_ : nh) / 25.0);
@@ -267,7 +269,7 @@ void HistogramRoute::Margin() {
     if (borderMargin_ < 1) borderMargin_ = 1;
 }
 
-/* Step 30: the contrast points inside the margin. */
+/* The contrast points inside the margin. */
 int HistogramRoute::Points() {
     const int nh = newHeight_;
     if (!ImvaAllocArray(uint64_t(W_) * uint64_t(nh), &info_)) return -4001;
@@ -308,7 +310,7 @@ int HistogramRoute::Points() {
     return kContinue;
 }
 
-/* Step 31: the inner histogram and the symmetry check of a page full of
+/* The inner histogram and the symmetry check of a page full of
  * points. */
 void HistogramRoute::Symmetry() {
     int32_t* c = hist_;

@@ -48,39 +48,22 @@ private:
     int64_t hRef_ = 0, wRef_ = 0, area_ = 0;
 };
 
-/* S1 to S5: the minority of dark or bright pixels against a share of the
- * page that grows with `user`. */
+/* A small page: its minority count against a share of the page that grows
+ * with `user`. */
 int FirstGeneration::SmallPage() {
-    const uint64_t w = uint64_t(in_.width), h = uint64_t(in_.height);
-    const double product = 2.0 * user_ * double(w) * double(h);
-    const uint64_t rthreshold = (product > 0 ? uint64_t(product) : 0) / 100;
-    BP_LOG(8, kIn, kSrc, __LINE__, "[%s:%d] SmallSize: rthreshold=%d\n", int(rthreshold));
-    uint8_t** m = nullptr;
-    int made;
-    if (in_.bpp == 1)
-        made = ImvaScaleDownBWToBits(in_.image, uint64_t(in_.bytesPerLine), &m, w, h, 1, 1);
-    else if (in_.bpp == 8)
-        made = ImvaScaleDownGrayToBits(in_.image, &m, w, h, 128, 1, 1);
-    else
-        made = ImvaScaleDownColorToBits(rgb_ ? rgb_ : in_.image, &m, w, h, 128, 1, 1);
-    if (!made) return Exit("<=[%s:%d] %s out(OutofMemory)\n", 2);
-    char name[64];
-    snprintf(name, sizeof name, "%s_%d.tif", "BPBWGray2", in_.counter);
-    MDBG_IMG_2D(0, m, int32_t(w), int32_t(h), int32_t(w), kImgGray, in_.resolution, in_.resolution, name);
-    const uint64_t tick = BPTick();
-    uint64_t count = 0;
-    for (uint64_t y = 0; y < h; ++y)
-        for (uint64_t x = 0; x < w; ++x) count += m[y][x];
-    BP_TIME(kIn, kSrc, __LINE__, tick);
-    BP_LOG(8, kIn, kSrc, __LINE__, "[%s:%d] count=%d\n", int(count));
-    ImvaFreeMatrix8u(&m);
-    const uint64_t other = w * h - count;
-    const uint64_t minority = other < count ? other : count;
-    if (minority > rthreshold) return Exit("<=[%s:%d] %s out(Not blank Page)\n", 0);
+    BlankInput counted = in_;
+    if (rgb_) {
+        counted.image = rgb_;
+        counted.bpp = 24;
+    }
+    const int answer = BPSmallPageCount(counted);
+    if (answer == 2) return Exit("<=[%s:%d] %s out(OutofMemory)\n", 2);
+    if (answer == 0) return Exit("<=[%s:%d] %s out(Not blank Page)\n", 0);
     return Exit("<=[%s:%d] %s out(Blank Page)\n", 1);
 }
 
-/* B2 to B5. */
+/* The content road: the strip and quadrant test, confirmed by the block
+ * statistics. */
 int FirstGeneration::ContentRoad() {
     const BPModuleState& st = BPState();
     const bool search = st.backgroundValue != 255;
@@ -113,7 +96,7 @@ int FirstGeneration::ContentRoad() {
     return Confirm();
 }
 
-/* B5: the block statistics, above 200 dpi on a copy reduced by an integer
+/* The block statistics, above 200 dpi on a copy reduced by an integer
  * factor. */
 int FirstGeneration::Confirm() {
     const int res = in_.resolution;
@@ -197,7 +180,7 @@ int FirstGeneration::Run() {
             return Exit("<=[%s:%d] %s out(OutofMemory)\n", 2);
     }
     BP_LOG(8, kIn, kSrc, __LINE__, "[%s:%d] Do transitionCount\n");
-    if (in_.width < 200 || in_.height < 100) return SmallPage();
+    if (BPSmallPage(in_)) return SmallPage();
     if (in_.ni->OutImage.RefBlankSize == 0) return ContentRoad();
     BlankInput measured = in_;
     if (rgb_) {

@@ -65,7 +65,7 @@ int HistogramRoute::Run() {
     return answer;
 }
 
-/* Steps 7 to 9: lists, parameters and the working image. */
+/* The parameters taken from the threshold, and the working image. */
 int HistogramRoute::Prepare() {
     const double t = in_.t;
     if (irNoneCropped_) BP_LOG(1, kIn, kSrc, __LINE__, "[%s:%d] in , IsIRNoneCropped= %d \n", 1);
@@ -140,7 +140,7 @@ int HistogramRoute::Prepare() {
     return kContinue;
 }
 
-/* Steps I1 to I6: the reduced infrared page and its whitening of the
+/* The reduced infrared page and its whitening of the
  * working image, pixel by pixel over the area both images cover. */
 int HistogramRoute::Infrared() {
     uint64_t w = 0, h = 0;
@@ -172,7 +172,7 @@ int HistogramRoute::Infrared() {
     return kContinue;
 }
 
-/* Step 10 (after the histogram): the dark bands at the top and bottom. */
+/* After the histogram: the dark bands at the top and bottom. */
 void HistogramRoute::EdgeBands() {
     darkEdgeFound_ = darkEdgeAtTop_ = false;
     topEdgeLevel_ = bottomEdgeLevel_ = 0;
@@ -247,7 +247,7 @@ void HistogramRoute::ConditionHistogram() {
     peakTH_ = highest / 4 < 100 ? highest / 4 : 100;
 }
 
-/* Steps 13 and 14: the peaks in order of level, levels 1 and 0 last. */
+/* The peaks in order of level, levels 1 and 0 last. */
 void HistogramRoute::SearchPeaks() {
     const int32_t* c = hist_;
     auto at = [c](int k) { return k < 0 || k > 255 ? 0 : c[k]; };
@@ -301,7 +301,7 @@ void HistogramRoute::SearchPeaks() {
     }
 }
 
-/* Step 15: no peak, or three peaks merged by the background colour. */
+/* No peak, or three peaks merged by the background colour. */
 int HistogramRoute::MergePeaks() {
     const int64_t nSize = int64_t(W_) * H_;
     if (numOfPeak_ == 0 && first_ == 0 && second_ == 0) {
@@ -337,7 +337,7 @@ int HistogramRoute::MergePeaks() {
     return kContinue;
 }
 
-/* Step 16: a uniform tail of rows at the background spike's level. */
+/* A uniform tail of rows at the background spike's level. */
 int HistogramRoute::TrimBottom() {
     BP_LOG(1, kIn, kSrc, __LINE__, "[%s:%d] in , new_height= %d\n", H_);
     newHeight_ = H_;
@@ -355,7 +355,7 @@ int HistogramRoute::TrimBottom() {
     return newHeight_ < 1 ? -4000 : kContinue;
 }
 
-/* Step 18: which analysis the levels get. */
+/* Which analysis the levels get. */
 int HistogramRoute::RouteLevels() {
     if (numOfPeak_ == 2) return ColumnTest();
     paper_ = numOfPeak_ == 1 ? first_ : 0;
@@ -384,7 +384,7 @@ int HistogramRoute::RouteLevels() {
     return kUnsettled;
 }
 
-/* Steps 19 and 20: two levels, told apart by a column of the page. */
+/* Two levels, told apart by a column of the page. */
 int HistogramRoute::ColumnTest() {
     uint8_t* marks = nullptr;
     if (!ImvaAllocBytes(uint32_t(newHeight_ > 0 ? newHeight_ : 1), &marks)) return -4001;
@@ -448,7 +448,8 @@ int HistogramRoute::ColumnTest() {
     return kContinue;
 }
 
-/* Steps 10 to 21. */
+/* The histogram of the working image, its peaks and from them the paper,
+ * background and valley levels. */
 int HistogramRoute::Levels() {
     const int64_t nSize = int64_t(W_) * H_;
     BP_LOG(1, kIn, kSrc, __LINE__, "[%s:%d] in , nSize= %d\n", int(nSize));

@@ -20,7 +20,9 @@ struct HistogramRoute::Box {
     int strongRows = 0, strongCols = 0, colsAny = 0;
 };
 
-/* Steps 32 to 39. */
+/* The verdict: a dark working image (its histogram ends below 60) that shows
+ * enough points on its level image is judged there, any other page on its
+ * contrast points. */
 int HistogramRoute::Verdict() {
     const int nh = newHeight_, bm = borderMargin_;
     if (maxHistIndex_ < 60) {
@@ -47,7 +49,7 @@ int HistogramRoute::Verdict() {
     return PointVerdict();
 }
 
-/* Step 33: the verdict on the level image. */
+/* The verdict on the level image. */
 int HistogramRoute::LevelVerdict(int n) {
     MDBG(kBPTime, "", kIn, "NumInfo = %ld\t\t\n", long(n));
     if (afterGQ_) return n < 21 ? 1 : 0;
@@ -223,7 +225,8 @@ int HistogramRoute::Judge(const Box& b) {
     return std::abs(below - above) < 7 ? 0 : kContinue;
 }
 
-/* Steps 34 to 39. */
+/* The verdict on the contrast points: their count against the limits of the
+ * threshold, then their classes on the full-size page. */
 int HistogramRoute::PointVerdict() {
     MDBG(kBPTime, "", kIn, "NumInfo = %ld\t\n", long(numInfo_));
     const double t = in_.t;

@@ -9,7 +9,9 @@
 #include "BPLog.h"
 #include "BPState.h"
 #include "ImvaBuffers.h"
+#include "ImvaMemory.h"
 #include "ImvaReduce.h"
+#include "ImvaScale.h"
 
 namespace imva {
 namespace {
@@ -17,7 +19,7 @@ namespace {
 constexpr const char* kSrc = "BPblankmain";
 constexpr const char* kIn = kBPIndent3;
 
-/* Step 1: a background colour of 60 or less is black, 180 or more white. */
+/* A background colour of 60 or less is black, 180 or more white. */
 int RoundBackground(NIDATA* ni) {
     BP_LOG(1, kIn, kSrc, __LINE__, "[%s:%d] pNi->InImage.BackgroundColor(Input) = %d\n",
            int(ni->InImage.BackgroundColor));
@@ -29,21 +31,24 @@ int RoundBackground(NIDATA* ni) {
     return bg;
 }
 
-/* Steps 5 and 6: the Group 4 size route. Small pages are kept (not
- * blank); larger ones are measured. */
+/* The Group 4 size route: a page smaller than 200 x 100 pixels is judged by
+ * its minority count, a larger one by its code size. */
 int G4SizeRoute(const BlankInput& in, const char* name, uint64_t start) {
     BP_LOG(8, kIn, kSrc, __LINE__, "[%s:%d] Do transitionCount\n");
-    const bool small = in.width < 200 || in.height < 100;
-    const int answer = small ? 0 : BPG4SizeMeasure(in);
-    const char* out = small ? "<=[%s:%d] %s out(Not blank Page: too small to measure)\n"
-                            : answer == 2 ? "<=[%s:%d] %s out(OutofMemory)\n" : "<=[%s:%d] %s out\n";
-    if (answer == 1) BPBlankDump(in, "blank_page");
+    const bool small = BPSmallPage(in);
+    const int answer = small ? BPSmallPageCount(in) : BPG4SizeMeasure(in);
+    const char* out = answer == 2 ? "<=[%s:%d] %s out(OutofMemory)\n"
+                      : !small    ? "<=[%s:%d] %s out\n"
+                      : answer    ? "<=[%s:%d] %s out(Blank Page)\n"
+                                  : "<=[%s:%d] %s out(Not blank Page)\n";
+    if (answer == 1 && !small) BPBlankDump(in, "blank_page");
     BP_LOG(2, kIn, kSrc, __LINE__, out, name);
     MDBG(kBPTime, "", kIn, "[%s:%d] Time= %ld ms \n", kSrc, __LINE__, BPElapsed(start));
     return answer;
 }
 
-/* The entry shared by both decisions: steps 1 to 4. */
+/* The entry shared by both decisions: background colour, input dump,
+ * argument checks and the choice of route. */
 int Decide(BlankInput in, const char* name, int* counter) {
     const uint64_t start = BPTick();
     in.bg = RoundBackground(in.ni);
@@ -70,6 +75,46 @@ bool BPGeometryFits(int64_t width, int64_t height, int64_t bytesPerLine, int bpp
 bool BPDepthTaken(int bpp, const NIDATA* ni) {
     const uint8_t mode = ni->InImage.ScanMode;
     return bpp == 1 || bpp == 8 || (bpp == 24 && mode == 4) || (bpp == 32 && (mode == 8 || mode == 16));
+}
+
+bool BPSmallPage(const BlankInput& in) { return in.width < 200 || in.height < 100; }
+
+int BPSmallPageCount(const BlankInput& in) {
+    const uint64_t w = uint64_t(in.width), h = uint64_t(in.height);
+    const double product = 2.0 * in.t * double(w) * double(h);
+    const uint64_t rthreshold = in.t == 1.0 ? w * h : (product > 0 ? uint64_t(product) : 0) / 100;
+    BP_LOG(8, kIn, kSrc, __LINE__, "[%s:%d] SmallSize: rthreshold=%d\n", int(rthreshold));
+    uint8_t** m = nullptr;
+    int made = 0;
+    if (in.bpp == 1) {
+        made = ImvaScaleDownBWToBits(in.image, uint64_t(in.bytesPerLine), &m, w, h, 1, 1);
+    } else if (in.bpp == 8) {
+        made = ImvaScaleDownGrayToBits(in.image, &m, w, h, 128, 1, 1);
+    } else if (in.bpp == 24) {
+        made = ImvaScaleDownColorToBits(in.image, &m, w, h, 128, 1, 1);
+    } else {
+        /* The 32-bit layouts are counted on their colour samples. */
+        uint8_t* rgb = nullptr;
+        const uint32_t scanMode = in.ni->InImage.ScanMode == 16 ? 16 : 8;
+        if (ImvaScaleImage(in.image, uint32_t(w), in.height, in.width * 4, scanMode, &rgb, uint32_t(w), in.height,
+                           in.width * 3, 4, 32, 1) == 0)
+            made = ImvaScaleDownColorToBits(rgb, &m, w, h, 128, 1, 1);
+        FreeMemoryBlock(rgb);
+    }
+    if (!made) return 2;
+    char name[64];
+    snprintf(name, sizeof name, "%s_%d.tif", "BPBWGray2", in.counter);
+    MDBG_IMG_2D(0, m, int32_t(w), int32_t(h), int32_t(w), kImgGray, in.resolution, in.resolution, name);
+    const uint64_t tick = BPTick();
+    uint64_t count = 0;
+    for (uint64_t y = 0; y < h; ++y)
+        for (uint64_t x = 0; x < w; ++x) count += m[y][x];
+    BP_TIME(kIn, kSrc, __LINE__, tick);
+    BP_LOG(8, kIn, kSrc, __LINE__, "[%s:%d] count=%d\n", int(count));
+    ImvaFreeMatrix8u(&m);
+    const uint64_t other = w * h - count;
+    const uint64_t minority = other < count ? other : count;
+    return minority <= rthreshold ? 1 : 0;
 }
 
 void BPDumpInput(const BlankInput& in, const char* prefix) {

@@ -13,10 +13,10 @@ constexpr const char* kSrc = "CDCFindBoundary.c";
 
 /* Copies count lines starting at lines[from] into one new block. */
 uint8_t* CopyLines(uint8_t* const* lines, int from, int count, int bytesPerLine, bool contiguous) {
-    const uint32_t size = uint32_t(count) * uint32_t(bytesPerLine);
+    const uint64_t size = uint64_t(count) * uint64_t(bytesPerLine);
     auto* block = static_cast<uint8_t*>(cdcAllocateMemoryInternal(nullptr, size));
     if (!block) {
-        IMVA_LOG(kCdcL1, kSrc, "Error!! - Memory allocated. AllocatedSize=%u\n", size);
+        IMVA_LOG(kCdcL1, kSrc, "Error!! - Memory allocated. AllocatedSize=%llu\n", (unsigned long long)size);
         return nullptr;
     }
     if (contiguous)
@@ -43,10 +43,10 @@ int Replace(CDC_INPUT_INFO* in, uint8_t* const* lines, int from, int count, int 
     image = CopyLines(lines, from, count, bytesPerLine, seam);
     if (!image) return kCdcNoMemory;
     if (in->nHasIRImage[s]) {
-        const uint32_t size = uint32_t(count) * uint32_t(irBytesPerLine);
+        const uint64_t size = uint64_t(count) * uint64_t(irBytesPerLine);
         irImage = static_cast<uint8_t*>(cdcAllocateMemoryInternal(nullptr, size));
         if (!irImage) {
-            IMVA_LOG(kCdcL1, kSrc, "Error!! - Memory allocated. AllocatedSize=%u\n", size);
+            IMVA_LOG(kCdcL1, kSrc, "Error!! - Memory allocated. AllocatedSize=%llu\n", (unsigned long long)size);
             cdcFree(image);
             return kCdcNoMemory;
         }

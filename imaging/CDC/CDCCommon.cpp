@@ -164,8 +164,22 @@ void cdcGetOutputSize(long* width, long* height) {
     if (height) *height = g_outHeight;
 }
 
-void* cdcAllocateMemoryInternal(void* old, uint32_t size) { return AllocateMemoryInternal(old, size, 0); }
-void* cdcAllocateMemory(void* old, uint32_t size) { return AllocateMemory(old, size, 0); }
+namespace {
+
+bool FitsAllocator(uint64_t size) {
+    if (size <= UINT32_MAX) return true;
+    IMVA_LOG(kCdcL1, kSrc, "Error!! - Memory allocated. AllocatedSize=%llu\n", static_cast<unsigned long long>(size));
+    return false;
+}
+
+}  // namespace
+
+void* cdcAllocateMemoryInternal(void* old, uint64_t size) {
+    return FitsAllocator(size) ? AllocateMemoryInternal(old, uint32_t(size), 0) : nullptr;
+}
+void* cdcAllocateMemory(void* old, uint64_t size) {
+    return FitsAllocator(size) ? AllocateMemory(old, uint32_t(size), 0) : nullptr;
+}
 
 int cdcGetRGBChannelSequence(int channels, int sequence, int positions[4]) {
     IMVA_LOG(kCdcL6, kSrc, "In\n");

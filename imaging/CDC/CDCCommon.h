@@ -52,8 +52,10 @@ void cdcResetFixedSize();
 /* Output size of the page whose geometry was last decided. */
 void cdcSetOutputSize(long width, long height);
 void cdcGetOutputSize(long* width, long* height);
-void* cdcAllocateMemoryInternal(void* old, uint32_t size);
-void* cdcAllocateMemory(void* old, uint32_t size);
+/* Blocks of the library allocator, sized in 64 bits: a size beyond the
+ * allocator's 32-bit count gets no block (null), as when memory runs out. */
+void* cdcAllocateMemoryInternal(void* old, uint64_t size);
+void* cdcAllocateMemory(void* old, uint64_t size);
 /* Frees a block of the engine (null is ignored) and clears the pointer. */
 template <typename T>
 void cdcFree(T*& block) {

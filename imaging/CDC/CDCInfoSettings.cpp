@@ -16,10 +16,10 @@ constexpr const char* kSrc = "CDCInfoSettings.c";
 
 /* Joins two line blocks into one new block; false when memory runs out. */
 bool Join(uint8_t*& first, int firstRows, uint8_t*& second, int secondRows, int step, uint8_t** joined) {
-    const uint32_t size = uint32_t(step) * uint32_t(firstRows + secondRows);
+    const uint64_t size = uint64_t(step) * uint64_t(firstRows + secondRows);
     auto* out = static_cast<uint8_t*>(cdcAllocateMemoryInternal(nullptr, size));
     if (!out) {
-        IMVA_LOG(kCdcL1, kSrc, "Error!! - Memory allocated. AllocatedSize=%u\n", size);
+        IMVA_LOG(kCdcL1, kSrc, "Error!! - Memory allocated. AllocatedSize=%llu\n", (unsigned long long)size);
         return false;
     }
     const int total = firstRows + secondRows;

@@ -106,14 +106,15 @@ int cdcGetOutputImage(CDC_BACKGROUND_INFO* bg, CDC_INPUT_INFO* in, CDC_INFO* inf
         const bool docFill = bg->DoPadColor == 2 && !(info->DoErodeDarkBorder == 1 || info->DoErodeDarkBorder == 2 ||
                                                        info->DoErodeDarkBorder == 5);
         if (docFill || info->doDetectDocCutCorners) {
-            const uint32_t size = uint32_t(out->OutWidth) * uint32_t(out->OutHeight);
+            const uint64_t size = uint64_t(out->OutWidth) * uint64_t(out->OutHeight);
             out->pbyOutMaskROI = static_cast<uint8_t*>(cdcAllocateMemoryInternal(nullptr, size));
             if (out->pbyOutMaskROI) {
                 memset(out->pbyOutMaskROI, 0, size);
                 out->nOutMaskROIStep = out->OutWidth;
             } else {
                 IMVA_LOG(kCdcL1, kSrc,
-                         "Warning!! - CDCOut.pbyOutMaskROI Memory allocated failed. AllocatedSize=%u\n", size);
+                         "Warning!! - CDCOut.pbyOutMaskROI Memory allocated failed. AllocatedSize=%llu\n",
+                         (unsigned long long)size);
             }
         }
         /* Row tables from -Top to End (End repeats End - 1). */

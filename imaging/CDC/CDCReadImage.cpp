@@ -103,10 +103,10 @@ long cdcReadImage_2D(const CdcReadParams& p, uint8_t* const* src, uint8_t* const
             }
         } else {
             E = std::max(E, D);
-            const uint32_t size = uint32_t(std::max(outH, H) * E);
+            const uint64_t size = uint64_t(std::max(outH, H)) * uint64_t(E);
             *pDst = static_cast<uint8_t*>(cdcAllocateMemory(nullptr, size));
             if (!*pDst) {
-                IMVA_LOG(kCdcL1, kSrc, "Error!! - Memory allocated. AllocatedSize=%u\n", size);
+                IMVA_LOG(kCdcL1, kSrc, "Error!! - Memory allocated. AllocatedSize=%llu\n", (unsigned long long)size);
                 pair = {-1012, -4001};
                 break;
             }
@@ -126,10 +126,10 @@ long cdcReadImage_2D(const CdcReadParams& p, uint8_t* const* src, uint8_t* const
                 irEngine = irAside.data();
             } else {
                 EIR = std::max(W, outW);
-                const uint32_t size = uint32_t(std::max(outH, H) * EIR);
+                const uint64_t size = uint64_t(std::max(outH, H)) * uint64_t(EIR);
                 *pIRDst = static_cast<uint8_t*>(cdcAllocateMemory(nullptr, size));
                 if (!*pIRDst) {
-                    IMVA_LOG(kCdcL1, kSrc, "Error!! - Memory allocated. AllocatedSize=%u\n", size);
+                    IMVA_LOG(kCdcL1, kSrc, "Error!! - Memory allocated. AllocatedSize=%llu\n", (unsigned long long)size);
                     pair = {-1012, -4001};
                     break;
                 }

@@ -24,6 +24,16 @@ void MoveToOrigin(uint8_t* image, long step, int bytesPerPixel, int x, int y, in
                 size_t(w) * bytesPerPixel);
 }
 
+/* The finishing steps a page may ask for that this engine does not have yet:
+ * the fixed-size document cut (laminated and ID cards) and the dark-border
+ * erosion; null when the page asks for none of them. */
+const char* UnbuiltStep(const CDC_INFO* info) {
+    if (info->DetectDocType || (info->DetectDocLong > 0 && info->DetectDocShort > 0)) return "fixed-size document cropping";
+    if (info->DoErodeDarkBorder == 1 || info->DoErodeDarkBorder == 2 || info->DoErodeDarkBorder == 5)
+        return "dark-border erosion";
+    return nullptr;
+}
+
 }  // namespace
 
 int ImvaReadCDCImage_2D(const CdcReadArgs& a) {
@@ -109,6 +119,12 @@ int ImvaReadCDCImage_2D(const CdcReadArgs& a) {
         clearPage = true;
         if (info->IsNoOutput) {
             IMVA_LOG(kCdcL1, kSrc, "Set with no output image buffer.\n");
+        } else if (const char* step = UnbuiltStep(info)) {
+            /* A step the page asks for that is not built is refused, never skipped as if done. */
+            IMVA_LOG(kCdcL1, kSrc, "Error!! Not support %s.\n", step);
+            info->nCropFailed[s] = 1;
+            result = kCdcUnsupported;
+            break;
         } else {
             if (info->DoSwitchBackground)
                 IMVA_LOG(kCdcL4, kSrc, "cdcGetOutputImageWithBgSwitch\n");
@@ -124,8 +140,6 @@ int ImvaReadCDCImage_2D(const CdcReadArgs& a) {
                 info->nCropFailed[s] = 1;
                 break;
             }
-            if (info->DetectDocType || (info->DetectDocLong > 0 && info->DetectDocShort > 0))
-                IMVA_LOG(kCdcL1, kSrc, "Warning!! Fixed-size document cropping is not built yet; the page is kept.\n");
             double& pending = info->dCropCompensation[s];
             if (pending > 0) {
                 const int tx = static_cast<int>(pending * in->XResolution + 0.5);
@@ -144,8 +158,6 @@ int ImvaReadCDCImage_2D(const CdcReadArgs& a) {
                 } else {
                     out->nFrontOutWidth = out->nFrontOutHeight = 0;
                 }
-                if (info->DoErodeDarkBorder == 1 || info->DoErodeDarkBorder == 2 || info->DoErodeDarkBorder == 5)
-                    IMVA_LOG(kCdcL1, kSrc, "Warning!! Dark-border erosion is not built yet; the border is kept.\n");
             }
         }
         if (result == kCdcOk && src) {

@@ -42,10 +42,10 @@ int cdcsSetCSImage_2D(CDCSImage* pInImage, uint8_t* const* ppLines, int32_t nByt
         result = kCdcWrongParams;
     } else {
         const int32_t irStep = pIRImage ? nIRBytesPerLine : 0;
-        const uint32_t size = uint32_t(nHeight) * uint32_t(nBytesPerLine + irStep);
+        const uint64_t size = uint64_t(nHeight) * uint64_t(nBytesPerLine + irStep);
         auto* block = static_cast<uint8_t*>(cdcAllocateMemoryInternal(nullptr, size));
         if (!block) {
-            IMVA_LOG(kErr, kSrc, "Error!! - Memory allocated. AllocatedSize=%u\n", size);
+            IMVA_LOG(kErr, kSrc, "Error!! - Memory allocated. AllocatedSize=%llu\n", (unsigned long long)size);
             result = kCdcNoMemory;
         } else {
             pInImage->pbyBuffer = pInImage->pbyImage = block;

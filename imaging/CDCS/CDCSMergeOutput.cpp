@@ -163,20 +163,20 @@ long m2sCSReadImage_2D(const CdcReadParams& p, uint8_t* const* pSrc, uint8_t* co
         /* The engine's buffer: the output itself when it is large enough. */
         if (!*pDst) {
             Pe = std::max(Pe, Po);
-            const uint32_t size = uint32_t(Pe * std::max(H, Hout));
+            const uint64_t size = uint64_t(Pe) * uint64_t(std::max(H, Hout));
             *pDst = static_cast<uint8_t*>(cdcAllocateMemory(nullptr, size));
             if (!*pDst) {
-                IMVA_LOG(kErr, kSrc, "Error!! - Memory allocated. AllocatedSize=%u\n", size);
+                IMVA_LOG(kErr, kSrc, "Error!! - Memory allocated. AllocatedSize=%llu\n", (unsigned long long)size);
                 pair = {-1012, -4001}, indicator = -1;
                 break;
             }
             allocated = true;
             engine = *pDst;
         } else if (Wout < W || Hout < H) {
-            const uint32_t size = uint32_t(Pe * H);
+            const uint64_t size = uint64_t(Pe) * uint64_t(H);
             engine = temp = static_cast<uint8_t*>(cdcAllocateMemoryInternal(nullptr, size));
             if (!temp) {
-                IMVA_LOG(kErr, kSrc, "Error!! - Memory allocated. AllocatedSize=%u\n", size);
+                IMVA_LOG(kErr, kSrc, "Error!! - Memory allocated. AllocatedSize=%llu\n", (unsigned long long)size);
                 pair = {-1012, -4001};
                 break;
             }
@@ -187,20 +187,20 @@ long m2sCSReadImage_2D(const CdcReadParams& p, uint8_t* const* pSrc, uint8_t* co
         if (irUsed) {
             if (!*pIRDst) {
                 Pie = std::max(Pie, Pio);
-                const uint32_t size = uint32_t(Pie * std::max(H, Hout));
+                const uint64_t size = uint64_t(Pie) * uint64_t(std::max(H, Hout));
                 *pIRDst = static_cast<uint8_t*>(cdcAllocateMemory(nullptr, size));
                 if (!*pIRDst) {
-                    IMVA_LOG(kErr, kSrc, "Error!! - Memory allocated. AllocatedSize=%u\n", size);
+                    IMVA_LOG(kErr, kSrc, "Error!! - Memory allocated. AllocatedSize=%llu\n", (unsigned long long)size);
                     pair = {-1012, -4001};
                     break;
                 }
                 irAllocated = true;
                 irEngine = *pIRDst;
             } else if (Wout < W || Hout < H) {
-                const uint32_t size = uint32_t(Pie * H);
+                const uint64_t size = uint64_t(Pie) * uint64_t(H);
                 irEngine = irTemp = static_cast<uint8_t*>(cdcAllocateMemoryInternal(nullptr, size));
                 if (!irTemp) {
-                    IMVA_LOG(kErr, kSrc, "Error!! - Memory allocated. AllocatedSize=%u\n", size);
+                    IMVA_LOG(kErr, kSrc, "Error!! - Memory allocated. AllocatedSize=%llu\n", (unsigned long long)size);
                     pair = {-1012, -4001};
                     break;
                 }

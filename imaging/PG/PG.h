@@ -51,6 +51,14 @@ int32_t MarkOnIt(const uint64_t nr[256], int32_t* MarkLow, int32_t* MarkTop, int
 void auto_level(uint64_t size, uint8_t table[256], uint64_t nr[256], uint8_t OriTop, uint8_t OriTopHigh,
                 uint8_t top, uint8_t top_highlight, int32_t option, int32_t displacement);
 
+/* The case the tree picks after a first analysis that found the histogram
+ * nr, the levels top and top_highlight and the range LevelBeg .. LevelEnd,
+ * on an analysis image of w x h (the tree's checks read it, re-analyses
+ * rewrite it) and a page of the same size that it maps: the case name, or
+ * null when the text check ran out of memory. */
+const char* PGCaseOf(const uint64_t nr[256], uint8_t top, uint8_t top_highlight, uint8_t LevelBeg, uint8_t LevelEnd,
+                     uint8_t* image, uint8_t* page, uint64_t w, uint64_t h);
+
 /* The highlight limit: 173, or 128 for a scanner of the Talvio brand. */
 int32_t PGHighlightLimit();
 /* The number of pages the pipeline has seen. */

@@ -266,6 +266,20 @@ const char* TwoPeaks(Pipeline& p) {
 
 }  // namespace
 
+const char* PGCaseOf(const uint64_t nr[256], uint8_t top, uint8_t top_highlight, uint8_t LevelBeg, uint8_t LevelEnd,
+                     uint8_t* image, uint8_t* page, uint64_t w, uint64_t h) {
+    Pipeline p{page, w, h};
+    p.image = image;
+    p.new_w = w, p.new_h = h, p.new_size = w * h;
+    p.resolution_option = -1;
+    p.top = top, p.top_highlight = top_highlight, p.LevelBeg = LevelBeg, p.LevelEnd = LevelEnd;
+    p.OriTop = top, p.OriTopHigh = top_highlight;
+    for (int i = 0; i < 256; ++i) p.table[i] = uint8_t(i), p.nr[i] = nr[i];
+    const char* exitLine = nullptr;
+    const char* timeLine = nullptr;
+    return top != top_highlight ? TwoPeaks(p) : SinglePeak(p, &exitLine, &timeLine);
+}
+
 uint32_t PGPageCounter() { return g_pageCounter; }
 int32_t PGCropFlag() { return g_isCrop; }
 

@@ -199,7 +199,14 @@ void MemoryUsage_Reset() {
     g_usageMax = 0;
 }
 
+namespace {
+std::atomic<MemoryTestFunction> g_memoryTest{nullptr};
+}  // namespace
+
+void SetMemoryTest(MemoryTestFunction test) { g_memoryTest.store(test); }
+
 long MemoryAllocationTest(const void* buffer, uint32_t elementSize, uint32_t count, long* status) {
+    if (const MemoryTestFunction test = g_memoryTest.load()) return test(buffer, status);
     const uint32_t level = ImvaDebugWord() & kDebugLevelMask;
     if (level <= 5) {
         if (status) *status = 0;

@@ -35,6 +35,11 @@ void SetAllocationFailure(uint64_t nth);
 uint64_t AllocationsCounted();
 
 long MemoryAllocationTest(const void* buffer, uint32_t elementSize, uint32_t count, long* status);
+/* A memory test that takes the place of MemoryAllocationTest for the whole
+ * module (a build of the library with a memory test of its own installs
+ * one); null gives the library's own back. */
+using MemoryTestFunction = long (*)(const void* buffer, long* status);
+void SetMemoryTest(MemoryTestFunction test);
 
 }  // namespace imva
 

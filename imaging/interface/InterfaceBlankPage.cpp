@@ -31,7 +31,7 @@ uint8_t DepthOf(uint8_t scanMode) {
     }
 }
 
-/* Step 2 of the standard behaviour: the argument checks. */
+/* The argument checks of the standard behaviour. */
 bool Refused(const void* image, const void* second, bool needSecond, NIDATA* ni, long* status, long* result,
              bool logExit) {
     if (!image || (needSecond && !second)) {
@@ -49,7 +49,7 @@ bool Refused(const void* image, const void* second, bool needSecond, NIDATA* ni,
     return true;
 }
 
-/* Steps 6 and 7: the page size, then the answer as result and status. */
+/* The page size, then the answer as result and status. */
 long MapAnswer(int answer, NIDATA* ni, long* status) {
     ni->OutImage.ImageWidth = ni->InImage.Pixel;
     ni->OutImage.ImageHeight = ni->InImage.Line;

@@ -10,6 +10,7 @@
 #include "ImvaFrame.h"
 #include "ImvaIni.h"
 #include "ImvaLifecycle.h"
+#include "InterfaceCropInputs.h"
 #include "InterfaceCropSettings.h"
 #include "InterfaceINT.h"
 #include "InterfaceOrientation.h"
@@ -35,23 +36,6 @@ long Fail(long* status, long code, long result) {
     return result;
 }
 
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return 0;
-}
-
-uint16_t Hex4(const char* p) {
-    return uint16_t(HexDigit(p[0]) << 12 | HexDigit(p[1]) << 8 | HexDigit(p[2]) << 4 | HexDigit(p[3]));
-}
-
-long StepOf(const NIDATA* ni) {
-    const auto& in = ni->InImage;
-    const long packed = (long(in.BitsPerPixel) * in.Pixel + 7) / 8;
-    return long(in.BytesPerLine) > packed ? long(in.BytesPerLine) : packed;
-}
-
 const uint8_t* StripStart(const uint8_t* src, const NIDATA* ni) {
     const auto& in = ni->InImage;
     return src + size_t(in.y) * StepOf(ni) + (size_t(in.BitsPerPixel) * in.x + 7) / 8;
@@ -74,13 +58,6 @@ bool FixedSize(const NIDATA* ni) {
              int(ni->OutImage.ImageWidth), int(ni->OutImage.ImageHeight));
     IMVA_LOG(kLog, kSrc, "Warning!!Disable fix size cropping mode.\n");
     return false;
-}
-
-/* A length of the caller's resolution in units of 300 dpi, rounded away from zero. */
-long ToUnit(long value, long resolution) {
-    if (resolution == 0) return 0;
-    const double v = double(value) * 300.0 / double(resolution);
-    return long(v > 0 ? v + 0.5 : v < 0 ? v - 0.5 : 0);
 }
 
 /* Resets both engines after a failure or on a reset call. */
@@ -158,16 +135,7 @@ long INT_DeskewCropCont(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, LDOCUM
         const bool fixed = FixedSize(pNi);
         carrierSheet = !(out.AutoCrop & 0x10);
         int angle = 0, deskew = 0;
-        switch (out.Rotate) {
-            case 1: deskew = 1; break;
-            case 2: deskew = 1; break;
-            case 3: angle = 90, deskew = 1; break;
-            case 4: angle = 270, deskew = 1; break;
-            case 5: angle = 180, deskew = 1; break;
-            default: break;
-        }
-        if (out.Rotate == 2 || out.Rotate == 6)
-            IMVA_LOG(kLog, kSrc, "AO: no orientation engine is installed; the page keeps its orientation.\n");
+        CropRotation(out.Rotate, &angle, &deskew);
         side = SideOf(pNi, g_imageNum, false);
         if (side < 0) {
             msg = Fail(&status, -1007, -4002);
@@ -178,90 +146,7 @@ long INT_DeskewCropCont(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, LDOCUM
         if (!readBefore && set.carrierSheetType) m2sSetCarrierSheetType(1, uint32_t(set.carrierSheetType));
         bool firstDoc = in.ScanType == 2 ? g_imageNum < 3 : g_imageNum < 2;
         if (!readBefore || GetInitializeCount() <= 0) firstDoc = true;
-        const int crop = out.AutoCrop & 0x01;
-        const int referFront = in.ScanType == 2 && crop && !(out.AutoCrop & 0x40);
-        /* Edge modes. */
-        int padMode = 1, erode = 0, docType = 0;
-        if (out.EdgeCleanup & 0x02) {
-            if (out.EdgeCleanup & 0x01) {
-                IMVA_LOG(kLog, kSrc,
-                         "Warning!! Don't support EDGE_AUTOMODE + EDGE_FIXMODE mode at the same time. Disable "
-                         "EDGE_AUTOMODE.\n");
-            } else {
-                padMode = 2;
-                erode = (out.EdgeCleanup & 0x80) || set.autoTear ? 5 : 1;
-                if (!(out.EdgeCleanup & 0x80) && set.autoTear)
-                    IMVA_LOG(kLog, kSrc, "Enable EDGE_AUTOTEARMODE by INI settings.\n");
-            }
-        }
-        if (out.EdgeCleanup & 0x04) docType = (out.EdgeCleanup & 0x08) ? 3 : 1;
-        if (set.detectTaiwanBorder >= 1) docType = 3;
-        if (set.supportTaiwanBorder >= 1 && docType == 3) docType = 1;
-        CdcContParams p{};
-        p.wPID = Hex4(pNi->Model);
-        p.wVID = Hex4(pNi->Model + 4);
-        p.nIsRearSide = side;
-        p.nDoInternalSettings = 1;
-        p.nAdaptiveMode = set.adaptiveMode;
-        p.nIsFirstDoc = firstDoc || set.resetSettings;
-        p.nDoCropping = crop;
-        p.nDoCropReferFront = referFront;
-        p.nDoCropWithinImage = (out.AutoCrop & 0x02) && out.Rotate == 0;
-        p.nDisableCropWithCornersT = set.side[side].noCornersTop;
-        p.nDisableCropWithCornersB = set.side[side].noCornersBottom;
-        p.nDoDeskewing = deskew;
-        p.nDoDeskewReferFront = in.ScanType == 2 ? deskew && referFront : 0;
-        p.nDoKeepShadow = set.keepShadow;
-        p.nDoSwitchBackground = set.switchBackground;
-        p.nDoSetPaddedColor = padMode;
-        p.nDoFillBadPixels = set.fillBadPixels;
-        p.nDoErodeDarkBorder = erode;
-        p.nDetectDocType = docType;
-        /* The engine's page mode comes from the settings (a whole page is
-         * marked with the whole-image mode); the interface's fixed 1 is the
-         * engine's "infrared edges only", which needs an infrared image. */
-        p.nIsPageMode = set.pageMode;
-        p.nDoUseIREdgeOnly = 1;
-        const bool knownBg = in.BackgroundColor < 64 || in.BackgroundColor >= 240;
-        p.nEnableBGColor = knownBg;
-        p.nBGColor = knownBg ? in.BackgroundColor : 0;
-        p.nUserDefinedBGColor = set.userDefinedBGColor || (in.BackgroundType & 1);
-        p.nNonuniformBlackBG = set.nonuniformBlackBG || (in.BackgroundType & 2);
-        p.nDoUseBackgroundLum = set.useBackgroundLum;
-        p.nDoUseBackgroundChr = set.useBackgroundChr;
-        p.nDoDetectBGOnBottomOnly = set.bgOnBottomOnly || (in.BackgroundType & 4);
-        p.lSrcBitsPerPixel = in.BitsPerPixel;
-        p.lSrcChannelSeq = seq;
-        p.lSrcWidth = in.Pixel;
-        p.lSrcHeight = in.Line;
-        p.lSrcBytesPerLine = StepOf(pNi);
-        p.lXResolution = in.XRes;
-        p.lYResolution = in.YRes;
-        p.lResolutionUnit = 300;
-        p.lExtraCrop_Top = set.extraTop + ToUnit(out.AdjCrop.Top, in.YRes);
-        p.lExtraCrop_Bottom = set.extraBottom + ToUnit(out.AdjCrop.Bottom, in.YRes);
-        p.lExtraCrop_Left = set.extraLeft + ToUnit(out.AdjCrop.Left, in.XRes);
-        p.lExtraCrop_Right = set.extraRight + ToUnit(out.AdjCrop.Right, in.XRes);
-        p.lExtraCropCompensationDocMax = set.compensationDocMax;
-        p.lExtraCropCompensation = set.compensation;
-        const long* shadow = side ? set.shadowRear : set.shadowFront;
-        p.lShadow_Top = shadow[0], p.lShadow_Left = shadow[1], p.lShadow_Right = shadow[2], p.lShadow_Bottom = shadow[3];
-        if (out.Edge.Top || out.Edge.Left || out.Edge.Right || out.Edge.Bottom) {
-            auto edge = [](long v, long res) { return res ? long(v * 300.0 / res + 0.5) : 0; };
-            p.lEdgeFill_Top = edge(out.Edge.Top, in.YRes), p.lEdgeFill_Bottom = edge(out.Edge.Bottom, in.YRes);
-            p.lEdgeFill_Left = edge(out.Edge.Left, in.XRes), p.lEdgeFill_Right = edge(out.Edge.Right, in.XRes);
-        } else {
-            p.lEdgeFill_Top = set.edgeTop, p.lEdgeFill_Bottom = set.edgeBottom;
-            p.lEdgeFill_Left = set.edgeLeft, p.lEdgeFill_Right = set.edgeRight;
-        }
-        p.lDetectSideRange = set.side[side].detectSideRange;
-        p.lOrientationAngle = angle;
-        if (in.BitsPerPixel == 8) {
-            p.byFillR = p.byFillG = p.byFillB = out.Gray.BackgroundColor;
-        } else {
-            p.byFillR = out.Color.BackgroundColorR, p.byFillG = out.Color.BackgroundColorG;
-            p.byFillB = out.Color.BackgroundColorB;
-        }
+        const CdcContParams p = CropEngineInputs(pNi, set, side, firstDoc, seq, angle, deskew);
         if (firstDoc || set.resetSettings) {
             for (int k = 0; k < 2; ++k) {
                 cdcAdjustBgSettings(k, set.lumStep, set.lumVStep, set.blackLumStep, set.blackLumVStep, set.chrStep);
@@ -271,20 +156,7 @@ long INT_DeskewCropCont(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, LDOCUM
         }
         CdcContResult r;
         if (carrierSheet) {
-            M2sCarrierSheetParams cs{};
-            cs.cdc = p;
-            cs.nIsDuplex = in.ScanType == 2;
-            cs.nIsA5Sheet = !(out.AutoCrop & 0x08);
-            cs.nIsNotTopAlignedDoc = set.csNotTopAligned || (out.AutoCrop & 0x80);
-            if (in.ScanType == 2) {
-                const uint8_t m = out.Merge2Side;
-                cs.nIsMergeMode = m & 0x01;
-                cs.nDisableSideRecognize = (m & 0x01) && (m & 0x08);
-                cs.nDoSideInvert = cs.nDisableSideRecognize && (m & 0x10);
-                cs.nIsVerticalMerge = (m & 0x80) != 0;
-                if (m & 0x20) (side ? cs.nRearRotateAngle : cs.nFrontRotateAngle) = angle;
-                cs.nFrontVerticalNoFlip = (m & 0x80) && ((m & 0x20) || (m & 0x40));
-            }
+            const M2sCarrierSheetParams cs = CarrierSheetInputs(p, pNi, set, side, angle);
             msg = m2sCarrierSheet(cs, StripStart(pSrc, pNi), &r, &status);
         } else {
             msg = cdcCropDeskewCont(p, StripStart(pSrc, pNi), &r, &status);

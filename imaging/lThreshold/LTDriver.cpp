@@ -133,7 +133,7 @@ int64_t DoScanEye(uint8_t* output, const uint8_t* input, NIDATA* ni, int32_t /*l
             bw.DyThreshold = uint8_t(dflt);
         }
         const int32_t DyT = bw.DyThreshold;
-        if (bw.BytesPerLine == 0) bw.BytesPerLine = uint16_t(W / 8);
+        const bool pageRows = TakePageRows(ni);
         LtValues().dyThreshold = DyT;
         const uint32_t size = W * H;
         G = static_cast<uint8_t*>(AllocateMemory(nullptr, size, kAllocZero));
@@ -167,12 +167,12 @@ int64_t DoScanEye(uint8_t* output, const uint8_t* input, NIDATA* ni, int32_t /*l
                     if (ni->OutImage.OutMode & 1) {
                         if (Gray2BW(output, B, H, W, bw.BytesPerLine, 127, bw.BackgroundColor) != 0)
                             result = Fail(status, -1011, -4004);
-                        ni->OutImage.ImageWidth = uint32_t(bw.BytesPerLine) * 8;
+                        ni->OutImage.ImageWidth = PackedWidth(*ni, pageRows);
                     } else {
                         ni->OutImage.ImageWidth = W;
                     }
                     MDBG_IMG(0, output, int32_t(ni->OutImage.ImageWidth), int32_t(ni->OutImage.ImageHeight),
-                             int32_t(ni->OutImage.ImageWidth / 8), kImgBW, in.XRes, in.YRes, "dynamic_bw.tif");
+                             int32_t(bw.BytesPerLine), kImgBW, in.XRes, in.YRes, "dynamic_bw.tif");
                 }
             }
         }

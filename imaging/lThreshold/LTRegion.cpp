@@ -105,7 +105,9 @@ void PackTails(uint8_t* out, const uint8_t* in, uint32_t W, uint32_t H, uint64_t
 
 }  // namespace
 
-void BinarizeBlankPage(uint8_t* output, const uint8_t* input, NIDATA* ni) {
+uint8_t RegionPackingLevel(uint8_t mean) { return mean <= 64 ? 65 : std::min<uint8_t>(mean, 128); }
+
+void BinarizeBlankPage(uint8_t* output, const uint8_t* input, NIDATA* ni, bool pageRows) {
     const auto& in = ni->InImage;
     const auto& bw = ni->OutImage.BW;
     ni->OutImage.ImageHeight = in.Line;
@@ -117,7 +119,7 @@ void BinarizeBlankPage(uint8_t* output, const uint8_t* input, NIDATA* ni) {
         else if (in.BitsPerPixel == 32)
             PackColour32(output, input, ni, in.Pixel, in.Line);
     }
-    ni->OutImage.ImageWidth = 8 * uint32_t(bw.BytesPerLine);
+    ni->OutImage.ImageWidth = PackedWidth(*ni, pageRows);
     MDBG_IMG(0, output, int32_t(ni->OutImage.ImageWidth), int32_t(in.Line), int32_t(bw.BytesPerLine), kImgBW,
              in.XRes, in.YRes, "dynamic_bw.tif");
 }
@@ -162,7 +164,7 @@ int64_t DoScanEye2(uint8_t* output, const uint8_t* input, NIDATA* ni, int64_t* s
     }
     LtValues().dyThreshold = DyT;
     LtValues().bkMargin = DyT / 2;
-    if (bw.BytesPerLine == 0) bw.BytesPerLine = uint16_t(W / 8);
+    const bool pageRows = TakePageRows(ni);
 
     Layout lay = LayoutFor(W, H, uint64_t(b), g);
     LT_LOG("%d:[%s:%d]$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$ free memory : %u Bytes\n", unsigned(kLargeBuffer));
@@ -232,7 +234,7 @@ int64_t DoScanEye2(uint8_t* output, const uint8_t* input, NIDATA* ni, int64_t* s
     const int32_t edge = DetectPaperEdge(input, flat, ni, W, H, int32_t(k), &rect, int32_t(b), lv.P, lv.V);
     if (edge == -1003) {
         restore();
-        BinarizeBlankPage(output, input, ni);
+        BinarizeBlankPage(output, input, ni, pageRows);
         LT_LOG("%d:[%s:%d] DoScanEye2 out - blank paper\n\n");
         FreeMemoryBlock(buf);
         return 0;
@@ -288,7 +290,7 @@ int64_t DoScanEye2(uint8_t* output, const uint8_t* input, NIDATA* ni, int64_t* s
             }
             PackTails(output, work + b * Wp + b, W, H, Wp, bpl, at);
         }
-        ni->OutImage.ImageWidth = 8 * bpl;
+        ni->OutImage.ImageWidth = PackedWidth(*ni, pageRows);
     } else {
         SeparateBackground(L, M, thumb, g, ni, lv, absBlack);
         LT_LOG("%d:[%s:%d] Background Separation, absBlack=%d\n", absBlack);
@@ -336,7 +338,7 @@ int64_t DoScanEye2(uint8_t* output, const uint8_t* input, NIDATA* ni, int64_t* s
         restore();
         LT_LOG("%d:[%s:%d]####################################### process gray result (std dev occupied)\n");
         ni->OutImage.ImageHeight = H;
-        const uint8_t packing = mean <= 64 ? 65 : std::min<uint8_t>(mean, 128);
+        const uint8_t packing = RegionPackingLevel(mean);
         if (ni->OutImage.OutMode & 1) {
             if (GraySubArea2BW(output, grayOut, int32_t(H), int32_t(W), int32_t(bpl), packing, in.BackgroundColor,
                                &rect, 0) != 0) {
@@ -344,7 +346,7 @@ int64_t DoScanEye2(uint8_t* output, const uint8_t* input, NIDATA* ni, int64_t* s
                 result = -4004;
             }
             PackTails(output, grayOut, W, H, W, bpl, packing);
-            ni->OutImage.ImageWidth = 8 * bpl;
+            ni->OutImage.ImageWidth = PackedWidth(*ni, pageRows);
         } else {
             ni->OutImage.ImageWidth = W;
         }
@@ -352,7 +354,7 @@ int64_t DoScanEye2(uint8_t* output, const uint8_t* input, NIDATA* ni, int64_t* s
     in.BackgroundColor = entryBackground;
     FreeMemoryBlock(buf);
     MDBG_IMG(0, output, int32_t(ni->OutImage.ImageWidth), int32_t(ni->OutImage.ImageHeight),
-             int32_t((ni->OutImage.ImageWidth + 7) / 8), kImgBW, in.XRes, in.YRes, "dynamic_bw.tif");
+             int32_t(bpl), kImgBW, in.XRes, in.YRes, "dynamic_bw.tif");
     LT_LOG("%d:[%s:%d] DoScanEye2 out: Success\n");
     return result;
 }

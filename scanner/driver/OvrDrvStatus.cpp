@@ -19,7 +19,7 @@ const ErrorTableEntry ErrorTable[32] = {
     {-2014, "ADF Cover Open"},
     {-2033, "Occur skew"},
     {-3101, "Multiple feed"},
-    {-2018, "not find interface layer"},
+    {-2018, "not find winaspi"},
     {-2019, "not find scanner"},
     {-2021, "Back to Home Position Failed"},
     {-2022, "end of page"},

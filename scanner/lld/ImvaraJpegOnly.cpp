@@ -1,4 +1,7 @@
-/* Initialisation, termination, version and debug mode of the JPEG-only build. */
+/* Initialisation, termination, version and debug mode of the JPEG-only
+ * build, in the low-level driver's revision or, with
+ * OVR_JPEG_ONLY_INTERFACE, in the later one of the driver interface
+ * library (its version text, its memory test, its termination log). */
 #include "ImvaraJpegOnly.h"
 
 #include <cstdio>
@@ -16,9 +19,14 @@
 namespace ovrlld {
 namespace {
 
+#ifndef OVR_JPEG_ONLY_INTERFACE
+#define OVR_JPEG_ONLY_INTERFACE 0
+#endif
+constexpr bool kInterfaceBuild = OVR_JPEG_ONLY_INTERFACE != 0;
+
 constexpr const char* kSrc = "ImvaraJpegOnly.c";
 constexpr uint32_t kLog = 0x80000001u;
-constexpr const char kVersion[] = "1.2.152.0";
+constexpr const char* kVersion = kInterfaceBuild ? "1.2.160.0" : "1.2.152.0";
 constexpr const char kLibJpegName[] = "libjpeg-turbo.so";
 
 int32_t nImvaInitializeCount = 0;
@@ -65,6 +73,28 @@ void LoadLibJpeg() {
 
 int32_t GetInitializeStatus() { return nImvaInitializeCount; }
 
+bool IsInterfaceBuild() { return kInterfaceBuild; }
+
+long MemoryAllocationTest(const void* buffer, long* status) {
+    IMVA_LOG(kLog, kSrc, "In\n");
+    long result = 0, st = 0;
+    if (imva::ImvaDebugWord() & imva::kDebugLevelMask) {
+        /* The buffer is only named, never read or written. */
+        if (buffer) IMVA_LOG(kLog, kSrc, "In: Testing to read from pBuffer, pBuffer=%p\n", buffer);
+        IMVA_LOG(kLog, kSrc, "In: Memory allocation testing...\n");
+        void* probe = imva::AllocateMemoryInternal(nullptr, 4096, 0);
+        if (!probe) {
+            IMVA_LOG(kLog, kSrc, ": Exception!!Critical issue!!Memory Test - Failed!!\n");
+            result = -4004;
+            st = -1011;
+        }
+        imva::FreeMemoryInternal(probe);
+    }
+    IMVA_LOG(kLog, kSrc, "Out: Memory Test - Msg=%d, Status=%d\n", int(result), int(st));
+    if (status) *status = st;
+    return result;
+}
+
 }  // namespace ovrlld
 
 using namespace ovrlld;
@@ -79,6 +109,7 @@ long InitializeLib(const char* /*caller*/) {
         return 0;
     }
     InstallPassThroughServices();
+    if (kInterfaceBuild) imva::SetMemoryTest(&ovrlld::MemoryAllocationTest);
     if (!nImvaSetDebugMode) {
         nDebugLevel = 0;
         snprintf(DebugPath, sizeof DebugPath, "%s", imva::ImvaSystemPath(imva::kTmpFolder).c_str());
@@ -118,14 +149,20 @@ long TerminateLib(void) {
         }
     }
     LogReset();
+    if (kInterfaceBuild) IMVA_LOG(kLog, kSrc, "JPG Library Version: %s\n", kVersion);
     ResetAlgorithms();
     imva::jpgLibJPEGFreeLibrary();
-    IMVA_LOG(kLog, kSrc, "Out: TerminateLib, nImvaInitializeCount = %d\n", nImvaInitializeCount);
+    if (!kInterfaceBuild)
+        IMVA_LOG(kLog, kSrc, "Out: TerminateLib, nImvaInitializeCount = %d\n", nImvaInitializeCount);
     if (nDebugLevel & imva::kDebugMemory) {
         IMVA_LOG(kLog, kSrc, "Out: Current memory usage: %u\n", imva::MemoryUsage_Current());
         IMVA_LOG(kLog, kSrc, "Out: Maximum memory usage: %u\n", imva::MemoryUsage_Max());
     }
     imva::MemoryUsage_Reset();
+    if (kInterfaceBuild) {
+        IMVA_LOG(kLog, kSrc, "Out: TerminateLib, nImvaInitializeCount = %d\n", nImvaInitializeCount);
+        imva::MDBG(1, "", "", "\n\n\n");
+    }
     return 0;
 }
 

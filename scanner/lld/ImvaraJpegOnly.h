@@ -29,6 +29,13 @@ namespace ovrlld {
 
 /* How many InitializeLib calls are not yet matched by TerminateLib. */
 int32_t GetInitializeStatus();
+/* This build is the driver interface library's revision. */
+bool IsInterfaceBuild();
+/* The interface revision's memory test: with a debug level set, a 4096-byte
+ * block of the library's allocator is allocated and freed at once (-4004,
+ * status -1011 when it fails); the buffer is only named in the log. The
+ * first InitializeLib installs it for every export of this build. */
+long MemoryAllocationTest(const void* buffer, long* status);
 /* Makes the crop engine code through the JPEG exports and crop through the
  * pass-through functions. */
 void InstallPassThroughServices();

@@ -136,6 +136,9 @@ long DeskewCropCont(const uint8_t* pSrc, uint8_t** /*pDes*/, NIDATA* pNi, LDOCUM
 long GetDeskewCropContImage(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, const uint8_t* /*pHead*/,
                             long* pStatus, long /*lHeadLines*/) {
     if (const long msg = MemoryTest(pSrc, pNi, pStatus); msg < 0) return msg;
+    /* The interface revision tests the input a second time. */
+    if (IsInterfaceBuild())
+        if (const long msg = MemoryTest(pSrc, pNi, pStatus); msg < 0) return msg;
     if (!pNi || !OutputSize(__func__, pNi)) return BadArguments(pStatus);
     const auto& in = pNi->InImage;
     const auto& out = pNi->OutImage;

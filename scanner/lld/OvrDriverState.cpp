@@ -51,7 +51,7 @@ uint32_t dwImprinterCountYPosition = 0;
 uint32_t dwImprinterPrintOutYPosition = 0;
 uint32_t dwImprinterDateTimeYPosition = 0;
 uint16_t wStripColor = 0;
-uint32_t dwScanningPage = 0;
+std::atomic<uint32_t> dwScanningPage{0};
 bool blAPJobWorking = false;
 uint16_t bSkewAngle[kSkewAngleQueueSize] = {};
 

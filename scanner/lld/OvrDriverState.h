@@ -5,6 +5,7 @@
 #ifndef OVRLLD_OVRDRIVERSTATE_H
 #define OVRLLD_OVRDRIVERSTATE_H
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -75,8 +76,9 @@ extern uint32_t dwImprinterPrintOutYPosition;
 extern uint32_t dwImprinterDateTimeYPosition;
 /* Colour strip choice, sent as the qualifier of its command. */
 extern uint16_t wStripColor;
-/* Pages of the running job; 0 when no page scan runs. */
-extern uint32_t dwScanningPage;
+/* Pages of the running job; 0 when no page scan runs. Atomic: DoCancel reads
+ * it from the caller's other threads while a page starts. */
+extern std::atomic<uint32_t> dwScanningPage;
 extern bool blAPJobWorking;
 /* Skew angles of the job's pages, oldest first; unused entries are 0xFFFF.
  * Guarded by csScanningStatus. */

@@ -104,9 +104,39 @@ TEST(CardTool, Ss3ReadsACardWhoseAnswersOutgrowTheResponseBuffers) {
     }
 }
 
-TEST(CardTool, Ss2WaitsForTheSocialSecurityDriver) {
-    Tool tool;
-    EXPECT_EQ(tool.Start("SS2").out, "0") << "this front library has no SsseReadCard yet";
+TEST(CardTool, Ss2PrintsTheSixFieldsOfTheSocialSecurityCard) {
+    /* Card number, social-security number, name, gender, nation and the
+     * birth date out of the social-security number; a gender other than 1
+     * and 2 names none. */
+    const struct {
+        emu::SsPlace place;
+        std::string version, gender;
+        uint8_t nation;
+        std::string line;
+    } cases[] = {
+        {emu::SsPlace::Contact, "2.00", "1", 0x01, "A00000001|330102199003071234|张三|男|汉|19900307"},
+        {emu::SsPlace::Contactless, "3.00", "2", 0x13, "A00000001|330102199003071234|张三|女|瑶|19900307"},
+        {emu::SsPlace::Contact, "1.00", "3", 0x36, "A00000001|330102199003071234|张三||毛难|19900307"},
+        {emu::SsPlace::Contact, "2.00", "", 0xFF, "A00000001|330102199003071234|张三||未知|19900307"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        emu::CardSetup cards;
+        cards.ss.place = c.place;
+        cards.ss.version = c.version;
+        cards.ss.environment = c.version[0] == '3' ? 3 : 2;
+        cards.ss.gender = c.gender;
+        cards.ss.nation = c.nation;
+        Tool tool(cards);
+        const ToolRun r = tool.Start("SS2");
+        EXPECT_EQ(r.out, c.line);
+        EXPECT_EQ(r.status, 1);
+    }
+    emu::CardSetup noPsam;
+    noPsam.ss.place = emu::SsPlace::Contact;
+    noPsam.ss.version = "3.00";
+    noPsam.ss.psam = false;
+    EXPECT_EQ(Tool(noPsam).Start("SS2").out, "0") << "a version-3 card needs the PSAM";
 }
 
 TEST(CardTool, CardTextIsPrintedAsItIs) {

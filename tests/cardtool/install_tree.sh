@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The card component installed as a user installs it, then used: the tool in
 # the suite's private folder PREFIX/lib/vexo with its lib folder beside it,
-# a link PREFIX/bin/VexoReadSSCard, nothing at the prefix's root; an ID card
-# and a bank card read through the link against the card-terminal emulator,
-# also after the installed tree has moved.
+# a link PREFIX/bin/VexoReadSSCard, nothing at the prefix's root; an ID
+# card, a social-security card and a bank card read through the link
+# against the card-terminal emulator, also after the installed tree has moved.
 #   install_tree.sh CMAKE BUILD-DIR EMULATOR PHOTO-ENCODER
 set -euo pipefail
 cmake=$1 build=$2 emulator=$3 encoder=$4
@@ -53,6 +53,10 @@ IFS='|' read -r -a fields <<< "$line"
 # SS3 by name through PATH, from another folder.
 out=$(cd "$work" && PATH="$prefix/bin:$PATH" "$emulator" -- VexoReadSSCard SS3) || [ $? -eq 1 ]
 [ "$out" = 6200000000000001 ] || fail "SS3 through PATH printed '$out'"
+
+# SS2 through the link: the social-security card's six fields.
+out=$("$emulator" --card ss=contact -- "$prefix/bin/VexoReadSSCard" SS2) || [ $? -eq 1 ]
+[ "$out" = "A00000001|330102199003071234|张三|男|汉|19900307" ] || fail "SS2 printed '$out'"
 
 # The tree moved elsewhere still finds its lib folder.
 mv "$prefix" "$work/moved"

@@ -68,9 +68,11 @@ scangen::PageSpec Document(int dpi, bool rear) {
 
 const std::string kDocument = "--document angle=3,width=6,height=8,backing=dark";
 
+/* The white background setting: the crop without the dark-border erosion
+ * that the automatic setting asks for. */
 std::string Scan(int dpi) {
     return " --mode Gray --resolution " + std::to_string(dpi) +
-           " --autocropdeskew=yes -x 200 -y 270 --batch=page%d.pnm";
+           " --autocropdeskew=yes --bg-setting 'White Background' -x 200 -y 270 --batch=page%d.pnm";
 }
 
 /* At each resolution: 300 dpi the model scans itself; 200 dpi it scans at
@@ -96,6 +98,25 @@ TEST_P(CropDeskewScan, DuplexFrontAndRearAreCroppedAndDeskewed) {
     EXPECT_NE(err.find("Batch terminated, 2 pages scanned"), std::string::npos) << err;
     ExpectCroppedDocument(ReadPnm(scanner.env.Root() + "/page1.pnm"), Document(dpi, false), "front");
     ExpectCroppedDocument(ReadPnm(scanner.env.Root() + "/page2.pnm"), Document(dpi, true), "rear");
+}
+
+/* The default background setting, automatic, asks the image library for the
+ * dark-border erosion along with the crop; the library refuses that step,
+ * which it does not have, so the backend skips the crop: the page is the
+ * whole scanned area, the device's full width and the sheet's length (the
+ * scan area of the options is not used while the crop is on). */
+TEST(CropDeskewScan, TheAutomaticBackgroundKeepsTheWholeScanWhileTheErosionIsRefused) {
+    EmulatedScanner scanner;
+    std::string err;
+    ASSERT_EQ(scanner.Scanimage("--feeder 1 " + kDocument,
+                                "--source 'ADF Front' --mode Gray --resolution 150 --autocropdeskew=yes -x 200 -y 270 "
+                                "--batch=page%d.pnm",
+                                &err),
+              0)
+        << err;
+    const PnmImage page = ReadPnm(scanner.env.Root() + "/page1.pnm");
+    EXPECT_EQ(page.width, 1275); /* 215.9 mm */
+    EXPECT_EQ(page.height, 1650); /* the emulated sheet, 11 inches */
 }
 
 INSTANTIATE_TEST_SUITE_P(Resolutions, CropDeskewScan, ::testing::Values(300, 200, 150),

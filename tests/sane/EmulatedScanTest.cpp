@@ -81,6 +81,29 @@ TEST(SaneEmulatedScan, CancelStopsTheThreadsAndTheDeviceScansAgain) {
     ExpectCancelLeavesTheDeviceUsable(scanner);
 }
 
+/* Ctrl-C in scanimage: its signal handler's sane_cancel ends a batch from
+ * the feeder, or a flatbed scan, with SANE_STATUS_CANCELLED (scanimage's
+ * exit status), and the scanner scans again. */
+TEST(SaneEmulatedScan, CtrlCEndsABatchOrAFlatbedScanAsCancelledAndTheScannerScansAgain) {
+    const std::string page = "--mode Gray --resolution 150 --autocropdeskew=no -x 100 -y 120";
+    {
+        SCOPED_TRACE("batch");
+        EmulatedScanner scanner;
+        ExpectCtrlCEndsTheBatchAndTheScannerScansAgain(scanner);
+    }
+    {
+        SCOPED_TRACE("flatbed");
+        EmulatedScanner scanner;
+        /* A whole A4 page, interrupted once the backend's reader has begun it. */
+        const auto run = scanner.CtrlC("", "--source Flatbed --mode Gray --resolution 300 --autocropdeskew=no",
+                                       "grep -q 'GetDataFromScannerThreadProc' ctrlc.err", "--source Flatbed " + page);
+        EXPECT_EQ(run.status, SANE_STATUS_CANCELLED) << run.err;
+        EXPECT_NE(run.err.find("sane_start: Operation was canceled"), std::string::npos) << run.err;
+        EXPECT_EQ(run.againStatus, 0) << run.againErr;
+        ExpectALaterSheet(scanner.env.Root() + "/again/again.out", 150, 2);
+    }
+}
+
 /* The scanner's counters, read again when the job ends, show every fed sheet. */
 TEST(SaneEmulatedScan, NvmCountersAfterABatch) {
     if (!InEmulatorChild("--feeder 3")) return;

@@ -29,9 +29,9 @@ std::string UsbEmulator(const std::string& args) {
  * folder and runs the command with HOME set to it. The scanner sends the
  * front page of a duplex sheet, then its rear page (duplex transfer mode 4),
  * an arrangement that carries JPEG sides. */
-std::string NetworkEmulator(const std::string& home, const std::string& args) {
-    return std::string(VEXO_SCANNER_EMU) + " --generation 2 --front net --duplex-mode 4 --home '" + home + "' " + args +
-           " -- ";
+std::string NetworkEmulator(const std::string& home, const std::string& args, const std::string& model = "") {
+    return std::string(VEXO_SCANNER_EMU) + " --generation 2 --front net --duplex-mode 4 " +
+           (model.empty() ? "" : "--model " + model + " ") + "--home '" + home + "' " + args + " -- ";
 }
 
 }  // namespace
@@ -45,7 +45,13 @@ EmulatedScanner::EmulatedScanner(Link link, const std::string& model) : link_(li
     if (link == Link::Usb) {
         env.UseDriver(OVRLLD_SO_PATH, "CRm140");
     } else {
-        env.UseDriver(model == "CZfr" ? OVRDRV_JPEG_SO_PATH : OVRDRV_SO_PATH, model, "2D2B");
+        if (model == kEarlierModel) {
+            /* The earlier build of the library, on the emulator's model of it. */
+            env.UseDriver(OVRDRV_EARLIER_SO_PATH, model, "2D2A");
+            emulatorModel_ = model;
+        } else {
+            env.UseDriver(model == "CZfr" ? OVRDRV_JPEG_SO_PATH : OVRDRV_SO_PATH, model, "2D2B");
+        }
         /* In a child under the emulator: the device file it wrote in its home folder. */
         const char* home = std::getenv("HOME");
         const std::string file = "/Documents/Nuvik/Nuvik.json";
@@ -74,11 +80,14 @@ void EmulatedScanner::WriteDriverSettings() {
 }
 
 std::string EmulatedScanner::Emulator(const std::string& args) const {
-    return link_ == Link::Usb ? UsbEmulator(args) : NetworkEmulator(env.Home(), args);
+    return link_ == Link::Usb ? UsbEmulator(args) : NetworkEmulator(env.Home(), args, emulatorModel_);
 }
 
 std::string EmulatedScanner::DeviceName() {
     if (!name_.empty()) return name_;
+    /* The network scanner's name is its ids (no bus numbers): no listing needed. */
+    if (link_ == Link::Network)
+        return name_ = emulatorModel_ == kEarlierModel ? "vexo_adv:netscan:0638:2D2A" : "vexo_adv:netscan:0638:2D2B";
     const std::string list = RunCommand(env.Prefix(false) + " " + Emulator("") + RuntimeFirst() + "scanimage -L 2>/dev/null");
     const std::string tag =
         link_ == Link::Usb ? "device `vexo_adv:Vexo G series:0638:2C73:" : "device `vexo_adv:netscan:0638:2D2B";
@@ -100,6 +109,41 @@ int EmulatedScanner::Scanimage(const std::string& emulatorArgs, const std::strin
                &status);
     *err = ReadFile(errFile);
     return status;
+}
+
+EmulatedScanner::CtrlCRun EmulatedScanner::CtrlC(const std::string& emulatorArgs, const std::string& args,
+                                                 const std::string& when, const std::string& again) {
+    CtrlCRun run;
+    const std::string name = DeviceName();
+    if (name.empty()) {
+        run.err = "scanimage -L lists no emulated scanner";
+        return run;
+    }
+    /* timeout hands the signal on to scanimage alone (not to its process
+     * group, which would give scanimage a second one: its handler then exits
+     * at once), whose handler calls sane_cancel; a scanimage that has not
+     * ended 10 s later is killed. */
+    const std::string script = env.Root() + "/ctrlc.sh";
+    WriteFile(script, "cd \"$(dirname \"$0\")\"\n"
+                      "SANE_DEBUG_VEXO_ADV=3 timeout --foreground -s KILL 10 " + RuntimeFirst() + "scanimage -d \"$1\" " + args +
+                          " >ctrlc.out 2>ctrlc.err &\n"
+                      "pid=$!\n"
+                      "i=0\n"
+                      "until " + when + "; do i=$((i + 1)); [ $i -gt 1000 ] && break; sleep 0.01; done\n"
+                      "kill -INT $pid\n"
+                      "wait $pid\n"
+                      "echo $? >ctrlc.status\n"
+                      "mkdir -p again && cd again\n"
+                      "timeout 60 " + RuntimeFirst() + "scanimage -d \"$1\" " + again + " >again.out 2>again.err\n"
+                      "echo $? >again.status\n");
+    RunCommand("cd '" + env.Root() + "' && " + env.Prefix(false) + " " + Emulator(emulatorArgs) + "sh '" + script +
+               "' '" + name + "'");
+    const auto number = [](const std::string& path) { return FileExists(path) ? std::atoi(ReadFile(path).c_str()) : -1; };
+    run.status = number(env.Root() + "/ctrlc.status");
+    run.againStatus = number(env.Root() + "/again/again.status");
+    run.err = FileExists(env.Root() + "/ctrlc.err") ? ReadFile(env.Root() + "/ctrlc.err") : "";
+    run.againErr = FileExists(env.Root() + "/again/again.err") ? ReadFile(env.Root() + "/again/again.err") : "";
+    return run;
 }
 
 PnmImage ReadPnm(const std::string& path) {
@@ -175,13 +219,15 @@ void ExpectSourcePage(const PnmImage& page, int dpi, unsigned sheet, vexo_emu::S
         << "sheet " << sheet << (side == vexo_emu::Side::Rear ? " rear" : " front") << ": " << why;
 }
 
-void ExpectBatch(EmulatedScanner& scanner, const BatchCase& c) {
+void ExpectBatch(EmulatedScanner& scanner, const BatchCase& c, const std::string& emulatorArgs) {
     const bool duplex = std::string(c.source) == "ADF Duplex";
     std::string err;
-    ASSERT_EQ(scanner.Scanimage("--feeder " + std::to_string(c.sheets),
+    ASSERT_EQ(scanner.Scanimage("--feeder " + std::to_string(c.sheets) + " " + emulatorArgs,
                                 std::string("--source '") + c.source + "' --mode " + c.mode + " --resolution " +
                                     std::to_string(c.dpi) +
                                     (std::string(c.mode) == "Color" ? " --color-match-type=None" : "") +
+                                    /* pages compared with the source are not stretched as documents */
+                                    (std::string(c.mode) == "Gray" ? " --gray_doc_type Normal" : "") +
                                     " --autocropdeskew=no -x 100 -y 120 --batch=page%d.pnm",
                                 &err),
               0)
@@ -217,10 +263,31 @@ void ExpectFaultEndsTheBatch(EmulatedScanner& scanner, const std::string& emulat
                          vexo_emu::Side::Front, false);
 }
 
+void ExpectALaterSheet(const std::string& path, int dpi, int sheets) {
+    const PnmImage page = ReadPnm(path);
+    int sheet = -1;
+    for (int k = 1; k < sheets && sheet < 0; ++k)
+        if (IsSourcePage(page, dpi, unsigned(k), vexo_emu::Side::Front, false)) sheet = k;
+    EXPECT_GE(sheet, 1) << path << " is none of the feeder's later sheets";
+}
+
+void ExpectCtrlCEndsTheBatchAndTheScannerScansAgain(EmulatedScanner& scanner) {
+    const std::string batch = "--source 'ADF Front' --mode Gray --resolution 150 --autocropdeskew=no -x 100 -y 120 "
+                              "--batch=page%d.pnm";
+    const auto run = scanner.CtrlC("--feeder 4", batch, "[ -e page1.pnm ]", batch);
+    EXPECT_EQ(run.status, SANE_STATUS_CANCELLED) << run.err;
+    EXPECT_NE(run.err.find("Operation was canceled"), std::string::npos) << run.err;
+    ExpectSourcePage(ReadPnm(scanner.env.Root() + "/page1.pnm"), 150, 0, vexo_emu::Side::Front, false);
+    EXPECT_EQ(run.againStatus, 0) << run.againErr;
+    EXPECT_NE(run.againErr.find("sane_start: Document feeder out of documents"), std::string::npos) << run.againErr;
+    ExpectALaterSheet(scanner.env.Root() + "/again/page1.pnm", 150, 4);
+}
+
 void OpenSmallPage(SaneFrontEnd& fe, const char* source) {
     ASSERT_EQ(fe.Open(""), SANE_STATUS_GOOD);
     ASSERT_EQ(fe.Set("source", source), SANE_STATUS_GOOD);
     ASSERT_EQ(fe.Set("mode", "Gray"), SANE_STATUS_GOOD);
+    ASSERT_EQ(fe.Set("gray_doc_type", "Normal"), SANE_STATUS_GOOD);
     ASSERT_EQ(fe.SetWord("resolution", 300), SANE_STATUS_GOOD);
     ASSERT_EQ(fe.SetWord("autocropdeskew", SANE_FALSE), SANE_STATUS_GOOD);
     ASSERT_EQ(fe.SetWord("br-x", SANE_FIX(100)), SANE_STATUS_GOOD);

@@ -20,15 +20,30 @@ namespace vexo_test {
 
 enum class Link { Usb, Network };
 
+/* The model of the earlier build of the driver interface library. */
+constexpr const char* kEarlierModel = "CRm120_DPI200with300X200";
+
 class EmulatedScanner {
 public:
     /* model: the driver model of the network scanner, "CSentrelD110" (the
-     * driver takes JPEG from the scanner and hands out raster pages) or
-     * "CZfr" (JPEG pages reach the backend); ignored for USB. */
+     * driver takes JPEG from the scanner and hands out raster pages), "CZfr"
+     * (JPEG pages reach the backend) or kEarlierModel (the earlier build of
+     * the library on the emulator's model of it); ignored for USB. */
     explicit EmulatedScanner(Link link = Link::Usb, const std::string& model = "CSentrelD110");
     /* scanimage -d <the emulated scanner> ARGS under the emulator with its
      * arguments (feeder, faults); standard error into *err; the exit status. */
     int Scanimage(const std::string& emulatorArgs, const std::string& args, std::string* err);
+    /* scanimage's Ctrl-C: scanimage -d <the scanner> ARGS runs under the
+     * emulator with its arguments and gets SIGINT once the shell condition
+     * WHEN holds in the folder it writes to; once it has ended, scanimage
+     * AGAIN runs in that folder's "again" folder, under the same emulator. */
+    struct CtrlCRun {
+        int status = -1;      /* 137: still running 10 s after the signal, and killed */
+        int againStatus = -1;
+        std::string err, againErr;
+    };
+    CtrlCRun CtrlC(const std::string& emulatorArgs, const std::string& args, const std::string& when,
+                   const std::string& again);
     /* The scanner's SANE name, from scanimage -L under the emulator. */
     std::string DeviceName();
     /* Has the driver interface library scan raw pages instead of taking
@@ -41,6 +56,7 @@ public:
 private:
     void WriteDriverSettings();
     Link link_;
+    std::string emulatorModel_;  // the emulator's --model, when not its default
     bool raw_ = false;
     std::string name_;
 };
@@ -80,12 +96,21 @@ struct BatchCase {
 };
 /* Scans the batch from a feeder of c.sheets sheets and expects every page in
  * page order (page k is side k % 2 of sheet k / 2 when duplex, else the
- * front of sheet k), the end on an empty feeder and the counter logs. */
-void ExpectBatch(EmulatedScanner& scanner, const BatchCase& c);
+ * front of sheet k), the end on an empty feeder and the counter logs.
+ * emulatorArgs: more arguments of the emulator (a duplex transfer mode). */
+void ExpectBatch(EmulatedScanner& scanner, const BatchCase& c, const std::string& emulatorArgs = "");
 
 /* A gray simplex batch at 150 dpi that the emulator's fault ends: the pages
  * before it in order, then scanimage's text of the SANE status. */
 void ExpectFaultEndsTheBatch(EmulatedScanner& scanner, const std::string& emulatorArgs, int pages, const char* end);
+
+/* The page is one of the sheets after the first of a feeder of `sheets`
+ * (the page after a cancel: the sheet the cancel stopped is ejected). */
+void ExpectALaterSheet(const std::string& path, int dpi, int sheets);
+
+/* Ctrl-C after the first page of a gray batch of four sheets at 150 dpi ends
+ * it as cancelled with that page written, and the scanner scans again. */
+void ExpectCtrlCEndsTheBatchAndTheScannerScansAgain(EmulatedScanner& scanner);
 
 /* Opens the scanner for a gray page of 100 x 120 mm at 300 dpi, not cropped. */
 void OpenSmallPage(SaneFrontEnd& fe, const char* source);

@@ -75,4 +75,31 @@ TEST(SaneFaults, AnEmptyFeederAndAMissingDriver) {
     EXPECT_EQ(fe.Open("vexo_adv:netscan:1234:5678"), SANE_STATUS_INVAL);
 }
 
+/* A driver status without a SANE status of its own ends the batch as an I/O
+ * error, and the backend's log says what failed: which call, or which page
+ * and side was being transferred, with the driver's code. */
+TEST(SaneFaults, AStatusWithoutASaneStatusSaysInTheLogWhatFailed) {
+    struct LogCase {
+        const char* source;
+        const char* fault;
+        const char* line;
+    } cases[] = {
+        {"ADF Front", "unmapped@1", "the image transfer of page 2 (front side) failed: driver status -2999 has no SANE "
+                                    "status, reported as an I/O error"},
+        {"ADF Duplex", "unmapped@3", "the image transfer of page 4 (rear side) failed: driver status -2999"},
+        {"ADF Front", "vanish@0", "the image transfer of page 1 (front side) failed: driver status -2023"},
+    };
+    for (const LogCase& c : cases) {
+        SaneEnv env;
+        env.Driver("sides", "4");
+        env.Driver("fault", c.fault);
+        std::string out, err;
+        env.Scanimage(std::string("-d ") + kNet + " --source '" + c.source +
+                          "' --mode Gray --resolution 150 --autocropdeskew=no --batch=page%d.pnm",
+                      &out, &err, "SANE_DEBUG_VEXO_ADV=1");
+        EXPECT_NE(err.find("sane_start: Error during device I/O"), std::string::npos) << c.fault << ": " << err;
+        EXPECT_NE(err.find(c.line), std::string::npos) << c.fault << ": " << err;
+    }
+}
+
 }  // namespace

@@ -107,6 +107,22 @@ TEST(SaneNetworkScan, DuplexColourAndGrayBatches) {
     }
 }
 
+/* Duplex in every transfer mode the scanner may answer, colour and gray:
+ * the driver takes JPEG sides where it can decode them in that mode and raw
+ * sides elsewhere; the pages arrive in page order, front first. */
+class SaneNetworkDuplexModes : public ::testing::TestWithParam<int> {};
+
+TEST_P(SaneNetworkDuplexModes, DuplexBatchesArriveInPageOrder) {
+    for (const BatchCase& c : {BatchCase{"ADF Duplex", "Color", 200, 2, false}, BatchCase{"ADF Duplex", "Gray", 150, 2, false}}) {
+        SCOPED_TRACE(c.mode);
+        EmulatedScanner scanner(Link::Network);
+        ExpectBatch(scanner, c, "--duplex-mode " + std::to_string(GetParam()));
+        if (::testing::Test::HasFailure()) return;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, SaneNetworkDuplexModes, ::testing::Range(0, 8));
+
 /* A model whose driver hands the scanner's JPEG pages to the backend, which decodes them. */
 TEST(SaneNetworkScan, JpegPagesDecodedInPageOrder) {
     for (const BatchCase& c : {BatchCase{"ADF Front", "Gray", 300, 3, false}, BatchCase{"ADF Duplex", "Color", 200, 2, false}}) {
@@ -172,6 +188,14 @@ TEST(SaneNetworkScan, AJamAMultiFeedAndAVanishedDeviceEndTheBatch) {
         if (c.raw) scanner.RawPages();
         ExpectFaultEndsTheBatch(scanner, c.emulator, c.pages, c.end);
     }
+}
+
+/* Ctrl-C in scanimage: its signal handler's sane_cancel ends the batch with
+ * SANE_STATUS_CANCELLED (scanimage's exit status), and the scanner scans the
+ * sheets still in its feeder. */
+TEST(SaneNetworkScan, CtrlCEndsTheBatchAsCancelledAndTheScannerScansAgain) {
+    EmulatedScanner scanner(Link::Network);
+    ExpectCtrlCEndsTheBatchAndTheScannerScansAgain(scanner);
 }
 
 TEST(SaneNetworkScan, CancelStopsTheThreadsAndTheDeviceScansAgain) {

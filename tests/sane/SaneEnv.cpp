@@ -53,6 +53,10 @@ SaneEnv::SaneEnv() {
     WriteDriverConf();
 }
 
+void SaneEnv::UseImageLibrary(const std::string& library) {
+    Link(library, lib_ + "/vexo_adv/libImvara.so_x64_1.0_vexo_adv");
+}
+
 void SaneEnv::UseDriver(const std::string& library, const std::string& model, const std::string& productId) {
     Link(library, lib_ + "/vexo_adv/" + model + "_x64.so.1.0");
     WriteFile(sysroot_ + "/etc/sane.d/DeviceList_vexo_adv.conf", "\"" + model + "\" 0638 " + productId +
@@ -111,11 +115,11 @@ std::string SaneEnv::Prefix(bool preloadRuntime) const {
     return p;
 }
 
-int SaneEnv::Scanimage(const std::string& args, std::string* out, std::string* err) const {
+int SaneEnv::Scanimage(const std::string& args, std::string* out, std::string* err, const std::string& vars) const {
     const std::string errFile = dir_.path() + "/scanimage.err";
     int status = 0;
-    std::string o = RunCommand("cd '" + dir_.path() + "' && " + Prefix() + " timeout 60 scanimage " + args + " 2>'" +
-                                   errFile + "'",
+    std::string o = RunCommand("cd '" + dir_.path() + "' && " + Prefix() + " " + vars + " timeout 60 scanimage " + args +
+                                   " 2>'" + errFile + "'",
                                &status);
     if (out) *out = o;
     if (err) *err = ReadFile(errFile);

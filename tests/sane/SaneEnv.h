@@ -21,6 +21,8 @@ public:
     /* Serves the model with another driver library; the device list names
      * only that model, under the maker's vendor id and the product id. */
     void UseDriver(const std::string& library, const std::string& model, const std::string& productId = "2C73");
+    /* Serves another build of the image library. */
+    void UseImageLibrary(const std::string& library);
     /* Adds a model with its driver library to the device list. */
     void AddDriver(const std::string& library, const std::string& model, const std::string& productId);
     /* A network scanner entry in the service file with the serial number. */
@@ -30,8 +32,10 @@ public:
     /* The environment as a shell prefix, for commands; without the preload
      * of the sanitizer runtime for an instrumented command (the emulator). */
     std::string Prefix(bool preloadRuntime = true) const;
-    /* Runs scanimage with the arguments; stdout into *out, stderr into *err. */
-    int Scanimage(const std::string& args, std::string* out, std::string* err = nullptr) const;
+    /* Runs scanimage with the arguments; stdout into *out, stderr into *err;
+     * `vars` adds "NAME=value" settings to its environment. */
+    int Scanimage(const std::string& args, std::string* out, std::string* err = nullptr,
+                  const std::string& vars = "") const;
     std::string DriverLog() const;
     const std::string& Home() const { return home_; }
     std::string Root() const { return dir_.path(); }

@@ -3,12 +3,16 @@
  * files, cancel. */
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <sstream>
+#include <thread>
 
 #include "EmulatedScanner.h"
 #include "SaneEnv.h"
@@ -54,6 +58,10 @@ protected:
         ASSERT_EQ(fe->SetWord("autocropdeskew", SANE_FALSE), SANE_STATUS_GOOD);
         if (std::string(mode) == "Color") {
             ASSERT_EQ(fe->Set("color-match-type", "None"), SANE_STATUS_GOOD);
+        }
+        /* and gray pages are not stretched as documents */
+        if (std::string(mode) == "Gray") {
+            ASSERT_EQ(fe->Set("gray_doc_type", "Normal"), SANE_STATUS_GOOD);
         }
     }
     SaneEnv env;
@@ -193,6 +201,94 @@ TEST_F(SaneScan, CancelStopsTheJobAndTheDeviceScansAgain) {
     EXPECT_EQ(p.params.pixels_per_line, (SANE_Int)Pixels(1200));
 }
 
+SANE_Handle g_interrupted = nullptr;
+void CancelFromTheHandler(int) { sane_cancel(g_interrupted); }
+
+/* sane_cancel only asks for the end, as it may run in a signal handler: a
+ * start that waits for a page returns SANE_STATUS_CANCELLED, a cancel
+ * between two pages makes the next start return it, and the start after it
+ * begins a new job. */
+TEST_F(SaneScan, ACancelEndsTheStartThatWaitsOrTheNextStart) {
+    env.Driver("sides", "12");
+    env.Driver("fault", "hang@1");
+    Open("ADF Front", "Gray", 1200); /* one transfer buffer: the second page hangs in the driver */
+    g_interrupted = fe->handle();
+    struct sigaction act {}, old {};
+    act.sa_handler = CancelFromTheHandler;
+    sigaction(SIGUSR1, &act, &old);
+    Page p;
+    ASSERT_EQ(fe->ScanOne(&p), SANE_STATUS_GOOD);
+    const pthread_t self = pthread_self();
+    std::thread ctrlC([&] {
+        for (int i = 0; i < 500 && env.DriverLog().find("OvrStartScan side=1") == std::string::npos; ++i) usleep(10000);
+        usleep(50000);
+        pthread_kill(self, SIGUSR1);
+    });
+    EXPECT_EQ(sane_start(fe->handle()), SANE_STATUS_CANCELLED);
+    ctrlC.join();
+    sigaction(SIGUSR1, &old, nullptr);
+    EXPECT_NE(env.DriverLog().find("OvrStopJob"), std::string::npos);
+    ASSERT_EQ(fe->ScanOne(&p), SANE_STATUS_GOOD);
+    EXPECT_EQ(p.params.pixels_per_line, (SANE_Int)Pixels(1200));
+    sane_cancel(fe->handle());
+    EXPECT_EQ(sane_start(fe->handle()), SANE_STATUS_CANCELLED);
+    EXPECT_EQ(fe->ScanOne(&p), SANE_STATUS_GOOD);
+}
+
+/* Between the pages of a batch (after a page's EOF, before the next start)
+ * options are read and set as a front end likes (xsane sets the gamma
+ * tables before every start); the batch goes on with the values it started
+ * with, and the next job takes the new ones. While a page is being read, and
+ * for the options that operate the device while a job holds it, sets are
+ * refused as busy. */
+TEST_F(SaneScan, OptionsSetBetweenPagesTakeEffectWithTheNextJob) {
+    env.Driver("sides", "8");
+    Open("ADF Front", "Gray", 150);
+    Page p;
+    ASSERT_EQ(fe->ScanOne(&p), SANE_STATUS_GOOD);
+    ExpectPage(p, 1, 0, 150);
+    std::vector<SANE_Int> identity(256);
+    for (int i = 0; i < 256; ++i) identity[i] = i;
+    EXPECT_EQ(sane_control_option(fe->handle(), fe->Find("gamma-table"), SANE_ACTION_SET_VALUE, identity.data(), nullptr),
+              SANE_STATUS_GOOD);
+    SANE_Int info = 0;
+    EXPECT_EQ(fe->Set("mode", "Color", &info), SANE_STATUS_GOOD);
+    EXPECT_EQ(info & SANE_INFO_RELOAD_OPTIONS, SANE_INFO_RELOAD_OPTIONS);
+    EXPECT_EQ(fe->Set("color-match-type", "None"), SANE_STATUS_GOOD);
+    EXPECT_EQ(fe->SetWord("resolution", 300), SANE_STATUS_GOOD);
+    EXPECT_EQ(fe->GetString("mode"), "Color");
+    EXPECT_EQ(fe->GetWord("resolution"), 300);
+    EXPECT_FALSE(fe->Descriptor("color-match-type")->cap & SANE_CAP_INACTIVE);
+    EXPECT_EQ(fe->Press("reset-roller-count"), SANE_STATUS_DEVICE_BUSY);
+    /* The second page as the job began: grey at 150 dpi with the default curve. */
+    ASSERT_EQ(sane_start(fe->handle()), SANE_STATUS_GOOD);
+    EXPECT_EQ(fe->SetWord("resolution", 200), SANE_STATUS_DEVICE_BUSY);
+    EXPECT_EQ(fe->GetWord("resolution"), 300);
+    Page second;
+    sane_get_parameters(fe->handle(), &second.params);
+    std::vector<SANE_Byte> buf(65536);
+    SANE_Int len = 0;
+    SANE_Status st;
+    while ((st = sane_read(fe->handle(), buf.data(), (SANE_Int)buf.size(), &len)) == SANE_STATUS_GOOD)
+        second.data.insert(second.data.end(), buf.begin(), buf.begin() + len);
+    EXPECT_EQ(st, SANE_STATUS_EOF);
+    ExpectPage(second, 1, 1, 150);
+    sane_cancel(fe->handle());
+    /* The next job: colour at 300 dpi through the identity gamma table (the
+     * test driver counts the sides of each job from 0 again). */
+    ASSERT_EQ(fe->GetString("mode"), "Color");
+    ASSERT_EQ(fe->ScanOne(&p), SANE_STATUS_GOOD);
+    ASSERT_EQ(p.params.format, SANE_FRAME_RGB);
+    ASSERT_EQ(p.params.pixels_per_line, (SANE_Int)Pixels(300));
+    ASSERT_EQ(p.data.size(), (size_t)Pixels(300) * 3 * Lines(300));
+    const uint32_t side = p.data[0] / 16;
+    for (uint32_t y = 0; y < Lines(300); y += 5)
+        for (uint32_t x = 0; x < Pixels(300); ++x)
+            for (int c = 0; c < 3; ++c)
+                ASSERT_EQ(p.data[((size_t)y * Pixels(300) + x) * 3 + c], stubdrv::PatternValue(x, y, side, c))
+                    << x << "," << y << " channel " << c;
+}
+
 /* A scanner that sends JPEG pages: the reader decodes each with the image library. */
 TEST_F(SaneScan, JpegPagesAreDecodedBeforeThePipeline) {
     for (const char* mode : {"Color", "Gray"}) {
@@ -246,6 +342,58 @@ TEST_F(SaneScan, AMultiFeedInAskModeWaitsForTheUsersAnswer) {
     }
 }
 
+/* Duplex "Ask" mode: the user is asked at the front side of a multi-fed
+ * sheet. "Keep" keeps the sheet, a rear side that reports the multi-feed too
+ * with it; "delete" drops the front side and such a rear side (a good rear
+ * side comes out, as every good page does); "stop" drops them the same way
+ * and ends the batch after that sheet. Otherwise the batch goes on. A
+ * multi-feed that only a rear side reports is not asked about. */
+TEST_F(SaneScan, DuplexMultiFeedAnswersKeepOrDropTheSheetAskedAbout) {
+    struct Case {
+        const char* fault;
+        int answer; /* 0: no question expected */
+        std::vector<uint32_t> sides;
+    } cases[] = {
+        {"multifeed@2,multifeed@3", 1, {0, 1, 2, 3, 4, 5}},
+        {"multifeed@2,multifeed@3", 2, {0, 1, 4, 5}},
+        {"multifeed@2,multifeed@3", 3, {0, 1}},
+        {"multifeed@2", 1, {0, 1, 2, 3, 4, 5}},
+        {"multifeed@2", 2, {0, 1, 3, 4, 5}},
+        {"multifeed@2", 3, {0, 1, 3}},
+        {"multifeed@3", 0, {0, 1, 2, 3, 4, 5}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.fault) + ", answer " + std::to_string(c.answer));
+        env.Driver("sides", "6");
+        env.Driver("fault", c.fault);
+        Open("ADF Duplex", "Gray", 150);
+        ASSERT_EQ(fe->Set("ultrasonic", "Enable"), SANE_STATUS_GOOD);
+        ASSERT_EQ(fe->SetWord("stop-scanning-after-multifeed", SANE_TRUE), SANE_STATUS_GOOD);
+        ASSERT_EQ(fe->Set("stop-scanning-after-multifeed-mode", "Ask"), SANE_STATUS_GOOD);
+        std::vector<uint32_t> sides;
+        int questions = 0;
+        int st = 0; /* -3101 asks the user: no SANE status */
+        for (int i = 0; i < 12; ++i) {
+            Page p;
+            st = static_cast<int>(fe->ScanOne(&p));
+            if (st == -3101) {
+                ++questions;
+                ASSERT_EQ(fe->SetWord("stop-scanning-after-multifeed-ask-mode-status", c.answer), SANE_STATUS_GOOD);
+                continue;
+            }
+            if (st != SANE_STATUS_GOOD) break;
+            uint32_t side = 0;
+            while (side < 6 && p.data[0] != ExpectedByte(0, 0, side, 0)) ++side;
+            sides.push_back(side);
+            ExpectPage(p, 1, side, 150);
+        }
+        EXPECT_EQ(st, SANE_STATUS_NO_DOCS);
+        EXPECT_EQ(questions, c.answer ? 1 : 0);
+        EXPECT_EQ(sides, c.sides);
+        fe.reset();
+    }
+}
+
 /* The legacy interface: the backend starts each page and pulls it through
  * ReadScan, or through ReadScanEx while the page is to be cropped. */
 TEST(SaneScanLegacy, PagesArePulledThroughTheLegacyReadFunctions) {
@@ -260,7 +408,7 @@ TEST(SaneScanLegacy, PagesArePulledThroughTheLegacyReadFunctions) {
         env.UseDriver(STUB_LEGACY_DRIVER_PATH, "StubModel");
         env.Driver("sides", "2");
         std::string out, err;
-        ASSERT_EQ(env.Scanimage(std::string("-d ") + kNet + " --source 'ADF Front' --mode Gray --resolution 300 " +
+        ASSERT_EQ(env.Scanimage(std::string("-d ") + kNet + " --source 'ADF Front' --mode Gray --gray_doc_type Normal --resolution 300 " +
                                     "--autocropdeskew=" + crop + " --batch=legacy%d.pnm",
                                 &out, &err),
                   0)
@@ -314,7 +462,8 @@ TEST(SaneScanimage, BatchDuplexWritesEveryPage) {
     env.Driver("sides", "4");
     std::string out, err;
     ASSERT_EQ(env.Scanimage(std::string("-d ") + kNet +
-                                " --source 'ADF Duplex' --mode Gray --resolution 150 --autocropdeskew=no --batch=page%d.pnm",
+                                " --source 'ADF Duplex' --mode Gray --gray_doc_type Normal --resolution 150 --autocropdeskew=no"
+                                " --batch=page%d.pnm",
                             &out, &err),
               0)
         << err;
@@ -328,6 +477,95 @@ TEST(SaneScanimage, BatchDuplexWritesEveryPage) {
         const uint8_t* d = reinterpret_cast<const uint8_t*>(pnm.data() + header.size());
         for (uint32_t y = 0; y < 449; y += 3)
             for (uint32_t x = 0; x < 296; ++x) ASSERT_EQ(d[y * 296 + x], ExpectedByte(x, y, i - 1, 0)) << i;
+    }
+}
+
+/* scanimage ends cleanly after batches whose pages went through the image
+ * library's parallel loops (the dynamic threshold of lineart, crop and
+ * deskew): the backend's close unloads the image library and the driver while
+ * the OpenMP runtime's worker threads still wait for work. Here they wait
+ * spinning, so that a runtime unloaded under them fails at once. */
+TEST(SaneScanimage, EndsCleanlyAfterBatchesThroughTheParallelImageSteps) {
+    for (const char* args : {"--mode Lineart --autocropdeskew=no", "--mode Gray --autocropdeskew=yes"})
+        for (int run = 0; run < 3; ++run) {
+            SaneEnv env;
+            env.Driver("sides", "1");
+            /* Two threads, unless the run keeps OpenMP to one (the runtime is
+             * not instrumented for ThreadSanitizer). */
+            const char* threads = std::getenv("OMP_NUM_THREADS");
+            std::string err;
+            const int status = env.Scanimage(std::string("-d ") + kNet + " --source 'ADF Front' --resolution 150 " + args +
+                                                 " --batch=page%d.pnm",
+                                             nullptr, &err,
+                                             std::string("OMP_NUM_THREADS=") + (threads ? threads : "2") +
+                                                 " GOMP_SPINCOUNT=100000000 ASAN_OPTIONS=detect_leaks=0:handle_segv=0");
+            EXPECT_EQ(status, 0) << args << ", run " << run << ": " << err;
+            EXPECT_NE(err.find("Batch terminated, 1 page scanned"), std::string::npos) << err;
+        }
+}
+
+/* An image library without advanced colour dropout and without form-line removal:
+ * those steps are left out (and the log says so) and the page is converted
+ * plainly, so that every page is what its parameters say: a dropout colour
+ * of the advanced dropout becomes the plain dropout of that colour, the
+ * custom dropout the plain grey conversion (3 R + 6 G + B) / 10, and a
+ * lineart page keeps black for the dark pixels. The dropout scans in colour,
+ * so the document colour curve comes first. */
+TEST(SaneScanimage, PagesWithoutTheLibrarysDropoutAndFormLineStepsMatchTheirParameters) {
+    const auto colour = [](uint32_t x, uint32_t y, int c) { return DocumentCurve(stubdrv::PatternValue(x, y, 0, c)); };
+    const auto red = [&](uint32_t x, uint32_t y) { return colour(x, y, 0); };
+    const auto green = [&](uint32_t x, uint32_t y) { return colour(x, y, 1); };
+    const auto grey = [&](uint32_t x, uint32_t y) {
+        return uint8_t((3 * colour(x, y, 0) + 6 * colour(x, y, 1) + colour(x, y, 2)) / 10);
+    };
+    const auto greyScan = [](uint32_t x, uint32_t y) { return stubdrv::PatternValue(x, y, 0, 0); };
+    struct Case {
+        const char* args;
+        int depth;
+        std::function<uint8_t(uint32_t, uint32_t)> value; /* grey value; lineart: black below 128 */
+        const char* log;
+    } cases[] = {
+        {"--mode Gray --gray_doc_type Normal --adv-color-dropout=yes --color-dropout=Red", 8, red,
+         "advanced colour dropout not done"},
+        {"--mode Lineart --binarization 'Fixed Processing' --binarization-value 128 --adv-color-dropout=yes "
+         "--color-dropout=Green", 1, green, "advanced colour dropout not done"},
+        {"--mode Lineart --binarization 'Fixed Processing' --binarization-value 128 --color-dropout=Custom", 1, grey,
+         "advanced colour dropout not done"},
+        {"--mode Lineart --binarization 'Fixed Processing' --binarization-value 128 --form-line-removal=Horizontal "
+         "--form-line-removal-line-length=20", 1, greyScan, "form-line removal not done"},
+    };
+    /* Each case on its own, so that every failing one shows. */
+    const auto check = [](const Case& c) {
+        SaneEnv env;
+        env.UseImageLibrary(IMVARA_SANS_DROPOUT_SO_PATH);
+        env.Driver("sides", "1");
+        std::string out, err;
+        ASSERT_EQ(env.Scanimage(std::string("-d ") + kNet + " --source 'ADF Front' --resolution 150 --autocropdeskew=no " +
+                                    c.args + " --batch=page%d.pnm",
+                                &out, &err, "SANE_DEBUG_VEXO_ADV=2"),
+                  0)
+            << err;
+        const PnmImage page = ReadPnm(env.Root() + "/page1.pnm");
+        ASSERT_EQ(page.depth, c.depth);
+        ASSERT_EQ(page.channels, 1);
+        ASSERT_EQ(page.width, 296);
+        const size_t bpl = c.depth == 1 ? (page.width + 7) / 8 : page.width;
+        ASSERT_EQ(page.data.size(), bpl * page.height) << "a page of another depth than its parameters";
+        for (int y = 0; y < page.height; ++y)
+            for (int x = 0; x < page.width; ++x) {
+                const uint8_t v = c.value(x, y);
+                if (c.depth == 8) {
+                    ASSERT_EQ(page.data[y * bpl + x], Gamma18(v)) << x << "," << y;
+                } else {
+                    const bool black = page.data[y * bpl + x / 8] & (0x80 >> (x % 8));
+                    ASSERT_EQ(black, v < 128) << x << "," << y;
+                }
+            }
+        EXPECT_NE(err.find(c.log), std::string::npos) << err.substr(0, 2000);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        check(c);
     }
 }
 

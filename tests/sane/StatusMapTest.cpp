@@ -19,7 +19,7 @@ TEST(StatusMap, DriverInterfaceCodes) {
         {-2999, SANE_STATUS_IO_ERROR},  {5, SANE_STATUS_IO_ERROR},        {7, SANE_STATUS_IO_ERROR}};
     for (const auto& c : cases) EXPECT_EQ(LLDToSaneErrorCode(c.code), c.st) << c.code;
     long code = -2013;
-    EXPECT_EQ(GetSaneStatus(ERR_TYPE_NEWAPI, &code), SANE_STATUS_JAMMED);
+    EXPECT_EQ(GetSaneStatus(ERR_TYPE_NEWAPI, &code, "the test"), SANE_STATUS_JAMMED);
 }
 
 TEST(StatusMap, LegacyCodes) {
@@ -35,13 +35,13 @@ TEST(StatusMap, LegacyCodes) {
 
 TEST(StatusMap, ImageLibraryDetailCodesAndNames) {
     long code = -1036;
-    EXPECT_EQ(GetSaneStatus(ERR_TYPE_IMVARA, &code), SANE_STATUS_IO_ERROR);
+    EXPECT_EQ(GetSaneStatus(ERR_TYPE_IMVARA, &code, "the test"), SANE_STATUS_IO_ERROR);
     code = -1012;
-    EXPECT_EQ(GetSaneStatus(ERR_TYPE_IMVARA, &code), SANE_STATUS_NO_MEM);
+    EXPECT_EQ(GetSaneStatus(ERR_TYPE_IMVARA, &code, "the test"), SANE_STATUS_NO_MEM);
     code = 7; /* a positive library value is no SANE status of its own */
-    EXPECT_EQ(GetSaneStatus(ERR_TYPE_IMVARA, &code), SANE_STATUS_GOOD);
-    EXPECT_EQ(GetSaneStatus(ERR_TYPE_IMVARA, nullptr), SANE_STATUS_GOOD);
-    EXPECT_EQ(GetSaneStatus(9, nullptr), SANE_STATUS_IO_ERROR);
+    EXPECT_EQ(GetSaneStatus(ERR_TYPE_IMVARA, &code, "the test"), SANE_STATUS_GOOD);
+    EXPECT_EQ(GetSaneStatus(ERR_TYPE_IMVARA, nullptr, "the test"), SANE_STATUS_GOOD);
+    EXPECT_EQ(GetSaneStatus(9, nullptr, "the test"), SANE_STATUS_IO_ERROR);
     EXPECT_STREQ(get_error_string(SANE_STATUS_GOOD), "SANE_STATUS_GOOD");
     EXPECT_STREQ(get_error_string(SANE_STATUS_ACCESS_DENIED), "SANE_STATUS_ACCESS_DENIED");
     EXPECT_STREQ(get_error_string((SANE_Status)12), "SANE_STATUS_UNKNOWN");

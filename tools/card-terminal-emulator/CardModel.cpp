@@ -52,6 +52,16 @@ CardModel::CardModel(const CardSetup& setup)
     tracks_[0] = kTrack1;
     tracks_[1] = kTrack2;
     tracks_[2] = kTrack3;
+    if (setup.ss.place != SsPlace::None) {
+        ss_ = std::make_unique<SsCard>(setup.ss);
+        psam_ = std::make_unique<SsPsam>(setup.ss);
+    }
+}
+
+Bytes CardModel::SsAnswer(bool psam, const Bytes& apdu) {
+    Bytes answer = psam ? psam_->Apdu(apdu) : ss_->Apdu(apdu);
+    ssLog_.push_back({psam ? "psam" : "card", apdu, answer});
+    return answer;
 }
 
 Bytes CardModel::ProcessorAnswer(EmvCard& card, const Bytes& apdu) {
@@ -114,44 +124,73 @@ Reply CardModel::TerminalOwn(uint16_t command, const Bytes& data, bool* handled)
 
 Reply CardModel::Cards(uint16_t command, const Bytes& data, bool* handled) {
     *handled = true;
-    const bool contactPresent = (contactIndex_ == 0 && setup_.contactCard) || contactIndex_ == 1;
+    /* With a social-security card the bank cards are away: the card lies in
+     * its place and the PSAM in contact slot index 1. */
+    const bool ssContact = ss_ && setup_.ss.place == SsPlace::Contact;
+    const bool ssField = ss_ && setup_.ss.place == SsPlace::Contactless;
+    const bool contactPresent = contactIndex_ == 0   ? (ss_ ? ssContact : setup_.contactCard)
+                                : contactIndex_ == 1 ? (!ss_ || setup_.ss.psam)
+                                                     : false;
+    const bool ssSlot = ss_ && contactIndex_ <= 1;
     switch (command) {
     case 0x2500: return Text(kRfChipInfo);
     case 0x2501: return data.size() == 1 ? Status(kOk) : Status(kBadLength);
     case 0x2502: rfType_ = 'A'; rfActive_ = false; return Status(kOk);
     case 0x2503: rfType_ = 'B'; rfActive_ = false; return Status(kOk);
     case 0x2504: rfType_ = setup_.rfA ? 'A' : 'B'; rfActive_ = false; return Status(kOk);
-    case 0x2505: rfType_ = 0; rfActive_ = false; return Status(kOk);
+    case 0x2505:
+        rfType_ = 0;
+        rfActive_ = false;
+        if (ssField) ss_->PowerOff();
+        return Status(kOk);
     case 0x2700: return Text(kContactChipInfo);
     case 0x2701:
         if (data.size() != 1 || data[0] > 4) return Status(kBadLength);
         contactIndex_ = data[0];
-        contactPowered_ = false;
         return Status(kOk);
     case 0x1100:
+        if (ss_) {
+            if (!ssField) return Status(kNoCard);
+            rfActive_ = true;
+            ss_->PowerOn();
+            return Data(Concat({{0x04, 0x00}, RfAUid(), {0x20}}));
+        }
         if (!setup_.rfA) return Status(kNoCard);
         rfActive_ = true;
         rfBank_.Reset();
         return Data(Concat({{0x04, 0x00}, RfAUid(), {0x20}}));
     case 0x1101:
-        if (!setup_.rfB) return Status(kNoCard);
+        if (ss_ || !setup_.rfB) return Status(kNoCard);
         rfActive_ = true;
         return Data(RfBAtqb());
     case 0x1102:
         if (!rfActive_) return Status(kNoCard);
+        if (ssField && rfType_ == 'A') return Data(SsAnswer(false, data));
         return Data(rfType_ == 'A' ? ProcessorAnswer(rfBank_, data) : CardAnswer(data));
     case 0x1103: return rfActive_ ? Data({uint8_t(rfType_)}) : Status(kNoCard);
-    case 0x1104: return rfActive_ && rfType_ == 'A' ? Data(RfAAts()) : Status(kNoCard);
+    case 0x1104:
+        if (!rfActive_ || rfType_ != 'A') return Status(kNoCard);
+        return Data(ssField ? SsCard::Ats() : RfAAts());
     case 0x1200: return Data({uint8_t(contactPresent ? 1 : 0)});
     case 0x1202:
         if (!contactPresent) return Status(kNoCard);
-        contactPowered_ = true;
+        contactPowered_[size_t(contactIndex_)] = true;
+        if (ssSlot) {
+            if (contactIndex_ == 0) ss_->PowerOn();
+            else psam_->PowerOn();
+            return Data(contactIndex_ == 0 ? SsCard::Atr() : SsPsam::Atr());
+        }
         if (contactIndex_ == 0) contactBank_.Reset();
         return Data(contactIndex_ == 0 ? ContactResetAnswer() : SamCardAtr());
     case 0x1203:
-        if (!contactPowered_) return Status(kNoCard);
+        if (!contactPresent || !contactPowered_[size_t(contactIndex_)]) return Status(kNoCard);
+        if (ssSlot) return Data(SsAnswer(contactIndex_ == 1, data));
         return Data(contactIndex_ == 0 ? ProcessorAnswer(contactBank_, data) : CardAnswer(data));
-    case 0x1204: contactPowered_ = false; return Status(kOk);
+    case 0x1204:
+        contactPowered_[size_t(contactIndex_)] = false;
+        if (ssSlot && contactIndex_ == 0 && ssContact) ss_->PowerOff();
+        if (ssSlot && contactIndex_ == 1) psam_->PowerOff();
+        return Status(kOk);
     case 0x1205: return contactPresent ? Data({0x01}) : Status(kNoCard);
     default: *handled = false; return {};
     }
@@ -292,7 +331,12 @@ Reply CardModel::Peripherals(uint16_t command, const Bytes& data, bool* handled)
         Reply r;
         r.tag = kTagKeypad;
         if (setup_.keyAfterMs >= 0 && setup_.keyAfterMs <= limit) {
-            r.data.assign(setup_.pin.begin(), setup_.pin.end());
+            std::string keyed = setup_.pin;
+            if (!setup_.keyedPins.empty()) {
+                keyed = setup_.keyedPins.front();
+                setup_.keyedPins.erase(setup_.keyedPins.begin());
+            }
+            r.data.assign(keyed.begin(), keyed.end());
             r.delayMs = setup_.keyAfterMs;
         } else {
             r.status = kKeypadTimeout;

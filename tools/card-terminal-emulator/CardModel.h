@@ -6,10 +6,12 @@
 
 #include <array>
 #include <initializer_list>
+#include <memory>
 #include <string>
 
 #include "CardTerminal.h"
 #include "EmvCard.h"
+#include "SsCard.h"
 
 namespace vexo_card_emu {
 
@@ -41,6 +43,11 @@ public:
     Reply Ga467(uint16_t command, const Bytes& data);
     /* The whole APDU reply (before it is cut into pieces). */
     Bytes Apdu(const Bytes& apdu, Clock::time_point now);
+
+    /* The social-security card and PSAM, when the setup places them. */
+    const SsCard* ssCard() const { return ss_.get(); }
+    const SsPsam* ssPsam() const { return psam_.get(); }
+    const std::vector<SsExchange>& ssLog() const { return ssLog_; }
 
 private:
     Reply TerminalOwn(uint16_t command, const Bytes& data, bool* handled);
@@ -79,7 +86,12 @@ private:
     char rfType_ = 0;         // 'A' or 'B' selected, 0 none
     bool rfActive_ = false;   // a processor card in the field was found
     int contactIndex_ = 0;
-    bool contactPowered_ = false;
+    std::array<bool, 5> contactPowered_{};  // per contact slot index
+    std::unique_ptr<SsCard> ss_;
+    std::unique_ptr<SsPsam> psam_;
+    std::vector<SsExchange> ssLog_;
+    /* The answer of the social-security card (psam false) or the PSAM, logged. */
+    Bytes SsAnswer(bool psam, const Bytes& apdu);
     std::string tracks_[3];
     std::array<Bytes, 2> fpBuffers_;
     bool fpCaptured_ = false;

@@ -80,6 +80,41 @@ std::vector<std::string> CardTerminal::Requests() const {
     return requests_;
 }
 
+std::vector<SsExchange> CardTerminal::SsExchanges() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return model_->ssLog();
+}
+
+bool CardTerminal::SsCardPowered() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return model_->ssCard() && model_->ssCard()->powered();
+}
+
+bool CardTerminal::SsPsamPowered() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return model_->ssPsam() && model_->ssPsam()->powered();
+}
+
+uint32_t CardTerminal::SsBalance() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return model_->ssCard() ? model_->ssCard()->balance() : 0;
+}
+
+uint16_t CardTerminal::SsCounter() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return model_->ssCard() ? model_->ssCard()->counter() : 0;
+}
+
+std::vector<Bytes> CardTerminal::SsTransactions() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return model_->ssCard() ? model_->ssCard()->transactions() : std::vector<Bytes>{};
+}
+
+std::string CardTerminal::SsPin() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return model_->ssCard() ? model_->ssCard()->pin() : std::string();
+}
+
 void CardTerminal::Log(const Bytes& request) {
     const std::string line = HexText(request);
     requests_.push_back(line);

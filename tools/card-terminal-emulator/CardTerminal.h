@@ -18,6 +18,7 @@
 #include "CardData.h"
 #include "EmvCard.h"
 #include "Faults.h"
+#include "SsSetup.h"
 
 namespace vexo_card_emu {
 
@@ -40,6 +41,7 @@ struct CardSetup {
     int qrAfterMs = 200;       // a code is shown this long after a QR read starts; -1 never
     int keyAfterMs = 100;      // the PIN is keyed this long after the keypad prompt; -1 never
     std::string pin = kDefaultPin;
+    std::vector<std::string> keyedPins;  // keyed in turn at the PIN pad's prompts, then pin
     std::string qr = kDefaultQr;
     Bytes photo = IdPhoto();   // the ID card's photo message (kIdPhotoSize bytes)
     IdHolder holder = ResidentHolder();  // the ID card's kind and holder
@@ -48,6 +50,13 @@ struct CardSetup {
     BankSetup bank;            // the payment applications of the contact and type A cards
     int contactAtrLength = 0;  // when not 0, the contact card's answer to reset is this long (historical
                                // bytes added)
+    SsSetup ss;                // a social-security card in place of the bank cards, and its PSAM
+};
+
+/* One APDU of the social-security card or the PSAM and its whole answer. */
+struct SsExchange {
+    std::string device;  // "card" or "psam"
+    Bytes command, answer;
 };
 
 struct TerminalOptions {
@@ -84,6 +93,16 @@ public:
 
     /* Every request received so far, as logged. */
     std::vector<std::string> Requests() const;
+    /* The social-security card's and the PSAM's APDUs so far, with their answers. */
+    std::vector<SsExchange> SsExchanges() const;
+    /* Whether the social-security card and the PSAM are powered now. */
+    bool SsCardPowered() const;
+    bool SsPsamPowered() const;
+    /* The card's purse and transaction records (newest first). */
+    uint32_t SsBalance() const;
+    uint16_t SsCounter() const;
+    std::vector<Bytes> SsTransactions() const;
+    std::string SsPin() const;
     void AddFault(const Fault& fault);
     const TerminalOptions& options() const { return options_; }
 
@@ -129,6 +148,9 @@ public:
     void LinkInto(const std::string& sysroot, const std::string& devicePath = kDefaultSerialPath);
     /* The line settings the product has set on the slave. */
     bool SlaveSettings(struct termios* settings) const;
+    /* Whether this process holds the slave open other than for the link
+     * itself (the product's open reader). */
+    bool ProductHoldsSlave() const;
     /* Closes the master: the slave's reads fail with EIO from then on. */
     void Hangup();
 

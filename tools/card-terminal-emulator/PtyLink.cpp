@@ -1,3 +1,4 @@
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -82,6 +83,19 @@ void PtyLink::LinkInto(const std::string& sysroot, const std::string& devicePath
 
 bool PtyLink::SlaveSettings(termios* settings) const {
     return tcgetattr(slaveKeep_, settings) == 0;
+}
+
+bool PtyLink::ProductHoldsSlave() const {
+    DIR* fds = opendir("/proc/self/fd");
+    if (!fds) return false;
+    int held = 0;
+    while (dirent* e = readdir(fds)) {
+        char target[256] = {0};
+        const std::string path = std::string("/proc/self/fd/") + e->d_name;
+        if (readlink(path.c_str(), target, sizeof target - 1) > 0 && slave_ == target) ++held;
+    }
+    closedir(fds);
+    return held > 1;  // the link keeps one itself
 }
 
 void PtyLink::Hangup() {

@@ -6,10 +6,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cctype>
 #include <cstring>
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -49,6 +51,18 @@ constexpr const char* kUsage =
     "      long-record=N    the payment cards' record 1 of SFI 1 is N bytes long\n"
     "      long-quick-answer  the quick contactless GET PROCESSING OPTIONS answer takes the long\n"
     "                       length form (template 77 of more than 127 bytes)\n"
+    "      ss=contact|rf    a social-security card in the contact slot or the field, in place of\n"
+    "                       the bank cards, and its PSAM in contact slot index 1; with it:\n"
+    "      ss-version=TEXT  its specification version record (4 characters, 2.00)\n"
+    "      ss-region=DIGITS its region, the first 6 digits of its identification code (330100)\n"
+    "      ss-env=N         its algorithm environment 1, 2 or 3 (2); ss-no-fci86: not named in its FCI\n"
+    "      ss-card-pin=DIGITS  its PIN (123456); ss-balance=FEN its purse (10000)\n"
+    "      ss-refuse=NAME   SELECT of the file NAME (SSSEEF06, DF04EF08) answers 6A 82, or with\n"
+    "                       two hexadecimal digits READ RECORD of that tag answers 6A 83 (repeatable)\n"
+    "      ss-chain=N       answers to commands with data leave by GET RESPONSE, N bytes a part\n"
+    "      ss-wrong-le      a READ whose Le is not the data's length answers 6C xx\n"
+    "      no-psam, psam-env=LIST (its applications, 1,2,3), psam-levels=LIST (its key levels, 6,4,2),\n"
+    "      psam-terminal=DIGITS (its terminal number, 12 digits), psam-no-0016, psam-refuse-mac2\n"
     "  --timeout-ms N        kill COMMAND after N milliseconds (0: never)\n"
     "  --help                print this text and exit\n";
 
@@ -111,6 +125,43 @@ void UsbId(const std::string& text, TerminalOptions& o) {
     o.usbProductId = uint16_t(v);
 }
 
+SsPlace SsPlaceOf(const std::string& value) {
+    if (value == "contact") return SsPlace::Contact;
+    if (value == "rf") return SsPlace::Contactless;
+    throw std::invalid_argument("ss=" + value + ": contact or rf");
+}
+
+std::string Exactly(const std::string& value, size_t n, const std::string& key) {
+    if (value.size() != n) throw std::invalid_argument(key + " takes " + std::to_string(n) + " characters");
+    return value;
+}
+
+std::string Digits(const std::string& value, size_t n, const std::string& key) {
+    if (value.size() != n || value.find_first_not_of("0123456789") != std::string::npos)
+        throw std::invalid_argument(key + "=" + value + ": not the digits it takes");
+    return value;
+}
+
+/* A comma-separated list of one-digit numbers out of allowed. */
+std::set<int> Levels(const std::string& value, const std::string& allowed, const std::string& key) {
+    std::set<int> out;
+    for (size_t at = 0; at < value.size(); at += 2) {
+        if (allowed.find(value[at]) == std::string::npos || (at + 1 < value.size() && value[at + 1] != ','))
+            throw std::invalid_argument(key + "=" + value + ": a list of " + allowed);
+        out.insert(value[at] - '0');
+    }
+    return out;
+}
+
+void Refuse(const std::string& value, SsSetup& ss) {
+    if (value.size() == 2 && std::isxdigit((unsigned char)value[0]) && std::isxdigit((unsigned char)value[1]))
+        ss.refusedTags.insert(int(std::stoul(value, nullptr, 16)));
+    else if (value.size() == 8)
+        ss.refusedFiles.insert(value);
+    else
+        throw std::invalid_argument("ss-refuse=" + value + ": a file name or a tag");
+}
+
 void ApplyCard(const std::string& s, CardSetup& c) {
     const size_t eq = s.find('=');
     const std::string key = s.substr(0, eq), value = eq == std::string::npos ? "" : s.substr(eq + 1);
@@ -133,6 +184,22 @@ void ApplyCard(const std::string& s, CardSetup& c) {
     else if (key == "long-atr") c.contactAtrLength = Count(value, 4, 1024, key);
     else if (key == "long-record") c.bank.longRecord = Count(value, 1, 65535, key);
     else if (key == "long-quick-answer") c.bank.longQuickAnswer = true;
+    else if (key == "ss") c.ss.place = SsPlaceOf(value);
+    else if (key == "ss-version") c.ss.version = Exactly(value, 4, key);
+    else if (key == "ss-region") c.ss.region = Digits(value, 6, key);
+    else if (key == "ss-env") c.ss.environment = Count(value, 1, 3, key);
+    else if (key == "ss-no-fci86") c.ss.fci86 = false;
+    else if (key == "ss-card-pin") c.ss.pin = Digits(value, value.size() < 4 || value.size() > 16 ? 0 : value.size(), key);
+    else if (key == "ss-balance") c.ss.balance = uint32_t(Count(value, 0, 2000000000, key));
+    else if (key == "ss-refuse") Refuse(value, c.ss);
+    else if (key == "ss-chain") c.ss.chainPart = Count(value, 1, 255, key);
+    else if (key == "ss-wrong-le") c.ss.wrongLe = true;
+    else if (key == "no-psam") c.ss.psam = false;
+    else if (key == "psam-env") c.ss.psamEnvironments = Levels(value, "123", key);
+    else if (key == "psam-levels") c.ss.psamLevels = Levels(value, "246", key);
+    else if (key == "psam-terminal") c.ss.terminal = Digits(value, 12, key);
+    else if (key == "psam-no-0016") c.ss.terminalReadable = false;
+    else if (key == "psam-refuse-mac2") c.ss.refuseMac2 = true;
     else throw std::invalid_argument("unknown card setting '" + s + "'");
 }
 

@@ -1,8 +1,12 @@
 #include "ErrorCodes.h"
 
+#include <cstdio>
+#include <cstring>
+
 #include "TextCodec.h"
 
 std::map<long, std::string> ErrorCodeInfoMap;
+char LAST_ERROR_INFO[512] = {0};
 
 namespace {
 
@@ -103,4 +107,21 @@ void init_error_code_map(std::map<long, std::string>& Map) {
 std::string ErrorCodeText(long code) {
     auto it = ErrorCodeInfoMap.find(code);
     return it == ErrorCodeInfoMap.end() ? std::string() : it->second;
+}
+
+long MakeErrMsg(const unsigned char* sw) {
+    const long code = -(long(sw[0]) * 256 + sw[1]);
+    std::memset(LAST_ERROR_INFO, 0, sizeof LAST_ERROR_INFO);
+    const std::string text = ErrorCodeText(code);
+    if (text.empty())
+        std::snprintf(LAST_ERROR_INFO, sizeof LAST_ERROR_INFO, "%02X%02X", sw[0], sw[1]);
+    else
+        std::snprintf(LAST_ERROR_INFO, sizeof LAST_ERROR_INFO, "%s", text.c_str());
+    return code;
+}
+
+long MakeErrMsg(const unsigned char* sw, std::string& out) {
+    const long code = MakeErrMsg(sw);
+    out = LAST_ERROR_INFO;
+    return code;
 }

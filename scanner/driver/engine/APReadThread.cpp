@@ -122,7 +122,8 @@ void Reader::StartPage() {
     form = FormOf(ap, item->dwScanningPage);
     uint8_t inquiry[kInquirySize];
     model->GetInquiryData(inquiry);
-    assemble = IsJpegClass(form.mode) && !(!model->GetFeature(68) && (inquiry[96] & 3) == 1);
+    assemble = IsJpegClass(form.mode) && !(!model->GetFeature(68) && (inquiry[96] & 3) == 1 &&
+                                           item->blJpegImageProcess && item->blJpegReencode);
     if (!model->blHWProcessSet) item->dwImageScanMode = ImageTypeOf(form.mode, form.bitsPerPixel);
     if (assemble) {
         ovrlld::OvrJFIFFree(&item->APJFIF);

@@ -205,10 +205,13 @@ bool EndFrontPage(CScannerManagerScannerItem* item, const SCANPARAMETER_VER200& 
             item->dwStatus = 0;
             item->dwMessageStatus = int32_t(kMultipleFeed);
             item->blStopScanHasMessage = 1;
-            item->blJobStarted = 1;
-            if ((io.ExtParam0 >> 4 & 3) == 1 && IOThreadEnded(item)) {
+            /* The job's end-of-scan packet was taken here, except in the
+             * modes whose rear pipe brings one of its own. */
+            if (BothSidePipes(item)) item->blJobStarted = 1;
+            if ((io.ExtParam0 >> 4 & 3) == 1 && !item->blUnitReleasedByEndPage) {
                 item->pIo->ReleaseUnit(2);
                 item->pIo->IoLockEnd();
+                item->blUnitReleasedByEndPage = 1;
             }
         }
         result = true;
@@ -514,8 +517,16 @@ bool EndPage(CScannerManagerScannerItem* item) {
     if (item->blRearPage) result = EndRearPage(item, io.v200);
     else result = EndFrontPage(item, io.v200);
     const uint32_t pages = EOFFlow(item) ? item->dwEndPageCount : item->dwScanningPage;
-    if ((ap.v200.JobPages && pages == ap.v200.JobPages) || (io.v200.JobPages && pages == io.v200.JobPages))
+    if ((ap.v200.JobPages && pages == ap.v200.JobPages) || (io.v200.JobPages && pages == io.v200.JobPages)) {
         item->blAPJobWorking = 0;
+        /* A rear side that the page limit leaves undelivered, in the modes
+         * whose rear pipe brings the job's end of scan: drained, so that
+         * the job end finds its threads ended. */
+        if (item->blRearPage && BothSidePipes(item) && item->blJobStarted) {
+            const EndOfScan end = ReadToEndOfScan(item, item->pReadPipeRear, false, nullptr, false, "Rear");
+            item->blJobStarted = end.header.blEndJob ? 0 : 1;
+        }
+    }
     DbgPrintf(1, "<=EndPage Ret=%d", result ? 1 : 0);
     return result;
 }
@@ -543,13 +554,10 @@ bool EndJob(CScannerManagerScannerItem* item) {
     Join(&item->threadJPEGEnc, &item->threadIdJPEGEnc);
     Join(&item->threadImageProcess, &item->threadIdImageProcess);
     Join(&item->threadAPRead, &item->threadIdAPRead);
-    const bool cancel = CancelRequested(item);
-    SCANPARAMETER_UNION io;
-    item->pScanner->GetNewScanParameter(&io);
-    const bool releasedByEndPage = (io.v200.ExtParam0 >> 4 & 3) == 1 && item->blDuplex &&
-                                   !item->blTransferDuplexTwoSide && !cancel && item->dwStatus == kMultipleFeed;
+    const bool releasedByEndPage = item->blUnitReleasedByEndPage;
     FreeJob(item);
     item->blJobStarted = 0;
+    item->blUnitReleasedByEndPage = 0;
     if (!releasedByEndPage) {
         item->pIo->ReleaseUnit(2);
         item->pIo->IoLockEnd();

@@ -139,7 +139,7 @@ void APBuffer(CScannerManagerScannerItem* item, const SCANPARAMETER_VER200& ap, 
 }
 
 /* The pipes of one plan: which sizes, and which fields each one serves. */
-enum class PipeSize { IO, Page, Work, WorkToIO };
+enum class PipeSize { IO, Page, Work };
 enum PipeRole : uint32_t {
     kIOF = 1u << 0,
     kIOR = 1u << 1,
@@ -190,18 +190,11 @@ const Plan kPlans[] = {
     {0, {kIOFront}, false, false, false},
     {1, {kIOFront, kReadFrontWork}, false, false, false},
     {4, {kIOFront, {kIOR, PipeSize::Page, kRearIO}}, false, false, false},
-    {12, {kIOFront, {kIOR, PipeSize::IO, kRearIO}}, false, false, false},
     {5, {kIOFront, kIORear, kReadFrontWork, kReadRearPage}, false, false, false},
-    {13, {kIOFront, {kIOR, PipeSize::IO, kRearIO}, kReadFrontWork, kReadRearWork}, false, false, false},
     {6, {kIOFront, kReadFrontWork, kReadRearPage}, false, false, false},
-    {14, {kIOFront, kReadFrontWork, kReadRearWork}, false, false, false},
     {7,
      {kIOFront, {kDeDuplexF, PipeSize::Work, kDeDuplexFront}, {kDeDuplexR, PipeSize::Work, kDeDuplexRear},
       kReadFrontWork, kReadRearPage},
-     false, false, false},
-    {15,
-     {kIOFront, {kDeDuplexF, PipeSize::Work, kDeDuplexFront}, {kDeDuplexR, PipeSize::Work, kDeDuplexRear},
-      kReadFrontWork, {kReadR, PipeSize::WorkToIO, kReadRear}},
      false, false, false},
     {16, {kIOFront, {kIR, PipeSize::IO, kIRPipe}, {kUV, PipeSize::IO, kUVPipe}, kReadFrontWork}, false, false, true},
     {17,
@@ -276,6 +269,8 @@ CExtPipe* NewPipe(CScannerManagerScannerItem* item, const char* log, int64_t min
     DbgPrintf(1, log, (long long)minimum, (long long)maximum);
     try {
         return new CExtPipe({item->dwPipeMemoryUsageDivider, item->i64PipeDiskModeHardLimit}, minimum, maximum);
+    } catch (const ovrlld::CExtPipeDiskFull& e) {
+        throw AllocationFailure{e.what()};  // keeps the "DISK_FULL" the job start looks for
     } catch (const std::bad_alloc&) {
         throw AllocationFailure{"pipe"};
     }
@@ -289,7 +284,6 @@ void CreatePipes(CScannerManagerScannerItem* item, const Plan& plan, const PipeS
         int64_t minimum = z.workMin, maximum = z.workMax;
         if (spec.size == PipeSize::IO) minimum = z.ioMin, maximum = z.ioMax;
         if (spec.size == PipeSize::Page) minimum = maximum = z.page;
-        if (spec.size == PipeSize::WorkToIO) maximum = z.ioMax;
         CExtPipe* pipe = NewPipe(item, spec.log, minimum, maximum);
         item->PipeCreated[created++] = pipe;
         item->PipeCreated[created] = nullptr;
@@ -334,24 +328,20 @@ void CreatePipes(CScannerManagerScannerItem* item, const Plan& plan, const PipeS
         item->pImageOutputPipe = role(kReadF);
         break;
     case 4:
-    case 12:
         item->pReadPipe = role(kIOF);
         item->pReadPipeRear = role(kIOR);
         break;
     case 5:
-    case 13:
         item->pImageInputPipe = role(kIOF);
         item->pImageOutputPipe = role(kReadF);
         item->pImageInputPipeRear = role(kIOR);
         item->pImageOutputPipeRear = role(kReadR);
         break;
     case 6:
-    case 14:
         item->pDeDuplexOutputPipe = role(kReadF);
         item->pDeDuplexOutputPipeRear = role(kReadR);
         break;
     case 7:
-    case 15:
         item->pImageInputPipe = role(kDeDuplexF);
         item->pImageOutputPipe = role(kReadF);
         item->pImageInputPipeRear = role(kDeDuplexR);
@@ -422,6 +412,8 @@ void StartThreads(CScannerManagerScannerItem* item) {
 
 }  // namespace
 
+bool ThreadPlanBuilt(const CScannerManagerScannerItem* item) { return FindPlan(ThreadPlan(item)) != nullptr; }
+
 void StartJobResources(CScannerManagerScannerItem* item, const SCANPARAMETER_UNION& apUnion,
                        const SCANPARAMETER_UNION& ioUnion, uint32_t b) {
     const SCANPARAMETER_VER200& ap = apUnion.v200;
@@ -430,8 +422,10 @@ void StartJobResources(CScannerManagerScannerItem* item, const SCANPARAMETER_UNI
     const uint32_t planNumber = ThreadPlan(item);
     DbgPrintf(1, " - Thread plan number = %d", int(planNumber));
     const Plan* plan = FindPlan(planNumber);
-    /* A combination no plan serves would run threads without their pipes. */
-    if (!plan) throw CodedFailure{int32_t(kParameterCheckError)};
+    /* A combination no plan serves would run threads without their pipes.
+     * A continuous scan of both sides is not built: its plans (the two-side
+     * transfer) have no table rows, and no other plan delivers its rear. */
+    if (!plan || (item->blContinuousScan && item->blDuplex)) throw CodedFailure{int32_t(kParameterCheckError)};
 
     const uint32_t cls = ModeClass(io.ScanMode);
     const int64_t deviceLine =

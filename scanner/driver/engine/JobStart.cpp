@@ -180,40 +180,43 @@ void StartImprinter(CScannerManagerScannerItem* item, const SCANPARAMETER_VER200
     if (imprinter->printEnabled() && !passThrough) Transport(imprinter->EnableImprinterHead());
 }
 
-/* The duplex transfer mode of the job and the flags it gives. */
-void DuplexLayout(CScannerManagerScannerItem* item, const SCANPARAMETER_VER200& ap, const SCANPARAMETER_VER200& io) {
+/* The device's duplex transfer mode of a duplex job. */
+void ReadDuplexMode(CScannerManagerScannerItem* item, const SCANPARAMETER_VER200& io) {
     CScanner* model = item->pScanner;
     item->DuplexModeThisJob = 0;
+    if (io.ScanMethod != 4) return;
+    uint8_t info[7] = {};
+    Transport(item->pIo->Read(info, sizeof info, kDuplexInformation));
+    model->SetDuplexMode(info[4]);
+    model->SetDeMuxDuplex(uint16_t(Be16(info + 5)));
+    item->DuplexModeThisJob = model->GetDuplexMode();
+    DbgPrintf(1, " - Get duplex transfer mode = %d", int(item->DuplexModeThisJob));
+}
+
+/* Whether the job's JPEG sides can be delivered in its duplex mode: mode 0
+ * reads both sides in one block of one length, the rear as bare bytes
+ * behind the front's headers, and modes 2 and 3 cut the last units of a
+ * page by the raw page's layout, so that compressed sides of their own
+ * lengths travel in neither; in the other modes a thread plan is to serve
+ * the job's flags. */
+bool JpegSidesServed(const CScannerManagerScannerItem* item, const SCANPARAMETER_VER200& io) {
+    if (!item->blScanJpegModes || io.ScanMethod != 4) return true;
+    const uint32_t mode = item->DuplexModeThisJob;
+    return mode != 0 && mode != 2 && mode != 3 && ThreadPlanBuilt(item);
+}
+
+/* The flags of the job's duplex transfer mode. */
+void DuplexLayout(CScannerManagerScannerItem* item, const SCANPARAMETER_VER200& ap, const SCANPARAMETER_VER200& io) {
+    CScanner* model = item->pScanner;
     item->blDuplex = item->blDeMuxDuplex = item->blDuplexBothPageStatus = item->blDuplexMode7 = 0;
     item->blTransferDuplexTwoSide = 0;
     if (io.ScanMethod == 4) {
-        uint8_t info[7] = {};
-        Transport(item->pIo->Read(info, sizeof info, kDuplexInformation));
-        model->SetDuplexMode(info[4]);
-        model->SetDeMuxDuplex(uint16_t(Be16(info + 5)));
-        item->DuplexModeThisJob = model->GetDuplexMode();
-        DbgPrintf(1, " - Get duplex transfer mode = %d", int(item->DuplexModeThisJob));
         if (item->blScanJpegModes && item->blContinuousScan) throw CodedFailure{int32_t(kParameterCheckError)};
         switch (item->DuplexModeThisJob) {
-        case 0:
-            /* Mode 0 reads both sides in one block of one length, the rear
-             * as bare bytes behind the front's headers: compressed sides of
-             * their own lengths cannot travel that way. */
-            if (item->blScanJpegModes) {
-                DbgPrintf(1, " - JPEG sides cannot be transferred in duplex mode 0");
-                throw CodedFailure{int32_t(kParameterCheckError)};
-            }
-            item->blDuplex = 1;
-            break;
+        case 0: item->blDuplex = 1; break;
         case 1: item->blDuplex = item->blDeMuxDuplex = 1; break;
         case 2:
         case 3:
-            /* The last units of a page in modes 2 and 3 are cut by the raw
-             * page's layout; JPEG sides are split from whole units (mode 1). */
-            if (item->blScanJpegModes) {
-                DbgPrintf(1, " - JPEG sides cannot be transferred in duplex mode %d", int(item->DuplexModeThisJob));
-                throw CodedFailure{int32_t(kParameterCheckError)};
-            }
             item->blDuplex = item->blDeMuxDuplex = 1;
             item->blKv9EOPStyleEnabled = item->DuplexModeThisJob == 2 ? 1 : 0;
             break;
@@ -247,6 +250,14 @@ CImageProcess* BuildChain(const char* what, uint32_t count, CImageProcess_Initia
         throw CodedFailure{status ? status : int32_t(kUnknownError)};
     }
     return chain;
+}
+
+void DeleteChains(CScannerManagerScannerItem* item) {
+    delete item->pImageProcessObj;
+    delete item->pImageProcessRearObj;
+    delete item->pImageProcessIRUVObj;
+    item->pImageProcessObj = item->pImageProcessRearObj = item->pImageProcessIRUVObj = nullptr;
+    item->blJpegImageProcess = 0;
 }
 
 void BuildChains(CScannerManagerScannerItem* item) {
@@ -310,6 +321,38 @@ void PaperCheck(CScannerManagerScannerItem* item, const SCANPARAMETER_VER200& ap
     if (!(reply[4] & 1)) throw CodedFailure{int32_t(kNoPaperInADF)};
 }
 
+/* The device parameter of the job, derived by the model and sent as the
+ * window, with the job's flags. */
+SCANPARAMETER_UNION DeviceParameter(CScannerManagerScannerItem* item, const SCANPARAMETER_VER200& ap) {
+    CScanner* model = item->pScanner;
+    model->TransformScanParameter(item);
+    SCANPARAMETER_UNION io;
+    model->GetNewScanParameter(&io);
+    LogDeviceParameter(io.v200);
+    if (IsJpegClass(io.v200.ScanMode)) QuantisationTables(item, io.v200);
+    SetJobFlags(item, ap, io.v200);
+    SendWindow(item, io);
+    return io;
+}
+
+/* The duplex flags, the interleave of a demultiplexed stream, the stage
+ * chains and the JPEG re-encoding of the device parameter; the device
+ * bytes per line. */
+uint32_t SideChains(CScannerManagerScannerItem* item, const SCANPARAMETER_VER200& ap, const SCANPARAMETER_VER200& io) {
+    CScanner* model = item->pScanner;
+    DuplexLayout(item, ap, io);
+    const uint32_t bytesPerLine = uint32_t(io.BitsPerPixel) * io.PixelNum / 8;
+    if (item->blDeMuxDuplex) {
+        uint8_t unit = 0;
+        model->GetDeMuxDuplexInformation(&unit, &item->dwDeDuplexInterlaceSize);
+        if (unit == 1) item->dwDeDuplexInterlaceSize *= bytesPerLine;
+    }
+    BuildChains(item);
+    if (model->GetFeature(0x40) && IsJpegClass(io.ScanMode))
+        item->blJpegReencode = item->blJpegImageProcess ? 0 : item->blScanJpegModes && (io.CtrlMode & 2);
+    return bytesPerLine;
+}
+
 }  // namespace
 
 bool StartJob(CScannerManagerScannerItem* item) {
@@ -323,25 +366,23 @@ bool StartJob(CScannerManagerScannerItem* item) {
             model->GetAPScanParameter(&ap);
             PaperCheck(item, ap.v200);
             if (!DoLightCheck(item)) throw CodedFailure{item->dwStatus ? item->dwStatus : int32_t(kUnknownError)};
-            model->TransformScanParameter(item);
-            SCANPARAMETER_UNION io;
-            model->GetNewScanParameter(&io);
-            LogDeviceParameter(io.v200);
-            if (IsJpegClass(io.v200.ScanMode)) QuantisationTables(item, io.v200);
-            SetJobFlags(item, ap.v200, io.v200);
-            SendWindow(item, io);
+            model->blRawTransfer = 0;
+            SCANPARAMETER_UNION io = DeviceParameter(item, ap.v200);
             SendHWImageProcess(item, io.v200);
             StartImprinter(item, ap.v200, io.v200);
-            DuplexLayout(item, ap.v200, io.v200);
-            uint32_t bytesPerLine = uint32_t(io.v200.BitsPerPixel) * io.v200.PixelNum / 8;
-            if (item->blDeMuxDuplex) {
-                uint8_t unit = 0;
-                model->GetDeMuxDuplexInformation(&unit, &item->dwDeDuplexInterlaceSize);
-                if (unit == 1) item->dwDeDuplexInterlaceSize *= bytesPerLine;
+            ReadDuplexMode(item, io.v200);
+            uint32_t bytesPerLine = SideChains(item, ap.v200, io.v200);
+            if (!JpegSidesServed(item, io.v200)) {
+                DbgPrintf(1, " - JPEG sides cannot be transferred in duplex mode %d", int(item->DuplexModeThisJob));
+                if (!item->blJpegDecodeForAP) throw CodedFailure{int32_t(kParameterCheckError)};
+                /* The caller asked for the raster: the device is asked for
+                 * raw sides, with a window of their own. */
+                DbgPrintf(1, " - scan raw sides");
+                DeleteChains(item);
+                model->blRawTransfer = 1;
+                io = DeviceParameter(item, ap.v200);
+                bytesPerLine = SideChains(item, ap.v200, io.v200);
             }
-            BuildChains(item);
-            if (model->GetFeature(0x40) && IsJpegClass(io.v200.ScanMode))
-                item->blJpegReencode = item->blJpegImageProcess ? 0 : item->blScanJpegModes && (io.v200.CtrlMode & 2);
             StartJobResources(item, ap, io, bytesPerLine);
         } catch (const TransportFailure&) {
             DbgPrintf(1, "IO error!");

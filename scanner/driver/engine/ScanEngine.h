@@ -24,6 +24,8 @@ bool StartJob(CScannerManagerScannerItem* item);
  * the job start's failures (JobStartFailure.h). */
 void StartJobResources(CScannerManagerScannerItem* item, const SCANPARAMETER_UNION& ap,
                        const SCANPARAMETER_UNION& io, uint32_t deviceBytesPerLine);
+/* Whether a thread plan serves the job's flags (the stage chains built). */
+bool ThreadPlanBuilt(const CScannerManagerScannerItem* item);
 
 /* Page and job ends. */
 bool StartPage(CScannerManagerScannerItem* item);

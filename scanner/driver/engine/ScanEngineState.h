@@ -170,6 +170,9 @@ struct ScanEngineState {
     int32_t dwStopScanForwardDupelxCode;
     int32_t blStopScanHasMessage;
     int32_t blAlwaysNoPaper;
+    /* The page end released the job's unit (a duplex multi-feed that stops
+     * and ejects both sides); the job end does not release it again. */
+    uint8_t blUnitReleasedByEndPage;
     EngineImageBackFunc pImageBackFunc;
     uint32_t dwCallBackControlWord;
     int* pCallBackHandle;

@@ -22,7 +22,11 @@ public:
     uint8_t GetFlashRAMCCDType() override;
     void GetDeMuxDuplexInformation(uint8_t* type, uint32_t* count) override;
     void AdjustSendingGammaTable(uint8_t* table, uint8_t number, uint32_t length, SCANPARAMETER_UNION* p) override;
+#ifdef OVRDRV_EARLIER_BUILD
+    bool SetInquiryData(const uint8_t* data) override;
+#else
     bool SetInquiryData(const uint8_t* data, const uint8_t* ext) override;
+#endif
     void InitializeNewScanParameter() override;
     void InitializeImageVariables(void* item) override;
     void InitializeBackgroundVariables(void* item) override;
@@ -37,8 +41,8 @@ private:
     void UltravioletBackgroundList(void* item);
     /* Step 3: halftone and error diffusion done by the host. */
     bool HostHalftone();
-    /* Step 4: JPEG transfer when the device can and the debug settings do not
-     * ask for raw data. */
+    /* Step 4: JPEG transfer when the device can and neither the job
+     * (blRawTransfer) nor the debug settings ask for raw data. */
     bool JpegTransfer();
     /* Step 6: a line whose pixel count is realigned to the boundary b. */
     void Realign(uint32_t b, bool changed, bool rightCutOnly);

@@ -74,6 +74,8 @@ public:
     /* The APDUs sent to cards since the last Mark (framed 0x1203/0x1102 data). */
     std::vector<std::string> Apdus() const;
     void Mark() { mark_ = terminal_->Requests().size(); }
+    /* The product holds the pseudo-terminal open (its reader is open). */
+    bool ProductHoldsSlave() const { return link_->ProductHoldsSlave(); }
 
 private:
     std::unique_ptr<vexo_card_emu::CardTerminal> terminal_;

@@ -133,7 +133,8 @@ TEST(BlankPageInput, SizesThatDoNotFitAreRefusedWithoutReading) {
 }
 
 TEST(BlankPageInput, SmallAndOddPagesAreJudgedInsideTheirBuffers) {
-    /* Working images far smaller than the regions the steps name. */
+    /* Working images far smaller than the fixed bands and blocks of the
+     * histogram route. */
     for (auto [w, h] : {std::pair<int, int>{1, 1}, {3, 2}, {7, 599}, {599, 5}, {1500, 90}, {90, 1500}, {2485, 700}})
         for (Layout layout : {Layout::Bits1, Layout::Gray8, Layout::Rgb24, Layout::Rgbx32})
             for (uint32_t ref : {0u, 300u}) {

@@ -46,6 +46,52 @@ TEST(Crop, BoundsAreTheFirstAndLastBrightSamples) {
     EXPECT_EQ(Bounds()[1], 77);
 }
 
+TEST(Crop, TheDarkLimitOnEachSide) {
+    /* 300 x 300 sampled every 10 rows and columns: a sample is bright above
+     * 36. Rows and columns at 36 lie outside the bright ones found. */
+    const struct {
+        const char* what;
+        int channels;
+        std::vector<int> levels; /* of samples 4, 5, 20, 21 (rows or columns 40, 50, 200, 210) */
+        bool columns;
+        std::vector<int64_t> bounds;
+    } cases[] = {
+        {"gray rows 36, 37, 37, 36", 1, {36, 37, 37, 36}, false, {50, 200, 8, 88}},
+        {"gray rows 37, 36, 36, 37", 1, {37, 36, 36, 37}, false, {40, 210, 8, 88}},
+        {"gray columns 36, 37, 37, 36", 1, {36, 37, 37, 36}, true, {7, 77, 50, 200}},
+        {"gray columns 37, 36, 36, 37", 1, {37, 36, 36, 37}, true, {7, 77, 40, 210}},
+        /* colour rows: the mean of every channel byte */
+        {"colour rows 36, 37, 37, 36", 3, {36, 37, 37, 36}, false, {50, 200, 8, 88}},
+        /* colour columns: the sum of the three channels, here split 12 + 12 + rest */
+        {"colour columns 36, 37, 37, 36", 3, {36, 37, 37, 36}, true, {7, 77, 50, 200}},
+    };
+    const int at[4] = {40, 50, 200, 210};
+    for (const auto& c : cases) {
+        std::vector<uint8_t> page(size_t(300) * 300 * c.channels, 0);
+        for (int k = 0; k < 4; ++k)
+            for (int i = 0; i < 300; ++i) {
+                const size_t px = c.columns ? size_t(i) * 300 + at[k] : size_t(at[k]) * 300 + i;
+                if (c.channels == 1)
+                    page[px] = uint8_t(c.levels[k]);
+                else if (c.columns)
+                    page[3 * px] = 12, page[3 * px + 1] = 12, page[3 * px + 2] = uint8_t(c.levels[k] - 24);
+                else
+                    for (int ch = 0; ch < 3; ++ch) page[3 * px + ch] = uint8_t(c.levels[k]);
+            }
+        Preset(7, 77, 8, 88);
+        EXPECT_EQ(crop(page.data(), 300, 300, 300, uint16_t(8 * c.channels), 30), 1);
+        EXPECT_EQ(Bounds(), c.bounds) << c.what;
+    }
+    /* A row one short of a mean of 37 is dark: its mean is truncated. */
+    std::vector<uint8_t> page(300 * 300, 0);
+    for (int i = 0; i < 300; ++i)
+        page[size_t(100) * 300 + i] = page[size_t(150) * 300 + i] = page[size_t(250) * 300 + i] = 37;
+    page[size_t(100) * 300 + 7] = 36;
+    Preset(7, 77, 8, 88);
+    crop(page.data(), 300, 300, 300, 8, 30);
+    EXPECT_EQ(Bounds(), (std::vector<int64_t>{150, 250, 8, 88}));
+}
+
 TEST(Crop, ColourColumnsSumTheirChannels) {
     /* Every channel 13: rows average 13 (dark), columns sum to 39 (bright). */
     std::vector<uint8_t> page(300 * 300 * 3, 13);

@@ -292,3 +292,62 @@ TEST(Engine, StatusPairsOfTheStripCore) {
 }
 
 }  // namespace
+
+/* The pair vote of the skew measurement: a pair lands in bin k when its
+ * slope (fixed point, 1 = 16384) lies in [T[k], T[k+1]), in bin -k when it
+ * lies in (T[-k-1], T[-k]], in bin 0 strictly between T[-1] and T[1]; pairs
+ * closer than the minimum distance or steeper than 45 degrees and one step
+ * do not vote; level pairs wholly inside the band count 15 percent, rounded.
+ * A run of 16384 columns makes the slope the row difference itself, so each
+ * case sits on one side of a table entry. */
+TEST(Engine, PairVotesFallIntoTheBinsOfTheTangentTable) {
+    constexpr int N = 450;
+    std::vector<int> table(2 * N + 3), hist(2 * N + 3);
+    int* T = table.data() + N + 1;
+    const float u = (1.0f / float(N)) * 45.0f * 0.01745329f;
+    for (int k = 1; k <= N; ++k) {
+        T[k] = int(std::tan(double(float(k) * u)) * 16384 + 0.5);
+        T[-k] = -T[k];
+    }
+    T[N + 1] = int(std::tan(double(float((0.1f + 45) * 0.01745329f))) * 16384 + 0.5);
+    T[-(N + 1)] = -T[N + 1];
+    ASSERT_EQ(T[1], 29);  /* tan(0.1 degree) x 16384 */
+    ASSERT_EQ(T[30], 859); /* tan(3 degrees) */
+    struct Case {
+        int dx, dy, bin; /* bin 999: no vote */
+    } cases[] = {
+        {16384, 0, 0},          {16384, 28, 0},         {16384, 29, 1},         {16384, -28, 0},
+        {16384, -29, -1},       {16384, 858, 29},       {16384, 859, 30},       {16384, -859, -30},
+        {16384, -858, -29},     {16384, 16384, 450},    {16384, 16440, 450},    {16384, 16441, 999},
+        {-16384, 859, -30},     {16383, 0, 0},          {15, 1, 999},           {16, 0, 0},
+    };
+    ASSERT_EQ(T[N + 1], 16441); /* tan(45.1 degrees) */
+    for (const Case& c : cases) {
+        std::fill(hist.begin(), hist.end(), 0);
+        int* H = hist.data() + N + 1;
+        const int X[2] = {0, c.dx}, Y[2] = {100, 100 + c.dy};
+        imva::cdcGetTanMtx(X, Y, 2, H, T, N, 16, -6, 6);
+        long total = 0;
+        for (int v : hist) total += v;
+        const std::string what = "dx " + std::to_string(c.dx) + " dy " + std::to_string(c.dy);
+        if (c.bin == 999) {
+            EXPECT_EQ(total, 0) << what;
+        } else {
+            EXPECT_EQ(total, 1) << what;
+            EXPECT_EQ(H[c.bin], 1) << what;
+        }
+    }
+    /* Level pairs in the band [-6, 6]: n points give n(n-1)/2 pairs, counted
+     * as trunc(0.15 x pairs + 0.5); a point outside the band keeps its pairs. */
+    struct Band {
+        int points, row, expected;
+    } bands[] = {{3, 6, 0}, {4, 6, 1}, {5, 0, 2}, {7, -6, 3}, {3, 7, 3}, {3, -7, 3}};
+    for (const Band& b : bands) {
+        std::fill(hist.begin(), hist.end(), 0);
+        int* H = hist.data() + N + 1;
+        std::vector<int> X, Y;
+        for (int i = 0; i < b.points; ++i) X.push_back(100 * i), Y.push_back(b.row);
+        imva::cdcGetTanMtx(X.data(), Y.data(), b.points, H, T, N, 16, -6, 6);
+        EXPECT_EQ(H[0], b.expected) << b.points << " points on row " << b.row;
+    }
+}

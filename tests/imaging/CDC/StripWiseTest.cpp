@@ -224,3 +224,54 @@ TEST(StripWise, OneAndEightThreadsGiveTheSameImage) {
 }
 
 }  // namespace
+
+/* A duplex rear that refers to its front takes the front's box mirrored and
+ * moves it to its own top-left corner when that corner lies at most 0.4 inch
+ * (80 pixels at 200 dpi) from the mirrored one, in each direction on its own:
+ * a rear sheet shifted by 0.36 inch is cropped where it lies, one shifted by
+ * 0.44 inch keeps the mirrored box, so its content lands 0.44 inch off. */
+TEST(StripWise, TheRearMovesTheMirroredFrontBoxOnlyByACloseCorner) {
+    struct Case {
+        double sx, sy;   /* shift of the rear sheet, inches */
+        bool followX, followY;
+        int dpiY;        /* 200 as across, or 300 across and 200 down: the limit is 0.4 inch on each axis */
+    } cases[] = {{0.36, 0, true, true, 200},     {0.44, 0, false, true, 200},     {0, 0.36, true, true, 200},
+                 {0, 0.44, true, false, 200},    {-0.36, 0.44, true, false, 200}, {0.44, 0.36, false, true, 200},
+                 {0.36, 0.36, true, true, 300},  {0.44, 0.44, false, false, 300}};
+    for (const Case& c : cases) {
+        const int dpi = c.dpiY == 300 ? 300 : 200, dpiY = 200;
+        scangen::PageSpec front = A5(0, Backing::Dark, dpi, 1);
+        front.dpiY = dpiY;
+        scangen::PageSpec rear = scangen::RearOf(front);
+        rear.centreX += c.sx;
+        rear.centreY += c.sy;
+        const cdctest::Scan f = cdctest::FromPage(scangen::Render(front), dpi);
+        const cdctest::Scan r = cdctest::FromPage(scangen::Render(rear), dpi);
+        cdctest::CropLibrary lib;
+        NIDATA nf = lib.Record(f, 2, 1), nr = lib.Record(r, 2, 2);
+        nf.InImage.YRes = nr.InImage.YRes = uint16_t(dpiY);
+        int used = 0;
+        const cdctest::Document df = lib.Feed(f, 0, f.height, &nf, &used);
+        const cdctest::Document dr = lib.Feed(r, 0, r.height, &nr, &used);
+        char what[80];
+        snprintf(what, sizeof what, "rear shifted by %.2f, %.2f inch at %dx%d dpi", c.sx, c.sy, dpi, dpiY);
+        ASSERT_TRUE(df.found() && dr.found()) << what;
+        EXPECT_EQ(dr.width, df.width) << what;
+        EXPECT_EQ(dr.height, df.height) << what;
+        /* Where the rear's marks are: at their place in a box on the rear
+         * sheet, or moved by the shift the box did not follow. */
+        const scangen::Truth t = scangen::Ground(rear);
+        const double ox = c.followX ? 0 : c.sx * dpi, oy = c.followY ? 0 : c.sy * dpiY;
+        int checked = 0;
+        for (const scangen::Point& m : t.fiducialsOut) {
+            /* marks the shifted content pushes to the output's edge are cut */
+            if (m.x + ox > dr.width - 0.2 * dpi || m.y + oy > dr.height - 0.2 * dpiY) continue;
+            ++checked;
+            double cx = 0, cy = 0;
+            ASSERT_TRUE(cdctest::DarkCentroid(dr, m.x + ox, m.y + oy, int(0.15 * dpiY), &cx, &cy)) << what;
+            EXPECT_NEAR(cx, m.x + ox, 0.04 * dpi) << what;
+            EXPECT_NEAR(cy, m.y + oy, 0.04 * dpiY) << what;
+        }
+        EXPECT_GE(checked, 2) << what;
+    }
+}

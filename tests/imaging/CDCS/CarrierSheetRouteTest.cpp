@@ -1,9 +1,11 @@
 /* Documents without a carrier sheet fed through the carrier-sheet route of
  * the library's crop-deskew exports (OutImage.AutoCrop bit 0x10 clear):
- * whole pages, strip feeds and duplex pairs come back cropped and deskewed
- * as on the plain route. */
+ * whole pages, strip feeds and duplex pairs come back cropped and deskewed;
+ * a page the route does not crop (no usable document found, or neither crop
+ * nor deskew asked) goes out as it came. */
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 
 #include "ExportDriver.h"
@@ -13,7 +15,7 @@ namespace {
 using scangen::Backing;
 
 const char* kPageMode = "[Imvara]\nPageMode=1\n";
-constexpr uint8_t kCarrierSheet = 0x01, kPlain = 0x11;
+constexpr uint8_t kCarrierSheet = 0x01;
 
 using cdctest::A5;
 using cdctest::ExpectDocument;
@@ -26,14 +28,14 @@ cdctest::Document Whole(cdctest::CropLibrary& lib, const cdctest::Scan& scan, ui
     return lib.Feed(scan, 0, scan.height, &ni, &used);
 }
 
-TEST(CarrierSheetRoute, WholePagesComeBackAsOnThePlainRoute) {
+TEST(CarrierSheetRoute, WholePagesComeBackCroppedAndDeskewed) {
     struct Case {
         double angle;
         Backing backing;
         int dpi, channels;
     } cases[] = {{0, Backing::Light, 300, 3},   {2.0, Backing::Light, 200, 3},       {-3.5, Backing::Dark, 300, 1},
                  {5.0, Backing::Striped, 200, 3}, {-1.2, Backing::ColourCast, 300, 4}};
-    cdctest::CropLibrary sheet(kPageMode), plain(kPageMode);
+    cdctest::CropLibrary sheet(kPageMode);
     for (const Case& c : cases) {
         const scangen::PageSpec spec = A5(c.angle, c.backing, c.dpi, c.channels);
         const cdctest::Scan scan = cdctest::FromPage(scangen::Render(spec), c.dpi);
@@ -42,12 +44,55 @@ TEST(CarrierSheetRoute, WholePagesComeBackAsOnThePlainRoute) {
         const cdctest::Document d = Whole(sheet, scan, kCarrierSheet);
         EXPECT_EQ(d.requestLines, 0) << what;
         ExpectDocument(d, spec, what);
-        const cdctest::Document p = Whole(plain, scan, kPlain);
-        EXPECT_EQ(d.angle, p.angle) << what;
-        EXPECT_EQ(d.width, p.width) << what;
-        EXPECT_EQ(d.height, p.height) << what;
-        EXPECT_EQ(d.image, p.image) << what;
     }
+}
+
+/* The one-call export on a page the route does not crop: the page itself,
+ * byte for byte, where the plain route has no page to hand out. */
+TEST(CarrierSheetRoute, APageWithoutAUsableDocumentGoesOutAsItCame) {
+    struct Case {
+        double width, height; /* document, inches: none, or smaller than the engine takes */
+        int channels;
+        uint8_t autoCrop, rotate;
+    } cases[] = {{0, 0, 3, kCarrierSheet, 1}, {0.5, 0.5, 1, kCarrierSheet, 1}, {0.5, 0.5, 4, kCarrierSheet, 1},
+                 /* below 0.8 inch in one or both directions: the box is refused as too small */
+                 {0.7, 0.7, 3, kCarrierSheet, 1}, {0.75, 0.75, 1, kCarrierSheet, 1}, {0.6, 5.0, 1, kCarrierSheet, 1},
+                 /* neither crop nor deskew asked: nothing to do on a page with a document */
+                 {5.0, 5.0, 3, 0x00, 0}, {5.0, 5.0, 1, 0x00, 0}};
+    for (const Case& c : cases) {
+        scangen::PageSpec spec = A5(1.0, Backing::Dark, 200, c.channels);
+        spec.docWidth = c.width, spec.docHeight = c.height;
+        const cdctest::Scan scan = cdctest::FromPage(scangen::Render(spec), 200);
+        char what[80];
+        snprintf(what, sizeof what, "document %.2fx%.2f inch, %d channels, AutoCrop 0x%02X", c.width, c.height,
+                 c.channels, c.autoCrop);
+        cdctest::CropLibrary lib(kPageMode);
+        NIDATA ni = lib.Record(scan, 1, 1);
+        ni.OutImage.AutoCrop = c.autoCrop;
+        ni.OutImage.Rotate = c.rotate;
+        const cdctest::Document d = lib.OneCall(scan, &ni);
+        EXPECT_EQ(d.msg, 0) << what;
+        EXPECT_EQ(d.status, 0) << what;
+        EXPECT_EQ(d.width, scan.width) << what;
+        EXPECT_EQ(d.height, scan.height) << what;
+        EXPECT_TRUE(d.image == scan.pixels) << what;
+    }
+    /* Deskewing alone is work: that page is turned, not passed through. */
+    scangen::PageSpec spec = A5(1.0, Backing::Dark, 200, 1);
+    spec.docWidth = spec.docHeight = 5.0;
+    const cdctest::Scan scan = cdctest::FromPage(scangen::Render(spec), 200);
+    cdctest::CropLibrary lib(kPageMode);
+    NIDATA ni = lib.Record(scan, 1, 1);
+    ni.OutImage.AutoCrop = 0x00;
+    ni.OutImage.Rotate = 1;
+    const cdctest::Document d = lib.OneCall(scan, &ni);
+    EXPECT_EQ(d.msg, 0);
+    EXPECT_NEAR(d.angle, -1.0, 0.2);
+    EXPECT_FALSE(d.image == scan.pixels);
+    /* the whole page turned: its bounding box */
+    const double a = 1.0 * M_PI / 180;
+    EXPECT_NEAR(d.width, scan.width * std::cos(a) + scan.height * std::sin(a), 2.0);
+    EXPECT_NEAR(d.height, scan.height * std::cos(a) + scan.width * std::sin(a), 2.0);
 }
 
 TEST(CarrierSheetRoute, TheOneCallExportCropsThroughTheCarrierSheetEngine) {

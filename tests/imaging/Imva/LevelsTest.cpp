@@ -111,3 +111,108 @@ TEST(ImvaPeakTests, RegionHistogramPeaks) {
 }
 
 }  // namespace
+
+namespace {
+
+/* A gray image (R = G = B) of `counts` pixels at each listed level. */
+std::vector<uint8_t> GrayOfCounts(const std::vector<std::pair<int, int>>& counts, int* w, int* h) {
+    std::vector<uint8_t> levels;
+    for (auto [level, n] : counts) levels.insert(levels.end(), size_t(n), uint8_t(level));
+    *w = 100;
+    *h = int((levels.size() + 99) / 100);
+    levels.resize(size_t(*w) * *h, levels.empty() ? 0 : levels.back());
+    std::vector<uint8_t> rgb;
+    for (uint8_t v : levels) rgb.insert(rgb.end(), 3, v);
+    return rgb;
+}
+
+int32_t GreenLevel(const std::vector<std::pair<int, int>>& counts, bool masked = false) {
+    int w = 0, h = 0;
+    const auto rgb = GrayOfCounts(counts, &w, &h);
+    std::vector<uint8_t> mask(size_t(w) * h, 0);
+    int32_t r = 0, g = 0, b = 0;
+    imva::ImvaColorLevelAnalysis(rgb.data(), w, h, &r, &g, &b, 0, w, mask.data(), masked ? 1 : 0);
+    return g;
+}
+
+/* A broad hill (a triangle of slope 100 from 3000 at `at`), wider after
+ * smoothing than a spike by far more than 9 levels. */
+std::vector<std::pair<int, int>> BroadHill(int at) {
+    std::vector<std::pair<int, int>> counts;
+    for (int d = -29; d <= 29; ++d) counts.push_back({at + d, 3000 - 100 * (d < 0 ? -d : d)});
+    return counts;
+}
+
+TEST(ImvaColorLevel, ChoiceLimitsOnEachSide) {
+    /* Two spikes (a width of 3 each after smoothing): the one with the
+     * greater count when 19 levels apart or fewer, else the higher. */
+    EXPECT_EQ(GreenLevel({{150, 6000}, {169, 4000}}), 150);
+    EXPECT_EQ(GreenLevel({{150, 6000}, {170, 4000}}), 170);
+    /* A broad hill and a spike: the broad one, unless they lie more than 50
+     * levels apart on either side of 128, when the one above 128 wins. */
+    auto hill = BroadHill(100);
+    auto with = [](std::vector<std::pair<int, int>> c, int level) {
+        c.push_back({level, 4000});
+        return c;
+    };
+    EXPECT_EQ(GreenLevel(with(hill, 150)), 100);
+    EXPECT_EQ(GreenLevel(with(hill, 151)), 151);
+    /* A hill with one flank of 1340 down to 680 a level (its smoothed top
+     * one level into the flank): wide only because levels above 500 count,
+     * so it outweighs a narrow spike 30 levels above. */
+    std::vector<std::pair<int, int>> right{{100, 3000}}, left{{150, 3000}};
+    for (int k = 1; k <= 12; ++k) right.push_back({100 + k, 1400 - 60 * k}), left.push_back({150 - k, 1400 - 60 * k});
+    EXPECT_EQ(GreenLevel(with(right, 130)), 101);
+    EXPECT_EQ(GreenLevel(with(left, 180)), 149);
+    auto low = BroadHill(70);
+    EXPECT_EQ(GreenLevel(with(low, 128)), 70);
+    EXPECT_EQ(GreenLevel(with(low, 129)), 129);
+}
+
+TEST(ImvaColorLevel, RawPeaksLieFrom21To254) {
+    for (auto [level, want] : {std::pair<int, int32_t>{20, kNoColorLevel}, {21, 21}, {254, 254}, {255, kNoColorLevel}})
+        EXPECT_EQ(GreenLevel({{level, 5000}}, true), want) << level;
+}
+
+TEST(ImvaColorLevel, ADarkPageTakesItsRawPeaksAbove128Else180) {
+    EXPECT_EQ(GreenLevel({{40, 5000}}), 40);
+    EXPECT_EQ(GreenLevel({{39, 5000}}), 180);
+    /* Mostly level 10 (below the raw peaks' range): the raw peak is the
+     * only counted level above 20. */
+    EXPECT_EQ(GreenLevel({{10, 9000}, {129, 1000}}), 129);
+    EXPECT_EQ(GreenLevel({{10, 9000}, {128, 1000}}), 180);
+}
+
+/* Narrow tents of the given tops. */
+void Tent(int32_t* h, int level, int top) {
+    for (int d = -3; d <= 3; ++d) h[level + d] += top * (4 - (d < 0 ? -d : d)) / 4;
+}
+
+TEST(ImvaPeakTests, ShareLimitsOnEachSide) {
+    /* One peak: any other above 35 % of the greatest makes it not single. */
+    for (auto [second, flag] : {std::pair<int, int32_t>{1400, 1}, {1401, 0}}) {
+        int32_t h[256] = {};
+        Tent(h, 200, 4000);
+        Tent(h, 60, second);
+        int32_t f = -1;
+        ImvaSinglePeakTest(h, 10000, &f);
+        EXPECT_EQ(f, flag) << second;
+    }
+    /* Two peaks: the greatest outside 46 .. 139 needs a second below half
+     * of it; inside, a second above 15 %. */
+    const struct {
+        int at, second;
+        int32_t flag;
+    } pairs[] = {{200, 1999, 1}, {200, 2000, 0}, {100, 600, 0}, {100, 601, 1},
+                 {139, 600, 0},  {140, 600, 1},  {46, 600, 0},  {45, 600, 1}};
+    for (const auto& p : pairs) {
+        int32_t h[256] = {};
+        Tent(h, p.at, 4000);
+        Tent(h, p.at < 128 ? 230 : 20, p.second);
+        int32_t f = -1;
+        ImvaTwoPeakTest(h, 10000, &f);
+        EXPECT_EQ(f, p.flag) << p.at << " with " << p.second;
+    }
+}
+
+}  // namespace

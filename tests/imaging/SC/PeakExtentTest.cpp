@@ -72,4 +72,51 @@ TEST(HistogramPeakExtent, TheFirstOfTwoEqualHillsWinsAndNoFloorOnTheRight) {
     EXPECT_EQ(Extent(wide, 1000).right, 255 - 30);
 }
 
+/* A tent with its top (1000) at 100: the right side stays at 100 or more
+ * up to level 100 + right - 1 and holds 99 at 100 + right; the left side
+ * likewise down to 100 - left + 2 and 99 at 100 - left + 1. With a total
+ * of 37038 the near-empty limit is 100. */
+Result Tent(int right, int left, int32_t total = 37038) {
+    int32_t h[256] = {};
+    h[100] = 1000;
+    for (int i = 1; i < right; ++i) h[100 + i] = 1000 - (900 * i) / right;
+    h[100 + right] = 99;
+    for (int i = 1; i < left - 1; ++i) h[100 - i] = 1000 - (900 * i) / left;
+    h[100 - left + 1] = 99;
+    return Extent(h, total);
+}
+
+TEST(HistogramPeakExtent, LimitsOnEachSide) {
+    /* The reaches are symmetric within 6 either way. */
+    const struct {
+        int right, left;
+        int32_t flag;
+    } cases[] = {{20, 14, 1}, {20, 13, 0}, {20, 26, 1}, {20, 27, 0}};
+    for (const auto& c : cases) {
+        const Result r = Tent(c.right, c.left);
+        EXPECT_EQ(r.right, c.right);
+        EXPECT_EQ(r.left, c.left);
+        EXPECT_EQ(r.flag, c.flag) << c.right << "/" << c.left;
+    }
+    /* A level of exactly 100 is not near-empty; with 0.27 % of 37038 at 100
+     * the right reach ends at the 99 one level further. */
+    int32_t h[256] = {};
+    for (int i = 0; i <= 20; ++i) h[80 + i] = h[120 - i] = 100 + 45 * i;
+    h[121] = 99;
+    h[79] = 99;
+    const Result r = Extent(h, 37038);
+    EXPECT_EQ(r.right, 21);
+    EXPECT_EQ(r.left, 22);
+}
+
+TEST(HistogramPeakExtent, AHillCountsOnceTenLevelsFallAfterItsTop) {
+    /* Tops at 245 (ten levels after it) and at 246 (nine). */
+    for (auto [top, confirmed] : {std::pair<int, bool>{245, true}, {246, false}}) {
+        int32_t h[256] = {};
+        for (int i = 200; i <= 255; ++i) h[i] = 1000 - 20 * (i < top ? top - i : i - top);
+        const Result r = Extent(h, 1000);
+        EXPECT_EQ(r.left != 0, confirmed) << top; /* a peak left at level 0 reaches nothing on its left */
+    }
+}
+
 }  // namespace

@@ -20,6 +20,10 @@ TEST(MarginThreshold, WorkedValues) {
         {0, 255, 15},    /* all white at 255: no white value counts */
         {30, 60, 45},    /* 40 is not above 44 */
         {30, 100, 80},
+        {30, 64, 45},    /* 44 is not above 44 */
+        {30, 65, 45},    /* 45 is */
+        {30, 66, 46},
+        {0, 254, 234},   /* a white value of 254 counts */
         {250, 255, 255}, /* 265 saturates instead of wrapping to 9 */
     };
     for (const auto& c : cases) EXPECT_EQ(MarginThreshold(c.bmax, c.wmin), c.T) << c.bmax << "/" << c.wmin;

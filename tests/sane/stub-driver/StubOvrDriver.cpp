@@ -6,6 +6,7 @@
 #include <pthread.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
@@ -80,12 +81,17 @@ void LoadConf() {
     fclose(f);
 }
 
-/* "fault" is "kind@side"; returns the kind for the side or "". */
+/* "fault" is a comma list of "kind@side"; returns the kind for the side or "". */
 std::string FaultAt(uint32_t side) {
-    std::string f = Text("fault", "");
-    size_t at = f.find('@');
-    if (at == std::string::npos) return "";
-    return (uint32_t)strtoul(f.c_str() + at + 1, nullptr, 10) == side ? f.substr(0, at) : "";
+    const std::string list = Text("fault", "");
+    for (size_t start = 0; start < list.size();) {
+        const size_t end = std::min(list.find(',', start), list.size());
+        const std::string f = list.substr(start, end - start);
+        const size_t at = f.find('@');
+        if (at != std::string::npos && (uint32_t)strtoul(f.c_str() + at + 1, nullptr, 10) == side) return f.substr(0, at);
+        start = end + 1;
+    }
+    return "";
 }
 
 /* The page as a baseline JPEG without chroma subsampling. */
@@ -158,7 +164,8 @@ void Deliver(ImageBackFunc cb, uint32_t side) {
         for (uint32_t y = 0; y < n; ++y)
             for (uint32_t x = 0; x < p.PixelNum; ++x)
                 for (int c = 0; c < ch; ++c)
-                    data[(size_t)y * bpl + (size_t)x * ch + c] = stubdrv::PatternValue(x, y0 + y, side, c);
+                    data[(size_t)y * bpl + (size_t)x * ch + c] =
+                        fault == "blank" ? 255 : stubdrv::PatternValue(x, y0 + y, side, c);
         if ((fault == "jam" || fault == "vanish" || fault == "unmapped") && y0 >= lines / 3) {
             list.Status[0] = fault == "jam" ? -2013 : fault == "vanish" ? -2023 : -2999;
             if (fault == "vanish") g_vanished = true;

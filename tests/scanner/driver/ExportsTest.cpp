@@ -193,12 +193,30 @@ TEST_P(Exports, ScanParameterRecords) {
     s.item()->pScanner->GetAPScanParameter(&stored);
     EXPECT_EQ(+stored.v200.ScanMode, 2u);
     EXPECT_EQ(std::memcmp(&stored.v200, &good, sizeof good), 0);
-    /* Infrared with ultraviolet is stored in its other order. */
-    SCANPARAMETER_VER200 iruv = Letter(300, 0x08000007, 8);
-    OvrSetParameter(kApp, &s.handle, &iruv);
-    s.item()->pScanner->GetAPScanParameter(&stored);
-    EXPECT_TRUE(+stored.v200.ScanMode == 0x09000006u || stored.v200.ScanMode == 2u);
     EXPECT_EQ(OvrSetParameter(kApp, &s.handle, nullptr), -2005);
+}
+
+/* Ultraviolet with infrared is stored as infrared with ultraviolet and
+ * checked as that: a device with both channels takes it in that form, a
+ * device without them refuses it for the pair of channels. */
+TEST_P(Exports, UltravioletWithInfraredIsStoredAsInfraredWithUltraviolet) {
+    for (const bool channels : {true, false}) {
+        SCOPED_TRACE(channels);
+        vexo_emu::gen2::Profile profile = vexo_emu::gen2::SentrelD110();
+        if (channels) profile.inquiry[56] |= 0x30;  // channel word bits 0x1000 and 0x2000
+        Session s(GetParam(), profile);
+        ASSERT_EQ(s.opened, 0);
+        SCANPARAMETER_VER200 gray = Letter(300, 2, 8);
+        ASSERT_EQ(OvrSetParameter(kApp, &s.handle, &gray), 0);
+        SCANPARAMETER_VER200 uvir = Letter(300, 0x08000007, 8);
+        EXPECT_EQ(OvrSetParameter(kApp, &s.handle, &uvir), channels ? 0 : -2005);
+        SCANPARAMETER_UNION stored = {};
+        s.item()->pScanner->GetAPScanParameter(&stored);
+        EXPECT_EQ(+stored.v200.ScanMode, channels ? 0x09000006u : 2u);
+        const std::string log = s.served.DriverLogText();
+        EXPECT_NE(log.find(" Set UV+IR as IR+UV !!"), std::string::npos);
+        EXPECT_EQ(log.find("Check Scan Parameter error = Not support with IR+UV") != std::string::npos, !channels);
+    }
 }
 
 TEST_P(Exports, NvmReadWholeAndTags) {

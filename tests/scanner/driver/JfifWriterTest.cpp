@@ -161,6 +161,53 @@ TEST(JfifStreams, ColourStripsJoinedByRestartMarkersDecodeAsLibjpegCodedThem) {
     EXPECT_EQ(j.nJFIFSize, 0);
 }
 
+/* The restart markers between strips count RST0 to RST7 and start again
+ * at RST0: the marker after the eighth strip is RST7, after the ninth
+ * RST0. Both ways in: the scanner's bare strips, and strips that come as
+ * whole files. */
+TEST(JfifStreams, RestartMarkersCountRoundPastEightStrips) {
+    vexo_test::TempDir dir;
+    const int width = 64;
+    for (const int count : {7, 8, 9, 10, 17}) {
+        for (const bool files : {false, true}) {
+            SCOPED_TRACE(testing::Message() << count << " strips" << (files ? " as files" : ""));
+            const int height = 16 * count;
+            const Bytes page = Page(width, height, 3);
+            Coded whole = Encode(page, width, 0, height, 3, 3, width / 16);
+            JFIF j = Record(24, width, files ? 0 : height, files ? 0 : 16, files ? 0 : 3, -1, files ? nullptr : whole.luma,
+                            files ? nullptr : whole.chroma);
+            std::string stacked;  // the strips' pixels, each file decoded alone
+            if (files) {
+                for (int top = 0; top < height; top += 16) {
+                    Coded part = Encode(page, width, top, 16, 3, 3, 0);
+                    ASSERT_EQ(OvrJFIFWrite(&j, part.jpeg.data(), int(part.jpeg.size()), 0), JTJMSG_Ok);
+                    const std::string pnm = Decode(dir, part.jpeg.data(), part.jpeg.size(), "part");
+                    stacked += pnm.substr(pnm.size() - size_t(width) * 16 * 3);
+                }
+            } else {
+                const std::vector<Bytes> strips = Strips(whole.jpeg);
+                ASSERT_EQ(strips.size(), size_t(count));
+                for (const Bytes& strip : strips) ASSERT_EQ(OvrJFIFWrite(&j, strip.data(), int(strip.size()), 0), JTJMSG_Ok);
+            }
+            ASSERT_EQ(OvrJFIFWrite(&j, nullptr, 0, 1), JTJMSG_Ok);
+            std::vector<int> restarts;
+            for (int m : Markers(j.pJFIF, j.nJFIFSize))
+                if (m >= 0xD0 && m <= 0xD7) restarts.push_back(m);
+            std::vector<int> wanted;
+            for (int k = 0; k + 1 < count; ++k) wanted.push_back(0xD0 + k % 8);
+            EXPECT_EQ(restarts, wanted);
+            const std::string pnm = Decode(dir, j.pJFIF, size_t(j.nJFIFSize), "writer");
+            if (!files) {
+                EXPECT_EQ(pnm, Decode(dir, whole.jpeg.data(), whole.jpeg.size(), "libjpeg"));
+            } else {
+                ASSERT_GE(pnm.size(), stacked.size());
+                EXPECT_EQ(pnm.substr(pnm.size() - stacked.size()), stacked);
+            }
+            OvrJFIFFree(&j);
+        }
+    }
+}
+
 TEST(JfifStreams, GrayPageOfOneStripWithoutRestartMarkers) {
     vexo_test::TempDir dir;
     const Bytes page = Page(120, 40, 1);

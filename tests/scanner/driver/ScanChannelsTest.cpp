@@ -149,3 +149,29 @@ TEST(OvrScanChannels, InfraredAndUltravioletPagesComeOverUsb) {
         EXPECT_TRUE(got == expected);
     }
 }
+
+/* The channel flags in the image-type word of the window (bytes 39 to 42,
+ * big-endian): the job's window adds 1, 2 or 3 in its top byte for a scan
+ * with infrared, ultraviolet or both; from the second page of the device
+ * on, a channel page (even) gets the word 0x02000400 and a visible page
+ * (odd) the channel bits 0x03000000 added. */
+TEST(OvrScanChannels, TheWindowsCarryTheChannelBits) {
+    struct Case {
+        uint32_t mode;
+        uint32_t first;
+    };
+    for (const Case c : {Case{kWithInfrared, 0x01000080}, Case{kWithUltraviolet, 0x02000080}, Case{kWithBoth, 0x03000080}}) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.mode);
+        Session s(Link::Net, ChannelProfile());
+        ASSERT_EQ(s.opened, 0);
+        Load(s, Sheets(2, 100));
+        const size_t mark = s.Mark();
+        const ScanResult r = RunScan(s, ScanParameter(c.mode, 24, 1, 300, 300));
+        ASSERT_EQ(r.startJob, 0) << s.served.DriverLogText();
+        std::vector<uint32_t> words;
+        for (const auto& e : s.Since(mark))
+            if (e.block[0] == 0xE4 && e.dataOut.size() >= 43)
+                words.push_back(uint32_t(e.dataOut[39]) << 24 | e.dataOut[40] << 16 | e.dataOut[41] << 8 | e.dataOut[42]);
+        EXPECT_EQ(words, (std::vector<uint32_t>{c.first, 0x02000400, 0x03000080, 0x02000400}));
+    }
+}

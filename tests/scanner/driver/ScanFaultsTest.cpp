@@ -5,6 +5,8 @@
 #include <filesystem>
 
 #include "Faults.h"
+#include "PipePacket.h"
+#include "ScanEngine.h"
 #include "ScanRun.h"
 
 using namespace ovrdrv_test;
@@ -144,4 +146,80 @@ TEST(OvrScanFaults, TheCallersCancelEndsTheJobAtOnce) {
     EXPECT_FALSE(s.item()->blAPJobWorking);
     EXPECT_EQ(r.stopJob, 0);
     ExpectNextJobRuns(s);
+}
+
+/* A multi-feed on the front of a duplex sheet with detection set to stop
+ * and eject (both sides get the status): the page end releases the job's
+ * reservation of the unit at once, the job end does not release it again,
+ * and the unit is never left reserved, in every duplex transfer mode. */
+TEST(OvrScanFaults, ADuplexMultifeedThatStopsReleasesTheJobsUnitOnce) {
+    for (uint8_t mode = 0; mode <= 7; ++mode) {
+        SCOPED_TRACE(testing::Message() << "duplex mode " << int(mode));
+        Session s(Link::Net, RawProfile(mode));
+        FeederSheet bad = Sheet();
+        bad.multiFeed = true;
+        Load(s, {bad, Sheet()});
+        const size_t mark = s.Mark();
+        SCANPARAMETER_VER200 p = ScanParameter(kGray, 8, 4, mode == 1 || mode == 3 ? 320 : 300);
+        p.ExtParam0 = 0x10;
+        const ScanResult r = RunScan(s, p);
+        ASSERT_FALSE(r.pages.empty()) << s.served.DriverLogText();
+        EXPECT_EQ(r.pages[0].stop, kMultifeed) << s.served.DriverLogText();
+        EXPECT_FALSE(s.item()->blAPJobWorking);
+        int reserved = 0, released = 0;
+        for (const auto& e : s.Since(mark)) {
+            if (e.block[0] == 0xE6 && e.block[11] == 2) ++reserved;
+            if (e.block[0] == 0xE7 && e.block[11] == 2) ++released;
+        }
+        EXPECT_EQ(reserved, 1);
+        EXPECT_EQ(released, 1) << s.served.DriverLogText();
+        /* The next job scans what the feeder still holds. */
+        Load(s, {Sheet()});
+        const ScanResult next = RunScan(s, ScanParameter(kGray, 8, 1));
+        ASSERT_FALSE(next.pages.empty()) << s.served.DriverLogText();
+        EXPECT_EQ(next.pages[0].stop, 0);
+        EXPECT_EQ(next.stopJob, 0);
+    }
+}
+
+/* The same page end with the IO thread still on its way out (its end-of-scan
+ * packet written, its end not yet marked): the page end releases the
+ * unit all the same, and the job end does not release it again. */
+TEST(OvrScanFaults, TheEarlyReleaseDoesNotWaitForTheIOThreadsEnd) {
+    using namespace ovrdrv;
+    Session s(Link::Net, RawProfile(0));
+    ASSERT_EQ(s.opened, 0);
+    SCANPARAMETER_VER200 p = ScanParameter(kGray, 8, 4);
+    p.ExtParam0 = 0x10;
+    ASSERT_EQ(OvrSetParameter(kApp, &s.handle, &p), 0);
+    CScannerManagerScannerItem* item = s.item();
+    item->pScanner->TransformScanParameter(item);
+    item->pScanner->SetDuplexMultiFeedStyle(2);
+    /* A duplex job (mode 0) whose front page ended with the multi-feed. */
+    auto* pipe = new CExtPipe(1 << 20, 1 << 20);
+    item->PipeCreated[0] = pipe;
+    item->pReadPipe = item->pIOPipe = pipe;
+    item->blDuplex = 1;
+    item->blJobStarted = item->blAPJobWorking = 1;
+    item->dwScanningPage = 1;
+    item->blIOThreadEnded = 0;
+    PipePacketHeader end = EndJobPacket(1);
+    end.dwStatus = int32_t(kMultifeed);
+    ASSERT_TRUE(WritePacket(pipe, MakePacket(kPacketEOP, 1)));
+    ASSERT_TRUE(WritePacket(pipe, end));
+    const size_t mark = s.Mark();
+    auto releases = [&s, mark] {
+        int n = 0;
+        for (const auto& e : s.Since(mark)) n += e.block[0] == 0xE7 && e.block[11] == 2;
+        return n;
+    };
+    EXPECT_TRUE(EndPage(item));
+    EXPECT_EQ(releases(), 1) << "the front page's end";
+    EXPECT_TRUE(item->blRearPage);
+    ++item->dwScanningPage;
+    EXPECT_FALSE(EndPage(item));
+    EXPECT_EQ(item->dwStatus, int32_t(kMultifeed));
+    EXPECT_FALSE(item->blAPJobWorking);
+    EndJob(item);
+    EXPECT_EQ(releases(), 1) << "the job's end";
 }

@@ -83,3 +83,49 @@ TEST(OvrScanJpegPass, AShortSheetOfAFixedLengthIsDecodedPaddedAndEncodedAgain) {
         EXPECT_NE(log.find("JpegEncodeThread: encode result"), std::string::npos);
     }
 }
+
+/* JPEG pages the caller asked for cannot travel in duplex modes 0, 2 and 3
+ * (the rear follows the front's block sizes, or a page's last units follow
+ * the raw page's layout): the job is refused, and the next one runs. */
+TEST(OvrScanJpegPass, DuplexJpegPagesInModesZeroTwoAndThreeAreRefused) {
+    for (uint8_t mode : {0, 2, 3}) {
+        SCOPED_TRACE(int(mode));
+        Profile profile = vexo_emu::gen2::SentrelD110();
+        profile.duplexMode = mode;
+        Session s(Link::Net, profile);
+        ASSERT_EQ(s.opened, 0);
+        Load(s, Sheets(2));
+        const ScanResult refused = RunScan(s, ScanParameter(kJpegColour, 24, 4, 450, 300));
+        ASSERT_FALSE(refused.pages.empty());
+        EXPECT_EQ(refused.pages[0].start, -2005) << s.served.DriverLogText();
+        const ScanResult r = RunScan(s, ScanParameter(kJpegColour, 24, 1, 450, 300));
+        ASSERT_EQ(r.pages.size(), 2u) << s.served.DriverLogText();
+        EXPECT_EQ(r.pages[0].stop, 0);
+        EXPECT_TRUE(Decode(r.pages[0].data).ok);
+    }
+}
+
+/* The read thread wraps the scanner's JPEG of a page it passes through as
+ * JFIF, also on a scanner whose inquiry says that it sends whole streams
+ * (byte 96 with the low bits 01): only a page the driver encoded again
+ * itself on such a scanner keeps its own stream. */
+TEST(OvrScanJpegPass, PassedThroughJpegIsWrappedWhateverTheInquirySays) {
+    for (const uint8_t byte96 : {0xF0, 0xF1}) {
+        SCOPED_TRACE(int(byte96));
+        Profile profile = vexo_emu::gen2::SentrelD110();
+        profile.inquiry[96] = byte96;
+        Session s(Link::Net, profile);
+        ASSERT_EQ(s.opened, 0);
+        Load(s, Sheets(1));
+        const SCANPARAMETER_VER200 p = ScanParameter(kJpegColour, 24, 1, 450, 300);
+        const ScanResult r = RunScan(s, p);
+        ASSERT_EQ(r.pages.size(), 1u) << s.served.DriverLogText();
+        EXPECT_EQ(r.pages[0].stop, 0);
+        const Decoded d = Decode(r.pages[0].data);
+        ASSERT_TRUE(d.ok) << s.served.DriverLogText();
+        ASSERT_EQ(d.height, 450u);
+        const std::vector<uint8_t> source = ExpectedSide(Geometry(p, 450), 0, Side::Front);
+        ASSERT_EQ(d.pixels.size(), source.size());
+        EXPECT_LT(MeanError(d.pixels, source, source.size()), 3.0);
+    }
+}

@@ -62,23 +62,55 @@ TEST(OvrScanJpeg, AShortJpegSheetOfAFixedLengthIsPaddedWithTheBackground) {
 }
 
 /* Duplex mode 0 carries the rear as bare bytes of the front's block sizes,
- * which JPEG sides cannot follow, and modes 2 and 3 cut a page's last units
- * by the raw page's layout: the job is refused, and the next one runs. */
-TEST(OvrScanJpeg, JpegSidesInDuplexModesZeroTwoAndThreeAreRefused) {
-    for (uint8_t mode : {0, 2, 3}) {
-        SCOPED_TRACE(int(mode));
+ * which JPEG sides cannot follow, modes 2 and 3 cut a page's last units by
+ * the raw page's layout, and mode 1 has no plan that decodes interleaved
+ * JPEG sides through a stage chain (a page one pixel wider than the
+ * device's boundary is scaled): the device is asked for raw sides instead,
+ * which reach the caller as from a scanner without JPEG (exactly the
+ * source when nothing is scaled), and the next simplex job takes JPEG
+ * again. */
+TEST(OvrScanJpeg, DuplexModesThatCannotCarryJpegSidesScanRawSides) {
+    struct Case {
+        uint8_t mode;
+        uint32_t pixels;
+    };
+    for (const Case c : {Case{0, 200}, Case{2, 200}, Case{3, 200}, Case{1, 201}}) {
+        SCOPED_TRACE(testing::Message() << "duplex mode " << int(c.mode) << ", " << c.pixels << " pixels");
+        SCANPARAMETER_VER200 p = ScanParameter(4, 24, 4, 320);
+        p.PixelNum = c.pixels;
+        p.BytesPerLine = 3 * c.pixels;
+        std::vector<std::vector<uint8_t>> expected;
+        if (c.pixels == p.XRes) {
+            for (unsigned i = 0; i < 4; ++i)
+                expected.push_back(ExpectedSide(Geometry(p, 320), i / 2, i % 2 ? Side::Rear : Side::Front));
+        } else {
+            Session raw(Link::Net, RawProfile(c.mode));
+            Load(raw, Sheets(2, 160));
+            for (const ScannedPage& page : RunScan(raw, p).pages) expected.push_back(page.data);
+            ASSERT_EQ(expected.size(), 4u);
+        }
         Profile profile = vexo_emu::gen2::SentrelD110();
-        profile.duplexMode = mode;
+        profile.duplexMode = c.mode;
         Session s(Link::Net, profile);
         ASSERT_EQ(s.opened, 0);
-        Load(s, Sheets(2));
-        const ScanResult refused = RunScan(s, ScanParameter(4, 24, 4));
-        ASSERT_FALSE(refused.pages.empty());
-        EXPECT_EQ(refused.pages[0].start, -2005) << s.served.DriverLogText();
-        const SCANPARAMETER_VER200 p = ScanParameter(4, 24, 1);
+        Load(s, Sheets(2, 160));
         const ScanResult r = RunScan(s, p);
-        ASSERT_EQ(r.pages.size(), 2u) << s.served.DriverLogText();
-        EXPECT_EQ(r.pages[0].stop, 0);
+        ASSERT_EQ(r.startJob, 0) << s.served.DriverLogText();
+        ASSERT_EQ(r.pages.size(), 4u) << s.served.DriverLogText();
+        EXPECT_EQ(s.served.server()->WithScanner([](Scanner& sc) { return int(sc.window().compression); }), 0);
+        for (unsigned i = 0; i < r.pages.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(r.pages[i].start, 0);
+            EXPECT_EQ(r.pages[i].stop, 0);
+            ASSERT_EQ(r.pages[i].data.size(), size_t(p.BytesPerLine) * 320) << s.served.DriverLogText();
+            EXPECT_TRUE(r.pages[i].data == expected[i]);
+        }
+        EXPECT_EQ(r.stopJob, 0);
+        Load(s, Sheets(1, 160));
+        const ScanResult simplex = RunScan(s, ScanParameter(4, 24, 1, 320));
+        ASSERT_EQ(simplex.pages.size(), 1u) << s.served.DriverLogText();
+        EXPECT_EQ(simplex.pages[0].stop, 0);
+        EXPECT_NE(s.served.server()->WithScanner([](Scanner& sc) { return int(sc.window().compression); }), 0);
     }
 }
 

@@ -2,6 +2,8 @@
  * order and pixel-exact, simplex and in every duplex transfer mode, in batch
  * and page mode, with fixed and unknown lengths. */
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 
 #include "ScanRun.h"
 
@@ -144,6 +146,29 @@ TEST(OvrScanPages, PipesForcedToTheirFilesKeepThePages) {
     ExpectPages(r, p, 3, true, 300, s.served.DriverLogText());
 }
 
+/* A pipe file the disk cannot take fails the page with the memory status,
+ * and the log tells the full disk. */
+TEST(OvrScanPages, APipeFileTheDiskCannotTakeIsLoggedAsAFullDisk) {
+    Session s(Link::Net, RawProfile());
+    ASSERT_EQ(s.opened, 0);
+    Load(s, Sheets(1));
+    SCANPARAMETER_VER200 p = ScanParameter(kColor, 24, 4);
+    p.CacheMode = 0;
+    p.CacheSize = 1;
+    signal(SIGXFSZ, SIG_IGN);
+    struct rlimit old, limit;
+    getrlimit(RLIMIT_FSIZE, &old);
+    limit = {64 * 1024, old.rlim_max};
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    const ScanResult r = RunScan(s, p);
+    setrlimit(RLIMIT_FSIZE, &old);
+    ASSERT_FALSE(r.pages.empty());
+    EXPECT_EQ(r.pages[0].start, -2006);
+    const std::string log = s.served.DriverLogText();
+    EXPECT_NE(log.find("memory allocation failed : DISK_FULL"), std::string::npos) << log;
+    EXPECT_NE(log.find("Maybe Disk full for allocation"), std::string::npos) << log;
+}
+
 /* Sides of several transfer blocks each: mode 7 alternates their blocks,
  * mode 6 sends one whole side after the other. */
 TEST(OvrScanPages, LongSidesOfModesSixAndSevenArriveWhole) {
@@ -255,5 +280,73 @@ TEST(OvrScanPages, AContinuousScanDeliversEverySheetOfTheFeeder) {
         }
         EXPECT_EQ(c.Extra(), 0u);  // nothing after the last sheet
         EXPECT_EQ(c.Empty(), 0u);
+    }
+}
+
+/* A continuous scan of both sides is not built: every duplex transfer mode
+ * refuses it before a thread starts, and the next job runs. */
+TEST(OvrScanPages, AContinuousDuplexScanIsRefused) {
+    for (uint8_t mode = 0; mode <= 7; ++mode) {
+        SCOPED_TRACE(testing::Message() << "duplex mode " << int(mode));
+        Session s(Link::Net, RawProfile(mode));
+        ASSERT_EQ(s.opened, 0);
+        Load(s, Sheets(2));
+        SCANPARAMETER_VER200 p = ScanParameter(kGray, 8, 4, 0xFFFFFFFFu);
+        p.CtrlMode = 4;  // continuous
+        const ScanResult refused = RunScan(s, p);
+        ASSERT_EQ(refused.pages.size(), 1u) << s.served.DriverLogText();
+        EXPECT_EQ(refused.pages[0].start, -2005) << s.served.DriverLogText();
+        EXPECT_EQ(refused.pages[0].stop, 0);
+        EXPECT_EQ(refused.stopJob, 0);
+        EXPECT_FALSE(s.item()->blAPJobWorking);
+        const SCANPARAMETER_VER200 simplex = ScanParameter(kGray, 8, 1);
+        const ScanResult r = RunScan(s, simplex);
+        ASSERT_EQ(r.pages.size(), 2u) << s.served.DriverLogText();
+        EXPECT_EQ(r.pages[0].stop, 0);
+        EXPECT_TRUE(r.pages[0].data == ExpectedSide(Geometry(simplex, 300), 0, Side::Front));
+    }
+}
+
+/* The job's page limit: the caller's pages of the job, counted by the page
+ * end; the IO thread stops after as many page passes, half as many (rounded
+ * up) in the modes that read both sides in one pass. What the limit leaves
+ * stays in the feeder. */
+TEST(OvrScanPages, TheJobEndsAtItsPageLimit) {
+    struct Case {
+        uint16_t method;
+        uint8_t duplexMode;
+        uint32_t jobPages;
+        size_t pages;
+        unsigned sheetsFed;
+    };
+    const Case cases[] = {
+        {1, 0, 0, 4, 4}, {1, 0, 1, 1, 1}, {1, 0, 2, 2, 2}, {1, 0, 3, 3, 3}, {1, 0, 4, 4, 4}, {1, 0, 5, 4, 4},
+        /* Both sides in one pass. */
+        {4, 0, 1, 1, 1}, {4, 0, 2, 2, 1}, {4, 0, 3, 3, 2}, {4, 0, 4, 4, 2},
+        /* Both sides in one pass, the rear through a pipe of its own. */
+        {4, 7, 1, 1, 1}, {4, 7, 3, 3, 2}, {4, 6, 3, 3, 2},
+        /* A page per side. */
+        {4, 4, 1, 1, 1}, {4, 4, 2, 2, 1}, {4, 4, 3, 3, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "method " << c.method << ", duplex mode " << int(c.duplexMode) << ", "
+                                        << c.jobPages << " job pages");
+        Session s(Link::Net, RawProfile(c.duplexMode));
+        ASSERT_EQ(s.opened, 0);
+        Load(s, Sheets(4));
+        SCANPARAMETER_VER200 p = ScanParameter(kGray, 8, c.method);
+        p.JobPages = c.jobPages;
+        const ScanResult r = RunScan(s, p);
+        ASSERT_EQ(r.pages.size(), c.pages) << s.served.DriverLogText();
+        for (size_t i = 0; i < r.pages.size(); ++i) {
+            EXPECT_EQ(r.pages[i].stop, 0) << i;
+            const bool duplex = c.method == 4;
+            EXPECT_TRUE(r.pages[i].data ==
+                        ExpectedSide(Geometry(p, 300), unsigned(duplex ? i / 2 : i), duplex && i % 2 ? Side::Rear : Side::Front))
+                << i;
+        }
+        EXPECT_EQ(r.stopJob, 0);
+        EXPECT_FALSE(s.item()->blAPJobWorking);
+        EXPECT_EQ(s.served.server()->WithScanner([](Scanner& sc) { return sc.SheetsFed(); }), c.sheetsFed);
     }
 }

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -121,6 +122,7 @@ struct ScanPlan {
     long blockSize = 0;
     unsigned cancelOnPage = 0;  // OvrStopScan with control 1 on this page (1-based)
     std::chrono::milliseconds pageLimit{20000};
+    std::function<void()> afterStartJob;  // settings of the job's bracket (hardware image processing)
 };
 
 inline bool PaperInFeeder(Session& s) {
@@ -134,6 +136,7 @@ inline ScanResult RunScan(Session& s, SCANPARAMETER_VER200 p, const ScanPlan& pl
     r.setParameter = OvrSetParameter(kApp, &s.handle, &p);
     if (r.setParameter != 0) return r;
     r.startJob = OvrStartJob(kApp, &s.handle);
+    if (plan.afterStartJob) plan.afterStartJob();
     PageCollector& c = PageCollector::Get();
     for (unsigned n = 1; n <= plan.maxPages; ++n) {
         if (n > 1 && !s.item()->blAPJobWorking) break;

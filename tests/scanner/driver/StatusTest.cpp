@@ -50,11 +50,53 @@ TEST(StatusList, JfifWriterErrorsBecomeDriverCodes) {
     for (int e = 1; e >= -9; --e) EXPECT_EQ(AnalyzeOvrJFIFWriterErr(e), wanted[1 - e]) << e;
 }
 
+/* Every row of the status table, in its order, with its text. */
 TEST(StatusList, TheTableKeepsItsRowsAndTexts) {
-    int rows = 0;
-    while (ErrorTable[rows].code != 65535) ++rows;
-    EXPECT_EQ(rows, 31);
-    EXPECT_STREQ(StatusText(-2019), "not find scanner");
-    EXPECT_STREQ(StatusText(-60001), "EOP+Blank peper");
+    const struct {
+        long code;
+        const char* text;
+    } rows[] = {
+        {0, "OK"},
+        {-2000, "Driver Busy"},
+        {-2001, "Scanner Busy"},
+        {-2003, "HandShake Time Out"},
+        {-2005, "Parameter Check Error"},
+        {-2006, "Allocate Memory Failed"},
+        {-2008, "Scanner locked"},
+        {-2009, "Scanner Warm up"},
+        {-2010, "Read Abort"},
+        {-2013, "Paper Jam"},
+        {-2044, "Staple detected"},
+        {-2014, "ADF Cover Open"},
+        {-2033, "Occur skew"},
+        {-3101, "Multiple feed"},
+        {-2018, "not find winaspi"},
+        {-2019, "not find scanner"},
+        {-2021, "Back to Home Position Failed"},
+        {-2022, "end of page"},
+        {-2023, "System error"},
+        {-2024, "Write NVRAM error"},
+        {-2999, "unknow error"},
+        {-3003, "Flatbed DRAM Error"},
+        {-3004, "ADF DRAM Error"},
+        {-3005, "Flatbed Lamp Error"},
+        {-3006, "ADF Lamp Error"},
+        {172, "Read data time out"},
+        {172, "Send data time out"},
+        {-3007, "Flatbed cover open"},
+        {-2015, "No paper in ADF"},
+        {-60000, "EOP+Multifeed"},
+        {-60001, "EOP+Blank peper"},
+    };
+    int n = 0;
+    while (ErrorTable[n].code != 65535) ++n;
+    ASSERT_EQ(n, 31);
+    for (int i = 0; i < n; ++i) {
+        EXPECT_EQ(ErrorTable[i].code, rows[i].code) << "row " << i;
+        EXPECT_STREQ(ErrorTable[i].text, rows[i].text) << "row " << i;
+        EXPECT_LE(std::strlen(ErrorTable[i].text), 31u);
+    }
+    EXPECT_STREQ(ErrorTable[31].text, "");
+    EXPECT_STREQ(StatusText(-2018), "not find winaspi");
     EXPECT_STREQ(StatusText(-12345), "");
 }

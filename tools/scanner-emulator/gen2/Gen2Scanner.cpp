@@ -169,7 +169,9 @@ void Scanner::Execute() {
             phase_ = outWanted_ ? Phase::DataOut : Phase::Status;
         } else {
             Bytes answer(block_[10], 0);
-            if (answer.size() > 4) answer[4] = PaperInFeeder() ? 0x01 : 0x00;
+            if (answer.size() > 4)
+                answer[4] = block_[9] == 3 ? profile_.selectionNumber
+                                           : uint8_t(profile_.feederStatusBits | (PaperInFeeder() ? 0x01 : 0x00));
             Deliver(std::move(answer), false);
         }
         break;

@@ -1,0 +1,35 @@
+/* The inputs of the crop-deskew engines for one input call of the strip-wise
+ * interface: NIDATA's crop, rotation, edge, background and margin settings
+ * and the scanner's settings turned into the engine's switches and lengths
+ * (lengths in units of 300 dpi). */
+#ifndef IMVA_INTERFACE_CROP_INPUTS_H
+#define IMVA_INTERFACE_CROP_INPUTS_H
+
+#include <cstdint>
+
+#include "CDCCropDeskewCont.h"
+#include "CDCSMergeTwoSides.h"
+#include "InterfaceCropSettings.h"
+
+namespace imva {
+
+/* Bytes per line of the caller's image: its own step, at least the packed line. */
+long StepOf(const NIDATA* ni);
+
+/* OutImage.Rotate: the rotation angle handed to the engine (degrees) and
+ * the deskew switch. Without an installed orientation engine the detected
+ * orientation (2 and 6) is 0. */
+void CropRotation(uint8_t rotate, int* angle, int* deskew);
+
+/* The crop-deskew engine's inputs for side (0 front, 1 rear). */
+CdcContParams CropEngineInputs(const NIDATA* ni, const CropSettings& set, int side, bool firstDoc, int channelSeq,
+                               int angle, int deskew);
+
+/* The carrier-sheet engine's inputs: the crop-deskew inputs p and the sheet
+ * and merge switches. */
+M2sCarrierSheetParams CarrierSheetInputs(const CdcContParams& p, const NIDATA* ni, const CropSettings& set, int side,
+                                         int angle);
+
+}  // namespace imva
+
+#endif

@@ -1,0 +1,84 @@
+/* The completion of card replies by the command layer's APDU, against a
+ * reader of scripted replies: GET RESPONSE over 61xx (each part over the
+ * status before), the repeat after 6Cxx, a failed GET RESPONSE, replies
+ * without a status word, and the caller's capacity, which no reply passes. */
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <deque>
+
+#include "FrontTree.h"
+#include "SSSEFunction.h"
+
+namespace {
+
+using cardeon_test::Bytes;
+using cardeon_test::FromHex;
+using cardeon_test::ToHex;
+
+std::deque<std::string> replies;  // hex; "fail" makes the reader fail
+std::vector<std::string> sent;
+
+}  // namespace
+
+extern "C" {
+long ICC_Reader_Open() { return 1; }
+long ICC_Reader_Close(long) { return 0; }
+long ICC_Reader_PowerOn(long, int, unsigned char*) { return -2; }
+long ICC_Reader_PowerOff(long, int) { return 0; }
+long ICC_Reader_GetInputPin(long, int, char*, int) { return -5; }
+long TerminalGetSSCardDriverSn(char*) { return -5; }
+long ICC_Reader_Application(long, int, long length, const unsigned char* command, unsigned char* response) {
+    sent.push_back(ToHex(command, size_t(length)));
+    if (replies.empty()) return -4;
+    const std::string next = replies.front();
+    replies.pop_front();
+    if (next == "fail") return -4;
+    const Bytes b = FromHex(next);
+    if (!b.empty()) std::memcpy(response, b.data(), b.size());
+    return long(b.size());
+}
+}
+
+namespace {
+
+TEST(SsApdu, RepliesAreCompletedWithinTheCapacity) {
+    const std::string data16 = "000102030405060708090A0B0C0D0E0F";
+    const struct {
+        const char* what;
+        std::deque<std::string> replies;
+        size_t capacity;
+        long result;
+        std::string reply;
+        std::vector<std::string> sent;
+    } cases[] = {
+        {"plain", {"01029000"}, 256, 0, "01029000", {"00B2010012"}},
+        {"61 10, then 16 bytes", {"6110", data16 + "9000"}, 256, 0, data16 + "9000", {"00B2010012", "00C0000010"}},
+        {"three parts", {"AA6102", "BBCC6101", "DD9000"}, 256, 0, "AABBCCDD9000", {"00B2010012", "00C0000002", "00C0000001"}},
+        {"a failed GET RESPONSE leaves the reply so far", {"AA6102", "fail"}, 256, 0, "AA6102", {"00B2010012", "00C0000002"}},
+        {"6C 08: the command again with Le 08", {"6C08", "11223344556677889000"}, 256, 0, "11223344556677889000",
+         {"00B2010012", "00B2010008"}},
+        {"61 after the repeat is not followed", {"6C02", "6101"}, 256, 0, "6101", {"00B2010012", "00B2010002"}},
+        {"an empty reply", {""}, 256, 0, "FFFF", {"00B2010012"}},
+        {"a reply of one byte", {"90"}, 256, 0, "FFFF", {"00B2010012"}},
+        {"the reader fails", {"fail"}, 256, -4, "FFFF", {"00B2010012"}},
+        {"a reply longer than the buffer", {data16 + data16 + "9000"}, 20, -4, "FFFF", {"00B2010012"}},
+        {"a reply that fits exactly", {data16 + "9000"}, 18, 0, data16 + "9000", {"00B2010012"}},
+        {"chaining past the buffer", {data16 + "6110", data16 + "9000"}, 20, -4, "FFFF", {"00B2010012", "00C0000010"}},
+        {"parts without data end", {"6100", "6100", "6100"}, 256, 0, "6100", {"00B2010012", "00C0000000"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        replies = c.replies;
+        sent.clear();
+        std::vector<unsigned char> buffer(c.capacity + 8, 0xEE);
+        ss::Reply r(buffer.data(), c.capacity);
+        const unsigned char command[5] = {0x00, 0xB2, 0x01, 0x00, 0x12};
+        EXPECT_EQ(ss::APDU(5, command, r), c.result);
+        EXPECT_EQ(ToHex(r.data, size_t(r.length)), c.reply);
+        EXPECT_EQ(sent, c.sent);
+        EXPECT_EQ(ToHex(buffer.data() + c.capacity, 8), "EEEEEEEEEEEEEEEE") << "nothing past the capacity";
+    }
+}
+
+}  // namespace
