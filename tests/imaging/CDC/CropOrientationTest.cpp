@@ -1,9 +1,7 @@
-/* The one-call crop-deskew of a sheet-fed page turns the cropped document
- * upright when asked (Rotate 2 or 6): the result is the crop without the
- * orientation (AOMode 6), turned exactly by quarter turns, and the call's
- * status is the orientation's. Documents under four inches a side, the
- * AutoCrop bit 0x04, other Rotate values and AOMode 6 keep the crop as it
- * is. */
+/* The one-call crop-deskew of a sheet-fed page asked for orientation
+ * (Rotate 2 or 6): the crop turns the document by the angle the
+ * orientation engine finds on the scan, exactly by quarter turns, and the
+ * orientation after the crop reports the result upright. */
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -60,41 +58,42 @@ void ExpectSameImage(const cdctest::Document& got, const cdctest::Document& want
     EXPECT_TRUE(got.image == want.image) << what;
 }
 
-TEST(CropOrientation, TheCroppedDocumentComesBackUprightWithTheOrientationsStatus) {
+/* Rotate 2 and 6 crop as 1 and 0 do (with and without deskewing), the
+ * page turned by the angle the orientation engine finds on the scan; the
+ * orientation after the crop then finds the document upright. */
+TEST(CropOrientation, TheCropTurnsTheDocumentUpright) {
     cdctest::CropLibrary lib;
     for (int q = 0; q < 4; ++q) {
         const cdctest::Scan scan = TextDocument(q, 5.83, 8.27);
-        /* Rotate also picks the crop's own option (6 crops without the
-         * deskew's trim): each is compared with its own plain crop. */
         for (const uint8_t rotate : {2, 6}) {
             const std::string what = "turn " + std::to_string(q) + ", Rotate " + std::to_string(rotate);
-            const cdctest::Document plain = Crop(lib, scan, rotate, 6);
+            const cdctest::Document plain = Crop(lib, scan, rotate == 2 ? 1 : 0, 0);
             ASSERT_EQ(plain.msg, 0) << what;
-            EXPECT_EQ(plain.status, 0) << what;
             ASSERT_GE(std::min(plain.width, plain.height), 4 * kDpi) << what;
-            const cdctest::Document d = Crop(lib, scan, rotate, 0);
-            EXPECT_EQ(d.msg, 0) << what;
-            EXPECT_EQ(d.status, kStatusOfTurn[q]) << what;
-            ExpectSameImage(d, TurnedClockwise(plain, (4 - q) % 4), what);
+            const cdctest::Document upright = TurnedClockwise(plain, (4 - q) % 4);
+            for (const uint8_t aoMode : {0, 6}) {
+                const cdctest::Document d = Crop(lib, scan, rotate, aoMode);
+                EXPECT_EQ(d.msg, 0) << what;
+                EXPECT_EQ(d.status, aoMode == 6 ? 0 : -1019) << what << ", AOMode " << int(aoMode);
+                ExpectSameImage(d, upright, what + ", AOMode " + std::to_string(aoMode));
+            }
         }
     }
 }
 
-TEST(CropOrientation, TheGatesKeepTheCropAsItIs) {
+/* The orientation after the crop, and its status, only for documents of
+ * four inches each way and without the AutoCrop bit 0x04. */
+TEST(CropOrientation, TheOrientationAfterTheCropHasItsGates) {
     cdctest::CropLibrary lib;
-    const cdctest::Scan scan = TextDocument(2, 5.83, 8.27);
-    const cdctest::Document plain = Crop(lib, scan, 2, 6);
-    ASSERT_EQ(plain.msg, 0);
-    const cdctest::Document fixedBit = Crop(lib, scan, 2, 0, 0x04);
-    EXPECT_EQ(fixedBit.status, 0);
-    ExpectSameImage(fixedBit, plain, "AutoCrop bit 0x04");
+    const cdctest::Document fixedBit = Crop(lib, TextDocument(2, 5.83, 8.27), 2, 0, 0x04);
+    EXPECT_EQ(fixedBit.msg, 0);
+    EXPECT_EQ(fixedBit.status, 0) << "AutoCrop bit 0x04";
     for (const uint8_t rotate : {0, 1, 3}) {
-        const cdctest::Document d = Crop(lib, scan, rotate, 0);
+        const cdctest::Document d = Crop(lib, TextDocument(2, 5.83, 8.27), rotate, 0);
         EXPECT_EQ(d.msg, 0) << "Rotate " << int(rotate);
         EXPECT_EQ(d.status, 0) << "Rotate " << int(rotate) << " asks for no orientation";
     }
-    /* Four inches each way: a document a little narrower is kept, one a
-     * little wider is turned. */
+    /* A document a little narrower than four inches, and one a little wider. */
     const cdctest::Document narrow = Crop(lib, TextDocument(2, 3.85, 6.0), 2, 0);
     EXPECT_EQ(narrow.msg, 0);
     EXPECT_LT(narrow.width, 4 * kDpi);
@@ -102,7 +101,7 @@ TEST(CropOrientation, TheGatesKeepTheCropAsItIs) {
     const cdctest::Document wide = Crop(lib, TextDocument(2, 4.2, 6.0), 2, 0);
     EXPECT_EQ(wide.msg, 0);
     EXPECT_GE(wide.width, 4 * kDpi);
-    EXPECT_EQ(wide.status, -1021);
+    EXPECT_EQ(wide.status, -1019);
 }
 
 }  // namespace
