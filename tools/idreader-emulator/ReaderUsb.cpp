@@ -91,6 +91,8 @@ public:
     void Unplug() { gone_ = true; }
     const std::vector<ControlRecord>& controls() const { return controls_; }
     int claims() const { return claims_; }
+    int releases() const { return releases_; }
+    const std::vector<uint32_t>& outTransfers() const { return outTransfers_; }
 
     void Poll() override {
         if (!reader_) return;
@@ -114,6 +116,7 @@ public:
 
     bool Complete(Transfer& t) override {
         if (!t.isIn()) {
+            outTransfers_.push_back(t.length);
             if (kind_ == 2 || kind_ == 3) {
                 const size_t count = t.out.empty() ? 0 : std::min<size_t>(t.out[0], t.out.size() - 1);
                 reader_->Receive(t.out.data() + 1, count);
@@ -128,7 +131,7 @@ public:
         if (kind_ == 2 || kind_ == 3) {
             Bytes report(kReport, 0);
             const size_t n = std::min(pending_.size(), kReport - 1);
-            report[0] = uint8_t(n);
+            report[0] = faults_.countByte >= 0 ? uint8_t(faults_.countByte) : uint8_t(n);
             std::copy(pending_.begin(), pending_.begin() + long(n), report.begin() + 1);
             pending_.erase(pending_.begin(), pending_.begin() + long(n));
             t.Reply(std::move(report));
@@ -187,7 +190,11 @@ public:
     }
 
     int Interface(unsigned number, bool claim) override {
-        if (!claim || number != 0) return -1;
+        if (number != 0) return -1;
+        if (!claim) {
+            ++releases_;
+            return -1;
+        }
         ++claims_;
         if (faults_.claimBusy > 0) {
             --faults_.claimBusy;
@@ -207,7 +214,8 @@ private:
     UsbFaults faults_;
     std::deque<uint8_t> pending_;
     std::vector<ControlRecord> controls_;
-    int claims_ = 0;
+    std::vector<uint32_t> outTransfers_;
+    int claims_ = 0, releases_ = 0;
     bool gone_ = false;
 };
 
@@ -245,13 +253,23 @@ int ReaderUsb::Run(const std::vector<std::string>& argv, const std::vector<std::
 }
 
 std::vector<ControlRecord> ReaderUsb::Controls(size_t device) const {
-    auto lock = const_cast<vexo_usbfs::UsbBus&>(bus_).Lock();
+    auto lock = bus_.Lock();
     return functions_.at(device)->controls();
 }
 
 int ReaderUsb::Claims(size_t device) const {
-    auto lock = const_cast<vexo_usbfs::UsbBus&>(bus_).Lock();
+    auto lock = bus_.Lock();
     return functions_.at(device)->claims();
+}
+
+int ReaderUsb::Releases(size_t device) const {
+    auto lock = bus_.Lock();
+    return functions_.at(device)->releases();
+}
+
+std::vector<uint32_t> ReaderUsb::OutTransfers(size_t device) const {
+    auto lock = bus_.Lock();
+    return functions_.at(device)->outTransfers();
 }
 
 void ReaderUsb::Unplug(size_t device) {

@@ -35,6 +35,7 @@ struct UsbFaults {
     bool hidDescriptorStall = false;
     bool hidDescriptorShort = false;  // 5 bytes of the 9
     bool setupStall = false;       // kinds 2 and 3: the bridge's set-up report stalls
+    int countByte = -1;            // kinds 2 and 3: when not -1, every report's count byte
 };
 
 struct UsbReaderDevice {
@@ -76,15 +77,19 @@ public:
 
     /* The class and vendor control requests device n (in the order added) received. */
     std::vector<ControlRecord> Controls(size_t device) const;
-    /* How many times interface 0 of device n was claimed (successfully or not). */
+    /* How many times interface 0 of device n was claimed (successfully or
+     * not) and released. */
     int Claims(size_t device) const;
+    int Releases(size_t device) const;
+    /* The lengths of the OUT transfers device n completed. */
+    std::vector<uint32_t> OutTransfers(size_t device) const;
     /* Device n leaves the bus. */
     void Unplug(size_t device);
 
     class Function;
 
 private:
-    vexo_usbfs::UsbBus bus_;
+    mutable vexo_usbfs::UsbBus bus_;  // locked by the const queries too
     std::vector<std::unique_ptr<Function>> functions_;
 };
 
