@@ -318,6 +318,28 @@ TEST(FqxSerial, DebugDumpKeepsTheHoldersDataOut) {
     EnablePrintTag(0);
 }
 
+/* A photo that does not decode: the text is written, the BMP out left
+ * alone, the result 0. A SAM that stops answering: no identity. */
+TEST(FqxSerial, UndecodablePhotoAndSilentSam) {
+    ReaderOptions o;
+    o.setup.photo.assign(1024, 0x5A);
+    PtyReader r(o);
+    ASSERT_EQ(InitComm(r.path()), 1);
+    Authenticate();
+    char text[500] = {};
+    std::vector<unsigned char> photo(2048, 0xEE), bmp(38862, 0xEE);
+    EXPECT_EQ(ReadCard(text, photo.data(), bmp.data()), 0);
+    EXPECT_EQ(std::string(text), idreader_test::TextRecord(vexo_card_emu::ResidentHolder()));
+    EXPECT_EQ(bmp, std::vector<unsigned char>(38862, 0xEE));
+    EXPECT_EQ(photo, std::vector<unsigned char>(2048, 0xEE));
+    EXPECT_EQ(ReadCard(text, photo.data(), nullptr), 1);
+    EXPECT_EQ(std::vector<unsigned char>(photo.begin(), photo.begin() + 1024), o.setup.photo);
+    r.reader.AddFault(vexo_card_emu::ParseFault("status:6A@cmd=12FF"));
+    char sam[50] = "unchanged";
+    EXPECT_EQ(GetSamdId(sam), 0);
+    EXPECT_STREQ(sam, "unchanged");
+}
+
 TEST(FqxSerial, ReadingBeforeAnyOpenSendsNothing) {
     char text[500] = {};
     testing::internal::CaptureStdout();

@@ -6,16 +6,14 @@
  * set-up, and transfers that time out without a stale completion after. */
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <algorithm>
-#include <fstream>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "DevicePhotos.h"
 #include "FqxRarod.h"
+#include "ProbeRun.h"
 #include "ReaderTestSupport.h"
 #include "ReaderUsb.h"
 #include "TempDir.h"
@@ -28,40 +26,11 @@ using vexo_idreader_emu::UsbReaderDevice;
 
 namespace {
 
-struct Line {
-    std::string name, result;
-    std::vector<std::string> data;
-    long ms = 0;
-};
+using Line = device_test::ProbeLine;
+using device_test::Find;
 
-/* Runs the probe with the calls on the bus and returns its lines ("dev"
- * lines of devs come as their own lines). */
 std::vector<Line> Probe(ReaderUsb& usb, const std::vector<std::string>& calls) {
-    vexo_test::TempDir dir;
-    const std::string out = dir.file("probe.out");
-    std::vector<std::string> argv = {IDREADER_PROBE, "--out", out};
-    argv.insert(argv.end(), calls.begin(), calls.end());
-    EXPECT_EQ(usb.Run(argv, {}, 60000), 0);
-    std::ifstream in(out);
-    std::vector<Line> lines;
-    for (std::string text; std::getline(in, text);) {
-        std::istringstream words(text);
-        Line l;
-        words >> l.name >> l.result;
-        for (std::string w; words >> w;) {
-            if (w[0] == '@') l.ms = std::atol(w.c_str() + 1);
-            else l.data.push_back(w);
-        }
-        lines.push_back(l);
-    }
-    return lines;
-}
-
-const Line& Find(const std::vector<Line>& lines, const std::string& name, int nth = 0) {
-    for (const Line& l : lines)
-        if (l.name == name && nth-- == 0) return l;
-    static const Line none{"missing", "missing", {}, 0};
-    return none;
+    return device_test::RunProbe(usb.bus(), IDREADER_PROBE, calls);
 }
 
 std::vector<std::string> Devices(const std::vector<Line>& lines) {
