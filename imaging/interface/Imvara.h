@@ -4,6 +4,7 @@
 
 #include <stdint.h>
 
+#include "../core/ImvaColorRecords.h"
 #include "../core/ImvaRecords.h"
 
 #define IMVA_API __attribute__((visibility("default")))
@@ -44,13 +45,37 @@ IMVA_API long lThreshold(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, void*
  * settings; the cleaned page goes to *pDes (in place when it is pSrc). */
 IMVA_API long DoDespeckle(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, void* extra, long* pStatus);
 /* Improves an 8-bit gray or 24-bit colour page into the 8-bit gray page
- * *pDes (Pixel x Line bytes): OutImage.Gray.Mode 1 maps it through the
- * photo tone curve, 0 (document mode) and any other value convert it to
- * gray. extra may point to the value 51 (automatic contrast, which document
- * mode answers with -4002 and status -1014: not supported yet); AutoContrast
- * sets it. A null *pDes gets a buffer from the library allocator. */
+ * *pDes (Pixel x Line bytes): OutImage.Gray.Mode 0 (document mode)
+ * stretches it by its histogram, 1 maps it through the photo tone curve, any
+ * other value converts it to gray. extra may point to the value 51
+ * (automatic contrast); AutoContrast sets it. A null *pDes gets a buffer
+ * from the library allocator. */
 IMVA_API long GrayQuality(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, void* extra, long* pStatus);
 IMVA_API long AutoContrast(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, void* extra, long* pStatus);
+/* Colour dropout of a 24-bit (AdvColorDrop, AdvColorKeep) or 24/32-bit
+ * colour page into a gray (OutImage.OutMode 2) or black-and-white (1) page
+ * in *pDes: the filter colour or exact colour of the output group, or
+ * (AdvColorDrop2: a list of R, G, B triplets ended by 255, 255, 255;
+ * AdvColorDrop3: a CustomColorStructure) listed colours. AdvColorKeep keeps
+ * the colour instead. The automatic dropout answers -4002 with status -1014
+ * (not built yet). A null *pDes gets a buffer from the library allocator. */
+IMVA_API long AdvColorDrop(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, void* extra, long* pStatus);
+IMVA_API long AdvColorDrop2(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, void* pColorList, long* pStatus);
+IMVA_API long AdvColorDrop2_IR(const uint8_t* pSrc, const uint8_t* pIR, uint8_t** pDes, NIDATA* pNi,
+                               void* pColorList, void* reserved, long* pStatus);
+IMVA_API long AdvColorDrop3(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, CustomColorStructure* pCustom,
+                            long* pStatus);
+IMVA_API long AdvColorKeep(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, void* extra, long* pStatus);
+/* Whether a 24-bit page needs colour: status -1002 colour (*pDes, when
+ * given, receives a copy), -1001 not colour (*pDes receives the gray or
+ * black-and-white page the record asks for). */
+IMVA_API long AutoColorDetection(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, void* extra, long* pStatus);
+/* Blurs (OutImage.Filter 1), sharpens (2) or unsharp-masks (3) the page
+ * window with strength OutImage.Mask (0 to 15) into *pDes. */
+IMVA_API long DoFilter(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, void* extra, long* pStatus);
+/* Fills the margins OutImage.Edge with the background colour
+ * (OutImage.EdgeCleanup bit 0x01) into a new *pDes. */
+IMVA_API long EdgeCleanup(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, void* reserved, long* pStatus);
 IMVA_API long Quorvel_UploadData_Interface(const uint8_t* pBody, int32_t BodyLen, const char* szLog,
                                            const char* szFile, const char* szIP, uint16_t port);
 

@@ -1,12 +1,13 @@
 /* The gray-quality exports: a photo page converted to gray and mapped
- * through the photo tone curve; a document page with the neutral settings
- * these exports pass is the plain gray conversion, and its automatic
- * contrast, which needs the document histogram stretch of the background and
- * colour module, answers "not supported" (status -1014, result -4002) until
- * that module is built. */
+ * through the photo tone curve; a document page stretched by its histogram
+ * (GrayDocument), with the automatic contrast when asked and the
+ * scanner's "AutoPercent" as its highlight share. */
 #include <cstdint>
 
 #include "CallerOutput.h"
+#include "Color.h"
+#include "ImvaFrame.h"
+#include "ImvaIni.h"
 #include "ImvaConvert.h"
 #include "ImvaDebug.h"
 #include "ImvaMemory.h"
@@ -51,12 +52,15 @@ long INT_GrayQuality(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, const voi
     const uint8_t grayMode = pNi->OutImage.Gray.Mode;
     if (grayMode == 0) {
         GQ_LOG(1, "[%s:%d] Document Mode\n");
-        if (autoContrast) return NotSupported(fn, pStatus, -1014);
-        /* Brightness, contrast and gamma of 100 stretch nothing. */
-        const long r = imva::Color2Gray(*pDes, pSrc, pNi);
-        if (r == 0)
-            Dump(*pDes, pNi, pNi->OutImage.ImageWidth, pNi->OutImage.ImageHeight, pNi->OutImage.ImageWidth,
-                 imva::kImgGray, "gray_out.tif");
+        int32_t percent = 100;
+        uint32_t size = sizeof percent;
+        if (imva::ReadScannerSettings(imva::kIniFileName, imva::ImvaScannerId(pNi).text, "AutoPercent", &percent,
+                                      &size, 'i') != 0)
+            percent = 100;
+        const long r = imva::GrayDocument(pSrc, *pDes, pNi, uint16_t(percent), 100, 100, 100,
+                                          autoContrast ? int32_t(kAutoContrast) : 0);
+        Dump(*pDes, pNi, pNi->OutImage.ImageWidth, pNi->OutImage.ImageHeight, pNi->OutImage.ImageWidth,
+             imva::kImgGray, "gray_out.tif");
         return r;
     }
     if (grayMode != 1) return imva::Color2Gray(*pDes, pSrc, pNi);
@@ -66,7 +70,13 @@ long INT_GrayQuality(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, const voi
     const uint32_t bytesPerLine = in.BytesPerLine;
     const uint8_t* source = pSrc;
     if (bits == 24) {
-        if (pNi->OutImage.Gray.ColorFilter == 4) return NotSupported(fn, pStatus, -1014);
+        if (pNi->OutImage.Gray.ColorFilter == 4) {
+            /* The colour dropout's core (the page has passed its export's
+             * checks); the dropped page stays in *pDes, the photo process
+             * does not take it. */
+            imva::DoAdvColorDrop(pSrc, *pDes, pNi, pStatus);
+            return NotSupported(fn, pStatus, *pStatus);
+        }
         imva::Color2Gray(*pDes, pSrc, pNi);
         source = *pDes;
         in.ScanMode = 2, in.BitsPerPixel = 8, in.SamplePerPixel = 1, in.BytesPerLine = in.Pixel;

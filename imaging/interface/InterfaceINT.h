@@ -1,6 +1,5 @@
-/* Cores of the library's crop-deskew exports, also called by the JPEG crop
- * engine. The edge cleanup answers "not supported" (status -1014, result
- * -4002) until its module is built. */
+/* Cores of the library's crop-deskew and edge cleanup exports, also called
+ * by the JPEG crop engine. */
 #ifndef IMVA_INTERFACE_INT_H
 #define IMVA_INTERFACE_INT_H
 
@@ -20,7 +19,7 @@ long INT_DeskewCropCont(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, LDOCUM
 /* Output side of the continuous crop, with lHeadLines raw lines of the next page (or null). */
 long INT_GetDeskewCropContImage(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, const uint8_t* pHead,
                                 long* pStatus, long lHeadLines);
-/* Fills the margins of OutImage.Edge as OutImage.EdgeCleanup asks, in place on *pDes. */
+/* Fills the margins of OutImage.Edge as OutImage.EdgeCleanup asks into a new *pDes. */
 long INT_EdgeCleanup(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, void* pReserved, long* pStatus);
 
 }  // namespace imva

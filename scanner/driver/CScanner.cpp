@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "BuildGeneration.h"
 #include "ByteOrder.h"
 #include "CScannerManagerScannerItem.h"
 #include "dbg.h"
@@ -29,7 +30,9 @@ CScanner::~CScanner() {
 
 void CScanner::InitObject(const Device_Features* list) {
     std::memset(inquiry_, 0, sizeof inquiry_);
+#ifndef OVRDRV_EARLIER_BUILD
     std::memset(ext_, 0, sizeof ext_);
+#endif
     nvmVersion_ = 0;
     std::memset(nvm100_, 0, sizeof nvm100_);
     std::memset(nvm200_, 0, sizeof nvm200_);
@@ -59,24 +62,6 @@ void CScanner::InitObject(const Device_Features* list) {
     for (const Device_Features* id = list; *id; ++id)
         if (*id < kFeatureBytes * 8) features_[*id / 8] |= uint8_t(1u << (*id % 8));
 }
-
-bool CScanner::SetInquiryData(const uint8_t* data, const uint8_t* ext) {
-    if (!data || data[2] != 2) {
-        DbgPrintf(1, "Error , not support inquiry version: %d", data ? int(data[2]) : -1);
-        return false;
-    }
-    uint32_t length = Be16(data + 3);
-    if (length > kInquirySize) length = kInquirySize;
-    std::memset(inquiry_, 0, sizeof inquiry_);
-    std::memcpy(inquiry_, data, length);
-    std::memset(ext_, 0, sizeof ext_);
-    if (ext) std::memcpy(ext_, ext, kInquiryExtSize);
-    return true;
-}
-
-void CScanner::GetInquiryData(uint8_t* out) const { std::memcpy(out, inquiry_, kInquirySize); }
-
-void CScanner::GetInquiryDataEAT(uint8_t* out) const { std::memcpy(out, ext_, kInquiryExtSize); }
 
 bool CScanner::SetNVMData(const uint8_t* data, uint8_t version, uint16_t size) {
     nvmVersion_ = uint8_t(version / 100);
@@ -164,7 +149,7 @@ uint32_t CScanner::GetLineBoundary() {
 uint32_t CScanner::GetTransferSize() {
     const SCANPARAMETER_VER200& d = device_.v200;
     const uint32_t family = d.ScanMode >> 24;
-    if ((family >= 3 && family <= 7) || (family >= 11 && family <= 13))
+    if ((family >= 3 && family <= 7) || IsCcittVariant(family))
         return d.XRes == 1200 ? 0x80000 : transferSizeBase_;
     const uint32_t s = uint32_t(uint64_t(d.BitsPerPixel) * transferSizeBase_ / 24);
     const bool feeder = d.ScanMethod == 1 || d.ScanMethod == 4 || d.ScanMethod == 5;

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 
+#include "BuildGeneration.h"
 #include "IoObject.h"
 #include "OvrDrvTypes.h"
 #include "StageParameters.h"
@@ -47,8 +48,13 @@ public:
     CScanner(const CScanner&) = delete;
     CScanner& operator=(const CScanner&) = delete;
 
+#ifdef OVRDRV_EARLIER_BUILD
+    /* Only inquiry version 2; keeps at most 1157 bytes. */
+    virtual bool SetInquiryData(const uint8_t* data);
+#else
     /* Only inquiry version 2; keeps at most 1157 bytes and the 7-byte table. */
     virtual bool SetInquiryData(const uint8_t* data, const uint8_t* ext);
+#endif
     /* Kinds 0, 1: the page list; 2, 3: the background list; others none. */
     virtual uint32_t GetImageProcessVariable(uint32_t kind, uint32_t* count, CImageProcess_InitializeParameter** list);
     virtual uint32_t GetIRUVImageProcessVariable(uint32_t* count, CImageProcess_InitializeParameter** list);
@@ -72,9 +78,11 @@ public:
     virtual void InitializeBackgroundVariables(void* item);
 
     void GetInquiryData(uint8_t* out) const;
+    /* The extended ability table (7 bytes, zero where absent): the copy the
+     * later build keeps from its inquiry; the earlier build reads it from
+     * the inquiry record itself (at most 6 bytes). */
     void GetInquiryDataEAT(uint8_t* out) const;
     const uint8_t* inquiry() const { return inquiry_; }
-    const uint8_t* inquiryExt() const { return ext_; }
     /* version x 100; 1 keeps up to 132 bytes, 2 and above up to 261. */
     bool SetNVMData(const uint8_t* data, uint8_t version, uint16_t size);
     uint8_t GetNVMVersion() const { return nvmVersion_; }
@@ -139,7 +147,9 @@ protected:
     void StartBackgroundList(void* item);
 
     uint8_t inquiry_[kInquirySize];
+#ifndef OVRDRV_EARLIER_BUILD
     uint8_t ext_[8];
+#endif
     uint8_t nvmVersion_ = 0;
     uint8_t nvm100_[kNvm100Size];
     uint8_t nvm200_[kNvm200Kept];

@@ -8,6 +8,7 @@
 #include <new>
 #include <vector>
 
+#include "BuildGeneration.h"
 #include "CDeviceDescription.h"
 #include "OvrDrvStatus.h"
 #include "dbg.h"
@@ -66,7 +67,8 @@ bool OpenScannerInterface(CUsbIO::LibUsbIoHandleStructure* h) {
     for (int i = 0; i < config.bNumInterfaces && !chosen; ++i) {
         if (!config.interface || config.interface[i].num_altsetting < 1) continue;
         const struct usb_interface_descriptor* alt = &config.interface[i].altsetting[0];
-        if (config.bNumInterfaces == 1) {
+        /* The later build takes a sole interface whatever its class. */
+        if (!kEarlierBuild && config.bNumInterfaces == 1) {
             chosen = alt;
             break;
         }
@@ -113,7 +115,7 @@ bool OpenScannerInterface(CUsbIO::LibUsbIoHandleStructure* h) {
         if (usb_set_configuration(h->handle, 1) < 0) {
             DbgPrintf(1, "CUsbIO::LibUsbInitializeOvraSCSIInterface: usb_set_configuration failure for "
                          "configuration value %d, errno = %d",
-                      1, errno);
+                      kEarlierBuild ? int(config.bConfigurationValue) : 1, errno);
             return false;
         }
     }

@@ -19,6 +19,9 @@ using ovrlld::DbgPrintf;
 namespace {
 
 constexpr uint32_t kNvmBufferSize = 512;
+#ifdef OVRDRV_EARLIER_BUILD
+constexpr uint32_t kEarlierInquiryRequest = 1024;
+#endif
 
 void FreeUltraSonicAreas(CScannerManagerScannerItem* item) {
     if (item->ppUltraSonicConcernAreaParameterArray) {
@@ -59,7 +62,9 @@ bool InternalInitializeScanner(CScannerManagerScannerItem* item) {
     IoObject* io = item->pIo;
     CScanner* model = item->pScanner;
     uint8_t inquiry[kInquirySize] = {};
+#ifndef OVRDRV_EARLIER_BUILD
     uint8_t ext[kInquiryExtSize] = {};
+#endif
     uint8_t clock[32] = {};
     uint8_t nvm[kNvmBufferSize] = {};
     if (!io->IoLockStart()) {
@@ -68,10 +73,19 @@ bool InternalInitializeScanner(CScannerManagerScannerItem* item) {
     }
     bool ok = false;
     do {
+#ifdef OVRDRV_EARLIER_BUILD
+        /* The earlier build asks for 1024 bytes; the buffer holds the whole
+         * record, so a longer length word never reads past it. */
+        if (!io->Inquiry(inquiry, kEarlierInquiryRequest) &&
+            (!model->GetFeature(41) || !io->Inquiry(inquiry, kEarlierInquiryRequest)))
+            break;
+        if (!model->SetInquiryData(inquiry)) {
+#else
         if (!io->Inquiry(inquiry, kInquirySize, ext, kInquiryExtSize) &&
-            (!model->GetFeature(0x29) || !io->Inquiry(inquiry, kInquirySize, ext, kInquiryExtSize)))
+            (!model->GetFeature(41) || !io->Inquiry(inquiry, kInquirySize, ext, kInquiryExtSize)))
             break;
         if (!model->SetInquiryData(inquiry, ext)) {
+#endif
             io->dwStatus = int32_t(kParameterCheckError);
             break;
         }

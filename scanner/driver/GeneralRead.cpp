@@ -2,6 +2,7 @@
 #include <cstring>
 #include <vector>
 
+#include "BuildGeneration.h"
 #include "ByteOrder.h"
 #include "CScanner.h"
 #include "GeneralOperation.h"
@@ -78,6 +79,7 @@ bool GeneralRead(CScannerManagerScannerItem* item, uint32_t tag, uint32_t dataTy
     const uint64_t wanted = uint64_t(ElementSize(dataType)) * count;
     const uint32_t dataSize = wanted > 0x7FFFFFF0u ? 0x7FFFFFF0u : uint32_t(wanted);
     if (data && dataSize) std::memset(data, 0, dataSize);
+    if (tag > kLastGeneralReadTag) return true;
     uint8_t result[128] = {};
     uint32_t valueLength = 0;
     auto denied = [item]() {

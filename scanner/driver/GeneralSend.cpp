@@ -2,6 +2,7 @@
 #include <cstring>
 #include <vector>
 
+#include "BuildGeneration.h"
 #include "ByteOrder.h"
 #include "CScanner.h"
 #include "DeviceOpen.h"
@@ -67,7 +68,7 @@ bool SendIOCommand(CScannerManagerScannerItem* item, const uint8_t* buffer, uint
 
 bool GeneralSend(CScannerManagerScannerItem* item, uint32_t tag, uint32_t dataType, uint32_t count,
                  const uint8_t* data) {
-    if (tag < 0x400B || tag > 0x401A) return true;
+    if (tag < 0x400B || tag > kLastGeneralSendTag) return true;
     uint8_t q[kInquirySize];
     uint8_t ext[8] = {};
     item->pScanner->GetInquiryData(q);

@@ -56,8 +56,16 @@ public:
     virtual bool RequestSense(uint8_t flag);
     virtual bool ProcessSense();
     virtual bool MediaCheck(uint8_t* buffer, uint32_t length, uint8_t mode);
+#ifdef OVRDRV_EARLIER_BUILD
+    /* The inquiry in two steps: 5 bytes, then the length they report (at
+     * most length bytes). */
+    virtual bool Inquiry(uint8_t* buffer, uint32_t length);
+    virtual bool Inquiry(uint8_t* buffer, uint32_t length, uint8_t lun);
+#else
+    /* As the earlier build's, and the extended ability table copied out. */
     virtual bool Inquiry(uint8_t* buffer, uint32_t length, uint8_t* ext, uint16_t extLength);
     virtual bool Inquiry(uint8_t* buffer, uint32_t length, uint8_t* ext, uint16_t extLength, uint8_t page);
+#endif
     virtual bool ReserveUnit(uint8_t link);
     virtual bool ReleaseUnit(uint8_t link);
     virtual bool SetWindow(const uint8_t* window, uint32_t length);

@@ -20,11 +20,19 @@ struct NuvikDevice {
     uint8_t deviceType = 0;
 };
 
+constexpr size_t kMaxFileSize = 64 * 1024;
+
 /* The file's path; empty without HOME. */
 std::string NuvikDeviceFilePath();
+/* The file's text, at most kMaxFileSize bytes of a regular file; false when
+ * it cannot be read. */
+bool ReadNuvikText(const std::string& path, std::string* text);
+/* A serial number that can name a file: no '/' and no "..". */
+bool SafeNuvikName(const std::string& s);
 /* Reads and checks the file: every required key present, texts that fit the
  * device record, a serial number without '/' or "..", an IPv4 address.
- * Logs what it read or why it failed. */
+ * Logs what it read or why it failed. Each build has its own reader: the
+ * later one parses with mJSONParser, the earlier one with JsonLookup. */
 bool ReadNuvikDeviceFile(NuvikDevice* device);
 
 /* A folder private to the process's user for its lock files:

@@ -3,7 +3,8 @@
  * device functions take a pointer to the handle that OvrInitializeDevice
  * gave. Every function returns 0 or a negative code of the status table
  * (OvrDrvStatus.h). Records that a function hands out belong to the driver's
- * memory registry; the caller gives each back with OvrMemFree. */
+ * memory registry; the caller gives each back with OvrMemFree. The earlier
+ * build exports the same set without OvrInitializeDriverEx. */
 #ifndef OVRDRV_OVRDRV_H
 #define OVRDRV_OVRDRV_H
 
@@ -25,7 +26,9 @@ typedef long (*ImageBackFunc)(DWORD, void*, void*, DWORD, long, long, void*);
 
 /* Driver and device frame. */
 OVRDRV_EXPORT long OvrInitializeDriver(DWORD control);
+#ifndef OVRDRV_EARLIER_BUILD
 OVRDRV_EXPORT long OvrInitializeDriverEx(DWORD control);
+#endif
 OVRDRV_EXPORT long OvrTerminateDriver(DWORD control);
 OVRDRV_EXPORT long OvrInitializeDevice(DWORD control, const char* targetId, int* handle);
 OVRDRV_EXPORT long OvrTerminateDevice(DWORD control, int* handle);
@@ -34,7 +37,13 @@ OVRDRV_EXPORT long OvrIOUnlock(DWORD control, int* handle);
 OVRDRV_EXPORT long OvrMemFree(DWORD control, void* block);
 
 /* Device list, ability and status. */
+#ifdef OVRDRV_EARLIER_BUILD
+/* The earlier build writes a 32-bit count; a caller that zeroes a 64-bit
+ * count before the call reads it with either build. */
+OVRDRV_EXPORT long OvrGetDeviceList(DWORD control, DEVLIST** list, uint32_t* count);
+#else
 OVRDRV_EXPORT long OvrGetDeviceList(DWORD control, DEVLIST** list, long* count);
+#endif
 OVRDRV_EXPORT long OvrGetDeviceAbility(DWORD control, int* handle, DEVICEABILITY_VER200** ability);
 OVRDRV_EXPORT long OvrDeviceStatus(DWORD control, int* handle);
 

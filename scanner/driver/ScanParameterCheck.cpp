@@ -1,5 +1,6 @@
 #include "ScanParameterCheck.h"
 
+#include "BuildGeneration.h"
 #include "ByteOrder.h"
 #include "dbg.h"
 
@@ -84,6 +85,7 @@ const char* CheckMode(CScanner& model, const SCANPARAMETER_VER200& p, const uint
     }
     for (const ModeRule& rule : kModes) {
         if (rule.mode != p.ScanMode) continue;
+        if (rule.mode >> 24 >= 0x0B && !kCcittForms) break;  // the CCITT forms: later build only
         if (rule.channelBits && (channels & rule.channelBits) != rule.channelBits) return rule.channelRefusal;
         if (rule.imageBits && !(imageType & rule.imageBits)) return rule.refusal;
         return nullptr;
@@ -94,7 +96,7 @@ const char* CheckMode(CScanner& model, const SCANPARAMETER_VER200& p, const uint
 /* The pixel boundary of the mode; 0 when the mode is not checked. */
 uint32_t PixelBoundary(CScanner& model, const SCANPARAMETER_VER200& p, const uint8_t* q) {
     const uint32_t mode = p.ScanMode, family = mode >> 24, base = mode & 0xFFFFFF;
-    const bool ccitt = family >= 0x0B && family <= 0x0D;
+    const bool ccitt = IsCcittVariant(family);
     const bool gray4 = p.BitsPerPixel == 4;
     if (model.GetFeature(28)) {
         if (mode == 0 || mode == 1 || mode == 3 || mode == 5 || ccitt) return 8;
@@ -121,7 +123,9 @@ const char* FirstFailedCheck(CScanner& model, const SCANPARAMETER_VER200& p) {
     const uint32_t optical = Be16(q + 58), adfMotor = Be16(q + 60), flatbedMotor = Be16(q + 62);
     bool tooHigh;
     if (p.ScanMethod == 0) {
-        const uint32_t flatbedX = Be16(model.inquiryExt() + 2);
+        uint8_t table[kInquiryExtSize];
+        model.GetInquiryDataEAT(table);
+        const uint32_t flatbedX = Be16(table + 2);
         const bool extended = (q[125] & 0x80) && (deviceType & 0x20) && flatbedX != 0;
         tooHigh = p.XRes > (extended ? flatbedX : optical) || p.YRes > flatbedMotor;
     } else {

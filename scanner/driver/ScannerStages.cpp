@@ -2,6 +2,7 @@
  * background lines) back into what the caller asked for. */
 #include <cstring>
 
+#include "BuildGeneration.h"
 #include "CScanner.h"
 #include "CScannerManagerScannerItem.h"
 
@@ -22,7 +23,7 @@ uint32_t ReducedMode(uint32_t mode, bool device) {
     }
     const uint32_t family = mode >> 24, base = mode & 0xFFFFFF;
     const bool known = base == 0 || base == 1 || base == 3 || base == 5;
-    if (known && (family == 7 || (device && family >= 11 && family <= 13))) return base;
+    if (known && (family == 7 || (device && IsCcittVariant(family)))) return base;
     return mode;
 }
 

@@ -1,6 +1,7 @@
 /* The 96-byte SET WINDOW data of a scan parameter; numbers big-endian. */
 #include <cstring>
 
+#include "BuildGeneration.h"
 #include "ByteOrder.h"
 #include "CScanner.h"
 #include "CScannerManager.h"
@@ -29,8 +30,7 @@ uint8_t CompressionKind(uint32_t family, bool fixedLength) {
     if (family == 1 || family == 2) kind = 1;
     else if (family >= 3 && family <= 6) kind = 3;
     else if (family == 7) kind = 5;
-    else if (family == 11 || family == 12) kind = 7;
-    else if (family == 13) kind = 9;
+    else if (IsCcittVariant(family)) kind = family == 13 ? 9 : 7;
     return kind && fixedLength ? uint8_t(kind + 1) : kind;
 }
 
@@ -45,7 +45,7 @@ uint8_t CompressionForm(uint32_t mode) {
     default: break;
     }
     const uint32_t family = mode >> 24;
-    if (family == 11 || family == 12) {
+    if (IsCcittVariant(family) && family != 13) {
         const uint32_t base = mode & 0xFFFFFF;
         return family == 11 && (base == 0 || base == 1 || base == 3 || base == 5) ? 1 : 2;
     }
@@ -76,7 +76,7 @@ uint8_t OptionsC(uint32_t e) {
     if (e & (1u << 12)) c |= 0x40;
     if (e & (1u << 13)) c |= 0x20;
     if (e & (1u << 15)) c |= 0x10;
-    if (e & (1u << 17)) c |= 0x08;
+    if (!kEarlierBuild && (e & (1u << 17))) c |= 0x08;  // the later build's option bit
     return c;
 }
 

@@ -5,6 +5,7 @@
 #include <ctime>
 #include <vector>
 
+#include "BuildGeneration.h"
 #include "CImprinter.h"
 #include "CLLDMemoryManager.h"
 #include "CScanner.h"
@@ -53,7 +54,7 @@ long OvrReadNVMData(DWORD, int* handle, void** record, long tag, long*) {
     return DeviceExport("OvrReadNVMData", handle, [&](CScannerManagerScannerItem& item) -> long {
         IoBracket bracket(item);
         DbgPrintf(1, " Tag=%d", int(tag));
-        if (tag < 0 || tag >= 23) {
+        if (tag < 0 || tag >= kNvmTagLimit) {
             DbgPrintf(1, "Unknow Tag.");
             Fail(kParameterCheckError);
         }
@@ -99,7 +100,7 @@ long OvrWriteNVMData(DWORD, int* handle, long tag, long type, void* data, long w
     return DeviceExport("OvrWriteNVMData", handle, [&](CScannerManagerScannerItem& item) -> long {
         IoBracket bracket(item);
         DbgPrintf(1, " Tag=%ld Type=%d WriteToDevice=%d", tag, int(type), int(writeToDevice));
-        if (tag < 0 || tag >= 23) {
+        if (tag < 0 || tag >= kNvmTagLimit) {
             DbgPrintf(1, "Unknow Tag.");
             Fail(kParameterCheckError);
         }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "BuildGeneration.h"
 #include "ByteOrder.h"
 #include "CLLDMemoryManager.h"
 #include "CScanner.h"
@@ -50,8 +51,7 @@ const CapabilityRule kRules[] = {
     {1, 0x00000001, 88, 7}, {1, 0x00000002, 88, 6}, {1, 0x00000004, 88, 5}, {1, 0x00000008, 88, 2},
     {1, 0x00000010, 88, 1}, {1, 0x00000020, 89, 7}, {1, 0x00000040, 89, 6}, {1, 0x00000080, 89, 3},
     {1, 0x00000100, 89, 4}, {1, 0x00000200, 89, 1}, {1, 0x00000400, 89, 2}, {1, 0x00000800, 90, 5},
-    {1, 0x00001000, 90, 3}, {1, 0x00002000, 96, 4}, {1, 0x00008000, 91, 5, 91, 6, 0},
-    {1, 0x00010000, 91, 6}, {1, 0x00020000, 96, 3}, {1, 0x00040000, 96, 2}, {1, 0x00080000, 91, 1},
+    {1, 0x00001000, 90, 3}, {1, 0x00002000, 96, 4}, {1, 0x00020000, 96, 3}, {1, 0x00040000, 96, 2}, {1, 0x00080000, 91, 1},
     {1, 0x00100000, 91, 0}, {1, 0x00200000, 92, 7}, {1, 0x00400000, 92, 6},
     {1, 1u << 23, 92, 0}, {1, 1u << 24, 92, 1}, {1, 1u << 25, 92, 2}, {1, 1u << 26, 92, 3},
     {1, 1u << 27, 92, 4}, {1, 1u << 28, 92, 5},
@@ -66,8 +66,19 @@ const CapabilityRule kRules[] = {
     {2, 0x01000000, 102, 1, 102, 0, 0}, {2, 0x02000000, 102, 1, 102, 0, 1},
     {2, 0x08000000, 125, 5}, {2, 0x10000000, 125, 4}, {2, 0x20000000, 90, 7}, {2, 0x40000000, 125, 3},
     {3, 0x01, 125, 1, 125, 0, 0}, {3, 0x02, 125, 1, 125, 0, 1},
+};
+
+/* The bits in which the builds differ: the later build takes bits 2 to 7
+ * of word 3 from its extended table and has bits 15 and 16 of word 1 the
+ * other way round; the earlier build sets bits 28 and 29 of word 0. */
+const CapabilityRule kLaterRules[] = {
+    {1, 0x00008000, 91, 5, 91, 6, 0}, {1, 0x00010000, 91, 6},
     {3, 0x04, kExt6, 0}, {3, 0x08, kExt6, 6}, {3, 0x10, kExt6, 7}, {3, 0x20, kExt6, 5},
     {3, 0x40, kExt6, 4}, {3, 0x80, kExt6, 3},
+};
+const CapabilityRule kEarlierRules[] = {
+    {1, 0x00008000, 91, 6}, {1, 0x00010000, 91, 5, 91, 6, 0},
+    {0, 0x10000000, 101, 5, 101, 4, 0}, {0, 0x20000000, 101, 5, 101, 4, 1},
 };
 
 /* The strings of a caller's record that are driver memory go back first. */
@@ -166,8 +177,10 @@ long Inquiry2ToScannerDeviceAbility200(CScannerManagerScannerItem* item, DEVICEA
         built.Gray4bitsPixelBound = fixedBounds ? 2 : q[75];
         built.ButtonFunctionNumber = q[76];
         built.UltraSonicSensorCount = q[77];
-        built.Reserved2[0] = fixedBounds ? 1 : q[78] ? q[78] : q[71];
-        built.Reserved2[1] = fixedBounds ? 1 : q[79] ? q[79] : q[72];
+        if (!kEarlierBuild) {
+            built.Reserved2[0] = fixedBounds ? 1 : q[78] ? q[78] : q[71];
+            built.Reserved2[1] = fixedBounds ? 1 : q[79] ? q[79] : q[72];
+        }
         built.YCbCrCapability = q[93];
         built.MinimumRes = model->GetFeature(0x43) ? 75 : Be16(q + 94);
         built.FrontADFBackground_R = q[103];
@@ -182,7 +195,7 @@ long Inquiry2ToScannerDeviceAbility200(CScannerManagerScannerItem* item, DEVICEA
         built.ApplyLearningData = (q[97] >> 4) & 1;
         /* The words are built aside: the record's fields are packed. */
         uint32_t words[4] = {};
-        for (const CapabilityRule& rule : kRules) {
+        auto apply = [&](const CapabilityRule& rule) {
             auto set = [&](int16_t byte, int8_t bit) {
                 const uint8_t v = byte >= 1000 ? ext[byte - 1000] : q[byte];
                 return ((v >> bit) & 1) != 0;
@@ -190,7 +203,12 @@ long Inquiry2ToScannerDeviceAbility200(CScannerManagerScannerItem* item, DEVICEA
             bool on = set(rule.byte, rule.bit);
             if (on && rule.want2 >= 0) on = set(rule.byte2, rule.bit2) == (rule.want2 == 1);
             if (on) words[rule.word] |= rule.value;
-        }
+        };
+        for (const CapabilityRule& rule : kRules) apply(rule);
+        if (kEarlierBuild)
+            for (const CapabilityRule& rule : kEarlierRules) apply(rule);
+        else
+            for (const CapabilityRule& rule : kLaterRules) apply(rule);
         if ((q[97] & 0x08) && (q[120] & 0x04) && (q[125] & 0x40)) words[2] |= 0x04000000;
         built.ScannerCapability0 = words[0];
         built.ScannerCapability1 = words[1];
@@ -221,29 +239,6 @@ long Inquiry2ToScannerDeviceAbility200(CScannerManagerScannerItem* item, DEVICEA
 using namespace ovrdrv;
 
 extern "C" {
-
-long OvrGetDeviceList(DWORD, DEVLIST** list, long* count) {
-    if (count) *count = 0;
-    DbgPrintf(1, "=> OvrGetDeviceList ");
-    long result = kParameterCheckError;
-    if (list && count) {
-        result = RunWork(nullptr, [&]() -> long {
-            CScannerManager* manager = pManager;
-            CScannerManager* temporary = nullptr;
-            if (!manager) manager = temporary = new CScannerManager(pTransportTable);
-            /* Before the driver start the list is made in the registry that
-             * the start then takes over, so OvrMemFree gives it back. */
-            if (!pMemManager) pMemManager = new CLLDMemoryManager();
-            uint32_t n = 0;
-            const long r = manager->GetDeviceInformationArray(*pMemManager, list, &n);
-            if (r == kOk) *count = long(n);
-            delete temporary;
-            return r;
-        });
-    }
-    DbgPrintf(1, "<= OvrGetDeviceList ret=%d", int(result));
-    return result;
-}
 
 long OvrGetDeviceAbility(DWORD, int* handle, DEVICEABILITY_VER200** ability) {
     return DeviceExport("OvrGetDeviceAbility", handle, [&](CScannerManagerScannerItem& item) -> long {

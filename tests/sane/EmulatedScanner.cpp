@@ -29,9 +29,9 @@ std::string UsbEmulator(const std::string& args) {
  * folder and runs the command with HOME set to it. The scanner sends the
  * front page of a duplex sheet, then its rear page (duplex transfer mode 4),
  * an arrangement that carries JPEG sides. */
-std::string NetworkEmulator(const std::string& home, const std::string& args) {
-    return std::string(VEXO_SCANNER_EMU) + " --generation 2 --front net --duplex-mode 4 --home '" + home + "' " + args +
-           " -- ";
+std::string NetworkEmulator(const std::string& home, const std::string& args, const std::string& model = "") {
+    return std::string(VEXO_SCANNER_EMU) + " --generation 2 --front net --duplex-mode 4 " +
+           (model.empty() ? "" : "--model " + model + " ") + "--home '" + home + "' " + args + " -- ";
 }
 
 }  // namespace
@@ -45,7 +45,13 @@ EmulatedScanner::EmulatedScanner(Link link, const std::string& model) : link_(li
     if (link == Link::Usb) {
         env.UseDriver(OVRLLD_SO_PATH, "CRm140");
     } else {
-        env.UseDriver(model == "CZfr" ? OVRDRV_JPEG_SO_PATH : OVRDRV_SO_PATH, model, "2D2B");
+        if (model == kEarlierModel) {
+            /* The earlier build of the library, on the emulator's model of it. */
+            env.UseDriver(OVRDRV_EARLIER_SO_PATH, model, "2D2A");
+            emulatorModel_ = model;
+        } else {
+            env.UseDriver(model == "CZfr" ? OVRDRV_JPEG_SO_PATH : OVRDRV_SO_PATH, model, "2D2B");
+        }
         /* In a child under the emulator: the device file it wrote in its home folder. */
         const char* home = std::getenv("HOME");
         const std::string file = "/Documents/Nuvik/Nuvik.json";
@@ -74,13 +80,14 @@ void EmulatedScanner::WriteDriverSettings() {
 }
 
 std::string EmulatedScanner::Emulator(const std::string& args) const {
-    return link_ == Link::Usb ? UsbEmulator(args) : NetworkEmulator(env.Home(), args);
+    return link_ == Link::Usb ? UsbEmulator(args) : NetworkEmulator(env.Home(), args, emulatorModel_);
 }
 
 std::string EmulatedScanner::DeviceName() {
     if (!name_.empty()) return name_;
     /* The network scanner's name is its ids (no bus numbers): no listing needed. */
-    if (link_ == Link::Network) return name_ = "vexo_adv:netscan:0638:2D2B";
+    if (link_ == Link::Network)
+        return name_ = emulatorModel_ == kEarlierModel ? "vexo_adv:netscan:0638:2D2A" : "vexo_adv:netscan:0638:2D2B";
     const std::string list = RunCommand(env.Prefix(false) + " " + Emulator("") + RuntimeFirst() + "scanimage -L 2>/dev/null");
     const std::string tag =
         link_ == Link::Usb ? "device `vexo_adv:Vexo G series:0638:2C73:" : "device `vexo_adv:netscan:0638:2D2B";
@@ -219,6 +226,8 @@ void ExpectBatch(EmulatedScanner& scanner, const BatchCase& c, const std::string
                                 std::string("--source '") + c.source + "' --mode " + c.mode + " --resolution " +
                                     std::to_string(c.dpi) +
                                     (std::string(c.mode) == "Color" ? " --color-match-type=None" : "") +
+                                    /* pages compared with the source are not stretched as documents */
+                                    (std::string(c.mode) == "Gray" ? " --gray_doc_type Normal" : "") +
                                     " --autocropdeskew=no -x 100 -y 120 --batch=page%d.pnm",
                                 &err),
               0)
@@ -278,6 +287,7 @@ void OpenSmallPage(SaneFrontEnd& fe, const char* source) {
     ASSERT_EQ(fe.Open(""), SANE_STATUS_GOOD);
     ASSERT_EQ(fe.Set("source", source), SANE_STATUS_GOOD);
     ASSERT_EQ(fe.Set("mode", "Gray"), SANE_STATUS_GOOD);
+    ASSERT_EQ(fe.Set("gray_doc_type", "Normal"), SANE_STATUS_GOOD);
     ASSERT_EQ(fe.SetWord("resolution", 300), SANE_STATUS_GOOD);
     ASSERT_EQ(fe.SetWord("autocropdeskew", SANE_FALSE), SANE_STATUS_GOOD);
     ASSERT_EQ(fe.SetWord("br-x", SANE_FIX(100)), SANE_STATUS_GOOD);

@@ -20,11 +20,15 @@ namespace vexo_test {
 
 enum class Link { Usb, Network };
 
+/* The model of the earlier build of the driver interface library. */
+constexpr const char* kEarlierModel = "CRm120_DPI200with300X200";
+
 class EmulatedScanner {
 public:
     /* model: the driver model of the network scanner, "CSentrelD110" (the
-     * driver takes JPEG from the scanner and hands out raster pages) or
-     * "CZfr" (JPEG pages reach the backend); ignored for USB. */
+     * driver takes JPEG from the scanner and hands out raster pages), "CZfr"
+     * (JPEG pages reach the backend) or kEarlierModel (the earlier build of
+     * the library on the emulator's model of it); ignored for USB. */
     explicit EmulatedScanner(Link link = Link::Usb, const std::string& model = "CSentrelD110");
     /* scanimage -d <the emulated scanner> ARGS under the emulator with its
      * arguments (feeder, faults); standard error into *err; the exit status. */
@@ -52,6 +56,7 @@ public:
 private:
     void WriteDriverSettings();
     Link link_;
+    std::string emulatorModel_;  // the emulator's --model, when not its default
     bool raw_ = false;
     std::string name_;
 };

@@ -75,7 +75,7 @@ TEST(SanePipelineTables, BrightnessAndContrast) {
         SCOPED_TRACE("brightness " + std::to_string(c.brightness) + ", contrast " + std::to_string(c.contrast));
         SaneEnv env;
         const Batch b = Scan(env, 1, "",
-                             "--source 'ADF Front' --mode Gray --resolution 150 --brightness " +
+                             "--source 'ADF Front' --mode Gray --gray_doc_type Normal --resolution 150 --brightness " +
                                  std::to_string(c.brightness) + " --contrast " + std::to_string(c.contrast));
         ASSERT_EQ(b.status, 0) << b.err;
         ASSERT_EQ(b.pages.size(), 1u);
@@ -100,7 +100,7 @@ TEST(SanePipelineTables, DescreenScanResolution) {
         SCOPED_TRACE(std::to_string(c.dpi) + " dpi, descreen " + (c.descreen ? "on" : "off"));
         SaneEnv env;
         const Batch b = Scan(env, 1, "",
-                             "--source 'ADF Front' --mode Gray -x 20 -y 20 --resolution " + std::to_string(c.dpi) +
+                             "--source 'ADF Front' --mode Gray --gray_doc_type Normal -x 20 -y 20 --resolution " + std::to_string(c.dpi) +
                                  " --descreen=" + (c.descreen ? "yes" : "no"));
         ASSERT_EQ(b.status, 0) << b.err;
         EXPECT_NE(env.DriverLog().find("OvrSetParameter XRes=" + std::to_string(c.scan) + " "), std::string::npos)
@@ -194,7 +194,7 @@ TEST(SanePipelineTables, PreviewScansOnePage) {
         SCOPED_TRACE(std::string(c.source) + (c.preview ? ", preview" : ""));
         SaneEnv env;
         const Batch b = Scan(env, c.sides, "",
-                             std::string("--source '") + c.source + "' --mode Gray --resolution 150 --preview=" +
+                             std::string("--source '") + c.source + "' --mode Gray --gray_doc_type Normal --resolution 150 --preview=" +
                                  (c.preview ? "yes" : "no"));
         ASSERT_EQ(b.status, 0) << b.err;
         EXPECT_EQ(b.pages.size(), c.pages);
@@ -226,7 +226,7 @@ TEST(SanePipelineTables, BlankPageRemoval) {
         SCOPED_TRACE(std::string(c.source) + ", " + c.blank + (c.removal ? ", removal" : ""));
         SaneEnv env;
         const Batch b = Scan(env, c.sides, c.blank,
-                             std::string("--source '") + c.source + "' --mode Gray --resolution 150 --blank-page-removal=" +
+                             std::string("--source '") + c.source + "' --mode Gray --gray_doc_type Normal --resolution 150 --blank-page-removal=" +
                                  (c.removal ? "yes" : "no"));
         ASSERT_EQ(b.status, 0) << b.err;
         std::vector<int> sides;
@@ -250,7 +250,7 @@ TEST(SanePipelineTables, BlankPageRemoval) {
         SCOPED_TRACE(c.args);
         SaneEnv env;
         const Batch b = Scan(env, 1, "",
-                             std::string("--source 'ADF Front' --mode Gray --resolution 150 --blank-page-removal=yes ") +
+                             std::string("--source 'ADF Front' --mode Gray --gray_doc_type Normal --resolution 150 --blank-page-removal=yes ") +
                                  c.args);
         EXPECT_NE(b.err.find(std::string("Imva_BlankPageDetection") + c.call), std::string::npos) << b.err;
     }
@@ -268,7 +268,7 @@ TEST(SanePipelineTables, MultiFeedPageAndSheetNumbers) {
         SCOPED_TRACE(std::string(c.source) + ", side " + std::to_string(c.side));
         SaneEnv env;
         const Batch b = Scan(env, c.sides, "multifeed@" + std::to_string(c.side),
-                             std::string("--source '") + c.source + "' --mode Gray --resolution 150 --ultrasonic Enable");
+                             std::string("--source '") + c.source + "' --mode Gray --gray_doc_type Normal --resolution 150 --ultrasonic Enable");
         ASSERT_EQ(b.status, 0) << b.err;
         EXPECT_EQ(b.pages.size(), size_t(c.sides));
         EXPECT_EQ(ReadFile(env.Home() + "/MultiFeed_vexo_adv.log"),

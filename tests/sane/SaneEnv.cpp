@@ -53,6 +53,10 @@ SaneEnv::SaneEnv() {
     WriteDriverConf();
 }
 
+void SaneEnv::UseImageLibrary(const std::string& library) {
+    Link(library, lib_ + "/vexo_adv/libImvara.so_x64_1.0_vexo_adv");
+}
+
 void SaneEnv::UseDriver(const std::string& library, const std::string& model, const std::string& productId) {
     Link(library, lib_ + "/vexo_adv/" + model + "_x64.so.1.0");
     WriteFile(sysroot_ + "/etc/sane.d/DeviceList_vexo_adv.conf", "\"" + model + "\" 0638 " + productId +

@@ -21,6 +21,8 @@ public:
     /* Serves the model with another driver library; the device list names
      * only that model, under the maker's vendor id and the product id. */
     void UseDriver(const std::string& library, const std::string& model, const std::string& productId = "2C73");
+    /* Serves another build of the image library. */
+    void UseImageLibrary(const std::string& library);
     /* Adds a model with its driver library to the device list. */
     void AddDriver(const std::string& library, const std::string& model, const std::string& productId);
     /* A network scanner entry in the service file with the serial number. */

@@ -59,6 +59,10 @@ protected:
         if (std::string(mode) == "Color") {
             ASSERT_EQ(fe->Set("color-match-type", "None"), SANE_STATUS_GOOD);
         }
+        /* and gray pages are not stretched as documents */
+        if (std::string(mode) == "Gray") {
+            ASSERT_EQ(fe->Set("gray_doc_type", "Normal"), SANE_STATUS_GOOD);
+        }
     }
     SaneEnv env;
     std::unique_ptr<SaneFrontEnd> fe;
@@ -404,7 +408,7 @@ TEST(SaneScanLegacy, PagesArePulledThroughTheLegacyReadFunctions) {
         env.UseDriver(STUB_LEGACY_DRIVER_PATH, "StubModel");
         env.Driver("sides", "2");
         std::string out, err;
-        ASSERT_EQ(env.Scanimage(std::string("-d ") + kNet + " --source 'ADF Front' --mode Gray --resolution 300 " +
+        ASSERT_EQ(env.Scanimage(std::string("-d ") + kNet + " --source 'ADF Front' --mode Gray --gray_doc_type Normal --resolution 300 " +
                                     "--autocropdeskew=" + crop + " --batch=legacy%d.pnm",
                                 &out, &err),
                   0)
@@ -458,7 +462,8 @@ TEST(SaneScanimage, BatchDuplexWritesEveryPage) {
     env.Driver("sides", "4");
     std::string out, err;
     ASSERT_EQ(env.Scanimage(std::string("-d ") + kNet +
-                                " --source 'ADF Duplex' --mode Gray --resolution 150 --autocropdeskew=no --batch=page%d.pnm",
+                                " --source 'ADF Duplex' --mode Gray --gray_doc_type Normal --resolution 150 --autocropdeskew=no"
+                                " --batch=page%d.pnm",
                             &out, &err),
               0)
         << err;
@@ -499,7 +504,7 @@ TEST(SaneScanimage, EndsCleanlyAfterBatchesThroughTheParallelImageSteps) {
         }
 }
 
-/* The image library has no advanced colour dropout and no form-line removal:
+/* An image library without advanced colour dropout and without form-line removal:
  * those steps are left out (and the log says so) and the page is converted
  * plainly, so that every page is what its parameters say: a dropout colour
  * of the advanced dropout becomes the plain dropout of that colour, the
@@ -520,7 +525,8 @@ TEST(SaneScanimage, PagesWithoutTheLibrarysDropoutAndFormLineStepsMatchTheirPara
         std::function<uint8_t(uint32_t, uint32_t)> value; /* grey value; lineart: black below 128 */
         const char* log;
     } cases[] = {
-        {"--mode Gray --adv-color-dropout=yes --color-dropout=Red", 8, red, "advanced colour dropout not done"},
+        {"--mode Gray --gray_doc_type Normal --adv-color-dropout=yes --color-dropout=Red", 8, red,
+         "advanced colour dropout not done"},
         {"--mode Lineart --binarization 'Fixed Processing' --binarization-value 128 --adv-color-dropout=yes "
          "--color-dropout=Green", 1, green, "advanced colour dropout not done"},
         {"--mode Lineart --binarization 'Fixed Processing' --binarization-value 128 --color-dropout=Custom", 1, grey,
@@ -531,6 +537,7 @@ TEST(SaneScanimage, PagesWithoutTheLibrarysDropoutAndFormLineStepsMatchTheirPara
     /* Each case on its own, so that every failing one shows. */
     const auto check = [](const Case& c) {
         SaneEnv env;
+        env.UseImageLibrary(IMVARA_SANS_DROPOUT_SO_PATH);
         env.Driver("sides", "1");
         std::string out, err;
         ASSERT_EQ(env.Scanimage(std::string("-d ") + kNet + " --source 'ADF Front' --resolution 150 --autocropdeskew=no " +

@@ -2,10 +2,13 @@
 # The suite's main job: scanimage scans a duplex batch through the SANE
 # backend as `cmake --install` lays it out, from the emulated USB scanner
 # (umockdev under the real libusb-1.0) with the real low-level driver OvrLLD,
-# and one from the emulated network scanner (the direct network link over
-# 127.0.0.1) with the real driver interface library OvrDrv.
+# one from the emulated network scanner (the direct network link over
+# 127.0.0.1) with the real driver interface library OvrDrv, and a short one
+# from the emulated network scanner of the earlier build's model
+# (CRm120_DPI200with300X200) with that build of OvrDrv.
 #   scan-demo.sh BUILD-DIR OUT-DIR
-# The pages go to OUT-DIR/scan (the network scanner's to OUT-DIR/scan/network),
+# The pages go to OUT-DIR/scan (the network scanners' to OUT-DIR/scan/network
+# and OUT-DIR/scan/earlier),
 # the installation and logs to OUT-DIR/sane.
 set -euo pipefail
 if [ "${1:-}" = --help ] || [ "${1:-}" = -h ]; then
@@ -13,7 +16,8 @@ if [ "${1:-}" = --help ] || [ "${1:-}" = -h ]; then
 usage: scan-demo.sh BUILD-DIR OUT-DIR
 Installs the SANE backend from BUILD-DIR into OUT-DIR/sane/root and scans a
 duplex batch with scanimage from the emulated USB scanner (OvrLLD) and one
-from the emulated network scanner (OvrDrv) into OUT-DIR/scan.
+from the emulated network scanner (OvrDrv) into OUT-DIR/scan, and a short one
+from the emulated scanner of the earlier OvrDrv build into OUT-DIR/scan/earlier.
   --help   print this text and exit
 USAGE
   exit 0
@@ -75,6 +79,21 @@ mkdir -p "$pages/network"
 tail -2 "$out/scanimage-network.txt" | sed 's/^/   /'
 echo "-- wrote $(ls "$pages/network" | wc -l) pages to $pages/network (front and rear of each sheet, in page order):"
 list_pages "$pages/network"
+echo "-- a short duplex batch from the earlier build's model through the earlier OvrDrv build:"
+earlier_emu=("$emu" --generation 2 --front net --model CRm120_DPI200with300X200 --home "$out/home")
+"${earlier_emu[@]}" -- "${sane_env[@]}" scanimage -L | tee "$out/devices-earlier.txt"
+earlier=$(sed -n "s/^device \`\(vexo_adv:netscan:0638:2D2A\)'.*/\1/p" "$out/devices-earlier.txt" | head -1)
+if [ -z "$earlier" ]; then
+  echo "scan-demo: scanimage lists no emulated scanner of the earlier build" >&2
+  exit 1
+fi
+mkdir -p "$pages/earlier"
+(cd "$pages/earlier" && "${earlier_emu[@]}" --feeder 2 --log "$out/earlier-emulator.log" -- "${sane_env[@]}" \
+    scanimage -d "$earlier" --source 'ADF Duplex' --mode Color --resolution 200 -x 210 -y 279 --format=png \
+    --batch=page%d.png) 2> "$out/scanimage-earlier.txt" || { cat "$out/scanimage-earlier.txt" >&2; exit 1; }
+tail -2 "$out/scanimage-earlier.txt" | sed 's/^/   /'
+echo "-- wrote $(ls "$pages/earlier" | wc -l) pages to $pages/earlier (front and rear of each sheet, in page order):"
+list_pages "$pages/earlier"
 echo "-- the backend's counter logs in the scanning user's home folder:"
 for f in BlankPage_vexo_adv.log Additional_Scan_Result.log; do
   [ -f "$out/home/$f" ] && sed "s|^|   $f: |" "$out/home/$f"

@@ -100,12 +100,32 @@ Rgb PaperAt(const PageSpec& p, int x, int y, double u, double v) {
     const double ink = InkAt(p, u, v);
     const double n = Noise(uint32_t(x), uint32_t(y), p.seed + 17u, 2);
     if (ink > 0) return {ink + n, ink + n, ink + 8 + n};
+    if (p.content == Content::Form) {
+        if (OnFormStamp(p, u, v)) return {kFormStamp[0] + n, kFormStamp[1] + n, kFormStamp[2] + n};
+        if (OnFormRuling(p, u, v)) return {kFormRuling[0] + n, kFormRuling[1] + n, kFormRuling[2] + n};
+    }
     return {246 + n, 244 + n, 238 + n};
 }
 
 }  // namespace
 
 int DpiY(const PageSpec& spec) { return spec.dpiY > 0 ? spec.dpiY : spec.dpi; }
+
+double InkOf(const PageSpec& spec, double u, double v) { return InkAt(spec, u, v); }
+
+/* Ruling every 0.3 inch, 0.015 inch thick, from 0.8 inch below the top to
+ * 0.6 inch above the bottom and 0.5 inch in from the sides. */
+bool OnFormRuling(const PageSpec& p, double u, double v) {
+    if (u < 0.5 || u > p.docWidth - 0.5 || v < 0.8 || v > p.docHeight - 0.6) return false;
+    const double phase = std::fmod(v - 0.8, 0.3);
+    return phase < 0.015;
+}
+
+/* A ring of 0.6 inch radius, 0.06 inch wide, with a bar across, near the top-right corner. */
+bool OnFormStamp(const PageSpec& p, double u, double v) {
+    const double cx = p.docWidth - 1.4, cy = 1.6, d = std::hypot(u - cx, v - cy);
+    return (d <= 0.6 && d > 0.54) || (std::fabs(v - cy) < 0.04 && std::fabs(u - cx) < 0.5);
+}
 int ScanWidthPx(const PageSpec& spec) { return int(std::lround(spec.scanWidth * spec.dpi)); }
 int ScanHeightPx(const PageSpec& spec) { return int(std::lround(spec.scanHeight * DpiY(spec))); }
 

@@ -15,6 +15,9 @@
 namespace scangen {
 
 enum class Backing { Light, Dark, Striped, ColourCast };
+/* What the document shows: text-like bars and fiducial marks, or a form of
+ * the same bars and marks on red ruling with a red stamp. */
+enum class Content { Bars, Form };
 
 struct PageSpec {
     int dpi = 300;               /* horizontal resolution */
@@ -33,7 +36,17 @@ struct PageSpec {
     bool mirrored = false;       /* the rear of the sheet: content mirrored left to right */
     uint32_t seed = 1;           /* noise and content */
     int badColumn = -1;          /* a defective sensor column (pixel index) drawn at level 40 */
+    Content content = Content::Bars;
 };
+
+/* The form's colours: its ruling and its stamp. */
+constexpr uint8_t kFormRuling[3] = {225, 60, 55};
+constexpr uint8_t kFormStamp[3] = {205, 30, 40};
+/* Whether a point of the document (inches) lies on the form's ruling or stamp. */
+bool OnFormRuling(const PageSpec& spec, double u, double v);
+bool OnFormStamp(const PageSpec& spec, double u, double v);
+/* The ink level of the text bars and fiducial marks at a point of the document (0: none). */
+double InkOf(const PageSpec& spec, double u, double v);
 
 struct Point {
     double x, y; /* pixels of the scan */

@@ -39,7 +39,8 @@ constexpr const char* kUsage =
     "                        \"multifeed\" and \"jam[:PERMILLE]\" (default 500), e.g. 2,multifeed,jam:300\n"
     "  --document SPEC       a generated document on every sheet (first generation):\n"
     "                        angle=DEG,width=IN,height=IN,backing=light|dark|striped|cast,\n"
-    "                        shadows=0|1,seed=N (any subset)\n"
+    "                        shadows=0|1,seed=N,content=bars|form (any subset; a form\n"
+    "                        adds red ruling and a red stamp to the bars)\n"
     "Second generation only:\n"
     "  --front usb|net|service  USB under libusb-0.1 (usb), the direct network link on\n"
     "                        127.0.0.1 (net) or the companion service (service)\n"
@@ -150,6 +151,8 @@ scangen::PageSpec ParseDocument(const std::string& text) {
         else if (key == "backing" && value == "dark") d.backing = scangen::Backing::Dark;
         else if (key == "backing" && value == "striped") d.backing = scangen::Backing::Striped;
         else if (key == "backing" && value == "cast") d.backing = scangen::Backing::ColourCast;
+        else if (key == "content" && value == "bars") d.content = scangen::Content::Bars;
+        else if (key == "content" && value == "form") d.content = scangen::Content::Form;
         else throw std::invalid_argument("bad document item '" + item + "'");
     }
     if (!(d.docWidth > 0.5 && d.docHeight > 0.5 && d.docWidth < 40 && d.docHeight < 40 && std::fabs(d.angle) < 45))

@@ -5,6 +5,9 @@
  * scanner runs in a child process, so that the figures are the engine's
  * own; its link carries about 35 MB/s (USB 2.0) or has no limit. The
  * scanner sends the raster, or JPEG that the engine decodes for the caller.
+ * Built twice: ovrdrv_bench on the later build (model CSentrelD110) and
+ * ovrdrv_earlier_bench on the earlier build (CRm120_DPI200with300X200, its
+ * scanner answering the same transfer modes).
  *
  *   ovrdrv_bench [--benchmark_filter=...]
  */
@@ -52,10 +55,15 @@ public:
         if (pid_ == 0) {
             close(ready[0]);
             close(hold[1]);
+#ifdef OVRDRV_EARLIER_BUILD
+            vexo_emu::gen2::Profile p = vexo_emu::gen2::Rm120Dpi200();
+#else
             vexo_emu::gen2::Profile p = vexo_emu::gen2::SentrelD110();
+#endif
             if (raw) {
                 p.inquiry[52] = uint8_t(p.inquiry[52] & ~0x10);  // no JPEG colour
                 p.inquiry[51] = uint8_t(p.inquiry[51] & ~0x01);  // no JPEG gray
+                p.duplexMode = 0;  // both sides in one read
             } else {
                 p.duplexMode = 4;  // JPEG sides come one after the other
             }

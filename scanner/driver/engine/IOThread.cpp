@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "BuildGeneration.h"
 #include "ByteOrder.h"
 #include "CExtPipe.h"
 #include "OvrDrvStatus.h"
@@ -57,7 +58,7 @@ IOThreadRun::IOThreadRun(CScannerManagerScannerItem* item)
     modeClass_ = ModeClass(sp_.ScanMode);
     bytesPerLine_ = uint32_t(sp_.BitsPerPixel) * sp_.PixelNum / 8;
     adf_ = IsFeeder(sp_.ScanMethod);
-    sizeUnknown_ = (modeClass_ >= 3 && modeClass_ <= 7) || (modeClass_ >= 11 && modeClass_ <= 13) ||
+    sizeUnknown_ = (modeClass_ >= 3 && modeClass_ <= 7) || IsCcittVariant(modeClass_) ||
                    model_->blHWProcessMayDeform;
     irUvNaming_ = modeClass_ >= 8 && modeClass_ <= 10;
     forwardMultifeed_ = model_->GetFeature(34) && !item->blContinuousScan;

@@ -70,14 +70,21 @@ void CModelGroup::AdjustSendingGammaTable(uint8_t* table, uint8_t, uint32_t leng
     else if (spec_.gamma == GammaShaping::ColorDropOddBytes) AdjustColorDropGammaOddBytes(table, length, p);
 }
 
+#ifdef OVRDRV_EARLIER_BUILD
+#define OVRDRV_INQUIRY_ARGS(data) (data)
+bool CModelGroup::SetInquiryData(const uint8_t* data) {
+#else
+#define OVRDRV_INQUIRY_ARGS(data) (data, ext)
 bool CModelGroup::SetInquiryData(const uint8_t* data, const uint8_t* ext) {
-    if (!spec_.filterJpegCapability || !data) return CScanner::SetInquiryData(data, ext);
+#endif
+    if (!spec_.filterJpegCapability || !data) return CScanner::SetInquiryData OVRDRV_INQUIRY_ARGS(data);
     uint8_t copy[kInquirySize];
     std::memcpy(copy, data, sizeof copy);
     copy[51] &= uint8_t(~0x01);
     copy[52] &= uint8_t(~0x10);
-    return CScanner::SetInquiryData(copy, ext);
+    return CScanner::SetInquiryData OVRDRV_INQUIRY_ARGS(copy);
 }
+#undef OVRDRV_INQUIRY_ARGS
 
 bool CModelGroup::HostHalftone() {
     SCANPARAMETER_VER200& d = device_.v200;

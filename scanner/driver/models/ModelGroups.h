@@ -22,7 +22,11 @@ public:
     uint8_t GetFlashRAMCCDType() override;
     void GetDeMuxDuplexInformation(uint8_t* type, uint32_t* count) override;
     void AdjustSendingGammaTable(uint8_t* table, uint8_t number, uint32_t length, SCANPARAMETER_UNION* p) override;
+#ifdef OVRDRV_EARLIER_BUILD
+    bool SetInquiryData(const uint8_t* data) override;
+#else
     bool SetInquiryData(const uint8_t* data, const uint8_t* ext) override;
+#endif
     void InitializeNewScanParameter() override;
     void InitializeImageVariables(void* item) override;
     void InitializeBackgroundVariables(void* item) override;

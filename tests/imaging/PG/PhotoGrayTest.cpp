@@ -14,6 +14,7 @@
 #include "ImvaLifecycle.h"
 #include "ImvaMemory.h"
 #include "Imvara.h"
+#include "Color.h"
 #include "PG.h"
 #include "TempDir.h"
 
@@ -274,7 +275,9 @@ TEST(GrayQualityExport, StatusesOfRefusedAndUnsupportedPages) {
         long result, status;
     } cases[] = {
         {2, 8, 1, 0, true, -4007, -1018},   {1, 8, 1, 0, false, -4003, -1006}, {0x81, 8, 1, 0, false, -4003, -1006},
-        {2, 16, 1, 0, false, -4003, -1008}, {4, 24, 1, 4, false, -4002, -1014}, {2, 8, 2, 0, false, 0, 0},
+        /* Photo mode of a custom-filter colour page: the colour dropout runs
+         * (its status, 0) and the photo process refuses its result. */
+        {2, 16, 1, 0, false, -4003, -1008}, {4, 24, 1, 4, false, -4002, 0}, {2, 8, 2, 0, false, 0, 0},
     };
     for (const auto& c : cases) {
         NIDATA ni = GrayRecord(page, c.grayMode);
@@ -288,16 +291,21 @@ TEST(GrayQualityExport, StatusesOfRefusedAndUnsupportedPages) {
     }
     /* Mode 2 is the plain conversion: the gray page as it came. */
     EXPECT_TRUE(std::equal(page.pixels.begin(), page.pixels.end(), out.begin()));
-    /* Document mode with the neutral settings is the gray conversion; its
-     * automatic contrast is not supported yet. */
+    /* Document mode is the document stretch with the default share of 1 %,
+     * with or without the automatic contrast. */
     NIDATA ni = GrayRecord(page, 0);
     long status = 7;
-    std::fill(out.begin(), out.end(), 0);
-    EXPECT_EQ(GrayQuality(page.pixels.data(), &des, &ni, nullptr, &status), 0);
-    EXPECT_EQ(status, 0);
-    EXPECT_TRUE(std::equal(page.pixels.begin(), page.pixels.end(), out.begin()));
-    EXPECT_EQ(AutoContrast(page.pixels.data(), &des, &ni, nullptr, &status), -4002);
-    EXPECT_EQ(status, -1014);
+    for (int32_t automatic : {0, 51}) {
+        std::fill(out.begin(), out.end(), 0);
+        NIDATA direct = ni;
+        std::vector<uint8_t> expect(page.pixels.size());
+        ASSERT_EQ(imva::GrayDocument(page.pixels.data(), expect.data(), &direct, 100, 100, 100, 100, automatic), 0);
+        EXPECT_EQ(automatic ? AutoContrast(page.pixels.data(), &des, &ni, nullptr, &status)
+                            : GrayQuality(page.pixels.data(), &des, &ni, nullptr, &status),
+                  0);
+        EXPECT_EQ(status, 0);
+        EXPECT_TRUE(std::equal(expect.begin(), expect.end(), out.begin())) << automatic;
+    }
     /* Without a buffer the library hands out its own. */
     uint8_t* mine = nullptr;
     ni.OutImage.Gray.Mode = 1;

@@ -1,9 +1,12 @@
 /* Binds the 46 exports of a model build by name, as the SANE backend does,
  * and calls the frame with no scanner attached: the driver starts and
  * stops, lists no device, refuses unknown handles and takes memory back.
- * Compiled as C, it also holds the record layouts to their sizes.
+ * Compiled as C, it also holds the record layouts to their sizes. With
+ * "earlier", the library is the earlier build: the same set without
+ * OvrInitializeDriverEx, and a device list that writes a 32-bit count
+ * (the caller zeroes the whole count first, as the SANE backend does).
  *
- *   ovrdrv_bind_exports LIBRARY */
+ *   ovrdrv_bind_exports LIBRARY [earlier] */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <stdio.h>
@@ -41,10 +44,11 @@ static void Expect(const char* what, long got, long wanted) {
 }
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        fprintf(stderr, "usage: %s LIBRARY\n", argv[0]);
+    if (argc != 2 && !(argc == 3 && strcmp(argv[2], "earlier") == 0)) {
+        fprintf(stderr, "usage: %s LIBRARY [earlier]\n", argv[0]);
         return 2;
     }
+    const int earlier = argc == 3;
     /* No device file and no debug settings of the machine. */
     char home[] = "/tmp/ovrdrv-bind-XXXXXX";
     if (!mkdtemp(home)) return 2;
@@ -58,6 +62,13 @@ int main(int argc, char** argv) {
     void* bound[sizeof kNames / sizeof kNames[0]];
     for (size_t i = 0; i < sizeof kNames / sizeof kNames[0]; ++i) {
         bound[i] = dlsym(library, kNames[i]);
+        if (earlier && i == 1) {
+            if (bound[i]) {
+                fprintf(stderr, "the earlier build exports %s\n", kNames[i]);
+                ++failures;
+            }
+            continue;
+        }
         if (!bound[i]) {
             fprintf(stderr, "missing export %s\n", kNames[i]);
             ++failures;
@@ -74,7 +85,7 @@ int main(int argc, char** argv) {
 
     Expect("OvrInitializeDriver", initialize(191145), 0);
     DEVLIST* devices = NULL;
-    long count = -1;
+    long count = earlier ? 0 : -1;
     Expect("OvrGetDeviceList", list(191145, &devices, &count), 0);
     Expect("device count", count, 0);
     Expect("list version", devices ? devices->Version : 0, 200);

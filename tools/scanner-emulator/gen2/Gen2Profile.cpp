@@ -148,23 +148,52 @@ Profile SentrelD110() {
     return p;
 }
 
+Profile Rm120Dpi200() {
+    Profile p = SentrelD110();
+    p.name = "CRm120_DPI200with300X200";
+    p.productId = 0x2D2A;
+    p.product = "Rm120";
+    p.serial = "RM120EMU0001";
+    p.nvm = Nvm(2, p.serial);
+    std::fill(p.inquiry.begin() + 220, p.inquiry.begin() + 240, 0);
+    PutText(p.inquiry.data() + 220, "Rm120");
+    p.duplexMode = 7;  // front and rear blocks by turns
+    /* A record of 1024 bytes, the most this build asks for, with its
+     * extended ability table inside. */
+    uint8_t* q = p.inquiry.data();
+    constexpr size_t kTableAt = 900;
+    std::copy(q + kExtOffset, q + kExtOffset + 7, q + kTableAt);
+    std::fill(q + 1024, q + kInquirySize, 0);
+    Put16(q + 3, 1024);
+    Put16(q + 126, kTableAt);
+    return p;
+}
+
 bool FindProfile(const std::string& name, Profile* out) {
     if (name.empty() || name == "CSentrelD110") {
         *out = SentrelD110();
         return true;
     }
+    if (name == "CRm120_DPI200with300X200") {
+        *out = Rm120Dpi200();
+        return true;
+    }
     return false;
 }
 
-std::vector<std::string> ProfileNames() { return {"CSentrelD110"}; }
+std::vector<std::string> ProfileNames() { return {"CSentrelD110", "CRm120_DPI200with300X200"}; }
 
 std::vector<uint8_t> UsbDescriptors(const Profile& p) {
     std::vector<uint8_t> d = {18, 1, 0x00, 0x02, 0, 0, 0, 64, uint8_t(p.vendorId), uint8_t(p.vendorId >> 8),
                               uint8_t(p.productId), uint8_t(p.productId >> 8), 0x00, 0x01, 1, 2, 3, 1};
-    const std::vector<uint8_t> scanner = {9, 4, 0, 0, 3, 0xFF, 0xFF, 0xFF, 0,
-                                          7, 5, kBulkIn, 2, 0x00, 0x02, 0,
-                                          7, 5, kBulkOut, 2, 0x00, 0x02, 0,
-                                          7, 5, kInterruptIn, 3, 8, 0, 10};
+    std::vector<uint8_t> scanner = {9, 4, 0, 0, 3, p.scannerInterfaceClass, 0xFF, 0xFF, 0,
+                                    7, 5, kBulkIn, 2, 0x00, 0x02, 0,
+                                    7, 5, kBulkOut, 2, 0x00, 0x02, 0,
+                                    7, 5, kInterruptIn, 3, 8, 0, 10};
+    if (!p.interruptEndpoint) {
+        scanner.resize(scanner.size() - 7);
+        scanner[4] = 2;
+    }
     std::vector<uint8_t> interfaces;
     if (p.printerInterfaceFirst) {
         interfaces = {9, 4, 0, 0, 1, 7, 1, 2, 0, 7, 5, 0x84, 2, 0x40, 0, 0};

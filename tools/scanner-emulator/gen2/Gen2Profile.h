@@ -35,6 +35,8 @@ struct Profile {
     std::array<uint16_t, 5> rawDataFormat{};  // words of the 0x99 reply
     bool printerInterfaceFirst = false;      // a composite device: printer interface, then the scanner's
     uint8_t configurationValue = 1;          // 0: the host must select configuration 1
+    uint8_t scannerInterfaceClass = 0xFF;    // 7 makes the sole interface a printer's
+    bool interruptEndpoint = true;           // false: bulk endpoints only
     uint8_t duplexMode = 0;                  // duplex transfer mode (0 to 7) answered to 0xB2
     uint16_t demuxLines = 16;                // interleave unit of modes 1 to 3, in lines
     unsigned sheetLengthInch100 = 1100;      // a sheet of an unloaded feeder
@@ -51,6 +53,10 @@ struct Profile {
 /* The model of the default device table ("CSentrelD110", the maker's vendor
  * id, product id 0x2D2B), duplex feeder, JPEG transfer, imprinter. */
 Profile SentrelD110();
+/* The model of the earlier build's device table ("CRm120_DPI200with300X200",
+ * product id 0x2D2A): as SentrelD110 with its own names, answering duplex
+ * transfer mode 7 (front and rear blocks by turns). */
+Profile Rm120Dpi200();
 /* The profile of a model by name, or SentrelD110() for "". */
 bool FindProfile(const std::string& name, Profile* out);
 std::vector<std::string> ProfileNames();

@@ -1,0 +1,235 @@
+/* The edge cleanup export and its core: fixed margins filled with the
+ * background colour, on 1-bit pages optionally with the colour the page's
+ * region shows. The automatic edge, corner and card modes need the
+ * crop-deskew engine's edge routines, and the document colour of gray and
+ * colour pages needs colour detection: until those exist they answer "not
+ * supported" (-4002, status -1014) and say why in the log. The cleaned page
+ * is a new block, or the caller's page itself when it is also the output. */
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <string>
+
+#include "Color.h"
+#include "ImvaDebug.h"
+#include "ImvaFrame.h"
+#include "ImvaIni.h"
+#include "ImvaMemory.h"
+#include "Imvara.h"
+#include "InterfaceINT.h"
+
+namespace imva {
+namespace {
+
+constexpr const char* kSrc = "Interface_INT.c";
+constexpr uint32_t kLog = 0x80000001u;
+
+constexpr uint8_t kFixMode = 0x01, kAutoMode = 0x02, kCard = 0x04, kCardBorder = 0x08, kRoundCorner = 0x10,
+                  kCorner = 0x20, kDocumentColour = 0x40;
+
+/* The per-scanner settings of the automatic edge engine, read once for each
+ * scanner (Model) a process meets. */
+struct EdgeSettings {
+    int32_t adaptiveMode = 1;
+    int32_t autoTear = 0;
+};
+
+EdgeSettings SettingsOf(const NIDATA* ni) {
+    static std::mutex lock;
+    static std::map<std::string, EdgeSettings> known;
+    const std::string model = ImvaScannerId(ni).text;
+    std::lock_guard<std::mutex> guard(lock);
+    auto it = known.find(model);
+    if (it != known.end()) return it->second;
+    EdgeSettings s;
+    int32_t v = 0;
+    uint32_t size = sizeof v;
+    if (ReadScannerSettings(kIniFileName, model.c_str(), "DocumentAnalysisAdaptiveMode", &v, &size, 'i') == 0)
+        s.adaptiveMode = v;
+    size = sizeof v;
+    if (ReadScannerSettings(kIniFileName, model.c_str(), "EdgeCleanup_EnableAutoTear", &v, &size, 'i') == 0)
+        s.autoTear = v != 0;
+    known.emplace(model, s);
+    return s;
+}
+
+long NotSupported(const char* why, long* pStatus) {
+    MDBG(kLog, "", "", "[%s:%d] %s Not supported: %s\n", kSrc, __LINE__, "INT_EdgeCleanup", why);
+    *pStatus = -1014;
+    return -4002;
+}
+
+/* The fill of a 1-bit region: white when at least half its bits are set. */
+bool MostlyWhite(const uint8_t* page, uint64_t bpl, uint64_t x0, uint64_t x1, uint64_t y0, uint64_t y1) {
+    uint64_t set = 0, all = 0;
+    for (uint64_t y = y0; y < y1; ++y)
+        for (uint64_t x = x0; x < x1; ++x, ++all) set += (page[y * bpl + (x >> 3)] >> (7 - (x & 7))) & 1;
+    return 2 * set >= all;
+}
+
+}  // namespace
+
+long INT_EdgeCleanup(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, void*, long* pStatus) {
+    static const char* const fn = "INT_EdgeCleanup";
+    MDBG(kLog, "", "", "[%s:%d] %s In\n", kSrc, __LINE__, fn);
+    long result = 0;
+    if (pNi) {
+        long probeStatus = 0;
+        result = ImvaProbeInput(pSrc, pNi, 0, &probeStatus);
+        if (result < 0) {
+            if (pStatus) *pStatus = probeStatus;
+            return result;
+        }
+    }
+    if (!pNi || !pStatus) return -4003;
+    auto& in = pNi->InImage;
+    auto& out = pNi->OutImage;
+    out.ImageWidth = in.Pixel;
+    out.ImageHeight = in.Line;
+    if (!pDes || !pSrc) return *pStatus = -1018, -4007;
+    char name[40];
+    snprintf(name, sizeof name, "ImvaEC_%04u_pSrc.tif", unsigned(in.CurPages % 10000));
+    MDBG_IMG(0, pSrc, int32_t(in.Pixel), int32_t(in.Line), int32_t(in.BytesPerLine), in.ScanMode & 0x7F, in.XRes,
+             in.YRes, name);
+    ImvaLogInput(kSrc, __LINE__, fn, pNi);
+    MDBG(kLog, "", "", "[%s:%d] %s In: pNi->OutImage.EdgeCleanup=0x%X\n", kSrc, __LINE__, fn, out.EdgeCleanup);
+    *pStatus = 0;
+    const uint8_t modes = out.EdgeCleanup;
+    if ((in.ScanMode & 0x80) || (out.OutMode & 0x80)) {
+        MDBG(kLog, "", "", "[%s:%d] %s Not support mode!!pNi->InImage.ScanMode=%d, pNi->OutImage.OutMode=%d\n", kSrc,
+             __LINE__, fn, in.ScanMode, out.OutMode);
+        return *pStatus = -1014, -4003;
+    }
+    const bool bitonal = in.BitsPerPixel == 1 || in.ScanMode == 1;
+    if (bitonal && (modes & ~(kFixMode | kDocumentColour))) {
+        MDBG(kLog, "", "", "[%s:%d] %s Not support mode!!pNi->InImage.BitsPerPixel=%d\n", kSrc, __LINE__, fn,
+             in.BitsPerPixel);
+        return *pStatus = -1006, -4003;
+    }
+    if (out.OutMode == 0) out.OutMode = in.ScanMode & 0x7F;
+    /* The fill colour of the page's kind. */
+    uint8_t fill[3];
+    if (in.BitsPerPixel == 1) fill[0] = fill[1] = fill[2] = (out.BW.BackgroundColor & 0x80) ? 255 : 0;
+    else if (in.BitsPerPixel == 8) fill[0] = fill[1] = fill[2] = out.Gray.BackgroundColor;
+    else fill[0] = out.Color.BackgroundColorR, fill[1] = out.Color.BackgroundColorG, fill[2] = out.Color.BackgroundColorB;
+
+    const uint64_t bits = in.BitsPerPixel;
+    const uint64_t tight = (bits * in.Pixel + 7) / 8;
+    const uint64_t stride = std::max<uint64_t>(in.BytesPerLine, tight);
+    const uint8_t* work = pSrc + uint64_t(in.y) * stride + uint64_t(in.x) * bits / 8;
+
+    if ((modes & kDocumentColour) && (modes & (kFixMode | kRoundCorner | kCorner))) {
+        if (!bitonal) return NotSupported("the document colour of gray and colour pages needs colour detection.", pStatus);
+        uint64_t x0 = out.Edge.Left, x1 = in.Pixel >= out.Edge.Right ? in.Pixel - out.Edge.Right : 0;
+        uint64_t y0 = out.Edge.Top, y1 = in.Line >= out.Edge.Bottom ? in.Line - out.Edge.Bottom : 0;
+        if (x0 >= x1 || y0 >= y1) {
+            MDBG(kLog, "", "", "[%s:%d] %s Warning!!The range of NIDATA.OutImage.Edge is larger than image size. "
+                 "Calculate background within the whole image.\n", kSrc, __LINE__, fn);
+            x0 = 0, x1 = in.Pixel, y0 = 0, y1 = in.Line;
+        }
+        MDBG(kLog, "", "", "[%s:%d] %s Auto detect document color doesn't support BW image. Fill image with the "
+             "mean color.\n", kSrc, __LINE__, fn);
+        fill[0] = fill[1] = fill[2] = MostlyWhite(work, stride, x0, x1, y0, y1) ? 255 : 0;
+        MDBG(kLog, "", "", "[%s:%d] %s EDGE_DETECTDOCUMENTCOLOR mode. byFillR=%d, byFillG=%d, byFillB=%d\n", kSrc,
+             __LINE__, fn, fill[0], fill[1], fill[2]);
+    }
+    const EdgeSettings settings = SettingsOf(pNi);
+    if (modes & kCard) {
+        if (modes & kCardBorder)
+            MDBG(kLog, "", "", "[%s:%d] %s Warning!! Don't support EDGE_TAIWANIDCARDBORDER mode. Change to "
+                 "EDGE_TAIWANIDCARD.\n", kSrc, __LINE__, fn);
+        return NotSupported("the card mode needs the crop-deskew engine's fixed-size cut.", pStatus);
+    }
+    if (modes & kAutoMode) {
+        if (modes & kFixMode) {
+            MDBG(kLog, "", "", "[%s:%d] %s Warning!! Don't support EDGE_AUTOMODE + EDGE_FIXMODE mode at the same "
+                 "time. Disable EDGE_AUTOMODE.\n", kSrc, __LINE__, fn);
+        } else {
+            MDBG(kLog, "", "", "[%s:%d] %s EDGE_AUTOMODE: adaptive mode %d, strong detection %d\n", kSrc, __LINE__, fn,
+                 settings.adaptiveMode, (modes & 0x80) || settings.autoTear ? 1 : 0);
+            return NotSupported("the automatic edge mode needs the crop-deskew engine's edge cleaning.", pStatus);
+        }
+    } else if (modes & (kRoundCorner | kCorner)) {
+        return NotSupported("the corner modes need the crop-deskew engine's corner filling.", pStatus);
+    }
+    if (!(modes & kFixMode)) return 0;
+
+    if (bits != 1 && bits != 8 && bits != 24) return *pStatus = -1008, -4003;
+    MDBG(kLog, "", "", "[%s:%d] %s EDGE_FIXMODE mode:\n", kSrc, __LINE__, fn);
+    const uint64_t size = tight * in.Line;
+    if (size > UINT32_MAX) return *pStatus = -1012, -4001;
+    uint8_t* tmp = nullptr;
+    const uint8_t* image = work;
+    if (stride != tight || work != pSrc) {
+        MDBG(kLog, "", "", "[%s:%d] %s Warning!! EDGE_FIXMODE mode doesn't support buffer size != image size. "
+             "Reallocate image.\n", kSrc, __LINE__, fn);
+        tmp = static_cast<uint8_t*>(AllocateMemory(nullptr, uint32_t(size ? size : 1), 0));
+        if (!tmp) {
+            MDBG(kLog, "", "", "[%s:%d] %s Error!! - Memory allocated. AllocatedSize=%u\n", kSrc, __LINE__, fn,
+                 unsigned(size));
+            return *pStatus = -1012, -4001;
+        }
+        for (uint32_t y = 0; y < in.Line; ++y) {
+            const uint8_t* s = work + y * stride;
+            uint8_t* d = tmp + y * tight;
+            if (bits == 1 && (in.x & 7)) {
+                for (uint64_t x = 0; x < in.Pixel; ++x) {
+                    const uint64_t sx = in.x + x;
+                    const bool bit = (pSrc[(in.y + y) * stride + (sx >> 3)] >> (7 - (sx & 7))) & 1;
+                    if (bit) d[x >> 3] |= uint8_t(0x80 >> (x & 7));
+                    else d[x >> 3] &= uint8_t(~(0x80 >> (x & 7)));
+                }
+            } else {
+                std::memcpy(d, s, tight);
+            }
+        }
+        image = tmp;
+    }
+    NIDATA copy = *pNi;
+    copy.InImage.ScanMode = in.ScanMode & 0x7F;
+    copy.InImage.x = copy.InImage.y = 0;
+    copy.InImage.SamplePerPixel = uint8_t((bits + 7) / 8);
+    copy.InImage.BytesPerLine = uint32_t(tight);
+    copy.OutImage.EdgeCleanup = modes & (kFixMode | kDocumentColour);
+    if (modes & kDocumentColour) {
+        copy.OutImage.Color.BackgroundColorR = fill[0];
+        copy.OutImage.Color.BackgroundColorG = fill[1];
+        copy.OutImage.Color.BackgroundColorB = fill[2];
+        const int gray = std::min(255, int(0.299 * fill[0] + 0.587 * fill[1] + 0.114 * fill[2] + 0.5));
+        copy.OutImage.Gray.BackgroundColor = uint8_t(gray);
+        copy.OutImage.BW.BackgroundColor = gray > 127 ? 255 : 0;
+    }
+    /* A caller that hands its page as the output (the backend's pipeline
+     * does) has it cleaned in place: a new block would be lost to it. */
+    const bool inPlace = *pDes == pSrc && image == pSrc;
+    if (!inPlace) *pDes = static_cast<uint8_t*>(AllocateMemory(nullptr, uint32_t(size ? size : 1), 0));
+    if (!*pDes) {
+        FreeMemoryBlock(tmp);
+        MDBG(kLog, "", "", "[%s:%d] %s Error!! - Memory allocated. AllocatedSize=%u\n", kSrc, __LINE__, fn,
+             unsigned(size));
+        return *pStatus = -1012, -4001;
+    }
+    result = DoEdgeCleanup(image, *pDes, &copy, pStatus);
+    out.ImageWidth = copy.OutImage.ImageWidth;
+    out.ImageHeight = copy.OutImage.ImageHeight;
+    if (bits == 1) out.BW.BytesPerLine = copy.OutImage.BW.BytesPerLine;
+    if (tmp) {
+        MDBG(kLog, "", "", "[%s:%d] %s Free memory-pTmpMem=%p\n", kSrc, __LINE__, fn, static_cast<void*>(tmp));
+        FreeMemoryBlock(tmp);
+    }
+    if (result != 0 && !inPlace) {
+        MDBG(kLog, "", "", "[%s:%d] %s Free memory-pDes[0]=%p\n", kSrc, __LINE__, fn, static_cast<void*>(*pDes));
+        FreeMemoryBlock(*pDes);
+        *pDes = nullptr;
+    }
+    MDBG(kLog, "", "", "[%s:%d] %s Out=%d\n", kSrc, __LINE__, fn, int(result));
+    return result;
+}
+
+}  // namespace imva
+
+extern "C" long EdgeCleanup(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, void* reserved, long* pStatus) {
+    return imva::INT_EdgeCleanup(pSrc, pDes, pNi, reserved, pStatus);
+}

@@ -1,0 +1,37 @@
+/* Which build of the driver interface library these sources are compiled
+ * for. The library comes in two builds from one source tree: the later one
+ * (the default) and the earlier one, compiled with OVRDRV_EARLIER_BUILD by
+ * its own CMake target. The earlier build's class layouts differ (no
+ * extended-ability area in the model object, an inquiry without the
+ * extended-table arguments, a 32-bit device-list count); its own versions
+ * of operations live in earlier/. What differs only by a constant or a
+ * small rule is taken from here, so both builds share the code. */
+#ifndef OVRDRV_BUILDGENERATION_H
+#define OVRDRV_BUILDGENERATION_H
+
+#include <cstdint>
+
+namespace ovrdrv {
+
+#ifdef OVRDRV_EARLIER_BUILD
+constexpr bool kEarlierBuild = true;
+#else
+constexpr bool kEarlierBuild = false;
+#endif
+
+/* The CCITT Group 3 and 4 transfer forms (scan-mode variants 11 to 13):
+ * known to the later build only; the earlier one answers them as unknown
+ * scan modes. */
+constexpr bool kCcittForms = !kEarlierBuild;
+inline bool IsCcittVariant(uint32_t variant) { return kCcittForms && variant >= 11 && variant <= 13; }
+
+/* NVM field tags: 1 to 22 in the later build, 1 to 21 in the earlier. */
+constexpr long kNvmTagLimit = kEarlierBuild ? 22 : 23;
+
+/* The last general-operation tags each build knows. */
+constexpr uint32_t kLastGeneralReadTag = kEarlierBuild ? 34 : 38;
+constexpr uint32_t kLastGeneralSendTag = kEarlierBuild ? 0x4015 : 0x401A;
+
+}  // namespace ovrdrv
+
+#endif

@@ -1,0 +1,173 @@
+/* The document threshold, threshold masks and the automatic threshold of
+ * the crop-deskew engine and the patch-code reader, on labelled forms. */
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "BGP.h"
+#include "FormPages.h"
+#include "ImvaDebug.h"
+#include "ImvaMemory.h"
+
+namespace {
+
+using pagegen::FormLayout;
+using pagegen::Label;
+
+struct Auto {
+    int32_t result, found = -9, threshold = -9;
+};
+
+Auto RunAuto(const pagegen::PackedForm& p, int32_t dpi, int32_t excludeDark, int32_t darkLimit, int32_t seq) {
+    Auto a;
+    const int32_t spp = p.bitsPerPixel / 8;
+    a.result = imva::ImvaBGPAutoThreshold(p.data.data(), 8, spp, seq, p.width, p.height, int32_t(p.bytesPerLine), dpi,
+                                          dpi, excludeDark, darkLimit, &a.found, &a.threshold);
+    return a;
+}
+
+/* Largest luminance of the ink and smallest of the paper, as the threshold sees them. */
+void Levels(const pagegen::Form& f, int* ink, int* paper) {
+    *ink = 0, *paper = 255;
+    for (size_t i = 0; i < f.label.size(); ++i) {
+        const uint8_t* c = &f.rgb[3 * i];
+        const int l = (c[0] + 2 * c[1] + c[2]) >> 2;
+        if (f.label[i] == Label::Text) *ink = std::max(*ink, l);
+        if (f.label[i] == Label::Paper) *paper = std::min(*paper, l);
+    }
+}
+
+TEST(AutoThreshold, FindsAThresholdBetweenInkAndPaperInEveryLayout) {
+    pagegen::FormSpec spec;
+    spec.width = 1275, spec.height = 1650, spec.dpi = 150;
+    const pagegen::Form form = pagegen::MakeForm(spec);
+    int ink, paper;
+    Levels(form, &ink, &paper);
+    const struct {
+        FormLayout layout;
+        int32_t seq;
+    } layouts[] = {{FormLayout::Gray8, 0}, {FormLayout::Rgb24, 0}, {FormLayout::Bgr24, 3}, {FormLayout::Rgbx32, 2},
+                   {FormLayout::Xrgb32, 5}};
+    for (const auto& l : layouts)
+        for (int pad : {0, 3}) {
+            const auto packed = pagegen::PackForm(form, l.layout, pad);
+            const Auto a = RunAuto(packed, 150, 0, 0, l.seq);
+            ASSERT_EQ(a.result, 1) << int(l.layout);
+            EXPECT_EQ(a.found, 1) << int(l.layout);
+            EXPECT_GT(a.threshold, ink) << int(l.layout);
+            EXPECT_LT(a.threshold, paper) << int(l.layout);
+        }
+}
+
+TEST(AutoThreshold, ADarkBorderIsLeftOutWhenAskedAndStillFindsThePaper) {
+    pagegen::FormSpec spec;
+    spec.width = 1275, spec.height = 1650, spec.dpi = 150, spec.border = true;
+    const pagegen::Form form = pagegen::MakeForm(spec);
+    int ink, paper;
+    Levels(form, &ink, &paper);
+    const auto packed = pagegen::PackForm(form, FormLayout::Rgb24);
+    for (int32_t exclude : {1, 0}) {
+        const Auto a = RunAuto(packed, 150, exclude, exclude ? 64 : 0, 0);
+        ASSERT_EQ(a.result, 1);
+        EXPECT_EQ(a.found, 1) << exclude;
+        EXPECT_GT(a.threshold, ink) << exclude;
+        EXPECT_LT(a.threshold, paper) << exclude;
+    }
+}
+
+TEST(AutoThreshold, APageUnderOneInchOrOverTheLimitLeavesTheOutputs) {
+    std::vector<uint8_t> page(size_t(299) * 400, 200);
+    int32_t found = 77, threshold = 77;
+    EXPECT_EQ(imva::ImvaBGPAutoThreshold(page.data(), 8, 1, 0, 299, 400, 299, 300, 300, 0, 0, &found, &threshold), 2);
+    EXPECT_EQ(found, 77);
+    EXPECT_EQ(threshold, 77);
+    EXPECT_EQ(imva::ImvaBGPAutoThreshold(page.data(), 8, 1, 0, 300, 299, 300, 300, 300, 0, 0, &found, &threshold), 2);
+    std::vector<uint8_t> wide(65536, 200);
+    EXPECT_EQ(imva::ImvaBGPAutoThreshold(wide.data(), 8, 1, 0, 65536, 1, 65536, 50, 1, 0, 0, &found, &threshold), -4);
+    std::vector<uint8_t> strip(size_t(65536) * 50, 200);
+    EXPECT_EQ(imva::ImvaBGPAutoThreshold(strip.data(), 8, 1, 0, 65536, 50, 65536, 50, 50, 0, 0, &found, &threshold), 2);
+    EXPECT_EQ(found, 77);
+}
+
+TEST(AutoThreshold, RefusesBadArgumentsInItsOrder) {
+    std::vector<uint8_t> page(size_t(400) * 400 * 3, 200);
+    int32_t f = 0, t = 0;
+    auto call = [&](const uint8_t* src, int32_t bits, int32_t spp, int32_t seq, int32_t w, int32_t h, int32_t bpl,
+                    int32_t xr, int32_t yr, int32_t ex, int32_t dl, int32_t* pf) {
+        return imva::ImvaBGPAutoThreshold(src, bits, spp, seq, w, h, bpl, xr, yr, ex, dl, pf, &t);
+    };
+    const uint8_t* p = page.data();
+    EXPECT_EQ(call(p, 8, 3, 0, 400, 400, 1200, 300, 300, 0, 0, nullptr), -2);
+    EXPECT_EQ(call(nullptr, 8, 3, 0, 400, 400, 1200, 300, 300, 0, 0, &f), -2);
+    EXPECT_EQ(call(p, 8, 3, 0, 400, 400, 1200, 0, 300, 0, 0, &f), -2);
+    EXPECT_EQ(call(p, 16, 3, 0, 400, 400, 1200, 300, 300, 0, 0, &f), -4);
+    EXPECT_EQ(call(p, 8, 2, 0, 400, 400, 1200, 300, 300, 0, 0, &f), -4);
+    EXPECT_EQ(call(p, 8, 3, 6, 400, 400, 1200, 300, 300, 0, 0, &f), -4);
+    EXPECT_EQ(call(p, 8, 3, 0, 400, 400, 1200, 49, 300, 0, 0, &f), -4);
+    EXPECT_EQ(call(p, 8, 3, 0, 400, 400, 1199, 300, 300, 0, 0, &f), -2);
+    EXPECT_EQ(call(p, 8, 3, 0, 0, 400, 1200, 300, 300, 0, 0, &f), -2);
+    EXPECT_EQ(call(p, 8, 3, 0, 400, 400, 1200, 300, 300, 1, 256, &f), -2);
+    EXPECT_EQ(call(p, 8, 3, 0, 400, 400, 1200, 300, 300, 0, 256, &f), 1);
+}
+
+TEST(DocThreshold, AFlatPageFindsNoPeakAndGivesTheDefault) {
+    /* One level everywhere: its peak is the paper, whose foot is the threshold. */
+    std::vector<uint8_t> page(size_t(300) * 300, 180);
+    int32_t found = -1;
+    uint8_t threshold = 0;
+    ASSERT_EQ(imva::bgpDetectDocThreshold(0, 0, page.data(), 8, 1, 0, 300, 300, 300, 100, 100, 100, 0.2, 99, 256, 0, 0,
+                                          0, &found, &threshold),
+              1);
+    EXPECT_EQ(found, 1);
+    EXPECT_LT(threshold, 180);
+    /* With every peak refused by the limits the default stays, found 0. */
+    found = -1;
+    ASSERT_EQ(imva::bgpDetectDocThreshold(0, 0, page.data(), 8, 1, 0, 300, 300, 300, 100, 100, 100, 0.2, 99, 100, 0, 0,
+                                          0, &found, &threshold),
+              1);
+    EXPECT_EQ(found, 0);
+    EXPECT_EQ(threshold, 99);
+}
+
+TEST(DocThreshold, ReportsMemoryShortageWithoutOutputs) {
+    std::vector<uint8_t> page(size_t(300) * 300, 180);
+    for (uint64_t n = 1; n <= 3; ++n) {
+        int32_t found = -1;
+        uint8_t threshold = 7;
+        imva::SetDebugWord(imva::kDebugMemory);
+        const uint32_t before = imva::MemoryUsage_Current();
+        imva::SetAllocationFailure(n);
+        const int32_t r = imva::bgpDetectDocThreshold(0, 0, page.data(), 8, 1, 0, 300, 300, 300, 100, 100, 100, 0.2, 99,
+                                                      256, 0, 0, 0, &found, &threshold);
+        imva::SetAllocationFailure(0);
+        EXPECT_EQ(imva::MemoryUsage_Current(), before);
+        imva::SetDebugWord(0);
+        if (r == -9) {
+            EXPECT_EQ(found, -1);
+            EXPECT_EQ(threshold, 7);
+        } else {
+            EXPECT_EQ(r, 1);
+        }
+    }
+}
+
+TEST(ThresholdMask, BitsAtTheMaskResolutionRepeatTheLastByteAndZeroThresholdIsHigh) {
+    const uint8_t bits[2] = {0xA0, 0xFF};  /* 1 0 1 0 0 0 0 0 | ... */
+    std::vector<uint8_t> mask(20, 0x55);
+    ASSERT_EQ(imva::bgpThreshold(bits, mask.data(), 1, 1, 0, 8, 1, 1, 100, 100, 12, 1, 20, 100, 9, 3, 128), 1);
+    const uint8_t expect[12] = {9, 3, 9, 3, 3, 3, 3, 3, 3, 3, 3, 3};
+    for (int i = 0; i < 12; ++i) EXPECT_EQ(mask[i], expect[i]) << i;
+    EXPECT_EQ(mask[12], 0x55);
+    std::vector<uint8_t> gray(100, 0), out(100, 1);
+    ASSERT_EQ(imva::bgpThreshold(gray.data(), out.data(), 8, 1, 0, 10, 10, 10, 100, 100, 10, 10, 10, 100, 255, 0, 0), 1);
+    EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](uint8_t v) { return v == 255; }));
+    /* Colour pixels compare R + 2G + B with four times the threshold. */
+    const uint8_t rgb[6] = {100, 100, 100, 100, 99, 100};
+    uint8_t two[2];
+    ASSERT_EQ(imva::bgpThreshold(rgb, two, 8, 3, 0, 2, 1, 6, 100, 100, 2, 1, 2, 100, 1, 0, 100), 1);
+    EXPECT_EQ(two[0], 1);
+    EXPECT_EQ(two[1], 0);
+}
+
+}  // namespace

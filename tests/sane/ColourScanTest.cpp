@@ -1,0 +1,164 @@
+/* scanimage through the backend from the emulated scanner, with the image
+ * library's colour features: gray pages in the document mode, custom-colour
+ * dropout of a form's ruling in Gray and Lineart, filled margins, and the
+ * automatic colour decision. */
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "EmulatedScanner.h"
+#include "ScanGenerator.h"
+
+using namespace vexo_test;
+
+namespace {
+
+constexpr int kDpi = 150;
+constexpr double kDocWidth = 4.0, kDocHeight = 5.0;
+const std::string kArea = " --resolution 150 --autocropdeskew=no -x 127 -y 152 --batch=page%d.pnm";
+
+/* Gray level (8-bit) or whiteness (lineart) of a page pixel. */
+int Level(const PnmImage& p, int x, int y) {
+    if (p.depth == 1) return (p.data[size_t(y) * ((p.width + 7) / 8) + size_t(x / 8)] >> (7 - x % 8)) & 1 ? 0 : 255;
+    const uint8_t* px = &p.data[(size_t(y) * p.width + x) * p.channels];
+    return p.channels == 1 ? px[0] : (3 * px[0] + 6 * px[1] + px[2]) / 10;
+}
+
+/* The document point under a page pixel: the document is centred on the scanned area. */
+void ToDocument(const PnmImage& p, int x, int y, double* u, double* v) {
+    *u = (x + 0.5) / kDpi - (double(p.width) / kDpi - kDocWidth) / 2;
+    *v = (y + 0.5) / kDpi - (double(p.height) / kDpi - kDocHeight) / 2;
+}
+
+/* Share of the form's ruling pixels (away from their edges) that come out at least 250. */
+double RulingWhite(const PnmImage& p) {
+    scangen::PageSpec spec;
+    spec.docWidth = kDocWidth, spec.docHeight = kDocHeight, spec.content = scangen::Content::Form;
+    size_t n = 0, white = 0;
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x) {
+            double u, v;
+            ToDocument(p, x, y, &u, &v);
+            const double d = 0.5 / kDpi;
+            if (!(scangen::OnFormRuling(spec, u, v - d) && scangen::OnFormRuling(spec, u, v + d))) continue;
+            if (scangen::OnFormStamp(spec, u, v) || scangen::InkOf(spec, u, v) > 0) continue;
+            ++n;
+            white += Level(p, x, y) >= 250;
+        }
+    return n ? double(white) / double(n) : 0;
+}
+
+/* Share of the document's text bars (ink) that come out dark. */
+double InkDark(const PnmImage& p) {
+    scangen::PageSpec spec;
+    spec.docWidth = kDocWidth, spec.docHeight = kDocHeight, spec.content = scangen::Content::Form;
+    size_t n = 0, dark = 0;
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x) {
+            double u, v;
+            ToDocument(p, x, y, &u, &v);
+            const double d = 1.0 / kDpi;
+            if (!(scangen::InkOf(spec, u - d, v - d) > 0 && scangen::InkOf(spec, u + d, v + d) > 0)) continue;
+            ++n;
+            dark += Level(p, x, y) < 128;
+        }
+    return n ? double(dark) / double(n) : 0;
+}
+
+/* The level below which a share of the page's pixels lies. */
+int Percentile(const PnmImage& p, double share) {
+    std::vector<int> levels;
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x) levels.push_back(Level(p, x, y));
+    std::nth_element(levels.begin(), levels.begin() + long(share * (levels.size() - 1)), levels.end());
+    return levels[size_t(share * (levels.size() - 1))];
+}
+
+PnmImage ScanOne(const std::string& document, const std::string& options, std::string* err) {
+    EmulatedScanner scanner;
+    if (scanner.Scanimage("--feeder 1 --document " + document, "--source 'ADF Front'" + options + kArea, err) != 0)
+        return PnmImage{};
+    return ReadPnm(scanner.env.Root() + "/page1.pnm");
+}
+
+const std::string kForm = "content=form,width=4,height=5";
+const std::string kBars = "width=4,height=5";
+
+TEST(ColourScan, GrayPagesAreStretchedInTheDocumentMode) {
+    std::string err;
+    const PnmImage document = ScanOne(kBars, " --mode Gray --gray_doc_type Document", &err);
+    ASSERT_GT(document.width, 0) << err;
+    const PnmImage normal = ScanOne(kBars, " --mode Gray --gray_doc_type Normal", &err);
+    ASSERT_GT(normal.width, 0) << err;
+    /* The paper (most of the page) turns white; the ink stays dark. */
+    EXPECT_GE(Percentile(document, 0.5), 254);
+    EXPECT_LE(Percentile(normal, 0.5), 248);
+    EXPECT_LE(Percentile(document, 0.01), 60);
+}
+
+TEST(ColourScan, ACustomColourIsDroppedFromGrayAndLineartPages) {
+    /* Custom makes the advanced switch read-only, so it is set first. */
+    const std::string custom = " --adv-color-dropout=yes --color-dropout Custom --color-dropout-custom-color-red 225"
+                               " --color-dropout-custom-color-green 60 --color-dropout-custom-color-blue 55";
+    for (const std::string mode : {"Gray", "Lineart"}) {
+        std::string err;
+        const PnmImage plain = ScanOne(kForm, " --mode " + mode, &err);
+        ASSERT_GT(plain.width, 0) << mode << " " << err;
+        const PnmImage dropped = ScanOne(kForm, " --mode " + mode + custom, &err);
+        ASSERT_GT(dropped.width, 0) << mode << " " << err;
+        EXPECT_EQ(dropped.depth, mode == "Gray" ? 8 : 1);
+        EXPECT_LT(RulingWhite(plain), 0.05) << mode;
+        EXPECT_GE(RulingWhite(dropped), 0.95) << mode;
+        /* The text stays dark. In Gray the backend hands over a page whose
+         * paper its document curve has brightened to 255: the stretch must
+         * not take its highlight from the ink. */
+        EXPECT_LE(Percentile(dropped, 0.005), 60) << mode;
+        EXPECT_GE(InkDark(dropped), 0.95) << mode;
+        printf("%s: ruling white %.1f %%, text dark %.1f %% (without dropout: ruling white %.1f %%)\n", mode.c_str(),
+               100 * RulingWhite(dropped), 100 * InkDark(dropped), 100 * RulingWhite(plain));
+    }
+}
+
+TEST(ColourScan, EdgeCleanupFillsTheMargins) {
+    std::string err;
+    const std::string doc = "width=4,height=5,backing=dark";
+    const PnmImage raw = ScanOne(doc, " --mode Gray --gray_doc_type Normal", &err);
+    ASSERT_GT(raw.width, 0) << err;
+    const PnmImage filled = ScanOne(doc, " --mode Gray --gray_doc_type Normal --edge-cleanup=yes --edge-cleanup-range 5", &err);
+    ASSERT_GT(filled.width, 0) << err;
+    const int range = int(kDpi * 5 / 25.4);
+    /* The dark backing at the page's edges turns white within the range and stays dark beyond it. */
+    for (int y : {range + 3, filled.height / 2, filled.height - range - 4}) {
+        EXPECT_LT(Level(raw, 1, y), 80);
+        EXPECT_EQ(Level(filled, 1, y), 255) << y;
+        EXPECT_EQ(Level(filled, range - 1, y), 255) << y;
+        EXPECT_EQ(Level(filled, filled.width - range, y), 255) << y;
+        EXPECT_LT(Level(filled, range + 2, y), 80) << y;
+    }
+    for (int x : {range + 2, filled.width / 2}) {
+        EXPECT_LT(Level(raw, x, 1), 80);
+        EXPECT_EQ(Level(filled, x, 1), 255);
+        EXPECT_EQ(Level(filled, x, filled.height - 2), 255);
+        EXPECT_LT(Level(filled, x, range + 2), 80);
+    }
+}
+
+TEST(ColourScan, AutomaticColourDetectionKeepsColourAndConvertsTheRest) {
+    std::string err;
+    const std::string mode = " --mode 'Auto Color Detection' --auto-color-front-noncolor-mode ";
+    const PnmImage form = ScanOne(kForm, mode + "Gray", &err);
+    ASSERT_GT(form.width, 0) << err;
+    EXPECT_EQ(form.channels, 3) << "a stamped form is colour";
+    const PnmImage gray = ScanOne(kBars, mode + "Gray", &err);
+    ASSERT_GT(gray.width, 0) << err;
+    EXPECT_EQ(gray.channels, 1);
+    EXPECT_EQ(gray.depth, 8);
+    const PnmImage bw = ScanOne(kBars, mode + "BW", &err);
+    ASSERT_GT(bw.width, 0) << err;
+    EXPECT_EQ(bw.depth, 1);
+}
+
+}  // namespace

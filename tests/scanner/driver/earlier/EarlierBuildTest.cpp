@@ -1,0 +1,206 @@
+/* The earlier build of the driver interface library on its own model,
+ * CRm120_DPI200with300X200 (product id 0x2D2A), behind the emulated scanner's
+ * network front: what differs from the later build (control id, 32-bit
+ * device count, capability bits, CCITT forms, NVM and general tags) and its
+ * scans, pixel-exact against the emulator's page source. */
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstring>
+
+#include "ByteOrder.h"
+#include "ScanRun.h"
+
+using namespace ovrdrv_test;
+using vexo_emu::Side;
+
+namespace {
+
+constexpr uint32_t kGray = 2, kColor = 4;
+
+/* The model's scanner sending raw pages (no JPEG transfer offered). */
+Profile RawRm120(uint8_t duplexMode = 7) {
+    Profile p = vexo_emu::gen2::Rm120Dpi200();
+    p.inquiry[52] = uint8_t(p.inquiry[52] & ~0x10);
+    p.inquiry[51] = uint8_t(p.inquiry[51] & ~0x01);
+    p.duplexMode = duplexMode;
+    return p;
+}
+
+}  // namespace
+
+TEST(EarlierStart, TheControlIdIsTheLowHalfOfTheValueElseItsHighHalf) {
+    vexo_test::TempDir dir;
+    setenv("HOME", dir.path().c_str(), 1);
+    setenv("VEXO_SYSROOT", dir.path().c_str(), 1);
+    const struct {
+        DWORD value;
+        uint16_t id;
+    } cases[] = {{0x12342345u, 0x2345}, {0x00002345u, 0x2345}, {0x12340000u, 0x1234}, {0, 0}};
+    for (const auto& c : cases) {
+        ASSERT_EQ(OvrInitializeDriver(c.value), 0);
+        EXPECT_EQ(ovrdrv::CScannerManager::GetCtrlID(), c.id) << std::hex << c.value;
+        EXPECT_EQ(OvrTerminateDriver(0), 0);
+    }
+    EXPECT_EQ(OvrTerminateDriver(0), 0);  // a stopped driver stops again
+}
+
+TEST(EarlierStart, ASecondStartKeepsTheBlocksHandedOutBefore) {
+    Session s(Link::Net, RawRm120());
+    ASSERT_EQ(s.opened, 0);
+    DEVICEABILITY_VER200* ability = nullptr;
+    ASSERT_EQ(OvrGetDeviceAbility(kApp, &s.handle, &ability), 0);
+    ASSERT_EQ(OvrInitializeDriver(kApp), 0);
+    EXPECT_EQ(ability->Size, 242);
+    EXPECT_STREQ(ability->pModelName, "Rm120");
+    EXPECT_EQ(OvrMemFree(kApp, ability), 0);
+}
+
+TEST(EarlierDevice, TheListNamesTheModelWithAThirtyTwoBitCount) {
+    Session s(Link::Net, RawRm120());
+    ASSERT_EQ(s.opened, 0);
+    DEVLIST* list = nullptr;
+    uint64_t count = ~0ull;  // the build writes its low 32 bits only
+    ASSERT_EQ(OvrGetDeviceList(kApp, &list, reinterpret_cast<uint32_t*>(&count)), 0);
+    EXPECT_EQ(count, 0xFFFFFFFF00000001ull);
+    ASSERT_NE(list, nullptr);
+    DEVLISTNODE* node = nullptr;  // the record is packed
+    std::memcpy(&node, reinterpret_cast<const uint8_t*>(list) + offsetof(DEVLIST, pFirstNode), sizeof node);
+    ASSERT_NE(node, nullptr);
+    uint16_t vid = 0, pid = 0;
+    std::memcpy(&vid, reinterpret_cast<const uint8_t*>(node) + offsetof(DEVLISTNODE, VID), 2);
+    std::memcpy(&pid, reinterpret_cast<const uint8_t*>(node) + offsetof(DEVLISTNODE, PID), 2);
+    EXPECT_EQ(vid, 0x0638);
+    EXPECT_EQ(pid, 0x2D2A);
+}
+
+TEST(EarlierAbility, TheCapabilityBitsOfThisBuild) {
+    struct Case {
+        uint8_t byte91, byte101, byte78;
+        uint32_t word0, word1;
+    };
+    /* Word 1: bit 15 from 91:0x40, bit 16 from 91:0x20 while 0x40 is clear
+     * (the later build has them the other way round); word 0 bits 28 and 29:
+     * the choice of byte 101 P 0x20, V 0x10 (the later build has none). */
+    const Case cases[] = {
+        {0x60, 0x00, 0, 1u << 15, 0}, {0x20, 0x00, 0, 1u << 16, 0}, {0x40, 0x00, 0, 1u << 15, 0},
+        {0x00, 0x20, 0, 0, 1u << 28}, {0x00, 0x30, 0, 0, 1u << 29}, {0x00, 0x10, 9, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "91=" << int(c.byte91) << " 101=" << int(c.byte101));
+        Profile p = RawRm120();
+        std::memset(&p.inquiry[88], 0, 16);
+        p.inquiry[89] = 0x10;  // the NVM is read at the start
+        p.inquiry[91] = c.byte91;
+        p.inquiry[101] = c.byte101;
+        p.inquiry[78] = c.byte78;
+        Session s(Link::Net, p);
+        ASSERT_EQ(s.opened, 0);
+        DEVICEABILITY_VER200* a = nullptr;
+        ASSERT_EQ(OvrGetDeviceAbility(kApp, &s.handle, &a), 0);
+        EXPECT_EQ(a->ScannerCapability1 & (3u << 15), c.word0);
+        EXPECT_EQ(a->ScannerCapability0 & (3u << 28), c.word1);
+        EXPECT_EQ(a->Reserved2[0], 0);  // bytes 133 and 134 stay 0 in this build
+        EXPECT_EQ(a->Reserved2[1], 0);
+    }
+}
+
+TEST(EarlierCheck, CcittFormsAreUnknownScanModes) {
+    Profile p = RawRm120();
+    p.inquiry[51] = uint8_t(p.inquiry[51] | 0x3E);  // every CCITT ability bit
+    Session s(Link::Net, p);
+    ASSERT_EQ(s.opened, 0);
+    for (uint32_t mode : {0x0B000000u, 0x0C000003u, 0x0D000005u}) {
+        SCANPARAMETER_VER200 sp = ScanParameter(mode, 1, 1, 300, 300);
+        EXPECT_EQ(OvrSetParameter(kApp, &s.handle, &sp), -2005) << std::hex << mode;
+    }
+    EXPECT_NE(s.served.DriverLogText().find("Check Scan Parameter error = Unknown scan mode"), std::string::npos);
+    SCANPARAMETER_VER200 gray = ScanParameter(kGray, 8, 1, 300, 300);
+    EXPECT_EQ(OvrSetParameter(kApp, &s.handle, &gray), 0);
+}
+
+TEST(EarlierNvm, TagTwentyTwoIsRefusedOnBothExports) {
+    Session s(Link::Net, RawRm120());
+    ASSERT_EQ(s.opened, 0);
+    void* data = nullptr;
+    EXPECT_EQ(OvrReadNVMData(kApp, &s.handle, &data, 22, nullptr), -2005);
+    uint8_t value = 1;
+    EXPECT_EQ(OvrWriteNVMData(kApp, &s.handle, 22, 1, &value, 1), -2005);
+    EXPECT_NE(s.served.DriverLogText().find("Unknow Tag."), std::string::npos);
+    EXPECT_EQ(OvrReadNVMData(kApp, &s.handle, &data, 21, nullptr), 0);
+}
+
+TEST(EarlierGeneral, TheLaterBuildsOwnTagsSucceedWithoutTransfer) {
+    Session s(Link::Net, RawRm120());
+    ASSERT_EQ(s.opened, 0);
+    const size_t mark = s.Mark();
+    uint8_t data[16];
+    std::memset(data, 0xAA, sizeof data);
+    EXPECT_EQ(OvrGeneralOperation(kApp, &s.handle, 1, 35, 6, 16, data), 0);
+    for (uint8_t b : data) EXPECT_EQ(b, 0);
+    EXPECT_EQ(OvrGeneralOperation(kApp, &s.handle, 2, 0x4016, 6, 16, data), 0);
+    EXPECT_TRUE(s.Since(mark).empty());
+}
+
+TEST(EarlierScan, SimplexSheetsArrivePixelExact) {
+    for (uint32_t mode : {kGray, kColor}) {
+        SCOPED_TRACE(mode);
+        Session s(Link::Net, RawRm120());
+        ASSERT_EQ(s.opened, 0);
+        Load(s, Sheets(2));
+        const SCANPARAMETER_VER200 p = ScanParameter(mode, mode == kGray ? 8 : 24, 1, 300, 300);
+        const ScanResult r = RunScan(s, p);
+        ASSERT_EQ(r.startJob, 0);
+        ASSERT_EQ(r.pages.size(), 2u) << s.served.DriverLogText();
+        const vexo_emu::PageGeometry g = Geometry(p, 300);
+        for (unsigned i = 0; i < 2; ++i) {
+            EXPECT_EQ(r.pages[i].stop, 0);
+            EXPECT_TRUE(r.pages[i].data == ExpectedSide(g, i, Side::Front)) << "page " << i;
+        }
+    }
+}
+
+class EarlierDuplex : public ::testing::TestWithParam<int> {};
+
+/* The model's own duplex style (front and rear blocks by turns) and the
+ * other transfer modes the scanner may answer. */
+TEST_P(EarlierDuplex, BothSidesOfEverySheetArriveFrontFirst) {
+    Session s(Link::Net, RawRm120(uint8_t(GetParam())));
+    ASSERT_EQ(s.opened, 0);
+    /* Modes 1 and 3 fill a side's last interleave unit (16 lines): their
+     * page is a whole number of units. */
+    const uint32_t lines = GetParam() == 1 || GetParam() == 3 ? 336 : 300;
+    Load(s, Sheets(2, lines / 3));
+    const SCANPARAMETER_VER200 p = ScanParameter(kColor, 24, 4, lines, 300);
+    const ScanResult r = RunScan(s, p);
+    ASSERT_EQ(r.startJob, 0);
+    ASSERT_EQ(r.pages.size(), 4u) << s.served.DriverLogText();
+    const vexo_emu::PageGeometry g = Geometry(p, lines);
+    for (unsigned i = 0; i < 4; ++i) {
+        EXPECT_EQ(r.pages[i].stop, 0) << "page " << i;
+        EXPECT_TRUE(r.pages[i].data == ExpectedSide(g, i / 2, i % 2 ? Side::Rear : Side::Front)) << "page " << i;
+    }
+    EXPECT_EQ(r.stopJob, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, EarlierDuplex, ::testing::Values(0, 1, 2, 3, 4, 5, 6, 7));
+
+TEST(EarlierScan, TwoHundredDpiIsScannedAtThreeHundredByTwoHundredAndScaled) {
+    Session s(Link::Net, RawRm120());
+    ASSERT_EQ(s.opened, 0);
+    Load(s, Sheets(1));
+    const size_t mark = s.Mark();
+    const SCANPARAMETER_VER200 p = ScanParameter(kGray, 8, 1, 200, 200);
+    const ScanResult r = RunScan(s, p);
+    ASSERT_EQ(r.startJob, 0);
+    ASSERT_EQ(r.pages.size(), 1u);
+    EXPECT_EQ(r.pages[0].data.size(), size_t(p.BytesPerLine) * p.LineNum);
+    bool window = false;
+    for (const auto& e : s.Since(mark)) {
+        if (e.block[0] != 0xE4 || e.dataOut.size() < 96) continue;
+        window = true;
+        EXPECT_EQ(ovrdrv::Be16(&e.dataOut[23]), 300u);  // XRes
+        EXPECT_EQ(ovrdrv::Be16(&e.dataOut[25]), 200u);  // YRes
+    }
+    EXPECT_TRUE(window);
+}
