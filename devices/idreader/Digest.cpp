@@ -25,6 +25,7 @@ constexpr CrcTable kCrc = MakeCrcTable();
 
 /* The XOR byte of the short-input digests; obfuscation only. */
 constexpr unsigned char kDigestXor = 0x5C;
+constexpr int kDigestSize = 16;
 /* Bytes of a short input the digests take; the work buffer holds 20. */
 constexpr int kDigestInput = 10;
 constexpr int kWorkSize = 20;
@@ -152,15 +153,15 @@ FQX_EXPORT void MD5Final(unsigned char digest[16], MD5_CTX* context) {
     MD5_memset(reinterpret_cast<unsigned char*>(context), 0, sizeof *context);
 }
 
-/* The digest in bytes 0 to 15, and a zero at byte count: what this function
- * has always returned, so stored results keep matching. The count must be
- * below 32 for that zero; a longer input only gets the digest. */
+/* The digest in bytes 0 to 15, and a zero at byte count when that byte lies
+ * after the digest and within the buffer (16 to 31): a zero inside the
+ * digest would spoil it, one past the buffer would write out of it. */
 FQX_EXPORT unsigned char* Md5String(const unsigned char* bytes, int count) {
     MD5_CTX context;
     MD5Init(&context);
     MD5Update(&context, bytes, count > 0 ? static_cast<unsigned>(count) : 0);
     MD5Final(Md5Buffer, &context);
-    if (count >= 0 && count < static_cast<int>(sizeof Md5Buffer)) Md5Buffer[count] = 0;
+    if (count >= kDigestSize && count < static_cast<int>(sizeof Md5Buffer)) Md5Buffer[count] = 0;
     return Md5Buffer;
 }
 

@@ -100,28 +100,26 @@ TEST(FqxDiagnostics, Md5) {
     }
 }
 
-/* Md5String keeps its zero at byte count, which stored results of it
- * carry; beyond the buffer it writes none. */
+/* Md5String gives the whole digest and writes its zero at byte count only
+ * after the digest and within the buffer. */
 TEST(FqxDiagnostics, Md5StringAndTheShortInputDigests) {
-    unsigned char abc[16];
-    idreader_test::OpensslMd5("abc", 3, abc);
-    const unsigned char* r = Md5String(reinterpret_cast<const unsigned char*>("abc"), 3);
-    EXPECT_EQ(r, Md5Buffer);
-    EXPECT_EQ(Md5Buffer[3], 0);
-    EXPECT_EQ(0, std::memcmp(Md5Buffer, abc, 3));
-    EXPECT_EQ(0, std::memcmp(Md5Buffer + 4, abc + 4, 12));
-    const std::string longer(40, 'x');
     unsigned char digest[16];
-    idreader_test::OpensslMd5(longer.data(), longer.size(), digest);
-    Md5String(reinterpret_cast<const unsigned char*>(longer.data()), int(longer.size()));
-    EXPECT_EQ(0, std::memcmp(Md5Buffer, digest, 16));
-    /* Encrypt: the text XORed with the library's byte 0x5C, padded with
-     * zeros to 10 bytes; the digest with byte 10 zero. */
+    for (const std::string& text : {std::string("abc"), std::string(15, 'y'), std::string(20, 'z'),
+                                    std::string(31, 'w'), std::string(40, 'x')}) {
+        std::memset(Md5Buffer, 0x77, sizeof Md5Buffer);
+        idreader_test::OpensslMd5(text.data(), text.size(), digest);
+        const unsigned char* r = Md5String(reinterpret_cast<const unsigned char*>(text.data()), int(text.size()));
+        EXPECT_EQ(r, Md5Buffer);
+        EXPECT_EQ(0, std::memcmp(Md5Buffer, digest, 16)) << text.size();
+        for (size_t i = 16; i < sizeof Md5Buffer; ++i)
+            EXPECT_EQ(Md5Buffer[i], i == text.size() ? 0 : 0x77) << text.size() << " at " << i;
+    }
+    /* Encrypt: the digest of the text XORed with the library's byte 0x5C,
+     * padded with zeros to 10 bytes. */
     for (const std::string& text : {std::string("abc"), std::string("123456789012"), std::string("")}) {
         unsigned char work[20] = {};
         for (size_t i = 0; i < text.size() && i < 19; ++i) work[i] = uint8_t(text[i] ^ 0x5C);
         idreader_test::OpensslMd5(work, 10, digest);
-        digest[10] = 0;
         EXPECT_EQ(0, std::memcmp(Encrypt(text.c_str()), digest, 16)) << text;
         EXPECT_EQ(0, std::memcmp(Encrypt1(reinterpret_cast<const unsigned char*>(text.data()), int(text.size())),
                                  digest, 16))
@@ -130,7 +128,6 @@ TEST(FqxDiagnostics, Md5StringAndTheShortInputDigests) {
     /* A byte that turns into zero ends Encrypt's pass. */
     unsigned char work[20] = {'a' ^ 0x5C, 0, 'c'};
     idreader_test::OpensslMd5(work, 10, digest);
-    digest[10] = 0;
     EXPECT_EQ(0, std::memcmp(Encrypt("a\x5C" "c"), digest, 16));
 }
 
