@@ -5,6 +5,7 @@
 #include <pty.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
@@ -48,6 +49,8 @@ ReaderPty::~ReaderPty() {
 
 bool ReaderPty::SlaveSettings(termios* settings) const { return tcgetattr(slaveKeep_, settings) == 0; }
 
+void ReaderPty::SetLineSpeed(int baud) { baud_ = baud; }
+
 void ReaderPty::Hangup() {
     std::lock_guard<std::mutex> lock(mutex_);
     if (master_ >= 0) close(master_);
@@ -56,12 +59,24 @@ void ReaderPty::Hangup() {
     (void)!write(wake_[1], &b, 1);
 }
 
-/* The whole write, waiting while the slave's queue is full; a host that
- * reads no more has the rest dropped. */
+/* The whole write, waiting while the slave's queue is full (a host that
+ * reads no more has the rest dropped); at a line speed, a millisecond's
+ * bytes going out as fast as the line would have carried them. */
 void ReaderPty::Write(const Bytes& bytes) {
+    const auto start = Clock::now();
+    const int baud = baud_;
     size_t at = 0;
     while (at < bytes.size()) {
-        const ssize_t w = write(master_, bytes.data() + at, bytes.size() - at);
+        size_t n = bytes.size() - at;
+        if (baud > 0) {
+            const size_t due = size_t(std::chrono::duration<double>(Clock::now() - start).count() * baud / 10) + 1;
+            if (due <= at) {
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+                continue;
+            }
+            n = std::min(n, due - at);
+        }
+        const ssize_t w = write(master_, bytes.data() + at, n);
         if (w > 0) {
             at += size_t(w);
         } else if (w < 0 && errno == EAGAIN) {

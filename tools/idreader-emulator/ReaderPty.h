@@ -6,6 +6,7 @@
 
 #include <termios.h>
 
+#include <atomic>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -28,6 +29,9 @@ public:
     bool SlaveSettings(termios* settings) const;
     /* Closes the master: the slave's reads fail with EIO from then on. */
     void Hangup();
+    /* Paces the reader's writes at a line speed (bits per second, 10 bits a
+     * byte), as a serial line carries them; 0 (the default) writes at once. */
+    void SetLineSpeed(int baud);
 
 private:
     void Serve();
@@ -40,6 +44,7 @@ private:
     std::string slave_;
     std::mutex mutex_;
     bool stop_ = false;
+    std::atomic<int> baud_{0};
     std::thread thread_;
 };
 
