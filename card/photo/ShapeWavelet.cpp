@@ -545,13 +545,14 @@ void FormFMask(common_struct* ctx) {
 void DWavelet(common_struct* ctx) {
     SynthesisPlan& plan = ctx->synthesis;
     const int w = plan.width, h = plan.height;
-    const Element* mask = ctx->decomposed_mask.data();
-    const Element* coefficients = ctx->coefficients[0];  /* the plane's rows lie back to back */
-    Element* out = plan.plane.get();
+    const Element* __restrict mask = ctx->decomposed_mask.data();
+    const Element* __restrict coefficients = ctx->coefficients[0];  /* the plane's rows lie back to back */
+    Element* __restrict out = plan.plane.get();
     Element bound = 0;
+    /* Without a branch, so that the loop vectorises: the mask's edge would
+     * mispredict. */
     for (int i = 0; i < w * h; ++i) {
-        const Element coefficient = coefficients[i];
-        const Element v = mask[i] > 0 ? coefficient : 0;
+        const Element v = coefficients[i] & -Element(mask[i] > 0);
         out[i] = v;
         bound |= v ^ (v >> kSignShift);
     }
