@@ -154,13 +154,23 @@ public:
                 t.Fail(-EPIPE);
             } else {
                 Bytes d = HidDescriptor();
+                if (faults_.reportDescriptorAnnounced >= 0) {
+                    d[7] = uint8_t(faults_.reportDescriptorAnnounced);
+                    d[8] = uint8_t(faults_.reportDescriptorAnnounced >> 8);
+                }
                 if (faults_.hidDescriptorShort) d.resize(5);
                 t.Reply(std::move(d));
             }
             return ControlAnswer::Done;
         }
         if (hidDescriptor) {
-            t.Reply(Bytes(kReportDescriptor, kReportDescriptor + sizeof kReportDescriptor));
+            if (faults_.reportDescriptorStall) {
+                t.Fail(-EPIPE);
+            } else {
+                Bytes d(kReportDescriptor, kReportDescriptor + sizeof kReportDescriptor);
+                if (faults_.reportDescriptorShort) d.resize(d.size() - 3);
+                t.Reply(std::move(d));
+            }
             return ControlAnswer::Done;
         }
         if (kind_ == 1 && reader_ && s.requestType == 0x21 && s.request == 9 && s.value == 0x0200) {
@@ -198,7 +208,7 @@ public:
         ++claims_;
         if (faults_.claimBusy > 0) {
             --faults_.claimBusy;
-            return EBUSY;
+            return faults_.claimErrno;
         }
         return -1;
     }

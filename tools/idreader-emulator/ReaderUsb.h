@@ -14,11 +14,13 @@
  *
  * The device nodes hold their descriptors as files (reads follow lseek, as
  * on usbfs). USB faults per device: claims that fail, a kernel driver bound
- * or a detach that fails, a HID descriptor that stalls or comes short, a
- * bridge set-up that stalls; and the reader's frame faults (IdReader). */
+ * or a detach that fails, a HID or report descriptor that stalls or comes
+ * short, a report descriptor announced too long, a bridge set-up that
+ * stalls; and the reader's frame faults (IdReader). */
 #ifndef VEXO_IDREADER_EMU_READER_USB_H
 #define VEXO_IDREADER_EMU_READER_USB_H
 
+#include <cerrno>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,13 +31,17 @@
 namespace vexo_idreader_emu {
 
 struct UsbFaults {
-    int claimBusy = 0;             // so many claims of interface 0 fail with EBUSY
+    int claimBusy = 0;             // so many claims of interface 0 fail, with claimErrno
     bool driverBound = false;      // detaching the kernel driver succeeds (else: none bound, ENODATA)
     int detachError = 0;           // when not 0, detaching fails with this errno
     bool hidDescriptorStall = false;
     bool hidDescriptorShort = false;  // 5 bytes of the 9
     bool setupStall = false;       // kinds 2 and 3: the bridge's set-up report stalls
     int countByte = -1;            // kinds 2 and 3: when not -1, every report's count byte
+    int claimErrno = EBUSY;        // the error of the claims that claimBusy fails
+    bool reportDescriptorStall = false;
+    bool reportDescriptorShort = false;   // 3 bytes fewer than the HID descriptor announces
+    int reportDescriptorAnnounced = -1;   // the length the HID descriptor announces; -1: the real one
 };
 
 struct UsbReaderDevice {

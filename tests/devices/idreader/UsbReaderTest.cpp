@@ -286,6 +286,63 @@ TEST(FqxUsb, OpenResultsFromUsbFaults) {
     }
 }
 
+/* The USB layer's own results, from the device's errors: the claim, the
+ * detach and the two HID descriptor requests. */
+TEST(FqxUsb, LayerResultsFromUsbFaults) {
+    using vexo_idreader_emu::UsbFaults;
+    auto claim = [](int error) {
+        UsbFaults f;
+        f.claimBusy = 1;
+        f.claimErrno = error;
+        return f;
+    };
+    auto detach = [](int error) {
+        UsbFaults f;
+        f.detachError = error;
+        return f;
+    };
+    UsbFaults bound, stall, shortReport, longReport;
+    bound.driverBound = true;
+    stall.reportDescriptorStall = true;
+    shortReport.reportDescriptorShort = true;
+    longReport.reportDescriptorAnnounced = 501;
+    UsbFaults longest;
+    longest.reportDescriptorAnnounced = 500;
+    const struct {
+        const char* name;
+        UsbFaults faults;
+        const char* call;
+        const char* result;
+    } cases[] = {
+        {"claimed", {}, "claim", "0"},
+        {"claim: no such interface", claim(ENOENT), "claim", "-5"},
+        {"claim: busy", claim(EBUSY), "claim", "-6"},
+        {"claim: device gone", claim(ENODEV), "claim", "-4"},
+        {"claim: other error", claim(EIO), "claim", "-99"},
+        {"detached", bound, "detach", "0"},
+        {"detach: no driver bound", {}, "detach", "-5"},
+        {"detach: invalid", detach(EINVAL), "detach", "-2"},
+        {"detach: device gone", detach(ENODEV), "detach", "-4"},
+        {"detach: other error", detach(EIO), "detach", "-99"},
+        {"report descriptor", {}, "reportdesc", "0"},
+        {"report descriptor stalls", stall, "reportdesc", "20"},
+        {"report descriptor short", shortReport, "reportdesc", "15"},
+        {"report descriptor of 501 bytes", longReport, "reportdesc", "16"},
+        {"report descriptor of 500 bytes, short", longest, "reportdesc", "15"},
+    };
+    for (const auto& c : cases) {
+        IdReader reader(Portrait());
+        ReaderUsb usb;
+        UsbReaderDevice d = Kind(1);
+        d.faults = c.faults;
+        usb.Add(reader, d);
+        const std::vector<Line> lines = device_test::RunProbe(usb.bus(), USB_LAYER_PROBE, {"open:10C4:8468", "hiddesc", c.call});
+        EXPECT_EQ(Find(lines, "open").result, "0") << c.name;
+        EXPECT_EQ(Find(lines, "hiddesc").result, "0") << c.name;
+        EXPECT_EQ(Find(lines, c.call).result, c.result) << c.name;
+    }
+}
+
 /* The USB-serial converter's line: 115200 8N1 at open, then other
  * settings; an argument out of range sets the baud rate only. */
 TEST(FqxUsb, SerialConverterLineSetUp) {
