@@ -11,7 +11,12 @@
  * USB: a client process runs under umockdev-wrapper, where every usbfs
  * request is a socket round trip to the emulator, and times its reads
  * itself; read_ms is its mean read, fastest_ms its fastest. Kinds 1 and 2
- * (and kind 3, which runs as kind 2) wait 800 ms in every read. */
+ * (and kind 3, which runs as kind 2) wait 800 ms in every read. wire_ms is
+ * what the same frames take on a full-speed bus: the HID kinds move one
+ * 64-byte report a 1-ms frame (kind 1 64 frame bytes a report, the bridges
+ * 63 behind the count byte), the bulk kinds at most 19 packets of 64 bytes
+ * a frame (the converter's serial line behind kind 5 is not emulated);
+ * beyond_ms = read_ms - wire_ms. */
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -33,7 +38,18 @@ using Clock = std::chrono::steady_clock;
 namespace emu = vexo_idreader_emu;
 
 constexpr int kBaud = 115200;
-constexpr int kWireBytes = 3 * 10 + 15 + 19 + 1295;
+constexpr int kRequests = 3, kRequestBytes = 10;
+constexpr int kReplies[] = {15, 19, 1295};
+constexpr int kWireBytes = kRequests * kRequestBytes + 15 + 19 + 1295;
+
+/* The read's time on a full-speed bus (see above). */
+double UsbWireMs(int kind) {
+    if (kind >= 4) return kWireBytes / (19.0 * 64.0);
+    const int perReport = kind == 1 ? 64 : 63;
+    int reports = kRequests;
+    for (int reply : kReplies) reports += (reply + perReport - 1) / perReport;
+    return reports;
+}
 
 /* The CPU time of the calling thread, the library's (the emulator's
  * pseudo-terminal runs in a thread of its own). */
@@ -102,6 +118,8 @@ void BM_ReadCardUsb(benchmark::State& state) {
     }
     std::remove(out);
     state.counters["read_ms"] = mean / 1000;
+    state.counters["wire_ms"] = UsbWireMs(kind);
+    state.counters["beyond_ms"] = mean / 1000 - UsbWireMs(kind);
     state.counters["fastest_ms"] = fastest / 1000;
     state.SetLabel("kind " + std::to_string(kind));
 }
