@@ -260,8 +260,12 @@ TEST(BackgroundProcess, OutputBufferStatusAndSizeCases) {
                                                      1, 2, 3, &status);
         EXPECT_EQ(r, c.result) << c.what;
         EXPECT_EQ(status, c.status) << c.what;
-        if (r < 0) EXPECT_EQ(dst, nullptr) << c.what;
-        if (r == 0) ASSERT_NE(dst, nullptr) << c.what;
+        if (r < 0) {
+            EXPECT_EQ(dst, nullptr) << c.what;
+        }
+        if (r == 0) {
+            ASSERT_NE(dst, nullptr) << c.what;
+        }
         if (r == 0 && c.unchanged) {
             EXPECT_EQ(std::memcmp(dst, c.src->data(), c.src->size()), 0) << c.what << ": unchanged";
         }
@@ -408,7 +412,9 @@ TEST(BackgroundProcess, EveryOutOfMemoryExitReportsAndReleases) {
                                                              1, 2, 3, &status);
                 const uint64_t used = imva::AllocationsCounted();
                 imva::SetAllocationFailure(0);
-                if (!inPlace && r < 0) EXPECT_EQ(dst, nullptr);
+                if (!inPlace && r < 0) {
+                    EXPECT_EQ(dst, nullptr);
+                }
                 if (!inPlace && dst) imva::FreeMemoryBlock(dst);
                 EXPECT_EQ(imva::MemoryUsage_Current(), before) << perf << " " << nth;
                 if (used < nth) {
