@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -119,6 +120,56 @@ TEST(ColourScan, ACustomColourIsDroppedFromGrayAndLineartPages) {
         EXPECT_GE(InkDark(dropped), 0.95) << mode;
         printf("%s: ruling white %.1f %%, text dark %.1f %% (without dropout: ruling white %.1f %%)\n", mode.c_str(),
                100 * RulingWhite(dropped), 100 * InkDark(dropped), 100 * RulingWhite(plain));
+    }
+}
+
+/* The document's plain paper, away from its edges, the ruling, the stamp and the ink. */
+std::vector<int> PaperLevels(const PnmImage& p) {
+    scangen::PageSpec spec;
+    spec.docWidth = kDocWidth, spec.docHeight = kDocHeight, spec.content = scangen::Content::Form;
+    std::vector<int> levels;
+    const double d = 2.0 / kDpi;
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x) {
+            double u, v;
+            ToDocument(p, x, y, &u, &v);
+            if (u < 0.2 || v < 0.2 || u > kDocWidth - 0.2 || v > kDocHeight - 0.2) continue;
+            bool near = false;
+            for (double du : {-d, 0.0, d})
+                for (double dv : {-d, 0.0, d})
+                    near |= scangen::OnFormRuling(spec, u + du, v + dv) || scangen::OnFormStamp(spec, u + du, v + dv) ||
+                            scangen::InkOf(spec, u + du, v + dv) > 0;
+            if (!near) levels.push_back(Level(p, x, y));
+        }
+    return levels;
+}
+
+double Spread(const std::vector<int>& levels) {
+    double sum = 0, sum2 = 0;
+    for (int l : levels) sum += l, sum2 += double(l) * l;
+    const double mean = sum / double(levels.size());
+    return std::sqrt(std::max(0.0, sum2 / double(levels.size()) - mean * mean));
+}
+
+TEST(ColourScan, BackgroundProcessingFlattensOrRemovesThePaper) {
+    std::string err;
+    const PnmImage plain = ScanOne(kForm, " --mode Color", &err);
+    ASSERT_GT(plain.width, 0) << err;
+    const double before = Spread(PaperLevels(plain));
+    for (const std::string how : {"Smooth", "Removal"}) {
+        const PnmImage page = ScanOne(kForm, " --mode Color --background-processing " + how, &err);
+        ASSERT_GT(page.width, 0) << how << " " << err;
+        const std::vector<int> paper = PaperLevels(page);
+        const double after = Spread(paper);
+        std::vector<int> sorted = paper;
+        std::sort(sorted.begin(), sorted.end());
+        const int median = sorted[sorted.size() / 2];
+        const double flat = double(std::count(paper.begin(), paper.end(), median)) / double(paper.size());
+        printf("%s: paper spread %.2f -> %.2f, paper at its median level %.1f %%, text dark %.1f %%\n", how.c_str(),
+               before, after, 100 * flat, 100 * InkDark(page));
+        EXPECT_LT(after, before / 2) << how;
+        EXPECT_GE(flat, 0.9) << how;
+        EXPECT_GE(InkDark(page), 0.95) << how;
     }
 }
 
