@@ -430,3 +430,58 @@ TEST(BackgroundProcess, EveryOutOfMemoryExitReportsAndReleases) {
 }
 
 }  // namespace
+
+namespace {
+
+/* Paper at 255 (as the scanner's curve leaves it) and just below. */
+TEST(BackgroundProcess, WhitePaperIsFilledByRemoval) {
+    for (int level : {255, 250}) {
+        std::vector<uint8_t> page(size_t(600) * 750 * 3, uint8_t(level));
+        for (int y = 100; y < 700; y += 40)
+            for (int x = 100; x < 500; ++x) std::memset(&page[(size_t(y) * 600 + x) * 3], 20, 3);
+        for (int perf : {0, 1, 2})
+            for (int removeAll : {1, 2}) {
+                uint8_t* dst = nullptr;
+                int64_t st = 0;
+                const int64_t r = imva::bgpBackgroundProcess(page.data(), &dst, 24, 1, 600, 750, 1800, 150, 150, 0, 1,
+                                                             removeAll, 0, 0, perf, 80, 100, 14, 0, 200, 220, 240, &st);
+                ASSERT_EQ(r, 0);
+                const uint8_t* paper = dst + (size_t(50) * 600 + 50) * 3;
+                EXPECT_EQ(paper[0], 200) << level << " " << perf << " " << removeAll;
+                EXPECT_EQ(paper[1], 220) << level << " " << perf << " " << removeAll;
+                EXPECT_EQ(paper[2], 240) << level << " " << perf << " " << removeAll;
+                EXPECT_EQ(dst[(size_t(100) * 600 + 300) * 3], 20) << "ink kept";
+                imva::FreeMemoryBlock(dst);
+            }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+/* The backend's removal record (0xF1, sensitivity 0, a custom fill) on a
+ * 150-dpi scan: a white 4 x 5 inch document with ink bars on a light backing. */
+TEST(BackgroundProcessExport, BackendRemovalRecordFillsWhitePaper) {
+    const int w = 750, h = 897;
+    std::vector<uint8_t> page(size_t(w) * h * 3, 235);
+    for (int y = 73; y < 823; ++y)
+        for (int x = 75; x < 675; ++x) {
+            const bool ink = y % 40 < 4 && x > 150 && x < 600;
+            std::memset(&page[(size_t(y) * w + x) * 3], ink ? 30 : 255, 3);
+        }
+    NIDATA ni{};
+    ni.InImage.ScanMode = 4, ni.InImage.BitsPerPixel = 24, ni.InImage.Pixel = uint32_t(w), ni.InImage.Line = uint32_t(h);
+    ni.InImage.BytesPerLine = uint32_t(w * 3), ni.InImage.XRes = ni.InImage.YRes = 150;
+    ni.OutImage.BackgroundSmooth = 0xF1, ni.OutImage.Mask.BackgroundSensitivity = 0;
+    ni.OutImage.Color.BackgroundColorR = 200, ni.OutImage.Color.BackgroundColorG = 220,
+    ni.OutImage.Color.BackgroundColorB = 240;
+    uint8_t* out = page.data();
+    long status = 9;
+    ASSERT_EQ(BackgroundProcess(page.data(), &out, &ni, nullptr, &status), 0);
+    const uint8_t* paper = &page[(size_t(400) * w + 100) * 3];
+    printf("[ measure ] status %ld paper (%d,%d,%d)\n", status, paper[0], paper[1], paper[2]);
+    EXPECT_EQ(paper[0], 200);
+}
+
+}  // namespace
