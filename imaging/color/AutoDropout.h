@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "ImvaColorRecords.h"
 #include "ImvaRecords.h"
 
 namespace imva {
@@ -19,6 +20,29 @@ struct DropColorEntry {
     int32_t lC1C2Ratio;
     int32_t lClass;
 };
+
+/* The estimated background colour and its class (0 none, 1 red, 2 green,
+ * 3 blue, 4 dark or strongly coloured). */
+struct ACDBackground {
+    int32_t R, G, B, C1, C2;
+    double Slope;
+    int32_t Class;
+};
+ACDBackground AutoColorDropout_Background(int32_t r, int32_t g, int32_t b);
+
+/* Classes written into lFeatureType. */
+enum ACDClass : int32_t { kAcdNeutral = 0, kAcdChromatic = 1, kAcdGray = 2, kAcdRed = 3, kAcdGreen = 4,
+                          kAcdBlue = 5, kAcdOther = 6 };
+
+struct ACDClassification {
+    int32_t dominant;              /* 0 none, else 3 to 6 */
+    int32_t sum[3];                /* summed shares of classes 3, 4, 5 */
+    int32_t keepLabel;             /* lIndex of the first light gray colour, 254 without one */
+};
+/* Shades of the background become gray entries; the rest are classed red,
+ * green, blue or other. Returns the dominant class. */
+int32_t AutoColorDropout_ClassifyColors(BGPColorInfo* pList, int32_t lColorCount, ACDBackground* pBackground,
+                                        ACDClassification* pOut);
 
 constexpr int32_t kDropoutAuto = 5;
 
