@@ -245,7 +245,7 @@ void BM_LeptonicaMedianCut(benchmark::State& state) {
         /* The most used colour of the quantised page. */
         l_int32 best = 0;
         if (map) {
-            NUMA* hist = pixGetGrayHistogram(q, 1);
+            NUMA* hist = pixGetCmapHistogram(q, 1);
             l_float32 top = 0;
             numaGetMax(hist, &top, &best);
             numaDestroy(&hist);
