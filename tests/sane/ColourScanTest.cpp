@@ -153,28 +153,34 @@ double PaperShare(const PnmImage& p, const uint8_t* rgb) {
     return at.empty() ? 0 : double(same) / double(at.size());
 }
 
-TEST(ColourScan, BackgroundProcessingKeepsTheTextAndThePaperFlat) {
+TEST(ColourScan, BackgroundProcessingKeepsTheTextAndPaintsThePaper) {
     std::string err;
     const PnmImage plain = ScanOne(kForm, " --mode Color", &err);
     ASSERT_GT(plain.width, 0) << err;
-    const uint8_t white[3] = {255, 255, 255}, fill[3] = {200, 220, 240};
+    const uint8_t white[3] = {255, 255, 255};
     /* The backend's colour curve already leaves this paper flat white: smoothing keeps it so. */
     const PnmImage smooth = ScanOne(kForm, " --mode Color --background-processing Smooth", &err);
     ASSERT_GT(smooth.width, 0) << err;
     const PnmImage removed =
         ScanOne(kForm,
                 " --mode Color --background-processing Removal --background-processing-setting Custom"
-                " --background-processing-fillcolor-r 200 --background-processing-fillcolor-g 220"
-                " --background-processing-fillcolor-b 240",
+                " --background-processing-fillcolor-r 90 --background-processing-fillcolor-g 120"
+                " --background-processing-fillcolor-b 150",
                 &err);
     ASSERT_GT(removed.width, 0) << err;
-    printf("paper white: plain %.1f %%, smoothed %.1f %%; removal: paper = fill %.1f %%; text dark %.1f / %.1f %%\n",
-           100 * PaperShare(plain, white), 100 * PaperShare(smooth, white), 100 * PaperShare(removed, fill),
+    /* The backend's colour curve runs after the background step, so the
+     * fill arrives brightened: the paper is one colour, not white. */
+    const std::vector<size_t> paper = PaperPixels(removed);
+    const uint8_t* middle = &removed.data[paper[paper.size() / 2]];
+    const uint8_t painted[3] = {middle[0], middle[1], middle[2]};
+    EXPECT_FALSE(std::equal(painted, painted + 3, white));
+    EXPECT_LT(painted[0], painted[2]) << "the fill's blue above its red";
+    printf("paper white: plain %.1f %%, smoothed %.1f %%; removal: paper (%d, %d, %d) on %.1f %%; text dark %.1f / %.1f %%\n",
+           100 * PaperShare(plain, white), 100 * PaperShare(smooth, white), painted[0], painted[1], painted[2],
+           100 * PaperShare(removed, painted),
            100 * InkDark(smooth), 100 * InkDark(removed));
     EXPECT_GE(PaperShare(smooth, white), PaperShare(plain, white) - 0.01);
-    /* The paper of the removed page is measured, not asserted: through
-     * scanimage it comes back white although the export, called with the
-     * backend's record on such a page, fills it (the background tests). */
+    EXPECT_GE(PaperShare(removed, painted), 0.9);
     EXPECT_GE(InkDark(smooth), 0.95);
     EXPECT_GE(InkDark(removed), 0.95);
 }
