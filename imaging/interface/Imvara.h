@@ -70,6 +70,13 @@ IMVA_API long AdvColorKeep(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, voi
  * given, receives a copy), -1001 not colour (*pDes receives the gray or
  * black-and-white page the record asks for). */
 IMVA_API long AutoColorDetection(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, void* extra, long* pStatus);
+/* Evens out or removes the page window's background into *pDes, keeping its
+ * foreground (OutImage.BackgroundSmooth and the background sensitivity in
+ * OutImage.Mask say how); the fill comes from OutImage.Gray or .Color. */
+IMVA_API long BackgroundProcess(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, void* extra, long* pStatus);
+/* Whether the page window inside the OutImage.Edge margins is a photo:
+ * status -1042 for a photo, 0 otherwise; *pDes is not used. */
+IMVA_API long DocumentType(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, void* extra, long* pStatus);
 /* Blurs (OutImage.Filter 1), sharpens (2) or unsharp-masks (3) the page
  * window with strength OutImage.Mask (0 to 15) into *pDes. */
 IMVA_API long DoFilter(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, void* extra, long* pStatus);
