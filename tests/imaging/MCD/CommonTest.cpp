@@ -47,9 +47,9 @@ TEST(MCDCommon, ComparatorsSortAscendingAndDescending) {
 }
 
 TEST(MCDCommon, ExtremeOfThree) {
-    EXPECT_EQ(MCDMinMax3(4, -2, 9, 100, 1), 9);
-    EXPECT_EQ(MCDMinMax3(4, -2, 9, -100, 0), -2);
-    EXPECT_EQ(MCDMinMax3(4, -2, 9, 0, 2), -2);
+    EXPECT_EQ(MCDExtremeOfThree(4, -2, 9, 100, 1), 9);
+    EXPECT_EQ(MCDExtremeOfThree(4, -2, 9, -100, 0), -2);
+    EXPECT_EQ(MCDExtremeOfThree(4, -2, 9, 0, 2), -2);
 }
 
 }  // namespace
