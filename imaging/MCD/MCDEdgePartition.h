@@ -47,6 +47,10 @@ struct MCDEdgeState {
     /* The fits were dropped for the upright box of the contact points. */
     bool uprightBox = false;
 
+    /* The sampling of the rotation search: its step and gray limits. */
+    int work_step = 5;
+    int diff_gradient_upper = 0, diff_gradient = 0;
+
     /* Whether label pixel (x, y) belongs to the document. */
     bool IsDocument(int x, int y) const;
 };
@@ -66,6 +70,18 @@ void MCDEdgeContactsOnRaw(MCDEdgeState& s);
 /* Decides the skew angle from the four fits, or falls back to an upright
  * box built from the contact points. */
 void MCDEdgeSkewDecision(MCDEdgeState& s);
+
+/* Builds the exact rectangle at the chosen angle, its corners, the box at
+ * the full resolution and the crop range in the deskewed frame, and writes
+ * them to the record. Returns true when the call ends here (option 20 on a
+ * light background). */
+bool MCDEdgeRange(MCDEdgeState& s);
+
+/* The crop range of four corners in the frame turned by T: the corners on
+ * one side average into the side, a start rounds to the nearest pixel and
+ * an end past its value. */
+void MCDRangeOfCorners(const double* cx, const double* cy, double T, int mm13, int lastX, int lastY, int* str_x,
+                       int* str_y, int* end_x, int* end_y);
 
 }  // namespace imva
 

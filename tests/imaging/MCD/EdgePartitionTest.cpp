@@ -250,3 +250,84 @@ TEST(MCDEdgeSkewDecision, SmallErrorsWeighAsHalfAndTheUprightBoxComesFromTheCont
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MCDRangeOfCorners, WorkedRanges) {
+    struct Case {
+        const char* what;
+        double cx[4], cy[4], T;
+        int range[4];
+    };
+    const Case cases[] = {
+        {"skewed 140 x 88", {52.47, 192.0, 187.56, 48.03}, {42.85, 50.0, 136.57, 129.41}, 0.0512, {55, 40, 195, 128}},
+        {"upright box", {189, 189, 50, 50}, {46, 133, 133, 46}, 0, {50, 46, 190, 134}},
+        {"end 99.5, start 10.49", {99.5, 99.5, 10.49, 10.49}, {10.49, 99.5, 99.5, 10.49}, 0, {10, 10, 101, 101}},
+        {"end at the last column", {199, 199, 10, 10}, {10, 99.2, 99.2, 10}, 0, {10, 10, 199, 100}},
+        {"no side pair", {10, 30, 60, 90}, {5, 5, 80, 80}, 0, {10, 5, 91, 81}},
+    };
+    for (const Case& c : cases) {
+        int r[4];
+        MCDRangeOfCorners(c.cx, c.cy, c.T, 5, 199, 149, &r[0], &r[1], &r[2], &r[3]);
+        for (int k = 0; k < 4; ++k) EXPECT_EQ(r[k], c.range[k]) << c.what << " " << k;
+    }
+}
+
+TEST(MCDEdgeRange, ExactRectangleAtTheAngleAndItsCorners) {
+    Doc d(100, 70, 20, 10, 80, 50);
+    cv::Mat raw(70 * 3, 100 * 3, CV_8U, cv::Scalar(0));
+    d.in.raw_image = raw.data, d.in.raw_width = raw.cols, d.in.raw_height = raw.rows;
+    d.in.ratio_x = d.in.ratio_y = 3;
+    d.in.resolution_x = d.in.resolution_y = 300;
+    MCDEdgeState s(d.in, d.c, 0);
+    /* Contact points of a rectangle turned by 0.05 (full resolution). */
+    const double a = 0.05, ca = std::cos(a), sa = std::sin(a);
+    const double X0 = 80, Y0 = 50, Wd = 150, Hd = 90;
+    const double corner[4][2] = {{X0, Y0}, {X0 + Wd * ca, Y0 - Wd * sa}, {X0 + Wd * ca + Hd * sa, Y0 - Wd * sa + Hd * ca},
+                                 {X0 + Hd * sa, Y0 + Hd * ca}};
+    /* top contact at the highest corner (1), right at 2, bottom at 3, left at 0 */
+    const int top = 1, right = 2, bottom = 3, left = 0;
+    const int ends[4] = {top, right, bottom, left};
+    for (int k = 0; k < 4; ++k) {
+        s.pt_x[k] = s.pt2_x[k] = int(corner[ends[k]][0]);
+        s.pt_y[k] = s.pt2_y[k] = int(corner[ends[k]][1]);
+    }
+    s.angle = a;
+    s.flag_theta_is_right[0] = 1;
+    s.slope[0] = -0.05;
+    EXPECT_FALSE(MCDEdgeRange(s));
+    EXPECT_DOUBLE_EQ(s.slope[0], -std::tan(a));
+    EXPECT_DOUBLE_EQ(s.slope[2], -std::tan(a));
+    EXPECT_DOUBLE_EQ(s.slope[1], 1 / std::tan(a));
+    EXPECT_DOUBLE_EQ(s.slope[3], 1 / std::tan(a));
+    EXPECT_DOUBLE_EQ(d.c.theta[0], -a);
+    /* The corners form a rectangle: opposite sides equally long, diagonals equal. */
+    const double* px = d.c.point_x;
+    const double* py = d.c.point_y;
+    const auto len = [&](int i, int j) { return std::hypot(px[i] - px[j], py[i] - py[j]); };
+    EXPECT_NEAR(len(0, 1), len(2, 3), 1e-6);
+    EXPECT_NEAR(len(1, 2), len(3, 0), 1e-6);
+    EXPECT_NEAR(len(0, 2), len(1, 3), 1e-6);
+    /* The box is carried to the full resolution (nothing to trim on a black image). */
+    EXPECT_EQ(d.c.min_x[0], 60);
+    EXPECT_EQ(d.c.max_y[0], 150);
+}
+
+TEST(MCDEdgeRange, Option20OnALightLidAnswersTheClampedBox) {
+    Doc d(100, 70, 2, 10, 80, 68);
+    d.ni.InImage.BackgroundColor = 255;
+    d.in.option = 20;
+    cv::Mat raw(70, 100, CV_8U, cv::Scalar(0));
+    d.in.raw_image = raw.data, d.in.raw_width = 100, d.in.raw_height = 70;
+    d.in.ratio_x = d.in.ratio_y = 1;
+    MCDEdgeState s(d.in, d.c, 0);
+    s.pt_x[0] = 10;
+    EXPECT_TRUE(MCDEdgeRange(s));
+    EXPECT_EQ(d.c.theta[0], 0);
+    EXPECT_EQ(d.c.str_x[0], 0);  // 2 is within 5 pixels of the border
+    EXPECT_EQ(d.c.str_y[0], 10);
+    EXPECT_EQ(d.c.end_x[0], 80);
+    EXPECT_EQ(d.c.end_y[0], 69);
+}
+
+}  // namespace
