@@ -51,6 +51,13 @@ struct MCDEdgeState {
     int work_step = 5;
     int diff_gradient_upper = 0, diff_gradient = 0;
 
+    /* Outline samples on the full-resolution image and the rectangle they
+     * were taken in. */
+    static constexpr int kMaxSamples = 450;
+    int sample_x[kMaxSamples] = {}, sample_y[kMaxSamples] = {};
+    int samples = 0;
+    int SrcStrX = 0, SrcStrY = 0, SrcEndX = 0, SrcEndY = 0;
+
     /* Whether label pixel (x, y) belongs to the document. */
     bool IsDocument(int x, int y) const;
 };
@@ -76,6 +83,17 @@ void MCDEdgeSkewDecision(MCDEdgeState& s);
  * them to the record. Returns true when the call ends here (option 20 on a
  * light background). */
 bool MCDEdgeRange(MCDEdgeState& s);
+
+/* A single ID card gets its exact card size; true when the call ends there. */
+bool MCDEdgeIdCard(MCDEdgeState& s);
+
+/* Fixes the source rectangle and collects the outline samples of a
+ * document on a dark background. */
+void MCDEdgeSamples(MCDEdgeState& s);
+
+/* Searches the rotation that lines the samples up best and lets the sides
+ * found replace the range where the document lies alone or at the border. */
+void MCDEdgeRotationSearch(MCDEdgeState& s);
 
 /* The crop range of four corners in the frame turned by T: the corners on
  * one side average into the side, a start rounds to the nearest pixel and
