@@ -331,3 +331,63 @@ TEST(MCDEdgeRange, Option20OnALightLidAnswersTheClampedBox) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MCDEdgeIdCard, ASingleCardAt60DpiIsWidenedToTheCardSize) {
+    Doc d(100, 70, 20, 10, 80, 50);
+    d.in.resolution_x = d.in.resolution_y = 60;
+    d.in.is_id_card = 1, d.in.id_card_flag = 1, d.in.whole_mask = 1;
+    d.c.str_x[0] = 39, d.c.str_y[0] = 27, d.c.end_x[0] = 230, d.c.end_y[0] = 140;
+    d.c.theta[0] = 0.047583;
+    MCDEdgeState s(d.in, d.c, 0);
+    ASSERT_TRUE(MCDEdgeIdCard(s));
+    EXPECT_EQ(d.c.str_x[0], 33);
+    EXPECT_EQ(d.c.str_y[0], 20);
+    EXPECT_EQ(d.c.end_x[0], 236);
+    EXPECT_EQ(d.c.end_y[0], 147);
+    const double corners[4][2] = {{32, 21}, {25, 148}, {234, 31}, {228, 158}};
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_EQ(d.c.point_x[k], corners[k][0]) << k;
+        EXPECT_EQ(d.c.point_y[k], corners[k][1]) << k;
+    }
+    EXPECT_EQ(d.c.min_x[0], 25);
+    EXPECT_EQ(d.c.max_y[0], 158);
+    EXPECT_DOUBLE_EQ(d.c.theta[0], 0.047583);
+
+    /* Not a single page: no widening. */
+    Doc many(100, 70, 20, 10, 80, 50);
+    many.in.resolution_x = many.in.resolution_y = 60;
+    many.in.is_id_card = 1, many.in.id_card_flag = 1, many.in.whole_mask = 0;
+    many.c.str_x[0] = 39, many.c.str_y[0] = 27, many.c.end_x[0] = 230, many.c.end_y[0] = 140;
+    MCDEdgeState m(many.in, many.c, 0);
+    EXPECT_FALSE(MCDEdgeIdCard(m));
+    EXPECT_EQ(many.c.str_x[0], 39);
+}
+
+TEST(MCDEdgeSamples, SourceRectangleOfTheFineVariant) {
+    for (int dpi : {150, 100}) {
+        Doc d(120, 90, 24, 22, 96, 68);
+        cv::Mat raw(180, 240, CV_8U, cv::Scalar(0));
+        d.in.raw_image = raw.data, d.in.raw_width = 240, d.in.raw_height = 180;
+        d.in.ratio_x = d.in.ratio_y = 2;
+        d.in.resolution_x = d.in.resolution_y = uint16_t(dpi);
+        MCDEdgeState s(d.in, d.c, 0);
+        s.work_step = 5;
+        MCDEdgeSamples(s);
+        if (dpi == 150) {
+            EXPECT_EQ(s.SrcStrX, 42);
+            EXPECT_EQ(s.SrcStrY, 38);
+            EXPECT_EQ(s.SrcEndX, 198);
+            EXPECT_EQ(s.SrcEndY, 142);
+        } else {
+            EXPECT_EQ(s.SrcStrX, 38);
+            EXPECT_EQ(s.SrcStrY, 34);
+            EXPECT_EQ(s.SrcEndX, 202);
+            EXPECT_EQ(s.SrcEndY, 146);
+        }
+        EXPECT_EQ(s.samples, 0);  // nothing brighter than the gray limit on a black page
+    }
+}
+
+}  // namespace
