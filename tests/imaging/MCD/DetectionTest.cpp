@@ -8,6 +8,7 @@
 #include <random>
 #include <vector>
 
+#include "FlatbedPage.h"
 #include "ImvaMemory.h"
 #include "MCDInternal.h"
 
@@ -19,21 +20,10 @@ struct Truth {
     cv::RotatedRect r;  // at 300 dpi
 };
 
-/* A dark lid at 300 dpi with light documents whose edges are antialiased. */
 cv::Mat Page(int w, int h, const std::vector<Truth>& docs, uint32_t seed) {
-    cv::Mat page(h, w, CV_8U, cv::Scalar(12));
-    cv::RNG rng(seed);
-    cv::Mat noise(h, w, CV_8U);
-    rng.fill(noise, cv::RNG::UNIFORM, 0, 6);
-    page += noise;
-    for (const Truth& t : docs) {
-        cv::Point2f p[4];
-        t.r.points(p);
-        std::vector<cv::Point> poly;
-        for (auto q : p) poly.push_back(cv::Point(cvRound(q.x * 16), cvRound(q.y * 16)));
-        cv::fillConvexPoly(page, poly, cv::Scalar(225), cv::LINE_AA, 4);
-    }
-    return page;
+    std::vector<cv::RotatedRect> r;
+    for (const Truth& t : docs) r.push_back(t.r);
+    return mcdtest::FlatbedPage(w, h, r, seed);
 }
 
 struct Found {

@@ -1,0 +1,248 @@
+/* The engine's entry: its checks, the outputs of options 0, 1, 2, 20 and the
+ * fall-back on generated flatbed pages, the whole-page results and the
+ * release of everything on every allocation failure. */
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <opencv2/imgproc.hpp>
+#include <vector>
+
+#include "FlatbedPage.h"
+#include "ImvaMemory.h"
+#include "MCDInternal.h"
+
+namespace {
+
+using namespace imva;
+
+/* The engine's output parameters, as the public layer's result store holds them. */
+struct Result {
+    uint8_t** images = nullptr;
+    unsigned long* widths = nullptr;
+    unsigned long* heights = nullptr;
+    float* angles = nullptr;
+    long* xs = nullptr;
+    long* ys = nullptr;
+    int count = -1, readIndex = 0;
+    long status = -1;
+    ~Result() {
+        MCDFreeBufferList(&images, count > 0 ? count : 0);
+        MCDFreeBuffer(&widths);
+        MCDFreeBuffer(&heights);
+        MCDFreeBuffer3(&angles);
+        MCDFreeBuffer2(&xs);
+        MCDFreeBuffer2(&ys);
+    }
+    bool Empty() const { return !images && !widths && !heights && !angles && !xs && !ys; }
+};
+
+struct Call {
+    const cv::Mat* page;
+    int mode = 2;
+    uint16_t dpi = 300;
+    int option = 0;
+    int autoCrop = 128;
+    uint8_t backgroundIn = 0;
+    double margin = 2.0;
+    long bands = 0;
+    NIDATA ni{};
+    void Run(Result& r) {
+        ni.InImage.ScanMode = uint8_t(mode);
+        ni.InImage.XRes = ni.InImage.YRes = dpi;
+        ni.OutImage.AutoCrop = uint8_t(autoCrop);
+        uint8_t** mirrorImages = nullptr;
+        unsigned long *mirrorW = nullptr, *mirrorH = nullptr;
+        r.status = MultiCropDeskew(page ? page->cols : 0, page ? page->rows : 0, page ? page->data : nullptr, mode,
+                                   dpi, dpi, option, 255, 0, 0, 77, &mirrorImages, &mirrorW, &mirrorH, autoCrop,
+                                   backgroundIn, margin, margin, margin, margin, 12.7, 0, &r.images, &r.widths,
+                                   &r.heights, &r.count, &r.readIndex, &r.angles, 0, 0, 0, 0, &ni, &r.xs, &r.ys, 0,
+                                   nullptr, bands);
+        if (r.status == 0 && option != 20) {
+            EXPECT_EQ(mirrorImages, r.images);
+            EXPECT_EQ(mirrorW, r.widths);
+        }
+    }
+};
+
+const std::vector<cv::RotatedRect> kThree = {
+    cv::RotatedRect(cv::Point2f(700, 600), cv::Size2f(1010, 640), 3.0f),
+    cv::RotatedRect(cv::Point2f(1800, 700), cv::Size2f(700, 900), -7.0f),
+    cv::RotatedRect(cv::Point2f(1100, 1650), cv::Size2f(1200, 600), 0.0f),
+};
+
+TEST(MultiCropDeskew, EntryChecksRefuseBadInput) {
+    const cv::Mat page = mcdtest::FlatbedPage(600, 400, {}, 1);
+    struct Case {
+        const char* what;
+        int mode;
+        uint16_t dpi;
+        uint8_t backgroundIn;
+        int option;
+        long bands;
+        bool nullPage;
+        long status;
+    };
+    const Case cases[] = {
+        {"resolution 0", 2, 0, 0, 0, 0, false, 3},   {"31 bands", 2, 300, 0, 0, 31, false, 3},
+        {"no page", 2, 300, 0, 0, 0, true, 3},       {"mode 1", 1, 300, 0, 0, 0, false, 3},
+        {"mode 8", 8, 300, 0, 0, 0, false, 3},       {"lid 151", 2, 300, 151, 0, 0, false, 3},
+        {"lid 151, option 20", 2, 300, 151, 20, 0, false, 0}, {"lid 150", 2, 300, 150, 0, 0, false, 0},
+    };
+    for (const Case& c : cases) {
+        Call call{c.nullPage ? nullptr : &page};
+        call.mode = c.mode, call.dpi = c.dpi, call.backgroundIn = c.backgroundIn, call.option = c.option,
+        call.bands = c.bands;
+        Result r;
+        call.Run(r);
+        EXPECT_EQ(r.status, c.status) << c.what;
+        if (c.status == 3) EXPECT_TRUE(r.Empty()) << c.what;
+    }
+    /* OutMode 0 takes the scan mode; a different one is refused. */
+    Call call{&page};
+    Result r;
+    call.Run(r);
+    EXPECT_EQ(call.ni.OutImage.OutMode, 2);
+    Call other{&page};
+    other.ni.OutImage.OutMode = 4;
+    Result r2;
+    other.Run(r2);
+    EXPECT_EQ(r2.status, 3);
+}
+
+TEST(MultiCropDeskew, Option0CutsAndDeskewsEveryDocument) {
+    const cv::Mat page = mcdtest::FlatbedPage(2550, 2100, kThree, 3);
+    Call call{&page};
+    Result r;
+    call.Run(r);
+    ASSERT_EQ(r.status, 0);
+    ASSERT_EQ(r.count, 3);
+    for (int k = 0; k < 3; ++k) {
+        ASSERT_NE(r.images[k], nullptr);
+        const cv::Mat doc(int(r.heights[k]), int(r.widths[k]), CV_8U, r.images[k]);
+        /* A deskewed, cropped document is paper nearly to its edges. */
+        EXPECT_GT(cv::countNonZero(doc > 150), int(doc.total() * 0.97)) << k;
+        /* Its angle in degrees against one of the truths. */
+        bool matched = false;
+        for (const auto& t : kThree)
+            matched = matched || (std::fabs(r.angles[k] - t.angle) < 0.3 &&
+                                  std::fabs(double(r.widths[k]) - t.size.width) < 40);
+        EXPECT_TRUE(matched) << k << " angle " << r.angles[k] << " width " << r.widths[k];
+    }
+    EXPECT_EQ(r.xs, nullptr);
+}
+
+TEST(MultiCropDeskew, Options1And2And20) {
+    const cv::Mat page = mcdtest::FlatbedPage(2550, 2100, kThree, 4);
+    {
+        Call call{&page};
+        call.option = 2;
+        Result r;
+        call.Run(r);
+        ASSERT_EQ(r.status, 0);
+        ASSERT_EQ(r.count, 3);
+        for (int k = 0; k < 3; ++k) {
+            /* The crop holds the whole document and some lid at its corners. */
+            const cv::Mat doc(int(r.heights[k]), int(r.widths[k]), CV_8U, r.images[k]);
+            EXPECT_GT(cv::countNonZero(doc > 150), int(doc.total() * 0.8)) << k;
+            EXPECT_LT(doc.at<uint8_t>(0, 0) + doc.at<uint8_t>(doc.rows - 1, doc.cols - 1), 400) << k;
+        }
+    }
+    {
+        Call call{&page};
+        call.option = 1;
+        Result r;
+        call.Run(r);
+        ASSERT_EQ(r.status, 0);
+        ASSERT_EQ(r.count, 1);
+        ASSERT_EQ(r.widths[0], 2550u);
+        const cv::Mat out(2100, 2550, CV_8U, r.images[0]);
+        EXPECT_EQ(out.at<uint8_t>(5, 5), 77);                  // the lid takes the gray fill
+        EXPECT_EQ(out.at<uint8_t>(600, 700), page.at<uint8_t>(600, 700));  // the documents stay
+    }
+    {
+        Call call{&page};
+        call.option = 20;
+        Result r;
+        call.Run(r);
+        ASSERT_EQ(r.status, 0);
+        ASSERT_EQ(r.count, 3);
+        EXPECT_EQ(r.images, nullptr);
+        ASSERT_NE(r.xs, nullptr);
+        for (int k = 0; k < 3; ++k) EXPECT_GT(r.widths[k], 600u);
+    }
+}
+
+TEST(MultiCropDeskew, WholePageResultsAndTheFallBack) {
+    struct Case {
+        const char* what;
+        cv::Mat page;
+        int option;
+        long status;
+        bool angles;  // the fall-back keeps the angles of the documents found
+    };
+    const cv::Mat blank = mcdtest::FlatbedPage(900, 700, {}, 5);
+    const cv::Mat white(700, 900, CV_8U, cv::Scalar(230));
+    const cv::Mat docs = mcdtest::FlatbedPage(900, 700, {cv::RotatedRect(cv::Point2f(450, 350), cv::Size2f(500, 400), 2)}, 6);
+    const Case cases[] = {
+        {"blank glass", blank, 0, 0, false},
+        {"no dark lid", white, 0, 0, false},
+        {"option 21", docs, 21, 0, true},
+        {"option -1", docs, -1, 0, true},
+    };
+    for (const Case& c : cases) {
+        Call call{&c.page};
+        call.option = c.option;
+        Result r;
+        call.Run(r);
+        ASSERT_EQ(r.status, c.status) << c.what;
+        ASSERT_EQ(r.count, 1) << c.what;
+        ASSERT_EQ(r.widths[0], 900u) << c.what;
+        ASSERT_EQ(r.heights[0], 700u) << c.what;
+        EXPECT_EQ(0, std::memcmp(r.images[0], c.page.data, c.page.total())) << c.what;
+        EXPECT_EQ(r.xs, nullptr) << c.what;
+        EXPECT_EQ(r.angles != nullptr, c.angles) << c.what;
+    }
+}
+
+TEST(MultiCropDeskew, ColourPagesGiveColourDocuments) {
+    const cv::Mat gray = mcdtest::FlatbedPage(1500, 1200, {cv::RotatedRect(cv::Point2f(750, 600), cv::Size2f(1010, 640), 4)}, 7);
+    cv::Mat colour;
+    cv::cvtColor(gray, colour, cv::COLOR_GRAY2RGB);
+    Call call{&colour};
+    call.mode = 4;
+    Result r;
+    call.Run(r);
+    ASSERT_EQ(r.status, 0);
+    ASSERT_EQ(r.count, 1);
+    EXPECT_NEAR(r.angles[0], 4.0, 0.3);
+    const cv::Mat doc(int(r.heights[0]), int(r.widths[0]), CV_8UC3, r.images[0]);
+    cv::Mat g;
+    cv::cvtColor(doc, g, cv::COLOR_RGB2GRAY);
+    EXPECT_GT(cv::countNonZero(g > 150), int(g.total() * 0.97));
+}
+
+TEST(MultiCropDeskew, EveryAllocationFailureReleasesEverything) {
+    /* One small document on a small page, the single-document way, keeps the sweep short. */
+    const cv::Mat page = mcdtest::FlatbedPage(600, 500, {cv::RotatedRect(cv::Point2f(300, 250), cv::Size2f(400, 300), 3)}, 8);
+    for (int option : {0, 1, 2, 20, 21}) {
+        int failures = 0;
+        for (uint64_t nth = 1; nth < 400; ++nth) {
+            Call call{&page};
+            call.option = option;
+            call.autoCrop = 0;
+            Result r;
+            SetAllocationFailure(nth);
+            call.Run(r);
+            const uint64_t counted = AllocationsCounted();
+            SetAllocationFailure(0);
+            if (r.status == 0 && counted < nth) break;  // every allocation of the call has been failed once
+            if (r.status == 0) continue;
+            ++failures;
+            EXPECT_EQ(r.status, 2) << option << " at " << nth;
+            EXPECT_TRUE(r.Empty()) << option << " at " << nth;
+        }
+        EXPECT_GT(failures, 5) << option;
+    }
+}
+
+}  // namespace
