@@ -413,7 +413,9 @@ long Call::CommonEnd() {
 
 long Call::Dispatch() {
     const int n = *count;
-    switch (option) {
+    /* Option 3 with two or more documents is option 0. */
+    const int block = option == 3 && n >= 2 ? 0 : option;
+    switch (block) {
         case 0:
         case 2: {
             if (!Ensure(outImage, uint64_t(n))) return Fail("Memory allocate fail (*pOutImage) !");
@@ -421,7 +423,7 @@ long Call::Dispatch() {
             if (!Ensure(outHeight, uint64_t(n))) return Fail("Memory allocate fail (pOutHeight) !");
             for (int k = 0; k < n; ++k) {
                 (*outImage)[k] = nullptr;
-                const bool crop = option == 2;
+                const bool crop = block == 2;
                 const unsigned long w = crop ? Word(c.max_x[k] - c.min_x[k] + 1)
                                              : Word(c.end_x[k] - c.str_x[k]);
                 const unsigned long h = crop ? Word(c.max_y[k] - c.min_y[k] + 1)
@@ -509,7 +511,7 @@ long Call::Dispatch() {
                 MCDFreeBuffer2(inY);
                 return 0;
             }
-            /* Options 3 to 19 are not built yet. */
+            /* Options 3 (one document) to 19 are not built yet. */
             MCDLOG(1, "\n[%s:%d]\n%s\n", kSrc, __LINE__, "(Not support) option");
             Exit();
             ReleaseWorking();

@@ -172,6 +172,28 @@ TEST(MultiCropDeskew, Options1And2And20) {
     }
 }
 
+TEST(MultiCropDeskew, Option3WithSeveralDocumentsIsOption0AndTheTurnedOptionsSaySoWhenNotBuilt) {
+    const cv::Mat page = mcdtest::FlatbedPage(2550, 2100, kThree, 9);
+    Call zero{&page}, three{&page};
+    three.option = 3;
+    Result a, b;
+    zero.Run(a);
+    three.Run(b);
+    ASSERT_EQ(b.status, 0);
+    ASSERT_EQ(b.count, a.count);
+    for (int k = 0; k < a.count; ++k) {
+        ASSERT_EQ(b.widths[k], a.widths[k]);
+        ASSERT_EQ(b.heights[k], a.heights[k]);
+        EXPECT_EQ(0, std::memcmp(a.images[k], b.images[k], a.widths[k] * a.heights[k])) << k;
+    }
+    Call turned{&page};
+    turned.option = 9;
+    Result t;
+    turned.Run(t);
+    EXPECT_EQ(t.status, 3);
+    EXPECT_TRUE(t.Empty());
+}
+
 TEST(MultiCropDeskew, WholePageResultsAndTheFallBack) {
     struct Case {
         const char* what;
