@@ -95,7 +95,9 @@ TEST(MultiCropDeskew, EntryChecksRefuseBadInput) {
         Result r;
         call.Run(r);
         EXPECT_EQ(r.status, c.status) << c.what;
-        if (c.status == 3) EXPECT_TRUE(r.Empty()) << c.what;
+        if (c.status == 3) {
+            EXPECT_TRUE(r.Empty()) << c.what;
+        }
     }
     /* OutMode 0 takes the scan mode; a different one is refused. */
     Call call{&page};
