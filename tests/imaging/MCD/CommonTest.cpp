@@ -53,3 +53,31 @@ TEST(MCDCommon, ExtremeOfThree) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MCDCommon, ResultStoreAccessorsLeaveTheStoreItsImages) {
+    MCDResultStore& store = MCDResult();
+    store.count = 2;
+    store.images = static_cast<uint8_t**>(AllocateMemory(nullptr, 2 * sizeof(uint8_t*), kAllocZero));
+    store.images[1] = static_cast<uint8_t*>(AllocateMemory(nullptr, 6, kAllocZero));
+    store.widths = static_cast<unsigned long*>(AllocateMemory(nullptr, 2 * sizeof(unsigned long), kAllocZero));
+    store.heights = static_cast<unsigned long*>(AllocateMemory(nullptr, 2 * sizeof(unsigned long), kAllocZero));
+    store.angles = static_cast<float*>(AllocateMemory(nullptr, 2 * sizeof(float), kAllocZero));
+    store.widths[1] = 3, store.heights[1] = 2, store.angles[1] = -4.5f;
+    uint8_t* image = nullptr;
+    unsigned long w = 0, h = 0;
+    float angle = 0;
+    EXPECT_EQ(MCDGetOutputImage(&image, &w, &h, 1), 0);
+    EXPECT_EQ(image, store.images[1]);
+    EXPECT_EQ(w, 3u);
+    EXPECT_EQ(h, 2u);
+    EXPECT_EQ(MCDGetDocSkewedAngle(&angle, 1), 0);
+    EXPECT_EQ(angle, -4.5f);
+    MCDReleaseResult(store);  // ASan reports a leak if anything stays
+    EXPECT_EQ(store.images, nullptr);
+    EXPECT_EQ(store.angles, nullptr);
+    EXPECT_EQ(store.count, 0);
+}
+
+}  // namespace

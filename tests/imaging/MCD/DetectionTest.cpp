@@ -34,7 +34,7 @@ struct Found {
 
 /* The detection road of the engine at 300 dpi: scale to 100 dpi, cut 2-mm
  * margins, mark, dilate, erode, follow the boundaries. */
-void Detect(const cv::Mat& page, Found& f) {
+void Detect(const cv::Mat& page, Found& f, double docDist = 12.7) {
     uint8_t* scale = nullptr;
     long sw = 0, sh = 0, memory = 0, maxMemory = 0;
     double rx = 0, ry = 0;
@@ -58,7 +58,7 @@ void Detect(const cv::Mat& page, Found& f) {
     in.ratio_x = rx, in.ratio_y = ry;
     in.margin_left = ml, in.margin_top = mt, in.margin_right = mr, in.margin_bottom = mb;
     in.resolution_x = in.resolution_y = 300;
-    in.between_two_doc_dist_mm = 12.7;
+    in.between_two_doc_dist_mm = docDist;
     in.gray = page.data, in.xsize = page.cols, in.ysize = page.rows;
     in.memory = &memory, in.max_memory = &maxMemory;
     in.scale_image = scale, in.scale_width = int(sw), in.scale_height = int(sh);
@@ -116,6 +116,27 @@ TEST(MCDDetection, EveryDocumentIsFoundWithItsAngleAndRange) {
             EXPECT_NEAR(hRange, t.r.size.height, tol) << page;
         }
     }
+}
+
+TEST(MCDDetection, PiecesOfOneDocumentSplitByADarkBandMerge) {
+    /* A 900 x 700 document at 2 degrees crossed by a 5-mm dark band (59 pixels). */
+    const cv::RotatedRect doc(cv::Point2f(1200, 1000), cv::Size2f(900, 700), 2.0f);
+    cv::Mat img = Page(2550, 2100, {{doc}}, 10);
+    const cv::RotatedRect band(cv::Point2f(1200, 1000), cv::Size2f(960, 59), 2.0f);
+    cv::Point2f p[4];
+    band.points(p);
+    std::vector<cv::Point> poly;
+    for (auto q : p) poly.push_back(cv::Point(cvRound(q.x), cvRound(q.y)));
+    cv::fillConvexPoly(img, poly, cv::Scalar(12));
+    Found merged, apart;
+    Detect(img, merged, 12.7);
+    Detect(img, apart, 0);
+    ASSERT_EQ(apart.status, 0);
+    EXPECT_EQ(apart.c.count, 2);
+    ASSERT_EQ(merged.status, 0);
+    ASSERT_EQ(merged.c.count, 1);
+    EXPECT_NEAR(merged.c.end_y[0] - merged.c.str_y[0], 700, 40);
+    EXPECT_NEAR(merged.c.end_x[0] - merged.c.str_x[0], 900, 40);
 }
 
 TEST(MCDDetection, OneAndEightThreadsGiveTheSameRecord) {
