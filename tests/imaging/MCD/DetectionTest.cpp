@@ -139,6 +139,24 @@ TEST(MCDDetection, PiecesOfOneDocumentSplitByADarkBandMerge) {
     EXPECT_NEAR(merged.c.end_x[0] - merged.c.str_x[0], 900, 40);
 }
 
+TEST(MCDDetection, AStraightLoneDocumentStaysStraight) {
+    /* Alone on the page its angle and range come from the rotation search,
+     * which must neither tilt an upright document nor lose a skewed one. */
+    for (float degrees : {0.0f, 5.0f}) {
+        const cv::Mat img = Page(2550, 2100, {{cv::RotatedRect(cv::Point2f(1200, 1000), cv::Size2f(1010, 640), degrees)}}, 11);
+        Found f;
+        Detect(img, f);
+        ASSERT_EQ(f.status, 0);
+        ASSERT_EQ(f.c.count, 1);
+        if (degrees == 0)
+            EXPECT_EQ(f.c.theta[0], 0);
+        else
+            EXPECT_NEAR(f.c.theta[0] * 180 / M_PI, degrees, 0.2);
+        EXPECT_NEAR(f.c.end_x[0] - f.c.str_x[0], 1010, 6) << degrees;
+        EXPECT_NEAR(f.c.end_y[0] - f.c.str_y[0], 640, 6) << degrees;
+    }
+}
+
 TEST(MCDDetection, OneAndEightThreadsGiveTheSameRecord) {
     const std::vector<Truth> docs = {{cv::RotatedRect(cv::Point2f(700, 700), cv::Size2f(1000, 640), 3.5f)},
                                      {cv::RotatedRect(cv::Point2f(1800, 1500), cv::Size2f(800, 700), -6.0f)}};
