@@ -146,6 +146,8 @@ struct Call {
     long Build();
     long Detect(bool& ended);
     long Dispatch();
+    long TurnedLoop(bool deskew, MCDTurn turn);
+    long WholePageDeskew();
     long CommonEnd();
 };
 
@@ -411,6 +413,116 @@ long Call::CommonEnd() {
     return 0;
 }
 
+/* Every document cut (deskewed or not) and turned by the option's turn. */
+long Call::TurnedLoop(bool deskew, MCDTurn turn) {
+    const int n = *count;
+    uint8_t** temp = MCDAlloc<uint8_t*>(uint64_t(n));
+    unsigned long* tempW = MCDAlloc<unsigned long>(uint64_t(n));
+    unsigned long* tempH = MCDAlloc<unsigned long>(uint64_t(n));
+    const auto unwind = [&](const char* message) {
+        MCDFreeBufferList(&temp, n);
+        MCDFreeBuffer(&tempW);
+        MCDFreeBuffer(&tempH);
+        return Fail(message);
+    };
+    if (!temp || !tempW || !tempH) return unwind("Memory allocate fail");
+    if (!Ensure(outImage, uint64_t(n))) return unwind("Memory allocate fail (*pOutImage) !");
+    if (!Ensure(outWidth, uint64_t(n))) return unwind("Memory allocate fail (pOutWidth) !");
+    if (!Ensure(outHeight, uint64_t(n))) return unwind("Memory allocate fail (pOutHeight) !");
+    const bool quarter = turn != MCDTurn::Half;
+    for (int k = 0; k < n; ++k) {
+        (*outImage)[k] = nullptr;
+        const Word w = deskew ? Word(c.end_x[k] - c.str_x[k]) : Word(c.max_x[k] - c.min_x[k] + 1);
+        const Word h = deskew ? Word(c.end_y[k] - c.str_y[k]) : Word(c.max_y[k] - c.min_y[k] + 1);
+        uint8_t* cut = MCDAlloc<uint8_t>(uint64_t(cin) * w * h);
+        uint8_t* turned = MCDAlloc<uint8_t>(uint64_t(cin) * w * h);
+        temp[k] = cut, (*outImage)[k] = turned;
+        if (!cut || !turned) return unwind("Memory allocate fail (*(*pOutImage+i)) !");
+        if (deskew)
+            MCDDeskew(src, xsize, ysize, c.str_x[k], c.str_y[k], c.end_x[k], c.end_y[k], n, c.theta[k], cut, k, cin,
+                      backR, backG, backB, backGray, ni);
+        else
+            MCDCropOnly(src, xsize, ysize, c.min_x[k], c.min_y[k], c.max_x[k] + 1, c.max_y[k] + 1, n, cut, k, cin);
+        LogSize(k, w, h);
+        MCDTurnImage(cut, long(w), long(h), cin, turn, turned);
+        (*outWidth)[k] = quarter ? h : w;
+        (*outHeight)[k] = quarter ? w : h;
+    }
+    MCDFreeBufferList(&temp, n);
+    MCDFreeBuffer(&tempW);
+    MCDFreeBuffer(&tempH);
+    Mirrors();
+    return CommonEnd();
+}
+
+/* One document: the whole page deskewed in a frame that holds the turned
+ * page, or copied unchanged when the angle is exactly 0. */
+long Call::WholePageDeskew() {
+    *count = 1;
+    const double theta = c.theta[0];
+    if (theta == 0.0) {
+        if (!Ensure(outImage, 1)) return Fail("Memory allocate fail (*pOutImage) !");
+        if (!Ensure(outWidth, 1)) return Fail("Memory allocate fail (pOutWidth) !");
+        if (!Ensure(outHeight, 1)) return Fail("Memory allocate fail (pOutHeight) !");
+        (*outWidth)[0] = xsize, (*outHeight)[0] = ysize;
+        (*outImage)[0] = MCDAlloc<uint8_t>(uint64_t(xsize) * ysize * uint64_t(cout));
+        if (!(*outImage)[0]) return Fail("Memory allocate fail (*(*pOutImage)) ! ");
+        memcpy((*outImage)[0], src, size_t(xsize) * ysize * size_t(cout));
+        Dump((*outImage)[0], xsize, ysize, 0);
+        Mirrors();
+        const long r = FixedSize();
+        if (r) return r;
+        ReleaseWorking();
+        MCDFreeBuffer2(inX);
+        MCDFreeBuffer2(inY);
+        MCDLOG(1, "\n[%s:%d]\n%s\n", kSrc, __LINE__, "Success (Single doc. deskew only & angle=0) ! ");
+        Exit();
+        return 0;
+    }
+    if (!Ensure(outImage, 1)) return Fail("Memory allocate fail (pOutImage) !");
+    if (!Ensure(outWidth, 1)) return Fail("Memory allocate fail (pOutWidth) !");
+    if (!Ensure(outHeight, 1)) return Fail("Memory allocate fail (pOutHeight) !");
+    (*outImage)[0] = nullptr;
+    const double sn = std::sin(theta), cs = std::cos(theta);
+    const double W = double(xsize), H = double(ysize);
+    double X[4] = {0, sn * (H - 1), cs * (W - 1), sn * (H - 1) + cs * (W - 1)};
+    double Y[4] = {0, cs * (H - 1), sn * (1 - W), cs * (H - 1) + sn * (1 - W)};
+    qsort(X, 4, sizeof(double), MCDCompareDoubleAscending);
+    qsort(Y, 4, sizeof(double), MCDCompareDoubleAscending);
+    int offX = 0, offY = 0;
+    if (X[0] < 0) {
+        offX = int(X[0]);
+        for (int i = 1; i < 4; ++i) X[i] -= X[0];
+        X[0] = 0;
+    }
+    if (Y[0] < 0) {
+        offY = int(Y[0]);
+        for (int i = 1; i < 4; ++i) Y[i] -= Y[0];
+        Y[0] = 0;
+    }
+    const Word outW = Word(X[3] - X[0]), outH = Word(Y[3] - Y[0]);
+    (*outWidth)[0] = outW, (*outHeight)[0] = outH;
+    uint8_t* frame = MCDAlloc<uint8_t>(uint64_t(outW) * outH * uint64_t(cout));
+    (*outImage)[0] = frame;
+    if (!frame) return Fail("Memory allocate fail (*(*pOutImage)) !");
+    const size_t pixels = size_t(outW) * outH;
+    const uint16_t outMode = ni->OutImage.OutMode;
+    if (backR == backG && backG == backB) {
+        memset(frame, backR, pixels * size_t(cout));
+    } else {
+        for (size_t i = 0; i < pixels; ++i) {
+            uint8_t* px = frame + i * size_t(cout);
+            if (outMode == 4) px[0] = backR, px[1] = backG, px[2] = backB;
+            else px[0] = backGray;
+        }
+    }
+    MCDDeskewOnly(src, xsize, ysize, 0, 0, int(outW), int(outH), theta, frame, cin, offX, offY, ni);
+    LogSize(0, outW, outH);
+    Dump(frame, outW, outH, 0);
+    Mirrors();
+    return CommonEnd();
+}
+
 long Call::Dispatch() {
     const int n = *count;
     /* Option 3 with two or more documents is option 0. */
@@ -474,6 +586,13 @@ long Call::Dispatch() {
             Mirrors();
             return CommonEnd();
         }
+        case 3:
+            return WholePageDeskew();
+        case 8: case 9: case 12: case 13: case 16: case 17: {
+            const MCDTurn turn = option < 12 ? MCDTurn::QuarterCounterClockwise
+                                 : option < 16 ? MCDTurn::QuarterClockwise : MCDTurn::Half;
+            return TurnedLoop(option % 2 == 0, turn);
+        }
         case 20: {
             if (!Ensure(outWidth, uint64_t(n))) return Fail("Memory allocate fail (pOutWidth) !");
             if (!Ensure(outHeight, uint64_t(n))) return Fail("Memory allocate fail (pOutHeight) !");
@@ -511,7 +630,14 @@ long Call::Dispatch() {
                 MCDFreeBuffer2(inY);
                 return 0;
             }
-            /* Options 3 (one document) to 19 are not built yet. */
+            if (n >= 2 && (option == 10 || option == 11 || option == 14 || option == 15 || option == 18 || option == 19)) {
+                /* With several documents deskew-only and whole-page are the two loops. */
+                const MCDTurn turn = option < 12 ? MCDTurn::QuarterCounterClockwise
+                                     : option < 16 ? MCDTurn::QuarterClockwise : MCDTurn::Half;
+                return TurnedLoop(option % 2 == 0, turn);
+            }
+            /* The orientation options 4 to 7 and the single-document turned
+             * pages of 10, 11, 14, 15, 18 and 19 are not built yet. */
             MCDLOG(1, "\n[%s:%d]\n%s\n", kSrc, __LINE__, "(Not support) option");
             Exit();
             ReleaseWorking();

@@ -189,11 +189,76 @@ TEST(MultiCropDeskew, Option3WithSeveralDocumentsIsOption0AndTheTurnedOptionsSay
         EXPECT_EQ(0, std::memcmp(a.images[k], b.images[k], a.widths[k] * a.heights[k])) << k;
     }
     Call turned{&page};
-    turned.option = 9;
+    turned.option = 5;
     Result t;
     turned.Run(t);
     EXPECT_EQ(t.status, 3);
     EXPECT_TRUE(t.Empty());
+}
+
+TEST(MultiCropDeskew, TurnedOptionsEqualOpenCvRotateOfOptions0And2) {
+    const cv::Mat page = mcdtest::FlatbedPage(2550, 2100, kThree, 12);
+    Call crop{&page}, deskew{&page};
+    crop.option = 2;
+    Result c, d;
+    crop.Run(c);
+    deskew.Run(d);
+    ASSERT_EQ(c.status, 0);
+    ASSERT_EQ(d.status, 0);
+    struct Case {
+        int option;
+        int code;
+        bool deskewed;
+    };
+    const Case cases[] = {{8, cv::ROTATE_90_COUNTERCLOCKWISE, true}, {9, cv::ROTATE_90_COUNTERCLOCKWISE, false},
+                          {12, cv::ROTATE_90_CLOCKWISE, true},       {13, cv::ROTATE_90_CLOCKWISE, false},
+                          {16, cv::ROTATE_180, true},                {17, cv::ROTATE_180, false},
+                          {10, cv::ROTATE_90_COUNTERCLOCKWISE, true}, {19, cv::ROTATE_180, false}};
+    for (const Case& k : cases) {
+        Call call{&page};
+        call.option = k.option;
+        Result r;
+        call.Run(r);
+        ASSERT_EQ(r.status, 0) << k.option;
+        const Result& base = k.deskewed ? d : c;
+        ASSERT_EQ(r.count, base.count) << k.option;
+        for (int i = 0; i < r.count; ++i) {
+            const cv::Mat src(int(base.heights[i]), int(base.widths[i]), CV_8U, base.images[i]);
+            cv::Mat expect;
+            cv::rotate(src, expect, k.code);
+            ASSERT_EQ(int(r.widths[i]), expect.cols) << k.option;
+            ASSERT_EQ(int(r.heights[i]), expect.rows) << k.option;
+            EXPECT_EQ(0, std::memcmp(r.images[i], expect.data, expect.total())) << k.option << " doc " << i;
+        }
+    }
+}
+
+TEST(MultiCropDeskew, Option3WithOneDocumentDeskewsTheWholePage) {
+    for (float degrees : {0.0f, 4.0f}) {
+        const cv::Mat page =
+            mcdtest::FlatbedPage(1500, 1200, {cv::RotatedRect(cv::Point2f(750, 600), cv::Size2f(1010, 640), degrees)}, 13);
+        Call call{&page};
+        call.option = 3;
+        Result r;
+        call.Run(r);
+        ASSERT_EQ(r.status, 0);
+        ASSERT_EQ(r.count, 1);
+        if (degrees == 0) {
+            ASSERT_EQ(r.widths[0], 1500u);
+            ASSERT_EQ(r.heights[0], 1200u);
+            EXPECT_EQ(0, std::memcmp(r.images[0], page.data, page.total()));
+            continue;
+        }
+        /* The frame holds the page turned by the document's angle. */
+        const double t = r.angles[0] * M_PI / 180, sn = std::sin(t), cs = std::cos(t);
+        EXPECT_NEAR(double(r.widths[0]), cs * 1499 + std::fabs(sn) * 1199, 1.5);
+        EXPECT_NEAR(double(r.heights[0]), cs * 1199 + std::fabs(sn) * 1499, 1.5);
+        /* The corners take the gray fill (the colour fill 255, 0, 0 is not
+         * one level), the page's middle is paper. */
+        const cv::Mat out(int(r.heights[0]), int(r.widths[0]), CV_8U, r.images[0]);
+        EXPECT_EQ(out.at<uint8_t>(0, 0), 77);
+        EXPECT_GT(out.at<uint8_t>(out.rows / 2, out.cols / 2), 150);
+    }
 }
 
 TEST(MultiCropDeskew, WholePageResultsAndTheFallBack) {
@@ -248,7 +313,7 @@ TEST(MultiCropDeskew, ColourPagesGiveColourDocuments) {
 TEST(MultiCropDeskew, EveryAllocationFailureReleasesEverything) {
     /* One small document on a small page, the single-document way, keeps the sweep short. */
     const cv::Mat page = mcdtest::FlatbedPage(600, 500, {cv::RotatedRect(cv::Point2f(300, 250), cv::Size2f(400, 300), 3)}, 8);
-    for (int option : {0, 1, 2, 20, 21}) {
+    for (int option : {0, 1, 2, 3, 9, 16, 20, 21}) {
         int failures = 0;
         for (uint64_t nth = 1; nth < 400; ++nth) {
             Call call{&page};
