@@ -147,7 +147,9 @@ struct Call {
     long Detect(bool& ended);
     long Dispatch();
     long TurnedLoop(bool deskew, MCDTurn turn);
-    long WholePageDeskew();
+    long WholePageDeskew(const MCDTurn* turn);
+    long WholePageTurned(MCDTurn turn);
+    long TurnFirst(MCDTurn turn);
     long CommonEnd();
 };
 
@@ -457,7 +459,7 @@ long Call::TurnedLoop(bool deskew, MCDTurn turn) {
 
 /* One document: the whole page deskewed in a frame that holds the turned
  * page, or copied unchanged when the angle is exactly 0. */
-long Call::WholePageDeskew() {
+long Call::WholePageDeskew(const MCDTurn* turn) {
     *count = 1;
     const double theta = c.theta[0];
     if (theta == 0.0) {
@@ -518,7 +520,40 @@ long Call::WholePageDeskew() {
     }
     MCDDeskewOnly(src, xsize, ysize, 0, 0, int(outW), int(outH), theta, frame, cin, offX, offY, ni);
     LogSize(0, outW, outH);
-    Dump(frame, outW, outH, 0);
+    if (turn) {
+        const long r = TurnFirst(*turn);
+        if (r) return r;
+    } else {
+        Dump(frame, outW, outH, 0);
+    }
+    Mirrors();
+    return CommonEnd();
+}
+
+/* The one output image turned in place of itself. */
+long Call::TurnFirst(MCDTurn turn) {
+    const Word w = (*outWidth)[0], h = (*outHeight)[0];
+    uint8_t* turned = MCDAlloc<uint8_t>(uint64_t(cin) * w * h);
+    if (!turned) return Fail("Memory allocate fail");
+    MCDTurnImage((*outImage)[0], long(w), long(h), cin, turn, turned);
+    MCDFreeByteBuffer(&(*outImage)[0]);
+    (*outImage)[0] = turned;
+    if (turn != MCDTurn::Half) (*outWidth)[0] = h, (*outHeight)[0] = w;
+    return 0;
+}
+
+/* One document: the whole page, neither cropped nor deskewed, turned. */
+long Call::WholePageTurned(MCDTurn turn) {
+    *count = 1;
+    if (!Ensure(outImage, 1)) return Fail("Memory allocate fail");
+    if (!Ensure(outWidth, 1)) return Fail("Memory allocate fail");
+    if (!Ensure(outHeight, 1)) return Fail("Memory allocate fail");
+    (*outWidth)[0] = xsize, (*outHeight)[0] = ysize;
+    (*outImage)[0] = MCDAlloc<uint8_t>(uint64_t(xsize) * ysize * uint64_t(cout));
+    if (!(*outImage)[0]) return Fail("Memory allocate fail");
+    memcpy((*outImage)[0], src, size_t(xsize) * ysize * size_t(cin));
+    const long r = TurnFirst(turn);
+    if (r) return r;
     Mirrors();
     return CommonEnd();
 }
@@ -587,7 +622,7 @@ long Call::Dispatch() {
             return CommonEnd();
         }
         case 3:
-            return WholePageDeskew();
+            return WholePageDeskew(nullptr);
         case 8: case 9: case 12: case 13: case 16: case 17: {
             const MCDTurn turn = option < 12 ? MCDTurn::QuarterCounterClockwise
                                  : option < 16 ? MCDTurn::QuarterClockwise : MCDTurn::Half;
@@ -630,14 +665,14 @@ long Call::Dispatch() {
                 MCDFreeBuffer2(inY);
                 return 0;
             }
-            if (n >= 2 && (option == 10 || option == 11 || option == 14 || option == 15 || option == 18 || option == 19)) {
-                /* With several documents deskew-only and whole-page are the two loops. */
+            if (option == 10 || option == 11 || option == 14 || option == 15 || option == 18 || option == 19) {
                 const MCDTurn turn = option < 12 ? MCDTurn::QuarterCounterClockwise
                                      : option < 16 ? MCDTurn::QuarterClockwise : MCDTurn::Half;
-                return TurnedLoop(option % 2 == 0, turn);
+                /* With several documents deskew-only and whole-page are the two loops. */
+                if (n >= 2) return TurnedLoop(option % 2 == 0, turn);
+                return option % 2 == 0 ? WholePageDeskew(&turn) : WholePageTurned(turn);
             }
-            /* The orientation options 4 to 7 and the single-document turned
-             * pages of 10, 11, 14, 15, 18 and 19 are not built yet. */
+            /* The orientation options 4 to 7 are not built yet. */
             MCDLOG(1, "\n[%s:%d]\n%s\n", kSrc, __LINE__, "(Not support) option");
             Exit();
             ReleaseWorking();

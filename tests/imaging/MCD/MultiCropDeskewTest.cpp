@@ -313,7 +313,7 @@ TEST(MultiCropDeskew, ColourPagesGiveColourDocuments) {
 TEST(MultiCropDeskew, EveryAllocationFailureReleasesEverything) {
     /* One small document on a small page, the single-document way, keeps the sweep short. */
     const cv::Mat page = mcdtest::FlatbedPage(600, 500, {cv::RotatedRect(cv::Point2f(300, 250), cv::Size2f(400, 300), 3)}, 8);
-    for (int option : {0, 1, 2, 3, 9, 16, 20, 21}) {
+    for (int option : {0, 1, 2, 3, 9, 10, 11, 16, 20, 21}) {
         int failures = 0;
         for (uint64_t nth = 1; nth < 400; ++nth) {
             Call call{&page};
@@ -331,6 +331,46 @@ TEST(MultiCropDeskew, EveryAllocationFailureReleasesEverything) {
             EXPECT_TRUE(r.Empty()) << option << " at " << nth;
         }
         EXPECT_GT(failures, 5) << option;
+    }
+}
+
+TEST(MultiCropDeskew, TurnedWholePagesForOneDocument) {
+    const cv::Mat skewed =
+        mcdtest::FlatbedPage(1500, 1200, {cv::RotatedRect(cv::Point2f(750, 600), cv::Size2f(1010, 640), 4.0f)}, 14);
+    const cv::Mat straight =
+        mcdtest::FlatbedPage(1500, 1200, {cv::RotatedRect(cv::Point2f(750, 600), cv::Size2f(1010, 640), 0.0f)}, 15);
+    Call frameCall{&skewed};
+    frameCall.option = 3;
+    Result frame;
+    frameCall.Run(frame);
+    ASSERT_EQ(frame.status, 0);
+    const cv::Mat frameImage(int(frame.heights[0]), int(frame.widths[0]), CV_8U, frame.images[0]);
+    struct Case {
+        const cv::Mat* page;
+        int option;
+        const cv::Mat* base;  // what is turned
+        int code;             // -1: no turn
+    };
+    const Case cases[] = {
+        {&skewed, 10, &frameImage, cv::ROTATE_90_COUNTERCLOCKWISE},
+        {&skewed, 18, &frameImage, cv::ROTATE_180},
+        {&straight, 14, &straight, -1},  // angle 0: the page as it came, not turned
+        {&skewed, 11, &skewed, cv::ROTATE_90_COUNTERCLOCKWISE},
+        {&skewed, 15, &skewed, cv::ROTATE_90_CLOCKWISE},
+        {&skewed, 19, &skewed, cv::ROTATE_180},
+    };
+    for (const Case& k : cases) {
+        Call call{k.page};
+        call.option = k.option;
+        Result r;
+        call.Run(r);
+        ASSERT_EQ(r.status, 0) << k.option;
+        ASSERT_EQ(r.count, 1) << k.option;
+        cv::Mat expect = k.base->clone();
+        if (k.code >= 0) cv::rotate(*k.base, expect, k.code);
+        ASSERT_EQ(int(r.widths[0]), expect.cols) << k.option;
+        ASSERT_EQ(int(r.heights[0]), expect.rows) << k.option;
+        EXPECT_EQ(0, std::memcmp(r.images[0], expect.data, expect.total())) << k.option;
     }
 }
 
