@@ -31,6 +31,8 @@ int Channels(int mode) {
     }
 }
 
+MCDTurn ClassTurn(long o);
+
 /* Everything one call holds. */
 struct Call {
     /* Parameters. */
@@ -147,9 +149,11 @@ struct Call {
     long Detect(bool& ended);
     long Dispatch();
     long TurnedLoop(bool deskew, MCDTurn turn);
-    long WholePageDeskew(const MCDTurn* turn);
-    long WholePageTurned(MCDTurn turn);
+    long WholePageDeskew(const MCDTurn* turn, bool detect = false);
+    long WholePageTurned(MCDTurn turn, bool detect = false);
     long TurnFirst(MCDTurn turn);
+    long Upright(bool deskew);
+    long Detected(const uint8_t* image, Word w, Word h, int angleType, int aoMode);
     long CommonEnd();
 };
 
@@ -459,7 +463,7 @@ long Call::TurnedLoop(bool deskew, MCDTurn turn) {
 
 /* One document: the whole page deskewed in a frame that holds the turned
  * page, or copied unchanged when the angle is exactly 0. */
-long Call::WholePageDeskew(const MCDTurn* turn) {
+long Call::WholePageDeskew(const MCDTurn* turn, bool detect) {
     *count = 1;
     const double theta = c.theta[0];
     if (theta == 0.0) {
@@ -520,7 +524,10 @@ long Call::WholePageDeskew(const MCDTurn* turn) {
     }
     MCDDeskewOnly(src, xsize, ysize, 0, 0, int(outW), int(outH), theta, frame, cin, offX, offY, ni);
     LogSize(0, outW, outH);
-    if (turn) {
+    if (detect) {
+        const long r = TurnFirst(ClassTurn(Detected(frame, outW, outH, 0, ni->OutImage.AO.AOMode)));
+        if (r) return r;
+    } else if (turn) {
         const long r = TurnFirst(*turn);
         if (r) return r;
     } else {
@@ -543,7 +550,7 @@ long Call::TurnFirst(MCDTurn turn) {
 }
 
 /* One document: the whole page, neither cropped nor deskewed, turned. */
-long Call::WholePageTurned(MCDTurn turn) {
+long Call::WholePageTurned(MCDTurn turn, bool detect) {
     *count = 1;
     if (!Ensure(outImage, 1)) return Fail("Memory allocate fail");
     if (!Ensure(outWidth, 1)) return Fail("Memory allocate fail");
@@ -552,8 +559,92 @@ long Call::WholePageTurned(MCDTurn turn) {
     (*outImage)[0] = MCDAlloc<uint8_t>(uint64_t(xsize) * ysize * uint64_t(cout));
     if (!(*outImage)[0]) return Fail("Memory allocate fail");
     memcpy((*outImage)[0], src, size_t(xsize) * ysize * size_t(cin));
+    if (detect) turn = ClassTurn(Detected((*outImage)[0], xsize, ysize, 0, ni->OutImage.AO.AOMode));
     const long r = TurnFirst(turn);
     if (r) return r;
+    Mirrors();
+    return CommonEnd();
+}
+
+/* The text orientation of an image in 1/128 degree from the orientation
+ * engine, 0 without one. */
+long Call::Detected(const uint8_t* image, Word w, Word h, int angleType, int aoMode) {
+    long angle = 0;
+    const MCDDetectAngleFunction detect = MCDGetDetectAngle();
+    if (!detect) {
+        MCDLOG(1, "%s", "\n => Warning! Not found DetectAngle(). Not support AutoOrientation.\n");
+        return 0;
+    }
+    const int bits = uint8_t(8 * (mode - 1));
+    MCDLOG(1, "\n => start Detect Angle\n  bitsPerPixel=%d\n  iWidth=%d  iHeight=%d\n  BytesPerLine=%d\n  XRes=%d\n", bits,
+           int(w), int(h), int(w) * cin, resX);
+    const auto& ao = ni->OutImage.AO;
+    detect(image, &angle, bits, int32_t(w), int32_t(h), int32_t(w) * cin, resX, nullptr, nullptr, angleType, aoMode,
+           ao.AreaLeft, ao.AreaTop, ao.AreaRight, ao.AreaBottom);
+    MCDLOG(1, "\n => stop Detect Angle(success)  Ouput Angle=%f\n", angle * 0.0078125);
+    return angle;
+}
+
+MCDTurn ClassTurn(long o) {
+    if (o >= 11520 && o <= 11647) return MCDTurn::QuarterCounterClockwise;
+    if (o >= 34560 && o <= 34687) return MCDTurn::QuarterClockwise;
+    if (o >= 23040 && o <= 23167) return MCDTurn::Half;
+    return MCDTurn::None;
+}
+
+/* Every document turned upright by its text: deskewed and turned by the
+ * detected angle less the skew (options 4 and 6), or cropped and turned by
+ * the quarter-turn class (options 5 and 7). */
+long Call::Upright(bool deskew) {
+    const int n = *count;
+    if (!Ensure(outImage, uint64_t(n))) return Fail("Memory allocate fail");
+    if (!Ensure(outWidth, uint64_t(n))) return Fail("Memory allocate fail");
+    if (!Ensure(outHeight, uint64_t(n))) return Fail("Memory allocate fail");
+    const int T4 = int(resX * 4), T3 = int(resX * 3);
+    for (int k = 0; k < n; ++k) {
+        (*outImage)[k] = nullptr;
+        const Word bw = Word(c.max_x[k] - c.min_x[k] + 1), bh = Word(c.max_y[k] - c.min_y[k] + 1);
+        uint8_t* crop = MCDAlloc<uint8_t>(uint64_t(cin) * bw * bh);
+        if (!crop) return Fail("Memory allocate fail");
+        MCDCropOnly(src, xsize, ysize, c.min_x[k], c.min_y[k], c.max_x[k] + 1, c.max_y[k] + 1, n, crop, k, cin);
+        LogSize(k, bw, bh);
+        long o;
+        if (deskew) {
+            if (MCDDumpImages() && mode == 2)
+                MDBG_IMG(0, crop, int32_t(bw), int32_t(bh), int32_t(bw), kImgGray, resX, resY, "CropOnly.tif");
+            const int dx = std::abs(c.end_x[k] - c.str_x[k]), dy = std::abs(c.end_y[k] - c.str_y[k]);
+            const int aoMode = ((dx < T4 && dy < T3) || (dx < T3 && dy < T4)) ? 6 : ni->OutImage.AO.AOMode;
+            o = Detected(crop, bw, bh, 1, aoMode);
+        } else {
+            o = Detected(crop, bw, bh, 0, ni->OutImage.AO.AOMode);
+        }
+        uint8_t* image = crop;
+        Word w = bw, h = bh;
+        MCDTurn turn = ClassTurn(o);
+        if (deskew) {
+            w = Word(c.end_x[k] - c.str_x[k]), h = Word(c.end_y[k] - c.str_y[k]);
+            image = MCDAlloc<uint8_t>(uint64_t(cin) * w * h);
+            MCDFreeByteBuffer(&crop);
+            if (!image) return Fail("Memory allocate fail");
+            MCDDeskew(src, xsize, ysize, c.str_x[k], c.str_y[k], c.end_x[k], c.end_y[k], n, c.theta[k], image, k, cin,
+                      backR, backG, backB, backGray, ni);
+            LogSize(k, w, h);
+            const int a = int(o / 128 - c.theta[k] * 180 / 3.14159265);
+            turn = std::abs(a - 90) < 45    ? MCDTurn::QuarterCounterClockwise
+                   : std::abs(a - 270) < 45 ? MCDTurn::QuarterClockwise
+                   : std::abs(a - 180) < 45 ? MCDTurn::Half
+                                            : MCDTurn::None;
+        }
+        (*outImage)[k] = image;
+        (*outWidth)[k] = w, (*outHeight)[k] = h;
+        uint8_t* turned = MCDAlloc<uint8_t>(uint64_t(cin) * w * h);
+        if (!turned) return Fail("Memory allocate fail");
+        MCDTurnImage(image, long(w), long(h), cin, turn, turned);
+        MCDFreeByteBuffer(&(*outImage)[k]);
+        (*outImage)[k] = turned;
+        if (turn == MCDTurn::QuarterClockwise || turn == MCDTurn::QuarterCounterClockwise)
+            (*outWidth)[k] = h, (*outHeight)[k] = w;
+    }
     Mirrors();
     return CommonEnd();
 }
@@ -672,12 +763,10 @@ long Call::Dispatch() {
                 if (n >= 2) return TurnedLoop(option % 2 == 0, turn);
                 return option % 2 == 0 ? WholePageDeskew(&turn) : WholePageTurned(turn);
             }
-            /* The orientation options 4 to 7 are not built yet. */
-            MCDLOG(1, "\n[%s:%d]\n%s\n", kSrc, __LINE__, "(Not support) option");
-            Exit();
-            ReleaseWorking();
-            ReleaseOutputs();
-            return kMcdNotSupported;
+            /* Options 4 to 7: upright by the text orientation. */
+            if (option == 4 || option == 5 || n >= 2) return Upright(option % 2 == 0);
+            if (option == 7) return WholePageTurned(MCDTurn::None, true);
+            return WholePageDeskew(nullptr, true);
     }
 }
 

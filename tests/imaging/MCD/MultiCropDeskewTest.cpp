@@ -174,7 +174,7 @@ TEST(MultiCropDeskew, Options1And2And20) {
     }
 }
 
-TEST(MultiCropDeskew, Option3WithSeveralDocumentsIsOption0AndTheTurnedOptionsSaySoWhenNotBuilt) {
+TEST(MultiCropDeskew, Option3WithSeveralDocumentsIsOption0) {
     const cv::Mat page = mcdtest::FlatbedPage(2550, 2100, kThree, 9);
     Call zero{&page}, three{&page};
     three.option = 3;
@@ -188,12 +188,6 @@ TEST(MultiCropDeskew, Option3WithSeveralDocumentsIsOption0AndTheTurnedOptionsSay
         ASSERT_EQ(b.heights[k], a.heights[k]);
         EXPECT_EQ(0, std::memcmp(a.images[k], b.images[k], a.widths[k] * a.heights[k])) << k;
     }
-    Call turned{&page};
-    turned.option = 5;
-    Result t;
-    turned.Run(t);
-    EXPECT_EQ(t.status, 3);
-    EXPECT_TRUE(t.Empty());
 }
 
 TEST(MultiCropDeskew, TurnedOptionsEqualOpenCvRotateOfOptions0And2) {
@@ -313,7 +307,7 @@ TEST(MultiCropDeskew, ColourPagesGiveColourDocuments) {
 TEST(MultiCropDeskew, EveryAllocationFailureReleasesEverything) {
     /* One small document on a small page, the single-document way, keeps the sweep short. */
     const cv::Mat page = mcdtest::FlatbedPage(600, 500, {cv::RotatedRect(cv::Point2f(300, 250), cv::Size2f(400, 300), 3)}, 8);
-    for (int option : {0, 1, 2, 3, 9, 10, 11, 16, 20, 21}) {
+    for (int option : {0, 1, 2, 3, 4, 5, 6, 7, 9, 10, 11, 16, 20, 21}) {
         int failures = 0;
         for (uint64_t nth = 1; nth < 400; ++nth) {
             Call call{&page};
@@ -372,6 +366,86 @@ TEST(MultiCropDeskew, TurnedWholePagesForOneDocument) {
         ASSERT_EQ(int(r.heights[0]), expect.rows) << k.option;
         EXPECT_EQ(0, std::memcmp(r.images[0], expect.data, expect.total())) << k.option;
     }
+}
+
+long g_answer = 0;
+int g_calls = 0;
+long StubDetector(const uint8_t*, long* angle, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t*, int32_t*, int32_t,
+                  int32_t, int32_t, int32_t, int32_t, int32_t) {
+    ++g_calls;
+    *angle = g_answer;
+    return 0;
+}
+
+TEST(MultiCropDeskew, UprightOptionsTurnByTheDetectorsAnswer) {
+    const cv::Mat page = mcdtest::FlatbedPage(2550, 2100, kThree, 16);
+    Call crop{&page}, deskew{&page};
+    crop.option = 2;
+    Result c, d;
+    crop.Run(c);
+    deskew.Run(d);
+    ASSERT_EQ(c.status, 0);
+    struct Case {
+        int option;
+        long answer;
+        bool detector;
+        int code;  // -1: no turn
+    };
+    const Case cases[] = {
+        {5, 11600, true, cv::ROTATE_90_COUNTERCLOCKWISE}, {5, 11648, true, -1}, {5, -1, true, -1},
+        {5, 23040, true, cv::ROTATE_180},                 {5, 34600, true, cv::ROTATE_90_CLOCKWISE},
+        {5, 11600, false, -1},                            {7, 11600, true, cv::ROTATE_90_COUNTERCLOCKWISE},
+        {4, 11520, true, cv::ROTATE_90_COUNTERCLOCKWISE},  // 90 less a skew of a few degrees
+        {4, 0, true, -1},                                 {6, 23040, true, cv::ROTATE_180},
+    };
+    for (const Case& k : cases) {
+        MCDSetDetectAngle(k.detector ? StubDetector : nullptr);
+        g_answer = k.answer, g_calls = 0;
+        Call call{&page};
+        call.option = k.option;
+        Result r;
+        call.Run(r);
+        MCDSetDetectAngle(nullptr);
+        ASSERT_EQ(r.status, 0) << k.option;
+        ASSERT_EQ(r.count, 3) << k.option;
+        EXPECT_EQ(g_calls, k.detector ? 3 : 0) << k.option;
+        const Result& base = k.option % 2 == 0 ? d : c;
+        for (int i = 0; i < 3; ++i) {
+            const cv::Mat src(int(base.heights[i]), int(base.widths[i]), CV_8U, base.images[i]);
+            cv::Mat expect = src.clone();
+            if (k.code >= 0) cv::rotate(src, expect, k.code);
+            ASSERT_EQ(int(r.widths[i]), expect.cols) << k.option << " " << k.answer;
+            ASSERT_EQ(int(r.heights[i]), expect.rows) << k.option << " " << k.answer;
+            EXPECT_EQ(0, std::memcmp(r.images[i], expect.data, expect.total())) << k.option << " " << k.answer;
+        }
+    }
+}
+
+TEST(MultiCropDeskew, UprightOptionsForOneDocument) {
+    const cv::Mat straight =
+        mcdtest::FlatbedPage(1500, 1200, {cv::RotatedRect(cv::Point2f(750, 600), cv::Size2f(1010, 640), 0.0f)}, 17);
+    MCDSetDetectAngle(StubDetector);
+    g_answer = 11520, g_calls = 0;
+    /* Option 6 at angle 0: the page as it came, no detection. */
+    Call six{&straight};
+    six.option = 6;
+    Result r6;
+    six.Run(r6);
+    EXPECT_EQ(g_calls, 0);
+    ASSERT_EQ(r6.status, 0);
+    EXPECT_EQ(0, std::memcmp(r6.images[0], straight.data, straight.total()));
+    /* Option 7: the whole page turned by the class. */
+    Call seven{&straight};
+    seven.option = 7;
+    Result r7;
+    seven.Run(r7);
+    MCDSetDetectAngle(nullptr);
+    EXPECT_EQ(g_calls, 1);
+    ASSERT_EQ(r7.status, 0);
+    cv::Mat expect;
+    cv::rotate(straight, expect, cv::ROTATE_90_COUNTERCLOCKWISE);
+    ASSERT_EQ(int(r7.widths[0]), expect.cols);
+    EXPECT_EQ(0, std::memcmp(r7.images[0], expect.data, expect.total()));
 }
 
 }  // namespace
