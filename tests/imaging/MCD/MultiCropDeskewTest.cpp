@@ -448,4 +448,44 @@ TEST(MultiCropDeskew, UprightOptionsForOneDocument) {
     EXPECT_EQ(0, std::memcmp(r7.images[0], expect.data, expect.total()));
 }
 
+TEST(MultiCropDeskew, FixedSizeCanvasCentresAcrossAndAlignsToTheTop) {
+    struct Case {
+        int w, h, mode;
+        int dstX, srcX, rows, run;  // canvas column and page column of the copy, rows and pixels copied
+    };
+    const Case cases[] = {
+        {100, 50, 2, 10, 0, 40, 100},  // narrower, taller: cut at the bottom
+        {130, 20, 2, 0, 5, 20, 120},   // wider: the middle 120 columns
+        {101, 30, 2, 9, 0, 30, 101},   // an odd difference rounds the margin down
+        {100, 50, 4, 10, 0, 40, 100},  // colour with a background of three values
+    };
+    for (const Case& c : cases) {
+        cv::Mat page(c.h, c.w, c.mode == 2 ? CV_8U : CV_8UC3);
+        cv::randu(page, 0, 256);
+        Call call{&page};
+        call.mode = c.mode;
+        call.option = 21;
+        call.autoCrop = 4;
+        call.ni.OutImage.ImageWidth = 120, call.ni.OutImage.ImageHeight = 40;
+        call.ni.OutImage.Gray.BackgroundColor = 9;
+        call.ni.OutImage.Color.BackgroundColorR = 255, call.ni.OutImage.Color.BackgroundColorG = 1;
+        call.ni.OutImage.Color.BackgroundColorB = 2;
+        Result r;
+        call.Run(r);
+        ASSERT_EQ(r.status, 0);
+        ASSERT_EQ(r.count, 1);
+        ASSERT_EQ(r.widths[0], 120u);
+        ASSERT_EQ(r.heights[0], 40u);
+        const int p = c.mode == 2 ? 1 : 3;
+        const uint8_t bg[3] = {uint8_t(p == 1 ? 9 : 255), 1, 2};
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 120; ++x)
+                for (int k = 0; k < p; ++k) {
+                    const bool copied = y < c.rows && x >= c.dstX && x < c.dstX + c.run;
+                    const uint8_t want = copied ? page.data[(size_t(y) * c.w + size_t(x - c.dstX + c.srcX)) * p + k] : bg[k];
+                    ASSERT_EQ(r.images[0][(size_t(y) * 120 + x) * p + k], want) << c.w << "x" << c.h << " at " << x << "," << y;
+                }
+    }
+}
+
 }  // namespace
