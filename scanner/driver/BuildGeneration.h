@@ -31,6 +31,15 @@ constexpr long kNvmTagLimit = kEarlierBuild ? 22 : 23;
 /* The last general-operation tags each build knows. */
 constexpr uint32_t kLastGeneralReadTag = kEarlierBuild ? 34 : 38;
 constexpr uint32_t kLastGeneralSendTag = kEarlierBuild ? 0x4015 : 0x401A;
+/* General write tag 0x400D: the later build sends a record whose first value
+ * lies in 4001 to 4100 in its 512-byte form; the earlier one always sends
+ * the 265-byte form. */
+constexpr bool kLongTableForm = !kEarlierBuild;
+/* The general operations' log lines: the earlier build logs the tag in
+ * decimal only, and its read and write each log their own call; the later
+ * build logs the tag in both forms and nothing more. */
+constexpr bool kGeneralOperationOwnLines = kEarlierBuild;
+
 
 }  // namespace ovrdrv
 
