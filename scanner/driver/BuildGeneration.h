@@ -40,6 +40,11 @@ constexpr bool kLongTableForm = !kEarlierBuild;
  * build logs the tag in both forms and nothing more. */
 constexpr bool kGeneralOperationOwnLines = kEarlierBuild;
 
+/* The push-button log: the earlier build writes the button indexes and the
+ * function number in hexadecimal and the record's lines after a bulk read
+ * only; the later one writes them in decimal and after every read. */
+constexpr bool kButtonLogInHex = kEarlierBuild;
+constexpr bool kButtonRecordLinesAfterInterrupt = !kEarlierBuild;
 
 }  // namespace ovrdrv
 
