@@ -74,6 +74,18 @@ TEST(EarlierDevice, TheListNamesTheModelWithAThirtyTwoBitCount) {
     EXPECT_EQ(pid, 0x2D2A);
 }
 
+TEST(EarlierDevice, EitherOutputOfTheNetworkListMayBeLeftOut) {
+    NetScanner net(RawRm120());
+    uint32_t count = 0;
+    ovrdrv::CNvkIO_DIRECTLINK::GetDeviceList(nullptr, &count);
+    EXPECT_EQ(count, 1u);
+    ovrdrv::OvraDrvDeviceInformation* records = nullptr;
+    ovrdrv::CNvkIO_DIRECTLINK::GetDeviceList(&records, nullptr);
+    ASSERT_NE(records, nullptr);
+    EXPECT_EQ(records[0].Info.Address.Usb.wPID, 0x2D2A);
+    delete[] records;
+}
+
 TEST(EarlierAbility, TheCapabilityBitsOfThisBuild) {
     struct Case {
         uint8_t byte91, byte101, byte78;
