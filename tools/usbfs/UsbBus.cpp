@@ -305,6 +305,36 @@ private:
         return true;
     }
 
+    /* USBDEVFS_BULK: a synchronous bulk transfer. Like a synchronous control
+     * transfer it cannot wait here: what the device cannot finish at once
+     * times out at once. */
+    bool SyncBulk(UMockdevIoctlClient* client, UMockdevIoctlData* arg) {
+        UMockdevIoctlData* d = umockdev_ioctl_data_resolve(arg, 0, sizeof(usbdevfs_bulktransfer), nullptr);
+        if (!d) return false;
+        usbdevfs_bulktransfer bulk;
+        std::memcpy(&bulk, d->data, sizeof bulk);
+        Transfer t;
+        t.type = TransferType::Bulk;
+        t.endpoint = uint8_t(bulk.ep);
+        t.length = bulk.len;
+        UMockdevIoctlData* buf =
+            bulk.len ? umockdev_ioctl_data_resolve(d, offsetof(usbdevfs_bulktransfer, data), bulk.len, nullptr)
+                     : nullptr;
+        if (bulk.len && !buf) {
+            g_object_unref(d);
+            return false;
+        }
+        if (!t.isIn() && buf) t.out.assign(buf->data, buf->data + bulk.len);
+        if (!fn_.Accept(t)) t.Fail(-ENOENT);
+        else if (!fn_.Complete(t)) t.Fail(-ETIMEDOUT);
+        if (t.isIn() && buf && !t.in.empty()) std::memcpy(buf->data, t.in.data(), std::min<size_t>(t.in.size(), bulk.len));
+        if (buf) g_object_unref(buf);
+        g_object_unref(d);
+        if (t.status < 0) Finish(client, -1, -t.status);
+        else Finish(client, long(t.actual), 0);
+        return true;
+    }
+
     gboolean Ioctl(UMockdevIoctlClient* client) {
         std::lock_guard<std::mutex> lock(mutex_);
         const unsigned long request = umockdev_ioctl_client_get_request(client);
@@ -359,6 +389,10 @@ private:
             return TRUE;
         case USBDEVFS_CONTROL:
             if (!SyncControl(client, arg)) break;
+            return TRUE;
+        case USBDEVFS_BULK:
+            if (!SyncBulk(client, arg)) break;
+            Progress();
             return TRUE;
         case USBDEVFS_SUBMITURB:
             Submit(client, arg);

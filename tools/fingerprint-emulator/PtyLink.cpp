@@ -1,0 +1,105 @@
+#include "PtyLink.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+
+namespace vexo_finger_emu {
+namespace {
+
+constexpr int kIdleWaitMs = 50;
+
+}  // namespace
+
+PtyLink::PtyLink(FingerModule& module) : module_(module) {
+    char name[256] = {};
+    int master = -1, slave = -1;
+    if (openpty(&master, &slave, name, nullptr, nullptr) != 0)
+        throw std::runtime_error(std::string("openpty: ") + std::strerror(errno));
+    termios t;
+    if (tcgetattr(slave, &t) == 0) {
+        cfmakeraw(&t);
+        tcsetattr(slave, TCSANOW, &t);
+    }
+    fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+    fcntl(master, F_SETFD, FD_CLOEXEC);
+    fcntl(slave, F_SETFD, FD_CLOEXEC);
+    if (pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) {
+        close(master);
+        close(slave);
+        throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
+    }
+    master_ = master;
+    slaveKeep_ = slave;
+    slave_ = name;
+    thread_ = std::thread([this] { Serve(); });
+}
+
+PtyLink::~PtyLink() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stop_ = true;
+    }
+    const char b = 0;
+    (void)!write(wake_[1], &b, 1);
+    thread_.join();
+    if (master_ >= 0) close(master_);
+    close(slaveKeep_);
+    close(wake_[0]);
+    close(wake_[1]);
+}
+
+bool PtyLink::SlaveSettings(termios* settings) const { return tcgetattr(slaveKeep_, settings) == 0; }
+
+void PtyLink::Serve() {
+    uint8_t buffer[4096];
+    Bytes pending;  // due bytes the master could not take yet
+    for (;;) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (stop_) return;
+        }
+        if (master_ < 0) {
+            pollfd w = {wake_[0], POLLIN, 0};
+            poll(&w, 1, -1);
+            continue;
+        }
+        int wait = kIdleWaitMs;
+        if (pending.empty()) {
+            const Clock::time_point due = module_.NextDue();
+            if (due != Clock::time_point::max()) {
+                const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(due - Clock::now()).count();
+                wait = int(std::clamp<long long>(ms + 1, 0, kIdleWaitMs));
+            }
+        }
+        pollfd p[2] = {{wake_[0], POLLIN, 0}, {master_, short(POLLIN | (pending.empty() ? 0 : POLLOUT)), 0}};
+        if (poll(p, 2, pending.empty() ? wait : kIdleWaitMs) < 0 && errno != EINTR) return;
+        if (p[0].revents & POLLIN)
+            while (read(wake_[0], buffer, sizeof buffer) > 0) {
+            }
+        if (p[1].revents & POLLIN) {
+            const ssize_t got = read(master_, buffer, sizeof buffer);
+            if (got > 0) module_.Receive(buffer, size_t(got));
+        }
+        if (pending.empty()) pending = module_.Take(sizeof buffer, Clock::now());
+        if (module_.HungUp()) {
+            close(master_);
+            master_ = -1;
+            pending.clear();
+            continue;
+        }
+        while (!pending.empty()) {
+            const ssize_t w = write(master_, pending.data(), pending.size());
+            if (w <= 0) break;  // full: the product reads on, POLLOUT tells
+            pending.erase(pending.begin(), pending.begin() + w);
+        }
+    }
+}
+
+}  // namespace vexo_finger_emu
