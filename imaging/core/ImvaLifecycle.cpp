@@ -7,6 +7,8 @@
 #include <cstring>
 #include <string>
 
+#include "AOContourPositionRecognition.h"
+#include "AOMain.h"
 #include "BPState.h"
 #include "CDCCommon.h"
 #include "CDCSMergeTwoSides.h"
@@ -19,6 +21,7 @@
 #include "JPGJpegLib.h"
 #include "JPGMessages.h"
 #include "JPGSlots.h"
+#include "ZekMemory.h"
 #include "lThreshold.h"
 
 namespace imva {
@@ -32,6 +35,7 @@ int32_t g_debugSettingsGiven = 0;
 int32_t g_talvioModel = 0;
 char g_homeFolder[260];
 bool g_homeFolderRead = false;
+OrientationEngine g_orientation{nullptr, nullptr};
 
 /* Home folder of the process's user; empty for root or an unknown user, so
  * that the debug folder is never a shared system place by default. */
@@ -128,6 +132,7 @@ void ResetModules() {
 
 int32_t GetInitializeCount() { return nImvaInitializeCount; }
 int32_t IsTalvioModel() { return g_talvioModel; }
+OrientationEngine ImvaOrientationEngine() { return g_orientation; }
 
 long ImvaVersionText(long length, char* buffer) {
     memset(buffer, 0, static_cast<size_t>(length));
@@ -154,7 +159,11 @@ long InitializeLibEx2(const char* /*caller*/, const char* device, long /*number*
         ReadDebugSettings();
         g_talvioModel = IsTalvioDevice(device) ? 1 : 0;
     }
-    if (nImvaInitializeCount <= 1) IdentifyProductSetting(nullptr, nullptr, nullptr);
+    if (nImvaInitializeCount <= 1) {
+        g_orientation = OrientationEngine{&AOEngineMain, &AOEngineStub};
+        IMVA_LOG(0x80000001, kSrc, "Set to use Orvane AO.\n");
+        IdentifyProductSetting(nullptr, nullptr, nullptr);
+    }
     if (first) {
         IMVA_LOG(0x80000001, kSrc,
                  "Reset the algorithms (BGP, CDC, M2S, JPG, PCR, CFP) state. nImvaInitializeCount = %d\n", 1);
@@ -169,6 +178,8 @@ long InitializeLibEx2(const char* /*caller*/, const char* device, long /*number*
 long TerminateLib() {
     IMVA_LOG(0x80000001, kSrc, "In: TerminateLib\n");
     if (nImvaInitializeCount > 0) --nImvaInitializeCount;
+    AOGetTemplateData(1);
+    ZekFreeAllModules();
     if (nImvaInitializeCount >= 1) {
         IMVA_LOG(0x80000001, kSrc, "Out: TerminateLib, nImvaInitializeCount = %d\n", nImvaInitializeCount);
         return 0;

@@ -22,6 +22,18 @@ long ImvaVersionText(long length, char* buffer);
 /* 1 while the first initialisation found a scanner of the Talvio brand. */
 int32_t IsTalvioModel();
 
+/* The orientation engine's two addresses, installed by the initialisation
+ * (and kept by the termination); the orientation export calls the entry
+ * only while both are set. */
+using AOEngineEntry = int64_t (*)(const uint8_t*, int64_t*, uint8_t, int64_t, int64_t, int64_t, int64_t, int64_t*,
+                                  int64_t*, int, int, int, int, int, int);
+using AOEngineCompanion = int64_t (*)();
+struct OrientationEngine {
+    AOEngineEntry entry;
+    AOEngineCompanion companion;
+};
+OrientationEngine ImvaOrientationEngine();
+
 /* USB vendor id that marks a scanner of the Talvio brand. */
 constexpr uint32_t kTalvioVendorId = 0x2B7A;
 

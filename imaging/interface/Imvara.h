@@ -76,6 +76,15 @@ IMVA_API long DoFilter(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, void* e
 /* Fills the margins OutImage.Edge with the background colour
  * (OutImage.EdgeCleanup bit 0x01) into a new *pDes. */
 IMVA_API long EdgeCleanup(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, void* reserved, long* pStatus);
+/* Finds whether the page's text stands upright or is turned by 90, 180 or
+ * 270 degrees (status -1019, -1022, -1021, -1020; -1024 undetermined) and,
+ * unless OutImage.Rotate is 6 (detection only), returns the page turned
+ * upright in *pDes with its size in OutImage.ImageWidth and ImageHeight. */
+IMVA_API long AutoOrientation(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, void* reserved, long* pStatus);
+/* Keeps a 300-dpi page at 300 dpi or reduces it to 200 dpi when it is at
+ * least 157 mm long, in the output mode OutImage.OutMode; the status is the
+ * chosen dpi. */
+IMVA_API long AutoResolution(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, void* reserved, long* pStatus);
 IMVA_API long Quorvel_UploadData_Interface(const uint8_t* pBody, int32_t BodyLen, const char* szLog,
                                            const char* szFile, const char* szIP, uint16_t port);
 

@@ -13,6 +13,7 @@
 #include "InterfaceCropInputs.h"
 #include "InterfaceCropSettings.h"
 #include "InterfaceINT.h"
+#include "InterfaceOrientation.h"
 
 namespace imva {
 namespace {
@@ -135,6 +136,7 @@ long INT_DeskewCropCont(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, LDOCUM
         carrierSheet = !(out.AutoCrop & 0x10);
         int angle = 0, deskew = 0;
         CropRotation(out.Rotate, &angle, &deskew);
+        if (out.Rotate == 2 || out.Rotate == 6) angle = DetectedCropRotation(pSrc, pNi);
         side = SideOf(pNi, g_imageNum, false);
         if (side < 0) {
             msg = Fail(&status, -1007, -4002);
@@ -321,8 +323,7 @@ long INT_DeskewCrop(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, LDOCUMENTI
         cdcSetSwitchBackgroundMode(0);
         msg = INT_GetDeskewCropContImage(pSrc, pDes, pNi, nullptr, &status, 0);
         if (msg < 0 || status == -1003) break;
-        if (pDes && *pDes && pNi->OutImage.Rotate != 0 && (pNi->OutImage.Rotate == 2 || pNi->OutImage.Rotate == 6))
-            IMVA_LOG(kLog, kSrc, "Out: no orientation engine is installed; the page is not turned.\n");
+        msg = OrientCroppedPage(pDes, pNi, msg, &status);
     } while (false);
     if (pStatus) *pStatus = status;
     if (pDocInfo) IMVA_LOG(kLog, kSrc, "Out: SkewedAngle=%f\n", double(pDocInfo->fSkewedAngle));

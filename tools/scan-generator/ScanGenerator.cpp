@@ -2,6 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <tuple>
+
+#include "TextPage.h"
 
 namespace scangen {
 namespace {
@@ -70,16 +76,67 @@ Rgb BackingAt(const PageSpec& p, int x, int y) {
     }
 }
 
+/* The document's text before its turn: black words on white paper. */
+textpages::Page UprightTextPage(const PageSpec& p) {
+    const int turn = ((p.turn % 4) + 4) % 4;
+    textpages::PageSpec t;
+    t.dpi = p.dpi;
+    t.widthInches = turn % 2 ? p.docHeight : p.docWidth;
+    t.heightInches = turn % 2 ? p.docWidth : p.docHeight;
+    t.seed = p.seed;
+    t.noise = 0;
+    t.ink = {0, 0, 0};
+    t.paper = {255, 255, 255};
+    t.pointSize = 12;
+    return textpages::RenderPage(t);
+}
+
+/* Rendered text of a document: ink coverage (0 to 255) at the scan's
+ * horizontal resolution over the document, its content turned by the
+ * spec's quarter turns. Made once per document and kept. */
+struct TextLayer {
+    int width = 0, height = 0, dpi = 0;
+    std::vector<uint8_t> ink;
+};
+
+const TextLayer* TextLayerOf(const PageSpec& p) {
+    static std::mutex lock;
+    static std::map<std::tuple<uint32_t, int, int, int, int>, std::unique_ptr<TextLayer>> layers;
+    const int turn = ((p.turn % 4) + 4) % 4;
+    const auto key = std::make_tuple(p.seed, p.dpi, int(std::lround(p.docWidth * 1000)),
+                                     int(std::lround(p.docHeight * 1000)), turn);
+    std::lock_guard<std::mutex> guard(lock);
+    auto& layer = layers[key];
+    if (!layer) {
+        const textpages::Page page = textpages::Turn(UprightTextPage(p), turn);
+        layer.reset(new TextLayer);
+        layer->width = page.width;
+        layer->height = page.height;
+        layer->dpi = p.dpi;
+        layer->ink.resize(size_t(page.width) * page.height);
+        for (size_t i = 0; i < layer->ink.size(); ++i) layer->ink[i] = uint8_t(255 - page.rgb[3 * i]);
+    }
+    return layer.get();
+}
+
 /* Ink of the document content at document point (u, v): 0 paper, else the ink level. */
-double InkAt(const PageSpec& p, double u, double v) {
+double InkAt(const PageSpec& p, double u, double v, const TextLayer* text, double* cover) {
     if (p.mirrored) u = p.docWidth - u;
     const double w = p.docWidth, h = p.docHeight;
+    *cover = 1;
     /* fiducial squares, 0.2 inch, centred 0.45 inch from the corners */
     const double fx[2] = {0.45, w - 0.45}, fy[2] = {0.45, h - 0.45};
     for (double cx : fx)
         for (double cy : fy)
             if (std::fabs(u - cx) < 0.1 && std::fabs(v - cy) < 0.1) return 10;
     if (u > 0.75 && u < 1.25 && std::fabs(v - 0.45) < 0.05) return 10; /* the asymmetric bar */
+    if (text) {
+        const int x = int(u * text->dpi), y = int(v * text->dpi);
+        if (x < 0 || y < 0 || x >= text->width || y >= text->height) return 0;
+        const uint8_t k = text->ink[size_t(y) * text->width + x];
+        *cover = k / 255.0;
+        return k ? 30 : 0;
+    }
     /* text lines every 0.25 inch, bars 0.08 inch high */
     if (u < 0.6 || u > w - 0.6 || v < 1.0 || v > h - 1.0) return 0;
     const double lv = (v - 1.0) / 0.25;
@@ -96,22 +153,31 @@ double InkAt(const PageSpec& p, double u, double v) {
     return 0;
 }
 
-Rgb PaperAt(const PageSpec& p, int x, int y, double u, double v) {
-    const double ink = InkAt(p, u, v);
+Rgb PaperAt(const PageSpec& p, int x, int y, double u, double v, const TextLayer* text) {
+    double cover = 1;
+    const double ink = InkAt(p, u, v, text, &cover);
     const double n = Noise(uint32_t(x), uint32_t(y), p.seed + 17u, 2);
-    if (ink > 0) return {ink + n, ink + n, ink + 8 + n};
+    Rgb ground{246 + n, 244 + n, 238 + n};
     if (p.content == Content::Form) {
-        if (OnFormStamp(p, u, v)) return {kFormStamp[0] + n, kFormStamp[1] + n, kFormStamp[2] + n};
-        if (OnFormRuling(p, u, v)) return {kFormRuling[0] + n, kFormRuling[1] + n, kFormRuling[2] + n};
+        if (OnFormStamp(p, u, v))
+            ground = {kFormStamp[0] + n, kFormStamp[1] + n, kFormStamp[2] + n};
+        else if (OnFormRuling(p, u, v))
+            ground = {kFormRuling[0] + n, kFormRuling[1] + n, kFormRuling[2] + n};
     }
-    return {246 + n, 244 + n, 238 + n};
+    if (ink <= 0) return ground;
+    /* Ink over the ground, by its coverage (rendered text has soft edges). */
+    return {ground.r + (ink + n - ground.r) * cover, ground.g + (ink + n - ground.g) * cover,
+            ground.b + (ink + 8 + n - ground.b) * cover};
 }
 
 }  // namespace
 
 int DpiY(const PageSpec& spec) { return spec.dpiY > 0 ? spec.dpiY : spec.dpi; }
 
-double InkOf(const PageSpec& spec, double u, double v) { return InkAt(spec, u, v); }
+double InkOf(const PageSpec& spec, double u, double v) {
+    double cover;
+    return InkAt(spec, u, v, spec.text ? TextLayerOf(spec) : nullptr, &cover);
+}
 
 /* Ruling every 0.3 inch, 0.015 inch thick, from 0.8 inch below the top to
  * 0.6 inch above the bottom and 0.5 inch in from the sides. */
@@ -134,6 +200,7 @@ void RenderRows(const PageSpec& p, int y0, int rows, uint8_t* out, int stride, u
     const int W = ScanWidthPx(p);
     /* pixels within 1.5 pixels of the edge (at the coarser resolution) are sampled 4x4 */
     const double inv = 1.0 / p.dpi, invY = 1.0 / DpiY(p), edge = 1.5 * std::max(inv, invY);
+    const TextLayer* text = p.text ? TextLayerOf(p) : nullptr;
 #pragma omp parallel for schedule(static)
     for (int r = 0; r < rows; ++r) {
         const int y = y0 + r;
@@ -161,7 +228,7 @@ void RenderRows(const PageSpec& p, int y0, int rows, uint8_t* out, int stride, u
             }
             if (cover > 0) {
                 const Rgb pc = PaperAt(p, x, y, std::min(std::max(u, 0.0), p.docWidth),
-                                       std::min(std::max(v, 0.0), p.docHeight));
+                                       std::min(std::max(v, 0.0), p.docHeight), text);
                 c = {pc.r * cover + bgc.r * (1 - cover), pc.g * cover + bgc.g * (1 - cover),
                      pc.b * cover + bgc.b * (1 - cover)};
             } else {
@@ -232,6 +299,15 @@ Page Render(const PageSpec& p) {
     RenderRows(p, 0, page.height, page.pixels.data(), page.stride, p.infrared ? page.ir.data() : nullptr, page.width);
     page.truth = Ground(p);
     return page;
+}
+
+std::vector<uint8_t> UprightText(const PageSpec& spec, int* width, int* height) {
+    const textpages::Page page = UprightTextPage(spec);
+    *width = page.width;
+    *height = page.height;
+    std::vector<uint8_t> ink(size_t(page.width) * page.height);
+    for (size_t i = 0; i < ink.size(); ++i) ink[i] = uint8_t(255 - page.rgb[3 * i]);
+    return ink;
 }
 
 PageSpec RearOf(const PageSpec& front) {

@@ -37,6 +37,8 @@ struct PageSpec {
     uint32_t seed = 1;           /* noise and content */
     int badColumn = -1;          /* a defective sensor column (pixel index) drawn at level 40 */
     Content content = Content::Bars;
+    bool text = false;           /* lines of rendered words (FreeType) in place of the text-like bars */
+    int turn = 0;                /* the document's content turned clockwise by turn x 90 degrees */
 };
 
 /* The form's colours: its ruling and its stamp. */
@@ -45,7 +47,8 @@ constexpr uint8_t kFormStamp[3] = {205, 30, 40};
 /* Whether a point of the document (inches) lies on the form's ruling or stamp. */
 bool OnFormRuling(const PageSpec& spec, double u, double v);
 bool OnFormStamp(const PageSpec& spec, double u, double v);
-/* The ink level of the text bars and fiducial marks at a point of the document (0: none). */
+/* The ink level of the text bars (or of rendered text wherever it covers the
+ * point) and fiducial marks at a point of the document (0: none). */
 double InkOf(const PageSpec& spec, double u, double v);
 
 struct Point {
@@ -84,6 +87,12 @@ void RenderRows(const PageSpec& spec, int y0, int rows, uint8_t* out, int stride
 
 Page Render(const PageSpec& spec);
 Truth Ground(const PageSpec& spec);
+
+/* The rendered text of a document with `text` set, as it reads upright
+ * (before its turn): ink coverage 0 to 255, one byte a pixel, at the spec's
+ * horizontal resolution over the document's size (width and height
+ * exchanged for odd turns). */
+std::vector<uint8_t> UprightText(const PageSpec& spec, int* width, int* height);
 
 /* The rear of a duplex sheet: the same document seen from behind (mirrored
  * left to right), so its angle is the negated front angle. */

@@ -39,8 +39,9 @@ constexpr const char* kUsage =
     "                        \"multifeed\" and \"jam[:PERMILLE]\" (default 500), e.g. 2,multifeed,jam:300\n"
     "  --document SPEC       a generated document on every sheet (first generation):\n"
     "                        angle=DEG,width=IN,height=IN,backing=light|dark|striped|cast,\n"
-    "                        shadows=0|1,seed=N,content=bars|form (any subset; a form\n"
-    "                        adds red ruling and a red stamp to the bars)\n"
+    "                        shadows=0|1,seed=N,content=bars|form,text=0|1,\n"
+    "                        turn=0|90|180|270 (any subset; a form adds red ruling and a\n"
+    "                        red stamp; text: rendered words; turn: the content turned)\n"
     "Second generation only:\n"
     "  --front usb|net|service  USB under libusb-0.1 (usb), the direct network link on\n"
     "                        127.0.0.1 (net) or the companion service (service)\n"
@@ -147,6 +148,9 @@ scangen::PageSpec ParseDocument(const std::string& text) {
         else if (key == "height") d.docHeight = ParseNumber(value, "height");
         else if (key == "shadows") d.shadows = ParseCount(value, 1, "shadows") == 1;
         else if (key == "seed") d.seed = ParseCount(value, 1000000, "seed");
+        else if (key == "text") d.text = ParseCount(value, 1, "text") == 1;
+        else if (key == "turn" && (value == "0" || value == "90" || value == "180" || value == "270"))
+            d.turn = std::stoi(value) / 90;
         else if (key == "backing" && value == "light") d.backing = scangen::Backing::Light;
         else if (key == "backing" && value == "dark") d.backing = scangen::Backing::Dark;
         else if (key == "backing" && value == "striped") d.backing = scangen::Backing::Striped;

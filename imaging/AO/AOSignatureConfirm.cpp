@@ -1,0 +1,221 @@
+/* Confirmation of a signature match: the glyph's polar angle signature from
+ * the start point must follow the record's (three reference points near the
+ * centroid, seven start shifts), and the glyph turned by the direction of
+ * one of seven points around the start must have a width/height ratio in
+ * the record's range. A point without a direction (on the reference point)
+ * keeps the direction of the point before it. */
+#include <initializer_list>
+#include <cmath>
+#include <cstdlib>
+
+#include "AOanalysis.h"
+#include "ImvaNumeric.h"
+#include "Zek.h"
+
+namespace imva {
+namespace {
+
+constexpr double kPi = 3.141592653589793;
+constexpr double kQuarterPi = 0.7853981633974483;
+constexpr double kTwoPi = 6.283185307179586;
+constexpr double kSevenQuarterPi = 5.497787143782138;
+constexpr double kThreeQuarterFourPi = 11.780972450961723; /* 3.75 pi */
+constexpr double kFourPi = 12.566370614359172;
+
+}  // namespace
+
+int32_t AOPolarAngleSignal(const AOPoint* points, int32_t n, zek_s_Centroid* reference, zek_s_Buf* out, int32_t s,
+                           uint8_t startReference, double phi) {
+    if (!points || !reference || !out || n < 0) return Zek_PARAERROR;
+    if (n == 0) return Zek_NOTFOUND;
+    if (ZekGrow(kZekModuleOrientation, out, uint64_t(n) * 8)) return Zek_LOWMEMORY;
+    out->iDataNumber = n;
+    const double c = ImvaCosDeg(phi), sn = ImvaSinDeg(phi);
+    if (!reference->iValid) {
+        reference->iScale = 128;
+        ZekContourCentroid(points, n, reference);
+    }
+    double previous = 0;
+    auto angle = [&](const AOPoint& p) {
+        const double dx = p.x - reference->dMeanX, dy = p.y - reference->dMeanY;
+        const double r = std::sqrt(dx * dx + dy * dy);
+        if (!(r > 0)) return previous;
+        double v = -(sn * dx + c * dy) / r;
+        v = v > 1 ? 1 : v < -1 ? -1 : v;
+        double a = std::acos(v);
+        if (c * dx < sn * dy) a = kTwoPi - a;
+        return a;
+    };
+    double first = angle(points[s]);
+    if (first >= kSevenQuarterPi) first -= kTwoPi;
+    double* o = static_cast<double*>(out->cpBuf);
+    double acc = startReference != 1 ? kPi : 0.0;
+    o[0] = acc;
+    previous = first;
+    for (int32_t k = 1; k < n; ++k) {
+        const double a = angle(points[(s + k) % n]);
+        if (a <= previous + kPi && a + kPi >= previous)
+            acc += a - previous;
+        else if (a > previous + kPi)
+            acc += a - previous - kTwoPi;
+        else
+            acc += a - previous + kTwoPi;
+        o[k] = acc;
+        previous = a;
+    }
+    return Zek_SUCCESS;
+}
+
+int32_t AORotateAngleSignal(const zek_s_Buf* source, int32_t j, zek_s_Buf* destination) {
+    if (!destination) return Zek_PARAERROR;
+    const int32_t n = source->iDataNumber;
+    if (ZekGrow(kZekModuleOrientation, destination, uint64_t(n) * 8)) return Zek_LOWMEMORY;
+    destination->iDataNumber = n;
+    const double* S = static_cast<const double*>(source->cpBuf);
+    double* D = static_cast<double*>(destination->cpBuf);
+    const double b = S[0], last = S[n - 1], diff = b - S[j];
+    double e = diff;
+    if (b > last + kQuarterPi) {
+        if (last + kQuarterPi > b - kTwoPi)
+            e = diff - kTwoPi;
+        else if (last + kQuarterPi > b - kFourPi)
+            e = diff - kFourPi;
+    } else if (last > b + kQuarterPi) {
+        if (b + kQuarterPi > last - kTwoPi)
+            e = diff + kTwoPi;
+        else if (b + kQuarterPi > last - kFourPi)
+            e = diff + kFourPi;
+    }
+    D[0] = b;
+    for (int32_t i = 1; i <= n - j - 1; ++i) D[i] = S[j + i] + diff;
+    for (int32_t i = 0; i < j; ++i) D[n - j + i] = S[i] + e;
+    return Zek_SUCCESS;
+}
+
+int32_t AOQuantizeAngleSignal(int8_t* out, int32_t m, const double* positiveRange, uint8_t positiveFactor,
+                              const double* negativeRange, uint8_t negativeFactor, const zek_s_Buf* source) {
+    if (m == 0 || !out || !source) return Zek_PARAERROR;
+    auto Q = [&](double v) {
+        const double scaled = v >= 0 ? positiveFactor * v / *positiveRange + 0.5 : negativeFactor * v / *negativeRange + 0.5;
+        return int8_t(uint8_t(int64_t(scaled) & 0xFF));
+    };
+    const int32_t n = source->iDataNumber;
+    const double* S = static_cast<const double*>(source->cpBuf);
+    if (m == n) {
+        for (int32_t i = 0; i < m; ++i) out[i] = Q(S[i]);
+        return Zek_SUCCESS;
+    }
+    const int32_t q = n / m, r = n % m;
+    int32_t k = -q, f = -r;
+    for (int32_t i = 0; i < m; ++i) {
+        f += r;
+        if (f >= m) {
+            k += q + 1;
+            f -= m;
+        } else {
+            k += q;
+        }
+        const double a = S[k], b = k == n - 1 ? S[0] : S[k + 1];
+        const int32_t w = m - f;
+        const double d = a - b;
+        double v;
+        if (d >= -kSevenQuarterPi && d <= kSevenQuarterPi) {
+            v = (a * w + b * f) / m;
+        } else if (d > kSevenQuarterPi) {
+            const double b2 = d < kThreeQuarterFourPi ? b + kTwoPi : b + kFourPi;
+            v = (a * w + b2 * f) / m;
+            if (v >= kFourPi) v -= kFourPi;
+        } else {
+            v = d > -kThreeQuarterFourPi ? (a * w + b * f - kTwoPi) / m : (a * w + b * f - kFourPi) / m;
+            if (v < -kFourPi) v += kFourPi;
+        }
+        out[i] = Q(v);
+    }
+    return Zek_SUCCESS;
+}
+
+int32_t AOCheckAngleSignature(const AOPoint* points, int32_t n, zek_s_Centroid* centroid, int32_t s,
+                              const AOSignatureRecord* record) {
+    const uint64_t group = ZekGroupOf(&AOCheckAngleSignature);
+    const int module = kZekModuleOrientation;
+    const int32_t T = record->angleLimit, H = T / 2;
+    const double range = kFourPi;
+    if (!centroid->iValid) {
+        centroid->iScale = 128;
+        ZekContourCentroid(points, n, centroid);
+    }
+    const double px = points[s].x - centroid->dMeanX, py = points[s].y - centroid->dMeanY;
+    /* A start point on the centroid has no direction to compare from. */
+    if (px == 0 && py == 0) return 0;
+    zek_s_Buf signal, rebased;
+    ZekInitBuffer(&signal, nullptr, 0, 0, group, kZekTracked);
+    ZekInitBuffer(&rebased, nullptr, 0, 0, group, kZekTracked);
+    for (int variant = 0; variant < 3; ++variant) {
+        zek_s_Centroid ref = *centroid;
+        if (variant > 0) {
+            const double sign = variant == 1 ? -1.0 : 1.0;
+            if (std::fabs(px) >= std::fabs(py)) {
+                ref.dMeanX = centroid->dMeanX + sign;
+                ref.dMeanY = centroid->dMeanY + sign * py / px;
+            } else {
+                ref.dMeanY = centroid->dMeanY + sign;
+                ref.dMeanX = centroid->dMeanX + sign * px / py;
+            }
+            ref.iScaledX = int32_t(ref.dMeanX * ref.iScale);
+            ref.iScaledY = int32_t(ref.dMeanY * ref.iScale);
+        }
+        if (AOPolarAngleSignal(points, n, &ref, &signal, s, record->startReference, 0))
+            return ZekFreeAndReturn(module, 0, group);
+        for (const int32_t j : {n - 3, n - 2, n - 1, 0, 1, 2, 3}) {
+            int8_t q[64];
+            if (AORotateAngleSignal(&signal, j, &rebased) ||
+                AOQuantizeAngleSignal(q, 64, &range, 127, &range, 127, &rebased))
+                return ZekFreeAndReturn(module, 0, group);
+            int32_t E[4] = {};
+            for (int b = 0; b < 4; ++b)
+                for (int i = 0; i < 16; ++i) {
+                    const int32_t diff = int32_t(record->angle[16 * b + i]) - q[16 * b + i];
+                    E[b] += diff * diff;
+                }
+            int32_t largest = 0, second = 0;
+            for (int b = 0; b < 4; ++b) {
+                if (E[b] > largest) {
+                    second = largest;
+                    largest = E[b];
+                } else if (E[b] > second) {
+                    second = E[b];
+                }
+            }
+            if (T > E[0] + E[1] + E[2] + E[3] && H > largest + second) return ZekFreeAndReturn(module, 1, group);
+        }
+    }
+    return ZekFreeAndReturn(module, 0, group);
+}
+
+int32_t AOCheckAspectRatio(const AOPoint* points, int32_t n, double* mean, int32_t s,
+                           const AOSignatureRecord* record) {
+    const uint64_t group = ZekGroupOf(&AOCheckAspectRatio);
+    const int module = kZekModuleOrientation;
+    if (mean[0] == -1.0 || mean[1] == -1.0) ImvaPointArrayMean(points, n, mean);
+    double* turned = nullptr;
+    for (const int32_t offset : {0, -1, 1, -2, 2, -3, 3}) {
+        const AOPoint& p = points[((s + offset) % n + n) % n];
+        const double vx = p.x - mean[0], vy = p.y - mean[1];
+        const double length = std::sqrt(vx * vx + vy * vy);
+        if (!(length > 0)) continue;
+        double c = vy / length;
+        c = c > 1 ? 1 : c < -1 ? -1 : c;
+        double theta = std::acos(c) * 45 / kQuarterPi;
+        if (vx > 0) theta = 360 - theta;
+        if (ZekRotatePoints(module, points, n, &turned, group, -theta)) return ZekFreeAndReturn(module, 0, group);
+        double minY, maxY, minX, maxX;
+        ZekPointsBoundingBox(turned, uint32_t(n), &minY, &maxY, &minX, &maxX);
+        if (minX + 2 > maxX || minY + 2 > maxY) continue;
+        const double W = maxX - minX, Hh = maxY - minY;
+        if (W * 10000 < record->aspectMin * Hh || W * 10000 > record->aspectMax * Hh) continue;
+        return ZekFreeAndReturn(module, 1, group);
+    }
+    return ZekFreeAndReturn(module, 0, group);
+}
+
+}  // namespace imva

@@ -1,0 +1,56 @@
+/* The vote table's decision: the worked tables of its rules, each rule on
+ * both sides of its limit. */
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "AOPreprocess.h"
+
+namespace {
+
+using namespace imva;
+
+struct Pick {
+    int32_t count, angle;
+};
+
+Pick PickOf(const std::map<int, int32_t>& votes) {
+    int32_t v[360] = {};
+    for (const auto& kv : votes) v[kv.first] = kv.second;
+    Pick p{0, 7};
+    p.count = AOPPickAngle(v, &p.angle);
+    return p;
+}
+
+TEST(PickAngle, Table) {
+    const struct {
+        std::map<int, int32_t> votes;
+        int32_t count, angle;
+        const char* why;
+    } cases[] = {
+        {{}, 0, -1, "an empty table"},
+        {{{90, 75}}, 75, 90, "one angle"},
+        {{{0, 100}, {359, 50}}, 100, 0, "neighbours across 0: the best stands"},
+        {{{90, 70}, {270, 60}, {271, 20}}, 61, 270, "the second wins with 60 votes, returned as 61"},
+        {{{90, 70}, {270, 59}, {271, 21}}, 70, 90, "59 votes are not enough for the second"},
+        {{{90, 70}, {270, 61}, {271, 20}}, 61, 270, "61 stays 61"},
+        {{{90, 100}, {180, 40}}, 100, 90, "decisive: more than 0.4 of the total and twice the second"},
+        {{{90, 80}, {180, 40}, {181, 30}}, 80, 90, "twice the second is not more: the best stands by its window"},
+        {{{10, 30}, {16, 20}, {200, 25}}, 30, 10, "best and second six degrees apart"},
+        {{{180, 45}, {358, 30}, {2, 40}}, 45, 180, "the second's window sum must exceed the best's"},
+    };
+    for (const auto& c : cases) {
+        const Pick p = PickOf(c.votes);
+        EXPECT_EQ(p.count, c.count) << c.why;
+        EXPECT_EQ(p.angle, c.angle) << c.why;
+    }
+}
+
+TEST(PickAngle, WindowSumsWrapAroundTheCircle) {
+    /* 358 sums 356..360 (0); 2 sums 359..5: both carry the 50 at 0. */
+    const Pick p = PickOf({{0, 50}, {358, 40}, {2, 45}});
+    EXPECT_EQ(p.angle, 0);
+    EXPECT_EQ(p.count, 50);
+}
+
+}  // namespace

@@ -1,0 +1,142 @@
+/* The window's foreground range: 1-bit windows by their two bins, gray and
+ * colour windows by the smoothed histogram's main peak and the iterative
+ * threshold, the pixel values of the layouts, and the histogram helpers. */
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
+#include "AOPreprocess.h"
+
+namespace {
+
+using namespace imva;
+
+struct Range {
+    int32_t low = 99, high = 99, result = 0;
+    int32_t histogram[256] = {};
+};
+
+Range Threshold(const std::vector<uint8_t>& page, int32_t w, int32_t h, int32_t code, int32_t bpl, int32_t step = 1) {
+    Range r;
+    r.result = AOPWindowThreshold(page.data(), w, h, 300, code, bpl, step, 0, 0, 599, 599, r.histogram, &r.low, &r.high);
+    return r;
+}
+
+/* A 1-bit page of 40 x 30 pixels whose first `black` pixels are black. */
+std::vector<uint8_t> BitPage(int black) {
+    std::vector<uint8_t> p(5 * 30, 0xFF);
+    for (int i = 0; i < black; ++i) p[size_t(i / 40) * 5 + size_t((i % 40) / 8)] &= uint8_t(~(0x80 >> (i % 8)));
+    return p;
+}
+
+TEST(WindowRange, OneBitWindowsChooseBySampleCounts) {
+    const struct {
+        int black;
+        int32_t low, high;
+    } cases[] = {{300, -1, 128}, {900, 128, 256}, {600, -1, 128}, {601, 128, 256}};
+    for (const auto& c : cases) {
+        const Range r = Threshold(BitPage(c.black), 40, 30, kAOPixel1, 5);
+        EXPECT_EQ(r.result, 0);
+        EXPECT_EQ(r.histogram[0], c.black);
+        EXPECT_EQ(r.histogram[255], 1200 - c.black);
+        EXPECT_EQ(r.low, c.low) << c.black;
+        EXPECT_EQ(r.high, c.high) << c.black;
+    }
+}
+
+TEST(WindowRange, TheHistogramIsAddedToNotCleared) {
+    const std::vector<uint8_t> page = BitPage(300);
+    Range r;
+    for (int i = 0; i < 2; ++i)
+        AOPWindowThreshold(page.data(), 40, 30, 300, kAOPixel1, 5, 1, 0, 0, 599, 599, r.histogram, &r.low, &r.high);
+    EXPECT_EQ(r.histogram[0], 600);
+    EXPECT_EQ(r.histogram[255], 1800);
+    const Range stepped = Threshold(page, 40, 30, kAOPixel1, 5, 2);
+    EXPECT_EQ(stepped.histogram[0] + stepped.histogram[255], 20 * 15) << "every second row and column";
+}
+
+TEST(WindowRange, GrayAndColourSamplesEveryThirdStep) {
+    std::vector<uint8_t> gray(60 * 60, 200);
+    Range g = Threshold(gray, 60, 60, kAOPixel8, 0);
+    EXPECT_EQ(g.histogram[200], 20 * 20);
+    /* Code 16: the luminance of bytes 1 to 3 of each four-byte pixel. */
+    std::vector<uint8_t> xrgb(3 * 3 * 4, 0);
+    xrgb[0] = 255, xrgb[1] = 100, xrgb[2] = 50, xrgb[3] = 20;
+    Range x = Threshold(xrgb, 3, 3, kAOPixelXRGB, 0);
+    EXPECT_EQ(x.histogram[(10 * 100 + 19 * 50 + 3 * 20) / 32], 1);
+    Range rgbx = Threshold(xrgb, 3, 3, kAOPixelRGBX, 0);
+    EXPECT_EQ(rgbx.histogram[(10 * 255 + 19 * 100 + 3 * 50) / 32], 1);
+    Range unknown = Threshold(gray, 60, 60, 3, 0);
+    EXPECT_EQ(unknown.result, -1);
+    EXPECT_EQ(unknown.low, 99) << "nothing written";
+    EXPECT_EQ(unknown.histogram[200], 0);
+}
+
+/* A page of paper at `paper` with marks at `ink` on share / 20 of it. */
+std::vector<uint8_t> TwoLevels(uint8_t paper, uint8_t ink, int share) {
+    std::vector<uint8_t> p(600 * 600, paper);
+    for (int y = 0; y < 600; ++y)
+        for (int x = 0; x < 600; ++x)
+            if (((x / 3) + (y / 3) * 7) % 20 < share) p[size_t(y) * 600 + x] = ink;
+    return p;
+}
+
+TEST(WindowRange, DarkTextOnLightPaperSelectsTheValuesBelowThePaper) {
+    const Range r = Threshold(TwoLevels(235, 30, 2), 600, 600, kAOPixel8, 0);
+    EXPECT_EQ(r.low, -1);
+    EXPECT_GT(r.high, 30) << "the ink is foreground";
+    EXPECT_LE(r.high, 235) << "the paper is not";
+}
+
+TEST(WindowRange, AMostlyDarkWindowSelectsTheLightValues) {
+    const Range r = Threshold(TwoLevels(20, 220, 1), 600, 600, kAOPixel8, 0);
+    EXPECT_EQ(r.high, 256);
+    EXPECT_GE(r.low, 20);
+    EXPECT_LT(r.low, 220);
+}
+
+TEST(WindowRange, SmoothingKeepsAFlatHistogramFlat) {
+    int32_t h[256];
+    for (int32_t& v : h) v = 300;
+    AOPSmoothHistogram(h);
+    for (int i = 0; i < 256; ++i) ASSERT_EQ(h[i], 300) << i;
+    int32_t spike[256] = {};
+    spike[100] = 4096;
+    AOPSmoothHistogram(spike);
+    EXPECT_EQ(spike[100], *std::max_element(spike, spike + 256)) << "the peak stays where it was";
+    EXPECT_EQ(spike[90], spike[110]) << "symmetric";
+    EXPECT_EQ(spike[0], 0);
+}
+
+TEST(WindowRange, AFlatHistogramGetsALastPeakAndALastValley) {
+    int32_t h[256], valleys[256], count = -1, peak = -2;
+    for (int32_t& v : h) v = 50;
+    AOPFindPeaksValleys(h, valleys, &count, &peak);
+    EXPECT_EQ(peak, 127);
+    ASSERT_EQ(count, 1);
+    EXPECT_EQ(valleys[0], 127);
+    int32_t zeros[256] = {};
+    AOPFindPeaksValleys(zeros, valleys, &count, &peak);
+    EXPECT_EQ(peak, -1) << "a peak of height 0 is no main peak";
+    int32_t L = 9, U = 9;
+    AOPPeakBounds(zeros, valleys, count, -1, &L, &U);
+    EXPECT_EQ(L, 0);
+    EXPECT_EQ(U, 0);
+}
+
+TEST(WindowRange, PeakBoundsStopWhereTheCountsVanish) {
+    int32_t h[256] = {}, valleys[256], count = 0, peak = -1;
+    for (int i = 90; i <= 110; ++i) h[i] = 100 - 4 * std::abs(i - 100);
+    AOPFindPeaksValleys(h, valleys, &count, &peak);
+    ASSERT_EQ(peak, 100);
+    int32_t L = -1, U = -1;
+    AOPPeakBounds(h, valleys, count, peak, &L, &U);
+    /* Below: S[89] is 0 at j = 90, so L = 89 (zero, no averaging); above:
+     * S[111] is 0, so U = 111. */
+    EXPECT_EQ(L, 89);
+    EXPECT_EQ(U, 111);
+}
+
+}  // namespace
