@@ -99,6 +99,13 @@ typedef struct tagPunchHoleBoxes {
     int32_t EllipseCount;
     int32_t DoubleCount;
 } PunchHoleBoxes;
+/* Finds the punch holes along the page's borders and fills them in a copy
+ * of the page in *pDes. */
+IMVA_API long PunchHoleRemoval(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, void* reserved, long* pStatus);
+/* Finds the punch holes and hands their boxes over in *pBoxes (pDes must
+ * not be null but receives nothing). */
+IMVA_API long PunchHoleDetection(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, void* reserved, long* pStatus,
+                                 PunchHoleBoxes* pBoxes);
 /* Fills the holes of the boxes (a gray or colour page of 8 or 24 bits) into
  * a copy of the page in *pDes and then releases the box arrays (they stay
  * the caller's when the call fails). */

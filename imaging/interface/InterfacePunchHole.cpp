@@ -115,6 +115,8 @@ long Repaired(const char* name, uint8_t** pDes, NIDATA* pNi, long* pStatus, cons
     return 0;
 }
 
+FillColor gRemovalColor;
+FillColor gDetectionColor;
 FillColor gRepairColor;
 
 static_assert(sizeof(PunchHoleBoxes) == sizeof(imva::PHRHoleBoxList), "one record on both sides");
@@ -123,6 +125,33 @@ static_assert(offsetof(PunchHoleBoxes, DoubleCount) == offsetof(imva::PHRHoleBox
 }  // namespace
 
 extern "C" {
+
+long PunchHoleRemoval(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, void* /*reserved*/, long* pStatus) {
+    const char* name = "PunchHoleRemoval";
+    uint8_t mode = 0, rgb[3];
+    if (long r = CheckPage(name, pSrc, pDes, pNi, pStatus, gRemovalColor, "PunchHole_in.tif", &mode, rgb)) return r;
+    const auto& in = pNi->InImage;
+    const int answer = imva::PHRRemovalMain(pSrc, int32_t(in.Pixel), int32_t(in.Line), in.XRes, mode, rgb[0], rgb[1],
+                                            rgb[2], 50, pDes);
+    if (answer != 0) return ModuleFailed(name, answer, pNi, pStatus);
+    return Repaired(name, pDes, pNi, pStatus, "PunchHole_out.tif");
+}
+
+long PunchHoleDetection(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, void* /*reserved*/, long* pStatus,
+                        PunchHoleBoxes* pBoxes) {
+    const char* name = "PunchHoleDetection";
+    uint8_t mode = 0, rgb[3];
+    if (long r = CheckPage(name, pSrc, pDes, pNi, pStatus, gDetectionColor, "PunchHole_in.tif", &mode, rgb)) return r;
+    const auto& in = pNi->InImage;
+    /* Without a record there is nowhere to put the boxes. */
+    const int answer = pBoxes ? imva::PHRDetectionMain(pSrc, int32_t(in.Pixel), int32_t(in.Line), in.XRes, mode,
+                                                       rgb[0], rgb[1], rgb[2], 50,
+                                                       reinterpret_cast<imva::PHRHoleBoxList*>(pBoxes))
+                              : -4005;
+    if (answer != 0) return ModuleFailed(name, answer, pNi, pStatus);
+    *pStatus = 0;
+    return 0;
+}
 
 long PunchHoleRepair(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, void* /*reserved*/, long* pStatus,
                      PunchHoleBoxes* pBoxes) {

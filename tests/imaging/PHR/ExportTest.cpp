@@ -8,6 +8,7 @@
 #include "ImvaMemory.h"
 #include "Imvara.h"
 #include "PHRRecords.h"
+#include "PunchPages.h"
 
 namespace {
 
@@ -108,6 +109,110 @@ TEST(PunchHoleRepairExport, Refusals) {
     EXPECT_EQ(status, -1013);
     EXPECT_EQ(PunchHoleRepair(src.data(), &out, &ni, nullptr, nullptr, nullptr), -4003);
     EXPECT_EQ(PunchHoleRepair(src.data(), &out, &ni, nullptr, &status, nullptr), -4005);
+}
+
+}  // namespace
+
+namespace {
+
+/* A 200-dpi colour page with two round holes on a dark backing. */
+pagegen::PunchedPage Punched(uint8_t backing) {
+    pagegen::PunchSpec spec;
+    spec.dpi = 200, spec.backing = backing, spec.count = 2;
+    return pagegen::MakePunchedPage(spec);
+}
+
+NIDATA PageOf(const pagegen::PunchedPage& p, uint8_t background) {
+    NIDATA ni = Page(uint32_t(p.width), uint32_t(p.height), 4, 24, background);
+    ni.InImage.XRes = ni.InImage.YRes = uint16_t(p.dpi);
+    return ni;
+}
+
+/* Mean gray over a truth hole's box. */
+double HoleMean(const uint8_t* rgb, int width, const pagegen::TruthHole& t) {
+    double sum = 0;
+    int n = 0;
+    for (int y = t.y0; y <= t.y1; ++y)
+        for (int x = t.x0; x <= t.x1; ++x, ++n) sum += rgb[(size_t(y) * width + x) * 3 + 1];
+    return sum / n;
+}
+
+TEST(PunchHoleExports, RemovalFillsTheHolesAndKeepsTheRest) {
+    const auto page = Punched(30);
+    NIDATA ni = PageOf(page, 30);
+    uint8_t* out = nullptr;
+    long status = 1;
+    ASSERT_EQ(PunchHoleRemoval(page.rgb.data(), &out, &ni, nullptr, &status), 0);
+    EXPECT_EQ(status, 0);
+    for (const auto& t : page.holes) {
+        EXPECT_LT(HoleMean(page.rgb.data(), page.width, t), 100);
+        EXPECT_GT(HoleMean(out, page.width, t), 200) << "painted with the paper around it";
+    }
+    /* Outside the holes' grown boxes the page is untouched. */
+    size_t changed = 0;
+    for (int y = 0; y < page.height; ++y)
+        for (int x = 0; x < page.width; ++x) {
+            bool near = false;
+            for (const auto& t : page.holes)
+                near |= x >= t.x0 - 30 && x <= t.x1 + 30 && y >= t.y0 - 30 && y <= t.y1 + 30;
+            if (near) continue;
+            for (int c = 0; c < 3; ++c) changed += out[(size_t(y) * page.width + x) * 3 + c] != page.rgb[(size_t(y) * page.width + x) * 3 + c];
+        }
+    EXPECT_EQ(changed, 0u);
+    FreeMemoryBlock(out);
+}
+
+TEST(PunchHoleExports, DetectionThenRepairMatchesRemoval) {
+    const auto page = Punched(30);
+    NIDATA ni = PageOf(page, 30);
+    uint8_t* removed = nullptr;
+    long status = 0;
+    ASSERT_EQ(PunchHoleRemoval(page.rgb.data(), &removed, &ni, nullptr, &status), 0);
+    PunchHoleBoxes boxes{};
+    uint8_t* unused = nullptr;
+    ASSERT_EQ(PunchHoleDetection(page.rgb.data(), &unused, &ni, nullptr, &status, &boxes), 0);
+    EXPECT_EQ(unused, nullptr);
+    EXPECT_EQ(boxes.CircleCount, 2);
+    /* The boxes are page pixels widened by the margin (1.2 mm is not used on
+     * a dark backing: 0.5 mm, 3 pixels at 200 dpi). */
+    for (int i = 0; i < boxes.CircleCount; ++i) {
+        const int32_t* b = boxes.CircleHoles + 4 * i;
+        const auto& t = page.holes[size_t(i)];
+        const int cx = (t.x0 + t.x1) / 2, cy = (t.y0 + t.y1) / 2;
+        bool holds = false;
+        for (const auto& h : page.holes) holds |= b[0] <= (h.x0 + h.x1) / 2 && (h.x0 + h.x1) / 2 <= b[2] && b[1] <= (h.y0 + h.y1) / 2 && (h.y0 + h.y1) / 2 <= b[3];
+        EXPECT_TRUE(holds) << cx << "," << cy;
+    }
+    uint8_t* repaired = nullptr;
+    ASSERT_EQ(PunchHoleRepair(page.rgb.data(), &repaired, &ni, nullptr, &status, &boxes), 0);
+    EXPECT_EQ(memcmp(repaired, removed, page.rgb.size()), 0);
+    FreeMemoryBlock(removed);
+    FreeMemoryBlock(repaired);
+}
+
+TEST(PunchHoleExports, RemovalAndDetectionRefusals) {
+    std::vector<uint8_t> src(64 * 64 * 3, 200);
+    NIDATA ni = Page(64, 64, 4, 24, 255);
+    uint8_t* out = nullptr;
+    long status = 0;
+    ni.InImage.XRes = 0;
+    EXPECT_EQ(PunchHoleRemoval(src.data(), &out, &ni, nullptr, &status), -4003);
+    EXPECT_EQ(status, -1015) << "a zero resolution is the module's refusal";
+    EXPECT_EQ(out, nullptr);
+    ni.InImage.XRes = 200;
+    ni.InImage.ScanMode = 1;
+    EXPECT_EQ(PunchHoleRemoval(src.data(), &out, &ni, nullptr, &status), -4003);
+    EXPECT_EQ(status, -1006);
+    ni.InImage.ScanMode = 4;
+    EXPECT_EQ(PunchHoleDetection(src.data(), nullptr, &ni, nullptr, &status, nullptr), -4007);
+    EXPECT_EQ(status, -1018);
+    uint8_t* des = nullptr;
+    EXPECT_EQ(PunchHoleDetection(src.data(), &des, &ni, nullptr, &status, nullptr), -4005);
+    /* A page far below the 150-pixel band on the working grid is searched
+     * without reading past it, and has no holes. */
+    ASSERT_EQ(PunchHoleRemoval(src.data(), &out, &ni, nullptr, &status), 0);
+    EXPECT_EQ(memcmp(out, src.data(), src.size()), 0);
+    FreeMemoryBlock(out);
 }
 
 }  // namespace
