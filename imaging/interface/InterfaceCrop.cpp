@@ -136,6 +136,7 @@ long INT_DeskewCropCont(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, LDOCUM
         carrierSheet = !(out.AutoCrop & 0x10);
         int angle = 0, deskew = 0;
         CropRotation(out.Rotate, &angle, &deskew);
+        if (out.Rotate == 2 || out.Rotate == 6) angle = DetectedCropRotation(pSrc, pNi);
         side = SideOf(pNi, g_imageNum, false);
         if (side < 0) {
             msg = Fail(&status, -1007, -4002);

@@ -47,8 +47,6 @@ void CropRotation(uint8_t rotate, int* angle, int* deskew) {
         case 5: *angle = 180, *deskew = 1; break;
         default: break;
     }
-    if (rotate == 2 || rotate == 6)
-        IMVA_LOG(kLog, kSrc, "AO: no orientation engine is installed; the page keeps its orientation.\n");
 }
 
 CdcContParams CropEngineInputs(const NIDATA* ni, const CropSettings& set, int side, bool firstDoc, int channelSeq,

@@ -16,6 +16,12 @@ namespace imva {
  * otherwise returns `result` unchanged. */
 long OrientCroppedPage(uint8_t** pDes, NIDATA* pNi, long result, long* status);
 
+/* The crop engine's turn for a page whose caller asks for orientation
+ * (OutImage.Rotate 2 or 6): the installed orientation engine's whole-degree
+ * angle d of the source gives -(d mod 360) degrees; 0 when no engine is
+ * installed or it finds no angle. */
+int DetectedCropRotation(const uint8_t* pSrc, const NIDATA* pNi);
+
 }  // namespace imva
 
 #endif

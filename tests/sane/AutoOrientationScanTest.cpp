@@ -105,12 +105,14 @@ TEST_P(AutoOrientationScan, PagesComeOutUpright) {
     const Case c = GetParam();
     EmulatedScanner scanner;
     /* Skewed only where the crop straightens the page: the comparison grid
-     * is not turned. */
+     * is not turned. The crop runs with the white background setting (the
+     * automatic one asks for a dark-border erosion the library refuses). */
     const std::string document = "--feeder 2 --document text=1,turn=" + std::to_string(c.turn * 90) +
                                  ",width=6,height=8,backing=dark,angle=" + (c.crop ? "2" : "0") +
                                  ",seed=" + std::to_string(kSeed);
     const std::string scan = std::string("--source 'ADF Front' --mode Gray --resolution 300 --rotate 'Auto Orientation' ") +
-                             "--autocropdeskew=" + (c.crop ? "yes" : "no") + " -x 200 -y 270 --batch=page%d.pnm";
+                             "--autocropdeskew=" + (c.crop ? "yes --bg-setting 'White Background'" : "no") +
+                             " -x 200 -y 270 --batch=page%d.pnm";
     std::string err;
     ASSERT_EQ(scanner.Scanimage(document, scan, &err), 0) << err;
     EXPECT_NE(err.find("Batch terminated, 2 pages scanned"), std::string::npos) << err;

@@ -174,7 +174,10 @@ Rgb PaperAt(const PageSpec& p, int x, int y, double u, double v, const TextLayer
 
 int DpiY(const PageSpec& spec) { return spec.dpiY > 0 ? spec.dpiY : spec.dpi; }
 
-double InkOf(const PageSpec& spec, double u, double v) { return InkAt(spec, u, v); }
+double InkOf(const PageSpec& spec, double u, double v) {
+    double cover;
+    return InkAt(spec, u, v, spec.text ? TextLayerOf(spec) : nullptr, &cover);
+}
 
 /* Ruling every 0.3 inch, 0.015 inch thick, from 0.8 inch below the top to
  * 0.6 inch above the bottom and 0.5 inch in from the sides. */

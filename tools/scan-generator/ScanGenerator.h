@@ -47,7 +47,8 @@ constexpr uint8_t kFormStamp[3] = {205, 30, 40};
 /* Whether a point of the document (inches) lies on the form's ruling or stamp. */
 bool OnFormRuling(const PageSpec& spec, double u, double v);
 bool OnFormStamp(const PageSpec& spec, double u, double v);
-/* The ink level of the text bars and fiducial marks at a point of the document (0: none). */
+/* The ink level of the text bars (or of rendered text wherever it covers the
+ * point) and fiducial marks at a point of the document (0: none). */
 double InkOf(const PageSpec& spec, double u, double v);
 
 struct Point {
