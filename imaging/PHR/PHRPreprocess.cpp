@@ -60,10 +60,12 @@ int MarkEdges(PHRWork* w) {
     FreeMemoryBlock(energy);
     FreeMemoryBlock(histogram);
     const PHRMaskSet& m = w->masks;
-    /* Failures of the closing leave the mask as marked; they need no more
-     * memory than the energies just released. */
-    ImvaDilateOutsideRect(w->candidates, W, H, 1, 1, 1, nullptr, m.InnerTop, m.InnerBottom, m.InnerLeft, m.InnerRight);
-    ImvaErodeOutsideRect(w->candidates, W, H, 1, 1, 1, nullptr, m.InnerTop, m.InnerBottom, m.InnerLeft, m.InnerRight);
+    /* A closing that cannot run would change what is found: a failure. */
+    if (ImvaDilateOutsideRect(w->candidates, W, H, 1, 1, 1, nullptr, m.InnerTop, m.InnerBottom, m.InnerLeft,
+                              m.InnerRight) != 0 ||
+        ImvaErodeOutsideRect(w->candidates, W, H, 1, 1, 1, nullptr, m.InnerTop, m.InnerBottom, m.InnerLeft,
+                             m.InnerRight) != 0)
+        return Fail();
     return 0;
 }
 
@@ -142,9 +144,13 @@ int PHRPreprocess(const uint8_t* source, int32_t imageWidth, int32_t imageHeight
     if (SCCreateContours(&w->contours, int64_t(n ? n : 1), 1024, 1024) != 0) return -4001;
     /* A grid of fewer than three rows or columns has no rim to trace. */
     if (W < 3 || H < 3) return 0;
+    /* A tracing that runs out of memory would leave holes unseen and the
+     * page reported as clean: a failure. */
     const SCTraceFilter f = HoleFilter(w);
-    SCTraceContoursEx(w->candidates, W, H, 0, &w->contours, f);
-    if (m.BGGray > kPHRDarkBackground && m.BGGray < 180) SCTraceContoursEx(m.pBridgedMask, W, H, 0, &w->contours, f);
+    if (SCTraceContoursEx(w->candidates, W, H, 0, &w->contours, f) == -4001) return -4001;
+    if (m.BGGray > kPHRDarkBackground && m.BGGray < 180 &&
+        SCTraceContoursEx(m.pBridgedMask, W, H, 0, &w->contours, f) == -4001)
+        return -4001;
     FilterList(w, kSCOuter);
     FilterList(w, kSCInner);
     return 0;

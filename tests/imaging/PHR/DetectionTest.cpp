@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "ImvaMemory.h"
@@ -168,6 +169,113 @@ TEST(PHRDetection, SensitivityRaisesTheBar) {
     EXPECT_EQ(DetectPage(spec, 4, 50).hit, 1);
     EXPECT_EQ(DetectPage(spec, 4, 100).hit, 0);
     EXPECT_EQ(DetectPage(spec, 4, 150).hit, 0) << "clamped to 100";
+}
+
+}  // namespace
+
+namespace {
+
+/* A small punched page: 200 dpi, two round holes on a dark backing. */
+pagegen::PunchedPage SmallPunched() {
+    pagegen::PunchSpec spec;
+    spec.dpi = 200, spec.count = 2;
+    return pagegen::MakePunchedPage(spec);
+}
+
+TEST(PHRRemoval, AllocationFailureSweep) {
+    /* Every allocation of removal and detection may fail: the call reports
+     * -4001 and leaves the caller's slot and record as they were, or (the
+     * background mask's opening only, which the page does not need) gives
+     * the same page as without the failure. Nothing is kept (the
+     * sanitizer's leak check holds the last word). */
+    const auto page = SmallPunched();
+    uint8_t* clean = nullptr;
+    SetAllocationFailure(1u << 30);
+    ASSERT_EQ(PHRRemovalMain(page.rgb.data(), page.width, page.height, 200, 4, 30, 30, 30, 50, &clean), 0);
+    const uint64_t total = AllocationsCounted();
+    SetAllocationFailure(0);
+    int failures = 0;
+    for (uint64_t nth = 1; nth <= total; ++nth) {
+        uint8_t* out = nullptr;
+        SetAllocationFailure(nth);
+        const int s = PHRRemovalMain(page.rgb.data(), page.width, page.height, 200, 4, 30, 30, 30, 50, &out);
+        SetAllocationFailure(0);
+        if (s == 0) {
+            EXPECT_EQ(memcmp(out, clean, page.rgb.size()), 0) << nth;
+            FreeMemoryBlock(out);
+            continue;
+        }
+        ++failures;
+        ASSERT_EQ(s, -4001) << nth;
+        ASSERT_EQ(out, nullptr);
+    }
+    EXPECT_GE(failures, int(total) - 2) << "only the opening's scratch copies may fail unseen";
+    FreeMemoryBlock(clean);
+    for (uint64_t k = 1;; ++k) {
+        PHRHoleBoxList l{};
+        l.nCircleHoles = 77;
+        SetAllocationFailure(k);
+        const int s = PHRDetectionMain(page.rgb.data(), page.width, page.height, 200, 4, 30, 30, 30, 50, &l);
+        SetAllocationFailure(0);
+        if (s == 0) {
+            EXPECT_EQ(l.nCircleHoles, 2);
+            for (int32_t* a : {l.pSquareHoles, l.pCircleHoles, l.pEllipseHoles, l.pDoublePunchHoles}) FreeMemoryBlock(a);
+            break;
+        }
+        ASSERT_EQ(s, -4001) << k;
+        /* untouched before the hand-over, cleared when its arrays fail */
+        ASSERT_TRUE(l.nCircleHoles == 77 || (l.nCircleHoles == 0 && l.pCircleHoles == nullptr)) << k;
+    }
+}
+
+TEST(PHRRemoval, RefusalsAndTinyPages) {
+    const auto page = SmallPunched();
+    uint8_t* out = nullptr;
+    EXPECT_EQ(PHRRemovalMain(page.rgb.data(), page.width, page.height, 200, 3, 30, 30, 30, 50, &out), -4003);
+    EXPECT_EQ(PHRRemovalMain(page.rgb.data(), page.width, page.height, 0, 4, 30, 30, 30, 50, &out), -4003);
+    EXPECT_EQ(PHRRemovalMain(page.rgb.data(), 0, page.height, 200, 4, 30, 30, 30, 50, &out), -4003);
+    EXPECT_EQ(PHRRemovalMain(page.rgb.data(), page.width, page.height, 200, 4, 30, 30, 30, 50, nullptr), -4003);
+    EXPECT_EQ(out, nullptr);
+    /* Pages whose working grid is smaller than the 150-pixel band, down to
+     * one pixel, are searched without a read past them and come back as
+     * they were. */
+    for (int side : {1, 2, 3, 40, 149, 151, 299, 301}) {
+        std::vector<uint8_t> px(size_t(side) * side * 3);
+        for (size_t i = 0; i < px.size(); ++i) px[i] = uint8_t(i * 37);
+        uint8_t* o = nullptr;
+        ASSERT_EQ(PHRRemovalMain(px.data(), side, side, 200, 4, 30, 30, 30, 50, &o), 0) << side;
+        EXPECT_EQ(memcmp(o, px.data(), px.size()), 0) << side;
+        FreeMemoryBlock(o);
+    }
+}
+
+TEST(PHRRemoval, TwoThreadsGiveTheOneThreadResult) {
+    const auto page = SmallPunched();
+    uint8_t* alone = nullptr;
+    ASSERT_EQ(PHRRemovalMain(page.rgb.data(), page.width, page.height, 200, 4, 30, 30, 30, 50, &alone), 0);
+    uint8_t* got[2] = {nullptr, nullptr};
+    int status[2] = {1, 1};
+    std::thread a([&] { status[0] = PHRRemovalMain(page.rgb.data(), page.width, page.height, 200, 4, 30, 30, 30, 50, &got[0]); });
+    std::thread b([&] { status[1] = PHRRemovalMain(page.rgb.data(), page.width, page.height, 200, 4, 30, 30, 30, 50, &got[1]); });
+    a.join();
+    b.join();
+    for (int k = 0; k < 2; ++k) {
+        ASSERT_EQ(status[k], 0);
+        EXPECT_EQ(memcmp(got[k], alone, page.rgb.size()), 0);
+        FreeMemoryBlock(got[k]);
+    }
+    FreeMemoryBlock(alone);
+}
+
+TEST(PHRRemoval, MarginAndMapping) {
+    /* 300 dpi light: s = 1536, m = 14; (20, 30, 49, 59) -> (16, 31, 87, 102).
+     * 100 dpi dark: m = 1.97 -> 1, raised to 3. Gray 70 is dark, 71 light. */
+    EXPECT_EQ(PHRMargin(300, 200), 14);
+    EXPECT_EQ(PHRMargin(100, 30), 3);
+    EXPECT_EQ(PHRMargin(300, 70), 5);
+    EXPECT_EQ(PHRMargin(300, 71), 14);
+    const int32_t v[4] = {20, 30, 49, 59}, expect[4] = {16, 31, 87, 102};
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(PHRToImage(v[k], 300) + (k < 2 ? -14 : 14), expect[k]);
 }
 
 }  // namespace
