@@ -92,6 +92,32 @@ IMVA_API long AutoOrientation(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, 
  * least 157 mm long, in the output mode OutImage.OutMode; the status is the
  * chosen dpi. */
 IMVA_API long AutoResolution(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, void* reserved, long* pStatus);
+/* Hole boxes of a punch-hole detection: four int32 per box (left, top,
+ * right, bottom, in page pixels, already widened by a margin), eight per
+ * double punch; each array holds up to 384 entries from the library
+ * allocator. PunchHoleRepair releases the four arrays. */
+typedef struct tagPunchHoleBoxes {
+    int32_t* SquareHoles;
+    int32_t* CircleHoles;
+    int32_t* EllipseHoles;
+    int32_t* DoubleHoles;
+    int32_t SquareCount;
+    int32_t CircleCount;
+    int32_t EllipseCount;
+    int32_t DoubleCount;
+} PunchHoleBoxes;
+/* Finds the punch holes along the page's borders and fills them in a copy
+ * of the page in *pDes. */
+IMVA_API long PunchHoleRemoval(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, void* reserved, long* pStatus);
+/* Finds the punch holes and hands their boxes over in *pBoxes (pDes must
+ * not be null but receives nothing). */
+IMVA_API long PunchHoleDetection(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, void* reserved, long* pStatus,
+                                 PunchHoleBoxes* pBoxes);
+/* Fills the holes of the boxes (a gray or colour page of 8 or 24 bits) into
+ * a copy of the page in *pDes and then releases the box arrays (they stay
+ * the caller's when the call fails). */
+IMVA_API long PunchHoleRepair(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, void* reserved, long* pStatus,
+                              PunchHoleBoxes* pBoxes);
 IMVA_API long Quorvel_UploadData_Interface(const uint8_t* pBody, int32_t BodyLen, const char* szLog,
                                            const char* szFile, const char* szIP, uint16_t port);
 

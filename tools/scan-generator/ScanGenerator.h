@@ -39,7 +39,11 @@ struct PageSpec {
     Content content = Content::Bars;
     bool text = false;           /* lines of rendered words (FreeType) in place of the text-like bars */
     int turn = 0;                /* the document's content turned clockwise by turn x 90 degrees */
+    int holes = 0;               /* round punch holes of 6 mm, 12 mm from the left edge, 80 mm apart */
 };
+
+/* Whether a point of the document (inches) lies in one of its punch holes. */
+bool InPunchHole(const PageSpec& spec, double u, double v);
 
 /* The form's colours: its ruling and its stamp. */
 constexpr uint8_t kFormRuling[3] = {225, 60, 55};
