@@ -8,7 +8,9 @@
 #include <cstdint>
 #include <vector>
 
-namespace welkor {
+#include "Build.h"
+
+WELKOR_NS_BEGIN
 
 /* Thrown by a stage when the stream is outside the format's limits; the
  * pipeline turns it into a failed decode. */
@@ -71,6 +73,6 @@ inline void InitCodeBuf(int width, int height, uint8_t** map, uint8_t value) {
     for (int r = 0; r < height; ++r) std::fill(map[r], map[r] + width, value);
 }
 
-}  // namespace welkor
+WELKOR_NS_END
 
 #endif

@@ -4,21 +4,22 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <type_traits>
 #include <vector>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
-namespace welkor {
+WELKOR_NS_BEGIN
 
 namespace {
 
-void Truncate(const int32_t* coefficients, uint8_t* samples, int count) {
+void Truncate(const Element* coefficients, uint8_t* samples, int count) {
     int i = 0;
 #if defined(__SSE2__)
     /* Sixteen at a time: the low bytes, packed without saturating. */
     const __m128i low_byte = _mm_set1_epi32(0xFF);
-    for (; i + 16 <= count; i += 16) {
+    for (; sizeof(Element) == 4 && i + 16 <= count; i += 16) {
         const auto* from = reinterpret_cast<const __m128i*>(coefficients + i);
         __m128i q[4];
         for (int k = 0; k < 4; ++k) q[k] = _mm_and_si128(_mm_loadu_si128(from + k), low_byte);
@@ -38,22 +39,37 @@ void ADtoSD(common_struct* ctx, int plane) {
 
 namespace {
 
-/* The conversion's products for every sample value, the very doubles the
- * formula computes, and the clamp of a truncated sum (-256..511) to 0..255. */
+/* The conversion's products for every sample value, the very values the
+ * build's formula computes (doubles, floats, or per-mille integers divided
+ * with truncation), and the clamp of a truncated sum (-256..511) to 0..255. */
+using Product = std::conditional_t<Build::colour == Arithmetic::Double, double,
+                                   std::conditional_t<Build::colour == Arithmetic::Float, float, int>>;
 struct ConversionTables {
-    double y[256], r_cr[256], g_cb[256], g_cr[256], b_cb[256];
+    Product y[256], r_cr[256], g_cb[256], g_cr[256], b_cb[256];
     uint8_t clamp[768];
 };
 
 ConversionTables MakeConversionTables() {
     ConversionTables t{};
     for (int v = 0; v < 256; ++v) {
-        const double s = v, d = v - 128;
-        t.y[v] = s;
-        t.r_cr[v] = d * 1.402;
-        t.g_cb[v] = d * -0.34414;
-        t.g_cr[v] = d * -0.71414;
-        t.b_cb[v] = d * 1.772;
+        const int d = v - 128;
+        t.y[v] = static_cast<Product>(v);
+        if constexpr (Build::colour == Arithmetic::Double) {
+            t.r_cr[v] = d * 1.402;
+            t.g_cb[v] = d * -0.34414;
+            t.g_cr[v] = d * -0.71414;
+            t.b_cb[v] = d * 1.772;
+        } else if constexpr (Build::colour == Arithmetic::Float) {
+            t.r_cr[v] = 1.402f * static_cast<float>(d);
+            t.g_cb[v] = -(0.34414f * static_cast<float>(d));
+            t.g_cr[v] = -(0.71414f * static_cast<float>(d));
+            t.b_cb[v] = 1.772f * static_cast<float>(d);
+        } else {
+            t.r_cr[v] = 1402 * d / 1000;
+            t.g_cb[v] = -(344 * d / 1000);
+            t.g_cr[v] = -(714 * d / 1000);
+            t.b_cb[v] = 1772 * d / 1000;
+        }
     }
     for (int i = 0; i < 768; ++i) t.clamp[i] = static_cast<uint8_t>(std::clamp(i - 256, 0, 255));
     return t;
@@ -61,14 +77,17 @@ ConversionTables MakeConversionTables() {
 
 const ConversionTables kConversion = MakeConversionTables();
 
-/* R = Cr * 1.402 + Y, G = (Y + Cb * -0.34414) + Cr * -0.71414,
- * B = Cb * 1.772 + Y (Cb, Cr less 128), each truncated, then clamped. The
- * sums lie within -256..511, where truncating to 64 bits gives the values
- * of truncating to int. */
+/* R = Y + 1.402 (Cr - 128), G = (Y - 0.34414 (Cb - 128)) - 0.71414 (Cr - 128),
+ * B = Y + 1.772 (Cb - 128), each truncated toward zero, then clamped. In
+ * double precision the products are added as Cr * 1.402 + Y and
+ * (Y + Cb * -0.34414) + Cr * -0.71414, which is the same sum; subtracting a
+ * product is adding its negation in every arithmetic. The sums lie within
+ * -256..511, where truncating to 64 bits gives the values of truncating to
+ * int. */
 inline void Convert(uint8_t y, uint8_t cb, uint8_t cr, uint8_t* rgb) {
     const ConversionTables& t = kConversion;
     const uint8_t* clamp = t.clamp + 256;
-    const double Y = t.y[y];
+    const Product Y = t.y[y];
     rgb[0] = clamp[static_cast<int64_t>(t.r_cr[cr] + Y)];
     rgb[1] = clamp[static_cast<int64_t>((Y + t.g_cb[cb]) + t.g_cr[cr])];
     rgb[2] = clamp[static_cast<int64_t>(t.b_cb[cb] + Y)];
@@ -154,7 +173,9 @@ void yuv2rgb(uint8_t y, uint8_t cb, uint8_t cr, uint8_t& r, uint8_t& g, uint8_t&
 void Write_Color_Raw(common_struct* ctx) {
     const int w = ctx->width, h = ctx->height, stride = 3 * w;
     std::unique_ptr<uint8_t[]> picture(new uint8_t[static_cast<size_t>(stride) * h]);
-    if (ctx->corner_flag == 1) {
+    if (ctx->corner_flag == 1 && Build::corners == CornerBackground::Black) {
+        std::fill(picture.get(), picture.get() + static_cast<size_t>(stride) * h, 0);
+    } else if (ctx->corner_flag == 1) {
         std::vector<uint8_t*> rows(h);
         for (int r = 0; r < h; ++r) rows[r] = picture.get() + static_cast<size_t>(r) * stride;
         color_point selected[4];
@@ -182,4 +203,4 @@ void Write_Gray_Raw(common_struct* ctx) {
     }
 }
 
-}  // namespace welkor
+WELKOR_NS_END

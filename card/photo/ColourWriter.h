@@ -6,7 +6,7 @@
 
 #include "Context.h"
 
-namespace welkor {
+WELKOR_NS_BEGIN
 
 /* Copies the plane's coefficients, cut to bytes, into its sample plane; the
  * colour writer reads those inside the mask. */
@@ -25,6 +25,6 @@ void Write_Gray_Raw(common_struct* ctx);
  * on different rows. */
 void interpolation(uint8_t** image, int width, int height, const color_point* points, int count);
 
-}  // namespace welkor
+WELKOR_NS_END
 
 #endif

@@ -8,7 +8,7 @@
 #include "ColourWriter.h"
 #include "Stream.h"
 
-namespace welkor {
+WELKOR_NS_BEGIN
 
 void Active_Color(common_struct* ctx, int plane) {
     color_struct& p = *ctx->planes[plane];
@@ -134,4 +134,4 @@ void ProcInit(common_struct* ctx) {
     ctx->writer = ctx->colour_type == 3 ? Write_Color_Raw : Write_Gray_Raw;  // Init_Write_Raw
 }
 
-}  // namespace welkor
+WELKOR_NS_END

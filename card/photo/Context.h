@@ -14,7 +14,7 @@
 #include "Significance.h"
 #include "SynthesisPlan.h"
 
-namespace welkor {
+WELKOR_NS_BEGIN
 
 constexpr int kModelCount = 6;
 /* What a dominant pass does with a coefficient. */
@@ -37,7 +37,7 @@ using PictureWriter = void (*)(common_struct* ctx);
 
 /* One colour plane: coefficients, maps, samples, models and list. */
 struct color_struct {
-    Buf2D<int32_t> coefficients;
+    Buf2D<Element> coefficients;
     Buf2D<uint8_t> code_map;
     Buf2D<uint8_t> significance;
     Buf2D<uint8_t> samples;
@@ -77,9 +77,15 @@ struct common_struct {
     Buf2D<uint8_t> block_area;  /* W x H x 3 bytes */
     ReadCallback read = nullptr;
     WriteCallback write = nullptr;
-    int32_t** coefficients = nullptr;
-    Buf2D<int32_t> mask;
-    Buf2D<int32_t> decomposed_mask;
+    Element** coefficients = nullptr;
+    /* Over the padded picture: the label of each sample (0 outside, 1 the
+     * object, 2 its second class), and the labels carried into the wavelet
+     * domain, where the coefficient passes look them up. */
+    Buf2D<Element> mask;
+    Buf2D<Element> decomposed_labels;
+    /* The decomposition of the 0/1 mask (the labels with 2 taken as 1), which
+     * the inverse transform follows; the labels' own when they hold no 2. */
+    Buf2D<Element> decomposed_mask;
     SynthesisPlan synthesis;  /* of the decomposed mask */
     uint8_t** code_map = nullptr;
     uint8_t** significance = nullptr;
@@ -122,6 +128,9 @@ struct common_struct {
     Buf2D<uint8_t> picture_mask;
 
     int PlaneCount() const { return colour_type == 3 ? 3 : 1; }
+    /* The wavelet-domain labels the coefficient passes compare with the
+     * object index. */
+    const Buf2D<Element>& Labels() const { return decomposed_labels.width() ? decomposed_labels : decomposed_mask; }
     /* Readies the context for the next photo: every setting back to its
      * start, the buffers and planes keeping their memory. */
     void Restart();
@@ -143,6 +152,6 @@ void Write_buf_stream(common_struct* ctx, uint8_t* destination, int32_t count);
 /* Reads the stream head and allocates the buffers of one decode. */
 void ProcInit(common_struct* ctx);
 
-}  // namespace welkor
+WELKOR_NS_END
 
 #endif

@@ -10,7 +10,7 @@
 
 #include "ColourWriter.h"
 
-namespace welkor {
+WELKOR_NS_BEGIN
 
 namespace {
 
@@ -213,4 +213,4 @@ void interpolation(uint8_t** image, int width, int height, const color_point* po
     for (int r = last; r < height; ++r) std::copy(image[below], image[below] + 3 * width, image[r]);
 }
 
-}  // namespace welkor
+WELKOR_NS_END

@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <vector>
 
-namespace welkor {
+#include "Build.h"
+
+WELKOR_NS_BEGIN
 
 /* Decodes the stream in newbuffer from MemIndex into a width x height R, G, B
  * picture, top row first; false when the stream is outside the format. */
@@ -16,6 +18,6 @@ int RdDpDpRd(int write_file, uint8_t* out);
 /* Writes a 24-bit BMP of the picture rows (R, G, B, top row first). */
 bool RAW2BMP(const char* path, int width, int height, uint8_t** rows);
 
-}  // namespace welkor
+WELKOR_NS_END
 
 #endif

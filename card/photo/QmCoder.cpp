@@ -3,7 +3,7 @@
 
 #include "Buffers.h"
 
-namespace welkor {
+WELKOR_NS_BEGIN
 
 namespace {
 constexpr uint8_t kBlockMarker = 0x6F;  /* "o" */
@@ -68,9 +68,13 @@ void AritDecoder::Byte_In(uint32_t& c) {
         c += static_cast<uint32_t>(b) << 8;
         return;
     }
+    /* The follower: a stuffed zero sets the byte's bits, a marker adds
+     * nothing. Past the section's delivered bytes there is none: the build
+     * reads it as a zero, or leaves the 0xFF a marker. */
+    const bool beyond = position_ >= *length_ - 1;
     const uint8_t b2 = read_file();
-    last_byte_ = b2;
-    if (b2 == 0) c |= 0xFF00;
+    last_byte_ = Build::stuffedZeroAtEnd || !beyond ? b2 : 0xFF;
+    if (last_byte_ == 0) c |= 0xFF00;
 }
 
 void AritDecoder::InitDec() {
@@ -90,4 +94,4 @@ uint32_t AritDecoder::decode_bits(int k) {
     return v;
 }
 
-}  // namespace welkor
+WELKOR_NS_END

@@ -8,7 +8,9 @@
 #include <cstdint>
 #include <vector>
 
-namespace welkor {
+#include "Build.h"
+
+WELKOR_NS_BEGIN
 
 /* One entry of the probability estimation table. */
 struct QmState {
@@ -172,6 +174,6 @@ inline int AritDecoder::decode(Adaptive_Model* model) {
     return value;
 }
 
-}  // namespace welkor
+WELKOR_NS_END
 
 #endif

@@ -2,7 +2,7 @@
  * Qe, next state after an LPS, next state after an MPS, MPS switch flag. */
 #include "QmCoder.h"
 
-namespace welkor {
+WELKOR_NS_BEGIN
 
 const QmState state[kQmStates] = {
     {0x5A1D, 1, 1, 1},    {0x2586, 14, 2, 0},   {0x1114, 16, 3, 0},   {0x080B, 18, 4, 0},
@@ -36,4 +36,4 @@ const QmState state[kQmStates] = {
     {0x59EB, 112, 111, 1},
 };
 
-}  // namespace welkor
+WELKOR_NS_END

@@ -10,12 +10,11 @@
 #endif
 
 #include "Stream.h"
-#include "Welkor.h"
+
+WELKOR_NS_BEGIN
 
 const int dx[9] = {0, 1, 1, 0, -1, -1, -1, 0, 1};
 const int dy[9] = {0, 0, 1, 1, 1, 0, -1, -1, -1};
-
-namespace welkor {
 
 const int kChainDelta[8] = {0, -1, 1, -2, 2, -3, 3, -4};
 
@@ -26,7 +25,11 @@ void init_trace_buf(trace_buffer* buffer) {
 }
 
 void term_trace_buf(trace_buffer* buffer) {
-    empty_trace(buffer);
+    for (int i = 0; i < buffer->count; ++i) {
+        delete buffer->records[i];
+        buffer->records[i] = nullptr;
+    }
+    buffer->count = 0;
     delete buffer->current;
     buffer->current = nullptr;
 }
@@ -62,10 +65,10 @@ struct Crossing {
  * parity rule of the chain: a vertical step crosses at its end point, and
  * where the vertical direction reverses at its start point too. Returns the
  * contour's leftmost column. */
-int TraceContour(const trace_header& record, uint8_t** mask, std::vector<Crossing>& crossings) {
+int TraceContour(const trace_header& record, uint8_t** mask, std::vector<Crossing>& crossings, uint8_t inside) {
     crossings.clear();
     int x = record.start_x, y = record.start_y, min_x = x, v = -1;
-    mask[y][x] = 1;
+    mask[y][x] = inside;
     for (int i = 0; i < record.length; ++i) {
         const int sx = dx[record.codes[i] + 1], sy = dy[record.codes[i] + 1];
         const int nx = x + sx, ny = y + sy;
@@ -76,7 +79,7 @@ int TraceContour(const trace_header& record, uint8_t** mask, std::vector<Crossin
         }
         x = nx;
         y = ny;
-        mask[y][x] = 1;
+        mask[y][x] = inside;
         min_x = std::min(min_x, x);
     }
     return min_x;
@@ -84,14 +87,14 @@ int TraceContour(const trace_header& record, uint8_t** mask, std::vector<Crossin
 
 }  // namespace
 
-void FillContours(trace_buffer* buffer, int width, int height, uint8_t** mask) {
+void FillContours(trace_buffer* buffer, int width, int height, uint8_t** mask, uint8_t inside) {
     const uint8_t outside = buffer->count == 0 ? 1 : 0;
     for (int r = 0; r < height; ++r) std::fill(mask[r], mask[r] + width, outside);
     std::vector<Crossing> crossings, sorted;
     std::vector<int> row_start(height + 1);
     for (int i = 0; i < buffer->count; ++i) {
         const trace_header& record = *buffer->records[i];
-        const int min_x = TraceContour(record, mask, crossings);
+        const int min_x = TraceContour(record, mask, crossings, inside);
         /* Crossings by row (a counting sort), then per row from right to
          * left: the columns an odd number of crossings cover are inside. */
         std::fill(row_start.begin(), row_start.end(), 0);
@@ -106,7 +109,7 @@ void FillContours(trace_buffer* buffer, int width, int height, uint8_t** mask) {
             std::sort(first, last, [](const Crossing& a, const Crossing& b) { return a.column > b.column; });
             for (auto k = first; k < last; k += 2) {
                 const int right = k->column, left = k + 1 < last ? (k + 1)->column + 1 : min_x;
-                std::fill(mask[r] + left, mask[r] + right + 1, 1);
+                std::fill(mask[r] + left, mask[r] + right + 1, inside);
             }
             begin = end;
         }
@@ -133,7 +136,7 @@ void CWorkField::Decoder(AritDecoder* decoder, int32_t& corner_flag) {
         }
     }
     const int count = static_cast<int>(decoder->decode_bits(8));
-    if (count > kTraceBufferCapacity) Fail();
+    if (count > Build::contourLimit) Fail();
     trace_header& record = *traces.current;
     for (int k = 0; k < count; ++k) {
         record.length = static_cast<int32_t>(decoder->decode_bits(16));
@@ -152,11 +155,21 @@ void CWorkField::Decoder(AritDecoder* decoder, int32_t& corner_flag) {
         }
         add_trace(&traces);
     }
-    if (count >= 1) traces.records[0]->flag = static_cast<int32_t>(decoder->decode_bits(1));
     mask_state = count >= 1 ? 1 : 0;
+    if (count == 0) return;
+    /* The class bit: with a second class, 1 says that a class flag follows,
+     * which tells whether the object is of the second class. */
+    traces.records[0]->flag = static_cast<int32_t>(decoder->decode_bits(1));
+    if (Build::secondClass && traces.records[0]->flag == 1) {
+        mask_state = 2;
+        traces.records[0]->flag = static_cast<int32_t>(decoder->decode_bits(1));
+    }
 }
 
-void CWorkField::Output(uint8_t** mask) { FillContours(&traces, width_, height_, mask); }
+void CWorkField::Output(uint8_t** mask) {
+    const bool second = mask_state == 2 && traces.count > 0 && traces.records[0]->flag != 0;
+    FillContours(&traces, width_, height_, mask, second ? kSecondClass : 1);
+}
 
 void DFaceMask(AritDecoder* decoder, uint8_t** mask, int32_t& corner_flag, color_point* corners,
                uint8_t* background, int width, int height, int /*depth*/, int32_t& mask_state) {
@@ -172,11 +185,11 @@ void DFaceMask(AritDecoder* decoder, uint8_t** mask, int32_t& corner_flag, color
 
 namespace {
 
-void Widen(const uint8_t* from, int32_t* to, int count) {
+void Widen(const uint8_t* from, Element* to, int count) {
     int i = 0;
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128();
-    for (; i + 16 <= count; i += 16) {
+    for (; sizeof(Element) == 4 && i + 16 <= count; i += 16) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
         const __m128i halves[2] = {_mm_unpacklo_epi8(bytes, zero), _mm_unpackhi_epi8(bytes, zero)};
         auto* out = reinterpret_cast<__m128i*>(to + i);
@@ -207,11 +220,14 @@ void DMask(common_struct* ctx) {
         ctx->corner_flag = 0;
     }
     for (int r = 0; r < ctx->padded_height; ++r) {
-        int32_t* row = ctx->mask[r];
+        Element* row = ctx->mask[r];
         const int inside = r < height ? width : 0;
         if (inside > 0) Widen(mask[r], row, inside);
         std::fill(row + inside, row + ctx->padded_width, 0);
     }
+    /* The picture mask tells inside from outside only. */
+    if (ctx->mask_state == 2)
+        for (uint8_t* p = mask.data(); p < mask.data() + static_cast<size_t>(width) * height; ++p) *p = *p != 0;
 }
 
-}  // namespace welkor
+WELKOR_NS_END

@@ -10,21 +10,15 @@
 #include <new>
 #include <vector>
 
-namespace welkor {
+WELKOR_NS_BEGIN
 
 namespace {
-
-/* Hostile coefficients can leave the 32-bit range; they saturate there
- * instead of overflowing. */
-int32_t Narrow(int64_t v) {
-    return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
-}
 
 /* The split of one pair of a line, next being the sample after the pair
  * (0 past the end): an isolated sample at an even position stays where it
  * is; one at an odd position moves to the low slot. */
 template <int kDirection>
-inline void SplitPair(int32_t even, int32_t odd, int32_t next, int32_t& low, int32_t& high) {
+inline void SplitPair(Element even, Element odd, Element next, Element& low, Element& high) {
     /* Bitwise, so that loops of it vectorise. */
     const bool isolated = (odd == 1) & (even != 1) & (next != 1);
     const bool from_empty = isolated & (even == 0);
@@ -35,7 +29,7 @@ inline void SplitPair(int32_t even, int32_t odd, int32_t next, int32_t& low, int
 
 /* The pair a low and a high mask value came from, the moved samples put back. */
 template <int kDirection>
-inline void MergePair(int32_t low, int32_t high, int32_t& even, int32_t& odd) {
+inline void MergePair(Element low, Element high, Element& even, Element& odd) {
     const bool moved = high == (kDirection == kColumns ? kMaskMovedColumn : kMaskMovedRow);
     const bool moved_both = kDirection == kColumns && high == kMaskMovedBoth;
     even = moved ? 0 : moved_both ? kMaskMovedRow : low;
@@ -43,7 +37,7 @@ inline void MergePair(int32_t low, int32_t high, int32_t& even, int32_t& odd) {
 }
 
 template <int kDirection>
-void SplitLine(const int32_t* input, int32_t* output, int n) {
+void SplitLine(const Element* input, Element* output, int n) {
     const int half = n / 2;
     if (half == 0) return;
     for (int k = 0; k + 1 < half; ++k)
@@ -55,7 +49,7 @@ void SplitLine(const int32_t* input, int32_t* output, int n) {
 
 }  // namespace
 
-void SADWT1dOddSymInt_Mask(const int32_t* input, int32_t* output, int n, int direction) {
+void SADWT1dOddSymInt_Mask(const Element* input, Element* output, int n, int direction) {
     if (direction == kRows)
         SplitLine<kRows>(input, output, n);
     else
@@ -66,14 +60,14 @@ void SADWT1dOddSymInt_Mask(const int32_t* input, int32_t* output, int n, int dir
  * pair of rows at a time, across the whole region. */
 void DecomposeOneLevelInt_Mask(matrix_t& m, int level) {
     const int rows = m.height() >> (level - 1), columns = m.width() >> (level - 1), half = rows / 2;
-    const std::unique_ptr<int32_t[]> split(new int32_t[static_cast<size_t>(rows) * columns]);
+    const std::unique_ptr<Element[]> split(new Element[static_cast<size_t>(rows) * columns]);
     for (int r = 0; r < rows; ++r) SplitLine<kRows>(m[r], &split[static_cast<size_t>(r) * columns], columns);
     for (int k = 0; k < half; ++k) {
-        const int32_t* even = &split[static_cast<size_t>(2 * k) * columns];
-        const int32_t* odd = even + columns;
-        int32_t *low = m[k], *high = m[half + k];
+        const Element* even = &split[static_cast<size_t>(2 * k) * columns];
+        const Element* odd = even + columns;
+        Element *low = m[k], *high = m[half + k];
         if (2 * k + 2 < rows) {
-            const int32_t* next = odd + columns;
+            const Element* next = odd + columns;
             for (int c = 0; c < columns; ++c) SplitPair<kColumns>(even[c], odd[c], next[c], low[c], high[c]);
         } else {
             for (int c = 0; c < columns; ++c) SplitPair<kColumns>(even[c], odd[c], 0, low[c], high[c]);
@@ -99,9 +93,9 @@ void BandCounts(int phase, int m, int& low_count, int& high_count) {
 
 }  // namespace
 
-void SynthesizeSegmentOddSymInt(int32_t* x, const int32_t* low, const int32_t* high, int phase, int m) {
+void SynthesizeSegmentOddSymInt(Element* x, const Element* low, const Element* high, int phase, int m) {
     if (m == 1) {
-        x[0] = R(low[0] * kLowScale);
+        x[0] = ScaleLow(low[0]);
         return;
     }
     /* Low values sit at the local positions of parity phase, high at the
@@ -110,7 +104,7 @@ void SynthesizeSegmentOddSymInt(int32_t* x, const int32_t* low, const int32_t* h
     int low_count, high_count;
     BandCounts(low_parity, m, low_count, high_count);
     /* Zero bands, common in the detail bands, synthesise to zeros. */
-    int32_t any = 0;
+    Element any = 0;
     for (int l = 0; l < low_count; ++l) any |= low[l];
     for (int h = 0; h < high_count; ++h) any |= high[h];
     if (any == 0) {
@@ -118,8 +112,8 @@ void SynthesizeSegmentOddSymInt(int32_t* x, const int32_t* low, const int32_t* h
         return;
     }
     if (m >= 3) {
-        for (int p = low_parity, l = 0; p < m; p += 2, ++l) x[p] = R(low[l] * kLowScale);
-        for (int p = high_parity, h = 0; p < m; p += 2, ++h) x[p] = R(high[h] * kHighScale);
+        for (int p = low_parity, l = 0; p < m; p += 2, ++l) x[p] = ScaleLow(low[l]);
+        for (int p = high_parity, h = 0; p < m; p += 2, ++h) x[p] = ScaleHigh(high[h]);
     } else {
         x[low_parity] = low[0];
         x[high_parity] = high[0];
@@ -127,18 +121,18 @@ void SynthesizeSegmentOddSymInt(int32_t* x, const int32_t* low, const int32_t* h
     /* Both lifting steps mirror the missing neighbour at the segment's ends. */
     int p = low_parity;
     if (p == 0) {
-        x[0] = Narrow(x[0] - ((int64_t{x[1]} + x[1] + 2) >> 2));
+        x[0] = Narrow(x[0] - ((Wide{x[1]} + x[1] + 2) >> 2));
         p = 2;
     }
-    for (; p + 1 < m; p += 2) x[p] = Narrow(x[p] - ((int64_t{x[p - 1]} + x[p + 1] + 2) >> 2));
-    if (p < m) x[p] = Narrow(x[p] - ((int64_t{x[p - 1]} + x[p - 1] + 2) >> 2));
+    for (; p + 1 < m; p += 2) x[p] = Narrow(x[p] - ((Wide{x[p - 1]} + x[p + 1] + 2) >> 2));
+    if (p < m) x[p] = Narrow(x[p] - ((Wide{x[p - 1]} + x[p - 1] + 2) >> 2));
     p = high_parity;
     if (p == 0) {
-        x[0] = Narrow(x[0] + ((int64_t{x[1]} + x[1]) >> 1));
+        x[0] = Narrow(x[0] + ((Wide{x[1]} + x[1]) >> 1));
         p = 2;
     }
-    for (; p + 1 < m; p += 2) x[p] = Narrow(x[p] + ((int64_t{x[p - 1]} + x[p + 1]) >> 1));
-    if (p < m) x[p] = Narrow(x[p] + ((int64_t{x[p - 1]} + x[p - 1]) >> 1));
+    for (; p + 1 < m; p += 2) x[p] = Narrow(x[p] + ((Wide{x[p - 1]} + x[p + 1]) >> 1));
+    if (p < m) x[p] = Narrow(x[p] + ((Wide{x[p - 1]} + x[p - 1]) >> 1));
 }
 
 namespace {
@@ -151,30 +145,31 @@ constexpr int kSlack = 2 * kLanes;
 constexpr int kMaxBandLength = 128;
 /* Below this magnitude no value of a segment's lifting steps can leave the
  * 32-bit range: scaled values stay below 2^29, their sums below 2^31. */
-constexpr int32_t kSmallMagnitude = int32_t{1} << 28;
+constexpr Element kSmallMagnitude = Element{1} << 28;
+/* Shifts an element's sign bit over all its bits. */
+constexpr int kSignShift = 8 * sizeof(Element) - 1;
 
 int RoundToLanes(int count) { return (count + kLanes - 1) & -kLanes; }
 
 /* The OR of count band entries, read in whole vectors. */
-int32_t AnyEntry(const int32_t* entries, int count) {
+Element AnyEntry(const Element* entries, int count) {
     const int padded = RoundToLanes(count);
-    int32_t any = 0;
+    Element any = 0;
     for (int i = 0; i < padded; ++i) {
-        const int32_t past = (count - 1 - i) >> 31;  /* all ones past the entries */
+        const Element past = (count - 1 - i) >> 31;  /* all ones past the entries */
         any |= entries[i] & ~past;
     }
     return any;
 }
 
 /* Scales count band entries of magnitude below kSmallMagnitude into
- * band + 1 as R does (they need no saturation), zeros in the lanes past
- * them. */
-void ScaleBand(const int32_t* entries, int count, double scale, int32_t* band) {
+ * band + 1 (they need no saturation), zeros in the lanes past them. */
+template <bool kHigh>
+void ScaleBand(const Element* entries, int count, int32_t* band) {
     const int padded = RoundToLanes(count);
     for (int i = 0; i < padded; ++i) {
-        const int32_t past = (count - 1 - i) >> 31;
-        const double scaled = (entries[i] & ~past) * scale;
-        band[1 + i] = static_cast<int32_t>(scaled + std::copysign(0.5, scaled));
+        const Element past = (count - 1 - i) >> 31;
+        band[1 + i] = static_cast<int32_t>(Scale<kHigh>(entries[i] & ~past));
     }
     std::fill(band + 1 + padded, band + 1 + padded + kSlack, 0);
 }
@@ -183,7 +178,7 @@ void ScaleBand(const int32_t* entries, int count, double scale, int32_t* band) {
  * kMaxBandLength samples whose band entries are below kSmallMagnitude: it
  * runs in int32 on the bands apart, each band with its mirrored neighbour
  * one slot beyond both ends, then interleaves them into x. */
-void SynthesizeSmallSegment(int32_t* x, const int32_t* low, const int32_t* high, int phase, int m) {
+void SynthesizeSmallSegment(Element* x, const Element* low, const Element* high, int phase, int m) {
     int low_count, high_count;
     BandCounts(phase, m, low_count, high_count);
     const int low_padded = RoundToLanes(low_count), high_padded = RoundToLanes(high_count);
@@ -195,9 +190,9 @@ void SynthesizeSmallSegment(int32_t* x, const int32_t* low, const int32_t* high,
         return;
     }
     int32_t l[kMaxBandLength + kSlack + 2], h[kMaxBandLength + kSlack + 2];
-    ScaleBand(low, low_count, kLowScale, l);
+    ScaleBand<false>(low, low_count, l);
     if (!high_zero) {
-        ScaleBand(high, high_count, kHighScale, h);
+        ScaleBand<true>(high, high_count, h);
         h[0] = h[1];
         h[1 + high_count] = h[high_count];
         const int32_t* around = h + phase;
@@ -223,19 +218,19 @@ void SynthesizeSmallSegment(int32_t* x, const int32_t* low, const int32_t* high,
 
 /* The magnitudes of a region's values, ORed, which bounds them: below
  * kSmallMagnitude, no segment of a pass over the region needs saturation. */
-int32_t RegionMagnitude(const int32_t* data, ptrdiff_t stride, int rows, int columns) {
-    int32_t bits = 0;
+Element RegionMagnitude(const Element* data, ptrdiff_t stride, int rows, int columns) {
+    Element bits = 0;
     for (int r = 0; r < rows; ++r) {
-        const int32_t* row = data + r * stride;
-        for (int c = 0; c < columns; ++c) bits |= row[c] ^ (row[c] >> 31);
+        const Element* row = data + r * stride;
+        for (int c = 0; c < columns; ++c) bits |= row[c] ^ (row[c] >> kSignShift);
     }
     return bits;
 }
 
 /* Synthesises a segment into samples (which has kSlack spare entries);
  * small: the pass's values are all below kSmallMagnitude. */
-void SynthesizePlannedSegment(int32_t* samples, const int32_t* line, const LineSegment& segment, bool small) {
-    const int32_t *low = line + segment.low, *high = line + segment.high;
+void SynthesizePlannedSegment(Element* samples, const Element* line, const LineSegment& segment, bool small) {
+    const Element *low = line + segment.low, *high = line + segment.high;
     const int phase = segment.start % 2, m = segment.length;
     if (small && m >= 3 && m <= 2 * kMaxBandLength)
         SynthesizeSmallSegment(samples, low, high, phase, m);
@@ -246,7 +241,7 @@ void SynthesizePlannedSegment(int32_t* samples, const int32_t* line, const LineS
 /* The mask of a line before one synthesis step: the low and high halves
  * interleaved again, with the samples moved at the split put back. */
 template <int kDirection>
-void MergeLine(const int32_t* mask, int32_t* output_mask, int n) {
+void MergeLine(const Element* mask, Element* output_mask, int n) {
     const int half = n / 2;
     for (int k = 0; k < half; ++k)
         MergePair<kDirection>(mask[k], mask[half + k], output_mask[2 * k], output_mask[2 * k + 1]);
@@ -254,9 +249,9 @@ void MergeLine(const int32_t* mask, int32_t* output_mask, int n) {
 
 /* Rows of a plane, stride values apart. */
 struct PlaneView {
-    int32_t* data;
+    Element* data;
     ptrdiff_t stride;
-    int32_t* operator[](int r) const { return data + r * stride; }
+    Element* operator[](int r) const { return data + r * stride; }
 };
 
 /* Segment flags (1 where a merged mask value is 1) are read eight at a time. */
@@ -274,7 +269,7 @@ int FirstByte(uint64_t word) { return __builtin_ctzll(word) / 8; }
 
 /* Appends the segments of a merged row (its runs of 1) to the pass, from
  * where its flags change; flags holds a zero, then n flags, then zeros. */
-void AddRowSegments(SynthesisPass& pass, int line, const int32_t* merged, uint8_t* flags) {
+void AddRowSegments(SynthesisPass& pass, int line, const Element* merged, uint8_t* flags) {
     const int n = pass.n, half = n / 2;
     uint8_t* f = flags + 1;
     for (int i = 0; i < n; ++i) f[i] = merged[i] == 1;
@@ -302,7 +297,7 @@ void AddColumnSegments(SynthesisPass& pass, PlaneView merged, uint8_t* above, ui
     std::fill(below + columns, below + columns + kFlagWord, 0);
     for (int r = 0; r <= rows; ++r) {
         if (r < rows) {
-            const int32_t* row = merged[r];
+            const Element* row = merged[r];
             for (int c = 0; c < columns; ++c) below[c] = row[c] == 1;
         } else {
             std::fill(below, below + columns, 0);
@@ -324,7 +319,7 @@ void AddColumnSegments(SynthesisPass& pass, PlaneView merged, uint8_t* above, ui
 }
 
 /* Copies count values stride apart to contiguous ones, four at a time. */
-void Gather(const int32_t* from, ptrdiff_t stride, int count, int32_t* to) {
+void Gather(const Element* from, ptrdiff_t stride, int count, Element* to) {
     int i = 0;
     for (; i + 4 <= count; i += 4, from += 4 * stride) {
         to[i] = from[0];
@@ -335,7 +330,7 @@ void Gather(const int32_t* from, ptrdiff_t stride, int count, int32_t* to) {
     for (; i < count; ++i, from += stride) to[i] = from[0];
 }
 
-void Scatter(const int32_t* from, int count, int32_t* to, ptrdiff_t stride) {
+void Scatter(const Element* from, int count, Element* to, ptrdiff_t stride) {
     int i = 0;
     for (; i + 4 <= count; i += 4, to += 4 * stride) {
         to[0] = from[i];
@@ -350,14 +345,14 @@ void Scatter(const int32_t* from, int count, int32_t* to, ptrdiff_t stride) {
  * after them reads: the samples land where other segments' band values lie.
  * The zeros reach a vector past the region's columns, which a row pass
  * reads. */
-void RunColumnPass(const SynthesisPass& pass, PlaneView m, bool small, PlaneView region, int32_t* values,
-                   int32_t* samples) {
+void RunColumnPass(const SynthesisPass& pass, PlaneView m, bool small, PlaneView region, Element* values,
+                   Element* samples) {
     const int rows = pass.n, columns = pass.lines;
     const ptrdiff_t stride = m.stride;
     const int zeroed = static_cast<int>(std::min<ptrdiff_t>(columns + kLanes, stride));
     for (int r = 0; r < rows; ++r) std::fill(region[r], region[r] + zeroed, 0);
     for (const LineSegment& segment : pass.segments) {
-        const int32_t* from = m.data + segment.line;
+        const Element* from = m.data + segment.line;
         int low_count, high_count;
         BandCounts(segment.start % 2, segment.length, low_count, high_count);
         Gather(from + segment.low * stride, stride, low_count, values + segment.low);
@@ -370,26 +365,26 @@ void RunColumnPass(const SynthesisPass& pass, PlaneView m, bool small, PlaneView
 /* The rows a last row pass writes instead of the plane's: the picture's,
  * width x height samples clamped to 0..255. */
 struct PictureRows {
-    int32_t** rows;
+    Element** rows;
     int width, height;
 };
 
-int32_t Clamp255(int32_t v) {
-    const int32_t positive = v & ~(v >> 31);
+Element Clamp255(Element v) {
+    const Element positive = v & ~(v >> kSignShift);
     return positive > 255 ? 255 : positive;
 }
 
 /* The rows read the region of the column pass before them and write the
  * plane, or the picture. */
-void RunRowPass(const SynthesisPass& pass, PlaneView region, PlaneView m, bool small, int32_t* samples,
+void RunRowPass(const SynthesisPass& pass, PlaneView region, PlaneView m, bool small, Element* samples,
                 const PictureRows* picture) {
     const int n = pass.n;
     const LineSegment* segment = pass.segments.data();
     const LineSegment* const end = segment + pass.segments.size();
     for (int r = 0; r < pass.lines; ++r) {
-        const int32_t* row = region[r];
+        const Element* row = region[r];
         if (picture == nullptr) {
-            int32_t* to = m[r];
+            Element* to = m[r];
             std::fill(to, to + n, 0);
             for (; segment != end && segment->line == r; ++segment) {
                 SynthesizePlannedSegment(samples, row, *segment, small);
@@ -397,12 +392,12 @@ void RunRowPass(const SynthesisPass& pass, PlaneView region, PlaneView m, bool s
             }
         } else if (r < picture->height) {
             const int width = picture->width;
-            int32_t* const to = picture->rows[r];
+            Element* const to = picture->rows[r];
             std::fill(to, to + width, 0);
             for (; segment != end && segment->line == r; ++segment) {
                 SynthesizePlannedSegment(samples, row, *segment, small);
                 const int count = std::min(segment->length, width - segment->start);
-                int32_t* const clamped = to + segment->start;
+                Element* const clamped = to + segment->start;
                 for (int i = 0; i < count; ++i) clamped[i] = Clamp255(samples[i]);
             }
         }
@@ -418,16 +413,19 @@ size_t PlanLineLength(const SynthesisPlan& plan) {
 
 /* A bound of the magnitudes after a pass from one before it: a segment's
  * samples stay within 3.6 times its band values, plus the roundings. */
-int32_t GrowBound(int32_t bound) { return bound >= (INT32_MAX - 8) / 4 ? INT32_MAX : 4 * bound + 8; }
+Element GrowBound(Element bound) {
+    constexpr Element highest = std::numeric_limits<Element>::max();
+    return bound >= (highest - 8) / 4 ? highest : 4 * bound + 8;
+}
 
 /* bound: of the magnitudes of the plane's values. It is carried from pass
  * to pass, the region measured only when it is no longer small. The last
  * pass writes picture when given. */
-void RunPasses(SynthesisPlan& plan, PlaneView m, int32_t bound, const PictureRows* picture = nullptr) {
-    int32_t* values = plan.lines.data();
-    int32_t* samples = values + PlanLineLength(plan);
+void RunPasses(SynthesisPlan& plan, PlaneView m, Element bound, const PictureRows* picture = nullptr) {
+    Element* values = plan.lines.data();
+    Element* samples = values + PlanLineLength(plan);
     const PlaneView region{plan.region.get(), m.stride};
-    const int32_t plane_bound = bound;
+    const Element plane_bound = bound;
     for (const SynthesisPass& pass : plan.passes) {
         const bool columns = pass.direction == kColumns;
         /* A column pass's region holds the values of the levels below too. */
@@ -450,8 +448,8 @@ void CopyRows(const matrix_t& from, PlaneView to) {
 
 }  // namespace
 
-void iSADWT1dOddSymInt(const int32_t* coefficients, const int32_t* mask, int32_t* output,
-                       int32_t* output_mask, int n, int direction) {
+void iSADWT1dOddSymInt(const Element* coefficients, const Element* mask, Element* output,
+                       Element* output_mask, int n, int direction) {
     if (direction == kRows)
         MergeLine<kRows>(mask, output_mask, n);
     else
@@ -470,9 +468,9 @@ void FormSynthesisPlan(const matrix_t& decomposed_mask, int levels, SynthesisPla
     const int width = decomposed_mask.width(), height = decomposed_mask.height();
     const size_t size = static_cast<size_t>(width) * height;
     if (!plan.plane || plan.width != width || plan.height != height) {
-        plan.plane.reset(new int32_t[size]);
+        plan.plane.reset(new Element[size]);
         /* Row passes read the region's band values a vector past their end. */
-        plan.region.reset(new int32_t[size + kSlack]);
+        plan.region.reset(new Element[size + kSlack]);
         std::fill(plan.region.get() + size, plan.region.get() + size + kSlack, 0);
     }
     plan.width = width;
@@ -490,8 +488,8 @@ void FormSynthesisPlan(const matrix_t& decomposed_mask, int levels, SynthesisPla
         const int rows = height >> (level - 1), columns = width >> (level - 1), half = rows / 2;
         SynthesisPass& down = plan.passes.emplace_back(SynthesisPass{kColumns, columns, rows, {}});
         for (int k = 0; k < half; ++k) {
-            const int32_t *low = state[k], *high = state[half + k];
-            int32_t *even = merged[2 * k], *odd = merged[2 * k + 1];
+            const Element *low = state[k], *high = state[half + k];
+            Element *even = merged[2 * k], *odd = merged[2 * k + 1];
             for (int c = 0; c < columns; ++c) MergePair<kColumns>(low[c], high[c], even[c], odd[c]);
         }
         AddColumnSegments(down, merged, flags.data(), flags.data() + flag_row, starts.data());
@@ -526,8 +524,19 @@ int SA_IDWT(const matrix_t& coefficients, const matrix_t& decomposed_mask, int l
     return 0;
 }
 
+/* The passes follow the labels into the wavelet domain; the transform
+ * follows the 0/1 mask, which differs from them only where label 2 lies. */
 void FormFMask(common_struct* ctx) {
-    do_IDWT_Mask(ctx->mask, ctx->levels, ctx->decomposed_mask);
+    if (ctx->mask_state == 2) {
+        do_IDWT_Mask(ctx->mask, ctx->levels, ctx->decomposed_labels);
+        matrix_t binary = ctx->mask;
+        for (Element* p = binary.data(); p < binary.data() + static_cast<size_t>(binary.width()) * binary.height(); ++p)
+            *p = *p > 0;
+        do_IDWT_Mask(binary, ctx->levels, ctx->decomposed_mask);
+    } else {
+        ctx->decomposed_labels.FreeBuf();
+        do_IDWT_Mask(ctx->mask, ctx->levels, ctx->decomposed_mask);
+    }
     FormSynthesisPlan(ctx->decomposed_mask, ctx->levels, ctx->synthesis);
 }
 
@@ -536,15 +545,16 @@ void FormFMask(common_struct* ctx) {
 void DWavelet(common_struct* ctx) {
     SynthesisPlan& plan = ctx->synthesis;
     const int w = plan.width, h = plan.height;
-    const int32_t* mask = ctx->decomposed_mask.data();
-    const int32_t* coefficients = ctx->coefficients[0];  /* the plane's rows lie back to back */
-    int32_t* out = plan.plane.get();
-    int32_t bound = 0;
+    const Element* __restrict mask = ctx->decomposed_mask.data();
+    const Element* __restrict coefficients = ctx->coefficients[0];  /* the plane's rows lie back to back */
+    Element* __restrict out = plan.plane.get();
+    Element bound = 0;
+    /* Without a branch, so that the loop vectorises: the mask's edge would
+     * mispredict. */
     for (int i = 0; i < w * h; ++i) {
-        const int32_t coefficient = coefficients[i];
-        const int32_t v = mask[i] > 0 ? coefficient : 0;
+        const Element v = coefficients[i] & -Element(mask[i] > 0);
         out[i] = v;
-        bound |= v ^ (v >> 31);
+        bound |= v ^ (v >> kSignShift);
     }
     const PlaneView plane{out, w};
     const PictureRows picture{ctx->coefficients, ctx->width, ctx->height};
@@ -556,4 +566,4 @@ void DWavelet(common_struct* ctx) {
         for (int c = 0; c < picture.width; ++c) picture.rows[r][c] = Clamp255(plane[r][c]);
 }
 
-}  // namespace welkor
+WELKOR_NS_END

@@ -6,44 +6,71 @@
 #define WELKOR_SHAPE_WAVELET_H
 
 #include <cstdint>
+#include <limits>
+#include <type_traits>
 
 #include "Buffers.h"
 #include "Context.h"
 #include "SynthesisPlan.h"
 
-namespace welkor {
+WELKOR_NS_BEGIN
 
 /* Integer matrix, rows x columns, zero-filled. */
-using matrix_t = Buf2D<int32_t>;
+using matrix_t = Buf2D<Element>;
+/* Room for the sums of two elements and their products with the scale
+ * constants. */
+using Wide = std::conditional_t<sizeof(Element) == 4, int64_t, __int128>;
 
 /* Mask values of a decomposed mask besides 0 (outside) and 1 (inside). */
-enum : int32_t {
-    kMaskMovedRow = 128,     /* high slot of a row's isolated odd sample */
-    kMaskMovedColumn = 129,  /* high slot of a column's isolated odd sample, low slot was 0 */
-    kMaskMovedBoth = 130,    /* the same, the low slot having held 128 */
-};
+constexpr Element kMaskMovedRow = 128;     /* high slot of a row's isolated odd sample */
+constexpr Element kMaskMovedColumn = 129;  /* high slot of a column's isolated odd sample, low slot was 0 */
+constexpr Element kMaskMovedBoth = 130;    /* the same, the low slot having held 128 */
 enum LineDirection { kRows = 1, kColumns = 2 };
 
-/* Rounds halves away from zero, in double precision; hostile coefficients
- * saturate at the 32-bit range instead of overflowing. */
-inline int32_t R(double v) {
+/* Hostile coefficients can leave the element range; they saturate there
+ * instead of overflowing. */
+inline Element Narrow(Wide v) {
+    constexpr Wide lowest = std::numeric_limits<Element>::min(), highest = std::numeric_limits<Element>::max();
+    return static_cast<Element>(v < lowest ? lowest : v > highest ? highest : v);
+}
+/* Rounds halves away from zero, saturating at the element range. */
+inline Element R(double v) {
+    constexpr double lowest = static_cast<double>(std::numeric_limits<Element>::min());
+    constexpr double highest = sizeof(Element) == 4 ? 2147483647.0 : 9223372036854774784.0;
     const double rounded = v >= 0 ? v + 0.5 : v - 0.5;
     /* Written without branches, so that loops of it vectorise. */
-    const double low = rounded <= -2147483648.0 ? -2147483648.0 : rounded;
-    return static_cast<int32_t>(low >= 2147483647.0 ? 2147483647.0 : low);
+    const double low = rounded <= lowest ? lowest : rounded;
+    return static_cast<Element>(low >= highest ? highest : low);
 }
 constexpr double kLowScale = 0.7071;
 constexpr double kHighScale = 1.4142;
+/* The scaling of a segment's low and high values, v x 0.7071 and v x 1.4142
+ * rounded halves away from zero, in the build's arithmetic: the product in
+ * double or in single precision, or exactly in integers (per ten thousand,
+ * plus or minus a half, divided with truncation). */
+template <bool kHigh>
+inline Element Scale(Element v) {
+    if constexpr (Build::scaling == Arithmetic::Double) {
+        return R(static_cast<double>(v) * (kHigh ? kHighScale : kLowScale));
+    } else if constexpr (Build::scaling == Arithmetic::Float) {
+        return R(static_cast<double>(static_cast<float>(v) * (kHigh ? 1.4142f : 0.7071f)));
+    } else {
+        const Wide product = static_cast<Wide>(v) * (kHigh ? 14142 : 7071);
+        return Narrow((product >= 0 ? product + 5000 : product - 5000) / 10000);
+    }
+}
+inline Element ScaleLow(Element v) { return Scale<false>(v); }
+inline Element ScaleHigh(Element v) { return Scale<true>(v); }
 
 /* One line of the mask decomposition, n even: the split into low and high
  * halves, with isolated odd samples moved into the low half. */
-void SADWT1dOddSymInt_Mask(const int32_t* input, int32_t* output, int n, int direction);
+void SADWT1dOddSymInt_Mask(const Element* input, Element* output, int n, int direction);
 void DecomposeOneLevelInt_Mask(matrix_t& m, int level);
 void do_IDWT_Mask(const matrix_t& source, int levels, matrix_t& destination);
 
 /* Calls visit(start, length) for every maximal run of mask values equal to 1. */
 template <typename Visit>
-void ForEachSegment(const int32_t* mask, int n, Visit visit) {
+void ForEachSegment(const Element* mask, int n, Visit visit) {
     for (int s = 0; s < n;) {
         if (mask[s] != 1) {
             ++s;
@@ -61,11 +88,11 @@ inline int SegmentHighStart(int start) { return start >> 1; }
 
 /* Synthesises the length samples of one segment from its band values,
  * saturating at every step. */
-void SynthesizeSegmentOddSymInt(int32_t* output, const int32_t* low, const int32_t* high, int phase,
+void SynthesizeSegmentOddSymInt(Element* output, const Element* low, const Element* high, int phase,
                                 int length);
 /* One synthesis step of a single line, its segments found from its own mask. */
-void iSADWT1dOddSymInt(const int32_t* coefficients, const int32_t* mask, int32_t* output,
-                       int32_t* output_mask, int n, int direction);
+void iSADWT1dOddSymInt(const Element* coefficients, const Element* mask, Element* output,
+                       Element* output_mask, int n, int direction);
 /* Works out the segments of every synthesis step of the decomposed mask;
  * final_mask, when given, receives the 0/1 mask the synthesis ends with. */
 void FormSynthesisPlan(const matrix_t& decomposed_mask, int levels, SynthesisPlan& plan,
@@ -79,6 +106,6 @@ int SA_IDWT(const matrix_t& coefficients, const matrix_t& decomposed_mask, int l
 void FormFMask(common_struct* ctx);
 void DWavelet(common_struct* ctx);
 
-}  // namespace welkor
+WELKOR_NS_END
 
 #endif

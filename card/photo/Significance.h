@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <vector>
 
-namespace welkor {
+#include "Build.h"
+
+WELKOR_NS_BEGIN
 
 struct position_struct {
     int16_t row;
@@ -26,6 +28,6 @@ struct link_struct {
     std::vector<uint32_t> magnitudes;  /* the sort's view of the entries */
 };
 
-}  // namespace welkor
+WELKOR_NS_END
 
 #endif

@@ -7,7 +7,7 @@
 
 #include "Buffers.h"
 
-namespace welkor {
+WELKOR_NS_BEGIN
 
 uint8_t newbuffer[kStreamSize];
 int32_t MemIndex = 0;
@@ -53,4 +53,4 @@ int WRITE_memory(const void* source, int size, int count) {
     return static_cast<int>(pOut->mwrite(source, size, count));
 }
 
-}  // namespace welkor
+WELKOR_NS_END

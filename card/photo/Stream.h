@@ -5,7 +5,9 @@
 
 #include <cstdint>
 
-namespace welkor {
+#include "Build.h"
+
+WELKOR_NS_BEGIN
 
 constexpr int kStreamSize = 1024;
 constexpr int kStagingSize = 65535;
@@ -39,6 +41,6 @@ void InitStream(void* in, CMemory* out);
 int RD_file(void* destination, int size, int count);
 int WRITE_memory(const void* source, int size, int count);
 
-}  // namespace welkor
+WELKOR_NS_END
 
 #endif

@@ -8,7 +8,9 @@
 #include <memory>
 #include <vector>
 
-namespace welkor {
+#include "Build.h"
+
+WELKOR_NS_BEGIN
 
 /* One run of object samples of a line, and where its band values start in
  * the line before synthesis. */
@@ -30,10 +32,10 @@ struct SynthesisPlan {
     int32_t width = 0, height = 0;      /* of the planes */
     /* Work space, reused by every plane: the plane under synthesis, the
      * region a column pass writes, and two lines. */
-    std::unique_ptr<int32_t[]> plane, region;
-    std::vector<int32_t> lines;
+    std::unique_ptr<Element[]> plane, region;
+    std::vector<Element> lines;
 };
 
-}  // namespace welkor
+WELKOR_NS_END
 
 #endif

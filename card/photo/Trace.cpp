@@ -18,7 +18,7 @@ int Turn(int from, int to) {
 
 }  // namespace
 
-CTrace::CTrace(trace_buffer* buffer) : dx_(dx), dy_(dy), codes_(current_.codes), buffer_(buffer) {}
+CTrace::CTrace(trace_buffer* buffer) : dx_(welkor::dx), dy_(welkor::dy), codes_(current_.codes), buffer_(buffer) {}
 
 CTrace::~CTrace() = default;
 

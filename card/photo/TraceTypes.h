@@ -28,9 +28,4 @@ struct trace_buffer {
     trace_header* current = nullptr;
 };
 
-/* Direction steps: entry d + 1 is the step of direction d (0 = +x, 2 = +y,
- * rows growing downward); entry 0 is the null step. */
-extern const int dx[9];
-extern const int dy[9];
-
 #endif

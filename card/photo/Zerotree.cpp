@@ -7,7 +7,7 @@
 
 #include "Stream.h"
 
-namespace welkor {
+WELKOR_NS_BEGIN
 
 const int pr[4] = {0, 0, 1, 1};
 const int pc[4] = {0, 1, 0, 1};
@@ -84,7 +84,7 @@ void Sort_Link(common_struct* ctx) {
     /* Each entry's magnitude, read once. */
     std::vector<uint32_t>& magnitudes = l.magnitudes;
     magnitudes.resize(count);
-    const int32_t* coefficients = ctx->coefficients[0];
+    const Element* coefficients = ctx->coefficients[0];
     const int w = ctx->padded_width;
     position_struct* entries = l.entries.data();
     for (int i = 0; i < count; ++i)
@@ -119,17 +119,17 @@ void FormDescendMap(common_struct* ctx) {
     const int w = ctx->padded_width, h = ctx->padded_height, levels = ctx->levels;
     ctx->valid_descend.MallocBuf(w, h);
     ctx->below_ztr.MallocBuf(w, h);
-    const int32_t* mask = ctx->decomposed_mask.data();
+    const Element* mask = ctx->Labels().data();
     uint8_t* valid = ctx->valid_descend.data();
-    const int32_t object = ctx->object_index;
+    const Element object = ctx->object_index;
     /* The children of a level's detail bands fill the detail bands one level
      * finer, which are decided before. */
     for (int l = 2; l <= levels; ++l) {
         const int bh = h >> l, bw = w >> l;
         for (int r = 0; r < 2 * bh; ++r) {
             const int c0 = r < bh ? bw : 0;
-            const int32_t* m0 = mask + 2 * r * w;
-            const int32_t* m1 = m0 + w;
+            const Element* m0 = mask + 2 * r * w;
+            const Element* m1 = m0 + w;
             const uint8_t* v0 = valid + 2 * r * w;
             const uint8_t* v1 = v0 + w;
             uint8_t* out = valid + r * w;
@@ -173,7 +173,7 @@ struct PassState {
           end_position(c->limit->EndPosition()),
           significance(c->significance[0]),
           coefficients(c->coefficients[0]),
-          threshold(int32_t{1} << c->exponent) {}
+          threshold(Element{1} << c->exponent) {}
 
     /* The plane's byte budget ends once the decoder reads past it. */
     bool Ended() const { return decoder->ReadPosition() > end_position; }
@@ -189,8 +189,8 @@ struct PassState {
     AritDecoder* const decoder;
     const int32_t end_position;
     uint8_t* const significance;  /* the plane's rows lie back to back */
-    int32_t* const coefficients;
-    const int32_t threshold;
+    Element* const coefficients;
+    const Element threshold;
 };
 
 }  // namespace
@@ -284,13 +284,13 @@ void DSubordinatePass(common_struct* ctx) {
     if (Ended(ctx)) return;
     if (ctx->exponent <= 0) return;
     PassState s(ctx);
-    const int32_t h = int32_t{1} << (ctx->exponent - 1);
+    const Element h = Element{1} << (ctx->exponent - 1);
     const position_struct* const entries = ctx->list->entries.data();
     const int count = ctx->list->count;
     const int w = ctx->padded_width;
     for (int i = 0; i < count; ++i) {
-        int32_t& value = s.coefficients[entries[i].row * w + entries[i].column];
-        int32_t v = std::abs(value);
+        Element& value = s.coefficients[entries[i].row * w + entries[i].column];
+        Element v = std::abs(value);
         if (DecodeWith<kRefinementModel>(s.decoder, ctx->models) == 1) v |= h;
         if (s.Ended()) return;
         value = value < 0 ? -v : v;
@@ -333,4 +333,4 @@ void ObjDecompress(common_struct* ctx, int object_index, int32_t& length) {
     }
 }
 
-}  // namespace welkor
+WELKOR_NS_END

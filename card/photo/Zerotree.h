@@ -8,7 +8,7 @@
 
 #include "Context.h"
 
-namespace welkor {
+WELKOR_NS_BEGIN
 
 /* Zerotree codes of the code map. */
 enum : uint8_t {
@@ -79,6 +79,6 @@ void ForEachBandCoefficient(const common_struct* ctx, int level, int band, Visit
  * out of range that they cannot be formed. */
 bool PlaneBudgets(int32_t n, int32_t budgets[3]);
 
-}  // namespace welkor
+WELKOR_NS_END
 
 #endif

@@ -1,7 +1,9 @@
 /* The background module's base: status codes, allocation wrappers,
  * position and channel tables, padded histograms and their Q14 Gaussian
  * smoothing, the LCC colour representation, the colour-of-interest finder,
- * the document threshold, threshold masks and the automatic threshold.
+ * the document threshold, threshold masks and the automatic threshold; mask
+ * morphology, colour planes, colour detection, colour snap and background
+ * processing.
  *
  * Library-level routines return a module status: 1 success, 2 page smaller
  * than one inch or larger than 65535 pixels, -2 wrong parameters, -4 a mode
@@ -98,6 +100,160 @@ int32_t ImvaBGPAutoThreshold(const uint8_t* pSrc, int32_t lBitsPerSample, int32_
                              int32_t lChannelSeq, int32_t lWidth, int32_t lHeight, int32_t lBytesPerLine,
                              int32_t lXResolution, int32_t lYResolution, int32_t lExcludeDark, int32_t lDarkLimit,
                              int32_t* plFound, int32_t* plThreshold);
+
+/* Mask morphology with the cross (a pixel and its four neighbours). The
+ * dilation grows byValue by one pixel, in place; the fill writes byFill
+ * where the source holds byValue (pDst may be pSrc); the erosion shrinks
+ * byValue by one pixel a pass and turns everything else into byFill. */
+int32_t bgpMaskDilation(uint8_t* pMask, int32_t lWidth, int32_t lHeight, int32_t lBytesPerLine, uint8_t byValue);
+int32_t bgpMaskFillValue(const uint8_t* pSrc, uint8_t* pDst, int32_t lWidth, int32_t lHeight,
+                         int32_t lSrcBytesPerLine, int32_t lDstBytesPerLine, uint8_t byValue, uint8_t byFill);
+int32_t bgpPatternErosion(const uint8_t* pSrc, uint8_t* pDst, int32_t lWidth, int32_t lHeight,
+                          int32_t lSrcBytesPerLine, int32_t lDstBytesPerLine, uint8_t byFill, uint8_t byValue,
+                          int32_t lIterations);
+/* Marks (byMarkValue) the mask pixels that cannot belong to the colours of
+ * detection mode lDetectMode (3 to 8); without a mask nothing visible
+ * changes. A mask larger than the page is refused. */
+int32_t bgpCheckImageCOI(const uint8_t* pSrc, uint8_t* pMask, int32_t lBitsPerSample, int32_t lSamplesPerPixel,
+                         int32_t lChannelSeq, int32_t lWidth, int32_t lHeight, int32_t lSrcBytesPerLine,
+                         int32_t lMaskWidth, int32_t lMaskHeight, int32_t lMaskBytesPerLine, int32_t lDetectMode,
+                         uint8_t byMarkValue, uint8_t byFillValue, int32_t lThreshold);
+
+/* Marks the candidates (mask == byMaskValue) whose plane values lie in the
+ * colour of interest; fewer than lMinCount restores the mark map. */
+int32_t bgpMarkTargetColor(int32_t lCopyMask, const uint8_t* const* ppPlanes, const uint8_t* pMask, uint8_t* pMark,
+                           uint8_t byMaskValue, const BGPCOIRange* pCOI, int32_t lRatioCheck, int32_t lRatio,
+                           int32_t lRatioTolerance, uint8_t byMarkValue, int32_t lWidth, int32_t lHeight,
+                           int32_t lPlaneBytesPerLine, int32_t lMaskBytesPerLine, int32_t lMarkBytesPerLine,
+                           int32_t lMinCount, int32_t* plCount);
+/* Pixels of byValue with a 4-neighbour in the listed values (touching) and
+ * with one of any other non-zero value (border); pMask needs a 1-pixel
+ * border it may overwrite. */
+int32_t bgpColorMergeAreaRatio(uint8_t byValue, int32_t lCount, const int32_t* plValues, uint8_t* pMask,
+                               int32_t lWidth, int32_t lHeight, int32_t lMaskBytesPerLine, int32_t* plTouching,
+                               int32_t* plBorder);
+int32_t bgpCheckTexture(const uint8_t* pMask, uint8_t* pOut, uint8_t byValue, uint8_t byReplace, int32_t lWidth,
+                        int32_t lHeight, int32_t lMaskBytesPerLine, int32_t lOutBytesPerLine, float fRatio,
+                        int32_t* plTextured, int32_t* plCount);
+int32_t bgpDilateTargetColor(const uint8_t* pSrc, uint8_t* pDst, uint8_t byFrom, uint8_t byTarget, int32_t lWidth,
+                             int32_t lHeight, int32_t lSrcBytesPerLine, int32_t lDstBytesPerLine, int32_t* plCount);
+int32_t bgpColorMerge(int32_t lIndexA, int32_t lIndexB, const BGPColorEntry* pColorList, int32_t lChannels,
+                      int32_t* plMerge, int32_t* plDistance);
+
+/* The foreground mask of the page by the dynamic threshold: light pixels
+ * byHighValue, dark ones byLowValue; -4 for unequal resolutions, a line
+ * length other than width x samples or a channel order the threshold does
+ * not take, -7 when the threshold fails. */
+int32_t bgpExtractForegroundDT(const uint8_t* pSrc, uint8_t* pDst, int32_t lBitsPerSample, int32_t lSamplesPerPixel,
+                               int32_t lChannelSeq, int32_t lSrcWidth, int32_t lSrcHeight, int32_t lSrcBytesPerLine,
+                               int32_t lSrcXResolution, int32_t lSrcYResolution, int32_t lDstWidth,
+                               int32_t lDstHeight, int32_t lDstBytesPerLine, int32_t lDstResolution,
+                               uint8_t byHighValue, uint8_t byLowValue, uint8_t byDyThreshold, uint8_t byThreshold);
+/* The dynamic threshold's sensitivity for a foreground sensitivity 0 to 20
+ * (84 at 0, 46 at 5, 23 at 10, 2 at 20). */
+int32_t bgpDynamicSensitivity(int32_t lForegroundSensitivity);
+
+/* The page at another resolution: nearest pixel or the mean of 3 x 3 pixels
+ * k = (source dpi / destination dpi) / 2 apart (1 to 8). */
+int32_t bgpScaleRGB(const uint8_t* pSrc, uint8_t* pDst, int32_t lBitsPerSample, int32_t lSamplesPerPixel,
+                    int32_t lChannelSeq, int32_t lSrcWidth, int32_t lSrcHeight, int32_t lSrcBytesPerLine,
+                    int32_t lSrcXResolution, int32_t lSrcYResolution, int32_t lDstSamplesPerPixel,
+                    int32_t lDstChannelSeq, int32_t lDstWidth, int32_t lDstHeight, int32_t lDstBytesPerLine,
+                    int32_t lDstResolution, int32_t lNearest);
+/* The R, G, B and L, C1, C2 planes and the mask at the plane resolution,
+ * with the count of plane pixels whose mask is 255. */
+int32_t bgpScaleToRGBLCC(const uint8_t* pSrc, const uint8_t* pMask, uint8_t* const* ppRGB, uint8_t* const* ppLCC,
+                         uint8_t* pDstMask, int32_t* plMarkedCount, int32_t lBitsPerSample, int32_t lSamplesPerPixel,
+                         int32_t lChannelSeq, int32_t lSrcWidth, int32_t lSrcHeight, int32_t lSrcBytesPerLine,
+                         int32_t lSrcXResolution, int32_t lSrcYResolution, int32_t lMaskWidth, int32_t lMaskHeight,
+                         int32_t lMaskBytesPerLine, int32_t lMaskResolution, int32_t lPlaneWidth,
+                         int32_t lPlaneHeight, int32_t lPlaneBytesPerLine, int32_t lDstMaskBytesPerLine,
+                         int32_t lPlaneResolution, int32_t lTakeNeighbour, int32_t lSearchRadius,
+                         int32_t lFilterType, int32_t lRadius, int32_t lAmount);
+
+/* The dominant colours of the foreground (mask value 255) of the planes:
+ * each colour's pixels get its number in the mask and entry n of the list
+ * (17 entries, 0 unused) describes colour n. */
+int32_t bgpColorDetect(const uint8_t* const* ppRGBPlane, const uint8_t* const* ppLCCPlane, uint8_t* pMask,
+                       int32_t nChannel, int32_t nWidth, int32_t nHeight, int32_t nPlaneBytesPerLine,
+                       int32_t nMaskBytesPerLine, double dPeakHeightRatio, double dFloorRatio, int32_t nResolution,
+                       int32_t nMinGroupRatio, int32_t nMinAmount, int32_t nRangeScale, int32_t nMaxBaseColor,
+                       int32_t nMaxColor, int32_t nOverlapStart, int32_t nOverlapLimit, int32_t nRGBHalfWidthCap,
+                       const int32_t* pnLCCHalfWidthCap, const int32_t* pnLCCMinHalfRange, int32_t nTolerance,
+                       int32_t nRatioTolerance, int32_t nChromaLimit, int32_t nGrayLimit, int32_t* pnBGPColorCount,
+                       BGPColorEntry* pColorList, int32_t* pnBGTotalAmount);
+
+/* The background colour list prepared for snapping or removal. */
+int32_t bgpSetPaddingColor(int32_t lMode, int32_t lDoRemoveAll, int32_t lRemoveDark, int32_t lAdjustBrightness,
+                           int32_t lPadWithBG, const int32_t* pFillColor, int32_t* plColorCount,
+                           BGPColorEntry* pColorList, int32_t* plSnapTolerance, uint8_t* pRegion,
+                           int32_t lRegionWidth, int32_t lRegionHeight, int32_t lRegionBytesPerLine,
+                           const int32_t* pInnerTolerance, int32_t lMaxGroups, const int32_t* pShareLimits,
+                           const int32_t* pToleranceSteps);
+/* Entries 1.. of the source in decreasing share, RGB made from the LCC. */
+int32_t bgpSetColor(int32_t nSrcColorCount, int32_t* pnDstColorCount, int32_t nDstColorMax,
+                    const BGPColorEntry* pSrcColorList, BGPColorEntry* pDstColorList);
+/* Non-zero pixels of pROI take the non-zero label under them. */
+int32_t bgpMarkROIColor(int32_t lColorCount, const uint8_t* pLabel, int32_t lLabelWidth, int32_t lLabelHeight,
+                        int32_t lLabelBytesPerLine, int32_t lLabelResolution, uint8_t* pROI, int32_t lROIWidth,
+                        int32_t lROIHeight, int32_t lROIBytesPerLine, int32_t lROIResolution);
+
+/* Colour detection for the crop-deskew engine: 1 with the colours in
+ * decreasing share, 2 for a page under one inch or over 65535 pixels, -2,
+ * -4, -9 or a called routine's failure. A caller mask (255 foreground)
+ * counts only when lHasForegroundMask is set and the mask is given. */
+int32_t ImvaBGPColorDetection(const BGPParam* pParam, int32_t* plColorCount, int32_t MaxColorCount,
+                              BGPColorEntry* pColor, const uint8_t* pSrc, int32_t lBitsPerSample,
+                              int32_t lSamplesPerPixel, int32_t lChannelSeq, int32_t lWidth, int32_t lHeight,
+                              int32_t lBytesPerLine, int32_t lXResolution, int32_t lYResolution,
+                              int32_t DetectResolution, int32_t lHasForegroundMask, const uint8_t* pForegroundMask,
+                              int32_t lForegroundBytesPerLine, int32_t lDetectForegroundOnly, uint8_t* pMaskROI,
+                              int32_t lROIBytesPerLine);
+/* Colour detection for the library's modules: 0 with *pStatus 0 (or -1024
+ * for a page too small), else a negative code with its status. */
+int64_t bgpColorDetection(int64_t* plColorCount, int64_t MaxColorCount, BGPColorInfo* pColor, const uint8_t* pSrc,
+                          int64_t lBitsPerPixel, int64_t lChannelSeq, int64_t lWidth, int64_t lHeight,
+                          int64_t lBytesPerLine, int64_t lXResolution, int64_t lYResolution,
+                          int64_t lHasColorCorrection, int64_t DetectResolution, int64_t lMode,
+                          int64_t lDetectForegroundOnly, int64_t lPerformanceMode, uint8_t byThreshold,
+                          uint8_t byForegroundSensitivity, int64_t lColorDetectRange, int64_t lErosionIterations,
+                          uint8_t* pMaskROI, int64_t lROIBytesPerLine, int64_t* pStatus);
+
+/* Background snap and removal; source and destination differ. */
+int32_t bgpRemoveAllRegion(const int32_t* pFillColor, int32_t lBitsPerSample, int32_t lSamplesPerPixel,
+                           int32_t lChannelSeq, const uint8_t* pSrc, uint8_t* pDst, int32_t lWidth, int32_t lHeight,
+                           int32_t lSrcBytesPerLine, int32_t lDstBytesPerLine, int32_t lXResolution,
+                           int32_t lYResolution, const uint8_t* pMask, int32_t lMaskWidth, int32_t lMaskHeight,
+                           int32_t lMaskBytesPerLine, int32_t lMaskResolution);
+int32_t bgpColorSnap(int32_t lColorCount, const BGPColorEntry* pColorList, int32_t lBitsPerSample,
+                     int32_t lSamplesPerPixel, int32_t lChannelSeq, const uint8_t* pSrc, uint8_t* pDst,
+                     int32_t lWidth, int32_t lHeight, int32_t lSrcBytesPerLine, int32_t lDstBytesPerLine,
+                     int32_t lXResolution, int32_t lYResolution, const uint8_t* pWork, int32_t lWorkSamplesPerPixel,
+                     int32_t lWorkChannelSeq, int32_t lWorkWidth, int32_t lWorkHeight, int32_t lWorkBytesPerLine,
+                     int32_t lWorkResolution, const uint8_t* pMask, int32_t lMaskWidth, int32_t lMaskHeight,
+                     int32_t lMaskBytesPerLine, int32_t lMaskResolution, const uint8_t* pRegion,
+                     int32_t lRegionWidth, int32_t lRegionHeight, int32_t lRegionBytesPerLine,
+                     int32_t lRegionResolution, float fEdgeInch, int32_t lChromaLimit, int32_t lNeutralLimit,
+                     int32_t lSnapTolerance, const int32_t* pInnerTolerance, const int32_t* pEdgeTolerance,
+                     int32_t lDistanceLimit, int32_t lRatioBase);
+
+/* Background processing of a gray or colour page into pDst (which may be
+ * pSrc): 1, 2 for a page too small or too large (pDst holds the page), or a
+ * failure. */
+int32_t ImvaBGPBackgroundProcessing(const BGPParam* pParam, const uint8_t* pSrc, uint8_t* pDst,
+                                    int32_t lBitsPerSample, int32_t lSamplesPerPixel, int32_t lChannelSeq,
+                                    int32_t lWidth, int32_t lHeight, int32_t lSrcBytesPerLine,
+                                    int32_t lDstBytesPerLine, int32_t lXResolution, int32_t lYResolution);
+/* The image-level entry: *pDst null allocates the output (AllocateMemory),
+ * equal to pSrc processes in place; 0 with *pStatus 0 or -1024, or a
+ * negative code with its status. */
+int64_t bgpBackgroundProcess(const uint8_t* pSrc, uint8_t** pDst, int64_t lBitsPerPixel, int64_t lChannelSeq,
+                             int64_t lWidth, int64_t lHeight, int64_t lBytesPerLine, int64_t lXResolution,
+                             int64_t lYResolution, int64_t lHasColorCorrection, int64_t lMode, int64_t lDoRemoveAll,
+                             int64_t lPadWithBG, int64_t lDisableHatchRemoval, int64_t lPerformanceMode,
+                             uint8_t byThreshold, int64_t lRegionSize100In2, uint8_t byForegroundSensitivity,
+                             uint8_t byBackgroundSensitivity, uint8_t byFillR, uint8_t byFillG, uint8_t byFillB,
+                             int64_t* pStatus);
 
 }  // namespace imva
 

@@ -74,6 +74,13 @@ IMVA_API long AdvColorKeep(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, voi
  * given, receives a copy), -1001 not colour (*pDes receives the gray or
  * black-and-white page the record asks for). */
 IMVA_API long AutoColorDetection(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, void* extra, long* pStatus);
+/* Evens out or removes the page window's background into *pDes, keeping its
+ * foreground (OutImage.BackgroundSmooth and the background sensitivity in
+ * OutImage.Mask say how); the fill comes from OutImage.Gray or .Color. */
+IMVA_API long BackgroundProcess(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, void* extra, long* pStatus);
+/* Whether the page window inside the OutImage.Edge margins is a photo:
+ * status -1042 for a photo, 0 otherwise; *pDes is not used. */
+IMVA_API long DocumentType(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, void* extra, long* pStatus);
 /* Blurs (OutImage.Filter 1), sharpens (2) or unsharp-masks (3) the page
  * window with strength OutImage.Mask (0 to 15) into *pDes. */
 IMVA_API long DoFilter(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, void* extra, long* pStatus);
@@ -89,6 +96,32 @@ IMVA_API long AutoOrientation(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, 
  * least 157 mm long, in the output mode OutImage.OutMode; the status is the
  * chosen dpi. */
 IMVA_API long AutoResolution(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, void* reserved, long* pStatus);
+/* Hole boxes of a punch-hole detection: four int32 per box (left, top,
+ * right, bottom, in page pixels, already widened by a margin), eight per
+ * double punch; each array holds up to 384 entries from the library
+ * allocator. PunchHoleRepair releases the four arrays. */
+typedef struct tagPunchHoleBoxes {
+    int32_t* SquareHoles;
+    int32_t* CircleHoles;
+    int32_t* EllipseHoles;
+    int32_t* DoubleHoles;
+    int32_t SquareCount;
+    int32_t CircleCount;
+    int32_t EllipseCount;
+    int32_t DoubleCount;
+} PunchHoleBoxes;
+/* Finds the punch holes along the page's borders and fills them in a copy
+ * of the page in *pDes. */
+IMVA_API long PunchHoleRemoval(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, void* reserved, long* pStatus);
+/* Finds the punch holes and hands their boxes over in *pBoxes (pDes must
+ * not be null but receives nothing). */
+IMVA_API long PunchHoleDetection(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, void* reserved, long* pStatus,
+                                 PunchHoleBoxes* pBoxes);
+/* Fills the holes of the boxes (a gray or colour page of 8 or 24 bits) into
+ * a copy of the page in *pDes and then releases the box arrays (they stay
+ * the caller's when the call fails). */
+IMVA_API long PunchHoleRepair(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, void* reserved, long* pStatus,
+                              PunchHoleBoxes* pBoxes);
 IMVA_API long Quorvel_UploadData_Interface(const uint8_t* pBody, int32_t BodyLen, const char* szLog,
                                            const char* szFile, const char* szIP, uint16_t port);
 

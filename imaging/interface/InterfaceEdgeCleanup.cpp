@@ -13,6 +13,7 @@
 #include <mutex>
 #include <string>
 
+#include "BGP.h"
 #include "Color.h"
 #include "ImvaDebug.h"
 #include "ImvaFrame.h"
@@ -61,6 +62,41 @@ long NotSupported(const char* why, long* pStatus) {
     MDBG(kLog, "", "", "[%s:%d] %s Not supported: %s\n", kSrc, __LINE__, "INT_EdgeCleanup", why);
     *pStatus = -1014;
     return -4002;
+}
+
+/* The document colour of a gray or colour region: the colour detection's
+ * one colour, or the region's mean when it finds none; a failing detection
+ * ends the call with its result and status. */
+long DocumentColour(const uint8_t* page, const decltype(NIDATA::InImage)& in, uint64_t bpl, uint64_t x0, uint64_t x1,
+                    uint64_t y0, uint64_t y1, uint8_t* fill, long* pStatus) {
+    const uint8_t mode = in.ScanMode & 0x7F;
+    const int64_t seq = mode == 4 ? 1 : mode == 8 ? 2 : mode == 16 ? 5 : 0;
+    const uint64_t bytes = in.BitsPerPixel / 8;
+    const uint8_t* region = page + y0 * bpl + x0 * bytes;
+    BGPColorInfo colour[1];
+    int64_t count = 0, status = 0;
+    const int64_t r = bgpColorDetection(&count, 1, colour, region, in.BitsPerPixel, seq, int64_t(x1 - x0),
+                                        int64_t(y1 - y0), int64_t(bpl), in.XRes, in.YRes, 1, 50, 0, 0, 2, 0, 0, 0, 0,
+                                        nullptr, 0, &status);
+    if (r < 0) return *pStatus = long(status), long(r);
+    if (count > 0) {
+        for (int c = 0; c < 3; ++c) fill[c] = colour[0].RGB[c];
+        return 0;
+    }
+    MDBG(kLog, "", "", "[%s:%d] %s Warning!! Detect document color failed! Fill image with the mean color.\n", kSrc,
+         __LINE__, "INT_EdgeCleanup");
+    int offsets[3] = {0, 1, 2};
+    if (bytes >= 3 && (seq == 3 || seq == 4)) offsets[0] = 2, offsets[2] = 0;
+    if (bytes == 4 && seq == 5) offsets[0] = 1, offsets[1] = 2, offsets[2] = 3;
+    uint64_t sum[3] = {0, 0, 0};
+    for (uint64_t y = y0; y < y1; ++y)
+        for (uint64_t x = x0; x < x1; ++x) {
+            const uint8_t* px = page + y * bpl + x * bytes;
+            for (int c = 0; c < 3; ++c) sum[c] += bytes == 1 ? px[0] : px[offsets[c]];
+        }
+    const uint64_t n = (x1 - x0) * (y1 - y0);
+    for (int c = 0; c < 3; ++c) fill[c] = uint8_t(std::min<uint64_t>((sum[c] + n / 2) / n, 255));
+    return 0;
 }
 
 /* The fill of a 1-bit region: white when at least half its bits are set. */
@@ -134,7 +170,6 @@ long INT_EdgeCleanup(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, void*, lo
     }
 
     if ((modes & kDocumentColour) && (modes & (kFixMode | kRoundCorner | kCorner))) {
-        if (!bitonal) return NotSupported("the document colour of gray and colour pages needs colour detection.", pStatus);
         uint64_t x0 = out.Edge.Left, x1 = in.Pixel >= out.Edge.Right ? in.Pixel - out.Edge.Right : 0;
         uint64_t y0 = out.Edge.Top, y1 = in.Line >= out.Edge.Bottom ? in.Line - out.Edge.Bottom : 0;
         if (x0 >= x1 || y0 >= y1) {
@@ -142,9 +177,14 @@ long INT_EdgeCleanup(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, void*, lo
                  "Calculate background within the whole image.\n", kSrc, __LINE__, fn);
             x0 = 0, x1 = in.Pixel, y0 = 0, y1 = in.Line;
         }
-        MDBG(kLog, "", "", "[%s:%d] %s Auto detect document color doesn't support BW image. Fill image with the "
-             "mean color.\n", kSrc, __LINE__, fn);
-        fill[0] = fill[1] = fill[2] = MostlyWhite(work, stride, x0, x1, y0, y1) ? 255 : 0;
+        if (bitonal) {
+            MDBG(kLog, "", "", "[%s:%d] %s Auto detect document color doesn't support BW image. Fill image with the "
+                 "mean color.\n", kSrc, __LINE__, fn);
+            fill[0] = fill[1] = fill[2] = MostlyWhite(work, stride, x0, x1, y0, y1) ? 255 : 0;
+        } else {
+            const long r = DocumentColour(work, in, stride, x0, x1, y0, y1, fill, pStatus);
+            if (r < 0) return r;
+        }
         MDBG(kLog, "", "", "[%s:%d] %s EDGE_DETECTDOCUMENTCOLOR mode. byFillR=%d, byFillG=%d, byFillB=%d\n", kSrc,
              __LINE__, fn, fill[0], fill[1], fill[2]);
     }

@@ -31,6 +31,37 @@ constexpr long kNvmTagLimit = kEarlierBuild ? 22 : 23;
 /* The last general-operation tags each build knows. */
 constexpr uint32_t kLastGeneralReadTag = kEarlierBuild ? 34 : 38;
 constexpr uint32_t kLastGeneralSendTag = kEarlierBuild ? 0x4015 : 0x401A;
+/* General write tag 0x400D: the later build sends a record whose first value
+ * lies in 4001 to 4100 in its 512-byte form; the earlier one always sends
+ * the 265-byte form. */
+constexpr bool kLongTableForm = !kEarlierBuild;
+/* The general operations' log lines: the earlier build logs the tag in
+ * decimal only, and its read and write each log their own call; the later
+ * build logs the tag in both forms and nothing more. */
+constexpr bool kGeneralOperationOwnLines = kEarlierBuild;
+
+/* The application buffer of a page over 50 MiB is capped at whole lines:
+ * the earlier build counts the device's lines, the later one the caller's. */
+constexpr bool kAPBufferCapInDeviceLines = kEarlierBuild;
+constexpr const char* kAPBufferCapText = kEarlierBuild ? "AP buffer size more than 50MB , need decrease."
+                                                       : "AP buffer size more than 50MB , need adjust.";
+
+/* The JPEG work buffers: the later build sizes them in whole 16-line strips
+ * of the device line above the transfer unit (its "Jpeg decode buffer
+ * size"), the earlier one by the transfer unit itself. */
+constexpr bool kJpegBufferInStrips = !kEarlierBuild;
+
+/* The end of a compressed page of a fixed length whose size comes from the
+ * scanner: the later build takes the length as the height, and a page its
+ * scanner rotates by a quarter turn (without resizing) as turned; the
+ * earlier one only cuts the scanner's height to the length. */
+constexpr bool kFixedLengthFromScanner = !kEarlierBuild;
+
+/* The push-button log: the earlier build writes the button indexes and the
+ * function number in hexadecimal and the record's lines after a bulk read
+ * only; the later one writes them in decimal and after every read. */
+constexpr bool kButtonLogInHex = kEarlierBuild;
+constexpr bool kButtonRecordLinesAfterInterrupt = !kEarlierBuild;
 
 }  // namespace ovrdrv
 

@@ -1,20 +1,14 @@
 #include "CNvkIO.h"
 
 #include <errno.h>
-#include <fcntl.h>
-#include <sys/ipc.h>
 #include <sys/mman.h>
 #include <sys/msg.h>
 #include <unistd.h>
 
 #include <cstddef>
-#include <cstdio>
 #include <cstring>
 #include <new>
-#include <string>
 
-#include "CDeviceDescription.h"
-#include "NuvikDeviceFile.h"
 #include "OvrDrvStatus.h"
 #include "dbg.h"
 
@@ -39,6 +33,8 @@ const bool kWritable[kRegionCount] = {false, true, false, true, false};
 }  // namespace
 
 const char* ServiceRegionName(ServiceRegion region) { return kRegionNames[region]; }
+const char* ServiceLockName(ServiceRegion region) { return kLockNames[region]; }
+bool ServiceRegionWritable(ServiceRegion region) { return kWritable[region]; }
 
 uint32_t ServiceRegionSize(ServiceRegion region) {
     return region == kBulkIn || region == kBulkOut ? kServiceBulkRegion : kServiceSmallRegion;
@@ -56,39 +52,6 @@ CNvkClient::~CNvkClient() {
         if (r.fd >= 0) close(r.fd);
         DestroyOvraLockf(&r.lock);
     }
-}
-
-bool CNvkClient::InitMsgQueue() {
-    const std::string path = NuvikDeviceFilePath();
-    if (path.empty()) {
-        DbgPrintf(1, " can't find HOME path !!");
-        return false;
-    }
-    const key_t requestKey = ftok(path.c_str(), 'M');
-    const key_t replyKey = ftok(path.c_str(), 'N');
-    if (requestKey == key_t(-1) || replyKey == key_t(-1) ||
-        (requestQueue_ = msgget(requestKey, IPC_CREAT | 0600)) < 0 ||
-        (replyQueue_ = msgget(replyKey, IPC_CREAT | 0600)) < 0) {
-        DbgPrintf(1, "InitMsgQueue: %s", std::strerror(errno));
-        return false;
-    }
-    return true;
-}
-
-bool CNvkClient::InitSharedMemory() {
-    const std::string folder = UserRuntimeFolder();
-    if (folder.empty()) return false;
-    for (int i = 0; i < kRegionCount; ++i) {
-        Region& r = regions_[i];
-        const uint32_t size = ServiceRegionSize(ServiceRegion(i));
-        r.fd = shm_open(kRegionNames[i], O_RDWR, 0600);
-        if (r.fd < 0) return false;
-        void* address = mmap(nullptr, size, kWritable[i] ? PROT_WRITE : PROT_READ, MAP_SHARED, r.fd, 0);
-        if (address == MAP_FAILED) return false;
-        r.address = static_cast<uint8_t*>(address);
-        if (!CreateOvraLockf(&r.lock, (folder + "/" + kLockNames[i]).c_str())) return false;
-    }
-    return true;
 }
 
 bool CNvkClient::sendMsgToQueue(const msgNvk& msg) {
@@ -208,53 +171,6 @@ bool CNvkClient::Io(long type, uint8_t* buffer, uint32_t length) {
     return false;
 }
 
-bool CNvkClient::InterruptIn(bool wait, int seconds, uint8_t* buffer, uint32_t length) {
-    if (length > kServiceSmallRegion) return false;
-    Region& r = regions_[kInterruptIn];
-    if (!Lock(r)) return false;
-    msgNvk request = {}, reply = {};
-    request.mtype = kMsgInterruptIn;
-    request.wordA = wait ? 1 : 0;
-    request.lengthOrStatus = length;
-    bool ok = false;
-    if (!wait) {
-        ok = Request(request, kMsgInterruptInDone, &reply);
-        if (ok && reply.lengthOrStatus == kServiceDone) {
-            std::memcpy(buffer, r.address, reply.delivered < length ? reply.delivered : length);
-        } else if (ok && reply.lengthOrStatus == kServicePending) {
-            DbgPrintf(1, "data is pending...");
-        } else if (ok) {
-            DbgPrintf(1, "return status = %d", int(reply.lengthOrStatus));
-            ok = false;
-        }
-    } else {
-        ok = interruptPending_ || sendMsgToQueue(request);
-        if (ok) interruptPending_ = 1;
-        const int n = ok ? getMsgFromQueue(kMsgInterruptInDone, &reply, seconds) : -1;
-        if (n == 0) {
-            DbgPrintf(1, " 1 sec timeout...");
-        } else if (n < 0) {
-            if (ok) DbgPrintf(1, " error = %s", std::strerror(errno));
-            ok = false;
-        } else if (reply.lengthOrStatus == kServiceDone) {
-            if (reply.delivered == length) {
-                std::memcpy(buffer, r.address, length);
-                interruptPending_ = 0;
-            } else {
-                DbgPrintf(1, "return wrong data size = %d", int(reply.delivered));
-                ok = false;
-            }
-        } else if (reply.lengthOrStatus == kServicePending) {
-            DbgPrintf(1, "data is pending...");
-        } else {
-            DbgPrintf(1, "return status = %d", int(reply.lengthOrStatus));
-            ok = false;
-        }
-    }
-    UnlockOvraLockf(&r.lock);
-    return ok;
-}
-
 CNvkIO::CNvkIO() {
     std::strcpy(szInterfaceName, "virtual");
     std::strcpy(szInterfaceName2, "virtual");
@@ -265,34 +181,6 @@ CNvkIO::~CNvkIO() {
     delete client_;
 }
 
-void CNvkIO::GetDeviceList(OvraDrvDeviceInformation** records, uint32_t* count) {
-    *records = nullptr;
-    *count = 0;
-    NuvikDevice device;
-    if (!ReadNuvikDeviceFile(&device)) return;
-    OvraDrvDeviceInformation* r = new (std::nothrow) OvraDrvDeviceInformation[1]();
-    if (!r) return;
-    r->Info.LinkType = LINK_VIRTUAL;
-    r->Info.ScannerType = 0;
-    r->Info.Address.Usb.wVID = device.vid;
-    r->Info.Address.Usb.wPID = device.pid;
-    std::snprintf(r->Info.szVendorName, sizeof r->Info.szVendorName, "%s", device.vendorName.c_str());
-    std::snprintf(r->Info.szModelName, sizeof r->Info.szModelName, "%s", device.productName.c_str());
-    std::snprintf(r->Info.szSerialNumber, sizeof r->Info.szSerialNumber, "%s", device.serialNo.c_str());
-    std::snprintf(r->szServerAddress, sizeof r->szServerAddress, "%s", device.ipAddr.c_str());
-    r->wServerPort = device.port;
-    const std::string folder = UserRuntimeFolder();
-    if (!MatchDefaultDeviceArray(r) || folder.empty()) {
-        delete[] r;
-        return;
-    }
-    std::snprintf(r->szLockName, sizeof r->szLockName, "%s/.lockfile_%04X%04X%s", folder.c_str(), device.vid,
-                  device.pid, device.serialNo.c_str());
-    DbgPrintf(1, " device info LockName = %s", r->szLockName);
-    *records = r;
-    *count = 1;
-}
-
 IoObject* CNvkIO::Create(const OvraDrvDeviceInformation* record) {
     CNvkIO* io = new (std::nothrow) CNvkIO();
     if (io && !io->InitializeDevice(record)) {
@@ -300,20 +188,6 @@ IoObject* CNvkIO::Create(const OvraDrvDeviceInformation* record) {
         io = nullptr;
     }
     return io;
-}
-
-bool CNvkIO::InitializeDevice(const OvraDrvDeviceInformation* info) {
-    delete client_;
-    client_ = new (std::nothrow) CNvkClient();
-    bool ok = client_ && client_->InitMsgQueue() && client_->InitSharedMemory() && IoObject::InitializeDevice(info);
-    std::snprintf(address_, sizeof address_, "%.16s:%d", info->szServerAddress, int(info->wServerPort));
-    DbgPrintf(1, "<=CNvkIO::InitializeDevice = %d", ok ? 1 : 0);
-    if (!ok) {
-        dwStatus = int32_t(kSystemError);
-        delete client_;
-        client_ = nullptr;
-    }
-    return ok;
 }
 
 bool CNvkIO::TerminateDevice() { return IoObject::TerminateDevice(); }

@@ -3,9 +3,12 @@
  * message queue, the data travel through five POSIX shared-memory regions of
  * the service, and lock files keep two clients of the user from using one
  * region at once. The queues are made for the user only (mode 0600) and the
- * lock files lie in the user's private runtime folder; the regions are the
- * service's and are only mapped. Every wait for the service is bounded. No
- * entry of the transport table names this transport. */
+ * lock files lie in the user's private runtime folder. The later build only
+ * maps the service's regions; the earlier one makes a missing region at its
+ * size, and leaves it for the service. Every wait for the service is
+ * bounded. No entry of the transport table names this transport. Each build
+ * has its own set-up, interrupt read, device list and open
+ * (CNvkServiceLink.cpp). */
 #ifndef OVRDRV_CNVKIO_H
 #define OVRDRV_CNVKIO_H
 
@@ -44,9 +47,12 @@ constexpr size_t kMsgTextSize = 16;
 
 /* The regions of the service, in the order the client opens them. */
 enum ServiceRegion { kControlIn, kControlOut, kBulkIn, kBulkOut, kInterruptIn, kRegionCount };
-/* The shared-memory name and size of a region. */
+/* The shared-memory name and size of a region, its lock file's name (in the
+ * user's runtime folder) and whether this side writes it. */
 const char* ServiceRegionName(ServiceRegion region);
 uint32_t ServiceRegionSize(ServiceRegion region);
+const char* ServiceLockName(ServiceRegion region);
+bool ServiceRegionWritable(ServiceRegion region);
 
 class CNvkClient : public OvrObj {
 public:

@@ -81,8 +81,8 @@ CNvkIO_DIRECTLINK::~CNvkIO_DIRECTLINK() {
 
 void CNvkIO_DIRECTLINK::GetDeviceList(OvraDrvDeviceInformation** records, uint32_t* count) {
     DbgPrintf(1, "=>CNvkIO_DIRECTLINK::GetDeviceList");
-    *records = nullptr;
-    *count = 0;
+    if (records) *records = nullptr;
+    if (count) *count = 0;
     NuvikDevice device;
     LinkEndpoints endpoints;
     bool ok = ReadNuvikDeviceFile(&device);
@@ -117,8 +117,10 @@ void CNvkIO_DIRECTLINK::GetDeviceList(OvraDrvDeviceInformation** records, uint32
         DbgPrintf(1, " device info endpoint address bulk out = %d", int(r->bBulkOutEndpoint));
         DbgPrintf(1, " device info endpoint address interrupt in = %d", int(r->bInterruptInEndpoint));
         DbgPrintf(1, " device info bulk max transfer size = %d", int(r->dwBulkMaxTransferSize));
-        *records = r;
-        *count = 1;
+        /* Either output may be left out: only the other is written. */
+        if (count) *count = 1;
+        if (records) *records = r;
+        else delete[] r;
     }
     DbgPrintf(1, "<=CNvkIO_DIRECTLINK::GetDeviceList");
 }

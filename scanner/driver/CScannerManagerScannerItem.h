@@ -82,10 +82,12 @@ struct CScannerManagerScannerItem : ScanEngineState {
 
     JpegTableBlock JpegTables;
 
-    /* Calibration and raw data. */
+    /* Calibration and raw data (the passes' countdown: the later build). */
+#ifndef OVRDRV_EARLIER_BUILD
     int32_t blCalibrationLocked;
     uint32_t dwCalibrationTimes;
     int32_t blCalibrationFinished;
+#endif
     RAWDATACONTROL_VER200 SavedRawDataControl;
     RAWDATAFORMAT_VER200 PrnuRawDataFormat;
     CONTROLRAWDATA_VER200 struControlRawData;

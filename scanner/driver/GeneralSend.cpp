@@ -68,6 +68,8 @@ bool SendIOCommand(CScannerManagerScannerItem* item, const uint8_t* buffer, uint
 
 bool GeneralSend(CScannerManagerScannerItem* item, uint32_t tag, uint32_t dataType, uint32_t count,
                  const uint8_t* data) {
+    if (kGeneralOperationOwnLines)
+        DbgPrintf(1, "GeneralSend:Tag %d,DataType %d, Count%d", int(tag), int(dataType), int(count));
     if (tag < 0x400B || tag > kLastGeneralSendTag) return true;
     uint8_t q[kInquirySize];
     uint8_t ext[8] = {};
@@ -111,7 +113,7 @@ bool GeneralSend(CScannerManagerScannerItem* item, uint32_t tag, uint32_t dataTy
         std::memcpy(p.data() + 5, data, 260);
         uint16_t value;
         std::memcpy(&value, data, 2);
-        if (value < 4001 || value > 4100) {
+        if (!kLongTableForm || value < 4001 || value > 4100) {
             FixTableRecord(p.data() + 5, false);
             return send(p, 0xE2);
         }
@@ -228,9 +230,13 @@ using namespace ovrdrv;
 extern "C" long OvrGeneralOperation(DWORD, int* handle, uint8_t operation, DWORD tag, DWORD dataType, DWORD count,
                                     void* data) {
     return DeviceExport("OvrGeneralOperation", handle, [&](CScannerManagerScannerItem& item) -> long {
-        DbgPrintf(1, "  Operation=%s, Tag=%d(0x%x), DataType=0x%x , Data Count=%d",
-                  operation == 1 ? "Read" : operation == 2 ? "Write" : "Unknow", int(tag), unsigned(tag),
-                  unsigned(dataType), int(count));
+        const char* name = operation == 1 ? "Read" : operation == 2 ? "Write" : "Unknow";
+        if (kGeneralOperationOwnLines)
+            DbgPrintf(1, "  Operation=%s, Tag=%d, DataType=%x , Data Count=%d", name, int(tag), unsigned(dataType),
+                      int(count));
+        else
+            DbgPrintf(1, "  Operation=%s, Tag=%d(0x%x), DataType=0x%x , Data Count=%d", name, int(tag), unsigned(tag),
+                      unsigned(dataType), int(count));
         bool ok;
         if (operation == 1) ok = GeneralRead(&item, tag, dataType, count, static_cast<uint8_t*>(data));
         else if (operation == 2) ok = GeneralSend(&item, tag, dataType, count, static_cast<const uint8_t*>(data));

@@ -1,10 +1,11 @@
 /* The smaller device exports: buttons, the raw-data family with the shading
  * exchange and the flash-RAM information built on it, the pass-through of a
- * caller's own commands (which no transport of this library carries), the
- * calibration countdown and the ultrasonic sensor's raw data. */
+ * caller's own commands (which no transport of this library carries) and
+ * the ultrasonic sensor's raw data. */
 #include <cstring>
 #include <new>
 
+#include "BuildGeneration.h"
 #include "ByteOrder.h"
 #include "CLLDMemoryManager.h"
 #include "CScanner.h"
@@ -49,10 +50,12 @@ long ReadRawData(CScannerManagerScannerItem& item, uint8_t* buffer, uint32_t siz
     return kOk;
 }
 
-/* The countdown ends: the bracket it held is released. */
-void EndCountdown(CScannerManagerScannerItem& item) {
-    if (item.blCalibrationLocked) item.pIo->IoLockEnd();
-    item.blCalibrationLocked = 0;
+void LogButtonRecord(const READBUTTONINDEX_VER200& r) {
+    DbgPrintf(1, "pButtonIndex->PressState: %x", unsigned(r.PressState));
+    for (int i = 0; i < 5; ++i)
+        DbgPrintf(1, kButtonLogInHex ? "pButtonIndex->ButtonIndex[%d]: %x" : "pButtonIndex->ButtonIndex[%d]: %d", i,
+                  unsigned(r.ButtonIndex[i]));
+    DbgPrintf(1, kButtonLogInHex ? "pButtonIndex->FuncNum: %x" : "pButtonIndex->FuncNum: %d", unsigned(r.FuncNum));
 }
 
 }  // namespace
@@ -87,19 +90,21 @@ long OvrReadPushButton(DWORD, int* handle, READBUTTONINDEX_VER200** buttons) {
             uint8_t reply[20] = {};
             if (!item.pIo->Read(reply, sizeof reply, 0x00A1)) fail();
             DbgPrintf(1, "pButtonStatus->PressStatus: %x", unsigned(reply[4]));
-            for (int i = 0; i < 5; ++i) DbgPrintf(1, "pButtonStatus->ButtonIndex[%d]: %d", i, int(reply[5 + i]));
-            DbgPrintf(1, "pButtonStatus->FuncNum: %d", int(reply[10]));
+            for (int i = 0; i < 5; ++i)
+                DbgPrintf(1, kButtonLogInHex ? "pButtonStatus->ButtonIndex[%d]: %x" : "pButtonStatus->ButtonIndex[%d]: %d",
+                          i, unsigned(reply[5 + i]));
+            DbgPrintf(1, kButtonLogInHex ? "pButtonStatus->FuncNum: %x" : "pButtonStatus->FuncNum: %d",
+                      unsigned(reply[10]));
             r->Version = reply[2];
             std::memcpy(&r->PressState, reply + 4, 7);
+            LogButtonRecord(*r);
         } else {
             DbgPrintf(1, "interrupt read button status");
             if (!item.pIo->GetButtonStatus(&r->PressState)) fail();
             r->Version = 200;
+            if (kButtonRecordLinesAfterInterrupt) LogButtonRecord(*r);
         }
         r->Size = 20;
-        DbgPrintf(1, "pButtonIndex->PressState: %x", unsigned(r->PressState));
-        for (int i = 0; i < 5; ++i) DbgPrintf(1, "pButtonIndex->ButtonIndex[%d]: %d", i, int(r->ButtonIndex[i]));
-        DbgPrintf(1, "pButtonIndex->FuncNum: %d", int(r->FuncNum));
         return kOk;
     });
 }
@@ -209,58 +214,6 @@ long OvrUSBBypass(DWORD, int* handle, USBBYPASSPACKET packet, uint8_t* buffer) {
                                                              : kPassBulkOut;
             Check(item.pIo->DoIoPass(type, buffer, packet.u.Pipe.dwDataSize, packet.u.Pipe.dwTimeOut));
         }
-        return kOk;
-    });
-}
-
-long OvrResetCalibrationData(DWORD, int* handle, DWORD* count) {
-    return DeviceExport("OvrResetCalibrationData", handle, [&](CScannerManagerScannerItem& item) -> long {
-        if (!count) Fail(kParameterCheckError);
-        IoBracket bracket(item);
-        item.pScanner->blCalibrationCommandSent = 0;
-        uint8_t reply[8] = {};
-        Check(item.pIo->Read(reply, sizeof reply, 0x006F));
-        *count = Be32(reply + 4);
-        item.dwCalibrationTimes = *count;
-        DbgPrintf(1, "Need do times = %d", int(*count));
-        item.blCalibrationLocked = 0;
-        item.blCalibrationFinished = 0;
-        return kOk;
-    });
-}
-
-long OvrDoCalibrationData(DWORD, int* handle) {
-    return DeviceExport("OvrDoCalibrationData", handle, [&](CScannerManagerScannerItem& item) -> long {
-        auto failed = [&](long code) {
-            item.pScanner->blCalibrationCommandSent = 0;
-            EndCountdown(item);
-            item.dwCalibrationTimes = 0;
-            return code;
-        };
-        if (!item.blCalibrationLocked) {
-            if (!item.pIo->IoLockStart()) {
-                item.dwStatus = item.pIo->dwStatus;
-                long code = 0;
-                GetLastStatusCode(&item, nullptr, &code);
-                return failed(code ? code : kCalibrationFailed);
-            }
-            item.blCalibrationLocked = 1;
-        }
-        if (!item.pScanner->blCalibrationCommandSent) {
-            const uint8_t start[8] = {0, 0, 0, 8, 0, 0, 0, 0};
-            if (!item.pIo->Send(start, sizeof start, 0x0060)) return failed(kCalibrationFailed);
-            item.pScanner->blCalibrationCommandSent = 1;
-        }
-        uint8_t progress[8] = {};
-        if (!item.pIo->Read(progress, sizeof progress, 0x006D)) return failed(kCalibrationFailed);
-        if (Be32(progress + 4) != 0) {
-            DbgPrintf(1, "Calibration -- busy...");
-            item.blCalibrationFinished = 0;
-        } else {
-            DbgPrintf(1, "Calibration -- finish");
-            item.blCalibrationFinished = 1;
-        }
-        if (item.dwCalibrationTimes > 0 && --item.dwCalibrationTimes == 0) EndCountdown(item);
         return kOk;
     });
 }

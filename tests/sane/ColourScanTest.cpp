@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -120,6 +121,68 @@ TEST(ColourScan, ACustomColourIsDroppedFromGrayAndLineartPages) {
         printf("%s: ruling white %.1f %%, text dark %.1f %% (without dropout: ruling white %.1f %%)\n", mode.c_str(),
                100 * RulingWhite(dropped), 100 * InkDark(dropped), 100 * RulingWhite(plain));
     }
+}
+
+/* The document's plain paper, away from its edges, the ruling, the stamp
+ * and the ink: the pixels' offsets in the page. */
+std::vector<size_t> PaperPixels(const PnmImage& p) {
+    scangen::PageSpec spec;
+    spec.docWidth = kDocWidth, spec.docHeight = kDocHeight, spec.content = scangen::Content::Form;
+    std::vector<size_t> at;
+    const double d = 2.0 / kDpi;
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x) {
+            double u, v;
+            ToDocument(p, x, y, &u, &v);
+            if (u < 0.2 || v < 0.2 || u > kDocWidth - 0.2 || v > kDocHeight - 0.2) continue;
+            bool near = false;
+            for (double du : {-d, 0.0, d})
+                for (double dv : {-d, 0.0, d})
+                    near |= scangen::OnFormRuling(spec, u + du, v + dv) || scangen::OnFormStamp(spec, u + du, v + dv) ||
+                            scangen::InkOf(spec, u + du, v + dv) > 0;
+            if (!near) at.push_back((size_t(y) * p.width + x) * p.channels);
+        }
+    return at;
+}
+
+/* Share of the paper pixels of one colour. */
+double PaperShare(const PnmImage& p, const uint8_t* rgb) {
+    const std::vector<size_t> at = PaperPixels(p);
+    size_t same = 0;
+    for (size_t o : at) same += std::equal(rgb, rgb + 3, p.data.begin() + long(o));
+    return at.empty() ? 0 : double(same) / double(at.size());
+}
+
+TEST(ColourScan, BackgroundProcessingKeepsTheTextAndPaintsThePaper) {
+    std::string err;
+    const PnmImage plain = ScanOne(kForm, " --mode Color", &err);
+    ASSERT_GT(plain.width, 0) << err;
+    const uint8_t white[3] = {255, 255, 255};
+    /* The backend's colour curve already leaves this paper flat white: smoothing keeps it so. */
+    const PnmImage smooth = ScanOne(kForm, " --mode Color --background-processing Smooth", &err);
+    ASSERT_GT(smooth.width, 0) << err;
+    const PnmImage removed =
+        ScanOne(kForm,
+                " --mode Color --background-processing Removal --background-processing-setting Custom"
+                " --background-processing-fillcolor-r 90 --background-processing-fillcolor-g 120"
+                " --background-processing-fillcolor-b 150",
+                &err);
+    ASSERT_GT(removed.width, 0) << err;
+    /* The backend's colour curve runs after the background step, so the
+     * fill arrives brightened: the paper is one colour, not white. */
+    const std::vector<size_t> paper = PaperPixels(removed);
+    const uint8_t* middle = &removed.data[paper[paper.size() / 2]];
+    const uint8_t painted[3] = {middle[0], middle[1], middle[2]};
+    EXPECT_FALSE(std::equal(painted, painted + 3, white));
+    EXPECT_LT(painted[0], painted[2]) << "the fill's blue above its red";
+    printf("paper white: plain %.1f %%, smoothed %.1f %%; removal: paper (%d, %d, %d) on %.1f %%; text dark %.1f / %.1f %%\n",
+           100 * PaperShare(plain, white), 100 * PaperShare(smooth, white), painted[0], painted[1], painted[2],
+           100 * PaperShare(removed, painted),
+           100 * InkDark(smooth), 100 * InkDark(removed));
+    EXPECT_GE(PaperShare(smooth, white), PaperShare(plain, white) - 0.01);
+    EXPECT_GE(PaperShare(removed, painted), 0.9);
+    EXPECT_GE(InkDark(smooth), 0.95);
+    EXPECT_GE(InkDark(removed), 0.95);
 }
 
 TEST(ColourScan, EdgeCleanupFillsTheMargins) {

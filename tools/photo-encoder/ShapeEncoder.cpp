@@ -41,23 +41,35 @@ std::vector<uint8_t> EncodeShape(const Shape& shape) {
         for (size_t i = 1; i < c.codes.size(); ++i) coder.encode_symbol(directions, DeltaSymbol(c.codes[i - 1], c.codes[i]));
     }
     if (!shape.contours.empty()) coder.encode_bits(static_cast<uint32_t>(shape.flag), 1);
+    if (TwoClasses(shape)) coder.encode_bits(static_cast<uint32_t>(shape.class_flag), 1);
     return coder.Finish();
 }
 
+/* Each contour filled by the decoder's own routine, the union kept: a shape
+ * may hold more contours than a decoder keeps. */
 std::vector<uint8_t> ShapeMask(const Shape& shape, int width, int height) {
-    trace_buffer traces;
-    welkor::init_trace_buf(&traces);
+    std::vector<uint8_t> mask(static_cast<size_t>(width) * height, shape.contours.empty() ? 1 : 0);
+    welkor::Buf2D<uint8_t> one(width, height);
     for (const Contour& c : shape.contours) {
+        trace_buffer traces;
+        welkor::init_trace_buf(&traces);
         traces.current->start_x = c.x;
         traces.current->start_y = c.y;
         traces.current->length = static_cast<int32_t>(c.codes.size());
         std::copy(c.codes.begin(), c.codes.end(), traces.current->codes);
         welkor::add_trace(&traces);
+        welkor::FillContours(&traces, width, height, one.rows());
+        welkor::term_trace_buf(&traces);
+        for (size_t i = 0; i < mask.size(); ++i) mask[i] |= one.data()[i];
     }
-    welkor::Buf2D<uint8_t> mask(width, height);
-    welkor::FillContours(&traces, width, height, mask.rows());
-    welkor::term_trace_buf(&traces);
-    return std::vector<uint8_t>(mask.data(), mask.data() + static_cast<size_t>(width) * height);
+    return mask;
+}
+
+std::vector<uint8_t> ShapeLabels(const Shape& shape, int width, int height) {
+    std::vector<uint8_t> labels = ShapeMask(shape, width, height);
+    if (TwoClasses(shape) && shape.class_flag == 1)
+        for (uint8_t& l : labels) l = l ? 2 : 0;
+    return labels;
 }
 
 }  // namespace welkor_enc

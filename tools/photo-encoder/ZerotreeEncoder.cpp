@@ -25,12 +25,13 @@ int TopBit(uint32_t v) {
 
 class PlaneEncoder {
 public:
-    PlaneEncoder(const matrix_t& truth, const matrix_t& dmask, int levels) : truth_(truth) {
+    PlaneEncoder(const matrix_t& truth, const matrix_t& dmask, int levels, int label) : truth_(truth), label_(label) {
         const int w = truth.width(), h = truth.height();
         ctx_.padded_width = w;
         ctx_.padded_height = h;
         ctx_.levels = levels;
         ctx_.decomposed_mask = dmask;
+        ctx_.object_index = label;
         FormDescendMap(&ctx_);
         plane_.coefficients.MallocBuf(w, h);
         plane_.code_map.MallocBuf(w, h);
@@ -65,7 +66,7 @@ public:
     }
 
 private:
-    bool InObject(int r, int c) const { return ctx_.decomposed_mask[r][c] == 1; }
+    bool InObject(int r, int c) const { return ctx_.decomposed_mask[r][c] == label_; }
     uint32_t Magnitude(int r, int c) const { return static_cast<uint32_t>(std::abs(truth_[r][c])); }
     /* True when the coefficient becomes significant at the current threshold. */
     bool NewlySignificant(int r, int c) const { return TopBit(Magnitude(r, c)) == ctx_.exponent; }
@@ -148,6 +149,7 @@ private:
     }
 
     const matrix_t& truth_;
+    const int label_;
     common_struct ctx_;
     color_struct plane_;
     Buf2D<uint32_t> descendants_;
@@ -156,8 +158,8 @@ private:
 
 }  // namespace
 
-PlaneCode EncodePlane(const matrix_t& coefficients, const matrix_t& decomposed_mask, int levels) {
-    return PlaneEncoder(coefficients, decomposed_mask, levels).Run();
+PlaneCode EncodePlane(const matrix_t& coefficients, const matrix_t& decomposed_labels, int levels, int label) {
+    return PlaneEncoder(coefficients, decomposed_labels, levels, label).Run();
 }
 
 }  // namespace welkor_enc

@@ -16,8 +16,9 @@ struct PlaneCode {
 };
 
 /* Codes every bit-plane of coefficients (W' x H'); only positions where the
- * decomposed mask is 1 carry values. */
-PlaneCode EncodePlane(const welkor::matrix_t& coefficients, const welkor::matrix_t& decomposed_mask, int levels);
+ * decomposed labels equal label carry values. */
+PlaneCode EncodePlane(const welkor::matrix_t& coefficients, const welkor::matrix_t& decomposed_labels, int levels,
+                      int label = 1);
 
 }  // namespace welkor_enc
 

@@ -174,6 +174,15 @@ Rgb PaperAt(const PageSpec& p, int x, int y, double u, double v, const TextLayer
 
 int DpiY(const PageSpec& spec) { return spec.dpiY > 0 ? spec.dpiY : spec.dpi; }
 
+bool InPunchHole(const PageSpec& p, double u, double v) {
+    const double r = 3 / 25.4, cx = 12 / 25.4, pitch = 80 / 25.4;
+    for (int k = 0; k < p.holes; ++k) {
+        const double cy = p.docHeight / 2 + (k - (p.holes - 1) / 2.0) * pitch;
+        if ((u - cx) * (u - cx) + (v - cy) * (v - cy) <= r * r) return true;
+    }
+    return false;
+}
+
 double InkOf(const PageSpec& spec, double u, double v) {
     double cover;
     return InkAt(spec, u, v, spec.text ? TextLayerOf(spec) : nullptr, &cover);
@@ -238,6 +247,7 @@ void RenderRows(const PageSpec& p, int y0, int rows, uint8_t* out, int stride, u
                     }
                 cover = in / 16.0;
             }
+            if (cover > 0 && p.holes > 0 && InPunchHole(p, u, v)) cover = 0;
             if (cover > 0) {
                 const Rgb pc = PaperAt(p, x, y, std::min(std::max(u, 0.0), p.docWidth),
                                        std::min(std::max(v, 0.0), p.docHeight), text);

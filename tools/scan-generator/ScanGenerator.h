@@ -42,7 +42,11 @@ struct PageSpec {
     double cornerRadius = 0;     /* rounded document corners of this radius (a card's) */
     bool cornerCut = false;      /* with a radius: the corners cut straight across instead */
     double sleeve = 0;           /* a laminating sleeve: a clear margin this wide around the document */
+    int holes = 0;               /* round punch holes of 6 mm, 12 mm from the left edge, 80 mm apart */
 };
+
+/* Whether a point of the document (inches) lies in one of its punch holes. */
+bool InPunchHole(const PageSpec& spec, double u, double v);
 
 /* The form's colours: its ruling and its stamp. */
 constexpr uint8_t kFormRuling[3] = {225, 60, 55};

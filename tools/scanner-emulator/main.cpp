@@ -40,7 +40,7 @@ constexpr const char* kUsage =
     "  --document SPEC       a generated document on every sheet (first generation):\n"
     "                        angle=DEG,width=IN,height=IN,backing=light|dark|striped|cast,\n"
     "                        shadows=0|1,seed=N,content=bars|form,text=0|1,\n"
-    "                        turn=0|90|180|270 (any subset; a form adds red ruling and a\n"
+    "                        turn=0|90|180|270, holes=0..4 (any subset; a form adds red ruling and a\n"
     "                        red stamp; text: rendered words; turn: the content turned)\n"
     "Second generation only:\n"
     "  --front usb|net|service  USB under libusb-0.1 (usb), the direct network link on\n"
@@ -149,6 +149,7 @@ scangen::PageSpec ParseDocument(const std::string& text) {
         else if (key == "shadows") d.shadows = ParseCount(value, 1, "shadows") == 1;
         else if (key == "seed") d.seed = ParseCount(value, 1000000, "seed");
         else if (key == "text") d.text = ParseCount(value, 1, "text") == 1;
+        else if (key == "holes") d.holes = ParseCount(value, 4, "holes");
         else if (key == "turn" && (value == "0" || value == "90" || value == "180" || value == "270"))
             d.turn = std::stoi(value) / 90;
         else if (key == "backing" && value == "light") d.backing = scangen::Backing::Light;

@@ -65,6 +65,14 @@ bool ArgValue(UMockdevIoctlData* arg, unsigned& value) {
 
 }  // namespace
 
+/* The node below /dev: bus/usb/BBB/DDD unless the device names its own. */
+std::string NodeName(const DeviceInfo& info) {
+    if (!info.nodeName.empty()) return info.nodeName;
+    char node[32];
+    std::snprintf(node, sizeof node, "bus/usb/%03d/%03d", info.busnum, info.devnum);
+    return node;
+}
+
 std::string TestbedText(const DeviceInfo& info) {
     std::string hex;
     char b[16];
@@ -73,18 +81,20 @@ std::string TestbedText(const DeviceInfo& info) {
         hex += b;
     }
     char ids[32];
-    std::snprintf(ids, sizeof ids, "%04x %04x %03d", info.vendorId(), info.productId(), info.devnum);
-    const std::string vid(ids, 4), pid(ids + 5, 4), num(ids + 10, 3);
+    std::snprintf(ids, sizeof ids, "%04x %04x %03d %03d", info.vendorId(), info.productId(), info.devnum, info.busnum);
+    const std::string vid(ids, 4), pid(ids + 5, 4), num(ids + 10, 3), bus(ids + 14, 3);
+    const std::string node = NodeName(info);
+    const std::string busText = std::to_string(info.busnum);
     std::string text =
-        "P: /devices/pci0000:00/0000:00:14.0/usb1/1-" + std::to_string(info.port) + "\n"
-        "N: bus/usb/001/" + num + "\n"
-        "E: DEVNAME=/dev/bus/usb/001/" + num + "\n"
+        "P: /devices/pci0000:00/0000:00:14.0/usb" + busText + "/" + busText + "-" + std::to_string(info.port) + "\n"
+        "N: " + node + (info.seekableNode ? "=" + hex : "") + "\n"
+        "E: DEVNAME=/dev/" + node + "\n"
         "E: DEVTYPE=usb_device\n"
         "E: SUBSYSTEM=usb\n"
-        "E: BUSNUM=001\n"
+        "E: BUSNUM=" + bus + "\n"
         "E: DEVNUM=" + num + "\n"
         "E: PRODUCT=" + vid + "/" + pid + "/100\n"
-        "A: busnum=1\n"
+        "A: busnum=" + busText + "\n"
         "A: devnum=" + std::to_string(info.devnum) + "\n"
         "A: speed=" + std::to_string(info.speed) + "\n"
         "A: idVendor=" + vid + "\n"
@@ -101,9 +111,7 @@ class UsbBus::Device {
 public:
     Device(std::mutex& mutex, const DeviceInfo& info, UsbFunction& function)
         : mutex_(mutex), info_(info), fn_(function) {
-        char node[32];
-        std::snprintf(node, sizeof node, "/dev/bus/usb/001/%03d", info.devnum);
-        node_ = node;
+        node_ = "/dev/" + NodeName(info);
         handler_ = umockdev_ioctl_base_new();
         g_signal_connect(handler_, "handle-ioctl", G_CALLBACK(OnIoctl), this);
         g_signal_connect(handler_, "handle-read", G_CALLBACK(OnRead), this);
@@ -357,6 +365,11 @@ private:
         case USBDEVFS_CLAIMINTERFACE:
         case USBDEVFS_RELEASEINTERFACE: {
             if (!ArgValue(arg, value)) break;
+            const int answer = fn_.Interface(value, request == USBDEVFS_CLAIMINTERFACE);
+            if (answer >= 0) {
+                Finish(client, answer ? -1 : 0, answer);
+                return TRUE;
+            }
             const unsigned interfaces = info_.descriptors.size() > 22 ? info_.descriptors[22] : 1;
             Finish(client, value < interfaces ? 0 : -1, value < interfaces ? 0 : EINVAL);
             return TRUE;
@@ -384,9 +397,18 @@ private:
             return TRUE;
         }
         case USBDEVFS_GETDRIVER:
-        case USBDEVFS_IOCTL:
             Finish(client, -1, ENODATA);  // no kernel driver bound
             return TRUE;
+        case USBDEVFS_IOCTL: {
+            UMockdevIoctlData* d = umockdev_ioctl_data_resolve(arg, 0, sizeof(usbdevfs_ioctl), nullptr);
+            if (!d) break;
+            usbdevfs_ioctl command;
+            std::memcpy(&command, d->data, sizeof command);
+            g_object_unref(d);
+            const int answer = fn_.DriverRequest(unsigned(command.ifno), unsigned(command.ioctl_code));
+            Finish(client, answer ? -1 : 0, answer);
+            return TRUE;
+        }
         case USBDEVFS_CONTROL:
             if (!SyncControl(client, arg)) break;
             return TRUE;
@@ -423,6 +445,7 @@ private:
     /* read() on the node (libusb-0.1): the descriptors from the start, one
      * read position per connection. */
     gboolean Read(UMockdevIoctlClient* client) {
+        if (info_.seekableNode) return FALSE;  // the node's file answers
         std::lock_guard<std::mutex> lock(mutex_);
         UMockdevIoctlData* arg = umockdev_ioctl_client_get_arg(client);
         /* The read's size is the buffer's (the request word is 0 for a read). */
@@ -510,6 +533,12 @@ std::string UsbBus::Add(const DeviceInfo& info, UsbFunction& function) {
         throw UmockdevError("cannot attach the handler", error);
     devices_.push_back(std::move(device));
     return devices_.back()->node();
+}
+
+void UsbBus::AddSysfsEntry(const std::string& text) {
+    GError* error = nullptr;
+    if (!umockdev_testbed_add_from_string(testbed_, text.c_str(), &error))
+        throw UmockdevError("cannot add the entry", error);
 }
 
 int UsbBus::Run(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv, int timeoutMs) {

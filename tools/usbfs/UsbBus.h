@@ -37,6 +37,9 @@ public:
     /* Adds a device served by function (which must outlive the bus) and
      * returns its node, e.g. /dev/bus/usb/001/002. Throws std::runtime_error. */
     std::string Add(const DeviceInfo& info, UsbFunction& function);
+    /* Adds a sysfs entry without a device behind it (umockdev_testbed_add_from_string
+     * text), such as a root hub or an interface. Throws std::runtime_error. */
+    void AddSysfsEntry(const std::string& text);
 
     const std::string& rootDir() const { return root_; }
     /* The lock the functions are called under: take it to change their state

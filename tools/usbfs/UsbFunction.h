@@ -8,6 +8,7 @@
 #ifndef VEXO_USBFS_USB_FUNCTION_H
 #define VEXO_USBFS_USB_FUNCTION_H
 
+#include <cerrno>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -92,12 +93,27 @@ public:
     virtual void ClearHalt(uint8_t endpoint) { (void)endpoint; }
     /* USBDEVFS_RESET. */
     virtual void Reset() {}
+    /* CLAIMINTERFACE (claim) or RELEASEINTERFACE: 0, or an errno to fail
+     * with; -1 lets the bus answer (0 for an interface the configuration has). */
+    virtual int Interface(unsigned number, bool claim) {
+        (void)number;
+        (void)claim;
+        return -1;
+    }
+    /* USBDEVFS_IOCTL with its inner request (USBDEVFS_DISCONNECT ...) on an
+     * interface: 0, or an errno; by default no kernel driver is bound. */
+    virtual int DriverRequest(unsigned interface, unsigned request);
 };
 
 /* What the testbed shows of a device. */
 struct DeviceInfo {
-    int devnum = 2;                  // on bus 1: node /dev/bus/usb/001/<devnum>
-    int port = 1;                    // sysfs name 1-<port>
+    int busnum = 1;
+    int devnum = 2;                  // node /dev/bus/usb/<busnum>/<devnum>
+    int port = 1;                    // sysfs name <busnum>-<port>
+    std::string nodeName;            // the node below /dev instead (e.g. "usbdev1.5")
+    /* The node holds the descriptors as a file, so that reads follow lseek
+     * as on usbfs; otherwise each connection reads them from the start. */
+    bool seekableNode = false;
     int speed = 480;                 // Mb/s
     Bytes descriptors;               // device descriptor, then the configuration descriptor
     std::vector<std::string> strings;  // string descriptors 1.. (empty: none)
@@ -108,6 +124,12 @@ struct DeviceInfo {
     Bytes deviceDescriptor() const { return Bytes(descriptors.begin(), descriptors.begin() + 18); }
     Bytes configDescriptor() const { return Bytes(descriptors.begin() + 18, descriptors.end()); }
 };
+
+inline int UsbFunction::DriverRequest(unsigned interface, unsigned request) {
+    (void)interface;
+    (void)request;
+    return ENODATA;
+}
 
 }  // namespace vexo_usbfs
 

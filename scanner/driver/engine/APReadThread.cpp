@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "BuildGeneration.h"
 #include "ByteOrder.h"
 #include "OvrDrvStatus.h"
 #include "OvrJFIFWriter.h"
@@ -297,11 +298,15 @@ void Reader::Run() {
                 const uint32_t offset = item->blEOFCarry ? item->dwEOFOffsetLines : 0;
                 const uint32_t wanted = ap.LineNum > offset ? ap.LineNum - offset : 0;
                 pixels = long(item->dwImageWidth);
-                lines = long((ap.CtrlMode & 2) ? wanted : std::min(item->dwImageHeight, wanted));
+                /* A fixed length is the page's height; a size the scanner
+                 * gives is only cut to it where the build says so. */
+                const bool setLength = (ap.CtrlMode & 2) && (kFixedLengthFromScanner || !deform);
+                lines = long(setLength ? wanted : std::min(item->dwImageHeight, wanted));
                 HWIMAGEPROCPARAMETER_UNION hw;
                 item->pScanner->GetAPHWImageProcParm(&hw, item->dwScanningPage % 2 ? 0 : 1);
-                if ((ap.CtrlMode & 2) && deform && (hw.v200.Rotate == 1 || hw.v200.Rotate == 3) &&
-                    !hw.v200.ImageWidthResize && !hw.v200.ImageHeightResize) {
+                if (kFixedLengthFromScanner && (ap.CtrlMode & 2) && deform &&
+                    (hw.v200.Rotate == 1 || hw.v200.Rotate == 3) && !hw.v200.ImageWidthResize &&
+                    !hw.v200.ImageHeightResize) {
                     pixels = long(ap.LineNum);
                     lines = long(ap.PixelNum > offset ? ap.PixelNum - offset : 0);
                 }

@@ -5,6 +5,7 @@
 #include <new>
 #include <string>
 
+#include "BuildGeneration.h"
 #include "CExtPipe.h"
 #include "JobStartFailure.h"
 #include "OvrDrvStatus.h"
@@ -108,8 +109,9 @@ void APBuffer(CScannerManagerScannerItem* item, const SCANPARAMETER_VER200& ap, 
     } else if (a < kAPBufferLimit) {
         size = uint64_t(a);
     } else {
-        DbgPrintf(1, "AP buffer size more than 50MB , need adjust.");
-        item->dwAPReadSize = ap.BytesPerLine ? kAPBufferLimit / ap.BytesPerLine * ap.BytesPerLine : kAPBufferLimit;
+        DbgPrintf(1, "%s", kAPBufferCapText);
+        const uint64_t line = kAPBufferCapInDeviceLines ? uint64_t(io.PixelNum) * io.BitsPerPixel / 8 : ap.BytesPerLine;
+        item->dwAPReadSize = uint32_t(line ? kAPBufferLimit / line * line : kAPBufferLimit);
         DbgPrintf(1, "Reallocate AP buffer size=%lld", (long long)item->dwAPReadSize);
         item->blAPBufferAdjusted = 1;
         size = item->dwAPReadSize;
@@ -451,9 +453,13 @@ void StartJobResources(CScannerManagerScannerItem* item, const SCANPARAMETER_UNI
     DbgPrintf(1, "AP buffer size=%lld", (long long)a);
     APBuffer(item, ap, io, a);
 
-    const uint64_t k = 16 * uint64_t(b);
-    item->dwJpegDecodeBufferSize = uint32_t(!k ? s : s < k ? k : (s / k + 1) * k);
-    DbgPrintf(1, "Jpeg decode buffer size=%d", int(item->dwJpegDecodeBufferSize));
+    if (kJpegBufferInStrips) {
+        const uint64_t k = 16 * uint64_t(b);
+        item->dwJpegDecodeBufferSize = uint32_t(!k ? s : s < k ? k : (s / k + 1) * k);
+        DbgPrintf(1, "Jpeg decode buffer size=%d", int(item->dwJpegDecodeBufferSize));
+    } else {
+        item->dwJpegDecodeBufferSize = uint32_t(s);
+    }
 
     CreatePipes(item, *plan, Sizes(item, io, d, a));
     if (ap.CacheMode == 1) item->pIOPipe->SetMaximumPageCount(ap.CacheSize);

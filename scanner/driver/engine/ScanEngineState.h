@@ -106,7 +106,7 @@ struct ScanEngineState {
     uint32_t dwAPBufferSize;  // what pAPBuffer holds; no block of the read path is larger
     uint32_t dwAPReadSize;
     uint8_t blAPBufferAdjusted;
-    uint32_t dwJpegDecodeBufferSize;
+    uint32_t dwJpegDecodeBufferSize;  // pJPEGDecodeBuffer's size; pJPEGEncodeBuffer holds twice that
     uint8_t* pJPEGDecodeBuffer;
     uint8_t* pJPEGEncodeBuffer;
     uint8_t* pDeIRUVBuffer;

@@ -188,6 +188,42 @@ TEST(EdgeCleanupExport, ADocumentColourOnOneBitPagesIsTheRegionsMajority) {
     EXPECT_EQ(plain.out[0], 0x00);
 }
 
+TEST(EdgeCleanupExport, ADocumentColourOnGrayAndColourPagesIsTheDetectedPaper) {
+    /* A cream page at 200 dpi, two inches square, dark margins of 20 pixels
+     * and a few ink strokes: the margins take the paper's colour. */
+    const uint32_t w = 400, h = 400;
+    std::vector<uint8_t> rgb(size_t(w) * h * 3);
+    for (uint32_t y = 0; y < h; ++y)
+        for (uint32_t x = 0; x < w; ++x) {
+            uint8_t* p = &rgb[(size_t(y) * w + x) * 3];
+            const bool margin = x < 20 || y < 20 || x >= w - 20 || y >= h - 20, ink = !margin && y % 40 < 3;
+            const uint8_t c[3] = {uint8_t(margin ? 20 : ink ? 30 : 245), uint8_t(margin ? 20 : ink ? 30 : 238),
+                                  uint8_t(margin ? 20 : ink ? 35 : 215)};
+            std::memcpy(p, c, 3);
+        }
+    NIDATA ni = Page(24, w, h, w * 3, 20, 20, 20, 20);
+    ni.InImage.XRes = ni.InImage.YRes = 200;
+    const Exported e = Export(rgb, ni, 0x41);
+    ASSERT_EQ(e.result, 0);
+    ASSERT_FALSE(e.out.empty());
+    EXPECT_NEAR(e.out[0], 245, 4);
+    EXPECT_NEAR(e.out[1], 238, 4);
+    EXPECT_NEAR(e.out[2], 215, 4);
+    std::vector<uint8_t> gray(size_t(w) * h);
+    for (size_t i = 0; i < gray.size(); ++i) gray[i] = rgb[3 * i + 1];
+    NIDATA g = Page(8, w, h, w, 20, 20, 20, 20);
+    g.InImage.XRes = g.InImage.YRes = 200;
+    const Exported eg = Export(gray, g, 0x41);
+    ASSERT_EQ(eg.result, 0);
+    EXPECT_NEAR(eg.out[0], 238, 4);
+    /* Under one inch colour detection finds nothing: the region's rounded mean. */
+    std::vector<uint8_t> small(10 * 6, 0);
+    for (size_t i = 0; i < small.size(); ++i) small[i] = uint8_t(i % 2 ? 101 : 100);
+    const Exported es = Export(small, Page(8, 10, 6, 10, 1, 1, 1, 1), 0x41);
+    ASSERT_EQ(es.result, 0);
+    EXPECT_EQ(es.out[0], 101);  /* 8 x 4 pixels, half 100, half 101: 100.5 rounds up */
+}
+
 TEST(EdgeCleanupExport, MemoryShortageReleasesTheWorkCopy) {
     std::vector<uint8_t> src(16 * 6, 1);
     const NIDATA ni = Page(8, 10, 6, 16, 1, 1, 1, 1);

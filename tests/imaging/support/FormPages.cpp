@@ -136,6 +136,37 @@ Form MakeForm(const FormSpec& s) {
     return f;
 }
 
+void WearPaper(Form& f, const PaperWear& w) {
+    std::mt19937 rng(w.seed);
+    /* Texture: a coarse random field, bilinearly interpolated, cell 4 px. */
+    const int cell = 4, gw = f.width / cell + 2, gh = f.height / cell + 2;
+    std::vector<double> field(size_t(gw) * gh);
+    std::uniform_real_distribution<double> u(-1.0, 1.0);
+    for (auto& v : field) v = u(rng);
+    const std::vector<Label> labels = f.label;
+    const std::vector<uint8_t> before = f.rgb;
+    for (int y = 0; y < f.height; ++y)
+        for (int x = 0; x < f.width; ++x) {
+            const size_t i = size_t(y) * f.width + x;
+            if (labels[i] != Label::Paper) continue;
+            const double fx = double(x) / cell, fy = double(y) / cell;
+            const int gx = int(fx), gy = int(fy);
+            const double ax = fx - gx, ay = fy - gy;
+            auto at = [&](int cx, int cy) { return field[size_t(cy) * gw + cx]; };
+            const double t = (at(gx, gy) * (1 - ax) + at(gx + 1, gy) * ax) * (1 - ay) +
+                             (at(gx, gy + 1) * (1 - ax) + at(gx + 1, gy + 1) * ax) * ay;
+            double shift = w.texture * t - double(w.gradient) * x / std::max(1, f.width - 1);
+            const size_t mirror = size_t(y) * f.width + (f.width - 1 - x);
+            double through = 0.0;
+            if (w.showThrough > 0 && labels[mirror] == Label::Text) through = 1.0 - w.showThrough;
+            for (int c = 0; c < 3; ++c) {
+                const double paper = before[3 * i + c] + shift;
+                const double ink = before[3 * mirror + c];
+                f.rgb[3 * i + c] = Clamp(paper + (ink - paper) * through);
+            }
+        }
+}
+
 PackedForm PackForm(const Form& f, FormLayout layout, int padBytes, uint32_t seed) {
     std::mt19937 junk(seed);
     const int bpp = layout == FormLayout::Gray8 ? 1 : layout == FormLayout::Rgb24 || layout == FormLayout::Bgr24 ? 3 : 4;

@@ -47,6 +47,18 @@ struct Form {
 };
 Form MakeForm(const FormSpec& spec);
 
+/* Wear of a scanned sheet laid over the paper pixels only (their label
+ * stays Paper): fibre texture (a seeded +-amplitude pattern of blobs a few
+ * pixels across), a lamp gradient darkening the paper linearly from the
+ * left edge (0) to the right edge (gradient levels), and show-through of a
+ * mirrored copy of the text, lighter than the text by the given share. */
+struct PaperWear {
+    int texture = 6, gradient = 18;
+    double showThrough = 0.85; /* 0: none; 0.85: the text's darkness x 0.15 */
+    uint32_t seed = 3;
+};
+void WearPaper(Form& form, const PaperWear& wear);
+
 enum class FormLayout { Gray8, Rgb24, Bgr24, Rgbx32, Xrgb32 };
 struct PackedForm {
     FormLayout layout;

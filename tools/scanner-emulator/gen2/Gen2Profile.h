@@ -32,6 +32,7 @@ struct Profile {
     uint32_t imprinterNvmLength = 0;         // information length word + 7
     uint32_t calibrationSteps = 3;           // count answered to 0x6F
     uint32_t calibrationBusyReads = 1;       // busy progress answers per step
+    uint32_t calibrationBusyWord = 1;        // bytes 4-7 of a busy progress answer
     std::array<uint16_t, 5> rawDataFormat{};  // words of the 0x99 reply
     bool printerInterfaceFirst = false;      // a composite device: printer interface, then the scanner's
     uint8_t configurationValue = 1;          // 0: the host must select configuration 1

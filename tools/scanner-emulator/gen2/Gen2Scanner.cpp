@@ -247,7 +247,7 @@ void Scanner::ExecuteRead(uint16_t code, uint32_t length) {
         if (r.size() >= 8) Put32(&r[4], profile_.calibrationSteps);
         break;
     case 0x006D:
-        if (r.size() >= 8) Put32(&r[4], calibrationBusy_ > 0 ? 1 : 0);
+        if (r.size() >= 8) Put32(&r[4], calibrationBusy_ > 0 ? profile_.calibrationBusyWord : 0);
         if (calibrationBusy_ > 0) --calibrationBusy_;
         break;
     case 0x0200:

@@ -74,6 +74,18 @@ TEST(EarlierDevice, TheListNamesTheModelWithAThirtyTwoBitCount) {
     EXPECT_EQ(pid, 0x2D2A);
 }
 
+TEST(EarlierDevice, EitherOutputOfTheNetworkListMayBeLeftOut) {
+    NetScanner net(RawRm120());
+    uint32_t count = 0;
+    ovrdrv::CNvkIO_DIRECTLINK::GetDeviceList(nullptr, &count);
+    EXPECT_EQ(count, 1u);
+    ovrdrv::OvraDrvDeviceInformation* records = nullptr;
+    ovrdrv::CNvkIO_DIRECTLINK::GetDeviceList(&records, nullptr);
+    ASSERT_NE(records, nullptr);
+    EXPECT_EQ(records[0].Info.Address.Usb.wPID, 0x2D2A);
+    delete[] records;
+}
+
 TEST(EarlierAbility, TheCapabilityBitsOfThisBuild) {
     struct Case {
         uint8_t byte91, byte101, byte78;
@@ -140,6 +152,42 @@ TEST(EarlierGeneral, TheLaterBuildsOwnTagsSucceedWithoutTransfer) {
     for (uint8_t b : data) EXPECT_EQ(b, 0);
     EXPECT_EQ(OvrGeneralOperation(kApp, &s.handle, 2, 0x4016, 6, 16, data), 0);
     EXPECT_TRUE(s.Since(mark).empty());
+}
+
+TEST(EarlierGeneral, TheTableRecordGoesOutInItsShortFormForEveryValue) {
+    Session s(Link::Net, RawRm120());
+    ASSERT_EQ(s.opened, 0);
+    /* A first value inside 4001..4100 (the later build's long form), and
+     * one outside. */
+    for (uint16_t value : {uint16_t(4050), uint16_t(12)}) {
+        SCOPED_TRACE(value);
+        uint8_t record[260] = {};
+        std::memcpy(record, &value, 2);
+        const size_t mark = s.Mark();
+        ASSERT_EQ(OvrGeneralOperation(kApp, &s.handle, 2, 0x400D, 6, 260, record), 0);
+        const auto sent = s.Since(mark);
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(Code(sent[0]), 0xE2);
+        ASSERT_EQ(sent[0].dataOut.size(), 265u);
+        EXPECT_EQ(ovrdrv::Be16(&sent[0].dataOut[3]), 265u);
+        EXPECT_EQ(ovrdrv::Be16(&sent[0].dataOut[5]), value);  // turned to device order
+    }
+}
+
+TEST(EarlierGeneral, EachOperationLogsItsTagInDecimalAndItsOwnLine) {
+    Session s(Link::Net, RawRm120());
+    ASSERT_EQ(s.opened, 0);
+    uint8_t flag = 0xAA;
+    ASSERT_EQ(OvrGeneralOperation(kApp, &s.handle, 1, 20, 6, 1, &flag), 0);
+    uint8_t none[2] = {};
+    ASSERT_EQ(OvrGeneralOperation(kApp, &s.handle, 2, 0x4016, 0x26, 2, none), 0);
+    const std::string log = s.served.DriverLogText();
+    EXPECT_NE(log.find("  Operation=Read, Tag=20, DataType=6 , Data Count=1"), std::string::npos) << log;
+    EXPECT_NE(log.find("GeneralRead:Tag 20,DataType 6, Count1"), std::string::npos);
+    /* The write logs its call before it looks at the tag. */
+    EXPECT_NE(log.find("  Operation=Write, Tag=16406, DataType=26 , Data Count=2"), std::string::npos);
+    EXPECT_NE(log.find("GeneralSend:Tag 16406,DataType 38, Count2"), std::string::npos);
+    EXPECT_EQ(log.find("Tag=20(0x14)"), std::string::npos);
 }
 
 TEST(EarlierScan, SimplexSheetsArrivePixelExact) {

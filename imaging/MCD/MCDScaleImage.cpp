@@ -1,0 +1,96 @@
+/* Scaling of a gray image to the detection resolution (MCDScaleImage) and to
+ * a size the caller worked out (MCDScaleImage_300dpi). Both resample with
+ * 16.16 fixed-point steps and a truncating average of a 2 x 2 block. */
+#include <cstring>
+
+#include "MCDCommon.h"
+#include "MCDInternal.h"
+
+namespace imva {
+
+namespace {
+
+constexpr const char* kSrc = "MCDScaleImage.c";
+
+/* The target pixel at (x, y): the 2 x 2 block at the source position, moved
+ * back by one at the last column or row; at the last column and row at
+ * once, the single pixel there. */
+inline uint8_t Sample(const uint8_t* src, long width, long height, long u, long v) {
+    const bool lastColumn = u > width - 2;
+    const bool lastRow = v > height - 2;
+    if (lastColumn && lastRow) return src[v * width + u];
+    /* A source one pixel wide or high has no second column or row. */
+    const long u0 = lastColumn ? (width > 1 ? u - 1 : u) : u;
+    const long u1 = lastColumn ? u : u + 1;
+    const long v0 = lastRow ? (height > 1 ? v - 1 : v) : v;
+    const long v1 = lastRow ? v : v + 1;
+    const int a = src[v0 * width + u0], b = src[v0 * width + u1];
+    const int c = src[v1 * width + u0], d = src[v1 * width + u1];
+    return uint8_t((((a + b) >> 1) + ((c + d) >> 1)) >> 1);
+}
+
+long Resample(const uint8_t* src, long width, long height, uint8_t** pDst, long dstWidth, long dstHeight,
+              double Ratio_X, double Ratio_Y, long* pMemorySize) {
+    if (!*pDst) {
+        *pDst = MCDAlloc<uint8_t>(uint64_t(dstWidth) * uint64_t(dstHeight));
+        if (!*pDst) return kMcdNoMemory;
+        if (pMemorySize) *pMemorySize += dstWidth * dstHeight;
+    }
+    uint8_t* dst = *pDst;
+    if (Ratio_X == 1.0 && Ratio_Y == 1.0) {
+        memcpy(dst, src, size_t(dstWidth) * size_t(dstHeight));
+        return 0;
+    }
+    const int32_t ratio_x = int32_t(Ratio_X * 65536);
+    const int32_t ratio_y = int32_t(Ratio_Y * 65536);
+    MCDLOG(3, "\n [%s:%d]  \n ratio_x: %d\n ratio_y: %d\n", kSrc, __LINE__, ratio_x, ratio_y);
+    /* 64-bit products: an index times its step passes 32 bits from 32768 pixels on. */
+#pragma omp parallel for schedule(static)
+    for (long y = 0; y < dstHeight; ++y) {
+        long v = long((int64_t(y) * ratio_y) >> 16);
+        if (v > height - 1) v = height - 1;
+        uint8_t* row = dst + y * dstWidth;
+        for (long x = 0; x < dstWidth; ++x) {
+            long u = long((int64_t(x) * ratio_x) >> 16);
+            if (u > width - 1) u = width - 1;
+            row[x] = Sample(src, width, height, u, v);
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+
+long MCDScaleImage(const uint8_t* src, long width, long height, uint16_t XRes, uint16_t YRes, uint8_t** pDst,
+                   long* dstWidth, long* dstHeight, double* Ratio_X, double* Ratio_Y, long* pMemorySize) {
+    const MCDTimer timer;
+    MCDLOG(2, "\n =>In %s <MCDScale> \n [%s:%d]  \n", __func__, kSrc, __LINE__);
+    *Ratio_X = XRes > 100 ? XRes / 100.0 : 1.0;
+    *Ratio_Y = YRes > 100 ? YRes / 100.0 : 1.0;
+    MCDLOG(3, "\n [%s:%d]  \n Ratio_X: %f\n Ratio_Y: %f\n", kSrc, __LINE__, *Ratio_X, *Ratio_Y);
+    /* Rounded up to a whole pixel. */
+    *dstWidth = long(width / *Ratio_X);
+    if (double(*dstWidth) < width / *Ratio_X) ++*dstWidth;
+    *dstHeight = long(height / *Ratio_Y);
+    if (double(*dstHeight) < height / *Ratio_Y) ++*dstHeight;
+    MCDLOG(3, "\n [%s:%d]  \n *dstWidth: %ld\n *dstHeight: %ld\n", kSrc, __LINE__, *dstWidth, *dstHeight);
+    const long r = Resample(src, width, height, pDst, *dstWidth, *dstHeight, *Ratio_X, *Ratio_Y, pMemorySize);
+    MCDLOG(2, "\n <=Out %s <MCDScale> \n [%s:%d]  \n", __func__, kSrc, __LINE__);
+    MCDLogTime(kSrc, __LINE__, timer);
+    return r;
+}
+
+long MCDScaleImage_300dpi(const uint8_t* src, long width, long height, uint16_t /*XRes*/, uint16_t /*YRes*/,
+                          uint8_t** pDst, long dstWidth, long dstHeight, double Ratio_X, double Ratio_Y,
+                          long* pMemorySize) {
+    const MCDTimer timer;
+    MCDLOG(2, "\n =>In %s <MCDScale> \n [%s:%d]  \n", __func__, kSrc, __LINE__);
+    MCDLOG(3, "\n [%s:%d]  \n Ratio_X: %f\n Ratio_Y: %f\n", kSrc, __LINE__, Ratio_X, Ratio_Y);
+    MCDLOG(3, "\n [%s:%d]  \n *dstWidth: %ld\n *dstHeight: %ld\n", kSrc, __LINE__, dstWidth, dstHeight);
+    const long r = Resample(src, width, height, pDst, dstWidth, dstHeight, Ratio_X, Ratio_Y, pMemorySize);
+    MCDLOG(2, "\n <=Out %s <MCDScale> \n [%s:%d]  \n", __func__, kSrc, __LINE__);
+    MCDLogTime(kSrc, __LINE__, timer);
+    return r;
+}
+
+}  // namespace imva

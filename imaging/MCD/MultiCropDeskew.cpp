@@ -1,0 +1,871 @@
+/* The entry of the multi-document engine: entry checks, the working images
+ * (gray page, detection image, test area), background marking and the
+ * whole-page results, detection by boundary following, and the option
+ * blocks that cut the documents out of the caller's page. Every path ends
+ * through the common end or the failure unwinding, which release all that
+ * the call holds; only the output lists survive it. */
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "ImvaScale.h"
+#include "MCDCommon.h"
+#include "MCDInternal.h"
+
+namespace imva {
+
+namespace {
+
+constexpr const char* kSrc = "MultiCropDeskew.c";
+
+using Word = unsigned long;
+
+/* Bytes of a pixel by scan or output mode. */
+int Channels(int mode) {
+    switch (mode) {
+        case 2: return 1;
+        case 4: return 3;
+        case 8:
+        case 16: return 4;
+        default: return 0;
+    }
+}
+
+MCDTurn ClassTurn(long o);
+
+/* Everything one call holds. */
+struct Call {
+    /* Parameters. */
+    unsigned long xsize = 0, ysize = 0;
+    const uint8_t* src = nullptr;
+    int mode = 0;
+    uint16_t resX = 0, resY = 0;
+    int option = 0;
+    uint8_t backR = 0, backG = 0, backB = 0, backGray = 0;
+    uint8_t*** outImageMirror = nullptr;
+    unsigned long** outWidthMirror = nullptr;
+    unsigned long** outHeightMirror = nullptr;
+    int isAutoCrop = 0;
+    uint8_t backgroundIn = 0;
+    double up = 0, down = 0, left = 0, right = 0, docDist = 0;
+    unsigned long debug = 0;
+    uint8_t*** outImage = nullptr;
+    unsigned long** outWidth = nullptr;
+    unsigned long** outHeight = nullptr;
+    int* count = nullptr;
+    float** angles = nullptr;
+    int adjTop = 0, adjBottom = 0, adjLeft = 0, adjRight = 0;
+    NIDATA* ni = nullptr;
+    long** inX = nullptr;
+    long** inY = nullptr;
+    int isIdCard = 0;
+
+    MCDTimer timer;
+    int cin = 1;    /* engine channels */
+    int cout = 1;   /* output channels */
+
+    /* Working images and the detection record. */
+    uint8_t* gray = nullptr;
+    bool grayIsInput = false;
+    long grayW = 0, grayH = 0;
+    uint16_t grayResX = 0, grayResY = 0;
+    bool mode300 = false;
+    double ratio300X = 0, ratio300Y = 0;
+    uint8_t* scale = nullptr;
+    long scaleW = 0, scaleH = 0;
+    double scaleRatioX = 1, scaleRatioY = 1;
+    uint8_t* testArea = nullptr;
+    long reduceW = 0, reduceH = 0;
+    double marginL = 0, marginT = 0, marginR = 0, marginB = 0;
+    uint8_t* mark = nullptr;
+    uint8_t* erosion = nullptr;
+    uint8_t* label = nullptr;
+    int threshold = 0, bgUpper = 0, bgLower = 0;
+    MCDCandidates c;
+    long memory = 0, maxMemory = 0;
+
+    void Exit() {
+        MCDLOG(1, "\n<=Out %s <MultiCropDeskew>\n[%s:%d]  \n", "MultiCropDeskew", kSrc, __LINE__);
+        MCDLogTime(kSrc, __LINE__, timer);
+    }
+
+    void ReleaseWorking() {
+        if (!grayIsInput) MCDFreeByteBuffer(&gray);
+        gray = nullptr;
+        MCDFreeByteBuffer(&scale);
+        MCDFreeByteBuffer(&testArea);
+        MCDFreeByteBuffer(&mark);
+        MCDFreeByteBuffer(&erosion);
+        MCDFreeByteBuffer(&label);
+        MCDReleaseCandidates(c);
+    }
+
+    void ReleaseOutputs() {
+        MCDFreeBufferList(outImage, *count);
+        MCDFreeBuffer(outWidth);
+        MCDFreeBuffer(outHeight);
+        MCDFreeBuffer2(inX);
+        MCDFreeBuffer2(inY);
+        MCDFreeBuffer3(angles);
+    }
+
+    /* The failure unwinding: everything released, status 2. */
+    long Fail(const char* message) {
+        if (message) MCDLOG(1, "\n[%s:%d]\n%s\n", kSrc, __LINE__, message);
+        Exit();
+        ReleaseWorking();
+        ReleaseOutputs();
+        return kMcdNoMemory;
+    }
+
+    template <typename T>
+    bool Ensure(T** list, uint64_t n) {
+        if (!*list) *list = MCDAlloc<T>(n);
+        return *list != nullptr;
+    }
+
+    void Mirrors() {
+        if (outImageMirror) *outImageMirror = *outImage;
+        if (outWidthMirror) *outWidthMirror = *outWidth;
+        if (outHeightMirror) *outHeightMirror = *outHeight;
+    }
+
+    void Dump(const uint8_t* image, unsigned long w, unsigned long h, int index) {
+        if (!MCDDumpImages() || (mode != 2 && mode != 4)) return;
+        char name[32];
+        snprintf(name, sizeof name, "MCD_out_%d.tif", index);
+        MDBG_IMG(0, image, int32_t(w), int32_t(h), int32_t(w * (mode == 2 ? 8 : 24) / 8), cin + 1, resX, resY, name);
+    }
+
+    void LogSize(int k, unsigned long w, unsigned long h) {
+        char labelText[24];
+        snprintf(labelText, sizeof labelText, "out%d.raw", k + 1);
+        MCDLOG(1, "\n[%s:%d] \n%s width: %d \n%s height: %d \n", kSrc, __LINE__, labelText, int(w), labelText, int(h));
+    }
+
+    long FixedSize();
+    long WholeImage(const char* message);
+    long Build();
+    long Detect(bool& ended);
+    long Dispatch();
+    long TurnedLoop(bool deskew, MCDTurn turn);
+    long WholePageDeskew(const MCDTurn* turn, bool detect = false);
+    long WholePageTurned(MCDTurn turn, bool detect = false);
+    long TurnFirst(MCDTurn turn);
+    long Upright(bool deskew);
+    long Detected(const uint8_t* image, Word w, Word h, int angleType, int aoMode);
+    long CommonEnd();
+};
+
+/* Re-frames every output image on a canvas of the fixed output size,
+ * centred across and aligned to the top. */
+long Call::FixedSize() {
+    if (option == 20 || !(ni->OutImage.AutoCrop & 4)) return 0;
+    const unsigned long W = ni->OutImage.ImageWidth, H = ni->OutImage.ImageHeight;
+    const int n = *count;
+    int fitting = 0;
+    for (int k = 0; k < n; ++k) fitting += (*outWidth)[k] == W && (*outHeight)[k] == H;
+    if (fitting == n) return 0;
+    const int p = ni->InImage.ScanMode == 2 ? 1 : 3;
+    if (uint64_t(W) * H * uint64_t(p) > UINT32_MAX) return Fail("Memory allocate fail (*(*pOutImage+i)) !");
+    uint8_t** images = MCDAlloc<uint8_t*>(uint64_t(n));
+    unsigned long* widths = MCDAlloc<unsigned long>(uint64_t(n));
+    unsigned long* heights = MCDAlloc<unsigned long>(uint64_t(n));
+    const auto unwind = [&](const char* message) {
+        MCDFreeBufferList(&images, n);
+        MCDFreeBuffer(&widths);
+        MCDFreeBuffer(&heights);
+        return Fail(message);
+    };
+    if (!images) return unwind("Memory allocate fail (*pOutImage) !");
+    if (!widths) return unwind("Memory allocate fail (pOutWidth) !");
+    if (!heights) return unwind("Memory allocate fail (pOutHeight) !");
+    for (int k = 0; k < n; ++k) {
+        widths[k] = W, heights[k] = H;
+        uint8_t* canvas = MCDAlloc<uint8_t>(uint64_t(p) * W * H);
+        if (!canvas) return unwind("Memory allocate fail (*(*pOutImage+i)) !");
+        images[k] = canvas;
+        const uint8_t r = ni->OutImage.Color.BackgroundColorR, g = ni->OutImage.Color.BackgroundColorG,
+                      b = ni->OutImage.Color.BackgroundColorB;
+        if (p == 1)
+            memset(canvas, ni->OutImage.Gray.BackgroundColor, size_t(W) * H);
+        else if (r == g && g == b)
+            memset(canvas, r, size_t(W) * H * 3);
+        else
+            for (size_t i = 0; i < size_t(W) * H; ++i) canvas[3 * i] = r, canvas[3 * i + 1] = g, canvas[3 * i + 2] = b;
+        /* The source rectangle: the whole image, or for the background change
+         * the box of the first document, its last row and column included. */
+        const unsigned long iw = (*outWidth)[k];
+        long As = 0, Ar = 0, Au = long(iw), At = long((*outHeight)[k]);
+        if (option == 1 && c.count > 0) {
+            As = c.min_x[0], Ar = c.min_y[0];
+            Au = labs(long(c.max_x[0]) - c.min_x[0]) + 1, At = labs(long(c.max_y[0]) - c.min_y[0]) + 1;
+        }
+        const uint8_t* from = (*outImage)[k] + size_t(p) * (size_t(Ar) * iw + size_t(As));
+        const long d = labs(long(W) - Au) >> 1;
+        long run = Au, to = d;
+        if (Au > long(W)) from += size_t(p) * size_t(d), run = long(W), to = 0;
+        const long rows = At < long(H) ? At : long(H);
+        for (long y = 0; y < rows; ++y)
+            memcpy(canvas + size_t(p) * (size_t(y) * W + size_t(to)), from + size_t(p) * size_t(y) * iw, size_t(p * run));
+        LogSize(k, W, H);
+        Dump(canvas, W, H, k);
+    }
+    MCDFreeBufferList(outImage, n);
+    MCDFreeBuffer(outWidth);
+    MCDFreeBuffer(outHeight);
+    *outImage = images, *outWidth = widths, *outHeight = heights;
+    Mirrors();
+    return 0;
+}
+
+/* The whole page as the only document (or its size only for option 20). */
+long Call::WholeImage(const char* message) {
+    *count = 1;
+    if (!Ensure(outImage, 1)) return Fail("Memory allocate fail (pOutImage) ! ");
+    if (!Ensure(outWidth, 1)) return Fail("Memory allocate fail (pOutWidth) !");
+    if (!Ensure(outHeight, 1)) return Fail("Memory allocate fail (pOutHeight) !");
+    (*outImage)[0] = nullptr;
+    (*outWidth)[0] = xsize, (*outHeight)[0] = ysize;
+    if (option == 20) {
+        if (!Ensure(inX, 1)) return Fail("Memory allocate fail (pInXpoint) !");
+        if (!Ensure(inY, 1)) return Fail("Memory allocate fail (pInYpoint) !");
+        if (!*angles && !Ensure(angles, 1)) return Fail(nullptr);
+    } else {
+        (*outImage)[0] = MCDAlloc<uint8_t>(uint64_t(xsize) * ysize * uint64_t(cout));
+        if (!(*outImage)[0]) return Fail("Memory allocate fail (*(*pOutImage)) !");
+        memcpy((*outImage)[0], src, size_t(xsize) * ysize * size_t(cin));
+        if (outImageMirror) *outImageMirror = *outImage;
+        Dump((*outImage)[0], xsize, ysize, 0);
+    }
+    if (outWidthMirror) *outWidthMirror = *outWidth;
+    if (outHeightMirror) *outHeightMirror = *outHeight;
+    MCDLOG(1, "\n[%s:%d]\n%s\n", kSrc, __LINE__, message);
+    const long r = FixedSize();
+    if (r) return r;
+    Exit();
+    ReleaseWorking();
+    if (option != 20) {
+        MCDFreeBuffer2(inX);
+        MCDFreeBuffer2(inY);
+        MCDFreeBuffer3(angles);
+    }
+    return 0;
+}
+
+/* The gray page, the detection image and the test area. */
+long Call::Build() {
+    /* Pages above 600 dpi are reduced to 300 dpi first. */
+    mode300 = resX > 600;
+    grayW = long(xsize), grayH = long(ysize), grayResX = resX, grayResY = resY;
+    if (mode300) {
+        ratio300X = resX / 300.0, ratio300Y = resY / 300.0;
+        grayW = long(std::ceil(xsize / ratio300X)), grayH = long(std::ceil(ysize / ratio300Y));
+        grayResX = grayResY = 300;
+    }
+    if (cin == 1 && !mode300) {
+        gray = const_cast<uint8_t*>(src);
+        grayIsInput = true;
+    } else {
+        gray = MCDAlloc<uint8_t>(uint64_t(grayW) * uint64_t(grayH));
+        if (!gray) return Fail("Memory allocate fail (gray_image) !");
+        memory += grayW * grayH;
+        if (cin == 1) {
+            MCDScaleImage_300dpi(src, long(xsize), long(ysize), resX, resY, &gray, grayW, grayH, ratio300X, ratio300Y,
+                                 nullptr);
+        } else if (!mode300) {
+            MCDRGBToGray(src, long(xsize), long(ysize), gray, ni, option, nullptr, 0);
+        } else {
+            uint8_t* colour = nullptr;
+            const int32_t r = ImvaScaleImage(src, uint32_t(xsize), int32_t(ysize), int32_t(xsize * 3), 4, &colour,
+                                             uint32_t(grayW), int32_t(grayH), int32_t(grayW * 3), 4, 24, 3);
+            if (r != 0) {
+                MCDFreeByteBuffer(&colour);
+                Exit();
+                ReleaseWorking();
+                ReleaseOutputs();
+                return r;
+            }
+            MCDRGBToGray(colour, grayW, grayH, gray, ni, option, nullptr, 0);
+            MCDFreeByteBuffer(&colour);
+        }
+    }
+    MCDLOG(2, "\n[%s:%d] \ngray_width =  %d\ngray_height =  %d\n", kSrc, __LINE__, int(xsize), int(ysize));
+    if (MCDDumpImages())
+        MDBG_IMG(0, gray, int32_t(grayW), int32_t(grayH), int32_t(grayW), kImgGray, grayResX, grayResY,
+                 mode300 ? "MCD_gray_image_300dpi.tif" : "MCD_gray_image.tif");
+    if (MCDScaleImage(gray, grayW, grayH, grayResX, grayResY, &scale, &scaleW, &scaleH, &scaleRatioX, &scaleRatioY,
+                      &memory))
+        return Fail("Memory allocate fail (scale_image) !");
+    MCDLOG(2, "\n[%s:%d] \nscale_Width:  %d\nscale_Height: %d\nScaleRatio_X: %f\nScaleRatio_Y: %f\n", kSrc, __LINE__,
+           int(scaleW), int(scaleH), scaleRatioX, scaleRatioY);
+    /* Without margins the whole detection image is the test area. */
+    const long r = MCDReduceTestArea(scale, scaleW, scaleH, &testArea, &reduceW, &reduceH, grayResX, grayResY,
+                                     up / scaleRatioY, down / scaleRatioY, left / scaleRatioX, right / scaleRatioX,
+                                     &marginL, &marginT, &marginR, &marginB);
+    if (r == kMcdNoMemory) return Fail("Memory allocate fail (Reduce_image) !");
+    MCDLOG(2, "\n[%s:%d] \nReduce_width: %d\nReduce_height: %d\n", kSrc, __LINE__, int(reduceW), int(reduceH));
+    return r;  /* -1: the margins leave no test area */
+}
+
+/* Marking, the border test, dilation, erosion and boundary following. */
+long Call::Detect(bool& ended) {
+    ended = false;
+    const size_t framed = size_t(reduceW + 2) * size_t(reduceH + 2);
+    mark = MCDAlloc<uint8_t>(framed);
+    if (!mark) return Fail("Memory allocate fail (Mark_background_image) ! ");
+    const bool light = option == 20 && ni->InImage.BackgroundColor >= 200;
+    const bool idCard = option == 20 && ((isAutoCrop & 128) || isIdCard == 1);
+    if (light) {
+        threshold = 110;
+#pragma omp parallel for schedule(static)
+        for (long r = 0; r < reduceH; ++r)
+            for (long x = 0; x < reduceW; ++x)
+                mark[size_t(r + 1) * size_t(reduceW + 2) + size_t(x + 1)] = testArea[r * reduceW + x] < 110 ? 255 : 0;
+    } else if (MCDMarkBackground(testArea, reduceW, reduceH, mark, int(debug), idCard ? 1 : 0, &threshold, ni,
+                                 &bgUpper, &bgLower, 0) != 0) {
+        ended = true;
+        return WholeImage("Return original image(may be not black background)!");
+    }
+    /* Border test on the test area's outer rows and columns in the framed layout. */
+    unsigned long s1 = 0, s2 = 0, s3 = 0, s4 = 0;
+    const long stride = reduceW + 2;
+    for (long r = 1; r <= reduceH; ++r) s1 += mark[r * stride + 1], s2 += mark[r * stride + reduceW];
+    for (long x = 1; x <= reduceW; ++x) s3 += mark[stride + x], s4 += mark[reduceH * stride + x];
+    /* An empty test area has no border: its means stay 0. */
+    if (reduceH > 0) s1 /= Word(reduceH), s2 /= Word(reduceH);
+    if (reduceW > 0) s3 /= Word(reduceW), s4 /= Word(reduceW);
+    MCDLOG(2, "\n[%s:%d] \nsum1: %d\nsum2: %d\nsum3: %d\nsum4: %d\n", kSrc, __LINE__, int(s1), int(s2), int(s3), int(s4));
+    if (s1 > 250 && s2 > 250 && s3 > 250 && s4 > 250) {
+        ended = true;
+        return WholeImage("Return original image(document may be filled all image)! ");
+    }
+
+    erosion = MCDAlloc<uint8_t>(framed);
+    label = MCDAlloc<uint8_t>(framed);
+    if (!erosion || !label) return Fail("Memory allocate fail (Erosion_image) ! ");
+    MCDDilation(mark, reduceW + 2, reduceH + 2, label);
+    MCDErosion(label, reduceW + 2, reduceH + 2, erosion);
+    memset(label, 0, framed);
+
+    MCDBoundaryInputs in;
+    in.erosion = erosion;
+    in.label_width = int(reduceW + 2), in.label_height = int(reduceH + 2);
+    in.label_image = label;
+    in.ratio_x = scaleRatioX, in.ratio_y = scaleRatioY;
+    in.option = option;
+    in.margin_left = marginL, in.margin_top = marginT, in.margin_right = marginR, in.margin_bottom = marginB;
+    in.resolution_x = grayResX, in.resolution_y = grayResY;
+    in.between_two_doc_dist_mm = docDist;
+    in.gray = gray, in.xsize = int(grayW), in.ysize = int(grayH);
+    in.memory = &memory, in.max_memory = &maxMemory;
+    in.debug = debug;
+    in.background_in = backgroundIn;
+    in.single_doc = uint8_t((isAutoCrop & 128) ? ((isAutoCrop >> 5) & 1) : 1);
+    in.scale_image = scale, in.scale_width = int(scaleW), in.scale_height = int(scaleH);
+    in.adj_top = adjTop, in.adj_bottom = adjBottom, in.adj_left = adjLeft, in.adj_right = adjRight;
+    in.id_card_flag = idCard ? 1 : 0;
+    in.mark_threshold = threshold;
+    in.is_id_card = isIdCard;
+    in.ni = ni;
+    in.bg_upper = bgUpper, in.bg_lower = bgLower;
+    in.mode300 = mode300 ? 1 : 0;
+    in.ratio300_x = ratio300X, in.ratio300_y = ratio300Y;
+    const int r = light ? MCDBoundaryFollowingAlgorithm_ForWhiteBackground(in, c)
+                        : MCDBoundaryFollowingAlgorithm(in, c);
+    MCDFreeByteBuffer(&scale);
+    if (r == kMcdNoMemory) {
+        ended = true;
+        return Fail(nullptr);
+    }
+    *count = c.count;
+    if (mode300) {
+        for (int k = 0; k < c.count; ++k) {
+            c.min_x[k] = int(c.min_x[k] * ratio300X), c.max_x[k] = int(c.max_x[k] * ratio300X);
+            c.str_x[k] = int(c.str_x[k] * ratio300X), c.end_x[k] = int(c.end_x[k] * ratio300X);
+            c.min_y[k] = int(c.min_y[k] * ratio300Y), c.max_y[k] = int(c.max_y[k] * ratio300Y);
+            c.str_y[k] = int(c.str_y[k] * ratio300Y), c.end_y[k] = int(c.end_y[k] * ratio300Y);
+            for (int i = 0; i < 4; ++i)
+                c.point_x[4 * k + i] = double(int(c.point_x[4 * k + i] * ratio300X)),
+                c.point_y[4 * k + i] = double(int(c.point_y[4 * k + i] * ratio300Y));
+        }
+    }
+    MCDLOG(2,
+           "\n[%s:%d] \nBoundary_return_value: %d\nBoundary_parameter: DocOutNumber =  %d\nlabel_width =  %d\n"
+           "label_height =  %d\n",
+           kSrc, __LINE__, r, c.count, int(reduceW + 2), int(reduceH + 2));
+    MCDFreeByteBuffer(&mark);
+    MCDFreeByteBuffer(&erosion);
+    if (!grayIsInput) MCDFreeByteBuffer(&gray);
+    if (r == 1) {
+        ended = true;
+        return WholeImage("Didn't find out any document !");
+    }
+    if (c.count >= 1) {
+        if (!Ensure(angles, uint64_t(c.count))) return Fail(nullptr);
+        for (int k = 0; k < c.count; ++k) (*angles)[k] = float(c.theta[k] * 180 / 3.141592653589793);
+    }
+    if ((isAutoCrop & ~32) == 1) *count = 1;
+    return 0;
+}
+
+long Call::CommonEnd() {
+    MCDLOG(1, "\n[%s:%d] \nmax_memory_size: %d bytes\n", kSrc, __LINE__, int(maxMemory));
+    const long r = FixedSize();
+    if (r) return r;
+    ReleaseWorking();
+    MCDLOG(1, "\n[%s:%d]\n%s\n", kSrc, __LINE__, "Success!");
+    Exit();
+    return 0;
+}
+
+/* Every document cut (deskewed or not) and turned by the option's turn. */
+long Call::TurnedLoop(bool deskew, MCDTurn turn) {
+    const int n = *count;
+    uint8_t** temp = MCDAlloc<uint8_t*>(uint64_t(n));
+    unsigned long* tempW = MCDAlloc<unsigned long>(uint64_t(n));
+    unsigned long* tempH = MCDAlloc<unsigned long>(uint64_t(n));
+    const auto unwind = [&](const char* message) {
+        MCDFreeBufferList(&temp, n);
+        MCDFreeBuffer(&tempW);
+        MCDFreeBuffer(&tempH);
+        return Fail(message);
+    };
+    if (!temp || !tempW || !tempH) return unwind("Memory allocate fail");
+    if (!Ensure(outImage, uint64_t(n))) return unwind("Memory allocate fail (*pOutImage) !");
+    if (!Ensure(outWidth, uint64_t(n))) return unwind("Memory allocate fail (pOutWidth) !");
+    if (!Ensure(outHeight, uint64_t(n))) return unwind("Memory allocate fail (pOutHeight) !");
+    const bool quarter = turn != MCDTurn::Half;
+    for (int k = 0; k < n; ++k) {
+        (*outImage)[k] = nullptr;
+        const Word w = deskew ? Word(c.end_x[k] - c.str_x[k]) : Word(c.max_x[k] - c.min_x[k] + 1);
+        const Word h = deskew ? Word(c.end_y[k] - c.str_y[k]) : Word(c.max_y[k] - c.min_y[k] + 1);
+        uint8_t* cut = MCDAlloc<uint8_t>(uint64_t(cin) * w * h);
+        uint8_t* turned = MCDAlloc<uint8_t>(uint64_t(cin) * w * h);
+        temp[k] = cut, (*outImage)[k] = turned;
+        if (!cut || !turned) return unwind("Memory allocate fail (*(*pOutImage+i)) !");
+        if (deskew)
+            MCDDeskew(src, xsize, ysize, c.str_x[k], c.str_y[k], c.end_x[k], c.end_y[k], n, c.theta[k], cut, k, cin,
+                      backR, backG, backB, backGray, ni);
+        else
+            MCDCropOnly(src, xsize, ysize, c.min_x[k], c.min_y[k], c.max_x[k] + 1, c.max_y[k] + 1, n, cut, k, cin);
+        LogSize(k, w, h);
+        MCDTurnImage(cut, long(w), long(h), cin, turn, turned);
+        (*outWidth)[k] = quarter ? h : w;
+        (*outHeight)[k] = quarter ? w : h;
+    }
+    MCDFreeBufferList(&temp, n);
+    MCDFreeBuffer(&tempW);
+    MCDFreeBuffer(&tempH);
+    Mirrors();
+    return CommonEnd();
+}
+
+/* One document: the whole page deskewed in a frame that holds the turned
+ * page, or copied unchanged when the angle is exactly 0. */
+long Call::WholePageDeskew(const MCDTurn* turn, bool detect) {
+    *count = 1;
+    const double theta = c.theta[0];
+    if (theta == 0.0) {
+        if (!Ensure(outImage, 1)) return Fail("Memory allocate fail (*pOutImage) !");
+        if (!Ensure(outWidth, 1)) return Fail("Memory allocate fail (pOutWidth) !");
+        if (!Ensure(outHeight, 1)) return Fail("Memory allocate fail (pOutHeight) !");
+        (*outWidth)[0] = xsize, (*outHeight)[0] = ysize;
+        (*outImage)[0] = MCDAlloc<uint8_t>(uint64_t(xsize) * ysize * uint64_t(cout));
+        if (!(*outImage)[0]) return Fail("Memory allocate fail (*(*pOutImage)) ! ");
+        memcpy((*outImage)[0], src, size_t(xsize) * ysize * size_t(cout));
+        Dump((*outImage)[0], xsize, ysize, 0);
+        Mirrors();
+        const long r = FixedSize();
+        if (r) return r;
+        ReleaseWorking();
+        MCDFreeBuffer2(inX);
+        MCDFreeBuffer2(inY);
+        MCDLOG(1, "\n[%s:%d]\n%s\n", kSrc, __LINE__, "Success (Single doc. deskew only & angle=0) ! ");
+        Exit();
+        return 0;
+    }
+    if (!Ensure(outImage, 1)) return Fail("Memory allocate fail (pOutImage) !");
+    if (!Ensure(outWidth, 1)) return Fail("Memory allocate fail (pOutWidth) !");
+    if (!Ensure(outHeight, 1)) return Fail("Memory allocate fail (pOutHeight) !");
+    (*outImage)[0] = nullptr;
+    const double sn = std::sin(theta), cs = std::cos(theta);
+    const double W = double(xsize), H = double(ysize);
+    double X[4] = {0, sn * (H - 1), cs * (W - 1), sn * (H - 1) + cs * (W - 1)};
+    double Y[4] = {0, cs * (H - 1), sn * (1 - W), cs * (H - 1) + sn * (1 - W)};
+    qsort(X, 4, sizeof(double), MCDCompareDoubleAscending);
+    qsort(Y, 4, sizeof(double), MCDCompareDoubleAscending);
+    int offX = 0, offY = 0;
+    if (X[0] < 0) {
+        offX = int(X[0]);
+        for (int i = 1; i < 4; ++i) X[i] -= X[0];
+        X[0] = 0;
+    }
+    if (Y[0] < 0) {
+        offY = int(Y[0]);
+        for (int i = 1; i < 4; ++i) Y[i] -= Y[0];
+        Y[0] = 0;
+    }
+    const Word outW = Word(X[3] - X[0]), outH = Word(Y[3] - Y[0]);
+    (*outWidth)[0] = outW, (*outHeight)[0] = outH;
+    uint8_t* frame = MCDAlloc<uint8_t>(uint64_t(outW) * outH * uint64_t(cout));
+    (*outImage)[0] = frame;
+    if (!frame) return Fail("Memory allocate fail (*(*pOutImage)) !");
+    const size_t pixels = size_t(outW) * outH;
+    const uint16_t outMode = ni->OutImage.OutMode;
+    if (backR == backG && backG == backB) {
+        memset(frame, backR, pixels * size_t(cout));
+    } else {
+        for (size_t i = 0; i < pixels; ++i) {
+            uint8_t* px = frame + i * size_t(cout);
+            if (outMode == 4) px[0] = backR, px[1] = backG, px[2] = backB;
+            else px[0] = backGray;
+        }
+    }
+    MCDDeskewOnly(src, xsize, ysize, 0, 0, int(outW), int(outH), theta, frame, cin, offX, offY, ni);
+    LogSize(0, outW, outH);
+    if (detect) {
+        const long r = TurnFirst(ClassTurn(Detected(frame, outW, outH, 0, ni->OutImage.AO.AOMode)));
+        if (r) return r;
+    } else if (turn) {
+        const long r = TurnFirst(*turn);
+        if (r) return r;
+    } else {
+        Dump(frame, outW, outH, 0);
+    }
+    Mirrors();
+    return CommonEnd();
+}
+
+/* The one output image turned in place of itself. */
+long Call::TurnFirst(MCDTurn turn) {
+    const Word w = (*outWidth)[0], h = (*outHeight)[0];
+    uint8_t* turned = MCDAlloc<uint8_t>(uint64_t(cin) * w * h);
+    if (!turned) return Fail("Memory allocate fail");
+    MCDTurnImage((*outImage)[0], long(w), long(h), cin, turn, turned);
+    MCDFreeByteBuffer(&(*outImage)[0]);
+    (*outImage)[0] = turned;
+    if (turn != MCDTurn::Half) (*outWidth)[0] = h, (*outHeight)[0] = w;
+    return 0;
+}
+
+/* One document: the whole page, neither cropped nor deskewed, turned. */
+long Call::WholePageTurned(MCDTurn turn, bool detect) {
+    *count = 1;
+    if (!Ensure(outImage, 1)) return Fail("Memory allocate fail");
+    if (!Ensure(outWidth, 1)) return Fail("Memory allocate fail");
+    if (!Ensure(outHeight, 1)) return Fail("Memory allocate fail");
+    (*outWidth)[0] = xsize, (*outHeight)[0] = ysize;
+    (*outImage)[0] = MCDAlloc<uint8_t>(uint64_t(xsize) * ysize * uint64_t(cout));
+    if (!(*outImage)[0]) return Fail("Memory allocate fail");
+    memcpy((*outImage)[0], src, size_t(xsize) * ysize * size_t(cin));
+    if (detect) turn = ClassTurn(Detected((*outImage)[0], xsize, ysize, 0, ni->OutImage.AO.AOMode));
+    const long r = TurnFirst(turn);
+    if (r) return r;
+    Mirrors();
+    return CommonEnd();
+}
+
+/* The text orientation of an image in 1/128 degree from the orientation
+ * engine, 0 without one. */
+long Call::Detected(const uint8_t* image, Word w, Word h, int angleType, int aoMode) {
+    long angle = 0;
+    const MCDDetectAngleFunction detect = MCDGetDetectAngle();
+    if (!detect) {
+        MCDLOG(1, "%s", "\n => Warning! Not found DetectAngle(). Not support AutoOrientation.\n");
+        return 0;
+    }
+    const int bits = uint8_t(8 * (mode - 1));
+    MCDLOG(1, "\n => start Detect Angle\n  bitsPerPixel=%d\n  iWidth=%d  iHeight=%d\n  BytesPerLine=%d\n  XRes=%d\n", bits,
+           int(w), int(h), int(w) * cin, resX);
+    const auto& ao = ni->OutImage.AO;
+    detect(image, &angle, bits, int32_t(w), int32_t(h), int32_t(w) * cin, resX, nullptr, nullptr, angleType, aoMode,
+           ao.AreaLeft, ao.AreaTop, ao.AreaRight, ao.AreaBottom);
+    MCDLOG(1, "\n => stop Detect Angle(success)  Ouput Angle=%f\n", angle * 0.0078125);
+    return angle;
+}
+
+MCDTurn ClassTurn(long o) {
+    if (o >= 11520 && o <= 11647) return MCDTurn::QuarterCounterClockwise;
+    if (o >= 34560 && o <= 34687) return MCDTurn::QuarterClockwise;
+    if (o >= 23040 && o <= 23167) return MCDTurn::Half;
+    return MCDTurn::None;
+}
+
+/* Every document turned upright by its text: deskewed and turned by the
+ * detected angle less the skew (options 4 and 6), or cropped and turned by
+ * the quarter-turn class (options 5 and 7). */
+long Call::Upright(bool deskew) {
+    const int n = *count;
+    if (!Ensure(outImage, uint64_t(n))) return Fail("Memory allocate fail");
+    if (!Ensure(outWidth, uint64_t(n))) return Fail("Memory allocate fail");
+    if (!Ensure(outHeight, uint64_t(n))) return Fail("Memory allocate fail");
+    const int T4 = int(resX * 4), T3 = int(resX * 3);
+    for (int k = 0; k < n; ++k) {
+        (*outImage)[k] = nullptr;
+        const Word bw = Word(c.max_x[k] - c.min_x[k] + 1), bh = Word(c.max_y[k] - c.min_y[k] + 1);
+        uint8_t* crop = MCDAlloc<uint8_t>(uint64_t(cin) * bw * bh);
+        if (!crop) return Fail("Memory allocate fail");
+        MCDCropOnly(src, xsize, ysize, c.min_x[k], c.min_y[k], c.max_x[k] + 1, c.max_y[k] + 1, n, crop, k, cin);
+        LogSize(k, bw, bh);
+        long o;
+        if (deskew) {
+            if (MCDDumpImages() && mode == 2)
+                MDBG_IMG(0, crop, int32_t(bw), int32_t(bh), int32_t(bw), kImgGray, resX, resY, "CropOnly.tif");
+            const int dx = std::abs(c.end_x[k] - c.str_x[k]), dy = std::abs(c.end_y[k] - c.str_y[k]);
+            const int aoMode = ((dx < T4 && dy < T3) || (dx < T3 && dy < T4)) ? 6 : ni->OutImage.AO.AOMode;
+            o = Detected(crop, bw, bh, 1, aoMode);
+        } else {
+            o = Detected(crop, bw, bh, 0, ni->OutImage.AO.AOMode);
+        }
+        uint8_t* image = crop;
+        Word w = bw, h = bh;
+        MCDTurn turn = ClassTurn(o);
+        if (deskew) {
+            w = Word(c.end_x[k] - c.str_x[k]), h = Word(c.end_y[k] - c.str_y[k]);
+            image = MCDAlloc<uint8_t>(uint64_t(cin) * w * h);
+            MCDFreeByteBuffer(&crop);
+            if (!image) return Fail("Memory allocate fail");
+            MCDDeskew(src, xsize, ysize, c.str_x[k], c.str_y[k], c.end_x[k], c.end_y[k], n, c.theta[k], image, k, cin,
+                      backR, backG, backB, backGray, ni);
+            LogSize(k, w, h);
+            const int a = int(o / 128 - c.theta[k] * 180 / 3.14159265);
+            turn = std::abs(a - 90) < 45    ? MCDTurn::QuarterCounterClockwise
+                   : std::abs(a - 270) < 45 ? MCDTurn::QuarterClockwise
+                   : std::abs(a - 180) < 45 ? MCDTurn::Half
+                                            : MCDTurn::None;
+        }
+        (*outImage)[k] = image;
+        (*outWidth)[k] = w, (*outHeight)[k] = h;
+        uint8_t* turned = MCDAlloc<uint8_t>(uint64_t(cin) * w * h);
+        if (!turned) return Fail("Memory allocate fail");
+        MCDTurnImage(image, long(w), long(h), cin, turn, turned);
+        MCDFreeByteBuffer(&(*outImage)[k]);
+        (*outImage)[k] = turned;
+        if (turn == MCDTurn::QuarterClockwise || turn == MCDTurn::QuarterCounterClockwise)
+            (*outWidth)[k] = h, (*outHeight)[k] = w;
+    }
+    Mirrors();
+    return CommonEnd();
+}
+
+long Call::Dispatch() {
+    const int n = *count;
+    /* Option 3 with two or more documents is option 0. */
+    const int block = option == 3 && n >= 2 ? 0 : option;
+    switch (block) {
+        case 0:
+        case 2: {
+            if (!Ensure(outImage, uint64_t(n))) return Fail("Memory allocate fail (*pOutImage) !");
+            if (!Ensure(outWidth, uint64_t(n))) return Fail("Memory allocate fail (pOutWidth) !");
+            if (!Ensure(outHeight, uint64_t(n))) return Fail("Memory allocate fail (pOutHeight) !");
+            for (int k = 0; k < n; ++k) {
+                (*outImage)[k] = nullptr;
+                const bool crop = block == 2;
+                const unsigned long w = crop ? Word(c.max_x[k] - c.min_x[k] + 1)
+                                             : Word(c.end_x[k] - c.str_x[k]);
+                const unsigned long h = crop ? Word(c.max_y[k] - c.min_y[k] + 1)
+                                             : Word(c.end_y[k] - c.str_y[k]);
+                (*outWidth)[k] = w, (*outHeight)[k] = h;
+                (*outImage)[k] = MCDAlloc<uint8_t>(uint64_t(cin) * w * h);
+                if (!(*outImage)[k]) return Fail("Memory allocate fail (*(*pOutImage+i)) !");
+                if (crop) {
+                    MCDCropOnly(src, xsize, ysize, c.min_x[k], c.min_y[k], c.max_x[k] + 1, c.max_y[k] + 1, n,
+                                (*outImage)[k], k, cin);
+                } else {
+                    const int r = MCDDeskew(src, xsize, ysize, c.str_x[k], c.str_y[k], c.end_x[k], c.end_y[k], n,
+                                            c.theta[k], (*outImage)[k], k, cin, backR, backG, backB, backGray, ni);
+                    if (r) {
+                        Fail(nullptr);
+                        return r;
+                    }
+                }
+                LogSize(k, w, h);
+                Dump((*outImage)[k], w, h, k);
+            }
+            Mirrors();
+            return CommonEnd();
+        }
+        case 1: {
+            /* Only the page is handed out. */
+            *count = 1;
+            if (!Ensure(outImage, 1)) return Fail("Memory allocate fail (*pOutImage) !");
+            if (!Ensure(outWidth, 1)) return Fail("Memory allocate fail (pOutWidth) !");
+            if (!Ensure(outHeight, 1)) return Fail("Memory allocate fail (pOutHeight) !");
+            (*outWidth)[0] = xsize, (*outHeight)[0] = ysize;
+            uint8_t* page = MCDAlloc<uint8_t>(uint64_t(xsize) * ysize * uint64_t(cout));
+            (*outImage)[0] = page;
+            if (!page) return Fail("Memory allocate fail (*(*pOutImage)) !");
+            const size_t pixels = size_t(xsize) * ysize;
+            if (cin == 1) {
+                memset(page, backGray, pixels);
+            } else if (backR == backG && backG == backB) {
+                memset(page, backR, pixels * size_t(cout));
+            } else {
+                for (size_t i = 0; i < pixels; ++i) page[3 * i] = backR, page[3 * i + 1] = backG, page[3 * i + 2] = backB;
+            }
+            for (int k = 0; k < n; ++k)
+                MCDChangeBackground(src, xsize, ysize, c.str_x[k], c.str_y[k], c.end_x[k], c.end_y[k], n, c.theta[k],
+                                    page, k, cin);
+            LogSize(0, xsize, ysize);
+            Dump(page, xsize, ysize, 0);
+            Mirrors();
+            return CommonEnd();
+        }
+        case 3:
+            return WholePageDeskew(nullptr);
+        case 8: case 9: case 12: case 13: case 16: case 17: {
+            const MCDTurn turn = option < 12 ? MCDTurn::QuarterCounterClockwise
+                                 : option < 16 ? MCDTurn::QuarterClockwise : MCDTurn::Half;
+            return TurnedLoop(option % 2 == 0, turn);
+        }
+        case 20: {
+            if (!Ensure(outWidth, uint64_t(n))) return Fail("Memory allocate fail (pOutWidth) !");
+            if (!Ensure(outHeight, uint64_t(n))) return Fail("Memory allocate fail (pOutHeight) !");
+            if (!Ensure(inX, uint64_t(n))) return Fail("Memory allocate fail (pInXpoint) !");
+            if (!Ensure(inY, uint64_t(n))) return Fail("Memory allocate fail (pInYpoint) !");
+            MCDLOG(1, "\n[%s:%d] (*DocOutNumber)=%d\n", kSrc, __LINE__, n);
+            for (int k = 0; k < n; ++k) {
+                (*outWidth)[k] = Word(long(c.end_x[k] - c.str_x[k]));
+                (*outHeight)[k] = Word(long(c.end_y[k] - c.str_y[k]));
+                (*inX)[k] = long(c.point_x[4 * k]);
+                (*inY)[k] = long(c.point_y[4 * k]);
+            }
+            MCDProgress("MultiCropDeskew inter out");
+            return CommonEnd();
+        }
+        default:
+            if (option < 0 || option > 20) {
+                /* The fall-back: the page itself as the only document. */
+                *count = 1;
+                if (!Ensure(outImage, 1)) return Fail("Memory allocate fail (*pOutImage) ! ");
+                if (!Ensure(outWidth, 1)) return Fail("Memory allocate fail (pOutWidth) ! ");
+                if (!Ensure(outHeight, 1)) return Fail("Memory allocate fail (pOutHeight) ! ");
+                (*outWidth)[0] = xsize, (*outHeight)[0] = ysize;
+                (*outImage)[0] = MCDAlloc<uint8_t>(uint64_t(cout) * xsize * ysize);
+                if (!(*outImage)[0]) return Fail("Memory allocate fail (*(*pOutImage)) ! ");
+                memcpy((*outImage)[0], src, size_t(cin) * xsize * ysize);
+                Dump((*outImage)[0], xsize, ysize, 0);
+                Mirrors();
+                const long r = FixedSize();
+                if (r) return r;
+                ReleaseWorking();
+                MCDLOG(1, "\n[%s:%d]\n%s\n", kSrc, __LINE__, "Return original image(option value error)! ");
+                Exit();
+                MCDFreeBuffer2(inX);
+                MCDFreeBuffer2(inY);
+                return 0;
+            }
+            if (option == 10 || option == 11 || option == 14 || option == 15 || option == 18 || option == 19) {
+                const MCDTurn turn = option < 12 ? MCDTurn::QuarterCounterClockwise
+                                     : option < 16 ? MCDTurn::QuarterClockwise : MCDTurn::Half;
+                /* With several documents deskew-only and whole-page are the two loops. */
+                if (n >= 2) return TurnedLoop(option % 2 == 0, turn);
+                return option % 2 == 0 ? WholePageDeskew(&turn) : WholePageTurned(turn);
+            }
+            /* Options 4 to 7: upright by the text orientation. */
+            if (option == 4 || option == 5 || n >= 2) return Upright(option % 2 == 0);
+            if (option == 7) return WholePageTurned(MCDTurn::None, true);
+            return WholePageDeskew(nullptr, true);
+    }
+}
+
+}  // namespace
+
+long MultiCropDeskew(unsigned long xsize, unsigned long ysize, const uint8_t* pSrcImage, int mode,
+                     uint16_t resolution_X, uint16_t resolution_Y, int option, uint8_t back_R, uint8_t back_G,
+                     uint8_t back_B, uint8_t back_gray_out, uint8_t*** pOutImageMirror,
+                     unsigned long** pOutWidthMirror, unsigned long** pOutHeightMirror, int IsAutoCrop,
+                     uint8_t background_in, double up_reduce_mm, double down_reduce_mm, double left_reduce_mm,
+                     double right_reduce_mm, double between_two_doc_dist_mm, unsigned long nDebugLevel,
+                     uint8_t*** pOutImage, unsigned long** pOutWidth, unsigned long** pOutHeight, int* DocOutNumber,
+                     int* /*pReadIndex*/, float** pAngle, int AdjCrop_Top, int AdjCrop_Bottom, int AdjCrop_Left,
+                     int AdjCrop_Right, NIDATA* pNi, long** pInXpoint, long** pInYpoint, int IsIDCard,
+                     const MULTIBANDIMAGE* /*pMultiBand*/, long BandNum) {
+    Call k;
+    k.xsize = xsize;
+    k.src = pSrcImage;
+    k.mode = mode;
+    k.resX = resolution_X;
+    k.resY = resolution_Y;
+    k.option = option;
+    k.backR = back_R;
+    k.backG = back_G;
+    k.backB = back_B;
+    k.backGray = back_gray_out;
+    k.outImageMirror = pOutImageMirror;
+    k.outWidthMirror = pOutWidthMirror;
+    k.outHeightMirror = pOutHeightMirror;
+    k.isAutoCrop = IsAutoCrop;
+    k.backgroundIn = background_in;
+    k.up = up_reduce_mm;
+    k.down = down_reduce_mm;
+    k.left = left_reduce_mm;
+    k.right = right_reduce_mm;
+    k.docDist = between_two_doc_dist_mm;
+    k.debug = nDebugLevel;
+    k.outImage = pOutImage;
+    k.outWidth = pOutWidth;
+    k.outHeight = pOutHeight;
+    k.count = DocOutNumber;
+    k.angles = pAngle;
+    k.adjTop = AdjCrop_Top;
+    k.adjBottom = AdjCrop_Bottom;
+    k.adjLeft = AdjCrop_Left;
+    k.adjRight = AdjCrop_Right;
+    k.ni = pNi;
+    k.inX = pInXpoint;
+    k.inY = pInYpoint;
+    k.isIdCard = IsIDCard;
+    k.ysize = ysize;
+    MCDLOG(1, "\n=>In %s <MultiCropDeskew>\n[%s:%d]  \n", __func__, kSrc, __LINE__);
+    MCDLOG(1, "\nnDebugLevel= %d\n", int(nDebugLevel));
+    MCDLOG(2,
+           "\n[%s:%d] \n%s\nxsize: %d\nysize: %d\nmode: %d\nresolution_X: %d\nresolution_Y: %d\noption: %d\n"
+           "back_R: %d\nback_G: %d\nback_B: %d\nback_gray_out: %d\nIsAutoCrop: %d\nbackground_in: %d\n"
+           "up_reduce_mm: %f\ndown_reduce_mm: %f\nleft_reduce_mm: %f\nright_reduce_mm: %f\n"
+           "between_two_doc_dist_mm: %f\n AdjCrop_Top=%d \n AdjCrop_Bottom=%d \n AdjCrop_Left=%d \n AdjCrop_Right=%d \n%s\n",
+           kSrc, __LINE__, "<Iuput variable (start)>", int(xsize), int(ysize), mode, resolution_X, resolution_Y, option,
+           back_R, back_G, back_B, back_gray_out, IsAutoCrop, background_in, up_reduce_mm, down_reduce_mm,
+           left_reduce_mm, right_reduce_mm, between_two_doc_dist_mm, AdjCrop_Top, AdjCrop_Bottom, AdjCrop_Left,
+           AdjCrop_Right, "<Iuput variable (end)>");
+    MCDLOG(2, "\n IsIDCard= %d\n", IsIDCard);
+    MCDLOG(2, "\nBandNum= %d\n", int(BandNum));
+
+    const auto refuse = [&](const char* message, bool time) {
+        if (message) MCDLOG(1, "\n[%s:%d]\n%s\n", kSrc, __LINE__, message);
+        if (message) MCDLOG(1, "\n<=Out %s <MultiCropDeskew>\n[%s:%d]  \n", "MultiCropDeskew", kSrc, __LINE__);
+        if (time) MCDLogTime(kSrc, __LINE__, k.timer);
+        return kMcdNotSupported;
+    };
+    if (!pNi || !DocOutNumber || !pOutImage || !pOutWidth || !pOutHeight || !pAngle || !pInXpoint || !pInYpoint)
+        return refuse("Input variable error!", true);
+    if (pNi->OutImage.OutMode == 0) pNi->OutImage.OutMode = pNi->InImage.ScanMode;
+    if (pNi->InImage.XRes == 0 || pNi->InImage.YRes == 0) return refuse(nullptr, false);
+    if (pNi->OutImage.OutMode != pNi->InImage.ScanMode) return refuse(nullptr, false);
+    if (BandNum > 30) return refuse("(Not support) error!(BandNum>30)", false);
+    /* Band lists are not built yet: every page comes as one image. */
+    if (BandNum > 0) return refuse("(Not support) band list", true);
+    if (xsize == 0 || ysize == 0 || !pSrcImage) return refuse("Input variable error!", true);
+    *DocOutNumber = 0;
+    /* Pages of 4-byte pixels are refused: the per-document images and turns
+     * are sized for 3 bytes, and no caller of the library passes them. */
+    if (mode != 2 && mode != 4) return refuse("This mode not support!", true);
+    if (background_in > 150 && option != 20) return refuse("Not black background not support!", true);
+    /* A page whose size does not fit the allocator is refused before anything is allocated. */
+    if (xsize > 65535 || ysize > 65535 || uint64_t(xsize) * ysize * 3 > UINT32_MAX || resolution_X == 0 ||
+        resolution_Y == 0)
+        return refuse("Input variable error!", true);
+    k.cin = mode == 2 ? 1 : 3;
+    k.cout = Channels(pNi->OutImage.OutMode);
+
+    long r = k.Build();
+    if (r == -1) return k.WholeImage("Return original image(test area does not fit)!");
+    if (r) return r;
+    bool ended = false;
+    r = k.Detect(ended);
+    if (r || ended) return r;
+    return k.Dispatch();
+}
+
+}  // namespace imva

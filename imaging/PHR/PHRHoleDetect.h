@@ -1,0 +1,33 @@
+/* Hole detection on the working grid: rows of regular holes along each
+ * edge (round or square by a vote of the row), then single slots, double
+ * punches and circles, then support by similar aligned neighbours and the
+ * cut at the sensitivity's score. */
+#ifndef PHR_HOLE_DETECT_H
+#define PHR_HOLE_DETECT_H
+
+#include <cstdint>
+
+#include "PHRMatch.h"
+#include "PHRPreprocess.h"
+#include "PHRRecords.h"
+
+namespace imva {
+
+/* The four working lists, 384 entries each. */
+struct PHRHoleLists {
+    PHRHoleBox circles[kPHRListRoom];
+    PHRHoleBox squares[kPHRListRoom];
+    PHRDoubleHoleBox doubles[kPHRListRoom];
+    PHRHoleBox ellipses[kPHRListRoom];
+    int32_t nCircles, nSquares, nDoubles, nEllipses;
+};
+
+/* Fills the lists from the preprocessed work (its candidate mask keeps the
+ * marks of accepted holes and row members). A list that fills up takes no
+ * more holes; the detection goes on with those found. sensitivity is
+ * clamped to 0 .. 100. 0, or -4001 when memory runs out. */
+int PHRDetectHoles(PHRWork* work, const PHRTemplateTable* templates, int32_t sensitivity, PHRHoleLists* lists);
+
+}  // namespace imva
+
+#endif

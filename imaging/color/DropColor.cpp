@@ -1,0 +1,291 @@
+/* The automatic dropout's conversions of whole pages: channel extraction,
+ * the document's column range, the lighter-of-two merge and the dropout by
+ * distance from the background-to-drop-colour lines. */
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "AutoDropout.h"
+#include "ImvaDebug.h"
+#include "ImvaMemory.h"
+#include "lThreshold.h"
+
+namespace imva {
+namespace {
+
+constexpr const char* kSrc = "AutoColorDropout.c";
+
+#define ACD_LOG(name, fmt, ...) MDBG(1, "", "", "[%s:%d] %s " fmt, kSrc, __LINE__, name, ##__VA_ARGS__)
+
+struct Layout {
+    int first, bytes;
+};
+
+Layout LayoutOf(uint8_t scanMode) {
+    switch (scanMode & 0x7F) {
+        case 8: return {0, 4};
+        case 16: return {1, 4};
+        default: return {0, 3};
+    }
+}
+
+}  // namespace
+
+long AutoColorDropout_Color2Gray(uint8_t* pDst, const uint8_t* pSrc, int32_t wr, int32_t wg, int32_t wb, NIDATA* pNi) {
+    auto& in = pNi->InImage;
+    auto& out = pNi->OutImage;
+    ACD_LOG("AutoColorDropout_Color2Gray", "In: filter=%d, lines=%d, pixels=%d\n", out.Gray.ColorFilter, int(in.Line),
+            int(in.Pixel));
+    const uint64_t n = uint64_t(in.Pixel) * in.Line;
+    if (in.BitsPerPixel == 8) {
+        if (pDst) {
+            std::memcpy(pDst, pSrc, n);
+            out.ImageWidth = in.Pixel, out.ImageHeight = in.Line;
+        }
+        ACD_LOG("AutoColorDropout_Color2Gray", "Out: Success - 8 bit input so bypass\n");
+        return 0;
+    }
+    const uint8_t filter = out.Gray.ColorFilter;
+    const int32_t sum = wr + wg + wb;
+    for (uint64_t i = 0; i < n; ++i) {
+        const uint8_t* p = pSrc + 3 * i;
+        int32_t v;
+        if (filter == 0) v = sum ? (wr * p[0] + wg * p[1] + wb * p[2]) / sum : 0;
+        else v = filter == 2 ? p[1] : filter == 3 ? p[2] : p[0];
+        pDst[i] = uint8_t(std::clamp(v, 0, 255));
+    }
+    out.ImageWidth = in.Pixel, out.ImageHeight = in.Line;
+    ACD_LOG("AutoColorDropout_Color2Gray", "Out: Success\n");
+    return 0;
+}
+
+namespace {
+
+/* The column range of a document whose background columns satisfy `isBackground`. */
+template <typename Column>
+void ColumnRange(int32_t w, Column isBackground, int32_t* xs, int32_t* xe) {
+    const int32_t half = w >> 1;
+    int32_t left = half, right = half - 1;
+    for (int32_t x = 0; x < half; ++x)
+        if (!isBackground(x)) {
+            left = x;
+            break;
+        }
+    for (int32_t x = w - 1; x >= half; --x)
+        if (!isBackground(x)) {
+            right = x;
+            break;
+        }
+    if (right <= left || right - left < (w >> 2)) *xs = 0, *xe = w - 1;
+    else *xs = left, *xe = right;
+}
+
+}  // namespace
+
+long AutoColorDropout_SimpleCrop(const uint8_t* pImage, int32_t w, int32_t h, int32_t* xs, int32_t* xe,
+                                 const NIDATA* pNi) {
+    ACD_LOG("AutoColorDropout_SimpleCrop", "==> in: \n");
+    const int32_t bg = pNi->InImage.BackgroundColor, lo = std::max(bg - 35, 0), hi = std::min(bg + 35, 255);
+    ColumnRange(
+        w,
+        [&](int32_t x) {
+            for (int32_t y = 0; y < h; ++y) {
+                const uint8_t* p = pImage + (int64_t(y) * w + x) * 3;
+                for (int c = 0; c < 3; ++c)
+                    if (!(p[c] > lo && p[c] < hi)) return false;
+            }
+            return true;
+        },
+        xs, xe);
+    ACD_LOG("AutoColorDropout_SimpleCrop", "<== out: \n");
+    return 0;
+}
+
+long AutoColorDropout_SimpleCropGray(const uint8_t* pImage, int32_t w, int32_t h, int32_t* xs, int32_t* xe) {
+    ACD_LOG("AutoColorDropout_SimpleCrop", "==> in: \n");
+    ColumnRange(
+        w,
+        [&](int32_t x) {
+            for (int32_t y = 0; y < h; ++y)
+                if (pImage[int64_t(y) * w + x] != 255) return false;
+            return true;
+        },
+        xs, xe);
+    ACD_LOG("AutoColorDropout_SimpleCrop", "<== out: \n");
+    return 0;
+}
+
+long AutoColorDropout_MergeLighter(const uint8_t* pA, int32_t w, int32_t h, const uint8_t* pB, uint8_t** ppOut) {
+    const int64_t n = int64_t(w) * h;
+    uint8_t* out = *ppOut;
+    for (int64_t i = 0; i < n; ++i) out[i] = pA[i] >= 245 || pB[i] >= 245 ? 255 : std::max(pA[i], pB[i]);
+    return 0;
+}
+
+void DropColorPoints(const int32_t* hist, int64_t N, int32_t cap, int32_t* pMax, int32_t* pMin) {
+    const int64_t p60 = int64_t(0.6 * double(N)), p01 = int64_t(0.001 * double(N));
+    const int32_t S = cap < 256 ? 256 : cap, top = cap < 256 ? 255 : cap - 1, L = cap < 256 ? 252 : cap - 4;
+    int32_t Max = 0, min = 0;
+    bool maxFound = false, minFound = false, mark = false;
+    int64_t bottom = 0, topSum = 0;
+    /* Bins beyond the histogram read as empty. */
+    auto at = [&](int32_t k) { return k >= 0 && k < 500 ? hist[k] : 0; };
+    for (int32_t j = 0; j < S; ++j) {
+        const int32_t i = top - j;
+        bottom += at(j), topSum += at(i);
+        if (!maxFound && topSum > p01) Max = i, maxFound = true;
+        if (bottom > p60) mark = true;
+        if (!minFound && j >= 3 && j < L && at(j - 3) > at(j - 2) && at(j - 2) > at(j - 1) && at(j - 1) > at(j)) {
+            if (at(j + 1) >= at(j)) {
+                if (bottom > p60) min = j, minFound = true;
+            } else if (at(j + 1) > at(j + 2) && at(j + 2) > at(j + 3) && std::abs(at(j) - at(j + 1)) <= 999 &&
+                       std::abs(at(j + 1) - at(j + 2)) <= 999 && std::abs(at(j + 2) - at(j + 3)) <= 999) {
+                min = j, minFound = true;
+            }
+        }
+        if (maxFound && minFound && mark) break;
+    }
+    if (min > 3 * (Max >> 2)) min = 11;
+    if (min == 0) min = 11;
+    if (Max == cap) Max -= 4;
+    *pMax = Max, *pMin = min;
+}
+
+long DoDropColor(const uint8_t* pSrc, int32_t lWidth, int32_t lHeight, uint16_t usR, int32_t Mode,
+                 const uint8_t* pLabel, int32_t KeepLabel, DropColorEntry* list, int32_t lColorCount, int32_t bgR,
+                 int32_t bgG, int32_t bgB, int32_t keepR, int32_t keepG, int32_t keepB, int32_t Darken,
+                 uint8_t** ppOut, NIDATA* pNi, long* pStatus) {
+    constexpr const char* kName = "DoDropColor.c";
+    ACD_LOG(kName, "in: \n");
+    ACD_LOG(kName, "in: Keep_R=%d , Keep_G=%d, Keep_B=%d \n", keepR, keepG, keepB);
+    ACD_LOG(kName, "in: BackGround_R=%d , BackGround_G=%d, BackGround_B=%d \n", bgR, bgG, bgB);
+    if (lColorCount < 1 || lColorCount > 6) return -4002;
+    const Layout px = LayoutOf(pNi->InImage.ScanMode);
+    const int64_t N = int64_t(lWidth) * lHeight;
+    if (N < 1 || uint64_t(N) * 4 > UINT32_MAX) return -4001;
+    /* The background colours leave the list; the others move down. */
+    int32_t n = 0;
+    for (int32_t i = 0; i < lColorCount; ++i) {
+        if (list[i].R == bgR && list[i].G == bgG && list[i].B == bgB) continue;
+        list[n].R = list[i].R, list[n].G = list[i].G, list[n].B = list[i].B;
+        ++n;
+    }
+    if (n == 0) return 1;
+    int32_t slots[6][3] = {};
+    for (int32_t i = 0; i < n; ++i) slots[i][0] = list[i].R, slots[i][1] = list[i].G, slots[i][2] = list[i].B;
+    auto empty = [&](int i) { return !slots[i][0] && !slots[i][1] && !slots[i][2]; };
+    int32_t vectors = 6;
+    for (int32_t k = 1; k <= 5; ++k) {
+        bool rest = true;
+        for (int32_t j = k; j <= 5; ++j) rest &= empty(j);
+        if (rest) {
+            vectors = k;
+            break;
+        }
+    }
+    /* Weights at right angles to each drop line, towards the keep colour. A
+     * line on which the keep colour lies has no such direction: it would
+     * give every pixel the distance 0, so it drops nothing. */
+    struct Vector {
+        int32_t w[3], t;
+    } v[6];
+    int32_t m = 0;
+    const double k[3] = {double(keepR - bgR), double(keepG - bgG), double(keepB - bgB)};
+    for (int32_t i = 0; i < vectors; ++i) {
+        const double d[3] = {double(slots[i][0] - bgR), double(slots[i][1] - bgG), double(slots[i][2] - bgB)};
+        const double dd = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
+        if (dd == 0) continue;
+        const double kd = k[0] * d[0] + k[1] * d[1] + k[2] * d[2];
+        double u[3];
+        for (int c = 0; c < 3; ++c) u[c] = k[c] - (kd / dd) * d[c];
+        const double len = std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]);
+        if (len == 0) continue;
+        Vector& e = v[m];
+        for (int c = 0; c < 3; ++c) e.w[c] = int32_t(1024.0 * u[c] / len);
+        if (!e.w[0] && !e.w[1] && !e.w[2]) continue;
+        e.t = bgR * e.w[0] + bgG * e.w[1] + bgB * e.w[2];
+        ++m;
+    }
+    if (m == 0) {
+        ACD_LOG(kName, "Warning!! The keep colour lies on every drop line: nothing to drop.\n");
+        return 1;
+    }
+    auto* dist = static_cast<int32_t*>(AllocateMemory(nullptr, uint32_t(N * 4), kAllocZero));
+    if (!dist) return -4001;
+    int32_t cap = 499;
+    for (int32_t i = 0; i < m; ++i) cap = std::min(cap, std::abs(v[i].t >> 10));
+    int32_t hist[500] = {};
+    for (int64_t p = 0; p < N; ++p) {
+        const uint8_t* c = pSrc + p * px.bytes + px.first;
+        int32_t best = INT32_MAX;
+        for (int32_t i = 0; i < m; ++i)
+            best = std::min(best, std::abs((v[i].w[0] * c[0] + v[i].w[1] * c[1] + v[i].w[2] * c[2] - v[i].t) >> 10));
+        best = std::min(best, cap);
+        dist[p] = best;
+        ++hist[best];
+    }
+    int32_t Max = 0, min = 0;
+    DropColorPoints(hist, N, cap, &Max, &min);
+    auto& out = pNi->OutImage;
+    out.Gray.Mode = 2;
+    /* The factor serves only distances between min and Max. */
+    const int64_t F = Max > min ? int64_t(255.0 / double(Max - min) * 1024.0) : 0;
+    auto grayOf = [&](int32_t D) -> int32_t {
+        if (D >= Max) return 0;
+        if (D <= min) return 255;
+        return 255 - int32_t((int64_t(D - min) * F) >> 10);
+    };
+    const bool gray = out.OutMode == 2, inverse = (out.Gray.AdvDrop & 0x20) != 0;
+    const bool automatic = Mode == kDropoutAuto && pLabel;
+    auto keepOf = [&](int64_t p) { return pSrc[p * px.bytes + px.first + 1]; };
+    long result = 0;
+    ACD_LOG(kName, "in: Max=%d , min=%d\n", Max, min);
+    if (gray) {
+        uint8_t* o = *ppOut;
+        const int32_t shade = 2 * Darken + 1;
+        const bool darken = out.Gray.DropThreshold != 10;
+        for (int64_t p = 0; p < N; ++p) {
+            if (inverse) {
+                o[p] = uint8_t(std::clamp(Max + min - dist[p], 0, 255));
+                continue;
+            }
+            int32_t g = pLabel && pLabel[p] == KeepLabel ? keepOf(p) : grayOf(dist[p]);
+            if (darken && g != 255 && g > shade) g -= shade;
+            o[p] = uint8_t(g);
+        }
+    } else {
+        auto* buf = static_cast<uint8_t*>(AllocateMemory(nullptr, uint32_t(N), 0));
+        if (!buf) {
+            FreeMemoryBlock(dist);
+            return -4001;
+        }
+        for (int64_t p = 0; p < N; ++p) {
+            const int32_t D = dist[p];
+            if (automatic) {
+                if (pLabel[p] == KeepLabel || D >= Max) buf[p] = 0;
+                else if (D <= min) buf[p] = 255;
+                else {
+                    const int64_t s = (int64_t(D - min) * F) >> 10;
+                    buf[p] = s > 55 || (s != 0 && pLabel[p] != 0) ? 0 : 255;
+                }
+            } else {
+                buf[p] = uint8_t(pLabel && pLabel[p] == KeepLabel ? keepOf(p) : grayOf(D));
+            }
+        }
+        if (!automatic)
+            MDBG_IMG(1, buf, lWidth, lHeight, lWidth, kImgGray, usR, usR, "ACD_test.tif");
+        auto& in = pNi->InImage;
+        in.ScanMode = 2, in.BitsPerPixel = 8, in.SamplePerPixel = 1, in.BytesPerLine = uint32_t(lWidth);
+        /* Every started byte of a line: the right-edge pixels keep their result. */
+        out.BW.Mode = 1, out.BW.BytesPerLine = uint16_t((lWidth + 7) / 8);
+        const int64_t r = DoScanEye(*ppOut, buf, pNi, int32_t(in.Line), reinterpret_cast<int64_t*>(pStatus), 0);
+        FreeMemoryBlock(buf);
+        if (r < 0 || *pStatus < 0) result = r < 0 ? long(r) : -4000;
+    }
+    FreeMemoryBlock(dist);
+    ACD_LOG("DoDropColor", "<== Out: \n");
+    return result;
+}
+
+}  // namespace imva

@@ -1,0 +1,159 @@
+/* The background export BackgroundProcess: the page window of the record
+ * with its background flattened or removed into *pDes, by the engine's
+ * arguments that BackgroundSmooth and the background sensitivity give. */
+#include "InterfaceBackground.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "BGP.h"
+#include "ImvaDebug.h"
+#include "ImvaFrame.h"
+#include "Imvara.h"
+
+namespace imva {
+
+BackgroundArguments BackgroundArgumentsOf(uint8_t smooth, uint8_t m) {
+    BackgroundArguments a{};
+    const bool correction = (smooth & 0x04) != 0;
+    a.lHasColorCorrection = correction ? 1 : 0;
+    a.byThreshold = correction ? 92 : 80;
+    a.lRegionSize100In2 = 100;
+    const uint8_t group = smooth & 0xC2, type = smooth & 0x30;
+    const bool named = group == 0x40 || group == 0xC0 || group == 0xC2;
+    bool remove;
+    if (group == 0x40) a.lDoRemoveAll = 0, a.lPadWithBG = 0, remove = false;
+    else if (group == 0xC0) a.lDoRemoveAll = 1, a.lPadWithBG = 0, remove = true;
+    else if (group == 0xC2 || m <= 1) a.lDoRemoveAll = 1, a.lPadWithBG = 1, remove = true;
+    else a.lDoRemoveAll = 0, a.lPadWithBG = 0, remove = false;
+    const BackgroundDocLine lines[4] = {BackgroundDocLine::Automatic, BackgroundDocLine::Text,
+                                        BackgroundDocLine::Photo, BackgroundDocLine::Mixed};
+    const BackgroundDocLine line = lines[type >> 4];
+    if (m >= 2) {
+        int fg, d, perf = 0;
+        switch (line) {
+            case BackgroundDocLine::Text: fg = 16, d = 4 * m; break;
+            case BackgroundDocLine::Mixed: fg = 14, d = 4 * m + 1; break;
+            case BackgroundDocLine::Photo: fg = 12, d = 4 * m + 4; break;
+            default: fg = 14, d = 4 * m + 1, perf = 2; break;
+        }
+        if (named) {
+            a.lMode = 1, a.lDisableHatchRemoval = 0, d -= 5;
+        } else {
+            a.lMode = 0, a.lDisableHatchRemoval = (smooth & 0x01) ? 0 : 1;
+        }
+        a.byForegroundSensitivity = uint8_t(fg);
+        a.byBackgroundSensitivity = uint8_t(std::clamp(d, 0, 20));
+        a.lPerformanceMode = perf;
+        a.line = line;
+    } else {
+        a.lMode = 1, a.lDisableHatchRemoval = 0;
+        const int base = named ? 14 : 10;
+        int fg = base, bg = 0, perf = 2;
+        BackgroundDocLine logged = BackgroundDocLine::Automatic;
+        if (m == 1 && line != BackgroundDocLine::Automatic) {
+            perf = 0, logged = line;
+            if (line == BackgroundDocLine::Text) fg = base + 2;
+            if (line == BackgroundDocLine::Photo) fg = base - 2, bg = 3;
+        }
+        a.byForegroundSensitivity = uint8_t(fg);
+        a.byBackgroundSensitivity = uint8_t(bg);
+        a.lPerformanceMode = perf;
+        a.line = logged;
+    }
+    if (remove && m == 4) a.byForegroundSensitivity = uint8_t(a.byForegroundSensitivity + 2), a.lDoRemoveAll = 2;
+    return a;
+}
+
+}  // namespace imva
+
+namespace {
+
+constexpr const char* kSrc = "Interface.c";
+
+void DumpName(char* name, size_t size, const char* kind, uint16_t page) {
+    snprintf(name, size, "ImvaBGP_%04u_%s.tif", unsigned(page % 10000), kind);
+}
+
+const char* LineText(imva::BackgroundDocLine line) {
+    switch (line) {
+        case imva::BackgroundDocLine::Text: return "BGPDOCTYPETEXT, Quality.";
+        case imva::BackgroundDocLine::Mixed: return "BGPDOCTYPEMIXED, Quality.";
+        case imva::BackgroundDocLine::Photo: return "BGPDOCTYPEPHOTO, Quality.";
+        default: return "Auto Detect Fix Threshold.";
+    }
+}
+
+}  // namespace
+
+extern "C" long BackgroundProcess(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, void* /*extra*/, long* pStatus) {
+    IMVA_LOG(0x80000001, kSrc, "In\n");
+    long status = 0, result = 0;
+    if (!pNi) {
+        IMVA_LOG(0x80000001, kSrc, "In: pSrc=%p, pDes=%p, pNi=%p\n", static_cast<const void*>(pSrc),
+                 static_cast<void*>(pDes), static_cast<void*>(pNi));
+        IMVA_LOG(0x80000001, kSrc, "Error!!Bad value: pNi=%p\n", static_cast<void*>(pNi));
+        status = -1013, result = -4003;
+    } else if ((result = imva::ImvaProbeInput(pSrc, pNi, 0, &status)) < 0) {
+    } else {
+        const auto& in = pNi->InImage;
+        IMVA_LOG(0x80000001, kSrc, "In: pSrc=%p, pDes=%p, pNi=%p\n", static_cast<const void*>(pSrc),
+                 static_cast<void*>(pDes), static_cast<void*>(pNi));
+        char name[32];
+        if (pSrc) {
+            DumpName(name, sizeof name, "pSrc", in.CurPages);
+            imva::MDBG_IMG(0, pSrc, int32_t(in.x + in.Pixel), int32_t(in.y + in.Line), int32_t(in.BytesPerLine),
+                           in.ScanMode & 0x7F, in.XRes, in.YRes, name);
+        }
+        IMVA_LOG(1, kSrc, "In: pNi->InImage.ScanType=%d, pNi->InImage.ScanMode=%d\n", in.ScanType, in.ScanMode);
+        IMVA_LOG(1, kSrc, "In: pNi->InImage.CurPages=%d, pNi->InImage.BackgroundColor=%d\n", in.CurPages,
+                 in.BackgroundColor);
+        IMVA_LOG(1, kSrc, "In: pNi->InImage.x=%d, pNi->InImage.y=%d, pNi->InImage.Pixel=%d, pNi->InImage.Line=%d\n",
+                 in.x, in.y, in.Pixel, in.Line);
+        IMVA_LOG(1, kSrc,
+                 "In: pNi->InImage.BitsPerPixel=%d, pNi->InImage.BytesPerLine=%d, pNi->InImage.XRes=%d, "
+                 "pNi->InImage.YRes=%d\n",
+                 in.BitsPerPixel, in.BytesPerLine, in.XRes, in.YRes);
+        IMVA_LOG(1, kSrc, "In: pNi->OutImage.OutMode=%d\n", pNi->OutImage.OutMode);
+        const uint8_t mode = in.ScanMode & 0x7F;
+        if (!pSrc || !pDes) {
+            IMVA_LOG(0x80000001, kSrc, "Error!!Illegal input buffer: pSrc=%p, pDes=%p\n",
+                     static_cast<const void*>(pSrc), static_cast<void*>(pDes));
+            status = -1018, result = -4007;
+        } else if (mode <= 1) {
+            IMVA_LOG(0x80000001, kSrc, "Error!!Bad value: pNi->InImage.ScanMode=0x%d\n", in.ScanMode);
+            status = -1006, result = -4003;
+        } else {
+            auto& out = pNi->OutImage;
+            const imva::BackgroundArguments a =
+                imva::BackgroundArgumentsOf(out.BackgroundSmooth, out.Mask.BackgroundSensitivity);
+            IMVA_LOG(0x80000003, kSrc, "In: Document Type = %s\n", LineText(a.line));
+            const uint64_t bits = in.BitsPerPixel;
+            const uint64_t stride = std::max<uint64_t>(in.BytesPerLine, (bits * in.Pixel + 7) / 8);
+            const uint8_t* window = pSrc + uint64_t(in.y) * stride + (uint64_t(in.x) * bits + 7) / 8;
+            const long seq = mode == 4 ? 1 : mode == 8 ? 2 : mode == 16 ? 5 : 0;
+            const bool gray = bits == 8;
+            const uint8_t fillR = gray ? out.Gray.BackgroundColor : out.Color.BackgroundColorR;
+            const uint8_t fillG = gray ? out.Gray.BackgroundColor : out.Color.BackgroundColorG;
+            const uint8_t fillB = gray ? out.Gray.BackgroundColor : out.Color.BackgroundColorB;
+            int64_t engineStatus = 0;
+            result = long(imva::bgpBackgroundProcess(
+                window, pDes, int64_t(bits), seq, int64_t(in.Pixel), int64_t(in.Line), int64_t(stride), in.XRes,
+                in.YRes, a.lHasColorCorrection, a.lMode, a.lDoRemoveAll, a.lPadWithBG, a.lDisableHatchRemoval,
+                a.lPerformanceMode, a.byThreshold, a.lRegionSize100In2, a.byForegroundSensitivity,
+                a.byBackgroundSensitivity, fillR, fillG, fillB, &engineStatus));
+            status = long(engineStatus);
+            out.ImageWidth = in.Pixel;
+            out.ImageHeight = in.Line;
+            IMVA_LOG(1, kSrc, "Out: *pDes=%p\n", static_cast<void*>(*pDes));
+            if (result >= 0 && *pDes) {
+                DumpName(name, sizeof name, "pDes", in.CurPages);
+                imva::MDBG_IMG(0, *pDes, int32_t(out.ImageWidth), int32_t(out.ImageHeight),
+                               int32_t((uint64_t(out.ImageWidth) * bits + 7) / 8), mode, in.XRes, in.YRes, name);
+            }
+        }
+    }
+    if (pStatus) *pStatus = status;
+    IMVA_LOG(0x80000001, kSrc, "Out: Msg=%d, Status=%d\n", int(result), int(status));
+    return result;
+}

@@ -1,0 +1,393 @@
+/* The first stages of the edge partition: contact points, edge fits,
+ * contacts on the full-resolution image and the skew decision. */
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <opencv2/imgproc.hpp>
+#include <vector>
+
+#include "MCDBoundary.h"
+#include "MCDEdgePartition.h"
+
+namespace {
+
+using namespace imva;
+
+/* A record of one document with its box, and the label image it lives in. */
+struct Doc {
+    cv::Mat label;
+    std::vector<int> ints[9];
+    std::vector<double> theta, corners[4];
+    MCDCandidates c;
+    MCDEdgeInputs in;
+    NIDATA ni{};
+    Doc(int w, int h, int x0, int y0, int x1, int y1, int value = 7) : label(h, w, CV_8U, cv::Scalar(255)) {
+        for (auto& v : ints) v.assign(1, 0);
+        theta.assign(1, 0);
+        for (auto& v : corners) v.assign(4, 0);
+        c.area_color = ints[0].data(), c.min_x = ints[1].data(), c.min_y = ints[2].data();
+        c.max_x = ints[3].data(), c.max_y = ints[4].data(), c.str_x = ints[5].data(), c.str_y = ints[6].data();
+        c.end_x = ints[7].data(), c.end_y = ints[8].data(), c.theta = theta.data();
+        c.point_x = corners[0].data(), c.point_y = corners[1].data(), c.slope = corners[2].data();
+        c.intercept = corners[3].data(), c.count = 1;
+        c.area_color[0] = value;
+        c.min_x[0] = x0, c.min_y[0] = y0, c.max_x[0] = x1, c.max_y[0] = y1;
+        in.label_image = label.data;
+        in.label_width = w, in.label_height = h;
+        in.resolution_x = in.resolution_y = 100;
+        in.ni = &ni;
+    }
+};
+
+TEST(MCDEdgeContacts, UprightRectangleTouchesItsBoxAlongItsEdges) {
+    Doc d(100, 70, 20, 10, 80, 50);
+    cv::rectangle(d.label, cv::Point(20, 10), cv::Point(80, 50), cv::Scalar(7));
+    d.label.at<uint8_t>(12, 21) = 9;  // another document's outline inside the box
+    MCDEdgeState s(d.in, d.c, 0);
+    ASSERT_EQ(MCDEdgeContacts(s), 0);
+    const int expectPt[8][2] = {{20, 10}, {80, 10}, {80, 10}, {80, 50}, {80, 50}, {20, 50}, {20, 50}, {20, 10}};
+    const int got[8][2] = {{s.pt_x[0], s.pt_y[0]}, {s.pt2_x[0], s.pt2_y[0]}, {s.pt_x[1], s.pt_y[1]},
+                           {s.pt2_x[1], s.pt2_y[1]}, {s.pt_x[2], s.pt_y[2]}, {s.pt2_x[2], s.pt2_y[2]},
+                           {s.pt_x[3], s.pt_y[3]}, {s.pt2_x[3], s.pt2_y[3]}};
+    for (int k = 0; k < 8; ++k) {
+        EXPECT_EQ(got[k][0], expectPt[k][0]) << k;
+        EXPECT_EQ(got[k][1], expectPt[k][1]) << k;
+    }
+    const int widths[12] = {0, 0, 60, 0, 0, 40, 0, 0, 60, 0, 0, 40};
+    for (int k = 0; k < 12; ++k) EXPECT_EQ(s.edge_width[k], widths[k]) << k;
+}
+
+TEST(MCDEdgeContacts, WholeMaskTakesEveryLabelAndAMissingContactFails) {
+    Doc d(100, 70, 20, 10, 80, 50);
+    cv::rectangle(d.label, cv::Point(20, 10), cv::Point(80, 50), cv::Scalar(7));
+    d.label.at<uint8_t>(10, 15) = 255;
+    d.label.at<uint8_t>(11, 20) = 9;
+    d.in.whole_mask = 1;
+    d.label.at<uint8_t>(10, 20) = 255;  // the corner pixel of label 7 goes; label 9 below it counts
+    MCDEdgeState s(d.in, d.c, 0);
+    ASSERT_EQ(MCDEdgeContacts(s), 0);
+    EXPECT_EQ(s.pt_x[0], 21);
+    EXPECT_EQ(s.pt_x[3], 20);
+    EXPECT_EQ(s.pt2_y[3], 11);
+
+    Doc lower(100, 70, 20, 10, 80, 50);
+    cv::rectangle(lower.label, cv::Point(20, 31), cv::Point(80, 50), cv::Scalar(7));  // lower half only
+    MCDEdgeState f(lower.in, lower.c, 0);
+    EXPECT_EQ(MCDEdgeContacts(f), -1);
+    EXPECT_EQ(lower.c.str_x[0], -1000);
+    EXPECT_EQ(lower.c.str_y[0], -1000);
+    EXPECT_EQ(lower.c.end_x[0], -10000);
+    EXPECT_EQ(lower.c.end_y[0], -10000);
+}
+
+/* A filled rotated rectangle traced by boundary following, then measured. */
+struct Traced {
+    cv::Mat eroded, label;
+    MCDCandidates c;
+    MCDEdgeInputs in;
+    NIDATA ni{};
+    explicit Traced(double degrees, cv::Size2f size = {400, 300}) {
+        eroded = cv::Mat(480, 560, CV_8U, cv::Scalar(0));
+        const cv::RotatedRect r(cv::Point2f(280, 240), size, float(degrees));
+        cv::Point2f p[4];
+        r.points(p);
+        std::vector<cv::Point> poly;
+        for (auto q : p) poly.push_back(cv::Point(cvRound(q.x), cvRound(q.y)));
+        cv::fillConvexPoly(eroded, poly, cv::Scalar(255));
+        label = cv::Mat(eroded.size(), CV_8U);
+        cv::Mat bright(eroded.rows - 2, eroded.cols - 2, CV_8U, cv::Scalar(255));
+        MCDBoundaryInputs b;
+        b.erosion = eroded.data;
+        b.label_width = eroded.cols, b.label_height = eroded.rows;
+        b.label_image = label.data;
+        b.resolution_x = b.resolution_y = 100;
+        b.ratio_x = b.ratio_y = 3;
+        b.scale_image = bright.data, b.scale_width = bright.cols, b.scale_height = bright.rows;
+        b.ni = &ni;
+        MCDTimer e, st;
+        EXPECT_EQ(MCDFindCandidates(b, c, false, e, st), 0);
+        EXPECT_EQ(c.count, 1);
+        in.label_image = label.data;
+        in.label_width = label.cols, in.label_height = label.rows;
+        in.resolution_x = in.resolution_y = 300;
+        in.ni = &ni;
+    }
+    ~Traced() { MCDReleaseCandidates(c); }
+};
+
+TEST(MCDEdgeFits, UprightRectangleUsesTheContactsAndFitsExactLines) {
+    Traced t(0);
+    MCDEdgeState s(t.in, t.c, 0);
+    ASSERT_EQ(MCDEdgeContacts(s), 0);
+    MCDEdgeFits(s);
+    EXPECT_EQ(std::string(s.plan[0]) + s.plan[1] + s.plan[2] + s.plan[3], "BDFH");
+    EXPECT_EQ(s.slope[0], 0);
+    EXPECT_EQ(s.slope[1], 1000);
+    EXPECT_EQ(s.slope[2], 0);
+    EXPECT_EQ(s.slope[3], 1000);
+    EXPECT_EQ(s.intercept[0], s.min_y);
+    EXPECT_EQ(s.intercept[1], s.max_x);
+    EXPECT_EQ(s.intercept[2], s.max_y);
+    EXPECT_EQ(s.intercept[3], s.min_x);
+}
+
+TEST(MCDEdgeFits, SkewedRectangleUsesTheCornerRunsAlongTheirLongerExtent) {
+    for (auto [degrees, plans] : {std::pair{4.0, "ArCcErGc"}, {-4.0, "AcCrEcGr"}}) {
+        Traced t(degrees);
+        MCDEdgeState s(t.in, t.c, 0);
+        ASSERT_EQ(MCDEdgeContacts(s), 0);
+        MCDEdgeFits(s);
+        EXPECT_EQ(std::string(s.plan[0]) + s.plan[1] + s.plan[2] + s.plan[3], plans) << degrees;
+        /* The fitted lines follow the rectangle's edges: slopes tan and -1 / tan of the angle. */
+        const double t4 = std::tan(degrees * M_PI / 180);
+        for (int k = 0; k < 4; ++k) {
+            const bool steep = std::fabs(s.slope[k]) > 1;
+            const double want = steep ? -1 / t4 : t4;
+            EXPECT_NEAR(std::atan(s.slope[k]), std::atan(want), 0.01) << degrees << " edge " << k;
+        }
+    }
+}
+
+TEST(MCDEdgeContactsOnRaw, SixEdgePixelsInARowMarkThePaper) {
+    Doc d(100, 70, 20, 10, 80, 50);
+    d.in.resolution_x = d.in.resolution_y = 254;  // one millimetre is 10 pixels
+    cv::Mat raw(70, 100, CV_8U, cv::Scalar(0));
+    cv::rectangle(raw, cv::Rect(30, 10, 50, 40), cv::Scalar(255), cv::FILLED);
+    cv::rectangle(raw, cv::Rect(22, 5, 5, 2), cv::Scalar(255), cv::FILLED);  // a speck five pixels wide
+    d.in.raw_image = raw.data, d.in.raw_width = 100, d.in.raw_height = 70;
+    d.in.ratio_x = d.in.ratio_y = 1;
+    MCDEdgeState s(d.in, d.c, 0);
+    for (int k = 0; k < 4; ++k) s.pt_x[k] = s.pt2_x[k] = 50, s.pt_y[k] = s.pt2_y[k] = 30;
+    s.pt_x[0] = 30, s.pt_y[0] = 10;
+    s.pt_x[1] = 5, s.pt_y[1] = 60;  // a window of pure background
+    MCDEdgeContactsOnRaw(s);
+    EXPECT_EQ(s.pt_x[0], 35);
+    EXPECT_EQ(s.pt_y[0], 10);
+    EXPECT_EQ(s.pt_x[1], 5);
+    EXPECT_EQ(s.pt_y[1], 60);
+}
+
+/* The skew decision on given fits. */
+struct Fits {
+    double slope[4], error[4];
+};
+
+struct Decided {
+    double angle;
+    int flags[4];
+    int maybeWrong;
+    bool upright;
+};
+
+Decided Decide(const Fits& f) {
+    Doc d(100, 70, 20, 10, 80, 50);
+    MCDEdgeState s(d.in, d.c, 0);
+    for (int k = 0; k < 4; ++k) s.slope[k] = f.slope[k], s.error[k] = f.error[k];
+    s.pt_y[0] = 12, s.pt2_y[0] = 11, s.pt_y[1] = 13;
+    MCDEdgeSkewDecision(s);
+    return {s.angle, {s.flag_theta_is_right[0], s.flag_theta_is_right[1], s.flag_theta_is_right[2],
+                      s.flag_theta_is_right[3]},
+            s.AngleMaybeWrong, s.uprightBox};
+}
+
+double H(double a) { return -std::tan(a); }      // slope of an edge at angle a, near horizontal
+double V(double a) { return 1 / std::tan(a); }   // the same, near vertical
+
+TEST(MCDEdgeSkewDecision, WorkedRows) {
+    struct Case {
+        const char* what;
+        Fits f;
+        double angle;
+        int flags[4];
+        int maybeWrong;
+        bool upright;
+    };
+    const double a4 = (0.0501 + 0.0503 + 0.0507) / 3;
+    const double c01 = (0.05 / 60 + 0.052 / 15) / (1 / 60.0 + 1 / 15.0);
+    const Case cases[] = {
+        {"clean skew", {{H(0.05), V(0.05), H(0.05), V(0.05)}, {1, 2, 3, 4}}, 0.05, {1, 1, 1, 1}, 0, false},
+        {"errors above 45", {{H(0.05), V(0.05), H(0.05), V(0.05)}, {46, 50, 60, 70}}, 0, {0, 0, 0, 0}, 0, true},
+        {"upright box", {{0, 1000, 0, 1000}, {1, 1, 1, 1}}, 0, {0, 0, 0, 0}, 0, true},
+        {"two upright, others disagree, poor", {{0, 1000, H(0.03), V(0.04)}, {1, 1, 17, 20}}, 0, {0, 0, 0, 0}, 0, true},
+        {"two upright, others disagree", {{0, 1000, H(0.03), V(0.04)}, {1, 1, 10, 20}}, 0.03, {0, 0, 1, 0}, 0, false},
+        {"set A triple", {{H(0.05), V(0.0501), H(0.0503), V(0.0507)}, {60, 10, 10, 10}}, a4, {0, 1, 1, 1}, 0, false},
+        {"set B, one good edge", {{H(0.05), V(0.05), H(0.05), H(0.08)}, {7.9, 9, 9, 3}}, 0.05, {1, 0, 0, 0}, 0, false},
+        {"set B, three edges", {{H(0.05), V(0.05), H(0.05), H(0.08)}, {9, 9, 9, 3}}, 0.05, {1, 1, 1, 0}, 0, false},
+        {"set B, opposite pair", {{H(0.15), V(0.18), H(0.15), H(0.3)}, {0.3, 49.9, 49.9, 30}}, 0.15, {1, 0, 1, 0}, 0,
+         false},
+        {"set C", {{H(0.05), V(0.052), H(0.2), V(0.2)}, {60, 15, 30, 30}}, c01, {1, 1, 0, 0}, 0, false},
+        {"no right corner", {{H(0.05), H(0.1), H(0.2), H(0.3)}, {17, 30, 30, 30}}, 0.05, {1, 0, 0, 0}, 1, false},
+        {"no right corner, poor", {{H(0.05), H(0.1), H(0.2), H(0.3)}, {25, 25, 25, 25}}, 0, {0, 0, 0, 0}, 0, true},
+    };
+    for (const Case& c : cases) {
+        const Decided d = Decide(c.f);
+        EXPECT_NEAR(d.angle, c.angle, 1e-12) << c.what;
+        for (int k = 0; k < 4; ++k) EXPECT_EQ(d.flags[k], c.flags[k]) << c.what << " flag " << k;
+        EXPECT_EQ(d.maybeWrong, c.maybeWrong) << c.what;
+        EXPECT_EQ(d.upright, c.upright) << c.what;
+    }
+}
+
+TEST(MCDEdgeSkewDecision, SmallErrorsWeighAsHalfAndTheUprightBoxComesFromTheContacts) {
+    const Decided d = Decide({{H(0.05), V(0.052), H(0.05), V(0.052)}, {0.3, 0.5, 1, 1}});
+    EXPECT_NEAR(d.angle, (0.05 / 0.5 + 0.052 / 0.5 + 0.05 + 0.052) / 6, 1e-12);
+
+    Doc doc(100, 70, 20, 10, 80, 50);
+    MCDEdgeState s(doc.in, doc.c, 0);
+    const int px[4] = {21, 80, 78, 20}, py[4] = {12, 14, 50, 47}, p2x[4] = {79, 81, 22, 19}, p2y[4] = {11, 49, 51, 13};
+    for (int k = 0; k < 4; ++k) {
+        s.pt_x[k] = px[k], s.pt_y[k] = py[k], s.pt2_x[k] = p2x[k], s.pt2_y[k] = p2y[k];
+        s.slope[k] = k % 2 ? 1000 : 0, s.error[k] = 1;
+    }
+    doc.c.theta[0] = 0.3;
+    MCDEdgeSkewDecision(s);
+    EXPECT_TRUE(s.uprightBox);
+    EXPECT_EQ(doc.c.theta[0], 0);
+    EXPECT_EQ(s.intercept[0], 11);  // smallest of pt_y[0], pt2_y[0], pt_y[1]
+    EXPECT_EQ(s.intercept[1], 81);  // largest of pt_x[1], pt2_x[1], pt_x[2]
+    EXPECT_EQ(s.intercept[2], 51);  // largest of pt_y[2], pt2_y[2], pt_y[3]
+    EXPECT_EQ(s.intercept[3], 19);  // smallest of pt_x[3], pt2_x[3], pt_x[0]
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MCDRangeOfCorners, WorkedRanges) {
+    struct Case {
+        const char* what;
+        double cx[4], cy[4], T;
+        int range[4];
+    };
+    const Case cases[] = {
+        {"skewed 140 x 88", {52.47, 192.0, 187.56, 48.03}, {42.85, 50.0, 136.57, 129.41}, 0.0512, {55, 40, 195, 128}},
+        {"upright box", {189, 189, 50, 50}, {46, 133, 133, 46}, 0, {50, 46, 190, 134}},
+        {"end 99.5, start 10.49", {99.5, 99.5, 10.49, 10.49}, {10.49, 99.5, 99.5, 10.49}, 0, {10, 10, 101, 101}},
+        {"end at the last column", {199, 199, 10, 10}, {10, 99.2, 99.2, 10}, 0, {10, 10, 199, 100}},
+        {"no side pair", {10, 30, 60, 90}, {5, 5, 80, 80}, 0, {10, 5, 91, 81}},
+    };
+    for (const Case& c : cases) {
+        int r[4];
+        MCDRangeOfCorners(c.cx, c.cy, c.T, 5, 199, 149, &r[0], &r[1], &r[2], &r[3]);
+        for (int k = 0; k < 4; ++k) EXPECT_EQ(r[k], c.range[k]) << c.what << " " << k;
+    }
+}
+
+TEST(MCDEdgeRange, ExactRectangleAtTheAngleAndItsCorners) {
+    Doc d(100, 70, 20, 10, 80, 50);
+    cv::Mat raw(70 * 3, 100 * 3, CV_8U, cv::Scalar(0));
+    d.in.raw_image = raw.data, d.in.raw_width = raw.cols, d.in.raw_height = raw.rows;
+    d.in.ratio_x = d.in.ratio_y = 3;
+    d.in.resolution_x = d.in.resolution_y = 300;
+    MCDEdgeState s(d.in, d.c, 0);
+    /* Contact points of a rectangle turned by 0.05 (full resolution). */
+    const double a = 0.05, ca = std::cos(a), sa = std::sin(a);
+    const double X0 = 80, Y0 = 50, Wd = 150, Hd = 90;
+    const double corner[4][2] = {{X0, Y0}, {X0 + Wd * ca, Y0 - Wd * sa}, {X0 + Wd * ca + Hd * sa, Y0 - Wd * sa + Hd * ca},
+                                 {X0 + Hd * sa, Y0 + Hd * ca}};
+    /* top contact at the highest corner (1), right at 2, bottom at 3, left at 0 */
+    const int top = 1, right = 2, bottom = 3, left = 0;
+    const int ends[4] = {top, right, bottom, left};
+    for (int k = 0; k < 4; ++k) {
+        s.pt_x[k] = s.pt2_x[k] = int(corner[ends[k]][0]);
+        s.pt_y[k] = s.pt2_y[k] = int(corner[ends[k]][1]);
+    }
+    s.angle = a;
+    s.flag_theta_is_right[0] = 1;
+    s.slope[0] = -0.05;
+    EXPECT_FALSE(MCDEdgeRange(s));
+    EXPECT_DOUBLE_EQ(s.slope[0], -std::tan(a));
+    EXPECT_DOUBLE_EQ(s.slope[2], -std::tan(a));
+    EXPECT_DOUBLE_EQ(s.slope[1], 1 / std::tan(a));
+    EXPECT_DOUBLE_EQ(s.slope[3], 1 / std::tan(a));
+    EXPECT_DOUBLE_EQ(d.c.theta[0], -a);
+    /* The corners form a rectangle: opposite sides equally long, diagonals equal. */
+    const double* px = d.c.point_x;
+    const double* py = d.c.point_y;
+    const auto len = [&](int i, int j) { return std::hypot(px[i] - px[j], py[i] - py[j]); };
+    EXPECT_NEAR(len(0, 1), len(2, 3), 1e-6);
+    EXPECT_NEAR(len(1, 2), len(3, 0), 1e-6);
+    EXPECT_NEAR(len(0, 2), len(1, 3), 1e-6);
+    /* The box is carried to the full resolution (nothing to trim on a black image). */
+    EXPECT_EQ(d.c.min_x[0], 60);
+    EXPECT_EQ(d.c.max_y[0], 150);
+}
+
+TEST(MCDEdgeRange, Option20OnALightLidAnswersTheClampedBox) {
+    Doc d(100, 70, 2, 10, 80, 68);
+    d.ni.InImage.BackgroundColor = 255;
+    d.in.option = 20;
+    cv::Mat raw(70, 100, CV_8U, cv::Scalar(0));
+    d.in.raw_image = raw.data, d.in.raw_width = 100, d.in.raw_height = 70;
+    d.in.ratio_x = d.in.ratio_y = 1;
+    MCDEdgeState s(d.in, d.c, 0);
+    s.pt_x[0] = 10;
+    EXPECT_TRUE(MCDEdgeRange(s));
+    EXPECT_EQ(d.c.theta[0], 0);
+    EXPECT_EQ(d.c.str_x[0], 0);  // 2 is within 5 pixels of the border
+    EXPECT_EQ(d.c.str_y[0], 10);
+    EXPECT_EQ(d.c.end_x[0], 80);
+    EXPECT_EQ(d.c.end_y[0], 69);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MCDEdgeIdCard, ASingleCardAt60DpiIsWidenedToTheCardSize) {
+    Doc d(100, 70, 20, 10, 80, 50);
+    d.in.resolution_x = d.in.resolution_y = 60;
+    d.in.is_id_card = 1, d.in.id_card_flag = 1, d.in.whole_mask = 1;
+    d.c.str_x[0] = 39, d.c.str_y[0] = 27, d.c.end_x[0] = 230, d.c.end_y[0] = 140;
+    d.c.theta[0] = 0.047583;
+    MCDEdgeState s(d.in, d.c, 0);
+    ASSERT_TRUE(MCDEdgeIdCard(s));
+    EXPECT_EQ(d.c.str_x[0], 33);
+    EXPECT_EQ(d.c.str_y[0], 20);
+    EXPECT_EQ(d.c.end_x[0], 236);
+    EXPECT_EQ(d.c.end_y[0], 147);
+    const double corners[4][2] = {{32, 21}, {25, 148}, {234, 31}, {228, 158}};
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_EQ(d.c.point_x[k], corners[k][0]) << k;
+        EXPECT_EQ(d.c.point_y[k], corners[k][1]) << k;
+    }
+    EXPECT_EQ(d.c.min_x[0], 25);
+    EXPECT_EQ(d.c.max_y[0], 158);
+    EXPECT_DOUBLE_EQ(d.c.theta[0], 0.047583);
+
+    /* Not a single page: no widening. */
+    Doc many(100, 70, 20, 10, 80, 50);
+    many.in.resolution_x = many.in.resolution_y = 60;
+    many.in.is_id_card = 1, many.in.id_card_flag = 1, many.in.whole_mask = 0;
+    many.c.str_x[0] = 39, many.c.str_y[0] = 27, many.c.end_x[0] = 230, many.c.end_y[0] = 140;
+    MCDEdgeState m(many.in, many.c, 0);
+    EXPECT_FALSE(MCDEdgeIdCard(m));
+    EXPECT_EQ(many.c.str_x[0], 39);
+}
+
+TEST(MCDEdgeSamples, SourceRectangleOfTheFineVariant) {
+    for (int dpi : {150, 100}) {
+        Doc d(120, 90, 24, 22, 96, 68);
+        cv::Mat raw(180, 240, CV_8U, cv::Scalar(0));
+        d.in.raw_image = raw.data, d.in.raw_width = 240, d.in.raw_height = 180;
+        d.in.ratio_x = d.in.ratio_y = 2;
+        d.in.resolution_x = d.in.resolution_y = uint16_t(dpi);
+        MCDEdgeState s(d.in, d.c, 0);
+        s.work_step = 5;
+        MCDEdgeSamples(s);
+        if (dpi == 150) {
+            EXPECT_EQ(s.SrcStrX, 42);
+            EXPECT_EQ(s.SrcStrY, 38);
+            EXPECT_EQ(s.SrcEndX, 198);
+            EXPECT_EQ(s.SrcEndY, 142);
+        } else {
+            EXPECT_EQ(s.SrcStrX, 38);
+            EXPECT_EQ(s.SrcStrY, 34);
+            EXPECT_EQ(s.SrcEndX, 202);
+            EXPECT_EQ(s.SrcEndY, 146);
+        }
+        EXPECT_EQ(s.samples, 0);  // nothing brighter than the gray limit on a black page
+    }
+}
+
+}  // namespace

@@ -1,0 +1,491 @@
+/* The engine's entry: its checks, the outputs of options 0, 1, 2, 20 and the
+ * fall-back on generated flatbed pages, the whole-page results and the
+ * release of everything on every allocation failure. */
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <opencv2/imgproc.hpp>
+#include <vector>
+
+#include "FlatbedPage.h"
+#include "ImvaMemory.h"
+#include "MCDInternal.h"
+
+namespace {
+
+using namespace imva;
+
+/* The engine's output parameters, as the public layer's result store holds them. */
+struct Result {
+    uint8_t** images = nullptr;
+    unsigned long* widths = nullptr;
+    unsigned long* heights = nullptr;
+    float* angles = nullptr;
+    long* xs = nullptr;
+    long* ys = nullptr;
+    int count = -1, readIndex = 0;
+    long status = -1;
+    ~Result() {
+        MCDFreeBufferList(&images, count > 0 ? count : 0);
+        MCDFreeBuffer(&widths);
+        MCDFreeBuffer(&heights);
+        MCDFreeBuffer3(&angles);
+        MCDFreeBuffer2(&xs);
+        MCDFreeBuffer2(&ys);
+    }
+    bool Empty() const { return !images && !widths && !heights && !angles && !xs && !ys; }
+};
+
+struct Call {
+    const cv::Mat* page;
+    int mode = 2;
+    uint16_t dpi = 300;
+    int option = 0;
+    int autoCrop = 128;
+    uint8_t backgroundIn = 0;
+    double margin = 2.0;
+    long bands = 0;
+    NIDATA ni{};
+    void Run(Result& r) {
+        ni.InImage.ScanMode = uint8_t(mode);
+        ni.InImage.XRes = ni.InImage.YRes = dpi;
+        ni.OutImage.AutoCrop = uint8_t(autoCrop);
+        uint8_t** mirrorImages = nullptr;
+        unsigned long *mirrorW = nullptr, *mirrorH = nullptr;
+        r.status = MultiCropDeskew(page ? page->cols : 0, page ? page->rows : 0, page ? page->data : nullptr, mode,
+                                   dpi, dpi, option, 255, 0, 0, 77, &mirrorImages, &mirrorW, &mirrorH, autoCrop,
+                                   backgroundIn, margin, margin, margin, margin, 12.7, 0, &r.images, &r.widths,
+                                   &r.heights, &r.count, &r.readIndex, &r.angles, 0, 0, 0, 0, &ni, &r.xs, &r.ys, 0,
+                                   nullptr, bands);
+        if (r.status == 0 && option != 20) {
+            EXPECT_EQ(mirrorImages, r.images);
+            EXPECT_EQ(mirrorW, r.widths);
+        }
+    }
+};
+
+const std::vector<cv::RotatedRect> kThree = {
+    cv::RotatedRect(cv::Point2f(700, 600), cv::Size2f(1010, 640), 3.0f),
+    cv::RotatedRect(cv::Point2f(1800, 700), cv::Size2f(700, 900), -7.0f),
+    cv::RotatedRect(cv::Point2f(1100, 1650), cv::Size2f(1200, 600), 0.0f),
+};
+
+TEST(MultiCropDeskew, EntryChecksRefuseBadInput) {
+    const cv::Mat page = mcdtest::FlatbedPage(600, 400, {}, 1);
+    struct Case {
+        const char* what;
+        int mode;
+        uint16_t dpi;
+        uint8_t backgroundIn;
+        int option;
+        long bands;
+        bool nullPage;
+        long status;
+    };
+    const Case cases[] = {
+        {"resolution 0", 2, 0, 0, 0, 0, false, 3},   {"31 bands", 2, 300, 0, 0, 31, false, 3},
+        {"no page", 2, 300, 0, 0, 0, true, 3},       {"mode 1", 1, 300, 0, 0, 0, false, 3},
+        {"mode 8", 8, 300, 0, 0, 0, false, 3},       {"lid 151", 2, 300, 151, 0, 0, false, 3},
+        {"lid 151, option 20", 2, 300, 151, 20, 0, false, 0}, {"lid 150", 2, 300, 150, 0, 0, false, 0},
+    };
+    for (const Case& c : cases) {
+        Call call{c.nullPage ? nullptr : &page};
+        call.mode = c.mode, call.dpi = c.dpi, call.backgroundIn = c.backgroundIn, call.option = c.option,
+        call.bands = c.bands;
+        Result r;
+        call.Run(r);
+        EXPECT_EQ(r.status, c.status) << c.what;
+        if (c.status == 3) {
+            EXPECT_TRUE(r.Empty()) << c.what;
+        }
+    }
+    /* OutMode 0 takes the scan mode; a different one is refused. */
+    Call call{&page};
+    Result r;
+    call.Run(r);
+    EXPECT_EQ(call.ni.OutImage.OutMode, 2);
+    Call other{&page};
+    other.ni.OutImage.OutMode = 4;
+    Result r2;
+    other.Run(r2);
+    EXPECT_EQ(r2.status, 3);
+}
+
+TEST(MultiCropDeskew, Option0CutsAndDeskewsEveryDocument) {
+    const cv::Mat page = mcdtest::FlatbedPage(2550, 2100, kThree, 3);
+    Call call{&page};
+    Result r;
+    call.Run(r);
+    ASSERT_EQ(r.status, 0);
+    ASSERT_EQ(r.count, 3);
+    for (int k = 0; k < 3; ++k) {
+        ASSERT_NE(r.images[k], nullptr);
+        const cv::Mat doc(int(r.heights[k]), int(r.widths[k]), CV_8U, r.images[k]);
+        /* A deskewed, cropped document is paper nearly to its edges. */
+        EXPECT_GT(cv::countNonZero(doc > 150), int(doc.total() * 0.97)) << k;
+        /* Its angle in degrees against one of the truths. */
+        bool matched = false;
+        for (const auto& t : kThree)
+            matched = matched || (std::fabs(r.angles[k] - t.angle) < 0.3 &&
+                                  std::fabs(double(r.widths[k]) - t.size.width) < 40);
+        EXPECT_TRUE(matched) << k << " angle " << r.angles[k] << " width " << r.widths[k];
+    }
+    EXPECT_EQ(r.xs, nullptr);
+}
+
+TEST(MultiCropDeskew, Options1And2And20) {
+    const cv::Mat page = mcdtest::FlatbedPage(2550, 2100, kThree, 4);
+    {
+        Call call{&page};
+        call.option = 2;
+        Result r;
+        call.Run(r);
+        ASSERT_EQ(r.status, 0);
+        ASSERT_EQ(r.count, 3);
+        for (int k = 0; k < 3; ++k) {
+            /* The crop holds the whole document and some lid at its corners. */
+            const cv::Mat doc(int(r.heights[k]), int(r.widths[k]), CV_8U, r.images[k]);
+            EXPECT_GT(cv::countNonZero(doc > 150), int(doc.total() * 0.8)) << k;
+            EXPECT_LT(doc.at<uint8_t>(0, 0) + doc.at<uint8_t>(doc.rows - 1, doc.cols - 1), 400) << k;
+        }
+    }
+    {
+        Call call{&page};
+        call.option = 1;
+        Result r;
+        call.Run(r);
+        ASSERT_EQ(r.status, 0);
+        ASSERT_EQ(r.count, 1);
+        ASSERT_EQ(r.widths[0], 2550u);
+        const cv::Mat out(2100, 2550, CV_8U, r.images[0]);
+        EXPECT_EQ(out.at<uint8_t>(5, 5), 77);                  // the lid takes the gray fill
+        EXPECT_EQ(out.at<uint8_t>(600, 700), page.at<uint8_t>(600, 700));  // the documents stay
+    }
+    {
+        Call call{&page};
+        call.option = 20;
+        Result r;
+        call.Run(r);
+        ASSERT_EQ(r.status, 0);
+        ASSERT_EQ(r.count, 3);
+        EXPECT_EQ(r.images, nullptr);
+        ASSERT_NE(r.xs, nullptr);
+        for (int k = 0; k < 3; ++k) EXPECT_GT(r.widths[k], 600u);
+    }
+}
+
+TEST(MultiCropDeskew, Option3WithSeveralDocumentsIsOption0) {
+    const cv::Mat page = mcdtest::FlatbedPage(2550, 2100, kThree, 9);
+    Call zero{&page}, three{&page};
+    three.option = 3;
+    Result a, b;
+    zero.Run(a);
+    three.Run(b);
+    ASSERT_EQ(b.status, 0);
+    ASSERT_EQ(b.count, a.count);
+    for (int k = 0; k < a.count; ++k) {
+        ASSERT_EQ(b.widths[k], a.widths[k]);
+        ASSERT_EQ(b.heights[k], a.heights[k]);
+        EXPECT_EQ(0, std::memcmp(a.images[k], b.images[k], a.widths[k] * a.heights[k])) << k;
+    }
+}
+
+TEST(MultiCropDeskew, TurnedOptionsEqualOpenCvRotateOfOptions0And2) {
+    const cv::Mat page = mcdtest::FlatbedPage(2550, 2100, kThree, 12);
+    Call crop{&page}, deskew{&page};
+    crop.option = 2;
+    Result c, d;
+    crop.Run(c);
+    deskew.Run(d);
+    ASSERT_EQ(c.status, 0);
+    ASSERT_EQ(d.status, 0);
+    struct Case {
+        int option;
+        int code;
+        bool deskewed;
+    };
+    const Case cases[] = {{8, cv::ROTATE_90_COUNTERCLOCKWISE, true}, {9, cv::ROTATE_90_COUNTERCLOCKWISE, false},
+                          {12, cv::ROTATE_90_CLOCKWISE, true},       {13, cv::ROTATE_90_CLOCKWISE, false},
+                          {16, cv::ROTATE_180, true},                {17, cv::ROTATE_180, false},
+                          {10, cv::ROTATE_90_COUNTERCLOCKWISE, true}, {19, cv::ROTATE_180, false}};
+    for (const Case& k : cases) {
+        Call call{&page};
+        call.option = k.option;
+        Result r;
+        call.Run(r);
+        ASSERT_EQ(r.status, 0) << k.option;
+        const Result& base = k.deskewed ? d : c;
+        ASSERT_EQ(r.count, base.count) << k.option;
+        for (int i = 0; i < r.count; ++i) {
+            const cv::Mat src(int(base.heights[i]), int(base.widths[i]), CV_8U, base.images[i]);
+            cv::Mat expect;
+            cv::rotate(src, expect, k.code);
+            ASSERT_EQ(int(r.widths[i]), expect.cols) << k.option;
+            ASSERT_EQ(int(r.heights[i]), expect.rows) << k.option;
+            EXPECT_EQ(0, std::memcmp(r.images[i], expect.data, expect.total())) << k.option << " doc " << i;
+        }
+    }
+}
+
+TEST(MultiCropDeskew, Option3WithOneDocumentDeskewsTheWholePage) {
+    for (float degrees : {0.0f, 4.0f}) {
+        const cv::Mat page =
+            mcdtest::FlatbedPage(1500, 1200, {cv::RotatedRect(cv::Point2f(750, 600), cv::Size2f(1010, 640), degrees)}, 13);
+        Call call{&page};
+        call.option = 3;
+        Result r;
+        call.Run(r);
+        ASSERT_EQ(r.status, 0);
+        ASSERT_EQ(r.count, 1);
+        if (degrees == 0) {
+            ASSERT_EQ(r.widths[0], 1500u);
+            ASSERT_EQ(r.heights[0], 1200u);
+            EXPECT_EQ(0, std::memcmp(r.images[0], page.data, page.total()));
+            continue;
+        }
+        /* The frame holds the page turned by the document's angle. */
+        const double t = r.angles[0] * M_PI / 180, sn = std::sin(t), cs = std::cos(t);
+        EXPECT_NEAR(double(r.widths[0]), cs * 1499 + std::fabs(sn) * 1199, 1.5);
+        EXPECT_NEAR(double(r.heights[0]), cs * 1199 + std::fabs(sn) * 1499, 1.5);
+        /* The corners take the gray fill (the colour fill 255, 0, 0 is not
+         * one level), the page's middle is paper. */
+        const cv::Mat out(int(r.heights[0]), int(r.widths[0]), CV_8U, r.images[0]);
+        EXPECT_EQ(out.at<uint8_t>(0, 0), 77);
+        EXPECT_GT(out.at<uint8_t>(out.rows / 2, out.cols / 2), 150);
+    }
+}
+
+TEST(MultiCropDeskew, WholePageResultsAndTheFallBack) {
+    struct Case {
+        const char* what;
+        cv::Mat page;
+        int option;
+        long status;
+        bool angles;  // the fall-back keeps the angles of the documents found
+    };
+    const cv::Mat blank = mcdtest::FlatbedPage(900, 700, {}, 5);
+    const cv::Mat white(700, 900, CV_8U, cv::Scalar(230));
+    const cv::Mat docs = mcdtest::FlatbedPage(900, 700, {cv::RotatedRect(cv::Point2f(450, 350), cv::Size2f(500, 400), 2)}, 6);
+    const Case cases[] = {
+        {"blank glass", blank, 0, 0, false},
+        {"no dark lid", white, 0, 0, false},
+        {"option 21", docs, 21, 0, true},
+        {"option -1", docs, -1, 0, true},
+    };
+    for (const Case& c : cases) {
+        Call call{&c.page};
+        call.option = c.option;
+        Result r;
+        call.Run(r);
+        ASSERT_EQ(r.status, c.status) << c.what;
+        ASSERT_EQ(r.count, 1) << c.what;
+        ASSERT_EQ(r.widths[0], 900u) << c.what;
+        ASSERT_EQ(r.heights[0], 700u) << c.what;
+        EXPECT_EQ(0, std::memcmp(r.images[0], c.page.data, c.page.total())) << c.what;
+        EXPECT_EQ(r.xs, nullptr) << c.what;
+        EXPECT_EQ(r.angles != nullptr, c.angles) << c.what;
+    }
+}
+
+TEST(MultiCropDeskew, ColourPagesGiveColourDocuments) {
+    const cv::Mat gray = mcdtest::FlatbedPage(1500, 1200, {cv::RotatedRect(cv::Point2f(750, 600), cv::Size2f(1010, 640), 4)}, 7);
+    cv::Mat colour;
+    cv::cvtColor(gray, colour, cv::COLOR_GRAY2RGB);
+    Call call{&colour};
+    call.mode = 4;
+    Result r;
+    call.Run(r);
+    ASSERT_EQ(r.status, 0);
+    ASSERT_EQ(r.count, 1);
+    EXPECT_NEAR(r.angles[0], 4.0, 0.3);
+    const cv::Mat doc(int(r.heights[0]), int(r.widths[0]), CV_8UC3, r.images[0]);
+    cv::Mat g;
+    cv::cvtColor(doc, g, cv::COLOR_RGB2GRAY);
+    EXPECT_GT(cv::countNonZero(g > 150), int(g.total() * 0.97));
+}
+
+TEST(MultiCropDeskew, EveryAllocationFailureReleasesEverything) {
+    /* One small document on a small page, the single-document way, keeps the sweep short. */
+    const cv::Mat page = mcdtest::FlatbedPage(600, 500, {cv::RotatedRect(cv::Point2f(300, 250), cv::Size2f(400, 300), 3)}, 8);
+    for (int option : {0, 1, 2, 3, 4, 5, 6, 7, 9, 10, 11, 16, 20, 21}) {
+        int failures = 0;
+        for (uint64_t nth = 1; nth < 400; ++nth) {
+            Call call{&page};
+            call.option = option;
+            call.autoCrop = 0;
+            Result r;
+            SetAllocationFailure(nth);
+            call.Run(r);
+            const uint64_t counted = AllocationsCounted();
+            SetAllocationFailure(0);
+            if (r.status == 0 && counted < nth) break;  // every allocation of the call has been failed once
+            if (r.status == 0) continue;
+            ++failures;
+            EXPECT_EQ(r.status, 2) << option << " at " << nth;
+            EXPECT_TRUE(r.Empty()) << option << " at " << nth;
+        }
+        EXPECT_GT(failures, 5) << option;
+    }
+}
+
+TEST(MultiCropDeskew, TurnedWholePagesForOneDocument) {
+    const cv::Mat skewed =
+        mcdtest::FlatbedPage(1500, 1200, {cv::RotatedRect(cv::Point2f(750, 600), cv::Size2f(1010, 640), 4.0f)}, 14);
+    const cv::Mat straight =
+        mcdtest::FlatbedPage(1500, 1200, {cv::RotatedRect(cv::Point2f(750, 600), cv::Size2f(1010, 640), 0.0f)}, 15);
+    Call frameCall{&skewed};
+    frameCall.option = 3;
+    Result frame;
+    frameCall.Run(frame);
+    ASSERT_EQ(frame.status, 0);
+    const cv::Mat frameImage(int(frame.heights[0]), int(frame.widths[0]), CV_8U, frame.images[0]);
+    struct Case {
+        const cv::Mat* page;
+        int option;
+        const cv::Mat* base;  // what is turned
+        int code;             // -1: no turn
+    };
+    const Case cases[] = {
+        {&skewed, 10, &frameImage, cv::ROTATE_90_COUNTERCLOCKWISE},
+        {&skewed, 18, &frameImage, cv::ROTATE_180},
+        {&straight, 14, &straight, -1},  // angle 0: the page as it came, not turned
+        {&skewed, 11, &skewed, cv::ROTATE_90_COUNTERCLOCKWISE},
+        {&skewed, 15, &skewed, cv::ROTATE_90_CLOCKWISE},
+        {&skewed, 19, &skewed, cv::ROTATE_180},
+    };
+    for (const Case& k : cases) {
+        Call call{k.page};
+        call.option = k.option;
+        Result r;
+        call.Run(r);
+        ASSERT_EQ(r.status, 0) << k.option;
+        ASSERT_EQ(r.count, 1) << k.option;
+        cv::Mat expect = k.base->clone();
+        if (k.code >= 0) cv::rotate(*k.base, expect, k.code);
+        ASSERT_EQ(int(r.widths[0]), expect.cols) << k.option;
+        ASSERT_EQ(int(r.heights[0]), expect.rows) << k.option;
+        EXPECT_EQ(0, std::memcmp(r.images[0], expect.data, expect.total())) << k.option;
+    }
+}
+
+long g_answer = 0;
+int g_calls = 0;
+long StubDetector(const uint8_t*, long* angle, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t*, int32_t*, int32_t,
+                  int32_t, int32_t, int32_t, int32_t, int32_t) {
+    ++g_calls;
+    *angle = g_answer;
+    return 0;
+}
+
+TEST(MultiCropDeskew, UprightOptionsTurnByTheDetectorsAnswer) {
+    const cv::Mat page = mcdtest::FlatbedPage(2550, 2100, kThree, 16);
+    Call crop{&page}, deskew{&page};
+    crop.option = 2;
+    Result c, d;
+    crop.Run(c);
+    deskew.Run(d);
+    ASSERT_EQ(c.status, 0);
+    struct Case {
+        int option;
+        long answer;
+        bool detector;
+        int code;  // -1: no turn
+    };
+    const Case cases[] = {
+        {5, 11600, true, cv::ROTATE_90_COUNTERCLOCKWISE}, {5, 11648, true, -1}, {5, -1, true, -1},
+        {5, 23040, true, cv::ROTATE_180},                 {5, 34600, true, cv::ROTATE_90_CLOCKWISE},
+        {5, 11600, false, -1},                            {7, 11600, true, cv::ROTATE_90_COUNTERCLOCKWISE},
+        {4, 11520, true, cv::ROTATE_90_COUNTERCLOCKWISE},  // 90 less a skew of a few degrees
+        {4, 0, true, -1},                                 {6, 23040, true, cv::ROTATE_180},
+    };
+    for (const Case& k : cases) {
+        MCDSetDetectAngle(k.detector ? StubDetector : nullptr);
+        g_answer = k.answer, g_calls = 0;
+        Call call{&page};
+        call.option = k.option;
+        Result r;
+        call.Run(r);
+        MCDSetDetectAngle(nullptr);
+        ASSERT_EQ(r.status, 0) << k.option;
+        ASSERT_EQ(r.count, 3) << k.option;
+        EXPECT_EQ(g_calls, k.detector ? 3 : 0) << k.option;
+        const Result& base = k.option % 2 == 0 ? d : c;
+        for (int i = 0; i < 3; ++i) {
+            const cv::Mat src(int(base.heights[i]), int(base.widths[i]), CV_8U, base.images[i]);
+            cv::Mat expect = src.clone();
+            if (k.code >= 0) cv::rotate(src, expect, k.code);
+            ASSERT_EQ(int(r.widths[i]), expect.cols) << k.option << " " << k.answer;
+            ASSERT_EQ(int(r.heights[i]), expect.rows) << k.option << " " << k.answer;
+            EXPECT_EQ(0, std::memcmp(r.images[i], expect.data, expect.total())) << k.option << " " << k.answer;
+        }
+    }
+}
+
+TEST(MultiCropDeskew, UprightOptionsForOneDocument) {
+    const cv::Mat straight =
+        mcdtest::FlatbedPage(1500, 1200, {cv::RotatedRect(cv::Point2f(750, 600), cv::Size2f(1010, 640), 0.0f)}, 17);
+    MCDSetDetectAngle(StubDetector);
+    g_answer = 11520, g_calls = 0;
+    /* Option 6 at angle 0: the page as it came, no detection. */
+    Call six{&straight};
+    six.option = 6;
+    Result r6;
+    six.Run(r6);
+    EXPECT_EQ(g_calls, 0);
+    ASSERT_EQ(r6.status, 0);
+    EXPECT_EQ(0, std::memcmp(r6.images[0], straight.data, straight.total()));
+    /* Option 7: the whole page turned by the class. */
+    Call seven{&straight};
+    seven.option = 7;
+    Result r7;
+    seven.Run(r7);
+    MCDSetDetectAngle(nullptr);
+    EXPECT_EQ(g_calls, 1);
+    ASSERT_EQ(r7.status, 0);
+    cv::Mat expect;
+    cv::rotate(straight, expect, cv::ROTATE_90_COUNTERCLOCKWISE);
+    ASSERT_EQ(int(r7.widths[0]), expect.cols);
+    EXPECT_EQ(0, std::memcmp(r7.images[0], expect.data, expect.total()));
+}
+
+TEST(MultiCropDeskew, FixedSizeCanvasCentresAcrossAndAlignsToTheTop) {
+    struct Case {
+        int w, h, mode;
+        int dstX, srcX, rows, run;  // canvas column and page column of the copy, rows and pixels copied
+    };
+    const Case cases[] = {
+        {100, 50, 2, 10, 0, 40, 100},  // narrower, taller: cut at the bottom
+        {130, 20, 2, 0, 5, 20, 120},   // wider: the middle 120 columns
+        {101, 30, 2, 9, 0, 30, 101},   // an odd difference rounds the margin down
+        {100, 50, 4, 10, 0, 40, 100},  // colour with a background of three values
+    };
+    for (const Case& c : cases) {
+        cv::Mat page(c.h, c.w, c.mode == 2 ? CV_8U : CV_8UC3);
+        cv::randu(page, 0, 256);
+        Call call{&page};
+        call.mode = c.mode;
+        call.option = 21;
+        call.autoCrop = 4;
+        call.ni.OutImage.ImageWidth = 120, call.ni.OutImage.ImageHeight = 40;
+        call.ni.OutImage.Gray.BackgroundColor = 9;
+        call.ni.OutImage.Color.BackgroundColorR = 255, call.ni.OutImage.Color.BackgroundColorG = 1;
+        call.ni.OutImage.Color.BackgroundColorB = 2;
+        Result r;
+        call.Run(r);
+        ASSERT_EQ(r.status, 0);
+        ASSERT_EQ(r.count, 1);
+        ASSERT_EQ(r.widths[0], 120u);
+        ASSERT_EQ(r.heights[0], 40u);
+        const int p = c.mode == 2 ? 1 : 3;
+        const uint8_t bg[3] = {uint8_t(p == 1 ? 9 : 255), 1, 2};
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 120; ++x)
+                for (int k = 0; k < p; ++k) {
+                    const bool copied = y < c.rows && x >= c.dstX && x < c.dstX + c.run;
+                    const uint8_t want = copied ? page.data[(size_t(y) * c.w + size_t(x - c.dstX + c.srcX)) * p + k] : bg[k];
+                    ASSERT_EQ(r.images[0][(size_t(y) * 120 + x) * p + k], want) << c.w << "x" << c.h << " at " << x << "," << y;
+                }
+    }
+}
+
+}  // namespace

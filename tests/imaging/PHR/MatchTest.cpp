@@ -1,0 +1,146 @@
+/* The shape scores on drawn candidate masks: the worked square cases, the
+ * circle search on a drawn ring, the diameter windows that try nothing, the
+ * half-circle side codes, the slot on a drawn stadium rim, the interior
+ * test's edge share, and the transient marks cleared again. */
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "PHRMatch.h"
+
+namespace {
+
+using namespace imva;
+
+struct Grid {
+    int w, h;
+    std::vector<uint8_t> mask, gray, colour, background;
+    PHRTemplateTable* table;
+    PHRMaskSet m{};
+    Grid(int width, int height) : w(width), h(height), mask(size_t(w) * h), gray(size_t(w) * h, 200),
+                                  colour(size_t(w) * h), background(size_t(w) * h) {
+        table = new PHRTemplateTable;
+        EXPECT_EQ(PHRBuildTemplates(table, w), 0);
+        m.pColorMask = colour.data(), m.pBackgroundMask = background.data();
+    }
+    ~Grid() {
+        PHRFreeTemplates(table);
+        delete table;
+    }
+    PHRGrid G() { return {mask.data(), gray.data(), w, h, table}; }
+    void Set(int x, int y) { mask[size_t(y) * w + x] = 1; }
+    /* A ring of candidate pixels: centre (cx, cy) in halves, diameter d, 3 thick. */
+    void Ring(int x0, int y0, int d) {
+        for (int j = 0; j < d; ++j)
+            for (int i = 0; i < d; ++i) {
+                const int r = (2 * i - (d - 1)) * (2 * i - (d - 1)) + (2 * j - (d - 1)) * (2 * j - (d - 1));
+                if (r <= d * d && r > (d - 6) * (d - 6)) Set(x0 + i, y0 + j);
+            }
+    }
+};
+
+TEST(PHRSquareScore, WorkedFrames) {
+    Grid g(80, 80);
+    for (int y = 10; y < 50; ++y)
+        for (int x = 10; x < 50; ++x)
+            if (x < 13 || x > 46 || y < 13 || y > 46) g.Set(x, y);
+    const PHRBox box{10, 10, 49, 49};
+    EXPECT_EQ(PHRSquareScore(box, g.G(), 1024, 1024), 1024);
+    EXPECT_EQ(PHRSquareScore(box, g.G(), 1382, 1638), 1382);
+    /* The found square is the drawn one, from a box a little off. */
+    PHRBox found{};
+    EXPECT_EQ(PHRFindSquareHole({12, 8, 51, 47}, g.G(), 1024, 1024, &found), 1024);
+    EXPECT_EQ(found.x0, 10);
+    EXPECT_EQ(found.y1, 49);
+    Grid top(80, 80);
+    for (int y = 10; y < 13; ++y)
+        for (int x = 10; x < 50; ++x) top.Set(x, y);
+    EXPECT_EQ(PHRSquareScore(box, top.G(), 1024, 1024), 0) << "120 of 444 rim pixels";
+}
+
+TEST(PHRCircleScore, DrawnRingsAndDiameterWindows) {
+    Grid g(120, 120);
+    g.Ring(30, 40, 44);
+    EXPECT_EQ(PHRCircleScore(30, 40, 44, g.G(), 512, 1024, 1024, 1024), 1024);
+    PHRBox found{};
+    EXPECT_EQ(PHRFindCircleHole({31, 41, 72, 82}, 30, 80, g.G(), 1536, 5120, &found), 1536);
+    EXPECT_EQ(found.x0, 30);
+    EXPECT_EQ(found.y0, 40);
+    EXPECT_EQ(found.x1, 73);
+    /* A 20 x 20 box with the range 30 .. 80: dmin 30 above dmax 25, nothing tried. */
+    found = {};
+    EXPECT_EQ(PHRFindCircleHole({30, 40, 49, 59}, 30, 80, g.G(), 1024, 1024, &found), 0);
+    /* A filled disc is no ring: its interior share rejects it. */
+    Grid disc(120, 120);
+    for (int y = 40; y < 84; ++y)
+        for (int x = 30; x < 74; ++x) disc.Set(x, y);
+    EXPECT_EQ(PHRCircleScore(30, 40, 44, disc.G(), 512, 1024, 1024, 1024), 0);
+    /* Half-circle side codes outside 1 .. 4 score nothing. */
+    EXPECT_EQ(PHRHalfCircleScore(30, 40, 44, 5, g.G(), 1024, 1024), 0);
+    EXPECT_EQ(PHRHalfCircleScore(30, 40, 44, 0, g.G(), 1024, 1024), 0);
+    EXPECT_EQ(PHRHalfCircleScore(30, 40, 44, 1, g.G(), 1024, 1024), 1024);
+    EXPECT_EQ(PHRHalfCircleScore(73, 83, 44, 2, g.G(), 1024, 1024), 1024);
+}
+
+TEST(PHRDoublePunch, TwoRingsAndTheirMarks) {
+    Grid g(160, 120);
+    g.Ring(30, 30, 46);
+    g.Ring(50, 30, 46);
+    /* Only the outer rims count: each ring's part inside the other is no rim. */
+    const int32_t joint = PHRDoubleCircleScore(30, 30, 50, 30, 46, g.G(), 1024, 1024);
+    EXPECT_GT(joint, 700);
+    PHRBox a{}, b{};
+    EXPECT_GT(PHRFindDoublePunchHole({30, 30, 95, 75}, g.G(), 1536, 5120, &a, &b), 0);
+    for (uint8_t v : g.mask) ASSERT_EQ(v & 24, 0) << "marks cleared";
+    EXPECT_EQ(PHRCheckDoubleInterior(a, b, g.G(), g.m), 1);
+    for (uint8_t v : g.mask) ASSERT_EQ(v & 24, 0);
+    /* A 60 x 130 box: dmin 65 above dmax 60, nothing tried. */
+    EXPECT_EQ(PHRFindDoublePunchHole({10, 10, 69, 139}, g.G(), 1024, 1024, &a, &b), 0);
+}
+
+TEST(PHRSlot, DrawnStadium) {
+    Grid g(220, 120);
+    /* A lying slot 160 x 44: two half rings and straight sides 3 thick. */
+    const int x0 = 20, y0 = 30, d = 44, len = 160;
+    g.Ring(x0, y0, d);
+    g.Ring(x0 + len - d, y0, d);
+    /* the rings' facing halves lie inside the slot: cleared */
+    for (int x = x0 + d / 2; x < x0 + len - d / 2; ++x)
+        for (int y = y0 + 3; y < y0 + d - 3; ++y) g.mask[size_t(y) * g.w + x] = 0;
+    for (int x = x0 + d / 2; x < x0 + len - d / 2; ++x)
+        for (int t = 0; t < 3; ++t) g.Set(x, y0 + t), g.Set(x, y0 + d - 1 - t);
+    const int32_t s = PHRSlotScore({x0, y0, x0 + len - 1, y0 + d - 1}, g.G(), 1024, 1024);
+    EXPECT_GT(s, 900);
+    PHRBox found{};
+    EXPECT_GT(PHRFindEllipseHole({x0 + 2, y0 + 2, x0 + len - 3, y0 + d - 3}, g.G(), 1382, 1638, &found), 0);
+    EXPECT_NEAR(found.x1 - found.x0 + 1, len, 6);
+    /* With the sides wiped the rim falls under half: no slot. */
+    for (int x = x0 + d / 2; x < x0 + len - d / 2; ++x)
+        for (int t = 0; t < 3; ++t) g.mask[size_t(y0 + t) * g.w + x] = g.mask[size_t(y0 + d - 1 - t) * g.w + x] = 0;
+    EXPECT_EQ(PHRSlotScore({x0, y0, x0 + len - 1, y0 + d - 1}, g.G(), 1024, 1024), 0);
+}
+
+TEST(PHRInterior, EdgeShareAndBackground) {
+    Grid g(100, 100);
+    const PHRBox box{10, 10, 69, 69}; /* rectangle interior 16 .. 63: 48 x 48 = 2304 */
+    EXPECT_EQ(PHRCheckRectInterior(box, g.G(), g.m), 1);
+    /* Isolated dark pixels make three edges each (the step from the left
+     * neighbour, the step to the right one, the step from the one above):
+     * 20 pass (60 x 1024 < 2304 x 28), 21 fail. */
+    for (int dots : {20, 21}) {
+        Grid k(100, 100);
+        for (int i = 0; i < dots; ++i) k.gray[size_t(20 + 4 * (i / 10)) * 100 + 20 + 4 * (i % 10)] = 100;
+        EXPECT_EQ(PHRCheckRectInterior(box, k.G(), k.m), dots == 20 ? 1 : 0) << dots;
+    }
+    /* On a non-white backing a quarter of the inside must be background-like. */
+    g.m.bNonWhiteBackground = 1;
+    EXPECT_EQ(PHRCheckRectInterior(box, g.G(), g.m), 0);
+    std::fill(g.background.begin(), g.background.end(), 255);
+    EXPECT_EQ(PHRCheckRectInterior(box, g.G(), g.m), 1);
+    /* A disc box narrower than 32 has no disc of 20 inside: it fails. */
+    EXPECT_EQ(PHRCheckDiscInterior({10, 10, 40, 40}, g.G(), g.m), 0);
+    EXPECT_EQ(PHRCheckDiscInterior({10, 10, 41, 41}, g.G(), g.m), 1);
+}
+
+}  // namespace

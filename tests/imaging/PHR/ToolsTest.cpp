@@ -1,0 +1,139 @@
+/* The working masks and the contour check: the background ranges on each
+ * side of their bounds, the opening, the colour test, the bridging reach
+ * and the elongation and jaggedness limits. */
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "PHRTools.h"
+
+namespace {
+
+using namespace imva;
+
+struct Masks {
+    int w, h;
+    std::vector<uint8_t> colour, background, bridged;
+    PHRMaskSet m{};
+    Masks(int width, int height, uint8_t r, uint8_t g, uint8_t b, int inner = 1000)
+        : w(width), h(height), colour(size_t(w) * h), background(size_t(w) * h), bridged(size_t(w) * h) {
+        m.BGColorR = r, m.BGColorG = g, m.BGColorB = b;
+        m.BGGray = PHRBackgroundGray(r, g, b);
+        m.pColorMask = colour.data(), m.pBackgroundMask = background.data(), m.pBridgedMask = bridged.data();
+        m.bNonWhiteBackground = !(r == 255 && g == 255 && b == 255);
+        /* an inner rectangle past the image: everything is band */
+        m.InnerTop = inner, m.InnerBottom = -inner, m.InnerLeft = inner, m.InnerRight = -inner;
+    }
+};
+
+TEST(PHRMakeBackgroundMask, RangesOnEachSide) {
+    /* 3 x 3 blocks survive the opening; a block of value v is background-like or not. */
+    struct Row {
+        uint8_t bg, v;
+        bool like;
+    };
+    const Row gray[] = {{255, 156, true}, {255, 155, false}, {40, 0, true}, {40, 59, true}, {40, 60, false}, {100, 1, true}, {100, 0, false}};
+    for (const Row& r : gray) {
+        Masks k(9, 9, r.bg, r.bg, r.bg);
+        std::vector<uint8_t> img(81, uint8_t(r.bg > 128 ? 0 : 255));
+        for (int y = 3; y < 6; ++y)
+            for (int x = 3; x < 6; ++x) img[y * 9 + x] = r.v;
+        PHRMakeBackgroundMask(img.data(), 9, 9, 2, k.m);
+        EXPECT_EQ(k.background[4 * 9 + 4], r.like ? 255 : 0) << int(r.bg) << " " << int(r.v);
+    }
+    /* Colour: red and green from background - 99, blue from - 114. */
+    struct Px {
+        uint8_t r, g, b;
+        bool like;
+    };
+    const Px colour[] = {{156, 156, 141, true}, {155, 156, 141, false}, {156, 155, 141, false}, {156, 156, 140, false}};
+    for (const Px& p : colour) {
+        Masks k(9, 9, 255, 255, 255);
+        std::vector<uint8_t> img(81 * 3, 0);
+        for (int y = 3; y < 6; ++y)
+            for (int x = 3; x < 6; ++x) {
+                img[(y * 9 + x) * 3] = p.r, img[(y * 9 + x) * 3 + 1] = p.g, img[(y * 9 + x) * 3 + 2] = p.b;
+            }
+        PHRMakeBackgroundMask(img.data(), 9, 9, 4, k.m);
+        EXPECT_EQ(k.background[4 * 9 + 4], p.like ? 255 : 0) << int(p.r) << "," << int(p.g) << "," << int(p.b);
+    }
+    /* A lone background pixel goes with the opening. */
+    Masks lone(9, 9, 255, 255, 255);
+    std::vector<uint8_t> img(81, 0);
+    img[40] = 255;
+    PHRMakeBackgroundMask(img.data(), 9, 9, 2, lone.m);
+    EXPECT_EQ(lone.background[40], 0);
+}
+
+TEST(PHRMakeGrayAndColorMask, NeutralAndColourful) {
+    struct Px {
+        uint8_t r, g, b;
+        bool colourful;
+    };
+    /* (200, 190, 150): dRB + dGB = 90 > 55; (100, 110, 127): sums 37, 44, 27; (100, 128, 100): 28 + 28 = 56. */
+    const Px px[] = {{200, 190, 150, true}, {100, 110, 127, false}, {100, 128, 100, true}, {100, 127, 100, false}};
+    for (const Px& p : px) {
+        Masks k(1, 1, 30, 30, 30);
+        uint8_t img[3] = {p.r, p.g, p.b};
+        ASSERT_EQ(PHRMakeGrayAndColorMask(img, 1, 1, nullptr, k.m), 0);
+        EXPECT_EQ(img[0], (19 * p.g + 10 * p.r + 3 * p.b) >> 5) << "gray over the image itself";
+        EXPECT_EQ(k.colour[0], p.colourful ? 255 : 0) << int(p.r) << "," << int(p.g) << "," << int(p.b);
+    }
+    Masks bg(1, 1, 30, 30, 30);
+    bg.background[0] = 255;
+    uint8_t img[3] = {200, 190, 150};
+    uint8_t out = 0;
+    uint8_t* slot = &out;
+    ASSERT_EQ(PHRMakeGrayAndColorMask(img, 1, 1, &slot, bg.m), 0);
+    EXPECT_EQ(bg.colour[0], 0) << "background-like pixels are never colourful";
+    EXPECT_EQ(out, (19 * 190 + 10 * 200 + 3 * 150) >> 5);
+}
+
+TEST(PHRBridgeBackgroundToEdges, ReachOfTen) {
+    for (int distance : {10, 11}) {
+        const int w = 30, h = 3;
+        Masks k(w, h, 200, 200, 200);
+        std::vector<uint8_t> edges(size_t(w) * h, 0);
+        for (int x = 20; x < 29; ++x) k.background[w + x] = 255; /* middle row, boundary at x = 20 */
+        edges[w + 20 - distance] = 1;
+        PHRBridgeBackgroundToEdges(edges.data(), w, h, k.m);
+        int run = 0;
+        for (int x = 0; x < 20; ++x) run += k.bridged[w + x] == 255;
+        EXPECT_EQ(run, distance == 10 ? 10 : 0) << distance;
+        EXPECT_EQ(k.bridged[w + 20], 255);
+    }
+}
+
+SCContour Contour(std::vector<SCPoint>& pts, int64_t w, int64_t h) {
+    SCContour c{};
+    c.points = pts.data(), c.numPoints = int64_t(pts.size()), c.width = w, c.height = h;
+    return c;
+}
+
+TEST(PHRIsIrregularContour, ElongationAndJaggedness) {
+    std::vector<SCPoint> none;
+    SCContour c = Contour(none, 50, 12);
+    EXPECT_EQ(PHRIsIrregularContour(&c), 1);
+    c = Contour(none, 48, 12);
+    EXPECT_EQ(PHRIsIrregularContour(&c), 0);
+    c = Contour(none, 12, 49);
+    EXPECT_EQ(PHRIsIrregularContour(&c), 1);
+    /* A circle traced one pixel a step passes; a zigzag in place fails. */
+    std::vector<SCPoint> circle;
+    for (int i = 0; i < 150; ++i)
+        circle.push_back({int(std::lround(40 + 24 * std::cos(i * 2 * M_PI / 150))), int(std::lround(40 + 24 * std::sin(i * 2 * M_PI / 150)))});
+    c = Contour(circle, 49, 49);
+    EXPECT_EQ(PHRIsIrregularContour(&c), 0);
+    /* 100 points of which k come back within 2 pixels of their place four
+     * steps earlier: 9 pass (9 x 11000 <= 100 x 1024), 10 fail. */
+    for (int back : {9, 10}) {
+        std::vector<SCPoint> p;
+        for (int i = 0; i < 100; ++i) p.push_back({i * 3, 0});
+        for (int i = 0; i < back; ++i) p[size_t(8 + i * 8)] = p[size_t(4 + i * 8)];
+        c = Contour(p, 40, 40);
+        EXPECT_EQ(PHRIsIrregularContour(&c), back == 10 ? 1 : 0) << back;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,271 @@
+/* The document type: the band histogram's split and verdict on the worked
+ * band cases (against OpenCV's Otsu on the same histogram), the deciders'
+ * refusals and sizes, the second decider's card size and told resolutions,
+ * and the export on photo-bordered and white-bordered pages with the photo
+ * threshold of a temporary "Imvara.ini". */
+#include <gtest/gtest.h>
+
+#include <opencv2/imgproc.hpp>
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "DocumentType.h"
+#include "ImvaIni.h"
+#include "ImvaMemory.h"
+#include "Imvara.h"
+#include "TempDir.h"
+
+namespace {
+
+using Hist = std::vector<uint64_t>;
+
+/* share per cent of 10000 samples at one bin, the rest spread evenly over lo..hi. */
+Hist Band(int bin, int share, int lo, int hi) {
+    Hist h(256, 0);
+    h[bin] = uint64_t(share) * 100;
+    const uint64_t rest = 10000 - h[bin];
+    const int n = hi - lo + 1;
+    for (int k = lo; k <= hi; ++k) h[k] += rest / n + (uint64_t(k - lo) < rest % n ? 1 : 0);
+    return h;
+}
+
+TEST(DocumentTypeBand, WorkedSplitsLevelsAndVerdicts) {
+    const struct {
+        Hist hist;
+        int threshold, split, level;
+        bool photo;
+    } cases[] = {
+        {Band(240, 70, 20, 30), 68, 30, 240, false},
+        {Band(240, 60, 20, 30), 68, 30, 240, true},
+        {Band(250, 20, 20, 40), 68, 40, 30, true},
+        {Band(250, 20, 20, 40), 30, 40, 30, false == true},
+        {Band(240, 70, 20, 30), 241, 30, 240, true},
+        {Band(240, 70, 20, 30), 240, 30, 240, false},
+    };
+    for (const auto& c : cases) {
+        const imva::PhotoCheck p = imva::dtCheckPhoto(c.hist.data(), 10000, c.threshold);
+        EXPECT_EQ(p.split, c.split);
+        EXPECT_EQ(p.level, c.level);
+        if (c.threshold != 30) {
+            EXPECT_EQ(p.photo, c.photo) << c.threshold;
+        }
+    }
+    /* The level 30 case at threshold 30: the level is not below it; its
+     * window 15..45 holds the 80 % of the spread, so not a photo. */
+    const imva::PhotoCheck p = imva::dtCheckPhoto(Band(250, 20, 20, 40).data(), 10000, 30);
+    EXPECT_FALSE(p.photo);
+    EXPECT_NEAR(p.windowShare, 80.0, 0.01);
+}
+
+/* The split agrees with OpenCV's Otsu threshold on an image whose pixels
+ * form the same histogram (OpenCV puts the threshold's bin in the lower
+ * class, as the split does). */
+TEST(DocumentTypeBand, SplitAgreesWithOpenCVOtsu) {
+    std::mt19937 rng(9);
+    for (int trial = 0; trial < 40; ++trial) {
+        Hist h(256, 0);
+        const int paper = 150 + int(rng() % 100), ink = int(rng() % 120), spread = 2 + int(rng() % 20);
+        std::normal_distribution<double> a(paper, spread), b(ink, spread * 2);
+        std::vector<uint8_t> pixels;
+        const int n = 4000 + int(rng() % 4000), dark = int(rng() % 60) * n / 100;
+        for (int i = 0; i < n; ++i) {
+            const double v = i < dark ? b(rng) : a(rng);
+            const uint8_t px = uint8_t(std::clamp(v, 0.0, 255.0));
+            pixels.push_back(px), ++h[px];
+        }
+        cv::Mat img(1, int(pixels.size()), CV_8UC1, pixels.data()), out;
+        const double otsu = cv::threshold(img, out, 0, 255, cv::THRESH_BINARY | cv::THRESH_OTSU);
+        const imva::PhotoCheck p = imva::dtCheckPhoto(h.data(), pixels.size(), 68);
+        EXPECT_EQ(p.split, int(otsu)) << trial;
+    }
+}
+
+struct Typed {
+    int64_t result, type = -9, status = -9;
+};
+
+Typed Talvio(const std::vector<uint8_t>& page, int bits, int seq, int w, int h, int64_t bpl, int res, int threshold) {
+    Typed t{};
+    t.result = imva::dtDTDocumentType_Talvio(page.data(), bits, seq, w, h, bpl, res, res, threshold, &t.type, &t.status);
+    return t;
+}
+
+TEST(DocumentTypeTalvio, RefusalsAndSizes) {
+    /* Light paper with scanner noise: a band of one single level gives no split. */
+    std::vector<uint8_t> page(size_t(400) * 400 * 4);
+    std::mt19937 rng(2);
+    for (auto& v : page) v = uint8_t(248 + rng() % 5);
+    const struct {
+        const char* what;
+        int bits, seq, w, h;
+        int64_t bpl;
+        int res, threshold;
+        int64_t result, type, status;
+    } cases[] = {
+        {"300 dpi, 60 pixels wide", 24, 1, 60, 400, 180, 300, 68, 0, 0, 0},
+        {"61 pixels wide", 24, 1, 61, 400, 183, 300, 68, 0, 0, 0},
+        {"threshold 256", 24, 1, 400, 400, 1200, 200, 256, -4003, 0, -1007},
+        {"threshold -1", 24, 1, 400, 400, 1200, 200, -1, -4003, 0, -1007},
+        {"16 bits", 16, 0, 400, 400, 800, 200, 68, -4002, 0, -1006},
+        {"channel order 6", 24, 6, 400, 400, 1200, 200, 68, -4002, 0, -1006},
+        {"channel order 5 on 24 bits", 24, 5, 400, 400, 1200, 200, 68, -4002, 0, -1006},
+        {"channel order 5 on 32 bits", 32, 5, 400, 400, 1600, 200, 68, 0, 0, 0},
+        {"short lines", 24, 1, 400, 400, 1199, 200, 68, -4003, 0, -1007},
+        {"resolution 0", 8, 0, 400, 400, 400, 0, 68, 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        const Typed t = Talvio(page, c.bits, c.seq, c.w, c.h, c.bpl, c.res, c.threshold);
+        EXPECT_EQ(t.result, c.result) << c.what;
+        EXPECT_EQ(t.type, c.type) << c.what;
+        EXPECT_EQ(t.status, c.status) << c.what;
+    }
+    int64_t type = 7;
+    EXPECT_EQ(imva::dtDTDocumentType_Talvio(page.data(), 24, 1, 400, 400, 1200, 200, 200, 68, &type, nullptr), -4003);
+    EXPECT_EQ(type, 0);
+    int64_t status = 0;
+    EXPECT_EQ(imva::dtDTDocumentType_Talvio(page.data(), 24, 1, 400, 400, 1200, 200, 200, 68, nullptr, &status), -4003);
+    EXPECT_EQ(status, -1013);
+    EXPECT_EQ(imva::dtDTDocumentType_Talvio(nullptr, 24, 1, 400, 400, 1200, 200, 200, 68, &type, &status), -4003);
+    EXPECT_EQ(status, -1013);
+}
+
+/* A 300-dpi colour page: a photo running to its borders, or text on white
+ * paper with a white border. */
+std::vector<uint8_t> PhotoPage(int w, int h, bool photo, uint32_t seed) {
+    std::vector<uint8_t> p(size_t(w) * h * 3);
+    std::mt19937 rng(seed);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            uint8_t* q = &p[(size_t(y) * w + x) * 3];
+            if (photo) {
+                q[0] = uint8_t(60 + 80 * std::sin(x / 37.0) + rng() % 30);
+                q[1] = uint8_t(90 + 60 * std::cos(y / 53.0) + rng() % 30);
+                q[2] = uint8_t(70 + 50 * std::sin((x + y) / 71.0) + rng() % 30);
+            } else {
+                const bool ink = x > 90 && x < w - 90 && y > 90 && y < h - 90 && (y / 12) % 3 == 0 && rng() % 3;
+                q[0] = q[1] = q[2] = uint8_t(ink ? 20 : 245 + rng() % 6);
+            }
+        }
+    return p;
+}
+
+TEST(DocumentTypeTalvio, PhotoBorderAndWhiteBorderedText) {
+    const int w = 900, h = 1200;
+    for (uint32_t seed : {1u, 2u, 3u}) {
+        EXPECT_EQ(Talvio(PhotoPage(w, h, true, seed), 24, 1, w, h, w * 3, 300, 68).type, 2) << seed;
+        EXPECT_EQ(Talvio(PhotoPage(w, h, false, seed), 24, 1, w, h, w * 3, 300, 68).type, 0) << seed;
+    }
+}
+
+TEST(DocumentTypeColours, CardSizeAndToldResolutions) {
+    const struct {
+        int w, h, res;
+        int64_t rx;
+        bool small;
+    } cases[] = {{1500, 2100, 300, 225, true}, {1654, 2339, 200, 313, false}, {1200, 1200, 200, 150, true},
+                 {2400, 2400, 300, 469, false}};
+    for (const auto& c : cases) {
+        int64_t rx = 0, ry = 0;
+        bool small = false;
+        imva::dtToldResolution(c.w, c.h, c.res, c.res, &rx, &ry, &small);
+        EXPECT_EQ(rx, c.rx) << c.w << "x" << c.h;
+        EXPECT_EQ(ry, c.rx) << c.w << "x" << c.h;
+        EXPECT_EQ(small, c.small) << c.w << "x" << c.h;
+    }
+    /* A 3 x 2 inch card: code 4 without colour detection. */
+    std::vector<uint8_t> card(size_t(600) * 400 * 3, 200);
+    int64_t type = -1, status = -1;
+    EXPECT_EQ(imva::dtDTDocumentType(card.data(), 24, 1, 600, 400, 1800, 200, 200, &type, &status), 0);
+    EXPECT_EQ(type, 4);
+    EXPECT_EQ(status, 0);
+    /* A white-bordered text page: white paper and black ink, text. */
+    const auto text = PhotoPage(750, 1050, false, 4);
+    EXPECT_EQ(imva::dtDTDocumentType(text.data(), 24, 1, 750, 1050, 2250, 150, 150, &type, &status), 0);
+    EXPECT_EQ(type, 0);
+    EXPECT_EQ(status, 0);
+}
+
+NIDATA Record(int w, int h, const char* model) {
+    NIDATA ni{};
+    ni.InImage.ScanMode = 4, ni.InImage.BitsPerPixel = 24, ni.InImage.Pixel = uint32_t(w), ni.InImage.Line = uint32_t(h);
+    ni.InImage.BytesPerLine = uint32_t(w * 3), ni.InImage.XRes = ni.InImage.YRes = 300;
+    std::strncpy(reinterpret_cast<char*>(ni.Model), model, sizeof ni.Model - 1);
+    return ni;
+}
+
+TEST(DocumentTypeExport, PhotoStatusMarginsAndThePhotoThresholdSetting) {
+    const int w = 900, h = 1200;
+    /* Gray paper of level 120 with a white-bordered text: the level is
+     * below a threshold of 130 and above 90. */
+    std::mt19937 rng(5);
+    auto noisy = [&](int level) {
+        std::vector<uint8_t> v(size_t(w) * h * 3);
+        for (auto& b : v) b = uint8_t(level - 2 + int(rng() % 5));
+        return v;
+    };
+    const std::vector<uint8_t> page = noisy(120);
+    vexo_test::TempDir dir;
+    vexo_test::WriteFile(dir.file("Imvara.ini"),
+                         "[DTTEST-300]\nDTTALVIOPhotoThreshold=300\n[DTTEST-90]\nDTTALVIOPhotoThreshold=90\n"
+                         "[DTTEST-130]\nDTTALVIOPhotoThreshold=130\n");
+    imva::SetIniFolder(dir.path().c_str());
+    const struct {
+        const char* model;
+        long status;
+    } cases[] = {{"DTTEST-300", 0}, {"DTTEST-130", -1042}, {"DTTEST-90", 0}, {"DTTEST-130", -1042}};
+    for (const auto& c : cases) {
+        NIDATA ni = Record(w, h, c.model);
+        long status = 5;
+        EXPECT_EQ(DocumentType(page.data(), nullptr, &ni, nullptr, &status), 0) << c.model;
+        EXPECT_EQ(status, c.status) << c.model;
+    }
+    /* 300 keeps 68: a level of 60 is a photo, 72 is not. */
+    const std::vector<uint8_t> dim = noisy(60), lighter = noisy(72);
+    NIDATA ni = Record(w, h, "DTTEST-300");
+    long status = 0;
+    EXPECT_EQ(DocumentType(dim.data(), nullptr, &ni, nullptr, &status), 0);
+    EXPECT_EQ(status, -1042);
+    EXPECT_EQ(DocumentType(lighter.data(), nullptr, &ni, nullptr, &status), 0);
+    EXPECT_EQ(status, 0);
+    imva::SetIniFolder("");
+    /* Margins that cover the page: no test. */
+    ni = Record(w, h, "DTTEST-130");
+    ni.OutImage.Edge.Left = 450, ni.OutImage.Edge.Right = 450;
+    status = 5;
+    EXPECT_EQ(DocumentType(page.data(), nullptr, &ni, nullptr, &status), 0);
+    EXPECT_EQ(status, 0);
+    /* A photo inside white margins: the window starts inside the margins. */
+    auto framed = PhotoPage(w, h, true, 7);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (x < 40 || y < 30 || x >= w - 40 || y >= h - 30) std::memset(&framed[(size_t(y) * w + x) * 3], 248 + int(rng() % 5), 3);
+    ni = Record(w, h, "DTTEST-plain");
+    EXPECT_EQ(DocumentType(framed.data(), nullptr, &ni, nullptr, &status), 0);
+    EXPECT_EQ(status, 0);
+    ni.OutImage.Edge.Left = ni.OutImage.Edge.Right = 40, ni.OutImage.Edge.Top = ni.OutImage.Edge.Bottom = 30;
+    EXPECT_EQ(DocumentType(framed.data(), nullptr, &ni, nullptr, &status), 0);
+    EXPECT_EQ(status, -1042);
+    /* Refusals. */
+    EXPECT_EQ(DocumentType(page.data(), nullptr, nullptr, nullptr, &status), -4003);
+    EXPECT_EQ(status, -1013);
+    EXPECT_EQ(DocumentType(nullptr, nullptr, &ni, nullptr, &status), -4007);
+    EXPECT_EQ(status, -1018);
+    ni.InImage.ScanMode = 1;
+    EXPECT_EQ(DocumentType(page.data(), nullptr, &ni, nullptr, &status), -4003);
+    EXPECT_EQ(status, -1006);
+}
+
+TEST(DocumentTypeTalvio, OutOfMemoryReportsAndReleases) {
+    const auto page = PhotoPage(900, 1200, false, 1);
+    imva::SetAllocationFailure(1);
+    const Typed t = Talvio(page, 24, 1, 900, 1200, 2700, 300, 68);
+    imva::SetAllocationFailure(0);
+    EXPECT_EQ(t.result, -4001);
+    EXPECT_EQ(t.status, -1012);
+    EXPECT_EQ(t.type, 0);
+}
+
+}  // namespace
