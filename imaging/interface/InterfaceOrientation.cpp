@@ -154,6 +154,12 @@ long AutoResolution(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, void* /*re
         *pStatus = -1018;
         return -4007;
     }
+    /* The analysis reads the page's rows packed; a caller's line length
+     * shorter than that says the buffer is smaller than the page it reads. */
+    if (in.BytesPerLine != 0 && uint64_t(in.BytesPerLine) < (uint64_t(in.Pixel) * in.BitsPerPixel + 7) / 8) {
+        *pStatus = -1008;
+        return -4003;
+    }
     *pStatus = 0;
     int64_t resolution = 0;
     /* The size goes through locals: the record's members are packed. */

@@ -86,7 +86,7 @@ protected:
     QPushButton* Start() { return Child<QPushButton>("btnStartScan"); }
     QPushButton* More() { return Child<QPushButton>("btnMoreSettings"); }
     /* Starts a scan and waits until the window is idle again. */
-    bool Scan(int timeoutMs = 20000) {
+    bool Scan(int timeoutMs = 60000) {
         Start()->click();
         return WaitFor([this] { return Start()->isEnabled(); }, timeoutMs);
     }

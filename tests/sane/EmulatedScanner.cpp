@@ -274,13 +274,16 @@ void ExpectALaterSheet(const std::string& path, int dpi, int sheets) {
 void ExpectCtrlCEndsTheBatchAndTheScannerScansAgain(EmulatedScanner& scanner) {
     const std::string batch = "--source 'ADF Front' --mode Gray --resolution 150 --autocropdeskew=no -x 100 -y 120 "
                               "--batch=page%d.pnm";
-    const auto run = scanner.CtrlC("--feeder 4", batch, "[ -e page1.pnm ]", batch);
+    /* More sheets than the backend reads ahead, so that some are left in the
+     * feeder however late the signal arrives on a loaded machine. */
+    constexpr int kSheets = 10;
+    const auto run = scanner.CtrlC("--feeder " + std::to_string(kSheets), batch, "[ -e page1.pnm ]", batch);
     EXPECT_EQ(run.status, SANE_STATUS_CANCELLED) << run.err;
     EXPECT_NE(run.err.find("Operation was canceled"), std::string::npos) << run.err;
     ExpectSourcePage(ReadPnm(scanner.env.Root() + "/page1.pnm"), 150, 0, vexo_emu::Side::Front, false);
     EXPECT_EQ(run.againStatus, 0) << run.againErr;
     EXPECT_NE(run.againErr.find("sane_start: Document feeder out of documents"), std::string::npos) << run.againErr;
-    ExpectALaterSheet(scanner.env.Root() + "/again/page1.pnm", 150, 4);
+    ExpectALaterSheet(scanner.env.Root() + "/again/page1.pnm", 150, kSheets);
 }
 
 void OpenSmallPage(SaneFrontEnd& fe, const char* source) {
