@@ -67,6 +67,21 @@ TEST(ImageOpsEquality, ColourToGreyOnEveryWidth) {
             }
 }
 
+TEST(ImageOpsEquality, ColourToGreyOnEveryColour) {
+    /* All 2^24 colours once, on a page of odd width. */
+    const uint32_t w = 4099, h = (1u << 24) / w + 1;
+    std::vector<uint8_t> a(size_t(w) * h * 3);
+    for (uint32_t c = 0; c < (1u << 24); ++c) {
+        a[3 * size_t(c)] = uint8_t(c >> 16), a[3 * size_t(c) + 1] = uint8_t(c >> 8), a[3 * size_t(c) + 2] = uint8_t(c);
+    }
+    std::vector<uint8_t> b = a;
+    Image_Info ia{w, h, w * 3, 24, 300}, ib = ia;
+    ovrsane::ColorToGray(a.data(), &ia);
+    ovrsane_reference::ColorToGray(b.data(), &ib);
+    ExpectSameRecord(ia, ib, "every colour");
+    ASSERT_EQ(FirstDifference(a, b), -1);
+}
+
 TEST(ImageOpsEquality, GreyToBlackAndWhiteOnEveryWidthAndThreshold) {
     uint32_t seed = 100;
     for (Kind kind : {Kind::Random, Kind::Extremes, Kind::Smooth})
