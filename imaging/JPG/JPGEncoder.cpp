@@ -272,12 +272,64 @@ JPG_INLINE void ConvertBlock(const uint8_t* __restrict p, long pixelStep, long r
     }
 }
 
+typedef uint8_t Bytes64 __attribute__((vector_size(64)));
+typedef uint8_t Bytes8 __attribute__((vector_size(8)));
+typedef int32_t Ints8 __attribute__((vector_size(32)));
+
+/* The channel byte at offset kO of 8 pixels kH pixels apart, widened. */
+template <int kH, int kO>
+JPG_INLINE Ints8 Channel8(const Bytes64& b) {
+    constexpr int s = 3 * kH;
+    const Bytes8 c = __builtin_shufflevector(b, b, kO, kO + s, kO + 2 * s, kO + 3 * s, kO + 4 * s, kO + 5 * s,
+                                             kO + 6 * s, kO + 7 * s);
+    return __builtin_convertvector(c, Ints8);
+}
+
+/* One block line of kCount components from 8 pixels of a 3-byte line, kH
+ * pixels apart, channel bytes at kO0, kO1, kO2: the sums of ConvertBlock on
+ * whole vectors. */
+template <int kCount, int kH, int kO0, int kO1, int kO2>
+JPG_INLINE void ConvertLine8(const uint8_t* q, const Linear* rows, int bits, int32_t* const* outs) {
+    Bytes64 b = {};
+    std::memcpy(&b, q, 3 * 7 * kH + 3);
+    const Ints8 r = Channel8<kH, kO0>(b), g = Channel8<kH, kO1>(b), bl = Channel8<kH, kO2>(b);
+    for (int c = 0; c < kCount; ++c) {
+        const Ints8 v = ((rows[c].step[0] * r + rows[c].step[1] * g + rows[c].step[2] * bl + rows[c].offset) >> bits) - 128;
+        std::memcpy(outs[c], &v, sizeof v);
+    }
+}
+
+/* The blocks of ConvertComponents for 3-byte pixels in R, G, B or B, G, R
+ * order with a pixel step of kH (1 or 2) pixels, a block line at a time. */
+template <int kCount, int kH, bool kBgr>
+JPG_INLINE void ConvertPackedComponents(const uint8_t* origin, int32_t (*blocks)[257], int first, long stride,
+                                        int across, int down, const Linear* rows, int bits, int v) {
+    for (int by = 0; by < down; ++by)
+        for (int bx = 0; bx < across; ++bx)
+            for (int y = 0; y < 8; ++y) {
+                const uint8_t* q = origin + (long(by) * 8 + y) * v * stride + bx * 8 * kH * 3;
+                int32_t* outs[kCount];
+                for (int c = 0; c < kCount; ++c) outs[c] = blocks[first + c] + 64 * (by * across + bx) + 8 * y;
+                if (kBgr)
+                    ConvertLine8<kCount, kH, 2, 1, 0>(q, rows + first, bits, outs);
+                else
+                    ConvertLine8<kCount, kH, 0, 1, 2>(q, rows + first, bits, outs);
+            }
+}
+
 template <int kCount>
 JPG_INLINE void ConvertComponents(const uint8_t* origin, int32_t (*blocks)[257], int first, int bytesPerPixel,
                        const uint32_t* pos, long stride, int mcuWidth, int mcuHeight, const Linear* rows, int bits,
                        int h, int v) {
     const int across = 8 * h < mcuWidth ? 2 : 1;
     const int down = 8 * v < mcuHeight ? 2 : 1;
+    if (bytesPerPixel == 3 && pos[1] == 1 && (h == 1 || h == 2)) {
+        const bool rgb = pos[0] == 0 && pos[2] == 2, bgr = pos[0] == 2 && pos[2] == 0;
+        if (rgb && h == 1) return ConvertPackedComponents<kCount, 1, false>(origin, blocks, first, stride, across, down, rows, bits, v);
+        if (rgb && h == 2) return ConvertPackedComponents<kCount, 2, false>(origin, blocks, first, stride, across, down, rows, bits, v);
+        if (bgr && h == 1) return ConvertPackedComponents<kCount, 1, true>(origin, blocks, first, stride, across, down, rows, bits, v);
+        if (bgr && h == 2) return ConvertPackedComponents<kCount, 2, true>(origin, blocks, first, stride, across, down, rows, bits, v);
+    }
     const long pixelStep = long{h} * bytesPerPixel;
     const long rowStep = long{v} * stride;
     for (int by = 0; by < down; ++by)
