@@ -325,6 +325,9 @@ JPG_INLINE void ConvertBlock(const uint8_t* __restrict p, long pixelStep, long r
     }
 }
 
+/* Bytes ahead of the current MCU at which its lines are prefetched. */
+constexpr long kPrefetchAhead = 1024;
+
 typedef uint8_t Bytes64 __attribute__((vector_size(64)));
 typedef uint8_t Bytes8 __attribute__((vector_size(8)));
 typedef int32_t Ints8 __attribute__((vector_size(32)));
@@ -361,6 +364,9 @@ JPG_INLINE void ConvertPackedComponents(const uint8_t* origin, int32_t (*blocks)
         for (int bx = 0; bx < across; ++bx)
             for (int y = 0; y < 8; ++y) {
                 const uint8_t* q = origin + (long(by) * 8 + y) * v * stride + bx * 8 * kH * 3;
+                /* The MCU row runs along 8 to 16 lines at once, more streams than the
+                 * hardware prefetcher follows: fetch each line a few MCUs ahead. */
+                if (bx == 0) __builtin_prefetch(q + kPrefetchAhead);
                 int32_t* outs[kCount];
                 for (int c = 0; c < kCount; ++c) outs[c] = blocks[first + c] + 64 * (by * across + bx) + 8 * y;
                 if (kBgr)
