@@ -328,30 +328,52 @@ JPG_INLINE void ConvertBlock(const uint8_t* __restrict p, long pixelStep, long r
 /* Bytes ahead of the current MCU at which its lines are prefetched. */
 constexpr long kPrefetchAhead = 1024;
 
-typedef uint8_t Bytes64 __attribute__((vector_size(64)));
+typedef uint8_t Bytes16 __attribute__((vector_size(16)));
 typedef uint8_t Bytes8 __attribute__((vector_size(8)));
 typedef int32_t Ints8 __attribute__((vector_size(32)));
 
-/* The channel byte at offset kO of 8 pixels kH pixels apart, widened. */
-template <int kH, int kO>
-JPG_INLINE Ints8 Channel8(const Bytes64& b) {
-    constexpr int s = 3 * kH;
-    const Bytes8 c = __builtin_shufflevector(b, b, kO, kO + s, kO + 2 * s, kO + 3 * s, kO + 4 * s, kO + 5 * s,
-                                             kO + 6 * s, kO + 7 * s);
+/* Byte kO of 8 adjacent 3-byte pixels (24 bytes: a holds bytes 0-15, b bytes
+ * 8-23), widened. */
+template <int kO>
+JPG_INLINE Ints8 Channel8(const Bytes16& a, const Bytes16& b) {
+    /* Bytes 16 and up are those of b, at index byte - 8 + 16 of (a, b). */
+    const Bytes8 c = __builtin_shufflevector(a, b, kO, kO + 3, kO + 6, kO + 9, kO + 12, kO == 0 ? 15 : kO + 23,
+                                             kO + 26, kO + 29);
     return __builtin_convertvector(c, Ints8);
+}
+
+/* Byte kO of 8 pixels two apart (45 bytes: a holds bytes 0-15, b 16-31,
+ * c 29-44), widened. */
+template <int kO>
+JPG_INLINE Ints8 Channel8Of2(const Bytes16& a, const Bytes16& b, const Bytes16& c) {
+    /* Pixel bytes kO, kO + 6 and kO + 12 lie in a; kO + 18 .. kO + 30 in b
+     * (index - 16 + 16); kO + 36 and kO + 42 in c (index - 29 + 16). */
+    const Bytes16 t = __builtin_shufflevector(a, b, kO, kO + 6, kO + 12, kO + 18, kO + 24, kO == 2 ? 0 : kO + 30, 0,
+                                              0, 0, 0, 0, 0, 0, 0, 0, 0);
+    const Bytes8 u = __builtin_shufflevector(t, c, 0, 1, 2, 3, 4, kO == 2 ? 16 + 3 : 5, kO + 36 - 29 + 16,
+                                             kO + 42 - 29 + 16);
+    return __builtin_convertvector(u, Ints8);
 }
 
 /* One block line of kCount components from 8 pixels of a 3-byte line, kH
  * pixels apart, channel bytes at kO0, kO1, kO2: the sums of ConvertBlock on
- * whole vectors. */
+ * whole vectors. Reads only the bytes of the 8 pixels. */
 template <int kCount, int kH, int kO0, int kO1, int kO2>
 JPG_INLINE void ConvertLine8(const uint8_t* q, const Linear* rows, int bits, int32_t* const* outs) {
-    Bytes64 b = {};
-    std::memcpy(&b, q, 3 * 7 * kH + 3);
-    const Ints8 r = Channel8<kH, kO0>(b), g = Channel8<kH, kO1>(b), bl = Channel8<kH, kO2>(b);
-    for (int c = 0; c < kCount; ++c) {
-        const Ints8 v = ((rows[c].step[0] * r + rows[c].step[1] * g + rows[c].step[2] * bl + rows[c].offset) >> bits) - 128;
-        std::memcpy(outs[c], &v, sizeof v);
+    Bytes16 a, b, c;
+    Ints8 r, g, bl;
+    std::memcpy(&a, q, 16);
+    if (kH == 1) {
+        std::memcpy(&b, q + 8, 16);
+        r = Channel8<kO0>(a, b), g = Channel8<kO1>(a, b), bl = Channel8<kO2>(a, b);
+    } else {
+        std::memcpy(&b, q + 16, 16);
+        std::memcpy(&c, q + 29, 16);
+        r = Channel8Of2<kO0>(a, b, c), g = Channel8Of2<kO1>(a, b, c), bl = Channel8Of2<kO2>(a, b, c);
+    }
+    for (int k = 0; k < kCount; ++k) {
+        const Ints8 v = ((rows[k].step[0] * r + rows[k].step[1] * g + rows[k].step[2] * bl + rows[k].offset) >> bits) - 128;
+        std::memcpy(outs[k], &v, sizeof v);
     }
 }
 
