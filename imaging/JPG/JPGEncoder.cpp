@@ -329,17 +329,26 @@ JPG_INLINE void ConvertBlock(const uint8_t* __restrict p, long pixelStep, long r
 constexpr long kPrefetchAhead = 1024;
 
 typedef uint8_t Bytes16 __attribute__((vector_size(16)));
-typedef uint8_t Bytes8 __attribute__((vector_size(8)));
+typedef uint8_t Bytes32 __attribute__((vector_size(32)));
 typedef int32_t Ints8 __attribute__((vector_size(32)));
 
+/* Bytes i0..i7 of (a, b) (index 16 and up: b) widened to 32 bits: each byte
+ * is copied into all four bytes of its lane and the upper three masked off,
+ * a form the compiler turns into byte shuffles. */
+template <int i0, int i1, int i2, int i3, int i4, int i5, int i6, int i7>
+JPG_INLINE Ints8 Widen8(const Bytes16& a, const Bytes16& b) {
+    const Bytes32 w = __builtin_shufflevector(a, b, i0, i0, i0, i0, i1, i1, i1, i1, i2, i2, i2, i2, i3, i3, i3, i3,
+                                              i4, i4, i4, i4, i5, i5, i5, i5, i6, i6, i6, i6, i7, i7, i7, i7);
+    Ints8 v;
+    std::memcpy(&v, &w, sizeof v);
+    return v & 0xFF;
+}
+
 /* Byte kO of 8 adjacent 3-byte pixels (24 bytes: a holds bytes 0-15, b bytes
- * 8-23), widened. */
+ * 8-23), widened. Bytes 16 and up are those of b, at index byte - 8 + 16. */
 template <int kO>
 JPG_INLINE Ints8 Channel8(const Bytes16& a, const Bytes16& b) {
-    /* Bytes 16 and up are those of b, at index byte - 8 + 16 of (a, b). */
-    const Bytes8 c = __builtin_shufflevector(a, b, kO, kO + 3, kO + 6, kO + 9, kO + 12, kO == 0 ? 15 : kO + 23,
-                                             kO + 26, kO + 29);
-    return __builtin_convertvector(c, Ints8);
+    return Widen8<kO, kO + 3, kO + 6, kO + 9, kO + 12, kO == 0 ? 15 : kO + 23, kO + 26, kO + 29>(a, b);
 }
 
 /* Byte kO of 8 pixels two apart (45 bytes: a holds bytes 0-15, b 16-31,
@@ -350,9 +359,7 @@ JPG_INLINE Ints8 Channel8Of2(const Bytes16& a, const Bytes16& b, const Bytes16& 
      * (index - 16 + 16); kO + 36 and kO + 42 in c (index - 29 + 16). */
     const Bytes16 t = __builtin_shufflevector(a, b, kO, kO + 6, kO + 12, kO + 18, kO + 24, kO == 2 ? 0 : kO + 30, 0,
                                               0, 0, 0, 0, 0, 0, 0, 0, 0);
-    const Bytes8 u = __builtin_shufflevector(t, c, 0, 1, 2, 3, 4, kO == 2 ? 16 + 3 : 5, kO + 36 - 29 + 16,
-                                             kO + 42 - 29 + 16);
-    return __builtin_convertvector(u, Ints8);
+    return Widen8<0, 1, 2, 3, 4, kO == 2 ? 16 + 3 : 5, kO + 36 - 29 + 16, kO + 42 - 29 + 16>(t, c);
 }
 
 /* One block line of kCount components from 8 pixels of a 3-byte line, kH
