@@ -1,7 +1,5 @@
 #include "AngleNet.h"
 
-#include <cstdio>
-
 #include "OcrUtils.h"
 
 AngleNet::~AngleNet() { net.clear(); }
@@ -12,7 +10,7 @@ void AngleNet::setGpuIndex(int) {}
 
 bool AngleNet::initModel(const std::string& pathStr) {
     if (net.load(pathStr + ".onnx")) return true;
-    std::printf("AngleNet load model(%s.onnx) failed\n", pathStr.c_str());
+    debugLog("AngleNet load model(%s.onnx) failed\n", pathStr.c_str());
     return false;
 }
 
@@ -33,7 +31,7 @@ void setMostAngle(std::vector<Angle>& angles) {
     for (int index : getAngleIndexes(angles)) sum += index;
     const double halfPercent = double(float(angles.size()) / 2.f);
     const int mostAngleIndex = halfPercent > sum ? 0 : 1;
-    std::printf("Set All Angle to mostAngleIndex(%d)\n", mostAngleIndex);
+    debugLog("Set All Angle to mostAngleIndex(%d)\n", mostAngleIndex);
     for (Angle& a : angles) a.index = mostAngleIndex;
 }
 

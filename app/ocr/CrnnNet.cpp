@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <cstdio>
 #include <fstream>
 #include <thread>
 #include <opencv2/imgproc.hpp>
@@ -29,21 +28,21 @@ bool CrnnNet::initModel(const std::string& pathStr, const std::string& keysPath)
     modelFile = pathStr + ".onnx";
     nets.resize(1);
     if (!nets[0].load(modelFile)) {
-        std::printf("CrnnNet load model(%s.onnx) failed\n", pathStr.c_str());
+        debugLog("CrnnNet load model(%s.onnx) failed\n", pathStr.c_str());
         return false;
     }
     std::ifstream in(keysPath);
     if (!in.is_open()) {
-        std::printf("The keys.txt file was not found\n");
+        debugLog("The keys.txt file was not found\n");
         return false;
     }
     std::string line;
     while (std::getline(in, line)) keys.push_back(line);
     if (keys.size() != kKeysCount) {
-        std::fprintf(stderr, "missing keys\n");
+        debugLog("missing keys\n");
         return false;
     }
-    std::printf("total keys size(%lu)\n", (unsigned long)keys.size());
+    debugLog("total keys size(%lu)\n", (unsigned long)keys.size());
     return true;
 }
 

@@ -1,7 +1,6 @@
 #include "DbNet.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <opencv2/imgproc.hpp>
 
 #include "OcrUtils.h"
@@ -14,7 +13,7 @@ void DbNet::setGpuIndex(int) {}
 
 bool DbNet::initModel(const std::string& pathStr) {
     if (net.load(pathStr + ".onnx")) return true;
-    std::printf("DBNet load model(%s.onnx) failed\n", pathStr.c_str());
+    debugLog("DBNet load model(%s.onnx) failed\n", pathStr.c_str());
     return false;
 }
 

@@ -34,7 +34,7 @@ void OcrLite::initLogger(bool isConsole, bool isPartImg, bool isResultImg) {
 void OcrLite::enableResultTxt(const char* path, const char* imgName) {
     isOutputResultTxt = true;
     const std::string name = getResultTxtFilePath(path, imgName);
-    std::printf("resultTxtPath(%s)\n", name.c_str());
+    debugLog("resultTxtPath(%s)\n", name.c_str());
     if (resultTxt) std::fclose(resultTxt);
     resultTxt = std::fopen(name.c_str(), "w");
 }
@@ -54,7 +54,7 @@ void OcrLite::Logger(const char* format, ...) {
     va_start(args, format);
     std::vsnprintf(buffer, sizeof buffer, format, args);
     va_end(args);
-    if (isOutputConsole) std::printf("%s", buffer);
+    if (isOutputConsole) debugLog("%s", buffer);
     if (isOutputResultTxt && resultTxt) std::fprintf(resultTxt, "%s", buffer);
 }
 

@@ -46,7 +46,7 @@ private:
     OcrResult detect(const char* path, const char* imgName, cv::Mat& src, cv::Rect& originRect, ScaleParam& scale,
                      float boxScoreThresh, float boxThresh, float unClipRatio, bool doAngle, bool mostAngle);
 
-    bool isOutputConsole = false;
+    bool isOutputConsole = false;  // Logger writes to the console through debugLog
     bool isOutputPartImg = false;
     bool isOutputResultTxt = false;
     bool isOutputResultImg = false;

@@ -56,4 +56,9 @@ std::string getResultImgFilePath(const char* path, const char* imgName);
 std::string getDebugImgFilePath(const char* path, const char* imgName, int i, const char* tag);
 void printGpuInfo();
 
+// The engine's debug lines (model loading, inference errors, the common
+// angle): formatted like printf and written to standard error, the
+// application's log, so that standard output stays free for the host program.
+void debugLog(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
 #endif

@@ -1,7 +1,8 @@
 #include "OnnxNet.h"
 
-#include <cstdio>
 #include <opencv2/core/utility.hpp>
+
+#include "OcrUtils.h"
 
 bool OnnxNet::load(const std::string& file) {
     try {
@@ -12,7 +13,7 @@ bool OnnxNet::load(const std::string& file) {
         // size changes from one inference to the next.
         net.enableFusion(false);
     } catch (const cv::Exception& e) {
-        std::printf("%s: %s\n", file.c_str(), e.what());
+        debugLog("%s: %s\n", file.c_str(), e.what());
         net = cv::dnn::Net();
     }
     return !net.empty();
@@ -24,7 +25,7 @@ cv::Mat OnnxNet::run(const cv::Mat& blob, const char* input, const char* output)
         net.setInput(blob, input);
         out = net.forward(output).clone();
     } catch (const cv::Exception& e) {
-        std::printf("inference failed: %s\n", e.what());
+        debugLog("inference failed: %s\n", e.what());
         out.release();
     }
     return out;

@@ -6,8 +6,11 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include <omp.h>
+
 #include <cstring>
 
+#include "../PairedRun.h"
 #include "ImvaConvert.h"
 #include "ImvaMemory.h"
 
@@ -58,6 +61,43 @@ void BM_Color2Gray_OpenCV(benchmark::State& state) {
     SetBytes(state, in);
 }
 BENCHMARK(BM_Color2Gray_OpenCV)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+/* The library's routine and OpenCV's in the same iterations; argument 1: both
+ * on one thread, 0: each on the threads it takes (the library's OpenMP team,
+ * OpenCV's pool). */
+struct Threads {
+    int omp = omp_get_max_threads(), cv = cv::getNumThreads();
+    explicit Threads(bool one) {
+        if (one) omp_set_num_threads(1), cv::setNumThreads(1);
+    }
+    ~Threads() { omp_set_num_threads(omp), cv::setNumThreads(cv); }
+};
+
+void BM_Color2Gray_Paired(benchmark::State& state) {
+    Threads threads(state.range(0) == 1);
+    const cv::Mat& in = Page(CV_8UC3);
+    cv::Mat out(kHeight, kWidth, CV_8UC1), peer;
+    NIDATA ni;
+    std::memset(&ni, 0, sizeof ni);
+    ni.InImage.BitsPerPixel = 24;
+    ni.InImage.Pixel = kWidth;
+    ni.InImage.Line = kHeight;
+    PairedRun(
+        state, [] {}, [&] { imva::Color2Gray(out.data, in.data, &ni); },
+        [&] { cv::cvtColor(in, peer, cv::COLOR_RGB2GRAY); });
+}
+BENCHMARK(BM_Color2Gray_Paired)->Arg(1)->Arg(0)->ArgName("one_thread")->Unit(benchmark::kMillisecond)->UseManualTime();
+
+void BM_Gray2BW_Paired(benchmark::State& state) {
+    Threads threads(state.range(0) == 1);
+    const cv::Mat& in = Page(CV_8UC1);
+    const uint32_t outBytes = (kWidth + 7) / 8;
+    cv::Mat out(kHeight, static_cast<int>(outBytes), CV_8UC1), peer;
+    PairedRun(
+        state, [] {}, [&] { imva::Gray2BW(out.data, in.data, kHeight, kWidth, outBytes, 128, 255); },
+        [&] { cv::threshold(in, peer, 127, 255, cv::THRESH_BINARY); });
+}
+BENCHMARK(BM_Gray2BW_Paired)->Arg(1)->Arg(0)->ArgName("one_thread")->Unit(benchmark::kMillisecond)->UseManualTime();
 
 /* Gray2BW also packs 8 pixels per byte; OpenCV has no packed 1-bit output, so
  * it is compared with cv::threshold alone (8-bit 0/255 result). */

@@ -3,13 +3,16 @@
  * TurboJPEG runs at quality 85; the own encoder at 75, the setting of its
  * curve whose tables come nearest to libjpeg's quality 85 (luminance row 0:
  * 5 3 3 5 7 11 14 17 against 5 3 3 5 7 12 15 18). Throughput in megapixels
- * per second (items = pixels). */
+ * per second (items = pixels). The paired runs (BM_Encode_*_Paired) time
+ * both encoders in the same iterations and report the ratio TurboJPEG time /
+ * own time (vs_peer; at least 0.8 in colour and 0.9 in gray is the goal). */
 #include <benchmark/benchmark.h>
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 #include <turbojpeg.h>
 
+#include "../PairedRun.h"
 #include "JPGEncoder.h"
 #include "JPGRecords.h"
 
@@ -94,6 +97,38 @@ void Turbo(benchmark::State& state, int channels, int subsampling) {
     tjDestroy(handle);
 }
 
+/* Both encoders on the same page in turn; the benchmark's time is the own one. */
+void Paired(benchmark::State& state, int channels, long sampling, int subsampling) {
+    const cv::Mat& page = Page(channels);
+    imva::JFIFINFO info{};
+    imva::jpgResetJpeg(&info);
+    tjhandle handle = tjInitCompress();
+    unsigned long capacity = tjBufSize(kWidth, kHeight, subsampling);
+    unsigned char* out = tjAlloc(int(capacity));
+    bool ok = true;
+    PairedRun(
+        state, [] {},
+        [&] {
+            ok = ok && imva::jpgEncoderEncodeImage(&info, page.data, sampling, kOwnQuality, channels * 8,
+                                                   channels == 1 ? 0 : 1, kWidth, kHeight, long(page.step), 300,
+                                                   300) == 1;
+            imva::jpgResetJpeg(&info);
+        },
+        [&] {
+            unsigned long size = capacity;
+            ok = ok && tjCompress2(handle, page.data, kWidth, int(page.step), kHeight,
+                                   channels == 1 ? TJPF_GRAY : TJPF_RGB, &out, &size, subsampling, kTurboQuality,
+                                   TJFLAG_NOREALLOC) == 0;
+        });
+    if (!ok) state.SkipWithError("encoding failed");
+    tjFree(out);
+    tjDestroy(handle);
+}
+
+void BM_Encode_Color420_Paired(benchmark::State& s) { Paired(s, 3, 48, TJSAMP_420); }
+void BM_Encode_Color444_Paired(benchmark::State& s) { Paired(s, 3, 0, TJSAMP_444); }
+void BM_Encode_Gray_Paired(benchmark::State& s) { Paired(s, 1, 0, TJSAMP_GRAY); }
+
 void BM_Encode_Own_Color420(benchmark::State& s) { Own(s, 3, 48); }
 void BM_Encode_Turbo_Color420(benchmark::State& s) { Turbo(s, 3, TJSAMP_420); }
 void BM_Encode_Own_Color444(benchmark::State& s) { Own(s, 3, 0); }
@@ -101,6 +136,9 @@ void BM_Encode_Turbo_Color444(benchmark::State& s) { Turbo(s, 3, TJSAMP_444); }
 void BM_Encode_Own_Gray(benchmark::State& s) { Own(s, 1, 0); }
 void BM_Encode_Turbo_Gray(benchmark::State& s) { Turbo(s, 1, TJSAMP_GRAY); }
 
+BENCHMARK(BM_Encode_Color420_Paired)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_Encode_Color444_Paired)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_Encode_Gray_Paired)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_Encode_Own_Color420)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Encode_Turbo_Color420)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Encode_Own_Color444)->Unit(benchmark::kMillisecond)->UseRealTime();

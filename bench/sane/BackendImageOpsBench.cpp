@@ -1,5 +1,8 @@
 /* The backend's own pixel operations and resolution change on A4 pages at
- * 300 dpi, each beside the OpenCV call a user would pick for the same job. */
+ * 300 dpi, each beside the OpenCV call a user would pick for the same job.
+ * The backend runs them on one thread: the paired runs (BM_*_Paired) time
+ * OpenCV on one thread in the same iterations and report the ratio; the
+ * BM_OpenCV_* runs show OpenCV on all its threads. */
 #include <benchmark/benchmark.h>
 
 #include <opencv2/core.hpp>
@@ -8,6 +11,7 @@
 #include <random>
 #include <vector>
 
+#include "../PairedRun.h"
 #include "OvraImageProc/ImageOps.h"
 
 using namespace ovrsane;
@@ -24,6 +28,13 @@ std::vector<uint8_t> Page(int channels) {
 }
 
 Image_Info Info(int bpp) { return Image_Info{kW, kH, kW * bpp / 8, (uint16_t)bpp, 300}; }
+
+/* OpenCV on one thread for the length of a paired run. */
+struct OneThread {
+    int before = cv::getNumThreads();
+    OneThread() { cv::setNumThreads(1); }
+    ~OneThread() { cv::setNumThreads(before); }
+};
 
 void BM_RotateCW90_Colour(benchmark::State& st) {
     std::vector<uint8_t> p = Page(3);
@@ -48,26 +59,35 @@ void BM_OpenCV_Flip_Colour(benchmark::State& st) {
     cv::Mat m(kH, kW, CV_8UC3, data.data());
     for (auto _ : st) cv::flip(m, m, 1);
 }
-void BM_ColorToGray(benchmark::State& st) {
+void BM_ColorToGray_Paired(benchmark::State& st) {
+    OneThread one;
     std::vector<uint8_t> src = Page(3), p(src.size());
-    for (auto _ : st) {
-        std::copy(src.begin(), src.end(), p.begin());
-        Image_Info i = Info(24);
-        ColorToGray(p.data(), &i);
-    }
+    cv::Mat in(kH, kW, CV_8UC3, src.data()), out;
+    PairedRun(
+        st, [&] { std::copy(src.begin(), src.end(), p.begin()); },
+        [&] {
+            Image_Info i = Info(24);
+            ColorToGray(p.data(), &i);
+        },
+        [&] { cv::cvtColor(in, out, cv::COLOR_RGB2GRAY); });
 }
 void BM_OpenCV_CvtColor(benchmark::State& st) {
     std::vector<uint8_t> data = Page(3);
     cv::Mat src(kH, kW, CV_8UC3, data.data()), dst;
     for (auto _ : st) cv::cvtColor(src, dst, cv::COLOR_RGB2GRAY);
 }
-void BM_GrayToBW(benchmark::State& st) {
+/* OpenCV's threshold leaves one byte a pixel; the backend also packs 8 pixels a byte. */
+void BM_GrayToBW_Paired(benchmark::State& st) {
+    OneThread one;
     std::vector<uint8_t> src = Page(1), p(src.size());
-    for (auto _ : st) {
-        std::copy(src.begin(), src.end(), p.begin());
-        Image_Info i = Info(8);
-        GrayToBW(p.data(), &i, 128);
-    }
+    cv::Mat in(kH, kW, CV_8UC1, src.data()), out;
+    PairedRun(
+        st, [&] { std::copy(src.begin(), src.end(), p.begin()); },
+        [&] {
+            Image_Info i = Info(8);
+            GrayToBW(p.data(), &i, 128);
+        },
+        [&] { cv::threshold(in, out, 127, 255, cv::THRESH_BINARY); });
 }
 void BM_OpenCV_Threshold(benchmark::State& st) {
     std::vector<uint8_t> data = Page(1);
@@ -103,24 +123,34 @@ void BM_OpenCV_Filter2D_Colour(benchmark::State& st) {
     cv::Mat k = (cv::Mat_<float>(3, 3) << -1, -1, -1, -1, 15, -1, -1, -1, -1) / 7.0f;
     for (auto _ : st) cv::filter2D(src, dst, -1, k);
 }
-void BM_Resample_300to200_Colour(benchmark::State& st) {
+void BM_Resample_300to200_Colour_Paired(benchmark::State& st) {
+    OneThread one;
     std::vector<uint8_t> src = Page(3), dst(src.size());
-    for (auto _ : st) {
-        Image_Info i = Info(24);
-        AlterImageResolution(src.data(), dst.data(), &i, 200);
-    }
+    cv::Mat in(kH, kW, CV_8UC3, src.data()), out;
+    PairedRun(
+        st, [] {},
+        [&] {
+            Image_Info i = Info(24);
+            AlterImageResolution(src.data(), dst.data(), &i, 200);
+        },
+        [&] { cv::resize(in, out, cv::Size(1653, 2338), 0, 0, cv::INTER_AREA); });
 }
 void BM_OpenCV_ResizeArea_300to200_Colour(benchmark::State& st) {
     std::vector<uint8_t> data = Page(3);
     cv::Mat src(kH, kW, CV_8UC3, data.data()), dst;
     for (auto _ : st) cv::resize(src, dst, cv::Size(1653, 2338), 0, 0, cv::INTER_AREA);
 }
-void BM_Resample_300to600_Gray(benchmark::State& st) {
+void BM_Resample_300to600_Gray_Paired(benchmark::State& st) {
+    OneThread one;
     std::vector<uint8_t> src = Page(1), dst((size_t)kW * kH * 4 + 64);
-    for (auto _ : st) {
-        Image_Info i = Info(8);
-        AlterImageResolution(src.data(), dst.data(), &i, 600);
-    }
+    cv::Mat in(kH, kW, CV_8UC1, src.data()), out;
+    PairedRun(
+        st, [] {},
+        [&] {
+            Image_Info i = Info(8);
+            AlterImageResolution(src.data(), dst.data(), &i, 600);
+        },
+        [&] { cv::resize(in, out, cv::Size(kW * 2, kH * 2), 0, 0, cv::INTER_LINEAR); });
 }
 void BM_OpenCV_ResizeLinear_300to600_Gray(benchmark::State& st) {
     std::vector<uint8_t> data = Page(1);
@@ -134,16 +164,16 @@ BENCHMARK(BM_RotateCW90_Colour)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenCV_Rotate90_Colour)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Mirror_Colour)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenCV_Flip_Colour)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ColorToGray)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ColorToGray_Paired)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_OpenCV_CvtColor)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_GrayToBW)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GrayToBW_Paired)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_OpenCV_Threshold)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Diffusion)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Blur7_Colour)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenCV_Blur4x4_Colour)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Sharpen4_Colour)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenCV_Filter2D_Colour)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Resample_300to200_Colour)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Resample_300to200_Colour_Paired)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_OpenCV_ResizeArea_300to200_Colour)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Resample_300to600_Gray)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Resample_300to600_Gray_Paired)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_OpenCV_ResizeLinear_300to600_Gray)->Unit(benchmark::kMillisecond);

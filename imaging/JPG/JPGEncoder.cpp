@@ -139,6 +139,30 @@ inline uint64_t NonZeroNatural(const int32_t* block) {
 #endif
 }
 
+/* Category and category bits of every coefficient (natural order), clamped
+ * to the baseline range, eight at a time: the category is read from the
+ * exponent of the magnitude as a float (exact up to 1023), so the serial
+ * coding loop only looks them up. */
+JPG_INLINE void CategoryBits(const int32_t* block, int32_t* categories, uint32_t* extras) {
+    typedef int32_t I8 __attribute__((vector_size(32)));
+    typedef float F8 __attribute__((vector_size(32)));
+    for (int i = 0; i < 64; i += 8) {
+        I8 q;
+        std::memcpy(&q, block + i, sizeof q);
+        q = q < -kMaxAC ? I8{} - kMaxAC : q;
+        q = q > kMaxAC ? I8{} + kMaxAC : q;
+        const I8 m = q < 0 ? -q : q;
+        const F8 f = __builtin_convertvector(m, F8);
+        I8 bits;
+        std::memcpy(&bits, &f, sizeof bits);
+        I8 category = (bits >> 23) - 126;
+        category = m == 0 ? I8{} : category;
+        const I8 extra = (q + (q >> 31)) & ((I8{} + 1 << category) - 1);
+        std::memcpy(categories + i, &category, sizeof category);
+        std::memcpy(extras + i, &extra, sizeof extra);
+    }
+}
+
 JPG_INLINE void EncodeAC(BitWriter& w, const int32_t* block, const uint16_t* codes, const uint8_t* lengths,
               const uint8_t* symbolIndex) {
     const uint64_t natural = NonZeroNatural(block);
@@ -146,15 +170,17 @@ JPG_INLINE void EncodeAC(BitWriter& w, const int32_t* block, const uint16_t* cod
     uint64_t nonZero = 0;
     for (int b = 0; b < 8; ++b) nonZero |= zz.byByte[b][(natural >> (8 * b)) & 0xFF];
     nonZero &= ~uint64_t{1};
+    int32_t categories[64];
+    uint32_t extras[64];
+    CategoryBits(block, categories, extras);
     int last = 0;
     while (nonZero) {
         const int k = __builtin_ctzll(nonZero);
         nonZero &= nonZero - 1;
         int run = k - last - 1;
         for (; run >= 16; run -= 16) PutSymbol(w, codes, lengths, symbolIndex, 0xF0, 0, 0);
-        const int32_t q = std::clamp(block[pZz2Org[k]], -kMaxAC, kMaxAC);
-        const int category = BitCount(static_cast<uint32_t>(q < 0 ? -q : q));
-        PutSymbol(w, codes, lengths, symbolIndex, (run << 4) | category, category, ExtraBits(q, category));
+        const int n = pZz2Org[k], category = categories[n];
+        PutSymbol(w, codes, lengths, symbolIndex, (run << 4) | category, category, extras[n]);
         last = k;
     }
     if (last != 63) PutSymbol(w, codes, lengths, symbolIndex, 0x00, 0, 0);
@@ -166,51 +192,78 @@ JPG_INLINE void EncodeDC(BitWriter& w, int32_t diff, const JPGHuffTb* table) {
               category ? ExtraBits(diff, category) : 0);
 }
 
-inline int32_t Scale(int32_t x, int32_t c) { return (x * c) >> 8; }
+typedef int32_t Ints8V __attribute__((vector_size(32)));
+typedef float Floats8 __attribute__((vector_size(32)));
 
-/* One 8-point fast integer AAN forward DCT of in[0], in[kStride], ...,
- * in[7 * kStride] into out[0] to out[7]. Every input is read before the first
- * output is written, so out may be in (kStride 1: in place). */
-template <int kStride>
-JPG_INLINE void ForwardDCT8(const int32_t* in, int32_t* out) {
-    const int32_t t0 = in[0] + in[7 * kStride], t7 = in[0] - in[7 * kStride];
-    const int32_t t1 = in[kStride] + in[6 * kStride], t6 = in[kStride] - in[6 * kStride];
-    const int32_t t2 = in[2 * kStride] + in[5 * kStride], t5 = in[2 * kStride] - in[5 * kStride];
-    const int32_t t3 = in[3 * kStride] + in[4 * kStride], t4 = in[3 * kStride] - in[4 * kStride];
+JPG_INLINE Ints8V Scale(Ints8V x, int32_t c) { return (x * c) >> 8; }
 
-    const int32_t e10 = t0 + t3, e13 = t0 - t3, e11 = t1 + t2, e12 = t1 - t2;
-    out[0] = e10 + e11;
-    out[4] = e10 - e11;
-    const int32_t z1 = Scale(e12 + e13, 181);
-    out[2] = e13 + z1;
-    out[6] = e13 - z1;
+/* The 8-point fast integer AAN forward DCT on eight lanes at once: lane j of
+ * v[0..7] holds one 8-point input, and v[k] receives output k, in place. */
+JPG_INLINE void ForwardDCT8(Ints8V* v) {
+    const Ints8V t0 = v[0] + v[7], t7 = v[0] - v[7];
+    const Ints8V t1 = v[1] + v[6], t6 = v[1] - v[6];
+    const Ints8V t2 = v[2] + v[5], t5 = v[2] - v[5];
+    const Ints8V t3 = v[3] + v[4], t4 = v[3] - v[4];
 
-    const int32_t o10 = t4 + t5, o11 = t5 + t6, o12 = t6 + t7;
-    const int32_t z5 = Scale(o10 - o12, 98);
-    const int32_t z2 = Scale(o10, 139) + z5;
-    const int32_t z4 = Scale(o12, 334) + z5;
-    const int32_t z3 = Scale(o11, 181);
-    const int32_t z11 = t7 + z3, z13 = t7 - z3;
-    out[5] = z13 + z2;
-    out[3] = z13 - z2;
-    out[1] = z11 + z4;
-    out[7] = z11 - z4;
+    const Ints8V e10 = t0 + t3, e13 = t0 - t3, e11 = t1 + t2, e12 = t1 - t2;
+    v[0] = e10 + e11;
+    v[4] = e10 - e11;
+    const Ints8V z1 = Scale(e12 + e13, 181);
+    v[2] = e13 + z1;
+    v[6] = e13 - z1;
+
+    const Ints8V o10 = t4 + t5, o11 = t5 + t6, o12 = t6 + t7;
+    const Ints8V z5 = Scale(o10 - o12, 98);
+    const Ints8V z2 = Scale(o10, 139) + z5;
+    const Ints8V z4 = Scale(o12, 334) + z5;
+    const Ints8V z3 = Scale(o11, 181);
+    const Ints8V z11 = t7 + z3, z13 = t7 - z3;
+    v[5] = z13 + z2;
+    v[3] = z13 - z2;
+    v[1] = z11 + z4;
+    v[7] = z11 - z4;
+}
+
+/* 8x8 transpose of the vectors a[0..7] (a[i] lane j becomes a[j] lane i). */
+JPG_INLINE void Transpose8(Ints8V* a) {
+    Ints8V t[8], u[8];
+    for (int i = 0; i < 8; i += 2) {
+        t[i] = __builtin_shufflevector(a[i], a[i + 1], 0, 8, 1, 9, 4, 12, 5, 13);
+        t[i + 1] = __builtin_shufflevector(a[i], a[i + 1], 2, 10, 3, 11, 6, 14, 7, 15);
+    }
+    for (int i = 0; i < 8; i += 4)
+        for (int j = 0; j < 2; ++j) {
+            u[i + j] = __builtin_shufflevector(t[i + j], t[i + j + 2], 0, 1, 8, 9, 4, 5, 12, 13);
+            u[i + j + 2] = __builtin_shufflevector(t[i + j], t[i + j + 2], 2, 3, 10, 11, 6, 7, 14, 15);
+        }
+    /* u[0..3] hold columns (0,4), (1,5), (2,6), (3,7) of rows 0-3; u[4..7] those of rows 4-7. */
+    const int column[4] = {0, 2, 1, 3};
+    for (int k = 0; k < 4; ++k) {
+        const int c = column[k];
+        a[c] = __builtin_shufflevector(u[k], u[k + 4], 0, 1, 2, 3, 8, 9, 10, 11);
+        a[c + 4] = __builtin_shufflevector(u[k], u[k + 4], 4, 5, 6, 7, 12, 13, 14, 15);
+    }
 }
 
 /* Fast integer AAN forward DCT, rows then columns, in place; the column pass
  * divides each coefficient by its divisor, truncating toward zero. The
  * quotient is taken as a single-precision division of x +- 0.5, exact for
- * the magnitudes a DCT of 8-bit samples produces (below 2^22). */
+ * the magnitudes a DCT of 8-bit samples produces (below 2^22). The block is
+ * held as eight row vectors: transposed, one vector DCT is the row pass;
+ * transposed back, another is the column pass. */
 JPG_INLINE void ForwardDCTQuantise(int32_t* block, const int32_t* divisors) {
-    for (int r = 0; r < 8; ++r) ForwardDCT8<1>(block + 8 * r, block + 8 * r);
-    for (int c = 0; c < 8; ++c) {
-        int32_t* d = block + c;
-        int32_t out[8];
-        ForwardDCT8<8>(d, out);
-        for (int k = 0; k < 8; ++k) {
-            const float x = static_cast<float>(out[k]) + (out[k] < 0 ? -0.5f : 0.5f);
-            d[8 * k] = static_cast<int32_t>(x / static_cast<float>(divisors[8 * k + c]));
-        }
+    Ints8V v[8];
+    std::memcpy(v, block, sizeof v);
+    Transpose8(v);
+    ForwardDCT8(v);
+    Transpose8(v);
+    ForwardDCT8(v);
+    for (int k = 0; k < 8; ++k) {
+        Ints8V d;
+        std::memcpy(&d, divisors + 8 * k, sizeof d);
+        const Floats8 x = __builtin_convertvector(v[k], Floats8) + (v[k] < 0 ? Floats8{} - 0.5f : Floats8{} + 0.5f);
+        const Ints8V q = __builtin_convertvector(x / __builtin_convertvector(d, Floats8), Ints8V);
+        std::memcpy(block + 8 * k, &q, sizeof q);
     }
 }
 
@@ -272,12 +325,99 @@ JPG_INLINE void ConvertBlock(const uint8_t* __restrict p, long pixelStep, long r
     }
 }
 
+/* Bytes ahead of the current MCU at which its lines are prefetched. */
+constexpr long kPrefetchAhead = 1024;
+
+typedef uint8_t Bytes16 __attribute__((vector_size(16)));
+typedef uint8_t Bytes32 __attribute__((vector_size(32)));
+typedef int32_t Ints8 __attribute__((vector_size(32)));
+
+/* Bytes i0..i7 of (a, b) (index 16 and up: b) widened to 32 bits: each byte
+ * is copied into all four bytes of its lane and the upper three masked off,
+ * a form the compiler turns into byte shuffles. */
+template <int i0, int i1, int i2, int i3, int i4, int i5, int i6, int i7>
+JPG_INLINE Ints8 Widen8(const Bytes16& a, const Bytes16& b) {
+    const Bytes32 w = __builtin_shufflevector(a, b, i0, i0, i0, i0, i1, i1, i1, i1, i2, i2, i2, i2, i3, i3, i3, i3,
+                                              i4, i4, i4, i4, i5, i5, i5, i5, i6, i6, i6, i6, i7, i7, i7, i7);
+    Ints8 v;
+    std::memcpy(&v, &w, sizeof v);
+    return v & 0xFF;
+}
+
+/* Byte kO of 8 adjacent 3-byte pixels (24 bytes: a holds bytes 0-15, b bytes
+ * 8-23), widened. Bytes 16 and up are those of b, at index byte - 8 + 16. */
+template <int kO>
+JPG_INLINE Ints8 Channel8(const Bytes16& a, const Bytes16& b) {
+    return Widen8<kO, kO + 3, kO + 6, kO + 9, kO + 12, kO == 0 ? 15 : kO + 23, kO + 26, kO + 29>(a, b);
+}
+
+/* Byte kO of 8 pixels two apart (45 bytes: a holds bytes 0-15, b 16-31,
+ * c 29-44), widened. */
+template <int kO>
+JPG_INLINE Ints8 Channel8Of2(const Bytes16& a, const Bytes16& b, const Bytes16& c) {
+    /* Pixel bytes kO, kO + 6 and kO + 12 lie in a; kO + 18 .. kO + 30 in b
+     * (index - 16 + 16); kO + 36 and kO + 42 in c (index - 29 + 16). */
+    const Bytes16 t = __builtin_shufflevector(a, b, kO, kO + 6, kO + 12, kO + 18, kO + 24, kO == 2 ? 0 : kO + 30, 0,
+                                              0, 0, 0, 0, 0, 0, 0, 0, 0);
+    return Widen8<0, 1, 2, 3, 4, kO == 2 ? 16 + 3 : 5, kO + 36 - 29 + 16, kO + 42 - 29 + 16>(t, c);
+}
+
+/* One block line of kCount components from 8 pixels of a 3-byte line, kH
+ * pixels apart, channel bytes at kO0, kO1, kO2: the sums of ConvertBlock on
+ * whole vectors. Reads only the bytes of the 8 pixels. */
+template <int kCount, int kH, int kO0, int kO1, int kO2>
+JPG_INLINE void ConvertLine8(const uint8_t* q, const Linear* rows, int bits, int32_t* const* outs) {
+    Bytes16 a, b, c;
+    Ints8 r, g, bl;
+    std::memcpy(&a, q, 16);
+    if (kH == 1) {
+        std::memcpy(&b, q + 8, 16);
+        r = Channel8<kO0>(a, b), g = Channel8<kO1>(a, b), bl = Channel8<kO2>(a, b);
+    } else {
+        std::memcpy(&b, q + 16, 16);
+        std::memcpy(&c, q + 29, 16);
+        r = Channel8Of2<kO0>(a, b, c), g = Channel8Of2<kO1>(a, b, c), bl = Channel8Of2<kO2>(a, b, c);
+    }
+    for (int k = 0; k < kCount; ++k) {
+        const Ints8 v = ((rows[k].step[0] * r + rows[k].step[1] * g + rows[k].step[2] * bl + rows[k].offset) >> bits) - 128;
+        std::memcpy(outs[k], &v, sizeof v);
+    }
+}
+
+/* The blocks of ConvertComponents for 3-byte pixels in R, G, B or B, G, R
+ * order with a pixel step of kH (1 or 2) pixels, a block line at a time. */
+template <int kCount, int kH, bool kBgr>
+JPG_INLINE void ConvertPackedComponents(const uint8_t* origin, int32_t (*blocks)[257], int first, long stride,
+                                        int across, int down, const Linear* rows, int bits, int v) {
+    for (int by = 0; by < down; ++by)
+        for (int bx = 0; bx < across; ++bx)
+            for (int y = 0; y < 8; ++y) {
+                const uint8_t* q = origin + (long(by) * 8 + y) * v * stride + bx * 8 * kH * 3;
+                /* The MCU row runs along 8 to 16 lines at once, more streams than the
+                 * hardware prefetcher follows: fetch each line a few MCUs ahead. */
+                if (bx == 0) __builtin_prefetch(q + kPrefetchAhead);
+                int32_t* outs[kCount];
+                for (int c = 0; c < kCount; ++c) outs[c] = blocks[first + c] + 64 * (by * across + bx) + 8 * y;
+                if (kBgr)
+                    ConvertLine8<kCount, kH, 2, 1, 0>(q, rows + first, bits, outs);
+                else
+                    ConvertLine8<kCount, kH, 0, 1, 2>(q, rows + first, bits, outs);
+            }
+}
+
 template <int kCount>
 JPG_INLINE void ConvertComponents(const uint8_t* origin, int32_t (*blocks)[257], int first, int bytesPerPixel,
                        const uint32_t* pos, long stride, int mcuWidth, int mcuHeight, const Linear* rows, int bits,
                        int h, int v) {
     const int across = 8 * h < mcuWidth ? 2 : 1;
     const int down = 8 * v < mcuHeight ? 2 : 1;
+    if (bytesPerPixel == 3 && pos[1] == 1 && (h == 1 || h == 2)) {
+        const bool rgb = pos[0] == 0 && pos[2] == 2, bgr = pos[0] == 2 && pos[2] == 0;
+        if (rgb && h == 1) return ConvertPackedComponents<kCount, 1, false>(origin, blocks, first, stride, across, down, rows, bits, v);
+        if (rgb && h == 2) return ConvertPackedComponents<kCount, 2, false>(origin, blocks, first, stride, across, down, rows, bits, v);
+        if (bgr && h == 1) return ConvertPackedComponents<kCount, 1, true>(origin, blocks, first, stride, across, down, rows, bits, v);
+        if (bgr && h == 2) return ConvertPackedComponents<kCount, 2, true>(origin, blocks, first, stride, across, down, rows, bits, v);
+    }
     const long pixelStep = long{h} * bytesPerPixel;
     const long rowStep = long{v} * stride;
     for (int by = 0; by < down; ++by)

@@ -5,9 +5,37 @@
 #include <cstring>
 #include <vector>
 
+#include "HotLoop.h"
+
 namespace ovrsane {
 
 namespace {
+
+/* Pixels of a whole-page loop handled through one stack buffer. */
+constexpr size_t kChunk = 512;
+
+/* (3R + 6G + B) / 10 with the remainder dropped; the sum fits 16 bits, so the
+ * division by the constant vectorises as a high multiply. */
+OVR_HOT void MixGrey(uint8_t* __restrict grey, const uint8_t* __restrict rgb, size_t n) {
+    for (size_t x = 0; x < n; ++x)
+        grey[x] = (uint8_t)((uint16_t)(3u * rgb[3 * x] + 6u * rgb[3 * x + 1] + rgb[3 * x + 2]) / 10);
+}
+
+/* 1 where a grey value is at least the threshold, else 0. */
+OVR_HOT void ThresholdFlags(uint8_t* __restrict flags, const uint8_t* __restrict grey, size_t n, uint8_t threshold) {
+    for (size_t x = 0; x < n; ++x) flags[x] = grey[x] >= threshold;
+}
+
+/* Eight 0/1 flags as one byte, the first in the top bit: one multiply moves
+ * flag k to bit 7 - k of the top byte. */
+inline uint8_t GatherFlags(const uint8_t* flags) {
+    uint64_t v;
+    memcpy(&v, flags, 8);
+#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    v = __builtin_bswap64(v);
+#endif
+    return (uint8_t)((v * 0x8040201008040201ull) >> 56);
+}
 
 inline uint8_t Clamp255(int v) { return (uint8_t)(v < 0 ? 0 : v > 255 ? 255 : v); }
 
@@ -70,17 +98,23 @@ void InvertImage(uint8_t* pImage, uint32_t dwImageSize) {
 }
 
 long GrayToBW(uint8_t* pData, Image_Info* pInfo, uint8_t nThreshold) {
-    const uint32_t W = pInfo->Width, L = (W + 7) / 8;
+    const uint32_t W = pInfo->Width, L = (W + 7) / 8, full = W / 8;
+    uint8_t flags[kChunk];
     for (uint32_t r = 0; r < pInfo->Height; ++r) {
+        /* Output row r ends before input row r + 1 starts, and each chunk of
+         * it is written after its pixels were read. */
         const uint8_t* in = pData + (size_t)r * W;
         uint8_t* out = pData + (size_t)r * L;
-        for (uint32_t b = 0; b < L; ++b) {
+        for (uint32_t b = 0; b < full; b += uint32_t(kChunk / 8)) {
+            const uint32_t n = std::min<uint32_t>(kChunk / 8, full - b);
+            ThresholdFlags(flags, in + 8 * (size_t)b, 8 * n, nThreshold);
+            for (uint32_t i = 0; i < n; ++i) out[b + i] = GatherFlags(flags + 8 * i);
+        }
+        if (full < L) {
             uint8_t v = 0;
-            for (uint32_t k = 0; k < 8; ++k) {
-                uint32_t x = b * 8 + k;
-                if (x < W && in[x] >= nThreshold) v |= (uint8_t)(0x80 >> k);
-            }
-            out[b] = v;
+            for (uint32_t x = 8 * full; x < W; ++x)
+                if (in[x] >= nThreshold) v |= (uint8_t)(0x80 >> (x & 7));
+            out[full] = v;
         }
     }
     pInfo->BytesPerLine = L;
@@ -89,10 +123,14 @@ long GrayToBW(uint8_t* pData, Image_Info* pInfo, uint8_t nThreshold) {
 }
 
 long ColorToGray(uint8_t* pData, Image_Info* pInfo) {
-    size_t n = (size_t)pInfo->Width * pInfo->Height;
-    for (size_t i = 0; i < n; ++i) {
-        const uint8_t* p = pData + 3 * i;
-        pData[i] = (uint8_t)((3 * p[0] + 6 * p[1] + p[2]) / 10);
+    const size_t n = (size_t)pInfo->Width * pInfo->Height;
+    uint8_t grey[kChunk];
+    /* Grey byte i lies before colour byte 3i: a chunk is read whole before
+     * its grey bytes are stored. */
+    for (size_t i = 0; i < n; i += kChunk) {
+        const size_t m = std::min(n - i, kChunk);
+        MixGrey(grey, pData + 3 * i, m);
+        memcpy(pData + i, grey, m);
     }
     pInfo->BytesPerLine = pInfo->Width;
     pInfo->BitsPerPixel = 8;

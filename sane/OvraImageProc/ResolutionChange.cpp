@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "../sanei/SaneiDebug.h"
+#include "HotLoop.h"
 #include "ImageOps.h"
 
 namespace ovrsane {
@@ -95,6 +96,44 @@ void Downscale(const uint8_t* src, uint8_t* dst, const Image_Info* info, uint32_
     if (produced == 0) emit(prev.data());
 }
 
+/* A source row's bytes in output order: the left and right neighbour of each
+ * output byte, as doubles. */
+struct RowSpread {
+    explicit RowSpread(size_t n) : l(n), r(n) {}
+    std::vector<double> l, r;
+    uint32_t row = UINT32_MAX;
+};
+
+OVR_HOT void WidenRow(double* __restrict wide, const uint8_t* __restrict src, size_t n) {
+    for (size_t j = 0; j < n; ++j) wide[j] = src[j];
+}
+
+OVR_HOT void SpreadRow(double* __restrict l, double* __restrict r, const double* __restrict wide,
+                       const uint32_t* __restrict left, const uint32_t* __restrict right, size_t n) {
+    for (size_t k = 0; k < n; ++k) {
+        l[k] = wide[left[k]];
+        r[k] = wide[right[k]];
+    }
+}
+
+/* One bilinear output row: for each byte the four products and three sums in
+ * double precision in the order of the pixel formula, so the bytes are those
+ * of the formula; a weight of 0 stands for a neighbour outside the page, and
+ * adding its zero product leaves the sum as it was. */
+OVR_HOT void BlendRow(uint8_t* __restrict out, const double* __restrict p00, const double* __restrict p01,
+                      const double* __restrict p10, const double* __restrict p11, const double* __restrict a,
+                      const double* __restrict b, double cy, double dy, size_t n) {
+    for (size_t k = 0; k < n; ++k) {
+        double sum = a[k] * cy * p00[k];
+        sum += b[k] * cy * p01[k];
+        sum += a[k] * dy * p10[k];
+        sum += b[k] * dy * p11[k];
+        /* The sum is never negative, so truncation already gives 0 at or
+         * below 0.5; only the top needs its own case. */
+        out[k] = (uint8_t)(int)(sum >= 254.5 ? 255.0 : sum);
+    }
+}
+
 void Upscale(const uint8_t* src, uint8_t* dst, const Image_Info* info, uint32_t Wd, uint32_t Hd, uint32_t Ld) {
     const uint32_t H = info->Height, B = info->BytesPerLine;
     const int bpp = info->BitsPerPixel;
@@ -126,37 +165,47 @@ void Upscale(const uint8_t* src, uint8_t* dst, const Image_Info* info, uint32_t 
         return;
     }
     const uint32_t W = info->Width;
-    const int ch = bpp == 24 ? 3 : 1;
-    const size_t row = (size_t)W * bpp / 8;
-    /* The column positions and weights are the same for every row. */
-    std::vector<uint32_t> xi(Wd);
-    std::vector<double> wx(Wd);
+    const uint32_t ch = bpp == 24 ? 3 : 1;
+    const size_t row = (size_t)W * ch, n = (size_t)Wd * ch;
+    /* Per output byte: the source byte on the left and the one on the right
+     * (the left one again at the last column, where the right weight is 0),
+     * and the column weights 1 - wx and wx. The same for every row. */
+    std::vector<uint32_t> left(n), right(n);
+    std::vector<double> a(n), b(n);
     for (uint32_t x = 0; x < Wd; ++x) {
         double xs = Wd > 1 ? (double)x * (W - 1) / (Wd - 1) : 0.0;
-        xi[x] = (uint32_t)xs;
-        wx[x] = std::min(1.0, std::max(0.0, xs - xi[x]));
+        const uint32_t xi = (uint32_t)xs;
+        const double fx = std::min(1.0, std::max(0.0, xs - xi));
+        const bool hasRight = xi + 1 < W;
+        for (uint32_t c = 0; c < ch; ++c) {
+            const size_t k = (size_t)x * ch + c;
+            left[k] = xi * ch + c;
+            right[k] = hasRight ? left[k] + ch : left[k];
+            a[k] = 1 - fx;
+            b[k] = hasRight ? fx : 0.0;
+        }
     }
+    /* Two source rows spread into output byte order, kept while in use. */
+    RowSpread spreads[2] = {RowSpread(n), RowSpread(n)};
+    std::vector<double> wide(row);
+    auto spreadOf = [&](uint32_t r, uint32_t keep) -> const RowSpread& {
+        for (RowSpread& s : spreads)
+            if (s.row == r) return s;
+        RowSpread& s = spreads[0].row == keep ? spreads[1] : spreads[0];
+        WidenRow(wide.data(), src + r * row, row);
+        SpreadRow(s.l.data(), s.r.data(), wide.data(), left.data(), right.data(), n);
+        s.row = r;
+        return s;
+    };
     for (uint32_t y = 0; y < Hd; ++y) {
         double ys = Hd > 1 ? (double)y * (H - 1) / (Hd - 1) : 0.0;
         uint32_t yi = (uint32_t)ys;
         double wy = std::min(1.0, std::max(0.0, ys - yi));
         const bool below = yi + 1 < H;
-        const uint8_t* r0 = src + yi * row;
-        const uint8_t* r1 = below ? r0 + row : r0;
-        uint8_t* out = dst + (size_t)y * Ld;
-        for (uint32_t x = 0; x < Wd; ++x) {
-            const uint32_t x0 = xi[x];
-            const bool right = x0 + 1 < W;
-            const double fx = wx[x];
-            for (int c = 0; c < ch; ++c) {
-                const size_t i = (size_t)x0 * ch + c;
-                double sum = (1 - fx) * (1 - wy) * r0[i];
-                if (right) sum += fx * (1 - wy) * r0[i + ch];
-                if (below) sum += (1 - fx) * wy * r1[i];
-                if (right && below) sum += fx * wy * r1[i + ch];
-                out[(size_t)x * ch + c] = sum >= 254.5 ? 255 : sum <= 0.5 ? 0 : (uint8_t)sum;
-            }
-        }
+        const RowSpread& s0 = spreadOf(yi, below ? yi + 1 : yi);
+        const RowSpread& s1 = below ? spreadOf(yi + 1, yi) : s0;
+        BlendRow(dst + (size_t)y * Ld, s0.l.data(), s0.r.data(), s1.l.data(), s1.r.data(), a.data(), b.data(),
+                 1 - wy, below ? wy : 0.0, n);
     }
 }
 

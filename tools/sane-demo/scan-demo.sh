@@ -28,7 +28,9 @@ out=$2/sane
 rm -rf "$out" "$pages"
 mkdir -p "$out/home" "$pages"
 root="$out/root"
-cmake --install "$build" --prefix "$root" > "$out/install.log"
+# The backend part of the install (the default component; the application
+# and the card tool are parts of their own).
+cmake --install "$build" --component Unspecified --prefix "$root" > "$out/install.log"
 backend_dir=$(dirname "$(find "$root" -name 'libsane-vexo_adv.so.1' | head -1)")
 conf="$root/etc/sane.d"
 emu="$build/tools/scanner-emulator/vexo-scanner-emu"

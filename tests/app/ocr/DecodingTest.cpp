@@ -116,15 +116,15 @@ TEST(AngleDecision, NoClassificationWhenSwitchedOff) {
 TEST(Recogniser, ModelAndKeysMustLoad) {
     vexo_test::TempDir dir;
     CrnnNet missing;
-    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     EXPECT_FALSE(missing.initModel(dir.file("absent"), dir.file("keys.txt")));
-    EXPECT_NE(testing::internal::GetCapturedStdout().find("CrnnNet load model"), std::string::npos);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("CrnnNet load model"), std::string::npos);
     AngleNet angle;
     DbNet det;
-    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     EXPECT_FALSE(angle.initModel(dir.file("absent")));
     EXPECT_FALSE(det.initModel(dir.file("absent")));
-    const std::string printed = testing::internal::GetCapturedStdout();
+    const std::string printed = testing::internal::GetCapturedStderr();
     EXPECT_NE(printed.find("AngleNet load model"), std::string::npos);
     EXPECT_NE(printed.find("DBNet load model"), std::string::npos);
 }

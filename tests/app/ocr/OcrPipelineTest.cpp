@@ -4,6 +4,7 @@
 // degrees; a blank page gives no block.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
@@ -121,6 +122,40 @@ TEST_F(OcrPipeline, PaddingIsTakenOffTheCoordinatesAndOtherLayouts) {
     cv::cvtColor(band, grey, cv::COLOR_BGR2GRAY);
     EXPECT_TRUE(Recognise(grey).textBlocks.empty());  // refused, not a crash
     EXPECT_TRUE(Recognise(cv::Mat()).textBlocks.empty());
+}
+
+// The engine's debug lines go to standard error, the application's log:
+// loading, a failed load, the common angle, the result file's name and the
+// console logger leave standard output empty for the host program.
+TEST_F(OcrPipeline, StandardOutputStaysEmpty) {
+    const std::string models = VEXO_MODELS_DIR;
+    const std::string noModels = dir.file("none");
+    const cv::Mat band = Page("clean.png")(cv::Rect(0, 150, 1654, 420)).clone();
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    {
+        OcrLite engine;
+        EXPECT_TRUE(engine.initModels(models + "/dbnet_op", models + "/angle_op", models + "/crnn_lite_op",
+                                      models + "/keys.txt"));
+        engine.setNumThread(4);
+        engine.initLogger(true, false, false);
+        engine.enableResultTxt((dir.path() + "/").c_str(), "band");
+        EXPECT_FALSE(engine.detect(band, 50, 1024, 0.6f, 0.3f, 2.0f, true, true).textBlocks.empty());
+        engine.Logger("logged %d\n", 1);
+        OcrLite missing;
+        EXPECT_FALSE(missing.initModels(noModels + "/dbnet_op", models + "/angle_op", models + "/crnn_lite_op",
+                                        noModels + "/keys.txt"));
+    }
+    std::fflush(stdout);
+    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(out, "");
+    for (const std::string line :
+         {std::string("total keys size("), "resultTxtPath(" + dir.file("band-result.txt") + ")\n",
+          std::string("Set All Angle to mostAngleIndex(1)\n"), std::string("logged 1\n"),
+          "DBNet load model(" + noModels + "/dbnet_op.onnx) failed\n", std::string("The keys.txt file was not found\n")})
+        EXPECT_NE(err.find(line), std::string::npos) << line << " missing from\n" << err;
+    EXPECT_EQ(vexo_test::ReadFile(dir.file("band-result.txt")), "logged 1\n");
 }
 
 }  // namespace

@@ -117,6 +117,43 @@ TEST(EncoderSampling, SixteenBySixteenMcuTakesTopLeftOfChromaGroups) {
     EXPECT_EQ(blocks[0][2 * 64 + 8 + 3], ((t.r[0][q[1]] + t.g[0][q[2]] + t.b[0][q[3]]) >> 12) - 128);
 }
 
+TEST(EncoderSampling, ThreeBytePixelsGiveTheTableSumsInEveryLayout) {
+    /* Every sample of every block against the table formula, for R, G, B and
+     * B, G, R pixels and a layout the fast path does not take, in MCUs of
+     * 4:4:4, 4:2:2, 4:2:0 and 4:4:0; random pixels, lines padded. */
+    const Tables t(12);
+    struct Layout {
+        int mcuW, mcuH;
+        int8_t h[4], v[4];
+    } layouts[] = {{8, 8, {1, 1, 1, 0}, {1, 1, 1, 0}},
+                   {16, 8, {1, 2, 2, 0}, {1, 1, 1, 0}},
+                   {16, 16, {1, 2, 2, 0}, {1, 2, 2, 0}},
+                   {8, 16, {1, 1, 1, 0}, {1, 2, 2, 0}}};
+    const uint32_t orders[][4] = {{0, 1, 2, 0}, {2, 1, 0, 0}, {1, 2, 0, 0}};
+    const long stride = 16 * 3 + 5;
+    std::vector<uint8_t> pixels(stride * 16);
+    uint32_t seed = 12345;
+    for (uint8_t& b : pixels) b = uint8_t((seed = seed * 1103515245u + 12345u) >> 16);
+    for (const Layout& l : layouts)
+        for (const auto& pos : orders) {
+            int32_t blocks[4][257] = {};
+            jpgSampling_C3(0, pixels.data(), blocks, 3, pos, stride, 3, l.mcuW, l.mcuH, t.r, t.g, t.b, 12, l.h, l.v);
+            for (int c = 0; c < 3; ++c) {
+                const int across = 8 * l.h[c] < l.mcuW ? 2 : 1, down = 8 * l.v[c] < l.mcuH ? 2 : 1;
+                for (int b = 0; b < across * down; ++b)
+                    for (int y = 0; y < 8; ++y)
+                        for (int x = 0; x < 8; ++x) {
+                            const int px = ((b % across) * 8 + x) * l.h[c], py = ((b / across) * 8 + y) * l.v[c];
+                            const uint8_t* q = &pixels[py * stride + px * 3];
+                            const int32_t expected = ((t.r[c][q[pos[0]]] + t.g[c][q[pos[1]]] + t.b[c][q[pos[2]]]) >> 12) - 128;
+                            ASSERT_EQ(blocks[c][b * 64 + y * 8 + x], expected)
+                                << "MCU " << l.mcuW << "x" << l.mcuH << ", order " << pos[0] << pos[1] << pos[2]
+                                << ", component " << c << ", block " << b << ", sample " << x << " " << y;
+                        }
+            }
+        }
+}
+
 TEST(EncoderSampling, GrayMcuUsesFirstRatiosOnly) {
     std::vector<uint8_t> pixels(8 * 10);
     for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = uint8_t(i * 3);

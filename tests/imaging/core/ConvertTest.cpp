@@ -74,6 +74,24 @@ TEST(ConvertGray, MixFilterIsTruncatedWeightedSum) {
     EXPECT_LE(cv::norm(Gray(page, 0), reference, cv::NORM_INF), 5.0);
 }
 
+TEST(ConvertGray, MixFilterMatchesTheFormulaOnEveryColour) {
+    /* Every one of the 2^24 colours once, on a page of odd width whose rows
+     * do not start on a vector boundary; the last row is padded with black. */
+    constexpr int kWidth = 4099;
+    constexpr int kHeight = (1 << 24) / kWidth + 1;
+    cv::Mat rgb(kHeight, kWidth, CV_8UC3, cv::Scalar::all(0));
+    for (uint32_t c = 0; c < (1u << 24); ++c) {
+        uint8_t* p = rgb.data + 3 * size_t(c);
+        p[0] = uint8_t(c >> 16), p[1] = uint8_t(c >> 8), p[2] = uint8_t(c);
+    }
+    const cv::Mat gray = Gray(rgb, 0);
+    for (size_t i = 0; i < size_t(kWidth) * kHeight; ++i) {
+        const uint8_t* p = rgb.data + 3 * i;
+        const int expected = (3 * p[0] + 6 * p[1] + p[2]) / 10;
+        ASSERT_EQ(gray.data[i], expected) << "colour " << int(p[0]) << " " << int(p[1]) << " " << int(p[2]);
+    }
+}
+
 TEST(ConvertGray, EightBitInputIsCopied) {
     const cv::Mat gray = RandomImage(5, 7, CV_8UC1, 3);
     NIDATA ni = ColorInput(7, 5, 8, 2);
