@@ -157,7 +157,7 @@ JPG_INLINE void CategoryBits(const int32_t* block, int32_t* categories, uint32_t
         std::memcpy(&bits, &f, sizeof bits);
         I8 category = (bits >> 23) - 126;
         category = m == 0 ? I8{} : category;
-        const I8 extra = (q + (q >> 31)) & ((I8{} + 1 << category) - 1);
+        const I8 extra = (q + (q >> 31)) & (((I8{} + 1) << category) - 1);
         std::memcpy(categories + i, &category, sizeof category);
         std::memcpy(extras + i, &extra, sizeof extra);
     }

@@ -150,7 +150,7 @@ TEST_F(OcrPipeline, StandardOutputStaysEmpty) {
     const std::string out = testing::internal::GetCapturedStdout();
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(out, "");
-    for (const std::string line :
+    for (const std::string& line :
          {std::string("total keys size("), "resultTxtPath(" + dir.file("band-result.txt") + ")\n",
           std::string("Set All Angle to mostAngleIndex(1)\n"), std::string("logged 1\n"),
           "DBNet load model(" + noModels + "/dbnet_op.onnx) failed\n", std::string("The keys.txt file was not found\n")})
