@@ -1,7 +1,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -13,6 +12,7 @@
 #include <thread>
 
 #include "CardTerminal.h"
+#include "RawPty.h"
 
 namespace vexo_card_emu {
 
@@ -21,27 +21,12 @@ struct PtyLink::Thread {
 };
 
 PtyLink::PtyLink(CardTerminal& terminal) : terminal_(terminal) {
-    char name[256] = {};
-    int master = -1, slave = -1;
-    if (openpty(&master, &slave, name, nullptr, nullptr) != 0)
-        throw std::runtime_error(std::string("openpty: ") + std::strerror(errno));
-    /* Raw on both sides until the product sets its own line settings. */
-    termios t;
-    if (tcgetattr(slave, &t) == 0) {
-        cfmakeraw(&t);
-        tcsetattr(slave, TCSANOW, &t);
-    }
-    fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
-    fcntl(master, F_SETFD, FD_CLOEXEC);
-    fcntl(slave, F_SETFD, FD_CLOEXEC);
-    if (pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) {
-        close(master);
-        close(slave);
-        throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
-    }
-    master_ = master;
-    slaveKeep_ = slave;
-    slave_ = name;
+    const vexo_pty::RawPty pty = vexo_pty::OpenRawPty();
+    master_ = pty.master;
+    slaveKeep_ = pty.slave;
+    wake_[0] = pty.wake[0];
+    wake_[1] = pty.wake[1];
+    slave_ = pty.name;
     thread_ = std::make_unique<Thread>();
     thread_->thread = std::thread([this] { Serve(); });
 }

@@ -1,8 +1,9 @@
 #include "PtyLink.h"
 
+#include "RawPty.h"
+
 #include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,26 +19,12 @@ constexpr int kIdleWaitMs = 50;
 }  // namespace
 
 PtyLink::PtyLink(FingerModule& module) : module_(module) {
-    char name[256] = {};
-    int master = -1, slave = -1;
-    if (openpty(&master, &slave, name, nullptr, nullptr) != 0)
-        throw std::runtime_error(std::string("openpty: ") + std::strerror(errno));
-    termios t;
-    if (tcgetattr(slave, &t) == 0) {
-        cfmakeraw(&t);
-        tcsetattr(slave, TCSANOW, &t);
-    }
-    fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
-    fcntl(master, F_SETFD, FD_CLOEXEC);
-    fcntl(slave, F_SETFD, FD_CLOEXEC);
-    if (pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) {
-        close(master);
-        close(slave);
-        throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
-    }
-    master_ = master;
-    slaveKeep_ = slave;
-    slave_ = name;
+    const vexo_pty::RawPty pty = vexo_pty::OpenRawPty();
+    master_ = pty.master;
+    slaveKeep_ = pty.slave;
+    wake_[0] = pty.wake[0];
+    wake_[1] = pty.wake[1];
+    slave_ = pty.name;
     thread_ = std::thread([this] { Serve(); });
 }
 

@@ -1,8 +1,9 @@
 #include "ReaderPty.h"
 
+#include "RawPty.h"
+
 #include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,23 +14,12 @@
 namespace vexo_idreader_emu {
 
 ReaderPty::ReaderPty(IdReader& reader) : reader_(reader) {
-    char name[256] = {};
-    if (openpty(&master_, &slaveKeep_, name, nullptr, nullptr) != 0)
-        throw std::runtime_error(std::string("openpty: ") + std::strerror(errno));
-    termios t;
-    if (tcgetattr(slaveKeep_, &t) == 0) {
-        cfmakeraw(&t);
-        tcsetattr(slaveKeep_, TCSANOW, &t);
-    }
-    fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
-    fcntl(master_, F_SETFD, FD_CLOEXEC);
-    fcntl(slaveKeep_, F_SETFD, FD_CLOEXEC);
-    if (pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) {
-        close(master_);
-        close(slaveKeep_);
-        throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
-    }
-    slave_ = name;
+    const vexo_pty::RawPty pty = vexo_pty::OpenRawPty();
+    master_ = pty.master;
+    slaveKeep_ = pty.slave;
+    wake_[0] = pty.wake[0];
+    wake_[1] = pty.wake[1];
+    slave_ = pty.name;
     thread_ = std::thread([this] { Serve(); });
 }
 
