@@ -18,32 +18,13 @@
 
 #include "Trm55hid.h"
 
+#include "../ProbeArgs.h"
+
 namespace {
 
-std::vector<std::string> Split(const std::string& text) {
-    std::vector<std::string> parts;
-    size_t at = 0;
-    for (size_t colon; (colon = text.find(':', at)) != std::string::npos; at = colon + 1)
-        parts.push_back(text.substr(at, colon - at));
-    parts.push_back(text.substr(at));
-    return parts;
-}
-
-std::string Hex(const unsigned char* bytes, size_t count) {
-    std::string out;
-    char b[3];
-    for (size_t i = 0; i < count; ++i) {
-        std::snprintf(b, sizeof b, "%02X", bytes[i]);
-        out += b;
-    }
-    return out.empty() ? "-" : out;
-}
-
-std::vector<unsigned char> FromHex(const std::string& hex) {
-    std::vector<unsigned char> b;
-    for (size_t i = 0; i + 1 < hex.size(); i += 2) b.push_back(static_cast<unsigned char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
-    return b;
-}
+using probe::FromHex;
+using probe::Hex;
+using probe::Split;
 
 std::string Call(const std::vector<std::string>& a) {
     const std::string& n = a[0];
