@@ -41,6 +41,14 @@ uint64_t OutputBytes(const NIDATA& ni) {
     return uint64_t(bpl) * in.Line;
 }
 
+/* Rows of exactly Pixel pixels of the scan mode's size. */
+bool PackedPage(const NIDATA& ni) {
+    const auto& in = ni.InImage;
+    const uint8_t mode = in.ScanMode & 0x7F;
+    const uint32_t bytes = mode == 4 ? 3 : mode == 8 || mode == 16 ? 4 : 0;
+    return bytes && in.BitsPerPixel == 8 * bytes && uint64_t(in.BytesPerLine) == uint64_t(in.Pixel) * bytes;
+}
+
 /* The engine row of the decision table for the output group's A and F. */
 Engine Choose(Export e, const NIDATA& ni) {
     const uint16_t mode = ni.OutImage.OutMode;
@@ -195,6 +203,13 @@ long Run(Export e, const uint8_t* pSrc, const uint8_t* pIR, uint8_t** pDes, NIDA
     long result;
     if (e == Export::Keep) {
         result = imva::DoAdvColorKeep(pSrc, *pDes, pNi, pStatus);
+    } else if (automatic && !PackedPage(*pNi)) {
+        /* The automatic engine reads the page as packed rows of R, G, B (mode
+         * 4) or four-byte pixels (modes 8, 16): other layouts are refused
+         * rather than read past their rows. */
+        DROP_LOG(name, "[%s:%d] %s Error!! The automatic dropout takes packed 24- or 32-bit rows only.\n");
+        *pStatus = -1008;
+        result = -4003;
     } else if (automatic) {
         /* The automatic engine allocates the output when the caller gave none
          * and releases it again on failure. */

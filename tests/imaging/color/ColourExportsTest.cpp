@@ -125,6 +125,21 @@ TEST(ColourDropExports, TheDecisionTableChoosesTheEngine) {
     }
 }
 
+TEST(ColourDropExports, TheAutomaticEngineTakesPackedRowsOnly) {
+    /* Padded rows, or a 24-bit depth on a four-byte mode, would be read past. */
+    const Page padded = colortest::Rgb(4, 1, {200, 30, 30, 0, 0, 0, 255, 255, 255, 10, 200, 30}, 3);
+    NIDATA pad = Record(padded, 2);
+    pad.OutImage.Gray.AdvDrop = 0x81, pad.OutImage.Gray.ColorFilter = 1;
+    NIDATA mode8 = FourRecord(2, 0x41, 5);
+    mode8.InImage.ScanMode = 8;
+    for (auto [page, ni] : {std::pair{&padded, pad}, std::pair{&kFour, mode8}}) {
+        const Call c = Export(Ex::Drop2, *page, ni, nullptr, 0);
+        EXPECT_EQ(c.result, -4003);
+        EXPECT_EQ(c.status, -1008);
+        EXPECT_TRUE(c.out.empty() && !c.coded);
+    }
+}
+
 TEST(ColourDropExports, RefuseBadInputInTheirOrder) {
     NIDATA ni = FourRecord(2, 1, 4);
     long status = 0;
