@@ -1,9 +1,8 @@
 /* The automatic colour dropout's conversions: a colour page to one gray
  * channel, the document's column range on the analysis image, the lighter
  * of two gray pages, and the dropout by the distance from the lines that
- * join the background to each drop colour (DoDropColor). The dropout's
- * detection, classification and choice of colours are not built yet; the
- * exports answer "not supported" for the automatic modes. */
+ * join the background to each drop colour (DoDropColor); the choice of the
+ * drop colours and the automatic dropout built on them. */
 #ifndef IMVA_AUTO_DROPOUT_H
 #define IMVA_AUTO_DROPOUT_H
 
@@ -61,6 +60,47 @@ long DoDropColor(const uint8_t* pSrc, int32_t lWidth, int32_t lHeight, uint16_t 
                  const uint8_t* pLabel, int32_t KeepLabel, DropColorEntry* pColorList, int32_t lColorCount,
                  int32_t BackGround_R, int32_t BackGround_G, int32_t BackGround_B, int32_t Keep_R, int32_t Keep_G,
                  int32_t Keep_B, int32_t Darken, uint8_t** ppOut, NIDATA* pNi, long* pStatus);
+
+/* The colours the automatic dropout removes, and how. */
+struct ACDDropSet {
+    DropColorEntry colours[5];
+    int32_t count;
+    int32_t keep[3];       /* the keep colour handed to DoDropColor */
+    int32_t keepLabel;     /* 254 without one */
+    uint8_t* mask;         /* colour detection's label map, or null; owned by the set */
+    bool quality;          /* two drop passes, merged */
+    int32_t colourClass;   /* automatic mode: the class whose colours were chosen */
+    bool nothingToDrop;    /* automatic mode found no drop colour */
+};
+
+/* The drop threshold t of the output kind: writes the stored threshold and
+ * the dynamic threshold, returns the darkening level. */
+int32_t AutoColorDropout_DropThreshold(int32_t t, int32_t* pStored, int32_t* pDyThreshold);
+/* The factor that brings the page's smaller side near 300 pixels. */
+int32_t AutoColorDropout_ReductionFactor(int32_t iW, int32_t iH);
+/* The infrared level above which a pixel lies outside the document. */
+int32_t AutoColorDropout_IRLevel(const int64_t hist[256]);
+/* Up to 5 colours of class cls (3 red, 4 green, 5 blue) from the classified
+ * list, or the fixed set of that colour (the quality flag cleared). */
+void AutoColorDropout_SelectClass(const BGPColorInfo* pList, int32_t lColorCount, int32_t cls, ACDDropSet* pSet);
+/* The colour of red, green and blue whose summed share is strictly the
+ * greatest; the dominant class when none is. */
+int32_t AutoColorDropout_VoteClass(const int32_t sum[3], int32_t dominant);
+/* The fixed set of class cls (3, 4 or 5): 5 colours. */
+const uint8_t (*AutoColorDropout_FixedSet(int32_t cls))[3];
+/* Modes 1, 2, 3 and 5: 0, colour detection's status (-4005 in mode 3), or
+ * -4001. The set's mask is the caller's to release. */
+long AutoColorDropout_ChooseDropColors(const uint8_t* pSrc, NIDATA* pNi, int32_t mode, int32_t SpeedMode,
+                                       int32_t Darken, ACDBackground* pBackground, long* pStatus, ACDDropSet* pSet);
+/* Gray stretch below the background level T: k = 255 / T in 10-bit fixed point. */
+void AutoColorDropout_Stretch(uint8_t* pGray, int64_t n, int32_t T);
+
+/* The automatic colour dropout of modes 1 (red), 2 (green), 3 (blue) and 5
+ * (automatic) into gray or black-and-white output, optionally with an
+ * infrared page marking the document. */
+long AutoColorDropoutMain(const uint8_t* pSrc, int32_t iW, int32_t iH, const uint8_t* pIRImage, uint16_t usR,
+                          int32_t mode, int32_t SpeedMode, const uint8_t* pExtra, uint8_t** ppOut, uint32_t* piOutWidth,
+                          uint32_t* piOutHeight, NIDATA* pNi, long* pStatus);
 
 /* The white point Max and black point min of a distance histogram of
  * `count` pixels whose distances are capped at `cap`. */

@@ -61,8 +61,10 @@ IMVA_API long AutoContrast(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, voi
  * in *pDes: the filter colour or exact colour of the output group, or
  * (AdvColorDrop2: a list of R, G, B triplets ended by 255, 255, 255;
  * AdvColorDrop3: a CustomColorStructure) listed colours. AdvColorKeep keeps
- * the colour instead. The automatic dropout answers -4002 with status -1014
- * (not built yet). A null *pDes gets a buffer from the library allocator. */
+ * the colour instead. With AdvDrop 0x41 (fast) or 0x81 (quality) and
+ * ColorFilter 1 to 3 or 5 the automatic dropout removes red, green, blue or
+ * the page's own ink colour (AdvColorDrop2_IR: the infrared page marks the
+ * document). A null *pDes gets a buffer from the library allocator. */
 IMVA_API long AdvColorDrop(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, void* extra, long* pStatus);
 IMVA_API long AdvColorDrop2(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, void* pColorList, long* pStatus);
 IMVA_API long AdvColorDrop2_IR(const uint8_t* pSrc, const uint8_t* pIR, uint8_t** pDes, NIDATA* pNi,

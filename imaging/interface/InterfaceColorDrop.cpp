@@ -1,11 +1,10 @@
 /* The colour dropout and keep exports: checks of the record, the choice of
  * the engine by the output group's AdvDrop and ColorFilter, the custom
- * colour list, and the Group 4 step of compressed black-and-white output.
- * The automatic dropout engine is not built yet: its rows answer "not
- * supported" (-4002, status -1014) and say why in the log. */
+ * colour list, and the Group 4 step of compressed black-and-white output. */
 #include <cstring>
 
 #include "BPG4.h"
+#include "AutoDropout.h"
 #include "Color.h"
 #include "ImvaDebug.h"
 #include "ImvaMemory.h"
@@ -18,7 +17,7 @@ constexpr const char* kSrc = "Interface.c";
 #define DROP_LOG(name, fmt, ...) ::imva::MDBG(1, "", "", fmt, kSrc, __LINE__, name, ##__VA_ARGS__)
 
 enum class Export { Drop, Drop2, Drop2IR, Drop3, Keep };
-enum class Engine { Plain, Custom, Automatic, Refused };
+enum class Engine { Plain, Custom, Fast, Quality, Refused };
 
 const char* NameOf(Export e) {
     switch (e) {
@@ -42,6 +41,14 @@ uint64_t OutputBytes(const NIDATA& ni) {
     return uint64_t(bpl) * in.Line;
 }
 
+/* Rows of exactly Pixel pixels of the scan mode's size. */
+bool PackedPage(const NIDATA& ni) {
+    const auto& in = ni.InImage;
+    const uint8_t mode = in.ScanMode & 0x7F;
+    const uint32_t bytes = mode == 4 ? 3 : mode == 8 || mode == 16 ? 4 : 0;
+    return bytes && in.BitsPerPixel == 8 * bytes && uint64_t(in.BytesPerLine) == uint64_t(in.Pixel) * bytes;
+}
+
 /* The engine row of the decision table for the output group's A and F. */
 Engine Choose(Export e, const NIDATA& ni) {
     const uint16_t mode = ni.OutImage.OutMode;
@@ -53,7 +60,9 @@ Engine Choose(Export e, const NIDATA& ni) {
     if (F == 0) return Engine::Plain;
     if (A == 0) return Engine::Refused;
     if (F == 4) return Engine::Custom;
-    return Engine::Automatic;
+    if ((A & 0x41) == 0x41) return Engine::Fast;
+    if ((A & 0xC1) == 0x81) return Engine::Quality;
+    return Engine::Refused;
 }
 
 long Refuse(const char* name, long* pStatus, long status, long result, const char* what) {
@@ -99,7 +108,8 @@ long CustomFromTriplets(const char* name, const uint8_t* pSrc, uint8_t** pDes, N
     return result;
 }
 
-long Run(Export e, const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, void* extra, long* pStatus) {
+long Run(Export e, const uint8_t* pSrc, const uint8_t* pIR, uint8_t** pDes, NIDATA* pNi, void* extra,
+         long* pStatus) {
     const char* name = NameOf(e);
     DROP_LOG(name, "[%s:%d] %s in: \n");
     if (!pStatus || !pNi || !pDes) {
@@ -134,10 +144,6 @@ long Run(Export e, const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, void* extra
                          kSrc, __LINE__, "AdvColorDrop2", 0, F, out.BW.AdvDrop, out.Gray.AdvDrop, mode,
                          out.BW.DropThreshold, out.Gray.DropThreshold, in.BackgroundColor, out.AutoCrop);
         }
-        if (engine == Engine::Automatic) {
-            DROP_LOG(name, "[%s:%d] %s Not supported: the automatic colour dropout is not available yet.\n");
-            return Refuse(name, pStatus, -1014, -4002, "ERR_NOTSUPPORT");
-        }
         if (engine == Engine::Refused) return Refuse(name, pStatus, -1014, -4002, "ERR_NOTSUPPORT");
     }
     const auto* record = static_cast<CustomColorStructure*>(extra);
@@ -168,8 +174,9 @@ long Run(Export e, const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, void* extra
         }
     }
     /* A caller without an output buffer gets one from the library allocator. */
+    const bool automatic = engine == Engine::Fast || engine == Engine::Quality;
     bool allocated = false;
-    if (!*pDes && (out.OutMode & 3)) {
+    if (!*pDes && (out.OutMode & 3) && !automatic) {
         const uint64_t size = OutputBytes(*pNi);
         *pDes = size <= UINT32_MAX ? static_cast<uint8_t*>(imva::AllocateMemory(nullptr, uint32_t(size ? size : 1),
                                                                                 imva::kAllocZero))
@@ -182,11 +189,35 @@ long Run(Export e, const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, void* extra
     static const char* const customLabels[] = {nullptr, "AdvColorDrop2-AutoColorDropout-Custom Mode",
                                                "AdvColorDrop2_IR-AutoColorDropout-Custom Mode",
                                                "AdvColorDrop3-AutoColorDropout-Custom Mode", nullptr};
-    const char* label = engine == Engine::Custom ? customLabels[index] : labels[index];
+    static const char* const fastLabels[] = {nullptr, "AdvColorDrop2-AutoColorDropout-Fast Mode",
+                                             "AdvColorDrop2_IR-AutoColorDropout-Fast Mode",
+                                             "AdvColorDrop3-AutoColorDropout-Fast Mode", nullptr};
+    static const char* const qualityLabels[] = {nullptr, "AdvColorDrop2-AutoColorDropout-Quality Mode",
+                                                "AdvColorDrop2_IR-AutoColorDropout-Quality Mode",
+                                                "AdvColorDrop3-AutoColorDropout-Quality Mode", nullptr};
+    const char* label = engine == Engine::Custom    ? customLabels[index]
+                        : engine == Engine::Fast    ? fastLabels[index]
+                        : engine == Engine::Quality ? qualityLabels[index]
+                                                    : labels[index];
     if (label) ::imva::MDBG(1, "", "", "[%s:%d] %s in: \n", kSrc, __LINE__, label);
     long result;
     if (e == Export::Keep) {
         result = imva::DoAdvColorKeep(pSrc, *pDes, pNi, pStatus);
+    } else if (automatic && !PackedPage(*pNi)) {
+        /* The automatic engine reads the page as packed rows of R, G, B (mode
+         * 4) or four-byte pixels (modes 8, 16): other layouts are refused
+         * rather than read past their rows. */
+        DROP_LOG(name, "[%s:%d] %s Error!! The automatic dropout takes packed 24- or 32-bit rows only.\n");
+        *pStatus = -1008;
+        result = -4003;
+    } else if (automatic) {
+        /* The automatic engine allocates the output when the caller gave none
+         * and releases it again on failure. */
+        const uint8_t F = out.OutMode == 1 ? out.BW.ColorFilter : out.Gray.ColorFilter;
+        result = imva::AutoColorDropoutMain(pSrc, int32_t(in.Pixel), int32_t(in.Line), pIR, in.XRes, F,
+                                            engine == Engine::Fast ? 2 : 0,
+                                            e == Export::Drop3 ? nullptr : static_cast<const uint8_t*>(extra), pDes,
+                                            &out.ImageWidth, &out.ImageHeight, pNi, pStatus);
     } else if (engine == Engine::Plain) {
         result = imva::DoAdvColorDrop(pSrc, *pDes, pNi, pStatus);
     } else if (e == Export::Drop3) {
@@ -224,25 +255,25 @@ long Run(Export e, const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, void* extra
 extern "C" {
 
 long AdvColorDrop(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, void* extra, long* pStatus) {
-    return Run(Export::Drop, pSrc, pDes, pNi, extra, pStatus);
+    return Run(Export::Drop, pSrc, nullptr, pDes, pNi, extra, pStatus);
 }
 
 long AdvColorDrop2(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, void* pColorList, long* pStatus) {
-    return Run(Export::Drop2, pSrc, pDes, pNi, pColorList, pStatus);
+    return Run(Export::Drop2, pSrc, nullptr, pDes, pNi, pColorList, pStatus);
 }
 
-long AdvColorDrop2_IR(const uint8_t* pSrc, const uint8_t* /*pIR*/, uint8_t** pDes, NIDATA* pNi, void* pColorList,
+long AdvColorDrop2_IR(const uint8_t* pSrc, const uint8_t* pIR, uint8_t** pDes, NIDATA* pNi, void* pColorList,
                       void* /*reserved*/, long* pStatus) {
     /* The infrared image serves only the automatic engine. */
-    return Run(Export::Drop2IR, pSrc, pDes, pNi, pColorList, pStatus);
+    return Run(Export::Drop2IR, pSrc, pIR, pDes, pNi, pColorList, pStatus);
 }
 
 long AdvColorDrop3(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, CustomColorStructure* pCustom, long* pStatus) {
-    return Run(Export::Drop3, pSrc, pDes, pNi, pCustom, pStatus);
+    return Run(Export::Drop3, pSrc, nullptr, pDes, pNi, pCustom, pStatus);
 }
 
 long AdvColorKeep(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, void* extra, long* pStatus) {
-    return Run(Export::Keep, pSrc, pDes, pNi, extra, pStatus);
+    return Run(Export::Keep, pSrc, nullptr, pDes, pNi, extra, pStatus);
 }
 
 }  // extern "C"

@@ -123,6 +123,32 @@ TEST(ColourScan, ACustomColourIsDroppedFromGrayAndLineartPages) {
     }
 }
 
+TEST(ColourScan, TheAutomaticDropoutRemovesTheRulingAndKeepsTheText) {
+    for (const std::string mode : {"Gray", "Lineart"})
+        for (const std::string colour : {"Red", "Green", "Blue", "Auto"})
+            for (const std::string speed : {"Normal", "Quality"}) {
+                std::string err;
+                const std::string what = mode + " " + colour + " " + speed;
+                const PnmImage dropped = ScanOne(kForm,
+                                                 " --mode " + mode + " --adv-color-dropout=yes --color-dropout " +
+                                                     colour + " --adv-color-dropout-mode " + speed,
+                                                 &err);
+                ASSERT_GT(dropped.width, 0) << what << " " << err;
+                EXPECT_EQ(dropped.depth, mode == "Gray" ? 8 : 1);
+                printf("%-22s ruling white %5.1f %%, text dark %5.1f %%\n", what.c_str(), 100 * RulingWhite(dropped),
+                       100 * InkDark(dropped));
+                /* The form is ruled in red: red in both modes and the
+                 * automatic choice in quality mode remove it, and the text
+                 * stays dark. Green and blue leave the red ruling; their
+                 * figures and the automatic fast mode's are measured only. */
+                if (colour == "Red" || (colour == "Auto" && speed == "Quality")) {
+                    EXPECT_GE(RulingWhite(dropped), 0.95) << what;
+                    EXPECT_GE(InkDark(dropped), 0.95) << what;
+                }
+                if (colour == "Green" || colour == "Blue") EXPECT_LT(RulingWhite(dropped), 0.5) << what;
+            }
+}
+
 /* The document's plain paper, away from its edges, the ruling, the stamp
  * and the ink: the pixels' offsets in the page. */
 std::vector<size_t> PaperPixels(const PnmImage& p) {

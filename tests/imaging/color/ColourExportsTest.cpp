@@ -71,6 +71,7 @@ NIDATA FourRecord(uint16_t mode, uint8_t adv, uint8_t filter) {
 TEST(ColourDropExports, TheDecisionTableChoosesTheEngine) {
     const std::vector<uint8_t> plain4 = {30, 0, 255, 30}, custom = {255, 0, 255, 126}, plain0 = {81, 0, 255, 126},
                                plain1 = {255, 0, 255, 126}, redByte = {200, 0, 255, 10};
+    const std::vector<uint8_t> automatic; /* the automatic engine ran: checked below */
     const std::vector<uint8_t> plainBW = {0x2F}, customBW = {0xBF};
     const uint8_t triplets[6] = {200, 30, 30, 255, 255, 255};
     CustomDropColor entry[1];
@@ -85,8 +86,9 @@ TEST(ColourDropExports, TheDecisionTableChoosesTheEngine) {
         {Ex::Drop2, 2, 1, 4, &custom},    {Ex::Drop2IR, 2, 1, 4, &plain4},  {Ex::Drop3, 2, 1, 4, &custom},
         {Ex::Drop2, 2, 1, 0, &plain0},    {Ex::Drop2, 2, 0, 0, &plain0},    {Ex::Drop2, 2, 1, 1, &plain1},
         {Ex::Drop2, 2, 0, 2, nullptr},    {Ex::Drop3, 2, 0, 4, nullptr},    {Ex::Drop2, 2, 0x41, 4, &custom},
-        {Ex::Drop2IR, 2, 0x41, 4, &custom}, {Ex::Drop3, 2, 0x80, 4, &redByte}, {Ex::Drop2, 2, 0x41, 5, nullptr},
-        {Ex::Drop2, 2, 0x81, 1, nullptr}, {Ex::Drop2, 2, 0xC1, 3, nullptr}, {Ex::Drop2, 2, 0x03, 5, nullptr},
+        {Ex::Drop2IR, 2, 0x41, 4, &custom}, {Ex::Drop3, 2, 0x80, 4, &redByte}, {Ex::Drop2, 2, 0x41, 5, &automatic},
+        {Ex::Drop2, 2, 0x81, 1, &automatic}, {Ex::Drop2, 2, 0xC1, 3, &automatic}, {Ex::Drop2, 2, 0x03, 5, nullptr},
+        {Ex::Drop2IR, 1, 0x81, 2, &automatic}, {Ex::Drop3, 2, 0x41, 5, &automatic},
         {Ex::Drop2, 3, 1, 4, nullptr},    {Ex::Drop2, 0, 1, 4, nullptr},    {Ex::Drop3, 3, 1, 0, nullptr},
         {Ex::Drop2, 1, 1, 4, &customBW},  {Ex::Drop2IR, 1, 1, 4, &plainBW}, {Ex::Drop3, 1, 0x81, 4, &customBW},
         {Ex::Drop2, 1, 0, 0, nullptr},    {Ex::Drop, 2, 0x41, 5, &redByte}, {Ex::Drop, 2, 1, 4, &plain4},
@@ -105,6 +107,12 @@ TEST(ColourDropExports, TheDecisionTableChoosesTheEngine) {
             EXPECT_EQ(c.result, 0) << what;
             continue;
         }
+        if (r.expect == &automatic) {
+            EXPECT_EQ(c.result, 0) << what;
+            EXPECT_EQ(c.status, 0) << what;
+            EXPECT_NE(c.out, std::vector<uint8_t>(bytes, 0x33)) << what;
+            continue;
+        }
         if (!r.expect) {
             EXPECT_EQ(c.result, -4002) << what;
             EXPECT_EQ(c.status, -1014) << what;
@@ -114,6 +122,21 @@ TEST(ColourDropExports, TheDecisionTableChoosesTheEngine) {
         EXPECT_EQ(c.result, 0) << what;
         EXPECT_EQ(c.status, 0) << what;
         EXPECT_EQ(c.out, *r.expect) << what;
+    }
+}
+
+TEST(ColourDropExports, TheAutomaticEngineTakesPackedRowsOnly) {
+    /* Padded rows, or a 24-bit depth on a four-byte mode, would be read past. */
+    const Page padded = colortest::Rgb(4, 1, {200, 30, 30, 0, 0, 0, 255, 255, 255, 10, 200, 30}, 3);
+    NIDATA pad = Record(padded, 2);
+    pad.OutImage.Gray.AdvDrop = 0x81, pad.OutImage.Gray.ColorFilter = 1;
+    NIDATA mode8 = FourRecord(2, 0x41, 5);
+    mode8.InImage.ScanMode = 8;
+    for (auto [page, ni] : {std::pair{&padded, pad}, std::pair{&kFour, mode8}}) {
+        const Call c = Export(Ex::Drop2, *page, ni, nullptr, 0);
+        EXPECT_EQ(c.result, -4003);
+        EXPECT_EQ(c.status, -1008);
+        EXPECT_TRUE(c.out.empty() && !c.coded);
     }
 }
 

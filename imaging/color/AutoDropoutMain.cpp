@@ -1,0 +1,344 @@
+/* The automatic colour dropout: a reduced copy of the page, the document's
+ * column range (from the infrared page when there is one), the background
+ * estimate, the choice of the drop colours, and the output by one drop pass
+ * or two merged ones, or a gray stretch below the background when the
+ * automatic mode finds no colour to drop. */
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "AutoDropout.h"
+#include "ImvaColorLevel.h"
+#include "ImvaDebug.h"
+#include "ImvaMemory.h"
+#include "ImvaScale.h"
+#include "lThreshold.h"
+
+namespace imva {
+namespace {
+
+constexpr const char* kSrc = "AutoColorDropout";
+
+#define ACD_LOG(fmt, ...) MDBG(1, "", "", fmt, kSrc, __LINE__, ##__VA_ARGS__)
+
+uint8_t* Alloc(uint64_t n) {
+    return n && n <= UINT32_MAX ? static_cast<uint8_t*>(AllocateMemory(nullptr, uint32_t(n), kAllocZero)) : nullptr;
+}
+
+uint64_t Ticks() {
+    uint64_t t = 0;
+    MGetTickCount(&t);
+    return t;
+}
+
+/* Every started byte of a line is written; the bits past the last pixel are
+ * white (set). */
+uint32_t BWLine(int32_t iW) { return uint32_t(iW + 7) / 8; }
+
+void PadWhite(uint8_t* bw, int32_t iW, int32_t iH) {
+    if (iW % 8 == 0) return;
+    const uint32_t bpl = BWLine(iW);
+    const uint8_t pad = uint8_t(0xFF >> (iW % 8));
+    for (int32_t y = 0; y < iH; ++y) bw[uint64_t(y) * bpl + bpl - 1] |= pad;
+}
+
+/* Binarises an 8-bit page of iW x iH with the dynamic threshold. */
+long Binarise(uint8_t* out, const uint8_t* gray, int32_t iW, int32_t iH, NIDATA* pNi, long* pStatus) {
+    auto& in = pNi->InImage;
+    in.BitsPerPixel = 8, in.ScanMode = 2, in.SamplePerPixel = 1, in.BytesPerLine = uint32_t(iW);
+    pNi->OutImage.BW.Mode = 1, pNi->OutImage.BW.BytesPerLine = uint16_t(BWLine(iW));
+    const int64_t r = DoScanEye(out, gray, pNi, int32_t(in.Line), reinterpret_cast<int64_t*>(pStatus), 0);
+    if (r < 0) return long(r);
+    PadWhite(out, iW, iH);
+    return 0;
+}
+
+struct Work {
+    const uint8_t* pSrc;
+    int32_t iW, iH, i50W, i50H;
+    uint16_t usR;
+    int32_t mode, Darken;
+    int32_t bg[3];
+    uint8_t* reduced;
+    NIDATA* pNi;
+    long* pStatus;
+    uint64_t t[7];
+};
+
+void Timing(const Work& w) {
+    MDBG(0x80000000, "", "", "\n\t%ld\t%ld\t%ld\t%ld\t%ld\t%ld\t\n", long(w.t[1] - w.t[0]), long(w.t[2] - w.t[1]),
+         long(w.t[3] - w.t[2]), long(w.t[4] - w.t[3]), long(w.t[5] - w.t[4]), long(w.t[6] - w.t[5]));
+}
+
+long DropInto(Work& w, ACDDropSet& set, DropColorEntry* list, int32_t count, uint8_t** target) {
+    return DoDropColor(w.pSrc, w.iW, w.iH, w.usR, w.mode, set.mask, set.keepLabel, list, count, w.bg[0], w.bg[1],
+                       w.bg[2], set.keep[0], set.keep[1], set.keep[2], w.Darken, target, w.pNi, w.pStatus);
+}
+
+long BuildOutput(Work& w, ACDDropSet& set, uint8_t** ppOut) {
+    w.t[3] = w.t[4] = Ticks();
+    DropColorEntry list[5];
+    std::copy(set.colours, set.colours + set.count, list);
+    w.t[5] = Ticks();
+    auto& out = w.pNi->OutImage;
+    if (!set.quality) {
+        const long r = DropInto(w, set, list, set.count, ppOut);
+        if (r != 0) return r;
+        if (out.OutMode == 1) PadWhite(*ppOut, w.iW, w.iH);
+        w.t[6] = Ticks();
+        Timing(w);
+        return 0;
+    }
+    const uint64_t n = uint64_t(w.iW) * w.iH;
+    uint8_t* A = Alloc(n);
+    uint8_t* B = Alloc(n);
+    uint8_t* C = nullptr;
+    long r = A && B ? 0 : -4001;
+    const bool bw = out.OutMode == 1;
+    /* The second pass takes the fixed shades of the chosen colour, or for
+     * another colour the first pass's colours again. */
+    DropColorEntry second[5];
+    int32_t secondCount = set.count;
+    const int32_t cls = w.mode == kDropoutAuto ? set.colourClass : kAcdRed + w.mode - 1;
+    if (cls >= kAcdRed && cls <= kAcdBlue) {
+        const uint8_t(*fixed)[3] = AutoColorDropout_FixedSet(cls);
+        for (int k = 0; k < 5; ++k) second[k] = DropColorEntry{fixed[k][0], fixed[k][1], fixed[k][2], 0, 0, 0, 0};
+        secondCount = 5;
+    } else {
+        std::copy(list, list + set.count, second);
+    }
+    if (r == 0) {
+        if (bw) out.OutMode = 2;
+        r = DropInto(w, set, list, set.count, &A);
+        if (r == 0) MDBG_IMG(0, A, w.iW, w.iH, w.iW, kImgGray, w.usR, w.usR, "AutoColorDropout_ucpDropImage0.tif");
+        if (r == 0) r = DropInto(w, set, second, secondCount, &B);
+        if (r == 0) MDBG_IMG(0, B, w.iW, w.iH, w.iW, kImgGray, w.usR, w.usR, "AutoColorDropout_ucpDropImage1.tif");
+        if (bw) out.OutMode = 1;
+    }
+    if (r == 0 && !bw) {
+        r = AutoColorDropout_MergeLighter(A, w.iW, w.iH, B, ppOut);
+    } else if (r == 0) {
+        C = Alloc(n);
+        if (!C) r = -4001;
+        if (r == 0) {
+            AutoColorDropout_MergeLighter(A, w.iW, w.iH, B, &C);
+            MDBG_IMG(0, C, w.iW, w.iH, w.iW, kImgGray, w.usR, w.usR, "AutoColorDropout_beforeDynamic.tif");
+            r = Binarise(*ppOut, C, w.iW, w.iH, w.pNi, w.pStatus);
+            if (r == 0)
+                MDBG_IMG(0, *ppOut, w.iW, w.iH, int32_t(BWLine(w.iW)), kImgBW, w.usR, w.usR,
+                         "AutoColorDropout_afterDynamic.tif");
+        }
+    }
+    FreeMemoryBlock(A);
+    FreeMemoryBlock(B);
+    FreeMemoryBlock(C);
+    if (r != 0) return r;
+    w.t[6] = Ticks();
+    Timing(w);
+    return 0;
+}
+
+/* The automatic mode with nothing to drop: the page's gray below the
+ * background's brightest channel less 20 is stretched to full range. */
+long GrayStretch(Work& w, uint8_t** ppOut) {
+    auto& in = w.pNi->InImage;
+    auto& out = w.pNi->OutImage;
+    uint8_t* small = Alloc(uint64_t(w.i50W) * w.i50H);
+    if (!small) return -4001;
+    out.Gray.ColorFilter = 0;
+    in.Pixel = uint32_t(w.i50W), in.Line = uint32_t(w.i50H);
+    long r = AutoColorDropout_Color2Gray(small, w.reduced, 3, 6, 1, w.pNi);
+    int64_t hist[256] = {};
+    for (uint64_t i = 0; r == 0 && i < uint64_t(w.i50W) * w.i50H; ++i) ++hist[small[i]];
+    const int32_t P = std::max({w.bg[0], w.bg[1], w.bg[2]});
+    const int32_t T = P - 20;
+    /* The fall and peak below the background only go to the log. */
+    int32_t THPoint = 0;
+    bool fall = false, peak = false;
+    for (int32_t v = std::min(P, 255); r == 0 && v >= 1 && !(fall && peak); --v) {
+        const int64_t h = hist[v], h1 = v < 255 ? hist[v + 1] : 0, h0 = hist[v - 1];
+        ACD_LOG("[%s:%d] GrayLevelHistogram[%d]=%d in: \n", int(v), int(h));
+        if (!fall && h < h1 && h1 - h >= 71 && h1 - h <= 219 && h >= 101 && h <= 999 && h1 >= 101)
+            fall = true, THPoint = v;
+        if (h > h1 && h > h0 && h > 1000) peak = true;
+    }
+    ACD_LOG("[%s:%d] THPoint=%d in: \n", int(THPoint));
+    ACD_LOG("[%s:%d] THPoint=background_peak-20=%d in: \n", int(T));
+    FreeMemoryBlock(small);
+    FreeMemoryBlock(w.reduced);
+    w.reduced = nullptr;
+    in.Pixel = uint32_t(w.iW), in.Line = uint32_t(w.iH);
+    out.ImageWidth = uint32_t(w.iW), out.ImageHeight = uint32_t(w.iH);
+    if (r != 0) return r;
+    const uint64_t n = uint64_t(w.iW) * w.iH;
+    uint8_t* gray = Alloc(n);
+    if (!gray) return -4001;
+    r = AutoColorDropout_Color2Gray(gray, w.pSrc, 3, 6, 1, w.pNi);
+    if (r == 0) {
+        AutoColorDropout_Stretch(gray, int64_t(n), T);
+        if (out.OutMode == 2) std::memcpy(*ppOut, gray, n);
+        else r = Binarise(*ppOut, gray, w.iW, w.iH, w.pNi, w.pStatus);
+    }
+    FreeMemoryBlock(gray);
+    w.t[3] = Ticks();
+    MDBG(0x80000000, "", "", "\n\t%ld\t%ld\t%ld\t\n", long(w.t[1] - w.t[0]), long(w.t[2] - w.t[1]),
+         long(w.t[3] - w.t[2]));
+    return r;
+}
+
+/* The IR copy's pixels outside the document become 255; the column range
+ * comes from what is left. */
+void IRRange(uint8_t* ir, int32_t w, int32_t h, int32_t* xs, int32_t* xe, uint16_t usR) {
+    int64_t hist[256] = {};
+    const uint64_t n = uint64_t(w) * h;
+    for (uint64_t i = 0; i < n; ++i) ++hist[ir[i]];
+    const int32_t T = AutoColorDropout_IRLevel(hist);
+    for (uint64_t i = 0; i < n; ++i)
+        if (ir[i] > T) ir[i] = 255;
+    MDBG_IMG(0, ir, w, h, w, kImgGray, usR, usR, "AutoColorDropout_ucpScalingImg_IR_Binary.tif");
+    AutoColorDropout_SimpleCropGray(ir, w, h, xs, xe);
+    ACD_LOG("[%s:%d] It's preview mode and custom mode!!\n");
+}
+
+bool Level(int32_t v) { return v >= 0 && v <= 255; }
+
+}  // namespace
+
+void AutoColorDropout_Stretch(uint8_t* g, int64_t n, int32_t T) {
+    if (T <= 0) {
+        std::memset(g, 255, size_t(n));
+        return;
+    }
+    const int64_t k = int64_t(255.0 / double(T) * 1024.0);
+    for (int64_t i = 0; i < n; ++i) g[i] = g[i] > T ? 255 : uint8_t(255 - ((int64_t(T - g[i]) * k) >> 10));
+}
+
+long AutoColorDropoutMain(const uint8_t* pSrc, int32_t iW, int32_t iH, const uint8_t* pIR, uint16_t usR, int32_t mode,
+                          int32_t SpeedMode, const uint8_t* /*pExtra*/, uint8_t** ppOut, uint32_t* piOutWidth,
+                          uint32_t* piOutHeight, NIDATA* pNi, long* pStatus) {
+    Work w{};
+    w.t[0] = Ticks();
+    ACD_LOG("[%s:%d] %s in: \n", kSrc);
+    auto& in = pNi->InImage;
+    auto& out = pNi->OutImage;
+    out.BW.BWThreshold = 128;
+    /* The custom colours (mode 4) are served by the custom-mode dropout. */
+    if (mode < 1 || mode > 5 || mode == 4) return -4002;
+    const int32_t channel = (out.OutMode == 2) ? ((out.Gray.AdvDrop & 0x05) == 0x05   ? 0
+                                                  : (out.Gray.AdvDrop & 0x09) == 0x09 ? 1
+                                                  : (out.Gray.AdvDrop & 0x11) == 0x11 ? 2
+                                                                                      : -1)
+                                               : -1;
+    const bool allocated = !*ppOut;
+    auto release = [&](long r) {
+        if (allocated) {
+            FreeMemoryBlock(*ppOut);
+            *ppOut = nullptr;
+        }
+        return r;
+    };
+    if (channel >= 0) {
+        if (!*ppOut) *ppOut = Alloc(uint64_t(iW) * iH);
+        if (!*ppOut) return -4001;
+        const uint8_t filter = out.Gray.ColorFilter;
+        out.Gray.ColorFilter = 0;
+        const long r = AutoColorDropout_Color2Gray(*ppOut, pSrc, channel == 0, channel == 1, channel == 2, pNi);
+        out.Gray.ColorFilter = filter;
+        static const char* const names[] = {"AutoColorDropout_Get_R_channelonly.tif",
+                                            "AutoColorDropout_Get_G_channelonly.tif",
+                                            "AutoColorDropout_Get_B_channelonly.tif"};
+        MDBG_IMG(0, *ppOut, iW, iH, iW, kImgGray, usR, usR, names[channel]);
+        out.OutMode = 2, out.ImageWidth = uint32_t(iW), out.ImageHeight = uint32_t(iH);
+        ACD_LOG("[%s:%d] %s out: \n", kSrc);
+        return r;
+    }
+    const int32_t bpp = (in.ScanMode & 0x7F) == 4 ? 3 : ((in.ScanMode & 0x7F) == 8 || (in.ScanMode & 0x7F) == 16) ? 4 : 0;
+    int32_t stored = 0, dy = 0;
+    if (out.OutMode == 1) {
+        out.BW.BytesPerLine = uint16_t(BWLine(iW));
+        if (!*ppOut) *ppOut = Alloc(uint64_t(BWLine(iW)) * iH);
+        w.Darken = AutoColorDropout_DropThreshold(out.BW.DropThreshold, &stored, &dy);
+        out.BW.DropThreshold = uint8_t(stored);
+    } else if (out.OutMode == 2) {
+        if (!*ppOut) *ppOut = Alloc(uint64_t(iW) * iH);
+        w.Darken = AutoColorDropout_DropThreshold(out.Gray.DropThreshold, &stored, &dy);
+        out.Gray.DropThreshold = uint8_t(stored);
+    } else {
+        return -4002;
+    }
+    out.BW.DyThreshold = uint8_t(dy);
+    /* The callers point these at the packed record's size fields. */
+    const uint32_t outW = uint32_t(iW), outH = uint32_t(iH);
+    std::memcpy(piOutWidth, &outW, sizeof outW);
+    std::memcpy(piOutHeight, &outH, sizeof outH);
+    if (iW <= 0 || iH <= 0) return release(-4007);
+    if (!*ppOut) return -4001;
+    ACD_LOG("[%s:%d] iH=%d iW=%d in: \n", int(iH), int(iW));
+    ACD_LOG("[%s:%d] usR=%d in: \n", int(usR));
+    const int32_t k = AutoColorDropout_ReductionFactor(iW, iH);
+    w.pSrc = pSrc, w.iW = iW, w.iH = iH, w.i50W = iW / k, w.i50H = iH / k, w.usR = usR, w.mode = mode;
+    w.pNi = pNi, w.pStatus = pStatus;
+    ACD_LOG("[%s:%d] i50dpiH=%d i50dpiW=%d in: \n", int(w.i50H), int(w.i50W));
+    const uint64_t small = uint64_t(w.i50W) * w.i50H;
+    uint8_t* ir = nullptr;
+    ACDDropSet set{};
+    auto fail = [&](long r) {
+        FreeMemoryBlock(w.reduced);
+        FreeMemoryBlock(ir);
+        FreeMemoryBlock(set.mask);
+        return release(r);
+    };
+    w.reduced = Alloc(3 * small);
+    if (!w.reduced) return fail(-4001);
+    int32_t r = ImvaScaleImage(pSrc, uint32_t(iW), iH, iW * bpp, in.ScanMode, &w.reduced, uint32_t(w.i50W), w.i50H,
+                               3 * w.i50W, 4, 8 * bpp, kScaleBilinear);
+    MDBG_IMG(0, w.reduced, w.i50W, w.i50H, 3 * w.i50W, kImgColor, 50, 50, "AutoColorDropout_ScalingImg.tif");
+    if (pIR && r == 0) {
+        ir = Alloc(small);
+        if (!ir) return fail(-4001);
+        r = ImvaScaleImage(pIR, uint32_t(iW), iH, iW, 2, &ir, uint32_t(w.i50W), w.i50H, w.i50W, 4, 8, kScaleBilinear);
+        MDBG_IMG(0, ir, w.i50W, w.i50H, w.i50W, kImgGray, 50, 50, "AutoColorDropout_ScalingImg_IR.tif");
+    }
+    if (r != 0) return fail(r);
+    int32_t xs = 0, xe = w.i50W - 1;
+    ACD_LOG("[%s:%d] pNi->OutImage.AutoCrop=%d ,mode=%d  in: \n", int(out.AutoCrop), int(mode));
+    if (ir) IRRange(ir, w.i50W, w.i50H, &xs, &xe, 50);
+    ACD_LOG("[%s:%d] OutRange_XStr=%d ,OutRange_XEnd=%d  , pNi->InImage.BackgroundColor=%d in: \n", int(xs), int(xe),
+            int(in.BackgroundColor));
+    ACD_LOG("[%s:%d] BackGround_R=%d ,BackGround_G=%d  ,BackGround_B=%d in: \n", 0, 0, 0);
+    int32_t R = 0, G = 0, B = 0;
+    r = ImvaColorLevelAnalysis(w.reduced, w.i50W, w.i50H, &R, &G, &B, xs, xe, ir, ir ? 1 : 0);
+    /* An infrared page that marks every pixel leaves no level: estimate on
+     * the whole range without it. A level that is still no colour fails. */
+    if (r == 0 && ir && !(Level(R) && Level(G) && Level(B))) {
+        ACD_LOG("[%s:%d] Warning!! No background level inside the infrared range: estimated without it.\n");
+        xs = 0, xe = w.i50W - 1;
+        r = ImvaColorLevelAnalysis(w.reduced, w.i50W, w.i50H, &R, &G, &B, xs, xe, nullptr, 0);
+    }
+    if (r != 0 || !(Level(R) && Level(G) && Level(B))) return fail(-4005);
+    ACD_LOG("[%s:%d] BackGround_R_temp=%d ,BackGround_G_temp=%d  ,BackGround_B_temp=%d in: \n", int(R), int(G), int(B));
+    ACD_LOG("[%s:%d] BackGround_R=%d ,BackGround_G=%d  ,BackGround_B=%d in: \n", int(R), int(G), int(B));
+    FreeMemoryBlock(ir);
+    ir = nullptr;
+    w.bg[0] = R, w.bg[1] = G, w.bg[2] = B;
+    ACDBackground bg = AutoColorDropout_Background(R, G, B);
+    w.t[1] = Ticks();
+    long s = AutoColorDropout_ChooseDropColors(pSrc, pNi, mode, SpeedMode, w.Darken, &bg, pStatus, &set);
+    w.t[2] = Ticks();
+    if (s != 0) return fail(s);
+    if (set.nothingToDrop) {
+        s = GrayStretch(w, ppOut);
+    } else {
+        FreeMemoryBlock(w.reduced);
+        w.reduced = nullptr;
+        s = BuildOutput(w, set, ppOut);
+    }
+    if (s != 0) return fail(s);
+    FreeMemoryBlock(w.reduced);
+    FreeMemoryBlock(set.mask);
+    out.ImageWidth = uint32_t(iW), out.ImageHeight = uint32_t(iH);
+    ACD_LOG("[%s:%d] %s out: \n", kSrc);
+    return 0;
+}
+
+}  // namespace imva

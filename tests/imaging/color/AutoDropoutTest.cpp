@@ -1,0 +1,330 @@
+/* The automatic colour dropout: its tables (drop threshold, reduction,
+ * infrared level, gray stretch), the choice of drop colours, and the whole
+ * dropout on red, green and blue ruled forms in fast and quality mode, gray
+ * and black and white, with and without an infrared page. */
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "AutoDropout.h"
+#include "ColorPages.h"
+#include "FormPages.h"
+#include "ImvaMemory.h"
+
+namespace {
+
+using colortest::Page;
+using pagegen::Label;
+using pagegen::RulingColour;
+
+TEST(AutoDropoutTables, DropThresholdReductionAndInfraredLevel) {
+    const struct {
+        int t, stored, dy, darken;
+    } drop[] = {{0, 0, 30, 0},   {3, 3, 27, 3},   {9, 9, 21, 9},   {10, 10, 20, 10}, {11, 11, 19, 11},
+                {13, 13, 15, 11}, {14, 14, 13, 12}, {19, 19, 3, 14}, {20, 20, 1, 15},  {21, 20, 1, 15},
+                {25, 20, 1, 15}, {255, 20, 1, 15}};
+    for (const auto& c : drop) {
+        int32_t stored = -1, dy = -1;
+        EXPECT_EQ(imva::AutoColorDropout_DropThreshold(c.t, &stored, &dy), c.darken) << c.t;
+        EXPECT_EQ(stored, c.stored) << c.t;
+        EXPECT_EQ(dy, c.dy) << c.t;
+    }
+    const struct {
+        int w, h, k;
+    } red[] = {{2480, 3508, 8}, {200, 150, 1}, {599, 900, 1}, {600, 900, 2}, {6299, 7000, 20}, {6600, 7000, 10}};
+    for (const auto& c : red) EXPECT_EQ(imva::AutoColorDropout_ReductionFactor(c.w, c.h), c.k) << c.w << "x" << c.h;
+    EXPECT_EQ(2480 / 8, 310);
+    EXPECT_EQ(3508 / 8, 438);
+
+    int64_t h[256] = {};
+    h[128] = 9, h[200] = 500;
+    EXPECT_EQ(imva::AutoColorDropout_IRLevel(h), 128);
+    h[128] = 10, h[200] = 0;
+    EXPECT_EQ(imva::AutoColorDropout_IRLevel(h), 138); /* the tenth low level after 128 */
+    for (int v = 129; v <= 255; v += 5) h[v] = 10;     /* no run of ten: the first level of at most 19 */
+    h[128] = 30;
+    h[129] = 25;
+    h[130] = 19;
+    EXPECT_EQ(imva::AutoColorDropout_IRLevel(h), 130);
+    for (int v = 128; v <= 255; ++v) h[v] = 20;
+    EXPECT_EQ(imva::AutoColorDropout_IRLevel(h), 0);
+}
+
+TEST(AutoDropoutTables, GrayStretchBelowTheBackground) {
+    /* Background (235, 230, 220): T = 215, k = trunc(255 / 215 x 1024) = 1214. */
+    std::vector<uint8_t> g = {255, 216, 215, 200, 100, 0};
+    imva::AutoColorDropout_Stretch(g.data(), int64_t(g.size()), 215);
+    EXPECT_EQ(g, (std::vector<uint8_t>{255, 255, 255, 238, 119, 1}));
+    std::vector<uint8_t> dark = {0, 50, 200};
+    imva::AutoColorDropout_Stretch(dark.data(), 3, 0);
+    EXPECT_EQ(dark, (std::vector<uint8_t>{255, 255, 255}));
+}
+
+BGPColorInfo Entry(uint8_t r, uint8_t g, uint8_t b, int cls, int share) {
+    BGPColorInfo e{};
+    e.RGB[0] = r, e.RGB[1] = g, e.RGB[2] = b, e.lFeatureType = cls, e.lRegionSizeRatio = share;
+    return e;
+}
+
+TEST(AutoDropoutChoice, PassesFixedSetsAndTheVote) {
+    using imva::ACDDropSet;
+    auto pick = [](std::vector<BGPColorInfo> list, int cls) {
+        ACDDropSet s{};
+        s.quality = true;
+        imva::AutoColorDropout_SelectClass(list.data(), int32_t(list.size()), cls, &s);
+        std::vector<int> rgb;
+        for (int i = 0; i < s.count; ++i) rgb.insert(rgb.end(), {s.colours[i].R, s.colours[i].G, s.colours[i].B});
+        rgb.push_back(s.quality);
+        return rgb;
+    };
+    /* Pass 1: class red with R >= 80 and a share >= 2; the others wait for pass 2. */
+    EXPECT_EQ(pick({Entry(200, 40, 40, 3, 5), Entry(79, 10, 10, 3, 5), Entry(200, 40, 40, 3, 1), Entry(150, 20, 20, 6, 9)}, 3),
+              (std::vector<int>{200, 40, 40, 1}));
+    /* Pass 2: class red with R >= 60, or any entry whose R leads both others and one by 21. */
+    EXPECT_EQ(pick({Entry(79, 10, 10, 3, 5), Entry(59, 10, 10, 3, 5), Entry(120, 100, 110, 0, 0), Entry(120, 100, 100, 0, 0),
+                    Entry(59, 10, 10, 0, 0)},
+                   3),
+              (std::vector<int>{79, 10, 10, 59, 10, 10, 59, 10, 10, 1}));
+    /* Pass 2 for green: G 60 of class green; G 100 over R 80, B 100 does not lead. */
+    EXPECT_EQ(pick({Entry(10, 60, 10, 4, 3), Entry(80, 100, 100, 0, 0)}, 4), (std::vector<int>{10, 60, 10, 1}));
+    /* Nothing: the fixed set, one pass. */
+    EXPECT_EQ(pick({}, 5), (std::vector<int>{100, 170, 180, 10, 41, 110, 34, 106, 168, 8, 30, 80, 19, 70, 140, 0}));
+    EXPECT_EQ(pick({Entry(100, 100, 100, 0, 50)}, 4),
+              (std::vector<int>{10, 80, 10, 47, 120, 30, 30, 160, 40, 30, 100, 35, 190, 200, 25, 0}));
+    /* At most five colours. */
+    std::vector<BGPColorInfo> many(7, Entry(200, 30, 30, 3, 4));
+    EXPECT_EQ(pick(many, 3).size(), 16u);
+
+    const struct {
+        int32_t sum[3];
+        int dominant, chosen;
+    } vote[] = {{{50, 40, 0}, 4, 3}, {{40, 40, 0}, 4, 4}, {{0, 10, 30}, 3, 5}, {{20, 20, 20}, 5, 5}, {{0, 0, 0}, 3, 3}};
+    for (const auto& v : vote) EXPECT_EQ(imva::AutoColorDropout_VoteClass(v.sum, v.dominant), v.chosen);
+}
+
+NIDATA Record(const Page& p, uint16_t outMode, int dpi) {
+    NIDATA ni = colortest::Record(p, outMode);
+    ni.InImage.XRes = ni.InImage.YRes = uint16_t(dpi);
+    ni.OutImage.BW.DropThreshold = 10, ni.OutImage.Gray.DropThreshold = 10;
+    return ni;
+}
+
+struct Dropped {
+    long result;
+    long status;
+    std::vector<uint8_t> out;
+    NIDATA ni;
+};
+
+Dropped Drop(const Page& p, uint16_t outMode, int mode, int speed, const uint8_t* ir, int dpi = 100) {
+    Dropped r{};
+    r.ni = Record(p, outMode, dpi);
+    if (outMode == 1) r.ni.OutImage.BW.ColorFilter = uint8_t(mode);
+    else r.ni.OutImage.Gray.ColorFilter = uint8_t(mode);
+    uint8_t* out = nullptr;
+    uint32_t w = 0, h = 0;
+    r.result = imva::AutoColorDropoutMain(p.data.data(), p.w, p.h, ir, uint16_t(dpi), mode, speed, nullptr, &out, &w,
+                                          &h, &r.ni, &r.status);
+    if (out) {
+        const size_t n = outMode == 1 ? size_t((p.w + 7) / 8) * p.h : size_t(p.w) * p.h;
+        r.out.assign(out, out + n);
+        imva::FreeMemoryBlock(out);
+    }
+    return r;
+}
+
+pagegen::FormSpec Spec(RulingColour ruling) {
+    pagegen::FormSpec s;
+    s.width = 850, s.height = 1100, s.dpi = 100;
+    s.ruling = ruling;
+    s.stamp = false, s.signature = false, s.prePrint = false;
+    s.seed = 11 + int(ruling);
+    return s;
+}
+
+struct Shares {
+    double ruling, text;
+};
+
+Shares Score(const pagegen::Form& f, const Dropped& r, uint16_t outMode) {
+    if (outMode == 2)
+        return {pagegen::ShareGray(f, r.out.data(), uint32_t(f.width), Label::Ruling, 250, 255),
+                pagegen::ShareGray(f, r.out.data(), uint32_t(f.width), Label::Text, 0, 100)};
+    const uint32_t bpl = uint32_t(f.width + 7) / 8;
+    return {pagegen::ShareBits(f, r.out.data(), bpl, Label::Ruling, true),
+            pagegen::ShareBits(f, r.out.data(), bpl, Label::Text, false)};
+}
+
+TEST(AutoDropoutForms, RuledFormsLoseTheirRulingAndKeepTheText) {
+    const char* names[] = {"red", "green", "blue"};
+    for (RulingColour ruling : {RulingColour::Red, RulingColour::Green, RulingColour::Blue}) {
+        const auto form = pagegen::MakeForm(Spec(ruling));
+        const Page p = colortest::FromForm(pagegen::PackForm(form, pagegen::FormLayout::Rgb24));
+        const int own = 1 + int(ruling);
+        for (int mode : {own, 5})
+            for (int speed : {2, 0})
+                for (uint16_t outMode : {uint16_t(2), uint16_t(1)}) {
+                    const Dropped r = Drop(p, outMode, mode, speed, nullptr);
+                    const std::string what = std::string(names[int(ruling)]) + " mode " + std::to_string(mode) +
+                                             (speed ? " fast" : " quality") + (outMode == 2 ? " gray" : " bw");
+                    ASSERT_EQ(r.result, 0) << what;
+                    const Shares s = Score(form, r, outMode);
+                    printf("%-28s ruling white %6.2f %%  text dark %6.2f %%\n", what.c_str(), 100 * s.ruling,
+                           100 * s.text);
+                    /* The fixed shades of fast mode lie too far from these
+                     * rulings (33 levels off the nearest line for red):
+                     * measured only; the fixed-shade test below holds them. */
+                    if (!(speed && mode == own)) EXPECT_GE(s.ruling, 0.95) << what;
+                    EXPECT_GE(s.text, 0.90) << what;
+                    EXPECT_EQ(uint32_t(r.ni.OutImage.ImageWidth), uint32_t(p.w)) << what;
+                    EXPECT_EQ(r.ni.OutImage.BW.BWThreshold, 128) << what;
+                }
+    }
+}
+
+TEST(AutoDropoutForms, FastModeDropsRulingInItsFixedShades) {
+    const uint8_t shades[3][3] = {{192, 59, 40}, {30, 160, 40}, {34, 106, 168}};
+    for (RulingColour ruling : {RulingColour::Red, RulingColour::Green, RulingColour::Blue}) {
+        auto form = pagegen::MakeForm(Spec(ruling));
+        for (size_t i = 0; i < form.label.size(); ++i)
+            if (form.label[i] == Label::Ruling) std::memcpy(&form.rgb[3 * i], shades[int(ruling)], 3);
+        const Page p = colortest::FromForm(pagegen::PackForm(form, pagegen::FormLayout::Rgb24));
+        for (uint16_t outMode : {uint16_t(2), uint16_t(1)}) {
+            const Dropped r = Drop(p, outMode, 1 + int(ruling), 2, nullptr);
+            ASSERT_EQ(r.result, 0);
+            const Shares s = Score(form, r, outMode);
+            printf("fixed shade %d %-4s ruling white %6.2f %%  text dark %6.2f %%\n", int(ruling),
+                   outMode == 2 ? "gray" : "bw", 100 * s.ruling, 100 * s.text);
+            EXPECT_GE(s.ruling, 0.95);
+            EXPECT_GE(s.text, 0.90);
+        }
+    }
+}
+
+TEST(AutoDropoutForms, AnInfraredPageMarksTheDocument) {
+    const auto form = pagegen::MakeForm(Spec(RulingColour::Red));
+    const Page p = colortest::FromForm(pagegen::PackForm(form, pagegen::FormLayout::Rgb24));
+    /* 255 outside the document (the outer 40 columns), darker inside. */
+    std::vector<uint8_t> ir(size_t(p.w) * p.h, 255);
+    for (int y = 0; y < p.h; ++y)
+        for (int x = 40; x < p.w - 40; ++x) ir[size_t(y) * p.w + x] = 150;
+    for (int speed : {2, 0})
+        for (uint16_t outMode : {uint16_t(2), uint16_t(1)}) {
+            const Dropped r = Drop(p, outMode, 1, speed, ir.data());
+            ASSERT_EQ(r.result, 0);
+            const Shares s = Score(form, r, outMode);
+            printf("red with infrared %-10s ruling white %6.2f %%  text dark %6.2f %%\n",
+                   outMode == 2 ? "gray" : "bw", 100 * s.ruling, 100 * s.text);
+            if (speed == 0) EXPECT_GE(s.ruling, 0.95);
+            EXPECT_GE(s.text, 0.90);
+        }
+    /* An infrared page that marks every pixel leaves no background level:
+     * the estimate is made without it, as if there were no infrared page. */
+    const std::vector<uint8_t> all(size_t(p.w) * p.h, 255);
+    const Dropped marked = Drop(p, 2, 5, 0, all.data()), plain = Drop(p, 2, 5, 0, nullptr);
+    ASSERT_EQ(marked.result, 0);
+    EXPECT_EQ(marked.out, plain.out);
+}
+
+TEST(AutoDropoutMain, RefusalsShortcutAndEstimateFailure) {
+    const Page p = colortest::Uniform(40, 30, 200, 100, 50);
+    for (int mode : {0, 6}) {
+        const Dropped r = Drop(p, 2, mode, 0, nullptr);
+        EXPECT_EQ(r.result, -4002);
+        EXPECT_TRUE(r.out.empty());
+        EXPECT_EQ(r.ni.OutImage.BW.BWThreshold, 128);
+    }
+    {
+        Dropped r{};
+        r.ni = Record(p, 3, 100);
+        uint8_t* out = nullptr;
+        uint32_t w, h;
+        EXPECT_EQ(imva::AutoColorDropoutMain(p.data.data(), 40, 30, nullptr, 100, 1, 0, nullptr, &out, &w, &h, &r.ni,
+                                             &r.status),
+                  -4002);
+        EXPECT_EQ(imva::AutoColorDropoutMain(p.data.data(), 0, 30, nullptr, 100, 1, 0, nullptr, &out, &w, &h, &r.ni,
+                                             &r.status),
+                  -4002);
+        r.ni.OutImage.OutMode = 2;
+        const uint32_t before = imva::MemoryUsage_Current();
+        EXPECT_EQ(imva::AutoColorDropoutMain(p.data.data(), 0, 30, nullptr, 100, 1, 0, nullptr, &out, &w, &h, &r.ni,
+                                             &r.status),
+                  -4007);
+        EXPECT_EQ(out, nullptr);
+        EXPECT_EQ(imva::MemoryUsage_Current(), before);
+    }
+    /* Single channels of the page for gray output, whatever the mode; the red bit wins. */
+    const struct {
+        uint8_t adv, value;
+    } shortcut[] = {{0x45, 200}, {0x49, 100}, {0x51, 50}, {0x5D, 200}};
+    for (const auto& c : shortcut)
+        for (int mode : {2, 5}) {
+            Dropped r{};
+            r.ni = Record(p, 2, 100);
+            r.ni.OutImage.Gray.AdvDrop = c.adv;
+            uint8_t* out = nullptr;
+            uint32_t w, h;
+            ASSERT_EQ(imva::AutoColorDropoutMain(p.data.data(), 40, 30, nullptr, 100, mode, 0, nullptr, &out, &w, &h,
+                                                 &r.ni, &r.status),
+                      0);
+            EXPECT_EQ(std::vector<uint8_t>(out, out + 40 * 30), std::vector<uint8_t>(40 * 30, c.value)) << int(c.adv);
+            imva::FreeMemoryBlock(out);
+        }
+}
+
+TEST(AutoDropoutMain, BlackAndWhiteKeepsTheRightEdgeColumns) {
+    /* 301 pixels wide: 38 bytes a line; ink in the last column stays black,
+     * the three padding bits are white. */
+    const int w = 301, h = 320;
+    std::vector<uint8_t> rgb(size_t(w) * h * 3, 235);
+    for (int y = 0; y < h; ++y)
+        for (int x : {2, w - 1}) std::memset(&rgb[(size_t(y) * w + x) * 3], 10, 3);
+    const Page p = colortest::Rgb(w, h, rgb);
+    for (int speed : {2, 0}) {
+        const Dropped r = Drop(p, 1, 1, speed, nullptr);
+        ASSERT_EQ(r.result, 0);
+        EXPECT_EQ(uint32_t(r.ni.OutImage.BW.BytesPerLine), 38u);
+        for (int y = 0; y < h; ++y) {
+            EXPECT_FALSE(colortest::Bit(r.out, 38, w - 1, y)) << y;
+            EXPECT_FALSE(colortest::Bit(r.out, 38, 2, y)) << y;
+            EXPECT_TRUE(colortest::Bit(r.out, 38, 10, y)) << y;
+            EXPECT_EQ(r.out[size_t(y) * 38 + 37] & 0x07, 0x07) << y;
+        }
+    }
+}
+
+TEST(AutoDropoutMain, EveryAllocationFailureGivesItsStatusAndReleasesWhatItTook) {
+    const auto form = pagegen::MakeForm([] {
+        auto s = Spec(RulingColour::Blue);
+        s.width = 320, s.height = 340;
+        return s;
+    }());
+    const Page p = colortest::FromForm(pagegen::PackForm(form, pagegen::FormLayout::Rgb24));
+    std::vector<uint8_t> ir(size_t(p.w) * p.h, 140);
+    const struct {
+        uint16_t outMode;
+        int mode, speed;
+    } runs[] = {{2, 5, 0}, {1, 3, 0}, {1, 3, 2}};
+    for (const auto& c : runs) {
+                const uint16_t outMode = c.outMode;
+                const int mode = c.mode, speed = c.speed;
+                const uint32_t start = imva::MemoryUsage_Current();
+                imva::SetAllocationFailure(1000000);
+                const Dropped ok = Drop(p, outMode, mode, speed, ir.data());
+                const uint64_t total = imva::AllocationsCounted();
+                imva::SetAllocationFailure(0);
+                ASSERT_EQ(ok.result, 0);
+                for (uint64_t nth = 1; nth <= total; ++nth) {
+                    imva::SetAllocationFailure(nth);
+                    const Dropped r = Drop(p, outMode, mode, speed, ir.data());
+                    imva::SetAllocationFailure(0);
+                    EXPECT_LT(r.result, 0) << outMode << " " << mode << " " << speed << " " << nth;
+                    EXPECT_TRUE(r.out.empty()) << nth;
+                    EXPECT_EQ(imva::MemoryUsage_Current(), start) << outMode << " " << mode << " " << speed << " " << nth;
+                }
+            }
+}
+
+}  // namespace
