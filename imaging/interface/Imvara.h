@@ -41,6 +41,12 @@ typedef struct tagDETECTANGLEINFO {
 IMVA_API long DeskewCrop(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, LDOCUMENTINFO* pDocInfo, long* pStatus);
 IMVA_API long DeskewCrop_FB_NoUpperCover(const uint8_t* pSrc, const uint8_t* pSrcLightOff, uint8_t** pDes,
                                          NIDATA* pNi, LDOCUMENTINFO* pDocInfo, int32_t reserved, long* pStatus);
+/* The extra outputs of a multi-stream scan (gray and black-and-white from a
+ * colour page, black-and-white from a gray one), left for GetMultipleImage;
+ * the status is their count. */
+IMVA_API long MultiStream(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, void* extra, long* pStatus);
+/* The next multi-stream output, else the next flatbed document; the status
+ * is the count still to fetch. */
 IMVA_API long GetMultipleImage(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, LDOCUMENTINFO* pDocInfo,
                                long* pStatus);
 /* One position record per document into (*pDes)[0 .. *plMaxPagesBufferIn - 1];

@@ -8,6 +8,7 @@
 #include "ImvaProduct.h"
 #include "InterfaceINT.h"
 #include "InterfaceMultiDoc.h"
+#include "InterfaceMultiStream.h"
 #include "InterfaceServices.h"
 #include "QuorvelManager.h"
 
@@ -33,8 +34,11 @@ long InitializeLib(const char* caller) { return Initialize(caller, nullptr, 0, n
 
 long TerminateLib(void) {
     const long result = imva::TerminateLib();
-    /* The last termination releases the flatbed documents never fetched. */
-    if (imva::GetInitializeCount() == 0) imva::ReleaseMultiDocResult();
+    /* The last termination releases the flatbed documents and the streams never fetched. */
+    if (imva::GetInitializeCount() == 0) {
+        imva::ReleaseMultiDocResult();
+        imva::ReleaseMultiStream();
+    }
     return result;
 }
 
@@ -78,6 +82,24 @@ long DeskewCrop_FB_NoUpperCover(const uint8_t* pSrc, const uint8_t* pSrcLightOff
                            in.XRes, in.YRes, "FB_NoUpperCover_Original_in.tif");
     }
     return imva::INT_DeskewCrop_FB_NoUpperCover(pSrc, pSrcLightOff, pDes, pNi, pDocInfo, pStatus);
+}
+
+long MultiStream(const uint8_t* pSrc, uint8_t** /*pDes*/, NIDATA* pNi, void* /*extra*/, long* pStatus) {
+    IMVA_LOG(0x80000001, "Interface.c", "In\n");
+    long result = 0;
+    if (!pSrc || !pNi || !pStatus) {
+        if (pStatus) *pStatus = -1018;
+        result = -4007;
+    } else if ((pNi->InImage.ScanMode & 0x7F) < 2) {
+        *pStatus = -1009, result = -4003;
+    } else if (pNi->InImage.BitsPerPixel != 8 && pNi->InImage.BitsPerPixel != 24) {
+        *pStatus = -1008, result = -4003;
+    } else {
+        *pStatus = 0;
+        result = imva::MultiStreamInternal(pSrc, nullptr, pNi, pStatus);
+    }
+    IMVA_LOG(0x80000001, "Interface.c", "Out=%d\n", int(result));
+    return result;
 }
 
 long GetMultipleImage(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, LDOCUMENTINFO* pDocInfo, long* pStatus) {

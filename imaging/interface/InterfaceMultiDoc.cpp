@@ -10,6 +10,7 @@
 #include "ImvaDebug.h"
 #include "ImvaMemory.h"
 #include "InterfaceINT.h"
+#include "InterfaceMultiStream.h"
 #include "MCD.h"
 
 namespace imva {
@@ -169,7 +170,11 @@ void HandOut(int i, uint8_t** pDes, NIDATA* ni, LDOCUMENTINFO* docInfo) {
     ni->OutImage.ImageHeight = uint32_t(r.heights[i]);
     *pDes = r.images[i];
     r.images[i] = nullptr;
-    if (docInfo && r.angles) MCDGetDocSkewedAngle(&docInfo->fSkewedAngle, i);
+    if (docInfo && r.angles) {
+        float angle = 0;
+        MCDGetDocSkewedAngle(&angle, i);
+        docInfo->fSkewedAngle = angle;
+    }
     r.readIndex = i + 1;
 }
 
@@ -267,6 +272,7 @@ long INT_DeskewCrop_FB_NoUpperCover(const uint8_t* pSrc, const uint8_t* pSrcLigh
 long INT_GetMultipleImage(const uint8_t*, uint8_t** pDes, NIDATA* pNi, LDOCUMENTINFO* pDocInfo, long* pStatus) {
     MDBG(1, "", "", "[%s:%d] %s GetMultipleImage in \n", kSrc, __LINE__, "INT_GetMultipleImage");
     if (!pDes || !pNi || !pStatus) return Fail(pStatus, -1018, -4007);
+    if (MultiStreamPending()) return MultiStreamHandOut(pDes, pNi, pStatus);
     MCDResultStore& r = MCDResult();
     if (r.count < 2 || r.readIndex < 1 || r.readIndex >= r.count || !r.images || !r.widths || !r.heights ||
         !r.images[r.readIndex]) {
