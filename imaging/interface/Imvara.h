@@ -41,6 +41,11 @@ typedef struct tagDETECTANGLEINFO {
 IMVA_API long DeskewCrop(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, LDOCUMENTINFO* pDocInfo, long* pStatus);
 IMVA_API long DeskewCrop_FB_NoUpperCover(const uint8_t* pSrc, const uint8_t* pSrcLightOff, uint8_t** pDes,
                                          NIDATA* pNi, LDOCUMENTINFO* pDocInfo, int32_t reserved, long* pStatus);
+/* The page's document with the scanner background switched to the fill
+ * colour; on a flatbed the first document found (status: the count of the
+ * others, which are not kept). */
+IMVA_API long SwitchBackground(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, LDOCUMENTINFO* pDocInfo,
+                               long* pStatus);
 /* The extra outputs of a multi-stream scan (gray and black-and-white from a
  * colour page, black-and-white from a gray one), left for GetMultipleImage;
  * the status is their count. */

@@ -102,6 +102,22 @@ long MultiStream(const uint8_t* pSrc, uint8_t** /*pDes*/, NIDATA* pNi, void* /*e
     return result;
 }
 
+long SwitchBackground(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, LDOCUMENTINFO* /*pDocInfo*/, long* pStatus) {
+    IMVA_LOG(0x80000001, "Interface.c", "In\n");
+    if (!pSrc) {
+        if (pStatus) *pStatus = -1018;
+        return -4007;
+    }
+    if (!pNi || !pStatus) return -4007;
+    const auto& in = pNi->InImage;
+    imva::MDBG_IMG(1, pSrc, int32_t(in.Pixel), int32_t(in.Line), int32_t(in.BytesPerLine), in.ScanMode, in.XRes,
+                   in.YRes, "SwitchBackground_in.tif");
+    if ((in.ScanMode & 0x7F) < 2) return *pStatus = -1006, -4003;
+    if (in.ScanType == 0) return imva::SwitchBackgroundFlatbed(pSrc, pDes, pNi, pStatus);
+    IMVA_LOG(0x80000001, "Interface.c", "Error!!Not supported: the sheet-feeder background switch is not built yet.\n");
+    return *pStatus = -1014, -4002;
+}
+
 long GetMultipleImage(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, LDOCUMENTINFO* pDocInfo, long* pStatus) {
     return imva::INT_GetMultipleImage(pSrc, pDes, pNi, pDocInfo, pStatus);
 }

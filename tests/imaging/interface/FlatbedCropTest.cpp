@@ -371,3 +371,57 @@ TEST_F(FlatbedCrop, DetectAngleEntryChecks) {
         EXPECT_EQ(status, c.status) << c.what;
     }
 }
+
+TEST_F(FlatbedCrop, SwitchBackgroundFillsTheLid) {
+    auto run = lib_.Get<CropFn>("SwitchBackground");
+    const cv::Mat gray = mcdtest::FlatbedPage(1500, 1200, kTwo, 7);
+    cv::Mat colour;
+    cv::cvtColor(gray, colour, cv::COLOR_GRAY2BGR);
+    for (const cv::Mat* page : std::vector<const cv::Mat*>{&gray, &colour}) {
+        NIDATA ni = FlatbedRecord(*page);
+        ni.OutImage.Gray.BackgroundColor = 255;
+        ni.OutImage.Color.BackgroundColorR = 10;
+        ni.OutImage.Color.BackgroundColorG = 20;
+        ni.OutImage.Color.BackgroundColorB = 30;
+        uint8_t* out = nullptr;
+        long status = -1;
+        ASSERT_EQ(run(page->data, &out, &ni, nullptr, &status), 0);
+        EXPECT_EQ(status, 0);
+        ASSERT_EQ(+ni.OutImage.ImageWidth, uint32_t(page->cols));
+        ASSERT_EQ(+ni.OutImage.ImageHeight, uint32_t(page->rows));
+        const cv::Mat got(page->rows, page->cols, page->type(), out);
+        /* The lid far from any document takes the fill; the documents stay. */
+        if (page->channels() == 1) {
+            EXPECT_EQ(got.at<uint8_t>(5, 5), 255);
+            EXPECT_EQ(got.at<uint8_t>(1150, 100), 255);
+        } else {
+            EXPECT_EQ(got.at<cv::Vec3b>(5, 5), cv::Vec3b(10, 20, 30));
+        }
+        const cv::Rect inside(350, 330, 200, 140);
+        EXPECT_EQ(cv::norm(got(inside), (*page)(inside), cv::NORM_INF), 0);
+        ExpectSameDocuments({got.clone()}, EngineDocuments(*page, ni, 1), "switch");
+        free_(out);
+    }
+    struct Case {
+        const char* what;
+        bool nullPage;
+        uint8_t scanMode, bits, background;
+        long result, status;
+    };
+    const Case cases[] = {{"no page", true, 2, 8, 0, -4007, -1018},
+                          {"black and white", false, 1, 1, 0, -4003, -1006},
+                          {"32-bit", false, 8, 32, 0, -4003, -1008},
+                          {"white lid", false, 2, 8, 200, -4002, -1007},
+                          {"lid 128", false, 2, 8, 128, -4002, -1007}};
+    for (const Case& c : cases) {
+        NIDATA ni = FlatbedRecord(gray);
+        ni.InImage.ScanMode = c.scanMode;
+        ni.InImage.BitsPerPixel = c.bits;
+        ni.InImage.BackgroundColor = c.background;
+        uint8_t* out = nullptr;
+        long status = 0;
+        EXPECT_EQ(run(c.nullPage ? nullptr : gray.data, &out, &ni, nullptr, &status), c.result) << c.what;
+        EXPECT_EQ(status, c.status) << c.what;
+        EXPECT_EQ(out, nullptr) << c.what;
+    }
+}
