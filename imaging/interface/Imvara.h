@@ -24,13 +24,42 @@ IMVA_API long FreeMemory(void* block);
 IMVA_API void SetImvaraINIPath(const char* folder);
 IMVA_API void SetAndroidAssetManager(void* manager);
 IMVA_API long IdentifyProductSetting(const char* id, const char* dataFile, long* status);
-/* One sheet-fed page cropped and deskewed in one call (flatbed pages answer -4002, status -1014, until the
- * multi-document engine exists). */
+/* One document's position record of the detect-only exports: its index,
+ * deskewed size, origin in the input and skew angle in 1/128 degree. */
+typedef struct tagDETECTANGLEINFO {
+    long index;
+    long width;
+    long height;
+    long x;
+    long y;
+    long angle;
+} DETECTANGLEINFO;
+
+/* One page cropped and deskewed in one call. A flatbed page (InImage.ScanType
+ * 0) may hold several documents: the first comes back here, with the count of
+ * the others, which GetMultipleImage hands out one per call. */
 IMVA_API long DeskewCrop(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, LDOCUMENTINFO* pDocInfo, long* pStatus);
-/* The page's document with the scanner's background switched to the fill colour (sheet-fed pages; flatbed
- * pages answer -4002, status -1014, until the multi-document engine exists). */
+IMVA_API long DeskewCrop_FB_NoUpperCover(const uint8_t* pSrc, const uint8_t* pSrcLightOff, uint8_t** pDes,
+                                         NIDATA* pNi, LDOCUMENTINFO* pDocInfo, int32_t reserved, long* pStatus);
+/* The page's document with the scanner background switched to the fill
+ * colour; on a flatbed the first document found (status: the count of the
+ * others, which are not kept). */
 IMVA_API long SwitchBackground(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, LDOCUMENTINFO* pDocInfo,
                                long* pStatus);
+/* The extra outputs of a multi-stream scan (gray and black-and-white from a
+ * colour page, black-and-white from a gray one), left for GetMultipleImage;
+ * the status is their count. */
+IMVA_API long MultiStream(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, void* extra, long* pStatus);
+/* The next multi-stream output, else the next flatbed document; the status
+ * is the count still to fetch. */
+IMVA_API long GetMultipleImage(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, LDOCUMENTINFO* pDocInfo,
+                               long* pStatus);
+/* One position record per document into (*pDes)[0 .. *plMaxPagesBufferIn - 1];
+ * the status is the count written (-1023: more documents than records). */
+IMVA_API long DeskewCropOnlyDetectAngle(const uint8_t* pSrc, DETECTANGLEINFO** pDes, NIDATA* pNi,
+                                        long* plMaxPagesBufferIn, long* pStatus);
+IMVA_API long DeskewCropOnlyDetectAngle_MB(long lBandNum, const MULTIBANDIMAGE* pBands, DETECTANGLEINFO** pDes,
+                                           NIDATA* pNi, long* plMaxPagesBufferIn, long* pStatus);
 IMVA_API long DeskewCropCont(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, LDOCUMENTINFO* pDocInfo, long* pStatus,
                               long* plSrcRequestLines);
 IMVA_API long GetDeskewCropContImage(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, const uint8_t* pSrcRequest,

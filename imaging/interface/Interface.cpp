@@ -7,6 +7,8 @@
 #include "ImvaMemory.h"
 #include "ImvaProduct.h"
 #include "InterfaceINT.h"
+#include "InterfaceMultiDoc.h"
+#include "InterfaceMultiStream.h"
 #include "InterfaceServices.h"
 #include "QuorvelManager.h"
 
@@ -30,7 +32,15 @@ long InitializeLibEx(const char* caller, uint32_t* status) { return Initialize(c
 
 long InitializeLib(const char* caller) { return Initialize(caller, nullptr, 0, nullptr, nullptr); }
 
-long TerminateLib(void) { return imva::TerminateLib(); }
+long TerminateLib(void) {
+    const long result = imva::TerminateLib();
+    /* The last termination releases the flatbed documents and the streams never fetched. */
+    if (imva::GetInitializeCount() == 0) {
+        imva::ReleaseMultiDocResult();
+        imva::ReleaseMultiStream();
+    }
+    return result;
+}
 
 long GetImvaraVersion(long length, uint8_t* buffer) { return imva::GetImvaraVersion(length, buffer); }
 
@@ -58,6 +68,52 @@ long DeskewCropCont(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, LDOCUMENTI
 long GetDeskewCropContImage(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, const uint8_t* pSrcRequest,
                             long* pStatus, long lSrcRequestLines) {
     return imva::INT_GetDeskewCropContImage(pSrc, pDes, pNi, pSrcRequest, pStatus, lSrcRequestLines);
+}
+
+long DeskewCrop_FB_NoUpperCover(const uint8_t* pSrc, const uint8_t* pSrcLightOff, uint8_t** pDes, NIDATA* pNi,
+                                LDOCUMENTINFO* pDocInfo, int32_t /*reserved*/, long* pStatus) {
+    if (pNi) {
+        const auto& in = pNi->InImage;
+        if (pSrcLightOff)
+            imva::MDBG_IMG(1, pSrcLightOff, int32_t(in.Pixel), int32_t(in.Line), int32_t(in.Pixel), 2, in.XRes,
+                           in.YRes, "FB_NoUpperCover_TurnOffTheLight_in.tif");
+        if (pSrc)
+            imva::MDBG_IMG(1, pSrc, int32_t(in.Pixel), int32_t(in.Line), int32_t(in.BytesPerLine), in.ScanMode & 0x7F,
+                           in.XRes, in.YRes, "FB_NoUpperCover_Original_in.tif");
+    }
+    return imva::INT_DeskewCrop_FB_NoUpperCover(pSrc, pSrcLightOff, pDes, pNi, pDocInfo, pStatus);
+}
+
+long MultiStream(const uint8_t* pSrc, uint8_t** /*pDes*/, NIDATA* pNi, void* /*extra*/, long* pStatus) {
+    IMVA_LOG(0x80000001, "Interface.c", "In\n");
+    long result = 0;
+    if (!pSrc || !pNi || !pStatus) {
+        if (pStatus) *pStatus = -1018;
+        result = -4007;
+    } else if ((pNi->InImage.ScanMode & 0x7F) < 2) {
+        *pStatus = -1009, result = -4003;
+    } else if (pNi->InImage.BitsPerPixel != 8 && pNi->InImage.BitsPerPixel != 24) {
+        *pStatus = -1008, result = -4003;
+    } else {
+        *pStatus = 0;
+        result = imva::MultiStreamInternal(pSrc, nullptr, pNi, pStatus);
+    }
+    IMVA_LOG(0x80000001, "Interface.c", "Out=%d\n", int(result));
+    return result;
+}
+
+long GetMultipleImage(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, LDOCUMENTINFO* pDocInfo, long* pStatus) {
+    return imva::INT_GetMultipleImage(pSrc, pDes, pNi, pDocInfo, pStatus);
+}
+
+long DeskewCropOnlyDetectAngle(const uint8_t* pSrc, DETECTANGLEINFO** pDes, NIDATA* pNi, long* plMaxPagesBufferIn,
+                               long* pStatus) {
+    return imva::DeskewCropOnlyDetectAngle(false, pSrc, nullptr, 0, pDes, pNi, plMaxPagesBufferIn, pStatus);
+}
+
+long DeskewCropOnlyDetectAngle_MB(long lBandNum, const MULTIBANDIMAGE* pBands, DETECTANGLEINFO** pDes, NIDATA* pNi,
+                                  long* plMaxPagesBufferIn, long* pStatus) {
+    return imva::DeskewCropOnlyDetectAngle(true, nullptr, pBands, lBandNum, pDes, pNi, plMaxPagesBufferIn, pStatus);
 }
 
 long Quorvel_UploadData_Interface(const uint8_t* pBody, int32_t BodyLen, const char* szLog, const char* szFile,

@@ -14,6 +14,7 @@
 #include "InterfaceCropSettings.h"
 #include "InterfaceINT.h"
 #include "InterfaceOrientation.h"
+#include "InterfaceMultiDoc.h"
 
 namespace imva {
 namespace {
@@ -309,8 +310,7 @@ long INT_DeskewCrop(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, LDOCUMENTI
             break;
         }
         if (pNi->InImage.ScanType == 0) {
-            IMVA_LOG(kLog, kSrc, "Error!!Not supported: the multi-document engine of flatbed pages is not available.\n");
-            msg = Fail(&status, -1014, -4002);
+            msg = INT_DeskewCropFlatbed(pSrc, pDes, pNi, pDocInfo, &status);
             break;
         }
         if ((msg = ImvaProbeInput(pSrc, pNi, 0, &status)) < 0) break;

@@ -1,13 +1,14 @@
 /* The background switch export: a whole page with the scanner's background
  * switched to the fill colour. Sheet-fed pages go through the strip-wise
  * crop-deskew as one strip in the engine's background-switch mode; flatbed
- * pages need the multi-document engine, which is not built yet, and answer
- * "not supported" (-4002, status -1014). */
+ * pages go through the multi-document engine, whose first document comes
+ * back. */
 #include "CDCCommon.h"
 #include "ImvaDebug.h"
 #include "ImvaFrame.h"
 #include "Imvara.h"
 #include "InterfaceINT.h"
+#include "InterfaceMultiDoc.h"
 
 namespace {
 
@@ -37,9 +38,7 @@ long SwitchBackground(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, LDOCUMEN
             break;
         }
         if (in.ScanType == 0) {
-            imva::MDBG(kLog, "", "", "[%s:%d] %s not support: the multi-document engine of flatbed pages is not "
-                       "available.\n", kSrc, __LINE__, fn);
-            status = -1014, msg = -4002;
+            msg = imva::SwitchBackgroundFlatbed(pSrc, pDes, pNi, &status);
             break;
         }
         if ((msg = imva::ImvaProbeInput(pSrc, pNi, 0, &status)) < 0) break;

@@ -44,7 +44,8 @@ TEST(StripWise, WholePagesComeBackCroppedAndDeskewed) {
 }
 
 /* The one-call export runs the strip-wise route on the whole sheet-fed page;
- * flatbed pages, not there yet, are refused. */
+ * a flatbed page goes to the multi-document engine, which finds the one
+ * document (nothing left to fetch). */
 TEST(StripWise, TheOneCallExportCropsASheetFedPage) {
     cdctest::CropLibrary lib(kPageMode);
     const scangen::PageSpec spec = A5(-2.5, Backing::Dark, 200, 3);
@@ -53,9 +54,9 @@ TEST(StripWise, TheOneCallExportCropsASheetFedPage) {
     ExpectDocument(lib.OneCall(scan, &ni), spec, "one call");
     NIDATA flatbed = lib.Record(scan, 0, 1);
     const cdctest::Document d = lib.OneCall(scan, &flatbed);
-    EXPECT_EQ(d.msg, -4002);
-    EXPECT_EQ(d.status, -1014);
-    EXPECT_TRUE(d.image.empty());
+    EXPECT_EQ(d.msg, 0);
+    EXPECT_EQ(d.status, 0);
+    EXPECT_FALSE(d.image.empty());
 }
 
 TEST(StripWise, AStripFeedGivesWhatTheWholePagesGive) {

@@ -25,14 +25,13 @@ TEST(SwitchBackground, ASheetFedPageGivesItsDocument) {
     }
 }
 
-TEST(SwitchBackground, FlatbedPagesAndBadInputAreRefused) {
+TEST(SwitchBackground, BitonalPagesAreRefused) {
     const cdctest::Scan scan = cdctest::FromPage(scangen::Render(cdctest::A5(1.0, scangen::Backing::Dark, 150, 3)), 150);
     cdctest::CropLibrary lib;
     struct Case {
         uint8_t scanType, scanMode;
         long msg, status;
     } cases[] = {
-        {0, 4, -4002, -1014},  /* flatbed: the multi-document engine is not built */
         {1, 1, -4003, -1006},  /* a 1-bit kind */
     };
     for (const Case& c : cases) {

@@ -1,0 +1,33 @@
+/* Cores of the flatbed exports over the multi-document engine: the page
+ * crop-deskew that hands out the first document, the hand-out of the others,
+ * and the detect-only records. */
+#ifndef IMVA_INTERFACE_MULTI_DOC_H
+#define IMVA_INTERFACE_MULTI_DOC_H
+
+#include <stdint.h>
+
+#include "Imvara.h"
+
+namespace imva {
+
+/* The flatbed path of DeskewCrop on the tightly packed page image; the
+ * caller has checked pSrc, pNi and the kind. */
+long INT_DeskewCropFlatbed(const uint8_t* image, uint8_t** pDes, NIDATA* pNi, LDOCUMENTINFO* pDocInfo, long* status);
+long INT_DeskewCrop_FB_NoUpperCover(const uint8_t* pSrc, const uint8_t* pSrcLightOff, uint8_t** pDes, NIDATA* pNi,
+                                    LDOCUMENTINFO* pDocInfo, long* pStatus);
+long INT_GetMultipleImage(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, LDOCUMENTINFO* pDocInfo, long* pStatus);
+/* Detect-only exports (entry checks and both paths): the plain form with the
+ * image, the band-list form with the bands. */
+long DeskewCropOnlyDetectAngle(bool banded, const uint8_t* pSrc, const MULTIBANDIMAGE* bands, long bandCount,
+                               DETECTANGLEINFO** pDes, NIDATA* pNi, long* plMaxPagesBufferIn, long* pStatus);
+/* The flatbed path of the detect-only exports, after the entry checks. */
+long DetectAngleFlatbed(const uint8_t* pSrc, const MULTIBANDIMAGE* bands, long bandCount, DETECTANGLEINFO** pDes,
+                        NIDATA* pNi, long* plMaxPagesBufferIn, long* pStatus);
+/* The flatbed path of SwitchBackground, after the export's entry checks. */
+long SwitchBackgroundFlatbed(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, long* pStatus);
+/* Releases the documents of the last flatbed crop that were not fetched. */
+void ReleaseMultiDocResult();
+
+}  // namespace imva
+
+#endif
