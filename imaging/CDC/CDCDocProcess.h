@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "CDCRecords.h"
+#include "ImvaColorRecords.h"
 
 namespace imva {
 
@@ -14,6 +15,29 @@ int cdcCutBorderIndep(int* cut, const uint8_t* image, int a, int b, int first, i
 /* Cut lengths (top, left, right, bottom) in analysis pixels; with selected
  * set only the sides whose enable is non-zero are measured. */
 int cdcCutDarkBorder(int selected, const CDC_INFO* info, const int* enables, int cut[4], int l, double angle);
+/* Dark-border measurements. Each run-length element is raised to the length
+ * of the leading run of matching pixels of its line (mask value: 0 and 255
+ * exactly, others all their bits set on a pixel other than 255; infrared:
+ * above 175). Results: 1, -2 for a null pointer. */
+int cdcDetectOutOfImage(int* runs, const uint8_t* mask, int lines, int maxRun, long lineStep, long runStep,
+                        uint8_t value);
+int cdcDetectOutOfIRImage(int* runs, const uint8_t* ir, int lines, int maxRun, long lineStep, long runStep);
+/* The four sides' out-of-image depths (top, bottom per column; left, right
+ * per row); a failing side's result becomes *status, which is returned. */
+int cdcDetectOutOfImageSides(int* top, int* bottom, int* left, int* right, const uint8_t* mask, int width,
+                             int height, long bytesPerLine, int infrared, int extended, int* status);
+/* Adds +1 per sample whose bits under the mask are set, else -1. */
+int cdcGetDataLine(int* accumulator, int elements, const uint8_t* image, int firstLine, int samples, int lines,
+                   long sampleStep, long lineStep, uint8_t bitMask);
+/* Whether a colour table (weights in percent) describes a dark strip. */
+bool cdcIsDarkColorTable(const BGPColorEntry* colors, int count);
+/* The size of the scaled copy that the dark-strip test hands to the colour
+ * detection. */
+void cdcDarkStripScaledSize(int w, int h, int resX, int resY, int* scaledW, int* scaledH);
+/* Sets *isDark when the strip is mostly dark content: 1, 2 too small, -2,
+ * -4, -9 or the failure of the scaling or the colour detection. */
+int cdcDetectDarkBorder(int* isDark, const uint8_t* strip, int bitsPerPixel, int channels, int sequence, int width,
+                        int height, long bytesPerLine, int resX, int resY);
 /* Corner building blocks. A corner is its corner pixel and two signed steps
  * (stepX along the edge, stepY inward); a profile or template holds the
  * depth per column from the corner, with index 0 at the pointer given and M
