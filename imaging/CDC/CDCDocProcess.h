@@ -38,6 +38,17 @@ void cdcDarkStripScaledSize(int w, int h, int resX, int resY, int* scaledW, int*
  * -4, -9 or the failure of the scaling or the colour detection. */
 int cdcDetectDarkBorder(int* isDark, const uint8_t* strip, int bitsPerPixel, int channels, int sequence, int width,
                         int height, long bytesPerLine, int resX, int resY);
+/* Whether a colour is dark (luma below bg) and near neutral by the band
+ * fill's chroma limits. */
+bool cdcIsDarkNeutral(int r, int g, int b, int bg, int strong);
+/* Repaints the band of depth[i] + 1 pixels of each line crossing one side
+ * (edge pixel of line 0, signed steps between lines and inward): with the
+ * given colour, or with the background sampled s4 deep just inside the band
+ * on the line and its neighbours within r4, plus noise of +-noise from
+ * rand(). A fill darker than bg repaints only the out-of-image part. */
+int cdcFillDarkBand(const int* depth, const int* out, int lines, uint8_t* edge, long lineStep, long inStep,
+                    int extent, int channels, const int* offsets, int bg, int given, const int* colour, int d,
+                    int s4, int r4, int h2f, int sharePercent, int tolerance, int noise, int strong);
 /* Corner building blocks. A corner is its corner pixel and two signed steps
  * (stepX along the edge, stepY inward); a profile or template holds the
  * depth per column from the corner, with index 0 at the pointer given and M
