@@ -49,6 +49,29 @@ bool cdcIsDarkNeutral(int r, int g, int b, int bg, int strong);
 int cdcFillDarkBand(const int* depth, const int* out, int lines, uint8_t* edge, long lineStep, long inStep,
                     int extent, int channels, const int* offsets, int bg, int given, const int* colour, int d,
                     int s4, int r4, int h2f, int sharePercent, int tolerance, int noise, int strong);
+/* One side of the dark-border erosion: the page's lines crossing the side
+ * (edge pixel of line 0, signed steps between lines and one pixel inward)
+ * and the side's lengths in pixels. */
+struct CdcSideErosion {
+    int strong = 0, given = 0;
+    const int* colour = nullptr;  /* the given colour R, G, B (gray: the first) */
+    int across = 1;               /* 1 top and bottom, 0 left and right */
+    const int* out = nullptr;     /* out-of-image depth per line, or null */
+    int mixed = 0, darkStrip = 0;
+    uint8_t* edge = nullptr;
+    int channels = 1;
+    const int* offsets = nullptr; /* channel offsets of R, G, B */
+    int lines = 0;
+    long lineStep = 0, inStep = 0;
+    int extent = 0;
+    int M = 0, ML = 0, e1 = 0, K = 0, Q = 0; /* margin depth and length, 0.01 in, corner zone, allowance */
+    int bg = 104, brightMargin = 8;
+    int R14 = 0, b0 = 1, S4 = 0, c0 = 0, h2 = 0, G6 = 0, I1 = 0; /* run, step, notch, smoothing, gap, inch */
+    int d = 0, s4 = 0, r4 = 0, h2f = 0;                         /* look-ahead and fill sampling */
+};
+/* Measures, cleans and repaints the dark band of one side in place: 1 (also
+ * when the side is too shallow), -2, -9. */
+int cdcErodeDarkBorderIndep(const CdcSideErosion& side);
 /* Corner building blocks. A corner is its corner pixel and two signed steps
  * (stepX along the edge, stepY inward); a profile or template holds the
  * depth per column from the corner, with index 0 at the pointer given and M
