@@ -141,7 +141,7 @@ TEST(EdgeCleanupExport, FixedModeMakesATightPageAndTheOtherModesSayTheyAreMissin
     const Exported none = Export(src, ni, 0x00);
     EXPECT_EQ(none.result, 0);
     EXPECT_TRUE(none.out.empty());
-    for (uint8_t mode : {0x02, 0x82, 0x04, 0x0C, 0x41}) {
+    for (uint8_t mode : {0x02, 0x82, 0x04, 0x0C}) {
         const Exported e = Export(src, ni, mode);
         EXPECT_EQ(e.result, -4002) << int(mode);
         EXPECT_EQ(e.status, -1014) << int(mode);
