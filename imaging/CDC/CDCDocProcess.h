@@ -72,6 +72,19 @@ struct CdcSideErosion {
 /* Measures, cleans and repaints the dark band of one side in place: 1 (also
  * when the side is too shallow), -2, -9. */
 int cdcErodeDarkBorderIndep(const CdcSideErosion& side);
+/* The mixed-document rule over a colour table (small or large document). */
+bool cdcIsMixedDocument(const BGPColorEntry* colors, int count, bool small);
+/* The erosion's threshold from the largest colour, or -1 when it sets none. */
+int cdcAdaptiveThreshold(const BGPColorEntry& first);
+/* Erodes the dark borders of the sides flagged in sides (top, left, right,
+ * bottom) of a gray or colour page in place: 1, 2 too small or card-sized,
+ * -2, -4, -9 or a called routine's failure. The margins are the expected
+ * border depths in inches. */
+int cdcErodeDarkBorder(int adaptive, int strong, const int* sides, int marginLimit, int given, const int* colour,
+                       uint8_t* page, int bitsPerPixel, int channels, int sequence, int width, int height,
+                       long bytesPerLine, int resX, int resY, int infrared, const uint8_t* mask, long maskBytesPerLine,
+                       int bgFound, int bgLevel, int fixedFlag, int fixedThreshold, double top, double left,
+                       double right, double bottom);
 /* Corner building blocks. A corner is its corner pixel and two signed steps
  * (stepX along the edge, stepY inward); a profile or template holds the
  * depth per column from the corner, with index 0 at the pointer given and M
