@@ -26,48 +26,13 @@ void MoveToOrigin(uint8_t* image, long step, int bytesPerPixel, int x, int y, in
                 size_t(w) * bytesPerPixel);
 }
 
-/* The dark-border erosion of the finished page: all four sides (mode 2:
- * the record's enables), the fill colour from the pad colour, the output
- * mask at the finished box or else the infrared output. */
-int ErodeFinishedPage(const CdcReadArgs& a, const CDC_BACKGROUND_INFO* bg, const CDC_INPUT_INFO* in,
-                      const CDC_INFO* info, const CDC_OUTPUT_INFO* out, int dstChannels, int side, const uint8_t* irDst,
-                      long irDstStep, int W, int H, const int box[2]) {
-    int threshold = 0, given = 0;
-    if (bg->nDocColorValid) {
-        const int l = (306 * bg->byDocColor[0] + 601 * bg->byDocColor[1] + 117 * bg->byDocColor[2]) >> 10;
-        if (l >= 97 && l <= 160) {
-            threshold = uint8_t(static_cast<int>(0.65 * l + 0.5));
-            given = 1;
-            IMVA_LOG(kCdcL5, kSrc, "Set background threshold of cdcErodeDarkBorder, BGThreshold=%d.\n", threshold);
-        }
-    }
-    int edges[4] = {1, 1, 1, 1};
-    if (info->DoErodeDarkBorder == 2)
-        for (int i = 0; i < 4; ++i) edges[i] = info->nErodeEdges[i];
-    int fill[3] = {bg->PaddedColorR, bg->PaddedColorG, bg->PaddedColorB};
-    if (dstChannels == 1)
-        fill[0] = std::min(std::max(static_cast<int>(0.299 * bg->PaddedColorR + 0.587 * bg->PaddedColorG +
-                                                     0.114 * bg->PaddedColorB + 0.5),
-                                    0),
-                           255);
-    int infrared = 0;
-    const uint8_t* mask = nullptr;
-    long maskStep = 0;
-    if (out->pbyOutMaskROI) {
-        IMVA_LOG(kCdcL4, kSrc, "cdcErodeDarkBorder\n");
-        mask = out->pbyOutMaskROI + long(box[1]) * out->nOutMaskROIStep + box[0];
-        maskStep = out->nOutMaskROIStep;
-    } else {
-        IMVA_LOG(kCdcL4, kSrc, "cdcErodeDarkBorder wo pbyOutMaskROI\n");
-        infrared = irDst ? 1 : 0;
-        mask = irDst;
-        maskStep = irDst ? irDstStep : 0;
-    }
-    return cdcErodeDarkBorder(info->AdaptiveMode, info->DoErodeDarkBorder == 5, edges, bg->DoPadColor == 2, 0, fill,
-                              a.dst, 8, dstChannels, int(a.dstSequence), W, H, long(a.dstBytesPerLine),
-                              int(in->XResolution), int(in->YResolution), infrared, mask, maskStep,
-                              bg->nDoGetBackground[side], bg->backgroundVal[side], given, threshold, info->EdgeFillT,
-                              info->EdgeFillL, info->EdgeFillR, info->EdgeFillB);
+/* The finishing step a page may ask for that this engine does not have yet:
+ * the dark-border erosion; null when the page does not ask for it. (The
+ * fixed-size cut refuses the ID-card types itself.) */
+const char* UnbuiltStep(const CDC_INFO* info) {
+    if (info->DoErodeDarkBorder == 1 || info->DoErodeDarkBorder == 2 || info->DoErodeDarkBorder == 5)
+        return "dark-border erosion";
+    return nullptr;
 }
 
 /* The fixed-size document cut of a rendered page: the document's box from
@@ -201,6 +166,12 @@ int ImvaReadCDCImage_2D(const CdcReadArgs& a) {
         clearPage = true;
         if (info->IsNoOutput) {
             IMVA_LOG(kCdcL1, kSrc, "Set with no output image buffer.\n");
+        } else if (const char* step = UnbuiltStep(info)) {
+            /* A step the page asks for that is not built is refused, never skipped as if done. */
+            IMVA_LOG(kCdcL1, kSrc, "Error!! Not support %s.\n", step);
+            info->nCropFailed[s] = 1;
+            result = kCdcUnsupported;
+            break;
         } else {
             if (info->DoSwitchBackground)
                 IMVA_LOG(kCdcL4, kSrc, "cdcGetOutputImageWithBgSwitch\n");
@@ -240,15 +211,6 @@ int ImvaReadCDCImage_2D(const CdcReadArgs& a) {
                 W = w, H = h;
                 boxX = x, boxY = y;
                 pending = 0;
-            }
-            if (result == kCdcOk &&
-                (info->DoErodeDarkBorder == 1 || info->DoErodeDarkBorder == 2 || info->DoErodeDarkBorder == 5)) {
-                result = ErodeFinishedPage(a, bg, in, info, out, dstChannels, s, irUsed ? irDst : nullptr, irDstStep,
-                                           W, H, box);
-                if (result <= 0) {
-                    info->nCropFailed[s] = 1;
-                    break;
-                }
             }
             if (result == kCdcOk) {
                 if (!s && info->DoCropReferFront) {

@@ -53,7 +53,7 @@ TEST(FixedSizeOutput, ASizeBeyondTheAllocatorIsRefusedOnBothRoutes) {
  * mode) or for the ID-card border (document-type detection, kept for
  * documents shorter than 4.2 inches) get "not supported" and no image on both
  * routes; without them the page comes back. */
-TEST(FixedSizeOutput, TheErosionRunsAndTheUnbuiltIdCardCheckIsRefused) {
+TEST(FixedSizeOutput, UnbuiltFinishingStepsAreRefused) {
     struct Case {
         uint8_t edge;
         bool card;
@@ -61,8 +61,8 @@ TEST(FixedSizeOutput, TheErosionRunsAndTheUnbuiltIdCardCheckIsRefused) {
     } cases[] = {
         {0x00, false, 0, 0},         /* no edge mode */
         {0x03, false, 0, 0},         /* automatic with fixed edge mode: automatic off, no erosion */
-        {0x02, false, 0, 0},         /* automatic edge mode: erosion */
-        {0x82, false, 0, 0},         /* automatic tear mode: erosion 5 */
+        {0x02, false, -4002, -1014}, /* automatic edge mode: erosion */
+        {0x82, false, -4002, -1014}, /* automatic tear mode: erosion 5 */
         {0x04, false, 0, 0},         /* ID-card border on a long document: detection dropped */
         {0x00, true, 0, 0},
         {0x04, true, -4002, -1014},  /* ID-card border: document-type detection 1 */
