@@ -17,6 +17,16 @@ namespace imva {
 int ImvaFillCorner(int type, int fixedShape, uint8_t* image, int bitsPerChannel, int bytesPerPixel, int sequence,
                    int width, int height, long stride, int resX, int resY, const double ranges[4],
                    const long fill[4]);
+/* Edge cleaning: the widths (inches) limited to 0.02 .. 0.5 and the dark
+ * borders of all four sides eroded in place; the entry brings the caller's
+ * page into the destination first (the status table of cdcFillCorner). */
+int ImvaEdgeClean(int adaptive, int strong, uint8_t* image, int bitsPerChannel, int bytesPerPixel, int sequence,
+                  int width, int height, long stride, int resX, int resY, const uint8_t* ir, long irStride, double top,
+                  double left, double right, double bottom);
+long cdcEdgeClean(long adaptive, long strong, const uint8_t* src, uint8_t** dst, long srcBitsPerPixel, long srcSeq,
+                  long dstSeq, long width, long height, long srcBytesPerLine, long doSetDstBytesPerLine,
+                  long setDstBytesPerLine, long resX, long resY, const uint8_t* ir, long irBytesPerLine, double top,
+                  double bottom, double left, double right, long* status);
 long cdcFillCorner(long type, long fillFixedShape, const uint8_t* src, uint8_t** dst, long srcBitsPerPixel,
                    long srcSeq, long dstSeq, long width, long height, long srcBytesPerLine, long doSetDstBytesPerLine,
                    long setDstBytesPerLine, long resX, long resY, double top, double bottom, double left,

@@ -1,10 +1,10 @@
 /* The edge cleanup export and its core: fixed margins filled with the
  * background colour, on 1-bit pages optionally with the colour the page's
  * region shows; the corner modes fill a card's corners through the
- * crop-deskew engine. The automatic edge and card modes need the engine's
- * erosion and fixed-size cut, and the document colour of gray and colour
- * pages needs colour detection: until those exist they answer "not
- * supported" (-4002, status -1014) and say why in the log. The cleaned page
+ * crop-deskew engine, and the automatic modes erode the page's dark
+ * borders through it. The card modes need the engine's ID-card check: until
+ * it exists they answer "not supported" (-4002, status -1014) and say why
+ * in the log. The cleaned page
  * is a new block, or the caller's page itself when it is also the output. */
 #include <algorithm>
 #include <cstdio>
@@ -200,9 +200,13 @@ long INT_EdgeCleanup(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, void*, lo
             MDBG(kLog, "", "", "[%s:%d] %s Warning!! Don't support EDGE_AUTOMODE + EDGE_FIXMODE mode at the same "
                  "time. Disable EDGE_AUTOMODE.\n", kSrc, __LINE__, fn);
         } else {
+            const int strong = (modes & 0x80) || settings.autoTear ? 1 : 0;
             MDBG(kLog, "", "", "[%s:%d] %s EDGE_AUTOMODE: adaptive mode %d, strong detection %d\n", kSrc, __LINE__, fn,
-                 settings.adaptiveMode, (modes & 0x80) || settings.autoTear ? 1 : 0);
-            return NotSupported("the automatic edge mode needs the crop-deskew engine's edge cleaning.", pStatus);
+                 settings.adaptiveMode, strong);
+            const double rx = in.XRes ? in.XRes : 300, ry = in.YRes ? in.YRes : 300;
+            return cdcEdgeClean(settings.adaptiveMode, strong, work, pDes, long(bits), srcSeq, dstSeq, long(in.Pixel),
+                                long(in.Line), long(stride), 0, 0, long(rx), long(ry), nullptr, 0, out.Edge.Top / ry,
+                                out.Edge.Bottom / ry, out.Edge.Left / rx, out.Edge.Right / rx, pStatus);
         }
     } else if (modes & (kRoundCorner | kCorner)) {
         const bool round = modes & kRoundCorner;

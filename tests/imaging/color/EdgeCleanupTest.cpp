@@ -2,6 +2,8 @@
  * rows, and the export's modes, refusals and per-scanner settings. */
 #include <gtest/gtest.h>
 
+#include "ScanGenerator.h"
+
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -126,7 +128,7 @@ Exported Export(const std::vector<uint8_t>& src, NIDATA ni, uint8_t modes) {
     return e;
 }
 
-TEST(EdgeCleanupExport, FixedModeMakesATightPageAndTheOtherModesSayTheyAreMissing) {
+TEST(EdgeCleanupExport, FixedModeMakesATightPageAndTheCardModesSayTheyAreMissing) {
     std::vector<uint8_t> src(16 * 6, 1);
     const NIDATA ni = Page(8, 10, 6, 16, 1, 1, 1, 1);
     const Exported fixed = Export(src, ni, 0x01);
@@ -141,7 +143,7 @@ TEST(EdgeCleanupExport, FixedModeMakesATightPageAndTheOtherModesSayTheyAreMissin
     const Exported none = Export(src, ni, 0x00);
     EXPECT_EQ(none.result, 0);
     EXPECT_TRUE(none.out.empty());
-    for (uint8_t mode : {0x02, 0x82, 0x04, 0x0C}) {
+    for (uint8_t mode : {0x04, 0x0C}) {
         const Exported e = Export(src, ni, mode);
         EXPECT_EQ(e.result, -4002) << int(mode);
         EXPECT_EQ(e.status, -1014) << int(mode);
@@ -159,6 +161,38 @@ TEST(EdgeCleanupExport, FixedModeMakesATightPageAndTheOtherModesSayTheyAreMissin
     const Exported deep = Export(x32, Page(32, 10, 6, 40, 1, 1, 1, 1), 0x01);
     EXPECT_EQ(deep.result, -4003);
     EXPECT_EQ(deep.status, -1008);
+}
+
+/* The automatic modes erode the dark borders of a generated scan whose
+ * document lies off-centre on a dark backing; the margins of the request are
+ * the expected border depths. */
+TEST(EdgeCleanupExport, TheAutomaticModesEraseDarkScannerBorders) {
+    scangen::PageSpec spec;
+    spec.dpi = 100;
+    spec.channels = 1;
+    spec.backing = scangen::Backing::Dark;
+    spec.scanWidth = 7.0, spec.scanHeight = 9.0;
+    spec.docWidth = 6.7, spec.docHeight = 8.75;
+    spec.centreX = 0.2 + 3.35, spec.centreY = 0.1 + 4.375;
+    const scangen::Page page = scangen::Render(spec);
+    for (uint8_t mode : {uint8_t(0x02), uint8_t(0x82)}) {
+        NIDATA ni = Page(8, uint32_t(page.width), uint32_t(page.height), uint32_t(page.stride), 30, 30, 30, 30);
+        ni.InImage.XRes = ni.InImage.YRes = 100;
+        const Exported e = Export(page.pixels, ni, mode);
+        ASSERT_EQ(e.result, 0) << int(mode);
+        ASSERT_EQ(e.status, 0) << int(mode);
+        ASSERT_EQ(e.out.size(), page.pixels.size());
+        EXPECT_LT(page.pixels[size_t(page.height / 2) * page.stride + 10], 60);
+        EXPECT_GT(e.out[size_t(page.height / 2) * page.stride + 10], 150) << int(mode);
+        EXPECT_GT(e.out[size_t(4) * page.stride + size_t(page.width / 2)], 150) << int(mode);
+    }
+    /* A card-sized page is left as it is: a remark, no failure. */
+    std::vector<uint8_t> card(300 * 200, 20);
+    NIDATA ni = Page(8, 300, 200, 300, 10, 10, 10, 10);
+    ni.InImage.XRes = ni.InImage.YRes = 100;
+    const Exported e = Export(card, ni, 0x02);
+    EXPECT_EQ(e.result, 0);
+    EXPECT_EQ(e.status, -1024);
 }
 
 TEST(EdgeCleanupExport, APageThatIsAlsoTheOutputIsCleanedInPlace) {

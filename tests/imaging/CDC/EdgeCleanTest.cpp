@@ -1,0 +1,90 @@
+/* Edge cleaning: the entry's checks and status pairs, the width limits and
+ * the erosion of a generated scan with dark borders, in place and copied. */
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "CDCPageFix.h"
+#include "ImvaMemory.h"
+#include "ScanGenerator.h"
+
+namespace {
+
+scangen::Page DarkBorders() {
+    scangen::PageSpec spec;
+    spec.dpi = 100;
+    spec.channels = 1;
+    spec.backing = scangen::Backing::Dark;
+    spec.scanWidth = 7.0, spec.scanHeight = 9.0;
+    spec.docWidth = 6.7, spec.docHeight = 8.75;
+    spec.centreX = 0.2 + 3.35, spec.centreY = 0.1 + 4.375; /* left 0.2, top 0.1 inch */
+    return scangen::Render(spec);
+}
+
+TEST(EdgeClean, ChecksAndStatusPairs) {
+    std::vector<uint8_t> page(400 * 400, 230);
+    uint8_t ir[4] = {0, 0, 0, 0};
+    long status = 5;
+    uint8_t* dst = nullptr;
+    EXPECT_EQ(imva::cdcEdgeClean(0, 0, page.data(), &dst, 8, 0, 0, 400, 400, 400, 0, 0, 100, 100, ir, 0, 0.1, 0.1, 0.1,
+                                 0.1, &status),
+              -4003);
+    EXPECT_EQ(status, -1007);
+    EXPECT_EQ(dst, nullptr);
+    EXPECT_EQ(imva::cdcEdgeClean(0, 0, page.data(), &dst, 8, 0, 0, 400, 400, 400, 0, 0, 0, 100, nullptr, 0, 0.1, 0.1,
+                                 0.1, 0.1, &status),
+              -4003);
+    EXPECT_EQ(status, -1007);
+    /* 40 dpi passes the entry but not the core; the block made is freed. */
+    EXPECT_EQ(imva::cdcEdgeClean(0, 0, page.data(), &dst, 8, 0, 0, 400, 400, 400, 0, 0, 40, 100, nullptr, 0, 0.1, 0.1,
+                                 0.1, 0.1, &status),
+              -4002);
+    EXPECT_EQ(status, -1014);
+    EXPECT_EQ(dst, nullptr);
+    /* A card-sized page (3 x 2 inches) is left unchanged: 0 with -1024. */
+    std::vector<uint8_t> card(300 * 200, 20);
+    EXPECT_EQ(imva::cdcEdgeClean(0, 0, card.data(), &dst, 8, 0, 0, 300, 200, 300, 0, 0, 100, 100, nullptr, 0, 0.1, 0.1,
+                                 0.1, 0.1, &status),
+              0);
+    EXPECT_EQ(status, -1024);
+    ASSERT_NE(dst, nullptr);
+    EXPECT_EQ(dst[0], 20);
+    imva::FreeMemoryBlock(dst);
+}
+
+TEST(EdgeClean, AGeneratedScanIsCleanedInPlaceAndTheWidthsAreLimited) {
+    const scangen::Page page = DarkBorders();
+    const int w = page.width, h = page.height;
+    std::vector<uint8_t> px = page.pixels;
+    uint8_t* dst = px.data();
+    long status = 5;
+    ASSERT_EQ(imva::cdcEdgeClean(0, 0, px.data(), &dst, 8, 0, 0, w, h, page.stride, 0, 0, 100, 100, nullptr, 0, 0.3,
+                                 0.3, 0.3, 0.3, &status),
+              0);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(dst, px.data());
+    EXPECT_GT(px[size_t(h / 2) * page.stride + 10], 150);
+    EXPECT_GT(px[size_t(4) * page.stride + w / 2], 150);
+    /* Widths of 0 are cleaned as 0.02 inch: the 0.2 inch left border is then
+     * out of reach of the band limit and stays dark in the middle rows. */
+    std::vector<uint8_t> narrow = page.pixels;
+    dst = narrow.data();
+    ASSERT_EQ(imva::cdcEdgeClean(0, 0, narrow.data(), &dst, 8, 0, 0, w, h, page.stride, 0, 0, 100, 100, nullptr, 0, 0,
+                                 0, 0, 0, &status),
+              0);
+    EXPECT_LT(narrow[size_t(h / 2) * page.stride + 18], 60);
+    /* 1 inch is cleaned as 0.5 inch, like 0.5 itself: the same dark pixels
+     * are left (the noise differs with the order the sides draw it in). */
+    std::vector<uint8_t> wide = page.pixels, half = page.pixels;
+    dst = wide.data();
+    imva::cdcEdgeClean(0, 0, wide.data(), &dst, 8, 0, 0, w, h, page.stride, 0, 0, 100, 100, nullptr, 0, 1, 1, 1, 1,
+                       &status);
+    dst = half.data();
+    imva::cdcEdgeClean(0, 0, half.data(), &dst, 8, 0, 0, w, h, page.stride, 0, 0, 100, 100, nullptr, 0, 0.5, 0.5, 0.5,
+                       0.5, &status);
+    std::vector<bool> wideDark(wide.size()), halfDark(half.size());
+    for (size_t i = 0; i < wide.size(); ++i) wideDark[i] = wide[i] < 100, halfDark[i] = half[i] < 100;
+    EXPECT_EQ(wideDark, halfDark);
+}
+
+}  // namespace
