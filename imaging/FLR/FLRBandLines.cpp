@@ -13,8 +13,9 @@ namespace imva {
 
 namespace {
 
-constexpr uint8_t kRunInPieces = 2;
-
+/* Only the object's own pixels of a run are relabelled, also where the run
+ * is made of pieces: the paper or other objects' ink between the pieces
+ * keeps its label, so that a kept line (32) never adds ink. */
 void Erase(zek_s_Image* img, FLRObject* o, const FLRLineWork* w, const FLRSegment* s, uint8_t label,
            uint8_t foreground, int direction) {
     const int32_t* starts = w->ipRunBounds;
@@ -24,11 +25,10 @@ void Erase(zek_s_Image* img, FLRObject* o, const FLRLineWork* w, const FLRSegmen
     for (int32_t p = s->iFirst; p <= s->iLast; ++p) {
         if (p < 0 || p >= alongLimit) continue;
         const int32_t k = p - w->iFirstPosition;
-        const bool pieces = (w->cpPositionFlags[k] & kRunInPieces) != 0;
         for (int32_t c = std::max(starts[k], 0); c <= ends[k] && c < crossLimit; ++c) {
             uint8_t& px = direction == 1 ? img->cpData[int64_t(c) * img->iBytesPerLine + p]
                                          : img->cpData[int64_t(p) * img->iBytesPerLine + c];
-            if (!pieces && px != foreground) continue;
+            if (px != foreground) continue;
             px = label;
             ++o->iDecidedPixelNumber;
         }

@@ -61,25 +61,28 @@ struct Rule {
 
 TEST(FLRBandLines, RuleIsRemoved) {
     Rule rule;
-    rule.flags[5] |= 2; /* in pieces: every pixel of the run goes */
+    rule.flags[5] |= 2; /* a run in pieces: the paper between them stays */
     rule.page.At(5, 11) = 128;
-    rule.page.At(6, 11) = 128; /* not in pieces: the gap stays paper */
+    rule.page.At(6, 11) = 16; /* another object's ink inside the run stays too */
     ASSERT_EQ(rule.Run(3), 0);
     EXPECT_EQ(rule.page.At(0, 10), 64);
     EXPECT_EQ(rule.page.At(199, 12), 64);
-    EXPECT_EQ(rule.page.At(5, 11), 64);
-    EXPECT_EQ(rule.page.At(6, 11), 128);
+    EXPECT_EQ(rule.page.At(5, 11), 128);
+    EXPECT_EQ(rule.page.At(6, 11), 16);
     EXPECT_EQ(rule.page.At(0, 13), 128);
-    EXPECT_EQ(rule.o->iDecidedPixelNumber, 599);
+    EXPECT_EQ(rule.o->iDecidedPixelNumber, 598);
     EXPECT_EQ(rule.w->iFirstPosition, 0);
     EXPECT_EQ(rule.w->iLastPosition, 199);
 }
 
 TEST(FLRBandLines, KindMaskKeepsTheRule) {
     Rule rule;
+    rule.flags[7] |= 2;
+    rule.page.At(7, 11) = 128;
     ASSERT_EQ(rule.Run(2), 0);
     EXPECT_EQ(rule.page.At(100, 11), 32);
-    EXPECT_EQ(rule.o->iDecidedPixelNumber, 600);
+    EXPECT_EQ(rule.page.At(7, 11), 128) << "a kept line adds no ink where its run is in pieces";
+    EXPECT_EQ(rule.o->iDecidedPixelNumber, 599);
 }
 
 TEST(FLRBandLines, NothingToDecide) {
