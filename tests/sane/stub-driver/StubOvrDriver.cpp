@@ -2,7 +2,8 @@
  * functions the backend binds and serves synthetic pages through the image
  * call-back, with the faults a test asks for. Its settings come from the file
  * named by VEXO_STUB_DRIVER_CONF ("key value" lines); it appends one line per
- * call to the file named by VEXO_STUB_DRIVER_LOG. */
+ * call to the file named by VEXO_STUB_DRIVER_LOG. With "page_file" (a binary
+ * PNM) every side shows that page in place of the pattern. */
 #include <pthread.h>
 #include <unistd.h>
 
@@ -94,6 +95,57 @@ std::string FaultAt(uint32_t side) {
     return "";
 }
 
+/* The page of "page_file" in the layout of the scan asked for (rows of
+ * BytesPerLine, gray from colour by luminance, white beyond the file's
+ * edges), made once per scan layout so that a side is only copied out. */
+struct PreparedPage {
+    std::string path;
+    uint32_t width = 0, height = 0, channels = 0;
+    std::vector<uint8_t> file;
+    uint32_t pixelNum = 0, lineNum = 0, bytesPerLine = 0, outChannels = 0;
+    std::vector<uint8_t> scan;
+};
+PreparedPage g_prepared;
+
+bool LoadPageFile(const std::string& path) {
+    if (g_prepared.path == path) return !g_prepared.file.empty();
+    g_prepared = PreparedPage{};
+    g_prepared.path = path;
+    FILE* f = fopen(path.c_str(), "rb");
+    if (!f) return false;
+    char magic[3] = {};
+    unsigned w = 0, h = 0, max = 0;
+    if (fscanf(f, "%2s %u %u %u", magic, &w, &h, &max) == 4 && fgetc(f) != EOF && max == 255 &&
+        (!strcmp(magic, "P5") || !strcmp(magic, "P6"))) {
+        const uint32_t ch = magic[1] == '6' ? 3 : 1;
+        std::vector<uint8_t> data((size_t)w * h * ch);
+        if (fread(data.data(), 1, data.size(), f) == data.size()) {
+            g_prepared.width = w, g_prepared.height = h, g_prepared.channels = ch;
+            g_prepared.file.swap(data);
+        }
+    }
+    fclose(f);
+    return !g_prepared.file.empty();
+}
+
+const std::vector<uint8_t>& PreparedScan(const SCANPARAMETER_VER200& p, uint32_t ch) {
+    PreparedPage& pp = g_prepared;
+    if (pp.pixelNum == p.PixelNum && pp.lineNum == p.LineNum && pp.bytesPerLine == p.BytesPerLine &&
+        pp.outChannels == ch)
+        return pp.scan;
+    pp.pixelNum = p.PixelNum, pp.lineNum = p.LineNum, pp.bytesPerLine = p.BytesPerLine, pp.outChannels = ch;
+    pp.scan.assign((size_t)p.BytesPerLine * p.LineNum, 255);
+    for (uint32_t y = 0; y < std::min(p.LineNum, pp.height); ++y)
+        for (uint32_t x = 0; x < std::min(p.PixelNum, pp.width); ++x) {
+            const uint8_t* in = &pp.file[((size_t)y * pp.width + x) * pp.channels];
+            uint8_t* out = &pp.scan[(size_t)y * p.BytesPerLine + (size_t)x * ch];
+            if (ch == pp.channels) memcpy(out, in, ch);
+            else if (ch == 1) *out = (uint8_t)((in[0] * 299 + in[1] * 587 + in[2] * 114 + 500) / 1000);
+            else out[0] = out[1] = out[2] = in[0];
+        }
+    return pp.scan;
+}
+
 /* The page as a baseline JPEG without chroma subsampling. */
 std::vector<uint8_t> EncodeJpeg(const std::vector<uint8_t>& raw, uint32_t w, uint32_t h, int ch) {
     jpeg_compress_struct c;
@@ -158,14 +210,22 @@ void Deliver(ImageBackFunc cb, uint32_t side) {
     if (fault == "short") sendLines = lines / 2;
     if (fault == "overflow") sendLines = lines * 2 + 64;
     const uint32_t block = (uint32_t)Num("block_lines", 37);
+    const std::vector<uint8_t>* prepared = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        if (LoadPageFile(Text("page_file", ""))) prepared = &PreparedScan(p, (uint32_t)ch);
+    }
     std::vector<uint8_t> data((size_t)bpl * block);
     for (uint32_t y0 = 0; y0 < sendLines && !g_stop; y0 += block) {
         uint32_t n = std::min(block, sendLines - y0);
-        for (uint32_t y = 0; y < n; ++y)
-            for (uint32_t x = 0; x < p.PixelNum; ++x)
-                for (int c = 0; c < ch; ++c)
-                    data[(size_t)y * bpl + (size_t)x * ch + c] =
-                        fault == "blank" ? 255 : stubdrv::PatternValue(x, y0 + y, side, c);
+        if (prepared && fault.empty())
+            memcpy(data.data(), prepared->data() + (size_t)y0 * bpl, (size_t)n * bpl);
+        else
+            for (uint32_t y = 0; y < n; ++y)
+                for (uint32_t x = 0; x < p.PixelNum; ++x)
+                    for (int c = 0; c < ch; ++c)
+                        data[(size_t)y * bpl + (size_t)x * ch + c] =
+                            fault == "blank" ? 255 : stubdrv::PatternValue(x, y0 + y, side, c);
         if ((fault == "jam" || fault == "vanish" || fault == "unmapped") && y0 >= lines / 3) {
             list.Status[0] = fault == "jam" ? -2013 : fault == "vanish" ? -2023 : -2999;
             if (fault == "vanish") g_vanished = true;
