@@ -24,7 +24,7 @@ long ImvaProbeInput(const uint8_t* src, const NIDATA* ni, uint32_t jpegSize, lon
     return MemoryAllocationTest(src, 1, count > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(count), status);
 }
 
-void ImvaLogInput(const char* source, int line, const char* function, const NIDATA* ni) {
+void ImvaLogInput(const char* source, int line, const char* function, const NIDATA* ni, bool outMode) {
     const auto& in = ni->InImage;
     MDBG(1, "", "", "[%s:%d] %s In: pNi->InImage.ScanType=%d, pNi->InImage.ScanMode=%d\n", source, line, function,
          in.ScanType, in.ScanMode);
@@ -36,7 +36,8 @@ void ImvaLogInput(const char* source, int line, const char* function, const NIDA
          "[%s:%d] %s In: pNi->InImage.BitsPerPixel=%d, pNi->InImage.BytesPerLine=%d, pNi->InImage.XRes=%d, "
          "pNi->InImage.YRes=%d\n",
          source, line, function, in.BitsPerPixel, in.BytesPerLine, in.XRes, in.YRes);
-    MDBG(1, "", "", "[%s:%d] %s In: pNi->OutImage.OutMode=%d\n", source, line, function, ni->OutImage.OutMode);
+    if (outMode)
+        MDBG(1, "", "", "[%s:%d] %s In: pNi->OutImage.OutMode=%d\n", source, line, function, ni->OutImage.OutMode);
 }
 
 ScannerId ImvaScannerId(const NIDATA* ni) {

@@ -17,8 +17,9 @@ uint64_t ImvaImageByteCount(const NIDATA* ni);
 /* Probes the input buffer up to its last byte (or the JPEG stream size when
  * InImage.ScanMode has bit 0x80); 0 or the probe's failure. */
 long ImvaProbeInput(const uint8_t* src, const NIDATA* ni, uint32_t jpegSize, long* status);
-/* Writes the input-description lines of an export's entry. */
-void ImvaLogInput(const char* source, int line, const char* function, const NIDATA* ni);
+/* Writes the input-description lines of an export's entry; the output mode
+ * line only with outMode. */
+void ImvaLogInput(const char* source, int line, const char* function, const NIDATA* ni, bool outMode = true);
 
 /* NIDATA.Model as a NUL-terminated text, 24 characters at most. */
 struct ScannerId {

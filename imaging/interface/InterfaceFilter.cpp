@@ -37,15 +37,7 @@ extern "C" long DoFilter(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, void*
             imva::MDBG_IMG(0, pSrc, int32_t(in.x + in.Pixel), int32_t(in.y + in.Line), int32_t(in.BytesPerLine),
                            in.ScanMode & 0x7F, in.XRes, in.YRes, name);
         }
-        IMVA_LOG(1, kSrc, "In: pNi->InImage.ScanType=%d, pNi->InImage.ScanMode=%d\n", in.ScanType, in.ScanMode);
-        IMVA_LOG(1, kSrc, "In: pNi->InImage.CurPages=%d, pNi->InImage.BackgroundColor=%d\n", in.CurPages,
-                 in.BackgroundColor);
-        IMVA_LOG(1, kSrc, "In: pNi->InImage.x=%d, pNi->InImage.y=%d, pNi->InImage.Pixel=%d, pNi->InImage.Line=%d\n",
-                 in.x, in.y, in.Pixel, in.Line);
-        IMVA_LOG(1, kSrc,
-                 "In: pNi->InImage.BitsPerPixel=%d, pNi->InImage.BytesPerLine=%d, pNi->InImage.XRes=%d, "
-                 "pNi->InImage.YRes=%d\n",
-                 in.BitsPerPixel, in.BytesPerLine, in.XRes, in.YRes);
+        imva::ImvaLogInput(kSrc, __LINE__, __func__, pNi, false);
         const uint8_t mode = in.ScanMode & 0x7F;
         if (!pSrc || !pDes) {
             IMVA_LOG(0x80000001, kSrc, "Error!!Illegal input buffer: pSrc=%p, pDes=%p\n",

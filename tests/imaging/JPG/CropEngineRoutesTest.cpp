@@ -214,20 +214,6 @@ Bytes TjEncode(const Bytes& pixels, int w, int h, int channels, int dpi = 300) {
     return fronttest::WithDensity(jpeg, 1, dpi, dpi);
 }
 
-Bytes TjDecode(const Bytes& jpeg, int channels) {
-    tjhandle tj = tjInitDecompress();
-    int w = 0, h = 0, sub = 0, cs = 0;
-    Bytes pixels;
-    if (tjDecompressHeader3(tj, jpeg.data(), jpeg.size(), &w, &h, &sub, &cs) == 0) {
-        pixels.resize(size_t(w) * h * channels);
-        if (tjDecompress2(tj, jpeg.data(), jpeg.size(), pixels.data(), w, 0, h, channels == 1 ? TJPF_GRAY : TJPF_RGB,
-                          0) != 0)
-            pixels.clear();
-    }
-    tjDestroy(tj);
-    return pixels;
-}
-
 NIDATA Page(uint8_t scanMode, long bits, long w, long h, long step, uint16_t outMode, int dpi = 300) {
     NIDATA ni{};
     ni.InImage.ScanType = 1;
