@@ -95,6 +95,17 @@ void MCDEdgeSamples(MCDEdgeState& s);
  * found replace the range where the document lies alone or at the border. */
 void MCDEdgeRotationSearch(MCDEdgeState& s);
 
+/* The sides the rotation search found, in the frame it turned to. */
+struct MCDOriSides {
+    int left, top, right, bottom;
+};
+
+/* Checks the sides found at a nearly upright rotation against the image:
+ * outward moves onto the outermost samples (outer: a sample index per side,
+ * left, top, right, bottom; -1 for none), onto the image border, and back
+ * to the measured range where the sides reached into background. */
+void MCDEdgeOriChecks(const MCDEdgeState& s, double refined, const int outer[4], MCDOriSides& ori);
+
 /* The crop range of four corners in the frame turned by T: the corners on
  * one side average into the side, a start rounds to the nearest pixel and
  * an end past its value. */
