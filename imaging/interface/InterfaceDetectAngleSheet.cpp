@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <mutex>
+#include <string>
+#include <utility>
 
 #include "CDCCommon.h"
 #include "CDCCropDeskewCont.h"
@@ -31,8 +34,10 @@ struct DetectSettings {
     int extraTop = 0, extraBottom = 0, extraLeft = 0, extraRight = 0;
 };
 
+/* One copy per export (plain, band list) and scanner: a second scanner in
+ * the same process reads its own section rather than taking the first's. */
 std::mutex g_settingsLock;
-DetectSettings g_settings[2]; /* plain, band list */
+std::map<std::pair<bool, std::string>, DetectSettings> g_settings;
 
 void Key(const char* id, const char* key, int* value) {
     int32_t v = 0;
@@ -42,9 +47,9 @@ void Key(const char* id, const char* key, int* value) {
 
 DetectSettings SettingsFor(const NIDATA* ni, bool banded) {
     std::lock_guard<std::mutex> lock(g_settingsLock);
-    DetectSettings& s = g_settings[banded];
-    if (s.read) return s;
     const ScannerId id = ImvaScannerId(ni);
+    DetectSettings& s = g_settings[{banded, id.text}];
+    if (s.read) return s;
     Key(id.text, "BackgroundLumDiffStep", &s.lumStep);
     Key(id.text, "BackgroundLumVDiffStep", &s.lumVStep);
     Key(id.text, "BlackBackgroundLumDiffStep", &s.blackLumStep);

@@ -502,6 +502,17 @@ TEST_F(FlatbedCrop, DetectAngleOnTheSheetFeederGivesOneRecord) {
     EXPECT_EQ(margin.x, r.x);
     ASSERT_EQ(run(true, adjusted, &mb, &status), 0);
     EXPECT_EQ(memcmp(&r, &mb, sizeof r), 0);
+    /* Each scanner reads its own settings: the second scanner's extra
+     * margin applies to it although the first one has none. */
+    vexo_test::WriteFile(dir_.file("Imvara.ini"), "[ScanB]\nExtraAdjCrop_Top=12\n");
+    NIDATA first = base, second = base;
+    memcpy(first.Model, "ScanA", 5);
+    memcpy(second.Model, "ScanB", 5);
+    ASSERT_EQ(run(false, first, &margin, &status), 0);
+    EXPECT_EQ(margin.y, r.y);
+    ASSERT_EQ(run(false, second, &margin, &status), 0);
+    EXPECT_EQ(margin.y, r.y - 12);
+    EXPECT_EQ(margin.height, r.height + 12);
     /* The band list's window must start inside the page. */
     NIDATA outside = base;
     outside.InImage.x = uint16_t(page.width);
