@@ -17,23 +17,36 @@ constexpr const char* kSrc = "MCDDetectEdgePartition.c";
 class Checks {
 public:
     Checks(const MCDEdgeState& s, double refined, const int* outer, MCDOriSides& ori)
-        : s_(s), in_(s.in), W_(s.in.raw_width), H_(s.in.raw_height), refined_(refined), outer_(outer), ori_(ori) {}
+        : s_(s),
+          in_(s.in),
+          W_(s.in.raw_width),
+          H_(s.in.raw_height),
+          refined_(refined),
+          outer_(outer),
+          ori_(ori),
+          light_(s.light),
+          lo_(std::min(s.diff_gradient, s.diff_gradient_upper)),
+          hi_(std::max(s.diff_gradient, s.diff_gradient_upper)) {}
 
     void Run() {
-        const bool usable = in_.raw_image && W_ > 0 && H_ > 0 && std::fabs(refined_) < 0.002;
-        if (usable && (in_.whole_mask == 1 || in_.whole_mask == 2) && in_.angle_only != 1) {
+        const bool image = in_.raw_image && W_ > 0 && H_ > 0;
+        /* A light lid allows a little more turn and checks on detection-only calls too. */
+        const bool single = in_.whole_mask == 1 || in_.whole_mask == 2;
+        if (image && single && std::fabs(refined_) < (light_ ? 0.006 : 0.002) && (light_ || in_.angle_only != 1)) {
             MoveOntoSamples();
             BorderBands();
         }
         Log();
         MCDProgress("DetectEdge in (L16220)");
-        if (usable) AtTheBorder();
-        Log();
+        const bool second = image && std::fabs(refined_) < 0.002 && AtTheBorder();
+        if (second || !light_) Log();
         MCDProgress("DetectEdge in (L16641)");
     }
 
 private:
     int Gray(int x, int y) const { return in_.raw_image[size_t(y) * size_t(W_) + size_t(x)]; }
+    /* Strictly inside the light lid's band of levels. */
+    bool InBand(int v) const { return v > lo_ && v < hi_; }
 
     /* Mean gray of the columns x0..x1 over the rows y0..y1, clamped to the
      * image; -1 when nothing of it lies on the image. */
@@ -73,13 +86,18 @@ private:
             const int cand = vertical ? sx : sy, at = vertical ? sy : sx;
             int& side = Side(k);
             const int d = std::abs(cand - side);
-            if (d <= tol_[k] || cand == 0) continue;
+            if (d <= (light_ ? 10 : tol_[k]) || cand == 0) continue;
             const int limit = d > 100 ? 30 : 80;
             const int extent = vertical ? W_ : H_, acrossExtent = vertical ? H_ : W_;
             if (at >= acrossExtent - 6) continue;
             if (low ? cand >= extent - 12 : cand <= 10) continue;
-            if ((vertical ? Gray(cand, at) : Gray(at, cand)) <= s_.diff_gradient) continue;
-            if (Inside(vertical, cand, at, low ? 1 : -1) <= limit) continue;
+            const int inside = Inside(vertical, cand, at, low ? 1 : -1);
+            if (light_) {
+                if (!InBand(inside)) continue;
+            } else {
+                if ((vertical ? Gray(cand, at) : Gray(at, cand)) <= s_.diff_gradient) continue;
+                if (inside <= limit) continue;
+            }
             if (low ? cand >= side : cand <= side) continue;
             side = cand;
             moved_[k] = true;
@@ -96,29 +114,31 @@ private:
             const int sx = s_.sample_x[outer_[k]], sy = s_.sample_y[outer_[k]];
             int& side = Side(k);
             int mean = -1, border = 0;
+            /* How far from the border the side may lie. */
+            const int reach = light_ ? 10 : tol_[k];
             switch (k) {
                 case 0:
-                    if (sx != 0 || side <= 0 || side > tol_[0]) continue;
+                    if (sx != 0 || side <= 0 || side > reach) continue;
                     mean = Mean(0, side - 1, ori_.top, ori_.bottom);
                     border = int(-sy * sn);
                     break;
                 case 2:
-                    if (sx != W_ - 1 || W_ - 1 - side <= 0 || W_ - 1 - side > tol_[2]) continue;
+                    if (sx != W_ - 1 || W_ - 1 - side <= 0 || W_ - 1 - side > reach) continue;
                     mean = Mean(side, W_ - 1, ori_.top, ori_.bottom);
                     border = int((W_ - 1) * cs - sy * sn);
                     break;
                 case 1:
-                    if (sy != 0 || side <= 0 || side > tol_[1]) continue;
+                    if (sy != 0 || side <= 0 || side > reach) continue;
                     mean = Mean(ori_.left, ori_.right, 0, side - 1);
                     border = int(sx * sn);
                     break;
                 default:
-                    if (sy != H_ - 1 || H_ - 1 - side <= 0 || H_ - 1 - side > tol_[3]) continue;
+                    if (sy != H_ - 1 || H_ - 1 - side <= 0 || H_ - 1 - side > reach) continue;
                     mean = Mean(ori_.left, ori_.right, side, H_ - 1);
                     border = int(sx * sn + (H_ - 1) * cs);
                     break;
             }
-            if (mean < 81) continue;
+            if (light_ ? !InBand(mean) : mean < 81) continue;
             side = border;
             moved_[k] = true;
         }
@@ -134,7 +154,7 @@ private:
      * the border column (row) tells whether the document runs off the image
      * there, and a column (row) between the two tells whether the sides
      * reached into background. */
-    void AtTheBorder() {
+    bool AtTheBorder() {
         const int n = s_.serial;
         const double A = -refined_, cs = std::cos(A), sn = std::sin(A);
         const auto tx = [&](int x, int y) { return int(x * cs - y * sn); };
@@ -142,7 +162,7 @@ private:
         const int sx = tx(s_.c.str_x[n], s_.c.str_y[n]), sy = ty(s_.c.str_x[n], s_.c.str_y[n]);
         const int ex = tx(s_.c.end_x[n], s_.c.end_y[n]), ey = ty(s_.c.end_x[n], s_.c.end_y[n]);
         if (!(sx > 0 && sx < W_ && ex > 0 && ex < W_ && sy > 0 && sy < H_ && ey > 0 && ey < H_ && sx < ex && sy < ey))
-            return;
+            return false;
         const double strip[4] = {in_.ratio_x * in_.margin_left, in_.ratio_y * in_.margin_top, s_.right_raw,
                                  s_.bottom_raw};
         const int range[4] = {sx, sy, ex, ey};
@@ -161,6 +181,17 @@ private:
             const auto lineMean = [&](int at, int from, int to) {
                 return vertical ? Mean(at, at, from, to) : Mean(from, to, at, at);
             };
+            if (light_) {
+                /* On a light lid a side moves to the border where the document
+                 * runs off the image: paper along it, lid beyond it. */
+                if (ori <= m && meas <= m && !moved_[k]) {
+                    const int a = lineMean(borderLine, r0, r1);
+                    const int b = r0 < lastAlong - r1 ? lineMean(borderLine, r1, lastAlong)
+                                                      : lineMean(borderLine, 0, r0);
+                    if (a >= 0 && (a < lo_ || a > hi_) && InBand(b)) Side(k) = borderLine;
+                }
+                continue;
+            }
             bool bright = false;
             if (ori <= m && meas <= m) {
                 const int a = lineMean(borderLine, r0, r1);
@@ -177,6 +208,7 @@ private:
                 Side(k) = measured[k];
             }
         }
+        return true;
     }
 
     const MCDEdgeState& s_;
@@ -185,6 +217,8 @@ private:
     const double refined_;
     const int* outer_;
     MCDOriSides& ori_;
+    const bool light_;
+    const int lo_, hi_;
     int tol_[4] = {2, 2, 2, 2};
     bool moved_[4] = {};
 };

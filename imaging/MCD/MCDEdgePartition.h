@@ -32,6 +32,8 @@ struct MCDEdgeState {
     int mm_x, mm_y, pct3_x, mm2_y, mm13_y;
     double right_raw, bottom_raw;
     int bg_low, bg_high;
+    /* The lid is light (the record's BackgroundColor is set). */
+    bool light;
 
     /* The four fitted edges (edge 0 from the upper part of the outline,
      * then right, lower, left); 1000 marks a vertical line x = intercept. */

@@ -142,8 +142,9 @@ void MCDEdgeRotationSearch(MCDEdgeState& s) {
     if (std::fabs(refined) < 1e-9) refined = 0;
     MCDLOG(3, "\n  [%s:%d]  \n angle=%f\n  \n", kSrc, __LINE__, refined);
 
-    /* Outlier step: a side with many samples beyond it walks out over them. */
-    if (in.is_id_card != 1 && count > 0) {
+    /* Outlier step (dark lid): a side with many samples beyond it walks out
+     * over them. */
+    if (in.is_id_card != 1 && !s.light && count > 0) {
         const int g = int(in.resolution_x * 2 / 25.4), mm = s.mm_x;
         int outL = 0, outR = 0, outT = 0, outB = 0;
         for (int i = 0; i < count; ++i) {

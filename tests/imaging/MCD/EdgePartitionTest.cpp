@@ -521,3 +521,64 @@ TEST(MCDEdgeRotationSearch, SideAtTheLeftBorder) {
 }
 
 }  // namespace
+
+namespace {
+
+/* On a light lid the outline samples are the first pixels outside the lid's
+ * band of levels, here a darker card on a lighter lid; the dark lid's test
+ * (brighter than the limit) would take the lid itself. */
+TEST(MCDEdgeSamples, OnALightLidTheSamplesLieOnTheOutline) {
+    for (bool light : {true, false}) {
+        Doc d(120, 90, 20, 15, 100, 75);
+        d.ni.InImage.BackgroundColor = light ? 150 : 0;
+        cv::Mat raw(180, 240, CV_8U, cv::Scalar(220));
+        raw(cv::Rect(40, 30, 160, 120)).setTo(120);
+        d.in.raw_image = raw.data, d.in.raw_width = 240, d.in.raw_height = 180;
+        d.in.ratio_x = d.in.ratio_y = 2;
+        d.in.resolution_x = d.in.resolution_y = 150;
+        d.c.str_x[0] = 40, d.c.str_y[0] = 30, d.c.end_x[0] = 200, d.c.end_y[0] = 150;
+        MCDEdgeState s(d.in, d.c, 0);
+        s.diff_gradient = 200, s.diff_gradient_upper = 240;
+        MCDEdgeSamples(s);
+        ASSERT_GT(s.samples, 20) << light;
+        int onOutline = 0;
+        for (int i = 0; i < s.samples; ++i) {
+            const int x = s.sample_x[i], y = s.sample_y[i];
+            onOutline += std::abs(x - 40) <= 1 || std::abs(x - 199) <= 1 || std::abs(y - 30) <= 1 || std::abs(y - 149) <= 1;
+        }
+        if (light)
+            EXPECT_EQ(onOutline, s.samples);
+        else
+            EXPECT_LT(onOutline, s.samples / 2);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+/* Check block 1 on a light lid: a side moves out by more than 10 pixels onto
+ * a sample whose paper inside lies strictly within the lid's band; on a
+ * dark lid the paper must be bright instead. */
+TEST(MCDEdgeRotationSearch, LightLidSideMovesOntoPaperInsideTheBand) {
+    struct Case {
+        bool light;
+        int tab, at;  // gray of the tab and its left edge
+        int left;
+    } cases[] = {
+        {true, 220, 28, 28}, {true, 239, 28, 28}, {true, 240, 28, 40}, {true, 200, 28, 40},  // strictly inside
+        {true, 220, 30, 40},                                                                 // a move of 10
+        {false, 250, 28, 28}, {true, 250, 28, 40},
+    };
+    for (const Case& k : cases) {
+        Searched t(200, 150, cv::Rect(40, 20, 130, 110), {{k.at, 60}, {k.at, 62}, {k.at, 64}});
+        t.raw(cv::Rect(40, 20, 131, 111)).setTo(200);
+        t.raw(cv::Rect(k.at, 58, 12, 13)).setTo(k.tab);
+        if (k.light) t.s.light = true, t.s.diff_gradient = 200, t.s.diff_gradient_upper = 240;
+        MCDEdgeRotationSearch(t.s);
+        EXPECT_EQ(t.d.c.str_x[0], k.left) << k.light << " " << k.tab << " " << k.at;
+        EXPECT_EQ(t.d.c.end_x[0], 170);
+    }
+}
+
+}  // namespace
