@@ -27,13 +27,8 @@ int MCDDetectEdgePartition(const MCDEdgeInputs& in, MCDCandidates& c, int serial
     MCDEdgeSkewDecision(s);
     if (MCDEdgeRange(s)) return out(0);
     if (MCDEdgeIdCard(s)) return out(0);
-    if (in.ni && in.ni->InImage.BackgroundColor != 0) {
-        /* The refinement on a light lid is not built: the measured range stands. */
-        MCDLOG(1, "\n  [%s:%d]  \n  %s\n", kSrc, __LINE__, "Rotation search on a light background not supported");
-    } else {
-        MCDEdgeSamples(s);
-        MCDEdgeRotationSearch(s);
-    }
+    MCDEdgeSamples(s);
+    MCDEdgeRotationSearch(s);
     const int r = out(0);
     MCDProgress("DetectEdge out");
     return r;

@@ -32,7 +32,8 @@ MCDEdgeState::MCDEdgeState(const MCDEdgeInputs& inputs, MCDCandidates& record, i
       right_raw(inputs.ratio_x * inputs.margin_right),
       bottom_raw(inputs.ratio_y * inputs.margin_bottom),
       bg_low(inputs.ni && inputs.ni->InImage.BackgroundColor ? inputs.background_level - 20 : 0),
-      bg_high(inputs.ni && inputs.ni->InImage.BackgroundColor ? inputs.background_level + 20 : 50) {}
+      bg_high(inputs.ni && inputs.ni->InImage.BackgroundColor ? inputs.background_level + 20 : 50),
+      light(inputs.ni && inputs.ni->InImage.BackgroundColor != 0) {}
 
 bool MCDEdgeState::IsDocument(int x, int y) const {
     if (x < 0 || y < 0 || x >= in.label_width || y >= in.label_height) return false;

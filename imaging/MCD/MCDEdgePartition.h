@@ -32,6 +32,8 @@ struct MCDEdgeState {
     int mm_x, mm_y, pct3_x, mm2_y, mm13_y;
     double right_raw, bottom_raw;
     int bg_low, bg_high;
+    /* The lid is light (the record's BackgroundColor is set). */
+    bool light;
 
     /* The four fitted edges (edge 0 from the upper part of the outline,
      * then right, lower, left); 1000 marks a vertical line x = intercept. */
@@ -94,6 +96,17 @@ void MCDEdgeSamples(MCDEdgeState& s);
 /* Searches the rotation that lines the samples up best and lets the sides
  * found replace the range where the document lies alone or at the border. */
 void MCDEdgeRotationSearch(MCDEdgeState& s);
+
+/* The sides the rotation search found, in the frame it turned to. */
+struct MCDOriSides {
+    int left, top, right, bottom;
+};
+
+/* Checks the sides found at a nearly upright rotation against the image:
+ * outward moves onto the outermost samples (outer: a sample index per side,
+ * left, top, right, bottom; -1 for none), onto the image border, and back
+ * to the measured range where the sides reached into background. */
+void MCDEdgeOriChecks(const MCDEdgeState& s, double refined, const int outer[4], MCDOriSides& ori);
 
 /* The crop range of four corners in the frame turned by T: the corners on
  * one side average into the side, a start rounds to the nearest pixel and

@@ -49,6 +49,65 @@ void Span(double v[4], int mm13, double& start, double& end) {
     }
 }
 
+/* Upright path: an edge whose fit lies well inside the box and that runs
+ * into the image border across it may hold the shadow of the lid's edge or
+ * a strip of background between its contact ends. When three lines between
+ * the two contact ends are background, the edge moves onto the inner end. */
+void MoveUprightEdges(MCDEdgeState& s) {
+    const MCDEdgeInputs& in = s.in;
+    const int W = in.raw_width, H = in.raw_height;
+    if (!in.raw_image || W < 1 || H < 1 || in.background_in >= 200) return;
+    const double left_raw = in.ratio_x * in.margin_left, top_raw = in.ratio_y * in.margin_top;
+    const int tol = int(in.resolution_x * 0.8 / 25.4);
+    const double near = in.resolution_x * 3 / 25.4;
+    const auto gray = [&](int x, int y) { return int(in.raw_image[size_t(y) * size_t(W) + size_t(x)]); };
+    /* Mean gray along the line at `at` from `from` to `to` (inclusive,
+     * clamped); -1 when nothing of it lies on the image. */
+    const auto lineMean = [&](bool vertical, int at, int from, int to) {
+        const int limit = vertical ? H : W;
+        from = std::max(from, 0), to = std::min(to, limit - 1);
+        if (at < 0 || at >= (vertical ? W : H) || from > to) return -1.0;
+        long sum = 0;
+        for (int p = from; p <= to; ++p) sum += vertical ? gray(at, p) : gray(p, at);
+        return double(sum) / (to - from + 1);
+    };
+    struct Edge {
+        int k;
+        int* a_across; /* the two contact ends' coordinate across the edge */
+        int* b_across;
+        const int* a_along; /* and along it */
+        const int* b_along;
+        bool vertical;    /* the edge runs down the page */
+        bool innerIsLess; /* the inner side has the smaller coordinate */
+        double box;
+    };
+    const Edge edges[4] = {
+        {1, &s.pt2_x[0], &s.pt_x[2], &s.pt2_y[0], &s.pt_y[2], true, true, left_raw + s.max_x * in.ratio_x},
+        {3, &s.pt_x[0], &s.pt2_x[2], &s.pt_y[0], &s.pt2_y[2], true, false, left_raw + s.min_x * in.ratio_x},
+        {2, &s.pt_y[3], &s.pt2_y[1], &s.pt_x[3], &s.pt2_x[1], false, true, top_raw + s.max_y * in.ratio_y},
+        {0, &s.pt2_y[3], &s.pt_y[1], &s.pt2_x[3], &s.pt_x[1], false, false, top_raw + s.min_y * in.ratio_y},
+    };
+    for (const Edge& e : edges) {
+        /* The upright box of the skew decision is already in image pixels. */
+        const double fitted = s.uprightBox ? s.intercept[e.k] : s.intercept[e.k] * (e.vertical ? in.ratio_x : in.ratio_y);
+        if (std::fabs(e.box - fitted) <= tol) continue;
+        const int last = e.vertical ? H - 1 : W - 1;
+        if (!(*e.a_along <= near || *e.b_along >= last - near)) continue;
+        const int a = *e.a_across, b = *e.b_across;
+        const int from = std::min(*e.a_along, *e.b_along) + 40, to = std::max(*e.a_along, *e.b_along) - 40;
+        const double mid = lineMean(e.vertical, (a + b) / 2, from, to);
+        const double q1 = lineMean(e.vertical, a + (b - a) / 4, from, to);
+        const double q3 = lineMean(e.vertical, a + 3 * (b - a) / 4, from, to);
+        if (mid < 0 || q1 < 0 || q3 < 0) continue;
+        const bool background = in.background_in == 0 ? mid < 30 && q1 < 30 && q3 < 30
+                                                      : mid <= in.background_in + 19 && q1 <= in.background_in + 19;
+        if (!background) continue;
+        const int inner = e.innerIsLess ? std::min(a, b) : std::max(a, b);
+        s.intercept[e.k] = inner;
+        *e.a_across = *e.b_across = inner;
+    }
+}
+
 }  // namespace
 
 void MCDRangeOfCorners(const double* cx, const double* cy, double T, int mm13, int lastX, int lastY, int* str_x,
@@ -165,6 +224,8 @@ bool MCDEdgeRange(MCDEdgeState& s) {
 
     double* cx = s.c.point_x + 4 * n;
     double* cy = s.c.point_y + 4 * n;
+    /* 5. */
+    if (angle == 0) MoveUprightEdges(s);
     if (angle != 0) {
         /* 4. Corner k where edges k and k + 1 meet; a steep edge takes the x of a contact point. */
         const int* px = s.pt_x;

@@ -17,9 +17,7 @@ namespace {
 
 constexpr const char* kSrc = "MCDDetectEdgePartition.c";
 
-struct Sides {
-    int left, top, right, bottom;
-};
+using Sides = MCDOriSides;
 
 /* The most frequent coordinate from the outermost one toward the middle
  * (not including it): a count of 1 never qualifies, of equal counts the
@@ -67,6 +65,8 @@ void MCDEdgeRotationSearch(MCDEdgeState& s) {
     std::vector<int> tx(static_cast<size_t>(count)), ty(static_cast<size_t>(count)), chosenX, chosenY;
     Sides chosen{s.c.str_x[n], s.c.str_y[n], s.c.end_x[n], s.c.end_y[n]};
     int chosenCount = -1, highest = 0;
+    /* The outermost sample of each side (left, top, right, bottom). */
+    int outer[4] = {-1, -1, -1, -1};
     bool lock = false;
     /* Without samples the measured rotation stands. */
     double refined = -measured;
@@ -75,21 +75,22 @@ void MCDEdgeRotationSearch(MCDEdgeState& s) {
         if (c > end + 1e-12) break;
         const double cs = std::cos(c), sn = std::sin(c);
         int minX = 0, maxX = 0, minY = 0, maxY = 0;
+        int extreme[4] = {0, 0, 0, 0};
         for (int i = 0; i < count; ++i) {
             tx[size_t(i)] = int(s.sample_x[i] * cs - s.sample_y[i] * sn);
             ty[size_t(i)] = int(s.sample_y[i] * cs + s.sample_x[i] * sn);
-            if (i == 0 || tx[size_t(i)] < minX) minX = tx[size_t(i)];
-            if (i == 0 || tx[size_t(i)] > maxX) maxX = tx[size_t(i)];
-            if (i == 0 || ty[size_t(i)] < minY) minY = ty[size_t(i)];
-            if (i == 0 || ty[size_t(i)] > maxY) maxY = ty[size_t(i)];
+            if (i == 0 || tx[size_t(i)] < minX) minX = tx[size_t(i)], extreme[0] = i;
+            if (i == 0 || ty[size_t(i)] < minY) minY = ty[size_t(i)], extreme[1] = i;
+            if (i == 0 || tx[size_t(i)] > maxX) maxX = tx[size_t(i)], extreme[2] = i;
+            if (i == 0 || ty[size_t(i)] > maxY) maxY = ty[size_t(i)], extreme[3] = i;
         }
         std::vector<int> hx(size_t(maxX - minX + 1), 0), hy(size_t(maxY - minY + 1), 0);
         for (int i = 0; i < count; ++i) ++hx[size_t(tx[size_t(i)] - minX)], ++hy[size_t(ty[size_t(i)] - minY)];
         const int midX = (minX + maxX) / 2, midY = (minY + maxY) / 2;
         const Sides m{Mode(hx, minX, minX, midX, 1, s.c.str_x[n]), Mode(hy, minY, minY, midY, 1, s.c.str_y[n]),
                       Mode(hx, minX, maxX, midX, -1, s.c.end_x[n]), Mode(hy, minY, maxY, midY, -1, s.c.end_y[n])};
+        /* At most 450 samples: one thread counts them faster than a team wakes. */
         int aligned = 0;
-#pragma omp parallel for schedule(static) reduction(+ : aligned)
         for (int i = 0; i < count; ++i) {
             const int x = tx[size_t(i)], y = ty[size_t(i)];
             aligned += (std::abs(x - m.left) <= 2) + (std::abs(x - m.right) <= 2) + (std::abs(y - m.top) <= 2) +
@@ -106,7 +107,18 @@ void MCDEdgeRotationSearch(MCDEdgeState& s) {
         } else if (aligned >= highest - 1 && in.is_id_card != 1 && measuredHere && !lock) {
             take = lock = true;
         }
-        if (!take) continue;
+        if (!take) {
+            /* Candidates not far below the chosen one still lend their
+             * outermost samples to the side checks. */
+            if (aligned < chosenCount + 50) {
+                const auto at = [&](int k, int i) { return k % 2 == 0 ? s.sample_x[i] : s.sample_y[i]; };
+                for (int k = 0; k < 4; ++k)
+                    if (k < 2 ? at(k, extreme[k]) < at(k, outer[k]) : at(k, extreme[k]) > at(k, outer[k]))
+                        outer[k] = extreme[k];
+            }
+            continue;
+        }
+        for (int k = 0; k < 4; ++k) outer[k] = extreme[k];
         if (aligned > highest) highest = aligned;
         chosenX = tx, chosenY = ty;
         chosenCount = aligned;
@@ -130,8 +142,9 @@ void MCDEdgeRotationSearch(MCDEdgeState& s) {
     if (std::fabs(refined) < 1e-9) refined = 0;
     MCDLOG(3, "\n  [%s:%d]  \n angle=%f\n  \n", kSrc, __LINE__, refined);
 
-    /* Outlier step: a side with many samples beyond it walks out over them. */
-    if (in.is_id_card != 1 && count > 0) {
+    /* Outlier step (dark lid): a side with many samples beyond it walks out
+     * over them. */
+    if (in.is_id_card != 1 && !s.light && count > 0) {
         const int g = int(in.resolution_x * 2 / 25.4), mm = s.mm_x;
         int outL = 0, outR = 0, outT = 0, outB = 0;
         for (int i = 0; i < count; ++i) {
@@ -169,8 +182,7 @@ void MCDEdgeRotationSearch(MCDEdgeState& s) {
     MCDLOG(3, "\n  [%s:%d]  \n  OriStrX=%d\n  \n  OriStrY=%d\n  \n  OriEndX=%d\n  \n  OriEndY=%d\n  ", kSrc,
            __LINE__, chosen.left, chosen.top, chosen.right, chosen.bottom);
     MCDProgress("DetectEdge in (L16050)");
-    MCDProgress("DetectEdge in (L16220)");
-    MCDProgress("DetectEdge in (L16641)");
+    MCDEdgeOriChecks(s, refined, outer, chosen);
 
     /* Final choice. */
     int& sxr = s.c.str_x[n];

@@ -114,18 +114,48 @@ void MCDEdgeSamples(MCDEdgeState& s) {
         for (int y = 0; y < H; ++y) sum += gray(c0, y) + gray(c0 + 1, y) + gray(c0 + 2, y);
         return sum / (3.0 * H);
     };
+    /* On a light lid the fine variant walks in from the fourth line to the
+     * first dark one (a side stopped there keeps its place in the inset). */
+    const bool light = s.light, walk = light && fine;
+    bool stopped[4] = {};  /* left, top, right, bottom */
+    const auto inward = [&](bool columns, int from, int to, int step, int& side, bool& stop) {
+        for (int v = from; step > 0 ? v <= to : v >= to; v += step) {
+            long sum = 0;
+            const int n = columns ? H : W;
+            for (int i = 0; i < n; ++i) sum += columns ? gray(v, i) : gray(i, v);
+            if (sum < 128.0 * n) {
+                side = v, stop = true;
+                return;
+            }
+        }
+        side = to;
+    };
     if (W >= 3 && H >= 3) {
-        if (atLeft && !spansY && meanColumns(0) > 128) x0 = int(left_raw);
-        if (atRight && !spansY && meanColumns(W - 3) > 128) x1 = int(W - 1 - s.right_raw);
-        if (atTop && !spansX && meanRows(0) > 128) y0 = int(top_raw);
-        if (atBottom && !spansX && meanRows(H - 3) > 128) y1 = int(H - 1 - s.bottom_raw);
+        const int mL = int(left_raw), mR = int(W - 1 - s.right_raw), mT = int(top_raw), mB = int(H - 1 - s.bottom_raw);
+        if (atLeft && !spansY && meanColumns(0) > 128) {
+            if (walk) inward(true, 3, mL, 1, x0, stopped[0]);
+            else x0 = mL;
+        }
+        if (atRight && !spansY && meanColumns(W - 3) > 128) {
+            if (walk) inward(true, W - 4, mR, -1, x1, stopped[2]);
+            else x1 = mR;
+        }
+        if (atTop && !spansX && meanRows(0) > 128) {
+            if (walk) inward(false, 3, mT, 1, y0, stopped[1]);
+            else y0 = mT;
+        }
+        if (atBottom && !spansX && meanRows(H - 3) > 128) {
+            if (walk) inward(false, H - 4, mB, -1, y1, stopped[3]);
+            else y1 = mB;
+        }
     }
     /* Clipped to the image: every scan below reads inside it. */
     x0 = x0 < 0 ? 0 : x0, y0 = y0 < 0 ? 0 : y0;
     x1 = x1 > W - 1 ? W - 1 : x1, y1 = y1 > H - 1 ? H - 1 : y1;
 
     const int inset = fine ? 4 : 0;
-    s.SrcStrX = x0 + inset, s.SrcEndX = x1 - inset, s.SrcStrY = y0 + inset, s.SrcEndY = y1 - inset;
+    s.SrcStrX = x0 + (stopped[0] ? 0 : inset), s.SrcEndX = x1 - (stopped[2] ? 0 : inset);
+    s.SrcStrY = y0 + (stopped[1] ? 0 : inset), s.SrcEndY = y1 - (stopped[3] ? 0 : inset);
     const int GapX = (s.SrcEndX - s.SrcStrX + 1) / 100 + 1, GapY = (s.SrcEndY - s.SrcStrY + 1) / 100 + 1;
     const int diffX = std::abs(s.SrcEndX - 15 * GapX), diffY = std::abs(s.SrcEndY - 15 * GapY);
     if (fine) {
@@ -137,6 +167,10 @@ void MCDEdgeSamples(MCDEdgeState& s) {
     MCDProgress("DetectEdge in (L15472)");
 
     const int D = s.diff_gradient;
+    /* A document pixel: brighter than the limit on a dark lid; outside the
+     * lid's band of levels on a light one. */
+    const int lo = std::min(s.diff_gradient, s.diff_gradient_upper), hi = std::max(s.diff_gradient, s.diff_gradient_upper);
+    const auto doc = [&](int v) { return light ? v >= 0 && (v < lo || v > hi) : v > D; };
     s.samples = 0;
     const auto add = [&](int x, int y) {
         if (s.samples < MCDEdgeState::kMaxSamples) s.sample_x[s.samples] = x, s.sample_y[s.samples] = y, ++s.samples;
@@ -148,22 +182,24 @@ void MCDEdgeSamples(MCDEdgeState& s) {
         const int dir = a <= b ? 1 : -1;
         for (int x = a; dir > 0 ? x <= b : x >= b; x += dir) {
             if (!fine) {
-                if (at(x) > D) return place(x);
+                if (doc(at(x))) return place(x);
                 continue;
             }
             const int left = dir > 0 ? b - x : x - b;  /* pixels after x on the line */
             if (left < 1) break;
+            /* The step test reads a gradient, which a light lid's band has none of. */
+            const bool step = !light && at(x + dir) - at(x) > D;
             bool hit;
             if (left > 4) {
-                hit = at(x + dir) > D && at(x + 2 * dir) > D && at(x + 3 * dir) > D && at(x + 4 * dir) > D &&
-                      ((beside(x + dir) > D && beside(x + 2 * dir) > D) || at(x + dir) - at(x) > D);
+                hit = doc(at(x + dir)) && doc(at(x + 2 * dir)) && doc(at(x + 3 * dir)) && doc(at(x + 4 * dir)) &&
+                      ((doc(beside(x + dir)) && doc(beside(x + 2 * dir))) || step);
             } else {
-                hit = (left >= 2 && at(x + dir) > D && at(x + 2 * dir) > D) || at(x + dir) - at(x) > D;
+                hit = (left >= 2 && doc(at(x + dir)) && doc(at(x + 2 * dir))) || step;
             }
             if (!hit) continue;
             const int p = x + dir;
             const bool inMargin = dir > 0 ? p < margin : p > margin;
-            if (inMargin && at(outerPos) > D) return place(outerPos);
+            if (inMargin && doc(at(outerPos))) return place(outerPos);
             return place(p);
         }
     };

@@ -59,6 +59,8 @@ struct Call {
     long** inX = nullptr;
     long** inY = nullptr;
     int isIdCard = 0;
+    const MULTIBANDIMAGE* bands = nullptr;
+    long bandNum = 0;
 
     MCDTimer timer;
     int cin = 1;    /* engine channels */
@@ -146,6 +148,10 @@ struct Call {
     long FixedSize();
     long WholeImage(const char* message);
     long Build();
+    void Geometry();
+    bool BandsFit();
+    long BandLines300(long k) const;
+    long BuildFromBands();
     long Detect(bool& ended);
     long Dispatch();
     long TurnedLoop(bool deskew, MCDTurn turn);
@@ -253,17 +259,102 @@ long Call::WholeImage(const char* message) {
     return 0;
 }
 
-/* The gray page, the detection image and the test area. */
-long Call::Build() {
-    /* Pages above 600 dpi are reduced to 300 dpi first. */
-    mode300 = resX > 600;
+/* The 300-dpi geometry: pages above 600 dpi, and band lists above 300 dpi,
+ * are reduced to 300 dpi first. */
+void Call::Geometry() {
+    mode300 = bandNum > 0 ? resX > 300 : resX > 600;
     grayW = long(xsize), grayH = long(ysize), grayResX = resX, grayResY = resY;
     if (mode300) {
         ratio300X = resX / 300.0, ratio300Y = resY / 300.0;
         grayW = long(std::ceil(xsize / ratio300X)), grayH = long(std::ceil(ysize / ratio300Y));
         grayResX = grayResY = 300;
     }
-    if (cin == 1 && !mode300) {
+}
+
+/* A band list must hold the page's rows and nothing beyond them, and leave
+ * every band some rows at 300 dpi. */
+bool Call::BandsFit() {
+    if (!bands) return false;
+    uint64_t lines = 0;
+    for (long k = 0; k < bandNum; ++k) {
+        if (!bands[k].pBand || bands[k].dwLines == 0) return false;
+        lines += bands[k].dwLines;
+    }
+    if (lines != ysize) return false;
+    Geometry();
+    if (!mode300) return true;
+    for (long k = 0; k < bandNum; ++k)
+        if (BandLines300(k) <= 0) return false;
+    return true;
+}
+
+/* The 300-dpi lines of band k: its own lines reduced and rounded up, the
+ * last band what is left of the page. */
+long Call::BandLines300(long k) const {
+    if (k < bandNum - 1) return long(std::ceil(bands[k].dwLines / ratio300Y));
+    long rest = grayH;
+    for (long i = 0; i < bandNum - 1; ++i) rest -= BandLines300(i);
+    return rest;
+}
+
+/* The gray page of a band list, band after band from the top. */
+long Call::BuildFromBands() {
+    if (!mode300) {
+        if (cin == 1) {
+            size_t row = 0;
+            for (long k = 0; k < bandNum; ++k) {
+                memcpy(gray + row * xsize, bands[k].pBand, size_t(xsize) * bands[k].dwLines);
+                row += bands[k].dwLines;
+            }
+        } else {
+            MCDRGBToGray(nullptr, long(xsize), long(ysize), gray, ni, option, bands, bandNum);
+        }
+        return 0;
+    }
+    size_t row = 0;
+    for (long k = 0; k < bandNum; ++k) {
+        const long lines = BandLines300(k);
+        uint8_t* target = gray + row * size_t(grayW);
+        uint8_t* colour = nullptr;
+        if (cin == 3) {
+            colour = MCDAlloc<uint8_t>(uint64_t(grayW) * uint64_t(lines) * 3);
+            if (!colour) {
+                MCDLOG(1, "\n[%s:%d]\n%s\n", kSrc, __LINE__, "Memory allocate fail (pBand_300dpi[k].pBand) !");
+                return Fail(nullptr);
+            }
+        }
+        uint8_t* out = cin == 3 ? colour : target;
+        const int32_t r = ImvaScaleImage(bands[k].pBand, uint32_t(xsize), int32_t(bands[k].dwLines),
+                                         int32_t(xsize * size_t(cin)), cin == 3 ? 4 : 2, &out, uint32_t(grayW),
+                                         int32_t(lines), int32_t(grayW * cin), cin == 3 ? 4 : 2, 8 * cin, 3);
+        if (r == 0 && cin == 3) {
+            MULTIBANDIMAGE one{};
+            one.pBand = colour;
+            one.dwLines = uint32_t(lines);
+            MCDRGBToGray(nullptr, grayW, lines, target, ni, option, &one, 1);
+        }
+        MCDFreeByteBuffer(&colour);
+        if (r != 0) {
+            Exit();
+            ReleaseWorking();
+            ReleaseOutputs();
+            return r;
+        }
+        row += size_t(lines);
+    }
+    return 0;
+}
+
+/* The gray page, the detection image and the test area. */
+long Call::Build() {
+    Geometry();
+    if (bandNum > 0) {
+        gray = MCDAlloc<uint8_t>(uint64_t(grayW) * uint64_t(grayH));
+        if (!gray) return Fail("Memory allocate fail (gray_image) !");
+        memory += grayW * grayH;
+        const long r = BuildFromBands();
+        if (r) return r;
+    } else if (cin == 1 && !mode300) {
         gray = const_cast<uint8_t*>(src);
         grayIsInput = true;
     } else {
@@ -293,7 +384,10 @@ long Call::Build() {
     MCDLOG(2, "\n[%s:%d] \ngray_width =  %d\ngray_height =  %d\n", kSrc, __LINE__, int(xsize), int(ysize));
     if (MCDDumpImages())
         MDBG_IMG(0, gray, int32_t(grayW), int32_t(grayH), int32_t(grayW), kImgGray, grayResX, grayResY,
-                 mode300 ? "MCD_gray_image_300dpi.tif" : "MCD_gray_image.tif");
+                 bandNum > 0 ? (!mode300 ? "MCD_gray_image_MB.tif"
+                                         : cin == 1 ? "MCD_gray_image_300dpi_Scale.tif"
+                                                    : "MCD_color_image_300dpi_Scale.tif")
+                             : mode300 ? "MCD_gray_image_300dpi.tif" : "MCD_gray_image.tif");
     if (MCDScaleImage(gray, grayW, grayH, grayResX, grayResY, &scale, &scaleW, &scaleH, &scaleRatioX, &scaleRatioY,
                       &memory))
         return Fail("Memory allocate fail (scale_image) !");
@@ -781,7 +875,7 @@ long MultiCropDeskew(unsigned long xsize, unsigned long ysize, const uint8_t* pS
                      uint8_t*** pOutImage, unsigned long** pOutWidth, unsigned long** pOutHeight, int* DocOutNumber,
                      int* /*pReadIndex*/, float** pAngle, int AdjCrop_Top, int AdjCrop_Bottom, int AdjCrop_Left,
                      int AdjCrop_Right, NIDATA* pNi, long** pInXpoint, long** pInYpoint, int IsIDCard,
-                     const MULTIBANDIMAGE* /*pMultiBand*/, long BandNum) {
+                     const MULTIBANDIMAGE* pMultiBand, long BandNum) {
     Call k;
     k.xsize = xsize;
     k.src = pSrcImage;
@@ -818,6 +912,8 @@ long MultiCropDeskew(unsigned long xsize, unsigned long ysize, const uint8_t* pS
     k.inY = pInYpoint;
     k.isIdCard = IsIDCard;
     k.ysize = ysize;
+    k.bands = BandNum > 0 ? pMultiBand : nullptr;
+    k.bandNum = BandNum > 0 ? BandNum : 0;
     MCDLOG(1, "\n=>In %s <MultiCropDeskew>\n[%s:%d]  \n", __func__, kSrc, __LINE__);
     MCDLOG(1, "\nnDebugLevel= %d\n", int(nDebugLevel));
     MCDLOG(2,
@@ -844,9 +940,10 @@ long MultiCropDeskew(unsigned long xsize, unsigned long ysize, const uint8_t* pS
     if (pNi->InImage.XRes == 0 || pNi->InImage.YRes == 0) return refuse(nullptr, false);
     if (pNi->OutImage.OutMode != pNi->InImage.ScanMode) return refuse(nullptr, false);
     if (BandNum > 30) return refuse("(Not support) error!(BandNum>30)", false);
-    /* Band lists are not built yet: every page comes as one image. */
-    if (BandNum > 0) return refuse("(Not support) band list", true);
-    if (xsize == 0 || ysize == 0 || !pSrcImage) return refuse("Input variable error!", true);
+    if (xsize == 0 || ysize == 0 || (!pSrcImage && BandNum < 2)) return refuse("Input variable error!", true);
+    /* A band list serves the detect-only option; every other option cuts its
+     * images from the page itself. */
+    if (!pSrcImage && option != 20) return refuse("Input variable error!", true);
     *DocOutNumber = 0;
     /* Pages of 4-byte pixels are refused: the per-document images and turns
      * are sized for 3 bytes, and no caller of the library passes them. */
@@ -858,6 +955,7 @@ long MultiCropDeskew(unsigned long xsize, unsigned long ysize, const uint8_t* pS
         return refuse("Input variable error!", true);
     k.cin = mode == 2 ? 1 : 3;
     k.cout = Channels(pNi->OutImage.OutMode);
+    if (k.bandNum > 0 && !k.BandsFit()) return refuse("Input variable error!", true);
 
     long r = k.Build();
     if (r == -1) return k.WholeImage("Return original image(test area does not fit)!");

@@ -27,8 +27,7 @@ long DeskewCropOnlyDetectAngle(bool banded, const uint8_t* pSrc, const MULTIBAND
     if (banded && (bandCount < 1 || !bands)) return Fail(pStatus, -1018, -4007);
     if (pNi->InImage.ScanType == 0)
         return DetectAngleFlatbed(pSrc, banded ? bands : nullptr, bandCount, pDes, pNi, plMaxPagesBufferIn, pStatus);
-    IMVA_LOG(kLog, kSrc, "Error!!Not supported: the sheet-feeder detection is not built yet.\n");
-    return Fail(pStatus, -1014, -4002);
+    return DetectAngleSheet(banded, pSrc, bands, bandCount, pDes, pNi, pStatus);
 }
 
 }  // namespace imva

@@ -23,6 +23,10 @@ long DeskewCropOnlyDetectAngle(bool banded, const uint8_t* pSrc, const MULTIBAND
 /* The flatbed path of the detect-only exports, after the entry checks. */
 long DetectAngleFlatbed(const uint8_t* pSrc, const MULTIBANDIMAGE* bands, long bandCount, DETECTANGLEINFO** pDes,
                         NIDATA* pNi, long* plMaxPagesBufferIn, long* pStatus);
+/* The sheet-feeder path of the same exports: one record from the strip-wise
+ * engine's measurement of the page. */
+long DetectAngleSheet(bool banded, const uint8_t* pSrc, const MULTIBANDIMAGE* bands, long bandCount,
+                      DETECTANGLEINFO** pDes, NIDATA* pNi, long* pStatus);
 /* The flatbed path of SwitchBackground, after the export's entry checks. */
 long SwitchBackgroundFlatbed(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, long* pStatus);
 /* Releases the documents of the last flatbed crop that were not fetched. */

@@ -212,45 +212,70 @@ double DocDistance(const PageSpec& p, double u, double v) {
     return d;
 }
 
-void RenderRows(const PageSpec& p, int y0, int rows, uint8_t* out, int stride, uint8_t* ir, int irStride) {
-    const Frame f = MakeFrame(p);
+void RenderRows(const PageSpec& page, int y0, int rows, uint8_t* out, int stride, uint8_t* ir, int irStride) {
+    /* The page's own document and the further ones, each on the page's scan. */
+    std::vector<PageSpec> docs{page};
+    docs[0].more.clear();
+    for (size_t k = 0; k < page.more.size(); ++k) {
+        PageSpec d = page.more[k];
+        d.more.clear();
+        d.dpi = page.dpi, d.dpiY = page.dpiY, d.channels = page.channels;
+        d.scanWidth = page.scanWidth, d.scanHeight = page.scanHeight, d.backing = page.backing;
+        d.seed = page.seed + uint32_t(k + 1) * 7919u;
+        docs.push_back(d);
+    }
+    std::vector<Frame> frames;
+    std::vector<const TextLayer*> texts;
+    for (const PageSpec& d : docs) frames.push_back(MakeFrame(d)), texts.push_back(d.text ? TextLayerOf(d) : nullptr);
+    const PageSpec& p = docs[0];
     const int W = ScanWidthPx(p);
     /* pixels within 1.5 pixels of the edge (at the coarser resolution) are sampled 4x4 */
     const double inv = 1.0 / p.dpi, invY = 1.0 / DpiY(p), edge = 1.5 * std::max(inv, invY);
-    const TextLayer* text = p.text ? TextLayerOf(p) : nullptr;
 #pragma omp parallel for schedule(static)
     for (int r = 0; r < rows; ++r) {
         const int y = y0 + r;
         uint8_t* line = out + size_t(r) * stride;
         for (int x = 0; x < W; ++x) {
-            double u, v;
-            f.ToDoc((x + 0.5) * inv, (y + 0.5) * invY, &u, &v);
-            const double d = DocDistance(p, u, v);
             Rgb bgc = BackingAt(p, x, y);
-            /* a laminating sleeve: the backing seen through a clear margin, lightened */
-            if (p.sleeve > 0 && d > -p.sleeve)
-                bgc = {0.4 * bgc.r + 0.6 * 255, 0.4 * bgc.g + 0.6 * 255, 0.4 * bgc.b + 0.6 * 255};
-            Rgb c;
-            double cover;
-            if (d > edge) {
-                cover = 1;
-            } else if (d < -edge) {
-                cover = 0;
-            } else {
-                int in = 0;
-                for (int sy = 0; sy < 4; ++sy)
-                    for (int sx = 0; sx < 4; ++sx) {
-                        double su, sv;
-                        f.ToDoc((x + (sx + 0.5) / 4) * inv, (y + (sy + 0.5) / 4) * invY, &su, &sv);
-                        in += su >= 0 && su < p.docWidth && sv >= 0 && sv < p.docHeight &&
-                              (p.cornerRadius <= 0 || DocDistance(p, su, sv) >= 0);
-                    }
-                cover = in / 16.0;
+            /* The first document that covers the pixel. */
+            size_t j = 0;
+            double u = 0, v = 0, cover = 0, d = 0;
+            for (; j < docs.size(); ++j) {
+                const PageSpec& q = docs[j];
+                const Frame& f = frames[j];
+                f.ToDoc((x + 0.5) * inv, (y + 0.5) * invY, &u, &v);
+                d = DocDistance(q, u, v);
+                /* a laminating sleeve: the backing seen through a clear margin, lightened */
+                if (j == 0 && q.sleeve > 0 && d > -q.sleeve)
+                    bgc = {0.4 * bgc.r + 0.6 * 255, 0.4 * bgc.g + 0.6 * 255, 0.4 * bgc.b + 0.6 * 255};
+                if (d > edge) {
+                    cover = 1;
+                } else if (d < -edge) {
+                    cover = 0;
+                } else {
+                    int in = 0;
+                    for (int sy = 0; sy < 4; ++sy)
+                        for (int sx = 0; sx < 4; ++sx) {
+                            double su, sv;
+                            f.ToDoc((x + (sx + 0.5) / 4) * inv, (y + (sy + 0.5) / 4) * invY, &su, &sv);
+                            in += su >= 0 && su < q.docWidth && sv >= 0 && sv < q.docHeight &&
+                                  (q.cornerRadius <= 0 || DocDistance(q, su, sv) >= 0);
+                        }
+                    cover = in / 16.0;
+                }
+                if (cover > 0 && q.holes > 0 && InPunchHole(q, u, v)) cover = 0;
+                if (cover > 0) break;
             }
-            if (cover > 0 && p.holes > 0 && InPunchHole(p, u, v)) cover = 0;
+            if (j == docs.size()) {
+                /* no document here: the shadows are the page's own document's */
+                j = 0;
+                frames[0].ToDoc((x + 0.5) * inv, (y + 0.5) * invY, &u, &v);
+            }
+            const PageSpec& q = docs[j];
+            Rgb c;
             if (cover > 0) {
-                const Rgb pc = PaperAt(p, x, y, std::min(std::max(u, 0.0), p.docWidth),
-                                       std::min(std::max(v, 0.0), p.docHeight), text);
+                const Rgb pc = PaperAt(q, x, y, std::min(std::max(u, 0.0), q.docWidth),
+                                       std::min(std::max(v, 0.0), q.docHeight), texts[j]);
                 c = {pc.r * cover + bgc.r * (1 - cover), pc.g * cover + bgc.g * (1 - cover),
                      pc.b * cover + bgc.b * (1 - cover)};
             } else {
@@ -338,6 +363,10 @@ PageSpec RearOf(const PageSpec& front) {
     rear.centreX = front.scanWidth - front.centreX;
     rear.mirrored = !front.mirrored;
     rear.seed = front.seed * 31u + 7u;
+    for (PageSpec& m : rear.more) {
+        m.scanWidth = front.scanWidth;
+        m = RearOf(m);
+    }
     return rear;
 }
 

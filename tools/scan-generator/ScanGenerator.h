@@ -43,6 +43,10 @@ struct PageSpec {
     bool cornerCut = false;      /* with a radius: the corners cut straight across instead */
     double sleeve = 0;           /* a laminating sleeve: a clear margin this wide around the document */
     int holes = 0;               /* round punch holes of 6 mm, 12 mm from the left edge, 80 mm apart */
+    /* Further documents on the same scan (a flatbed page), each with its own
+     * size, centre, angle and content; the scan's resolutions, channels,
+     * area and backing are this spec's. Where two overlap, the earlier lies on top. */
+    std::vector<PageSpec> more;
 };
 
 /* Whether a point of the document (inches) lies in one of its punch holes. */

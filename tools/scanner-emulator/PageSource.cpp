@@ -104,8 +104,12 @@ scangen::PageSpec DocumentOnSide(const scangen::PageSpec& document, const PageGe
     p.channels = g.format == PixelFormat::Rgb24 ? 3 : 1;
     p.scanWidth = double(pixels) / g.xres;
     p.scanHeight = double(g.lines) / g.yres;
-    p.centreX = p.scanWidth / 2;
-    p.centreY = p.scanHeight / 2;
+    /* A single document is centred; the documents of a flatbed page lie
+     * where their specs put them. */
+    if (p.more.empty()) {
+        p.centreX = p.scanWidth / 2;
+        p.centreY = p.scanHeight / 2;
+    }
     p.seed = document.seed + pageNumber;
     return side == Side::Front ? p : scangen::RearOf(p);
 }

@@ -42,6 +42,10 @@ constexpr const char* kUsage =
     "                        shadows=0|1,seed=N,content=bars|form,text=0|1,\n"
     "                        turn=0|90|180|270, holes=0..4 (any subset; a form adds red ruling and a\n"
     "                        red stamp; text: rendered words; turn: the content turned)\n"
+    "  --also-document SPEC  one more document on the same scan, a flatbed page (repeatable):\n"
+    "                        the items of --document (its backing is the first's) and\n"
+    "                        x=IN,y=IN, the centre on the scanned area; with further documents\n"
+    "                        the first also lies where its x and y put it\n"
     "Second generation only:\n"
     "  --front usb|net|service  USB under libusb-0.1 (usb), the direct network link on\n"
     "                        127.0.0.1 (net) or the companion service (service)\n"
@@ -150,6 +154,8 @@ scangen::PageSpec ParseDocument(const std::string& text) {
         else if (key == "seed") d.seed = ParseCount(value, 1000000, "seed");
         else if (key == "text") d.text = ParseCount(value, 1, "text") == 1;
         else if (key == "holes") d.holes = ParseCount(value, 4, "holes");
+        else if (key == "x") d.centreX = ParseNumber(value, "x");
+        else if (key == "y") d.centreY = ParseNumber(value, "y");
         else if (key == "turn" && (value == "0" || value == "90" || value == "180" || value == "270"))
             d.turn = std::stoi(value) / 90;
         else if (key == "backing" && value == "light") d.backing = scangen::Backing::Light;
@@ -193,6 +199,10 @@ void Apply(const std::string& name, const std::string& value, Options& o) {
     else if (name == "generation" && (value == "1" || value == "2")) o.generation = value == "2" ? 2 : 1;
     else if (name == "feeder") o.feeder = ParseFeeder(value);
     else if (name == "document") o.document = ParseDocument(value);
+    else if (name == "also-document") {
+        if (!o.document) throw std::invalid_argument("--also-document needs a --document first");
+        o.document->more.push_back(ParseDocument(value));
+    }
     else if (vexo_emu::gen2::ApplyOption(name, value, o.gen2)) {}
     else throw std::invalid_argument("unknown option '" + name + "'");
 }

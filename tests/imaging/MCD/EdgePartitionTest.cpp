@@ -391,3 +391,194 @@ TEST(MCDEdgeSamples, SourceRectangleOfTheFineVariant) {
 }
 
 }  // namespace
+
+namespace {
+
+/* The upright path: an edge whose fit lies inside the box and whose contact
+ * ends reach the image border moves onto the inner end when the strip
+ * between the ends is background. */
+TEST(MCDEdgeRange, UprightEdgeMovesOntoTheInnerContactOverBackground) {
+    struct Case {
+        int strip;        // gray between the fitted right edge and the box
+        int topEnd;       // y of the right end of the upper contact
+        int background;   // background_in
+        double fitted;    // the right edge's fitted intercept
+        bool moves;
+    } cases[] = {
+        {0, 1, 0, 72, true},     {29, 1, 0, 72, true},    {30, 1, 0, 72, false},  // all three lines below 30
+        {200, 1, 0, 72, false},  {0, 11, 0, 72, true},    {0, 12, 0, 72, false},  // within 3 mm (11.8 px) of the top
+        {59, 1, 40, 72, true},   {60, 1, 40, 72, false},                          // at most background_in + 19
+        {0, 1, 200, 72, false},                                                   // a light lid: nothing moves
+        {0, 1, 0, 76, true},     {0, 1, 0, 77, false},                            // the fit 0.8 mm (3 px) inside the box
+    };
+    for (const Case& k : cases) {
+        Doc d(100, 200, 20, 0, 80, 150);
+        cv::Mat raw(200, 100, CV_8U, cv::Scalar(0));
+        raw(cv::Rect(20, 0, 51, 151)).setTo(200);
+        raw(cv::Rect(71, 0, 10, 151)).setTo(k.strip);
+        d.in.raw_image = raw.data, d.in.raw_width = 100, d.in.raw_height = 200;
+        d.in.background_in = uint8_t(k.background);
+        MCDEdgeState s(d.in, d.c, 0);
+        s.angle = 0;
+        const double slope[4] = {0, 1000, 0, 1000}, intercept[4] = {0, k.fitted, 150, 20};
+        for (int e = 0; e < 4; ++e) s.slope[e] = slope[e], s.intercept[e] = intercept[e];
+        const int pts[8][2] = {{20, 0}, {80, k.topEnd}, {80, 5}, {70, 150}, {70, 150}, {20, 150}, {20, 150}, {20, 0}};
+        for (int e = 0; e < 4; ++e) {
+            s.pt_x[e] = pts[2 * e][0], s.pt_y[e] = pts[2 * e][1];
+            s.pt2_x[e] = pts[2 * e + 1][0], s.pt2_y[e] = pts[2 * e + 1][1];
+        }
+        MCDEdgeRange(s);
+        const std::string what = "strip " + std::to_string(k.strip) + " end " + std::to_string(k.topEnd) + " bg " +
+                                 std::to_string(k.background) + " fit " + std::to_string(k.fitted);
+        EXPECT_EQ(d.c.intercept[1], k.moves ? 70 : k.fitted) << what;
+        EXPECT_EQ(s.pt2_x[0], k.moves ? 70 : 80) << what;
+        EXPECT_EQ(s.pt_x[2], 70) << what;
+        /* The other edges lie on their box sides and stay. */
+        EXPECT_EQ(d.c.intercept[3], 20) << what;
+        EXPECT_EQ(d.c.intercept[0], 0) << what;
+    }
+}
+
+/* A nearly upright document measured with samples on four straight sides
+ * (one every 5 pixels) plus the given extra samples. */
+struct Searched {
+    Doc d;
+    cv::Mat raw;
+    MCDEdgeState s;
+    Searched(int w, int h, cv::Rect doc, const std::vector<cv::Point>& extra, double marginLeft = 0)
+        : d(w, h, doc.x, doc.y, doc.x + doc.width, doc.y + doc.height),
+          raw(h, w, CV_8U, cv::Scalar(0)),
+          s((init(w, h, marginLeft), d.in), d.c, 0) {
+        const int x0 = doc.x, y0 = doc.y, x1 = doc.x + doc.width, y1 = doc.y + doc.height;
+        d.c.str_x[0] = x0, d.c.str_y[0] = y0, d.c.end_x[0] = x1, d.c.end_y[0] = y1;
+        s.SrcStrX = x0, s.SrcStrY = y0, s.SrcEndX = x1, s.SrcEndY = y1;
+        s.diff_gradient = 40;
+        for (int y = y0 + 10; y <= y1 - 10; y += 5) add(x0, y), add(x1, y);
+        for (int x = x0 + 10; x <= x1 - 10; x += 5) add(x, y0), add(x, y1);
+        for (const cv::Point& p : extra) add(p.x, p.y);
+    }
+    void init(int w, int h, double marginLeft) {
+        d.in.raw_image = raw.data, d.in.raw_width = w, d.in.raw_height = h;
+        d.in.whole_mask = 1;
+        d.in.margin_left = marginLeft;
+    }
+    void add(int x, int y) {
+        s.sample_x[s.samples] = x, s.sample_y[s.samples] = y;
+        ++s.samples;
+    }
+};
+
+/* Check block 1: the left side moves out onto a tab of paper whose samples
+ * the side modes outvoted, when the tab is bright enough. */
+TEST(MCDEdgeRotationSearch, SideMovesOutOntoBrightSamplesOfASingleDocument) {
+    struct Case {
+        int tab;  // gray of the tab
+        int angleOnly, wholeMask;
+        int left;
+    } cases[] = {
+        {200, 0, 1, 30}, {200, 0, 2, 30},  // a single document: the tab counts
+        {200, 1, 1, 40},                   // detection only: no move
+        {40, 0, 1, 40},                    // the tab's edge pixel not above the gray limit
+        {80, 0, 1, 40}, {81, 0, 1, 30},    // the paper inside above 80 for a move of at most 100
+    };
+    for (const Case& k : cases) {
+        Searched t(200, 150, cv::Rect(40, 20, 130, 110), {{30, 60}, {30, 62}, {30, 64}});
+        t.raw(cv::Rect(40, 20, 131, 111)).setTo(200);
+        t.raw(cv::Rect(30, 58, 12, 13)).setTo(k.tab);  // the 35 pixels inside lie on the tab
+        t.d.in.angle_only = k.angleOnly, t.d.in.whole_mask = uint8_t(k.wholeMask);
+        MCDEdgeRotationSearch(t.s);
+        EXPECT_EQ(t.d.c.str_x[0], k.left) << k.tab << " " << k.angleOnly << " " << k.wholeMask;
+        EXPECT_EQ(t.d.c.str_y[0], 20);
+        EXPECT_EQ(t.d.c.end_x[0], 170);
+        EXPECT_EQ(t.d.c.end_y[0], 130);
+        EXPECT_EQ(t.d.c.theta[0], 0);
+    }
+}
+
+/* Check block 2: a document in the left margin strip runs off the image
+ * when the border column is bright along it and dark beyond it; a side that
+ * reached past background into the strip goes back to the measured range. */
+TEST(MCDEdgeRotationSearch, SideAtTheLeftBorder) {
+    struct Case {
+        int paperFrom;  // first bright column of the document
+        int side;       // where the left samples lie
+        int measured;   // the left end of the measured range
+        int left;
+    } cases[] = {
+        {0, 5, 5, 0},     // the border column is paper along the document: the side goes to the border
+        {3, 5, 5, 5},     // the border column is background: it stays
+        {20, 2, 20, 20},  // column 12 between the two is background: back to the measured range
+        {2, 2, 20, 2},    // column 12 is paper: the side found stays
+    };
+    for (const Case& k : cases) {
+        Searched t(200, 150, cv::Rect(k.side, 20, 170 - k.side, 110), {}, 10);
+        t.raw(cv::Rect(k.paperFrom, 20, 171 - k.paperFrom, 111)).setTo(200);
+        t.d.c.str_x[0] = k.measured;
+        MCDEdgeRotationSearch(t.s);
+        EXPECT_EQ(t.d.c.str_x[0], k.left) << k.paperFrom << " " << k.side << " " << k.measured;
+        EXPECT_EQ(t.d.c.end_x[0], 170);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+/* On a light lid the outline samples are the first pixels outside the lid's
+ * band of levels, here a darker card on a lighter lid; the dark lid's test
+ * (brighter than the limit) would take the lid itself. */
+TEST(MCDEdgeSamples, OnALightLidTheSamplesLieOnTheOutline) {
+    for (bool light : {true, false}) {
+        Doc d(120, 90, 20, 15, 100, 75);
+        d.ni.InImage.BackgroundColor = light ? 150 : 0;
+        cv::Mat raw(180, 240, CV_8U, cv::Scalar(220));
+        raw(cv::Rect(40, 30, 160, 120)).setTo(120);
+        d.in.raw_image = raw.data, d.in.raw_width = 240, d.in.raw_height = 180;
+        d.in.ratio_x = d.in.ratio_y = 2;
+        d.in.resolution_x = d.in.resolution_y = 150;
+        d.c.str_x[0] = 40, d.c.str_y[0] = 30, d.c.end_x[0] = 200, d.c.end_y[0] = 150;
+        MCDEdgeState s(d.in, d.c, 0);
+        s.diff_gradient = 200, s.diff_gradient_upper = 240;
+        MCDEdgeSamples(s);
+        ASSERT_GT(s.samples, 20) << light;
+        int onOutline = 0;
+        for (int i = 0; i < s.samples; ++i) {
+            const int x = s.sample_x[i], y = s.sample_y[i];
+            onOutline += std::abs(x - 40) <= 1 || std::abs(x - 199) <= 1 || std::abs(y - 30) <= 1 || std::abs(y - 149) <= 1;
+        }
+        if (light)
+            EXPECT_EQ(onOutline, s.samples);
+        else
+            EXPECT_LT(onOutline, s.samples / 2);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+/* Check block 1 on a light lid: a side moves out by more than 10 pixels onto
+ * a sample whose paper inside lies strictly within the lid's band; on a
+ * dark lid the paper must be bright instead. */
+TEST(MCDEdgeRotationSearch, LightLidSideMovesOntoPaperInsideTheBand) {
+    struct Case {
+        bool light;
+        int tab, at;  // gray of the tab and its left edge
+        int left;
+    } cases[] = {
+        {true, 220, 28, 28}, {true, 239, 28, 28}, {true, 240, 28, 40}, {true, 200, 28, 40},  // strictly inside
+        {true, 220, 30, 40},                                                                 // a move of 10
+        {false, 250, 28, 28}, {true, 250, 28, 40},
+    };
+    for (const Case& k : cases) {
+        Searched t(200, 150, cv::Rect(40, 20, 130, 110), {{k.at, 60}, {k.at, 62}, {k.at, 64}});
+        t.raw(cv::Rect(40, 20, 131, 111)).setTo(200);
+        t.raw(cv::Rect(k.at, 58, 12, 13)).setTo(k.tab);
+        if (k.light) t.s.light = true, t.s.diff_gradient = 200, t.s.diff_gradient_upper = 240;
+        MCDEdgeRotationSearch(t.s);
+        EXPECT_EQ(t.d.c.str_x[0], k.left) << k.light << " " << k.tab << " " << k.at;
+        EXPECT_EQ(t.d.c.end_x[0], 170);
+    }
+}
+
+}  // namespace

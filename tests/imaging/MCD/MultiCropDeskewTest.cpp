@@ -45,6 +45,8 @@ struct Call {
     uint8_t backgroundIn = 0;
     double margin = 2.0;
     long bands = 0;
+    const MULTIBANDIMAGE* bandList = nullptr;
+    int width = 0, height = 0; /* the page size when only bands are given */
     NIDATA ni{};
     void Run(Result& r) {
         ni.InImage.ScanMode = uint8_t(mode);
@@ -52,11 +54,11 @@ struct Call {
         ni.OutImage.AutoCrop = uint8_t(autoCrop);
         uint8_t** mirrorImages = nullptr;
         unsigned long *mirrorW = nullptr, *mirrorH = nullptr;
-        r.status = MultiCropDeskew(page ? page->cols : 0, page ? page->rows : 0, page ? page->data : nullptr, mode,
+        r.status = MultiCropDeskew(page ? page->cols : width, page ? page->rows : height, page ? page->data : nullptr, mode,
                                    dpi, dpi, option, 255, 0, 0, 77, &mirrorImages, &mirrorW, &mirrorH, autoCrop,
                                    backgroundIn, margin, margin, margin, margin, 12.7, 0, &r.images, &r.widths,
                                    &r.heights, &r.count, &r.readIndex, &r.angles, 0, 0, 0, 0, &ni, &r.xs, &r.ys, 0,
-                                   nullptr, bands);
+                                   bandList, bands);
         if (r.status == 0 && option != 20) {
             EXPECT_EQ(mirrorImages, r.images);
             EXPECT_EQ(mirrorW, r.widths);
@@ -485,6 +487,98 @@ TEST(MultiCropDeskew, FixedSizeCanvasCentresAcrossAndAlignsToTheTop) {
                     const uint8_t want = copied ? page.data[(size_t(y) * c.w + size_t(x - c.dstX + c.srcX)) * p + k] : bg[k];
                     ASSERT_EQ(r.images[0][(size_t(y) * 120 + x) * p + k], want) << c.w << "x" << c.h << " at " << x << "," << y;
                 }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+/* A page cut into bands of the given line counts. */
+std::vector<MULTIBANDIMAGE> Bands(const cv::Mat& page, const std::vector<int>& lines) {
+    std::vector<MULTIBANDIMAGE> bands;
+    int row = 0;
+    for (int n : lines) {
+        MULTIBANDIMAGE b{};
+        b.pBand = const_cast<uint8_t*>(page.ptr(std::min(row, page.rows - 1)));
+        b.dwLines = uint32_t(n);
+        bands.push_back(b);
+        row += n;
+    }
+    return bands;
+}
+
+/* The detect-only option on a band list finds what it finds on the page:
+ * the same records at 300 dpi, where both work at the scan's resolution,
+ * and the same documents above 600 dpi, where both are reduced to 300 dpi. */
+TEST(MultiCropDeskew, BandListsServeTheDetectOnlyOption) {
+    const cv::Mat gray = mcdtest::FlatbedPage(2550, 2100, kThree, 4);
+    cv::Mat colour;
+    cv::cvtColor(gray, colour, cv::COLOR_GRAY2RGB);
+    for (int mode : {2, 4})
+        for (uint16_t dpi : {uint16_t(300), uint16_t(601)}) {
+            const cv::Mat& page = mode == 2 ? gray : colour;
+            const std::vector<MULTIBANDIMAGE> bands = Bands(page, {700, 650, 750});
+            Call whole{&page};
+            whole.mode = mode, whole.dpi = dpi, whole.option = 20;
+            Call banded{nullptr};
+            banded.width = page.cols, banded.height = page.rows;
+            banded.mode = mode, banded.dpi = dpi, banded.option = 20;
+            banded.bandList = bands.data(), banded.bands = long(bands.size());
+            Result a, b;
+            whole.Run(a);
+            banded.Run(b);
+            ASSERT_EQ(a.status, 0);
+            ASSERT_EQ(b.status, 0) << mode << " " << dpi;
+            ASSERT_EQ(b.count, 3) << mode << " " << dpi;
+            EXPECT_EQ(b.images, nullptr);
+            /* Above 600 dpi the page and the bands are reduced by different
+             * resamplers: a third of a millimetre apart at most. */
+            const double tol = dpi == 300 ? 0 : 8;
+            for (int k = 0; k < 3; ++k) {
+                EXPECT_NEAR(double(b.xs[k]), double(a.xs[k]), tol) << mode << " " << dpi << " " << k;
+                EXPECT_NEAR(double(b.ys[k]), double(a.ys[k]), tol) << mode << " " << dpi << " " << k;
+                EXPECT_NEAR(double(b.widths[k]), double(a.widths[k]), tol) << mode << " " << dpi << " " << k;
+                EXPECT_NEAR(double(b.heights[k]), double(a.heights[k]), tol) << mode << " " << dpi << " " << k;
+                EXPECT_NEAR(b.angles[k], a.angles[k], dpi == 300 ? 0 : 0.1) << mode << " " << dpi << " " << k;
+            }
+        }
+}
+
+/* A band list that does not hold the page's rows, a band without data, or
+ * a band list for an option that cuts images from the page is refused. */
+TEST(MultiCropDeskew, BandListsThatDoNotFitAreRefused) {
+    const cv::Mat page = mcdtest::FlatbedPage(600, 400, kThree, 2);
+    struct Case {
+        const char* what;
+        std::vector<int> lines;
+        bool nullBand, withPage;
+        int option;
+        uint16_t dpi;
+        long status;
+    } cases[] = {
+        {"rows add up", {200, 200}, false, false, 20, 300, 0},
+        {"one row short", {200, 199}, false, false, 20, 300, 3},
+        {"one row over", {200, 201}, false, false, 20, 300, 3},
+        {"a band of no rows", {400, 0}, false, false, 20, 300, 3},
+        {"a band without data", {200, 200}, true, false, 20, 300, 3},
+        {"one band and no page", {400}, false, false, 20, 300, 3},
+        {"one band with the page", {400}, false, true, 20, 300, 0},
+        {"no page for option 0", {200, 200}, false, false, 0, 300, 3},
+        {"the page for option 0", {200, 200}, false, true, 0, 300, 0},
+        {"no 300-dpi rows left for the last band", {399, 1}, false, false, 20, 1200, 3},
+    };
+    for (const Case& c : cases) {
+        std::vector<MULTIBANDIMAGE> bands = Bands(page, c.lines);
+        if (c.nullBand) bands[1].pBand = nullptr;
+        Call call{c.withPage ? &page : nullptr};
+        call.width = page.cols, call.height = page.rows;
+        call.option = c.option, call.dpi = c.dpi;
+        call.bandList = bands.data(), call.bands = long(bands.size());
+        Result r;
+        call.Run(r);
+        EXPECT_EQ(r.status, c.status) << c.what;
+        if (c.status == 3) EXPECT_TRUE(r.Empty()) << c.what;
     }
 }
 

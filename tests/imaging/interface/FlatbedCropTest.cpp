@@ -14,6 +14,7 @@
 #include "Imvara.h"
 #include "LoadedLibrary.h"
 #include "MCD.h"
+#include "ScanGenerator.h"
 #include "TempDir.h"
 
 namespace {
@@ -424,4 +425,97 @@ TEST_F(FlatbedCrop, SwitchBackgroundFillsTheLid) {
         EXPECT_EQ(status, c.status) << c.what;
         EXPECT_EQ(out, nullptr) << c.what;
     }
+}
+
+/* The band-list export on a flatbed page finds what the plain one finds. */
+TEST_F(FlatbedCrop, DetectAngleOnABandListGivesThePlainRecords) {
+    const cv::Mat page = mcdtest::FlatbedPage(2550, 2100, kThree, 3);
+    auto detect = lib_.Get<DetectFn>("DeskewCropOnlyDetectAngle");
+    auto detectMb = lib_.Get<DetectMbFn>("DeskewCropOnlyDetectAngle_MB");
+    DETECTANGLEINFO plain[4] = {}, banded[4] = {};
+    DETECTANGLEINFO *p = plain, *q = banded;
+    long capacity = 4, status = 0, statusMb = 0;
+    NIDATA ni = FlatbedRecord(page);
+    ASSERT_EQ(detect(page.data, &p, &ni, &capacity, &status), 0);
+    MULTIBANDIMAGE bands[3] = {};
+    const int lines[3] = {800, 500, 800};
+    for (int k = 0, row = 0; k < 3; row += lines[k++]) bands[k].pBand = page.data + size_t(row) * page.step, bands[k].dwLines = uint32_t(lines[k]);
+    ASSERT_EQ(detectMb(3, bands, &q, &ni, &capacity, &statusMb), 0);
+    ASSERT_EQ(status, 3);
+    ASSERT_EQ(statusMb, 3);
+    EXPECT_EQ(memcmp(plain, banded, sizeof plain), 0);
+}
+
+/* The sheet feeder: the strip-wise engine measures the page's one document;
+ * the record holds its deskewed size, its origin and the skew negated, in
+ * 1/128 degree. */
+TEST_F(FlatbedCrop, DetectAngleOnTheSheetFeederGivesOneRecord) {
+    scangen::PageSpec spec;
+    spec.dpi = 200, spec.channels = 1, spec.angle = -2.7, spec.docWidth = 5.0, spec.docHeight = 7.0;
+    spec.scanWidth = 6.6, spec.scanHeight = 8.6, spec.centreX = 3.3, spec.centreY = 4.3;
+    const scangen::Page page = scangen::Render(spec);
+    auto detect = lib_.Get<DetectFn>("DeskewCropOnlyDetectAngle");
+    auto detectMb = lib_.Get<DetectMbFn>("DeskewCropOnlyDetectAngle_MB");
+    NIDATA base{};
+    base.InImage.ScanType = 1;
+    base.InImage.ScanMode = 2;
+    base.InImage.BitsPerPixel = 8;
+    base.InImage.SamplePerPixel = 1;
+    base.InImage.Pixel = uint32_t(page.width);
+    base.InImage.Line = uint32_t(page.height);
+    base.InImage.BytesPerLine = uint32_t(page.stride);
+    base.InImage.XRes = base.InImage.YRes = 200;
+    base.InImage.BackgroundColor = 128;
+    base.OutImage.AutoCrop = 0x10;
+    const auto run = [&](bool banded, NIDATA ni, DETECTANGLEINFO* out, long* status) {
+        DETECTANGLEINFO* p = out;
+        long capacity = 1;
+        MULTIBANDIMAGE bands[2] = {};
+        const int first = page.height / 3;
+        bands[0].pBand = const_cast<uint8_t*>(page.pixels.data()), bands[0].dwLines = uint32_t(first);
+        bands[1].pBand = const_cast<uint8_t*>(page.pixels.data()) + size_t(first) * page.stride;
+        bands[1].dwLines = uint32_t(page.height - first);
+        return banded ? detectMb(2, bands, &p, &ni, &capacity, status)
+                      : detect(page.pixels.data(), &p, &ni, &capacity, status);
+    };
+    DETECTANGLEINFO r{}, mb{}, margin{};
+    long status = 0;
+    ASSERT_EQ(run(false, base, &r, &status), 0);
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(r.index, 0);
+    EXPECT_NEAR(r.width, page.truth.expectedWidth, 0.03 * 200);
+    EXPECT_NEAR(r.height, page.truth.expectedHeight, 0.05 * 200);
+    EXPECT_NEAR(r.x, page.truth.corners[0].x, 0.05 * 200);
+    EXPECT_NEAR(r.y, page.truth.corners[0].y, 0.05 * 200);
+    EXPECT_NEAR(r.angle, 2.7 * 128, 0.2 * 128);
+    /* The band list gives the same record. */
+    ASSERT_EQ(run(true, base, &mb, &status), 0);
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(memcmp(&r, &mb, sizeof r), 0);
+    /* A crop adjustment of 20 lines at 200 dpi is 30 at 300 dpi: the origin
+     * moves up and the height grows by that; the band list takes none. */
+    NIDATA adjusted = base;
+    adjusted.OutImage.AdjCrop.Top = 20;
+    ASSERT_EQ(run(false, adjusted, &margin, &status), 0);
+    EXPECT_EQ(margin.y, r.y - 30);
+    EXPECT_EQ(margin.height, r.height + 30);
+    EXPECT_EQ(margin.x, r.x);
+    ASSERT_EQ(run(true, adjusted, &mb, &status), 0);
+    EXPECT_EQ(memcmp(&r, &mb, sizeof r), 0);
+    /* Each scanner reads its own settings: the second scanner's extra
+     * margin applies to it although the first one has none. */
+    vexo_test::WriteFile(dir_.file("Imvara.ini"), "[ScanB]\nExtraAdjCrop_Top=12\n");
+    NIDATA first = base, second = base;
+    memcpy(first.Model, "ScanA", 5);
+    memcpy(second.Model, "ScanB", 5);
+    ASSERT_EQ(run(false, first, &margin, &status), 0);
+    EXPECT_EQ(margin.y, r.y);
+    ASSERT_EQ(run(false, second, &margin, &status), 0);
+    EXPECT_EQ(margin.y, r.y - 12);
+    EXPECT_EQ(margin.height, r.height + 12);
+    /* The band list's window must start inside the page. */
+    NIDATA outside = base;
+    outside.InImage.x = uint16_t(page.width);
+    EXPECT_EQ(run(true, outside, &mb, &status), -4003);
+    EXPECT_EQ(status, -1007);
 }
