@@ -108,6 +108,52 @@ bool StrokesParallel(const Stroke* a, const Stroke* b);
 void AOTurnWordQuarter(const Stroke* source, Stroke* destination, const AOWord* sourceWord, AOWord* destinationWord,
                        int32_t count, int32_t unused, int32_t size);
 
+/* The nine planes of the extraction's work buffer, each rows x stride
+ * bytes: five outline planes, then the run lengths (length - 1, at most
+ * 255) through every ink pixel in four directions. */
+enum StrokePlane {
+    kPlaneLeftEdge = 0,
+    kPlaneTopEdge,
+    kPlaneBottomEdge,
+    kPlaneDownLeftEdge,
+    kPlaneUpLeftEdge,
+    kPlaneRunH,
+    kPlaneRunV,
+    kPlaneRunRise,
+    kPlaneRunFall,
+    kStrokePlanes
+};
+
+/* Turns a framed glyph image (C columns, R rows, stride S; 0 ink, 255
+ * paper) into vertical, horizontal, rising and falling strokes of pen
+ * width w, with the glyph's zone and border-band tallies (zone_rows and
+ * zone_cols set by the caller). At most 1000 strokes are made. 0. */
+int32_t StrokeExtract(const uint8_t* glyph, uint8_t* work, Stroke* strokes, int32_t* count, AOWord* word, int32_t C,
+                      int32_t R, int32_t S, int32_t w, int32_t spare);
+
+/* The end flags of a diagonal stroke's end at (row, column) from the ink
+ * around it and the outline strokes (the first outlineCount of the array)
+ * in the window top..top + rowExtent x left..left + columnExtent. 0. */
+int32_t EndClassify(const uint8_t* glyph, const uint8_t* runH, const uint8_t* runV, const uint8_t* runRise,
+                    const uint8_t* runFall, int32_t S, int32_t C, int32_t R, const Stroke* strokes,
+                    int32_t outlineCount, const Stroke* stroke, int32_t row, int32_t column, int32_t top, int32_t left,
+                    int32_t rowExtent, int32_t columnExtent, uint8_t* flags);
+
+/* Whether the glyph's strokes as they lie show a known arrangement: 1 with
+ * the angle (0, 90, 180, 270) at which the glyph stands, or 0. The stroke
+ * numbers of the word are checked against `count`. */
+int32_t AOClassifyWord(const Stroke* strokes, const AOWord* word, int32_t count, int32_t W, int32_t H, int32_t unused,
+                       int32_t* angle);
+
+/* The stroke votes of one framed glyph (columns x rows, stride; work: nine
+ * planes of rows x stride bytes): its strokes are extracted once, turned
+ * by one, two and three quarter turns and classified in each; every
+ * decision adds 3 to votes[turn / 90]. Returns the code of the last pass
+ * that decided (1, 4, 3, 2), 0 for none or when memory is short. */
+int32_t StrokeProc(const uint8_t* glyph, uint8_t* spare1, uint8_t* work, int32_t spare2, int32_t spare3,
+                   int32_t spare4, int32_t penWidth, int32_t columns, int32_t rows, int32_t stride, AOWord* word,
+                   int32_t* votes, int32_t glyphIndex);
+
 }  // namespace imva
 
 #endif
