@@ -72,6 +72,15 @@ int32_t CDFCFitLineBytes(const uint8_t* a, const uint8_t* b, int32_t stride, int
  * 90 for b = 0. 0; -4003 for a null result. */
 int32_t CDFCSlopeToDegrees(double a, double b, double* angle);
 
+/* Trims the bands along the four sides of an upright page image (8-bit
+ * or three-byte colour by InImage.BitsPerPixel) where no paper colour is
+ * seen, judged on a copy reduced to a smaller side of 300 to 599 pixels;
+ * writes the trimmed page into the destination (capacity bytes) and its
+ * size. 0; -4001 no memory; -4002 another depth or a destination too small
+ * for the trimmed page; -4003 no destination. */
+int32_t CDFCFillEdge(const uint8_t* source, int32_t width, int32_t height, uint16_t resolution, uint8_t* destination,
+                     uint64_t capacity, int32_t* outWidth, int32_t* outHeight, NIDATA* data);
+
 }  // namespace imva
 
 #endif
