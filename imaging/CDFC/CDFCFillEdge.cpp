@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "CDFCReduce.h"
 #include "CropDeskewForCamera.h"
 #include "ImvaBuffers.h"
 #include "ImvaDebug.h"
@@ -15,22 +16,6 @@ namespace imva {
 namespace {
 
 constexpr const char* kSrc = "CropDeskewForCamera";
-
-/* Reduction by the ratio: every output pixel is the mean of its ratio x
- * ratio block of the source. */
-void Reduce(const uint8_t* src, int32_t width, int32_t channels, int32_t ratio, uint8_t* dst, int32_t dw, int32_t dh) {
-    const int64_t area = int64_t(ratio) * ratio;
-    for (int32_t y = 0; y < dh; ++y)
-        for (int32_t x = 0; x < dw; ++x)
-            for (int32_t ch = 0; ch < channels; ++ch) {
-                int64_t sum = 0;
-                for (int32_t j = 0; j < ratio; ++j) {
-                    const uint8_t* row = src + (int64_t(y) * ratio + j) * width * channels;
-                    for (int32_t i = 0; i < ratio; ++i) sum += row[(int64_t(x) * ratio + i) * channels + ch];
-                }
-                dst[(int64_t(y) * dw + x) * channels + ch] = uint8_t(sum / area);
-            }
-}
 
 /* The centre-window histogram of one channel with its running peak
  * (values 1 to 254 only). */
@@ -83,9 +68,7 @@ int32_t CDFCFillEdge(const uint8_t* source, int32_t width, int32_t height, uint1
                  resolution, resolution, "CropDeskewForCamera_CDFCFillEdge_in.tif");
     if (!destination) return kCDFCNullResult;
     if (width < 1 || height < 1) return kCDFCUnsupported;
-    int32_t ratio = std::min(width, height) / 300;
-    if (ratio > 20) ratio = 10;
-    if (ratio < 1) ratio = 1;
+    const int32_t ratio = CDFCScaleRatio(width, height);
     const int32_t w = width / ratio, h = height / ratio;
     MDBG(1, "", "", "[%s:%d] ScaleRatio=%d \n i50dpiW=%d\n i50dpiH=%d\n", kSrc, __LINE__, ratio, w, h);
     uint8_t *gray = nullptr, *mask = nullptr, *colour = nullptr, *eroded = nullptr;
@@ -105,7 +88,7 @@ int32_t CDFCFillEdge(const uint8_t* source, int32_t width, int32_t height, uint1
     const int32_t xL = 3 * (w / 8), xR = 5 * (w / 8), yT = 3 * (h / 8), yB = 5 * (h / 8);
     int32_t channels = 1;
     if (bits == 8) {
-        Reduce(source, width, 1, ratio, gray, w, h);
+        CDFCReduce(source, width, 1, ratio, gray, w, h);
         MDBG_IMG(0, gray, w, h, w, 2, resolution, resolution, "CropDeskewCamera_50dpi_Raw_2.tif");
         int32_t hist[256], peak, runMax;
         Histogram(gray, w, 1, 0, xL, xR, yT, yB, hist, &peak, &runMax);
@@ -125,7 +108,7 @@ int32_t CDFCFillEdge(const uint8_t* source, int32_t width, int32_t height, uint1
                  "CDFCFillEdge", kSrc, __LINE__);
             return release(kCDFCNoMemory);
         }
-        Reduce(source, width, 3, ratio, colour, w, h);
+        CDFCReduce(source, width, 3, ratio, colour, w, h);
         MDBG_IMG(0, colour, w, h, 3 * w, 4, resolution, resolution, "CropDeskewCamera_50dpi_Scaling_Raw_2.tif");
         const uint32_t savedW = data->InImage.Pixel, savedH = data->InImage.Line;
         data->InImage.Pixel = uint32_t(w), data->InImage.Line = uint32_t(h);

@@ -81,6 +81,17 @@ int32_t CDFCSlopeToDegrees(double a, double b, double* angle);
 int32_t CDFCFillEdge(const uint8_t* source, int32_t width, int32_t height, uint16_t resolution, uint8_t* destination,
                      uint64_t capacity, int32_t* outWidth, int32_t* outHeight, NIDATA* data);
 
+/* Cuts the page out of a camera photograph (8-bit gray, or 24-bit with
+ * ScanMode 4), turned upright by the orientation analysis and straightened
+ * by the best of 21 angles one degree apart, measured by the projections of
+ * a copy reduced to about 50 dpi. The new 24-bit page (an image held by
+ * *output is freed first) belongs to the caller, who frees it with
+ * FreeMemory. 0; -4003 for a width or height of 0; -4002 for another depth
+ * or a ScanMode that does not match it; -4001 no memory; the orientation
+ * analysis' status. */
+int32_t CropDeskewForCameraFindArea(const uint8_t* source, int32_t W, int32_t H, uint16_t resolution,
+                                    uint8_t** output, int32_t* desW, int32_t* desH, NIDATA* data);
+
 }  // namespace imva
 
 #endif
