@@ -154,6 +154,12 @@ int32_t StrokeProc(const uint8_t* glyph, uint8_t* spare1, uint8_t* work, int32_t
                    int32_t spare4, int32_t penWidth, int32_t columns, int32_t rows, int32_t stride, AOWord* word,
                    int32_t* votes, int32_t glyphIndex);
 
+/* Marks the pixels of value 255 of an 8-bit glyph image that lie on long
+ * straight runs: 30 vertical, 60 horizontal, 90 rising to the right, 120
+ * rising to the left, where one direction's run is strictly the longest.
+ * Nothing is marked when the working maps cannot be allocated. */
+void StrokeAnalysis(const uint8_t* glyph, uint8_t* marks, int32_t width, int32_t height, int32_t bytesPerLine);
+
 }  // namespace imva
 
 #endif

@@ -161,3 +161,30 @@ TEST(StrokePipeline, GlyphZonesAndMedians) {
     const GlyphImage wide(Block(120, 2), 0);
     EXPECT_EQ(AOChineseGlyphZones(wide.px.data(), wide.C, wide.R, wide.S, &word), 2);
 }
+
+/* The direction map: a vertical bar of 12 pixels (255, one wide, on 0):
+ * V = 4 .. 12 from its fourth pixel against H = 1; rows 9 .. 12 of the bar
+ * take 30, rows 4 .. 8 column 1's mark. */
+TEST(StrokePipeline, DirectionMapOfABar) {
+    const int W = 7, H = 16;
+    std::vector<uint8_t> g(size_t(W * H), 0), marks(size_t(W * H), 5);
+    for (int r = 2; r < 14; ++r) g[size_t(r * W + 3)] = 255;
+    for (int r = 0; r < H; ++r) marks[size_t(r * W + 1)] = uint8_t(100 + r);
+    StrokeAnalysis(g.data(), marks.data(), W, H, W);
+    for (int k = 1; k <= 12; ++k) {
+        const int r = 1 + k;
+        const uint8_t want = k >= 9 ? 30 : k >= 4 ? uint8_t(100 + r) : 5;
+        EXPECT_EQ(marks[size_t(r * W + 3)], want) << "bar pixel " << k;
+    }
+    /* a bar that reaches the top row gets no vertical measure; a row run to
+     * the last column no horizontal one */
+    std::vector<uint8_t> top(size_t(W * H), 0), m2(size_t(W * H), 5);
+    for (int r = 0; r < 12; ++r) top[size_t(r * W + 3)] = 255;
+    for (int c = 1; c < W; ++c) top[size_t(13 * W + c)] = 255;
+    StrokeAnalysis(top.data(), m2.data(), W, H, W);
+    for (int r = 1; r < H - 1; ++r) EXPECT_EQ(m2[size_t(r * W + 3)], 5) << r;
+    /* a 45-degree crossing ties: no mark; images of side 2 are left alone */
+    std::vector<uint8_t> tiny(4, 255), m3(4, 9);
+    StrokeAnalysis(tiny.data(), m3.data(), 2, 2, 2);
+    EXPECT_EQ(m3, std::vector<uint8_t>(4, 9));
+}
