@@ -1,0 +1,165 @@
+/* Stroke records of the stroke analysis for Chinese text, and the routines
+ * that clear, copy, classify, finish and quarter-turn them.
+ *
+ * Strokes are traced in a normalised 8-bit glyph image (0 ink, 255 paper,
+ * 128 outside the page). Inside a record "x" is always a row and "y" a
+ * column of that image; all coordinates are bytes. */
+#ifndef AO_STROKE_H
+#define AO_STROKE_H
+
+#include <cstdint>
+
+namespace imva {
+
+constexpr int32_t kStrokePoints = 200;   /* points a stroke record holds */
+constexpr int32_t kStrokeRecords = 1000; /* strokes per stroke array */
+constexpr int32_t kWordListCapacity = 200;
+
+/* Orientation codes. */
+constexpr uint8_t kStrokeHorizontal = 1;
+constexpr uint8_t kStrokeVertical = 2;
+constexpr uint8_t kStrokeRising = 4;  /* the row falls as the column grows */
+constexpr uint8_t kStrokeFalling = 8; /* the row grows with the column */
+
+struct Stroke {
+    uint8_t list_x[kStrokePoints];
+    uint8_t list_y[kStrokePoints];
+    uint8_t max_x, max_y, min_x, min_y;
+    uint8_t ori;
+    uint8_t end_flags1; /* upper end: 16 horizontal left, 1 right, 4 vertical above, 64 below */
+    uint8_t end_flags2; /* lower end */
+    int32_t stroke_no;
+    double slant;
+    double bend;
+    double bend_offset;
+    uint32_t far_x, far_y, far_index;
+    uint8_t bend_side; /* 0 unset, 1 or 2 side of the bulge, 3 straight */
+    int32_t mark_count; /* never set: always 0 */
+    uint32_t mark_aux;
+    int32_t weight;
+    int32_t side_sum1[kStrokePoints];
+    int32_t side_sum2[kStrokePoints];
+    int32_t steps_a[kStrokePoints];
+    int32_t steps_b[kStrokePoints];
+    int32_t steps_c[kStrokePoints];
+    int32_t gap_run[kStrokePoints];
+    int32_t gap_peak;
+    int32_t point_count;
+};
+
+/* Stroke statistics of one glyph. Orientation index: 0 horizontal,
+ * 1 vertical, 2 rising, 3 falling. Border bands: top, bottom, left, right. */
+struct AOWord {
+    int32_t rising_side1[kWordListCapacity];
+    int32_t rising_side1_count;
+    int32_t falling_side1[kWordListCapacity];
+    int32_t falling_side1_count;
+    int32_t rising_rest[kWordListCapacity];
+    int32_t rising_rest_count;
+    int32_t falling_rest[kWordListCapacity];
+    int32_t falling_rest_count;
+    int32_t longest_horizontal; /* stroke numbers; 0 is both none and stroke 0 */
+    int32_t longest_vertical;
+    int32_t longest_rising;
+    int32_t longest_falling;
+    int32_t longest_any;
+    uint8_t zone_counts[3][3][4];
+    uint8_t edge_counts[4][4];
+    int32_t zone_rows[2];
+    int32_t zone_cols[2];
+};
+
+/* Clears the box (minima to `start`), ori, the measures, the far point,
+ * bend_side, the mark counts and the point count; the points, end flags,
+ * stroke_no, far_index, weight and the per-point arrays stay. */
+void InitialStroke(Stroke* stroke, uint8_t start);
+/* Clears the four list counts and the five longest-stroke slots. */
+void InitialAOWord(AOWord* word);
+/* Copies the points, box, ori, slant and point count (at most 200 points). */
+void CopyStroke(Stroke* destination, const Stroke* source);
+/* slant and ori from the stroke's chord, the chord starting after position
+ * `start`. A stroke of no points or more than 200 is left alone. */
+void AssignStrokeOri(Stroke* stroke, int32_t start);
+void AssignStroke(Stroke* stroke, uint8_t maxRow, uint8_t maxCol, uint8_t minRow, uint8_t minCol, int32_t count,
+                  int32_t start);
+/* Copies source points first..last (inclusive) to the destination's start
+ * and classifies them; a range that is empty, starts before 0 or does not
+ * fit the source's points or the 200-point record is refused (nothing
+ * written). */
+void CopyStrokeEx(Stroke* destination, const Stroke* source, int32_t first, int32_t last);
+
+/* Closes a traced stroke: box and count, far point and bend, least-squares
+ * slant (column per row), bulge side of long diagonal strokes, and its
+ * registration in the glyph's lists and longest-stroke slots. The stroke
+ * lies in its stroke array at index stroke_no; full lists take no more. */
+void FinishStroke(Stroke* stroke, uint8_t maxRow, uint8_t maxCol, uint8_t minRow, uint8_t minCol, int32_t count,
+                  int32_t spare, AOWord* word, int32_t columnLimit, int32_t strokeWidth);
+/* Fits second = slope * first + intercept over byte samples `stride`
+ * apart. 0; 90 with slope 1000 and intercept 0 when count <= 0 or all
+ * first samples are equal. */
+int32_t LineFitLeastSquares(const uint8_t* first, const uint8_t* second, int32_t stride, int32_t count,
+                            double* slope, double* intercept);
+/* True when the end-to-end chords of the two strokes lie within about 33
+ * degrees of each other. */
+bool StrokesParallel(const Stroke* a, const Stroke* b);
+
+/* The strokes and statistics of the glyph turned by a quarter turn: point
+ * (row, column) becomes (size - column, row). Stroke k stays stroke k. */
+void AOTurnWordQuarter(const Stroke* source, Stroke* destination, const AOWord* sourceWord, AOWord* destinationWord,
+                       int32_t count, int32_t unused, int32_t size);
+
+/* The nine planes of the extraction's work buffer, each rows x stride
+ * bytes: five outline planes, then the run lengths (length - 1, at most
+ * 255) through every ink pixel in four directions. */
+enum StrokePlane {
+    kPlaneLeftEdge = 0,
+    kPlaneTopEdge,
+    kPlaneBottomEdge,
+    kPlaneDownLeftEdge,
+    kPlaneUpLeftEdge,
+    kPlaneRunH,
+    kPlaneRunV,
+    kPlaneRunRise,
+    kPlaneRunFall,
+    kStrokePlanes
+};
+
+/* Turns a framed glyph image (C columns, R rows, stride S; 0 ink, 255
+ * paper) into vertical, horizontal, rising and falling strokes of pen
+ * width w, with the glyph's zone and border-band tallies (zone_rows and
+ * zone_cols set by the caller). At most 1000 strokes are made. 0. */
+int32_t StrokeExtract(const uint8_t* glyph, uint8_t* work, Stroke* strokes, int32_t* count, AOWord* word, int32_t C,
+                      int32_t R, int32_t S, int32_t w, int32_t spare);
+
+/* The end flags of a diagonal stroke's end at (row, column) from the ink
+ * around it and the outline strokes (the first outlineCount of the array)
+ * in the window top..top + rowExtent x left..left + columnExtent. 0. */
+int32_t EndClassify(const uint8_t* glyph, const uint8_t* runH, const uint8_t* runV, const uint8_t* runRise,
+                    const uint8_t* runFall, int32_t S, int32_t C, int32_t R, const Stroke* strokes,
+                    int32_t outlineCount, const Stroke* stroke, int32_t row, int32_t column, int32_t top, int32_t left,
+                    int32_t rowExtent, int32_t columnExtent, uint8_t* flags);
+
+/* Whether the glyph's strokes as they lie show a known arrangement: 1 with
+ * the angle (0, 90, 180, 270) at which the glyph stands, or 0. The stroke
+ * numbers of the word are checked against `count`. */
+int32_t AOClassifyWord(const Stroke* strokes, const AOWord* word, int32_t count, int32_t W, int32_t H, int32_t unused,
+                       int32_t* angle);
+
+/* The stroke votes of one framed glyph (columns x rows, stride; work: nine
+ * planes of rows x stride bytes): its strokes are extracted once, turned
+ * by one, two and three quarter turns and classified in each; every
+ * decision adds 3 to votes[turn / 90]. Returns the code of the last pass
+ * that decided (1, 4, 3, 2), 0 for none or when memory is short. */
+int32_t StrokeProc(const uint8_t* glyph, uint8_t* spare1, uint8_t* work, int32_t spare2, int32_t spare3,
+                   int32_t spare4, int32_t penWidth, int32_t columns, int32_t rows, int32_t stride, AOWord* word,
+                   int32_t* votes, int32_t glyphIndex);
+
+/* Marks the pixels of value 255 of an 8-bit glyph image that lie on long
+ * straight runs: 30 vertical, 60 horizontal, 90 rising to the right, 120
+ * rising to the left, where one direction's run is strictly the longest.
+ * Nothing is marked when the working maps cannot be allocated. */
+void StrokeAnalysis(const uint8_t* glyph, uint8_t* marks, int32_t width, int32_t height, int32_t bytesPerLine);
+
+}  // namespace imva
+
+#endif

@@ -1,0 +1,238 @@
+/* The first camera page finder: orientation, a two-level copy at about
+ * 50 dpi, 21 trial angles measured by row and column projections, bounds
+ * from the best angle's white projections, and one rotation of the full
+ * photograph into the page's window. */
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "AOPreprocess.h"
+#include "CDFCReduce.h"
+#include "CropDeskewForCamera.h"
+#include "ImvaBuffers.h"
+#include "ImvaDebug.h"
+#include "ImvaMemory.h"
+
+namespace imva {
+
+namespace {
+
+constexpr const char* kSrc = "CropDeskewForCamera";
+
+struct AngleRecord {
+    int32_t m = 0, x0 = 0, y0 = 0, width = 0, height = 0;
+    std::vector<int32_t> whiteRows, whiteCols;
+    int32_t maxWhiteRow = 0, maxWhiteCol = 0, p1 = 0, p2 = 0;
+};
+
+/* The window of the reduced image turned by theta: its smallest corner
+ * offsets and its size. */
+void Window(double theta, int32_t w, int32_t h, int32_t* x0, int32_t* y0, int32_t* ww, int32_t* wh) {
+    const double c = std::cos(theta), s = std::sin(theta);
+    int32_t X[4] = {0, int32_t(c * (w - 1)), int32_t(s * (h - 1)), int32_t(c * (w - 1) + s * (h - 1))};
+    int32_t Y[4] = {0, int32_t(-s * (w - 1)), int32_t(c * (h - 1)), int32_t(-s * (w - 1) + c * (h - 1))};
+    CDFCMinToFront(X);
+    CDFCMinToFront(Y);
+    *x0 = X[0], *y0 = Y[0];
+    *ww = std::max({X[1], X[2], X[3]}) - X[0];
+    *wh = std::max({Y[1], Y[2], Y[3]}) - Y[0];
+}
+
+double Normalised(double a) {
+    if (a >= 360) a -= 360;
+    else if (a < 0) a += 360;
+    return a;
+}
+
+/* One bound scan: from `start` towards `end`; every line whose count
+ * exceeds the limit sets the bound, and the first such line with nine
+ * quiet lines beyond it (ten lines inside the image edge) ends it. */
+int32_t Bound(const std::vector<int32_t>& counts, int32_t start, int32_t step, int32_t initial, int32_t limit) {
+    const int32_t n = int32_t(counts.size());
+    int32_t bound = initial;
+    for (int32_t i = start; i >= 0 && i < n; i += step) {
+        if (counts[size_t(i)] <= limit) continue;
+        bound = i;
+        const bool room = step < 0 ? i > 9 : i < n - 11;
+        if (!room) continue;
+        bool quiet = true;
+        for (int32_t k = 1; k <= 9 && quiet; ++k) quiet = counts[size_t(i + step * k)] < limit;
+        if (quiet) break;
+    }
+    return bound;
+}
+
+}  // namespace
+
+int32_t CropDeskewForCameraFindArea(const uint8_t* source, int32_t W, int32_t H, uint16_t resolution,
+                                    uint8_t** output, int32_t* desW, int32_t* desH, NIDATA* data) {
+    MDBG(1, "", "", "[%s:%d] %s in: \n", kSrc, __LINE__, kSrc);
+    uint64_t phase = 0, total = 0;
+    MGetTickCount(&phase);
+    MGetTickCount(&total);
+    if (W == 0 || H == 0) {
+        MDBG(1, "", "", "[%s:%d] %s out(W or H value Error!): \n", kSrc, __LINE__, kSrc);
+        return kCDFCNullResult;
+    }
+    MDBG(1, "", "", "[%s:%d] iH=%d iW=%d usR=%d \n", kSrc, __LINE__, H, W, resolution);
+    const uint8_t bits = data->InImage.BitsPerPixel;
+    const bool colour = (data->InImage.ScanMode & 0x7f) == 4;
+    /* The orientation analysis reads the pixels as ScanMode says: it must
+     * agree with the depth, or the source would be read past its end. */
+    if (W < 0 || H < 0 || !source || !output || (bits != 8 && bits != 24) || (bits == 24) != colour) {
+        MDBG(1, "", "", "\n<=Out %s <CropDeskewForCamera>(Input mode is not support!)\n[%s:%d]  \n", __func__, kSrc,
+             __LINE__);
+        return kCDFCUnsupported;
+    }
+    double D = -1.0;
+    const int32_t status = AOP_Main(source, W, H, resolution, colour ? 4 : 2, W >> 3, 0, 1, AOArea{0, 0, W - 1, H - 1},
+                                    AOArea{0, 0, 0, 0}, &D);
+    MDBG(1, "", "", "[%s:%d] AODegree=%d \n", kSrc, __LINE__, int(D));
+    if (status != 0) {
+        MDBG(1, "", "", "[%s:%d] %s out(AOP_Main fail! Error:%d): \n", kSrc, __LINE__, kSrc, status);
+        return status;
+    }
+    const int32_t R = CDFCScaleRatio(W, H), w = W / R, h = H / R;
+    MDBG(1, "", "", "[%s:%d] ScaleRatio=%d \n i50dpiW=%d\n i50dpiH=%d\n", kSrc, __LINE__, R, w, h);
+
+    uint8_t *gray = nullptr, *colourImg = nullptr, *bw = nullptr, *window = nullptr;
+    auto release = [&](int32_t code) {
+        ImvaFreeBytes(&gray);
+        ImvaFreeBytes(&colourImg);
+        ImvaFreeBytes(&bw);
+        ImvaFreeBytes(&window);
+        return code;
+    };
+    auto lowMemory = [&](const char* what) {
+        MDBG(1, "", "", "\n<=Out %s <CropDeskewForCamera>(Low memory!%s)\n[%s:%d]  \n", __func__, what, kSrc, __LINE__);
+        return release(kCDFCNoMemory);
+    };
+    const uint32_t pixels = uint32_t(w) * uint32_t(h);
+    if (!ImvaAllocBytes(pixels, &gray)) return lowMemory("-Allocate(ucp50dpiGrayImg) fail!");
+    if (!colour) {
+        CDFCReduce(source, W, 1, R, gray, w, h);
+    } else {
+        if (!ImvaAllocBytes(3 * pixels, &colourImg)) return lowMemory("-Allocate(ucp50dpiColorImg) fail!");
+        CDFCReduce(source, W, 3, R, colourImg, w, h);
+        MDBG_IMG(0, colourImg, w, h, 3 * w, 4, resolution, resolution, "CropDeskewCamera_50dpi_Scaling_Raw.tif");
+        data->InImage.Pixel = uint32_t(w), data->InImage.Line = uint32_t(h);
+        CDFCColor2Gray(gray, colourImg, 1, 0, 0, data);
+        data->InImage.Pixel = uint32_t(W), data->InImage.Line = uint32_t(H);
+        ImvaFreeBytes(&colourImg);
+    }
+    MDBG_IMG(0, gray, w, h, w, 2, resolution, resolution, "CropDeskewCamera_50dpi_Raw.tif");
+
+    /* The gray level of the page's centre, and the threshold from it. */
+    int32_t hist[256] = {}, peak = 0, best = 0;
+    for (int32_t y = 3 * (h >> 3); y < 5 * (h >> 3); ++y)
+        for (int32_t x = 3 * (w >> 3); x < 5 * (w >> 3); ++x) {
+            const uint8_t v = gray[int64_t(y) * w + x];
+            if (++hist[v] > best) best = hist[v], peak = v;
+        }
+    const int32_t t = peak > 127 ? peak - 20 : peak + 20;
+    const int32_t TH = t > 128 ? (t + 128) >> 1 : 128;
+    MDBG(1, "", "", "[%s:%d] TH=%d \n", kSrc, __LINE__, TH);
+    if (!ImvaAllocBytes(pixels, &bw)) return lowMemory("");
+    for (uint32_t i = 0; i < pixels; ++i) bw[i] = (peak > 128 ? gray[i] > TH : gray[i] <= TH) ? 255 : 0;
+    MDBG_IMG(0, bw, w, h, w, 2, resolution, resolution, "CropDeskewCamera_50dpi_BW.tif");
+    ImvaFreeBytes(&gray);
+
+    /* One window serves all angles: the largest of them. */
+    int64_t largest = 1;
+    for (int32_t m = -10; m <= 10; ++m) {
+        int32_t x0, y0, ww, wh;
+        Window(Normalised(D + m) * 0.017453292519943295, w, h, &x0, &y0, &ww, &wh);
+        largest = std::max(largest, int64_t(ww) * wh);
+    }
+    if (largest > UINT32_MAX || !ImvaAllocBytes(uint32_t(largest), &window)) return lowMemory("");
+
+    AngleRecord bestRecord, zero;
+    int32_t bestScore = 0;
+    for (int32_t m = -10; m <= 10; ++m) {
+        const double theta = Normalised(D + m) * 0.017453292519943295;
+        int32_t x0, y0, ww, wh;
+        Window(theta, w, h, &x0, &y0, &ww, &wh);
+        MDBG(1, "", "", "[%s:%d] i50dpi_deskew_W=%d\n i50dpi_deskew_H=%d\n", kSrc, __LINE__, ww, wh);
+        std::memset(window, 0, size_t(largest));
+        CDFCDeskewOnly(bw, w, h, 0, 0, ww, wh, theta, window, 1, x0, y0, data);
+        std::vector<int32_t> darkRows(static_cast<size_t>(wh)), whiteRows(static_cast<size_t>(wh)),
+            whiteCols(static_cast<size_t>(ww));
+        for (int32_t y = 0; y < wh; ++y)
+            for (int32_t x = 0; x < ww; ++x) {
+                const uint8_t v = window[int64_t(y) * ww + x];
+                if (v <= 128) ++darkRows[size_t(y)];
+                if (v == 255) ++whiteRows[size_t(y)], ++whiteCols[size_t(x)];
+            }
+        int32_t mDark = 0, mwRow = 0, mwCol = 0;
+        for (int32_t y = (wh >> 2) + 1; y < 3 * (wh >> 2); ++y)
+            mDark = std::max(mDark, darkRows[size_t(y)]), mwRow = std::max(mwRow, whiteRows[size_t(y)]);
+        for (int32_t x = (ww >> 2) + 1; x < 3 * (ww >> 2); ++x) mwCol = std::max(mwCol, whiteCols[size_t(x)]);
+        const int32_t quarter = mDark >> 2, half = mDark >> 1, tq = 3 * quarter;
+        int32_t classes[5] = {};
+        for (int32_t y = 0; y < wh; ++y) {
+            const int32_t v = darkRows[size_t(y)];
+            ++classes[v >= tq ? 0 : v >= half ? 1 : (v > 0 && v < quarter) ? 3 : v == 0 ? 4 : 2];
+        }
+        int32_t pct[5];
+        for (int k = 0; k < 5; ++k) pct[k] = wh > 0 ? 100 * classes[k] / wh : 0;
+        MDBG(1, "", "",
+             "[%s:%d] m=%d :\n percentage[0]=%d\n percentage[1]=%d\n percentage[2]=%d\n percentage[3]=%d\n "
+             "percentage[4]=%d\n ProjectToVer_Hist_max_Black=%d\n",
+             kSrc, __LINE__, m, pct[0], pct[1], pct[2], pct[3], pct[4], mDark);
+        AngleRecord record{m, x0, y0, ww, wh, whiteRows, whiteCols, mwRow, mwCol, pct[1], pct[2]};
+        if (m == 0) zero = record;
+        const int32_t score = pct[2] + pct[3];
+        if (score != 0 && (score > bestScore || (score == bestScore && bestRecord.width > 0 &&
+                                                 std::abs(pct[1] - pct[2]) < std::abs(bestRecord.p1 - bestRecord.p2) &&
+                                                 pct[3] != 0))) {
+            bestScore = std::max(bestScore, score);
+            bestRecord = record;
+        }
+    }
+    MDBG(1, "", "",
+         "[%s:%d] tempMax=%d :\n temp_m=%d\n i50dpi_deskew_H_final=%d\n i50dpi_deskew_W_final=%d\n "
+         "i50dpi_deskew_H_AngleZero=%d\n i50dpi_deskew_W_AngleZero=%d\n",
+         kSrc, __LINE__, bestScore, bestRecord.m, bestRecord.height, bestRecord.width, zero.height, zero.width);
+    release(0);
+
+    const AngleRecord& r = bestScore != 0 ? bestRecord : zero;
+    const double angle = Normalised(D + (bestScore != 0 ? r.m : 0)) * 0.017453292519943295;
+    int32_t upper = 0, lower = r.height - 1, left = 0, right = r.width - 1;
+    if (data->OutImage.AutoCrop != 0 || data->OutImage.Rotate == 0) {
+        const int32_t limR = int32_t(0.1 * r.maxWhiteRow), limC = int32_t(0.1 * r.maxWhiteCol);
+        upper = Bound(r.whiteRows, 3 * (r.height / 8), -1, r.height - 1, limR);
+        lower = Bound(r.whiteRows, 5 * (r.height / 8), 1, 0, limR);
+        left = Bound(r.whiteCols, 3 * (r.width / 8), -1, r.width - 1, limC);
+        right = Bound(r.whiteCols, 5 * (r.width / 8), 1, 0, limC);
+        if (upper == r.height - 1) upper = 0;
+        if (lower == 0) lower = r.height - 1;
+        if (left == r.width - 1) left = 0;
+        if (right == 0) right = r.width - 1;
+        if (upper >= lower) upper = 0, lower = r.height - 1;
+        if (left >= right) left = 0, right = r.width - 1;
+    }
+    const int32_t dw = (right - left) * R, dh = (lower - upper) * R;
+    const int32_t shiftX = (left + r.x0) * R, shiftY = (upper + r.y0) * R;
+    MDBG(1, "", "",
+         "[%s:%d] UpperBound=%d\n LowerBound=%d\n LeftBound=%d\n RightBound=%d\n *dwpDesW=%d\n *dwpDesH=%d\n "
+         "shift_x=%d\n shift_y=%d\n",
+         kSrc, __LINE__, upper, lower, left, right, dw, dh, shiftX, shiftY);
+    *desW = dw, *desH = dh;
+    if (*output) {
+        FreeMemoryBlock(*output);
+        *output = nullptr;
+    }
+    const uint64_t bytes = uint64_t(dw > 0 ? dw : 0) * uint64_t(dh > 0 ? dh : 0) * 3;
+    if (bytes == 0 || bytes > UINT32_MAX || !ImvaAllocBytes(uint32_t(bytes), output)) return lowMemory("");
+    std::memset(*output, 255, size_t(bytes));
+    data->OutImage.OutMode = 4;
+    CDFCDeskewOnly(source, W, H, 0, 0, dw, dh, angle, *output, 3, shiftX, shiftY, data);
+    data->OutImage.ImageWidth = uint32_t(dw);
+    data->OutImage.ImageHeight = uint32_t(dh);
+    MDBG_IMG(0, *output, dw, dh, 3 * dw, 4, resolution, resolution, "CropDeskewForCamera_ucppDesImg.tif");
+    MDBG(1, "", "", "[%s:%d] %s out(Success): \n", kSrc, __LINE__, kSrc);
+    return 0;
+}
+
+}  // namespace imva

@@ -1,0 +1,190 @@
+/* The stroke pipeline: extraction on hand-drawn glyphs, end flags, the
+ * glyph classifier's paths, the glyph zones and the votes of rendered
+ * ideographs. */
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "AOChineseProc.h"
+#include "AOStroke.h"
+#include "ImvaMemory.h"
+#include "TextFonts.h"
+
+using namespace imva;
+
+namespace {
+
+/* A framed glyph image drawn from art ('#' ink), stride `extra` wider. */
+struct GlyphImage {
+    int C = 0, R = 0, S = 0;
+    std::vector<uint8_t> px;
+    explicit GlyphImage(const std::vector<std::string>& art, int extra = 4) {
+        R = int(art.size()) + 2;
+        C = int(art[0].size()) + 2;
+        S = C + extra;
+        px.assign(size_t(R * S), 255);
+        for (int r = 0; r < int(art.size()); ++r)
+            for (int c = 0; c < int(art[size_t(r)].size()); ++c)
+                if (art[size_t(r)][size_t(c)] == '#') px[size_t((r + 1) * S + c + 1)] = 0;
+    }
+};
+
+std::vector<std::string> Block(int w, int h) { return std::vector<std::string>(size_t(h), std::string(size_t(w), '#')); }
+
+struct Extracted {
+    std::vector<Stroke> strokes = std::vector<Stroke>(kStrokeRecords);
+    AOWord word{};
+    int32_t count = -1;
+    std::vector<uint8_t> work;
+    Extracted(const GlyphImage& g, int w, int zr0 = 0, int zr1 = 0, int zc0 = 0, int zc1 = 0) {
+        std::memset(strokes.data(), 0, strokes.size() * sizeof(Stroke));
+        std::memset(&word, 0, sizeof(word));
+        word.zone_rows[0] = zr0, word.zone_rows[1] = zr1, word.zone_cols[0] = zc0, word.zone_cols[1] = zc1;
+        work.assign(size_t(kStrokePlanes * g.R * g.S), 0xEE);
+        StrokeExtract(g.px.data(), work.data(), strokes.data(), &count, &word, g.C, g.R, g.S, w, 0);
+    }
+    int Count(uint8_t ori) const {
+        int n = 0;
+        for (int k = 0; k < count; ++k) n += strokes[size_t(k)].ori == ori;
+        return n;
+    }
+};
+
+}  // namespace
+
+/* A bar three pixels wide and 30 high, pen width 3: one vertical stroke
+ * from the left outline; the top and bottom outlines classify as vertical
+ * and make no horizontal stroke. */
+TEST(StrokePipeline, BarGivesOneVerticalStroke) {
+    const GlyphImage bar(Block(3, 30), 40); /* the stride bounds the run measurement */
+    Extracted e(bar, 3, 11, 21, 2, 3);
+    ASSERT_EQ(e.count, 1);
+    const Stroke& s = e.strokes[0];
+    EXPECT_EQ(s.ori, kStrokeVertical);
+    EXPECT_EQ(s.stroke_no, 0);
+    EXPECT_EQ(s.min_y, 1);
+    EXPECT_EQ(s.max_y, 1);
+    EXPECT_GE(s.point_count, 25);
+    EXPECT_EQ(s.weight, 29); /* runV of the left column: 30 pixels, length - 1 */
+    EXPECT_EQ(e.word.longest_vertical, 0);
+    /* the planes: run lengths minus one through every ink pixel */
+    const uint8_t* runH = e.work.data() + kPlaneRunH * bar.R * bar.S;
+    const uint8_t* runV = e.work.data() + kPlaneRunV * bar.R * bar.S;
+    EXPECT_EQ(runH[5 * bar.S + 2], 2);
+    EXPECT_EQ(runV[5 * bar.S + 2], 29);
+    EXPECT_EQ(runH[0], 0);
+    /* tallies: the middle point at row 16 lies in the middle row third;
+     * weight 29 >= 9 counts in the zone; the stroke crosses the top and
+     * bottom bands (rows 7 and R - 9), not the left one */
+    EXPECT_EQ(e.word.zone_counts[1][0][1], 1);
+    EXPECT_EQ(e.word.edge_counts[0][1], 1);
+    EXPECT_EQ(e.word.edge_counts[1][1], 1);
+    EXPECT_EQ(e.word.edge_counts[2][1], 0); /* column 1 does not cross column 7 */
+}
+
+TEST(StrokePipeline, EmptyAndDegenerateGlyphs) {
+    const GlyphImage blank(std::vector<std::string>(5, "....."));
+    Extracted e(blank, 2);
+    EXPECT_EQ(e.count, 0);
+    Extracted none(GlyphImage(Block(2, 2)), 2);
+    std::vector<uint8_t> work(64, 1);
+    AOWord word;
+    std::memset(&word, 0x33, sizeof(word));
+    int32_t count = 7;
+    std::vector<Stroke> strokes(1);
+    StrokeExtract(blank.px.data(), work.data(), strokes.data(), &count, &word, 5, 0, 8, 2, 0);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(word.zone_counts[2][2][3], 0);
+    EXPECT_EQ(word.edge_counts[3][3], 0);
+}
+
+TEST(StrokePipeline, HorizontalBarAndCross) {
+    Extracted flat(GlyphImage(Block(30, 3)), 3, 1, 2, 10, 20);
+    EXPECT_EQ(flat.Count(kStrokeHorizontal), 1);
+    EXPECT_EQ(flat.Count(kStrokeVertical), 0);
+    std::vector<std::string> cross(31, std::string(31, '.'));
+    for (int i = 0; i < 31; ++i) {
+        for (int k = 14; k < 17; ++k) cross[size_t(i)][size_t(k)] = '#', cross[size_t(k)][size_t(i)] = '#';
+    }
+    Extracted x(GlyphImage(cross), 3, 11, 22, 11, 22);
+    EXPECT_GE(x.Count(kStrokeVertical), 1);
+    EXPECT_GE(x.Count(kStrokeHorizontal), 1);
+    EXPECT_EQ(x.Count(kStrokeRising) + x.Count(kStrokeFalling), 0);
+}
+
+TEST(StrokePipeline, DiagonalsGetTheirOrientation) {
+    std::vector<std::string> rise(24, std::string(24, '.')), fall(24, std::string(24, '.'));
+    for (int i = 0; i < 24; ++i)
+        for (int k = 0; k < 4; ++k) {
+            if (23 - i + k < 24) rise[size_t(i)][size_t(23 - i + k - (k > 0 && 23 - i + k >= 24))] = '#';
+            if (i + k < 24) fall[size_t(i)][size_t(i + k)] = '#';
+        }
+    Extracted r(GlyphImage(rise), 3, 8, 16, 8, 16);
+    Extracted f(GlyphImage(fall), 3, 8, 16, 8, 16);
+    EXPECT_GE(r.Count(kStrokeRising), 1);
+    EXPECT_EQ(r.Count(kStrokeFalling), 0);
+    EXPECT_GE(f.Count(kStrokeFalling), 1);
+    EXPECT_EQ(f.Count(kStrokeRising), 0);
+}
+
+TEST(StrokePipeline, GlyphZonesAndMedians) {
+    struct Case {
+        int w, h, pen;
+    };
+    /* horizontal median w, vertical median h: within 4 the larger, else the smaller */
+    for (const Case c : {Case{3, 9, 3}, Case{3, 7, 7}, Case{8, 4, 8}, Case{12, 4, 4}}) {
+        const GlyphImage g(Block(c.w, c.h), 0);
+        AOWord word{};
+        EXPECT_EQ(AOChineseGlyphZones(g.px.data(), g.C, g.R, g.S, &word), c.pen) << c.w << "x" << c.h;
+    }
+    /* no ink: third 0, lines at 0 and 1, medians 30 */
+    const GlyphImage blank(std::vector<std::string>(6, "......"), 0);
+    AOWord word;
+    std::memset(&word, 0x44, sizeof(word));
+    EXPECT_EQ(AOChineseGlyphZones(blank.px.data(), blank.C, blank.R, blank.S, &word), 30);
+    EXPECT_EQ(word.zone_rows[0], 0);
+    EXPECT_EQ(word.zone_rows[1], 1);
+    EXPECT_EQ(word.zone_cols[0], 0);
+    EXPECT_EQ(word.zone_cols[1], 1);
+    /* a 6 x 9 block inside the frame: columns 1..6 hold 9 ink each (54):
+     * thirds of 18 at columns 2 and 4; rows 1..9 hold 6 each: rows 3 and 6 */
+    const GlyphImage block(Block(6, 9), 0);
+    AOChineseGlyphZones(block.px.data(), block.C, block.R, block.S, &word);
+    EXPECT_EQ(word.zone_cols[0], 2);
+    EXPECT_EQ(word.zone_cols[1], 4);
+    EXPECT_EQ(word.zone_rows[0], 3);
+    EXPECT_EQ(word.zone_rows[1], 6);
+    /* runs of 100 and more count in the last bin */
+    const GlyphImage wide(Block(120, 2), 0);
+    EXPECT_EQ(AOChineseGlyphZones(wide.px.data(), wide.C, wide.R, wide.S, &word), 2);
+}
+
+/* The direction map: a vertical bar of 12 pixels (255, one wide, on 0):
+ * V = 4 .. 12 from its fourth pixel against H = 1; rows 9 .. 12 of the bar
+ * take 30, rows 4 .. 8 column 1's mark. */
+TEST(StrokePipeline, DirectionMapOfABar) {
+    const int W = 7, H = 16;
+    std::vector<uint8_t> g(size_t(W * H), 0), marks(size_t(W * H), 5);
+    for (int r = 2; r < 14; ++r) g[size_t(r * W + 3)] = 255;
+    for (int r = 0; r < H; ++r) marks[size_t(r * W + 1)] = uint8_t(100 + r);
+    StrokeAnalysis(g.data(), marks.data(), W, H, W);
+    for (int k = 1; k <= 12; ++k) {
+        const int r = 1 + k;
+        const uint8_t want = k >= 9 ? 30 : k >= 4 ? uint8_t(100 + r) : 5;
+        EXPECT_EQ(marks[size_t(r * W + 3)], want) << "bar pixel " << k;
+    }
+    /* a bar that reaches the top row gets no vertical measure; a row run to
+     * the last column no horizontal one */
+    std::vector<uint8_t> top(size_t(W * H), 0), m2(size_t(W * H), 5);
+    for (int r = 0; r < 12; ++r) top[size_t(r * W + 3)] = 255;
+    for (int c = 1; c < W; ++c) top[size_t(13 * W + c)] = 255;
+    StrokeAnalysis(top.data(), m2.data(), W, H, W);
+    for (int r = 1; r < H - 1; ++r) EXPECT_EQ(m2[size_t(r * W + 3)], 5) << r;
+    /* a 45-degree crossing ties: no mark; images of side 2 are left alone */
+    std::vector<uint8_t> tiny(4, 255), m3(4, 9);
+    StrokeAnalysis(tiny.data(), m3.data(), 2, 2, 2);
+    EXPECT_EQ(m3, std::vector<uint8_t>(4, 9));
+}
