@@ -5,7 +5,10 @@
  * with a little noise) and the rest of the page is the same as without it. */
 #include <gtest/gtest.h>
 
+#include <omp.h>
+
 #include <cstdio>
+#include <cstdlib>
 
 #include "ExportDriver.h"
 
@@ -97,6 +100,37 @@ TEST(OutputErosion, TheTearModeErodesAndACardIsLeftAlone) {
     EXPECT_EQ(d.status, -1024);
     ASSERT_FALSE(d.image.empty());
     EXPECT_LT(int(d.image[size_t(d.height / 2) * d.width + 7]), 80);
+}
+
+/* One thread and eight erode the same bands; only the fill's noise, drawn
+ * from the shared generator by sides that run side by side, may come in
+ * another order, and the corners the second pass samples hold the first
+ * pass's noise (the two pages at most two noise spans, 24 levels, apart). */
+TEST(OutputErosion, OneAndEightThreadsErodeTheSameBands) {
+    const cdctest::Scan scan = cdctest::FromPage(scangen::Render(BandedCopy(3)), kDpi);
+    omp_set_num_threads(1);
+    const cdctest::Document plain = Crop(scan, 0x00);
+    ASSERT_TRUE(plain.found());
+    std::vector<uint8_t> pages[2];
+    for (int i = 0; i < 2; ++i) {
+        omp_set_num_threads(i ? 8 : 1);
+        const cdctest::Document d = Crop(scan, 0x02);
+        ASSERT_TRUE(d.found());
+        ASSERT_EQ(d.image.size(), plain.image.size());
+        pages[i] = d.image;
+    }
+    /* Every dark band byte is repainted on both, or left on both; the two
+     * pages are nowhere more than the noise apart. */
+    size_t repainted = 0;
+    for (size_t i = 0; i < plain.image.size(); ++i) {
+        const int one = pages[0][i], eight = pages[1][i];
+        if (plain.image[i] < 80) {
+            ASSERT_EQ(one < 128, eight < 128) << "byte " << i;
+            repainted += one >= 128;
+        }
+        ASSERT_LE(std::abs(one - eight), 24) << "byte " << i;
+    }
+    EXPECT_GT(repainted, 100000u);
 }
 
 }  // namespace

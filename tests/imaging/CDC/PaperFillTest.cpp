@@ -5,6 +5,9 @@
  * without it. The background-switch render fills every pixel it padded. */
 #include <gtest/gtest.h>
 
+#include <omp.h>
+
+#include <cstdlib>
 #include <vector>
 
 #include "CDCBgSwitch.h"
@@ -125,6 +128,22 @@ TEST(PaperFill, TheErosionModesKeepThePlainPad) {
             EXPECT_EQ(p.Out(0, 0, 0), 7);
             EXPECT_EQ(p.Out(kOutW - 1, kOutH / 2, 0), 7);
         }
+    }
+}
+
+/* The same page on one thread and on eight, with the noise drawn from the
+ * same seed. */
+TEST(PaperFill, OneAndEightThreadsGiveTheSamePage) {
+    for (bool bgSwitch : {false, true}) {
+        std::vector<uint8_t> pages[2];
+        for (int i = 0; i < 2; ++i) {
+            Page p(3);
+            omp_set_num_threads(i ? 8 : 1);
+            std::srand(9);
+            ASSERT_EQ(p.Render(bgSwitch), 1);
+            pages[i] = p.dst;
+        }
+        EXPECT_TRUE(pages[0] == pages[1]) << bgSwitch;
     }
 }
 
