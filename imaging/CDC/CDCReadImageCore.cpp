@@ -34,15 +34,9 @@ void MoveToOrigin(uint8_t* image, long step, int bytesPerPixel, int x, int y, in
 int ErodeFinishedPage(const CdcReadArgs& a, const CDC_BACKGROUND_INFO* bg, const CDC_INPUT_INFO* in,
                       const CDC_INFO* info, const CDC_OUTPUT_INFO* out, int dstChannels, int side, const uint8_t* irDst,
                       long irDstStep, int W, int H, const int box[2]) {
-    int threshold = 0, given = 0;
-    if (bg->nDocColorValid) {
-        const int l = (306 * bg->byDocColor[0] + 601 * bg->byDocColor[1] + 117 * bg->byDocColor[2]) >> 10;
-        if (l >= 97 && l <= 160) {
-            threshold = uint8_t(static_cast<int>(0.65 * l + 0.5));
-            given = 1;
-            IMVA_LOG(kCdcL5, kSrc, "Set background threshold of cdcErodeDarkBorder, BGThreshold=%d.\n", threshold);
-        }
-    }
+    int threshold = 0;
+    const int given = cdcDocColourThreshold(bg, &threshold);
+    if (given) IMVA_LOG(kCdcL5, kSrc, "Set background threshold of cdcErodeDarkBorder, BGThreshold=%d.\n", threshold);
     int edges[4] = {1, 1, 1, 1};
     if (info->DoErodeDarkBorder == 2)
         for (int i = 0; i < 4; ++i) edges[i] = info->nErodeEdges[i];
@@ -117,6 +111,15 @@ int FixedSizeCut(const CdcReadArgs& a, CDC_INFO* info, const CDC_INPUT_INFO* in,
 }
 
 }  // namespace
+
+int cdcDocColourThreshold(const CDC_BACKGROUND_INFO* bg, int* threshold) {
+    *threshold = 0;
+    if (!bg->nDocColorValid) return 0;
+    const int l = (306 * bg->byDocColor[0] + 601 * bg->byDocColor[1] + 117 * bg->byDocColor[2]) >> 10;
+    if (l < 97 || l > 160) return 0;
+    *threshold = uint8_t(static_cast<int>(0.65 * l + 0.5));
+    return 1;
+}
 
 int ImvaReadCDCImage_2D(const CdcReadArgs& a) {
     IMVA_LOG(kCdcL3, kSrc, "In\n");

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "CDCCropDeskewContLib.h"
 #include "ExportDriver.h"
 
 namespace {
@@ -131,6 +132,28 @@ TEST(OutputErosion, OneAndEightThreadsErodeTheSameBands) {
         ASSERT_LE(std::abs(one - eight), 24) << "byte " << i;
     }
     EXPECT_GT(repainted, 100000u);
+}
+
+/* The threshold a measured document background gives the erosion: 0.65 of
+ * its luminance for a mid-gray background (97 to 160), none otherwise. */
+TEST(OutputErosion, ThresholdFromTheDocumentBackground) {
+    struct Case {
+        int valid;
+        uint8_t r, g, b;
+        int given, threshold;
+    } cases[] = {
+        {1, 96, 96, 96, 0, 0},     {1, 97, 97, 97, 1, 63},     {1, 100, 100, 100, 1, 65},
+        {1, 160, 160, 160, 1, 104}, {1, 161, 161, 161, 0, 0},  {0, 100, 100, 100, 0, 0},
+        {1, 200, 100, 50, 1, 81}, /* luminance (306 x 200 + 601 x 100 + 117 x 50) >> 10 = 124 */
+    };
+    for (const Case& c : cases) {
+        imva::CDC_BACKGROUND_INFO bg{};
+        bg.nDocColorValid = c.valid;
+        bg.byDocColor[0] = c.r, bg.byDocColor[1] = c.g, bg.byDocColor[2] = c.b;
+        int threshold = -1;
+        EXPECT_EQ(imva::cdcDocColourThreshold(&bg, &threshold), c.given) << int(c.r) << "," << int(c.g);
+        EXPECT_EQ(threshold, c.threshold) << int(c.r) << "," << int(c.g);
+    }
 }
 
 }  // namespace
