@@ -56,7 +56,8 @@ int MorphPass(bool grow, const uint8_t* src, uint8_t* dst, int width, int height
         uint8_t* out = dst + size_t(y) * dstStep;
         for (int x = 0; x < width; ++x) {
             const int c = x + 1;
-            const uint8_t n[8] = {up[c - 1], up[c], up[c + 1], mid[c - 1], mid[c + 1], down[c - 1], down[c], down[c + 1]};
+            const uint8_t n[8] = {up[c - 1],   up[c],   up[c + 1],   mid[c - 1],
+                                  mid[c + 1], down[c - 1], down[c], down[c + 1]};
             if (grow) {
                 if (mid[c] & mask) continue;
                 for (uint8_t v : n)
