@@ -36,6 +36,10 @@ struct CdcReadArgs {
     long* haveCorners;
 };
 int ImvaReadCDCImage_2D(const CdcReadArgs& a);
+/* The dark-border erosion's threshold from a measured mid-gray document
+ * background (luminance 97 to 160): 0.65 of its luminance, rounded; returns
+ * 1 with *threshold set, else 0 with *threshold 0. */
+int cdcDocColourThreshold(const CDC_BACKGROUND_INFO* bg, int* threshold);
 
 /* Ends the current page of the selected set without cropping: copies the
  * lines through (reordering the channels) and drops the page's records. */

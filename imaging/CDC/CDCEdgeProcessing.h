@@ -1,6 +1,7 @@
 /* Edge-map operators of the crop-deskew engine: document edges (luminance,
- * infrared, colour), the background-region filter, the background edge maps
- * and the removal of edges that do not belong to the current document. */
+ * infrared, colour), the background-region filter, the background edge maps,
+ * colour masks and their morphology, and the removal of edges that do not
+ * belong to the current document. */
 #ifndef CDC_EDGE_PROCESSING_H
 #define CDC_EDGE_PROCESSING_H
 
@@ -25,6 +26,21 @@ int cdcGetEdges(int sideMarking, int verticalPass, const uint8_t* lum, uint8_t* 
                 int lumStep, int edgeStep, int noise, int bgL, int bgR);
 int cdcGetEdgesChrominance(const uint8_t* chr, uint8_t* edge, int width, int height, int chrStep, int edgeStep,
                            int threshold);
+/* Colour masks (CDCMaskMorphology): ORs mark into the map where a pixel is
+ * colourful or out of [low, high) (mode 0), or where byte mode - 1 dominates
+ * the other two by threshold together (modes 1 to 3); 1, or -2. */
+int cdcGetRGBChEdges(const uint8_t* image, uint8_t* map, int bytesPerPixel, int width, int height, int imageStep,
+                     int mapStep, int mode, uint8_t mark, int threshold, uint8_t low, uint8_t high);
+/* Grows or shrinks the mask bits by one pixel per pass, the image border
+ * replicated; dst may be src. 1, -2 or -9 (the last pass's status). */
+int cdcDilateMask(const uint8_t* src, uint8_t* dst, int width, int height, int srcStep, int dstStep, uint8_t mask,
+                  int passes);
+int cdcErodeMask(const uint8_t* src, uint8_t* dst, int width, int height, int srcStep, int dstStep, uint8_t mask,
+                 int passes);
+/* Replaces every masked run that reaches the image's edge in a straight
+ * line, down and up each column, then along each row. 1 or -2. */
+int cdcRemoveImageBorder(const uint8_t* src, uint8_t* dst, int width, int height, int srcStep, int dstStep,
+                         uint8_t mask, uint8_t replacement);
 
 void cdcRemoveLastEdgeBottom(uint8_t* map, int W, int H, int step, int resolution, double angle, int leftRow,
                              int bottomRow, double extra);

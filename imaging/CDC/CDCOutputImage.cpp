@@ -4,9 +4,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include "BGP.h"
 #include "CDCBgSwitch.h"
 #include "CDCCommon.h"
 #include "CDCReadData.h"
@@ -49,6 +51,24 @@ void PlainRow(const uint8_t* const* rows, const uint16_t* map, int Top, int End,
             o[k] = uint8_t((w00 * r0[c0 + k] + w01 * r0[c1 + k] + w10 * r1[c0 + k] + w11 * r1[c1 + k]) >> 14);
     }
 }
+
+/* Where the document's own background is to show around it: each channel
+ * of every padded pixel gets the colour plus noise of -6 to +6 levels from
+ * the library's shared generator, clamped, in row order. A pixel is padded
+ * where it falls outside the source, or with a switched background where
+ * the mask says so (byte 0). */
+struct PaperFill {
+    const uint8_t* colour; /* R, G, B; gray output: the first */
+    int channels;
+    const int* positions; /* of R, G, B in an output pixel */
+    void Paint(uint8_t* o) const {
+        constexpr int K = 6;
+        for (int k = 0; k < (channels == 1 ? 1 : 3); ++k) {
+            const int v = std::rand() % (2 * K + 1) - K + colour[k];
+            o[channels == 1 ? 0 : positions[k]] = uint8_t(std::min(std::max(v, 0), 255));
+        }
+    }
+};
 
 }  // namespace
 
@@ -292,8 +312,52 @@ int cdcGetOutputImage(CDC_BACKGROUND_INFO* bg, CDC_INPUT_INFO* in, CDC_INFO* inf
                 }
             }
         }
-        if (docFill)
-            IMVA_LOG(kCdcL1, kSrc, "Warning!! - Detect document background failed!\n");
+        if (docFill) {
+            /* The page's own background colour, measured on the document
+             * (the mask's marked pixels), becomes the pad colour and is
+             * painted with noise wherever the page was padded. */
+            BGPParam param;
+            std::memset(&param, 0, sizeof param);
+            param.Mode = 3;
+            param.PerformanceMode = 2;
+            BGPColorEntry found[1];
+            std::memset(found, 0, sizeof found);
+            int32_t count = 0;
+            const int d = ImvaBGPColorDetection(&param, &count, 1, found, dst, 8, dc, r.dstSequence, out->OutWidth,
+                                                out->OutHeight, int(step), int(in->XResolution),
+                                                int(in->YResolution), 50, 1, mask, mask ? maskStep : 0, 0, nullptr, 0);
+            if (d < 1 || d == 2 || count < 1) {
+                IMVA_LOG(kCdcL1, kSrc, "Warning!! - Detect document background failed!\n");
+            } else {
+                for (int k = 0; k < 3; ++k) bg->byDocColor[k] = uint8_t(found[0].RGB[k]);
+                bg->nDocColorValid = 1;
+                pad[0] = bg->byDocColor[0], pad[1] = bg->byDocColor[1], pad[2] = bg->byDocColor[2];
+                if (dc == 1) {
+                    const int g = static_cast<int>(0.587 * pad[1] + 0.299 * pad[0] + 0.114 * pad[2] + 0.5);
+                    pad[0] = pad[1] = pad[2] = uint8_t(std::min(std::max(g, 0), 255));
+                }
+                padDoc = 1;
+                const PaperFill fill{pad, dc, dp};
+                if (r.bgSwitch) {
+                    if (mask)
+                        for (int row = 0; row < out->OutHeight; ++row)
+                            for (int col = 0; col < out->OutWidth; ++col)
+                                if (!mask[long(row) * maskStep + col]) fill.Paint(dst + row * step + long(col) * dc);
+                } else {
+                    for (int Y = y0; Y < y1; ++Y) {
+                        int col, row;
+                        place.At(0, Y - y0, &col, &row);
+                        uint8_t* o = dst + row * step + long(col) * dc;
+                        int posX = x0 * C - Y * S, posY = x0 * S + Y * C;
+                        for (int X = x0; X < x1; ++X, posX += C, posY += S, o += colStep) {
+                            const int cx = posX >> 11, cy = posY >> 11;
+                            if (cx < 0 || cx >= W || cy < -Top || cy >= End) fill.Paint(o);
+                        }
+                    }
+                }
+            }
+            status = kCdcOk;
+        }
         if (!aside.empty()) {
             const size_t n = std::min(size_t(dc) * out->OutWidth, size_t(r.dstBytesPerLine));
             for (int i = 0; i < out->OutHeight; ++i)

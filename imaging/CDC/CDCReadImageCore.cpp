@@ -26,13 +26,42 @@ void MoveToOrigin(uint8_t* image, long step, int bytesPerPixel, int x, int y, in
                 size_t(w) * bytesPerPixel);
 }
 
-/* The finishing step a page may ask for that this engine does not have yet:
- * the dark-border erosion; null when the page does not ask for it. (The
- * fixed-size cut refuses the ID-card types itself.) */
-const char* UnbuiltStep(const CDC_INFO* info) {
-    if (info->DoErodeDarkBorder == 1 || info->DoErodeDarkBorder == 2 || info->DoErodeDarkBorder == 5)
-        return "dark-border erosion";
-    return nullptr;
+/* The dark-border erosion of the finished page (at the buffer's origin, W x
+ * H): all four sides, or with mode 2 the record's per-side enables; the
+ * threshold from a mid-gray document background; the fill from the pad
+ * colour; the out-of-image mask at the finished box, or else the infrared
+ * output. Returns the erosion's result. */
+int ErodeFinishedPage(const CdcReadArgs& a, const CDC_BACKGROUND_INFO* bg, const CDC_INPUT_INFO* in,
+                      const CDC_INFO* info, const CDC_OUTPUT_INFO* out, int dstChannels, int side, const uint8_t* irDst,
+                      long irDstStep, int W, int H, const int box[2]) {
+    int threshold = 0;
+    const int given = cdcDocColourThreshold(bg, &threshold);
+    if (given) IMVA_LOG(kCdcL5, kSrc, "Set background threshold of cdcErodeDarkBorder, BGThreshold=%d.\n", threshold);
+    int edges[4] = {1, 1, 1, 1};
+    if (info->DoErodeDarkBorder == 2)
+        for (int i = 0; i < 4; ++i) edges[i] = info->nErodeEdges[i];
+    int fill[3] = {bg->PaddedColorR, bg->PaddedColorG, bg->PaddedColorB};
+    if (dstChannels == 1)
+        fill[0] = std::min(std::max(static_cast<int>(0.299 * bg->PaddedColorR + 0.587 * bg->PaddedColorG +
+                                                     0.114 * bg->PaddedColorB + 0.5),
+                                    0),
+                           255);
+    int infrared = 0;
+    const uint8_t* mask = irDst;
+    long maskStep = irDst ? irDstStep : 0;
+    if (out->pbyOutMaskROI) {
+        IMVA_LOG(kCdcL4, kSrc, "cdcErodeDarkBorder\n");
+        mask = out->pbyOutMaskROI + long(box[1]) * out->nOutMaskROIStep + box[0];
+        maskStep = out->nOutMaskROIStep;
+    } else {
+        IMVA_LOG(kCdcL4, kSrc, "cdcErodeDarkBorder wo pbyOutMaskROI\n");
+        infrared = irDst ? 1 : 0;
+    }
+    return cdcErodeDarkBorder(info->AdaptiveMode, info->DoErodeDarkBorder == 5, edges, bg->DoPadColor == 2, 0, fill,
+                              a.dst, 8, dstChannels, int(a.dstSequence), W, H, long(a.dstBytesPerLine),
+                              int(in->XResolution), int(in->YResolution), infrared, mask, maskStep,
+                              bg->nDoGetBackground[side], bg->backgroundVal[side], given, threshold, info->EdgeFillT,
+                              info->EdgeFillL, info->EdgeFillR, info->EdgeFillB);
 }
 
 /* The fixed-size document cut of a rendered page: the document's box from
@@ -82,6 +111,15 @@ int FixedSizeCut(const CdcReadArgs& a, CDC_INFO* info, const CDC_INPUT_INFO* in,
 }
 
 }  // namespace
+
+int cdcDocColourThreshold(const CDC_BACKGROUND_INFO* bg, int* threshold) {
+    *threshold = 0;
+    if (!bg->nDocColorValid) return 0;
+    const int l = (306 * bg->byDocColor[0] + 601 * bg->byDocColor[1] + 117 * bg->byDocColor[2]) >> 10;
+    if (l < 97 || l > 160) return 0;
+    *threshold = uint8_t(static_cast<int>(0.65 * l + 0.5));
+    return 1;
+}
 
 int ImvaReadCDCImage_2D(const CdcReadArgs& a) {
     IMVA_LOG(kCdcL3, kSrc, "In\n");
@@ -166,12 +204,6 @@ int ImvaReadCDCImage_2D(const CdcReadArgs& a) {
         clearPage = true;
         if (info->IsNoOutput) {
             IMVA_LOG(kCdcL1, kSrc, "Set with no output image buffer.\n");
-        } else if (const char* step = UnbuiltStep(info)) {
-            /* A step the page asks for that is not built is refused, never skipped as if done. */
-            IMVA_LOG(kCdcL1, kSrc, "Error!! Not support %s.\n", step);
-            info->nCropFailed[s] = 1;
-            result = kCdcUnsupported;
-            break;
         } else {
             if (info->DoSwitchBackground)
                 IMVA_LOG(kCdcL4, kSrc, "cdcGetOutputImageWithBgSwitch\n");
@@ -187,11 +219,13 @@ int ImvaReadCDCImage_2D(const CdcReadArgs& a) {
                 info->nCropFailed[s] = 1;
                 break;
             }
+            /* A render result above 1 only trims the pending margin. */
+            const bool rendered = result == kCdcOk;
             double& pending = info->dCropCompensation[s];
             int box[2] = {0, 0};
             int& boxX = box[0];
             int& boxY = box[1];
-            if (result == kCdcOk && (info->DetectDocType || (info->DetectDocLong > 0 && info->DetectDocShort > 0))) {
+            if (rendered && (info->DetectDocType || (info->DetectDocLong > 0 && info->DetectDocShort > 0))) {
                 IMVA_LOG(kCdcL4, kSrc, "ImvaLaminatorFixedSize\n");
                 result = FixedSizeCut(a, info, in, out, dstChannels, s, irUsed ? irDst : nullptr, irDstStep, &W, &H,
                                       &docType, box);
@@ -212,19 +246,26 @@ int ImvaReadCDCImage_2D(const CdcReadArgs& a) {
                 boxX = x, boxY = y;
                 pending = 0;
             }
-            if (result == kCdcOk) {
-                if (!s && info->DoCropReferFront) {
-                    out->nFrontOutWidth = W;
-                    out->nFrontOutHeight = H;
-                } else {
-                    out->nFrontOutWidth = out->nFrontOutHeight = 0;
+            if (!rendered) break;
+            if (!s && info->DoCropReferFront) {
+                out->nFrontOutWidth = W;
+                out->nFrontOutHeight = H;
+            } else {
+                out->nFrontOutWidth = out->nFrontOutHeight = 0;
+            }
+            if (info->DoErodeDarkBorder == 1 || info->DoErodeDarkBorder == 2 || info->DoErodeDarkBorder == 5) {
+                result = ErodeFinishedPage(a, bg, in, info, out, dstChannels, s, irUsed ? irDst : nullptr, irDstStep,
+                                           W, H, box);
+                if (result <= 0) {
+                    info->nCropFailed[s] = 1;
+                    break;
                 }
-                if (info->doDetectDocCutCorners && W > 0 && H > 0 && out->pbyOutMaskROI) {
-                    const long step = out->nOutMaskROIStep;
-                    cdcDetectOutOfDocumentCorners(&haveCorners, out->pbyOutMaskROI + boxY * step + boxX, W, H,
-                                                  int(step), CdcRound(0.57 * in->XResolution),
-                                                  CdcRound(0.57 * in->YResolution), 0.8);
-                }
+            }
+            if (info->doDetectDocCutCorners && W > 0 && H > 0 && out->pbyOutMaskROI) {
+                const long step = out->nOutMaskROIStep;
+                cdcDetectOutOfDocumentCorners(&haveCorners, out->pbyOutMaskROI + boxY * step + boxX, W, H, int(step),
+                                              CdcRound(0.57 * in->XResolution), CdcRound(0.57 * in->YResolution),
+                                              0.8);
             }
         }
         if (result == kCdcOk && src) {

@@ -71,9 +71,13 @@ int cdcGetResizeInfo(int width, int height, int height2, int offset, int* outWid
     return kCdcOk;
 }
 
-int cdcResize(const uint8_t* src, const uint16_t* map, uint8_t* dst, int /*depth*/, int channels, int sequence,
-              int width, int height, int srcStep, int outWidth, int outHeight, int dstStep, int resolution,
-              float scaleX, float scaleY) {
+namespace {
+
+/* The 2 x 2 box reduction: to luminance (one byte a pixel), or with rgb
+ * each of R, G, B averaged apart (three bytes a pixel, R, G, B). */
+int Reduce(bool rgb, const uint8_t* src, const uint16_t* map, uint8_t* dst, int channels, int sequence, int width,
+           int height, int srcStep, int outWidth, int outHeight, int dstStep, int resolution, float scaleX,
+           float scaleY) {
     IMVA_LOG(kCdcL7, kSrc, "In\n");
     if (outWidth < 1 || outHeight < 1 || dstStep < 1 || resolution < 1) {
         IMVA_LOG(kCdcL1, kSrc, "Error!! Wrong parameters.\n");
@@ -107,14 +111,40 @@ int cdcResize(const uint8_t* src, const uint16_t* map, uint8_t* dst, int /*depth
             int i = (x * st.kx) >> st.shift, i1 = i + 1;
             if (i1 >= width) i = i1 = width - 1;
             const int c0 = map[i] * channels, c1 = map[i1] * channels;
-            if (channels == 1)
-                out[x] = uint8_t((r0[c0] + r0[c1] + r1[c0] + r1[c1]) >> 2);
-            else
+            if (channels == 1) {
+                const uint8_t v = uint8_t((r0[c0] + r0[c1] + r1[c0] + r1[c1]) >> 2);
+                if (rgb)
+                    out[3 * x] = out[3 * x + 1] = out[3 * x + 2] = v;
+                else
+                    out[x] = v;
+            } else if (rgb) {
+                for (int k = 0; k < 3; ++k) {
+                    const int o = pos[k];
+                    out[3 * x + k] = uint8_t((r0[c0 + o] + r0[c1 + o] + r1[c0 + o] + r1[c1 + o]) >> 2);
+                }
+            } else {
                 out[x] = uint8_t((Lum(r0 + c0, pos) + Lum(r0 + c1, pos) + Lum(r1 + c0, pos) + Lum(r1 + c1, pos)) >> 2);
+            }
         }
     }
     IMVA_LOG(kCdcL7, kSrc, "MSGOut: %d\n", 1);
     return kCdcOk;
+}
+
+}  // namespace
+
+int cdcResize(const uint8_t* src, const uint16_t* map, uint8_t* dst, int /*depth*/, int channels, int sequence,
+              int width, int height, int srcStep, int outWidth, int outHeight, int dstStep, int resolution,
+              float scaleX, float scaleY) {
+    return Reduce(false, src, map, dst, channels, sequence, width, height, srcStep, outWidth, outHeight, dstStep,
+                  resolution, scaleX, scaleY);
+}
+
+int cdcResizeRGB(const uint8_t* src, const uint16_t* map, uint8_t* dst, int /*depth*/, int channels, int sequence,
+                 int width, int height, int srcStep, int outWidth, int outHeight, int dstStep, int resolution,
+                 float scaleX, float scaleY) {
+    return Reduce(true, src, map, dst, channels, sequence, width, height, srcStep, outWidth, outHeight, dstStep,
+                  resolution, scaleX, scaleY);
 }
 
 int cdcResizeChrominance(const uint8_t* src, const uint16_t* map, uint8_t* dst, int cbStep, int crStep, int depth,

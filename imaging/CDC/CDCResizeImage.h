@@ -13,6 +13,11 @@ int cdcGetResizeInfo(int width, int height, int height2, int offset, int* outWid
 int cdcResize(const uint8_t* src, const uint16_t* map, uint8_t* dst, int depth, int channels, int sequence,
               int width, int height, int srcStep, int outWidth, int outHeight, int dstStep, int resolution,
               float scaleX, float scaleY);
+/* As cdcResize, each of R, G, B averaged apart: three bytes a pixel, R, G, B
+ * (a gray source's average three times). */
+int cdcResizeRGB(const uint8_t* src, const uint16_t* map, uint8_t* dst, int depth, int channels, int sequence,
+                 int width, int height, int srcStep, int outWidth, int outHeight, int dstStep, int resolution,
+                 float scaleX, float scaleY);
 int cdcResizeChrominance(const uint8_t* src, const uint16_t* map, uint8_t* dst, int cbStep, int crStep, int depth,
                          int channels, int sequence, int width, int unused, int srcStep, int outWidth,
                          int outHeight, int dstStep, int resolution, float scaleX, float scaleY);

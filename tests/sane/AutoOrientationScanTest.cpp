@@ -105,8 +105,8 @@ TEST_P(AutoOrientationScan, PagesComeOutUpright) {
     const Case c = GetParam();
     EmulatedScanner scanner;
     /* Skewed only where the crop straightens the page: the comparison grid
-     * is not turned. The crop runs with the white background setting (the
-     * automatic one asks for a dark-border erosion the library refuses). */
+     * is not turned. The crop runs with the white background setting, which
+     * asks for no dark-border erosion (the scan stays quicker). */
     const std::string document = "--feeder 2 --document text=1,turn=" + std::to_string(c.turn * 90) +
                                  ",width=6,height=8,backing=dark,angle=" + (c.crop ? "2" : "0") +
                                  ",seed=" + std::to_string(kSeed);

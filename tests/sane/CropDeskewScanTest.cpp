@@ -101,11 +101,9 @@ TEST_P(CropDeskewScan, DuplexFrontAndRearAreCroppedAndDeskewed) {
 }
 
 /* The default background setting, automatic, asks the image library for the
- * dark-border erosion along with the crop; the library refuses that step,
- * which it does not have, so the backend skips the crop: the page is the
- * whole scanned area, the device's full width and the sheet's length (the
- * scan area of the options is not used while the crop is on). */
-TEST(CropDeskewScan, TheAutomaticBackgroundKeepsTheWholeScanWhileTheErosionIsRefused) {
+ * dark-border erosion along with the crop: the page is the document cropped
+ * and deskewed, its marks where the document has them. */
+TEST(CropDeskewScan, TheAutomaticBackgroundCropsWithTheErosion) {
     EmulatedScanner scanner;
     std::string err;
     ASSERT_EQ(scanner.Scanimage("--feeder 1 " + kDocument,
@@ -114,9 +112,7 @@ TEST(CropDeskewScan, TheAutomaticBackgroundKeepsTheWholeScanWhileTheErosionIsRef
                                 &err),
               0)
         << err;
-    const PnmImage page = ReadPnm(scanner.env.Root() + "/page1.pnm");
-    EXPECT_EQ(page.width, 1275); /* 215.9 mm */
-    EXPECT_EQ(page.height, 1650); /* the emulated sheet, 11 inches */
+    ExpectCroppedDocument(ReadPnm(scanner.env.Root() + "/page1.pnm"), Document(150, false), "automatic");
 }
 
 INSTANTIATE_TEST_SUITE_P(Resolutions, CropDeskewScan, ::testing::Values(300, 200, 150),

@@ -1,7 +1,8 @@
 /* scanimage through the backend with "punch-hole-removal", from the
  * emulated scanner feeding a document with two punch holes on the dark
  * backing: without the option the holes show dark inside the paper, with it
- * the same pixels come out as paper and the rest of the page is kept. */
+ * the same pixels come out as paper and the rest of the page is kept (the
+ * page cropped and deskewed, as the backend does by default). */
 #include <gtest/gtest.h>
 
 #include <string>
@@ -30,10 +31,14 @@ TEST(PunchHoleScan, TheOptionFillsTheHoles) {
     const int w = kept.width, h = kept.height;
     auto at = [w](const PnmImage& p, int x, int y) { return p.data[size_t(y) * w + x]; };
     /* Dark runs of 25 to 60 pixels with paper on both ends, in the first
-     * inch and a quarter: the holes (the backing beside the paper has no
-     * paper on its left). */
+     * inch and a quarter of the middle half of the page's height: the holes
+     * (the fiducial squares near the corners are left out). The page is
+     * cropped and deskewed, so the pixel at each end of a run may be a
+     * partial value of the resampled rim: paper is looked for within two
+     * pixels. */
     int holePixels = 0, filled = 0, rows = 0;
-    for (int y = 0; y < h; ++y) {
+    auto paper = [&](int x, int y) { return x >= 0 && x < w && at(kept, x, y) > 180; };
+    for (int y = h / 4; y < 3 * h / 4; ++y) {
         bool inRow = false;
         for (int x = 1; x < 250 && x < w;) {
             if (at(kept, x, y) >= 80) {
@@ -49,8 +54,8 @@ TEST(PunchHoleScan, TheOptionFillsTheHoles) {
             int up = y, down = y;
             while (up > 0 && at(kept, mid, up - 1) < 80) --up;
             while (down + 1 < h && at(kept, mid, down + 1) < 80) ++down;
-            if (run >= 25 && run <= 60 && down - up + 1 >= 25 && at(kept, x - 1, y) > 180 && end < w &&
-                at(kept, end, y) > 180) {
+            if (run >= 25 && run <= 60 && down - up + 1 >= 25 && (paper(x - 1, y) || paper(x - 2, y)) &&
+                (paper(end, y) || paper(end + 1, y))) {
                 for (int k = x; k < end; ++k) filled += at(removed, k, y) > 170;
                 holePixels += run;
                 inRow = true;

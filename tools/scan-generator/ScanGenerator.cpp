@@ -164,6 +164,7 @@ Rgb PaperAt(const PageSpec& p, int x, int y, double u, double v, const TextLayer
         else if (OnFormRuling(p, u, v))
             ground = {kFormRuling[0] + n, kFormRuling[1] + n, kFormRuling[2] + n};
     }
+    if (InDarkBorder(p, u, v)) return {kDarkBorderLevel + n, kDarkBorderLevel + n, kDarkBorderLevel + n};
     if (ink <= 0) return ground;
     /* Ink over the ground, by its coverage (rendered text has soft edges). */
     return {ground.r + (ink + n - ground.r) * cover, ground.g + (ink + n - ground.g) * cover,
@@ -181,6 +182,11 @@ bool InPunchHole(const PageSpec& p, double u, double v) {
         if ((u - cx) * (u - cx) + (v - cy) * (v - cy) <= r * r) return true;
     }
     return false;
+}
+
+bool InDarkBorder(const PageSpec& p, double u, double v) {
+    return v < p.darkBorder[0] || u < p.darkBorder[1] || u >= p.docWidth - p.darkBorder[2] ||
+           v >= p.docHeight - p.darkBorder[3];
 }
 
 double InkOf(const PageSpec& spec, double u, double v) {

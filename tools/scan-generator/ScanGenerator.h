@@ -43,11 +43,19 @@ struct PageSpec {
     bool cornerCut = false;      /* with a radius: the corners cut straight across instead */
     double sleeve = 0;           /* a laminating sleeve: a clear margin this wide around the document */
     int holes = 0;               /* round punch holes of 6 mm, 12 mm from the left edge, 80 mm apart */
+    /* dark bands on the paper along its top, left, right and bottom edges
+     * (inches), as a copy of a page made with the copier's dark borders shows */
+    double darkBorder[4] = {0, 0, 0, 0};
     /* Further documents on the same scan (a flatbed page), each with its own
      * size, centre, angle and content; the scan's resolutions, channels,
      * area and backing are this spec's. Where two overlap, the earlier lies on top. */
     std::vector<PageSpec> more;
 };
+
+/* The level of the dark bands of `darkBorder`. */
+constexpr int kDarkBorderLevel = 30;
+/* Whether a point of the document (inches) lies in one of its dark bands. */
+bool InDarkBorder(const PageSpec& spec, double u, double v);
 
 /* Whether a point of the document (inches) lies in one of its punch holes. */
 bool InPunchHole(const PageSpec& spec, double u, double v);

@@ -1,8 +1,8 @@
 /* The one-call crop-deskew export on the plain route and on the
  * carrier-sheet route: a caller-given output size (fixed-size cropping) whose
  * buffer the library's allocator cannot count is refused as memory that
- * cannot be had, and never written; finishing steps that are not built are
- * refused as not supported. */
+ * cannot be had, and never written; the finishing steps that are not built
+ * are refused as not supported. */
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -50,10 +50,10 @@ TEST(FixedSizeOutput, ASizeBeyondTheAllocatorIsRefusedOnBothRoutes) {
 }
 
 /* The edge modes that ask for the dark-border erosion (automatic and tear
- * mode) or for the ID-card border (document-type detection, kept for
- * documents shorter than 4.2 inches) get "not supported" and no image on both
- * routes; without them the page comes back. */
-TEST(FixedSizeOutput, UnbuiltFinishingStepsAreRefused) {
+ * mode) give the page on both routes; the ID-card border (document-type
+ * detection, kept for documents shorter than 4.2 inches) gets "not
+ * supported" and no image; without them the page comes back. */
+TEST(FixedSizeOutput, TheErosionRunsAndTheUnbuiltIdCardCheckIsRefused) {
     struct Case {
         uint8_t edge;
         bool card;
@@ -61,8 +61,8 @@ TEST(FixedSizeOutput, UnbuiltFinishingStepsAreRefused) {
     } cases[] = {
         {0x00, false, 0, 0},         /* no edge mode */
         {0x03, false, 0, 0},         /* automatic with fixed edge mode: automatic off, no erosion */
-        {0x02, false, -4002, -1014}, /* automatic edge mode: erosion */
-        {0x82, false, -4002, -1014}, /* automatic tear mode: erosion 5 */
+        {0x02, false, 0, 0},         /* automatic edge mode: erosion */
+        {0x82, false, 0, 0},         /* automatic tear mode: erosion 5 */
         {0x04, false, 0, 0},         /* ID-card border on a long document: detection dropped */
         {0x00, true, 0, 0},
         {0x04, true, -4002, -1014},  /* ID-card border: document-type detection 1 */
