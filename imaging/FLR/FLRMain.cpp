@@ -27,7 +27,9 @@ long FLRmain(const uint8_t* pSrc, int32_t width, int32_t height, int32_t bytesPe
     const uint64_t group = ZekGroupOf(&FLRmain);
     const char* out = "\n[%s:%d]\n FLRmain <== Out\n";
     Log(40, "\n[%s:%d]\n FLRmain ==> In\n");
-    if (pOutBytesPerLine) *pOutBytesPerLine = uint16_t(bytesPerLine);
+    /* The stride field may sit unaligned in a packed caller record. */
+    const uint16_t outStride = uint16_t(bytesPerLine);
+    if (pOutBytesPerLine) std::memcpy(pOutBytesPerLine, &outStride, sizeof outStride);
 
     FLRLineOptions options{lineKinds, linePixelLengthIn300Dpi == -1
                                           ? -1
@@ -76,7 +78,7 @@ long FLRmain(const uint8_t* pSrc, int32_t width, int32_t height, int32_t bytesPe
         ZekSaveScaledDebugImage(1, kZekModuleFormLines, work.cpData, &copy, width, height, resolution, kFLRRemovedLine,
                                 255, 500, 1, name, group);
     }
-    s = ZekGrayToBW_V2(kZekModuleFormLines, work.cpData, width, height, uint16_t(width), *pOutBytesPerLine, 0, 32,
+    s = ZekGrayToBW_V2(kZekModuleFormLines, work.cpData, width, height, uint16_t(width), outStride, 0, 32,
                        ppDes, 0, 1, group);
     if (s != Zek_SUCCESS) {
         Log(180, "\n[%s:%d]\n Return ERROR = %d\n", s);
