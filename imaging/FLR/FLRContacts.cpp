@@ -157,8 +157,19 @@ int FLRCompareSlices(FLRObject* o, const zek_s_Image* deskewed, const zek_s_Rect
     const int32_t b0 = (2 * s + 3 * e) / 5, b1 = (s + 4 * e) / 5;
     if (kind == kFLRHorizontal || kind == kFLRVertical) {
         const bool h = kind == kFLRHorizontal;
-        const zek_s_Rect r1 = h ? zek_s_Rect{box->iLeft, box->iRight, a0, a1} : zek_s_Rect{a0, a1, box->iTop, box->iBottom};
-        const zek_s_Rect r2 = h ? zek_s_Rect{box->iLeft, box->iRight, b0, b1} : zek_s_Rect{b0, b1, box->iTop, box->iBottom};
+        /* The gap comes from the candidate marks and may reach past the
+         * copy: the slices are read only inside it. */
+        auto clip = [deskewed](zek_s_Rect r) {
+            r.iLeft = std::max(r.iLeft, 0), r.iTop = std::max(r.iTop, 0);
+            r.iRight = std::min(r.iRight, deskewed->iWidth - 1), r.iBottom = std::min(r.iBottom, deskewed->iHeight - 1);
+            return r;
+        };
+        const zek_s_Rect r1 =
+            clip(h ? zek_s_Rect{box->iLeft, box->iRight, a0, a1} : zek_s_Rect{a0, a1, box->iTop, box->iBottom});
+        const zek_s_Rect r2 =
+            clip(h ? zek_s_Rect{box->iLeft, box->iRight, b0, b1} : zek_s_Rect{b0, b1, box->iTop, box->iBottom});
+        for (const zek_s_Rect& r : {r1, r2})
+            if (r.iLeft > r.iRight || r.iTop > r.iBottom) return fail(Zek_NODATA);
         const int which = h ? kZekProjectSteep : kZekProjectFlat;
         int st = h ? ZekSkewProjection(kZekModuleFormLines, deskewed, &r1, 0, colour, 1, &o->zek_s_SliceProjection1,
                                        &o->zek_s_SliceOffsets1, nullptr, nullptr, which)

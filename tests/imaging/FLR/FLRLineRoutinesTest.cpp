@@ -303,6 +303,12 @@ TEST(FLRLineRoutines, SliceComparison) {
     status = 0;
     EXPECT_EQ(FLRCompareSlices(obj.o.get(), &page.image, &box, &runs, &gaps, 1, 1, &status), 0);
     EXPECT_EQ(status, Zek_NODATA);
+    /* A gap whose slices lie below the copy is not read there. */
+    FLRAppendRange(&gaps, 120, 199);
+    FLRAppendRange(&runs, 200, 210);
+    status = 0;
+    EXPECT_EQ(FLRCompareSlices(obj.o.get(), &page.image, &box, &runs, &gaps, 1, 1, &status), 0);
+    EXPECT_EQ(status, Zek_NODATA);
 }
 
 TEST(FLRLineRoutines, CrossProbeAngles) {
