@@ -117,7 +117,11 @@ int FLRLineRegion(const FLRObject* o, const zek_s_Image* img, const FLRRect* d, 
     const int32_t alongLast = a1 - std::min(b0, b1);
     int32_t crossFirst = INT32_MAX;
     int32_t crossLast = INT32_MIN;
+    /* Shift A holds one entry per object column (direction 1) or row: a
+     * candidate outside the object reads the nearest one. */
+    const int32_t span = std::max(direction == 1 ? o->iWidth : o->iHeight, 1);
     for (int32_t c : {a0 - b0, a0 - b1, a1 - b0, a1 - b1}) {
+        c = std::clamp(c, 0, span - 1);
         crossFirst = std::min(crossFirst, c0 - shiftA[c]);
         crossLast = std::max(crossLast, c1 - shiftA[c]);
     }
@@ -167,6 +171,13 @@ int FLRRemoveLinesByBlankGaps(zek_s_Image* img, FLRObject* o, const zek_s_Image*
         FLRRect region;
         if ((status = FLRLineRegion(o, img, &d, &region, shiftA, shiftB, direction)) != Zek_SUCCESS)
             return done(status);
+        /* Only the object's own pixels are relabelled: the region is kept
+         * inside its box, and a position outside the deskewed rectangle is
+         * left before its shift is read, so both tables are read in range. */
+        region.left = std::max(region.left, o->iLeft);
+        region.right = std::min(region.right, o->iRight);
+        region.top = std::max(region.top, o->iTop);
+        region.bottom = std::min(region.bottom, o->iBottom);
         for (int32_t y = region.top; y <= region.bottom; ++y) {
             uint8_t* row = img->cpData + int64_t(y) * img->iBytesPerLine;
             for (int32_t x = region.left; x <= region.right; ++x) {
@@ -177,9 +188,11 @@ int FLRRemoveLinesByBlankGaps(zek_s_Image* img, FLRObject* o, const zek_s_Image*
                 int32_t dy = 0;
                 if (direction == 1) {
                     dy = j + shiftA[i];
+                    if (dy < d.top || dy > d.bottom) continue;
                     dx = i + shiftB[dy];
                 } else {
                     dx = i + shiftA[j];
+                    if (dx < d.left || dx > d.right) continue;
                     dy = j + shiftB[dx];
                 }
                 if (dx < d.left || dx > d.right || dy < d.top || dy > d.bottom) continue;

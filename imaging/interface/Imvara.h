@@ -141,6 +141,9 @@ typedef struct tagPunchHoleBoxes {
     int32_t EllipseCount;
     int32_t DoubleCount;
 } PunchHoleBoxes;
+/* Removes the ruled lines (both kinds, horizontal or vertical, by
+ * OutImage.FormLineRemoval) of a black-and-white page into *pDes. */
+IMVA_API long FormLinesRemoval(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, void* reserved, long* pStatus);
 /* Finds the punch holes along the page's borders and fills them in a copy
  * of the page in *pDes. */
 IMVA_API long PunchHoleRemoval(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, void* reserved, long* pStatus);

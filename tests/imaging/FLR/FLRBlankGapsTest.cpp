@@ -134,6 +134,7 @@ TEST_F(FLRBlankGaps, RegionIsClippedToTheImage) {
     FLRObject o{};
     o.iLeft = 10;
     o.iTop = 5;
+    o.iWidth = 60; /* one shift A entry per object column */
     std::vector<int32_t> shiftA(60), shiftB(60, 0);
     for (int c = 0; c < 60; ++c) shiftA[c] = c / 10;
     shiftB[2] = 1;
@@ -161,6 +162,8 @@ struct Rule {
         for (auto [x0, x1] : textColumns) page.Fill(x0, x1, 11, 19, 1);
         for (int r = 20; r <= 22; ++r) marks[r] = 1;
         obj.reset(new Object(marks));
+        FLRObject& o = *obj->o;
+        o.iLeft = 0, o.iRight = 199, o.iTop = 0, o.iBottom = 59, o.iWidth = 200, o.iHeight = 60;
     }
     int Run(uint8_t kinds) {
         FLRParams p;
