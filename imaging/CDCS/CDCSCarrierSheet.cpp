@@ -55,7 +55,11 @@ int MergedSize(bool vertical, bool switchBg, int mx, int my, long* w, long* h) {
         const int g = std::min(std::abs(a - b), vertical ? mx : my);
         if (a <= b) {
             (vertical ? first->nWidth : first->nHeight) += g;
-            if (vertical) first->pbyImage -= ptrdiff_t(g) * CDCSState.nSamplesPerPixel;
+            if (vertical) {
+                /* the infrared plane moves with the image, so both stay aligned */
+                first->pbyImage -= ptrdiff_t(g) * CDCSState.nSamplesPerPixel;
+                if (first->pbyIRImage) first->pbyIRImage -= g;
+            }
         } else {
             (vertical ? second->nWidth : second->nHeight) += g;
         }

@@ -204,7 +204,15 @@ long m2sMergeTwoSides_2D(const M2sMergeParams& p, uint8_t* const* pSrcA, uint8_t
                       : p.lDstChannelSeq == 0 ? 8
                       : (p.lDstChannelSeq == 1 || p.lDstChannelSeq == 3) ? 24
                                                                           : 32;
-    const bool seqOk = p.lBitsPerPixel == 8 ? p.lDstChannelSeq == 0 : static_cast<unsigned long>(p.lDstChannelSeq) <= 5;
+    /* The source's channel code must fit its pixel size: a four-byte code
+     * on three-byte pixels would read into the next pixel. */
+    const long s = p.lSrcChannelSeq;
+    const bool srcFits = p.lBitsPerPixel == 8    ? s == 0
+                         : p.lBitsPerPixel == 24 ? s == 1 || s == 3
+                         : p.lBitsPerPixel == 32 ? s == 2 || s == 4 || s == 5
+                                                 : true;
+    const bool seqOk =
+        srcFits && (p.lBitsPerPixel == 8 ? p.lDstChannelSeq == 0 : static_cast<unsigned long>(p.lDstChannelSeq) <= 5);
     const bool irA = (pIRSrcA != nullptr) != (p.lIRSrcBytesPerLine >= 1);
     const bool irB = (pIRSrcB != nullptr) != (p.lIRSrcBytesPerLine >= 1);
     int step = 1;
@@ -354,7 +362,19 @@ long m2sMergeTwoSides_2D(const M2sMergeParams& p, uint8_t* const* pSrcA, uint8_t
         IMVA_LOG(kFree, kSrc, "In: Free memory-pCDCIRDst=%p\n", static_cast<void*>(irScratch));
         FreeMemoryInternal(irScratch);
     }
-    if (!ownFailure) {
+    if (ownFailure) {
+        /* A failure of this call's own memory or layout leaves no output:
+         * what it allocated for the caller goes, and the sizes are 0. */
+        if (allocated && *pDst) {
+            FreeMemoryBlock(*pDst);
+            *pDst = nullptr;
+        }
+        if (irAllocated && *pIRDst) {
+            FreeMemoryBlock(*pIRDst);
+            *pIRDst = nullptr;
+        }
+        Wout = Hout = Po = Pio = 0;
+    } else {
         if (step < 1) {
             if (allocated && pDst && *pDst) {
                 IMVA_LOG(kFree, kSrc, "In: Free memory-*pDst=%p\n", static_cast<void*>(*pDst));

@@ -9,7 +9,11 @@
 #include <random>
 #include <vector>
 
+#include <omp.h>
+
 #include "CDCSCarrierSheet.h"
+#include "CDCSMergeTwoSides.h"
+#include "ImvaMemory.h"
 #include "CDCSInfoSettings.h"
 #include "CDCSReadData.h"
 #include "ExportDriver.h"
@@ -300,6 +304,178 @@ TEST(Merge2SideExport, RefusalsAndTheResetCall) {
     const cdctest::Document reset = lib.Merge(none, none, &ni);
     EXPECT_EQ(reset.msg, 0);
     EXPECT_EQ(reset.status, 0);
+}
+
+}  // namespace
+
+namespace {
+
+/* The merge's inputs for two sides that go through as they came (neither
+ * crop nor deskew): the merged image is the two sides side by side. */
+imva::M2sMergeParams PassThrough(const Picture& p) {
+    imva::M2sMergeParams m{};
+    m.nIsFirstScan = 1;
+    m.nIsPageMode = 1;
+    m.lBitsPerPixel = p.b * 8;
+    m.lSrcChannelSeq = m.lDstChannelSeq = p.b == 1 ? 0 : 1;
+    m.lWidth = p.w, m.lHeight = p.h, m.lBytesPerLine = p.w * p.b;
+    m.lXResolution = m.lYResolution = 100;
+    m.lResolutionUnit = 300;
+    m.byFillR = 200, m.byFillG = 100, m.byFillB = 50;
+    return m;
+}
+
+struct Merged {
+    long msg = 0, status = 0, w = 0, h = 0, pitch = 0;
+    std::vector<uint8_t> px;
+};
+
+Merged RunMerge(const imva::M2sMergeParams& m, const Picture& a, const Picture& b, long fixedW = 0, long fixedH = 0) {
+    Merged r;
+    r.w = fixedW, r.h = fixedH;
+    uint8_t* out = nullptr;
+    imva::M2sMergeOutputs o{nullptr, nullptr, &r.w, &r.h, &r.pitch, nullptr, &r.status};
+    r.msg = imva::m2sMergeTwoSides(m, a.px.data(), b.px.data(), &out, nullptr, nullptr, nullptr, &o);
+    if (out) {
+        r.px.assign(out, out + size_t(r.pitch) * r.h);
+        imva::FreeMemoryBlock(out);
+    }
+    return r;
+}
+
+/* The fixed size lays the merged image top-aligned and centred: 11 columns
+ * wider gives margins of 5 and 6, 11 narrower takes the image from column 5;
+ * taller adds fill rows, shorter drops the image's bottom rows. */
+TEST(MergeTwoSides, FixedSizeLayoutCentresAndTopAligns) {
+    const Picture a = Random(12, 8, 3, 7), b = Random(12, 8, 3, 8);
+    const imva::M2sMergeParams base = PassThrough(a);
+    const uint8_t fill[3] = {200, 100, 50};
+    const Picture whole = Oracle(a, 0, b, 0, false, 0, fill, fill);
+    imva::m2sResetM2S();
+    const Merged plain = RunMerge(base, a, b);
+    ASSERT_EQ(plain.msg, 0);
+    ASSERT_EQ(plain.w, 24);
+    EXPECT_EQ(plain.px, whole.px);
+    struct Case {
+        long w, h;
+        int left, srcCol;
+    } cases[] = {{35, 8, 5, 0}, {13, 8, 0, 5}, {24, 11, 0, 0}, {24, 5, 0, 0}};
+    for (const Case& c : cases) {
+        imva::M2sMergeParams m = base;
+        m.nDoFixedSizeCrop = 1;
+        imva::m2sResetM2S();
+        const Merged r = RunMerge(m, a, b, c.w, c.h);
+        ASSERT_EQ(r.msg, 0) << c.w << "x" << c.h;
+        ASSERT_EQ(r.w, c.w);
+        ASSERT_EQ(r.h, c.h);
+        ASSERT_EQ(r.pitch, c.w * 3);
+        for (long y = 0; y < c.h; ++y)
+            for (long x = 0; x < c.w; ++x) {
+                const long sx = x - c.left + c.srcCol;
+                const bool image = y < whole.h && sx >= 0 && sx < whole.w && x >= c.left;
+                const uint8_t* want = image ? whole.at(int(sx), int(y)) : fill;
+                ASSERT_EQ(0, memcmp(r.px.data() + (y * c.w + x) * 3, want, 3))
+                    << c.w << "x" << c.h << " at " << x << "," << y;
+            }
+    }
+    imva::M2sMergeParams zero = base;
+    zero.nDoFixedSizeCrop = 1;
+    const Merged refused = RunMerge(zero, a, b, 0, 100);
+    EXPECT_EQ(refused.msg, -4003);
+    EXPECT_EQ(refused.status, -1007);
+    EXPECT_TRUE(refused.px.empty());
+}
+
+/* Channel codes that do not fit the pixel size are refused before any
+ * work; so are a missing height and a missing status. */
+TEST(MergeTwoSides, BadArgumentsAreRefused) {
+    const Picture a = Random(12, 8, 3, 9);
+    struct Case {
+        long bits, src, dst, height;
+        long msg, status;
+    } cases[] = {{24, 1, 1, 8, 0, 0},          {24, 5, 1, 8, -4003, -1007}, {32, 1, 2, 8, -4003, -1007},
+                 {8, 0, 1, 8, -4003, -1007},   {24, 1, 6, 8, -4003, -1007}, {16, 0, 1, 8, -4002, -1006},
+                 {24, 1, 1, 0, -4003, -1013}};
+    for (const Case& c : cases) {
+        imva::M2sMergeParams m = PassThrough(a);
+        m.lBitsPerPixel = c.bits, m.lSrcChannelSeq = c.src, m.lDstChannelSeq = c.dst, m.lHeight = c.height;
+        imva::m2sResetM2S();
+        const Merged r = RunMerge(m, a, a);
+        EXPECT_EQ(r.msg, c.msg) << c.bits << " " << c.src << " " << c.dst;
+        EXPECT_EQ(r.status, c.status) << c.bits << " " << c.src << " " << c.dst;
+    }
+}
+
+/* A small skewed duplex sheet: a 2.5 x 3.5 inch document on dark backing. */
+void SmallSheet(double angle, Picture* a, Picture* b) {
+    scangen::PageSpec s = cdctest::A5(angle, scangen::Backing::Dark, 60, 3);
+    s.docWidth = 2.5, s.docHeight = 3.5, s.scanWidth = 3.2, s.scanHeight = 4.2, s.centreX = 1.6, s.centreY = 2.1;
+    const scangen::Page pf = scangen::Render(s), pr = scangen::Render(scangen::RearOf(s));
+    a->w = pf.width, a->h = pf.height, a->b = 3, a->px = pf.pixels;
+    b->w = pr.width, b->h = pr.height, b->b = 3, b->px = pr.pixels;
+}
+
+/* Every allocation of a merge, failed in turn: the call fails cleanly with
+ * no output and no size, and the next merge works. */
+TEST(MergeTwoSides, EveryAllocationFailureLeavesNoOutput) {
+    Picture a, b;
+    SmallSheet(1.5, &a, &b);
+    imva::M2sMergeParams m = PassThrough(a);
+    m.nDoCrop = m.nDoDeskew = 1;
+    m.lXResolution = m.lYResolution = 60;
+    m.nDoSwitchBackground = 0;
+    /* count the allocations of one merge, then fail a spread of them and
+     * each of the last ones (the capture, the output and the layout) */
+    imva::m2sResetM2S();
+    imva::SetAllocationFailure(~uint64_t(0));
+    ASSERT_EQ(RunMerge(m, a, b).msg, 0);
+    const uint64_t total = imva::AllocationsCounted();
+    imva::SetAllocationFailure(0);
+    std::vector<uint64_t> picks;
+    for (uint64_t nth = 1; nth <= total; nth += std::max<uint64_t>(1, total / 6)) picks.push_back(nth);
+    for (uint64_t nth = total > 6 ? total - 6 : 1; nth <= total; ++nth) picks.push_back(nth);
+    omp_set_num_threads(2); /* the sweep checks the memory paths, not the team */
+    int failures = 0;
+    for (uint64_t nth : picks) {
+        imva::m2sResetM2S();
+        imva::SetAllocationFailure(nth);
+        const Merged r = RunMerge(m, a, b, 0, 0);
+        imva::SetAllocationFailure(0);
+        if (r.msg == 0) continue;
+        ++failures;
+        EXPECT_EQ(r.msg, -4001) << nth;
+        EXPECT_EQ(r.status, -1012) << nth;
+        EXPECT_TRUE(r.px.empty()) << nth;
+        EXPECT_EQ(r.w, 0) << nth;
+        EXPECT_EQ(r.h, 0) << nth;
+    }
+    omp_set_num_threads(omp_get_num_procs());
+    EXPECT_GT(failures, 3);
+    imva::m2sResetM2S();
+    const Merged ok = RunMerge(m, a, b);
+    EXPECT_EQ(ok.msg, 0);
+    EXPECT_GT(ok.w, 0);
+}
+
+/* One and eight threads give the same merged image. */
+TEST(MergeTwoSides, OneAndEightThreadsAgree) {
+    Picture a, b;
+    SmallSheet(-2.0, &a, &b);
+    imva::M2sMergeParams m = PassThrough(a);
+    m.nDoCrop = m.nDoDeskew = 1;
+    m.nRearRotateAngle = 90;
+    m.lXResolution = m.lYResolution = 60;
+    std::vector<Merged> runs;
+    for (int threads : {1, 8}) {
+        omp_set_num_threads(threads);
+        imva::m2sResetM2S();
+        runs.push_back(RunMerge(m, a, b));
+    }
+    omp_set_num_threads(omp_get_num_procs());
+    ASSERT_EQ(runs[0].msg, 0);
+    EXPECT_EQ(runs[0].w, runs[1].w);
+    EXPECT_EQ(runs[0].h, runs[1].h);
+    EXPECT_TRUE(runs[0].px == runs[1].px);
 }
 
 }  // namespace
