@@ -444,6 +444,12 @@ int ImvaCarrierSheet_2D(const CSParam* pCSParam, const CDC_CROP_SETTINGS* pCDCPa
         request = 0;
         ClearRecognition();
         CDCSImage& side = rear ? CDCSRear : CDCSFront;
+        /* A merge asked only for a recognised sheet is no merge on a page
+         * without one: the side goes out by itself, as its reader expects. */
+        if (merge && (pCDCParam->nCDCFlags & long(Bit(17))) && !CDCSState.IsCarrierSheet) {
+            merge = vertical = false;
+            CDCSState.nIsMergeMode = 0;
+        }
         long pad[3];
         FillPad(int(lSamplesPerPixel), pad);
         int stored = 1;
