@@ -241,7 +241,9 @@ int ImvaCropDeskewCont_2D(const CDC_CROP_SETTINGS* params, const CDC_BORDER_SETT
             }
         }
         result = pre;
-        const bool referBoth = info->DoCropReferFront && info->DoDeskewReferFront;
+        /* A strip refused before its sample grid was built has no grid to
+         * crop on, even when the rear would follow its front. */
+        const bool referBoth = info->DoCropReferFront && info->DoDeskewReferFront && info->nResolution > 0;
         if (pre == kCdcOk || ((pre == kCdcTooSmall || pre == kCdcNoEdge) && referBoth)) {
             const CdcPageFlags pf{bg->nDoGetBackground[s], bg->backgroundVal[s], sw.cornerTop, sw.cornerBottom,
                                   in->nIsFirstStrip, in->IsRearSide, in->IsPageMode, in->nHasIRImage[s],

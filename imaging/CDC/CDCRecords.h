@@ -180,6 +180,7 @@ struct CDC_CROP_SETTINGS {
     long nDoSetPaddedColor;
     long byFillR, byFillG, byFillB;
     long lReserved;
+    long nGetRotateAngle; /* the orientation angle was detected or asked for */
     long lOrientationAngle;
     long lExtraCrop_Top, lExtraCrop_Left, lExtraCrop_Right, lExtraCrop_Bottom;
     long lExtraCropCompensationDocMax, lExtraCropCompensation;

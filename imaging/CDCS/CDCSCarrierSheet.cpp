@@ -5,11 +5,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "CDCCommon.h"
 #include "CDCInfoSettings.h"
+#include "CDCPageFix.h"
 #include "CDCReadData.h"
+#include "CDCSReadData.h"
+#include "ImvaDebug.h"
 
 namespace imva {
 namespace {
@@ -37,6 +42,106 @@ void FillPad(int samples, long pad[3]) {
     } else {
         pad[0] = CDCSState.byFillR, pad[1] = CDCSState.byFillG, pad[2] = CDCSState.byFillB;
     }
+}
+
+/* The merged size once a side is captured: the sides matched by height
+ * (by width in a vertical merge) with the margin cut in this call, then
+ * the layout of both. */
+int MergedSize(bool vertical, bool switchBg, int mx, int my, long* w, long* h) {
+    CDCSImage* first = CDCSState.IsCSInvert ? &CDCSRear : &CDCSFront;
+    CDCSImage* second = CDCSState.IsCSInvert ? &CDCSFront : &CDCSRear;
+    if (!switchBg && first->nIsReady && second->nIsReady) {
+        const int a = vertical ? first->nWidth : first->nHeight, b = vertical ? second->nWidth : second->nHeight;
+        const int g = std::min(std::abs(a - b), vertical ? mx : my);
+        if (a <= b) {
+            (vertical ? first->nWidth : first->nHeight) += g;
+            if (vertical) {
+                /* the infrared plane moves with the image, so both stay aligned */
+                first->pbyImage -= ptrdiff_t(g) * CDCSState.nSamplesPerPixel;
+                if (first->pbyIRImage) first->pbyIRImage -= g;
+            }
+        } else {
+            (vertical ? second->nWidth : second->nHeight) += g;
+        }
+    }
+    IMVA_LOG(kL4, kSrc, "cdcsGetCSSize\n");
+    const int r = cdcsGetCSSize(&CDCSState, first, second, &CDCSLayout, vertical);
+    *w = r == 1 ? CDCSLayout.nWidth : 0;
+    *h = r == 1 ? CDCSLayout.nHeight : 0;
+    return r;
+}
+
+/* Widens the detected box by the merge margin g (source pixels) along the
+ * deskewed axes, so that the captured side holds the margin around it. */
+void WidenBox(CDC_INFO* info, double angle, int g) {
+    const double s = std::sin(-angle * 0.01745329), c = std::cos(angle * 0.01745329);
+    const int gc = int(c * g + 0.5), gs = int(s * g + 0.5);
+    info->nBorderPos_T_Y -= gc, info->nBorderPos_B_Y += gc;
+    info->nBorderPos_L_X -= gc, info->nBorderPos_R_X += gc;
+    info->nBorderPos_T_X += gs, info->nBorderPos_L_Y -= gs;
+    info->nBorderPos_R_Y += gs, info->nBorderPos_B_X -= gs;
+}
+
+/* Captures the side's deskewed image into its record; the margin is then
+ * cut off by moving the image start. */
+int Capture(CDCSImage& side, uint8_t* const* ppSrc, long srcW, long srcH, long srcBpl, long samples, int seq,
+            const uint8_t* pIR, long irBpl, long outW, long outH, double margin) {
+    cdcsFreeCSImage(&side);
+    side.nWidth = int32_t(outW), side.nHeight = int32_t(outH);
+    side.nBytesPerLine = int32_t(outW * samples);
+    side.nIRBytesPerLine = pIR ? int32_t(outW) : 0;
+    const uint64_t size = uint64_t(outH) * uint64_t(side.nBytesPerLine + side.nIRBytesPerLine);
+    auto* block = static_cast<uint8_t*>(cdcAllocateMemoryInternal(nullptr, size));
+    if (!block) {
+        IMVA_LOG(kL1, kSrc, "Error!! - Memory allocated. AllocatedSize=%u\n", unsigned(size));
+        side = CDCSImage{};
+        return kCdcNoMemory;
+    }
+    side.pbyBuffer = side.pbyImage = block;
+    side.pbyIRImage = pIR ? block + size_t(outH) * side.nBytesPerLine : nullptr;
+    CDC_INFO* info = cdcGetCDCInfo();
+    const int erode = info->DoErodeDarkBorder;
+    const double fill[4] = {info->EdgeFillT, info->EdgeFillL, info->EdgeFillR, info->EdgeFillB};
+    if (erode == 1 || erode == 2 || erode == 5) {
+        info->DoErodeDarkBorder = 0;
+        info->EdgeFillT = info->EdgeFillL = info->EdgeFillR = info->EdgeFillB = 0;
+    }
+    long pad[3] = {0, 0, 0}, padDoc = 0, w = outW, h = outH;
+    uint8_t irPad = 255;
+    CdcReadArgs a{};
+    a.src = ppSrc;
+    a.dst = side.pbyImage;
+    a.padValue = pad;
+    a.depth = 8, a.channels = samples, a.srcSequence = a.dstSequence = seq;
+    a.srcWidth = srcW, a.srcHeight = srcH, a.srcBytesPerLine = srcBpl, a.dstBytesPerLine = side.nBytesPerLine;
+    a.irSrc = pIR, a.irDst = side.pbyIRImage, a.irPad = &irPad;
+    a.irSrcBytesPerLine = irBpl, a.irDstBytesPerLine = side.nIRBytesPerLine;
+    a.padDocColour = &padDoc, a.dstWidth = &w, a.dstHeight = &h;
+    IMVA_LOG(kL4, kSrc, "ImvaReadCDCImage_2D\n");
+    const int r = ImvaReadCDCImage_2D(a);
+    side.nDoPadDocBGColor = padDoc != 0;
+    for (int k = 0; k < 3; ++k) side.nDstImagePadVal[k] = int32_t(pad[k]);
+    side.byIRDstImagePadVal = irPad;
+    info->DoErodeDarkBorder = erode;
+    info->EdgeFillT = fill[0], info->EdgeFillL = fill[1], info->EdgeFillR = fill[2], info->EdgeFillB = fill[3];
+    if (r < 1) {
+        cdcsFreeCSImage(&side);
+        return r;
+    }
+    side.nWidth = int32_t(w), side.nHeight = int32_t(h), side.nIsReady = 1;
+    if (samples != 4) {
+        const bool rear = &side == &CDCSRear;
+        MDBG_IMG(1, side.pbyImage, side.nWidth, side.nHeight, side.nBytesPerLine, samples == 1 ? 2 : 4,
+                 CDCSState.nXResolution, CDCSState.nYResolution,
+                 rear ? "ImvaM2S_0002_pOutputSide.tif" : "ImvaM2S_0001_pOutputSide.tif");
+    }
+    if (margin > 0) {
+        const int mx = int(CDCSState.nXResolution * margin), my = int(CDCSState.nYResolution * margin);
+        side.nWidth -= 2 * mx, side.nHeight -= 2 * my;
+        side.pbyImage += ptrdiff_t(mx) * samples + ptrdiff_t(my) * side.nBytesPerLine;
+        if (side.pbyIRImage) side.pbyIRImage += mx + ptrdiff_t(my) * side.nIRBytesPerLine;
+    }
+    return 1;
 }
 
 void ClearRecognition() {
@@ -90,6 +195,8 @@ int ImvaCarrierSheet_2D(const CSParam* pCSParam, const CDC_CROP_SETTINGS* pCDCPa
     long request = 0, outW = 0, outH = 0, offX = 0, offY = 0;
     int result = 1, rear = 0;
     bool checked = false, terminated = false, pageMode = false, passThrough = false;
+    bool merge = false, vertical = false, switchBg = false, duplexFront = false, mergedDone = false;
+    double margin = 0;
     do {
         if (!pCSParam || !pCDCParam || !pSideParam || !plDstWidth || !plDstHeight) {
             IMVA_LOG(kL1, kSrc, "Error!! Wrong parameters - Bad CDCInfo or bad output.\n");
@@ -146,8 +253,14 @@ int ImvaCarrierSheet_2D(const CSParam* pCSParam, const CDC_CROP_SETTINGS* pCDCPa
             CDCSLayout = CDCSMergeLayout{};
         }
         /* Modes. */
-        const bool merge = (f & Bit(10)) != 0;
+        merge = (f & Bit(10)) != 0;
         pageMode = (f & Bit(4)) != 0;
+        switchBg = (f & Bit(3)) != 0;
+        const bool mergeOnlyWithSheet = (f & Bit(17)) != 0;
+        vertical = merge && (f & Bit(11));
+        const bool sideOff = merge && (f & Bit(18));
+        const int forcedInvert = merge && (f & Bit(18)) && (f & Bit(19));
+        duplexFront = duplex && !rear;
         int cropWithin = !(f & Bit(1)) && (f & Bit(0)) && (f & Bit(23));
         if (cropWithin && (pCDCParam->nDetectDocType & 1)) {
             IMVA_LOG(kL1, kSrc,
@@ -163,17 +276,15 @@ int ImvaCarrierSheet_2D(const CSParam* pCSParam, const CDC_CROP_SETTINGS* pCDCPa
         CDCSState.nBitsPerSample = 8;
         CDCSState.nXResolution = int(lXResolution);
         CDCSState.nYResolution = int(lYResolution);
-        if (merge) {
-            /* Capturing both sides for one merged image comes with the merge
-             * of two sides; until then merge mode is refused. */
-            IMVA_LOG(kL1, kSrc, "Error!! Not support: the merged output of the two sides is not available.\n");
-            result = kCdcUnsupported;
-            break;
+        /* Angles: the rear of a merged sheet keeps the front's. */
+        if (!merge || duplexFront) {
+            CDCSState.nOrientationAngle = cdcsNormaliseAngle(pCDCParam->lOrientationAngle);
+            CDCSState.nFrontRotateAngle = cdcsNormaliseAngle(pCSParam->nFrontRotateAngle);
+            CDCSState.nRearRotateAngle = cdcsNormaliseAngle(pCSParam->nRearRotateAngle);
+        } else if (duplex && rear) {
+            if (mergeOnlyWithSheet && CDCSState.IsCarrierSheet) CDCSState.nOrientationAngle = 0;
+            CDCSState.nRearRotateAngle = cdcsNormaliseAngle(pCSParam->nRearRotateAngle);
         }
-        /* Angles. */
-        CDCSState.nOrientationAngle = cdcsNormaliseAngle(pCDCParam->lOrientationAngle);
-        CDCSState.nFrontRotateAngle = cdcsNormaliseAngle(pCSParam->nFrontRotateAngle);
-        CDCSState.nRearRotateAngle = cdcsNormaliseAngle(pCSParam->nRearRotateAngle);
         /* Other settings. */
         const double unit = double(pCDCParam->lResolutionUnit);
         CDCSState.nFrontVerticalNoFlip = pCSParam->nFrontVerticalNoFlip != 0;
@@ -187,6 +298,7 @@ int ImvaCarrierSheet_2D(const CSParam* pCSParam, const CDC_CROP_SETTINGS* pCDCPa
         CDCSState.byFillB = int(pCDCParam->byFillB);
         CDCSState.nErodeDarkBorder = erode == 1 || erode == 5 ? erode : 0;
         CDCSState.nFixedSizeCb = CDCSState.nFixedSizeCr = 0;
+        margin = merge && !switchBg ? 2.0 : 0;
         /* Model defaults. */
         int series = 0, passCrop = 0;
         double gapMin = 0, gapMax = 0;
@@ -252,6 +364,20 @@ int ImvaCarrierSheet_2D(const CSParam* pCSParam, const CDC_CROP_SETTINGS* pCDCPa
             IMVA_LOG(kL1, kSrc,
                      "Warning!! Carrier-sheet type recognition is not available; the page is cropped as a plain "
                      "document.\n");
+        /* Merge rules. */
+        if (mergeOnlyWithSheet && !CDCSState.IsCarrierSheet) {
+            merge = vertical = false;
+            CDCSState.nIsMergeMode = 0;
+            margin = 0;
+        } else if (mergeOnlyWithSheet && !rear) {
+            CDCSState.nOrientationAngle = 0;
+        }
+        if (merge) {
+            if (sideOff) CDCSState.IsCSInvert = forcedInvert;
+            if (!rear && vertical && pCDCParam->nGetRotateAngle && !CDCSState.IsCSInvert)
+                CDCSState.nOrientationAngle = (CDCSState.nOrientationAngle + 540) % 360;
+        }
+        if (margin > 0) WidenBox(info, angle, int(CDCSState.nXResolution * margin));
         /* Without a recognised sheet the detection's crop box and line
          * request are the side's: the strip-wise engine has already turned
          * its border points into source pixels, widened them by the extra
@@ -273,14 +399,14 @@ int ImvaCarrierSheet_2D(const CSParam* pCSParam, const CDC_CROP_SETTINGS* pCDCPa
                 info->DetectDocType &= ~3;
             }
         }
-        double& margin = info->dCropCompensation[rear];
+        double& pending = info->dCropCompensation[rear];
         const int mode = info->DetectDocType & 3;
         if (mode == 1)
-            margin = std::max(margin, 0.04);
+            pending = std::max(pending, 0.04);
         else if (mode == 3)
-            margin = std::max(margin, 0.1);
+            pending = std::max(pending, 0.1);
         else
-            margin = margin > 0 ? margin : 0;
+            pending = pending > 0 ? pending : 0;
         /* Output size. */
         IMVA_LOG(kL4, kSrc, "cdcGetCSOutputImageSize\n");
         result = cdcGetCSOutputImageSize(CDCSState.nIsMergeMode, int(lSrcWidth), int(lSrcHeight), cropWithin,
@@ -291,8 +417,19 @@ int ImvaCarrierSheet_2D(const CSParam* pCSParam, const CDC_CROP_SETTINGS* pCDCPa
         info->nLastImageBottomLeftPos[rear] = bottomLeft;
         info->nLastImageBottomPos[rear] = bottom;
         if (outW < 1 || outH < 1) {
-            margin = 0;
+            info->dCropCompensation[rear] = 0;
             passThrough = true;
+            break;
+        }
+        if (merge) {
+            CDCSImage& side = rear ? CDCSRear : CDCSFront;
+            result = Capture(side, ppSrc, lSrcWidth, lSrcHeight, lSrcBytesPerLine, lSamplesPerPixel, lSrcChannelSeq,
+                             pIRImage, lIRBytesPerLine, outW, outH, margin);
+            outW = outH = 0;
+            if (result < 1) break;
+            const int mx = int(CDCSState.nXResolution * margin), my = int(CDCSState.nYResolution * margin);
+            result = MergedSize(vertical, switchBg, mx, my, &outW, &outH);
+            mergedDone = true;
             break;
         }
         /* Output origin in the source. */
@@ -307,21 +444,44 @@ int ImvaCarrierSheet_2D(const CSParam* pCSParam, const CDC_CROP_SETTINGS* pCDCPa
         request = 0;
         ClearRecognition();
         CDCSImage& side = rear ? CDCSRear : CDCSFront;
+        /* A merge asked only for a recognised sheet is no merge on a page
+         * without one: the side goes out by itself, as its reader expects. */
+        if (merge && (pCDCParam->nCDCFlags & long(Bit(17))) && !CDCSState.IsCarrierSheet) {
+            merge = vertical = false;
+            CDCSState.nIsMergeMode = 0;
+        }
         long pad[3];
         FillPad(int(lSamplesPerPixel), pad);
+        int stored = 1;
+        if (merge) {
+            IMVA_LOG(kL4, kSrc, "cdcsSetCSImage_2D\n");
+            stored = cdcsSetCSImage_2D(&side, ppSrc, int32_t(lSamplesPerPixel), int32_t(lSrcWidth),
+                                       int32_t(lSrcHeight), int32_t(lSrcBytesPerLine), pIRImage,
+                                       int32_t(lIRBytesPerLine));
+        }
+        for (int k = 0; k < 3; ++k) side.nDstImagePadVal[k] = int(pad[k]);
         side.nDoPadDocBGColor = 0;
         side.byIRDstImagePadVal = 255;
-        for (int k = 0; k < 3; ++k) side.nDstImagePadVal[k] = int(pad[k]);
-        outW = lSrcWidth, outH = lSrcHeight;
         offX = offY = 0;
+        if (stored < 1) {
+            result = stored;
+            outW = outH = 0;
+        } else if (merge) {
+            outW = outH = 0;
+            result = MergedSize(vertical, switchBg, 0, 0, &outW, &outH);
+            mergedDone = true;
+        } else {
+            outW = lSrcWidth, outH = lSrcHeight;
+        }
     }
-    if (outW < 1 || outH < 1 || (result < 1 && !passThrough)) outW = outH = offX = offY = request = 0;
+    if (outW < 1 || outH < 1 || (result < 1 && !passThrough) || (mergedDone && result < 1))
+        outW = outH = offX = offY = request = 0;
     if (!terminated) cdcSetCSTerminateState(checked ? rear : 0);
     if (pageMode) request = 0;
     const bool hasOutput = outW >= 1 && outH >= 1;
     if (plHasOutput) {
         *plHasOutput = hasOutput;
-        if (!hasOutput && result >= 1) {
+        if (!hasOutput && result >= 1 && !(merge && duplexFront)) {
             IMVA_LOG(kL1, kSrc, "Error!! No output image.\n");
             result = kCdcNoOutput;
         }
@@ -374,6 +534,63 @@ int ImvaReadCDCSImage_2D(const CdcReadArgs& a) {
             if (a.dstHeight) *a.dstHeight = h;
             if (a.haveCorners) *a.haveCorners = corners != 0;
         }
+    }
+    cdcSetRearSide(0);
+    IMVA_LOG(kL3, kSrc, "MSGOut: %d\n", result);
+    return result;
+}
+
+int ImvaReadCDCSMergeImage(uint8_t* pDstImage, long* plDstImagePadVal, long lDstChannelSeq, long lDstBytesPerLine,
+                           uint8_t* pIRDstImage, uint8_t* pbyIRDstImagePadVal, long lIRDstBytesPerLine,
+                           long* plDoPadDocBGColor, long* plDstWidth, long* plDstHeight) {
+    IMVA_LOG(kL3, kSrc, "In\n");
+    cdcSetRearSide(1);
+    const CDC_INFO* info = cdcGetCDCInfo();
+    const long W = CDCSLayout.nWidth, H = CDCSLayout.nHeight;
+    const CDCSImage* first = CDCSState.IsCSInvert == 1 ? &CDCSRear : &CDCSFront;
+    const CDCSImage* second = CDCSState.IsCSInvert == 1 ? &CDCSFront : &CDCSRear;
+    int result = 1, chans = 1;
+    if (!CDCSState.nIsMergeMode) {
+        IMVA_LOG(kL1, kSrc, "Error!! Wrong calling sequence.\n");
+        result = kCdcWrongProcedure;
+    } else if (CDCSState.nSamplesPerPixel == 1 ? lDstChannelSeq != 0 : static_cast<unsigned long>(lDstChannelSeq - 1) > 4) {
+        IMVA_LOG(kL1, kSrc, "Error!! Wrong parameters.\n");
+        result = kCdcUnsupported;
+    } else if (!pDstImage || lDstBytesPerLine < 1 || (pIRDstImage != nullptr) != (lIRDstBytesPerLine > 0)) {
+        IMVA_LOG(kL1, kSrc, "Error!! Wrong parameters.\n");
+        result = kCdcWrongParams;
+    } else if (!first->nIsReady || !second->nIsReady) {
+        IMVA_LOG(kL1, kSrc, "Error!! No output image.\n");
+        result = kCdcNoOutput;
+    }
+    if (result == 1) {
+        if (CDCSState.nSamplesPerPixel != 1) chans = lDstChannelSeq == 1 || lDstChannelSeq == 3 ? 3 : 4;
+        if (plDoPadDocBGColor) *plDoPadDocBGColor = first->nDoPadDocBGColor != 0;
+        if (plDstImagePadVal)
+            for (int k = 0; k < 3; ++k) plDstImagePadVal[k] = first->nDstImagePadVal[k];
+        if (pbyIRDstImagePadVal) *pbyIRDstImagePadVal = first->byIRDstImagePadVal;
+        if (pIRDstImage) memset(pIRDstImage, 255, size_t(H) * size_t(lIRDstBytesPerLine));
+        const bool ir = pIRDstImage && first->pbyIRImage && second->pbyIRImage;
+        IMVA_LOG(kL4, kSrc, "cdcsGetCSMergeImage\n");
+        result = cdcsGetCSMergeImage(pDstImage, chans, int32_t(lDstChannelSeq), int32_t(lDstBytesPerLine),
+                                     ir ? pIRDstImage : nullptr, int32_t(ir ? lIRDstBytesPerLine : 0), &CDCSState,
+                                     first, second, &CDCSLayout);
+        cdcsFreeCSImage(&CDCSFront);
+        cdcsFreeCSImage(&CDCSRear);
+        const int erode = CDCSState.nErodeDarkBorder;
+        if (result >= 1 && (erode == 1 || erode == 2 || erode == 5))
+            result = ImvaEdgeClean(info->AdaptiveMode, erode == 5, pDstImage, 8, chans,
+                                   int(lDstChannelSeq), int(W), int(H), lDstBytesPerLine, CDCSState.nXResolution,
+                                   CDCSState.nYResolution, pIRDstImage, lIRDstBytesPerLine, CDCSState.dEdgeFill_Top,
+                                   CDCSState.dEdgeFill_Left, CDCSState.dEdgeFill_Right, CDCSState.dEdgeFill_Bottom);
+    }
+    if (plDstWidth) {
+        *plDstWidth = W;
+        IMVA_LOG(kL3, kSrc, "DstWidth=%d\n", int(W));
+    }
+    if (plDstHeight) {
+        *plDstHeight = H;
+        IMVA_LOG(kL3, kSrc, "DstHeight=%d\n", int(H));
     }
     cdcSetRearSide(0);
     IMVA_LOG(kL3, kSrc, "MSGOut: %d\n", result);

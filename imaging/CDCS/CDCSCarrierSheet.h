@@ -39,6 +39,13 @@ int ImvaReadCDCSImage_2D(const CdcReadArgs& a);
  * are not read), both lSrcBytesPerLine apart. */
 int ImvaReadCDCSImage(const uint8_t* pSrc, const uint8_t* pSrcBottom, const CdcReadArgs& a);
 
+/* Draws the merged image of both captured sides (merge mode) into
+ * pDstImage, empties the sides and reports the first side's pad values and
+ * the merged size. */
+int ImvaReadCDCSMergeImage(uint8_t* pDstImage, long* plDstImagePadVal, long lDstChannelSeq, long lDstBytesPerLine,
+                           uint8_t* pIRDstImage, uint8_t* pbyIRDstImagePadVal, long lIRDstBytesPerLine,
+                           long* plDoPadDocBGColor, long* plDstWidth, long* plDstHeight);
+
 /* 1 when both captured sides hold an image with an infrared plane. */
 int ImvaCheckHasCDCSMergeIRImage();
 

@@ -60,10 +60,24 @@ struct CDCSInfo {
     int32_t nFixedSizeCb, nFixedSizeCr; /* the fixed-size words, cleared on every call */
 };
 
-/* The size of the merged image of a page. */
+/* Where one side lies in the merged image: its band, the part of the band
+ * that shows the side (band-local, end exclusive; the rest is fill), the
+ * source pixel shown first and the byte steps per band column and row. */
+struct CDCSPlacement {
+    int32_t nX, nY;
+    int32_t nColBegin, nRowBegin, nColEnd, nRowEnd;
+    int32_t nSrcCol, nSrcRow;
+    int32_t nColStep, nRowStep;
+    int32_t nIRColStep, nIRRowStep;
+    int32_t nBandWidth, nBandHeight;
+};
+
+/* The merged image of a page: its size and the two sides' placements. */
 struct CDCSMergeLayout {
     int32_t nWidth;
     int32_t nHeight;
+    CDCSPlacement First;
+    CDCSPlacement Second;
 };
 
 /* Module state: zero at load, cleared by the engine's reset. */

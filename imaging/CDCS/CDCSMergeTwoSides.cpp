@@ -170,11 +170,6 @@ long m2sCarrierSheet_2D(const M2sCarrierSheetParams& p, uint8_t* const* pSrc, Cd
     } else if ((c.pIRImage != nullptr) != (c.lIRBytesPerLine >= 1)) {
         IMVA_LOG(kErr, kSrc, "Error!! Wrong parameters - Bad pIRImage.\n");
         pair = {-1007, -4003};
-    } else if (p.nIsMergeMode) {
-        IMVA_LOG(kErr, kSrc,
-                 "Error!! Not support: merging the two sides of a carrier sheet is not available; the sides are "
-                 "read one by one without merge mode.\n");
-        pair = {-1014, -4002};
     } else {
         const CDC_BORDER_SETTINGS side{c.nIsRearSide != 0, c.lShadow_Top, c.lShadow_Left, c.lShadow_Right,
                                        c.lShadow_Bottom, c.lDetectSideRange};

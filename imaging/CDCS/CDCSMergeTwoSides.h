@@ -43,6 +43,57 @@ long m2sCSReadImage(const CdcReadParams& p, const uint8_t* pSrc, const uint8_t* 
 long m2sCSReadMergedImage(uint8_t** pDst, long lDstBitsPerPixel, long lDstChannelSeq, uint8_t** pIRDst,
                           int nDoFixedSizeCrop, long* plDstWidth, long* plDstHeight, long* plStatus);
 
+/* The inputs of one two-side merge (lengths in lResolutionUnit dots per
+ * inch; the shadows in the order top, bottom, left, right). */
+struct M2sMergeParams {
+    uint16_t wVID, wPID;
+    int nAdaptiveMode, nIsFirstScan;
+    int nDoCrop, nDoCropReferFront, nDoCropWithinImage;
+    int nDisableCropWithCornersT_F, nDisableCropWithCornersB_F, nDisableCropWithCornersT_R,
+        nDisableCropWithCornersB_R;
+    int nDoDeskew, nDoDeskewReferFront;
+    int nCheckCarrierSheet, nIsA5Sheet;
+    int nDoVerticalMerge, nDisableSideRecognize, nDoSideInvert;
+    int nIsNotTopAlignedDoc, nDoSwitchBackground;
+    int nDoSetPaddedColor, nDoFillBadPixels, nDoErodeDarkBorder, nDoDetectDocType;
+    int nIsPageMode, nDoUseIREdgeOnly;
+    int nEnableBGColor, nBGColorA, nBGColorB, nUserDefinedBGColor, nNonuniformBlackBG;
+    int nDoUseBgLum, nDoDetectBGOnBottomOnly, nKeepShadow;
+    int nFrontRotateAngle, nRearRotateAngle, nFrontVerticalNoFlip, nGetRotateAngle, nRotateAngle;
+    long lShadow_F[4], lShadow_R[4];
+    long lDetectSideRange_F, lDetectSideRange_R;
+    long lBitsPerPixel, lSrcChannelSeq, lDstChannelSeq;
+    long lWidth, lHeight, lBytesPerLine, lXResolution, lYResolution;
+    long lIRSrcBytesPerLine;
+    long lResolutionUnit;
+    long lExtraCrop_Top, lExtraCrop_Bottom, lExtraCrop_Left, lExtraCrop_Right;
+    long lExtraCropCompensationDocMax, lExtraCropCompensation;
+    long lEdgeFill_Top, lEdgeFill_Bottom, lEdgeFill_Left, lEdgeFill_Right;
+    uint8_t byFillR, byFillG, byFillB;
+    int nDoFixedSizeCrop;
+};
+
+/* The result cells of a merge; plDstWidth and plDstHeight (which hold the
+ * fixed size on entry) and plStatus are required, the others optional. */
+struct M2sMergeOutputs {
+    long* plBadPixelsCountA;
+    long* plBadPixelsCountB;
+    long* plDstWidth;
+    long* plDstHeight;
+    long* plDstBytesPerLine;
+    long* plIRDstBytesPerLine;
+    long* plStatus;
+};
+
+/* Merges the front pSrcA and the rear pSrcB (line pointers; the infrared
+ * planes contiguous, lIRSrcBytesPerLine apart) into one image in *pDst,
+ * allocated with the library's public allocator when null. */
+long m2sMergeTwoSides_2D(const M2sMergeParams& p, uint8_t* const* pSrcA, uint8_t* const* pSrcB, uint8_t** pDst,
+                         const uint8_t* pIRSrcA, const uint8_t* pIRSrcB, uint8_t** pIRDst, M2sMergeOutputs* o);
+/* The same with contiguous images, lBytesPerLine apart. */
+long m2sMergeTwoSides(const M2sMergeParams& p, const uint8_t* pSrcA, const uint8_t* pSrcB, uint8_t** pDst,
+                      const uint8_t* pIRSrcA, const uint8_t* pIRSrcB, uint8_t** pIRDst, M2sMergeOutputs* o);
+
 /* The output size the last carrier-sheet step stored. */
 void m2sGetCSDstSize(long* width, long* height);
 

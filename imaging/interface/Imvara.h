@@ -56,6 +56,7 @@ IMVA_API long GetMultipleImage(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi,
                                long* pStatus);
 /* One position record per document into (*pDes)[0 .. *plMaxPagesBufferIn - 1];
  * the status is the count written (-1023: more documents than records). */
+IMVA_API long Merge2Side(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, const uint8_t* pSrc2, long* pStatus);
 IMVA_API long DeskewCropOnlyDetectAngle(const uint8_t* pSrc, DETECTANGLEINFO** pDes, NIDATA* pNi,
                                         long* plMaxPagesBufferIn, long* pStatus);
 IMVA_API long DeskewCropOnlyDetectAngle_MB(long lBandNum, const MULTIBANDIMAGE* pBands, DETECTANGLEINFO** pDes,

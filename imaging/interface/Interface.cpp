@@ -70,6 +70,10 @@ long GetDeskewCropContImage(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, co
     return imva::INT_GetDeskewCropContImage(pSrc, pDes, pNi, pSrcRequest, pStatus, lSrcRequestLines);
 }
 
+long Merge2Side(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, const uint8_t* pSrc2, long* pStatus) {
+    return imva::INT_Merge2Side(pSrc, pDes, pNi, pSrc2, pStatus);
+}
+
 long DeskewCrop_FB_NoUpperCover(const uint8_t* pSrc, const uint8_t* pSrcLightOff, uint8_t** pDes, NIDATA* pNi,
                                 LDOCUMENTINFO* pDocInfo, int32_t /*reserved*/, long* pStatus) {
     if (pNi) {

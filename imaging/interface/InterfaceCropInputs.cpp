@@ -15,6 +15,8 @@ int HexDigit(char c) {
     return 0;
 }
 
+}  // namespace
+
 uint16_t Hex4(const char* p) {
     return uint16_t(HexDigit(p[0]) << 12 | HexDigit(p[1]) << 8 | HexDigit(p[2]) << 4 | HexDigit(p[3]));
 }
@@ -28,8 +30,6 @@ long ToUnit(long value, long resolution) {
 
 /* An edge margin of the caller's resolution in units of 300 dpi. */
 long EdgeUnit(long value, long resolution) { return resolution ? long(value * 300.0 / resolution + 0.5) : 0; }
-
-}  // namespace
 
 long StepOf(const NIDATA* ni) {
     const auto& in = ni->InImage;

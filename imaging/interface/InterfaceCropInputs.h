@@ -13,6 +13,14 @@
 
 namespace imva {
 
+/* Four characters of NIDATA.Model read as a hexadecimal number (any other
+ * character counts as 0). */
+uint16_t Hex4(const char* p);
+/* A length of the caller's resolution in units of 300 dpi, rounded away from zero. */
+long ToUnit(long value, long resolution);
+/* An edge margin of the caller's resolution in units of 300 dpi. */
+long EdgeUnit(long value, long resolution);
+
 /* Bytes per line of the caller's image: its own step, at least the packed line. */
 long StepOf(const NIDATA* ni);
 

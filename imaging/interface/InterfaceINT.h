@@ -19,6 +19,8 @@ long INT_DeskewCropCont(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, LDOCUM
 /* Output side of the continuous crop, with lHeadLines raw lines of the next page (or null). */
 long INT_GetDeskewCropContImage(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, const uint8_t* pHead,
                                 long* pStatus, long lHeadLines);
+/* Merges the front pSrc and the rear pSrc2 of one sheet into a new *pDes. */
+long INT_Merge2Side(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, const uint8_t* pSrc2, long* pStatus);
 /* Fills the margins of OutImage.Edge as OutImage.EdgeCleanup asks into a new *pDes. */
 long INT_EdgeCleanup(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, void* pReserved, long* pStatus);
 

@@ -220,23 +220,28 @@ long OrientCroppedPage(uint8_t** pDes, NIDATA* pNi, long result, long* status) {
     return result;
 }
 
-int DetectedCropRotation(const uint8_t* pSrc, const NIDATA* pNi) {
+bool DetectOrientation(const uint8_t* pSrc, const NIDATA* pNi, const char* function, int* angle) {
     const OrientationEngine engine = ImvaOrientationEngine();
-    if (!engine.entry || !engine.companion) return 0;
+    if (!engine.entry || !engine.companion) return false;
     const auto& in = pNi->InImage;
     const auto& ao = pNi->OutImage.AO;
     /* Lines shorter than their pixels would be read past their end. */
-    if (uint64_t(in.BytesPerLine) < (uint64_t(in.Pixel) * in.BitsPerPixel + 7) / 8) return 0;
+    if (uint64_t(in.BytesPerLine) < (uint64_t(in.Pixel) * in.BitsPerPixel + 7) / 8) return false;
     constexpr const char* kCore = "Interface_INT.c";
-    constexpr const char* kFunction = "INT_DeskewCropCont";
-    MDBG(0x80000002u, "", "", "[%s:%d] %s AO: DetectAngle In\n", kCore, __LINE__, kFunction);
-    int64_t angle = -1;
-    const int64_t result = engine.entry(pSrc, &angle, in.BitsPerPixel, in.Pixel, in.Line, in.BytesPerLine, in.XRes,
-                                        nullptr, nullptr, 1, ao.AOMode, ao.AreaLeft, ao.AreaTop, ao.AreaRight,
-                                        ao.AreaBottom);
-    MDBG(0x80000002u, "", "", "[%s:%d] %s AO: DetectAngle Out\n", kCore, __LINE__, kFunction);
-    if (result < 0 || angle < 0) return 0;
-    return -int((angle / 128) % 360);
+    MDBG(0x80000002u, "", "", "[%s:%d] %s AO: DetectAngle In\n", kCore, __LINE__, function);
+    int64_t detected = -1;
+    const int64_t result = engine.entry(pSrc, &detected, in.BitsPerPixel, in.Pixel, in.Line, in.BytesPerLine,
+                                        in.XRes, nullptr, nullptr, 1, ao.AOMode, ao.AreaLeft, ao.AreaTop,
+                                        ao.AreaRight, ao.AreaBottom);
+    MDBG(0x80000002u, "", "", "[%s:%d] %s AO: DetectAngle Out\n", kCore, __LINE__, function);
+    if (result < 0 || detected < 0) return false;
+    *angle = -int((detected / 128) % 360);
+    return true;
+}
+
+int DetectedCropRotation(const uint8_t* pSrc, const NIDATA* pNi) {
+    int angle = 0;
+    return DetectOrientation(pSrc, pNi, "INT_DeskewCropCont", &angle) ? angle : 0;
 }
 
 }  // namespace imva

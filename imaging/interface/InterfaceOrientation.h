@@ -21,6 +21,9 @@ long OrientCroppedPage(uint8_t** pDes, NIDATA* pNi, long result, long* status);
  * angle d of the source gives -(d mod 360) degrees; 0 when no engine is
  * installed or it finds no angle. */
 int DetectedCropRotation(const uint8_t* pSrc, const NIDATA* pNi);
+/* The same turn into *angle; false (nothing written) when no engine is
+ * installed or it finds no angle. function names the caller in the log. */
+bool DetectOrientation(const uint8_t* pSrc, const NIDATA* pNi, const char* function, int* angle);
 
 }  // namespace imva
 

@@ -100,6 +100,38 @@ TEST_P(CropDeskewScan, DuplexFrontAndRearAreCroppedAndDeskewed) {
     ExpectCroppedDocument(ReadPnm(scanner.env.Root() + "/page2.pnm"), Document(dpi, true), "rear");
 }
 
+/* The page's columns from x0 on, w wide. */
+PnmImage Columns(const PnmImage& page, int x0, int w) {
+    PnmImage part = page;
+    part.width = w;
+    part.data.clear();
+    for (int y = 0; y < page.height; ++y) {
+        const uint8_t* row = page.data.data() + (size_t(y) * page.width + x0) * page.channels;
+        part.data.insert(part.data.end(), row, row + size_t(w) * page.channels);
+    }
+    return part;
+}
+
+/* "Merge Two Sides" with the crop on: one page per sheet, the cropped and
+ * deskewed front on the left and the rear beside it (the two crops may
+ * differ by a pixel: split in the middle). */
+TEST(CropDeskewScan, MergeTwoSidesHandsOutOneMergedPagePerSheet) {
+    EmulatedScanner scanner;
+    std::string err;
+    /* the source turns the crop on by itself (its option is read-only then) */
+    ASSERT_EQ(scanner.Scanimage("--feeder 1 " + kDocument,
+                                "--source 'Merge Two Sides' --mode Gray --resolution 150 -x 200 -y 270 "
+                                "--batch=page%d.pnm",
+                                &err),
+              0)
+        << err;
+    EXPECT_NE(err.find("Batch terminated, 1 page scanned"), std::string::npos) << err;
+    const PnmImage page = ReadPnm(scanner.env.Root() + "/page1.pnm");
+    const int split = page.width / 2;
+    ExpectCroppedDocument(Columns(page, 0, split), Document(150, false), "front");
+    ExpectCroppedDocument(Columns(page, split, page.width - split), Document(150, true), "rear");
+}
+
 /* The default background setting, automatic, asks the image library for the
  * dark-border erosion along with the crop: the page is the document cropped
  * and deskewed, its marks where the document has them. */

@@ -14,6 +14,7 @@ namespace cdctest {
 using Cont = long (*)(const uint8_t*, uint8_t**, NIDATA*, LDOCUMENTINFO*, long*, long*);
 using ContImage = long (*)(const uint8_t*, uint8_t**, NIDATA*, const uint8_t*, long*, long);
 using OneCallFn = long (*)(const uint8_t*, uint8_t**, NIDATA*, LDOCUMENTINFO*, long*);
+using MergeFn = long (*)(const uint8_t*, uint8_t**, NIDATA*, const uint8_t*, long*);
 using FreeFn = long (*)(void*);
 using InitFn = long (*)(const char*);
 using TermFn = long (*)();
@@ -27,6 +28,7 @@ struct CropLibrary::Impl {
     ContImage image = nullptr;
     OneCallFn oneCall = nullptr;
     OneCallFn switchBackground = nullptr;
+    MergeFn merge = nullptr;
     FreeFn freeMemory = nullptr;
     InitFn init = nullptr;
     TermFn term = nullptr;
@@ -58,6 +60,7 @@ CropLibrary::CropLibrary(const std::string& iniText) : impl_(new Impl) {
     impl_->image = impl_->lib.Get<ContImage>("GetDeskewCropContImage");
     impl_->oneCall = impl_->lib.Get<OneCallFn>("DeskewCrop");
     impl_->switchBackground = impl_->lib.Get<OneCallFn>("SwitchBackground");
+    impl_->merge = impl_->lib.Get<MergeFn>("Merge2Side");
     impl_->freeMemory = impl_->lib.Get<FreeFn>("FreeMemory");
     impl_->init = impl_->lib.Get<InitFn>("InitializeLib");
     impl_->term = impl_->lib.Get<TermFn>("TerminateLib");
@@ -170,6 +173,17 @@ Document CropLibrary::OneCall(const Scan& scan, NIDATA* ni) {
     uint8_t* out = nullptr;
     Document d = WholeScan(impl_->oneCall, scan, ni, &out);
     TakeImage(&d, out, *ni, scan.channels);
+    return d;
+}
+
+Document CropLibrary::Merge(const Scan& front, const Scan& rear, NIDATA* ni) {
+    Document d;
+    ni->InImage.Line = uint32_t(front.height);
+    uint8_t* out = nullptr;
+    /* Two empty scans make the reset call: no images and no output. */
+    uint8_t** dst = front.pixels.empty() && rear.pixels.empty() ? nullptr : &out;
+    d.msg = impl_->merge(front.pixels.data(), dst, ni, rear.pixels.data(), &d.status);
+    TakeImage(&d, out, *ni, front.channels);
     return d;
 }
 

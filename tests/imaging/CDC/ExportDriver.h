@@ -56,6 +56,8 @@ public:
     Document OneCall(const Scan& scan, NIDATA* ni);
     /* The whole scan through SwitchBackground. */
     Document SwitchBackground(const Scan& scan, NIDATA* ni);
+    /* Merge2Side of a front and a rear scan of the same size. */
+    Document Merge(const Scan& front, const Scan& rear, NIDATA* ni);
     long Reset();
     /* The library's debug word and folder (SetDebugMode). */
     long Debug(uint32_t word, const std::string& folder);

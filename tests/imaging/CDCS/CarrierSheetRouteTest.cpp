@@ -164,18 +164,30 @@ TEST(CarrierSheetRoute, DuplexRearTakesTheMirroredFrontAngleAndSize) {
     }
 }
 
-TEST(CarrierSheetRoute, MergingTheTwoSidesIsRefusedAndTheNextSheetIsCropped) {
+/* The strip route merges only the sides of a recognised sheet: without one,
+ * the merge bit hands out each side as the route does without it, byte for
+ * byte, sheet after sheet. */
+TEST(CarrierSheetRoute, WithoutARecognisedSheetTheMergeModeHandsOutEachSide) {
     const scangen::PageSpec front = A5(1.0, Backing::Light, 200, 3);
+    const scangen::PageSpec rear = scangen::RearOf(front);
     const cdctest::Scan f = cdctest::FromPage(scangen::Render(front), 200);
-    cdctest::CropLibrary lib;
-    NIDATA ni = lib.Record(f, 2, 1);
-    ni.OutImage.AutoCrop = kCarrierSheet;
-    ni.OutImage.Merge2Side = 0x01;
-    int used = 0;
-    const cdctest::Document d = lib.Feed(f, 0, f.height, &ni, &used);
-    EXPECT_EQ(d.msg, -4002);
-    EXPECT_EQ(d.status, -1014);
-    ExpectDocument(Whole(lib, f, kCarrierSheet, 1, 1), front, "after the refusal");
+    const cdctest::Scan r = cdctest::FromPage(scangen::Render(rear), 200);
+    cdctest::CropLibrary merging, plain;
+    auto side = [](cdctest::CropLibrary& lib, const cdctest::Scan& scan, uint16_t page, uint8_t merge) {
+        NIDATA ni = lib.Record(scan, 2, page);
+        ni.OutImage.AutoCrop = kCarrierSheet;
+        ni.OutImage.Merge2Side = merge;
+        int used = 0;
+        return lib.Feed(scan, 0, scan.height, &ni, &used);
+    };
+    for (uint16_t page = 1; page <= 4; ++page) {
+        const cdctest::Scan& scan = page % 2 ? f : r;
+        const cdctest::Document m = side(merging, scan, page, 0x01), p = side(plain, scan, page, 0x00);
+        ExpectDocument(m, page % 2 ? front : rear, "page " + std::to_string(page));
+        EXPECT_EQ(m.width, p.width) << page;
+        EXPECT_EQ(m.height, p.height) << page;
+        EXPECT_TRUE(m.image == p.image) << page;
+    }
 }
 
 TEST(CarrierSheetRoute, NoDocumentIsARemarkNeverAFoundDocument) {

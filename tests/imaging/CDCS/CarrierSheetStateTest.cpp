@@ -189,7 +189,8 @@ TEST(CarrierSheetState, TheStepRefusesBadInputAndLeavesNoSize) {
         {"infrared without lines", [](imva::M2sCarrierSheetParams& p) { p.cdc.lIRBytesPerLine = 100; }, -4003, -1007},
         {"resolution 49", [](imva::M2sCarrierSheetParams& p) { p.cdc.lXResolution = 49; }, -4002, -1006},
         {"no resolution unit", [](imva::M2sCarrierSheetParams& p) { p.cdc.lResolutionUnit = 0; }, -4003, -1007},
-        {"merge mode", [](imva::M2sCarrierSheetParams& p) { p.nIsMergeMode = 1, p.nIsDuplex = 1; }, -4002, -1014},
+        {"merge mode on one side", [](imva::M2sCarrierSheetParams& p) { p.nIsMergeMode = 1, p.nIsDuplex = 0; }, -4003,
+         -1007},
     };
     for (const Case& c : cases) {
         imva::M2sCarrierSheetParams p = Step(page);

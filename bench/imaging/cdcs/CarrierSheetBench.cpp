@@ -1,0 +1,153 @@
+/* The carrier-sheet route and the two-side merge on A4 300-dpi colour
+ * sides, each side by side with the plain crop-deskew route on the same
+ * page: the carrier-sheet route's whole-page step and read against the plain
+ * step and read; Merge2Side's merge of a front and a rear against the plain
+ * route on both sides followed by OpenCV's rotate and concatenation. The
+ * time is the own route's per page (per sheet for the merge); vs_peer is the
+ * plain route's time over it. */
+#include <benchmark/benchmark.h>
+
+#include <opencv2/core.hpp>
+
+#include "CDCCommon.h"
+#include "CDCCropDeskewCont.h"
+#include "CDCSMergeTwoSides.h"
+#include "ImvaMemory.h"
+#include "../../PairedRun.h"
+#include "ScanGenerator.h"
+
+namespace {
+
+constexpr int kDpi = 300;
+
+struct Sheet {
+    scangen::Page front, rear;
+    Sheet() {
+        scangen::PageSpec s;
+        s.dpi = kDpi;
+        s.channels = 3;
+        s.angle = 2.3;
+        s.backing = scangen::Backing::Dark;
+        s.scanWidth = 9.2;
+        s.scanHeight = 12.8;
+        s.centreX = 4.6;
+        s.centreY = 6.4;
+        front = scangen::Render(s);
+        rear = scangen::Render(scangen::RearOf(s));
+    }
+};
+
+const Sheet& A4() {
+    static const Sheet sheet;
+    return sheet;
+}
+
+imva::CdcContParams Plain(const scangen::Page& page, int rear) {
+    imva::CdcContParams p{};
+    p.nAdaptiveMode = 1;
+    p.nDoCropping = p.nDoDeskewing = 1;
+    p.nIsFirstDoc = 1;
+    p.nIsRearSide = rear;
+    p.nDoSetPaddedColor = 1;
+    p.nDoUseBackgroundChr = 1;
+    p.lSrcBitsPerPixel = 24;
+    p.lSrcChannelSeq = 1;
+    p.lSrcWidth = page.width;
+    p.lSrcHeight = page.height;
+    p.lSrcBytesPerLine = page.stride;
+    p.lXResolution = p.lYResolution = kDpi;
+    p.lResolutionUnit = 300;
+    p.byFillR = p.byFillG = p.byFillB = 255;
+    return p;
+}
+
+imva::CdcReadParams Read(const scangen::Page& page) {
+    return {24, 1, 1, page.width, page.height, 0, page.stride, kDpi, kDpi, nullptr, nullptr, 0, 0};
+}
+
+/* One side through the plain route: the step on the whole page, then the read. */
+uint8_t* PlainSide(const scangen::Page& page, int rear, long* w, long* h) {
+    imva::cdcRun();
+    imva::cdcSetWholeImageMode(1);
+    imva::CdcContResult r;
+    long status = 0, type = 0;
+    imva::cdcCropDeskewCont(Plain(page, rear), page.pixels.data(), &r, &status);
+    imva::cdcSetWholeImageMode(1);
+    uint8_t* out = nullptr;
+    imva::cdcReadImage(Read(page), page.pixels.data(), nullptr, &out, nullptr, &type, w, h, &status);
+    imva::cdcRelease();
+    return out;
+}
+
+void BM_CarrierSheetRouteVsPlainRoute(benchmark::State& state) {
+    const scangen::Page& page = A4().front;
+    PairedRun(
+        state, [] {},
+        [&] {
+            imva::cdcRun();
+            imva::M2sCarrierSheetParams cs{};
+            cs.cdc = Plain(page, 0);
+            cs.cdc.nIsPageMode = 1;
+            cs.nIsA5Sheet = 1;
+            imva::CdcContResult r;
+            long status = 0, type = 0, w = 0, h = 0;
+            imva::m2sCarrierSheet(cs, page.pixels.data(), &r, &status);
+            uint8_t* out = nullptr;
+            imva::m2sCSReadImage(Read(page), page.pixels.data(), nullptr, &out, nullptr, &type, &w, &h, &status);
+            imva::cdcRelease();
+            benchmark::DoNotOptimize(out);
+            imva::FreeMemoryBlock(out);
+        },
+        [&] {
+            long w = 0, h = 0;
+            uint8_t* out = PlainSide(page, 0, &w, &h);
+            benchmark::DoNotOptimize(out);
+            imva::FreeMemoryBlock(out);
+        });
+}
+
+void BM_Merge2SideVsPlainRouteAndConcat(benchmark::State& state) {
+    const Sheet& s = A4();
+    PairedRun(
+        state, [] {},
+        [&] {
+            imva::M2sMergeParams m{};
+            m.nAdaptiveMode = 1, m.nIsFirstScan = 1, m.nIsPageMode = 1;
+            m.nDoCrop = m.nDoDeskew = 1;
+            m.nDoCropReferFront = m.nDoDeskewReferFront = 1;
+            m.nDoSetPaddedColor = 1;
+            m.nRearRotateAngle = 180;
+            m.lBitsPerPixel = 24, m.lSrcChannelSeq = m.lDstChannelSeq = 1;
+            m.lWidth = s.front.width, m.lHeight = s.front.height, m.lBytesPerLine = s.front.stride;
+            m.lXResolution = m.lYResolution = kDpi;
+            m.lResolutionUnit = 300;
+            m.byFillR = m.byFillG = m.byFillB = 255;
+            long w = 0, h = 0, pitch = 0, status = 0;
+            imva::M2sMergeOutputs o{nullptr, nullptr, &w, &h, &pitch, nullptr, &status};
+            uint8_t* out = nullptr;
+            imva::cdcRun();
+            imva::m2sResetM2S();
+            imva::m2sMergeTwoSides(m, s.front.pixels.data(), s.rear.pixels.data(), &out, nullptr, nullptr, nullptr,
+                                   &o);
+            imva::cdcRelease();
+            benchmark::DoNotOptimize(out);
+            imva::FreeMemoryBlock(out);
+        },
+        [&] {
+            long fw = 0, fh = 0, rw = 0, rh = 0;
+            uint8_t* f = PlainSide(s.front, 0, &fw, &fh);
+            uint8_t* r = PlainSide(s.rear, 1, &rw, &rh);
+            cv::Mat turned, merged;
+            cv::rotate(cv::Mat(int(rh), int(rw), CV_8UC3, r), turned, cv::ROTATE_180);
+            cv::Mat front(int(fh), int(fw), CV_8UC3, f);
+            if (turned.rows == front.rows) cv::hconcat(front, turned, merged);
+            benchmark::DoNotOptimize(merged.data);
+            imva::FreeMemoryBlock(f);
+            imva::FreeMemoryBlock(r);
+        });
+}
+
+}  // namespace
+
+BENCHMARK(BM_CarrierSheetRouteVsPlainRoute)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_Merge2SideVsPlainRouteAndConcat)->Unit(benchmark::kMillisecond)->UseManualTime();

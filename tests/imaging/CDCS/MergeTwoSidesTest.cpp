@@ -1,0 +1,481 @@
+/* The merge of two sides: the merged layout of two stored sides for every
+ * turn and arrangement, and the Merge2Side export on plain duplex pages,
+ * both against a rotate-and-concatenate oracle. */
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include <omp.h>
+
+#include "CDCSCarrierSheet.h"
+#include "CDCSMergeTwoSides.h"
+#include "ImvaMemory.h"
+#include "CDCSInfoSettings.h"
+#include "CDCSReadData.h"
+#include "ExportDriver.h"
+
+namespace {
+
+struct Picture {
+    int w = 0, h = 0, b = 1;
+    std::vector<uint8_t> px;
+    const uint8_t* at(int x, int y) const { return px.data() + (size_t(y) * w + x) * b; }
+    uint8_t* at(int x, int y) { return px.data() + (size_t(y) * w + x) * b; }
+};
+
+/* The picture turned clockwise by t degrees. */
+Picture Turned(const Picture& p, int t) {
+    Picture o;
+    o.b = p.b;
+    o.w = t % 180 ? p.h : p.w;
+    o.h = t % 180 ? p.w : p.h;
+    o.px.resize(p.px.size());
+    for (int y = 0; y < o.h; ++y)
+        for (int x = 0; x < o.w; ++x) {
+            int sx = x, sy = y;
+            if (t == 90) sx = y, sy = p.h - 1 - x;
+            if (t == 180) sx = p.w - 1 - x, sy = p.h - 1 - y;
+            if (t == 270) sx = p.w - 1 - y, sy = x;
+            memcpy(o.at(x, y), p.at(sx, sy), size_t(p.b));
+        }
+    return o;
+}
+
+/* The oracle: both sides turned, laid side by side (or the first above the
+ * second) top-left in their bands on a filled canvas, the canvas turned by d. */
+Picture Oracle(const Picture& first, int t1, const Picture& second, int t2, bool vertical, int d,
+               const uint8_t* fill1, const uint8_t* fill2) {
+    const Picture a = Turned(first, t1), b = Turned(second, t2);
+    Picture c;
+    c.b = a.b;
+    c.w = vertical ? std::max(a.w, b.w) : a.w + b.w;
+    c.h = vertical ? a.h + b.h : std::max(a.h, b.h);
+    c.px.resize(size_t(c.w) * c.h * c.b);
+    const int bx = vertical ? 0 : a.w, by = vertical ? a.h : 0;
+    for (int y = 0; y < c.h; ++y)
+        for (int x = 0; x < c.w; ++x) {
+            const bool inFirst = vertical ? y < a.h : x < a.w;
+            const Picture& s = inFirst ? a : b;
+            const int sx = inFirst ? x : x - bx, sy = inFirst ? y : y - by;
+            if (sx < s.w && sy < s.h)
+                memcpy(c.at(x, y), s.at(sx, sy), size_t(c.b));
+            else
+                memcpy(c.at(x, y), inFirst ? fill1 : fill2, size_t(c.b));
+        }
+    return Turned(c, d);
+}
+
+Picture Random(int w, int h, int b, unsigned seed) {
+    Picture p;
+    p.w = w, p.h = h, p.b = b;
+    p.px.resize(size_t(w) * h * b);
+    std::mt19937 rng(seed);
+    for (uint8_t& v : p.px) v = uint8_t(rng());
+    return p;
+}
+
+void Store(imva::CDCSImage* side, const Picture& p) {
+    std::vector<uint8_t*> lines;
+    for (int y = 0; y < p.h; ++y) lines.push_back(const_cast<uint8_t*>(p.at(0, y)));
+    ASSERT_EQ(imva::cdcsSetCSImage_2D(side, lines.data(), p.b, p.w, p.h, p.w * p.b, nullptr, 0), 1);
+}
+
+/* Every combination of the two side turns and the orientation, in both
+ * arrangements and with the first side flipped or not: the drawn image is
+ * the oracle's picture, pixel for pixel, fill included. */
+TEST(MergedLayout, EveryTurnAndArrangementIsTheRotatedConcatenation) {
+    const int kTurns[4] = {0, 90, 180, 270};
+    const Picture front = Random(7, 5, 3, 1), rear = Random(6, 9, 3, 2);
+    for (int vertical = 0; vertical < 2; ++vertical)
+        for (int noFlip = 0; noFlip < 2; ++noFlip)
+            for (int a1 : kTurns)
+                for (int a2 : kTurns)
+                    for (int d : kTurns) {
+                        imva::cdcsResetCDCS();
+                        imva::CDCSInfo& s = imva::CDCSState;
+                        s.nIsMergeMode = 1;
+                        s.nSamplesPerPixel = 3, s.nChannelSeq = 1, s.nBitsPerSample = 8;
+                        s.nFrontRotateAngle = a1, s.nRearRotateAngle = a2, s.nOrientationAngle = d;
+                        s.nFrontVerticalNoFlip = noFlip;
+                        s.nDoSetPaddedColor = 1;
+                        s.byFillR = 10, s.byFillG = 20, s.byFillB = 30;
+                        Store(&imva::CDCSFront, front);
+                        Store(&imva::CDCSRear, rear);
+                        ASSERT_EQ(imva::cdcsGetCSSize(&s, &imva::CDCSFront, &imva::CDCSRear, &imva::CDCSLayout,
+                                                      vertical),
+                                  1);
+                        const uint8_t fill[3] = {10, 20, 30};
+                        const int t1 = (a1 + (vertical && !noFlip ? 180 : 0)) % 360;
+                        const Picture want = Oracle(front, t1, rear, a2, vertical, d, fill, fill);
+                        long w = 0, h = 0;
+                        std::vector<uint8_t> got(size_t(want.w) * want.h * 3, 0xEE);
+                        ASSERT_EQ(imva::ImvaReadCDCSMergeImage(got.data(), nullptr, 1, want.w * 3, nullptr, nullptr,
+                                                               0, nullptr, &w, &h),
+                                  1);
+                        char what[80];
+                        snprintf(what, sizeof what, "vertical %d noflip %d a1 %d a2 %d d %d", vertical, noFlip, a1,
+                                 a2, d);
+                        ASSERT_EQ(w, want.w) << what;
+                        ASSERT_EQ(h, want.h) << what;
+                        EXPECT_TRUE(got == want.px) << what;
+                    }
+}
+
+/* The worked sizes: 100 x 200 and 110 x 220 side by side give 210 x 220,
+ * turned by 90 degrees 220 x 210 with the front shown in columns 20..219. */
+TEST(MergedLayout, WorkedSizesAndWaitingForTheRear) {
+    imva::cdcsResetCDCS();
+    imva::CDCSInfo& s = imva::CDCSState;
+    s.nSamplesPerPixel = 1;
+    Store(&imva::CDCSFront, Random(100, 200, 1, 3));
+    EXPECT_EQ(imva::cdcsGetCSSize(&s, &imva::CDCSFront, &imva::CDCSRear, &imva::CDCSLayout, 0), 104);
+    EXPECT_EQ(imva::CDCSLayout.nWidth, 0);
+    Store(&imva::CDCSRear, Random(110, 220, 1, 4));
+    ASSERT_EQ(imva::cdcsGetCSSize(&s, &imva::CDCSFront, &imva::CDCSRear, &imva::CDCSLayout, 0), 1);
+    EXPECT_EQ(imva::CDCSLayout.nWidth, 210);
+    EXPECT_EQ(imva::CDCSLayout.nHeight, 220);
+    s.nOrientationAngle = 90;
+    ASSERT_EQ(imva::cdcsGetCSSize(&s, &imva::CDCSFront, &imva::CDCSRear, &imva::CDCSLayout, 0), 1);
+    EXPECT_EQ(imva::CDCSLayout.nWidth, 220);
+    EXPECT_EQ(imva::CDCSLayout.nHeight, 210);
+    EXPECT_EQ(imva::CDCSLayout.First.nColBegin, 20);
+    EXPECT_EQ(imva::CDCSLayout.First.nColEnd, 220);
+    EXPECT_EQ(imva::CDCSLayout.Second.nY, 100);
+    s.nOrientationAngle = 45;
+    EXPECT_EQ(imva::cdcsGetCSSize(&s, &imva::CDCSFront, &imva::CDCSRear, &imva::CDCSLayout, 0), -102);
+    EXPECT_EQ(imva::CDCSLayout.nWidth, 0);
+    imva::cdcsResetCDCS();
+}
+
+/* A gray side read in colour, and a second read after the sides were
+ * consumed, are refused. */
+TEST(MergedLayout, ReaderRefusesWrongOrderAndASecondRead) {
+    imva::cdcsResetCDCS();
+    imva::CDCSInfo& s = imva::CDCSState;
+    s.nIsMergeMode = 1, s.nSamplesPerPixel = 1, s.nBitsPerSample = 8;
+    Store(&imva::CDCSFront, Random(4, 3, 1, 5));
+    Store(&imva::CDCSRear, Random(4, 3, 1, 6));
+    ASSERT_EQ(imva::cdcsGetCSSize(&s, &imva::CDCSFront, &imva::CDCSRear, &imva::CDCSLayout, 0), 1);
+    std::vector<uint8_t> out(8 * 3 * 3);
+    EXPECT_EQ(imva::ImvaReadCDCSMergeImage(out.data(), nullptr, 1, 24, nullptr, nullptr, 0, nullptr, nullptr, nullptr),
+              -4);
+    EXPECT_EQ(imva::ImvaReadCDCSMergeImage(out.data(), nullptr, 0, 8, nullptr, nullptr, 0, nullptr, nullptr, nullptr),
+              1);
+    long w = 0, h = 0;
+    EXPECT_EQ(imva::ImvaReadCDCSMergeImage(out.data(), nullptr, 0, 8, nullptr, nullptr, 0, nullptr, &w, &h), -102);
+    EXPECT_EQ(w, 8);
+    EXPECT_EQ(h, 3);
+    imva::cdcsResetCDCS();
+}
+
+using scangen::Backing;
+
+Picture FromDocument(const cdctest::Document& d) {
+    Picture p;
+    p.w = d.width, p.h = d.height, p.b = d.channels;
+    p.px = d.image;
+    return p;
+}
+
+struct Sides {
+    cdctest::Scan f, r;
+    Picture pf, pr;
+};
+
+/* A duplex sheet and its two sides alone, through the one-call crop of a
+ * duplex pair. */
+Sides DuplexSheet(double angle, int dpi) {
+    const scangen::PageSpec front = cdctest::A5(angle, Backing::Dark, dpi, 3);
+    Sides s{cdctest::FromPage(scangen::Render(front), dpi),
+            cdctest::FromPage(scangen::Render(scangen::RearOf(front)), dpi), {}, {}};
+    cdctest::CropLibrary single;
+    NIDATA nf = single.Record(s.f, 2, 1), nr = single.Record(s.r, 2, 2);
+    const cdctest::Document df = single.OneCall(s.f, &nf), dr = single.OneCall(s.r, &nr);
+    EXPECT_TRUE(df.found() && dr.found());
+    s.pf = FromDocument(df), s.pr = FromDocument(dr);
+    return s;
+}
+
+struct Arrangement {
+    uint8_t merge, rotate;
+    int frontTurn, rearTurn, d;
+    bool vertical;
+};
+
+/* Merge2Side on a plain duplex sheet: each side cropped and deskewed as the
+ * one-call crop gives it, turned and laid out as the mode bits ask: the
+ * rear's turn (bits 0x06), the orientation (Rotate 3, 4, 5), the front's
+ * own turn (0x20), the vertical merge that turns both sides over (0x80) or
+ * keeps the front (0x40). */
+TEST(Merge2SideExport, PlainDuplexPagesForEveryTurnAndArrangement) {
+    const Arrangement cases[] = {
+        {0x01, 1, 0, 0, 0, false},   {0x03, 1, 0, 90, 0, false},  {0x05, 1, 0, 270, 0, false},
+        {0x07, 1, 0, 180, 0, false}, {0x01, 3, 0, 0, 90, false},  {0x03, 4, 0, 90, 270, false},
+        {0x01, 5, 0, 0, 180, false}, {0x21, 3, 90, 0, 0, false},  {0x81, 1, 0, 180, 0, true},
+        {0xC1, 1, 0, 0, 0, true},    {0x81, 3, 0, 180, 90, true}, {0xC1, 3, 0, 0, 90, true},
+        {0x87, 1, 0, 0, 0, true},
+    };
+    const Sides s = DuplexSheet(0, 75);
+    cdctest::CropLibrary lib;
+    const uint8_t white[3] = {255, 255, 255};
+    for (const Arrangement& c : cases) {
+        NIDATA ni = lib.Record(s.f, 2, 1);
+        ni.OutImage.Merge2Side = c.merge;
+        ni.OutImage.Rotate = c.rotate;
+        const cdctest::Document m = lib.Merge(s.f, s.r, &ni);
+        char what[80];
+        snprintf(what, sizeof what, "merge 0x%02X rotate %d", c.merge, c.rotate);
+        ASSERT_EQ(m.msg, 0) << what;
+        ASSERT_EQ(m.status, 0) << what;
+        const Picture want = Oracle(s.pf, c.frontTurn, s.pr, c.rearTurn, c.vertical, c.d, white, white);
+        ASSERT_EQ(m.width, want.w) << what;
+        ASSERT_EQ(m.height, want.h) << what;
+        EXPECT_TRUE(m.image == want.px) << what;
+    }
+}
+
+/* On a skewed sheet the merge's margin around each side may move the crop
+ * by a pixel against the one-call crop; the front is otherwise the
+ * oracle's. */
+TEST(Merge2SideExport, SkewedDuplexPagesMatchTheOracleWithinAPixel) {
+    const Arrangement cases[] = {{0x03, 1, 0, 90, 0, false}, {0x81, 1, 0, 180, 0, true}};
+    const Sides s = DuplexSheet(-2.5, 75);
+    cdctest::CropLibrary lib;
+    const uint8_t white[3] = {255, 255, 255};
+    for (const Arrangement& c : cases) {
+        NIDATA ni = lib.Record(s.f, 2, 1);
+        ni.OutImage.Merge2Side = c.merge;
+        const cdctest::Document m = lib.Merge(s.f, s.r, &ni);
+        ASSERT_EQ(m.msg, 0);
+        const Picture want = Oracle(s.pf, c.frontTurn, s.pr, c.rearTurn, c.vertical, c.d, white, white);
+        EXPECT_NEAR(m.width, want.w, c.vertical ? 1 : 2) << int(c.merge);
+        EXPECT_NEAR(m.height, want.h, c.vertical ? 2 : 1) << int(c.merge);
+        /* mean difference of the front's half at the best of the shifts up
+         * to one pixel (the rear's deskew may differ from the one-call
+         * rear's by a fraction of a degree) */
+        for (int half = 0; half < 1; ++half) {
+            const int mw = c.vertical ? m.width : m.width / 2, mh = c.vertical ? m.height / 2 : m.height;
+            const int ww = c.vertical ? want.w : want.w / 2, wh = c.vertical ? want.h / 2 : want.h;
+            const int mx0 = c.vertical ? 0 : half * mw, my0 = c.vertical ? half * mh : 0;
+            const int wx0 = c.vertical ? 0 : half * ww, wy0 = c.vertical ? half * wh : 0;
+            double best = 1e9;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) {
+                    double sum = 0, n = 0;
+                    for (int y = 2; y < std::min(mh, wh) - 2; y += 2)
+                        for (int x = 2; x < std::min(mw, ww) - 2; x += 2)
+                            for (int k = 0; k < 3; ++k) {
+                                const size_t at = (size_t(my0 + y + dy) * m.width + mx0 + x + dx) * 3 + k;
+                                sum += std::abs(int(m.image[at]) - int(want.at(wx0 + x, wy0 + y)[k]));
+                                n += 1;
+                            }
+                    best = std::min(best, sum / n);
+                }
+            EXPECT_LT(best, 3.0) << int(c.merge) << " half " << half;
+        }
+    }
+}
+
+TEST(Merge2SideExport, RefusalsAndTheResetCall) {
+    const scangen::PageSpec front = cdctest::A5(0, Backing::Dark, 100, 1);
+    const cdctest::Scan f = cdctest::FromPage(scangen::Render(front), 100);
+    cdctest::CropLibrary lib;
+    struct Case {
+        uint8_t scanType, merge;
+        bool rear;
+        long msg, status;
+    } cases[] = {{2, 0x01, false, -4007, -1018}, {1, 0x01, true, -4002, -1007}, {2, 0x00, true, -4003, -1015}};
+    for (const Case& c : cases) {
+        NIDATA ni = lib.Record(f, c.scanType, 1);
+        ni.OutImage.Merge2Side = c.merge;
+        cdctest::Scan none;
+        const cdctest::Document m = lib.Merge(f, c.rear ? f : none, &ni);
+        EXPECT_EQ(m.msg, c.msg) << int(c.scanType) << " " << int(c.merge);
+        EXPECT_EQ(m.status, c.status) << int(c.scanType) << " " << int(c.merge);
+        EXPECT_TRUE(m.image.empty());
+    }
+    NIDATA ni = lib.Record(f, 2, 1);
+    ni.OutImage.Merge2Side = 0x01;
+    cdctest::Scan none;
+    const cdctest::Document reset = lib.Merge(none, none, &ni);
+    EXPECT_EQ(reset.msg, 0);
+    EXPECT_EQ(reset.status, 0);
+}
+
+}  // namespace
+
+namespace {
+
+/* The merge's inputs for two sides that go through as they came (neither
+ * crop nor deskew): the merged image is the two sides side by side. */
+imva::M2sMergeParams PassThrough(const Picture& p) {
+    imva::M2sMergeParams m{};
+    m.nIsFirstScan = 1;
+    m.nIsPageMode = 1;
+    m.lBitsPerPixel = p.b * 8;
+    m.lSrcChannelSeq = m.lDstChannelSeq = p.b == 1 ? 0 : 1;
+    m.lWidth = p.w, m.lHeight = p.h, m.lBytesPerLine = p.w * p.b;
+    m.lXResolution = m.lYResolution = 100;
+    m.lResolutionUnit = 300;
+    m.byFillR = 200, m.byFillG = 100, m.byFillB = 50;
+    return m;
+}
+
+struct Merged {
+    long msg = 0, status = 0, w = 0, h = 0, pitch = 0;
+    std::vector<uint8_t> px;
+};
+
+Merged RunMerge(const imva::M2sMergeParams& m, const Picture& a, const Picture& b, long fixedW = 0, long fixedH = 0) {
+    Merged r;
+    r.w = fixedW, r.h = fixedH;
+    uint8_t* out = nullptr;
+    imva::M2sMergeOutputs o{nullptr, nullptr, &r.w, &r.h, &r.pitch, nullptr, &r.status};
+    r.msg = imva::m2sMergeTwoSides(m, a.px.data(), b.px.data(), &out, nullptr, nullptr, nullptr, &o);
+    if (out) {
+        r.px.assign(out, out + size_t(r.pitch) * r.h);
+        imva::FreeMemoryBlock(out);
+    }
+    return r;
+}
+
+/* The fixed size lays the merged image top-aligned and centred: 11 columns
+ * wider gives margins of 5 and 6, 11 narrower takes the image from column 5;
+ * taller adds fill rows, shorter drops the image's bottom rows. */
+TEST(MergeTwoSides, FixedSizeLayoutCentresAndTopAligns) {
+    const Picture a = Random(12, 8, 3, 7), b = Random(12, 8, 3, 8);
+    const imva::M2sMergeParams base = PassThrough(a);
+    const uint8_t fill[3] = {200, 100, 50};
+    const Picture whole = Oracle(a, 0, b, 0, false, 0, fill, fill);
+    imva::m2sResetM2S();
+    const Merged plain = RunMerge(base, a, b);
+    ASSERT_EQ(plain.msg, 0);
+    ASSERT_EQ(plain.w, 24);
+    EXPECT_EQ(plain.px, whole.px);
+    struct Case {
+        long w, h;
+        int left, srcCol;
+    } cases[] = {{35, 8, 5, 0}, {13, 8, 0, 5}, {24, 11, 0, 0}, {24, 5, 0, 0}};
+    for (const Case& c : cases) {
+        imva::M2sMergeParams m = base;
+        m.nDoFixedSizeCrop = 1;
+        imva::m2sResetM2S();
+        const Merged r = RunMerge(m, a, b, c.w, c.h);
+        ASSERT_EQ(r.msg, 0) << c.w << "x" << c.h;
+        ASSERT_EQ(r.w, c.w);
+        ASSERT_EQ(r.h, c.h);
+        ASSERT_EQ(r.pitch, c.w * 3);
+        for (long y = 0; y < c.h; ++y)
+            for (long x = 0; x < c.w; ++x) {
+                const long sx = x - c.left + c.srcCol;
+                const bool image = y < whole.h && sx >= 0 && sx < whole.w && x >= c.left;
+                const uint8_t* want = image ? whole.at(int(sx), int(y)) : fill;
+                ASSERT_EQ(0, memcmp(r.px.data() + (y * c.w + x) * 3, want, 3))
+                    << c.w << "x" << c.h << " at " << x << "," << y;
+            }
+    }
+    imva::M2sMergeParams zero = base;
+    zero.nDoFixedSizeCrop = 1;
+    const Merged refused = RunMerge(zero, a, b, 0, 100);
+    EXPECT_EQ(refused.msg, -4003);
+    EXPECT_EQ(refused.status, -1007);
+    EXPECT_TRUE(refused.px.empty());
+}
+
+/* Channel codes that do not fit the pixel size are refused before any
+ * work; so are a missing height and a missing status. */
+TEST(MergeTwoSides, BadArgumentsAreRefused) {
+    const Picture a = Random(12, 8, 3, 9);
+    struct Case {
+        long bits, src, dst, height;
+        long msg, status;
+    } cases[] = {{24, 1, 1, 8, 0, 0},          {24, 5, 1, 8, -4003, -1007}, {32, 1, 2, 8, -4003, -1007},
+                 {8, 0, 1, 8, -4003, -1007},   {24, 1, 6, 8, -4003, -1007}, {16, 0, 1, 8, -4002, -1006},
+                 {24, 1, 1, 0, -4003, -1013}};
+    for (const Case& c : cases) {
+        imva::M2sMergeParams m = PassThrough(a);
+        m.lBitsPerPixel = c.bits, m.lSrcChannelSeq = c.src, m.lDstChannelSeq = c.dst, m.lHeight = c.height;
+        imva::m2sResetM2S();
+        const Merged r = RunMerge(m, a, a);
+        EXPECT_EQ(r.msg, c.msg) << c.bits << " " << c.src << " " << c.dst;
+        EXPECT_EQ(r.status, c.status) << c.bits << " " << c.src << " " << c.dst;
+    }
+}
+
+/* A small skewed duplex sheet: a 2.5 x 3.5 inch document on dark backing. */
+void SmallSheet(double angle, Picture* a, Picture* b) {
+    scangen::PageSpec s = cdctest::A5(angle, scangen::Backing::Dark, 60, 3);
+    s.docWidth = 2.5, s.docHeight = 3.5, s.scanWidth = 3.2, s.scanHeight = 4.2, s.centreX = 1.6, s.centreY = 2.1;
+    const scangen::Page pf = scangen::Render(s), pr = scangen::Render(scangen::RearOf(s));
+    a->w = pf.width, a->h = pf.height, a->b = 3, a->px = pf.pixels;
+    b->w = pr.width, b->h = pr.height, b->b = 3, b->px = pr.pixels;
+}
+
+/* Every allocation of a merge, failed in turn: the call fails cleanly with
+ * no output and no size, and the next merge works. */
+TEST(MergeTwoSides, EveryAllocationFailureLeavesNoOutput) {
+    Picture a, b;
+    SmallSheet(1.5, &a, &b);
+    imva::M2sMergeParams m = PassThrough(a);
+    m.nDoCrop = m.nDoDeskew = 1;
+    m.lXResolution = m.lYResolution = 60;
+    m.nDoSwitchBackground = 0;
+    /* count the allocations of one merge, then fail a spread of them and
+     * each of the last ones (the capture, the output and the layout) */
+    imva::m2sResetM2S();
+    imva::SetAllocationFailure(~uint64_t(0));
+    ASSERT_EQ(RunMerge(m, a, b).msg, 0);
+    const uint64_t total = imva::AllocationsCounted();
+    imva::SetAllocationFailure(0);
+    std::vector<uint64_t> picks;
+    for (uint64_t nth = 1; nth <= total; nth += std::max<uint64_t>(1, total / 6)) picks.push_back(nth);
+    for (uint64_t nth = total > 6 ? total - 6 : 1; nth <= total; ++nth) picks.push_back(nth);
+    omp_set_num_threads(2); /* the sweep checks the memory paths, not the team */
+    int failures = 0;
+    for (uint64_t nth : picks) {
+        imva::m2sResetM2S();
+        imva::SetAllocationFailure(nth);
+        const Merged r = RunMerge(m, a, b, 0, 0);
+        imva::SetAllocationFailure(0);
+        if (r.msg == 0) continue;
+        ++failures;
+        EXPECT_EQ(r.msg, -4001) << nth;
+        EXPECT_EQ(r.status, -1012) << nth;
+        EXPECT_TRUE(r.px.empty()) << nth;
+        EXPECT_EQ(r.w, 0) << nth;
+        EXPECT_EQ(r.h, 0) << nth;
+    }
+    omp_set_num_threads(omp_get_num_procs());
+    EXPECT_GT(failures, 3);
+    imva::m2sResetM2S();
+    const Merged ok = RunMerge(m, a, b);
+    EXPECT_EQ(ok.msg, 0);
+    EXPECT_GT(ok.w, 0);
+}
+
+/* One and eight threads give the same merged image. */
+TEST(MergeTwoSides, OneAndEightThreadsAgree) {
+    Picture a, b;
+    SmallSheet(-2.0, &a, &b);
+    imva::M2sMergeParams m = PassThrough(a);
+    m.nDoCrop = m.nDoDeskew = 1;
+    m.nRearRotateAngle = 90;
+    m.lXResolution = m.lYResolution = 60;
+    std::vector<Merged> runs;
+    for (int threads : {1, 8}) {
+        omp_set_num_threads(threads);
+        imva::m2sResetM2S();
+        runs.push_back(RunMerge(m, a, b));
+    }
+    omp_set_num_threads(omp_get_num_procs());
+    ASSERT_EQ(runs[0].msg, 0);
+    EXPECT_EQ(runs[0].w, runs[1].w);
+    EXPECT_EQ(runs[0].h, runs[1].h);
+    EXPECT_TRUE(runs[0].px == runs[1].px);
+}
+
+}  // namespace
