@@ -1,0 +1,21 @@
+/* Exported correction functions of libImvara: book-scan correction, OMR
+ * correction, colour registration and magnification correction. */
+#ifndef IMVARA_CORRECTION_H
+#define IMVARA_CORRECTION_H
+
+#include "Imvara.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Finds the binding line of a book spread and lightens its shadow. *pDes
+ * may be null (a new page for the caller, released with FreeMemory), pSrc
+ * (corrected in place) or a caller buffer of the page's size. */
+IMVA_API long BookScanCorrection(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, void* reserved, long* pStatus);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
