@@ -14,6 +14,11 @@ extern "C" {
  * (corrected in place) or a caller buffer of the page's size. */
 IMVA_API long BookScanCorrection(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, void* reserved, long* pStatus);
 
+/* Straightens an OMR form onto the template at templatePath; *pDes
+ * receives a new page of the template's full size (FreeMemory). */
+IMVA_API long OMRCorrection(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, const char* templatePath,
+                            long* pStatus);
+
 #ifdef __cplusplus
 }
 #endif
