@@ -19,6 +19,11 @@ IMVA_API long BookScanCorrection(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pN
 IMVA_API long OMRCorrection(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, const char* templatePath,
                             long* pStatus);
 
+/* Turns the colour fringes of mis-registered channels into neutral gray.
+ * *pDes may hold a caller buffer of Line x BytesPerLine bytes (filled) or
+ * null (a new page for the caller, FreeMemory). */
+IMVA_API long ColorRegistration(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, void* reserved, long* pStatus);
+
 #ifdef __cplusplus
 }
 #endif
