@@ -121,7 +121,7 @@ int32_t OMRLabelComponents(const uint8_t* image, OMRComponent* records, int32_t 
         root.x1 = std::max(root.x1, c.x1), root.y1 = std::max(root.y1, c.y1);
         c.area = 0;
     }
-    const int64_t lastX = int64_t(width - 1) << shift, lastY = int64_t(height - 1) << shift;
+    const int64_t lastX = int64_t(width - 1) * (1 << shift), lastY = int64_t(height - 1) * (1 << shift);
     for (int32_t l = 1; l < next; ++l) {
         OMRComponent& c = records[l];
         if (c.x0 <= 0 || c.y0 <= 0 || c.x1 >= lastX || c.y1 >= lastY) c.area = 0;

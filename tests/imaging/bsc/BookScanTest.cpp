@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <leptonica/allheaders.h>
 
+#include <opencv2/imgproc.hpp>
+
 #include <cstdlib>
 #include <cstring>
 #include <tuple>
@@ -88,6 +90,34 @@ TEST(BookScanBindingLine, NarrowAndTinyPages) {
         EXPECT_EQ(line.bySteep, vertical ? 1 : 0);
         EXPECT_NEAR(LineAtMiddle(line, w, h), narrow.gutter, 3.0) << w;
     }
+}
+
+TEST(BookScanBindingLine, EdgeMapAgainstOpenCvSobel) {
+    BookSpec spec;
+    spec.width = 300, spec.height = 360;
+    const BookPage page = RenderBookSpread(spec);
+    imva::BSCLine line{};
+    ASSERT_EQ(imva::BSCDetectBindingLine(page.pixels.data(), 300, 360, &line), 0);
+    std::vector<uint8_t> edges(300 * 360, 0);
+    imva::BSCBuildEdgeMap(page.pixels.data(), 300, 360, line, edges.data());
+    cv::Mat src(360, 300, CV_8U, const_cast<uint8_t*>(page.pixels.data())), gx, gy;
+    cv::Sobel(src, gx, CV_16S, 1, 0, 3);
+    cv::Sobel(src, gy, CV_16S, 0, 1, 3);
+    int64_t edgePixels = 0;
+    for (int y = 0; y < 360; ++y)
+        for (int x = 0; x < 300; ++x) {
+            const int64_t t = ((70 * page.pixels[y * 300 + x]) >> 8) + 10;
+            const int64_t a = gx.at<int16_t>(y, x), b = gy.at<int16_t>(y, x);
+            const bool inside = x > 0 && y > 0 && x < 299 && y < 359;
+            const bool want = inside && a * a + b * b > 2 * t * t;
+            ASSERT_EQ((edges[y * 300 + x] & imva::kBSCEdge) != 0, want) << x << "," << y;
+            edgePixels += want;
+            /* The far page lies beyond the line. */
+            const double lx = (-double(line.iB) * y - line.iC) / line.iA;
+            if (x > lx + 1) ASSERT_TRUE(edges[y * 300 + x] & imva::kBSCFarPage);
+            if (x < lx - 1) ASSERT_FALSE(edges[y * 300 + x] & imva::kBSCFarPage);
+        }
+    EXPECT_GT(edgePixels, 1000);
 }
 
 TEST(BookScan, ShadowRemovalEvensThePaperBetterThanLeptonica) {

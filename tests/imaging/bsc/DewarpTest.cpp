@@ -1,6 +1,7 @@
 /* The dewarping of the book-scan correction: page angles from the contour
  * profiles, the page meshes and the assembled output. */
 #include <gtest/gtest.h>
+#include <omp.h>
 
 #include <algorithm>
 #include <cstring>
@@ -121,6 +122,26 @@ TEST(BookScanDewarp, PagesComeOutLevelAndSideBySide) {
         }
         imva::FreeMemoryBlock(out);
     }
+}
+
+TEST(BookScanDewarp, SameResultWithOneAndEightThreads) {
+    BookSpec spec;
+    spec.width = 450, spec.height = 600, spec.channels = 3, spec.angle[0] = 2, spec.angle[1] = -1;
+    BookPage page = RenderBookSpread(spec);
+    std::vector<uint8_t> result[2];
+    const int threads[2] = {1, 8};
+    for (int k = 0; k < 2; ++k) {
+        omp_set_num_threads(threads[k]);
+        uint8_t* out = nullptr;
+        int32_t w = 0, h = 0;
+        ASSERT_EQ(imva::BookScanCorrectionMain(page.pixels.data(), page.width, page.height, 4, 4, 150, 3, &out, &w,
+                                               &h),
+                  0);
+        result[k].assign(out, out + size_t(w) * h * 3);
+        imva::FreeMemoryBlock(out);
+    }
+    omp_set_num_threads(omp_get_num_procs());
+    EXPECT_EQ(result[0], result[1]);
 }
 
 TEST(BookScanDewarp, AssemblyEdgeCases) {

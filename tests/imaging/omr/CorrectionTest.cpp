@@ -141,12 +141,42 @@ TEST(OmrCorrection, StatusesOfTheExportAndTheCore) {
         if (c.result != 0) EXPECT_EQ(out, nullptr);
         imva::FreeMemoryBlock(out);
     }
+    /* Pages too small to hold a mark, read within their bytes. */
+    for (auto [w, h] : {std::pair{3, 3}, std::pair{1, 700}, std::pair{0, 0}}) {
+        std::vector<uint8_t> tiny(size_t(w) * h + 1, 10);
+        NIDATA t = Record(w, h, w, 2, 8, 300);
+        uint8_t* out = nullptr;
+        long st = 0;
+        EXPECT_EQ(OMRCorrection(tiny.data(), &out, &t, good.c_str(), &st), -4002) << w;
+        EXPECT_EQ(st, -1024);
+        EXPECT_EQ(out, nullptr);
+    }
     NIDATA n = Record(400, 500, 400, 2, 8, 100);
     uint8_t* out = nullptr;
     EXPECT_EQ(OMRCorrection(page.data(), &out, &n, good.c_str(), nullptr), -4003);
     long status = 0;
     EXPECT_EQ(OMRCorrection(page.data(), &out, nullptr, good.c_str(), &status), -4003);
     EXPECT_EQ(status, -1013);
+}
+
+TEST(OmrCorrection, OutputThatNoScanPixelReachesIsWhite) {
+    /* The scan misses the form's left 50 columns. */
+    OmrTemplateSpec spec;
+    spec.width = 400, spec.height = 500;
+    spec.marks = {{70, 60}, {340, 60}, {70, 440}, {340, 440}};
+    const std::string path = WriteTemplate(corrpages::OmrTemplateText(spec), "omr-cut.json");
+    const std::vector<uint8_t> page = corrpages::RenderOmrPage(spec);
+    double h[9];
+    corrpages::OmrHomography(0, 1, 200, 250, -50, 0, 0, h);
+    const std::vector<uint8_t> scan = corrpages::WarpOmrPage(page, spec, h, 400, 500, 1);
+    NIDATA n = Record(400, 500, 400, 2, 8, 100);
+    uint8_t* out = nullptr;
+    long status = -1;
+    ASSERT_EQ(OMRCorrection(scan.data(), &out, &n, path.c_str(), &status), 0);
+    for (int y = 0; y < 500; ++y)
+        for (int x = 0; x < 48; ++x) ASSERT_EQ(out[y * 400 + x], 255) << x << "," << y;
+    EXPECT_LT(out[60 * 400 + 70], 128); /* the mark itself */
+    imva::FreeMemoryBlock(out);
 }
 
 TEST(OmrGrid, ConfirmedMarksMakeTheGridLines) {
