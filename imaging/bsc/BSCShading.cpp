@@ -35,21 +35,50 @@ void ForFrameAndLine(int32_t width, int32_t height, const BSCLine& line, F f) {
     }
 }
 
-/* Mean gain of the gain pixels (scratch bit 0x80 clear) of a window. */
-int32_t WindowMean(const int32_t* gains, const uint8_t* scratch, int32_t width, int32_t x0, int32_t x1, int32_t y0,
-                   int32_t y1) {
-    int64_t sum = 0, n = 0;
-    for (int32_t y = y0; y <= y1; ++y)
-        for (int32_t x = x0; x <= x1; ++x) {
-            const int64_t i = int64_t(y) * width + x;
-            if (!(scratch[i] & kBSCEdge)) sum += gains[i], ++n;
+/* Sums of the gains and counts of the gain pixels (scratch bit 0x80 clear)
+ * over every top-left rectangle, so that the mean of any window costs four
+ * look-ups; taken before the gaps are filled. */
+struct GainSums {
+    int64_t* sum = nullptr;
+    int64_t* count = nullptr;
+    int64_t stride = 0;
+
+    bool Build(const int32_t* gains, const uint8_t* scratch, int32_t width, int32_t height) {
+        stride = int64_t(width) + 1;
+        const int64_t cells = stride * (int64_t(height) + 1);
+        sum = static_cast<int64_t*>(BSCAllocate(cells * 8, true));
+        count = static_cast<int64_t*>(BSCAllocate(cells * 8, true));
+        if (sum == nullptr || count == nullptr) return false;
+        for (int32_t y = 0; y < height; ++y) {
+            int64_t rowSum = 0, rowCount = 0;
+            for (int32_t x = 0; x < width; ++x) {
+                const int64_t i = int64_t(y) * width + x;
+                if (!(scratch[i] & kBSCEdge)) rowSum += gains[i], ++rowCount;
+                const int64_t at = (y + 1) * stride + x + 1;
+                sum[at] = sum[at - stride] + rowSum;
+                count[at] = count[at - stride] + rowCount;
+            }
         }
-    return n ? int32_t(sum / n) : 1024;
-}
+        return true;
+    }
+    ~GainSums() {
+        FreeMemoryBlock(sum);
+        FreeMemoryBlock(count);
+    }
+    /* Mean over columns x0 .. x1 and rows y0 .. y1 (inclusive). */
+    int32_t Mean(int32_t x0, int32_t x1, int32_t y0, int32_t y1) const {
+        auto box = [&](const int64_t* t) {
+            return t[(y1 + 1) * stride + x1 + 1] - t[y0 * stride + x1 + 1] - t[(y1 + 1) * stride + x0] +
+                   t[y0 * stride + x0];
+        };
+        const int64_t n = box(count);
+        return n ? int32_t(box(sum) / n) : 1024;
+    }
+};
 
 /* The gain of gap pixel (x, y) from the nearest gain pixels on both sides
  * along the binding line's direction. */
-int32_t FillGap(const int32_t* gains, const uint8_t* scratch, int32_t width, int32_t height, uint8_t vertical,
+int32_t FillGap(const GainSums& sums, const uint8_t* scratch, int32_t width, int32_t height, uint8_t vertical,
                 int32_t x, int32_t y) {
     const int32_t len = vertical ? height : width;
     const int32_t pos = vertical ? y : x;
@@ -62,10 +91,10 @@ int32_t FillGap(const int32_t* gains, const uint8_t* scratch, int32_t width, int
     auto mean = [&](int32_t from, int32_t to) {
         if (vertical) {
             const int32_t c0 = x - 8 < 0 ? 0 : x - 8, c1 = x + 8 > width - 1 ? width - 1 : x + 8;
-            return WindowMean(gains, scratch, width, c0, c1, from, to);
+            return sums.Mean(c0, c1, from, to);
         }
         const int32_t r0 = y - 8 < 0 ? 0 : y - 8, r1 = y + 8 > height - 1 ? height - 1 : y + 8;
-        return WindowMean(gains, scratch, width, from, to, r0, r1);
+        return sums.Mean(from, to, r0, r1);
     };
     const bool hasLo = lo >= 0, hasHi = hi < len;
     if (!hasLo && !hasHi) return 1024;
@@ -186,10 +215,15 @@ int BSCEstimateShading(const uint8_t* work, int32_t width, int32_t height, uint8
     BSCMarkFrameAndLine(scratch, width, height, line, kBSCEdge, false);
     ForFrameAndLine(width, height, line, [&](int32_t x, int32_t y) { g[int64_t(y) * width + x] = 1024; });
     /* Filled pixels stay gap pixels, so the scan order does not matter. */
+    GainSums sums;
+    if (!sums.Build(g, scratch, width, height)) {
+        BSC_LOG(1, "Error! Allocate memory fail.");
+        return -4001;
+    }
     for (int32_t y = 0; y < height; ++y)
         for (int32_t x = 0; x < width; ++x)
             if (scratch[int64_t(y) * width + x] & kBSCEdge)
-                g[int64_t(y) * width + x] = FillGap(g, scratch, width, height, line.bySteep, x, y);
+                g[int64_t(y) * width + x] = FillGap(sums, scratch, width, height, line.bySteep, x, y);
     return 0;
 }
 
