@@ -1,0 +1,31 @@
+/* Exported correction functions of libImvara: book-scan correction, OMR
+ * correction, colour registration and magnification correction. */
+#ifndef IMVARA_CORRECTION_H
+#define IMVARA_CORRECTION_H
+
+#include "Imvara.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Finds the binding line of a book spread and lightens its shadow. *pDes
+ * may be null (a new page for the caller, released with FreeMemory), pSrc
+ * (corrected in place) or a caller buffer of the page's size. */
+IMVA_API long BookScanCorrection(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, void* reserved, long* pStatus);
+
+/* Straightens an OMR form onto the template at templatePath; *pDes
+ * receives a new page of the template's full size (FreeMemory). */
+IMVA_API long OMRCorrection(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, const char* templatePath,
+                            long* pStatus);
+
+/* Turns the colour fringes of mis-registered channels into neutral gray.
+ * *pDes may hold a caller buffer of Line x BytesPerLine bytes (filled) or
+ * null (a new page for the caller, FreeMemory). */
+IMVA_API long ColorRegistration(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, void* reserved, long* pStatus);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
