@@ -1,0 +1,36 @@
+/* Exported recognition functions of the image library: patch codes,
+ * barcodes, ID cards and machine-readable zones. */
+#ifndef IMVARA_RECOGNITION_H
+#define IMVARA_RECOGNITION_H
+
+#include "Imvara.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* The search rectangle and type of a barcode request; Pixel or Line -1
+ * reaches to the page's edge. */
+typedef struct __attribute__((packed)) tagBARCODEREQUEST {
+    int32_t X;
+    int32_t Y;
+    int32_t Pixel;
+    int32_t Line;
+    int32_t Type;
+    int32_t Param;
+} BARCODEREQUEST;
+
+/* Reads a patch code (status -1025 .. -1034 for Patch 1 .. 10, 0 for none)
+ * when plCreateType is null or holds no type; else draws the sheet of that
+ * type into *pDes (allocated when null). */
+IMVA_API long PatchCode(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, long* plCreateType, long* pStatus);
+/* Hands the page as a bottom-up bitmap to a host's barcode engine; without
+ * one it reports no barcode. */
+IMVA_API long BarcodeDetection(const uint8_t* pSrc, void* pDes, NIDATA* pNi, BARCODEREQUEST* pRequest,
+                               long* pStatus);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
