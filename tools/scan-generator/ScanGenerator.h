@@ -43,6 +43,8 @@ struct PageSpec {
     bool cornerCut = false;      /* with a radius: the corners cut straight across instead */
     double sleeve = 0;           /* a laminating sleeve: a clear margin this wide around the document */
     int holes = 0;               /* round punch holes of 6 mm, 12 mm from the left edge, 80 mm apart */
+    int patchCode = 0;           /* 1 to 10: a patch-code separator sheet of that type in place of the content */
+    unsigned patchPage = 0;      /* with patchCode: only the scanner's page of this number (from 1) is the sheet */
 };
 
 /* Whether a point of the document (inches) lies in one of its punch holes. */
