@@ -29,6 +29,11 @@ IMVA_API long PatchCode(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, long* 
 IMVA_API long BarcodeDetection(const uint8_t* pSrc, void* pDes, NIDATA* pNi, BARCODEREQUEST* pRequest,
                                long* pStatus);
 
+/* 1 when the page (the card itself, landscape, rows packed; ScanMode 2
+ * gray or 4 colour) is a China ID card, front or rear, either way up; 0
+ * when not; negative on failure. The status is not written. */
+IMVA_API long DetectChinaIDCard(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, void* reserved, long* pStatus);
+
 #ifdef __cplusplus
 }
 #endif
