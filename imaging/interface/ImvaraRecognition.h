@@ -34,6 +34,11 @@ IMVA_API long BarcodeDetection(const uint8_t* pSrc, void* pDes, NIDATA* pNi, BAR
  * when not; negative on failure. The status is not written. */
 IMVA_API long DetectChinaIDCard(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, void* reserved, long* pStatus);
 
+/* Crops the two sides of a Taiwan ID card scanned in one pass (pSrc1 the
+ * front side of the pass, pSrc2 the rear) into *pDes1 and *pDes2. */
+IMVA_API long TaiwanIDCard(const uint8_t* pSrc1, const uint8_t* pSrc2, uint8_t** pDes1, uint8_t** pDes2,
+                           NIDATA* pNi, void* reserved, long* pStatus);
+
 #ifdef __cplusplus
 }
 #endif
