@@ -104,10 +104,12 @@ int32_t ImvaPCRPatchCodeReader(uint32_t* pPattern, const uint8_t* pSrc, int32_t 
     }
     auto column = [&](int32_t k) { return (margin + k * band + band / 2) & ~7; };
     Reading reading;
-#pragma omp parallel
+    /* No more workers than groups: an idle worker only waits at the end. */
+    const int team = groups < omp_get_max_threads() ? groups : omp_get_max_threads();
+#pragma omp parallel num_threads(team)
     {
-        const int32_t team = omp_get_num_threads(), me = omp_get_thread_num();
-        const int32_t share = groups / team, extra = groups % team;
+        const int32_t workers = omp_get_num_threads(), me = omp_get_thread_num();
+        const int32_t share = groups / workers, extra = groups % workers;
         const int32_t begin = me * share + (me < extra ? me : extra);
         const int32_t end = begin + share + (me < extra ? 1 : 0);
         for (int32_t g = begin; g < end; ++g) {
