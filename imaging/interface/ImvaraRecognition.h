@@ -39,6 +39,13 @@ IMVA_API long DetectChinaIDCard(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi
 IMVA_API long TaiwanIDCard(const uint8_t* pSrc1, const uint8_t* pSrc2, uint8_t** pDes1, uint8_t** pDes2,
                            NIDATA* pNi, void* reserved, long* pStatus);
 
+/* Reads the machine-readable zone of a passport, visa or card into the
+ * 173-byte result record pResult; its buffers stay the library's until
+ * MachineReadableDetectionFreeMemory. */
+IMVA_API long MachineReadableDetection(const uint8_t* pSrc, void* pResult, NIDATA* pNi, void* reserved,
+                                       long* pStatus);
+IMVA_API long MachineReadableDetectionFreeMemory(void* pResult);
+
 #ifdef __cplusplus
 }
 #endif
