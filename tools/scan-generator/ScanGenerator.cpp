@@ -119,11 +119,27 @@ const TextLayer* TextLayerOf(const PageSpec& p) {
     return layer.get();
 }
 
+/* Four bars across the sheet 0.725 inch below its top edge and their mirror
+ * above the bottom edge: narrow 1/16 inch, wide 1/8 inch, 3/16 inch apart;
+ * bit 3 of the pattern is the first bar from the top, 1 a wide bar. */
+bool OnPatchBar(int type, double w, double h, double u, double v) {
+    static const int kPatterns[10] = {12, 9, 10, 6, 5, 3, 14, 13, 11, 7};
+    if (u < 0.725 || u > w - 0.725) return false;
+    if (v > h / 2) v = h - v;
+    const int pattern = kPatterns[type - 1];
+    for (int i = 0; i < 4; ++i) {
+        const double top = 0.725 + i * 3.0 / 16;
+        if (v >= top && v < top + ((pattern >> (3 - i)) & 1 ? 1.0 / 8 : 1.0 / 16)) return true;
+    }
+    return false;
+}
+
 /* Ink of the document content at document point (u, v): 0 paper, else the ink level. */
 double InkAt(const PageSpec& p, double u, double v, const TextLayer* text, double* cover) {
     if (p.mirrored) u = p.docWidth - u;
     const double w = p.docWidth, h = p.docHeight;
     *cover = 1;
+    if (p.patchCode >= 1 && p.patchCode <= 10) return OnPatchBar(p.patchCode, w, h, u, v) ? 10 : 0;
     /* fiducial squares, 0.2 inch, centred 0.45 inch from the corners */
     const double fx[2] = {0.45, w - 0.45}, fy[2] = {0.45, h - 0.45};
     for (double cx : fx)

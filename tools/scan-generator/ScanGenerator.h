@@ -50,6 +50,8 @@ struct PageSpec {
      * size, centre, angle and content; the scan's resolutions, channels,
      * area and backing are this spec's. Where two overlap, the earlier lies on top. */
     std::vector<PageSpec> more;
+    int patchCode = 0;           /* 1 to 10: a patch-code separator sheet of that type in place of the content */
+    unsigned patchPage = 0;      /* with patchCode: only the scanner's page of this number (from 1) is the sheet */
 };
 
 /* The level of the dark bands of `darkBorder`. */

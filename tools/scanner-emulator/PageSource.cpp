@@ -111,6 +111,7 @@ scangen::PageSpec DocumentOnSide(const scangen::PageSpec& document, const PageGe
         p.centreY = p.scanHeight / 2;
     }
     p.seed = document.seed + pageNumber;
+    if (p.patchPage && p.patchPage != pageNumber + 1) p.patchCode = 0;
     return side == Side::Front ? p : scangen::RearOf(p);
 }
 

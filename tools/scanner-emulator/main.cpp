@@ -40,8 +40,9 @@ constexpr const char* kUsage =
     "  --document SPEC       a generated document on every sheet (first generation):\n"
     "                        angle=DEG,width=IN,height=IN,backing=light|dark|striped|cast,\n"
     "                        shadows=0|1,seed=N,content=bars|form,text=0|1,\n"
-    "                        turn=0|90|180|270, holes=0..4 (any subset; a form adds red ruling and a\n"
-    "                        red stamp; text: rendered words; turn: the content turned)\n"
+    "                        turn=0|90|180|270, holes=0..4, patch=TYPE@PAGE (any subset; a form adds red\n"
+    "                        ruling and a red stamp; text: rendered words; turn: the content turned;\n"
+    "                        patch: page PAGE (from 1) is a separator sheet of Patch TYPE, 1 to 10)\n"
     "  --also-document SPEC  one more document on the same scan, a flatbed page (repeatable):\n"
     "                        the items of --document (its backing is the first's) and\n"
     "                        x=IN,y=IN, the centre on the scanned area; with further documents\n"
@@ -156,6 +157,11 @@ scangen::PageSpec ParseDocument(const std::string& text) {
         else if (key == "holes") d.holes = ParseCount(value, 4, "holes");
         else if (key == "x") d.centreX = ParseNumber(value, "x");
         else if (key == "y") d.centreY = ParseNumber(value, "y");
+        else if (key == "patch" && value.find('@') != std::string::npos) {
+            d.patchCode = int(ParseCount(value.substr(0, value.find('@')), 10, "patch"));
+            d.patchPage = unsigned(ParseCount(value.substr(value.find('@') + 1), 100000, "patch page"));
+            if (d.patchCode < 1 || d.patchPage < 1) throw std::invalid_argument("bad patch '" + value + "'");
+        }
         else if (key == "turn" && (value == "0" || value == "90" || value == "180" || value == "270"))
             d.turn = std::stoi(value) / 90;
         else if (key == "backing" && value == "light") d.backing = scangen::Backing::Light;
