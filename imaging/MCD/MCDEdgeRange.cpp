@@ -21,6 +21,18 @@ struct P {
 
 bool Steep(double slope) { return std::fabs(slope) >= 130; }
 
+/* The offset an edge is placed at: of the candidates that agree with the
+ * selector's pick (within the tolerance), the one farthest from the opposite
+ * side. The selector alone takes the nearest of agreeing candidates, which
+ * places the edge up to the tolerance inside the document and cuts its rim. */
+int OutermostAgreeing(const int off[3], int tolerance) {
+    const int pick = MCDPickOfThree(off[0], off[1], off[2], tolerance);
+    int best = pick;
+    for (int i = 0; i < 3; ++i)
+        if (std::abs(off[i] - pick) < tolerance) best = std::max(best, off[i]);
+    return best;
+}
+
 /* Rounding of the range: a start to the nearest, an end beyond its value. */
 int RoundStart(double v) {
     const int t = int(v);
@@ -186,14 +198,14 @@ bool MCDEdgeRange(MCDEdgeState& s) {
                     int off[3];
                     for (int i = 0; i < 3; ++i)
                         off[i] = int(std::fabs(cOf(ch.flat[i], s.slope[k]) - cOf(ch.ref, s.slope[k])));
-                    const int pick = MCDPickOfThree(off[0], off[1], off[2], s.mm2_y);
+                    const int pick = OutermostAgreeing(off, s.mm2_y);
                     int i = 0;
                     while (i < 2 && off[i] != pick) ++i;
                     s.intercept[k] = cOf(ch.flat[i], s.slope[k]);
                 } else {
                     int off[3];
                     for (int i = 0; i < 3; ++i) off[i] = int(std::fabs(ch.steep[i].x - ch.ref.x));
-                    const int pick = MCDPickOfThree(off[0], off[1], off[2], s.mm2_y);
+                    const int pick = OutermostAgreeing(off, s.mm2_y);
                     int i = 0;
                     while (i < 2 && off[i] != pick) ++i;
                     P p = ch.steep[i];

@@ -124,6 +124,14 @@ long MCDMarkBackground(const uint8_t* src, long width, long height, uint8_t* pMa
     int32_t best = H2[B];
     for (int c = B; c >= 0; --c)
         if (H2[c] > best) best = H2[c], P = c;
+    /* A black lid sampled at or just below its own histogram peak has no
+     * larger count below B: its level is that peak, met by climbing from B,
+     * so that the lid's noise above its mean stays background. */
+    if (black && best == H2[B]) {
+        int c = B;
+        while (c + 1 < o && H2[c + 1] > H2[c]) ++c;
+        if (c + 1 < o) P = c;
+    }
     double L;
     if (P == 0)
         L = B0;

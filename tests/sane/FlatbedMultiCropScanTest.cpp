@@ -54,14 +54,13 @@ bool DarkCentroid(const PnmImage& page, double x, double y, int r, double* cx, d
 }
 
 /* The page is one of the documents, whole and upright: its size within
- * 0.05 inch of the document's across and 0.1 inch down (the engine's crop
- * of a skewed document comes out up to 3 % short in height), and its two
+ * 0.05 inch of the document's either way, and its two
  * top fiducial marks on one level (within 0.2 degree). Returns the
  * document's index, or -1. */
 int MatchDocument(const PnmImage& page, const std::string& what) {
     for (int k = 0; k < 3; ++k) {
         if (std::fabs(page.width - kDocs[k].width * kDpi) > 0.05 * kDpi ||
-            std::fabs(page.height - kDocs[k].height * kDpi) > 0.1 * kDpi)
+            std::fabs(page.height - kDocs[k].height * kDpi) > 0.05 * kDpi)
             continue;
         /* The marks sit 0.45 inch in from the document's top corners. */
         double x0, y0, x1, y1;

@@ -68,6 +68,26 @@ TEST(MCDMarkBackground, SampleSumsAreDividedBy20PerSide) {
     EXPECT_EQ(m.At(22, 82), 255);
 }
 
+TEST(MCDMarkBackground, LidSampledAtItsOwnPeakKeepsTheMargin) {
+    /* A noisy lid of levels 23, 24, 25, 25, 26: the samples average 24.6, so
+     * B0 = 24.6 * 21 / 20 = 25.83 and B = 25 is the lid's own peak, with no
+     * larger count below it. The lid's level is that peak: L = 25 + 15. Taking
+     * B0 itself as the level marked the lid's brighter noise as document. */
+    Page p(100, 100, 0);
+    const uint8_t levels[5] = {23, 24, 25, 25, 26};
+    for (long y = 0; y < p.h; ++y)
+        for (long x = 0; x < p.w; ++x) p.gray[size_t(y * p.w + x)] = levels[(x + 2 * y) % 5];
+    p.Fill(30, 30, 70, 70, 200);
+    p.Fill(5, 80, 9, 84, 40);  // the lid's brighter patch: background
+    p.Fill(15, 80, 19, 84, 41);
+    const Marked m = Mark(p, 0);
+    ASSERT_EQ(m.result, 0);
+    EXPECT_EQ(m.threshold, 40);
+    EXPECT_EQ(m.At(6, 81), 0);
+    EXPECT_EQ(m.At(16, 81), 255);
+    EXPECT_EQ(m.At(35, 35), 255);
+}
+
 TEST(MCDMarkBackground, StepsBelow31OrFromADarkLevelOf45DoNotSample) {
     /* No edge sample anywhere: the histogram fallback decides. Background 45
      * is not below the dark limit; the 30 -> 60 step is only 30 high. */

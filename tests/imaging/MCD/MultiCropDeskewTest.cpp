@@ -10,6 +10,7 @@
 #include "FlatbedPage.h"
 #include "ImvaMemory.h"
 #include "MCDInternal.h"
+#include "ScanGenerator.h"
 
 namespace {
 
@@ -579,6 +580,87 @@ TEST(MultiCropDeskew, BandListsThatDoNotFitAreRefused) {
         call.Run(r);
         EXPECT_EQ(r.status, c.status) << c.what;
         if (c.status == 3) EXPECT_TRUE(r.Empty()) << c.what;
+    }
+}
+
+/* Three printed documents skewed by 3, -5 and 1.5 degrees at 150 dpi: each
+ * comes out whole. An edge placed at the nearest of its agreeing contact
+ * points lay up to 2 mm inside the document (326 rows of 330, 529 of 540). */
+TEST(MultiCropDeskew, SkewedDocumentsComeOutWhole) {
+    struct Doc {
+        double width, height, angle, x, y;
+    };
+    const Doc docs[3] = {{3.4, 2.2, 3.0, 2.2, 1.8}, {2.6, 3.6, -5.0, 5.8, 2.7}, {4.2, 2.6, 1.5, 3.6, 6.9}};
+    scangen::PageSpec spec;
+    spec.dpi = 150, spec.channels = 1, spec.backing = scangen::Backing::Dark;
+    spec.scanWidth = 200 / 25.4, spec.scanHeight = 250 / 25.4;
+    for (int k = 0; k < 3; ++k) {
+        scangen::PageSpec d = spec;
+        d.docWidth = docs[k].width, d.docHeight = docs[k].height, d.angle = docs[k].angle;
+        d.centreX = docs[k].x, d.centreY = docs[k].y, d.seed = uint32_t(k + 1);
+        if (k == 0) spec = d;
+        else spec.more.push_back(d);
+    }
+    const scangen::Page rendered = scangen::Render(spec);
+    const cv::Mat page(rendered.height, rendered.width, CV_8U, const_cast<uint8_t*>(rendered.pixels.data()),
+                       size_t(rendered.stride));
+    Result r;
+    Call c{&page};
+    c.dpi = 150;
+    c.Run(r);
+    ASSERT_EQ(r.status, 0);
+    ASSERT_EQ(r.count, 3);
+    for (int k = 0; k < 3; ++k) {
+        const double w = docs[k].width * 150, h = docs[k].height * 150;
+        bool found = false;
+        for (int i = 0; i < 3; ++i) {
+            const double dw = double(r.widths[i]) - w, dh = double(r.heights[i]) - h;
+            if (std::fabs(dw) > 15 || std::fabs(dh) > 15) continue;
+            found = true;
+            /* The whole document and at most a thin rim of the lid. */
+            EXPECT_GE(dw, 0) << k;
+            EXPECT_GE(dh, 0) << k;
+            EXPECT_LE(dw, 5) << k;
+            EXPECT_LE(dh, 5) << k;
+        }
+        EXPECT_TRUE(found) << k;
+    }
+}
+
+/* Four colour documents at 150 dpi on a lid whose sampled level falls on its
+ * own histogram peak: each is found apart, whole and deskewed. With the lid's
+ * mean as the marking level, its noise joined two documents and the photo at
+ * 1.2 degrees came back unturned. */
+TEST(MultiCropDeskew, ColourLidAtItsPeakKeepsDocumentsApart) {
+    const double docs[4][5] = {{3.37, 2.13, 2.5, 2.1, 1.6}, {2.4, 5.0, -4.0, 6.5, 3.3},
+                               {4.0, 3.0, 1.2, 2.4, 4.7}, {5.8, 4.1, -6.5, 4.1, 9.05}};
+    scangen::PageSpec spec;
+    spec.dpi = 150, spec.channels = 3, spec.backing = scangen::Backing::Dark;
+    spec.scanWidth = 8.27, spec.scanHeight = 11.69;
+    for (int k = 0; k < 4; ++k) {
+        scangen::PageSpec d = spec;
+        d.docWidth = docs[k][0], d.docHeight = docs[k][1], d.angle = docs[k][2];
+        d.centreX = docs[k][3], d.centreY = docs[k][4];
+        if (k == 0) spec = d;
+        else spec.more.push_back(d);
+    }
+    const scangen::Page rendered = scangen::Render(spec);
+    const cv::Mat page(rendered.height, rendered.width, CV_8UC3, const_cast<uint8_t*>(rendered.pixels.data()),
+                       size_t(rendered.stride));
+    Result r;
+    Call c{&page};
+    c.dpi = 150, c.mode = 4;
+    c.Run(r);
+    ASSERT_EQ(r.status, 0);
+    ASSERT_EQ(r.count, 4);
+    for (int k = 0; k < 4; ++k) {
+        const double w = docs[k][0] * 150, h = docs[k][1] * 150;
+        int found = -1;
+        for (int i = 0; i < 4; ++i)
+            if (std::fabs(double(r.widths[i]) - w) < 6 && std::fabs(double(r.heights[i]) - h) < 6) found = i;
+        ASSERT_GE(found, 0) << k;
+        /* The engine reports the rotation that undoes the skew. */
+        EXPECT_NEAR(-r.angles[found], docs[k][2], 0.2) << k;
     }
 }
 
