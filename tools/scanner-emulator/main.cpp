@@ -39,9 +39,10 @@ constexpr const char* kUsage =
     "                        \"multifeed\" and \"jam[:PERMILLE]\" (default 500), e.g. 2,multifeed,jam:300\n"
     "  --document SPEC       a generated document on every sheet (first generation):\n"
     "                        angle=DEG,width=IN,height=IN,backing=light|dark|striped|cast,\n"
-    "                        shadows=0|1,seed=N,content=bars|form,text=0|1,\n"
-    "                        turn=0|90|180|270, holes=0..4 (any subset; a form adds red ruling and a\n"
-    "                        red stamp; text: rendered words; turn: the content turned)\n"
+    "                        shadows=0|1,seed=N,content=bars|form,ruling=red|green|blue,\n"
+    "                        text=0|1,turn=0|90|180|270, holes=0..4 (any subset; a form adds\n"
+    "                        ruling, red by default, and a red stamp; text: rendered words;\n"
+    "                        turn: the content turned)\n"
     "Second generation only:\n"
     "  --front usb|net|service  USB under libusb-0.1 (usb), the direct network link on\n"
     "                        127.0.0.1 (net) or the companion service (service)\n"
@@ -158,6 +159,9 @@ scangen::PageSpec ParseDocument(const std::string& text) {
         else if (key == "backing" && value == "cast") d.backing = scangen::Backing::ColourCast;
         else if (key == "content" && value == "bars") d.content = scangen::Content::Bars;
         else if (key == "content" && value == "form") d.content = scangen::Content::Form;
+        else if (key == "ruling" && value == "red") d.ruling = scangen::Ruling::Red;
+        else if (key == "ruling" && value == "green") d.ruling = scangen::Ruling::Green;
+        else if (key == "ruling" && value == "blue") d.ruling = scangen::Ruling::Blue;
         else throw std::invalid_argument("bad document item '" + item + "'");
     }
     if (!(d.docWidth > 0.5 && d.docHeight > 0.5 && d.docWidth < 40 && d.docHeight < 40 && std::fabs(d.angle) < 45))
