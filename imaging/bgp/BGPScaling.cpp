@@ -74,11 +74,12 @@ int32_t bgpScaleRGB(const uint8_t* pSrc, uint8_t* pDst, int32_t lBitsPerSample, 
     const int32_t k = std::clamp((lSrcXResolution / lDstResolution) / 2, 1, 8);
     const int32_t spp = lSamplesPerPixel;
     /* The mean of the 3 x 3 samples k apart. Where the destination's columns
-     * lie close together (at most 3 source columns apart) each row's three
-     * source lines are first summed column by column, once per thread, so
-     * that neighbouring pixels share the sums. */
+     * lie close together (at most 1.5 source columns apart on average) each
+     * row's three source lines are first summed column by column, once per
+     * thread, so that neighbouring pixels share the sums; further apart the
+     * sums would cost more than they save. */
     const int64_t rowBytes = int64_t(lSrcWidth) * spp;
-    const bool columnSums = !lNearest && int64_t(lDstWidth) * 3 >= lSrcWidth;
+    const bool columnSums = !lNearest && int64_t(lDstWidth) * 3 >= int64_t(lSrcWidth) * 2;
     const int32_t threads = columnSums ? std::max(omp_get_max_threads(), 1) : 0;
     const uint64_t sumWords = (uint64_t(threads) * uint64_t(rowBytes + 1) + 1) / 2;
     const uint64_t words = uint64_t(lDstWidth) + lDstHeight + 4 * kGuard + sumWords;
