@@ -88,10 +88,25 @@ int32_t IdentityTest(BGPColorEntry* list, int32_t n, int32_t m, uint8_t* mask, c
     int32_t single = 4, ratioScore = 6, candidate = 0;
     bool sure = false;
     const int32_t keep = int32_t(m * 0.02), peakThr = int32_t(m * 0.05), low = int32_t(m * 0.02);
+    /* The histograms of every earlier colour, from one pass over the page. */
+    int32_t earlier[16][3][256];
+    std::memset(earlier, 0, sizeof earlier);
+    for (int32_t y = 0; y < s.h; ++y) {
+        const uint8_t* ml = mask + int64_t(y) * s.maskBpl;
+        const int64_t row = int64_t(y) * s.planeBpl;
+        for (int32_t x = 0; x < s.w; ++x) {
+            const int32_t e = ml[x];
+            if (e < 1 || e >= n) continue;
+            for (int32_t k = 0; k < s.channels; ++k) ++earlier[e - 1][k][lcc[k][row + x]];
+        }
+    }
     for (int32_t e = 1; e < n; ++e) {
+        /* The colour's own histogram joined by colour e's, smoothed. */
         for (int k = 0; k < 3; ++k) std::memcpy(mix[k].data, own[k].data, sizeof own[k].data);
-        result = bgpGetImageHistogram(0, nullptr, lcc, mask, uint8_t(e), nullptr, mixBins, s.channels, s.w, s.h,
-                                      s.planeBpl, s.maskBpl, nullptr, smooth, 0, keep);
+        for (int32_t k = 0; k < s.channels && result > 0; ++k) {
+            for (int32_t v = 0; v < 256; ++v) mixBins[k][v] += earlier[e - 1][k][v];
+            result = bgpGaussianBlur(mixBins[k], mixBins[k], 256, kHistPadding, std::min(smooth[k], 8), 0, keep);
+        }
         if (result <= 0) return result;
         int32_t P = 0, O = 0, O2 = 0, X = 0, lJoins = 0, lPeaks = 0;
         bool skip = false;

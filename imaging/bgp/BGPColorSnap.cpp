@@ -202,17 +202,25 @@ int32_t bgpColorSnap(int32_t lColorCount, const BGPColorEntry* pColorList, int32
         else
             for (int c = 0; c < 3; ++c) to[b + seq[c]] = from[a + seq[c]];
     };
-    auto decide = [&](int32_t y, int32_t x, const uint8_t* s, uint8_t* d, uint8_t* flags) {
-        const uint8_t* mline = pMask + int64_t(mr[y]) * lMaskBytesPerLine;
-        if (mline[mc[x]] == 0) {
+    /* What decide() needs of a line, looked up once per line. */
+    struct Line {
+        const uint8_t *mask, *work, *region;
+        bool edge;
+    };
+    auto lineOf = [&](int32_t y) {
+        return Line{pMask + int64_t(mr[y]) * lMaskBytesPerLine, pWork + int64_t(wr[y]) * lWorkBytesPerLine,
+                    pRegion + int64_t(rr[y]) * lRegionBytesPerLine, y < ey || lHeight - y <= ey};
+    };
+    auto decide = [&](const Line& line, int32_t x, const uint8_t* s, uint8_t* d, uint8_t* flags) {
+        if (line.mask[mc[x]] == 0) {
             copySrc(s, d, x);
             return;
         }
         if (x > 0 && wc[x] == wc[x - 1]) return;
-        const bool edge = y < ey || lHeight - y <= ey || x < ex || lWidth - x <= ex;
+        const bool edge = line.edge || x < ex || lWidth - x <= ex;
         const int32_t* T = edge ? E : I;
-        const uint8_t* w = pWork + int64_t(wr[y]) * lWorkBytesPerLine + int64_t(wc[x]) * wspp;
-        const int8_t h = int8_t(pRegion[int64_t(rr[y]) * lRegionBytesPerLine + rc[x]]);
+        const uint8_t* w = line.work + int64_t(wc[x]) * wspp;
+        const int8_t h = int8_t(line.region[rc[x]]);
         const int32_t hint = h > 0 ? position[h] : 0;
         if (!colour) {
             const int32_t v = w[0];
@@ -290,7 +298,8 @@ int32_t bgpColorSnap(int32_t lColorCount, const BGPColorEntry* pColorList, int32
             const uint8_t* mline = pMask + int64_t(mr[y]) * lMaskBytesPerLine;
             if (y == y0) {
                 std::memset(flags, 0, size_t(lWidth));
-                for (int32_t x = 0; x < lWidth; ++x) decide(int32_t(y), x, s, d, flags);
+                const Line line = lineOf(int32_t(y));
+                for (int32_t x = 0; x < lWidth; ++x) decide(line, x, s, d, flags);
                 for (int32_t x = 1; x < lWidth; ++x) {
                     if (mline[mc[x]] == 0)
                         copySrc(s, d, x);

@@ -91,12 +91,18 @@ int32_t bgpGetHistogram(const uint8_t* pPlane, const uint8_t* pMask, int32_t* pl
         BGP_LOG(kBgpLogDeep, "MSGOut: %d\n", kBgpWrongParam);
         return kBgpWrongParam;
     }
+    /* Four partial histograms: runs of one level (the paper) would
+     * otherwise wait on the same counter at every pixel. */
+    int32_t part[4][256] = {};
     for (int32_t y = 0; y < lHeight; ++y) {
         const uint8_t* p = pPlane + int64_t(y) * lPlaneBytesPerLine;
         const uint8_t* m = pMask + int64_t(y) * lMaskBytesPerLine;
-        for (int32_t x = 0; x < lWidth; ++x)
-            if (m[x] == byMaskValue) ++plHistogram[p[x]];
+        int32_t x = 0;
+        for (; x + 4 <= lWidth; x += 4)
+            for (int k = 0; k < 4; ++k) part[k][p[x + k]] += m[x + k] == byMaskValue;
+        for (; x < lWidth; ++x) part[0][p[x]] += m[x] == byMaskValue;
     }
+    for (int32_t v = 0; v < 256; ++v) plHistogram[v] += part[0][v] + part[1][v] + part[2][v] + part[3][v];
     BGP_LOG(kBgpLogDeep, "MSGOut: %d\n", kBgpOk);
     return kBgpOk;
 }
@@ -131,7 +137,7 @@ int32_t bgpGaussianBlur(int32_t* plSrc, int32_t* plDst, int32_t lCount, int32_t 
             std::memcpy(copy, plSrc - lPadding, size);
             s = copy + lPadding;
         }
-#pragma omp parallel for schedule(static)
+        /* 256 bins: too little work to share between threads. */
         for (int32_t i = 0; i < 256; ++i) {
             if (!lSmoothAll && s[i] <= lKeepLevel) {
                 plDst[i] = s[i];

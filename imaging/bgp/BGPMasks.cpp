@@ -34,10 +34,11 @@ void DilateHalf(uint8_t* mask, int32_t width, int32_t bpl, int32_t y0, int32_t y
         else
             std::memcpy(next, below, size_t(width) + 2);
         uint8_t* line = mask + int64_t(y) * bpl;
+        /* Without branches, so that the compiler can take many pixels at once. */
         for (int32_t x = 0; x < width; ++x) {
-            if (line[x] == value) continue;
             const int32_t g = x + 1;
-            if (prev[g] == value || next[g] == value || cur[g - 1] == value || cur[g + 1] == value) line[x] = value;
+            const bool hit = (prev[g] == value) | (next[g] == value) | (cur[g - 1] == value) | (cur[g + 1] == value);
+            line[x] = hit ? value : line[x];
         }
         uint8_t* t = prev;
         prev = cur, cur = next, next = t;

@@ -4,6 +4,7 @@
  * C2 with the page's mask on the same grid. */
 #include <algorithm>
 #include <cstring>
+#include <omp.h>
 
 #include "BGP.h"
 #include "BGPLog.h"
@@ -71,7 +72,17 @@ int32_t bgpScaleRGB(const uint8_t* pSrc, uint8_t* pDst, int32_t lBitsPerSample, 
     result = bgpGetRGBChannelSequence(lDstSamplesPerPixel, lDstChannelSeq, dseq);
     if (result <= 0) return Out(result);
     const int32_t k = std::clamp((lSrcXResolution / lDstResolution) / 2, 1, 8);
-    const uint64_t words = uint64_t(lDstWidth) + lDstHeight + 4 * kGuard;
+    const int32_t spp = lSamplesPerPixel;
+    /* The mean of the 3 x 3 samples k apart. Where the destination's columns
+     * lie close together (at most 1.5 source columns apart on average) each
+     * row's three source lines are first summed column by column, once per
+     * thread, so that neighbouring pixels share the sums; further apart the
+     * sums would cost more than they save. */
+    const int64_t rowBytes = int64_t(lSrcWidth) * spp;
+    const bool columnSums = !lNearest && int64_t(lDstWidth) * 3 >= int64_t(lSrcWidth) * 2;
+    const int32_t threads = columnSums ? std::max(omp_get_max_threads(), 1) : 0;
+    const uint64_t sumWords = (uint64_t(threads) * uint64_t(rowBytes + 1) + 1) / 2;
+    const uint64_t words = uint64_t(lDstWidth) + lDstHeight + 4 * kGuard + sumWords;
     int32_t* work = Tables(words);
     if (!work) {
         BGP_NO_MEMORY(words * 4);
@@ -79,16 +90,34 @@ int32_t bgpScaleRGB(const uint8_t* pSrc, uint8_t* pDst, int32_t lBitsPerSample, 
     }
     int32_t* cols = work + kGuard;
     int32_t* rows = cols + lDstWidth + 2 * kGuard;
+    uint16_t* sums = reinterpret_cast<uint16_t*>(rows + lDstHeight + kGuard);
     Positions(cols, lDstWidth, lDstResolution, lSrcXResolution, lSrcWidth);
     Positions(rows, lDstHeight, lDstResolution, lSrcYResolution, lSrcHeight);
-    const int32_t spp = lSamplesPerPixel;
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) num_threads(threads ? threads : omp_get_max_threads())
     for (int32_t j = 0; j < lDstHeight; ++j) {
         const int32_t Y = rows[j];
         uint8_t* d = pDst + int64_t(j) * lDstBytesPerLine;
         const uint8_t* lines[3] = {pSrc + int64_t(std::max(Y - k, 0)) * lSrcBytesPerLine,
                                    pSrc + int64_t(Y) * lSrcBytesPerLine,
                                    pSrc + int64_t(std::min(Y + k, lSrcHeight - 1)) * lSrcBytesPerLine};
+        if (columnSums) {
+            uint16_t* v = sums + int64_t(omp_get_thread_num()) * (rowBytes + 1);
+            for (int64_t x = 0; x < rowBytes; ++x) v[x] = uint16_t(lines[0][x] + lines[1][x] + lines[2][x]);
+            for (int32_t i = 0; i < lDstWidth; ++i) {
+                const int32_t X = cols[i];
+                const int64_t x0 = int64_t(std::max(X - k, 0)) * spp, x1 = int64_t(X) * spp,
+                              x2 = int64_t(std::min(X + k, lSrcWidth - 1)) * spp;
+                if (c == 1) {
+                    d[i] = uint8_t((v[x0] + v[x1] + v[x2]) / 9);
+                    continue;
+                }
+                for (int ch = 0; ch < 3; ++ch) {
+                    const int64_t s = seq[ch];
+                    d[int64_t(i) * 3 + dseq[ch]] = uint8_t((v[x0 + s] + v[x1 + s] + v[x2 + s]) / 9);
+                }
+            }
+            continue;
+        }
         for (int32_t i = 0; i < lDstWidth; ++i) {
             const int32_t X = cols[i];
             if (lNearest) {

@@ -28,6 +28,13 @@ struct ACDBackground {
     int32_t Class;
 };
 ACDBackground AutoColorDropout_Background(int32_t r, int32_t g, int32_t b);
+/* Whether the line from the background through (R, G, B) passes within
+ * about 30 levels of black: the colour is the background seen darker. */
+bool AutoColorDropout_OnShadeLine(int32_t R, int32_t G, int32_t B, const ACDBackground& bg);
+/* No two channels of the background differ by 21 or more. */
+bool AutoColorDropout_NeutralBackground(const ACDBackground& bg);
+/* Two channels below 150, or one below 150 and more than 50 below both others. */
+bool AutoColorDropout_DarkBackground(const ACDBackground& bg);
 
 /* Classes written into lFeatureType. */
 enum ACDClass : int32_t { kAcdNeutral = 0, kAcdChromatic = 1, kAcdGray = 2, kAcdRed = 3, kAcdGreen = 4,
@@ -43,7 +50,7 @@ struct ACDClassification {
 int32_t AutoColorDropout_ClassifyColors(BGPColorInfo* pList, int32_t lColorCount, ACDBackground* pBackground,
                                         ACDClassification* pOut);
 
-constexpr int32_t kDropoutAuto = 5;
+constexpr int32_t kDropoutCustom = 4, kDropoutAuto = 5;
 
 long AutoColorDropout_Color2Gray(uint8_t* pDst, const uint8_t* pSrc, int32_t Weight_R, int32_t Weight_G,
                                  int32_t Weight_B, NIDATA* pNi);
@@ -61,6 +68,14 @@ long DoDropColor(const uint8_t* pSrc, int32_t lWidth, int32_t lHeight, uint16_t 
                  int32_t BackGround_R, int32_t BackGround_G, int32_t BackGround_B, int32_t Keep_R, int32_t Keep_G,
                  int32_t Keep_B, int32_t Darken, uint8_t** ppOut, NIDATA* pNi, long* pStatus);
 
+/* The custom colours sorted into the red, green, blue and other groups
+ * (indexed by class - kAcdRed); gray colours join no group. */
+struct ACDCustomGroups {
+    DropColorEntry group[4][5];
+    int32_t count[4];
+    bool gray;
+};
+
 /* The colours the automatic dropout removes, and how. */
 struct ACDDropSet {
     DropColorEntry colours[5];
@@ -71,6 +86,7 @@ struct ACDDropSet {
     bool quality;          /* two drop passes, merged */
     int32_t colourClass;   /* automatic mode: the class whose colours were chosen */
     bool nothingToDrop;    /* automatic mode found no drop colour */
+    ACDCustomGroups custom; /* custom mode only */
 };
 
 /* The drop threshold t of the output kind: writes the stored threshold and
@@ -92,11 +108,16 @@ const uint8_t (*AutoColorDropout_FixedSet(int32_t cls))[3];
  * -4001. The set's mask is the caller's to release. */
 long AutoColorDropout_ChooseDropColors(const uint8_t* pSrc, NIDATA* pNi, int32_t mode, int32_t SpeedMode,
                                        int32_t Darken, ACDBackground* pBackground, long* pStatus, ACDDropSet* pSet);
+/* Mode 4: the caller's colours (R, G, B triples ended by 255, 255, 255, at
+ * most 5) grayed out against the background and grouped: 0, or -4003 for
+ * more than 5 colours. No colour at all gives one white colour. */
+long AutoColorDropout_CustomColors(const uint8_t* pExtra, NIDATA* pNi, const ACDBackground* pBackground,
+                                   ACDDropSet* pSet);
 /* Gray stretch below the background level T: k = 255 / T in 10-bit fixed point. */
 void AutoColorDropout_Stretch(uint8_t* pGray, int64_t n, int32_t T);
 
-/* The automatic colour dropout of modes 1 (red), 2 (green), 3 (blue) and 5
- * (automatic) into gray or black-and-white output, optionally with an
+/* The automatic colour dropout of modes 1 (red), 2 (green), 3 (blue), 4
+ * (the caller's colours in pExtra) and 5 (automatic) into gray or black-and-white output, optionally with an
  * infrared page marking the document. */
 long AutoColorDropoutMain(const uint8_t* pSrc, int32_t iW, int32_t iH, const uint8_t* pIRImage, uint16_t usR,
                           int32_t mode, int32_t SpeedMode, const uint8_t* pExtra, uint8_t** ppOut, uint32_t* piOutWidth,

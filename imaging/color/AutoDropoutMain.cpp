@@ -11,6 +11,7 @@
 #include "ImvaColorLevel.h"
 #include "ImvaDebug.h"
 #include "ImvaMemory.h"
+#include "ImvaMorphology.h"
 #include "ImvaScale.h"
 #include "lThreshold.h"
 
@@ -138,29 +139,44 @@ long BuildOutput(Work& w, ACDDropSet& set, uint8_t** ppOut) {
     return 0;
 }
 
-/* The automatic mode with nothing to drop: the page's gray below the
- * background's brightest channel less 20 is stretched to full range. */
-long GrayStretch(Work& w, uint8_t** ppOut) {
+/* The three uses of the gray stretch: the automatic mode with nothing to
+ * drop, the custom mode with only gray colours, and the custom mode whose
+ * every drop colour was the background. */
+enum class Stretch { Automatic, Custom, Fallback };
+
+/* The page's gray below the background's brightest channel less 20 is
+ * stretched to full range. */
+long GrayStretch(Work& w, uint8_t** ppOut, Stretch variant) {
     auto& in = w.pNi->InImage;
     auto& out = w.pNi->OutImage;
+    const bool custom = variant == Stretch::Custom;
     uint8_t* small = Alloc(uint64_t(w.i50W) * w.i50H);
     if (!small) return -4001;
     out.Gray.ColorFilter = 0;
     in.Pixel = uint32_t(w.i50W), in.Line = uint32_t(w.i50H);
+    if (custom) ACD_LOG("[%s:%d] i50dpiH=%d i50dpiW=%d in: \n", int(w.i50H), int(w.i50W));
     long r = AutoColorDropout_Color2Gray(small, w.reduced, 3, 6, 1, w.pNi);
-    int64_t hist[256] = {};
+    if (custom) ACD_LOG("[%s:%d] %s in: \n", "4");
+    int32_t hist[256] = {};
     for (uint64_t i = 0; r == 0 && i < uint64_t(w.i50W) * w.i50H; ++i) ++hist[small[i]];
+    if (custom) {
+        for (int32_t v = 253; v >= 0; --v)
+            if (hist[v + 1] && hist[v + 2] && hist[v + 2] < hist[v + 1] && hist[v + 1] - hist[v + 2] > 2000)
+                hist[v + 1] = (hist[v + 2] + hist[v]) >> 1;
+        ImvaSmoothHistogram(hist);
+    }
     const int32_t P = std::max({w.bg[0], w.bg[1], w.bg[2]});
     const int32_t T = P - 20;
     /* The fall and peak below the background only go to the log. */
+    const int32_t peakLevel = custom ? 100 : 1000;
     int32_t THPoint = 0;
     bool fall = false, peak = false;
     for (int32_t v = std::min(P, 255); r == 0 && v >= 1 && !(fall && peak); --v) {
-        const int64_t h = hist[v], h1 = v < 255 ? hist[v + 1] : 0, h0 = hist[v - 1];
+        const int32_t h = hist[v], h1 = v < 255 ? hist[v + 1] : 0, h0 = hist[v - 1];
         ACD_LOG("[%s:%d] GrayLevelHistogram[%d]=%d in: \n", int(v), int(h));
         if (!fall && h < h1 && h1 - h >= 71 && h1 - h <= 219 && h >= 101 && h <= 999 && h1 >= 101)
             fall = true, THPoint = v;
-        if (h > h1 && h > h0 && h > 1000) peak = true;
+        if (h > h1 && h > h0 && h > peakLevel) peak = true;
     }
     ACD_LOG("[%s:%d] THPoint=%d in: \n", int(THPoint));
     ACD_LOG("[%s:%d] THPoint=background_peak-20=%d in: \n", int(T));
@@ -174,16 +190,110 @@ long GrayStretch(Work& w, uint8_t** ppOut) {
     uint8_t* gray = Alloc(n);
     if (!gray) return -4001;
     r = AutoColorDropout_Color2Gray(gray, w.pSrc, 3, 6, 1, w.pNi);
+    if (r == 0 && custom) MDBG_IMG(0, gray, w.iW, w.iH, w.iW, kImgGray, w.usR, w.usR, "AutoColorDropout_TempImage.tif");
     if (r == 0) {
         AutoColorDropout_Stretch(gray, int64_t(n), T);
-        if (out.OutMode == 2) std::memcpy(*ppOut, gray, n);
-        else r = Binarise(*ppOut, gray, w.iW, w.iH, w.pNi, w.pStatus);
+        if (custom) {
+            ACD_LOG("[%s:%d] %s in: \n", "5");
+            ACD_LOG("[%s:%d] THPoint=%d in: \n", int(T));
+            MDBG_IMG(0, gray, w.iW, w.iH, w.iW, kImgGray, w.usR, w.usR, "AutoColorDropout_ucpTempImg2.tif");
+        }
+        if (out.OutMode == 2) {
+            std::memcpy(*ppOut, gray, n);
+        } else {
+            r = Binarise(*ppOut, gray, w.iW, w.iH, w.pNi, w.pStatus);
+            if (custom)
+                MDBG_IMG(0, *ppOut, w.iW, w.iH, int32_t(BWLine(w.iW)), kImgBW, w.usR, w.usR,
+                         "AutoColorDropout_ucppDesImg.tif");
+        }
+        if (custom) MDBG(1, "", "", "[%s:%d] %s in: %d\n", kSrc, __LINE__, "6", int(r));
     }
     FreeMemoryBlock(gray);
-    w.t[3] = Ticks();
-    MDBG(0x80000000, "", "", "\n\t%ld\t%ld\t%ld\t\n", long(w.t[1] - w.t[0]), long(w.t[2] - w.t[1]),
-         long(w.t[3] - w.t[2]));
+    if (variant == Stretch::Automatic) {
+        w.t[3] = Ticks();
+        MDBG(0x80000000, "", "", "\n\t%ld\t%ld\t%ld\t\n", long(w.t[1] - w.t[0]), long(w.t[2] - w.t[1]),
+             long(w.t[3] - w.t[2]));
+    }
     return r;
+}
+
+/* The custom mode's output: one drop pass for a single group (the gray
+ * stretch when every colour is the background, or when only gray colours
+ * were given), else one gray drop image per group, each merged into the
+ * running result by the lighter of the two. */
+long BuildCustomOutput(Work& w, ACDDropSet& set, uint8_t** ppOut) {
+    w.t[3] = w.t[4] = Ticks();
+    ACD_LOG("[%s:%d] %s in: \n", "2");
+    ACDCustomGroups& cg = set.custom;
+    /* The groups in list order: red, green, blue, then every other colour on its own. */
+    DropColorEntry list[5];
+    int32_t sizes[5] = {}, g = 0, n = 0;
+    for (int k = 0; k < 4; ++k)
+        for (int32_t i = 0; i < cg.count[k]; ++i) {
+            list[n++] = cg.group[k][i];
+            if (k == 3 || i == 0) ++g;
+            sizes[g - 1]++;
+        }
+    const bool red = cg.count[0] > 0, green = cg.count[1] > 0, blue = cg.count[2] > 0;
+    if (g < 2) {
+        ACD_LOG("[%s:%d] %s in: \n", "3");
+        if (g == 0 || (cg.gray && !red && !green && !blue)) return GrayStretch(w, ppOut, Stretch::Custom);
+        ACD_LOG("[%s:%d] %s in: \n", "3-1");
+    } else {
+        cg.gray = false;
+    }
+    w.t[5] = Ticks();
+    ACD_LOG("[%s:%d] %s in: \n", "7");
+    auto& out = w.pNi->OutImage;
+    const bool bw = out.OutMode == 1;
+    set.keep[0] = set.keep[1] = set.keep[2] = 0;
+    long r = 0;
+    if (g == 1) {
+        ACD_LOG("[%s:%d] %s in: \n", "8");
+        MDBG_IMG(0, w.pSrc, w.iW, w.iH, 3 * w.iW, kImgColor, w.usR, w.usR, "AutoColorDropout_ucpSrcImg.tif");
+        if (blue) set.keep[0] = 10, set.keep[1] = 30;
+        else if (green) set.keep[0] = 10, set.keep[2] = 30;
+        r = DropInto(w, set, list, n, ppOut);
+        if (r == 0 && !bw)
+            MDBG_IMG(0, *ppOut, w.iW, w.iH, w.iW, kImgGray, w.usR, w.usR, "AutoColorDropout_ucppDesImg.tif");
+        ACD_LOG("[%s:%d] %s in: \n", "10");
+        if (r == 1) return GrayStretch(w, ppOut, Stretch::Fallback);
+        if (r != 0) return r;
+        if (bw) PadWhite(*ppOut, w.iW, w.iH);
+    } else {
+        FreeMemoryBlock(w.reduced);
+        w.reduced = nullptr;
+        const uint64_t px = uint64_t(w.iW) * w.iH;
+        uint8_t* buf[3] = {Alloc(px), Alloc(px), g >= 3 || bw ? Alloc(px) : nullptr};
+        if (!buf[0] || !buf[1] || ((g >= 3 || bw) && !buf[2])) r = -4001;
+        /* Each drop or merge writes the next buffer in turn. */
+        int32_t next = 0, waiting = -1, first = 0;
+        for (int32_t k = 0; r == 0 && k < g; ++k) {
+            uint8_t* drop = buf[next];
+            next = (next + 1) % 3;
+            if (bw) out.OutMode = 2;
+            r = DropInto(w, set, list + first, sizes[k], &drop);
+            if (bw) out.OutMode = 1;
+            first += sizes[k];
+            if (r != 0) break;
+            MDBG_IMG(0, drop, w.iW, w.iH, w.iW, kImgGray, w.usR, w.usR, "AutoColorDropout_ucpDropImage.tif");
+            if (waiting < 0) {
+                waiting = (next + 2) % 3;
+                continue;
+            }
+            const bool last = k == g - 1;
+            uint8_t* target = last && !bw ? *ppOut : buf[next];
+            AutoColorDropout_MergeLighter(buf[waiting], w.iW, w.iH, drop, &target);
+            waiting = next;
+            next = (next + 1) % 3;
+            if (last && bw) r = Binarise(*ppOut, target, w.iW, w.iH, w.pNi, w.pStatus);
+        }
+        for (uint8_t* b : buf) FreeMemoryBlock(b);
+    }
+    if (r != 0) return r;
+    w.t[6] = Ticks();
+    Timing(w);
+    return 0;
 }
 
 /* The IR copy's pixels outside the document become 255; the column range
@@ -214,7 +324,7 @@ void AutoColorDropout_Stretch(uint8_t* g, int64_t n, int32_t T) {
 }
 
 long AutoColorDropoutMain(const uint8_t* pSrc, int32_t iW, int32_t iH, const uint8_t* pIR, uint16_t usR, int32_t mode,
-                          int32_t SpeedMode, const uint8_t* /*pExtra*/, uint8_t** ppOut, uint32_t* piOutWidth,
+                          int32_t SpeedMode, const uint8_t* pExtra, uint8_t** ppOut, uint32_t* piOutWidth,
                           uint32_t* piOutHeight, NIDATA* pNi, long* pStatus) {
     Work w{};
     w.t[0] = Ticks();
@@ -222,8 +332,7 @@ long AutoColorDropoutMain(const uint8_t* pSrc, int32_t iW, int32_t iH, const uin
     auto& in = pNi->InImage;
     auto& out = pNi->OutImage;
     out.BW.BWThreshold = 128;
-    /* The custom colours (mode 4) are served by the custom-mode dropout. */
-    if (mode < 1 || mode > 5 || mode == 4) return -4002;
+    if (mode < 1 || mode > 5) return -4002;
     const int32_t channel = (out.OutMode == 2) ? ((out.Gray.AdvDrop & 0x05) == 0x05   ? 0
                                                   : (out.Gray.AdvDrop & 0x09) == 0x09 ? 1
                                                   : (out.Gray.AdvDrop & 0x11) == 0x11 ? 2
@@ -302,6 +411,10 @@ long AutoColorDropoutMain(const uint8_t* pSrc, int32_t iW, int32_t iH, const uin
     if (r != 0) return fail(r);
     int32_t xs = 0, xe = w.i50W - 1;
     ACD_LOG("[%s:%d] pNi->OutImage.AutoCrop=%d ,mode=%d  in: \n", int(out.AutoCrop), int(mode));
+    if (mode == kDropoutCustom && (out.AutoCrop & 1)) {
+        AutoColorDropout_SimpleCrop(w.reduced, w.i50W, w.i50H, &xs, &xe, pNi);
+        ACD_LOG("[%s:%d] It's preview mode and custom mode!!\n");
+    }
     if (ir) IRRange(ir, w.i50W, w.i50H, &xs, &xe, 50);
     ACD_LOG("[%s:%d] OutRange_XStr=%d ,OutRange_XEnd=%d  , pNi->InImage.BackgroundColor=%d in: \n", int(xs), int(xe),
             int(in.BackgroundColor));
@@ -323,11 +436,15 @@ long AutoColorDropoutMain(const uint8_t* pSrc, int32_t iW, int32_t iH, const uin
     w.bg[0] = R, w.bg[1] = G, w.bg[2] = B;
     ACDBackground bg = AutoColorDropout_Background(R, G, B);
     w.t[1] = Ticks();
-    long s = AutoColorDropout_ChooseDropColors(pSrc, pNi, mode, SpeedMode, w.Darken, &bg, pStatus, &set);
+    long s = mode == kDropoutCustom
+                 ? AutoColorDropout_CustomColors(pExtra, pNi, &bg, &set)
+                 : AutoColorDropout_ChooseDropColors(pSrc, pNi, mode, SpeedMode, w.Darken, &bg, pStatus, &set);
     w.t[2] = Ticks();
     if (s != 0) return fail(s);
     if (set.nothingToDrop) {
-        s = GrayStretch(w, ppOut);
+        s = GrayStretch(w, ppOut, Stretch::Automatic);
+    } else if (mode == kDropoutCustom) {
+        s = BuildCustomOutput(w, set, ppOut);
     } else {
         FreeMemoryBlock(w.reduced);
         w.reduced = nullptr;

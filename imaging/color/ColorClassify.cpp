@@ -20,11 +20,19 @@ void GrayOut(BGPColorInfo& e, double sum) {
 
 double SumOf(const BGPColorInfo& e) { return double(e.RGB[0]) + e.RGB[1] + e.RGB[2]; }
 
-/* Whether the line from the background through the colour passes within
- * about 30 levels of black: the colour is the background seen darker. */
+bool Near(int64_t a, int64_t b, int64_t limit) { return std::llabs(a - b) <= limit; }
+
+bool InRange(int64_t v, int64_t lo, int64_t hi) { return v >= lo && v <= hi; }
+
 bool OnShadeLine(const BGPColorInfo& e, const ACDBackground& bg) {
+    return AutoColorDropout_OnShadeLine(e.RGB[0], e.RGB[1], e.RGB[2], bg);
+}
+
+}  // namespace
+
+bool AutoColorDropout_OnShadeLine(int32_t R, int32_t G, int32_t B, const ACDBackground& bg) {
     const double P[3] = {double(bg.R), double(bg.G), double(bg.B)};
-    const double d[3] = {e.RGB[0] - P[0], e.RGB[1] - P[1], e.RGB[2] - P[2]};
+    const double d[3] = {R - P[0], G - P[1], B - P[2]};
     const double dd = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
     if (dd == 0) return true;
     const double t = -(P[0] * d[0] + P[1] * d[1] + P[2] * d[2]) / dd;
@@ -37,11 +45,20 @@ bool OnShadeLine(const BGPColorInfo& e, const ACDBackground& bg) {
     return std::abs(D) < 30;
 }
 
-bool Near(int64_t a, int64_t b, int64_t limit) { return std::llabs(a - b) <= limit; }
+bool AutoColorDropout_NeutralBackground(const ACDBackground& bg) {
+    return std::abs(bg.R - bg.G) < 21 && std::abs(bg.G - bg.B) < 21 && std::abs(bg.B - bg.R) < 21;
+}
 
-bool InRange(int64_t v, int64_t lo, int64_t hi) { return v >= lo && v <= hi; }
-
-}  // namespace
+bool AutoColorDropout_DarkBackground(const ACDBackground& bg) {
+    const int32_t c[3] = {bg.R, bg.G, bg.B};
+    int low = 0;
+    bool lone = false;
+    for (int k = 0; k < 3; ++k) {
+        low += c[k] < 150;
+        lone |= c[k] < 150 && std::abs(c[k] - c[(k + 1) % 3]) > 50 && std::abs(c[k] - c[(k + 2) % 3]) > 50;
+    }
+    return low >= 2 || lone;
+}
 
 ACDBackground AutoColorDropout_Background(int32_t r, int32_t g, int32_t b) {
     ACDBackground bg{r, g, b, ((r - b) >> 1) + 128, ((2 * g - r - b) >> 2) + 128, 0.0, 0};
@@ -53,22 +70,14 @@ ACDBackground AutoColorDropout_Background(int32_t r, int32_t g, int32_t b) {
 int32_t AutoColorDropout_ClassifyColors(BGPColorInfo* list, int32_t count, ACDBackground* pbg, ACDClassification* out) {
     ACDBackground& bg = *pbg;
     *out = ACDClassification{0, {0, 0, 0}, 254};
-    const bool neutral = std::abs(bg.R - bg.G) < 21 && std::abs(bg.G - bg.B) < 21 && std::abs(bg.B - bg.R) < 21;
-    if (neutral) {
+    if (AutoColorDropout_NeutralBackground(bg)) {
         bg.Class = 0;
     } else {
         if (bg.R > bg.G && bg.R > bg.B && bg.R - bg.G >= 21 && bg.R - bg.B >= 21) bg.Class = 1;
         else if (bg.G > bg.R && bg.G > bg.B && bg.G - bg.R >= 21 && bg.G - bg.B >= 21) bg.Class = 2;
         else if (bg.B > bg.R && bg.B > bg.G && bg.B - bg.R >= 21 && bg.B - bg.G >= 21) bg.Class = 3;
         else bg.Class = 0;
-        const int32_t c[3] = {bg.R, bg.G, bg.B};
-        int low = 0;
-        bool lone = false;
-        for (int k = 0; k < 3; ++k) {
-            low += c[k] < 150;
-            lone |= c[k] < 150 && std::abs(c[k] - c[(k + 1) % 3]) > 50 && std::abs(c[k] - c[(k + 2) % 3]) > 50;
-        }
-        const bool dark = low >= 2 || lone;
+        const bool dark = AutoColorDropout_DarkBackground(bg);
         const double bgSum = double(bg.R) + bg.G + bg.B;
         for (int32_t i = 0; i < count; ++i) {
             BGPColorInfo& e = list[i];

@@ -2,14 +2,18 @@
  * the infrared dropout and the document type: a 16-byte header chooses the
  * export, the layout, the geometry (rows may be padded or one byte short),
  * the resolution and the settings; an infrared plane of the page's size
- * follows for the dropout; the rest are the pixels. Page, plane and output
- * are exactly as large as the record says, so any over-read shows. */
+ * follows for the dropout; the rest are the pixels. Bit 2 of byte 4 sends
+ * the dropout straight to the automatic engine, whose every mode (also the
+ * custom colours of mode 4, from a list of up to ten colours that may lack
+ * its end mark) it then takes. Page, plane, colour list and output are
+ * exactly as large as the record says, so any over-read shows. */
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
 #include "ImvaMemory.h"
+#include "AutoDropout.h"
 #include "Imvara.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -17,10 +21,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const uint8_t kModes[] = {4, 8, 16, 2, 4, 16, 1, 0x84};
     static const uint8_t kBits[] = {24, 32, 32, 8, 32, 24, 1, 24};
     const int which = data[0] % 3;
-    const uint8_t layout = (data[0] >> 2) & 7;
+    /* The engine itself takes packed colour pages only: the exports refuse the rest. */
+    const bool engine = which == 1 && (data[4] & 4);
+    const uint8_t layout = engine ? uint8_t((data[0] >> 2) % 3) : (data[0] >> 2) & 7;
     const uint32_t width = 1 + data[1] % 160, height = 1 + data[2] % 160;
     const uint32_t bits = kBits[layout];
-    const int pad = int(data[3] % 8) - 1;
+    const int pad = engine ? 0 : int(data[3] % 8) - 1;
     const uint32_t bpl = uint32_t(std::max<int64_t>((int64_t(width) * bits + 7) / 8 + pad, 1));
     NIDATA ni{};
     auto& in = ni.InImage;
@@ -45,13 +51,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<uint8_t> page(size_t(bpl) * height), ir(size_t(width) * height);
     for (size_t i = 0; i < page.size(); ++i) page[i] = n ? rest[i % n] : uint8_t(i);
     for (size_t i = 0; i < ir.size(); ++i) ir[i] = n ? rest[(i * 3 + 1) % n] : 255;
-    std::vector<uint8_t> triplets(15);
+    std::vector<uint8_t> triplets(engine ? 30 : 15);
     for (size_t i = 0; i < triplets.size(); ++i) triplets[i] = n ? rest[(i * 7) % n] : uint8_t(i);
     uint8_t* dst = nullptr;
     long status = 0;
     switch (which) {
         case 0: BackgroundProcess(page.data(), &dst, &ni, nullptr, &status); break;
-        case 1: AdvColorDrop2_IR(page.data(), ir.data(), &dst, &ni, triplets.data(), nullptr, &status); break;
+        case 1:
+            if (engine) {
+                uint32_t w = 0, h = 0;
+                imva::AutoColorDropoutMain(page.data(), int32_t(width), int32_t(height), data[4] & 8 ? ir.data() : nullptr,
+                                           in.XRes, data[15] % 7, data[14] & 0x40 ? 2 : 0, triplets.data(), &dst, &w,
+                                           &h, &ni, &status);
+            } else {
+                AdvColorDrop2_IR(page.data(), ir.data(), &dst, &ni, triplets.data(), nullptr, &status);
+            }
+            break;
         default: DocumentType(page.data(), nullptr, &ni, nullptr, &status); break;
     }
     if (dst) imva::FreeMemoryBlock(dst);

@@ -52,8 +52,8 @@ double RulingWhite(const PnmImage& p) {
     return n ? double(white) / double(n) : 0;
 }
 
-/* Share of the document's text bars (ink) that come out dark. */
-double InkDark(const PnmImage& p) {
+/* Share of the document's text bars (ink) that come out below `level` (dark: 128). */
+double InkDark(const PnmImage& p, int level = 128) {
     scangen::PageSpec spec;
     spec.docWidth = kDocWidth, spec.docHeight = kDocHeight, spec.content = scangen::Content::Form;
     size_t n = 0, dark = 0;
@@ -64,7 +64,7 @@ double InkDark(const PnmImage& p) {
             const double d = 1.0 / kDpi;
             if (!(scangen::InkOf(spec, u - d, v - d) > 0 && scangen::InkOf(spec, u + d, v + d) > 0)) continue;
             ++n;
-            dark += Level(p, x, y) < 128;
+            dark += Level(p, x, y) < level;
         }
     return n ? double(dark) / double(n) : 0;
 }
@@ -123,30 +123,52 @@ TEST(ColourScan, ACustomColourIsDroppedFromGrayAndLineartPages) {
     }
 }
 
-TEST(ColourScan, TheAutomaticDropoutRemovesTheRulingAndKeepsTheText) {
+/* The automatic dropout of every colour in `colours`, in Gray and Lineart,
+ * fast ("Normal") and quality, on a form ruled in `own` (with the form's red
+ * stamp): the own colour in quality mode removes the ruling, another colour
+ * leaves it. The text stays dark in Lineart; in Gray the second pass's dark
+ * shades of blue and green (8, 30, 80 and 10, 80, 10) lie near the gray
+ * text (about 100 here) and lighten it to about 125-140, so there it must
+ * only stay clearly below the white paper. `fast`: the fixed shades of fast
+ * mode reach the ruling; `automatic`: the automatic choice picks the
+ * ruling's colour (on the green form the red stamp outweighs the thin light
+ * green lines in colour detection). */
+void DropoutTable(const std::string& own, const std::vector<std::string>& colours, bool fast, bool automatic) {
+    std::string lower = own;
+    std::transform(lower.begin(), lower.end(), lower.begin(), ::tolower);
+    const std::string form = kForm + ",ruling=" + lower;
     for (const std::string mode : {"Gray", "Lineart"})
-        for (const std::string colour : {"Red", "Green", "Blue", "Auto"})
+        for (const std::string& colour : colours)
             for (const std::string speed : {"Normal", "Quality"}) {
                 std::string err;
-                const std::string what = mode + " " + colour + " " + speed;
-                const PnmImage dropped = ScanOne(kForm,
+                const std::string what = own + " ruling, " + mode + " " + colour + " " + speed;
+                const PnmImage dropped = ScanOne(form,
                                                  " --mode " + mode + " --adv-color-dropout=yes --color-dropout " +
                                                      colour + " --adv-color-dropout-mode " + speed,
                                                  &err);
                 ASSERT_GT(dropped.width, 0) << what << " " << err;
                 EXPECT_EQ(dropped.depth, mode == "Gray" ? 8 : 1);
-                printf("%-22s ruling white %5.1f %%, text dark %5.1f %%\n", what.c_str(), 100 * RulingWhite(dropped),
-                       100 * InkDark(dropped));
-                /* The form is ruled in red: red in both modes and the
-                 * automatic choice in quality mode remove it, and the text
-                 * stays dark. Green and blue leave the red ruling; their
-                 * figures and the automatic fast mode's are measured only. */
-                if (colour == "Red" || (colour == "Auto" && speed == "Quality")) {
+                printf("%-36s ruling white %5.1f %%, text dark %5.1f %%, below 200 %5.1f %%\n", what.c_str(),
+                       100 * RulingWhite(dropped), 100 * InkDark(dropped), 100 * InkDark(dropped, 200));
+                const bool quality = speed == "Quality";
+                if ((colour == own && (quality || fast)) || (colour == "Auto" && quality && automatic)) {
                     EXPECT_GE(RulingWhite(dropped), 0.95) << what;
-                    EXPECT_GE(InkDark(dropped), 0.95) << what;
+                    EXPECT_GE(InkDark(dropped, mode == "Gray" && own != "Red" ? 200 : 128), 0.95) << what;
                 }
-                if (colour == "Green" || colour == "Blue") EXPECT_LT(RulingWhite(dropped), 0.5) << what;
+                if (colour != own && colour != "Auto") EXPECT_LT(RulingWhite(dropped), 0.5) << what;
             }
+}
+
+TEST(ColourScan, TheAutomaticDropoutRemovesRedRulingAndKeepsTheText) {
+    DropoutTable("Red", {"Red", "Green", "Blue", "Auto"}, true, true);
+}
+
+TEST(ColourScan, TheAutomaticDropoutRemovesGreenRulingAndKeepsTheText) {
+    DropoutTable("Green", {"Green", "Red", "Auto"}, false, false);
+}
+
+TEST(ColourScan, TheAutomaticDropoutRemovesBlueRulingAndKeepsTheText) {
+    DropoutTable("Blue", {"Blue", "Auto"}, false, true);
 }
 
 /* The document's plain paper, away from its edges, the ruling, the stamp

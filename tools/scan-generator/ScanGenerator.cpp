@@ -177,8 +177,10 @@ Rgb PaperAt(const PageSpec& p, int x, int y, double u, double v, const TextLayer
     if (p.content == Content::Form) {
         if (OnFormStamp(p, u, v))
             ground = {kFormStamp[0] + n, kFormStamp[1] + n, kFormStamp[2] + n};
-        else if (OnFormRuling(p, u, v))
-            ground = {kFormRuling[0] + n, kFormRuling[1] + n, kFormRuling[2] + n};
+        else if (OnFormRuling(p, u, v)) {
+            const uint8_t* c = kFormRuling[int(p.ruling)];
+            ground = {c[0] + n, c[1] + n, c[2] + n};
+        }
     }
     if (InDarkBorder(p, u, v)) return {kDarkBorderLevel + n, kDarkBorderLevel + n, kDarkBorderLevel + n};
     if (ink <= 0) return ground;

@@ -16,8 +16,10 @@ namespace scangen {
 
 enum class Backing { Light, Dark, Striped, ColourCast };
 /* What the document shows: text-like bars and fiducial marks, or a form of
- * the same bars and marks on red ruling with a red stamp. */
+ * the same bars and marks on coloured ruling with a red stamp. */
 enum class Content { Bars, Form };
+/* The form's ruling colour. */
+enum class Ruling { Red, Green, Blue };
 
 struct PageSpec {
     int dpi = 300;               /* horizontal resolution */
@@ -37,6 +39,7 @@ struct PageSpec {
     uint32_t seed = 1;           /* noise and content */
     int badColumn = -1;          /* a defective sensor column (pixel index) drawn at level 40 */
     Content content = Content::Bars;
+    Ruling ruling = Ruling::Red; /* a form's ruling colour */
     bool text = false;           /* lines of rendered words (FreeType) in place of the text-like bars */
     int turn = 0;                /* the document's content turned clockwise by turn x 90 degrees */
     double cornerRadius = 0;     /* rounded document corners of this radius (a card's) */
@@ -62,8 +65,8 @@ bool InDarkBorder(const PageSpec& spec, double u, double v);
 /* Whether a point of the document (inches) lies in one of its punch holes. */
 bool InPunchHole(const PageSpec& spec, double u, double v);
 
-/* The form's colours: its ruling and its stamp. */
-constexpr uint8_t kFormRuling[3] = {225, 60, 55};
+/* The form's colours: its ruling (red, green, blue) and its stamp. */
+constexpr uint8_t kFormRuling[3][3] = {{225, 60, 55}, {55, 190, 75}, {60, 95, 225}};
 constexpr uint8_t kFormStamp[3] = {205, 30, 40};
 /* Whether a point of the document (inches) lies on the form's ruling or stamp. */
 bool OnFormRuling(const PageSpec& spec, double u, double v);

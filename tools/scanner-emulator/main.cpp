@@ -39,10 +39,11 @@ constexpr const char* kUsage =
     "                        \"multifeed\" and \"jam[:PERMILLE]\" (default 500), e.g. 2,multifeed,jam:300\n"
     "  --document SPEC       a generated document on every sheet (first generation):\n"
     "                        angle=DEG,width=IN,height=IN,backing=light|dark|striped|cast,\n"
-    "                        shadows=0|1,seed=N,content=bars|form,text=0|1,\n"
-    "                        turn=0|90|180|270, holes=0..4, patch=TYPE@PAGE (any subset; a form adds red\n"
-    "                        ruling and a red stamp; text: rendered words; turn: the content turned;\n"
-    "                        patch: page PAGE (from 1) is a separator sheet of Patch TYPE, 1 to 10)\n"
+    "                        shadows=0|1,seed=N,content=bars|form,ruling=red|green|blue,\n"
+    "                        text=0|1,turn=0|90|180|270, holes=0..4, patch=TYPE@PAGE (any subset;\n"
+    "                        a form adds ruling, red by default, and a red stamp; text: rendered\n"
+    "                        words; turn: the content turned; patch: page PAGE (from 1) is a\n"
+    "                        separator sheet of Patch TYPE, 1 to 10)\n"
     "  --also-document SPEC  one more document on the same scan, a flatbed page (repeatable):\n"
     "                        the items of --document (its backing is the first's) and\n"
     "                        x=IN,y=IN, the centre on the scanned area; with further documents\n"
@@ -170,6 +171,9 @@ scangen::PageSpec ParseDocument(const std::string& text) {
         else if (key == "backing" && value == "cast") d.backing = scangen::Backing::ColourCast;
         else if (key == "content" && value == "bars") d.content = scangen::Content::Bars;
         else if (key == "content" && value == "form") d.content = scangen::Content::Form;
+        else if (key == "ruling" && value == "red") d.ruling = scangen::Ruling::Red;
+        else if (key == "ruling" && value == "green") d.ruling = scangen::Ruling::Green;
+        else if (key == "ruling" && value == "blue") d.ruling = scangen::Ruling::Blue;
         else throw std::invalid_argument("bad document item '" + item + "'");
     }
     if (!(d.docWidth > 0.5 && d.docHeight > 0.5 && d.docWidth < 40 && d.docHeight < 40 && std::fabs(d.angle) < 45))

@@ -3,8 +3,10 @@
  * -fuzz -fill white -opaque and an OpenCV HSV inRange mask. Each reports
  * milliseconds per page and, as counters, the share of ruling pixels
  * turned white (at least 250) and Tesseract's character error rate on the
- * text of the gray result (comparison only). Automatic colour detection is
- * timed beside Leptonica's pixColorFraction on a colour and a neutral page. */
+ * text of the gray result (comparison only); the automatic dropout (red and
+ * automatic choice, fast and quality) reports the same. Automatic colour
+ * detection is timed beside Leptonica's pixColorFraction on a colour and a
+ * neutral page. */
 #include <allheaders.h>
 #include <benchmark/benchmark.h>
 #include <tesseract/baseapi.h>
@@ -138,6 +140,30 @@ void BM_Library(benchmark::State& state) {
     Score(state, out);
 }
 
+/* The automatic engine through AdvColorDrop2: colour filter 1 (red) or 5
+ * (automatic), fast (AdvDrop 0x41) or quality (0x81); the engine allocates
+ * the page. */
+void BM_AutoDropout(benchmark::State& state) {
+    const Form& F = TheForm();
+    std::vector<uint8_t> out;
+    const NIDATA base = Record();
+    for (auto _ : state) {
+        NIDATA ni = base;
+        ni.OutImage.Gray.ColorFilter = uint8_t(state.range(0));
+        ni.OutImage.Gray.AdvDrop = uint8_t(state.range(1) ? 0x41 : 0x81);
+        ni.OutImage.Gray.DropThreshold = 10;
+        uint8_t* o = nullptr;
+        long status = 0;
+        if (AdvColorDrop2(F.form.rgb.data(), &o, &ni, nullptr, &status) != 0 || !o) {
+            state.SkipWithError("AdvColorDrop2 failed");
+            break;
+        }
+        out.assign(o, o + size_t(F.form.width) * F.form.height);
+        imva::FreeMemoryBlock(o);
+    }
+    if (!out.empty()) Score(state, out);
+}
+
 /* HSV window around the ruling's hue in OpenCV's 0..180 scale, pixels in it set white. */
 void BM_OpenCvInRange(benchmark::State& state) {
     const Form& F = TheForm();
@@ -213,6 +239,7 @@ void BM_LeptonicaColorFraction(benchmark::State& state) {
 }
 
 BENCHMARK(BM_Library)->Arg(kFilter)->Arg(kExact)->Arg(kListed)->Arg(kKeep)->ArgName("case")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_AutoDropout)->ArgsProduct({{1, 5}, {1, 0}})->ArgNames({"filter", "fast"})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_OpenCvInRange)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ImageMagickOpaque)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 BENCHMARK(BM_AutoColorDetection)->Arg(1)->Arg(0)->ArgName("colour")->Unit(benchmark::kMillisecond)->UseRealTime();

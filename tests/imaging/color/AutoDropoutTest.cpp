@@ -3,6 +3,7 @@
  * dropout on red, green and blue ruled forms in fast and quality mode, gray
  * and black and white, with and without an infrared page. */
 #include <gtest/gtest.h>
+#include <omp.h>
 
 #include <cstdio>
 #include <cstring>
@@ -118,14 +119,15 @@ struct Dropped {
     NIDATA ni;
 };
 
-Dropped Drop(const Page& p, uint16_t outMode, int mode, int speed, const uint8_t* ir, int dpi = 100) {
+Dropped Drop(const Page& p, uint16_t outMode, int mode, int speed, const uint8_t* ir, int dpi = 100,
+             const uint8_t* colours = nullptr) {
     Dropped r{};
     r.ni = Record(p, outMode, dpi);
     if (outMode == 1) r.ni.OutImage.BW.ColorFilter = uint8_t(mode);
     else r.ni.OutImage.Gray.ColorFilter = uint8_t(mode);
     uint8_t* out = nullptr;
     uint32_t w = 0, h = 0;
-    r.result = imva::AutoColorDropoutMain(p.data.data(), p.w, p.h, ir, uint16_t(dpi), mode, speed, nullptr, &out, &w,
+    r.result = imva::AutoColorDropoutMain(p.data.data(), p.w, p.h, ir, uint16_t(dpi), mode, speed, colours, &out, &w,
                                           &h, &r.ni, &r.status);
     if (out) {
         const size_t n = outMode == 1 ? size_t((p.w + 7) / 8) * p.h : size_t(p.w) * p.h;
@@ -325,6 +327,31 @@ TEST(AutoDropoutMain, EveryAllocationFailureGivesItsStatusAndReleasesWhatItTook)
                     EXPECT_EQ(imva::MemoryUsage_Current(), start) << outMode << " " << mode << " " << speed << " " << nth;
                 }
             }
+}
+
+TEST(AutoDropoutMain, OneAndEightThreadsGiveTheSamePages) {
+    pagegen::FormSpec spec = Spec(RulingColour::Green);
+    spec.width = 400, spec.height = 420, spec.stamp = true, spec.signature = true;
+    const auto form = pagegen::MakeForm(spec);
+    const Page p = colortest::FromForm(pagegen::PackForm(form, pagegen::FormLayout::Rgb24));
+    std::vector<uint8_t> ir(size_t(p.w) * p.h, 255);
+    for (int y = 0; y < p.h; ++y)
+        for (int x = 30; x < p.w - 30; ++x) ir[size_t(y) * p.w + x] = 140;
+    const uint8_t colours[] = {55, 190, 75, 205, 30, 40, 30, 50, 170, 255, 255, 255};
+    for (int mode : {1, 2, 3, 4, 5})
+        for (int speed : {2, 0})
+            for (uint16_t outMode : {uint16_t(2), uint16_t(1)}) {
+                const uint8_t* plane = mode == 3 || mode == 5 ? ir.data() : nullptr;
+                omp_set_num_threads(1);
+                const Dropped one = Drop(p, outMode, mode, speed, plane, 100, colours);
+                omp_set_num_threads(8);
+                const Dropped eight = Drop(p, outMode, mode, speed, plane, 100, colours);
+                ASSERT_EQ(one.result, 0) << mode << " " << speed << " " << outMode;
+                EXPECT_EQ(eight.result, 0);
+                EXPECT_FALSE(one.out.empty());
+                EXPECT_EQ(one.out, eight.out) << mode << " " << speed << " " << outMode;
+            }
+    omp_set_num_threads(omp_get_num_procs());
 }
 
 }  // namespace
