@@ -5,13 +5,17 @@
 
 #include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <string>
 #include <vector>
 
 #include "ImvaDebug.h"
+#include "ImvaFrame.h"
 #include "ImvaMemory.h"
 #include "InterfaceINT.h"
 #include "InterfaceMultiStream.h"
 #include "MCD.h"
+#include "QuorvelManager.h"
 
 namespace imva {
 namespace {
@@ -293,9 +297,43 @@ long INT_GetMultipleImage(const uint8_t*, uint8_t** pDes, NIDATA* pNi, LDOCUMENT
     return 0;
 }
 
+/* The debug upload of a flatbed detect-only run: the records, the page
+ * record and the page, each named after the call's start time as the C
+ * library's date text with its blanks and colons made '_'. Sent once, when
+ * every record is filled. The band-list variant has no whole page: its image
+ * upload carries no body, which the upload client refuses. */
+void UploadDetectAngle(time_t start, const std::vector<DETECTANGLEINFO>& records, const NIDATA* ni,
+                       const uint8_t* page) {
+    char text[32] = {};
+    tm local{};
+    localtime_r(&start, &local);
+    asctime_r(&local, text);
+    text[strcspn(text, "\n")] = 0;
+    for (char* c = text; *c; ++c)
+        if (*c == ' ' || *c == ':') *c = '_';
+    MDBG(1, "", "", "[Interface]\tline:%d: len=%d \n", __LINE__, int(strlen(text)));
+    const char* type = "ImvaraDeskewCropOnlyDetectAngle";
+    const std::string log = std::string(text) + "_ImvaDCODALOG.txt";
+    MDBG(1, "", "", "[Interface]\tline:%d: LOG_filename=%s \n", __LINE__, log.c_str());
+    Quorvel_UploadData(reinterpret_cast<const uint8_t*>(records.data()),
+                       int32_t(records.size() * sizeof(DETECTANGLEINFO)), type, log.c_str(), nullptr, 0);
+    const std::string record = std::string(text) + "_ImvaDCODANI.txt";
+    MDBG(1, "", "", "[Interface]\tline:%d: NI_filename=%s \n", __LINE__, record.c_str());
+    Quorvel_UploadData(reinterpret_cast<const uint8_t*>(ni), int32_t(sizeof(NIDATA)), type, record.c_str(), nullptr,
+                       0);
+    const std::string image = std::string(text) + "_ImvaDCODAIMG";
+    MDBG(1, "", "", "[Interface]\tline:%d: IMG_filename=%s \n", __LINE__, image.c_str());
+    /* Pixel x Line samples, never more than the page the entry probed. */
+    const auto& in = ni->InImage;
+    uint64_t size = uint64_t(in.Pixel) * in.Line * (in.ScanMode == 2 ? 1 : 3);
+    if (size > ImvaImageByteCount(ni)) size = ImvaImageByteCount(ni);
+    Quorvel_UploadData(page, int32_t(size > INT32_MAX ? INT32_MAX : size), type, image.c_str(), nullptr, 0);
+}
+
 long DetectAngleFlatbed(const uint8_t* pSrc, const MULTIBANDIMAGE* bands, long bandCount, DETECTANGLEINFO** pDes,
                         NIDATA* pNi, long* plMaxPagesBufferIn, long* pStatus) {
     const char* fn = bands ? "DeskewCropOnlyDetectAngle_MB" : "DeskewCropOnlyDetectAngle";
+    const time_t start = time(nullptr);
     long status = 0;
     const auto& in = pNi->InImage;
     if (in.BitsPerPixel != 8 && in.BitsPerPixel != 24) {
@@ -332,6 +370,7 @@ long DetectAngleFlatbed(const uint8_t* pSrc, const MULTIBANDIMAGE* bands, long b
             MDBG(1, "", "", "[Interface]\tline:%d:IDcard_max_perimeter=%d \n", __LINE__,
                  int(in.XRes * 12.598425196850394));
         }
+        if (ImvaDebugWord() & kDebugUpload) UploadDetectAngle(start, staging, pNi, bands ? nullptr : pSrc);
         if (r.count <= capacity) {
             if (r.count) memcpy(records, staging.data(), sizeof(DETECTANGLEINFO) * size_t(r.count));
             status = r.count;

@@ -13,6 +13,7 @@
 #include "FlatbedPage.h"
 #include "Imvara.h"
 #include "LoadedLibrary.h"
+#include "LoopbackServer.h"
 #include "MCD.h"
 #include "ScanGenerator.h"
 #include "TempDir.h"
@@ -330,6 +331,66 @@ TEST_F(FlatbedCrop, DetectAngleGivesOneRecordPerDocument) {
     capacity = 4;
     ASSERT_EQ(detect(page.data, &p, &ni, &capacity, &status), 0);
     EXPECT_EQ(card[0].index, 0);
+}
+
+/* With the debug word's upload bit, a flatbed detect-only run sends its
+ * records to the configured log server, named after the call's start time,
+ * and names the page record and page uploads in the log; without the bit
+ * nothing is sent. Only the first upload finds the one-connection server. */
+TEST_F(FlatbedCrop, DetectAngleUploadsItsRecordsWithTheDebugBit) {
+    const cv::Mat page = mcdtest::FlatbedPage(2550, 2100, kThree, 3);
+    auto detect = lib_.Get<DetectFn>("DeskewCropOnlyDetectAngle");
+    auto setDebug = lib_.Get<long (*)(uint32_t, const char*)>("SetDebugMode");
+    auto setIni = lib_.Get<void (*)(const char*)>("SetImvaraINIPath");
+    vexo_test::TempDir dir;
+    setIni(dir.path().c_str());
+    for (const bool upload : {false, true}) {
+        SCOPED_TRACE(upload ? "upload bit" : "no upload bit");
+        vexo_test::LoopbackServer server(vexo_test::LoopbackServer::Mode::Answer);
+        vexo_test::WriteFile(dir.file("Imvara.ini"), "[Imvara]\nUploadAddress=127.0.0.1\nUploadPort=" +
+                                                         std::to_string(server.port()) + "\nUploadTimeoutMs=200\n");
+        setDebug(upload ? (1u << 28) | 1u : 1u, dir.path().c_str());
+        DETECTANGLEINFO records[4] = {};
+        DETECTANGLEINFO* p = records;
+        long capacity = 4, status = 0;
+        NIDATA ni = FlatbedRecord(page);
+        const time_t before = time(nullptr);
+        ASSERT_EQ(detect(page.data, &p, &ni, &capacity, &status), 0);
+        ASSERT_EQ(status, 3);
+        setDebug(0, dir.path().c_str());
+        server.Finish();
+        if (!upload) {
+            EXPECT_EQ(server.connections(), 0);
+            continue;
+        }
+        ASSERT_EQ(server.connections(), 1);
+        /* The call's start time names the uploads: the second read before
+         * the call, or the next one if the call began on its boundary. */
+        const std::string& request = server.request();
+        std::string stamp;
+        for (const time_t t : {before, before + 1}) {
+            char text[32] = {};
+            tm local{};
+            localtime_r(&t, &local);
+            strftime(text, sizeof text, "%a_%b_%e_%H_%M_%S_%Y", &local);
+            for (char* c = text; *c; ++c)
+                if (*c == ' ') *c = '_';
+            if (request.find(text) != std::string::npos) stamp = text;
+        }
+        ASSERT_FALSE(stamp.empty()) << request.substr(0, 120);
+        EXPECT_NE(request.find(std::string("logtype=ImvaraDeskewCropOnlyDetectAngle&filename=") + stamp +
+                               "_ImvaDCODALOG.txt HTTP/1.1"),
+                  std::string::npos)
+            << request.substr(0, 120);
+        const std::string body(reinterpret_cast<const char*>(records), 3 * sizeof(DETECTANGLEINFO));
+        ASSERT_GE(request.size(), body.size());
+        EXPECT_EQ(request.substr(request.size() - body.size()), body);
+        const std::string log = vexo_test::ReadFile(dir.file("DebugLog.Log"));
+        EXPECT_NE(log.find("len=24 "), std::string::npos);
+        EXPECT_NE(log.find(std::string("NI_filename=") + stamp + "_ImvaDCODANI.txt"), std::string::npos);
+        EXPECT_NE(log.find(std::string("IMG_filename=") + stamp + "_ImvaDCODAIMG"), std::string::npos);
+    }
+    setIni("");
 }
 
 TEST_F(FlatbedCrop, DetectAngleEntryChecks) {
