@@ -19,10 +19,12 @@ constexpr int32_t kThick = 80; /* runs of this many pixels are not followed furt
 
 bool ValidKind(int kind) { return kind == kFLRHorizontal || kind == kFLRVertical; }
 
-/* Trace, and when the band gives thickness windows, classify and remove. */
+/* Trace, and when the band gives thickness windows, classify and remove.
+ * A band whose trace failed (no memory for its position arrays) is left
+ * undecided: its arrays would be missing or belong to another band. */
 void TraceOne(zek_s_Image* image, FLRObject* o, FLRLineWork* w, FLRParams* p, const FLRLineOptions* options,
               uint8_t colour, int32_t first, int32_t last, int kind) {
-    FLRTraceBand(image, o, w, p, first, last, colour, kind);
+    if (FLRTraceBand(image, o, w, p, first, last, colour, kind) != Zek_SUCCESS) return;
     if (FLRGetThicknessWindows(image->wXResolution, w, p) != Zek_SUCCESS) return;
     FLRClassifyThickness(o, w, p, kind);
     FLRRemoveBandLines(image, o, w, p, options, colour, kind);

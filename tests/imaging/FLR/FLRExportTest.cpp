@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "ImvaMemory.h"
 #include "Imvara.h"
@@ -95,4 +96,64 @@ TEST(FormLinesRemovalExport, Refusals) {
     EXPECT_EQ(c.status, -1007);
     c.ni.OutImage.FormLineRemoval.sLinePixelLengthIn300Dpi = 100;
     EXPECT_EQ(c.Run(), 0) << "a length of its own";
+}
+
+namespace {
+
+/* A white page of width x 60 pixels holding one black horizontal rule,
+ * 3 pixels thick, `length` pixels long from x = 20. */
+struct OneRule {
+    int width, height = 60;
+    uint32_t bytesPerLine;
+    std::vector<uint8_t> bits;
+    explicit OneRule(int length) : width(length + 40), bytesPerLine(uint32_t((length + 40 + 7) / 8)) {
+        bits.assign(size_t(bytesPerLine) * height, 0xFF);
+        for (int y = 29; y < 32; ++y)
+            for (int x = 20; x < 20 + length; ++x) bits[size_t(y) * bytesPerLine + x / 8] &= uint8_t(~(0x80 >> (x % 8)));
+    }
+};
+
+/* Black pixels left in the rule's rows after removal at the given
+ * resolution and length at 300 dpi. */
+int InkLeft(int length, uint16_t dpi, int16_t lengthAt300) {
+    const OneRule r(length);
+    NIDATA ni;
+    std::memset(&ni, 0, sizeof ni);
+    ni.InImage.ScanMode = 1;
+    ni.InImage.Pixel = uint32_t(r.width);
+    ni.InImage.Line = uint32_t(r.height);
+    ni.InImage.BytesPerLine = r.bytesPerLine;
+    ni.InImage.XRes = ni.InImage.YRes = dpi;
+    ni.OutImage.FormLineRemoval.byteLineTypeBeRemoved = 1;
+    ni.OutImage.FormLineRemoval.sLinePixelLengthIn300Dpi = lengthAt300;
+    uint8_t* out = nullptr;
+    long status = 99;
+    EXPECT_EQ(FormLinesRemoval(r.bits.data(), &out, &ni, nullptr, &status), 0);
+    int ink = 0;
+    if (out)
+        for (int y = 0; y < r.height; ++y)
+            for (int x = 0; x < r.width; ++x) ink += !((out[size_t(y) * r.bytesPerLine + x / 8] >> (7 - x % 8)) & 1);
+    imva::FreeMemoryBlock(out);
+    return ink;
+}
+
+}  // namespace
+
+/* The shortest line to remove is given at 300 dpi and scaled to the page's
+ * resolution with the quotient truncated: 400 becomes 800 at 600 dpi and
+ * 266 (not 267) at 200 dpi. A rule as long as the scaled length stays, one
+ * pixel longer goes; without a length of the caller's both go. (Lengths
+ * below 14 mm never reach the line analysis, so the rules here are longer.) */
+TEST(FormLinesRemovalExport, CallersLengthIsScaledToThePage) {
+    struct Case {
+        uint16_t dpi;
+        int length;
+        bool kept;
+    };
+    const Case cases[] = {{200, 265, true}, {200, 266, true}, {200, 267, false}, {200, 268, false},
+                          {600, 799, true}, {600, 800, true}, {600, 801, false}};
+    for (const Case& k : cases) {
+        EXPECT_EQ(InkLeft(k.length, k.dpi, 400), k.kept ? 3 * k.length : 0) << k.dpi << " dpi, " << k.length;
+        EXPECT_EQ(InkLeft(k.length, k.dpi, -1), 0) << k.dpi << " dpi, " << k.length;
+    }
 }

@@ -1,0 +1,93 @@
+// Every allocation of a form-line removal failing in turn: the call reports
+// a lack of memory (or, where a failing step only skips an object, success),
+// and no tracked toolkit block is left behind (LeakSanitizer checks the
+// library blocks when the test ends).
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "FLRMain.h"
+#include "ImvaMemory.h"
+#include "Imvara.h"
+#include "RuledForm.h"
+#include "ZekMemory.h"
+
+using namespace imva;
+using namespace textpages;
+
+namespace {
+
+/* A small table with text touching its rules keeps the sweep short but
+ * takes the page through the object, line and partial analyses. */
+RuledForm SmallForm() {
+    RuledFormSpec s;
+    s.dpi = 200;
+    s.widthMm = 50;
+    s.heightMm = 40;
+    s.style = RuleStyle::Thick;
+    return MakeRuledForm(s);
+}
+
+}  // namespace
+
+TEST(FLRAllocationFailure, FLRmainReportsLowMemoryAndReleasesEverything) {
+    const RuledForm f = SmallForm();
+    int failures = 0;
+    bool completed = false;
+    for (uint64_t nth = 1; nth < 5000 && !completed; ++nth) {
+        uint8_t* out = nullptr;
+        uint16_t stride = 0;
+        SetAllocationFailure(nth);
+        const long s = FLRmain(f.bits.data(), f.width, f.height, int32_t(f.bytesPerLine), uint16_t(f.dpi), &out,
+                               &stride, 3, -1);
+        const uint64_t counted = AllocationsCounted();
+        SetAllocationFailure(0);
+        completed = s == 0 && counted < nth;  // every allocation of the call has failed once
+        EXPECT_EQ(ZekTrackedBlocks(kZekModuleFormLines), 0u) << "at " << nth;
+        if (nth == 1) {
+            EXPECT_EQ(out, nullptr) << "the output page itself failed";
+        }
+        FreeMemoryBlock(out);
+        if (s != 0) {
+            ++failures;
+            EXPECT_EQ(s, -2) << "at " << nth;
+        }
+    }
+    EXPECT_TRUE(completed);
+    EXPECT_GT(failures, 10);
+}
+
+TEST(FLRAllocationFailure, ExportMapsLowMemoryToItsStatus) {
+    const RuledForm f = SmallForm();
+    int failures = 0;
+    bool completed = false;
+    for (uint64_t nth = 1; nth < 5000 && !completed; ++nth) {
+        NIDATA ni;
+        std::memset(&ni, 0, sizeof ni);
+        ni.InImage.ScanMode = 1;
+        ni.InImage.Pixel = uint32_t(f.width);
+        ni.InImage.Line = uint32_t(f.height);
+        ni.InImage.BytesPerLine = f.bytesPerLine;
+        ni.InImage.XRes = ni.InImage.YRes = 200;
+        ni.OutImage.FormLineRemoval.byteLineTypeBeRemoved = 1;
+        ni.OutImage.FormLineRemoval.sLinePixelLengthIn300Dpi = -1;
+        uint8_t* out = nullptr;
+        long status = 99;
+        SetAllocationFailure(nth);
+        const long r = FormLinesRemoval(f.bits.data(), &out, &ni, nullptr, &status);
+        const uint64_t counted = AllocationsCounted();
+        SetAllocationFailure(0);
+        completed = r == 0 && counted < nth;
+        EXPECT_EQ(ZekTrackedBlocks(kZekModuleFormLines), 0u) << "at " << nth;
+        FreeMemoryBlock(out);
+        if (r != 0) {
+            ++failures;
+            EXPECT_EQ(r, -4001) << "at " << nth;
+            EXPECT_EQ(status, -1012) << "at " << nth;
+        } else {
+            EXPECT_EQ(status, 0) << "at " << nth;
+        }
+    }
+    EXPECT_TRUE(completed);
+    EXPECT_GT(failures, 10);
+}
