@@ -108,6 +108,26 @@ bool StrokesParallel(const Stroke* a, const Stroke* b);
 void AOTurnWordQuarter(const Stroke* source, Stroke* destination, const AOWord* sourceWord, AOWord* destinationWord,
                        int32_t count, int32_t unused, int32_t size);
 
+/* The corner of a stroke: the inner point farthest from the chord between
+ * its ends (points on the stroke's box count a fifth more; the first of
+ * equal ones). 1 and its index; 0 for a straight stroke or fewer than
+ * three points. The Ex form takes the chord from position `start`. */
+int32_t strokeAnalysis(const Stroke* stroke, int32_t* index);
+int32_t strokeAnalysisEx(const Stroke* stroke, int32_t* index, int32_t start);
+/* 1 when the squared cosine between the segments (a, b)-(c, d) and
+ * (e, f)-(g, h) reaches the threshold; 0 otherwise and for a segment of
+ * no length. */
+int32_t FirstCheckConnectOri(int32_t a, int32_t b, int32_t c, int32_t d, int32_t e, int32_t f, int32_t g, int32_t h,
+                             double threshold);
+/* 1 when the two strokes' boxes intersect or touch. */
+int32_t CheckOverlap(const Stroke* A, const Stroke* B);
+/* Looks at the source pixels along the stroke from point *index - 2 for
+ * the first change between ink and paper; from there to the stroke's end
+ * the destination is painted 255, *index moved there, and 2 returned. 0
+ * (nothing changed) for an index outside 3..count - 2 or no change. */
+int32_t AOEraseStrokeTail(const uint8_t* source, uint8_t* destination, const Stroke* stroke, int32_t unused1,
+                          int32_t unused2, int32_t bytesPerLine, int32_t* index);
+
 /* The nine planes of the extraction's work buffer, each rows x stride
  * bytes: five outline planes, then the run lengths (length - 1, at most
  * 255) through every ink pixel in four directions. */
