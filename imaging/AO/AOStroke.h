@@ -128,6 +128,25 @@ int32_t CheckOverlap(const Stroke* A, const Stroke* B);
 int32_t AOEraseStrokeTail(const uint8_t* source, uint8_t* destination, const Stroke* stroke, int32_t unused1,
                           int32_t unused2, int32_t bytesPerLine, int32_t* index);
 
+/* Traces one stroke down from the seed pixel at (row, column) of a scan
+ * image (255 untraced line, 0 background; C columns, R rows, stride S),
+ * trying left, below-left, below, below-right and right in turn and
+ * keeping a downward or rightward direction; a change of label ends it.
+ * Taken pixels become 128, a seed without a step 20. The trace either
+ * continues one of the n strokes before `stroke` that ends next to its
+ * start (0) or is closed in `stroke` (1); 0 also when no step was made.
+ * A trace stops at 200 points; a join that would pass them is not made. */
+int32_t strokeConnectByUnClockEx(const uint8_t* labelImage, uint8_t* seed, int32_t row, int32_t column, int32_t C,
+                                 int32_t R, int32_t S, Stroke* stroke, int32_t n, AOWord* word);
+/* Traces every untraced line pixel of the scan image in row order into the
+ * stroke array (1000 records); *count strokes are made. */
+void StrokeDecomposeMaxDist(const uint8_t* labelImage, uint8_t* scanImage, Stroke* strokes, int32_t* count,
+                            AOWord* word, int32_t C, int32_t R, int32_t S);
+/* LineFitLeastSquares over the samples from..to, with n as the count. 0;
+ * 90 with slope 1000 for an empty range or no fit. */
+int32_t LineFitLeastSquaresRange(const uint8_t* first, const uint8_t* second, int32_t from, int32_t to,
+                                 int32_t stride, int32_t n, double* slope, double* intercept);
+
 /* The nine planes of the extraction's work buffer, each rows x stride
  * bytes: five outline planes, then the run lengths (length - 1, at most
  * 255) through every ink pixel in four directions. */
