@@ -147,6 +147,18 @@ void StrokeDecomposeMaxDist(const uint8_t* labelImage, uint8_t* scanImage, Strok
 int32_t LineFitLeastSquaresRange(const uint8_t* first, const uint8_t* second, int32_t from, int32_t to,
                                  int32_t stride, int32_t n, double* slope, double* intercept);
 
+/* Debug pictures. DrawMatchBox copies the gray image into its colour
+ * canvas at the first call, draws (mode 0) a box outline in colour 1 red,
+ * 2 green, 3 blue or 4 yellow, clipped to the canvas, and (mode 1) writes
+ * "match.tif" and releases the canvas. DrawStrokeSketch writes the gray
+ * image with every stroke point in its orientation's colour as
+ * "Sketch/<index>stoke.tif" ("SketchS/..." with mode 2); mode 1 releases
+ * its canvas. Both write only while debug images are on. */
+void DrawMatchBox(const uint8_t* gray, int32_t top, int32_t left, int32_t bottom, int32_t right, int32_t width,
+                  int32_t height, int32_t stride, int32_t mode, int32_t colour);
+void DrawStrokeSketch(const uint8_t* gray, const Stroke* strokes, int32_t strokeCount, int32_t width, int32_t height,
+                      int32_t stride, int32_t index, int32_t mode);
+
 /* The nine planes of the extraction's work buffer, each rows x stride
  * bytes: five outline planes, then the run lengths (length - 1, at most
  * 255) through every ink pixel in four directions. */
