@@ -94,6 +94,12 @@ void CopyStrokeEx(Stroke* destination, const Stroke* source, int32_t first, int3
  * lies in its stroke array at index stroke_no; full lists take no more. */
 void FinishStroke(Stroke* stroke, uint8_t maxRow, uint8_t maxCol, uint8_t minRow, uint8_t minCol, int32_t count,
                   int32_t spare, AOWord* word, int32_t columnLimit, int32_t strokeWidth);
+/* FinishStroke for the points from..to of a stroke: far point and bend
+ * over that chord, the points (and the running sums, rebased) moved to
+ * the front, slant from the ranged fit, and the registration with the
+ * longest-stroke slots decided by point count alone. */
+void FinishSubStroke(Stroke* stroke, int32_t from, int32_t to, uint8_t maxRow, uint8_t maxCol, uint8_t minRow,
+                     uint8_t minCol, int32_t count, AOWord* word);
 /* Fits second = slope * first + intercept over byte samples `stride`
  * apart. 0; 90 with slope 1000 and intercept 0 when count <= 0 or all
  * first samples are equal. */
