@@ -92,8 +92,9 @@ void RunFinder(benchmark::State& state, bool second) {
             std::stringstream s;
             s << in.rdbuf();
             const std::string t = s.str();
-            const size_t a = t.rfind("AODegree="), m = t.rfind(second ? " temp_d=" : " temp_m=");
-            double turn = (a == std::string::npos ? 0 : atoi(t.c_str() + a + 9)) +
+            /* the orientation's degree as the analysis logs it, with its fraction */
+            const size_t a = t.rfind("AODegree = "), m = t.rfind(second ? " temp_d=" : " temp_m=");
+            double turn = (a == std::string::npos ? 0 : atof(t.c_str() + a + 11)) +
                           (m == std::string::npos ? 0 : atof(t.c_str() + m + 8));
             turn = std::fmod(turn + 360.0, 360.0);
             if (turn > 180) turn -= 360;
