@@ -94,6 +94,12 @@ void CopyStrokeEx(Stroke* destination, const Stroke* source, int32_t first, int3
  * lies in its stroke array at index stroke_no; full lists take no more. */
 void FinishStroke(Stroke* stroke, uint8_t maxRow, uint8_t maxCol, uint8_t minRow, uint8_t minCol, int32_t count,
                   int32_t spare, AOWord* word, int32_t columnLimit, int32_t strokeWidth);
+/* FinishStroke for the points from..to of a stroke: far point and bend
+ * over that chord, the points (and the running sums, rebased) moved to
+ * the front, slant from the ranged fit, and the registration with the
+ * longest-stroke slots decided by point count alone. */
+void FinishSubStroke(Stroke* stroke, int32_t from, int32_t to, uint8_t maxRow, uint8_t maxCol, uint8_t minRow,
+                     uint8_t minCol, int32_t count, AOWord* word);
 /* Fits second = slope * first + intercept over byte samples `stride`
  * apart. 0; 90 with slope 1000 and intercept 0 when count <= 0 or all
  * first samples are equal. */
@@ -107,6 +113,57 @@ bool StrokesParallel(const Stroke* a, const Stroke* b);
  * (row, column) becomes (size - column, row). Stroke k stays stroke k. */
 void AOTurnWordQuarter(const Stroke* source, Stroke* destination, const AOWord* sourceWord, AOWord* destinationWord,
                        int32_t count, int32_t unused, int32_t size);
+
+/* The corner of a stroke: the inner point farthest from the chord between
+ * its ends (points on the stroke's box count a fifth more; the first of
+ * equal ones). 1 and its index; 0 for a straight stroke or fewer than
+ * three points. The Ex form takes the chord from position `start`. */
+int32_t strokeAnalysis(const Stroke* stroke, int32_t* index);
+int32_t strokeAnalysisEx(const Stroke* stroke, int32_t* index, int32_t start);
+/* 1 when the squared cosine between the segments (a, b)-(c, d) and
+ * (e, f)-(g, h) reaches the threshold; 0 otherwise and for a segment of
+ * no length. */
+int32_t FirstCheckConnectOri(int32_t a, int32_t b, int32_t c, int32_t d, int32_t e, int32_t f, int32_t g, int32_t h,
+                             double threshold);
+/* 1 when the two strokes' boxes intersect or touch. */
+int32_t CheckOverlap(const Stroke* A, const Stroke* B);
+/* Looks at the source pixels along the stroke from point *index - 2 for
+ * the first change between ink and paper; from there to the stroke's end
+ * the destination is painted 255, *index moved there, and 2 returned. 0
+ * (nothing changed) for an index outside 3..count - 2 or no change. */
+int32_t AOEraseStrokeTail(const uint8_t* source, uint8_t* destination, const Stroke* stroke, int32_t unused1,
+                          int32_t unused2, int32_t bytesPerLine, int32_t* index);
+
+/* Traces one stroke down from the seed pixel at (row, column) of a scan
+ * image (255 untraced line, 0 background; C columns, R rows, stride S),
+ * trying left, below-left, below, below-right and right in turn and
+ * keeping a downward or rightward direction; a change of label ends it.
+ * Taken pixels become 128, a seed without a step 20. The trace either
+ * continues one of the n strokes before `stroke` that ends next to its
+ * start (0) or is closed in `stroke` (1); 0 also when no step was made.
+ * A trace stops at 200 points; a join that would pass them is not made. */
+int32_t strokeConnectByUnClockEx(const uint8_t* labelImage, uint8_t* seed, int32_t row, int32_t column, int32_t C,
+                                 int32_t R, int32_t S, Stroke* stroke, int32_t n, AOWord* word);
+/* Traces every untraced line pixel of the scan image in row order into the
+ * stroke array (1000 records); *count strokes are made. */
+void StrokeDecomposeMaxDist(const uint8_t* labelImage, uint8_t* scanImage, Stroke* strokes, int32_t* count,
+                            AOWord* word, int32_t C, int32_t R, int32_t S);
+/* LineFitLeastSquares over the samples from..to, with n as the count. 0;
+ * 90 with slope 1000 for an empty range or no fit. */
+int32_t LineFitLeastSquaresRange(const uint8_t* first, const uint8_t* second, int32_t from, int32_t to,
+                                 int32_t stride, int32_t n, double* slope, double* intercept);
+
+/* Debug pictures. DrawMatchBox copies the gray image into its colour
+ * canvas at the first call, draws (mode 0) a box outline in colour 1 red,
+ * 2 green, 3 blue or 4 yellow, clipped to the canvas, and (mode 1) writes
+ * "match.tif" and releases the canvas. DrawStrokeSketch writes the gray
+ * image with every stroke point in its orientation's colour as
+ * "Sketch/<index>stoke.tif" ("SketchS/..." with mode 2); mode 1 releases
+ * its canvas. Both write only while debug images are on. */
+void DrawMatchBox(const uint8_t* gray, int32_t top, int32_t left, int32_t bottom, int32_t right, int32_t width,
+                  int32_t height, int32_t stride, int32_t mode, int32_t colour);
+void DrawStrokeSketch(const uint8_t* gray, const Stroke* strokes, int32_t strokeCount, int32_t width, int32_t height,
+                      int32_t stride, int32_t index, int32_t mode);
 
 /* The nine planes of the extraction's work buffer, each rows x stride
  * bytes: five outline planes, then the run lengths (length - 1, at most

@@ -165,4 +165,85 @@ void FinishStroke(Stroke* s, uint8_t maxRow, uint8_t maxCol, uint8_t minRow, uin
     MDBG(10, "", "", "[%s:%d] %s out\n", kSrc, 445, __func__);
 }
 
+void FinishSubStroke(Stroke* s, int32_t from, int32_t to, uint8_t maxRow, uint8_t maxCol, uint8_t minRow,
+                     uint8_t minCol, int32_t count, AOWord* word) {
+    MDBG(10, "", "", "[%s:%d] %s in \n", kSrc, 460, __func__);
+    s->max_x = maxRow;
+    s->max_y = maxCol;
+    s->min_x = minRow;
+    s->min_y = minCol;
+    s->point_count = count;
+    /* The range must lie inside the record's points. */
+    if (from < 0 || to >= kStrokePoints || count > kStrokePoints || count < 0) {
+        MDBG(10, "", "", "[%s:%d] %s out\n", kSrc, 582, __func__);
+        return;
+    }
+    uint8_t* X = s->list_x;
+    uint8_t* Y = s->list_y;
+    const int32_t x0 = X[from], y0 = Y[from], xn = X[to], yn = Y[to];
+    int64_t best = 0;
+    for (int32_t j = from + 1; j <= to - 1; ++j) {
+        const int64_t d = std::llabs(int64_t(x0 - X[j]) * (yn - Y[j]) - int64_t(y0 - Y[j]) * (xn - X[j]));
+        if (d > best) {
+            best = d;
+            s->far_x = X[j];
+            s->far_y = Y[j];
+            s->far_index = uint32_t(j - from);
+        }
+    }
+    if (s->far_x == 0 && s->far_y == 0 && from + 1 < kStrokePoints) {
+        s->far_x = X[from + 1];
+        s->far_y = Y[from + 1];
+        s->far_index = 1;
+    }
+    if (from != 0 && from <= to) {
+        int32_t* sums[5] = {s->side_sum1, s->side_sum2, s->steps_a, s->steps_b, s->steps_c};
+        int32_t before[5];
+        for (int m = 0; m < 5; ++m) before[m] = sums[m][from - 1];
+        for (int32_t k = from; k <= to; ++k) {
+            X[k - from] = X[k], Y[k - from] = Y[k];
+            for (int m = 0; m < 5; ++m) sums[m][k - from] = sums[m][k] - before[m];
+            s->gap_run[k - from] = s->gap_run[k];
+        }
+    }
+    s->bend = double(best) / double(count + 1);
+    if (x0 == xn)
+        s->bend_offset = 0.0;
+    else
+        s->bend_offset = double(s->far_y) - (double(y0) + (double(s->far_x) - x0) * double(yn - y0) / double(xn - x0));
+    double intercept = 0.0;
+    LineFitLeastSquaresRange(X, Y, from, to, 1, count + 1, &s->slant, &intercept);
+
+    /* The slots go by point count alone. */
+    auto slot = [&](int32_t* named) {
+        if (*named == 0 || s->point_count >= StrokeNumbered(s, *named).point_count) *named = s->stroke_no;
+    };
+    switch (s->ori) {
+        case kStrokeHorizontal:
+            slot(&word->longest_horizontal);
+            break;
+        case kStrokeVertical:
+            slot(&word->longest_vertical);
+            break;
+        case kStrokeRising:
+            if (s->bend_side == 1)
+                Append(word->rising_side1, &word->rising_side1_count, s->stroke_no);
+            else
+                Append(word->rising_rest, &word->rising_rest_count, s->stroke_no);
+            slot(&word->longest_rising);
+            break;
+        case kStrokeFalling:
+            if (s->bend_side == 1)
+                Append(word->falling_side1, &word->falling_side1_count, s->stroke_no);
+            else
+                Append(word->falling_rest, &word->falling_rest_count, s->stroke_no);
+            slot(&word->longest_falling);
+            break;
+        default:
+            break;
+    }
+    if (StrokeNumbered(s, word->longest_any).point_count <= s->point_count) word->longest_any = s->stroke_no;
+    MDBG(10, "", "", "[%s:%d] %s out\n", kSrc, 582, __func__);
+}
+
 }  // namespace imva

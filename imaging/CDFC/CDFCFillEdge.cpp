@@ -5,11 +5,12 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "CDFCReduce.h"
+#include "CDFCScaleRatio.h"
 #include "CropDeskewForCamera.h"
 #include "ImvaBuffers.h"
 #include "ImvaDebug.h"
 #include "ImvaMorphology.h"
+#include "ImvaScale.h"
 
 namespace imva {
 
@@ -57,6 +58,11 @@ int32_t Scan(int32_t from, int32_t to, int32_t step, int32_t bound, Tracker& t, 
     return bound;
 }
 
+int32_t ScalingFailed(int32_t status) {
+    MDBG(1, "", "", "[%s:%d] %s out(ImvaScaling fail! Error:%d): \n", kSrc, __LINE__, kSrc, status);
+    return status;
+}
+
 }  // namespace
 
 int32_t CDFCFillEdge(const uint8_t* source, int32_t width, int32_t height, uint16_t resolution, uint8_t* destination,
@@ -88,7 +94,9 @@ int32_t CDFCFillEdge(const uint8_t* source, int32_t width, int32_t height, uint1
     const int32_t xL = 3 * (w / 8), xR = 5 * (w / 8), yT = 3 * (h / 8), yB = 5 * (h / 8);
     int32_t channels = 1;
     if (bits == 8) {
-        CDFCReduce(source, width, 1, ratio, gray, w, h);
+        const int32_t scaled =
+            ImvaScaleImage(source, uint32_t(width), height, width, 2, &gray, uint32_t(w), h, w, 2, 8, kScaleBilinear);
+        if (scaled != 0) return release(ScalingFailed(scaled));
         MDBG_IMG(0, gray, w, h, w, 2, resolution, resolution, "CropDeskewCamera_50dpi_Raw_2.tif");
         int32_t hist[256], peak, runMax;
         Histogram(gray, w, 1, 0, xL, xR, yT, yB, hist, &peak, &runMax);
@@ -108,7 +116,9 @@ int32_t CDFCFillEdge(const uint8_t* source, int32_t width, int32_t height, uint1
                  "CDFCFillEdge", kSrc, __LINE__);
             return release(kCDFCNoMemory);
         }
-        CDFCReduce(source, width, 3, ratio, colour, w, h);
+        const int32_t scaled = ImvaScaleImage(source, uint32_t(width), height, 3 * width, 4, &colour, uint32_t(w), h,
+                                              3 * w, 4, 24, kScaleBilinear);
+        if (scaled != 0) return release(ScalingFailed(scaled));
         MDBG_IMG(0, colour, w, h, 3 * w, 4, resolution, resolution, "CropDeskewCamera_50dpi_Scaling_Raw_2.tif");
         const uint32_t savedW = data->InImage.Pixel, savedH = data->InImage.Line;
         data->InImage.Pixel = uint32_t(w), data->InImage.Line = uint32_t(h);

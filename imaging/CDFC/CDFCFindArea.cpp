@@ -8,11 +8,12 @@
 #include <vector>
 
 #include "AOPreprocess.h"
-#include "CDFCReduce.h"
+#include "CDFCScaleRatio.h"
 #include "CropDeskewForCamera.h"
 #include "ImvaBuffers.h"
 #include "ImvaDebug.h"
 #include "ImvaMemory.h"
+#include "ImvaScale.h"
 
 namespace imva {
 
@@ -108,13 +109,20 @@ int32_t CropDeskewForCameraFindArea(const uint8_t* source, int32_t W, int32_t H,
         MDBG(1, "", "", "\n<=Out %s <CropDeskewForCamera>(Low memory!%s)\n[%s:%d]  \n", __func__, what, kSrc, __LINE__);
         return release(kCDFCNoMemory);
     };
+    auto scalingFailed = [&](int32_t code) {
+        MDBG(1, "", "", "[%s:%d] %s out(ImvaScaling fail! Error:%d): \n", kSrc, __LINE__, kSrc, code);
+        return release(code);
+    };
     const uint32_t pixels = uint32_t(w) * uint32_t(h);
     if (!ImvaAllocBytes(pixels, &gray)) return lowMemory("-Allocate(ucp50dpiGrayImg) fail!");
     if (!colour) {
-        CDFCReduce(source, W, 1, R, gray, w, h);
+        const int32_t scaled = ImvaScaleImage(source, uint32_t(W), H, W, 2, &gray, uint32_t(w), h, w, 2, 8, kScaleBilinear);
+        if (scaled != 0) return scalingFailed(scaled);
     } else {
         if (!ImvaAllocBytes(3 * pixels, &colourImg)) return lowMemory("-Allocate(ucp50dpiColorImg) fail!");
-        CDFCReduce(source, W, 3, R, colourImg, w, h);
+        const int32_t scaled =
+            ImvaScaleImage(source, uint32_t(W), H, 3 * W, 4, &colourImg, uint32_t(w), h, 3 * w, 4, 24, kScaleBilinear);
+        if (scaled != 0) return scalingFailed(scaled);
         MDBG_IMG(0, colourImg, w, h, 3 * w, 4, resolution, resolution, "CropDeskewCamera_50dpi_Scaling_Raw.tif");
         data->InImage.Pixel = uint32_t(w), data->InImage.Line = uint32_t(h);
         CDFCColor2Gray(gray, colourImg, 1, 0, 0, data);

@@ -92,6 +92,20 @@ int32_t CDFCFillEdge(const uint8_t* source, int32_t width, int32_t height, uint1
 int32_t CropDeskewForCameraFindArea(const uint8_t* source, int32_t W, int32_t H, uint16_t resolution,
                                     uint8_t** output, int32_t* desW, int32_t* desH, NIDATA* data);
 
+/* The second finder: the page box on a copy reduced by the smaller side /
+ * 600, thresholded from the box centre's histogram; the best of 49 angles
+ * 0.2 degree apart around the orientation, scored by the band of darkest
+ * rows; the cut-out (three channels with ScanMode 4, else one) trimmed by
+ * CDFCFillEdge. The new page (an image held by *output is freed first)
+ * belongs to the caller, who frees it with FreeMemory; its first channels
+ * x *desW x *desH bytes hold the page. 0; -4003 for a width or height of
+ * 0; -4002 for another depth or a ScanMode that does not match it; -4001
+ * no memory; the status of the orientation analysis, the scaling, the gray
+ * conversion or the trimming. The last argument has no effect. */
+int32_t CropDeskewForCameraFindArea2(const uint8_t* source, int32_t W, int32_t H, uint16_t resolution,
+                                     uint8_t** output, int32_t* desW, int32_t* desH, NIDATA* data,
+                                     int32_t reserved);
+
 }  // namespace imva
 
 #endif

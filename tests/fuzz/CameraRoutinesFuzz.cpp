@@ -1,7 +1,8 @@
 /* Small random pages through the camera module's routines: gray
  * conversion with any depth, rotation into any window with any offsets,
  * angle, type and pixel forms, the boundary tracers and the four-corner
- * warp with corners anywhere. The first 16 bytes choose the case; the rest
+ * warp with corners anywhere, and both page finders on the page taken as
+ * a photograph. The first 16 bytes choose the case; the rest
  * fills the page. */
 #include <cmath>
 #include <cstdint>
@@ -36,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const size_t n = size - kHeader;
     for (size_t i = 0; i < page.size(); ++i) page[i] = n ? body[i % n] : 0;
 
-    switch (data[0] % 4) {
+    switch (data[0] % 6) {
         case 0: {
             std::vector<uint8_t> gray(size_t(w) * size_t(h));
             imva::CDFCColor2Gray(gray.data(), page.data(), data[7] % 7, data[8] % 7, data[9] % 7, &ni);
@@ -61,6 +62,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             count = 0;
             imva::CDFCTraceFromPoint(two.data(), w, h, int32_t(data[8] % 70) - 3, int32_t(data[9] % 70) - 3,
                                      labels.data(), &count, &steps);
+            break;
+        }
+        case 3:
+        case 4: {
+            uint8_t* out = nullptr;
+            int32_t ow = 0, oh = 0;
+            ni.OutImage.AutoCrop = data[7] & 1;
+            ni.OutImage.Rotate = data[7] & 2;
+            const int32_t status =
+                data[0] % 6 == 3
+                    ? imva::CropDeskewForCameraFindArea(page.data(), w, h, 100, &out, &ow, &oh, &ni)
+                    : imva::CropDeskewForCameraFindArea2(page.data(), w, h, 100, &out, &ow, &oh, &ni, 0);
+            if (status == 0) imva::FreeMemoryBlock(out);
             break;
         }
         default: {

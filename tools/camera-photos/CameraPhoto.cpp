@@ -92,6 +92,8 @@ Photo MakePhoto(const PhotoSpec& spec) {
                 const double grain = 10 * std::sin(y * 0.11 + 3 * std::sin(x * 0.013)) + 6 * std::sin(x * 0.031);
                 if (spec.surround == Surround::Dark) {
                     rgb[0] = 92 + grain, rgb[1] = 66 + grain * 0.8, rgb[2] = 45 + grain * 0.6;
+                } else if (spec.surround == Surround::Slate) {
+                    rgb[0] = 58 + grain, rgb[1] = 56 + grain, rgb[2] = 54 + grain;
                 } else if (spec.surround == Surround::Bright) {
                     rgb[0] = 250 + grain * 0.3, rgb[1] = 250 + grain * 0.3, rgb[2] = 248 + grain * 0.3;
                 } else {

@@ -11,7 +11,9 @@
 
 namespace cameraphotos {
 
-enum class Surround { Dark, Bright, BrightTinted };
+/* Dark: a brown wooden desk; Slate: a dark gray mat, dark in every
+ * channel; Bright: a white desk; BrightTinted: a light yellow one. */
+enum class Surround { Dark, Slate, Bright, BrightTinted };
 
 struct PhotoSpec {
     int width = 1200, height = 900;

@@ -1,4 +1,4 @@
-/* The first camera page finder on 12-megapixel document-camera photographs
+/* The camera page finders on 12-megapixel document-camera photographs
  * against what a user would pick instead, on the same synthetic photos: an
  * OpenCV document finder (Canny, findContours, approxPolyDP,
  * getPerspectiveTransform, warpPerspective), Leptonica pixFindSkew,
@@ -63,7 +63,9 @@ void Report(benchmark::State& state, const std::vector<double>& angleErrors, con
     state.counters["photos"] = double(Photos().photos.size());
 }
 
-void BM_CameraFinder(benchmark::State& state) {
+/* Either of the library's finders; the chosen angle is the orientation's
+ * degree plus the trial offset, both read from the log. */
+void RunFinder(benchmark::State& state, bool second) {
     const Corpus& c = Photos();
     char folder[] = "/tmp/cdfcbenchXXXXXX";
     if (!mkdtemp(folder)) return state.SkipWithError("no temporary folder");
@@ -81,15 +83,19 @@ void BM_CameraFinder(benchmark::State& state) {
             uint8_t* out = nullptr;
             int32_t w = 0, h = 0;
             const uint16_t dpi = uint16_t(p.pageHeight / 11.69 + 0.5);
-            imva::CropDeskewForCameraFindArea(p.pixels.data(), p.width, p.height, dpi, &out, &w, &h, &d);
+            if (second)
+                imva::CropDeskewForCameraFindArea2(p.pixels.data(), p.width, p.height, dpi, &out, &w, &h, &d, 0);
+            else
+                imva::CropDeskewForCameraFindArea(p.pixels.data(), p.width, p.height, dpi, &out, &w, &h, &d);
             imva::FreeMemoryBlock(out);
             std::ifstream in(std::string(folder) + "/DebugLog.Log");
             std::stringstream s;
             s << in.rdbuf();
             const std::string t = s.str();
-            const size_t a = t.rfind("AODegree="), m = t.rfind(" temp_m=");
-            double turn = (a == std::string::npos ? 0 : atoi(t.c_str() + a + 9)) +
-                          (m == std::string::npos ? 0 : atoi(t.c_str() + m + 8));
+            /* the orientation's degree as the analysis logs it, with its fraction */
+            const size_t a = t.rfind("AODegree = "), m = t.rfind(second ? " temp_d=" : " temp_m=");
+            double turn = (a == std::string::npos ? 0 : atof(t.c_str() + a + 11)) +
+                          (m == std::string::npos ? 0 : atof(t.c_str() + m + 8));
             turn = std::fmod(turn + 360.0, 360.0);
             if (turn > 180) turn -= 360;
             errors.push_back(std::fabs(turn - p.angle));
@@ -100,6 +106,9 @@ void BM_CameraFinder(benchmark::State& state) {
     rmdir(folder);
     Report(state, errors, {});
 }
+
+void BM_CameraFinder(benchmark::State& state) { RunFinder(state, false); }
+void BM_CameraFinder2(benchmark::State& state) { RunFinder(state, true); }
 
 void BM_OpenCVDocumentFinder(benchmark::State& state) {
     const Corpus& c = Photos();
@@ -246,6 +255,7 @@ void BM_Unpaper(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_CameraFinder)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_CameraFinder2)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 BENCHMARK(BM_OpenCVDocumentFinder)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 BENCHMARK(BM_LeptonicaFindSkew)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 BENCHMARK(BM_ImageMagickDeskew)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();

@@ -224,3 +224,44 @@ TEST(StrokeFinish, ParallelChords) {
     EXPECT_FALSE(StrokesParallel(&a, &c));
     EXPECT_TRUE(StrokesParallel(&c, &c));
 }
+
+/* Finishing points 3..8 of a ten-point stroke: the far point (5, 7) over
+ * that chord at range position 2, the points and running sums moved to
+ * the front and rebased, the bend over count + 1, and the slots by point
+ * count: an empty slot takes the stroke, a longer named stroke keeps
+ * longest_any. */
+TEST(StrokeFinish, SubStroke) {
+    std::vector<Stroke> s(2);
+    std::memset(s.data(), 0, s.size() * sizeof(Stroke));
+    s[0].point_count = 10;
+    Stroke& t = s[1];
+    t.stroke_no = 1;
+    t.ori = kStrokeVertical;
+    for (int k = 0; k < 10; ++k) {
+        t.list_x[k] = uint8_t(k), t.list_y[k] = uint8_t(k == 5 ? 7 : k);
+        t.side_sum1[k] = 10 * k, t.steps_c[k] = k * k, t.gap_run[k] = 100 + k;
+    }
+    AOWord word;
+    InitialAOWord(&word);
+    FinishSubStroke(&t, 3, 8, 8, 8, 3, 3, 6, &word);
+    EXPECT_EQ(t.far_x, 5u);
+    EXPECT_EQ(t.far_y, 7u);
+    EXPECT_EQ(t.far_index, 2u);
+    for (int k = 0; k <= 5; ++k) {
+        EXPECT_EQ(t.list_x[k], 3 + k);
+        EXPECT_EQ(t.side_sum1[k], 10 * (3 + k) - 20);
+        EXPECT_EQ(t.steps_c[k], (3 + k) * (3 + k) - 4);
+        EXPECT_EQ(t.gap_run[k], 103 + k);
+    }
+    EXPECT_DOUBLE_EQ(t.bend, 10.0 / 7.0);
+    EXPECT_DOUBLE_EQ(t.bend_offset, 2.0);
+    EXPECT_EQ(t.point_count, 6);
+    EXPECT_EQ(word.longest_vertical, 1);
+    EXPECT_EQ(word.longest_any, 0);
+
+    /* a range past the record's points changes nothing but the box and count */
+    Stroke u = t;
+    FinishSubStroke(&u, 195, 205, 1, 1, 0, 0, 3, &word);
+    EXPECT_EQ(u.list_x[0], t.list_x[0]);
+    EXPECT_EQ(u.point_count, 3);
+}

@@ -1,0 +1,314 @@
+/* The second camera page finder: orientation, a page box on a copy reduced
+ * by a 600-based ratio, a box threshold from its centre's histogram, 49
+ * trial angles scored by the band of darkest rows, bounds at the best
+ * angle, one rotation of the full photograph and the border trimming. */
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "AOPreprocess.h"
+#include "CDFCFindArea2.h"
+#include "CropDeskewForCamera.h"
+#include "ImvaBuffers.h"
+#include "ImvaDebug.h"
+#include "ImvaMemory.h"
+#include "ImvaMorphology.h"
+#include "ImvaScale.h"
+
+namespace imva {
+
+namespace {
+
+constexpr const char* kSrc = "CropDeskewForCamera";
+constexpr const char* kName = "CropDeskewForCameraFindArea2";
+constexpr uint32_t kTiming = 0x80000000u;
+constexpr double kRadians = 0.017453292519943295;
+
+long Elapsed(uint64_t since) {
+    uint64_t now = since;
+    MGetTickCount(&now);
+    return long(now - since);
+}
+
+double Normalised(double a) {
+    if (a >= 360) a -= 360;
+    else if (a < 0) a += 360;
+    return a;
+}
+
+/* The turned box of the angle: the window's offsets and size. */
+void Turned(double theta, int32_t wSpan, int32_t hSpan, int32_t* c0, int32_t* d0, int32_t* dw, int32_t* dh) {
+    const double c = std::cos(theta), s = std::sin(theta);
+    int32_t C[4] = {0, int32_t(c * wSpan), int32_t(s * hSpan), int32_t(c * wSpan + s * hSpan)};
+    int32_t D[4] = {0, int32_t(-s * wSpan), int32_t(c * hSpan), int32_t(-s * wSpan + c * hSpan)};
+    CDFCMinToFront(C);
+    CDFCMinToFront(D);
+    *c0 = C[0], *d0 = D[0];
+    *dw = std::max({C[1], C[2], C[3]}) - C[0] + 1;
+    *dh = std::max({D[1], D[2], D[3]}) - D[0] + 1;
+}
+
+/* The first line from `start` stepping by `step` whose count is above the
+ * limit with nine quieter lines beyond it inside the room; `none` if none. */
+int32_t Bound(const std::vector<int32_t>& counts, int32_t start, int32_t step, int32_t limit, int32_t none) {
+    const int32_t n = int32_t(counts.size());
+    for (int32_t i = start; i >= 0 && i < n; i += step) {
+        if (counts[size_t(i)] <= limit || (step < 0 ? i <= 9 : i >= n - 11)) continue;
+        bool quiet = true;
+        for (int32_t k = 1; k <= 9 && quiet; ++k) quiet = counts[size_t(i + step * k)] < limit;
+        if (quiet) return i;
+    }
+    return none;
+}
+
+}  // namespace
+
+int32_t CropDeskewForCameraFindArea2(const uint8_t* source, int32_t iW, int32_t iH, uint16_t usR,
+                                     uint8_t** ucppDesImg, int32_t* dwpDesW, int32_t* dwpDesH, NIDATA* data,
+                                     int32_t /*reserved*/) {
+    MDBG(1, "", "", "[%s:%d] %s in: \n", kSrc, __LINE__, kSrc);
+    uint64_t stage = 0, total = 0;
+    MGetTickCount(&stage);
+    MGetTickCount(&total);
+    if (iW == 0 || iH == 0) {
+        MDBG(1, "", "", "[%s:%d] %s out(W or H value Error!): \n", kSrc, __LINE__, kSrc);
+        return kCDFCNullResult;
+    }
+    MDBG(1, "", "", "[%s:%d] iH=%d iW=%d usR=%d \n", kSrc, __LINE__, iH, iW, usR);
+    const uint8_t bits = data->InImage.BitsPerPixel;
+    const bool colour = (data->InImage.ScanMode & 0x7f) == 4;
+    /* The orientation analysis reads the pixels as ScanMode says: it must
+     * agree with the depth, or the source would be read past its end. */
+    if (iW < 0 || iH < 0 || !source || !ucppDesImg || (bits != 8 && bits != 24) || (bits == 24) != colour) {
+        MDBG(1, "", "", "\n<=Out %s <CropDeskewForCamera>(Input mode is not support!)\n[%s:%d]  \n", kName, kSrc,
+             __LINE__);
+        return kCDFCUnsupported;
+    }
+    double degree = 0.0;
+    int32_t status = AOP_Main(source, iW, iH, usR, colour ? 4 : 2, iW / 8, 0, 1, AOArea{0, 0, iW - 1, iH - 1},
+                              AOArea{0, 0, 0, 0}, &degree);
+    MDBG(1, "", "", "[%s:%d] AODegree=%d \n", kSrc, __LINE__, int(degree));
+    if (degree == -1.0) degree = 0.0;
+    if (status != 0) {
+        MDBG(1, "", "", "[%s:%d] %s out(AOP_Main fail! Error:%d): \n", kSrc, __LINE__, kSrc, status);
+        return status;
+    }
+    MDBG(kTiming, "", "", "[%s:%d] Time[AOP_Main]= %ld ms \n", kSrc, __LINE__, Elapsed(stage));
+    MGetTickCount(&stage);
+
+    const int32_t ratio = CDFCFindArea2Ratio(iW, iH), w = iW / ratio, h = iH / ratio;
+    MDBG(1, "", "", "[%s:%d] ScaleRatio=%d \n i50dpiW=%d\n i50dpiH=%d\n", kSrc, __LINE__, ratio, w, h);
+    uint8_t *gray = nullptr, *colourImg = nullptr, *full = nullptr, *bw = nullptr, *temp = nullptr, *rot = nullptr,
+            *work = nullptr;
+    auto release = [&](int32_t code) {
+        for (uint8_t** p : {&gray, &colourImg, &full, &bw, &temp, &rot, &work}) ImvaFreeBytes(p);
+        return code;
+    };
+    auto lowMemory = [&](const char* what) {
+        MDBG(1, "", "", "\n<=Out %s <CropDeskewForCamera>(Low memory!%s)\n[%s:%d]  \n", kName, what, kSrc, __LINE__);
+        return release(kCDFCNoMemory);
+    };
+    auto failed = [&](const char* what, int32_t code) {
+        MDBG(1, "", "", "[%s:%d] %s out(%s fail! Error:%d): \n", kSrc, __LINE__, kSrc, what, code);
+        return release(code);
+    };
+    const uint32_t pixels = uint32_t(w) * uint32_t(h);
+    if (!ImvaAllocBytes(pixels, &gray)) return lowMemory("-Allocate(ucp50dpiGrayImg) fail!");
+    if (!colour) {
+        status = ImvaScaleImage(source, uint32_t(iW), iH, iW, 2, &gray, uint32_t(w), h, w, 2, 8, kScaleBilinear);
+        if (status != 0) return failed("ImvaScaling", status);
+    } else {
+        if (!ImvaAllocBytes(3 * pixels, &colourImg)) return lowMemory("-Allocate(ucp50dpiColorImg) fail!");
+        status = ImvaScaleImage(source, uint32_t(iW), iH, 3 * iW, 4, &colourImg, uint32_t(w), h, 3 * w, 4, 24,
+                                kScaleBilinear);
+        if (status != 0) return failed("ImvaScaling", status);
+        MDBG_IMG(0, colourImg, w, h, 3 * w, 4, usR, usR, "CropDeskewCamera_50dpi_Scaling_Raw.tif");
+        data->InImage.Pixel = uint32_t(w), data->InImage.Line = uint32_t(h);
+        status = CDFCColor2Gray(gray, colourImg, 1, 0, 0, data);
+        data->InImage.Pixel = uint32_t(iW), data->InImage.Line = uint32_t(iH);
+        if (status != 0) return failed("CDFCColor2Gray", status);
+        ImvaFreeBytes(&colourImg);
+    }
+    MDBG_IMG(0, gray, w, h, w, 2, usR, usR, "CropDeskewCamera_50dpi_Raw.tif");
+    if (!ImvaAllocBytes(pixels, &full)) return lowMemory("-Allocate(ucp50dpiColorImg) fail!");
+
+    int32_t hist[256] = {}, fallbackPeak = 0, fallbackCount = 0;
+    for (uint32_t i = 0; i < pixels; ++i) ++hist[gray[i]];
+    ImvaSmoothHistogram(hist);
+    ImvaSmoothHistogram(hist);
+    CDFCImagePeak(hist, &fallbackPeak, &fallbackCount);
+
+    std::vector<int32_t> rows(static_cast<size_t>(h)), cols(static_cast<size_t>(w));
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) {
+            const bool bright = gray[int64_t(y) * w + x] >= 90;
+            full[int64_t(y) * w + x] = bright ? 255 : 0;
+            rows[size_t(y)] += bright, cols[size_t(x)] += bright;
+        }
+    MDBG_IMG(0, full, w, h, w, 2, usR, usR, "CropDeskewCamera_ucp50dpiBWFULLImg.tif");
+    int32_t box[4];
+    CDFCPageBox(rows.data(), h, cols.data(), w, box);
+    const int32_t left = box[0], top = box[1], right = box[2], bottom = box[3];
+    const int32_t boxW = right - left + 1, boxH = bottom - top + 1;
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x)
+            if (x < left || x > right || y < top || y > bottom) full[int64_t(y) * w + x] = 0;
+    MDBG_IMG(0, full, w, h, w, 2, usR, usR, "CropDeskewCamera_ucp50dpiBWFULLImg_Filled.tif");
+
+    /* The gray level of the box's centre, and the threshold from it. */
+    int32_t x0 = left + 3 * (boxW / 8), x1 = left + 5 * (boxW / 8) - 1;
+    int32_t y0 = top + 3 * (boxH / 8), y1 = top + 5 * (boxH / 8) - 1;
+    if (left == 0 && top == 0 && right == w - 1 && bottom == h - 1) x0 = 10, x1 = w - 12, y0 = 10, y1 = h - 12;
+    std::fill(hist, hist + 256, 0);
+    for (int32_t y = std::max(y0, 0); y <= y1 && y < h; ++y)
+        for (int32_t x = std::max(x0, 0); x <= x1 && x < w; ++x) ++hist[gray[int64_t(y) * w + x]];
+    const int32_t q = *std::max_element(hist, hist + 256) >> 2;
+    ImvaSmoothHistogram(hist);
+    ImvaSmoothHistogram(hist);
+    int32_t peak = 0, peakCount = 0;
+    CDFCBoxPeak(hist, q, fallbackPeak, fallbackCount, &peak, &peakCount);
+    const int32_t threshold = CDFCBoxThreshold(hist, peak, peakCount);
+    MDBG(1, "", "", "[%s:%d] peak=%d threshold=%d \n", kSrc, __LINE__, peak, threshold);
+
+    const uint32_t boxPixels = uint32_t(boxW) * uint32_t(boxH);
+    if (!ImvaAllocBytes(boxPixels, &bw) || !ImvaAllocBytes(boxPixels, &temp)) return lowMemory("");
+    for (int32_t y = 0; y < boxH; ++y)
+        for (int32_t x = 0; x < boxW; ++x)
+            bw[int64_t(y) * boxW + x] = gray[int64_t(top + y) * w + left + x] > threshold ? 255 : 0;
+    std::memcpy(temp, bw, boxPixels);
+    MDBG_IMG(0, bw, boxW, boxH, boxW, 2, usR, usR, "CropDeskewForCamera_ucp50dpiBWImg.tif");
+    MDBG_IMG(0, temp, boxW, boxH, boxW, 2, usR, usR, "CropDeskewForCamera_ucpTempImage.tif");
+    MDBG_IMG(0, bw, boxW, boxH, boxW, 2, usR, usR, "CropDeskewForCamera_ucp50dpiBWImg_Erosion_Dilation.tif");
+    ImvaFreeBytes(&gray);
+    MDBG(kTiming, "", "", "[%s:%d] Time[Preprocess]= %ld ms \n", kSrc, __LINE__, Elapsed(stage));
+    MGetTickCount(&stage);
+
+    /* One rotation image and profile serve every angle: the largest. */
+    double offsets[49];
+    CDFCSkewOffsets(offsets);
+    int64_t largest = 1;
+    int32_t tallest = 1;
+    for (const double d : offsets) {
+        int32_t c0, d0, dw, dh;
+        Turned(Normalised(degree + d) * kRadians, right - left, bottom - top, &c0, &d0, &dw, &dh);
+        largest = std::max(largest, int64_t(dw) * dh);
+        tallest = std::max(tallest, dh);
+    }
+    if (largest > UINT32_MAX || !ImvaAllocBytes(uint32_t(largest), &rot)) return lowMemory("");
+    std::vector<int32_t> dark(static_cast<size_t>(tallest), 0);
+    CDFCSkewState search;
+    int32_t finalW = 0, finalH = 0, zeroW = 0, zeroH = 0;
+    for (const double d : offsets) {
+        int32_t c0, d0, dw, dh;
+        const double theta = Normalised(degree + d) * kRadians;
+        Turned(theta, right - left, bottom - top, &c0, &d0, &dw, &dh);
+        MDBG(1, "", "", "[%s:%d] i50dpi_deskew_W=%d\n i50dpi_deskew_H=%d\n", kSrc, __LINE__, dw, dh);
+        std::memset(rot, 0, size_t(largest));
+        CDFCDeskewOnly(bw, boxW, boxH, 0, 0, dw, dh, theta, rot, 1, c0, d0, data);
+        MDBG_IMG(0, rot, dw, dh, dw, 2, usR, usR, "CropDeskewForCamera_ucp50dpiBWImg_Deskew.tif");
+        for (int32_t y = 0; y < dh; ++y) {
+            const uint8_t* row = rot + int64_t(y) * dw;
+            dark[size_t(y)] = int32_t(std::count_if(row, row + dw, [](uint8_t v) { return v <= 128; }));
+        }
+        const int32_t limit = CDFCBandLimit(dark.data(), dh, &search);
+        const int32_t* b = search.bandWidth;
+        MDBG(1, "", "",
+             "[%s:%d]\n d=%f : \n limit=%d \n band_width[0]=%d\n band_width[1]=%d\n band_width[2]=%d\n "
+             "band_width[3]=%d\n band_width[4]=%d\n band_width[5]=%d\n ProjectToVer_Hist_max_Black=%d\n",
+             kSrc, __LINE__, d, limit, b[0], b[1], b[2], b[3], b[4], b[5], search.maxDark);
+        MDBG(1, "", "", "[%s:%d]\n band_width_5_8=%d\n band_width_6_8=%d\n band_width_7_8=%d\n ", kSrc, __LINE__,
+             search.n5, search.n6, search.n7);
+        if (d == 0.0) zeroW = dw, zeroH = dh;
+        if (limit < search.tempMax || (limit == search.tempMax && std::fabs(d) < std::fabs(search.tempD))) {
+            search.tempMax = limit, search.tempD = d;
+            finalW = dw, finalH = dh;
+        }
+    }
+    MDBG(1, "", "",
+         "[%s:%d] \n tempMax=%d :\n temp_d=%f\n i50dpi_deskew_H_final=%d\n i50dpi_deskew_W_final=%d\n "
+         "i50dpi_deskew_H_AngleZero=%d\n i50dpi_deskew_W_AngleZero=%d\n",
+         kSrc, __LINE__, search.tempMax, search.tempD, finalH, finalW, zeroH, zeroW);
+    ImvaFreeBytes(&full);
+    ImvaFreeBytes(&bw);
+    MDBG(kTiming, "", "", "[%s:%d] Time[Project]= %ld ms \n", kSrc, __LINE__, Elapsed(stage));
+    MGetTickCount(&stage);
+    std::memset(rot, 0, size_t(largest));
+
+    /* The bounds of the page at the chosen angle. */
+    const double theta = Normalised(degree + search.tempD) * kRadians;
+    const double c = std::cos(theta), s = std::sin(theta);
+    int32_t A[4] = {int32_t(c * left + s * top), int32_t(c * right + s * top), int32_t(c * left + s * bottom),
+                    int32_t(c * right + s * bottom)};
+    int32_t B[4] = {int32_t(c * top - s * left), int32_t(c * top - s * right), int32_t(c * bottom - s * left),
+                    int32_t(c * bottom - s * right)};
+    CDFCMinToFront(A);
+    CDFCMinToFront(B);
+    int32_t c0, d0, dw, dh;
+    Turned(theta, right - left, bottom - top, &c0, &d0, &dw, &dh);
+    MDBG(1, "", "", "[%s:%d] i50dpi_deskew_W=%d\n i50dpi_deskew_H=%d\n", kSrc, __LINE__, dw, dh);
+    CDFCDeskewOnly(temp, boxW, boxH, 0, 0, dw, dh, theta, rot, 1, c0, d0, data);
+    MDBG_IMG(0, rot, dw, dh, dw, 2, usR, usR, "CropDeskewForCamera_ucpTempImage_Deskew.tif");
+    std::vector<int32_t> whiteRows(static_cast<size_t>(dh)), whiteCols(static_cast<size_t>(dw));
+    for (int32_t y = 0; y < dh; ++y)
+        for (int32_t x = 0; x < dw; ++x)
+            if (rot[int64_t(y) * dw + x] == 255) ++whiteRows[size_t(y)], ++whiteCols[size_t(x)];
+    int32_t MR = 0, MC = 0;
+    for (int32_t y = dh / 4 + 1; y < 3 * (dh / 4); ++y) MR = std::max(MR, whiteRows[size_t(y)]);
+    for (int32_t x = dw / 4 + 1; x < 3 * (dw / 4); ++x) MC = std::max(MC, whiteCols[size_t(x)]);
+    int32_t upper = 0, lower = dh - 1, leftB = 0, rightB = dw - 1;
+    if (data->OutImage.AutoCrop != 0 || data->OutImage.Rotate == 0) {
+        const int32_t TR = int32_t(MR * 0.06), TC = int32_t(MC * 0.06);
+        upper = Bound(whiteRows, 3 * (dh / 8), -1, TR, 0);
+        lower = Bound(whiteRows, 5 * (dh / 8), 1, TR, dh - 1);
+        leftB = Bound(whiteCols, 3 * (dw / 8), -1, TC, 0);
+        rightB = Bound(whiteCols, 5 * (dw / 8), 1, TC, dw - 1);
+        if (lower <= upper) upper = 0, lower = dh - 1;
+        if (rightB <= leftB) leftB = 0, rightB = dw - 1;
+    }
+    int32_t width = ratio * (rightB - leftB + 1), height = ratio * (lower - upper + 1);
+    const int32_t shiftX = ratio * (leftB + A[0]), shiftY = ratio * (upper + B[0]);
+    if (std::fabs(search.tempD) < 0.1 && std::abs(width - iW) <= 9 && std::abs(height - iH) <= 9)
+        width = iW, height = iH;
+    *dwpDesW = width, *dwpDesH = height;
+    MDBG(1, "", "",
+         "[%s:%d] UpperBound=%d\n LowerBound=%d\n LeftBound=%d\n RightBound=%d\n *dwpDesW=%d\n *dwpDesH=%d\n "
+         "shift_x=%d\n shift_y=%d\n",
+         kSrc, __LINE__, upper, lower, leftB, rightB, width, height, shiftX, shiftY);
+    ImvaFreeBytes(&temp);
+    ImvaFreeBytes(&rot);
+
+    /* The page cut out of the full photograph, then trimmed. */
+    data->OutImage.OutMode = data->InImage.ScanMode;
+    const int32_t channels = colour ? 3 : 1;
+    const uint64_t bytes = uint64_t(channels) * uint64_t(width) * uint64_t(height);
+    if (bytes == 0 || bytes > UINT32_MAX || !ImvaAllocBytes(uint32_t(bytes), &work)) return lowMemory("");
+    if (*ucppDesImg) {
+        FreeMemoryBlock(*ucppDesImg);
+        *ucppDesImg = nullptr;
+    }
+    if (!ImvaAllocBytes(uint32_t(bytes), ucppDesImg)) return lowMemory("");
+    std::memset(*ucppDesImg, 255, size_t(bytes));
+    CDFCDeskewOnly(source, iW, iH, 0, 0, width, height, theta, work, channels, shiftX, shiftY, data);
+    data->OutImage.ImageWidth = uint32_t(width), data->OutImage.ImageHeight = uint32_t(height);
+    MDBG_IMG(0, work, width, height, channels * width, channels + 1, usR, usR,
+             "CropDeskewForCamera_ucppDesImg_Crop.tif");
+    data->InImage.Line = uint32_t(height), data->InImage.Pixel = uint32_t(width);
+    data->InImage.BytesPerLine = uint32_t(channels * width);
+    status = CDFCFillEdge(work, width, height, usR, *ucppDesImg, bytes, dwpDesW, dwpDesH, data);
+    if (status != 0) {
+        ImvaFreeBytes(ucppDesImg);
+        return release(status);
+    }
+    data->OutImage.ImageWidth = uint32_t(*dwpDesW), data->OutImage.ImageHeight = uint32_t(*dwpDesH);
+    data->OutImage.OutMode = data->InImage.ScanMode;
+    MDBG_IMG(0, *ucppDesImg, *dwpDesW, *dwpDesH, channels * *dwpDesW, channels + 1, usR, usR,
+             "CropDeskewForCamera_ucppDesImg.tif");
+    release(0);
+    MDBG(kTiming, "", "", "[%s:%d] Time[Rotate]= %ld ms \n", kSrc, __LINE__, Elapsed(stage));
+    MDBG(kTiming, "", "", "[%s:%d] Time[Total]= %ld ms \n", kSrc, __LINE__, Elapsed(total));
+    MDBG(1, "", "", "[%s:%d] %s out(Success): \n", kSrc, __LINE__, kSrc);
+    return 0;
+}
+
+}  // namespace imva
