@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "../../CharacterErrorRate.h"
 #include "BenchPages.h"
 #include "ImvaMemory.h"
 #include "ImvaProduct.h"
@@ -45,29 +46,6 @@ const Form& TheForm() {
     return f;
 }
 
-std::u32string Letters(const std::string& s) {
-    std::u32string out;
-    for (unsigned char c : s)
-        if (c > ' ') out.push_back(c);
-    return out;
-}
-
-double CharacterErrorRate(const std::string& truth, const std::string& read) {
-    const std::u32string a = Letters(truth), b = Letters(read);
-    std::vector<size_t> row(b.size() + 1);
-    for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
-    for (size_t i = 1; i <= a.size(); ++i) {
-        size_t diag = row[0];
-        row[0] = i;
-        for (size_t j = 1; j <= b.size(); ++j) {
-            const size_t up = row[j];
-            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diag + (a[i - 1] != b[j - 1])});
-            diag = up;
-        }
-    }
-    return a.empty() ? 0.0 : double(row[b.size()]) / double(a.size());
-}
-
 double Cer(const std::vector<uint8_t>& gray, int w, int h) {
     tesseract::TessBaseAPI api;
     if (api.Init(nullptr, "eng") != 0) return -1;
@@ -76,7 +54,7 @@ double Cer(const std::vector<uint8_t>& gray, int w, int h) {
     api.SetSourceResolution(300);
     std::unique_ptr<char[]> text(api.GetUTF8Text());
     api.End();
-    return CharacterErrorRate(colourbench::Truth(), text ? text.get() : "");
+    return benchtext::CharacterErrorRate(colourbench::Truth(), text ? text.get() : "");
 }
 
 void Score(benchmark::State& state, const std::vector<uint8_t>& gray) {

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "../../CharacterErrorRate.h"
 #include "ImvaMemory.h"
 #include "Imvara.h"
 #include "RuledForm.h"
@@ -54,35 +55,6 @@ std::vector<uint8_t> Bits(const cv::Mat& gray, uint32_t bpl) {
     return b;
 }
 
-std::u32string Letters(const std::string& s) {
-    std::u32string out;
-    for (size_t i = 0; i < s.size();) {
-        const uint8_t c = uint8_t(s[i]);
-        const int n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-        char32_t cp = n == 1 ? c : c & (0xFF >> (n + 1));
-        for (int k = 1; k < n && i + k < s.size(); ++k) cp = (cp << 6) | (uint8_t(s[i + k]) & 0x3F);
-        i += size_t(n);
-        if (cp != ' ' && cp != '\n' && cp != '\t' && cp != '\r') out.push_back(cp);
-    }
-    return out;
-}
-
-double ErrorRate(const std::string& truth, const std::string& read) {
-    const std::u32string a = Letters(truth), b = Letters(read);
-    std::vector<size_t> row(b.size() + 1);
-    for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
-    for (size_t i = 1; i <= a.size(); ++i) {
-        size_t diag = row[0];
-        row[0] = i;
-        for (size_t j = 1; j <= b.size(); ++j) {
-            const size_t up = row[j];
-            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diag + (a[i - 1] != b[j - 1])});
-            diag = up;
-        }
-    }
-    return a.empty() ? 0.0 : double(row[b.size()]) / double(a.size());
-}
-
 double Ocr(const RuledForm& f, const uint8_t* bits, uint32_t bpl) {
     const cv::Mat g = Gray(f, bits, bpl);
     tesseract::TessBaseAPI api;
@@ -94,7 +66,7 @@ double Ocr(const RuledForm& f, const uint8_t* bits, uint32_t bpl) {
     api.End();
     std::string truth;
     for (const auto& l : f.lines) truth += l + "\n";
-    return ErrorRate(truth, text ? text.get() : "");
+    return benchtext::CharacterErrorRate(truth, text ? text.get() : "");
 }
 
 void Judge(benchmark::State& state, const RuledForm& f, const uint8_t* out) {

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "../../CharacterErrorRate.h"
 #include "ImvaMemory.h"
 #include "Imvara.h"
 
@@ -156,35 +157,6 @@ using Method = cv::Mat (*)(const cv::Mat&);
 const std::map<std::string, Method> kMethods = {
     {"dynamic", Dynamic}, {"region", Region}, {"otsu", Otsu}, {"adaptive", Adaptive}, {"sauvola", Sauvola}};
 
-std::u32string Codepoints(const std::string& s) {
-    std::u32string out;
-    for (size_t i = 0; i < s.size();) {
-        const uint8_t c = uint8_t(s[i]);
-        const int n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-        char32_t cp = n == 1 ? c : c & (0xFF >> (n + 1));
-        for (int k = 1; k < n && i + k < s.size(); ++k) cp = (cp << 6) | (uint8_t(s[i + k]) & 0x3F);
-        i += size_t(n);
-        if (cp != ' ' && cp != '\n' && cp != '\t' && cp != '\r') out.push_back(cp);
-    }
-    return out;
-}
-
-double CharacterErrorRate(const std::string& truth, const std::string& read) {
-    const std::u32string a = Codepoints(truth), b = Codepoints(read);
-    std::vector<size_t> row(b.size() + 1);
-    for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
-    for (size_t i = 1; i <= a.size(); ++i) {
-        size_t diag = row[0];
-        row[0] = i;
-        for (size_t j = 1; j <= b.size(); ++j) {
-            const size_t up = row[j];
-            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diag + (a[i - 1] != b[j - 1])});
-            diag = up;
-        }
-    }
-    return a.empty() ? 0.0 : double(row[b.size()]) / double(a.size());
-}
-
 double Ocr(const cv::Mat& bw, const Text& t) {
     tesseract::TessBaseAPI api;
     if (api.Init(nullptr, t.language) != 0) return -1;
@@ -193,7 +165,7 @@ double Ocr(const cv::Mat& bw, const Text& t) {
     api.SetSourceResolution(300);
     std::unique_ptr<char[]> text(api.GetUTF8Text());
     api.End();
-    return CharacterErrorRate(t.text, text ? text.get() : "");
+    return benchtext::CharacterErrorRate(t.text, text ? text.get() : "");
 }
 
 struct Quality {
