@@ -6,6 +6,7 @@
 #include "ImvaIni.h"
 #include "ImvaMemory.h"
 #include "MRD.h"
+#include "MRDRead.h"
 
 namespace imva {
 namespace {
@@ -83,6 +84,15 @@ void MRDDatabaseRelease() {
     gTried = false;
     MRD_LOG("MRD Terminal finish.\n");
 }
+
+MRDNetwork* const* MRDNetworkTable() {
+    static MRDNetwork* const table[kMRDSlots] = {&gSlots[0],  &gSlots[1],  &gSlots[2],  &gSlots[3],  &gSlots[4],
+                                                 &gSlots[5],  &gSlots[6],  &gSlots[7],  &gSlots[8],  &gSlots[9],
+                                                 &gSlots[10], &gSlots[11], &gSlots[12], &gSlots[13], &gSlots[14]};
+    return gLoaded ? table : nullptr;
+}
+
+MRDNetwork* MRDSingleLetterNetwork() { return gLoaded ? &gSingle[2] : nullptr; }
 
 bool MRDDatabaseLoaded() {
     std::lock_guard<std::mutex> hold(gLock);
