@@ -12,44 +12,6 @@ namespace {
 constexpr uint32_t kLog = 0x80000001;
 #define MRD_LOG(fmt, ...) ::imva::MDBG(kLog, "", "", "[%s:%d] " fmt, "MRDMain", __LINE__, ##__VA_ARGS__)
 
-constexpr uint32_t kClassFiller = 27; /* "<" in the letter alphabet */
-
-/* Reads n positions of a line into results, completing O and 0 when asked. */
-void ReadRun(const uint8_t* grey, int32_t w, int32_t h, MRDLine* line, int start, int n, uint8_t mode,
-             bool completeZero, MRDCharResult* out) {
-    for (int i = 0; i < n; ++i) {
-        MRDReadPosition(grey, w, h, line, start + i, mode, &out[i]);
-        if (completeZero) MRDCompleteZero(&out[i]);
-    }
-}
-
-bool IsSex(const MRDCharResult& r) {
-    return r.cls != 0 && (r.character == '<' || r.character == 'F' || r.character == 'M');
-}
-
-/* Words of the name: a word opens at a readable letter, closes at the next
- * readable "<", and the last one closes at the end of the area. */
-void NameWords(MRDCharResult* name, int length, int32_t* count, MRDNameWord* words) {
-    *count = 0;
-    int open = -1;
-    for (int i = 0; i <= length; ++i) {
-        const bool end = i == length;
-        const bool readable = !end && name[i].confidence != 0;
-        if (open < 0) {
-            if (readable && name[i].cls != kClassFiller) open = i;
-        } else if (end || (readable && name[i].cls == kClassFiller)) {
-            words[(*count)++] = {i - open, &name[open], 0};
-            open = -1;
-        }
-    }
-}
-
-bool AllSingle(const MRDCharResult* r, int n) {
-    for (int i = 0; i < n; ++i)
-        if (!r[i].single) return false;
-    return true;
-}
-
 /* Weighted sum over line-two values with the composite's run of 7, 3, 1 on
  * positions 0-9, 13-19 and 21-42; -1 when a value is missing. */
 int CompositeSum(const int values[43]) {
@@ -76,21 +38,21 @@ int32_t MRDPassportReadCharacters(const uint8_t* grey, int32_t w, int32_t h, MRD
     MRDPassportArea& a = c->passport;
     MRDLine* one = &c->lines[0];
     MRDLine* two = &c->lines[1];
-    ReadRun(grey, w, h, one, 0, 2, kMRDModeLetter, false, a.documentCode.chars);
-    ReadRun(grey, w, h, one, 2, 3, kMRDModeLetter, false, a.issuingState.chars);
-    ReadRun(grey, w, h, one, 5, 39, kMRDModeLetter, false, a.name);
-    ReadRun(grey, w, h, two, 0, 9, kMRDModeAlnum, true, a.documentNumber.chars);
-    ReadRun(grey, w, h, two, 9, 1, kMRDModeDigit, false, &a.documentNumber.chars[9]);
-    ReadRun(grey, w, h, two, 10, 3, kMRDModeLetter, false, a.nationality.chars);
-    ReadRun(grey, w, h, two, 13, 7, kMRDModeDigit, false, a.birthDate.chars);
-    ReadRun(grey, w, h, two, 20, 1, kMRDModeLetter, false, &a.sex);
-    ReadRun(grey, w, h, two, 21, 7, kMRDModeDigit, false, a.expiryDate.chars);
-    ReadRun(grey, w, h, two, 28, 14, kMRDModeAlnum, true, a.personalNumber.chars);
+    MRDReadRun(grey, w, h, one, 0, 2, kMRDModeLetter, false, a.documentCode.chars);
+    MRDReadRun(grey, w, h, one, 2, 3, kMRDModeLetter, false, a.issuingState.chars);
+    MRDReadRun(grey, w, h, one, 5, 39, kMRDModeLetter, false, a.name);
+    MRDReadRun(grey, w, h, two, 0, 9, kMRDModeAlnum, true, a.documentNumber.chars);
+    MRDReadRun(grey, w, h, two, 9, 1, kMRDModeDigit, false, &a.documentNumber.chars[9]);
+    MRDReadRun(grey, w, h, two, 10, 3, kMRDModeLetter, false, a.nationality.chars);
+    MRDReadRun(grey, w, h, two, 13, 7, kMRDModeDigit, false, a.birthDate.chars);
+    MRDReadRun(grey, w, h, two, 20, 1, kMRDModeLetter, false, &a.sex);
+    MRDReadRun(grey, w, h, two, 21, 7, kMRDModeDigit, false, a.expiryDate.chars);
+    MRDReadRun(grey, w, h, two, 28, 14, kMRDModeAlnum, true, a.personalNumber.chars);
     MRDCharResult& check = a.personalNumber.chars[14];
-    ReadRun(grey, w, h, two, 42, 1, kMRDModeDigit, false, &check);
-    ReadRun(grey, w, h, two, 43, 1, kMRDModeDigit, false, &a.composite);
-    NameWords(a.name, 39, &a.nameWordCount, a.nameWords);
-    a.sex.single = IsSex(a.sex);
+    MRDReadRun(grey, w, h, two, 42, 1, kMRDModeDigit, false, &check);
+    MRDReadRun(grey, w, h, two, 43, 1, kMRDModeDigit, false, &a.composite);
+    MRDFindNameWords(a.name, 39, &a.nameWordCount, a.nameWords);
+    a.sex.single = MRDIsSex(a.sex);
     if (check.cls == 0) {
         /* An empty personal number often ends in "<" where a digit is due:
            the single letter network decides. */
@@ -98,7 +60,7 @@ int32_t MRDPassportReadCharacters(const uint8_t* grey, int32_t w, int32_t h, MRD
         MRDReadPosition(grey, w, h, two, 42, kMRDModeSingle, &letter);
         memset(&check, 0, sizeof check);
         check.candCount = 1;
-        if (letter.confidence != 0 && letter.cls == kClassFiller) {
+        if (letter.confidence != 0 && letter.cls == kMRDClassFiller) {
             check.character = '<';
             check.cls = 11;
             check.confidence = letter.confidence;
@@ -120,14 +82,14 @@ int32_t MRDPassportCheckFields(const uint8_t*, int32_t, int32_t, MRDContext* c) 
     a.issuingState.certain = MRDCountryChecks(a.issuingState.chars);
     a.nameValid = 1;
     for (int32_t i = 0; i < a.nameWordCount; ++i) {
-        a.nameWords[i].valid = AllSingle(a.nameWords[i].first, a.nameWords[i].count);
+        a.nameWords[i].valid = MRDAllSingle(a.nameWords[i].first, a.nameWords[i].count);
         if (!a.nameWords[i].valid) a.nameValid = 0;
     }
     a.documentNumber.certain = MRDFieldChecks(a.documentNumber.chars, 9, a.documentNumber.chars[9]);
     a.nationality.certain = MRDCountryChecks(a.nationality.chars);
     a.birthDate.certain = MRDFieldChecks(a.birthDate.chars, 6, a.birthDate.chars[6]);
     a.expiryDate.certain = MRDFieldChecks(a.expiryDate.chars, 6, a.expiryDate.chars[6]);
-    a.sexCertain = a.sex.single && IsSex(a.sex);
+    a.sexCertain = a.sex.single && MRDIsSex(a.sex);
     const MRDCharResult* pn = a.personalNumber.chars;
     bool empty = pn[14].character == '<';
     for (int i = 0; i < 14 && empty; ++i) empty = pn[i].character == '<';

@@ -64,6 +64,39 @@ void MRDReadPosition(const uint8_t* grey, int32_t width, int32_t height, MRDLine
     if (position < kMRDLineChars) line->chars[position] = char(out->character);
 }
 
+void MRDReadRun(const uint8_t* grey, int32_t w, int32_t h, MRDLine* line, int start, int n, uint8_t mode,
+                bool completeZero, MRDCharResult* out) {
+    for (int i = 0; i < n; ++i) {
+        MRDReadPosition(grey, w, h, line, start + i, mode, &out[i]);
+        if (completeZero) MRDCompleteZero(&out[i]);
+    }
+}
+
+void MRDFindNameWords(MRDCharResult* name, int length, int32_t* count, MRDNameWord* words) {
+    *count = 0;
+    int open = -1;
+    for (int i = 0; i <= length; ++i) {
+        const bool end = i == length;
+        const bool readable = !end && name[i].confidence != 0;
+        if (open < 0) {
+            if (readable && name[i].cls != kMRDClassFiller) open = i;
+        } else if (end || (readable && name[i].cls == kMRDClassFiller)) {
+            words[(*count)++] = {i - open, &name[open], 0};
+            open = -1;
+        }
+    }
+}
+
+bool MRDIsSex(const MRDCharResult& r) {
+    return r.cls != 0 && (r.character == '<' || r.character == 'F' || r.character == 'M');
+}
+
+bool MRDAllSingle(const MRDCharResult* r, int n) {
+    for (int i = 0; i < n; ++i)
+        if (!r[i].single) return false;
+    return true;
+}
+
 void MRDCompleteZero(MRDCharResult* r) {
     bool hasO = false, has0 = false;
     uint32_t votes = 0;
@@ -224,6 +257,29 @@ int32_t MRDSearchCountry(MRDFieldRead* f) {
     f->cells = cells;
     f->candidateCount = found;
     f->singleCandidate = found == 1;
+    return 0;
+}
+
+int32_t MRDEnumerateCombinations(MRDFieldRead* f, int n) {
+    if (f->certain || f->singleCandidate) return 0;
+    const uint64_t total = Combinations(*f, n);
+    if (total <= 1) return 0;
+    auto* cells = static_cast<MRDCandidateCell*>(
+        AllocateMemory(nullptr, uint32_t(total * n * sizeof(MRDCandidateCell)), kAllocZero));
+    if (!cells) return -4001;
+    for (uint64_t k = 0; k < total; ++k) {
+        uint64_t stride = 1;
+        for (int j = 0; j < n; ++j) {
+            const MRDCharResult& r = f->chars[j];
+            const uint32_t c = r.candCount < kMRDCandidates ? r.candCount : kMRDCandidates;
+            const uint32_t pick = uint32_t((k / stride) % c);
+            cells[k * n + j] = {r.candChars[pick], r.candClasses[pick], r.candShares[pick]};
+            stride *= c;
+        }
+    }
+    FreeMemoryBlock(f->cells);
+    f->cells = cells;
+    f->candidateCount = int32_t(total);
     return 0;
 }
 

@@ -10,6 +10,7 @@
 
 namespace imva {
 
+constexpr uint32_t kMRDClassFiller = 27; /* "<" in the letter alphabet */
 constexpr uint8_t kMRDModeSingle = 1, kMRDModeAlnum = 3, kMRDModeDigit = 4, kMRDModeLetter = 5;
 
 /* The loaded database's slot table and the single letter network (null
@@ -21,6 +22,19 @@ MRDNetwork* MRDSingleLetterNetwork();
  * character. A missing box reads as class 0. */
 void MRDReadPosition(const uint8_t* grey, int32_t width, int32_t height, MRDLine* line, int position, uint8_t mode,
                      MRDCharResult* out);
+/* Reads n positions of a line from start, completing O and 0 when asked. */
+void MRDReadRun(const uint8_t* grey, int32_t width, int32_t height, MRDLine* line, int start, int n, uint8_t mode,
+                bool completeZero, MRDCharResult* out);
+/* The words of a name: a word opens at a readable letter, closes at the
+ * next readable "<", and the last one closes at the end of the area. */
+void MRDFindNameWords(MRDCharResult* name, int length, int32_t* count, MRDNameWord* words);
+/* A readable "<", "F" or "M". */
+bool MRDIsSex(const MRDCharResult& r);
+bool MRDAllSingle(const MRDCharResult* results, int n);
+/* Makes every combination of the field's candidates (first position
+ * fastest) its candidate strings; skipped as the searches are. */
+int32_t MRDEnumerateCombinations(MRDFieldRead* field, int n);
+
 /* Adds the missing one of "O" and "0" with one vote and recomputes the shares. */
 void MRDCompleteZero(MRDCharResult* r);
 

@@ -16,6 +16,7 @@
 #include "MRDContext.h"
 #include "MRDPassport.h"
 #include "MRDRead.h"
+#include "MRDVisa.h"
 
 using namespace imva;
 
@@ -57,22 +58,34 @@ TEST(MRDCompleteZero, OReadByAllFiveGetsZeroWithOneVote) {
     EXPECT_EQ(s.candCount, 1u);
 }
 
+TEST(MRDCardComposite, SumCoversTheDocumentNumberOfTheFirstLine) {
+    /* The ICAO specimen card: composite 6 over both lines; a changed
+       document number changes the sum. */
+    const char* one = "I<UTOD231458907<<<<<<<<<<<<<<<";
+    const char* two = "7408122F1204159UTO<<<<<<<<<<<6";
+    const char* other = "I<UTOD231458917<<<<<<<<<<<<<<<";
+    EXPECT_EQ(MRDCardCompositeSum(reinterpret_cast<const uint8_t*>(one), reinterpret_cast<const uint8_t*>(two)), 6);
+    EXPECT_NE(MRDCardCompositeSum(reinterpret_cast<const uint8_t*>(other), reinterpret_cast<const uint8_t*>(two)), 6);
+}
+
 #ifdef MRD_DATABASE_PATH
 
 /* A zone window of two rendered lines with the boxes of their characters. */
 struct Zone {
     int w = 0, h = 200;
     std::vector<uint8_t> grey;
-    std::vector<MRDCharBox> boxes[2];
+    std::vector<MRDCharBox> boxes[3];
+    int lines = 0;
 };
 
-Zone Render(FT_Face face, const std::string lines[2], int pixels, int pitch, uint32_t seed) {
+Zone Render(FT_Face face, const std::vector<std::string>& lines, int pixels, int pitch, uint32_t seed) {
     Zone z;
+    z.lines = int(lines.size());
     z.w = pitch * 44 + 40;
     z.grey.assign(size_t(z.w) * z.h, 235);
     FT_Set_Pixel_Sizes(face, 0, FT_UInt(pixels));
-    for (int l = 0; l < 2; ++l) {
-        const int base = 70 + l * 70;
+    for (int l = 0; l < z.lines; ++l) {
+        const int base = z.lines == 3 ? 50 + l * 60 : 70 + l * 70;
         for (size_t i = 0; i < lines[l].size(); ++i) {
             FT_Load_Char(face, FT_ULong(lines[l][i]), FT_LOAD_RENDER);
             const FT_GlyphSlot g = face->glyph;
@@ -119,18 +132,29 @@ struct Flow {
     int32_t kind = 0, status = 0;
     Flow(Zone& z) {
         MRDContextClear(c.get());
-        for (int l = 0; l < 2; ++l) {
+        for (int l = 0; l < z.lines; ++l) {
             MRDLine& line = c->lines[l];
             line.count = int32_t(z.boxes[l].size());
             line.first = 0, line.last = line.count - 1;
             for (int k = 0; k < line.count && k < kMRDLineChars; ++k) line.order[k] = &z.boxes[l][size_t(k)];
         }
         kind = MRDFormDetection(z.grey.data(), z.w, z.h, c.get());
-        if (kind != kMRDFormPassport) return;
+        if (kind < 0) return;
         c->kind = uint32_t(kind);
-        MRDPassportReadCharacters(z.grey.data(), z.w, z.h, c.get());
-        MRDPassportCheckFields(z.grey.data(), z.w, z.h, c.get());
-        MRDPassportSearchFields(z.grey.data(), z.w, z.h, c.get());
+        const uint8_t* g = z.grey.data();
+        if (kind == kMRDFormPassport) {
+            MRDPassportReadCharacters(g, z.w, z.h, c.get());
+            MRDPassportCheckFields(g, z.w, z.h, c.get());
+            MRDPassportSearchFields(g, z.w, z.h, c.get());
+        } else if (kind == kMRDFormCard) {
+            MRDCardReadCharacters(g, z.w, z.h, c.get());
+            MRDCardCheckFields(g, z.w, z.h, c.get());
+            MRDCardSearchFields(g, z.w, z.h, c.get());
+        } else {
+            MRDVisaReadCharacters(g, z.w, z.h, c.get());
+            MRDVisaCheckFields(g, z.w, z.h, c.get());
+            MRDVisaSearchFields(g, z.w, z.h, c.get());
+        }
         status = MRDInfoTransform(c.get(), &r);
     }
     ~Flow() {
@@ -147,7 +171,7 @@ struct Flow {
 
 TEST(PassportRead, RenderedZoneFillsResult) {
     Reader reader;
-    const std::string lines[2] = {"P<NLDERIKSSON<<ANNA<MARIA<<<<<<<<<<<<<<<<<<<",
+    const std::vector<std::string> lines = {"P<NLDERIKSSON<<ANNA<MARIA<<<<<<<<<<<<<<<<<<<",
                                   "L898902C36NLD7408122F1204159ZE184226B<<<<<10"};
     for (int pixels : {30, 38}) {
         Zone z = Render(reader.face, lines, pixels, pixels * 5 / 6, uint32_t(pixels));
@@ -188,7 +212,7 @@ TEST(PassportRead, WrongCheckDigitsLeaveTheirFieldsOut) {
     Reader reader;
     /* The document number's check digit 5 and the expiry's 8 are wrong: the
        two fields give no item, and no second line satisfies the composite. */
-    const std::string lines[2] = {"P<NLDERIKSSON<<ANNA<MARIA<<<<<<<<<<<<<<<<<<<",
+    const std::vector<std::string> lines = {"P<NLDERIKSSON<<ANNA<MARIA<<<<<<<<<<<<<<<<<<<",
                                   "L898902C35NLD7408122F1204158ZE184226B<<<<<10"};
     Zone z = Render(reader.face, lines, 34, 28, 7);
     Flow run(z);
@@ -215,7 +239,7 @@ TEST(PassportRead, FormDetectionByLetterAndLengths) {
         {std::string("I<NLD") + std::string(25, '<'), std::string(30, '<'), -4002},
     };
     for (const auto& c : cases) {
-        const std::string lines[2] = {c.one, c.two};
+        const std::vector<std::string> lines = {c.one, c.two};
         Zone z = Render(reader.face, lines, 34, 28, 3);
         Flow run(z);
         EXPECT_EQ(run.kind, c.kind) << c.one;
@@ -227,6 +251,46 @@ TEST(PassportRead, FormDetectionByLetterAndLengths) {
         if (c.kind == kMRDFormVisaA) {
             EXPECT_EQ(run.c->visa.optionalLength, 16);
         }
+    }
+}
+
+TEST(VisaCardRead, RenderedZonesFillResult) {
+    Reader reader;
+    {
+        /* MRV-B: 31 name positions, 8 of optional data. */
+        const std::vector<std::string> lines = {"V<NLDERIKSSON<<ANNA<MARIA<<<<<<<<<<<",
+                                                "L8988901C4NLD7408122F9612109ZE184226"};
+        ASSERT_EQ(lines[0].size(), 36u);
+        ASSERT_EQ(lines[1].size(), 36u);
+        Zone z = Render(reader.face, lines, 32, 27, 11);
+        Flow run(z);
+        ASSERT_EQ(run.kind, int32_t(kMRDFormVisaB));
+        EXPECT_EQ(run.Item(5), "NLD");
+        EXPECT_EQ(run.Item(1), "L8988901C");
+        EXPECT_EQ(run.Item(2), "740812");
+        EXPECT_EQ(run.Item(4), "961210");
+        /* optional data: every combination of its candidates, the rendered one among them */
+        bool found = false;
+        for (uint32_t k = 0; k < run.r.Fields[8].Count; ++k) found |= run.Item(8, k) == "ZE184226";
+        EXPECT_TRUE(found);
+        EXPECT_EQ(run.Item(10), "-");
+        const MRDResultItem opt = *static_cast<const MRDResultItem*>(run.r.Fields[8].Entries);
+        EXPECT_EQ(+opt.FieldCode, 208u);
+    }
+    {
+        const std::vector<std::string> lines = {"I<NLDD231458907<<<<<<<<<<<<<<<", "7408122F1204159NLD<<<<<<<<<<<6",
+                                                "ERIKSSON<<ANNA<MARIA<<<<<<<<<<"};
+        Zone z = Render(reader.face, lines, 32, 27, 13);
+        Flow run(z);
+        ASSERT_EQ(run.kind, int32_t(kMRDFormCard));
+        EXPECT_EQ(run.Item(5), "NLD");
+        EXPECT_EQ(run.Item(9), "D23145890");
+        EXPECT_EQ(run.Item(2), "740812");
+        EXPECT_EQ(run.Item(4), "120415");
+        EXPECT_EQ(run.Item(6), "NLD");
+        EXPECT_EQ(run.Item(10), lines[1]);
+        EXPECT_EQ(run.c->card.compositeCertain, 1);
+        EXPECT_EQ(+run.r.Fields[0].Count, 3u);
     }
 }
 
