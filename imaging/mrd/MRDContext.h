@@ -127,6 +127,13 @@ bool MRDInfoSize(MRDContext* context);
  * buffer cannot be allocated (every pair and buffer is then cleared). */
 int32_t MRDInfoTransform(MRDContext* context, MRDResult* result);
 
+/* Reads the zone lines of a context whose boxes are set: the line checks,
+ * the form detection, the readers of the kind and the transform. 0, -4002
+ * (a line missing or no known layout), -4005 (no database) or the
+ * transform's failure. */
+int32_t MRDReadZone(const uint8_t* grey, int32_t width, int32_t height, bool threeLines, MRDContext* context,
+                    MRDResult* result);
+
 /* A name word has at most this many character combinations; beyond it only
  * each character's first candidate is given. */
 constexpr uint64_t kMRDNameCombinationsMax = 4096;

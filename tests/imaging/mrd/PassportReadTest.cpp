@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "ImvaMemory.h"
 #include "MRDContext.h"
 #include "MRDPassport.h"
 #include "MRDRead.h"
@@ -135,27 +136,13 @@ struct Flow {
         for (int l = 0; l < z.lines; ++l) {
             MRDLine& line = c->lines[l];
             line.count = int32_t(z.boxes[l].size());
-            line.first = 0, line.last = line.count - 1;
-            for (int k = 0; k < line.count && k < kMRDLineChars; ++k) line.order[k] = &z.boxes[l][size_t(k)];
+            line.boxes = static_cast<MRDCharBox*>(
+                AllocateMemory(nullptr, uint32_t(line.count * sizeof(MRDCharBox)), kAllocZero));
+            std::copy(z.boxes[l].begin(), z.boxes[l].end(), line.boxes);
+            line.first = line.count ? 0 : -1, line.last = line.count - 1;
         }
-        kind = MRDFormDetection(z.grey.data(), z.w, z.h, c.get());
-        if (kind < 0) return;
-        c->kind = uint32_t(kind);
-        const uint8_t* g = z.grey.data();
-        if (kind == kMRDFormPassport) {
-            MRDPassportReadCharacters(g, z.w, z.h, c.get());
-            MRDPassportCheckFields(g, z.w, z.h, c.get());
-            MRDPassportSearchFields(g, z.w, z.h, c.get());
-        } else if (kind == kMRDFormCard) {
-            MRDCardReadCharacters(g, z.w, z.h, c.get());
-            MRDCardCheckFields(g, z.w, z.h, c.get());
-            MRDCardSearchFields(g, z.w, z.h, c.get());
-        } else {
-            MRDVisaReadCharacters(g, z.w, z.h, c.get());
-            MRDVisaCheckFields(g, z.w, z.h, c.get());
-            MRDVisaSearchFields(g, z.w, z.h, c.get());
-        }
-        status = MRDInfoTransform(c.get(), &r);
+        status = MRDReadZone(z.grey.data(), z.w, z.h, z.lines == 3, c.get(), &r);
+        kind = status == 0 ? int32_t(c->kind) : status;
     }
     ~Flow() {
         MRDFreeMemory(&r);
@@ -237,6 +224,8 @@ TEST(PassportRead, FormDetectionByLetterAndLengths) {
         {std::string("<<NLD") + std::string(39, '<'), std::string(44, '<'), -4002},
         /* a card needs its third line */
         {std::string("I<NLD") + std::string(25, '<'), std::string(30, '<'), -4002},
+        /* a line of no characters */
+        {std::string("P<NLD") + std::string(39, '<'), std::string(), -4002},
     };
     for (const auto& c : cases) {
         const std::vector<std::string> lines = {c.one, c.two};
@@ -251,6 +240,21 @@ TEST(PassportRead, FormDetectionByLetterAndLengths) {
         if (c.kind == kMRDFormVisaA) {
             EXPECT_EQ(run.c->visa.optionalLength, 16);
         }
+    }
+}
+
+TEST(MRDDetection, WithoutZoneLocationEveryPageEndsAtTheFirstLine) {
+    Reader reader;
+    std::vector<uint8_t> page(600 * 400 * 3, 230);
+    const struct { uint8_t mode; uint32_t w, h; } cases[] = {{2, 600, 400}, {4, 600, 400}, {3, 600, 400},
+                                                            {0x82, 600, 400}, {2, 1, 400}};
+    for (const auto& c : cases) {
+        MRDResult r{};
+        MRDDataInitialize(&r);
+        EXPECT_EQ(MRDDetectionMain(page.data(), c.w, c.h, 300, c.mode, &r), -4002) << int(c.mode);
+        EXPECT_EQ(+r.Items, nullptr);
+        EXPECT_EQ(+r.Characters, nullptr);
+        EXPECT_EQ(+r.FormKind, 0u);
     }
 }
 
