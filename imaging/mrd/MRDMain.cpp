@@ -6,6 +6,11 @@
 #include "ImvaIni.h"
 #include "ImvaMemory.h"
 #include "MRD.h"
+#include "MRDContext.h"
+#include "MRDPassport.h"
+#include "MRDRead.h"
+#include "MRDScale.h"
+#include "MRDVisa.h"
 
 namespace imva {
 namespace {
@@ -84,6 +89,15 @@ void MRDDatabaseRelease() {
     MRD_LOG("MRD Terminal finish.\n");
 }
 
+MRDNetwork* const* MRDNetworkTable() {
+    static MRDNetwork* const table[kMRDSlots] = {&gSlots[0],  &gSlots[1],  &gSlots[2],  &gSlots[3],  &gSlots[4],
+                                                 &gSlots[5],  &gSlots[6],  &gSlots[7],  &gSlots[8],  &gSlots[9],
+                                                 &gSlots[10], &gSlots[11], &gSlots[12], &gSlots[13], &gSlots[14]};
+    return gLoaded ? table : nullptr;
+}
+
+MRDNetwork* MRDSingleLetterNetwork() { return gLoaded ? &gSingle[2] : nullptr; }
+
 bool MRDDatabaseLoaded() {
     std::lock_guard<std::mutex> hold(gLock);
     return gLoaded;
@@ -96,8 +110,57 @@ bool MRDDatabasePath(char* path, size_t size) {
     return n > 0 && size_t(n) < size;
 }
 
-int32_t MRDDetectionMain(const uint8_t* /*image*/, uint32_t /*width*/, uint32_t /*height*/, uint16_t /*resolution*/,
-                         uint8_t /*scanMode*/, MRDResult* /*result*/) {
+int32_t MRDReadZone(const uint8_t* grey, int32_t width, int32_t height, bool threeLines, MRDContext* c,
+                    MRDResult* result) {
+    static const char* const kLineFail[3] = {"First", "Second", "Third"};
+    for (int l = 0; l < (threeLines ? 3 : 2); ++l) {
+        MRDLine& line = c->lines[l];
+        if (line.first < 0 || line.last < 0 || line.last < line.first || !line.boxes || line.last >= line.count) {
+            MRD_LOG("MRD %s Line fail.\n", kLineFail[l]);
+            return -4002;
+        }
+        for (int32_t k = 0; k <= line.last - line.first && k < kMRDLineChars; ++k)
+            line.order[k] = &line.boxes[line.first + k];
+    }
+    if (!MRDDatabaseLoaded()) {
+        MRD_LOG("MRD database check fail.\n");
+        return -4005;
+    }
+    MRD_LOG("MRD method Form Detection.\n");
+    const int32_t kind = MRDFormDetection(grey, width, height, c);
+    if (kind < 0) {
+        MRD_LOG("MRD Form detect fail log is %d.\n", kind);
+        return kind;
+    }
+    c->kind = uint32_t(kind);
+    MRD_LOG("MRD method Form Detection is %d.\n", kind);
+    MRD_LOG("MRD method Info detection start.\n");
+    if (kind == int32_t(kMRDFormPassport)) {
+        MRDPassportReadCharacters(grey, width, height, c);
+        MRDPassportCheckFields(grey, width, height, c);
+        MRDPassportSearchFields(grey, width, height, c);
+    } else if (kind == int32_t(kMRDFormCard)) {
+        MRDCardReadCharacters(grey, width, height, c);
+        MRDCardCheckFields(grey, width, height, c);
+        MRDCardSearchFields(grey, width, height, c);
+    } else {
+        MRDVisaReadCharacters(grey, width, height, c);
+        MRDVisaCheckFields(grey, width, height, c);
+        MRDVisaSearchFields(grey, width, height, c);
+    }
+    MRD_LOG("MRD method Info tranform.\n");
+    const int32_t status = MRDInfoTransform(c, result);
+    if (status != 0) {
+        const char type = kind == int32_t(kMRDFormPassport) ? 'P' : kind == int32_t(kMRDFormCard) ? 'C' : 'V';
+        MRD_LOG("MRD %c-type transform data fail log is %d.\n", type, status);
+        return status;
+    }
+    MRD_LOG("MRD method Info detection end.\n");
+    return 0;
+}
+
+int32_t MRDDetectionMain(const uint8_t* image, uint32_t width, uint32_t height, uint16_t resolution,
+                         uint8_t scanMode, MRDResult* result) {
     MRD_LOG("Machine Readable Detection start.\n");
     {
         /* The first detection of the process loads the database from the
@@ -117,11 +180,30 @@ int32_t MRDDetectionMain(const uint8_t* /*image*/, uint32_t /*width*/, uint32_t 
         MRD_LOG("Database load in failed.\n");
         return -4005;
     }
-    /* The zone location and the readers are not part of this build: no
-     * line is found. */
+    /* The context is large (the three reading areas): it lives on the heap. */
+    auto* c = static_cast<MRDContext*>(AllocateMemory(nullptr, sizeof(MRDContext), kAllocZero));
+    if (!c) {
+        MRD_LOG("Error! Allocate memory fail.\n");
+        MRD_LOG("MRD First Line fail.\n");
+        return -4002;
+    }
+    MRDContextClear(c);
     MRD_LOG("MRD method Scale Image.\n");
-    MRD_LOG("MRD First Line fail.\n");
-    return -4002;
+    uint8_t* scaled = nullptr;
+    uint32_t sw = 0, sh = 0;
+    bool threeLines = false;
+    if (MRDScaleImage(image, width, height, resolution, scanMode, &scaled, &sw, &sh) == 0) {
+        threeLines = sw <= 749 && (sh <= 499 || (sw <= 499 && sh <= 749));
+        MRD_LOG("MRD method Preprocess Image.\n");
+        /* The zone location is not part of this build: the lines stay
+         * unfound and the first line check ends the detection. */
+    }
+    const int32_t status = MRDReadZone(nullptr, 0, 0, threeLines, c, result);
+    if (status == 0) MRD_LOG("Machine Readable Detection end.\n");
+    FreeMemoryBlock(scaled);
+    MRDContextFree(c);
+    FreeMemoryBlock(c);
+    return status;
 }
 
 }  // namespace imva
