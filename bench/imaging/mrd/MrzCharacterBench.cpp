@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "../../CharacterErrorRate.h"
 #include "../../PairedRun.h"
 #include "MRDNetwork.h"
 
@@ -58,21 +59,6 @@ Line Render(FT_Face face, const char* text, uint32_t seed) {
     return l;
 }
 
-size_t Distance(const std::string& a, const std::string& b) {
-    std::vector<size_t> row(b.size() + 1);
-    for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
-    for (size_t i = 1; i <= a.size(); ++i) {
-        size_t diag = row[0];
-        row[0] = i;
-        for (size_t j = 1; j <= b.size(); ++j) {
-            const size_t up = row[j];
-            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diag + (a[i - 1] != b[j - 1])});
-            diag = up;
-        }
-    }
-    return row[b.size()];
-}
-
 void BM_MrzCharacters(benchmark::State& state) {
     FT_Library lib;
     FT_Face face;
@@ -109,7 +95,7 @@ void BM_MrzCharacters(benchmark::State& state) {
                                                &cls, &conf, classes, shares, counts, &distinct, nullptr, table, 3);
                     read += imva::kMRDAlphabets[0][cls];
                 }
-                ownErrors += Distance(read, kLines[k]);
+                ownErrors += benchtext::EditDistance(read, kLines[k]);
                 characters += 44;
             }
         },
@@ -120,7 +106,7 @@ void BM_MrzCharacters(benchmark::State& state) {
                 std::unique_ptr<char[]> text(api.GetUTF8Text());
                 std::string read = text ? text.get() : "";
                 while (!read.empty() && (read.back() == '\n' || read.back() == ' ')) read.pop_back();
-                peerErrors += Distance(read, kLines[k]);
+                peerErrors += benchtext::EditDistance(read, kLines[k]);
             }
         });
     state.counters["own_accuracy"] = characters ? 1 - double(ownErrors) / characters : 0;
