@@ -95,7 +95,7 @@ void BM_MrzCharacters(benchmark::State& state) {
                                                &cls, &conf, classes, shares, counts, &distinct, nullptr, table, 3);
                     read += imva::kMRDAlphabets[0][cls];
                 }
-                ownErrors += benchtext::EditDistance(read, kLines[k]);
+                ownErrors += benchtext::EditDistance(read, std::string(kLines[k]));
                 characters += 44;
             }
         },
@@ -106,7 +106,7 @@ void BM_MrzCharacters(benchmark::State& state) {
                 std::unique_ptr<char[]> text(api.GetUTF8Text());
                 std::string read = text ? text.get() : "";
                 while (!read.empty() && (read.back() == '\n' || read.back() == ' ')) read.pop_back();
-                peerErrors += benchtext::EditDistance(read, kLines[k]);
+                peerErrors += benchtext::EditDistance(read, std::string(kLines[k]));
             }
         });
     state.counters["own_accuracy"] = characters ? 1 - double(ownErrors) / characters : 0;
