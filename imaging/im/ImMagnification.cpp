@@ -136,6 +136,17 @@ int32_t IM_ImageMagnification(const uint8_t* pSrc, int32_t inputWidth, int32_t i
         IM_LOG("[%s:%d] Check %s : Error\n", checked.c_str());
         return PassThrough(pSrc, pDes, size);
     }
+    /* Counts that do not describe a whole grid of blocks (or the four blocks
+     * of the two-band model) cannot correct the page: it passes through
+     * rather than coming out blank. */
+    const bool twoBand = feeder && bandMode == 1;
+    const bool consistent = twoBand ? (varCnt >= 4 && varCnt <= kImMaxBlocks)
+                                    : (xCnt >= 1 && yCnt >= 1 && int64_t(xCnt) * yCnt <= varCnt &&
+                                       varCnt <= kImMaxBlocks);
+    if (!consistent) {
+        IM_LOG("[%s:%d] Check %s : Error\n", checked.c_str());
+        return PassThrough(pSrc, pDes, size);
+    }
     IM_LOG("[%s:%d] Check %s : OK\n", checked.c_str());
 
     if (feeder) memset(pDes, 255, size);

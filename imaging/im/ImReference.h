@@ -13,6 +13,8 @@ namespace imva {
 
 /* Longest path or line these files and their folder may have. */
 constexpr size_t kImPathLimit = 259;
+/* More blocks than any chart holds: such reference data is refused. */
+constexpr int32_t kImMaxBlocks = 1 << 20;
 
 /* One INI text parsed once: sections and keys compare without letter case,
  * the first section and the first key of a name win, "key=value" splits at

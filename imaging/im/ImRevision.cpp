@@ -17,8 +17,6 @@ namespace {
 constexpr const char* kSrc = "IMImageMagnification";
 #define IM_LOG(fmt, ...) ::imva::MDBG(0x80000001u, "", "", fmt, kSrc, __LINE__, ##__VA_ARGS__)
 
-/* More blocks than any chart can hold are refused like a failed allocation. */
-constexpr int32_t kMaxBlocks = 1 << 20;
 
 struct Plane {
     const uint8_t* src;
@@ -307,7 +305,7 @@ int32_t IM_Revision_OriImage(const uint8_t* in, uint8_t* out, int32_t resolution
     ImBlockData d;
     std::vector<int64_t> destX, destY;
     try {
-        if (varCnt > kMaxBlocks) throw std::bad_alloc();
+        if (varCnt > kImMaxBlocks) throw std::bad_alloc();
         for (auto* a : {&d.BIX, &d.BIY, &d.BWX, &d.BHY, &d.HVD, &d.VVD}) a->assign(n, 0);
         destX.assign(n, 0);
         destY.assign(n, 0);

@@ -114,17 +114,25 @@ extern "C" long ImageMagnificationProofread(const uint8_t* pSrc, uint8_t* pDes, 
     const auto& in = pNi->InImage;
     if (in.Pixel > 0x7FFFFFFFu || in.Line > 0x7FFFFFFFu || in.BytesPerLine < in.Pixel)
         return BadLayout(name, pStatus);
-    /* The chart is read one byte per pixel in packed rows. */
+    /* The chart is measured on one byte per pixel in packed rows: padded
+     * rows are repacked and a colour chart turned gray. */
+    const size_t depth = in.BitsPerPixel / 8;
+    if (in.BytesPerLine < depth * in.Pixel) return BadLayout(name, pStatus);
     const uint8_t* src = pSrc;
     std::vector<uint8_t> packed;
-    if (in.BitsPerPixel == 8 && in.BytesPerLine != in.Pixel && in.Line > 0) {
+    if ((depth != 1 || in.BytesPerLine != in.Pixel) && in.Line > 0) {
         try {
             packed.resize(size_t(in.Pixel) * in.Line);
         } catch (const std::bad_alloc&) {
             *pStatus = -1012;
             return -4001;
         }
-        CopyRows(pSrc, in.BytesPerLine, packed.data(), in.Pixel, in.Pixel, in.Line);
+        for (size_t y = 0; y < in.Line; ++y) {
+            const uint8_t* row = pSrc + y * in.BytesPerLine;
+            for (size_t x = 0; x < in.Pixel; ++x)
+                packed[y * in.Pixel + x] =
+                    depth == 1 ? row[x] : uint8_t((row[3 * x] + row[3 * x + 1] + row[3 * x + 2]) / 3);
+        }
         src = packed.data();
     }
     uint8_t chartType;

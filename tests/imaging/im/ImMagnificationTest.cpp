@@ -3,6 +3,7 @@
  * and the export's checks, and small or padded pages. */
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "ImFixtures.h"
@@ -98,6 +99,26 @@ TEST(ImMagnification, MissingOrEmptyReferencePassesThrough) {
         ReferenceFolder f; /* middle block at (0, 0) */
         imtest::WriteReference(f, false, 300, 1, 3, 10, 10, {{5, 5, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0}, {1, 1, 0, 0, 0, 0}});
         EXPECT_EQ(Magnify(100, 100, 300, 1), kPassed);
+    }
+    /* Counts that do not make a whole grid (x count, y count, blocks). */
+    const int bad[][3] = {{0, 1, 1}, {1, 0, 1}, {2, 2, 3}, {-1, 1, 1}, {1, 1, 2000000}};
+    for (const auto& b : bad) {
+        ReferenceFolder f;
+        std::vector<imtest::Block> blocks(size_t(std::min(b[2], 3)), imtest::Block{5, 5, 0, 0, 0, 0});
+        imtest::WriteReference(f, false, 300, b[0], b[1], 10, 10, blocks);
+        if (b[2] > 3) f.Write("BrenmoIMPD.ini", "[IMP300]\nXpositionCnt300=1\nYpositionCnt300=1\n"
+                                                "StdBlockChartWidth300=10\nVariationDataCnt300=2000000\n");
+        EXPECT_EQ(Magnify(100, 100, 300, 1), kPassed) << b[0] << " " << b[1] << " " << b[2];
+    }
+    {
+        ReferenceFolder f; /* the two-band model needs four blocks */
+        imtest::WriteReference(f, false, 300, 1, 3, 10, 10, {{5, 5, 0, 0, 0, 0}, {5, 5, 0, 0, 0, 0}, {5, 5, 0, 0, 0, 0}});
+        std::vector<uint8_t> in(100 * 100, 100), out(in.size());
+        NIDATA n = Record(100, 100, 8, 2);
+        Request q{1, 1, 300, 0};
+        long status = 1;
+        ASSERT_EQ(ImageMagnification(in.data(), out.data(), &n, &q, nullptr, &status), 0);
+        EXPECT_EQ(out, in);
     }
     {
         ReferenceFolder f; /* general file without the per-resolution file */

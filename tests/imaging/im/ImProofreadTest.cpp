@@ -208,6 +208,36 @@ TEST(ImProofread, ChartRoundTrip) {
     }
 }
 
+TEST(ImProofread, ColourAndPaddedChartsMeasureAsGray) {
+    corrpages::ChartSpec spec;
+    spec.scaleX = 1.03;
+    const auto gray = corrpages::RenderChart(spec);
+    std::string files[3];
+    for (int form = 0; form < 3; ++form) {
+        ReferenceFolder f;
+        std::vector<uint8_t> page = gray;
+        int bits = 8, stride = spec.width;
+        if (form == 1) { /* colour */
+            spec.channels = 3;
+            page = corrpages::RenderChart(spec);
+            spec.channels = 1;
+            bits = 24;
+            stride = 3 * spec.width;
+        } else if (form == 2) { /* padded gray rows */
+            stride = spec.width + 5;
+            page.assign(size_t(stride) * spec.height, 0);
+            for (int y = 0; y < spec.height; ++y)
+                memcpy(&page[size_t(y) * stride], &gray[size_t(y) * spec.width], size_t(spec.width));
+        }
+        long status = 1;
+        ASSERT_EQ(Proofread(page, spec.width, spec.height, ProofreadRequest(1, 1, 1, 150), &status, bits, stride), 0);
+        files[form] = f.Read("BrenmoIMPD150.ini");
+    }
+    EXPECT_FALSE(files[0].empty());
+    EXPECT_EQ(files[1], files[0]);
+    EXPECT_EQ(files[2], files[0]);
+}
+
 TEST(ImProofread, FlatbedRequestWritesFlatbedFiles) {
     ReferenceFolder f;
     corrpages::ChartSpec spec;
