@@ -24,6 +24,21 @@ IMVA_API long OMRCorrection(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, co
  * null (a new page for the caller, FreeMemory). */
 IMVA_API long ColorRegistration(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, void* reserved, long* pStatus);
 
+/* Corrects the magnification of a gray (8-bit, ScanMode 2) or colour
+ * (24-bit, ScanMode 4) page into the caller's buffer pDes of the page's
+ * size, against the reference files of the library's folder. request: four
+ * u16 {AlgorithmID 1 feeder / 2 flatbed, BandMode, Resolution, ImgSide}. */
+IMVA_API long ImageMagnification(const uint8_t* pSrc, uint8_t* pDes, NIDATA* pNi, void* request, void* reserved,
+                                 long* pStatus);
+
+/* Measures a scanned grid chart and writes the reference files that
+ * ImageMagnification reads into the library's folder. request (packed):
+ * u16 AlgorithmID @0 (2 flatbed files, else feeder), u8 chart type @8,
+ * u16 ImageChannel @9, u16 resolution @13. pDes must be given; it is not
+ * written. */
+IMVA_API long ImageMagnificationProofread(const uint8_t* pSrc, uint8_t* pDes, NIDATA* pNi, void* request,
+                                          void* reserved, long* pStatus);
+
 #ifdef __cplusplus
 }
 #endif

@@ -1,0 +1,96 @@
+/* The block-wise revision of one plane on hand-set reference blocks: rows
+ * inserted and dropped at the worked step points, the two-band model's
+ * bands, and blocks that reach past the plane. */
+#include <gtest/gtest.h>
+
+#include "ImFixtures.h"
+#include "ImMagnification.h"
+
+namespace {
+
+/* A plane whose every row holds 6 x its row index, so a row blend shows as
+ * 6a + 3. */
+std::vector<uint8_t> RowPlane(int W, int H) {
+    std::vector<uint8_t> p(size_t(W) * H);
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) p[size_t(y) * W + x] = uint8_t((6 * y) % 256);
+    return p;
+}
+
+/* Three block rows of one block: the middle block (rows 5 to 14 of the scan)
+ * carries the vertical change; the first and last rows never change. */
+std::vector<uint8_t> ReviseMiddle(int vvd, int W, int H) {
+    imtest::ReferenceFolder folder;
+    imtest::WriteReference(folder, false, 300, 1, 3, W, 10,
+                           {{0, 0, 0, 0, W, 5}, {0, 5, 0, vvd, W, 10}, {0, 15, 0, 0, W, 0}});
+    const auto in = RowPlane(W, H);
+    std::vector<uint8_t> out(in.size(), 255);
+    EXPECT_EQ(imva::IM_Revision_OriImage(in.data(), out.data(), 300, 1, 3, W, 10, 3, W, H, 1, 0, folder.path(), 0,
+                                         300),
+              0);
+    return out;
+}
+
+TEST(ImRevision, RowsInsertedAndDroppedAtTheStepPoints) {
+    const int W = 4, H = 40;
+    /* Two rows inserted into a block of 10 (step points of 3). */
+    const int inserted[10] = {0, 6, 12, 15, 18, 24, 27, 30, 36, 42};
+    auto out = ReviseMiddle(-2, W, H);
+    for (int j = 0; j < 10; ++j) EXPECT_EQ(out[size_t(5 + j) * W], 30 + inserted[j]) << j;
+    /* Two rows dropped: source rows 3 and 7 of the block are left out. */
+    const int dropped[8] = {0, 1, 2, 4, 5, 6, 8, 9};
+    out = ReviseMiddle(2, W, H);
+    for (int j = 0; j < 8; ++j) EXPECT_EQ(out[size_t(5 + j) * W], 6 * (5 + dropped[j])) << j;
+    /* The first and last block rows are copied as they are. */
+    for (int y = 0; y < 5; ++y) EXPECT_EQ(out[size_t(y) * W], 6 * y);
+    for (int y = 15; y < H; ++y) EXPECT_EQ(out[size_t(y) * W + 1], (6 * y) % 256);
+}
+
+TEST(ImRevision, TwoBandModelMovesTheTrailingBand) {
+    /* 300 dpi, side 0: the trailing band is 1300 rows; 500/100000 of the
+     * leading 5700 rows (29 rows) are dropped, so band 2 starts at 5671. */
+    const int W = 2, H = 7000;
+    imtest::ReferenceFolder folder;
+    imtest::WriteReference(folder, false, 300, 1, 4, W, 10,
+                           {{0, 0, 0, 0, 0, 0}, {0, 0, 0, 500, W, 0}, {0, 0, 0, 0, W, 0}, {0, 0, 0, 0, 0, 0}});
+    std::vector<uint8_t> in(size_t(W) * H);
+    for (int y = 0; y < H; ++y) in[size_t(y) * W] = in[size_t(y) * W + 1] = uint8_t((y * 7) % 256);
+    std::vector<uint8_t> out(in.size(), 255);
+    ASSERT_EQ(imva::IM_Revision_OriImage(in.data(), out.data(), 300, 1, 4, W, 10, 4, W, H, 1, 1, folder.path(), 0,
+                                         300),
+              0);
+    for (int j = 0; j < 1300; ++j) ASSERT_EQ(out[size_t(5671 + j) * W], in[size_t(5700 + j) * W]) << j;
+    /* Below the moved band the rows stay as they were. */
+    for (int y = 6971; y < H; ++y) EXPECT_EQ(out[size_t(y) * W + 1], 255) << y;
+    /* Side 1: a band of 120 mm (1418 rows). */
+    std::fill(out.begin(), out.end(), 255);
+    imva::IM_Revision_OriImage(in.data(), out.data(), 300, 1, 4, W, 10, 4, W, H, 1, 1, folder.path(), 1, 300);
+    const int m = 1418, lost = 28; /* ceil(500 / 100000 x 5582) */
+    EXPECT_EQ(out[size_t(H - m - lost) * W], in[size_t(H - m) * W]);
+}
+
+TEST(ImRevision, BlocksPastThePlaneStayInside) {
+    /* Blocks that start outside, reach past the edges or carry huge changes
+     * write only inside the plane (checked under ASan). */
+    const int W = 7, H = 5;
+    imtest::ReferenceFolder folder;
+    imtest::WriteReference(folder, false, 300, 3, 3, 1000000, 1000000,
+                           {{-5, -5, -3, -3, 100, 100}, {3, 0, -7, 9, 100, 100}, {6, 0, 5, -5, 100, 100},
+                            {0, 2, 4, -4, 50, 50},    {2, 2, -2000000000, 2000000000, 2000000000, 9},
+                            {9, 9, 1, 1, 1, 1},       {0, 4, 0, 0, 9, 9},  {1, 4, 3, 3, 9, 9}, {2147483647, 4, 0, 0, 9, 9}});
+    const auto in = RowPlane(W, H);
+    for (int band = 0; band < 2; ++band) {
+        std::vector<uint8_t> out(in.size(), 255);
+        EXPECT_EQ(imva::IM_Revision_OriImage(in.data(), out.data(), 300, 3, 3, 1000000, 1000000, 9, W, H, 1, band,
+                                             folder.path(), 0, 300),
+                  0);
+    }
+    /* A block count beyond any chart is refused as memory. */
+    std::vector<uint8_t> out(in.size(), 255);
+    EXPECT_EQ(imva::IM_Revision_OriImage(in.data(), out.data(), 300, 3, 3, 1, 1, 2000000000, W, H, 1, 0,
+                                         folder.path(), 0, 300),
+              -4001);
+    EXPECT_EQ(out, std::vector<uint8_t>(in.size(), 255));
+}
+
+}  // namespace
