@@ -187,6 +187,11 @@ int cdcCropDeskew(const CdcPageFlags& p, CDC_INFO* info, int* requestLines, int 
             IMVA_LOG(kCdcL4, kSrc, "Ing: Cropping-Info->nBorderPos_B_Y=%d\n", info->nBorderPos_B_Y);
         }
     }
+    /* Kept before the points are widened and turned into source pixels. */
+    info->nSmpBorderPos_T_X = info->nBorderPos_T_X, info->nSmpBorderPos_T_Y = info->nBorderPos_T_Y;
+    info->nSmpBorderPos_L_X = info->nBorderPos_L_X, info->nSmpBorderPos_L_Y = info->nBorderPos_L_Y;
+    info->nSmpBorderPos_R_X = info->nBorderPos_R_X, info->nSmpBorderPos_R_Y = info->nBorderPos_R_Y;
+    info->nSmpBorderPos_B_X = info->nBorderPos_B_X, info->nSmpBorderPos_B_Y = info->nBorderPos_B_Y;
     const int ShT = t(info->ShadowT), ShL = t(info->ShadowL), ShR = t(info->ShadowR), ShB = t(info->ShadowB);
     int sT = ShT, sL = ShL, sR = ShR, sB = ShB;
     if (!info->DoKeepShadow) {

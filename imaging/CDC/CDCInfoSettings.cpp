@@ -75,6 +75,8 @@ void cdcDeleteCDCInfo(CDC_INFO* info) {
     info->nHasTopEx = info->nTopExRows = 0;
     info->nBorderPos_T_X = info->nBorderPos_L_X = info->nBorderPos_R_X = info->nBorderPos_B_X = 0;
     info->nBorderPos_T_Y = info->nBorderPos_L_Y = info->nBorderPos_R_Y = info->nBorderPos_B_Y = 0;
+    info->nSmpBorderPos_T_X = info->nSmpBorderPos_L_X = info->nSmpBorderPos_R_X = info->nSmpBorderPos_B_X = 0;
+    info->nSmpBorderPos_T_Y = info->nSmpBorderPos_L_Y = info->nSmpBorderPos_R_Y = info->nSmpBorderPos_B_Y = 0;
     info->nDocPos_Top = info->nDocPos_Left = info->nDocPos_Right = info->nDocPos_Bottom = -1;
     info->dExtraCropCompensationPage = 0;
     info->ExtraCropT = info->ExtraCropL = info->ExtraCropR = info->ExtraCropB = 0;

@@ -118,6 +118,12 @@ struct CDC_INFO {
     /* border points: analysis grid during the sequence, source pixels after it */
     int nBorderPos_T_X, nBorderPos_L_X, nBorderPos_R_X, nBorderPos_B_X;
     int nBorderPos_T_Y, nBorderPos_L_Y, nBorderPos_R_Y, nBorderPos_B_Y;
+    /* the border points as the searches found them, in sample pixels on the
+     * sample image (rows counted from its first row, extension included),
+     * before shadows, inward steps and the extra crop widen them: the
+     * carrier-sheet recognisers read the sheet's pattern from these */
+    int nSmpBorderPos_T_X, nSmpBorderPos_L_X, nSmpBorderPos_R_X, nSmpBorderPos_B_X;
+    int nSmpBorderPos_T_Y, nSmpBorderPos_L_Y, nSmpBorderPos_R_Y, nSmpBorderPos_B_Y;
     int nBorderPosLast_T_X, nBorderPosLast_L_X, nBorderPosLast_R_X, nBorderPosLast_B_X;
     int nBorderPosLast_T_Y, nBorderPosLast_L_Y, nBorderPosLast_R_Y, nBorderPosLast_B_Y;
     int nDocPos_Top, nDocPos_Left, nDocPos_Right, nDocPos_Bottom;

@@ -74,11 +74,11 @@ void FreeLogged(void* block, const char* name) {
     FreeMemoryInternal(block);
 }
 
-}  // namespace
-
-long m2sCSReadImage_2D(const CdcReadParams& p, uint8_t* const* pSrc, uint8_t* const* pSrcReq, uint8_t** pDst,
-                       uint8_t** pIRDst, long* plDetectedDocType, long* plDstWidth, long* plDstHeight,
-                       long* plStatus) {
+/* The body shared by both readers: the side's image from the strip read,
+ * or (merged) the image of both sides from the merged read, which has no
+ * source to check; its output bits and channel code come in p. */
+long ReadOut(bool merged, const CdcReadParams& p, uint8_t* const* pSrc, uint8_t* const* pSrcReq, uint8_t** pDst,
+             uint8_t** pIRDst, long* plDetectedDocType, long* plDstWidth, long* plDstHeight, long* plStatus) {
     IMVA_LOG(kTrace, kSrc, "In: pSrc=%p\n", static_cast<const void*>(pSrc));
     IMVA_LOG(kTrace, kSrc, "In: pSrcReq=%p\n", static_cast<const void*>(pSrcReq));
     IMVA_LOG(kTrace, kSrc, "In: pDst=%p\n", static_cast<void*>(pDst));
@@ -89,7 +89,6 @@ long m2sCSReadImage_2D(const CdcReadParams& p, uint8_t* const* pSrc, uint8_t* co
     IMVA_LOG(kTrace, kSrc, "In: lSrcHeight=%d\n", int(p.lSrcHeight));
     IMVA_LOG(kTrace, kSrc, "In: lSrcHeightReq=%d\n", int(p.lSrcHeightReq));
     IMVA_LOG(kTrace, kSrc, "In: lSrcBytesPerLine=%d\n", int(p.lSrcBytesPerLine));
-    IMVA_LOG(kTrace, kSrc, "In: nDoFixedSizeCrop=%d\n", p.nDoFixedSizeCrop);
     long fill[3] = {0, 0, 0}, padDoc = 0, docType = 0;
     uint8_t irFill = 0;
     CdcStatusPair pair{0, 0};
@@ -112,8 +111,8 @@ long m2sCSReadImage_2D(const CdcReadParams& p, uint8_t* const* pSrc, uint8_t* co
             pair = {-1015, -4000}, indicator = -1;
             break;
         }
-        if (p.lSrcHeight < 1) break;
-        if (!pSrc || !pDst || !plDstWidth || !plDstHeight) {
+        if (!merged && p.lSrcHeight < 1) break;
+        if ((!merged && !pSrc) || !pDst || !plDstWidth || !plDstHeight) {
             IMVA_LOG(kErr, kSrc, "Error!! Wrong parameters - Null pointers.\n");
             pair = {-1013, -4003}, indicator = -1;
             break;
@@ -126,13 +125,13 @@ long m2sCSReadImage_2D(const CdcReadParams& p, uint8_t* const* pSrc, uint8_t* co
             pair = {-1006, -4002}, indicator = -1;
             break;
         }
-        if (p.lSrcWidth < 1 || p.lSrcBytesPerLine < (bits * p.lSrcWidth + 7) / 8 || p.lXResolution < 1 ||
-            p.lYResolution < 1) {
+        if (!merged && (p.lSrcWidth < 1 || p.lSrcBytesPerLine < (bits * p.lSrcWidth + 7) / 8 || p.lXResolution < 1 ||
+            p.lYResolution < 1)) {
             IMVA_LOG(kErr, kSrc, "Error!! Wrong parameters.\n");
             pair = {-1007, -4003}, indicator = -1;
             break;
         }
-        if ((p.pIRSrc != nullptr) != (p.lIRSrcBytesPerLine >= 1)) {
+        if (!merged && (p.pIRSrc != nullptr) != (p.lIRSrcBytesPerLine >= 1)) {
             IMVA_LOG(kErr, kSrc, "Error!! Wrong parameters - Bad pIRImage.\n");
             pair = {-1007, -4003}, indicator = -1;
             break;
@@ -148,17 +147,17 @@ long m2sCSReadImage_2D(const CdcReadParams& p, uint8_t* const* pSrc, uint8_t* co
             IMVA_LOG(kTrace, kSrc, "In: FixedSizeCrop: nDoFixedSizeCrop=%d, plDstWidth[0]=%d, plDstHeight[0]=%d\n",
                      p.nDoFixedSizeCrop, int(*plDstWidth), int(*plDstHeight));
         }
-        if (static_cast<unsigned long>(seq) > 5 || (bits == 8 && seq != 0)) {
+        if (!merged && (static_cast<unsigned long>(seq) > 5 || (bits == 8 && seq != 0))) {
             IMVA_LOG(kErr, kSrc, "Error!! Wrong parameters.\n");
             pair = {-1006, -4002}, indicator = -1;
             break;
         }
-        const long outBits = seq == 0 ? 8 : (seq == 1 || seq == 3) ? 24 : 32;
+        const long outBits = merged ? bits : seq == 0 ? 8 : (seq == 1 || seq == 3) ? 24 : 32;
         const int B = int(outBits / 8);
         Wout = p.nDoFixedSizeCrop ? *plDstWidth : W;
         Hout = p.nDoFixedSizeCrop ? *plDstHeight : H;
         long Po = outBits * Wout / 8, Pe = outBits * W / 8;
-        irUsed = pIRDst && p.pIRSrc;
+        irUsed = pIRDst && (merged ? ImvaCheckHasCDCSMergeIRImage() == 1 : p.pIRSrc != nullptr);
         long Pio = irUsed ? Wout : 0, Pie = irUsed ? W : 0;
         /* The engine's buffer: the output itself when it is large enough. */
         if (!*pDst) {
@@ -216,8 +215,15 @@ long m2sCSReadImage_2D(const CdcReadParams& p, uint8_t* const* pSrc, uint8_t* co
         const CdcReadArgs args{pSrc, pSrcReq, engine, fill, 8, bits / 8, p.lSrcChannelSeq, seq, p.lSrcWidth,
                                srcHeight, reqLines, p.lSrcBytesPerLine, Pe, p.pIRSrc, irReq, irEngine, &irFill,
                                p.lIRSrcBytesPerLine, Pie, &padDoc, &docType, &lCSDstWidth, &lCSDstHeight, nullptr};
-        IMVA_LOG(kCall, kSrc, "ImvaReadCDCSImage_2D\n");
-        const int r = ImvaReadCDCSImage_2D(args);
+        int r;
+        if (merged) {
+            IMVA_LOG(kCall, kSrc, "ImvaReadCDCSMergeImage\n");
+            r = ImvaReadCDCSMergeImage(engine, fill, seq, Pe, irEngine, &irFill, Pie, &padDoc, &lCSDstWidth,
+                                       &lCSDstHeight);
+        } else {
+            IMVA_LOG(kCall, kSrc, "ImvaReadCDCSImage_2D\n");
+            r = ImvaReadCDCSImage_2D(args);
+        }
         indicator = r;
         if (r == -4 || r == -10 || r == -9 || r == -3 || r == -2) {
             pair = r == -4 ? CdcStatusPair{-1014, -4002} : m2sResultPair(r);
@@ -225,8 +231,10 @@ long m2sCSReadImage_2D(const CdcReadParams& p, uint8_t* const* pSrc, uint8_t* co
         }
         W = std::min(lCSDstWidth, W);
         H = std::min(lCSDstHeight, H);
-        const bool ok102 = (r == 102 || r == -102) && *pDst && W > 0 && H > 0;
-        if (r == 102 || r == -102) {
+        /* Only a read that wrote an image succeeds: one that returned 0 or
+         * -102 leaves the buffer unwritten, which is no page to hand out. */
+        const bool ok102 = r == 102 && *pDst && W > 0 && H > 0;
+        if (r == 102 || r == -102 || r == 0) {
             pair = ok102 ? CdcStatusPair{0, 0} : CdcStatusPair{-1015, -4005};
         } else if (r < 0) {
             pair = {-1007, -4000};
@@ -240,7 +248,7 @@ long m2sCSReadImage_2D(const CdcReadParams& p, uint8_t* const* pSrc, uint8_t* co
         if (!p.nDoFixedSizeCrop && pair.result == 0) {
             Wout = W, Hout = H;
             Po = outBits * Wout / 8;
-            if (irUsed) Pio = Wout;
+            if (irUsed && (!merged || ImvaCheckHasCDCSMergeIRImage() == 1)) Pio = Wout;
         }
         if (Wout < 1 || Hout < 1 || pair.result != 0) break;
         if (engine == *pDst && Pe == Po && Wout == W && Hout == H &&
@@ -269,8 +277,11 @@ long m2sCSReadImage_2D(const CdcReadParams& p, uint8_t* const* pSrc, uint8_t* co
             if (B == 1) {
                 memset(fillLine, int(fill[0]), size_t(Po));
             } else {
-                indicator = cdcGetRGBChannelSequence(B, int(seq), pos);
-                if (indicator < 1) {
+                /* A failed lookup resets the engine; a successful one does
+                 * not undo the reset a failed read asked for. */
+                const int lookup = cdcGetRGBChannelSequence(B, int(seq), pos);
+                if (lookup < 1) {
+                    indicator = lookup;
                     pair = {-1015, -4005};
                     break;
                 }
@@ -313,17 +324,41 @@ long m2sCSReadImage_2D(const CdcReadParams& p, uint8_t* const* pSrc, uint8_t* co
         cdcsResetCDCS();
     }
     if (plDetectedDocType) *plDetectedDocType = docType;
+    if (merged) {
+        IMVA_LOG(kTrace, kSrc, "Out: plDstWidth[0]=%d\n", int(Wout));
+        IMVA_LOG(kTrace, kSrc, "Out: plDstHeight[0]=%d\n", int(Hout));
+    } else {
+        IMVA_LOG(kTrace, kSrc, "Out: *plDetectedDocType=%d\n", int(docType));
+        IMVA_LOG(kTrace, kSrc, "Out: *plDstWidth=%d\n", int(Wout));
+        IMVA_LOG(kTrace, kSrc, "Out: *plDstHeight=%d\n", int(Hout));
+    }
     if (plDstWidth) *plDstWidth = Wout;
     if (plDstHeight) *plDstHeight = Hout;
     if (plStatus) *plStatus = pair.status;
-    IMVA_LOG(kTrace, kSrc, "Out: *plDetectedDocType=%d\n", int(docType));
-    IMVA_LOG(kTrace, kSrc, "Out: *plDstWidth=%d\n", int(Wout));
-    IMVA_LOG(kTrace, kSrc, "Out: *plDstHeight=%d\n", int(Hout));
     IMVA_LOG(kTrace, kSrc, "Out: *plStatus=%d\n", int(pair.status));
     cdcSetSwitchBackgroundMode(0);
     cdcSetWholeImageMode(0);
     IMVA_LOG(kTrace, kSrc, "MSGOut: %d\n", int(pair.result));
     return pair.result;
+}
+
+}  // namespace
+
+long m2sCSReadImage_2D(const CdcReadParams& p, uint8_t* const* pSrc, uint8_t* const* pSrcReq, uint8_t** pDst,
+                       uint8_t** pIRDst, long* plDetectedDocType, long* plDstWidth, long* plDstHeight,
+                       long* plStatus) {
+    IMVA_LOG(kTrace, kSrc, "In: pSrc=%p\n", static_cast<const void*>(pSrc));
+    IMVA_LOG(kTrace, kSrc, "In: pSrcReq=%p\n", static_cast<const void*>(pSrcReq));
+    IMVA_LOG(kTrace, kSrc, "In: pDst=%p\n", static_cast<void*>(pDst));
+    IMVA_LOG(kTrace, kSrc, "In: lSrcBitsPerPixel=%d\n", int(p.lSrcBitsPerPixel));
+    IMVA_LOG(kTrace, kSrc, "In: lSrcChannelSeq=%d\n", int(p.lSrcChannelSeq));
+    IMVA_LOG(kTrace, kSrc, "In: lDstChannelSeq=%d\n", int(p.lDstChannelSeq));
+    IMVA_LOG(kTrace, kSrc, "In: lSrcWidth=%d\n", int(p.lSrcWidth));
+    IMVA_LOG(kTrace, kSrc, "In: lSrcHeight=%d\n", int(p.lSrcHeight));
+    IMVA_LOG(kTrace, kSrc, "In: lSrcHeightReq=%d\n", int(p.lSrcHeightReq));
+    IMVA_LOG(kTrace, kSrc, "In: lSrcBytesPerLine=%d\n", int(p.lSrcBytesPerLine));
+    IMVA_LOG(kTrace, kSrc, "In: nDoFixedSizeCrop=%d\n", p.nDoFixedSizeCrop);
+    return ReadOut(false, p, pSrc, pSrcReq, pDst, pIRDst, plDetectedDocType, plDstWidth, plDstHeight, plStatus);
 }
 
 long m2sCSReadImage(const CdcReadParams& p, const uint8_t* pSrc, const uint8_t* pSrcReq, uint8_t** pDst,
@@ -362,15 +397,11 @@ long m2sCSReadMergedImage(uint8_t** pDst, long lDstBitsPerPixel, long lDstChanne
     IMVA_LOG(kTrace, kSrc, "In: pDst=%p, lDstBitsPerPixel=%d, lDstChannelSeq=%d, pIRDst=%p, nDoFixedSizeCrop=%d\n",
              static_cast<void*>(pDst), int(lDstBitsPerPixel), int(lDstChannelSeq), static_cast<void*>(pIRDst),
              nDoFixedSizeCrop);
-    IMVA_LOG(kErr, kSrc, "Error!! Not support: the merged image of the two sides is not available.\n");
-    if (plDstWidth) *plDstWidth = 0;
-    if (plDstHeight) *plDstHeight = 0;
-    if (plStatus) *plStatus = -1014;
-    cdcsResetCDCS();
-    cdcSetSwitchBackgroundMode(0);
-    cdcSetWholeImageMode(0);
-    IMVA_LOG(kTrace, kSrc, "MSGOut: %d\n", -4002);
-    return -4002;
+    CdcReadParams q{};
+    q.lSrcBitsPerPixel = lDstBitsPerPixel;
+    q.lDstChannelSeq = lDstChannelSeq;
+    q.nDoFixedSizeCrop = nDoFixedSizeCrop;
+    return ReadOut(true, q, nullptr, nullptr, pDst, pIRDst, nullptr, plDstWidth, plDstHeight, plStatus);
 }
 
 }  // namespace imva

@@ -269,8 +269,9 @@ TEST(CarrierSheetState, TheReaderRefusesBadInput) {
     EXPECT_EQ(imva::m2sCSReadImage(empty, page.pixels.data(), nullptr, &out, nullptr, &type, &w, &h, &status), -4003);
     EXPECT_EQ(status, -1013);
     EXPECT_EQ(imva::m2sCSReadImage_2D(Read(page, 1), nullptr, nullptr, &out, nullptr, &type, &w, &h, nullptr), -4003);
-    EXPECT_EQ(imva::m2sCSReadMergedImage(&out, 24, 1, nullptr, 0, &w, &h, &status), -4002);
-    EXPECT_EQ(status, -1014);
+    /* no merged image was captured: the merged read fails */
+    EXPECT_EQ(imva::m2sCSReadMergedImage(&out, 24, 1, nullptr, 0, &w, &h, &status), -4000);
+    EXPECT_EQ(status, -1007);
     EXPECT_EQ(out, nullptr);
 }
 

@@ -15,6 +15,7 @@
 #include "CDCSMergeTwoSides.h"
 #include "ImvaMemory.h"
 #include "CDCSInfoSettings.h"
+#include "CDCSMergeState.h"
 #include "CDCSReadData.h"
 #include "ExportDriver.h"
 
@@ -123,6 +124,51 @@ TEST(MergedLayout, EveryTurnAndArrangementIsTheRotatedConcatenation) {
                         ASSERT_EQ(h, want.h) << what;
                         EXPECT_TRUE(got == want.px) << what;
                     }
+}
+
+/* The merged page's reader: the stored merged size read into a block it
+ * allocates gives the rotated concatenation; a wrong pixel size, a missing
+ * status place and a second read of the emptied sides give no page. */
+TEST(MergedLayout, TheMergedReaderHandsOutTheConcatenation) {
+    const Picture front = Random(7, 5, 3, 3), rear = Random(6, 9, 3, 4);
+    const uint8_t fill[3] = {10, 20, 30};
+    for (int vertical = 0; vertical < 2; ++vertical) {
+        imva::cdcsResetCDCS();
+        imva::CDCSInfo& s = imva::CDCSState;
+        s.nIsMergeMode = 1;
+        s.nSamplesPerPixel = 3, s.nChannelSeq = 1, s.nBitsPerSample = 8;
+        s.nFrontVerticalNoFlip = 1;
+        s.nDoSetPaddedColor = 1;
+        s.byFillR = 10, s.byFillG = 20, s.byFillB = 30;
+        Store(&imva::CDCSFront, front);
+        Store(&imva::CDCSRear, rear);
+        ASSERT_EQ(imva::cdcsGetCSSize(&s, &imva::CDCSFront, &imva::CDCSRear, &imva::CDCSLayout, vertical), 1);
+        const Picture want = Oracle(front, 0, rear, 0, vertical, 0, fill, fill);
+        imva::lCSDstWidth = want.w, imva::lCSDstHeight = want.h;
+        long w = 0, h = 0, status = 1;
+        uint8_t* out = nullptr;
+        ASSERT_EQ(imva::m2sCSReadMergedImage(&out, 24, 1, nullptr, 0, &w, &h, &status), 0) << vertical;
+        EXPECT_EQ(status, 0);
+        ASSERT_EQ(w, want.w);
+        ASSERT_EQ(h, want.h);
+        ASSERT_NE(out, nullptr);
+        EXPECT_TRUE(std::vector<uint8_t>(out, out + size_t(w) * h * 3) == want.px) << vertical;
+        imva::FreeMemoryBlock(out);
+        out = nullptr;
+        /* the sides were emptied by the read: nothing is handed out again;
+         * the refusals come first */
+        imva::lCSDstWidth = want.w, imva::lCSDstHeight = want.h;
+        EXPECT_EQ(imva::m2sCSReadMergedImage(&out, 24, 1, nullptr, 0, &w, &h, nullptr), -4003);
+        EXPECT_EQ(out, nullptr);
+        imva::lCSDstWidth = want.w, imva::lCSDstHeight = want.h;
+        EXPECT_EQ(imva::m2sCSReadMergedImage(&out, 16, 1, nullptr, 0, &w, &h, &status), -4002);
+        EXPECT_EQ(status, -1006);
+        EXPECT_EQ(out, nullptr);
+        imva::lCSDstWidth = want.w, imva::lCSDstHeight = want.h;
+        EXPECT_LT(imva::m2sCSReadMergedImage(&out, 24, 1, nullptr, 0, &w, &h, &status), 0);
+        EXPECT_EQ(out, nullptr);
+        EXPECT_EQ(w, 0);
+    }
 }
 
 /* The worked sizes: 100 x 200 and 110 x 220 side by side give 210 x 220,
