@@ -161,3 +161,42 @@ INSTANTIATE_TEST_SUITE_P(Feeds, ContFormPaperWeb,
                                            Feed{3, 0, true, 0.25f, 0.1f}, Feed{3, 0x08, false, 0.1f, 0.1f}));
 
 }  // namespace
+
+namespace {
+
+/* Forms longer than the nominal length, their holes spaced to match: the
+ * hole series puts the cut past 16 inches, and with both overlaps the page
+ * is taller than a 16-inch buffer. */
+TEST(ContFormPaperLong, HoleBasedPageTallerThanSixteenInches) {
+    scangen::FormWebSpec spec;
+    spec.dpi = 100;
+    spec.formLength = 16.5;
+    spec.holesPerForm = 28;
+    spec.forms = 2;
+    const auto t = scangen::FormWebGround(spec);
+    std::vector<uint8_t> web(size_t(t.width) * t.height);
+    scangen::RenderFormWebRows(spec, 0, t.height, web.data(), t.width);
+    ContFormPaper(nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0, 0, 0, 0);
+    std::vector<Page> pages;
+    /* The overlap asked changes between strips; the buffer keeps the first strip's room. */
+    for (int y = 0, k = 0; y < t.height; y += 200, ++k) {
+        const int rows = std::min(200, t.height - y);
+        NIDATA ni = Record(spec, t, Feed{}, rows);
+        uint8_t* des = nullptr;
+        long ready = 0, status = 0;
+        const long msg = ContFormPaper(web.data() + size_t(y) * t.width, &des, &ni, &ready, &status, 0, 14.0f, 28,
+                                       k % 2 ? 1.0f : 0.5f, 1.0f);
+        Take(msg, status, ready, des, ni, 1, &pages);
+    }
+    ASSERT_GE(pages.size(), 1u);
+    const Page& p = pages[0];
+    EXPECT_GT(p.height, 16 * spec.dpi + 32);
+    const auto at = Locate(web, t, 1, p, t.paperTop - 50, 0);
+    ASSERT_GE(at.first, 0);
+    EXPECT_EQ(0, std::memcmp(p.pixels.data() + size_t(p.height - 1) * p.width,
+                             web.data() + size_t(at.first + p.height - 1) * t.width, size_t(p.width)));
+    EXPECT_NEAR(at.first + p.height - spec.dpi, t.perforations[0], 6);
+    ContFormPaper(nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0, 0, 0, 0);
+}
+
+}  // namespace
