@@ -12,6 +12,7 @@
 #include "BPState.h"
 #include "CDCCommon.h"
 #include "CDCSMergeTwoSides.h"
+#include "CFPContFormPaper.h"
 #include "ImvaDebug.h"
 #include "ImvaIni.h"
 #include "ImvaMemory.h"
@@ -125,6 +126,8 @@ void ResetModules() {
     jpgDecoderStop();
     jpgImvaReset(nullptr, 1);
     jpgReset(nullptr, 1);
+    cfpReset(0, nullptr);
+    cfpReset(1, nullptr);
     bpReset();
 }
 

@@ -1,5 +1,6 @@
 /* Exported correction functions of libImvara: book-scan correction, OMR
- * correction, colour registration and magnification correction. */
+ * correction, colour registration, magnification correction and continuous
+ * form paper. */
 #ifndef IMVARA_CORRECTION_H
 #define IMVARA_CORRECTION_H
 
@@ -38,6 +39,17 @@ IMVA_API long ImageMagnification(const uint8_t* pSrc, uint8_t* pDes, NIDATA* pNi
  * written. */
 IMVA_API long ImageMagnificationProofread(const uint8_t* pSrc, uint8_t* pDes, NIDATA* pNi, void* request,
                                           void* reserved, long* pStatus);
+
+/* Cuts continuous tractor-feed form paper into pages, strip by strip and
+ * side by side (the side from InImage.ScanType and CurPages). When
+ * *plDoGetImage comes back 1, *pDes holds a page of OutImage.ImageWidth x
+ * ImageHeight pixels, rows packed (a new block released with FreeMemory when
+ * *pDes was null). lFinished marks the last strip; later calls with no strip
+ * hand out the pages still buffered. pSrc and pDes both null reset the side,
+ * pNi null both sides. Lengths in inches. */
+IMVA_API long ContFormPaper(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, long* plDoGetImage, long* pStatus,
+                            long lFinished, float fPaperLength, long lHolesNum, float fOverlappedT,
+                            float fOverlappedB);
 
 #ifdef __cplusplus
 }
