@@ -7,6 +7,7 @@
 
 #include "Filter.h"
 #include "FilterLog.h"
+#include "ImvaHot.h"
 #include "ImvaMemory.h"
 
 namespace imva {
@@ -58,12 +59,10 @@ void CopyLines(const uint8_t* src, uint8_t* dst, int32_t bytes, int32_t h, int32
 }
 
 /* One tap over a row of the padded plane. */
-__attribute__((target_clones("avx2", "default"))) void TapReduced(int32_t* __restrict acc,
-                                                                   const uint8_t* __restrict s, int32_t n, int32_t k) {
+IMVA_HOT void TapReduced(int32_t* __restrict acc, const uint8_t* __restrict s, int32_t n, int32_t k) {
     for (int32_t x = 0; x < n; ++x) acc[x] += (int32_t(s[x]) * k + 2) >> 2;
 }
-__attribute__((target_clones("avx2", "default"))) void TapPlain(int32_t* __restrict acc, const uint8_t* __restrict s,
-                                                                int32_t n, int32_t k) {
+IMVA_HOT void TapPlain(int32_t* __restrict acc, const uint8_t* __restrict s, int32_t n, int32_t k) {
     for (int32_t x = 0; x < n; ++x) acc[x] += int32_t(s[x]) * k;
 }
 
