@@ -39,10 +39,12 @@ struct Text {
         while (i < close && s[i] == ' ') ++i;
         bool negative = false;
         if (i < close && (s[i] == '-' || s[i] == '+')) negative = s[i++] == '-';
-        int64_t v = 0;
-        for (; i < close && s[i] >= '0' && s[i] <= '9'; ++i) v = v * 10 + (s[i] - '0');
-        if (negative) v = -v;
-        *out = int32_t(uint32_t(uint64_t(v)));
+        /* Unsigned, so that a value too long for 64 bits wraps instead of
+         * overflowing; the low 32 bits are kept either way. */
+        uint64_t v = 0;
+        for (; i < close && s[i] >= '0' && s[i] <= '9'; ++i) v = v * 10 + uint64_t(s[i] - '0');
+        if (negative) v = 0 - v;
+        *out = int32_t(uint32_t(v));
         return close + 1;
     }
     /* The value of a key found at or after `from`. */
