@@ -19,7 +19,11 @@ int32_t CDFCDeskewOnly(const uint8_t* source, int32_t width, int32_t height, int
     const int32_t scanMode = data->InImage.ScanMode & 0x7f;
     int32_t sourceBytes = 0, channelStart = 0;
     bool grayChannels = false;
-    if (scanMode == 8) {
+    /* Type 1 is a plane of one byte a pixel (the finders' black-and-white
+     * work images), whatever the page's own mode: only the page itself is
+     * read as four-byte pixels. */
+    if (type == 1) {
+    } else if (scanMode == 8) {
         sourceBytes = 4;
         type = 4;
     } else if (scanMode == 16) {
