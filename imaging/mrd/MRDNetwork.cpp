@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 #include "ImvaDebug.h"
 #include "ImvaMemory.h"
@@ -15,6 +16,17 @@ constexpr uint32_t kLog = 0x80000001;
 constexpr const char* kSrc = "MRDRecognition";
 constexpr int32_t kMaxExtent = 4096;
 constexpr int64_t kMaxValues = int64_t(1) << 22;
+
+/* The product of a layer's sizes, or kMaxValues + 1 once it passes the
+ * limit (or a factor is negative), so that no header can overflow it. */
+int64_t SizeProduct(std::initializer_list<int64_t> factors) {
+    int64_t r = 1;
+    for (const int64_t f : factors) {
+        if (f < 0 || (f != 0 && r > kMaxValues / f)) return kMaxValues + 1;
+        r *= f;
+    }
+    return r;
+}
 constexpr uint32_t kMaxLayers = 64;
 
 #define MRD_LOG(fmt, ...) ::imva::MDBG(kLog, "", "", "[%s:%d] " fmt, kSrc, __LINE__, ##__VA_ARGS__)
@@ -81,8 +93,8 @@ int32_t ReadLayer(Reader& in, MRDNetwork* net, const int32_t h[9]) {
         layer->kernelCols = p[2] < 1 || p[2] > layer->inCols ? layer->inCols : p[2];
         layer->activation = uint32_t(p[3]);
         layer->outRows = layer->inRows, layer->outCols = layer->inCols, layer->outChannels = p[0];
-        const int64_t weights = int64_t(p[0]) * layer->kernelRows * layer->kernelCols * layer->inChannels;
-        const int64_t outs = int64_t(layer->outRows) * layer->outCols * p[0];
+        const int64_t weights = SizeProduct({p[0], layer->kernelRows, layer->kernelCols, layer->inChannels});
+        const int64_t outs = SizeProduct({layer->outRows, layer->outCols, p[0]});
         if (weights > kMaxValues || outs > kMaxValues) return -4005;
         layer->weights = Values(weights);
         layer->biases = Values(p[0]);
@@ -114,7 +126,7 @@ int32_t ReadLayer(Reader& in, MRDNetwork* net, const int32_t h[9]) {
         /* The weights are laid out for the header's input size: it must be
          * what the previous layer puts out. */
         if (I < 1 || O < 1 || I > kMaxValues || O > kMaxValues || I * O > kMaxValues ||
-            I != int64_t(layer->inRows) * layer->inCols * layer->inChannels)
+            I != SizeProduct({layer->inRows, layer->inCols, layer->inChannels}))
             return -4005;
         layer->activation = uint32_t(act);
         layer->inRows = int32_t(I), layer->inCols = 1, layer->inChannels = 1;
