@@ -7,7 +7,6 @@
 #include <cstring>
 #include <vector>
 
-#include "AOPreprocess.h"
 #include "CDFCScaleRatio.h"
 #include "CropDeskewForCamera.h"
 #include "ImvaBuffers.h"
@@ -72,28 +71,10 @@ int32_t CropDeskewForCameraFindArea(const uint8_t* source, int32_t W, int32_t H,
     uint64_t phase = 0, total = 0;
     MGetTickCount(&phase);
     MGetTickCount(&total);
-    if (W == 0 || H == 0) {
-        MDBG(1, "", "", "[%s:%d] %s out(W or H value Error!): \n", kSrc, __LINE__, kSrc);
-        return kCDFCNullResult;
-    }
-    MDBG(1, "", "", "[%s:%d] iH=%d iW=%d usR=%d \n", kSrc, __LINE__, H, W, resolution);
-    const uint8_t bits = data->InImage.BitsPerPixel;
-    const bool colour = (data->InImage.ScanMode & 0x7f) == 4;
-    /* The orientation analysis reads the pixels as ScanMode says: it must
-     * agree with the depth, or the source would be read past its end. */
-    if (W < 0 || H < 0 || !source || !output || (bits != 8 && bits != 24) || (bits == 24) != colour) {
-        MDBG(1, "", "", "\n<=Out %s <CropDeskewForCamera>(Input mode is not support!)\n[%s:%d]  \n", __func__, kSrc,
-             __LINE__);
-        return kCDFCUnsupported;
-    }
     double D = -1.0;
-    const int32_t status = AOP_Main(source, W, H, resolution, colour ? 4 : 2, W >> 3, 0, 1, AOArea{0, 0, W - 1, H - 1},
-                                    AOArea{0, 0, 0, 0}, &D);
-    MDBG(1, "", "", "[%s:%d] AODegree=%d \n", kSrc, __LINE__, int(D));
-    if (status != 0) {
-        MDBG(1, "", "", "[%s:%d] %s out(AOP_Main fail! Error:%d): \n", kSrc, __LINE__, kSrc, status);
-        return status;
-    }
+    const int32_t status = CDFCOrientPage(kSrc, __func__, source, W, H, resolution, output, data, &D);
+    if (status != 0) return status;
+    const bool colour = data->InImage.BitsPerPixel == 24;
     const int32_t R = CDFCScaleRatio(W, H), w = W / R, h = H / R;
     MDBG(1, "", "", "[%s:%d] ScaleRatio=%d \n i50dpiW=%d\n i50dpiH=%d\n", kSrc, __LINE__, R, w, h);
 

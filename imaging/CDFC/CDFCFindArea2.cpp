@@ -7,7 +7,6 @@
 #include <cstring>
 #include <vector>
 
-#include "AOPreprocess.h"
 #include "CDFCFindArea2.h"
 #include "CropDeskewForCamera.h"
 #include "ImvaBuffers.h"
@@ -71,29 +70,11 @@ int32_t CropDeskewForCameraFindArea2(const uint8_t* source, int32_t iW, int32_t 
     uint64_t stage = 0, total = 0;
     MGetTickCount(&stage);
     MGetTickCount(&total);
-    if (iW == 0 || iH == 0) {
-        MDBG(1, "", "", "[%s:%d] %s out(W or H value Error!): \n", kSrc, __LINE__, kSrc);
-        return kCDFCNullResult;
-    }
-    MDBG(1, "", "", "[%s:%d] iH=%d iW=%d usR=%d \n", kSrc, __LINE__, iH, iW, usR);
-    const uint8_t bits = data->InImage.BitsPerPixel;
-    const bool colour = (data->InImage.ScanMode & 0x7f) == 4;
-    /* The orientation analysis reads the pixels as ScanMode says: it must
-     * agree with the depth, or the source would be read past its end. */
-    if (iW < 0 || iH < 0 || !source || !ucppDesImg || (bits != 8 && bits != 24) || (bits == 24) != colour) {
-        MDBG(1, "", "", "\n<=Out %s <CropDeskewForCamera>(Input mode is not support!)\n[%s:%d]  \n", kName, kSrc,
-             __LINE__);
-        return kCDFCUnsupported;
-    }
     double degree = 0.0;
-    int32_t status = AOP_Main(source, iW, iH, usR, colour ? 4 : 2, iW / 8, 0, 1, AOArea{0, 0, iW - 1, iH - 1},
-                              AOArea{0, 0, 0, 0}, &degree);
-    MDBG(1, "", "", "[%s:%d] AODegree=%d \n", kSrc, __LINE__, int(degree));
+    int32_t status = CDFCOrientPage(kSrc, kName, source, iW, iH, usR, ucppDesImg, data, &degree);
     if (degree == -1.0) degree = 0.0;
-    if (status != 0) {
-        MDBG(1, "", "", "[%s:%d] %s out(AOP_Main fail! Error:%d): \n", kSrc, __LINE__, kSrc, status);
-        return status;
-    }
+    if (status != 0) return status;
+    const bool colour = data->InImage.BitsPerPixel == 24;
     MDBG(kTiming, "", "", "[%s:%d] Time[AOP_Main]= %ld ms \n", kSrc, __LINE__, Elapsed(stage));
     MGetTickCount(&stage);
 

@@ -92,6 +92,14 @@ int32_t CDFCFillEdge(const uint8_t* source, int32_t width, int32_t height, uint1
 int32_t CropDeskewForCameraFindArea(const uint8_t* source, int32_t W, int32_t H, uint16_t resolution,
                                     uint8_t** output, int32_t* desW, int32_t* desH, NIDATA* data);
 
+/* The checks both finders start with, then the orientation analysis of the
+ * whole photograph into *degree (-1 when it decides nothing). 0; -4003 for a
+ * width or height of 0; -4002 for a missing image, a depth other than 8 or 24
+ * or a ScanMode that does not match it; else the analysis' status. `src` and
+ * `name` are the caller's source and function names in the log. */
+int32_t CDFCOrientPage(const char* src, const char* name, const uint8_t* source, int32_t W, int32_t H,
+                       uint16_t resolution, uint8_t** output, const NIDATA* data, double* degree);
+
 /* The second finder: the page box on a copy reduced by the smaller side /
  * 600, thresholded from the box centre's histogram; the best of 49 angles
  * 0.2 degree apart around the orientation, scored by the band of darkest

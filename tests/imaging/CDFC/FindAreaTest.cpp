@@ -113,7 +113,9 @@ TEST(CameraFindArea, FindsTheTurnedPage) {
         EXPECT_NEAR(turn, c.angle, 1.01);
         EXPECT_NEAR(f.width, p.pageWidth, 0.06 * p.pageWidth);
         EXPECT_NEAR(f.height, p.pageHeight, 0.06 * p.pageHeight);
-        if (c.colour) EXPECT_LT(f.desk, 0.01);
+        if (c.colour) {
+            EXPECT_LT(f.desk, 0.01);
+        }
     }
 }
 
