@@ -20,6 +20,9 @@ constexpr uint8_t kCarrierSheet = 0x01;
 using cdctest::A5;
 using cdctest::ExpectDocument;
 
+/* One sample at 100 dpi: how far further out the route's side may lie. */
+constexpr double kSheetSlack = 0.01;
+
 cdctest::Document Whole(cdctest::CropLibrary& lib, const cdctest::Scan& scan, uint8_t route, uint8_t scanType = 1,
                         uint16_t page = 1) {
     NIDATA ni = lib.Record(scan, scanType, page);
@@ -43,7 +46,7 @@ TEST(CarrierSheetRoute, WholePagesComeBackCroppedAndDeskewed) {
         snprintf(what, sizeof what, "angle %.1f backing %d at %d dpi", c.angle, int(c.backing), c.dpi);
         const cdctest::Document d = Whole(sheet, scan, kCarrierSheet);
         EXPECT_EQ(d.requestLines, 0) << what;
-        ExpectDocument(d, spec, what);
+        ExpectDocument(d, spec, what, kSheetSlack);
     }
 }
 
