@@ -149,6 +149,26 @@ TEST(CarrierSheetRoute, AStripCutThroughTheLowestCornerAsksForTheLinesBelow) {
     ExpectDocument(d, spec, "cut through the lowest corner");
 }
 
+/* The rear of a duplex sheet takes its front's box mirrored; cut through its
+ * own lowest corner it asks for the lines below as the front does. */
+TEST(CarrierSheetRoute, ADuplexRearCutThroughTheLowestCornerAsksForTheLinesBelow) {
+    const scangen::PageSpec front = A5(3.0, Backing::Light, 200, 3);
+    const scangen::PageSpec rear = scangen::RearOf(front);
+    const scangen::Page pages[2] = {scangen::Render(front), scangen::Render(rear)};
+    cdctest::CropLibrary lib;
+    for (int side = 0; side < 2; ++side) {
+        const cdctest::Scan scan = cdctest::FromPage(pages[side], 200);
+        NIDATA ni = lib.Record(scan, 2, uint16_t(side + 1));
+        ni.OutImage.AutoCrop = kCarrierSheet;
+        int used = 0;
+        const int cut = pages[side].truth.lowestRow - 20;
+        const cdctest::Document d = lib.Feed(scan, 0, cut, &ni, &used);
+        EXPECT_GT(d.requestLines, 0) << side;
+        EXPECT_GT(used, cut) << side;
+        ExpectDocument(d, side ? rear : front, side ? "rear" : "front", kSheetSlack);
+    }
+}
+
 TEST(CarrierSheetRoute, DuplexRearTakesTheMirroredFrontAngleAndSize) {
     const scangen::PageSpec front = A5(1.8, Backing::Dark, 200, 3);
     const scangen::PageSpec rear = scangen::RearOf(front);
