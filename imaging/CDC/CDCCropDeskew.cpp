@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "CDCCommon.h"
@@ -34,7 +35,11 @@ int cdcCropDeskew(const CdcPageFlags& p, CDC_INFO* info, int* requestLines, int 
     const int W = info->nWidth, H = info->nHeight;
     auto q = [R](double k) { return static_cast<int>(k * R + 0.5); };
     auto t = [R](double k) { return static_cast<int>(k * R); };
-    const double kVote = 1.2f, kMinW = 0.8f, kMinH = 0.8f, kReach = 0.16f;
+    /* The carrier-sheet record set looks for a sheet, larger than a document,
+     * and keeps its box on the analysis grid with its edge map unchanged. */
+    const bool c = p.recordSet != 0;
+    const double kVote = c ? 1.45f : 1.2f, kMinW = c ? 1.0 : 0.8f, kMinH = c ? 0.9f : 0.8f;
+    const double kReach = c ? 0.2 : 0.16f;
     const bool bright = p.getBackground && p.background > 96;
     const bool dark = p.getBackground && p.background <= 96;
     const bool deep = p.getBackground && p.background <= 64;
@@ -82,12 +87,23 @@ int cdcCropDeskew(const CdcPageFlags& p, CDC_INFO* info, int* requestLines, int 
     int found[4] = {0, 0, 0, 0}, shadow[4] = {0, 0, 0, 0};
     int status = kCdcOk;
     bool failed = false, widthOk = false, heightOk = false;
-    int haveAngle;
-    if (rf && info->nAngleStored) {
+    int haveAngle = 0;
+    uint8_t* backup = nullptr;
+    if (c && info->pEdge && info->nEdgeSize > 0) {
+        backup = static_cast<uint8_t*>(cdcAllocateMemoryInternal(nullptr, info->nEdgeSize));
+        if (!backup) {
+            IMVA_LOG(kCdcL1, kSrc, "Error!! - MemoryAllocatedSize=%u\n", info->nEdgeSize);
+            status = kCdcNoMemory;
+            failed = true;
+        } else {
+            std::memcpy(backup, info->pEdge, info->nEdgeSize);
+        }
+    }
+    if (!failed && rf && info->nAngleStored) {
         angle = -info->dAngleLast[0];
         info->nAngleStored = 0;
         haveAngle = 1;
-    } else {
+    } else if (!failed) {
         IMVA_LOG(kCdcL4, kSrc, "cdcGetSkewedAngle\n");
         haveAngle = cdcGetSkewedAngle(p.detectHorizontal ? 0xF0 : 0xC0, info, t(0.05), &angle, 0.1f, 2, 3, voteBase);
         if (store) info->nAngleStored = haveAngle;
@@ -111,6 +127,11 @@ int cdcCropDeskew(const CdcPageFlags& p, CDC_INFO* info, int* requestLines, int 
             status = r, failed = true;
     }
     const bool rearTakesFront = !info->nReferFrontValid && p.rear && info->DoCropReferFront;
+    int &L_X0 = info->nBorderPosRef_L_X0, &R_X0 = info->nBorderPosRef_R_X0;
+    int &L_X1 = info->nBorderPosRef_L_X1, &R_X1 = info->nBorderPosRef_R_X1;
+    int &L_Y1 = info->nBorderPosRef_L_Y1, &R_Y1 = info->nBorderPosRef_R_Y1;
+    int &L_X2 = info->nBorderPosRef_L_X2, &R_X2 = info->nBorderPosRef_R_X2;
+    int &L_Y2 = info->nBorderPosRef_L_Y2, &R_Y2 = info->nBorderPosRef_R_Y2;
     if (!failed) {
         CdcCropLR lr{0xF0, 0, modeS, angle, tanV, compLeft, 12, 0.1f, eopGap, 0.3, H + margin2, 0.6, mx, mxw,
                      3, g08, g24, 0, sideGap, g08, 2, g04, g04, 18, 16, 40};
@@ -133,6 +154,8 @@ int cdcCropDeskew(const CdcPageFlags& p, CDC_INFO* info, int* requestLines, int 
                 if (r < 1) status = r;
             }
         }
+        if (c) L_X0 = info->nBorderPos_L_X, R_X0 = info->nBorderPos_R_X;
+        const int sideFound[2] = {found[1], found[2]};
         CdcCropTB tb{0xF0, p.pageMode && !p.firstStrip, info->DoKeepShadow, modeTB, p.cornersTop,
                      p.detectHorizontal, p.detectSide, p.detectSideDiff, !bright, g04, cosV, tanV, 0, 0, compTop, 12,
                      W + margin2, 3, reachTop, g08, g08, 0, a8, reachK, Xa, g24, Xb, g08, g08, 2, 5, g04, tx, g05,
@@ -140,6 +163,8 @@ int cdcCropDeskew(const CdcPageFlags& p, CDC_INFO* info, int* requestLines, int 
         IMVA_LOG(kCdcL4, kSrc, "cdcCroppingTop\n");
         int r = cdcCroppingTop(tb, info, found, shadow);
         if (r < 1) status = r;
+        if (c && !p.detectHorizontal && p.cornersTop && p.cornersBottom)
+            L_X0 = info->nBorderPos_L_X, R_X0 = info->nBorderPos_R_X;
         IMVA_LOG(kCdcL4, kSrc, "Ing: Cropping-Info->nBorderPos_T_X=%d\n", info->nBorderPos_T_X);
         IMVA_LOG(kCdcL4, kSrc, "Ing: Cropping-Info->nBorderPos_T_Y=%d\n", info->nBorderPos_T_Y);
         if (!rearTakesFront) {
@@ -174,6 +199,15 @@ int cdcCropDeskew(const CdcPageFlags& p, CDC_INFO* info, int* requestLines, int 
                 cdcSeekAndRemoveEdgeBottom(info->pEdgeOrigin, W, H, info->nEdgeStep, angle, W / 2 + sh, H - D, gap, 12,
                                            n, std::min(n, 4), 4);
             }
+            /* The sheet's sides as the top search left them are kept; the
+             * side searches' own points go on to the bottom search. */
+            int topFound[2] = {found[1], found[2]}, topShadow[2] = {shadow[1], shadow[2]};
+            if (c) {
+                L_X1 = info->nBorderPos_L_X, R_X1 = info->nBorderPos_R_X;
+                L_Y1 = info->nBorderPos_L_Y, R_Y1 = info->nBorderPos_R_Y;
+                info->nBorderPos_L_X = L_X0, info->nBorderPos_R_X = R_X0;
+                found[1] = sideFound[0], found[2] = sideFound[1];
+            }
             tb.preCheck = 0;
             tb.corner = p.cornersBottom;
             tb.startMargin1 = eopGap;
@@ -184,6 +218,38 @@ int cdcCropDeskew(const CdcPageFlags& p, CDC_INFO* info, int* requestLines, int 
             IMVA_LOG(kCdcL4, kSrc, "cdcCroppingBottom\n");
             r = cdcCroppingBottom(tb, info, found, shadow);
             if (r < 1) status = r;
+            if (c) {
+                L_X2 = info->nBorderPos_L_X, L_Y2 = info->nBorderPos_L_Y;
+                R_X2 = info->nBorderPos_R_X, R_Y2 = info->nBorderPos_R_Y;
+                /* A side the top search found replaces one the side search
+                 * missed; where both found it, the top's point moved along
+                 * the border to the side's row wins unless the side search
+                 * lies further out on a page with horizontal lines. */
+                int& LX = info->nBorderPos_L_X;
+                int& RX = info->nBorderPos_R_X;
+                if (topFound[0]) {
+                    if (!found[1]) {
+                        found[1] = topFound[0], shadow[1] = topShadow[0];
+                        LX = L_X1;
+                    } else {
+                        const int tL = L_X1 - static_cast<int>((info->nBorderPos_L_Y - L_Y1) * tanV + 0.5);
+                        if (!p.detectHorizontal || tL < LX) LX = tL;
+                    }
+                } else if (!found[1]) {
+                    LX = L_X1;
+                }
+                if (topFound[1]) {
+                    if (!found[2]) {
+                        found[2] = topFound[1], shadow[2] = topShadow[1];
+                        RX = R_X1;
+                    } else {
+                        const int tR = R_X1 - static_cast<int>((info->nBorderPos_R_Y - R_Y1) * tanV + 0.5);
+                        if (!p.detectHorizontal || tR > RX) RX = tR;
+                    }
+                } else if (!found[2]) {
+                    RX = R_X1;
+                }
+            }
             IMVA_LOG(kCdcL4, kSrc, "Ing: Cropping-Info->nBorderPos_B_Y=%d\n", info->nBorderPos_B_Y);
         }
     }
@@ -205,7 +271,8 @@ int cdcCropDeskew(const CdcPageFlags& p, CDC_INFO* info, int* requestLines, int 
     if (!failed && rearTakesFront) {
         /* The rear is the mirror image of the front: its box is the front's
          * mirrored, moved to the rear's own top-left corner when that is near. */
-        const int Wd = sourceWidth;
+        const int Wd = c ? W : sourceWidth;
+        const double sc = c ? 1.0 : double(info->fScaleY);
         const int mT_X = Wd - info->nBorderPosLast_T_X, mL_X = Wd - info->nBorderPosLast_R_X;
         const int mR_X = Wd - info->nBorderPosLast_L_X, mB_X = Wd - info->nBorderPosLast_B_X;
         const int mT_Y = info->nBorderPosLast_T_Y, mL_Y = info->nBorderPosLast_R_Y;
@@ -216,10 +283,10 @@ int cdcCropDeskew(const CdcPageFlags& p, CDC_INFO* info, int* requestLines, int 
                 L_Y = info->nBorderPos_L_Y;
             if (found[0]) T_Y -= inward + sT;
             if (found[1]) L_X -= inward + sL;
-            if (found[0]) T_X = toSourceX(T_X), T_Y = toSourceY(T_Y);
-            else T_X = mT_X, T_Y = mT_Y;
-            if (found[1]) L_X = toSourceX(L_X), L_Y = toSourceY(L_Y);
-            else L_X = mL_X, L_Y = mL_Y;
+            if (!found[0]) T_X = mT_X, T_Y = mT_Y;
+            else if (!c) T_X = toSourceX(T_X), T_Y = toSourceY(T_Y);
+            if (!found[1]) L_X = mL_X, L_Y = mL_Y;
+            else if (!c) L_X = toSourceX(L_X), L_Y = toSourceY(L_Y);
             if (status > 0) {
                 const double sv = sinV, cv = cosV;
                 auto cornerX = [&](int tX, int tY, int lX, int lY) {
@@ -242,11 +309,16 @@ int cdcCropDeskew(const CdcPageFlags& p, CDC_INFO* info, int* requestLines, int 
         info->nBorderPos_L_Y = mL_Y + dy;
         info->nBorderPos_R_Y = mR_Y + dy;
         info->nBorderPos_B_Y = mB_Y + dy;
-        info->dExtraCropCompensationPage = -dy / (R * double(info->fScaleY)) + info->dExtraCropCompensationLast;
+        info->dExtraCropCompensationPage = -dy / (R * sc) + info->dExtraCropCompensationLast;
         info->nCropFailed[s] = info->nCropFailed[0];
         failed = info->nCropFailed[s] != 0;
         widthOk = heightOk = true;
-        cdcFindBottomCorner(info, angle, requestLines, sourceWidth, receivedHeight);
+        if (c) {
+            L_X2 = info->nBorderPos_L_X, L_Y2 = info->nBorderPos_L_Y;
+            R_X2 = info->nBorderPos_R_X, R_Y2 = info->nBorderPos_R_Y;
+        } else {
+            cdcFindBottomCorner(info, angle, requestLines, sourceWidth, receivedHeight);
+        }
     } else if (!failed && (status > 0 || status == kCdcWrongParams)) {
         if (info->nDoSetROI && info->pEdgeOrigin && info->nEdgeStep > 0 && info->pROIOrigin && info->nROIStep > 0) {
             const double margin = p.hasIR ? 0 : 0.02;
@@ -282,6 +354,10 @@ int cdcCropDeskew(const CdcPageFlags& p, CDC_INFO* info, int* requestLines, int 
                 info->nBorderPos_L_X += cut[1];
                 info->nBorderPos_R_X -= cut[2];
                 info->nBorderPos_B_Y -= cut[3];
+                if (c) {
+                    L_X0 += cut[1], L_X1 += cut[1], L_X2 += cut[1];
+                    R_X0 -= cut[2], R_X1 -= cut[2], R_X2 -= cut[2];
+                }
             }
         }
         const float dTB = static_cast<float>(std::sqrt(float(
@@ -295,34 +371,52 @@ int cdcCropDeskew(const CdcPageFlags& p, CDC_INFO* info, int* requestLines, int 
             TY = TY - inward - sT;
             info->dExtraCropCompensationPage = -double(inward) / R - double(sB) / R;
             const int eT = t(info->ExtraCropT), eB = t(info->ExtraCropB);
-            if ((eB + BY) - (TY - eT) >= static_cast<int>(kMinH * R)) {
+            /* the carrier-sheet cores apply their own crop inside the sheet */
+            if (!c && (eB + BY) - (TY - eT) >= static_cast<int>(kMinH * R)) {
                 BY += static_cast<int>(eB * cosV + 0.5);
                 BX -= static_cast<int>(eB * sinV + 0.5);
                 info->dExtraCropCompensationPage -= static_cast<int>(eB * cosV + 0.5) / double(R);
                 TX += static_cast<int>(eT * sinV + 0.5);
                 TY -= static_cast<int>(eT * cosV + 0.5);
             }
-            if (angle < 0) {
-                TY = std::max(TY, static_cast<int>((TX - (W - 1)) * tanV + 0.5));
-                BY = std::min(BY, static_cast<int>((H - 1) + BX * tanV + 0.5));
-            } else {
-                TY = std::max(TY, static_cast<int>(TX * tanV + 0.5));
-                BY = std::min(BY, static_cast<int>((H - 1) + (BX - (W - 1)) * tanV + 0.5));
+            if (!c) {
+                if (angle < 0) {
+                    TY = std::max(TY, static_cast<int>((TX - (W - 1)) * tanV + 0.5));
+                    BY = std::min(BY, static_cast<int>((H - 1) + BX * tanV + 0.5));
+                } else {
+                    TY = std::max(TY, static_cast<int>(TX * tanV + 0.5));
+                    BY = std::min(BY, static_cast<int>((H - 1) + (BX - (W - 1)) * tanV + 0.5));
+                }
+                TX = toSourceX(TX);
+                TY = toSourceY(TY);
+                BX = toSourceX(BX);
+                BY = toSourceY(BY);
             }
-            TX = toSourceX(TX);
-            TY = toSourceY(TY);
-            BX = toSourceX(BX);
-            BY = toSourceY(BY);
         }
         const float dLR = static_cast<float>(std::sqrt(float(
             long(info->nBorderPos_L_Y - info->nBorderPos_R_Y) * (info->nBorderPos_L_Y - info->nBorderPos_R_Y) +
             long(info->nBorderPos_L_X - info->nBorderPos_R_X) * (info->nBorderPos_L_X - info->nBorderPos_R_X))));
         if (!failed && static_cast<int>(dLR) >= static_cast<int>(R * kMinW)) {
             widthOk = true;
-            int &LX = info->nBorderPos_L_X, &LY = info->nBorderPos_L_Y, &RX = info->nBorderPos_R_X,
-                &RY = info->nBorderPos_R_Y;
+            int &LX = info->nBorderPos_L_X, &RX = info->nBorderPos_R_X;
             if (LX >= t(0.02)) LX -= inward;
             if (RX < W - t(0.02)) RX += inward;
+            if (c) {
+                /* The copies take the same steps; each takes the measured
+                 * shadow only away from the map's edge. */
+                for (int* k : {&L_X0, &L_X1, &L_X2})
+                    if (*k >= t(0.02)) *k -= inward;
+                for (int* k : {&R_X0, &R_X1, &R_X2})
+                    if (*k < W - t(0.02)) *k += inward;
+                LX -= sL;
+                RX += sR;
+                for (int* k : {&L_X0, &L_X1, &L_X2}) *k -= *k > g02 ? sL : ShL;
+                for (int* k : {&R_X0, &R_X1, &R_X2}) *k += W - *k > g02 ? sR : ShR;
+            }
+        }
+        if (!failed && widthOk && !c) {
+            int &LX = info->nBorderPos_L_X, &LY = info->nBorderPos_L_Y, &RX = info->nBorderPos_R_X,
+                &RY = info->nBorderPos_R_Y;
             LX -= sL;
             RX += sR;
             const int eL = t(info->ExtraCropL), eR = t(info->ExtraCropR);
@@ -345,8 +439,10 @@ int cdcCropDeskew(const CdcPageFlags& p, CDC_INFO* info, int* requestLines, int 
             RY = toSourceY(RY);
         }
         if (!failed && widthOk && heightOk) {
-            IMVA_LOG(kCdcL4, kSrc, "cdcFindBottomCorner\n");
-            cdcFindBottomCorner(info, angle, requestLines, sourceWidth, receivedHeight);
+            if (!c) {
+                IMVA_LOG(kCdcL4, kSrc, "cdcFindBottomCorner\n");
+                cdcFindBottomCorner(info, angle, requestLines, sourceWidth, receivedHeight);
+            }
             info->nCropFailed[s] = 0;
         } else if (!failed) {
             status = kCdcTooSmall;
@@ -356,9 +452,27 @@ int cdcCropDeskew(const CdcPageFlags& p, CDC_INFO* info, int* requestLines, int 
     } else {
         failed = true;
     }
+    if (backup) {
+        std::memcpy(info->pEdge, backup, info->nEdgeSize);
+        IMVA_LOG(kCdcL9, kSrc, "In: Free memory-pEdgeBackup=%p\n", static_cast<void*>(backup));
+        cdcFree(backup);
+    }
     if (failed) info->nCropFailed[s] = 1;
     info->dAngleLast[s] = angle;
-    if (info->nCropFailed[s]) {
+    if (info->nCropFailed[s] && c) {
+        if (!widthOk) {
+            L_X0 = L_X1 = L_X2 = info->nBorderPos_L_X = info->nDocPos_Left;
+            R_X0 = R_X1 = R_X2 = info->nBorderPos_R_X = info->nDocPos_Right;
+            const int mid = static_cast<int>((receivedHeight / info->fScaleY) * 0.5);
+            L_Y1 = L_Y2 = R_Y1 = R_Y2 = info->nBorderPos_L_Y = info->nBorderPos_R_Y = mid;
+        }
+        if (!heightOk) {
+            info->dExtraCropCompensationPage = 0;
+            info->nBorderPos_T_Y = info->nDocPos_Top;
+            info->nBorderPos_B_Y = info->nDocPos_Bottom;
+            info->nBorderPos_T_X = info->nBorderPos_B_X = static_cast<int>((sourceWidth / info->fScaleX) * 0.5);
+        }
+    } else if (info->nCropFailed[s]) {
         if (!widthOk) {
             info->nBorderPos_L_X = static_cast<int>(info->nDocPos_Left * info->fScaleX);
             info->nBorderPos_R_X = static_cast<int>(info->nDocPos_Right * info->fScaleX);
@@ -370,6 +484,8 @@ int cdcCropDeskew(const CdcPageFlags& p, CDC_INFO* info, int* requestLines, int 
             info->nBorderPos_T_Y = static_cast<int>(info->nDocPos_Top * info->fScaleY);
             info->nBorderPos_B_Y = static_cast<int>(info->nDocPos_Bottom * info->fScaleY);
         }
+    }
+    if (info->nCropFailed[s]) {
         info->dAngleLast[s] = 0;
         *requestLines = 0;
         cdcFree(info->pROI);

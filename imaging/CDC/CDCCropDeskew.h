@@ -21,6 +21,7 @@ struct CdcPageFlags {
     int detectSide;      /* m */
     int detectSideDiff;  /* o */
     const int* shadowFlags;
+    int recordSet;       /* c: the carrier-sheet record set is selected */
 };
 int cdcCropDeskew(const CdcPageFlags& p, CDC_INFO* info, int* requestLines, int sourceWidth, int scanTop,
                   int receivedHeight, double eopGap);

@@ -248,7 +248,8 @@ int ImvaCropDeskewCont_2D(const CDC_CROP_SETTINGS* params, const CDC_BORDER_SETT
             const CdcPageFlags pf{bg->nDoGetBackground[s], bg->backgroundVal[s], sw.cornerTop, sw.cornerBottom,
                                   in->nIsFirstStrip, in->IsRearSide, in->IsPageMode, in->nHasIRImage[s],
                                   bg->nDoDetectHorizontal[s], bg->nDoDetectSide[s],
-                                  bg->nDoDetectSide[s] ? bg->nDoDetectSideDiff[s] : 0, shadowFlags};
+                                  bg->nDoDetectSide[s] ? bg->nDoDetectSideDiff[s] : 0, shadowFlags,
+                                  cdcGetRecordSet()};
             IMVA_LOG(kCdcL4, kSrc, "cdcCropDeskew\n");
             result = cdcCropDeskew(pf, info, &request, int(width), top, bottom, in->dEOPGap);
             if (in->IsPageMode) request = 0;
@@ -256,6 +257,19 @@ int ImvaCropDeskewCont_2D(const CDC_CROP_SETTINGS* params, const CDC_BORDER_SETT
             info->nCropFailed[s] = 1;
         }
         if (result >= 1 && (pre == kCdcOk || referBoth)) {
+            /* The carrier-sheet record set keeps its box on the analysis
+             * grid; the output size is measured on it in image pixels. */
+            const bool sheetSet = cdcGetRecordSet() != 0;
+            int* const box[8] = {&info->nBorderPos_T_X, &info->nBorderPos_L_X, &info->nBorderPos_R_X,
+                                 &info->nBorderPos_B_X, &info->nBorderPos_T_Y, &info->nBorderPos_L_Y,
+                                 &info->nBorderPos_R_Y, &info->nBorderPos_B_Y};
+            int grid[8];
+            for (int i = 0; i < 8; ++i) grid[i] = *box[i];
+            if (sheetSet) {
+                for (int i = 0; i < 4; ++i) *box[i] = static_cast<int>(grid[i] * info->fScaleX + 0.5);
+                for (int i = 4; i < 8; ++i)
+                    *box[i] = static_cast<int>((grid[i] - info->nTopExRows) * info->fScaleY + 0.5);
+            }
             const double l1 = info->nBorderPos_R_X - info->nBorderPos_L_X > 0
                                   ? double(info->nBorderPos_R_X - info->nBorderPos_L_X) / in->XResolution
                                   : 0;
@@ -263,7 +277,7 @@ int ImvaCropDeskewCont_2D(const CDC_CROP_SETTINGS* params, const CDC_BORDER_SETT
                                   ? double(info->nBorderPos_B_Y - info->nBorderPos_T_Y) / in->YResolution
                                   : 0;
             const double cropped = std::max(l1, l2);
-            if (cropped >= 4.2) {
+            if (!sheetSet && cropped >= 4.2) {
                 if ((info->DetectDocType & 3) == 1) {
                     info->DetectDocType &= ~1;
                     IMVA_LOG(kCdcL3, kSrc, "Disable CDCLFS_TaiwanID mode. dCroppedImageLength=%f\n", cropped);
@@ -274,7 +288,7 @@ int ImvaCropDeskewCont_2D(const CDC_CROP_SETTINGS* params, const CDC_BORDER_SETT
             }
             const int type = info->DetectDocType & 3;
             double& pending = info->dCropCompensation[s];
-            pending = std::max(pending, type == 1 ? 0.04 : type == 3 ? 0.1 : 0.0);
+            if (!sheetSet) pending = std::max(pending, type == 1 ? 0.04 : type == 3 ? 0.1 : 0.0);
             IMVA_LOG(kCdcL4, kSrc, "cdcGetOutputImageSize\n");
             const int r = cdcGetOutputImageSize(in->IsRearSide, in, info, doc, out, turn, int(width), int(height),
                                                 &outW, &outH);
@@ -301,6 +315,8 @@ int ImvaCropDeskewCont_2D(const CDC_CROP_SETTINGS* params, const CDC_BORDER_SETT
                 oX = static_cast<long>(c * out->CropPosX_Beg - sn * out->CropPosY_Beg + 0.5);
                 oY = static_cast<long>(sn * out->CropPosX_Beg + c * out->CropPosY_Beg + 0.5);
             }
+            if (sheetSet)
+                for (int i = 0; i < 8; ++i) *box[i] = grid[i];
             if (r < 1 && result == kCdcOk) result = r <= 0 ? kCdcNoOutput : result;
         } else {
             if (result < 1) {

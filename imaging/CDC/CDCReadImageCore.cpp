@@ -64,6 +64,18 @@ int ErodeFinishedPage(const CdcReadArgs& a, const CDC_BACKGROUND_INFO* bg, const
                               info->EdgeFillL, info->EdgeFillR, info->EdgeFillB);
 }
 
+/* The rear side's box of the front's recorded size, centred on the box
+ * (x, y, w, h) of a page of pageW by pageH, when it fits the page; else the
+ * box stays. */
+void ReferFrontBox(const CDC_OUTPUT_INFO* out, long pageW, long pageH, long* x, long* y, long* w, long* h) {
+    const long Wf = out->nFrontOutWidth, Hf = out->nFrontOutHeight;
+    if (Wf < 1 || Hf < 1) return;
+    const long nx = std::max(0L, *x - (Wf - *w) / 2);
+    long up = (Hf - *h) / 2;
+    if (*y - up < 0) up = *y;
+    if (nx + Wf <= pageW && *y - up + Hf <= pageH) *x = nx, *y -= up, *w = Wf, *h = Hf;
+}
+
 /* The fixed-size document cut of a rendered page: the document's box from
  * the laminator core, within the page less what of a pending compensation
  * exceeds 0.04 inch; with a box found the page is cut to it (moved to the
@@ -94,13 +106,7 @@ int FixedSizeCut(const CdcReadArgs& a, CDC_INFO* info, const CDC_INPUT_INFO* in,
         if (y < 0) h += y, y = 0;
         w = std::min(w, long(*W) - x), h = std::min(h, long(*H) - y);
         pending = 0;
-        if (side && referFront && out->nFrontOutWidth > 0 && out->nFrontOutHeight > 0) {
-            const long Wf = out->nFrontOutWidth, Hf = out->nFrontOutHeight;
-            const long nx = std::max(0L, x - (Wf - w) / 2);
-            long up = (Hf - h) / 2;
-            if (y - up < 0) up = y;
-            if (nx + Wf <= *W && y - up + Hf <= *H) x = nx, y -= up, w = Wf, h = Hf;
-        }
+        if (side && referFront) ReferFrontBox(out, *W, *H, &x, &y, &w, &h);
         MoveToOrigin(a.dst, a.dstBytesPerLine, dstChannels, int(x), int(y), int(w), int(h));
         if (irDst) MoveToOrigin(irDst, irDstStep, 1, int(x), int(y), int(w), int(h));
         *W = int(w), *H = int(h);
@@ -238,12 +244,14 @@ int ImvaReadCDCImage_2D(const CdcReadArgs& a) {
             if (pending > 0) {
                 const int tx = static_cast<int>(pending * in->XResolution + 0.5);
                 const int ty = static_cast<int>(pending * in->YResolution + 0.5);
-                const int x = std::min(tx, W - 1), y = std::min(ty, H - 1);
-                const int w = std::max(W - 2 * tx, 1), h = std::max(H - 2 * ty, 1);
-                MoveToOrigin(a.dst, a.dstBytesPerLine, dstChannels, x, y, w, h);
-                if (irDst && irUsed) MoveToOrigin(irDst, irDstStep, 1, x, y, w, h);
-                W = w, H = h;
-                boxX = x, boxY = y;
+                long x = std::min(tx, W - 1), y = std::min(ty, H - 1);
+                long w = std::max(W - 2 * tx, 1), h = std::max(H - 2 * ty, 1);
+                /* the rear takes the front's size around the trimmed box */
+                if (s && info->DoCropReferFront && out->nFrontSizeValid) ReferFrontBox(out, W, H, &x, &y, &w, &h);
+                MoveToOrigin(a.dst, a.dstBytesPerLine, dstChannels, int(x), int(y), int(w), int(h));
+                if (irDst && irUsed) MoveToOrigin(irDst, irDstStep, 1, int(x), int(y), int(w), int(h));
+                W = int(w), H = int(h);
+                boxX = int(x), boxY = int(y);
                 pending = 0;
             }
             if (!rendered) break;

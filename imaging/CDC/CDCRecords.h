@@ -115,7 +115,8 @@ struct CDC_INFO {
     double dAngleLast[2];
     int nLastImageBottomLeftPos[2];
     int nLastImageBottomPos[2];
-    /* border points: analysis grid during the sequence, source pixels after it */
+    /* border points: analysis grid during the sequence, source pixels after it
+     * (the carrier-sheet record set keeps them on the analysis grid) */
     int nBorderPos_T_X, nBorderPos_L_X, nBorderPos_R_X, nBorderPos_B_X;
     int nBorderPos_T_Y, nBorderPos_L_Y, nBorderPos_R_Y, nBorderPos_B_Y;
     /* the border points as the searches found them, in sample pixels on the
@@ -124,6 +125,12 @@ struct CDC_INFO {
      * carrier-sheet recognisers read the sheet's pattern from these */
     int nSmpBorderPos_T_X, nSmpBorderPos_L_X, nSmpBorderPos_R_X, nSmpBorderPos_B_X;
     int nSmpBorderPos_T_Y, nSmpBorderPos_L_Y, nSmpBorderPos_R_Y, nSmpBorderPos_B_Y;
+    /* work copies of the side borders, carrier-sheet record set only, in
+     * sample pixels: 0 as the side searches found them, 1 after the top
+     * search, 2 after the bottom search */
+    int nBorderPosRef_L_X0, nBorderPosRef_R_X0;
+    int nBorderPosRef_L_X1, nBorderPosRef_R_X1, nBorderPosRef_L_Y1, nBorderPosRef_R_Y1;
+    int nBorderPosRef_L_X2, nBorderPosRef_R_X2, nBorderPosRef_L_Y2, nBorderPosRef_R_Y2;
     int nBorderPosLast_T_X, nBorderPosLast_L_X, nBorderPosLast_R_X, nBorderPosLast_B_X;
     int nBorderPosLast_T_Y, nBorderPosLast_L_Y, nBorderPosLast_R_Y, nBorderPosLast_B_Y;
     int nDocPos_Top, nDocPos_Left, nDocPos_Right, nDocPos_Bottom;

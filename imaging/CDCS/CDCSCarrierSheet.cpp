@@ -13,6 +13,7 @@
 #include "CDCInfoSettings.h"
 #include "CDCPageFix.h"
 #include "CDCReadData.h"
+#include "CDCSCropDeskew.h"
 #include "CDCSReadData.h"
 #include "ImvaDebug.h"
 
@@ -377,11 +378,18 @@ int ImvaCarrierSheet_2D(const CSParam* pCSParam, const CDC_CROP_SETTINGS* pCDCPa
             if (!rear && vertical && pCDCParam->nGetRotateAngle && !CDCSState.IsCSInvert)
                 CDCSState.nOrientationAngle = (CDCSState.nOrientationAngle + 540) % 360;
         }
+        /* The engine keeps the sheet's box on its sample grid: the size
+         * checks, the extra crop, the move to image pixels and the lines
+         * still needed below the strip follow here; the merge margin is
+         * added in image pixels after them. */
+        const int cutSides[4] = {pSideParam->lShadow_Top == 0, pSideParam->lShadow_Left == 0,
+                                 pSideParam->lShadow_Right == 0, pSideParam->lShadow_Bottom == 0};
+        int lines = 0;
+        IMVA_LOG(kL4, kSrc, "cdcsSetCSParameters\n");
+        cdcsSetCSParameters(rear, CDCSState.IsCarrierSheet, CDCSState.IsCSInvert, CDCSState.nIsMergeMode, erode,
+                            cutSides, int(lSrcWidth), int(lSrcHeight), &lines, 0.0);
+        request = lines;
         if (margin > 0) WidenBox(info, angle, int(CDCSState.nXResolution * margin));
-        /* Without a recognised sheet the detection's crop box and line
-         * request are the side's: the strip-wise engine has already turned
-         * its border points into source pixels, widened them by the extra
-         * crop and asked for the lines below the lowest corner. */
         /* Length rules of the fixed-size card modes. */
         const double l1 = info->nBorderPos_R_X > info->nBorderPos_L_X
                               ? double(info->nBorderPos_R_X - info->nBorderPos_L_X) / CDCSState.nXResolution

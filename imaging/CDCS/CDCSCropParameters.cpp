@@ -97,6 +97,11 @@ int cdcsSetCSParameters(int nIsRearSide, int IsCarrierSheet, int IsCSInvert, int
             Write(info, b);
             info->dExtraCropCompensationPage -= gc / (float(res) * info->fScaleX);
         }
+        /* Without a sheet the rear keeps its own box, mirrored from the
+         * front's by the engine: it needs the lines below its own lowest
+         * corner, or a skewed rear read in strips loses that corner. */
+        if (!IsCarrierSheet && !info->nCropFailed[k])
+            cdcFindBottomCorner(info, a, &request, nImageWidth, nImageHeight);
     } else {
         bool cutFailed = false;
         if (nErodeMode == 3 || nErodeMode == 4) {

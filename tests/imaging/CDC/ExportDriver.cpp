@@ -235,16 +235,16 @@ constexpr double kWidthTolerance = 0.03;
 constexpr double kHeightTolerance = 0.05;
 constexpr double kFiducialTolerance = 0.04;
 
-void ExpectDocument(const Document& d, const scangen::PageSpec& spec, const std::string& what) {
+void ExpectDocument(const Document& d, const scangen::PageSpec& spec, const std::string& what, double slack) {
     const scangen::Truth t = scangen::Ground(spec);
     ASSERT_TRUE(d.found()) << what << ": msg " << d.msg << " status " << d.status << " read " << d.readMsg;
     if (spec.angle == 0)
         EXPECT_EQ(d.angle, 0.0f) << what;
     else
         EXPECT_NEAR(d.angle, -spec.angle, kAngleTolerance) << what;
-    EXPECT_NEAR(d.width, t.expectedWidth, kWidthTolerance * spec.dpi) << what;
+    EXPECT_NEAR(d.width, t.expectedWidth, (kWidthTolerance + slack) * spec.dpi) << what;
     EXPECT_NEAR(d.height, t.expectedHeight, kHeightTolerance * spec.dpi) << what;
-    EXPECT_LT(FiducialError(d, t, spec.dpi), kFiducialTolerance * spec.dpi) << what;
+    EXPECT_LT(FiducialError(d, t, spec.dpi), (kFiducialTolerance + slack) * spec.dpi) << what;
 }
 
 }  // namespace cdctest

@@ -74,7 +74,10 @@ private:
 scangen::PageSpec A5(double angle, scangen::Backing backing, int dpi, int channels);
 /* Expects the document of the spec, found, cropped and deskewed: the angle,
  * the size and the fiducials within the engine's tolerances. */
-void ExpectDocument(const Document& d, const scangen::PageSpec& spec, const std::string& what);
+/* `slack` (inches) widens the width and fiducial tolerances: the carrier-sheet
+ * route keeps its side points as the top search moved them along the border,
+ * rounded toward zero, which may leave a side one sample further out. */
+void ExpectDocument(const Document& d, const scangen::PageSpec& spec, const std::string& what, double slack = 0);
 
 /* Centroid of the dark pixels within r pixels of (x, y); false without any. */
 bool DarkCentroid(const Document& d, double x, double y, int r, double* cx, double* cy);

@@ -624,7 +624,7 @@ struct DrawnPage {
         *v = dx * s + dy * c;
     }
     int Run() {
-        const CdcPageFlags p{1, 20, 1, 1, 1, 0, 1, 0, 1, 1, 0, shadowFlags};
+        const CdcPageFlags p{1, 20, 1, 1, 1, 0, 1, 0, 1, 1, 0, shadowFlags, 0};
         int request = -1;
         return cdcCropDeskew(p, &info, &request, W * 3, 0, H * 3, 0.0);
     }

@@ -20,6 +20,9 @@ constexpr uint8_t kCarrierSheet = 0x01;
 using cdctest::A5;
 using cdctest::ExpectDocument;
 
+/* One sample at 100 dpi: how far further out the route's side may lie. */
+constexpr double kSheetSlack = 0.01;
+
 cdctest::Document Whole(cdctest::CropLibrary& lib, const cdctest::Scan& scan, uint8_t route, uint8_t scanType = 1,
                         uint16_t page = 1) {
     NIDATA ni = lib.Record(scan, scanType, page);
@@ -43,7 +46,7 @@ TEST(CarrierSheetRoute, WholePagesComeBackCroppedAndDeskewed) {
         snprintf(what, sizeof what, "angle %.1f backing %d at %d dpi", c.angle, int(c.backing), c.dpi);
         const cdctest::Document d = Whole(sheet, scan, kCarrierSheet);
         EXPECT_EQ(d.requestLines, 0) << what;
-        ExpectDocument(d, spec, what);
+        ExpectDocument(d, spec, what, kSheetSlack);
     }
 }
 
@@ -144,6 +147,26 @@ TEST(CarrierSheetRoute, AStripCutThroughTheLowestCornerAsksForTheLinesBelow) {
     EXPECT_GT(d.requestLines, 0);
     EXPECT_GT(used, cut);
     ExpectDocument(d, spec, "cut through the lowest corner");
+}
+
+/* The rear of a duplex sheet takes its front's box mirrored; cut through its
+ * own lowest corner it asks for the lines below as the front does. */
+TEST(CarrierSheetRoute, ADuplexRearCutThroughTheLowestCornerAsksForTheLinesBelow) {
+    const scangen::PageSpec front = A5(3.0, Backing::Light, 200, 3);
+    const scangen::PageSpec rear = scangen::RearOf(front);
+    const scangen::Page pages[2] = {scangen::Render(front), scangen::Render(rear)};
+    cdctest::CropLibrary lib;
+    for (int side = 0; side < 2; ++side) {
+        const cdctest::Scan scan = cdctest::FromPage(pages[side], 200);
+        NIDATA ni = lib.Record(scan, 2, uint16_t(side + 1));
+        ni.OutImage.AutoCrop = kCarrierSheet;
+        int used = 0;
+        const int cut = pages[side].truth.lowestRow - 20;
+        const cdctest::Document d = lib.Feed(scan, 0, cut, &ni, &used);
+        EXPECT_GT(d.requestLines, 0) << side;
+        EXPECT_GT(used, cut) << side;
+        ExpectDocument(d, side ? rear : front, side ? "rear" : "front", kSheetSlack);
+    }
 }
 
 TEST(CarrierSheetRoute, DuplexRearTakesTheMirroredFrontAngleAndSize) {

@@ -525,3 +525,57 @@ TEST(MergeTwoSides, OneAndEightThreadsAgree) {
 }
 
 }  // namespace
+
+namespace {
+
+/* A duplex sheet of rendered text on a dark backing, the front's content
+ * turned clockwise by qf quarter turns and the rear's by qr. */
+std::pair<cdctest::Scan, cdctest::Scan> TextSheet(int qf, int qr) {
+    constexpr int kDpi = 150;
+    scangen::PageSpec front = cdctest::A5(1.0, Backing::Dark, kDpi, 1);
+    front.text = true;
+    front.turn = qf;
+    front.seed = 5;
+    scangen::PageSpec rear = scangen::RearOf(front);
+    rear.text = true;
+    rear.turn = qr;
+    rear.seed = 6;
+    return {cdctest::FromPage(scangen::Render(front), kDpi), cdctest::FromPage(scangen::Render(rear), kDpi)};
+}
+
+}  // namespace
+
+/* Rotate 2 asks the orientation engine for the turn: without bit 0x20 the
+ * front's turn turns the merged page, with 0x20 each side is turned by its
+ * own. The result is the merge with the turn given outright (Rotate 3, 4, 5
+ * for the page; Rotate 3, 4, 5 with 0x20 for the front and the rear-turn
+ * bits 0x02, 0x04, 0x06 for the rear): content turned clockwise by a
+ * quarter needs 270 degrees, by a half 180, by three quarters 90. Each
+ * case has a side turned, so a detection that found nothing differs. */
+TEST(Merge2SideExport, TheOrientationEngineTurnsThePageOrEachSide) {
+    const uint8_t kRotateFor[4] = {1, 4, 5, 3};
+    const uint8_t kRearBitsFor[4] = {0x00, 0x04, 0x06, 0x02};
+    struct Case {
+        int qf, qr;
+        bool perSide;
+    } cases[] = {{1, 1, false}, {3, 1, true}, {0, 2, true}};
+    cdctest::CropLibrary lib;
+    for (const Case& c : cases) {
+        const auto [f, r] = TextSheet(c.qf, c.qr);
+        char what[64];
+        snprintf(what, sizeof what, "front turned %d, rear %d, per side %d", c.qf, c.qr, int(c.perSide));
+        NIDATA ni = lib.Record(f, 2, 1);
+        ni.OutImage.Merge2Side = c.perSide ? 0x21 : 0x01;
+        ni.OutImage.Rotate = 2;
+        const cdctest::Document detected = lib.Merge(f, r, &ni);
+        ni = lib.Record(f, 2, 1);
+        ni.OutImage.Merge2Side = uint8_t(c.perSide ? 0x21 | kRearBitsFor[c.qr] : 0x01);
+        ni.OutImage.Rotate = kRotateFor[c.qf];
+        const cdctest::Document given = lib.Merge(f, r, &ni);
+        ASSERT_EQ(detected.msg, 0) << what;
+        ASSERT_EQ(given.msg, 0) << what;
+        ASSERT_EQ(detected.width, given.width) << what;
+        ASSERT_EQ(detected.height, given.height) << what;
+        EXPECT_TRUE(detected.image == given.image) << what;
+    }
+}
