@@ -58,8 +58,11 @@ int ARUnionMasks(const uint8_t* a, const uint8_t* b, const uint8_t* c, uint8_t**
 }
 
 int ARDumpImage(const uint8_t* image, int32_t width, int32_t height, int32_t resolution, int32_t bitsPerPixel) {
+    const int number = g_dumpCounter++;
+    /* Without a debug folder there is nowhere to write. */
+    if (ImvaDebugFolder()[0] == '\0') return 0;
     char path[260];
-    ZekFormatString(path, sizeof path, "%s\\%d\\%d.tif", ImvaDebugFolder(), resolution, g_dumpCounter++);
+    ZekFormatString(path, sizeof path, "%s\\%d\\%d.tif", ImvaDebugFolder(), resolution, number);
     SaveTiffImage2(image, width, height, width * bitsPerPixel / 8, bitsPerPixel == 8 ? kImgGray : kImgColor,
                    resolution, path);
     return 0;

@@ -21,7 +21,8 @@ int ARUnionMasks(const uint8_t* a, const uint8_t* b, const uint8_t* c, uint8_t**
                  int32_t height, uint64_t group);
 /* Writes an 8-bit (bits 8) or 24-bit page as an uncompressed TIFF named
  * "%s\%d\%d.tif" from the debug folder, the resolution and a counter that
- * grows by one per call. 0. */
+ * grows by one per call (nothing is written while no debug folder is set).
+ * 0. */
 int ARDumpImage(const uint8_t* image, int32_t width, int32_t height, int32_t resolution, int32_t bitsPerPixel);
 
 }  // namespace imva

@@ -58,6 +58,15 @@ TEST(ARMasks, DumpNamesFilesByResolutionAndCounter) {
     std::remove(first.c_str());
     std::remove(second.c_str());
     SetFixedFolder("");
+    /* No folder: nothing written, but the counter moves on. */
+    EXPECT_EQ(ARDumpImage(gray.data(), 8, 4, 300, 8), 0);
+    EXPECT_NE(stat("\\300\\2.tif", &st), 0);
+    SetFixedFolder(folder.c_str());
+    EXPECT_EQ(ARDumpImage(gray.data(), 8, 4, 200, 8), 0);
+    const std::string fourth = folder + "\\200\\3.tif";
+    EXPECT_EQ(stat(fourth.c_str(), &st), 0) << fourth;
+    std::remove(fourth.c_str());
+    SetFixedFolder("");
 }
 
 }  // namespace
