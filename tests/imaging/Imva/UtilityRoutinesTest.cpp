@@ -215,3 +215,46 @@ TEST(AccumulateHistogram, AddsBinsAndCounts) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace imva;
+
+/* A peak of height 1000 at bin c falling by one a bin for d bins each side. */
+std::vector<int32_t> Triangle(int c, int d, int32_t* total) {
+    std::vector<int32_t> h(256, 0);
+    *total = 0;
+    for (int k = c - d; k <= c + d; ++k) *total += h[size_t(k)] = 1000 - std::abs(k - c);
+    return h;
+}
+
+TEST(IsSinglePeak, LowWidthsAroundSeventyOne) {
+    /* Low widths d + 2 (left) and d + 1 (right): 69 passes, 71 fails. */
+    for (auto [d, expected] : {std::pair<int, int>{33, 1}, {34, 0}}) {
+        int32_t total = 0, result = -1;
+        const auto h = Triangle(128, d, &total);
+        EXPECT_EQ(ImvaIsSinglePeak(h.data(), total, &result), 0);
+        EXPECT_EQ(result, expected) << d;
+    }
+}
+
+TEST(IsSinglePeak, ASecondPeakAboveThirtyFivePercent) {
+    for (auto [height, expected] : {std::pair<int, int>{350, 1}, {351, 0}}) {
+        int32_t total = 0, result = -1;
+        auto h = Triangle(128, 10, &total);
+        for (int k = 20; k <= 22; ++k) total += h[size_t(k)] = height;
+        ImvaIsSinglePeak(h.data(), total, &result);
+        EXPECT_EQ(result, expected) << height;
+    }
+}
+
+TEST(IsSinglePeak, LopsidedWidths) {
+    /* A plateau from bin 100 to 140: the peak is its first bin, low widths 2 and 41. */
+    std::vector<int32_t> h(256, 0);
+    int32_t total = 0, result = -1;
+    for (int k = 100; k <= 140; ++k) total += h[size_t(k)] = 1000;
+    ImvaIsSinglePeak(h.data(), total, &result);
+    EXPECT_EQ(result, 0);
+}
+
+}  // namespace
