@@ -35,6 +35,7 @@ int g_lumStep[2] = {0, 0}, g_lumVStep[2] = {0, 0}, g_chrStep[2] = {0, 0};
 int g_blackLumStep[2] = {12, 12}, g_blackLumVStep[2] = {16, 16};
 int g_pageBgFound = 0, g_pageBgLevel = 0;
 int g_fixedCb = 0, g_fixedCr = 0;
+int g_cardFlag = 0, g_cardValue = 0;
 
 int Side(int value) { return value != 0 ? 1 : 0; }
 
@@ -154,6 +155,17 @@ void cdcSetFixedSize(int cb, int cr) {
 
 void cdcResetFixedSize() { g_fixedCb = g_fixedCr = 0; }
 
+int cdcSetCardOption(int enable, int value) {
+    g_cardFlag = enable != 0;
+    g_cardValue = enable != 0 ? value : 0;
+    return g_cardValue;
+}
+
+void cdcGetCardOption(int* flag, int* value) {
+    if (flag) *flag = g_cardFlag;
+    if (value) *value = g_cardValue;
+}
+
 void cdcSetOutputSize(long width, long height) {
     g_outWidth = width;
     g_outHeight = height;
@@ -220,6 +232,7 @@ void cdcResetCDC() {
     ImvaResetCDC();
     cdcResetPageBackground();
     cdcResetFixedSize();
+    cdcSetCardOption(0, 0);
     cdcSetBadPixelsSettings(0, 0, 0);
     cdcSetBadPixelsSettings(1, 0, 0);
     g_pageMode = 0;

@@ -49,6 +49,10 @@ void cdcResetPageBackground();
 void cdcGetFixedSize(int* cb, int* cr);
 void cdcSetFixedSize(int cb, int cr);
 void cdcResetFixedSize();
+/* The card option (a flag and a value): enable non-zero sets the flag and
+ * stores the value, which is returned; 0 clears both and returns 0. */
+int cdcSetCardOption(int enable, int value);
+void cdcGetCardOption(int* flag, int* value);
 /* Output size of the page whose geometry was last decided. */
 void cdcSetOutputSize(long width, long height);
 void cdcGetOutputSize(long* width, long* height);

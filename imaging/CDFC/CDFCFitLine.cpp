@@ -59,8 +59,10 @@ int32_t CDFCFitLine(const int32_t* x, const int32_t* y, int32_t n, double* A, do
     return 0;
 }
 
-int32_t CDFCFitLineBytes(const uint8_t* a, const uint8_t* b, int32_t stride, int32_t n, double* slope,
-                         double* intercept) {
+namespace {
+
+template <typename Sample>
+int32_t FitLineSamples(const Sample* a, const Sample* b, int32_t stride, int32_t n, double* slope, double* intercept) {
     int64_t sa = 0, sb = 0, saa = 0, sab = 0;
     for (int32_t k = 0; k < n; ++k) {
         const int64_t u = a[int64_t(k) * stride], v = b[int64_t(k) * stride];
@@ -79,6 +81,28 @@ int32_t CDFCFitLineBytes(const uint8_t* a, const uint8_t* b, int32_t stride, int
     *intercept = (double(sb) - *slope * double(sa)) / n;
     return 0;
 }
+
+}  // namespace
+
+int32_t CDFCFitLineBytes(const uint8_t* a, const uint8_t* b, int32_t stride, int32_t n, double* slope,
+                         double* intercept) {
+    return FitLineSamples(a, b, stride, n, slope, intercept);
+}
+
+int32_t ImvaFitLineBytes(const int8_t* x, const int8_t* y, int32_t stride, int32_t n, double* slope,
+                         double* intercept) {
+    return FitLineSamples(x, y, stride, n, slope, intercept);
+}
+
+int32_t ImvaFitLineArrays(const int32_t* x, const int32_t* y, int32_t n, double* A, double* B, double* C,
+                          int32_t type, int32_t* quality) {
+    int64_t score = 0;
+    const int32_t status = CDFCFitLine(x, y, n, A, B, C, type, quality ? &score : nullptr);
+    if (status == 0 && quality) *quality = int32_t(score);
+    return status;
+}
+
+int32_t CDFCLineAngle(double a, double b, double* angle) { return CDFCSlopeToDegrees(a, b, angle); }
 
 int32_t CDFCSlopeToDegrees(double a, double b, double* angle) {
     if (!angle) return kCDFCNullResult;

@@ -68,9 +68,16 @@ int32_t CDFCFitLine(const int32_t* x, const int32_t* y, int32_t n, double* A, do
  * slope 1000 and intercept 0 when there is no fit. */
 int32_t CDFCFitLineBytes(const uint8_t* a, const uint8_t* b, int32_t stride, int32_t n, double* slope,
                          double* intercept);
+/* The same fits over signed byte samples, and over int arrays with an int
+ * quality. */
+int32_t ImvaFitLineBytes(const int8_t* x, const int8_t* y, int32_t stride, int32_t n, double* slope,
+                         double* intercept);
+int32_t ImvaFitLineArrays(const int32_t* x, const int32_t* y, int32_t n, double* A, double* B, double* C,
+                          int32_t type, int32_t* quality);
 /* The angle in degrees of the line with coefficients a, b: atan(-a / b),
  * 90 for b = 0. 0; -4003 for a null result. */
 int32_t CDFCSlopeToDegrees(double a, double b, double* angle);
+int32_t CDFCLineAngle(double a, double b, double* angle);
 
 /* Trims the bands along the four sides of an upright page image (8-bit
  * or three-byte colour by InImage.BitsPerPixel) where no paper colour is

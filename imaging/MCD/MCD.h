@@ -57,6 +57,8 @@ int MCDFreeBufferList(uint8_t*** list, int count);
 /* qsort comparators: doubles ascending, 32-bit ints descending. */
 int MCDCompareDoubleAscending(const void* a, const void* b);
 int MCDCompareIntDescending(const void* a, const void* b);
+/* qsort comparator of ints, ascending: 1, -1 or 0. */
+int MCDCompareInt(const void* a, const void* b);
 
 /* The largest of a, b and c when mode is 1, else the smallest; unused never
  * changes the result. */

@@ -56,6 +56,11 @@ int MCDCompareIntDescending(const void* a, const void* b) {
     return 0;
 }
 
+int MCDCompareInt(const void* a, const void* b) {
+    const int32_t x = *static_cast<const int32_t*>(a), y = *static_cast<const int32_t*>(b);
+    return x > y ? 1 : x < y ? -1 : 0;
+}
+
 int32_t MCDExtremeOfThree(int32_t a, int32_t b, int32_t c, int32_t /*unused*/, int32_t mode) {
     if (mode == 1) {
         const int32_t m = a > b ? a : b;

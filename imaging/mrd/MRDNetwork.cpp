@@ -293,6 +293,11 @@ void MRDRunNetwork(const double* input, MRDNetwork* net, uint32_t* cls, double* 
     *confidence = last->output[best];
 }
 
+int32_t MRDClassifyVector(const double* features, MRDNetwork* classifier, uint32_t* cls, double* score) {
+    MRDRunNetwork(features, classifier, cls, score);
+    return 0;
+}
+
 void MRDSampleCharacter(const uint8_t* image, int32_t width, int32_t height, int32_t left, int32_t top,
                         int32_t right, int32_t bottom, double cells[256]) {
     const int32_t w = right - left + 1, h = bottom - top + 1;

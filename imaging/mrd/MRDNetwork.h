@@ -58,6 +58,8 @@ void MRDFreeNetwork(MRDNetwork* network);
 /* Forward pass over 256 inputs; the class is the first largest output
  * (0 for fewer than two outputs), the confidence its value. */
 void MRDRunNetwork(const double* input, MRDNetwork* network, uint32_t* cls, double* confidence);
+/* MRDRunNetwork over a feature vector; 0. */
+int32_t MRDClassifyVector(const double* features, MRDNetwork* classifier, uint32_t* cls, double* score);
 
 /* The 16 x 16 sample of a box (inclusive corners) of a gray image, each
  * cell / 255; cells outside the image (its last row and column included)

@@ -198,6 +198,15 @@ TEST(MRDForward, PoolingSizesAndActivations) {
     Net softmax(Block({FullLayer(256, 3, 0, {0, 0, std::log(2.0)}, 4)}, 3));
     Net under(Block({FullLayer(256, 3, 0, {-800, -900, -1000}, 4)}, 3));
     for (Net* net : {&relu, &logistic, &softmax, &under}) ASSERT_EQ(net->l.result, 0);
+    {
+        /* The feature-vector entry classifies like the network run. */
+        double zeros[256] = {};
+        uint32_t vcls = 9;
+        double vconf = -1;
+        EXPECT_EQ(MRDClassifyVector(zeros, &relu.l.slots[7], &vcls, &vconf), 0);
+        EXPECT_EQ(vcls, 2u);
+        EXPECT_EQ(vconf, 2);
+    }
     double zeros[256] = {};
     MRDRunNetwork(zeros, &relu.l.slots[7], &cls, &conf);
     EXPECT_EQ(relu.Layer(0)->output[0], 0);
