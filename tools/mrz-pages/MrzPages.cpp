@@ -119,10 +119,11 @@ Page RenderPage(const std::string& fontPath, const Spec& s) {
     for (int k = 0; k < 4; ++k)
         doc.Text(face, visual[k], (card ? 1.1 : 1.55) * dpi, int((card ? 0.3 : 0.55) * dpi + k * 0.2 * dpi),
                  dpi * 0.055, ink);
-    /* the zone: ten characters an inch, 0.17 inch from line to line, the
-       last line 0.2 inch above the document's edge */
+    /* the zone: ten characters an inch, capitals 2.42 mm high (the font's
+       size 1), 0.17 inch from line to line, the last line 0.2 inch above
+       the document's edge */
     const double pitch = dpi / 10;
-    FT_Set_Pixel_Sizes(face, 0, FT_UInt(std::lround(dpi / 6)));
+    FT_Set_Pixel_Sizes(face, 0, FT_UInt(std::lround(dpi * 0.139)));
     const int n = int(s.lines.size());
     for (int l = 0; l < n; ++l) {
         const double left = (doc.w - pitch * s.lines[l].size()) / 2;
@@ -136,7 +137,8 @@ Page RenderPage(const std::string& fontPath, const Spec& s) {
        edge, skewed, on the white of the scanner's lid */
     static const double turns[4] = {180, -90, 0, 90};
     const double theta = (turns[s.edge & 3] + s.skew) * M_PI / 180, c = std::cos(theta), sn = std::sin(theta);
-    const double margin = 0.15 * dpi;
+    /* cards come cut close, as a card scan is cropped to the card */
+    const double margin = (card ? 0.04 : 0.15) * dpi;
     const double hw = doc.w / 2.0, hh = doc.h / 2.0;
     const double ow = std::fabs(c) * doc.w + std::fabs(sn) * doc.h, oh = std::fabs(sn) * doc.w + std::fabs(c) * doc.h;
     page.width = int(ow + 2 * margin), page.height = int(oh + 2 * margin);
