@@ -40,13 +40,13 @@ std::string Item(const MRDResult& r, int pair, uint32_t k = 0) {
     return std::string(it.Text, it.Length);
 }
 
-std::vector<std::string> Words(const MRDResult& r) {
-    std::vector<std::string> words;
-    for (uint32_t w = 0; w < r.Fields[0].Count; ++w) {
-        const MRDNamePart p = r.NameParts[w];
-        words.push_back(p.Count ? std::string(p.First[0].Text, p.First[0].Length) : "-");
-    }
-    return words;
+/* Whether name part w holds the word among its readings. */
+bool HasWord(const MRDResult& r, uint32_t w, const std::string& word) {
+    if (w >= r.Fields[0].Count) return false;
+    const MRDNamePart p = r.NameParts[w];
+    for (uint32_t k = 0; k < p.Count; ++k)
+        if (std::string(p.First[k].Text, p.First[k].Length) == word) return true;
+    return false;
 }
 
 enum Doc { Td3, MrvA, MrvB, Td1 };
@@ -94,45 +94,140 @@ void CheckItems(const MRDResult& r, Doc d, const std::vector<std::string>& l, bo
                                             << uint32_t(r.Fields[w.pair].Count) << " is " << Item(r, w.pair);
 }
 
-TEST(MRDPage, ReadsEveryDocumentAtEveryResolution) {
+struct Case {
+    int dpi, edge;
+    double skew;
+    bool colour;
+    bool number = true; /* the document number is among its items */
+};
+
+/* Renders the document of each case, reads it and checks every item. */
+void ReadPages(Doc doc, const std::vector<Case>& cases) {
     Database db;
-    const mrzpages::Person anna = Anna();
-    struct Case {
-        Doc doc;
-        int dpi, edge;
-        double skew;
-        bool colour;
-        bool number = true; /* the document number is among its items */
-    } cases[] = {
-        {Td3, 300, 2, 0.0, false}, {Td3, 150, 2, 1.5, false}, {Td3, 600, 2, -2.0, true},
-        {Td3, 300, 0, 3.0, false}, {Td3, 300, 1, -1.0, true}, {Td3, 300, 3, 2.5, false},
-        {MrvA, 300, 2, -3.0, false}, {MrvA, 150, 1, 1.0, true},
-        /* this visa's number reads "L80S9J2C<": two digits of it are
-           misread and its check digit lets other readings through */
-        {MrvB, 300, 2, 2.0, true, false}, {MrvB, 600, 0, -1.5, false},
-        {Td1, 300, 2, 0.0, false}, {Td1, 150, 3, -2.5, true}, {Td1, 600, 2, 3.0, false}, {Td1, 300, 0, 1.0, true},
-    };
+    const Expect e = Make(doc, Anna());
     for (const Case& c : cases) {
-        const Expect e = Make(c.doc, anna);
         mrzpages::Spec s;
         s.lines = e.lines;
         s.dpi = c.dpi, s.edge = c.edge, s.skew = c.skew, s.colour = c.colour;
         s.seed = uint32_t(c.dpi + c.edge * 7 + int(c.skew * 10));
-        if (c.doc == Td1) s.width = mrzpages::kCardWidth, s.height = mrzpages::kCardHeight;
+        if (doc == Td1) s.width = mrzpages::kCardWidth, s.height = mrzpages::kCardHeight;
         const mrzpages::Page page = mrzpages::RenderPage(OCRB_FONT_PATH, s);
         ASSERT_GT(page.width, 0);
-        const std::string what = "doc " + std::to_string(c.doc) + " " + std::to_string(c.dpi) + " dpi edge " +
-                                 std::to_string(c.edge) + " skew " + std::to_string(c.skew) +
-                                 (c.colour ? " colour" : " gray");
+        const std::string what = std::to_string(c.dpi) + " dpi, edge " + std::to_string(c.edge) + ", skew " +
+                                 std::to_string(c.skew) + (c.colour ? ", colour" : ", gray");
         MRDResult r{};
         MRDDataInitialize(&r);
         const int32_t status = MRDDetectionMain(page.pixels.data(), uint32_t(page.width), uint32_t(page.height),
                                                 uint16_t(c.dpi), c.colour ? 4 : 2, &r);
         EXPECT_EQ(status, 0) << what;
         EXPECT_EQ(+r.FormKind, e.kind) << what;
-        if (status == 0) CheckItems(r, c.doc, e.lines, c.number, what);
+        if (status == 0) CheckItems(r, doc, e.lines, c.number, what);
+        const char* words[] = {"ERIKSSON", "ANNA", "MARIA"};
+        EXPECT_EQ(uint32_t(r.Fields[0].Count), 3u) << what;
+        for (uint32_t w = 0; w < 3; ++w) EXPECT_TRUE(HasWord(r, w, words[w])) << what << ": " << words[w];
         MRDFreeMemory(&r);
     }
+}
+
+/* Edges: 0 top, 1 left, 2 bottom, 3 right; skew in degrees. */
+TEST(MRDPage, Passports) {
+    ReadPages(Td3, {{300, 2, 0.0, false}, {150, 2, 1.5, false}, {600, 2, -2.0, true}, {300, 0, 3.0, false},
+                    {300, 1, -1.0, true}, {300, 3, 2.5, false}});
+}
+
+TEST(MRDPage, VisasOfBothSizes) {
+    ReadPages(MrvA, {{300, 2, -3.0, false}, {150, 1, 1.0, true}});
+    /* the first visa's number reads "L80S9J2C<": two digits of it are
+       misread and its check digit lets other readings through */
+    ReadPages(MrvB, {{300, 2, 2.0, true, false}, {600, 0, -1.5, false}});
+}
+
+TEST(MRDPage, Cards) {
+    ReadPages(Td1, {{300, 2, 0.0, false}, {150, 3, -2.5, true}, {600, 2, 3.0, false}, {300, 0, 1.0, true}});
+}
+
+TEST(MRDPage, ThroughTheExportWithAWrongCheckDigit) {
+    /* a passport whose expiry check digit is wrong: the export reads the
+       page, the expiry gives no item and no rebuilt line passes */
+    Database db;
+    std::vector<std::string> lines = mrzpages::Td3Lines(Anna());
+    lines[1][27] = lines[1][27] == '9' ? '8' : '9';
+    mrzpages::Spec s;
+    s.lines = lines;
+    s.dpi = 300, s.skew = -1.0, s.colour = true;
+    const mrzpages::Page page = mrzpages::RenderPage(OCRB_FONT_PATH, s);
+    NIDATA ni;
+    memset(&ni, 0, sizeof ni);
+    ni.InImage.ScanMode = 4;
+    ni.InImage.BitsPerPixel = 24;
+    ni.InImage.Pixel = uint32_t(page.width);
+    ni.InImage.Line = uint32_t(page.height);
+    ni.InImage.BytesPerLine = uint32_t(page.width * 3);
+    ni.InImage.XRes = ni.InImage.YRes = 300;
+    MRDResult r{};
+    long status = 1;
+    EXPECT_EQ(MachineReadableDetection(page.pixels.data(), &r, &ni, nullptr, &status), 0);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(+r.FormKind, kMRDFormPassport);
+    EXPECT_EQ(Item(r, 4), "-");
+    EXPECT_EQ(Item(r, 10), "-");
+    EXPECT_TRUE(Has(r, 1, "L898902C<"));
+    EXPECT_TRUE(Has(r, 2, "740812"));
+    EXPECT_EQ(uint32_t(r.Fields[0].Count), 3u);
+    const char* words[] = {"ERIKSSON", "ANNA", "MARIA"};
+    for (uint32_t w = 0; w < 3; ++w) EXPECT_TRUE(HasWord(r, w, words[w])) << words[w];
+    EXPECT_EQ(MachineReadableDetectionFreeMemory(&r), 0);
+}
+
+TEST(MRDPage, EveryAllocationFailingEndsCleanly) {
+    /* A card at 150 dpi: the blocks of the detection fail in turn (every
+     * one of the first 40, which hold the scaling and the zone finding's
+     * buffers, then every 37th of the template grids, the readers' lists
+     * and the transform, to keep the sweep short). A
+     * failure in the scaling or the zone finding ends at the first line
+     * (-4002), one in the transform with -4001, one in a reader leaves its
+     * field unsearched; a failed detection leaves no buffers, and nothing
+     * leaks (LeakSanitizer). */
+    Database db;
+    mrzpages::Spec s;
+    s.lines = mrzpages::Td1Lines(Anna());
+    s.dpi = 150, s.width = mrzpages::kCardWidth, s.height = mrzpages::kCardHeight, s.skew = 1.0;
+    const mrzpages::Page page = mrzpages::RenderPage(OCRB_FONT_PATH, s);
+    auto detect = [&](MRDResult* r) {
+        MRDDataInitialize(r);
+        return MRDDetectionMain(page.pixels.data(), uint32_t(page.width), uint32_t(page.height), 150, 2, r);
+    };
+    MRDResult r{};
+    SetAllocationFailure(uint64_t(1) << 40);
+    ASSERT_EQ(detect(&r), 0);
+    const uint64_t blocks = AllocationsCounted();
+    SetAllocationFailure(0);
+    MRDFreeMemory(&r);
+    ASSERT_GT(blocks, 20u);
+    int located = 0;
+    for (uint64_t k = 1; k <= blocks; k += k < 40 ? 1 : 37) {
+        SetAllocationFailure(k);
+        const int32_t status = detect(&r);
+        SetAllocationFailure(0);
+        if (status == 0) {
+            EXPECT_EQ(+r.FormKind, kMRDFormCard) << "block " << k;
+            ++located;
+        } else {
+            EXPECT_TRUE(status == -4002 || status == -4001) << "block " << k << ": " << status;
+            EXPECT_EQ(+r.Items, nullptr) << "block " << k;
+            EXPECT_EQ(+r.Characters, nullptr) << "block " << k;
+            EXPECT_EQ(+r.NameParts, nullptr) << "block " << k;
+        }
+        MRDFreeMemory(&r);
+    }
+    /* the scaling's and the zone finding's first blocks lose the zone */
+    for (uint64_t k = 1; k <= 12; ++k) {
+        SetAllocationFailure(k);
+        EXPECT_EQ(detect(&r), -4002) << "block " << k;
+        SetAllocationFailure(0);
+        MRDFreeMemory(&r);
+    }
+    EXPECT_LT(located, int(blocks));
 }
 
 #endif
