@@ -8,6 +8,7 @@
 #include "MRD.h"
 #include "MRDContext.h"
 #include "MRDPassport.h"
+#include "MRDPreprocess.h"
 #include "MRDRead.h"
 #include "MRDScale.h"
 #include "MRDVisa.h"
@@ -192,15 +193,17 @@ int32_t MRDDetectionMain(const uint8_t* image, uint32_t width, uint32_t height, 
     uint8_t* scaled = nullptr;
     uint32_t sw = 0, sh = 0;
     bool threeLines = false;
+    MRDZoneWindows zone{};
     if (MRDScaleImage(image, width, height, resolution, scanMode, &scaled, &sw, &sh) == 0) {
         threeLines = sw <= 749 && (sh <= 499 || (sw <= 499 && sh <= 749));
         MRD_LOG("MRD method Preprocess Image.\n");
-        /* The zone location is not part of this build: the lines stay
-         * unfound and the first line check ends the detection. */
+        MRDPreprocessImage(scaled, int32_t(sw), int32_t(sh), scanMode, threeLines, c, &zone);
     }
-    const int32_t status = MRDReadZone(nullptr, 0, 0, threeLines, c, result);
+    const int32_t status = MRDReadZone(zone.gray, zone.width, zone.height, threeLines, c, result);
     if (status == 0) MRD_LOG("Machine Readable Detection end.\n");
     FreeMemoryBlock(scaled);
+    FreeMemoryBlock(zone.binary);
+    FreeMemoryBlock(zone.gray);
     MRDContextFree(c);
     FreeMemoryBlock(c);
     return status;

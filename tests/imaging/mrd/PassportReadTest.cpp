@@ -243,7 +243,7 @@ TEST(PassportRead, FormDetectionByLetterAndLengths) {
     }
 }
 
-TEST(MRDDetection, WithoutZoneLocationEveryPageEndsAtTheFirstLine) {
+TEST(MRDDetection, PagesWithoutAZoneEndAtTheFirstLine) {
     Reader reader;
     std::vector<uint8_t> page(600 * 400 * 3, 230);
     const struct { uint8_t mode; uint32_t w, h; } cases[] = {{2, 600, 400}, {4, 600, 400}, {3, 600, 400},

@@ -161,6 +161,32 @@ TEST(PatchCodeExport, AllocationFailureIsReportedNotTakenForNoCode) {
     EXPECT_EQ(Read(f.bytes.data(), ni).status, -1026);
 }
 
+TEST(PatchCodeExport, EveryAllocationFailingIsReported) {
+    /* Every block a reading takes fails in turn, for each depth: the
+     * background threshold's work blocks and the run buffers alike. */
+    omp_set_num_threads(1);
+    const GrayPage page = Sheet(6, 200);
+    for (int bits : {1, 8, 24, 32}) {
+        const FormattedPage f = Format(page, bits);
+        const NIDATA ni = Frame(bits, page.width, page.height, f.bytesPerLine, 200, 200);
+        imva::SetAllocationFailure(uint64_t(1) << 40);
+        const ReadResult good = Read(f.bytes.data(), ni);
+        const uint64_t blocks = imva::AllocationsCounted();
+        imva::SetAllocationFailure(0);
+        ASSERT_EQ(good.status, TypeNumber(6)) << bits;
+        ASSERT_GE(blocks, 1u) << bits;
+        if (bits > 1) EXPECT_GE(blocks, 2u) << bits << " bits: the threshold's blocks and the run buffers";
+        for (uint64_t k = 1; k <= blocks; ++k) {
+            imva::SetAllocationFailure(k);
+            const ReadResult r = Read(f.bytes.data(), ni);
+            imva::SetAllocationFailure(0);
+            EXPECT_EQ(r.msg, -4001) << bits << " bits, block " << k;
+            EXPECT_EQ(r.status, -1012) << bits << " bits, block " << k;
+        }
+    }
+    omp_set_num_threads(omp_get_num_procs());
+}
+
 TEST(PatchCodeExport, SameTypeWithOneAndEightThreads) {
     /* A letter-wide page: several strip groups share the work. */
     for (int type : {1, 5, 10}) {

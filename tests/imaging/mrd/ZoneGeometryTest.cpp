@@ -1,0 +1,316 @@
+/* The pieces of the zone location on small hand-made images: the object
+ * labelling against OpenCV's connected components, the profile tools, the
+ * line geometry and straightening, the cell templates and the pitch, the
+ * column alignment and the block stage's refusals. */
+#include <gtest/gtest.h>
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
+#include <random>
+#include <set>
+#include <tuple>
+#include <vector>
+
+#include "ImvaMemory.h"
+#include "MRDAlign.h"
+#include "MRDBlockImage.h"
+#include "MRDFloodFill.h"
+#include "MRDGeometry.h"
+#include "MRDPreprocess.h"
+#include "MRDTemplate.h"
+
+using namespace imva;
+
+namespace {
+
+struct Labels {
+    MRDFloodFillContext ff{};
+    Labels(const std::vector<uint8_t>& img, int w, int h, uint8_t mask = 255) {
+        EXPECT_EQ(MRDFloodFillCreate(&ff, w, h), 0);
+        MRDFloodFillDetect(&ff, img.data(), w, h, mask);
+    }
+    ~Labels() { MRDFloodFillDestroy(&ff); }
+};
+
+std::vector<uint8_t> Image(const std::vector<const char*>& rows) {
+    std::vector<uint8_t> img;
+    for (const char* r : rows)
+        for (const char* p = r; *p; ++p) img.push_back(*p == '#' ? 255 : 0);
+    return img;
+}
+
+TEST(MRDFloodFill, EdgeCases) {
+    {
+        Labels l(std::vector<uint8_t>(12, 0), 4, 3);
+        EXPECT_EQ(l.ff.objectCount, 0);
+        EXPECT_TRUE(std::all_of(l.ff.labels, l.ff.labels + 12, [](uint32_t v) { return v == 0; }));
+    }
+    {
+        const auto img = Image({"....", "..#.", "...."});
+        Labels l(img, 4, 3);
+        ASSERT_EQ(l.ff.objectCount, 1);
+        const MRDObject& o = l.ff.objects[1];
+        EXPECT_EQ(std::make_tuple(o.id, o.count, o.left, o.top, o.right, o.bottom, o.width, o.height),
+                  std::make_tuple(1u, 1u, 2, 1, 2, 1, 1, 1));
+    }
+    {
+        /* touching at a corner only: one object (8-connected) */
+        Labels l(Image({"#...", ".#..", "...."}), 4, 3);
+        EXPECT_EQ(l.ff.objectCount, 1);
+    }
+    {
+        /* a U whose arms are labelled apart at first: one object with the
+           left arm's label */
+        Labels l(Image({"#..#", "#..#", "####"}), 4, 3);
+        ASSERT_EQ(l.ff.objectCount, 1);
+        EXPECT_EQ(l.ff.objects[1].id, 1u);
+        EXPECT_EQ(l.ff.objects[1].count, 8u);
+        EXPECT_EQ(l.ff.labels[3], 1u); /* the right arm relabelled */
+    }
+    {
+        /* a mask of 128 over values 0 and 127 sees nothing */
+        std::vector<uint8_t> img = {0, 127, 127, 0, 127, 0};
+        Labels l(img, 3, 2, 128);
+        EXPECT_EQ(l.ff.objectCount, 0);
+    }
+    {
+        Labels l(std::vector<uint8_t>(9, 255), 1, 9);
+        EXPECT_EQ(l.ff.capacity, 10);
+        ASSERT_EQ(l.ff.objectCount, 1);
+        EXPECT_EQ(l.ff.objects[1].height, 9);
+    }
+}
+
+TEST(MRDFloodFill, SameComponentsAsOpenCv) {
+    /* blobs of characters, strokes and specks */
+    std::mt19937 rng(5);
+    for (int round = 0; round < 4; ++round) {
+        const int w = 97, h = 61;
+        cv::Mat img = cv::Mat::zeros(h, w, CV_8U);
+        for (int k = 0; k < 25; ++k) {
+            const cv::Point a(int(rng() % w), int(rng() % h)), b(int(rng() % w), int(rng() % h));
+            if (k % 3 == 0) cv::line(img, a, b, 255, 1 + int(rng() % 3));
+            else if (k % 3 == 1) cv::circle(img, a, 1 + int(rng() % 6), 255, int(rng() % 2) ? -1 : 1);
+            else img.at<uint8_t>(a) = 255;
+        }
+        std::vector<uint8_t> px(img.begin<uint8_t>(), img.end<uint8_t>());
+        Labels l(px, w, h);
+        cv::Mat labels, stats, centroids;
+        const int n = cv::connectedComponentsWithStats(img, labels, stats, centroids, 8);
+        std::multiset<std::tuple<int, int, int, int, int>> want, got;
+        for (int k = 1; k < n; ++k)
+            want.insert({stats.at<int>(k, cv::CC_STAT_LEFT), stats.at<int>(k, cv::CC_STAT_TOP),
+                         stats.at<int>(k, cv::CC_STAT_WIDTH), stats.at<int>(k, cv::CC_STAT_HEIGHT),
+                         stats.at<int>(k, cv::CC_STAT_AREA)});
+        uint32_t previous = 0;
+        for (int k = 1; k <= l.ff.objectCount; ++k) {
+            const MRDObject& o = l.ff.objects[k];
+            got.insert({o.left, o.top, o.width, o.height, int(o.count)});
+            EXPECT_GT(o.id, previous) << "objects in the order of their smallest label";
+            previous = o.id;
+        }
+        EXPECT_EQ(got, want) << round;
+    }
+}
+
+TEST(MRDProfile, SmoothPeaksAndBands) {
+    /* one pass: the middle (1 + 2*4 + 9) >> 2 = 4, the ends (4 + 2) / 3 and
+       (4 + 18) / 3; a zero stays zero */
+    uint32_t p[4] = {1, 4, 9, 0}, s[4];
+    MRDSmoothProfile(p, s, 1, 4);
+    EXPECT_EQ(std::vector<uint32_t>(p, p + 4), (std::vector<uint32_t>{2, 4, 5, 0}));
+    const struct {
+        std::vector<uint32_t> profile;
+        std::vector<int32_t> peaks;
+    } cases[] = {
+        {{0, 3, 3, 3, 0}, {2}},           /* the middle of a plateau */
+        {{0, 1, 2, 3}, {3}},              /* still rising at the end */
+        {{5, 1, 5, 5, 1}, {0, 2}},        /* (rise 2 + 4 - 1) >> 1 = 2 */
+        {{0, 0, 0}, {}},
+    };
+    for (const auto& c : cases) {
+        std::vector<int32_t> peaks(c.profile.size());
+        const int32_t n = MRDFindProfilePeaks(c.profile.data(), int32_t(c.profile.size()), peaks.data());
+        EXPECT_EQ(std::vector<int32_t>(peaks.begin(), peaks.begin() + n), c.peaks);
+    }
+    /* the band ends on the first row below half the peak, at most b away */
+    const uint32_t prof[12] = {0, 1, 4, 10, 10, 20, 10, 9, 10, 10, 10, 10};
+    int32_t top, bottom;
+    MRDPeakBand(prof, 12, 5, 4, &top, &bottom);
+    EXPECT_EQ(top, 2);
+    EXPECT_EQ(bottom, 7);
+    MRDPeakBand(prof, 12, 5, 2, &top, &bottom);
+    EXPECT_EQ(top, 3);
+    EXPECT_EQ(bottom, 7);
+}
+
+TEST(MRDProfile, GapsShorterThanTheLimitAreFilled) {
+    /* gaps of 3 between ink with a limit of 3 stay; of 2 are filled; a row
+       that starts with paper is not filled before its first ink */
+    const auto img = Image({"#...#..#..", "..#..#....", ".#........"});
+    std::vector<uint8_t> smeared(img.size());
+    uint32_t profile[3], scratch[3];
+    MRDRowProfile(img.data(), 10, 3, 3, smeared.data(), profile, scratch);
+    EXPECT_EQ(std::vector<uint8_t>(smeared.begin(), smeared.begin() + 10), Image({"#...####.."}));
+    EXPECT_EQ(std::vector<uint8_t>(smeared.begin() + 10, smeared.begin() + 20), Image({"..####...."}));
+}
+
+MRDLine OneLine(std::vector<MRDCharBox>& boxes) {
+    MRDLine line{};
+    line.boxes = boxes.data();
+    line.count = int32_t(boxes.size());
+    line.first = 0, line.last = line.count - 1;
+    return line;
+}
+
+MRDCharBox Box(int l, int t, int r, int b) {
+    MRDCharBox x{};
+    x.left = l, x.top = t, x.right = r, x.bottom = b;
+    x.width = r - l + 1, x.height = b - t + 1;
+    x.centreX = (l + r) / 2.0, x.centreY = (t + b) / 2.0;
+    return x;
+}
+
+TEST(MRDGeometry, RefineKeepsBoxesOfTooLittleInk) {
+    const int w = 20, h = 12;
+    std::vector<uint8_t> img(w * h, 0);
+    for (int y = 2; y <= 9; ++y)
+        for (int x = 3; x <= 8; ++x) img[y * w + x] = 255; /* 6 x 8 ink */
+    for (int y = 2; y <= 9; ++y)
+        for (int x = 13; x <= 17; ++x) img[y * w + x] = 255; /* 5 x 8 ink */
+    std::vector<MRDCharBox> boxes = {Box(0, 0, 10, 11), Box(11, 0, 19, 11)};
+    MRDLine line = OneLine(boxes);
+    MRDRefineBoxes(img.data(), w, h, &line);
+    EXPECT_EQ(std::make_tuple(boxes[0].left, boxes[0].top, boxes[0].right, boxes[0].bottom), std::make_tuple(3, 2, 8, 9));
+    EXPECT_EQ(std::make_tuple(boxes[1].left, boxes[1].right, boxes[1].width), std::make_tuple(11, 19, 9));
+}
+
+TEST(MRDGeometry, CurveOfOneBoxAndStraighteningWithFlatCurves) {
+    std::vector<MRDCharBox> one = {Box(4, 2, 7, 9)};
+    MRDLine line = OneLine(one);
+    std::vector<double> curve(12, -1);
+    double mean;
+    int32_t rect[4];
+    MRDLineCurve(&line, 12, 10, curve.data(), &mean, rect);
+    EXPECT_EQ(std::vector<int32_t>(rect, rect + 4), (std::vector<int32_t>{12, 0, 10, 0}));
+    EXPECT_DOUBLE_EQ(mean, 5.5);
+    for (int x = 0; x < 12; ++x) EXPECT_DOUBLE_EQ(curve[x], x >= 4 && x <= 7 ? 5.5 : 0.0) << x;
+    /* curves equal to their means: the rows are copied, the last becomes 0 */
+    const int w = 5, h = 8;
+    std::vector<uint8_t> bin(w * h), gray(w * h), ob(w * h), og(w * h);
+    for (int i = 0; i < w * h; ++i) bin[i] = i % 3 ? 255 : 0, gray[i] = uint8_t(i * 6);
+    std::vector<double> c1(w, 2.0), c2(w, 5.0);
+    const double* curves[2] = {c1.data(), c2.data()};
+    const double means[2] = {2.0, 5.0};
+    MRDStraighten(bin.data(), gray.data(), w, h, curves, means, 2, ob.data(), og.data());
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const int i = y * w + x;
+            EXPECT_EQ(og[i], y == h - 1 ? 0 : gray[i]) << x << "," << y;
+            EXPECT_EQ(ob[i], y == h - 1 ? 0 : bin[i]) << x << "," << y;
+        }
+}
+
+TEST(MRDTemplates, GridsOfTheThreeGroups) {
+    MRDTemplateSet set;
+    ASSERT_EQ(MRDTemplateCreate(&set), 0);
+    EXPECT_EQ(std::vector<int32_t>(set.counts, set.counts + 3), (std::vector<int32_t>{88, 72, 60}));
+    const MRDTemplate& t0 = set.groups[0][0];
+    EXPECT_EQ(t0.lineWidth, 724);
+    EXPECT_EQ(t0.pitch, 16);
+    EXPECT_EQ(t0.boundaries[9], 9);
+    EXPECT_EQ(t0.boundaries[10], 10);
+    EXPECT_EQ(t0.boundaries[11], 26);
+    EXPECT_EQ(t0.boundaries[54], 714); /* the last cell boundary */
+    EXPECT_EQ(t0.boundaries[55], 714); /* the first of the right margin */
+    EXPECT_EQ(t0.boundaries[64], 723);
+    EXPECT_EQ(t0.centres[0], 18);
+    EXPECT_EQ(set.groups[0][87].lineWidth, 1072);
+    EXPECT_EQ(set.groups[1][71].lineWidth, 880);
+    EXPECT_EQ(set.groups[1][71].pitch, 23); /* (int)(860 / 36) */
+    EXPECT_EQ(set.groups[2][0].lineWidth, 500);
+    EXPECT_EQ(set.groups[2][59].pitch, 23);
+    MRDTemplateFree(&set);
+    MRDTemplateFree(&set); /* a freed set is empty */
+}
+
+TEST(MRDTemplates, PitchFromEverySecondRun) {
+    /* gaps of 3 and ink of 17: run centres 20 apart, every distance + 1 is
+       21; the three-bin sums of 20, 21 and 22 tie and the smallest wins */
+    const int w = 400, h = 3;
+    std::vector<uint8_t> gap(w * h, 0);
+    for (int x = 0; x < w; ++x)
+        if (x % 20 < 3) gap[w + x] = 128;
+    EXPECT_EQ(MRDEstimatePitch(gap.data(), w, h, 1, -1, -1), 20);
+    /* no run ends on a row of one sort: nothing counted */
+    EXPECT_EQ(MRDEstimatePitch(gap.data(), w, h, 0, 2, -1), 0);
+}
+
+TEST(MRDTemplates, EmptyGapMapFitsNoGrid) {
+    /* pitch 0: no template lies within two pixels of it */
+    const int w = 1200, h = 200;
+    std::vector<uint8_t> gap(w * h, 0), gray(w * h, 255);
+    std::vector<MRDCharBox> boxes(w);
+    MRDLine lines[3] = {};
+    for (MRDLine& l : lines) l.boxes = boxes.data(), l.first = l.last = -1;
+    MRDTemplateSet set;
+    ASSERT_EQ(MRDTemplateCreate(&set), 0);
+    const int32_t rows[3] = {50, 100, 0}, bands[3][2] = {{40, 60}, {90, 110}, {0, 0}};
+    EXPECT_EQ(MRDTemplateMethod(gap.data(), gray.data(), w, h, rows, bands, &set, lines, false, 0, -1), -4002);
+    EXPECT_EQ(lines[0].first, -1);
+    MRDTemplateFree(&set);
+}
+
+TEST(MRDAlign, WithoutPairsTheStripIsCopiedButItsLastColumn) {
+    const int w = 30, h = 20;
+    std::vector<uint8_t> gap(w * h, 0), gray(w * h), bin(w * h, 0);
+    for (int i = 0; i < w * h; ++i) gray[i] = uint8_t(100 + i % 50);
+    const std::vector<uint8_t> before = gray;
+    EXPECT_EQ(MRDAlignColumns(gap.data(), gray.data(), bin.data(), w, h, 2, 8, 11, 17), 0);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) EXPECT_EQ(gray[y * w + x], x == w - 1 ? 0 : before[y * w + x]) << x << "," << y;
+    /* no ink: every column of both bands is a gap, nothing outside them */
+    for (int y = 0; y < h; ++y) {
+        const bool band = (y >= 2 && y <= 8) || (y >= 11 && y <= 17);
+        EXPECT_EQ(gap[y * w + 5], band ? 128 : 0) << y;
+    }
+}
+
+TEST(MRDBlockImage, OneProfilePeakIsNoZone) {
+    /* a single line of ink: one peak */
+    const int w = 300, h = 200;
+    std::vector<uint8_t> bin(w * h, 0), gray(w * h, 220);
+    for (int y = 90; y < 110; ++y)
+        for (int x = 10; x < 290; ++x)
+            if (x % 20 < 14) bin[y * w + x] = 255, gray[y * w + x] = 30;
+    std::vector<MRDCharBox> boxes(3 * w);
+    MRDLine lines[3] = {};
+    for (int l = 0; l < 3; ++l) lines[l].boxes = boxes.data() + l * w, lines[l].first = lines[l].last = -1;
+    int32_t out[12];
+    EXPECT_EQ(MRDBlockImagePreprocess(bin.data(), gray.data(), w, h, 14, 20, lines, out, false), -4002);
+}
+
+TEST(MRDPreprocess, PagesWithoutAZone) {
+    MRDContext* c = new MRDContext;
+    /* no ink: no object, success with no line */
+    std::vector<uint8_t> blank(500 * 400, 230);
+    MRDContextClear(c);
+    MRDZoneWindows z{};
+    EXPECT_EQ(MRDPreprocessImage(blank.data(), 500, 400, 2, false, c, &z), 0);
+    EXPECT_EQ(c->lines[0].first, -1);
+    EXPECT_EQ(z.gray, nullptr);
+    /* a mode that is neither grey nor colour */
+    EXPECT_EQ(MRDPreprocessImage(blank.data(), 500, 400, 3, false, c, &z), -4002);
+    /* a turned page lower than the zone window: refused, nothing kept */
+    std::vector<uint8_t> low(600 * 120, 230);
+    for (int x = 20; x < 580; ++x)
+        if (x % 20 < 12)
+            for (int y = 40; y < 60; ++y) low[y * 600 + x] = 20;
+    EXPECT_EQ(MRDPreprocessImage(low.data(), 600, 120, 2, true, c, &z), -4002);
+    EXPECT_EQ(z.gray, nullptr);
+    EXPECT_EQ(c->lines[0].boxes, nullptr);
+    MRDContextFree(c);
+    delete c;
+}
+
+}  // namespace
