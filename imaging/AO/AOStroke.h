@@ -170,12 +170,14 @@ void DrawStrokeSection(const uint8_t* gray, const uint8_t* marks, int32_t width,
                        int32_t bytesPerLine);
 
 /* Traces one stroke from the seed pixel at (row, column) of a stroke image
- * (255 untaken, stride `step`; rows and columns below 50, the limits
- * keeping the trace inside the image), trying left, below-left, below,
- * below-right and right in turn. Taken pixels become 128, the seed 60, a
- * seed without a stroke 20. A chain joined at a corner is cut there and
- * its rest set back to 255. 0 for fewer than two moves (stroke not
- * assigned), else the shape class 1 (one stroke) or 2 (a corner). */
+ * (255 untaken, stride `step`; the seed's neighbours addressable and the
+ * limits keeping the trace inside the image), trying left, below-left,
+ * below, below-right and right in turn. Rows and columns stay below 50: a
+ * seed outside them makes no trace (0) and limits beyond them are held at
+ * 49. Taken pixels become 128, the seed 60, a seed without a stroke 20. A
+ * chain joined at a corner is cut there and its rest set back to 255. 0
+ * for fewer than two moves (stroke not assigned), else the shape class 1
+ * or 2. */
 int32_t strokeConnectByUnClock(uint8_t* seed, int32_t row, int32_t column, int32_t columnLimit, int32_t rowLimit,
                                int32_t step, Stroke* stroke);
 /* 1 when point p may stay inside the stroke, 0 when it is a corner. */

@@ -121,6 +121,27 @@ TEST(StrokeConnect, ShapesAndTheirCuts) {
          5,
          14,
          {{6, 15}, {7, 15}, {8, 15}}},
+        /* Runs of three columns a row: the area test holds at 16 against
+         * 5 x 3; one pixel less (14) fails it. */
+        {"stair 3, 3, 3", {{5, 5, 0, 1, 3}, {6, 8, 0, 1, 3}, {7, 11, 0, 1, 3}}, 5, 5, 1, 9, kStrokeFalling, 5, 7, 5, 13,
+         {}},
+        {"stair 3, 3, 2", {{5, 5, 0, 1, 3}, {6, 8, 0, 1, 3}, {7, 11, 0, 1, 2}}, 5, 5, 2, 8, kStrokeFalling, 5, 7, 5, 12,
+         {}},
+        /* Down a column, then jogs of three and four pixels: the row of
+         * four stands out by more than 2 and is the cut row, although the
+         * row of three (by exactly 2) came first. */
+        {"two jogs",
+         {{5, 5, 1, 0, 10}, {15, 5, 0, 1, 3}, {16, 8, 0, 0, 1}, {17, 9, 0, 1, 4}, {18, 13, 0, 0, 1}},
+         5,
+         5,
+         2,
+         14,
+         kStrokeFalling,
+         5,
+         16,
+         5,
+         8,
+         {{17, 9}, {17, 10}, {17, 11}, {17, 12}, {18, 13}}},
         /* The seed moves to the right end of its run and the trace goes
          * left first; the column analysis finds nothing to cut. */
         {"seed moved right", {{5, 5, 0, 1, 6}, {6, 4, 0, 1, 1}}, 5, 5, 2, 7, kStrokeHorizontal, 5, 6, 4, 10, {}},
