@@ -164,6 +164,63 @@ void DrawMatchBox(const uint8_t* gray, int32_t top, int32_t left, int32_t bottom
                   int32_t height, int32_t stride, int32_t mode, int32_t colour);
 void DrawStrokeSketch(const uint8_t* gray, const Stroke* strokes, int32_t strokeCount, int32_t width, int32_t height,
                       int32_t stride, int32_t index, int32_t mode);
+/* Writes the gray image with every marked pixel red as "strokeSection.tif"
+ * while debug images are on. */
+void DrawStrokeSection(const uint8_t* gray, const uint8_t* marks, int32_t width, int32_t height,
+                       int32_t bytesPerLine);
+
+/* Traces one stroke from the seed pixel at (row, column) of a stroke image
+ * (255 untaken, stride `step`; the seed's neighbours addressable and the
+ * limits keeping the trace inside the image), trying left, below-left,
+ * below, below-right and right in turn. Rows and columns stay below 50: a
+ * seed outside them makes no trace (0) and limits beyond them are held at
+ * 49. Taken pixels become 128, the seed 60, a seed without a stroke 20. A
+ * chain joined at a corner is cut there and its rest set back to 255. 0
+ * for fewer than two moves (stroke not assigned), else the shape class 1
+ * or 2. */
+int32_t strokeConnectByUnClock(uint8_t* seed, int32_t row, int32_t column, int32_t columnLimit, int32_t rowLimit,
+                               int32_t step, Stroke* stroke);
+/* 1 when point p may stay inside the stroke, 0 when it is a corner. */
+int32_t strokePointCheck(const Stroke* stroke, int32_t p);
+/* qsort order of i32 values, largest first: the second minus the first. */
+int AOCompareDescending(const void* a, const void* b);
+
+/* One code of a stroke pair: the position bits of the code point (row x,
+ * column y) against each stroke of the pair, or 208 for a falling stroke
+ * that continues another. */
+struct AOCode {
+    uint8_t code;
+    uint8_t cur_ori; /* ori of the record's own box: 255 fresh, 0 once a pair's first stroke is applied */
+    uint8_t x, y;
+    uint8_t paired; /* 1 rising stroke and vertical partner, 0 falling continuation */
+    int32_t score;  /* 30, 40 or 50; set by OnlyStrokeIntegrate only */
+    uint8_t box_max_x, box_max_y, box_min_x, box_min_y; /* the pair's box; OnlyStrokeIntegrate only */
+};
+
+/* ORs the position bits of (x, y) against a box of the given ori into the
+ * record; a record without bits first takes those against its own box in
+ * cur_ori. */
+void AssignCodeOri(int32_t x, int32_t y, int32_t maxX, int32_t maxY, int32_t minX, int32_t minY, AOCode* code,
+                   int32_t ori);
+/* The partner of a falling stroke that it continues (5), or of a rising
+ * stroke: a vertical stroke (1) or a falling one (3). 0 for none; the
+ * partner is stored only with a non-zero result. */
+int32_t FindClassType(const Stroke* A, const Stroke* strokes, int32_t count, const Stroke** partner);
+/* 1 when a rising stroke in the left half of a width x height glyph,
+ * taken as the line of its slant through its middle point, meets both the
+ * glyph's top row and its left column inside the glyph; else 0. */
+int32_t TakePStrokeCheck(const Stroke* stroke, int32_t width, int32_t height);
+/* The codes of the glyph's stroke pairs (at most one per stroke). The code
+ * array must hold *count + 1 records: the record after the last code is
+ * primed as fresh. OnlyStrokeIntegrate also gives each pair code its box
+ * and score; StrokeIntegrate leaves them and writes the section picture. */
+void OnlyStrokeIntegrate(Stroke* strokes, int32_t* count, AOCode* codes, int32_t* codeCount, int32_t width,
+                         int32_t height);
+void StrokeIntegrate(int32_t unused, const uint8_t* gray, Stroke* strokes, int32_t* count, AOCode* codes,
+                     int32_t* codeCount, int32_t width, int32_t height);
+/* Adds the score of the first code 98 among the first `count` to
+ * votes[voteIndex]: 1, or 0 when there is none. */
+int32_t CrossTemplate(const AOCode* codes, int32_t count, int32_t voteIndex, int32_t* votes);
 
 /* The nine planes of the extraction's work buffer, each rows x stride
  * bytes: five outline planes, then the run lengths (length - 1, at most

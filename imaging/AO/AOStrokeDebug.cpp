@@ -1,6 +1,7 @@
 /* Debug pictures of the stroke analysis: boxes drawn over a glyph image,
- * and sketches of its strokes in the colours of their orientations. The
- * canvases live from their first use until their release call. */
+ * sketches of its strokes in the colours of their orientations, and a mark
+ * map over a glyph image. The box and sketch canvases live from their
+ * first use until their release call. */
 #include <cstdio>
 #include <cstring>
 
@@ -87,6 +88,29 @@ void DrawStrokeSketch(const uint8_t* gray, const Stroke* strokes, int32_t stroke
     char name[64];
     std::snprintf(name, sizeof name, mode == 2 ? "SketchS/%dstoke.tif" : "Sketch/%dstoke.tif", index);
     MDBG_IMG(0, c.pixels, c.stride, c.height, 3 * c.stride, 4, 200, 200, name);
+}
+
+void DrawStrokeSection(const uint8_t* gray, const uint8_t* marks, int32_t width, int32_t height,
+                       int32_t bytesPerLine) {
+    MDBG(1, "", "", "[%s:%d] %s in \n", "AOstroke", __LINE__, __func__);
+    Canvas c;
+    if (width > 0 && bytesPerLine >= width && c.Make(bytesPerLine, height)) {
+        static const uint8_t kMarked[3] = {255, 0, 0};
+        for (int32_t y = 0; y < height; ++y)
+            for (int32_t x = 0; x < width; ++x) {
+                const int64_t at = int64_t(y) * bytesPerLine + x;
+                if (marks[at]) {
+                    c.Put(y, x, kMarked);
+                } else {
+                    const uint8_t g[3] = {gray[at], gray[at], gray[at]};
+                    c.Put(y, x, g);
+                }
+            }
+        /* The colour rows are three times the source rows apart. */
+        MDBG_IMG(0, c.pixels, width, height, 3 * bytesPerLine, 4, 200, 200, "strokeSection.tif");
+        c.Release();
+    }
+    MDBG(1, "", "", "[%s:%d] %s out\n", "AOstroke", __LINE__, __func__);
 }
 
 }  // namespace imva

@@ -102,3 +102,35 @@ TEST(StrokeDebug, Sketch) {
     EXPECT_EQ(q.height, 12u);
     DrawStrokeSketch(gray.data(), s.data(), 1, 16, 8, 16, 9, 1); /* release */
 }
+
+/* The section picture: marked pixels red, the others gray, rows of a
+ * source wider than the picture read at their own step. */
+TEST(StrokeDebug, Section) {
+    Dumps d;
+    const int32_t W = 6, H = 4, S = 8;
+    std::vector<uint8_t> gray(size_t(S) * H), marks(size_t(S) * H, 0);
+    for (int32_t y = 0; y < H; ++y)
+        for (int32_t x = 0; x < S; ++x) gray[size_t(y * S + x)] = uint8_t(10 * y + x);
+    marks[1 * S + 2] = 1, marks[3 * S + 5] = 200;
+    marks[2 * S + 6] = 1; /* beyond the picture's columns */
+    DrawStrokeSection(gray.data(), marks.data(), W, H, S);
+    const Picture p = Read(d.dir.file("strokeSection.tif"));
+    ASSERT_EQ(p.width, uint32_t(W));
+    ASSERT_EQ(p.height, uint32_t(H));
+    for (uint32_t y = 0; y < uint32_t(H); ++y)
+        for (uint32_t x = 0; x < uint32_t(W); ++x) {
+            const uint8_t g = uint8_t(10 * y + x);
+            const bool red = (y == 1 && x == 2) || (y == 3 && x == 5);
+            EXPECT_TRUE(red ? Is(p.At(y, x), 255, 0, 0) : Is(p.At(y, x), g, g, g)) << y << "," << x;
+        }
+}
+
+/* Without debug images nothing is written. */
+TEST(StrokeDebug, SectionOnlyWithDebugImages) {
+    vexo_test::TempDir dir;
+    DebugVarInitilize(7u, dir.path().c_str());
+    std::vector<uint8_t> gray(16, 100), marks(16, 1);
+    DrawStrokeSection(gray.data(), marks.data(), 4, 4, 4);
+    DebugVarInitilize(0, "");
+    EXPECT_FALSE(std::filesystem::exists(dir.file("strokeSection.tif")));
+}
