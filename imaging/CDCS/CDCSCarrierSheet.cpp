@@ -250,6 +250,8 @@ int cdcsIsSheet() { return CDCSState.IsCarrierSheet; }
 
 int cdcsResetCDCS() {
     cdcSetRearSide(1);
+    /* the sheet crop's values belong with the engine's records of the set */
+    cdcsResetCropState();
     const int r = ImvaResetCDC();
     CDCSState = CDCSInfo{};
     cdcsFreeCSImage(&CDCSFront);

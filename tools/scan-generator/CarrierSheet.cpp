@@ -34,7 +34,7 @@ SheetFrame FrameOf(const CarrierSheetSpec& p) {
 }
 
 double ScanWidthOf(const CarrierSheetSpec& p) {
-    return p.scanWidth > 0 ? p.scanWidth : p.sheetLeft + SheetWidth(p.type) + 0.25;
+    return p.scanWidth > 0 ? p.scanWidth : p.sheetLeft + SheetWidth(p.type) + 0.3;
 }
 double ScanHeightOf(const CarrierSheetSpec& p) {
     return p.scanHeight > 0 ? p.scanHeight : p.sheetTop + SheetLength(p.type) + 0.6;

@@ -47,8 +47,8 @@ struct CarrierSheetSpec {
     double docWidth = 5.0, docHeight = 7.0;
     double docLeft = 1.0, docTop = 0.85; /* by default against the pattern */
     /* the sheet's top-left corner on the scan, inches */
-    double sheetLeft = 0.25, sheetTop = 0.3;
-    double scanWidth = 0, scanHeight = 0; /* 0: the sheet plus 0.25 inch beyond it (more below) */
+    double sheetLeft = 0.3, sheetTop = 0.3;
+    double scanWidth = 0, scanHeight = 0; /* 0: the sheet plus 0.3 inch beyond it (0.6 below) */
     uint32_t seed = 1;
 };
 
