@@ -47,12 +47,13 @@ int SampleWidth() {
  * how far its own pattern lies from the front's mirrored; only the small
  * sheet takes the rear's own ends, mirrored onto the front's side. The
  * rear's own reading is taken from the rear image run as a page by itself. */
-TEST(SleeveStep, TheRearOfADuplexSheet) {
-    struct Case {
-        int type, mask;
-        double angle;
-    } cases[] = {{1, 1, 3.0}, {5, 17, 5.0}, {6, 32, -3.0}};
-    for (const Case& c : cases) {
+struct Case {
+    int type, mask;
+    double angle;
+};
+
+void ExpectRear(const Case& c) {
+    {
         const scangen::Page front = scangen::RenderCarrierSheet(Small(c.type, c.angle, false), nullptr);
         const scangen::Page rear = scangen::RenderCarrierSheet(Small(c.type, c.angle, true), nullptr);
         const sleeve::Seen alone = Side(rear, c.mask, false, false);
@@ -82,6 +83,10 @@ TEST(SleeveStep, TheRearOfADuplexSheet) {
         }
     }
 }
+
+TEST(SleeveStep, TheRearOfADuplexType1Sheet) { ExpectRear({1, 1, 3.0}); }
+TEST(SleeveStep, TheRearOfADuplexType5Sheet) { ExpectRear({5, 17, 5.0}); }
+TEST(SleeveStep, TheRearOfADuplexSmallSheet) { ExpectRear({6, 32, -3.0}); }
 
 /* A page with a recognised sheet: the step gives the same box and the same
  * kept sheet with 1 and 8 threads. */
