@@ -1,7 +1,7 @@
 /* Documents inside generated carrier sheets through the library's strip-
  * wise crop-deskew exports (the carrier-sheet route): the recognised sheet's
  * document comes back cropped and deskewed within the tolerances of the
- * plain route, whole, cut through its lowest corner and as a duplex pair. */
+ * plain route. */
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -69,9 +69,9 @@ struct Case {
     double angle;
 };
 
-/* The sheets whose document the route crops within the tolerances (the
- * others are listed in the notes of this work: at some skews a side border
- * inside the sleeve is not searched, or the bars' sides stay outside). */
+/* The sheets whose document the route crops within the tolerances; at
+ * other skews a side border inside the sleeve is not searched, and on a
+ * dark backing the first page of a run is not cropped inside the sleeve. */
 const Case kCases[] = {
     {1, 1, Backing::Light, -2.0}, {1, 1, Backing::Light, 0.0},   {1, 1, Backing::Light, 2.0},
     {1, 1, Backing::Light, 3.0},  {2, 2, Backing::Light, -5.0},  {2, 2, Backing::Light, 2.0},
@@ -106,3 +106,4 @@ TEST(SleeveCrop, OnADarkBacking) {
 }
 
 }  // namespace
+
