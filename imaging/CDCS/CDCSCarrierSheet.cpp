@@ -15,6 +15,7 @@
 #include "CDCReadData.h"
 #include "CDCSCropDeskew.h"
 #include "CDCSReadData.h"
+#include "CDCSRecognition.h"
 #include "ImvaDebug.h"
 
 namespace imva {
@@ -145,6 +146,92 @@ int Capture(CDCSImage& side, uint8_t* const* ppSrc, long srcW, long srcH, long s
     return 1;
 }
 
+/* The crop box in the record's order (T, L, R, B x, then y) and the rest below it. */
+struct EngineBox {
+    int pos[8];
+    double rest;
+};
+
+EngineBox TakeEngineBox(const CDC_INFO* i) {
+    return {{i->nBorderPos_T_X, i->nBorderPos_L_X, i->nBorderPos_R_X, i->nBorderPos_B_X, i->nBorderPos_T_Y,
+             i->nBorderPos_L_Y, i->nBorderPos_R_Y, i->nBorderPos_B_Y},
+            i->dExtraCropCompensationPage};
+}
+
+void RestoreEngineBox(CDC_INFO* i, const EngineBox& b) {
+    i->nBorderPos_T_X = b.pos[0], i->nBorderPos_L_X = b.pos[1], i->nBorderPos_R_X = b.pos[2];
+    i->nBorderPos_B_X = b.pos[3], i->nBorderPos_T_Y = b.pos[4], i->nBorderPos_L_Y = b.pos[5];
+    i->nBorderPos_R_Y = b.pos[6], i->nBorderPos_B_Y = b.pos[7];
+    i->dExtraCropCompensationPage = b.rest;
+}
+
+/* The border points on the sample grid, as the engine's searches found them. */
+void UseSampleBox(CDC_INFO* i) {
+    i->nBorderPos_T_X = i->nSmpBorderPos_T_X, i->nBorderPos_T_Y = i->nSmpBorderPos_T_Y;
+    i->nBorderPos_L_X = i->nSmpBorderPos_L_X, i->nBorderPos_L_Y = i->nSmpBorderPos_L_Y;
+    i->nBorderPos_R_X = i->nSmpBorderPos_R_X, i->nBorderPos_R_Y = i->nSmpBorderPos_R_Y;
+    i->nBorderPos_B_X = i->nSmpBorderPos_B_X, i->nBorderPos_B_Y = i->nSmpBorderPos_B_Y;
+}
+
+struct Recognised {
+    int type, black;
+    double height;
+};
+
+/* Recognises the sheet's pattern on the sample grid and stores the result
+ * for the page: the front (or a simplex page) stores what it found, a
+ * duplex rear keeps the front's unless only the small sheet may be there. */
+Recognised Recognise(int rear, bool duplex, int sheetType, int rough, double docW, double docH, int* status) {
+    int type = CDCSState.IsCarrierSheet, inv = CDCSState.IsCSInvert, black = 0;
+    int lx = CDCSState.CSLeftX, ly = CDCSState.CSLeftY, rx = CDCSState.CSRightX, ry = CDCSState.CSRightY;
+    double height = CDCSState.CSPtnHeight;
+    int r = 1;
+    bool ranT6 = false;
+    do {
+        if (type == 0 || type == 32) {
+            IMVA_LOG(kL4, kSrc, "cdcsCSRecognition_T6\n");
+            r = cdcsCSRecognition_T6(0, rear, duplex, sheetType, docW, docH, &type, &inv, &black, &lx, &ly, &rx, &ry,
+                                     &height);
+            if (r < 1) break;
+            ranT6 = true;
+        }
+        if (type == 17 || (ranT6 && type == 0)) {
+            IMVA_LOG(kL4, kSrc, "cdcsCSRecognition_T5\n");
+            r = cdcsCSRecognition_T5(0, rear, duplex, sheetType, &type, &inv, &lx, &ly, &rx, &ry, &height);
+            if (r < 1) break;
+        }
+        if (type == 0 && rough == 0) {
+            IMVA_LOG(kL4, kSrc, "cdcsCSRecognition_T3T4\n");
+            r = cdcsCSRecognition_T3T4(rear, duplex, sheetType, &type, &inv, &lx, &ly, &rx, &ry, &height);
+            if (r < 1) break;
+        }
+        if (type == 0 || type == 1 || type == 2) {
+            const int mask = sheetType <= 2 ? sheetType : (sheetType & 1) ? 1 : 2;
+            IMVA_LOG(kL4, kSrc, "cdcsCSRecognition_T1T2\n");
+            r = cdcsCSRecognition_T1T2(0, rear, duplex, mask, &type, &inv, &lx, &ly, &rx, &ry, &height);
+            if (r < 1) break;
+        }
+    } while (false);
+    *status = r;
+    if (r < 1) return {0, 0, height};
+    const int W = cdcGetCDCInfo()->nWidth;
+    const bool duplexRear = rear && duplex;
+    if (duplexRear && type && CDCSState.IsCarrierSheet && !(type == 32 && black))
+        CDCSState.CSRearOffsetX = ((lx - (W - CDCSState.CSRightX)) + (rx - (W - CDCSState.CSLeftX)) + 1) >> 1;
+    if (!duplexRear) {
+        CDCSState.IsCarrierSheet = type;
+        if (CDCSState.nIsMergeMode) CDCSState.IsCSInvert = inv;
+        CDCSState.CSLeftX = lx, CDCSState.CSLeftY = ly, CDCSState.CSRightX = rx, CDCSState.CSRightY = ry;
+    } else if ((sheetType & 32) && (type == 0 || type == 32)) {
+        CDCSState.IsCarrierSheet = type;
+        const int off = CDCSState.CSRearOffsetX;
+        CDCSState.CSLeftX = W - rx + off, CDCSState.CSLeftY = ry;
+        CDCSState.CSRightX = W - lx + off, CDCSState.CSRightY = ly;
+    }
+    if (CDCSState.IsCarrierSheet) CDCSState.CSPtnHeight = height;
+    return {type, black, height};
+}
+
 void ClearRecognition() {
     CDCSState.IsCarrierSheet = CDCSState.IsCSInvert = 0;
     CDCSState.CSLeftX = CDCSState.CSLeftY = CDCSState.CSRightX = CDCSState.CSRightY = 0;
@@ -163,6 +250,8 @@ int cdcsIsSheet() { return CDCSState.IsCarrierSheet; }
 
 int cdcsResetCDCS() {
     cdcSetRearSide(1);
+    /* the sheet crop's values belong with the engine's records of the set */
+    cdcsResetCropState();
     const int r = ImvaResetCDC();
     CDCSState = CDCSInfo{};
     cdcsFreeCSImage(&CDCSFront);
@@ -312,7 +401,7 @@ int ImvaCarrierSheet_2D(const CSParam* pCSParam, const CDC_CROP_SETTINGS* pCDCPa
             passThrough = true;
             break;
         }
-        const int rough = (sheetType & 5) == 5 ? 1 : (sheetType >> 3) & 1;
+        int rough = (sheetType & 5) == 5 ? 1 : (sheetType >> 3) & 1;
         /* Detection parameters. */
         CDC_CROP_SETTINGS cp{};
         cp.wVID = pCDCParam->wVID;
@@ -349,22 +438,36 @@ int ImvaCarrierSheet_2D(const CSParam* pCSParam, const CDC_CROP_SETTINGS* pCDCPa
                                                    &request, &unusedX, &unusedY, &detW, &detH);
         CDC_INFO* info = cdcGetCDCInfo();
         const double angle = info->dAngleLast[rear];
-        const int bottomLeft = info->nLastImageBottomLeftPos[rear], bottom = info->nLastImageBottomPos[rear];
+        int bottomLeft = info->nLastImageBottomLeftPos[rear], bottom = info->nLastImageBottomPos[rear];
         if (pfSkewedAngle) *pfSkewedAngle = float(angle);
         IMVA_LOG(kL4, kSrc, "cdcsGetCSParameters\n");
         cdcsGetCSParameters(rear, &CDCSState);
+        const int bgFlag = rear ? CDCSState.nRearBgDetected : CDCSState.nFrontBgDetected;
+        const int bgLevel = rear ? CDCSState.nRearBgLevel : CDCSState.nFrontBgLevel;
+        if (bgFlag && bgLevel >= 31) rough = 0;
         result = detected;
         if (detected != 1 || detW < 1 || detH < 1) {
             info->dCropCompensation[rear] = 0;
             passThrough = true;
             break;
         }
-        /* Recognition of the sheet's pattern: none is recognised on this
-         * platform, whose type mask is 0 unless the settings give one. */
-        if ((f & Bit(9)) && sheetType != 0)
-            IMVA_LOG(kL1, kSrc,
-                     "Warning!! Carrier-sheet type recognition is not available; the page is cropped as a plain "
-                     "document.\n");
+        /* The engine leaves the box on its sample grid with its shadows and
+         * inward steps; the sheet's recognition and the crop inside it work
+         * on the points as the searches found them. */
+        const EngineBox engineBox = TakeEngineBox(info);
+        UseSampleBox(info);
+        cdcsKeepDetectedSides(cdcGetInputInfo()->nIsFirstStrip);
+        int blackSheet = 0, small = (f & Bit(13)) != 0;
+        double height = 0.835;
+        if (f & Bit(9)) {
+            const Recognised got = Recognise(rear, duplex, sheetType, rough, double(detW) / lXResolution,
+                                             double(detH) / lYResolution, &result);
+            if (result < 1) break;
+            result = detected;
+            blackSheet = got.type == 32 && got.black;
+            if (got.type == 32) small = 0;
+            height = got.height;
+        }
         /* Merge rules. */
         if (mergeOnlyWithSheet && !CDCSState.IsCarrierSheet) {
             merge = vertical = false;
@@ -378,18 +481,49 @@ int ImvaCarrierSheet_2D(const CSParam* pCSParam, const CDC_CROP_SETTINGS* pCDCPa
             if (!rear && vertical && pCDCParam->nGetRotateAngle && !CDCSState.IsCSInvert)
                 CDCSState.nOrientationAngle = (CDCSState.nOrientationAngle + 540) % 360;
         }
-        /* The engine keeps the sheet's box on its sample grid: the size
-         * checks, the extra crop, the move to image pixels and the lines
-         * still needed below the strip follow here; the merge margin is
-         * added in image pixels after them. */
-        const int cutSides[4] = {pSideParam->lShadow_Top == 0, pSideParam->lShadow_Left == 0,
-                                 pSideParam->lShadow_Right == 0, pSideParam->lShadow_Bottom == 0};
-        int lines = 0;
-        IMVA_LOG(kL4, kSrc, "cdcsSetCSParameters\n");
-        cdcsSetCSParameters(rear, CDCSState.IsCarrierSheet, CDCSState.IsCSInvert, CDCSState.nIsMergeMode, erode,
-                            cutSides, int(lSrcWidth), int(lSrcHeight), &lines, 0.0);
-        request = lines;
-        if (margin > 0) WidenBox(info, angle, int(CDCSState.nXResolution * margin));
+        if (CDCSState.IsCarrierSheet) {
+            /* The document inside the sleeve, then its box in source pixels
+             * and the lines still needed below the strip. */
+            const int dark = bgFlag && bgLevel < 24;
+            if (dark) small = 0;
+            double tail = 0;
+            double sideRange = pSideParam->lDetectSideRange / unit;
+            if (sideRange < 0.06) sideRange = 0.06;
+            IMVA_LOG(kL4, kSrc, "cdcsCSCropDeskew\n");
+            result = cdcsCSCropDeskew(&tail, rear, duplex, pIRImage != nullptr, sideRange, passCrop, dark, small,
+                                      CDCSState.nIsMergeMode, CDCSState.IsCarrierSheet, blackSheet,
+                                      CDCSState.nIsNotTopAlignedDoc, CDCSState.CSLeftX, CDCSState.CSLeftY,
+                                      CDCSState.CSRightX, CDCSState.CSRightY, CDCSState.CSRearOffsetX, height);
+            if (result < 1) break;
+            if (!pageMode) {
+                const int grow = int(lYResolution * tail + 0.5);
+                bottomLeft += grow, bottom += grow;
+            }
+            const int rest = int(lYResolution * 0.2 + 0.5);
+            bottomLeft += rest, bottom += rest;
+            const int cut[4] = {pSideParam->lShadow_Top == 0, pSideParam->lShadow_Left == 0,
+                                pSideParam->lShadow_Right == 0, pSideParam->lShadow_Bottom == 0};
+            int lines = 0;
+            IMVA_LOG(kL4, kSrc, "cdcsSetCSParameters\n");
+            cdcsSetCSParameters(rear, CDCSState.IsCarrierSheet, CDCSState.IsCSInvert, CDCSState.nIsMergeMode, erode,
+                                cut, int(lSrcWidth), int(lSrcHeight), &lines, margin);
+            request = lines;
+        } else {
+            /* Without a recognised sheet the engine's own box is the side's,
+             * with its shadows and inward steps: the size checks, the extra
+             * crop, the move to image pixels and the lines still needed below
+             * the strip follow here; the merge margin is added in image
+             * pixels after them. */
+            RestoreEngineBox(info, engineBox);
+            const int cut[4] = {pSideParam->lShadow_Top == 0, pSideParam->lShadow_Left == 0,
+                                pSideParam->lShadow_Right == 0, pSideParam->lShadow_Bottom == 0};
+            int lines = 0;
+            IMVA_LOG(kL4, kSrc, "cdcsSetCSParameters\n");
+            cdcsSetCSParameters(rear, CDCSState.IsCarrierSheet, CDCSState.IsCSInvert, CDCSState.nIsMergeMode, erode,
+                                cut, int(lSrcWidth), int(lSrcHeight), &lines, 0.0);
+            request = lines;
+            if (margin > 0) WidenBox(info, angle, int(CDCSState.nXResolution * margin));
+        }
         /* Length rules of the fixed-size card modes. */
         const double l1 = info->nBorderPos_R_X > info->nBorderPos_L_X
                               ? double(info->nBorderPos_R_X - info->nBorderPos_L_X) / CDCSState.nXResolution

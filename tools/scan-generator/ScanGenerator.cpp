@@ -53,7 +53,7 @@ double Shading(const PageSpec& p, int x, double amplitude) {
     return amplitude * std::sin(2 * kPi * 1.3 * x / (p.scanWidth * p.dpi) + 0.7);
 }
 
-Rgb BackingAt(const PageSpec& p, int x, int y) {
+Rgb ScannerBacking(const PageSpec& p, int x, int y) {
     switch (p.backing) {
         case Backing::Dark: {
             const double n = Noise(uint32_t(x), uint32_t(y), p.seed, 3) + Shading(p, x, 3);
@@ -74,6 +74,13 @@ Rgb BackingAt(const PageSpec& p, int x, int y) {
             return {226 + n, 227 + n, 229 + n};
         }
     }
+}
+
+Rgb BackingAt(const PageSpec& p, int x, int y) {
+    if (!p.backdrop) return ScannerBacking(p, x, y);
+    double c[3];
+    p.backdrop(x, y, c);
+    return {c[0], c[1], c[2]};
 }
 
 /* The document's text before its turn: black words on white paper. */
@@ -190,6 +197,11 @@ Rgb PaperAt(const PageSpec& p, int x, int y, double u, double v, const TextLayer
 }
 
 }  // namespace
+
+void BackingColour(const PageSpec& spec, int x, int y, double rgb[3]) {
+    const Rgb c = ScannerBacking(spec, x, y);
+    rgb[0] = c.r, rgb[1] = c.g, rgb[2] = c.b;
+}
 
 int DpiY(const PageSpec& spec) { return spec.dpiY > 0 ? spec.dpiY : spec.dpi; }
 

@@ -10,6 +10,7 @@
 #define VEXO_SCAN_GENERATOR_H
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace scangen {
@@ -55,7 +56,16 @@ struct PageSpec {
     std::vector<PageSpec> more;
     int patchCode = 0;           /* 1 to 10: a patch-code separator sheet of that type in place of the content */
     unsigned patchPage = 0;      /* with patchCode: only the scanner's page of this number (from 1) is the sheet */
+    /* 1 to 6: the document lies in a carrier sheet of that type, centred
+     * across the scan (the scanner emulator's pages; see CarrierSheet.h) */
+    int carrierSheet = 0;
+    /* What lies under the document in place of the backing (a carrier
+     * sheet): the colour at scan pixel (x, y); unset: the backing. */
+    std::function<void(int x, int y, double rgb[3])> backdrop;
 };
+
+/* The scanner backing's colour at scan pixel (x, y) of a spec (its backdrop aside). */
+void BackingColour(const PageSpec& spec, int x, int y, double rgb[3]);
 
 /* The level of the dark bands of `darkBorder`. */
 constexpr int kDarkBorderLevel = 30;

@@ -1,5 +1,7 @@
 #include "PageSource.h"
 
+#include "CarrierSheet.h"
+
 #include <algorithm>
 
 namespace vexo_emu {
@@ -112,6 +114,22 @@ scangen::PageSpec DocumentOnSide(const scangen::PageSpec& document, const PageGe
     }
     p.seed = document.seed + pageNumber;
     if (p.patchPage && p.patchPage != pageNumber + 1) p.patchCode = 0;
+    if (p.carrierSheet) {
+        /* the sheet centred across the scan, the document centred in it */
+        scangen::CarrierSheetSpec cs;
+        cs.type = p.carrierSheet;
+        cs.dpi = p.dpi;
+        cs.channels = p.channels;
+        cs.backing = p.backing;
+        cs.angle = p.angle;
+        cs.seed = p.seed;
+        cs.docWidth = p.docWidth, cs.docHeight = p.docHeight;
+        cs.docLeft = (scangen::SheetWidth(cs.type) - p.docWidth) / 2;
+        cs.sheetLeft = (p.scanWidth - scangen::SheetWidth(cs.type)) / 2;
+        cs.scanWidth = p.scanWidth, cs.scanHeight = p.scanHeight;
+        cs.rear = side != Side::Front;
+        return scangen::CarrierSheetPage(cs);
+    }
     return side == Side::Front ? p : scangen::RearOf(p);
 }
 

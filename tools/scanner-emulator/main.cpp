@@ -40,10 +40,11 @@ constexpr const char* kUsage =
     "  --document SPEC       a generated document on every sheet (first generation):\n"
     "                        angle=DEG,width=IN,height=IN,backing=light|dark|striped|cast,\n"
     "                        shadows=0|1,seed=N,content=bars|form,ruling=red|green|blue,\n"
-    "                        text=0|1,turn=0|90|180|270, holes=0..4, patch=TYPE@PAGE (any subset;\n"
+    "                        text=0|1,turn=0|90|180|270, holes=0..4, patch=TYPE@PAGE, sheet=1..6 (any subset;\n"
     "                        a form adds ruling, red by default, and a red stamp; text: rendered\n"
     "                        words; turn: the content turned; patch: page PAGE (from 1) is a\n"
-    "                        separator sheet of Patch TYPE, 1 to 10)\n"
+    "                        separator sheet of Patch TYPE, 1 to 10; sheet: the document inside a\n"
+    "                        carrier sheet of that type, centred across the scan)\n"
     "  --also-document SPEC  one more document on the same scan, a flatbed page (repeatable):\n"
     "                        the items of --document (its backing is the first's) and\n"
     "                        x=IN,y=IN, the centre on the scanned area; with further documents\n"
@@ -156,6 +157,7 @@ scangen::PageSpec ParseDocument(const std::string& text) {
         else if (key == "seed") d.seed = ParseCount(value, 1000000, "seed");
         else if (key == "text") d.text = ParseCount(value, 1, "text") == 1;
         else if (key == "holes") d.holes = ParseCount(value, 4, "holes");
+        else if (key == "sheet") d.carrierSheet = int(ParseCount(value, 6, "sheet"));
         else if (key == "x") d.centreX = ParseNumber(value, "x");
         else if (key == "y") d.centreY = ParseNumber(value, "y");
         else if (key == "patch" && value.find('@') != std::string::npos) {
