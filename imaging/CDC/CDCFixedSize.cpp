@@ -7,6 +7,7 @@
 
 #include "CDCCommon.h"
 #include "CDCEdgeProcessing.h"
+#include "CDCIdCard.h"
 #include "CDCPageEntry.h"
 #include "CDCPageFix.h"
 #include "CDCResizeImage.h"
@@ -273,17 +274,20 @@ int ImvaLaminatorFixedSize(const uint8_t* src, long bitsPerSample, long channels
     } else if (lfsType < 0 || lfsType > 3) {
         IMVA_LOG(kCdcL1, kCore, "Error!! Wrong parameters.\n");
         status = kCdcWrongParams;
-    } else if (lfsType == 1 || lfsType == 3) {
-        /* The ID-card check is not built: refused, never answered as "no card". */
-        IMVA_LOG(kCdcL1, kCore, "Error!! Not support: the ID-card check is not available.\n");
-        status = kCdcUnsupported;
-    } else if (lfsType == 0) {
-        int x = 0, y = 0, w = 0, h = 0;
-        status = cdcBoundaryRemoveFixedSize(0, src, int(channels), int(sequence), int(width), int(height),
-                                            int(stride), int(resX), int(resY), &found, &x, &y, &w, &h, docLong,
-                                            docShort, borderL, borderS);
+    } else if (lfsType == 0 || lfsType == 1 || lfsType == 3) {
+        int x = 0, y = 0, w = 0, h = 0, kind = 0;
+        if (lfsType == 0)
+            status = cdcBoundaryRemoveFixedSize(0, src, int(channels), int(sequence), int(width), int(height),
+                                                int(stride), int(resX), int(resY), &found, &x, &y, &w, &h, docLong,
+                                                docShort, borderL, borderS);
+        else
+            status = cdcTaiwanIDCard(src, int(channels), int(sequence), int(width), int(height), int(stride),
+                                     int(resX), int(resY), lfsType == 3, &found, &kind, &x, &y, &w, &h);
         box = {x, y, w, h};
-        if (status >= 1) {
+        type = kind;
+        /* The ID card's box may reach past the page (its widened border):
+         * the callers cut it, unless asked to check it as a found document's. */
+        if (status >= 1 && (lfsType == 0 || checkBox)) {
             const long x0 = std::min(std::max(box.x, 0L), width - 1), y0 = std::min(std::max(box.y, 0L), height - 1);
             const long x1 = std::min(std::max(box.x + box.w - 1, 0L), width - 1);
             const long y1 = std::min(std::max(box.y + box.h - 1, 0L), height - 1);
@@ -294,7 +298,6 @@ int ImvaLaminatorFixedSize(const uint8_t* src, long bitsPerSample, long channels
             }
         }
     }
-    (void)checkBox;  /* boxes of the ID-card types are checked once those types exist */
     if (status != kCdcOk) box = {0, 0, width, height};
     if (doGetDoc) *doGetDoc = found;
     if (docType) *docType = type;
