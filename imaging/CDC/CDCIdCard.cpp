@@ -442,6 +442,15 @@ struct Blocks {
     }
 };
 
+/* Grows (or shrinks) a mask in place pass by pass, so that a pass without
+ * memory ends the check instead of leaving the mask short of passes. */
+int Morph(int (*op)(const uint8_t*, uint8_t*, int, int, int, int, uint8_t, int), const uint8_t* src, uint8_t* dst,
+          int W, int H, int S, uint8_t bit, int passes) {
+    int status = op(src, dst, W, H, S, S, bit, 1);
+    for (int k = 1; k < passes && status == kCdcOk; ++k) status = op(dst, dst, W, H, S, S, bit, 1);
+    return status;
+}
+
 /* Runs one cdc operator after another while each succeeds. */
 #define CDC_STEP(call)                 \
     do {                               \
@@ -456,8 +465,8 @@ int CheckSides(CdcIdCardMaps& maps, const uint8_t* rgb, uint8_t* ptn, uint8_t* w
     const int W = maps.width, H = maps.height;
     /* The front's red print, closed a little. */
     CDC_STEP(cdcGetRGBChEdges(rgb, ptn, 3, W, H, 3 * S, S, 1, 16, 80, 0, 255));
-    CDC_STEP(cdcDilateMask(ptn, ptn, W, H, S, S, 16, 5));
-    CDC_STEP(cdcErodeMask(ptn, ptn, W, H, S, S, 16, 4));
+    CDC_STEP(Morph(cdcDilateMask, ptn, ptn, W, H, S, 16, 5));
+    CDC_STEP(Morph(cdcErodeMask, ptn, ptn, W, H, S, 16, 4));
     MDBG_IMG(5, ptn, S, H, S, kImgGray, 100, 100, "ImvaCDC_LFS_Red.tif");
     maps.mask = ptn, maps.bit = 16;
     int found = 0;
@@ -470,18 +479,18 @@ int CheckSides(CdcIdCardMaps& maps, const uint8_t* rgb, uint8_t* ptn, uint8_t* w
         for (uint8_t* p = ptn + size_t(y) * S; p < ptn + size_t(y) * S + W; ++p) *p = (*p & 64) ? 0 : 64;
     /* The working copy keeps the print blocks away from the image's edges,
      * green print included, grown into blocks. */
-    CDC_STEP(cdcErodeMask(ptn, work, W, H, S, S, 64, 1));
+    CDC_STEP(Morph(cdcErodeMask, ptn, work, W, H, S, 64, 1));
     CDC_STEP(cdcRemoveImageBorder(work, work, W, H, S, S, 64, 0));
     CDC_STEP(cdcGetRGBChEdges(rgb, work, 3, W, H, 3 * S, S, 2, 64, 36, 0, 255));
-    CDC_STEP(cdcDilateMask(work, work, W, H, S, S, 64, 10));
-    CDC_STEP(cdcErodeMask(work, work, W, H, S, S, 64, 7));
+    CDC_STEP(Morph(cdcDilateMask, work, work, W, H, S, 64, 10));
+    CDC_STEP(Morph(cdcErodeMask, work, work, W, H, S, 64, 7));
     MDBG_IMG(5, work, S, H, S, kImgGray, 100, 100, "ImvaCDC_LFS_Blk.tif");
     CDC_STEP(cdcGetRGBChEdges(rgb, ptn, 3, W, H, 3 * S, S, 2, 64, 36, 0, 255));
     for (int y = 0; y < H; ++y)
         for (int x = 0; x < W; ++x)
             if (!(work[size_t(y) * S + x] & 64)) ptn[size_t(y) * S + x] = 0;
-    CDC_STEP(cdcDilateMask(ptn, ptn, W, H, S, S, 64, 7));
-    CDC_STEP(cdcErodeMask(ptn, ptn, W, H, S, S, 64, 7));
+    CDC_STEP(Morph(cdcDilateMask, ptn, ptn, W, H, S, 64, 7));
+    CDC_STEP(Morph(cdcErodeMask, ptn, ptn, W, H, S, 64, 7));
     MDBG_IMG(5, ptn, S, H, S, kImgGray, 100, 100, "ImvaCDC_LFS_BlkOut.tif");
     maps.mask = ptn, maps.bit = 64;
     CDC_STEP(cdcCheckTaiwanIDCardRear(maps, &found, &box[0], &box[1], &box[2], &box[3]));
