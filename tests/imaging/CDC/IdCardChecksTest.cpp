@@ -109,6 +109,16 @@ TEST(IdCardChecks, TheFrontsBoxFollowsItsColourAndEdgeThresholds) {
          {1, kLeft + 2, kTop, 312, 189}},
         {"left edge of 120 two in", [](Maps& m) { m.colEdge[kLeft] = 0, m.colEdge[kLeft + 2] = 120; },
          {1, kLeft, kTop, 314, 189}},
+        /* without edge columns the ends come from the print: the left end 5
+         * before the rise of the second pattern's band, the right end 8 after
+         * the fall of the third's */
+        {"no edge columns", [](Maps& m) { m.colEdge.assign(W, 0); }, {1, kLeft, kTop, 314, 189}},
+        /* an edge column of more than 140 within 16 of the start (both near the
+         * image's start) takes the later of it and the print's start */
+        {"edge column of 141 at 8", [](Maps& m) { m.colEdge[kLeft] = 0, m.colEdge[kLeft + 8] = 141; },
+         {1, kLeft + 8, kTop, 306, 189}},
+        {"edge column of 140 at 8", [](Maps& m) { m.colEdge[kLeft] = 0, m.colEdge[kLeft + 8] = 140; },
+         {1, kLeft, kTop, 314, 189}},
         /* no colour within reach (max(36 + 16, 30) rows): no front */
         {"colour from row 52", [](Maps& m) { for (int y = 0; y < 52; ++y) m.rowColour[y] = 0; }, kNone},
         {"no red band below", [](Maps& m) {

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "CDCCommon.h"
 #include "CDCIdCard.h"
 #include "CDCPageFix.h"
 #include "ImvaMemory.h"
@@ -164,6 +165,34 @@ TEST(IdCard, GeneratedCardsAreFoundWithTheirSideAndBox) {
             EXPECT_NEAR(f.box.w, t.w, 4);
             EXPECT_NEAR(f.box.h, t.h, 4);
         }
+}
+
+/* The colour marks take a chrominance above 9, or above 6 when the side's
+ * page background was found at a level of 63 or less: a card's ground
+ * tinted to a chrominance of 7 is found only then, one of 10 always, one of
+ * 9 never without it. */
+TEST(IdCard, AFaintTintCountsOnADarkPageBackground) {
+    const scangen::Page card = scangen::Render(Laminated(IdCard::Front, 0, 100));
+    auto tinted = [&](uint8_t r, uint8_t g, uint8_t b) {
+        scangen::Page p = card;
+        for (size_t i = 0; i < p.pixels.size(); i += 3)
+            if (std::abs(p.pixels[i] - scangen::kIdCardGround[0]) < 6 &&
+                std::abs(p.pixels[i + 2] - scangen::kIdCardGround[2]) < 6)
+                p.pixels[i] = r, p.pixels[i + 1] = g, p.pixels[i + 2] = b;
+        return p;
+    };
+    const scangen::Page c7 = tinted(212, 222, 229), c9 = tinted(208, 222, 229), c10 = tinted(208, 222, 231);
+    struct Case {
+        const scangen::Page* page;
+        int found, level, got;
+    } cases[] = {{&c7, 0, 0, 0}, {&c7, 1, 63, 1}, {&c7, 1, 64, 0}, {&c7, 1, 20, 1},
+                 {&c9, 1, 64, 0}, {&c10, 1, 64, 1}, {&c10, 0, 0, 1}};
+    for (const Case& c : cases) {
+        imva::cdcSetPageBackground(c.found, c.level);
+        EXPECT_EQ(Check(*c.page, 100, 0).got, c.got) << (c.page == &c7 ? 7 : c.page == &c9 ? 9 : 10) << ": "
+                                                      << c.found << ", " << c.level;
+    }
+    imva::cdcResetPageBackground();
 }
 
 /* With the widened border the box grows by round(0.1 x resolution) on each
