@@ -77,6 +77,12 @@ long cdcLaminatorFixedSize(const uint8_t* src, uint8_t** dst, long srcBitsPerPix
                            long setDstBytesPerLine, long* dstWidth, long* dstHeight, long resX, long resY,
                            long type, long doSetSize, long setWidth, long setHeight, double docLong,
                            double docShort, double borderL, double borderS, long* status);
+/* The same search reporting only the box (and whether a document was
+ * found); no image is written. */
+long cdcGetLaminatorFixedSize(const uint8_t* src, long srcBitsPerPixel, long srcSeq, long srcWidth, long srcHeight,
+                              long srcBytesPerLine, long* doGetDoc, long* dstX, long* dstY, long* dstSizeX,
+                              long* dstSizeY, long resX, long resY, long type, double docLong, double docShort,
+                              double borderL, double borderS, long* status);
 
 }  // namespace imva
 

@@ -283,3 +283,54 @@ TEST(IdCard, TheLaminatorCutWritesTheCardOutOfItsSleeve) {
 }
 
 }  // namespace
+
+namespace {
+
+/* The geometry-only twin of the laminator cut: the box the cut would write
+ * (x and y raised to 0, cut to the page), the whole page for a gray page,
+ * and the entries' status pairs for bad arguments. */
+TEST(IdCard, TheGeometryTwinReportsTheCutsBox) {
+    const scangen::Page p = scangen::Render(Laminated(IdCard::Front, 180, 200, 0.06, 0, 0));
+    struct Case {
+        long type, bits, stride;
+        bool src, outs;
+        long result, status;
+    } cases[] = {
+        {1, 24, 0, true, true, 0, 0},      {3, 24, 0, true, true, 0, 0},      {1, 8, 0, true, true, 0, 0},
+        {1, 16, 0, true, true, -4002, -1006}, {1, 24, -1, true, true, -4003, -1007},
+        {1, 24, 0, false, true, -4003, -1013}, {1, 24, 0, true, false, -4003, -1013},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "type " << c.type << ", bits " << c.bits);
+        long got = 9, x = 9, y = 9, w = 9, h = 9, status = 9;
+        const long stride = c.bits == 8 ? p.width : p.stride + c.stride;
+        const long r = imva::cdcGetLaminatorFixedSize(c.src ? p.pixels.data() : nullptr, c.bits, c.bits == 8 ? 0 : 1,
+                                                      p.width, p.height, stride, &got, &x, &y, &w,
+                                                      c.outs ? &h : nullptr, 200, 200, c.type, 0, 0, 0, 0, &status);
+        EXPECT_EQ(r, c.result);
+        EXPECT_EQ(status, c.status);
+        if (r != 0) continue;
+        if (c.bits == 8) {
+            EXPECT_EQ(got, 0);
+            EXPECT_EQ(w, p.width);
+            EXPECT_EQ(h, p.height);
+            continue;
+        }
+        long found, kind, cx, cy, cw, ch;
+        ASSERT_EQ(imva::ImvaLaminatorFixedSize(p.pixels.data(), 8, 3, 1, p.width, p.height, p.stride, 200, 200, 0,
+                                               &found, &kind, &cx, &cy, &cw, &ch, 0, c.type, 0, 0, 0, 0),
+                  1);
+        EXPECT_EQ(got, 1);
+        EXPECT_EQ(x, std::max(cx, 0L));
+        EXPECT_EQ(y, std::max(cy, 0L));
+        EXPECT_EQ(w, std::min(std::max(cx, 0L) + cw, long(p.width)) - x);
+        EXPECT_EQ(h, std::min(std::max(cy, 0L) + ch, long(p.height)) - y);
+        if (c.type == 3) EXPECT_LT(cx, 0); /* the widened box reached past the page */
+    }
+    long got, x, y, w, h;
+    EXPECT_EQ(imva::cdcGetLaminatorFixedSize(p.pixels.data(), 24, 1, p.width, p.height, p.stride, &got, &x, &y, &w, &h,
+                                             200, 200, 1, 0, 0, 0, 0, nullptr),
+              -4003);
+}
+
+}  // namespace
