@@ -72,6 +72,11 @@ TEST(EdgeCleanupCard, TheCardIsCutOutOfItsSleeveAndTheMarginsFillItsEdges) {
     /* the border mode is the plain one here */
     const Result border = Clean(page, 0x0C);
     EXPECT_EQ(border.out, card.out);
+    /* the corner fill works on the cut card in place */
+    const Result corners = Clean(page, 0x24);
+    ASSERT_EQ(corners.result, 0);
+    EXPECT_EQ(corners.width, card.width);
+    EXPECT_EQ(corners.height, card.height);
     /* then the fixed margins of 3 pixels on the cut card */
     const Result filled = Clean(page, 0x05);
     ASSERT_EQ(filled.result, 0);
