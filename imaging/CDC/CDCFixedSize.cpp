@@ -7,6 +7,7 @@
 
 #include "CDCCommon.h"
 #include "CDCEdgeProcessing.h"
+#include "CDCIdCard.h"
 #include "CDCPageEntry.h"
 #include "CDCPageFix.h"
 #include "CDCResizeImage.h"
@@ -95,6 +96,34 @@ CdcStatusPair Cut(const uint8_t* src, uint8_t** dst, long srcBpp, long srcSeq, l
         }
     }
     return {0, 0};
+}
+
+/* The laminator core's box on a caller's page, cut to the page: the whole
+ * page when nothing was found (status -1024 when the core left the page
+ * unprocessed); after a failure the pair to report and an empty box. */
+CdcStatusPair FoundBox(const uint8_t* src, long srcBpp, long srcSeq, long width, long height, long stride, long resX,
+                       long resY, long type, double docLong, double docShort, double borderL, double borderS,
+                       long* found, long box[4]) {
+    CdcStatusPair pair{0, 0};
+    long x = 0, y = 0, w = 0, h = 0;
+    const long lfs = (type & 3) == 1 || (type & 3) == 3 ? type & 3 : 0;
+    const int core = ImvaLaminatorFixedSize(src, 8, srcBpp, srcSeq, width, height, stride, resX, resY, 0, found,
+                                            nullptr, &x, &y, &w, &h, 0, lfs, docLong, docShort, borderL, borderS);
+    if (core == kCdcOk && w > 0 && h > 0) {
+        x = std::max(x, 0L), y = std::max(y, 0L);
+    } else if (core == 106) {
+        x = y = 0, w = width, h = height;
+    } else if (core >= 0 || core == -kCdcNoEdge) {
+        IMVA_LOG(kCdcL1, kEntry, "Warning!! Unprocessed\n");
+        pair = {-1024, 0};
+        x = y = 0, w = width, h = height;
+    } else {
+        pair = cdcPageStatus(core);
+        x = y = w = h = 0;
+    }
+    if (pair.result == 0) w = std::min(x + w, width) - x, h = std::min(y + h, height) - y;
+    box[0] = x, box[1] = y, box[2] = w, box[3] = h;
+    return pair;
 }
 
 }  // namespace
@@ -273,17 +302,20 @@ int ImvaLaminatorFixedSize(const uint8_t* src, long bitsPerSample, long channels
     } else if (lfsType < 0 || lfsType > 3) {
         IMVA_LOG(kCdcL1, kCore, "Error!! Wrong parameters.\n");
         status = kCdcWrongParams;
-    } else if (lfsType == 1 || lfsType == 3) {
-        /* The ID-card check is not built: refused, never answered as "no card". */
-        IMVA_LOG(kCdcL1, kCore, "Error!! Not support: the ID-card check is not available.\n");
-        status = kCdcUnsupported;
-    } else if (lfsType == 0) {
-        int x = 0, y = 0, w = 0, h = 0;
-        status = cdcBoundaryRemoveFixedSize(0, src, int(channels), int(sequence), int(width), int(height),
-                                            int(stride), int(resX), int(resY), &found, &x, &y, &w, &h, docLong,
-                                            docShort, borderL, borderS);
+    } else if (lfsType == 0 || lfsType == 1 || lfsType == 3) {
+        int x = 0, y = 0, w = 0, h = 0, kind = 0;
+        if (lfsType == 0)
+            status = cdcBoundaryRemoveFixedSize(0, src, int(channels), int(sequence), int(width), int(height),
+                                                int(stride), int(resX), int(resY), &found, &x, &y, &w, &h, docLong,
+                                                docShort, borderL, borderS);
+        else
+            status = cdcTaiwanIDCard(src, int(channels), int(sequence), int(width), int(height), int(stride),
+                                     int(resX), int(resY), lfsType == 3, &found, &kind, &x, &y, &w, &h);
         box = {x, y, w, h};
-        if (status >= 1) {
+        type = kind;
+        /* The ID card's box may reach past the page (its widened border):
+         * the callers cut it, unless asked to check it as a found document's. */
+        if (status >= 1 && (lfsType == 0 || checkBox)) {
             const long x0 = std::min(std::max(box.x, 0L), width - 1), y0 = std::min(std::max(box.y, 0L), height - 1);
             const long x1 = std::min(std::max(box.x + box.w - 1, 0L), width - 1);
             const long y1 = std::min(std::max(box.y + box.h - 1, 0L), height - 1);
@@ -294,7 +326,6 @@ int ImvaLaminatorFixedSize(const uint8_t* src, long bitsPerSample, long channels
             }
         }
     }
-    (void)checkBox;  /* boxes of the ID-card types are checked once those types exist */
     if (status != kCdcOk) box = {0, 0, width, height};
     if (doGetDoc) *doGetDoc = found;
     if (docType) *docType = type;
@@ -358,26 +389,12 @@ long cdcLaminatorFixedSize(const uint8_t* src, uint8_t** dst, long srcBitsPerPix
             doSetSize = 0;
         }
         const long srcBpp = (srcBitsPerPixel + 7) >> 3;
-        long found = 0, x = 0, y = 0, w = 0, h = 0;
-        const long lfs = (type & 3) == 1 || (type & 3) == 3 ? type & 3 : 0;
-        const int core = ImvaLaminatorFixedSize(src, 8, srcBpp, srcSeq, srcWidth, srcHeight, srcBytesPerLine, resX,
-                                                resY, 0, &found, nullptr, &x, &y, &w, &h, 0, lfs, docLong, docShort,
-                                                borderL, borderS);
-        if (core == kCdcOk && w > 0 && h > 0) {
-            x = std::max(x, 0L), y = std::max(y, 0L);
-        } else if (core == 106) {
-            x = y = 0, w = srcWidth, h = srcHeight;
-        } else if (core == kCdcTooSmall || core == kCdcNoEdge || core == -kCdcNoEdge || core >= 0) {
-            IMVA_LOG(kCdcL1, kEntry, "Warning!! Unprocessed\n");
-            pair = {-1024, 0};
-            x = y = 0, w = srcWidth, h = srcHeight;
-        } else {
-            pair = cdcPageStatus(core);
-            outW = outH = 0;
-        }
+        long found = 0, box[4];
+        pair = FoundBox(src, srcBpp, srcSeq, srcWidth, srcHeight, srcBytesPerLine, resX, resY, type, docLong,
+                        docShort, borderL, borderS, &found, box);
+        long x = box[0], y = box[1], w = box[2], h = box[3];
+        if (pair.result != 0) outW = outH = 0;
         if (pair.result == 0) {
-            w = std::min(x + w, srcWidth) - x;
-            h = std::min(y + h, srcHeight) - y;
             if (doSetSize) {
                 const long nx = std::max(x - (setWidth - w) / 2, 0L), ny = std::max(y - (setHeight - h) / 2, 0L);
                 if (nx + setWidth > srcWidth || ny + setHeight > srcHeight)
@@ -393,6 +410,52 @@ long cdcLaminatorFixedSize(const uint8_t* src, uint8_t** dst, long srcBitsPerPix
     }
     if (dstWidth) *dstWidth = outW;
     if (dstHeight) *dstHeight = outH;
+    *status = pair.status;
+    IMVA_LOG(kCdcL2, kEntry, "Out: *plStatus=%d\n", int(pair.status));
+    IMVA_LOG(kCdcL2, kEntry, "MSGOut: %d\n", int(pair.result));
+    return pair.result;
+}
+
+long cdcGetLaminatorFixedSize(const uint8_t* src, long srcBitsPerPixel, long srcSeq, long srcWidth, long srcHeight,
+                              long srcBytesPerLine, long* doGetDoc, long* dstX, long* dstY, long* dstSizeX,
+                              long* dstSizeY, long resX, long resY, long type, double docLong, double docShort,
+                              double borderL, double borderS, long* status) {
+    IMVA_LOG(kCdcL2, kEntry, "In\n");
+    IMVA_LOG(kCdcL2, kEntry, "In: pSrc=%p\n", static_cast<const void*>(src));
+    IMVA_LOG(kCdcL2, kEntry, "In: lSrcBitsPerPixel=%d\n", int(srcBitsPerPixel));
+    IMVA_LOG(kCdcL2, kEntry, "In: lSrcChannelSeq=%d\n", int(srcSeq));
+    IMVA_LOG(kCdcL2, kEntry, "In: lSrcWidth=%d\n", int(srcWidth));
+    IMVA_LOG(kCdcL2, kEntry, "In: lSrcHeight=%d\n", int(srcHeight));
+    IMVA_LOG(kCdcL2, kEntry, "In: lSrcBytesPerLine=%d\n", int(srcBytesPerLine));
+    IMVA_LOG(kCdcL2, kEntry, "In: lResolutionX=%d\n", int(resX));
+    IMVA_LOG(kCdcL2, kEntry, "In: lResolutionY=%d\n", int(resY));
+    IMVA_LOG(kCdcL2, kEntry, "In: lType=%d\n", int(type));
+    IMVA_LOG(kCdcL2, kEntry, "In: dDocLong=%f\n", docLong);
+    IMVA_LOG(kCdcL2, kEntry, "In: dDocShort=%f\n", docShort);
+    IMVA_LOG(kCdcL2, kEntry, "In: dDetectBorderL=%f\n", borderL);
+    IMVA_LOG(kCdcL2, kEntry, "In: dDetectBorderS=%f\n", borderS);
+    if (!status) return -4003;
+    CdcStatusPair pair{0, 0};
+    long found = 0, box[4] = {0, 0, srcWidth, srcHeight};
+    const long row = (srcBitsPerPixel * srcWidth + 7) / 8;
+    if (!src || !doGetDoc || !dstX || !dstY || !dstSizeX || !dstSizeY) {
+        IMVA_LOG(kCdcL1, kEntry, "Error!! Wrong parameters.\n");
+        pair = {-1013, -4003};
+    } else if ((srcBitsPerPixel != 8 && srcBitsPerPixel != 24 && srcBitsPerPixel != 32) || srcSeq < 0 || srcSeq > 5) {
+        IMVA_LOG(kCdcL1, kEntry, "Error!! Wrong parameters.\n");
+        pair = {-1006, -4002};
+    } else if (srcWidth < 1 || srcHeight < 1 || resX < 1 || resY < 1 || srcBytesPerLine < row) {
+        IMVA_LOG(kCdcL1, kEntry, "Error!! Wrong parameters.\n");
+        pair = {-1007, -4003};
+    } else {
+        pair = FoundBox(src, srcBitsPerPixel / 8, srcSeq, srcWidth, srcHeight, srcBytesPerLine, resX, resY, type,
+                        docLong, docShort, borderL, borderS, &found, box);
+    }
+    if (doGetDoc) *doGetDoc = found;
+    if (dstX) *dstX = box[0];
+    if (dstY) *dstY = box[1];
+    if (dstSizeX) *dstSizeX = box[2];
+    if (dstSizeY) *dstSizeY = box[3];
     *status = pair.status;
     IMVA_LOG(kCdcL2, kEntry, "Out: *plStatus=%d\n", int(pair.status));
     IMVA_LOG(kCdcL2, kEntry, "MSGOut: %d\n", int(pair.result));

@@ -64,8 +64,8 @@ int cdcBoundaryRemoveFixedSize(unsigned type, const uint8_t* src, int channels, 
                                int stride, int resX, int resY, int* doGetDoc, int* outX, int* outY, int* sizeX,
                                int* sizeY, double docLong, double docShort, double borderL, double borderS);
 /* The laminator core: the document's box for size type 0 (the caller's
- * size), the whole page for type 2; the ID-card types 1 and 3 answer -4
- * until the ID-card check exists. */
+ * size), the ID card's for types 1 and 3 (3: widened by 0.1 inch; *docType
+ * 1 front, 2 rear), the whole page for type 2. */
 int ImvaLaminatorFixedSize(const uint8_t* src, long bitsPerSample, long channels, long sequence, long width,
                            long height, long stride, long resX, long resY, long ignored, long* doGetDoc, long* docType,
                            long* outX, long* outY, long* sizeX, long* sizeY, long checkBox, long lfsType,
@@ -77,6 +77,12 @@ long cdcLaminatorFixedSize(const uint8_t* src, uint8_t** dst, long srcBitsPerPix
                            long setDstBytesPerLine, long* dstWidth, long* dstHeight, long resX, long resY,
                            long type, long doSetSize, long setWidth, long setHeight, double docLong,
                            double docShort, double borderL, double borderS, long* status);
+/* The same search reporting only the box (and whether a document was
+ * found); no image is written. */
+long cdcGetLaminatorFixedSize(const uint8_t* src, long srcBitsPerPixel, long srcSeq, long srcWidth, long srcHeight,
+                              long srcBytesPerLine, long* doGetDoc, long* dstX, long* dstY, long* dstSizeX,
+                              long* dstSizeY, long resX, long resY, long type, double docLong, double docShort,
+                              double borderL, double borderS, long* status);
 
 }  // namespace imva
 

@@ -2,9 +2,8 @@
  * background colour, on 1-bit pages optionally with the colour the page's
  * region shows; the corner modes fill a card's corners through the
  * crop-deskew engine, and the automatic modes erode the page's dark
- * borders through it. The card modes need the engine's ID-card check: until
- * it exists they answer "not supported" (-4002, status -1014) and say why
- * in the log. The cleaned page
+ * borders through it; the card mode cuts a laminated ID card out of its
+ * sleeve, the rear of a duplex card to the front's size. The cleaned page
  * is a new block, or the caller's page itself when it is also the output. */
 #include <algorithm>
 #include <cstdio>
@@ -58,10 +57,16 @@ EdgeSettings SettingsOf(const NIDATA* ni) {
     return s;
 }
 
-long NotSupported(const char* why, long* pStatus) {
-    MDBG(kLog, "", "", "[%s:%d] %s Not supported: %s\n", kSrc, __LINE__, "INT_EdgeCleanup", why);
-    *pStatus = -1014;
-    return -4002;
+/* The size of the last front side of a duplex card run, handed to its rear. */
+struct KeptCard {
+    std::mutex lock;
+    bool valid = false;
+    long width = 0, height = 0;
+};
+
+KeptCard& Kept() {
+    static KeptCard kept;
+    return kept;
 }
 
 /* The document colour of a gray or colour region: the colour detection's
@@ -189,11 +194,33 @@ long INT_EdgeCleanup(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, void*, lo
              __LINE__, fn, fill[0], fill[1], fill[2]);
     }
     const EdgeSettings settings = SettingsOf(pNi);
+    uint64_t width = in.Pixel, height = in.Line;
+    long workSeq = srcSeq;
+    const long rx = in.XRes ? in.XRes : 300, ry = in.YRes ? in.YRes : 300;
     if (modes & kCard) {
+        MDBG(kLog, "", "", "[%s:%d] %s EDGE_TAIWANIDCARD or EDGE_TAIWANIDCARDBORDER mode:\n", kSrc, __LINE__, fn);
         if (modes & kCardBorder)
             MDBG(kLog, "", "", "[%s:%d] %s Warning!! Don't support EDGE_TAIWANIDCARDBORDER mode. Change to "
                  "EDGE_TAIWANIDCARD.\n", kSrc, __LINE__, fn);
-        return NotSupported("the card mode needs the crop-deskew engine's fixed-size cut.", pStatus);
+        /* A duplex run's front keeps its size for the rear, unless the
+         * caller crops the rear on its own (AutoCrop bit 0x40). */
+        KeptCard& kept = Kept();
+        std::lock_guard<std::mutex> guard(kept.lock);
+        const bool duplex = in.ScanType == 2, front = in.CurPages & 1, own = out.AutoCrop & 0x40;
+        if (!duplex || front || own) kept.valid = false;
+        long w = 0, h = 0;
+        result = cdcLaminatorFixedSize(work, pDes, long(bits), srcSeq, long(width), long(height), long(stride), dstSeq,
+                                       0, 0, &w, &h, rx, ry, 1, kept.valid, kept.width, kept.height, 0, 0, 0, 0,
+                                       pStatus);
+        kept.valid = false;
+        if (result != 0) return result;
+        if (duplex && front && !own) kept.valid = true, kept.width = w, kept.height = h;
+        out.ImageWidth = uint32_t(w), out.ImageHeight = uint32_t(h);
+        produced = true;
+        work = *pDes;
+        bits = dstBits, workSeq = dstSeq;
+        width = uint64_t(w), height = uint64_t(h);
+        stride = tight = (bits * width + 7) / 8;
     }
     if (modes & kAutoMode) {
         if (modes & kFixMode) {
@@ -203,30 +230,30 @@ long INT_EdgeCleanup(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, void*, lo
             const int strong = (modes & 0x80) || settings.autoTear ? 1 : 0;
             MDBG(kLog, "", "", "[%s:%d] %s EDGE_AUTOMODE: adaptive mode %d, strong detection %d\n", kSrc, __LINE__, fn,
                  settings.adaptiveMode, strong);
-            const double rx = in.XRes ? in.XRes : 300, ry = in.YRes ? in.YRes : 300;
-            return cdcEdgeClean(settings.adaptiveMode, strong, work, pDes, long(bits), srcSeq, dstSeq, long(in.Pixel),
-                                long(in.Line), long(stride), 0, 0, long(rx), long(ry), nullptr, 0, out.Edge.Top / ry,
-                                out.Edge.Bottom / ry, out.Edge.Left / rx, out.Edge.Right / rx, pStatus);
+            result = cdcEdgeClean(settings.adaptiveMode, strong, work, pDes, long(bits), workSeq, dstSeq,
+                                  long(width), long(height), long(stride), 0, 0, rx, ry, nullptr, 0,
+                                  out.Edge.Top / double(ry), out.Edge.Bottom / double(ry), out.Edge.Left / double(rx),
+                                  out.Edge.Right / double(rx), pStatus);
+            return result;
         }
     } else if (modes & (kRoundCorner | kCorner)) {
         const bool round = modes & kRoundCorner;
         MDBG(kLog, "", "", round ? "[%s:%d] %s EDGE_FILLROUNDCORNER mode:\n" : "[%s:%d] %s EDGE_FILLCORNER mode:\n",
              kSrc, __LINE__, fn);
-        result = cdcFillCorner(round ? 1 : 0, 0, work, pDes, long(bits), srcSeq, dstSeq, long(in.Pixel),
-                               long(in.Line), long(stride), 0, 0, in.XRes ? in.XRes : 300, in.YRes ? in.YRes : 300,
-                               0.16, 0.16, 0.16, 0.16, fill[0], fill[1], fill[2], pStatus);
+        result = cdcFillCorner(round ? 1 : 0, 0, work, pDes, long(bits), workSeq, dstSeq, long(width), long(height),
+                               long(stride), 0, 0, rx, ry, 0.16, 0.16, 0.16, 0.16, fill[0], fill[1], fill[2], pStatus);
         if (result != 0) return result;
         /* The filled page in the output layout is what the fixed mode works on. */
         produced = true;
         work = *pDes;
         bits = dstBits;
-        stride = tight = (bits * in.Pixel + 7) / 8;
+        stride = tight = (bits * width + 7) / 8;
     }
     if (!(modes & kFixMode)) return 0;
 
     if (bits != 1 && bits != 8 && bits != 24) return *pStatus = -1008, -4003;
     MDBG(kLog, "", "", "[%s:%d] %s EDGE_FIXMODE mode:\n", kSrc, __LINE__, fn);
-    const uint64_t size = tight * in.Line;
+    const uint64_t size = tight * height;
     if (size > UINT32_MAX) return *pStatus = -1012, -4001;
     uint8_t* tmp = nullptr;
     const uint8_t* image = work;
@@ -259,6 +286,8 @@ long INT_EdgeCleanup(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, void*, lo
     copy.InImage.ScanMode = (produced ? out.OutMode : in.ScanMode) & 0x7F;
     copy.InImage.BitsPerPixel = uint8_t(bits);
     copy.InImage.x = copy.InImage.y = 0;
+    copy.InImage.Pixel = uint32_t(width);
+    copy.InImage.Line = uint32_t(height);
     copy.InImage.SamplePerPixel = uint8_t((bits + 7) / 8);
     copy.InImage.BytesPerLine = uint32_t(tight);
     copy.OutImage.EdgeCleanup = modes & (kFixMode | kDocumentColour);

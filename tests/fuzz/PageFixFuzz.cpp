@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             break;
         case 2:
             imva::cdcLaminatorFixedSize(page.data(), &dst, bits, srcSeq, w, h, stride, dstSeq, 0, 0, &ow, &oh, resX,
-                                        resY, data[11] & 2, data[11] & 4, w - data[10], h - data[11], w / 100.0 + 1,
+                                        resY, data[11] & 3, data[11] & 4, w - data[10], h - data[11], w / 100.0 + 1,
                                         h / 100.0 + 1, range, range, &status);
             break;
         default: {

@@ -177,9 +177,13 @@ double InkAt(const PageSpec& p, double u, double v, const TextLayer* text, doubl
 }
 
 Rgb PaperAt(const PageSpec& p, int x, int y, double u, double v, const TextLayer* text) {
+    const double n = Noise(uint32_t(x), uint32_t(y), p.seed + 17u, 2);
+    if (p.idCard != IdCard::None) {
+        const uint8_t* c = IdCardColour(p.idCard, u, v);
+        return {c[0] + n, c[1] + n, c[2] + n};
+    }
     double cover = 1;
     const double ink = InkAt(p, u, v, text, &cover);
-    const double n = Noise(uint32_t(x), uint32_t(y), p.seed + 17u, 2);
     Rgb ground{246 + n, 244 + n, 238 + n};
     if (p.content == Content::Form) {
         if (OnFormStamp(p, u, v))

@@ -21,6 +21,9 @@ enum class Backing { Light, Dark, Striped, ColourCast };
 enum class Content { Bars, Form };
 /* The form's ruling colour. */
 enum class Ruling { Red, Green, Blue };
+/* A printed ID card of the built-in laminator size (3.14 x 1.89 inches) in
+ * place of the content: its front (red print) or rear (dark print bands). */
+enum class IdCard { None, Front, Rear };
 
 struct PageSpec {
     int dpi = 300;               /* horizontal resolution */
@@ -62,6 +65,7 @@ struct PageSpec {
     /* What lies under the document in place of the backing (a carrier
      * sheet): the colour at scan pixel (x, y); unset: the backing. */
     std::function<void(int x, int y, double rgb[3])> backdrop;
+    IdCard idCard = IdCard::None; /* an ID card's face in place of the content (size the document 3.14 x 1.89) */
 };
 
 /* The scanner backing's colour at scan pixel (x, y) of a spec (its backdrop aside). */
@@ -74,6 +78,14 @@ bool InDarkBorder(const PageSpec& spec, double u, double v);
 
 /* Whether a point of the document (inches) lies in one of its punch holes. */
 bool InPunchHole(const PageSpec& spec, double u, double v);
+
+/* The ID card's colours: its tinted ground, the front's red print and the
+ * rear's dark print; IdCardColour gives the face's colour at a point of the
+ * card (inches from its top-left corner, upright). */
+constexpr uint8_t kIdCardGround[3] = {200, 226, 236};
+constexpr uint8_t kIdCardRed[3] = {212, 42, 50};
+constexpr uint8_t kIdCardDark[3] = {32, 32, 34};
+const uint8_t* IdCardColour(IdCard face, double u, double v);
 
 /* The form's colours: its ruling (red, green, blue) and its stamp. */
 constexpr uint8_t kFormRuling[3][3] = {{225, 60, 55}, {55, 190, 75}, {60, 95, 225}};

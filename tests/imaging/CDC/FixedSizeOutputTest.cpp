@@ -1,8 +1,7 @@
 /* The one-call crop-deskew export on the plain route and on the
  * carrier-sheet route: a caller-given output size (fixed-size cropping) whose
  * buffer the library's allocator cannot count is refused as memory that
- * cannot be had, and never written; the finishing steps that are not built
- * are refused as not supported. */
+ * cannot be had, and never written; the finishing steps give the page. */
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -50,10 +49,10 @@ TEST(FixedSizeOutput, ASizeBeyondTheAllocatorIsRefusedOnBothRoutes) {
 }
 
 /* The edge modes that ask for the dark-border erosion (automatic and tear
- * mode) give the page on both routes; the ID-card border (document-type
- * detection, kept for documents shorter than 4.2 inches) gets "not
- * supported" and no image; without them the page comes back. */
-TEST(FixedSizeOutput, TheErosionRunsAndTheUnbuiltIdCardCheckIsRefused) {
+ * mode) give the page on both routes; the ID-card modes (document-type
+ * detection, kept for documents shorter than 4.2 inches) check a card that
+ * shows no ID card's print and give it back as no ID card. */
+TEST(FixedSizeOutput, TheErosionRunsAndACardWithoutIdPrintIsNoIdCard) {
     struct Case {
         uint8_t edge;
         bool card;
@@ -65,8 +64,8 @@ TEST(FixedSizeOutput, TheErosionRunsAndTheUnbuiltIdCardCheckIsRefused) {
         {0x82, false, 0, 0},         /* automatic tear mode: erosion 5 */
         {0x04, false, 0, 0},         /* ID-card border on a long document: detection dropped */
         {0x00, true, 0, 0},
-        {0x04, true, -4002, -1014},  /* ID-card border: document-type detection 1 */
-        {0x0C, true, -4002, -1014},  /* ID-card border: document-type detection 3 */
+        {0x04, true, 0, 0},          /* ID card: document-type detection 1, none found */
+        {0x0C, true, 0, 0},          /* ID card with border: document-type detection 3, none found */
     };
     scangen::PageSpec card = cdctest::A5(-1.0, scangen::Backing::Dark, 150, 3);
     card.docWidth = 3.37, card.docHeight = 2.13, card.scanWidth = 4.5, card.scanHeight = 3.5;

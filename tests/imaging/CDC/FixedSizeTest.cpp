@@ -120,7 +120,7 @@ TEST(FixedSize, TheLaminatorCutWritesTheDocument) {
         {0, 1, 1, fw + 20, fh + 10, 0, 0, fw + 20, fh + 10, fx - 10, fy - 5}, /* a fixed size centred on it */
         {0, 1, 1, 2000, 100, 0, 0, fw, fh, fx, fy},                          /* larger than the page: off */
         {0, 0, 0, 0, 0, -4002, -1006, 0, 0, 0, 0},                           /* colour to gray */
-        {1, 1, 0, 0, 0, -4002, -1014, 0, 0, 0, 0},                           /* the ID-card check is not built */
+        {1, 1, 0, 0, 0, 0, 0, p.width, p.height, 0, 0},                      /* no ID card: the whole page */
     };
     for (const Case& c : cases) {
         uint8_t* out = nullptr;

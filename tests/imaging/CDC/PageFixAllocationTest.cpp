@@ -74,4 +74,22 @@ TEST(PageFixAllocation, TheLaminatorCutReportsEveryFailingBlock) {
     });
 }
 
+/* The ID-card types: the check's planes, masks and profiles and every mask
+ * pass on a card's rear (the front check fails first, so every step runs). */
+TEST(PageFixAllocation, TheIdCardCutReportsEveryFailingBlock) {
+    scangen::PageSpec s;
+    s.dpi = 100;
+    s.idCard = scangen::IdCard::Rear;
+    s.docWidth = 3.14, s.docHeight = 1.89, s.scanWidth = 3.48, s.scanHeight = 2.23;
+    s.centreX = 1.74, s.centreY = 1.115;
+    s.sleeve = 0.3;
+    s.backing = scangen::Backing::Dark;
+    const scangen::Page p = scangen::Render(s);
+    Sweep("ID-card cut", [&](uint8_t** dst, long* status) {
+        long w = 0, h = 0;
+        return imva::cdcLaminatorFixedSize(p.pixels.data(), dst, 24, 1, p.width, p.height, p.stride, 1, 0, 0, &w, &h,
+                                           100, 100, 1, 0, 0, 0, 0, 0, 0, 0, status);
+    });
+}
+
 }  // namespace

@@ -128,7 +128,7 @@ Exported Export(const std::vector<uint8_t>& src, NIDATA ni, uint8_t modes) {
     return e;
 }
 
-TEST(EdgeCleanupExport, FixedModeMakesATightPageAndTheCardModesSayTheyAreMissing) {
+TEST(EdgeCleanupExport, FixedModeMakesATightPageAndTheCardModesKeepAPageThatIsNoCard) {
     std::vector<uint8_t> src(16 * 6, 1);
     const NIDATA ni = Page(8, 10, 6, 16, 1, 1, 1, 1);
     const Exported fixed = Export(src, ni, 0x01);
@@ -143,11 +143,16 @@ TEST(EdgeCleanupExport, FixedModeMakesATightPageAndTheCardModesSayTheyAreMissing
     const Exported none = Export(src, ni, 0x00);
     EXPECT_EQ(none.result, 0);
     EXPECT_TRUE(none.out.empty());
+    /* The card modes on a gray page, which is no ID card: the whole page,
+     * made tight. */
     for (uint8_t mode : {0x04, 0x0C}) {
         const Exported e = Export(src, ni, mode);
-        EXPECT_EQ(e.result, -4002) << int(mode);
-        EXPECT_EQ(e.status, -1014) << int(mode);
-        EXPECT_TRUE(e.out.empty());
+        EXPECT_EQ(e.result, 0) << int(mode);
+        EXPECT_EQ(e.status, 0) << int(mode);
+        ASSERT_EQ(e.out.size(), 60u) << int(mode);
+        EXPECT_EQ(e.out[0], 1) << int(mode);
+        EXPECT_EQ(uint32_t(e.ni.OutImage.ImageWidth), 10u);
+        EXPECT_EQ(uint32_t(e.ni.OutImage.ImageHeight), 6u);
     }
     std::vector<uint8_t> bits(2 * 6, 0);
     const NIDATA bw = Page(1, 13, 6, 2, 1, 1, 1, 1);
