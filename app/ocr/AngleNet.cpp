@@ -4,7 +4,10 @@
 
 AngleNet::~AngleNet() { net.clear(); }
 
-void AngleNet::setNumThread(int numOfThread) { numThread = numOfThread; }
+void AngleNet::setNumThread(int numOfThread) {
+    numThread = numOfThread;
+    setInferenceThreads(numOfThread);
+}
 
 void AngleNet::setGpuIndex(int) {}
 
@@ -49,7 +52,6 @@ std::vector<Angle> AngleNet::getAngles(std::vector<cv::Mat>& partImgs, const cha
         for (Angle& a : angles) a = Angle{-1, 0.f, 0};
         return angles;
     }
-    const ScopedThreadCount threads(numThread);
     for (size_t i = 0; i < partImgs.size(); ++i) {
         const double startAngle = getCurrentTime();
         if (partImgs[i].empty()) {

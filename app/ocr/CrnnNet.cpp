@@ -20,7 +20,10 @@ CrnnNet::~CrnnNet() {
     keys.clear();
 }
 
-void CrnnNet::setNumThread(int numOfThread) { numThread = numOfThread; }
+void CrnnNet::setNumThread(int numOfThread) {
+    numThread = numOfThread;
+    setInferenceThreads(numOfThread);
+}
 
 void CrnnNet::setGpuIndex(int) {}
 
@@ -112,7 +115,6 @@ std::vector<TextLine> CrnnNet::getTextLines(std::vector<cv::Mat>& partImg, const
             break;
         }
     }
-    const ScopedThreadCount threads(numThread);
     std::atomic<size_t> next{0};
     auto work = [&](OnnxNet& net) {
         for (size_t i = next++; i < partImg.size(); i = next++) {

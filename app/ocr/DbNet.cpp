@@ -7,7 +7,10 @@
 
 DbNet::~DbNet() { net.clear(); }
 
-void DbNet::setNumThread(int numOfThread) { numThread = numOfThread; }
+void DbNet::setNumThread(int numOfThread) {
+    numThread = numOfThread;
+    setInferenceThreads(numOfThread);
+}
 
 void DbNet::setGpuIndex(int) {}
 
@@ -50,7 +53,6 @@ std::vector<TextBox> DbNet::getTextBoxes(const cv::Mat& src, const ScaleParam& s
     if (s.dstWidth <= 0 || s.dstHeight <= 0) return {};
     cv::Mat srcResize;
     cv::resize(src, srcResize, cv::Size(s.dstWidth, s.dstHeight), 0, 0, cv::INTER_LINEAR);
-    const ScopedThreadCount threads(numThread);
     const cv::Mat out = net.run(makeInputBlob(srcResize, meanValues, normValues), "input0", "out1");
     if (out.total() < srcResize.total()) return {};
     const cv::Mat fMapMat(srcResize.rows, srcResize.cols, CV_32FC1, const_cast<float*>(out.ptr<float>()));

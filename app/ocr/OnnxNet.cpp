@@ -31,9 +31,9 @@ cv::Mat OnnxNet::run(const cv::Mat& blob, const char* input, const char* output)
     return out;
 }
 
-ScopedThreadCount::ScopedThreadCount(int threads) : before(cv::getNumThreads()) { cv::setNumThreads(threads); }
-
-ScopedThreadCount::~ScopedThreadCount() { cv::setNumThreads(before); }
+void setInferenceThreads(int threads) {
+    if (threads > 0 && cv::getNumThreads() != threads) cv::setNumThreads(threads);
+}
 
 cv::Mat makeInputBlob(const cv::Mat& pixels, const float mean[3], const float norm[3]) {
     const int size[4] = {1, 3, pixels.rows, pixels.cols};

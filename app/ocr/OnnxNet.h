@@ -20,18 +20,12 @@ private:
     cv::dnn::Net net;
 };
 
-/* OpenCV's worker thread count, which is process-wide, set for the lifetime
- * of this object. */
-class ScopedThreadCount {
-public:
-    explicit ScopedThreadCount(int threads);
-    ~ScopedThreadCount();
-    ScopedThreadCount(const ScopedThreadCount&) = delete;
-    ScopedThreadCount& operator=(const ScopedThreadCount&) = delete;
-
-private:
-    int before;
-};
+/* Sets OpenCV's worker thread count, which is process-wide, for the
+ * inferences that follow. It changes only when it differs: changing it pulls
+ * the thread pool from under any other thread inside an OpenCV routine at that
+ * moment (the camera's outline search), so it is set when the networks are
+ * configured and never again per inference. */
+void setInferenceThreads(int threads);
 
 /* The 1 x 3 x rows x cols float blob of an 8-bit 3-channel picture, channel
  * c taken in stored order as (pixel - mean[c]) * norm[c]. */
