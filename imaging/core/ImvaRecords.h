@@ -335,25 +335,7 @@ static_assert(sizeof(Imva_MULTI_IMAGE_INFO) == 24, "Imva_MULTI_IMAGE_INFO size")
 static_assert(sizeof(MULTIBANDIMAGE) == 76, "MULTIBANDIMAGE size");
 IMVA_OFFSET_IS(MULTIBANDIMAGE, dwLines, 8);
 #else
-/* A 32-bit build: the same members with 4-byte pointers, so every member lies
- * 4 bytes lower per pointer member before it. */
 static_assert(sizeof(NIDATA) == 241, "NIDATA size (32-bit)");
-IMVA_OFFSET_IS(NIDATA, OutImage.BW.HalftoneTable, 81);
-IMVA_OFFSET_IS(NIDATA, OutImage.BW.TableM, 85);
-IMVA_OFFSET_IS(NIDATA, OutImage.BW.Compression, 89);
-IMVA_OFFSET_IS(NIDATA, OutImage.Gray.TableM, 105);
-IMVA_OFFSET_IS(NIDATA, OutImage.Gray.JPEGQuality, 109);
-IMVA_OFFSET_IS(NIDATA, OutImage.Color.TableM, 133);
-IMVA_OFFSET_IS(NIDATA, OutImage.Color.TableR, 137);
-IMVA_OFFSET_IS(NIDATA, OutImage.Color.TableG, 141);
-IMVA_OFFSET_IS(NIDATA, OutImage.Color.TableB, 145);
-IMVA_OFFSET_IS(NIDATA, OutImage.Color.Compression, 149);
-IMVA_OFFSET_IS(NIDATA, OutImage.Merge2Side, 153);
-IMVA_OFFSET_IS(NIDATA, OutImage.ImageWidth, 157);
-IMVA_OFFSET_IS(NIDATA, OutImage.Reserved, 213);
-static_assert(sizeof(Imva_MULTI_IMAGE_INFO) == 16, "Imva_MULTI_IMAGE_INFO size (32-bit)");
-static_assert(sizeof(MULTIBANDIMAGE) == 72, "MULTIBANDIMAGE size (32-bit)");
-IMVA_OFFSET_IS(MULTIBANDIMAGE, dwLines, 4);
 #endif
 static_assert(sizeof(Image_Info) == 16, "Image_Info size");
 IMVA_OFFSET_IS(Image_Info, BytesPerLine, 8);

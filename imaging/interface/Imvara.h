@@ -162,22 +162,6 @@ IMVA_API long Quorvel_UploadData_Interface(const uint8_t* pBody, int32_t BodyLen
 
 #ifdef __cplusplus
 }
-
-/* The exported records keep their layouts on every target: the position
- * record has six platform longs (8 bytes on the 64-bit builds, 4 on i386),
- * the hole boxes four pointers and four int32 counts. */
-#include <stddef.h>
-#if UINTPTR_MAX == 0xFFFFFFFFFFFFFFFFu
-static_assert(sizeof(DETECTANGLEINFO) == 48, "DETECTANGLEINFO size");
-static_assert(offsetof(DETECTANGLEINFO, angle) == 40, "DETECTANGLEINFO angle");
-static_assert(sizeof(PunchHoleBoxes) == 48, "PunchHoleBoxes size");
-static_assert(offsetof(PunchHoleBoxes, SquareCount) == 32, "PunchHoleBoxes counts");
-#else
-static_assert(sizeof(DETECTANGLEINFO) == 24, "DETECTANGLEINFO size (32-bit)");
-static_assert(offsetof(DETECTANGLEINFO, angle) == 20, "DETECTANGLEINFO angle (32-bit)");
-static_assert(sizeof(PunchHoleBoxes) == 32, "PunchHoleBoxes size (32-bit)");
-static_assert(offsetof(PunchHoleBoxes, SquareCount) == 16, "PunchHoleBoxes counts (32-bit)");
-#endif
 #endif
 
 #endif

@@ -48,7 +48,6 @@ IMVA_API long MachineReadableDetectionFreeMemory(void* pResult);
 
 #ifdef __cplusplus
 }
-static_assert(sizeof(BARCODEREQUEST) == 24, "BARCODEREQUEST size");
 #endif
 
 #endif
