@@ -38,15 +38,17 @@ Info Open(uint8_t* id, const std::vector<uint8_t>& stream, long layout) {
     return i;
 }
 
-/* Reads lines rows into a vector of the given stride. Only AddressSanitizer's
- * allocator gives a block's requested size as its usable size: the rows are
- * taken up to lines x stride, or up to the block's end when it is shorter. */
+/* Reads lines rows (0: all that are left) into a vector of the given stride.
+ * Only AddressSanitizer's allocator gives a block's requested size as its
+ * usable size: a count of rows is taken up to lines x stride, or up to the
+ * block's end when it is shorter. */
 std::vector<uint8_t> Read(uint8_t* id, long lines, long stride, long* result, long* status) {
     uint8_t* block = nullptr;
     *result = jpgLibJPEGDecoderReadStrip(id, &block, lines, stride, status);
     std::vector<uint8_t> rows;
     if (block) {
-        rows.assign(block, block + std::min(malloc_usable_size(block), size_t(lines * stride)));
+        const size_t usable = malloc_usable_size(block);
+        rows.assign(block, block + (lines > 0 ? std::min(usable, size_t(lines * stride)) : usable));
         FreeMemoryBlock(block);
     }
     return rows;
