@@ -14,8 +14,9 @@ namespace {
 constexpr uint32_t kHeader = 8;
 constexpr uint16_t kZero = 0x40;
 
-/* The header in front of each tracked block: the next block of its group. */
-struct BlockHeader {
+/* The header in front of each tracked block: the next block of its group,
+ * 8 bytes on every target so that the caller's block keeps 8-byte alignment. */
+struct alignas(8) BlockHeader {
     BlockHeader* next;
 };
 static_assert(sizeof(BlockHeader) == kHeader, "the block header is 8 bytes");

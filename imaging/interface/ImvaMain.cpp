@@ -13,8 +13,14 @@ extern "C" {
 __attribute__((section(".interp"), used)) const char kImvaInterpreter[] = IMVA_INTERP;
 
 /* Called by the loader with the stack as _start gets it, not as a C function
- * expects it: realign before anything else runs. */
-__attribute__((used, noreturn, force_align_arg_pointer)) void ImvaEntry() {
+ * expects it: on x86 realign before anything else runs (the other targets
+ * enter with the stack aligned as a call leaves it). */
+#if defined(__i386__) || defined(__x86_64__)
+#define IMVA_ENTRY_ALIGN force_align_arg_pointer
+#else
+#define IMVA_ENTRY_ALIGN
+#endif
+__attribute__((used, noreturn, IMVA_ENTRY_ALIGN)) void ImvaEntry() {
     char version[16] = {};
     imva::ImvaVersionText(sizeof version - 1, version);
     printf("Imvara version: %s, OpenMP=%d\n", version, 1);

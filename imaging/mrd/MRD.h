@@ -38,10 +38,18 @@ struct MRDResult {
     char* Characters;
 };
 #pragma pack(pop)
+#if UINTPTR_MAX == 0xFFFFFFFFFFFFFFFFu
 static_assert(sizeof(MRDResult) == 173, "MRDResult is 173 bytes");
 static_assert(offsetof(MRDResult, FormKind) == 13 && offsetof(MRDResult, Items) == 149 &&
                   offsetof(MRDResult, NameParts) == 157 && offsetof(MRDResult, Characters) == 165,
               "MRDResult offsets");
+#else
+/* A 32-bit build: the same members with 4-byte pointers. */
+static_assert(sizeof(MRDResult) == 113, "MRDResult is 113 bytes (32-bit)");
+static_assert(offsetof(MRDResult, FormKind) == 9 && offsetof(MRDResult, Items) == 101 &&
+                  offsetof(MRDResult, NameParts) == 105 && offsetof(MRDResult, Characters) == 109,
+              "MRDResult offsets (32-bit)");
+#endif
 
 constexpr uint32_t kMRDFormPassport = 6001, kMRDFormVisaA = 6002, kMRDFormVisaB = 6003, kMRDFormCard = 6004;
 

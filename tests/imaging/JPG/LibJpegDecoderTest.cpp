@@ -2,6 +2,7 @@
  * TurboJPEG's decode of the same streams. */
 #include <malloc.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -37,13 +38,17 @@ Info Open(uint8_t* id, const std::vector<uint8_t>& stream, long layout) {
     return i;
 }
 
-/* Reads lines rows into a vector of the given stride. */
+/* Reads lines rows (0: all that are left) into a vector of the given stride.
+ * Only AddressSanitizer's allocator gives a block's requested size as its
+ * usable size: a count of rows is taken up to lines x stride, or up to the
+ * block's end when it is shorter. */
 std::vector<uint8_t> Read(uint8_t* id, long lines, long stride, long* result, long* status) {
     uint8_t* block = nullptr;
     *result = jpgLibJPEGDecoderReadStrip(id, &block, lines, stride, status);
     std::vector<uint8_t> rows;
     if (block) {
-        rows.assign(block, block + malloc_usable_size(block));
+        const size_t usable = malloc_usable_size(block);
+        rows.assign(block, block + (lines > 0 ? std::min(usable, size_t(lines * stride)) : usable));
         FreeMemoryBlock(block);
     }
     return rows;

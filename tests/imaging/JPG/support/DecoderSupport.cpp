@@ -11,12 +11,12 @@
 #include <iterator>
 #include <stdexcept>
 
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include "JPGDecoder.h"
 #include "JPGReader.h"
 #include "JPGRecords.h"
+#include "PnmFile.h"
 
 namespace jpgtest {
 
@@ -98,9 +98,7 @@ Bytes EncodeCjpeg(const cv::Mat& image, const std::string& args) {
     const std::string base = dir;
     const bool colour = image.channels() == 3;
     const std::string in = base + (colour ? "/in.ppm" : "/in.pgm");
-    cv::Mat bgr;
-    if (colour) cv::cvtColor(image, bgr, cv::COLOR_RGB2BGR);
-    cv::imwrite(in, colour ? bgr : image);
+    jpgtest::WritePnm(in, image);
     const std::string out = base + "/out.jpg";
     const std::string cmd = "cjpeg " + args + " -outfile " + out + " " + in;
     if (std::system(cmd.c_str()) != 0) throw std::runtime_error("cjpeg failed: " + cmd);

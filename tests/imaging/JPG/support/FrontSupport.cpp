@@ -2,12 +2,12 @@
 
 #include <stdexcept>
 
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include "ImvaMemory.h"
 #include "JPGImageIds.h"
 #include "JPGJpeg.h"
+#include "PnmFile.h"
 #include "TempDir.h"
 
 namespace fronttest {
@@ -70,9 +70,7 @@ cv::Mat Djpeg(const Bytes& jpeg, bool colour, const std::string& options, const 
     int status = 0;
     vexo_test::RunCommand(environment + " djpeg -pnm " + options + " -outfile " + dir.file("out.pnm") + " " + dir.file("in.jpg"), &status);
     if (status != 0) throw std::runtime_error("djpeg failed");
-    cv::Mat img = cv::imread(dir.file("out.pnm"), colour ? cv::IMREAD_COLOR : cv::IMREAD_GRAYSCALE);
-    if (colour) cv::cvtColor(img, img, cv::COLOR_BGR2RGB);
-    return img;
+    return jpgtest::ReadPnm(dir.file("out.pnm"), colour);
 }
 
 std::string ExiftoolTag(const Bytes& jpeg, const std::string& tag) {
