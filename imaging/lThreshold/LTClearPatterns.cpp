@@ -173,31 +173,41 @@ int EdgePixel7x7Low(const uint8_t* in, uint8_t* out, const uint8_t* ref, const u
     return 1;
 }
 
+namespace {
+
+/* The five thresholds of the cell routines: the reference's cross mean for a
+ * pixel flagged 0x44, else the local level when the window holds a strong
+ * flag. 1 when they are set, 0 when the window gives no reason to threshold,
+ * -1 when no local level is found. */
+int CellThresholds(const uint8_t* in, uint8_t* out, const uint8_t* ref, const uint8_t* flag, int64_t flagStride,
+                   int64_t imageStride, int unused, uint8_t* left, uint8_t* right, uint8_t* up, uint8_t* down,
+                   uint8_t* centre) {
+    if (*flag & kStrongEdge) {
+        SetAll(uint8_t(CrossMean(ref, flagStride)), left, right, up, down, centre);
+        return 1;
+    }
+    if (!Examine(flag, flagStride, -1).strong) return 0;
+    return LocalThreshold36(in, out, ref, flag, flagStride, imageStride, unused, left, right, up, down, centre) ? 1
+                                                                                                              : -1;
+}
+
+}  // namespace
+
 int EdgePixel3x3Cells(const uint8_t* in, uint8_t* out, const uint8_t* ref, const uint8_t* flag, int64_t flagStride,
                       int64_t imageStride, int unused, uint8_t* left, uint8_t* right, uint8_t* up, uint8_t* down,
                       uint8_t* centre) {
-    if (*flag & kStrongEdge) {
-        SetAll(uint8_t(CrossMean(ref, flagStride)), left, right, up, down, centre);
-    } else {
-        if (!Examine(flag, flagStride, -1).strong) return 0;
-        if (!LocalThreshold36(in, out, ref, flag, flagStride, imageStride, unused, left, right, up, down, centre))
-            return 1;
-    }
-    Cells3x3(in, out, imageStride, left, right, up, down, centre);
+    const int set = CellThresholds(in, out, ref, flag, flagStride, imageStride, unused, left, right, up, down, centre);
+    if (set == 0) return 0;
+    if (set == 1) Cells3x3(in, out, imageStride, left, right, up, down, centre);
     return 1;
 }
 
 int EdgePixel4x4Cells(const uint8_t* in, uint8_t* out, const uint8_t* ref, const uint8_t* flag, int64_t flagStride,
                       int64_t imageStride, int unused, uint8_t* left, uint8_t* right, uint8_t* up, uint8_t* down,
                       uint8_t* centre) {
-    if (*flag & kStrongEdge) {
-        SetAll(uint8_t(CrossMean(ref, flagStride)), left, right, up, down, centre);
-    } else {
-        if (!Examine(flag, flagStride, -1).strong) return 0;
-        if (!LocalThreshold36(in, out, ref, flag, flagStride, imageStride, unused, left, right, up, down, centre))
-            return 1;
-    }
-    Cells4x4(in, out, imageStride, left, up, down);
+    const int set = CellThresholds(in, out, ref, flag, flagStride, imageStride, unused, left, right, up, down, centre);
+    if (set == 0) return 0;
+    if (set == 1) Cells4x4(in, out, imageStride, left, up, down);
     return 1;
 }
 
