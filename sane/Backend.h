@@ -149,7 +149,10 @@ struct Orvane_Scanner {
     ovrsane::color_mode c_mode;
     ovrsane::source_mode source_mode;
     int pipe;
-    unsigned int page, job_scan_page, scan_page_in_thread;
+    /* The page of the batch; the reader thread reads it for the next page's
+     * image-library record while sane_start moves it on. */
+    std::atomic<unsigned int> page;
+    unsigned int job_scan_page, scan_page_in_thread;
     SCANNERABILITY ability;
     SCANNERABILITYEX ability_ex;
     NVMDATA nvmdata;
