@@ -181,7 +181,8 @@ int32_t IM_ReadIMPandVData(int32_t varCnt, ImBlockData* d, int32_t r, int32_t sc
 
     /* The first and last block of every row are never stretched across, the
      * first and last row never up or down; the last block of a row reaches
-     * the right edge and the blocks of the last row the bottom edge. */
+     * the right edge and the blocks of the last row the bottom edge (a block
+     * said to start before the page starts at its edge). */
     if (xCnt >= 1) {
         const int64_t xc = xCnt;
         for (int64_t row = 0; row * xc < int64_t(n); ++row) {
@@ -190,14 +191,14 @@ int32_t IM_ReadIMPandVData(int32_t varCnt, ImBlockData* d, int32_t r, int32_t sc
             if (last < int64_t(n)) {
                 d->HVD[size_t(last)] = 0;
                 const int32_t bix = d->BIX[size_t(last)];
-                d->BWX[size_t(last)] = bix > width ? 0 : width - bix;
+                d->BWX[size_t(last)] = bix > width ? 0 : width - std::max(bix, 0);
             }
         }
         for (int64_t k = 0; k < xc && k < int64_t(n); ++k) d->VVD[size_t(k)] = 0;
         for (int64_t k = std::max<int64_t>(0, xc * (int64_t(yCnt) - 1)); k < int64_t(n); ++k) {
             d->VVD[size_t(k)] = 0;
             const int32_t biy = d->BIY[size_t(k)];
-            d->BHY[size_t(k)] = biy > height ? 0 : height - biy;
+            d->BHY[size_t(k)] = biy > height ? 0 : height - std::max(biy, 0);
         }
     }
     IM_LOG("[%s:%d] IM_ReadIMPandVData end\n");
