@@ -37,8 +37,10 @@ void Dump(const uint8_t* image, const NIDATA* ni, uint32_t w, uint32_t h, uint32
 uint64_t OutputBytes(const NIDATA& ni) {
     const auto& in = ni.InImage;
     if (ni.OutImage.OutMode & 2) return uint64_t(in.Pixel) * in.Line;
-    const uint32_t bpl = ni.OutImage.BW.BytesPerLine ? ni.OutImage.BW.BytesPerLine : in.Pixel / 8;
-    return uint64_t(bpl) * in.Line;
+    /* Without a row size the engines choose one: the threshold engine takes
+     * whole-byte rows of the page, (Pixel + 7) / 8, the widest any writes. */
+    const uint64_t bpl = ni.OutImage.BW.BytesPerLine ? ni.OutImage.BW.BytesPerLine : (uint64_t(in.Pixel) + 7) / 8;
+    return bpl * in.Line;
 }
 
 /* Rows of exactly Pixel pixels of the scan mode's size. */
