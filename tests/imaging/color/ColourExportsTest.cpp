@@ -138,6 +138,22 @@ TEST(ColourDropExports, TheAutomaticEngineTakesPackedRowsOnly) {
         EXPECT_EQ(c.status, -1008);
         EXPECT_TRUE(c.out.empty() && !c.coded);
     }
+    /* It writes whole-byte two-level rows: a 12-pixel page needs 2 bytes a
+     * row, so a caller's buffer laid out for 1 is refused untouched, while
+     * rows left to the engines come back at 2 bytes. */
+    std::vector<uint8_t> pixels;
+    for (int i = 0; i < 24; ++i) pixels.insert(pixels.end(), {uint8_t(i * 10), 30, 30});
+    const Page wide = colortest::Rgb(12, 2, pixels);
+    NIDATA bw = Record(wide, 1);
+    bw.OutImage.BW.AdvDrop = 0x81, bw.OutImage.BW.ColorFilter = 1, bw.OutImage.BW.BytesPerLine = 1;
+    const Call shortRows = Export(Ex::Drop2, wide, bw, nullptr, 2);
+    EXPECT_EQ(shortRows.result, -4003);
+    EXPECT_EQ(shortRows.status, -1008);
+    EXPECT_EQ(shortRows.out, std::vector<uint8_t>(2, 0x33));
+    bw.OutImage.BW.BytesPerLine = 0;
+    const Call chosen = Export(Ex::Drop2, wide, bw, nullptr, 4);
+    EXPECT_EQ(chosen.result, 0);
+    EXPECT_EQ(int(chosen.ni.OutImage.BW.BytesPerLine), 2);
 }
 
 TEST(ColourDropExports, RefuseBadInputInTheirOrder) {
