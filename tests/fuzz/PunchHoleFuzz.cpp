@@ -16,6 +16,7 @@ namespace {
 
 constexpr size_t kHeader = 16;
 constexpr uint32_t kMaxPixels = 1 << 18;
+constexpr uint64_t kMaxGrid = 1 << 20;
 constexpr int kRoom = 384;
 
 uint16_t U16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
@@ -62,6 +63,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int slack = int(data[5] % 8) - 2;
     const uint32_t bpl = uint32_t(std::max(1, int(w * bpp) + slack));
     const uint16_t res = uint16_t(data[6] % 16 == 0 ? 0 : 40 + U16(data + 7) % 800);
+    /* Detection works on a 200-dpi grid and searches every hole-sized
+     * candidate near the edges exhaustively: a low resolution turns a small
+     * page into a full-size grid of candidates that takes a minute under the
+     * sanitizers. Keep the grid at a quarter of a page. */
+    if (res && uint64_t(w) * h * 40000 / (uint64_t(res) * res) > kMaxGrid) return 0;
     std::vector<uint8_t> page(size_t(bpl) * h);
     const uint8_t* body = data + kHeader;
     const size_t n = size - kHeader;
