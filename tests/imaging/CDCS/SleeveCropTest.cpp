@@ -140,5 +140,18 @@ TEST(SleeveCrop, WholeTurnedSheetsOfTheOtherKinds) {
     for (int type : {1, 5, 6}) CropCases(type, Backing::Dark, true);
 }
 
+/* A run of sheets through one library: each page is cut inside its sleeve,
+ * the first as the later ones. */
+TEST(SleeveCrop, EveryPageOfARunOnADarkBacking) {
+    cdctest::CropLibrary lib(Ini(1));
+    const double angles[] = {0.0, -2.5, -5.0};
+    for (uint16_t page = 1; page <= 3; ++page) {
+        const scangen::CarrierSheetSpec s = Sheet(1, Backing::Dark, angles[page - 1]);
+        const cdctest::Scan scan = cdctest::FromPage(scangen::RenderCarrierSheet(s, nullptr), kDpi);
+        ExpectSleeveDocument(Whole(lib, scan, 1, page), scangen::CarrierSheetPage(s),
+                             Name(s) + ", page " + std::to_string(page));
+    }
+}
+
 }  // namespace
 
