@@ -80,14 +80,16 @@ struct Case {
 
 /* The sheets whose document the route crops within the tolerances. Left
  * out: on the unturned sheet's scan at 5 degrees a side inside the sleeve
- * is left where the engine put it (on the pattern's cells beside the corner
- * that runs off the scan) and the bar types at -5 degrees keep the engine's
- * side; at 2.5 degrees on a dark backing the bottom search stops 0.06 inch
- * inside the document; on a light backing the cell count of the type-1 and
- * type-5 readers at some skews and places takes the clear sleeve beside the
- * band for bright cells (no sheet); the bar types' top lies at the rule's
- * depth plus 0.04 inch, 0.03 inch inside a document 0.5 inch below the top,
- * so their marks lie up to 6.6 pixels off at 0 and 5 degrees. */
+ * is left where the engine put it (on the pattern's cells or bar beside the
+ * corner that runs off the scan, more than 0.3 inch inside the pattern's
+ * end); at 2.5 degrees on a dark backing the page is 0.06 inch short (the
+ * top 0.04 inch below the pattern, the bottom 0.02 inch and a sample of
+ * shadow inside); on a light backing the type-1 and type-5 readers at some
+ * skews and places count the clear sleeve beside the band as bright cells,
+ * or read every cell of a row in the gaps between the printed cells (no
+ * sheet); the bar types' top lies 0.04 inch below the rule's depth, 0.03
+ * inch inside a document 0.5 inch below the top, so their marks lie up to
+ * 6.6 pixels off at 0 and 5 degrees. */
 const Case kCases[] = {
     {1, 1, Backing::Light, -2.5, false}, {1, 1, Backing::Light, -2.0, false}, {1, 1, Backing::Light, 0.0, false},
     {1, 1, Backing::Light, 2.0, false},  {1, 1, Backing::Light, 2.5, false},  {1, 1, Backing::Light, 3.0, false},
