@@ -13,24 +13,31 @@ const CellPattern kCells1{68, {6, 29, 52, 63, 64, 65, 66, 67}, {61}, 0.345, 0.69
 const CellPattern kCells5{68, {6, 28, 50}, {13, 14, 17, 18, 19}, 0.236, 0.472, 0.093};
 const CellPattern kCells6{24, {5, 16, 17, 18, 20, 21, 22}, {16, 17, 18, 19, 20, 21, 22}, 0.335, 0.551, -0.087 - 0.04};
 
-/* The sheet's frame on the scan (the front's geometry). */
+/* The sheet's frame on the scan (the front's geometry): the sheet turns
+ * about its pivot (pu, pv), a point of the sheet at (cx, cy) on the scan. */
 struct SheetFrame {
-    double c, s, cx, cy, w, h;
+    double c, s, cx, cy, w, h, pu, pv;
     void ToSheet(double x, double y, double* u, double* v) const {
         const double dx = x - cx, dy = y - cy;
-        *u = dx * c - dy * s + w / 2;
-        *v = dx * s + dy * c + h / 2;
+        *u = dx * c - dy * s + pu;
+        *v = dx * s + dy * c + pv;
     }
     void ToScan(double u, double v, double* x, double* y) const {
-        const double du = u - w / 2, dv = v - h / 2;
+        const double du = u - pu, dv = v - pv;
         *x = cx + du * c + dv * s;
         *y = cy - du * s + dv * c;
     }
 };
 
+/* The length below the pattern band (the bar types' rule). */
+double BelowBand(int type) { return type == 6 ? 4.07 : 12.59; }
+
+/* The pivot lies across the middle, half the length below the band from
+ * the sheet's top: a sheet's top and pattern do not move with its length. */
 SheetFrame FrameOf(const CarrierSheetSpec& p) {
     const double a = p.angle * kPi / 180, w = SheetWidth(p.type), h = SheetLength(p.type);
-    return {std::cos(a), std::sin(a), p.sheetLeft + w / 2, p.sheetTop + h / 2, w, h};
+    const double pv = BelowBand(p.type) / 2;
+    return {std::cos(a), std::sin(a), p.sheetLeft + w / 2, p.sheetTop + pv, w, h, w / 2, pv};
 }
 
 double ScanWidthOf(const CarrierSheetSpec& p) {
@@ -103,7 +110,9 @@ const CellPattern* CellPatternOf(int type) {
 }
 
 double SheetWidth(int type) { return type == 6 ? 3.5 : 9.3; }
-double SheetLength(int type) { return type == 6 ? 4.07 : 12.59; }
+/* The length that the crop inside the sleeve takes for the sheet lies below
+ * its pattern (from the pattern's lower edge, the bar types' rule). */
+double SheetLength(int type) { return BelowBand(type) + (CellPatternOf(type) ? kCellBandDepth : kBarRuleDepth); }
 
 PageSpec CarrierSheetPage(const CarrierSheetSpec& p) {
     const SheetFrame f = FrameOf(p);
@@ -117,6 +126,8 @@ PageSpec CarrierSheetPage(const CarrierSheetSpec& p) {
     doc.docWidth = p.docWidth;
     doc.docHeight = p.docHeight;
     doc.angle = p.angle;
+    doc.idCard = p.idCard;
+    doc.sleeve = p.sleeve;
     f.ToScan(p.docLeft + p.docWidth / 2, p.docTop + p.docHeight / 2, &doc.centreX, &doc.centreY);
     if (p.rear) doc = RearOf(doc);
     const int W = ScanWidthPx(doc);

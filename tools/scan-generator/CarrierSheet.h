@@ -46,9 +46,12 @@ struct CarrierSheetSpec {
      * sheet's top-left corner, below the pattern) */
     double docWidth = 5.0, docHeight = 7.0;
     double docLeft = 1.0, docTop = 0.85; /* by default against the pattern */
-    /* the sheet's top-left corner on the scan, inches */
+    IdCard idCard = IdCard::None; /* an ID card's face as the document (size it 3.14 x 1.89) */
+    double sleeve = 0;            /* the document in a laminating sleeve: a clear margin this wide around it */
+    /* the sheet's top-left corner on the scan before it turns (it turns about its centre), inches */
     double sheetLeft = 0.3, sheetTop = 0.3;
-    double scanWidth = 0, scanHeight = 0; /* 0: the sheet plus 0.3 inch beyond it (0.6 below) */
+    /* 0: the unturned sheet plus 0.3 inch beyond it (0.6 below); a turned sheet needs more */
+    double scanWidth = 0, scanHeight = 0;
     uint32_t seed = 1;
 };
 
@@ -62,7 +65,8 @@ struct CarrierSheetTruth {
     double docWidthPx, docHeightPx; /* the document's size, pixels */
 };
 
-/* The sheet's outline, inches: type 6 is the small sheet. */
+/* The sheet's outline, inches: type 6 is the small sheet; its length is
+ * its pattern band (the bar types' rule depth) and 12.59 (4.07) below it. */
 double SheetWidth(int type);
 double SheetLength(int type);
 
