@@ -45,7 +45,13 @@ struct Geometry {
 Geometry TopGeometry(const CDC_INFO* info, const Skew& k, int* shift) {
     const int width = info->nWidth;
     Geometry g;
-    g.f = (info->nBorderPos_L_X + info->nBorderPos_R_X) >> 2;
+    const int L = info->nBorderPos_L_X, R = info->nBorderPos_R_X;
+    g.f = (L + R) >> 2;
+    /* A quarter of L + R lies on a sheet near the scan's left edge; for one
+     * lying further right (a small sheet fed centred, the rear of one fed at
+     * the left) it falls on the backing beside the sheet, so the probe goes
+     * a quarter of the way across the sheet instead. */
+    if (g.f < L) g.f = (3 * L + R) >> 2;
     if (g.f < 0 || g.f >= width) g.f = width >> 1;
     g.J = info->nBorderPos_T_Y + Rnd(k.tan * (g.f - info->nBorderPos_T_X));
     const int slope = Rnd(k.tan * 4096);

@@ -82,7 +82,7 @@ void SheetColour(const CarrierSheetSpec& p, const PageSpec& page, const SheetFra
                  double rgb[3]) {
     BackingColour(page, bx, py, rgb);
     double u, v;
-    f.ToSheet((px + 0.5) / p.dpi, (py + 0.5) / p.dpi, &u, &v);
+    f.ToSheet((px + 0.5) / p.dpi, (py + 0.5) / (p.dpiY > 0 ? p.dpiY : p.dpi), &u, &v);
     if (u < 0 || v < 0 || u >= f.w || v >= f.h) return;
     const bool black = p.type == 6 && p.blackSheet;
     /* the clear sleeve tints the backing a little; the black sheet hides it */
@@ -118,6 +118,7 @@ PageSpec CarrierSheetPage(const CarrierSheetSpec& p) {
     const SheetFrame f = FrameOf(p);
     PageSpec doc;
     doc.dpi = p.dpi;
+    doc.dpiY = p.dpiY;
     doc.channels = p.channels;
     doc.backing = p.backing;
     doc.seed = p.seed;
@@ -151,7 +152,7 @@ CarrierSheetTruth CarrierSheetGround(const CarrierSheetSpec& p) {
     auto scan = [&](double u, double v) {
         double x, y;
         f.ToScan(u, v, &x, &y);
-        x *= p.dpi, y *= p.dpi;
+        x *= p.dpi, y *= p.dpiY > 0 ? p.dpiY : p.dpi;
         return Point{p.rear ? W - x : x, y};
     };
     const double cu[4] = {0, p.docWidth, p.docWidth, 0}, cv[4] = {0, 0, p.docHeight, p.docHeight};
@@ -172,7 +173,7 @@ CarrierSheetTruth CarrierSheetGround(const CarrierSheetSpec& p) {
     if (p.rear) std::swap(t.patternEnds[0], t.patternEnds[1]);
     t.patternMirrored = p.turnedOver != p.rear;
     t.docWidthPx = p.docWidth * p.dpi;
-    t.docHeightPx = p.docHeight * p.dpi;
+    t.docHeightPx = p.docHeight * (p.dpiY > 0 ? p.dpiY : p.dpi);
     return t;
 }
 

@@ -37,6 +37,7 @@ struct CarrierSheetSpec {
     int type = 1;             /* 1 to 6 */
     bool blackSheet = false;  /* type 6 only: light print on a black sheet */
     int dpi = 100;
+    int dpiY = 0;             /* down the page, when it differs from dpi (a scanner's optical rows) */
     int channels = 1;
     Backing backing = Backing::Light;
     double angle = 0;         /* the sheet and its document, degrees as PageSpec's */

@@ -119,6 +119,7 @@ scangen::PageSpec DocumentOnSide(const scangen::PageSpec& document, const PageGe
         scangen::CarrierSheetSpec cs;
         cs.type = p.carrierSheet;
         cs.dpi = p.dpi;
+        cs.dpiY = p.dpiY;
         cs.channels = p.channels;
         cs.backing = p.backing;
         cs.angle = p.angle;

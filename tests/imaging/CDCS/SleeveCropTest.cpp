@@ -155,5 +155,21 @@ TEST(SleeveCrop, EveryPageOfARunOnADarkBacking) {
     }
 }
 
-}  // namespace
+/* The small sheet fed about centred across a letter-wide scan, and the
+ * duplex rear of one fed at the left (its sheet lies at the right): the
+ * pattern is probed on the sheet, not on the backing a quarter of the scan
+ * in. (Exactly centred and level, every cell sample of a row falls in the
+ * generator's gaps between cells, and the sheet is not recognised.) */
+TEST(SleeveCrop, SmallSheetsAwayFromTheScansLeftEdge) {
+    for (double left : {2.4, 2.6, 4.7})
+        for (double angle : {-2.5, 0.0, 2.5}) {
+            cdctest::CropLibrary lib(Ini(32));
+            scangen::CarrierSheetSpec s = Sheet(6, Backing::Dark, angle);
+            s.sheetLeft = left, s.scanWidth = 8.5;
+            const cdctest::Scan scan = cdctest::FromPage(scangen::RenderCarrierSheet(s, nullptr), kDpi);
+            ExpectSleeveDocument(Whole(lib, scan), scangen::CarrierSheetPage(s),
+                                 Name(s) + ", " + std::to_string(left) + " in from the left");
+        }
+}
 
+}  // namespace
