@@ -20,9 +20,13 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE BOTH)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE BOTH)
 set(ENV{PKG_CONFIG_PATH} "")
 set(_vexo_root_libs "")
+if(VEXO_CROSS_ROOT AND NOT EXISTS ${VEXO_CROSS_ROOT}/usr/lib/${VEXO_CROSS_TRIPLET})
+  message(FATAL_ERROR "${VEXO_CROSS_ROOT} holds no ${VEXO_CROSS_TRIPLET} libraries: "
+                      "scripts/install-deps --cross unpacks them there")
+endif()
 # The checks' projects (try_compile) read this file again: they keep the root.
 list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES VEXO_CROSS_ROOT)
-if(VEXO_CROSS_ROOT AND EXISTS ${VEXO_CROSS_ROOT}/usr/lib/${VEXO_CROSS_TRIPLET})
+if(VEXO_CROSS_ROOT)
   set(_vexo_root_libs ${VEXO_CROSS_ROOT}/usr/lib/${VEXO_CROSS_TRIPLET})
   list(APPEND CMAKE_FIND_ROOT_PATH ${VEXO_CROSS_ROOT})
   # Headers included without a find_package (jpeglib.h and its jconfig.h).
