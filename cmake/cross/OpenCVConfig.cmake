@@ -2,7 +2,8 @@
 # build (Debian ships the CMake package files only with the host's OpenCV).
 # Sets what find_package(OpenCV COMPONENTS ...) sets for this project:
 # OpenCV_FOUND, OpenCV_LIBS and OpenCV_INCLUDE_DIRS, and one imported target
-# opencv_<module> per module found.
+# opencv_<module> per module found; a module asked for in OPTIONAL_COMPONENTS
+# that the target lacks is left out without failing.
 set(_vexo_cv_lib /usr/lib/${CMAKE_LIBRARY_ARCHITECTURE})
 set(OpenCV_INCLUDE_DIRS /usr/include/${CMAKE_LIBRARY_ARCHITECTURE}/opencv4 /usr/include/opencv4)
 set(OpenCV_LIBS)
@@ -10,6 +11,9 @@ set(OpenCV_FOUND TRUE)
 foreach(_vexo_cv_module IN LISTS OpenCV_FIND_COMPONENTS)
   set(_vexo_cv_file ${_vexo_cv_lib}/libopencv_${_vexo_cv_module}.so)
   if(NOT EXISTS ${_vexo_cv_file})
+    if(NOT OpenCV_FIND_REQUIRED_${_vexo_cv_module})
+      continue()
+    endif()
     set(OpenCV_FOUND FALSE)
     set(OpenCV_NOT_FOUND_MESSAGE "the target has no OpenCV module ${_vexo_cv_module} (${_vexo_cv_file})")
     continue()

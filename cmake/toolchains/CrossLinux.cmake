@@ -3,6 +3,9 @@
 # target's libraries from the multiarch folders of VEXO_CROSS_TRIPLET
 # (/usr/lib/<triplet>, /usr/include/<triplet>), the target's pkg-config files
 # only, and qemu-user to run the target's programs (tests, build-time tools).
+# A target whose libraries cannot be installed beside the host's (their
+# multiarch versions differ) takes them from VEXO_CROSS_ROOT, a folder of the
+# target's packages unpacked with dpkg -x (scripts/install-deps --cross).
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_C_COMPILER ${VEXO_CROSS_PREFIX}-gcc)
 set(CMAKE_CXX_COMPILER ${VEXO_CROSS_PREFIX}-g++)
@@ -15,11 +18,33 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY BOTH)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE BOTH)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE BOTH)
-# cmake/cross/pkgconfig stands in for target -dev packages that are not
-# multiarch (it names the target's run-time library).
-set(ENV{PKG_CONFIG_LIBDIR}
-    /usr/lib/${VEXO_CROSS_TRIPLET}/pkgconfig:/usr/share/pkgconfig:${CMAKE_CURRENT_LIST_DIR}/../cross/pkgconfig)
 set(ENV{PKG_CONFIG_PATH} "")
+set(_vexo_root_libs "")
+if(VEXO_CROSS_ROOT AND NOT EXISTS ${VEXO_CROSS_ROOT}/usr/lib/${VEXO_CROSS_TRIPLET})
+  message(FATAL_ERROR "${VEXO_CROSS_ROOT} holds no ${VEXO_CROSS_TRIPLET} libraries: "
+                      "scripts/install-deps --cross unpacks them there")
+endif()
+# The checks' projects (try_compile) read this file again: they keep the root.
+list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES VEXO_CROSS_ROOT)
+if(VEXO_CROSS_ROOT)
+  set(_vexo_root_libs ${VEXO_CROSS_ROOT}/usr/lib/${VEXO_CROSS_TRIPLET})
+  list(APPEND CMAKE_FIND_ROOT_PATH ${VEXO_CROSS_ROOT})
+  # Headers included without a find_package (jpeglib.h and its jconfig.h).
+  set(CMAKE_C_STANDARD_INCLUDE_DIRECTORIES
+      ${VEXO_CROSS_ROOT}/usr/include/${VEXO_CROSS_TRIPLET} ${VEXO_CROSS_ROOT}/usr/include)
+  set(CMAKE_CXX_STANDARD_INCLUDE_DIRECTORIES ${CMAKE_C_STANDARD_INCLUDE_DIRECTORIES})
+  # The libraries' own dependencies (libssl's libcrypto) are found there too.
+  foreach(_vexo_kind EXE SHARED MODULE)
+    set(CMAKE_${_vexo_kind}_LINKER_FLAGS_INIT "-Wl,-rpath-link,${_vexo_root_libs}")
+  endforeach()
+  set(ENV{PKG_CONFIG_SYSROOT_DIR} ${VEXO_CROSS_ROOT})
+  set(ENV{PKG_CONFIG_LIBDIR} ${_vexo_root_libs}/pkgconfig:${VEXO_CROSS_ROOT}/usr/share/pkgconfig)
+else()
+  # cmake/cross/pkgconfig stands in for target -dev packages that are not
+  # multiarch (it names the target's run-time library).
+  set(ENV{PKG_CONFIG_LIBDIR}
+      /usr/lib/${VEXO_CROSS_TRIPLET}/pkgconfig:/usr/share/pkgconfig:${CMAKE_CURRENT_LIST_DIR}/../cross/pkgconfig)
+endif()
 
 # Debian's OpenCV keeps its CMake package files in libopencv-dev, which is not
 # co-installable across architectures; the module packages are. The cross
@@ -32,10 +57,24 @@ endif()
 # The loader and libc must come from one glibc build. With the target's libc
 # installed through multiarch, its loader sits at the host's root, where the
 # programs name it, and the loader finds the multiarch libraries; otherwise
-# both come from the cross toolchain's folder (-L).
-find_program(VEXO_QEMU ${VEXO_QEMU_NAME} REQUIRED)
-if(EXISTS /lib/${VEXO_CROSS_TRIPLET}/libc.so.6)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${VEXO_QEMU})
+# both come from the cross toolchain's folder (-L). A target whose programs
+# the host runs itself (VEXO_CROSS_NATIVE_PROBE succeeds) needs no emulator:
+# env stands in for one, since CMake starts a cross build's build-time tools
+# only through an emulator.
+set(_vexo_native 1)
+if(VEXO_CROSS_NATIVE_PROBE)
+  execute_process(COMMAND ${VEXO_CROSS_NATIVE_PROBE} RESULT_VARIABLE _vexo_native OUTPUT_QUIET ERROR_QUIET)
+endif()
+if(_vexo_native EQUAL 0)
+  set(CMAKE_CROSSCOMPILING_EMULATOR env)
 else()
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${VEXO_QEMU} -L /usr/${VEXO_CROSS_PREFIX})
+  find_program(VEXO_QEMU ${VEXO_QEMU_NAME} REQUIRED)
+  if(EXISTS /lib/${VEXO_CROSS_TRIPLET}/libc.so.6)
+    set(CMAKE_CROSSCOMPILING_EMULATOR ${VEXO_QEMU})
+  else()
+    set(CMAKE_CROSSCOMPILING_EMULATOR ${VEXO_QEMU} -L /usr/${VEXO_CROSS_PREFIX})
+  endif()
+  if(_vexo_root_libs)
+    list(APPEND CMAKE_CROSSCOMPILING_EMULATOR -E LD_LIBRARY_PATH=${_vexo_root_libs})
+  endif()
 endif()

@@ -13,6 +13,11 @@
 #include "JPGMessages.h"
 #include "JPGTables.h"
 
+/* The vector helpers are always inlined, so no call passes a 32-byte vector;
+ * a target without AVX (i386) would warn that such a call's convention
+ * changes with AVX. */
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 namespace imva {
 namespace {
 

@@ -270,7 +270,9 @@ int64_t SCBuildContainment(SCContourSet* set) {
 
 int64_t SCDescribeContours(const SCContourSet* set, char* text, int64_t size) {
     if (!text || size < 1) return 0;
-    constexpr int64_t kEntry = int64_t(sizeof(SCContour));
+    /* The report counts a contour as 120 bytes and a point or child entry as
+     * 8, the 64-bit layout's sizes, on every target (i386's contour is 104). */
+    constexpr int64_t kEntry = 120;
     char built[1000];
     int used = 0;
     auto add = [&](const char* format, auto... values) {

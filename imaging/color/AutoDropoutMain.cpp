@@ -48,7 +48,10 @@ long Binarise(uint8_t* out, const uint8_t* gray, int32_t iW, int32_t iH, NIDATA*
     auto& in = pNi->InImage;
     in.BitsPerPixel = 8, in.ScanMode = 2, in.SamplePerPixel = 1, in.BytesPerLine = uint32_t(iW);
     pNi->OutImage.BW.Mode = 1, pNi->OutImage.BW.BytesPerLine = uint16_t(BWLine(iW));
-    const int64_t r = DoScanEye(out, gray, pNi, int32_t(in.Line), reinterpret_cast<int64_t*>(pStatus), 0);
+    /* The threshold writes a 64-bit status; long has 32 bits on i386. */
+    int64_t status = *pStatus;
+    const int64_t r = DoScanEye(out, gray, pNi, int32_t(in.Line), &status, 0);
+    *pStatus = long(status);
     if (r < 0) return long(r);
     PadWhite(out, iW, iH);
     return 0;

@@ -279,7 +279,10 @@ long DoDropColor(const uint8_t* pSrc, int32_t lWidth, int32_t lHeight, uint16_t 
         in.ScanMode = 2, in.BitsPerPixel = 8, in.SamplePerPixel = 1, in.BytesPerLine = uint32_t(lWidth);
         /* Every started byte of a line: the right-edge pixels keep their result. */
         out.BW.Mode = 1, out.BW.BytesPerLine = uint16_t((lWidth + 7) / 8);
-        const int64_t r = DoScanEye(*ppOut, buf, pNi, int32_t(in.Line), reinterpret_cast<int64_t*>(pStatus), 0);
+        /* The threshold writes a 64-bit status; long has 32 bits on i386. */
+        int64_t status = *pStatus;
+        const int64_t r = DoScanEye(*ppOut, buf, pNi, int32_t(in.Line), &status, 0);
+        *pStatus = long(status);
         FreeMemoryBlock(buf);
         if (r < 0 || *pStatus < 0) result = r < 0 ? long(r) : -4000;
     }

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <opencv2/imgproc.hpp>
+#ifdef VEXO_HAVE_XIMGPROC
 #include <opencv2/ximgproc.hpp>
+#endif
 #include <random>
 #include <vector>
 
@@ -42,6 +44,9 @@ TEST(ZekThin, ThreePixelBarBecomesOneLineAndALonePixelStays) {
 }
 
 TEST(ZekThin, MatchesOpenCVZhangSuenOnRandomShapes) {
+#ifndef VEXO_HAVE_XIMGPROC
+    GTEST_SKIP() << "OpenCV's ximgproc module is not installed for this target";
+#else
     std::mt19937 rng(5);
     for (int t = 0; t < 20; ++t) {
         const int w = 40, h = 30;
@@ -66,6 +71,7 @@ TEST(ZekThin, MatchesOpenCVZhangSuenOnRandomShapes) {
         EXPECT_LT(Objects(std::vector<uint8_t>(out, out + w * h)), Objects(img));
         FreeMemoryInternal(out);
     }
+#endif
 }
 
 TEST(ZekThin, InPlaceAndNullOutput) {

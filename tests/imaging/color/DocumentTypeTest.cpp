@@ -64,6 +64,12 @@ TEST(DocumentTypeBand, WorkedSplitsLevelsAndVerdicts) {
  * form the same histogram (OpenCV puts the threshold's bin in the lower
  * class, as the split does). */
 TEST(DocumentTypeBand, SplitAgreesWithOpenCVOtsu) {
+#if defined(__i386__)
+    /* Debian's i386 OpenCV computes in the x87 unit, whose 80-bit
+     * intermediates move Otsu's maximum between near-equal bins (157 where
+     * the 64-bit builds and a plain transcription give 154). */
+    GTEST_SKIP() << "i386 OpenCV's Otsu is no oracle";
+#endif
     std::mt19937 rng(9);
     for (int trial = 0; trial < 40; ++trial) {
         Hist h(256, 0);

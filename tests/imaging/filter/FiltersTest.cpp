@@ -55,6 +55,17 @@ Out Call(Entry f, const Page& p, long seq, long dpi, uint8_t strength) {
     return o;
 }
 
+/* The image bytes of each line of an output page. The bytes beyond the image
+ * in a line of a page the entry point allocates are never written (the
+ * allocator does not clear them), so comparisons leave them out. */
+std::vector<uint8_t> ImageBytes(const std::vector<uint8_t>& data, const Page& p) {
+    const size_t line = size_t(p.w) * p.bits / 8;
+    std::vector<uint8_t> image;
+    for (size_t y = 0; y < size_t(p.h) && (y + 1) * p.bpl <= data.size(); ++y)
+        image.insert(image.end(), data.begin() + long(y * p.bpl), data.begin() + long(y * p.bpl + line));
+    return image;
+}
+
 /* Whether every colour byte (bytes 0 to 2 of a 4-byte pixel) of the image holds v. */
 bool All(const Out& o, const Page& p, uint8_t v) {
     const int bpp = p.bits / 8;
@@ -159,7 +170,7 @@ TEST(FilterEntries, InPlaceEqualsOutOfPlaceAndThreadCountsAgree) {
                 const Out one = Call(f, p, seq, 300, 9);
                 omp_set_num_threads(8);
                 const Out eight = Call(f, p, seq, 300, 9);
-                EXPECT_EQ(one.data, eight.data) << bits << " " << seq;
+                EXPECT_EQ(ImageBytes(one.data, p), ImageBytes(eight.data, p)) << bits << " " << seq;
                 Page in = p;
                 uint8_t* same = in.data.data();
                 long status = -1;
@@ -305,7 +316,8 @@ TEST(DoFilterExport, RunsTheChosenFilterOnTheWindowAndLeavesTheRestOfTheRecord) 
             EXPECT_EQ(f.status, 0);
             Page page{p.width, p.height, p.bitsPerPixel, p.bytesPerLine, p.data};
             const Entry e = filter == 1 ? imva::fBlur : filter == 2 ? imva::fSharpen : imva::fUnsharpMask;
-            EXPECT_EQ(f.data, Call(e, page, seq, 300, 15).data) << int(layout) << " " << int(filter);
+            EXPECT_EQ(ImageBytes(f.data, page), ImageBytes(Call(e, page, seq, 300, 15).data, page))
+                << int(layout) << " " << int(filter);
             /* Only the output size changes in the record. */
             NIDATA before{};
             before.InImage = f.ni.InImage;

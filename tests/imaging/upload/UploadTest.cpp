@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <string>
@@ -237,11 +238,14 @@ TEST_F(UploadTest, StalledServerIsAbandonedWithinTimeout) {
         const char* name;
         Mode mode;
         size_t bodySize;
-        const char* failure;
+        std::string failure;
     };
+    /* The log names the system's errno: ETIMEDOUT is 110 on most Linux
+     * targets, 145 on MIPS. */
+    const std::string timedOut = std::to_string(ETIMEDOUT);
     const Case cases[] = {
-        {"never answers", Mode::Silent, 16, "recv failed: 110 (0)\n"},
-        {"never reads", Mode::NoRead, 64u * 1024 * 1024, "send failed: 110\n"},
+        {"never answers", Mode::Silent, 16, "recv failed: " + timedOut + " (0)\n"},
+        {"never reads", Mode::NoRead, 64u * 1024 * 1024, "send failed: " + timedOut + "\n"},
     };
     WriteSettings("UploadTimeoutMs=300\n");
     for (const Case& c : cases) {
