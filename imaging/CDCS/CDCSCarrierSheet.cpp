@@ -54,7 +54,13 @@ int MergedSize(bool vertical, bool switchBg, int mx, int my, long* w, long* h) {
     CDCSImage* second = CDCSState.IsCSInvert ? &CDCSFront : &CDCSRear;
     if (!switchBg && first->nIsReady && second->nIsReady) {
         const int a = vertical ? first->nWidth : first->nHeight, b = vertical ? second->nWidth : second->nHeight;
-        const int g = std::min(std::abs(a - b), vertical ? mx : my);
+        /* A side grows only into the margin cut off it: a captured side's
+         * image starts that far into its block (the cut is the same on both
+         * ends), a side kept as it came has none. */
+        const CDCSImage* grown = a <= b ? first : second;
+        const ptrdiff_t offset = grown->pbyImage - grown->pbyBuffer, bpl = std::max(grown->nBytesPerLine, 1);
+        const int room = int(vertical ? offset % bpl / std::max(CDCSState.nSamplesPerPixel, 1) : offset / bpl);
+        const int g = std::min({std::abs(a - b), vertical ? mx : my, room});
         if (a <= b) {
             (vertical ? first->nWidth : first->nHeight) += g;
             if (vertical) {

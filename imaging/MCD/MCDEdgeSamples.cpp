@@ -203,8 +203,10 @@ void MCDEdgeSamples(MCDEdgeState& s) {
             return place(p);
         }
     };
-    const int bx0 = fine ? s.SrcStrX - 4 : s.SrcStrX, bx1 = fine ? s.SrcEndX + 4 : s.SrcEndX;
-    const int by0 = fine ? s.SrcStrY - 4 : s.SrcStrY, by1 = fine ? s.SrcEndY + 4 : s.SrcEndY;
+    /* The fine scans start 4 pixels outside the inset sides; a side that a
+     * walk stopped has no inset, so the start is held inside the image. */
+    const int bx0 = std::max(fine ? s.SrcStrX - 4 : s.SrcStrX, 0), bx1 = std::min(fine ? s.SrcEndX + 4 : s.SrcEndX, W - 1);
+    const int by0 = std::max(fine ? s.SrcStrY - 4 : s.SrcStrY, 0), by1 = std::min(fine ? s.SrcEndY + 4 : s.SrcEndY, H - 1);
     const int marginL = int(left_raw), marginR = int(W - 1 - s.right_raw);
     const int marginT = int(top_raw), marginB = int(H - 1 - s.bottom_raw);
     Lines(s.SrcStrY, s.SrcEndY, GapY, diffY, [&](int y) {

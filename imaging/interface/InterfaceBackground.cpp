@@ -114,6 +114,10 @@ extern "C" long BackgroundProcess(const uint8_t* pSrc, uint8_t** pDes, NIDATA* p
         } else if (mode <= 1) {
             IMVA_LOG(0x80000001, kSrc, "Error!!Bad value: pNi->InImage.ScanMode=0x%d\n", in.ScanMode);
             status = -1006, result = -4003;
+        } else if (in.BytesPerLine && uint64_t(in.BytesPerLine) < (uint64_t(in.BitsPerPixel) * in.Pixel + 7) / 8) {
+            /* Rows shorter than their pixels (0 means tight rows) would be read past the page. */
+            IMVA_LOG(0x80000001, kSrc, "Error!!Bad value: pNi->InImage.BytesPerLine=%d\n", int(in.BytesPerLine));
+            status = -1007, result = -4003;
         } else {
             auto& out = pNi->OutImage;
             const imva::BackgroundArguments a =

@@ -354,6 +354,13 @@ TEST(BackgroundProcessExport, SmoothAndRemovalThroughTheRecord) {
     bw.InImage.ScanMode = 1;
     EXPECT_EQ(BackgroundProcess(p.data.data(), &out, &bw, nullptr, &status), -4003);
     EXPECT_EQ(status, -1006);
+    /* Rows a byte shorter than their pixels would be read past the page. */
+    NIDATA shortRows = ni;
+    shortRows.InImage.BytesPerLine = shortRows.InImage.Pixel * 3 - 1;
+    uint8_t* none = nullptr;
+    EXPECT_EQ(BackgroundProcess(p.data.data(), &none, &shortRows, nullptr, &status), -4003);
+    EXPECT_EQ(status, -1007);
+    EXPECT_EQ(none, nullptr);
 }
 
 TEST(BackgroundProcess, NamedDumpsOnlyWhenTheDebugWordAsks) {
