@@ -5,7 +5,7 @@
 # only, and qemu-user to run the target's programs (tests, build-time tools).
 # A target whose libraries cannot be installed beside the host's (their
 # multiarch versions differ) takes them from VEXO_CROSS_ROOT, a folder of the
-# target's packages unpacked with dpkg -x (scripts/install-deps --cross).
+# target's packages unpacked with dpkg -x (scripts/install-cross).
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_C_COMPILER ${VEXO_CROSS_PREFIX}-gcc)
 set(CMAKE_CXX_COMPILER ${VEXO_CROSS_PREFIX}-g++)
@@ -22,7 +22,7 @@ set(ENV{PKG_CONFIG_PATH} "")
 set(_vexo_root_libs "")
 if(VEXO_CROSS_ROOT AND NOT EXISTS ${VEXO_CROSS_ROOT}/usr/lib/${VEXO_CROSS_TRIPLET})
   message(FATAL_ERROR "${VEXO_CROSS_ROOT} holds no ${VEXO_CROSS_TRIPLET} libraries: "
-                      "scripts/install-deps --cross unpacks them there")
+                      "scripts/install-cross unpacks them there")
 endif()
 # The checks' projects (try_compile) read this file again: they keep the root.
 list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES VEXO_CROSS_ROOT)
