@@ -27,7 +27,7 @@ unsigned char g_bMaxNumScanTransferBuffer = 4;
 uint32_t g_dwScanTransferBufferID = 1;
 pthread_mutex_t g_ScanThreadMutex = PTHREAD_MUTEX_INITIALIZER;
 sem_t g_Sem_WaitForTransferDone, g_Sem_WaitForUnusedBuffer;
-bool g_semsCreated = false;
+std::atomic<bool> g_semsCreated{false};
 WorkerThread g_GetScanDataThread;
 std::atomic<int> g_bCancelScan{0};
 std::atomic<int> g_askSelection{0};

@@ -18,7 +18,8 @@ extern unsigned char g_bMaxNumScanTransferBuffer;
 extern uint32_t g_dwScanTransferBufferID;
 extern pthread_mutex_t g_ScanThreadMutex;
 extern sem_t g_Sem_WaitForTransferDone, g_Sem_WaitForUnusedBuffer;
-extern bool g_semsCreated;
+/* Atomic: sane_cancel reads it from a signal handler, on whichever thread took the signal. */
+extern std::atomic<bool> g_semsCreated;
 
 struct WorkerThread {
     pthread_t thread{};
