@@ -156,20 +156,22 @@ TEST_F(ApduTransport, MagReadParsesTheThreeTrackText) {
     }
 }
 
-TEST_F(ApduTransport, MagReadWorkModeTimeOutIsClampedNotWrapped) {
+/* TimeOutSec 0: the work mode asks for 0 tenths and the read gives up at
+ * once. Whether its one poll is made depends on whether the millisecond clock
+ * ticked since the start, so the test leaves the poll's replies queued and
+ * checks nothing after them. */
+TEST_F(ApduTransport, MagReadWithoutATimeOutAsksForNoWaitAndGivesUp) {
     Reply("9000");
     Reply("9000 9000");
-    char t[512];
-    // TimeOutSec 0 polls once; nothing was swiped.
     Reply("9000");
     Reply("6300 9000");
+    char t[512];
     EXPECT_EQ(lib.Fn<MagReadFn>("MagRead")(1, t, t, t, 0), -10);
     EXPECT_EQ(ToHex(lib.Sent().at(1)), "FF5001000200" "00");
-    Reply("9000");
-    Reply("9000 9000");
-    Reply("9000");
-    Reply("6300 9000");
-    EXPECT_EQ(lib.Fn<MagReadFn>("MagRead")(1, t, t, t, 0), -10);
+}
+
+TEST_F(ApduTransport, MagReadWorkModeTimeOutIsClampedNotWrapped) {
+    char t[512];
     Reply("9000");
     Reply("9000 9000");
     for (int i = 0; i < 40; ++i) {  // the terminal answers each poll: nothing swiped yet
