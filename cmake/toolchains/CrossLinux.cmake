@@ -5,7 +5,10 @@
 # only, and qemu-user to run the target's programs (tests, build-time tools).
 # A target whose libraries cannot be installed beside the host's (their
 # multiarch versions differ) takes them from VEXO_CROSS_ROOT, a folder of the
-# target's packages unpacked with dpkg -x (scripts/install-cross).
+# target's packages unpacked with dpkg -x (scripts/install-cross). A target
+# whose multiarch libraries lack only a few that conflict with the host's
+# takes those from VEXO_CROSS_EXTRA_ROOT, unpacked the same way, beside the
+# multiarch folders.
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_C_COMPILER ${VEXO_CROSS_PREFIX}-gcc)
 set(CMAKE_CXX_COMPILER ${VEXO_CROSS_PREFIX}-g++)
@@ -25,7 +28,7 @@ if(VEXO_CROSS_ROOT AND NOT EXISTS ${VEXO_CROSS_ROOT}/usr/lib/${VEXO_CROSS_TRIPLE
                       "scripts/install-cross unpacks them there")
 endif()
 # The checks' projects (try_compile) read this file again: they keep the root.
-list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES VEXO_CROSS_ROOT)
+list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES VEXO_CROSS_ROOT VEXO_CROSS_EXTRA_ROOT)
 if(VEXO_CROSS_ROOT)
   set(_vexo_root_libs ${VEXO_CROSS_ROOT}/usr/lib/${VEXO_CROSS_TRIPLET})
   list(APPEND CMAKE_FIND_ROOT_PATH ${VEXO_CROSS_ROOT})
@@ -44,6 +47,25 @@ else()
   # multiarch (it names the target's run-time library).
   set(ENV{PKG_CONFIG_LIBDIR}
       /usr/lib/${VEXO_CROSS_TRIPLET}/pkgconfig:/usr/share/pkgconfig:${CMAKE_CURRENT_LIST_DIR}/../cross/pkgconfig)
+endif()
+
+# The extra root's libraries are found by find_library and the OpenCV package
+# below; the linker reads the libraries under them from its lib folders (some
+# packages that are not multiarch keep theirs in usr/lib). Without the folder
+# what needs its libraries fails to configure, saying where they come from.
+set(_vexo_extra_libs "")
+if(VEXO_CROSS_EXTRA_ROOT AND EXISTS ${VEXO_CROSS_EXTRA_ROOT}/usr/lib/${VEXO_CROSS_TRIPLET})
+  set(_vexo_extra_libs ${VEXO_CROSS_EXTRA_ROOT}/usr/lib/${VEXO_CROSS_TRIPLET} ${VEXO_CROSS_EXTRA_ROOT}/usr/lib)
+  list(APPEND CMAKE_FIND_ROOT_PATH ${VEXO_CROSS_EXTRA_ROOT})
+  string(JOIN ":" _vexo_extra_flag "-Wl,-rpath-link" ${_vexo_extra_libs})
+  string(REPLACE "-rpath-link:" "-rpath-link," _vexo_extra_flag "${_vexo_extra_flag}")
+  # Once, though CMake reads this file more than once in a scope.
+  foreach(_vexo_kind EXE SHARED MODULE)
+    string(FIND "${CMAKE_${_vexo_kind}_LINKER_FLAGS_INIT}" "${_vexo_extra_flag}" _vexo_at)
+    if(_vexo_at EQUAL -1)
+      string(APPEND CMAKE_${_vexo_kind}_LINKER_FLAGS_INIT " ${_vexo_extra_flag}")
+    endif()
+  endforeach()
 endif()
 
 # Debian's OpenCV keeps its CMake package files in libopencv-dev, which is not
@@ -74,7 +96,9 @@ else()
   else()
     set(CMAKE_CROSSCOMPILING_EMULATOR ${VEXO_QEMU} -L /usr/${VEXO_CROSS_PREFIX})
   endif()
-  if(_vexo_root_libs)
-    list(APPEND CMAKE_CROSSCOMPILING_EMULATOR -E LD_LIBRARY_PATH=${_vexo_root_libs})
+  set(_vexo_run_libs ${_vexo_root_libs} ${_vexo_extra_libs})
+  if(_vexo_run_libs)
+    string(JOIN ":" _vexo_run_libs ${_vexo_run_libs})
+    list(APPEND CMAKE_CROSSCOMPILING_EMULATOR -E LD_LIBRARY_PATH=${_vexo_run_libs})
   endif()
 endif()

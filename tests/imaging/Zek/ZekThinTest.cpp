@@ -16,11 +16,13 @@ namespace {
 
 using namespace imva;
 
+#ifdef VEXO_HAVE_XIMGPROC
 int Objects(const std::vector<uint8_t>& img) {
     int n = 0;
     for (uint8_t v : img) n += v == 0;
     return n;
 }
+#endif
 
 TEST(ZekThin, ThreePixelBarBecomesOneLineAndALonePixelStays) {
     const int w = 12, h = 7;
