@@ -4,8 +4,15 @@
 # OpenCV_FOUND, OpenCV_LIBS and OpenCV_INCLUDE_DIRS, and one imported target
 # opencv_<module> per module found; a module asked for in OPTIONAL_COMPONENTS
 # that the target lacks is left out without failing.
-set(_vexo_cv_lib /usr/lib/${CMAKE_LIBRARY_ARCHITECTURE})
-set(OpenCV_INCLUDE_DIRS /usr/include/${CMAKE_LIBRARY_ARCHITECTURE}/opencv4 /usr/include/opencv4)
+# A target whose packages are unpacked into a folder of their own
+# (VEXO_CROSS_ROOT) has its modules there.
+set(_vexo_cv_root "")
+if(VEXO_CROSS_ROOT)
+  set(_vexo_cv_root ${VEXO_CROSS_ROOT})
+endif()
+set(_vexo_cv_lib ${_vexo_cv_root}/usr/lib/${CMAKE_LIBRARY_ARCHITECTURE})
+set(OpenCV_INCLUDE_DIRS ${_vexo_cv_root}/usr/include/${CMAKE_LIBRARY_ARCHITECTURE}/opencv4
+    ${_vexo_cv_root}/usr/include/opencv4)
 set(OpenCV_LIBS)
 set(OpenCV_FOUND TRUE)
 foreach(_vexo_cv_module IN LISTS OpenCV_FIND_COMPONENTS)
