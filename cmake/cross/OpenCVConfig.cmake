@@ -3,18 +3,25 @@
 # Sets what find_package(OpenCV COMPONENTS ...) sets for this project:
 # OpenCV_FOUND, OpenCV_LIBS and OpenCV_INCLUDE_DIRS, and one imported target
 # opencv_<module> per module found; a module asked for in OPTIONAL_COMPONENTS
-# that the target lacks is left out without failing. A module whose package
-# multiarch cannot install beside the host's is the run-time library of that
-# package unpacked into VEXO_CROSS_EXTRA_ROOT (scripts/install-cross), of the
-# version the multiarch modules have (the headers are the host's: OpenCV's
-# module headers are the same on every architecture).
-set(_vexo_cv_lib /usr/lib/${CMAKE_LIBRARY_ARCHITECTURE})
+# that the target lacks is left out without failing.
+# A target whose packages are unpacked into a folder of their own
+# (VEXO_CROSS_ROOT) has its modules there. A module whose package multiarch
+# cannot install beside the host's is the run-time library of that package
+# unpacked into VEXO_CROSS_EXTRA_ROOT (scripts/install-cross), of the version
+# the multiarch modules have (the headers are the host's: OpenCV's module
+# headers are the same on every architecture).
+set(_vexo_cv_root "")
+if(VEXO_CROSS_ROOT)
+  set(_vexo_cv_root ${VEXO_CROSS_ROOT})
+endif()
+set(_vexo_cv_lib ${_vexo_cv_root}/usr/lib/${CMAKE_LIBRARY_ARCHITECTURE})
 set(_vexo_cv_soname "")
 if(IS_SYMLINK ${_vexo_cv_lib}/libopencv_core.so)
   file(READ_SYMLINK ${_vexo_cv_lib}/libopencv_core.so _vexo_cv_soname)
   string(REGEX REPLACE "^libopencv_core" "" _vexo_cv_soname "${_vexo_cv_soname}")
 endif()
-set(OpenCV_INCLUDE_DIRS /usr/include/${CMAKE_LIBRARY_ARCHITECTURE}/opencv4 /usr/include/opencv4)
+set(OpenCV_INCLUDE_DIRS ${_vexo_cv_root}/usr/include/${CMAKE_LIBRARY_ARCHITECTURE}/opencv4
+    ${_vexo_cv_root}/usr/include/opencv4)
 set(OpenCV_LIBS)
 set(OpenCV_FOUND TRUE)
 foreach(_vexo_cv_module IN LISTS OpenCV_FIND_COMPONENTS)

@@ -101,4 +101,8 @@ else()
     string(JOIN ":" _vexo_run_libs ${_vexo_run_libs})
     list(APPEND CMAKE_CROSSCOMPILING_EMULATOR -E LD_LIBRARY_PATH=${_vexo_run_libs})
   endif()
+  # iconv's converters for the toolchain's C library, which has none.
+  if(_vexo_root_libs AND EXISTS ${_vexo_root_libs}/gconv)
+    list(APPEND CMAKE_CROSSCOMPILING_EMULATOR -E GCONV_PATH=${_vexo_root_libs}/gconv)
+  endif()
 endif()

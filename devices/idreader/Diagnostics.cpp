@@ -66,40 +66,55 @@ FQX_EXPORT void exception_raise(const struct Exception* e, const char* file, int
 
 namespace {
 
-const char* const kSignalTexts[32] = {
-    nullptr,
-    " Hangup (POSIX).  \r",
-    " Interrupt (ANSI).  \r",
-    " Quit (POSIX).  \r",
-    " Illegal instruction (ANSI).  \r",
-    " Trace trap (POSIX).  \r",
-    " Abort (ANSI).  \r",
-    " BUS error (4.2 BSD).  \r",
-    " Floating-point exception (ANSI).  \r",
-    " Kill, unblockable (POSIX).  \r",
-    " User-defined signal if( signo == (POSIX).  \r",
-    " Segmentation violation (ANSI).  \r",
-    " User-defined signal 2 (POSIX).  \r",
-    " Broken pipe (POSIX).  \r",
-    " Alarm clock (POSIX).  \r",
-    " Termination (ANSI).  \r",
-    " Stack fault.  \r",
-    " Same as SIGCHLD (System V).  \r",
-    " Continue (POSIX).  \r",
-    " Stop, unblockable (POSIX).  \r",
-    " Keyboard stop (POSIX).  \r",
-    " Background read from tty (POSIX).  \r",
-    " Background write to tty (POSIX).  \r",
-    " Urgent condition on socket (4.2 BSD).  \r",
-    " CPU limit exceeded (4.2 BSD).  \r",
-    " File size limit exceeded (4.2 BSD).  \r",
-    " Virtual alarm clock (4.2 BSD).  \r",
-    " Profiling alarm clock (4.2 BSD).  \r",
-    " Window size change (4.3 BSD, Sun).  \r",
-    " Pollable event occurred (System V).  \r",
-    " Power failure restart (System V).  \r",
-    " Bad system call.  \r",
+/* The texts by signal, in the order of the signals' numbers on most Linux
+ * targets (x86, ARM); MIPS numbers several signals otherwise, so each text
+ * is tied to its signal's name, not to a number. */
+struct SignalText {
+    int signo;
+    const char* text;
 };
+
+const SignalText kSignalTexts[] = {
+    {SIGHUP, " Hangup (POSIX).  \r"},
+    {SIGINT, " Interrupt (ANSI).  \r"},
+    {SIGQUIT, " Quit (POSIX).  \r"},
+    {SIGILL, " Illegal instruction (ANSI).  \r"},
+    {SIGTRAP, " Trace trap (POSIX).  \r"},
+    {SIGABRT, " Abort (ANSI).  \r"},
+    {SIGBUS, " BUS error (4.2 BSD).  \r"},
+    {SIGFPE, " Floating-point exception (ANSI).  \r"},
+    {SIGKILL, " Kill, unblockable (POSIX).  \r"},
+    {SIGUSR1, " User-defined signal if( signo == (POSIX).  \r"},
+    {SIGSEGV, " Segmentation violation (ANSI).  \r"},
+    {SIGUSR2, " User-defined signal 2 (POSIX).  \r"},
+    {SIGPIPE, " Broken pipe (POSIX).  \r"},
+    {SIGALRM, " Alarm clock (POSIX).  \r"},
+    {SIGTERM, " Termination (ANSI).  \r"},
+#ifdef SIGSTKFLT
+    {SIGSTKFLT, " Stack fault.  \r"},
+#endif
+    {SIGCHLD, " Same as SIGCHLD (System V).  \r"},
+    {SIGCONT, " Continue (POSIX).  \r"},
+    {SIGSTOP, " Stop, unblockable (POSIX).  \r"},
+    {SIGTSTP, " Keyboard stop (POSIX).  \r"},
+    {SIGTTIN, " Background read from tty (POSIX).  \r"},
+    {SIGTTOU, " Background write to tty (POSIX).  \r"},
+    {SIGURG, " Urgent condition on socket (4.2 BSD).  \r"},
+    {SIGXCPU, " CPU limit exceeded (4.2 BSD).  \r"},
+    {SIGXFSZ, " File size limit exceeded (4.2 BSD).  \r"},
+    {SIGVTALRM, " Virtual alarm clock (4.2 BSD).  \r"},
+    {SIGPROF, " Profiling alarm clock (4.2 BSD).  \r"},
+    {SIGWINCH, " Window size change (4.3 BSD, Sun).  \r"},
+    {SIGPOLL, " Pollable event occurred (System V).  \r"},
+    {SIGPWR, " Power failure restart (System V).  \r"},
+    {SIGSYS, " Bad system call.  \r"},
+};
+
+const char* SignalTextOf(int signo) {
+    for (const SignalText& entry : kSignalTexts)
+        if (entry.signo == signo) return entry.text;
+    return nullptr;
+}
 
 }  // namespace
 
@@ -107,8 +122,7 @@ const char* const kSignalTexts[32] = {
  * a handler may call, and resumes at the top frame with the signal number.
  * With no frame to resume, the signal takes its default action. */
 FQX_EXPORT void handle_proc_sig(int signo) {
-    if (signo > 0 && signo < 32) {
-        const char* text = kSignalTexts[signo];
+    if (const char* text = SignalTextOf(signo)) {
         (void)!write(STDOUT_FILENO, text, std::strlen(text));
         (void)!write(STDOUT_FILENO, "\n", 1);
     }

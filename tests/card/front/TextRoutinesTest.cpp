@@ -117,11 +117,14 @@ TEST_F(Settings, AMissingFileLeavesTheOutputAndIntegersReadAsAtoi) {
     EXPECT_STREQ(small, "012");
 }
 
-/* glibc's iconv as the oracle of each conversion. */
+/* glibc's iconv as the oracle of each conversion: the host's program with
+ * the host's converters (an emulated cross build points GCONV_PATH at the
+ * target's). */
 std::string Iconv(const std::string& text, const char* from, const char* to) {
     vexo_test::TempDir d;
     vexo_test::WriteFile(d.file("in"), text);
-    return vexo_test::RunCommand("iconv -f " + std::string(from) + " -t " + to + " " + d.file("in"));
+    return vexo_test::RunCommand("env -u GCONV_PATH iconv -f " + std::string(from) + " -t " + to + " " +
+                                 d.file("in"));
 }
 
 TEST(Conversions, AgreeWithIconvAndFailOnBadInput) {

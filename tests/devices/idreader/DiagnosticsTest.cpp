@@ -286,9 +286,14 @@ TEST(FqxDiagnostics, SignalHandlerResumesWithTheSignalNumber) {
     EXPECT_EQ(value, SIGUSR2);
     EXPECT_EQ(printed, " User-defined signal 2 (POSIX).  \r\n");
     EXPECT_EQ(Exception_stack, nullptr);
-    /* Called directly: 6 has its text, 32 none. */
+    /* Called directly: 6 has its text, 32 none. Each text belongs to its
+     * signal, whose number MIPS gives otherwise (SIGUSR1 is 10 on x86 and
+     * ARM, 16 on MIPS, where 10 is SIGBUS and 17 is SIGUSR2). */
     EXPECT_EQ(DirectSignal(6), " Abort (ANSI).  \r\n");
-    EXPECT_EQ(DirectSignal(10), " User-defined signal if( signo == (POSIX).  \r\n");
+    EXPECT_EQ(DirectSignal(SIGUSR1), " User-defined signal if( signo == (POSIX).  \r\n");
+    EXPECT_EQ(DirectSignal(SIGBUS), " BUS error (4.2 BSD).  \r\n");
+    EXPECT_EQ(DirectSignal(SIGCHLD), " Same as SIGCHLD (System V).  \r\n");
+    EXPECT_EQ(DirectSignal(SIGSYS), " Bad system call.  \r\n");
     EXPECT_EQ(DirectSignal(32), "");
 }
 
