@@ -56,7 +56,11 @@ struct CdcCropLR {
     int inside, outside, shortRun, flatRun, runSum, largeStep, deepDrop;
 };
 int cdcCroppingLeft(const CdcCropLR& a, CDC_INFO* info, int* found, int* shadow);
-int cdcCroppingRight(const CdcCropLR& a, CDC_INFO* info, int* found, int* shadow);
+/* checkLeft: a border found within 0.8 inch of the left border counts as
+ * none; a caller that searches both sides at once leaves it off and checks
+ * with cdcCheckRightAgainstLeft once the left border is known. */
+int cdcCroppingRight(const CdcCropLR& a, CDC_INFO* info, int* found, int* shadow, bool checkLeft = true);
+void cdcCheckRightAgainstLeft(CDC_INFO* info, int* found, int* shadow);
 
 }  // namespace imva
 
