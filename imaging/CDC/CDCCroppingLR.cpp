@@ -15,9 +15,9 @@ namespace {
 constexpr const char* kSrc = "CDCCropping.c";
 
 /* A right border within 0.8 inch of the left one is no right border. */
-bool NearLeft(const CDC_INFO* info, int x, int y) {
+bool NearLeft(const CDC_INFO* info, int x, int y, int leftX, int leftY) {
     const float d8 = static_cast<float>(static_cast<int>(0.8f * info->nResolution));
-    const long dx = x - info->nBorderPos_L_X, dy = y - info->nBorderPos_L_Y;
+    const long dx = x - leftX, dy = y - leftY;
     return float(dx * dx + dy * dy) <= d8 * d8;
 }
 
@@ -153,7 +153,7 @@ int CropLR(const CdcCropLR& a, CDC_INFO* info, int* found, int* shadow, bool rig
             if (X >= W) X = W - 1;
         }
         *found = 1;
-        if (right && checkLeft && NearLeft(info, X, Y)) hit = false;
+        if (right && checkLeft && NearLeft(info, X, Y, info->nBorderPos_L_X, info->nBorderPos_L_Y)) hit = false;
     }
     if (!hit) Unfound(info, right, found, shadow);
     return status;
@@ -175,8 +175,9 @@ int cdcCroppingRight(const CdcCropLR& a, CDC_INFO* info, int* found, int* shadow
     return r;
 }
 
-void cdcCheckRightAgainstLeft(CDC_INFO* info, int* found, int* shadow) {
-    if (*found && NearLeft(info, info->nBorderPos_R_X, info->nBorderPos_R_Y)) Unfound(info, true, found, shadow);
+void cdcCheckRightAgainstLeft(CDC_INFO* info, int leftX, int leftY, int* found, int* shadow) {
+    if (*found && NearLeft(info, info->nBorderPos_R_X, info->nBorderPos_R_Y, leftX, leftY))
+        Unfound(info, true, found, shadow);
 }
 
 }  // namespace imva

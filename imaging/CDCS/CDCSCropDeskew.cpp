@@ -440,6 +440,8 @@ int cdcsCSCropDeskew(double* pdSheetTail, int nIsRearSide, int bIsDuplex, int bH
             CdcCropLR lr{mS, 0x80, modeLR, cr.a, cr.t, compLeft, 12, 0.1f, inMargin, 0.3, gapLR, 0.6, 2, span, 3, d08,
                          d08, 0, bigLR, 2 * d08, 1, d04, d04, 18, 16, 40};
             CdcCropLR rr = lr;
+            /* the left border as both searches find it */
+            const int leftX = info->nBorderPos_L_X, leftY = info->nBorderPos_L_Y;
             rr.comp = compRight;
 #pragma omp parallel sections
             {
@@ -452,10 +454,9 @@ int cdcsCSCropDeskew(double* pdSheetTail, int nIsRearSide, int bIsDuplex, int bH
                     if (cropR) rR = cdcCroppingRight(rr, info, &found[2], &shadow[2], false);
                 }
             }
-            /* The right search reads the left border: checked once both
-             * are done, so that the result does not depend on which
-             * section finished first. */
-            if (cropR && rR > 0) cdcCheckRightAgainstLeft(info, &found[2], &shadow[2]);
+            /* The right search's check against the left border reads it as
+             * it stood before the searches, whichever section ends first. */
+            if (cropR && rR > 0) cdcCheckRightAgainstLeft(info, leftX, leftY, &found[2], &shadow[2]);
         }
         if (rL <= 0) result = rL;
         if (rR <= 0) result = rR;

@@ -250,7 +250,8 @@ TEST(BottomCorner, RunEndsCutByTheImagesLastRows) {
     EXPECT_EQ(1, cut[1]);
 }
 
-/* A right border found within 0.8 inch of the left one is none: it falls
+/* A right border found within 0.8 inch of the left one as it stood before
+ * the side searches is none: it falls
  * back to the page box's right side halfway down (at 100 dpi, 80 pixels;
  * the page box's right side is column 190). */
 TEST(SideBorders, ARightBorderNearTheLeftOneIsNone) {
@@ -266,11 +267,11 @@ TEST(SideBorders, ARightBorderNearTheLeftOneIsNone) {
     for (const Case& c : cases) {
         CDC_INFO info{};
         info.nResolution = 100;
-        info.nBorderPos_L_X = 100, info.nBorderPos_L_Y = 50;
+        info.nBorderPos_L_X = 300, info.nBorderPos_L_Y = 50; /* found meanwhile: not read */
         info.nBorderPos_R_X = c.rx, info.nBorderPos_R_Y = c.ry;
         info.nDocPos_Top = 10, info.nDocPos_Bottom = 90, info.nDocPos_Right = 190;
         int found = c.found, shadow = 3;
-        cdcCheckRightAgainstLeft(&info, &found, &shadow);
+        cdcCheckRightAgainstLeft(&info, 100, 50, &found, &shadow);
         EXPECT_EQ(c.keptX, info.nBorderPos_R_X) << c.rx;
         const bool none = c.found && c.keptX != c.rx;
         EXPECT_EQ(none ? 0 : c.found, found) << c.rx;
