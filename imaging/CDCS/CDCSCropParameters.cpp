@@ -203,8 +203,9 @@ int cdcsSetCSParameters(int nIsRearSide, int IsCarrierSheet, int IsCSInvert, int
         if (!info->nCropFailed[k]) cdcFindBottomCorner(info, a, &request, nImageWidth, nImageHeight);
         /* A bottom-corner walk cut by the strip's end asks for the lines down
          * to where the corner may lie, so that the output step can work the
-         * crop out again on the strip with them. */
-        if (IsCarrierSheet && !info->nCropFailed[k] && cs->nCornerCutRow > 0) {
+         * crop out again on the strip with them (a merged side is captured
+         * here and read without them). */
+        if (IsCarrierSheet && !nIsMergeMode && !info->nCropFailed[k] && cs->nCornerCutRow > 0) {
             const int rows = int(std::ceil(double(cs->nCornerCutRow - info->nTopExRows) * info->fScaleY));
             request = std::max(request, rows - nImageHeight);
         }
