@@ -7,7 +7,7 @@ namespace imva {
 static const char* const kSrc = "CDCCropping";
 
 int cdcDetectBottomCorner(uint8_t mask, CDC_INFO* info, int found[4], const uint8_t* edge, int width, int height,
-                          int step, double k, int shiftBits, int halfHeight, int run) {
+                          int step, double k, int shiftBits, int halfHeight, int run, int cut[2]) {
     IMVA_LOG(kCdcL5, kSrc, "In\n");
     const uint32_t bytes = uint32_t(width > 0 ? width : 1) * 4u;
     int* shift = static_cast<int*>(cdcAllocateMemoryInternal(nullptr, bytes));
@@ -23,7 +23,8 @@ int cdcDetectBottomCorner(uint8_t mask, CDC_INFO* info, int found[4], const uint
 
     bool haveLeft = false, haveRight = false;
     int xL = 0, yL = 0, xR = 0, yR = 0;
-    int runLength = 0, runStart = 0, runStartRow = 0;
+    int runLength = 0, runStart = 0, runStartRow = 0, lastHit = 0, endRow = 0;
+    bool endsInside = false; /* the right end is a column without a hit */
     for (int x = 0; x < width; ++x) {
         const int line = by + shift[x];
         int hit = -1;
@@ -49,11 +50,15 @@ int cdcDetectBottomCorner(uint8_t mask, CDC_INFO* info, int found[4], const uint
                 haveRight = true;
                 xR = x;
                 yR = hit;
+                endsInside = false;
             }
+            lastHit = hit;
         } else {
             if (runLength > run) {
                 xR = x;
                 yR = line;
+                endRow = lastHit;
+                endsInside = true;
             }
             runLength = 0;
         }
@@ -69,6 +74,14 @@ int cdcDetectBottomCorner(uint8_t mask, CDC_INFO* info, int found[4], const uint
             info->nBorderPos_R_X = xR - static_cast<int>((info->nBorderPos_R_Y - yR) * k + 0.5);
             found[2] = 1;
         }
+    }
+    if (cut) {
+        /* A run's end is cut where the border, followed one column further
+         * at its slope, reaches the image's last two rows or lies below
+         * them: a border there is not marked reliably (the edge operators
+         * leave the last row unmarked). */
+        cut[0] = haveLeft && xL > 0 && static_cast<int>(yL - k + 0.5) >= height - 2;
+        cut[1] = haveRight && endsInside && static_cast<int>(endRow + k + 0.5) >= height - 2;
     }
     IMVA_LOG(kCdcL9, kSrc, "In: Free memory-pnPosShiftB=%p\n", static_cast<void*>(shift));
     FreeMemoryInternal(shift);

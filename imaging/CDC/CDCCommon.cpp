@@ -209,6 +209,54 @@ int cdcGetRGBChannelSequence(int channels, int sequence, int positions[4]) {
     return kCdcOk;
 }
 
+void cdcSaveState(int set, CdcSavedState* saved) {
+    const RecordSet& r = g_sets[Side(set)];
+    *saved = CdcSavedState{Side(set), g_set, r.bg, r.in, r.info, r.doc, r.out, g_pageMode, g_switchBgMode,
+                           g_outWidth, g_outHeight, {g_keepState[0], g_keepState[1]}, g_pageBgFound,
+                           g_pageBgLevel, g_fixedCb, g_fixedCr, g_cardFlag, g_cardValue};
+}
+
+void cdcRestoreState(const CdcSavedState& saved) {
+    RecordSet& r = g_sets[saved.set];
+    CDC_BACKGROUND_INFO bg = saved.bg;
+    CDC_INPUT_INFO in = saved.in;
+    CDC_INFO info = saved.info;
+    CDC_OUTPUT_INFO out = saved.out;
+    for (int s = 0; s < 2; ++s) {
+        bg.pBgPixelComp[s] = r.bg.pBgPixelComp[s], bg.nBgWidth[s] = r.bg.nBgWidth[s];
+        bg.pBgLine[s] = r.bg.pBgLine[s], bg.pBgLineCopy[s] = r.bg.pBgLineCopy[s];
+        in.pTopImageNext[s] = r.in.pTopImageNext[s], in.pTopIRImageNext[s] = r.in.pTopIRImageNext[s];
+        in.nTopImageNextRows[s] = r.in.nTopImageNextRows[s];
+        in.pTopExImage[s] = r.in.pTopExImage[s], in.pTopExIRImage[s] = r.in.pTopExIRImage[s];
+        in.nTopExImageRows[s] = r.in.nTopExImageRows[s];
+        in.pTopExImageNext[s] = r.in.pTopExImageNext[s], in.pTopExIRImageNext[s] = r.in.pTopExIRImageNext[s];
+        in.nTopExImageNextRows[s] = r.in.nTopExImageNextRows[s];
+    }
+    in.pCalLLOI = r.in.pCalLLOI, in.pCalRows = r.in.pCalRows, in.pCalCols = r.in.pCalCols;
+    in.nCalRowsBefore = r.in.nCalRowsBefore, in.nCalRowsAfter = r.in.nCalRowsAfter;
+    in.pPOI = r.in.pPOI, in.pPOIColFlags = r.in.pPOIColFlags, in.pPOIColMap = r.in.pPOIColMap;
+    in.nPOIWidth = r.in.nPOIWidth;
+    /* the sample grid with its geometry */
+    info.pnSmpLineBg = r.info.pnSmpLineBg, info.pnSmpLineComBg = r.info.pnSmpLineComBg;
+    info.pSmpImageOrg = r.info.pSmpImageOrg, info.pSmpImageLum = r.info.pSmpImageLum;
+    info.pEdge = r.info.pEdge, info.pEdgeOrigin = r.info.pEdgeOrigin, info.pIREdgeOrigin = r.info.pIREdgeOrigin;
+    info.pROI = r.info.pROI, info.pROIOrigin = r.info.pROIOrigin, info.nROIStep = r.info.nROIStep;
+    info.nWidth = r.info.nWidth, info.nHeight = r.info.nHeight;
+    info.nMarginL = r.info.nMarginL, info.nMarginR = r.info.nMarginR;
+    info.nHeightEx = r.info.nHeightEx, info.SmpHeightExtra = r.info.SmpHeightExtra;
+    info.nSmpStep = r.info.nSmpStep, info.nEdgeStep = r.info.nEdgeStep;
+    info.nEdgeOriginOffset = r.info.nEdgeOriginOffset, info.nEdgeSize = r.info.nEdgeSize;
+    out.pbyOutMaskROI = r.out.pbyOutMaskROI, out.nOutMaskROIStep = r.out.nOutMaskROIStep;
+    r.bg = bg, r.in = in, r.info = info, r.doc = saved.doc, r.out = out;
+    g_set = saved.current;
+    g_pageMode = saved.pageMode, g_switchBgMode = saved.switchBgMode;
+    g_outWidth = saved.outWidth, g_outHeight = saved.outHeight;
+    g_keepState[0] = saved.keepState[0], g_keepState[1] = saved.keepState[1];
+    g_pageBgFound = saved.pageBgFound, g_pageBgLevel = saved.pageBgLevel;
+    g_fixedCb = saved.fixedCb, g_fixedCr = saved.fixedCr;
+    g_cardFlag = saved.cardFlag, g_cardValue = saved.cardValue;
+}
+
 int ImvaResetCDC() {
     IMVA_LOG(kCdcL3, kSrc, "In\n");
     RecordSet& r = g_sets[g_set];

@@ -69,6 +69,26 @@ void cdcFree(T*& block) {
     }
 }
 int cdcGetRGBChannelSequence(int channels, int sequence, int positions[4]);
+/* The engine's state as an input step found it: one record set and the
+ * module's modes and page values, so that the step can be run again from
+ * where it began. */
+struct CdcSavedState {
+    int set, current;
+    CDC_BACKGROUND_INFO bg;
+    CDC_INPUT_INFO in;
+    CDC_INFO info;
+    CDC_DOC_INFO doc;
+    CDC_OUTPUT_INFO out;
+    int pageMode, switchBgMode;
+    long outWidth, outHeight;
+    int keepState[2];
+    int pageBgFound, pageBgLevel, fixedCb, fixedCr, cardFlag, cardValue;
+};
+void cdcSaveState(int set, CdcSavedState* saved);
+/* Puts the saved values back, keeping the blocks the record set holds now
+ * with their sizes: a step run again from its page start frees and rebuilds
+ * those of its side and leaves the other side's as they are. */
+void cdcRestoreState(const CdcSavedState& saved);
 int ImvaResetCDC();
 void cdcResetCDC();
 /* Resets one side of record set 0 and clears its keep-state flag, leaving the

@@ -56,7 +56,11 @@ struct CdcCropLR {
     int inside, outside, shortRun, flatRun, runSum, largeStep, deepDrop;
 };
 int cdcCroppingLeft(const CdcCropLR& a, CDC_INFO* info, int* found, int* shadow);
-int cdcCroppingRight(const CdcCropLR& a, CDC_INFO* info, int* found, int* shadow);
+/* checkLeft: a border found within 0.8 inch of the left border counts as
+ * none; a caller that searches both sides at once leaves it off and checks
+ * with cdcCheckRightAgainstLeft against the left border as it stood. */
+int cdcCroppingRight(const CdcCropLR& a, CDC_INFO* info, int* found, int* shadow, bool checkLeft = true);
+void cdcCheckRightAgainstLeft(CDC_INFO* info, int leftX, int leftY, int* found, int* shadow);
 
 }  // namespace imva
 

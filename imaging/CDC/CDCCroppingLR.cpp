@@ -14,7 +14,22 @@ namespace {
 
 constexpr const char* kSrc = "CDCCropping.c";
 
-int CropLR(const CdcCropLR& a, CDC_INFO* info, int* found, int* shadow, bool right) {
+/* A right border within 0.8 inch of the left one is no right border. */
+bool NearLeft(const CDC_INFO* info, int x, int y, int leftX, int leftY) {
+    const float d8 = static_cast<float>(static_cast<int>(0.8f * info->nResolution));
+    const long dx = x - leftX, dy = y - leftY;
+    return float(dx * dx + dy * dy) <= d8 * d8;
+}
+
+/* The side without a border: the page box's side, halfway down. */
+void Unfound(CDC_INFO* info, bool right, int* found, int* shadow) {
+    *found = 0;
+    *shadow = 0;
+    (right ? info->nBorderPos_R_X : info->nBorderPos_L_X) = right ? info->nDocPos_Right : info->nDocPos_Left;
+    (right ? info->nBorderPos_R_Y : info->nBorderPos_L_Y) = (info->nDocPos_Top + info->nDocPos_Bottom) / 2;
+}
+
+int CropLR(const CdcCropLR& a, CDC_INFO* info, int* found, int* shadow, bool right, bool checkLeft) {
     *found = 0;
     *shadow = 0;
     if (a.window < 1 || a.count < 1 || a.window > 64) {
@@ -138,18 +153,9 @@ int CropLR(const CdcCropLR& a, CDC_INFO* info, int* found, int* shadow, bool rig
             if (X >= W) X = W - 1;
         }
         *found = 1;
-        if (right) {
-            const float d8 = static_cast<float>(static_cast<int>(0.8f * dpi));
-            const long dx = X - info->nBorderPos_L_X, dy = Y - info->nBorderPos_L_Y;
-            if (float(dx * dx + dy * dy) <= d8 * d8) hit = false;
-        }
+        if (right && checkLeft && NearLeft(info, X, Y, info->nBorderPos_L_X, info->nBorderPos_L_Y)) hit = false;
     }
-    if (!hit) {
-        *found = 0;
-        *shadow = 0;
-        X = right ? info->nDocPos_Right : info->nDocPos_Left;
-        Y = (info->nDocPos_Top + info->nDocPos_Bottom) / 2;
-    }
+    if (!hit) Unfound(info, right, found, shadow);
     return status;
 }
 
@@ -157,16 +163,21 @@ int CropLR(const CdcCropLR& a, CDC_INFO* info, int* found, int* shadow, bool rig
 
 int cdcCroppingLeft(const CdcCropLR& a, CDC_INFO* info, int* found, int* shadow) {
     IMVA_LOG(kCdcL5, kSrc, "In\n");
-    const int r = CropLR(a, info, found, shadow, false);
+    const int r = CropLR(a, info, found, shadow, false, false);
     IMVA_LOG(kCdcL5, kSrc, "MSGOut: %d\n", r);
     return r;
 }
 
-int cdcCroppingRight(const CdcCropLR& a, CDC_INFO* info, int* found, int* shadow) {
+int cdcCroppingRight(const CdcCropLR& a, CDC_INFO* info, int* found, int* shadow, bool checkLeft) {
     IMVA_LOG(kCdcL5, kSrc, "In\n");
-    const int r = CropLR(a, info, found, shadow, true);
+    const int r = CropLR(a, info, found, shadow, true, checkLeft);
     IMVA_LOG(kCdcL5, kSrc, "MSGOut: %d\n", r);
     return r;
+}
+
+void cdcCheckRightAgainstLeft(CDC_INFO* info, int leftX, int leftY, int* found, int* shadow) {
+    if (*found && NearLeft(info, info->nBorderPos_R_X, info->nBorderPos_R_Y, leftX, leftY))
+        Unfound(info, true, found, shadow);
 }
 
 }  // namespace imva

@@ -108,6 +108,7 @@ int cdcsCSCropDeskew(double* pdSheetTail, int nIsRearSide, int bIsDuplex, int bH
     if (pdSheetTail) *pdSheetTail = 0;
     const double inMargin = cdcGetInputInfo()->dEOPGap;
     Saved saved = Save(info);
+    cs->nCornerCutRow = 0;
     const int type = IsCarrierSheet;
     const bool getBg = bg->nDoGetBackground[k] != 0;
     const int bgVal = bg->backgroundVal[k], lumDiff = bg->backgroundLumDiff[k];
@@ -439,6 +440,8 @@ int cdcsCSCropDeskew(double* pdSheetTail, int nIsRearSide, int bIsDuplex, int bH
             CdcCropLR lr{mS, 0x80, modeLR, cr.a, cr.t, compLeft, 12, 0.1f, inMargin, 0.3, gapLR, 0.6, 2, span, 3, d08,
                          d08, 0, bigLR, 2 * d08, 1, d04, d04, 18, 16, 40};
             CdcCropLR rr = lr;
+            /* the left border as both searches find it */
+            const int leftX = info->nBorderPos_L_X, leftY = info->nBorderPos_L_Y;
             rr.comp = compRight;
 #pragma omp parallel sections
             {
@@ -448,9 +451,12 @@ int cdcsCSCropDeskew(double* pdSheetTail, int nIsRearSide, int bIsDuplex, int bH
                 }
 #pragma omp section
                 {
-                    if (cropR) rR = cdcCroppingRight(rr, info, &found[2], &shadow[2]);
+                    if (cropR) rR = cdcCroppingRight(rr, info, &found[2], &shadow[2], false);
                 }
             }
+            /* The right search's check against the left border reads it as
+             * it stood before the searches, whichever section ends first. */
+            if (cropR && rR > 0) cdcCheckRightAgainstLeft(info, leftX, leftY, &found[2], &shadow[2]);
         }
         if (rL <= 0) result = rL;
         if (rR <= 0) result = rR;
@@ -475,7 +481,18 @@ int cdcsCSCropDeskew(double* pdSheetTail, int nIsRearSide, int bIsDuplex, int bH
             const int r = cdcCroppingBottom(bt, info, found, shadow);
             if (r <= 0) result = r;
         } else {
-            result = cdcDetectBottomCorner(mTB, info, found, edge, W, H, es, cr.t, 12, d08, d(0.2));
+            int cut[2] = {0, 0};
+            result = cdcDetectBottomCorner(mTB, info, found, edge, W, H, es, cr.t, 12, d08, d(0.2), cut);
+            /* Cut by the strip's end, the walk may have stopped short of the
+             * lowest corner, which can lie as far out as the sheet's side:
+             * a strip holding three rows below the bottom line there lets
+             * the walk reach it. */
+            const int bx = info->nBorderPos_B_X, by = info->nBorderPos_B_Y;
+            for (int e = 0; e < 2; ++e) {
+                if (!cut[e]) continue;
+                const int row = by + int(std::ceil(((e ? sR : sL) - bx) * cr.t)) + 3;
+                cs->nCornerCutRow = std::max(cs->nCornerCutRow, row);
+            }
         }
 
         /* sides that moved only a little must lie on background outside */

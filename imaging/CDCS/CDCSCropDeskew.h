@@ -28,6 +28,10 @@ struct CDCS_CROP_STATE {
     int nFrontBorderPos[8]; /* T_X, L_X, R_X, B_X, T_Y, L_Y, R_Y, B_Y */
     int nFrontRequestHeight;
     double dFrontBottomRest;
+    /* the last crop's bottom-corner walk ran out of the strip's rows: the
+     * sample row (0 when it did not) of the bottom line at the farther sheet
+     * side it was cut toward, which a strip must reach to see that corner */
+    int nCornerCutRow;
 };
 
 /* The selected record set's carrier-sheet values; never null. */

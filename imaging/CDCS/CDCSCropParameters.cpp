@@ -1,6 +1,7 @@
 /* The carrier-sheet crop box made ready for the engine's output step: dark
  * border cut, size checks and extensions on the sample grid, conversion to
  * image pixels and the lines still needed below the strip. */
+#include <algorithm>
 #include <cmath>
 
 #include "CDCCommon.h"
@@ -200,6 +201,14 @@ int cdcsSetCSParameters(int nIsRearSide, int IsCarrierSheet, int IsCSInvert, int
         }
         ToImage(info);
         if (!info->nCropFailed[k]) cdcFindBottomCorner(info, a, &request, nImageWidth, nImageHeight);
+        /* A bottom-corner walk cut by the strip's end asks for the lines down
+         * to where the corner may lie, so that the output step can work the
+         * crop out again on the strip with them (a merged side is captured
+         * here and read without them). */
+        if (IsCarrierSheet && !nIsMergeMode && !info->nCropFailed[k] && cs->nCornerCutRow > 0) {
+            const int rows = int(std::ceil(double(cs->nCornerCutRow - info->nTopExRows) * info->fScaleY));
+            request = std::max(request, rows - nImageHeight);
+        }
     }
 
     if (pnRequestHeight) *pnRequestHeight = request;

@@ -6,6 +6,7 @@
 #include "CDCCommon.h"
 #include "CDCCropDeskewCont.h"
 #include "CDCSMergeTwoSides.h"
+#include "CDCSStepReplay.h"
 #include "ImvaDebug.h"
 #include "ImvaFrame.h"
 #include "ImvaIni.h"
@@ -25,6 +26,21 @@ constexpr uint32_t kLog = 0x80000001u;
 /* Process-wide state of the interface (one caller at a time: the busy flag). */
 long g_imageNum = 1;
 bool g_sheetTypeSet = false;
+
+/* The last carrier-sheet input step, kept while its bottom-corner walk ran
+ * out of the strip: the output step then works the geometry out again on
+ * the strip joined with the lines it is given, as an input step on that
+ * longer strip would, before it reads the document. */
+struct CarrierSheetReplay {
+    bool armed = false;
+    int side = 0;
+    bool resetSettings = false;
+    uint32_t lines = 0, pixels = 0;
+    long step = 0;
+    M2sCarrierSheetParams params{};
+    M2sSavedState state{};
+};
+CarrierSheetReplay g_replay;
 
 /* Takes the engine's busy flag for a scope. */
 struct Busy {
@@ -82,6 +98,48 @@ void ResetAfterFailure(int side, bool carrierSheet) {
     }
 }
 
+/* The output step of an armed carrier-sheet replay: the strip and the given
+ * lines joined into one image, the input step run again on it from the
+ * state it began with, and the document read from the joined image. */
+long ReadJoined(const CdcReadParams& q, const uint8_t* strip, const uint8_t* below, uint8_t** pDes, bool fixed,
+                NIDATA* pNi, long* type, long* width, long* height, long* status) {
+    const size_t row = (size_t(q.lSrcBitsPerPixel) * size_t(q.lSrcWidth) + 7) / 8;
+    const long lines = q.lSrcHeight + q.lSrcHeightReq;
+    auto* joined = static_cast<uint8_t*>(cdcAllocateMemoryInternal(nullptr, uint64_t(row) * uint64_t(lines)));
+    if (!joined) {
+        IMVA_LOG(kLog, kSrc, "Error!! - Memory allocated. AllocatedSize=%llu\n",
+                 static_cast<unsigned long long>(row * size_t(lines)));
+        return Fail(status, -1012, -4001);
+    }
+    for (long i = 0; i < lines; ++i) {
+        const uint8_t* from = i < q.lSrcHeight ? strip + size_t(i) * size_t(q.lSrcBytesPerLine)
+                                               : below + size_t(i - q.lSrcHeight) * size_t(q.lSrcBytesPerLine);
+        memcpy(joined + size_t(i) * row, from, row);
+    }
+    M2sCarrierSheetParams cs = g_replay.params;
+    cs.cdc.lSrcHeight = lines;
+    cs.cdc.lSrcBytesPerLine = long(row);
+    m2sRestoreState(g_replay.state, g_replay.side);
+    CdcContResult r;
+    long msg = m2sCarrierSheet(cs, joined, &r, status);
+    if (msg < 0 || g_replay.resetSettings || *status == -1024)
+        cdcClearKeepState(g_replay.side);
+    else
+        cdcSetKeepState(g_replay.side);
+    IMVA_LOG(kLog, kSrc, "Out: again on %ld lines: pfSkewedAngle=%f, plSrcRequestLines=%ld, width=%ld, height=%ld\n",
+             lines, double(r.angle), r.requestLines, r.dstWidth, r.dstHeight);
+    if (msg >= 0 && *status == 0) {
+        if (!fixed) pNi->OutImage.ImageWidth = uint32_t(r.dstWidth), pNi->OutImage.ImageHeight = uint32_t(r.dstHeight);
+        CdcReadParams joinedRead = q;
+        joinedRead.lSrcHeight = lines;
+        joinedRead.lSrcHeightReq = 0;
+        joinedRead.lSrcBytesPerLine = long(row);
+        msg = m2sCSReadImage(joinedRead, joined, nullptr, pDes, nullptr, type, width, height, status);
+    }
+    FreeMemoryInternal(joined);
+    return msg;
+}
+
 }  // namespace
 
 long INT_DeskewCropCont(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, LDOCUMENTINFO* pDocInfo, long* pStatus,
@@ -91,6 +149,7 @@ long INT_DeskewCropCont(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, LDOCUM
     long status = 0, msg = 0;
     int side = -1;
     bool carrierSheet = false;
+    g_replay.armed = false;
     do {
         if (pNi && (msg = ImvaProbeInput(pSrc, pNi, 0, &status)) < 0) break;
         IMVA_LOG(kLog, kSrc, "In: pSrc=%p, pDes=%p, pNi=%p, pDocInfo=%p, plSrcRequestLines=%p\n",
@@ -159,6 +218,8 @@ long INT_DeskewCropCont(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, LDOCUM
         CdcContResult r;
         if (carrierSheet) {
             const M2sCarrierSheetParams cs = CarrierSheetInputs(p, pNi, set, side, angle);
+            g_replay.params = cs;
+            m2sSaveState(&g_replay.state);
             msg = m2sCarrierSheet(cs, StripStart(pSrc, pNi), &r, &status);
         } else {
             msg = cdcCropDeskewCont(p, StripStart(pSrc, pNi), &r, &status);
@@ -174,6 +235,15 @@ long INT_DeskewCropCont(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, LDOCUM
             pDocInfo->wBadPixelsCount = uint16_t(r.badPixels > 0 ? r.badPixels : 0);
         }
         *plRequestLines = r.requestLines;
+        if (carrierSheet && msg >= 0 && status == 0 && r.requestLines > 0 && m2sCornerCutByStrip(side)) {
+            g_replay.armed = true;
+            g_replay.side = side;
+            g_replay.resetSettings = set.resetSettings;
+            g_replay.lines = in.Line;
+            g_replay.pixels = in.Pixel;
+            g_replay.step = StepOf(pNi);
+            IMVA_LOG(kLog, kSrc, "The lowest corner may lie below the strip: the output step works it out again.\n");
+        }
         if (fixed) {
             IMVA_LOG(kLog, kSrc, "Out: Fixed Size Cropping mode.\n");
         } else {
@@ -203,6 +273,8 @@ long INT_GetDeskewCropContImage(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi
     long status = 0, msg = 0;
     int side = -1;
     bool carrierSheet = false;
+    const bool replay = g_replay.armed;
+    g_replay.armed = false;
     if (lSrcRequestLines < 0) lSrcRequestLines = 0;
     do {
         if (!pNi) {
@@ -274,6 +346,9 @@ long INT_GetDeskewCropContImage(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi
         if (merged) {
             const long bits = dstSeq == 0 ? 8 : (dstSeq == 1 || dstSeq == 3) ? 24 : 32;
             msg = m2sCSReadMergedImage(pDes, bits, dstSeq, nullptr, fixed, &width, &height, &status);
+        } else if (carrierSheet && replay && request && lSrcRequestLines >= 1 && side == g_replay.side &&
+                   in.Line == g_replay.lines && in.Pixel == g_replay.pixels && StepOf(pNi) == g_replay.step) {
+            msg = ReadJoined(q, StripStart(pSrc, pNi), request, pDes, fixed, pNi, &type, &width, &height, &status);
         } else if (carrierSheet) {
             msg = m2sCSReadImage(q, StripStart(pSrc, pNi), request, pDes, nullptr, &type, &width, &height, &status);
         } else {

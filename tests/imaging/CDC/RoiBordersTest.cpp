@@ -1,13 +1,16 @@
 /* The region-of-interest mask beyond the border lines, the flood fill
  * through edge-free paths and the shadow step; the bottom corners along the
- * bottom line; edge marking on a dark background. */
+ * bottom line; the right border's check against the left one; edge marking
+ * on a dark background. */
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "CDCBlackBackgroundEdge.h"
 #include "CDCBottomCorner.h"
 #include "CDCCommon.h"
+#include "CDCCropping.h"
 #include "CDCROIBorders.h"
 #include "ImvaMemory.h"
 
@@ -204,6 +207,77 @@ TEST(BottomCorner, RunEndsBecomeTheSideBorders) {
     SetAllocationFailure(1);
     EXPECT_EQ(-9, cdcDetectBottomCorner(0xC0, &info, found, s.edge, kW, kH, s.es, 0.0, 12, 3, 5));
     SetAllocationFailure(0);
+}
+
+/* The walk tells whether a run's end lies where the bottom border, followed
+ * one column further, reaches the image's last two rows (the corner may lie
+ * below the image) or stays above them. */
+TEST(BottomCorner, RunEndsCutByTheImagesLastRows) {
+    /* a border descending to the left, slope -0.25 through (24, 24), row
+     * floor(24 - (x - 24) / 4); the last row (29) is left unmarked, as the
+     * edge operators leave it */
+    auto row = [](int x) { return int(std::floor(24 - (x - 24) * 0.25)); };
+    struct Case {
+        int first, last; /* the marked columns */
+        int cutL, cutR;
+    } const cases[] = {
+        {10, 39, 0, 0}, /* starts on row 27: followed one column on, 27.25 */
+        {8, 39, 1, 0},  /* starts on row 28: 28.25, the last two rows */
+        {0, 39, 1, 0},  /* marked down to row 28, the border goes on below */
+        {14, 30, 0, 0}, /* ends inside the image on row 22 */
+    };
+    for (const Case& c : cases) {
+        Maps m;
+        for (int x = c.first; x <= c.last; ++x)
+            if (row(x) < kH - 1) m.E(x, row(x)) = 0x80;
+        CDC_INFO info{};
+        info.nBorderPos_B_X = info.nBorderPos_B_Y = 24;
+        info.nBorderPos_L_X = 20, info.nBorderPos_L_Y = 15;
+        info.nBorderPos_R_X = 30, info.nBorderPos_R_Y = 15;
+        int found[4] = {0, 1, 1, 0}, cut[2] = {-1, -1};
+        ASSERT_EQ(1, cdcDetectBottomCorner(0xC0, &info, found, m.edge, kW, kH, m.es, -0.25, 12, 3, 5, cut));
+        EXPECT_EQ(c.cutL, cut[0]) << c.first;
+        EXPECT_EQ(c.cutR, cut[1]) << c.first;
+    }
+    /* a border descending to the right, cut at its right end */
+    Maps m;
+    for (int x = 10; x <= 30; ++x) m.E(x, 20 + (x - 10) * 8 / 20) = 0x80;  /* row 28 at column 30 */
+    CDC_INFO info{};
+    info.nBorderPos_B_X = 10, info.nBorderPos_B_Y = 20;
+    int found[4] = {0, 1, 1, 0}, cut[2] = {-1, -1};
+    ASSERT_EQ(1, cdcDetectBottomCorner(0xC0, &info, found, m.edge, kW, kH, m.es, 0.4, 12, 3, 5, cut));
+    EXPECT_EQ(0, cut[0]);
+    EXPECT_EQ(1, cut[1]);
+}
+
+/* A right border found within 0.8 inch of the left one as it stood before
+ * the side searches is none: it falls
+ * back to the page box's right side halfway down (at 100 dpi, 80 pixels;
+ * the page box's right side is column 190). */
+TEST(SideBorders, ARightBorderNearTheLeftOneIsNone) {
+    struct Case {
+        int rx, ry, found;
+        int keptX;
+    } const cases[] = {
+        {180, 50, 1, 190},  /* 80 to the right of (100, 50): none */
+        {181, 50, 1, 181},  /* 81: kept */
+        {148, 114, 1, 190}, /* 48 and 64 away, 80 in all: none */
+        {150, 50, 0, 150},  /* nothing found: left as it is */
+    };
+    for (const Case& c : cases) {
+        CDC_INFO info{};
+        info.nResolution = 100;
+        info.nBorderPos_L_X = 300, info.nBorderPos_L_Y = 50; /* found meanwhile: not read */
+        info.nBorderPos_R_X = c.rx, info.nBorderPos_R_Y = c.ry;
+        info.nDocPos_Top = 10, info.nDocPos_Bottom = 90, info.nDocPos_Right = 190;
+        int found = c.found, shadow = 3;
+        cdcCheckRightAgainstLeft(&info, 100, 50, &found, &shadow);
+        EXPECT_EQ(c.keptX, info.nBorderPos_R_X) << c.rx;
+        const bool none = c.found && c.keptX != c.rx;
+        EXPECT_EQ(none ? 0 : c.found, found) << c.rx;
+        EXPECT_EQ(none ? 0 : 3, shadow) << c.rx;
+        EXPECT_EQ(none ? 50 : c.ry, info.nBorderPos_R_Y) << c.rx;
+    }
 }
 
 TEST(BlackBackgroundEdge, MarksWhatStandsOutOfADarkBackground) {
