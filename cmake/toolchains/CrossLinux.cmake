@@ -36,9 +36,11 @@ if(VEXO_CROSS_ROOT)
   set(CMAKE_C_STANDARD_INCLUDE_DIRECTORIES
       ${VEXO_CROSS_ROOT}/usr/include/${VEXO_CROSS_TRIPLET} ${VEXO_CROSS_ROOT}/usr/include)
   set(CMAKE_CXX_STANDARD_INCLUDE_DIRECTORIES ${CMAKE_C_STANDARD_INCLUDE_DIRECTORIES})
-  # The libraries' own dependencies (libssl's libcrypto) are found there too.
+  # The libraries' own dependencies (libssl's libcrypto) are found there too,
+  # and in usr/lib, where packages that are not multiarch keep theirs (GDAL's
+  # under OpenCV's codecs).
   foreach(_vexo_kind EXE SHARED MODULE)
-    set(CMAKE_${_vexo_kind}_LINKER_FLAGS_INIT "-Wl,-rpath-link,${_vexo_root_libs}")
+    set(CMAKE_${_vexo_kind}_LINKER_FLAGS_INIT "-Wl,-rpath-link,${_vexo_root_libs}:${VEXO_CROSS_ROOT}/usr/lib")
   endforeach()
   set(ENV{PKG_CONFIG_SYSROOT_DIR} ${VEXO_CROSS_ROOT})
   set(ENV{PKG_CONFIG_LIBDIR} ${_vexo_root_libs}/pkgconfig:${VEXO_CROSS_ROOT}/usr/share/pkgconfig)
@@ -97,6 +99,9 @@ else()
     set(CMAKE_CROSSCOMPILING_EMULATOR ${VEXO_QEMU} -L /usr/${VEXO_CROSS_PREFIX})
   endif()
   set(_vexo_run_libs ${_vexo_root_libs} ${_vexo_extra_libs})
+  if(VEXO_CROSS_ROOT)
+    list(APPEND _vexo_run_libs ${VEXO_CROSS_ROOT}/usr/lib)
+  endif()
   if(_vexo_run_libs)
     string(JOIN ":" _vexo_run_libs ${_vexo_run_libs})
     list(APPEND CMAKE_CROSSCOMPILING_EMULATOR -E LD_LIBRARY_PATH=${_vexo_run_libs})
