@@ -98,6 +98,17 @@ void ResetAfterFailure(int side, bool carrierSheet) {
     }
 }
 
+/* After an input step: the side's state is kept for its next strip unless
+ * the step failed, reset the settings or found no document (a strip without
+ * one leaves nothing to carry over: the side starts a page at its next strip
+ * instead of refusing it). */
+void UpdateKeepState(int side, long msg, bool resetSettings, long status) {
+    if (msg < 0 || resetSettings || status == -1024)
+        cdcClearKeepState(side);
+    else
+        cdcSetKeepState(side);
+}
+
 /* The output step of an armed carrier-sheet replay: the strip and the given
  * lines joined into one image, the input step run again on it from the
  * state it began with, and the document read from the joined image. */
@@ -122,10 +133,7 @@ long ReadJoined(const CdcReadParams& q, const uint8_t* strip, const uint8_t* bel
     m2sRestoreState(g_replay.state, g_replay.side);
     CdcContResult r;
     long msg = m2sCarrierSheet(cs, joined, &r, status);
-    if (msg < 0 || g_replay.resetSettings || *status == -1024)
-        cdcClearKeepState(g_replay.side);
-    else
-        cdcSetKeepState(g_replay.side);
+    UpdateKeepState(g_replay.side, msg, g_replay.resetSettings, *status);
     IMVA_LOG(kLog, kSrc, "Out: again on %ld lines: pfSkewedAngle=%f, plSrcRequestLines=%ld, width=%ld, height=%ld\n",
              lines, double(r.angle), r.requestLines, r.dstWidth, r.dstHeight);
     if (msg >= 0 && *status == 0) {
@@ -224,12 +232,7 @@ long INT_DeskewCropCont(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, LDOCUM
         } else {
             msg = cdcCropDeskewCont(p, StripStart(pSrc, pNi), &r, &status);
         }
-        /* A strip without a document leaves nothing to carry over: the side
-         * starts a page at its next strip instead of refusing it. */
-        if (msg < 0 || set.resetSettings || status == -1024)
-            cdcClearKeepState(side);
-        else
-            cdcSetKeepState(side);
+        UpdateKeepState(side, msg, set.resetSettings, status);
         if (pDocInfo) {
             pDocInfo->fSkewedAngle = -r.angle;
             pDocInfo->wBadPixelsCount = uint16_t(r.badPixels > 0 ? r.badPixels : 0);
