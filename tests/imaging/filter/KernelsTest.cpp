@@ -153,7 +153,7 @@ TEST(Convolution, ConstantPlanesAndTheOnePixelImage) {
     for (auto [radius, level, expect] : {std::tuple{1, 100, 100}, std::tuple{3, 100, 99}, std::tuple{1, 255, 255}}) {
         const std::vector<uint8_t> plane(40 * 30, uint8_t(level));
         const auto out = Convolve(plane, 40, 30, Make(2, radius));
-        EXPECT_TRUE(std::all_of(out.begin(), out.end(), [&](uint8_t v) { return v == expect; })) << radius;
+        EXPECT_TRUE(std::all_of(out.begin(), out.end(), [want = expect](uint8_t v) { return v == want; })) << radius;
     }
     const auto one = Convolve({100}, 1, 1, Make(2, 3));
     EXPECT_EQ(one[0], 99);
