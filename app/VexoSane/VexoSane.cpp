@@ -54,9 +54,10 @@ const Vexo_UChar* DeviceText(Vexo_UInt index, SANE_String_Const SANE_Device::*fi
     return text ? reinterpret_cast<const Vexo_UChar*>(text) : kEmpty;
 }
 
-/* The answer of sane_start, or GOOD when the page may be read. */
-Vexo_Status StartStatus(SANE_Status status) {
-    switch (int(status)) {
+/* The answer of sane_start, or GOOD when the page may be read. Taken as an
+ * int: a backend's own codes lie outside SANE_Status's range of values. */
+Vexo_Status StartStatus(int status) {
+    switch (status) {
         case SANE_STATUS_GOOD:
         case SANE_STATUS_UNSUPPORTED:
         case SANE_STATUS_EOF: return Vexo_STATUS_GOOD;

@@ -23,7 +23,7 @@ inline void SplitPair(Element even, Element odd, Element next, Element& low, Ele
     const bool isolated = (odd == 1) & (even != 1) & (next != 1);
     const bool from_empty = isolated & (even == 0);
     const bool over_row = kDirection == kColumns && (isolated & (even == kMaskMovedRow));
-    low = from_empty | over_row ? 1 : even;
+    low = (from_empty | over_row) ? 1 : even;
     high = from_empty ? (kDirection == kRows ? kMaskMovedRow : kMaskMovedColumn) : over_row ? kMaskMovedBoth : odd;
 }
 

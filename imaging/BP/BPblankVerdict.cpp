@@ -10,7 +10,6 @@
 namespace imva {
 namespace {
 
-constexpr const char* kSrc = "BPblankmain";
 constexpr const char* kIn = kBPIndent3;
 
 }  // namespace

@@ -44,7 +44,6 @@ CDbgPrint::CDbgPrint(const char* logFile, uint32_t mode, uint32_t level, Stamp s
       timeStamp_(mode & 1),
       processPrefix_(mode & 2),
       buffered_(mode & 4),
-      fourth_(mode & 8),
       stamp_(stamp) {
     snprintf(logFile_, sizeof logFile_, "%s", logFile ? logFile : "");
     if (level_ == 0) return;

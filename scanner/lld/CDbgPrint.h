@@ -59,7 +59,6 @@ private:
     bool timeStamp_;
     bool processPrefix_;
     bool buffered_;
-    bool fourth_;
     Stamp stamp_;
     char logFile_[kLineSize];
     uint8_t* buffer_ = nullptr;

@@ -306,7 +306,9 @@ int EmuNode::RequestBuffers(int fd, void* arg, std::unique_lock<std::mutex>& loc
     memfd_ = static_cast<int>(syscall(SYS_memfd_create, "vexo-camera-emu", MFD_CLOEXEC));
     count_ = count;
     if (memfd_ >= 0 && ftruncate(memfd_, static_cast<off_t>(stride_ * count)) == 0) {
-        const long at = syscall(SYS_mmap, nullptr, stride_ * count, PROT_READ | PROT_WRITE, MAP_SHARED, memfd_, 0);
+        // The offset goes through the variadic call as a full 64-bit word: a
+        // plain 0 is an int, which leaves the register's upper half undefined.
+        const long at = syscall(SYS_mmap, nullptr, stride_ * count, PROT_READ | PROT_WRITE, MAP_SHARED, memfd_, off_t{0});
         base_ = at == -1 ? nullptr : reinterpret_cast<unsigned char*>(at);
     }
     if (!base_) {

@@ -14,7 +14,7 @@ using vexo_usbfs::Setup;
 using vexo_usbfs::Transfer;
 
 constexpr uint8_t kInEndpoint = 0x81;
-constexpr size_t kCbwSize = 31, kCswSize = 13;
+constexpr size_t kCbwSize = 31;
 
 Bytes Descriptors(const UsbIdentity& id) {
     const uint8_t cls = id.massStorage ? 0x08 : 0xFF, sub = id.massStorage ? 0x06 : 0x00,

@@ -14,7 +14,6 @@ namespace {
 using scangen::Backing;
 
 constexpr int kDpi = 200;
-constexpr long kStatusOfTurn[4] = {-1019, -1022, -1021, -1020};
 
 /* A gray document of rendered text, its content turned clockwise by q
  * quarter turns, slightly skewed on a dark backing. */

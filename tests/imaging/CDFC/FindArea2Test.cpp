@@ -148,7 +148,7 @@ TEST(CameraFindArea2, OffsetOrder) {
     double m = 0;
     for (int k = 1; k <= 24; ++k) {
         m += 0.2;
-        EXPECT_NEAR(o[2 * k - 1], 0.2 * k, 1e-9);
+        EXPECT_NEAR(o[2 * k - 1], m, 1e-9);
         EXPECT_EQ(o[2 * k], -o[2 * k - 1]);
     }
     EXPECT_NEAR(o[48], -4.8, 1e-9);

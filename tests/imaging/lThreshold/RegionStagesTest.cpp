@@ -223,7 +223,7 @@ TEST_F(Blocks, LevelsKeepBackgroundWhereItHasCompanyAndNeverComputeIt) {
 TEST_F(Blocks, ADarkPageWithOneValleyHasOneBandLevel) {
     /* V[0] above 127: the only band is 127 with a dark first peak, else
      * absBlack. */
-    for (const auto [p0, want] : {std::pair{50, 127}, {80, 40}}) {
+    for (const auto& [p0, want] : {std::pair{50, 127}, {80, 40}}) {
         Grid t;
         t.Block(1, 1, 30, 30, 30, 30);
         t.Block(2, 1, 250, 250, 250, 250);
@@ -301,7 +301,7 @@ TEST_F(Components, SmallComponentsKeepTheirDarkestBlockAsTheirLevel) {
     EXPECT_TRUE(std::all_of(region.begin(), region.end(), [](uint8_t v) { return v == 0; }));
     /* Isolated blocks of either class open labels faster than the tables
      * (16 records each) hold them: the stage stops inside its space. */
-    for (const auto [lone, rest] : {std::pair<uint8_t, uint8_t>{60, 254}, {254, 60}}) {
+    for (const auto& [lone, rest] : {std::pair<uint8_t, uint8_t>{60, 254}, {254, 60}}) {
         for (int64_t i = 0; i < g.NB; ++i) M[i] = (i % 2 == 0 && (i / g.NBX) % 2 == 0) ? lone : rest;
         EXPECT_FALSE(ThresholdComponents(M.data(), L.data(), g, region.data(), space.data(),
                                          space.data() + space.size(), 100))
@@ -372,7 +372,7 @@ TEST_F(Flat, ALightBackgroundIsSeededAlongTheRectangleSides) {
      * along the rectangle's sides take 60, and the area flooded from them
      * is labelled so; a dark background seeds nothing and the free blocks
      * make the lowest label, 15. */
-    for (const auto [background, label] : {std::pair<uint8_t, uint8_t>{200, 60}, {100, 15}}) {
+    for (const auto& [background, label] : {std::pair<uint8_t, uint8_t>{200, 60}, {100, 15}}) {
         FlatPlanes p;
         std::fill(p.M.begin(), p.M.end(), 0);
         std::fill(p.M.begin() + 20 * FlatPlanes::kX, p.M.end(), 128);

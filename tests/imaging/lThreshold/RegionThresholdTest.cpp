@@ -411,7 +411,7 @@ TEST(RegionThreshold, StatusesOfRefusedInput) {
     } classes[] = {{150, 8},  {199, 8},  {200, 12}, {249, 12}, {250, 16}, {349, 16},
                    {350, 18}, {449, 18}, {450, 20}, {749, 20}, {750, 20}, {1200, 20}};
     for (const auto& c : classes)
-        for (const auto [w, h, ok] : {std::tuple{c.block, c.block, true}, {c.block - 1, c.block, false},
+        for (const auto& [w, h, ok] : {std::tuple{c.block, c.block, true}, {c.block - 1, c.block, false},
                                       {c.block, c.block - 1, false}}) {
             lttest::InkPage p{int(w), int(h), c.xres, {0, 0, int(w), int(h)},
                               std::vector<uint8_t>(size_t(w) * h * 3, 200), {}};

@@ -389,7 +389,7 @@ TEST(DynamicThreshold, TinyPagesAreBinarisedWithoutStrayReads) {
     /* Pages smaller than the sampling step or the cells, in every layout
      * and class (the buffers are exactly as large as the record says). */
     for (Layout layout : {Layout::Gray8, Layout::Rgb24, Layout::Rgbx32, Layout::Xrgb32})
-        for (const auto [w, h] : {std::pair{1, 1}, {40, 1}, {1, 40}, {7, 7}, {13, 30}})
+        for (const auto& [w, h] : {std::pair{1, 1}, {40, 1}, {1, 40}, {7, 7}, {13, 30}})
             for (uint16_t dpi : {150, 300, 600, 1200}) {
                 lttest::InkPage p{w, h, dpi, {0, 0, w, h}, std::vector<uint8_t>(size_t(w) * h * 3, 200), {}};
                 for (size_t i = 0; i < p.rgb.size(); i += 7) p.rgb[i] = 10;

@@ -16,7 +16,7 @@ using vexo_emu::Side;
 namespace {
 
 constexpr uint32_t kGray = 2;
-constexpr int64_t kMultifeed = -3101, kSkew = -2033, kBlank = -2039, kJam = -2013, kNoPaper = -2015;
+constexpr int64_t kMultifeed = -3101, kSkew = -2033, kJam = -2013, kNoPaper = -2015;
 
 FeederSheet Sheet() {
     FeederSheet f;

@@ -26,12 +26,6 @@ void Put16(Inquiry& q, size_t at, uint16_t v) {
     q[at + 1] = uint8_t(v);
 }
 
-void Put24(Inquiry& q, size_t at, uint32_t v) {
-    q[at] = uint8_t(v >> 16);
-    q[at + 1] = uint8_t(v >> 8);
-    q[at + 2] = uint8_t(v);
-}
-
 /* The extension's big-endian word at its offset 2: the flatbed's highest
  * horizontal resolution. */
 void PutFlatbedX(Inquiry& q, uint16_t v) { Put16(q, vexo_emu::gen2::kExtOffset + 2, v); }

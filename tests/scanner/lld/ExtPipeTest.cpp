@@ -24,7 +24,6 @@ using vexo_test::WriteFile;
 namespace {
 
 constexpr int64_t MiB = 1024 * 1024;
-constexpr int64_t KiB = 1024;
 
 /* Bytes of a stream: byte p is kPattern[p % kPeriod]; the period is no
  * multiple of the block size, so a misplaced block shows. */

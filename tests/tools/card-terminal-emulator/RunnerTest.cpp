@@ -87,7 +87,7 @@ TEST(Runner, PutsTheTerminalAtAnotherUsbIdentityAndRefusesBadSettings) {
     EXPECT_EQ(r.status, 0);
     ASSERT_EQ(r.lines.size(), 3u);
     EXPECT_EQ(r.log, std::string(kVersionRequestHex) + "\n");
-    for (const std::vector<std::string> bad :
+    for (const std::vector<std::string>& bad :
          {std::vector<std::string>{"--usb-id", "0400C3"}, {"--usb-id", "0400C35G"}, {"--card", "id-kind=martian"}}) {
         EXPECT_EQ(RunEmu(bad, {"close"}).status, 125) << bad[1];
     }
