@@ -399,7 +399,10 @@ long Call::Build() {
                                      &marginL, &marginT, &marginR, &marginB);
     if (r == kMcdNoMemory) return Fail("Memory allocate fail (Reduce_image) !");
     MCDLOG(2, "\n[%s:%d] \nReduce_width: %d\nReduce_height: %d\n", kSrc, __LINE__, int(reduceW), int(reduceH));
-    return r;  /* -1: the margins leave no test area */
+    /* -1: the margins leave no test area. Margins that pass the fit check on
+     * their truncated lengths can still round to an empty one (0 or below),
+     * which has no pixels to search either. */
+    return r == 0 && (reduceW <= 0 || reduceH <= 0) ? -1 : r;
 }
 
 /* Marking, the border test, dilation, erosion and boundary following. */

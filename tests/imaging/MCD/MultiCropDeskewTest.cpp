@@ -290,6 +290,27 @@ TEST(MultiCropDeskew, WholePageResultsAndTheFallBack) {
     }
 }
 
+/* A small colour page at 601 dpi with 1 mm margins, detected on a light lid:
+ * scaled to the working size, the margins pass the fit check on their
+ * truncated lengths but round to more than the page is high, so the test
+ * area is empty and the page comes back whole (the border test once read
+ * past the mark buffer here). */
+TEST(MultiCropDeskew, MarginsRoundingToAnEmptyTestAreaGiveTheWholePage) {
+    cv::Mat page(37, 121, CV_8UC3);
+    cv::randu(page, 0, 256);
+    Call call{&page};
+    call.mode = 4, call.dpi = 601, call.margin = 1.0, call.option = 20;
+    call.ni.InImage.BackgroundColor = 230;
+    Result r;
+    call.Run(r);
+    ASSERT_EQ(r.status, 0);
+    ASSERT_EQ(r.count, 1);
+    EXPECT_EQ(r.widths[0], 121u);
+    EXPECT_EQ(r.heights[0], 37u);
+    EXPECT_EQ(r.xs[0], 0);
+    EXPECT_EQ(r.ys[0], 0);
+}
+
 TEST(MultiCropDeskew, ColourPagesGiveColourDocuments) {
     const cv::Mat gray = mcdtest::FlatbedPage(1500, 1200, {cv::RotatedRect(cv::Point2f(750, 600), cv::Size2f(1010, 640), 4)}, 7);
     cv::Mat colour;
