@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
 #include <cstdlib>
@@ -151,16 +152,17 @@ void ModalAnswerer::answer() {
             input->accept();
         }
     } else if (auto* files = qobject_cast<QFileDialog*>(modal)) {
-        if (!chosenFile.isEmpty()) {
-            files->selectFile(chosenFile);
-            static_cast<QDialog*>(files)->accept();
-        } else if (chosenDir.isEmpty()) {
+        const QString chosen = !chosenFile.isEmpty() ? chosenFile : chosenDir;
+        if (chosen.isEmpty()) {
             files->reject();
-        } else {
-            files->setDirectory(chosenDir);
-            files->selectFile(chosenDir);
-            static_cast<QDialog*>(files)->accept();
+            return;
         }
+        files->selectFile(chosen);
+        /* selectFile leaves the name field alone while it has the keyboard
+         * focus (the dialog would then answer with the folder it shows), so
+         * the path goes into the field itself. */
+        if (auto* name = files->findChild<QLineEdit*>("fileNameEdit")) name->setText(chosen);
+        static_cast<QDialog*>(files)->accept();
     }
 }
 
