@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+#include "ImvaLifecycle.h"
 #include "ImvaRecords.h"
 
 namespace imva {
@@ -19,14 +20,10 @@ constexpr long kMcdSuccess = 0;
 constexpr long kMcdNoMemory = 2;
 constexpr long kMcdNotSupported = 3;
 
-/* The text-orientation engine as the engine calls it: writes the answer into
- * *angle in 1/128 degree (see the orientation options). */
-using MCDDetectAngleFunction = long (*)(const uint8_t* image, long* angle, int32_t bitsPerPixel, int32_t width,
-                                        int32_t height, int32_t bytesPerLine, int32_t xRes, int32_t* resultWidth,
-                                        int32_t* resultHeight, int32_t angleType, int32_t aoMode, int32_t areaLeft,
-                                        int32_t areaTop, int32_t areaRight, int32_t areaBottom);
-/* The slot the library's initialisation fills with the orientation engine;
- * null (no orientation correction) until then. */
+/* The text-orientation engine as the orientation options call it: it writes
+ * its answer into *angle in 1/128 degree. The library's initialisation
+ * installs its own engine here; null (no orientation correction) until then. */
+using MCDDetectAngleFunction = AOEngineEntry;
 void MCDSetDetectAngle(MCDDetectAngleFunction detect);
 MCDDetectAngleFunction MCDGetDetectAngle();
 

@@ -666,7 +666,7 @@ long Call::WholePageTurned(MCDTurn turn, bool detect) {
 /* The text orientation of an image in 1/128 degree from the orientation
  * engine, 0 without one. */
 long Call::Detected(const uint8_t* image, Word w, Word h, int angleType, int aoMode) {
-    long angle = 0;
+    int64_t angle = 0;
     const MCDDetectAngleFunction detect = MCDGetDetectAngle();
     if (!detect) {
         MCDLOG(1, "%s", "\n => Warning! Not found DetectAngle(). Not support AutoOrientation.\n");
@@ -676,10 +676,10 @@ long Call::Detected(const uint8_t* image, Word w, Word h, int angleType, int aoM
     MCDLOG(1, "\n => start Detect Angle\n  bitsPerPixel=%d\n  iWidth=%d  iHeight=%d\n  BytesPerLine=%d\n  XRes=%d\n", bits,
            int(w), int(h), int(w) * cin, resX);
     const auto& ao = ni->OutImage.AO;
-    detect(image, &angle, bits, int32_t(w), int32_t(h), int32_t(w) * cin, resX, nullptr, nullptr, angleType, aoMode,
-           ao.AreaLeft, ao.AreaTop, ao.AreaRight, ao.AreaBottom);
-    MCDLOG(1, "\n => stop Detect Angle(success)  Ouput Angle=%f\n", angle * 0.0078125);
-    return angle;
+    detect(image, &angle, uint8_t(bits), int64_t(w), int64_t(h), int64_t(w) * cin, resX, nullptr, nullptr, angleType,
+           aoMode, ao.AreaLeft, ao.AreaTop, ao.AreaRight, ao.AreaBottom);
+    MCDLOG(1, "\n => stop Detect Angle(success)  Ouput Angle=%f\n", double(angle) * 0.0078125);
+    return long(angle);
 }
 
 MCDTurn ClassTurn(long o) {

@@ -22,6 +22,7 @@
 #include "JPGJpegLib.h"
 #include "JPGMessages.h"
 #include "JPGSlots.h"
+#include "MCD.h"
 #include "ZekMemory.h"
 #include "lThreshold.h"
 
@@ -164,6 +165,7 @@ long InitializeLibEx2(const char* /*caller*/, const char* device, long /*number*
     }
     if (nImvaInitializeCount <= 1) {
         g_orientation = OrientationEngine{&AOEngineMain, &AOEngineStub};
+        MCDSetDetectAngle(&AOEngineMain);
         IMVA_LOG(0x80000001, kSrc, "Set to use Orvane AO.\n");
         IdentifyProductSetting(nullptr, nullptr, nullptr);
     }

@@ -394,8 +394,8 @@ TEST(MultiCropDeskew, TurnedWholePagesForOneDocument) {
 
 long g_answer = 0;
 int g_calls = 0;
-long StubDetector(const uint8_t*, long* angle, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t*, int32_t*, int32_t,
-                  int32_t, int32_t, int32_t, int32_t, int32_t) {
+int64_t StubDetector(const uint8_t*, int64_t* angle, uint8_t, int64_t, int64_t, int64_t, int64_t, int64_t*, int64_t*,
+                     int, int, int, int, int, int) {
     ++g_calls;
     *angle = g_answer;
     return 0;
