@@ -42,6 +42,12 @@ long MCDMarkBackground(const uint8_t* src, long width, long height, uint8_t* pMa
                        int IsIDCardFlag, int* pThreshold, const NIDATA* pNi, int* mean_background_upper,
                        int* mean_background_lower, int nReserved);
 
+/* The border test after the marking: the means of four lines of the mark
+ * buffer, read from its first byte as W x H rows of W bytes (not in its
+ * framed layout), all above 250; the page is then taken as covered by its
+ * documents. An empty area gives means of 0. */
+bool MCDDocumentsFillTestArea(const uint8_t* mark, long W, long H);
+
 /* Four-neighbour dilation and horizontal erosion of a framed mark image. */
 long MCDDilation(const uint8_t* src, long width, long height, uint8_t* dst);
 long MCDErosion(const uint8_t* src, long width, long height, uint8_t* dst);

@@ -139,6 +139,26 @@ struct Call {
         MDBG_IMG(0, image, int32_t(w), int32_t(h), int32_t(w * (mode == 2 ? 8 : 24) / 8), cin + 1, resX, resY, name);
     }
 
+    /* Paints n pixels of the engine's size with a background: gray pages
+     * the gray value, colour pages R, G, B (one value in every byte when the
+     * three agree), four-byte pixels with their zero byte where the mode
+     * keeps it. */
+    void Paint(uint8_t* image, size_t n, uint8_t r, uint8_t g, uint8_t b, uint8_t gray) const {
+        if (cin == 1) return void(memset(image, gray, n));
+        if (r == g && g == b) return void(memset(image, r, n * size_t(cin)));
+        const uint8_t px[4] = {mode == 16 ? uint8_t(0) : r, mode == 16 ? r : g, mode == 16 ? g : b,
+                               mode == 16 ? b : uint8_t(0)};
+        for (size_t i = 0; i < n; ++i) memcpy(image + i * size_t(cin), px, size_t(cin));
+    }
+
+    /* The record as the gray conversion reads a colour page scaled to 300 dpi,
+     * whose pixels the scaling makes three bytes whatever the page's were. */
+    NIDATA ScaledColour() const {
+        NIDATA scaled = *ni;
+        scaled.InImage.ScanMode = 4;
+        return scaled;
+    }
+
     void LogSize(int k, unsigned long w, unsigned long h) {
         char labelText[24];
         snprintf(labelText, sizeof labelText, "out%d.raw", k + 1);
@@ -172,7 +192,7 @@ long Call::FixedSize() {
     int fitting = 0;
     for (int k = 0; k < n; ++k) fitting += (*outWidth)[k] == W && (*outHeight)[k] == H;
     if (fitting == n) return 0;
-    const int p = ni->InImage.ScanMode == 2 ? 1 : 3;
+    const int p = cin;
     if (uint64_t(W) * H * uint64_t(p) > UINT32_MAX) return Fail("Memory allocate fail (*(*pOutImage+i)) !");
     uint8_t** images = MCDAlloc<uint8_t*>(uint64_t(n));
     unsigned long* widths = MCDAlloc<unsigned long>(uint64_t(n));
@@ -191,23 +211,19 @@ long Call::FixedSize() {
         uint8_t* canvas = MCDAlloc<uint8_t>(uint64_t(p) * W * H);
         if (!canvas) return unwind("Memory allocate fail (*(*pOutImage+i)) !");
         images[k] = canvas;
-        const uint8_t r = ni->OutImage.Color.BackgroundColorR, g = ni->OutImage.Color.BackgroundColorG,
-                      b = ni->OutImage.Color.BackgroundColorB;
-        if (p == 1)
-            memset(canvas, ni->OutImage.Gray.BackgroundColor, size_t(W) * H);
-        else if (r == g && g == b)
-            memset(canvas, r, size_t(W) * H * 3);
-        else
-            for (size_t i = 0; i < size_t(W) * H; ++i) canvas[3 * i] = r, canvas[3 * i + 1] = g, canvas[3 * i + 2] = b;
+        const auto& o = ni->OutImage;
+        Paint(canvas, size_t(W) * H, o.Color.BackgroundColorR, o.Color.BackgroundColorG, o.Color.BackgroundColorB,
+              o.Gray.BackgroundColor);
         /* The source rectangle: the whole image, or for the background change
-         * the box of the first document, its last row and column included. */
+         * the box of the first document from the row above it, less its last
+         * row and column. */
         const unsigned long iw = (*outWidth)[k];
         long As = 0, Ar = 0, Au = long(iw), At = long((*outHeight)[k]);
         if (option == 1 && c.count > 0) {
             As = c.min_x[0], Ar = c.min_y[0];
-            Au = labs(long(c.max_x[0]) - c.min_x[0]) + 1, At = labs(long(c.max_y[0]) - c.min_y[0]) + 1;
+            Au = labs(long(c.max_x[0]) - c.min_x[0]), At = labs(long(c.max_y[0]) - c.min_y[0]);
         }
-        const uint8_t* from = (*outImage)[k] + size_t(p) * (size_t(Ar) * iw + size_t(As));
+        const uint8_t* from = (*outImage)[k] + size_t(p) * ((Ar >= 1 ? size_t(Ar - 1) * iw : 0) + size_t(As));
         const long d = labs(long(W) - Au) >> 1;
         long run = Au, to = d;
         if (Au > long(W)) from += size_t(p) * size_t(d), run = long(W), to = 0;
@@ -316,22 +332,23 @@ long Call::BuildFromBands() {
         const long lines = BandLines300(k);
         uint8_t* target = gray + row * size_t(grayW);
         uint8_t* colour = nullptr;
-        if (cin == 3) {
+        if (cin > 1) {
             colour = MCDAlloc<uint8_t>(uint64_t(grayW) * uint64_t(lines) * 3);
             if (!colour) {
                 MCDLOG(1, "\n[%s:%d]\n%s\n", kSrc, __LINE__, "Memory allocate fail (pBand_300dpi[k].pBand) !");
                 return Fail(nullptr);
             }
         }
-        uint8_t* out = cin == 3 ? colour : target;
+        uint8_t* out = cin > 1 ? colour : target;
         const int32_t r = ImvaScaleImage(bands[k].pBand, uint32_t(xsize), int32_t(bands[k].dwLines),
-                                         int32_t(xsize * size_t(cin)), cin == 3 ? 4 : 2, &out, uint32_t(grayW),
-                                         int32_t(lines), int32_t(grayW * cin), cin == 3 ? 4 : 2, 8 * cin, 3);
-        if (r == 0 && cin == 3) {
+                                         int32_t(xsize * size_t(cin)), uint32_t(mode), &out, uint32_t(grayW),
+                                         int32_t(lines), int32_t(grayW * (cin > 1 ? 3 : 1)), cin > 1 ? 4 : 2, 8 * cin, 3);
+        if (r == 0 && cin > 1) {
             MULTIBANDIMAGE one{};
             one.pBand = colour;
             one.dwLines = uint32_t(lines);
-            MCDRGBToGray(nullptr, grayW, lines, target, ni, option, &one, 1);
+            const NIDATA scaled = ScaledColour();
+            MCDRGBToGray(nullptr, grayW, lines, target, &scaled, option, &one, 1);
         }
         MCDFreeByteBuffer(&colour);
         if (r != 0) {
@@ -368,8 +385,9 @@ long Call::Build() {
             MCDRGBToGray(src, long(xsize), long(ysize), gray, ni, option, nullptr, 0);
         } else {
             uint8_t* colour = nullptr;
-            const int32_t r = ImvaScaleImage(src, uint32_t(xsize), int32_t(ysize), int32_t(xsize * 3), 4, &colour,
-                                             uint32_t(grayW), int32_t(grayH), int32_t(grayW * 3), 4, 24, 3);
+            const int32_t r = ImvaScaleImage(src, uint32_t(xsize), int32_t(ysize), int32_t(xsize * size_t(cin)),
+                                             uint32_t(mode), &colour, uint32_t(grayW), int32_t(grayH),
+                                             int32_t(grayW * 3), 4, 8 * cin, 3);
             if (r != 0) {
                 MCDFreeByteBuffer(&colour);
                 Exit();
@@ -377,7 +395,8 @@ long Call::Build() {
                 ReleaseOutputs();
                 return r;
             }
-            MCDRGBToGray(colour, grayW, grayH, gray, ni, option, nullptr, 0);
+            const NIDATA scaled = ScaledColour();
+            MCDRGBToGray(colour, grayW, grayH, gray, &scaled, option, nullptr, 0);
             MCDFreeByteBuffer(&colour);
         }
     }
@@ -424,16 +443,7 @@ long Call::Detect(bool& ended) {
         ended = true;
         return WholeImage("Return original image(may be not black background)!");
     }
-    /* Border test on the test area's outer rows and columns in the framed layout. */
-    unsigned long s1 = 0, s2 = 0, s3 = 0, s4 = 0;
-    const long stride = reduceW + 2;
-    for (long r = 1; r <= reduceH; ++r) s1 += mark[r * stride + 1], s2 += mark[r * stride + reduceW];
-    for (long x = 1; x <= reduceW; ++x) s3 += mark[stride + x], s4 += mark[reduceH * stride + x];
-    /* An empty test area has no border: its means stay 0. */
-    if (reduceH > 0) s1 /= Word(reduceH), s2 /= Word(reduceH);
-    if (reduceW > 0) s3 /= Word(reduceW), s4 /= Word(reduceW);
-    MCDLOG(2, "\n[%s:%d] \nsum1: %d\nsum2: %d\nsum3: %d\nsum4: %d\n", kSrc, __LINE__, int(s1), int(s2), int(s3), int(s4));
-    if (s1 > 250 && s2 > 250 && s3 > 250 && s4 > 250) {
+    if (MCDDocumentsFillTestArea(mark, reduceW, reduceH)) {
         ended = true;
         return WholeImage("Return original image(document may be filled all image)! ");
     }
@@ -498,7 +508,8 @@ long Call::Detect(bool& ended) {
         ended = true;
         return WholeImage("Didn't find out any document !");
     }
-    if (c.count >= 1) {
+    /* A caller's own angle list is left as it is. */
+    if (c.count >= 1 && !*angles) {
         if (!Ensure(angles, uint64_t(c.count))) return Fail(nullptr);
         for (int k = 0; k < c.count; ++k) (*angles)[k] = float(c.theta[k] * 180 / 3.141592653589793);
     }
@@ -608,17 +619,9 @@ long Call::WholePageDeskew(const MCDTurn* turn, bool detect) {
     uint8_t* frame = MCDAlloc<uint8_t>(uint64_t(outW) * outH * uint64_t(cout));
     (*outImage)[0] = frame;
     if (!frame) return Fail("Memory allocate fail (*(*pOutImage)) !");
-    const size_t pixels = size_t(outW) * outH;
-    const uint16_t outMode = ni->OutImage.OutMode;
-    if (backR == backG && backG == backB) {
-        memset(frame, backR, pixels * size_t(cout));
-    } else {
-        for (size_t i = 0; i < pixels; ++i) {
-            uint8_t* px = frame + i * size_t(cout);
-            if (outMode == 4) px[0] = backR, px[1] = backG, px[2] = backB;
-            else px[0] = backGray;
-        }
-    }
+    /* On a gray page the three colour values fill the frame where they agree. */
+    if (backR == backG && backG == backB) memset(frame, backR, size_t(outW) * outH * size_t(cout));
+    else Paint(frame, size_t(outW) * outH, backR, backG, backB, backGray);
     MCDDeskewOnly(src, xsize, ysize, 0, 0, int(outW), int(outH), theta, frame, cin, offX, offY, ni);
     LogSize(0, outW, outH);
     if (detect) {
@@ -793,14 +796,7 @@ long Call::Dispatch() {
             uint8_t* page = MCDAlloc<uint8_t>(uint64_t(xsize) * ysize * uint64_t(cout));
             (*outImage)[0] = page;
             if (!page) return Fail("Memory allocate fail (*(*pOutImage)) !");
-            const size_t pixels = size_t(xsize) * ysize;
-            if (cin == 1) {
-                memset(page, backGray, pixels);
-            } else if (backR == backG && backG == backB) {
-                memset(page, backR, pixels * size_t(cout));
-            } else {
-                for (size_t i = 0; i < pixels; ++i) page[3 * i] = backR, page[3 * i + 1] = backG, page[3 * i + 2] = backB;
-            }
+            Paint(page, size_t(xsize) * ysize, backR, backG, backB, backGray);
             for (int k = 0; k < n; ++k)
                 MCDChangeBackground(src, xsize, ysize, c.str_x[k], c.str_y[k], c.end_x[k], c.end_y[k], n, c.theta[k],
                                     page, k, cin);
@@ -868,6 +864,17 @@ long Call::Dispatch() {
 }
 
 }  // namespace
+
+bool MCDDocumentsFillTestArea(const uint8_t* mark, long W, long H) {
+    unsigned long s1 = 0, s2 = 0, s3 = 0, s4 = 0;
+    for (long r = 0; r < H; ++r) s1 += mark[r * W], s2 += mark[r * W + W - 1];
+    for (long x = 0; x < W; ++x) s3 += mark[x], s4 += mark[(H - 1) * W + x];
+    /* An empty test area has no border: its means stay 0. */
+    if (H > 0) s1 /= Word(H), s2 /= Word(H);
+    if (W > 0) s3 /= Word(W), s4 /= Word(W);
+    MCDLOG(2, "\n[%s:%d] \nsum1: %d\nsum2: %d\nsum3: %d\nsum4: %d\n", kSrc, __LINE__, int(s1), int(s2), int(s3), int(s4));
+    return s1 > 250 && s2 > 250 && s3 > 250 && s4 > 250;
+}
 
 long MultiCropDeskew(unsigned long xsize, unsigned long ysize, const uint8_t* pSrcImage, int mode,
                      uint16_t resolution_X, uint16_t resolution_Y, int option, uint8_t back_R, uint8_t back_G,
@@ -948,16 +955,16 @@ long MultiCropDeskew(unsigned long xsize, unsigned long ysize, const uint8_t* pS
      * images from the page itself. */
     if (!pSrcImage && option != 20) return refuse("Input variable error!", true);
     *DocOutNumber = 0;
-    /* Pages of 4-byte pixels are refused: the per-document images and turns
-     * are sized for 3 bytes, and no caller of the library passes them. */
-    if (mode != 2 && mode != 4) return refuse("This mode not support!", true);
+    if (mode != 2 && mode != 4 && mode != 8 && mode != 16) return refuse("This mode not support!", true);
     if (background_in > 150 && option != 20) return refuse("Not black background not support!", true);
     /* A page whose size does not fit the allocator is refused before anything is allocated. */
-    if (xsize > 65535 || ysize > 65535 || uint64_t(xsize) * ysize * 3 > UINT32_MAX || resolution_X == 0 ||
-        resolution_Y == 0)
-        return refuse("Input variable error!", true);
-    k.cin = mode == 2 ? 1 : 3;
+    /* Every image the engine makes keeps the page's pixel size: pages of
+     * four-byte pixels give documents of four-byte pixels. */
+    k.cin = Channels(mode);
     k.cout = Channels(pNi->OutImage.OutMode);
+    if (xsize > 65535 || ysize > 65535 || uint64_t(xsize) * ysize * uint64_t(k.cin) > UINT32_MAX ||
+        resolution_X == 0 || resolution_Y == 0)
+        return refuse("Input variable error!", true);
     if (k.bandNum > 0 && !k.BandsFit()) return refuse("Input variable error!", true);
 
     long r = k.Build();

@@ -11,9 +11,9 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 10) return 0;
-    static const int kModes[] = {2, 4, 8, 1};
+    static const int kModes[] = {2, 4, 8, 1, 16, 2, 4, 2};
     static const uint16_t kDpi[] = {50, 100, 150, 200, 300, 400, 600, 601};
-    const int mode = kModes[data[0] & 3];
+    const int mode = kModes[data[0] & 7];
     const unsigned long w = 1 + data[1] % 160, h = 1 + data[2] % 160;
     const uint16_t dpi = kDpi[data[3] & 7];
     const int option = int(data[4] % 23) - 1;

@@ -3,6 +3,7 @@
  * release of everything on every allocation failure. */
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <opencv2/imgproc.hpp>
 #include <vector>
@@ -88,7 +89,7 @@ TEST(MultiCropDeskew, EntryChecksRefuseBadInput) {
     const Case cases[] = {
         {"resolution 0", 2, 0, 0, 0, 0, false, 3},   {"31 bands", 2, 300, 0, 0, 31, false, 3},
         {"no page", 2, 300, 0, 0, 0, true, 3},       {"mode 1", 1, 300, 0, 0, 0, false, 3},
-        {"mode 8", 8, 300, 0, 0, 0, false, 3},       {"lid 151", 2, 300, 151, 0, 0, false, 3},
+        {"mode 3", 3, 300, 0, 0, 0, false, 3},       {"lid 151", 2, 300, 151, 0, 0, false, 3},
         {"lid 151, option 20", 2, 300, 151, 20, 0, false, 0}, {"lid 150", 2, 300, 150, 0, 0, false, 0},
     };
     for (const Case& c : cases) {
@@ -482,9 +483,10 @@ TEST(MultiCropDeskew, FixedSizeCanvasCentresAcrossAndAlignsToTheTop) {
         {130, 20, 2, 0, 5, 20, 120},   // wider: the middle 120 columns
         {101, 30, 2, 9, 0, 30, 101},   // an odd difference rounds the margin down
         {100, 50, 4, 10, 0, 40, 100},  // colour with a background of three values
+        {130, 20, 16, 0, 5, 20, 120},  // four-byte pixels, the zero byte first
     };
     for (const Case& c : cases) {
-        cv::Mat page(c.h, c.w, c.mode == 2 ? CV_8U : CV_8UC3);
+        cv::Mat page(c.h, c.w, c.mode == 2 ? CV_8U : c.mode == 4 ? CV_8UC3 : CV_8UC4);
         cv::randu(page, 0, 256);
         Call call{&page};
         call.mode = c.mode;
@@ -500,8 +502,9 @@ TEST(MultiCropDeskew, FixedSizeCanvasCentresAcrossAndAlignsToTheTop) {
         ASSERT_EQ(r.count, 1);
         ASSERT_EQ(r.widths[0], 120u);
         ASSERT_EQ(r.heights[0], 40u);
-        const int p = c.mode == 2 ? 1 : 3;
-        const uint8_t bg[3] = {uint8_t(p == 1 ? 9 : 255), 1, 2};
+        const int p = int(page.elemSize());
+        const uint8_t gray[1] = {9}, rgb[3] = {255, 1, 2}, zrgb[4] = {0, 255, 1, 2};
+        const uint8_t* bg = p == 1 ? gray : p == 3 ? rgb : zrgb;
         for (int y = 0; y < 40; ++y)
             for (int x = 0; x < 120; ++x)
                 for (int k = 0; k < p; ++k) {
@@ -509,6 +512,145 @@ TEST(MultiCropDeskew, FixedSizeCanvasCentresAcrossAndAlignsToTheTop) {
                     const uint8_t want = copied ? page.data[(size_t(y) * c.w + size_t(x - c.dstX + c.srcX)) * p + k] : bg[k];
                     ASSERT_EQ(r.images[0][(size_t(y) * 120 + x) * p + k], want) << c.w << "x" << c.h << " at " << x << "," << y;
                 }
+    }
+}
+
+/* The border test reads the mark buffer from its first byte as rows of W
+ * bytes: its first and last "column" and "row" in that reading, means above
+ * 250 on all four. */
+TEST(MultiCropDeskew, BorderTestReadsTheMarkBufferAsRowsOfTheTestAreasWidth) {
+    constexpr long W = 6, H = 4;
+    struct Case {
+        const char* what;
+        uint8_t left, right, top, bottom;  // the values along the four lines
+        bool fills;
+    };
+    const Case cases[] = {
+        {"all 251", 251, 251, 251, 251, true},     {"left 250", 250, 251, 251, 251, false},
+        {"right 250", 251, 250, 251, 251, false},  {"top 250", 251, 251, 250, 251, false},
+        {"bottom 250", 251, 251, 251, 250, false}, {"all 255", 255, 255, 255, 255, true},
+    };
+    for (const Case& c : cases) {
+        /* The framed buffer's size; in the framed layout these bytes are the
+         * one-pixel frame and the ring inside it, which stay 0. */
+        std::vector<uint8_t> mark(size_t(W + 2) * (H + 2), 0);
+        for (long x = 0; x < W; ++x) mark[size_t(x)] = c.top, mark[size_t((H - 1) * W + x)] = c.bottom;
+        for (long r = 1; r < H - 1; ++r) mark[size_t(r * W)] = c.left, mark[size_t(r * W + W - 1)] = c.right;
+        /* The corners lie on two lines each: they take the lower value. */
+        mark[0] = std::min(c.top, c.left), mark[size_t(W - 1)] = std::min(c.top, c.right);
+        mark[size_t((H - 1) * W)] = std::min(c.bottom, c.left), mark[size_t(H * W - 1)] = std::min(c.bottom, c.right);
+        EXPECT_EQ(MCDDocumentsFillTestArea(mark.data(), W, H), c.fills) << c.what;
+    }
+    /* A framed ring of documents, as the marking writes it, is not read as
+     * the border. */
+    std::vector<uint8_t> framed(size_t(W + 2) * (H + 2), 0);
+    for (long r = 1; r <= H; ++r)
+        for (long x = 1; x <= W; ++x) framed[size_t(r * (W + 2) + x)] = 255;
+    EXPECT_FALSE(MCDDocumentsFillTestArea(framed.data(), W, H));
+}
+
+/* A caller's own angle list keeps what it held; a null list is made. */
+TEST(MultiCropDeskew, ACallersAngleListIsLeftAsItIs) {
+    const cv::Mat page = mcdtest::FlatbedPage(2550, 2100, kThree, 3);
+    Call call{&page};
+    call.option = 2;
+    Result r;
+    r.angles = static_cast<float*>(AllocateMemory(nullptr, 3 * sizeof(float), kAllocZero));
+    ASSERT_NE(r.angles, nullptr);
+    for (int k = 0; k < 3; ++k) r.angles[k] = -100.0f - float(k);
+    call.Run(r);
+    ASSERT_EQ(r.status, 0);
+    ASSERT_EQ(r.count, 3);
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(r.angles[k], -100.0f - float(k)) << k;
+}
+
+/* The background change on a fixed-size canvas: the first document's box
+ * is copied from the row above it, its width and height less one. */
+TEST(MultiCropDeskew, FixedSizeBackgroundChangeCopiesTheBoxFromTheRowAboveIt) {
+    const cv::Mat page =
+        mcdtest::FlatbedPage(600, 500, {cv::RotatedRect(cv::Point2f(300, 250), cv::Size2f(300, 200), 3)}, 8);
+    /* The box of the document: option 2 crops it, and the crop is found on the page. */
+    Call crop{&page};
+    crop.option = 2, crop.autoCrop = 0;
+    Result box;
+    crop.Run(box);
+    ASSERT_EQ(box.status, 0);
+    ASSERT_EQ(box.count, 1);
+    const cv::Mat cut(int(box.heights[0]), int(box.widths[0]), CV_8U, box.images[0]);
+    cv::Mat score;
+    cv::matchTemplate(page, cut, score, cv::TM_SQDIFF);
+    double best;
+    cv::Point at;
+    cv::minMaxLoc(score, &best, nullptr, &at);
+    ASSERT_EQ(best, 0);
+    ASSERT_GE(at.y, 1);
+    /* The page with its new background, without and with the canvas. */
+    Call plain{&page};
+    plain.option = 1, plain.autoCrop = 0;
+    Result changed;
+    plain.Run(changed);
+    ASSERT_EQ(changed.status, 0);
+    constexpr unsigned kW = 400, kH = 300;
+    Call fixed{&page};
+    fixed.option = 1, fixed.autoCrop = 4;
+    fixed.ni.OutImage.ImageWidth = kW, fixed.ni.OutImage.ImageHeight = kH;
+    fixed.ni.OutImage.Gray.BackgroundColor = 9;
+    Result r;
+    fixed.Run(r);
+    ASSERT_EQ(r.status, 0);
+    ASSERT_EQ(r.count, 1);
+    ASSERT_EQ(r.widths[0], kW);
+    ASSERT_EQ(r.heights[0], kH);
+    const int Au = cut.cols - 1, At = cut.rows - 1, d = (int(kW) - Au) / 2;
+    ASSERT_GT(d, 0);
+    ASSERT_LT(At, int(kH));
+    for (int y = 0; y < int(kH); ++y)
+        for (int x = 0; x < int(kW); ++x) {
+            const bool copied = y < At && x >= d && x < d + Au;
+            const uint8_t want = copied ? changed.images[0][size_t(at.y - 1 + y) * 600 + size_t(at.x + x - d)] : 9;
+            ASSERT_EQ(r.images[0][size_t(y) * kW + x], want) << x << "," << y;
+        }
+}
+
+/* Pages of four-byte pixels (mode 8: R, G, B and a zero byte; mode 16: a
+ * zero byte and R, G, B) give the documents of the same page in three-byte
+ * colour, each pixel in the page's four-byte layout. */
+TEST(MultiCropDeskew, FourBytePagesGiveFourByteDocuments) {
+    const std::vector<cv::RotatedRect> two = {cv::RotatedRect(cv::Point2f(330, 300), cv::Size2f(420, 300), 4.0f),
+                                              cv::RotatedRect(cv::Point2f(880, 520), cv::Size2f(300, 420), -6.0f)};
+    const cv::Mat gray = mcdtest::FlatbedPage(1200, 900, two, 11);
+    /* Three distinct channels, the brightest the gray page. */
+    std::vector<cv::Mat> planes = {gray, gray * 0.8, gray * 0.6};
+    cv::Mat rgb;
+    cv::merge(planes, rgb);
+    for (int mode : {8, 16}) {
+        const int zero = mode == 8 ? 3 : 0;
+        cv::Mat quad(rgb.rows, rgb.cols, CV_8UC4);
+        for (size_t i = 0; i < rgb.total(); ++i)
+            for (int k = 0, j = 0; k < 4; ++k) quad.data[4 * i + k] = k == zero ? 0 : rgb.data[3 * i + j++];
+        /* Above 600 dpi the page is first reduced to 300 dpi. */
+        for (int option : {0, 1, 2, 9, 21, -2}) {
+            Call three{&rgb}, four{&quad};
+            three.mode = 4, four.mode = mode;
+            three.option = four.option = option < -1 ? 2 : option;
+            if (option < -1) three.dpi = four.dpi = 601;
+            Result a, b;
+            three.Run(a);
+            four.Run(b);
+            ASSERT_EQ(a.status, 0) << option;
+            ASSERT_EQ(b.status, 0) << mode << " " << option;
+            ASSERT_EQ(b.count, a.count) << mode << " " << option;
+            for (int k = 0; k < a.count; ++k) {
+                ASSERT_EQ(b.widths[k], a.widths[k]) << mode << " " << option;
+                ASSERT_EQ(b.heights[k], a.heights[k]) << mode << " " << option;
+                const size_t n = size_t(a.widths[k]) * a.heights[k];
+                size_t wrong = 0;
+                for (size_t i = 0; i < n; ++i)
+                    for (int c = 0, j = 0; c < 4; ++c)
+                        wrong += b.images[k][4 * i + c] != (c == zero ? 0 : a.images[k][3 * i + j++]);
+                EXPECT_EQ(wrong, 0u) << mode << " " << option << " " << k;
+            }
+        }
     }
 }
 
