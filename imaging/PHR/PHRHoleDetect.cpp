@@ -47,8 +47,9 @@ struct Detector {
         std::vector<PHRHoleBox> group(kPHRListRoom);
         for (int64_t i = 0; i < count; ++i) {
             const SCContour& c = list[i];
+            /* A contour that a side row took still seeds a top or bottom row. */
+            if (!Free(c)) continue;
             for (int pass = 0; pass < 2; ++pass) {
-                if (!Free(c)) break;
                 const bool side = pass == 0;
                 const int64_t at = side ? c.centerX : c.centerY;
                 const int64_t lo = side ? left : top, hi = side ? right : bottom;

@@ -171,6 +171,35 @@ TEST(PHRDetection, SensitivityRaisesTheBar) {
     EXPECT_EQ(DetectPage(spec, 4, 150).hit, 0) << "clamped to 100";
 }
 
+/* Square holes along the left edge and along the top, the top-left one in
+ * both rows: five along the top (a row only with the corner hole), six down
+ * the left side. Square holes are found only in rows, so every top hole is
+ * a square only when the corner hole also joins the top row after it has
+ * joined the left one. */
+TEST(PHRDetection, ACornerHoleJoinsBothOfItsRows) {
+    constexpr int kDpi = 200, kSide = 39, kAcross = 94;
+    pagegen::PunchedPage page{1654, 2339, kDpi, {}, {}};
+    pagegen::Canvas c(page.width, page.height, 30, 3);
+    c.Paper({0, 0, page.width, page.height}, 232, 2.0);
+    const auto square = [&](int cx, int cy) {
+        const int x0 = cx - kSide / 2, y0 = cy - kSide / 2;
+        c.FillRect({x0, y0, kSide, kSide}, 30, 30, 30);
+        page.holes.push_back({Punch::Square, x0, y0, x0 + kSide - 1, y0 + kSide - 1});
+    };
+    for (int i = 0; i < 5; ++i) square(kAcross + 280 * i, kAcross);
+    for (int i = 1; i < 6; ++i) square(kAcross, kAcross + 330 * i);
+    page.rgb = c.rgb();
+    int status = -1;
+    const std::vector<Found> found = Detect(page, 30, 4, 50, &status);
+    ASSERT_EQ(status, 0);
+    for (const auto& t : page.holes) {
+        int kind = -1;
+        for (const Found& f : found)
+            if (Matches(f, t)) kind = f.kind;
+        EXPECT_EQ(kind, 0) << "hole at " << t.x0 << "," << t.y0;
+    }
+}
+
 }  // namespace
 
 namespace {
