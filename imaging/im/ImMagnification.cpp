@@ -43,8 +43,7 @@ int32_t IM_ImageMagnification(const uint8_t* pSrc, int32_t inputWidth, int32_t i
         IM_LOG("[%s:%d] image magnification pDes memory error\n");
         return -4001;
     }
-    const std::string folder = ImReferenceFolder();
-    if (folder.empty()) {
+    if (ImDataFolder().empty() && ImLibraryFolder().empty()) {
         IM_LOG("[%s:%d] image magnification search path failed\n");
         return -4005;
     }
@@ -90,12 +89,14 @@ int32_t IM_ImageMagnification(const uint8_t* pSrc, int32_t inputWidth, int32_t i
     }
     IM_LOG(feeder ? "[%s:%d] Check ADF paper size : OK\n" : "[%s:%d] Check FB paper size : OK\n");
 
+    /* Flatbed pages use only the exact reference resolutions. */
+    const int32_t r = feeder ? ref : (ExactReference(resolution) ? resolution : 0);
+    /* A proofreading run's files, else those installed with the library. */
+    const std::string folder = ImReferenceFolder(!feeder, r);
     const char* general = feeder ? "BrenmoIMPD.ini" : "BrenmoIMPDFB.ini";
     const std::string generalPath = ImReferencePath(folder, general);
     if (!IM_CheckFileExist(generalPath)) IM_LOG("[%s:%d] image magnification %s no exist\n", general);
 
-    /* Flatbed pages use only the exact reference resolutions. */
-    const int32_t r = feeder ? ref : (ExactReference(resolution) ? resolution : 0);
     int32_t xCnt = 0, yCnt = 0, sbcw = 0, sbch = 0, varCnt = 0;
     if (r != 0) {
         ImIniText ini;

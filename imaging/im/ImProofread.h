@@ -10,7 +10,7 @@
 
 namespace imva {
 
-/* Where the measured chart goes: the reference folder and the scan kind
+/* Where the measured chart goes: the data folder and the scan kind
  * whose files are written. */
 struct ProofreadOutput {
     std::string folder;

@@ -1,9 +1,15 @@
 /* Reading and writing of the magnification reference files. */
 #include "ImReference.h"
 
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -16,7 +22,8 @@ namespace {
 constexpr const char* kSrc = "IMImageMagnification";
 #define IM_LOG(fmt, ...) ::imva::MDBG(0x80000001u, "", "", fmt, kSrc, __LINE__, ##__VA_ARGS__)
 
-std::string gFolderOverride;
+/* Folders a test has set in place of the data folder and the library's. */
+std::string gDataOverride, gLibraryOverride;
 
 std::string Lower(std::string s) {
     for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
@@ -40,6 +47,40 @@ bool SectionName(const std::string& line, std::string* name) {
 }
 
 std::string FileStem(bool flatbed) { return flatbed ? "BrenmoIMPDFB" : "BrenmoIMPD"; }
+
+/* A folder with its '/' at the end, or "" when a reference file path in it
+ * would be too long (the longest name is "BrenmoIMPDFB600.ini", 19
+ * characters). */
+std::string Usable(std::string folder) {
+    if (folder.empty()) return "";
+    if (folder.back() != '/') folder += '/';
+    return folder.size() + 19 > kImPathLimit ? "" : folder;
+}
+
+/* The user's data folder for the library: $XDG_DATA_HOME/Imvara/, else
+ * ~/.local/share/Imvara/; "" without a home folder. */
+std::string UserDataFolder() {
+    const char* xdg = getenv("XDG_DATA_HOME");
+    if (xdg && xdg[0] == '/') return std::string(xdg) + "/Imvara/";
+    std::string home;
+    if (const char* h = getenv("HOME"); h && h[0] == '/') {
+        home = h;
+    } else {
+        struct passwd pw;
+        struct passwd* found = nullptr;
+        char buf[4096];
+        if (getpwuid_r(getuid(), &pw, buf, sizeof buf, &found) == 0 && found && found->pw_dir) home = found->pw_dir;
+    }
+    return home.empty() ? "" : home + "/.local/share/Imvara/";
+}
+
+/* Makes the folder and any missing parent (rwxr-xr-x less the umask);
+ * false when it cannot be made. */
+bool MakeFolders(const std::string& folder) {
+    for (size_t at = folder.find('/', 1); at != std::string::npos; at = folder.find('/', at + 1))
+        if (mkdir(folder.substr(0, at).c_str(), 0755) != 0 && errno != EEXIST) return false;
+    return true;
+}
 
 bool ReplaceFile(const std::string& path, const std::string& text) {
     if (path.empty()) return false;
@@ -117,20 +158,31 @@ bool ImIniText::Int(const std::string& section, const std::string& key, int32_t*
     return k != s->second.end() && ImParseInt(k->second, value);
 }
 
-std::string ImReferenceFolder() {
-    std::string folder = gFolderOverride;
-    if (folder.empty()) {
-        char buffer[kImPathLimit + 1];
-        if (GetCurrentPath(sizeof buffer, buffer) == 0) return "";
-        folder = buffer;
-    }
-    if (folder.back() != '/') folder += '/';
-    /* The longest file name is "BrenmoIMPDFB600.ini" (19 characters). */
-    if (folder.size() + 19 > kImPathLimit) return "";
-    return folder;
+std::string ImDataFolder(bool make) {
+    if (!gDataOverride.empty()) return Usable(gDataOverride);
+    if (IniFolder()[0]) return Usable(IniFolder());
+    const std::string folder = Usable(UserDataFolder());
+    return !make || folder.empty() || MakeFolders(folder) ? folder : "";
 }
 
-void ImSetReferenceFolder(const char* folder) { gFolderOverride = folder ? folder : ""; }
+std::string ImLibraryFolder() {
+    if (!gLibraryOverride.empty()) return Usable(gLibraryOverride);
+    char buffer[kImPathLimit + 1];
+    return GetCurrentPath(sizeof buffer, buffer) == 0 ? "" : Usable(buffer);
+}
+
+std::string ImReferenceFolder(bool flatbed, int32_t resolution) {
+    const std::string data = ImDataFolder();
+    const std::string name = FileStem(flatbed) + (resolution ? std::to_string(resolution) : "") + ".ini";
+    if (!data.empty() && IM_CheckFileExist(ImReferencePath(data, name))) return data;
+    const std::string library = ImLibraryFolder();
+    return library.empty() ? data : library;
+}
+
+void ImSetReferenceFolders(const char* data, const char* library) {
+    gDataOverride = data ? data : "";
+    gLibraryOverride = library ? library : "";
+}
 
 std::string ImReferencePath(const std::string& folder, const std::string& name) {
     if (folder.empty()) return "";

@@ -1,5 +1,5 @@
 /* Magnification reference files: the INI reader with the rules these files
- * follow, the folder they live in, the per-block reader with its border
+ * follow, the folders they live in, the per-block reader with its border
  * completion, and the writer that the chart proofreading uses. */
 #ifndef IMVA_IM_REFERENCE_H
 #define IMVA_IM_REFERENCE_H
@@ -36,11 +36,22 @@ private:
 /* Parses the value text of a key as the reference files store integers. */
 bool ImParseInt(const std::string& text, int32_t* value);
 
-/* The folder the reference files are read from and written to, ending in
- * '/': the library's own folder, or the folder a test has set. Empty when
- * it cannot be found or is too long for a reference file path. */
-std::string ImReferenceFolder();
-void ImSetReferenceFolder(const char* folder);  /* null: the library's folder again */
+/* The folder the chart proofreading writes the reference files into: the
+ * settings folder that SetImvaraINIPath names, else the user's data folder
+ * ($XDG_DATA_HOME/Imvara/, by default ~/.local/share/Imvara/), never the
+ * library's own folder, so that a run as one user neither fails on nor
+ * replaces the files installed for all. Ends in '/'; empty when none can be
+ * named or a reference file path in it would be too long. With make, the
+ * user's data folder is made when missing (empty when it cannot be). */
+std::string ImDataFolder(bool make = false);
+/* The library's own folder, where reference files installed with it lie. */
+std::string ImLibraryFolder();
+/* The folder the magnification check reads the files of a scan kind and
+ * reference resolution (0: the general file) from: the data folder when it
+ * holds that file, else the library's folder; empty when neither exists. */
+std::string ImReferenceFolder(bool flatbed, int32_t resolution);
+/* Tests move the two folders; null or "" gives the real one again. */
+void ImSetReferenceFolders(const char* data, const char* library);
 
 /* folder + name, or "" when the path would exceed the path limit. */
 std::string ImReferencePath(const std::string& folder, const std::string& name);

@@ -137,9 +137,9 @@ extern "C" long ImageMagnificationProofread(const uint8_t* pSrc, uint8_t* pDes, 
     }
     uint8_t chartType;
     memcpy(&chartType, static_cast<const uint8_t*>(request) + 8, 1);
-    /* The files go to the reference folder, under the names of the scan kind
-     * the request names (2 flatbed, else feeder). */
-    const imva::ProofreadOutput out{imva::ImReferenceFolder(), U16(request, 0) == 2};
+    /* The files go to the data folder, under the names of the scan kind the
+     * request names (2 flatbed, else feeder). */
+    const imva::ProofreadOutput out{imva::ImDataFolder(true), U16(request, 0) == 2};
     const long result = imva::Proofread_Main(src, int32_t(in.Pixel), int32_t(in.Line), U16(request, 9),
                                              U16(request, 13), chartType, &out);
     if (result != 0) {

@@ -15,13 +15,13 @@ namespace imtest {
 ReferenceFolder::ReferenceFolder() {
     char tmpl[] = "/tmp/imrefXXXXXX";
     path_ = std::string(mkdtemp(tmpl)) + "/";
-    imva::ImSetReferenceFolder(path_.c_str());
+    imva::ImSetReferenceFolders(path_.c_str(), path_.c_str());
 }
 
 ReferenceFolder::~ReferenceFolder() {
     for (const auto& f : Files()) unlink((path_ + f).c_str());
     rmdir(path_.c_str());
-    imva::ImSetReferenceFolder(nullptr);
+    imva::ImSetReferenceFolders(nullptr, nullptr);
 }
 
 void ReferenceFolder::Write(const std::string& name, const std::string& text) const {

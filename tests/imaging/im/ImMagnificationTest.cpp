@@ -128,6 +128,22 @@ TEST(ImMagnification, MissingOrEmptyReferencePassesThrough) {
     }
 }
 
+/* The files of a proofreading run in the data folder come before those
+ * installed beside the library, for each scan kind and resolution. */
+TEST(ImMagnification, ReadsTheDataFolderBeforeTheLibrarysFolder) {
+    ReferenceFolder data, library;
+    imva::ImSetReferenceFolders(data.path().c_str(), library.path().c_str());
+    OneBlock(library, false, 300);
+    OneBlock(library, true, 300);
+    EXPECT_EQ(Magnify(100, 100, 300, 1), kCorrected);
+    /* A run's files without counts: the page passes through. */
+    data.Write("BrenmoIMPD.ini", "");
+    data.Write("BrenmoIMPD300.ini", "");
+    EXPECT_EQ(Magnify(100, 100, 300, 1), kPassed);
+    EXPECT_EQ(Magnify(100, 100, 300, 2), kCorrected);
+    EXPECT_EQ(Magnify(100, 100, 250, 1), kPassed);  /* the 300-dpi files */
+}
+
 TEST(ImMagnification, FeederTrimsTrailingBlackRows) {
     ReferenceFolder f;
     /* Three block rows that cover the whole page unchanged. */
@@ -196,7 +212,8 @@ TEST(ImMagnification, StatusesAndExportChecks) {
     int32_t w = -1, h = -1;
     EXPECT_EQ(imva::IM_ImageMagnification(page.data(), 64, 64, 2, 300, 1, 0, 0, nullptr, &w, &h), -4001);
     EXPECT_EQ(w, -1);
-    imva::ImSetReferenceFolder(("/" + std::string(300, 'x')).c_str());
+    const std::string tooLong = "/" + std::string(300, 'x');
+    imva::ImSetReferenceFolders(tooLong.c_str(), tooLong.c_str());
     EXPECT_EQ(imva::IM_ImageMagnification(page.data(), 64, 64, 2, 300, 1, 0, 0, out.data(), &w, &h), -4005);
     EXPECT_EQ(ImageMagnification(page.data(), out.data(), &n, &q, nullptr, &status), -4005);
     EXPECT_EQ(status, -1015);

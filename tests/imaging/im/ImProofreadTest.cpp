@@ -101,7 +101,8 @@ TEST(ImProofread, Statuses) {
     EXPECT_EQ(Proofread(page, 200, 200, request, &status, 8, 199), -4002); /* short rows */
     EXPECT_EQ(status, -1008);
     /* No folder to write to: the failure is reported. */
-    imva::ImSetReferenceFolder(("/" + std::string(300, 'x')).c_str());
+    const std::string tooLong = "/" + std::string(300, 'x');
+    imva::ImSetReferenceFolders(tooLong.c_str(), tooLong.c_str());
     EXPECT_EQ(Proofread(page, 200, 200, request, &status), -4005);
     EXPECT_EQ(status, -1015);
 }

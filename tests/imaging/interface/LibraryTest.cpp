@@ -1,14 +1,21 @@
 /* The built libImvara.so as its callers see it: loaded with dlopen from a
- * folder of its own, with its settings file and libjpeg beside it. */
+ * folder of its own, with its settings file and libjpeg beside it, and the
+ * chart data it keeps out of that folder. */
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "ImvaRecords.h"
 #include "LoadedLibrary.h"
+#include "MagnificationChart.h"
 #include "TempDir.h"
 
 using vexo_test::ReadFile;
@@ -135,4 +142,101 @@ TEST(Library, DefaultNameGoesThroughTheSystemLoader) {
     const std::string log = ReadFile(logs + "/DebugLog.Log");
     EXPECT_NE(log.find("Load libjpeg library success. libjpeg.so.62"), std::string::npos) << log;
     EXPECT_EQ(log.find("./libjpeg.so.62"), std::string::npos);
+}
+
+namespace {
+
+/* The names in a folder, sorted. */
+std::vector<std::string> Names(const std::string& folder) {
+    std::vector<std::string> names;
+    if (std::filesystem::exists(folder))
+        for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+/* An environment variable set for the life of the object. */
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value) : name_(name) {
+        if (const char* old = getenv(name)) had_ = true, old_ = old;
+        if (value) setenv(name, value, 1);
+        else unsetenv(name);
+    }
+    ~ScopedEnv() {
+        if (had_) setenv(name_.c_str(), old_.c_str(), 1);
+        else unsetenv(name_.c_str());
+    }
+
+private:
+    std::string name_, old_;
+    bool had_ = false;
+};
+
+}  // namespace
+
+/* Chart proofreading keeps the chart data that the magnification check needs
+ * in the settings folder SetImvaraINIPath names, else in the user's data
+ * folder, never beside the library, and the check reads it from there. */
+TEST(Library, ChartProofreadingKeepsItsDataOutOfTheLibrarysFolder) {
+    using ProofreadFn = long (*)(const uint8_t*, uint8_t*, NIDATA*, void*, void*, long*);
+    using MagnifyFn = long (*)(const uint8_t*, uint8_t*, NIDATA*, void*, void*, long*);
+    TempDir libDir, iniDir, home;
+    Library lib(libDir.path());
+    lib.Load();
+    const auto setIni = lib.Get<void (*)(const char*)>("SetImvaraINIPath");
+    const auto proofread = lib.Get<ProofreadFn>("ImageMagnificationProofread");
+    const auto magnify = lib.Get<MagnifyFn>("ImageMagnification");
+
+    /* A 150-dpi chart 3 % wider than true, ending just after a line. */
+    corrpages::ChartSpec spec;
+    spec.scaleX = 1.03;
+    const double pitch = 150 / 25.4 * 24.0;
+    spec.width = int(std::lround(spec.firstX + 7 * pitch * spec.scaleX)) + 30;
+    spec.height = int(std::lround(spec.firstY + 9 * pitch)) + 30;
+    const std::vector<uint8_t> chart = corrpages::RenderChart(spec);
+    NIDATA ni{};
+    ni.InImage.Pixel = uint32_t(spec.width), ni.InImage.Line = uint32_t(spec.height);
+    ni.InImage.BytesPerLine = uint32_t(spec.width), ni.InImage.BitsPerPixel = 8, ni.InImage.ScanMode = 2;
+    /* The request: scan kind (1 feeder, 2 flatbed), chart type 1, image channel 1, 150 dpi. */
+    const auto request = [](uint16_t kind) {
+        std::vector<uint8_t> r(15, 0);
+        const uint16_t channel = 1, dpi = 150;
+        memcpy(&r[0], &kind, 2);
+        r[8] = 1;
+        memcpy(&r[9], &channel, 2);
+        memcpy(&r[13], &dpi, 2);
+        return r;
+    };
+    uint8_t des = 0;
+    long status = 1;
+
+    setIni(iniDir.path().c_str());
+    std::vector<uint8_t> feeder = request(1);
+    ASSERT_EQ(proofread(chart.data(), &des, &ni, feeder.data(), nullptr, &status), 0);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(Names(iniDir.path()), (std::vector<std::string>{"BrenmoIMPD.ini", "BrenmoIMPD150.ini"}));
+    EXPECT_EQ(Names(libDir.path()), (std::vector<std::string>{"libImvara.so"}));
+    /* The check corrects the chart by what the run measured. */
+    std::vector<uint8_t> out(chart.size());
+    uint16_t magnification[4] = {1, 0, 150, 0};
+    ASSERT_EQ(magnify(chart.data(), out.data(), &ni, magnification, nullptr, &status), 0);
+    EXPECT_NE(out, chart);
+
+    /* Without a settings folder: the user's data folder. */
+    setIni(nullptr);
+    std::vector<uint8_t> flatbed = request(2);
+    {
+        ScopedEnv xdg("XDG_DATA_HOME", home.file("data").c_str());
+        ASSERT_EQ(proofread(chart.data(), &des, &ni, flatbed.data(), nullptr, &status), 0);
+    }
+    EXPECT_EQ(Names(home.file("data/Imvara")), (std::vector<std::string>{"BrenmoIMPDFB.ini", "BrenmoIMPDFB150.ini"}));
+    {
+        ScopedEnv xdg("XDG_DATA_HOME", nullptr);
+        ScopedEnv user("HOME", home.path().c_str());
+        ASSERT_EQ(proofread(chart.data(), &des, &ni, flatbed.data(), nullptr, &status), 0);
+    }
+    EXPECT_EQ(Names(home.file(".local/share/Imvara")),
+              (std::vector<std::string>{"BrenmoIMPDFB.ini", "BrenmoIMPDFB150.ini"}));
+    EXPECT_EQ(Names(libDir.path()), (std::vector<std::string>{"libImvara.so"}));
 }
