@@ -141,9 +141,13 @@ void InkBox(const Glyph& g, int l, int t, int r, int b, int box[4], int least = 
  * inside it (neighbours' edges included) where that looks like a
  * character, else the cell's columns, with the capitals' rows for a glyph
  * lower than its box is wide; the cell-wide box over the capitals' rows
- * that confirms a grid; and the run of inked columns over those rows that
- * finds the document letter. */
-constexpr int kFramings = 9;
+ * that confirms a grid; the run of inked columns over those rows that
+ * finds the document letter; and that run over the glyph's faint rows run
+ * on one and two pixels of the reader's 200 dpi past its foot or its head.
+ * The last are the boxes that the rows of a skewed line give a letter:
+ * without them a P in a box that runs on below its foot has its bowl where
+ * no P template has it, and the middle bar of an F fits it better. */
+constexpr int kFramings = 13;
 std::vector<std::vector<double>> Templates(FT_Face face, char c, const Variant& v) {
     std::vector<std::vector<double>> out;
     auto add = [&](std::vector<double> t) {
@@ -178,6 +182,10 @@ std::vector<std::vector<double>> Templates(FT_Face face, char c, const Variant& 
         const int centre = (g.cellLeft + g.cellRight) / 2;
         add(Sample(g, centre - pitch / 2, g.bandTop, centre + pitch / 2, g.bandBottom));
         add(Sample(g, faint[0], g.bandTop, faint[2], g.bandBottom));
+        /* One pixel at 200 dpi: OCR-B at ten characters an inch is 28 pixels there. */
+        const int u = (v.pixels + 14) / 28;
+        for (const auto& e : {std::pair{0, u}, std::pair{0, 2 * u}, std::pair{-u, 0}, std::pair{-2 * u, 0}})
+            add(Sample(g, faint[0], faint[1] + e.first, faint[2], faint[3] + e.second));
     }
     return out;
 }

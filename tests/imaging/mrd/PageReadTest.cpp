@@ -99,17 +99,18 @@ struct Case {
     double skew;
     bool colour;
     bool number = true; /* the document number is among its items */
+    uint32_t seed = 0;  /* the page's noise; 0: one of the case's own */
 };
 
 /* Renders the document of each case, reads it and checks every item. */
-void ReadPages(Doc doc, const std::vector<Case>& cases) {
+void ReadPages(Doc doc, const std::vector<Case>& cases, const mrzpages::Person& person = Anna()) {
     Database db;
-    const Expect e = Make(doc, Anna());
+    const Expect e = Make(doc, person);
     for (const Case& c : cases) {
         mrzpages::Spec s;
         s.lines = e.lines;
         s.dpi = c.dpi, s.edge = c.edge, s.skew = c.skew, s.colour = c.colour;
-        s.seed = uint32_t(c.dpi + c.edge * 7 + int(c.skew * 10));
+        s.seed = c.seed ? c.seed : uint32_t(c.dpi + c.edge * 7 + int(c.skew * 10));
         if (doc == Td1) s.width = mrzpages::kCardWidth, s.height = mrzpages::kCardHeight;
         const mrzpages::Page page = mrzpages::RenderPage(OCRB_FONT_PATH, s);
         ASSERT_GT(page.width, 0);
@@ -133,6 +134,17 @@ void ReadPages(Doc doc, const std::vector<Case>& cases) {
 TEST(MRDPage, Passports) {
     ReadPages(Td3, {{300, 2, 0.0, false}, {150, 2, 1.5, false}, {600, 2, -2.0, true}, {300, 0, 3.0, false},
                     {300, 1, -1.0, true}, {300, 3, 2.5, false}});
+}
+
+/* A Ukrainian passport with its zone at the top, skewed by 3 degrees: the
+ * box of the first "P" runs past its ink at its foot, where the database
+ * once had no P and read an F, on most noise seeds of this page. */
+TEST(MRDPage, PassportsOfEveryNoiseSeed) {
+    mrzpages::Person ukrainian = Anna();
+    ukrainian.state = ukrainian.nationality = "UKR";
+    std::vector<Case> cases;
+    for (uint32_t seed = 1; seed <= 8; ++seed) cases.push_back({300, 0, -3.0, false, true, seed});
+    ReadPages(Td3, cases, ukrainian);
 }
 
 TEST(MRDPage, VisasOfBothSizes) {
