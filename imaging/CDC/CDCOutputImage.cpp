@@ -72,6 +72,11 @@ struct PaperFill {
 
 }  // namespace
 
+bool cdcFillsWithDocColour(const CDC_BACKGROUND_INFO* bg, const CDC_INFO* info) {
+    return bg->DoPadColor == 2 &&
+           !(info->DoErodeDarkBorder == 1 || info->DoErodeDarkBorder == 2 || info->DoErodeDarkBorder == 5);
+}
+
 int cdcGetOutputImage(CDC_BACKGROUND_INFO* bg, CDC_INPUT_INFO* in, CDC_INFO* info, CDC_DOC_INFO* doc,
                       CDC_OUTPUT_INFO* out, const CdcRender& r) {
     IMVA_LOG(kCdcL4, kSrc, "In\n");
@@ -123,8 +128,7 @@ int cdcGetOutputImage(CDC_BACKGROUND_INFO* bg, CDC_INPUT_INFO* in, CDC_INFO* inf
         out->nOutMaskROIStep = 0;
         if (bg->DoPadColor == 0 && bg->nDoGetBackground[s])
             pad[0] = pad[1] = pad[2] = uint8_t(bg->backgroundVal[s]);
-        const bool docFill = bg->DoPadColor == 2 && !(info->DoErodeDarkBorder == 1 || info->DoErodeDarkBorder == 2 ||
-                                                       info->DoErodeDarkBorder == 5);
+        const bool docFill = cdcFillsWithDocColour(bg, info);
         if (docFill || info->doDetectDocCutCorners) {
             const uint64_t size = uint64_t(out->OutWidth) * uint64_t(out->OutHeight);
             out->pbyOutMaskROI = static_cast<uint8_t*>(cdcAllocateMemoryInternal(nullptr, size));
@@ -239,7 +243,7 @@ int cdcGetOutputImage(CDC_BACKGROUND_INFO* bg, CDC_INPUT_INFO* in, CDC_INFO* inf
                     if (irp) irp += irColStep;
                     continue;
                 }
-                if (r.bgSwitch && r.bgSwitch->IsBackground(cx, cy)) {
+                if (r.bgSwitch && r.bgSwitch->IsBackground(cx, cy, rows[size_t(cy + Top)], map)) {
                     if (irp) {
                         const uint8_t* ir = irRows[size_t(cy + Top)];
                         *irp = ir ? ir[cx] : 255;

@@ -93,3 +93,135 @@ TEST(BgSwitchOutput, RegionOfInterestMapDecidesWhenThereIsOne) {
         }
     s.info.pROIOrigin = nullptr;  /* not the engine's block */
 }
+
+namespace {
+
+/* A 300-dpi strip on a line-pair backing of 50 and 80 (luminance
+ * difference 10), with a 100-dpi sample grid and its edge map; the document
+ * rectangle covers the whole strip, so only the line-pair test switches. At
+ * 300 dpi the neighbours are every 2nd column up to 15 away, background when
+ * 14 match on one side or 26 in all. */
+struct LinePairStrip {
+    static constexpr int W = 120, H = 30, Ws = 40, Hs = 10;
+    Strip s;
+    std::vector<uint8_t> src = std::vector<uint8_t>(size_t(W) * H, 200);
+    std::vector<uint8_t*> rows;
+    std::vector<uint8_t> dst = std::vector<uint8_t>(size_t(W) * H, 0xEE);
+    std::vector<int> line1 = std::vector<int>(W, 50), line2 = std::vector<int>(W, 80);
+    std::vector<uint8_t> edge = std::vector<uint8_t>(size_t(Ws) * Hs, 0);
+    LinePairStrip() {
+        for (int y = 0; y < H; ++y) rows.push_back(src.data() + size_t(y) * W);
+        s.in.XResolution = s.in.YResolution = 300;
+        s.info.fScaleX = s.info.fScaleY = 3.0f;
+        s.info.nWidth = Ws, s.info.nHeight = Hs;
+        s.info.pEdgeOrigin = edge.data();
+        s.info.nEdgeStep = Ws;
+        s.bg.IsLinePair[0] = 1;
+        s.bg.pBgLine[0] = line1.data();
+        s.bg.pBgLineCopy[0] = line2.data();
+        s.bg.nBgWidth[0] = W;
+        s.bg.backgroundLumDiff[0] = 10;
+        s.out.OutWidth = s.out.CropPosX_End = W;
+        s.out.OutHeight = s.out.CropPosY_End = H;
+        s.doc = CDC_DOC_INFO{W, H, 0.0, 0, 0};
+    }
+    uint8_t& At(int x, int y) { return src[size_t(y) * W + x]; }
+    int Render() {
+        uint8_t pad[3];
+        int padDoc = -1;
+        uint8_t irPad = 0;
+        const CdcRender r{rows.data(), dst.data(), 1, 0, 1, 0, W, H, W, W, pad, &padDoc, nullptr, nullptr, 0, 0,
+                          &irPad};
+        return cdcGetOutputImageWithBgSwitch(&s.bg, &s.in, &s.info, &s.doc, &s.out, r);
+    }
+    bool Padded(int x, int y) const { return dst[size_t(y) * W + x] == 7; }
+};
+
+}  // namespace
+
+TEST(BgSwitchOutput, LinePairBackingIsToldByItsLinesAndTheEdgeMap) {
+    LinePairStrip p;
+    for (int x = 0; x < p.W; ++x) p.At(x, 2) = 50, p.At(x, 7) = 80;
+    p.edge[size_t(2) * p.Ws + 10] = 0x80; /* an edge at sample (10, 2): source columns 30 to 32 of rows 6 to 8 */
+    ASSERT_EQ(1, p.Render());
+    for (int x = 0; x < p.W; ++x) {
+        EXPECT_TRUE(p.Padded(x, 2)) << x;            /* the first line of the backing */
+        EXPECT_EQ(p.Padded(x, 7), x < 30 || x > 32) << x; /* the second, but at the edge */
+        EXPECT_FALSE(p.Padded(x, 5)) << x;           /* the document */
+    }
+}
+
+TEST(BgSwitchOutput, LinePairNeighboursDecideBeyondTheEdgeMapAndOutsideTheGrid) {
+    struct Case {
+        int left, right;
+        bool own, background;
+    };
+    const Case cases[] = {
+        {0, 14, true, true},   {0, 13, true, false}, {14, 0, true, true}, {12, 13, true, true},
+        {12, 12, true, false}, {15, 15, false, false},
+    };
+    for (const Case& c : cases) {
+        /* The edge map covers sample rows 0 to 2 only: source row 12 lies beyond it. */
+        LinePairStrip p;
+        p.s.info.nHeight = 3;
+        p.At(60, 12) = c.own ? 50 : 200;
+        for (int k = 1; k <= c.right; ++k) p.At(60 + 2 * k, 12) = 80;
+        for (int k = 1; k <= c.left; ++k) p.At(60 - 2 * k, 12) = 50;
+        ASSERT_EQ(1, p.Render());
+        EXPECT_EQ(p.Padded(60, 12), c.background) << c.left << " left, " << c.right << " right";
+    }
+    /* Sample columns from the grid's width on are background. */
+    LinePairStrip p;
+    p.s.info.nWidth = 39;
+    ASSERT_EQ(1, p.Render());
+    EXPECT_FALSE(p.Padded(116, 5));
+    EXPECT_TRUE(p.Padded(117, 5));
+}
+
+/* Next rows held below the strip: the sample images and the edge map are
+ * extended over them (no further than the rows pending for the page) before
+ * the background is told there; a failing step there is the result. */
+TEST(BgSwitchOutput, TheMapsAreExtendedOverTheNextRows) {
+    LinePairStrip p;
+    constexpr int kNext = 12, kPending = 3;
+    /* The document's foot: its last six rows from column 60 on, then the backing. */
+    std::vector<uint8_t> next(size_t(p.W) * kNext, 50);
+    for (int y = 0; y < 6; ++y)
+        for (int x = 60; x < p.W; ++x) next[size_t(y) * p.W + x] = 220;
+    std::vector<uint8_t> org(size_t(p.Ws) * (p.Hs + kPending), 0), lum(org.size(), 0);
+    std::vector<uint8_t> edge(size_t(p.Ws) * (p.Hs + kPending + 2), 0);
+    p.s.info.pEdgeOrigin = edge.data();
+    p.s.info.pSmpImageOrg = org.data(), p.s.info.pSmpImageLum = lum.data();
+    p.s.info.nSmpStep = p.Ws;
+    p.s.info.nResolution = 100;
+    p.s.info.nHeightEx = kPending;
+    p.s.info.SmpHeightExtra = 5;
+    p.s.in.pTopImageNext[0] = next.data();
+    p.s.in.nTopImageNextRows[0] = kNext;
+    ASSERT_EQ(1, p.Render());
+    p.s.in.pTopImageNext[0] = nullptr; /* the test's block */
+    EXPECT_EQ(p.s.info.nHeight, p.Hs + kPending);
+    EXPECT_EQ(p.s.info.nHeightEx, 0);
+    EXPECT_EQ(p.s.info.SmpHeightExtra, 0);
+    /* The reduced rows: the backing beside the foot, the foot above the
+     * backing, and the foot's lower edge between them. */
+    EXPECT_EQ(lum[size_t(p.Hs) * p.Ws + 5], 50);
+    EXPECT_EQ(lum[size_t(p.Hs) * p.Ws + 30], 220);
+    EXPECT_EQ(lum[size_t(p.Hs + 2) * p.Ws + 30], 50);
+    for (int x = 0; x < p.Ws; ++x) EXPECT_EQ(edge[size_t(p.Hs + 1) * p.Ws + x] != 0, x >= 20) << x;
+
+    /* Margins that leave the edge finding no column: its failure is the
+     * result, the maps stay as they were and the page is rendered. */
+    LinePairStrip q;
+    q.s.info = p.s.info;
+    q.s.info.nHeight = p.Hs, q.s.info.nHeightEx = kPending;
+    q.s.info.nMarginL = q.s.info.nMarginR = p.Ws / 2;
+    q.s.in.pTopImageNext[0] = next.data();
+    q.s.in.nTopImageNextRows[0] = kNext;
+    for (int x = 0; x < q.W; ++x) q.At(x, 2) = 50;
+    EXPECT_EQ(q.Render(), -2);
+    q.s.in.pTopImageNext[0] = nullptr;
+    EXPECT_EQ(q.s.info.nHeight, p.Hs);
+    EXPECT_EQ(q.s.info.nHeightEx, kPending);
+    for (int x = 0; x < q.W; ++x) EXPECT_TRUE(q.Padded(x, 2) && !q.Padded(x, 5)) << x;
+}
