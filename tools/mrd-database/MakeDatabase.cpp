@@ -143,11 +143,11 @@ void InkBox(const Glyph& g, int l, int t, int r, int b, int box[4], int least = 
  * lower than its box is wide; the cell-wide box over the capitals' rows
  * that confirms a grid; the run of inked columns over those rows that
  * finds the document letter; and that run over the glyph's faint rows run
- * on one and two pixels of the reader's 200 dpi past its foot or its head.
- * The last are the boxes that the rows of a skewed line give a letter:
- * without them a P in a box that runs on below its foot has its bowl where
- * no P template has it, and the middle bar of an F fits it better. */
-constexpr int kFramings = 13;
+ * on one and two pixels of the reader's 200 dpi past its foot. The last are
+ * the boxes that the rows of a skewed line give a letter: without them a P
+ * in a box that runs on below its foot has its bowl where no P template has
+ * it, and the middle bar of an F fits it better. */
+constexpr int kFramings = 11;
 std::vector<std::vector<double>> Templates(FT_Face face, char c, const Variant& v) {
     std::vector<std::vector<double>> out;
     auto add = [&](std::vector<double> t) {
@@ -184,8 +184,7 @@ std::vector<std::vector<double>> Templates(FT_Face face, char c, const Variant& 
         add(Sample(g, faint[0], g.bandTop, faint[2], g.bandBottom));
         /* One pixel at 200 dpi: OCR-B at ten characters an inch is 28 pixels there. */
         const int u = (v.pixels + 14) / 28;
-        for (const auto& e : {std::pair{0, u}, std::pair{0, 2 * u}, std::pair{-u, 0}, std::pair{-2 * u, 0}})
-            add(Sample(g, faint[0], faint[1] + e.first, faint[2], faint[3] + e.second));
+        for (int foot : {u, 2 * u}) add(Sample(g, faint[0], faint[1], faint[2], faint[3] + foot));
     }
     return out;
 }
