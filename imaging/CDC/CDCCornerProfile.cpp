@@ -252,6 +252,32 @@ int cdcCheckCorner(double excessWeight, int* hasChecked, int type, const int* pr
     return Out(kCdcOk);
 }
 
+void cdcSmoothCornerProfile(int* profile, int L, int radius, int* smooth) {
+    if (radius < 1) {
+        std::copy(profile, profile + L, smooth);
+        return;
+    }
+    const int r = radius;
+    for (int x = -r; x < 0; ++x) profile[x] = profile[0];
+    for (int x = L; x < L + r; ++x) profile[x] = profile[L - 1];
+    for (int x = 0; x < L; ++x) {
+        long sum = 0;
+        for (int k = -r; k <= r; ++k) sum += profile[x + k];
+        smooth[x] = static_cast<int>((sum + r) / (2 * r + 1));
+    }
+}
+
+void cdcPaintCornerDepths(const int* depth, uint8_t* corner, int bytesPerPixel, int width, int height, long stepX,
+                          long stepY, int L, const uint8_t* fill) {
+    const int columns = std::min(L, width);
+#pragma omp parallel for schedule(static)
+    for (int x = 0; x < columns; ++x) {
+        uint8_t* p = corner + x * stepX;
+        for (int i = 0, n = std::min(depth[x], height); i < n; ++i, p += stepY)
+            for (int b = 0; b < bytesPerPixel; ++b) p[b] = fill[b];
+    }
+}
+
 int cdcFillCornerOfImage(int* profile, uint8_t* corner, int bytesPerPixel, int width, int height, long stepX,
                          long stepY, int L, const uint8_t* fill, int radius) {
     IMVA_LOG(kCdcL4, kSrc, "In\n");
@@ -266,24 +292,8 @@ int cdcFillCornerOfImage(int* profile, uint8_t* corner, int bytesPerPixel, int w
         IMVA_LOG(kCdcL1, kSrc, "Error!! - Memory allocated. AllocatedSize=%u\n", unsigned((L + 2 * r) * sizeof(int)));
         return Out(kCdcNoMemory);
     }
-    if (r >= 1) {
-        for (int x = -r; x < 0; ++x) profile[x] = profile[0];
-        for (int x = L; x < L + r; ++x) profile[x] = profile[L - 1];
-        for (int x = 0; x < L; ++x) {
-            long sum = 0;
-            for (int k = -r; k <= r; ++k) sum += profile[x + k];
-            smooth[x] = static_cast<int>((sum + r) / (2 * r + 1));
-        }
-    } else {
-        std::copy(profile, profile + L, smooth);
-    }
-    const int columns = std::min(L, width);
-#pragma omp parallel for schedule(static)
-    for (int x = 0; x < columns; ++x) {
-        uint8_t* p = corner + x * stepX;
-        for (int i = 0, n = std::min(smooth[x], height); i < n; ++i, p += stepY)
-            for (int b = 0; b < bytesPerPixel; ++b) p[b] = fill[b];
-    }
+    cdcSmoothCornerProfile(profile, L, r, smooth);
+    cdcPaintCornerDepths(smooth, corner, bytesPerPixel, width, height, stepX, stepY, L, fill);
     cdcFree(smooth);
     return Out(kCdcOk);
 }

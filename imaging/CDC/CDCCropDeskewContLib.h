@@ -36,6 +36,16 @@ struct CdcReadArgs {
     long* haveCorners;
 };
 int ImvaReadCDCImage_2D(const CdcReadArgs& a);
+/* The same for a page (and the lines that follow it) in contiguous buffers
+ * of a.srcBytesPerLine bytes a line; a.src and a.srcReq are not read.
+ * Nothing in the library calls it. */
+int ImvaReadCDCImage(const uint8_t* pSrc, const uint8_t* pSrcReq, const CdcReadArgs& a);
+/* The contiguous form of a reading core: line arrays over pSrc (a.srcHeight
+ * lines) and, when both are given, pSrcBottom (a.srcHeightReq lines), then
+ * core; -2 without a source, -9 without memory for an array. The log lines
+ * name file and function. */
+int cdcReadContiguousImage(const char* file, const char* function, const uint8_t* pSrc, const uint8_t* pSrcBottom,
+                           const CdcReadArgs& a, int (*core)(const CdcReadArgs&));
 /* The dark-border erosion's threshold from a measured mid-gray document
  * background (luminance 97 to 160): 0.65 of its luminance, rounded; returns
  * 1 with *threshold set, else 0 with *threshold 0. */

@@ -111,6 +111,17 @@ int cdcCheckCorner(double excessWeight, int* hasChecked, int type, const int* pr
  * overwritten) and paints the corner it describes with the fill bytes. */
 int cdcFillCornerOfImage(int* profile, uint8_t* corner, int bytesPerPixel, int width, int height, long stepX,
                          long stepY, int L, const uint8_t* fill, int radius);
+/* The same fill from a copy of the profile, smoothed, or with a radius below
+ * 1 by the fixed profile as it is. Nothing in the library calls it. */
+int cdcFillFixedCornerOfImage(const int* profile, const int* fixedProfile, uint8_t* corner, int bytesPerPixel,
+                              int width, int height, long stepX, long stepY, int L, const uint8_t* fill, int radius);
+/* The fill's two steps: the box smoothing of L entries (radius below 1: a
+ * copy; else the radius margin entries on each side of profile are set to
+ * its end values first), and the painting of depth[x] pixels (at most
+ * height) inward in each of the first min(L, width) columns. */
+void cdcSmoothCornerProfile(int* profile, int L, int radius, int* smooth);
+void cdcPaintCornerDepths(const int* depth, uint8_t* corner, int bytesPerPixel, int width, int height, long stepX,
+                          long stepY, int L, const uint8_t* fill);
 /* Writes 1 to *doCutCorner when the triangle of one of the four corners of a
  * one-byte mask holds enough bytes below 2 (outside the document), else 0;
  * -2 for a null pointer or a size or stride below 1. */

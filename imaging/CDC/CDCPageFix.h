@@ -57,6 +57,18 @@ long cdcFillBadPixel(long adaptive, uint8_t regionThreshold, const uint8_t* src,
 int cdcGetLFSDocSize(unsigned type, int* patternCount, double* docLong, double* docShort, double* borderL,
                      double* borderS, double callerLong, double callerShort, double callerBorderL,
                      double callerBorderS);
+/* The pattern of a document of lengthA x lengthB pixels: both arrays 0 but
+ * their ends, which expect an edge covering ratio of the other axis (at
+ * least minCount). 1, -2. Nothing in the library calls it. */
+int cdcSetLFSDocPattern(unsigned type, int index, int* patternA, int lengthA, int* patternB, int lengthB,
+                        int minCount, double ratio);
+/* The shift at which the sum of the histograms (hist2 may be null) shows
+ * the pattern's two edges best, read in order (seq 1), reversed (-1), or in
+ * order and then reversed (0); *seqOut the direction it was found in, 0 when
+ * not found. 1, -2, -9. Nothing in the library calls it. */
+int cdcDetectHistPosition(const int* hist, const int* hist2, int histLength, int seq, const int* pattern,
+                          int patternLength, int maxShift, int pad, int resolution, int* doFind, int* seqOut,
+                          int* pos, int* size);
 /* The box of a document of the given size on a page that shows little more
  * than it, from straight edges within the borders; the whole page with
  * *doGetDoc 0 when not found. 1 searched, 106 page size rules it out, -2, -4, -9. */

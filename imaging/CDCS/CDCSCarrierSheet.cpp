@@ -779,27 +779,7 @@ int ImvaCarrierSheet(const CSParam* pCSParam, const CDC_CROP_SETTINGS* pCDCParam
 }
 
 int ImvaReadCDCSImage(const uint8_t* pSrc, const uint8_t* pSrcBottom, const CdcReadArgs& a) {
-    IMVA_LOG(kL3, kSrc, "In\n");
-    int r;
-    if (a.srcHeight < 1 || a.srcBytesPerLine < 1 || !pSrc) {
-        IMVA_LOG(kL1, kSrc, "Error!! Wrong parameters.\n");
-        r = kCdcWrongParams;
-    } else {
-        const std::vector<uint8_t*> lines = Lines(pSrc, a.srcHeight, a.srcBytesPerLine);
-        CdcReadArgs own = a;
-        own.src = lines.data();
-        std::vector<uint8_t*> bottom;
-        if (pSrcBottom && a.srcHeightReq > 0) {
-            bottom = Lines(pSrcBottom, a.srcHeightReq, a.srcBytesPerLine);
-        } else {
-            if (pSrcBottom || a.srcHeightReq > 0) IMVA_LOG(kL1, kSrc, "Warning!! Wrong bottom image, set null image.\n");
-            own.srcHeightReq = 0;
-        }
-        own.srcReq = bottom.empty() ? nullptr : bottom.data();
-        r = ImvaReadCDCSImage_2D(own);
-    }
-    IMVA_LOG(kL3, kSrc, "MSGOut: %d\n", r);
-    return r;
+    return cdcReadContiguousImage(kSrc, __func__, pSrc, pSrcBottom, a, ImvaReadCDCSImage_2D);
 }
 
 }  // namespace imva

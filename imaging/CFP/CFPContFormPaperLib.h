@@ -55,6 +55,12 @@ int cfpHolesHistogram(const uint8_t* image, int depth, int channels, int order, 
  * midpoint of the last two and their mean length when found. */
 int cfpSeekHolePos(const int32_t* profile, int count, int holes, int threshold, int minRun, int maxRun, int* found,
                    int* position, int* size);
+/* Line filters: each entry becomes the largest (erode) or smallest (dilate)
+ * of itself and its neighbours, iterations times, in place on dst after the
+ * first. 1; -2 for an iteration without lines or entries. Nothing in the
+ * library calls them. */
+int cfpErodeLine(const int32_t* src, int32_t* dst, int count, int iterations);
+int cfpDilateLine(const int32_t* src, int32_t* dst, int count, int iterations);
 /* Per row, the number of print edge pixels between the paper edges. */
 int cfpEdgeHistogram(const uint8_t* image, int depth, int channels, int order, int width, int height, int stride,
                      int paperThreshold, int margin, int gap, int brightnessThreshold, int channelThreshold,

@@ -215,6 +215,39 @@ TEST(CornerFill, TheFillPaintsTheProfileAndStopsAtTheImage) {
     EXPECT_EQ(painted, 7);
 }
 
+/* The fill by a given profile: a smoothed copy of the measured one (the
+ * caller's margins untouched), or with radius 0 the fixed profile as it is. */
+TEST(CornerFill, TheFixedFillPaintsACopyOrTheFixedProfile) {
+    const int W = 20, H = 10;
+    std::vector<uint8_t> img(size_t(W) * H, 0);
+    std::vector<int> store(4 + 8, -7), fixed = {2, 12, 1, 0};
+    int* p = store.data() + 4;
+    p[0] = 3, p[1] = 15, p[2] = 0, p[3] = 1;
+    const uint8_t fill[4] = {5, 0, 0, 0};
+    uint8_t* corner = img.data() + size_t(H - 1) * W + (W - 1); /* bottom-right, gray */
+    auto painted = [&](int x) {
+        int n = 0;
+        for (int y = 0; y < H; ++y) n += img[size_t(H - 1 - y) * W + (W - 1 - x)] == 5;
+        return n;
+    };
+    ASSERT_EQ(imva::cdcFillFixedCornerOfImage(p, fixed.data(), corner, 1, W, H, -1, -W, 4, fill, 0), 1);
+    const int byFixed[4] = {2, 10, 1, 0};
+    for (int x = 0; x < 4; ++x) EXPECT_EQ(painted(x), byFixed[x]) << x;
+    /* radius 1: (3 + 3 + 15 + 1) / 3 = 7, (3 + 15 + 0 + 1) / 3 = 6, (15 + 0 + 1 + 1) / 3 = 5, (0 + 1 + 1 + 1) / 3 = 1 */
+    std::fill(img.begin(), img.end(), 0);
+    ASSERT_EQ(imva::cdcFillFixedCornerOfImage(p, fixed.data(), corner, 1, W, H, -1, -W, 4, fill, 1), 1);
+    const int smoothed[4] = {7, 6, 5, 1};
+    for (int x = 0; x < 4; ++x) EXPECT_EQ(painted(x), smoothed[x]) << x;
+    EXPECT_EQ(store[3], -7); /* the caller's margins stay */
+    EXPECT_EQ(store[8], -7);
+    /* Nothing to do, missing pointers, no memory. */
+    EXPECT_EQ(imva::cdcFillFixedCornerOfImage(nullptr, nullptr, nullptr, 1, W, H, -1, -W, 0, fill, 1), 1);
+    EXPECT_EQ(imva::cdcFillFixedCornerOfImage(p, nullptr, corner, 1, W, H, -1, -W, 4, fill, 1), -2);
+    imva::SetAllocationFailure(1);
+    EXPECT_EQ(imva::cdcFillFixedCornerOfImage(p, fixed.data(), corner, 1, W, H, -1, -W, 4, fill, 1), -9);
+    imva::SetAllocationFailure(0);
+}
+
 /* A white card of 1011 x 639 (3.37 x 2.13 inches at 300 dpi) whose chosen
  * corners show a dark quarter circle of radius 36 pixels, in RGB. */
 std::vector<uint8_t> Card(const bool round[4], int W = 1011, int H = 639) {
