@@ -74,6 +74,8 @@ int32_t CropDeskewForCameraFindArea(const uint8_t* source, int32_t W, int32_t H,
     double D = -1.0;
     const int32_t status = CDFCOrientPage(kSrc, __func__, source, W, H, resolution, output, data, &D);
     if (status != 0) return status;
+    MDBG(kCDFCTiming, "", "", "[%s:%d] Time[AOP_Main]= %ld ms \n", kSrc, __LINE__, CDFCElapsed(phase));
+    MGetTickCount(&phase);
     const bool colour = data->InImage.BitsPerPixel == 24;
     const int32_t R = CDFCScaleRatio(W, H), w = W / R, h = H / R;
     MDBG(1, "", "", "[%s:%d] ScaleRatio=%d \n i50dpiW=%d\n i50dpiH=%d\n", kSrc, __LINE__, R, w, h);
@@ -126,6 +128,8 @@ int32_t CropDeskewForCameraFindArea(const uint8_t* source, int32_t W, int32_t H,
     for (uint32_t i = 0; i < pixels; ++i) bw[i] = (peak > 128 ? gray[i] > TH : gray[i] <= TH) ? 255 : 0;
     MDBG_IMG(0, bw, w, h, w, 2, resolution, resolution, "CropDeskewCamera_50dpi_BW.tif");
     ImvaFreeBytes(&gray);
+    MDBG(kCDFCTiming, "", "", "[%s:%d] Time[Preprocess]= %ld ms \n", kSrc, __LINE__, CDFCElapsed(phase));
+    MGetTickCount(&phase);
 
     /* One window serves all angles: the largest of them. */
     int64_t largest = 1;
@@ -145,6 +149,7 @@ int32_t CropDeskewForCameraFindArea(const uint8_t* source, int32_t W, int32_t H,
         MDBG(1, "", "", "[%s:%d] i50dpi_deskew_W=%d\n i50dpi_deskew_H=%d\n", kSrc, __LINE__, ww, wh);
         std::memset(window, 0, size_t(largest));
         CDFCDeskewOnly(bw, w, h, 0, 0, ww, wh, theta, window, 1, x0, y0, data);
+        MDBG_IMG(0, window, ww, wh, ww, 2, resolution, resolution, "CropDeskewForCamera_ucp50dpiBWImg_Deskew.tif");
         std::vector<int32_t> darkRows(static_cast<size_t>(wh)), whiteRows(static_cast<size_t>(wh)),
             whiteCols(static_cast<size_t>(ww));
         for (int32_t y = 0; y < wh; ++y)
@@ -169,6 +174,7 @@ int32_t CropDeskewForCameraFindArea(const uint8_t* source, int32_t W, int32_t H,
              "[%s:%d] m=%d :\n percentage[0]=%d\n percentage[1]=%d\n percentage[2]=%d\n percentage[3]=%d\n "
              "percentage[4]=%d\n ProjectToVer_Hist_max_Black=%d\n",
              kSrc, __LINE__, m, pct[0], pct[1], pct[2], pct[3], pct[4], mDark);
+        CDFCDumpDarkRows(window, ww, wh, darkRows.data(), 0, wh, half, resolution);
         AngleRecord record{m, x0, y0, ww, wh, whiteRows, whiteCols, mwRow, mwCol, pct[1], pct[2]};
         if (m == 0) zero = record;
         const int32_t score = pct[2] + pct[3];
@@ -184,6 +190,8 @@ int32_t CropDeskewForCameraFindArea(const uint8_t* source, int32_t W, int32_t H,
          "i50dpi_deskew_H_AngleZero=%d\n i50dpi_deskew_W_AngleZero=%d\n",
          kSrc, __LINE__, bestScore, bestRecord.m, bestRecord.height, bestRecord.width, zero.height, zero.width);
     release(0);
+    MDBG(kCDFCTiming, "", "", "[%s:%d] Time[Project]= %ld ms \n", kSrc, __LINE__, CDFCElapsed(phase));
+    MGetTickCount(&phase);
 
     const AngleRecord& r = bestScore != 0 ? bestRecord : zero;
     const double angle = Normalised(D + (bestScore != 0 ? r.m : 0)) * 0.017453292519943295;
@@ -220,6 +228,8 @@ int32_t CropDeskewForCameraFindArea(const uint8_t* source, int32_t W, int32_t H,
     data->OutImage.ImageWidth = uint32_t(dw);
     data->OutImage.ImageHeight = uint32_t(dh);
     MDBG_IMG(0, *output, dw, dh, 3 * dw, 4, resolution, resolution, "CropDeskewForCamera_ucppDesImg.tif");
+    MDBG(kCDFCTiming, "", "", "[%s:%d] Time[Rotate]= %ld ms \n", kSrc, __LINE__, CDFCElapsed(phase));
+    MDBG(kCDFCTiming, "", "", "[%s:%d] Time[Total]= %ld ms \n", kSrc, __LINE__, CDFCElapsed(total));
     MDBG(1, "", "", "[%s:%d] %s out(Success): \n", kSrc, __LINE__, kSrc);
     return 0;
 }

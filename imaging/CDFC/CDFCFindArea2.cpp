@@ -21,14 +21,7 @@ namespace {
 
 constexpr const char* kSrc = "CropDeskewForCamera";
 constexpr const char* kName = "CropDeskewForCameraFindArea2";
-constexpr uint32_t kTiming = 0x80000000u;
 constexpr double kRadians = 0.017453292519943295;
-
-long Elapsed(uint64_t since) {
-    uint64_t now = since;
-    MGetTickCount(&now);
-    return long(now - since);
-}
 
 double Normalised(double a) {
     if (a >= 360) a -= 360;
@@ -75,7 +68,7 @@ int32_t CropDeskewForCameraFindArea2(const uint8_t* source, int32_t iW, int32_t 
     if (degree == -1.0) degree = 0.0;
     if (status != 0) return status;
     const bool colour = data->InImage.BitsPerPixel == 24;
-    MDBG(kTiming, "", "", "[%s:%d] Time[AOP_Main]= %ld ms \n", kSrc, __LINE__, Elapsed(stage));
+    MDBG(kCDFCTiming, "", "", "[%s:%d] Time[AOP_Main]= %ld ms \n", kSrc, __LINE__, CDFCElapsed(stage));
     MGetTickCount(&stage);
 
     const int32_t ratio = CDFCFindArea2Ratio(iW, iH), w = iW / ratio, h = iH / ratio;
@@ -162,7 +155,7 @@ int32_t CropDeskewForCameraFindArea2(const uint8_t* source, int32_t iW, int32_t 
     MDBG_IMG(0, temp, boxW, boxH, boxW, 2, usR, usR, "CropDeskewForCamera_ucpTempImage.tif");
     MDBG_IMG(0, bw, boxW, boxH, boxW, 2, usR, usR, "CropDeskewForCamera_ucp50dpiBWImg_Erosion_Dilation.tif");
     ImvaFreeBytes(&gray);
-    MDBG(kTiming, "", "", "[%s:%d] Time[Preprocess]= %ld ms \n", kSrc, __LINE__, Elapsed(stage));
+    MDBG(kCDFCTiming, "", "", "[%s:%d] Time[Preprocess]= %ld ms \n", kSrc, __LINE__, CDFCElapsed(stage));
     MGetTickCount(&stage);
 
     /* One rotation image and profile serve every angle: the largest. */
@@ -200,6 +193,7 @@ int32_t CropDeskewForCameraFindArea2(const uint8_t* source, int32_t iW, int32_t 
              kSrc, __LINE__, d, limit, b[0], b[1], b[2], b[3], b[4], b[5], search.maxDark);
         MDBG(1, "", "", "[%s:%d]\n band_width_5_8=%d\n band_width_6_8=%d\n band_width_7_8=%d\n ", kSrc, __LINE__,
              search.n5, search.n6, search.n7);
+        CDFCDumpDarkRows(rot, dw, dh, dark.data(), 3 * (dh / 8), dh - 3 * (dh / 8), 0, usR);
         if (d == 0.0) zeroW = dw, zeroH = dh;
         if (limit < search.tempMax || (limit == search.tempMax && std::fabs(d) < std::fabs(search.tempD))) {
             search.tempMax = limit, search.tempD = d;
@@ -212,7 +206,7 @@ int32_t CropDeskewForCameraFindArea2(const uint8_t* source, int32_t iW, int32_t 
          kSrc, __LINE__, search.tempMax, search.tempD, finalH, finalW, zeroH, zeroW);
     ImvaFreeBytes(&full);
     ImvaFreeBytes(&bw);
-    MDBG(kTiming, "", "", "[%s:%d] Time[Project]= %ld ms \n", kSrc, __LINE__, Elapsed(stage));
+    MDBG(kCDFCTiming, "", "", "[%s:%d] Time[Project]= %ld ms \n", kSrc, __LINE__, CDFCElapsed(stage));
     MGetTickCount(&stage);
     std::memset(rot, 0, size_t(largest));
 
@@ -286,8 +280,8 @@ int32_t CropDeskewForCameraFindArea2(const uint8_t* source, int32_t iW, int32_t 
     MDBG_IMG(0, *ucppDesImg, *dwpDesW, *dwpDesH, channels * *dwpDesW, channels + 1, usR, usR,
              "CropDeskewForCamera_ucppDesImg.tif");
     release(0);
-    MDBG(kTiming, "", "", "[%s:%d] Time[Rotate]= %ld ms \n", kSrc, __LINE__, Elapsed(stage));
-    MDBG(kTiming, "", "", "[%s:%d] Time[Total]= %ld ms \n", kSrc, __LINE__, Elapsed(total));
+    MDBG(kCDFCTiming, "", "", "[%s:%d] Time[Rotate]= %ld ms \n", kSrc, __LINE__, CDFCElapsed(stage));
+    MDBG(kCDFCTiming, "", "", "[%s:%d] Time[Total]= %ld ms \n", kSrc, __LINE__, CDFCElapsed(total));
     MDBG(1, "", "", "[%s:%d] %s out(Success): \n", kSrc, __LINE__, kSrc);
     return 0;
 }

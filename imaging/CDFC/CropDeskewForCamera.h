@@ -107,6 +107,18 @@ int32_t CropDeskewForCameraFindArea(const uint8_t* source, int32_t W, int32_t H,
 int32_t CDFCOrientPage(const char* src, const char* name, const uint8_t* source, int32_t W, int32_t H,
                        uint16_t resolution, uint8_t** output, const NIDATA* data, double* degree);
 
+/* The finders' timing lines go at the logger's timing level: written
+ * whenever logging is on. */
+constexpr uint32_t kCDFCTiming = 0x80000000u;
+/* Milliseconds since a reading of the clock (0 with logging off). */
+long CDFCElapsed(uint64_t since);
+/* The debug picture of a trial angle's rotation window (w x h) with its
+ * dark-row projection drawn in: the first dark[y] pixels of every row y from
+ * `from` to `to` - 1 whose count is above `least` and at most w are set to
+ * 128, and the window is dumped. Only with debug pictures on. */
+void CDFCDumpDarkRows(uint8_t* window, int32_t w, int32_t h, const int32_t* dark, int32_t from, int32_t to,
+                      int32_t least, uint16_t resolution);
+
 /* The second finder: the page box on a copy reduced by the smaller side /
  * 600, thresholded from the box centre's histogram; the best of 49 angles
  * 0.2 degree apart around the orientation, scored by the band of darkest
