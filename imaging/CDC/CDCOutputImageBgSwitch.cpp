@@ -25,6 +25,15 @@ constexpr const char* kFn = "cdcGetOutputImageWithBgSwitch";
 
 #define BG_LOG(fmt, ...) MDBG(kCdcL4, "", "", "[%s:%d] %s " fmt, kSrc, __LINE__, kFn, ##__VA_ARGS__)
 
+/* A reduction onto rows of the sample grid. */
+void OntoGrid(CdcTwoInputs* t, const CDC_INFO* info, int rows) {
+    t->outWidth = info->nWidth;
+    t->outHeight = rows;
+    t->outStride = info->nSmpStep;
+    t->scaleX = info->fScaleX;
+    t->scaleY = info->fScaleY;
+}
+
 /* The edge rows of the sample rows from `row` on (count of them). Returns
  * the status of the last edge operation; *complete tells whether the rows
  * are done (the visible edges gave 1 with no infrared work to follow, or
@@ -85,11 +94,7 @@ int BottomEdges(CDC_BACKGROUND_INFO* bg, CDC_INPUT_INFO* in, CDC_INFO* info, con
         irIn.width = r.srcWidth;
         irIn.lines_ = in->nTopImageNextRows[s];
         irIn.stride = r.irSrcBytesPerLine;
-        irIn.outWidth = info->nWidth;
-        irIn.outHeight = count;
-        irIn.outStride = info->nSmpStep;
-        irIn.scaleX = info->fScaleX;
-        irIn.scaleY = info->fScaleY;
+        OntoGrid(&irIn, info, count);
         status = irIn.block ? cdcResizeFromTwoInputs(irIn) : kCdcWrongParams;
     } else {
         BG_LOG("cdcConvertImageIntoIRImage for nonuniform black BG\n");
@@ -147,11 +152,7 @@ int ExtendBottom(CDC_BACKGROUND_INFO* bg, CDC_INPUT_INFO* in, CDC_INFO* info, co
         two.width = r.srcWidth;
         two.lines_ = next;
         two.stride = r.srcBytesPerLine;
-        two.outWidth = info->nWidth;
-        two.outHeight = count;
-        two.outStride = info->nSmpStep;
-        two.scaleX = info->fScaleX;
-        two.scaleY = info->fScaleY;
+        OntoGrid(&two, info, count);
         status = cdcResizeFromTwoInputs(two);
         bool complete = false;
         if (status >= 1) status = BottomEdges(bg, in, info, r, row, count, nonuniform, &complete);

@@ -16,6 +16,10 @@ namespace {
 
 constexpr int kW = 40, kH = 30;
 
+struct Strip;
+/* The output of a w x h gray strip with the records of s. */
+int RenderSwitched(Strip& s, uint8_t* const* rows, uint8_t* dst, int w, int h);
+
 struct Strip {
     CDC_BACKGROUND_INFO bg{};
     CDC_INPUT_INFO in{};
@@ -42,17 +46,18 @@ struct Strip {
         doc.nDocWidth = 20;
         doc.nDocHeight = 15;
     }
-    int Render() {
-        uint8_t pad[3];
-        int padDoc = -1;
-        uint8_t irPad = 0;
-        const CdcRender r{rows.data(), dst.data(), 1, 0, 1, 0, kW, kH, kW, kW, pad, &padDoc, nullptr, nullptr, 0, 0,
-                          &irPad};
-        return cdcGetOutputImageWithBgSwitch(&bg, &in, &info, &doc, &out, r);
-    }
+    int Render() { return RenderSwitched(*this, rows.data(), dst.data(), kW, kH); }
     uint8_t Out(int x, int y) const { return dst[size_t(y) * kW + x]; }
     uint8_t Src(int x, int y) const { return src[size_t(y) * kW + x]; }
 };
+
+int RenderSwitched(Strip& s, uint8_t* const* rows, uint8_t* dst, int w, int h) {
+    uint8_t pad[3];
+    int padDoc = -1;
+    uint8_t irPad = 0;
+    const CdcRender r{rows, dst, 1, 0, 1, 0, w, h, w, w, pad, &padDoc, nullptr, nullptr, 0, 0, &irPad};
+    return cdcGetOutputImageWithBgSwitch(&s.bg, &s.in, &s.info, &s.doc, &s.out, r);
+}
 
 }  // namespace
 
@@ -126,14 +131,7 @@ struct LinePairStrip {
         s.doc = CDC_DOC_INFO{W, H, 0.0, 0, 0};
     }
     uint8_t& At(int x, int y) { return src[size_t(y) * W + x]; }
-    int Render() {
-        uint8_t pad[3];
-        int padDoc = -1;
-        uint8_t irPad = 0;
-        const CdcRender r{rows.data(), dst.data(), 1, 0, 1, 0, W, H, W, W, pad, &padDoc, nullptr, nullptr, 0, 0,
-                          &irPad};
-        return cdcGetOutputImageWithBgSwitch(&s.bg, &s.in, &s.info, &s.doc, &s.out, r);
-    }
+    int Render() { return RenderSwitched(s, rows.data(), dst.data(), W, H); }
     bool Padded(int x, int y) const { return dst[size_t(y) * W + x] == 7; }
 };
 
