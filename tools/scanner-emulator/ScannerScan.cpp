@@ -116,6 +116,7 @@ bool Scanner::FeedSheet(bool consume) {
         spec = feeder_.front();
         feeder_.pop_front();
         scanned_.push_back(spec);
+        sheetCounter_.Fed();
         CountSheet(spec, w.duplex);
     }
     ActiveSheet a;

@@ -93,6 +93,8 @@ public:
     virtual void ClearHalt(uint8_t endpoint) { (void)endpoint; }
     /* USBDEVFS_RESET. */
     virtual void Reset() {}
+    /* A client opened the device node. */
+    virtual void Connected() {}
     /* CLAIMINTERFACE (claim) or RELEASEINTERFACE: 0, or an errno to fail
      * with; -1 lets the bus answer (0 for an interface the configuration has). */
     virtual int Interface(unsigned number, bool claim) {

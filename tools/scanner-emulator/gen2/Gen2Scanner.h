@@ -24,6 +24,7 @@
 #include "Faults.h"
 #include "Gen2Profile.h"
 #include "PageSource.h"
+#include "SheetCounter.h"
 
 namespace vexo_emu::gen2 {
 
@@ -119,6 +120,8 @@ public:
     void LoadFeeder(const std::vector<FeederSheet>& sheets);
     size_t FeederLeft() const { return feeder_.size(); }
     unsigned SheetsFed() const { return sheetsFed_; }
+    /* The sheets fed from the feeder, per client connection. */
+    SheetCounter& sheetCounter() { return sheetCounter_; }
     /* The page a side of a fed sheet (0-based) shows, as the host should
      * receive it for a raster window: the geometry of the window. */
     PageGeometry SideGeometry(const FeederSheet& sheet) const;
@@ -212,6 +215,7 @@ private:
     std::deque<FeederSheet> feeder_;
     bool feederLoaded_ = false;
     unsigned sheetsFed_ = 0;
+    SheetCounter sheetCounter_;
     std::unique_ptr<ActiveSheet> sheet_;
     unsigned readDelayMs_ = 0;
     /* The image information of the last end of a side, for the sense data. */

@@ -137,6 +137,10 @@ void NetLinkServer::Serve() {
             std::lock_guard<std::mutex> lock(mutex_);
             connection = ++connections_;
         }
+        {
+            std::lock_guard<std::mutex> lock(scannerMutex_);
+            scanner_.sheetCounter().Connected();
+        }
         ServeConnection(fd, connection);
         close(fd);
     }
