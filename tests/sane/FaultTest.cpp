@@ -42,6 +42,26 @@ TEST(SaneFaults, EachFaultEndsTheBatchWithItsStatus) {
     }
 }
 
+/* A JPEG page narrower than the page information the driver gives: the
+ * backend does not copy the page out of the smaller decoded image, and the
+ * batch ends with an I/O error after the page before it. */
+TEST(SaneFaults, AJpegPageSmallerThanItsPageInformationEndsTheBatchUndecoded) {
+    SaneEnv env;
+    env.Driver("sides", "3");
+    env.Driver("jpeg", "1");
+    env.Driver("fault", "narrow_jpeg@1");
+    env.Apply();
+    SaneFrontEnd fe;
+    ASSERT_EQ(fe.Open(kNet), SANE_STATUS_GOOD);
+    ASSERT_EQ(fe.Set("source", "ADF Front"), SANE_STATUS_GOOD);
+    ASSERT_EQ(fe.Set("mode", "Gray"), SANE_STATUS_GOOD);
+    ASSERT_EQ(fe.SetWord("resolution", 150), SANE_STATUS_GOOD);
+    ASSERT_EQ(fe.SetWord("autocropdeskew", SANE_FALSE), SANE_STATUS_GOOD);
+    SANE_Status end;
+    EXPECT_EQ(fe.Batch(&end).size(), 1u);
+    EXPECT_EQ(end, SANE_STATUS_IO_ERROR) << sane_strstatus(end);
+}
+
 TEST(SaneFaults, APageShorterThanAnnouncedKeepsTheLinesThatCame) {
     SaneEnv env;
     env.Driver("sides", "1");
