@@ -15,6 +15,7 @@ struct Case {
     const char* fault;
     size_t pagesBefore;
     SANE_Status end;
+    bool jpeg = false;  /* the driver hands out JPEG pages */
 };
 
 TEST(SaneFaults, EachFaultEndsTheBatchWithItsStatus) {
@@ -24,11 +25,15 @@ TEST(SaneFaults, EachFaultEndsTheBatchWithItsStatus) {
         {"unmapped@0", 0, SANE_STATUS_IO_ERROR},   /* a driver code the table does not name */
         {"overflow@1", 1, SANE_STATUS_IO_ERROR},   /* more data than the page holds */
         {"multifeed@0", 0, SANE_STATUS_JAMMED},    /* a multi-feed without detection settings */
+        /* A JPEG page half as wide as its page information: not copied
+         * out of the smaller decoded image. */
+        {"narrow_jpeg@1", 1, SANE_STATUS_IO_ERROR, true},
     };
     for (const Case& c : cases) {
         SaneEnv env;
         env.Driver("sides", "3");
         env.Driver("fault", c.fault);
+        if (c.jpeg) env.Driver("jpeg", "1");
         env.Apply();
         SaneFrontEnd fe;
         ASSERT_EQ(fe.Open(kNet), SANE_STATUS_GOOD);
@@ -40,26 +45,6 @@ TEST(SaneFaults, EachFaultEndsTheBatchWithItsStatus) {
         EXPECT_EQ(pages.size(), c.pagesBefore) << c.fault;
         EXPECT_EQ(end, c.end) << c.fault << ": " << sane_strstatus(end);
     }
-}
-
-/* A JPEG page narrower than the page information the driver gives: the
- * backend does not copy the page out of the smaller decoded image, and the
- * batch ends with an I/O error after the page before it. */
-TEST(SaneFaults, AJpegPageSmallerThanItsPageInformationEndsTheBatchUndecoded) {
-    SaneEnv env;
-    env.Driver("sides", "3");
-    env.Driver("jpeg", "1");
-    env.Driver("fault", "narrow_jpeg@1");
-    env.Apply();
-    SaneFrontEnd fe;
-    ASSERT_EQ(fe.Open(kNet), SANE_STATUS_GOOD);
-    ASSERT_EQ(fe.Set("source", "ADF Front"), SANE_STATUS_GOOD);
-    ASSERT_EQ(fe.Set("mode", "Gray"), SANE_STATUS_GOOD);
-    ASSERT_EQ(fe.SetWord("resolution", 150), SANE_STATUS_GOOD);
-    ASSERT_EQ(fe.SetWord("autocropdeskew", SANE_FALSE), SANE_STATUS_GOOD);
-    SANE_Status end;
-    EXPECT_EQ(fe.Batch(&end).size(), 1u);
-    EXPECT_EQ(end, SANE_STATUS_IO_ERROR) << sane_strstatus(end);
 }
 
 TEST(SaneFaults, APageShorterThanAnnouncedKeepsTheLinesThatCame) {
