@@ -307,8 +307,12 @@ int main(int argc, char** argv) {
             scanner.LoadFeeder(*o.feeder);
         }
         if (o.document) scanner.SetDocument(*o.document);
-        vexo_emu::UsbBridge bridge(scanner);
-        int status = bridge.Run(o.command);
+        int status;
+        {
+            /* The bus thread counts connections until the bridge goes. */
+            vexo_emu::UsbBridge bridge(scanner);
+            status = bridge.Run(o.command);
+        }
         if (!o.stats.empty()) scanner.sheetCounter().Write(o.stats);
         if (!o.log.empty()) {
             std::ofstream log(o.log);
