@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ostream>
 #include <string>
+#include <tuple>
 
 #include "EmulatedScanner.h"
 
@@ -64,47 +66,52 @@ int PrintLevel(const PnmImage& p, int k) {
     return level;
 }
 
-class SaneColourDropout : public ::testing::TestWithParam<Link> {};
+/* A dropout and the form whose ruling it takes away. */
+struct Dropout {
+    const char* name;
+    const char* options;
+    int dropped;
+};
+const Dropout kDropouts[] = {
+    {"ScannerRed", "--color-dropout Red", 0},
+    {"ScannerGreen", "--color-dropout Green", 1},
+    {"ScannerBlue", "--color-dropout Blue", 2},
+    {"LibraryRed", "--adv-color-dropout=yes --color-dropout Red", 0},
+    {"LibraryGreen", "--adv-color-dropout=yes --color-dropout Green", 1},
+    {"LibraryBlue", "--adv-color-dropout=yes --color-dropout Blue", 2},
+};
+void PrintTo(const Dropout& d, std::ostream* os) { *os << d.options; }
+
+class SaneColourDropout : public ::testing::TestWithParam<std::tuple<Link, Dropout>> {};
 
 TEST_P(SaneColourDropout, TheDroppedColoursRulingVanishesAndThePrintAndTheOtherRulingStay) {
-    EmulatedScanner scanner(GetParam());
-    struct Case {
-        const char* options;
-        int dropped;  // the form whose ruling vanishes
-    };
-    const Case cases[] = {
-        {"--color-dropout Red", 0},
-        {"--color-dropout Green", 1},
-        {"--color-dropout Blue", 2},
-        {"--adv-color-dropout=yes --color-dropout Red", 0},
-        {"--adv-color-dropout=yes --color-dropout Green", 1},
-        {"--adv-color-dropout=yes --color-dropout Blue", 2},
-    };
-    for (const Case& c : cases) {
-        std::string err;
-        ASSERT_EQ(scanner.Scanimage(Forms(), std::string("--source 'ADF Front' --mode Gray --resolution 150 "
-                                                         "--autocropdeskew=no -x 208 -y 92 --batch=page%d.pnm ") +
-                                                 c.options,
-                                    &err),
-                  0)
-            << c.options << "\n" << err;
-        const PnmImage page = ReadPnm(scanner.env.Root() + "/page1.pnm");
-        ASSERT_EQ(page.channels, 1) << c.options;
-        ASSERT_EQ(page.depth, 8) << c.options;
-        for (int k = 0; k < 3; ++k) {
-            const double vanished = RulingAtLeast(page, k, 240), kept = 1 - RulingAtLeast(page, k, 216);
-            printf("%-46s %-5s ruling: %5.1f %% vanished, %5.1f %% kept; print level %d\n", c.options, kColours[k],
-                   100 * vanished, 100 * kept, PrintLevel(page, k));
-            if (k == c.dropped) EXPECT_GE(vanished, 0.95) << c.options << ": " << kColours[k] << " ruling";
-            else EXPECT_GE(kept, 0.95) << c.options << ": " << kColours[k] << " ruling";
-            EXPECT_LT(PrintLevel(page, k), 128) << c.options << ": the print of the " << kColours[k] << " form";
-        }
+    const auto& [link, c] = GetParam();
+    EmulatedScanner scanner(link);
+    std::string err;
+    ASSERT_EQ(scanner.Scanimage(Forms(), std::string("--source 'ADF Front' --mode Gray --resolution 150 "
+                                                     "--autocropdeskew=no -x 208 -y 92 --batch=page%d.pnm ") +
+                                             c.options,
+                                &err),
+              0)
+        << err;
+    const PnmImage page = ReadPnm(scanner.env.Root() + "/page1.pnm");
+    ASSERT_EQ(page.channels, 1);
+    ASSERT_EQ(page.depth, 8);
+    for (int k = 0; k < 3; ++k) {
+        const double vanished = RulingAtLeast(page, k, 240), kept = 1 - RulingAtLeast(page, k, 216);
+        printf("%-46s %-5s ruling: %5.1f %% vanished, %5.1f %% kept; print level %d\n", c.options, kColours[k],
+               100 * vanished, 100 * kept, PrintLevel(page, k));
+        if (k == c.dropped) EXPECT_GE(vanished, 0.95) << kColours[k] << " ruling";
+        else EXPECT_GE(kept, 0.95) << kColours[k] << " ruling";
+        EXPECT_LT(PrintLevel(page, k), 128) << "the print of the " << kColours[k] << " form";
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Links, SaneColourDropout, ::testing::Values(Link::Usb, Link::Network),
-                         [](const ::testing::TestParamInfo<Link>& info) {
-                             return info.param == Link::Usb ? "Usb" : "Network";
+INSTANTIATE_TEST_SUITE_P(Links, SaneColourDropout,
+                         ::testing::Combine(::testing::Values(Link::Usb, Link::Network), ::testing::ValuesIn(kDropouts)),
+                         [](const ::testing::TestParamInfo<std::tuple<Link, Dropout>>& info) {
+                             return std::string(std::get<0>(info.param) == Link::Usb ? "Usb" : "Network") +
+                                    std::get<1>(info.param).name;
                          });
 
 }  // namespace
