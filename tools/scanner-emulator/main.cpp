@@ -37,7 +37,7 @@ constexpr const char* kUsage =
     "  --generation 1|2      the protocol generation (1)\n"
     "  --feeder SHEETS       load the feeder: a comma list of sheet counts, \"sheet\",\n"
     "                        \"multifeed\" and \"jam[:PERMILLE]\" (default 500), e.g. 2,multifeed,jam:300\n"
-    "  --document SPEC       a generated document on every sheet (first generation):\n"
+    "  --document SPEC       a generated document on every sheet:\n"
     "                        angle=DEG,width=IN,height=IN,backing=light|dark|striped|cast,\n"
     "                        shadows=0|1,seed=N,content=bars|form,ruling=red|green|blue,\n"
     "                        text=0|1,turn=0|90|180|270, holes=0..4, patch=TYPE@PAGE, sheet=1..6 (any subset;\n"
@@ -266,10 +266,6 @@ int main(int argc, char** argv) {
         PrintUsage(stderr);
         return kEmulatorFailure;
     }
-    if (o.generation == 2 && o.document) {
-        std::fprintf(stderr, "vexo-scanner-emu: --document serves the first generation only\n");
-        return kEmulatorFailure;
-    }
     if (o.generation == 2) {
         if (o.feeder) {
             o.gen2.feeder.emplace();
@@ -284,6 +280,7 @@ int main(int argc, char** argv) {
         o.gen2.log = o.log;
         o.gen2.model = o.model == "CRm140" ? "" : o.model;
         for (const vexo_emu::ButtonReport& b : o.buttons) o.gen2.buttons.push_back(b);
+        o.gen2.document = o.document;
         return vexo_emu::gen2::Run(o.gen2, o.command);
     }
     const vexo_emu::ModelProfile* profile = vexo_emu::FindProfile(o.model);
