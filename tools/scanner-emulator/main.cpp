@@ -51,7 +51,9 @@ constexpr const char* kUsage =
     "                        the first also lies where its x and y put it\n"
     "Second generation only:\n"
     "  --front usb|net|service  USB under libusb-0.1 (usb), the direct network link on\n"
-    "                        127.0.0.1 (net) or the companion service (service)\n"
+    "                        127.0.0.1 (net) or the companion service (service); the\n"
+    "                        network server tells a connection \"BUSY\" while another holds\n"
+    "                        the scanner\n"
     "  --home DIR            the home folder that gets the device file (net and service;\n"
     "                        default a new temporary folder); COMMAND runs with HOME=DIR\n"
     "  --net-fault SPEC      break one network request: KIND@CONNECTION/REQUEST, KIND seqnum,\n"
@@ -60,7 +62,9 @@ constexpr const char* kUsage =
     "  --greeting TEXT       the network server's first words\n"
     "  --duplex-mode N       answer duplex transfer mode N (0 to 7)\n"
     "  --serial TEXT         answer this serial number (1 to 24 characters)\n"
-    "  --help                print this text and exit\n";
+    "  --help                print this text and exit\n"
+    "On USB the scanner's interface belongs to the program that claimed it until it\n"
+    "releases it or closes the device; another program's claim fails with EBUSY.\n";
 
 std::string Names(const std::vector<std::string>& names) {
     std::string text;
