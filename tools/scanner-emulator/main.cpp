@@ -39,7 +39,7 @@ constexpr const char* kUsage =
     "  --generation 1|2      the protocol generation (1)\n"
     "  --feeder SHEETS       load the feeder: a comma list of sheet counts, \"sheet\",\n"
     "                        \"multifeed\" and \"jam[:PERMILLE]\" (default 500), e.g. 2,multifeed,jam:300\n"
-    "  --document SPEC       a generated document on every sheet (first generation):\n"
+    "  --document SPEC       a generated document on every sheet:\n"
     "                        angle=DEG,width=IN,height=IN,backing=light|dark|striped|cast,\n"
     "                        shadows=0|1,seed=N,content=bars|form,ruling=red|green|blue,\n"
     "                        text=0|1,turn=0|90|180|270, holes=0..4, patch=TYPE@PAGE, sheet=1..6 (any subset;\n"
@@ -53,7 +53,9 @@ constexpr const char* kUsage =
     "                        the first also lies where its x and y put it\n"
     "Second generation only:\n"
     "  --front usb|net|service  USB under libusb-0.1 (usb), the direct network link on\n"
-    "                        127.0.0.1 (net) or the companion service (service)\n"
+    "                        127.0.0.1 (net) or the companion service (service); the\n"
+    "                        network server tells a connection \"BUSY\" while another holds\n"
+    "                        the scanner\n"
     "  --home DIR            the home folder that gets the device file (net and service;\n"
     "                        default a new temporary folder); COMMAND runs with HOME=DIR\n"
     "  --net-fault SPEC      break one network request: KIND@CONNECTION/REQUEST, KIND seqnum,\n"
@@ -62,7 +64,9 @@ constexpr const char* kUsage =
     "  --greeting TEXT       the network server's first words\n"
     "  --duplex-mode N       answer duplex transfer mode N (0 to 7)\n"
     "  --serial TEXT         answer this serial number (1 to 24 characters)\n"
-    "  --help                print this text and exit\n";
+    "  --help                print this text and exit\n"
+    "On USB the scanner's interface belongs to the program that claimed it until it\n"
+    "releases it or closes the device; another program's claim fails with EBUSY.\n";
 
 std::string Names(const std::vector<std::string>& names) {
     std::string text;
@@ -270,10 +274,6 @@ int main(int argc, char** argv) {
         PrintUsage(stderr);
         return kEmulatorFailure;
     }
-    if (o.generation == 2 && o.document) {
-        std::fprintf(stderr, "vexo-scanner-emu: --document serves the first generation only\n");
-        return kEmulatorFailure;
-    }
     if (o.generation == 2) {
         if (o.feeder) {
             o.gen2.feeder.emplace();
@@ -289,6 +289,7 @@ int main(int argc, char** argv) {
         o.gen2.stats = o.stats;
         o.gen2.model = o.model == "CRm140" ? "" : o.model;
         for (const vexo_emu::ButtonReport& b : o.buttons) o.gen2.buttons.push_back(b);
+        o.gen2.document = o.document;
         return vexo_emu::gen2::Run(o.gen2, o.command);
     }
     const vexo_emu::ModelProfile* profile = vexo_emu::FindProfile(o.model);

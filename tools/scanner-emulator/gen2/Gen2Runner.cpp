@@ -68,6 +68,7 @@ int Run(const RunOptions& o, const std::vector<std::string>& command) {
             for (FeederSheet& sheet : sheets) sheet.lengthInch100 = profile.sheetLengthInch100;
             scanner.LoadFeeder(sheets);
         }
+        if (o.document) scanner.SetDocument(*o.document);
         int status;
         const std::string log = o.log.empty() ? "" : o.log;
         if (o.front == "usb") {
