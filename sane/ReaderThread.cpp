@@ -25,6 +25,7 @@ namespace ovrsane {
 ScanTransferBuffer g_ScanTransferBuffer[4];
 unsigned char g_bMaxNumScanTransferBuffer = 4;
 uint32_t g_dwScanTransferBufferID = 1;
+uint32_t g_dwPagesTaken = 0;
 pthread_mutex_t g_ScanThreadMutex = PTHREAD_MUTEX_INITIALIZER;
 sem_t g_Sem_WaitForTransferDone, g_Sem_WaitForUnusedBuffer;
 std::atomic<bool> g_semsCreated{false};
@@ -485,6 +486,19 @@ int AskTheUser(Orvane_Scanner* s, SANE_Status* failure) {
     return selection;
 }
 
+/* Waits until the front end has taken the pages read so far but one;
+ * false on a cancel. */
+bool WaitForTheFrontEnd(uint32_t pagesRead) {
+    for (;;) {
+        {
+            ScopedLock lock(&g_ScanThreadMutex);
+            if (pagesRead <= g_dwPagesTaken) return true;
+        }
+        sem_wait(&g_Sem_WaitForUnusedBuffer);
+        if (g_bCancelScan) return false;
+    }
+}
+
 void* GetDataFromScannerThreadProc(void*) {
     SetThreadPrefix("\t\t");
     Orvane_Scanner* s = g_pCurrentScanner;
@@ -503,6 +517,7 @@ void* GetDataFromScannerThreadProc(void*) {
         if (s->source_mode != Ovr_NORMAL && cache.Mode == 0 && cache.ImageCount != 0 &&
             cache.ImageCount <= s->scan_page_in_thread) { result = SANE_STATUS_NO_DOCS; break; }
         if (s->val[OPT_PREVIEW].w && pagesRead == 1) { result = SANE_STATUS_NO_DOCS; break; }
+        if (!WaitForTheFrontEnd(pagesRead)) { result = SANE_STATUS_CANCELLED; break; }
         if (pagesRead > 0) {
             if (s->source_mode == Ovr_NORMAL) { result = SANE_STATUS_NO_DOCS; break; }
             SANE_Status f = SANE_STATUS_GOOD;
@@ -704,6 +719,10 @@ SANE_Status StartReaderThread(Orvane_Scanner*) {
     }
     g_bCancelScan = 0;
     g_dwScanTransferBufferID = 1;
+    {
+        ScopedLock lock(&g_ScanThreadMutex);
+        g_dwPagesTaken = 0;
+    }
     /* The semaphores live for the process; a new job starts them at 0. */
     if (!g_semsCreated) {
         sem_init(&g_Sem_WaitForUnusedBuffer, 0, 0);

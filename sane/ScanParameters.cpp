@@ -204,8 +204,10 @@ int BuildNewScanParameter(Orvane_Scanner* s, SCANPARAMETER_VER200* pParam, int m
     p.Highlight = 255;
     p.Threshold = 128;
     p.ColorFilter = ColorFilterOf(s);
-    if (s->val[OPT_PREVIEW].w || (s->source_mode != Ovr_NORMAL && s->adv_setting.CacheMode.Mode == 0) ||
-        s->val[OPT_STOP_EJECT_AFTER_SCAN_LENGTH].w)
+    /* Page mode on the feeder, whatever the cache mode: the driver feeds a
+     * sheet only for a page the reader starts (in batch mode it scans on
+     * ahead, and a front end that stops throws those sheets away). */
+    if (s->val[OPT_PREVIEW].w || s->source_mode != Ovr_NORMAL || s->val[OPT_STOP_EJECT_AFTER_SCAN_LENGTH].w)
         p.CtrlMode |= 1;
     if (!s->val[OPT_AUTO_CROP_DESKEW].w && !s->adv_setting.MergeTwoSides) p.CtrlMode |= 2;
     if (s->source_mode != Ovr_NORMAL) {
@@ -294,8 +296,9 @@ int BuildScanParameter(Orvane_Scanner* s, SCANPARAMETER* pParam, int mode, SANE_
     p.RExposure = p.GExposure = p.BExposure = 100;
     p.XRes = p.YRes = (uint16_t)r;
     p.CompressionArgument = jpeg ? 0x80 : 0;
+    /* One sheet a job on the feeder, as for page mode above. */
     p.EnableBatchScan = 1;
-    if (s->val[OPT_PREVIEW].w || s->adv_setting.CacheMode.Mode == 0) {
+    if (s->val[OPT_PREVIEW].w || s->adv_setting.CacheMode.Mode == 0 || s->source_mode != Ovr_NORMAL) {
         p.EnableBatchScan = 0;
         p.byTotalpages = p.ScanMethod == 4 ? 2 : 1;
     }

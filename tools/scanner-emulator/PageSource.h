@@ -104,6 +104,9 @@ struct SheetSpec {
     unsigned jamAtPermille = 0;
     /* The MICR line the device reads from the sheet (empty: none). */
     std::string micr;
+    /* A JPEG page this many pixels wider than the window: the device sends a
+     * page scanned for another window (first generation). */
+    unsigned widerJpegPixels = 0;
 };
 
 /* The MICR line of a sheet as the reader delivers it: 80 bytes, the text

@@ -118,6 +118,7 @@ bool Scanner::FeedSheet(bool consume) {
         spec = feeder_.front();
         feeder_.pop_front();
         scanned_.push_back(spec);
+        sheetCounter_.Fed();
         CountSheet(spec, w.duplex);
     }
     ActiveSheet a;
@@ -145,6 +146,12 @@ bool Scanner::FeedSheet(bool consume) {
             s.bytes = BackgroundLines(g.format, g.bytesPerLine, g.lines, side);
             s.fromBytes = true;
         } else if (w.jpeg) {
+            if (spec.widerJpegPixels) {
+                PageGeometry wide = g;
+                wide.bytesPerLine += spec.widerJpegPixels * (g.format == PixelFormat::Rgb24 ? 3 : 1);
+                s.raster = std::make_unique<PageSource>(wide, pageNumber_, side);
+                s.pixels = s.raster->pixels();
+            }
             const std::vector<uint8_t>& t = QuantisationTables();
             s.bytes = JpegPageData(*s.raster, t.data(), t.data() + 64, w.sampling);
             s.fromBytes = true;

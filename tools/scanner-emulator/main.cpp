@@ -29,9 +29,11 @@ constexpr const char* kUsage =
     "\n"
     "  --model NAME          the scanner model (first generation:%s; second: %s)\n"
     "  --log FILE            write the command log (one line per command block) to FILE\n"
+    "  --stats FILE          write the sheets fed per client connection to FILE, one line\n"
+    "                        a connection: \"connection N: K sheets fed\" (USB and net fronts)\n"
     "  --fault SPEC          inject a fault, KIND[:ARGS]@TRIGGER (repeatable):\n"
     "                        KIND check:KEY,ASC,ASCQ[,INFO] stall short:BYTES split:BYTES\n"
-    "                        oversize timeout vanish; TRIGGER n=N or op=OP[/TYPE][,k=K]\n"
+    "                        oversize timeout vanish ignore; TRIGGER n=N or op=OP[/TYPE][,k=K]\n"
     "  --button HEX          queue one 8-byte button report (16 hex digits) (repeatable)\n"
     "  --config FILE         read options from FILE, one \"name value\" a line, '#' comments\n"
     "  --generation 1|2      the protocol generation (1)\n"
@@ -87,6 +89,7 @@ bool AsksForHelp(int argc, char** argv) {
 struct Options {
     std::string model = "CRm140";
     std::string log;
+    std::string stats;
     std::vector<vexo_emu::Fault> faults;
     std::vector<vexo_emu::ButtonReport> buttons;
     std::vector<std::string> command;
@@ -209,6 +212,7 @@ void ReadConfig(const std::string& path, Options& o);
 void Apply(const std::string& name, const std::string& value, Options& o) {
     if (name == "model") o.model = value;
     else if (name == "log") o.log = value;
+    else if (name == "stats") o.stats = value;
     else if (name == "fault") o.faults.push_back(vexo_emu::ParseFault(value));
     else if (name == "button") o.buttons.push_back(ParseButton(value));
     else if (name == "config") ReadConfig(value, o);
@@ -282,6 +286,7 @@ int main(int argc, char** argv) {
         }
         for (const vexo_emu::Fault& f : o.faults) o.gen2.faults.push_back(f);
         o.gen2.log = o.log;
+        o.gen2.stats = o.stats;
         o.gen2.model = o.model == "CRm140" ? "" : o.model;
         for (const vexo_emu::ButtonReport& b : o.buttons) o.gen2.buttons.push_back(b);
         o.gen2.document = o.document;
@@ -303,8 +308,13 @@ int main(int argc, char** argv) {
             scanner.LoadFeeder(*o.feeder);
         }
         if (o.document) scanner.SetDocument(*o.document);
-        vexo_emu::UsbBridge bridge(scanner);
-        int status = bridge.Run(o.command);
+        int status;
+        {
+            /* The bus thread counts connections until the bridge goes. */
+            vexo_emu::UsbBridge bridge(scanner);
+            status = bridge.Run(o.command);
+        }
+        if (!o.stats.empty()) scanner.sheetCounter().Write(o.stats);
         if (!o.log.empty()) {
             std::ofstream log(o.log);
             log << scanner.FormatLog();

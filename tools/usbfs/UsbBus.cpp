@@ -477,6 +477,7 @@ private:
     void Connected(UMockdevIoctlClient* client) {
         std::lock_guard<std::mutex> lock(mutex_);
         readPositions_[client] = 0;
+        fn_.Connected();
     }
 
     void Vanished(UMockdevIoctlClient* client) {

@@ -93,6 +93,8 @@ public:
     virtual void ClearHalt(uint8_t endpoint) { (void)endpoint; }
     /* USBDEVFS_RESET. */
     virtual void Reset() {}
+    /* A client opened the device node. */
+    virtual void Connected() {}
     /* CLAIMINTERFACE (claim) or RELEASEINTERFACE: an errno to fail with, or
      * 0 or -1 to leave it to the bus (-1 also checks that the configuration
      * has the interface), which gives an interface to one connection at a

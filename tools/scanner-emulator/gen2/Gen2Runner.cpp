@@ -100,6 +100,7 @@ int Run(const RunOptions& o, const std::vector<std::string>& command) {
                 return status;  // the service wrote the log
             }
         }
+        if (!o.stats.empty()) scanner.sheetCounter().Write(o.stats);
         if (!log.empty()) {
             std::ofstream out(log);
             out << scanner.FormatLog();

@@ -18,6 +18,7 @@ struct RunOptions {
     std::string front = "usb";     // usb, net or service
     std::string home;              // "" for a new temporary folder
     std::string log;
+    std::string stats;  // "" for no sheet counts
     std::string greeting;
     std::vector<Fault> faults;
     std::vector<NetFault> netFaults;

@@ -132,6 +132,7 @@ bool Scanner::FeedSheet() {
     auto a = std::make_unique<ActiveSheet>();
     a->spec = spec;
     a->number = sheetsFed_++;
+    if (window_.method != 0) sheetCounter_.Fed();
     const PageGeometry g = SideGeometry(spec);
     const bool jpeg = window_.compression == 3 || window_.compression == 4;
     const Bytes tables = jpeg ? QuantisationBlock() : Bytes();
@@ -294,9 +295,10 @@ void Scanner::ContinueWithNextSheet(Bytes& block, uint32_t valid) {
 void Scanner::Release(uint8_t link) {
     reserved_ = false;
     if (!sheet_) return;
-    /* A cancel ejects the sheet; a read sheet leaves; a sheet with a side
-     * still to read (the rear page of modes 4 and 5) stays. */
-    if (link == 1 || sheet_->cancelled || sheet_->jammed ||
+    /* A cancel and the end of the job (link 2) eject the sheet; a read sheet
+     * leaves; a sheet with a side still to read (the rear page of modes 4 and
+     * 5) stays. */
+    if (link == 1 || link == 2 || sheet_->cancelled || sheet_->jammed ||
         (sheet_->sides[0].ended && sheet_->sides[1].ended && !sheet_->channelPending))
         sheet_.reset();
 }

@@ -128,6 +128,7 @@ void Scanner::Command(const uint8_t* block, size_t size) {
         phase_ = Phase::Hung;
         return;
     }
+    if (fault && fault->kind == FaultKind::Ignore) return Finish(kGood);
     Execute();
     if (fault && fault->kind == FaultKind::CheckCondition) {
         sense_ = fault->sense;

@@ -24,6 +24,7 @@
 #include "Faults.h"
 #include "Gen2Profile.h"
 #include "PageSource.h"
+#include "SheetCounter.h"
 
 namespace vexo_emu::gen2 {
 
@@ -122,6 +123,8 @@ public:
     void SetDocument(const scangen::PageSpec& document) { document_ = document; }
     size_t FeederLeft() const { return feeder_.size(); }
     unsigned SheetsFed() const { return sheetsFed_; }
+    /* The sheets fed from the feeder, per client connection. */
+    SheetCounter& sheetCounter() { return sheetCounter_; }
     /* The page a side of a fed sheet (0-based) shows, as the host should
      * receive it for a raster window: the geometry of the window. */
     PageGeometry SideGeometry(const FeederSheet& sheet) const;
@@ -215,6 +218,7 @@ private:
     std::deque<FeederSheet> feeder_;
     bool feederLoaded_ = false;
     unsigned sheetsFed_ = 0;
+    SheetCounter sheetCounter_;
     std::unique_ptr<ActiveSheet> sheet_;
     std::optional<scangen::PageSpec> document_;
     unsigned readDelayMs_ = 0;

@@ -152,6 +152,10 @@ void NetLinkServer::Serve() {
             std::lock_guard<std::mutex> lock(mutex_);
             connection = ++connections_;
         }
+        {
+            std::lock_guard<std::mutex> lock(scannerMutex_);
+            scanner_.sheetCounter().Connected();
+        }
         serving_ = true;
         connectionThread_ = std::thread([this, fd, connection] {
             ServeConnection(fd, connection);
