@@ -42,9 +42,9 @@ long MachineReadableDetection(const uint8_t* pSrc, void* pResult, NIDATA* pNi, v
         return -4003;
     }
     auto* result = static_cast<imva::MRDResult*>(pResult);
-    /* A record still holding an earlier detection's buffers is released
-     * first: clearing it would lose them. */
-    if (result->Items || result->NameParts || result->Characters) imva::MRDDataRelease(result);
+    /* The record is the caller's, perhaps fresh from its stack: it is
+     * cleared, never freed (releasing an earlier detection's buffers is
+     * MachineReadableDetectionFreeMemory's). */
     imva::MRDDataInitialize(result);
     const int32_t r = imva::MRDDetectionMain(pSrc, in.Pixel, in.Line, in.XRes, in.ScanMode, result);
     if (r != 0) {
