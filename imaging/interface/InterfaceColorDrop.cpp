@@ -7,6 +7,7 @@
 #include "AutoDropout.h"
 #include "Color.h"
 #include "ImvaDebug.h"
+#include "ImvaFrame.h"
 #include "ImvaMemory.h"
 #include "Imvara.h"
 
@@ -262,25 +263,30 @@ long Run(Export e, const uint8_t* pSrc, const uint8_t* pIR, uint8_t** pDes, NIDA
 extern "C" {
 
 long AdvColorDrop(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, void* extra, long* pStatus) {
-    return Run(Export::Drop, pSrc, nullptr, pDes, pNi, extra, pStatus);
+    return imva::ImvaGuardExport("AdvColorDrop", pStatus,
+                                 [&] { return Run(Export::Drop, pSrc, nullptr, pDes, pNi, extra, pStatus); });
 }
 
 long AdvColorDrop2(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, void* pColorList, long* pStatus) {
-    return Run(Export::Drop2, pSrc, nullptr, pDes, pNi, pColorList, pStatus);
+    return imva::ImvaGuardExport("AdvColorDrop2", pStatus,
+                                 [&] { return Run(Export::Drop2, pSrc, nullptr, pDes, pNi, pColorList, pStatus); });
 }
 
 long AdvColorDrop2_IR(const uint8_t* pSrc, const uint8_t* pIR, uint8_t** pDes, NIDATA* pNi, void* pColorList,
                       void* /*reserved*/, long* pStatus) {
     /* The infrared image serves only the automatic engine. */
-    return Run(Export::Drop2IR, pSrc, pIR, pDes, pNi, pColorList, pStatus);
+    return imva::ImvaGuardExport("AdvColorDrop2_IR", pStatus,
+                                 [&] { return Run(Export::Drop2IR, pSrc, pIR, pDes, pNi, pColorList, pStatus); });
 }
 
 long AdvColorDrop3(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, CustomColorStructure* pCustom, long* pStatus) {
-    return Run(Export::Drop3, pSrc, nullptr, pDes, pNi, pCustom, pStatus);
+    return imva::ImvaGuardExport("AdvColorDrop3", pStatus,
+                                 [&] { return Run(Export::Drop3, pSrc, nullptr, pDes, pNi, pCustom, pStatus); });
 }
 
 long AdvColorKeep(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, void* extra, long* pStatus) {
-    return Run(Export::Keep, pSrc, nullptr, pDes, pNi, extra, pStatus);
+    return imva::ImvaGuardExport("AdvColorKeep", pStatus,
+                                 [&] { return Run(Export::Keep, pSrc, nullptr, pDes, pNi, extra, pStatus); });
 }
 
 }  // extern "C"

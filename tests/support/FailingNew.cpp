@@ -1,7 +1,8 @@
 #include "FailingNew.h"
 
+#include <dlfcn.h>
+
 #include <atomic>
-#include <cstdlib>
 #include <new>
 
 namespace {
@@ -18,12 +19,18 @@ bool Fails() {
     return n == 1;
 }
 
-void* Allocate(std::size_t size) {
-    if (Fails()) throw std::bad_alloc();
-    void* p = std::malloc(size ? size : 1);
-    if (!p) throw std::bad_alloc();
-    return p;
-}
+/* The operator new the program would have used (the sanitizer's or the C++
+ * library's): blocks come from it, so that its operator delete frees them. */
+using NewFn = void* (*)(std::size_t);
+NewFn Next(const char* name) { return reinterpret_cast<NewFn>(dlsym(RTLD_NEXT, name)); }
+
+#if __SIZEOF_SIZE_T__ == 8
+constexpr const char* kNew = "_Znwm";
+constexpr const char* kNewArray = "_Znam";
+#else
+constexpr const char* kNew = "_Znwj";
+constexpr const char* kNewArray = "_Znaj";
+#endif
 
 }  // namespace
 
@@ -36,17 +43,14 @@ NewFails::~NewFails() { gAlways.store(false); }
 
 }  // namespace vexo_test
 
-void* operator new(std::size_t size) { return Allocate(size); }
-void* operator new[](std::size_t size) { return Allocate(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    try {
-        return Allocate(size);
-    } catch (const std::bad_alloc&) {
-        return nullptr;
-    }
+void* operator new(std::size_t size) {
+    if (Fails()) throw std::bad_alloc();
+    static const NewFn next = Next(kNew);
+    return next(size);
 }
-void* operator new[](std::size_t size, const std::nothrow_t& t) noexcept { return operator new(size, t); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+
+void* operator new[](std::size_t size) {
+    if (Fails()) throw std::bad_alloc();
+    static const NewFn next = Next(kNewArray);
+    return next(size);
+}
