@@ -176,15 +176,18 @@ long Run(Export e, const uint8_t* pSrc, const uint8_t* pIR, uint8_t** pDes, NIDA
             }
         }
     }
-    /* A caller without an output buffer gets one from the library allocator. */
     const bool automatic = engine == Engine::Fast || engine == Engine::Quality;
     /* The automatic engines write whole-byte rows of the page into the
      * caller's buffer: a buffer laid out for shorter rows cannot hold them. */
     if (automatic && *pDes && out.OutMode == 1 && out.BW.BytesPerLine &&
         out.BW.BytesPerLine < (uint64_t(in.Pixel) + 7) / 8)
         return *pStatus = -1008, -4003;
+    /* AdvColorDrop and AdvColorKeep write into the caller's buffer only (a
+     * null one is their engines' -4001); the other three give a caller
+     * without one a buffer from the library allocator, which the automatic
+     * engine does itself. */
     bool allocated = false;
-    if (!*pDes && (out.OutMode & 3) && !automatic) {
+    if (!*pDes && (out.OutMode & 3) && !automatic && e != Export::Drop && e != Export::Keep) {
         const uint64_t size = OutputBytes(*pNi);
         *pDes = size <= UINT32_MAX ? static_cast<uint8_t*>(imva::AllocateMemory(nullptr, uint32_t(size ? size : 1),
                                                                                 imva::kAllocZero))
