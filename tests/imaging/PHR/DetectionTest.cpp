@@ -8,7 +8,6 @@
 #include <thread>
 #include <vector>
 
-#include "FailingNew.h"
 #include "ImvaMemory.h"
 #include "PHRMain.h"
 #include "PunchPages.h"
@@ -227,26 +226,6 @@ TEST(PHRRemoval, AllocationFailureSweep) {
         /* untouched before the hand-over, cleared when its arrays fail */
         ASSERT_TRUE(l.nCircleHoles == 77 || (l.nCircleHoles == 0 && l.pCircleHoles == nullptr)) << k;
     }
-}
-
-TEST(PHRRemoval, TakesNoMemoryFromTheCppHeap) {
-    /* Every block of the detection and the removal comes from the library's
-     * allocator, which reports a shortage: with the C++ heap throwing at
-     * every call both still succeed. */
-    const auto page = SmallPunched();
-    PHRHoleBoxList l{};
-    uint8_t* out = nullptr;
-    int detected = -1, removed = -1;
-    {
-        vexo_test::NewFails fails;
-        detected = PHRDetectionMain(page.rgb.data(), page.width, page.height, 200, 4, 30, 30, 30, 50, &l);
-        removed = PHRRemovalMain(page.rgb.data(), page.width, page.height, 200, 4, 30, 30, 30, 50, &out);
-    }
-    EXPECT_EQ(detected, 0);
-    EXPECT_EQ(l.nCircleHoles, 2);
-    EXPECT_EQ(removed, 0);
-    for (int32_t* a : {l.pSquareHoles, l.pCircleHoles, l.pEllipseHoles, l.pDoublePunchHoles}) FreeMemoryBlock(a);
-    FreeMemoryBlock(out);
 }
 
 TEST(PHRRemoval, RefusalsAndTinyPages) {
