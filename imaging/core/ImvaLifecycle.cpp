@@ -22,6 +22,7 @@
 #include "JPGJpegLib.h"
 #include "JPGMessages.h"
 #include "JPGSlots.h"
+#include "PCR.h"
 #include "ZekMemory.h"
 #include "lThreshold.h"
 
@@ -124,6 +125,7 @@ void ResetModules() {
     cdcRelease();
     jpgEncoderStop();
     jpgDecoderStop();
+    pcrStop();
     jpgImvaReset(nullptr, 1);
     jpgReset(nullptr, 1);
     cfpReset(0, nullptr);

@@ -232,6 +232,46 @@ TEST(ColourDropExports, AColourListComesBackCleanedThroughAdvColorDrop3) {
     EXPECT_EQ(entries[2].Drop_R, 0);
 }
 
+TEST(ColourDropExports, DropAndKeepWriteOnlyIntoTheCallersBuffer) {
+    /* Without a buffer their engines answer -4001 (status -4001) and nothing
+     * is allocated for the caller. */
+    for (Ex e : {Ex::Drop, Ex::Keep})
+        for (uint16_t mode : {1, 2}) {
+            NIDATA ni = FourRecord(mode, 1, 1);
+            imva::SetDebugWord(imva::kDebugMemory);
+            const uint32_t used = imva::MemoryUsage_Current();
+            const Call c = Export(e, kFour, ni, nullptr, 0);
+            EXPECT_EQ(imva::MemoryUsage_Current(), used);
+            imva::SetDebugWord(0);
+            EXPECT_EQ(c.result, -4001) << int(e) << " " << mode;
+            EXPECT_EQ(c.status, -4001) << int(e) << " " << mode;
+            EXPECT_TRUE(c.out.empty() && !c.coded) << int(e) << " " << mode;
+        }
+}
+
+TEST(ColourDropExports, ThresholdedRowsLeftToTheEnginesFitTheWholeBytesOfTheWidth) {
+    /* A page 301 pixels wide through the dynamic threshold (BW.Mode 1) with
+     * BW.BytesPerLine 0: rows of 301 / 8 = 37 bytes, 296 pixels, into a
+     * caller's buffer of exactly 37 bytes a row. */
+    pagegen::FormSpec spec;
+    spec.width = 301, spec.height = 211;
+    const Page p = colortest::FromForm(pagegen::PackForm(pagegen::MakeForm(spec), pagegen::FormLayout::Rgb24));
+    for (Ex e : {Ex::Drop, Ex::Keep}) {
+        NIDATA ni = Record(p, 1);
+        ni.OutImage.BW.Mode = 1, ni.OutImage.BW.AdvDrop = 1, ni.OutImage.BW.ColorFilter = 1;
+        ni.OutImage.BW.DropThreshold = 40, ni.OutImage.BW.BytesPerLine = 0;
+        std::vector<uint8_t> exact(size_t(37) * p.h);
+        uint8_t* out = exact.data();
+        long status = 77;
+        const long r = e == Ex::Drop ? AdvColorDrop(p.data.data(), &out, &ni, nullptr, &status)
+                                     : AdvColorKeep(p.data.data(), &out, &ni, nullptr, &status);
+        EXPECT_EQ(r, 0) << int(e);
+        EXPECT_EQ(out, exact.data());
+        EXPECT_EQ(int(ni.OutImage.BW.BytesPerLine), 37) << int(e);
+        EXPECT_EQ(ni.OutImage.ImageWidth, 296u) << int(e);
+    }
+}
+
 TEST(ColourKeepExport, RewritesTheFilterColourIntoAnExactColour) {
     const Page p = colortest::Rgb(2, 1, {10, 200, 30, 200, 10, 30});
     for (uint16_t mode : {1, 2}) {
