@@ -134,7 +134,9 @@ bool Scanner::FeedSheet() {
     const int sampling = window_.compressionForm == 1 ? 3 : window_.compressionForm == 2 ? 1 : 0;
     for (int k = 0; k < 2; ++k) {
         SideStream& s = a->sides[k];
-        s.raster = std::make_unique<PageSource>(g, a->number, k == 0 ? Side::Front : Side::Rear);
+        const Side side = k == 0 ? Side::Front : Side::Rear;
+        s.raster = document_ ? std::make_unique<PageSource>(g, a->number, side, *document_)
+                             : std::make_unique<PageSource>(g, a->number, side);
         s.pixels = s.raster->pixels();
         s.lines = g.lines;
         if (jpeg) {

@@ -117,6 +117,8 @@ public:
     /* The feeder: without a load every feed takes a sheet of the profile's
      * length and the feeder never runs empty. */
     void LoadFeeder(const std::vector<FeederSheet>& sheets);
+    /* A generated document on every sheet in place of the text-like lines. */
+    void SetDocument(const scangen::PageSpec& document) { document_ = document; }
     size_t FeederLeft() const { return feeder_.size(); }
     unsigned SheetsFed() const { return sheetsFed_; }
     /* The page a side of a fed sheet (0-based) shows, as the host should
@@ -210,6 +212,7 @@ private:
     bool reserved_ = false;
 
     std::deque<FeederSheet> feeder_;
+    std::optional<scangen::PageSpec> document_;
     bool feederLoaded_ = false;
     unsigned sheetsFed_ = 0;
     std::unique_ptr<ActiveSheet> sheet_;
