@@ -48,8 +48,8 @@ TEST(OpenDocument, AFirstStripEndingAboveTheBottomEdgeAsksForTheLinesBelow) {
         double height, angle;
         Backing backing;
         double cut; /* where the first strip ends, as a share of the document from its top */
-    } cases[] = {{3, 0, Backing::Light, 0.6},  {8.27, 2.5, Backing::Dark, 0.5}, {11, 0, Backing::Dark, 0.4},
-                 {14, -1.8, Backing::Light, 0.3}, {14, 0, Backing::Light, 0.85}};
+    } cases[] = {{3, 0, Backing::Light, 0.6},   {3, -3, Backing::Dark, 0.5},  {8.27, 2.5, Backing::Dark, 0.5},
+                 {11, 0, Backing::Dark, 0.4},   {14, -1.8, Backing::Light, 0.3}, {14, 0, Backing::Light, 0.85}};
     for (uint8_t engine : kEngines)
         for (const Case& c : cases) {
             const scangen::PageSpec spec = Document(c.height, c.angle, c.backing, 0.5);
