@@ -223,6 +223,28 @@ TEST_P(DocumentLengths, EverySideOfThePageIsTheDocuments) {
     EXPECT_NEAR(page.height, 1100, 0.1 * dpi);
 }
 
+/* The USB scanner's feeder has no length limit: with the crop on it scans
+ * its whole range, 218 inches, up to the end of the sheet. At 1200 dpi (a
+ * 600 dpi scan doubled) buffers for that range would exceed what a buffer
+ * holds; they start at the area asked for and grow with the sheet, here a
+ * sheet of 3 inches against an area of 40 mm, in gray and colour. */
+TEST(CropDeskewScan, TheFeederScansAt1200DpiWithTheCrop) {
+    EmulatedScanner scanner;
+    for (const char* mode : {"Gray", "Color"}) {
+        std::string err;
+        ASSERT_EQ(scanner.Scanimage("--feeder 1 --document width=6,height=2,length=3,backing=dark",
+                                    std::string("--source 'ADF Front' --mode ") + mode +
+                                        " --resolution 1200 -y 40 --batch=page%d.pnm",
+                                    &err),
+                  0)
+            << mode << ": " << err;
+        EXPECT_NE(err.find("Batch terminated, 1 page scanned"), std::string::npos) << mode << ": " << err;
+        const PnmImage page = ReadPnm(scanner.env.Root() + "/page1.pnm");
+        EXPECT_NEAR(page.width, 6 * 1200, 0.05 * 1200) << mode;
+        EXPECT_NEAR(page.height, 2 * 1200, 0.05 * 1200) << mode;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Scanners, DocumentLengths, ::testing::Values(Link::Usb, Link::Network),
                          [](const ::testing::TestParamInfo<Link>& i) {
                              return std::string(i.param == Link::Usb ? "Usb" : "Network");
