@@ -258,9 +258,9 @@ int cdcCropDeskew(const CdcPageFlags& p, CDC_INFO* info, int* requestLines, int 
             }
             IMVA_LOG(kCdcL4, kSrc, "Ing: Cropping-Info->nBorderPos_B_Y=%d\n", info->nBorderPos_B_Y);
             /* A border with the paper on both sides is no edge of it: the
-             * box goes out to the grid's edge there, the page's bands of one
-             * colour included; a document reaching the end of a strip asks
-             * for the lines below. */
+             * box goes out to where the paper ends, or to the grid's edge (a
+             * page's bands of one colour included); a document reaching the
+             * end of a strip asks for the lines below it. */
             open = cdcOpenBorders(info, tanV, rows, p.getBackground ? p.background : -1);
             if (open.top) found[0] = 1, shadow[0] = 0;
             if (open.left) found[1] = 1, shadow[1] = 0;

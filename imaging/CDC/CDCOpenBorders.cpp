@@ -38,8 +38,6 @@ struct Histogram {
     }
 };
 
-int Round(double v) { return static_cast<int>(std::floor(v + 0.5)); }
-
 }  // namespace
 
 CdcOpenBorders cdcOpenBorders(CDC_INFO* info, double tanV, int rows, int backing) {
@@ -67,7 +65,7 @@ CdcOpenBorders cdcOpenBorders(CDC_INFO* info, double tanV, int rows, int backing
     auto across = [&](int X, int Y, int d) {
         Histogram h;
         for (int x = std::max(x0, 0); x <= std::min(x1, W - 1); ++x) {
-            const int y = Y + Round((x - X) * tanV) + d;
+            const int y = Y + CdcRound((x - X) * tanV) + d;
             if (y >= 0 && y < rows) h.Add(at(x, y));
         }
         return h;
@@ -75,12 +73,12 @@ CdcOpenBorders cdcOpenBorders(CDC_INFO* info, double tanV, int rows, int backing
     auto down = [&](int X, int Y, int d) {
         Histogram h;
         for (int y = std::max(y0, 0); y <= std::min(y1, rows - 1); ++y) {
-            const int x = X - Round((y - Y) * tanV) + d;
+            const int x = X - CdcRound((y - Y) * tanV) + d;
             if (x >= 0 && x < W) h.Add(at(x, y));
         }
         return h;
     };
-    const int near = Round(kBandNear * R), far = Round(kBandFar * R);
+    const int near = CdcRound(kBandNear * R), far = CdcRound(kBandFar * R);
     /* A band outside a border: open when it shows the paper; a band of which
      * the grid holds too little says nothing (the border lies at its edge). */
     auto bandIsPaper = [&](auto line, int X, int Y, int dir, int span) {
@@ -108,7 +106,7 @@ CdcOpenBorders cdcOpenBorders(CDC_INFO* info, double tanV, int rows, int backing
     const int spanX = x1 - x0 + 1, spanY = y1 - y0 + 1;
     /* A top or bottom line at the grid's edge is the scan's edge, not the
      * paper's: the document goes on past it. */
-    const int topMid = T_Y + Round((W / 2 - T_X) * tanV), bottomMid = B_Y + Round((W / 2 - B_X) * tanV);
+    const int topMid = T_Y + CdcRound((W / 2 - T_X) * tanV), bottomMid = B_Y + CdcRound((W / 2 - B_X) * tanV);
     open.top = topMid < near || bandIsPaper(across, T_X, T_Y, -1, spanX);
     open.bottom = bottomMid > rows - 1 - near || bandIsPaper(across, B_X, B_Y, 1, spanX);
     open.left = bandIsPaper(down, L_X, L_Y, -1, spanY);
@@ -121,14 +119,14 @@ CdcOpenBorders cdcOpenBorders(CDC_INFO* info, double tanV, int rows, int backing
         B_X = W / 2, B_Y = rows - 1;
         open.bottomToEnd = true;
     }
-    open.bottomReachesEnd = open.bottomToEnd || bottomMid + Round(kNearEnd * R) >= rows;
+    open.bottomReachesEnd = open.bottomToEnd || bottomMid + CdcRound(kNearEnd * R) >= rows;
     IMVA_LOG(kCdcL4, kSrc, "Open borders: top=%d, left=%d, right=%d, bottom=%d, to the end=%d, paper=%d\n",
              int(open.top), int(open.left), int(open.right), int(open.bottom), int(open.bottomToEnd), level);
     return open;
 }
 
 int cdcOpenBottomRequest(int receivedLines, int yRes) {
-    return std::max(0, Round(kLongestPage * yRes) - receivedLines);
+    return std::max(0, CdcRound(kLongestPage * yRes) - receivedLines);
 }
 
 int cdcBottomOpenByStrip(int set, int side) {
