@@ -463,6 +463,7 @@ void UpdateScanLengthRange(Orvane_Scanner* s) {
         } else {
             max = (SANE_Word)((double)s->dwLongPageLength * 25.4 / 300.0 * 65536.0);
         }
+        max = MmOnStep(max);
         hw->y_range.max = max;
         s->val[OPT_BR_Y].w = max;
         s->bEnableLongPage = 1;
@@ -482,9 +483,10 @@ void OnScanSizeChange(Orvane_Scanner* s) {
         const double L = g_bNewOvraApi ? s->newAbility.ADFMaxLength : s->ability_ex.ADFMaxLength;
         double max = std::trunc((L / 300.0 - h / 300.0) * 65536.0);
         if (max < 0) max = 0;
-        s->hw->additional_length_detection_range.max = (SANE_Word)max;
-        if (s->val[OPT_ADDITIONAL_LENGTH_DETECTION_LENGTH].w > (SANE_Word)max)
-            s->val[OPT_ADDITIONAL_LENGTH_DETECTION_LENGTH].w = (SANE_Word)max;
+        SANE_Range& r = s->hw->additional_length_detection_range;
+        r.max = StepBelow(r.min, (SANE_Word)max, r.quant);
+        SANE_Word& length = s->val[OPT_ADDITIONAL_LENGTH_DETECTION_LENGTH].w;
+        if (length > r.max) length = r.max;
     }
     const SANE_Word W = RoundMm(brx - tlx), H = RoundMm(bry - tly);
     SANE_Word m = (SANE_Word)((W < H ? W : H) * 0.5);

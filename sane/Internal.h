@@ -19,7 +19,12 @@ SANE_Status add_source_mode(Orvane_Device* dev, source_mode mode, const char* na
 source_mode match_source_mode(const Orvane_Device* dev, const char* name);
 color_mode match_color_mode(const Orvane_Device* dev, const char* name);
 int last_color_mode(const Orvane_Device* dev);
-/* Largest scan width and length of a source in FIXED millimetres. */
+/* A FIXED millimetre value put on the ranges' millimetre step, away from 0
+ * by less than a step: a range end on it keeps every pixel of the area. */
+SANE_Word MmOnStep(SANE_Word mm);
+/* The largest value of a range's step grid (min + k * quant) not above max. */
+SANE_Word StepBelow(SANE_Word min, SANE_Word max, SANE_Word quant);
+/* Largest scan width and length of a source in FIXED millimetres, on the step. */
 SANE_Word SourceMaxWidth(const Orvane_Scanner* s, source_mode m);
 SANE_Word SourceMaxLength(const Orvane_Scanner* s, source_mode m);
 /* Free physical memory in MiB. */

@@ -475,7 +475,8 @@ SANE_Status ControlOption(SANE_Handle h, SANE_Int o, SANE_Action action, void* v
         }
         return done(SANE_STATUS_GOOD);
     }
-    if (action == SANE_ACTION_SET_AUTO) return done(SANE_STATUS_GOOD);
+    /* No option of the table has an automatic setting (SANE_CAP_AUTOMATIC). */
+    if (action == SANE_ACTION_SET_AUTO) return done(SANE_STATUS_INVAL);
     if (action != SANE_ACTION_SET_VALUE) return done(SANE_STATUS_INVAL);
     if (!IsSettable(side, o)) return done(SANE_STATUS_INVAL);
     if (d.type != SANE_TYPE_BUTTON && d.type != SANE_TYPE_GROUP) {

@@ -93,6 +93,15 @@ SANE_Word MmFixed(double units, double perInch) { return (SANE_Word)(units * 25.
 
 }  // namespace
 
+SANE_Word StepBelow(SANE_Word min, SANE_Word max, SANE_Word quant) { return min + (max - min) / quant * quant; }
+
+SANE_Word MmOnStep(SANE_Word mm) {
+    const long long q = kMmStep, m = mm < 0 ? -(long long)mm : mm;
+    long long v = (m + q - 1) / q * q;
+    if (v > 0x7FFFFFFF) v -= q;
+    return (SANE_Word)(mm < 0 ? -v : v);
+}
+
 SANE_Word AvailableMemoryMiB() {
     long pages = sysconf(_SC_AVPHYS_PAGES), size = sysconf(_SC_PAGESIZE);
     if (pages <= 0 || size <= 0) return 1;
@@ -102,7 +111,7 @@ SANE_Word AvailableMemoryMiB() {
 
 namespace {
 
-/* The largest width (or length) of a source in FIXED millimetres: the
+/* The largest width (or length) of a source in FIXED millimetres on the step: the
  * flatbed's, the feeder's, or for "Automatic" the larger of the two. */
 SANE_Word SourceMax(const Orvane_Scanner* s, source_mode m, bool width) {
     double fb, adf, per = 300;
@@ -117,7 +126,7 @@ SANE_Word SourceMax(const Orvane_Scanner* s, source_mode m, bool width) {
         adf = width ? a.ADFMaxWidth : a.ADFMaxLength;
     }
     double v = m == Ovr_NORMAL ? fb : m == Ovr_AUTOMATIC ? (fb > adf ? fb : adf) : adf;
-    return MmFixed(v, per);
+    return MmOnStep(MmFixed(v, per));
 }
 
 }  // namespace
@@ -335,11 +344,12 @@ SANE_Status BuildOptionTable(Orvane_Scanner* s) {
     /* Image processing. */
     Group(s, OPT_IMAGE_PROCESS_GROUP, "Image Processing", A);
     Bool(s, OPT_AUTO_CROP_DESKEW, "autocropdeskew", "Auto Crop Deskew", S | D | A, SANE_TRUE);
-    const SANE_Word minus1inch = -(SANE_Word)(25.4 * 65536);
-    SetRange(&hw->crop_adj_top_range, minus1inch, hw->overscan_top_range.max, kMmStep);
-    SetRange(&hw->crop_adj_bottom_range, minus1inch, hw->overscan_bottom_range.max, kMmStep);
-    SetRange(&hw->crop_adj_left_range, minus1inch, hw->overscan_left_range.max, kMmStep);
-    SetRange(&hw->crop_adj_right_range, minus1inch, hw->overscan_right_range.max, kMmStep);
+    /* Both ends on the step, so that 0 (no adjustment) is a value of the range. */
+    const SANE_Word minus1inch = MmOnStep(-(SANE_Word)(25.4 * 65536));
+    SetRange(&hw->crop_adj_top_range, minus1inch, MmOnStep(hw->overscan_top_range.max), kMmStep);
+    SetRange(&hw->crop_adj_bottom_range, minus1inch, MmOnStep(hw->overscan_bottom_range.max), kMmStep);
+    SetRange(&hw->crop_adj_left_range, minus1inch, MmOnStep(hw->overscan_left_range.max), kMmStep);
+    SetRange(&hw->crop_adj_right_range, minus1inch, MmOnStep(hw->overscan_right_range.max), kMmStep);
     Number(s, OPT_AUTO_CROP_DESKEW_ADJ_TOP, SANE_TYPE_FIXED, "crop-adjust-top", "Adjust Top", SANE_UNIT_MM,
            &hw->crop_adj_top_range, S | D | A, 0);
     Number(s, OPT_AUTO_CROP_DESKEW_ADJ_BOTTOM, SANE_TYPE_FIXED, "crop-adjust-bottom", "Adjust Bottom", SANE_UNIT_MM,
@@ -361,7 +371,7 @@ SANE_Status BuildOptionTable(Orvane_Scanner* s) {
          gBlankPageRemovalMode_list, D | A, "Threshold");
     Number(s, OPT_BLANKPAGE_REMOVAL_THRESHOLD, SANE_TYPE_INT, "blank-page-threshold", "Blank Page Removal Threshold",
            SANE_UNIT_PERCENT, &percentage_range_int, D | A, 50);
-    SetRange(&hw->blank_page_removal_image_size_range, 0x1999, 1000 << 16, 0x1999);
+    SetRange(&hw->blank_page_removal_image_size_range, 0x1999, StepBelow(0x1999, 1000 << 16, 0x1999), 0x1999);
     Number(s, OPT_BLANKPAGE_REMOVAL_IMAGE_SIZE, SANE_TYPE_FIXED, "blank-page-image-size",
            "Blank Page Removal Image Size (KB)", SANE_UNIT_NONE, &hw->blank_page_removal_image_size_range, D | A,
            3 << 16);
@@ -481,7 +491,7 @@ SANE_Status BuildOptionTable(Orvane_Scanner* s) {
     Group(s, OPT_PREFEED_GROUP, "Feeding", 0);
     const bool prefeed = ovr ? (cap1 & (1u << 12)) : (s->ability_ex.ScannerCapability3 & (1u << 3));
     Bool(s, OPT_PREFEED, "prefeed", "Pre-Feed", S | D | (prefeed ? 0 : I), SANE_FALSE);
-    SetRange(&hw->prefeed_time_range, 0x8000, 0x50000, 0x1999);
+    SetRange(&hw->prefeed_time_range, 0x8000, StepBelow(0x8000, 0x50000, 0x1999), 0x1999);
     Number(s, OPT_PREFEED_TIME, SANE_TYPE_FIXED, "prefeed-time", "Pre-Feed time (seconds)", SANE_UNIT_NONE,
            &hw->prefeed_time_range, S | D | (prefeed ? 0 : I), 2 << 16);
 

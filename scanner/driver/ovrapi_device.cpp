@@ -31,7 +31,8 @@ long OvrInitializeDevice(DWORD, const char* targetId, int* handle) {
         uint32_t found = 0;
         const char* target = targetId && *targetId ? targetId : nullptr;
         if (!pManager->FindDeviceHandle(target, &found)) {
-            result = kNotFindScanner;
+            /* A scanner another client holds is busy, not missing. */
+            result = pManager->deviceInUse() ? kScannerBusy : kNotFindScanner;
             break;
         }
         *handle = int(found);

@@ -50,7 +50,9 @@ uint32_t FindScanner() {
     pIo = io && scanner ? io : nullptr;
     pScanner = io && scanner ? scanner : nullptr;
     const uint32_t ret = pIo ? 1 : 0;
-    if (!ret) SetStatusPair(129, kLongNotFindScanner);
+    /* A scanner another program holds is busy, not missing. */
+    if (!ret && pManager->DeviceInUse()) SetStatusPair(162, kLongScannerBusy);
+    else if (!ret) SetStatusPair(129, kLongNotFindScanner);
     DbgPrintf(1, "<=FindScanner ret=%d", ret);
     return ret;
 }

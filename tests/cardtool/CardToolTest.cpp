@@ -13,7 +13,7 @@ using namespace cardeon_test;
 namespace emu = vexo_card_emu;
 
 struct ToolRun {
-    std::string out;
+    std::string out, err;
     int status = -1;
 };
 
@@ -32,7 +32,10 @@ struct Tool {
     }
     ToolRun Start(const std::string& arguments) const {
         ToolRun r;
-        r.out = vexo_test::RunCommand("'" + tree.root() + "/VexoReadSSCard' " + arguments + " 2>&1", &r.status);
+        vexo_test::TempDir dir;
+        const std::string tool = "'" + tree.root() + "/VexoReadSSCard' ";
+        r.out = vexo_test::RunCommand(tool + arguments + " 2>'" + dir.file("err") + "'", &r.status);
+        r.err = vexo_test::ReadFile(dir.file("err"));
         return r;
     }
 };
@@ -162,11 +165,16 @@ TEST(CardTool, FailureReplies) {
     for (const char* mode : {"SS1", "SS2", "SS3", "SS4", "SS5", "SS6"}) {
         const ToolRun r = noReader.Start(mode);
         EXPECT_EQ(r.out, "0") << mode;
+        EXPECT_EQ(r.err, "") << mode;
         EXPECT_EQ(r.status, 1) << mode;
     }
+    /* An argument that names no mode, or none: no reply, the usage on
+     * standard error (the desktop application reads standard output only). */
     for (const char* other : {"ss1", "SS7", "", "SS1X", "--help"}) {
         const ToolRun r = noReader.Start(other);
         EXPECT_EQ(r.out, "") << other;
+        EXPECT_EQ(r.err.rfind("usage: VexoReadSSCard SS1|SS2|SS3|SS4|SS5|SS6\n", 0), 0u) << other << ": " << r.err;
+        EXPECT_NE(r.err.find("SS6  the security module's identity"), std::string::npos) << other;
         EXPECT_EQ(r.status, 1) << other;
     }
 

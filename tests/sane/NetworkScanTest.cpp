@@ -55,7 +55,7 @@ TEST(SaneNetworkScan, TheOptionTableShowsTheNetworkScannersAbilities) {
     EXPECT_EQ(status, 0) << out;
     EXPECT_NE(out.find("--source ADF Duplex|ADF Front|ADF Back|Merge Two Sides [ADF Duplex]"), std::string::npos)
         << out;
-    EXPECT_NE(out.find("-x 0..215.9mm"), std::string::npos) << out;  /* 8.5 inch feeder width */
+    EXPECT_NE(out.find("-x 0..215.901mm"), std::string::npos) << out;  /* 8.5 inch feeder width, on the step */
     EXPECT_NE(out.find("--serial-number <string> [D110EMU0001]"), std::string::npos) << out;
     EXPECT_NE(out.find("--long-paper-scan[=(yes|no)] [no]"), std::string::npos) << out;
 }

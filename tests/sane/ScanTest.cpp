@@ -398,10 +398,11 @@ TEST_F(SaneScan, DuplexMultiFeedAnswersKeepOrDropTheSheetAskedAbout) {
  * ReadScan, or through ReadScanEx while the page is to be cropped. */
 TEST(SaneScanLegacy, PagesArePulledThroughTheLegacyReadFunctions) {
     /* Without the crop the area is the options' (scanimage sets br-x and br-y to the
-     * range's last step: 50.7921 and 76.1981 mm, 599 and 899 pixels, cut to the boundary of 8). */
+     * ranges' maxima, the device's 2 x 3 inches on the step: 600 x 900 pixels, the width
+     * cut to the boundary of 8). */
     /* With the crop the driver's whole 600 x 900 page goes to the image library, which crops the stub's
      * pattern as a document (the pixels are then not the pattern's own). */
-    struct Case { const char* crop; uint32_t w, h; bool exact; } cases[] = {{"yes", 600, 900, false}, {"no", 592, 899, true}};
+    struct Case { const char* crop; uint32_t w, h; bool exact; } cases[] = {{"yes", 600, 900, false}, {"no", 600, 900, true}};
     for (const Case& c : cases) {
         const char* crop = c.crop;
         SaneEnv env;
@@ -470,12 +471,12 @@ TEST(SaneScanimage, BatchDuplexWritesEveryPage) {
     EXPECT_NE(err.find("Batch terminated, 4 pages scanned"), std::string::npos) << err;
     for (int i = 1; i <= 4; ++i) {
         std::string pnm = ReadFile(env.Root() + "/page" + std::to_string(i) + ".pnm");
-        /* without the crop the area is the options' (cut to the boundary of 8) */
-        std::string header = "P5\n# SANE data follows\n296 449\n255\n";
+        /* without the crop the area is the options', the device's whole 2 x 3 inches (cut to the boundary of 8) */
+        std::string header = "P5\n# SANE data follows\n296 450\n255\n";
         ASSERT_EQ(pnm.compare(0, header.size(), header), 0) << pnm.substr(0, 40);
-        ASSERT_EQ(pnm.size(), header.size() + 296u * 449u);
+        ASSERT_EQ(pnm.size(), header.size() + 296u * 450u);
         const uint8_t* d = reinterpret_cast<const uint8_t*>(pnm.data() + header.size());
-        for (uint32_t y = 0; y < 449; y += 3)
+        for (uint32_t y = 0; y < 450; y += 3)
             for (uint32_t x = 0; x < 296; ++x) ASSERT_EQ(d[y * 296 + x], ExpectedByte(x, y, i - 1, 0)) << i;
     }
 }

@@ -157,6 +157,7 @@ private:
         uint32_t bytesPerLine = 0;
         uint32_t lines = 0;  // per side; 0 or 0xFFFFFF: the sheet's length
         PixelFormat format = PixelFormat::Gray8;
+        ColourFilter filter = ColourFilter::Mix;
         bool adf = false;
         bool duplex = false, rear = false;
         bool jpeg = false;

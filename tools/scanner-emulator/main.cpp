@@ -46,13 +46,15 @@ constexpr const char* kUsage =
     "                        separator sheet of Patch TYPE, 1 to 10; sheet: the document inside a\n"
     "                        carrier sheet of that type, centred across the scan; length: the\n"
     "                        length of every sheet the feeder scans, the document centred on it)\n"
-    "  --also-document SPEC  first generation: one more document on the same scan, a flatbed page (repeatable):\n"
+    "  --also-document SPEC  one more document on the same scan, a flatbed page (repeatable):\n"
     "                        the items of --document (its backing is the first's) and\n"
     "                        x=IN,y=IN, the centre on the scanned area; with further documents\n"
     "                        the first also lies where its x and y put it\n"
     "Second generation only:\n"
     "  --front usb|net|service  USB under libusb-0.1 (usb), the direct network link on\n"
-    "                        127.0.0.1 (net) or the companion service (service)\n"
+    "                        127.0.0.1 (net) or the companion service (service); the\n"
+    "                        network server tells a connection \"BUSY\" while another holds\n"
+    "                        the scanner\n"
     "  --home DIR            the home folder that gets the device file (net and service;\n"
     "                        default a new temporary folder); COMMAND runs with HOME=DIR\n"
     "  --net-fault SPEC      break one network request: KIND@CONNECTION/REQUEST, KIND seqnum,\n"
@@ -61,7 +63,9 @@ constexpr const char* kUsage =
     "  --greeting TEXT       the network server's first words\n"
     "  --duplex-mode N       answer duplex transfer mode N (0 to 7)\n"
     "  --serial TEXT         answer this serial number (1 to 24 characters)\n"
-    "  --help                print this text and exit\n";
+    "  --help                print this text and exit\n"
+    "On USB the scanner's interface belongs to the program that claimed it until it\n"
+    "releases it or closes the device; another program's claim fails with EBUSY.\n";
 
 std::string Names(const std::vector<std::string>& names) {
     std::string text;
@@ -275,12 +279,7 @@ int main(int argc, char** argv) {
         PrintUsage(stderr);
         return kEmulatorFailure;
     }
-    if (o.generation == 2 && o.document && !o.document->more.empty()) {
-        std::fprintf(stderr, "vexo-scanner-emu: --also-document serves the first generation only\n");
-        return kEmulatorFailure;
-    }
     if (o.generation == 2) {
-        o.gen2.document = o.document;
         o.gen2.sheetLength = o.sheetLength;
         if (o.feeder) {
             o.gen2.feeder.emplace();
@@ -295,6 +294,7 @@ int main(int argc, char** argv) {
         o.gen2.log = o.log;
         o.gen2.model = o.model == "CRm140" ? "" : o.model;
         for (const vexo_emu::ButtonReport& b : o.buttons) o.gen2.buttons.push_back(b);
+        o.gen2.document = o.document;
         return vexo_emu::gen2::Run(o.gen2, o.command);
     }
     const vexo_emu::ModelProfile* profile = vexo_emu::FindProfile(o.model);

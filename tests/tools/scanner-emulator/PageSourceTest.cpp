@@ -139,3 +139,36 @@ TEST(ScannerEmuPage, AGeneratedDocumentIsTheGeneratorsRenderingOfTheScannedArea)
                 }
         }
 }
+
+/* Through a colour filter a gray page is the sheet's channel of that colour
+ * (text page and generated form alike), a lineart page that channel at the
+ * middle threshold; a colour page keeps its three channels. */
+TEST(ScannerEmuPage, AColourFilterReadsOneChannelOfGrayAndLineartPages) {
+    scangen::PageSpec form;
+    form.docWidth = 3;
+    form.docHeight = 3.5;
+    form.content = scangen::Content::Form;
+    form.ruling = scangen::Ruling::Green;
+    const uint32_t w = 200, h = 240;
+    for (bool document : {false, true})
+        for (ColourFilter filter : {ColourFilter::Red, ColourFilter::Green, ColourFilter::Blue}) {
+            const int c = int(filter) - int(ColourFilter::Red);
+            const auto read = [&](PixelFormat f, ColourFilter through) {
+                PageGeometry g = Geometry(f, w, h, 60);
+                g.filter = through;
+                PageSource page = document ? PageSource(g, 0, Side::Front, form) : PageSource(g, 0);
+                return ReadAll(page);
+            };
+            const std::vector<uint8_t> colour = read(PixelFormat::Rgb24, ColourFilter::Mix);
+            const std::vector<uint8_t> gray = read(PixelFormat::Gray8, filter), bits = read(PixelFormat::LineArt, filter);
+            EXPECT_EQ(read(PixelFormat::Rgb24, filter), colour);
+            EXPECT_NE(gray, read(PixelFormat::Gray8, ColourFilter::Mix)) << document << " " << c;
+            for (uint32_t y = 0; y < h; ++y)
+                for (uint32_t x = 0; x < w; ++x) {
+                    const size_t i = size_t(y) * w + x;
+                    const uint8_t want = colour[3 * i + c];
+                    ASSERT_EQ(gray[i], want) << document << " " << c << " " << x << "," << y;
+                    ASSERT_EQ(bool(bits[y * ((w + 7) / 8) + x / 8] & (0x80 >> (x % 8))), want < 128) << x << "," << y;
+                }
+        }
+}

@@ -62,7 +62,6 @@ int Run(const RunOptions& o, const std::vector<std::string>& command) {
         if (!o.serial.empty()) profile.SetSerial(o.serial);
         if (o.sheetLength) profile.sheetLengthInch100 = o.sheetLength;
         Scanner scanner(profile);
-        if (o.document) scanner.SetDocument(*o.document);
         for (const Fault& f : o.faults) scanner.AddFault(f);
         for (const auto& b : o.buttons) scanner.PushButton(b);
         if (o.feeder) {
@@ -70,6 +69,7 @@ int Run(const RunOptions& o, const std::vector<std::string>& command) {
             for (FeederSheet& sheet : sheets) sheet.lengthInch100 = profile.sheetLengthInch100;
             scanner.LoadFeeder(sheets);
         }
+        if (o.document) scanner.SetDocument(*o.document);
         int status;
         const std::string log = o.log.empty() ? "" : o.log;
         if (o.front == "usb") {

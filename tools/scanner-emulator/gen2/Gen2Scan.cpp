@@ -65,11 +65,14 @@ void Scanner::ParseWindow() {
     window_.compression = w[45];
     window_.compressionForm = w[46];
     window_.continuous = w[62] & 0x01;
+    /* Bits 4 to 1 of byte 55: the colour filter of a gray or line-art window. */
+    window_.filter = FilterOfCode(w[55] >> 1 & 0x0F);
 }
 
 PageGeometry Scanner::SideGeometry(const FeederSheet& sheet) const {
     PageGeometry g;
     g.format = FormatOf(window_.imageType);
+    g.filter = window_.filter;
     g.bytesPerLine = window_.bytesPerLine;
     g.xres = window_.xres;
     g.yres = window_.yres;
@@ -106,6 +109,7 @@ void Scanner::StartChannelPage() {
     a.channelPending = false;
     PageGeometry g = SideGeometry(a.spec);
     g.format = PixelFormat::Gray8;
+    g.filter = ColourFilter::Mix;
     g.bytesPerLine = window_.pixels;
     SideStream& s = a.sides[0];
     s.bytes = ChannelPage(g, a.number);

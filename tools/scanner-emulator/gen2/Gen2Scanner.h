@@ -54,6 +54,7 @@ struct Window {
     uint16_t method = 0;
     uint8_t compression = 0, compressionForm = 0;
     bool continuous = false;
+    ColourFilter filter = ColourFilter::Mix;
     Bytes raw;
 };
 
@@ -117,7 +118,7 @@ public:
     /* The feeder: without a load every feed takes a sheet of the profile's
      * length and the feeder never runs empty. */
     void LoadFeeder(const std::vector<FeederSheet>& sheets);
-    /* A generated document on every sheet in place of the text-like lines. */
+    /* Every sheet carries this generated document instead of the text page. */
     void SetDocument(const scangen::PageSpec& document) { document_ = document; }
     size_t FeederLeft() const { return feeder_.size(); }
     unsigned SheetsFed() const { return sheetsFed_; }
@@ -212,10 +213,10 @@ private:
     bool reserved_ = false;
 
     std::deque<FeederSheet> feeder_;
-    std::optional<scangen::PageSpec> document_;
     bool feederLoaded_ = false;
     unsigned sheetsFed_ = 0;
     std::unique_ptr<ActiveSheet> sheet_;
+    std::optional<scangen::PageSpec> document_;
     unsigned readDelayMs_ = 0;
     /* The image information of the last end of a side, for the sense data. */
     uint32_t senseImage_[6] = {};
