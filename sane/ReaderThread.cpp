@@ -7,6 +7,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -378,10 +379,19 @@ SANE_Status ReadLegacyPage(Orvane_Scanner* s, Image_Info* info, ScanTransferBuff
     }
     const uint32_t bpl = info->BytesPerLine ? info->BytesPerLine : 1;
     const uint32_t linesPerCall = 0xA00000 / bpl ? 0xA00000 / bpl : 1;
-    uint32_t remaining = (uint32_t)std::min<uint64_t>((uint64_t)info->Height * bpl, buf->dwBufferSize);
+    const uint64_t page = (uint64_t)info->Height * bpl;
     uint32_t lines = 0;
-    while (remaining > 0 && !g_bCancelScan) {
-        uint32_t want = std::min<uint32_t>(remaining, linesPerCall * bpl);
+    while (!g_bCancelScan) {
+        const uint64_t used = buf->pData - buf->pBuffer;
+        if (used >= page) break;
+        /* A sheet longer than the buffer was sized for (the crop's whole
+         * feeder range): the buffer grows with it. */
+        if (used + bpl > buf->dwBufferSize &&
+            !GrowTransferBuffer(buf, std::min<uint64_t>(page, (uint64_t)buf->dwBufferSize + (uint64_t)linesPerCall * bpl)))
+            return SANE_STATUS_NO_MEM;
+        const uint32_t want =
+            (uint32_t)std::min<uint64_t>({page - used, buf->dwBufferSize - used, (uint64_t)linesPerCall * bpl});
+        if (want == 0) break;
         if (!useEx) {
             if (!g_ReadScan) {
                 DBG(1, "%sthe driver has no read function (ReadScan)\n", ThreadPrefix());
@@ -392,7 +402,6 @@ SANE_Status ReadLegacyPage(Orvane_Scanner* s, Image_Info* info, ScanTransferBuff
                 if (!LegacyMultiFeedContinues(s, &st, "ReadScan")) return st;
             }
             buf->pData += want;
-            remaining -= want;
         } else {
             if (!g_ReadScanEx) {
                 DBG(1, "%sthe driver has no read function (ReadScanEx)\n", ThreadPrefix());
@@ -408,7 +417,6 @@ SANE_Status ReadLegacyPage(Orvane_Scanner* s, Image_Info* info, ScanTransferBuff
             uint32_t got = std::min(io.dwEffectiveLines, want / bpl);
             lines += got;
             buf->pData += (size_t)got * bpl;
-            remaining -= std::min(remaining, got * bpl);
             if (got < want / bpl) {
                 DBG(3, "%sEOP\n", ThreadPrefix());
                 break;

@@ -418,6 +418,14 @@ int SetParameterAndAllocBuffer(Orvane_Scanner* s, void* param, unsigned char gam
         bpp = p->BitsPerPixel;
     }
     if (xres == 0) return done(0, SANE_STATUS_INVAL);
+    /* With the crop on, the low-level driver's feeder scans its whole range,
+     * up to the end of the sheet: the buffers start at the size of the area
+     * asked for, and the reader grows them with a longer sheet. */
+    if (!ovr && WholeDeviceRange(s) && s->source_mode != Ovr_NORMAL) {
+        const double range = FloatRound(s->hw->y_range.max) - FloatRound(s->hw->y_range.min);
+        const double asked = FloatRound(s->val[OPT_BR_Y].w) - FloatRound(s->val[OPT_TL_Y].w);
+        if (asked > 0 && asked < range) lines = (uint32_t)std::ceil(lines * asked / range);
+    }
     if (xres < s->nRealRes) {
         uint64_t l = (uint64_t)s->nRealRes * lines / xres, px = (uint64_t)pixels * s->nRealRes / xres;
         size = l * ((px * bpp + 7) / 8);

@@ -11,6 +11,7 @@
 
 #include "CDCCommon.h"
 #include "CDCInfoSettings.h"
+#include "CDCOpenBorders.h"
 #include "CDCPageFix.h"
 #include "CDCReadData.h"
 #include "CDCSCropDeskew.h"
@@ -530,6 +531,8 @@ int ImvaCarrierSheet_2D(const CSParam* pCSParam, const CDC_CROP_SETTINGS* pCDCPa
             request = lines;
             if (margin > 0) WidenBox(info, angle, int(CDCSState.nXResolution * margin));
         }
+        if (info->nBottomOpen)
+            request = std::max(request, long(cdcOpenBottomRequest(int(lSrcHeight), int(lYResolution))));
         /* Length rules of the fixed-size card modes. */
         const double l1 = info->nBorderPos_R_X > info->nBorderPos_L_X
                               ? double(info->nBorderPos_R_X - info->nBorderPos_L_X) / CDCSState.nXResolution

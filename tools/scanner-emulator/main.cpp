@@ -40,13 +40,14 @@ constexpr const char* kUsage =
     "  --feeder SHEETS       load the feeder: a comma list of sheet counts, \"sheet\",\n"
     "                        \"multifeed\" and \"jam[:PERMILLE]\" (default 500), e.g. 2,multifeed,jam:300\n"
     "  --document SPEC       a generated document on every sheet:\n"
-    "                        angle=DEG,width=IN,height=IN,backing=light|dark|striped|cast,\n"
+    "                        angle=DEG,width=IN,height=IN,length=IN,backing=light|dark|striped|cast,\n"
     "                        shadows=0|1,seed=N,content=bars|form,ruling=red|green|blue,\n"
     "                        text=0|1,turn=0|90|180|270, holes=0..4, patch=TYPE@PAGE, sheet=1..6 (any subset;\n"
     "                        a form adds ruling, red by default, and a red stamp; text: rendered\n"
     "                        words; turn: the content turned; patch: page PAGE (from 1) is a\n"
     "                        separator sheet of Patch TYPE, 1 to 10; sheet: the document inside a\n"
-    "                        carrier sheet of that type, centred across the scan)\n"
+    "                        carrier sheet of that type, centred across the scan; length: the\n"
+    "                        length of every sheet the feeder scans, the document centred on it)\n"
     "  --also-document SPEC  one more document on the same scan, a flatbed page (repeatable):\n"
     "                        the items of --document (its backing is the first's) and\n"
     "                        x=IN,y=IN, the centre on the scanned area; with further documents\n"
@@ -97,6 +98,7 @@ struct Options {
     int generation = 1;
     std::optional<std::vector<vexo_emu::SheetSpec>> feeder;  // sheet lengths 0: the model's
     std::optional<scangen::PageSpec> document;
+    unsigned sheetLength = 0;  // --document's length= in 1/100 inch, 0: the model's sheets
 };
 
 unsigned ParseCount(const std::string& text, unsigned max, const std::string& what) {
@@ -152,7 +154,9 @@ double ParseNumber(const std::string& text, const std::string& what) {
     return v;
 }
 
-scangen::PageSpec ParseDocument(const std::string& text) {
+/* `sheetLength`: where length= may stand (the first document), receives it
+ * in 1/100 inch. */
+scangen::PageSpec ParseDocument(const std::string& text, unsigned* sheetLength) {
     scangen::PageSpec d;
     for (const std::string& item : SplitList(text)) {
         const size_t eq = item.find('=');
@@ -165,6 +169,11 @@ scangen::PageSpec ParseDocument(const std::string& text) {
         else if (key == "text") d.text = ParseCount(value, 1, "text") == 1;
         else if (key == "holes") d.holes = ParseCount(value, 4, "holes");
         else if (key == "sheet") d.carrierSheet = int(ParseCount(value, 6, "sheet"));
+        else if (key == "length" && sheetLength) {
+            const double inches = ParseNumber(value, "length");
+            if (!(inches >= 1 && inches <= 100)) throw std::invalid_argument("bad sheet length '" + value + "'");
+            *sheetLength = unsigned(std::lround(inches * 100));
+        }
         else if (key == "x") d.centreX = ParseNumber(value, "x");
         else if (key == "y") d.centreY = ParseNumber(value, "y");
         else if (key == "patch" && value.find('@') != std::string::npos) {
@@ -218,10 +227,10 @@ void Apply(const std::string& name, const std::string& value, Options& o) {
     else if (name == "config") ReadConfig(value, o);
     else if (name == "generation" && (value == "1" || value == "2")) o.generation = value == "2" ? 2 : 1;
     else if (name == "feeder") o.feeder = ParseFeeder(value);
-    else if (name == "document") o.document = ParseDocument(value);
+    else if (name == "document") o.document = ParseDocument(value, &o.sheetLength);
     else if (name == "also-document") {
         if (!o.document) throw std::invalid_argument("--also-document needs a --document first");
-        o.document->more.push_back(ParseDocument(value));
+        o.document->more.push_back(ParseDocument(value, nullptr));
     }
     else if (vexo_emu::gen2::ApplyOption(name, value, o.gen2)) {}
     else throw std::invalid_argument("unknown option '" + name + "'");
@@ -275,6 +284,7 @@ int main(int argc, char** argv) {
         return kEmulatorFailure;
     }
     if (o.generation == 2) {
+        o.gen2.sheetLength = o.sheetLength;
         if (o.feeder) {
             o.gen2.feeder.emplace();
             for (const vexo_emu::SheetSpec& s : *o.feeder) {
@@ -300,11 +310,13 @@ int main(int argc, char** argv) {
         return kEmulatorFailure;
     }
     try {
-        vexo_emu::Scanner scanner(*profile);
+        vexo_emu::ModelProfile model = *profile;
+        if (o.sheetLength) model.sheetLengthInch100 = o.sheetLength;
+        vexo_emu::Scanner scanner(model);
         for (const vexo_emu::Fault& f : o.faults) scanner.AddFault(f);
         for (const vexo_emu::ButtonReport& b : o.buttons) scanner.PushButton(b);
         if (o.feeder) {
-            for (vexo_emu::SheetSpec& sheet : *o.feeder) sheet.lengthInch100 = profile->sheetLengthInch100;
+            for (vexo_emu::SheetSpec& sheet : *o.feeder) sheet.lengthInch100 = model.sheetLengthInch100;
             scanner.LoadFeeder(*o.feeder);
         }
         if (o.document) scanner.SetDocument(*o.document);

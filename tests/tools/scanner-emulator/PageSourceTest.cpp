@@ -70,6 +70,25 @@ TEST(ScannerEmuPage, MarginsAreBlankAndTheDocumentIsTheSameAtEveryResolution) {
     }
 }
 
+/* The text page is a sheet of 8.5 inches: a scan of 9 inches shows the
+ * side's backing in the quarter inch beside it, and the same page on it. */
+TEST(ScannerEmuPage, AScanWiderThanTheSheetShowsTheBackingBesideIt) {
+    PageSource letter(Geometry(PixelFormat::Gray8, 850, 1100, 100), 0);
+    for (Side side : {Side::Front, Side::Rear}) {
+        PageSource wide(Geometry(PixelFormat::Gray8, 900, 1100, 100), 0, side);
+        const std::vector<uint8_t> d = ReadAll(wide);
+        const int s = side == Side::Front ? 0 : 1;
+        for (uint32_t y = 0; y < 1100; y += 5) {
+            const uint8_t* line = &d[size_t(y) * 900];
+            for (uint32_t x : {0u, 24u, 875u, 899u}) ASSERT_EQ(line[x], kBackgroundGray[s]) << x << "," << y;
+            ASSERT_EQ(line[25], kPaperGray) << y;
+            ASSERT_EQ(line[874], kPaperGray) << y;
+            if (side == Side::Front)
+                for (uint32_t x = 0; x < 850; ++x) ASSERT_EQ(wide.Ink(x + 25, y), letter.Ink(x, y)) << x << "," << y;
+        }
+    }
+}
+
 TEST(ScannerEmuPage, StripsOfAnySizeMakeTheSameStreamAndPagesDiffer) {
     const PageGeometry g = Geometry(PixelFormat::Rgb24, 300, 400, 100);
     PageSource whole(g, 1), strips(g, 1), other(g, 2);

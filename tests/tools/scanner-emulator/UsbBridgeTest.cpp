@@ -236,6 +236,10 @@ TEST(ScannerEmuRunner, ExitStatusAndUsageErrors) {
         {"--document angle=3,width=6,height=8,backing=striped,shadows=1,seed=4 -- true", 0},
         {"--document angle=60 -- true", 125},
         {"--document colour=red -- true", 125},
+        {"--document height=14,length=14 --feeder 1 -- true", 0},
+        {"--document length=0.5 -- true", 125},
+        {"--document width=6 --also-document length=4 -- true", 125},
+        {"--generation 2 --document width=6,height=14,length=14 -- true", 0},
         {"--generation 2 --feeder 3 -- true", 0},
         {"--generation 2 --duplex-mode 8 -- true", 125},
     };

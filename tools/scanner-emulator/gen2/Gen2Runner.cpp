@@ -60,6 +60,7 @@ int Run(const RunOptions& o, const std::vector<std::string>& command) {
         if (!FindProfile(o.model, &profile)) throw std::runtime_error("unknown model '" + o.model + "'");
         if (o.duplexMode >= 0) profile.duplexMode = uint8_t(o.duplexMode);
         if (!o.serial.empty()) profile.SetSerial(o.serial);
+        if (o.sheetLength) profile.sheetLengthInch100 = o.sheetLength;
         Scanner scanner(profile);
         for (const Fault& f : o.faults) scanner.AddFault(f);
         for (const auto& b : o.buttons) scanner.PushButton(b);

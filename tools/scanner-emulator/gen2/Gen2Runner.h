@@ -28,6 +28,7 @@ struct RunOptions {
     int duplexMode = -1;                             // -1: the profile's duplex transfer mode
     std::string serial;                              // "" for the profile's serial number
     std::optional<scangen::PageSpec> document;       // a generated document on every sheet
+    unsigned sheetLength = 0;                        // sheets of 1/100 inch, 0: the profile's
 };
 
 /* Takes the options "front", "home", "net-fault", "net-rate", "greeting",
