@@ -34,6 +34,9 @@ const TagField kTagFields[22] = {
     {1155, 4}, {1159, 4}, {1163, 4},  {1167, 1},  {1168, 4},  {121, 1},
 };
 
+/* The level of the scanner's background strip (READ data type 0x9B). */
+constexpr uint8_t kBackgroundLevel = 200;
+
 std::string Hex(const Bytes& b, size_t max) {
     std::string s;
     char t[4];
@@ -236,8 +239,13 @@ void Scanner::ExecuteRead(uint16_t code, uint32_t length) {
         for (int i = 0; i < 5 && 4 + 2 * i + 2 <= int(r.size()); ++i) Put16(&r[4 + 2 * i], profile_.rawDataFormat[i]);
         break;
     case 0x009A:
-    case 0x009B:
         for (size_t i = 0; i < r.size(); ++i) r[i] = uint8_t(i % 251);
+        Deliver(std::move(r), false);
+        return;
+    case 0x009B:
+        /* The scanner's own background as the sensor sees it without
+         * paper: one level on both sides, however the lines are read. */
+        std::fill(r.begin(), r.end(), kBackgroundLevel);
         Deliver(std::move(r), false);
         return;
     case 0x009C:
