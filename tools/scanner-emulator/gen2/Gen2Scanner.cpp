@@ -34,9 +34,6 @@ const TagField kTagFields[22] = {
     {1155, 4}, {1159, 4}, {1163, 4},  {1167, 1},  {1168, 4},  {121, 1},
 };
 
-/* The level of the scanner's background strip (READ data type 0x9B). */
-constexpr uint8_t kBackgroundLevel = 200;
-
 std::string Hex(const Bytes& b, size_t max) {
     std::string s;
     char t[4];
@@ -242,12 +239,21 @@ void Scanner::ExecuteRead(uint16_t code, uint32_t length) {
         for (size_t i = 0; i < r.size(); ++i) r[i] = uint8_t(i % 251);
         Deliver(std::move(r), false);
         return;
-    case 0x009B:
-        /* The scanner's own background as the sensor sees it without
-         * paper: one level on both sides, however the lines are read. */
-        std::fill(r.begin(), r.end(), kBackgroundLevel);
+    case 0x009B: {
+        /* The scanner's background lines, each side a raster of its own
+         * (bytes i % 251 of the side). The split duplex modes read both
+         * sides at once in the mode's units, a side's lines alone in a unit
+         * longer than they are. */
+        const uint8_t mode = profile_.duplexMode;
+        const bool both = window_.method == 4 && (mode == 1 || mode == 2 || mode == 3 || mode == 5);
+        const size_t half = r.size() / 2;
+        size_t unit = half;
+        if (mode == 1) unit = std::min<size_t>(size_t(profile_.demuxLines) * window_.bytesPerLine, half);
+        for (size_t i = 0; i < r.size(); ++i)
+            r[i] = uint8_t((both && unit ? i / (2 * unit) * unit + i % unit : i) % 251);
         Deliver(std::move(r), false);
         return;
+    }
     case 0x009C:
         for (size_t i = 2; i < r.size(); ++i) r[i] = uint8_t(i * 7);
         break;
