@@ -123,14 +123,30 @@ int cdcGetOutputImage(CDC_BACKGROUND_INFO* bg, CDC_INPUT_INFO* in, CDC_INFO* inf
         out->nOutMaskROIStep = 0;
         if (bg->DoPadColor == 0 && bg->nDoGetBackground[s])
             pad[0] = pad[1] = pad[2] = uint8_t(bg->backgroundVal[s]);
+        const double a = out->dOutAngle[s];
+        const int C = static_cast<int>(std::cos(a * kDegToRad) * 2048);
+        const int S = static_cast<int>(std::sin(-a * kDegToRad) * 2048);
+        const Placement place{out->nOutRotate, out->OutWidth, out->OutHeight};
+        const bool turned = place.rotate == 90 || place.rotate == 270;
+        const int Hp = turned ? out->OutWidth : out->OutHeight, Wp = turned ? out->OutHeight : out->OutWidth;
+        const int y0 = out->CropPosY_Beg, y1 = std::min(out->CropPosY_Beg + Hp, out->CropPosY_End);
+        const int x0 = out->CropPosX_Beg, x1 = std::min(out->CropPosX_Beg + Wp, out->CropPosX_End);
+        const int W = r.srcWidth;
+        /* Whether the box reaches past the source: the source is a
+         * rectangle, so one of the box's corners does then. */
+        auto outside = [&](int X, int Y) {
+            const int cx = (X * C - Y * S) >> 11, cy = (X * S + Y * C) >> 11;
+            return cx < 0 || cx >= W || cy < -Top || cy >= End;
+        };
+        const bool past = outside(x0, y0) || outside(x1 - 1, y0) || outside(x0, y1 - 1) || outside(x1 - 1, y1 - 1);
         /* The page's own paper where the page shows no document: asked for
          * by pad mode 2, and taken by a page cropped to its document with
-         * the plain pad colour, whose parts past the scanned image (the
-         * corners of a turned sheet wider than the scan) are the
-         * document's, not the pad's. */
+         * the plain pad colour that reaches past the scanned image (the
+         * corners of a turned sheet wider than the scan are the document's,
+         * not the pad's). */
         const bool erode = info->DoErodeDarkBorder == 1 || info->DoErodeDarkBorder == 2 || info->DoErodeDarkBorder == 5;
         const bool fixedSize = info->DetectDocType != 0 || (info->DetectDocLong > 0 && info->DetectDocShort > 0);
-        const bool cropped = bg->DoPadColor == 1 && info->DoCrop && !fixedSize;
+        const bool cropped = bg->DoPadColor == 1 && info->DoCrop && !fixedSize && past;
         const bool docFill = (bg->DoPadColor == 2 || cropped) && !erode;
         if (docFill || info->doDetectDocCutCorners) {
             const uint64_t size = uint64_t(out->OutWidth) * uint64_t(out->OutHeight);
@@ -164,7 +180,6 @@ int cdcGetOutputImage(CDC_BACKGROUND_INFO* bg, CDC_INPUT_INFO* in, CDC_INFO* inf
         irRows[size_t(Top + End)] = irRows[size_t(Top + End - 1)];
         /* Column map: the bad-column replacement when filling, else identity.
          * Index width stands for the last column. */
-        const int W = r.srcWidth;
         std::vector<uint16_t> identity(static_cast<size_t>(W) + 1);
         for (int i = 0; i < W; ++i) identity[size_t(i)] = uint16_t(i);
         identity[size_t(W)] = uint16_t(W - 1);
@@ -178,14 +193,6 @@ int cdcGetOutputImage(CDC_BACKGROUND_INFO* bg, CDC_INPUT_INFO* in, CDC_INFO* inf
             fillMap.push_back(fillMap.back());
             map = fillMap.data();
         }
-        const double a = out->dOutAngle[s];
-        const int C = static_cast<int>(std::cos(a * kDegToRad) * 2048);
-        const int S = static_cast<int>(std::sin(-a * kDegToRad) * 2048);
-        const Placement place{out->nOutRotate, out->OutWidth, out->OutHeight};
-        const bool turned = place.rotate == 90 || place.rotate == 270;
-        const int Hp = turned ? out->OutWidth : out->OutHeight, Wp = turned ? out->OutHeight : out->OutWidth;
-        const int y0 = out->CropPosY_Beg, y1 = std::min(out->CropPosY_Beg + Hp, out->CropPosY_End);
-        const int x0 = out->CropPosX_Beg, x1 = std::min(out->CropPosX_Beg + Wp, out->CropPosX_End);
         if (irOut)
             for (int i = 0; i < out->OutHeight; ++i) memset(r.irDst + size_t(i) * r.irDstBytesPerLine, 255, size_t(out->OutWidth));
         /* Build aside when the output is the source's first line. */

@@ -269,7 +269,7 @@ int ImvaReadCDCImage_2D(const CdcReadArgs& a) {
                     break;
                 }
             } else {
-                cdcPaintEdgeSlivers(cdcEdgeSliversOf(bg, in, info), bg, a.dst, W, H, a.dstBytesPerLine, dstChannels,
+                cdcPaintEdgeSlivers(cdcEdgeSliversOf(bg, in, info), a.dst, W, H, a.dstBytesPerLine, dstChannels,
                                     int(a.dstSequence));
             }
             if (info->doDetectDocCutCorners && W > 0 && H > 0 && out->pbyOutMaskROI) {

@@ -150,8 +150,8 @@ int Capture(CDCSImage& side, uint8_t* const* ppSrc, long srcW, long srcH, long s
         side.pbyImage += ptrdiff_t(mx) * samples + ptrdiff_t(my) * side.nBytesPerLine;
         if (side.pbyIRImage) side.pbyIRImage += mx + ptrdiff_t(my) * side.nIRBytesPerLine;
         /* the side's own edges lie within the captured margin */
-        cdcPaintEdgeSlivers(slivers, cdcGetBgInfo(), side.pbyImage, side.nWidth, side.nHeight, side.nBytesPerLine,
-                            int(samples), seq);
+        cdcPaintEdgeSlivers(slivers, side.pbyImage, side.nWidth, side.nHeight, side.nBytesPerLine, int(samples),
+                            seq);
     }
     return 1;
 }
