@@ -245,6 +245,53 @@ TEST(CropDeskewScan, TheFeederScansAt1200DpiWithTheCrop) {
     }
 }
 
+/* Pixels of the page's outermost two rows and columns darker than 128:
+ * the backing or a pad colour where the page should show paper. */
+int DarkFramePixels(const PnmImage& page) {
+    int n = 0;
+    for (int y = 0; y < page.height; ++y)
+        for (int x = 0; x < page.width; ++x) {
+            if (x >= 2 && x < page.width - 2 && y >= 2 && y < page.height - 2) continue;
+            n += page.data[(size_t(y) * page.width + x) * page.channels] < 128;
+        }
+    return n;
+}
+
+/* "Black Background" on the dark backing, as scripts/demo scans: the crop
+ * keeps no sliver of the backing along any side of either page. */
+TEST(CropDeskewScan, NoSliverOfTheDarkBackingAlongThePagesSides) {
+    EmulatedScanner scanner;
+    std::string err;
+    ASSERT_EQ(scanner.Scanimage("--feeder 1 " + kDocument,
+                                "--source 'ADF Duplex' --mode Gray --resolution 150 --bg-setting 'Black Background' "
+                                "-x 200 -y 270 --batch=page%d.pnm",
+                                &err),
+              0)
+        << err;
+    for (int k = 1; k <= 2; ++k) {
+        const PnmImage page = ReadPnm(scanner.env.Root() + "/page" + std::to_string(k) + ".pnm");
+        EXPECT_EQ(DarkFramePixels(page), 0) << "page " << k;
+        ExpectCroppedDocument(page, Document(150, k == 2), "page " + std::to_string(k));
+    }
+}
+
+/* A turned sheet wider than the scanned area on the light backing, "Black
+ * Background": its corners past the scan are the document's, in its paper,
+ * not black wedges. */
+TEST(CropDeskewScan, TheCornersPastTheScanTakeThePaper) {
+    EmulatedScanner scanner;
+    std::string err;
+    ASSERT_EQ(scanner.Scanimage("--feeder 1 --document angle=3,width=8.3,height=10,backing=light",
+                                "--source 'ADF Front' --mode Gray --resolution 150 --bg-setting 'Black Background' "
+                                "--batch=page%d.pnm",
+                                &err),
+              0)
+        << err;
+    const PnmImage page = ReadPnm(scanner.env.Root() + "/page1.pnm");
+    ASSERT_GT(page.width, 8 * 150);
+    EXPECT_EQ(DarkFramePixels(page), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Scanners, DocumentLengths, ::testing::Values(Link::Usb, Link::Network),
                          [](const ::testing::TestParamInfo<Link>& i) {
                              return std::string(i.param == Link::Usb ? "Usb" : "Network");
