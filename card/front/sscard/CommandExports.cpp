@@ -1,9 +1,9 @@
 /* The command layer under its exported names, for callers outside the
  * front library. Their reply buffers are not sized by the caller: each
  * export writes at most kExportedReply bytes into resp (a longer answer is
- * the reader failure FF FF), so callers give that much. The key delivery is
- * not exported under its name, which the shared DES routines' key
- * derivation holds in this library. */
+ * the reader failure FF FF), so callers give that much. The key delivery
+ * shares its name with the shared DES routines' key derivation, which keeps
+ * the C name: it is exported as a C++ overload. */
 #include <cstring>
 
 #include "SSCardDriver.h"
@@ -139,6 +139,16 @@ SSCARD_API long SelectPsamFile(unsigned char df, unsigned char ef, long* rlen, u
 
 SSCARD_API long PsamInitializeEnvironment(unsigned char environment, long* rlen, unsigned char* resp) {
     return WithReply(rlen, resp, [&](ss::Reply& r) { return ss::PsamInitializeEnvironment(environment, r); });
+}
+
+/* long DeliverySessionKey(unsigned char, unsigned char, const unsigned char*,
+ * const unsigned char*, const unsigned char*, const unsigned char*, long*,
+ * unsigned char*) */
+__attribute__((visibility("default"))) long DeliverySessionKey(unsigned char p1, unsigned char p2,
+                                                               const unsigned char* f1, const unsigned char* f2,
+                                                               const unsigned char* f3, const unsigned char* data,
+                                                               long* rlen, unsigned char* resp) {
+    return WithReply(rlen, resp, [&](ss::Reply& r) { return ss::DeliverySessionKey(p1, p2, f1, f2, f3, data, r); });
 }
 
 SSCARD_API long CipherData(unsigned char len, const unsigned char* data, long* rlen, unsigned char* resp) {
