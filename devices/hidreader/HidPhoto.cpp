@@ -25,6 +25,16 @@ bool HasMarks(const unsigned char* record) {
 
 extern "C" {
 
+int WltDecodeSetup(void* context) {
+    return welkor::SetUpDecode(static_cast<welkor::common_struct*>(context)) ? 1 : 0;
+}
+
+/* A colour type other than 1 or 3 never gets this far: the set-up refuses
+ * it, so card data does not end the caller's process. */
+int launchCallTyp1Fun(void* context) {
+    return welkor::WritePicture(static_cast<welkor::common_struct*>(context)) ? 1 : 0;
+}
+
 /* The stream is the unmasked payload behind the picture's fixed size. */
 int WltDecode(const unsigned char* record, unsigned char** rgb) {
     if (!HasMarks(record)) return kMarksMissing;
@@ -36,7 +46,13 @@ int WltDecode(const unsigned char* record, unsigned char** rgb) {
     welkor::MemIndex = 0;
     thread_local std::vector<uint8_t> picture;
     int width = 0, height = 0;
-    if (!welkor::DecodePicture(picture, width, height)) return kNotDecoded;
+    {
+        welkor::PictureDecode decode;
+        welkor::common_struct* context = decode.context();
+        if (WltDecodeSetup(context) != 1 || !welkor::DecodeStages(context) || launchCallTyp1Fun(context) != 1 ||
+            !decode.Picture(picture, width, height))
+            return kNotDecoded;
+    }
     if (width != welkor::kPhotoWidth || height != welkor::kPhotoHeight) return kNotDecoded;
     if (rgb) {
         *rgb = static_cast<unsigned char*>(std::malloc(picture.size()));

@@ -2,7 +2,8 @@
  * the same header as the ID-card reader library's and pixels within the
  * integer conversion's difference, the row padding left as the caller had
  * it; records it cannot decode give their code and write nothing; and both
- * libraries loaded into one process decode with their own builds. */
+ * libraries loaded into one process, beside a host that defines some of
+ * their names, decode with their own builds. */
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
@@ -16,6 +17,12 @@
 #include "Trm55hid.h"
 
 using device_test::Record;
+
+/* The host's own functions under two of the library's step names, exported
+ * from this program: the library's decodes must keep calling its own. */
+static int hostCalls = 0;
+extern "C" __attribute__((visibility("default"))) int WltDecodeSetup(void*) { return ++hostCalls, 0; }
+extern "C" __attribute__((visibility("default"))) int launchCallTyp1Fun(void*) { return ++hostCalls, 0; }
 
 namespace {
 
@@ -120,6 +127,11 @@ TEST(TrmPhoto, BothLibrariesInOneProcessDecodeWithTheirOwnBuilds) {
     ASSERT_TRUE(get_bmp && dewlt);
     EXPECT_NE(dlsym(fqx, "deleteStrStream"), dlsym(trm, "deleteStrStream"));
     (void)reinterpret_cast<Delete>(dlsym(trm, "deleteStrStream"));
+    for (const char* step : {"WltDecodeSetup", "launchCallTyp1Fun"}) {
+        void* own = dlsym(trm, step);
+        EXPECT_NE(own, nullptr) << step;
+        EXPECT_NE(own, dlsym(RTLD_DEFAULT, step)) << step << ": the host's";
+    }
 
     const Record record = device_test::PortraitRecord(false, 3, true);
     for (int round = 0; round < 2; ++round) {
@@ -135,6 +147,7 @@ TEST(TrmPhoto, BothLibrariesInOneProcessDecodeWithTheirOwnBuilds) {
         EXPECT_LE(most[1], 2);
         EXPECT_GT(most[1], 0) << "the two builds convert colours differently";
     }
+    EXPECT_EQ(hostCalls, 0);
     dlclose(trm);
     dlclose(fqx);
 }
