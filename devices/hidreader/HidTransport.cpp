@@ -90,8 +90,9 @@ int OpenHidDevice(const char* folder) {
     CloseHidDevice();
     DIR* d = opendir(folder);
     if (!d) return -1;
-    std::string prefix = folder;
-    if (prefix.empty() || prefix.back() != '/') prefix += '/';
+    /* The folder text ends in "/": each path is that text and an entry's name,
+     * so a folder given without it finds nothing (-2). */
+    const std::string prefix = folder;
     int result = -2;
     while (dirent* e = readdir(d)) {
         if (e->d_name[0] == '.') continue;

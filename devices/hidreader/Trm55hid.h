@@ -21,9 +21,10 @@ extern "C" {
 #endif
 #pragma GCC visibility push(default)
 
-/* folder: a usbfs bus folder such as "/dev/bus/usb/001". 0 ok; -1 the folder
- * cannot be read; -2 no reader in it; -5 the version read failed; -6 the
- * reader's type is not one the library drives. */
+/* folder: a usbfs bus folder ending in "/", such as "/dev/bus/usb/001/". 0
+ * ok; -1 the folder cannot be read; -2 no reader in it (also for a folder
+ * without the "/"); -5 the version read failed; -6 the reader's type is not
+ * one the library drives. */
 int Trm55HID_OpenDevice(const char* folder);
 void Trm55HID_CloseDevice(void);
 
