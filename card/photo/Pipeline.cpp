@@ -2,7 +2,7 @@
  * picture they leave. */
 #include <cstdlib>
 #include <algorithm>
-#include <new>
+#include <exception>
 #include <vector>
 
 #include "ColourWriter.h"
@@ -45,7 +45,7 @@ bool Run(common_struct* ctx, Step step) {
         step(ctx);
         return true;
     } catch (const DecodeFailure&) {
-    } catch (const std::bad_alloc&) {
+    } catch (const std::exception&) {
     }
     state.failed = true;
     return false;
@@ -122,7 +122,7 @@ bool PictureDecode::Picture(std::vector<uint8_t>& rgb, int& width, int& height) 
             std::copy(data, data + rgb.size(), rgb.begin());
         else
             for (size_t i = 0; i < pixels; ++i) rgb[3 * i] = rgb[3 * i + 1] = rgb[3 * i + 2] = data[i];
-    } catch (const std::bad_alloc&) {
+    } catch (const std::exception&) {
         return false;
     }
     return true;

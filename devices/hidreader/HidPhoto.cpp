@@ -3,6 +3,7 @@
  * elements, integer colour conversion), and laid out as a 24-bit BMP. */
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <vector>
 
 #include "Bitmap.h"
@@ -35,8 +36,9 @@ int launchCallTyp1Fun(void* context) {
     return welkor::WritePicture(static_cast<welkor::common_struct*>(context)) ? 1 : 0;
 }
 
-/* The stream is the unmasked payload behind the picture's fixed size. */
-int WltDecode(const unsigned char* record, unsigned char** rgb) {
+/* The stream is the unmasked payload behind the picture's fixed size; a
+ * decode without the memory it needs gives -1. */
+int WltDecode(const unsigned char* record, unsigned char** rgb) try {
     if (!HasMarks(record)) return kMarksMissing;
     const uint8_t head[6] = {'W', 'L', welkor::kPhotoWidth, 0, welkor::kPhotoHeight, 0};
     std::memset(welkor::newbuffer, 0, sizeof welkor::newbuffer);
@@ -60,15 +62,19 @@ int WltDecode(const unsigned char* record, unsigned char** rgb) {
         std::memcpy(*rgb, picture.data(), picture.size());
     }
     return 1;
+} catch (const std::exception&) {
+    return kNotDecoded;
 }
 
-/* The padding bytes of each row keep what out held. */
-void makeBitmap(int width, int height, const unsigned char* rows, unsigned char* out, int* size) {
+/* The padding bytes of each row keep what out held; without the memory for
+ * its row table nothing is written and the size stays 0. */
+void makeBitmap(int width, int height, const unsigned char* rows, unsigned char* out, int* size) try {
     *size = 0;
     std::vector<const uint8_t*> table(static_cast<size_t>(height));
     for (int r = 0; r < height; ++r) table[r] = rows + static_cast<size_t>(r) * width * 3;
     welkor::WriteBmp(width, height, table.data(), out, false);
     *size = welkor::BmpSize(width, height);
+} catch (const std::exception&) {
 }
 
 int Trm55HID_Dewlt(const unsigned char* record, unsigned char* bmp) {

@@ -1,12 +1,22 @@
-/* The social-security driver's text log lines in GB18030. */
+/* The social-security driver's log lines. */
 #include "SsLog.h"
 
 #include <cstdarg>
 #include <cstdio>
+#include <exception>
 
 #include "TextCodec.h"
 
-void SsLogLine(const char* place, const char* format, ...) {
+namespace {
+
+struct Place {
+    char text[64];
+    Place(const char* unit, int line) { std::snprintf(text, sizeof text, "%s|%d", unit, line); }
+};
+
+}  // namespace
+
+void SsLogLine(const char* unit, int line, const char* format, ...) noexcept try {
     /* The format's characters are converted before the values go in, so
      * values that are GB18030 already stay as they are. */
     const std::string gb = Gb18030(format);
@@ -15,5 +25,10 @@ void SsLogLine(const char* place, const char* format, ...) {
     va_start(args, format);
     std::vsnprintf(text, sizeof text, gb.c_str(), args);
     va_end(args);
-    WriteLog(place, "%s", text);
+    WriteLog(Place(unit, line).text, "%s", text);
+} catch (const std::exception&) {
+}
+
+void SsLogLine(const char* unit, int line, const char* label, const unsigned char* data, long count) noexcept {
+    WriteLog(Place(unit, line).text, label, data, count);
 }

@@ -6,20 +6,18 @@
 #ifndef CARDEON_SSLOG_H
 #define CARDEON_SSLOG_H
 
-#include <string>
-
 #include "WriteLog.h"
 
-/* Text line: the UTF-8 format's own characters in GB18030, then formatted. */
-void SsLogLine(const char* place, const char* format, ...) __attribute__((format(printf, 2, 3)));
+/* Text line: the UTF-8 format's own characters in GB18030, then formatted;
+ * the place is the unit and the line, "unit|line". Like WriteLog it raises
+ * nothing. */
+void SsLogLine(const char* unit, int line, const char* format, ...) noexcept __attribute__((format(printf, 3, 4)));
 /* Data line, as WriteLog's. */
-inline void SsLogLine(const char* place, const char* label, const unsigned char* data, long count) {
-    WriteLog(place, label, data, count);
-}
+void SsLogLine(const char* unit, int line, const char* label, const unsigned char* data, long count) noexcept;
 
-#define SS_UNIT_LOG(unit, ...)                                                            \
-    do {                                                                                  \
-        if (IsLogEnabled()) SsLogLine((std::string(unit "|") + std::to_string(__LINE__)).c_str(), __VA_ARGS__); \
+#define SS_UNIT_LOG(unit, ...)                                    \
+    do {                                                          \
+        if (IsLogEnabled()) SsLogLine(unit, __LINE__, __VA_ARGS__); \
     } while (0)
 #define SSSE_LOG(...) SS_UNIT_LOG("SSSEFunction", __VA_ARGS__)
 #define SSCARD_LOG(...) SS_UNIT_LOG("SSCardDriver", __VA_ARGS__)
