@@ -1,5 +1,6 @@
 /* The one-call read over USB and its record: the pieces of the card kind
  * joined by "|", the BMP appended to the caller's file. */
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
@@ -20,7 +21,8 @@ struct From {
     char text[kPieceSize] = {};
     From(int field, size_t n) {
         const char* f = Field(field);
-        if (std::strlen(f) > n) std::snprintf(text, sizeof text, "%s", f + n);
+        const size_t length = std::strlen(f);
+        if (length > n) std::memcpy(text, f + n, std::min(length - n, sizeof text - 1));
     }
 };
 
