@@ -11,6 +11,7 @@
 #include "CardData.h"
 #include "DevicePhotos.h"
 #include "FailingAllocations.h"
+#include "LoadedLibrary.h"
 #include "TempDir.h"
 #include "Wire.h"
 
@@ -18,21 +19,7 @@ namespace {
 
 using vexo_test::FailAllocations;
 
-struct Library {
-    void* handle;
-    explicit Library(const char* path) : handle(dlopen(path, RTLD_NOW | RTLD_LOCAL)) {
-        EXPECT_NE(handle, nullptr) << dlerror();
-    }
-    ~Library() {
-        if (handle) dlclose(handle);
-    }
-    template <typename F>
-    F* Fn(const char* name) const {
-        void* p = handle ? dlsym(handle, name) : nullptr;
-        EXPECT_NE(p, nullptr) << name;
-        return reinterpret_cast<F*>(p);
-    }
-};
+using Library = vexo_test::LoadedLibrary;
 
 /* The call's result with the thread's allocations failing. */
 template <typename Call>

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "FailingAllocations.h"
+#include "LoadedLibrary.h"
 #include "SsSupport.h"
 
 namespace {
@@ -16,22 +17,7 @@ using namespace cardeon_test;
 namespace emu = vexo_card_emu;
 using vexo_test::FailAllocations;
 
-/* A library of the tree, opened beside the front library. */
-struct Library {
-    void* handle;
-    explicit Library(const std::string& path) : handle(dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) {
-        EXPECT_NE(handle, nullptr) << dlerror();
-    }
-    ~Library() {
-        if (handle) dlclose(handle);
-    }
-    template <typename F>
-    F* Fn(const char* name) const {
-        void* p = handle ? dlsym(handle, name) : nullptr;
-        EXPECT_NE(p, nullptr) << name;
-        return reinterpret_cast<F*>(p);
-    }
-};
+using Library = vexo_test::LoadedLibrary;
 
 /* The call's result with the thread's allocations failing; at least one was
  * refused. */
