@@ -8,13 +8,21 @@
 namespace {
 
 thread_local bool failing = false;
+thread_local long allowance = 0;
 thread_local long refused = 0;
 
-void* Allocate(std::size_t size) {
-    if (failing) {
-        ++refused;
-        return nullptr;
+bool Refuse() {
+    if (!failing) return false;
+    if (allowance > 0) {
+        --allowance;
+        return false;
     }
+    ++refused;
+    return true;
+}
+
+void* Allocate(std::size_t size) {
+    if (Refuse()) return nullptr;
     return std::malloc(size ? size : 1);
 }
 
@@ -25,10 +33,7 @@ void* AllocateOrThrow(std::size_t size) {
 }
 
 void* AllocateAligned(std::size_t size, std::align_val_t alignment) {
-    if (failing) {
-        ++refused;
-        return nullptr;
-    }
+    if (Refuse()) return nullptr;
     void* p = nullptr;
     const std::size_t a = static_cast<std::size_t>(alignment) < sizeof(void*) ? sizeof(void*) : static_cast<std::size_t>(alignment);
     return posix_memalign(&p, a, size ? size : 1) == 0 ? p : nullptr;
@@ -38,7 +43,10 @@ void* AllocateAligned(std::size_t size, std::align_val_t alignment) {
 
 namespace vexo_test {
 
-FailAllocations::FailAllocations() { failing = true; }
+FailAllocations::FailAllocations(long allowed) {
+    failing = true;
+    allowance = allowed;
+}
 FailAllocations::~FailAllocations() { failing = false; }
 long FailAllocations::Refused() { return refused; }
 

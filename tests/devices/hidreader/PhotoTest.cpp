@@ -15,14 +15,18 @@
 
 #include "DevicePhotos.h"
 #include "Trm55hid.h"
+#include "WltSteps.h"
 
 using device_test::Record;
 
-/* The host's own functions under two of the library's step names, exported
- * from this program: the library's decodes must keep calling its own. */
+/* The host's own functions under step names of the two libraries, exported
+ * from this program: the libraries' decodes must keep calling their own. */
 static int hostCalls = 0;
 extern "C" __attribute__((visibility("default"))) int WltDecodeSetup(void*) { return ++hostCalls, 0; }
 extern "C" __attribute__((visibility("default"))) int launchCallTyp1Fun(void*) { return ++hostCalls, 0; }
+extern "C" __attribute__((visibility("default"))) int64_t ReadFromStream(const unsigned char*, void*, int64_t) {
+    return ++hostCalls, 0;
+}
 
 namespace {
 
@@ -132,6 +136,18 @@ TEST(TrmPhoto, BothLibrariesInOneProcessDecodeWithTheirOwnBuilds) {
         EXPECT_NE(own, nullptr) << step;
         EXPECT_NE(own, dlsym(RTLD_DEFAULT, step)) << step << ": the host's";
     }
+    /* The ID-card reader library's marker test reads the section through
+     * its own stream reader. */
+    using MarkerTest = int (*)(unsigned char*, WltQmDecoder*);
+    auto marker_test = reinterpret_cast<MarkerTest>(dlsym(fqx, "Check_6FH_Flag"));
+    auto* read_position = static_cast<int64_t*>(dlsym(fqx, "iStreamReadPos"));
+    ASSERT_TRUE(marker_test && read_position);
+    EXPECT_NE(dlsym(fqx, "ReadFromStream"), dlsym(RTLD_DEFAULT, "ReadFromStream"));
+    unsigned char section[4] = {0x6F, 1, 2, 3};
+    WltQmDecoder decoder{};
+    *read_position = 0;
+    EXPECT_EQ(marker_test(section, &decoder), 1);
+    EXPECT_EQ(*read_position, 1);
 
     const Record record = device_test::PortraitRecord(false, 3, true);
     for (int round = 0; round < 2; ++round) {
