@@ -38,9 +38,8 @@ void Dump(const uint8_t* image, const NIDATA* ni, uint32_t w, uint32_t h, uint32
 uint64_t OutputBytes(const NIDATA& ni) {
     const auto& in = ni.InImage;
     if (ni.OutImage.OutMode & 2) return uint64_t(in.Pixel) * in.Line;
-    /* Without a row size the engines choose one: the threshold engine takes
-     * whole-byte rows of the page, (Pixel + 7) / 8, the widest any writes. */
-    const uint64_t bpl = ni.OutImage.BW.BytesPerLine ? ni.OutImage.BW.BytesPerLine : (uint64_t(in.Pixel) + 7) / 8;
+    /* Without a row size the threshold engine takes the whole bytes of the width. */
+    const uint64_t bpl = ni.OutImage.BW.BytesPerLine ? ni.OutImage.BW.BytesPerLine : uint64_t(in.Pixel) / 8;
     return bpl * in.Line;
 }
 
@@ -177,10 +176,10 @@ long Run(Export e, const uint8_t* pSrc, const uint8_t* pIR, uint8_t** pDes, NIDA
         }
     }
     const bool automatic = engine == Engine::Fast || engine == Engine::Quality;
-    /* The automatic engines write whole-byte rows of the page into the
-     * caller's buffer: a buffer laid out for shorter rows cannot hold them. */
+    /* The automatic engines write rows of the whole bytes of the width into
+     * the caller's buffer: a buffer laid out for shorter rows cannot hold them. */
     if (automatic && *pDes && out.OutMode == 1 && out.BW.BytesPerLine &&
-        out.BW.BytesPerLine < (uint64_t(in.Pixel) + 7) / 8)
+        out.BW.BytesPerLine < uint64_t(in.Pixel) / 8)
         return *pStatus = -1008, -4003;
     /* AdvColorDrop and AdvColorKeep write into the caller's buffer only (a
      * null one is their engines' -4001); the other three give a caller
