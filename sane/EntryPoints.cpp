@@ -2,6 +2,7 @@
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "Binding.h"
 #include "EntryPoints.h"
@@ -13,67 +14,125 @@
 
 using namespace ovrsane;
 
+namespace {
+
+/* No C++ exception leaves the backend, whose caller is the C front-end
+ * library: a memory shortage (std::bad_alloc) answers `memory`, any other
+ * exception `other`, each logged with the entry point's name. */
+void Failed(const char* name, const char* what) noexcept {
+    try {
+        DBG(1, "%s: %s\n", name, what);
+    } catch (...) {
+        /* The line is lost; the answer still goes back. */
+    }
+}
+
+template <class T, class Body>
+T Guarded(const char* name, T memory, T other, Body&& body) noexcept {
+    try {
+        return body();
+    } catch (const std::bad_alloc&) {
+        Failed(name, "out of memory");
+        return memory;
+    } catch (...) {
+        Failed(name, "unexpected failure");
+        return other;
+    }
+}
+
+template <class Body>
+SANE_Status GuardedStatus(const char* name, Body&& body) noexcept {
+    return Guarded(name, SANE_STATUS_NO_MEM, SANE_STATUS_IO_ERROR, body);
+}
+
+template <class Body>
+void GuardedVoid(const char* name, Body&& body) noexcept {
+    Guarded(name, 0, 0, [&] {
+        body();
+        return 0;
+    });
+}
+
+}  // namespace
+
 VEXO_EXPORT SANE_Status sane_vexo_adv_init(SANE_Int* version_code, SANE_Auth_Callback) {
-    DebugInit("vexo_adv");
-    DBG(1, "vexo_adv backend, version 1.0.300\n");
-    if (version_code) *version_code = SANE_VERSION_CODE(1, 0, 300);
-    g_szBackendCurrentPath[0] = '\0';
-    GetBackendCurrentPath(sizeof(g_szBackendCurrentPath), g_szBackendCurrentPath);
-    DBG(3, "backend folder = %s\n", g_szBackendCurrentPath);
-    if (!g_pInitStatus) g_pInitStatus = static_cast<InitStatusStuff*>(calloc(1, sizeof(InitStatusStuff)));
-    const char* lang = getenv("LANG");
-    const char* messages = setlocale(LC_MESSAGES, nullptr);
-    DBG(3, "LANG = %s, LC_MESSAGES = %s\n", lang ? lang : "", messages ? messages : "");
-    DBG(3, "Ignore locale file.\n");
-    InitStringLists();
-    return SANE_STATUS_GOOD;
+    return GuardedStatus("sane_vexo_adv_init", [&] {
+        DebugInit("vexo_adv");
+        DBG(1, "vexo_adv backend, version 1.0.300\n");
+        if (version_code) *version_code = SANE_VERSION_CODE(1, 0, 300);
+        g_szBackendCurrentPath[0] = '\0';
+        GetBackendCurrentPath(sizeof(g_szBackendCurrentPath), g_szBackendCurrentPath);
+        DBG(3, "backend folder = %s\n", g_szBackendCurrentPath);
+        if (!g_pInitStatus) g_pInitStatus = static_cast<InitStatusStuff*>(calloc(1, sizeof(InitStatusStuff)));
+        const char* lang = getenv("LANG");
+        const char* messages = setlocale(LC_MESSAGES, nullptr);
+        DBG(3, "LANG = %s, LC_MESSAGES = %s\n", lang ? lang : "", messages ? messages : "");
+        DBG(3, "Ignore locale file.\n");
+        InitStringLists();
+        return SANE_STATUS_GOOD;
+    });
 }
 
 VEXO_EXPORT void sane_vexo_adv_exit(void) {
-    if (g_pCurrentScanner) {
-        CloseDevice(g_pCurrentScanner);
-    }
-    CloseDriver();
-    FreeDeviceLists();
-    free(g_pInitStatus);
-    g_pInitStatus = nullptr;
+    GuardedVoid("sane_vexo_adv_exit", [] {
+        if (g_pCurrentScanner) {
+            CloseDevice(g_pCurrentScanner);
+        }
+        CloseDriver();
+        FreeDeviceLists();
+        free(g_pInitStatus);
+        g_pInitStatus = nullptr;
+    });
 }
 
 VEXO_EXPORT SANE_Status sane_vexo_adv_get_devices(const SANE_Device*** device_list, SANE_Bool) {
-    SANE_Status st = UpdateScannerList();
-    if (st == SANE_STATUS_GOOD && device_list) *device_list = HandOutDeviceList();
-    return st;
+    return GuardedStatus("sane_vexo_adv_get_devices", [&] {
+        SANE_Status st = UpdateScannerList();
+        if (st == SANE_STATUS_GOOD && device_list) *device_list = HandOutDeviceList();
+        return st;
+    });
 }
 
 VEXO_EXPORT SANE_Status sane_vexo_adv_open(SANE_String_Const devicename, SANE_Handle* handle) {
-    return OpenDevice(devicename, handle);
+    return GuardedStatus("sane_vexo_adv_open", [&] { return OpenDevice(devicename, handle); });
 }
 
-VEXO_EXPORT void sane_vexo_adv_close(SANE_Handle handle) { CloseDevice(handle); }
+VEXO_EXPORT void sane_vexo_adv_close(SANE_Handle handle) {
+    GuardedVoid("sane_vexo_adv_close", [&] { CloseDevice(handle); });
+}
 
 VEXO_EXPORT const SANE_Option_Descriptor* sane_vexo_adv_get_option_descriptor(SANE_Handle handle, SANE_Int option) {
-    return GetOptionDescriptor(handle, option);
+    return Guarded<const SANE_Option_Descriptor*>("sane_vexo_adv_get_option_descriptor", nullptr, nullptr,
+                                                  [&] { return GetOptionDescriptor(handle, option); });
 }
 
 VEXO_EXPORT SANE_Status sane_vexo_adv_control_option(SANE_Handle handle, SANE_Int option, SANE_Action action,
                                                      void* value, SANE_Int* info) {
-    FinishPendingCancel(static_cast<Orvane_Scanner*>(handle));
-    return ControlOption(handle, option, action, value, info);
+    return GuardedStatus("sane_vexo_adv_control_option", [&] {
+        FinishPendingCancel(static_cast<Orvane_Scanner*>(handle));
+        return ControlOption(handle, option, action, value, info);
+    });
 }
 
 VEXO_EXPORT SANE_Status sane_vexo_adv_get_parameters(SANE_Handle handle, SANE_Parameters* params) {
-    FinishPendingCancel(static_cast<Orvane_Scanner*>(handle));
-    return GetParameters(handle, params);
+    return GuardedStatus("sane_vexo_adv_get_parameters", [&] {
+        FinishPendingCancel(static_cast<Orvane_Scanner*>(handle));
+        return GetParameters(handle, params);
+    });
 }
 
-VEXO_EXPORT SANE_Status sane_vexo_adv_start(SANE_Handle handle) { return StartScan(handle); }
+VEXO_EXPORT SANE_Status sane_vexo_adv_start(SANE_Handle handle) {
+    return GuardedStatus("sane_vexo_adv_start", [&] { return StartScan(handle); });
+}
 
 VEXO_EXPORT SANE_Status sane_vexo_adv_read(SANE_Handle handle, SANE_Byte* data, SANE_Int max_length,
                                            SANE_Int* length) {
-    return ReadScanData(handle, data, max_length, length);
+    return GuardedStatus("sane_vexo_adv_read", [&] { return ReadScanData(handle, data, max_length, length); });
 }
 
-VEXO_EXPORT void sane_vexo_adv_cancel(SANE_Handle handle) { CancelScan(handle); }
+VEXO_EXPORT void sane_vexo_adv_cancel(SANE_Handle handle) {
+    GuardedVoid("sane_vexo_adv_cancel", [&] { CancelScan(handle); });
+}
 
 VEXO_EXPORT SANE_Status sane_vexo_adv_set_io_mode(SANE_Handle handle, SANE_Bool) {
     Orvane_Scanner* s = static_cast<Orvane_Scanner*>(handle);

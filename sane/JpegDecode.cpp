@@ -17,6 +17,17 @@ sem_t g_Sem_WaitForDecodeJob;
 int DoRawJpegDecode(ScanTransferBuffer* buf, const JPEGRAWINFO& info, uint32_t jpegSize, long* detail) {
     if ((size_t)(buf->pData - buf->pBuffer) < jpegSize) return 0;
     buf->pData -= jpegSize;
+    /* The raw page is copied out of the decoded image: the stream's image
+     * must hold the page's rows (a scanner may send a page of another
+     * window). */
+    const uint32_t pageRow = info.nWidth * (info.nBPP == 24 ? 3 : 1);
+    uint32_t rowBytes = 0, rows = 0;
+    if (Imva_JpegImageSize(buf->pData, jpegSize, &rowBytes, &rows) < 0 || rowBytes != pageRow ||
+        rows < info.nHeight) {
+        DBG(1, "%sERROR: JPEG image of %u rows of %u bytes, page of %u rows of %u bytes\n", ThreadPrefix(), rows,
+            rowBytes, info.nHeight, pageRow);
+        return 0;
+    }
     unsigned long size = jpegSize;
     uint8_t* raw = nullptr;
     long r = Imva_JpegDecoder(buf->pData, &size, &raw, info, detail);

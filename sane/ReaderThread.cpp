@@ -7,6 +7,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -25,6 +26,7 @@ namespace ovrsane {
 ScanTransferBuffer g_ScanTransferBuffer[4];
 unsigned char g_bMaxNumScanTransferBuffer = 4;
 uint32_t g_dwScanTransferBufferID = 1;
+uint32_t g_dwPagesTaken = 0;
 pthread_mutex_t g_ScanThreadMutex = PTHREAD_MUTEX_INITIALIZER;
 sem_t g_Sem_WaitForTransferDone, g_Sem_WaitForUnusedBuffer;
 std::atomic<bool> g_semsCreated{false};
@@ -377,10 +379,19 @@ SANE_Status ReadLegacyPage(Orvane_Scanner* s, Image_Info* info, ScanTransferBuff
     }
     const uint32_t bpl = info->BytesPerLine ? info->BytesPerLine : 1;
     const uint32_t linesPerCall = 0xA00000 / bpl ? 0xA00000 / bpl : 1;
-    uint32_t remaining = (uint32_t)std::min<uint64_t>((uint64_t)info->Height * bpl, buf->dwBufferSize);
+    const uint64_t page = (uint64_t)info->Height * bpl;
     uint32_t lines = 0;
-    while (remaining > 0 && !g_bCancelScan) {
-        uint32_t want = std::min<uint32_t>(remaining, linesPerCall * bpl);
+    while (!g_bCancelScan) {
+        const uint64_t used = buf->pData - buf->pBuffer;
+        if (used >= page) break;
+        /* A sheet longer than the buffer was sized for (the crop's whole
+         * feeder range): the buffer grows with it. */
+        if (used + bpl > buf->dwBufferSize &&
+            !GrowTransferBuffer(buf, std::min<uint64_t>(page, (uint64_t)buf->dwBufferSize + (uint64_t)linesPerCall * bpl)))
+            return SANE_STATUS_NO_MEM;
+        const uint32_t want =
+            (uint32_t)std::min<uint64_t>({page - used, buf->dwBufferSize - used, (uint64_t)linesPerCall * bpl});
+        if (want == 0) break;
         if (!useEx) {
             if (!g_ReadScan) {
                 DBG(1, "%sthe driver has no read function (ReadScan)\n", ThreadPrefix());
@@ -391,7 +402,6 @@ SANE_Status ReadLegacyPage(Orvane_Scanner* s, Image_Info* info, ScanTransferBuff
                 if (!LegacyMultiFeedContinues(s, &st, "ReadScan")) return st;
             }
             buf->pData += want;
-            remaining -= want;
         } else {
             if (!g_ReadScanEx) {
                 DBG(1, "%sthe driver has no read function (ReadScanEx)\n", ThreadPrefix());
@@ -407,7 +417,6 @@ SANE_Status ReadLegacyPage(Orvane_Scanner* s, Image_Info* info, ScanTransferBuff
             uint32_t got = std::min(io.dwEffectiveLines, want / bpl);
             lines += got;
             buf->pData += (size_t)got * bpl;
-            remaining -= std::min(remaining, got * bpl);
             if (got < want / bpl) {
                 DBG(3, "%sEOP\n", ThreadPrefix());
                 break;
@@ -485,6 +494,19 @@ int AskTheUser(Orvane_Scanner* s, SANE_Status* failure) {
     return selection;
 }
 
+/* Waits until the front end has taken the pages read so far but one;
+ * false on a cancel. */
+bool WaitForTheFrontEnd(uint32_t pagesRead) {
+    for (;;) {
+        {
+            ScopedLock lock(&g_ScanThreadMutex);
+            if (pagesRead <= g_dwPagesTaken) return true;
+        }
+        sem_wait(&g_Sem_WaitForUnusedBuffer);
+        if (g_bCancelScan) return false;
+    }
+}
+
 void* GetDataFromScannerThreadProc(void*) {
     SetThreadPrefix("\t\t");
     Orvane_Scanner* s = g_pCurrentScanner;
@@ -503,6 +525,7 @@ void* GetDataFromScannerThreadProc(void*) {
         if (s->source_mode != Ovr_NORMAL && cache.Mode == 0 && cache.ImageCount != 0 &&
             cache.ImageCount <= s->scan_page_in_thread) { result = SANE_STATUS_NO_DOCS; break; }
         if (s->val[OPT_PREVIEW].w && pagesRead == 1) { result = SANE_STATUS_NO_DOCS; break; }
+        if (!WaitForTheFrontEnd(pagesRead)) { result = SANE_STATUS_CANCELLED; break; }
         if (pagesRead > 0) {
             if (s->source_mode == Ovr_NORMAL) { result = SANE_STATUS_NO_DOCS; break; }
             SANE_Status f = SANE_STATUS_GOOD;
@@ -704,6 +727,10 @@ SANE_Status StartReaderThread(Orvane_Scanner*) {
     }
     g_bCancelScan = 0;
     g_dwScanTransferBufferID = 1;
+    {
+        ScopedLock lock(&g_ScanThreadMutex);
+        g_dwPagesTaken = 0;
+    }
     /* The semaphores live for the process; a new job starts them at 0. */
     if (!g_semsCreated) {
         sem_init(&g_Sem_WaitForUnusedBuffer, 0, 0);

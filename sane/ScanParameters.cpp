@@ -204,8 +204,10 @@ int BuildNewScanParameter(Orvane_Scanner* s, SCANPARAMETER_VER200* pParam, int m
     p.Highlight = 255;
     p.Threshold = 128;
     p.ColorFilter = ColorFilterOf(s);
-    if (s->val[OPT_PREVIEW].w || (s->source_mode != Ovr_NORMAL && s->adv_setting.CacheMode.Mode == 0) ||
-        s->val[OPT_STOP_EJECT_AFTER_SCAN_LENGTH].w)
+    /* Page mode on the feeder, whatever the cache mode: the driver feeds a
+     * sheet only for a page the reader starts (in batch mode it scans on
+     * ahead, and a front end that stops throws those sheets away). */
+    if (s->val[OPT_PREVIEW].w || s->source_mode != Ovr_NORMAL || s->val[OPT_STOP_EJECT_AFTER_SCAN_LENGTH].w)
         p.CtrlMode |= 1;
     if (!s->val[OPT_AUTO_CROP_DESKEW].w && !s->adv_setting.MergeTwoSides) p.CtrlMode |= 2;
     if (s->source_mode != Ovr_NORMAL) {
@@ -294,8 +296,9 @@ int BuildScanParameter(Orvane_Scanner* s, SCANPARAMETER* pParam, int mode, SANE_
     p.RExposure = p.GExposure = p.BExposure = 100;
     p.XRes = p.YRes = (uint16_t)r;
     p.CompressionArgument = jpeg ? 0x80 : 0;
+    /* One sheet a job on the feeder, as for page mode above. */
     p.EnableBatchScan = 1;
-    if (s->val[OPT_PREVIEW].w || s->adv_setting.CacheMode.Mode == 0) {
+    if (s->val[OPT_PREVIEW].w || s->adv_setting.CacheMode.Mode == 0 || s->source_mode != Ovr_NORMAL) {
         p.EnableBatchScan = 0;
         p.byTotalpages = p.ScanMethod == 4 ? 2 : 1;
     }
@@ -415,6 +418,14 @@ int SetParameterAndAllocBuffer(Orvane_Scanner* s, void* param, unsigned char gam
         bpp = p->BitsPerPixel;
     }
     if (xres == 0) return done(0, SANE_STATUS_INVAL);
+    /* With the crop on, the low-level driver's feeder scans its whole range,
+     * up to the end of the sheet: the buffers start at the size of the area
+     * asked for, and the reader grows them with a longer sheet. */
+    if (!ovr && WholeDeviceRange(s) && s->source_mode != Ovr_NORMAL) {
+        const double range = FloatRound(s->hw->y_range.max) - FloatRound(s->hw->y_range.min);
+        const double asked = FloatRound(s->val[OPT_BR_Y].w) - FloatRound(s->val[OPT_TL_Y].w);
+        if (asked > 0 && asked < range) lines = (uint32_t)std::ceil(lines * asked / range);
+    }
     if (xres < s->nRealRes) {
         uint64_t l = (uint64_t)s->nRealRes * lines / xres, px = (uint64_t)pixels * s->nRealRes / xres;
         size = l * ((px * bpp + 7) / 8);

@@ -111,7 +111,12 @@ StartStatus WaitFinished(Orvane_Scanner* s, ScanTransferBuffer** out) {
         int readerDone, readerResult, decoderDone = 1, decoderResult = SANE_STATUS_NO_DOCS;
         {
             ScopedLock lock(&g_ScanThreadMutex);
-            if ((*out = FindFinished())) return SANE_STATUS_GOOD;
+            if ((*out = FindFinished())) {
+                /* The reader may read the next page now. */
+                ++g_dwPagesTaken;
+                sem_post(&g_Sem_WaitForUnusedBuffer);
+                return SANE_STATUS_GOOD;
+            }
             readerDone = g_GetScanDataThread.done;
             readerResult = g_GetScanDataThread.result;
             if (g_DoRawJpegDecodeThread.running) {

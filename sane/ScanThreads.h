@@ -16,6 +16,11 @@ namespace ovrsane {
 extern ScanTransferBuffer g_ScanTransferBuffer[4];
 extern unsigned char g_bMaxNumScanTransferBuffer;
 extern uint32_t g_dwScanTransferBufferID;
+/* The pages sane_start has taken from the reader in this job (under
+ * g_ScanThreadMutex). The reader reads one page beyond them: a sheet is fed
+ * only when the front end has asked for the page before it, so a front end
+ * that stops leaves the rest in the feeder. */
+extern uint32_t g_dwPagesTaken;
 extern pthread_mutex_t g_ScanThreadMutex;
 extern sem_t g_Sem_WaitForTransferDone, g_Sem_WaitForUnusedBuffer;
 /* Atomic: sane_cancel reads it from a signal handler, on whichever thread took the signal. */

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <exception>
 #include <vector>
 
 #include "Buffers.h"
@@ -89,7 +90,7 @@ extern "C" __attribute__((visibility("default"))) int SaveOut(unsigned char*** p
 }
 
 extern "C" __attribute__((visibility("default"))) void Sharpen(unsigned char* input, unsigned char* output,
-                                                              int width, int height) {
+                                                              int width, int height) try {
     welkor::Buf2D<unsigned char> in[3], out[3];
     unsigned char** in_rows[3];
     unsigned char** out_rows[3];
@@ -102,4 +103,5 @@ extern "C" __attribute__((visibility("default"))) void Sharpen(unsigned char* in
     LoadIn(in_rows, width, height, input);
     for (int ch = 0; ch < 3; ++ch) UnsharpMasking(3, 0.7, 2, in_rows[ch], out_rows[ch], width, height);
     SaveOut(out_rows, width, height, output);
+} catch (const std::exception&) {
 }

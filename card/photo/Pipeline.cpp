@@ -2,7 +2,7 @@
  * picture they leave. */
 #include <cstdlib>
 #include <algorithm>
-#include <new>
+#include <exception>
 #include <vector>
 
 #include "ColourWriter.h"
@@ -18,21 +18,6 @@ WELKOR_NS_BEGIN
 
 namespace {
 
-void decompress(common_struct* ctx) {
-    DMask(ctx);
-    FormFMask(ctx);
-    int32_t length = 0;
-    ObjDecompress(ctx, 1, length);
-    /* Two classes: the second one's coefficients follow the first's. */
-    if (ctx->mask_state == 2) ObjDecompress(ctx, kSecondClass, length);
-    for (int p = 0; p < ctx->PlaneCount(); ++p) {
-        Active_Color(ctx, p);
-        DWavelet(ctx);
-        ADtoSD(ctx, p);
-        DeActive_Color(ctx, p);
-    }
-}
-
 /* What one thread keeps from photo to photo: the decoder context with its
  * buffers and the sink's block. A reader decodes card after card; reusing
  * the memory spares it fresh pages and their faults each time. */
@@ -40,6 +25,8 @@ struct ThreadState {
     common_struct ctx;
     uint8_t* sink_block = nullptr;
     int64_t sink_capacity = 0;
+    /* Set by a step that failed; the later steps of that decode do nothing. */
+    bool failed = false;
     ~ThreadState() { std::free(sink_block); }
 };
 
@@ -48,55 +35,103 @@ ThreadState& State() {
     return state;
 }
 
+/* Runs one step; a stream outside the format or a failed allocation fails
+ * the decode. */
+template <typename Step>
+bool Run(common_struct* ctx, Step step) {
+    ThreadState& state = State();
+    if (ctx != &state.ctx || state.failed) return false;
+    try {
+        step(ctx);
+        return true;
+    } catch (const DecodeFailure&) {
+    } catch (const std::exception&) {
+    }
+    state.failed = true;
+    return false;
+}
+
+}  // namespace
+
 /* Opens the thread's sink block for one picture and takes it back, grown or
  * not, however the decode ends. */
-struct SinkData {
+struct PictureDecode::Sink {
     ThreadState& state;
-    CMemory sink;
-    explicit SinkData(ThreadState& s) : state(s) {
-        sink.mopen(s.sink_block, s.sink_capacity, "wb");
+    CMemory memory;
+    explicit Sink(ThreadState& s) : state(s) {
+        memory.mopen(s.sink_block, s.sink_capacity, "wb");
         s.sink_block = nullptr;
-        InitStream(nullptr, &sink);
+        InitStream(nullptr, &memory);
     }
-    ~SinkData() {
-        state.sink_block = sink.data();
-        state.sink_capacity = sink.capacity();
+    ~Sink() {
+        state.sink_block = memory.data();
+        state.sink_capacity = memory.capacity();
         pOut = nullptr;
     }
 };
 
-}  // namespace
+PictureDecode::PictureDecode() : ctx_(&State().ctx), sink_(new Sink(State())) { State().failed = false; }
 
-bool DecodePicture(std::vector<uint8_t>& rgb, int& width, int& height) {
-    ThreadState& state = State();
-    SinkData out(state);
+PictureDecode::~PictureDecode() { delete sink_; }
+
+bool SetUpDecode(common_struct* ctx) {
+    return Run(ctx, [](common_struct* c) {
+        c->Restart();
+        c->read = RD_file;
+        c->write = WRITE_memory;
+        c->width = kPhotoWidth;
+        c->height = kPhotoHeight;
+        ProcInit(c);
+        if (c->colour_type != 3 && Build::grey == GreyPicture::Refuse) Fail();
+    });
+}
+
+bool DecodeStages(common_struct* ctx) {
+    return Run(ctx, [](common_struct* c) {
+        DMask(c);
+        FormFMask(c);
+        int32_t length = 0;
+        ObjDecompress(c, 1, length);
+        /* Two classes: the second one's coefficients follow the first's. */
+        if (c->mask_state == 2) ObjDecompress(c, kSecondClass, length);
+        for (int p = 0; p < c->PlaneCount(); ++p) {
+            Active_Color(c, p);
+            DWavelet(c);
+            ADtoSD(c, p);
+            DeActive_Color(c, p);
+        }
+    });
+}
+
+bool WritePicture(common_struct* ctx) {
+    return Run(ctx, [](common_struct* c) { c->writer(c); });
+}
+
+bool PictureDecode::Picture(std::vector<uint8_t>& rgb, int& width, int& height) const {
+    if (State().failed) return false;
     try {
-        common_struct* ctx = &state.ctx;
-        ctx->Restart();
-        ctx->read = RD_file;
-        ctx->write = WRITE_memory;
-        ctx->width = kPhotoWidth;
-        ctx->height = kPhotoHeight;
-        ProcInit(ctx);
-        if (ctx->colour_type != 3 && Build::grey == GreyPicture::Refuse) return false;
-        decompress(ctx);
-        ctx->writer(ctx);
-        width = ctx->width;
-        height = ctx->height;
+        width = ctx_->width;
+        height = ctx_->height;
         /* A grey picture arrives as one byte per pixel; it is laid out as R = G = B. */
-        const int bytes_per_pixel = ctx->colour_type == 3 ? 3 : 1;
-        const uint8_t* data = out.sink.data();
-        rgb.resize(static_cast<size_t>(width) * height * 3);
+        const int bytes_per_pixel = ctx_->colour_type == 3 ? 3 : 1;
+        const uint8_t* data = sink_->memory.data();
+        const size_t pixels = static_cast<size_t>(width) * height;
+        if (sink_->memory.length() < static_cast<int64_t>(pixels * bytes_per_pixel)) return false;
+        rgb.resize(pixels * 3);
         if (bytes_per_pixel == 3)
             std::copy(data, data + rgb.size(), rgb.begin());
         else
-            for (int i = 0; i < width * height; ++i) rgb[3 * i] = rgb[3 * i + 1] = rgb[3 * i + 2] = data[i];
-    } catch (const DecodeFailure&) {
-        return false;
-    } catch (const std::bad_alloc&) {
+            for (size_t i = 0; i < pixels; ++i) rgb[3 * i] = rgb[3 * i + 1] = rgb[3 * i + 2] = data[i];
+    } catch (const std::exception&) {
         return false;
     }
     return true;
+}
+
+bool DecodePicture(std::vector<uint8_t>& rgb, int& width, int& height) {
+    PictureDecode decode;
+    common_struct* ctx = decode.context();
+    return SetUpDecode(ctx) && DecodeStages(ctx) && WritePicture(ctx) && decode.Picture(rgb, width, height);
 }
 
 WELKOR_NS_END

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <vector>
 
 #include "Bitmap.h"
@@ -45,7 +46,7 @@ int RdDpDpRd(int write_file, uint8_t* out) {
 
 WELKOR_NS_END
 
-extern "C" __attribute__((visibility("default"))) int unpack(char* message, char* out, int mode) {
+extern "C" __attribute__((visibility("default"))) int unpack(char* message, char* out, int mode) try {
     using namespace welkor;
     if (mode != kModeDecode && mode != kModeDecodeAndFile) return 0;
     const uint8_t head[6] = {0x57, 0x4C, kPhotoWidth, 0, kPhotoHeight, 0};
@@ -54,4 +55,6 @@ extern "C" __attribute__((visibility("default"))) int unpack(char* message, char
     for (int i = sizeof head; i < kStreamBodyEnd; ++i) newbuffer[i] = m[i + kMessageToStream] ^ kPhotoMaskByte;
     MemIndex = 0;
     return RdDpDpRd(mode - kModeDecode, reinterpret_cast<uint8_t*>(out));
+} catch (const std::exception&) {
+    return -1;
 }

@@ -2,7 +2,7 @@
  * mass-storage channel, a train of data packages on the serial port. */
 #include <algorithm>
 #include <cstring>
-#include <new>
+#include <exception>
 #include <vector>
 
 #include "WmkCommand.h"
@@ -103,7 +103,7 @@ int PeloDownChar(int, unsigned int address, int bufferId, const unsigned char* d
         std::vector<unsigned char> feature;
         try {
             feature.assign(size_t(g_charlen), 0);
-        } catch (const std::bad_alloc&) {
+        } catch (const std::exception&) {
             return -9;
         }
         std::memcpy(feature.data(), data, size_t(std::min(length, g_charlen)));

@@ -2,7 +2,7 @@
  * grey bitmap in the form of the transport in use. */
 #include <algorithm>
 #include <cstdio>
-#include <new>
+#include <exception>
 #include <vector>
 
 #include "WmkPackage.h"
@@ -18,7 +18,7 @@ unsigned char filePixels[kImageBytes];
 bool FeatureBuffer(std::vector<unsigned char>& buffer) {
     try {
         buffer.assign(std::max(kFeatureFileBuffer, size_t(std::max(g_charlen, 0))), 0);
-    } catch (const std::bad_alloc&) {
+    } catch (const std::exception&) {
         return false;
     }
     return true;

@@ -12,15 +12,7 @@ namespace {
 constexpr int kWireHead = 9;  // EF 01, address, identifier, length
 constexpr int kUsbReceiveBuffer = 1024;
 
-uint32_t replyAddress = 0xFFFFFFFF;
-uint32_t otherReplyAddress = 0;
-bool otherReplyAddressSet = false;
-
 int Length(const unsigned char* package) { return package[1] << 8 | package[2]; }
-
-uint32_t WireAddress(const unsigned char* wire) {
-    return uint32_t(wire[2]) << 24 | uint32_t(wire[3]) << 16 | uint32_t(wire[4]) << 8 | wire[5];
-}
 
 int SerialGet(void*, unsigned char* byte) { return GetByte(byte); }
 uint32_t SerialTicks(void*) { return GetTickCount(); }
@@ -113,8 +105,6 @@ int DeCodeUSB(const unsigned char* wire, int wireLength, unsigned char* out, int
 }
 
 int SendPackage(uint32_t address, const unsigned char* package) {
-    replyAddress = address;
-    otherReplyAddressSet = false;
     switch (gnDeviceType) {
     case kDeviceUsb: return SendPackageUSB(address, package);
     case kDeviceSerial: return SendPackageCom(address, package);
@@ -195,7 +185,7 @@ int GetPackageFrom(const ByteSource& source, unsigned char* out, int timeout) {
     unsigned char wire[MAX_PACKAGE_SIZE];
     int n = 0, decoded = 0;
     if (!ReceivePackage(source, wire, &n, timeout)) return 0;
-    return DeCode(wire, n, out, &decoded) && ReplyAddressMatches(wire);
+    return DeCode(wire, n, out, &decoded);
 }
 
 int GetPackageCom(unsigned char* out, int timeout) {
@@ -208,7 +198,7 @@ int GetPackageUSB(unsigned char* out, int length) {
     unsigned char wire[kUsbReceiveBuffer];
     if (USBGetData(wire, length) != 0) return 0;
     int decoded = 0;
-    return DeCodeUSB(wire, length, out, &decoded) && ReplyAddressMatches(wire);
+    return DeCodeUSB(wire, length, out, &decoded);
 }
 
 int GetPackageUDisk(unsigned char* out, int length) {
@@ -216,17 +206,7 @@ int GetPackageUDisk(unsigned char* out, int length) {
     unsigned char wire[kUsbReceiveBuffer];
     if (UDiskGetData(wire, length) != 0) return 0;
     int decoded = 0;
-    return DeCodeUSB(wire, length, out, &decoded) && ReplyAddressMatches(wire);
-}
-
-void ExpectReplyAddress(uint32_t also) {
-    otherReplyAddress = also;
-    otherReplyAddressSet = true;
-}
-
-bool ReplyAddressMatches(const unsigned char* wire) {
-    const uint32_t a = WireAddress(wire);
-    return a == replyAddress || (otherReplyAddressSet && a == otherReplyAddress);
+    return DeCodeUSB(wire, length, out, &decoded);
 }
 
 uint32_t GetTickCount() {

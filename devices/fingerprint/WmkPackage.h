@@ -6,7 +6,8 @@
  * On the wire: EF 01, address (big-endian), identifier, length, content,
  * sum (big-endian, the low 16 bits of the sum of identifier, length and
  * content bytes); at most MAX_PACKAGE_SIZE bytes. A received package must
- * carry a right sum and the address it answers, on every transport. */
+ * carry a right sum, on every transport; its chip address is not looked at,
+ * so a module answers from whatever address it holds. */
 #ifndef PELO_WMK_PACKAGE_H
 #define PELO_WMK_PACKAGE_H
 
@@ -56,14 +57,8 @@ struct ByteSource {
 /* Synchronises on EF 01, takes the length and reads the rest, each within
  * timeout ticks: 1 with the raw package in wire (MAX_PACKAGE_SIZE bytes). */
 int ReceivePackage(const ByteSource& source, unsigned char* wire, int* wireLength, int timeout);
-/* GetPackageCom's work on any source: receive, unwrap, check the address. */
+/* GetPackageCom's work on any source: receive and unwrap. */
 int GetPackageFrom(const ByteSource& source, unsigned char* out, int timeout);
-
-/* The address replies must carry: the one the last package went to; a
- * second one is accepted for one reply (a module whose address changes). */
-void ExpectReplyAddress(uint32_t also);
-/* Whether the wire package carries an address a reply may carry. */
-bool ReplyAddressMatches(const unsigned char* wire);
 
 /* Clock ticks (sysconf(_SC_CLK_TCK) a second) of a monotonic clock;
  * elapsed time is the unsigned 32-bit difference of two readings. */

@@ -215,9 +215,6 @@ int PeloGetRandomData(int, unsigned int address, unsigned char* random4) {
 
 int PeloSetChipAddr(int, unsigned int address, const unsigned char* newAddress4) {
     if (!SendCommand(address, 21, newAddress4, 4)) return -1;
-    /* The module may answer from its old address or already from the new one. */
-    ExpectReplyAddress(uint32_t(newAddress4[0]) << 24 | uint32_t(newAddress4[1]) << 16 |
-                       uint32_t(newAddress4[2]) << 8 | newAddress4[3]);
     Reply reply;
     return ReceiveAck(reply);
 }

@@ -10,9 +10,11 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <climits>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <new>
-#include <string>
 
 struct pusb_device {
     int fd;
@@ -51,11 +53,12 @@ int usbfs_search(const char* folder, int vendorId, int productId) {
         const dirent* entry = readdir(dir);
         if (!entry) break;
         if (std::strlen(entry->d_name) != 3 || !std::isdigit((unsigned char)entry->d_name[0])) continue;
-        const std::string path = std::string(folder) + "/" + entry->d_name;
+        char path[PATH_MAX];
+        if (std::snprintf(path, sizeof path, "%s/%s", folder, entry->d_name) >= static_cast<int>(sizeof path)) continue;
         struct stat st;
-        if (stat(path.c_str(), &st) != 0) continue;
-        if (S_ISDIR(st.st_mode)) found = usbfs_search(path.c_str(), vendorId, productId);
-        else found = test_file(path.c_str(), vendorId, productId);
+        if (stat(path, &st) != 0) continue;
+        if (S_ISDIR(st.st_mode)) found = usbfs_search(path, vendorId, productId);
+        else found = test_file(path, vendorId, productId);
     }
     closedir(dir);
     return found;

@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
-#include <vector>
 
 #include "HidInternal.h"
 #include "Trm55hid.h"
@@ -23,8 +22,8 @@ struct TypeBReply {
     int length = 0;             /* the length field */
 };
 
-/* One type-B exchange; the reply stays in buffer. */
-TypeBReply TypeB(const char* name, uint8_t c0, uint8_t c1, std::vector<uint8_t>& buffer, Accept accept,
+/* One type-B exchange; the reply stays in buffer (size bytes). */
+TypeBReply TypeB(const char* name, uint8_t c0, uint8_t c1, uint8_t* buffer, int size, Accept accept,
                  int expected) {
     uint8_t request[10] = {0xAA, 0xAA, 0xAA, 0x96, 0x69, 0x00, 0x03, c0, c1, 0};
     request[9] = CheckSum(request + 5, 4);
@@ -33,7 +32,7 @@ TypeBReply TypeB(const char* name, uint8_t c0, uint8_t c1, std::vector<uint8_t>&
         std::printf("%s: write failed(%d)\n", name, written);
         return {-2};
     }
-    const int got = trm55::ReadTypeBPacket(buffer.data(), static_cast<int>(buffer.size()));
+    const int got = trm55::ReadTypeBPacket(buffer, size);
     if (got <= 6) {
         std::printf("%s: read failed(%d)\n", name, got);
         return {-3};
@@ -46,7 +45,7 @@ TypeBReply TypeB(const char* name, uint8_t c0, uint8_t c1, std::vector<uint8_t>&
     /* The card number is checked like every other reply, and its length
      * still shown as it always was. */
     if (std::strcmp(name, "TypeBReadCardNo") == 0) std::printf("TypeBReadCardNo: wDataLen=%d\n", length);
-    if (CheckSum(buffer.data() + 5, length + 2) != 0) {
+    if (CheckSum(buffer + 5, length + 2) != 0) {
         std::printf("%s: checksum error\n", name);
         return {-6};
     }
@@ -57,20 +56,22 @@ TypeBReply TypeB(const char* name, uint8_t c0, uint8_t c1, std::vector<uint8_t>&
         std::printf("%s: data len error(2)\n", name);
         return {-7};
     }
-    return {buffer[9], buffer.data() + 10, length};
+    return {buffer[9], buffer + 10, length};
 }
 
 /* A type-B command with a fixed reply size whose data all goes to out. */
 int TypeBFixed(const char* name, uint8_t c0, uint8_t c1, int length, unsigned char* out) {
-    std::vector<uint8_t> buffer(trm55::kReport);
-    const TypeBReply r = TypeB(name, c0, c1, buffer, Accept::Exactly, length);
+    uint8_t buffer[trm55::kReport];
+    const TypeBReply r = TypeB(name, c0, c1, buffer, sizeof buffer, Accept::Exactly, length);
     if (r.data && out) std::memcpy(out, r.data, static_cast<size_t>(length - 4));
     return r.result;
 }
 
-int TypeBMessage(const char* name, uint8_t c1, int bufferSize, unsigned char* out) {
-    std::vector<uint8_t> buffer(static_cast<size_t>(bufferSize));
-    const TypeBReply r = TypeB(name, 0x30, c1, buffer, Accept::MoreThan3, 0);
+/* The base messages' receive buffers: 1,344 bytes, 2,400 with fingerprint data. */
+template <int kSize>
+int TypeBMessage(const char* name, uint8_t c1, unsigned char* out) {
+    uint8_t buffer[kSize];
+    const TypeBReply r = TypeB(name, 0x30, c1, buffer, kSize, Accept::MoreThan3, 0);
     if (r.data && out) std::memcpy(out, r.data, static_cast<size_t>(r.length - 4));
     return r.result;
 }
@@ -81,17 +82,22 @@ struct TypeAReply {
 };
 
 /* One type-A exchange: 55 AA, the length byte, the command, FF, the
- * parameters, the checksum over all before it. */
+ * parameters, the checksum over all before it (at most 31 bytes). */
 TypeAReply TypeA(const char* name, uint8_t command, std::initializer_list<const uint8_t*> parts,
                  std::initializer_list<int> sizes, int length, int echo) {
-    std::vector<uint8_t> request = {0x55, 0xAA, 0, command, 0xFF};
+    uint8_t request[trm55::kReport] = {0x55, 0xAA, 0, command, 0xFF};
+    int n = 5;
     auto size = sizes.begin();
-    for (const uint8_t* part : parts) request.insert(request.end(), part, part + *size++);
-    request[2] = static_cast<uint8_t>(request.size() - 2);
-    request.push_back(CheckSum(request.data(), static_cast<int>(request.size())));
+    for (const uint8_t* part : parts) {
+        std::memcpy(request + n, part, static_cast<size_t>(*size));
+        n += *size++;
+    }
+    request[2] = static_cast<uint8_t>(n - 2);
+    request[n] = CheckSum(request, n);
+    ++n;
     TypeAReply r{0};
-    const int written = trm55::WriteTypeAPacket(request.data(), static_cast<int>(request.size()));
-    if (written != static_cast<int>(request.size())) {
+    const int written = trm55::WriteTypeAPacket(request, n);
+    if (written != n) {
         std::printf("%s: write failed(%d)\n", name, written);
         r.result = -2;
         return r;
@@ -142,20 +148,20 @@ int Trm55HID_TypeBGetSAMIDStr(char* text) {
 }
 
 int Trm55HID_TypeBFindCard(unsigned char* data) {
-    std::vector<uint8_t> buffer(trm55::kReport);
-    const TypeBReply r = TypeB("TypeBFindCard", 0x20, 0x01, buffer, Accept::ExactlyOrStatus, 8);
+    uint8_t buffer[trm55::kReport];
+    const TypeBReply r = TypeB("TypeBFindCard", 0x20, 0x01, buffer, sizeof buffer, Accept::ExactlyOrStatus, 8);
     if (r.data && r.length == 8 && data) std::memcpy(data, r.data, 4);
     return r.result;
 }
 
 int Trm55HID_TypeBSelectCard(unsigned char* data) { return TypeBFixed("TypeBSelectCard", 0x20, 0x02, 12, data); }
 int Trm55HID_TypeBReadCardNo(unsigned char* number) { return TypeBFixed("TypeBReadCardNo", 0x30, 0x05, 12, number); }
-int Trm55HID_TypeBReadBaseMsg(unsigned char* data) { return TypeBMessage("TypeBReadBaseMsg", 0x01, 1344, data); }
-int Trm55HID_TypeBReadBaseFPMsg(unsigned char* data) { return TypeBMessage("TypeBReadBaseFPMsg", 0x10, 2400, data); }
+int Trm55HID_TypeBReadBaseMsg(unsigned char* data) { return TypeBMessage<1344>("TypeBReadBaseMsg", 0x01, data); }
+int Trm55HID_TypeBReadBaseFPMsg(unsigned char* data) { return TypeBMessage<2400>("TypeBReadBaseFPMsg", 0x10, data); }
 
 int Trm55HID_TypeBReadNewAppMsg(unsigned char* data) {
-    std::vector<uint8_t> buffer(320);
-    const TypeBReply r = TypeB("TypeBReadNewAppMsg", 0x30, 0x03, buffer, Accept::MoreThan3, 0);
+    uint8_t buffer[320];
+    const TypeBReply r = TypeB("TypeBReadNewAppMsg", 0x30, 0x03, buffer, sizeof buffer, Accept::MoreThan3, 0);
     if (r.data && data) {
         int n = r.length - 4;
         if (n > 280) n = 280;

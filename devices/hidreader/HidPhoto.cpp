@@ -3,6 +3,7 @@
  * elements, integer colour conversion), and laid out as a 24-bit BMP. */
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <vector>
 
 #include "Bitmap.h"
@@ -25,8 +26,19 @@ bool HasMarks(const unsigned char* record) {
 
 extern "C" {
 
-/* The stream is the unmasked payload behind the picture's fixed size. */
-int WltDecode(const unsigned char* record, unsigned char** rgb) {
+int WltDecodeSetup(void* context) {
+    return welkor::SetUpDecode(static_cast<welkor::common_struct*>(context)) ? 1 : 0;
+}
+
+/* A colour type other than 1 or 3 never gets this far: the set-up refuses
+ * it, so card data does not end the caller's process. */
+int launchCallTyp1Fun(void* context) {
+    return welkor::WritePicture(static_cast<welkor::common_struct*>(context)) ? 1 : 0;
+}
+
+/* The stream is the unmasked payload behind the picture's fixed size; a
+ * decode without the memory it needs gives -1. */
+int WltDecode(const unsigned char* record, unsigned char** rgb) try {
     if (!HasMarks(record)) return kMarksMissing;
     const uint8_t head[6] = {'W', 'L', welkor::kPhotoWidth, 0, welkor::kPhotoHeight, 0};
     std::memset(welkor::newbuffer, 0, sizeof welkor::newbuffer);
@@ -36,7 +48,13 @@ int WltDecode(const unsigned char* record, unsigned char** rgb) {
     welkor::MemIndex = 0;
     thread_local std::vector<uint8_t> picture;
     int width = 0, height = 0;
-    if (!welkor::DecodePicture(picture, width, height)) return kNotDecoded;
+    {
+        welkor::PictureDecode decode;
+        welkor::common_struct* context = decode.context();
+        if (WltDecodeSetup(context) != 1 || !welkor::DecodeStages(context) || launchCallTyp1Fun(context) != 1 ||
+            !decode.Picture(picture, width, height))
+            return kNotDecoded;
+    }
     if (width != welkor::kPhotoWidth || height != welkor::kPhotoHeight) return kNotDecoded;
     if (rgb) {
         *rgb = static_cast<unsigned char*>(std::malloc(picture.size()));
@@ -44,15 +62,19 @@ int WltDecode(const unsigned char* record, unsigned char** rgb) {
         std::memcpy(*rgb, picture.data(), picture.size());
     }
     return 1;
+} catch (const std::exception&) {
+    return kNotDecoded;
 }
 
-/* The padding bytes of each row keep what out held. */
-void makeBitmap(int width, int height, const unsigned char* rows, unsigned char* out, int* size) {
+/* The padding bytes of each row keep what out held; without the memory for
+ * its row table nothing is written and the size stays 0. */
+void makeBitmap(int width, int height, const unsigned char* rows, unsigned char* out, int* size) try {
     *size = 0;
     std::vector<const uint8_t*> table(static_cast<size_t>(height));
     for (int r = 0; r < height; ++r) table[r] = rows + static_cast<size_t>(r) * width * 3;
     welkor::WriteBmp(width, height, table.data(), out, false);
     *size = welkor::BmpSize(width, height);
+} catch (const std::exception&) {
 }
 
 int Trm55HID_Dewlt(const unsigned char* record, unsigned char* bmp) {

@@ -8,8 +8,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
-#include <string>
 
 #include "HidInternal.h"
 #include "Trm55hid.h"
@@ -90,16 +90,17 @@ int OpenHidDevice(const char* folder) {
     CloseHidDevice();
     DIR* d = opendir(folder);
     if (!d) return -1;
-    std::string prefix = folder;
-    if (prefix.empty() || prefix.back() != '/') prefix += '/';
     int result = -2;
     while (dirent* e = readdir(d)) {
         if (e->d_name[0] == '.') continue;
-        const std::string path = prefix + e->d_name;
-        std::printf("Open %s +++\n", path.c_str());
-        const int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
+        /* The folder text ends in "/": each path is that text and an entry's
+         * name, so a folder given without it finds nothing (-2). */
+        char path[PATH_MAX];
+        if (std::snprintf(path, sizeof path, "%s%s", folder, e->d_name) >= static_cast<int>(sizeof path)) continue;
+        std::printf("Open %s +++\n", path);
+        const int fd = open(path, O_RDWR | O_CLOEXEC);
         if (fd < 0) continue;
-        std::printf("Open %s success\n", path.c_str());
+        std::printf("Open %s success\n", path);
         unsigned char descriptor[18];
         if (read(fd, descriptor, sizeof descriptor) == static_cast<ssize_t>(sizeof descriptor)) {
             const unsigned vendor = descriptor[8] | descriptor[9] << 8, product = descriptor[10] | descriptor[11] << 8;
@@ -113,7 +114,7 @@ int OpenHidDevice(const char* folder) {
                 break;
             }
         }
-        std::printf("Open %s ---\n", path.c_str());
+        std::printf("Open %s ---\n", path);
         close(fd);
         trm55::hid_fd = -1;
     }

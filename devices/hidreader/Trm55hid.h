@@ -21,9 +21,10 @@ extern "C" {
 #endif
 #pragma GCC visibility push(default)
 
-/* folder: a usbfs bus folder such as "/dev/bus/usb/001". 0 ok; -1 the folder
- * cannot be read; -2 no reader in it; -5 the version read failed; -6 the
- * reader's type is not one the library drives. */
+/* folder: a usbfs bus folder ending in "/", such as "/dev/bus/usb/001/". 0
+ * ok; -1 the folder cannot be read; -2 no reader in it (also for a folder
+ * without the "/"); -5 the version read failed; -6 the reader's type is not
+ * one the library drives. */
 int Trm55HID_OpenDevice(const char* folder);
 void Trm55HID_CloseDevice(void);
 
@@ -58,6 +59,12 @@ int Trm55HID_Dewlt(const unsigned char* record, unsigned char* bmp);
 /* The decode alone: 1 with the picture's rows (R, G, B, top row first) in a
  * buffer handed over through rgb (the caller frees it), -4 or -1. */
 int WltDecode(const unsigned char* record, unsigned char** rgb);
+/* The decode's steps between the unmasking and the bitmap, on the decoder
+ * context of the decode WltDecode runs (any other context is refused with
+ * 0): the set-up from the stream head, and the output stage that writes the
+ * picture rows. 1 done, 0 the stream is outside the format. */
+int WltDecodeSetup(void* context);
+int launchCallTyp1Fun(void* context);
 void makeBitmap(int width, int height, const unsigned char* rows, unsigned char* out, int* size);
 int GetFileExtension(const char* name, char* out);
 int ReplaceFileExtension(const char* name, char* out, const char* tail);

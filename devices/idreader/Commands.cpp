@@ -88,6 +88,13 @@ int CollectRound() {
     }
 }
 
+/* The length of the frame a round completed at the buffer's start: after a
+ * wrong check byte m_iPos also counts whatever came behind the frame. */
+template <bool kGa>
+int CollectedFrameLength() {
+    return kGa ? (m_szData[5] << 8 | m_szData[6]) + 7 : m_szData[2] + 5;
+}
+
 /* Rounds until one gives an answer, or timeout milliseconds have passed
  * (then 0). */
 int Collect(int (*round)(), int timeoutMs) {
@@ -222,25 +229,27 @@ FQX_EXPORT int ReadAppCmd(void) {
 }
 
 /* A frame whose check byte is wrong is copied but not counted: the result
- * is 0, as for every failed exchange. */
+ * is 0, as for every failed exchange. out receives the frame alone (L + 7
+ * bytes), never what arrived behind it. */
 FQX_EXPORT int TransDataCmd(const unsigned char* frame, int length, int timeoutMs, unsigned char* out) {
     if (length <= 0 || SendData(frame, length) != length) return 0;
     EmptyReply();
     const int result = Collect(RecvCmdResult, timeoutMs);
     if (result < 1) return result;
-    const int total = m_iPos;
+    const int total = CollectedFrameLength<true>();
     std::memcpy(out, m_szData, static_cast<size_t>(total));
     return ChkSum(m_szData + 5, total - 5) == 0 ? total : 0;
 }
 
-/* out receives the whole reply frame (L + 5 bytes, at most 260). */
+/* out receives the whole reply frame (L + 5 bytes, at most 260), never what
+ * arrived behind it. */
 FQX_EXPORT int OtherCmd(const unsigned char* frame, int length, int timeoutMs, unsigned char* out) {
     if (length <= 0 || SendData(frame, length) != length) return 0;
     if (g_bPrintDebug) print_buf1(frame, length);
     EmptyReply();
     const int result = Collect(OtherRecvCmdResult, timeoutMs);
     if (result < 1) return result;
-    const int total = m_iPos;
+    const int total = CollectedFrameLength<false>();
     std::memcpy(out, m_szData, static_cast<size_t>(total));
     return ChkSum(m_szData + 1, total - 3) == 0 ? result : 0;
 }

@@ -25,7 +25,6 @@ constexpr CrcTable kCrc = MakeCrcTable();
 
 /* The XOR byte of the short-input digests; obfuscation only. */
 constexpr unsigned char kDigestXor = 0x5C;
-constexpr int kDigestSize = 16;
 /* Bytes of a short input the digests take; the work buffer holds 20. */
 constexpr int kDigestInput = 10;
 constexpr int kWorkSize = 20;
@@ -153,15 +152,15 @@ FQX_EXPORT void MD5Final(unsigned char digest[16], MD5_CTX* context) {
     MD5_memset(reinterpret_cast<unsigned char*>(context), 0, sizeof *context);
 }
 
-/* The digest in bytes 0 to 15, and a zero at byte count when that byte lies
- * after the digest and within the buffer (16 to 31): a zero inside the
- * digest would spoil it, one past the buffer would write out of it. */
+/* The digest in bytes 0 to 15, then a zero at byte count, also inside the
+ * digest: callers take the result as it stands (Encrypt's ends at byte 10).
+ * A count past the buffer writes no zero. */
 FQX_EXPORT unsigned char* Md5String(const unsigned char* bytes, int count) {
     MD5_CTX context;
     MD5Init(&context);
     MD5Update(&context, bytes, count > 0 ? static_cast<unsigned>(count) : 0);
     MD5Final(Md5Buffer, &context);
-    if (count >= kDigestSize && count < static_cast<int>(sizeof Md5Buffer)) Md5Buffer[count] = 0;
+    if (count >= 0 && count < static_cast<int>(sizeof Md5Buffer)) Md5Buffer[count] = 0;
     return Md5Buffer;
 }
 

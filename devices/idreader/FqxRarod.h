@@ -15,6 +15,8 @@
 #include <setjmp.h>
 #include <stdint.h>
 
+#include "WltSteps.h"
+
 #ifdef __cplusplus
 extern "C" {
 #endif

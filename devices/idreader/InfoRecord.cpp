@@ -1,8 +1,9 @@
 /* The one-call read over USB and its record: the pieces of the card kind
  * joined by "|", the BMP appended to the caller's file. */
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
-#include <string>
-#include <vector>
+#include <initializer_list>
 
 #include "Exports.h"
 #include "FqxRarod.h"
@@ -10,42 +11,63 @@
 
 namespace {
 
+/* Room for any field of the person record. */
+constexpr size_t kPieceSize = 128;
+
 char* Field(int offset) { return reinterpret_cast<char*>(m_PeoInf + offset); }
 
-/* The field from its nth character on (empty when it is shorter). */
-std::string From(int field, size_t n) {
-    const char* text = Field(field);
-    return std::strlen(text) > n ? std::string(text + n) : std::string();
-}
+/* A copy of the field from its nth character on (empty when it is shorter). */
+struct From {
+    char text[kPieceSize] = {};
+    From(int field, size_t n) {
+        const char* f = Field(field);
+        const size_t length = std::strlen(f);
+        if (length > n) std::memcpy(text, f + n, std::min(length - n, sizeof text - 1));
+    }
+};
 
 bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
-/* The pieces of the last card. Cutting the version and the issue count
- * writes a terminating zero into the person record itself. */
-std::vector<std::string> Pieces() {
-    const std::string sexCode = g_ToStr(static_cast<unsigned>(g_sexCode));
+/* The pieces of the last card joined by "|" into out. Cutting the version
+ * and the issue count writes a terminating zero into the person record
+ * itself. */
+void BuildRecord(char* out, size_t size) {
+    char sexCode[16], nationCode[16];
+    std::snprintf(sexCode, sizeof sexCode, "%s", g_ToStr(static_cast<unsigned>(g_sexCode)));
+    std::snprintf(nationCode, sizeof nationCode, "%s", g_ToStr(static_cast<unsigned>(g_nationCode)));
+    auto join = [&](std::initializer_list<const char*> pieces) {
+        size_t at = 0;
+        out[0] = '\0';
+        bool first = true;
+        for (const char* piece : pieces) {
+            if (!first) fqx::AppendText(out, size, at, "|");
+            fqx::AppendText(out, size, at, piece);
+            first = false;
+        }
+    };
     if (Field(PEO_NATION)[0] == '\0') {
         /* Hong Kong, Macau and Taiwan: the extra field is "J", the issue
          * count, then the pass number. */
-        const std::string pass = From(PEO_EXTRA, 3);
+        const From pass(PEO_EXTRA, 3);
         if (std::strlen(Field(PEO_EXTRA)) > 3) Field(PEO_EXTRA)[3] = '\0';
-        const std::string count = From(PEO_EXTRA, 1);
-        return {Field(PEO_NAME), Field(PEO_SEX), "", Field(PEO_BIRTH), Field(PEO_ADDRESS), Field(PEO_NUMBER),
-                Field(PEO_OFFICE), Field(PEO_VALID_FROM), Field(PEO_VALID_TO), sexCode, pass, count, "", "J"};
+        const From count(PEO_EXTRA, 1);
+        join({Field(PEO_NAME), Field(PEO_SEX), "", Field(PEO_BIRTH), Field(PEO_ADDRESS), Field(PEO_NUMBER),
+              Field(PEO_OFFICE), Field(PEO_VALID_FROM), Field(PEO_VALID_TO), sexCode, pass.text, count.text, "", "J"});
+        return;
     }
     if (IsAsciiLetter(Field(PEO_ADDRESS)[0])) {
         /* Foreign permanent resident: the office field is the card version
          * (2 characters), then the issuing authority code. */
-        const std::string authority = From(PEO_OFFICE, 2);
+        const From authority(PEO_OFFICE, 2);
         if (std::strlen(Field(PEO_OFFICE)) > 2) Field(PEO_OFFICE)[2] = '\0';
-        return {Field(PEO_ADDRESS), Field(PEO_SEX), Field(PEO_NATION), Field(PEO_BIRTH), "", Field(PEO_NUMBER),
-                authority, Field(PEO_VALID_FROM), Field(PEO_VALID_TO), sexCode, "", "", Field(PEO_NAME),
-                Field(PEO_OFFICE), "I"};
+        join({Field(PEO_ADDRESS), Field(PEO_SEX), Field(PEO_NATION), Field(PEO_BIRTH), "", Field(PEO_NUMBER),
+              authority.text, Field(PEO_VALID_FROM), Field(PEO_VALID_TO), sexCode, "", "", Field(PEO_NAME),
+              Field(PEO_OFFICE), "I"});
+        return;
     }
-    const std::string nationCode = g_ToStr(static_cast<unsigned>(g_nationCode));
-    return {Field(PEO_NAME), Field(PEO_SEX), Field(PEO_NATION), Field(PEO_BIRTH), Field(PEO_ADDRESS),
-            Field(PEO_NUMBER), Field(PEO_OFFICE), Field(PEO_VALID_FROM), Field(PEO_VALID_TO), sexCode, nationCode,
-            "", "", "", "A"};
+    join({Field(PEO_NAME), Field(PEO_SEX), Field(PEO_NATION), Field(PEO_BIRTH), Field(PEO_ADDRESS),
+          Field(PEO_NUMBER), Field(PEO_OFFICE), Field(PEO_VALID_FROM), Field(PEO_VALID_TO), sexCode, nationCode, "",
+          "", "", "A"});
 }
 
 }  // namespace
@@ -74,10 +96,10 @@ FQX_EXPORT int ID_GetInfo(int, intptr_t, int, int timeoutSeconds, const char* bm
         WriteLog(bmpPath, bmp, fqx::kBmpSize);
     }
     if (text) {
-        const std::vector<std::string> pieces = Pieces();
-        std::string record;
-        for (size_t i = 0; i < pieces.size(); ++i) record += (i ? "|" : "") + pieces[i];
-        std::strcpy(text, record.c_str());
+        /* The longest record is 236 characters. */
+        char record[512];
+        BuildRecord(record, sizeof record);
+        std::strcpy(text, record);
     }
     CloseComm();
     return 0;

@@ -3,6 +3,7 @@
  * the process-wide BMP buffer, which also keeps the plain record. */
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <vector>
 
 #include "Bitmap.h"
@@ -79,8 +80,9 @@ FQX_EXPORT unsigned char* createBMPFile(int width, int height, unsigned char** r
     return g_szBmpData;
 }
 
-/* Decodes the stream in WltData; the picture is always 102 x 126. */
-FQX_EXPORT unsigned char* UnZipWltToBmp(void) {
+/* Decodes the stream in WltData; the picture is always 102 x 126. A decode
+ * without the memory it needs gives null. */
+FQX_EXPORT unsigned char* UnZipWltToBmp(void) try {
     std::memset(welkor::newbuffer, 0, sizeof welkor::newbuffer);
     std::memcpy(welkor::newbuffer, WltData, welkor::kStreamBodyEnd);
     welkor::MemIndex = 0;
@@ -91,6 +93,8 @@ FQX_EXPORT unsigned char* UnZipWltToBmp(void) {
     unsigned char* rows[welkor::kPhotoHeight];
     for (int r = 0; r < height; ++r) rows[r] = rgb.data() + static_cast<size_t>(r) * 3 * width;
     return createBMPFile(width, height, rows);
+} catch (const std::exception&) {
+    return nullptr;
 }
 
 FQX_EXPORT unsigned char* GetBMP(const unsigned char* record) {

@@ -5,7 +5,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <string>
 
 #include "Exports.h"
 #include "FqxRarod.h"
@@ -55,12 +54,20 @@ int Read(int (*command)(), char* text, unsigned char* photo, unsigned char* bmp)
 
 namespace fqx {
 
+void AppendText(char* out, size_t size, size_t& at, const char* text) {
+    const int n = std::snprintf(out + at, size - at, "%s", text);
+    if (n > 0) at = at + size_t(n) < size ? at + size_t(n) : size - 1;
+}
+
 void BuildTextRecord(char* out, size_t size) {
     const int fields[] = {PEO_NAME, PEO_SEX, PEO_NATION, PEO_BIRTH, PEO_ADDRESS, PEO_NUMBER,
                           PEO_OFFICE, PEO_VALID_FROM, PEO_VALID_TO, PEO_EXTRA};
-    std::string record;
-    for (int field : fields) record += std::string(Field(field)) + (field == PEO_VALID_FROM ? "-" : "|");
-    std::snprintf(out, size, "%s", record.c_str());
+    size_t at = 0;
+    out[0] = '\0';
+    for (int field : fields) {
+        AppendText(out, size, at, Field(field));
+        AppendText(out, size, at, field == PEO_VALID_FROM ? "-" : "|");
+    }
 }
 
 }  // namespace fqx

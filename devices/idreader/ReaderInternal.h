@@ -26,6 +26,9 @@ int ParseExtended(const unsigned char* text, int fingerprintAvailable);
 /* The text record of the last card, pieces joined by "|" (and "-" between
  * the validity dates), into out. */
 void BuildTextRecord(char* out, size_t size);
+/* Appends text behind the at bytes of the zero-ended record in out (size
+ * bytes), cut at its end; at becomes the record's length. */
+void AppendText(char* out, size_t size, size_t& at, const char* text);
 
 }  // namespace fqx
 

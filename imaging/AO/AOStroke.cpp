@@ -150,4 +150,17 @@ void CopyStrokeEx(Stroke* destination, const Stroke* source, int32_t first, int3
     MDBG(kAOLevelTrace, "", "", "[%s:%d] %s out\n", kSrc, __LINE__, __func__);
 }
 
+void CutStrokeFront(Stroke* stroke, int32_t from, int32_t to) {
+    int32_t* sums[5] = {stroke->side_sum1, stroke->side_sum2, stroke->steps_a, stroke->steps_b, stroke->steps_c};
+    /* The bases first: the moved points overwrite the entry before `from`. */
+    int32_t base[5];
+    for (int m = 0; m < 5; ++m) base[m] = sums[m][from - 1];
+    for (int32_t k = from; k <= to; ++k) {
+        stroke->list_x[k - from] = stroke->list_x[k];
+        stroke->list_y[k - from] = stroke->list_y[k];
+        for (int m = 0; m < 5; ++m) sums[m][k - from] = sums[m][k] - base[m];
+        stroke->gap_run[k - from] = stroke->gap_run[k];
+    }
+}
+
 }  // namespace imva

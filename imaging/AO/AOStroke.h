@@ -87,6 +87,10 @@ void AssignStroke(Stroke* stroke, uint8_t maxRow, uint8_t maxCol, uint8_t minRow
  * fit the source's points or the 200-point record is refused (nothing
  * written). */
 void CopyStrokeEx(Stroke* destination, const Stroke* source, int32_t first, int32_t last);
+/* Moves points from..to (inclusive, from >= 1) of the stroke to its front:
+ * the running arrays are rebased against their values at the point before
+ * `from`, gap_run is copied as it is. */
+void CutStrokeFront(Stroke* stroke, int32_t from, int32_t to);
 
 /* Closes a traced stroke: box and count, far point and bend, least-squares
  * slant (column per row), bulge side of long diagonal strokes, and its

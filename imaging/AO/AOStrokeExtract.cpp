@@ -120,22 +120,6 @@ struct Extractor {
         return true;
     }
 
-    /* Moves points start..end of the record to its front, rebasing the
-     * running values. */
-    static void Cut(Stroke& s, int32_t start, int32_t end) {
-        for (int32_t i = start; i <= end; ++i) {
-            const int32_t k = i - start;
-            s.list_x[k] = s.list_x[i];
-            s.list_y[k] = s.list_y[i];
-            s.side_sum1[k] = s.side_sum1[i] - s.side_sum1[start - 1];
-            s.side_sum2[k] = s.side_sum2[i] - s.side_sum2[start - 1];
-            s.steps_a[k] = s.steps_a[i] - s.steps_a[start - 1];
-            s.steps_b[k] = s.steps_b[i] - s.steps_b[start - 1];
-            s.steps_c[k] = s.steps_c[i] - s.steps_c[start - 1];
-            s.gap_run[k] = s.gap_run[i];
-        }
-    }
-
     /* The stroke of an outline walk of `points` points from its runs. */
     void Choose(Stroke& s, int32_t points, const Run& M, const Run& D, const Run& X, bool blockByCross, uint8_t ori) {
         int32_t start = kNone, end = kNone;
@@ -194,7 +178,7 @@ struct Extractor {
             mx = std::max(mx, s.list_x[i]), my = std::max(my, s.list_y[i]);
             nx = std::min(nx, s.list_x[i]), ny = std::min(ny, s.list_y[i]);
         }
-        if (start > 0) Cut(s, start, end);
+        if (start > 0) CutStrokeFront(&s, start, end);
         const int32_t count = end - start + 1;
         if (count >= kStrokePoints) return;
         s.point_count = count;

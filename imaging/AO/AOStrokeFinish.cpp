@@ -196,16 +196,7 @@ void FinishSubStroke(Stroke* s, int32_t from, int32_t to, uint8_t maxRow, uint8_
         s->far_y = Y[from + 1];
         s->far_index = 1;
     }
-    if (from != 0 && from <= to) {
-        int32_t* sums[5] = {s->side_sum1, s->side_sum2, s->steps_a, s->steps_b, s->steps_c};
-        int32_t before[5];
-        for (int m = 0; m < 5; ++m) before[m] = sums[m][from - 1];
-        for (int32_t k = from; k <= to; ++k) {
-            X[k - from] = X[k], Y[k - from] = Y[k];
-            for (int m = 0; m < 5; ++m) sums[m][k - from] = sums[m][k] - before[m];
-            s->gap_run[k - from] = s->gap_run[k];
-        }
-    }
+    if (from != 0 && from <= to) CutStrokeFront(s, from, to);
     s->bend = double(best) / double(count + 1);
     if (x0 == xn)
         s->bend_offset = 0.0;

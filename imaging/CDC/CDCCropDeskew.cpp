@@ -13,6 +13,7 @@
 #include "CDCDocProcess.h"
 #include "CDCEdgeProcessing.h"
 #include "CDCGetSkewedAngle.h"
+#include "CDCOpenBorders.h"
 
 namespace imva {
 namespace {
@@ -83,6 +84,7 @@ int cdcCropDeskew(const CdcPageFlags& p, CDC_INFO* info, int* requestLines, int 
     }
     *requestLines = 0;
     info->dExtraCropCompensationPage = 0;
+    info->nBottomOpen = info->nBottomToEnd = 0;
     double angle = 0;
     int found[4] = {0, 0, 0, 0}, shadow[4] = {0, 0, 0, 0};
     int status = kCdcOk;
@@ -127,6 +129,10 @@ int cdcCropDeskew(const CdcPageFlags& p, CDC_INFO* info, int* requestLines, int 
             status = r, failed = true;
     }
     const bool rearTakesFront = !info->nReferFrontValid && p.rear && info->DoCropReferFront;
+    /* The grid rows that hold lines, with the band below the scanned area of
+     * a whole page. */
+    const int rows = H + info->nHeightEx;
+    CdcOpenBorders open;
     int &L_X0 = info->nBorderPosRef_L_X0, &R_X0 = info->nBorderPosRef_R_X0;
     int &L_X1 = info->nBorderPosRef_L_X1, &R_X1 = info->nBorderPosRef_R_X1;
     int &L_Y1 = info->nBorderPosRef_L_Y1, &R_Y1 = info->nBorderPosRef_R_Y1;
@@ -251,6 +257,17 @@ int cdcCropDeskew(const CdcPageFlags& p, CDC_INFO* info, int* requestLines, int 
                 }
             }
             IMVA_LOG(kCdcL4, kSrc, "Ing: Cropping-Info->nBorderPos_B_Y=%d\n", info->nBorderPos_B_Y);
+            /* A border with the paper on both sides is no edge of it: the
+             * box goes out to where the paper ends, or to the grid's edge (a
+             * page's bands of one colour included); a document reaching the
+             * end of a strip asks for the lines below it. */
+            open = cdcOpenBorders(info, tanV, rows, p.getBackground ? p.background : -1);
+            if (open.top) found[0] = 1, shadow[0] = 0;
+            if (open.left) found[1] = 1, shadow[1] = 0;
+            if (open.right) found[2] = 1, shadow[2] = 0;
+            if (open.bottom) found[3] = 1, shadow[3] = 0;
+            info->nBottomOpen = open.bottomReachesEnd && !p.pageMode;
+            info->nBottomToEnd = open.bottomToEnd;
         }
     }
     /* Kept before the points are widened and turned into source pixels. */
@@ -367,9 +384,11 @@ int cdcCropDeskew(const CdcPageFlags& p, CDC_INFO* info, int* requestLines, int 
             heightOk = true;
             int &TX = info->nBorderPos_T_X, &TY = info->nBorderPos_T_Y, &BX = info->nBorderPos_B_X,
                 &BY = info->nBorderPos_B_Y;
-            BY = BY + inward + sB;
-            TY = TY - inward - sT;
-            info->dExtraCropCompensationPage = -double(inward) / R - double(sB) / R;
+            /* An open border is no edge: it keeps its place. */
+            const int inB = open.bottom ? 0 : inward, inT = open.top ? 0 : inward;
+            BY = BY + inB + sB;
+            TY = TY - inT - sT;
+            info->dExtraCropCompensationPage = -double(inB) / R - double(sB) / R;
             const int eT = t(info->ExtraCropT), eB = t(info->ExtraCropB);
             /* the carrier-sheet cores apply their own crop inside the sheet */
             if (!c && (eB + BY) - (TY - eT) >= static_cast<int>(kMinH * R)) {
@@ -380,12 +399,13 @@ int cdcCropDeskew(const CdcPageFlags& p, CDC_INFO* info, int* requestLines, int 
                 TY -= static_cast<int>(eT * cosV + 0.5);
             }
             if (!c) {
+                const int last = (open.bottomToEnd ? rows : H) - 1;
                 if (angle < 0) {
                     TY = std::max(TY, static_cast<int>((TX - (W - 1)) * tanV + 0.5));
-                    BY = std::min(BY, static_cast<int>((H - 1) + BX * tanV + 0.5));
+                    BY = std::min(BY, static_cast<int>(last + BX * tanV + 0.5));
                 } else {
                     TY = std::max(TY, static_cast<int>(TX * tanV + 0.5));
-                    BY = std::min(BY, static_cast<int>((H - 1) + (BX - (W - 1)) * tanV + 0.5));
+                    BY = std::min(BY, static_cast<int>(last + (BX - (W - 1)) * tanV + 0.5));
                 }
                 TX = toSourceX(TX);
                 TY = toSourceY(TY);

@@ -12,6 +12,7 @@
 #include "CDCFindBoundary.h"
 #include "CDCGetBackground.h"
 #include "CDCInfoSettings.h"
+#include "CDCOpenBorders.h"
 #include "CDCPageStart.h"
 #include "CDCReadData.h"
 
@@ -252,6 +253,7 @@ int ImvaCropDeskewCont_2D(const CDC_CROP_SETTINGS* params, const CDC_BORDER_SETT
                                   cdcGetRecordSet()};
             IMVA_LOG(kCdcL4, kSrc, "cdcCropDeskew\n");
             result = cdcCropDeskew(pf, info, &request, int(width), top, bottom, in->dEOPGap);
+            if (result >= 1 && info->nBottomOpen) request = std::max(request, cdcOpenBottomRequest(bottom, int(yRes)));
             if (in->IsPageMode) request = 0;
         } else if (pre >= 1) {
             info->nCropFailed[s] = 1;

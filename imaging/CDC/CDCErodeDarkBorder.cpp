@@ -19,6 +19,29 @@ constexpr const char* kSrc = "CDCDocProcess.c";
 
 int Luma(const int32_t* rgb) { return (306 * rgb[0] + 601 * rgb[1] + 117 * rgb[2]) >> 10; }
 
+/* The edge of a line that no dark band starts at, which the erosion leaves
+ * as it is: its one or two outermost pixels rising to the paper behind them
+ * (a blend of the scanner's background with the paper, lighter than the
+ * background threshold) take that paper, or a dynamic threshold turns them
+ * into a broken black line along the side. The paper is the third pixel
+ * inwards when the fourth has its level. */
+void CleanEdgeBlends(uint8_t* edge, int lines, long lineStep, long inStep, int extent, int channels, const int* pos) {
+    constexpr int kMargin = 8; /* the erosion's brightness margin */
+    if (extent < 4) return;
+    auto level = [&](const uint8_t* p) {
+        return channels == 1 ? int(p[0]) : (306 * p[pos[0]] + 601 * p[pos[1]] + 117 * p[pos[2]]) >> 10;
+    };
+    for (int i = 0; i < lines; ++i) {
+        uint8_t* p0 = edge + i * lineStep;
+        uint8_t* p1 = p0 + inStep;
+        const uint8_t* paper = p1 + inStep;
+        const int l0 = level(p0), l1 = level(p1), lp = level(paper);
+        if (std::abs(lp - level(paper + inStep)) > kMargin || l0 >= lp - kMargin || l0 > l1) continue;
+        std::memcpy(p0, paper, size_t(channels));
+        if (l1 < lp - kMargin) std::memcpy(p1, paper, size_t(channels));
+    }
+}
+
 }  // namespace
 
 bool cdcIsMixedDocument(const BGPColorEntry* colors, int count, bool small) {
@@ -310,6 +333,10 @@ int cdcErodeDarkBorder(int adaptive, int strong, const int* sides, int marginLim
         if (results[1] < 1) return finish(results[1]);
         if (results[0] < 1) return finish(results[0]);
     }
+    if (enabled[0]) CleanEdgeBlends(page, width, channels, bytesPerLine, height, channels, pos);
+    if (enabled[1]) CleanEdgeBlends(page + long(height - 1) * bytesPerLine, width, channels, -bytesPerLine, height, channels, pos);
+    if (enabled[2]) CleanEdgeBlends(page, height, bytesPerLine, channels, width, channels, pos);
+    if (enabled[3]) CleanEdgeBlends(page + long(width - 1) * channels, height, bytesPerLine, -channels, width, channels, pos);
     return finish(kCdcOk);
 }
 

@@ -73,6 +73,7 @@ void cdcDeleteCDCInfo(CDC_INFO* info) {
     info->nEdgeSize = 0;
     info->nROIStep = 0;
     info->nHasTopEx = info->nTopExRows = 0;
+    info->nBottomOpen = info->nBottomToEnd = 0;
     info->nBorderPos_T_X = info->nBorderPos_L_X = info->nBorderPos_R_X = info->nBorderPos_B_X = 0;
     info->nBorderPos_T_Y = info->nBorderPos_L_Y = info->nBorderPos_R_Y = info->nBorderPos_B_Y = 0;
     info->nSmpBorderPos_T_X = info->nSmpBorderPos_L_X = info->nSmpBorderPos_R_X = info->nSmpBorderPos_B_X = 0;

@@ -53,29 +53,24 @@ void PlainRow(const uint8_t* const* rows, const uint16_t* map, int Top, int End,
 }
 
 /* Where the document's own background is to show around it: each channel
- * of every padded pixel gets the colour plus noise of -6 to +6 levels from
- * the library's shared generator, clamped, in row order. A pixel is padded
- * where it falls outside the source, or with a switched background where
- * the mask says so (byte 0). */
+ * of every padded pixel gets the colour plus noise of -noise to +noise
+ * levels from the library's shared generator, clamped, in row order. A
+ * pixel is padded where it falls outside the source, or with a switched
+ * background where the mask says so (byte 0). */
 struct PaperFill {
     const uint8_t* colour; /* R, G, B; gray output: the first */
     int channels;
     const int* positions; /* of R, G, B in an output pixel */
+    int noise;
     void Paint(uint8_t* o) const {
-        constexpr int K = 6;
         for (int k = 0; k < (channels == 1 ? 1 : 3); ++k) {
-            const int v = std::rand() % (2 * K + 1) - K + colour[k];
+            const int v = (noise > 0 ? std::rand() % (2 * noise + 1) - noise : 0) + colour[k];
             o[channels == 1 ? 0 : positions[k]] = uint8_t(std::min(std::max(v, 0), 255));
         }
     }
 };
 
 }  // namespace
-
-bool cdcFillsWithDocColour(const CDC_BACKGROUND_INFO* bg, const CDC_INFO* info) {
-    return bg->DoPadColor == 2 &&
-           !(info->DoErodeDarkBorder == 1 || info->DoErodeDarkBorder == 2 || info->DoErodeDarkBorder == 5);
-}
 
 int cdcGetOutputImage(CDC_BACKGROUND_INFO* bg, CDC_INPUT_INFO* in, CDC_INFO* info, CDC_DOC_INFO* doc,
                       CDC_OUTPUT_INFO* out, const CdcRender& r) {
@@ -128,7 +123,31 @@ int cdcGetOutputImage(CDC_BACKGROUND_INFO* bg, CDC_INPUT_INFO* in, CDC_INFO* inf
         out->nOutMaskROIStep = 0;
         if (bg->DoPadColor == 0 && bg->nDoGetBackground[s])
             pad[0] = pad[1] = pad[2] = uint8_t(bg->backgroundVal[s]);
-        const bool docFill = cdcFillsWithDocColour(bg, info);
+        const double a = out->dOutAngle[s];
+        const int C = static_cast<int>(std::cos(a * kDegToRad) * 2048);
+        const int S = static_cast<int>(std::sin(-a * kDegToRad) * 2048);
+        const Placement place{out->nOutRotate, out->OutWidth, out->OutHeight};
+        const bool turned = place.rotate == 90 || place.rotate == 270;
+        const int Hp = turned ? out->OutWidth : out->OutHeight, Wp = turned ? out->OutHeight : out->OutWidth;
+        const int y0 = out->CropPosY_Beg, y1 = std::min(out->CropPosY_Beg + Hp, out->CropPosY_End);
+        const int x0 = out->CropPosX_Beg, x1 = std::min(out->CropPosX_Beg + Wp, out->CropPosX_End);
+        const int W = r.srcWidth;
+        /* Whether the box reaches past the source: the source is a
+         * rectangle, so one of the box's corners does then. */
+        auto outside = [&](int X, int Y) {
+            const int cx = (X * C - Y * S) >> 11, cy = (X * S + Y * C) >> 11;
+            return cx < 0 || cx >= W || cy < -Top || cy >= End;
+        };
+        const bool past = outside(x0, y0) || outside(x1 - 1, y0) || outside(x0, y1 - 1) || outside(x1 - 1, y1 - 1);
+        /* The page's own paper where the page shows no document: asked for
+         * by pad mode 2, and taken by a page cropped to its document with
+         * the plain pad colour that reaches past the scanned image (the
+         * corners of a turned sheet wider than the scan are the document's,
+         * not the pad's). */
+        const bool erode = info->DoErodeDarkBorder == 1 || info->DoErodeDarkBorder == 2 || info->DoErodeDarkBorder == 5;
+        const bool fixedSize = info->DetectDocType != 0 || (info->DetectDocLong > 0 && info->DetectDocShort > 0);
+        const bool cropped = bg->DoPadColor == 1 && info->DoCrop && !fixedSize && past;
+        const bool docFill = (bg->DoPadColor == 2 || cropped) && !erode;
         if (docFill || info->doDetectDocCutCorners) {
             const uint64_t size = uint64_t(out->OutWidth) * uint64_t(out->OutHeight);
             out->pbyOutMaskROI = static_cast<uint8_t*>(cdcAllocateMemoryInternal(nullptr, size));
@@ -161,7 +180,6 @@ int cdcGetOutputImage(CDC_BACKGROUND_INFO* bg, CDC_INPUT_INFO* in, CDC_INFO* inf
         irRows[size_t(Top + End)] = irRows[size_t(Top + End - 1)];
         /* Column map: the bad-column replacement when filling, else identity.
          * Index width stands for the last column. */
-        const int W = r.srcWidth;
         std::vector<uint16_t> identity(static_cast<size_t>(W) + 1);
         for (int i = 0; i < W; ++i) identity[size_t(i)] = uint16_t(i);
         identity[size_t(W)] = uint16_t(W - 1);
@@ -175,14 +193,6 @@ int cdcGetOutputImage(CDC_BACKGROUND_INFO* bg, CDC_INPUT_INFO* in, CDC_INFO* inf
             fillMap.push_back(fillMap.back());
             map = fillMap.data();
         }
-        const double a = out->dOutAngle[s];
-        const int C = static_cast<int>(std::cos(a * kDegToRad) * 2048);
-        const int S = static_cast<int>(std::sin(-a * kDegToRad) * 2048);
-        const Placement place{out->nOutRotate, out->OutWidth, out->OutHeight};
-        const bool turned = place.rotate == 90 || place.rotate == 270;
-        const int Hp = turned ? out->OutWidth : out->OutHeight, Wp = turned ? out->OutHeight : out->OutWidth;
-        const int y0 = out->CropPosY_Beg, y1 = std::min(out->CropPosY_Beg + Hp, out->CropPosY_End);
-        const int x0 = out->CropPosX_Beg, x1 = std::min(out->CropPosX_Beg + Wp, out->CropPosX_End);
         if (irOut)
             for (int i = 0; i < out->OutHeight; ++i) memset(r.irDst + size_t(i) * r.irDstBytesPerLine, 255, size_t(out->OutWidth));
         /* Build aside when the output is the source's first line. */
@@ -330,18 +340,26 @@ int cdcGetOutputImage(CDC_BACKGROUND_INFO* bg, CDC_INPUT_INFO* in, CDC_INFO* inf
             const int d = ImvaBGPColorDetection(&param, &count, 1, found, dst, 8, dc, r.dstSequence, out->OutWidth,
                                                 out->OutHeight, int(step), int(in->XResolution),
                                                 int(in->YResolution), 50, 1, mask, mask ? maskStep : 0, 0, nullptr, 0);
+            /* a cropped page's own paper is measured anew for every page */
+            if (cropped) bg->nDocColorValid = 0;
             if (d < 1 || d == 2 || count < 1) {
                 IMVA_LOG(kCdcL1, kSrc, "Warning!! - Detect document background failed!\n");
             } else {
                 for (int k = 0; k < 3; ++k) bg->byDocColor[k] = uint8_t(found[0].RGB[k]);
                 bg->nDocColorValid = 1;
-                pad[0] = bg->byDocColor[0], pad[1] = bg->byDocColor[1], pad[2] = bg->byDocColor[2];
+                uint8_t paper[3] = {bg->byDocColor[0], bg->byDocColor[1], bg->byDocColor[2]};
                 if (dc == 1) {
-                    const int g = static_cast<int>(0.587 * pad[1] + 0.299 * pad[0] + 0.114 * pad[2] + 0.5);
-                    pad[0] = pad[1] = pad[2] = uint8_t(std::min(std::max(g, 0), 255));
+                    const int g = static_cast<int>(0.587 * paper[1] + 0.299 * paper[0] + 0.114 * paper[2] + 0.5);
+                    paper[0] = paper[1] = paper[2] = uint8_t(std::min(std::max(g, 0), 255));
                 }
-                padDoc = 1;
-                const PaperFill fill{pad, dc, dp};
+                /* The cropped page keeps the pad colour its caller gave for
+                 * what lies around the document (a fixed page size), and
+                 * takes its paper flat. */
+                if (!cropped) {
+                    std::memcpy(pad, paper, 3);
+                    padDoc = 1;
+                }
+                const PaperFill fill{paper, dc, dp, cropped ? 0 : 6};
                 if (r.bgSwitch) {
                     if (mask)
                         for (int row = 0; row < out->OutHeight; ++row)

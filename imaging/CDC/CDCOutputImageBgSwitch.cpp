@@ -274,8 +274,8 @@ int cdcGetOutputImageWithBgSwitch(CDC_BACKGROUND_INFO* bg, CDC_INPUT_INFO* in, C
     withSwitch.bgSwitch = &sw;
     const int rendered = cdcGetOutputImage(bg, in, info, doc, out, withSwitch);
     /* A failed extension is reported unless rendering failed itself or the
-     * paper fill settled the page. */
-    if (rendered != kCdcOk || extended == kCdcOk || cdcFillsWithDocColour(bg, info)) return rendered;
+     * page was padded with its paper (pad mode 2), which settles it. */
+    if (rendered != kCdcOk || extended == kCdcOk || bg->DoPadColor == 2) return rendered;
     return extended;
 }
 

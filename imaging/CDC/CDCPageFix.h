@@ -7,7 +7,21 @@
 
 #include <cstdint>
 
+#include "CDCRecords.h"
+
 namespace imva {
+
+/* A page cropped with the plain pad colour from a dark backing: the runs of
+ * the backing's level from each edge inwards, at most 0.03 inch deep and
+ * ended by paper, take that paper. The settings are taken while the page's
+ * records hold them; nothing is painted on a light backing, with a
+ * fixed-size step or with the dark-border erosion. */
+struct CdcEdgeSlivers {
+    int on, backing, lumDiff, bandX, bandY;
+};
+CdcEdgeSlivers cdcEdgeSliversOf(const CDC_BACKGROUND_INFO* bg, const CDC_INPUT_INFO* in, const CDC_INFO* info);
+void cdcPaintEdgeSlivers(const CdcEdgeSlivers& f, uint8_t* page, int width, int height, long bytesPerLine,
+                         int channels, int sequence);
 
 /* Fills the dark background in the corners of a card-sized image: type 0
  * what is found, 1 round corners, 2 straight-cut corners (these two only

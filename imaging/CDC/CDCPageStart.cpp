@@ -1,6 +1,8 @@
 #include "CDCPageStart.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -12,6 +14,9 @@ namespace imva {
 namespace {
 
 constexpr const char* kSrc = "CDCCropDeskewContLib.c";
+/* Levels between neighbouring column groups of the background zone that
+ * tell the paper of a document from the backing beside it. */
+constexpr int kPaperStep = 8;
 
 /* Lines copied for the background attempts: the upper half holds the copied
  * lines, the lower half the background zone found in them. */
@@ -37,6 +42,42 @@ void Floor(int* value, int below, int floor, const char* what, int side) {
                  "Warning!!%s is too small. Set with the default minimum vlaue. IsRearSide=%d, BackgroundLumDiff=%d\n",
                  what, side, floor);
     }
+}
+
+/* A document whose top edge is the page's first line shows its paper in the
+ * zone of full lines, between the backing at its sides: the columns of the
+ * zone step from one level to another there. Gives the wider run of columns
+ * outside the first and the last step, where the zone holds the backing
+ * alone; false when the zone shows no such step or no backing beside it. */
+bool BackingBesideDocument(const uint8_t* zone, int lines, int width, int channels, int sequence, int stride,
+                           int xRes, int step, int* from, int* columns) {
+    int pos[4] = {0, 1, 2, 3};
+    if (lines < 1 || width < 8 || (channels > 1 && cdcGetRGBChannelSequence(channels, sequence, pos) < 1)) return false;
+    std::vector<double> sum(size_t(width) + 1, 0.0);
+    for (int x = 0; x < width; ++x) {
+        long column = 0;
+        for (int y = 0; y < lines; ++y) {
+            const uint8_t* px = zone + size_t(y) * stride + size_t(x) * channels;
+            column += channels == 1 ? px[0] : (77 * px[pos[0]] + 150 * px[pos[1]] + 29 * px[pos[2]]) >> 8;
+        }
+        sum[size_t(x) + 1] = sum[size_t(x)] + double(column) / lines;
+    }
+    const int k = std::max(2, CdcRound(0.02 * xRes));
+    int first = -1, last = -1;
+    for (int x = k; x + k <= width; ++x) {
+        const double before = (sum[size_t(x)] - sum[size_t(x - k)]) / k;
+        const double after = (sum[size_t(x + k)] - sum[size_t(x)]) / k;
+        if (std::abs(after - before) > step) {
+            if (first < 0) first = x;
+            last = x;
+        }
+    }
+    if (first < 0) return false;
+    const int left = first - k, right = width - (last + k);
+    if (std::max(left, right) < k) return false;
+    *from = left >= right ? 0 : last + k;
+    *columns = std::max(left, right);
+    return true;
 }
 
 }  // namespace
@@ -112,6 +153,14 @@ int cdcPageStart(CdcPageStart& p, CDC_BACKGROUND_INFO* bg, CDC_INPUT_INFO* in, C
                 if (r < 1) return r;
                 if (r != kCdcNoBackground) first = starts[k], used = w, fullLine = 0;
             }
+        }
+        int from = 0, columns = 0;
+        if (r != kCdcNoBackground && fullLine &&
+            BackingBesideDocument(c.Lower(), bgLines, p.width, p.channels, p.sequence, p.stride, p.xRes,
+                                  kPaperStep, &from, &columns)) {
+            IMVA_LOG(kCdcL3, kSrc, "The document reaches into the background lines: columns %d to %d measured\n",
+                     from, from + columns);
+            first = from, used = columns, fullLine = 0;
         }
         if (r != kCdcNoBackground) {
             background = c.Upper() + size_t(first) * p.channels;

@@ -34,9 +34,6 @@ struct CdcRender {
 };
 int cdcGetOutputImage(CDC_BACKGROUND_INFO* bg, CDC_INPUT_INFO* in, CDC_INFO* info, CDC_DOC_INFO* doc,
                       CDC_OUTPUT_INFO* out, const CdcRender& r);
-/* Whether the output pads with the document's own background colour (and
- * noise), measured on the rendered page. */
-bool cdcFillsWithDocColour(const CDC_BACKGROUND_INFO* bg, const CDC_INFO* info);
 
 int cdcBgCompensation(CDC_BACKGROUND_INFO* bg, CDC_INPUT_INFO* in, CDC_INFO* info, uint8_t* const* src,
                       int channels, int sequence, int width, int height, int bytesPerLine);

@@ -268,6 +268,9 @@ int ImvaReadCDCImage_2D(const CdcReadArgs& a) {
                     info->nCropFailed[s] = 1;
                     break;
                 }
+            } else {
+                cdcPaintEdgeSlivers(cdcEdgeSliversOf(bg, in, info), a.dst, W, H, a.dstBytesPerLine, dstChannels,
+                                    int(a.dstSequence));
             }
             if (info->doDetectDocCutCorners && W > 0 && H > 0 && out->pbyOutMaskROI) {
                 const long step = out->nOutMaskROIStep;

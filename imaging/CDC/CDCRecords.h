@@ -107,6 +107,11 @@ struct CDC_INFO {
     uint8_t* pROIOrigin;
     int nROIStep;
     int nHasTopEx, nTopExRows;
+    /* the document of the last sequence reaches the end of the lines fed: its
+     * bottom edge may lie below them */
+    int nBottomOpen;
+    /* its bottom border went out to the grid's last row (band included) */
+    int nBottomToEnd;
     /* per-page state carried over */
     int nRequestHeightLastSaved;
     int nReferFrontValid;

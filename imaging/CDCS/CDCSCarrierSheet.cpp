@@ -11,6 +11,7 @@
 
 #include "CDCCommon.h"
 #include "CDCInfoSettings.h"
+#include "CDCOpenBorders.h"
 #include "CDCPageFix.h"
 #include "CDCReadData.h"
 #include "CDCSCropDeskew.h"
@@ -110,6 +111,7 @@ int Capture(CDCSImage& side, uint8_t* const* ppSrc, long srcW, long srcH, long s
     CDC_INFO* info = cdcGetCDCInfo();
     const int erode = info->DoErodeDarkBorder;
     const double fill[4] = {info->EdgeFillT, info->EdgeFillL, info->EdgeFillR, info->EdgeFillB};
+    const CdcEdgeSlivers slivers = cdcEdgeSliversOf(cdcGetBgInfo(), cdcGetInputInfo(), info);
     if (erode == 1 || erode == 2 || erode == 5) {
         info->DoErodeDarkBorder = 0;
         info->EdgeFillT = info->EdgeFillL = info->EdgeFillR = info->EdgeFillB = 0;
@@ -148,6 +150,9 @@ int Capture(CDCSImage& side, uint8_t* const* ppSrc, long srcW, long srcH, long s
         side.nWidth -= 2 * mx, side.nHeight -= 2 * my;
         side.pbyImage += ptrdiff_t(mx) * samples + ptrdiff_t(my) * side.nBytesPerLine;
         if (side.pbyIRImage) side.pbyIRImage += mx + ptrdiff_t(my) * side.nIRBytesPerLine;
+        /* the side's own edges lie within the captured margin */
+        cdcPaintEdgeSlivers(slivers, side.pbyImage, side.nWidth, side.nHeight, side.nBytesPerLine, int(samples),
+                            seq);
     }
     return 1;
 }
@@ -530,6 +535,8 @@ int ImvaCarrierSheet_2D(const CSParam* pCSParam, const CDC_CROP_SETTINGS* pCDCPa
             request = lines;
             if (margin > 0) WidenBox(info, angle, int(CDCSState.nXResolution * margin));
         }
+        if (info->nBottomOpen)
+            request = std::max(request, long(cdcOpenBottomRequest(int(lSrcHeight), int(lYResolution))));
         /* Length rules of the fixed-size card modes. */
         const double l1 = info->nBorderPos_R_X > info->nBorderPos_L_X
                               ? double(info->nBorderPos_R_X - info->nBorderPos_L_X) / CDCSState.nXResolution

@@ -139,8 +139,9 @@ int cdcsSetCSParameters(int nIsRearSide, int IsCarrierSheet, int IsCSInvert, int
                 }
                 /* keep the box's top and bottom edges inside the image */
                 const int topBound = a >= 0 ? int(b.tx * t + 0.5) : int((b.tx - (W - 1)) * t + 0.5);
+                const int last = (info->nBottomToEnd ? H + info->nHeightEx : H) - 1;
                 const int bottomBound =
-                    a >= 0 ? int((b.bx - (W - 1)) * t + (H - 1) + 0.5) : int(b.bx * t + (H - 1) + 0.5);
+                    a >= 0 ? int((b.bx - (W - 1)) * t + last + 0.5) : int(b.bx * t + last + 0.5);
                 if (topBound > b.ty) b.ty = topBound;
                 if (bottomBound < b.by) b.by = bottomBound;
                 tbValid = true;

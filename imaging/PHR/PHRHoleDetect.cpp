@@ -2,9 +2,10 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <vector>
+#include <cstring>
 
 #include "ImvaDebug.h"
+#include "ImvaMemory.h"
 #include "PHRHoleRow.h"
 
 namespace imva {
@@ -20,6 +21,16 @@ struct Constants {
         : T1(L * (dark ? 819 : 614) / 50), T2(L * (dark ? 716 : 512) / 50), A(dark ? 3276 : 1638),
           B(dark ? 1689 : 1382), C(dark ? 5120 : 1638), D(dark ? 1536 : 1382), E(dark ? 64 : 128),
           K(L * 1024 / 50) {}
+};
+
+/* The scratch of phases 1 and 2, one block of six areas of 384 boxes: the
+ * grouping area (then a row's square candidates), the four rows and a
+ * row's circle candidates. */
+struct Scratch {
+    PHRHoleBox* group;
+    PHRHoleBox* rows[4]; /* 0 top, 1 bottom, 2 left, 3 right */
+    int32_t rowCount[4];
+    PHRHoleBox* circles;
 };
 
 struct Detector {
@@ -43,8 +54,8 @@ struct Detector {
     bool FreeBox(const PHRHoleBox& b) const { return (Bits((b.x0 + b.x1) >> 1, (b.y0 + b.y1) >> 1) & kAccepted) == 0; }
 
     /* Phase 1: groups of similar contours along an edge that make a row. */
-    void Rows(const SCContour* list, int64_t count, std::vector<PHRHoleBox> rows[4]) {
-        std::vector<PHRHoleBox> group(kPHRListRoom);
+    void Rows(const SCContour* list, int64_t count, Scratch& sc) {
+        PHRHoleBox* group = sc.group;
         for (int64_t i = 0; i < count; ++i) {
             const SCContour& c = list[i];
             /* A contour that a side row took still seeds a top or bottom row. */
@@ -66,12 +77,11 @@ struct Detector {
                     group[n++] = {int32_t(q.left), int32_t(q.top), int32_t(q.right), int32_t(q.bottom), 0};
                 }
                 if (n <= 4) continue;
-                if (!PHRRegularizeHoleRow(w.width, w.height, side ? kPHRRowVertical : kPHRRowHorizontal, group.data(),
-                                          &n))
+                if (!PHRRegularizeHoleRow(w.width, w.height, side ? kPHRRowVertical : kPHRRowHorizontal, group, &n))
                     continue;
-                /* rows: 0 top, 1 bottom, 2 left, 3 right */
                 const int which = side ? (at < lo ? 2 : 3) : (at < lo ? 0 : 1);
-                rows[which].assign(group.begin(), group.begin() + n);
+                memcpy(sc.rows[which], group, size_t(n) * sizeof *group);
+                sc.rowCount[which] = n;
                 for (int32_t m = 0; m < n; ++m) MarkBox(group[m].x0, group[m].y0, group[m].x1, group[m].y1, kRowMember);
             }
         }
@@ -85,14 +95,13 @@ struct Detector {
     }
 
     /* Phase 2: a row's holes are squares or circles by the row's vote. */
-    void RowToHoles(const std::vector<PHRHoleBox>& row) {
-        struct Candidate {
-            PHRBox box;
-            int32_t score;
-        };
-        std::vector<Candidate> squares, circles;
+    void RowToHoles(const PHRHoleBox* row, int32_t n, Scratch& sc) {
+        PHRHoleBox* squares = sc.group;
+        PHRHoleBox* circles = sc.circles;
+        int32_t nSquares = 0, nCircles = 0;
         int64_t squareSum = 0, circleSum = 0, goodSquares = 0, goodCircles = 0;
-        for (const PHRHoleBox& r : row) {
+        for (int32_t i = 0; i < n; ++i) {
+            const PHRHoleBox& r = row[i];
             if (!FreeBox(r)) continue;
             const int32_t bw = r.x1 - r.x0, bh = r.y1 - r.y0;
             const PHRBox box{r.x0, r.y0, r.x1, r.y1};
@@ -100,7 +109,7 @@ struct Detector {
                 PHRBox found{};
                 const int32_t s = PHRFindSquareHole(box, grid, k.D, k.C, &found);
                 if (s > 0 && PHRCheckRectInterior(found, grid, w.masks)) {
-                    squares.push_back({found, s});
+                    squares[nSquares++] = {found.x0, found.y0, found.x1, found.y1, s};
                     squareSum += s;
                     goodSquares += s >= k.T2;
                 }
@@ -109,30 +118,32 @@ struct Detector {
                 PHRBox found{};
                 const int32_t s = PHRFindCircleHole(box, 30, 80, grid, k.D, k.C, &found);
                 if (s > 0 && PHRCheckDiscInterior(found, grid, w.masks)) {
-                    circles.push_back({found, s});
+                    circles[nCircles++] = {found.x0, found.y0, found.x1, found.y1, s};
                     circleSum += s;
                     goodCircles += s >= k.T2;
                 }
             }
         }
-        const int64_t n = int64_t(row.size());
-        const std::vector<Candidate>* take = nullptr;
+        const PHRHoleBox* take = nullptr;
+        int32_t taken = 0;
         bool toCircles = false;
         if (goodSquares == goodCircles) {
-            if (goodSquares * 1024 >= n * 716) {
-                if (squareSum < circleSum && !circles.empty())
-                    take = &circles, toCircles = true;
-                else if (!squares.empty())
-                    take = &squares;
+            if (goodSquares * 1024 >= int64_t(n) * 716) {
+                if (squareSum < circleSum && nCircles)
+                    take = circles, taken = nCircles, toCircles = true;
+                else if (nSquares)
+                    take = squares, taken = nSquares;
             }
         } else if (goodSquares > goodCircles) {
-            if (goodSquares * 1024 >= n * 716 && !squares.empty()) take = &squares;
-        } else if (goodCircles * 1024 >= n * 716 && !circles.empty()) {
-            take = &circles, toCircles = true;
+            if (goodSquares * 1024 >= int64_t(n) * 716 && nSquares) take = squares, taken = nSquares;
+        } else if (goodCircles * 1024 >= int64_t(n) * 716 && nCircles) {
+            take = circles, taken = nCircles, toCircles = true;
         }
-        if (!take) return;
-        for (const Candidate& c : *take)
-            toCircles ? Append(out.circles, out.nCircles, c.box, c.score) : Append(out.squares, out.nSquares, c.box, c.score);
+        for (int32_t i = 0; i < taken; ++i) {
+            const PHRHoleBox& c = take[i];
+            const PHRBox box{c.x0, c.y0, c.x1, c.y1};
+            toCircles ? Append(out.circles, out.nCircles, box, c.score) : Append(out.squares, out.nSquares, box, c.score);
+        }
     }
 
     /* Phase 3: every contour left, as a slot, a double punch or a circle. */
@@ -236,12 +247,19 @@ int PHRDetectHoles(PHRWork* work, const PHRTemplateTable* templates, int32_t sen
                  *lists,      m.InnerTop,
                  m.InnerBottom, m.InnerLeft,
                  m.InnerRight};
-    std::vector<PHRHoleBox> rows[4];
+    auto* block = static_cast<PHRHoleBox*>(AllocateMemory(nullptr, 6 * kPHRListRoom * sizeof(PHRHoleBox), 0));
+    if (!block) {
+        MDBG(0x80000001, "", "", "[%s:%d] Error! Allocate memory fail.\n", "PHRHoleDetect", __LINE__);
+        return -4001;
+    }
+    Scratch sc{block, {block + kPHRListRoom, block + 2 * kPHRListRoom, block + 3 * kPHRListRoom, block + 4 * kPHRListRoom},
+               {0, 0, 0, 0}, block + 5 * kPHRListRoom};
     const SCContourSet& s = work->contours;
-    det.Rows(s.inner, s.numInner, rows);
-    det.Rows(s.outer, s.numOuter, rows);
-    for (auto& row : rows)
-        if (!row.empty()) det.RowToHoles(row);
+    det.Rows(s.inner, s.numInner, sc);
+    det.Rows(s.outer, s.numOuter, sc);
+    for (int k = 0; k < 4; ++k)
+        if (sc.rowCount[k]) det.RowToHoles(sc.rows[k], sc.rowCount[k], sc);
+    FreeMemoryBlock(block);
     det.Singles(s.inner, s.numInner);
     det.Singles(s.outer, s.numOuter);
     const Constants& k = det.k;

@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <utility>
-#include <vector>
 
 namespace imva {
 namespace {
@@ -56,17 +55,18 @@ int PHRRegularizeHoleRow(int32_t workingWidth, int32_t workingHeight, int orient
     }
     for (int32_t i = 0; i < n; ++i) g[i].score = 0;
     if ((int64_t(ax.a1(g[n - 1])) - ax.a0(g[0])) * 1024 < P * 716) return 0;
-    std::vector<int64_t> gap(size_t(n - 1)), second(size_t(n > 2 ? n - 2 : 0));
+    /* Gaps between neighbours and between second neighbours of the row. */
+    int64_t gap[kPHRListRoom], second[kPHRListRoom];
     for (int32_t i = 0; i + 1 < n; ++i) gap[i] = int64_t(ax.a0(g[i + 1])) - ax.a1(g[i]);
     for (int32_t k = 0; k + 2 < n; ++k) second[k] = int64_t(ax.a0(g[k + 2])) - ax.a1(g[k]);
     int64_t p = 0, V = 0;
     for (int32_t i = 0; i + 1 < n; ++i) {
         int64_t sum = 0, votes = 0;
-        for (int64_t v : gap)
-            if (v - gap[i] <= 19 && gap[i] - v <= 19) sum += v, ++votes;
+        for (int32_t j = 0; j + 1 < n; ++j)
+            if (gap[j] - gap[i] <= 19 && gap[i] - gap[j] <= 19) sum += gap[j], ++votes;
         if (ax.horizontal)
-            for (int64_t v : second)
-                if (v - gap[i] <= 19 && gap[i] - v <= 19) sum += v, ++votes;
+            for (int32_t j = 0; j + 2 < n; ++j)
+                if (second[j] - gap[i] <= 19 && gap[i] - second[j] <= 19) sum += second[j], ++votes;
         if (votes > V) V = votes, p = sum / votes;
     }
     if (!(p > 19 && V > 3 && int64_t(n - 1) * 768 <= V * 1024)) return 0;

@@ -1,7 +1,6 @@
 #include "PHRMatch.h"
 
 #include <algorithm>
-#include <vector>
 
 namespace imva {
 namespace {
@@ -31,12 +30,19 @@ int32_t Score(int32_t rim, int32_t rimCount, int32_t rimSize, int32_t interior, 
     return int32_t(a - b);
 }
 
+/* Rows or columns of a square search region: a box of the detection is at
+ * most 90 pixels a side, its region 10 more on each side. */
+constexpr int32_t kSquareRegion = 128;
+
 /* The edge-narrowing search of one side: windows of three row (or column)
- * sums starting at `from` stepping by `step` while `more(r)`. */
+ * sums starting at `from` stepping by `step` while `more(r)`; sums[0] is
+ * the sum of row (or column) `origin`. */
 template <typename More>
-int32_t Narrow(const std::vector<int32_t>& sums, int32_t first, int32_t from, int32_t step, More more, int64_t limit,
+int32_t Narrow(const int32_t* sums, int32_t origin, int32_t first, int32_t from, int32_t step, More more, int64_t limit,
                int32_t keep) {
-    auto window = [&](int32_t r) { return int64_t(sums[r]) + sums[r + step] + sums[r + 2 * step]; };
+    auto window = [&](int32_t r) {
+        return int64_t(sums[r - origin]) + sums[r + step - origin] + sums[r + 2 * step - origin];
+    };
     if (window(first) * 1024 > limit) return keep;
     int64_t best = -1;
     int32_t at = keep;
@@ -63,18 +69,18 @@ int32_t PHRFindSquareHole(const PHRBox& box, const PHRGrid& g, int32_t rim, int3
     const int32_t xs = std::max(box.x0 - 10, 0), ys = std::max(box.y0 - 10, 0);
     const int32_t xe = std::min(box.x1 + 10, g.width - 1), ye = std::min(box.y1 + 10, g.height - 1);
     const int32_t nx = xe - xs + 1, ny = ye - ys + 1;
-    if (nx < 6 || ny < 6) return 0;
-    std::vector<int32_t> rows(size_t(g.height), 0), cols(size_t(g.width), 0);
+    if (nx < 6 || ny < 6 || nx > kSquareRegion || ny > kSquareRegion) return 0;
+    int32_t rows[kSquareRegion] = {}, cols[kSquareRegion] = {};
     for (int32_t y = ys; y <= ye; ++y)
         for (int32_t x = xs; x <= xe; ++x)
-            if (Filled(g, At(g, x, y))) ++rows[y], ++cols[x];
+            if (Filled(g, At(g, x, y))) ++rows[y - ys], ++cols[x - xs];
     PHRBox b = box;
     const int64_t rowLimit = int64_t(nx) * 1536, colLimit = int64_t(ny) * 1536;
     const int32_t midY = (ys + ye) >> 1, midX = (xs + xe) >> 1;
-    b.y0 = Narrow(rows, ys, ys + 1, 1, [&](int32_t r) { return r <= midY - 3; }, rowLimit, b.y0);
-    b.y1 = Narrow(rows, ye, ye - 1, -1, [&](int32_t r) { return r >= midY + 3; }, rowLimit, b.y1);
-    b.x0 = Narrow(cols, xs, xs + 1, 1, [&](int32_t c) { return c <= midX - 3; }, colLimit, b.x0);
-    b.x1 = Narrow(cols, xe, xe - 1, -1, [&](int32_t c) { return c >= midX + 3; }, colLimit, b.x1);
+    b.y0 = Narrow(rows, ys, ys, ys + 1, 1, [&](int32_t r) { return r <= midY - 3; }, rowLimit, b.y0);
+    b.y1 = Narrow(rows, ys, ye, ye - 1, -1, [&](int32_t r) { return r >= midY + 3; }, rowLimit, b.y1);
+    b.x0 = Narrow(cols, xs, xs, xs + 1, 1, [&](int32_t c) { return c <= midX - 3; }, colLimit, b.x0);
+    b.x1 = Narrow(cols, xs, xe, xe - 1, -1, [&](int32_t c) { return c >= midX + 3; }, colLimit, b.x1);
     int32_t best = 0;
     PHRBox kept{};
     for (int32_t x0 = std::max(b.x0 - 1, 0); x0 <= b.x0 + 1; ++x0)

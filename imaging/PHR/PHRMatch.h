@@ -27,6 +27,8 @@ struct PHRBox {
 };
 
 int32_t PHRSquareScore(const PHRBox& box, const PHRGrid& g, int32_t rim, int32_t interior);
+/* A box of at most 107 pixels a side (its search region, 10 pixels more on
+ * each side, fits 128); a larger one finds no square. */
 int32_t PHRFindSquareHole(const PHRBox& box, const PHRGrid& g, int32_t rim, int32_t interior, PHRBox* out);
 int32_t PHRCircleScore(int32_t x, int32_t y, int32_t d, const PHRGrid& g, int32_t t, int32_t k, int32_t rim,
                        int32_t interior);

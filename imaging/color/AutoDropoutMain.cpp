@@ -32,19 +32,17 @@ uint64_t Ticks() {
     return t;
 }
 
-/* Every started byte of a line is written; the bits past the last pixel are
- * white (set). */
-uint32_t BWLine(int32_t iW) { return uint32_t(iW + 7) / 8; }
+/* A black-and-white line holds the whole bytes of the width, the rows a
+ * caller sizes its buffer for: a width that is not a multiple of 8 loses its
+ * last pixels. */
+uint32_t BWLine(int32_t iW) { return iW > 0 ? uint32_t(iW) / 8 : 0; }
 
-void PadWhite(uint8_t* bw, int32_t iW, int32_t iH) {
-    if (iW % 8 == 0) return;
-    const uint32_t bpl = BWLine(iW);
-    const uint8_t pad = uint8_t(0xFF >> (iW % 8));
-    for (int32_t y = 0; y < iH; ++y) bw[uint64_t(y) * bpl + bpl - 1] |= pad;
+void DumpBW(const uint8_t* bw, int32_t iW, int32_t iH, uint16_t usR, const char* name) {
+    MDBG_IMG(0, bw, int32_t(8 * BWLine(iW)), iH, int32_t(BWLine(iW)), kImgBW, usR, usR, name);
 }
 
-/* Binarises an 8-bit page of iW x iH with the dynamic threshold. */
-long Binarise(uint8_t* out, const uint8_t* gray, int32_t iW, int32_t iH, NIDATA* pNi, long* pStatus) {
+/* Binarises an 8-bit page iW pixels wide with the dynamic threshold. */
+long Binarise(uint8_t* out, const uint8_t* gray, int32_t iW, NIDATA* pNi, long* pStatus) {
     auto& in = pNi->InImage;
     in.BitsPerPixel = 8, in.ScanMode = 2, in.SamplePerPixel = 1, in.BytesPerLine = uint32_t(iW);
     pNi->OutImage.BW.Mode = 1, pNi->OutImage.BW.BytesPerLine = uint16_t(BWLine(iW));
@@ -52,9 +50,7 @@ long Binarise(uint8_t* out, const uint8_t* gray, int32_t iW, int32_t iH, NIDATA*
     int64_t status = *pStatus;
     const int64_t r = DoScanEye(out, gray, pNi, int32_t(in.Line), &status, 0);
     *pStatus = long(status);
-    if (r < 0) return long(r);
-    PadWhite(out, iW, iH);
-    return 0;
+    return r < 0 ? long(r) : 0;
 }
 
 struct Work {
@@ -88,7 +84,6 @@ long BuildOutput(Work& w, ACDDropSet& set, uint8_t** ppOut) {
     if (!set.quality) {
         const long r = DropInto(w, set, list, set.count, ppOut);
         if (r != 0) return r;
-        if (out.OutMode == 1) PadWhite(*ppOut, w.iW, w.iH);
         w.t[6] = Ticks();
         Timing(w);
         return 0;
@@ -127,10 +122,8 @@ long BuildOutput(Work& w, ACDDropSet& set, uint8_t** ppOut) {
         if (r == 0) {
             AutoColorDropout_MergeLighter(A, w.iW, w.iH, B, &C);
             MDBG_IMG(0, C, w.iW, w.iH, w.iW, kImgGray, w.usR, w.usR, "AutoColorDropout_beforeDynamic.tif");
-            r = Binarise(*ppOut, C, w.iW, w.iH, w.pNi, w.pStatus);
-            if (r == 0)
-                MDBG_IMG(0, *ppOut, w.iW, w.iH, int32_t(BWLine(w.iW)), kImgBW, w.usR, w.usR,
-                         "AutoColorDropout_afterDynamic.tif");
+            r = Binarise(*ppOut, C, w.iW, w.pNi, w.pStatus);
+            if (r == 0) DumpBW(*ppOut, w.iW, w.iH, w.usR, "AutoColorDropout_afterDynamic.tif");
         }
     }
     FreeMemoryBlock(A);
@@ -204,10 +197,8 @@ long GrayStretch(Work& w, uint8_t** ppOut, Stretch variant) {
         if (out.OutMode == 2) {
             std::memcpy(*ppOut, gray, n);
         } else {
-            r = Binarise(*ppOut, gray, w.iW, w.iH, w.pNi, w.pStatus);
-            if (custom)
-                MDBG_IMG(0, *ppOut, w.iW, w.iH, int32_t(BWLine(w.iW)), kImgBW, w.usR, w.usR,
-                         "AutoColorDropout_ucppDesImg.tif");
+            r = Binarise(*ppOut, gray, w.iW, w.pNi, w.pStatus);
+            if (custom) DumpBW(*ppOut, w.iW, w.iH, w.usR, "AutoColorDropout_ucppDesImg.tif");
         }
         if (custom) MDBG(1, "", "", "[%s:%d] %s in: %d\n", kSrc, __LINE__, "6", int(r));
     }
@@ -262,7 +253,6 @@ long BuildCustomOutput(Work& w, ACDDropSet& set, uint8_t** ppOut) {
         ACD_LOG("[%s:%d] %s in: \n", "10");
         if (r == 1) return GrayStretch(w, ppOut, Stretch::Fallback);
         if (r != 0) return r;
-        if (bw) PadWhite(*ppOut, w.iW, w.iH);
     } else {
         FreeMemoryBlock(w.reduced);
         w.reduced = nullptr;
@@ -289,7 +279,7 @@ long BuildCustomOutput(Work& w, ACDDropSet& set, uint8_t** ppOut) {
             AutoColorDropout_MergeLighter(buf[waiting], w.iW, w.iH, drop, &target);
             waiting = next;
             next = (next + 1) % 3;
-            if (last && bw) r = Binarise(*ppOut, target, w.iW, w.iH, w.pNi, w.pStatus);
+            if (last && bw) r = Binarise(*ppOut, target, w.iW, w.pNi, w.pStatus);
         }
         for (uint8_t* b : buf) FreeMemoryBlock(b);
     }
@@ -368,7 +358,8 @@ long AutoColorDropoutMain(const uint8_t* pSrc, int32_t iW, int32_t iH, const uin
     int32_t stored = 0, dy = 0;
     if (out.OutMode == 1) {
         out.BW.BytesPerLine = uint16_t(BWLine(iW));
-        if (!*ppOut) *ppOut = Alloc(uint64_t(BWLine(iW)) * iH);
+        /* A page narrower than 8 pixels has empty lines: its buffer is one byte. */
+        if (!*ppOut) *ppOut = Alloc(std::max<uint64_t>(uint64_t(BWLine(iW)) * iH, 1));
         w.Darken = AutoColorDropout_DropThreshold(out.BW.DropThreshold, &stored, &dy);
         out.BW.DropThreshold = uint8_t(stored);
     } else if (out.OutMode == 2) {
@@ -456,7 +447,7 @@ long AutoColorDropoutMain(const uint8_t* pSrc, int32_t iW, int32_t iH, const uin
     if (s != 0) return fail(s);
     FreeMemoryBlock(w.reduced);
     FreeMemoryBlock(set.mask);
-    out.ImageWidth = uint32_t(iW), out.ImageHeight = uint32_t(iH);
+    out.ImageWidth = out.OutMode == 1 ? 8 * BWLine(iW) : uint32_t(iW), out.ImageHeight = uint32_t(iH);
     ACD_LOG("[%s:%d] %s out: \n", kSrc);
     return 0;
 }

@@ -277,8 +277,9 @@ long DoDropColor(const uint8_t* pSrc, int32_t lWidth, int32_t lHeight, uint16_t 
             MDBG_IMG(1, buf, lWidth, lHeight, lWidth, kImgGray, usR, usR, "ACD_test.tif");
         auto& in = pNi->InImage;
         in.ScanMode = 2, in.BitsPerPixel = 8, in.SamplePerPixel = 1, in.BytesPerLine = uint32_t(lWidth);
-        /* Every started byte of a line: the right-edge pixels keep their result. */
-        out.BW.Mode = 1, out.BW.BytesPerLine = uint16_t((lWidth + 7) / 8);
+        /* A line holds the whole bytes of the width, the rows the caller's
+         * buffer is sized for; up to 7 pixels at the right edge are left out. */
+        out.BW.Mode = 1, out.BW.BytesPerLine = uint16_t(lWidth / 8);
         /* The threshold writes a 64-bit status; long has 32 bits on i386. */
         int64_t status = *pStatus;
         const int64_t r = DoScanEye(*ppOut, buf, pNi, int32_t(in.Line), &status, 0);

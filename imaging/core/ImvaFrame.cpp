@@ -56,4 +56,15 @@ int ImvaChannelSequence(uint32_t mode) {
     }
 }
 
+long ImvaExportFailed(const char* name, long* status, bool memory) noexcept {
+    try {
+        MDBG(0x80000001, "", "", memory ? "[%s:%d] %s Error!! Out of memory.\n" : "[%s:%d] %s Error!! Unknown.\n",
+             "Interface.c", __LINE__, name);
+    } catch (...) {
+        /* The line is lost; the result still goes back. */
+    }
+    if (status) *status = memory ? -1012 : -1015;
+    return memory ? -4001 : -4000;
+}
+
 }  // namespace imva

@@ -23,6 +23,7 @@
 #include "JPGMessages.h"
 #include "JPGSlots.h"
 #include "MCD.h"
+#include "PCR.h"
 #include "ZekMemory.h"
 #include "lThreshold.h"
 
@@ -125,6 +126,7 @@ void ResetModules() {
     cdcRelease();
     jpgEncoderStop();
     jpgDecoderStop();
+    pcrStop();
     jpgImvaReset(nullptr, 1);
     jpgReset(nullptr, 1);
     cfpReset(0, nullptr);

@@ -84,9 +84,10 @@ const char* LineText(imva::BackgroundDocLine line) {
     }
 }
 
-}  // namespace
+/* Export bodies that log under their export's name (__func__). */
+namespace unguarded {
 
-extern "C" long BackgroundProcess(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, void* /*extra*/, long* pStatus) {
+long BackgroundProcess(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, void* /*extra*/, long* pStatus) {
     IMVA_LOG(0x80000001, kSrc, "In\n");
     long status = 0, result = 0;
     if (!pNi) {
@@ -151,4 +152,12 @@ extern "C" long BackgroundProcess(const uint8_t* pSrc, uint8_t** pDes, NIDATA* p
     if (pStatus) *pStatus = status;
     IMVA_LOG(0x80000001, kSrc, "Out: Msg=%d, Status=%d\n", int(result), int(status));
     return result;
+}
+
+}  // namespace unguarded
+}  // namespace
+
+extern "C" long BackgroundProcess(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, void* extra, long* pStatus) {
+    return imva::ImvaGuardExport("BackgroundProcess", pStatus,
+                                 [&] { return unguarded::BackgroundProcess(pSrc, pDes, pNi, extra, pStatus); });
 }

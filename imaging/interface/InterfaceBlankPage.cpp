@@ -5,6 +5,7 @@
 #include "BPBlank.h"
 #include "BPState.h"
 #include "ImvaDebug.h"
+#include "ImvaFrame.h"
 #include "ImvaLifecycle.h"
 #include "Imvara.h"
 
@@ -99,9 +100,8 @@ void LogInput(const NIDATA* ni, uint8_t depth) {
                int(in.BytesPerLine), int(in.Pixel), int(in.Line), int(in.XRes), int(depth));
 }
 
-}  // namespace
-
-extern "C" {
+/* Export bodies that log under their export's name (__func__). */
+namespace unguarded {
 
 long BlankPageDetection(const uint8_t* pSrc, uint8_t** /*pDes*/, NIDATA* pNi, void* /*reserved*/, long* pStatus) {
     long result = 0;
@@ -143,6 +143,22 @@ long BlankPageDetectionIR(const uint8_t* pSrc, const uint8_t* pIR, void* /*a3*/,
                                            int(in.BytesPerLine), int(in.Pixel), int(in.Line), in.XRes, depth, pNi,
                                            double(pNi->OutImage.BlankThreshold), 1.0);
     return MapAnswer(answer, pNi, pStatus);
+}
+
+}  // namespace unguarded
+}  // namespace
+
+extern "C" {
+
+long BlankPageDetection(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, void* reserved, long* pStatus) {
+    return imva::ImvaGuardExport("BlankPageDetection", pStatus,
+                                 [&] { return unguarded::BlankPageDetection(pSrc, pDes, pNi, reserved, pStatus); });
+}
+
+long BlankPageDetectionIR(const uint8_t* pSrc, const uint8_t* pIR, void* a3, NIDATA* pNi, void* a5, void* a6,
+                          long* pStatus) {
+    return imva::ImvaGuardExport("BlankPageDetectionIR", pStatus,
+                                 [&] { return unguarded::BlankPageDetectionIR(pSrc, pIR, a3, pNi, a5, a6, pStatus); });
 }
 
 }  // extern "C"

@@ -4,6 +4,7 @@
 
 #include "BSCBookScanCorrection.h"
 #include "ImvaDebug.h"
+#include "ImvaFrame.h"
 #include "ImvaMemory.h"
 #include "ImvaraCorrection.h"
 
@@ -36,10 +37,10 @@ int CorrectPadded(const uint8_t* pSrc, uint8_t** pDes, const decltype(NIDATA::In
     return answer;
 }
 
-}  // namespace
+/* Export bodies that log under their export's name (__func__). */
+namespace unguarded {
 
-extern "C" long BookScanCorrection(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, void* /*reserved*/,
-                                   long* pStatus) {
+long BookScanCorrection(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, void* /*reserved*/, long* pStatus) {
     BS_LOG("[%s:%d] %s In: pSrc=%p, pDes=%p, pNi=%p, pStatus=%p\n", (const void*)pSrc, (void*)pDes, (void*)pNi,
            (void*)pStatus);
     if (pStatus == nullptr) {
@@ -101,4 +102,12 @@ extern "C" long BookScanCorrection(const uint8_t* pSrc, uint8_t** pDes, NIDATA* 
                        in.ScanMode, in.XRes, in.YRes, "ImvaBookScanCorrection_pDes.tif");
     BS_LOG("[%s:%d] %s Out: Msg=%d, Status=%d\n", 0, int(*pStatus));
     return 0;
+}
+
+}  // namespace unguarded
+}  // namespace
+
+extern "C" long BookScanCorrection(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, void* reserved, long* pStatus) {
+    return imva::ImvaGuardExport("BookScanCorrection", pStatus,
+                                 [&] { return unguarded::BookScanCorrection(pSrc, pDes, pNi, reserved, pStatus); });
 }

@@ -4,10 +4,14 @@
 
 #include "Color.h"
 #include "ImvaDebug.h"
+#include "ImvaFrame.h"
 #include "Imvara.h"
 
-extern "C" long AutoColorDetection(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, void* /*extra*/,
-                                   long* pStatus) {
+namespace {
+/* Export bodies that log under their export's name (__func__). */
+namespace unguarded {
+
+long AutoColorDetection(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, void* /*extra*/, long* pStatus) {
     static const char* const fn = "AutoColorDetection";
     IMVA_LOG(0x80000001, "Interface.c", "In\n");
     long status = 0, result = 0;
@@ -36,4 +40,12 @@ extern "C" long AutoColorDetection(const uint8_t* pSrc, uint8_t** pDes, NIDATA* 
     if (pStatus) *pStatus = status;
     IMVA_LOG(0x80000001, "Interface.c", "Out=%d, Status=%d\n", int(result), int(status));
     return result;
+}
+
+}  // namespace unguarded
+}  // namespace
+
+extern "C" long AutoColorDetection(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, void* extra, long* pStatus) {
+    return imva::ImvaGuardExport("AutoColorDetection", pStatus,
+                                 [&] { return unguarded::AutoColorDetection(pSrc, pDes, pNi, extra, pStatus); });
 }

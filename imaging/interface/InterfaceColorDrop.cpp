@@ -7,6 +7,7 @@
 #include "AutoDropout.h"
 #include "Color.h"
 #include "ImvaDebug.h"
+#include "ImvaFrame.h"
 #include "ImvaMemory.h"
 #include "Imvara.h"
 
@@ -37,9 +38,8 @@ void Dump(const uint8_t* image, const NIDATA* ni, uint32_t w, uint32_t h, uint32
 uint64_t OutputBytes(const NIDATA& ni) {
     const auto& in = ni.InImage;
     if (ni.OutImage.OutMode & 2) return uint64_t(in.Pixel) * in.Line;
-    /* Without a row size the engines choose one: the threshold engine takes
-     * whole-byte rows of the page, (Pixel + 7) / 8, the widest any writes. */
-    const uint64_t bpl = ni.OutImage.BW.BytesPerLine ? ni.OutImage.BW.BytesPerLine : (uint64_t(in.Pixel) + 7) / 8;
+    /* Without a row size the threshold engine takes the whole bytes of the width. */
+    const uint64_t bpl = ni.OutImage.BW.BytesPerLine ? ni.OutImage.BW.BytesPerLine : uint64_t(in.Pixel) / 8;
     return bpl * in.Line;
 }
 
@@ -175,15 +175,18 @@ long Run(Export e, const uint8_t* pSrc, const uint8_t* pIR, uint8_t** pDes, NIDA
             }
         }
     }
-    /* A caller without an output buffer gets one from the library allocator. */
     const bool automatic = engine == Engine::Fast || engine == Engine::Quality;
-    /* The automatic engines write whole-byte rows of the page into the
-     * caller's buffer: a buffer laid out for shorter rows cannot hold them. */
+    /* The automatic engines write rows of the whole bytes of the width into
+     * the caller's buffer: a buffer laid out for shorter rows cannot hold them. */
     if (automatic && *pDes && out.OutMode == 1 && out.BW.BytesPerLine &&
-        out.BW.BytesPerLine < (uint64_t(in.Pixel) + 7) / 8)
+        out.BW.BytesPerLine < uint64_t(in.Pixel) / 8)
         return *pStatus = -1008, -4003;
+    /* AdvColorDrop and AdvColorKeep write into the caller's buffer only (a
+     * null one is their engines' -4001); the other three give a caller
+     * without one a buffer from the library allocator, which the automatic
+     * engine does itself. */
     bool allocated = false;
-    if (!*pDes && (out.OutMode & 3) && !automatic) {
+    if (!*pDes && (out.OutMode & 3) && !automatic && e != Export::Drop && e != Export::Keep) {
         const uint64_t size = OutputBytes(*pNi);
         *pDes = size <= UINT32_MAX ? static_cast<uint8_t*>(imva::AllocateMemory(nullptr, uint32_t(size ? size : 1),
                                                                                 imva::kAllocZero))
@@ -262,25 +265,30 @@ long Run(Export e, const uint8_t* pSrc, const uint8_t* pIR, uint8_t** pDes, NIDA
 extern "C" {
 
 long AdvColorDrop(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, void* extra, long* pStatus) {
-    return Run(Export::Drop, pSrc, nullptr, pDes, pNi, extra, pStatus);
+    return imva::ImvaGuardExport("AdvColorDrop", pStatus,
+                                 [&] { return Run(Export::Drop, pSrc, nullptr, pDes, pNi, extra, pStatus); });
 }
 
 long AdvColorDrop2(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, void* pColorList, long* pStatus) {
-    return Run(Export::Drop2, pSrc, nullptr, pDes, pNi, pColorList, pStatus);
+    return imva::ImvaGuardExport("AdvColorDrop2", pStatus,
+                                 [&] { return Run(Export::Drop2, pSrc, nullptr, pDes, pNi, pColorList, pStatus); });
 }
 
 long AdvColorDrop2_IR(const uint8_t* pSrc, const uint8_t* pIR, uint8_t** pDes, NIDATA* pNi, void* pColorList,
                       void* /*reserved*/, long* pStatus) {
     /* The infrared image serves only the automatic engine. */
-    return Run(Export::Drop2IR, pSrc, pIR, pDes, pNi, pColorList, pStatus);
+    return imva::ImvaGuardExport("AdvColorDrop2_IR", pStatus,
+                                 [&] { return Run(Export::Drop2IR, pSrc, pIR, pDes, pNi, pColorList, pStatus); });
 }
 
 long AdvColorDrop3(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, CustomColorStructure* pCustom, long* pStatus) {
-    return Run(Export::Drop3, pSrc, nullptr, pDes, pNi, pCustom, pStatus);
+    return imva::ImvaGuardExport("AdvColorDrop3", pStatus,
+                                 [&] { return Run(Export::Drop3, pSrc, nullptr, pDes, pNi, pCustom, pStatus); });
 }
 
 long AdvColorKeep(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, void* extra, long* pStatus) {
-    return Run(Export::Keep, pSrc, nullptr, pDes, pNi, extra, pStatus);
+    return imva::ImvaGuardExport("AdvColorKeep", pStatus,
+                                 [&] { return Run(Export::Keep, pSrc, nullptr, pDes, pNi, extra, pStatus); });
 }
 
 }  // extern "C"

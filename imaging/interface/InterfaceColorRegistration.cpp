@@ -2,6 +2,7 @@
  * the fringe filter. */
 #include "ColorRegistration.h"
 #include "ImvaDebug.h"
+#include "ImvaFrame.h"
 #include "ImvaraCorrection.h"
 
 namespace {
@@ -10,9 +11,10 @@ constexpr const char* kSrc = "Interface.c";
 #define CR_EXPORT_LOG(fmt, ...) \
     ::imva::MDBG(0x80000001u, "", "", fmt, kSrc, __LINE__, "ColorRegistration", ##__VA_ARGS__)
 
-}  // namespace
+/* Export bodies that log under their export's name (__func__). */
+namespace unguarded {
 
-extern "C" long ColorRegistration(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, void* pExtra, long* pStatus) {
+long ColorRegistration(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, void* pExtra, long* pStatus) {
     CR_EXPORT_LOG("[%s:%d] %s in\n");
     if (pStatus == nullptr || pDes == nullptr) return -4003;
     if (pSrc == nullptr) {
@@ -42,4 +44,12 @@ extern "C" long ColorRegistration(const uint8_t* pSrc, uint8_t** pDes, NIDATA* p
     const long result = imva::ColorRegistrationMain(pSrc, pDes, pNi, pExtra, pStatus);
     CR_EXPORT_LOG("[%s:%d] %s out\n");
     return result;
+}
+
+}  // namespace unguarded
+}  // namespace
+
+extern "C" long ColorRegistration(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, void* pExtra, long* pStatus) {
+    return imva::ImvaGuardExport("ColorRegistration", pStatus,
+                                 [&] { return unguarded::ColorRegistration(pSrc, pDes, pNi, pExtra, pStatus); });
 }

@@ -34,11 +34,11 @@ long ResetBoth(long* pStatus) {
     return imva::cfpReset(1, pStatus);
 }
 
-}  // namespace
+/* Export bodies that log under their export's name (__func__). */
+namespace unguarded {
 
-extern "C" long ContFormPaper(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, long* plDoGetImage, long* pStatus,
-                              long lFinished, float fPaperLength, long lHolesNum, float fOverlappedT,
-                              float fOverlappedB) {
+long ContFormPaper(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, long* plDoGetImage, long* pStatus, long lFinished,
+                   float fPaperLength, long lHolesNum, float fOverlappedT, float fOverlappedB) {
     if (!pNi) {
         CFP_LOG("In: pSrc=%p, pDes=%p, pNi=%p, plDoGetImage=%p\n", (const void*)pSrc, (void*)pDes, (void*)pNi,
                 (void*)plDoGetImage);
@@ -94,4 +94,16 @@ extern "C" long ContFormPaper(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, 
     *pStatus = status;
     CFP_LOG("Out: Msg=%ld, Status=%ld\n", msg, *pStatus);
     return msg;
+}
+
+}  // namespace unguarded
+}  // namespace
+
+extern "C" long ContFormPaper(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, long* plDoGetImage, long* pStatus,
+                              long lFinished, float fPaperLength, long lHolesNum, float fOverlappedT,
+                              float fOverlappedB) {
+    return imva::ImvaGuardExport("ContFormPaper", pStatus, [&] {
+        return unguarded::ContFormPaper(pSrc, pDes, pNi, plDoGetImage, pStatus, lFinished, fPaperLength, lHolesNum,
+                                        fOverlappedT, fOverlappedB);
+    });
 }

@@ -5,6 +5,7 @@
 
 #include "CDCCommon.h"
 #include "CDCCropDeskewCont.h"
+#include "CDCOpenBorders.h"
 #include "CDCSMergeTwoSides.h"
 #include "CDCSStepReplay.h"
 #include "ImvaDebug.h"
@@ -27,20 +28,24 @@ constexpr uint32_t kLog = 0x80000001u;
 long g_imageNum = 1;
 bool g_sheetTypeSet = false;
 
-/* The last carrier-sheet input step, kept while its bottom-corner walk ran
- * out of the strip: the output step then works the geometry out again on
- * the strip joined with the lines it is given, as an input step on that
- * longer strip would, before it reads the document. */
-struct CarrierSheetReplay {
+/* The last input step that started a page whose document may go on below
+ * the strip (it reaches the strip's end, or a sleeve's bottom-corner walk ran
+ * out of it): the output step then works the geometry out again on the
+ * strip joined with the lines it is given, as an input step on that longer
+ * strip would, before it reads the document. */
+struct StripReplay {
     bool armed = false;
+    bool carrierSheet = false;
     int side = 0;
     bool resetSettings = false;
     uint32_t lines = 0, pixels = 0;
     long step = 0;
-    M2sCarrierSheetParams params{};
-    M2sSavedState state{};
+    CdcContParams params{};
+    M2sCarrierSheetParams sheetParams{};
+    CdcSavedState state{};
+    M2sSavedState sheetState{};
 };
-CarrierSheetReplay g_replay;
+StripReplay g_replay;
 
 /* Takes the engine's busy flag for a scope. */
 struct Busy {
@@ -127,12 +132,22 @@ long ReadJoined(const CdcReadParams& q, const uint8_t* strip, const uint8_t* bel
                                                : below + size_t(i - q.lSrcHeight) * size_t(q.lSrcBytesPerLine);
         memcpy(joined + size_t(i) * row, from, row);
     }
-    M2sCarrierSheetParams cs = g_replay.params;
-    cs.cdc.lSrcHeight = lines;
-    cs.cdc.lSrcBytesPerLine = long(row);
-    m2sRestoreState(g_replay.state, g_replay.side);
     CdcContResult r;
-    long msg = m2sCarrierSheet(cs, joined, &r, status);
+    long msg;
+    if (g_replay.carrierSheet) {
+        M2sCarrierSheetParams cs = g_replay.sheetParams;
+        cs.cdc.lSrcHeight = lines;
+        cs.cdc.lSrcBytesPerLine = long(row);
+        m2sRestoreState(g_replay.sheetState, g_replay.side);
+        msg = m2sCarrierSheet(cs, joined, &r, status);
+    } else {
+        CdcContParams p = g_replay.params;
+        p.lSrcHeight = lines;
+        p.lSrcBytesPerLine = long(row);
+        cdcRestoreState(g_replay.state);
+        cdcGetInputInfo()->nNewPage[g_replay.side] = 1;
+        msg = cdcCropDeskewCont(p, joined, &r, status);
+    }
     UpdateKeepState(g_replay.side, msg, g_replay.resetSettings, *status);
     IMVA_LOG(kLog, kSrc, "Out: again on %ld lines: pfSkewedAngle=%f, plSrcRequestLines=%ld, width=%ld, height=%ld\n",
              lines, double(r.angle), r.requestLines, r.dstWidth, r.dstHeight);
@@ -142,7 +157,9 @@ long ReadJoined(const CdcReadParams& q, const uint8_t* strip, const uint8_t* bel
         joinedRead.lSrcHeight = lines;
         joinedRead.lSrcHeightReq = 0;
         joinedRead.lSrcBytesPerLine = long(row);
-        msg = m2sCSReadImage(joinedRead, joined, nullptr, pDes, nullptr, type, width, height, status);
+        msg = g_replay.carrierSheet
+                  ? m2sCSReadImage(joinedRead, joined, nullptr, pDes, nullptr, type, width, height, status)
+                  : cdcReadImage(joinedRead, joined, nullptr, pDes, nullptr, type, width, height, status);
     }
     FreeMemoryInternal(joined);
     return msg;
@@ -224,12 +241,14 @@ long INT_DeskewCropCont(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, LDOCUM
             cdcClearKeepState(side);
         }
         CdcContResult r;
+        g_replay.params = p;
         if (carrierSheet) {
             const M2sCarrierSheetParams cs = CarrierSheetInputs(p, pNi, set, side, angle);
-            g_replay.params = cs;
-            m2sSaveState(&g_replay.state);
+            g_replay.sheetParams = cs;
+            m2sSaveState(&g_replay.sheetState);
             msg = m2sCarrierSheet(cs, StripStart(pSrc, pNi), &r, &status);
         } else {
+            cdcSaveState(0, &g_replay.state);
             msg = cdcCropDeskewCont(p, StripStart(pSrc, pNi), &r, &status);
         }
         UpdateKeepState(side, msg, set.resetSettings, status);
@@ -238,14 +257,17 @@ long INT_DeskewCropCont(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, LDOCUM
             pDocInfo->wBadPixelsCount = uint16_t(r.badPixels > 0 ? r.badPixels : 0);
         }
         *plRequestLines = r.requestLines;
-        if (carrierSheet && msg >= 0 && status == 0 && r.requestLines > 0 && m2sCornerCutByStrip(side)) {
+        const bool goesOn = carrierSheet ? m2sCornerCutByStrip(side) || cdcBottomOpenByStrip(1, side)
+                                         : cdcBottomOpenByStrip(0, side);
+        if (msg >= 0 && status == 0 && r.requestLines > 0 && goesOn) {
             g_replay.armed = true;
+            g_replay.carrierSheet = carrierSheet;
             g_replay.side = side;
             g_replay.resetSettings = set.resetSettings;
             g_replay.lines = in.Line;
             g_replay.pixels = in.Pixel;
             g_replay.step = StepOf(pNi);
-            IMVA_LOG(kLog, kSrc, "The lowest corner may lie below the strip: the output step works it out again.\n");
+            IMVA_LOG(kLog, kSrc, "The document may go on below the strip: the output step works it out again.\n");
         }
         if (fixed) {
             IMVA_LOG(kLog, kSrc, "Out: Fixed Size Cropping mode.\n");
@@ -349,8 +371,9 @@ long INT_GetDeskewCropContImage(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi
         if (merged) {
             const long bits = dstSeq == 0 ? 8 : (dstSeq == 1 || dstSeq == 3) ? 24 : 32;
             msg = m2sCSReadMergedImage(pDes, bits, dstSeq, nullptr, fixed, &width, &height, &status);
-        } else if (carrierSheet && replay && request && lSrcRequestLines >= 1 && side == g_replay.side &&
-                   in.Line == g_replay.lines && in.Pixel == g_replay.pixels && StepOf(pNi) == g_replay.step) {
+        } else if (replay && request && lSrcRequestLines >= 1 && carrierSheet == g_replay.carrierSheet &&
+                   side == g_replay.side && in.Line == g_replay.lines && in.Pixel == g_replay.pixels &&
+                   StepOf(pNi) == g_replay.step) {
             msg = ReadJoined(q, StripStart(pSrc, pNi), request, pDes, fixed, pNi, &type, &width, &height, &status);
         } else if (carrierSheet) {
             msg = m2sCSReadImage(q, StripStart(pSrc, pNi), request, pDes, nullptr, &type, &width, &height, &status);

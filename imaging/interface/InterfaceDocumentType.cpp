@@ -41,9 +41,10 @@ int64_t PhotoThresholdOf(const NIDATA* ni) {
     return threshold;
 }
 
-}  // namespace
+/* Export bodies that log under their export's name (__func__). */
+namespace unguarded {
 
-extern "C" long DocumentType(const uint8_t* pSrc, uint8_t** /*pDes*/, NIDATA* pNi, void* /*extra*/, long* pStatus) {
+long DocumentType(const uint8_t* pSrc, uint8_t** /*pDes*/, NIDATA* pNi, void* /*extra*/, long* pStatus) {
     IMVA_LOG(0x80000001, kSrc, "In\n");
     long status = 0, result = 0;
     if (!pNi) {
@@ -92,4 +93,12 @@ extern "C" long DocumentType(const uint8_t* pSrc, uint8_t** /*pDes*/, NIDATA* pN
     if (pStatus) *pStatus = status;
     IMVA_LOG(0x80000001, kSrc, "Out: Msg=%d, Status=%d\n", int(result), int(status));
     return result;
+}
+
+}  // namespace unguarded
+}  // namespace
+
+extern "C" long DocumentType(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, void* extra, long* pStatus) {
+    return imva::ImvaGuardExport("DocumentType", pStatus,
+                                 [&] { return unguarded::DocumentType(pSrc, pDes, pNi, extra, pStatus); });
 }

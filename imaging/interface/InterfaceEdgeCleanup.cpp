@@ -329,5 +329,6 @@ long INT_EdgeCleanup(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, void*, lo
 }  // namespace imva
 
 extern "C" long EdgeCleanup(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, void* reserved, long* pStatus) {
-    return imva::INT_EdgeCleanup(pSrc, pDes, pNi, reserved, pStatus);
+    return imva::ImvaGuardExport("EdgeCleanup", pStatus,
+                                 [&] { return imva::INT_EdgeCleanup(pSrc, pDes, pNi, reserved, pStatus); });
 }

@@ -16,9 +16,10 @@ void DumpName(char* name, size_t size, const char* kind, uint16_t page) {
     snprintf(name, size, "ImvaF_%04u_%s.tif", unsigned(page % 10000), kind);
 }
 
-}  // namespace
+/* Export bodies that log under their export's name (__func__). */
+namespace unguarded {
 
-extern "C" long DoFilter(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, void* /*extra*/, long* pStatus) {
+long DoFilter(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, void* /*extra*/, long* pStatus) {
     IMVA_LOG(0x80000001, kSrc, "In\n");
     long status = 0, result = 0;
     if (!pNi) {
@@ -79,4 +80,12 @@ extern "C" long DoFilter(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, void*
     if (pStatus) *pStatus = status;
     IMVA_LOG(0x80000001, kSrc, "Out: Msg=%d, Status=%d\n", int(result), int(status));
     return result;
+}
+
+}  // namespace unguarded
+}  // namespace
+
+extern "C" long DoFilter(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, void* extra, long* pStatus) {
+    return imva::ImvaGuardExport("DoFilter", pStatus,
+                                 [&] { return unguarded::DoFilter(pSrc, pDes, pNi, extra, pStatus); });
 }

@@ -7,6 +7,7 @@
 
 #include "FLRMain.h"
 #include "ImvaDebug.h"
+#include "ImvaFrame.h"
 #include "Imvara.h"
 #include "ZekLogDebug.h"
 
@@ -36,10 +37,10 @@ void Dump(const uint8_t* page, int32_t width, int32_t height, int32_t bytesPerLi
     imva::MDBG_IMG(1, page, width, height, bytesPerLine, imva::kImgBW, ni.InImage.XRes, ni.InImage.YRes, name);
 }
 
-}  // namespace
+/* Export bodies that log under their export's name (__func__). */
+namespace unguarded {
 
-IMVA_API long FormLinesRemoval(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, void* /*reserved*/,
-                               long* pStatus) {
+long FormLinesRemoval(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, void* /*reserved*/, long* pStatus) {
     FLR_LOG("IN  ===> \n");
     /* Without the record or the status word there is nothing to read or
      * report into. */
@@ -119,4 +120,12 @@ IMVA_API long FormLinesRemoval(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi,
     *pStatus = 0;
     FLR_LOG("Success: OUT  <=== \n");
     return 0;
+}
+
+}  // namespace unguarded
+}  // namespace
+
+IMVA_API long FormLinesRemoval(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, void* reserved, long* pStatus) {
+    return imva::ImvaGuardExport("FormLinesRemoval", pStatus,
+                                 [&] { return unguarded::FormLinesRemoval(pSrc, pDes, pNi, reserved, pStatus); });
 }

@@ -100,17 +100,27 @@ long INT_GrayQuality(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, const voi
     return -4005;
 }
 
+/* Export bodies that log under their export's name (__func__). */
+namespace unguarded {
+
+long AutoContrast(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, void* /*extra*/, long* pStatus) {
+    const int64_t on = kAutoContrast;
+    return INT_GrayQuality(pSrc, pDes, pNi, &on, pStatus);
+}
+
+}  // namespace unguarded
 }  // namespace
 
 extern "C" {
 
 long GrayQuality(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, void* extra, long* pStatus) {
-    return INT_GrayQuality(pSrc, pDes, pNi, extra, pStatus);
+    return imva::ImvaGuardExport("GrayQuality", pStatus,
+                                 [&] { return INT_GrayQuality(pSrc, pDes, pNi, extra, pStatus); });
 }
 
-long AutoContrast(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, void* /*extra*/, long* pStatus) {
-    const int64_t on = kAutoContrast;
-    return INT_GrayQuality(pSrc, pDes, pNi, &on, pStatus);
+long AutoContrast(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, void* extra, long* pStatus) {
+    return imva::ImvaGuardExport("AutoContrast", pStatus,
+                                 [&] { return unguarded::AutoContrast(pSrc, pDes, pNi, extra, pStatus); });
 }
 
 }  // extern "C"

@@ -1,14 +1,26 @@
 /* The China ID-card export: whether the page is such a card. */
 #include "IDCard.h"
 #include "ImvaDebug.h"
+#include "ImvaFrame.h"
 #include "ImvaraRecognition.h"
 
-extern "C" long DetectChinaIDCard(const uint8_t* pSrc, uint8_t** /*pDes*/, NIDATA* pNi, void* /*reserved*/,
-                                  long* pStatus) {
+namespace {
+/* Export bodies that log under their export's name (__func__). */
+namespace unguarded {
+
+long DetectChinaIDCard(const uint8_t* pSrc, uint8_t** /*pDes*/, NIDATA* pNi, void* /*reserved*/, long* pStatus) {
     /* Without the record there is no size or mode to read. */
     if (!pNi) return -4003;
     const auto& in = pNi->InImage;
     imva::MDBG_IMG(1, pSrc, int32_t(in.Pixel), int32_t(in.Line), int32_t(in.BytesPerLine), in.ScanMode, in.XRes,
                    in.YRes, "DetectChinaIDCard_in.tif");
     return imva::DetectChinaIDCardMain(pSrc, int32_t(in.Pixel), int32_t(in.Line), in.XRes, pStatus, pNi);
+}
+
+}  // namespace unguarded
+}  // namespace
+
+extern "C" long DetectChinaIDCard(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, void* reserved, long* pStatus) {
+    return imva::ImvaGuardExport("DetectChinaIDCard", pStatus,
+                                 [&] { return unguarded::DetectChinaIDCard(pSrc, pDes, pNi, reserved, pStatus); });
 }

@@ -1,6 +1,7 @@
 /* The machine-readable-zone exports: one detection into the caller's
  * record, and the release of the buffers the record points to. */
 #include "ImvaDebug.h"
+#include "ImvaFrame.h"
 #include "ImvaraRecognition.h"
 #include "MRD.h"
 
@@ -9,9 +10,8 @@ namespace {
 constexpr uint32_t kLog = 0x80000001;
 constexpr const char* kSrc = "Interface.c";
 
-}  // namespace
-
-extern "C" {
+/* Export bodies that log under their export's name (__func__). */
+namespace unguarded {
 
 long MachineReadableDetection(const uint8_t* pSrc, void* pResult, NIDATA* pNi, void* /*reserved*/, long* pStatus) {
     IMVA_LOG(kLog, kSrc, "In: pSrc=%p, pDes=%p, pNi=%p, pStatus=%p\n", (const void*)pSrc, pResult, (void*)pNi,
@@ -42,9 +42,9 @@ long MachineReadableDetection(const uint8_t* pSrc, void* pResult, NIDATA* pNi, v
         return -4003;
     }
     auto* result = static_cast<imva::MRDResult*>(pResult);
-    /* A record still holding an earlier detection's buffers is released
-     * first: clearing it would lose them. */
-    if (result->Items || result->NameParts || result->Characters) imva::MRDDataRelease(result);
+    /* The record is the caller's, perhaps fresh from its stack: it is
+     * cleared, never freed (releasing an earlier detection's buffers is
+     * MachineReadableDetectionFreeMemory's). */
     imva::MRDDataInitialize(result);
     const int32_t r = imva::MRDDetectionMain(pSrc, in.Pixel, in.Line, in.XRes, in.ScanMode, result);
     if (r != 0) {
@@ -58,8 +58,20 @@ long MachineReadableDetection(const uint8_t* pSrc, void* pResult, NIDATA* pNi, v
     return 0;
 }
 
+}  // namespace unguarded
+}  // namespace
+
+extern "C" {
+
+long MachineReadableDetection(const uint8_t* pSrc, void* pResult, NIDATA* pNi, void* reserved, long* pStatus) {
+    return imva::ImvaGuardExport("MachineReadableDetection", pStatus, [&] {
+        return unguarded::MachineReadableDetection(pSrc, pResult, pNi, reserved, pStatus);
+    });
+}
+
 long MachineReadableDetectionFreeMemory(void* pResult) {
-    return imva::MRDFreeMemory(static_cast<imva::MRDResult*>(pResult));
+    return imva::ImvaGuardExport("MachineReadableDetectionFreeMemory", nullptr,
+                                 [&] { return imva::MRDFreeMemory(static_cast<imva::MRDResult*>(pResult)); });
 }
 
 }  // extern "C"

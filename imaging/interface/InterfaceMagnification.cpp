@@ -8,6 +8,7 @@
 #include "ImProofread.h"
 #include "ImReference.h"
 #include "ImvaDebug.h"
+#include "ImvaFrame.h"
 #include "ImvaraCorrection.h"
 
 namespace {
@@ -59,10 +60,10 @@ void CopyRows(const uint8_t* from, size_t fromStride, uint8_t* to, size_t toStri
     for (size_t y = 0; y < rows; ++y) memcpy(to + y * toStride, from + y * fromStride, rowBytes);
 }
 
-}  // namespace
+/* Export bodies that log under their export's name (__func__). */
+namespace unguarded {
 
-extern "C" long ImageMagnification(const uint8_t* pSrc, uint8_t* pDes, NIDATA* pNi, void* request, void*,
-                                   long* pStatus) {
+long ImageMagnification(const uint8_t* pSrc, uint8_t* pDes, NIDATA* pNi, void* request, void*, long* pStatus) {
     const char* name = "ImageMagnification";
     if (long r = CheckArguments(name, pSrc, pDes, pNi, request, pStatus)) return r;
     auto& in = pNi->InImage;
@@ -107,8 +108,7 @@ extern "C" long ImageMagnification(const uint8_t* pSrc, uint8_t* pDes, NIDATA* p
     return result;
 }
 
-extern "C" long ImageMagnificationProofread(const uint8_t* pSrc, uint8_t* pDes, NIDATA* pNi, void* request, void*,
-                                            long* pStatus) {
+long ImageMagnificationProofread(const uint8_t* pSrc, uint8_t* pDes, NIDATA* pNi, void* request, void*, long* pStatus) {
     const char* name = "ImageMagnificationProofread";
     if (long r = CheckArguments(name, pSrc, pDes, pNi, request, pStatus)) return r;
     const auto& in = pNi->InImage;
@@ -150,4 +150,21 @@ extern "C" long ImageMagnificationProofread(const uint8_t* pSrc, uint8_t* pDes, 
         IM_EXPORT_LOG("[%s:%d] %s IMImageMagnificationProofread Success\n");
     }
     return result;
+}
+
+}  // namespace unguarded
+}  // namespace
+
+extern "C" long ImageMagnification(const uint8_t* pSrc, uint8_t* pDes, NIDATA* pNi, void* request, void* arg4,
+                                   long* pStatus) {
+    return imva::ImvaGuardExport("ImageMagnification", pStatus, [&] {
+        return unguarded::ImageMagnification(pSrc, pDes, pNi, request, arg4, pStatus);
+    });
+}
+
+extern "C" long ImageMagnificationProofread(const uint8_t* pSrc, uint8_t* pDes, NIDATA* pNi, void* request, void* arg4,
+                                            long* pStatus) {
+    return imva::ImvaGuardExport("ImageMagnificationProofread", pStatus, [&] {
+        return unguarded::ImageMagnificationProofread(pSrc, pDes, pNi, request, arg4, pStatus);
+    });
 }

@@ -280,9 +280,10 @@ long INT_GetMultipleImage(const uint8_t*, uint8_t** pDes, NIDATA* pNi, LDOCUMENT
     MCDResultStore& r = MCDResult();
     if (r.count < 2 || r.readIndex < 1 || r.readIndex >= r.count || !r.images || !r.widths || !r.heights ||
         !r.images[r.readIndex]) {
-        /* Nothing pending. What *pDes holds stays the caller's: it is left
-         * as it was rather than dropped. */
+        /* Nothing pending: *pDes comes back null, and what it held stays
+         * the caller's, not released here. */
         ReleaseMultiDocResult();
+        *pDes = nullptr;
         *pStatus = -1009;
         MDBG(1, "", "", "[%s:%d] %s Fail\n", kSrc, __LINE__, "INT_GetMultipleImage");
         return -4005;

@@ -1,6 +1,7 @@
 /* The OMR-correction export: argument checks, the page handed to the
  * correction with the template path, and the output mode of the result. */
 #include "ImvaDebug.h"
+#include "ImvaFrame.h"
 #include "ImvaraCorrection.h"
 #include "OMRCorrect.h"
 
@@ -14,10 +15,10 @@ long Out(long result) {
     return result;
 }
 
-}  // namespace
+/* Export bodies that log under their export's name (__func__). */
+namespace unguarded {
 
-extern "C" long OMRCorrection(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, const char* templatePath,
-                              long* pStatus) {
+long OMRCorrection(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, const char* templatePath, long* pStatus) {
     OMR_EXPORT_LOG("[%s:%d] %s In\n");
     if (pStatus == nullptr || pNi == nullptr || pDes == nullptr) {
         if (pStatus) *pStatus = -1013;
@@ -44,4 +45,13 @@ extern "C" long OMRCorrection(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, 
     pNi->OutImage.ImageHeight = height;
     pNi->OutImage.OutMode = in.BitsPerPixel <= 8 ? 2 : 4;
     return Out(result);
+}
+
+}  // namespace unguarded
+}  // namespace
+
+extern "C" long OMRCorrection(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, const char* templatePath,
+                              long* pStatus) {
+    return imva::ImvaGuardExport("OMRCorrection", pStatus,
+                                 [&] { return unguarded::OMRCorrection(pSrc, pDes, pNi, templatePath, pStatus); });
 }

@@ -9,6 +9,7 @@
 #include "ARanalysis.h"
 #include "ImvaConvert.h"
 #include "ImvaDebug.h"
+#include "ImvaFrame.h"
 #include "ImvaLifecycle.h"
 #include "Imvara.h"
 #include "InterfaceOrientation.h"
@@ -43,9 +44,8 @@ long StatusOfAngle(int64_t angle) {
     }
 }
 
-}  // namespace
-
-extern "C" {
+/* Export bodies that log under their export's name (__func__). */
+namespace unguarded {
 
 long AutoOrientation(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, void* /*reserved*/, long* pStatus) {
     EXPORT_LOG("[%s:%d] AutoOrientation() start.\n");
@@ -182,6 +182,21 @@ long AutoResolution(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, void* /*re
     }
     EXPORT_LOG("[%s:%d] %s AutoResolution out(Error code: %id)\n", kResolutionName, int(result));
     return result;
+}
+
+}  // namespace unguarded
+}  // namespace
+
+extern "C" {
+
+long AutoOrientation(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, void* reserved, long* pStatus) {
+    return imva::ImvaGuardExport("AutoOrientation", pStatus,
+                                 [&] { return unguarded::AutoOrientation(pSrc, pDes, pNi, reserved, pStatus); });
+}
+
+long AutoResolution(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, void* reserved, long* pStatus) {
+    return imva::ImvaGuardExport("AutoResolution", pStatus,
+                                 [&] { return unguarded::AutoResolution(pSrc, pDes, pNi, reserved, pStatus); });
 }
 
 }  // extern "C"

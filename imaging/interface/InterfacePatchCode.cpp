@@ -29,7 +29,9 @@ void SetBarcodeEngine(BarcodeEngine engine) { gBarcodeEngine = engine; }
 
 }  // namespace imva
 
-extern "C" {
+namespace {
+/* Export bodies that log under their export's name (__func__). */
+namespace unguarded {
 
 long PatchCode(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, long* plCreateType, long* pStatus) {
     IMVA_LOG(kLog, kSrc, "In\n");
@@ -138,6 +140,21 @@ long BarcodeDetection(const uint8_t* pSrc, void* pDes, NIDATA* pNi, BARCODEREQUE
     imva::MDBG(kLog, "", "", "[%s:%d] out \n\n", kSrc, __LINE__);
     IMVA_LOG(kLog, kSrc, "out\n");
     return result;
+}
+
+}  // namespace unguarded
+}  // namespace
+
+extern "C" {
+
+long PatchCode(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, long* plCreateType, long* pStatus) {
+    return imva::ImvaGuardExport("PatchCode", pStatus,
+                                 [&] { return unguarded::PatchCode(pSrc, pDes, pNi, plCreateType, pStatus); });
+}
+
+long BarcodeDetection(const uint8_t* pSrc, void* pDes, NIDATA* pNi, BARCODEREQUEST* pRequest, long* pStatus) {
+    return imva::ImvaGuardExport("BarcodeDetection", pStatus,
+                                 [&] { return unguarded::BarcodeDetection(pSrc, pDes, pNi, pRequest, pStatus); });
 }
 
 }  // extern "C"

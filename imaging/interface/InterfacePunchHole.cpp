@@ -8,6 +8,7 @@
 #include <string>
 
 #include "ImvaDebug.h"
+#include "ImvaFrame.h"
 #include "ImvaIni.h"
 #include "Imvara.h"
 #include "PHRMain.h"
@@ -122,9 +123,8 @@ FillColor gRepairColor;
 static_assert(sizeof(PunchHoleBoxes) == sizeof(imva::PHRHoleBoxList), "one record on both sides");
 static_assert(offsetof(PunchHoleBoxes, DoubleCount) == offsetof(imva::PHRHoleBoxList, nDoublePunchHoles), "");
 
-}  // namespace
-
-extern "C" {
+/* Export bodies that log under their export's name (__func__). */
+namespace unguarded {
 
 long PunchHoleRemoval(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, void* /*reserved*/, long* pStatus) {
     const char* name = "PunchHoleRemoval";
@@ -164,6 +164,30 @@ long PunchHoleRepair(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, void* /*r
                                            rgb[2], 50, reinterpret_cast<imva::PHRHoleBoxList*>(pBoxes), pDes);
     if (answer != 0) return ModuleFailed(name, answer, pNi, pStatus);
     return Repaired(name, pDes, pNi, pStatus, "PunchHoleRepair_out.tif");
+}
+
+}  // namespace unguarded
+}  // namespace
+
+extern "C" {
+
+long PunchHoleRemoval(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, void* reserved, long* pStatus) {
+    return imva::ImvaGuardExport("PunchHoleRemoval", pStatus,
+                                 [&] { return unguarded::PunchHoleRemoval(pSrc, pDes, pNi, reserved, pStatus); });
+}
+
+long PunchHoleDetection(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, void* reserved, long* pStatus,
+                        PunchHoleBoxes* pBoxes) {
+    return imva::ImvaGuardExport("PunchHoleDetection", pStatus, [&] {
+        return unguarded::PunchHoleDetection(pSrc, pDes, pNi, reserved, pStatus, pBoxes);
+    });
+}
+
+long PunchHoleRepair(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, void* reserved, long* pStatus,
+                     PunchHoleBoxes* pBoxes) {
+    return imva::ImvaGuardExport("PunchHoleRepair", pStatus, [&] {
+        return unguarded::PunchHoleRepair(pSrc, pDes, pNi, reserved, pStatus, pBoxes);
+    });
 }
 
 }  // extern "C"

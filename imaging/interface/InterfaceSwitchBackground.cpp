@@ -15,7 +15,8 @@ namespace {
 constexpr const char* kSrc = "Interface.c";
 constexpr uint32_t kLog = 0x80000001u;
 
-}  // namespace
+/* Export bodies that log under their export's name (__func__). */
+namespace unguarded {
 
 long SwitchBackground(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, LDOCUMENTINFO* pDocInfo, long* pStatus) {
     static const char* const fn = "SwitchBackground";
@@ -54,4 +55,12 @@ long SwitchBackground(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, LDOCUMEN
     if (pStatus) *pStatus = status;
     imva::MDBG(kLog, "", "", "[%s:%d] %s Out: Msg=%d, Status=%d\n", kSrc, __LINE__, fn, int(msg), int(status));
     return msg;
+}
+
+}  // namespace unguarded
+}  // namespace
+
+long SwitchBackground(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, LDOCUMENTINFO* pDocInfo, long* pStatus) {
+    return imva::ImvaGuardExport("SwitchBackground", pStatus,
+                                 [&] { return unguarded::SwitchBackground(pSrc, pDes, pNi, pDocInfo, pStatus); });
 }

@@ -4,6 +4,7 @@
 #include "CallerOutput.h"
 #include "Despeckle.h"
 #include "ImvaDebug.h"
+#include "ImvaFrame.h"
 #include "Imvara.h"
 #include "lThreshold.h"
 
@@ -49,13 +50,8 @@ long INT_lThreshold(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, long* pSta
     return result;
 }
 
-}  // namespace
-
-extern "C" {
-
-long lThreshold(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, void* /*extra*/, long* pStatus) {
-    return INT_lThreshold(pSrc, pDes, pNi, pStatus);
-}
+/* Export bodies that log under their export's name (__func__). */
+namespace unguarded {
 
 long DoDespeckle(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, void* /*extra*/, long* pStatus) {
     EXPORT_LOG(1, "DoDespeckle", "[%s:%d] %s DoDespeckle in\n");
@@ -88,6 +84,20 @@ long DoDespeckle(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, void* /*extra
     }
     EXPORT_LOG(1, "DoDespeckle", "[%s:%d] %s DoDespeckle out\n");
     return result;
+}
+
+}  // namespace unguarded
+}  // namespace
+
+extern "C" {
+
+long lThreshold(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, void* /*extra*/, long* pStatus) {
+    return imva::ImvaGuardExport("lThreshold", pStatus, [&] { return INT_lThreshold(pSrc, pDes, pNi, pStatus); });
+}
+
+long DoDespeckle(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, void* extra, long* pStatus) {
+    return imva::ImvaGuardExport("DoDespeckle", pStatus,
+                                 [&] { return unguarded::DoDespeckle(pSrc, pDes, pNi, extra, pStatus); });
 }
 
 }  // extern "C"

@@ -95,9 +95,8 @@ void FillDecodedImage(NIDATA* ni, long bits, long width, long height, long lineB
 
 unsigned g_decodeDumpCounter = 0;
 
-}  // namespace
-
-extern "C" {
+/* Export bodies that log under their export's name (__func__). */
+namespace unguarded {
 
 long JpegEncoder(const uint8_t* pSrc, uint8_t** pDes, pLNIDATA pNi, unsigned long* pulJFIFSize, long* pStatus) {
     long result = 0, status = 0;
@@ -341,7 +340,7 @@ long JpegEncoderEXIF(const uint8_t* pSrc, uint8_t** pDes, pLNIDATA pNi, void* pE
         }
     }
     uint8_t* const given = pDes ? *pDes : nullptr;
-    long result = JpegEncoder(pSrc, pDes, pNi, pulJFIFSize, pStatus);
+    long result = ::JpegEncoder(pSrc, pDes, pNi, pulJFIFSize, pStatus);
     if (result >= 0 && pDes && *pDes && pulJFIFSize && pExifInfo) {
         uint8_t* tagged = nullptr;
         unsigned long taggedSize = 0;
@@ -375,10 +374,39 @@ long JpegDecoderEXIF(const uint8_t* pSrc, uint8_t** pDes, pLNIDATA pNi, void* pE
             return probe;
         }
     }
-    long result = JpegDecoder(pSrc, pDes, pNi, pulJpegSize, pStatus);
+    long result = ::JpegDecoder(pSrc, pDes, pNi, pulJpegSize, pStatus);
     if (result >= 0 && pSrc && pulJpegSize && pExifInfo)
         result = imva::jpgReadEXIFImageInfo(pSrc, *pulJpegSize, static_cast<imva::EXIFImageInfo*>(pExifInfo), pStatus);
     return result;
+}
+
+}  // namespace unguarded
+}  // namespace
+
+extern "C" {
+
+long JpegEncoder(const uint8_t* pSrc, uint8_t** pDes, pLNIDATA pNi, unsigned long* pulJFIFSize, long* pStatus) {
+    return imva::ImvaGuardExport("JpegEncoder", pStatus,
+                                 [&] { return unguarded::JpegEncoder(pSrc, pDes, pNi, pulJFIFSize, pStatus); });
+}
+
+long JpegDecoder(const uint8_t* pSrc, uint8_t** pDes, pLNIDATA pNi, unsigned long* pulJpegSize, long* pStatus) {
+    return imva::ImvaGuardExport("JpegDecoder", pStatus,
+                                 [&] { return unguarded::JpegDecoder(pSrc, pDes, pNi, pulJpegSize, pStatus); });
+}
+
+long JpegEncoderEXIF(const uint8_t* pSrc, uint8_t** pDes, pLNIDATA pNi, void* pExifInfo, unsigned long* pulJFIFSize,
+                     long* pStatus) {
+    return imva::ImvaGuardExport("JpegEncoderEXIF", pStatus, [&] {
+        return unguarded::JpegEncoderEXIF(pSrc, pDes, pNi, pExifInfo, pulJFIFSize, pStatus);
+    });
+}
+
+long JpegDecoderEXIF(const uint8_t* pSrc, uint8_t** pDes, pLNIDATA pNi, void* pExifInfo, unsigned long* pulJpegSize,
+                     long* pStatus) {
+    return imva::ImvaGuardExport("JpegDecoderEXIF", pStatus, [&] {
+        return unguarded::JpegDecoderEXIF(pSrc, pDes, pNi, pExifInfo, pulJpegSize, pStatus);
+    });
 }
 
 }  // extern "C"

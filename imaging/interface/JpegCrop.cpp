@@ -185,30 +185,39 @@ extern "C" {
 
 long JpegCropEx(const uint8_t* pSrc, uint8_t** pDes, pLNIDATA pNi, pLDOCUMENTINFO pDocInfo,
                 unsigned long* pulDesJFIFSize, long* pStatus, unsigned long ulSrcJFIFSize, long* plDesStripHeight) {
-    return Crop(__func__, false,
-                {pSrc, pDes, pNi, pDocInfo, pulDesJFIFSize, ulSrcJFIFSize, nullptr, 0, 0, plDesStripHeight}, pStatus);
+    return imva::ImvaGuardExport("JpegCropEx", pStatus, [&] {
+        return Crop("JpegCropEx", false,
+                    {pSrc, pDes, pNi, pDocInfo, pulDesJFIFSize, ulSrcJFIFSize, nullptr, 0, 0, plDesStripHeight},
+                    pStatus);
+    });
 }
 
 long JpegCrop(const uint8_t* pSrc, uint8_t** pDes, pLNIDATA pNi, unsigned long* pulDesJFIFSize, long* pStatus,
               unsigned long ulSrcJFIFSize, long* plDesStripHeight) {
-    return JpegCropEx(pSrc, pDes, pNi, nullptr, pulDesJFIFSize, pStatus, ulSrcJFIFSize, plDesStripHeight);
+    return imva::ImvaGuardExport("JpegCrop", pStatus, [&] {
+        return JpegCropEx(pSrc, pDes, pNi, nullptr, pulDesJFIFSize, pStatus, ulSrcJFIFSize, plDesStripHeight);
+    });
 }
 
 long JpegCropContEx(const uint8_t* pSrc, uint8_t** pDes, pLNIDATA pNi, pLDOCUMENTINFO pDocInfo,
                     unsigned long* pulDesJFIFSize, long* pStatus, unsigned long ulSrcJFIFSize,
                     const uint8_t* pSrcRequest, unsigned long ulSrcRequestJFIFSize, long lSrcRequestLines,
                     long* plDesStripHeight) {
-    return Crop(__func__, true,
-                {pSrc, pDes, pNi, pDocInfo, pulDesJFIFSize, ulSrcJFIFSize, pSrcRequest, ulSrcRequestJFIFSize,
-                 lSrcRequestLines, plDesStripHeight},
-                pStatus);
+    return imva::ImvaGuardExport("JpegCropContEx", pStatus, [&] {
+        return Crop("JpegCropContEx", true,
+                    {pSrc, pDes, pNi, pDocInfo, pulDesJFIFSize, ulSrcJFIFSize, pSrcRequest, ulSrcRequestJFIFSize,
+                     lSrcRequestLines, plDesStripHeight},
+                    pStatus);
+    });
 }
 
 long JpegCropCont(const uint8_t* pSrc, uint8_t** pDes, pLNIDATA pNi, unsigned long* pulDesJFIFSize, long* pStatus,
                   unsigned long ulSrcJFIFSize, const uint8_t* pSrcRequest, unsigned long ulSrcRequestJFIFSize,
                   long lSrcRequestLines, long* plDesStripHeight) {
-    return JpegCropContEx(pSrc, pDes, pNi, nullptr, pulDesJFIFSize, pStatus, ulSrcJFIFSize, pSrcRequest,
-                          ulSrcRequestJFIFSize, lSrcRequestLines, plDesStripHeight);
+    return imva::ImvaGuardExport("JpegCropCont", pStatus, [&] {
+        return JpegCropContEx(pSrc, pDes, pNi, nullptr, pulDesJFIFSize, pStatus, ulSrcJFIFSize, pSrcRequest,
+                              ulSrcRequestJFIFSize, lSrcRequestLines, plDesStripHeight);
+    });
 }
 
 }  // extern "C"

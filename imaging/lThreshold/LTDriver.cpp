@@ -133,7 +133,7 @@ int64_t DoScanEye(uint8_t* output, const uint8_t* input, NIDATA* ni, int32_t /*l
             bw.DyThreshold = uint8_t(dflt);
         }
         const int32_t DyT = bw.DyThreshold;
-        const bool pageRows = TakePageRows(ni);
+        DefaultPackedRows(ni);
         LtValues().dyThreshold = DyT;
         const uint32_t size = W * H;
         G = static_cast<uint8_t*>(AllocateMemory(nullptr, size, kAllocZero));
@@ -167,7 +167,7 @@ int64_t DoScanEye(uint8_t* output, const uint8_t* input, NIDATA* ni, int32_t /*l
                     if (ni->OutImage.OutMode & 1) {
                         if (Gray2BW(output, B, H, W, bw.BytesPerLine, 127, bw.BackgroundColor) != 0)
                             result = Fail(status, -1011, -4004);
-                        ni->OutImage.ImageWidth = PackedWidth(*ni, pageRows);
+                        ni->OutImage.ImageWidth = PackedWidth(*ni);
                     } else {
                         ni->OutImage.ImageWidth = W;
                     }

@@ -16,20 +16,15 @@ struct PixelLayout {
 };
 PixelLayout LayoutOf(const NIDATA* ni);
 
-/* OutImage.BW.BytesPerLine 0 leaves the rows of the packed page to the
- * routine: they become (W + 7) / 8 bytes, holding every pixel. True when
- * they were left to it. */
-inline bool TakePageRows(NIDATA* ni) {
-    if (ni->OutImage.BW.BytesPerLine != 0) return false;
-    ni->OutImage.BW.BytesPerLine = uint16_t((uint64_t(ni->InImage.Pixel) + 7) / 8);
-    return true;
+/* OutImage.BW.BytesPerLine 0 becomes the whole bytes of the width, W / 8:
+ * callers size the packed page by that rule, so a width that is not a
+ * multiple of 8 loses its last pixels rather than running past the buffer. */
+inline void DefaultPackedRows(NIDATA* ni) {
+    if (ni->OutImage.BW.BytesPerLine == 0) ni->OutImage.BW.BytesPerLine = uint16_t(ni->InImage.Pixel / 8);
 }
 
-/* The width of the packed page: the page's own when the routine chose the
- * rows, else all that the caller's rows hold. */
-inline uint32_t PackedWidth(const NIDATA& ni, bool pageRows) {
-    return pageRows ? ni.InImage.Pixel : 8 * uint32_t(ni.OutImage.BW.BytesPerLine);
-}
+/* The width of the packed page: all that its rows hold. */
+inline uint32_t PackedWidth(const NIDATA& ni) { return 8 * uint32_t(ni.OutImage.BW.BytesPerLine); }
 
 /* ---- background level and paper edge ---- */
 
@@ -190,9 +185,8 @@ bool FlatColor(uint8_t* M, const uint8_t* L, uint8_t* C, uint8_t* region, const 
 
 /* The result of a page the paper-edge detection calls blank: the page
  * (ni restored to its own size) against level 128, gray as it stands and
- * colour by its luminance; a layout it cannot read leaves the output.
- * pageRows: the rows were chosen by the routine (PackedWidth). */
-void BinarizeBlankPage(uint8_t* output, const uint8_t* input, NIDATA* ni, bool pageRows = false);
+ * colour by its luminance; a layout it cannot read leaves the output. */
+void BinarizeBlankPage(uint8_t* output, const uint8_t* input, NIDATA* ni);
 /* The level at which the region analysis packs its result codes, from the
  * page histogram's mean: 65 up to a mean of 64, then the mean, at most 128. */
 uint8_t RegionPackingLevel(uint8_t mean);

@@ -107,7 +107,7 @@ void PackTails(uint8_t* out, const uint8_t* in, uint32_t W, uint32_t H, uint64_t
 
 uint8_t RegionPackingLevel(uint8_t mean) { return mean <= 64 ? 65 : std::min<uint8_t>(mean, 128); }
 
-void BinarizeBlankPage(uint8_t* output, const uint8_t* input, NIDATA* ni, bool pageRows) {
+void BinarizeBlankPage(uint8_t* output, const uint8_t* input, NIDATA* ni) {
     const auto& in = ni->InImage;
     const auto& bw = ni->OutImage.BW;
     ni->OutImage.ImageHeight = in.Line;
@@ -119,7 +119,7 @@ void BinarizeBlankPage(uint8_t* output, const uint8_t* input, NIDATA* ni, bool p
         else if (in.BitsPerPixel == 32)
             PackColour32(output, input, ni, in.Pixel, in.Line);
     }
-    ni->OutImage.ImageWidth = PackedWidth(*ni, pageRows);
+    ni->OutImage.ImageWidth = PackedWidth(*ni);
     MDBG_IMG(0, output, int32_t(ni->OutImage.ImageWidth), int32_t(in.Line), int32_t(bw.BytesPerLine), kImgBW,
              in.XRes, in.YRes, "dynamic_bw.tif");
 }
@@ -164,7 +164,7 @@ int64_t DoScanEye2(uint8_t* output, const uint8_t* input, NIDATA* ni, int64_t* s
     }
     LtValues().dyThreshold = DyT;
     LtValues().bkMargin = DyT / 2;
-    const bool pageRows = TakePageRows(ni);
+    DefaultPackedRows(ni);
 
     Layout lay = LayoutFor(W, H, uint64_t(b), g);
     LT_LOG("%d:[%s:%d]$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$ free memory : %u Bytes\n", unsigned(kLargeBuffer));
@@ -234,7 +234,7 @@ int64_t DoScanEye2(uint8_t* output, const uint8_t* input, NIDATA* ni, int64_t* s
     const int32_t edge = DetectPaperEdge(input, flat, ni, W, H, int32_t(k), &rect, int32_t(b), lv.P, lv.V);
     if (edge == -1003) {
         restore();
-        BinarizeBlankPage(output, input, ni, pageRows);
+        BinarizeBlankPage(output, input, ni);
         LT_LOG("%d:[%s:%d] DoScanEye2 out - blank paper\n\n");
         FreeMemoryBlock(buf);
         return 0;
@@ -290,7 +290,7 @@ int64_t DoScanEye2(uint8_t* output, const uint8_t* input, NIDATA* ni, int64_t* s
             }
             PackTails(output, work + b * Wp + b, W, H, Wp, bpl, at);
         }
-        ni->OutImage.ImageWidth = PackedWidth(*ni, pageRows);
+        ni->OutImage.ImageWidth = PackedWidth(*ni);
     } else {
         SeparateBackground(L, M, thumb, g, ni, lv, absBlack);
         LT_LOG("%d:[%s:%d] Background Separation, absBlack=%d\n", absBlack);
@@ -346,7 +346,7 @@ int64_t DoScanEye2(uint8_t* output, const uint8_t* input, NIDATA* ni, int64_t* s
                 result = -4004;
             }
             PackTails(output, grayOut, W, H, W, bpl, packing);
-            ni->OutImage.ImageWidth = PackedWidth(*ni, pageRows);
+            ni->OutImage.ImageWidth = PackedWidth(*ni);
         } else {
             ni->OutImage.ImageWidth = W;
         }

@@ -23,8 +23,11 @@ constexpr const char* kSrc = "MRDMain";
 
 /* The process-wide database: the 15 slots and the three single networks
  * of mode 1 (copies of slots 3, 8 and 13 sharing their layers). Loading
- * and releasing hold the lock. */
+ * and releasing hold the lock. The first detection's load holds the gate
+ * throughout, so that a detection beside it waits for the database instead
+ * of finding it not loaded yet; gTried, under the gate, says it has run. */
 std::mutex gLock;
+std::mutex gFirstLoadGate;
 bool gLoaded = false;
 bool gTried = false;
 MRDNetwork gSlots[kMRDSlots];
@@ -79,6 +82,7 @@ int32_t MRDDatabaseLoad(const char* path) {
 }
 
 void MRDDatabaseRelease() {
+    std::lock_guard<std::mutex> gate(gFirstLoadGate);
     std::lock_guard<std::mutex> hold(gLock);
     for (MRDNetwork& n : gSlots) {
         MRDFreeNetwork(&n);
@@ -167,14 +171,13 @@ int32_t MRDDetectionMain(const uint8_t* image, uint32_t width, uint32_t height, 
         /* The first detection of the process loads the database from the
          * library's folder (never from the working directory, where any
          * file could be planted); a failed load is not retried. */
-        std::unique_lock<std::mutex> hold(gLock);
+        std::lock_guard<std::mutex> gate(gFirstLoadGate);
         if (!gTried) {
-            gTried = true;
             char path[400];
-            hold.unlock();
             if (!MRDDatabasePath(path, sizeof path) || MRDDatabaseLoad(path) != 0)
                 MDBG(kLog, "", "", "[%s:%d] %s MRD database load in failed, error is %d\n", kSrc, __LINE__,
                      "MRTDReaderInitialize", -8);
+            gTried = true;
         }
     }
     if (!MRDDatabaseLoaded()) {

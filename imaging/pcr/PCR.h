@@ -60,7 +60,8 @@ int32_t ImvaPCRPatchCodeCreator(uint32_t pattern, uint8_t* pDst, int32_t lBitsPe
                                 int32_t lChannelSeq, int32_t lWidth, int32_t lHeight, int32_t lBytesPerLine,
                                 int32_t lXResolution, int32_t lYResolution);
 
-/* Module hooks around every call of the export; they hold nothing. */
+/* Module hooks around every call of the export (the library's
+ * initialisation and termination run the stop hook too); they hold nothing. */
 void pcrRun();
 void pcrStop();
 

@@ -241,6 +241,16 @@ long Imva_JpegDecoder(const uint8_t* jpeg, unsigned long* jpegSize, uint8_t** ou
     return Call(g_JpegDecoder, jpeg, out, &rec, jpegSize, st);
 }
 
+long Imva_JpegImageSize(const uint8_t* jpeg, unsigned long jpegSize, uint32_t* rowBytes, uint32_t* rows) {
+    NIDATA rec;
+    memset(&rec, 0, sizeof(rec));
+    long st = 0;
+    const long r = Call(g_JpegDecoder, jpeg, (uint8_t**)nullptr, &rec, &jpegSize, &st);
+    *rowBytes = rec.InImage.BytesPerLine;
+    *rows = rec.InImage.Line;
+    return r;
+}
+
 long Imva_BackgroundProcess(const uint8_t* in, uint8_t** out, NIDATA* rec, int type, uint8_t sensitivity,
                             int smoothMode, int fillMode, uint8_t gray, uint8_t r, uint8_t g, uint8_t b, long* st) {
     ClearOut(rec);

@@ -41,6 +41,9 @@ long Imva_JpegCrop(const uint8_t* in, uint8_t** out, NIDATA* rec, uint8_t qualit
 long Imva_JpegEncoder(const uint8_t* in, uint8_t** out, NIDATA* rec, uint8_t quality, unsigned long* outSize,
                       long* st);
 long Imva_JpegDecoder(const uint8_t* jpeg, unsigned long* jpegSize, uint8_t** out, JPEGRAWINFO info, long* st);
+/* The row length and the rows of the image a JPEG stream decodes to, read
+ * from its header by the library's decoder (nothing is decoded). */
+long Imva_JpegImageSize(const uint8_t* jpeg, unsigned long jpegSize, uint32_t* rowBytes, uint32_t* rows);
 long Imva_BackgroundProcess(const uint8_t* in, uint8_t** out, NIDATA* rec, int type, uint8_t sensitivity,
                             int smoothMode, int fillMode, uint8_t gray, uint8_t r, uint8_t g, uint8_t b, long* st);
 long Imva_SwitchBackground(const uint8_t* in, uint8_t** out, NIDATA* rec, uint8_t color, long* st);

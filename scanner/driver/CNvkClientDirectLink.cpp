@@ -138,6 +138,7 @@ bool CNvkClient_DIRECTLINK::Connect(const char* address, uint16_t port, uint16_t
         return fail(4);
     }
     const int status = CheckGreeting(greeting, size_t(n), vid, pid, serial);
+    if (status == kGreetingBusy) IoObject::NoteDeviceInUse();
     if (status != 0) return fail(status);
     socket_ = fd;
     return true;
@@ -151,7 +152,7 @@ int CheckGreeting(const char* text, size_t n, uint16_t vid, uint16_t pid, const 
                                                      greeting[i - 1] == ' ');
          --i)
         greeting[i - 1] = '\0';
-    if (strcasecmp(greeting, "BUSY") == 0 || strncasecmp(greeting, "BUSY_", 5) == 0) return 6;
+    if (strcasecmp(greeting, "BUSY") == 0 || strncasecmp(greeting, "BUSY_", 5) == 0) return kGreetingBusy;
     if (strcasecmp(greeting, "HAVEREALDEVICEPLUGIN") == 0) return 7;
     if (strcasecmp(greeting, "NODEVICE") == 0) return 5;
     unsigned greetVid = 0, greetPid = 0;

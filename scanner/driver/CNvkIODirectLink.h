@@ -46,6 +46,8 @@ bool ParseReplyHeader(const uint8_t* wire, uint32_t seqnum, usbip_header* reply)
 
 /* The greeting bytes a client reads at most. */
 constexpr size_t kGreetingSize = 126;
+/* CheckGreeting's answer to a server whose scanner another client holds. */
+constexpr int kGreetingBusy = 6;
 
 /* The server's greeting (n bytes, not ended) against the scanner's ids and
  * serial number: 0 when it names this scanner; 6 busy, 7 a real device

@@ -44,6 +44,7 @@ void CScannerManager::UnlockListOperate() { UnlockOvraMutex(&listLock_); }
 
 void CScannerManager::RefreshItemList() {
     DeleteAllItem();
+    const uint32_t inUseBefore = IoObject::DevicesInUseNoted();
     for (const IoObjectEntry* t = transports_; t && t->GetDeviceList; ++t) {
         OvraDrvDeviceInformation* records = nullptr;
         uint32_t count = 0;
@@ -77,6 +78,7 @@ void CScannerManager::RefreshItemList() {
         }
         delete[] records;
     }
+    deviceInUse_ = IoObject::DevicesInUseNoted() != inUseBefore;
 }
 
 void CScannerManager::AddItem(IoObject* io, CScanner* model, const OvraDrvDeviceInformation* info) {

@@ -62,6 +62,8 @@ public:
     void FillDeviceName(const IoObject* io, const CScanner* model, char* out) const;
 
     int32_t itemCount() const { return itemCount_; }
+    /* The last refresh met a supported device held by another client. */
+    bool deviceInUse() const { return deviceInUse_; }
     CScannerManagerScannerItem* firstItem() const { return firstItem_; }
 
     static uint16_t GetCtrlID() { return CtrlID; }
@@ -87,6 +89,7 @@ private:
     CScannerManagerScannerItem* lastItem_ = nullptr;
     OvraDrvDeviceHandleMapNode* firstNode_ = nullptr;
     uint32_t handleSlots_[kHandleSlots] = {};
+    bool deviceInUse_ = false;
 };
 
 /* The network targets the caller named ("tcpip:..."); nothing reads them. */

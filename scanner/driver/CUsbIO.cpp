@@ -119,10 +119,15 @@ bool OpenScannerInterface(CUsbIO::LibUsbIoHandleStructure* h) {
             return false;
         }
     }
-    if (usb_claim_interface(h->handle, int(h->interfaceNumber)) < 0) {
+    const int claim = usb_claim_interface(h->handle, int(h->interfaceNumber));
+    if (claim < 0) {
         DbgPrintf(1, "CUsbIO::LibUsbInitializeOvraSCSIInterface: usb_claim_interface failure for interface %d, "
                      "errno = %d",
-                  int(h->interfaceNumber), errno);
+                  int(h->interfaceNumber), -claim);
+        if (claim == -EBUSY) {
+            DbgPrintf(1, "  the interface is in use by another program");
+            IoObject::NoteDeviceInUse();
+        }
         return false;
     }
     h->claimed = 1;

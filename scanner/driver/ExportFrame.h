@@ -76,7 +76,9 @@ private:
 };
 
 /* Runs an export's work under the frame's failure rules; the work returns
- * the export's result (0 on success). */
+ * the export's result (0 on success). Every export's body runs in it (the
+ * extern "C" block at the end of each export file), so that no C++
+ * exception leaves the driver. */
 template <class Work>
 long RunWork(CScannerManagerScannerItem* item, Work&& work) noexcept {
     auto itemStatus = [item]() -> long {
@@ -94,7 +96,11 @@ long RunWork(CScannerManagerScannerItem* item, Work&& work) noexcept {
     } catch (const CodeFailure& f) {
         return f.code;
     } catch (const std::bad_alloc& e) {
-        ovrlld::DbgPrintf(1, "memory allocation failed : %s", e.what());
+        try {
+            ovrlld::DbgPrintf(1, "memory allocation failed : %s", e.what());
+        } catch (...) {
+            /* The line is lost; the code still goes back. */
+        }
         return kAllocateMemoryFailed;
     } catch (...) {
         return kUnknownError;

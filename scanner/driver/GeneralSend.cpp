@@ -227,8 +227,9 @@ bool GeneralSend(CScannerManagerScannerItem* item, uint32_t tag, uint32_t dataTy
 
 using namespace ovrdrv;
 
-extern "C" long OvrGeneralOperation(DWORD, int* handle, uint8_t operation, DWORD tag, DWORD dataType, DWORD count,
-                                    void* data) {
+namespace ovrdrv::unguarded {
+
+long OvrGeneralOperation(DWORD, int* handle, uint8_t operation, DWORD tag, DWORD dataType, DWORD count, void* data) {
     return DeviceExport("OvrGeneralOperation", handle, [&](CScannerManagerScannerItem& item) -> long {
         const char* name = operation == 1 ? "Read" : operation == 2 ? "Write" : "Unknow";
         if (kGeneralOperationOwnLines)
@@ -245,3 +246,17 @@ extern "C" long OvrGeneralOperation(DWORD, int* handle, uint8_t operation, DWORD
         return kOk;
     });
 }
+
+}  // namespace ovrdrv::unguarded
+
+/* The exports, each run by RunWork so that no C++ exception leaves the driver. */
+extern "C" {
+
+long OvrGeneralOperation(DWORD arg0, int* handle, uint8_t operation, DWORD tag, DWORD dataType, DWORD count,
+                         void* data) {
+    return ovrdrv::RunWork(nullptr, [&] {
+        return ovrdrv::unguarded::OvrGeneralOperation(arg0, handle, operation, tag, dataType, count, data);
+    });
+}
+
+}  // extern "C"

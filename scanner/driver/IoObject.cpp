@@ -1,5 +1,6 @@
 #include "IoObject.h"
 
+#include <atomic>
 #include <cstring>
 
 #include "ByteOrder.h"
@@ -13,6 +14,14 @@ using ovrlld::DbgDump;
 using ovrlld::DbgPrintf;
 
 uint8_t IoObject::bInquiryCommand[kCommandBlockSize] = {kOpInquiry, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x60, 0};
+
+namespace {
+std::atomic<uint32_t> gDevicesInUse{0};
+}  // namespace
+
+void IoObject::NoteDeviceInUse() { ++gDevicesInUse; }
+
+uint32_t IoObject::DevicesInUseNoted() { return gDevicesInUse; }
 
 IoObject::IoObject() : info_() {
     std::strcpy(szInterfaceName, "Unknown");

@@ -102,6 +102,12 @@ public:
     /* The INQUIRY template; the driver start writes the control id into
      * bytes 1 and 2. */
     static uint8_t bInquiryCommand[kCommandBlockSize];
+    /* Transports count the supported devices they find held by another
+     * client (a refused interface claim, a busy network server): a refresh
+     * of the scanner manager that binds none tells "in use" from "not
+     * attached" by the count. */
+    static void NoteDeviceInUse();
+    static uint32_t DevicesInUseNoted();
 
     /* Image information of the last sense data. */
     uint32_t dwSenseInfo = 0;

@@ -48,7 +48,7 @@ long WriteFull(CScannerManagerScannerItem& item, const uint8_t* record) {
 
 using namespace ovrdrv;
 
-extern "C" {
+namespace ovrdrv::unguarded {
 
 long OvrReadNVMData(DWORD, int* handle, void** record, long tag, long*) {
     return DeviceExport("OvrReadNVMData", handle, [&](CScannerManagerScannerItem& item) -> long {
@@ -212,6 +212,28 @@ long OvrInitializeNVM(DWORD, int* handle, NVMINITDATA_VER200* init) {
     });
     ovrlld::DbgPrintf(1, "<= InitializeNVM ret=%d", int(result));
     return result;
+}
+
+}  // namespace ovrdrv::unguarded
+
+/* The exports, each run by RunWork so that no C++ exception leaves the driver. */
+extern "C" {
+
+long OvrReadNVMData(DWORD arg0, int* handle, void** record, long tag, long* arg4) {
+    return ovrdrv::RunWork(nullptr, [&] { return ovrdrv::unguarded::OvrReadNVMData(arg0, handle, record, tag, arg4); });
+}
+
+long OvrWriteNVMData(DWORD arg0, int* handle, long tag, long type, void* data, long writeToDevice) {
+    return ovrdrv::RunWork(
+        nullptr, [&] { return ovrdrv::unguarded::OvrWriteNVMData(arg0, handle, tag, type, data, writeToDevice); });
+}
+
+long OvrTestNVM(DWORD arg0, int* handle) {
+    return ovrdrv::RunWork(nullptr, [&] { return ovrdrv::unguarded::OvrTestNVM(arg0, handle); });
+}
+
+long OvrInitializeNVM(DWORD arg0, int* handle, NVMINITDATA_VER200* init) {
+    return ovrdrv::RunWork(nullptr, [&] { return ovrdrv::unguarded::OvrInitializeNVM(arg0, handle, init); });
 }
 
 }  // extern "C"

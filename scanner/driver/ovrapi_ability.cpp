@@ -238,7 +238,7 @@ long Inquiry2ToScannerDeviceAbility200(CScannerManagerScannerItem* item, DEVICEA
 
 using namespace ovrdrv;
 
-extern "C" {
+namespace ovrdrv::unguarded {
 
 long OvrGetDeviceAbility(DWORD, int* handle, DEVICEABILITY_VER200** ability) {
     return DeviceExport("OvrGetDeviceAbility", handle, [&](CScannerManagerScannerItem& item) -> long {
@@ -254,6 +254,19 @@ long OvrDeviceStatus(DWORD, int* handle) {
         Check(item.pIo->RequestSense(1));
         return kOk;
     });
+}
+
+}  // namespace ovrdrv::unguarded
+
+/* The exports, each run by RunWork so that no C++ exception leaves the driver. */
+extern "C" {
+
+long OvrGetDeviceAbility(DWORD arg0, int* handle, DEVICEABILITY_VER200** ability) {
+    return ovrdrv::RunWork(nullptr, [&] { return ovrdrv::unguarded::OvrGetDeviceAbility(arg0, handle, ability); });
+}
+
+long OvrDeviceStatus(DWORD arg0, int* handle) {
+    return ovrdrv::RunWork(nullptr, [&] { return ovrdrv::unguarded::OvrDeviceStatus(arg0, handle); });
 }
 
 }  // extern "C"

@@ -24,7 +24,7 @@ void EndCountdown(CScannerManagerScannerItem& item) {
 
 using namespace ovrdrv;
 
-extern "C" {
+namespace ovrdrv::unguarded {
 
 long OvrResetCalibrationData(DWORD, int* handle, DWORD* count) {
     return DeviceExport("OvrResetCalibrationData", handle, [&](CScannerManagerScannerItem& item) -> long {
@@ -76,6 +76,19 @@ long OvrDoCalibrationData(DWORD, int* handle) {
         if (item.dwCalibrationTimes > 0 && --item.dwCalibrationTimes == 0) EndCountdown(item);
         return kOk;
     });
+}
+
+}  // namespace ovrdrv::unguarded
+
+/* The exports, each run by RunWork so that no C++ exception leaves the driver. */
+extern "C" {
+
+long OvrResetCalibrationData(DWORD arg0, int* handle, DWORD* count) {
+    return ovrdrv::RunWork(nullptr, [&] { return ovrdrv::unguarded::OvrResetCalibrationData(arg0, handle, count); });
+}
+
+long OvrDoCalibrationData(DWORD arg0, int* handle) {
+    return ovrdrv::RunWork(nullptr, [&] { return ovrdrv::unguarded::OvrDoCalibrationData(arg0, handle); });
 }
 
 }  // extern "C"

@@ -12,7 +12,7 @@
 using namespace ovrdrv;
 using ovrlld::DbgPrintf;
 
-extern "C" {
+namespace ovrdrv::unguarded {
 
 long OvrInitializeDevice(DWORD, const char* targetId, int* handle) {
     DbgPrintf(1, "=> OvrInitializeDevice *******> Target ID = %s", targetId ? targetId : "(null)");
@@ -31,7 +31,8 @@ long OvrInitializeDevice(DWORD, const char* targetId, int* handle) {
         uint32_t found = 0;
         const char* target = targetId && *targetId ? targetId : nullptr;
         if (!pManager->FindDeviceHandle(target, &found)) {
-            result = kNotFindScanner;
+            /* A scanner another client holds is busy, not missing. */
+            result = pManager->deviceInUse() ? kScannerBusy : kNotFindScanner;
             break;
         }
         *handle = int(found);
@@ -98,6 +99,31 @@ long OvrMemFree(DWORD, void* block) {
     if (pMemManager) pMemManager->DeleteMem(block);
     DbgPrintf(1, "<= OvrMemFree ret=%d", 0);
     return kOk;
+}
+
+}  // namespace ovrdrv::unguarded
+
+/* The exports, each run by RunWork so that no C++ exception leaves the driver. */
+extern "C" {
+
+long OvrInitializeDevice(DWORD arg0, const char* targetId, int* handle) {
+    return ovrdrv::RunWork(nullptr, [&] { return ovrdrv::unguarded::OvrInitializeDevice(arg0, targetId, handle); });
+}
+
+long OvrTerminateDevice(DWORD arg0, int* handle) {
+    return ovrdrv::RunWork(nullptr, [&] { return ovrdrv::unguarded::OvrTerminateDevice(arg0, handle); });
+}
+
+long OvrIOLock(DWORD arg0, int* handle) {
+    return ovrdrv::RunWork(nullptr, [&] { return ovrdrv::unguarded::OvrIOLock(arg0, handle); });
+}
+
+long OvrIOUnlock(DWORD arg0, int* handle) {
+    return ovrdrv::RunWork(nullptr, [&] { return ovrdrv::unguarded::OvrIOUnlock(arg0, handle); });
+}
+
+long OvrMemFree(DWORD arg0, void* block) {
+    return ovrdrv::RunWork(nullptr, [&] { return ovrdrv::unguarded::OvrMemFree(arg0, block); });
 }
 
 }  // extern "C"

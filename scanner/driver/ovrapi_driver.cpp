@@ -46,7 +46,7 @@ void StopLog() {
 
 using namespace ovrdrv;
 
-extern "C" {
+namespace ovrdrv::unguarded {
 
 long OvrInitializeDriverEx(DWORD control) {
     const std::string folder = ovrlld::SystemPath("/tmp/DrvLog");
@@ -114,6 +114,27 @@ long OvrGetDeviceList(DWORD, DEVLIST** list, long* count) {
     }
     DbgPrintf(1, "<= OvrGetDeviceList ret=%d", int(result));
     return result;
+}
+
+}  // namespace ovrdrv::unguarded
+
+/* The exports, each run by RunWork so that no C++ exception leaves the driver. */
+extern "C" {
+
+long OvrInitializeDriverEx(DWORD control) {
+    return ovrdrv::RunWork(nullptr, [&] { return ovrdrv::unguarded::OvrInitializeDriverEx(control); });
+}
+
+long OvrInitializeDriver(DWORD control) {
+    return ovrdrv::RunWork(nullptr, [&] { return ovrdrv::unguarded::OvrInitializeDriver(control); });
+}
+
+long OvrTerminateDriver(DWORD arg0) {
+    return ovrdrv::RunWork(nullptr, [&] { return ovrdrv::unguarded::OvrTerminateDriver(arg0); });
+}
+
+long OvrGetDeviceList(DWORD arg0, DEVLIST** list, long* count) {
+    return ovrdrv::RunWork(nullptr, [&] { return ovrdrv::unguarded::OvrGetDeviceList(arg0, list, count); });
 }
 
 }  // extern "C"

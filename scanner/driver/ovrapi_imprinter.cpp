@@ -42,7 +42,7 @@ void LogParameter(const Ovr_Imprinter_Parameter_VER1& p) {
 
 using namespace ovrdrv;
 
-extern "C" {
+namespace ovrdrv::unguarded {
 
 long OvrGetImprinterAbility(DWORD, int* handle, IMPRINTERABILITY_VER200** ability) {
     DbgPrintf(1, "=> OvrGetImprinterAbility -------> HDevice = %d", handle ? *handle : -1);
@@ -105,6 +105,23 @@ long OvrSetImprinterParameter(DWORD, int* handle, Ovr_Imprinter_Parameter_VER1* 
     });
     DbgPrintf(1, "<= OvrSetImprinterParameter ret=%d", int(result));
     return result;
+}
+
+}  // namespace ovrdrv::unguarded
+
+/* The exports, each run by RunWork so that no C++ exception leaves the driver. */
+extern "C" {
+
+long OvrGetImprinterAbility(DWORD arg0, int* handle, IMPRINTERABILITY_VER200** ability) {
+    return ovrdrv::RunWork(nullptr, [&] { return ovrdrv::unguarded::OvrGetImprinterAbility(arg0, handle, ability); });
+}
+
+long OvrSetImprinterParameter(DWORD arg0, int* handle, Ovr_Imprinter_Parameter_VER1* parameter, uint8_t* digitGlyphs,
+                              uint8_t* image, uint8_t* symbolGlyphs, uint8_t* pages) {
+    return ovrdrv::RunWork(nullptr, [&] {
+        return ovrdrv::unguarded::OvrSetImprinterParameter(arg0, handle, parameter, digitGlyphs, image, symbolGlyphs,
+                                                           pages);
+    });
 }
 
 }  // extern "C"

@@ -201,7 +201,7 @@ long PaperSensor(CScannerManagerScannerItem& item, uint8_t* result, int itemType
 
 using namespace ovrdrv;
 
-extern "C" {
+namespace ovrdrv::unguarded {
 
 long OvrStartJob(DWORD, int* handle) {
     DbgPrintf(1, "=>OvrStartJob -------> HDevice = %d", handle ? *handle : -1);
@@ -361,6 +361,51 @@ long OvrReleasePaper(DWORD, int* handle, long direction, long pages, long extra)
         Check(item.pIo->Send(record, sizeof record, kReleasePaper));
         return kOk;
     });
+}
+
+}  // namespace ovrdrv::unguarded
+
+/* The exports, each run by RunWork so that no C++ exception leaves the driver. */
+extern "C" {
+
+long OvrStartJob(DWORD arg0, int* handle) {
+    return ovrdrv::RunWork(nullptr, [&] { return ovrdrv::unguarded::OvrStartJob(arg0, handle); });
+}
+
+long OvrStartScan(DWORD control, int* handle, ImageBackFunc callBack, long blockSize) {
+    return ovrdrv::RunWork(nullptr,
+                           [&] { return ovrdrv::unguarded::OvrStartScan(control, handle, callBack, blockSize); });
+}
+
+long OvrStopScan(DWORD arg0, int* handle, long stopControl) {
+    return ovrdrv::RunWork(nullptr, [&] { return ovrdrv::unguarded::OvrStopScan(arg0, handle, stopControl); });
+}
+
+long OvrStartRead(DWORD control, int* handle, ImageBackFunc callBack, long blockSize) {
+    return ovrdrv::RunWork(nullptr,
+                           [&] { return ovrdrv::unguarded::OvrStartRead(control, handle, callBack, blockSize); });
+}
+
+long OvrStopRead(DWORD control, int* handle) {
+    return ovrdrv::RunWork(nullptr, [&] { return ovrdrv::unguarded::OvrStopRead(control, handle); });
+}
+
+long OvrStopJob(DWORD arg0, int* handle) {
+    return ovrdrv::RunWork(nullptr, [&] { return ovrdrv::unguarded::OvrStopJob(arg0, handle); });
+}
+
+long OvrRequestImageInfo(DWORD arg0, int* handle, void** record) {
+    return ovrdrv::RunWork(nullptr, [&] { return ovrdrv::unguarded::OvrRequestImageInfo(arg0, handle, record); });
+}
+
+long OvrSensorStatus(DWORD arg0, int* handle, long* sensorId, void* result, int itemType) {
+    return ovrdrv::RunWork(
+        nullptr, [&] { return ovrdrv::unguarded::OvrSensorStatus(arg0, handle, sensorId, result, itemType); });
+}
+
+long OvrReleasePaper(DWORD arg0, int* handle, long direction, long pages, long extra) {
+    return ovrdrv::RunWork(nullptr,
+                           [&] { return ovrdrv::unguarded::OvrReleasePaper(arg0, handle, direction, pages, extra); });
 }
 
 }  // extern "C"

@@ -161,7 +161,7 @@ long IntenalSetGamma(CScannerManagerScannerItem& item, const uint8_t* table, int
 
 using namespace ovrdrv;
 
-extern "C" {
+namespace ovrdrv::unguarded {
 
 long OvrSetParameter(DWORD, int* handle, void* record) {
     return DeviceExport("OvrSetParameter", handle, [&](CScannerManagerScannerItem& item) -> long {
@@ -257,6 +257,24 @@ long OvrSetGamma(DWORD, int* handle, void* table, int size, int bits, int filter
     });
     ovrlld::DbgPrintf(1, "<= OvrSetGamma ret=%d", int(result));
     return result;
+}
+
+}  // namespace ovrdrv::unguarded
+
+/* The exports, each run by RunWork so that no C++ exception leaves the driver. */
+extern "C" {
+
+long OvrSetParameter(DWORD arg0, int* handle, void* record) {
+    return ovrdrv::RunWork(nullptr, [&] { return ovrdrv::unguarded::OvrSetParameter(arg0, handle, record); });
+}
+
+long OvrSetHWProcess(DWORD arg0, int* handle, void* record, int side) {
+    return ovrdrv::RunWork(nullptr, [&] { return ovrdrv::unguarded::OvrSetHWProcess(arg0, handle, record, side); });
+}
+
+long OvrSetGamma(DWORD arg0, int* handle, void* table, int size, int bits, int filter, int head) {
+    return ovrdrv::RunWork(
+        nullptr, [&] { return ovrdrv::unguarded::OvrSetGamma(arg0, handle, table, size, bits, filter, head); });
 }
 
 }  // extern "C"

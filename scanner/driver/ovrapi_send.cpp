@@ -32,7 +32,7 @@ uint32_t DeviceImageType(int32_t mode, uint8_t bits) {
 
 using namespace ovrdrv;
 
-extern "C" {
+namespace ovrdrv::unguarded {
 
 long OvrSendImageInfo(DWORD, int* handle, SENDIMAGEINFORMATION_VER200* info) {
     return DeviceExport("OvrSendImageInfoHWProcess", handle, [&](CScannerManagerScannerItem& item) -> long {
@@ -97,6 +97,27 @@ long OvrSendImageData(DWORD, int* handle, uint8_t* data, unsigned long size) {
 
 long OvrStopSend(DWORD, int* handle) {
     return DeviceExport("OvrStopSend", handle, [](CScannerManagerScannerItem&) -> long { return kOk; });
+}
+
+}  // namespace ovrdrv::unguarded
+
+/* The exports, each run by RunWork so that no C++ exception leaves the driver. */
+extern "C" {
+
+long OvrSendImageInfo(DWORD arg0, int* handle, SENDIMAGEINFORMATION_VER200* info) {
+    return ovrdrv::RunWork(nullptr, [&] { return ovrdrv::unguarded::OvrSendImageInfo(arg0, handle, info); });
+}
+
+long OvrStartSend(DWORD arg0, int* handle) {
+    return ovrdrv::RunWork(nullptr, [&] { return ovrdrv::unguarded::OvrStartSend(arg0, handle); });
+}
+
+long OvrSendImageData(DWORD arg0, int* handle, uint8_t* data, unsigned long size) {
+    return ovrdrv::RunWork(nullptr, [&] { return ovrdrv::unguarded::OvrSendImageData(arg0, handle, data, size); });
+}
+
+long OvrStopSend(DWORD arg0, int* handle) {
+    return ovrdrv::RunWork(nullptr, [&] { return ovrdrv::unguarded::OvrStopSend(arg0, handle); });
 }
 
 }  // extern "C"

@@ -64,7 +64,7 @@ void LogButtonRecord(const READBUTTONINDEX_VER200& r) {
 
 using namespace ovrdrv;
 
-extern "C" {
+namespace ovrdrv::unguarded {
 
 long OvrReadPushButton(DWORD, int* handle, READBUTTONINDEX_VER200** buttons) {
     return DeviceExport("OvrReadPushButton", handle, [&](CScannerManagerScannerItem& item) -> long {
@@ -226,6 +226,53 @@ long OvrReadUltraSonicRawData(DWORD, int* handle, uint8_t* buffer, DWORD size) {
         Check(item.pIo->Read(buffer, size, 0x009C));
         return kOk;
     });
+}
+
+}  // namespace ovrdrv::unguarded
+
+/* The exports, each run by RunWork so that no C++ exception leaves the driver. */
+extern "C" {
+
+long OvrReadPushButton(DWORD arg0, int* handle, READBUTTONINDEX_VER200** buttons) {
+    return ovrdrv::RunWork(nullptr, [&] { return ovrdrv::unguarded::OvrReadPushButton(arg0, handle, buttons); });
+}
+
+long OvrSendRawDataControl(DWORD arg0, int* handle, RAWDATACONTROL_VER200* record) {
+    return ovrdrv::RunWork(nullptr, [&] { return ovrdrv::unguarded::OvrSendRawDataControl(arg0, handle, record); });
+}
+
+long OvrSendControlRawData(DWORD arg0, int* handle, CONTROLRAWDATA_VER200* record, RAWDATAFORMAT_VER200* format) {
+    return ovrdrv::RunWork(nullptr,
+                           [&] { return ovrdrv::unguarded::OvrSendControlRawData(arg0, handle, record, format); });
+}
+
+long OvrShadingCalibration(DWORD arg0, int* handle, long shading) {
+    return ovrdrv::RunWork(nullptr, [&] { return ovrdrv::unguarded::OvrShadingCalibration(arg0, handle, shading); });
+}
+
+long OvrReadRawData(DWORD arg0, int* handle, uint8_t* buffer, DWORD size) {
+    return ovrdrv::RunWork(nullptr, [&] { return ovrdrv::unguarded::OvrReadRawData(arg0, handle, buffer, size); });
+}
+
+long OvrReadFlashRAMInfo(DWORD arg0, int* handle, FLASHRAMINFO_VER200* info) {
+    return ovrdrv::RunWork(nullptr, [&] { return ovrdrv::unguarded::OvrReadFlashRAMInfo(arg0, handle, info); });
+}
+
+long OvrReadFlashRAMData(DWORD arg0, int* handle, uint8_t* buffer, DWORD size) {
+    return ovrdrv::RunWork(nullptr, [&] { return ovrdrv::unguarded::OvrReadFlashRAMData(arg0, handle, buffer, size); });
+}
+
+long OvrSCSICommand(DWORD arg0, int* handle, SCSICOMMANDPACKET packet) {
+    return ovrdrv::RunWork(nullptr, [&] { return ovrdrv::unguarded::OvrSCSICommand(arg0, handle, packet); });
+}
+
+long OvrUSBBypass(DWORD arg0, int* handle, USBBYPASSPACKET packet, uint8_t* buffer) {
+    return ovrdrv::RunWork(nullptr, [&] { return ovrdrv::unguarded::OvrUSBBypass(arg0, handle, packet, buffer); });
+}
+
+long OvrReadUltraSonicRawData(DWORD arg0, int* handle, uint8_t* buffer, DWORD size) {
+    return ovrdrv::RunWork(nullptr,
+                           [&] { return ovrdrv::unguarded::OvrReadUltraSonicRawData(arg0, handle, buffer, size); });
 }
 
 }  // extern "C"

@@ -38,6 +38,13 @@ long CImvara::Imvr_JpegDecoder(const uint8_t* pSrc, uint8_t** pDes, pLNIDATA pNi
     return ret;
 }
 
+uint32_t JpegRowBytes(CImvara& imvara, const uint8_t* jfif, unsigned long size) {
+    if (!jfif || !size) return 0;
+    NIDATA ni = {};
+    long status = 0;
+    return imvara.Imvr_JpegDecoder(jfif, nullptr, &ni, &size, &status) < 0 ? 0 : ni.InImage.BytesPerLine;
+}
+
 long CImvara::Imvr_JpegEncoder(const uint8_t* pSrc, uint8_t** pDes, pLNIDATA pNi, unsigned long* pulJFIFSize,
                                long* pStatus) {
     DbgPrintf(1, "=> Imva image - JpegEncoder");

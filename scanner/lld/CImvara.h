@@ -30,6 +30,12 @@ public:
     long Imvr_JFreeMemory(void* block);
 };
 
+/* The bytes one row of a JPEG stream decodes to, read from the stream's
+ * header; 0 when there is none to read. The codec writes rows of that
+ * length: a stream whose rows are longer than the caller's lines (pages a
+ * scanner sends for another window) would run past the caller's buffer. */
+uint32_t JpegRowBytes(CImvara& imvara, const uint8_t* jfif, unsigned long size);
+
 }  // namespace ovrlld
 
 #endif

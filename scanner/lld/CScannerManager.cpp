@@ -17,7 +17,7 @@ const IoObjectFactory IoObjects[] = {
 CScannerManager::CScannerManager() : CScannerManager(IoObjects) {}
 
 CScannerManager::CScannerManager(const IoObjectFactory* transports)
-    : pTransports(transports), nItemCount(0), pFirst(nullptr), pLast(nullptr) {
+    : pTransports(transports), nItemCount(0), pFirst(nullptr), pLast(nullptr), blDeviceInUse(false) {
     RefreshData();
 }
 
@@ -25,6 +25,7 @@ CScannerManager::~CScannerManager() { DeleteAllItem(); }
 
 void CScannerManager::RefreshData() {
     DeleteAllItem();
+    const uint32_t inUseBefore = IoObject::DevicesInUseNoted();
     for (const IoObjectFactory* t = pTransports; t->pfnGetDeviceList; ++t) {
         OvraDrvDeviceInformation* records = nullptr;
         uint32_t count = 0;
@@ -45,6 +46,7 @@ void CScannerManager::RefreshData() {
         }
         delete[] records;
     }
+    blDeviceInUse = IoObject::DevicesInUseNoted() != inUseBefore;
 }
 
 void CScannerManager::AddItem(IoObject* io, CScanner* scanner, const OvraDrvDeviceInformation* info) {

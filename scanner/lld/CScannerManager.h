@@ -40,6 +40,8 @@ public:
     void AddItem(IoObject* io, CScanner* scanner, const OvraDrvDeviceInformation* info);
     void DeleteAllItem();
     int32_t GetDeviceCount() const { return nItemCount; }
+    /* The last refresh met a supported device held by another program. */
+    bool DeviceInUse() const { return blDeviceInUse; }
     /* The item the text name describes; a null or empty name gives the first.
      * Both outputs null when there is none. */
     void GetScannerData(IoObject** io, CScanner** scanner, const char* name) const;
@@ -55,6 +57,7 @@ private:
     int32_t nItemCount;
     CScannerManagerScannerItem* pFirst;
     CScannerManagerScannerItem* pLast;
+    bool blDeviceInUse;
 };
 
 }  // namespace ovrlld

@@ -139,9 +139,14 @@ bool CUsbIO::LibUsb_InitializeInterface(LibUsbIoHandleStructure* h) {
                       1);
             break;
         }
-        if (libusb_claim_interface(h->pHandle, h->nInterface) < 0) {
+        r = libusb_claim_interface(h->pHandle, h->nInterface);
+        if (r < 0) {
             DbgPrintf(kLogLevel, "CUsbIO::LibUsb_InitializeInterface: usb_claim_interface failure for interface %d",
                       h->nInterface);
+            if (r == LIBUSB_ERROR_BUSY) {
+                DbgPrintf(kLogLevel, "  the interface is in use by another program");
+                NoteDeviceInUse();
+            }
             break;
         }
         h->blClaimed = true;

@@ -2,6 +2,7 @@
  * image read with its page events, and the I/O bracket. */
 #include "IoObject.h"
 
+#include <atomic>
 #include <cstring>
 
 #include "dbg.h"
@@ -21,6 +22,8 @@ constexpr uint32_t kLongStartOfPage = 64001;
 constexpr uint32_t kLongMultiSopEop = 64002;
 constexpr uint32_t kLongMultiEop = 64003;
 
+std::atomic<uint32_t> gDevicesInUse{0};
+
 void InitBlock(uint8_t* block, uint8_t opcode) {
     std::memset(block, 0, kCommandBlockSize);
     block[0] = opcode;
@@ -38,6 +41,10 @@ void Put24(uint8_t* p, uint32_t v) {
 }
 
 }  // namespace
+
+void IoObject::NoteDeviceInUse() { ++gDevicesInUse; }
+
+uint32_t IoObject::DevicesInUseNoted() { return gDevicesInUse; }
 
 const uint8_t IoObject::bInquiryCommand[kCommandBlockSize] = {0x12, 0, 0, 0, 0x60, 0, 0, 0, 0, 0};
 const uint8_t IoObject::bReadNVMCommand[kCommandBlockSize] = {0x28, 0, 0x69, 0, 0x0A, 0x0D, 0, 0, 0x80, 0};

@@ -77,6 +77,7 @@ static_assert(offsetof(DeviceInformation, ScannerType) == 644, "DeviceInformatio
 static_assert(sizeof(OvraDrvDeviceInformation) == 2048, "OvraDrvDeviceInformation");
 
 /* Long codes the command layer sets itself. */
+constexpr uint32_t kLongScannerBusy = 2001;
 constexpr uint32_t kLongParameterError = 2005;
 constexpr uint32_t kLongNotFindScanner = 2019;
 constexpr uint32_t kLongSystemError = 2023;
@@ -167,6 +168,12 @@ public:
     static void GetLockName(const char* deviceName, char* output, size_t outputSize);
     /* Clears all length characters when none of them is 0. */
     static void CheckAndFixString(char* text, int length);
+    /* Transports count the supported devices they find held by another
+     * program (the claim of their interface refused): a refresh of the
+     * device manager that binds none tells "in use" from "not attached" by
+     * the count. */
+    static void NoteDeviceInUse();
+    static uint32_t DevicesInUseNoted();
 
     /* INQUIRY of 96 bytes; READ of data type 0x69, qualifier 0x0A0D, 128 bytes. */
     static const uint8_t bInquiryCommand[kCommandBlockSize];

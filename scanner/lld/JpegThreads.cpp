@@ -188,6 +188,14 @@ void* JPEGDecodeThread(void*) {
             FillRecord(record, info, height);
             bool ok = record.nJFIFSize > 0 && OvrJFIFWrite(&record, nullptr, 0, 1) == JTJMSG_Ok;
             if (ok) WriteJfifFile("JPEGDecode--JPEGFront%03d.jpeg", page, record);
+            /* The page's lines must be those the job expects: the band is
+             * sized for them. */
+            const uint32_t rowBytes = ok ? JpegRowBytes(*pImvara, record.pJFIF, uint32_t(record.nJFIFSize)) : 0;
+            if (ok && rowBytes != bytesPerLine) {
+                DbgPrintf(1, "JPEGDecThread: JPEG rows of %d bytes do not fit the lines of %d bytes", int(rowBytes),
+                          int(bytesPerLine));
+                ok = false;
+            }
             const uint32_t bufferLines = dwJpegDecodeBufferSize / bytesPerLine / 16 * 16;
             const uint32_t band = std::min(bufferLines, (height + 15) / 16 * 16);
             DbgPrintf(1, "JPEGDecThread: Start decode , lines=%d", int(band));
@@ -203,10 +211,8 @@ void* JPEGDecodeThread(void*) {
                 ni.OutImage.Jpeg.JPEGDecodePosY = uint16_t(y);
                 ni.OutImage.Jpeg.JPEGDecodeLines = uint16_t(band);
                 const long rc = pImvara->Imvr_JpegDecoder(record.pJFIF, &out, &ni, &size, &status);
-                /* The page's lines must be those the job expects. */
-                if (rc < 0 || ni.InImage.BytesPerLine != bytesPerLine) {
+                if (rc < 0) {
                     DbgPrintf(1, "JPEGDecThread: error lout=%ld , lStatus=%ld", rc, status);
-                    if (rc >= 0 && y + band < height) pImvara->Imvr_JpegDecoder(nullptr, nullptr, &ni, &size, &status);
                     ok = false;
                     break;
                 }

@@ -50,7 +50,9 @@ uint32_t FindScanner() {
     pIo = io && scanner ? io : nullptr;
     pScanner = io && scanner ? scanner : nullptr;
     const uint32_t ret = pIo ? 1 : 0;
-    if (!ret) SetStatusPair(129, kLongNotFindScanner);
+    /* A scanner another program holds is busy, not missing. */
+    if (!ret && pManager->DeviceInUse()) SetStatusPair(162, kLongScannerBusy);
+    else if (!ret) SetStatusPair(129, kLongNotFindScanner);
     DbgPrintf(1, "<=FindScanner ret=%d", ret);
     return ret;
 }
@@ -147,7 +149,7 @@ uint32_t InternalInitializeScanner() {
 
 using namespace ovrlld;
 
-extern "C" {
+namespace ovrlld::unguarded {
 
 uint32_t InitializeDriver() {
     InitializeDbg();
@@ -228,7 +230,7 @@ uint32_t GetLogicalScannerAbility(SCANNERABILITY* ability, uint8_t unit) {
     return ret;
 }
 
-uint32_t GetScannerAbility(SCANNERABILITY* ability) { return GetLogicalScannerAbility(ability, 0); }
+uint32_t GetScannerAbility(SCANNERABILITY* ability) { return unguarded::GetLogicalScannerAbility(ability, 0); }
 
 uint32_t GetLogicalScannerAbilityEx(SCANNERABILITYEX* ability, uint8_t unit) {
     DbgPrintf(1, "=> GetLogicalScannerAbilityEx");
@@ -251,7 +253,7 @@ uint32_t GetLogicalScannerAbilityEx(SCANNERABILITYEX* ability, uint8_t unit) {
     return ret;
 }
 
-uint32_t GetScannerAbilityEx(SCANNERABILITYEX* ability) { return GetLogicalScannerAbilityEx(ability, 0); }
+uint32_t GetScannerAbilityEx(SCANNERABILITYEX* ability) { return unguarded::GetLogicalScannerAbilityEx(ability, 0); }
 
 uint32_t GetScannerStatus(uint8_t*, uint8_t*, uint8_t*, uint8_t* status) {
     DbgPrintf(1, "=> GetScannerStatus");
@@ -386,6 +388,75 @@ uint32_t GetOperatingDeviceName(char* buffer, uint32_t size) {
     }
     DbgPrintf(1, "<= GetOperatingDeviceName ret=%d", 1);
     return 1;
+}
+
+}  // namespace ovrlld::unguarded
+
+/* The exports, each under GuardExport so that no C++ exception leaves the driver. */
+extern "C" {
+
+uint32_t InitializeDriver() {
+    return ovrlld::GuardExport<uint32_t>(0, 0, [&] { return ovrlld::unguarded::InitializeDriver(); });
+}
+
+uint32_t InitializeScanner() {
+    return ovrlld::GuardExport<uint32_t>(0, 0, [&] { return ovrlld::unguarded::InitializeScanner(); });
+}
+
+uint32_t TerminateDriver() {
+    return ovrlld::GuardExport<uint32_t>(0, 0, [&] { return ovrlld::unguarded::TerminateDriver(); });
+}
+
+uint32_t ResetScanner(void* arg0) {
+    return ovrlld::GuardExport<uint32_t>(0, 0, [&] { return ovrlld::unguarded::ResetScanner(arg0); });
+}
+
+uint32_t GetLogicalScannerAbility(SCANNERABILITY* ability, uint8_t unit) {
+    return ovrlld::GuardExport<uint32_t>(0, 0,
+                                         [&] { return ovrlld::unguarded::GetLogicalScannerAbility(ability, unit); });
+}
+
+uint32_t GetScannerAbility(SCANNERABILITY* ability) {
+    return ovrlld::GuardExport<uint32_t>(0, 0, [&] { return ovrlld::unguarded::GetScannerAbility(ability); });
+}
+
+uint32_t GetLogicalScannerAbilityEx(SCANNERABILITYEX* ability, uint8_t unit) {
+    return ovrlld::GuardExport<uint32_t>(0, 0,
+                                         [&] { return ovrlld::unguarded::GetLogicalScannerAbilityEx(ability, unit); });
+}
+
+uint32_t GetScannerAbilityEx(SCANNERABILITYEX* ability) {
+    return ovrlld::GuardExport<uint32_t>(0, 0, [&] { return ovrlld::unguarded::GetScannerAbilityEx(ability); });
+}
+
+uint32_t GetScannerStatus(uint8_t* arg0, uint8_t* arg1, uint8_t* arg2, uint8_t* status) {
+    return ovrlld::GuardExport<uint32_t>(0, 0,
+                                         [&] { return ovrlld::unguarded::GetScannerStatus(arg0, arg1, arg2, status); });
+}
+
+uint32_t GetScannerStatusEx(uint8_t* arg0, uint8_t* arg1, uint8_t* arg2, uint32_t* status) {
+    return ovrlld::GuardExport<uint32_t>(
+        0, 0, [&] { return ovrlld::unguarded::GetScannerStatusEx(arg0, arg1, arg2, status); });
+}
+
+uint32_t GetLastStatusCode(void* arg0, int64_t* status) {
+    return ovrlld::GuardExport<uint32_t>(0, 0, [&] { return ovrlld::unguarded::GetLastStatusCode(arg0, status); });
+}
+
+uint32_t SelectDevice(const char* name) {
+    return ovrlld::GuardExport<uint32_t>(0, 0, [&] { return ovrlld::unguarded::SelectDevice(name); });
+}
+
+uint32_t GetDeviceList(DeviceInformation** list, uint32_t* count, uint32_t mode) {
+    return ovrlld::GuardExport<uint32_t>(0, 0, [&] { return ovrlld::unguarded::GetDeviceList(list, count, mode); });
+}
+
+uint32_t DestroyDeviceList(DeviceInformation* list) {
+    return ovrlld::GuardExport<uint32_t>(0, 0, [&] { return ovrlld::unguarded::DestroyDeviceList(list); });
+}
+
+uint32_t GetOperatingDeviceName(char* buffer, uint32_t size) {
+    return ovrlld::GuardExport<uint32_t>(0, 0, [&] { return ovrlld::unguarded::GetOperatingDeviceName(buffer, size); });
 }
 
 }  // extern "C"

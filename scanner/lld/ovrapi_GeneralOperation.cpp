@@ -435,8 +435,9 @@ uint32_t GeneralSend(uint16_t tag, DDS_DATA_TYPE type, uint16_t count, void* sou
 
 }  // namespace ovrlld
 
-extern "C" uint32_t GeneralOperation(uint8_t operation, uint16_t tag, DDS_DATA_TYPE dataType, uint16_t count,
-                                     void* data) {
+namespace ovrlld::unguarded {
+
+uint32_t GeneralOperation(uint8_t operation, uint16_t tag, DDS_DATA_TYPE dataType, uint16_t count, void* data) {
     using namespace ovrlld;
     DbgPrintf(1, "=>GeneralOprtaion");
     DbgPrintf(1, "  Operation=%d, Tag=%d, DataType=%x , Data Count=%d", operation, tag, dataType, count);
@@ -446,3 +447,15 @@ extern "C" uint32_t GeneralOperation(uint8_t operation, uint16_t tag, DDS_DATA_T
     DbgPrintf(1, "<=GeneralOprtaion ret=%d", ret);
     return ret;
 }
+
+}  // namespace ovrlld::unguarded
+
+/* The exports, each under GuardExport so that no C++ exception leaves the driver. */
+extern "C" {
+
+uint32_t GeneralOperation(uint8_t operation, uint16_t tag, DDS_DATA_TYPE dataType, uint16_t count, void* data) {
+    return ovrlld::GuardExport<uint32_t>(
+        0, 0, [&] { return ovrlld::unguarded::GeneralOperation(operation, tag, dataType, count, data); });
+}
+
+}  // extern "C"

@@ -187,7 +187,7 @@ uint32_t Internal_DoCalibrationData(uint8_t* busy, bool send, uint32_t* shortSta
 
 using namespace ovrlld;
 
-extern "C" {
+namespace ovrlld::unguarded {
 
 uint32_t GetLightStatus(uint8_t* status) {
     Traced("GetLightStatus", [status] {
@@ -535,7 +535,7 @@ uint32_t ReadNetworkValue(uint16_t type, uint32_t length, uint8_t* data) {
     });
 }
 
-}  // extern "C"
+}  // namespace ovrlld::unguarded
 
 namespace {
 
@@ -548,7 +548,7 @@ uint32_t Unsupported(const char* name, uint32_t ret) {
 
 }  // namespace
 
-extern "C" {
+namespace ovrlld::unguarded {
 
 uint32_t CheckPushButton() { return Unsupported("CheckPushButton", 1); }
 uint32_t ResetPushButton() { return Unsupported("ResetPushButton", 1); }
@@ -575,5 +575,224 @@ uint32_t GetLCD_String(uint8_t* first, uint8_t* second) {
 }
 uint32_t SaveFirmDebug() { return Unsupported("SaveFirmDebug", 0); }
 uint32_t SendOpticalUnitControl() { return Unsupported("SendOpticalUnitControl", 0); }
+
+}  // namespace ovrlld::unguarded
+
+/* The exports, each under GuardExport so that no C++ exception leaves the driver. */
+extern "C" {
+
+uint32_t GetLightStatus(uint8_t* status) {
+    return ovrlld::GuardExport<uint32_t>(0, 0, [&] { return ovrlld::unguarded::GetLightStatus(status); });
+}
+
+uint32_t LampOn() {
+    return ovrlld::GuardExport<uint32_t>(0, 0, [&] { return ovrlld::unguarded::LampOn(); });
+}
+
+uint32_t LampOff() {
+    return ovrlld::GuardExport<uint32_t>(0, 0, [&] { return ovrlld::unguarded::LampOff(); });
+}
+
+uint32_t LampDim() {
+    return ovrlld::GuardExport<uint32_t>(0, 0, [&] { return ovrlld::unguarded::LampDim(); });
+}
+
+uint32_t FlatbedTransLightSwitch() {
+    return ovrlld::GuardExport<uint32_t>(0, 0, [&] { return ovrlld::unguarded::FlatbedTransLightSwitch(); });
+}
+
+uint32_t SetPowerSaveTime(uint16_t time) {
+    return ovrlld::GuardExport<uint32_t>(0, 0, [&] { return ovrlld::unguarded::SetPowerSaveTime(time); });
+}
+
+uint32_t SetPowerSavingTime(uint16_t time) {
+    return ovrlld::GuardExport<uint32_t>(0, 0, [&] { return ovrlld::unguarded::SetPowerSavingTime(time); });
+}
+
+uint32_t SendDateTime() {
+    return ovrlld::GuardExport<uint32_t>(0, 0, [&] { return ovrlld::unguarded::SendDateTime(); });
+}
+
+uint32_t ScanToTestCommand(uint8_t* information) {
+    return ovrlld::GuardExport<uint32_t>(0, 0, [&] { return ovrlld::unguarded::ScanToTestCommand(information); });
+}
+
+uint32_t ReadScanToTestData(uint32_t length, uint8_t* data) {
+    return ovrlld::GuardExport<uint32_t>(0, 0, [&] { return ovrlld::unguarded::ReadScanToTestData(length, data); });
+}
+
+uint32_t SendPowerOffTime(uint16_t time) {
+    return ovrlld::GuardExport<uint32_t>(0, 0, [&] { return ovrlld::unguarded::SendPowerOffTime(time); });
+}
+
+uint32_t ReadLearningStatus(uint32_t length, uint8_t* data) {
+    return ovrlld::GuardExport<uint32_t>(0, 0, [&] { return ovrlld::unguarded::ReadLearningStatus(length, data); });
+}
+
+uint32_t SendLearningStatus(uint32_t length, uint8_t* data) {
+    return ovrlld::GuardExport<uint32_t>(0, 0, [&] { return ovrlld::unguarded::SendLearningStatus(length, data); });
+}
+
+uint32_t IsCalibrationDataFileExist(uint8_t* exists) {
+    return ovrlld::GuardExport<uint32_t>(0, 0, [&] { return ovrlld::unguarded::IsCalibrationDataFileExist(exists); });
+}
+
+uint32_t ResetCalibrationData(uint16_t* result) {
+    return ovrlld::GuardExport<uint32_t>(0, 0, [&] { return ovrlld::unguarded::ResetCalibrationData(result); });
+}
+
+uint32_t DoCalibrationData() {
+    return ovrlld::GuardExport<uint32_t>(0, 0, [&] { return ovrlld::unguarded::DoCalibrationData(); });
+}
+
+uint32_t InitialButton(BUTTONINFO* info) {
+    return ovrlld::GuardExport<uint32_t>(0, 0, [&] { return ovrlld::unguarded::InitialButton(info); });
+}
+
+uint32_t ReadPushButton(READBUTTONINDEX* state) {
+    return ovrlld::GuardExport<uint32_t>(0, 0, [&] { return ovrlld::unguarded::ReadPushButton(state); });
+}
+
+uint32_t SendRawDataControl(uint8_t* control) {
+    return ovrlld::GuardExport<uint32_t>(0, 0, [&] { return ovrlld::unguarded::SendRawDataControl(control); });
+}
+
+uint32_t SendControlRawData(uint8_t* control, uint8_t* format) {
+    return ovrlld::GuardExport<uint32_t>(0, 0, [&] { return ovrlld::unguarded::SendControlRawData(control, format); });
+}
+
+uint32_t ShadingCalibration(long argument) {
+    return ovrlld::GuardExport<uint32_t>(0, 0, [&] { return ovrlld::unguarded::ShadingCalibration(argument); });
+}
+
+uint32_t ReadRawData(uint8_t* buffer, uint32_t size) {
+    return ovrlld::GuardExport<uint32_t>(0, 0, [&] { return ovrlld::unguarded::ReadRawData(buffer, size); });
+}
+
+uint32_t ReadFlashRAMInfo(uint8_t* information) {
+    return ovrlld::GuardExport<uint32_t>(0, 0, [&] { return ovrlld::unguarded::ReadFlashRAMInfo(information); });
+}
+
+uint32_t ReadFlashRAMData(uint8_t* buffer, uint32_t size) {
+    return ovrlld::GuardExport<uint32_t>(0, 0, [&] { return ovrlld::unguarded::ReadFlashRAMData(buffer, size); });
+}
+
+uint32_t WriteFlashRAMData(uint8_t* data, uint32_t size, uint32_t qualifier) {
+    return ovrlld::GuardExport<uint32_t>(0, 0,
+                                         [&] { return ovrlld::unguarded::WriteFlashRAMData(data, size, qualifier); });
+}
+
+uint32_t EraseIRBaseValue() {
+    return ovrlld::GuardExport<uint32_t>(0, 0, [&] { return ovrlld::unguarded::EraseIRBaseValue(); });
+}
+
+uint32_t ReadUltraSonicRawData(uint8_t* buffer, uint32_t size) {
+    return ovrlld::GuardExport<uint32_t>(0, 0, [&] { return ovrlld::unguarded::ReadUltraSonicRawData(buffer, size); });
+}
+
+uint32_t SetLEDNumber(uint8_t number) {
+    return ovrlld::GuardExport<uint32_t>(0, 0, [&] { return ovrlld::unguarded::SetLEDNumber(number); });
+}
+
+uint32_t ReadLEDNumber(uint8_t* number) {
+    return ovrlld::GuardExport<uint32_t>(0, 0, [&] { return ovrlld::unguarded::ReadLEDNumber(number); });
+}
+
+uint32_t InitializeScanProfileList() {
+    return ovrlld::GuardExport<uint32_t>(0, 0, [&] { return ovrlld::unguarded::InitializeScanProfileList(); });
+}
+
+uint32_t ReadScanProfileListInfo(uint32_t* information) {
+    return ovrlld::GuardExport<uint32_t>(0, 0, [&] { return ovrlld::unguarded::ReadScanProfileListInfo(information); });
+}
+
+uint32_t ReadScanProfileList(uint8_t* buffer, uint32_t size) {
+    return ovrlld::GuardExport<uint32_t>(0, 0, [&] { return ovrlld::unguarded::ReadScanProfileList(buffer, size); });
+}
+
+uint32_t WriteScanProfileList(uint8_t* buffer, uint32_t size) {
+    return ovrlld::GuardExport<uint32_t>(0, 0, [&] { return ovrlld::unguarded::WriteScanProfileList(buffer, size); });
+}
+
+uint32_t WriteNetworkValue(uint16_t type, uint32_t length, uint8_t* data) {
+    return ovrlld::GuardExport<uint32_t>(0, 0,
+                                         [&] { return ovrlld::unguarded::WriteNetworkValue(type, length, data); });
+}
+
+uint32_t ReadNetworkValue(uint16_t type, uint32_t length, uint8_t* data) {
+    return ovrlld::GuardExport<uint32_t>(0, 0, [&] { return ovrlld::unguarded::ReadNetworkValue(type, length, data); });
+}
+
+uint32_t CheckPushButton() {
+    return ovrlld::GuardExport<uint32_t>(0, 0, [&] { return ovrlld::unguarded::CheckPushButton(); });
+}
+
+uint32_t ResetPushButton() {
+    return ovrlld::GuardExport<uint32_t>(0, 0, [&] { return ovrlld::unguarded::ResetPushButton(); });
+}
+
+uint32_t GetRawDataInfo() {
+    return ovrlld::GuardExport<uint32_t>(0, 0, [&] { return ovrlld::unguarded::GetRawDataInfo(); });
+}
+
+uint32_t ReadCaliFormat() {
+    return ovrlld::GuardExport<uint32_t>(0, 0, [&] { return ovrlld::unguarded::ReadCaliFormat(); });
+}
+
+uint32_t ReadPRNURaw() {
+    return ovrlld::GuardExport<uint32_t>(0, 0, [&] { return ovrlld::unguarded::ReadPRNURaw(); });
+}
+
+uint32_t DetectFirmwareStatus() {
+    return ovrlld::GuardExport<uint32_t>(0, 0, [&] { return ovrlld::unguarded::DetectFirmwareStatus(); });
+}
+
+uint32_t DownLoadFirmware() {
+    return ovrlld::GuardExport<uint32_t>(0, 0, [&] { return ovrlld::unguarded::DownLoadFirmware(); });
+}
+
+uint32_t ReadAsicRegister() {
+    return ovrlld::GuardExport<uint32_t>(0, 0, [&] { return ovrlld::unguarded::ReadAsicRegister(); });
+}
+
+uint32_t SendAsicRegister() {
+    return ovrlld::GuardExport<uint32_t>(0, 0, [&] { return ovrlld::unguarded::SendAsicRegister(); });
+}
+
+uint32_t WriteAsicRegister() {
+    return ovrlld::GuardExport<uint32_t>(0, 0, [&] { return ovrlld::unguarded::WriteAsicRegister(); });
+}
+
+uint32_t DetectOtherAccessories(uint8_t* buffer, uint16_t size) {
+    return ovrlld::GuardExport<uint32_t>(0, 0, [&] { return ovrlld::unguarded::DetectOtherAccessories(buffer, size); });
+}
+
+uint32_t DoPaperFeed() {
+    return ovrlld::GuardExport<uint32_t>(0, 0, [&] { return ovrlld::unguarded::DoPaperFeed(); });
+}
+
+uint32_t LeadingSideEdge() {
+    return ovrlld::GuardExport<uint32_t>(0, 0, [&] { return ovrlld::unguarded::LeadingSideEdge(); });
+}
+
+uint32_t SetConvolution() {
+    return ovrlld::GuardExport<uint32_t>(0, 0, [&] { return ovrlld::unguarded::SetConvolution(); });
+}
+
+uint32_t SetLCD_String() {
+    return ovrlld::GuardExport<uint32_t>(0, 0, [&] { return ovrlld::unguarded::SetLCD_String(); });
+}
+
+uint32_t GetLCD_String(uint8_t* first, uint8_t* second) {
+    return ovrlld::GuardExport<uint32_t>(0, 0, [&] { return ovrlld::unguarded::GetLCD_String(first, second); });
+}
+
+uint32_t SaveFirmDebug() {
+    return ovrlld::GuardExport<uint32_t>(0, 0, [&] { return ovrlld::unguarded::SaveFirmDebug(); });
+}
+
+uint32_t SendOpticalUnitControl() {
+    return ovrlld::GuardExport<uint32_t>(0, 0, [&] { return ovrlld::unguarded::SendOpticalUnitControl(); });
+}
 
 }  // extern "C"

@@ -58,7 +58,7 @@ void FromCurrent(const JFIF& j, OvrJFIFRecord& o) {
 
 }  // namespace
 
-extern "C" {
+namespace ovrlld::unguarded {
 
 int OvrJFIFGetQuantTb(int nSize, int nChannels, int nSampling, int nDocWidth, int nDocHeight, uint8_t* pLumaTable,
                       uint8_t* pChromaTable) {
@@ -90,6 +90,50 @@ void OvrJFIFFree(OvrJFIFRecord* record) {
     JFIF j = ToCurrent(*record);
     ovrlld::OvrJFIFFree(&j);
     std::memset(record, 0, sizeof *record);
+}
+
+}  // namespace ovrlld::unguarded
+
+/* The exports, each under GuardExport so that no C++ exception leaves the driver. */
+extern "C" {
+
+int OvrJFIFGetQuantTb(int nSize, int nChannels, int nSampling, int nDocWidth, int nDocHeight, uint8_t* pLumaTable,
+                      uint8_t* pChromaTable) {
+    return ovrlld::GuardExport<int>(JTJMSG_MemoryException, JTJMSG_Error, [&] {
+        return ovrlld::unguarded::OvrJFIFGetQuantTb(nSize, nChannels, nSampling, nDocWidth, nDocHeight, pLumaTable,
+                                                    pChromaTable);
+    });
+}
+
+int OvrJFIFGetQuantTbQuality(int nQuality, int nSampling, int nChannels, uint8_t* pLumaTable, uint8_t* pChromaTable) {
+    return ovrlld::GuardExport<int>(JTJMSG_MemoryException, JTJMSG_Error, [&] {
+        return ovrlld::unguarded::OvrJFIFGetQuantTbQuality(nQuality, nSampling, nChannels, pLumaTable, pChromaTable);
+    });
+}
+
+int OvrJFIFGetQuantTbImva(int nQuality, uint8_t* pLumaTable, uint8_t* pChromaTable) {
+    return ovrlld::GuardExport<int>(JTJMSG_MemoryException, JTJMSG_Error, [&] {
+        return ovrlld::unguarded::OvrJFIFGetQuantTbImva(nQuality, pLumaTable, pChromaTable);
+    });
+}
+
+int OvrJFIFGetDRI(int nSampling, int nBitPerPixel, int nWidth, int nHeightStrip, int* pnDRI) {
+    return ovrlld::GuardExport<int>(JTJMSG_MemoryException, JTJMSG_Error, [&] {
+        return ovrlld::unguarded::OvrJFIFGetDRI(nSampling, nBitPerPixel, nWidth, nHeightStrip, pnDRI);
+    });
+}
+
+int OvrJFIFWrite(OvrJFIFRecord* record, const uint8_t* pECSData, int nECSDataSize, int nDoWriteHeader) {
+    return ovrlld::GuardExport<int>(JTJMSG_MemoryException, JTJMSG_Error, [&] {
+        return ovrlld::unguarded::OvrJFIFWrite(record, pECSData, nECSDataSize, nDoWriteHeader);
+    });
+}
+
+void OvrJFIFFree(OvrJFIFRecord* record) {
+    ovrlld::GuardExport<int>(0, 0, [&] {
+        ovrlld::unguarded::OvrJFIFFree(record);
+        return 0;
+    });
 }
 
 }  // extern "C"

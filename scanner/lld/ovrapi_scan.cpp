@@ -43,7 +43,7 @@ IO_STATUS2 EngineRecord(uint8_t* buffer, uint32_t size, uint32_t flags) {
 
 }  // namespace
 
-extern "C" {
+namespace ovrlld::unguarded {
 
 uint32_t SetScanParameter(SCANPARAMETER* p) {
     DbgPrintf(1, "=> SetScanParameter");
@@ -331,6 +331,87 @@ uint32_t GetBackgroundRaster(uint8_t* buffer, uint32_t size) {
     if (source && buffer) std::memcpy(buffer, source, size_t(std::min<uint64_t>(available, size)));
     DbgPrintf(1, "<= GetBackgroundRaster Ret=%d", 1);
     return 1;
+}
+
+}  // namespace ovrlld::unguarded
+
+/* The exports, each under GuardExport so that no C++ exception leaves the driver. */
+extern "C" {
+
+uint32_t SetScanParameter(SCANPARAMETER* p) {
+    return ovrlld::GuardExport<uint32_t>(0, 0, [&] { return ovrlld::unguarded::SetScanParameter(p); });
+}
+
+uint32_t SetBatchScanParameter(BatchScanParameter* b) {
+    return ovrlld::GuardExport<uint32_t>(0, 0, [&] { return ovrlld::unguarded::SetBatchScanParameter(b); });
+}
+
+uint32_t SetGammaTable(uint8_t* table, uint8_t colour, uint16_t size) {
+    return ovrlld::GuardExport<uint32_t>(0, 0, [&] { return ovrlld::unguarded::SetGammaTable(table, colour, size); });
+}
+
+uint32_t SetGamma16BitTable(uint16_t* table, uint8_t colour) {
+    return ovrlld::GuardExport<uint32_t>(0, 0, [&] { return ovrlld::unguarded::SetGamma16BitTable(table, colour); });
+}
+
+uint32_t TuneScanLength(uint16_t direction, uint16_t lines, uint8_t portion) {
+    return ovrlld::GuardExport<uint32_t>(0, 0,
+                                         [&] { return ovrlld::unguarded::TuneScanLength(direction, lines, portion); });
+}
+
+uint32_t SwitchStrip(uint16_t colour) {
+    return ovrlld::GuardExport<uint32_t>(0, 0, [&] { return ovrlld::unguarded::SwitchStrip(colour); });
+}
+
+uint32_t SetSpeedMode(uint8_t mode) {
+    return ovrlld::GuardExport<uint32_t>(0, 0, [&] { return ovrlld::unguarded::SetSpeedMode(mode); });
+}
+
+uint32_t StartScanJob() {
+    return ovrlld::GuardExport<uint32_t>(0, 0, [&] { return ovrlld::unguarded::StartScanJob(); });
+}
+
+uint32_t StartScan() {
+    return ovrlld::GuardExport<uint32_t>(0, 0, [&] { return ovrlld::unguarded::StartScan(); });
+}
+
+uint32_t ReadScan(uint8_t* arg0, uint8_t* buffer, uint32_t count) {
+    return ovrlld::GuardExport<uint32_t>(0, 0, [&] { return ovrlld::unguarded::ReadScan(arg0, buffer, count); });
+}
+
+uint32_t ReadScanEx(IO_STATUS* status) {
+    return ovrlld::GuardExport<uint32_t>(0, 0, [&] { return ovrlld::unguarded::ReadScanEx(status); });
+}
+
+uint32_t ReadScanEx2(IO_STATUS2* status) {
+    return ovrlld::GuardExport<uint32_t>(0, 0, [&] { return ovrlld::unguarded::ReadScanEx2(status); });
+}
+
+uint32_t GetEOPStatus() {
+    return ovrlld::GuardExport<uint32_t>(0, 0, [&] { return ovrlld::unguarded::GetEOPStatus(); });
+}
+
+uint32_t StopScan() {
+    return ovrlld::GuardExport<uint32_t>(0, 0, [&] { return ovrlld::unguarded::StopScan(); });
+}
+
+void DoCancel() {
+    ovrlld::GuardExport<int>(0, 0, [&] {
+        ovrlld::unguarded::DoCancel();
+        return 0;
+    });
+}
+
+uint32_t EndScanJob() {
+    return ovrlld::GuardExport<uint32_t>(0, 0, [&] { return ovrlld::unguarded::EndScanJob(); });
+}
+
+uint32_t GetADFStatus(uint8_t* status) {
+    return ovrlld::GuardExport<uint32_t>(0, 0, [&] { return ovrlld::unguarded::GetADFStatus(status); });
+}
+
+uint32_t GetBackgroundRaster(uint8_t* buffer, uint32_t size) {
+    return ovrlld::GuardExport<uint32_t>(0, 0, [&] { return ovrlld::unguarded::GetBackgroundRaster(buffer, size); });
 }
 
 }  // extern "C"

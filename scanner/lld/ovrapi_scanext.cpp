@@ -87,7 +87,7 @@ void ClearImprinter() {
 
 }  // namespace
 
-extern "C" {
+namespace ovrlld::unguarded {
 
 uint32_t GetMicrData(T_MICR_DATA* record) {
     DbgPrintf(1, "=> GetMicrData");
@@ -289,6 +289,52 @@ uint32_t DoEjectPaperAfterScan(uint8_t mode) {
     });
     DbgPrintf(1, "<= DoEjectPaperAfterScan ret=%d", int(ret));
     return ret;
+}
+
+}  // namespace ovrlld::unguarded
+
+/* The exports, each under GuardExport so that no C++ exception leaves the driver. */
+extern "C" {
+
+uint32_t GetMicrData(T_MICR_DATA* record) {
+    return ovrlld::GuardExport<uint32_t>(0, 0, [&] { return ovrlld::unguarded::GetMicrData(record); });
+}
+
+uint32_t SendUltraSonicConcernArea(const uint8_t* record) {
+    return ovrlld::GuardExport<uint32_t>(0, 0, [&] { return ovrlld::unguarded::SendUltraSonicConcernArea(record); });
+}
+
+uint32_t Send2DConvolutionFilter(uint8_t on, const int8_t* coefficients) {
+    return ovrlld::GuardExport<uint32_t>(0, 0,
+                                         [&] { return ovrlld::unguarded::Send2DConvolutionFilter(on, coefficients); });
+}
+
+uint32_t ResetIntelligentMultiFeedData() {
+    return ovrlld::GuardExport<uint32_t>(0, 0, [&] { return ovrlld::unguarded::ResetIntelligentMultiFeedData(); });
+}
+
+uint32_t SaveIntelligentMultiFeedState() {
+    return ovrlld::GuardExport<uint32_t>(0, 0, [&] { return ovrlld::unguarded::SaveIntelligentMultiFeedState(); });
+}
+
+uint32_t ManageIntelligentMultiFeedData(uint8_t mode, uint32_t size, uint32_t* buffer) {
+    return ovrlld::GuardExport<uint32_t>(
+        0, 0, [&] { return ovrlld::unguarded::ManageIntelligentMultiFeedData(mode, size, buffer); });
+}
+
+uint32_t SetImprinterParameter(const ImprinterParameter* parameter, const uint8_t* digitFont, const uint8_t* printOut,
+                               const uint8_t* dateTimeSymbols) {
+    return ovrlld::GuardExport<uint32_t>(0, 0, [&] {
+        return ovrlld::unguarded::SetImprinterParameter(parameter, digitFont, printOut, dateTimeSymbols);
+    });
+}
+
+uint32_t GetImprinterStatus(uint8_t* status) {
+    return ovrlld::GuardExport<uint32_t>(0, 0, [&] { return ovrlld::unguarded::GetImprinterStatus(status); });
+}
+
+uint32_t DoEjectPaperAfterScan(uint8_t mode) {
+    return ovrlld::GuardExport<uint32_t>(0, 0, [&] { return ovrlld::unguarded::DoEjectPaperAfterScan(mode); });
 }
 
 }  // extern "C"

@@ -79,6 +79,23 @@ uint32_t RunExport(Transport* const& transport, Body&& body) noexcept {
     }
 }
 
+/* The guard around every export (the extern "C" block at the end of each
+ * ovrapi file): no C++ exception leaves the driver. Exhausted memory that
+ * reaches it sets the status pair 152/2006 and gives `memory`, anything
+ * else 250/2023 and `other`. */
+template <class Result, class Body>
+Result GuardExport(Result memory, Result other, Body&& body) noexcept {
+    try {
+        return body();
+    } catch (const std::bad_alloc&) {
+        SetStatusPair(152, 2006);
+        return memory;
+    } catch (...) {
+        SetStatusPair(250, 2023);
+        return other;
+    }
+}
+
 }  // namespace ovrlld
 
 #endif

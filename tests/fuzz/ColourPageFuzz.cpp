@@ -72,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (size_t i = 0; i < page.size(); ++i) page[i] = n ? rest[i % n] : uint8_t(i);
 
     const uint64_t grayBytes = uint64_t(width) * height;
-    const uint64_t bwBytes = uint64_t(out.BW.BytesPerLine ? out.BW.BytesPerLine : (width + 7) / 8) * height;
+    const uint64_t bwBytes = uint64_t(out.BW.BytesPerLine ? out.BW.BytesPerLine : width / 8) * height;
     uint64_t outBytes = out.OutMode & 2 ? grayBytes : bwBytes;
     if (which == 3) outBytes = uint64_t(bpl) * height;
     uint8_t* dst = data[22] & 1 ? nullptr

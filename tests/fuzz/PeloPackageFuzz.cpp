@@ -1,9 +1,9 @@
 /* Feeds arbitrary bytes to the fingerprint library's serial package reader,
  * as GetPackageCom runs it, then checks and reads the package it delivers.
- * Byte 0: the time-out in ticks; byte 1: bit 0 whether the reply address is
- * the broadcast one; then the bytes of the line. A byte 0xFE followed by n
- * stands for n ticks of silence; after the last byte the line stays silent
- * (one tick a read attempt) until the reader gives up. */
+ * Byte 0: the time-out in ticks; byte 1 is skipped (the seed corpus keeps
+ * that layout); then the bytes of the line. A byte 0xFE followed by n stands
+ * for n ticks of silence; after the last byte the line stays silent (one
+ * tick a read attempt) until the reader gives up. */
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -39,10 +39,6 @@ struct Line {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 2) return 0;
     const int timeout = data[0];
-    /* A package sent to this address sets the one replies must carry. */
-    gnDeviceType = -1;
-    const unsigned char command[] = {CMD, 0x00, 0x03, 0x01};
-    SendPackage((data[1] & 1) ? 0xFFFFFFFFu : 0x00000001u, command);
     Line line{data + 2, size - 2};
     const ByteSource source = {Line::Get, Line::Ticks, &line};
     std::vector<unsigned char> out(MAX_PACKAGE_SIZE);

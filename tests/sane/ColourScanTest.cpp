@@ -125,15 +125,13 @@ TEST(ColourScan, ACustomColourIsDroppedFromGrayAndLineartPages) {
 
 /* The automatic dropout of every colour in `colours`, in Gray and Lineart,
  * fast ("Normal") and quality, on a form ruled in `own` (with the form's red
- * stamp): the own colour in quality mode removes the ruling, another colour
- * leaves it. The text stays dark in Lineart; in Gray the second pass's dark
- * shades of blue and green (8, 30, 80 and 10, 80, 10) lie near the gray
- * text (about 100 here) and lighten it to about 125-140, so there it must
- * only stay clearly below the white paper. `fast`: the fixed shades of fast
- * mode reach the ruling; `automatic`: the automatic choice picks the
- * ruling's colour (on the green form the red stamp outweighs the thin light
- * green lines in colour detection). */
-void DropoutTable(const std::string& own, const std::vector<std::string>& colours, bool fast, bool automatic) {
+ * stamp): the own colour removes the ruling in both modes, the automatic
+ * choice in quality mode, another colour leaves it. The text stays dark in
+ * Lineart; in Gray the second pass's dark shades of blue and green (8, 30,
+ * 80 and 10, 80, 10) lie near the gray text (about 100 here) and lighten it
+ * to about 125-140, so there it must only stay clearly below the white
+ * paper. */
+void DropoutTable(const std::string& own, const std::vector<std::string>& colours) {
     std::string lower = own;
     std::transform(lower.begin(), lower.end(), lower.begin(), ::tolower);
     const std::string form = kForm + ",ruling=" + lower;
@@ -151,7 +149,7 @@ void DropoutTable(const std::string& own, const std::vector<std::string>& colour
                 printf("%-36s ruling white %5.1f %%, text dark %5.1f %%, below 200 %5.1f %%\n", what.c_str(),
                        100 * RulingWhite(dropped), 100 * InkDark(dropped), 100 * InkDark(dropped, 200));
                 const bool quality = speed == "Quality";
-                if ((colour == own && (quality || fast)) || (colour == "Auto" && quality && automatic)) {
+                if (colour == own || (colour == "Auto" && quality)) {
                     EXPECT_GE(RulingWhite(dropped), 0.95) << what;
                     EXPECT_GE(InkDark(dropped, mode == "Gray" && own != "Red" ? 200 : 128), 0.95) << what;
                 }
@@ -160,15 +158,15 @@ void DropoutTable(const std::string& own, const std::vector<std::string>& colour
 }
 
 TEST(ColourScan, TheAutomaticDropoutRemovesRedRulingAndKeepsTheText) {
-    DropoutTable("Red", {"Red", "Green", "Blue", "Auto"}, true, true);
+    DropoutTable("Red", {"Red", "Green", "Blue", "Auto"});
 }
 
 TEST(ColourScan, TheAutomaticDropoutRemovesGreenRulingAndKeepsTheText) {
-    DropoutTable("Green", {"Green", "Red", "Auto"}, false, false);
+    DropoutTable("Green", {"Green", "Red", "Auto"});
 }
 
 TEST(ColourScan, TheAutomaticDropoutRemovesBlueRulingAndKeepsTheText) {
-    DropoutTable("Blue", {"Blue", "Auto"}, false, true);
+    DropoutTable("Blue", {"Blue", "Auto"});
 }
 
 /* The document's plain paper, away from its edges, the ruling, the stamp

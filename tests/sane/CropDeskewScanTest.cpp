@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "EmulatedScanner.h"
@@ -146,6 +147,155 @@ TEST(CropDeskewScan, TheAutomaticBackgroundCropsWithTheErosion) {
         << err;
     ExpectCroppedDocument(ReadPnm(scanner.env.Root() + "/page1.pnm"), Document(150, false), "automatic");
 }
+
+/* Each side of the page against the document's: the distance of every
+ * corner mark from its side, as the page shows it and as the document has
+ * it, within 0.05 inch. */
+void ExpectEverySide(const PnmImage& page, const scangen::PageSpec& spec, const std::string& what) {
+    const scangen::Truth t = scangen::Ground(spec);
+    const double dpi = spec.dpi, tolerance = 0.05 * dpi;
+    const double w = spec.docWidth * dpi, h = spec.docHeight * dpi;
+    for (int k = 0; k < 4; ++k) {
+        const scangen::Point f = t.fiducialsOut[size_t(k)];
+        double cx = 0, cy = 0;
+        ASSERT_TRUE(DarkCentroid(page, f.x, f.y, int(0.15 * dpi), &cx, &cy)) << what << ", mark " << k;
+        /* the mark's distance from the document's left or right, top or bottom side */
+        const double x = f.x + 0.02 * dpi, y = f.y + 0.02 * dpi;
+        const bool right = k == 1 || k == 2, bottom = k >= 2;
+        EXPECT_NEAR(right ? page.width - cx : cx, right ? w - x : x, tolerance) << what << ", mark " << k;
+        EXPECT_NEAR(bottom ? page.height - cy : cy, bottom ? h - y : y, tolerance) << what << ", mark " << k;
+    }
+}
+
+/* Sheets with documents from 3 to 14 inches long, level and turned, through
+ * the backend's default crop on both scanners, with each background setting
+ * and either backing: every side of the page lies within 0.05 inch of the
+ * document's, also where the sheet is no longer than the document (the
+ * scan's first and last lines are the document's) and no wider. The USB
+ * scanner's feeder scans up to 11.69 inches, the network scanner's up to 14;
+ * the emulator's own text page is a sheet of 8.5 x 11 inches. */
+class DocumentLengths : public ::testing::TestWithParam<Link> {};
+
+TEST_P(DocumentLengths, EverySideOfThePageIsTheDocuments) {
+    const Link link = GetParam();
+    struct Case {
+        Link link;
+        double width, height, length, angle;
+        const char* backing;
+        const char* setting;
+    } cases[] = {
+        {Link::Usb, 6, 3, 3, 0, "dark", "Automatic"},
+        {Link::Usb, 8.5, 11, 11, 0, "light", "White Background"},
+        {Link::Usb, 6, 8, 9, 3, "dark", "Black Background"},
+        {Link::Usb, 6, 3, 4, 4, "light", "White Background"},
+        {Link::Network, 6, 14, 14, 0, "light", "Automatic"},
+        {Link::Network, 6, 12, 13, -2, "dark", "Black Background"},
+    };
+    const int dpi = 100;
+    EmulatedScanner scanner(link);
+    std::string err;
+    for (const Case& c : cases) {
+        if (c.link != link) continue;
+        char document[160], what[200];
+        snprintf(document, sizeof document, "--document width=%g,height=%g,length=%g,angle=%g,backing=%s", c.width,
+                 c.height, c.length, c.angle, c.backing);
+        snprintf(what, sizeof what, "%s, %s", document, c.setting);
+        ASSERT_EQ(scanner.Scanimage(std::string("--feeder 1 ") + document,
+                                    "--source 'ADF Front' --mode Gray --resolution " + std::to_string(dpi) +
+                                        " --bg-setting '" + c.setting + "' --batch=page%d.pnm",
+                                    &err),
+                  0)
+            << what << ": " << err;
+        scangen::PageSpec spec;
+        spec.dpi = dpi;
+        spec.docWidth = c.width;
+        spec.docHeight = c.height;
+        spec.angle = c.angle;
+        ExpectEverySide(ReadPnm(scanner.env.Root() + "/page1.pnm"), spec, what);
+    }
+    /* the text page, edge to edge: its first line of print is not cut */
+    ASSERT_EQ(scanner.Scanimage("--feeder 1", "--source 'ADF Front' --mode Gray --resolution 100 --batch=page%d.pnm",
+                                &err),
+              0)
+        << err;
+    const PnmImage page = ReadPnm(scanner.env.Root() + "/page1.pnm");
+    EXPECT_NEAR(page.width, 850, 0.1 * dpi);
+    EXPECT_NEAR(page.height, 1100, 0.1 * dpi);
+}
+
+/* The USB scanner's feeder has no length limit: with the crop on it scans
+ * its whole range, 218 inches, up to the end of the sheet. At 1200 dpi (a
+ * 600 dpi scan doubled) buffers for that range would exceed what a buffer
+ * holds; they start at the area asked for and grow with the sheet, here a
+ * sheet of 3 inches against an area of 40 mm, in gray and colour. */
+TEST(CropDeskewScan, TheFeederScansAt1200DpiWithTheCrop) {
+    EmulatedScanner scanner;
+    for (const char* mode : {"Gray", "Color"}) {
+        std::string err;
+        ASSERT_EQ(scanner.Scanimage("--feeder 1 --document width=6,height=2,length=3,backing=dark",
+                                    std::string("--source 'ADF Front' --mode ") + mode +
+                                        " --resolution 1200 -y 40 --batch=page%d.pnm",
+                                    &err),
+                  0)
+            << mode << ": " << err;
+        EXPECT_NE(err.find("Batch terminated, 1 page scanned"), std::string::npos) << mode << ": " << err;
+        const PnmImage page = ReadPnm(scanner.env.Root() + "/page1.pnm");
+        EXPECT_NEAR(page.width, 6 * 1200, 0.05 * 1200) << mode;
+        EXPECT_NEAR(page.height, 2 * 1200, 0.05 * 1200) << mode;
+    }
+}
+
+/* Pixels of the page's outermost two rows and columns darker than 128:
+ * the backing or a pad colour where the page should show paper. */
+int DarkFramePixels(const PnmImage& page) {
+    int n = 0;
+    for (int y = 0; y < page.height; ++y)
+        for (int x = 0; x < page.width; ++x) {
+            if (x >= 2 && x < page.width - 2 && y >= 2 && y < page.height - 2) continue;
+            n += page.data[(size_t(y) * page.width + x) * page.channels] < 128;
+        }
+    return n;
+}
+
+/* "Black Background" on the dark backing, as scripts/demo scans: the crop
+ * keeps no sliver of the backing along any side of either page. */
+TEST(CropDeskewScan, NoSliverOfTheDarkBackingAlongThePagesSides) {
+    EmulatedScanner scanner;
+    std::string err;
+    ASSERT_EQ(scanner.Scanimage("--feeder 1 " + kDocument,
+                                "--source 'ADF Duplex' --mode Gray --resolution 150 --bg-setting 'Black Background' "
+                                "-x 200 -y 270 --batch=page%d.pnm",
+                                &err),
+              0)
+        << err;
+    for (int k = 1; k <= 2; ++k) {
+        const PnmImage page = ReadPnm(scanner.env.Root() + "/page" + std::to_string(k) + ".pnm");
+        EXPECT_EQ(DarkFramePixels(page), 0) << "page " << k;
+        ExpectCroppedDocument(page, Document(150, k == 2), "page " + std::to_string(k));
+    }
+}
+
+/* A turned sheet wider than the scanned area on the light backing, "Black
+ * Background": its corners past the scan are the document's, in its paper,
+ * not black wedges. */
+TEST(CropDeskewScan, TheCornersPastTheScanTakeThePaper) {
+    EmulatedScanner scanner;
+    std::string err;
+    ASSERT_EQ(scanner.Scanimage("--feeder 1 --document angle=3,width=8.3,height=10,backing=light",
+                                "--source 'ADF Front' --mode Gray --resolution 150 --bg-setting 'Black Background' "
+                                "--batch=page%d.pnm",
+                                &err),
+              0)
+        << err;
+    const PnmImage page = ReadPnm(scanner.env.Root() + "/page1.pnm");
+    ASSERT_GT(page.width, 8 * 150);
+    EXPECT_EQ(DarkFramePixels(page), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scanners, DocumentLengths, ::testing::Values(Link::Usb, Link::Network),
+                         [](const ::testing::TestParamInfo<Link>& i) {
+                             return std::string(i.param == Link::Usb ? "Usb" : "Network");
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Resolutions, CropDeskewScan, ::testing::Values(300, 200, 150),
                          [](const ::testing::TestParamInfo<int>& i) { return std::to_string(i.param) + "dpi"; });

@@ -111,6 +111,31 @@ int EmulatedScanner::Scanimage(const std::string& emulatorArgs, const std::strin
     return status;
 }
 
+int EmulatedScanner::Shell(const std::string& emulatorArgs, const std::string& lines) {
+    const std::string script = env.Root() + "/shell.sh", rt = env.Root() + "/rt";
+    WriteFile(rt, std::string(SANITIZER_RUNTIME).empty()
+                      ? "exec \"$@\"\n"
+                      : "LD_PRELOAD=\"" SANITIZER_RUNTIME "${LD_PRELOAD:+:$LD_PRELOAD}\" exec \"$@\"\n");
+    WriteFile(script, "cd \"$(dirname \"$0\")\"\nRT='sh " + rt + "'\n" + lines + "\n");
+    int status = 0;
+    RunCommand("cd '" + env.Root() + "' && " + env.Prefix(false) + " " + Emulator(emulatorArgs) + "sh '" + script +
+                   "' '" + DeviceName() + "'",
+               &status);
+    return status;
+}
+
+int SheetsFed(const std::string& statsFile) {
+    if (!FileExists(statsFile)) return -1;
+    std::istringstream in(ReadFile(statsFile));
+    int total = 0;
+    std::string line;
+    while (std::getline(in, line)) {
+        const size_t colon = line.find(": ");
+        if (colon != std::string::npos) total += std::atoi(line.c_str() + colon + 2);
+    }
+    return total;
+}
+
 EmulatedScanner::CtrlCRun EmulatedScanner::CtrlC(const std::string& emulatorArgs, const std::string& args,
                                                  const std::string& when, const std::string& again) {
     CtrlCRun run;
@@ -263,12 +288,21 @@ void ExpectFaultEndsTheBatch(EmulatedScanner& scanner, const std::string& emulat
                          vexo_emu::Side::Front, false);
 }
 
-void ExpectALaterSheet(const std::string& path, int dpi, int sheets) {
+namespace {
+
+/* The later sheet (from the second) of a feeder of `sheets` whose front the
+ * page is; -1 when it is none of them. */
+int LaterSheetOf(const std::string& path, int dpi, int sheets) {
     const PnmImage page = ReadPnm(path);
-    int sheet = -1;
-    for (int k = 1; k < sheets && sheet < 0; ++k)
-        if (IsSourcePage(page, dpi, unsigned(k), vexo_emu::Side::Front, false)) sheet = k;
-    EXPECT_GE(sheet, 1) << path << " is none of the feeder's later sheets";
+    for (int k = 1; k < sheets; ++k)
+        if (IsSourcePage(page, dpi, unsigned(k), vexo_emu::Side::Front, false)) return k;
+    return -1;
+}
+
+}  // namespace
+
+void ExpectALaterSheet(const std::string& path, int dpi, int sheets) {
+    EXPECT_GE(LaterSheetOf(path, dpi, sheets), 1) << path << " is none of the feeder's later sheets";
 }
 
 void ExpectCtrlCEndsTheBatchAndTheScannerScansAgain(EmulatedScanner& scanner) {
@@ -283,7 +317,14 @@ void ExpectCtrlCEndsTheBatchAndTheScannerScansAgain(EmulatedScanner& scanner) {
     ExpectSourcePage(ReadPnm(scanner.env.Root() + "/page1.pnm"), 150, 0, vexo_emu::Side::Front, false);
     EXPECT_EQ(run.againStatus, 0) << run.againErr;
     EXPECT_NE(run.againErr.find("sane_start: Document feeder out of documents"), std::string::npos) << run.againErr;
-    ExpectALaterSheet(scanner.env.Root() + "/again/page1.pnm", 150, kSheets);
+    /* The signal costs the sheet whose page scanimage was taking and the one
+     * the backend scanned ahead, no more: the next run starts with the
+     * sheet after them. */
+    int written = 0;
+    while (FileExists(scanner.env.Root() + "/page" + std::to_string(written + 1) + ".pnm")) ++written;
+    const int next = LaterSheetOf(scanner.env.Root() + "/again/page1.pnm", 150, kSheets);
+    EXPECT_GE(next, written) << "the next run's first page is none of the feeder's later sheets";
+    EXPECT_LE(next, written + 2) << written << " pages written";
 }
 
 void OpenSmallPage(SaneFrontEnd& fe, const char* source) {

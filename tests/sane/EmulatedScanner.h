@@ -44,6 +44,10 @@ public:
     };
     CtrlCRun CtrlC(const std::string& emulatorArgs, const std::string& args, const std::string& when,
                    const std::string& again);
+    /* The shell lines in the test's folder under the emulator with its
+     * arguments: $1 is the scanner's SANE name, $RT the prefix that runs an
+     * instrumented front end (as RuntimeFirst() does). The exit status. */
+    int Shell(const std::string& emulatorArgs, const std::string& lines);
     /* The scanner's SANE name, from scanimage -L under the emulator. */
     std::string DeviceName();
     /* Has the driver interface library scan raw pages instead of taking
@@ -66,6 +70,10 @@ private:
  * preload library (and not into the instrumented emulator); empty without
  * sanitizers. */
 std::string RuntimeFirst();
+
+/* The sheets the emulator fed in a run, from its --stats file (every
+ * connection's); -1 without the file. */
+int SheetsFed(const std::string& statsFile);
 
 /* A page image as scanimage writes it (P4, P5 or P6). */
 struct PnmImage {
@@ -108,8 +116,10 @@ void ExpectFaultEndsTheBatch(EmulatedScanner& scanner, const std::string& emulat
  * (the page after a cancel: the sheet the cancel stopped is ejected). */
 void ExpectALaterSheet(const std::string& path, int dpi, int sheets);
 
-/* Ctrl-C after the first page of a gray batch of four sheets at 150 dpi ends
- * it as cancelled with that page written, and the scanner scans again. */
+/* Ctrl-C after the first page of a gray batch at 150 dpi ends it as
+ * cancelled with that page written and at most two sheets fed without a
+ * page (the one scanimage was taking and the one scanned ahead), and the
+ * scanner scans the rest. */
 void ExpectCtrlCEndsTheBatchAndTheScannerScansAgain(EmulatedScanner& scanner);
 
 /* Opens the scanner for a gray page of 100 x 120 mm at 300 dpi, not cropped. */

@@ -15,6 +15,7 @@ struct Case {
     const char* fault;
     size_t pagesBefore;
     SANE_Status end;
+    bool jpeg = false;  /* the driver hands out JPEG pages */
 };
 
 TEST(SaneFaults, EachFaultEndsTheBatchWithItsStatus) {
@@ -24,11 +25,15 @@ TEST(SaneFaults, EachFaultEndsTheBatchWithItsStatus) {
         {"unmapped@0", 0, SANE_STATUS_IO_ERROR},   /* a driver code the table does not name */
         {"overflow@1", 1, SANE_STATUS_IO_ERROR},   /* more data than the page holds */
         {"multifeed@0", 0, SANE_STATUS_JAMMED},    /* a multi-feed without detection settings */
+        /* A JPEG page half as wide as its page information: not copied
+         * out of the smaller decoded image. */
+        {"narrow_jpeg@1", 1, SANE_STATUS_IO_ERROR, true},
     };
     for (const Case& c : cases) {
         SaneEnv env;
         env.Driver("sides", "3");
         env.Driver("fault", c.fault);
+        if (c.jpeg) env.Driver("jpeg", "1");
         env.Apply();
         SaneFrontEnd fe;
         ASSERT_EQ(fe.Open(kNet), SANE_STATUS_GOOD);

@@ -113,4 +113,28 @@ TEST(FlatbedMultiCropScan, TheImageStreamOnStandardOutputIsClean) {
     EXPECT_EQ(bytes.size(), header.size() + size_t(image.width) * image.height);
 }
 
+/* One document on the dark lid in line art, cropped with the default
+ * (automatic) background setting: the page's outermost rows and columns
+ * hold no black, where the crop's rim of lid left a blend that the dynamic
+ * threshold turned into a broken black line. */
+TEST(FlatbedMultiCropScan, ALineArtCropHasNoBlackAlongItsEdges) {
+    EmulatedScanner scanner;
+    std::string err;
+    ASSERT_EQ(scanner.Scanimage("--document angle=1,width=6,height=8,backing=dark",
+                                "--source Flatbed --mode Lineart --resolution 150 --batch=page%d.pnm --batch-count=1",
+                                &err),
+              0)
+        << err;
+    const PnmImage page = ReadPnm(scanner.env.Root() + "/page1.pnm");
+    ASSERT_EQ(page.depth, 1);
+    ASSERT_GT(page.width, 5 * kDpi);
+    const size_t bpl = (size_t(page.width) + 7) / 8;
+    auto black = [&](int x, int y) { return (page.data[size_t(y) * bpl + size_t(x) / 8] >> (7 - x % 8)) & 1; };
+    int rows = 0, cols = 0;
+    for (int x = 0; x < page.width; ++x) rows += black(x, 0) + black(x, page.height - 1);
+    for (int y = 0; y < page.height; ++y) cols += black(0, y) + black(page.width - 1, y);
+    EXPECT_EQ(rows, 0);
+    EXPECT_EQ(cols, 0);
+}
+
 }  // namespace

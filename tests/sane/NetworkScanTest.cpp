@@ -123,6 +123,35 @@ TEST_P(SaneNetworkDuplexModes, DuplexBatchesArriveInPageOrder) {
 
 INSTANTIATE_TEST_SUITE_P(Modes, SaneNetworkDuplexModes, ::testing::Range(0, 8));
 
+/* A scan longer than the sheet, not cropped: the lines below the sheet's end
+ * take each side's padding value, which the driver measures on the
+ * scanner's background of that side. In mode 1 that background arrives in
+ * interleave units longer than its few lines: the rear's lines are the
+ * second part of the read, not lost (a rear filled with black). */
+TEST(SaneNetworkScan, BelowTheSheetBothSidesTakeTheirBackgroundInTransferMode1) {
+    const int dpi = 150, sheetLines = 11 * dpi; /* the emulator's sheets are 11 inches long */
+    EmulatedScanner scanner(Link::Network);
+    std::string err;
+    ASSERT_EQ(scanner.Scanimage("--feeder 1 --duplex-mode 1",
+                                "--source 'ADF Duplex' --mode Gray --resolution " + std::to_string(dpi) +
+                                    " --autocropdeskew=no -x 50 -y 330 --batch=page%d.pnm",
+                                &err),
+              0)
+        << err;
+    int below[2] = {0, 0};
+    for (int k = 0; k < 2; ++k) {
+        const PnmImage page = ReadPnm(scanner.env.Root() + "/page" + std::to_string(k + 1) + ".pnm");
+        ASSERT_GT(page.height, sheetLines + dpi / 2) << k;
+        /* the mean of the lines from a quarter inch below the sheet on */
+        uint64_t sum = 0, n = 0;
+        for (int y = sheetLines + dpi / 4; y < page.height; ++y)
+            for (int x = 0; x < page.width; ++x) sum += page.data[size_t(y) * page.width + x], ++n;
+        below[k] = int(sum / n);
+    }
+    EXPECT_GT(below[0], 64);
+    EXPECT_NEAR(below[1], below[0], 8) << "front " << below[0] << ", rear " << below[1];
+}
+
 /* A model whose driver hands the scanner's JPEG pages to the backend, which decodes them. */
 TEST(SaneNetworkScan, JpegPagesDecodedInPageOrder) {
     for (const BatchCase& c : {BatchCase{"ADF Front", "Gray", 300, 3, false}, BatchCase{"ADF Duplex", "Color", 200, 2, false}}) {

@@ -139,9 +139,23 @@ bool SsCard::CanWrite(const File& f) const {
 }
 
 Bytes SsCard::WithLe(Bytes data, size_t le) {
+    /* Le 00 asks for up to 256 bytes: a longer answer, whose length 6C xx
+     * cannot name, leaves its first 256 bytes with 61 xx and the rest by
+     * GET RESPONSE. */
+    if (le == 0 && data.size() > 256) {
+        pending_ = WithSw(Bytes(data.begin() + 256, data.end()));
+        data.resize(256);
+        return WithSw(data, MoreToCome());
+    }
     if (le == 0 || (setup_.wrongLe && le != data.size())) return Sw(uint16_t(0x6C00 | (data.size() & 0xFF)));
     if (data.size() > le) data.resize(le);
     return WithSw(data);
+}
+
+uint16_t SsCard::MoreToCome() const {
+    const size_t rest = pending_.size() - 2;
+    const size_t part = setup_.chainPart > 0 ? std::min<size_t>(rest, size_t(setup_.chainPart)) : std::min<size_t>(rest, 256);
+    return uint16_t(0x6100 | (part & 0xFF));
 }
 
 Bytes SsCard::Apdu(const Bytes& apdu) {
@@ -151,7 +165,7 @@ Bytes SsCard::Apdu(const Bytes& apdu) {
         Bytes part(pending_.begin(), pending_.begin() + long(n));
         pending_.erase(pending_.begin(), pending_.begin() + long(n));
         if (pending_.size() > 2) {
-            part = WithSw(part, uint16_t(0x6100 | std::min<size_t>(pending_.size() - 2, size_t(setup_.chainPart))));
+            part = WithSw(part, MoreToCome());
         } else {
             part.insert(part.end(), pending_.begin(), pending_.end());
             pending_.clear();

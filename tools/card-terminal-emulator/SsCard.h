@@ -56,6 +56,9 @@ private:
     bool Authenticated(uint8_t df, uint8_t key) const { return authenticated_.count({df, key}) != 0; }
     std::optional<sskeys::KeyRef> KeyOf(uint8_t df, uint8_t key) const;
     Bytes WithLe(Bytes data, size_t le);
+    /* 61 xx for the answer's rest waiting in pending_: its next part's size
+     * (256 as 00). */
+    uint16_t MoreToCome() const;
     sskeys::Factors Dispersion() const;
     File* Current();
 

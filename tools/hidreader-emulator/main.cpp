@@ -1,6 +1,6 @@
 /* vexo-hidreader-emu: runs a command against the emulated HID ID-card
  * reader on USB, under umockdev-wrapper; the reader's folder is
- * /dev/bus/usb/001. */
+ * /dev/bus/usb/001/. */
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -14,7 +14,7 @@ constexpr const char* kUsage =
     "usage: vexo-hidreader-emu [--type HH] [--card kind=resident|foreigner|hmt|no-card] [--fault F]...\n"
     "                          [--timeout-ms N] -- COMMAND ARGS...\n"
     "Runs COMMAND under umockdev-wrapper against an emulated HID ID-card reader (0425:8159,\n"
-    "folder /dev/bus/usb/001) and returns its exit status.\n"
+    "folder /dev/bus/usb/001/) and returns its exit status.\n"
     "\n"
     "  --type HH        the reader type its version answers (14)\n"
     "  --card SETTING   the ID card: kind=resident (default), kind=foreigner, kind=hmt, no-card\n"

@@ -87,8 +87,13 @@ constexpr uint8_t kIdCardRed[3] = {212, 42, 50};
 constexpr uint8_t kIdCardDark[3] = {32, 32, 34};
 const uint8_t* IdCardColour(IdCard face, double u, double v);
 
-/* The form's colours: its ruling (red, green, blue) and its stamp. */
-constexpr uint8_t kFormRuling[3][3] = {{225, 60, 55}, {55, 190, 75}, {60, 95, 225}};
+/* The form's colours: its ruling (red, green, blue) and its stamp. Each
+ * ruling is an ink of printed forms (a brick red, a leaf green, a slate
+ * blue) that reads as light as the paper in its own colour channel, so that
+ * a scanner's colour filter of that colour drops it, and dark in the other
+ * two; and that the image library's dropout of its colour removes from the
+ * scanned colour page. */
+constexpr uint8_t kFormRuling[3][3] = {{225, 60, 55}, {118, 210, 48}, {123, 104, 238}};
 constexpr uint8_t kFormStamp[3] = {205, 30, 40};
 /* Whether a point of the document (inches) lies on the form's ruling or stamp. */
 bool OnFormRuling(const PageSpec& spec, double u, double v);

@@ -80,11 +80,13 @@ Fault ParseFault(const std::string& text) {
         if (!hasArgs) throw std::invalid_argument(kind + " needs a byte count");
         f.shortBytes = Number(args, 10, 0xFFFFFFFFul, "byte count");
         if (f.kind == FaultKind::Split && f.shortBytes == 0) throw std::invalid_argument("split needs at least 1 byte");
-    } else if (kind == "stall" || kind == "timeout" || kind == "vanish" || kind == "oversize") {
+    } else if (kind == "stall" || kind == "timeout" || kind == "vanish" || kind == "oversize" || kind == "ignore") {
         if (hasArgs) throw std::invalid_argument(kind + " takes no arguments");
-        f.kind = kind == "stall" ? FaultKind::Stall
+        f.kind = kind == "stall"     ? FaultKind::Stall
                  : kind == "timeout" ? FaultKind::Timeout
-                 : kind == "vanish" ? FaultKind::Vanish : FaultKind::Oversize;
+                 : kind == "vanish"  ? FaultKind::Vanish
+                 : kind == "ignore"  ? FaultKind::Ignore
+                                     : FaultKind::Oversize;
     } else {
         throw std::invalid_argument("unknown fault kind '" + kind + "'");
     }
@@ -101,6 +103,7 @@ std::string FaultName(FaultKind kind) {
     case FaultKind::Vanish: return "vanish";
     case FaultKind::Split: return "split";
     case FaultKind::Oversize: return "oversize";
+    case FaultKind::Ignore: return "ignore";
     }
     return "?";
 }

@@ -13,6 +13,9 @@
  *                                       host asked for (the transfer overflows)
  *            timeout                    the device never answers the exchange
  *            vanish                     the device leaves the bus after the block
+ *            ignore                     a command without a data phase is
+ *                                       answered GOOD and does nothing (a
+ *                                       RELEASE UNIT that leaves the sheet)
  *   TRIGGER  n=N                        the Nth command block (1-based, decimal)
  *            op=OP[/TYPE][,k=K]         the Kth block (default 1st) with opcode OP
  *                                       and, for READ/SEND, data type TYPE (hex,
@@ -35,7 +38,7 @@ struct Sense {
     uint32_t ext[3] = {0, 0, 0};  // extended end-of-page values
 };
 
-enum class FaultKind { CheckCondition, Stall, ShortTransfer, Timeout, Vanish, Split, Oversize };
+enum class FaultKind { CheckCondition, Stall, ShortTransfer, Timeout, Vanish, Split, Oversize, Ignore };
 
 struct Fault {
     FaultKind kind = FaultKind::CheckCondition;

@@ -14,6 +14,17 @@ constexpr uint32_t kLinePitch = 17;
 constexpr uint32_t kGlyphHeight = 10;
 constexpr uint32_t kCell = 7;
 constexpr uint32_t kMarkTop = 20, kMarkHeight = 15, kMarkWidth = 10, kMarkPitch = 15;
+/* The text page is a sheet of 8.5 inches, centred; a wider scan shows the
+ * backing beside it. */
+constexpr uint32_t kSheetWidth = 850;
+
+struct SheetAcross {
+    uint32_t left, width;
+    explicit SheetAcross(uint32_t scanWidth)
+        : left(scanWidth > kSheetWidth ? (scanWidth - kSheetWidth) / 2 : 0),
+          width(std::min(scanWidth, kSheetWidth)) {}
+    bool On(uint32_t X) const { return X >= left && X < left + width; }
+};
 
 struct Glyph {
     uint32_t x0;
@@ -86,6 +97,12 @@ uint32_t BitsPerPixel(PixelFormat f) {
     return f == PixelFormat::LineArt ? 1 : f == PixelFormat::Gray8 ? 8 : 24;
 }
 
+/* The colour channel a gray or line-art page reads (0 red, 1 green, 2 blue), or -1 for the mix. */
+int FilterChannel(const PageGeometry& g) {
+    if (g.format == PixelFormat::Rgb24 || g.filter == ColourFilter::Mix) return -1;
+    return int(g.filter) - int(ColourFilter::Red);
+}
+
 }  // namespace
 
 PageSource::PageSource(const PageGeometry& geometry, unsigned pageNumber, Side side)
@@ -103,7 +120,8 @@ scangen::PageSpec DocumentOnSide(const scangen::PageSpec& document, const PageGe
     const uint32_t pixels = uint32_t(uint64_t(g.bytesPerLine) * 8 / BitsPerPixel(g.format));
     p.dpi = g.xres;
     p.dpiY = g.yres;
-    p.channels = g.format == PixelFormat::Rgb24 ? 3 : 1;
+    /* A filtered page is rendered in colour and read in its channel. */
+    p.channels = g.format == PixelFormat::Rgb24 || FilterChannel(g) >= 0 ? 3 : 1;
     p.scanWidth = double(pixels) / g.xres;
     p.scanHeight = double(g.lines) / g.yres;
     /* A single document is centred; the documents of a flatbed page lie
@@ -145,10 +163,14 @@ void PageSource::RenderDocumentLine(uint32_t y) {
         rowsY_ = y;
     }
     const uint8_t* row = rows_.data() + size_t(y - rowsY_) * stride;
+    const int channel = FilterChannel(geometry_);
+    const auto level = [&](uint32_t x) { return channel < 0 ? row[x] : row[3 * x + uint32_t(channel)]; };
     if (geometry_.format == PixelFormat::LineArt) {
         std::fill(line_.begin(), line_.end(), 0);
         for (uint32_t x = 0; x < width; ++x)
-            if (row[x] < 128) line_[x / 8] |= uint8_t(0x80 >> (x % 8));
+            if (level(x) < 128) line_[x / 8] |= uint8_t(0x80 >> (x % 8));
+    } else if (channel >= 0) {
+        for (uint32_t x = 0; x < width; ++x) line_[x] = level(x);
     } else {
         std::copy(row, row + std::min<size_t>(stride, line_.size()), line_.begin());
     }
@@ -160,31 +182,40 @@ uint32_t PageSource::pixels() const {
 }
 
 bool PageSource::Ink(uint32_t x, uint32_t y) const {
-    uint32_t width = uint32_t(uint64_t(pixels()) * 100 / geometry_.xres);
+    const SheetAcross sheet(uint32_t(uint64_t(pixels()) * 100 / geometry_.xres));
     uint32_t height = uint32_t(uint64_t(geometry_.lines) * 100 / geometry_.yres);
-    return InkAt(page_, side_, uint32_t(uint64_t(x) * 100 / geometry_.xres),
-                 uint32_t(uint64_t(y) * 100 / geometry_.yres), width, height, nullptr);
+    const uint32_t X = uint32_t(uint64_t(x) * 100 / geometry_.xres);
+    return sheet.On(X) &&
+           InkAt(page_, side_, X - sheet.left, uint32_t(uint64_t(y) * 100 / geometry_.yres), sheet.width, height,
+                 nullptr);
 }
 
 void PageSource::RenderLine(uint32_t y) {
     const uint32_t n = pixels();
-    const uint32_t width = uint32_t(uint64_t(n) * 100 / geometry_.xres);
+    const SheetAcross sheet(uint32_t(uint64_t(n) * 100 / geometry_.xres));
     const uint32_t height = uint32_t(uint64_t(geometry_.lines) * 100 / geometry_.yres);
     const uint32_t Y = uint32_t(uint64_t(y) * 100 / geometry_.yres);
+    const int s = side_ == Side::Front ? 0 : 1;
     std::vector<Glyph> row;
-    if (Y >= kTextTop) row = RowGlyphs(TextSeed(page_, side_), (Y - kTextTop) / kLinePitch, width);
+    if (Y >= kTextTop) row = RowGlyphs(TextSeed(page_, side_), (Y - kTextTop) / kLinePitch, sheet.width);
+    const int channel = FilterChannel(geometry_);
+    const uint8_t inkLevel = channel < 0 ? kInkGray : kInkRgb[channel];
+    const uint8_t paperLevel = channel < 0 ? kPaperGray : kPaperRgb[channel];
+    const uint8_t backingLevel = channel < 0 ? kBackgroundGray[s] : kBackgroundRgb[s][channel];
     std::fill(line_.begin(), line_.end(), 0);
     for (uint32_t x = 0; x < n; ++x) {
-        bool ink = InkAt(page_, side_, uint32_t(uint64_t(x) * 100 / geometry_.xres), Y, width, height, &row);
+        const uint32_t X = uint32_t(uint64_t(x) * 100 / geometry_.xres);
+        const bool paper = sheet.On(X);
+        const bool ink = paper && InkAt(page_, side_, X - sheet.left, Y, sheet.width, height, &row);
         switch (geometry_.format) {
         case PixelFormat::LineArt:
             if (ink) line_[x / 8] |= uint8_t(0x80 >> (x % 8));
             break;
         case PixelFormat::Gray8:
-            line_[x] = ink ? kInkGray : kPaperGray;
+            line_[x] = ink ? inkLevel : paper ? paperLevel : backingLevel;
             break;
         case PixelFormat::Rgb24:
-            for (int c = 0; c < 3; ++c) line_[3 * x + c] = ink ? kInkRgb[c] : kPaperRgb[c];
+            for (int c = 0; c < 3; ++c) line_[3 * x + c] = ink ? kInkRgb[c] : paper ? kPaperRgb[c] : kBackgroundRgb[s][c];
             break;
         }
     }

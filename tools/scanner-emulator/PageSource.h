@@ -20,8 +20,17 @@ namespace vexo_emu {
  * Gray8: one byte per pixel. Rgb24: red, green, blue bytes per pixel. */
 enum class PixelFormat { LineArt, Gray8, Rgb24 };
 
+/* The colour filter of a gray or line-art scan: the scanner reads the sheet
+ * through one colour channel (its lamp or sensor of that colour), so ink of
+ * that colour reads as light as the paper and vanishes; Mix reads all three.
+ * Colour scans read all three channels whatever the filter. */
+enum class ColourFilter { Mix = 0, Red = 1, Green = 2, Blue = 3 };
+/* The filter of a window's colour code: 1 red, 2 green, 3 blue, any other the mix. */
+inline ColourFilter FilterOfCode(unsigned code) { return code >= 1 && code <= 3 ? ColourFilter(code) : ColourFilter::Mix; }
+
 struct PageGeometry {
     PixelFormat format = PixelFormat::Gray8;
+    ColourFilter filter = ColourFilter::Mix;
     uint32_t bytesPerLine = 0;
     uint32_t lines = 0;
     uint16_t xres = 300;
@@ -95,6 +104,9 @@ struct SheetSpec {
     unsigned jamAtPermille = 0;
     /* The MICR line the device reads from the sheet (empty: none). */
     std::string micr;
+    /* A JPEG page this many pixels wider than the window: the device sends a
+     * page scanned for another window (first generation). */
+    unsigned widerJpegPixels = 0;
 };
 
 /* The MICR line of a sheet as the reader delivers it: 80 bytes, the text

@@ -240,6 +240,8 @@ void Scanner::Command(const uint8_t* block, size_t size) {
         case FaultKind::Oversize:
             oversize_ = true;
             break;
+        case FaultKind::Ignore:
+            return FinishCommand(kStatusGood);
         }
     }
     Execute();

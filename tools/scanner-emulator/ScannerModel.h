@@ -16,6 +16,7 @@
 
 #include "Faults.h"
 #include "PageSource.h"
+#include "SheetCounter.h"
 
 namespace vexo_emu {
 
@@ -120,6 +121,8 @@ public:
     /* The sheets scanned so far, in feeding order (the last is the sheet
      * under the sensor). */
     const std::vector<SheetSpec>& scannedSheets() const { return scanned_; }
+    /* The sheets fed, per client connection. */
+    SheetCounter& sheetCounter() { return sheetCounter_; }
 
     /* Transport steps of one exchange. */
     void Command(const uint8_t* block, size_t size);
@@ -157,6 +160,7 @@ private:
         uint32_t bytesPerLine = 0;
         uint32_t lines = 0;  // per side; 0 or 0xFFFFFF: the sheet's length
         PixelFormat format = PixelFormat::Gray8;
+        ColourFilter filter = ColourFilter::Mix;
         bool adf = false;
         bool duplex = false, rear = false;
         bool jpeg = false;
@@ -244,6 +248,7 @@ private:
     std::deque<SheetSpec> feeder_;
     std::optional<scangen::PageSpec> document_;
     std::vector<SheetSpec> scanned_;
+    SheetCounter sheetCounter_;
     std::optional<ActiveSheet> sheet_;
     bool streaming_ = false;              // a continuous scan runs
     std::deque<uint32_t> pageEnds_;       // positions of a block with several page ends

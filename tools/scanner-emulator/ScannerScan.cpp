@@ -47,6 +47,8 @@ void Scanner::ExecuteSetWindow() {
     win.yres = uint16_t(Get16(w + 4));
     const uint8_t composition = w[25], bits = w[26], compression = w[32], argument = w[33];
     win.adf = w[42] & 0x80;
+    /* Bits 5 to 3 of byte 42: the channel, 001 red, 010 green, 011 blue (110 the mix, 100 colour). */
+    win.filter = FilterOfCode(w[42] >> 3 & 7);
     win.bytesPerLine = Get16(w + 45) | uint32_t(w[59]) << 16;
     const uint32_t lines = Get16(w + 47) | uint32_t(w[60]) << 16;
     win.duplex = w[57] & 0x10;
@@ -116,12 +118,14 @@ bool Scanner::FeedSheet(bool consume) {
         spec = feeder_.front();
         feeder_.pop_front();
         scanned_.push_back(spec);
+        sheetCounter_.Fed();
         CountSheet(spec, w.duplex);
     }
     ActiveSheet a;
     a.spec = spec;
     PageGeometry g;
     g.format = w.format;
+    g.filter = w.filter;
     g.bytesPerLine = w.bytesPerLine;
     g.xres = w.xres;
     g.yres = w.yres;
@@ -142,6 +146,12 @@ bool Scanner::FeedSheet(bool consume) {
             s.bytes = BackgroundLines(g.format, g.bytesPerLine, g.lines, side);
             s.fromBytes = true;
         } else if (w.jpeg) {
+            if (spec.widerJpegPixels) {
+                PageGeometry wide = g;
+                wide.bytesPerLine += spec.widerJpegPixels * (g.format == PixelFormat::Rgb24 ? 3 : 1);
+                s.raster = std::make_unique<PageSource>(wide, pageNumber_, side);
+                s.pixels = s.raster->pixels();
+            }
             const std::vector<uint8_t>& t = QuantisationTables();
             s.bytes = JpegPageData(*s.raster, t.data(), t.data() + 64, w.sampling);
             s.fromBytes = true;

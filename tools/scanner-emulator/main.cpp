@@ -29,29 +29,34 @@ constexpr const char* kUsage =
     "\n"
     "  --model NAME          the scanner model (first generation:%s; second: %s)\n"
     "  --log FILE            write the command log (one line per command block) to FILE\n"
+    "  --stats FILE          write the sheets fed per client connection to FILE, one line\n"
+    "                        a connection: \"connection N: K sheets fed\" (USB and net fronts)\n"
     "  --fault SPEC          inject a fault, KIND[:ARGS]@TRIGGER (repeatable):\n"
     "                        KIND check:KEY,ASC,ASCQ[,INFO] stall short:BYTES split:BYTES\n"
-    "                        oversize timeout vanish; TRIGGER n=N or op=OP[/TYPE][,k=K]\n"
+    "                        oversize timeout vanish ignore; TRIGGER n=N or op=OP[/TYPE][,k=K]\n"
     "  --button HEX          queue one 8-byte button report (16 hex digits) (repeatable)\n"
     "  --config FILE         read options from FILE, one \"name value\" a line, '#' comments\n"
     "  --generation 1|2      the protocol generation (1)\n"
     "  --feeder SHEETS       load the feeder: a comma list of sheet counts, \"sheet\",\n"
     "                        \"multifeed\" and \"jam[:PERMILLE]\" (default 500), e.g. 2,multifeed,jam:300\n"
-    "  --document SPEC       a generated document on every sheet (first generation):\n"
-    "                        angle=DEG,width=IN,height=IN,backing=light|dark|striped|cast,\n"
+    "  --document SPEC       a generated document on every sheet:\n"
+    "                        angle=DEG,width=IN,height=IN,length=IN,backing=light|dark|striped|cast,\n"
     "                        shadows=0|1,seed=N,content=bars|form,ruling=red|green|blue,\n"
     "                        text=0|1,turn=0|90|180|270, holes=0..4, patch=TYPE@PAGE, sheet=1..6 (any subset;\n"
     "                        a form adds ruling, red by default, and a red stamp; text: rendered\n"
     "                        words; turn: the content turned; patch: page PAGE (from 1) is a\n"
     "                        separator sheet of Patch TYPE, 1 to 10; sheet: the document inside a\n"
-    "                        carrier sheet of that type, centred across the scan)\n"
+    "                        carrier sheet of that type, centred across the scan; length: the\n"
+    "                        length of every sheet the feeder scans, the document centred on it)\n"
     "  --also-document SPEC  one more document on the same scan, a flatbed page (repeatable):\n"
     "                        the items of --document (its backing is the first's) and\n"
     "                        x=IN,y=IN, the centre on the scanned area; with further documents\n"
     "                        the first also lies where its x and y put it\n"
     "Second generation only:\n"
     "  --front usb|net|service  USB under libusb-0.1 (usb), the direct network link on\n"
-    "                        127.0.0.1 (net) or the companion service (service)\n"
+    "                        127.0.0.1 (net) or the companion service (service); the\n"
+    "                        network server tells a connection \"BUSY\" while another holds\n"
+    "                        the scanner\n"
     "  --home DIR            the home folder that gets the device file (net and service;\n"
     "                        default a new temporary folder); COMMAND runs with HOME=DIR\n"
     "  --net-fault SPEC      break one network request: KIND@CONNECTION/REQUEST, KIND seqnum,\n"
@@ -60,7 +65,9 @@ constexpr const char* kUsage =
     "  --greeting TEXT       the network server's first words\n"
     "  --duplex-mode N       answer duplex transfer mode N (0 to 7)\n"
     "  --serial TEXT         answer this serial number (1 to 24 characters)\n"
-    "  --help                print this text and exit\n";
+    "  --help                print this text and exit\n"
+    "On USB the scanner's interface belongs to the program that claimed it until it\n"
+    "releases it or closes the device; another program's claim fails with EBUSY.\n";
 
 std::string Names(const std::vector<std::string>& names) {
     std::string text;
@@ -83,6 +90,7 @@ bool AsksForHelp(int argc, char** argv) {
 struct Options {
     std::string model = "CRm140";
     std::string log;
+    std::string stats;
     std::vector<vexo_emu::Fault> faults;
     std::vector<vexo_emu::ButtonReport> buttons;
     std::vector<std::string> command;
@@ -90,6 +98,7 @@ struct Options {
     int generation = 1;
     std::optional<std::vector<vexo_emu::SheetSpec>> feeder;  // sheet lengths 0: the model's
     std::optional<scangen::PageSpec> document;
+    unsigned sheetLength = 0;  // --document's length= in 1/100 inch, 0: the model's sheets
 };
 
 unsigned ParseCount(const std::string& text, unsigned max, const std::string& what) {
@@ -145,7 +154,9 @@ double ParseNumber(const std::string& text, const std::string& what) {
     return v;
 }
 
-scangen::PageSpec ParseDocument(const std::string& text) {
+/* `sheetLength`: where length= may stand (the first document), receives it
+ * in 1/100 inch. */
+scangen::PageSpec ParseDocument(const std::string& text, unsigned* sheetLength) {
     scangen::PageSpec d;
     for (const std::string& item : SplitList(text)) {
         const size_t eq = item.find('=');
@@ -158,6 +169,11 @@ scangen::PageSpec ParseDocument(const std::string& text) {
         else if (key == "text") d.text = ParseCount(value, 1, "text") == 1;
         else if (key == "holes") d.holes = ParseCount(value, 4, "holes");
         else if (key == "sheet") d.carrierSheet = int(ParseCount(value, 6, "sheet"));
+        else if (key == "length" && sheetLength) {
+            const double inches = ParseNumber(value, "length");
+            if (!(inches >= 1 && inches <= 100)) throw std::invalid_argument("bad sheet length '" + value + "'");
+            *sheetLength = unsigned(std::lround(inches * 100));
+        }
         else if (key == "x") d.centreX = ParseNumber(value, "x");
         else if (key == "y") d.centreY = ParseNumber(value, "y");
         else if (key == "patch" && value.find('@') != std::string::npos) {
@@ -205,15 +221,16 @@ void ReadConfig(const std::string& path, Options& o);
 void Apply(const std::string& name, const std::string& value, Options& o) {
     if (name == "model") o.model = value;
     else if (name == "log") o.log = value;
+    else if (name == "stats") o.stats = value;
     else if (name == "fault") o.faults.push_back(vexo_emu::ParseFault(value));
     else if (name == "button") o.buttons.push_back(ParseButton(value));
     else if (name == "config") ReadConfig(value, o);
     else if (name == "generation" && (value == "1" || value == "2")) o.generation = value == "2" ? 2 : 1;
     else if (name == "feeder") o.feeder = ParseFeeder(value);
-    else if (name == "document") o.document = ParseDocument(value);
+    else if (name == "document") o.document = ParseDocument(value, &o.sheetLength);
     else if (name == "also-document") {
         if (!o.document) throw std::invalid_argument("--also-document needs a --document first");
-        o.document->more.push_back(ParseDocument(value));
+        o.document->more.push_back(ParseDocument(value, nullptr));
     }
     else if (vexo_emu::gen2::ApplyOption(name, value, o.gen2)) {}
     else throw std::invalid_argument("unknown option '" + name + "'");
@@ -266,11 +283,8 @@ int main(int argc, char** argv) {
         PrintUsage(stderr);
         return kEmulatorFailure;
     }
-    if (o.generation == 2 && o.document) {
-        std::fprintf(stderr, "vexo-scanner-emu: --document serves the first generation only\n");
-        return kEmulatorFailure;
-    }
     if (o.generation == 2) {
+        o.gen2.sheetLength = o.sheetLength;
         if (o.feeder) {
             o.gen2.feeder.emplace();
             for (const vexo_emu::SheetSpec& s : *o.feeder) {
@@ -282,8 +296,10 @@ int main(int argc, char** argv) {
         }
         for (const vexo_emu::Fault& f : o.faults) o.gen2.faults.push_back(f);
         o.gen2.log = o.log;
+        o.gen2.stats = o.stats;
         o.gen2.model = o.model == "CRm140" ? "" : o.model;
         for (const vexo_emu::ButtonReport& b : o.buttons) o.gen2.buttons.push_back(b);
+        o.gen2.document = o.document;
         return vexo_emu::gen2::Run(o.gen2, o.command);
     }
     const vexo_emu::ModelProfile* profile = vexo_emu::FindProfile(o.model);
@@ -294,16 +310,23 @@ int main(int argc, char** argv) {
         return kEmulatorFailure;
     }
     try {
-        vexo_emu::Scanner scanner(*profile);
+        vexo_emu::ModelProfile model = *profile;
+        if (o.sheetLength) model.sheetLengthInch100 = o.sheetLength;
+        vexo_emu::Scanner scanner(model);
         for (const vexo_emu::Fault& f : o.faults) scanner.AddFault(f);
         for (const vexo_emu::ButtonReport& b : o.buttons) scanner.PushButton(b);
         if (o.feeder) {
-            for (vexo_emu::SheetSpec& sheet : *o.feeder) sheet.lengthInch100 = profile->sheetLengthInch100;
+            for (vexo_emu::SheetSpec& sheet : *o.feeder) sheet.lengthInch100 = model.sheetLengthInch100;
             scanner.LoadFeeder(*o.feeder);
         }
         if (o.document) scanner.SetDocument(*o.document);
-        vexo_emu::UsbBridge bridge(scanner);
-        int status = bridge.Run(o.command);
+        int status;
+        {
+            /* The bus thread counts connections until the bridge goes. */
+            vexo_emu::UsbBridge bridge(scanner);
+            status = bridge.Run(o.command);
+        }
+        if (!o.stats.empty()) scanner.sheetCounter().Write(o.stats);
         if (!o.log.empty()) {
             std::ofstream log(o.log);
             log << scanner.FormatLog();

@@ -365,13 +365,12 @@ private:
         case USBDEVFS_CLAIMINTERFACE:
         case USBDEVFS_RELEASEINTERFACE: {
             if (!ArgValue(arg, value)) break;
-            const int answer = fn_.Interface(value, request == USBDEVFS_CLAIMINTERFACE);
-            if (answer >= 0) {
-                Finish(client, answer ? -1 : 0, answer);
-                return TRUE;
-            }
+            const bool claim = request == USBDEVFS_CLAIMINTERFACE;
+            int answer = fn_.Interface(value, claim);
             const unsigned interfaces = info_.descriptors.size() > 22 ? info_.descriptors[22] : 1;
-            Finish(client, value < interfaces ? 0 : -1, value < interfaces ? 0 : EINVAL);
+            if (answer < 0) answer = value < interfaces ? 0 : EINVAL;
+            if (answer == 0) answer = claim ? Claim(client, value) : Release(client, value);
+            Finish(client, answer ? -1 : 0, answer);
             return TRUE;
         }
         case USBDEVFS_SETINTERFACE:
@@ -442,6 +441,23 @@ private:
         return TRUE;
     }
 
+    /* An interface belongs to the connection (an open file of the node)
+     * that claimed it until that one releases it or closes: another claim
+     * meanwhile is refused with EBUSY, as usbfs refuses a second program. */
+    int Claim(UMockdevIoctlClient* client, unsigned interface) {
+        const auto it = claims_.find(interface);
+        if (it != claims_.end() && it->second != client) return EBUSY;
+        claims_[interface] = client;
+        return 0;
+    }
+
+    int Release(UMockdevIoctlClient* client, unsigned interface) {
+        const auto it = claims_.find(interface);
+        if (it == claims_.end() || it->second != client) return EINVAL;
+        claims_.erase(it);
+        return 0;
+    }
+
     /* read() on the node (libusb-0.1): the descriptors from the start, one
      * read position per connection. */
     gboolean Read(UMockdevIoctlClient* client) {
@@ -461,11 +477,16 @@ private:
     void Connected(UMockdevIoctlClient* client) {
         std::lock_guard<std::mutex> lock(mutex_);
         readPositions_[client] = 0;
+        fn_.Connected();
     }
 
     void Vanished(UMockdevIoctlClient* client) {
         std::lock_guard<std::mutex> lock(mutex_);
         readPositions_.erase(client);
+        for (auto it = claims_.begin(); it != claims_.end();) {
+            if (it->second == client) it = claims_.erase(it);
+            else ++it;
+        }
         for (std::deque<Urb>* q : {&pending_, &done_}) {
             for (auto it = q->begin(); it != q->end();) {
                 if (it->client == client) {
@@ -508,6 +529,7 @@ private:
     std::deque<Urb> done_;                      // finished, waiting to be reaped
     std::deque<UMockdevIoctlClient*> reapers_;  // blocked in REAPURB
     std::map<UMockdevIoctlClient*, size_t> readPositions_;
+    std::map<unsigned, UMockdevIoctlClient*> claims_;  // interface -> the connection holding it
 };
 
 UsbBus::UsbBus() : testbed_(umockdev_testbed_new()) {

@@ -7,7 +7,9 @@
  * finished ones back (REAPURB waits), DISCARDURB cancels a pending one with
  * ENOENT. It answers the standard control requests from DeviceInfo (device,
  * configuration and string descriptors, status, configuration, interface,
- * CLEAR_FEATURE), both as control URBs and as USBDEVFS_CONTROL. The
+ * CLEAR_FEATURE), both as control URBs and as USBDEVFS_CONTROL. An
+ * interface claimed by one connection (an open file of the node) is refused
+ * to the others with EBUSY until that one releases it or closes. The
  * synchronous USBDEVFS_CONTROL and USBDEVFS_BULK end at once: a transfer the
  * function cannot finish then times out (ETIMEDOUT). A device
  * that is Gone() fails every call with ENODEV; what had finished can still

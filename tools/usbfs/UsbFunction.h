@@ -93,8 +93,12 @@ public:
     virtual void ClearHalt(uint8_t endpoint) { (void)endpoint; }
     /* USBDEVFS_RESET. */
     virtual void Reset() {}
-    /* CLAIMINTERFACE (claim) or RELEASEINTERFACE: 0, or an errno to fail
-     * with; -1 lets the bus answer (0 for an interface the configuration has). */
+    /* A client opened the device node. */
+    virtual void Connected() {}
+    /* CLAIMINTERFACE (claim) or RELEASEINTERFACE: an errno to fail with, or
+     * 0 or -1 to leave it to the bus (-1 also checks that the configuration
+     * has the interface), which gives an interface to one connection at a
+     * time. */
     virtual int Interface(unsigned number, bool claim) {
         (void)number;
         (void)claim;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <exception>
 #include <string>
 
 #include "FrontLibrary.h"
@@ -54,7 +55,7 @@ CARDEON_API int Krwl_hexStrToIntStr(const char* hex, unsigned char* out) {
     return pairs;
 }
 
-CARDEON_API int byteBuf2BCDBuf(const char* text, int len, unsigned char* out, int outSize) {
+CARDEON_API int byteBuf2BCDBuf(const char* text, int len, unsigned char* out, int outSize) try {
     if (outSize < (len + 1) / 2) return -1;
     std::string digits(text, size_t(len));
     digits = digits.substr(0, std::strlen(digits.c_str()));
@@ -63,6 +64,8 @@ CARDEON_API int byteBuf2BCDBuf(const char* text, int len, unsigned char* out, in
     unsigned char* at = out + outSize - bytes;
     for (int i = 0; i < bytes; ++i) at[i] = (unsigned char)Krwl_hexstrtoint(digits.c_str() + 2 * i, 2);
     return outSize;
+} catch (const std::exception&) {
+    return kFrontFailed;
 }
 
 CARDEON_API int BCDBuf2HexCharBuf(const unsigned char* in, int n, char* out) {
@@ -90,13 +93,15 @@ CARDEON_API int Krwl_strpos(const char* needle, const char* text) {
     return found ? int(found - text) : -1;
 }
 
-CARDEON_API int Krwl_strreplace(const char* search, const char* replacement, char* text) {
+CARDEON_API int Krwl_strreplace(const char* search, const char* replacement, char* text) try {
     if (!search || !*search || !replacement || std::strstr(replacement, search)) return 0;
     std::string s = text;
     for (size_t at; (at = s.find(search)) != std::string::npos;) s.replace(at, std::strlen(search), replacement);
     if (s.size() > 1023) s.resize(1023);
     std::memcpy(text, s.c_str(), s.size() + 1);
     return 0;
+} catch (const std::exception&) {
+    return kFrontFailed;
 }
 
 CARDEON_API int Krwl_GetRandByte(unsigned char* buf, int n) {

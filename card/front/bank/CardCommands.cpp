@@ -1,6 +1,7 @@
 #include "CardCommands.h"
 
 #include <cstring>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -72,7 +73,7 @@ int StatusWord(const unsigned char* resp, int respLen) {
     return respLen >= 2 ? resp[respLen - 2] << 8 | resp[respLen - 1] : 0;
 }
 
-CARDEON_API int Krwl_R7q_ICC_Poweron(int icType, int* icOut, int) {
+CARDEON_API int Krwl_R7q_ICC_Poweron(int icType, int* icOut, int) try {
     TraceInt("Krwl_R7q_ICC_Poweron icType = ", icType);
     if (icType == kContact || icType == kContactless) {
         const long r = PowerOn(ConvertR7qSlotNo(icType));
@@ -87,12 +88,14 @@ CARDEON_API int Krwl_R7q_ICC_Poweron(int icType, int* icOut, int) {
     const long r = PowerOn('A');
     if (r == 0) *icOut = kContactless;
     return r == 0 ? kContactless : int(r);
+} catch (const std::exception&) {
+    return kFrontFailed;
 }
 
 CARDEON_API int Krwl_R7q_ICC_Poweroff(int icType, int) { return int(CpuPowerOff(ConvertR7qSlotNo(icType))); }
 
 CARDEON_API int Krwl_R7q_APDUBuf(int icType, const unsigned char* cmd, int len, unsigned char* resp, int* respLen,
-                                 int) {
+                                 int) try {
     *respLen = 0;
     if (len < 0 || len > kCommandMax) return -2;
     unsigned char work[kCommandMax] = {0};
@@ -110,9 +113,11 @@ CARDEON_API int Krwl_R7q_APDUBuf(int icType, const unsigned char* cmd, int len, 
         return Exchange(icType, work, 5, resp, kResponseSize, respLen);
     }
     return 0;
+} catch (const std::exception&) {
+    return kFrontFailed;
 }
 
-CARDEON_API int Krwl_R7q_APDUHexstr(int icType, const char* hex, unsigned char* resp, int* respLen, int timeout) {
+CARDEON_API int Krwl_R7q_APDUHexstr(int icType, const char* hex, unsigned char* resp, int* respLen, int timeout) try {
     char text[1024] = {0};
     std::strncpy(text, hex ? hex : "", sizeof text - 1);
     str_replace(text, " ", "", 0);
@@ -120,10 +125,12 @@ CARDEON_API int Krwl_R7q_APDUHexstr(int icType, const char* hex, unsigned char* 
     const int len = int(std::strlen(text) / 2);
     AscToHex(text, len, cmd);
     return Krwl_R7q_APDUBuf(icType, cmd, len, resp, respLen, timeout);
+} catch (const std::exception&) {
+    return kFrontFailed;
 }
 
 CARDEON_API int Krwl_R7q_ICC_APDULcData(int icType, const unsigned char* header, const unsigned char* data, int lc,
-                                        unsigned char* resp, int* respLen, int timeout) {
+                                        unsigned char* resp, int* respLen, int timeout) try {
     if (lc < 0) return -1;
     if (lc > 255) return -2;
     unsigned char cmd[kCommandMax] = {0};
@@ -132,56 +139,72 @@ CARDEON_API int Krwl_R7q_ICC_APDULcData(int icType, const unsigned char* header,
     if (lc > 0) std::memcpy(cmd + 5, data, size_t(lc));
     const int r = Krwl_R7q_APDUBuf(icType, cmd, lc + 5, resp, respLen, timeout);
     return CommandResult(r, resp, *respLen);
+} catch (const std::exception&) {
+    return kFrontFailed;
 }
 
 CARDEON_API int Krwl_R7q_ICC_Comm_Read_Record(int icType, int record, int sfi, unsigned char* resp, int* respLen,
-                                              int timeout) {
+                                              int timeout) try {
     const unsigned char cmd[5] = {0x00, 0xB2, (unsigned char)record, (unsigned char)(sfi * 8 + 4), 0x00};
     const int r = Krwl_R7q_APDUBuf(icType, cmd, 5, resp, respLen, timeout);
     return CommandResult(r, resp, *respLen);
+} catch (const std::exception&) {
+    return kFrontFailed;
 }
 
 CARDEON_API int Krwl_R7q_ICC_Select_Aid(int icType, const unsigned char* aid, int len, unsigned char* resp,
-                                        int* respLen, int timeout) {
+                                        int* respLen, int timeout) try {
     const unsigned char header[4] = {0x00, 0xA4, 0x04, 0x00};
     return Krwl_R7q_ICC_APDULcData(icType, header, aid, len, resp, respLen, timeout);
+} catch (const std::exception&) {
+    return kFrontFailed;
 }
 
 CARDEON_API int Krwl_R7q_ICC_SetGPO(int icType, const unsigned char* pdolData, int n, unsigned char* resp,
-                                    int* respLen, int timeout) {
+                                    int* respLen, int timeout) try {
     if (n < 0 || n > 253) return -2;
     unsigned char data[256] = {0x83, (unsigned char)n};
     if (n > 0) std::memcpy(data + 2, pdolData, size_t(n));
     const unsigned char header[4] = {0x80, 0xA8, 0x00, 0x00};
     return Krwl_R7q_ICC_APDULcData(icType, header, data, n + 2, resp, respLen, timeout);
+} catch (const std::exception&) {
+    return kFrontFailed;
 }
 
 CARDEON_API int Krwl_R7q_ICC_Generate_Ac(int icType, int p1, const unsigned char* cdolData, int len,
-                                         unsigned char* resp, int* respLen, int timeout) {
+                                         unsigned char* resp, int* respLen, int timeout) try {
     const unsigned char header[4] = {0x80, 0xAE, (unsigned char)p1, 0x00};
     return Krwl_R7q_ICC_APDULcData(icType, header, cdolData, len, resp, respLen, timeout);
+} catch (const std::exception&) {
+    return kFrontFailed;
 }
 
 CARDEON_API int Krwl_R7q_External_Authenticate(int icType, const unsigned char* data, int len, unsigned char* resp,
-                                               int* respLen, int timeout) {
+                                               int* respLen, int timeout) try {
     const unsigned char header[4] = {0x00, 0x82, 0x00, 0x00};
     return Krwl_R7q_ICC_APDULcData(icType, header, data, len, resp, respLen, timeout);
+} catch (const std::exception&) {
+    return kFrontFailed;
 }
 
 CARDEON_API int Krwl_R7q_Put_Data(int icType, const unsigned char* tag, const unsigned char* data, int len,
-                                  unsigned char* resp, int* respLen, int timeout) {
+                                  unsigned char* resp, int* respLen, int timeout) try {
     const unsigned char header[4] = {0x04, 0xDA, tag[0], tag[1]};
     return Krwl_R7q_ICC_APDULcData(icType, header, data, len, resp, respLen, timeout);
+} catch (const std::exception&) {
+    return kFrontFailed;
 }
 
 CARDEON_API int Krwl_R7q_Exec_Script(int icType, const unsigned char* cmd, int len, unsigned char* resp,
-                                     int* respLen, int timeout) {
+                                     int* respLen, int timeout) try {
     if (len < 4) return -1;
     const int r = Krwl_R7q_APDUBuf(icType, cmd, len, resp, respLen, timeout);
     return CommandResult(r, resp, *respLen);
+} catch (const std::exception&) {
+    return kFrontFailed;
 }
 
-CARDEON_API int Krwl_R7q_ICC_GetData(int icType, const unsigned char* tag, unsigned char* out, int timeout) {
+CARDEON_API int Krwl_R7q_ICC_GetData(int icType, const unsigned char* tag, unsigned char* out, int timeout) try {
     const unsigned char cmd[5] = {0x80, 0xCA, tag[0], tag[1], 0x00};
     unsigned char resp[kResponseSize] = {0};
     int respLen = 0;
@@ -208,4 +231,6 @@ CARDEON_API int Krwl_R7q_ICC_GetData(int icType, const unsigned char* tag, unsig
         std::memcpy(out + 1, value, size_t(valueLen));
     }
     return kSwOk;
+} catch (const std::exception&) {
+    return kFrontFailed;
 }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <exception>
 
 #include "BankUtils.h"
 #include "CardCommands.h"
@@ -131,7 +132,7 @@ int SelectApplication(int icType, const char* AID, Application* app) {
 
 CARDEON_API int Krwl_R7q_InitICCardApp(int, int icType, const char* AID, unsigned char* aipAfl, int* aflCount,
                                        unsigned char* logEntry, int* logEntryLen, unsigned char* loadLogEntry,
-                                       int* loadLogEntryLen) {
+                                       int* loadLogEntryLen) try {
     Application app;
     const int r = SelectApplication(icType, AID, &app);
     std::memcpy(aipAfl, app.aipAfl, sizeof app.aipAfl);
@@ -141,6 +142,8 @@ CARDEON_API int Krwl_R7q_InitICCardApp(int, int icType, const char* AID, unsigne
     *logEntryLen = app.logEntryLen;
     *loadLogEntryLen = app.loadLogEntryLen;
     return r;
+} catch (const std::exception&) {
+    return kFrontFailed;
 }
 
 CARDEON_API int Krwl_DoICType(int ICtype, int* flag) {
@@ -243,27 +246,31 @@ void ReadLettersByGetData(const std::string& request) {
 }
 
 CARDEON_API int Krwl_ICRT_GetICCInfo(int, int, int ICtype, const char* AID, const char* tagList, char* infoBuf,
-                                     int) {
+                                     int) try {
     std::string text;
     const int r = ReadCardInfo(ICtype, AID, tagList, &text);
     std::memcpy(infoBuf, text.data(), text.size());
     infoBuf[text.size()] = '\0';
     return r;
+} catch (const std::exception&) {
+    return kFrontFailed;
 }
 
 /* infoBuf must hold the whole text (with its terminator); raw values may
  * hold zero bytes, so the text is copied by its length, not to its first
  * zero byte. */
-CARDEON_API int IccGetCardInfo(int ICtype, const char* AID, const char* tagList, char* infoBuf) {
+CARDEON_API int IccGetCardInfo(int ICtype, const char* AID, const char* tagList, char* infoBuf) try {
     std::string text;
     const int r = ReadCardInfo(ICtype, AID, tagList, &text);
     std::memcpy(infoBuf, text.data(), text.size());
     infoBuf[text.size()] = '\0';
     return r;
+} catch (const std::exception&) {
+    return kFrontFailed;
 }
 
 CARDEON_API int Krwl_GetBankCardInfo(int, const char* cardTypes, const char* AID, const char* tagList,
-                                     char* infoBuf, int timeout) {
+                                     char* infoBuf, int timeout) try {
     infoBuf[0] = '\0';
     const std::time_t start = std::time(nullptr);
     std::string text;
@@ -283,6 +290,8 @@ CARDEON_API int Krwl_GetBankCardInfo(int, const char* cardTypes, const char* AID
     std::memcpy(infoBuf, text.data(), text.size());
     infoBuf[text.size()] = '\0';
     return 0;
+} catch (const std::exception&) {
+    return kFrontFailed;
 }
 
 CARDEON_API int Krwl_DoTermType(int type) {

@@ -4,6 +4,7 @@
  * ("%03d"), then the record texts back to back. */
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <string>
 
 #include "CardCommands.h"
@@ -159,7 +160,7 @@ int LoadLog(int ICtype, const char* AID, std::string* text) {
 
 /* A transaction record in the expected format: S, U, P, Q, V, R, W, T and X
  * items (106 characters for counters up to 9999). */
-CARDEON_API int Krwl_R7q_ParseOneRecord(const unsigned char* record, int len, char* out) {
+CARDEON_API int Krwl_R7q_ParseOneRecord(const unsigned char* record, int len, char* out) try {
     unsigned char r[kRecordSize] = {0};
     std::memcpy(r, record, size_t(len < 0 ? 0 : len < kRecordSize ? len : kRecordSize));
     const std::string text = Item('S', HexText(r, 3)) + Item('U', HexText(r + 3, 3)) + Item('P', HexText(r + 6, 6)) +
@@ -168,6 +169,8 @@ CARDEON_API int Krwl_R7q_ParseOneRecord(const unsigned char* record, int len, ch
                              Item('T', HexText(r + 42, 1)) + Item('X', Counter(r + 43));
     std::memcpy(out, text.c_str(), text.size() + 1);
     return int(text.size());
+} catch (const std::exception&) {
+    return kFrontFailed;
 }
 
 /* The (length, letter) pairs of a log format (its length byte first), up to
@@ -192,7 +195,7 @@ CARDEON_API int Krwl_R7q_ParseDtFormat(const unsigned char* format, unsigned cha
 /* A load record: the balances before and after (P, Q), then the first five
  * log fields of the format. */
 CARDEON_API int Krwl_R7q_ParseOneLoadDtRecord(const unsigned char* record, int len, const unsigned char* pairs,
-                                              char* out) {
+                                              char* out) try {
     unsigned char r[kResponseSize] = {0};
     std::memcpy(r, record, size_t(len < 0 ? 0 : len < kResponseSize ? len : kResponseSize));
     std::string text = Item('P', HexText(r + 2, 6)) + Item('Q', HexText(r + 8, 6));
@@ -210,9 +213,11 @@ CARDEON_API int Krwl_R7q_ParseOneLoadDtRecord(const unsigned char* record, int l
     }
     std::memcpy(out, text.c_str(), text.size() + 1);
     return int(text.size());
+} catch (const std::exception&) {
+    return kFrontFailed;
 }
 
-CARDEON_API int Krwl_ICRT_GetTrDetail(int, int, int ICtype, const char* AID, char* out, int) {
+CARDEON_API int Krwl_ICRT_GetTrDetail(int, int, int ICtype, const char* AID, char* out, int) try {
     std::string text;
     const int r = TransactionLog(ICtype, AID, &text);
     if (CopyResult(text, out, kResultTextSize) != 0) {
@@ -220,9 +225,11 @@ CARDEON_API int Krwl_ICRT_GetTrDetail(int, int, int ICtype, const char* AID, cha
         return kResultTooLong;
     }
     return r;
+} catch (const std::exception&) {
+    return kFrontFailed;
 }
 
-CARDEON_API int Krwl_ICRT_GetLoadDetail(int, int, int ICtype, const char* AID, char* out, int) {
+CARDEON_API int Krwl_ICRT_GetLoadDetail(int, int, int ICtype, const char* AID, char* out, int) try {
     std::string text;
     const int r = LoadLog(ICtype, AID, &text);
     if (CopyResult(text, out, kResultTextSize) != 0) {
@@ -230,12 +237,18 @@ CARDEON_API int Krwl_ICRT_GetLoadDetail(int, int, int ICtype, const char* AID, c
         return kResultTooLong;
     }
     return r;
+} catch (const std::exception&) {
+    return kFrontFailed;
 }
 
-CARDEON_API int IccGetTrDetail(int ICtype, const char* AID, char* TxDetail) {
+CARDEON_API int IccGetTrDetail(int ICtype, const char* AID, char* TxDetail) try {
     return Krwl_ICRT_GetTrDetail(0, 1, ICtype, AID, TxDetail, kTimeOut);
+} catch (const std::exception&) {
+    return kFrontFailed;
 }
 
-CARDEON_API int IccGetLoadDetail(int ICtype, const char* AID, char* TxDetail) {
+CARDEON_API int IccGetLoadDetail(int ICtype, const char* AID, char* TxDetail) try {
     return Krwl_ICRT_GetLoadDetail(0, 1, ICtype, AID, TxDetail, kTimeOut);
+} catch (const std::exception&) {
+    return kFrontFailed;
 }

@@ -5,6 +5,7 @@
  * between the two calls. */
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -241,7 +242,7 @@ void Hand(const std::string& a, char* outA, const std::string& b, char* outB) {
 }  // namespace
 
 CARDEON_API int Krwl_ARPC_GetScritp(unsigned char* data, int len, unsigned char* script, int* scriptLen,
-                                    unsigned char* id) {
+                                    unsigned char* id) try {
     for (const unsigned char kind : {0x71, 0x72}) {
         const int n = Find(data, len, {kind}, script, 0);
         if (n < 0) continue;
@@ -252,9 +253,11 @@ CARDEON_API int Krwl_ARPC_GetScritp(unsigned char* data, int len, unsigned char*
         return kind;
     }
     return -1;
+} catch (const std::exception&) {
+    return kFrontFailed;
 }
 
-CARDEON_API int Krwl_R7q_Exec_MutiScript(int icType, unsigned char* tmpl, int len, int* count, int timeout) {
+CARDEON_API int Krwl_R7q_Exec_MutiScript(int icType, unsigned char* tmpl, int len, int* count, int timeout) try {
     *count = 0;
     unsigned char command[kIssuerDataMax];
     int n = Find(tmpl, len, {0x86}, command, 1);
@@ -275,39 +278,51 @@ CARDEON_API int Krwl_R7q_Exec_MutiScript(int icType, unsigned char* tmpl, int le
         position = found ? long(found - tmpl) - 2 : -1;
     }
     return kSwOk;
+} catch (const std::exception&) {
+    return kFrontFailed;
 }
 
 CARDEON_API int Krwl_ICRT_GetARQC(int, int, int ICtype, const char* trData, const char* AID, char* field55,
-                                  char* trAppData, int) {
+                                  char* trAppData, int) try {
     std::string f55, appData;
     const int r = GetArqc(ICtype, trData, AID, &f55, &appData);
     Hand(f55, field55, appData, trAppData);
     return r;
+} catch (const std::exception&) {
+    return kFrontFailed;
 }
 
 CARDEON_API int Krwl_ICRT_ARPCExeScript(int, int, int, const char* trData, const char* ARPC, const char* trAppData,
-                                        char* scriptResult, char* field55, int) {
+                                        char* scriptResult, char* field55, int) try {
     std::string result, f55;
     const int r = IssuerAnswer(false, trData, ARPC, trAppData, &result, &f55);
     Hand(result, scriptResult, f55, field55);
     return r;
+} catch (const std::exception&) {
+    return kFrontFailed;
 }
 
 CARDEON_API int Krwl_ICRT_VerifyScript(int, int, int, const char* trData, const char* ARPC, const char* trAppData,
-                                       char* scriptResult, char* field55, int) {
+                                       char* scriptResult, char* field55, int) try {
     std::string result, f55;
     const int r = IssuerAnswer(true, trData, ARPC, trAppData, &result, &f55);
     Hand(result, scriptResult, f55, field55);
     return r;
+} catch (const std::exception&) {
+    return kFrontFailed;
 }
 
-CARDEON_API int IccGetARQC(int ICtype, const char* trData, const char* AID, char* field55, char* trAppData) {
+CARDEON_API int IccGetARQC(int ICtype, const char* trData, const char* AID, char* field55, char* trAppData) try {
     return Krwl_ICRT_GetARQC(0, 1, ICtype, trData, AID, field55, trAppData, kTimeOut);
+} catch (const std::exception&) {
+    return kFrontFailed;
 }
 
 CARDEON_API int IccARPCExeScript(int ICtype, const char* trData, const char* ARPC, const char* trAppData,
-                                 char* scriptResult, char* field55) {
+                                 char* scriptResult, char* field55) try {
     return Krwl_ICRT_ARPCExeScript(0, 1, ICtype, trData, ARPC, trAppData, scriptResult, field55, kTimeOut);
+} catch (const std::exception&) {
+    return kFrontFailed;
 }
 
 /* Exported under its C++ name: int IccVerifyScript(int, const char*, const

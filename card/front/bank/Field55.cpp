@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 
 #include "FrontLibrary.h"
 #include "TagStore.h"
@@ -41,21 +42,25 @@ void Write(char* out, const std::string& text) { std::memcpy(out, text.c_str(), 
 }  // namespace
 
 CARDEON_API int Krwl_Get55Data(char* out, const unsigned char* tag80, int len, const unsigned char*,
-                               const unsigned char* un) {
+                               const unsigned char* un) try {
     if (len < 11) return -1;
     const std::string text = Item(0x9F26, Bytes(tag80 + 3, 8)) + Item(0x9F27, Bytes(tag80, 1)) +
                              Item(0x9F10, Bytes(tag80 + 11, len - 11)) + Item(0x9F37, Bytes(un, 4)) +
                              Item(0x9F36, Bytes(tag80 + 1, 2)) + TerminalPart(StoredHexBytes(0x82));
     Write(out, text);
     return 0;
+} catch (const std::exception&) {
+    return kFrontFailed;
 }
 
-CARDEON_API int QGet55Data(char* out, const unsigned char* un) {
+CARDEON_API int QGet55Data(char* out, const unsigned char* un) try {
     const std::string text = Item(0x9F26, StoredValue(0x9F26)) + Item(0x9F27, StoredValue(0x9F27)) +
                              Item(0x9F10, StoredValue(0x9F10)) + Item(0x9F37, Bytes(un, 4)) +
                              Item(0x9F36, StoredValue(0x9F36)) + TerminalPart(StoredValue(0x82));
     Write(out, text);
     return 0;
+} catch (const std::exception&) {
+    return kFrontFailed;
 }
 
 std::string TagStoreDump() {

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <exception>
 #include <vector>
 
 #include "FrontLibrary.h"
@@ -131,7 +132,7 @@ std::string Spaced(const std::vector<unsigned char>& data, const std::vector<boo
 
 }  // namespace
 
-CARDEON_API void Krwl_writeLog(const char* path, const char* format, const void* value, int len) {
+CARDEON_API void Krwl_writeLog(const char* path, const char* format, const void* value, int len) try {
     int fd = OpenAppend(path);
     if (fd < 0) return;
     struct stat st;
@@ -150,14 +151,16 @@ CARDEON_API void Krwl_writeLog(const char* path, const char* format, const void*
     if (!value) WriteAll(fd, head + "NULL");
     else if (const std::string body = Formatted(conversion, value, len); !body.empty()) WriteAll(fd, head + body);
     close(fd);
+} catch (const std::exception&) {
 }
 
-CARDEON_API void Krwl_debugWriteLogLen(const char* format, const void* value, int len) {
+CARDEON_API void Krwl_debugWriteLogLen(const char* format, const void* value, int len) try {
     if (IsFirstCheckLogFile) {
         IsFirstCheckLogFile = false;
         IsWriteIccLog = access("icc.txt", F_OK) == 0;
     }
     if (IsWriteIccLog) Krwl_writeLog(BesideLibrary("icc.txt").c_str(), format, value, len);
+} catch (const std::exception&) {
 }
 
 std::string MaskedBytes(const unsigned char* data, int len) {

@@ -5,6 +5,7 @@
  * interface. */
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <string>
 
 #include "BankUtils.h"
@@ -152,6 +153,18 @@ int Arqc(const char* trData, char* field55, char* gpoHex) {
 
 }  // namespace
 
-CARDEON_API int QIccGetCardType(char* CardType_) { return CardType(CardType_); }
-CARDEON_API int QIccGetCardInfo(const char* tagList, char* infoBuf) { return CardInfo(tagList, infoBuf); }
-CARDEON_API int QIccGetARQC(const char* trData, char* field55, char* gpoHex) { return Arqc(trData, field55, gpoHex); }
+CARDEON_API int QIccGetCardType(char* CardType_) try {
+    return CardType(CardType_);
+} catch (const std::exception&) {
+    return kFrontFailed;
+}
+CARDEON_API int QIccGetCardInfo(const char* tagList, char* infoBuf) try {
+    return CardInfo(tagList, infoBuf);
+} catch (const std::exception&) {
+    return kFrontFailed;
+}
+CARDEON_API int QIccGetARQC(const char* trData, char* field55, char* gpoHex) try {
+    return Arqc(trData, field55, gpoHex);
+} catch (const std::exception&) {
+    return kFrontFailed;
+}

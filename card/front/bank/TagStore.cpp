@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 
 #include "FrontLibrary.h"
 #include "Tlv.h"
@@ -135,7 +136,7 @@ std::string StoredHexBytes(int tag) {
     return bytes;
 }
 
-CARDEON_API int Krwl_R7q_ParseTagValue(unsigned char* buf, int len, int mode) {
+CARDEON_API int Krwl_R7q_ParseTagValue(unsigned char* buf, int len, int mode) try {
     _TlvData* list = nullptr;
     const int count = unpack_tlv_data(&list, buf, len, mode);
     for (int i = 0; i < count; ++i) {
@@ -166,14 +167,17 @@ CARDEON_API int Krwl_R7q_ParseTagValue(unsigned char* buf, int len, int mode) {
     }
     std::free(list);
     return 0;
+} catch (const std::exception&) {
+    return kFrontFailed;
 }
 
-CARDEON_API void initTagListValue() {
+CARDEON_API void initTagListValue() try {
     for (int tag : {0x9F1A, 0x5F2A})
         if (EntryOfTag(tag)[0] == 0) StoreTagText(tag, kChinaCode);
+} catch (const std::exception&) {
 }
 
-CARDEON_API int Krwl_ParaseTrData(const char* trData) {
+CARDEON_API int Krwl_ParaseTrData(const char* trData) try {
     StoreTagText(0x9F1A, kChinaCode);
     const std::string text = trData ? trData : "";
     for (size_t at = 0; at < text.size();) {
@@ -203,16 +207,22 @@ CARDEON_API int Krwl_ParaseTrData(const char* trData) {
         at += 4 + length;
     }
     return 0;
+} catch (const std::exception&) {
+    return kFrontFailed;
 }
 
 CARDEON_API int Krwl_GetApduDataFromCDOL(const unsigned char* dol, int dolLen, const unsigned char* un,
-                                         unsigned char* out, int* outLen) {
+                                         unsigned char* out, int* outLen) try {
     return BuildDolData(dol, dolLen, un, out, outLen, false);
+} catch (const std::exception&) {
+    return kFrontFailed;
 }
 
 CARDEON_API int QGetApduDataFromCDOL(const unsigned char* dol, int dolLen, const unsigned char* un, unsigned char* out,
-                                     int* outLen) {
+                                     int* outLen) try {
     return BuildDolData(dol, dolLen, un, out, outLen, true);
+} catch (const std::exception&) {
+    return kFrontFailed;
 }
 
 CARDEON_API int Krwl_SetTLV(const unsigned char* tag, int len, const unsigned char* value, unsigned char* out) {
@@ -223,11 +233,13 @@ CARDEON_API int Krwl_SetTLV(const unsigned char* tag, int len, const unsigned ch
     return tagSize + 1 + len;
 }
 
-CARDEON_API int Krwl_R7q_ICC_PareseSecondTrackData() {
+CARDEON_API int Krwl_R7q_ICC_PareseSecondTrackData() try {
     const std::string track = StoredValue(0x9F79);
     if (track.empty()) return -1;
     const size_t d = track.find('D');
     StoreTagText(0x5A, track.substr(0, d));
     StoreTagText(0x5F24, d == std::string::npos ? std::string() : track.substr(d + 1, 4));
     return 0;
+} catch (const std::exception&) {
+    return kFrontFailed;
 }

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <map>
 #include <string>
 #include <vector>
@@ -126,16 +127,18 @@ long OpenDirect(const char* PortType, const char* PortPara, const char* ExtendPa
 }  // namespace
 
 CARDEON_API long SetAutoPara(const char* PortType, const char* PortPara, const char* ExtendPara, const char* DllName,
-                             int UsingGA467) {
+                             int UsingGA467) try {
     FRONT_BANNER("SetAutoPara(PortType = %s, PortPara = %s, ExtendPara = %s, DllName = %s, UsingGA467 = %d)",
                  Text(PortType), Text(PortPara), Text(ExtendPara), Text(DllName), UsingGA467);
     IsSetAutoPara = 1;
     gAutoParaList.push_back({Text(PortType), Text(PortPara), Text(ExtendPara),
                              DllName && *DllName ? DllName : kDefaultDllName, UsingGA467});
     return 0;
+} catch (const std::exception&) {
+    return kFrontFailed;
 }
 
-CARDEON_API long OpenDevice(const char* PortType, const char* PortPara, const char* ExtendPara) {
+CARDEON_API long OpenDevice(const char* PortType, const char* PortPara, const char* ExtendPara) try {
     PortType = Text(PortType);
     PortPara = Text(PortPara);
     ExtendPara = Text(ExtendPara);
@@ -145,9 +148,11 @@ CARDEON_API long OpenDevice(const char* PortType, const char* PortPara, const ch
         if (result != 0) return result;
     }
     return OpenDirect(PortType, PortPara, ExtendPara);
+} catch (const std::exception&) {
+    return kFrontFailed;
 }
 
-CARDEON_API long OpenDeviceCom(const char* PortType, const char* PortParaList, const char* ExtendParaList) {
+CARDEON_API long OpenDeviceCom(const char* PortType, const char* PortParaList, const char* ExtendParaList) try {
     FRONT_BANNER("OpenDeviceCom(PortType = %s, PortParaList = %s, ExtendParaList = %s)", Text(PortType),
                  Text(PortParaList), Text(ExtendParaList));
     if (!telvane::pOpenDevice) return -5;
@@ -162,6 +167,8 @@ CARDEON_API long OpenDeviceCom(const char* PortType, const char* PortParaList, c
         if (telvane::pCloseDevice) telvane::pCloseDevice();
     }
     return -2;
+} catch (const std::exception&) {
+    return kFrontFailed;
 }
 
 CARDEON_API long SetCurrentDevice(long DevHandle) {

@@ -2,6 +2,7 @@
  * calls the bound function (-5 when the loaded library lacks it), reduces
  * byte-wide arguments to their low 8 bits and, in GA 467 mode, sends the
  * ID-card and SAM operations to their GA 467 substitutes. */
+#include <exception>
 #include <vector>
 
 #include "DeviceState.h"
@@ -73,13 +74,17 @@ CARDEON_API long SdtReadNewAppMsg(Bytes pucAppMsg, long* puiAppMsgLen) {
 
 // ID card through the terminal's own functions, or their GA 467 substitutes.
 
-CARDEON_API long IdFindCard() {
+CARDEON_API long IdFindCard() try {
     if (GA467 == 1) return SdtFindCard(Scratch().data());
     return Call(pIdFindCard);
+} catch (const std::exception&) {
+    return kFrontFailed;
 }
-CARDEON_API long IdSelectCard() {
+CARDEON_API long IdSelectCard() try {
     if (GA467 == 1) return SdtSelectCard(Scratch().data());
     return Call(pIdSelectCard);
+} catch (const std::exception&) {
+    return kFrontFailed;
 }
 CARDEON_API long IdReadBaseMsg(Bytes pucCHMsg, long* puiCHMsgLen, Bytes pucPHMsg, long* puiPHMsgLen) {
     if (GA467 == 1) return SdtReadBaseMsg(pucCHMsg, puiCHMsgLen, pucPHMsg, puiPHMsgLen);

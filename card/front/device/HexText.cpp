@@ -1,6 +1,7 @@
 /* The two hexadecimal text conversions of the front library. */
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <string>
 
 #include "FrontLibrary.h"
@@ -25,7 +26,7 @@ CARDEON_API long HexToAsc(const unsigned char* Bin, long Len, char* Out) {
 
 /* Len bytes from pairs of Hex, each read as a base-16 number up to its first
  * non-digit (a pair that does not begin with a digit gives 0); a short text is padded with "F". */
-CARDEON_API long AscToHex(const char* Hex, long Len, unsigned char* Out) {
+CARDEON_API long AscToHex(const char* Hex, long Len, unsigned char* Out) try {
     if (Len <= 0) return 0;
     std::string text(Hex ? Hex : "");
     if (text.size() < size_t(2 * Len)) text.append(size_t(2 * Len) - text.size(), 'F');
@@ -34,4 +35,6 @@ CARDEON_API long AscToHex(const char* Hex, long Len, unsigned char* Out) {
         Out[i] = (unsigned char)(hi < 0 ? 0 : lo < 0 ? hi : hi * 16 + lo);
     }
     return 0;
+} catch (const std::exception&) {
+    return kFrontFailed;
 }

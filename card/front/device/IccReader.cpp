@@ -1,6 +1,8 @@
 /* The ICC_Reader compatibility family: a small card-transport interface with
  * one fixed failure code per operation. Slot 0 stands for the contactless
  * type A card ("A"). */
+#include <exception>
+
 #include "DeviceState.h"
 #include "FrontLibrary.h"
 #include "TelvaneBinding.h"
@@ -19,9 +21,11 @@ int SlotOf(int Slot) { return Slot == 0 ? 'A' : Slot; }
 
 }  // namespace
 
-CARDEON_API long ICC_Reader_Open() {
+CARDEON_API long ICC_Reader_Open() try {
     InnerReaderHandle = OpenDevice("AUTO", nullptr, nullptr);
     return InnerReaderHandle < 0 ? -11 : InnerReaderHandle;
+} catch (const std::exception&) {
+    return kFrontFailed;
 }
 
 CARDEON_API long ICC_Reader_Close(long ReaderHandle) {

@@ -2,6 +2,7 @@
  * the success code 0x90 (0x9F for a found card), each call optionally
  * opening and closing the reader around itself. */
 #include <cstdio>
+#include <exception>
 #include <vector>
 
 #include "DeviceState.h"
@@ -34,7 +35,11 @@ bool WriteWhole(const char* path, const unsigned char* data, long length) {
 
 }  // namespace
 
-CARDEON_API int SDT_OpenPort(int) { return OpenDevice("AUTO", "", "") > 0 ? kOk : kOpenFailed; }
+CARDEON_API int SDT_OpenPort(int) try {
+    return OpenDevice("AUTO", "", "") > 0 ? kOk : kOpenFailed;
+} catch (const std::exception&) {
+    return kFrontFailed;
+}
 CARDEON_API int SDT_ClosePort(int Port) { return CloseDevice(Port) == 0 ? kOk : kOpenFailed; }
 
 namespace {
@@ -53,63 +58,81 @@ long Around(int Port, int IfOpen, long success, Op op) {
 
 }  // namespace
 
-CARDEON_API int SDT_GetSAMStatus(int Port, int IfOpen) {
+CARDEON_API int SDT_GetSAMStatus(int Port, int IfOpen) try {
     return int(Around(Port, IfOpen, kOk, [] { return GA467 ? SdtSamGetStatus() : SamGetStatus(); }));
+} catch (const std::exception&) {
+    return kFrontFailed;
 }
 
-CARDEON_API int SDT_GetSAMID(int Port, unsigned char* SamId, int IfOpen) {
+CARDEON_API int SDT_GetSAMID(int Port, unsigned char* SamId, int IfOpen) try {
     return int(Around(Port, IfOpen, kOk, [&] {
         long length = 0;
         return GA467 ? SdtSamGetId(SamId, &length) : SamGetId(SamId, &length);
     }));
+} catch (const std::exception&) {
+    return kFrontFailed;
 }
 
-CARDEON_API int SDT_GetSAMIDToStr(int Port, char* SamIdStr, int IfOpen) {
+CARDEON_API int SDT_GetSAMIDToStr(int Port, char* SamIdStr, int IfOpen) try {
     return int(Around(Port, IfOpen, kOk, [&] { return GA467 ? SdtSamGetIdStr(SamIdStr) : SamGetIdStr(SamIdStr); }));
+} catch (const std::exception&) {
+    return kFrontFailed;
 }
 
-CARDEON_API int SDT_StartFindIDCard(int Port, unsigned char* ManaInfo, int IfOpen) {
+CARDEON_API int SDT_StartFindIDCard(int Port, unsigned char* ManaInfo, int IfOpen) try {
     return int(Around(Port, IfOpen, kFound, [&] { return GA467 ? SdtFindCard(ManaInfo) : IdFindCard(); }));
+} catch (const std::exception&) {
+    return kFrontFailed;
 }
 
-CARDEON_API int SDT_SelectIDCard(int Port, unsigned char* ManaMsg, int IfOpen) {
+CARDEON_API int SDT_SelectIDCard(int Port, unsigned char* ManaMsg, int IfOpen) try {
     return int(Around(Port, IfOpen, kOk, [&] { return GA467 ? SdtSelectCard(ManaMsg) : IdSelectCard(); }));
+} catch (const std::exception&) {
+    return kFrontFailed;
 }
 
 CARDEON_API int SDT_ReadBaseMsg(int Port, unsigned char* CHMsg, long* CHMsgLen, unsigned char* PHMsg,
-                                long* PHMsgLen, int IfOpen) {
+                                long* PHMsgLen, int IfOpen) try {
     return int(Around(Port, IfOpen, kOk, [&] {
         return GA467 ? SdtReadBaseMsg(CHMsg, CHMsgLen, PHMsg, PHMsgLen) : IdReadBaseMsg(CHMsg, CHMsgLen, PHMsg, PHMsgLen);
     }));
+} catch (const std::exception&) {
+    return kFrontFailed;
 }
 
 CARDEON_API int SDT_ReadBaseFPMsg(int Port, unsigned char* CHMsg, long* CHMsgLen, unsigned char* PHMsg,
-                                  long* PHMsgLen, unsigned char* FPMsg, long* FPMsgLen, int IfOpen) {
+                                  long* PHMsgLen, unsigned char* FPMsg, long* FPMsgLen, int IfOpen) try {
     return int(Around(Port, IfOpen, kOk, [&] {
         return GA467 ? SdtReadBaseFpMsg(CHMsg, CHMsgLen, PHMsg, PHMsgLen, FPMsg, FPMsgLen)
                      : IdReadBaseFpMsg(CHMsg, CHMsgLen, PHMsg, PHMsgLen, FPMsg, FPMsgLen);
     }));
+} catch (const std::exception&) {
+    return kFrontFailed;
 }
 
-CARDEON_API int SDT_ReadNewAppMsg(int Port, unsigned char* AppMsg, long* AppMsgLen, int IfOpen) {
+CARDEON_API int SDT_ReadNewAppMsg(int Port, unsigned char* AppMsg, long* AppMsgLen, int IfOpen) try {
     return int(Around(Port, IfOpen, kOk,
                       [&] { return GA467 ? SdtReadNewAppMsg(AppMsg, AppMsgLen) : IdReadNewAppMsg(AppMsg, AppMsgLen); }));
+} catch (const std::exception&) {
+    return kFrontFailed;
 }
 
 /* The messages are read into areas sized for what the protocol library can
  * hand over, and written with exactly their lengths. */
 CARDEON_API int SDT_ReadBaseMsgToFile(int Port, const char* CHMsgFile, long*, const char* PHMsgFile, long*,
-                                      int IfOpen) {
+                                      int IfOpen) try {
     std::vector<unsigned char> ch(kIdMessagePartMax), ph(kIdMessagePartMax);
     long chLen = 0, phLen = 0;
     const int r = SDT_ReadBaseMsg(Port, ch.data(), &chLen, ph.data(), &phLen, IfOpen);
     if (r != kOk) return r;
     if (!WriteWhole(CHMsgFile, ch.data(), chLen) || !WriteWhole(PHMsgFile, ph.data(), phLen)) return kFileError;
     return kOk;
+} catch (const std::exception&) {
+    return kFrontFailed;
 }
 
 CARDEON_API int SDT_ReadBaseFPMsgToFile(int Port, const char* CHMsgFile, long*, const char* PHMsgFile, long*,
-                                        const char* FPMsgFile, long*, int IfOpen) {
+                                        const char* FPMsgFile, long*, int IfOpen) try {
     std::vector<unsigned char> ch(kIdMessagePartMax), ph(kIdMessagePartMax), fp(kIdMessagePartMax);
     long chLen = 0, phLen = 0, fpLen = 0;
     const int r = SDT_ReadBaseFPMsg(Port, ch.data(), &chLen, ph.data(), &phLen, fp.data(), &fpLen, IfOpen);
@@ -118,6 +141,8 @@ CARDEON_API int SDT_ReadBaseFPMsgToFile(int Port, const char* CHMsgFile, long*, 
         !WriteWhole(FPMsgFile, fp.data(), fpLen))
         return kFileError;
     return kOk;
+} catch (const std::exception&) {
+    return kFrontFailed;
 }
 
 CARDEON_API int SDT_ReadMngInfo(int, unsigned char*, int) { return kOk; }

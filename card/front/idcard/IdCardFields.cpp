@@ -4,6 +4,7 @@
  * field in every encoding). */
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <vector>
 
 #include "IdCardStore.h"
@@ -82,7 +83,7 @@ CARDEON_API int IdCardGetGender(unsigned char* Gender) {
 
 /* The code is read into an area that holds the longest nation-code field (18
  * bytes on a residence permit), not only the codes of the two kinds it names. */
-CARDEON_API int IdCardGetNation(unsigned char* Nation) {
+CARDEON_API int IdCardGetNation(unsigned char* Nation) try {
     unsigned char code[64] = {0};
     IdCardGetNationId(code);
     if (IdCardType != 1 && IdCardType != 2) return -1;
@@ -94,6 +95,8 @@ CARDEON_API int IdCardGetNation(unsigned char* Nation) {
     else GetChineseSName(gb, name);
     WriteGbText(name, Nation);
     return 0;
+} catch (const std::exception&) {
+    return kFrontFailed;
 }
 
 CARDEON_API int IdCardGetFPBuffer(unsigned char* FP, long* FPLen) {

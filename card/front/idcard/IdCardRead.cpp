@@ -3,6 +3,7 @@
  * IdCardInfo record: sixteen fields joined by ":" with the photo as a Base64
  * JPEG and the fingerprint message in Base64. */
 #include <cstring>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -156,18 +157,22 @@ int ReadCard(bool ga467, unsigned char CardType, unsigned char InfoEncoding, cha
 /* IdCardInfo, when given, must hold the whole record: 102,400 bytes hold the
  * largest one in every encoding. */
 CARDEON_API int SdtReadCard(unsigned char CardType, unsigned char InfoEncoding, char* IdCardInfo,
-                            unsigned long long TimeOutMs) {
+                            unsigned long long TimeOutMs) try {
     FRONT_BANNER("SdtReadCard(CardType = %d, InfoEncoding = %d, IdCardInfo, TimeOutMs = %d)", CardType,
                  InfoEncoding, int(TimeOutMs));
     return ReadCard(true, CardType, InfoEncoding, IdCardInfo, TimeOutMs);
+} catch (const std::exception&) {
+    return kFrontFailed;
 }
 
 CARDEON_API int IdReadCard(unsigned char CardType, unsigned char InfoEncoding, char* IdCardInfo,
-                           unsigned long long TimeOutMs) {
+                           unsigned long long TimeOutMs) try {
     FRONT_BANNER("IdReadCard(CardType = %d, InfoEncoding = %d, IdCardInfo, TimeOutMs = %d)", CardType,
                  InfoEncoding, int(TimeOutMs));
     if (GA467 == 1) return SdtReadCard(CardType, InfoEncoding, IdCardInfo, TimeOutMs);
     return ReadCard(false, CardType, InfoEncoding, IdCardInfo, TimeOutMs);
+} catch (const std::exception&) {
+    return kFrontFailed;
 }
 
 namespace {

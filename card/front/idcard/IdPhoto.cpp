@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -91,7 +92,7 @@ int PhotoJpeg(unsigned char* out, long capacity, long* length) {
 /* The extension is taken from the last part of the path only, and checked
  * before anything is decoded or written, so that a call never leaves a file
  * that its caller did not ask for. */
-CARDEON_API int IdCardGetPhotoFile(const char* PhotoFile) {
+CARDEON_API int IdCardGetPhotoFile(const char* PhotoFile) try {
     FRONT_BANNER("IdCardGetPhotoFile(PhotoFile = %s)", PhotoFile ? PhotoFile : "");
     if (puiPHMsgLen == 0) return -1;
     const std::string path = PhotoFile ? PhotoFile : "";
@@ -111,12 +112,14 @@ CARDEON_API int IdCardGetPhotoFile(const char* PhotoFile) {
     const long converted = BmpFile2JpgFile(picture.c_str(), (base + ".jpg").c_str(), kPhotoJpegQuality);
     unlink(picture.c_str());
     return converted == 0 ? 0 : -14;
+} catch (const std::exception&) {
+    return kFrontFailed;
 }
 
 /* PhotoBuffer holds the photo message (up to 2,048 bytes) for form 1, the
  * BMP (38,862 bytes) for form 2 and kPhotoJpegMax bytes for form 3; a JPEG
  * that does not fit is an error (-14), never a cut-off photo. */
-CARDEON_API int IdCardGetPhotoBuffer(int WltBmpJpg, unsigned char* PhotoBuffer, long* PhotoBufferLen) {
+CARDEON_API int IdCardGetPhotoBuffer(int WltBmpJpg, unsigned char* PhotoBuffer, long* PhotoBufferLen) try {
     FRONT_BANNER("IdCardGetPhotoBuffer(WltBmpJpg = %d, PhotoBuffer, PhotoBufferLen)", WltBmpJpg);
     if (puiPHMsgLen == 0) return -1;
     if (WltBmpJpg == 1) {
@@ -132,4 +135,6 @@ CARDEON_API int IdCardGetPhotoBuffer(int WltBmpJpg, unsigned char* PhotoBuffer, 
     std::memcpy(PhotoBuffer, bmp.data(), bmp.size());
     *PhotoBufferLen = long(bmp.size());
     return 0;
+} catch (const std::exception&) {
+    return kFrontFailed;
 }

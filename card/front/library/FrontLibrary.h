@@ -9,6 +9,10 @@
 #include "WriteLog.h"
 
 #define CARDEON_API extern "C" __attribute__((visibility("default")))
+/* What an export answers when a C++ exception (memory running out, above
+ * all) would otherwise leave it: the error table's "other/unknown error".
+ * No exception crosses the C interface. */
+constexpr long kFrontFailed = -999;
 
 /* The front library's own folder, ending in "/" (empty when it cannot be found). */
 extern char DllPath[512];

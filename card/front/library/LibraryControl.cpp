@@ -2,11 +2,12 @@
  * log file. */
 #include <cstdio>
 #include <cstring>
+#include <exception>
 
 #include "FrontLibrary.h"
 #include "TelvaneBinding.h"
 
-CARDEON_API long SetTerminalLibrary(const char* LibraryFileName) {
+CARDEON_API long SetTerminalLibrary(const char* LibraryFileName) try {
     const char* name = LibraryFileName ? LibraryFileName : "";
     FRONT_BANNER("SetTerminalLibrary(LibraryFileName = %s)", name);
     char path[1024] = {0};
@@ -16,6 +17,8 @@ CARDEON_API long SetTerminalLibrary(const char* LibraryFileName) {
         std::snprintf(path, sizeof path, "%s", name);
     FreeTelvane();
     return LoadTelvane(path) ? 0 : -1;
+} catch (const std::exception&) {
+    return kFrontFailed;
 }
 
 CARDEON_API long GetLibraryInfo(char* Version, char* Description) {

@@ -2,6 +2,7 @@
  * PSAM, and the two steps of the same read with an outside security module
  * (iReadCardBas_HSM_Step1, SsseReadCardBas_HSM_Step1, iReadCardBas_HSM_Step2). */
 #include <cstring>
+#include <exception>
 
 #include "SSCardDriver.h"
 #include "SsLog.h"
@@ -146,7 +147,7 @@ long Step1(int iType, char* pOutInfo, bool ssseForm) {
 
 }  // namespace
 
-SSCARD_API long iReadCardBas(int iType, char* pOutInfo) {
+SSCARD_API long iReadCardBas(int iType, char* pOutInfo) try {
     SSCARD_LOG("===========[iReadCardBas(iType = %d, pOutInfo)]===========", iType);
     std::string out;
     if (iType < 1 || iType > 4) {
@@ -174,19 +175,25 @@ SSCARD_API long iReadCardBas(int iType, char* pOutInfo) {
     }
     PutText(pOutInfo, out);
     return result;
+} catch (const std::exception&) {
+    return kFrontFailed;
 }
 
-SSCARD_API long iReadCardBas_HSM_Step1(int iType, char* pOutInfo) {
+SSCARD_API long iReadCardBas_HSM_Step1(int iType, char* pOutInfo) try {
     SSCARD_LOG("===========[iReadCardBas_HSM_Step1(iType = %d, pOutInfo)]===========", iType);
     return Step1(iType, pOutInfo, false);
+} catch (const std::exception&) {
+    return kFrontFailed;
 }
 
-SSCARD_API long SsseReadCardBas_HSM_Step1(int iType, char* pOutInfo) {
+SSCARD_API long SsseReadCardBas_HSM_Step1(int iType, char* pOutInfo) try {
     SSCARD_LOG("===========[iReadCardBas_HSM_Step1(iType = %d, pOutInfo)]===========", iType);
     return Step1(iType, pOutInfo, true);
+} catch (const std::exception&) {
+    return kFrontFailed;
 }
 
-SSCARD_API long iReadCardBas_HSM_Step2(const char* pKey, char* pOutInfo) {
+SSCARD_API long iReadCardBas_HSM_Step2(const char* pKey, char* pOutInfo) try {
     SSCARD_LOG("===========[iReadCardBas_HSM_Step2(pKey = %s, pOutInfo)]===========", pKey ? pKey : "");
     ExpireHsmSession();
     if (!HsmStepReady(HsmFamily::ReadCardBas, iReadCardBas_HSM_Step_Now, 1)) {
@@ -244,4 +251,6 @@ SSCARD_API long iReadCardBas_HSM_Step2(const char* pKey, char* pOutInfo) {
     ReleaseHsmSession(out, result);
     PutText(pOutInfo, out);
     return result;
+} catch (const std::exception&) {
+    return kFrontFailed;
 }

@@ -3,6 +3,7 @@
  * card_info_map and write the fourteen-item record; SsseGetCardInfo gives
  * one item of the last read. */
 #include <cstring>
+#include <exception>
 
 #include "ErrorCodes.h"
 #include "SSCardDriver.h"
@@ -117,19 +118,25 @@ long Read(int iType, char* SSCardInfo, char* ErrorInfo, bool second) {
 
 }  // namespace
 
-SSCARD_API long SsseReadCard(int iType, char* SSCardInfo, char* ErrorInfo) {
+SSCARD_API long SsseReadCard(int iType, char* SSCardInfo, char* ErrorInfo) try {
     SSCARD_LOG("===========[SsseReadCard(iType = %d, SSCardInfo, ErrorInfo)]===========", iType);
     return Read(iType, SSCardInfo, ErrorInfo, false);
+} catch (const std::exception&) {
+    return kFrontFailed;
 }
 
-SSCARD_API long SsseReadCard2(int iType, char* SSCardInfo, char* ErrorInfo) {
+SSCARD_API long SsseReadCard2(int iType, char* SSCardInfo, char* ErrorInfo) try {
     SSCARD_LOG("===========[SsseReadCard2(iType = %d, SSCardInfo, ErrorInfo)]===========", iType);
     return Read(iType, SSCardInfo, ErrorInfo, true);
+} catch (const std::exception&) {
+    return kFrontFailed;
 }
 
-SSCARD_API long SsseGetCardInfo(const char* key, char* out) {
+SSCARD_API long SsseGetCardInfo(const char* key, char* out) try {
     const auto it = card_info_map.find(key ? key : "");
     if (it == card_info_map.end()) return -2;
     PutText(out, it->second);
     return 0;
+} catch (const std::exception&) {
+    return kFrontFailed;
 }

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 
 #include "FrontLibrary.h"
 #include "SSSEFunction.h"
@@ -58,13 +59,14 @@ std::string HexDigits(const unsigned char* bytes, size_t count) {
     return s;
 }
 
-CARDEON_API void hex2asc(const unsigned char* bytes, int count, char* text) {
+CARDEON_API void hex2asc(const unsigned char* bytes, int count, char* text) try {
     if (count <= 0) return;
     const std::string s = HexDigits(bytes, size_t(count));
     std::memcpy(text, s.c_str(), s.size() + 1);
+} catch (const std::exception&) {
 }
 
-CARDEON_API int asc2hex(const char* text, int count, unsigned char* bytes) {
+CARDEON_API int asc2hex(const char* text, int count, unsigned char* bytes) try {
     int digitsOnly = 1;
     for (const char* p = text; *p; ++p)
         if (*p < '0' || *p > '9') digitsOnly = 0;
@@ -81,9 +83,11 @@ CARDEON_API int asc2hex(const char* text, int count, unsigned char* bytes) {
         bytes[i] = (unsigned char)value;
     }
     return digitsOnly;
+} catch (const std::exception&) {
+    return kFrontFailed;
 }
 
-CARDEON_API int ascmoney_to_hexmoney(const char* text, unsigned char* out) {
+CARDEON_API int ascmoney_to_hexmoney(const char* text, unsigned char* out) try {
     std::string digits;
     if (!FenDigits(text, &digits)) return 0;
     const unsigned value = (unsigned)std::strtoull(digits.c_str(), nullptr, 10);
@@ -91,13 +95,17 @@ CARDEON_API int ascmoney_to_hexmoney(const char* text, unsigned char* out) {
     std::snprintf(hex, sizeof hex, "%08X", value);
     asc2hex(hex, 4, out);
     return 1;
+} catch (const std::exception&) {
+    return kFrontFailed;
 }
 
-CARDEON_API int ascmoney_to_hexmoney2(const char* text, unsigned char* out) {
+CARDEON_API int ascmoney_to_hexmoney2(const char* text, unsigned char* out) try {
     std::string digits;
     if (!FenDigits(text, &digits)) return 0;
     asc2hex(digits.c_str(), 4, out);
     return 1;
+} catch (const std::exception&) {
+    return kFrontFailed;
 }
 
 CARDEON_API void hexmoney_to_ascmoney(const unsigned char* in, char* out) {
@@ -105,10 +113,11 @@ CARDEON_API void hexmoney_to_ascmoney(const unsigned char* in, char* out) {
     std::sprintf(out, "%.2lf", value / 100.0);
 }
 
-CARDEON_API void hexmoney_to_ascmoney2(const unsigned char* in, char* out) {
+CARDEON_API void hexmoney_to_ascmoney2(const unsigned char* in, char* out) try {
     std::string hex = HexDigits(in, 4);
     while (!hex.empty() && hex.back() == 'F') hex.pop_back();
     std::sprintf(out, "%.2lf", double(std::strtoull(hex.c_str(), nullptr, 10)) / 100.0);
+} catch (const std::exception&) {
 }
 
 CARDEON_API int FindTLV_Buffer(unsigned int tag, int len, const unsigned char* buf, int* itemlen,
@@ -209,12 +218,14 @@ bool Replaced(const std::string& text, const char* Old, const char* New, int n, 
 
 }  // namespace
 
-CARDEON_API int str_replace(char* Text, const char* Old, const char* New, int n) {
+CARDEON_API int str_replace(char* Text, const char* Old, const char* New, int n) try {
     if (!Text) return -1;
     std::string result;
     if (!Replaced(Text, Old, New, n, &result)) return -1;
     std::memcpy(Text, result.c_str(), result.size() + 1);
     return 0;
+} catch (const std::exception&) {
+    return kFrontFailed;
 }
 
 int StrReplace(std::string& text, const char* from, const char* to) {

@@ -3,6 +3,7 @@
  * with the caller's PIN (SsseReloadPIN) and the reload's second HSM step
  * with it (SsseReloadPIN_HSM_Step2). The caller's PINs never reach the log. */
 #include <cstring>
+#include <exception>
 
 #include "ErrorCodes.h"
 #include "PinResult.h"
@@ -72,17 +73,21 @@ long PinCommand(int iType, const char* oldPin, const char* newPin, char* pOutInf
 
 }  // namespace
 
-SSCARD_API long SsseVerifyPin(int iType, const char* Pin, char* pOutInfo) {
+SSCARD_API long SsseVerifyPin(int iType, const char* Pin, char* pOutInfo) try {
     SSCARD_LOG("===========[SsseVerifyPin(iType = %d, pOutInfo)]===========", iType);
     return PinCommand(iType, Pin ? Pin : "", nullptr, pOutInfo);
+} catch (const std::exception&) {
+    return kFrontFailed;
 }
 
-SSCARD_API long SsseChangePin(int iType, const char* OldPin, const char* NewPin, char* pOutInfo) {
+SSCARD_API long SsseChangePin(int iType, const char* OldPin, const char* NewPin, char* pOutInfo) try {
     SSCARD_LOG("===========[SsseChangePin(iType = %d, pOutInfo)]===========", iType);
     return PinCommand(iType, OldPin ? OldPin : "", NewPin ? NewPin : "", pOutInfo);
+} catch (const std::exception&) {
+    return kFrontFailed;
 }
 
-SSCARD_API long SsseReadCardEx(int iType, int iAuthType, const char* pFileAddr, char* pOutInfo) {
+SSCARD_API long SsseReadCardEx(int iType, int iAuthType, const char* pFileAddr, char* pOutInfo) try {
     SSCARD_LOG("===========[SsseReadCardEx(iType = %d, iAuthType = %d, pFileAddr = %s, pOutInfo)]===========", iType,
                iAuthType, pFileAddr ? pFileAddr : "");
     if (iType < 1 || iType > 4 || (iAuthType != 1 && iAuthType != 2)) {
@@ -127,9 +132,11 @@ SSCARD_API long SsseReadCardEx(int iType, int iAuthType, const char* pFileAddr, 
     LogOutInfo(result, out);
     PutText(pOutInfo, out);
     return result;
+} catch (const std::exception&) {
+    return kFrontFailed;
 }
 
-SSCARD_API long SsseReloadPIN(int iType, const char* pCardInfo, const char* Pin, char* pOutInfo) {
+SSCARD_API long SsseReloadPIN(int iType, const char* pCardInfo, const char* Pin, char* pOutInfo) try {
     SSCARD_LOG("===========[SsseReloadPIN(iType = %d, pCardInfo = (%zu bytes), pOutInfo)]===========", iType,
                Length(pCardInfo));
     std::string out, code, number;
@@ -160,9 +167,13 @@ SSCARD_API long SsseReloadPIN(int iType, const char* pCardInfo, const char* Pin,
     }
     if (result != 0) PutText(pOutInfo, out);
     return result;
+} catch (const std::exception&) {
+    return kFrontFailed;
 }
 
-SSCARD_API long SsseReloadPIN_HSM_Step2(const char* NewPin, const char* pKey, char* pOutInfo) {
+SSCARD_API long SsseReloadPIN_HSM_Step2(const char* NewPin, const char* pKey, char* pOutInfo) try {
     SSCARD_LOG("===========[SsseReloadPIN_HSM_Step2(pKey = %s, pOutInfo)]===========", pKey ? pKey : "");
     return PinHsmStep2(HsmFamily::ReloadPin, pKey, NewPin ? NewPin : "", pOutInfo);
+} catch (const std::exception&) {
+    return kFrontFailed;
 }

@@ -4,6 +4,7 @@
  * share the request state; a step 2 goes on only from its own family's
  * step 1, and only one file group is accepted there. */
 #include <cstring>
+#include <exception>
 
 #include "ErrorCodes.h"
 #include "SSCardDriver.h"
@@ -132,7 +133,7 @@ long HsmAuthenticate(const char* pKey, std::string& out) {
 
 }  // namespace
 
-SSCARD_API long iReadCard(int iType, int iAuthType, const char* pCardInfo, const char* pFileAddr, char* pOutInfo) {
+SSCARD_API long iReadCard(int iType, int iAuthType, const char* pCardInfo, const char* pFileAddr, char* pOutInfo) try {
     SSCARD_LOG("===========[iReadCard(iType = %d, iAuthType = %d, pCardInfo = (%zu bytes), pFileAddr = %s, "
                "pOutInfo)]===========",
                iType, iAuthType, pCardInfo ? std::strlen(pCardInfo) : 0, pFileAddr ? pFileAddr : "");
@@ -165,23 +166,29 @@ SSCARD_API long iReadCard(int iType, int iAuthType, const char* pCardInfo, const
     }
     PutText(pOutInfo, out);
     return result;
+} catch (const std::exception&) {
+    return kFrontFailed;
 }
 
-SSCARD_API long iReadCard_HSM_Step1(int iType, const char* pCardInfo, const char* pFileAddr, char* pOutInfo) {
+SSCARD_API long iReadCard_HSM_Step1(int iType, const char* pCardInfo, const char* pFileAddr, char* pOutInfo) try {
     SSCARD_LOG("===========[iReadCard_HSM_Step1(iType = %d, pCardInfo = (%zu bytes), pFileAddr = %s, pOutInfo)]"
                "===========",
                iType, pCardInfo ? std::strlen(pCardInfo) : 0, pFileAddr ? pFileAddr : "");
     return HsmStep1(false, iType, pCardInfo, pFileAddr, pOutInfo);
+} catch (const std::exception&) {
+    return kFrontFailed;
 }
 
-SSCARD_API long iWriteCard_HSM_Step1(int iType, const char* pCardInfo, const char* pFileAddr, char* pOutInfo) {
+SSCARD_API long iWriteCard_HSM_Step1(int iType, const char* pCardInfo, const char* pFileAddr, char* pOutInfo) try {
     SSCARD_LOG("===========[iWriteCard_HSM_Step1(iType = %d, pCardInfo = (%zu bytes), pFileAddr = %s, pOutInfo)]"
                "===========",
                iType, pCardInfo ? std::strlen(pCardInfo) : 0, pFileAddr ? pFileAddr : "");
     return HsmStep1(true, iType, pCardInfo, pFileAddr, pOutInfo);
+} catch (const std::exception&) {
+    return kFrontFailed;
 }
 
-SSCARD_API long iReadCard_HSM_Step2(const char* pKey, char* pOutInfo) {
+SSCARD_API long iReadCard_HSM_Step2(const char* pKey, char* pOutInfo) try {
     SSCARD_LOG("===========[iReadCard_HSM_Step2(pKey = %s, pOutInfo)]===========", pKey ? pKey : "");
     ExpireHsmSession();
     if (!HsmStepReady(HsmFamily::ReadCard, iReadCard_HSM_Step_Now, 1)) {
@@ -237,10 +244,12 @@ SSCARD_API long iReadCard_HSM_Step2(const char* pKey, char* pOutInfo) {
     ReleaseHsmSession(out, result);
     PutText(pOutInfo, out);
     return result;
+} catch (const std::exception&) {
+    return kFrontFailed;
 }
 
 SSCARD_API long iWriteCard(int iType, const char* pCardInfo, const char* pFileAddr, const char* pWriteData,
-                           char* pOutInfo) {
+                           char* pOutInfo) try {
     SSCARD_LOG("===========[iWriteCard(iType = %d, pCardInfo = (%zu bytes), pFileAddr = %s, pWriteData = (%zu "
                "bytes), pOutInfo)]===========",
                iType, pCardInfo ? std::strlen(pCardInfo) : 0, pFileAddr ? pFileAddr : "",
@@ -276,9 +285,11 @@ SSCARD_API long iWriteCard(int iType, const char* pCardInfo, const char* pFileAd
     }
     if (result != 0) PutText(pOutInfo, out);
     return result;
+} catch (const std::exception&) {
+    return kFrontFailed;
 }
 
-SSCARD_API long iWriteCard_HSM_Step2(const char* pKey, const char* pWriteData, char* pOutInfo) {
+SSCARD_API long iWriteCard_HSM_Step2(const char* pKey, const char* pWriteData, char* pOutInfo) try {
     SSCARD_LOG("===========[iWriteCard_HSM_Step2(pKey = %s, pWriteData = (%zu bytes), pOutInfo)]===========",
                pKey ? pKey : "", pWriteData ? std::strlen(pWriteData) : 0);
     ExpireHsmSession();
@@ -344,4 +355,6 @@ SSCARD_API long iWriteCard_HSM_Step2(const char* pKey, const char* pWriteData, c
     ReleaseHsmSession(out, result);
     if (result != 0) PutText(pOutInfo, out);
     return result;
+} catch (const std::exception&) {
+    return kFrontFailed;
 }

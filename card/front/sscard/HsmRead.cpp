@@ -6,6 +6,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <exception>
 
 #include "ErrorCodes.h"
 #include "FrontLibrary.h"
@@ -62,7 +63,7 @@ void FreeTelvaneHsm() {
     hDllHsm = nullptr;
 }
 
-SSCARD_API long SsseReadCardExHSMDW(int iType, const char* pFileAddr, char* pOutInfo) {
+SSCARD_API long SsseReadCardExHSMDW(int iType, const char* pFileAddr, char* pOutInfo) try {
     SSCARD_LOG("===========[SsseReadCardExDWHSM(iType = %d, pFileAddr = %s, pOutInfo)]===========", iType,
                pFileAddr ? pFileAddr : "");
     if (pOutInfo) pOutInfo[0] = '\0';
@@ -222,4 +223,6 @@ SSCARD_API long SsseReadCardExHSMDW(int iType, const char* pFileAddr, char* pOut
     }
     PutText(pOutInfo, out);
     return result;
+} catch (const std::exception&) {
+    return kFrontFailed;
 }

@@ -3,6 +3,7 @@
  * outside security module. PIN buffers are wiped when they go and never
  * logged. */
 #include <cstring>
+#include <exception>
 
 #include "ErrorCodes.h"
 #include "PinResult.h"
@@ -213,7 +214,7 @@ long HsmStep3(HsmFamily family, const char* pKey, char* pOutInfo) {
 
 }  // namespace
 
-SSCARD_API long iVerifyPIN(int iType, char* pOutInfo) {
+SSCARD_API long iVerifyPIN(int iType, char* pOutInfo) try {
     SSCARD_LOG("===========[iVerifyPIN(iType = %d, pOutInfo)]===========", iType);
     if (iType < 1 || iType > 4) {
         PutText(pOutInfo, Gb(kParameterError));
@@ -231,9 +232,11 @@ SSCARD_API long iVerifyPIN(int iType, char* pOutInfo) {
     }
     if (result != 0) PutText(pOutInfo, out);
     return result;
+} catch (const std::exception&) {
+    return kFrontFailed;
 }
 
-SSCARD_API long iChangePIN(int iType, char* pOutInfo) {
+SSCARD_API long iChangePIN(int iType, char* pOutInfo) try {
     SSCARD_LOG("===========[iChangePIN(iType = %d, pOutInfo)]===========", iType);
     if (iType < 1 || iType > 4) {
         PutText(pOutInfo, Gb(kParameterError));
@@ -262,48 +265,66 @@ SSCARD_API long iChangePIN(int iType, char* pOutInfo) {
     }
     if (result != 0) PutText(pOutInfo, out);
     return result;
+} catch (const std::exception&) {
+    return kFrontFailed;
 }
 
-SSCARD_API long iReloadPIN(int iType, const char* pCardInfo, char* pOutInfo) {
+SSCARD_API long iReloadPIN(int iType, const char* pCardInfo, char* pOutInfo) try {
     SSCARD_LOG("===========[iReloadPIN(iType = %d, pCardInfo = (%zu bytes), pOutInfo)]===========", iType,
                pCardInfo ? std::strlen(pCardInfo) : 0);
     return Secured(true, iType, pCardInfo, pOutInfo);
+} catch (const std::exception&) {
+    return kFrontFailed;
 }
 
-SSCARD_API long iUnblockPIN(int iType, const char* pCardInfo, char* pOutInfo) {
+SSCARD_API long iUnblockPIN(int iType, const char* pCardInfo, char* pOutInfo) try {
     SSCARD_LOG("===========[iUnblockPIN(iType = %d, pCardInfo = (%zu bytes), pOutInfo)]===========", iType,
                pCardInfo ? std::strlen(pCardInfo) : 0);
     return Secured(false, iType, pCardInfo, pOutInfo);
+} catch (const std::exception&) {
+    return kFrontFailed;
 }
 
-SSCARD_API long iReloadPIN_HSM_Step1(int iType, const char* pCardInfo, char* pOutInfo) {
+SSCARD_API long iReloadPIN_HSM_Step1(int iType, const char* pCardInfo, char* pOutInfo) try {
     SSCARD_LOG("===========[iReloadPIN_HSM_Step1(iType = %d, pCardInfo = (%zu bytes), pOutInfo)]===========", iType,
                pCardInfo ? std::strlen(pCardInfo) : 0);
     return HsmStep1(true, iType, pCardInfo, pOutInfo);
+} catch (const std::exception&) {
+    return kFrontFailed;
 }
 
-SSCARD_API long iUnblockPIN_HSM_Step1(int iType, const char* pCardInfo, char* pOutInfo) {
+SSCARD_API long iUnblockPIN_HSM_Step1(int iType, const char* pCardInfo, char* pOutInfo) try {
     SSCARD_LOG("===========[iUnblockPIN_HSM_Step1(iType = %d, pCardInfo = (%zu bytes), pOutInfo)]===========", iType,
                pCardInfo ? std::strlen(pCardInfo) : 0);
     return HsmStep1(false, iType, pCardInfo, pOutInfo);
+} catch (const std::exception&) {
+    return kFrontFailed;
 }
 
-SSCARD_API long iReloadPIN_HSM_Step2(const char* pKey, char* pOutInfo) {
+SSCARD_API long iReloadPIN_HSM_Step2(const char* pKey, char* pOutInfo) try {
     SSCARD_LOG("===========[iReloadPIN_HSM_Step2(pKey = %s, pOutInfo)]===========", pKey ? pKey : "");
     return PinHsmStep2(HsmFamily::ReloadPin, pKey, nullptr, pOutInfo);
+} catch (const std::exception&) {
+    return kFrontFailed;
 }
 
-SSCARD_API long iUnblockPIN_HSM_Step2(const char* pKey, char* pOutInfo) {
+SSCARD_API long iUnblockPIN_HSM_Step2(const char* pKey, char* pOutInfo) try {
     SSCARD_LOG("===========[iUnblockPIN_HSM_Step2(pKey = %s, pOutInfo)]===========", pKey ? pKey : "");
     return PinHsmStep2(HsmFamily::UnblockPin, pKey, nullptr, pOutInfo);
+} catch (const std::exception&) {
+    return kFrontFailed;
 }
 
-SSCARD_API long iReloadPIN_HSM_Step3(const char* pKey, char* pOutInfo) {
+SSCARD_API long iReloadPIN_HSM_Step3(const char* pKey, char* pOutInfo) try {
     SSCARD_LOG("===========[iReloadPIN_HSM_Step3(pKey = (%zu bytes), pOutInfo)]===========", pKey ? std::strlen(pKey) : 0);
     return HsmStep3(HsmFamily::ReloadPin, pKey, pOutInfo);
+} catch (const std::exception&) {
+    return kFrontFailed;
 }
 
-SSCARD_API long iUnblockPIN_HSM_Step3(const char* pKey, char* pOutInfo) {
+SSCARD_API long iUnblockPIN_HSM_Step3(const char* pKey, char* pOutInfo) try {
     SSCARD_LOG("===========[iUnblockPIN_HSM_Step3(pKey = (%zu bytes), pOutInfo)]===========", pKey ? std::strlen(pKey) : 0);
     return HsmStep3(HsmFamily::UnblockPin, pKey, pOutInfo);
+} catch (const std::exception&) {
+    return kFrontFailed;
 }

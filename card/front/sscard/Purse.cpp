@@ -3,6 +3,7 @@
  * card made while the PSAM refused its MAC2 answers its own code with the
  * purchase answer and the card's transaction counter. */
 #include <cstring>
+#include <exception>
 
 #include "ErrorCodes.h"
 #include "SSCardDriver.h"
@@ -46,7 +47,7 @@ std::string Environment() {
 
 }  // namespace
 
-SSCARD_API long iDoDebit(int iType, const char* pCardInfo, const char* pPayInfo, char* pOutInfo) {
+SSCARD_API long iDoDebit(int iType, const char* pCardInfo, const char* pPayInfo, char* pOutInfo) try {
     SSCARD_LOG("===========[iDoDebit(iType = %d, pCardInfo = (%zu bytes), pPayInfo = %s, pOutInfo)]===========",
                iType, pCardInfo ? std::strlen(pCardInfo) : 0, pPayInfo ? pPayInfo : "");
     std::string out, code, number;
@@ -84,9 +85,11 @@ SSCARD_API long iDoDebit(int iType, const char* pCardInfo, const char* pPayInfo,
     }
     PutText(pOutInfo, out);
     return result;
+} catch (const std::exception&) {
+    return kFrontFailed;
 }
 
-SSCARD_API long iDoDebit_HSM_Step1(int iType, const char* pCardInfo, const char* pPayInfo, char* pOutInfo) {
+SSCARD_API long iDoDebit_HSM_Step1(int iType, const char* pCardInfo, const char* pPayInfo, char* pOutInfo) try {
     SSCARD_LOG("===========[iDoDebit_HSM_Step1(iType = %d, pCardInfo = (%zu bytes), pPayInfo = %s, pOutInfo)]"
                "===========",
                iType, pCardInfo ? std::strlen(pCardInfo) : 0, pPayInfo ? pPayInfo : "");
@@ -136,9 +139,11 @@ SSCARD_API long iDoDebit_HSM_Step1(int iType, const char* pCardInfo, const char*
     }
     PutText(pOutInfo, out);
     return result;
+} catch (const std::exception&) {
+    return kFrontFailed;
 }
 
-SSCARD_API long iDoDebit_HSM_Step2(const char* pKey, char* pOutInfo) {
+SSCARD_API long iDoDebit_HSM_Step2(const char* pKey, char* pOutInfo) try {
     SSCARD_LOG("===========[iDoDebit_HSM_Step2(pKey = %s, pOutInfo)]===========", pKey ? pKey : "");
     ExpireHsmSession();
     if (!HsmStepReady(HsmFamily::DoDebit, iDoDebit_HSM_Step_Now, 1)) {
@@ -171,9 +176,11 @@ SSCARD_API long iDoDebit_HSM_Step2(const char* pKey, char* pOutInfo) {
     ReleaseHsmSession(out, result);
     PutText(pOutInfo, out);
     return result;
+} catch (const std::exception&) {
+    return kFrontFailed;
 }
 
-SSCARD_API long iReadDebitRecord(int iType, char* pOutInfo) {
+SSCARD_API long iReadDebitRecord(int iType, char* pOutInfo) try {
     SSCARD_LOG("===========[iReadDebitRecord(iType = %d, pOutInfo)]===========", iType);
     if (iType < 1 || iType > 4) {
         PutText(pOutInfo, Gb(kParameterError));
@@ -211,4 +218,6 @@ SSCARD_API long iReadDebitRecord(int iType, char* pOutInfo) {
     }
     PutText(pOutInfo, out);
     return result;
+} catch (const std::exception&) {
+    return kFrontFailed;
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "FrontLibrary.h"
 #include "SSSE.h"
 #include "SSSEFunction.h"
 

@@ -177,8 +177,8 @@ int str_replace(char* Text, const char* Old, const char* New, int n);
 /* Appends the pieces of Text between "|" to Parts; empty pieces between
  * separators are kept, an empty last piece is dropped. GB18030 double-byte
  * characters (lead 0x81 to 0xFE, trail 0x40 to 0xFE other than 0x7F) are
- * never cut. */
-void ParaSplit(const char* Text, std::vector<std::string>& Parts);
+ * never cut. Exported under its C++ name. */
+__attribute__((visibility("default"))) void ParaSplit(const char* Text, std::vector<std::string>& Parts);
 /* str_replace on a string object (no buffer limit). */
 int StrReplace(std::string& text, const char* from, const char* to);
 /* Bytes as upper-case hexadecimal text. */

@@ -12,6 +12,9 @@ namespace {
 using Bytes = std::vector<unsigned char>;
 
 constexpr size_t kOutSize = 8193;       // the text of 32 blocks and its terminator
+/* A read's reply area: a whole record file (item 00) arrives in one reply,
+ * gathered from GET RESPONSE parts. */
+constexpr size_t kReadReplySize = 102400;
 constexpr unsigned char kMaxBlocks = 32;
 constexpr size_t kRecordImageMax = 2048;
 constexpr long kRefused = -111;
@@ -103,7 +106,8 @@ void Keep(const std::string& text, unsigned char* out) {
 
 long SSSE::ReadAllType(const std::string& name, unsigned char len, unsigned char type, unsigned char record,
                        long* reply_len, unsigned char* out) {
-    ss::ReplyArea<1024> r;
+    std::vector<unsigned char> area(kReadReplySize);
+    ss::Reply r(area.data(), area.size());
     std::string text;
     switch (type) {
     case 0:

@@ -27,6 +27,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -195,10 +196,12 @@ std::string Answer(const std::vector<std::string>& f, const std::string& setting
 
 /* 0 when the request was answered (the reply says how); -1 without a reply
  * buffer. Reply holds 4,096 bytes. */
-extern "C" __attribute__((visibility("default"))) long HsmAuthenticDw(const char*, const char* Request, char* Reply) {
+extern "C" __attribute__((visibility("default"))) long HsmAuthenticDw(const char*, const char* Request, char* Reply) try {
     if (!Reply) return -1;
     const std::string settings = LibraryFolder(reinterpret_cast<const void*>(&Anchor)) + kCardSettingsFileName;
     const std::string digits = Answer(Fields(Request ? Request : ""), settings);
     std::snprintf(Reply, 4096, "%s", digits.empty() ? "01|" : ("00|" + digits + "|").c_str());
     return 0;
+} catch (const std::exception&) {
+    return -1;
 }

@@ -10,6 +10,7 @@
 #include <poll.h>
 
 #include <cstring>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -111,7 +112,7 @@ private:
  * pad's status (0x86 when nothing was keyed in time) or a negative code of
  * the port or the exchange otherwise. */
 extern "C" __attribute__((visibility("default"))) long KeybordGetInputPassword(unsigned char VoiceCode, char* Password,
-                                                                               unsigned char TimeOutSec) {
+                                                                               unsigned char TimeOutSec) try {
     if (VoiceCode < 1 || VoiceCode > 4) return -2;
     const std::string folder = LibraryFolder(reinterpret_cast<const void*>(&Anchor));
     const std::string settings = folder + kCardSettingsFileName;
@@ -133,4 +134,6 @@ extern "C" __attribute__((visibility("default"))) long KeybordGetInputPassword(u
     Password[reply.size()] = '\0';
     std::fill(reply.begin(), reply.end(), 0);
     return 0;
+} catch (const std::exception&) {
+    return -1;
 }

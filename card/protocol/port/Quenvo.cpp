@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <map>
 
 namespace {
@@ -147,7 +148,7 @@ void DeviceCommunication::Free() {
     std::memset(name, 0, sizeof name);
 }
 
-long OpenPort(const char* PortType, const char* PortPara, char* ExtendPara) {
+long OpenPort(const char* PortType, const char* PortPara, char* ExtendPara) try {
     if (!PortType || std::strlen(PortType) < 3) return -2;
     if (std::strlen(PortType) >= size_t(kPortNameSize)) return -2;
     long handle;
@@ -159,6 +160,8 @@ long OpenPort(const char* PortType, const char* PortPara, char* ExtendPara) {
     default: return -2;
     }
     return handle;
+} catch (const std::exception&) {
+    return -1;
 }
 
 long SendBuff(long PortHandle, unsigned char* Buffer, unsigned long SendLength) {

@@ -10,7 +10,7 @@
 using namespace ovrdrv;
 using ovrlld::DbgPrintf;
 
-extern "C" {
+namespace ovrdrv::unguarded {
 
 long OvrResetCalibrationData(DWORD, int* handle, DWORD* count) {
     return DeviceExport("OvrResetCalibrationData", handle, [&](CScannerManagerScannerItem& item) -> long {
@@ -43,6 +43,19 @@ long OvrDoCalibrationData(DWORD, int* handle) {
             throw;
         }
     });
+}
+
+}  // namespace ovrdrv::unguarded
+
+/* The exports, each run by RunWork so that no C++ exception leaves the driver. */
+extern "C" {
+
+long OvrResetCalibrationData(DWORD arg0, int* handle, DWORD* count) {
+    return ovrdrv::RunWork(nullptr, [&] { return ovrdrv::unguarded::OvrResetCalibrationData(arg0, handle, count); });
+}
+
+long OvrDoCalibrationData(DWORD arg0, int* handle) {
+    return ovrdrv::RunWork(nullptr, [&] { return ovrdrv::unguarded::OvrDoCalibrationData(arg0, handle); });
 }
 
 }  // extern "C"

@@ -46,7 +46,7 @@ void TearDown() {
 
 using namespace ovrdrv;
 
-extern "C" {
+namespace ovrdrv::unguarded {
 
 long OvrInitializeDriver(DWORD control) {
     ovrlld::InitializeDbg(kDrvDbgProfile);
@@ -102,6 +102,23 @@ long OvrGetDeviceList(DWORD, DEVLIST** list, uint32_t* count) {
     }
     DbgPrintf(1, "<= OvrGetDeviceList ret=%d", int(result));
     return result;
+}
+
+}  // namespace ovrdrv::unguarded
+
+/* The exports, each run by RunWork so that no C++ exception leaves the driver. */
+extern "C" {
+
+long OvrInitializeDriver(DWORD control) {
+    return ovrdrv::RunWork(nullptr, [&] { return ovrdrv::unguarded::OvrInitializeDriver(control); });
+}
+
+long OvrTerminateDriver(DWORD arg0) {
+    return ovrdrv::RunWork(nullptr, [&] { return ovrdrv::unguarded::OvrTerminateDriver(arg0); });
+}
+
+long OvrGetDeviceList(DWORD arg0, DEVLIST** list, uint32_t* count) {
+    return ovrdrv::RunWork(nullptr, [&] { return ovrdrv::unguarded::OvrGetDeviceList(arg0, list, count); });
 }
 
 }  // extern "C"

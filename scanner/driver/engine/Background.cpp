@@ -166,7 +166,9 @@ int GetBackgroundToBuffer(CScannerManagerScannerItem* item) {
                 model->GetDeMuxDuplexInformation(&type, &count);
                 chunk = type == 1 ? count * ((uint32_t(d.BitsPerPixel) * pd) >> 3) : count;
             }
-            if (!chunk) chunk = sd;
+            /* A side's few background lines fit in one interleave unit: a
+             * unit longer than a side holds that side's lines alone. */
+            if (!chunk || chunk > sd) chunk = sd;
             /* Chunks in turn to the front and rear areas (the third and fourth
              * quarters), then to the start: front, then rear. */
             uint8_t* areas[2] = {raw.data() + 2 * size_t(sd), raw.data() + 3 * size_t(sd)};

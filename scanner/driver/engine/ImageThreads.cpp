@@ -48,6 +48,32 @@ void RewriteInfo(ImageInfoPayload* info, const InfoForm& f, uint64_t out) {
     info->dwImageScanMode = f.fixedType ? f.fixedType : TypeOfMode(f.mode, f.bits, info->dwImageScanMode);
 }
 
+/* At debug level 3 each stage's output of a page goes to a raw file of its
+ * own, named by a pattern of the prefix, the stage index and the page
+ * number: the page's old files are deleted at its first image packet, and
+ * every image packet's stage results are appended. */
+void DeleteStageDumps(const CScannerManagerScannerItem* item, const CImageProcess* chain, const char* pattern,
+                      uint32_t page) {
+    if (ovrlld::gdwDebugLevel < 3 || !chain) return;
+    for (uint32_t i = 0; i < chain->Count(); ++i) {
+        char name[64];
+        std::snprintf(name, sizeof name, pattern, DebugFilePrefix(item), int(i), int(page));
+        ovrlld::DeleteDebugRawFile(name);
+    }
+}
+
+void AppendStageDumps(const CScannerManagerScannerItem* item, CImageProcess* chain, const char* pattern,
+                      uint32_t page) {
+    if (ovrlld::gdwDebugLevel < 3 || !chain) return;
+    for (uint32_t i = 0; i < chain->Count(); ++i) {
+        uint32_t n = 0;
+        const uint8_t* stage = nullptr;
+        char name[64];
+        std::snprintf(name, sizeof name, pattern, DebugFilePrefix(item), int(i), int(page));
+        if (chain->GetStageResult(i, &n, &stage) && n) ovrlld::AppendDebugRawFile(name, stage, n);
+    }
+}
+
 /* One side's stream through its chain, up to and with an end-of-scan. */
 class ChainStream {
 public:
@@ -76,12 +102,7 @@ bool ChainStream::ImagePacket(CImageProcess* chain, PipePacketHeader h, bool* fa
     if (pageStart) {
         ++page_;
         if (chain) chain->Reset();
-        if (ovrlld::gdwDebugLevel >= 3 && chain)
-            for (uint32_t i = 0; i < chain->Count(); ++i) {
-                char name[64];
-                std::snprintf(name, sizeof name, stageFile_, DebugFilePrefix(item_), int(i), int(page_));
-                ovrlld::DeleteDebugRawFile(name);
-            }
+        DeleteStageDumps(item_, chain, stageFile_, page_);
     }
     DbgPrintf(1, "ImageProcessThread : Get Image Packet size=%d", int(h.dwSize));
     if (*failed || cancelSeen_) {
@@ -108,14 +129,7 @@ bool ChainStream::ImagePacket(CImageProcess* chain, PipePacketHeader h, bool* fa
         return WritePacket(out_, h);
     }
     output_ += size;
-    if (ovrlld::gdwDebugLevel >= 3)
-        for (uint32_t i = 0; i < chain->Count(); ++i) {
-            uint32_t n = 0;
-            const uint8_t* stage = nullptr;
-            char name[64];
-            std::snprintf(name, sizeof name, stageFile_, DebugFilePrefix(item_), int(i), int(page_));
-            if (chain->GetStageResult(i, &n, &stage) && n) ovrlld::AppendDebugRawFile(name, stage, n);
-        }
+    AppendStageDumps(item_, chain, stageFile_, page_);
     h.dwSize = h.dwEffectiveSize = size;
     return WritePacket(out_, h, size ? result : nullptr);
 }
@@ -193,9 +207,11 @@ void SidesInStep(CScannerManagerScannerItem* item, const SCANPARAMETER_VER200& a
     Payload frontRoom(item->pImageBuffer[0], 4 * s), rearRoom(item->pImageBuffer[0] + 4 * s, 4 * s);
     std::vector<uint8_t> zeros;
     bool failed = false, cancelSeen = false;
-    uint32_t previous = kPacketEOP;
+    uint32_t previous = kPacketEOP, page = 0;
     uint64_t frontOut = 0, rearOut = 0;
     const InfoForm form = PageForm(ap);
+    const char* const frontFile = "%s-IPRawFront%02d-%03d.raw";
+    const char* const rearFile = "%s-IPRawRear%02d-%03d.raw";
     auto process = [](CImageProcess* chain, const uint8_t* data, uint32_t size, const uint8_t** result,
                       uint32_t* n) {
         if (!chain) {
@@ -210,8 +226,11 @@ void SidesInStep(CScannerManagerScannerItem* item, const SCANPARAMETER_VER200& a
         if (!ReadHeader(in, &h)) break;
         if (h.dwType == kPacketImage && h.dwSize) {
             if (previous != kPacketImage) {
+                ++page;
                 if (front) front->Reset();
                 if (rear) rear->Reset();
+                DeleteStageDumps(item, front, frontFile, page);
+                DeleteStageDumps(item, rear, rearFile, page);
             }
             previous = kPacketImage;
             DbgPrintf(1, "ImageProcessThread : Get Image Packet size=%d", int(h.dwSize));
@@ -228,8 +247,10 @@ void SidesInStep(CScannerManagerScannerItem* item, const SCANPARAMETER_VER200& a
             uint32_t fn = 0, rn = 0;
             DbgPrintf(1, "ImageProcessThread : Process start");
             const bool rearOk = process(rear, r, h.dwSize, &ro, &rn);
+            if (rearOk) AppendStageDumps(item, rear, rearFile, page);
             if (rearOk && rn) outRear->Write(rn, ro);
             const bool frontOk = rearOk && process(front, f, h.dwSize, &fo, &fn);
+            if (frontOk) AppendStageDumps(item, front, frontFile, page);
             DbgPrintf(1, "ImageProcessThread : Process end");
             if (!frontOk) {
                 failed = true;

@@ -285,6 +285,11 @@ void Prepare(CScannerManagerScannerItem* item) {
     CScanner* model = item->pScanner;
     if (!io->PrepareReadImage() || !io->IoLockStart()) TransportCode(io);
     if (item->dwInterfaceType == LINK_VIRTUAL) io->SetIOTimeout(180);
+    /* The job's release first: a job that an earlier client left in the
+     * scanner (a front end killed in the middle of a page) ends there, with
+     * its sheet, and this job reads nothing of it. A scanner without such a
+     * job may refuse the release. */
+    io->ReleaseUnit(2);
     Transport(io->ReserveUnit(2));
     io->SetIOTimeout(0);
 

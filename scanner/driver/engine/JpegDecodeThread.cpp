@@ -181,7 +181,11 @@ void Decoder::Decode(CExtPipe* out, uint8_t adf, bool* decodedOk) {
     uint32_t bytesPerLine = info_.dwImageBytesPerLine ? info_.dwImageBytesPerLine : info_.dwImageWidth * channels;
     if (!bytesPerLine) bytesPerLine = io_.PixelNum * channels;
     const uint32_t strip = item_->dwJpegDecodeBufferSize / bytesPerLine / 16 * 16;
-    if (!strip) {
+    const uint32_t rowBytes = pImvara ? ovrlld::JpegRowBytes(*pImvara, jfif_.pJFIF, uint32_t(jfif_.nJFIFSize)) : 0;
+    if (rowBytes != bytesPerLine)
+        DbgPrintf(1, "JpegDecodeThread: JPEG rows of %d bytes do not fit the lines of %d bytes", int(rowBytes),
+                  int(bytesPerLine));
+    if (!strip || rowBytes != bytesPerLine) {
         PipePacketHeader h = MakePacket(kPacketImage, 1);
         h.dwStatus = int32_t(kUnknownError);
         WritePacket(out, h);
@@ -203,8 +207,8 @@ void Decoder::Decode(CExtPipe* out, uint8_t adf, bool* decodedOk) {
             unsigned long size = uint32_t(jfif_.nJFIFSize);
             long status = 0;
             uint8_t* target = buffer;
-            const long r = pImvara ? pImvara->Imvr_JpegDecoder(jfif_.pJFIF, &target, &ni_, &size, &status) : -1;
-            if (r < 0 || (ni_.InImage.BytesPerLine && ni_.InImage.BytesPerLine != bytesPerLine)) {
+            const long r = pImvara->Imvr_JpegDecoder(jfif_.pJFIF, &target, &ni_, &size, &status);
+            if (r < 0) {
                 DbgPrintf(1, "JpegDecodeThread: decode error %ld, status %ld", r, status);
                 PipePacketHeader h = MakePacket(kPacketImage, 1);
                 h.dwStatus = int32_t(kUnknownError);
@@ -319,7 +323,9 @@ bool Decoder::Page(CExtPipe* in, CExtPipe* out, PipePacketHeader* end) {
             const bool multifeedGoesOn = h.dwStatus == kMultipleFeed && (io_.ExtParam0 >> 4 & 3) == 1 &&
                                          haveInfo_ && previous >= 1 && previous <= 3;
             if (multifeedGoesOn) DbgPrintf(1, "JpegDecodeThread: ignore multi-feed error");
-            const bool decode = ((h.dwStatus == 0 && !failed) || multifeedGoesOn) && !jfifError;
+            /* A page without its image information (the end of a job that
+             * waited for its next page) has nothing to decode. */
+            const bool decode = ((h.dwStatus == 0 && !failed) || multifeedGoesOn) && !jfifError && haveInfo_;
             const PipePacketHeader rearHeld = held, rearEnd = h;
             if (hasHeld && !held.dwMessageStatus) held.dwMessageStatus = std::exchange(message, 0);
             if (!h.dwMessageStatus) h.dwMessageStatus = message;

@@ -107,6 +107,21 @@ TEST(SsFiles, ReadsByTheTablesWithTheirAccessConditions) {
     }
 }
 
+/* Item 00 of a record file reads all its records in one command: 1,267
+ * bytes and the status word here, read whole (hex digits, status included). */
+TEST(SsFiles, AWholeRecordFileOverAKilobyte) {
+    emu::SsSetup s = Card();
+    for (uint8_t tag = 0x30; tag < 0x35; ++tag) s.records["DF01EF05"].push_back(Tlv(tag, std::string(250, char(tag))));
+    emu::Bytes all;
+    for (const emu::Bytes& record : s.records["DF01EF05"]) all.insert(all.end(), record.begin(), record.end());
+    ASSERT_GT(all.size(), 1022u);
+    all.insert(all.end(), {0x90, 0x00});
+    SsReader reader(s);
+    const Call call = Read(reader, 1, "DF01EF05|00|$", s);
+    EXPECT_EQ(call.result, 0);
+    EXPECT_EQ(call.out, "DF01EF05|" + Hex(all) + "|$");
+}
+
 TEST(SsFiles, AFileNeedingThePsamWithoutOne) {
     emu::SsSetup s = Card();
     s.psam = false;

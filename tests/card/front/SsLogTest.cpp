@@ -1,6 +1,6 @@
 /* No PIN (as digits or packed), name, social-security number or card number
  * of the holder reaches "log.txt" in any flow of the social-security
- * interface. */
+ * interface; the driver's step lines are GB18030 there, as its other texts. */
 #include <gtest/gtest.h>
 
 #include "SsSupport.h"
@@ -59,6 +59,24 @@ TEST(SsLog, NoSecretOrPersonalDataInTheLog) {
     for (const std::string& secret : {std::string("975318"), HexOf("975318"), s.ssn, HexOf(s.ssn), s.cardNumber,
                                       HexOf(s.cardNumber), s.name, Hex(emu::Bytes(s.name.begin(), s.name.end()))})
         EXPECT_EQ(log.find(secret), std::string::npos) << secret;
+}
+
+TEST(SsLog, StepLinesAreGb18030) {
+    emu::SsSetup s;
+    s.place = emu::SsPlace::Contact;
+    s.version = "3.00";
+    SsReader reader(s, {"123456"}, true);
+    std::vector<char> out(kOut, 0), error(1024, 0);
+    EXPECT_EQ(reader.Fn<BasFn>("iReadCardBas")(1, out.data()), 0);
+    reader.Fn<long(const char*, const char*, const char*)>("OpenDevice")("AUTO", "", "");
+    EXPECT_EQ(reader.Fn<SsseReadFn>("SsseReadCard")(1, out.data(), error.data()), 0);
+    const std::string log = reader.Log();
+    for (const char* step : {"----读基本信息----", "----社保卡上电----", "----3.0版本的卡，进行RKSSSE外部认证----",
+                             "----开始拼装返回数据----"}) {
+        EXPECT_NE(log.find(G(step)), std::string::npos) << step;
+        EXPECT_EQ(log.find(step), std::string::npos) << step << " in UTF-8";
+    }
+    EXPECT_NE(log.find("===========[SsseReadCard(iType = 1, SSCardInfo, ErrorInfo)]==========="), std::string::npos);
 }
 
 }  // namespace

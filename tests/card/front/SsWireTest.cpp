@@ -9,6 +9,11 @@
 #include "Faults.h"
 #include "SsSupport.h"
 
+/* A host's own ParaSplit, exported from this program: the front library
+ * must keep calling its own. */
+int hostSplits = 0;
+__attribute__((visibility("default"))) void ParaSplit(const char*, std::vector<std::string>&) { ++hostSplits; }
+
 namespace {
 
 using namespace cardeon_test;
@@ -17,6 +22,9 @@ using emu::sskeys::FromHex;
 using emu::sskeys::Hex;
 
 typedef unsigned char u8;
+/* The PSAM key delivery's C++ name: the C name is the DES routines' key
+ * derivation, built into the library too. */
+const char kDeliverySessionKey[] = "_Z18DeliverySessionKeyhhPKhS0_S0_S0_PlPh";
 const std::string kName = "7378312E73682EC9E7BBE1B1A3D5CF", kPsam2 = "7378322E73682EC9E7BBE1B1A3D5CF";
 
 /* A reader with the card's identity read (environment 2, region flags set)
@@ -142,6 +150,15 @@ TEST(SsWire, EveryCommandByteForByte) {
              w.Fn<long(u8)>("SwitchToSlot")(0x01);
          },
          {"psam:80FA050020" + std::string(32, '0') + Hex(emu::Bytes(data16, data16 + 16))}},
+        {"the PSAM key delivery under its C++ name",
+         [&] {
+             w.Fn<long(u8)>("SwitchToSlot")(0x11);
+             w.Fn<long(u8, u8, const u8*, const u8*, const u8*, const u8*, long*, u8*)>(kDeliverySessionKey)(
+                 0x67, 0x08, f1, f2, f3, data16, &rlen, r);
+             w.Fn<long(u8)>("SwitchToSlot")(0x01);
+         },
+         {"psam:BFDE670828" + Hex(emu::Bytes(f1, f1 + 8)) + Hex(emu::Bytes(f2, f2 + 8)) + Hex(emu::Bytes(f3, f3 + 8)) +
+          Hex(emu::Bytes(data16, data16 + 16))}},
         {"GetPsamInfo0015", [&] { char t[5][32]; w.Fn<long(char*, char*, char*, char*, char*)>("GetPsamInfo0015")(t[0], t[1], t[2], t[3], t[4]); },
          {"psam:00A404000F" + kPsam2, "psam:00A40200020015", "psam:00B000000F"}},
         {"GetPsamInfo0019", [&] { u8 o[8]; w.Fn<long(u8*)>("GetPsamInfo0019")(o); },
@@ -214,6 +231,20 @@ TEST(SsWire, TheKeyDeliveryFallsBackOverTheLevels) {
             if (p.rfind("BFDE", 0) == 0 && p.substr(6, 2) == "08") deliveries.push_back(p.substr(0, 10));
         EXPECT_EQ(deliveries, c.deliveries);
     }
+}
+
+/* The splitter under its C++ name; the library's own calls (the card text
+ * of every iReadCard in this program) never reach the host's ParaSplit. */
+TEST(SsWire, TheSplitterUnderItsCppName) {
+    Wire w(Card());
+    typedef void SplitFn(const char*, std::vector<std::string>&);
+    SplitFn* split = w.Fn<SplitFn>("_Z9ParaSplitPKcRSt6vectorINSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEESaIS7_EE");
+    ASSERT_NE(split, nullptr);
+    EXPECT_NE(reinterpret_cast<void*>(split), reinterpret_cast<void*>(&ParaSplit));
+    std::vector<std::string> parts;
+    split("a||b|\x81\x7C|", parts);
+    EXPECT_EQ(parts, (std::vector<std::string>{"a", "", "b", "\x81\x7C"}));
+    EXPECT_EQ(hostSplits, 0);
 }
 
 TEST(SsWire, RepliesAreCompleted) {

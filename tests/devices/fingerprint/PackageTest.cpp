@@ -235,20 +235,20 @@ TEST(ReceivePackage, RefusesLengthsThatCannotComplete) {
     EXPECT_EQ(wire.size(), 350u);
 }
 
-TEST(ReplyAddress, MustBeTheOneAddressed) {
-    /* A package sent (it fails for want of a device) sets the address. */
-    gnDeviceType = 9;
+/* A reply's chip address is not looked at: a module that answers from
+ * another address than the one the command went to is heard. */
+TEST(GetPackageFrom, TakesAReplyFromAnotherAddress) {
+    gnDeviceType = 9;  // the send fails for want of a device, after naming its address
     const Bytes p = Package(CMD, {0x01});
     EXPECT_EQ(SendPackage(0x11223344, p.data()), 0);
-    EXPECT_TRUE(ReplyAddressMatches(Reply(0x11223344, RESPONSE, {0}).data()));
-    EXPECT_FALSE(ReplyAddressMatches(Reply(0x11223345, RESPONSE, {0}).data()));
-    EXPECT_FALSE(ReplyAddressMatches(Reply(0xFFFFFFFF, RESPONSE, {0}).data()));
-    /* After an address change the module may answer from either. */
-    ExpectReplyAddress(0xCAFE0001);
-    EXPECT_TRUE(ReplyAddressMatches(Reply(0xCAFE0001, RESPONSE, {0}).data()));
-    EXPECT_TRUE(ReplyAddressMatches(Reply(0x11223344, RESPONSE, {0}).data()));
-    SendPackage(0x11223344, p.data());
-    EXPECT_FALSE(ReplyAddressMatches(Reply(0xCAFE0001, RESPONSE, {0}).data()));
+    for (const uint32_t from : {0x11223344u, 0x11223345u, 0xFFFFFFFFu}) {
+        Script s;
+        s.Add(Reply(from, RESPONSE, {0x00, 0x12}));
+        Bytes out(MAX_PACKAGE_SIZE, 0);
+        const ByteSource source = {Script::Get, Script::Ticks, &s};
+        ASSERT_EQ(GetPackageFrom(source, out.data(), TIMEOUT), 1) << std::hex << from;
+        EXPECT_EQ(Bytes(out.begin(), out.begin() + 5), (Bytes{RESPONSE, 0x00, 0x04, 0x00, 0x12}));
+    }
 }
 
 }  // namespace

@@ -26,7 +26,7 @@ using vexo_hidreader_emu::HidUsb;
 
 namespace {
 
-constexpr const char* kFolder = "/dev/bus/usb/001";
+constexpr const char* kFolder = "/dev/bus/usb/001/";
 
 std::vector<ProbeLine> Probe(HidUsb& usb, std::vector<std::string> calls, bool open = true) {
     if (open) calls.insert(calls.begin(), std::string("open:") + kFolder);
@@ -58,15 +58,18 @@ TEST(TrmHid, OpenFindsTheReaderInItsFolder) {
     vexo_test::WriteFile(others.file("001"), std::string("\x12\x01\x00\x02\x00\x00\x00\x40\x34\x12\x78\x56"
                                                          "\x00\x01\x01\x02\x00\x01", 18));
     vexo_test::WriteFile(others.file("002"), "short");
-    const std::vector<ProbeLine> lines = Probe(
-        usb, {"close", "open:/dev/bus/usb/001/", "close", "open:/dev/bus/usb/009", "open:" + others.path(), "samstatus"},
-        true);
+    /* The folder without its "/" names paths that do not exist. */
+    const std::vector<ProbeLine> lines =
+        Probe(usb, {"close", "open:/dev/bus/usb/001", "open:/dev/bus/usb/001/", "close", "open:/dev/bus/usb/009/",
+                    "open:" + others.path() + "/", "samstatus"},
+              true);
     EXPECT_EQ(Find(lines, "open").result, "0");
-    EXPECT_EQ(Find(lines, "open", 1).result, "0");
-    EXPECT_EQ(Find(lines, "open", 2).result, "-1");
-    EXPECT_EQ(Find(lines, "open", 3).result, "-2");
+    EXPECT_EQ(Find(lines, "open", 1).result, "-2");
+    EXPECT_EQ(Find(lines, "open", 2).result, "0");
+    EXPECT_EQ(Find(lines, "open", 3).result, "-1");
+    EXPECT_EQ(Find(lines, "open", 4).result, "-2");
     EXPECT_EQ(Find(lines, "samstatus").result, "-2");
-    /* Every open asked the version: 55 AA 04 30 FF FF CB. */
+    /* Every open that found the reader asked the version: 55 AA 04 30 FF FF CB. */
     const std::vector<std::string> requests = reader.Requests();
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(requests[0], "55AA0430FFFFCB");

@@ -2,7 +2,8 @@
  * the same header as the ID-card reader library's and pixels within the
  * integer conversion's difference, the row padding left as the caller had
  * it; records it cannot decode give their code and write nothing; and both
- * libraries loaded into one process decode with their own builds. */
+ * libraries loaded into one process, beside a host that defines some of
+ * their names, decode with their own builds. */
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
@@ -14,8 +15,18 @@
 
 #include "DevicePhotos.h"
 #include "Trm55hid.h"
+#include "WltSteps.h"
 
 using device_test::Record;
+
+/* The host's own functions under step names of the two libraries, exported
+ * from this program: the libraries' decodes must keep calling their own. */
+static int hostCalls = 0;
+extern "C" __attribute__((visibility("default"))) int WltDecodeSetup(void*) { return ++hostCalls, 0; }
+extern "C" __attribute__((visibility("default"))) int launchCallTyp1Fun(void*) { return ++hostCalls, 0; }
+extern "C" __attribute__((visibility("default"))) int64_t ReadFromStream(const unsigned char*, void*, int64_t) {
+    return ++hostCalls, 0;
+}
 
 namespace {
 
@@ -120,6 +131,23 @@ TEST(TrmPhoto, BothLibrariesInOneProcessDecodeWithTheirOwnBuilds) {
     ASSERT_TRUE(get_bmp && dewlt);
     EXPECT_NE(dlsym(fqx, "deleteStrStream"), dlsym(trm, "deleteStrStream"));
     (void)reinterpret_cast<Delete>(dlsym(trm, "deleteStrStream"));
+    for (const char* step : {"WltDecodeSetup", "launchCallTyp1Fun"}) {
+        void* own = dlsym(trm, step);
+        EXPECT_NE(own, nullptr) << step;
+        EXPECT_NE(own, dlsym(RTLD_DEFAULT, step)) << step << ": the host's";
+    }
+    /* The ID-card reader library's marker test reads the section through
+     * its own stream reader. */
+    using MarkerTest = int (*)(unsigned char*, WltQmDecoder*);
+    auto marker_test = reinterpret_cast<MarkerTest>(dlsym(fqx, "Check_6FH_Flag"));
+    auto* read_position = static_cast<int64_t*>(dlsym(fqx, "iStreamReadPos"));
+    ASSERT_TRUE(marker_test && read_position);
+    EXPECT_NE(dlsym(fqx, "ReadFromStream"), dlsym(RTLD_DEFAULT, "ReadFromStream"));
+    unsigned char section[4] = {0x6F, 1, 2, 3};
+    WltQmDecoder decoder{};
+    *read_position = 0;
+    EXPECT_EQ(marker_test(section, &decoder), 1);
+    EXPECT_EQ(*read_position, 1);
 
     const Record record = device_test::PortraitRecord(false, 3, true);
     for (int round = 0; round < 2; ++round) {
@@ -135,6 +163,7 @@ TEST(TrmPhoto, BothLibrariesInOneProcessDecodeWithTheirOwnBuilds) {
         EXPECT_LE(most[1], 2);
         EXPECT_GT(most[1], 0) << "the two builds convert colours differently";
     }
+    EXPECT_EQ(hostCalls, 0);
     dlclose(trm);
     dlclose(fqx);
 }

@@ -100,26 +100,30 @@ TEST(FqxDiagnostics, Md5) {
     }
 }
 
-/* Md5String gives the whole digest and writes its zero at byte count only
- * after the digest and within the buffer. */
+/* Md5String leaves the digest in bytes 0 to 15 and a zero at byte count,
+ * inside the digest too ("abc": its fourth byte), and writes nothing past
+ * the buffer. */
 TEST(FqxDiagnostics, Md5StringAndTheShortInputDigests) {
     unsigned char digest[16];
-    for (const std::string& text : {std::string("abc"), std::string(15, 'y'), std::string(20, 'z'),
-                                    std::string(31, 'w'), std::string(40, 'x')}) {
+    for (const std::string& text : {std::string("abc"), std::string(15, 'y'), std::string(16, 'v'),
+                                    std::string(20, 'z'), std::string(31, 'w'), std::string(40, 'x')}) {
         std::memset(Md5Buffer, 0x77, sizeof Md5Buffer);
         idreader_test::OpensslMd5(text.data(), text.size(), digest);
+        unsigned char expected[32];
+        std::memcpy(expected, digest, 16);
+        std::memset(expected + 16, 0x77, 16);
+        if (text.size() < sizeof expected) expected[text.size()] = 0;
         const unsigned char* r = Md5String(reinterpret_cast<const unsigned char*>(text.data()), int(text.size()));
         EXPECT_EQ(r, Md5Buffer);
-        EXPECT_EQ(0, std::memcmp(Md5Buffer, digest, 16)) << text.size();
-        for (size_t i = 16; i < sizeof Md5Buffer; ++i)
-            EXPECT_EQ(Md5Buffer[i], i == text.size() ? 0 : 0x77) << text.size() << " at " << i;
+        EXPECT_EQ(0, std::memcmp(Md5Buffer, expected, sizeof expected)) << text.size();
     }
     /* Encrypt: the digest of the text XORed with the library's byte 0x5C,
-     * padded with zeros to 10 bytes. */
+     * padded with zeros to 10 bytes; its byte 10 is 0. */
     for (const std::string& text : {std::string("abc"), std::string("123456789012"), std::string("")}) {
         unsigned char work[20] = {};
         for (size_t i = 0; i < text.size() && i < 19; ++i) work[i] = uint8_t(text[i] ^ 0x5C);
         idreader_test::OpensslMd5(work, 10, digest);
+        digest[10] = 0;
         EXPECT_EQ(0, std::memcmp(Encrypt(text.c_str()), digest, 16)) << text;
         EXPECT_EQ(0, std::memcmp(Encrypt1(reinterpret_cast<const unsigned char*>(text.data()), int(text.size())),
                                  digest, 16))
@@ -128,6 +132,7 @@ TEST(FqxDiagnostics, Md5StringAndTheShortInputDigests) {
     /* A byte that turns into zero ends Encrypt's pass. */
     unsigned char work[20] = {'a' ^ 0x5C, 0, 'c'};
     idreader_test::OpensslMd5(work, 10, digest);
+    digest[10] = 0;
     EXPECT_EQ(0, std::memcmp(Encrypt("a\x5C" "c"), digest, 16));
 }
 

@@ -12,6 +12,7 @@
 
 #include "DevicePhotos.h"
 #include "FqxRarod.h"
+#include "StepDecode.h"
 #include "TempDir.h"
 
 using device_test::Record;
@@ -169,11 +170,7 @@ TEST(FqxPhoto, RandomRecordsNeverReachOutside) {
     std::mt19937 rng(11);
     const Record base = device_test::PortraitRecord();
     for (int round = 0; round < 300; ++round) {
-        Record record = base;
-        const int flips = 1 + int(rng() % 40);
-        for (int i = 0; i < flips; ++i) record[10 + rng() % 1014] = uint8_t(rng());
-        if (round % 3 == 0)
-            for (int i = 10; i < 1024; ++i) record[i] = uint8_t(rng());
+        const Record record = device_test::Mutated(base, rng, round % 3 == 0);
         unsigned char* bmp = GetBMP(record.data());
         EXPECT_TRUE(bmp == nullptr || bmp == g_szBmpData);
     }
@@ -218,9 +215,12 @@ welkor_enc::Contour Rectangle(int x, int y, int w, int h) {
     return c;
 }
 
+/* GetBMP's picture, which the decoder's steps give too. */
 std::vector<uint8_t> FqxPicture(const Record& record) {
     const unsigned char* bmp = GetBMP(record.data());
-    return bmp ? device_test::BmpPicture(bmp) : std::vector<uint8_t>();
+    std::vector<uint8_t> picture = bmp ? device_test::BmpPicture(bmp) : std::vector<uint8_t>();
+    EXPECT_EQ(device_test::StepPicture(record.data()), picture);
+    return picture;
 }
 
 /* Class bit 1 names two classes: the second label's section follows the

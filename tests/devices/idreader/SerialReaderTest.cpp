@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <termios.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -280,6 +281,30 @@ TEST(FqxSerial, RawExchanges) {
               vexo_idreader_emu::SecondFramingReply(0x07, 0x90, {0x01, 0x02, 0x03}));
     EXPECT_EQ(r.reader.Requests().back(), vexo_card_emu::HexText(other));
     EXPECT_EQ(OtherCmd(other.data(), 0, 500, out.data()), 0);
+}
+
+/* A reply with a wrong check byte and bytes behind it in the same read: the
+ * raw exchanges copy the frame alone, into areas of exactly its size (the
+ * second framing's largest frame is 260 bytes). */
+TEST(FqxSerial, RawExchangesCopyTheFrameAloneAfterAWrongCheckByte) {
+    ReaderOptions o;
+    for (const char* fault : {"bad-xor@cmd=AA31", "trailing:600@cmd=AA31", "bad-xor@cmd=5208", "trailing:600@cmd=5208"})
+        o.faults.push_back(vexo_card_emu::ParseFault(fault));
+    PtyReader r(o);
+    ASSERT_EQ(InitComm(r.path()), 1);
+    const std::vector<unsigned char> other = {0xAA, 0x07, 0x05, 0x31, 0x01, 0x02, 0x03,
+                                              uint8_t(0x07 ^ 0x05 ^ 0x31 ^ 0x01 ^ 0x02 ^ 0x03), 0x0D, 0x0A};
+    std::vector<unsigned char> area(260, 0);
+    EXPECT_EQ(OtherCmd(other.data(), int(other.size()), 500, area.data()), 0);
+    vexo_card_emu::Bytes expected = vexo_idreader_emu::SecondFramingReply(0x07, 0x90, {0x01, 0x02, 0x03});
+    expected[expected.size() - 3] ^= 0x5A;
+    EXPECT_EQ(vexo_card_emu::Bytes(area.begin(), area.begin() + long(expected.size())), expected);
+    EXPECT_EQ(std::count(area.begin() + long(expected.size()), area.end(), 0), long(area.size() - expected.size()));
+    Authenticate();
+    const std::vector<unsigned char> cardId = idreader_test::FromHex("AAAAAA96690003520859");
+    std::vector<unsigned char> frame(19, 0);
+    EXPECT_EQ(TransDataCmd(cardId.data(), 10, 500, frame.data()), 0);
+    EXPECT_EQ(0, std::memcmp(frame.data(), vexo_card_emu::kGaStart, 5));
 }
 
 /* The second framing's collector against its faults. */

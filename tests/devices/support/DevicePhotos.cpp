@@ -32,6 +32,15 @@ Record RecordOf(welkor_enc::StreamSpec spec) { return welkor_enc::MaskMessage(we
 
 Record PortraitRecord(bool grey, int levels, bool flat) { return RecordOf(PortraitSpec(grey, levels, true, flat)); }
 
+Record Mutated(const Record& base, std::mt19937& rng, bool whole) {
+    Record record = base;
+    const int flips = 1 + int(rng() % 40);
+    for (int i = 0; i < flips; ++i) record[10 + rng() % 1014] = uint8_t(rng());
+    if (whole)
+        for (int i = 10; i < 1024; ++i) record[i] = uint8_t(rng());
+    return record;
+}
+
 std::vector<uint8_t> WelkorPicture(const Record& record) {
     Record copy = record;
     std::vector<uint8_t> out(102 * 126 * 3);

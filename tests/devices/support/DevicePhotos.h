@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <random>
 #include <vector>
 
 #include "PhotoEncoder.h"
@@ -20,6 +21,9 @@ const welkor_enc::Portrait& TestPortrait();
 welkor_enc::StreamSpec PortraitSpec(bool grey = false, int levels = 3, bool shape = true, bool flat = false);
 Record RecordOf(welkor_enc::StreamSpec spec);
 Record PortraitRecord(bool grey = false, int levels = 3, bool flat = false);
+/* base with 1 to 40 of its payload bytes (behind the marks) random, or with
+ * its whole payload random. */
+Record Mutated(const Record& base, std::mt19937& rng, bool whole);
 
 /* libWelkor's picture of a record (R, G, B, top row first); empty when it
  * does not decode. */

@@ -188,3 +188,35 @@ TEST(StrokePipeline, DirectionMapOfABar) {
     StrokeAnalysis(tiny.data(), m3.data(), 2, 2, 2);
     EXPECT_EQ(m3, std::vector<uint8_t>(4, 9));
 }
+
+/* Every point of a left-outline walk takes one of its three tracing steps,
+ * so the three running step counts of a vertical stroke together grow by
+ * exactly one a point, also when the walk was cut so that a later point
+ * came first. */
+TEST(StrokePipeline, CutStrokesKeepTheirRunningStepCounts) {
+    auto blank = [] { return std::vector<std::string>(30, std::string(30, '.')); };
+    std::vector<std::string> seven = blank(), slope = blank(), step = blank();
+    for (int i = 0; i < 30; ++i)
+        for (int k = 0; k < 3; ++k) {
+            seven[size_t(1 + k)][size_t(i)] = '#', seven[size_t(i)][size_t(25 + k)] = '#';
+            /* a slanting start that turns straight down */
+            slope[size_t(i)][size_t(std::max(12, 24 - i) + k)] = '#';
+            step[size_t(i)][size_t((i < 12 ? 6 : 16) + k)] = '#';
+            if (i >= 6 && i <= 18) step[size_t(11 + k)][size_t(i)] = '#';
+        }
+    int cutStrokes = 0;
+    for (const auto& art : {seven, slope, step}) {
+        Extracted e(GlyphImage(art), 3, 10, 20, 10, 20);
+        for (int k = 0; k < e.count; ++k) {
+            const Stroke& s = e.strokes[size_t(k)];
+            if (s.ori != kStrokeVertical) continue;
+            cutStrokes += s.steps_a[0] + s.steps_b[0] + s.steps_c[0] == 1;
+            for (int p = 1; p < s.point_count; ++p) {
+                const int grown = (s.steps_a[p] + s.steps_b[p] + s.steps_c[p]) -
+                                  (s.steps_a[p - 1] + s.steps_b[p - 1] + s.steps_c[p - 1]);
+                ASSERT_EQ(grown, 1) << "stroke " << k << " point " << p;
+            }
+        }
+    }
+    EXPECT_GE(cutStrokes, 1);
+}

@@ -134,4 +134,44 @@ TEST(ErodeDarkBorder, GeneratedScansWithDarkBordersOnEachSide) {
     }
 }
 
+/* The edge of a line where no dark band starts: one or two pixels rising
+ * to the paper (a blend of the backing with it, lighter than the erosion's
+ * threshold) take the paper behind them; what is within the brightness
+ * margin of 8, falls, lies on paper that is not flat, or is a flat darker
+ * edge of the document stays. Each profile starts a row on the left side
+ * and a column on the top side of a plain 5 x 6 inch page. */
+TEST(ErodeDarkBorder, BlendsAtTheEdgeTakeThePaperBehindThem) {
+    struct Case {
+        const char* what;
+        std::vector<int> profile, want;
+    } cases[] = {
+        {"one blend", {200, 230, 230, 230}, {230, 230, 230, 230}},
+        {"two rising", {170, 200, 230, 230}, {230, 230, 230, 230}},
+        {"just beyond the margin", {221, 230, 230, 230}, {230, 230, 230, 230}},
+        {"within the margin", {222, 230, 230, 230}, {222, 230, 230, 230}},
+        {"falling", {200, 170, 230, 230}, {200, 170, 230, 230}},
+        {"paper not flat", {200, 230, 230, 250}, {200, 230, 230, 250}},
+        {"a flat darker edge", {180, 180, 180, 180}, {180, 180, 180, 180}},
+    };
+    const int w = 500, h = 600;
+    std::vector<uint8_t> page(size_t(w) * h, 230);
+    int k = 0;
+    for (const Case& c : cases) {
+        const int at = 200 + 20 * k++;
+        for (size_t i = 0; i < c.profile.size(); ++i) {
+            page[size_t(at) * w + i] = uint8_t(c.profile[i]);
+            page[i * w + size_t(at)] = uint8_t(c.profile[i]);
+        }
+    }
+    ASSERT_EQ(Erode(page, 1, w, h, 100, 0.2), 1);
+    k = 0;
+    for (const Case& c : cases) {
+        const int at = 200 + 20 * k++;
+        std::vector<int> left, top;
+        for (size_t i = 0; i < c.want.size(); ++i) left.push_back(page[size_t(at) * w + i]), top.push_back(page[i * w + size_t(at)]);
+        EXPECT_EQ(left, c.want) << c.what << ", left";
+        EXPECT_EQ(top, c.want) << c.what << ", top";
+    }
+}
+
 }  // namespace

@@ -131,6 +131,43 @@ TEST(PaperFill, TheErosionModesKeepThePlainPad) {
     }
 }
 
+/* A page cropped to its document with the plain pad colour: what lies past
+ * the scanned image is the document's too and takes its measured paper,
+ * flat; the pad colour reported for the caller's own layout stays its own.
+ * Without the crop, with a fixed-size step or with the erosion the pad is
+ * the plain colour. */
+TEST(PaperFill, APageCroppedWithThePlainPadTakesItsPaperFlatPastTheScan) {
+    struct Case {
+        const char* what;
+        int crop, docType, erode;
+        bool paper;
+    } cases[] = {{"cropped", 1, 0, 0, true},
+                 {"not cropped", 0, 0, 0, false},
+                 {"a fixed-size step", 1, 1, 0, false},
+                 {"the erosion", 1, 0, 1, false}};
+    for (int channels : {1, 3})
+        for (const Case& c : cases) {
+            Page p(channels);
+            p.bg.DoPadColor = 1;
+            p.info.DoCrop = c.crop;
+            p.info.DetectDocType = c.docType;
+            p.info.DoErodeDarkBorder = c.erode;
+            ASSERT_EQ(p.Render(false), 1) << c.what;
+            EXPECT_EQ(p.padDoc, 0) << c.what;
+            for (int k = 0; k < 3; ++k) EXPECT_EQ(p.pad[k], 7) << c.what;
+            for (int k = 0; k < channels; ++k) {
+                const int want = !c.paper ? 7 : channels == 1 ? 190 : kPaper[k];
+                EXPECT_NEAR(p.Out(0, 0, k), want, 3) << c.what;
+                for (int y = 0; y < kOutH; ++y)
+                    for (int x = 0; x < kOutW; ++x) {
+                        const bool inside = x >= kFrame && x < kFrame + kW && y >= kFrame && y < kFrame + kH;
+                        ASSERT_EQ(p.Out(x, y, k), inside ? p.Src(x - kFrame, y - kFrame, k) : p.Out(0, 0, k))
+                            << c.what << " " << x << "," << y;
+                    }
+            }
+        }
+}
+
 /* The same page on one thread and on eight, with the noise drawn from the
  * same seed. */
 TEST(PaperFill, OneAndEightThreadsGiveTheSamePage) {

@@ -139,7 +139,7 @@ Dropped Drop(const Page& p, uint16_t outMode, int mode, std::vector<uint8_t> col
                                          &ni, &status),
               {}};
     if (out) {
-        r.out.assign(out, out + (outMode == 1 ? size_t((p.w + 7) / 8) * p.h : size_t(p.w) * p.h));
+        r.out.assign(out, out + (outMode == 1 ? size_t(p.w / 8) * p.h : size_t(p.w) * p.h));
         imva::FreeMemoryBlock(out);
     }
     return r;
@@ -156,12 +156,12 @@ pagegen::Form Form(RulingColour ruling, bool marks) {
 
 double White(const pagegen::Form& f, const Dropped& r, uint16_t outMode, Label l) {
     return outMode == 2 ? pagegen::ShareGray(f, r.out.data(), uint32_t(f.width), l, 250, 255)
-                        : pagegen::ShareBits(f, r.out.data(), uint32_t(f.width + 7) / 8, l, true);
+                        : pagegen::ShareBits(f, r.out.data(), uint32_t(f.width) / 8, l, true);
 }
 
 double Dark(const pagegen::Form& f, const Dropped& r, uint16_t outMode) {
     return outMode == 2 ? pagegen::ShareGray(f, r.out.data(), uint32_t(f.width), Label::Text, 0, 100)
-                        : pagegen::ShareBits(f, r.out.data(), uint32_t(f.width + 7) / 8, Label::Text, false);
+                        : pagegen::ShareBits(f, r.out.data(), uint32_t(f.width) / 8, Label::Text, false);
 }
 
 TEST(AutoDropoutCustom, FormsLoseTheGivenColoursAndKeepTheText) {
@@ -205,16 +205,7 @@ TEST(AutoDropoutCustom, FormsLoseTheGivenColoursAndKeepTheText) {
     EXPECT_LT(White(green, r, 2, Label::Signature), 0.05);
 }
 
-/* A page of the given paper with black bars only: no colour to drop. */
-Page Barred(uint8_t r, uint8_t g, uint8_t b) {
-    const int w = 320, h = 330;
-    std::vector<uint8_t> rgb(size_t(w) * h * 3);
-    for (size_t i = 0; i < rgb.size(); i += 3) rgb[i] = r, rgb[i + 1] = g, rgb[i + 2] = b;
-    for (int y = 40; y < 290; y += 25)
-        for (int x = 30; x < 290; ++x)
-            for (int t = 0; t < 4; ++t) std::memset(&rgb[(size_t(y + t) * w + x) * 3], 20, 3);
-    return colortest::Rgb(w, h, rgb);
-}
+using colortest::Barred;
 
 TEST(AutoDropoutCustom, GrayColoursAndTheBackgroundGiveTheGrayStretch) {
     /* Gray colours only, and a colour that equals the background (every

@@ -130,7 +130,7 @@ Dropped Drop(const Page& p, uint16_t outMode, int mode, int speed, const uint8_t
     r.result = imva::AutoColorDropoutMain(p.data.data(), p.w, p.h, ir, uint16_t(dpi), mode, speed, colours, &out, &w,
                                           &h, &r.ni, &r.status);
     if (out) {
-        const size_t n = outMode == 1 ? size_t((p.w + 7) / 8) * p.h : size_t(p.w) * p.h;
+        const size_t n = outMode == 1 ? size_t(p.w / 8) * p.h : size_t(p.w) * p.h;
         r.out.assign(out, out + n);
         imva::FreeMemoryBlock(out);
     }
@@ -154,7 +154,7 @@ Shares Score(const pagegen::Form& f, const Dropped& r, uint16_t outMode) {
     if (outMode == 2)
         return {pagegen::ShareGray(f, r.out.data(), uint32_t(f.width), Label::Ruling, 250, 255),
                 pagegen::ShareGray(f, r.out.data(), uint32_t(f.width), Label::Text, 0, 100)};
-    const uint32_t bpl = uint32_t(f.width + 7) / 8;
+    const uint32_t bpl = uint32_t(f.width) / 8;
     return {pagegen::ShareBits(f, r.out.data(), bpl, Label::Ruling, true),
             pagegen::ShareBits(f, r.out.data(), bpl, Label::Text, false)};
 }
@@ -180,7 +180,7 @@ TEST(AutoDropoutForms, RuledFormsLoseTheirRulingAndKeepTheText) {
                      * measured only; the fixed-shade test below holds them. */
                     if (!(speed && mode == own)) EXPECT_GE(s.ruling, 0.95) << what;
                     EXPECT_GE(s.text, 0.90) << what;
-                    EXPECT_EQ(uint32_t(r.ni.OutImage.ImageWidth), uint32_t(p.w)) << what;
+                    EXPECT_EQ(uint32_t(r.ni.OutImage.ImageWidth), uint32_t(outMode == 1 ? p.w / 8 * 8 : p.w)) << what;
                     EXPECT_EQ(r.ni.OutImage.BW.BWThreshold, 128) << what;
                 }
     }
@@ -276,23 +276,57 @@ TEST(AutoDropoutMain, RefusalsShortcutAndEstimateFailure) {
         }
 }
 
-TEST(AutoDropoutMain, BlackAndWhiteKeepsTheRightEdgeColumns) {
-    /* 301 pixels wide: 38 bytes a line; ink in the last column stays black,
-     * the three padding bits are white. */
-    const int w = 301, h = 320;
-    std::vector<uint8_t> rgb(size_t(w) * h * 3, 235);
-    for (int y = 0; y < h; ++y)
-        for (int x : {2, w - 1}) std::memset(&rgb[(size_t(y) * w + x) * 3], 10, 3);
-    const Page p = colortest::Rgb(w, h, rgb);
-    for (int speed : {2, 0}) {
-        const Dropped r = Drop(p, 1, 1, speed, nullptr);
-        ASSERT_EQ(r.result, 0);
-        EXPECT_EQ(uint32_t(r.ni.OutImage.BW.BytesPerLine), 38u);
-        for (int y = 0; y < h; ++y) {
-            EXPECT_FALSE(colortest::Bit(r.out, 38, w - 1, y)) << y;
-            EXPECT_FALSE(colortest::Bit(r.out, 38, 2, y)) << y;
-            EXPECT_TRUE(colortest::Bit(r.out, 38, 10, y)) << y;
-            EXPECT_EQ(r.out[size_t(y) * 38 + 37] & 0x07, 0x07) << y;
+TEST(AutoDropoutMain, BlackAndWhiteRowsAreTheWholeBytesOfTheWidthOnEveryRoute) {
+    /* 301 pixels wide: rows of 301 / 8 = 37 bytes, 296 pixels, into a
+     * caller's buffer of exactly 37 bytes a row, whichever way the page is
+     * made; the record says so and the text stays black. */
+    pagegen::FormSpec spec = Spec(RulingColour::Red);
+    spec.width = 301, spec.height = 330;
+    const auto form = pagegen::MakeForm(spec);
+    const Page ruled = colortest::FromForm(pagegen::PackForm(form, pagegen::FormLayout::Rgb24));
+    const Page barred = colortest::Barred(190, 200, 210, 301);
+    const auto c = pagegen::ColoursOf(spec);
+    const std::vector<uint8_t> red = {c.ruling[0], c.ruling[1], c.ruling[2]};
+    const struct {
+        const char* route;
+        const Page& page;
+        int mode, speed;
+        std::vector<uint8_t> colours; /* custom mode */
+    } routes[] = {
+        {"fixed red shades, one pass", ruled, 1, 2, {}},
+        {"detected red, two passes", ruled, 1, 0, {}},
+        {"automatic choice, two passes", ruled, 5, 0, {}},
+        {"one custom group", ruled, 4, 0, red},
+        {"two custom groups merged", ruled, 4, 0, {red[0], red[1], red[2], 30, 50, 170}},
+        {"nothing to drop: the gray stretch", barred, 5, 0, {}},
+        {"gray custom colour: the stretch", barred, 4, 0, {128, 128, 128}},
+        {"the background as custom colour: the fallback stretch", barred, 4, 0, {190, 200, 210}},
+    };
+    for (const auto& r : routes) {
+        const Page& p = r.page;
+        NIDATA ni = Record(p, 1, 100);
+        ni.OutImage.BW.ColorFilter = uint8_t(r.mode), ni.OutImage.BW.BytesPerLine = 0;
+        std::vector<uint8_t> colours = r.colours;
+        colours.insert(colours.end(), {255, 255, 255});
+        std::vector<uint8_t> exact(size_t(37) * p.h, 0x5A);
+        uint8_t* out = exact.data();
+        uint32_t w = 0, h = 0;
+        long status = 0;
+        ASSERT_EQ(imva::AutoColorDropoutMain(p.data.data(), p.w, p.h, nullptr, 100, r.mode, r.speed, colours.data(),
+                                             &out, &w, &h, &ni, &status),
+                  0)
+            << r.route;
+        EXPECT_EQ(out, exact.data()) << r.route;
+        EXPECT_EQ(uint32_t(ni.OutImage.BW.BytesPerLine), 37u) << r.route;
+        EXPECT_EQ(uint32_t(ni.OutImage.ImageWidth), 296u) << r.route;
+        EXPECT_EQ(uint32_t(ni.OutImage.ImageHeight), uint32_t(p.h)) << r.route;
+        if (&p == &ruled) {
+            EXPECT_GE(pagegen::ShareBits(form, exact.data(), 37, Label::Text, false), 0.9) << r.route;
+        } else {
+            /* A bar ends at column 289, the paper runs on to column 295. */
+            for (int x : {30, 150, 289}) EXPECT_FALSE(colortest::Bit(exact, 37, x, 41)) << r.route << " " << x;
+            for (int x : {10, 150, 295}) EXPECT_TRUE(colortest::Bit(exact, 37, x, 10)) << r.route << " " << x;
+            EXPECT_TRUE(colortest::Bit(exact, 37, 295, 41)) << r.route;
         }
     }
 }

@@ -30,6 +30,17 @@ inline Page Uniform(int w, int h, uint8_t r, uint8_t g, uint8_t b, int pad = 0) 
     return Rgb(w, h, rgb, pad);
 }
 
+/* A page of the given paper with black bars only (rows 40 to 289, every 25
+ * rows 4 high, columns 30 to 289): no colour to drop. */
+inline Page Barred(uint8_t r, uint8_t g, uint8_t b, int w = 320) {
+    const int h = 330;
+    Page p = Uniform(w, h, r, g, b);
+    for (int y = 40; y < 290; y += 25)
+        for (int x = 30; x < 290; ++x)
+            for (int t = 0; t < 4; ++t) std::memset(&p.data[size_t(y + t) * p.bpl + size_t(x) * 3], 20, 3);
+    return p;
+}
+
 inline Page FromForm(const pagegen::PackedForm& f) {
     return {f.width, f.height, f.bytesPerLine, f.scanMode, f.bitsPerPixel, f.data};
 }

@@ -110,7 +110,11 @@ TEST(ColourDropExports, TheDecisionTableChoosesTheEngine) {
         if (r.expect == &automatic) {
             EXPECT_EQ(c.result, 0) << what;
             EXPECT_EQ(c.status, 0) << what;
-            EXPECT_NE(c.out, std::vector<uint8_t>(bytes, 0x33)) << what;
+            /* The automatic engine stores the drop threshold 40 back as 20. A
+             * black-and-white page 4 pixels wide has lines of no whole byte. */
+            EXPECT_EQ(r.mode == 1 ? c.ni.OutImage.BW.DropThreshold : c.ni.OutImage.Gray.DropThreshold, 20) << what;
+            if (r.mode == 2) EXPECT_NE(c.out, std::vector<uint8_t>(bytes, 0x33)) << what;
+            else EXPECT_EQ(uint32_t(c.ni.OutImage.ImageWidth), 0u) << what;
             continue;
         }
         if (!r.expect) {
@@ -138,12 +142,12 @@ TEST(ColourDropExports, TheAutomaticEngineTakesPackedRowsOnly) {
         EXPECT_EQ(c.status, -1008);
         EXPECT_TRUE(c.out.empty() && !c.coded);
     }
-    /* It writes whole-byte two-level rows: a 12-pixel page needs 2 bytes a
-     * row, so a caller's buffer laid out for 1 is refused untouched, while
+    /* It writes the whole bytes of the width: a 20-pixel page needs 2 bytes
+     * a row, so a caller's buffer laid out for 1 is refused untouched, while
      * rows left to the engines come back at 2 bytes. */
     std::vector<uint8_t> pixels;
-    for (int i = 0; i < 24; ++i) pixels.insert(pixels.end(), {uint8_t(i * 10), 30, 30});
-    const Page wide = colortest::Rgb(12, 2, pixels);
+    for (int i = 0; i < 40; ++i) pixels.insert(pixels.end(), {uint8_t(i * 6), 30, 30});
+    const Page wide = colortest::Rgb(20, 2, pixels);
     NIDATA bw = Record(wide, 1);
     bw.OutImage.BW.AdvDrop = 0x81, bw.OutImage.BW.ColorFilter = 1, bw.OutImage.BW.BytesPerLine = 1;
     const Call shortRows = Export(Ex::Drop2, wide, bw, nullptr, 2);
@@ -232,6 +236,46 @@ TEST(ColourDropExports, AColourListComesBackCleanedThroughAdvColorDrop3) {
     EXPECT_EQ(entries[2].Drop_R, 0);
 }
 
+TEST(ColourDropExports, DropAndKeepWriteOnlyIntoTheCallersBuffer) {
+    /* Without a buffer their engines answer -4001 (status -4001) and nothing
+     * is allocated for the caller. */
+    for (Ex e : {Ex::Drop, Ex::Keep})
+        for (uint16_t mode : {1, 2}) {
+            NIDATA ni = FourRecord(mode, 1, 1);
+            imva::SetDebugWord(imva::kDebugMemory);
+            const uint32_t used = imva::MemoryUsage_Current();
+            const Call c = Export(e, kFour, ni, nullptr, 0);
+            EXPECT_EQ(imva::MemoryUsage_Current(), used);
+            imva::SetDebugWord(0);
+            EXPECT_EQ(c.result, -4001) << int(e) << " " << mode;
+            EXPECT_EQ(c.status, -4001) << int(e) << " " << mode;
+            EXPECT_TRUE(c.out.empty() && !c.coded) << int(e) << " " << mode;
+        }
+}
+
+TEST(ColourDropExports, ThresholdedRowsLeftToTheEnginesFitTheWholeBytesOfTheWidth) {
+    /* A page 301 pixels wide through the dynamic threshold (BW.Mode 1) with
+     * BW.BytesPerLine 0: rows of 301 / 8 = 37 bytes, 296 pixels, into a
+     * caller's buffer of exactly 37 bytes a row. */
+    pagegen::FormSpec spec;
+    spec.width = 301, spec.height = 211;
+    const Page p = colortest::FromForm(pagegen::PackForm(pagegen::MakeForm(spec), pagegen::FormLayout::Rgb24));
+    for (Ex e : {Ex::Drop, Ex::Keep}) {
+        NIDATA ni = Record(p, 1);
+        ni.OutImage.BW.Mode = 1, ni.OutImage.BW.AdvDrop = 1, ni.OutImage.BW.ColorFilter = 1;
+        ni.OutImage.BW.DropThreshold = 40, ni.OutImage.BW.BytesPerLine = 0;
+        std::vector<uint8_t> exact(size_t(37) * p.h);
+        uint8_t* out = exact.data();
+        long status = 77;
+        const long r = e == Ex::Drop ? AdvColorDrop(p.data.data(), &out, &ni, nullptr, &status)
+                                     : AdvColorKeep(p.data.data(), &out, &ni, nullptr, &status);
+        EXPECT_EQ(r, 0) << int(e);
+        EXPECT_EQ(out, exact.data());
+        EXPECT_EQ(int(ni.OutImage.BW.BytesPerLine), 37) << int(e);
+        EXPECT_EQ(ni.OutImage.ImageWidth, 296u) << int(e);
+    }
+}
+
 TEST(ColourKeepExport, RewritesTheFilterColourIntoAnExactColour) {
     const Page p = colortest::Rgb(2, 1, {10, 200, 30, 200, 10, 30});
     for (uint16_t mode : {1, 2}) {
@@ -256,6 +300,17 @@ TEST(ColourKeepExport, RewritesTheFilterColourIntoAnExactColour) {
     }
 }
 
+/* Decodes the Group 4 page of a call into its width, height and rows; frees it. */
+bool DecodeCoded(const Call& coded, const std::string& path, int* w, int* h, std::vector<uint8_t>* rows) {
+    const auto& bw = coded.ni.OutImage.BW;
+    const uint32_t len = uint32_t(bw.G4SizeHighByte) << 16 | uint32_t(bw.G4SizeMedianByte) << 8 | bw.G4SizeLowByte;
+    FILE* f = fopen(path.c_str(), "wb");
+    fwrite(coded.coded, 1, len, f);
+    fclose(f);
+    imva::FreeMemoryBlock(coded.coded);
+    return g4test::DecodeTiffFile(path, w, h, rows);
+}
+
 TEST(ColourDropExports, CompressedBlackAndWhiteIsCodedOnceAndDecodesToTheRawPage) {
     pagegen::FormSpec spec;
     spec.width = 301, spec.height = 211;
@@ -273,19 +328,51 @@ TEST(ColourDropExports, CompressedBlackAndWhiteIsCodedOnceAndDecodesToTheRawPage
         const Call coded = Export(Ex::Drop2, p, ni, nullptr, bytes);
         ASSERT_EQ(coded.result, 0);
         ASSERT_NE(coded.coded, nullptr);
-        const uint32_t len = uint32_t(coded.ni.OutImage.BW.G4SizeHighByte) << 16 |
-                             uint32_t(coded.ni.OutImage.BW.G4SizeMedianByte) << 8 | coded.ni.OutImage.BW.G4SizeLowByte;
-        const std::string path = dir.path() + "/drop" + std::to_string(mode) + ".tif";
-        FILE* f = fopen(path.c_str(), "wb");
-        fwrite(coded.coded, 1, len, f);
-        fclose(f);
-        imva::FreeMemoryBlock(coded.coded);
         int w = 0, h = 0;
         std::vector<uint8_t> rows;
-        ASSERT_TRUE(g4test::DecodeTiffFile(path, &w, &h, &rows));
+        ASSERT_TRUE(DecodeCoded(coded, dir.path() + "/drop" + std::to_string(mode) + ".tif", &w, &h, &rows));
         EXPECT_EQ(w, ni.OutImage.BW.BytesPerLine * 8);
         EXPECT_EQ(h, p.h);
         EXPECT_EQ(rows, raw.out) << int(mode);
+    }
+}
+
+TEST(ColourDropExports, AutomaticBlackAndWhiteFitsACallersBufferOfTheWholeBytesOfTheWidth) {
+    /* A page 301 pixels wide with BW.BytesPerLine 0: rows of 301 / 8 = 37
+     * bytes, 296 pixels, into a caller's buffer of exactly 37 bytes a row;
+     * the Group 4 page is those 296 pixels. */
+    pagegen::FormSpec spec;
+    spec.width = 301, spec.height = 211, spec.stamp = false, spec.signature = false;
+    const Page p = colortest::FromForm(pagegen::PackForm(pagegen::MakeForm(spec), pagegen::FormLayout::Rgb24));
+    CustomColorStructure none{};
+    const struct {
+        Ex e;
+        uint8_t adv, filter;
+    } rows[] = {{Ex::Drop2, 0x41, 1}, {Ex::Drop2, 0x81, 5}, {Ex::Drop2IR, 0x81, 1}, {Ex::Drop3, 0xC1, 5}};
+    vexo_test::TempDir dir;
+    for (const auto& r : rows) {
+        const std::string what = std::to_string(int(r.e)) + " adv " + std::to_string(r.adv);
+        NIDATA ni = Record(p, 1);
+        ni.OutImage.BW.AdvDrop = r.adv, ni.OutImage.BW.ColorFilter = r.filter, ni.OutImage.BW.DropThreshold = 10;
+        ni.OutImage.BW.BytesPerLine = 0;
+        void* extra = r.e == Ex::Drop3 ? &none : nullptr;
+        const Call raw = Export(r.e, p, ni, extra, size_t(37) * p.h);
+        ASSERT_EQ(raw.result, 0) << what;
+        EXPECT_EQ(raw.status, 0) << what;
+        EXPECT_EQ(raw.out.size(), size_t(37) * p.h) << what << ": the caller's buffer is the output";
+        EXPECT_EQ(int(raw.ni.OutImage.BW.BytesPerLine), 37) << what;
+        EXPECT_EQ(uint32_t(raw.ni.OutImage.ImageWidth), 296u) << what;
+        EXPECT_EQ(uint32_t(raw.ni.OutImage.ImageHeight), uint32_t(p.h)) << what;
+        ni.OutImage.BW.Compression = 1;
+        const Call coded = Export(r.e, p, ni, extra, size_t(37) * p.h);
+        ASSERT_EQ(coded.result, 0) << what;
+        ASSERT_NE(coded.coded, nullptr) << what;
+        int w = 0, h = 0;
+        std::vector<uint8_t> decoded;
+        ASSERT_TRUE(DecodeCoded(coded, dir.path() + "/auto.tif", &w, &h, &decoded)) << what;
+        EXPECT_EQ(w, 296) << what;
+        EXPECT_EQ(h, p.h) << what;
+        EXPECT_EQ(decoded, raw.out) << what;
     }
 }
 

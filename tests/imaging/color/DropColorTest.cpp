@@ -128,7 +128,8 @@ struct Dropped {
 Dropped Drop(const std::vector<uint8_t>& page, int w, int h, std::vector<imva::DropColorEntry> list, const int* bg,
              const int* keep, NIDATA ni, int darken = 0) {
     Dropped d;
-    const size_t bytes = ni.OutImage.OutMode == 2 ? size_t(w) * h : size_t((w + 7) / 8) * h;
+    /* Black and white into a buffer of exactly the width's whole bytes a row. */
+    const size_t bytes = ni.OutImage.OutMode == 2 ? size_t(w) * h : size_t(w / 8) * h;
     d.out.assign(bytes, 0x5A);
     uint8_t* o = d.out.data();
     long status = 0;
@@ -199,7 +200,7 @@ TEST(DoDropColor, RedRulingGoesWhiteAndTextStaysDark) {
     }
     const Dropped bw = Drop(f.rgb, f.width, f.height, list, bg, keep, Record(f.width, f.height, 1));
     ASSERT_EQ(bw.result, 0);
-    const uint32_t bpl = uint32_t((f.width + 7) / 8);
+    const uint32_t bpl = uint32_t(f.width / 8);
     const double bwRuling = pagegen::ShareBits(f, bw.out.data(), bpl, Label::Ruling, true);
     const double bwText = pagegen::ShareBits(f, bw.out.data(), bpl, Label::Text, false);
     std::printf("[ measure ] black and white: ruling white %.1f%%, text black %.1f%%\n", 100 * bwRuling, 100 * bwText);

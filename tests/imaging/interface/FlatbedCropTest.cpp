@@ -63,11 +63,14 @@ protected:
         free_ = lib_.Get<long (*)(void*)>("FreeMemory");
         terminate_ = lib_.Get<long (*)()>("TerminateLib");
     }
-    /* Every document of the page: DeskewCrop, then GetMultipleImage until it fails. */
+    /* Every document of the page: DeskewCrop, then GetMultipleImage until it
+     * fails. A successful fetch consumes the image handed to it; the failing
+     * one gives *pDes back null and leaves the last image to the caller. */
     std::vector<cv::Mat> AllDocuments(const cv::Mat& page, NIDATA ni, std::vector<long>* statuses = nullptr,
                                       std::vector<float>* angles = nullptr) {
         std::vector<cv::Mat> docs;
         uint8_t* out = nullptr;
+        uint8_t* last = nullptr;
         long status = -1;
         LDOCUMENTINFO info{};
         long r = crop_(page.data, &out, &ni, &info, &status);
@@ -77,10 +80,13 @@ protected:
                                .clone());
             if (statuses) statuses->push_back(status);
             if (angles) angles->push_back(info.fSkewedAngle);
+            last = out;
             r = next_(nullptr, &out, &ni, &info, &status);
         }
         EXPECT_EQ(r, -4005);
         EXPECT_EQ(status, -1009);
+        EXPECT_EQ(out, nullptr);
+        free_(last);
         free_(out);
         return docs;
     }
@@ -162,12 +168,13 @@ TEST_F(FlatbedCrop, OneDocumentLeavesNothingToFetch) {
     EXPECT_NEAR(ni.OutImage.ImageWidth, 1000, 40);
     EXPECT_NEAR(ni.OutImage.ImageHeight, 700, 40);
     EXPECT_NEAR(info.fSkewedAngle, 4.0, 0.3);
-    /* The failed fetch leaves the caller's image to the caller. */
+    /* The failed fetch gives *pDes back null and leaves the caller's image
+     * to the caller. */
     uint8_t* held = out;
     EXPECT_EQ(next_(nullptr, &out, &ni, &info, &status), -4005);
     EXPECT_EQ(status, -1009);
-    EXPECT_EQ(out, held);
-    free_(out);
+    EXPECT_EQ(out, nullptr);
+    free_(held);
 }
 
 TEST_F(FlatbedCrop, CropModeAndTurnSelectTheEngineOption) {

@@ -76,9 +76,12 @@ TEST_F(ImvaMultiStream, ColourPageGivesGrayThenBlackAndWhite) {
     EXPECT_NE(out[0], out[124]);
     EXPECT_TRUE(out[0] == 0 || out[0] == 0xFF);
     EXPECT_TRUE(out[124] == 0 || out[124] == 0xFF);
+    /* With the list empty the fetch fails; the last image stays the caller's. */
+    uint8_t* const last = out;
     EXPECT_EQ(next_(nullptr, &out, &get, nullptr, &status), -4005);
     EXPECT_EQ(status, -1009);
-    free_(out);
+    EXPECT_EQ(out, nullptr);
+    free_(last);
 }
 
 TEST_F(ImvaMultiStream, OutModeSelectsTheKind) {

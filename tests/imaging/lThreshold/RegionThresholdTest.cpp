@@ -163,14 +163,14 @@ TEST(RegionThreshold, TheRecordIsHandedBackAsItCame) {
     EXPECT_EQ(uint32_t(o.ni.OutImage.ImageWidth), 8u * s.ni.OutImage.BW.BytesPerLine);
     EXPECT_EQ(uint32_t(o.ni.OutImage.ImageHeight), uint32_t(page.height));
     EXPECT_EQ(s.page.data, input);
-    /* A zero line length becomes rows that hold the whole width. */
+    /* A zero line length becomes the whole bytes of the width. */
     lttest::Scan z = RegionScan(page);
     z.ni.OutImage.BW.BytesPerLine = 0;
     int64_t status = 0;
     std::vector<uint8_t> out(size_t(page.width) * page.height);
     ASSERT_EQ(imva::DoScanEye(out.data(), z.page.data.data(), &z.ni, 0, &status, 0), 0);
-    EXPECT_EQ(int(z.ni.OutImage.BW.BytesPerLine), (page.width + 7) / 8);
-    EXPECT_EQ(uint32_t(z.ni.OutImage.ImageWidth), uint32_t(page.width));
+    EXPECT_EQ(int(z.ni.OutImage.BW.BytesPerLine), page.width / 8);
+    EXPECT_EQ(uint32_t(z.ni.OutImage.ImageWidth), 8u * uint32_t(page.width / 8));
     /* A zero threshold takes the product's default. */
     lttest::Scan d = RegionScan(page);
     d.ni.OutImage.BW.DyThreshold = 0;

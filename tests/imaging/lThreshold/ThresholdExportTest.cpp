@@ -141,14 +141,14 @@ TEST(DynamicThreshold, RecordSideEffects) {
     ASSERT_EQ(res.r, 0);
     EXPECT_EQ(res.status, 0);
     EXPECT_EQ(res.ni.OutImage.BW.DyThreshold + 0, 20);       /* product setting 40 */
-    EXPECT_EQ(res.ni.OutImage.BW.BytesPerLine + 0, 126);     /* rows that hold 1001 pixels */
-    EXPECT_EQ(res.ni.OutImage.ImageWidth + 0u, 1001u);
+    EXPECT_EQ(res.ni.OutImage.BW.BytesPerLine + 0, 125);     /* 1001 / 8 */
+    EXPECT_EQ(res.ni.OutImage.ImageWidth + 0u, 1000u);
     EXPECT_EQ(res.ni.OutImage.ImageHeight + 0u, 200u);
     /* Only those bytes of the record and the detected background change. */
     NIDATA expect = before;
     expect.OutImage.BW.DyThreshold = 20;
-    expect.OutImage.BW.BytesPerLine = 126;
-    expect.OutImage.ImageWidth = 1001;
+    expect.OutImage.BW.BytesPerLine = 125;
+    expect.OutImage.ImageWidth = 1000;
     expect.OutImage.ImageHeight = 200;
     expect.InImage.BackgroundColor = res.ni.InImage.BackgroundColor;
     EXPECT_EQ(memcmp(&expect, &res.ni, sizeof expect), 0);
@@ -184,13 +184,11 @@ std::vector<uint8_t> DecodedRows(const uint8_t* file, size_t size, uint32_t* w, 
     return rows;
 }
 
-TEST(DynamicThreshold, RowsLeftToTheRoutineKeepEveryColumn) {
-    /* 1484 pixels wide, with a bar of ink in the last four columns. */
-    auto page = lttest::MakeInkPage(Kind::Text, 200, 12, 7.42, 1.0);
+TEST(DynamicThreshold, RowsLeftToTheRoutineFitABufferOfTheWholeBytesOfTheWidth) {
+    /* 1484 pixels wide: rows left to the routine are 1484 / 8 = 185 bytes,
+     * and the caller's buffer holds exactly 185 bytes a row. */
+    const auto page = lttest::MakeInkPage(Kind::Text, 200, 12, 7.42, 1.0);
     ASSERT_EQ(page.width, 1484);
-    for (int y = 60; y < 140; ++y)
-        for (int x = 1480; x < 1484; ++x)
-            for (int c = 0; c < 3; ++c) page.rgb[3 * (size_t(y) * 1484 + x) + c] = lttest::kInk;
     for (uint8_t mode : {1, 10}) {
         lttest::Scan given = lttest::ScanOf(page, Layout::Gray8);
         given.ni.OutImage.BW.Mode = mode;
@@ -199,20 +197,20 @@ TEST(DynamicThreshold, RowsLeftToTheRoutineKeepEveryColumn) {
         ASSERT_EQ(rowsGiven.r, 0) << int(mode);
         lttest::Scan left = given;
         left.ni.OutImage.BW.BytesPerLine = 0;
-        const Result rowsLeft = Threshold(left);
-        ASSERT_EQ(rowsLeft.r, 0) << int(mode);
-        EXPECT_EQ(rowsLeft.ni.OutImage.BW.BytesPerLine + 0, 186) << int(mode);
-        EXPECT_EQ(rowsLeft.ni.OutImage.ImageWidth + 0u, 1484u) << int(mode);
-        EXPECT_EQ(rowsGiven.ni.OutImage.ImageWidth + 0u, 1488u) << int(mode);
-        EXPECT_EQ(rowsLeft.out, rowsGiven.out) << int(mode);
-        const auto black = lttest::BlackOf(rowsLeft.out.data(), 186, 1484, page.height);
-        int bar = 0;
-        for (int y = 60; y < 140; ++y)
-            for (int x = 1480; x < 1484; ++x) bar += black[size_t(y) * 1484 + x];
-        EXPECT_GT(bar, 300) << int(mode);
-        /* Coded, the page keeps its width too. */
-        left.ni.OutImage.BW.Compression = 1;
-        const Result coded = Threshold(left);
+        std::vector<uint8_t> exact(size_t(185) * page.height);
+        uint8_t* out = exact.data();
+        long status = 0;
+        ASSERT_EQ(lThreshold(left.page.data.data(), &out, &left.ni, nullptr, &status), 0) << int(mode);
+        EXPECT_EQ(out, exact.data());
+        EXPECT_EQ(left.ni.OutImage.BW.BytesPerLine + 0, 185) << int(mode);
+        EXPECT_EQ(left.ni.OutImage.ImageWidth + 0u, 1480u) << int(mode);
+        for (int y = 0; y < page.height; ++y)
+            ASSERT_EQ(memcmp(&exact[size_t(y) * 185], &rowsGiven.out[size_t(y) * 186], 185), 0) << int(mode) << " " << y;
+        /* Coded, the page is the 1480 pixels the rows hold. */
+        lttest::Scan codedScan = given;
+        codedScan.ni.OutImage.BW.BytesPerLine = 0;
+        codedScan.ni.OutImage.BW.Compression = 1;
+        const Result coded = Threshold(codedScan);
         ASSERT_EQ(coded.r, 0) << int(mode);
         ASSERT_NE(coded.coded, nullptr);
         const auto& bw = coded.ni.OutImage.BW;
@@ -220,13 +218,9 @@ TEST(DynamicThreshold, RowsLeftToTheRoutineKeepEveryColumn) {
         uint32_t w = 0, h = 0;
         const std::vector<uint8_t> rows = DecodedRows(coded.coded, size, &w, &h);
         imva::FreeMemoryBlock(coded.coded);
-        EXPECT_EQ(w, 1484u) << int(mode);
-        ASSERT_EQ(rows.size(), size_t(186) * page.height) << int(mode);
-        for (size_t i = 0; i < rows.size(); ++i) {
-            /* The pad bits beyond the width read as white in the file. */
-            const uint8_t mask = i % 186 == 185 ? 0xF0 : 0xFF;
-            ASSERT_EQ(rows[i] & mask, rowsLeft.out[i] & mask) << int(mode) << " byte " << i;
-        }
+        EXPECT_EQ(w, 1480u) << int(mode);
+        ASSERT_EQ(rows.size(), exact.size()) << int(mode);
+        EXPECT_TRUE(rows == exact) << int(mode);
     }
 }
 

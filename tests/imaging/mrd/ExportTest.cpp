@@ -1,5 +1,5 @@
-/* The machine-readable-zone exports: their checks, the result record's
- * release, and the answer without a database. */
+/* The machine-readable-zone exports: their checks, the clearing and the
+ * release of the result record, and the answer without a database. */
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -54,16 +54,12 @@ TEST(MachineReadable, RefusedCalls) {
     EXPECT_EQ(MachineReadableDetection(page.data(), &result, &ni, nullptr, nullptr), -4003);
 }
 
-TEST(MachineReadable, RecordIsReleasedAndClearedSafely) {
+TEST(MachineReadable, AFreshRecordIsClearedWithoutFreeingWhatItHolds) {
+    /* A record on the caller's stack holds whatever was there: the export
+     * clears it (all but Reserved) and never frees its pointers. */
     imva::MRDResult r;
     memset(&r, 0x5A, sizeof r);
     r.Reserved = 1;
-    r.Items = static_cast<imva::MRDResultItem*>(imva::AllocateMemory(nullptr, 64, 0));
-    r.NameParts = static_cast<imva::MRDNamePart*>(imva::AllocateMemory(nullptr, 24, 0));
-    r.Characters = static_cast<char*>(imva::AllocateMemory(nullptr, 32, 0));
-    /* Detecting again into a filled record releases its buffers first (a
-     * leak here fails under LeakSanitizer); the record comes back cleared
-     * but for Reserved. */
     std::vector<uint8_t> page(400 * 300, 255);
     NIDATA ni = Frame(2, 8);
     long status = 0;
@@ -71,6 +67,7 @@ TEST(MachineReadable, RecordIsReleasedAndClearedSafely) {
     EXPECT_EQ(int(r.Reserved), 1);
     EXPECT_EQ(uint32_t(r.FormKind), 0u);
     EXPECT_TRUE(r.Items == nullptr);
+    EXPECT_TRUE(r.NameParts == nullptr);
     EXPECT_TRUE(r.Characters == nullptr);
     for (const auto& f : r.Fields) {
         EXPECT_EQ(uint32_t(f.Count), 0u);

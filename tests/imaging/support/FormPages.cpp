@@ -203,8 +203,10 @@ double ShareGray(const Form& f, const uint8_t* out, uint32_t bpl, Label l, int l
 
 double ShareBits(const Form& f, const uint8_t* out, uint32_t bpl, Label l, bool white) {
     uint64_t n = 0, hit = 0;
+    /* Rows of whole bytes hold 8 x bpl pixels: the columns past them are not in the page. */
+    const int width = int(std::min<uint64_t>(uint64_t(f.width), 8ull * bpl));
     for (int y = 0; y < f.height; ++y)
-        for (int x = 0; x < f.width; ++x) {
+        for (int x = 0; x < width; ++x) {
             if (f.label[size_t(y) * f.width + x] != l) continue;
             ++n;
             const bool w = (out[size_t(y) * bpl + (x >> 3)] >> (7 - (x & 7))) & 1;

@@ -74,7 +74,8 @@ PackedForm PackForm(const Form& form, FormLayout layout, int padBytes = 0, uint3
 /* Share (0..1) of the pixels of a label whose gray output value satisfies
  * the test (out: width x height, rows `bytesPerLine` apart). */
 double ShareGray(const Form& form, const uint8_t* out, uint32_t bytesPerLine, Label l, int lo, int hi);
-/* The same for a 1-bit output (set bit white): the share that is white or black. */
+/* The same for a 1-bit output (set bit white): the share that is white or black,
+ * over the 8 x bytesPerLine columns its rows hold. */
 double ShareBits(const Form& form, const uint8_t* out, uint32_t bytesPerLine, Label l, bool white);
 
 }  // namespace pagegen

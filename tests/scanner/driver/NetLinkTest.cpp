@@ -62,6 +62,22 @@ TEST(NetLink, GreetingsThatRefuse) {
     }
 }
 
+/* The scanner belongs to one connection at a time: the server tells a
+ * second one "BUSY" (the client notes a device in use), and serves the
+ * next one once the first has closed. */
+TEST(NetLink, ASecondConnectionIsToldTheScannerIsBusy) {
+    LinkServer link;
+    CNvkClient_DIRECTLINK first(1), second(1), third(1);
+    ASSERT_TRUE(link.Connect(first));
+    const uint32_t inUse = IoObject::DevicesInUseNoted();
+    EXPECT_FALSE(link.Connect(second));
+    EXPECT_EQ(IoObject::DevicesInUseNoted(), inUse + 1);
+    EXPECT_EQ(link.server.refused(), 1u);
+    first.Disconnect();
+    EXPECT_TRUE(link.Connect(third));
+    EXPECT_EQ(link.server.connections(), 2u);
+}
+
 TEST(NetLink, GreetingOfTheScanner) {
     /* Lower-case ids without leading zeros, the serial number compared
      * without case, line ends and spaces dropped. */
@@ -293,7 +309,7 @@ TEST(NetLink, ExportsWhenTheServerIsBusy) {
     ASSERT_EQ(OvrGetDeviceList(kApp, &list, &count), 0);
     EXPECT_EQ(count, 0);
     int handle = 0;
-    EXPECT_EQ(OvrInitializeDevice(kApp, nullptr, &handle), -2019);
+    EXPECT_EQ(OvrInitializeDevice(kApp, nullptr, &handle), -2001);  // "Scanner Busy", not "not find scanner"
     OvrMemFree(kApp, list);
     OvrTerminateDriver(kApp);
     EXPECT_NE(DriverLog(dir).find("status = 6"), std::string::npos);

@@ -166,10 +166,12 @@ TEST(OvrScanFaults, ADuplexMultifeedThatStopsReleasesTheJobsUnitOnce) {
         ASSERT_FALSE(r.pages.empty()) << s.served.DriverLogText();
         EXPECT_EQ(r.pages[0].stop, kMultifeed) << s.served.DriverLogText();
         EXPECT_FALSE(s.item()->blAPJobWorking);
+        /* Released once after the job's reservation (the release before it
+         * ends what an earlier job may have left). */
         int reserved = 0, released = 0;
         for (const auto& e : s.Since(mark)) {
             if (e.block[0] == 0xE6 && e.block[11] == 2) ++reserved;
-            if (e.block[0] == 0xE7 && e.block[11] == 2) ++released;
+            if (e.block[0] == 0xE7 && e.block[11] == 2 && reserved) ++released;
         }
         EXPECT_EQ(reserved, 1);
         EXPECT_EQ(released, 1) << s.served.DriverLogText();

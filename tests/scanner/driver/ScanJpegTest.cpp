@@ -230,3 +230,76 @@ TEST(OvrScanJpeg, ADuplexMultifeedOnJpegSidesIsReportedAsOnRawSides) {
         }
     }
 }
+
+namespace {
+
+/* What a client that died after the front page of a duplex sheet leaves in
+ * the scanner (transfer mode 4): the sheet, fed under that client's window
+ * (JPEG colour, 300 pixels wide), with its rear page still to read. The
+ * window is that of a job scanned before. */
+void LeaveARearPage(Session& s) {
+    s.served.server()->WithScanner([](Scanner& sc) {
+        using vexo_emu::gen2::Block;
+        const vexo_emu::gen2::Bytes window = sc.window().raw;
+        const Block setWindow = {0xE4, 0, 0, 0, 0, 0, 0, 0, 0, 0, uint8_t(window.size()), 0};
+        const Block reserve = {0xE6, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+        const Block read = {0xA8, 0, 0, 0, 0, 0, 0, 0, 0x01, 0x00, 0x00, 0};  // 64 KiB of image data
+        const Block sense = {0xE3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 44, 0};
+        const Block release = {0xE7, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+        sc.Exchange(setWindow, window);
+        sc.Exchange(reserve);
+        while (sc.Exchange(read).status == 0) {
+        }
+        sc.Exchange(sense);
+        sc.Exchange(release);
+        return 0;
+    });
+}
+
+}  // namespace
+
+/* A later job on a scanner that still holds such a page of another window,
+ * in colour and narrower: the job's start ends what the scanner holds
+ * (the job's release ejects the sheet), and the job scans the next sheet;
+ * a scanner that ignores that release sends the old page, whose JPEG rows
+ * are longer than the job's lines: the decode refuses it, writing nothing
+ * past its buffer, and the page ends with an error. */
+TEST(OvrScanJpeg, APageLeftFromAnEarlierJobIsNeverDecodedIntoThisJobsLines) {
+    for (const bool releaseIgnored : {false, true}) {
+        SCOPED_TRACE(releaseIgnored ? "the scanner ignores the release" : "the release ejects the sheet");
+        Profile profile = vexo_emu::gen2::SentrelD110();
+        profile.duplexMode = 4;
+        Session s(Link::Net, profile);
+        ASSERT_EQ(s.opened, 0);
+        Load(s, Sheets(3, 100));
+        /* One sheet, both sides, in page mode: the next sheet stays in the feeder. */
+        SCANPARAMETER_VER200 wide = ScanParameter(4, 24, 4, 300, 300);
+        wide.CtrlMode = 1;
+        ScanPlan sheet;
+        sheet.maxPages = 2;
+        EXPECT_EQ(RunScan(s, wide, sheet).stopJob, 0) << s.served.DriverLogText();
+        LeaveARearPage(s);
+        if (releaseIgnored)
+            s.served.server()->WithScanner([](Scanner& sc) {
+                sc.AddFault(vexo_emu::ParseFault("ignore@op=E7"));
+                return 0;
+            });
+        const SCANPARAMETER_VER200 p = ScanParameter(4, 24, 1, 200, 200);
+        ScanPlan one;
+        one.maxPages = 1;
+        const ScanResult r = RunScan(s, p, one);
+        ASSERT_EQ(r.pages.size(), 1u) << s.served.DriverLogText();
+        const std::string log = s.served.DriverLogText();
+        if (releaseIgnored) {
+            EXPECT_NE(r.pages[0].stop, 0) << log;
+            EXPECT_NE(log.find("JpegDecodeThread: JPEG rows of 900 bytes do not fit the lines of 600 bytes"),
+                      std::string::npos)
+                << log;
+            continue;
+        }
+        EXPECT_EQ(r.pages[0].stop, 0) << log;
+        const std::vector<uint8_t> source = ExpectedSide(Geometry(p, 200), 2, Side::Front);
+        ASSERT_EQ(r.pages[0].data.size(), source.size()) << log;
+        EXPECT_LT(MeanError(r.pages[0].data, source, source.size()), 3.0);
+    }
+}

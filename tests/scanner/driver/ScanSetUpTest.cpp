@@ -19,7 +19,7 @@ using vexo_emu::gen2::LogEntry;
 
 namespace {
 
-constexpr uint8_t kReserve = 0xE6, kWindow = 0xE4, kMediaCheck = 0xE8, kRead = 0xA8, kSend = 0xAA;
+constexpr uint8_t kReserve = 0xE6, kRelease = 0xE7, kWindow = 0xE4, kMediaCheck = 0xE8, kRead = 0xA8, kSend = 0xAA;
 constexpr uint32_t kGray = 2;
 
 std::vector<LogEntry> Sent(const std::vector<LogEntry>& log, uint16_t code) {
@@ -90,9 +90,9 @@ HWIMAGEPROCPARAMETER_VER200 HW(uint8_t sharpen) {
 
 }  // namespace
 
-/* The job start: the unit reserved first (link 2), the feeder checked for
- * paper on a feeder path only, the duplex layout read after the window on
- * a duplex job only. */
+/* The job start: the unit released and reserved first (link 2), the feeder
+ * checked for paper on a feeder path only, the duplex layout read after the
+ * window on a duplex job only. */
 TEST(OvrScanSetUp, ReservationPaperCheckAndDuplexLayout) {
     Profile profile = RawProfile(4);
     profile.inquiry[62] = 600 >> 8;  // the flatbed's motor resolution
@@ -108,11 +108,16 @@ TEST(OvrScanSetUp, ReservationPaperCheckAndDuplexLayout) {
         EXPECT_EQ(r.pages[0].stop, 0);
         const std::vector<LogEntry> log = s.Since(mark);
         ASSERT_FALSE(log.empty());
-        /* OvrStartJob sends the hardware block that switches the chip off, then the job reserves. */
+        /* OvrStartJob sends the hardware block that switches the chip off;
+         * the job ends what an earlier job left (the job's release) and
+         * reserves. */
         const size_t reserve = IndexOf(log, kReserve);
         ASSERT_LT(reserve, log.size());
+        ASSERT_GT(reserve, 0u);
         EXPECT_EQ(log[reserve].block[11], 2);
-        for (size_t i = 0; i < reserve; ++i) EXPECT_EQ(Code(log[i]), 0x98) << i;
+        EXPECT_EQ(log[reserve - 1].block[0], kRelease);
+        EXPECT_EQ(log[reserve - 1].block[11], 2);
+        for (size_t i = 0; i + 1 < reserve; ++i) EXPECT_EQ(Code(log[i]), 0x98) << i;
         const size_t check = IndexOf(log, kMediaCheck), window = IndexOf(log, kWindow);
         const bool feeder = method != 0;
         EXPECT_EQ(check < window, feeder);

@@ -70,6 +70,25 @@ TEST(ScannerEmuPage, MarginsAreBlankAndTheDocumentIsTheSameAtEveryResolution) {
     }
 }
 
+/* The text page is a sheet of 8.5 inches: a scan of 9 inches shows the
+ * side's backing in the quarter inch beside it, and the same page on it. */
+TEST(ScannerEmuPage, AScanWiderThanTheSheetShowsTheBackingBesideIt) {
+    PageSource letter(Geometry(PixelFormat::Gray8, 850, 1100, 100), 0);
+    for (Side side : {Side::Front, Side::Rear}) {
+        PageSource wide(Geometry(PixelFormat::Gray8, 900, 1100, 100), 0, side);
+        const std::vector<uint8_t> d = ReadAll(wide);
+        const int s = side == Side::Front ? 0 : 1;
+        for (uint32_t y = 0; y < 1100; y += 5) {
+            const uint8_t* line = &d[size_t(y) * 900];
+            for (uint32_t x : {0u, 24u, 875u, 899u}) ASSERT_EQ(line[x], kBackgroundGray[s]) << x << "," << y;
+            ASSERT_EQ(line[25], kPaperGray) << y;
+            ASSERT_EQ(line[874], kPaperGray) << y;
+            if (side == Side::Front)
+                for (uint32_t x = 0; x < 850; ++x) ASSERT_EQ(wide.Ink(x + 25, y), letter.Ink(x, y)) << x << "," << y;
+        }
+    }
+}
+
 TEST(ScannerEmuPage, StripsOfAnySizeMakeTheSameStreamAndPagesDiffer) {
     const PageGeometry g = Geometry(PixelFormat::Rgb24, 300, 400, 100);
     PageSource whole(g, 1), strips(g, 1), other(g, 2);
@@ -117,6 +136,39 @@ TEST(ScannerEmuPage, AGeneratedDocumentIsTheGeneratorsRenderingOfTheScannedArea)
                         ASSERT_EQ(bool(line[x / 8] & (0x80 >> (x % 8))), w[0] < 128) << x << "," << y;
                     else
                         for (int c = 0; c < want.channels; ++c) ASSERT_EQ(line[x * want.channels + c], w[c]);
+                }
+        }
+}
+
+/* Through a colour filter a gray page is the sheet's channel of that colour
+ * (text page and generated form alike), a lineart page that channel at the
+ * middle threshold; a colour page keeps its three channels. */
+TEST(ScannerEmuPage, AColourFilterReadsOneChannelOfGrayAndLineartPages) {
+    scangen::PageSpec form;
+    form.docWidth = 3;
+    form.docHeight = 3.5;
+    form.content = scangen::Content::Form;
+    form.ruling = scangen::Ruling::Green;
+    const uint32_t w = 200, h = 240;
+    for (bool document : {false, true})
+        for (ColourFilter filter : {ColourFilter::Red, ColourFilter::Green, ColourFilter::Blue}) {
+            const int c = int(filter) - int(ColourFilter::Red);
+            const auto read = [&](PixelFormat f, ColourFilter through) {
+                PageGeometry g = Geometry(f, w, h, 60);
+                g.filter = through;
+                PageSource page = document ? PageSource(g, 0, Side::Front, form) : PageSource(g, 0);
+                return ReadAll(page);
+            };
+            const std::vector<uint8_t> colour = read(PixelFormat::Rgb24, ColourFilter::Mix);
+            const std::vector<uint8_t> gray = read(PixelFormat::Gray8, filter), bits = read(PixelFormat::LineArt, filter);
+            EXPECT_EQ(read(PixelFormat::Rgb24, filter), colour);
+            EXPECT_NE(gray, read(PixelFormat::Gray8, ColourFilter::Mix)) << document << " " << c;
+            for (uint32_t y = 0; y < h; ++y)
+                for (uint32_t x = 0; x < w; ++x) {
+                    const size_t i = size_t(y) * w + x;
+                    const uint8_t want = colour[3 * i + c];
+                    ASSERT_EQ(gray[i], want) << document << " " << c << " " << x << "," << y;
+                    ASSERT_EQ(bool(bits[y * ((w + 7) / 8) + x / 8] & (0x80 >> (x % 8))), want < 128) << x << "," << y;
                 }
         }
 }

@@ -177,6 +177,20 @@ TEST(ScannerEmuUsb, ShortTransferDeliversFewerBytes) {
     EXPECT_EQ(run.Step("in", 1)[3], "00");  // the status follows at once
 }
 
+/* One open file of the device holds the interface: a claim through another
+ * is refused as busy until the holder releases it. */
+TEST(ScannerEmuUsb, TheInterfaceIsRefusedToASecondOpenFileWhileClaimed) {
+    Scanner scanner(Rm140());
+    UsbBridge bridge(scanner);
+    ClientRun run = RunClient(bridge, Rm140(), {"other", "release", "other", "claim"});
+    ASSERT_EQ(run.status, 0);
+    EXPECT_EQ(run.Step("claim", 0), (std::vector<std::string>{"claim", "OK"}));
+    EXPECT_EQ(run.Step("other", 0), (std::vector<std::string>{"other", "LIBUSB_ERROR_BUSY"}));
+    EXPECT_EQ(run.Step("release"), (std::vector<std::string>{"release", "OK"}));
+    EXPECT_EQ(run.Step("other", 1), (std::vector<std::string>{"other", "OK"}));
+    EXPECT_EQ(run.Step("claim", 1), (std::vector<std::string>{"claim", "LIBUSB_ERROR_BUSY"}));
+}
+
 TEST(ScannerEmuUsb, ButtonReportsOnTheInterruptPipe) {
     Scanner scanner(Rm140());
     scanner.PushButton({1, 2, 0, 0, 0, 0, 7, 0});
@@ -222,6 +236,10 @@ TEST(ScannerEmuRunner, ExitStatusAndUsageErrors) {
         {"--document angle=3,width=6,height=8,backing=striped,shadows=1,seed=4 -- true", 0},
         {"--document angle=60 -- true", 125},
         {"--document colour=red -- true", 125},
+        {"--document height=14,length=14 --feeder 1 -- true", 0},
+        {"--document length=0.5 -- true", 125},
+        {"--document width=6 --also-document length=4 -- true", 125},
+        {"--generation 2 --document width=6,height=14,length=14 -- true", 0},
         {"--generation 2 --feeder 3 -- true", 0},
         {"--generation 2 --duplex-mode 8 -- true", 125},
     };

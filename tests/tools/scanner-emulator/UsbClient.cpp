@@ -6,6 +6,9 @@
  *   in N [MS]       bulk IN of N bytes from 0x81  -> "in RC MILLISECONDS HEX"
  *   intr N MS       interrupt IN from 0x83        -> "intr RC MILLISECONDS HEX"
  *   clear EP        clear a halt (hex endpoint)   -> "clear RC"
+ *   claim, release  claim or release interface 0  -> "claim RC", "release RC"
+ *   other           claim interface 0 through a second open file of the
+ *                   device                        -> "other RC"
  * RC is OK or the libusb error name. One line per step goes to OUTFILE. */
 #include <libusb.h>
 
@@ -40,6 +43,7 @@ int main(int argc, char** argv) {
     libusb_device** list = nullptr;
     ssize_t count = libusb_get_device_list(ctx, &list);
     libusb_device_handle* h = nullptr;
+    libusb_device* device = nullptr;
     unsigned char serialIndex = 0;
     for (ssize_t i = 0; i < count; ++i) {
         libusb_device_descriptor d;
@@ -47,10 +51,12 @@ int main(int argc, char** argv) {
             int r = libusb_open(list[i], &h);
             std::fprintf(out, "open %s\n", Rc(r));
             serialIndex = d.iSerialNumber;
+            device = libusb_ref_device(list[i]);
             break;
         }
     }
     libusb_free_device_list(list, 1);
+    libusb_device_handle* other = nullptr;
     if (!h) {
         std::fprintf(out, "open NOT_FOUND\n");
         std::fclose(out);
@@ -84,6 +90,13 @@ int main(int argc, char** argv) {
             int r = step == "in" ? libusb_bulk_transfer(h, 0x81, data.data(), int(n), &done, timeout)
                                  : libusb_interrupt_transfer(h, 0x83, data.data(), int(n), &done, timeout);
             std::fprintf(out, "%s %s %ld %s\n", step.c_str(), Rc(r), Since(t), vexo_emu::Hex(data.data(), size_t(done)).c_str());
+        } else if (step == "claim") {
+            std::fprintf(out, "claim %s\n", Rc(libusb_claim_interface(h, 0)));
+        } else if (step == "release") {
+            std::fprintf(out, "release %s\n", Rc(libusb_release_interface(h, 0)));
+        } else if (step == "other") {
+            int r = other ? 0 : libusb_open(device, &other);
+            std::fprintf(out, "other %s\n", Rc(r ? r : libusb_claim_interface(other, 0)));
         } else if (step == "clear") {
             unsigned char ep = (unsigned char)std::stoul(argv[++i], nullptr, 16);
             std::fprintf(out, "clear %s\n", Rc(libusb_clear_halt(h, ep)));
@@ -94,6 +107,8 @@ int main(int argc, char** argv) {
     }
     libusb_release_interface(h, 0);
     libusb_close(h);
+    if (other) libusb_close(other);
+    if (device) libusb_unref_device(device);
     libusb_exit(ctx);
     std::fclose(out);
     return 0;

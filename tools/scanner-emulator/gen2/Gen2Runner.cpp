@@ -60,6 +60,7 @@ int Run(const RunOptions& o, const std::vector<std::string>& command) {
         if (!FindProfile(o.model, &profile)) throw std::runtime_error("unknown model '" + o.model + "'");
         if (o.duplexMode >= 0) profile.duplexMode = uint8_t(o.duplexMode);
         if (!o.serial.empty()) profile.SetSerial(o.serial);
+        if (o.sheetLength) profile.sheetLengthInch100 = o.sheetLength;
         Scanner scanner(profile);
         for (const Fault& f : o.faults) scanner.AddFault(f);
         for (const auto& b : o.buttons) scanner.PushButton(b);
@@ -68,6 +69,7 @@ int Run(const RunOptions& o, const std::vector<std::string>& command) {
             for (FeederSheet& sheet : sheets) sheet.lengthInch100 = profile.sheetLengthInch100;
             scanner.LoadFeeder(sheets);
         }
+        if (o.document) scanner.SetDocument(*o.document);
         int status;
         const std::string log = o.log.empty() ? "" : o.log;
         if (o.front == "usb") {
@@ -99,6 +101,7 @@ int Run(const RunOptions& o, const std::vector<std::string>& command) {
                 return status;  // the service wrote the log
             }
         }
+        if (!o.stats.empty()) scanner.sheetCounter().Write(o.stats);
         if (!log.empty()) {
             std::ofstream out(log);
             out << scanner.FormatLog();

@@ -18,6 +18,7 @@ struct RunOptions {
     std::string front = "usb";     // usb, net or service
     std::string home;              // "" for a new temporary folder
     std::string log;
+    std::string stats;  // "" for no sheet counts
     std::string greeting;
     std::vector<Fault> faults;
     std::vector<NetFault> netFaults;
@@ -26,6 +27,8 @@ struct RunOptions {
     std::optional<std::vector<FeederSheet>> feeder;  // unset: the feeder never runs empty
     int duplexMode = -1;                             // -1: the profile's duplex transfer mode
     std::string serial;                              // "" for the profile's serial number
+    std::optional<scangen::PageSpec> document;       // a generated document on every sheet
+    unsigned sheetLength = 0;                        // sheets of 1/100 inch, 0: the profile's
 };
 
 /* Takes the options "front", "home", "net-fault", "net-rate", "greeting",

@@ -65,11 +65,14 @@ void Scanner::ParseWindow() {
     window_.compression = w[45];
     window_.compressionForm = w[46];
     window_.continuous = w[62] & 0x01;
+    /* Bits 4 to 1 of byte 55: the colour filter of a gray or line-art window. */
+    window_.filter = FilterOfCode(w[55] >> 1 & 0x0F);
 }
 
 PageGeometry Scanner::SideGeometry(const FeederSheet& sheet) const {
     PageGeometry g;
     g.format = FormatOf(window_.imageType);
+    g.filter = window_.filter;
     g.bytesPerLine = window_.bytesPerLine;
     g.xres = window_.xres;
     g.yres = window_.yres;
@@ -106,6 +109,7 @@ void Scanner::StartChannelPage() {
     a.channelPending = false;
     PageGeometry g = SideGeometry(a.spec);
     g.format = PixelFormat::Gray8;
+    g.filter = ColourFilter::Mix;
     g.bytesPerLine = window_.pixels;
     SideStream& s = a.sides[0];
     s.bytes = ChannelPage(g, a.number);
@@ -128,13 +132,16 @@ bool Scanner::FeedSheet() {
     auto a = std::make_unique<ActiveSheet>();
     a->spec = spec;
     a->number = sheetsFed_++;
+    if (window_.method != 0) sheetCounter_.Fed();
     const PageGeometry g = SideGeometry(spec);
     const bool jpeg = window_.compression == 3 || window_.compression == 4;
     const Bytes tables = jpeg ? QuantisationBlock() : Bytes();
     const int sampling = window_.compressionForm == 1 ? 3 : window_.compressionForm == 2 ? 1 : 0;
     for (int k = 0; k < 2; ++k) {
         SideStream& s = a->sides[k];
-        s.raster = std::make_unique<PageSource>(g, a->number, k == 0 ? Side::Front : Side::Rear);
+        const Side side = k == 0 ? Side::Front : Side::Rear;
+        s.raster = document_ ? std::make_unique<PageSource>(g, a->number, side, *document_)
+                             : std::make_unique<PageSource>(g, a->number, side);
         s.pixels = s.raster->pixels();
         s.lines = g.lines;
         if (jpeg) {
@@ -288,9 +295,10 @@ void Scanner::ContinueWithNextSheet(Bytes& block, uint32_t valid) {
 void Scanner::Release(uint8_t link) {
     reserved_ = false;
     if (!sheet_) return;
-    /* A cancel ejects the sheet; a read sheet leaves; a sheet with a side
-     * still to read (the rear page of modes 4 and 5) stays. */
-    if (link == 1 || sheet_->cancelled || sheet_->jammed ||
+    /* A cancel and the end of the job (link 2) eject the sheet; a read sheet
+     * leaves; a sheet with a side still to read (the rear page of modes 4 and
+     * 5) stays. */
+    if (link == 1 || link == 2 || sheet_->cancelled || sheet_->jammed ||
         (sheet_->sides[0].ended && sheet_->sides[1].ended && !sheet_->channelPending))
         sheet_.reset();
 }

@@ -128,6 +128,7 @@ void Scanner::Command(const uint8_t* block, size_t size) {
         phase_ = Phase::Hung;
         return;
     }
+    if (fault && fault->kind == FaultKind::Ignore) return Finish(kGood);
     Execute();
     if (fault && fault->kind == FaultKind::CheckCondition) {
         sense_ = fault->sense;
@@ -236,10 +237,24 @@ void Scanner::ExecuteRead(uint16_t code, uint32_t length) {
         for (int i = 0; i < 5 && 4 + 2 * i + 2 <= int(r.size()); ++i) Put16(&r[4 + 2 * i], profile_.rawDataFormat[i]);
         break;
     case 0x009A:
-    case 0x009B:
         for (size_t i = 0; i < r.size(); ++i) r[i] = uint8_t(i % 251);
         Deliver(std::move(r), false);
         return;
+    case 0x009B: {
+        /* The scanner's background lines, each side a raster of its own
+         * (bytes i % 251 of the side). The split duplex modes read both
+         * sides at once in the mode's units, a side's lines alone in a unit
+         * longer than they are. */
+        const uint8_t mode = profile_.duplexMode;
+        const bool both = window_.method == 4 && (mode == 1 || mode == 2 || mode == 3 || mode == 5);
+        const size_t half = r.size() / 2;
+        size_t unit = half;
+        if (mode == 1) unit = std::min<size_t>(size_t(profile_.demuxLines) * window_.bytesPerLine, half);
+        for (size_t i = 0; i < r.size(); ++i)
+            r[i] = uint8_t((both && unit ? i / (2 * unit) * unit + i % unit : i) % 251);
+        Deliver(std::move(r), false);
+        return;
+    }
     case 0x009C:
         for (size_t i = 2; i < r.size(); ++i) r[i] = uint8_t(i * 7);
         break;

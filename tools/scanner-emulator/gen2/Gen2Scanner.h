@@ -24,6 +24,7 @@
 #include "Faults.h"
 #include "Gen2Profile.h"
 #include "PageSource.h"
+#include "SheetCounter.h"
 
 namespace vexo_emu::gen2 {
 
@@ -54,6 +55,7 @@ struct Window {
     uint16_t method = 0;
     uint8_t compression = 0, compressionForm = 0;
     bool continuous = false;
+    ColourFilter filter = ColourFilter::Mix;
     Bytes raw;
 };
 
@@ -117,8 +119,12 @@ public:
     /* The feeder: without a load every feed takes a sheet of the profile's
      * length and the feeder never runs empty. */
     void LoadFeeder(const std::vector<FeederSheet>& sheets);
+    /* Every sheet carries this generated document instead of the text page. */
+    void SetDocument(const scangen::PageSpec& document) { document_ = document; }
     size_t FeederLeft() const { return feeder_.size(); }
     unsigned SheetsFed() const { return sheetsFed_; }
+    /* The sheets fed from the feeder, per client connection. */
+    SheetCounter& sheetCounter() { return sheetCounter_; }
     /* The page a side of a fed sheet (0-based) shows, as the host should
      * receive it for a raster window: the geometry of the window. */
     PageGeometry SideGeometry(const FeederSheet& sheet) const;
@@ -212,7 +218,9 @@ private:
     std::deque<FeederSheet> feeder_;
     bool feederLoaded_ = false;
     unsigned sheetsFed_ = 0;
+    SheetCounter sheetCounter_;
     std::unique_ptr<ActiveSheet> sheet_;
+    std::optional<scangen::PageSpec> document_;
     unsigned readDelayMs_ = 0;
     /* The image information of the last end of a side, for the sense data. */
     uint32_t senseImage_[6] = {};

@@ -68,6 +68,7 @@ public:
 
     void ClearHalt(uint8_t) override { scanner_.ClearHalt(); }
     void Reset() override { scanner_.Reset(); }
+    void Connected() override { scanner_.sheetCounter().Connected(); }
 
 private:
     Scanner& scanner_;

@@ -22,6 +22,8 @@ namespace vexo_emu::gen2 {
 namespace {
 
 constexpr size_t kHeader = 52;
+/* What a network USB server tells a client while another one holds the scanner. */
+constexpr char kBusyGreeting[] = "BUSY";
 
 
 /* Waits for fd to be readable; false when the stop pipe fires first. */
@@ -124,22 +126,53 @@ uint32_t NetLinkServer::connections() {
     return connections_;
 }
 
+uint32_t NetLinkServer::refused() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return refused_;
+}
+
+/* Accepts the connections; each holds the scanner on a thread of its own
+ * until it closes, and one that comes meanwhile is refused at once, whatever
+ * the connection that holds the scanner is doing. */
 void NetLinkServer::Serve() {
     while (!stop_) {
-        if (!WaitReadable(listen_, stopPipe_[0])) return;
+        if (!WaitReadable(listen_, stopPipe_[0])) break;
         const int fd = accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
         /* Answers go out at once, as a network USB server sends them. */
         const int on = 1;
         if (fd >= 0) setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
         if (fd < 0) continue;
+        if (serving_) {
+            RefuseBusy(fd);
+            continue;
+        }
+        if (connectionThread_.joinable()) connectionThread_.join();
         uint32_t connection;
         {
             std::lock_guard<std::mutex> lock(mutex_);
             connection = ++connections_;
         }
-        ServeConnection(fd, connection);
-        close(fd);
+        {
+            std::lock_guard<std::mutex> lock(scannerMutex_);
+            scanner_.sheetCounter().Connected();
+        }
+        serving_ = true;
+        connectionThread_ = std::thread([this, fd, connection] {
+            ServeConnection(fd, connection);
+            close(fd);
+            serving_ = false;
+        });
     }
+    if (connectionThread_.joinable()) connectionThread_.join();
+}
+
+void NetLinkServer::RefuseBusy(int fd) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        ++refused_;
+    }
+    WriteAll(fd, reinterpret_cast<const uint8_t*>(kBusyGreeting), sizeof kBusyGreeting - 1);
+    close(fd);
 }
 
 void NetLinkServer::Pace(size_t bytes) {

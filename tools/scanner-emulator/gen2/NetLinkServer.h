@@ -6,7 +6,9 @@
  * when no exchange is open). Faults break one request of one connection:
  * a wrong sequence number, a short actual length, a closed socket or
  * silence. It serves one connection at a time, on a thread of its own, and
- * logs the requests it received. */
+ * logs the requests it received; while a connection holds the scanner, a new
+ * one is told "BUSY" and closed, as a network USB server refuses a second
+ * client. */
 #ifndef VEXO_EMU_GEN2_NETLINKSERVER_H
 #define VEXO_EMU_GEN2_NETLINKSERVER_H
 
@@ -60,6 +62,8 @@ public:
     void Stop();
     std::vector<NetRequest> requests();
     uint32_t connections();
+    /* Connections refused as busy (not counted in connections()). */
+    uint32_t refused();
     /* Runs f on the scanner between two requests. */
     template <class F>
     auto WithScanner(F&& f) {
@@ -70,6 +74,7 @@ public:
 private:
     void Serve();
     bool ServeConnection(int fd, uint32_t connection);
+    void RefuseBusy(int fd);
     void Pace(size_t bytes);
 
     Scanner& scanner_;
@@ -79,6 +84,7 @@ private:
     uint16_t port_ = 0;
     int stopPipe_[2] = {-1, -1};
     std::atomic<bool> stop_{false};
+    std::atomic<bool> serving_{false};  // a connection holds the scanner
     std::atomic<uint64_t> rate_{0};
     std::chrono::steady_clock::time_point paceDue_{};  // when the link is free again
     std::mutex mutex_;
@@ -86,7 +92,9 @@ private:
     std::vector<NetFault> faults_;
     std::vector<NetRequest> requests_;
     uint32_t connections_ = 0;
-    std::thread thread_;
+    uint32_t refused_ = 0;
+    std::thread thread_;            // accepts the connections
+    std::thread connectionThread_;  // serves the one that holds the scanner
 };
 
 /* Writes "$HOME/Documents/Nuvik/Nuvik.json" for the scanner behind the

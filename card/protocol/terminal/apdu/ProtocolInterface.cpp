@@ -1,6 +1,7 @@
 /* Command layer of the APDU variant: one exported function per terminal
  * command, sending the command's header with its patched bytes. */
 #include <cstring>
+#include <exception>
 
 #include "Commands.h"
 #include "Library.h"
@@ -131,10 +132,12 @@ TELVANE_API long mM1ReadBlock(unsigned char Block, unsigned char* BlockData, uns
     h.bytes[3] = Block;
     return Copy(h.bytes, BlockData, BlockDataLen, kMaxApduReply);
 }
-TELVANE_API long mM1WriteBlock(unsigned char Block, long BlockDataLen, const unsigned char* BlockData) {
+TELVANE_API long mM1WriteBlock(unsigned char Block, long BlockDataLen, const unsigned char* BlockData) try {
     Header h = CMD_M1_UpdateBinaryBlocks;
     h.bytes[3] = Block;
     return Run(h.bytes, BlockData, BlockDataLen, kDefaultTimeOut);
+} catch (const std::exception&) {
+    return kTelvaneFailed;
 }
 TELVANE_API long mCpuApdu(long SendApduLen, const unsigned char* SendApdu, unsigned char* RecvApdu,
                           unsigned long* RecvApduLen) {

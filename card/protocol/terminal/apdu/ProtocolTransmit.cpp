@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
 
+#include "Library.h"
 #include "TickCount.h"
 #include "WriteLog.h"
 
@@ -33,7 +35,7 @@ long ProtocolTransmit::SendAndRecvBuffer(long sendLength, unsigned char* sendBuf
 
 long ProtocolTransmit::DevTransmit(const unsigned char* header, long cmdDataLength, const unsigned char* cmdData,
                                    long* statusWords, long* recvDataLength, unsigned char* recvData,
-                                   unsigned long timeOut, long recvCapacity) {
+                                   unsigned long timeOut, long recvCapacity) try {
     if (!pSendBuff || !pRecvBuff) return -5;
     MutexLock lock(&mutex_);
     *recvDataLength = 0;
@@ -71,4 +73,7 @@ long ProtocolTransmit::DevTransmit(const unsigned char* header, long cmdDataLeng
     if (statusAt > 0) std::memcpy(recvData, reply.data(), (size_t)statusAt);
     *recvDataLength = statusAt;
     return 0;
+} catch (const std::exception&) {
+    /* An exchange without the memory it needs fails; the mutex is released. */
+    return kTelvaneFailed;
 }

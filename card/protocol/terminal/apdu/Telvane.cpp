@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <thread>
 #include <vector>
 
@@ -84,7 +85,7 @@ TELVANE_API long TerminalGetModel(char* TerminalModel) {
     return Result(cmd::GetFirmwareVersion(TerminalModel, 256));
 }
 
-TELVANE_API long TerminalGetSSCardDriverSn(char* SSCardDriverSn) {
+TELVANE_API long TerminalGetSSCardDriverSn(char* SSCardDriverSn) try {
     BANNER("TerminalGetSSCardDriverSn(SSCardDriverSn)");
     std::vector<unsigned char> area(1024, 0);
     unsigned long length = 0;
@@ -96,6 +97,8 @@ TELVANE_API long TerminalGetSSCardDriverSn(char* SSCardDriverSn) {
     std::memcpy(SSCardDriverSn + 8, area.data() + 6, n);
     SSCardDriverSn[8 + n] = '\0';
     return 0;
+} catch (const std::exception&) {
+    return kTelvaneFailed;
 }
 
 // Security module.
@@ -120,7 +123,7 @@ TELVANE_API long SamGetId(unsigned char* SamId, unsigned long* SamIdLen) {
 
 // Contactless memory cards.
 
-TELVANE_API long M1FindCard(unsigned char* UID, unsigned long* UIDLen) {
+TELVANE_API long M1FindCard(unsigned char* UID, unsigned long* UIDLen) try {
     long status = SwitchSlot(kM1Slot, true);
     BANNER("M1FindCard(UID, UIDLen)");
     if (status != kOk) return status;
@@ -134,6 +137,8 @@ TELVANE_API long M1FindCard(unsigned char* UID, unsigned long* UIDLen) {
     std::memcpy(UID, area + 2, 4);
     *UIDLen = 4;
     return 0;
+} catch (const std::exception&) {
+    return kTelvaneFailed;
 }
 
 TELVANE_API long M1Authentication(unsigned char KeyType, unsigned char SecAddr, const unsigned char* Key,
@@ -191,20 +196,26 @@ TELVANE_API long SdtSelectCard(unsigned char* pucManaMsg) {
     return -4;
 }
 
-TELVANE_API long SdtReadBaseMsg(unsigned char*, unsigned long*, unsigned char*, unsigned long*) {
+TELVANE_API long SdtReadBaseMsg(unsigned char*, unsigned long*, unsigned char*, unsigned long*) try {
     BANNER("SdtReadBaseMsg(pucCHMsg, puiCHMsgLen, pucPHMsg, puiPHMsgLen)");
     return -4;
+} catch (const std::exception&) {
+    return kTelvaneFailed;
 }
 
 TELVANE_API long SdtReadBaseFpMsg(unsigned char*, unsigned long*, unsigned char*, unsigned long*, unsigned char*,
-                                  unsigned long*) {
+                                  unsigned long*) try {
     BANNER("SdtReadBaseFpMsg(pucCHMsg, puiCHMsgLen, pucPHMsg, puiPHMsgLen, pucFPMsg, puiFPMsgLen)");
     return -4;
+} catch (const std::exception&) {
+    return kTelvaneFailed;
 }
 
-TELVANE_API long SdtReadNewAppMsg(unsigned char*, unsigned long*) {
+TELVANE_API long SdtReadNewAppMsg(unsigned char*, unsigned long*) try {
     BANNER("SdtReadNewAppMsg(pucAppMsg, puiAppMsgLen)");
     return -4;
+} catch (const std::exception&) {
+    return kTelvaneFailed;
 }
 
 // Processor cards.
@@ -253,7 +264,7 @@ TELVANE_API long CpuPowerOff(unsigned char Slot) {
 // Magnetic stripe and QR code.
 
 TELVANE_API long MagRead(unsigned char Tracks, char* TrackData1, char* TrackData2, char* TrackData3,
-                         unsigned char TimeOutSec) {
+                         unsigned char TimeOutSec) try {
     BANNER("MagRead(Tracks = %d, TrackData1, TrackData2, TrackData3, TimeOutSec = %d)", Tracks, TimeOutSec);
     isMagCanceled = 0;
     // The terminal takes tenths of a second in one byte: longer waits are
@@ -277,6 +288,8 @@ TELVANE_API long MagRead(unsigned char Tracks, char* TrackData1, char* TrackData
     if (want2) std::strcpy(TrackData2, tracks[1]);
     if (want3) std::strcpy(TrackData3, tracks[2]);
     return 0;
+} catch (const std::exception&) {
+    return kTelvaneFailed;
 }
 
 TELVANE_API long MagWrite(unsigned char Tracks, const char*, const char*, const char*, unsigned char TimeOutSec) {
@@ -290,7 +303,7 @@ TELVANE_API long MagCancel() {
     return 0;
 }
 
-TELVANE_API long QrRead(char* QrData, unsigned char TimeOutSec) {
+TELVANE_API long QrRead(char* QrData, unsigned char TimeOutSec) try {
     BANNER("QrRead(QrData, TimeOutSec = %d)", TimeOutSec);
     isQrCanceled = 0;
     unsigned char timeOut[2] = {0, TimeOutSec};
@@ -302,6 +315,8 @@ TELVANE_API long QrRead(char* QrData, unsigned char TimeOutSec) {
     std::strncpy(QrData, reinterpret_cast<char*>(area.data()), kPollArea - 1);
     QrData[kPollArea - 1] = '\0';
     return 0;
+} catch (const std::exception&) {
+    return kTelvaneFailed;
 }
 
 TELVANE_API long QrCancel() {
@@ -328,10 +343,12 @@ TELVANE_API long M0ReadBlock(unsigned char BlockAddr, unsigned char*, unsigned l
     return BlockAddr > 48 ? -2 : -4;
 }
 
-TELVANE_API long M0WriteBlock(unsigned char BlockAddr, long BlockDataLen, const unsigned char*) {
+TELVANE_API long M0WriteBlock(unsigned char BlockAddr, long BlockDataLen, const unsigned char*) try {
     BANNER("M0WriteBlock(BlockAddr = %d, BlockDataLen = %ld, BlockData)", BlockAddr, BlockDataLen);
     DUMP_MASKED("BlockData = ", BlockDataLen);
     return BlockAddr > 48 || BlockDataLen != 4 ? -2 : -4;
+} catch (const std::exception&) {
+    return kTelvaneFailed;
 }
 
 TELVANE_API long M0Halt() {

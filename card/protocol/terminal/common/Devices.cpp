@@ -1,6 +1,7 @@
 /* Device functions of both variants: open, switch, close, and the command
  * layer's device calls beneath them. */
 #include <cstring>
+#include <exception>
 
 #include "Library.h"
 
@@ -22,7 +23,7 @@ TELVANE_API long mGetLastRecvData(unsigned char* LastRecvData) {
     return gRecvDataLength;
 }
 
-TELVANE_API long OpenDevice(const char* PortType, const char* PortPara, const char* ExtendPara) {
+TELVANE_API long OpenDevice(const char* PortType, const char* PortPara, const char* ExtendPara) try {
     BANNER("OpenDevice(PortType = %s, PortPara = %s, ExtendPara = %s)", PortType ? PortType : "",
            PortPara ? PortPara : "", ExtendPara ? ExtendPara : "");
     IsDeviceOpened = 0;
@@ -36,6 +37,8 @@ TELVANE_API long OpenDevice(const char* PortType, const char* PortPara, const ch
         IsDeviceOpened = 1;
     }
     return handle;
+} catch (const std::exception&) {
+    return kTelvaneFailed;
 }
 
 TELVANE_API long SetCurrentDevice(long DevHandle) {

@@ -11,6 +11,10 @@
 #include "WriteLog.h"
 
 #define TELVANE_API extern "C" __attribute__((visibility("default")))
+/* What an export answers when a C++ exception (memory running out, above
+ * all) would otherwise leave it: the library's failure, as for a port
+ * error. No exception crosses the C interface. */
+constexpr long kTelvaneFailed = -1;
 
 /* The library's folder, ending in "/" (empty when it cannot be found). */
 extern std::string DllPath;

@@ -1,5 +1,6 @@
 /* Exported functions whose work is the same in both variants: a banner, the
  * argument checks and one command of the variant's command layer. */
+#include <exception>
 #include <vector>
 
 #include "DeviceApi.h"
@@ -43,25 +44,29 @@ TELVANE_API long M1ReadBlock(unsigned char BlockAddr, unsigned char* BlockData, 
     return Result(mM1ReadBlock(BlockAddr, BlockData, BlockDataLen));
 }
 
-TELVANE_API long M1WriteBlock(unsigned char BlockAddr, long BlockDataLen, const unsigned char* BlockData) {
+TELVANE_API long M1WriteBlock(unsigned char BlockAddr, long BlockDataLen, const unsigned char* BlockData) try {
     BANNER("M1WriteBlock(BlockAddr = %d, BlockDataLen = %ld, BlockData)", BlockAddr, BlockDataLen);
     DUMP_MASKED("BlockData = ", BlockDataLen);
     if (BlockAddr > 63 || BlockDataLen != 16) return -2;
     return Result(mM1WriteBlock(BlockAddr, BlockDataLen, BlockData));
+} catch (const std::exception&) {
+    return kTelvaneFailed;
 }
 
 TELVANE_API long IdReadBaseMsg(unsigned char* pucCHMsg, unsigned long* puiCHMsgLen, unsigned char* pucPHMsg,
-                               unsigned long* puiPHMsgLen) {
+                               unsigned long* puiPHMsgLen) try {
     BANNER("IdReadBaseMsg(pucCHMsg, puiCHMsgLen, pucPHMsg, puiPHMsgLen)");
     std::vector<unsigned char> area;
     unsigned long length = 0;
     long status = ReadIdReply(IdMessage::Base, area, &length);
     if (status != kStatusOk) return status;
     return ParseIdMessage(area.data(), (long)length, pucCHMsg, puiCHMsgLen, pucPHMsg, puiPHMsgLen);
+} catch (const std::exception&) {
+    return kTelvaneFailed;
 }
 
 TELVANE_API long IdReadBaseFpMsg(unsigned char* pucCHMsg, unsigned long* puiCHMsgLen, unsigned char* pucPHMsg,
-                                 unsigned long* puiPHMsgLen, unsigned char* pucFPMsg, unsigned long* puiFPMsgLen) {
+                                 unsigned long* puiPHMsgLen, unsigned char* pucFPMsg, unsigned long* puiFPMsgLen) try {
     BANNER("IdReadBaseFpMsg(pucCHMsg, puiCHMsgLen, pucPHMsg, puiPHMsgLen, pucFPMsg, puiFPMsgLen)");
     std::vector<unsigned char> area;
     unsigned long length = 0;
@@ -69,13 +74,17 @@ TELVANE_API long IdReadBaseFpMsg(unsigned char* pucCHMsg, unsigned long* puiCHMs
     if (status != kStatusOk) return status;
     return ParseIdMessage(area.data(), (long)length, pucCHMsg, puiCHMsgLen, pucPHMsg, puiPHMsgLen, pucFPMsg,
                           puiFPMsgLen);
+} catch (const std::exception&) {
+    return kTelvaneFailed;
 }
 
-TELVANE_API long IdReadNewAppMsg(unsigned char* pucAppMsg, unsigned long* puiAppMsgLen) {
+TELVANE_API long IdReadNewAppMsg(unsigned char* pucAppMsg, unsigned long* puiAppMsgLen) try {
     BANNER("IdReadNewAppMsg(pucAppMsg, puiAppMsgLen)");
     std::vector<unsigned char> area;
     unsigned long length = 0;
     long status = ReadIdReply(IdMessage::AppendedAddress, area, &length);
     if (status != kStatusOk) return status;
     return ParseIdAppendedAddress(area.data(), (long)length, pucAppMsg, puiAppMsgLen);
+} catch (const std::exception&) {
+    return kTelvaneFailed;
 }

@@ -1,6 +1,7 @@
 /* Command layer of the framed variant: one exported function per terminal
  * command, with its code, request layout, time-out and reply handling. */
 #include <cstring>
+#include <exception>
 #include <utility>
 #include <vector>
 
@@ -232,14 +233,20 @@ TELVANE_API long mM1Authentication(unsigned char KeyType, unsigned char Block, c
 TELVANE_API long mM1ReadBlock(unsigned char Block, unsigned char* BlockData, unsigned long* BlockDataLen) {
     return CopyAll(0x1004, BlockData, BlockDataLen, kDefaultTimeOut, &Block, 1);
 }
-TELVANE_API long mM1WriteBlock(unsigned char Block, long BlockDataLen, const unsigned char* BlockData) {
+TELVANE_API long mM1WriteBlock(unsigned char Block, long BlockDataLen, const unsigned char* BlockData) try {
     return FixedRequest(0x1005, Block, BlockData, BlockDataLen, 17);
+} catch (const std::exception&) {
+    return kTelvaneFailed;
 }
-TELVANE_API long mM1Decrement(unsigned char Block, long ValueLen, const unsigned char* Value) {
+TELVANE_API long mM1Decrement(unsigned char Block, long ValueLen, const unsigned char* Value) try {
     return FixedRequest(0x1006, Block, Value, ValueLen, 5);
+} catch (const std::exception&) {
+    return kTelvaneFailed;
 }
-TELVANE_API long mM1Increment(unsigned char Block, long ValueLen, const unsigned char* Value) {
+TELVANE_API long mM1Increment(unsigned char Block, long ValueLen, const unsigned char* Value) try {
     return FixedRequest(0x1007, Block, Value, ValueLen, 5);
+} catch (const std::exception&) {
+    return kTelvaneFailed;
 }
 TELVANE_API long mM1Transfer(unsigned char Block) { return Status(0x1008, &Block, 1); }
 TELVANE_API long mM1Restore(unsigned char Block) { return Status(0x1009, &Block, 1); }
@@ -433,12 +440,14 @@ TELVANE_API long mMIdCheckShortLongCode(const unsigned char* Random16, unsigned 
                                         const unsigned char* LongCode, unsigned char* RemainAuthNum, char* SamId22,
                                         unsigned char* BeginAndValidTerm32, unsigned char* MatchCode,
                                         unsigned long* MatchCodeLen, unsigned char* CheckData,
-                                        unsigned long* CheckDataLen, unsigned char* Sign64) {
+                                        unsigned long* CheckDataLen, unsigned char* Sign64) try {
     long after = 0;
     long status = CheckCodes(0x1322, Random16, ShortCodeCount, ShortCode, LongCodeCount, LongCode, RemainAuthNum,
                              SamId22, BeginAndValidTerm32, MatchCode, MatchCodeLen, CheckData, CheckDataLen, &after);
     if (status != kOk) return status;
     return ReplyReader().Bytes(after, 64, Sign64) ? status : -1;
+} catch (const std::exception&) {
+    return kTelvaneFailed;
 }
 
 TELVANE_API long mMIdCheckShortLongCodePF(const unsigned char* Random16, unsigned char ShortCodeCount,
@@ -448,12 +457,14 @@ TELVANE_API long mMIdCheckShortLongCodePF(const unsigned char* Random16, unsigne
                                           unsigned char* MatchCode, unsigned long* MatchCodeLen,
                                           unsigned char* CheckData, unsigned long* CheckDataLen,
                                           unsigned char* Hash32, unsigned char* Sign64, unsigned char* PH,
-                                          unsigned long* PHLen, unsigned char* FP, unsigned long* FPLen) {
+                                          unsigned long* PHLen, unsigned char* FP, unsigned long* FPLen) try {
     long after = 0;
     long status = CheckCodes(0x1323, Random16, ShortCodeCount, ShortCode, LongCodeCount, LongCode, RemainAuthNum,
                              SamId22, BeginAndValidTerm32, MatchCode, MatchCodeLen, CheckData, CheckDataLen, &after);
     if (status != kOk) return status;
     return ReadPhotoFingerprint(ReplyReader(), after, Hash32, Sign64, PH, PHLen, FP, FPLen) ? status : -1;
+} catch (const std::exception&) {
+    return kTelvaneFailed;
 }
 
 TELVANE_API long mMIdCheckProperty(const unsigned char* Random16, unsigned char PropertyCode,
@@ -526,8 +537,10 @@ TELVANE_API long mM0ChangeKey(const unsigned char* Key) { return Status(0x1703, 
 TELVANE_API long mM0ReadBlock(unsigned char Block, unsigned char* BlockData, unsigned long* BlockDataLen) {
     return CopyAll(0x1704, BlockData, BlockDataLen, kDefaultTimeOut, &Block, 1);
 }
-TELVANE_API long mM0WriteBlock(unsigned char Block, long BlockDataLen, const unsigned char* BlockData) {
+TELVANE_API long mM0WriteBlock(unsigned char Block, long BlockDataLen, const unsigned char* BlockData) try {
     return FixedRequest(0x1705, Block, BlockData, BlockDataLen, 5);
+} catch (const std::exception&) {
+    return kTelvaneFailed;
 }
 TELVANE_API long mM0Halt() { return Status(0x1706); }
 
@@ -538,8 +551,10 @@ TELVANE_API long mFpPicToChar(unsigned char Buffer) { return Status(0x2204, &Buf
 TELVANE_API long mFpUploadChar(unsigned char Buffer, unsigned char* Feature, unsigned long* FeatureLen) {
     return CopyAll(0x2205, Feature, FeatureLen, kDefaultTimeOut, &Buffer, 1);
 }
-TELVANE_API long mFpDownloadChar(unsigned char Buffer, long FeatureLen, const unsigned char* Feature) {
+TELVANE_API long mFpDownloadChar(unsigned char Buffer, long FeatureLen, const unsigned char* Feature) try {
     return FixedRequest(0x2206, Buffer, Feature, FeatureLen, 513);
+} catch (const std::exception&) {
+    return kTelvaneFailed;
 }
 TELVANE_API long mFpMatchChar() { return Status(0x2208); }
 

@@ -1,8 +1,10 @@
 #include "ProtocolTransmit.h"
 
 #include <cstring>
+#include <exception>
 #include <vector>
 
+#include "Library.h"
 #include "TickCount.h"
 #include "WriteLog.h"
 
@@ -38,7 +40,7 @@ long ProtocolTransmit::GA467Transmit(unsigned long command, long cmdDataLength, 
 
 long ProtocolTransmit::Exchange(FrameKind kind, unsigned long command, long cmdDataLength,
                                 const unsigned char* cmdData, unsigned char* statusWords, long* recvDataLength,
-                                unsigned char* recvData, unsigned long timeOut, long recvCapacity) {
+                                unsigned char* recvData, unsigned long timeOut, long recvCapacity) try {
     if (!pSendBuff || !pRecvBuff) return -5;
     MutexLock lock(&mutex_);
     *recvDataLength = 0;
@@ -63,6 +65,9 @@ long ProtocolTransmit::Exchange(FrameKind kind, unsigned long command, long cmdD
     *recvDataLength = length;
     if (length > 0) std::memcpy(recvData, reply.frame() + offset, (size_t)length);
     return 0;
+} catch (const std::exception&) {
+    /* An exchange without the memory it needs fails; the mutex is released. */
+    return kTelvaneFailed;
 }
 
 long ProtocolTransmit::SendPackets(long sendLength, unsigned char* sendBuffer) {

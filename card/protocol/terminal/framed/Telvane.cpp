@@ -3,6 +3,7 @@
  * fingerprint functions on top of the command layer. */
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <vector>
 
 #include "Commands.h"
@@ -211,7 +212,7 @@ TELVANE_API long LedBlink(unsigned char LedNo, unsigned long OnTimeMs, unsigned 
     return Result(mLedBlink(LedNo, OnTimeMs, OffTimeMs, BlinkCount, FinalState));
 }
 
-TELVANE_API long KeybordGetInputPassword(unsigned char VoiceCode, char* Password, unsigned char TimeOutSec) {
+TELVANE_API long KeybordGetInputPassword(unsigned char VoiceCode, char* Password, unsigned char TimeOutSec) try {
     BANNER("KeybordGetInputPassword(VoiceCode = %d, Password, TimeOutSec = %d)", VoiceCode, TimeOutSec);
     static const unsigned char kPrompt[5] = {0, 1, 4, 3, 5};
     if (VoiceCode < 1 || VoiceCode > 4) return -2;
@@ -222,6 +223,8 @@ TELVANE_API long KeybordGetInputPassword(unsigned char VoiceCode, char* Password
     }
     CloseDevice();
     return result;
+} catch (const std::exception&) {
+    return kTelvaneFailed;
 }
 
 // Security module.
@@ -250,7 +253,7 @@ TELVANE_API long SdtSamGetId(unsigned char* SamId, unsigned long* SamIdLen) {
     return Result(mSdtSamGetId(SamId, SamIdLen));
 }
 
-TELVANE_API long SdtSamGetIdStr(char* SamIdStr) {
+TELVANE_API long SdtSamGetIdStr(char* SamIdStr) try {
     BANNER("SdtSamGetIdStr(SamIdStr)");
     std::vector<unsigned char> id(kMaxReplyData);
     unsigned long length = 0;
@@ -259,6 +262,8 @@ TELVANE_API long SdtSamGetIdStr(char* SamIdStr) {
     if (length < 16) return -1;
     FormatSamId(id.data(), SamIdStr);
     return 0;
+} catch (const std::exception&) {
+    return kTelvaneFailed;
 }
 
 // ID card through the terminal's command set.
@@ -307,17 +312,19 @@ TELVANE_API long SdtSelectCard(unsigned char* pucManaMsg) {
 }
 
 TELVANE_API long SdtReadBaseMsg(unsigned char* pucCHMsg, unsigned long* puiCHMsgLen, unsigned char* pucPHMsg,
-                                unsigned long* puiPHMsgLen) {
+                                unsigned long* puiPHMsgLen) try {
     BANNER("SdtReadBaseMsg(pucCHMsg, puiCHMsgLen, pucPHMsg, puiPHMsgLen)");
     std::vector<unsigned char> area;
     unsigned long length = 0;
     long status = ReadSdtReply(cmd::kSdtReadBaseMsg, area, &length);
     if (status != kOk) return status;
     return SplitBaseMessage(area.data(), (long)length, 0, pucCHMsg, puiCHMsgLen, pucPHMsg, puiPHMsgLen);
+} catch (const std::exception&) {
+    return kTelvaneFailed;
 }
 
 TELVANE_API long SdtReadBaseFpMsg(unsigned char* pucCHMsg, unsigned long* puiCHMsgLen, unsigned char* pucPHMsg,
-                                  unsigned long* puiPHMsgLen, unsigned char* pucFPMsg, unsigned long* puiFPMsgLen) {
+                                  unsigned long* puiPHMsgLen, unsigned char* pucFPMsg, unsigned long* puiFPMsgLen) try {
     BANNER("SdtReadBaseFpMsg(pucCHMsg, puiCHMsgLen, pucPHMsg, puiPHMsgLen, pucFPMsg, puiFPMsgLen)");
     std::vector<unsigned char> area;
     unsigned long length = 0;
@@ -325,15 +332,19 @@ TELVANE_API long SdtReadBaseFpMsg(unsigned char* pucCHMsg, unsigned long* puiCHM
     if (status != kOk) return status;
     return SplitBaseMessage(area.data(), (long)length, 0, pucCHMsg, puiCHMsgLen, pucPHMsg, puiPHMsgLen, pucFPMsg,
                             puiFPMsgLen);
+} catch (const std::exception&) {
+    return kTelvaneFailed;
 }
 
-TELVANE_API long SdtReadNewAppMsg(unsigned char* pucAppMsg, unsigned long* puiAppMsgLen) {
+TELVANE_API long SdtReadNewAppMsg(unsigned char* pucAppMsg, unsigned long* puiAppMsgLen) try {
     BANNER("SdtReadNewAppMsg(pucAppMsg, puiAppMsgLen)");
     std::vector<unsigned char> area;
     unsigned long length = 0;
     long status = ReadSdtReply(cmd::kSdtReadNewAppMsg, area, &length);
     if (status != kOk) return status;
     return CopyAppendedAddress(area.data(), (long)length, 0, pucAppMsg, puiAppMsgLen);
+} catch (const std::exception&) {
+    return kTelvaneFailed;
 }
 
 // Mobile-ID security module.
@@ -403,7 +414,7 @@ TELVANE_API long MIdCheckShortLongCode(const unsigned char* Random16, unsigned c
                                        const unsigned char* LongCode, unsigned char* RemainAuthNum, char* SamId22,
                                        unsigned char* BeginAndValidTerm32, unsigned char* MatchCode,
                                        unsigned long* MatchCodeLen, unsigned char* CheckData,
-                                       unsigned long* CheckDataLen, unsigned char* Sign64) {
+                                       unsigned long* CheckDataLen, unsigned char* Sign64) try {
     BANNER("MIdCheckShortLongCode(Random16, ShortCodeCount = %d, ShortCode, LongCodeCount = %d, LongCode, "
            "RemainAuthNum, SamId22, BeginAndValidTerm32, MatchCode, MatchCodeLen,  CheckData, CheckDataLen, Sign64)",
            ShortCodeCount, LongCodeCount);
@@ -413,6 +424,8 @@ TELVANE_API long MIdCheckShortLongCode(const unsigned char* Random16, unsigned c
     return Result(mMIdCheckShortLongCode(Random16, ShortCodeCount, ShortCode, LongCodeCount, LongCode, RemainAuthNum,
                                          SamId22, BeginAndValidTerm32, MatchCode, MatchCodeLen, CheckData,
                                          CheckDataLen, Sign64));
+} catch (const std::exception&) {
+    return kTelvaneFailed;
 }
 
 TELVANE_API long MIdCheckShortLongCodePF(const unsigned char* Random16, unsigned char ShortCodeCount,
@@ -422,7 +435,7 @@ TELVANE_API long MIdCheckShortLongCodePF(const unsigned char* Random16, unsigned
                                          unsigned long* MatchCodeLen, unsigned char* CheckData,
                                          unsigned long* CheckDataLen, unsigned char* Hash32, unsigned char* Sign64,
                                          unsigned char* PH, unsigned long* PHLen, unsigned char* FP,
-                                         unsigned long* FPLen) {
+                                         unsigned long* FPLen) try {
     BANNER("MIdCheckShortLongCodePF(Random16, ShortCodeCount = %d, ShortCode, LongCodeCount = %d, LongCode, "
            "RemainAuthNum, SamId22, BeginAndValidTerm32, MatchCode, MatchCodeLen, CheckData, CheckDataLen, Hash32, "
            "Sign64, PH, PHLen, FP, FPLen)",
@@ -433,6 +446,8 @@ TELVANE_API long MIdCheckShortLongCodePF(const unsigned char* Random16, unsigned
     return Result(mMIdCheckShortLongCodePF(Random16, ShortCodeCount, ShortCode, LongCodeCount, LongCode,
                                            RemainAuthNum, SamId22, BeginAndValidTerm32, MatchCode, MatchCodeLen,
                                            CheckData, CheckDataLen, Hash32, Sign64, PH, PHLen, FP, FPLen));
+} catch (const std::exception&) {
+    return kTelvaneFailed;
 }
 
 TELVANE_API long MIdCheckProperty(const unsigned char* Random16, unsigned char PropertyCode,
@@ -450,7 +465,7 @@ TELVANE_API long MIdCheckProperty(const unsigned char* Random16, unsigned char P
 
 // Contactless memory cards.
 
-TELVANE_API long M1FindCard(unsigned char* UID, unsigned long* UIDLen) {
+TELVANE_API long M1FindCard(unsigned char* UID, unsigned long* UIDLen) try {
     BANNER("M1FindCard(UID, UIDLen)");
     long status = mRfSelectTypeA();
     if (status != kOk) return status;
@@ -458,6 +473,8 @@ TELVANE_API long M1FindCard(unsigned char* UID, unsigned long* UIDLen) {
     status = cmd::Run(cmd::kM1FindCard);
     if (status != kOk) return status;
     return Result(mM1SelectCard(UID, UIDLen));
+} catch (const std::exception&) {
+    return kTelvaneFailed;
 }
 
 TELVANE_API long M1Authentication(unsigned char KeyType, unsigned char SecAddr, const unsigned char* Key,
@@ -500,11 +517,13 @@ TELVANE_API long M0ReadBlock(unsigned char BlockAddr, unsigned char* BlockData, 
     return Result(mM0ReadBlock(BlockAddr, BlockData, BlockDataLen));
 }
 
-TELVANE_API long M0WriteBlock(unsigned char BlockAddr, long BlockDataLen, const unsigned char* BlockData) {
+TELVANE_API long M0WriteBlock(unsigned char BlockAddr, long BlockDataLen, const unsigned char* BlockData) try {
     BANNER("M0WriteBlock(BlockAddr = %d, BlockDataLen = %ld, BlockData)", BlockAddr, BlockDataLen);
     DUMP_MASKED("BlockData = ", BlockDataLen);
     if (BlockAddr > 48 || BlockDataLen != 4) return -2;
     return Result(mM0WriteBlock(BlockAddr, BlockDataLen, BlockData));
+} catch (const std::exception&) {
+    return kTelvaneFailed;
 }
 
 TELVANE_API long M0Halt() {
@@ -580,7 +599,7 @@ long TrackMask(unsigned char Tracks) {
 }  // namespace
 
 TELVANE_API long MagRead(unsigned char Tracks, char* TrackData1, char* TrackData2, char* TrackData3,
-                         unsigned char TimeOutSec) {
+                         unsigned char TimeOutSec) try {
     BANNER("MagRead(Tracks = %d, TrackData1, TrackData2, TrackData3, TimeOutSec = %d)", Tracks, TimeOutSec);
     long mask = TrackMask(Tracks);
     if (mask < 0) return -2;
@@ -597,6 +616,8 @@ TELVANE_API long MagRead(unsigned char Tracks, char* TrackData1, char* TrackData
         at += area[3 + i];
     }
     return 0;
+} catch (const std::exception&) {
+    return kTelvaneFailed;
 }
 
 TELVANE_API long MagWrite(unsigned char Tracks, const char* TrackData1, const char* TrackData2,
@@ -623,7 +644,7 @@ TELVANE_API long FpCapFeature(unsigned char* Feature, unsigned long* FeatureLen)
 }
 
 TELVANE_API long FpMatchFeature(long FeatureLen1, const unsigned char* Feature1, long FeatureLen2,
-                                const unsigned char* Feature2, unsigned long* Score) {
+                                const unsigned char* Feature2, unsigned long* Score) try {
     BANNER("FpMatchFeature(FeatureLen1 = %ld, Feature1, FeatureLen2 = %ld, Feature2, Score)", FeatureLen1,
            FeatureLen2);
     DUMP_MASKED("Feature1 = ", FeatureLen1);
@@ -639,4 +660,6 @@ TELVANE_API long FpMatchFeature(long FeatureLen1, const unsigned char* Feature1,
     if (status < 0) return status;
     if (status == kOk) *Score = 1000;
     return 0;
+} catch (const std::exception&) {
+    return kTelvaneFailed;
 }

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <exception>
 #include <vector>
 
 namespace {
@@ -83,12 +84,14 @@ extern "C" void asc_to_hex(const char* text, int count, unsigned char* bytes) {
 
 bool IsLogEnabled() { return IsWriteLog; }
 
-std::string LogPlace(const char* file, int line) {
+std::string LogPlace(const char* file, int line) noexcept try {
     const char* slash = std::strrchr(file, '/');
     return std::string(slash ? slash + 1 : file) + "|" + std::to_string(line);
+} catch (const std::exception&) {
+    return std::string();
 }
 
-void WriteLog(const char* place, const char* format, ...) {
+void WriteLog(const char* place, const char* format, ...) noexcept try {
     if (!IsWriteLog) return;
     char message[8192] = {0};
     va_list args;
@@ -96,23 +99,28 @@ void WriteLog(const char* place, const char* format, ...) {
     std::vsnprintf(message, sizeof message, format, args);
     va_end(args);
     AppendLine(Prefix(place) + message + "\n");
+} catch (const std::exception&) {
 }
 
-void WriteLog(const char* place, const char* label, const unsigned char* data, long count) {
+void WriteLog(const char* place, const char* label, const unsigned char* data, long count) noexcept try {
     if (!IsWriteLog) return;
     AppendLine(Prefix(place) + label + Hex(data, count) + "\n");
+} catch (const std::exception&) {
 }
 
-void WriteLogHead(const char* place, const char* label, const unsigned char* data, long count, long shown) {
+void WriteLogHead(const char* place, const char* label, const unsigned char* data, long count,
+                  long shown) noexcept try {
     if (!IsWriteLog) return;
     if (count < 0) count = 0;
     long head = shown < count ? shown : count;
     std::string line = Prefix(place) + label + Hex(data, head);
     if (count > head) line += " [" + std::to_string(count - head) + " bytes not logged]";
     AppendLine(line + "\n");
+} catch (const std::exception&) {
 }
 
-void WriteLogMasked(const char* place, const char* label, long count) {
+void WriteLogMasked(const char* place, const char* label, long count) noexcept try {
     if (!IsWriteLog) return;
     AppendLine(Prefix(place) + label + "[" + std::to_string(count < 0 ? 0 : count) + " bytes not logged]\n");
+} catch (const std::exception&) {
 }

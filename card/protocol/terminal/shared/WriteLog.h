@@ -20,18 +20,20 @@ CARD_LOG_API void hex_to_asc(const unsigned char* bytes, int count, char* text);
 CARD_LOG_API void asc_to_hex(const char* text, int count, unsigned char* bytes);
 }
 
+/* The writers raise nothing: a line that cannot be formatted for want of
+ * memory is dropped, so that logging never fails the call it logs. */
 /* Text line: place, then the printf-formatted message (at most 8191 bytes). */
-void WriteLog(const char* place, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void WriteLog(const char* place, const char* format, ...) noexcept __attribute__((format(printf, 2, 3)));
 /* Data line: place, label, the bytes as upper-case hexadecimal pairs. */
-void WriteLog(const char* place, const char* label, const unsigned char* data, long count);
+void WriteLog(const char* place, const char* label, const unsigned char* data, long count) noexcept;
 /* Data line that shows only the first `shown` bytes and the count of the rest. */
-void WriteLogHead(const char* place, const char* label, const unsigned char* data, long count, long shown);
+void WriteLogHead(const char* place, const char* label, const unsigned char* data, long count, long shown) noexcept;
 /* Data line for a secret payload: the label and the byte count only. */
-void WriteLogMasked(const char* place, const char* label, long count);
+void WriteLogMasked(const char* place, const char* label, long count) noexcept;
 
 bool IsLogEnabled();
-/* "File.cpp|123" for a source location. */
-std::string LogPlace(const char* file, int line);
+/* "File.cpp|123" for a source location (empty when memory runs out). */
+std::string LogPlace(const char* file, int line) noexcept;
 
 #define CARD_LOG(...)                                                    \
     do {                                                                 \

@@ -7,9 +7,11 @@
 
 #include <cstddef>
 #include <cstring>
+#include <filesystem>
 
 #include "ByteOrder.h"
 #include "ScanRun.h"
+#include "dbg.h"
 
 using namespace ovrdrv_test;
 using vexo_emu::Side;
@@ -232,6 +234,29 @@ TEST_P(EarlierDuplex, BothSidesOfEverySheetArriveFrontFirst) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, EarlierDuplex, ::testing::Values(0, 1, 2, 3, 4, 5, 6, 7));
+
+/* At debug level 3 the plain duplex thread (bare rear bytes, duplex mode 0)
+ * dumps each stage's output of every page and side into a raw file of its
+ * own in the debug folder. */
+TEST(EarlierScan, ThePlainDuplexThreadDumpsEachStagePerPageAndSide) {
+    Session s(Link::Net, RawRm120(0));
+    ASSERT_EQ(s.opened, 0);
+    Load(s, Sheets(2));
+    const uint32_t level = ovrlld::gdwDebugLevel;
+    ovrlld::gdwDebugLevel = 3;
+    const SCANPARAMETER_VER200 p = ScanParameter(kGray, 8, 4, 200, 200);
+    const ScanResult r = RunScan(s, p);
+    ovrlld::gdwDebugLevel = level;
+    ASSERT_EQ(r.startJob, 0);
+    ASSERT_EQ(r.pages.size(), 4u) << s.served.DriverLogText();
+    const std::string folder = s.served.dir().file("log/");
+    for (const char* side : {"Front", "Rear"})
+        for (int page = 1; page <= 3; ++page) {
+            const std::string file = folder + "OvrDrv-IPRaw" + side + "00-00" + std::to_string(page) + ".raw";
+            EXPECT_EQ(std::filesystem::exists(file), page <= 2) << file;
+            if (page <= 2 && std::filesystem::exists(file)) EXPECT_GT(std::filesystem::file_size(file), 0u) << file;
+        }
+}
 
 TEST(EarlierScan, TwoHundredDpiIsScannedAtThreeHundredByTwoHundredAndScaled) {
     Session s(Link::Net, RawRm120());

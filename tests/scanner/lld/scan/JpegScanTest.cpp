@@ -90,3 +90,27 @@ TEST(JpegScan, PagesAreTheCodecsDecodeOfTheAssembledStream) {
         }
     }
 }
+
+/* A JPEG page wider than the job's lines (the scanner sent a page scanned
+ * for another window): the decode refuses it rather than write its rows
+ * past the buffer of the job's lines, and the page ends with an error. */
+TEST(JpegScan, APageWiderThanTheJobsLinesIsNotDecoded) {
+    for (const char* mode : {"2", "4"}) {
+        SCOPED_TRACE(mode);
+        Scanner scanner(*vexo_emu::FindProfile("CRm140J"));
+        vexo_emu::SheetSpec sheet;
+        sheet.widerJpegPixels = 300;
+        scanner.LoadFeeder({sheet});
+        ScanRun r;
+        RunScan(scanner,
+                Join(Param({"mode", mode, "bits", std::strcmp(mode, "4") ? "8" : "24", "method", "1"}),
+                     {"job", "scan", "@", "65536"}),
+                r);
+        ASSERT_EQ(r.run.status, 0) << r.run.Text();
+        ASSERT_EQ(r.Pages().size(), 1u) << r.run.Text();
+        const std::vector<std::string> page = r.Pages()[0];
+        EXPECT_EQ(std::vector<std::string>(page.begin() + 3, page.begin() + 6),
+                  (std::vector<std::string>{"0", "250", "2023"}))
+            << r.run.Text();
+    }
+}
