@@ -1,13 +1,11 @@
-/* The contiguous forms of the page readers: line arrays over the caller's
+/* The contiguous forms of the engine's cores: line arrays over the caller's
  * buffers for the line-array cores. */
 #include "CDCCommon.h"
 #include "CDCCropDeskewContLib.h"
 
 namespace imva {
-namespace {
 
-/* count line pointers step bytes apart from first, or null without memory. */
-uint8_t** LineArray(const uint8_t* first, long count, long step, const char* file, const char* function) {
+uint8_t** cdcLineArray(const uint8_t* first, long count, long step, const char* file, const char* function) {
     const uint64_t size = uint64_t(count) * sizeof(uint8_t*);
     auto** lines = static_cast<uint8_t**>(cdcAllocateMemoryInternal(nullptr, size));
     if (!lines) {
@@ -19,8 +17,6 @@ uint8_t** LineArray(const uint8_t* first, long count, long step, const char* fil
     return lines;
 }
 
-}  // namespace
-
 int cdcReadContiguousImage(const char* file, const char* function, const uint8_t* pSrc, const uint8_t* pSrcBottom,
                            const CdcReadArgs& a, int (*core)(const CdcReadArgs&)) {
     MDBG(kCdcL3, "", "", "[%s:%d] %s In\n", file, __LINE__, function);
@@ -30,7 +26,7 @@ int cdcReadContiguousImage(const char* file, const char* function, const uint8_t
     if (a.srcHeight < 1 || a.srcBytesPerLine < 1 || !pSrc) {
         MDBG(kCdcL1, "", "", "[%s:%d] %s Error!! Wrong parameters.\n", file, __LINE__, function);
         r = kCdcWrongParams;
-    } else if ((lines = LineArray(pSrc, a.srcHeight, a.srcBytesPerLine, file, function))) {
+    } else if ((lines = cdcLineArray(pSrc, a.srcHeight, a.srcBytesPerLine, file, function))) {
         CdcReadArgs own = a;
         own.src = lines;
         own.srcReq = nullptr;
@@ -41,7 +37,7 @@ int cdcReadContiguousImage(const char* file, const char* function, const uint8_t
                      function);
             own.srcHeightReq = 0;
         }
-        if (!withBottom || (bottom = LineArray(pSrcBottom, a.srcHeightReq, a.srcBytesPerLine, file, function))) {
+        if (!withBottom || (bottom = cdcLineArray(pSrcBottom, a.srcHeightReq, a.srcBytesPerLine, file, function))) {
             own.srcReq = bottom;
             r = core(own);
         }

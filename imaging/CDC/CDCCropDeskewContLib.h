@@ -15,6 +15,16 @@ int ImvaCropDeskewCont_2D(const CDC_CROP_SETTINGS* params, const CDC_BORDER_SETT
                           long xRes, long yRes, const uint8_t* ir, long irBytesPerLine, CDC_BAD_PIXEL_INFO* bad,
                           float* angle, long* requestLines, long* originX, long* originY, long* dstWidth,
                           long* dstHeight);
+/* The same for a strip in one contiguous buffer of bytesPerLine bytes a
+ * line: -2 without a source, -9 without memory for its line array, else the
+ * line-array core's result. Nothing in the library calls it. */
+int ImvaCropDeskewCont(const CDC_CROP_SETTINGS* params, const CDC_BORDER_SETTINGS* side, const uint8_t* src,
+                       long depth, long channels, long sequence, long width, long height, long bytesPerLine, long xRes,
+                       long yRes, const uint8_t* ir, long irBytesPerLine, CDC_BAD_PIXEL_INFO* bad, float* angle,
+                       long* requestLines, long* originX, long* originY, long* dstWidth, long* dstHeight);
+/* The skew angle (degrees) the last strip left for its side. Nothing in the
+ * library calls it. */
+double ImvaGetSkewedAngle();
 
 /* Renders the page whose geometry the strip core decided. */
 struct CdcReadArgs {
@@ -40,6 +50,9 @@ int ImvaReadCDCImage_2D(const CdcReadArgs& a);
  * of a.srcBytesPerLine bytes a line; a.src and a.srcReq are not read.
  * Nothing in the library calls it. */
 int ImvaReadCDCImage(const uint8_t* pSrc, const uint8_t* pSrcReq, const CdcReadArgs& a);
+/* count line pointers step bytes apart from first, or null without memory
+ * (logged with file and function). */
+uint8_t** cdcLineArray(const uint8_t* first, long count, long step, const char* file, const char* function);
 /* The contiguous form of a reading core: line arrays over pSrc (a.srcHeight
  * lines) and, when both are given, pSrcBottom (a.srcHeightReq lines), then
  * core; -2 without a source, -9 without memory for an array. The log lines
