@@ -115,7 +115,8 @@ void ReadPages(Doc doc, const std::vector<Case>& cases, const mrzpages::Person& 
         const mrzpages::Page page = mrzpages::RenderPage(OCRB_FONT_PATH, s);
         ASSERT_GT(page.width, 0);
         const std::string what = std::to_string(c.dpi) + " dpi, edge " + std::to_string(c.edge) + ", skew " +
-                                 std::to_string(c.skew) + (c.colour ? ", colour" : ", gray");
+                                 std::to_string(c.skew) + (c.colour ? ", colour" : ", gray") + ", noise seed " +
+                                 std::to_string(s.seed);
         MRDResult r{};
         MRDDataInitialize(&r);
         const int32_t status = MRDDetectionMain(page.pixels.data(), uint32_t(page.width), uint32_t(page.height),
