@@ -94,7 +94,8 @@ Outcome Call(Drop drop, const Page& p, const Setting& s, std::vector<imva::DropC
          const int keep[3], int32_t keepLabel, int32_t darken) {
     NIDATA ni{};
     ni.InImage.ScanMode = p.scanMode, ni.InImage.BitsPerPixel = uint8_t(8 * p.bytes), ni.InImage.SamplePerPixel = 3;
-    ni.InImage.Pixel = uint32_t(p.w), ni.InImage.Line = uint32_t(p.h), ni.InImage.BytesPerLine = uint32_t(p.w * p.bytes);
+    ni.InImage.Pixel = uint32_t(p.w), ni.InImage.Line = uint32_t(p.h);
+    ni.InImage.BytesPerLine = uint32_t(p.w * p.bytes);
     ni.InImage.XRes = ni.InImage.YRes = 200;
     ni.OutImage.OutMode = s.outMode;
     ni.OutImage.Gray.AdvDrop = s.advDrop, ni.OutImage.Gray.DropThreshold = s.dropThreshold;
@@ -127,12 +128,16 @@ TEST(DropColorEquality, DistancesAndOutputMatchTheFirstVersion) {
             for (int k = 0; k < 3; ++k) {
                 /* 1 to 5 drop colours, now and then the background or black among them. */
                 std::vector<imva::DropColorEntry> list(1 + rng() % 5);
-                for (auto& e : list) e = imva::DropColorEntry{uint8_t(rng()), uint8_t(rng()), uint8_t(rng()), 0, 0, 0, 0};
-                if (k == 1) list[0] = imva::DropColorEntry{uint8_t(bgs[k][0]), uint8_t(bgs[k][1]), uint8_t(bgs[k][2]), 0, 0, 0, 0};
-                if (k == 2 && list.size() > 1) list.back() = imva::DropColorEntry{0, 0, 0, 0, 0, 0, 0};
+                auto entry = [](int r, int g, int b) {
+                    return imva::DropColorEntry{uint8_t(r), uint8_t(g), uint8_t(b), 0, 0, 0, 0};
+                };
+                for (auto& e : list) e = entry(rng() & 255, rng() & 255, rng() & 255);
+                if (k == 1) list[0] = entry(bgs[k][0], bgs[k][1], bgs[k][2]);
+                if (k == 2 && list.size() > 1) list.back() = entry(0, 0, 0);
                 const int32_t keepLabel = p.label.empty() ? 254 : (k == 0 ? 7 : k == 1 ? 254 : 0);
                 const int32_t darken = 10 + k * 2;
-                const Outcome want = Call(dropcolor_reference::DoDropColor, p, s, list, bgs[k], keeps[k], keepLabel, darken);
+                const Outcome want =
+                    Call(dropcolor_reference::DoDropColor, p, s, list, bgs[k], keeps[k], keepLabel, darken);
                 for (int t : {1, 8}) {
                     omp_set_num_threads(t);
                     const Outcome got = Call(imva::DoDropColor, p, s, list, bgs[k], keeps[k], keepLabel, darken);
