@@ -350,11 +350,19 @@ JPG_INLINE Ints8 Widen8(const Bytes16& a, const Bytes16& b) {
     return v & 0xFF;
 }
 
-/* Byte kO of 8 adjacent 3-byte pixels (24 bytes: a holds bytes 0-15, b bytes
- * 8-23), widened. Bytes 16 and up are those of b, at index byte - 8 + 16. */
+/* Byte kO of 8 adjacent 3-byte pixels, widened, from v: bytes 0-15 of the
+ * pixels in its low half, bytes 8-23 in its high half. Pixels 0-3 lie in the
+ * low half and pixels 4-7 (bytes 12 to 23, at index byte - 8 + 16) in the
+ * high one, so each half is shuffled within itself. */
 template <int kO>
-JPG_INLINE Ints8 Channel8(const Bytes16& a, const Bytes16& b) {
-    return Widen8<kO, kO + 3, kO + 6, kO + 9, kO + 12, kO == 0 ? 15 : kO + 23, kO + 26, kO + 29>(a, b);
+JPG_INLINE Ints8 Channel8(const Bytes32& v) {
+    const Bytes32 w = __builtin_shufflevector(v, v, kO, kO, kO, kO, kO + 3, kO + 3, kO + 3, kO + 3, kO + 6, kO + 6,
+                                              kO + 6, kO + 6, kO + 9, kO + 9, kO + 9, kO + 9, kO + 20, kO + 20, kO + 20,
+                                              kO + 20, kO + 23, kO + 23, kO + 23, kO + 23, kO + 26, kO + 26, kO + 26,
+                                              kO + 26, kO + 29, kO + 29, kO + 29, kO + 29);
+    Ints8 i;
+    std::memcpy(&i, &w, sizeof i);
+    return i & 0xFF;
 }
 
 /* Byte kO of 8 pixels two apart (45 bytes: a holds bytes 0-15, b 16-31,
@@ -378,7 +386,9 @@ JPG_INLINE void ConvertLine8(const uint8_t* q, const Linear* rows, int bits, int
     std::memcpy(&a, q, 16);
     if (kH == 1) {
         std::memcpy(&b, q + 8, 16);
-        r = Channel8<kO0>(a, b), g = Channel8<kO1>(a, b), bl = Channel8<kO2>(a, b);
+        const Bytes32 v = __builtin_shufflevector(a, b, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17,
+                                                  18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31);
+        r = Channel8<kO0>(v), g = Channel8<kO1>(v), bl = Channel8<kO2>(v);
     } else {
         std::memcpy(&b, q + 16, 16);
         std::memcpy(&c, q + 29, 16);
