@@ -61,23 +61,27 @@ std::vector<uint8_t> Encode(bool colour) {
     return out;
 }
 
+/* The own decoder on the whole stream into out; false when it fails. */
+bool OwnDecodeOnce(const std::vector<uint8_t>& jpeg, std::vector<uint8_t>& out, int bpp) {
+    imva::JFIFINFO info;
+    memset(&info, 0, sizeof info);
+    imva::jpgResetJpeg(&info);
+    imva::jpgReadJFIFInfo(&info, jpeg.data(), static_cast<uint32_t>(jpeg.size()), 0);
+    info.nBufBytesPerPixel = bpp;
+    info.nBufChannelSeq = 0;
+    const bool ok = imva::jpgDecodeRows(&info, out.data(), static_cast<long>(kWidth) * bpp, 0, kHeight) >= 1;
+    imva::jpgResetJpeg(&info);
+    benchmark::DoNotOptimize(out.data());
+    return ok;
+}
+
 void OwnDecode(benchmark::State& state, bool colour) {
     const std::vector<uint8_t> jpeg = Encode(colour);
     const int bpp = colour ? 3 : 1;
     std::vector<uint8_t> out(static_cast<size_t>(kWidth) * kHeight * bpp);
     omp_set_num_threads(1);
-    for (auto _ : state) {
-        imva::JFIFINFO info;
-        memset(&info, 0, sizeof info);
-        imva::jpgResetJpeg(&info);
-        imva::jpgReadJFIFInfo(&info, jpeg.data(), static_cast<uint32_t>(jpeg.size()), 0);
-        info.nBufBytesPerPixel = bpp;
-        info.nBufChannelSeq = 0;
-        if (imva::jpgDecodeRows(&info, out.data(), static_cast<long>(kWidth) * bpp, 0, kHeight) < 1)
-            state.SkipWithError("decode failed");
-        imva::jpgResetJpeg(&info);
-        benchmark::DoNotOptimize(out.data());
-    }
+    for (auto _ : state)
+        if (!OwnDecodeOnce(jpeg, out, bpp)) state.SkipWithError("decode failed");
     state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
 }
 
@@ -106,17 +110,7 @@ void PairedDecode(benchmark::State& state, bool colour) {
     bool ok = true;
     PairedRun(
         state, [] {},
-        [&] {
-            imva::JFIFINFO info;
-            memset(&info, 0, sizeof info);
-            imva::jpgResetJpeg(&info);
-            imva::jpgReadJFIFInfo(&info, jpeg.data(), static_cast<uint32_t>(jpeg.size()), 0);
-            info.nBufBytesPerPixel = bpp;
-            info.nBufChannelSeq = 0;
-            ok = ok && imva::jpgDecodeRows(&info, out.data(), static_cast<long>(kWidth) * bpp, 0, kHeight) >= 1;
-            imva::jpgResetJpeg(&info);
-            benchmark::DoNotOptimize(out.data());
-        },
+        [&] { ok = OwnDecodeOnce(jpeg, out, bpp) && ok; },
         [&] {
             ok = ok && tjDecompress2(h, jpeg.data(), jpeg.size(), peer.data(), kWidth, kWidth * bpp, kHeight,
                                      colour ? TJPF_RGB : TJPF_GRAY, 0) == 0;
