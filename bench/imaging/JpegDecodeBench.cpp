@@ -61,6 +61,14 @@ std::vector<uint8_t> Encode(bool colour) {
     return out;
 }
 
+/* One OpenMP thread while a decode benchmark runs; the benchmarks after it
+ * (the encoder's run in the same process) get the team back. */
+struct OneThread {
+    int saved = omp_get_max_threads();
+    OneThread() { omp_set_num_threads(1); }
+    ~OneThread() { omp_set_num_threads(saved); }
+};
+
 /* The own decoder on the whole stream into out; false when it fails. */
 bool OwnDecodeOnce(const std::vector<uint8_t>& jpeg, std::vector<uint8_t>& out, int bpp) {
     imva::JFIFINFO info;
@@ -79,7 +87,7 @@ void OwnDecode(benchmark::State& state, bool colour) {
     const std::vector<uint8_t> jpeg = Encode(colour);
     const int bpp = colour ? 3 : 1;
     std::vector<uint8_t> out(static_cast<size_t>(kWidth) * kHeight * bpp);
-    omp_set_num_threads(1);
+    const OneThread one;
     for (auto _ : state)
         if (!OwnDecodeOnce(jpeg, out, bpp)) state.SkipWithError("decode failed");
     state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
@@ -105,7 +113,7 @@ void PairedDecode(benchmark::State& state, bool colour) {
     const std::vector<uint8_t> jpeg = Encode(colour);
     const int bpp = colour ? 3 : 1;
     std::vector<uint8_t> out(static_cast<size_t>(kWidth) * kHeight * bpp), peer(out.size());
-    omp_set_num_threads(1);
+    const OneThread one;
     tjhandle h = tjInitDecompress();
     bool ok = true;
     PairedRun(
