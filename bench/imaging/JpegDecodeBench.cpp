@@ -2,7 +2,9 @@
  * 85: the codec's own decoder (fast integer IDCT, replicated chroma) against
  * TurboJPEG's default decode (accurate IDCT, smooth chroma upsampling) and
  * its fast decode (fast IDCT, replicated chroma: the same work), one thread
- * each. Items processed are pixels. */
+ * each. Items processed are pixels. The paired runs (BM_Decode_*_Paired)
+ * time the own decoder and TurboJPEG's default decode in the same
+ * iterations and report the ratio TurboJPEG time / own time (vs_peer). */
 #include <omp.h>
 #include <turbojpeg.h>
 
@@ -13,6 +15,7 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "../PairedRun.h"
 #include "JPGDecoder.h"
 #include "JPGReader.h"
 #include "JPGRecords.h"
@@ -58,23 +61,35 @@ std::vector<uint8_t> Encode(bool colour) {
     return out;
 }
 
+/* One OpenMP thread while a decode benchmark runs; the benchmarks after it
+ * (the encoder's run in the same process) get the team back. */
+struct OneThread {
+    int saved = omp_get_max_threads();
+    OneThread() { omp_set_num_threads(1); }
+    ~OneThread() { omp_set_num_threads(saved); }
+};
+
+/* The own decoder on the whole stream into out; false when it fails. */
+bool OwnDecodeOnce(const std::vector<uint8_t>& jpeg, std::vector<uint8_t>& out, int bpp) {
+    imva::JFIFINFO info;
+    memset(&info, 0, sizeof info);
+    imva::jpgResetJpeg(&info);
+    imva::jpgReadJFIFInfo(&info, jpeg.data(), static_cast<uint32_t>(jpeg.size()), 0);
+    info.nBufBytesPerPixel = bpp;
+    info.nBufChannelSeq = 0;
+    const bool ok = imva::jpgDecodeRows(&info, out.data(), static_cast<long>(kWidth) * bpp, 0, kHeight) >= 1;
+    imva::jpgResetJpeg(&info);
+    benchmark::DoNotOptimize(out.data());
+    return ok;
+}
+
 void OwnDecode(benchmark::State& state, bool colour) {
     const std::vector<uint8_t> jpeg = Encode(colour);
     const int bpp = colour ? 3 : 1;
     std::vector<uint8_t> out(static_cast<size_t>(kWidth) * kHeight * bpp);
-    omp_set_num_threads(1);
-    for (auto _ : state) {
-        imva::JFIFINFO info;
-        memset(&info, 0, sizeof info);
-        imva::jpgResetJpeg(&info);
-        imva::jpgReadJFIFInfo(&info, jpeg.data(), static_cast<uint32_t>(jpeg.size()), 0);
-        info.nBufBytesPerPixel = bpp;
-        info.nBufChannelSeq = 0;
-        if (imva::jpgDecodeRows(&info, out.data(), static_cast<long>(kWidth) * bpp, 0, kHeight) < 1)
-            state.SkipWithError("decode failed");
-        imva::jpgResetJpeg(&info);
-        benchmark::DoNotOptimize(out.data());
-    }
+    const OneThread one;
+    for (auto _ : state)
+        if (!OwnDecodeOnce(jpeg, out, bpp)) state.SkipWithError("decode failed");
     state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
 }
 
@@ -93,7 +108,30 @@ void TurboDecode(benchmark::State& state, bool colour, int flags) {
     state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
 }
 
+/* Both decoders on the same stream in turn; the benchmark's time is the own one. */
+void PairedDecode(benchmark::State& state, bool colour) {
+    const std::vector<uint8_t> jpeg = Encode(colour);
+    const int bpp = colour ? 3 : 1;
+    std::vector<uint8_t> out(static_cast<size_t>(kWidth) * kHeight * bpp), peer(out.size());
+    const OneThread one;
+    tjhandle h = tjInitDecompress();
+    bool ok = true;
+    PairedRun(
+        state, [] {},
+        [&] { ok = OwnDecodeOnce(jpeg, out, bpp) && ok; },
+        [&] {
+            ok = ok && tjDecompress2(h, jpeg.data(), jpeg.size(), peer.data(), kWidth, kWidth * bpp, kHeight,
+                                     colour ? TJPF_RGB : TJPF_GRAY, 0) == 0;
+            benchmark::DoNotOptimize(peer.data());
+        });
+    if (!ok) state.SkipWithError("decode failed");
+    tjDestroy(h);
+    state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
+}
+
 constexpr int kFast = TJFLAG_FASTDCT | TJFLAG_FASTUPSAMPLE;
+void BM_Decode_Color420_Paired(benchmark::State& s) { PairedDecode(s, true); }
+void BM_Decode_Gray_Paired(benchmark::State& s) { PairedDecode(s, false); }
 void BM_Decode_Own_Color420(benchmark::State& s) { OwnDecode(s, true); }
 void BM_Decode_Turbo_Color420(benchmark::State& s) { TurboDecode(s, true, 0); }
 void BM_Decode_TurboFast_Color420(benchmark::State& s) { TurboDecode(s, true, kFast); }
@@ -103,6 +141,8 @@ void BM_Decode_TurboFast_Gray(benchmark::State& s) { TurboDecode(s, false, kFast
 
 }  // namespace
 
+BENCHMARK(BM_Decode_Color420_Paired)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_Decode_Gray_Paired)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_Decode_Own_Color420)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Decode_Turbo_Color420)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Decode_TurboFast_Color420)->Unit(benchmark::kMillisecond);

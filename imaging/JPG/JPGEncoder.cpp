@@ -10,6 +10,7 @@
 #include "ImvaMemory.h"
 #include "JPGCommon.h"
 #include "JPGEncoderHeader.h"
+#include "JPGEncoderRows.h"
 #include "JPGMessages.h"
 #include "JPGTables.h"
 
@@ -349,11 +350,19 @@ JPG_INLINE Ints8 Widen8(const Bytes16& a, const Bytes16& b) {
     return v & 0xFF;
 }
 
-/* Byte kO of 8 adjacent 3-byte pixels (24 bytes: a holds bytes 0-15, b bytes
- * 8-23), widened. Bytes 16 and up are those of b, at index byte - 8 + 16. */
+/* Byte kO of 8 adjacent 3-byte pixels, widened, from v: bytes 0-15 of the
+ * pixels in its low half, bytes 8-23 in its high half. Pixels 0-3 lie in the
+ * low half and pixels 4-7 (bytes 12 to 23, at index byte - 8 + 16) in the
+ * high one, so each half is shuffled within itself. */
 template <int kO>
-JPG_INLINE Ints8 Channel8(const Bytes16& a, const Bytes16& b) {
-    return Widen8<kO, kO + 3, kO + 6, kO + 9, kO + 12, kO == 0 ? 15 : kO + 23, kO + 26, kO + 29>(a, b);
+JPG_INLINE Ints8 Channel8(const Bytes32& v) {
+    const Bytes32 w = __builtin_shufflevector(v, v, kO, kO, kO, kO, kO + 3, kO + 3, kO + 3, kO + 3, kO + 6, kO + 6,
+                                              kO + 6, kO + 6, kO + 9, kO + 9, kO + 9, kO + 9, kO + 20, kO + 20, kO + 20,
+                                              kO + 20, kO + 23, kO + 23, kO + 23, kO + 23, kO + 26, kO + 26, kO + 26,
+                                              kO + 26, kO + 29, kO + 29, kO + 29, kO + 29);
+    Ints8 i;
+    std::memcpy(&i, &w, sizeof i);
+    return i & 0xFF;
 }
 
 /* Byte kO of 8 pixels two apart (45 bytes: a holds bytes 0-15, b 16-31,
@@ -377,7 +386,9 @@ JPG_INLINE void ConvertLine8(const uint8_t* q, const Linear* rows, int bits, int
     std::memcpy(&a, q, 16);
     if (kH == 1) {
         std::memcpy(&b, q + 8, 16);
-        r = Channel8<kO0>(a, b), g = Channel8<kO1>(a, b), bl = Channel8<kO2>(a, b);
+        const Bytes32 v = __builtin_shufflevector(a, b, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17,
+                                                  18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31);
+        r = Channel8<kO0>(v), g = Channel8<kO1>(v), bl = Channel8<kO2>(v);
     } else {
         std::memcpy(&b, q + 16, 16);
         std::memcpy(&c, q + 29, 16);
@@ -636,26 +647,84 @@ int jpgEncoderSetUp(JFIFINFO* info, long compactMode, long sampling, long qualit
     return rc;
 }
 
+const uint8_t* jpgRowSource(const JPGStripRows& s, long r, uint8_t* work, long& stride) {
+    const uint8_t* rows = s.buffer + (r - s.posY) * s.bytesPerLine;
+    stride = s.bytesPerLine;
+    const int rowLines = static_cast<int>(std::min<long>(s.mcuHeight, s.height - r));
+    if (s.paddedWidth == s.width && rowLines == s.mcuHeight) return rows;
+    jpgSetBuffer(rows, work, 8, s.bytesPerPixel, static_cast<int>(s.width), rowLines, s.bytesPerLine,
+                 static_cast<int>(s.paddedWidth), s.mcuHeight, s.paddedBytes);
+    stride = s.paddedBytes;
+    return work;
+}
+
+namespace {
+
+void SampleMCU(const JPGStripRows& s, const uint8_t* origin, long stride, int32_t (*blocks)[257]) {
+    const ColourTables& colour = Colour();
+    const JFIFINFO* info = s.info;
+    if (info->nComponents == 1)
+        jpgSampling_C1(0, origin, blocks, s.bytesPerPixel, s.channelPos, stride, 1, s.mcuWidth, s.mcuHeight,
+                       colour.jpgR, colour.jpgG, colour.jpgB, kColourBits, info->byHUpsample, info->byVUpsample);
+    else
+        jpgSampling_C3(info->nNoColorTransform, origin, blocks, s.bytesPerPixel, s.channelPos, stride,
+                       info->nComponents, s.mcuWidth, s.mcuHeight, colour.jpgR, colour.jpgG, colour.jpgB,
+                       kColourBits, info->byHUpsample, info->byVUpsample);
+}
+
+}  // namespace
+
+void jpgLastDCs(const JPGStripRows& s, long r, uint8_t* work, int32_t* dc) {
+    long stride = 0;
+    const uint8_t* rows = jpgRowSource(s, r, work, stride);
+    int32_t blocks[4][257];
+    for (int c = 0; c < 4; ++c)
+        blocks[c][256] = c < s.info->nComponents ? s.info->byHSampling[c] * s.info->byVSampling[c] : 0;
+    SampleMCU(s, rows + (s.paddedWidth - s.mcuWidth) * s.bytesPerPixel, stride, blocks);
+    for (int c = 0; c < s.info->nComponents; ++c) {
+        int32_t* block = blocks[c] + 64 * (blocks[c][256] - 1);
+        ForwardDCTQuantise(block, s.info->pQuantTb[s.info->byQuantTbId[c]]->lMultiplier);
+        dc[c] = block[0];
+    }
+}
+
+int jpgCodeRows(const JPGStripRows& s, JPGECS* seg, long first, long last, uint8_t* work) {
+    for (long r = first; r <= last; r += s.mcuHeight) {
+        if (seg->ulSize - seg->ulPos < s.rowWorst) {
+            uint8_t* grown = jpgAllocateECSData(seg->pData, seg->ulPos, &seg->ulSize, kSegmentInitial, s.rowGrowth);
+            if (!grown) return JPGMsg_NoMemory;
+            seg->pData = grown;
+        }
+        long stride = 0;
+        const uint8_t* rows = jpgRowSource(s, r, work, stride);
+        for (long x = 0; x < s.width; x += s.mcuWidth) {
+            SampleMCU(s, rows + x * s.bytesPerPixel, stride, seg->lBlock);
+            jpgEncodeMCU(seg, seg->ulPos, seg->nBitPos, s.info, seg->lBlock, seg->lDCPred);
+        }
+    }
+    return JPGMsg_Ok;
+}
+
 int jpgEncoderWriteLines(JFIFINFO* info, const uint8_t* buffer, long posY, long lines, long bytesPerLine) {
     if (!info || !buffer) return JPGMsg_WrongArg;
     JPGECS* seg = info->pECSFirst;
     if (!seg || info->nECSCount < 1 || info->nComponents < 1) return JPGMsg_WrongSequence;
-    const long width = info->nWidth;
-    const long height = info->nHeight;
-    const int bytesPerPixel = info->nBufBytesPerPixel;
-    uint32_t channelPos[4] = {0, 0, 0, 0};
-    int rc = jpgGetRGBChannelSequence(bytesPerPixel, info->nBufChannelSeq, channelPos);
+    JPGStripRows s{};
+    s.info = info, s.buffer = buffer, s.posY = posY, s.bytesPerLine = bytesPerLine;
+    s.width = info->nWidth, s.height = info->nHeight;
+    s.bytesPerPixel = info->nBufBytesPerPixel;
+    int rc = jpgGetRGBChannelSequence(s.bytesPerPixel, info->nBufChannelSeq, s.channelPos);
     if (rc != JPGMsg_Ok) return rc;
-    if (posY < 0 || posY >= height || lines < 0 || bytesPerLine < width * bytesPerPixel)
+    if (posY < 0 || posY >= s.height || lines < 0 || bytesPerLine < s.width * s.bytesPerPixel)
         return JPGMsg_WrongArg;
 
-    const long end = std::min(height, posY + lines);
-    const int mcuWidth = info->nMCUWidth;
-    const int mcuHeight = info->nMCUHeight;
-    const long firstRow = (posY + mcuHeight - 1) / mcuHeight * mcuHeight;
-    const long lastRow = end > 0 ? (end - 1) / mcuHeight * mcuHeight : -1;
+    const long end = std::min(s.height, posY + lines);
+    s.mcuWidth = info->nMCUWidth;
+    s.mcuHeight = info->nMCUHeight;
+    const long firstRow = (posY + s.mcuHeight - 1) / s.mcuHeight * s.mcuHeight;
+    const long lastRow = end > 0 ? (end - 1) / s.mcuHeight * s.mcuHeight : -1;
     /* Each MCU row started here reads all its lines from this strip. */
-    if (firstRow <= lastRow && std::min(height, lastRow + mcuHeight) > end) return JPGMsg_WrongArg;
+    if (firstRow <= lastRow && std::min(s.height, lastRow + s.mcuHeight) > end) return JPGMsg_WrongArg;
 
     int blocksPerMCU = 0;
     for (int c = 0; c < 4; ++c) {
@@ -663,56 +732,16 @@ int jpgEncoderWriteLines(JFIFINFO* info, const uint8_t* buffer, long posY, long 
         seg->lBlock[c][256] = count;
         blocksPerMCU += count;
     }
-    const long paddedWidth = (width + mcuWidth - 1) / mcuWidth * mcuWidth;
-    const long paddedBytes = paddedWidth * bytesPerPixel;
-    const uint64_t rowWorst = uint64_t(paddedWidth / mcuWidth) * blocksPerMCU * kBlockWorstBytes + 8;
-    if (rowWorst > UINT32_MAX / 2) return JPGMsg_NoMemory;
-    const uint32_t rowGrowth =
-        std::max<uint32_t>(kSegmentGrowth, (static_cast<uint32_t>(rowWorst) + kSegmentGrowth - 1) &
-                                               ~(kSegmentGrowth - 1));
+    s.paddedWidth = (s.width + s.mcuWidth - 1) / s.mcuWidth * s.mcuWidth;
+    s.paddedBytes = s.paddedWidth * s.bytesPerPixel;
+    s.rowWorst = uint64_t(s.paddedWidth / s.mcuWidth) * blocksPerMCU * kBlockWorstBytes + 8;
+    if (s.rowWorst > UINT32_MAX / 2) return JPGMsg_NoMemory;
+    s.rowGrowth = std::max<uint32_t>(kSegmentGrowth, (static_cast<uint32_t>(s.rowWorst) + kSegmentGrowth - 1) &
+                                                         ~(kSegmentGrowth - 1));
+    s.needWork = s.paddedWidth != s.width || lastRow + s.mcuHeight > s.height;
 
-    const bool needWork = firstRow <= lastRow && (paddedWidth != width || lastRow + mcuHeight > height);
-    uint8_t* work = nullptr;
-    if (needWork) {
-        work = static_cast<uint8_t*>(jpgAllocateRetry(nullptr, static_cast<uint32_t>(paddedBytes * mcuHeight)));
-        if (!work) return JPGMsg_NoMemory;
-    }
-
-    const ColourTables& colour = Colour();
-    const bool gray = info->nComponents == 1;
-    for (long r = firstRow; r <= lastRow; r += mcuHeight) {
-        if (seg->ulSize - seg->ulPos < rowWorst) {
-            uint8_t* grown = jpgAllocateECSData(seg->pData, seg->ulPos, &seg->ulSize, kSegmentInitial, rowGrowth);
-            if (!grown) {
-                rc = JPGMsg_NoMemory;
-                break;
-            }
-            seg->pData = grown;
-        }
-        const uint8_t* rows = buffer + (r - posY) * bytesPerLine;
-        long stride = bytesPerLine;
-        const int rowLines = static_cast<int>(std::min<long>(mcuHeight, height - r));
-        if (paddedWidth != width || rowLines < mcuHeight) {
-            jpgSetBuffer(rows, work, 8, bytesPerPixel, static_cast<int>(width), rowLines, bytesPerLine,
-                         static_cast<int>(paddedWidth), mcuHeight, paddedBytes);
-            rows = work;
-            stride = paddedBytes;
-        }
-        for (long x = 0; x < width; x += mcuWidth) {
-            const uint8_t* origin = rows + x * bytesPerPixel;
-            if (gray)
-                jpgSampling_C1(0, origin, seg->lBlock, bytesPerPixel, channelPos, stride, 1, mcuWidth, mcuHeight,
-                               colour.jpgR, colour.jpgG, colour.jpgB, kColourBits, info->byHUpsample,
-                               info->byVUpsample);
-            else
-                jpgSampling_C3(info->nNoColorTransform, origin, seg->lBlock, bytesPerPixel, channelPos, stride,
-                               info->nComponents, mcuWidth, mcuHeight, colour.jpgR, colour.jpgG, colour.jpgB,
-                               kColourBits, info->byHUpsample, info->byVUpsample);
-            jpgEncodeMCU(seg, seg->ulPos, seg->nBitPos, info, seg->lBlock, seg->lDCPred);
-        }
-    }
-    FreeMemoryInternal(work);
-    if (rc == JPGMsg_Ok && end == height) seg->ulSize = seg->ulPos + (seg->nBitPos > 0 ? 1 : 0);
+    if (firstRow <= lastRow) rc = jpgCodeRowsInBands(s, seg, firstRow, lastRow);
+    if (rc == JPGMsg_Ok && end == s.height) seg->ulSize = seg->ulPos + (seg->nBitPos > 0 ? 1 : 0);
     return rc;
 }
 

@@ -8,6 +8,7 @@
 
 #include "AutoDropout.h"
 #include "ImvaDebug.h"
+#include "ImvaHot.h"
 #include "ImvaMemory.h"
 #include "lThreshold.h"
 
@@ -27,6 +28,90 @@ Layout LayoutOf(uint8_t scanMode) {
         case 8: return {0, 4};
         case 16: return {1, 4};
         default: return {0, 3};
+    }
+}
+
+/* A drop line's unit weights (10 fraction bits) at right angles to it, and
+ * the background's product with them. */
+struct DropLine {
+    int32_t w[3], t;
+};
+
+constexpr int64_t kChunk = 2048;
+
+/* Distances of pixels [begin, end): to the nearest line, at most cap. The
+ * chunk's channels are first taken apart, so that the lines run over whole
+ * vectors. Four histograms take turns so that a run of equal distances does
+ * not wait on one counter. */
+template <int kBytes>
+inline __attribute__((always_inline)) void ChunkDistances(const uint8_t* __restrict src, int64_t begin, int64_t end,
+                                                          const DropLine* lines, int32_t m, int32_t cap,
+                                                          uint16_t* __restrict dist, int32_t (*hist)[500]) {
+    int32_t r[kChunk], g[kChunk], b[kChunk], best[kChunk];
+    const int64_t n = end - begin;
+    const uint8_t* c = src + begin * kBytes;
+    for (int64_t j = 0; j < n; ++j) {
+        r[j] = c[j * kBytes], g[j] = c[j * kBytes + 1], b[j] = c[j * kBytes + 2];
+        best[j] = cap;
+    }
+    for (int32_t i = 0; i < m; ++i) {
+        const int32_t w0 = lines[i].w[0], w1 = lines[i].w[1], w2 = lines[i].w[2], t = lines[i].t;
+        for (int64_t j = 0; j < n; ++j) {
+            int32_t d = (w0 * r[j] + w1 * g[j] + w2 * b[j] - t) >> 10;
+            d = d < 0 ? -d : d;
+            best[j] = d < best[j] ? d : best[j];
+        }
+    }
+    for (int64_t j = 0; j < n; ++j) dist[begin + j] = uint16_t(best[j]);
+    int64_t j = 0;
+    for (; j + 4 <= n; j += 4) {
+        ++hist[0][best[j]];
+        ++hist[1][best[j + 1]];
+        ++hist[2][best[j + 2]];
+        ++hist[3][best[j + 3]];
+    }
+    for (; j < n; ++j) ++hist[0][best[j]];
+}
+
+/* Every pixel's distance from the nearest line, capped, and their histogram,
+ * in chunks over the threads; the counts are summed, so the histogram does
+ * not depend on how the chunks were shared. */
+IMVA_HOT void LineDistances(const uint8_t* pSrc, Layout px, int64_t N, const DropLine* lines, int32_t m,
+                            int32_t cap, uint16_t* dist, int32_t* hist) {
+    const uint8_t* src = pSrc + px.first;
+#pragma omp parallel if (N > 65536)
+    {
+        int32_t local[4][500] = {};
+#pragma omp for schedule(static)
+        for (int64_t begin = 0; begin < N; begin += kChunk) {
+            const int64_t end = std::min(N, begin + kChunk);
+            if (px.bytes == 3) ChunkDistances<3>(src, begin, end, lines, m, cap, dist, local);
+            else ChunkDistances<4>(src, begin, end, lines, m, cap, dist, local);
+        }
+#pragma omp critical(drop_color_histogram)
+        for (int32_t k = 0; k < 500; ++k) hist[k] += local[0][k] + local[1][k] + local[2][k] + local[3][k];
+    }
+}
+
+/* out[p] = byKeep[keep[p x keepStep]] (byKeep[0] without keep bytes) for a
+ * pixel of the keep label, labelled[D] for one of another label than 0 when
+ * that table is given, else byDistance[D], D its distance. */
+void MapDistances(uint8_t* out, const uint16_t* dist, int64_t N, const uint8_t* label, int32_t keepLabel,
+                  const uint8_t* byDistance, const uint8_t* byKeep, const uint8_t* labelled, const uint8_t* keep,
+                  int64_t keepStep) {
+#pragma omp parallel for schedule(static) if (N > 65536)
+    for (int64_t begin = 0; begin < N; begin += kChunk) {
+        const int64_t end = std::min(N, begin + kChunk);
+        if (!label) {
+            for (int64_t p = begin; p < end; ++p) out[p] = byDistance[dist[p]];
+            continue;
+        }
+        for (int64_t p = begin; p < end; ++p) {
+            const uint8_t l = label[p];
+            out[p] = l == keepLabel        ? byKeep[keep ? keep[p * keepStep] : 0]
+                     : labelled && l != 0 ? labelled[dist[p]]
+                                          : byDistance[dist[p]];
+        }
     }
 }
 
@@ -119,7 +204,15 @@ long AutoColorDropout_SimpleCropGray(const uint8_t* pImage, int32_t w, int32_t h
 long AutoColorDropout_MergeLighter(const uint8_t* pA, int32_t w, int32_t h, const uint8_t* pB, uint8_t** ppOut) {
     const int64_t n = int64_t(w) * h;
     uint8_t* out = *ppOut;
-    for (int64_t i = 0; i < n; ++i) out[i] = pA[i] >= 245 || pB[i] >= 245 ? 255 : std::max(pA[i], pB[i]);
+    /* Either at 245 or above is the lighter one at 245 or above. */
+#pragma omp parallel for schedule(static) if (n > 65536)
+    for (int64_t begin = 0; begin < n; begin += kChunk) {
+        const int64_t end = std::min(n, begin + kChunk);
+        for (int64_t i = begin; i < end; ++i) {
+            const uint8_t m = std::max(pA[i], pB[i]);
+            out[i] = m >= 245 ? 255 : m;
+        }
+    }
     return 0;
 }
 
@@ -187,9 +280,7 @@ long DoDropColor(const uint8_t* pSrc, int32_t lWidth, int32_t lHeight, uint16_t 
     /* Weights at right angles to each drop line, towards the keep colour. A
      * line on which the keep colour lies has no such direction: it would
      * give every pixel the distance 0, so it drops nothing. */
-    struct Vector {
-        int32_t w[3], t;
-    } v[6];
+    DropLine v[6];
     int32_t m = 0;
     const double k[3] = {double(keepR - bgR), double(keepG - bgG), double(keepB - bgB)};
     for (int32_t i = 0; i < vectors; ++i) {
@@ -201,7 +292,7 @@ long DoDropColor(const uint8_t* pSrc, int32_t lWidth, int32_t lHeight, uint16_t 
         for (int c = 0; c < 3; ++c) u[c] = k[c] - (kd / dd) * d[c];
         const double len = std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]);
         if (len == 0) continue;
-        Vector& e = v[m];
+        DropLine& e = v[m];
         for (int c = 0; c < 3; ++c) e.w[c] = int32_t(1024.0 * u[c] / len);
         if (!e.w[0] && !e.w[1] && !e.w[2]) continue;
         e.t = bgR * e.w[0] + bgG * e.w[1] + bgB * e.w[2];
@@ -211,20 +302,12 @@ long DoDropColor(const uint8_t* pSrc, int32_t lWidth, int32_t lHeight, uint16_t 
         ACD_LOG(kName, "Warning!! The keep colour lies on every drop line: nothing to drop.\n");
         return 1;
     }
-    auto* dist = static_cast<int32_t*>(AllocateMemory(nullptr, uint32_t(N * 4), kAllocZero));
+    auto* dist = static_cast<uint16_t*>(AllocateMemory(nullptr, uint32_t(N * 2), 0));
     if (!dist) return -4001;
     int32_t cap = 499;
     for (int32_t i = 0; i < m; ++i) cap = std::min(cap, std::abs(v[i].t >> 10));
     int32_t hist[500] = {};
-    for (int64_t p = 0; p < N; ++p) {
-        const uint8_t* c = pSrc + p * px.bytes + px.first;
-        int32_t best = INT32_MAX;
-        for (int32_t i = 0; i < m; ++i)
-            best = std::min(best, std::abs((v[i].w[0] * c[0] + v[i].w[1] * c[1] + v[i].w[2] * c[2] - v[i].t) >> 10));
-        best = std::min(best, cap);
-        dist[p] = best;
-        ++hist[best];
-    }
+    LineDistances(pSrc, px, N, v, m, cap, dist, hist);
     int32_t Max = 0, min = 0;
     DropColorPoints(hist, N, cap, &Max, &min);
     auto& out = pNi->OutImage;
@@ -238,40 +321,43 @@ long DoDropColor(const uint8_t* pSrc, int32_t lWidth, int32_t lHeight, uint16_t 
     };
     const bool gray = out.OutMode == 2, inverse = (out.Gray.AdvDrop & 0x20) != 0;
     const bool automatic = Mode == kDropoutAuto && pLabel;
-    auto keepOf = [&](int64_t p) { return pSrc[p * px.bytes + px.first + 1]; };
+    const uint8_t* keep = pSrc + px.first + 1;
+    const int64_t keepStep = px.bytes;
+    /* Every output byte is a table entry: by the distance, or for a pixel of
+     * the keep label by its green byte. */
+    uint8_t byDistance[500], byKeep[256];
     long result = 0;
     ACD_LOG(kName, "in: Max=%d , min=%d\n", Max, min);
     if (gray) {
-        uint8_t* o = *ppOut;
         const int32_t shade = 2 * Darken + 1;
         const bool darken = out.Gray.DropThreshold != 10;
-        for (int64_t p = 0; p < N; ++p) {
-            if (inverse) {
-                o[p] = uint8_t(std::clamp(Max + min - dist[p], 0, 255));
-                continue;
-            }
-            int32_t g = pLabel && pLabel[p] == KeepLabel ? keepOf(p) : grayOf(dist[p]);
-            if (darken && g != 255 && g > shade) g -= shade;
-            o[p] = uint8_t(g);
-        }
+        auto darker = [&](int32_t g) { return uint8_t(darken && g != 255 && g > shade ? g - shade : g); };
+        for (int32_t D = 0; D <= cap; ++D)
+            byDistance[D] = inverse ? uint8_t(std::clamp(Max + min - D, 0, 255)) : darker(grayOf(D));
+        for (int32_t g = 0; g < 256; ++g) byKeep[g] = darker(g);
+        MapDistances(*ppOut, dist, N, inverse ? nullptr : pLabel, KeepLabel, byDistance, byKeep, nullptr, keep,
+                     keepStep);
     } else {
         auto* buf = static_cast<uint8_t*>(AllocateMemory(nullptr, uint32_t(N), 0));
         if (!buf) {
             FreeMemoryBlock(dist);
             return -4001;
         }
-        for (int64_t p = 0; p < N; ++p) {
-            const int32_t D = dist[p];
-            if (automatic) {
-                if (pLabel[p] == KeepLabel || D >= Max) buf[p] = 0;
-                else if (D <= min) buf[p] = 255;
-                else {
-                    const int64_t s = (int64_t(D - min) * F) >> 10;
-                    buf[p] = s > 55 || (s != 0 && pLabel[p] != 0) ? 0 : 255;
-                }
-            } else {
-                buf[p] = uint8_t(pLabel && pLabel[p] == KeepLabel ? keepOf(p) : grayOf(D));
+        if (automatic) {
+            /* Pixels of another label than 0 and the keep label turn black from
+             * the first step past min. */
+            uint8_t labelled[500];
+            for (int32_t D = 0; D <= cap; ++D) {
+                const int64_t s = D >= Max || D <= min ? 0 : (int64_t(D - min) * F) >> 10;
+                byDistance[D] = D >= Max || (D > min && s > 55) ? 0 : 255;
+                labelled[D] = D >= Max || (D > min && s != 0) ? 0 : byDistance[D];
             }
+            std::memset(byKeep, 0, sizeof byKeep);
+            MapDistances(buf, dist, N, pLabel, KeepLabel, byDistance, byKeep, labelled, nullptr, 0);
+        } else {
+            for (int32_t D = 0; D <= cap; ++D) byDistance[D] = uint8_t(grayOf(D));
+            for (int32_t g = 0; g < 256; ++g) byKeep[g] = uint8_t(g);
+            MapDistances(buf, dist, N, pLabel, KeepLabel, byDistance, byKeep, nullptr, keep, keepStep);
         }
         if (!automatic)
             MDBG_IMG(1, buf, lWidth, lHeight, lWidth, kImgGray, usR, usR, "ACD_test.tif");

@@ -1,0 +1,178 @@
+/* DoDropColor and the lighter merge against their first, pixel-by-pixel
+ * versions: random pages, labelled forms and smooth gradients, odd widths,
+ * 3- and 4-byte pixels, gray (plain, darkened, inverse) and black-and-white
+ * output (automatic with labels, labelled, plain), on 1 and 8 threads. */
+#include <gtest/gtest.h>
+#include <omp.h>
+
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "AutoDropout.h"
+#include "FormPages.h"
+#include "reference/DropColorReference.h"
+
+namespace {
+
+struct Page {
+    int w, h, bytes;
+    uint8_t scanMode;
+    std::vector<uint8_t> px, label;
+};
+
+/* A page of 3-byte pixels turned into the layout of scanMode (4: R, G, B;
+ * 8: R, G, B, X; 16: X, R, G, B). */
+Page Laid(int w, int h, const std::vector<uint8_t>& rgb, std::vector<uint8_t> label, uint8_t scanMode) {
+    Page p{w, h, scanMode == 4 ? 3 : 4, scanMode, {}, std::move(label)};
+    const int first = scanMode == 16 ? 1 : 0;
+    p.px.assign(size_t(w) * h * p.bytes, 0x77);
+    for (size_t i = 0; i < size_t(w) * h; ++i)
+        for (int c = 0; c < 3; ++c) p.px[i * p.bytes + first + c] = rgb[i * 3 + c];
+    return p;
+}
+
+std::vector<uint8_t> RandomLabels(size_t n, std::mt19937& rng, int keepLabel) {
+    std::vector<uint8_t> l(n);
+    const uint8_t values[4] = {0, 0, 3, uint8_t(keepLabel)};
+    /* Runs of a label, as colour detection's map has. */
+    for (size_t i = 0; i < n;) {
+        const uint8_t v = values[rng() % 4];
+        for (size_t k = 1 + rng() % 40; k > 0 && i < n; --k) l[i++] = v;
+    }
+    return l;
+}
+
+std::vector<Page> Pages() {
+    std::vector<Page> pages;
+    std::mt19937 rng(53);
+    for (uint8_t mode : {uint8_t(4), uint8_t(8), uint8_t(16)}) {
+        /* Random bytes at an odd width, big enough to be shared out over threads. */
+        const int w = 401, h = 333;
+        std::vector<uint8_t> rgb(size_t(w) * h * 3);
+        for (auto& b : rgb) b = uint8_t(rng());
+        pages.push_back(Laid(w, h, rgb, RandomLabels(size_t(w) * h, rng, 7), mode));
+    }
+    /* A labelled form, its labels as the map. */
+    pagegen::FormSpec spec;
+    spec.width = 423, spec.height = 611, spec.dpi = 50, spec.paper = pagegen::PaperKind::Cream;
+    const pagegen::Form f = pagegen::MakeForm(spec);
+    std::vector<uint8_t> formLabels(f.label.size());
+    for (size_t i = 0; i < f.label.size(); ++i) formLabels[i] = uint8_t(f.label[i]);
+    pages.push_back(Laid(f.width, f.height, f.rgb, formLabels, 4));
+    pages.push_back(Laid(f.width, f.height, f.rgb, formLabels, 16));
+    /* Smooth gradients across every distance, and a few tiny pages. */
+    for (const auto& [w, h] : {std::pair{517, 259}, std::pair{1, 97}, std::pair{13, 1}, std::pair{7, 5}}) {
+        std::vector<uint8_t> rgb(size_t(w) * h * 3);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                uint8_t* q = &rgb[(size_t(y) * w + x) * 3];
+                q[0] = uint8_t(255 * x / std::max(w - 1, 1)), q[1] = uint8_t(255 * y / std::max(h - 1, 1));
+                q[2] = uint8_t((x * 7 + y * 3) & 255);
+            }
+        pages.push_back(Laid(w, h, rgb, RandomLabels(size_t(w) * h, rng, 254), 4));
+    }
+    return pages;
+}
+
+struct Setting {
+    uint16_t outMode;
+    uint8_t advDrop, dropThreshold;
+    int32_t mode;
+    bool labels;
+};
+
+struct Outcome {
+    long result, status;
+    std::vector<uint8_t> out;
+    std::vector<imva::DropColorEntry> list;
+    NIDATA ni;
+};
+
+template <class Drop>
+Outcome Call(Drop drop, const Page& p, const Setting& s, std::vector<imva::DropColorEntry> list, const int bg[3],
+         const int keep[3], int32_t keepLabel, int32_t darken) {
+    NIDATA ni{};
+    ni.InImage.ScanMode = p.scanMode, ni.InImage.BitsPerPixel = uint8_t(8 * p.bytes), ni.InImage.SamplePerPixel = 3;
+    ni.InImage.Pixel = uint32_t(p.w), ni.InImage.Line = uint32_t(p.h);
+    ni.InImage.BytesPerLine = uint32_t(p.w * p.bytes);
+    ni.InImage.XRes = ni.InImage.YRes = 200;
+    ni.OutImage.OutMode = s.outMode;
+    ni.OutImage.Gray.AdvDrop = s.advDrop, ni.OutImage.Gray.DropThreshold = s.dropThreshold;
+    ni.OutImage.BW.DyThreshold = 20, ni.OutImage.BW.BWThreshold = 128;
+    Outcome r{0, 0, std::vector<uint8_t>(s.outMode == 2 ? size_t(p.w) * p.h : size_t(p.w / 8) * p.h + 1, 0x5A), {}, ni};
+    uint8_t* o = r.out.data();
+    r.result = drop(p.px.data(), p.w, p.h, 200, s.mode, s.labels ? p.label.data() : nullptr, keepLabel, list.data(),
+                    int32_t(list.size()), bg[0], bg[1], bg[2], keep[0], keep[1], keep[2], darken, &o, &r.ni, &r.status);
+    r.list = list;
+    return r;
+}
+
+TEST(DropColorEquality, DistancesAndOutputMatchTheFirstVersion) {
+    const std::vector<Page> pages = Pages();
+    const Setting settings[] = {
+        {2, 0x01, 10, 1, false},          /* gray, not darkened */
+        {2, 0x01, 14, 5, true},           /* gray, darkened, keep label */
+        {2, 0x21, 10, 1, true},           /* gray, inverse: labels unused */
+        {1, 0x01, 10, imva::kDropoutAuto, true}, /* black and white, automatic labels */
+        {1, 0x01, 10, 1, true},           /* black and white, keep label */
+        {1, 0x01, 10, 1, false},
+    };
+    const int bgs[][3] = {{250, 248, 240}, {255, 255, 255}, {120, 200, 90}};
+    const int keeps[][3] = {{0, 0, 0}, {10, 30, 0}, {10, 0, 30}};
+    std::mt19937 rng(7);
+    const int threads = omp_get_max_threads();
+    int cases = 0;
+    for (const Page& p : pages)
+        for (const Setting& s : settings)
+            for (int k = 0; k < 3; ++k) {
+                /* 1 to 5 drop colours, now and then the background or black among them. */
+                std::vector<imva::DropColorEntry> list(1 + rng() % 5);
+                auto entry = [](int r, int g, int b) {
+                    return imva::DropColorEntry{uint8_t(r), uint8_t(g), uint8_t(b), 0, 0, 0, 0};
+                };
+                for (auto& e : list) e = entry(rng() & 255, rng() & 255, rng() & 255);
+                if (k == 1) list[0] = entry(bgs[k][0], bgs[k][1], bgs[k][2]);
+                if (k == 2 && list.size() > 1) list.back() = entry(0, 0, 0);
+                const int32_t keepLabel = p.label.empty() ? 254 : (k == 0 ? 7 : k == 1 ? 254 : 0);
+                const int32_t darken = 10 + k * 2;
+                const Outcome want =
+                    Call(dropcolor_reference::DoDropColor, p, s, list, bgs[k], keeps[k], keepLabel, darken);
+                for (int t : {1, 8}) {
+                    omp_set_num_threads(t);
+                    const Outcome got = Call(imva::DoDropColor, p, s, list, bgs[k], keeps[k], keepLabel, darken);
+                    const std::string where = std::to_string(p.w) + "x" + std::to_string(p.h) + " mode " +
+                                              std::to_string(p.scanMode) + " out " + std::to_string(s.outMode) +
+                                              " adv " + std::to_string(s.advDrop) + " k " + std::to_string(k) +
+                                              " threads " + std::to_string(t);
+                    ASSERT_EQ(got.result, want.result) << where;
+                    ASSERT_EQ(got.status, want.status) << where;
+                    ASSERT_EQ(got.out, want.out) << where;
+                    ASSERT_EQ(std::memcmp(&got.ni, &want.ni, sizeof got.ni), 0) << where;
+                    for (size_t i = 0; i < list.size(); ++i)
+                        ASSERT_EQ(std::memcmp(&got.list[i], &want.list[i], 3), 0) << where;
+                    cases += want.result == 0;
+                }
+            }
+    omp_set_num_threads(threads);
+    EXPECT_GT(cases, 100) << "most settings drop something";
+}
+
+TEST(DropColorEquality, LighterMergeMatchesTheFirstVersion) {
+    std::mt19937 rng(11);
+    for (const auto& [w, h] : {std::pair{611, 241}, std::pair{3, 5}, std::pair{1, 1}}) {
+        std::vector<uint8_t> a(size_t(w) * h), b(a.size());
+        for (size_t i = 0; i < a.size(); ++i) a[i] = uint8_t(rng()), b[i] = uint8_t(i % 3 ? rng() : 240 + rng() % 16);
+        std::vector<uint8_t> want(a.size()), got(a.size());
+        uint8_t* o = want.data();
+        dropcolor_reference::MergeLighter(a.data(), w, h, b.data(), &o);
+        for (int t : {1, 8}) {
+            omp_set_num_threads(t);
+            o = got.data();
+            imva::AutoColorDropout_MergeLighter(a.data(), w, h, b.data(), &o);
+            ASSERT_EQ(got, want) << w << "x" << h << " threads " << t;
+        }
+    }
+}
+
+}  // namespace
