@@ -16,21 +16,24 @@ using namespace pelo_test;
 TEST(JoinPackages, TheLimitIsReachedAtOneHundredAndOneTicks) {
     const struct {
         const char* what;
-        int first, second;  /* ticks before the second and the third package */
-        bool thirdIsData;   /* a fourth, the end package, follows at once */
+        int before, first, second;  /* ticks before the first, the second and the third package */
+        bool thirdIsData;           /* a fourth, the end package, follows at once */
         int limitCode, result, length;
     } cases[] = {
-        {"the end at 100 ticks", 60, 40, false, -4, 0, 300},
-        {"the end at 101 ticks: all data came, too late", 60, 41, false, -4, -4, -1},
-        {"a data package at 101 ticks", 60, 41, true, -4, -4, -1},
-        {"a data package at 100 ticks", 60, 40, true, -4, 0, 400},
-        {"the information page at 100 ticks", 50, 50, false, -2, 0, 300},
-        {"the information page at 101 ticks", 50, 51, false, -2, -2, -1},
-        {"the image has no overall limit", 100, 100, true, 0, 0, 400},
+        {"the end at 100 ticks", 0, 60, 40, false, -4, 0, 300},
+        {"the end at 101 ticks: all data came, too late", 0, 60, 41, false, -4, -4, -1},
+        {"a data package at 101 ticks", 0, 60, 41, true, -4, -4, -1},
+        {"a data package at 100 ticks", 0, 60, 40, true, -4, 0, 400},
+        {"the information page at 100 ticks", 0, 50, 50, false, -2, 0, 300},
+        {"the information page at 101 ticks", 0, 50, 51, false, -2, -2, -1},
+        {"the first package counts from the start", 50, 30, 21, false, -4, -4, -1},
+        {"the first package counts from the start, within the limit", 50, 30, 20, false, -4, 0, 300},
+        {"the image has no overall limit", 100, 100, 100, true, 0, 0, 400},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         Script s;
+        s.Pauses(c.before);
         s.Add(Reply(1, DATA, Bytes(100, 0x11)));
         s.Pauses(c.first);
         s.Add(Reply(1, DATA, Bytes(100, 0x22)));
