@@ -1,30 +1,15 @@
-/* The module's side of the serial line in process: wire packages as the
- * module sends them, and a byte source that plays them with its own clock. */
+/* The module's side of the serial line in process: a byte source that
+ * plays wire packages with its own clock. */
 #ifndef PELO_TEST_SCRIPTED_SOURCE_H
 #define PELO_TEST_SCRIPTED_SOURCE_H
 
 #include <cstdint>
 #include <deque>
-#include <vector>
 
+#include "WirePackage.h"
 #include "WmkPackage.h"
 
 namespace pelo_test {
-
-using Bytes = std::vector<unsigned char>;
-
-/* A reply from the module as the test writes it: EF 01, address,
- * identifier, length, content, sum. */
-inline Bytes Reply(uint32_t address, int id, const Bytes& content) {
-    Bytes w = {0xEF, 0x01, uint8_t(address >> 24), uint8_t(address >> 16), uint8_t(address >> 8), uint8_t(address),
-               uint8_t(id), uint8_t((content.size() + 2) >> 8), uint8_t(content.size() + 2)};
-    w.insert(w.end(), content.begin(), content.end());
-    unsigned sum = 0;
-    for (size_t i = 6; i < w.size(); ++i) sum += w[i];
-    w.push_back(uint8_t(sum >> 8));
-    w.push_back(uint8_t(sum));
-    return w;
-}
 
 /* A byte source that plays a script: a byte, or a pause that moves its
  * clock one tick on. Past the script it only pauses. */
