@@ -5,6 +5,7 @@
  * scans, pixel-exact against the emulator's page source. */
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <filesystem>
@@ -146,18 +147,27 @@ TEST(EarlierAbility, TheSlaveResolutionComesFromTheBlockInTheInquiryData) {
         {0x80, 0x0290, {0x00, 0x02, 0x01, 0x2C}, 300},  // 0x0200
         {0x80, 0x0391, {0x07, 0x00, 0x02, 0x58}, 600},
         {0x00, 0x0290, {0x06, 0x00, 0x01, 0x2C}, 0},
+        {0x80, 1151, {0x06, 0x00, 0x01, 0x2C}, 300},  // its six bytes end the record
+        {0x80, 1152, {0x06, 0x00, 0x01, 0x2C}, 0},    // the sixth lies past it
+        {0x80, 1155, {0x02, 0x00}, 0},                // only the length word inside
+        {0x80, 1156, {0x06}, 0},                      // the length word past the end
+        {0x80, 0xFFFF, {}, 0},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << std::hex << "125=" << int(c.flag) << " at " << c.offset << " length "
-                                        << int(c.block[0]) << " " << int(c.block[1]));
+        SCOPED_TRACE(testing::Message() << std::hex << "125=" << int(c.flag) << " at " << c.offset << " block "
+                                        << testing::PrintToString(c.block));
         uint8_t q[ovrdrv::kInquirySize];
         std::memcpy(q, base, sizeof q);
         q[125] = uint8_t((q[125] & 0x7F) | c.flag);
         q[126] = uint8_t(c.offset >> 8);
         q[127] = uint8_t(c.offset);
+        q[3] = uint8_t(sizeof q >> 8);  // the whole record taken, so that the last cases reach its end
+        q[4] = uint8_t(sizeof q);
         std::memset(q + 900, 0, 7);  // the profile's own block
-        std::memset(q + c.offset, 0xFF, 8);
-        std::memcpy(q + c.offset, c.block.data(), c.block.size());
+        if (c.offset < sizeof q) {
+            std::memset(q + c.offset, 0xFF, std::min<size_t>(8, sizeof q - c.offset));
+            std::memcpy(q + c.offset, c.block.data(), c.block.size());
+        }
         ASSERT_TRUE(model->SetInquiryData(q));
         DEVICEABILITY_VER200* a = nullptr;
         ASSERT_EQ(OvrGetDeviceAbility(kApp, &s.handle, &a), 0);
