@@ -1,6 +1,6 @@
 /* The rules of ID-card detection on hand-made 500 x 315 gray pages (no
  * scaling; black ink on white, so each quadrant's threshold marks the ink
- * exactly): each front region's strict ratio limit on both sides, the
+ * exactly): each front and rear region's strict ratio limit on both sides, the
  * speck removal before the thickening, and the quadrant threshold's search
  * and walk limits. The four thickening passes grow ink by 4 pixels, so a
  * block of n full-height columns at a region's left edge gives it a ratio
@@ -100,6 +100,38 @@ TEST(ChinaIDCardRules, EachFrontLimitIsStrict) {
         p.Ink(b.top, b.bottom, b.left, b.left + 17);
         p.Ink(b.top, b.top + rows - 1, b.left + 18, b.left + 18);
         EXPECT_EQ(p.Detect(), side) << rows << " rows";
+    }
+}
+
+constexpr Box kRear[14] = {{39, 106, 39, 103},  {28, 61, 162, 431},   {87, 127, 151, 188}, {87, 127, 216, 250},
+                           {87, 127, 282, 313}, {87, 127, 348, 377},  {87, 127, 413, 447}, {231, 247, 123, 189},
+                           {231, 248, 210, 328}, {272, 290, 123, 191}, {272, 290, 210, 408}, {152, 294, 24, 106},
+                           {153, 203, 129, 285}, {147, 292, 423, 478}};
+
+/* The rear: its eleven inked regions, one of them cut to `columns`
+ * columns, or the three light ones given `columns` grown columns of ink. */
+int32_t Rear(int cut, int columns) {
+    Page p;
+    for (int k = 0; k < 11; ++k) {
+        const Box& b = kRear[k];
+        const int right = k == cut ? b.left + columns - 5 : b.right;
+        if (right >= b.left) p.Ink(b.top, b.bottom, b.left, right);
+    }
+    if (cut >= 11) p.Ink(kRear[cut].top, kRear[cut].bottom, kRear[cut].left, kRear[cut].left + columns - 5);
+    return p.Detect();
+}
+
+TEST(ChinaIDCardRules, EachRearLimitIsStrict) {
+    ASSERT_EQ(Rear(-1, 0), 2);
+    const double limits[14] = {0.8, 0.7, 0.8, 0.8, 0.7, 0.8, 0.8, 0.7, 0.8, 0.7, 0.8, 0.3, 0.4, 0.3};
+    for (int k = 0; k < 14; ++k) {
+        const int width = kRear[k].right - kRear[k].left + 1;
+        /* The most grown columns that do not exceed the limit (at it where
+         * limit x width is whole: regions 1, 2, 4, 6 and 7). */
+        const int most = int(std::floor(limits[k] * width + 1e-9));
+        const bool inked = k < 11;
+        EXPECT_EQ(Rear(k, most), inked ? 0 : 2) << "region " << k + 1 << " at " << most << "/" << width;
+        EXPECT_EQ(Rear(k, most + 1), inked ? 2 : 0) << "region " << k + 1 << " at " << most + 1 << "/" << width;
     }
 }
 
