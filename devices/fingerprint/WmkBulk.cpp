@@ -5,6 +5,7 @@
 #include <exception>
 #include <vector>
 
+#include "WmkBulk.h"
 #include "WmkCommand.h"
 #include "WmkDevice.h"
 #include "WmkPackage.h"
@@ -19,30 +20,6 @@ constexpr int kMaxCodeImage = kImageBytes;
 unsigned char imageBuffer[kImageBytes];
 
 bool BufferId(int id) { return id >= 1 && id <= 3; }
-
-/* Receives data packages until the ENDDATA one and appends their data to
- * out, at most capacity bytes (more fails with -2). An error acknowledge in
- * the train makes the result ackError; limitCode, when not 0, ends the loop
- * once 101 ticks have passed since the start. */
-int JoinPackages(unsigned char* out, int capacity, int* length, int ackError, int limitCode) {
-    const uint32_t start = GetTickCount();
-    int result = 0, total = 0;
-    for (;;) {
-        Reply p;
-        if (!GetPackage(p.package, 64, TIMEOUT)) return -2;
-        const int n = GetPackageContentLength(p.package) - 2;
-        if (n < 0) return -2;
-        if (p.package[0] == RESPONSE && p.package[HEAD_LENGTH] != 0) result = ackError;
-        if (total + n > capacity) return -2;
-        std::memcpy(out + total, p.package + HEAD_LENGTH, size_t(n));
-        total += n;
-        if (limitCode && GetTickCount() - start >= uint32_t(kJoinLimitTicks)) return limitCode;
-        if (p.package[0] == ENDDATA) {
-            if (length) *length = total;
-            return result;
-        }
-    }
-}
 
 /* Sends length bytes as DATA packages of g_nPackageSize and one ENDDATA
  * package with the rest: 0, or -1 when a package did not go out. */
@@ -65,6 +42,26 @@ int Acknowledge() {
 
 }  // namespace
 
+int JoinPackages(const ByteSource& source, unsigned char* out, int capacity, int* length, int ackError, int limitCode) {
+    const uint32_t start = source.ticks(source.context);
+    int result = 0, total = 0;
+    for (;;) {
+        Reply p;
+        if (!GetPackageFrom(source, p.package, TIMEOUT)) return -2;
+        const int n = GetPackageContentLength(p.package) - 2;
+        if (n < 0) return -2;
+        if (p.package[0] == RESPONSE && p.package[HEAD_LENGTH] != 0) result = ackError;
+        if (total + n > capacity) return -2;
+        std::memcpy(out + total, p.package + HEAD_LENGTH, size_t(n));
+        total += n;
+        if (limitCode && source.ticks(source.context) - start >= uint32_t(kJoinLimitTicks)) return limitCode;
+        if (p.package[0] == ENDDATA) {
+            if (length) *length = total;
+            return result;
+        }
+    }
+}
+
 extern "C" {
 
 int PeloUpChar(int, unsigned int address, int bufferId, unsigned char* out, int* length) {
@@ -83,7 +80,7 @@ int PeloUpChar(int, unsigned int address, int bufferId, unsigned char* out, int*
         if (ack == -2) return -2;
         if (ack != 0) return -5;
         int n = 0;
-        const int r = JoinPackages(out, g_charlen, &n, -3, -4);
+        const int r = JoinPackages(SerialSource(), out, g_charlen, &n, -3, -4);
         if (r != 0) return r;
         if (n == 0) return -5;
         *length = n;
@@ -128,7 +125,7 @@ int PeloUpImage(int, unsigned int address, unsigned char* out, int* length) {
     default: {
         const int ack = Acknowledge();
         if (ack != 0) return ack;
-        return JoinPackages(out, kImageBytesSerial, length, -2, 0);
+        return JoinPackages(SerialSource(), out, kImageBytesSerial, length, -2, 0);
     }
     }
 }
@@ -157,7 +154,7 @@ int PeloReadInfPage(int, unsigned int address, unsigned char* out512) {
         const int ack = Acknowledge();
         if (ack != 0) return ack;
         int n = 0;
-        const int r = JoinPackages(out512, kInfPageBytes, &n, -3, -2);
+        const int r = JoinPackages(SerialSource(), out512, kInfPageBytes, &n, -3, -2);
         if (r != 0) return r;
         return n == 0 ? -2 : 0;
     }

@@ -188,10 +188,9 @@ int GetPackageFrom(const ByteSource& source, unsigned char* out, int timeout) {
     return DeCode(wire, n, out, &decoded);
 }
 
-int GetPackageCom(unsigned char* out, int timeout) {
-    const ByteSource serial = {SerialGet, SerialTicks, nullptr};
-    return GetPackageFrom(serial, out, timeout);
-}
+ByteSource SerialSource() { return {SerialGet, SerialTicks, nullptr}; }
+
+int GetPackageCom(unsigned char* out, int timeout) { return GetPackageFrom(SerialSource(), out, timeout); }
 
 int GetPackageUSB(unsigned char* out, int length) {
     if (!out || length < 1 || length > kUsbReceiveBuffer) return 0;

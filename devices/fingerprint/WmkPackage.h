@@ -59,6 +59,8 @@ struct ByteSource {
 int ReceivePackage(const ByteSource& source, unsigned char* wire, int* wireLength, int timeout);
 /* GetPackageCom's work on any source: receive and unwrap. */
 int GetPackageFrom(const ByteSource& source, unsigned char* out, int timeout);
+/* The serial port on the tick clock. */
+ByteSource SerialSource();
 
 /* Clock ticks (sysconf(_SC_CLK_TCK) a second) of a monotonic clock;
  * elapsed time is the unsigned 32-bit difference of two readings. */

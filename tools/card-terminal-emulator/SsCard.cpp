@@ -10,6 +10,10 @@ using namespace sskeys;
 namespace {
 
 constexpr uint16_t kOkSw = 0x9000;
+/* The purchase: its transaction kind, and the version of the purse key,
+ * which the card announces and the PSAM's input names again. */
+constexpr uint8_t kPurchaseKind = 0x32;
+constexpr uint8_t kPurchaseKeyVersion = 0x01;
 const Bytes kApplicationName = {'s', 'x', '1', '.', 's', 'h', '.', 0xC9, 0xE7, 0xBB, 0xE1, 0xB1, 0xA3, 0xD5, 0xCF};
 
 Bytes Sw(uint16_t sw) { return {uint8_t(sw >> 8), uint8_t(sw)}; }
@@ -415,7 +419,7 @@ Bytes SsCard::InitForPurchase(const Bytes& data) {
     Bytes answer = Four(balance_);
     answer.resize(14, 0);
     answer = Concat(answer, p.counter);
-    answer.push_back(0x01);                          // key version
+    answer.push_back(kPurchaseKeyVersion);
     answer.push_back(uint8_t(setup_.environment));  // algorithm identifier
     return WithSw(Concat(answer, p.random));
 }
@@ -429,7 +433,7 @@ Bytes SsCard::Debit(const Bytes& data) {
     const Bytes serial(data.begin(), data.begin() + 4), when(data.begin() + 4, data.begin() + 11),
         mac1(data.begin() + 11, data.end());
     const Bytes session = PurchaseSessionKey(env, Dispersion(), p.random, p.counter, serial);
-    if (Mac1(env, session, p.amounts, p.terminal, when) != mac1) return Sw(0x9302);
+    if (Mac1(env, session, p.amounts, kPurchaseKind, p.terminal, when) != mac1) return Sw(0x9302);
     balance_ -= p.total;
     ++counter_;
     /* JYMX1 the counter, JYMX2 the kind, JYMX3 the terminal, JYMX4 the time,
@@ -547,9 +551,15 @@ Bytes SsPsam::Purchase(const Bytes& data) {
     if (!factors) return Sw(0x6700);
     const int level = factors * 2;
     if (!setup_.psamLevels.count(level)) return Sw(0x6A88);
+    /* Random, counter, the three amounts, the kind, the time, the key
+     * version and the algorithm identifier, then the factors. The PSAM holds
+     * the purse key of version 01 for the algorithm of its application (01,
+     * 02 and 04 in environments 1 to 3); the kind enters MAC1. */
     const Bytes random(data.begin(), data.begin() + 4), counter(data.begin() + 4, data.begin() + 6);
-    amounts_.assign(data.begin() + 6, data.begin() + 18);
+    const uint8_t kind = data[18], keyVersion = data[26], algorithm = data[27];
     const Bytes when(data.begin() + 19, data.begin() + 26);
+    if (keyVersion != kPurchaseKeyVersion || algorithm != (environment_ == 3 ? 0x04 : environment_)) return Sw(0x9403);
+    amounts_.assign(data.begin() + 6, data.begin() + 18);
     const Bytes f1(data.begin() + 28, data.begin() + 36);
     const Bytes f2 = factors >= 2 ? Bytes(data.begin() + 36, data.begin() + 44) : Bytes{};
     const Bytes f3 = factors == 3 ? Bytes(data.begin() + 44, data.begin() + 52) : Bytes{};
@@ -558,7 +568,7 @@ Bytes SsPsam::Purchase(const Bytes& data) {
     const Bytes cardKey = CardKey(kPurchaseKey, level, f1, f2, f3);
     purchaseSession_ = Div(environment_, cardKey, Concat(Concat(random, counter), Bytes(serial.begin() + 2, serial.end())));
     const Bytes terminal = FromHex(setup_.terminal);
-    return WithSw(Concat(serial, Mac1(environment_, purchaseSession_, amounts_, terminal, when)));
+    return WithSw(Concat(serial, Mac1(environment_, purchaseSession_, amounts_, kind, terminal, when)));
 }
 
 }  // namespace vexo_card_emu

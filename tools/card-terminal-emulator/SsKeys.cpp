@@ -123,9 +123,9 @@ Bytes PurchaseSessionKey(int environment, const Factors& f, const Bytes& random4
     return Div(environment, key, data);
 }
 
-Bytes Mac1(int environment, const Bytes& session, const Bytes& amounts12, const Bytes& terminal6,
+Bytes Mac1(int environment, const Bytes& session, const Bytes& amounts12, uint8_t kind, const Bytes& terminal6,
            const Bytes& dateTime7) {
-    const Bytes data = Concat(Concat(Concat(amounts12, {0x32}), terminal6), dateTime7);
+    const Bytes data = Concat(Concat(Concat(amounts12, {kind}), terminal6), dateTime7);
     return Mac(environment, session, Bytes(16, 0), Pad(environment, data));
 }
 

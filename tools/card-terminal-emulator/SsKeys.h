@@ -70,10 +70,11 @@ Bytes InternalAnswer(int environment, const Factors& f, const Bytes& first, cons
  * under the session key of challenge b (the card's last one). */
 Bytes ExternalCryptogram(int environment, const Bytes& master, const Factors& f, const Bytes& a, const Bytes& b);
 
-/* The purchase's session key, MAC1, MAC2 and TAC. */
+/* The purchase's session key, MAC1 (kind: the transaction kind byte), MAC2
+ * and TAC. */
 Bytes PurchaseSessionKey(int environment, const Factors& f, const Bytes& random4, const Bytes& counter2,
                          const Bytes& serial4);
-Bytes Mac1(int environment, const Bytes& session, const Bytes& amounts12, const Bytes& terminal6,
+Bytes Mac1(int environment, const Bytes& session, const Bytes& amounts12, uint8_t kind, const Bytes& terminal6,
            const Bytes& dateTime7);
 Bytes Mac2(int environment, const Bytes& session, const Bytes& amounts12);
 Bytes Tac(int environment, const Factors& f, const Bytes& amounts12, const Bytes& terminal6, const Bytes& serial4,

@@ -75,6 +75,7 @@ TEST(SsBasicRead, TheElevenFieldsOverTheSetups) {
     region33.environment = 1;
     noDates.issue = noDates.expiry = "FFFFFFFF";
     v2as1.region = "350100";  // region 35 reads its version-2 card by the version-1 layout
+    v2as1.nameMore = "\xB6\xFE";   // which leaves out the name continuation (item 4E)
     v2as1.environment = 1;
     v2as1.terminal = "350100000001";
     const struct {
@@ -114,6 +115,36 @@ TEST(SsBasicRead, TheElevenFieldsOverTheSetups) {
         EXPECT_EQ(o.result, c.expected.result);
         EXPECT_EQ(o.text, c.expected.text);
         EXPECT_TRUE(reader.Released()) << "cards off, reader closed";
+    }
+}
+
+TEST(SsBasicRead, TheVersionCorrectionsOfTheIssuingRegions) {
+    /* Regions 14, 15 and 35 read a version-2 card by the version-1 layout,
+     * region 33 every version 1 as 1.00; each card carries a name
+     * continuation, which only the layouts of versions 2 and 3 read. */
+    const struct {
+        const char* region;
+        const char* version;
+        int environment;
+        long result;
+        bool continued;
+    } cases[] = {
+        {"140100", "2.00", 2, 0, false}, {"150100", "2.00", 2, 0, false}, {"350100", "2.00", 2, 0, false},
+        {"130100", "2.00", 2, 0, true},  {"160100", "2.00", 2, 0, true},  {"340100", "2.00", 2, 0, true},
+        {"360100", "2.00", 2, 0, true},  {"350100", "3.00", 3, 0, true},  {"330100", "1.50", 1, 0, false},
+        {"320100", "1.50", 1, -20, false}, {"340100", "1.50", 1, -20, false}, {"350100", "1.50", 1, -20, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.region) + " " + c.version);
+        emu::SsSetup s = Card();
+        s.region = c.region;
+        s.version = c.version;
+        s.environment = c.environment;
+        s.nameMore = "\xB6\xFE";
+        SsReader reader(s);
+        const Outcome o = ReadBasic(reader);
+        EXPECT_EQ(o.result, c.result);
+        EXPECT_EQ(o.text, c.result ? G("卡识别码或规范版本格式错") : BasicText(s, s.terminal, c.continued));
     }
 }
 

@@ -77,16 +77,27 @@ TEST(SsPurse, ADebitChargesThePurseWithConsistentMacs) {
         const emu::Bytes psamAnswer = AnswerTo(reader, "psam", "80700100", &psamInit);
         ASSERT_EQ(psamAnswer.size(), 10u);
         EXPECT_EQ(Hex(psamAnswer).substr(0, 8), f[5]) << "the PSAM's serial";
+        ASSERT_EQ(initAnswer.size(), 24u);
+        EXPECT_EQ(Hex(emu::Bytes(initAnswer.begin() + 16, initAnswer.begin() + 18)), "010" + std::to_string(env))
+            << "the card's key version and algorithm identifier";
         const emu::Bytes random(initAnswer.begin() + 18, initAnswer.begin() + 22),
             counter(initAnswer.begin() + 14, initAnswer.begin() + 16),
             serial(psamAnswer.begin(), psamAnswer.begin() + 4);
         const keys::Factors factors = keys::CardFactors(s.region, emu::SsHistory());
+        // The PSAM's input: random, counter, the three amounts, the kind 32,
+        // the time, 01 and the algorithm identifier (04 for the card of
+        // environment 3), the factors; the purse key comes from level 4, so
+        // the first 44 of its 52 bytes go, without the third factor.
+        EXPECT_EQ(Hex(psamInit), "807001002C" + Hex(random) + Hex(counter) + "000000000000006400000032" + "32" +
+                                     "20240102030405" + "01" + (env == 3 ? "04" : "0" + std::to_string(env)) +
+                                     Hex(factors.f1) + Hex(factors.f2));
         const emu::Bytes session = keys::PurchaseSessionKey(env, factors, random, counter, serial);
         const emu::Bytes amounts = FromHex("000000000000006400000032"), terminal = FromHex(s.terminal),
                           when = FromHex("20240102030405");
-        EXPECT_EQ(emu::Bytes(psamAnswer.begin() + 4, psamAnswer.begin() + 8), keys::Mac1(env, session, amounts, terminal, when));
+        const emu::Bytes mac1 = keys::Mac1(env, session, amounts, 0x32, terminal, when);
+        EXPECT_EQ(emu::Bytes(psamAnswer.begin() + 4, psamAnswer.begin() + 8), mac1);
         const emu::Bytes debitAnswer = AnswerTo(reader, "card", "B02C0100", &debit);
-        EXPECT_EQ(Hex(debit), "B02C01000F" + f[5] + "20240102030405" + Hex(keys::Mac1(env, session, amounts, terminal, when)));
+        EXPECT_EQ(Hex(debit), "B02C01000F" + f[5] + "20240102030405" + Hex(mac1));
         ASSERT_EQ(debitAnswer.size(), 10u);
         EXPECT_EQ(Hex(emu::Bytes(debitAnswer.begin(), debitAnswer.begin() + 4)), f[7]) << "the TAC answered";
         EXPECT_EQ(emu::Bytes(debitAnswer.begin(), debitAnswer.begin() + 4), keys::Tac(env, factors, amounts, terminal, serial, when));

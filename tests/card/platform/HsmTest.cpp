@@ -68,7 +68,7 @@ TEST(Hsm, AnswersEachRequestKindByTheKeyHierarchy) {
         const emu::Bytes random = FromHex("01020304"), counter = FromHex("0007"), serial = FromHex("00000123");
         const emu::Bytes p = keys::PurchaseSessionKey(env, f, random, counter, serial);
         EXPECT_EQ(layer.Ask("05" + front + "017F|01020304|0007|0000006400000032|32|330100000001|20240102030405|00000123|"),
-                  "00|" + Hex(keys::Mac1(env, p, FromHex("000000000000006400000032"), FromHex("330100000001"),
+                  "00|" + Hex(keys::Mac1(env, p, FromHex("000000000000006400000032"), 0x32, FromHex("330100000001"),
                                          FromHex("20240102030405"))) +
                       "|");
     }

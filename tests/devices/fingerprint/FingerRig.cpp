@@ -6,6 +6,7 @@
 #include "ChildRun.h"
 #include "PtyLink.h"
 #include "UsbLink.h"
+#include "WirePackage.h"
 
 namespace finger_test {
 
@@ -89,13 +90,7 @@ std::vector<Line> Rig::Run(const std::vector<std::string>& steps, bool open, int
 }
 
 std::string WireHex(unsigned address, int id, const Bytes& content) {
-    Bytes w = {0xEF, 0x01, uint8_t(address >> 24), uint8_t(address >> 16), uint8_t(address >> 8), uint8_t(address),
-               uint8_t(id), uint8_t((content.size() + 2) >> 8), uint8_t(content.size() + 2)};
-    w.insert(w.end(), content.begin(), content.end());
-    unsigned sum = 0;
-    for (size_t i = 6; i < w.size(); ++i) sum += w[i];
-    w.push_back(uint8_t(sum >> 8));
-    w.push_back(uint8_t(sum));
+    const Bytes w = pelo_test::Reply(address, id, content);
     return vexo_test::HexText(w.data(), w.size());
 }
 

@@ -118,6 +118,41 @@ TEST_F(PhrOutlines, TallAndWideObroundsJoinTheirCapsWithThreePixelSides) {
     }
 }
 
+/* The sides alone (a table without outlines): a tall box paints columns
+ * x0..x0+2 and x1-2..x1 over the rows y0 + (w + 1) / 2 to y1 - (w + 1) / 2,
+ * a wide or square one rows y0..y0+2 and y1-2..y1 over the columns
+ * x0 + (h + 1) / 2 to x1 - (h + 1) / 2. */
+TEST(PhrDrawObround, SidesStartAndEndHalfTheShortSideRoundedUpFromTheEnds) {
+    const PHRTemplateTable none{};
+    struct Case {
+        int x0, y0, x1, y1;
+        bool tall;
+        int first, last; /* rows of a tall box's sides, columns of a wide one's */
+    };
+    const Case cases[] = {
+        {10, 20, 16, 34, true, 24, 30},   /* w 7, h 15: 20 + 4, 34 - 4 */
+        {10, 20, 17, 34, true, 24, 30},   /* w 8: (8 + 1) / 2 = 4 as well */
+        {10, 20, 18, 34, true, 25, 29},   /* w 9: 5 */
+        {10, 20, 23, 34, true, 27, 27},   /* w 14, h 15: one row */
+        {10, 20, 24, 34, false, 18, 16},  /* w = h = 15: wide, no columns */
+        {10, 20, 24, 33, false, 17, 17},  /* w 15, h 14: one column */
+        {30, 40, 60, 48, false, 35, 55},  /* h 9: 30 + 5, 60 - 5 */
+        {30, 40, 60, 47, false, 34, 56},  /* h 8: 4 */
+        {30, 40, 60, 46, false, 34, 56},  /* h 7: 4 */
+    };
+    for (const Case& c : cases) {
+        Canvas canvas;
+        phrDrawObround(c.x0, c.y0, c.x1, c.y1, &none, canvas.rgb.data(), kW, 0, 1, 1, 1);
+        Pixels expected;
+        for (int v = c.first; v <= c.last; ++v)
+            for (int d = 0; d < 3; ++d) {
+                if (c.tall) expected.insert({c.x0 + d, v}), expected.insert({c.x1 - d, v});
+                else expected.insert({v, c.y0 + d}), expected.insert({v, c.y1 - d});
+            }
+        EXPECT_EQ(canvas.painted(), expected) << c.x0 << "," << c.y0 << " " << c.x1 << "," << c.y1;
+    }
+}
+
 TEST(PhrStraightContour, CountsThreePointRunsAgainstHalfThePoints) {
     struct Case {
         std::vector<int32_t> points;

@@ -3,6 +3,8 @@
  * histograms, the sampled peak pair and the sampled-bin counts. */
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <vector>
 
 #include "ZekHistograms.h"
@@ -31,12 +33,56 @@ TEST(ZekIterativeThreshold, SettlesBetweenTheClasses) {
         {Hist({{3, 1}, {4, 1}, {9, 1}}, 16), 16, 6},
         /* one bin: the lower class is empty at the boundary 10, which stands */
         {Hist({{10, 7}}), 256, 10},
+        /* the lower mean rounds up: mean 16 / 3 -> 6; {2, 3} (2.5 -> 3) and {11}: (11 + 3) / 2 = 7; at 7 the
+         * classes stay and 7 stands (with the lower mean cut to 2 it would be 6 at once) */
+        {Hist({{2, 1}, {3, 1}, {11, 1}}, 16), 16, 7},
+        /* the upper mean rounds up: mean 8; {3} and {10, 11} (10.5 -> 11): (11 + 3) / 2 = 7, which stands (6 with
+         * the upper mean cut to 10) */
+        {Hist({{3, 1}, {10, 1}, {11, 1}}, 16), 16, 7},
+        /* the first threshold rounds up: mean 59 / 8 -> 8; {1, 7} (23 / 5 -> 5) and {12}: (12 + 5) / 2 = 8 stands
+         * (from 7 the classes {1} and {7, 12} would lead to 5) */
+        {Hist({{1, 2}, {7, 3}, {12, 3}}, 16), 16, 8},
+        /* the threshold creeps down a bin a round and still moves after 15 rounds: the 15th stands (26 after 14,
+         * 24 after 16) */
+        {Hist({{0, 5},  {1, 9},  {2, 3},  {18, 2}, {25, 1}, {26, 2},  {28, 3}, {29, 5}, {30, 2},
+               {31, 2}, {32, 2}, {33, 7}, {34, 4}, {35, 3}, {36, 5},  {37, 6}, {38, 4}, {39, 9},
+               {40, 12}, {42, 29}, {52, 5}, {57, 26}, {58, 7}, {59, 16}, {60, 9}},
+              64),
+         64, 25},
     };
     for (size_t i = 0; i < std::size(cases); ++i)
         EXPECT_EQ(ZekIterativeThreshold(cases[i].h.data(), cases[i].bins), cases[i].expected) << i;
     const std::vector<int32_t> empty(256, 0);
     EXPECT_EQ(ZekIterativeThreshold(empty.data(), 256), -5);
     EXPECT_EQ(ZekIterativeThreshold(empty.data(), 0), -4);
+}
+
+/* A plain transcription: the class sums taken afresh in every round. */
+int SlowIterativeThreshold(const std::vector<int32_t>& h) {
+    const int64_t n = int64_t(h.size());
+    int64_t count = 0, moment = 0;
+    for (int64_t k = 0; k < n; ++k) count += h[size_t(k)], moment += k * h[size_t(k)];
+    auto up = [](int64_t x, int64_t y) { return (x + y - 1) / y; };
+    int64_t t = up(moment, count);
+    for (int round = 0; round < 15; ++round) {
+        const int64_t boundary = std::clamp<int64_t>(t, 0, n);
+        int64_t lowCount = 0, lowMoment = 0;
+        for (int64_t k = 0; k < boundary; ++k) lowCount += h[size_t(k)], lowMoment += k * h[size_t(k)];
+        if (lowCount == 0 || lowCount == count) return int(boundary);
+        t = (up(moment - lowMoment, count - lowCount) + up(lowMoment, lowCount)) / 2;
+        if (t == boundary) break;
+    }
+    return int(t);
+}
+
+TEST(ZekIterativeThreshold, AgreesWithAPlainTranscription) {
+    std::mt19937 random(52);
+    for (int n = 0; n < 3000; ++n) {
+        std::vector<int32_t> h(size_t(n % 3 == 0 ? 16 : n % 3 == 1 ? 64 : 256), 0);
+        const int filled = 1 + int(random() % 12);
+        for (int i = 0; i < filled; ++i) h[random() % h.size()] += int32_t(1 + random() % 9);
+        ASSERT_EQ(ZekIterativeThreshold(h.data(), int32_t(h.size())), SlowIterativeThreshold(h)) << n;
+    }
 }
 
 TEST(ZekHistogramLevelBounds, LowestLevelThatReachesTheShare) {

@@ -50,6 +50,38 @@ TEST(ImProofread, SizesPerResolution) {
     }
 }
 
+/* One corner block (in the last row and column) measures the edges: its
+ * width and height against the expected size settle the standard, the
+ * truncated expected size while fewer sides lie above it than not, one
+ * more from a tie on. */
+TEST(ImProofread, StandardBlockSizeFromTheSidesAboveTheExpectedSize) {
+    const struct {
+        int dpi, width, height, standard;
+    } cases[] = {
+        {150, 141, 141, 141}, {150, 142, 141, 142}, {150, 141, 142, 142}, {150, 142, 142, 142},
+        {150, 100, 300, 142}, {600, 566, 566, 566}, {600, 567, 566, 567}, {600, 566, 567, 567},
+    };
+    const std::vector<uint8_t> print(size_t(700) * 700, 255);
+    imva::ProofreadState& s = imva::ProofreadModuleState();
+    const imva::ProofreadState saved = s; /* the module's state, put back for the cases after */
+    for (const auto& c : cases) {
+        s.resolution = c.dpi, s.imageChannel = 1;
+        s.width = s.height = 700;
+        s.searchMask = 2, s.blockSize = 1000; /* every block in the last row and column */
+        s.blockCount = 1, s.rightEdgeX = c.width, s.bottomEdgeY = c.height;
+        for (auto* v : {&s.sets[0].pointX, &s.sets[0].pointY, &s.sets[0].width, &s.sets[0].height,
+                        &s.sets[0].widthVar, &s.sets[0].heightVar})
+            v->assign(1, 0);
+        imva::ComputeBlockVariationData(print.data(), {0}, {0}, 24.0);
+        EXPECT_EQ(s.standardWidth, c.standard) << c.dpi << ": " << c.width << " x " << c.height;
+        EXPECT_EQ(s.standardHeight, c.standard);
+        EXPECT_EQ(s.sets[0].widthVar[0], c.width - c.standard);
+        EXPECT_EQ(s.sets[0].heightVar[0], c.height - c.standard);
+        EXPECT_EQ(s.newTotalPixelCount, c.standard * c.standard);
+    }
+    s = saved;
+}
+
 TEST(ImProofread, SeatSearchWindows) {
     /* chart type, dpi, last column and last row of the windows on the seat
      * row and seat column: (X0 + half + M - 2, Y0 + half), (X0 + half, Y0 + half + M - 2) */

@@ -262,21 +262,56 @@ TEST_F(JpegCropLibrary, RefusesBadRecordsAndReleasesTheSlot) {
     const Bytes page = Pattern(64, 64, 1);
     struct Case {
         const char* name;
-        uint16_t x;
+        uint16_t x, y;
         uint8_t scanType, autoCrop;
-    } cases[] = {{"x of 8", 8, 1, 0}, {"multiple documents without a side", 0, 0, 0x80},
-                 {"multiple documents, ScanType 4", 0, 4, 0x80}};
+    } cases[] = {{"x of 8", 8, 0, 1, 0}, {"y of 1", 0, 1, 1, 0}, {"multiple documents without a side", 0, 0, 0, 0x80},
+                 {"multiple documents, ScanType 4", 0, 0, 4, 0x80}};
     for (const Case& c : cases) {
         NIDATA ni = Page(0x02, 8, 64, 64, 300);
         long status = 0;
         ASSERT_EQ(crop(page.data(), nullptr, &ni, nullptr, &status, 0, nullptr), 0);
         ASSERT_NE(+ni.OutImage.InternalUse, 0);
         ni.InImage.x = c.x;
+        ni.InImage.y = c.y;
         ni.InImage.ScanType = c.scanType;
         ni.OutImage.AutoCrop = c.autoCrop;
         EXPECT_EQ(crop(page.data(), nullptr, &ni, nullptr, &status, 0, nullptr), -4002) << c.name;
         EXPECT_EQ(status, -1007) << c.name;
         EXPECT_EQ(+ni.OutImage.InternalUse, 0) << c.name;
+    }
+}
+
+/* The library logging its trace, where the side handed to the engine shows. */
+class JpegCropSides : public JpegCropLibrary {
+protected:
+    void SetUp() override {
+        vexo_test::WriteFile(dir_.file("Imvara.ini"), "[Imvara]\nDEBUGLEVEL=3\nDEBUGPATH=" + dir_.file("logs") + "\n");
+        JpegCropLibrary::SetUp();
+    }
+    std::string Log() const { return vexo_test::ReadFile(dir_.file("logs/DebugLog.Log")); }
+};
+
+TEST_F(JpegCropSides, TheSideComesFromTheScanTypeAndOnAlternatingPathsFromThePage) {
+    const Bytes page = Pattern(32, 16, 1);
+    const struct {
+        uint8_t scanType;
+        uint16_t curPages;
+        int rear;
+    } cases[] = {{1, 1, 0}, {1, 2, 0}, {3, 1, 1}, {3, 2, 1}, {2, 1, 0}, {2, 2, 1},
+                 {2, 3, 0}, {2, 4, 1}, {0, 2, 0}, {4, 2, 0}, {0xFF, 1, 0}};
+    for (const auto& c : cases) {
+        NIDATA ni = Page(0x02, 8, 32, 16, 300);
+        ni.InImage.ScanType = c.scanType;
+        ni.InImage.CurPages = c.curPages;
+        const size_t before = Log().size();
+        long status = 0;
+        ASSERT_EQ(crop(page.data(), nullptr, &ni, nullptr, &status, 0, nullptr), 0);
+        const std::string added = Log().substr(before);
+        const size_t at = added.find("lIsRearSide=");
+        ASSERT_NE(at, std::string::npos);
+        EXPECT_EQ(added.substr(at, 14), "lIsRearSide=" + std::to_string(c.rear) + ",")
+            << "ScanType " << int(c.scanType) << ", page " << c.curPages;
+        ASSERT_EQ(crop(nullptr, nullptr, &ni, nullptr, &status, 0, nullptr), 0);
     }
 }
 

@@ -290,6 +290,67 @@ TEST(MRDBlockImage, OneProfilePeakIsNoZone) {
     EXPECT_EQ(MRDBlockImagePreprocess(bin.data(), gray.data(), w, h, 14, 20, lines, out, false), -4002);
 }
 
+/* The zone location's hand-over to the block stage, caught for the vote
+ * cases below (the block stage itself finds no zone on their pages); every
+ * other call goes through. */
+struct BlockStageCatch {
+    bool on = false;
+    std::vector<uint8_t> window;
+    int32_t width = 0, charWidth = 0, charHeight = 0;
+} blockStage;
+
+}  // namespace
+
+#define BLOCK_STAGE _ZN4imva23MRDBlockImagePreprocessEPhS0_iiiiPNS_7MRDLineEPib
+#define WRAPPED(a, b) a##b
+#define REAL_OF(f) WRAPPED(__real_, f)
+#define WRAP_OF(f) WRAPPED(__wrap_, f)
+extern "C" int32_t REAL_OF(BLOCK_STAGE)(uint8_t*, uint8_t*, int32_t, int32_t, int32_t, int32_t, MRDLine*, int32_t*, bool);
+extern "C" int32_t WRAP_OF(BLOCK_STAGE)(uint8_t* binary, uint8_t* gray, int32_t w, int32_t h, int32_t cw, int32_t ch,
+                                        MRDLine* lines, int32_t* extents, bool threeLine) {
+    if (!blockStage.on) return REAL_OF(BLOCK_STAGE)(binary, gray, w, h, cw, ch, lines, extents, threeLine);
+    blockStage.window.assign(binary, binary + size_t(w) * h);
+    blockStage.width = w, blockStage.charWidth = cw, blockStage.charHeight = ch;
+    return 0;
+}
+
+namespace {
+
+/* Two characters of a band lying less than 4 apart (the nearer edges,
+ * plus one) touch and take no part in the vote: a top pair 1 blank column
+ * apart (3) leaves the bottom pair to win, 2 blank columns (4) keep it and
+ * the top band wins the tie as the first. The winner is turned to the
+ * foot, into the window's rows. */
+TEST(MRDPreprocess, TouchingCharactersLeaveTheVote) {
+    for (const auto& [blank, top] : {std::pair{1, false}, std::pair{2, true}, std::pair{3, true}}) {
+        const int w = 500, h = 500;
+        std::vector<uint8_t> page(size_t(w) * h, 230);
+        auto rect = [&](int x0, int y0) {
+            for (int y = y0; y < y0 + 20; ++y)
+                for (int x = x0; x < x0 + 10; ++x) page[size_t(y) * w + x] = 20;
+        };
+        rect(100, 50), rect(110 + blank, 50); /* the top pair */
+        rect(300, 430), rect(340, 430);       /* the bottom pair, far apart */
+        MRDContext* c = new MRDContext;
+        MRDContextClear(c);
+        MRDZoneWindows z{};
+        blockStage = BlockStageCatch{};
+        blockStage.on = true;
+        EXPECT_EQ(MRDPreprocessImage(page.data(), w, h, 2, false, c, &z), 0) << blank;
+        blockStage.on = false;
+        ASSERT_EQ(blockStage.width, w);
+        /* Row 439 of the page is row 139 of the window; turned by 180 degrees
+         * the top pair's first character lies at columns 390..399. */
+        auto ink = [&](int x) { return blockStage.window[size_t(139) * w + x] != 0; };
+        EXPECT_EQ(ink(395), top) << blank << " blank columns";
+        EXPECT_EQ(ink(305), !top) << blank << " blank columns";
+        FreeMemoryBlock(z.binary);
+        FreeMemoryBlock(z.gray);
+        MRDContextFree(c);
+        delete c;
+    }
+}
+
 TEST(MRDPreprocess, PagesWithoutAZone) {
     MRDContext* c = new MRDContext;
     /* no ink: no object, success with no line */

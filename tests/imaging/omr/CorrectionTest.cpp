@@ -214,6 +214,50 @@ TEST(OmrGrid, ConfirmedMarksMakeTheGridLines) {
     EXPECT_EQ(imva::OMRBuildGrid(400, 500, mx, my, 6, nullptr, 0, &grid, &columns), 0);
 }
 
+/* The merge rule of the grid lines, on the columns: template marks in
+ * order, each confirmed by a detected point on it (the rows all 100). */
+TEST(OmrGrid, ColumnsMergeWithinFifteen) {
+    const struct {
+        const char* what;
+        std::vector<int32_t> marks, cols;
+    } cases[] = {
+        {"15 past the last: appended", {100, 115}, {0, 100, 115, 400}},
+        {"14 past the last: averaged", {100, 114}, {0, 107, 400}},
+        {"15 from the leading 0: appended", {15}, {0, 15, 400}},
+        {"14 from the leading 0: averaged", {14}, {7, 400}},
+        {"16 under the next: inserted", {100, 84}, {0, 84, 100, 400}},
+        {"15 under the next: averaged into the last", {100, 85}, {0, 92, 400}},
+        {"16 over the previous: inserted", {100, 200, 116}, {0, 100, 116, 200, 400}},
+        {"15 over the previous: dropped", {100, 200, 115}, {0, 100, 200, 400}},
+    };
+    for (const auto& c : cases) {
+        std::vector<imva::OMRPoint> sort;
+        std::vector<double> mx, my;
+        for (int32_t x : c.marks) sort.push_back({x, 100}), mx.push_back(x), my.push_back(100);
+        imva::OMRPoint* grid = nullptr;
+        int32_t columns = 0;
+        const int32_t g = imva::OMRBuildGrid(400, 500, mx.data(), my.data(), int32_t(mx.size()), sort.data(),
+                                             int32_t(sort.size()), &grid, &columns);
+        ASSERT_EQ(g, int32_t(c.cols.size()) * 3) << c.what;
+        std::vector<int32_t> cols;
+        for (int32_t k = 0; k < columns; ++k) cols.push_back(grid[k].x);
+        EXPECT_EQ(cols, c.cols) << c.what;
+        EXPECT_EQ(grid[columns].y, 100) << c.what;
+        imva::FreeMemoryBlock(grid);
+    }
+    /* A detected point confirms a mark within 15 after truncation. */
+    for (const auto& [dx, confirmed] : {std::pair{15.9, true}, std::pair{16.0, false}, std::pair{-15.9, true},
+                                        std::pair{-16.0, false}}) {
+        const imva::OMRPoint mark = {200, 100};
+        const double mx = 200 + dx, my = 100;
+        imva::OMRPoint* grid = nullptr;
+        int32_t columns = 0;
+        imva::OMRBuildGrid(400, 500, &mx, &my, 1, &mark, 1, &grid, &columns);
+        EXPECT_EQ(columns, confirmed ? 3 : 2) << dx;
+        imva::FreeMemoryBlock(grid);
+    }
+}
+
 TEST(OmrCorrection, AllocationFailuresEndCleanly) {
     OmrTemplateSpec spec;
     spec.width = 300, spec.height = 400;

@@ -106,6 +106,37 @@ TEST(OmrMarks, ReadingOrderDuplicatesAndCorners) {
     }
 }
 
+/* Two marks: within 15 in both x and y they are one entry; marks whose y
+ * differ by at most 15 form a row, listed left to right, and the search
+ * along a row passes entries up to 14 below the new mark. */
+TEST(OmrMarks, TwoMarksFifteenAndSixteenApart) {
+    auto mark = [](int x, int y) { return imva::OMRMark{x - 5, y - 5, x + 5, y + 5, x, y}; };
+    const struct {
+        int first[2], second[2];
+        std::vector<std::pair<int, int>> listed;
+    } cases[] = {
+        {{100, 100}, {115, 115}, {{100, 100}}},
+        {{100, 100}, {85, 115}, {{100, 100}}},
+        {{100, 100}, {116, 100}, {{100, 100}, {116, 100}}},
+        {{100, 100}, {100, 116}, {{100, 100}, {100, 116}}},
+        {{100, 116}, {100, 100}, {{100, 100}, {100, 116}}},
+        {{100, 115}, {100, 100}, {{100, 115}}},
+        {{100, 100}, {84, 115}, {{84, 115}, {100, 100}}},
+        {{100, 100}, {84, 116}, {{100, 100}, {84, 116}}},
+        {{50, 114}, {100, 100}, {{50, 114}, {100, 100}}},
+        {{50, 115}, {100, 100}, {{100, 100}, {50, 115}}},
+    };
+    for (const auto& c : cases) {
+        const imva::OMRMark marks[] = {mark(c.first[0], c.first[1]), mark(c.second[0], c.second[1])};
+        imva::OMRPoint points[8];
+        const int32_t count = imva::OMRSortMarks(marks, 2, points, 8);
+        std::vector<std::pair<int, int>> listed;
+        for (int32_t i = 4; i < count; ++i) listed.push_back({points[i].x, points[i].y});
+        EXPECT_EQ(listed, c.listed) << c.first[0] << "," << c.first[1] << " then " << c.second[0] << ","
+                                    << c.second[1];
+    }
+}
+
 TEST(OmrMarks, AnalysisThresholdNeverBelow128) {
     std::vector<uint8_t> dark(64 * 64, 40), out(64 * 64);
     for (int i = 0; i < 64 * 20; ++i) dark[i] = 90;

@@ -148,6 +148,29 @@ TEST(PatchCodeCreator, FourthByteIsZeroAndColoursStay) {
     }
 }
 
+/* The export's channel code from the scan mode: 0x08 (order 2) puts the
+ * zero fourth byte at 3, 0x10 (XRGB, order 5) at 0 with the colours after
+ * it, and another mode (order 0) writes no fourth byte. */
+TEST(PatchCodeCreator, TheScanModeChoosesWhereTheFourthByteGoes) {
+    const struct {
+        uint8_t scanMode;
+        uint8_t white[4]; /* the top-left pixel, white paper */
+    } cases[] = {
+        {0x08, {255, 255, 255, 0}},
+        {0x88, {255, 255, 255, 0}},
+        {0x10, {0, 255, 255, 255}},
+        {0x90, {0, 255, 255, 255}},
+        {0x20, {255, 255, 255, 255}},
+    };
+    for (const auto& c : cases) {
+        Sheet s;
+        Draw(&s, 7, 32, 700, 700, 200, 200, c.scanMode);
+        ASSERT_EQ(s.status, 0) << int(c.scanMode);
+        EXPECT_EQ(std::vector<uint8_t>(s.row(0), s.row(0) + 4), std::vector<uint8_t>(c.white, c.white + 4))
+            << "ScanMode 0x" << std::hex << int(c.scanMode);
+    }
+}
+
 TEST(PatchCodeCreator, OneBitRowsKeepTheBitsBeyondTheWidth) {
     const int w = 701, h = 760, bpl = (w + 7) / 8;
     std::vector<uint8_t> page(size_t(bpl) * h, 0x00);

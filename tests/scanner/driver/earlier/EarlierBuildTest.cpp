@@ -5,11 +5,14 @@
  * scans, pixel-exact against the emulator's page source. */
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <filesystem>
+#include <vector>
 
 #include "ByteOrder.h"
+#include "CScanner.h"
 #include "ScanRun.h"
 #include "dbg.h"
 
@@ -116,6 +119,62 @@ TEST(EarlierAbility, TheCapabilityBitsOfThisBuild) {
         EXPECT_EQ(a->ScannerCapability0 & (3u << 28), c.word1);
         EXPECT_EQ(a->Reserved2[0], 0);  // bytes 133 and 134 stay 0 in this build
         EXPECT_EQ(a->Reserved2[1], 0);
+    }
+}
+
+/* The slave block inside the inquiry data: present when byte 125 has bit
+ * 0x80, at the big-endian offset in bytes 126-127; its length (low byte
+ * first) says how many of its bytes count, at most 6; bytes 2-3 give the
+ * slave optical resolution. */
+TEST(EarlierAbility, TheSlaveResolutionComesFromTheBlockInTheInquiryData) {
+    Session s(Link::Net, RawRm120());
+    ASSERT_EQ(s.opened, 0);
+    ovrdrv::CScanner* model = s.item()->pScanner;
+    uint8_t base[ovrdrv::kInquirySize];
+    model->GetInquiryData(base);
+    const struct {
+        uint8_t flag;
+        uint16_t offset;
+        std::vector<uint8_t> block;
+        uint16_t slave;
+    } cases[] = {
+        {0x80, 0x0290, {0x06, 0x00, 0x01, 0x2C}, 300},
+        {0x80, 0x0290, {0x04, 0x00, 0x01, 0x2C}, 300},
+        {0x80, 0x0290, {0x02, 0x00, 0x01, 0x2C}, 0},
+        {0x80, 0x0290, {0x01, 0x00, 0x01, 0x2C}, 0},
+        {0x80, 0x0290, {0x00, 0x00, 0x01, 0x2C}, 0},
+        {0x80, 0x0290, {0x00, 0x06, 0x01, 0x2C}, 300},  // 0x0600 bytes: six of them
+        {0x80, 0x0290, {0x00, 0x02, 0x01, 0x2C}, 300},  // 0x0200
+        {0x80, 0x0391, {0x07, 0x00, 0x02, 0x58}, 600},
+        {0x00, 0x0290, {0x06, 0x00, 0x01, 0x2C}, 0},
+        {0x80, 1151, {0x06, 0x00, 0x01, 0x2C}, 300},  // its six bytes end the record
+        {0x80, 1152, {0x06, 0x00, 0x01, 0x2C}, 0},    // the sixth lies past it
+        {0x80, 1155, {0x02, 0x00}, 0},                // only the length word inside
+        {0x80, 1156, {0x06}, 0},                      // the length word past the end
+        {0x80, 0xFFFF, {}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << "125=" << int(c.flag) << " at " << c.offset << " block "
+                                        << testing::PrintToString(c.block));
+        uint8_t q[ovrdrv::kInquirySize];
+        std::memcpy(q, base, sizeof q);
+        q[125] = uint8_t((q[125] & 0x7F) | c.flag);
+        q[126] = uint8_t(c.offset >> 8);
+        q[127] = uint8_t(c.offset);
+        q[3] = uint8_t(sizeof q >> 8);  // the whole record taken, so that the last cases reach its end
+        q[4] = uint8_t(sizeof q);
+        std::memset(q + 900, 0, 7);  // the profile's own block
+        if (c.offset < sizeof q) {
+            std::memset(q + c.offset, 0xFF, std::min<size_t>(8, sizeof q - c.offset));
+            std::memcpy(q + c.offset, c.block.data(), c.block.size());
+        }
+        ASSERT_TRUE(model->SetInquiryData(q));
+        DEVICEABILITY_VER200* a = nullptr;
+        ASSERT_EQ(OvrGetDeviceAbility(kApp, &s.handle, &a), 0);
+        EXPECT_EQ(+a->SlaveOpticalRes, c.slave);
+        EXPECT_EQ(a->ScannerCapability3 & 0xFCu, 0u) << "no bits from a seventh byte in this build";
+        for (char* p : {a->pVendorName, a->pModelName, a->pFWVersion, a->pPortType, a->pPortAddress}) OvrMemFree(kApp, p);
+        OvrMemFree(kApp, a);
     }
 }
 
