@@ -87,4 +87,38 @@ TEST(EdgeClean, AGeneratedScanIsCleanedInPlaceAndTheWidthsAreLimited) {
     EXPECT_EQ(wideDark, halfDark);
 }
 
+/* A white page of 7 x 9 inches at 100 dpi whose left border is dark for
+ * `border` inches. */
+std::vector<uint8_t> LeftBorder(double border) {
+    std::vector<uint8_t> px(700 * 900, 230);
+    const int cols = int(border * 100 + 0.5);
+    for (int y = 0; y < 900; ++y)
+        for (int x = 0; x < cols; ++x) px[size_t(y * 700 + x)] = 20;
+    return px;
+}
+
+TEST(EdgeClean, WidthsAbove0_5InchAreCleanedAs0_5Inch) {
+    /* The erosion takes a strip of the width plus 0.16 inch along each side
+     * for dark content and leaves a side alone whose strip is dark for 70 %
+     * or more. A left width of 1 inch is 0.5 inch: the strip of 0.66 inch is
+     * dark by 76 % beside a border of 0.5 inch (kept), by 64 % beside one of
+     * 0.42 inch (cleaned). */
+    struct Case {
+        double border, width;
+        bool cleaned;
+    } cases[] = {{0.5, 1.0, false}, {0.5, 0.5, false}, {0.42, 1.0, true}, {0.42, 0.4, false}};
+    for (const Case& c : cases) {
+        std::vector<uint8_t> px = LeftBorder(c.border);
+        uint8_t* dst = px.data();
+        long status = 5;
+        ASSERT_EQ(imva::cdcEdgeClean(0, 0, px.data(), &dst, 8, 0, 0, 700, 900, 700, 0, 0, 100, 100, nullptr, 0, 0.1,
+                                     0.1, c.width, 0.1, &status),
+                  0)
+            << c.border << " " << c.width;
+        int dark = 0;
+        for (int y = 100; y < 800; ++y) dark += px[size_t(y * 700 + 20)] < 100;
+        EXPECT_EQ(dark, c.cleaned ? 0 : 700) << c.border << " " << c.width;
+    }
+}
+
 }  // namespace

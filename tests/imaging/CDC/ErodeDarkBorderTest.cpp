@@ -174,4 +174,20 @@ TEST(ErodeDarkBorder, BlendsAtTheEdgeTakeThePaperBehindThem) {
     }
 }
 
+TEST(ErodeDarkBorder, MarginsAbove0_5InchErodeAs0_5Inch) {
+    /* A left border of 0.7 inch on a white page, margins of 1 inch: the
+     * strip tested for dark content is 1.16 inch (60 % dark, not a dark
+     * strip), and the border is eroded as deep as a margin of 0.5 inch and
+     * its 0.12-inch allowance reach; the rest of it stays. */
+    std::vector<uint8_t> px(700 * 900, 230);
+    for (int y = 0; y < 900; ++y)
+        for (int x = 0; x < 70; ++x) px[size_t(y * 700 + x)] = 20;
+    ASSERT_EQ(Erode(px, 1, 700, 900, 100, 1.0), 1);
+    for (int y : {100, 450, 800}) {
+        EXPECT_GT(px[size_t(y * 700 + 10)], 150) << y;
+        EXPECT_GT(px[size_t(y * 700 + 60)], 150) << y;
+        EXPECT_LT(px[size_t(y * 700 + 68)], 100) << y;
+    }
+}
+
 }  // namespace

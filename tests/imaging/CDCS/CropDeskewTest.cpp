@@ -141,11 +141,11 @@ struct CropDeskew : ::testing::Test {
     }
     bool EdgeMapRestored() const { return std::memcmp(edgeBefore.data(), info->pEdge, edgeBefore.size()) == 0; }
     struct Args {
-        int type = 1, merge = 0, blackSheet = 0, rear = 0, a5 = 0;
+        int type = 1, merge = 0, blackSheet = 0, rear = 0, a5 = 0, duplex = 0;
     };
     int leftRefX = 25, leftRefY = kSheetTop, rightRefX = 875, rightRefY = kSheetTop;
     int Run(double* tail, const Args& g) {
-        return cdcsCSCropDeskew(tail, g.rear, 0, 0, 0.06, 0, 0, g.a5, g.merge, g.type, g.blackSheet, 0, leftRefX,
+        return cdcsCSCropDeskew(tail, g.rear, g.duplex, 0, 0.06, 0, 0, g.a5, g.merge, g.type, g.blackSheet, 0, leftRefX,
                                 leftRefY, rightRefX, rightRefY, 0, 0.835);
     }
     int Run(double* tail) { return Run(tail, Args{}); }
@@ -319,6 +319,46 @@ TEST_F(CropDeskew, FollowsTheSkewOfTheSheet) {
         EXPECT_NEAR(0.835 + 0.04, v, 0.03) << angle;
         EXPECT_TRUE(EdgeMapRestored());
         TearDown();
+    }
+}
+
+TEST_F(CropDeskew, ADuplexRearMirrorsTheFrontsPatternEnds) {
+    /* The rear of a duplex sheet is handed the front's pattern ends and
+     * mirrors them at the width: its left end is the front's right one, its
+     * right end the front's left one. Given the ends of the sheet it sees
+     * that way, it finds the borders a front finds. */
+    for (double angle : {5.0, -5.0}) {
+        std::vector<int> found[2];
+        for (int rear = 0; rear < 2; ++rear) {
+            SetUp();
+            SheetScene sc(kW, kH, 200);
+            DrawTurned(angle, &sc);
+            double x, y;
+            sc.Image(0.05, 0, &x, &y);
+            const int lx = int(std::lround(x)), ly = int(std::lround(y));
+            sc.Image((kSheetR - kSheetL) / 100.0 - 0.05, 0, &x, &y);
+            const int rx = int(std::lround(x)), ry = int(std::lround(y));
+            Args g;
+            if (rear) {
+                g.rear = g.duplex = 1;
+                leftRefX = kW - rx, leftRefY = ry, rightRefX = kW - lx, rightRefY = ly;
+                CDC_BACKGROUND_INFO* bg = cdcGetBgInfo();
+                bg->nDoGetBackground[1] = bg->nDoGetBackground[0];
+                bg->backgroundVal[1] = bg->backgroundVal[0];
+                bg->backgroundLumDiff[1] = bg->backgroundLumDiff[0];
+                bg->nDoDetectHorizontal[1] = bg->nDoDetectHorizontal[0];
+                info->dAngleLast[1] = info->dAngleLast[0];
+            } else {
+                leftRefX = lx, leftRefY = ly, rightRefX = rx, rightRefY = ry;
+            }
+            double tail = -1;
+            EXPECT_GT(Run(&tail, g), 0) << angle << " " << rear;
+            EXPECT_EQ(0, info->nCropFailed[rear]) << angle << " " << rear;
+            found[rear] = {info->nBorderPos_T_X, info->nBorderPos_T_Y, info->nBorderPos_L_X, info->nBorderPos_L_Y,
+                           info->nBorderPos_R_X, info->nBorderPos_R_Y, info->nBorderPos_B_X, info->nBorderPos_B_Y};
+            TearDown();
+        }
+        EXPECT_EQ(found[0], found[1]) << angle;
     }
 }
 

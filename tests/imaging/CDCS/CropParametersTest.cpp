@@ -137,6 +137,16 @@ TEST_F(CropParameters, FollowingRearTakesTheFrontMirrored) {
     ExpectBox(300 - 210, 60, 300 - 390, 210, 300 - 30, 210, 300 - 210, 360);
     EXPECT_EQ(0, info->nCropFailed[1]);
     EXPECT_EQ(0, request);
+    /* a skewed front: the rear's left corner is the front's right one
+     * mirrored, its right corner the front's left one */
+    SetUp();
+    info->DoCropReferFront = 1;
+    Box(80, 20, 10, 60, 130, 80, 60, 120);
+    ASSERT_EQ(1, Run(1, 0));
+    ExpectBox(240, 60, 30, 180, 390, 240, 180, 360);
+    Box(1, 1, 1, 1, 1, 1, 1, 1);
+    EXPECT_EQ(1, Run(1, 1));
+    ExpectBox(300 - 240, 60, 300 - 390, 240, 300 - 30, 180, 300 - 180, 360);
     /* without a sheet type the rear converts its own box */
     Box(10, 10, 10, 10, 10, 10, 10, 10);
     EXPECT_EQ(1, Run(0, 1));

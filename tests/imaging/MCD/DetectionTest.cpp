@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <omp.h>
 #include <opencv2/imgproc.hpp>
 #include <random>
@@ -33,8 +34,10 @@ struct Found {
 };
 
 /* The detection road of the engine at 300 dpi: scale to 100 dpi, cut 2-mm
- * margins, mark, dilate, erode, follow the boundaries. */
-void Detect(const cv::Mat& page, Found& f, double docDist = 12.7) {
+ * margins, mark, dilate, erode, follow the boundaries (with the inputs of
+ * the last step changed by `change` when given). */
+void Detect(const cv::Mat& page, Found& f, double docDist = 12.7,
+            const std::function<void(MCDBoundaryInputs&)>& change = {}) {
     uint8_t* scale = nullptr;
     long sw = 0, sh = 0, memory = 0, maxMemory = 0;
     double rx = 0, ry = 0;
@@ -64,6 +67,7 @@ void Detect(const cv::Mat& page, Found& f, double docDist = 12.7) {
     in.scale_image = scale, in.scale_width = int(sw), in.scale_height = int(sh);
     in.mark_threshold = threshold;
     in.ni = &ni;
+    if (change) change(in);
     f.status = MCDBoundaryFollowingAlgorithm(in, f.c);
     FreeMemoryBlock(scale);
     FreeMemoryBlock(area);
@@ -177,6 +181,55 @@ TEST(MCDDetection, OneAndEightThreadsGiveTheSameRecord) {
               std::vector<double>(eight.c.point_x, eight.c.point_x + 4 * n));
     EXPECT_EQ(std::vector<double>(one.c.point_y, one.c.point_y + 4 * n),
               std::vector<double>(eight.c.point_y, eight.c.point_y + 4 * n));
+}
+
+TEST(MCDDetection, DocumentsOf10MmOrLessAreDropped) {
+    /* A lone document (all outlines taken) of 130 x 400 pixels, and one of
+     * 400 x 130. Its measured width W at 300 dpi sets the resolutions at
+     * which 10 mm comes to W - 1 pixels (kept) and to W pixels (dropped):
+     * 10 mm at R dpi is (int)(R * 10 / 25.4). The crop adjustment is applied
+     * only when it leaves more than 10 mm: shrunk to 119 pixels it is, to
+     * 118 the document keeps its measured size. */
+    const auto tenMm = [](int r) { return int(r * 10 / 25.4); };
+    for (bool across : {true, false}) {
+        const cv::Size2f size = across ? cv::Size2f(130, 400) : cv::Size2f(400, 130);
+        const cv::Mat img = Page(1200, 1000, {{cv::RotatedRect(cv::Point2f(600.5f, 500.5f), size, 0.0f)}}, 3);
+        const auto extent = [across](const MCDCandidates& c) {
+            return across ? c.end_x[0] - c.str_x[0] : c.end_y[0] - c.str_y[0];
+        };
+        const auto run = [&](Found& f, int res, int shrink) {
+            Detect(img, f, 12.7, [&](MCDBoundaryInputs& in) {
+                in.single_doc = 1;
+                (across ? in.resolution_x : in.resolution_y) = uint16_t(res);
+                (across ? in.adj_left : in.adj_top) = -shrink;
+            });
+        };
+        Found measured;
+        run(measured, 300, 0);
+        ASSERT_EQ(measured.status, 0) << across;
+        ASSERT_EQ(measured.c.count, 1) << across;
+        const int W = extent(measured.c);
+        ASSERT_GT(W, 125) << across;
+        int kept = 300, dropped = 300;
+        while (tenMm(kept + 1) < W) ++kept;
+        while (tenMm(dropped) < W) ++dropped;
+        ASSERT_EQ(tenMm(kept), W - 1);
+        Found atKept, atDropped;
+        run(atKept, kept, 0);
+        run(atDropped, dropped, 0);
+        ASSERT_EQ(atKept.status, 0) << across << " at " << kept << " dpi";
+        ASSERT_EQ(atKept.c.count, 1) << across;
+        EXPECT_EQ(extent(atKept.c), W) << across;
+        EXPECT_EQ(atDropped.status, 1) << across << " at " << dropped << " dpi";
+        EXPECT_EQ(atDropped.c.count, 0) << across;
+        for (auto [target, expected] : {std::pair{119, 119}, {118, W}}) {
+            Found adjusted;
+            run(adjusted, 300, W - target);
+            ASSERT_EQ(adjusted.status, 0) << across << " to " << target;
+            ASSERT_EQ(adjusted.c.count, 1) << across << " to " << target;
+            EXPECT_EQ(extent(adjusted.c), expected) << across << " to " << target;
+        }
+    }
 }
 
 }  // namespace

@@ -183,14 +183,24 @@ TEST_F(FlatbedCrop, CropModeAndTurnSelectTheEngineOption) {
         uint8_t rotate, autoCrop;
         int option;
     };
-    const Case cases[] = {{0, 0, 0},    {0, 128, 2},  {1, 0, 3},    {1, 128, 0},  {3, 0, 11}, {3, 128, 9},
-                          {4, 0, 15},   {4, 128, 13}, {5, 0, 19},   {5, 128, 17}, {6, 0, 0},  {6, 128, 0}};
+    const Case cases[] = {{0, 0, 0},   {0, 128, 2},  {1, 0, 3},  {1, 128, 0},  {2, 0, 6},  {2, 128, 4},
+                          {3, 0, 11},  {3, 128, 9},  {4, 0, 15}, {4, 128, 13}, {5, 0, 19}, {5, 128, 17},
+                          {6, 0, 0},   {6, 128, 0}};
     for (const Case& c : cases) {
         NIDATA ni = FlatbedRecord(page);
         ni.OutImage.Rotate = c.rotate;
         ni.OutImage.AutoCrop = c.autoCrop;
         const std::string what = "rotate " + std::to_string(c.rotate) + " autocrop " + std::to_string(c.autoCrop);
         ExpectSameDocuments(AllDocuments(page, ni), EngineDocuments(page, ni, c.option), what.c_str());
+    }
+    /* Options 4 and 6 part only for a lone document: 6 turns the whole page. */
+    const cv::Mat lone = mcdtest::FlatbedPage(2000, 1600, kOne, 5);
+    for (const Case& c : {Case{2, 0, 6}, Case{2, 128, 4}}) {
+        NIDATA ni = FlatbedRecord(lone);
+        ni.OutImage.Rotate = c.rotate;
+        ni.OutImage.AutoCrop = c.autoCrop;
+        const std::string what = "one document, autocrop " + std::to_string(c.autoCrop);
+        ExpectSameDocuments(AllDocuments(lone, ni), EngineDocuments(lone, ni, c.option), what.c_str());
     }
 }
 
