@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <initializer_list>
 #include <random>
 #include <regex>
 #include <string>
@@ -153,6 +154,14 @@ Planes SinglePeaks() {
     return p;
 }
 
+/* Single peaks, some planes replaced. */
+Planes With(std::initializer_list<std::pair<int, Spec>> changes) {
+    Planes p = SinglePeaks();
+    uint32_t seed = 11;
+    for (const auto& [plane, spec] : changes) p.Fill(plane, spec, seed++);
+    return p;
+}
+
 /* Two peaks 50 apart with a bridge of `bridge` pixels a bin between them:
  * separate peaks whose valley rises with the bridge. */
 Spec TwoPeaks(int bridge) {
@@ -177,44 +186,19 @@ TEST(ColourDetectCore, TheFirstColourOfInterestByTheCandidateRule) {
         Planes planes;
         Choice want;
     };
-    std::vector<Case> cases;
-    {
-        /* Equal answers: the later histogram (L after R) wins the tie. */
-        Planes p = SinglePeaks();
-        p.Fill(1, ShelvedPeak(60), 11), p.Fill(2, ShelvedPeak(60), 12);
-        cases.push_back({"a tie goes to the later histogram", std::move(p), {0, 1, 2}});
-    }
-    {
-        Planes p = SinglePeaks();
-        p.Fill(0, TwoPeaks(40), 13), p.Fill(3, TwoPeaks(40), 13);
-        cases.push_back({"two equal two-peak histograms", std::move(p), {0, 2, 2}});
-    }
-    {
-        /* As many separate peaks but a higher valley: R stays. */
-        Planes p = SinglePeaks();
-        p.Fill(0, TwoPeaks(30), 14), p.Fill(3, TwoPeaks(70), 15);
-        cases.push_back({"a higher valley does not win", std::move(p), {1, 2, 2}});
-    }
-    {
-        /* More separate peaks win whatever their valley. */
-        Planes p = SinglePeaks();
-        p.Fill(0, ShelvedPeak(30), 16), p.Fill(3, TwoPeaks(80), 17);
-        cases.push_back({"more separate peaks win", std::move(p), {0, 2, 2}});
-    }
-    {
-        /* Fewer peaks never win, a smaller valley notwithstanding (C1 after
-         * G); C2's three peaks do. Equal single peaks of R, G, B leave all
-         * three valleys at the best's: all three channels mark. */
-        Planes p = SinglePeaks();
-        p.Fill(1, TwoPeaks(60), 18);
-        Spec three = TwoPeaks(0);
-        Add(three, 200, 5000);
-        p.Fill(5, three, 19);
-        cases.push_back({"three peaks of C2 after G's two", std::move(p), {0, 3, 2}});
-        Planes rgb = SinglePeaks();
-        rgb.Fill(3, ShelvedPeak(60), 20);
-        cases.push_back({"equal RGB peaks", std::move(rgb), {1, 1, 3}});
-    }
+    Spec three = TwoPeaks(0);
+    Add(three, 200, 5000);
+    /* Fewer peaks never win, a smaller valley notwithstanding (C1 after G's
+     * two); C2's three peaks do. Equal single peaks of R, G, B leave all
+     * three valleys at the best's: all three channels mark. */
+    Case cases[] = {
+        {"a tie goes to the later histogram (L after R)", With({{1, ShelvedPeak(60)}, {2, ShelvedPeak(60)}}), {0, 1, 2}},
+        {"two equal two-peak histograms", With({{0, TwoPeaks(40)}, {3, TwoPeaks(40)}}), {0, 2, 2}},
+        {"as many separate peaks, a higher valley", With({{0, TwoPeaks(30)}, {3, TwoPeaks(70)}}), {1, 2, 2}},
+        {"more separate peaks, a higher valley", With({{0, ShelvedPeak(30)}, {3, TwoPeaks(80)}}), {0, 2, 2}},
+        {"three peaks of C2 after G's two", With({{1, TwoPeaks(60)}, {5, three}}), {0, 3, 2}},
+        {"equal RGB peaks", With({{3, ShelvedPeak(60)}}), {1, 1, 3}},
+    };
     for (auto& cs : cases) {
         const Choice want = ExpectedChoice(cs.planes, c);
         ASSERT_EQ(want.rgb, cs.want.rgb) << cs.what << ": the fixture lost its point";
