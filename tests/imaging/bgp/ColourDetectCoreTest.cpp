@@ -88,7 +88,7 @@ Detected Detect(Planes& p, int32_t channels, const CoreSettings& c, bool logged 
 
 /* What the peak finder says of one smoothed plane histogram. */
 struct PeakAnswer {
-    int32_t found = 0, peaks = 0, joins = 0, value = 0, rangeL = 0, rangeH = 0, valley = 0;
+    int32_t found = 0, peaks = 0, joins = 0, value = 0, rangeL = 0, rangeH = 0, valley = 0, first = -1, last = 256;
 };
 
 PeakAnswer Answer(Planes& p, int i, int32_t sigma, const CoreSettings& c) {
@@ -102,7 +102,7 @@ PeakAnswer Answer(Planes& p, int i, int32_t sigma, const CoreSettings& c) {
     PeakAnswer a;
     int32_t joinsOf = 0;
     EXPECT_EQ(imva::bgpGetCOIInfo(bins, 256, int32_t(rr * 0.0025 + 0.5), int32_t(rr * 0.0005 + 0.5), c.minAmount, 15, 0,
-                                  0, 0, nullptr, nullptr, &a.found, &a.peaks, &a.joins, &a.value, &a.rangeL, &a.rangeH,
+                                  0, 1, &a.first, &a.last, &a.found, &a.peaks, &a.joins, &a.value, &a.rangeL, &a.rangeH,
                                   &a.valley, &joinsOf, nullptr, nullptr, nullptr),
               1);
     return a;
@@ -302,6 +302,51 @@ TEST(ColourDetectCore, AFlatColourIsOneEntryWithItsRangesScaled) {
     }
 }
 
+TEST(ColourDetectCore, AChannelThePairTableCannotPlaceKeepsItsOwnScaledRange) {
+    /* Half the pixels at L 100 with C1 spread away from 150, the other half
+     * at C1 150 with L spread away from 100; C2 150 and R = G = B = 100
+     * everywhere. The (L, C1) table holds no pixel near (100, 150), so L
+     * keeps the range from its own histogram: the reach capped at 20 and
+     * scaled, widened by 20 where the peak is the histogram's first or last. */
+    const CoreSettings c;
+    auto spread = [](int32_t j, int32_t centre) {
+        const int32_t v = 20 + j % 204;
+        return uint8_t(v >= centre - 8 ? v + 17 : v);
+    };
+    for (const int32_t scale : {100, 250}) {
+        Planes p(200, 100);
+        std::vector<int32_t> table(272 * 272, 0);
+        for (int32_t i = 0; i < p.w * p.h; ++i) {
+            const size_t o = p.Origin() + size_t(i / p.w) * p.bpl + size_t(i % p.w);
+            const bool firstHalf = i % 2 == 0;
+            const uint8_t L = firstHalf ? 100 : spread(i / 2, 100), C1 = firstHalf ? spread(i / 2, 150) : 150;
+            p.plane[0][o] = p.plane[1][o] = p.plane[2][o] = 100;
+            p.plane[3][o] = L, p.plane[4][o] = C1, p.plane[5][o] = 150;
+            ++table[size_t(8 + C1) * 272 + 8 + L];
+        }
+        const PeakAnswer l = Answer(p, 3, 5, c), c1 = Answer(p, 4, 4, c);
+        ASSERT_EQ(l.found, 1);
+        for (const int32_t band : {1, 2}) {
+            int32_t found = -1, rl = 0, rh = 0;
+            ASSERT_EQ(imva::bgpGetCOIInfo2D(table.data() + 8 * 272 + 8, 1, l.value, c1.value, band, 5, 32, 20, 100, 20,
+                                            c.minAmount, &found, &rl, &rh, nullptr),
+                      1);
+            ASSERT_EQ(found, 0) << "band " << band << ": the pair table places L after all";
+        }
+        CoreSettings scaled = c;
+        scaled.rangeScale = scale;
+        const Detected d = Detect(p, 3, scaled);
+        ASSERT_EQ(d.result, 1);
+        ASSERT_GE(d.count, 1);
+        const BGPColorEntry& e = d.list[1];
+        ASSERT_EQ(e.LCC[0], l.value);
+        const int32_t lower = scale * std::min(l.rangeL, 20) / 100 + (l.value <= l.first ? 20 : 0);
+        const int32_t upper = scale * std::min(l.rangeH, 20) / 100 + (l.value >= l.last ? 20 : 0);
+        EXPECT_EQ(e.LCCRangeL[0], std::max(l.value - std::max(8, lower), 0)) << "scale " << scale;
+        EXPECT_EQ(e.LCCRangeH[0], std::min(l.value + std::max(8, upper) + 1, 256)) << "scale " << scale;
+    }
+}
+
 TEST(ColourDetectCore, GrayPagesNoAmountAndTheColourLimit) {
     /* A gray page: C1 = C2 = 128, so R = G = B = L and a ratio of 100; one
      * gray colour stays neutral. */
@@ -317,7 +362,8 @@ TEST(ColourDetectCore, GrayPagesNoAmountAndTheColourLimit) {
     /* No least amount: nothing is looked for. */
     CoreSettings none;
     none.minAmount = 0;
-    const Detected z = Detect(gray, 1, none);
+    Planes unlabelled = Colours(100, 80, {{120, 120, 120}}, {100});
+    const Detected z = Detect(unlabelled, 1, none);
     EXPECT_EQ(z.result, 1);
     EXPECT_EQ(z.count, 0);
     EXPECT_EQ(z.amount, 100 * 80);
