@@ -103,6 +103,7 @@ TEST(WindowRange, AMostlyDarkWindowSelectsTheLightValues) {
 struct Decision {
     int32_t low, high;
     bool dark, inside;
+    int32_t t, L, U;
 };
 
 Decision Expected(const int32_t* histogram) {
@@ -122,8 +123,8 @@ Decision Expected(const int32_t* histogram) {
         t = int32_t((lowMean + highMean) >> 1);
     }
     const bool dark = double(lowSum) > 0.9 * double(lowSum + highSum), inside = L < t && t < U;
-    if (inside) return dark ? Decision{U, 256, true, true} : Decision{-1, L, false, true};
-    return dark ? Decision{t, 256, true, false} : Decision{-1, t, false, false};
+    if (inside) return dark ? Decision{U, 256, true, true, t, L, U} : Decision{-1, L, false, true, t, L, U};
+    return dark ? Decision{t, 256, true, false, t, L, U} : Decision{-1, t, false, false, t, L, U};
 }
 
 TEST(WindowRange, TheLightValuesAreForegroundOnlyAboveNinetyPercentDark) {
@@ -164,6 +165,34 @@ TEST(WindowRange, TheLightValuesAreForegroundOnlyAboveNinetyPercentDark) {
         EXPECT_GT(darkSeen, 3) << f.what;
         EXPECT_GT(lightSeen, 3) << f.what;
     }
+}
+
+TEST(WindowRange, AThresholdOnThePeaksUpperBoundIsOutsideThePeak) {
+    /* A dark spike at 30 and light samples at two neighbouring levels some
+     * 25 above it, the dark spike holding about half of the samples: the
+     * threshold lands near the dark peak's upper bound. The light levels,
+     * their mix and the share are searched for light windows whose
+     * threshold falls on the bound, where the bound (inside the peak) and
+     * the threshold (outside) would give different ranges. */
+    std::vector<uint8_t> page(600 * 600, 0);
+    int onBound = 0;
+    for (int light = 54; light <= 56; ++light)
+        for (int tenths = 0; tenths < 10; ++tenths)
+            for (int n = 19000; n <= 23000; n += 1000) {
+                int32_t hist[256] = {};
+                for (int k = 0; k < 200 * 200; ++k) {
+                    const uint8_t v = uint8_t(k < n ? 30 : light + (k % 10 < tenths));
+                    page[size_t(k / 200) * 3 * 600 + size_t(k % 200) * 3] = v;
+                    ++hist[v];
+                }
+                const Decision want = Expected(hist);
+                if (want.t != want.U || want.dark) continue;
+                ++onBound;
+                const Range r = Threshold(page, 600, 600, kAOPixel8, 0);
+                EXPECT_EQ(r.low, -1) << "light " << light << ", " << n << " dark samples";
+                EXPECT_EQ(r.high, want.t) << "light " << light << ", " << n << " dark samples";
+            }
+    EXPECT_GT(onBound, 0) << "no light window with its threshold on the upper bound";
 }
 
 TEST(WindowRange, SmoothingKeepsAFlatHistogramFlat) {
