@@ -436,6 +436,7 @@ TEST(ColourSnap, DistanceLimitsOfTheColourDecision) {
         e.RGB[0] = 11, e.RGB[1] = 22, e.RGB[2] = 33;
         SnapSettings set;
         set.edgeInch = 0;
+        set.inner = {16, 4, 9}; /* the C2 tolerance does not count here */
         ASSERT_EQ(Snap(s, set), 1);
         EXPECT_EQ(s.dst == (Bytes{11, 22, 33}), 173 - entryL < 76) << "distance " << 173 - entryL;
     }
@@ -486,6 +487,38 @@ TEST(ColourSnap, RatioToleranceFollowsTheSnapToleranceSeed) {
         ASSERT_EQ(Snap(s, set), 1);
         EXPECT_EQ(s.dst == (Bytes{11, 22, 33}), c.snaps) << c.seed << " " << c.d;
         EXPECT_EQ(s.dst == (Bytes{9, 9, 9}), !c.snaps) << c.seed << " " << c.d;
+    }
+}
+
+TEST(ColourSnap, ACandidateUpToFourPastTheRatioToleranceStillHoldsTheChoice) {
+    /* The chromatic pixel (200, 100, 60) (L 120, C1 198, C2 113, ratio 175,
+     * ratio tolerance 11 at seed 0) against two undecided entries: the first
+     * of its own LCC with its ratio d off, the second 20 levels lighter with
+     * the pixel's ratio. Up to 11 + 4 off, the first is chosen (and, past 11,
+     * does not snap), its distance 0 keeping the second out; from 16 on the
+     * second is chosen. */
+    const struct {
+        int32_t d;
+        Bytes want;
+    } cases[] = {{11, {11, 22, 33}}, {15, {9, 9, 9}}, {16, {44, 55, 66}}};
+    for (const auto& c : cases) {
+        SnapScene s;
+        s.w = s.h = s.ww = s.wh = s.mw = s.mh = s.rw = s.rh = 1;
+        s.src = {1, 2, 3}, s.dst = {9, 9, 9}, s.work = {200, 100, 60}, s.mask = {255}, s.region = {255};
+        s.count = 2;
+        for (int j = 1; j <= 2; ++j) {
+            BGPColorEntry& e = s.list[size_t(j)];
+            e.lIndex = e.lColorIndex = j, e.lFeatureType = 0;
+            e.LCC[0] = j == 1 ? 120 : 140, e.LCC[1] = 198, e.LCC[2] = 113;
+            e.LCCRangeL[0] = 110, e.LCCRangeH[0] = 150, e.LCCRangeL[1] = 195, e.LCCRangeH[1] = 201;
+            e.LCCRangeL[2] = 110, e.LCCRangeH[2] = 116;
+            e.lC1C2Ratio = j == 1 ? 175 + c.d : 175;
+            e.RGB[0] = 11 * j * j, e.RGB[1] = 22 + 33 * (j - 1), e.RGB[2] = 33 * j;
+        }
+        SnapSettings set;
+        set.edgeInch = 0;
+        ASSERT_EQ(Snap(s, set), 1);
+        EXPECT_EQ(s.dst, c.want) << "ratio " << c.d << " off";
     }
 }
 
