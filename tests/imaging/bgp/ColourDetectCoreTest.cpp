@@ -302,6 +302,15 @@ TEST(ColourDetectCore, AFlatColourIsOneEntryWithItsRangesScaled) {
     }
 }
 
+TEST(ColourDetectCore, BackgroundSensitivityGivesTheRangeScale) {
+    /* (20 - sensitivity) x 1.4, rounded, plus 86: 114 at 0, 100 at 10, 86 at
+     * 20; 1 and 3 round up (26.6 and 23.8), 19 down (1.4). */
+    const struct {
+        int32_t sensitivity, scale;
+    } cases[] = {{0, 114}, {1, 113}, {3, 110}, {10, 100}, {19, 87}, {20, 86}};
+    for (const auto& c : cases) EXPECT_EQ(imva::bgpRangeScale(c.sensitivity), c.scale) << c.sensitivity;
+}
+
 TEST(ColourDetectCore, AChannelThePairTableCannotPlaceKeepsItsOwnScaledRange) {
     /* Half the pixels at L 100 with C1 spread away from 150, the other half
      * at C1 150 with L spread away from 100; C2 150 and R = G = B = 100
