@@ -209,9 +209,11 @@ TEST(FormLinesRemovalExport, DumpsAreNumberedByPageAndRestartAfterFiveSecondsOfP
     }
     const std::string old = "old";
     for (int n : {1, 2}) {
+        ASSERT_TRUE(Exists(dump(n, "IN")) && Exists(dump(n, "OUT"))) << n;
         EXPECT_NE(vexo_test::ReadFile(dump(n, "IN")), old) << n;
         EXPECT_NE(vexo_test::ReadFile(dump(n, "OUT")), old) << n;
     }
+    EXPECT_FALSE(Exists(dump(0, "IN")));
     EXPECT_FALSE(Exists(dump(3, "IN")));
     EXPECT_EQ(vexo_test::ReadFile(dump(5, "IN")), old);
     EXPECT_FALSE(Exists(dump(3, "OUT")));
