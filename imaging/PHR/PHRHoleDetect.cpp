@@ -8,24 +8,20 @@
 #include "PHRHoleRow.h"
 
 namespace imva {
+
+PHRDetectConstants::PHRDetectConstants(bool dark, int32_t L)
+    : T1(L * (dark ? 819 : 614) / 50), T2(L * (dark ? 716 : 512) / 50), A(dark ? 3276 : 1638),
+      B(dark ? 1689 : 1382), C(dark ? 5120 : 1638), D(dark ? 1536 : 1382), E(dark ? 64 : 128), K(L * 1024 / 50) {}
+
 namespace {
 
 constexpr uint8_t kAccepted = 2;  /* inside the box of an accepted hole */
 constexpr uint8_t kRowMember = 4; /* inside the box of a member of a found row */
 
-/* Thresholds and weights by backing (L the sensitivity). */
-struct Constants {
-    int32_t T1, T2, A, B, C, D, E, K;
-    Constants(bool dark, int32_t L)
-        : T1(L * (dark ? 819 : 614) / 50), T2(L * (dark ? 716 : 512) / 50), A(dark ? 3276 : 1638),
-          B(dark ? 1689 : 1382), C(dark ? 5120 : 1638), D(dark ? 1536 : 1382), E(dark ? 64 : 128),
-          K(L * 1024 / 50) {}
-};
-
 struct Detector {
     PHRWork& w;
     PHRGrid grid;
-    Constants k;
+    PHRDetectConstants k;
     PHRHoleLists& out;
     int32_t top, bottom, left, right;
 
@@ -231,7 +227,7 @@ int PHRDetectHoles(PHRWork* work, const PHRTemplateTable* templates, int32_t sen
     const int32_t L = std::clamp(sensitivity, 0, 100);
     const PHRMaskSet& m = work->masks;
     Detector det{*work,       {work->candidates, work->gray, work->width, work->height, templates},
-                 Constants(m.BGGray <= kPHRDarkBackground, L),
+                 PHRDetectConstants(m.BGGray <= kPHRDarkBackground, L),
                  *lists,      m.InnerTop,
                  m.InnerBottom, m.InnerLeft,
                  m.InnerRight};
@@ -243,7 +239,7 @@ int PHRDetectHoles(PHRWork* work, const PHRTemplateTable* templates, int32_t sen
         if (!row.empty()) det.RowToHoles(row);
     det.Singles(s.inner, s.numInner);
     det.Singles(s.outer, s.numOuter);
-    const Constants& k = det.k;
+    const PHRDetectConstants& k = det.k;
     Neighbours nb{m.InnerTop, m.InnerBottom, m.InnerLeft, m.InnerRight, k.E, k.K};
     PHRHoleLists& o = *lists;
     nb.Support(o.ellipses, o.nEllipses, o.ellipses, o.nEllipses, true);
