@@ -254,6 +254,16 @@ SnapScene RandomScene(std::mt19937& rng, int32_t spp, int32_t seq, int32_t w, in
     return s;
 }
 
+/* A one-pixel page over a one-pixel working image, in the background and
+ * without a hint: source (1, 2, 3), marker destination (9, 9, 9). */
+SnapScene OnePixel(const Bytes& work, int32_t count) {
+    SnapScene s;
+    s.w = s.h = s.ww = s.wh = s.mw = s.mh = s.rw = s.rh = 1;
+    s.src = {1, 2, 3}, s.dst = {9, 9, 9}, s.work = work, s.mask = {255}, s.region = {255};
+    s.count = count;
+    return s;
+}
+
 void ExpectSnapAsDecided(SnapScene s, const SnapSettings& c, const char* what) {
     const Bytes want = ExpectedSnap(s, c);
     ASSERT_EQ(Snap(s, c), 1) << what;
@@ -424,10 +434,7 @@ TEST(ColourSnap, DistanceLimitsOfTheColourDecision) {
      * plus the inner C1 tolerance 4, so up to 75. The pixel (253, 153, 113):
      * L 173, C1 198, C2 113, ratio 175. */
     for (const int32_t entryL : {100, 98, 97}) {
-        SnapScene s;
-        s.w = s.h = s.ww = s.wh = s.mw = s.mh = s.rw = s.rh = 1;
-        s.src = {1, 2, 3}, s.dst = {9, 9, 9}, s.work = {253, 153, 113}, s.mask = {255}, s.region = {255};
-        s.count = 1;
+        SnapScene s = OnePixel({253, 153, 113}, 1);
         BGPColorEntry& e = s.list[1];
         e.lIndex = e.lColorIndex = 1, e.lFeatureType = 1, e.lC1C2Ratio = 175;
         e.LCC[0] = entryL, e.LCC[1] = 198, e.LCC[2] = 113;
@@ -443,10 +450,7 @@ TEST(ColourSnap, DistanceLimitsOfTheColourDecision) {
     /* An undecided pixel (108, 104, 100): L 104, C1 132, C2 128, ratio 103,
      * at distance 10 from two undecided entries: the later one, whose ratio
      * lies 2 off where the earlier's matched, does not replace it. */
-    SnapScene s;
-    s.w = s.h = s.ww = s.wh = s.mw = s.mh = s.rw = s.rh = 1;
-    s.src = {1, 2, 3}, s.dst = {9, 9, 9}, s.work = {108, 104, 100}, s.mask = {255}, s.region = {255};
-    s.count = 2;
+    SnapScene s = OnePixel({108, 104, 100}, 2);
     for (int j = 1; j <= 2; ++j) {
         BGPColorEntry& e = s.list[size_t(j)];
         e.lIndex = e.lColorIndex = j, e.lFeatureType = 0, e.lC1C2Ratio = j == 1 ? 103 : 105;
@@ -472,10 +476,7 @@ TEST(ColourSnap, RatioToleranceFollowsTheSnapToleranceSeed) {
     } cases[] = {{0, 11, true},  {0, 12, false}, {17, 6, true},  {17, 7, false}, {25, 4, true},
                  {25, 5, false}, {26, 3, true},  {26, 4, false}, {40, 0, true},  {40, 1, false}};
     for (const auto& c : cases) {
-        SnapScene s;
-        s.w = s.h = s.ww = s.wh = s.mw = s.mh = s.rw = s.rh = 1;
-        s.src = {1, 2, 3}, s.dst = {9, 9, 9}, s.work = {200, 100, 60}, s.mask = {255}, s.region = {255};
-        s.count = 1;
+        SnapScene s = OnePixel({200, 100, 60}, 1);
         BGPColorEntry& e = s.list[1];
         e.lIndex = e.lColorIndex = 1, e.lFeatureType = 1;
         const int32_t lcc[3] = {120, 198, 113};
@@ -502,10 +503,7 @@ TEST(ColourSnap, ACandidateUpToFourPastTheRatioToleranceStillHoldsTheChoice) {
         Bytes want;
     } cases[] = {{11, {11, 22, 33}}, {15, {9, 9, 9}}, {16, {44, 55, 66}}};
     for (const auto& c : cases) {
-        SnapScene s;
-        s.w = s.h = s.ww = s.wh = s.mw = s.mh = s.rw = s.rh = 1;
-        s.src = {1, 2, 3}, s.dst = {9, 9, 9}, s.work = {200, 100, 60}, s.mask = {255}, s.region = {255};
-        s.count = 2;
+        SnapScene s = OnePixel({200, 100, 60}, 2);
         for (int j = 1; j <= 2; ++j) {
             BGPColorEntry& e = s.list[size_t(j)];
             e.lIndex = e.lColorIndex = j, e.lFeatureType = 0;
