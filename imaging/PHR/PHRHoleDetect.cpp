@@ -9,19 +9,15 @@
 #include "PHRHoleRow.h"
 
 namespace imva {
+
+PHRDetectConstants::PHRDetectConstants(bool dark, int32_t L)
+    : T1(L * (dark ? 819 : 614) / 50), T2(L * (dark ? 716 : 512) / 50), A(dark ? 3276 : 1638),
+      B(dark ? 1689 : 1382), C(dark ? 5120 : 1638), D(dark ? 1536 : 1382), E(dark ? 64 : 128), K(L * 1024 / 50) {}
+
 namespace {
 
 constexpr uint8_t kAccepted = 2;  /* inside the box of an accepted hole */
 constexpr uint8_t kRowMember = 4; /* inside the box of a member of a found row */
-
-/* Thresholds and weights by backing (L the sensitivity). */
-struct Constants {
-    int32_t T1, T2, A, B, C, D, E, K;
-    Constants(bool dark, int32_t L)
-        : T1(L * (dark ? 819 : 614) / 50), T2(L * (dark ? 716 : 512) / 50), A(dark ? 3276 : 1638),
-          B(dark ? 1689 : 1382), C(dark ? 5120 : 1638), D(dark ? 1536 : 1382), E(dark ? 64 : 128),
-          K(L * 1024 / 50) {}
-};
 
 /* The scratch of phases 1 and 2, one block of six areas of 384 boxes: the
  * grouping area (then a row's square candidates), the four rows and a
@@ -36,7 +32,7 @@ struct Scratch {
 struct Detector {
     PHRWork& w;
     PHRGrid grid;
-    Constants k;
+    PHRDetectConstants k;
     PHRHoleLists& out;
     int32_t top, bottom, left, right;
 
@@ -243,7 +239,7 @@ int PHRDetectHoles(PHRWork* work, const PHRTemplateTable* templates, int32_t sen
     const int32_t L = std::clamp(sensitivity, 0, 100);
     const PHRMaskSet& m = work->masks;
     Detector det{*work,       {work->candidates, work->gray, work->width, work->height, templates},
-                 Constants(m.BGGray <= kPHRDarkBackground, L),
+                 PHRDetectConstants(m.BGGray <= kPHRDarkBackground, L),
                  *lists,      m.InnerTop,
                  m.InnerBottom, m.InnerLeft,
                  m.InnerRight};
@@ -262,7 +258,7 @@ int PHRDetectHoles(PHRWork* work, const PHRTemplateTable* templates, int32_t sen
     FreeMemoryBlock(block);
     det.Singles(s.inner, s.numInner);
     det.Singles(s.outer, s.numOuter);
-    const Constants& k = det.k;
+    const PHRDetectConstants& k = det.k;
     Neighbours nb{m.InnerTop, m.InnerBottom, m.InnerLeft, m.InnerRight, k.E, k.K};
     PHRHoleLists& o = *lists;
     nb.Support(o.ellipses, o.nEllipses, o.ellipses, o.nEllipses, true);

@@ -22,6 +22,17 @@ struct PHRHoleLists {
     int32_t nCircles, nSquares, nDoubles, nEllipses;
 };
 
+/* The detection's least scores, weights and neighbour bonus for a dark
+ * backing (BGGray at most 70) or a light one, at the sensitivity L: T1 a
+ * single hole's least score, T2 a good row member's, A and B the interior
+ * and rim weights of the slot score, C and D those of the square, circle
+ * and double scores, E the bonus per supporting neighbour, K the least
+ * final score. Scores are on a 1024 scale. */
+struct PHRDetectConstants {
+    int32_t T1, T2, A, B, C, D, E, K;
+    PHRDetectConstants(bool dark, int32_t L);
+};
+
 /* Fills the lists from the preprocessed work (its candidate mask keeps the
  * marks of accepted holes and row members). A list that fills up takes no
  * more holes; the detection goes on with those found. sensitivity is

@@ -237,6 +237,10 @@ int32_t bgpColorSnap(int32_t lColorCount, const BGPColorEntry* pColorList, int32
                      int32_t lSnapTolerance, const int32_t* pInnerTolerance, const int32_t* pEdgeTolerance,
                      int32_t lDistanceLimit, int32_t lRatioBase);
 
+/* The colour detection's range scale of a background sensitivity 0..20, in
+ * percent: a higher sensitivity gives narrower colour ranges. */
+int32_t bgpRangeScale(int32_t lBackgroundSensitivity);
+
 /* Background processing of a gray or colour page into pDst (which may be
  * pSrc): 1, 2 for a page too small or too large (pDst holds the page), or a
  * failure. */

@@ -28,6 +28,10 @@ struct Buffer {
 
 }  // namespace
 
+int32_t bgpRangeScale(int32_t lBackgroundSensitivity) {
+    return int32_t((20 - lBackgroundSensitivity) * 1.4 + 0.5) + 86;
+}
+
 int32_t ImvaBGPBackgroundProcessing(const BGPParam* pParam, const uint8_t* pSrc, uint8_t* pDst,
                                     int32_t lBitsPerSample, int32_t lSamplesPerPixel, int32_t lChannelSeq,
                                     int32_t lWidth, int32_t lHeight, int32_t lSrcBytesPerLine,
@@ -157,7 +161,7 @@ int32_t ImvaBGPBackgroundProcessing(const BGPParam* pParam, const uint8_t* pSrc,
     }
     MDBG_IMG(7, region, s50w, s50h, pbpl, kImgGray, 50, 50, "ImvaBGP_C_BGROI.tif");
     const int32_t smallest = int32_t(double(P.RegionSize100In2) * 0.88 * 50 * 50 / 100);
-    const int32_t rangeScale = int32_t((20 - P.byBackgroundSensitivity) * 1.4 + 0.5) + 86;
+    const int32_t rangeScale = bgpRangeScale(P.byBackgroundSensitivity);
     static const int32_t kCap[3] = {32, 16, 16}, kMinHalf[3] = {8, 6, 6};
     BGP_LOG(kBgpLogResult, "bgpColorDetect\n");
     result = bgpColorDetect(rgb, lcc, region, c, s50w, s50h, pbpl, pbpl, 0.05, 0.01, 50, 5, smallest, rangeScale, 4,

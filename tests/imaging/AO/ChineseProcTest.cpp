@@ -156,6 +156,52 @@ TEST(ChineseProc, EmptyListSkippedGlyphsAndTheStopAtNinetyFive) {
     EXPECT_EQ(over, 1);
 }
 
+/* The stop comes right after the addition that takes an entry past 95.
+ * The entries are added in the order 0, 270, 180, 90. A first glyph
+ * (upright or turned) that votes for an entry X and a later one Y: with X
+ * brought from 90 to 96 its votes for Y are not added and the second glyph
+ * is not analysed; brought to 95, all of them are. */
+TEST(ChineseProc, TheLoopEndsAtTheAdditionThatPassesNinetyFive) {
+    aotest::Log log(2);
+    const int order[4] = {0, 270, 180, 90};
+    GlyphPage p;
+    std::vector<int32_t> first;
+    int x = -1, y = -1;
+    for (size_t k = 0; k + 1 < kText.size() && y < 0; ++k) {
+        p = RenderGrid("wqy-zenhei", kText.substr(k, 2), 40, 2);
+        if (p.contours.size() != 2) continue;
+        for (int q = 0; q < 4; ++q) {
+            const AOContourList one{p.contours.data(), 1, 1};
+            first.assign(360, 0);
+            AOChineseProc(p.gray.data(), 0, 0, 0, &one, p.width, p.height, p.width, 2, 0, 0.0, first.data());
+            x = y = -1;
+            for (const int a : order) {
+                if (first[size_t(a)] <= 0) continue;
+                if (x < 0) x = a;
+                else if (y < 0) y = a;
+            }
+            if (y >= 0) break;
+            p = TurnClockwise(p);
+        }
+    }
+    ASSERT_GE(y, 0) << "no glyph votes for two entries";
+    for (const int reached : {96, 95}) {
+        std::vector<int32_t> wide(360, 0);
+        wide[size_t(x)] = reached - first[size_t(x)];
+        log.Clear();
+        AOChineseProc(p.gray.data(), 0, 0, 0, &p.list, p.width, p.height, p.width, 2, 0, 0.0, wide.data());
+        EXPECT_GE(wide[size_t(x)], reached) << reached;
+        if (reached == 96) {
+            EXPECT_EQ(wide[size_t(x)], 96);
+            EXPECT_EQ(wide[size_t(y)], 0) << "the vote for " << y << " after the stop";
+            EXPECT_EQ(log.Count("#num 1 "), 0);
+        } else {
+            EXPECT_GE(wide[size_t(y)], first[size_t(y)]);
+            EXPECT_EQ(log.Count("#num 1 "), 1);
+        }
+    }
+}
+
 /* Angles: 300 is used as 30 degrees, 270 as 0 by the general path with the
  * threshold from the glyph's brightest pixel. On an upright page an angle
  * of 270 votes like 0. */

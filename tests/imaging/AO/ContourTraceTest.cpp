@@ -4,6 +4,7 @@
  * take a whole trace. */
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 #include "AOTestSupport.h"
@@ -154,6 +155,43 @@ TEST(ContourTrace, GroupingBySize) {
     EXPECT_EQ(count, 6) << "a size of 0 is not placed";
     const int32_t order[6] = {2, 1, 0, 4, 3, 6};
     for (int i = 0; i < 6; ++i) EXPECT_EQ(records[i][0], order[i]) << i;
+}
+
+/* The group of a record by its size and reference: 0 to 5, 6 for none. */
+int GroupOf(int32_t size, int32_t ref) {
+    if (size >= 49 && size <= 179) return size >= ref ? 0 : 1;
+    if (size >= 17 && size <= 48) return 2;
+    if (size >= 180 && size <= 384) return 3;
+    if (size > 384) return 4;
+    return size > 0 ? 5 : 6;
+}
+
+TEST(ContourTrace, GroupingBySizeAtEveryBoundary) {
+    /* Sizes on both sides of each group's limits, references on both sides
+     * of the size, in several orders; each scan in turn moves its records
+     * to the front by exchange. */
+    const int32_t sizes[][2] = {{16, 0},  {17, 0},  {48, 0},    {49, 0},   {179, 0}, {180, 0},  {384, 0}, {385, 0},
+                                {1, 0},   {0, 0},   {-1, 0},    {100, 100}, {100, 101}, {49, 49}, {179, 180},
+                                {49, 50}, {48, 99}, {180, 900}};
+    constexpr int n = int(sizeof sizes / sizeof sizes[0]);
+    for (const int seed : {1, 5, 7, 11, 13, 17}) {
+        int32_t records[n][11] = {};
+        for (int i = 0; i < n; ++i) {
+            const int j = (i * seed + seed) % n; /* a permutation: seed and n share no factor */
+            records[i][8] = sizes[j][0], records[i][7] = sizes[j][1], records[i][0] = j;
+        }
+        std::vector<std::vector<int32_t>> want;
+        for (const auto& r : records) want.emplace_back(r, r + 11);
+        int placed = 0;
+        for (int g = 0; g <= 5; ++g)
+            for (int i = placed; i < n; ++i)
+                if (GroupOf(want[size_t(i)][8], want[size_t(i)][7]) == g) std::swap(want[size_t(i)], want[size_t(placed++)]);
+        int32_t count = -1;
+        ASSERT_EQ(AOPGroupBySize(records, n, &count), 0);
+        EXPECT_EQ(count, placed) << seed;
+        for (int i = 0; i < n; ++i)
+            EXPECT_EQ(std::vector<int32_t>(records[i], records[i] + 11), want[size_t(i)]) << "seed " << seed << " at " << i;
+    }
 }
 
 }  // namespace

@@ -296,6 +296,11 @@ TEST(StrokeConnect, PointCheckBranches) {
     const Case cases[] = {
         {"p = 1", L, 1, 1},
         {"p = n - 2", L, 9, 1},
+        /* chains whose step test cuts: only the position rule keeps p = 1 and p = n - 2 */
+        {"p = 1 before a long step", {{5, 5}, {6, 6}, {7, 8}, {8, 9}, {9, 10}}, 1, 1},
+        {"the same chain at p = 2", {{5, 5}, {6, 6}, {7, 8}, {8, 9}, {9, 10}}, 2, 0},
+        {"p = n - 2 before a long step", {{5, 5}, {6, 7}, {7, 8}, {8, 9}, {10, 10}}, 3, 1},
+        {"p = n - 3 before a long step", {{5, 5}, {6, 6}, {7, 7}, {8, 9}, {9, 10}, {10, 11}}, 3, 0},
         {"p = 0", {{5, 8}, {6, 7}, {7, 6}, {8, 6}, {9, 7}, {10, 8}, {11, 9}}, 0, 1},
         {"last point one row below the first", {{5, 5}, {6, 6}, {7, 7}, {8, 8}, {9, 9}, {6, 10}}, 3, 1},
         {"last point one column right of the first", {{5, 5}, {6, 9}, {7, 7}, {8, 8}, {9, 9}, {10, 6}}, 3, 1},

@@ -97,6 +97,104 @@ TEST(WindowRange, AMostlyDarkWindowSelectsTheLightValues) {
     EXPECT_LT(r.low, 220);
 }
 
+/* The range that the window's sampled histogram gives, step by step:
+ * smoothing, main peak and its bounds, ten rounds of the two-class
+ * threshold from 128, and the 90 % rule on the last round's sums. */
+struct Decision {
+    int32_t low, high;
+    bool dark, inside;
+    int32_t t, L, U;
+};
+
+Decision Expected(const int32_t* histogram) {
+    int32_t S[256];
+    std::copy(histogram, histogram + 256, S);
+    AOPSmoothHistogram(S);
+    int32_t valleys[256], valleyCount = 0, peak = -1, L = 0, U = 0;
+    AOPFindPeaksValleys(S, valleys, &valleyCount, &peak);
+    AOPPeakBounds(S, valleys, valleyCount, peak, &L, &U);
+    int32_t t = 128;
+    int64_t lowSum = 0, highSum = 0;
+    for (int round = 0; round < 10; ++round) {
+        int64_t lowWeighted = 0, highWeighted = 0;
+        lowSum = highSum = 0;
+        for (int i = 0; i < 256; ++i) (i < t ? lowSum : highSum) += S[i], (i < t ? lowWeighted : highWeighted) += int64_t(i) * S[i];
+        const int64_t lowMean = lowSum > 0 ? lowWeighted / lowSum : 0, highMean = highSum > 0 ? highWeighted / highSum : 0;
+        t = int32_t((lowMean + highMean) >> 1);
+    }
+    const bool dark = double(lowSum) > 0.9 * double(lowSum + highSum), inside = L < t && t < U;
+    if (inside) return dark ? Decision{U, 256, true, true, t, L, U} : Decision{-1, L, false, true, t, L, U};
+    return dark ? Decision{t, 256, true, false, t, L, U} : Decision{-1, t, false, false, t, L, U};
+}
+
+TEST(WindowRange, TheLightValuesAreForegroundOnlyAboveNinetyPercentDark) {
+    /* The 200 x 200 samples of a 600 x 600 window: the first n of them
+     * dark, the rest light, for n on both sides of 90 % of the samples. Two
+     * spikes (30 and 220) put the threshold between the peaks; a dark spike
+     * at 20 whose light rest falls off evenly from 21 to 240 keeps the main
+     * peak's upper bound beyond the threshold. Every n is checked, and both
+     * sides of the rule must be met. */
+    std::vector<uint8_t> spike{220}, ramp;
+    for (int v = 21; v <= 240; ++v) ramp.insert(ramp.end(), size_t(241 - v), uint8_t(v));
+    const struct {
+        const char* what;
+        uint8_t dark;
+        const std::vector<uint8_t>* light;
+        int from, to, by;
+        bool inside;
+    } families[] = {{"two spikes", 30, &spike, 35000, 37000, 20, false},
+                    {"a spike and a falling rest", 20, &ramp, 32000, 39900, 20, true}};
+    std::vector<uint8_t> page(600 * 600, 0);
+    for (const auto& f : families) {
+        int darkSeen = 0, lightSeen = 0;
+        for (int n = f.from; n <= f.to; n += f.by) {
+            int32_t hist[256] = {};
+            for (int k = 0; k < 200 * 200; ++k) {
+                const uint8_t v = k < n ? f.dark : (*f.light)[size_t(k - n) * f.light->size() / size_t(40000 - n)];
+                page[size_t(k / 200) * 3 * 600 + size_t(k % 200) * 3] = v;
+                ++hist[v];
+            }
+            const Decision want = Expected(hist);
+            if (want.inside != f.inside) continue;
+            (want.dark ? darkSeen : lightSeen)++;
+            const Range r = Threshold(page, 600, 600, kAOPixel8, 0);
+            ASSERT_TRUE(std::equal(hist, hist + 256, r.histogram)) << f.what << " " << n;
+            EXPECT_EQ(r.low, want.low) << f.what << ", " << n << " dark samples";
+            EXPECT_EQ(r.high, want.high) << f.what << ", " << n << " dark samples";
+        }
+        EXPECT_GT(darkSeen, 3) << f.what;
+        EXPECT_GT(lightSeen, 3) << f.what;
+    }
+}
+
+TEST(WindowRange, AThresholdOnThePeaksUpperBoundIsOutsideThePeak) {
+    /* A dark spike at 30 and light samples at two neighbouring levels some
+     * 25 above it, the dark spike holding about half of the samples: the
+     * threshold lands near the dark peak's upper bound. The light levels,
+     * their mix and the share are searched for light windows whose
+     * threshold falls on the bound, where the bound (inside the peak) and
+     * the threshold (outside) would give different ranges. */
+    std::vector<uint8_t> page(600 * 600, 0);
+    int onBound = 0;
+    for (int light = 54; light <= 56; ++light)
+        for (int tenths = 0; tenths < 10; ++tenths)
+            for (int n = 19000; n <= 23000; n += 1000) {
+                int32_t hist[256] = {};
+                for (int k = 0; k < 200 * 200; ++k) {
+                    const uint8_t v = uint8_t(k < n ? 30 : light + (k % 10 < tenths));
+                    page[size_t(k / 200) * 3 * 600 + size_t(k % 200) * 3] = v;
+                    ++hist[v];
+                }
+                const Decision want = Expected(hist);
+                if (want.t != want.U || want.dark) continue;
+                ++onBound;
+                const Range r = Threshold(page, 600, 600, kAOPixel8, 0);
+                EXPECT_EQ(r.low, -1) << "light " << light << ", " << n << " dark samples";
+                EXPECT_EQ(r.high, want.t) << "light " << light << ", " << n << " dark samples";
+            }
+    EXPECT_GT(onBound, 0) << "no light window with its threshold on the upper bound";
+}
+
 TEST(WindowRange, SmoothingKeepsAFlatHistogramFlat) {
     int32_t h[256];
     for (int32_t& v : h) v = 300;

@@ -1,13 +1,21 @@
-// The FormLinesRemoval export: its checks, its status table and the sizes
-// it writes back.
+// The FormLinesRemoval export: its checks, its status table, the sizes it
+// writes back and the numbering of its debug dumps.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <string>
+#include <thread>
 #include <vector>
 
+#include "ImvaLifecycle.h"
 #include "ImvaMemory.h"
 #include "Imvara.h"
 #include "RuledForm.h"
+#include "TempDir.h"
 
 using namespace textpages;
 
@@ -156,4 +164,69 @@ TEST(FormLinesRemovalExport, CallersLengthIsScaledToThePage) {
         EXPECT_EQ(InkLeft(k.length, k.dpi, 400), k.kept ? 3 * k.length : 0) << k.dpi << " dpi, " << k.length;
         EXPECT_EQ(InkLeft(k.length, k.dpi, -1), 0) << k.dpi << " dpi, " << k.length;
     }
+}
+
+namespace {
+
+bool Exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
+
+/* Spends a little over five seconds of the process's processor time, on
+ * several threads, so that the next page starts the dump numbering again. */
+void SpendFiveSecondsOfProcessorTime() {
+    const std::clock_t until = std::clock() + std::clock_t(5.2 * CLOCKS_PER_SEC);
+    std::vector<std::thread> burners;
+    for (int i = 0; i < 8; ++i)
+        burners.emplace_back([until] {
+            volatile uint64_t spin = 0;
+            while (std::clock() < until) ++spin;
+        });
+    for (auto& t : burners) t.join();
+}
+
+}  // namespace
+
+TEST(FormLinesRemovalExport, DumpsAreNumberedByPageAndRestartAfterFiveSecondsOfProcessorTime) {
+    vexo_test::TempDir dir;
+    auto dump = [&](int n, const char* side) {
+        char name[32];
+        snprintf(name, sizeof name, "FLR_%04d_%s.tif", n, side);
+        return dir.file(name);
+    };
+    /* Dumps of an earlier run: the first page removes 1, 2 and 3 and stops
+     * at the missing 4; 5 stays. */
+    for (int n : {1, 2, 3, 5}) vexo_test::WriteFile(dump(n, "IN"), "old");
+    vexo_test::WriteFile(dump(1, "OUT"), "old");
+    vexo_test::WriteFile(dump(2, "OUT"), "old");
+    imva::SetDebugMode(0x40000001u, dir.path().c_str());
+    SpendFiveSecondsOfProcessorTime();
+    {
+        Call c;
+        ASSERT_EQ(c.Run(), 0);
+    }
+    {
+        Call c;
+        ASSERT_EQ(c.Run(), 0);
+    }
+    const std::string old = "old";
+    for (int n : {1, 2}) {
+        ASSERT_TRUE(Exists(dump(n, "IN")) && Exists(dump(n, "OUT"))) << n;
+        EXPECT_NE(vexo_test::ReadFile(dump(n, "IN")), old) << n;
+        EXPECT_NE(vexo_test::ReadFile(dump(n, "OUT")), old) << n;
+    }
+    EXPECT_FALSE(Exists(dump(0, "IN")));
+    EXPECT_FALSE(Exists(dump(3, "IN")));
+    EXPECT_EQ(vexo_test::ReadFile(dump(5, "IN")), old);
+    EXPECT_FALSE(Exists(dump(3, "OUT")));
+    /* After the pause the next page is page 1 again and the run's dumps go. */
+    SpendFiveSecondsOfProcessorTime();
+    {
+        Call c;
+        ASSERT_EQ(c.Run(), 0);
+    }
+    imva::SetDebugMode(0, dir.path().c_str());
+    EXPECT_TRUE(Exists(dump(1, "IN")));
+    EXPECT_TRUE(Exists(dump(1, "OUT")));
+    EXPECT_FALSE(Exists(dump(2, "IN")));
+    EXPECT_FALSE(Exists(dump(2, "OUT")));
+    EXPECT_EQ(vexo_test::ReadFile(dump(5, "IN")), old);
 }

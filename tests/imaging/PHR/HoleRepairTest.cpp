@@ -206,6 +206,11 @@ TEST(PHRHoleRepair, WorkAreaSidesAndFourDirectionMean) {
     while (w[3] >= 65536)
         for (auto& x : w) x = (x + 1) / 2;
     EXPECT_EQ(out, 255 * w[3] / (w[0] + w[1] + w[2] + w[3]));
+    /* Halving rounds up: 117260, 2665, 2860, 1804 become 58630, 1333, 1430,
+     * 902, and 255 x 58630 / 62295 is just below 240 (with 1332 for the odd
+     * 2665 it would be 240 exactly). */
+    PHRInterpolate4Gray(1, 44, 41, 65, 255, 0, 0, 0, &out);
+    EXPECT_EQ(out, 239);
 }
 
 /* A gray page of one value with a square hole of another, repaired alone. */

@@ -73,6 +73,11 @@ TEST(ZekShearRegion, TenDegreesOverOneHundredAndOneColumns) {
     EXPECT_EQ(o.table.iDataNumber, 101);
     EXPECT_EQ(o.Shift(0), 18);
     EXPECT_EQ(o.Shift(100), 0);
+    /* Between them: 18 less the rounded offset of c x 17632 / 100000, which
+     * rounds up from a remainder of 50000 (column 3: 52896; 17: 99744) and
+     * not below (57: 5024). */
+    const int columns[][2] = {{1, 18}, {2, 18}, {3, 17}, {17, 15}, {28, 13}, {57, 8}, {85, 3}, {99, 1}};
+    for (const auto& c : columns) EXPECT_EQ(o.Shift(c[0]), c[1]) << "column " << c[0];
     /* Column 0 lies 18 rows down, so its first 18 rows hold the fill. */
     EXPECT_EQ(o.At(0, 17), 128);
     EXPECT_EQ(o.At(0, 18), 7);
@@ -84,6 +89,8 @@ TEST(ZekShearRegion, TenDegreesOverOneHundredAndOneColumns) {
     EXPECT_EQ(p.rec.image.iHeight, 50);
     EXPECT_EQ(p.Shift(0), 0);
     for (int i = 1; i < 50; ++i) EXPECT_GE(p.Shift(i), p.Shift(i - 1));
+    const int rows[][2] = {{2, 0}, {3, 1}, {6, 1}, {9, 2}, {25, 4}, {49, 9}};
+    for (const auto& r : rows) EXPECT_EQ(p.Shift(r[0]), r[1]) << "row " << r[0];
     EXPECT_EQ(p.rec.image.iWidth, 101 + int(0.5 + 50 / std::tan(80 * M_PI / 180)));
 }
 

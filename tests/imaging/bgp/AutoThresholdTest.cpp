@@ -152,6 +152,96 @@ TEST(DocThreshold, ReportsMemoryShortageWithoutOutputs) {
     }
 }
 
+/* The peeling of a 250 x 250 gray page at 100 dpi as the threshold search
+ * reads: each peak's removed share of the grid, and the threshold. */
+struct Peeled {
+    int32_t found;
+    uint8_t threshold;
+    std::vector<int64_t> shares;
+};
+
+Peeled Peel(const std::vector<uint8_t>& page) {
+    std::vector<int32_t> hist(256 + 64, 0), smooth(256 + 64, 0);
+    for (uint8_t v : page) ++hist[32 + v];
+    EXPECT_EQ(imva::bgpGaussianBlur(hist.data() + 32, smooth.data() + 32, 256, 32, 8, 1, 0), 1);
+    int32_t* s = smooth.data() + 32;
+    Peeled p{0, 127, {}};
+    int64_t removed = 0;
+    for (;;) {
+        int32_t found = 0, peaks = 0, joins = 0, P = 0, B = 0, A = 0;
+        EXPECT_EQ(imva::bgpGetCOIInfo(s, 256, 300, 50, 2000, 15, 0, 0, 0, nullptr, nullptr, &found, &peaks, &joins, &P, &B,
+                                      &A, nullptr, nullptr, nullptr, nullptr, nullptr),
+                  1);
+        if (!found) break;
+        for (int32_t b = std::max(P - B, 0); b < std::min(P + A, 256); ++b) removed += s[b], s[b] = 0;
+        const int64_t share = removed * 100 / int64_t(page.size());
+        p.shares.push_back(share);
+        if (share > 89 && p.found) break;
+        const int32_t foot = std::clamp(P - B, 0, 255);
+        if (!p.found || foot < p.threshold) p.threshold = uint8_t(foot);
+        p.found = 1;
+        if (share >= 60) break;
+    }
+    return p;
+}
+
+/* A page of 250 x 250 pixels in three flat levels, each a peak: paper
+ * 200, gray 120 and ink 40 for the rest (at least 3500 pixels). */
+std::vector<uint8_t> Levels3(int paper, int gray) {
+    std::vector<uint8_t> page(62500, 40);
+    std::fill_n(page.begin(), paper, uint8_t(200));
+    std::fill_n(page.begin() + paper, gray, uint8_t(120));
+    return page;
+}
+
+TEST(DocThreshold, PeelsPeaksUntilSixtyPercentAndNotPastEightyNine) {
+    /* The paper's share decides whether the gray peak is peeled too (its foot
+     * then lowers the threshold): below 60 % it is, from 60 % on it is not.
+     * With the paper at half the page, the gray peak is taken while both
+     * together stay at 89 % and refused from 90 % on. Each pair of pages is
+     * searched among pages a pixel count apart. */
+    struct Pair {
+        const char* what;
+        std::vector<uint8_t> below, at;
+        size_t peel;
+        int64_t limit;
+    };
+    std::vector<Pair> pairs;
+    for (int paper = 37000; paper <= 41000; paper += 10) {
+        const auto p = Peel(Levels3(paper, 15000)), q = Peel(Levels3(paper + 10, 15000));
+        ASSERT_GE(p.shares.size(), 1u);
+        if (p.shares[0] == 59 && q.shares[0] == 60) {
+            pairs.push_back({"paper at 60 %", Levels3(paper, 15000), Levels3(paper + 10, 15000), 0, 60});
+            break;
+        }
+    }
+    for (int gray = 25000; gray <= 29000; gray += 10) {
+        const auto p = Peel(Levels3(31250, gray)), q = Peel(Levels3(31250, gray + 10));
+        ASSERT_GE(p.shares.size(), 2u);
+        if (p.shares[1] == 89 && q.shares[1] == 90) {
+            pairs.push_back({"paper and gray at 90 %", Levels3(31250, gray), Levels3(31250, gray + 10), 1, 90});
+            break;
+        }
+    }
+    ASSERT_EQ(pairs.size(), 2u);
+    for (const auto& pr : pairs) {
+        const Peeled below = Peel(pr.below), at = Peel(pr.at);
+        ASSERT_EQ(below.shares[pr.peel], pr.limit - 1) << pr.what;
+        ASSERT_EQ(at.shares[pr.peel], pr.limit) << pr.what;
+        ASSERT_LT(below.threshold, at.threshold) << pr.what << ": the second peak's foot must lie lower";
+        for (const auto* page : {&pr.below, &pr.at}) {
+            const Peeled want = page == &pr.below ? below : at;
+            int32_t found = -1;
+            uint8_t threshold = 0;
+            ASSERT_EQ(imva::bgpDetectDocThreshold(0, 0, page->data(), 8, 1, 0, 250, 250, 250, 100, 100, 100, 0.2, 127,
+                                                  256, 0, 0, 0, &found, &threshold),
+                      1);
+            EXPECT_EQ(found, 1) << pr.what;
+            EXPECT_EQ(threshold, want.threshold) << pr.what << (page == &pr.below ? " below" : " at");
+        }
+    }
+}
+
 TEST(ThresholdMask, BitsAtTheMaskResolutionRepeatTheLastByteAndZeroThresholdIsHigh) {
     const uint8_t bits[2] = {0xA0, 0xFF};  /* 1 0 1 0 0 0 0 0 | ... */
     std::vector<uint8_t> mask(20, 0x55);

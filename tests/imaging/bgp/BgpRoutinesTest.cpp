@@ -109,6 +109,52 @@ TEST(PatternErosion, SquareShrinksPassByPass) {
     EXPECT_EQ(t[size_t(4) * w + 4], 255);
 }
 
+/* One erosion pass as the cross rule reads (the oracle): inside the border,
+ * a pixel that is not the fill and whose four neighbours hold the value
+ * becomes the value; everything else becomes the fill. */
+Mask ErodeOnce(const Mask& s, int w, int h, uint8_t fill, uint8_t value) {
+    Mask d(size_t(w) * h, fill);
+    auto at = [&](int x, int y) { return s[size_t(y) * w + x]; };
+    for (int y = 1; y < h - 1; ++y)
+        for (int x = 1; x < w - 1; ++x)
+            if (at(x, y) != fill && at(x - 1, y) == value && at(x + 1, y) == value && at(x, y - 1) == value &&
+                at(x, y + 1) == value)
+                d[size_t(y) * w + x] = value;
+    return d;
+}
+
+TEST(PatternErosion, AOnePixelHoleStaysAndEveryPassFollowsTheCross) {
+    /* A hole of one fill pixel inside the value keeps the fill, though all
+     * four of its neighbours hold the value. */
+    Mask holed(49, 255);
+    holed[24] = 0;
+    Mask one(49, 7);
+    ASSERT_EQ(imva::bgpPatternErosion(holed.data(), one.data(), 7, 7, 7, 7, 0, 255, 1), 1);
+    EXPECT_EQ(one, ErodeOnce(holed, 7, 7, 0, 255));
+    EXPECT_EQ(one[24], 0);
+    EXPECT_EQ(one[8], 255) << "a value pixel with four value neighbours stays";
+    /* Random masks of the fill, the value and a third value, one to three
+     * passes, from a separate source with longer lines and in place. */
+    std::mt19937 rng(12);
+    for (int round = 0; round < 12; ++round) {
+        const int w = 5 + int(rng() % 20), h = 3 + int(rng() % 15), passes = 1 + round % 3, bpl = w + 3;
+        Mask area(size_t(w) * h), src(size_t(bpl) * h, 99);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const uint32_t r = rng() % 10;
+                area[size_t(y) * w + x] = src[size_t(y) * bpl + x] = r < 7 ? 255 : r < 9 ? 0 : 40;
+            }
+        Mask want = area;
+        for (int p = 0; p < passes; ++p) want = ErodeOnce(want, w, h, 0, 255);
+        Mask dst(size_t(w) * h, 5);
+        ASSERT_EQ(imva::bgpPatternErosion(src.data(), dst.data(), w, h, bpl, w, 0, 255, passes), 1);
+        EXPECT_EQ(dst, want) << w << "x" << h << ", " << passes << " passes";
+        Mask inPlace = area;
+        ASSERT_EQ(imva::bgpPatternErosion(inPlace.data(), inPlace.data(), w, h, w, w, 0, 255, passes), 1);
+        EXPECT_EQ(inPlace, want) << w << "x" << h << ", " << passes << " passes in place";
+    }
+}
+
 TEST(CheckImageCOI, ModesMarkByTheirRule) {
     const struct {
         int mode;

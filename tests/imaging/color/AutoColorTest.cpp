@@ -67,6 +67,51 @@ TEST(AutoColor, TheWeightedRunCountMeetsItsLimit) {
     EXPECT_EQ(Detect(Row({0, 1, 2, 3, 4, 5, 11}), Decide(Row({}), 20), 0).status, -1001);
 }
 
+/* The weighted count of a block of bw x bh colour pixels on white paper,
+ * counted as the scan reads: a pixel's run counter is its left neighbour's
+ * counter of this row + 1 + half its own counter of the row above. */
+uint32_t BlockWeight(int bw, int bh) {
+    std::vector<uint16_t> counter(size_t(bw) + 1, 0);
+    uint32_t weighted = 0;
+    for (int y = 0; y < bh; ++y)
+        for (int x = 1; x <= bw; ++x) {
+            counter[x] = uint16_t(counter[x - 1] + 1 + counter[x] / 2);
+            if (counter[x] >= 2) weighted += counter[x];
+        }
+    return weighted;
+}
+
+TEST(AutoColor, RunCountersCarryHalfTheRowAbove) {
+    /* Blocks whose weight reaches the limit only with the rows above carried:
+     * a block 2 wide weighs 2 in its first row and 3 in every later one. On
+     * pages sized so that a quarter of their pixels is the weight (colour)
+     * and the weight + 1 (not colour). */
+    const struct {
+        int bw, bh;
+        uint32_t weight;
+    } cases[] = {{2, 3, 8}, {2, 6, 17}, {3, 7, 62}, {1, 9, 0}, {4, 5, 92}, {6, 3, 124}};
+    for (const auto& c : cases) {
+        ASSERT_EQ(BlockWeight(c.bw, c.bh), c.weight) << c.bw << "x" << c.bh;
+        if (c.weight == 0) continue;
+        for (uint32_t limit : {c.weight, c.weight + 1}) {
+            /* A page of at least the block and the scan's margins whose quarter is the limit. */
+            int w = 0, h = 0;
+            for (int tw = c.bw + 2; tw <= 4 * int(limit) && !w; ++tw)
+                for (int th = c.bh + 4; th <= 4 * int(limit) && !w; ++th)
+                    if (uint32_t(tw * th / 4) == limit) w = tw, h = th;
+            ASSERT_GT(w, 0) << c.bw << "x" << c.bh << " limit " << limit;
+            Page p = colortest::Uniform(w, h, 255, 255, 255);
+            for (int y = 2; y < 2 + c.bh; ++y)
+                for (int x = 1; x <= c.bw; ++x) {
+                    uint8_t* px = &p.data[size_t(y) * p.bpl + size_t(x) * 3];
+                    px[0] = 200, px[1] = 20, px[2] = 30;
+                }
+            EXPECT_EQ(Detect(p, Decide(p, 50), 0).status, limit == c.weight ? -1002 : -1001)
+                << c.bw << "x" << c.bh << " on " << w << "x" << h;
+        }
+    }
+}
+
 TEST(AutoColor, NeutralAndShortPagesAreNeverColour) {
     std::mt19937 rng(2);
     Page gray = colortest::Uniform(200, 150, 0, 0, 0);

@@ -264,6 +264,42 @@ TEST(DocumentTypeExport, PhotoStatusMarginsAndThePhotoThresholdSetting) {
     EXPECT_EQ(status, -1006);
 }
 
+TEST(DocumentTypeExport, EachMarginCutsItsOwnSide) {
+    /* White paper 1500 x 500 at 300 dpi under a dark strip of 90 lines: the
+     * top margin of 90 leaves only paper (not a photo). Margins of 10, 20
+     * and 30 on the other sides keep a window of 1470 x 380 inside the page;
+     * a window starting above line 90 would put the strip into its top band
+     * (about 40 % of the band: a photo). The same on the left. */
+    auto stripPage = [](int w, int h, bool left) {
+        std::mt19937 rng(8);
+        std::vector<uint8_t> page(size_t(w) * h * 3);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                std::memset(&page[(size_t(y) * w + x) * 3], ((left ? x : y) < 90 ? 40 : 248) + int(rng() % 5), 3);
+        return page;
+    };
+    /* The strip down the left of a 500 x 1500 page for the left margin. */
+    const auto top = stripPage(1500, 500, false), left = stripPage(500, 1500, true);
+    const struct {
+        const std::vector<uint8_t>* page;
+        int w, h;
+        uint32_t left, top, right, bottom;
+        long status;
+    } cases[] = {{&top, 1500, 500, 10, 90, 20, 30, 0},    {&top, 1500, 500, 10, 60, 20, 30, -1042},
+                 {&top, 1500, 500, 10, 0, 20, 30, -1042}, {&top, 1500, 500, 90, 10, 90, 90, -1042},
+                 {&left, 500, 1500, 90, 10, 20, 30, 0},   {&left, 500, 1500, 60, 10, 20, 30, -1042}};
+    for (const auto& c : cases) {
+        const int w = c.w, h = c.h;
+        const auto& page = *c.page;
+        NIDATA ni = Record(w, h, "DTTEST-margins");
+        ni.OutImage.Edge.Left = c.left, ni.OutImage.Edge.Top = c.top;
+        ni.OutImage.Edge.Right = c.right, ni.OutImage.Edge.Bottom = c.bottom;
+        long status = 5;
+        EXPECT_EQ(DocumentType(page.data(), nullptr, &ni, nullptr, &status), 0) << c.top;
+        EXPECT_EQ(status, c.status) << c.left << " " << c.top << " " << c.right << " " << c.bottom;
+    }
+}
+
 TEST(DocumentTypeTalvio, OutOfMemoryReportsAndReleases) {
     const auto page = PhotoPage(900, 1200, false, 1);
     imva::SetAllocationFailure(1);

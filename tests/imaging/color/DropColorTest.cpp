@@ -120,6 +120,41 @@ TEST(DropColorPoints, WhiteAndBlackPoints) {
     EXPECT_EQ(min, 11);
 }
 
+TEST(DropColorPoints, TheValleyNeedsSixtyPercentBelowAndTheWhitePointATenthOfAPercentAbove) {
+    /* A valley at 3 (500, 300, 200, 100, then 150) under 1100 pixels: with
+     * 1833 pixels 60 % is 1099 and the valley is the black point; with 1834
+     * it is 1100, not exceeded, and no other run follows (min 11). */
+    std::vector<int32_t> valley(500, 0);
+    const int32_t v[6] = {500, 300, 200, 100, 150, 50};
+    std::copy(v, v + 6, valley.begin());
+    valley[250] = 100;
+    /* A fall that flattens out gives min 3 whatever the share; 0.1 % of 1999
+     * pixels is 1, of 2000 pixels 2: the 2 pixels at 250 pass the first and
+     * not the second, which finds the white point at 240. */
+    std::vector<int32_t> fall(500, 0);
+    const int32_t f[7] = {400, 200, 80, 20, 10, 5, 3};
+    std::copy(f, f + 7, fall.begin());
+    fall[250] = 2, fall[240] = 5;
+    /* The same fall further up: a black point above three quarters of the
+     * white point's quarter, 3 x (250 >> 2) = 186, gives way to 11. */
+    std::vector<int32_t> high(500, 0), higher(500, 0);
+    std::copy(f, f + 7, high.begin() + 183);
+    std::copy(f, f + 7, higher.begin() + 184);
+    high[250] = higher[250] = 2;
+    const struct {
+        const std::vector<int32_t>* hist;
+        int64_t pixels;
+        int32_t max, min;
+    } cases[] = {{&valley, 1833, 250, 3}, {&valley, 1834, 250, 11}, {&fall, 1999, 250, 3}, {&fall, 2000, 240, 3},
+                 {&high, 1999, 250, 186}, {&higher, 1999, 250, 11}};
+    for (const auto& c : cases) {
+        int32_t Max = -1, min = -1;
+        imva::DropColorPoints(c.hist->data(), c.pixels, 300, &Max, &min);
+        EXPECT_EQ(Max, c.max) << c.pixels;
+        EXPECT_EQ(min, c.min) << c.pixels;
+    }
+}
+
 struct Dropped {
     long result;
     std::vector<uint8_t> out;
