@@ -1,5 +1,5 @@
 /* vexo-soak-pages: tells which sheet and side of the emulated feeder each
- * page of a batch shows, and accounts for the batch: the scanner emulator's
+ * page of an emulator run shows, and accounts for the run: the scanner emulator's
  * generated document (--document), cropped and deskewed by the backend, is
  * compared with that document's ink as the emulator drew it on each sheet
  * (every sheet has bars of its own). README.md beside this file has the
@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -20,13 +21,11 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: vexo-soak-pages --document SPEC --dpi N [--duplex] --first SHEET --fed COUNT\n"
-    "                       [--after KEY] [--help] PAGE...\n"
-    "Identifies each PAGE (PGM or PPM, in the order the front end wrote them) as a side of one\n"
-    "of the sheets the emulator fed with --document SPEC, and accounts for the batch: the\n"
-    "client connection fed COUNT sheets from sheet SHEET (0-based, the emulator's numbering)\n"
-    "and the pages before it delivered up to KEY (a sheet, or 2 x sheet + side in duplex).\n"
-    "Prints one line a page and the batch's line:\n"
+    "usage: vexo-soak-pages --document SPEC --dpi N [--duplex] --fed COUNT [--help] PAGE...\n"
+    "Identifies each PAGE (PGM or PPM, in the order the front ends wrote them) as a side of one\n"
+    "of the sheets the emulator fed with --document SPEC, and accounts for the run: the\n"
+    "emulator fed COUNT sheets. Keys are sheets, or 2 x sheet + side in duplex.\n"
+    "Prints one line a page and the run's line:\n"
     "  batch pages=P first=K last=K gaps=G lost=L repeats=R disorder=D corrupt=C\n";
 
 /* The crop box lies this far inside the document on every side (inches). */
@@ -174,7 +173,7 @@ struct Args {
     std::string document;
     int dpi = 0;
     bool duplex = false;
-    long first = -1, fed = -1, after = -1;
+    long fed = -1;
     std::vector<std::string> pages;
 };
 
@@ -182,19 +181,17 @@ Args Parse(int argc, char** argv) {
     Args a;
     for (int i = 1; i < argc; ++i) {
         const std::string o = argv[i];
-        const bool valued = o == "--document" || o == "--dpi" || o == "--first" || o == "--fed" || o == "--after";
+        const bool valued = o == "--document" || o == "--dpi" || o == "--fed";
         if (valued && i + 1 >= argc) throw std::invalid_argument(o + " needs a value");
         if (o == "--document") a.document = argv[++i];
         else if (o == "--dpi") a.dpi = std::stoi(argv[++i]);
-        else if (o == "--first") a.first = std::stol(argv[++i]);
         else if (o == "--fed") a.fed = std::stol(argv[++i]);
-        else if (o == "--after") a.after = std::stol(argv[++i]);
         else if (o == "--duplex") a.duplex = true;
         else if (o.rfind("--", 0) == 0) throw std::invalid_argument("unknown option " + o);
         else a.pages.push_back(o);
     }
-    if (a.document.empty() || a.dpi < 50 || a.first < 0 || a.fed < 0)
-        throw std::invalid_argument("--document, --dpi, --first and --fed are needed");
+    if (a.document.empty() || a.dpi < 50 || a.fed < 0)
+        throw std::invalid_argument("--document, --dpi and --fed are needed");
     return a;
 }
 
@@ -209,9 +206,10 @@ int main(int argc, char** argv) {
         const Args a = Parse(argc, argv);
         const Checker checker(vexo_emu::ParseDocument(a.document, nullptr), a.dpi);
         const long sides = a.duplex ? 2 : 1;
-        const long end = (a.first + a.fed) * sides;  // the keys this connection's sheets have
-        long expected = std::max(a.after + 1, a.first * sides), last = a.after;
+        const long end = a.fed * sides;  // the keys of the sheets fed
+        long expected = 0, last = -1;
         long gaps = 0, repeats = 0, disorder = 0, corrupt = 0, firstKey = -1;
+        std::set<long> delivered;
         const auto side = [&](long key) { return a.duplex && key % 2 ? vexo_emu::Side::Rear : vexo_emu::Side::Front; };
         const auto name = [&](long key) {
             return "sheet " + std::to_string(key / sides) + (a.duplex ? key % 2 ? " rear" : " front" : "");
@@ -226,8 +224,8 @@ int main(int argc, char** argv) {
             } catch (const std::exception& e) {
                 v.why = e.what();
             }
-            /* Not the page due: the sheets around it, earlier ones too. */
-            for (long k = std::max(0L, a.first * sides - 2 * sides); !v.match && !page.data.empty() && k < end + 2 * sides; ++k) {
+            /* Not the page due: any sheet fed, and two beyond. */
+            for (long k = 0; !v.match && !page.data.empty() && k < end + 2 * sides; ++k) {
                 if (k == expected) continue;
                 const Verdict other = checker.Compare(page, unsigned(k / sides), side(k));
                 if (other.match) v = other, key = k;
@@ -239,17 +237,21 @@ int main(int argc, char** argv) {
             }
             std::printf("%s %s, ink differs on %s\n", path.c_str(), name(key).c_str(), Checker::Percent(v.mismatch).c_str());
             if (firstKey < 0) firstKey = key;
-            if (key <= last) {
-                key <= a.after || key == last ? ++repeats : ++disorder;
+            /* A page delivered before is a repeat; one that comes after a
+             * later page is out of order. */
+            if (!delivered.insert(key).second) {
+                ++repeats;
                 continue;
             }
-            /* A key below this connection's is the rest of a sheet the
-             * connection before fed: late, not missing. */
-            if (key >= a.first * sides) gaps += key - std::max(last + 1, a.first * sides);
+            if (key < last) {
+                ++disorder;
+                continue;
+            }
+            gaps += key - (last + 1);
             last = key;
             expected = key + 1;
         }
-        const long lost = std::max(0L, end - std::max(last + 1, a.first * sides));
+        const long lost = std::max(0L, end - (last + 1));
         std::printf("batch pages=%zu first=%ld last=%ld gaps=%ld lost=%ld repeats=%ld disorder=%ld corrupt=%ld\n",
                     a.pages.size(), firstKey, last, gaps, lost, repeats, disorder, corrupt);
         return 0;
