@@ -2,7 +2,6 @@
  * lists the options (--help prints it); README.md beside this file has the
  * rest. The exit status is the command's, or 125 when the emulator itself
  * fails. */
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -14,6 +13,7 @@
 
 #include "Faults.h"
 #include "ScannerModel.h"
+#include "SheetOptions.h"
 #include "UsbBridge.h"
 #include "gen2/Gen2Runner.h"
 
@@ -30,7 +30,8 @@ constexpr const char* kUsage =
     "  --model NAME          the scanner model (first generation:%s; second: %s)\n"
     "  --log FILE            write the command log (one line per command block) to FILE\n"
     "  --stats FILE          write the sheets fed per client connection to FILE, one line\n"
-    "                        a connection: \"connection N: K sheets fed\" (USB and net fronts)\n"
+    "                        a connection: \"connection N: K sheets fed\" (USB and net fronts;\n"
+    "                        net: and \", R requests\", the requests it made)\n"
     "  --fault SPEC          inject a fault, KIND[:ARGS]@TRIGGER (repeatable):\n"
     "                        KIND check:KEY,ASC,ASCQ[,INFO] stall short:BYTES split:BYTES\n"
     "                        oversize timeout vanish ignore; TRIGGER n=N or op=OP[/TYPE][,k=K]\n"
@@ -101,104 +102,6 @@ struct Options {
     unsigned sheetLength = 0;  // --document's length= in 1/100 inch, 0: the model's sheets
 };
 
-unsigned ParseCount(const std::string& text, unsigned max, const std::string& what) {
-    size_t used = 0;
-    unsigned long v = 0;
-    try {
-        v = std::stoul(text, &used, 10);
-    } catch (const std::exception&) {
-    }
-    if (used == 0 || used != text.size() || v > max) throw std::invalid_argument("bad " + what + " '" + text + "'");
-    return unsigned(v);
-}
-
-std::vector<std::string> SplitList(const std::string& text) {
-    std::vector<std::string> items;
-    size_t start = 0;
-    for (;;) {
-        const size_t comma = text.find(',', start);
-        items.push_back(text.substr(start, comma - start));
-        if (comma == std::string::npos) return items;
-        start = comma + 1;
-    }
-}
-
-std::vector<vexo_emu::SheetSpec> ParseFeeder(const std::string& text) {
-    std::vector<vexo_emu::SheetSpec> sheets;
-    for (const std::string& item : SplitList(text)) {
-        vexo_emu::SheetSpec sheet;
-        sheet.lengthInch100 = 0;
-        if (item == "sheet") {
-        } else if (item == "multifeed") {
-            sheet.multiFeed = true;
-        } else if (item == "jam" || item.rfind("jam:", 0) == 0) {
-            sheet.jamAtPermille = item == "jam" ? 500 : ParseCount(item.substr(4), 1000, "jam share");
-            if (sheet.jamAtPermille == 0) throw std::invalid_argument("bad jam share in '" + item + "'");
-        } else {
-            sheets.insert(sheets.end(), ParseCount(item, 10000, "sheet count"), sheet);
-            continue;
-        }
-        sheets.push_back(sheet);
-    }
-    return sheets;
-}
-
-double ParseNumber(const std::string& text, const std::string& what) {
-    size_t used = 0;
-    double v = 0;
-    try {
-        v = std::stod(text, &used);
-    } catch (const std::exception&) {
-    }
-    if (used == 0 || used != text.size()) throw std::invalid_argument("bad " + what + " '" + text + "'");
-    return v;
-}
-
-/* `sheetLength`: where length= may stand (the first document), receives it
- * in 1/100 inch. */
-scangen::PageSpec ParseDocument(const std::string& text, unsigned* sheetLength) {
-    scangen::PageSpec d;
-    for (const std::string& item : SplitList(text)) {
-        const size_t eq = item.find('=');
-        const std::string key = item.substr(0, eq), value = eq == std::string::npos ? "" : item.substr(eq + 1);
-        if (key == "angle") d.angle = ParseNumber(value, "angle");
-        else if (key == "width") d.docWidth = ParseNumber(value, "width");
-        else if (key == "height") d.docHeight = ParseNumber(value, "height");
-        else if (key == "shadows") d.shadows = ParseCount(value, 1, "shadows") == 1;
-        else if (key == "seed") d.seed = ParseCount(value, 1000000, "seed");
-        else if (key == "text") d.text = ParseCount(value, 1, "text") == 1;
-        else if (key == "holes") d.holes = ParseCount(value, 4, "holes");
-        else if (key == "sheet") d.carrierSheet = int(ParseCount(value, 6, "sheet"));
-        else if (key == "length" && sheetLength) {
-            const double inches = ParseNumber(value, "length");
-            if (!(inches >= 1 && inches <= 100)) throw std::invalid_argument("bad sheet length '" + value + "'");
-            *sheetLength = unsigned(std::lround(inches * 100));
-        }
-        else if (key == "x") d.centreX = ParseNumber(value, "x");
-        else if (key == "y") d.centreY = ParseNumber(value, "y");
-        else if (key == "patch" && value.find('@') != std::string::npos) {
-            d.patchCode = int(ParseCount(value.substr(0, value.find('@')), 10, "patch"));
-            d.patchPage = unsigned(ParseCount(value.substr(value.find('@') + 1), 100000, "patch page"));
-            if (d.patchCode < 1 || d.patchPage < 1) throw std::invalid_argument("bad patch '" + value + "'");
-        }
-        else if (key == "turn" && (value == "0" || value == "90" || value == "180" || value == "270"))
-            d.turn = std::stoi(value) / 90;
-        else if (key == "backing" && value == "light") d.backing = scangen::Backing::Light;
-        else if (key == "backing" && value == "dark") d.backing = scangen::Backing::Dark;
-        else if (key == "backing" && value == "striped") d.backing = scangen::Backing::Striped;
-        else if (key == "backing" && value == "cast") d.backing = scangen::Backing::ColourCast;
-        else if (key == "content" && value == "bars") d.content = scangen::Content::Bars;
-        else if (key == "content" && value == "form") d.content = scangen::Content::Form;
-        else if (key == "ruling" && value == "red") d.ruling = scangen::Ruling::Red;
-        else if (key == "ruling" && value == "green") d.ruling = scangen::Ruling::Green;
-        else if (key == "ruling" && value == "blue") d.ruling = scangen::Ruling::Blue;
-        else throw std::invalid_argument("bad document item '" + item + "'");
-    }
-    if (!(d.docWidth > 0.5 && d.docHeight > 0.5 && d.docWidth < 40 && d.docHeight < 40 && std::fabs(d.angle) < 45))
-        throw std::invalid_argument("bad document size or angle '" + text + "'");
-    return d;
-}
-
 vexo_emu::ButtonReport ParseButton(const std::string& hex) {
     vexo_emu::ButtonReport r{};
     if (hex.size() != 2 * r.size()) throw std::invalid_argument("button report needs 16 hex digits");
@@ -226,11 +129,11 @@ void Apply(const std::string& name, const std::string& value, Options& o) {
     else if (name == "button") o.buttons.push_back(ParseButton(value));
     else if (name == "config") ReadConfig(value, o);
     else if (name == "generation" && (value == "1" || value == "2")) o.generation = value == "2" ? 2 : 1;
-    else if (name == "feeder") o.feeder = ParseFeeder(value);
-    else if (name == "document") o.document = ParseDocument(value, &o.sheetLength);
+    else if (name == "feeder") o.feeder = vexo_emu::ParseFeeder(value);
+    else if (name == "document") o.document = vexo_emu::ParseDocument(value, &o.sheetLength);
     else if (name == "also-document") {
         if (!o.document) throw std::invalid_argument("--also-document needs a --document first");
-        o.document->more.push_back(ParseDocument(value, nullptr));
+        o.document->more.push_back(vexo_emu::ParseDocument(value, nullptr));
     }
     else if (vexo_emu::gen2::ApplyOption(name, value, o.gen2)) {}
     else throw std::invalid_argument("unknown option '" + name + "'");

@@ -130,6 +130,9 @@ TEST(NetLink, BulkInIsSplitAtTheMaximumTransferSize) {
     std::vector<uint32_t> lengths;
     for (const vexo_emu::gen2::NetRequest& r : link.server.requests()) lengths.push_back(r.length);
     EXPECT_EQ(lengths, (std::vector<uint32_t>{12, 131072, 131072, 37856, 3}));
+    /* The emulator's --stats report counts them. */
+    EXPECT_EQ(link.server.WithScanner([](Scanner& sc) { return sc.sheetCounter().Report(); }),
+              "connection 1: 0 sheets fed, 5 requests\n");
     /* Sequence numbers count up from 1; the command is request type 23
      * on endpoint 0, the data phase request type 9 on the bulk-in one. */
     const std::vector<vexo_emu::gen2::NetRequest> r = link.server.requests();

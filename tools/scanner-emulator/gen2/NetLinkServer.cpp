@@ -214,6 +214,10 @@ bool NetLinkServer::ServeConnection(int fd, uint32_t connection) {
             for (const NetFault& f : faults_)
                 if (f.connection == connection && f.request == index) fault = f;
         }
+        {
+            std::lock_guard<std::mutex> lock(scannerMutex_);
+            scanner_.sheetCounter().Requested();
+        }
         if (r.length > (64u << 20)) return false;
         Bytes in;
         if (r.direction == 0 && r.length) {
