@@ -190,10 +190,12 @@ long GrayDocument(const uint8_t* pSrc, uint8_t* pDst, NIDATA* pNi, uint16_t perc
          * or cleared to white before it comes here), and a count below it
          * would take the highlight from the ink: the highlight is then 255. */
         int64_t total = 0;
+        int reached = 0; /* the level where the count first reached P */
         if (2 * uint64_t(hist[255]) > n) highlight = 255;
         for (int j = 254; j >= 1 && highlight == 0; --j) {
             total += hist[j];
             if (total < P) continue;
+            if (reached == 0) reached = j;
             const uint64_t count = Window(hist, j - 2, j + 2, 254);
             if (10 * uint64_t(hist[j]) <= 7 * count) {
                 highlight = j;
@@ -204,28 +206,31 @@ long GrayDocument(const uint8_t* pSrc, uint8_t* pDst, NIDATA* pNi, uint16_t perc
         }
         if ((highlight == 0 && mean < 15) || (highlight < 64 && mean - 15 < highlight && highlight < mean + 15))
             if (DarkPageIsBlack(hist, P / 10)) return finish(0, " [black]");
-        if (highlight != 0) {
-            int64_t run = 0, S = -1, H = 0;
-            for (int l = 0; l < highlight; ++l) {
-                if (run + hist[l] < P) {
-                    run += hist[l];
-                    if (H == 0 && run > P / 2) H = l;
-                    continue;
-                }
-                const uint64_t count = Window(hist, l - 2, l + 2, int(highlight) - 1);
-                if (10 * uint64_t(hist[l]) > 7 * count) {
-                    GD_LOG("don't meet the shadow standard: hist[%d] = %d, count = %d\n", l, int(hist[l]),
-                           int(count));
-                    continue;
-                }
-                S = l;
-                if (H == 0 && P / 2 < run + hist[l]) H = l;
-                break;
+        /* No level met the highlight standard: each level where the count
+         * reached P is a spike, as on a page of flat levels (paper and
+         * print). A highlight of 0 would map the whole page to white: the
+         * highlight is the level where the count first reached P, or 255
+         * when it never did (the page's light pixels all at 255). */
+        if (highlight == 0) highlight = reached ? reached : 255;
+        int64_t run = 0, S = -1, H = 0;
+        for (int l = 0; l < highlight; ++l) {
+            if (run + hist[l] < P) {
+                run += hist[l];
+                if (H == 0 && run > P / 2) H = l;
+                continue;
             }
-            if (S < 0) S = highlight;
-            if (mean - 15 < H && H < mean + 15 && H > 196 && gamma == 220) return finish(255, " [white]");
-            shadow = S > 164 ? 0 : S > H + 5 ? H : S;
+            const uint64_t count = Window(hist, l - 2, l + 2, int(highlight) - 1);
+            if (10 * uint64_t(hist[l]) > 7 * count) {
+                GD_LOG("don't meet the shadow standard: hist[%d] = %d, count = %d\n", l, int(hist[l]), int(count));
+                continue;
+            }
+            S = l;
+            if (H == 0 && P / 2 < run + hist[l]) H = l;
+            break;
         }
+        if (S < 0) S = highlight;
+        if (mean - 15 < H && H < mean + 15 && H > 196 && gamma == 220) return finish(255, " [white]");
+        shadow = S > 164 ? 0 : S > H + 5 ? H : S;
     }
     const uint8_t level = pNi->OutImage.Gray.BackgroundLevel;
     highlight = std::min<int64_t>(highlight, level ? level : 230);

@@ -248,6 +248,12 @@ bool CUsbIO::InitializeDevice(const OvraDrvDeviceInformation* info) {
     }
     if (taken) {
         pUsbHandle = taken;
+        /* A program that died in the middle of an exchange leaves the scanner
+         * in it: the kernel only releases the interface. Clearing the halt of
+         * both bulk pipes starts them afresh, so that the first command of
+         * this binding is not taken for the rest of that exchange. */
+        libusb_clear_halt(taken->pHandle, uint8_t(taken->nBulkOutPipe));
+        libusb_clear_halt(taken->pHandle, uint8_t(taken->nBulkInPipe));
         DbgPrintf(kLogLevel, "  Initialize device use handle %x", unsigned(reinterpret_cast<uintptr_t>(taken)));
         std::strncpy(szPortAddress, LibUsb_GetUSBSpeed(taken), sizeof szPortAddress - 1);
         szPortAddress[sizeof szPortAddress - 1] = '\0';

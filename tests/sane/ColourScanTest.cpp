@@ -1,5 +1,6 @@
 /* scanimage through the backend from the emulated scanner, with the image
- * library's colour features: gray pages in the document mode, custom-colour
+ * library's colour features: gray pages in the document mode (also the
+ * emulator's text page of flat levels), custom-colour
  * dropout of a form's ruling in Gray and Lineart, filled margins, and the
  * automatic colour decision. */
 #include <gtest/gtest.h>
@@ -98,6 +99,34 @@ TEST(ColourScan, GrayPagesAreStretchedInTheDocumentMode) {
     EXPECT_GE(Percentile(document, 0.5), 254);
     EXPECT_LE(Percentile(normal, 0.5), 248);
     EXPECT_LE(Percentile(document, 0.01), 60);
+}
+
+/* The emulator's own text page (paper and print each one flat level) with
+ * the crop on, as a user scans it: the document mode whitens the paper and
+ * keeps the print where the source page has it. */
+TEST(ColourScan, TheTextPageOfFlatLevelsKeepsItsPrintInTheDocumentMode) {
+    EmulatedScanner scanner;
+    std::string err;
+    ASSERT_EQ(scanner.Scanimage("--feeder 1", "--source 'ADF Front' --mode Gray --resolution 150 --batch=page%d.pnm",
+                                &err),
+              0)
+        << err;
+    const PnmImage page = ReadPnm(scanner.env.Root() + "/page1.pnm");
+    ASSERT_GT(page.width, 0) << err;
+    vexo_emu::PageGeometry g;
+    g.bytesPerLine = uint32_t(page.width);
+    g.lines = uint32_t(page.height);
+    g.xres = g.yres = kDpi;
+    vexo_emu::PageSource source(g, 0);
+    std::vector<uint8_t> sheet;
+    source.Read(size_t(source.size()), sheet);
+    const auto darkIn = [](const std::vector<uint8_t>& v) {
+        return double(std::count_if(v.begin(), v.end(), [](uint8_t l) { return l < 128; }));
+    };
+    const double pixels = double(page.width) * page.height, ink = darkIn(sheet), dark = darkIn(page.data);
+    EXPECT_GE(Percentile(page, 0.5), 254);
+    EXPECT_GT(ink / pixels, 0.05);
+    EXPECT_NEAR(dark / pixels, ink / pixels, 0.01);
 }
 
 TEST(ColourScan, ACustomColourIsDroppedFromGrayAndLineartPages) {

@@ -1,9 +1,10 @@
 /* Front ends that stop before the feeder is empty, on both emulated
  * scanners: one that takes fewer pages than the feeder holds, or holds
  * scanimage up while it reads, leaves all but one sheet beyond its pages in
- * the feeder; one killed after a page of a duplex colour JPEG job leaves
- * the next front end a scanner that scans the rest of the feeder. The
- * emulator counts the sheets it feeds (--stats). */
+ * the feeder; one killed after a page of a duplex colour JPEG job, or in
+ * the middle of a page from the USB scanner, leaves the next front end a
+ * scanner that scans the rest of the feeder. The emulator counts the sheets
+ * it feeds (--stats). */
 #include <gtest/gtest.h>
 
 #include <string>
@@ -83,6 +84,48 @@ TEST(SaneStoppedFrontEnd, AFrontEndKilledAfterAPageLeavesTheNextOneTheSheetsInTh
         ExpectSourcePage(ReadPnm(root + "/page" + std::to_string(k) + ".pnm"), kDpi, unsigned(k),
                          vexo_emu::Side::Front, false);
     EXPECT_EQ(SheetsFed(Stats(scanner)), kSheets);
+}
+
+/* scanimage killed in the middle of a page from the USB scanner, whose slow
+ * sensor keeps it in the page's READ exchanges, leaves the scanner in the
+ * middle of one: the next batch scans every sheet left in the feeder, in
+ * order, after the sheets the killed one fed. */
+TEST(SaneStoppedFrontEnd, AFrontEndKilledMidPageOnUsbLeavesTheNextBatchEverySheetLeft) {
+    EmulatedScanner scanner(Link::Usb);
+    constexpr int kSheets = 5;
+    const std::string args = "--source 'ADF Front' --mode Gray --resolution 150 --gray_doc_type Normal "
+                             "--autocropdeskew=no -x 100 -y 120";
+    const std::string lines =
+        "$RT scanimage -d \"$1\" " + args + " --batch=killed%d.pnm 2>killed.err &\n"
+        "pid=$!\n"
+        "i=0\n"
+        "until [ -e killed1.pnm ]; do i=$((i + 1)); [ $i -gt 3000 ] && break; sleep 0.01; done\n"
+        "sleep 0.3\n"
+        "kill -9 $pid\n"
+        "wait $pid\n"
+        "timeout 60 $RT scanimage -d \"$1\" " + args + " --batch=page%d.pnm 2>second.err\n"
+        "echo $? >second.status\n";
+    scanner.Shell("--read-delay 50 --feeder " + std::to_string(kSheets) + " --stats '" + Stats(scanner) + "'", lines);
+    const std::string root = scanner.env.Root();
+    ASSERT_TRUE(FileExists(root + "/killed1.pnm")) << ReadFile(root + "/killed.err");
+    const std::string err = ReadFile(root + "/second.err");
+    ASSERT_EQ(ReadFile(root + "/second.status"), "0\n") << err;
+    EXPECT_NE(err.find("sane_start: Document feeder out of documents"), std::string::npos) << err;
+    const auto count = [&root](const std::string& name) {
+        int n = 0;
+        while (FileExists(root + "/" + name + std::to_string(n + 1) + ".pnm")) ++n;
+        return n;
+    };
+    const int written = count("killed"), pages = count("page");
+    /* The killed one fed the sheets of its pages, the one it was reading
+     * and at most the one scanned ahead. */
+    const int fedBefore = kSheets - pages;
+    EXPECT_GE(fedBefore, written + 1);
+    EXPECT_LE(fedBefore, written + 2);
+    for (int k = 0; k < pages; ++k)
+        ExpectSourcePage(ReadPnm(root + "/page" + std::to_string(k + 1) + ".pnm"), kDpi, unsigned(fedBefore + k),
+                         vexo_emu::Side::Front, false);
+    EXPECT_EQ(SheetsFed(Stats(scanner)), kSheets) << ReadFile(Stats(scanner));
 }
 
 }  // namespace

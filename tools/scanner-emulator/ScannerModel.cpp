@@ -572,7 +572,13 @@ uint8_t Scanner::ReadStatus() {
 }
 
 void Scanner::ClearHalt() {
-    if (phase_ == Phase::Stalled) phase_ = Phase::Idle;
+    if (phase_ == Phase::Gone || phase_ == Phase::Idle) return;
+    /* A pipe reset ends what the device was in: a stall, or an exchange
+     * whose host went away (its data, its status). The job and the sheet in
+     * the paper path stay. */
+    in_.clear();
+    out_.clear();
+    phase_ = Phase::Idle;
 }
 
 void Scanner::Reset() {

@@ -136,6 +136,8 @@ public:
     std::vector<uint8_t> ReadData(size_t max);
     size_t WriteData(const uint8_t* data, size_t size);
     uint8_t ReadStatus();
+    /* A halt cleared on a bulk pipe: the pipe starts afresh, waiting for a
+     * command block. */
     void ClearHalt();
     void Reset();
 

@@ -3,7 +3,11 @@
  *
  * Endpoints: bulk OUT 0x02 (command blocks, data to the device), bulk IN 0x81
  * (data from the device, then the status byte), interrupt IN 0x83 (8-byte
- * button reports). Faults: a stall completes the transfer with EPIPE until
+ * button reports). A client that goes away with the data or the status of
+ * an exchange still to move leaves the scanner in that exchange, as a real
+ * one is left: it takes no new command block until a halt is cleared on its
+ * pipes or the device is reset.
+ * Faults: a stall completes the transfer with EPIPE until
  * CLEAR_HALT, an oversized data phase completes its transfer with
  * EOVERFLOW, a time-out leaves the transfer pending until the client
  * discards it, a vanished device answers every ioctl with ENODEV. The

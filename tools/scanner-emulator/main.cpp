@@ -53,6 +53,9 @@ constexpr const char* kUsage =
     "                        the items of --document (its backing is the first's) and\n"
     "                        x=IN,y=IN, the centre on the scanned area; with further documents\n"
     "                        the first also lies where its x and y put it\n"
+    "First generation only:\n"
+    "  --read-delay MS       every READ of image data waits MS milliseconds before its data\n"
+    "                        comes, as a slow sensor does\n"
     "Second generation only:\n"
     "  --front usb|net|service  USB under libusb-0.1 (usb), the direct network link on\n"
     "                        127.0.0.1 (net) or the companion service (service); the\n"
@@ -100,6 +103,7 @@ struct Options {
     std::optional<std::vector<vexo_emu::SheetSpec>> feeder;  // sheet lengths 0: the model's
     std::optional<scangen::PageSpec> document;
     unsigned sheetLength = 0;  // --document's length= in 1/100 inch, 0: the model's sheets
+    unsigned readDelayMs = 0;
 };
 
 vexo_emu::ButtonReport ParseButton(const std::string& hex) {
@@ -130,6 +134,7 @@ void Apply(const std::string& name, const std::string& value, Options& o) {
     else if (name == "config") ReadConfig(value, o);
     else if (name == "generation" && (value == "1" || value == "2")) o.generation = value == "2" ? 2 : 1;
     else if (name == "feeder") o.feeder = vexo_emu::ParseFeeder(value);
+    else if (name == "read-delay") o.readDelayMs = vexo_emu::ParseCount(value, 60000, "read delay");
     else if (name == "document") o.document = vexo_emu::ParseDocument(value, &o.sheetLength);
     else if (name == "also-document") {
         if (!o.document) throw std::invalid_argument("--also-document needs a --document first");
@@ -186,6 +191,10 @@ int main(int argc, char** argv) {
         PrintUsage(stderr);
         return kEmulatorFailure;
     }
+    if (o.generation == 2 && o.readDelayMs) {
+        std::fprintf(stderr, "vexo-scanner-emu: --read-delay is for the first generation\n");
+        return kEmulatorFailure;
+    }
     if (o.generation == 2) {
         o.gen2.sheetLength = o.sheetLength;
         if (o.feeder) {
@@ -223,6 +232,7 @@ int main(int argc, char** argv) {
             scanner.LoadFeeder(*o.feeder);
         }
         if (o.document) scanner.SetDocument(*o.document);
+        scanner.SetImageReadDelay(o.readDelayMs);
         int status;
         {
             /* The bus thread counts connections until the bridge goes. */

@@ -19,7 +19,7 @@ namespace vexo_usbfs {
 namespace {
 
 struct Urb {
-    UMockdevIoctlClient* client = nullptr;  // holds a reference
+    UMockdevIoctlClient* client = nullptr;  // one of the connections
     uint64_t addr = 0;                      // the URB's address in the client
     Transfer t;
 };
@@ -121,9 +121,7 @@ public:
 
     ~Device() {
         std::lock_guard<std::mutex> lock(mutex_);
-        for (Urb& u : pending_) g_object_unref(u.client);
-        for (Urb& u : done_) g_object_unref(u.client);
-        for (UMockdevIoctlClient* c : reapers_) g_object_unref(c);
+        for (UMockdevIoctlClient* c : connections_) g_object_remove_toggle_ref(G_OBJECT(c), OnToggle, this);
         g_signal_handlers_disconnect_by_data(handler_, this);
         g_object_unref(handler_);
     }
@@ -204,7 +202,6 @@ private:
             UMockdevIoctlClient* c = reapers_.front();
             reapers_.pop_front();
             Reap(c);
-            g_object_unref(c);
         }
     }
 
@@ -235,7 +232,6 @@ private:
         if (!control && (!known || !fn_.Accept(t))) return Finish(client, -1, ENOENT);
 
         u.client = client;
-        g_object_ref(client);
         if (control && Control(t)) done_.push_back(std::move(u));
         else pending_.push_back(std::move(u));
         Finish(client, 0, 0);
@@ -247,7 +243,6 @@ private:
         auto it = std::find_if(done_.begin(), done_.end(), [client](const Urb& u) { return u.client == client; });
         Urb u = std::move(*it);
         done_.erase(it);
-        g_object_unref(u.client);
         UMockdevIoctlData* arg = umockdev_ioctl_client_get_arg(client);
         UMockdevIoctlData* slot = umockdev_ioctl_data_resolve(arg, 0, sizeof(void*), nullptr);
         if (!slot) return Finish(client, -1, EFAULT);
@@ -347,6 +342,7 @@ private:
         std::lock_guard<std::mutex> lock(mutex_);
         const unsigned long request = umockdev_ioctl_client_get_request(client);
         UMockdevIoctlData* arg = umockdev_ioctl_client_get_arg(client);
+        DropClosedConnections();
         Progress();
         /* After a disconnect, finished URBs can still be reaped; all else fails. */
         const bool reap = request == USBDEVFS_REAPURBNDELAY || request == USBDEVFS_REAPURB;
@@ -426,7 +422,6 @@ private:
             if (HasDone(client)) {
                 Reap(client);
             } else {
-                g_object_ref(client);
                 reapers_.push_back(client);  // answered when a URB finishes
             }
             return TRUE;
@@ -474,37 +469,68 @@ private:
         return TRUE;
     }
 
+    /* A connection is an open file of the node. The bus holds it by a
+     * toggle reference, which tells when umockdev lets go of it: when the
+     * file closes, and also when its program dies in the middle of a call,
+     * which umockdev neither marks as a disconnect nor reports with
+     * "client-vanished". */
     void Connected(UMockdevIoctlClient* client) {
         std::lock_guard<std::mutex> lock(mutex_);
+        DropClosedConnections();
+        g_object_add_toggle_ref(G_OBJECT(client), OnToggle, this);
+        connections_.push_back(client);
         readPositions_[client] = 0;
         fn_.Connected();
     }
 
+    /* umockdev may let go of a connection in the middle of a call of the
+     * bus: the bus drops it at the next call or connection. */
+    static void OnToggle(gpointer self, GObject* client, gboolean last) {
+        if (!last) return;
+        Device* d = static_cast<Device*>(self);
+        std::lock_guard<std::mutex> lock(d->releasedMutex_);
+        d->released_.push_back(reinterpret_cast<UMockdevIoctlClient*>(client));
+    }
+
+    void DropClosedConnections() {
+        std::vector<UMockdevIoctlClient*> released;
+        {
+            std::lock_guard<std::mutex> lock(releasedMutex_);
+            released.swap(released_);
+        }
+        for (UMockdevIoctlClient* c : released) Closed(c);
+        for (size_t i = 0; i < connections_.size();) {
+            if (umockdev_ioctl_client_get_connected(connections_[i])) ++i;
+            else Closed(connections_[i]);
+        }
+    }
+
     void Vanished(UMockdevIoctlClient* client) {
         std::lock_guard<std::mutex> lock(mutex_);
+        Closed(client);
+    }
+
+    /* What the kernel does when a file of the node closes: it kills the
+     * file's transfers (the function hears of the pending ones as the host
+     * giving them up) and releases the interfaces the file claimed. The
+     * device itself learns nothing more: an exchange it is in stays as it
+     * is. */
+    void Closed(UMockdevIoctlClient* client) {
+        const auto known = std::find(connections_.begin(), connections_.end(), client);
+        if (known == connections_.end()) return;
+        connections_.erase(known);
+        for (const Urb& u : pending_)
+            if (u.client == client) fn_.Discarded(u.t);
+        const auto its = [client](const Urb& u) { return u.client == client; };
+        pending_.erase(std::remove_if(pending_.begin(), pending_.end(), its), pending_.end());
+        done_.erase(std::remove_if(done_.begin(), done_.end(), its), done_.end());
+        reapers_.erase(std::remove(reapers_.begin(), reapers_.end(), client), reapers_.end());
         readPositions_.erase(client);
         for (auto it = claims_.begin(); it != claims_.end();) {
             if (it->second == client) it = claims_.erase(it);
             else ++it;
         }
-        for (std::deque<Urb>* q : {&pending_, &done_}) {
-            for (auto it = q->begin(); it != q->end();) {
-                if (it->client == client) {
-                    g_object_unref(it->client);
-                    it = q->erase(it);
-                } else {
-                    ++it;
-                }
-            }
-        }
-        for (auto it = reapers_.begin(); it != reapers_.end();) {
-            if (*it == client) {
-                g_object_unref(client);
-                it = reapers_.erase(it);
-            } else {
-                ++it;
-            }
-        }
+        g_object_remove_toggle_ref(G_OBJECT(client), OnToggle, this);
     }
 
     static gboolean OnIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer self) {
@@ -530,6 +556,9 @@ private:
     std::deque<UMockdevIoctlClient*> reapers_;  // blocked in REAPURB
     std::map<UMockdevIoctlClient*, size_t> readPositions_;
     std::map<unsigned, UMockdevIoctlClient*> claims_;  // interface -> the connection holding it
+    std::vector<UMockdevIoctlClient*> connections_;     // each with a toggle reference
+    std::mutex releasedMutex_;
+    std::vector<UMockdevIoctlClient*> released_;  // connections umockdev let go of, not yet dropped
 };
 
 UsbBus::UsbBus() : testbed_(umockdev_testbed_new()) {

@@ -9,7 +9,8 @@
  * configuration and string descriptors, status, configuration, interface,
  * CLEAR_FEATURE), both as control URBs and as USBDEVFS_CONTROL. An
  * interface claimed by one connection (an open file of the node) is refused
- * to the others with EBUSY until that one releases it or closes. The
+ * to the others with EBUSY until that one releases it or closes; a closed
+ * file's transfers are killed, as the kernel kills them. The
  * synchronous USBDEVFS_CONTROL and USBDEVFS_BULK end at once: a transfer the
  * function cannot finish then times out (ETIMEDOUT). A device
  * that is Gone() fails every call with ENODEV; what had finished can still

@@ -109,6 +109,43 @@ TEST(GrayDocument, APageMostlyAtWhiteTakesItsHighlightAtWhite) {
     EXPECT_EQ(Stretch(page, capped), Expected(page, 247, 20, true));
 }
 
+/* When no level meets the highlight standard (every level where the count
+ * reaches P is a spike), the highlight is the level where the count first
+ * reached P, or 255 when it never does: a page of flat levels keeps its
+ * print instead of going all white. */
+TEST(GrayDocument, APageOfFlatLevelsKeepsItsPrint) {
+    const auto page = [](std::initializer_list<std::pair<int, int>> levels) {
+        std::vector<uint8_t> p;
+        for (auto [v, count] : levels) p.insert(p.end(), size_t(count), uint8_t(v));
+        return p;
+    };
+    const NIDATA ni = Gray(100, 100);
+    /* Paper and print, one level each (the text page of the emulated
+     * scanner after the default gamma): both fail the standard; the
+     * highlight is the paper's level (capped at 230), the shadow 0. */
+    const auto text = page({{78, 500}, {244, 9500}});
+    EXPECT_EQ(Stretch(text, ni), Expected(text, 230, 0, true));
+    NIDATA level = ni;
+    level.OutImage.Gray.BackgroundLevel = 230;  // as the backend sets it
+    const auto out = Stretch(text, level);
+    EXPECT_EQ(out.front(), kCurve[78 * 255 / 230]);
+    EXPECT_EQ(out.back(), 255);
+    /* Black with a white area (only levels 0 and 255, white under half the
+     * page): the count never reaches P below 255; the page stays as it is. */
+    const auto blackWhite = page({{0, 7000}, {255, 3000}});
+    EXPECT_EQ(Stretch(blackWhite, ni), blackWhite);
+    /* The paper's level 235 with 45 pixels at each neighbour, ink at 30,
+     * the rest at 0 and 255 (neither counts): with 210 pixels the paper's
+     * level holds 70 % of its window and meets the standard; with 211 it
+     * does not, nor does any other level, and it is still the highlight:
+     * the two pages come out alike. */
+    for (int paper : {210, 211}) {
+        const auto spike = page({{0, 3910 - paper}, {30, 1000}, {234, 45}, {235, paper}, {236, 45}, {255, 5000}});
+        ASSERT_EQ(spike.size(), 10000u);
+        EXPECT_EQ(Stretch(spike, ni), Expected(spike, 230, 0, true)) << paper;
+    }
+}
+
 TEST(GrayDocument, ABlackPageAndAWhitePage) {
     long r = 1;
     const NIDATA ni = Gray(100, 100);

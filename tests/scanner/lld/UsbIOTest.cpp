@@ -211,6 +211,44 @@ TEST(UsbIOFaults, TransferFaultsEndInSystemErrorWithoutHanging) {
     }
 }
 
+/* A program killed in the middle of an exchange leaves the scanner in it
+ * (the kernel only releases the interface): binding the device clears the
+ * halt of both bulk pipes, so that its first command reaches a scanner that
+ * waits for one, whatever phase the exchange was left in. */
+TEST(UsbIOFaults, BindingStartsThePipesAfreshForAScannerLeftInAnExchange) {
+    const struct {
+        const char* left;
+        const char* block;  // hex
+        size_t readBytes;   // of its data-in phase, before the program went
+        size_t writeBytes;  // of its data-out phase
+        vexo_emu::Phase phase;
+    } cases[] = {
+        {"its data unread", "12000000A50000000000", 0, 0, vexo_emu::Phase::DataIn},
+        {"its data partly read", "280069000A0D00008000", 50, 0, vexo_emu::Phase::DataIn},
+        {"its status unread", "280069000A0D00008000", 128, 0, vexo_emu::Phase::Status},
+        {"its data partly written", "2A00A200000000000200", 0, 1, vexo_emu::Phase::DataOut},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.left);
+        Scanner scanner(Rm140());
+        const std::vector<uint8_t> block = vexo_emu::Bytes(c.block);
+        scanner.Command(block.data(), block.size());
+        scanner.ReadData(c.readBytes);
+        const uint8_t data = 0x01;
+        if (c.writeBytes) scanner.WriteData(&data, c.writeBytes);
+        ASSERT_EQ(scanner.phase(), c.phase);
+        UsbBridge bridge(scanner);
+        ClientRun run = RunLldClient(bridge, With(OpenSteps(), {"timeout", "400", "400", "inquiry", "96", "tur"}));
+        ASSERT_EQ(run.status, 0) << run.Text();
+        EXPECT_EQ(run.Step("open").at(1), "1");
+        EXPECT_EQ(run.Step("inquiry").at(1), "1") << run.Text();
+        EXPECT_EQ(run.Step("tur"), (std::vector<std::string>{"tur", "1", "0"}));
+        ASSERT_GE(scanner.log().size(), 2u);
+        EXPECT_EQ(scanner.log()[0].status, -1) << "the exchange left behind never ended";
+        EXPECT_EQ(scanner.nvm()[70], Rm140().nvm[70]) << "nothing of a send left half done was kept";
+    }
+}
+
 TEST(UsbIOButtons, TheInterruptReportGivesTheButtonState) {
     Scanner scanner(Rm140());
     scanner.PushButton({1, 2, 3, 4, 5, 6, 7, 8});

@@ -191,6 +191,33 @@ TEST(ScannerEmuUsb, TheInterfaceIsRefusedToASecondOpenFileWhileClaimed) {
     EXPECT_EQ(run.Step("claim", 1), (std::vector<std::string>{"claim", "LIBUSB_ERROR_BUSY"}));
 }
 
+/* A program that dies in the middle of an exchange (its INQUIRY's data
+ * unread) gives its interface up, as usbfs does when the file closes; the
+ * scanner stays in that exchange and takes the next program's command
+ * block only once that program has cleared the halt of its bulk pipes. */
+TEST(ScannerEmuUsb, AProgramThatDiesMidExchangeLeavesTheScannerInItUntilItsPipesAreCleared) {
+    Scanner scanner(Rm140());
+    UsbBridge bridge(scanner);
+    ClientRun died = RunClient(bridge, Rm140(), {"out", kInquiry165Hex, "die"});
+    ASSERT_EQ(died.status, 0);
+    EXPECT_EQ(died.Step("out"), (std::vector<std::string>{"out", "OK", "10"}));
+    EXPECT_EQ(scanner.phase(), Phase::DataIn);
+
+    ClientRun next = RunClient(bridge, Rm140(),
+                               {"out", kTestUnitReadyHex, "300", "clear", "02", "clear", "81", "out",
+                                kTestUnitReadyHex, "in", "1"});
+    ASSERT_EQ(next.status, 0);
+    EXPECT_EQ(next.Step("claim"), (std::vector<std::string>{"claim", "OK"}));
+    EXPECT_EQ(next.Step("out", 0), (std::vector<std::string>{"out", "LIBUSB_ERROR_TIMEOUT", "0"}))
+        << "the scanner still waits for the INQUIRY's data to be read";
+    EXPECT_EQ(next.Step("clear", 1), (std::vector<std::string>{"clear", "OK"}));
+    EXPECT_EQ(next.Step("out", 1), (std::vector<std::string>{"out", "OK", "10"}));
+    EXPECT_EQ(next.Step("in")[3], "00");
+    ASSERT_EQ(scanner.log().size(), 2u);
+    EXPECT_EQ(scanner.log()[0].status, -1);
+    EXPECT_EQ(scanner.log()[1].status, 0);
+}
+
 TEST(ScannerEmuUsb, ButtonReportsOnTheInterruptPipe) {
     Scanner scanner(Rm140());
     scanner.PushButton({1, 2, 0, 0, 0, 0, 7, 0});

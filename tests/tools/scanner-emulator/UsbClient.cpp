@@ -9,8 +9,11 @@
  *   claim, release  claim or release interface 0  -> "claim RC", "release RC"
  *   other           claim interface 0 through a second open file of the
  *                   device                        -> "other RC"
+ *   die             end at once, as a killed program does: nothing
+ *                   released or closed but by the kernel
  * RC is OK or the libusb error name. One line per step goes to OUTFILE. */
 #include <libusb.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -97,6 +100,9 @@ int main(int argc, char** argv) {
         } else if (step == "other") {
             int r = other ? 0 : libusb_open(device, &other);
             std::fprintf(out, "other %s\n", Rc(r ? r : libusb_claim_interface(other, 0)));
+        } else if (step == "die") {
+            std::fclose(out);
+            _exit(0);
         } else if (step == "clear") {
             unsigned char ep = (unsigned char)std::stoul(argv[++i], nullptr, 16);
             std::fprintf(out, "clear %s\n", Rc(libusb_clear_halt(h, ep)));
