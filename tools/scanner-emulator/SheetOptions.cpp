@@ -17,17 +17,6 @@ double ParseNumber(const std::string& text, const std::string& what) {
     return v;
 }
 
-unsigned ParseCount(const std::string& text, unsigned max, const std::string& what) {
-    size_t used = 0;
-    unsigned long v = 0;
-    try {
-        v = std::stoul(text, &used, 10);
-    } catch (const std::exception&) {
-    }
-    if (used == 0 || used != text.size() || v > max) throw std::invalid_argument("bad " + what + " '" + text + "'");
-    return unsigned(v);
-}
-
 std::vector<std::string> SplitList(const std::string& text) {
     std::vector<std::string> items;
     size_t start = 0;
@@ -40,6 +29,17 @@ std::vector<std::string> SplitList(const std::string& text) {
 }
 
 }  // namespace
+
+unsigned ParseCount(const std::string& text, unsigned max, const std::string& what) {
+    size_t used = 0;
+    unsigned long v = 0;
+    try {
+        v = std::stoul(text, &used, 10);
+    } catch (const std::exception&) {
+    }
+    if (used == 0 || used != text.size() || v > max) throw std::invalid_argument("bad " + what + " '" + text + "'");
+    return unsigned(v);
+}
 
 std::vector<SheetSpec> ParseFeeder(const std::string& text) {
     std::vector<SheetSpec> sheets;
