@@ -33,8 +33,10 @@ Run Threshold(const lttest::Scan& scan, Driver driver, int threads) {
     const size_t size = size_t(ni.OutImage.BW.BytesPerLine) * ni.InImage.Line + 16;
     Run r;
     r.out.assign(size, 0xA5);
+    const int before = omp_get_max_threads();
     omp_set_num_threads(threads);
     r.result = driver(r.out.data(), scan.page.data.data(), &ni, int32_t(ni.InImage.Line), &r.status, 0);
+    omp_set_num_threads(before);
     r.width = ni.OutImage.ImageWidth;
     r.height = ni.OutImage.ImageHeight;
     return r;
