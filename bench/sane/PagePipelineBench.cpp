@@ -8,8 +8,10 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <initializer_list>
 #include <string>
 
+#include "../PairedRun.h"
 #include "SaneEnv.h"
 #include "SaneFrontEnd.h"
 #include "ScanGenerator.h"
@@ -36,27 +38,43 @@ bool WritePage(const std::string& path) {
     return fclose(f) == 0 && ok;
 }
 
-void BM_PagePipeline_Lineart_CropDeskew_BlankPage(benchmark::State& st) {
-    SaneEnv env;
+struct Text {
+    const char* option;
+    const char* value;
+};
+struct Word {
+    const char* option;
+    SANE_Word value;
+};
+
+/* The test driver serving the prepared page on every side of an endless
+ * feeder, the front end opened on it with the options set; false (the state
+ * told why) when any of it fails. */
+bool Open(benchmark::State& st, SaneEnv& env, SaneFrontEnd& fe, std::initializer_list<Text> texts,
+          std::initializer_list<Word> words) {
     const std::string path = env.Root() + "/page.ppm";
-    if (!WritePage(path)) return st.SkipWithError("cannot write the prepared page");
+    if (!WritePage(path)) return st.SkipWithError("cannot write the prepared page"), false;
     env.Driver("page_file", path);
     env.Driver("width", "2550");   /* 8.5 x 12.5 inches at the driver's base 300 dpi */
     env.Driver("length", "3750");
     env.Driver("sides", "100000");
     env.Apply();
-    SaneFrontEnd fe;
-    if (fe.Open(kNet) != SANE_STATUS_GOOD) return st.SkipWithError("the backend does not open the test driver");
-    const struct { const char* option; const char* value; } texts[] = {
-        {"source", "ADF Front"}, {"mode", "Lineart"}, {"bg-setting", "Black Background"}};
-    const struct { const char* option; SANE_Word value; } words[] = {
-        {"resolution", 300}, {"autocropdeskew", SANE_TRUE}, {"blank-page-removal", SANE_TRUE}};
+    if (fe.Open(kNet) != SANE_STATUS_GOOD) return st.SkipWithError("the backend does not open the test driver"), false;
     for (const auto& s : texts)
         if (fe.Set(s.option, s.value) != SANE_STATUS_GOOD)
-            return st.SkipWithError((std::string("option refused: ") + s.option).c_str());
+            return st.SkipWithError((std::string("option refused: ") + s.option).c_str()), false;
     for (const auto& s : words)
         if (fe.SetWord(s.option, s.value) != SANE_STATUS_GOOD)
-            return st.SkipWithError((std::string("option refused: ") + s.option).c_str());
+            return st.SkipWithError((std::string("option refused: ") + s.option).c_str()), false;
+    return true;
+}
+
+void BM_PagePipeline_Lineart_CropDeskew_BlankPage(benchmark::State& st) {
+    SaneEnv env;
+    SaneFrontEnd fe;
+    if (!Open(st, env, fe, {{"source", "ADF Front"}, {"mode", "Lineart"}, {"bg-setting", "Black Background"}},
+              {{"resolution", 300}, {"autocropdeskew", SANE_TRUE}, {"blank-page-removal", SANE_TRUE}}))
+        return;
     Page page;
     for (auto _ : st) {
         if (fe.ScanOne(&page) != SANE_STATUS_GOOD) return st.SkipWithError("the scan failed");
@@ -68,6 +86,30 @@ void BM_PagePipeline_Lineart_CropDeskew_BlankPage(benchmark::State& st) {
     sane_cancel(fe.handle());
     fe.Close();
 }
+
+/* The colour page cropped with the default background setting, "Automatic"
+ * (the crop with the dark-border erosion), paired with the same page under
+ * "White Background": vs_peer is the white page's time over the automatic
+ * one's. */
+void BM_PagePipeline_CropDeskew_Automatic_Paired(benchmark::State& st) {
+    SaneEnv env;
+    SaneFrontEnd fe;
+    if (!Open(st, env, fe, {{"source", "ADF Front"}, {"mode", "Color"}},
+              {{"resolution", 300}, {"autocropdeskew", SANE_TRUE}}))
+        return;
+    Page page;
+    bool failed = false;
+    auto scan = [&](const char* background) {
+        failed = failed || fe.Set("bg-setting", background) != SANE_STATUS_GOOD || fe.ScanOne(&page) != SANE_STATUS_GOOD;
+        benchmark::DoNotOptimize(page.data.data());
+    };
+    PairedRun(st, [] {}, [&] { scan("Automatic"); }, [&] { scan("White Background"); });
+    if (failed) st.SkipWithError("a scan failed");
+    sane_cancel(fe.handle());
+    fe.Close();
+}
+
 BENCHMARK(BM_PagePipeline_Lineart_CropDeskew_BlankPage)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
+BENCHMARK(BM_PagePipeline_CropDeskew_Automatic_Paired)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseManualTime();
 
 }  // namespace

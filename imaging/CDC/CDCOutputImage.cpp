@@ -52,6 +52,140 @@ void PlainRow(const uint8_t* const* rows, const uint16_t* map, int Top, int End,
     }
 }
 
+/* One row of the deskewed plane in every other case: channel reordering, a
+ * gray or colour output from either source, the calibration line's
+ * attenuation, the infrared plane, the output mask and the switched
+ * background. The row's settings are the renderer's own copy, so that none
+ * of them is read again from memory after each output byte. */
+struct GeneralRow {
+    const uint8_t* const* rows;
+    const uint8_t* const* irRows;
+    const uint16_t* map;
+    int Top, End, W, x0, x1, C, S, sc, dc;
+    int sp[3], dp[4];
+    uint8_t pad[3];
+    bool switched;
+    CdcBgSwitch bgSwitch;
+    const uint8_t *calRows, *calCols;
+    int calBefore, calAfter;
+    bool darkMode, infrared;
+    int bgVal, bgDiff;
+    long colStep, maskColStep, irColStep;
+
+    /* The row with the source's channel count, the calibration tables and
+     * the mask fixed. */
+    void Row(int posX, int posY, uint8_t* o, uint8_t* m, uint8_t* irp) const {
+        using Fn = void (GeneralRow::*)(int, int, uint8_t*, uint8_t*, uint8_t*) const;
+        static constexpr Fn kRows[8] = {&GeneralRow::Row<false, false, false>, &GeneralRow::Row<false, false, true>,
+                                        &GeneralRow::Row<false, true, false>,  &GeneralRow::Row<false, true, true>,
+                                        &GeneralRow::Row<true, false, false>,  &GeneralRow::Row<true, false, true>,
+                                        &GeneralRow::Row<true, true, false>,   &GeneralRow::Row<true, true, true>};
+        (this->*kRows[(sc == 1) * 4 + (calRows != nullptr) * 2 + (m != nullptr)])(posX, posY, o, m, irp);
+    }
+
+    void Pad(uint8_t* o) const {
+        if (dc == 1) {
+            o[0] = pad[0];
+        } else {
+            if (dc == 4) o[dp[3]] = 0;
+            o[dp[0]] = pad[0], o[dp[1]] = pad[1], o[dp[2]] = pad[2];
+        }
+    }
+
+    bool Outside(int posX, int posY) const {
+        const int cx = posX >> 11, cy = posY >> 11;
+        return cx < 0 || cx >= W || cy < -Top || cy >= End;
+    }
+
+    /* Along a row the source position moves on a line, so the pixels that
+     * fall inside the source are one run: the pixels before and after it are
+     * padded, and only the run is read from the source. */
+    template <bool GraySource, bool Calibrated, bool Masked>
+    void Row(int posX, int posY, uint8_t* o, uint8_t* m, uint8_t* irp) const {
+        const GeneralRow g = *this;
+        const int n = g.x1 - g.x0;
+        int first = 0, end = n;
+        while (first < n && g.Outside(posX + first * g.C, posY + first * g.S)) ++first;
+        if (first < n)
+            while (g.Outside(posX + (end - 1) * g.C, posY + (end - 1) * g.S)) --end;
+        for (int k = 0; k < first; ++k) g.Pad(o + k * g.colStep);
+        for (int k = end; k < n; ++k) g.Pad(o + k * g.colStep);
+        posX += first * g.C, posY += first * g.S, o += first * g.colStep;
+        if (Masked) m += first * g.maskColStep;
+        if (irp) irp += first * g.irColStep;
+        for (int k = first; k < end; ++k, posX += g.C, posY += g.S, o += g.colStep) {
+            const int cx = posX >> 11, cy = posY >> 11;
+            if (g.switched && g.bgSwitch.IsBackground(cx, cy, g.rows[size_t(cy + g.Top)], g.map)) {
+                if (irp) {
+                    const uint8_t* ir = g.irRows[size_t(cy + g.Top)];
+                    *irp = ir ? ir[cx] : 255;
+                    irp += g.irColStep;
+                }
+                g.Pad(o);
+                if (Masked) m += g.maskColStep;
+                continue;
+            }
+            const int fx = (posX >> 4) - 128 * cx, fy = (posY >> 4) - 128 * cy;
+            const int w00 = (128 - fy) * (128 - fx), w01 = (128 - fy) * fx, w10 = fy * (128 - fx), w11 = fy * fx;
+            const uint8_t* r0 = g.rows[size_t(cy + g.Top)];
+            const uint8_t* r1 = g.rows[size_t(cy + 1 + g.Top)];
+            const int c0 = g.map[cx] * (GraySource ? 1 : g.sc), c1 = g.map[cx + 1] * (GraySource ? 1 : g.sc);
+            auto sample = [&](int k) {
+                return (w00 * r0[c0 + k] + w01 * r0[c1 + k] + w10 * r1[c0 + k] + w11 * r1[c1 + k]) >> 14;
+            };
+            /* Attenuation of a calibration line that stays visible. */
+            int att = 8;
+            if (Calibrated) {
+                const int rY = std::min(std::max((posY + 1024) >> 11, -g.Top), g.End - 1);
+                const int ra = rY >= -g.calBefore && rY < g.calAfter ? g.calRows[rY] : 0;
+                if (ra) {
+                    const int cb = g.calCols[g.map[std::min((posX + 1024) >> 11, g.W)]];
+                    if (cb) att = (ra & 0x80) ? std::min(cb + (ra & 127), 8) : cb;
+                }
+            }
+            int level;
+            if (GraySource) {
+                int v = sample(0);
+                if (att < 8) v -= v >> att;
+                level = v;
+                if (g.dc == 1) {
+                    o[0] = uint8_t(v);
+                } else {
+                    if (g.dc == 4) o[g.dp[3]] = 0;
+                    o[g.dp[0]] = o[g.dp[1]] = o[g.dp[2]] = uint8_t(v);
+                }
+            } else {
+                int R = sample(g.sp[0]), G = sample(g.sp[1]), B = sample(g.sp[2]);
+                if (att < 8) {
+                    const int d = ((612 * R + 1202 * G + 233 * B) >> 11) >> att;
+                    R = std::max(R - d, 0), G = std::max(G - d, 0), B = std::max(B - d, 0);
+                }
+                level = g.dc == 1 || Masked ? (612 * R + 1202 * G + 233 * B) >> 11 : 0;
+                if (g.dc == 1) {
+                    o[0] = uint8_t(level);
+                } else {
+                    if (g.dc == 4) o[g.dp[3]] = 0;
+                    o[g.dp[0]] = uint8_t(R), o[g.dp[1]] = uint8_t(G), o[g.dp[2]] = uint8_t(B);
+                }
+            }
+            if (irp) {
+                const uint8_t* ir = g.irRows[size_t(cy + g.Top)];
+                *irp = ir ? ir[cx] : 255;
+                irp += g.irColStep;
+            }
+            if (Masked) {
+                uint8_t v = 255;
+                if (g.darkMode) {
+                    const uint8_t* ir = g.infrared ? g.irRows[size_t(cy + g.Top)] : nullptr;
+                    v = (ir && ir[cx] > 175) || std::abs(level - g.bgVal) < g.bgDiff ? 1 : 255;
+                }
+                *m = v;
+                m += g.maskColStep;
+            }
+        }
+    }
+};
+
 /* Where the document's own background is to show around it: each channel
  * of every padded pixel gets the colour plus noise of -noise to +noise
  * levels from the library's shared generator, clamped, in row order. A
@@ -225,6 +359,11 @@ int cdcGetOutputImage(CDC_BACKGROUND_INFO* bg, CDC_INPUT_INFO* in, CDC_INFO* inf
             case 270: colStep = -step, maskColStep = -maskStep, irColStep = -r.irDstBytesPerLine; break;
             default: colStep = dc, maskColStep = 1, irColStep = 1; break;
         }
+        const GeneralRow general{rows.data(), irRows.data(), map, Top, End, W, x0, x1, C, S, sc, dc,
+                                 {sp[0], sp[1], sp[2]}, {dp[0], dp[1], dp[2], dp[3]}, {pad[0], pad[1], pad[2]},
+                                 r.bgSwitch != nullptr, r.bgSwitch ? *r.bgSwitch : CdcBgSwitch{}, calRows, calCols,
+                                 calBefore, calAfter, darkMode, in->nHasIRImage[s] != 0, bgVal, bgDiff, colStep,
+                                 maskColStep, irColStep};
 #pragma omp parallel for schedule(static)
         for (int Y = y0; Y < y1; ++Y) {
             int col, row;
@@ -232,98 +371,14 @@ int cdcGetOutputImage(CDC_BACKGROUND_INFO* bg, CDC_INPUT_INFO* in, CDC_INFO* inf
             uint8_t* o = dst + row * step + long(col) * dc;
             uint8_t* m = mask ? mask + long(row) * maskStep + col : nullptr;
             uint8_t* irp = irOut ? r.irDst + long(row) * r.irDstBytesPerLine + col : nullptr;
-            int posX = x0 * C - Y * S, posY = x0 * S + Y * C;
+            const int posX = x0 * C - Y * S, posY = x0 * S + Y * C;
             if (plain) {
                 if (sc == 1)
                     PlainRow<1>(rows.data(), map, Top, End, W, x0, x1, posX, posY, C, S, o, colStep, padBytes);
                 else
                     PlainRow<3>(rows.data(), map, Top, End, W, x0, x1, posX, posY, C, S, o, colStep, padBytes);
-                continue;
-            }
-            for (int X = x0; X < x1; ++X, posX += C, posY += S, o += colStep) {
-                const int cx = posX >> 11, cy = posY >> 11;
-                if (cx < 0 || cx >= W || cy < -Top || cy >= End) {
-                    if (dc == 1) {
-                        o[0] = pad[0];
-                    } else {
-                        if (dc == 4) o[dp[3]] = 0;
-                        o[dp[0]] = pad[0], o[dp[1]] = pad[1], o[dp[2]] = pad[2];
-                    }
-                    if (m) m += maskColStep;
-                    if (irp) irp += irColStep;
-                    continue;
-                }
-                if (r.bgSwitch && r.bgSwitch->IsBackground(cx, cy, rows[size_t(cy + Top)], map)) {
-                    if (irp) {
-                        const uint8_t* ir = irRows[size_t(cy + Top)];
-                        *irp = ir ? ir[cx] : 255;
-                        irp += irColStep;
-                    }
-                    if (dc == 1) {
-                        o[0] = pad[0];
-                    } else {
-                        if (dc == 4) o[dp[3]] = 0;
-                        o[dp[0]] = pad[0], o[dp[1]] = pad[1], o[dp[2]] = pad[2];
-                    }
-                    if (m) m += maskColStep;
-                    continue;
-                }
-                const int fx = (posX >> 4) - 128 * cx, fy = (posY >> 4) - 128 * cy;
-                const int w00 = (128 - fy) * (128 - fx), w01 = (128 - fy) * fx, w10 = fy * (128 - fx), w11 = fy * fx;
-                const uint8_t* r0 = rows[size_t(cy + Top)];
-                const uint8_t* r1 = rows[size_t(cy + 1 + Top)];
-                const int c0 = map[cx] * sc, c1 = map[cx + 1] * sc;
-                auto sample = [&](int k) {
-                    return (w00 * r0[c0 + k] + w01 * r0[c1 + k] + w10 * r1[c0 + k] + w11 * r1[c1 + k]) >> 14;
-                };
-                /* Attenuation of a calibration line that stays visible. */
-                int att = 8;
-                if (calRows) {
-                    const int rY = std::min(std::max((posY + 1024) >> 11, -Top), End - 1);
-                    const int rX = (posX + 1024) >> 11;
-                    const int ra = rY >= -calBefore && rY < calAfter ? calRows[rY] : 0;
-                    const int cb = calCols[map[std::min(rX, W)]];
-                    if (ra && cb) att = (ra & 0x80) ? std::min(cb + (ra & 127), 8) : cb;
-                }
-                int level;
-                if (sc == 1) {
-                    int v = sample(0);
-                    if (att < 8) v -= v >> att;
-                    level = v;
-                    if (dc == 1) {
-                        o[0] = uint8_t(v);
-                    } else {
-                        if (dc == 4) o[dp[3]] = 0;
-                        o[dp[0]] = o[dp[1]] = o[dp[2]] = uint8_t(v);
-                    }
-                } else {
-                    int R = sample(sp[0]), G = sample(sp[1]), B = sample(sp[2]);
-                    if (att < 8) {
-                        const int d = ((612 * R + 1202 * G + 233 * B) >> 11) >> att;
-                        R = std::max(R - d, 0), G = std::max(G - d, 0), B = std::max(B - d, 0);
-                    }
-                    level = dc == 1 || m ? (612 * R + 1202 * G + 233 * B) >> 11 : 0;
-                    if (dc == 1) {
-                        o[0] = uint8_t(level);
-                    } else {
-                        if (dc == 4) o[dp[3]] = 0;
-                        o[dp[0]] = uint8_t(R), o[dp[1]] = uint8_t(G), o[dp[2]] = uint8_t(B);
-                    }
-                }
-                if (irp) {
-                    const uint8_t* ir = irRows[size_t(cy + Top)];
-                    *irp = ir ? ir[cx] : 255;
-                    irp += irColStep;
-                }
-                if (m) {
-                    uint8_t v = 255;
-                    if (darkMode) {
-                        const uint8_t* ir = irRows[size_t(cy + Top)];
-                        v = (ir && ir[cx] > 175) || std::abs(level - bgVal) < bgDiff ? 1 : 255;
-                    }
-                    *m = v;
-                    m += maskColStep;
-                }
+            } else {
+                general.Row(posX, posY, o, m, irp);
             }
         }
         if (docFill) {
@@ -366,15 +421,25 @@ int cdcGetOutputImage(CDC_BACKGROUND_INFO* bg, CDC_INPUT_INFO* in, CDC_INFO* inf
                             for (int col = 0; col < out->OutWidth; ++col)
                                 if (!mask[long(row) * maskStep + col]) fill.Paint(dst + row * step + long(col) * dc);
                 } else {
+                    /* Along a row the source position moves on a line, so the
+                     * pixels inside the source are one run: the padded ones
+                     * are those before it and after it, painted in row order. */
+                    const int n = x1 - x0;
                     for (int Y = y0; Y < y1; ++Y) {
                         int col, row;
                         place.At(0, Y - y0, &col, &row);
                         uint8_t* o = dst + row * step + long(col) * dc;
-                        int posX = x0 * C - Y * S, posY = x0 * S + Y * C;
-                        for (int X = x0; X < x1; ++X, posX += C, posY += S, o += colStep) {
-                            const int cx = posX >> 11, cy = posY >> 11;
-                            if (cx < 0 || cx >= W || cy < -Top || cy >= End) fill.Paint(o);
-                        }
+                        const int posX = x0 * C - Y * S, posY = x0 * S + Y * C;
+                        auto padded = [&](int k) {
+                            const int cx = (posX + k * C) >> 11, cy = (posY + k * S) >> 11;
+                            return cx < 0 || cx >= W || cy < -Top || cy >= End;
+                        };
+                        int k = 0;
+                        for (; k < n && padded(k); ++k) fill.Paint(o + long(k) * colStep);
+                        if (k == n) continue;
+                        int last = n - 1;
+                        while (padded(last)) --last;
+                        for (k = last + 1; k < n; ++k) fill.Paint(o + long(k) * colStep);
                     }
                 }
             }

@@ -132,7 +132,8 @@ int32_t Run(const Args& a) {
     /* All-channel colour forms test a pixel once, on its summed differences. */
     const bool pixelTest = a.colour && !luma && (op == Op::Unsharp || op == Op::Unblur);
     const int32_t limit = pixelTest ? a.thr * a.ch : a.thr;
-#pragma omp parallel for schedule(static)
+    /* A small plane's few pixels are taken on one thread, as its taps are. */
+#pragma omp parallel for schedule(static) if (int64_t(a.w) * a.h > (int64_t(1) << 18))
     for (int32_t y = 0; y < a.h; ++y) {
         const uint8_t* s = work + int64_t(y) * a.sbpl;
         const uint8_t* b = smooth + int64_t(y) * a.sbpl;

@@ -56,16 +56,24 @@ void BinarizeCells(const CellImages& im, const NIDATA* ni, int32_t M, int32_t mo
     const int32_t mode = modeArg <= 5 ? 1 : modeArg <= 36 ? 30 : 40;
     int64_t n = 0;
     if (ni->OutImage.BW.DyThreshold < 128 && im.Hr >= 7 && im.Wr >= 3) {
-        for (int64_t y = 3; y <= im.Hr - 4; ++y) {
-            for (int64_t x = 0; x < im.Wr; ++x) {
-                const Side side = x <= 2 ? Side::Left : (im.Wr > 6 && x <= im.Wr - 4) ? Side::Interior : Side::Right;
-                if (im.E[y * im.Wr + x]) {
-                    ThresholdEdgeCell(im, y, x, k, mode, side);
-                } else if (im.R[y * im.Wr + x] < M) {
-                    FillBelow(im, y * k, (y + 1) * k, x * k, (x + 1) * k, M);
+        /* The cell pass reads only G, R and E and only blackens, so its order
+         * does not change the result. A cell row writes the pixel rows of
+         * the cell rows beside it and a few pixels past their ends: cell rows
+         * four apart never write the same pixel and are taken side by side. */
+        for (int64_t phase = 0; phase < 4; ++phase) {
+#pragma omp parallel for schedule(static)
+            for (int64_t y = 3 + phase; y <= im.Hr - 4; y += 4) {
+                for (int64_t x = 0; x < im.Wr; ++x) {
+                    const Side side =
+                        x <= 2 ? Side::Left : (im.Wr > 6 && x <= im.Wr - 4) ? Side::Interior : Side::Right;
+                    if (im.E[y * im.Wr + x]) {
+                        ThresholdEdgeCell(im, y, x, k, mode, side);
+                    } else if (im.R[y * im.Wr + x] < M) {
+                        FillBelow(im, y * k, (y + 1) * k, x * k, (x + 1) * k, M);
+                    }
                 }
+                if (im.P % k) FillBelow(im, y * k, (y + 1) * k, im.Wr * k, im.P, M);
             }
-            if (im.P % k) FillBelow(im, y * k, (y + 1) * k, im.Wr * k, im.P, M);
         }
         n = im.Hr - 6;
     }

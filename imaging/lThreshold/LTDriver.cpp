@@ -70,14 +70,20 @@ int64_t Fail(int64_t* status, int64_t st, int64_t result) {
 
 int32_t MarkEdges(const uint8_t* R, uint8_t* M, int64_t w, int64_t h, int32_t T, int32_t DyT) {
     if (h <= 2) return 30;
-    for (int64_t r = 2; r < h; ++r)
-        for (int64_t c = 1; c < w; ++c) {
-            const int64_t i = r * w + c;
-            const int32_t p = R[i];
-            MarkHalf(M, i, i - 1, i - 2, p, R[i - 1], R[i - 2], T, DyT, 0);
-            MarkHalf(M, i, i - w, i - 2 * w, p, R[i - w], R[i - 2 * w], T, DyT, 4);
-        }
+    /* A row's marks go into it and the two rows above it, and only add bits:
+     * rows three apart are marked side by side, the result is the same. */
+    for (int64_t phase = 0; phase < 3; ++phase) {
+#pragma omp parallel for schedule(static)
+        for (int64_t r = 2 + phase; r < h; r += 3)
+            for (int64_t c = 1; c < w; ++c) {
+                const int64_t i = r * w + c;
+                const int32_t p = R[i];
+                MarkHalf(M, i, i - 1, i - 2, p, R[i - 1], R[i - 2], T, DyT, 0);
+                MarkHalf(M, i, i - w, i - 2 * w, p, R[i - w], R[i - 2 * w], T, DyT, 4);
+            }
+    }
     uint64_t total = 0, strong = 0;
+#pragma omp parallel for schedule(static) reduction(+ : total, strong)
     for (int64_t r = 2; r < h; ++r)
         for (int64_t c = 1; c < w; ++c) {
             const uint8_t m = M[r * w + c];

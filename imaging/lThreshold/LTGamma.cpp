@@ -77,11 +77,15 @@ void ConvertNdpiGamma(uint8_t* G, const uint8_t* input, uint8_t* R, const NIDATA
         for (int i = 0; i < 256; ++i) lut[i] = uint8_t(i);
     }
     const uint64_t bpl = ni->InImage.BytesPerLine;
+    /* Rows, and the block rows below, do not depend on each other: they
+     * are shared among the threads, and the histogram's counts summed. */
+#pragma omp parallel for schedule(static)
     for (uint32_t y = 0; y < L; ++y) GrayRow(G + uint64_t(y) * P, input + y * bpl, P, px, filter, lut);
 
     uint32_t hist[256] = {};
     const uint32_t w = P / uint32_t(k), h = L / uint32_t(k);
     const uint32_t kk = uint32_t(k) * uint32_t(k);
+#pragma omp parallel for schedule(static) reduction(+ : hist[:256])
     for (uint32_t by = 0; by < h; ++by) {
         const uint8_t* g = G + uint64_t(by) * k * P;
         uint8_t* r = R + uint64_t(by) * w;

@@ -4,6 +4,7 @@
  * colour merge, the scaling's neighbour distances and LCC planes, and the
  * padding colour and colour list steps. */
 #include <gtest/gtest.h>
+#include <omp.h>
 
 #include <algorithm>
 #include <array>
@@ -218,6 +219,48 @@ TEST(MarkTargetColor, RangeEndsAndUndoBelowTheSmallestCount) {
     m1[0] = 0;
     ASSERT_EQ(imva::bgpMarkTargetColor(0, pl, &one, m1.data(), 1, &coi, 1, 9989, 9, 9, 1, 1, 1, 1, 1, 1, &n), 1);
     EXPECT_EQ(n, 0);
+}
+
+/* Small planes are marked on one thread, large ones by the team: the map
+ * and the count are the same either way, also where too few marks undo it. */
+TEST(MarkTargetColor, OneThreadAndEightGiveTheSameMap) {
+    struct Case {
+        int w, h, pad, select, minCount;
+    } cases[] = {
+        {398, 531, 0, 1, 1},  /* the colour detection's planes, under the team's bar */
+        {284, 159, 3, 3, 1},
+        {611, 457, 1, 3, 1},  /* past the bar */
+        {611, 457, 2, 1, 1 << 30},
+    };
+    std::mt19937 rng(53);
+    const int before = omp_get_max_threads();
+    for (const Case& c : cases) {
+        const int bpl = c.w + c.pad;
+        const size_t n = size_t(bpl) * c.h;
+        Mask planes[3] = {Mask(n), Mask(n), Mask(n)}, cand(n), mark0(n);
+        for (auto* m : {&planes[0], &planes[1], &planes[2]})
+            for (auto& v : *m) v = uint8_t(rng());
+        for (auto& v : cand) v = rng() % 4 ? 1 : 0;
+        for (auto& v : mark0) v = rng() % 16 ? 0 : 9;
+        const uint8_t* pl[3] = {planes[0].data(), planes[1].data(), planes[2].data()};
+        BGPCOIRange coi{};
+        coi.SelectChannel = c.select;
+        for (int k = 0; k < 3; ++k) coi.Val[k] = 128, coi.RangeL[k] = 60, coi.RangeH[k] = 50;
+        Mask mark[2];
+        int32_t count[2] = {-1, -1};
+        const int threads[2] = {1, 8};
+        for (int t = 0; t < 2; ++t) {
+            omp_set_num_threads(threads[t]);
+            mark[t] = mark0;
+            ASSERT_EQ(imva::bgpMarkTargetColor(0, pl, cand.data(), mark[t].data(), 1, &coi, c.select == 3, 100, 40, 9,
+                                               c.w, c.h, bpl, bpl, bpl, c.minCount, &count[t]),
+                      1);
+        }
+        omp_set_num_threads(before);
+        EXPECT_EQ(count[0], count[1]) << c.w << "x" << c.h;
+        EXPECT_EQ(mark[0], mark[1]) << c.w << "x" << c.h;
+        if (c.minCount > 1) EXPECT_EQ(mark[0], mark0);
+    }
 }
 
 TEST(CheckTexture, SolidSquareHasBorderRatio036) {

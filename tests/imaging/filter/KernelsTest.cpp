@@ -1,5 +1,6 @@
 /* Fixed kernels, the YCbCr conversion and the convolution of one plane. */
 #include <gtest/gtest.h>
+#include <omp.h>
 
 #include <opencv2/imgproc.hpp>
 
@@ -207,6 +208,38 @@ TEST(Convolution, AgreesWithOpenCvFilter2DOnTheSameKernelAndReplicatedBorder) {
     RecordProperty("worst_difference", worst);
     printf("worst difference against filter2D: %d\n", worst);
     EXPECT_LE(worst, 1);
+}
+
+/* Small planes run on one thread, large ones on the team: the output is the
+ * same either way, on odd widths, padded rows and interleaved samples. */
+TEST(Convolution, OneThreadAndEightGiveTheSamePlane) {
+    struct Case {
+        int w, h, step, pad, radius, shift;
+    } cases[] = {
+        {284, 159, 1, 0, 1, 12},  /* the colour detection's planes, under the team's bar */
+        {159, 283, 3, 5, 1, 8},
+        {701, 401, 1, 3, 1, 12},  /* past the bar */
+        {333, 257, 3, 1, 2, 10},
+    };
+    std::mt19937 rng(53);
+    const int before = omp_get_max_threads();
+    for (const Case& c : cases) {
+        const Kernel k = Make(2, c.radius, c.shift);
+        const int bpl = c.w * c.step + c.pad;
+        std::vector<uint8_t> src(size_t(bpl) * c.h);
+        for (auto& v : src) v = uint8_t(rng());
+        std::vector<uint8_t> out[2];
+        const int threads[2] = {1, 8};
+        for (int t = 0; t < 2; ++t) {
+            omp_set_num_threads(threads[t]);
+            out[t].assign(src.size(), 0x5A);
+            ASSERT_EQ(imva::fConvolveAtCenter_8u(src.data(), out[t].data(), k.k.data(), k.w, k.h, k.n, 8, c.step, c.w,
+                                                 c.h, bpl, bpl, c.shift),
+                      1);
+        }
+        omp_set_num_threads(before);
+        EXPECT_EQ(out[0], out[1]) << c.w << "x" << c.h << " step " << c.step;
+    }
 }
 
 TEST(Convolution, RefusesBadArgumentsAndReportsMemoryShortageUntouched) {

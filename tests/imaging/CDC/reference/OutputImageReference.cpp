@@ -1,0 +1,406 @@
+/* The crop-deskew engine's rendering of the deskewed and cropped page as it
+ * was written first, one pixel at a time in one loop for every case, and
+ * its paper fill tested pixel by pixel over the whole box: the reference the
+ * tuned rendering must match byte for byte. */
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "BGP.h"
+#include "CDCBgSwitch.h"
+#include "CDCCommon.h"
+#include "CDCReadData.h"
+#include "OutputImageReference.h"
+
+namespace imva_reference {
+using namespace imva;
+namespace {
+
+constexpr const char* kSrc = "CDCReadData.c";
+
+struct Placement {
+    int rotate, W, H;
+    void At(int u, int v, int* col, int* row) const {
+        switch (rotate) {
+            case 90: *col = W - 1 - v, *row = u; break;
+            case 180: *col = W - 1 - u, *row = H - 1 - v; break;
+            case 270: *col = v, *row = H - 1 - u; break;
+            default: *col = u, *row = v; break;
+        }
+    }
+};
+
+/* One row of the deskewed plane for N-byte pixels copied byte for byte (the
+ * same channel order in and out, no attenuation, infrared or mask): the same
+ * interpolation as the general loop with the channel count fixed. */
+template <int N>
+void PlainRow(const uint8_t* const* rows, const uint16_t* map, int Top, int End, int W, int x0, int x1, int posX,
+              int posY, int C, int S, uint8_t* o, long colStep, const uint8_t* pad) {
+    for (int X = x0; X < x1; ++X, posX += C, posY += S, o += colStep) {
+        const int cx = posX >> 11, cy = posY >> 11;
+        if (cx < 0 || cx >= W || cy < -Top || cy >= End) {
+            for (int k = 0; k < N; ++k) o[k] = pad[k];
+            continue;
+        }
+        const int fx = (posX >> 4) - 128 * cx, fy = (posY >> 4) - 128 * cy;
+        const int w00 = (128 - fy) * (128 - fx), w01 = (128 - fy) * fx, w10 = fy * (128 - fx), w11 = fy * fx;
+        const uint8_t* r0 = rows[cy + Top];
+        const uint8_t* r1 = rows[cy + 1 + Top];
+        const int c0 = map[cx] * N, c1 = map[cx + 1] * N;
+        for (int k = 0; k < N; ++k)
+            o[k] = uint8_t((w00 * r0[c0 + k] + w01 * r0[c1 + k] + w10 * r1[c0 + k] + w11 * r1[c1 + k]) >> 14);
+    }
+}
+
+/* Where the document's own background is to show around it: each channel
+ * of every padded pixel gets the colour plus noise of -noise to +noise
+ * levels from the library's shared generator, clamped, in row order. A
+ * pixel is padded where it falls outside the source, or with a switched
+ * background where the mask says so (byte 0). */
+struct PaperFill {
+    const uint8_t* colour; /* R, G, B; gray output: the first */
+    int channels;
+    const int* positions; /* of R, G, B in an output pixel */
+    int noise;
+    void Paint(uint8_t* o) const {
+        for (int k = 0; k < (channels == 1 ? 1 : 3); ++k) {
+            const int v = (noise > 0 ? std::rand() % (2 * noise + 1) - noise : 0) + colour[k];
+            o[channels == 1 ? 0 : positions[k]] = uint8_t(std::min(std::max(v, 0), 255));
+        }
+    }
+};
+
+}  // namespace
+
+int cdcGetOutputImage(CDC_BACKGROUND_INFO* bg, CDC_INPUT_INFO* in, CDC_INFO* info, CDC_DOC_INFO* doc,
+                      CDC_OUTPUT_INFO* out, const CdcRender& r) {
+    IMVA_LOG(kCdcL4, kSrc, "In\n");
+    const int s = in->IsRearSide != 0;
+    const bool darkMode = bg->nDoGetBackground[s] && bg->backgroundVal[s] <= 64;
+    uint8_t pad[4] = {bg->PaddedColorR, bg->PaddedColorG, bg->PaddedColorB, 0};
+    int status = kCdcOk;
+    int padDoc = 0;
+    const int Top = in->pTopExImage[s] ? in->nTopExImageRows[s] : 0;
+    const int Next = in->pTopImageNext[s] ? in->nTopImageNextRows[s] : 0;
+    const int End = r.srcHeight + Next;
+    auto fail = [&](int code, const char* text) {
+        IMVA_LOG(kCdcL1, kSrc, "%s", text);
+        info->nCropFailed[s] = 1;
+        status = code;
+    };
+    if (info->IsNoOutput)
+        fail(kCdcNoOutput, "Error!! No output image.\n");
+    else if (r.srcWidth < 1)
+        fail(kCdcWrongParams, "Error!! Wrong parameters.\n");
+    else if (out->OutWidth < 1 || out->OutHeight < 1)
+        fail(kCdcEmptyOutput, "Error!! No output image.\n");
+    else if (!r.dst || r.dstBytesPerLine < 1)
+        fail(kCdcWrongParams, "Error!! Bad output image.\n");
+    else if ((r.irSrc != nullptr) != (r.irSrcBytesPerLine > 0))
+        fail(kCdcWrongParams, "Error!! Bad IR image.\n");
+    else if ((in->nHasIRImage[s] != 0) != (r.irSrc != nullptr))
+        fail(kCdcWrongParams, "Error!! Wrong parameters.\n");
+    else if ((r.irDst != nullptr) != (r.irDstBytesPerLine > 0))
+        fail(kCdcWrongParams, "Error!! Bad IR image.\n");
+    else if (!r.src || r.srcHeight < 1)
+        fail(kCdcWrongParams, "Error!! Wrong parameters.\n");
+    const bool irOut = status == kCdcOk && in->nHasIRImage[s] && r.irDst && r.irDstBytesPerLine > 0;
+    int sp[4] = {0, 1, 2, 3}, dp[4] = {0, 1, 2, 3};
+    if (status == kCdcOk && !(r.srcChannels == 1 && r.dstChannels == 1)) {
+        int c = cdcGetRGBChannelSequence(r.srcChannels, r.srcSequence, sp);
+        if (c >= 1) c = cdcGetRGBChannelSequence(r.dstChannels, r.dstSequence, dp);
+        if (c < 1) {
+            info->nCropFailed[s] = 1;
+            status = c;
+        }
+    }
+    if (r.dstChannels == 1) {
+        const int g = static_cast<int>(0.587 * pad[1] + 0.299 * pad[0] + 0.114 * pad[2] + 0.5);
+        pad[0] = pad[1] = pad[2] = uint8_t(std::min(std::max(g, 0), 255));
+    }
+    if (status == kCdcOk) {
+        cdcFree(out->pbyOutMaskROI);
+        out->nOutMaskROIStep = 0;
+        if (bg->DoPadColor == 0 && bg->nDoGetBackground[s])
+            pad[0] = pad[1] = pad[2] = uint8_t(bg->backgroundVal[s]);
+        const double a = out->dOutAngle[s];
+        const int C = static_cast<int>(std::cos(a * kDegToRad) * 2048);
+        const int S = static_cast<int>(std::sin(-a * kDegToRad) * 2048);
+        const Placement place{out->nOutRotate, out->OutWidth, out->OutHeight};
+        const bool turned = place.rotate == 90 || place.rotate == 270;
+        const int Hp = turned ? out->OutWidth : out->OutHeight, Wp = turned ? out->OutHeight : out->OutWidth;
+        const int y0 = out->CropPosY_Beg, y1 = std::min(out->CropPosY_Beg + Hp, out->CropPosY_End);
+        const int x0 = out->CropPosX_Beg, x1 = std::min(out->CropPosX_Beg + Wp, out->CropPosX_End);
+        const int W = r.srcWidth;
+        /* Whether the box reaches past the source: the source is a
+         * rectangle, so one of the box's corners does then. */
+        auto outside = [&](int X, int Y) {
+            const int cx = (X * C - Y * S) >> 11, cy = (X * S + Y * C) >> 11;
+            return cx < 0 || cx >= W || cy < -Top || cy >= End;
+        };
+        const bool past = outside(x0, y0) || outside(x1 - 1, y0) || outside(x0, y1 - 1) || outside(x1 - 1, y1 - 1);
+        /* The page's own paper where the page shows no document: asked for
+         * by pad mode 2, and taken by a page cropped to its document with
+         * the plain pad colour that reaches past the scanned image (the
+         * corners of a turned sheet wider than the scan are the document's,
+         * not the pad's). */
+        const bool erode = info->DoErodeDarkBorder == 1 || info->DoErodeDarkBorder == 2 || info->DoErodeDarkBorder == 5;
+        const bool fixedSize = info->DetectDocType != 0 || (info->DetectDocLong > 0 && info->DetectDocShort > 0);
+        const bool cropped = bg->DoPadColor == 1 && info->DoCrop && !fixedSize && past;
+        const bool docFill = (bg->DoPadColor == 2 || cropped) && !erode;
+        if (docFill || info->doDetectDocCutCorners) {
+            const uint64_t size = uint64_t(out->OutWidth) * uint64_t(out->OutHeight);
+            out->pbyOutMaskROI = static_cast<uint8_t*>(cdcAllocateMemoryInternal(nullptr, size));
+            if (out->pbyOutMaskROI) {
+                memset(out->pbyOutMaskROI, 0, size);
+                out->nOutMaskROIStep = out->OutWidth;
+            } else {
+                IMVA_LOG(kCdcL1, kSrc,
+                         "Warning!! - CDCOut.pbyOutMaskROI Memory allocated failed. AllocatedSize=%llu\n",
+                         (unsigned long long)size);
+            }
+        }
+        /* Row tables from -Top to End (End repeats End - 1). */
+        std::vector<const uint8_t*> rows(static_cast<size_t>(Top + End + 1)), irRows(static_cast<size_t>(Top + End + 1), nullptr);
+        for (int i = -Top; i < 0; ++i) {
+            rows[size_t(i + Top)] = in->pTopExImage[s] + size_t(i + Top) * r.srcBytesPerLine;
+            if (in->nHasIRImage[s] && in->pTopExIRImage[s])
+                irRows[size_t(i + Top)] = in->pTopExIRImage[s] + size_t(i + Top) * r.irSrcBytesPerLine;
+        }
+        for (int i = 0; i < r.srcHeight; ++i) {
+            rows[size_t(i + Top)] = r.src[i];
+            if (in->nHasIRImage[s]) irRows[size_t(i + Top)] = r.irSrc + size_t(i) * r.irSrcBytesPerLine;
+        }
+        for (int i = r.srcHeight; i < End; ++i) {
+            rows[size_t(i + Top)] = in->pTopImageNext[s] + size_t(i - r.srcHeight) * r.srcBytesPerLine;
+            if (in->nHasIRImage[s] && in->pTopIRImageNext[s])
+                irRows[size_t(i + Top)] = in->pTopIRImageNext[s] + size_t(i - r.srcHeight) * r.irSrcBytesPerLine;
+        }
+        rows[size_t(Top + End)] = rows[size_t(Top + End - 1)];
+        irRows[size_t(Top + End)] = irRows[size_t(Top + End - 1)];
+        /* Column map: the bad-column replacement when filling, else identity.
+         * Index width stands for the last column. */
+        std::vector<uint16_t> identity(static_cast<size_t>(W) + 1);
+        for (int i = 0; i < W; ++i) identity[size_t(i)] = uint16_t(i);
+        identity[size_t(W)] = uint16_t(W - 1);
+        const bool small = doc->dDocAngle > -0.5 && doc->dDocAngle < 0.5 &&
+                           (doc->nDocHeight <= 0 ||
+                            std::abs(r.srcHeight - doc->nDocHeight) < static_cast<int>(in->YResolution * 0.5 + 0.5));
+        std::vector<uint16_t> fillMap;
+        const uint16_t* map = identity.data();
+        if (!small && in->pPOIColMap && info->DoFillBadPixels && in->nPOIWidth == W) {
+            fillMap.assign(in->pPOIColMap, in->pPOIColMap + W);
+            fillMap.push_back(fillMap.back());
+            map = fillMap.data();
+        }
+        if (irOut)
+            for (int i = 0; i < out->OutHeight; ++i) memset(r.irDst + size_t(i) * r.irDstBytesPerLine, 255, size_t(out->OutWidth));
+        /* Build aside when the output is the source's first line. */
+        std::vector<uint8_t> aside;
+        uint8_t* dst = r.dst;
+        if (r.dst == r.src[0]) {
+            aside.assign(size_t(r.dstBytesPerLine) * out->OutHeight, 0);
+            dst = aside.data();
+        }
+        const int sc = r.srcChannels, dc = r.dstChannels;
+        const bool calTables = in->pCalLLOI && in->pCalRows && in->pCalCols && in->nPOIWidth == W;
+        const uint8_t* calRows = calTables ? in->pCalRows : nullptr;
+        const uint8_t* calCols = calTables ? in->pCalCols : nullptr;
+        const int calBefore = in->nCalRowsBefore, calAfter = in->nCalRowsAfter;
+        const int bgVal = bg->backgroundVal[s], bgDiff = bg->backgroundLumDiff[s];
+        uint8_t* mask = out->pbyOutMaskROI;
+        const int maskStep = out->nOutMaskROIStep;
+        /* Gray to gray, or three-byte colour in the same order: byte for byte. */
+        const bool sameOrder = sc == 1 || (sp[0] == dp[0] && sp[1] == dp[1] && sp[2] == dp[2]);
+        const bool plain = sc == dc && sc != 4 && sameOrder && !calRows && !irOut && !mask && !r.bgSwitch;
+        uint8_t padBytes[3];
+        for (int k = 0; k < 3; ++k) padBytes[k] = sc == 1 ? pad[0] : pad[k == dp[0] ? 0 : k == dp[1] ? 1 : 2];
+        /* Where a row of the deskewed plane lands in the output: the first
+         * pixel and the step from one column to the next. */
+        const long step = r.dstBytesPerLine;
+        long colStep, maskColStep, irColStep;
+        switch (place.rotate) {
+            case 90: colStep = step, maskColStep = maskStep, irColStep = r.irDstBytesPerLine; break;
+            case 180: colStep = -dc, maskColStep = -1, irColStep = -1; break;
+            case 270: colStep = -step, maskColStep = -maskStep, irColStep = -r.irDstBytesPerLine; break;
+            default: colStep = dc, maskColStep = 1, irColStep = 1; break;
+        }
+#pragma omp parallel for schedule(static)
+        for (int Y = y0; Y < y1; ++Y) {
+            int col, row;
+            place.At(0, Y - y0, &col, &row);
+            uint8_t* o = dst + row * step + long(col) * dc;
+            uint8_t* m = mask ? mask + long(row) * maskStep + col : nullptr;
+            uint8_t* irp = irOut ? r.irDst + long(row) * r.irDstBytesPerLine + col : nullptr;
+            int posX = x0 * C - Y * S, posY = x0 * S + Y * C;
+            if (plain) {
+                if (sc == 1)
+                    PlainRow<1>(rows.data(), map, Top, End, W, x0, x1, posX, posY, C, S, o, colStep, padBytes);
+                else
+                    PlainRow<3>(rows.data(), map, Top, End, W, x0, x1, posX, posY, C, S, o, colStep, padBytes);
+                continue;
+            }
+            for (int X = x0; X < x1; ++X, posX += C, posY += S, o += colStep) {
+                const int cx = posX >> 11, cy = posY >> 11;
+                if (cx < 0 || cx >= W || cy < -Top || cy >= End) {
+                    if (dc == 1) {
+                        o[0] = pad[0];
+                    } else {
+                        if (dc == 4) o[dp[3]] = 0;
+                        o[dp[0]] = pad[0], o[dp[1]] = pad[1], o[dp[2]] = pad[2];
+                    }
+                    if (m) m += maskColStep;
+                    if (irp) irp += irColStep;
+                    continue;
+                }
+                if (r.bgSwitch && r.bgSwitch->IsBackground(cx, cy)) {
+                    if (irp) {
+                        const uint8_t* ir = irRows[size_t(cy + Top)];
+                        *irp = ir ? ir[cx] : 255;
+                        irp += irColStep;
+                    }
+                    if (dc == 1) {
+                        o[0] = pad[0];
+                    } else {
+                        if (dc == 4) o[dp[3]] = 0;
+                        o[dp[0]] = pad[0], o[dp[1]] = pad[1], o[dp[2]] = pad[2];
+                    }
+                    if (m) m += maskColStep;
+                    continue;
+                }
+                const int fx = (posX >> 4) - 128 * cx, fy = (posY >> 4) - 128 * cy;
+                const int w00 = (128 - fy) * (128 - fx), w01 = (128 - fy) * fx, w10 = fy * (128 - fx), w11 = fy * fx;
+                const uint8_t* r0 = rows[size_t(cy + Top)];
+                const uint8_t* r1 = rows[size_t(cy + 1 + Top)];
+                const int c0 = map[cx] * sc, c1 = map[cx + 1] * sc;
+                auto sample = [&](int k) {
+                    return (w00 * r0[c0 + k] + w01 * r0[c1 + k] + w10 * r1[c0 + k] + w11 * r1[c1 + k]) >> 14;
+                };
+                /* Attenuation of a calibration line that stays visible. */
+                int att = 8;
+                if (calRows) {
+                    const int rY = std::min(std::max((posY + 1024) >> 11, -Top), End - 1);
+                    const int rX = (posX + 1024) >> 11;
+                    const int ra = rY >= -calBefore && rY < calAfter ? calRows[rY] : 0;
+                    const int cb = calCols[map[std::min(rX, W)]];
+                    if (ra && cb) att = (ra & 0x80) ? std::min(cb + (ra & 127), 8) : cb;
+                }
+                int level;
+                if (sc == 1) {
+                    int v = sample(0);
+                    if (att < 8) v -= v >> att;
+                    level = v;
+                    if (dc == 1) {
+                        o[0] = uint8_t(v);
+                    } else {
+                        if (dc == 4) o[dp[3]] = 0;
+                        o[dp[0]] = o[dp[1]] = o[dp[2]] = uint8_t(v);
+                    }
+                } else {
+                    int R = sample(sp[0]), G = sample(sp[1]), B = sample(sp[2]);
+                    if (att < 8) {
+                        const int d = ((612 * R + 1202 * G + 233 * B) >> 11) >> att;
+                        R = std::max(R - d, 0), G = std::max(G - d, 0), B = std::max(B - d, 0);
+                    }
+                    level = dc == 1 || m ? (612 * R + 1202 * G + 233 * B) >> 11 : 0;
+                    if (dc == 1) {
+                        o[0] = uint8_t(level);
+                    } else {
+                        if (dc == 4) o[dp[3]] = 0;
+                        o[dp[0]] = uint8_t(R), o[dp[1]] = uint8_t(G), o[dp[2]] = uint8_t(B);
+                    }
+                }
+                if (irp) {
+                    const uint8_t* ir = irRows[size_t(cy + Top)];
+                    *irp = ir ? ir[cx] : 255;
+                    irp += irColStep;
+                }
+                if (m) {
+                    uint8_t v = 255;
+                    if (darkMode) {
+                        const uint8_t* ir = irRows[size_t(cy + Top)];
+                        v = (ir && ir[cx] > 175) || std::abs(level - bgVal) < bgDiff ? 1 : 255;
+                    }
+                    *m = v;
+                    m += maskColStep;
+                }
+            }
+        }
+        if (docFill) {
+            /* The page's own background colour, measured on the document
+             * (the mask's marked pixels), becomes the pad colour and is
+             * painted with noise wherever the page was padded. */
+            BGPParam param;
+            std::memset(&param, 0, sizeof param);
+            param.Mode = 3;
+            param.PerformanceMode = 2;
+            BGPColorEntry found[1];
+            std::memset(found, 0, sizeof found);
+            int32_t count = 0;
+            const int d = ImvaBGPColorDetection(&param, &count, 1, found, dst, 8, dc, r.dstSequence, out->OutWidth,
+                                                out->OutHeight, int(step), int(in->XResolution),
+                                                int(in->YResolution), 50, 1, mask, mask ? maskStep : 0, 0, nullptr, 0);
+            /* a cropped page's own paper is measured anew for every page */
+            if (cropped) bg->nDocColorValid = 0;
+            if (d < 1 || d == 2 || count < 1) {
+                IMVA_LOG(kCdcL1, kSrc, "Warning!! - Detect document background failed!\n");
+            } else {
+                for (int k = 0; k < 3; ++k) bg->byDocColor[k] = uint8_t(found[0].RGB[k]);
+                bg->nDocColorValid = 1;
+                uint8_t paper[3] = {bg->byDocColor[0], bg->byDocColor[1], bg->byDocColor[2]};
+                if (dc == 1) {
+                    const int g = static_cast<int>(0.587 * paper[1] + 0.299 * paper[0] + 0.114 * paper[2] + 0.5);
+                    paper[0] = paper[1] = paper[2] = uint8_t(std::min(std::max(g, 0), 255));
+                }
+                /* The cropped page keeps the pad colour its caller gave for
+                 * what lies around the document (a fixed page size), and
+                 * takes its paper flat. */
+                if (!cropped) {
+                    std::memcpy(pad, paper, 3);
+                    padDoc = 1;
+                }
+                const PaperFill fill{paper, dc, dp, cropped ? 0 : 6};
+                if (r.bgSwitch) {
+                    if (mask)
+                        for (int row = 0; row < out->OutHeight; ++row)
+                            for (int col = 0; col < out->OutWidth; ++col)
+                                if (!mask[long(row) * maskStep + col]) fill.Paint(dst + row * step + long(col) * dc);
+                } else {
+                    for (int Y = y0; Y < y1; ++Y) {
+                        int col, row;
+                        place.At(0, Y - y0, &col, &row);
+                        uint8_t* o = dst + row * step + long(col) * dc;
+                        int posX = x0 * C - Y * S, posY = x0 * S + Y * C;
+                        for (int X = x0; X < x1; ++X, posX += C, posY += S, o += colStep) {
+                            const int cx = posX >> 11, cy = posY >> 11;
+                            if (cx < 0 || cx >= W || cy < -Top || cy >= End) fill.Paint(o);
+                        }
+                    }
+                }
+            }
+            status = kCdcOk;
+        }
+        if (!aside.empty()) {
+            const size_t n = std::min(size_t(dc) * out->OutWidth, size_t(r.dstBytesPerLine));
+            for (int i = 0; i < out->OutHeight; ++i)
+                memcpy(r.dst + size_t(i) * r.dstBytesPerLine, aside.data() + size_t(i) * r.dstBytesPerLine, n);
+        }
+        info->nCropFailed[s] = 0;
+    }
+    if (r.padDocColour) *r.padDocColour = padDoc;
+    if (r.padColour) memcpy(r.padColour, pad, 3);
+    if (r.irPad) *r.irPad = 255;
+    if (in->pTopImageNext[s] && Next > 0) {
+        info->nLastImageBottomLeftPos[s] -= Next;
+        info->nLastImageBottomPos[s] -= Next;
+    }
+    IMVA_LOG(kCdcL4, kSrc, "Out: pInfo->nLastImageBottomLeftPos=%d\n", info->nLastImageBottomLeftPos[s]);
+    IMVA_LOG(kCdcL4, kSrc, "Out: pInfo->nLastImageBottomPos=%d\n", info->nLastImageBottomPos[s]);
+    IMVA_LOG(kCdcL4, kSrc, "MSGOut: %d\n", status);
+    return status;
+}
+
+}  // namespace imva_reference
