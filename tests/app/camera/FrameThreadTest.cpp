@@ -53,6 +53,7 @@ double Nearest(const QPointF& p, const std::vector<cv::Point2f>& corners) {
 class FrameThread : public ::testing::Test {
 protected:
     void SetUp() override { vexo_test::EnsureQtApp(); }
+    void TearDown() override { vexo_test::StopCapture(); }
 };
 
 }  // namespace
