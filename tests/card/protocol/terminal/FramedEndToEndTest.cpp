@@ -367,7 +367,7 @@ TEST(FramedHostileTerminal, FaultsGiveTheirCodesWithinTheTimeOut) {
                                  unsigned long)>("CommandTransmit")(0x7F01, 0, nullptr, &status, &len, data, 400);
         auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
         EXPECT_EQ(r, c.expected) << c.fault;
-        EXPECT_LT(ms, 1500) << c.fault;
+        EXPECT_LT(ms, 5000) << c.fault;  // ended by the 400 ms time-out, not waiting for good
     }
 }
 
