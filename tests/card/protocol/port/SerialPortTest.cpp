@@ -228,7 +228,9 @@ TEST(SerialSlots, TheEleventhPortFindsNoSlot) {
     }
     EXPECT_EQ(OpenPort("COM/dev/tty10", "9600", nullptr), -1);
     EXPECT_EQ(ClosePort(handles[3]), 0);
-    EXPECT_GT(OpenPort("COM/dev/tty10", "9600", nullptr), 0);
+    handles[3] = OpenPort("COM/dev/tty10", "9600", nullptr);
+    EXPECT_GT(handles[3], 0);
+    for (long h : handles) ClosePort(h);  // the slots are free again for the next case
     unsetenv("VEXO_SYSROOT");
     for (int fd : fds) close(fd);
 }
