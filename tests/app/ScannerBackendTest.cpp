@@ -5,6 +5,7 @@
  * emulated network scanner and the real driver interface library. */
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QComboBox>
@@ -62,6 +63,13 @@ protected:
                                     "vexo_adv/libImvara.so_x64_1.0_vexo_adv", "vexo_adv/libOvrCMS.so_x64"})
             dlopen((lib + library).c_str(), RTLD_LAZY | RTLD_NODELETE);
         env.Apply();  // the environment's own home folder from here on
+        // The SANE loader takes its configuration folder once a process: a
+        // link that each case points at its own environment's.
+        static const vexo_test::TempDir loader;
+        const std::string conf = loader.file("sane.d");
+        unlink(conf.c_str());
+        ASSERT_EQ(symlink(getenv("SANE_CONFIG_DIR"), conf.c_str()), 0);
+        setenv("SANE_CONFIG_DIR", conf.c_str(), 1);
     }
     void ScanFromTheLauncher(const LauncherRun& run);
     void Store(const QString& key, const QVariant& value) {

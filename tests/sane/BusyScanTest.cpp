@@ -33,14 +33,14 @@ TwoClients RunTwoClients(EmulatedScanner& scanner, const std::string& emulator, 
     const std::string script = scanner.env.Root() + "/two.sh";
     WriteFile(script, "cd \"$(dirname \"$0\")\"\n"
                       "mkfifo page2.pnm.part\n"
-                      "timeout -s KILL 120 " + RuntimeFirst() + "scanimage -d \"$1\" " + kScan +
+                      "timeout -s KILL 300 " + RuntimeFirst() + "scanimage -d \"$1\" " + kScan +
                           " --batch=page%d.pnm 2>first.err &\n"
                           "first=$!\n"
                           "until [ -e page1.pnm ] || ! kill -0 $first 2>/dev/null; do sleep 0.01; done\n"
-                          "timeout -s KILL 60 " + RuntimeFirst() + "scanimage -d \"$1\" " + kScan +
+                          "timeout -s KILL 300 " + RuntimeFirst() + "scanimage -d \"$1\" " + kScan +
                           " -o second.pnm 2>second.err\n"
                           "echo $? >second.status\n"
-                          "timeout -s KILL 60 cat page2.pnm.part >page2.data\n"
+                          "timeout -s KILL 300 cat page2.pnm.part >page2.data\n"
                           "wait $first\n"
                           "echo $? >first.status\n");
     RunCommand("cd '" + scanner.env.Root() + "' && " + scanner.env.Prefix(false) + " " + emulator + "sh '" + script +

@@ -104,7 +104,7 @@ int EmulatedScanner::Scanimage(const std::string& emulatorArgs, const std::strin
     }
     const std::string errFile = env.Root() + "/scanimage.err";
     int status = 0;
-    RunCommand("cd '" + env.Root() + "' && " + env.Prefix(false) + " " + Emulator(emulatorArgs) + RuntimeFirst() + "timeout 60 scanimage -d '" +
+    RunCommand("cd '" + env.Root() + "' && " + env.Prefix(false) + " " + Emulator(emulatorArgs) + RuntimeFirst() + "timeout 300 scanimage -d '" +
                    name + "' " + args + " 2>'" + errFile + "'",
                &status);
     *err = ReadFile(errFile);
@@ -147,19 +147,19 @@ EmulatedScanner::CtrlCRun EmulatedScanner::CtrlC(const std::string& emulatorArgs
     /* timeout hands the signal on to scanimage alone (not to its process
      * group, which would give scanimage a second one: its handler then exits
      * at once), whose handler calls sane_cancel; a scanimage that has not
-     * ended 10 s later is killed. */
+     * ended 120 s later is killed. */
     const std::string script = env.Root() + "/ctrlc.sh";
     WriteFile(script, "cd \"$(dirname \"$0\")\"\n"
-                      "SANE_DEBUG_VEXO_ADV=3 timeout --foreground -s KILL 10 " + RuntimeFirst() + "scanimage -d \"$1\" " + args +
+                      "SANE_DEBUG_VEXO_ADV=3 timeout --foreground -s KILL 120 " + RuntimeFirst() + "scanimage -d \"$1\" " + args +
                           " >ctrlc.out 2>ctrlc.err &\n"
                       "pid=$!\n"
                       "i=0\n"
-                      "until " + when + "; do i=$((i + 1)); [ $i -gt 1000 ] && break; sleep 0.01; done\n"
+                      "until " + when + "; do i=$((i + 1)); [ $i -gt 6000 ] && break; sleep 0.01; done\n"
                       "kill -INT $pid\n"
                       "wait $pid\n"
                       "echo $? >ctrlc.status\n"
                       "mkdir -p again && cd again\n"
-                      "timeout 60 " + RuntimeFirst() + "scanimage -d \"$1\" " + again + " >again.out 2>again.err\n"
+                      "timeout 300 " + RuntimeFirst() + "scanimage -d \"$1\" " + again + " >again.out 2>again.err\n"
                       "echo $? >again.status\n");
     RunCommand("cd '" + env.Root() + "' && " + env.Prefix(false) + " " + Emulator(emulatorArgs) + "sh '" + script +
                "' '" + name + "'");
@@ -387,7 +387,7 @@ bool InEmulatorChild(const std::string& emulatorArgs, Link link) {
     int status = 0;
     const std::string out = RunCommand(
         std::string(kUnderEmulator) +
-            "=1 ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0:abort_on_error=1 timeout 100 " +
+            "=1 ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0:abort_on_error=1 timeout 600 " +
             (link == Link::Usb ? UsbEmulator(emulatorArgs) : NetworkEmulator("", emulatorArgs)) + "'" + self + "' --gtest_filter=" + info->test_suite_name() + "." + info->name() +
             " 2>&1",
         &status);

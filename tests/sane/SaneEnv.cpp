@@ -118,7 +118,7 @@ std::string SaneEnv::Prefix(bool preloadRuntime) const {
 int SaneEnv::Scanimage(const std::string& args, std::string* out, std::string* err, const std::string& vars) const {
     const std::string errFile = dir_.path() + "/scanimage.err";
     int status = 0;
-    std::string o = RunCommand("cd '" + dir_.path() + "' && " + Prefix() + " " + vars + " timeout 60 scanimage " + args +
+    std::string o = RunCommand("cd '" + dir_.path() + "' && " + Prefix() + " " + vars + " timeout 300 scanimage " + args +
                                    " 2>'" + errFile + "'",
                                &status);
     if (out) *out = o;

@@ -190,7 +190,7 @@ TEST_F(SaneScan, CancelStopsTheJobAndTheDeviceScansAgain) {
     std::vector<SANE_Byte> buf(1000);
     SANE_Int len = 0;
     ASSERT_EQ(sane_read(fe->handle(), buf.data(), 1000, &len), SANE_STATUS_GOOD);
-    for (int i = 0; i < 200 && env.DriverLog().find("OvrStartScan side=1") == std::string::npos; ++i) usleep(10000);
+    for (int i = 0; i < 6000 && env.DriverLog().find("OvrStartScan side=1") == std::string::npos; ++i) usleep(10000);
     sane_cancel(fe->handle());
     EXPECT_EQ(sane_read(fe->handle(), buf.data(), 1000, &len), SANE_STATUS_CANCELLED);
     EXPECT_EQ(len, 0);
@@ -220,7 +220,7 @@ TEST_F(SaneScan, ACancelEndsTheStartThatWaitsOrTheNextStart) {
     ASSERT_EQ(fe->ScanOne(&p), SANE_STATUS_GOOD);
     const pthread_t self = pthread_self();
     std::thread ctrlC([&] {
-        for (int i = 0; i < 500 && env.DriverLog().find("OvrStartScan side=1") == std::string::npos; ++i) usleep(10000);
+        for (int i = 0; i < 6000 && env.DriverLog().find("OvrStartScan side=1") == std::string::npos; ++i) usleep(10000);
         usleep(50000);
         pthread_kill(self, SIGUSR1);
     });

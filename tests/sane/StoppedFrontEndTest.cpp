@@ -33,9 +33,9 @@ TEST_P(SaneStoppedFrontEndFeeds, AtMostOneSheetBeyondItsPages) {
     };
     const Case cases[] = {
         {"scanimage -o whose output is held 3 s", 1,
-         "timeout 60 $RT scanimage -d \"$1\" ARGS --format=pnm 2>err | (sleep 3; cat >page1.pnm)"},
+         "timeout 300 $RT scanimage -d \"$1\" ARGS --format=pnm 2>err | (sleep 3; cat >page1.pnm)"},
         {"--batch-count=2 with 3 s between the pages", 2,
-         "(echo; sleep 3; echo) | timeout 60 $RT scanimage -d \"$1\" ARGS --batch-count=2 --batch-prompt "
+         "(echo; sleep 3; echo) | timeout 300 $RT scanimage -d \"$1\" ARGS --batch-count=2 --batch-prompt "
          "--batch=page%d.pnm 2>err"},
     };
     for (const Case& c : cases) {
@@ -69,7 +69,7 @@ TEST(SaneStoppedFrontEnd, AFrontEndKilledAfterAPageLeavesTheNextOneTheSheetsInTh
         "$RT " PAGE_THEN_EXIT_CLIENT " \"$1\" 'source=ADF Duplex' mode=Color resolution=300 autocropdeskew=no "
         "br-x=100 br-y=120 2>first.err\n"
         "echo $? >first.status\n"
-        "timeout 60 $RT scanimage -d \"$1\" --source 'ADF Front' --mode Color --resolution 150 --autocropdeskew=no "
+        "timeout 300 $RT scanimage -d \"$1\" --source 'ADF Front' --mode Color --resolution 150 --autocropdeskew=no "
         "-x 100 -y 120 --batch=page%d.pnm 2>second.err\n"
         "echo $? >second.status\n";
     scanner.Shell("--feeder " + std::to_string(kSheets) + " --stats '" + Stats(scanner) + "'", lines);

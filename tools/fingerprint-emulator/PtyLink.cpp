@@ -25,7 +25,12 @@ PtyLink::PtyLink(FingerModule& module) : module_(module) {
     wake_[0] = pty.wake[0];
     wake_[1] = pty.wake[1];
     slave_ = pty.name;
-    thread_ = std::thread([this] { Serve(); });
+    thread_ = std::thread([this] {
+        Serve();
+        std::lock_guard<std::mutex> lock(mutex_);
+        served_ = true;
+        drained_.notify_all();
+    });
 }
 
 PtyLink::~PtyLink() {
@@ -44,13 +49,40 @@ PtyLink::~PtyLink() {
 
 bool PtyLink::SlaveSettings(termios* settings) const { return tcgetattr(slaveKeep_, settings) == 0; }
 
+void PtyLink::Drain() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    const unsigned ticket = ++drainsAsked_;
+    const char b = 0;
+    (void)!write(wake_[1], &b, 1);
+    drained_.wait(lock, [&] { return drainsDone_ >= ticket || served_; });
+}
+
+/* A read of the master that finds nothing waiting first pushes what the
+ * kernel still holds for it, so reading until it would block takes every
+ * byte written to the slave before. */
+void PtyLink::ReadAll(uint8_t* buffer, size_t size) {
+    while (master_ >= 0) {
+        const ssize_t got = read(master_, buffer, size);
+        if (got > 0) module_.Receive(buffer, size_t(got));
+        else if (got == 0 || errno != EINTR) return;
+    }
+}
+
 void PtyLink::Serve() {
     uint8_t buffer[4096];
     Bytes pending;  // due bytes the master could not take yet
     for (;;) {
+        unsigned drains;
         {
             std::lock_guard<std::mutex> lock(mutex_);
             if (stop_) return;
+            drains = drainsAsked_;
+        }
+        if (drains != drainsDone_) {
+            ReadAll(buffer, sizeof buffer);
+            std::lock_guard<std::mutex> lock(mutex_);
+            drainsDone_ = drains;
+            drained_.notify_all();
         }
         if (master_ < 0) {
             pollfd w = {wake_[0], POLLIN, 0};

@@ -7,6 +7,7 @@
 
 #include <termios.h>
 
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -27,9 +28,14 @@ public:
     const std::string& slavePath() const { return slave_; }
     /* The slave's line settings as the product left them. */
     bool SlaveSettings(termios* settings) const;
+    /* Returns once every byte written to the slave before the call has
+     * reached the module: data packages have no acknowledge, so a product
+     * that has ended may leave its last ones in the pseudo-terminal. */
+    void Drain();
 
 private:
     void Serve();
+    void ReadAll(uint8_t* buffer, size_t size);
     FingerModule& module_;
     int master_ = -1;
     int slaveKeep_ = -1;  // held open so that the master sees no hangup when the product closes
@@ -37,6 +43,9 @@ private:
     std::string slave_;
     std::mutex mutex_;
     bool stop_ = false;
+    bool served_ = false;  // the serving thread has ended
+    unsigned drainsAsked_ = 0, drainsDone_ = 0;
+    std::condition_variable drained_;
     std::thread thread_;
 };
 

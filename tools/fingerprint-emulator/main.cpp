@@ -114,7 +114,9 @@ int Serve(Options& o) {
     FingerModule module(o.module);
     if (o.transport == "pty") {
         PtyLink link(module);
-        return vexo_usbfs::RunChild(o.command, {"VEXO_FINGER_EMU_SERIAL=" + link.slavePath()}, o.timeoutMs);
+        const int status = vexo_usbfs::RunChild(o.command, {"VEXO_FINGER_EMU_SERIAL=" + link.slavePath()}, o.timeoutMs);
+        link.Drain();  // the package log then holds every package the command sent
+        return status;
     }
     o.usb.massStorage = o.transport == "udisk";
     UsbLink link(module, o.usb);

@@ -1,5 +1,7 @@
 #include "CameraEmu.h"
 
+#include "majorV4L2.h"
+
 #include <cstdlib>
 #include <sstream>
 #include <sys/stat.h>
@@ -35,6 +37,14 @@ int EmulatedCameras::Count(const std::string& text) const {
     for (std::string line; std::getline(in, line);)
         if (line.find(text) != std::string::npos) ++count;
     return count;
+}
+
+void StopCapture() {
+    if (videoIsRun > 0) {
+        EndVideoStream();
+        EndVideoStreamClear();
+    }
+    CloseDeviceV4L2();
 }
 
 }  // namespace vexo_test

@@ -35,6 +35,11 @@ private:
     std::map<std::string, std::string> settings_;
 };
 
+/* Ends the stream the capture layer may still hold: the layer keeps one
+ * device open for the process, and a case's camera manager goes without
+ * stopping it. */
+void StopCapture();
+
 }  // namespace vexo_test
 
 #endif

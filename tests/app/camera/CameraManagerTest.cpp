@@ -32,6 +32,7 @@ std::string Cameras(std::initializer_list<std::string> list) {
 class CameraManager : public ::testing::Test {
 protected:
     void SetUp() override { vexo_test::EnsureQtApp(); }
+    void TearDown() override { vexo_test::StopCapture(); }
 };
 
 }  // namespace

@@ -53,6 +53,7 @@ double Nearest(const QPointF& p, const std::vector<cv::Point2f>& corners) {
 class FrameThread : public ::testing::Test {
 protected:
     void SetUp() override { vexo_test::EnsureQtApp(); }
+    void TearDown() override { vexo_test::StopCapture(); }
 };
 
 }  // namespace
@@ -151,7 +152,8 @@ TEST_F(FrameThread, SilentCameraIsTornDownOnceAndReported) {
     videoDeviceOperate manager;
     ASSERT_EQ(manager.StartRunMain(), 1);
     vexo_test::FrameRun run(&manager, true);
-    ASSERT_TRUE(run.WaitFinished(20000));
+    // The frame wait gives up after 10 s; the guard is over ten times that.
+    ASSERT_TRUE(run.WaitFinished(120000));
     EXPECT_EQ(run.sent.stops, 1);
     EXPECT_EQ(run.sent.regions.size(), 3);
     EXPECT_EQ(videoIsRun, -1);

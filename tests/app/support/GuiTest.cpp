@@ -2,7 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,9 +17,8 @@
 #include <QTest>
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <memory>
 #include <string>
-
-extern char** environ;
 
 extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions();
 
@@ -35,13 +34,16 @@ public:
         const std::string fd = std::to_string(fds[1]);
         const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1600x1000x24",
                               "-nolisten", "tcp", "-noreset", nullptr};
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addclose(&actions, fds[0]);
-        const int rc = posix_spawnp(&pid_, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ);
-        posix_spawn_file_actions_destroy(&actions);
+        pid_ = fork();
+        if (pid_ == 0) {
+            // The server goes with the test process, also when that one crashes.
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
+            close(fds[0]);
+            execvp(argv[0], const_cast<char**>(argv));
+            _exit(127);
+        }
         close(fds[1]);
-        if (rc != 0) {
+        if (pid_ < 0) {
             close(fds[0]);
             return false;
         }
@@ -109,6 +111,27 @@ public:
 GuiEnvironment* g_environment =
     static_cast<GuiEnvironment*>(testing::AddGlobalTestEnvironment(new GuiEnvironment));
 
+/* Every case starts in a fresh home folder inside the process's, so that the
+ * files one case's windows write are not there for the next. */
+class CaseHome : public testing::EmptyTestEventListener {
+public:
+    void OnTestStart(const testing::TestInfo&) override {
+        folder = std::make_unique<QTemporaryDir>(g_environment->home.filePath("case-XXXXXX"));
+        setenv("HOME", QFile::encodeName(folder->path()).constData(), 1);
+    }
+    void OnTestEnd(const testing::TestInfo&) override {
+        setenv("HOME", QFile::encodeName(g_environment->home.path()).constData(), 1);
+        folder.reset();
+    }
+    std::unique_ptr<QTemporaryDir> folder;
+};
+
+CaseHome* g_caseHome = [] {
+    auto* listener = new CaseHome;
+    testing::UnitTest::GetInstance()->listeners().Append(listener);
+    return listener;
+}();
+
 }  // namespace
 
 }  // namespace vexo_app_test
@@ -117,7 +140,7 @@ const char* __lsan_default_suppressions() { return vexo_app_test::kLeakSuppressi
 
 namespace vexo_app_test {
 
-QString HomeDir() { return g_environment->home.path(); }
+QString HomeDir() { return g_caseHome->folder ? g_caseHome->folder->path() : g_environment->home.path(); }
 
 bool WaitFor(const std::function<bool()>& cond, int timeoutMs) {
     QElapsedTimer clock;

@@ -1,6 +1,7 @@
 /* Support of the desktop application's tests: every test process gets its
- * own X server (Xvfb, display chosen by the server), a fresh home folder and
- * one QApplication; modal dialogs are answered by a ModalAnswerer. */
+ * own X server (Xvfb, display chosen by the server) and one QApplication,
+ * every case a fresh home folder; modal dialogs are answered by a
+ * ModalAnswerer. */
 #ifndef VEXO_TEST_APP_GUITEST_H
 #define VEXO_TEST_APP_GUITEST_H
 
@@ -13,7 +14,7 @@
 
 namespace vexo_app_test {
 
-/* The test process's home folder (created for the process). */
+/* The running case's home folder (created for the case, in the process's). */
 QString HomeDir();
 
 /* Runs the event loop until cond() holds or timeoutMs passed; cond()'s last value. */

@@ -77,8 +77,12 @@ std::vector<Line> Rig::Run(const std::vector<std::string>& steps, bool open, int
     }
     argv.insert(argv.end(), steps.begin(), steps.end());
     if (open) argv.push_back("close");
-    if (links_->usb) status_ = links_->usb->Run(argv, {}, kRunTimeoutMs);
-    else status_ = vexo_usbfs::RunChild(argv, {}, kRunTimeoutMs);
+    if (links_->usb) {
+        status_ = links_->usb->Run(argv, {}, kRunTimeoutMs);
+    } else {
+        status_ = vexo_usbfs::RunChild(argv, {}, kRunTimeoutMs);
+        links_->pty->Drain();
+    }
     std::vector<Line> lines = vexo_test::ReadWordLines(out);
     if (open && lines.size() >= skip + 1) {
         const Line& opened = lines[skip - 1];

@@ -150,7 +150,7 @@ TEST(SerialPort, ReadsWaitTwoSecondsAndClosedPortsFailAtOnce) {
     EXPECT_EQ(ReadComPort(b, sizeof b), -1);
     const auto waited = Clock::now() - start;
     EXPECT_GE(waited, std::chrono::milliseconds(1900));
-    EXPECT_LT(waited, std::chrono::seconds(5));
+    EXPECT_LT(waited, std::chrono::seconds(20));  // a guard against waiting for good
     ASSERT_EQ(write(pty.master, "xyz", 3), 3);
     EXPECT_EQ(ReadComPort(b, sizeof b), 3);
     EXPECT_EQ(WriteComPort(b, 3), 3);

@@ -80,6 +80,8 @@ TEST(FqxSerial, OpenResults) {
     ASSERT_EQ(InitComm(good.path()), 1);
     ASSERT_TRUE(good.pty.SlaveSettings(&t));
     EXPECT_EQ(cfgetospeed(&t), speed_t(B9600));
+    CloseComm();
+    g_iBaud = 115200;  // the library's default again, for the cases after this one
 }
 
 struct CardCase {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "AOContourPositionRecognition.h"
+#include "FreshProcess.h"
 #include "ImvaDebug.h"
 #include "ImvaLifecycle.h"
 #include "ImvaMemory.h"
@@ -61,6 +62,7 @@ protected:
 };
 
 TEST(ExportBeforeInitialisation, WithoutTheEngineTheCallFails) {
+    if (vexo_test::RunInAFreshProcess()) return;  // an initialisation installs the engine for good
     const Packed p = Pack(Latin(200, 2, 2), Layout::Gray8);
     Call c;
     Orient(c, p, 200);
@@ -217,6 +219,7 @@ TEST_F(Export, DebugDumpsOfTheFirstPageReplaceTheOldOnes) {
 }
 
 TEST(ExportLifecycle, TheTerminationFreesTheTemplatesAndTheToolkitsBlocks) {
+    if (vexo_test::RunInAFreshProcess()) return;  // blocks an earlier case made lie outside the accounting
     imva::SetDebugMode(0x20000000u, nullptr); /* memory accounting */
     ASSERT_EQ(imva::InitializeLibEx2("test", nullptr, 0, nullptr, nullptr), 0);
     ASSERT_EQ(imva::InitializeLibEx2("test", nullptr, 0, nullptr, nullptr), 0); /* a nested initialisation: its termination keeps the accounting */

@@ -6,6 +6,7 @@
 
 #include "BPG4.h"
 #include "BPG4Coder.h"
+#include "FreshProcess.h"
 #include "ImvaDebug.h"
 #include "ImvaMemory.h"
 #include "PageGenerator.h"
@@ -65,6 +66,7 @@ std::string Log(const vexo_test::TempDir& dir, const char* name = "DebugLog.Log"
 }
 
 TEST(G4SizeTest, CountingStopsOnceTheSizeIsPastTheReference) {
+    if (vexo_test::RunInAFreshProcess()) return;  // the log's first message of the process
     vexo_test::TempDir dir;
     DebugVarInitilize(1, dir.path().c_str());
     const Bilevel page = pagegen::Noise(200, 50, 0.3, 9);

@@ -58,6 +58,13 @@ TEST(InfoPath, RefusesWhenBothSidesKeepTheirState) {
     const scangen::Page page = scangen::Render(Card(1.0));
     imva::cdcSetKeepState(0);
     imva::cdcSetKeepState(1);
+    /* The engine keeps the states for every later call in the process. */
+    const struct Cleared {
+        ~Cleared() {
+            imva::cdcClearKeepState(0);
+            imva::cdcClearKeepState(1);
+        }
+    } cleared;
     imva::CdcInfoResult r;
     long status = 0;
     EXPECT_EQ(imva::cdcCropDeskewInfo(Params(page, 200), page.pixels.data(), &r, &status), -4000);

@@ -15,6 +15,7 @@
 #include <opencv2/core.hpp>
 
 #include "DecoderSupport.h"
+#include "FreshProcess.h"
 #include "FrontSupport.h"
 #include "ImvaDebug.h"
 #include "ImvaMemory.h"
@@ -253,6 +254,7 @@ TEST_F(ImageIdPool, AStripWiseDecodeStaysOnTheCodecOfItsFirstStrip) {
 /* The encoders write into a buffer the caller gives and never free it, on
  * libjpeg and on the own codec, with and without EXIF texts. */
 TEST_F(ImageIdPool, TheCallersBufferIsWrittenAndNeverFreed) {
+    if (vexo_test::RunInAFreshProcess()) return;  // libjpeg goes off for good
     const cv::Mat page = jpgtest::MakePhotoLike(80, 48, true, 6);
     imva::EXIFImageInfo exif;
     memset(&exif, 0, sizeof exif);

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include "FreshProcess.h"
 #include "ImvaDebug.h"
 #include "JPGMessages.h"
 #include "TempDir.h"
 
 TEST(LibJpegSwitch, TurnsOffOnceForGood) {
+    if (vexo_test::RunInAFreshProcess()) return;  // the switch stays off for the process
     vexo_test::TempDir dir;
     imva::DebugVarInitilize(1, dir.path().c_str());
     EXPECT_EQ(imva::jpgDoRunLibJPEG(0), 1);

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "FreshProcess.h"
 #include "ImvaDebug.h"
 #include "TempDir.h"
 
@@ -41,6 +42,7 @@ TEST(DebugLog, LevelDecidesWhatIsWritten) {
 }
 
 TEST(DebugLog, TimePrefixAndSessionHeader) {
+    if (vexo_test::RunInAFreshProcess()) return;  // the process's first message to the log
     TempDir dir;
     imva::DebugVarInitilize(3, dir.path().c_str());
     IMVA_LOG(0x80000002, "Public.c", "first\n");
@@ -56,6 +58,7 @@ TEST(DebugLog, TimePrefixAndSessionHeader) {
 }
 
 TEST(DebugLog, OversizedLogIsEmptiedAtFirstMessage) {
+    if (vexo_test::RunInAFreshProcess()) return;  // the process's first message to the log
     TempDir dir;
     const std::string path = dir.file("DebugLog.Log");
     FILE* f = fopen(path.c_str(), "w");

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "FreshProcess.h"
 #include "ImvaDebug.h"
 #include "ImvaIni.h"
 #include "ImvaLifecycle.h"
@@ -132,6 +133,7 @@ TEST(Lifecycle, DisabledLibJpegIsNotLoaded) {
 }
 
 TEST(Lifecycle, DefaultNameLoadsSystemLibJpeg) {
+    if (vexo_test::RunInAFreshProcess()) return;  // an initialisation without libjpeg turns it off for good
     TempDir dir;
     UseIni(dir, "[Imvara]\nImvaLoadLibJpegWithDefaultName=1\n");
     imva::InitializeLibEx2("t", nullptr, 0, nullptr, nullptr);

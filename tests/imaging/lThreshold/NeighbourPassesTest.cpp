@@ -69,6 +69,7 @@ TEST(MarkGapEdges, EnclosedWhiteTakesItsLeftAndOpenWhiteIsMarked) {
 TEST(RowSegmentHistogram, SkipsTheBackgroundRunsAtBothEnds) {
     const uint8_t row[7] = {200, 195, 50, 200, 60, 205, 200};
     const int32_t rect[4] = {0, 0, 6, 0};
+    ltStop();  // no background range, whatever an earlier case left
     std::vector<int32_t> h(258, 9);
     int32_t count = 0;
     uint8_t mean = 0;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "FreshProcess.h"
 #include "ImvaDebug.h"
 #include "ImvaraJpegOnly.h"
 #include "JPGJpegLib.h"
@@ -40,6 +41,7 @@ TEST(JpegOnlyLifecycle, NestedPairsOnlyCount) {
 }
 
 TEST(JpegOnlyLifecycle, FirstStartSetsTheDebugDefaultsOnlyWhenNoneWereGiven) {
+    if (vexo_test::RunInAFreshProcess()) return;  // a debug folder once given stays for the process
     ASSERT_EQ(InitializeLib("test"), 0);
     EXPECT_EQ(imva::ImvaDebugWord(), 0u);
     EXPECT_STREQ(imva::ImvaDebugFolder(), "/tmp/");

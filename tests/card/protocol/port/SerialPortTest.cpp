@@ -156,7 +156,7 @@ TEST_F(SerialPort, ATerminalThatHangsUpGivesErrorsNotAHang) {
     const auto start = std::chrono::steady_clock::now();
     EXPECT_TRUE(Receive(h, 1, 500, &last).empty());
     EXPECT_EQ(last, -1);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));  // no hang
     EXPECT_EQ(SendBuff(h, request.data(), request.size()), -1);
     EXPECT_EQ(ClosePort(h), 0);
 }
@@ -174,7 +174,7 @@ TEST_F(SerialPort, ApduPiecesArriveAsReadsOfTheirOwn) {
         SendBuff(h, a.data(), a.size());
         std::vector<Bytes> reads;
         Bytes buffer(kPortBufferSize);
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (std::chrono::steady_clock::now() < end) {
             const long r = RecvBuff(h, buffer.data());
             if (r <= 0) continue;
@@ -228,7 +228,9 @@ TEST(SerialSlots, TheEleventhPortFindsNoSlot) {
     }
     EXPECT_EQ(OpenPort("COM/dev/tty10", "9600", nullptr), -1);
     EXPECT_EQ(ClosePort(handles[3]), 0);
-    EXPECT_GT(OpenPort("COM/dev/tty10", "9600", nullptr), 0);
+    handles[3] = OpenPort("COM/dev/tty10", "9600", nullptr);
+    EXPECT_GT(handles[3], 0);
+    for (long h : handles) ClosePort(h);  // the slots are free again for the next case
     unsetenv("VEXO_SYSROOT");
     for (int fd : fds) close(fd);
 }

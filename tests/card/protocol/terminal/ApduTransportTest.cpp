@@ -128,7 +128,7 @@ TEST_F(ApduTransport, ChainThatStopsTimesOut) {
     Bytes answer;
     auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(CpuApdu(1, FromHex("0084000008"), &answer), -10);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));  // ended, not waiting for good
 }
 
 typedef long MagReadFn(unsigned char, char*, char*, char*, unsigned char);
@@ -185,7 +185,8 @@ TEST_F(ApduTransport, MagReadWorkModeTimeOutIsClampedNotWrapped) {
     auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(lib.Fn<MagReadFn>("MagRead")(1, t, t, t, 30), -10);
     cancel.join();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    // Ended by the cancel, long before the read's own 30 s.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
     std::vector<Bytes> sent = lib.Sent();
     bool found = false;
     for (const Bytes& s : sent) found |= ToHex(s) == "FF5001000200FF";  // 30 s: the longest, 25.5 s

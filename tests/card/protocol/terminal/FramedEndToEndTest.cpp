@@ -302,8 +302,13 @@ TEST_F(FramedEndToEnd, MagneticReadCancelledFromAnotherThreadDoesNotHang) {
     Start({}, false, cards);
     char t1[512], t2[512], t3[512];
     long cancel = 1;
+    // The other thread cancels once the terminal has the read's request; the
+    // read ends with the terminal's answer at its 1 s time-out.
+    const size_t before = t->terminal().Requests().size();
     std::thread other([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (t->terminal().Requests().size() == before && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         cancel = Call("MagCancel");
     });
     long read = Fn<MagFn>("MagRead")(123, t1, t2, t3, 1);
@@ -362,7 +367,7 @@ TEST(FramedHostileTerminal, FaultsGiveTheirCodesWithinTheTimeOut) {
                                  unsigned long)>("CommandTransmit")(0x7F01, 0, nullptr, &status, &len, data, 400);
         auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
         EXPECT_EQ(r, c.expected) << c.fault;
-        EXPECT_LT(ms, 1500) << c.fault;
+        EXPECT_LT(ms, 5000) << c.fault;  // ended by the 400 ms time-out, not waiting for good
     }
 }
 

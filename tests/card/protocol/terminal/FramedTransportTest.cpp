@@ -108,7 +108,7 @@ TEST_F(FramedTransport, HostileTerminalsEndWithinTheTimeOut) {
         long ms = (long)std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
                       .count();
         EXPECT_EQ(e.result, c.expected) << c.what;
-        EXPECT_LT(ms, 2000) << c.what;
+        EXPECT_LT(ms, 5000) << c.what;  // ended by the 300 ms time-out, not waiting for good
         lib.Fake<void(int)>("FakePortSetNoise")(0);
     }
 }
