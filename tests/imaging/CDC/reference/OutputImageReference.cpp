@@ -256,7 +256,7 @@ int cdcGetOutputImage(CDC_BACKGROUND_INFO* bg, CDC_INPUT_INFO* in, CDC_INFO* inf
                     if (irp) irp += irColStep;
                     continue;
                 }
-                if (r.bgSwitch && r.bgSwitch->IsBackground(cx, cy)) {
+                if (r.bgSwitch && r.bgSwitch->IsBackground(cx, cy, rows[size_t(cy + Top)], map)) {
                     if (irp) {
                         const uint8_t* ir = irRows[size_t(cy + Top)];
                         *irp = ir ? ir[cx] : 255;
