@@ -10,6 +10,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "OcrLite.h"
+#include "OnnxNet.h"
 #include "TextLayerFont.h"
 
 namespace {
@@ -51,6 +52,8 @@ OcrLite* Engine(const QString& modelsDir) {
 QString ModelsDir() { return QCoreApplication::applicationDirPath() + QStringLiteral("/models"); }
 
 }  // namespace
+
+void CombineImage2PFDOrOFD::SetUpRecognitionThreads() { setInferenceThreads(numThread); }
 
 bool CombineImage2PFDOrOFD::TextLayerReady() {
     textLayerLeftOut.clear();

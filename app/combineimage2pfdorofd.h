@@ -32,6 +32,9 @@ public:
      * folder; an empty result when they are missing. */
     OcrResult OcrImage(const QImage& image);
     OcrResult OcrImage(const QString& filePath);
+    /* Gives OpenCV's process-wide thread pool the recognition's thread count.
+     * Call it at start-up, before any thread that uses OpenCV runs. */
+    static void SetUpRecognitionThreads();
 
     /* Indexed 8-bit -> 1 channel and 32-bit -> 4 channels over the picture's
      * pixels (valid while it lives); 24-bit RGB -> a 3-channel BGR copy; any

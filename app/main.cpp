@@ -7,10 +7,12 @@
 #include <QTranslator>
 
 #include "FramelessWindow.h"
+#include "combineimage2pfdorofd.h"
 #include "IndexForm.h"
 #include "SingleInstance.h"
 
 int main(int argc, char* argv[]) {
+    CombineImage2PFDOrOFD::SetUpRecognitionThreads();
     QApplication app(argc, argv);
     QTextCodec::setCodecForLocale(QTextCodec::codecForName("UTF-8"));
 

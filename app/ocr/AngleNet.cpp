@@ -4,10 +4,7 @@
 
 AngleNet::~AngleNet() { net.clear(); }
 
-void AngleNet::setNumThread(int numOfThread) {
-    numThread = numOfThread;
-    setInferenceThreads(numOfThread);
-}
+void AngleNet::setNumThread(int numOfThread) { numThread = numOfThread; }
 
 void AngleNet::setGpuIndex(int) {}
 

@@ -20,10 +20,7 @@ CrnnNet::~CrnnNet() {
     keys.clear();
 }
 
-void CrnnNet::setNumThread(int numOfThread) {
-    numThread = numOfThread;
-    setInferenceThreads(numOfThread);
-}
+void CrnnNet::setNumThread(int numOfThread) { numThread = numOfThread; }
 
 void CrnnNet::setGpuIndex(int) {}
 

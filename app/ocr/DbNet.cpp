@@ -7,10 +7,7 @@
 
 DbNet::~DbNet() { net.clear(); }
 
-void DbNet::setNumThread(int numOfThread) {
-    numThread = numOfThread;
-    setInferenceThreads(numOfThread);
-}
+void DbNet::setNumThread(int numOfThread) { numThread = numOfThread; }
 
 void DbNet::setGpuIndex(int) {}
 

@@ -20,11 +20,12 @@ private:
     cv::dnn::Net net;
 };
 
-/* Sets OpenCV's worker thread count, which is process-wide, for the
- * inferences that follow. It changes only when it differs: changing it pulls
- * the thread pool from under any other thread inside an OpenCV routine at that
- * moment (the camera's outline search), so it is set when the networks are
- * configured and never again per inference. */
+/* Sets OpenCV's worker thread count, which is process-wide and is what the
+ * networks' inferences run on. Changing it pulls the thread pool from under
+ * any other thread inside an OpenCV routine at that moment (the camera's
+ * frame thread, a scan's image processing), which then crashes or hangs: a
+ * program calls it before it starts threads of its own, and the networks
+ * never do. */
 void setInferenceThreads(int threads);
 
 /* The 1 x 3 x rows x cols float blob of an 8-bit 3-channel picture, channel

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "OcrLite.h"
+#include "OnnxNet.h"
 #include "PageScore.h"
 
 namespace {
@@ -52,6 +53,7 @@ void Engine(benchmark::State& state) {
         }
     }
     ocr->setNumThread(threads);
+    setInferenceThreads(threads);  // the networks run on OpenCV's pool, which the program sets
     const cv::Mat page = Page(int(state.range(0)));
     const bool turned = state.range(0) == 2;
     ocr->detect(page, 50, 1024, 0.6f, 0.3f, 2.0f, true, true);  // loads the recogniser's worker copies
