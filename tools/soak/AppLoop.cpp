@@ -48,6 +48,8 @@
 #include "scannerform.h"
 #include "videoDeviceOperate.h"
 
+/* The camera window's state, through the friend its tests use: the first
+ * region the frame thread found, saved as a picture. */
 class MainWidgetTestAccess {
 public:
     static bool FirstRegion(MainWidget& w, const QString& probe) {
