@@ -20,26 +20,26 @@ constexpr int kDpi = 200, kLeft = 50, kRuleBottom = 120;
 /* A rule 3 pixels thick and `width` long. From the left end, the middle
  * and the right end rises a stroke one inch long at `strokeMilliDeg`: the
  * top edge the skew estimate samples there gives the strokes' angle three
- * times. A wedge 3 pixels deep under the middle inch splits the bottom
- * edge's votes, so that the strokes' angle comes first and the rule's own
- * 0 second. `stemHeight`, when set, raises a vertical stroke over the
- * rule 250 pixels from its left end. */
-Page RuleUnderStrokes(int width, int strokeMilliDeg, int stemHeight) {
+ * times. A wedge under the middle inch splits the bottom edge's votes, so
+ * that the strokes' angle comes first and the rule's own 0 second: one
+ * sloping 1 degree adds a third candidate, one whose lower edge repeats
+ * the strokes' upper edge (`mirrored`) adds a fourth vote to the first.
+ * `stemHeight`, when set, raises a vertical stroke over the rule 250
+ * pixels from its left end. */
+Page RuleUnderStrokes(int width, int strokeMilliDeg, int stemHeight, bool mirrored) {
     Page p(width + 100, 200, 128);
     p.image.wXResolution = p.image.wYResolution = kDpi;
     const int right = kLeft + width - 1, inch = kDpi;
     p.Fill(kLeft, right, kRuleBottom - 2, kRuleBottom, 0);
     const double rise = std::tan(strokeMilliDeg / 1000.0 * M_PI / 180);
     const int middle = (kLeft + right - inch) / 2;
+    auto top = [&](int i) { return int(std::lround(kRuleBottom - 5 - i * rise)); };
     for (int x0 : {kLeft, middle, right - inch})
-        for (int x = x0; x <= x0 + inch; ++x) {
-            const int y = int(std::lround(kRuleBottom - 5 - (x - x0) * rise));
-            p.Fill(x, x, y, y + 2, 0);
-        }
+        for (int x = x0; x <= x0 + inch; ++x) p.Fill(x, x, top(x - x0), top(x - x0) + 2, 0);
     const double wedge = std::tan(M_PI / 180);
-    for (int x = middle; x <= middle + inch; ++x) {
-        const int depth = int((x - middle) * wedge);
-        if (depth > 0) p.Fill(x, x, kRuleBottom + 1, kRuleBottom + depth, 0);
+    for (int i = 0; i <= inch; ++i) {
+        const int depth = mirrored ? 1 + top(i) - top(inch) : int(i * wedge);
+        if (depth > 0) p.Fill(middle + i, middle + i, kRuleBottom + 1, kRuleBottom + depth, 0);
     }
     if (stemHeight) p.Fill(kLeft + 250, kLeft + 252, kRuleBottom - 2 - stemHeight, kRuleBottom, 0);
     return p;
@@ -67,17 +67,18 @@ TEST(FLRWholeObject, ARuleTheSkewEstimateMissesGoesUnderTheNextCandidate) {
     struct Case {
         const char* what;
         int width, strokeMilliDeg, stemHeight;
-        bool removed;
+        bool mirrored, removed;
     };
     const Case cases[] = {
-        {"strokes at 2 degrees", 1000, 2000, 0, true},
-        {"strokes at 1 degree: 24 sheared rows, box 12", 1000, 1000, 0, true},
-        {"strokes at 1 degree, 980 wide: 23 sheared rows, box 12", 980, 1000, 0, false},
-        {"a stem making the box 78 rows high", 1000, 2000, 72, true},
-        {"a stem making the box 79 rows high", 1000, 2000, 73, false},
+        {"strokes at 2 degrees", 1000, 2000, 0, false, true},
+        {"two candidates only", 1000, 2000, 0, true, true},
+        {"strokes at 1 degree: 24 sheared rows, box 12", 1000, 1000, 0, false, true},
+        {"strokes at 1 degree, 980 wide: 23 sheared rows, box 12", 980, 1000, 0, false, false},
+        {"a stem making the box 78 rows high", 1000, 2000, 72, false, true},
+        {"a stem making the box 79 rows high", 1000, 2000, 73, false, false},
     };
     for (const Case& c : cases) {
-        Page p = RuleUnderStrokes(c.width, c.strokeMilliDeg, c.stemHeight);
+        Page p = RuleUnderStrokes(c.width, c.strokeMilliDeg, c.stemHeight, c.mirrored);
         Page original = p;
         FLRParams params;
         FLRFillParams(&params, kDpi);
