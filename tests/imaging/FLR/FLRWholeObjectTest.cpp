@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "FLRAnalysis.h"
 #include "FLRListFixture.h"
@@ -100,16 +101,17 @@ bool FreeRulePixel(const Drawing& d, const Page& p, int x, int y) {
 
 }  // namespace
 
-/* Under the strokes' angle the rule's sheared rows exceed the object's
- * thickness (its box height) plus 1.5 mm (11 pixels): the object is two-
- * dimensional and goes to the whole-object analysis. Under the rule's own
+/* Under the strokes' angle the object's sheared rows exceed its thickness
+ * (its box height) plus 1.5 mm (11 pixels): it is two-dimensional and
+ * goes to the whole-object analysis. Under the rule's own
  * angle, the next candidate, it is a group of one line narrower than 10 mm
  * (79 pixels), and the rule goes wherever nothing touches it. At 23
  * sheared rows against 12 + 11 the object is line-like under the wrong
  * angle and kept; a stem that makes the box 79 rows high makes it no
  * group under the rule's angle either. Turned a quarter, the same holds
- * for vertical rules (the line-like object turned is another path and is
- * left out). */
+ * for vertical rules; the line-like case is checked as drawn only, since
+ * what becomes of it under the wrong angle is the object analysis's own
+ * line handling, not the whole-object analysis. */
 TEST(FLRWholeObject, ARuleTheSkewEstimateMissesGoesUnderTheNextCandidate) {
     struct Case {
         const char* what;
