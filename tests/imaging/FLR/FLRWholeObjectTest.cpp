@@ -38,17 +38,18 @@ struct Labelled {
  * sloping 1 degree adds a third candidate, one whose lower edge repeats
  * the strokes' upper edge (`mirrored`) adds a fourth vote to the first.
  * `lowerGap`, when set, draws a second rule that many blank rows under the
- * first, with the wedge under it. `stemHeight`, when set, raises a
- * vertical stroke that high over the rule, 250 pixels from its left end,
- * down to the lowest rule. */
+ * first, with the wedge under it, and `sides` closes the two into a frame.
+ * `stemHeight`, when set, raises a vertical stroke that high over the
+ * rule, 250 pixels from its left end, down to the lowest rule. */
 struct Drawing {
     int width, strokeMilliDeg, stemHeight;
     bool mirrored;
     int lowerGap;
+    bool sides;
 };
 
 Page Draw(const Drawing& d) {
-    Page p(d.width + 100, 200, 128);
+    Page p(d.width + 100, 200 + d.lowerGap, 128);
     const int right = kLeft + d.width - 1, inch = kDpi;
     p.Fill(kLeft, right, kRuleBottom - 2, kRuleBottom, 0);
     const int low = d.lowerGap ? kRuleBottom + d.lowerGap + 3 : kRuleBottom;
@@ -64,6 +65,10 @@ Page Draw(const Drawing& d) {
         if (depth > 0) p.Fill(middle + i, middle + i, low + 1, low + depth, 0);
     }
     if (d.stemHeight) p.Fill(kLeft + 250, kLeft + 252, kRuleBottom - 2 - d.stemHeight, low, 0);
+    if (d.sides) {
+        p.Fill(kLeft, kLeft + 2, kRuleBottom - 2, low, 0);
+        p.Fill(right - 2, right, kRuleBottom - 2, low, 0);
+    }
     return p;
 }
 
@@ -119,12 +124,12 @@ TEST(FLRWholeObject, ARuleTheSkewEstimateMissesGoesUnderTheNextCandidate) {
         bool removed, turns;
     };
     const Case cases[] = {
-        {"strokes at 2 degrees", {1000, 2000, 0, false, 0}, true, true},
-        {"two candidates only", {1000, 2000, 0, true, 0}, true, true},
-        {"strokes at 1 degree: 24 sheared rows, box 12", {1000, 1000, 0, false, 0}, true, true},
-        {"strokes at 1 degree, 980 wide: 23 sheared rows, box 12", {980, 1000, 0, false, 0}, false, false},
-        {"a stem making the box 78 rows high", {1000, 2000, 72, false, 0}, true, true},
-        {"a stem making the box 79 rows high", {1000, 2000, 73, false, 0}, false, true},
+        {"strokes at 2 degrees", {1000, 2000, 0, false, 0, false}, true, true},
+        {"two candidates only", {1000, 2000, 0, true, 0, false}, true, true},
+        {"strokes at 1 degree: 24 sheared rows, box 12", {1000, 1000, 0, false, 0, false}, true, true},
+        {"strokes at 1 degree, 980 wide: 23 sheared rows, box 12", {980, 1000, 0, false, 0, false}, false, false},
+        {"a stem making the box 78 rows high", {1000, 2000, 72, false, 0, false}, true, true},
+        {"a stem making the box 79 rows high", {1000, 2000, 73, false, 0, false}, false, true},
     };
     for (const Case& c : cases)
         for (bool turned : {false, true}) {
@@ -155,7 +160,7 @@ TEST(FLRWholeObject, ARuleTheSkewEstimateMissesGoesUnderTheNextCandidate) {
 TEST(FLRWholeObject, TwoRulesGoWhenTheirBandsAreOneMillimetreAndAPixelApart) {
     for (const int gap : {9, 10})
         for (bool turned : {false, true}) {
-            const Drawing d{1000, 2000, 10, false, gap};
+            const Drawing d{1000, 2000, 10, false, gap, false};
             const Labelled a = Analyse(d, turned);
             const Page& drawn = a.drawn;
             int rule = 0, removed = 0, wrong = 0;
@@ -175,4 +180,32 @@ TEST(FLRWholeObject, TwoRulesGoWhenTheirBandsAreOneMillimetreAndAPixelApart) {
             if (gap == 9) EXPECT_EQ(removed, 0) << (turned ? "turned" : "");
             else EXPECT_GT(removed, rule * 95 / 100) << (turned ? "turned" : "");
         }
+}
+
+/* A frame 99 rows high is, under the rule's angle, lines of both
+ * directions: two vertical bands and more than one horizontal. Its rules
+ * and sides go; what stays is where the strokes and the wedge meet them. */
+TEST(FLRWholeObject, AFrameTheSkewEstimateMissesLosesItsRulesBothWays) {
+    const Drawing d{1000, 2000, 0, false, 80, true};
+    for (bool turned : {false, true}) {
+        const Labelled a = Analyse(d, turned);
+        const Page& drawn = a.drawn;
+        const int low = kRuleBottom + d.lowerGap + 3, right = kLeft + d.width - 1;
+        int frame = 0, removed = 0, wrong = 0;
+        for (int y = 0; y < drawn.image.iHeight; ++y)
+            for (int x = 0; x < drawn.image.iWidth; ++x) {
+                if (drawn.pixels[size_t(y) * drawn.image.iWidth + x] == 128) {
+                    wrong += a.At(x, y) != 128;
+                    continue;
+                }
+                wrong += a.At(x, y) != kFLRRemovedLine && a.At(x, y) != kFLRKeptInk;
+                const bool side = (x <= kLeft + 2 || x >= right - 2) && y >= kRuleBottom - 2 && y <= low;
+                if (OnRule(d, y) || side) {
+                    ++frame;
+                    removed += a.At(x, y) == kFLRRemovedLine;
+                }
+            }
+        EXPECT_EQ(wrong, 0) << (turned ? "turned" : "");
+        EXPECT_GT(removed, frame * 95 / 100) << (turned ? "turned" : "");
+    }
 }
