@@ -108,9 +108,9 @@ bool FreeRulePixel(const Drawing& d, const Page& p, int x, int y) {
 
 /* Under the strokes' angle the object's sheared rows exceed its thickness
  * (its box height) plus 1.5 mm (11 pixels): it is two-dimensional and
- * goes to the whole-object analysis. Under the rule's own
- * angle, the next candidate, it is a group of one line narrower than 10 mm
- * (79 pixels), and the rule goes wherever nothing touches it. At 23
+ * goes to the whole-object analysis. Under the rule's own angle, the next
+ * candidate, it is a group of one line narrower than 10 mm (79 pixels),
+ * and the rule goes wherever nothing touches it. At 23
  * sheared rows against 12 + 11 the object is line-like under the wrong
  * angle and kept; a stem that makes the box 79 rows high makes it no
  * group under the rule's angle either. Turned a quarter, the same holds
