@@ -2,7 +2,7 @@
  * document's deskewed frame maps back into the page by a rotation about the
  * page origin and takes its value by bilinear interpolation with 11-bit
  * fixed-point positions. Window pixels off the page get the fill colour. */
-#include <cmath>
+#include <algorithm>
 
 #include "MCDCommon.h"
 #include "MCDDeskewKernel.h"
@@ -49,12 +49,11 @@ int MCDDeskew(const uint8_t* input_image, unsigned long width, unsigned long hei
     const MCDPixelLayout l = MCDLayoutOf(pNi, bytesPerPixel);
     const MCDRotation rot(angle);
     const uint8_t fill[4] = {back_R, back_G, back_B, back_gray_out};
+    const size_t pixel = l.colour ? size_t(l.outBytes) : 1, line = x1 > x0 ? size_t(x1 - x0) * pixel : 0;
 #pragma omp parallel for schedule(static)
-    for (int Y = y0; Y < y1; ++Y) {
-        const size_t row = size_t(Y - y0) * size_t(x1 - x0);
-        for (int X = x0; X < x1; ++X)
-            MCDResamplePixel(input_image, width, height, l, rot, X, Y, output_image, row + size_t(X - x0), fill);
-    }
+    for (int Y = y0; Y < y1; Y += kMcdBandRows)
+        MCDResampleBand(input_image, width, height, l, rot, x0, x1, Y, std::min(y1, Y + kMcdBandRows),
+                        output_image + size_t(Y - y0) * line, line, fill);
     MCDLOG(2, "\n <=Out %s <MCDDeskew> \n [%s:%d]  \n", __func__, kSrc, __LINE__);
     MCDLogTime(kSrc, __LINE__, timer);
     return 0;

@@ -1,0 +1,146 @@
+/* The engine's faster per-pixel stages against their first version
+ * (tests/imaging/MCD/reference), byte for byte: every output byte (also
+ * those a stage leaves as they were), the record it writes and the status,
+ * on random and generated pages of odd sizes, every pixel layout, angles on
+ * and between the axes, windows inside, across and outside the page, on one
+ * thread and on eight. The engine's images are packed, without row padding. */
+#include <gtest/gtest.h>
+#include <omp.h>
+
+#include <cmath>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "FlatbedPage.h"
+#include "MCDInternal.h"
+#include "reference/McdReference.h"
+
+namespace {
+
+/* Runs f on the given number of threads. */
+template <typename F>
+void OnThreads(int threads, F f) {
+    const int before = omp_get_max_threads();
+    omp_set_num_threads(threads);
+    f();
+    omp_set_num_threads(before);
+}
+
+std::vector<uint8_t> RandomBytes(size_t n, std::mt19937& rng) {
+    std::vector<uint8_t> v(n);
+    for (auto& b : v) b = uint8_t(rng());
+    return v;
+}
+
+struct Layout {
+    uint8_t scanMode;
+    uint16_t outMode;
+    int bpp;
+    int inBytes; /* of the page */
+};
+
+/* Gray, colour with each output order, four-byte pages, a record whose
+ * output mode is 0 (set to the scan mode), output modes that write nothing,
+ * and a gray call on a colour record. */
+const Layout kLayouts[] = {{2, 2, 1, 1},   {4, 4, 3, 3},  {4, 8, 3, 3},  {4, 16, 3, 3}, {4, 0, 3, 3},
+                           {4, 0x84, 3, 3}, {4, 5, 3, 3}, {8, 8, 3, 4},  {8, 4, 4, 4},  {8, 0, 3, 4},
+                           {16, 16, 3, 4}, {16, 4, 3, 4}, {0x90, 16, 3, 4}, {4, 4, 1, 3}, {2, 4, 3, 1}};
+
+struct Window {
+    int x0, y0, x1, y1;
+};
+
+std::string Describe(const Layout& l, int w, int h, const Window& win, double angle, int offX, int offY) {
+    char t[200];
+    snprintf(t, sizeof t, "scan %d out %d bpp %d page %dx%d window %d,%d..%d,%d angle %.17g offsets %d,%d",
+             l.scanMode, l.outMode, l.bpp, w, h, win.x0, win.y0, win.x1, win.y1, angle, offX, offY);
+    return t;
+}
+
+/* One deskew and one deskew-only call of each version on the same page,
+ * into buffers of the same random bytes; the outputs, records and
+ * statuses must agree. */
+void CompareDeskew(const Layout& l, const std::vector<uint8_t>& page, int w, int h, const Window& win, double angle,
+                   int offX, int offY, std::mt19937& rng) {
+    const std::string what = Describe(l, w, h, win, angle, offX, offY);
+    const size_t pixels = size_t(std::max(win.x1 - win.x0, 0)) * size_t(std::max(win.y1 - win.y0, 0));
+    const std::vector<uint8_t> canvas = RandomBytes(pixels * 4 + 8, rng);
+    const uint8_t R = uint8_t(rng()), G = uint8_t(rng()), B = uint8_t(rng()), gray = uint8_t(rng());
+    NIDATA ni{};
+    ni.InImage.ScanMode = l.scanMode;
+    ni.OutImage.OutMode = l.outMode;
+    std::vector<uint8_t> want = canvas, wantOnly = canvas;
+    NIDATA niWant = ni, niWantOnly = ni;
+    const int wantResult = imva_reference::MCDDeskew(page.data(), unsigned(w), unsigned(h), win.x0, win.y0, win.x1,
+                                                     win.y1, 1, angle, want.data(), 0, l.bpp, R, G, B, gray, &niWant);
+    imva_reference::MCDDeskewOnly(page.data(), unsigned(w), unsigned(h), win.x0, win.y0, win.x1, win.y1, angle,
+                                  wantOnly.data(), l.bpp, offX, offY, &niWantOnly);
+    for (int threads : {1, 8}) {
+        std::vector<uint8_t> got = canvas, gotOnly = canvas;
+        NIDATA niGot = ni, niGotOnly = ni;
+        int result = 0;
+        OnThreads(threads, [&] {
+            result = imva::MCDDeskew(page.data(), unsigned(w), unsigned(h), win.x0, win.y0, win.x1, win.y1, 1, angle,
+                                     got.data(), 0, l.bpp, R, G, B, gray, &niGot);
+        });
+        imva::MCDDeskewOnly(page.data(), unsigned(w), unsigned(h), win.x0, win.y0, win.x1, win.y1, angle,
+                            gotOnly.data(), l.bpp, offX, offY, &niGotOnly);
+        ASSERT_EQ(result, wantResult) << what;
+        ASSERT_EQ(got, want) << what << ", threads " << threads;
+        ASSERT_EQ(gotOnly, wantOnly) << what;
+        EXPECT_EQ(niGot.OutImage.OutMode, niWant.OutImage.OutMode) << what;
+        EXPECT_EQ(niGotOnly.OutImage.OutMode, niWantOnly.OutImage.OutMode) << what;
+    }
+}
+
+TEST(StageEquality, DeskewOnRandomPagesAndWindows) {
+    std::mt19937 rng(20261228);
+    const double kPi = 3.141592653589793;
+    /* On the axes (exactly 0 and -0, the quarter and half turns, whose
+     * steps along a row or down a column are 0), near them and between. */
+    const double axes[] = {0.0, -0.0, kPi / 2, -kPi / 2, kPi, 1e-4, -3e-4, 0.0437, -0.1137, 0.35, 1.5705, -2.5, 3.0};
+    for (const Layout& l : kLayouts) {
+        for (int n = 0; n < 40; ++n) {
+            const int w = 1 + int(rng() % 97), h = 1 + int(rng() % 83);
+            const std::vector<uint8_t> page = RandomBytes(size_t(w) * size_t(h) * size_t(l.inBytes), rng);
+            /* Windows inside, across every side and wholly off the page,
+             * and empty ones. */
+            const int x0 = int(rng() % unsigned(2 * w + 40)) - w - 20, y0 = int(rng() % unsigned(2 * h + 40)) - h - 20;
+            Window win{x0, y0, x0 + int(rng() % unsigned(w + 40)) - 3, y0 + int(rng() % unsigned(h + 40)) - 3};
+            const double angle = n < 13 ? axes[n] : (double(rng()) / rng.max() * 2 - 1) * kPi;
+            const int offX = int(rng() % 41) - 20, offY = int(rng() % 41) - 20;
+            CompareDeskew(l, page, w, h, win, angle, offX, offY, rng);
+            if (HasFatalFailure()) return;
+        }
+    }
+}
+
+/* A generated flatbed page with documents, cut as the engine cuts them:
+ * each document's window at its angle, odd page sizes, wide windows that
+ * run off every side. */
+TEST(StageEquality, DeskewOnGeneratedPages) {
+    std::mt19937 rng(7);
+    struct Case {
+        int w, h;
+        double angle;
+        Window win;
+    } cases[] = {{601, 433, 0.0612, {120, 40, 391, 297}},   {601, 433, -0.1221, {-30, 60, 520, 380}},
+                 {333, 517, 0.0, {10, 10, 323, 507}},       {333, 517, 0.2, {-50, -60, 400, 600}},
+                 {1001, 777, -0.0349, {400, 300, 981, 771}}, {1001, 777, 1.4, {-900, -100, 800, 700}}};
+    for (const Case& c : cases) {
+        const cv::Mat gray = mcdtest::FlatbedPage(
+            c.w, c.h, {cv::RotatedRect({c.w * 0.45f, c.h * 0.5f}, {c.w * 0.4f, c.h * 0.5f}, float(c.angle * 57.3))},
+            uint32_t(c.w));
+        cv::Mat colour;
+        cv::cvtColor(gray, colour, cv::COLOR_GRAY2RGB);
+        colour += cv::Scalar(0, 9, 23);
+        const std::vector<uint8_t> g(gray.data, gray.data + gray.total()),
+            rgb(colour.data, colour.data + colour.total() * 3);
+        CompareDeskew({2, 2, 1, 1}, g, c.w, c.h, c.win, c.angle, 3, -2, rng);
+        CompareDeskew({4, 4, 3, 3}, rgb, c.w, c.h, c.win, c.angle, -5, 7, rng);
+        if (HasFatalFailure()) return;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,129 @@
+/* The first version of the engine's per-pixel stages, held here as the
+ * faster ones are checked against it: the rotation resampling of a
+ * document (a window and a whole page). */
+#include "McdReference.h"
+
+#include <cmath>
+#include <cstddef>
+
+namespace imva_reference {
+
+namespace {
+
+struct MCDPixelLayout {
+    int inBytes = 1;  /* bytes of an input pixel (1: gray) */
+    int first = 0;    /* first colour byte inside it */
+    int outBytes = 0; /* bytes of a colour output pixel (0: none written) */
+    uint16_t outMode = 0;
+    bool colour = false;
+};
+
+MCDPixelLayout MCDLayoutOf(NIDATA* pNi, int bytesPerPixel) {
+    MCDPixelLayout l;
+    switch (pNi->InImage.ScanMode & 0x7F) {
+        case 4: l.inBytes = 3, l.first = 0; break;
+        case 8: l.inBytes = 4, l.first = 0; break;
+        case 16: l.inBytes = 4, l.first = 1; break;
+        default: l.inBytes = 1, l.first = 0; break;
+    }
+    if (l.inBytes == 4) bytesPerPixel = 4;
+    /* The only place where the record is written. */
+    if (pNi->OutImage.OutMode == 0) pNi->OutImage.OutMode = pNi->InImage.ScanMode;
+    l.outMode = pNi->OutImage.OutMode;
+    switch (l.outMode & 0x7F) {
+        case 4: l.outBytes = 3; break;
+        case 8:
+        case 16: l.outBytes = 4; break;
+        default: l.outBytes = 0; break;
+    }
+    /* A gray page is resampled as gray whatever the pixel size says. */
+    l.colour = (bytesPerPixel == 3 || bytesPerPixel == 4) && l.inBytes > 1;
+    return l;
+}
+
+struct MCDRotation {
+    bool zero;
+    int64_t cosF, sinF;
+    explicit MCDRotation(double angle)
+        : zero(angle == 0.0), cosF(int64_t(std::cos(angle) * 2048.0)), sinF(int64_t(std::sin(angle) * 2048.0)) {}
+};
+
+inline void MCDResamplePixel(const uint8_t* in, unsigned long width, unsigned long height, const MCDPixelLayout& l,
+                             const MCDRotation& r, int64_t X, int64_t Y, uint8_t* out, size_t i,
+                             const uint8_t* fill) {
+    int64_t px, py;
+    if (r.zero) {
+        px = X * 2048;
+        py = Y * 2048;
+    } else {
+        px = r.cosF * X - r.sinF * Y;
+        py = r.sinF * X + r.cosF * Y;
+    }
+    const int64_t ix = px >> 11, iy = py >> 11;
+    const int64_t fx = px - ix * 2048, fy = py - iy * 2048;
+    const bool off = ix < 0 || iy < 0 || ix > int64_t(width) - 2 || iy > int64_t(height) - 2;
+    if (!l.colour) {
+        if (off) {
+            if (fill) out[i] = fill[3];
+            return;
+        }
+        const uint8_t* s = in + size_t(iy) * width + size_t(ix);
+        int64_t v = (2048 - fx) * (2048 - fy) * s[0] + fx * (2048 - fy) * s[1];
+        if (fy) v += (2048 - fx) * fy * s[width] + fx * fy * s[width + 1];
+        out[i] = uint8_t(v >> 22);
+        return;
+    }
+    uint8_t rgb[3];
+    if (off) {
+        if (!fill) return;
+        rgb[0] = fill[0], rgb[1] = fill[1], rgb[2] = fill[2];
+    } else {
+        const size_t step = size_t(l.inBytes), line = width * step;
+        const uint8_t* s = in + (size_t(iy) * width + size_t(ix)) * step + l.first;
+        for (int k = 0; k < 3; ++k) {
+            int64_t v = (2048 - fx) * (2048 - fy) * s[k] + fx * (2048 - fy) * s[k + step];
+            if (fy) v += (2048 - fx) * fy * s[k + line] + fx * fy * s[k + line + step];
+            rgb[k] = uint8_t(v >> 22);
+        }
+    }
+    uint8_t* o = out + i * size_t(l.outBytes);
+    switch (l.outMode) {
+        case 4: o[0] = rgb[0], o[1] = rgb[1], o[2] = rgb[2]; break;
+        case 8: o[0] = rgb[0], o[1] = rgb[1], o[2] = rgb[2], o[3] = 0; break;
+        case 16: o[0] = 0, o[1] = rgb[0], o[2] = rgb[1], o[3] = rgb[2]; break;
+        default: break;
+    }
+}
+
+}  // namespace
+
+int MCDDeskew(const uint8_t* input_image, unsigned long width, unsigned long height, int x0, int y0, int x1, int y1,
+              int /*docCount*/, double angle, uint8_t* output_image, int /*docIndex*/, int bytesPerPixel,
+              uint8_t back_R, uint8_t back_G, uint8_t back_B, uint8_t back_gray_out, NIDATA* pNi) {
+    if (!input_image) return -4002;
+    const MCDPixelLayout l = MCDLayoutOf(pNi, bytesPerPixel);
+    const MCDRotation rot(angle);
+    const uint8_t fill[4] = {back_R, back_G, back_B, back_gray_out};
+#pragma omp parallel for schedule(static)
+    for (int Y = y0; Y < y1; ++Y) {
+        const size_t row = size_t(Y - y0) * size_t(x1 - x0);
+        for (int X = x0; X < x1; ++X)
+            MCDResamplePixel(input_image, width, height, l, rot, X, Y, output_image, row + size_t(X - x0), fill);
+    }
+    return 0;
+}
+
+int MCDDeskewOnly(const uint8_t* input_image, unsigned long width, unsigned long height, int x0, int y0, int x1,
+                  int y1, double angle, uint8_t* output_image, int bytesPerPixel, int offX, int offY, NIDATA* pNi) {
+    const MCDPixelLayout l = MCDLayoutOf(pNi, bytesPerPixel);
+    const MCDRotation rot(angle);
+    for (int Y = y0 + offY; Y < y1 + offY; ++Y) {
+        const size_t row = size_t(Y - y0 - offY) * size_t(x1 - x0);
+        for (int X = x0 + offX; X < x1 + offX; ++X)
+            MCDResamplePixel(input_image, width, height, l, rot, X, Y, output_image, row + size_t(X - x0 - offX),
+                             nullptr);
+    }
+    return 0;
+}
+
+}  // namespace imva_reference

@@ -1,0 +1,19 @@
+/* The first version of the engine's per-pixel stages. */
+#ifndef VEXO_TEST_MCD_MCDREFERENCE_H
+#define VEXO_TEST_MCD_MCDREFERENCE_H
+
+#include <cstdint>
+
+#include "ImvaRecords.h"
+
+namespace imva_reference {
+
+int MCDDeskew(const uint8_t* input_image, unsigned long width, unsigned long height, int x0, int y0, int x1, int y1,
+              int docCount, double angle, uint8_t* output_image, int docIndex, int bytesPerPixel, uint8_t back_R,
+              uint8_t back_G, uint8_t back_B, uint8_t back_gray_out, NIDATA* pNi);
+int MCDDeskewOnly(const uint8_t* input_image, unsigned long width, unsigned long height, int x0, int y0, int x1,
+                  int y1, double angle, uint8_t* output_image, int bytesPerPixel, int offX, int offY, NIDATA* pNi);
+
+}  // namespace imva_reference
+
+#endif
