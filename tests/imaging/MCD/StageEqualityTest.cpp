@@ -3,10 +3,12 @@
  * those a stage leaves as they were), the record it writes and the status,
  * on random and generated pages of odd sizes, every pixel layout, angles on
  * and between the axes, windows inside, across and outside the page, on one
- * thread and on eight. The engine's images are packed, without row padding. */
+ * thread and on eight. The engine's images are packed, without row padding;
+ * the band form is their split into pieces. */
 #include <gtest/gtest.h>
 #include <omp.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <string>
@@ -140,6 +142,59 @@ TEST(StageEquality, DeskewOnGeneratedPages) {
         CompareDeskew({2, 2, 1, 1}, g, c.w, c.h, c.win, c.angle, 3, -2, rng);
         CompareDeskew({4, 4, 3, 3}, rgb, c.w, c.h, c.win, c.angle, -5, 7, rng);
         if (HasFatalFailure()) return;
+    }
+}
+
+/* Channels spread around the lift's limits (a spread of 26, a brightest
+ * channel of 39) as well as over the whole range. */
+std::vector<uint8_t> DarkColourBytes(size_t n, std::mt19937& rng) {
+    std::vector<uint8_t> v(n);
+    for (auto& b : v) b = uint8_t(rng() % 4 == 0 ? rng() : rng() % 64);
+    return v;
+}
+
+TEST(StageEquality, ColourToGrayInEveryLayoutWholeAndInBands) {
+    std::mt19937 rng(41);
+    struct Case {
+        uint8_t scanMode;
+        int bytes;
+        int option;
+        uint8_t background;
+    } cases[] = {{4, 3, 0, 0},     {4, 3, 20, 200}, {4, 3, 20, 199}, {4, 3, 19, 255}, {8, 4, 0, 0},
+                 {8, 4, 20, 255},  {16, 4, 0, 0},   {16, 4, 20, 230}, {132, 3, 0, 0}, {0x90, 4, 20, 200}};
+    for (const Case& c : cases) {
+        for (int n = 0; n < 6; ++n) {
+            const long w = 1 + long(rng() % 301), h = 1 + long(rng() % 40);
+            const std::vector<uint8_t> page = DarkColourBytes(size_t(w * h * c.bytes), rng);
+            NIDATA ni{};
+            ni.InImage.ScanMode = c.scanMode;
+            ni.InImage.BackgroundColor = c.background;
+            /* The page whole, and cut into bands of random heights (empty
+             * ones among them). */
+            std::vector<MULTIBANDIMAGE> bands;
+            for (long row = 0; row < h;) {
+                const long lines = std::min(h - row, long(rng() % 9));
+                MULTIBANDIMAGE b{};
+                b.pBand = const_cast<uint8_t*>(page.data()) + size_t(row * w * c.bytes);
+                b.dwLines = uint32_t(lines);
+                bands.push_back(b);
+                row += lines;
+            }
+            const std::string what = "mode " + std::to_string(c.scanMode) + " option " + std::to_string(c.option) +
+                                     " background " + std::to_string(c.background) + " page " + std::to_string(w) +
+                                     "x" + std::to_string(h);
+            for (long bandNum : {0L, long(bands.size())}) {
+                std::vector<uint8_t> want(size_t(w * h) + 3, 0xA5);
+                imva_reference::MCDRGBToGray(page.data(), w, h, want.data(), &ni, c.option, bands.data(), bandNum);
+                for (int threads : {1, 8}) {
+                    std::vector<uint8_t> got(size_t(w * h) + 3, 0xA5);
+                    OnThreads(threads, [&] {
+                        imva::MCDRGBToGray(page.data(), w, h, got.data(), &ni, c.option, bands.data(), bandNum);
+                    });
+                    ASSERT_EQ(got, want) << what << ", bands " << bandNum << ", threads " << threads;
+                }
+            }
+        }
     }
 }
 

@@ -1,6 +1,6 @@
 /* The first version of the engine's per-pixel stages, held here as the
  * faster ones are checked against it: the rotation resampling of a
- * document (a window and a whole page). */
+ * document (a window and a whole page) and the colour to gray rule. */
 #include "McdReference.h"
 
 #include <cmath>
@@ -122,6 +122,67 @@ int MCDDeskewOnly(const uint8_t* input_image, unsigned long width, unsigned long
         for (int X = x0 + offX; X < x1 + offX; ++X)
             MCDResamplePixel(input_image, width, height, l, rot, X, Y, output_image, row + size_t(X - x0 - offX),
                              nullptr);
+    }
+    return 0;
+}
+
+/* The colour to gray rule. */
+namespace gray {
+
+struct Layout {
+    int bytes;  /* a pixel */
+    int first;  /* first colour byte */
+};
+
+Layout LayoutOf(uint8_t scanMode) {
+    switch (scanMode & 0x7F) {
+        case 8: return {4, 0};
+        case 16: return {4, 1};
+        default: return {3, 0};
+    }
+}
+
+inline uint8_t MaxRule(const uint8_t* p) {
+    int hi = p[0], lo = p[0];
+    for (int k = 1; k < 3; ++k) {
+        if (p[k] > hi) hi = p[k];
+        if (p[k] < lo) lo = p[k];
+    }
+    if (hi - lo >= 26 && hi <= 39) return uint8_t(hi + 20);
+    return uint8_t(hi);
+}
+
+inline uint8_t MinRule(const uint8_t* p) {
+    int lo = p[0];
+    if (p[1] < lo) lo = p[1];
+    if (p[2] < lo) lo = p[2];
+    return uint8_t(lo);
+}
+
+void ConvertRows(const uint8_t* src, long width, long rows, uint8_t* gray, Layout l, bool minimum) {
+#pragma omp parallel for schedule(static)
+    for (long r = 0; r < rows; ++r) {
+        const uint8_t* s = src + size_t(r) * size_t(width) * size_t(l.bytes) + l.first;
+        uint8_t* g = gray + size_t(r) * size_t(width);
+        for (long c = 0; c < width; ++c, s += l.bytes) g[c] = minimum ? MinRule(s) : MaxRule(s);
+    }
+}
+
+}  // namespace gray
+
+long MCDRGBToGray(const uint8_t* src, long width, long height, uint8_t* pGray, const NIDATA* pNi, int option,
+                  const MULTIBANDIMAGE* pMultiBand, long BandNum) {
+    const gray::Layout l = gray::LayoutOf(pNi->InImage.ScanMode);
+    const bool minimum = option == 20 && pNi->InImage.BackgroundColor >= 200;
+    if (BandNum <= 0) {
+        gray::ConvertRows(src, width, height, pGray, l, minimum);
+    } else {
+        size_t row = 0;
+        for (long k = 0; k < BandNum; ++k) {
+            gray::ConvertRows(pMultiBand[k].pBand, width, long(pMultiBand[k].dwLines), pGray + row * size_t(width),
+                              l, minimum);
+            row += pMultiBand[k].dwLines;
+        }
     }
     return 0;
 }

@@ -13,6 +13,8 @@ int MCDDeskew(const uint8_t* input_image, unsigned long width, unsigned long hei
               uint8_t back_G, uint8_t back_B, uint8_t back_gray_out, NIDATA* pNi);
 int MCDDeskewOnly(const uint8_t* input_image, unsigned long width, unsigned long height, int x0, int y0, int x1,
                   int y1, double angle, uint8_t* output_image, int bytesPerPixel, int offX, int offY, NIDATA* pNi);
+long MCDRGBToGray(const uint8_t* src, long width, long height, uint8_t* pGray, const NIDATA* pNi, int option,
+                  const MULTIBANDIMAGE* pMultiBand, long BandNum);
 
 }  // namespace imva_reference
 
