@@ -15,7 +15,7 @@ constexpr const char* kSrc = "MCDErosion.c";
 long MCDErosion(const uint8_t* src, long width, long height, uint8_t* dst) {
     const MCDTimer timer;
     MCDLOG(2, "\n =>In %s <MCDEro> \n [%s:%d]  \n", __func__, kSrc, __LINE__);
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (width * height >= kMcdParallelPixels)
     for (long y = 0; y < height; ++y) {
         const uint8_t* s = src + y * width;
         uint8_t* d = dst + y * width;

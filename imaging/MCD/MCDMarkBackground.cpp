@@ -187,7 +187,7 @@ long MCDMarkBackground(const uint8_t* src, long width, long height, uint8_t* pMa
     /* 7. Marking. */
     const long stride = width + 2;
     long darkSum = 0, darkCount = 0;
-#pragma omp parallel for schedule(static) reduction(+ : darkSum, darkCount)
+#pragma omp parallel for schedule(static) reduction(+ : darkSum, darkCount) if (width * height >= kMcdParallelPixels)
     for (long r = 0; r < height; ++r) {
         const uint8_t* g = src + r * width;
         uint8_t* m = pMark + (r + 1) * stride + 1;

@@ -198,4 +198,32 @@ TEST(StageEquality, ColourToGrayInEveryLayoutWholeAndInBands) {
     }
 }
 
+/* Mark images of every small size (no interior up to five pixels, the
+ * first rows and columns whose neighbours are all interior from seven), of
+ * random 0, 255 and other values, and a marked flatbed page. */
+TEST(StageEquality, DilationOfRandomAndMarkedImages) {
+    std::mt19937 rng(5);
+    const auto compare = [](const std::vector<uint8_t>& mark, long w, long h, const std::string& what) {
+        std::vector<uint8_t> want(mark.size() + 2, 0x5A);
+        imva_reference::MCDDilation(mark.data(), w, h, want.data());
+        for (int threads : {1, 8}) {
+            std::vector<uint8_t> got(mark.size() + 2, 0x5A);
+            OnThreads(threads, [&] { imva::MCDDilation(mark.data(), w, h, got.data()); });
+            ASSERT_EQ(got, want) << what << ", threads " << threads;
+        }
+    };
+    for (long w = 1; w <= 12; ++w) {
+        for (long h = 1; h <= 12; ++h) {
+            std::vector<uint8_t> mark(size_t(w * h));
+            for (auto& b : mark) b = rng() % 7 == 0 ? uint8_t(rng()) : rng() % 3 == 0 ? 255 : 0;
+            compare(mark, w, h, std::to_string(w) + "x" + std::to_string(h));
+        }
+    }
+    const cv::Mat page = mcdtest::FlatbedPage(
+        403, 297, {cv::RotatedRect({150, 140}, {170, 120}, 7.5f), cv::RotatedRect({320, 160}, {60, 200}, -3.f)}, 3);
+    cv::Mat mark;
+    cv::threshold(page, mark, 60, 255, cv::THRESH_BINARY);
+    compare(std::vector<uint8_t>(mark.data, mark.data + mark.total()), mark.cols, mark.rows, "marked page");
+}
+
 }  // namespace

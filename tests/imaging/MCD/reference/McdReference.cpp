@@ -1,6 +1,7 @@
 /* The first version of the engine's per-pixel stages, held here as the
  * faster ones are checked against it: the rotation resampling of a
- * document (a window and a whole page) and the colour to gray rule. */
+ * document (a window and a whole page), the colour to gray rule and the
+ * dilation of the mark image. */
 #include "McdReference.h"
 
 #include <cmath>
@@ -182,6 +183,22 @@ long MCDRGBToGray(const uint8_t* src, long width, long height, uint8_t* pGray, c
             gray::ConvertRows(pMultiBand[k].pBand, width, long(pMultiBand[k].dwLines), pGray + row * size_t(width),
                               l, minimum);
             row += pMultiBand[k].dwLines;
+        }
+    }
+    return 0;
+}
+
+long MCDDilation(const uint8_t* src, long width, long height, uint8_t* dst) {
+    const auto interior = [&](long x, long y) { return x >= 2 && x <= width - 3 && y >= 2 && y <= height - 3; };
+    const auto sets = [&](long x, long y) { return interior(x, y) && src[y * width + x] == 255; };
+#pragma omp parallel for schedule(static)
+    for (long y = 0; y < height; ++y) {
+        for (long x = 0; x < width; ++x) {
+            const bool on = sets(x, y) || sets(x - 1, y) || sets(x + 1, y) || sets(x, y - 1) || sets(x, y + 1);
+            if (on)
+                dst[y * width + x] = 255;
+            else
+                dst[y * width + x] = interior(x, y) ? 0 : src[y * width + x];
         }
     }
     return 0;

@@ -15,6 +15,7 @@ int MCDDeskewOnly(const uint8_t* input_image, unsigned long width, unsigned long
                   int y1, double angle, uint8_t* output_image, int bytesPerPixel, int offX, int offY, NIDATA* pNi);
 long MCDRGBToGray(const uint8_t* src, long width, long height, uint8_t* pGray, const NIDATA* pNi, int option,
                   const MULTIBANDIMAGE* pMultiBand, long BandNum);
+long MCDDilation(const uint8_t* src, long width, long height, uint8_t* dst);
 
 }  // namespace imva_reference
 
