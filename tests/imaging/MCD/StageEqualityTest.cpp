@@ -12,6 +12,7 @@
 #include <cmath>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "FlatbedPage.h"
@@ -224,6 +225,64 @@ TEST(StageEquality, DilationOfRandomAndMarkedImages) {
     cv::Mat mark;
     cv::threshold(page, mark, 60, 255, cv::THRESH_BINARY);
     compare(std::vector<uint8_t>(mark.data, mark.data + mark.total()), mark.cols, mark.rows, "marked page");
+}
+
+/* The marking on flatbed pages (a black lid with documents, a gray lid
+ * for the band of levels), the ID-card level, and random pages whose
+ * histograms send it to the dark-peak fallback or away empty-handed. */
+TEST(StageEquality, MarkBackgroundOnFlatbedAndRandomPages) {
+    std::mt19937 rng(11);
+    struct Page {
+        std::vector<uint8_t> gray;
+        long w, h;
+        std::string name;
+    };
+    std::vector<Page> pages;
+    for (const auto& [w, h, lid, paper] : {std::tuple<int, int, int, int>{827, 1169, 12, 225},
+                                           {413, 301, 30, 200}, {257, 411, 140, 235}, {600, 500, 5, 120}}) {
+        const cv::Mat m = mcdtest::FlatbedPage(
+            w, h,
+            {cv::RotatedRect({w * 0.3f, h * 0.3f}, {w * 0.3f, h * 0.2f}, 4.f),
+             cv::RotatedRect({w * 0.7f, h * 0.65f}, {w * 0.35f, h * 0.4f}, -2.5f)},
+            uint32_t(w), uint8_t(lid), uint8_t(paper));
+        pages.push_back({std::vector<uint8_t>(m.data, m.data + m.total()), w, h,
+                         "flatbed " + std::to_string(w) + "x" + std::to_string(h) + " lid " + std::to_string(lid)});
+    }
+    for (int n = 0; n < 6; ++n) {
+        const long w = 20 + long(rng() % 300), h = 20 + long(rng() % 200);
+        Page p{std::vector<uint8_t>(size_t(w * h)), w, h, "random " + std::to_string(n)};
+        for (auto& b : p.gray) b = uint8_t(n % 2 ? rng() % 80 : rng());
+        pages.push_back(p);
+    }
+    for (const Page& p : pages) {
+        for (int background : {0, 120, 230}) {
+            for (int idCard : {0, 1}) {
+                NIDATA ni{};
+                ni.InImage.BackgroundColor = uint8_t(background);
+                const size_t framed = size_t(p.w + 2) * size_t(p.h + 2);
+                std::vector<uint8_t> want(framed, 0);
+                int wantT = -7, wantUpper = -7, wantLower = -7;
+                const long wantR = imva_reference::MCDMarkBackground(p.gray.data(), p.w, p.h, want.data(), 0, idCard,
+                                                                     &wantT, &ni, &wantUpper, &wantLower, 0);
+                const std::string what =
+                    p.name + " background " + std::to_string(background) + " id card " + std::to_string(idCard);
+                for (int threads : {1, 8}) {
+                    std::vector<uint8_t> got(framed, 0);
+                    int T = -7, upper = -7, lower = -7;
+                    long r = 0;
+                    OnThreads(threads, [&] {
+                        r = imva::MCDMarkBackground(p.gray.data(), p.w, p.h, got.data(), 0, idCard, &T, &ni, &upper,
+                                                    &lower, 0);
+                    });
+                    ASSERT_EQ(r, wantR) << what;
+                    EXPECT_EQ(T, wantT) << what;
+                    EXPECT_EQ(upper, wantUpper) << what;
+                    EXPECT_EQ(lower, wantLower) << what;
+                    ASSERT_EQ(got, want) << what << ", threads " << threads;
+                }
+            }
+        }
+    }
 }
 
 }  // namespace
