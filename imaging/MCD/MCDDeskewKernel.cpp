@@ -19,6 +19,7 @@ namespace imva {
 namespace {
 
 typedef int32_t V8 __attribute__((vector_size(32)));
+typedef uint32_t U8 __attribute__((vector_size(32)));
 typedef uint8_t B8 __attribute__((vector_size(8)));
 
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
@@ -110,7 +111,9 @@ inline void Put(uint8_t* o, uint8_t r, uint8_t g, uint8_t b) {
 /* Colour run of n pixels of Step bytes (in points to the first colour
  * byte); eight at a time as in the gray run. A pixel's three bytes and its
  * right neighbour's are read as the words at the pixel and one byte before
- * the neighbour, which stay inside the two pixels. */
+ * the neighbour, which stay inside the two pixels; the eight pixels' words
+ * are gathered in memory and loaded as vectors, fewer steps than filling
+ * the vectors lane by lane. */
 template <int Step, int OutMode>
 IMVA_HOT void ColourRun(const uint8_t* in, size_t width, int64_t px, int64_t py, int64_t dx, int64_t dy, uint8_t* o,
                         int64_t n, bool narrow) {
@@ -121,20 +124,27 @@ IMVA_HOT void ColourRun(const uint8_t* in, size_t width, int64_t px, int64_t py,
         const int32_t w = int32_t(width), down = int32_t(line);
         for (; k + 8 <= n; k += 8, px += 8 * dx, py += 8 * dy, o += 8 * outBytes) {
             const V8 x = Lanes(px, dx), y = Lanes(py, dy);
-            const V8 at = ((y >> 11) * w + (x >> 11)) * Step;
-            V8 tl, tr, bl, br;
-            for (int i = 0; i < 8; ++i) {
-                uint32_t a, b, c, d;
-                memcpy(&a, in + at[i], 4);
-                memcpy(&b, in + at[i] + Step - 1, 4);
-                memcpy(&c, in + at[i] + down, 4);
-                memcpy(&d, in + at[i] + down + Step - 1, 4);
-                tl[i] = int32_t(a), tr[i] = int32_t(b >> 8), bl[i] = int32_t(c), br[i] = int32_t(d >> 8);
+            uint32_t q[4][8];
+            int64_t qx = px, qy = py;
+            for (int i = 0; i < 8; ++i, qx += dx, qy += dy) {
+                const uint8_t* p = in + ((qy >> 11) * w + (qx >> 11)) * Step;
+                memcpy(&q[0][i], p, 4);
+                memcpy(&q[1][i], p + Step - 1, 4);
+                memcpy(&q[2][i], p + down, 4);
+                memcpy(&q[3][i], p + down + Step - 1, 4);
             }
+            U8 tl, tr, bl, br;
+            memcpy(&tl, q[0], 32);
+            memcpy(&tr, q[1], 32);
+            memcpy(&bl, q[2], 32);
+            memcpy(&br, q[3], 32);
+            tr >>= 8, br >>= 8;
             const V8 fx = x & 2047, fy = y & 2047;
-            const V8 r = Bilinear(tl & 255, tr & 255, bl & 255, br & 255, fx, fy);
-            const V8 g = Bilinear((tl >> 8) & 255, (tr >> 8) & 255, (bl >> 8) & 255, (br >> 8) & 255, fx, fy);
-            const V8 b = Bilinear((tl >> 16) & 255, (tr >> 16) & 255, (bl >> 16) & 255, (br >> 16) & 255, fx, fy);
+            const auto channel = [&](int shift) {
+                return Bilinear(V8((tl >> shift) & 255), V8((tr >> shift) & 255), V8((bl >> shift) & 255),
+                                V8((br >> shift) & 255), fx, fy);
+            };
+            const V8 r = channel(0), g = channel(8), b = channel(16);
             const V8 words = OutMode == 16 ? (r << 8) | (g << 16) | (b << 24) : r | (g << 8) | (b << 16);
             if (OutMode != 4) {
                 memcpy(o, &words, 32);
