@@ -285,4 +285,57 @@ TEST(StageEquality, MarkBackgroundOnFlatbedAndRandomPages) {
     }
 }
 
+/* The scaling to the detection resolution and to 300 dpi: pages one pixel
+ * wide or high, odd sizes, steps that divide and that do not, resolutions
+ * at 100 dpi (a copy) and below. */
+TEST(StageEquality, ScalingToTheWorkingResolutions) {
+    std::mt19937 rng(13);
+    const long sizes[][2] = {{1, 1}, {1, 17}, {23, 1}, {2, 2}, {3, 5}, {37, 53}, {301, 211}, {827, 613}};
+    const uint16_t resolutions[][2] = {{100, 100}, {75, 300}, {150, 200}, {300, 300}, {301, 333}, {600, 600},
+                                       {1200, 400}};
+    for (const auto& size : sizes) {
+        const long w = size[0], h = size[1];
+        const std::vector<uint8_t> page = RandomBytes(size_t(w * h), rng);
+        for (const auto& res : resolutions) {
+            const std::string what = std::to_string(w) + "x" + std::to_string(h) + " at " + std::to_string(res[0]) +
+                                     "x" + std::to_string(res[1]) + " dpi";
+            uint8_t* want = nullptr;
+            long wantW = 0, wantH = 0, wantMemory = 5;
+            double wantRX = 0, wantRY = 0;
+            ASSERT_EQ(imva_reference::MCDScaleImage(page.data(), w, h, res[0], res[1], &want, &wantW, &wantH, &wantRX,
+                                                    &wantRY, &wantMemory),
+                      0);
+            /* To 300 dpi, as the engine reduces pages above 600 dpi. */
+            const double r3x = res[0] / 300.0, r3y = res[1] / 300.0;
+            const long w3 = long(std::ceil(w / r3x)), h3 = long(std::ceil(h / r3y));
+            uint8_t* want3 = nullptr;
+            ASSERT_EQ(imva_reference::MCDScaleImage_300dpi(page.data(), w, h, res[0], res[1], &want3, w3, h3, r3x, r3y,
+                                                           nullptr),
+                      0);
+            for (int threads : {1, 8}) {
+                uint8_t *got = nullptr, *got3 = nullptr;
+                long gotW = 0, gotH = 0, memory = 5;
+                double rx = 0, ry = 0;
+                OnThreads(threads, [&] {
+                    imva::MCDScaleImage(page.data(), w, h, res[0], res[1], &got, &gotW, &gotH, &rx, &ry, &memory);
+                    imva::MCDScaleImage_300dpi(page.data(), w, h, res[0], res[1], &got3, w3, h3, r3x, r3y, nullptr);
+                });
+                ASSERT_EQ(gotW, wantW) << what;
+                ASSERT_EQ(gotH, wantH) << what;
+                EXPECT_EQ(rx, wantRX) << what;
+                EXPECT_EQ(ry, wantRY) << what;
+                EXPECT_EQ(memory, wantMemory) << what;
+                EXPECT_EQ(std::vector<uint8_t>(got, got + gotW * gotH), std::vector<uint8_t>(want, want + wantW * wantH))
+                    << what << ", threads " << threads;
+                EXPECT_EQ(std::vector<uint8_t>(got3, got3 + w3 * h3), std::vector<uint8_t>(want3, want3 + w3 * h3))
+                    << what << " to 300 dpi, threads " << threads;
+                imva::MCDFreeByteBuffer(&got);
+                imva::MCDFreeByteBuffer(&got3);
+            }
+            imva::MCDFreeByteBuffer(&want);
+            imva::MCDFreeByteBuffer(&want3);
+        }
+    }
+}
+
 }  // namespace

@@ -1,11 +1,15 @@
 /* The first version of the engine's per-pixel stages, held here as the
  * faster ones are checked against it: the rotation resampling of a
- * document (a window and a whole page), the colour to gray rule and the
- * dilation of the mark image. */
+ * document (a window and a whole page), the colour to gray rule, the
+ * dilation of the mark image and the scaling to the working resolutions. */
 #include "McdReference.h"
 
 #include <cmath>
 #include <cstddef>
+#include <cstring>
+
+#include "MCDCommon.h"
+#include "MCDInternal.h"
 
 namespace imva_reference {
 
@@ -202,6 +206,77 @@ long MCDDilation(const uint8_t* src, long width, long height, uint8_t* dst) {
         }
     }
     return 0;
+}
+
+/* The scaling to the working resolutions. */
+namespace scale {
+
+/* The target pixel at (x, y): the 2 x 2 block at the source position, moved
+ * back by one at the last column or row; at the last column and row at
+ * once, the single pixel there. */
+inline uint8_t Sample(const uint8_t* src, long width, long height, long u, long v) {
+    const bool lastColumn = u > width - 2;
+    const bool lastRow = v > height - 2;
+    if (lastColumn && lastRow) return src[v * width + u];
+    /* A source one pixel wide or high has no second column or row. */
+    const long u0 = lastColumn ? (width > 1 ? u - 1 : u) : u;
+    const long u1 = lastColumn ? u : u + 1;
+    const long v0 = lastRow ? (height > 1 ? v - 1 : v) : v;
+    const long v1 = lastRow ? v : v + 1;
+    const int a = src[v0 * width + u0], b = src[v0 * width + u1];
+    const int c = src[v1 * width + u0], d = src[v1 * width + u1];
+    return uint8_t((((a + b) >> 1) + ((c + d) >> 1)) >> 1);
+}
+
+long Resample(const uint8_t* src, long width, long height, uint8_t** pDst, long dstWidth, long dstHeight,
+              double Ratio_X, double Ratio_Y, long* pMemorySize) {
+    if (!*pDst) {
+        *pDst = imva::MCDAlloc<uint8_t>(uint64_t(dstWidth) * uint64_t(dstHeight));
+        if (!*pDst) return imva::kMcdNoMemory;
+        if (pMemorySize) *pMemorySize += dstWidth * dstHeight;
+    }
+    uint8_t* dst = *pDst;
+    if (Ratio_X == 1.0 && Ratio_Y == 1.0) {
+        memcpy(dst, src, size_t(dstWidth) * size_t(dstHeight));
+        return 0;
+    }
+    const int32_t ratio_x = int32_t(Ratio_X * 65536);
+    const int32_t ratio_y = int32_t(Ratio_Y * 65536);
+    /* 64-bit products: an index times its step passes 32 bits from 32768 pixels on. */
+#pragma omp parallel for schedule(static)
+    for (long y = 0; y < dstHeight; ++y) {
+        long v = long((int64_t(y) * ratio_y) >> 16);
+        if (v > height - 1) v = height - 1;
+        uint8_t* row = dst + y * dstWidth;
+        for (long x = 0; x < dstWidth; ++x) {
+            long u = long((int64_t(x) * ratio_x) >> 16);
+            if (u > width - 1) u = width - 1;
+            row[x] = Sample(src, width, height, u, v);
+        }
+    }
+    return 0;
+}
+
+}  // namespace scale
+
+long MCDScaleImage(const uint8_t* src, long width, long height, uint16_t XRes, uint16_t YRes, uint8_t** pDst,
+                   long* dstWidth, long* dstHeight, double* Ratio_X, double* Ratio_Y, long* pMemorySize) {
+    *Ratio_X = XRes > 100 ? XRes / 100.0 : 1.0;
+    *Ratio_Y = YRes > 100 ? YRes / 100.0 : 1.0;
+    /* Rounded up to a whole pixel. */
+    *dstWidth = long(width / *Ratio_X);
+    if (double(*dstWidth) < width / *Ratio_X) ++*dstWidth;
+    *dstHeight = long(height / *Ratio_Y);
+    if (double(*dstHeight) < height / *Ratio_Y) ++*dstHeight;
+    const long r = scale::Resample(src, width, height, pDst, *dstWidth, *dstHeight, *Ratio_X, *Ratio_Y, pMemorySize);
+    return r;
+}
+
+long MCDScaleImage_300dpi(const uint8_t* src, long width, long height, uint16_t /*XRes*/, uint16_t /*YRes*/,
+                          uint8_t** pDst, long dstWidth, long dstHeight, double Ratio_X, double Ratio_Y,
+                          long* pMemorySize) {
+    const long r = scale::Resample(src, width, height, pDst, dstWidth, dstHeight, Ratio_X, Ratio_Y, pMemorySize);
+    return r;
 }
 
 }  // namespace imva_reference

@@ -19,6 +19,10 @@ long MCDDilation(const uint8_t* src, long width, long height, uint8_t* dst);
 long MCDMarkBackground(const uint8_t* src, long width, long height, uint8_t* pMark, int nDebugLevel, int IsIDCardFlag,
                        int* pThreshold, const NIDATA* pNi, int* mean_background_upper, int* mean_background_lower,
                        int nReserved);
+long MCDScaleImage(const uint8_t* src, long width, long height, uint16_t XRes, uint16_t YRes, uint8_t** pDst,
+                   long* dstWidth, long* dstHeight, double* Ratio_X, double* Ratio_Y, long* pMemorySize);
+long MCDScaleImage_300dpi(const uint8_t* src, long width, long height, uint16_t XRes, uint16_t YRes, uint8_t** pDst,
+                          long dstWidth, long dstHeight, double Ratio_X, double Ratio_Y, long* pMemorySize);
 
 }  // namespace imva_reference
 
