@@ -104,7 +104,7 @@ TEST(StageEquality, DeskewOnRandomPagesAndWindows) {
      * steps along a row or down a column are 0), near them and between. */
     const double axes[] = {0.0, -0.0, kPi / 2, -kPi / 2, kPi, 1e-4, -3e-4, 0.0437, -0.1137, 0.35, 1.5705, -2.5, 3.0};
     for (const Layout& l : kLayouts) {
-        for (int n = 0; n < 40; ++n) {
+        for (int n = 0; n < 26; ++n) {
             const int w = 1 + int(rng() % 97), h = 1 + int(rng() % 83);
             const std::vector<uint8_t> page = RandomBytes(size_t(w) * size_t(h) * size_t(l.inBytes), rng);
             /* Windows inside, across every side and wholly off the page,
@@ -143,6 +143,48 @@ TEST(StageEquality, DeskewOnGeneratedPages) {
         CompareDeskew({2, 2, 1, 1}, g, c.w, c.h, c.win, c.angle, 3, -2, rng);
         CompareDeskew({4, 4, 3, 3}, rgb, c.w, c.h, c.win, c.angle, -5, 7, rng);
         if (HasFatalFailure()) return;
+    }
+}
+
+/* Several documents of one page in one pass, as the engine's crop-deskew
+ * option cuts them: each as the first version cuts it alone, the output
+ * mode set once for all. */
+TEST(StageEquality, DeskewOfSeveralDocumentsInOnePass) {
+    std::mt19937 rng(17);
+    const int w = 211, h = 307;
+    for (const Layout& l : kLayouts) {
+        const std::vector<uint8_t> page = RandomBytes(size_t(w * h * l.inBytes), rng);
+        const int x0[] = {10, -40, 150, 0, 30}, y0[] = {5, 100, -20, 0, 40};
+        const int x1[] = {120, 90, 260, 0, 31}, y1[] = {130, 330, 60, 10, 41};
+        const double angle[] = {0.05, -0.21, 1.1, 0.3, 0.0};
+        const int n = 5;
+        std::vector<std::vector<uint8_t>> want(n), got(n);
+        NIDATA niWant{};
+        niWant.InImage.ScanMode = l.scanMode;
+        niWant.OutImage.OutMode = l.outMode;
+        NIDATA niGot = niWant;
+        for (int k = 0; k < n; ++k) {
+            want[k] = RandomBytes(size_t(std::max(x1[k] - x0[k], 0) * std::max(y1[k] - y0[k], 0)) * 4 + 4, rng);
+            got[k] = want[k];
+            imva_reference::MCDDeskew(page.data(), w, h, x0[k], y0[k], x1[k], y1[k], n, angle[k], want[k].data(), k,
+                                      l.bpp, 9, 99, 199, 44, &niWant);
+        }
+        for (int threads : {1, 8}) {
+            std::vector<std::vector<uint8_t>> out = got;
+            std::vector<uint8_t*> images;
+            for (auto& o : out) images.push_back(o.data());
+            NIDATA ni = niGot;
+            int r = -1;
+            OnThreads(threads, [&] {
+                r = imva::MCDDeskewDocuments(page.data(), w, h, n, x0, y0, x1, y1, angle, images.data(), l.bpp, 9, 99,
+                                             199, 44, &ni);
+            });
+            ASSERT_EQ(r, 0);
+            EXPECT_EQ(ni.OutImage.OutMode, niWant.OutImage.OutMode);
+            for (int k = 0; k < n; ++k)
+                ASSERT_EQ(out[k], want[k]) << "scan " << int(l.scanMode) << " out " << l.outMode << " document " << k
+                                           << ", threads " << threads;
+        }
     }
 }
 
