@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "FlatbedPage.h"
+#include "MCDBoundary.h"
 #include "MCDInternal.h"
 #include "reference/McdReference.h"
 
@@ -376,6 +377,77 @@ TEST(StageEquality, ScalingToTheWorkingResolutions) {
             }
             imva::MCDFreeByteBuffer(&want);
             imva::MCDFreeByteBuffer(&want3);
+        }
+    }
+}
+
+/* The outline tracing and boxing on framed mark images: flatbed pages
+ * marked, dilated and eroded as the engine does it, rectangles, and noise
+ * (outlines to the limit of labels), with one document or several, both
+ * variants. */
+TEST(StageEquality, CandidateOutlinesOnMarkedPages) {
+    std::mt19937 rng(19);
+    std::vector<cv::Mat> marks;
+    for (const auto& [w, h] : {std::pair<int, int>{413, 585}, {301, 233}, {97, 61}}) {
+        const cv::Mat page = mcdtest::FlatbedPage(
+            w, h,
+            {cv::RotatedRect({w * 0.3f, h * 0.3f}, {w * 0.3f, h * 0.25f}, 6.f),
+             cv::RotatedRect({w * 0.7f, h * 0.7f}, {w * 0.3f, h * 0.35f}, -4.f),
+             cv::RotatedRect({w * 0.75f, h * 0.2f}, {w * 0.1f, h * 0.1f}, 30.f)},
+            uint32_t(w));
+        cv::Mat mark(h + 2, w + 2, CV_8U, cv::Scalar(0)), dilated = mark.clone(), eroded = mark.clone();
+        NIDATA ni{};
+        int T = 0, upper = 0, lower = 0;
+        imva::MCDMarkBackground(page.data, w, h, mark.data, 0, 0, &T, &ni, &upper, &lower, 0);
+        imva::MCDDilation(mark.data, w + 2, h + 2, dilated.data);
+        imva::MCDErosion(dilated.data, w + 2, h + 2, eroded.data);
+        marks.push_back(eroded);
+    }
+    for (int n = 0; n < 3; ++n) {
+        cv::Mat noise(90 + int(rng() % 60), 120 + int(rng() % 90), CV_8U);
+        for (int i = 0; i < int(noise.total()); ++i) noise.data[i] = rng() % 3 ? 0 : 255;
+        marks.push_back(noise);
+    }
+    for (size_t m = 0; m < marks.size(); ++m) {
+        const cv::Mat& E = marks[m];
+        for (const auto& variant : {std::tuple<int, bool, int>{0, false, 0}, {1, false, 0}, {0, true, 20},
+                                    {1, true, 20}}) {
+            const int single = std::get<0>(variant), option = std::get<2>(variant);
+            const bool white = std::get<1>(variant);
+            NIDATA ni{};
+            ni.InImage.BackgroundColor = white ? 230 : 0;
+            const auto run = [&](auto find, std::vector<uint8_t>& label, imva::MCDCandidates& c) {
+                imva::MCDBoundaryInputs in;
+                in.erosion = E.data;
+                in.label_width = E.cols, in.label_height = E.rows;
+                label.assign(E.total(), 0);
+                in.label_image = label.data();
+                in.resolution_x = in.resolution_y = 100;
+                in.scale_image = E.data, in.scale_width = E.cols, in.scale_height = E.rows;
+                in.single_doc = uint8_t(single);
+                in.option = option;
+                in.ni = &ni;
+                imva::MCDTimer entry, step;
+                return find(in, c, white, entry, step);
+            };
+            std::vector<uint8_t> wantLabel, gotLabel;
+            imva::MCDCandidates want, got;
+            const int wantR = run(imva_reference::MCDFindCandidates, wantLabel, want);
+            const int r = run(imva::MCDFindCandidates, gotLabel, got);
+            const std::string what = "mark " + std::to_string(m) + " single " + std::to_string(single) + " white " +
+                                     std::to_string(white);
+            ASSERT_EQ(r, wantR) << what;
+            ASSERT_EQ(got.count, want.count) << what;
+            EXPECT_EQ(gotLabel, wantLabel) << what;
+            for (int i = 0; r == 0 && i < got.count; ++i) {
+                EXPECT_EQ(got.area_color[i], want.area_color[i]) << what << " document " << i;
+                EXPECT_EQ(got.min_x[i], want.min_x[i]) << what << " document " << i;
+                EXPECT_EQ(got.min_y[i], want.min_y[i]) << what << " document " << i;
+                EXPECT_EQ(got.max_x[i], want.max_x[i]) << what << " document " << i;
+                EXPECT_EQ(got.max_y[i], want.max_y[i]) << what << " document " << i;
+            }
+            imva::MCDReleaseCandidates(want);
+            imva::MCDReleaseCandidates(got);
         }
     }
 }

@@ -5,6 +5,8 @@
 #include <cstdint>
 
 #include "ImvaRecords.h"
+#include "MCDCommon.h"
+#include "MCDInternal.h"
 
 namespace imva_reference {
 
@@ -23,6 +25,8 @@ long MCDScaleImage(const uint8_t* src, long width, long height, uint16_t XRes, u
                    long* dstWidth, long* dstHeight, double* Ratio_X, double* Ratio_Y, long* pMemorySize);
 long MCDScaleImage_300dpi(const uint8_t* src, long width, long height, uint16_t XRes, uint16_t YRes, uint8_t** pDst,
                           long dstWidth, long dstHeight, double Ratio_X, double Ratio_Y, long* pMemorySize);
+int MCDFindCandidates(const imva::MCDBoundaryInputs& in, imva::MCDCandidates& c, bool whiteVariant,
+                      imva::MCDTimer& entry, imva::MCDTimer& step);
 
 }  // namespace imva_reference
 
