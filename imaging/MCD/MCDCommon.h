@@ -17,9 +17,9 @@ namespace imva {
 constexpr uint32_t kMcdTiming = 0x80000000u;
 
 /* Planes below this many pixels are worked on the calling thread: the
- * detection planes (about a million pixels for an A4 page at 100 dpi) take
- * a millisecond or so a stage, less than a thread team costs to start and
- * join on a busy machine. */
+ * detection planes (about a million pixels for an A4 page at 100 dpi, also
+ * as targets of the scaling) take a millisecond or so a stage, less than a
+ * thread team costs to start and join on a busy machine. */
 constexpr long kMcdParallelPixels = 1L << 22;
 
 /* Milliseconds since construction (0 while the debug word is 0). */

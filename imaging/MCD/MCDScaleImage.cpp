@@ -61,7 +61,7 @@ long Resample(const uint8_t* src, long width, long height, uint8_t** pDst, long 
      * position past the last column but one (the positions only grow). */
     long inner = 0;
     while (inner < dstWidth && ((int64_t(inner) * ratio_x) >> 16) <= width - 2) ++inner;
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (dstWidth * dstHeight >= kMcdParallelPixels)
     for (long y = 0; y < dstHeight; ++y) {
         long v = long((int64_t(y) * ratio_y) >> 16);
         if (v > height - 1) v = height - 1;
