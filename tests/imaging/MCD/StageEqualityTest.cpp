@@ -245,15 +245,20 @@ TEST(StageEquality, ColourToGrayInEveryLayoutWholeAndInBands) {
 /* Mark images of every small size (no interior up to five pixels, the
  * first rows and columns whose neighbours are all interior from seven), of
  * random 0, 255 and other values, and a marked flatbed page. */
-TEST(StageEquality, DilationOfRandomAndMarkedImages) {
+TEST(StageEquality, DilationAndErosionOfRandomAndMarkedImages) {
     std::mt19937 rng(5);
     const auto compare = [](const std::vector<uint8_t>& mark, long w, long h, const std::string& what) {
-        std::vector<uint8_t> want(mark.size() + 2, 0x5A);
+        std::vector<uint8_t> want(mark.size() + 2, 0x5A), wantEroded = want;
         imva_reference::MCDDilation(mark.data(), w, h, want.data());
+        imva_reference::MCDErosion(mark.data(), w, h, wantEroded.data());
         for (int threads : {1, 8}) {
-            std::vector<uint8_t> got(mark.size() + 2, 0x5A);
-            OnThreads(threads, [&] { imva::MCDDilation(mark.data(), w, h, got.data()); });
+            std::vector<uint8_t> got(mark.size() + 2, 0x5A), eroded = got;
+            OnThreads(threads, [&] {
+                imva::MCDDilation(mark.data(), w, h, got.data());
+                imva::MCDErosion(mark.data(), w, h, eroded.data());
+            });
             ASSERT_EQ(got, want) << what << ", threads " << threads;
+            ASSERT_EQ(eroded, wantEroded) << what << " eroded, threads " << threads;
         }
     };
     for (long w = 1; w <= 12; ++w) {

@@ -1,7 +1,8 @@
 /* The first version of the engine's per-pixel stages, held here as the
  * faster ones are checked against it: the rotation resampling of a
  * document (a window and a whole page), the colour to gray rule, the
- * dilation of the mark image and the scaling to the working resolutions. */
+ * dilation and erosion of the mark image and the scaling to the working
+ * resolutions. */
 #include "McdReference.h"
 
 #include <cmath>
@@ -203,6 +204,21 @@ long MCDDilation(const uint8_t* src, long width, long height, uint8_t* dst) {
                 dst[y * width + x] = 255;
             else
                 dst[y * width + x] = interior(x, y) ? 0 : src[y * width + x];
+        }
+    }
+    return 0;
+}
+
+long MCDErosion(const uint8_t* src, long width, long height, uint8_t* dst) {
+#pragma omp parallel for schedule(static)
+    for (long y = 0; y < height; ++y) {
+        const uint8_t* s = src + y * width;
+        uint8_t* d = dst + y * width;
+        memcpy(d, s, size_t(width));
+        if (y < 2 || y > height - 3) continue;
+        for (long x = 2; x <= width - 3; ++x) {
+            if (s[x] == 255 && s[x + 1] == 0) d[x] = 0;
+            if (s[x] == 0 && s[x + 1] == 255) d[x + 1] = 0;
         }
     }
     return 0;

@@ -18,6 +18,7 @@ int MCDDeskewOnly(const uint8_t* input_image, unsigned long width, unsigned long
 long MCDRGBToGray(const uint8_t* src, long width, long height, uint8_t* pGray, const NIDATA* pNi, int option,
                   const MULTIBANDIMAGE* pMultiBand, long BandNum);
 long MCDDilation(const uint8_t* src, long width, long height, uint8_t* dst);
+long MCDErosion(const uint8_t* src, long width, long height, uint8_t* dst);
 long MCDMarkBackground(const uint8_t* src, long width, long height, uint8_t* pMark, int nDebugLevel, int IsIDCardFlag,
                        int* pThreshold, const NIDATA* pNi, int* mean_background_upper, int* mean_background_lower,
                        int nReserved);
