@@ -63,6 +63,18 @@ int FirstLevel(int from, int to, int step, Test test) {
     return 0;
 }
 
+uint64_t Word8(const uint8_t* p) {
+    uint64_t w;
+    memcpy(&w, p, sizeof w);
+    return w;
+}
+
+/* Whether none of the eight bytes from p is 0. */
+bool NoZeroByte(const uint8_t* p) {
+    const uint64_t w = Word8(p);
+    return ((w - 0x0101010101010101ull) & ~w & 0x8080808080808080ull) == 0;
+}
+
 /* The levels of every pixel but those of the last row and column, in four
  * partial histograms so that neighbouring pixels of one level do not wait
  * for each other's count. */
@@ -240,10 +252,19 @@ long MCDMarkBackground(const uint8_t* src, long width, long height, uint8_t* pMa
         MCDLOG(3, "\n [%s:%d]  \n avg_temp(average of out area): %f \n", kSrc, __LINE__,
                darkCount ? double(darkSum) / double(darkCount) : 0.0);
 
-    /* 8. Isolated foreground pixels, in place and in raster order. */
+    /* 8. Isolated foreground pixels, in place and in raster order. Eight
+     * pixels in a row are passed over when all are background, or when the
+     * row above and their own row hold no background from the column
+     * before them to the one after: each then has at most its three lower
+     * neighbours at 0, fewer than five, and none of them changes. */
     for (long r = 2; r <= height - 1; ++r) {
         for (long c = 2; c <= width - 1; ++c) {
             uint8_t* p = pMark + r * stride + c;
+            if (c + 8 <= width && (Word8(p) == 0 || (NoZeroByte(p - stride - 1) && NoZeroByte(p - stride + 1) &&
+                                                     NoZeroByte(p - 1) && NoZeroByte(p + 1)))) {
+                c += 7;
+                continue;
+            }
             if (!*p) continue;
             const int zeros = !p[-stride - 1] + !p[-stride] + !p[-stride + 1] + !p[-1] + !p[1] + !p[stride - 1] +
                               !p[stride] + !p[stride + 1];
