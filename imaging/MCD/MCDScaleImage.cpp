@@ -30,15 +30,28 @@ inline uint8_t Sample(const uint8_t* src, long width, long height, long u, long 
     return uint8_t((((a + b) >> 1) + ((c + d) >> 1)) >> 1);
 }
 
+inline uint8_t Block(const uint8_t* r0, const uint8_t* r1, long u) {
+    return uint8_t((((r0[u] + r0[u + 1]) >> 1) + ((r1[u] + r1[u + 1]) >> 1)) >> 1);
+}
+
+/* A whole step of Step source pixels, as from 200, 300 and 600 dpi. */
+template <long Step>
+IMVA_HOT void WholeStepRow(const uint8_t* __restrict r0, const uint8_t* __restrict r1, uint8_t* __restrict row,
+                           long n) {
+    for (long x = 0; x < n; ++x) row[x] = Block(r0, r1, Step * x);
+}
+
 /* The first n target pixels of a row whose 2 x 2 blocks lie inside the
  * page: source rows r0 and r1, the block's column moving by the 16.16 step. */
-IMVA_HOT void InnerRow(const uint8_t* __restrict r0, const uint8_t* __restrict r1, int32_t step,
-                       uint8_t* __restrict row, long n) {
-    int64_t at = 0;
-    for (long x = 0; x < n; ++x, at += step) {
-        const long u = long(at >> 16);
-        row[x] = uint8_t((((r0[u] + r0[u + 1]) >> 1) + ((r1[u] + r1[u + 1]) >> 1)) >> 1);
+void InnerRow(const uint8_t* r0, const uint8_t* r1, int32_t step, uint8_t* row, long n) {
+    switch (step) {
+        case 2 << 16: return WholeStepRow<2>(r0, r1, row, n);
+        case 3 << 16: return WholeStepRow<3>(r0, r1, row, n);
+        case 6 << 16: return WholeStepRow<6>(r0, r1, row, n);
+        default: break;
     }
+    int64_t at = 0;
+    for (long x = 0; x < n; ++x, at += step) row[x] = Block(r0, r1, long(at >> 16));
 }
 
 long Resample(const uint8_t* src, long width, long height, uint8_t** pDst, long dstWidth, long dstHeight,

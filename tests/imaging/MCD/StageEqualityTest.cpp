@@ -334,13 +334,13 @@ TEST(StageEquality, MarkBackgroundOnFlatbedAndRandomPages) {
 }
 
 /* The scaling to the detection resolution and to 300 dpi: pages one pixel
- * wide or high, odd sizes, steps that divide and that do not, resolutions
- * at 100 dpi (a copy) and below. */
+ * wide or high, odd sizes, steps of whole pixels (2, 3, 6 and others) and
+ * of fractions, resolutions at 100 dpi (a copy) and below. */
 TEST(StageEquality, ScalingToTheWorkingResolutions) {
     std::mt19937 rng(13);
     const long sizes[][2] = {{1, 1}, {1, 17}, {23, 1}, {2, 2}, {3, 5}, {37, 53}, {301, 211}, {827, 613}};
-    const uint16_t resolutions[][2] = {{100, 100}, {75, 300}, {150, 200}, {300, 300}, {301, 333}, {600, 600},
-                                       {1200, 400}};
+    const uint16_t resolutions[][2] = {{100, 100}, {75, 300}, {150, 200}, {200, 150}, {300, 300}, {301, 333},
+                                       {600, 600}, {1200, 400}};
     for (const auto& size : sizes) {
         const long w = size[0], h = size[1];
         const std::vector<uint8_t> page = RandomBytes(size_t(w * h), rng);
