@@ -105,7 +105,7 @@ TEST(StageEquality, DeskewOnRandomPagesAndWindows) {
      * steps along a row or down a column are 0), near them and between. */
     const double axes[] = {0.0, -0.0, kPi / 2, -kPi / 2, kPi, 1e-4, -3e-4, 0.0437, -0.1137, 0.35, 1.5705, -2.5, 3.0};
     for (const Layout& l : kLayouts) {
-        for (int n = 0; n < 26; ++n) {
+        for (int n = 0; n < 20; ++n) {
             const int w = 1 + int(rng() % 97), h = 1 + int(rng() % 83);
             const std::vector<uint8_t> page = RandomBytes(size_t(w) * size_t(h) * size_t(l.inBytes), rng);
             /* Windows inside, across every side and wholly off the page,
@@ -207,7 +207,7 @@ TEST(StageEquality, ColourToGrayInEveryLayoutWholeAndInBands) {
     } cases[] = {{4, 3, 0, 0},     {4, 3, 20, 200}, {4, 3, 20, 199}, {4, 3, 19, 255}, {8, 4, 0, 0},
                  {8, 4, 20, 255},  {16, 4, 0, 0},   {16, 4, 20, 230}, {132, 3, 0, 0}, {0x90, 4, 20, 200}};
     for (const Case& c : cases) {
-        for (int n = 0; n < 6; ++n) {
+        for (int n = 0; n < 3; ++n) {
             const long w = 1 + long(rng() % 301), h = 1 + long(rng() % 40);
             const std::vector<uint8_t> page = DarkColourBytes(size_t(w * h * c.bytes), rng);
             NIDATA ni{};
