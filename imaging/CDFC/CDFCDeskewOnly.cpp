@@ -91,58 +91,52 @@ int32_t CDFCDeskewOnly(const uint8_t* source, int32_t width, int32_t height, int
     }
     const int64_t C = int64_t(cosine * 2048.0), S = int64_t(sine * 2048.0);
     const int64_t rowBytes = int64_t(sourceBytes) * width;
+    const int64_t highU = (int64_t(width) - 1) * 2048 - 1, highV = (int64_t(height) - 1) * 2048 - 1;
     /* Rows are independent. The weights are at most 2^22 and sum to it,
      * so a weighted sum of bytes fits 32 bits. */
-    auto row = [&](int32_t j, auto&& put) {
-        const int64_t y = int64_t(yOffset) + top + j;
-        const int64_t x0 = int64_t(xOffset) + left;
+    const bool threads = int64_t(rows) * columns >= kThreadedPixels;
+#pragma omp parallel for schedule(static) if (threads)
+    for (int32_t j = 0; j < rows; ++j) {
+        const int64_t y = int64_t(yOffset) + top + j, x0 = int64_t(xOffset) + left;
         const int64_t U0 = x0 * C - y * S, V0 = x0 * S + y * C;
         /* The columns whose position lies inside: 0 <= ix <= width - 2 and
          * 0 <= iy <= height - 2. */
         int32_t first = 0, last = columns - 1;
-        Inside(U0, C, (int64_t(width) - 1) * 2048 - 1, &first, &last);
-        Inside(V0, S, (int64_t(height) - 1) * 2048 - 1, &first, &last);
+        Inside(U0, C, highU, &first, &last);
+        Inside(V0, S, highV, &first, &last);
         int64_t U = U0 + first * C, V = V0 + first * S;
         for (int32_t i = first; i <= last; ++i, U += C, V += S) {
             const int64_t ix = U >> 11, iy = V >> 11;
             const int32_t fx = int32_t(U - 2048 * ix), fy = int32_t(V - 2048 * iy);
             const int32_t w00 = (2048 - fx) * (2048 - fy), w10 = fx * (2048 - fy);
             const int32_t w01 = (2048 - fx) * fy, w11 = fx * fy;
-            put(int64_t(columns) * j + i, iy * width + ix, w00, w10, w01, w11, fy != 0);
+            const int64_t out = int64_t(columns) * j + i;
+            if (!colour) {
+                const uint8_t* p = source + iy * width + ix;
+                int32_t v = w00 * p[0] + w10 * p[1];
+                if (fy != 0) v += w01 * p[width] + w11 * p[width + 1];
+                destination[out] = uint8_t(v >> 22);
+                continue;
+            }
+            uint8_t value[3];
+            const uint8_t* p = source + sourceBytes * (iy * width + ix) + channelStart;
+            for (int32_t ch = 0; ch < 3; ++ch) {
+                const int32_t c = grayChannels ? 0 : ch;
+                int32_t v = w00 * p[c] + w10 * p[c + sourceBytes];
+                if (fy != 0) v += w01 * p[c + rowBytes] + w11 * p[c + rowBytes + sourceBytes];
+                value[ch] = uint8_t(v >> 22);
+            }
+            uint8_t* d = destination + out * outBytes;
+            if (outMode == 4) {
+                std::memcpy(d, value, 3);
+            } else if (outMode == 8) {
+                std::memcpy(d, value, 3);
+                d[3] = 0;
+            } else if (outMode == 16) {
+                d[0] = 0;
+                std::memcpy(d + 1, value, 3);
+            }
         }
-    };
-    auto sample = [](const uint8_t* p, int64_t right, int64_t below, int32_t w00, int32_t w10, int32_t w01,
-                     int32_t w11, bool lower) {
-        int32_t v = w00 * p[0] + w10 * p[right];
-        if (lower) v += w01 * p[below] + w11 * p[below + right];
-        return uint8_t(v >> 22);
-    };
-    const bool threads = int64_t(rows) * columns >= kThreadedPixels;
-    if (!colour) {
-#pragma omp parallel for schedule(static) if (threads)
-        for (int32_t j = 0; j < rows; ++j)
-            row(j, [&](int64_t out, int64_t at, int32_t w00, int32_t w10, int32_t w01, int32_t w11, bool lower) {
-                destination[out] = sample(source + at, 1, width, w00, w10, w01, w11, lower);
-            });
-    } else {
-#pragma omp parallel for schedule(static) if (threads)
-        for (int32_t j = 0; j < rows; ++j)
-            row(j, [&](int64_t out, int64_t at, int32_t w00, int32_t w10, int32_t w01, int32_t w11, bool lower) {
-                const uint8_t* p = source + sourceBytes * at + channelStart;
-                uint8_t value[3];
-                for (int32_t ch = 0; ch < 3; ++ch)
-                    value[ch] = sample(p + (grayChannels ? 0 : ch), sourceBytes, rowBytes, w00, w10, w01, w11, lower);
-                uint8_t* d = destination + out * outBytes;
-                if (outMode == 4) {
-                    std::memcpy(d, value, 3);
-                } else if (outMode == 8) {
-                    std::memcpy(d, value, 3);
-                    d[3] = 0;
-                } else if (outMode == 16) {
-                    d[0] = 0;
-                    std::memcpy(d + 1, value, 3);
-                }
-            });
     }
     MDBG(1, "", "", "[%s:%d] %s out(Success): \n", kSrc, __LINE__, __func__);
     return 0;
