@@ -266,7 +266,7 @@ int32_t fConvolveAtCenter_8u(const uint8_t* pSrc, uint8_t* pDst, const int32_t* 
     const bool reduce = lShift > 8;
     const int32_t shift = reduce ? lShift - 2 : lShift;
     const int32_t round = reduce ? 1 << (lShift - 3) : lShift ? 1 << (lShift - 1) : 0;
-#pragma omp parallel num_threads(threads)
+#pragma omp parallel num_threads(threads) if (team)
     {
         int32_t* acc = accs + int64_t(omp_get_thread_num()) * lWidth;
 #pragma omp for schedule(static)
