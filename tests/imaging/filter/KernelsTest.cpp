@@ -221,8 +221,9 @@ TEST(Convolution, OneThreadAndEightGiveTheSamePlane) {
     } cases[] = {
         {284, 159, 1, 0, 1, 12, false},  /* the colour detection's planes, under the team's bar */
         {159, 283, 3, 5, 1, 8, false},
-        {701, 401, 1, 3, 1, 12, true},  /* past the bar */
-        {333, 257, 3, 1, 2, 10, true},
+        {411, 583, 1, 0, 1, 12, false},  /* the planes that measure a cropped page's paper */
+        {1201, 401, 1, 3, 1, 12, true},  /* past the bar */
+        {533, 357, 3, 1, 2, 10, true},
     };
     std::mt19937 rng(53);
     const int before = omp_get_max_threads();
