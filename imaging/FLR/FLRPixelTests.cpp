@@ -50,8 +50,9 @@ int FLRRelabelObject(zek_s_Image* img, const FLRObject* b, uint8_t mask, uint8_t
     if (!Inside(img, b)) return Zek_PARAERROR;
     for (int32_t y = b->iTop; y <= b->iBottom; ++y) {
         uint8_t* row = img->cpData + int64_t(y) * img->iWidth;
-        for (int32_t x = b->iLeft; x <= b->iRight; ++x)
-            if (row[x] & mask) row[x] = value;
+        /* Every pixel is stored back, relabelled or not, so that the loop
+         * runs many pixels a step. */
+        for (int32_t x = b->iLeft; x <= b->iRight; ++x) row[x] = (row[x] & mask) ? value : row[x];
     }
     return Zek_SUCCESS;
 }
