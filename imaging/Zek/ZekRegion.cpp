@@ -1,6 +1,7 @@
 #include "ZekRegion.h"
 
 #include <algorithm>
+#include <cstring>
 #include <initializer_list>
 
 #include "ImvaMemory.h"
@@ -60,41 +61,48 @@ int ZekFillRegionByValue(int module, zek_s_Image* image, int32_t seedX, int32_t 
             seedList->iDataNumber = nextList->iDataNumber = 0;
             return Zek_LOWMEMORY;
         }
-    auto belongs = [&](int32_t x, int32_t y) { return px[size_t(y) * stride + x] == old; };
     List cur{module, seedList, step}, next{module, nextList, step};
     seedList->iDataNumber = 0;
     nextList->iDataNumber = 0;
     cur.Push(seedX, seedY);
-    *region = {seedX, seedX, seedY, seedY, 0, 0, 0};
+    /* The box and count are kept here and stored at the end: the pixel
+     * stores could otherwise alias the record. */
+    int32_t left = seedX, right = seedX, top = seedY, bottom = seedY, pixels = 0;
     int status = Zek_SUCCESS;
     while (cur.buf->iDataNumber > 0 && status == Zek_SUCCESS) {
         for (int32_t i = 0; i < cur.buf->iDataNumber && status == Zek_SUCCESS; ++i) {
             const Point p = static_cast<Point*>(cur.buf->cpBuf)[i];
-            if (!belongs(p.x, p.y)) continue;
+            uint8_t* row = px + size_t(p.y) * stride;
+            if (row[p.x] != old) continue;
             int32_t l = p.x, r = p.x;
-            while (l > 0 && belongs(l - 1, p.y)) --l;
-            while (r + 1 < w && belongs(r + 1, p.y)) ++r;
+            while (l > 0 && row[l - 1] == old) --l;
+            while (r + 1 < w && row[r + 1] == old) ++r;
             /* Fill the run and queue the first pixel of every run of the
              * value above and below it, from the diagonal before its start
              * to the one past its end (8-connected). */
             const int32_t from = std::max(l - 1, 0), to = std::min(r + 1, w - 1);
-            for (int32_t x = l; x <= r; ++x) px[size_t(p.y) * stride + x] = newValue;
-            region->iPixelNumber += r - l + 1;
-            region->iLeft = std::min(region->iLeft, l);
-            region->iRight = std::max(region->iRight, r);
-            region->iTop = std::min(region->iTop, p.y);
-            region->iBottom = std::max(region->iBottom, p.y);
+            std::memset(row + l, newValue, size_t(r - l + 1));
+            pixels += r - l + 1;
+            left = std::min(left, l);
+            right = std::max(right, r);
+            top = std::min(top, p.y);
+            bottom = std::max(bottom, p.y);
             for (int32_t dy : {-1, 1}) {
                 const int32_t y = p.y + dy;
                 if (y < 0 || y >= h) continue;
-                for (int32_t x = from; x <= to && status == Zek_SUCCESS; ++x)
-                    if (belongs(x, y) && (x == from || !belongs(x - 1, y)))
-                        if (!next.Push(x, y)) status = Zek_LOWMEMORY;
+                const uint8_t* near = px + size_t(y) * stride;
+                bool before = false;
+                for (int32_t x = from; x <= to && status == Zek_SUCCESS; ++x) {
+                    const bool in = near[x] == old;
+                    if (in && !before && !next.Push(x, y)) status = Zek_LOWMEMORY;
+                    before = in;
+                }
             }
         }
         cur.buf->iDataNumber = 0;
         std::swap(cur, next);
     }
+    *region = {left, right, top, bottom, pixels, 0, 0};
     seedList->iDataNumber = 0;
     nextList->iDataNumber = 0;
     if (status != Zek_SUCCESS) return status;
