@@ -28,8 +28,17 @@ void Turn(int32_t n, double* cosines, double* sines) {
  * form-line filter runs thousands of 64-point transforms a page. */
 constexpr int32_t kKeptLog2 = 12;
 
+/* Index m's bits in reverse order: where the in-place transform leaves
+ * output m. */
+int32_t Reversed(int32_t m, int32_t log2Length) {
+    int32_t r = 0;
+    for (int32_t bit = 0; bit < log2Length; ++bit) r |= ((m >> bit) & 1) << (log2Length - 1 - bit);
+    return r;
+}
+
 struct Turns {
     std::vector<double> cosines, sines;
+    std::vector<int32_t> reversed;
 };
 
 const Turns& Kept(int32_t log2Length) {
@@ -40,6 +49,7 @@ const Turns& Kept(int32_t log2Length) {
         t.cosines.resize(size_t(n));
         t.sines.resize(size_t(n));
         Turn(n, t.cosines.data(), t.sines.data());
+        for (int32_t m = 0; m < n; ++m) t.reversed.push_back(Reversed(m, log2Length));
     }
     return t;
 }
@@ -75,8 +85,9 @@ int Transform(int module, const double* in, zek_s_Buf* out, int32_t log2Length, 
     }
     double* c = static_cast<double*>(cosTable->cpBuf);
     double* s = static_cast<double*>(sinTable->cpBuf);
-    if (log2Length <= kKeptLog2) {
-        const Turns& t = Kept(log2Length);
+    const Turns* kept = log2Length <= kKeptLog2 ? &Kept(log2Length) : nullptr;
+    if (kept) {
+        const Turns& t = *kept;
         std::copy(t.cosines.begin(), t.cosines.end(), c);
         std::copy(t.sines.begin(), t.sines.end(), s);
     } else {
@@ -103,8 +114,7 @@ int Transform(int module, const double* in, zek_s_Buf* out, int32_t log2Length, 
     const double scale = 1.0 / std::sqrt(double(n));
     double* o = static_cast<double*>(out->cpBuf);
     for (int32_t m = 0; m < n; ++m) {
-        int32_t r = 0;
-        for (int32_t bit = 0; bit < log2Length; ++bit) r |= ((m >> bit) & 1) << (log2Length - 1 - bit);
+        const int32_t r = kept ? kept->reversed[size_t(m)] : Reversed(m, log2Length);
         o[2 * m] = w[2 * r] * scale;
         o[2 * m + 1] = w[2 * r + 1] * scale;
     }

@@ -42,6 +42,18 @@ struct List {
     }
 };
 
+/* The first index from x on, below end, whose pixel is not the value (end
+ * if none), eight pixels a step while they all match. */
+int32_t RunEnd(const uint8_t* row, int32_t x, int32_t end, uint8_t value) {
+    const uint64_t all = 0x0101010101010101ull * value;
+    for (uint64_t eight; x + 8 <= end; x += 8) {
+        std::memcpy(&eight, row + x, 8);
+        if (eight != all) break;
+    }
+    while (x < end && row[x] == value) ++x;
+    return x;
+}
+
 }  // namespace
 
 int ZekFillRegionByValue(int module, zek_s_Image* image, int32_t seedX, int32_t seedY, uint8_t newValue,
@@ -74,9 +86,9 @@ int ZekFillRegionByValue(int module, zek_s_Image* image, int32_t seedX, int32_t 
             const Point p = static_cast<Point*>(cur.buf->cpBuf)[i];
             uint8_t* row = px + size_t(p.y) * stride;
             if (row[p.x] != old) continue;
-            int32_t l = p.x, r = p.x;
+            int32_t l = p.x;
             while (l > 0 && row[l - 1] == old) --l;
-            while (r + 1 < w && row[r + 1] == old) ++r;
+            const int32_t r = RunEnd(row, p.x, w, old) - 1;
             /* Fill the run and queue the first pixel of every run of the
              * value above and below it, from the diagonal before its start
              * to the one past its end (8-connected). */
@@ -91,11 +103,15 @@ int ZekFillRegionByValue(int module, zek_s_Image* image, int32_t seedX, int32_t 
                 const int32_t y = p.y + dy;
                 if (y < 0 || y >= h) continue;
                 const uint8_t* near = px + size_t(y) * stride;
-                bool before = false;
-                for (int32_t x = from; x <= to && status == Zek_SUCCESS; ++x) {
-                    const bool in = near[x] == old;
-                    if (in && !before && !next.Push(x, y)) status = Zek_LOWMEMORY;
-                    before = in;
+                for (int32_t x = from; x <= to;) {
+                    const void* start = std::memchr(near + x, old, size_t(to - x + 1));
+                    if (!start) break;
+                    x = int32_t(static_cast<const uint8_t*>(start) - near);
+                    if (!next.Push(x, y)) {
+                        status = Zek_LOWMEMORY;
+                        break;
+                    }
+                    x = RunEnd(near, x, to + 1, old);
                 }
             }
         }
