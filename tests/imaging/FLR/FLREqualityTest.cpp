@@ -1,19 +1,25 @@
-// Form-line removal end to end against the output its first version gave,
-// byte for byte: a digest of every output page, recorded from that version,
-// on ruled forms of every style and on random pages of lines, blocks and
-// noise with odd widths and padded rows, on one thread and on eight threads
-// at once (the toolkit keeps per-thread state). The digests are the x86-64
-// build's.
+// Form-line removal against its first version, byte for byte: end to end, a
+// digest of every output page, recorded from that version, on ruled forms
+// of every style and on random pages of lines, blocks and noise with odd
+// widths and padded rows, on one thread and on eight threads at once (the
+// toolkit keeps per-thread state; the digests are the x86-64 build's); and
+// the routines that run per pixel of an object's box against their copies
+// in tests/imaging/FLR/reference.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "FLRContacts.h"
 #include "FLRMain.h"
+#include "FLRPixelTests.h"
 #include "ImvaMemory.h"
 #include "RuledForm.h"
+#include "ZekMemory.h"
+#include "reference/FLRReference.h"
 
 using namespace imva;
 using namespace textpages;
@@ -53,8 +59,9 @@ Page Form(RuleStyle style, int dpi, bool table, int trim, int pad, uint32_t seed
 }
 
 /* White paper with straight and slanted bars of several thicknesses,
- * crossing grids, filled blocks and speckle. */
-Page Random(int width, int height, int pad, uint32_t seed) {
+ * crossing grids, filled blocks and speckle; a sparse page has a few bars
+ * only, so that each row holds few objects. */
+Page Random(int width, int height, int pad, uint32_t seed, bool sparse = false) {
     Page p;
     p.name = "random " + std::to_string(width) + "x" + std::to_string(height) + " pad " + std::to_string(pad) +
              " seed " + std::to_string(seed);
@@ -63,7 +70,7 @@ Page Random(int width, int height, int pad, uint32_t seed) {
     p.bits.assign(size_t(p.stride) * height, 0xFF);
     std::mt19937 rng(seed);
     auto in = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
-    for (int i = 0; i < 40; ++i) {
+    for (int i = 0; i < (sparse ? 8 : 40); ++i) {
         const bool h = in(0, 1) == 1;
         const int len = in(width / 8, width - 1), thick = in(1, 14), slope = in(-40, 40);
         const int x0 = in(0, width - 1), y0 = in(0, height - 1);
@@ -74,12 +81,12 @@ Page Random(int width, int height, int pad, uint32_t seed) {
                 if (x >= 0 && y >= 0 && x < width && y < height) SetBlack(p, x, y);
             }
     }
-    for (int i = 0; i < 60; ++i) {
+    for (int i = 0; i < (sparse ? 0 : 60); ++i) {
         const int x0 = in(0, width - 1), y0 = in(0, height - 1), bw = in(2, 90), bh = in(2, 90);
         for (int y = y0; y < std::min(height, y0 + bh); ++y)
             for (int x = x0; x < std::min(width, x0 + bw); ++x) SetBlack(p, x, y);
     }
-    for (int i = 0; i < width * height / 200; ++i) SetBlack(p, in(0, width - 1), in(0, height - 1));
+    for (int i = 0; i < (sparse ? 0 : width * height / 200); ++i) SetBlack(p, in(0, width - 1), in(0, height - 1));
     /* Set bits in the padding and the last byte's unused tail. */
     for (int y = 0; y < height; ++y)
         for (int x = width; x < p.stride * 8; ++x)
@@ -99,6 +106,7 @@ std::vector<Page> Pages() {
     pages.push_back(Random(1999, 1413, 0, 2));
     pages.push_back(Random(613, 2001, 6, 3));
     pages.push_back(Random(9, 7, 1, 4));
+    pages.push_back(Random(1501, 1203, 2, 5, true));
     return pages;
 }
 
@@ -132,6 +140,7 @@ const uint64_t kFirstVersion[] = {
     0x0987a084223f48a7ull,
     0x233df3a29e68efb6ull,
     0x16545b19481d7ae4ull,
+    0xa89743d0572124efull,
 };
 
 }  // namespace
@@ -154,4 +163,88 @@ TEST(FLREquality, PagesMatchTheFirstVersionOnOneThreadAndEight) {
         });
     for (auto& t : threads) t.join();
     for (size_t i = 0; i < pages.size(); ++i) EXPECT_EQ(together[i], kFirstVersion[i]) << pages[i].name << ", 8 threads";
+}
+
+namespace {
+
+constexpr uint64_t kGroup = 0xf1e;
+
+/* Labels of a work image in runs of one value, line labels among them. */
+std::vector<uint8_t> Labels(int w, int h, std::mt19937& rng) {
+    static const uint8_t kValues[] = {0, 1, 2, 4, 8, 15, 32, 64, 128};
+    std::vector<uint8_t> v(size_t(w) * h);
+    for (size_t i = 0; i < v.size();) {
+        const size_t run = 1 + rng() % (rng() % 4 == 0 ? 60 : 5);
+        const uint8_t value = kValues[rng() % std::size(kValues)];
+        for (size_t k = 0; k < run && i < v.size(); ++k) v[i++] = value;
+    }
+    return v;
+}
+
+zek_s_Image Work(std::vector<uint8_t>& px, int w, int h) {
+    zek_s_Image i{};
+    i.cpData = px.data(), i.iWidth = w, i.iHeight = h, i.iBytesPerLine = w, i.bBitsPerPixel = 8;
+    i.wXResolution = i.wYResolution = 300;
+    return i;
+}
+
+}  // namespace
+
+/* Both projections, their offsets and the line contacts beside them, for
+ * object labels and for a colour that is itself a line label. */
+TEST(FLREquality, ContactProjectionsMatchTheFirstVersion) {
+    const int32_t angles[] = {0, 400, 2500, 20000, 44999, 45000, 87500, 90000, 92000, 135000, 179600};
+    std::mt19937 rng(57);
+    for (int round = 0; round < 30; ++round) {
+        const int w = 1 + int(rng() % 120), h = 1 + int(rng() % 120);
+        std::vector<uint8_t> px = Labels(w, h, rng);
+        const zek_s_Image img = Work(px, w, h);
+        const int32_t l = int32_t(rng() % w), t = int32_t(rng() % h);
+        const zek_s_Rect box{l, l + int32_t(rng() % (w - l)), t, t + int32_t(rng() % (h - t))};
+        for (uint8_t colour : {uint8_t(1), uint8_t(2), uint8_t(8), kFLRKeptLine})
+            for (int32_t angle : angles)
+                for (int which : {1, 2, 3}) {
+                    zek_s_Buf got[6], want[6];
+                    for (auto* set : {got, want})
+                        for (int k = 0; k < 6; ++k) ZekInitBuffer(&set[k], nullptr, 0, 0, kGroup, kZekTracked);
+                    const std::string what = "round " + std::to_string(round) + " colour " + std::to_string(colour) +
+                                             " angle " + std::to_string(angle) + " which " + std::to_string(which);
+                    ASSERT_EQ(FLRProjectWithLineContacts(&img, &box, angle, colour, &got[0], &got[1], &got[2],
+                                                         &got[3], &got[4], &got[5], which),
+                              imva_reference::FLRProjectWithLineContacts(&img, &box, angle, colour, &want[0],
+                                                                         &want[1], &want[2], &want[3], &want[4],
+                                                                         &want[5], which))
+                        << what;
+                    for (int k = 0; k < 6; ++k) {
+                        ASSERT_EQ(got[k].iDataNumber, want[k].iDataNumber) << what << " buffer " << k;
+                        if (want[k].iDataNumber > 0)
+                            EXPECT_EQ(0, std::memcmp(got[k].cpBuf, want[k].cpBuf, size_t(want[k].iDataNumber) * 4))
+                                << what << " buffer " << k;
+                    }
+                }
+        ZekFreeGroup(kZekModuleFormLines, kGroup);
+    }
+}
+
+/* Boxes inside, at the edges and outside the image (refused), with the
+ * masks the removal uses. */
+TEST(FLREquality, RelabellingMatchesTheFirstVersion) {
+    std::mt19937 rng(58);
+    FLRObject got, want;
+    FLRInitObject(&got, kGroup, kZekTracked);
+    FLRInitObject(&want, kGroup, kZekTracked);
+    for (int round = 0; round < 200; ++round) {
+        const int w = 1 + int(rng() % 90), h = 1 + int(rng() % 90);
+        std::vector<uint8_t> a = Labels(w, h, rng), b = a;
+        zek_s_Image ia = Work(a, w, h), ib = Work(b, w, h);
+        const int32_t l = int32_t(rng() % (w + 2)) - 1, t = int32_t(rng() % (h + 2)) - 1;
+        got.iLeft = want.iLeft = l, got.iTop = want.iTop = t;
+        got.iRight = want.iRight = l + int32_t(rng() % (w + 1)), got.iBottom = want.iBottom = t + int32_t(rng() % (h + 1));
+        const uint8_t mask = round % 3 == 0 ? 15 : round % 3 == 1 ? kFLRObject : kFLRPartial1;
+        const std::string what = "round " + std::to_string(round);
+        ASSERT_EQ(FLRRelabelObject(&ia, &got, mask, kFLRKeptInk),
+                  imva_reference::FLRRelabelObject(&ib, &want, mask, kFLRKeptInk))
+            << what;
+        ASSERT_EQ(a, b) << what;
+    }
 }
