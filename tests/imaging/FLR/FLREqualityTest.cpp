@@ -86,7 +86,10 @@ Page Random(int width, int height, int pad, uint32_t seed, bool sparse = false) 
         for (int y = y0; y < std::min(height, y0 + bh); ++y)
             for (int x = x0; x < std::min(width, x0 + bw); ++x) SetBlack(p, x, y);
     }
-    for (int i = 0; i < (sparse ? 0 : width * height / 200); ++i) SetBlack(p, in(0, width - 1), in(0, height - 1));
+    for (int i = 0; i < (sparse ? 0 : width * height / 200); ++i) {
+        const int x = in(0, width - 1), y = in(0, height - 1); /* in this order on every compiler */
+        SetBlack(p, x, y);
+    }
     /* Set bits in the padding and the last byte's unused tail. */
     for (int y = 0; y < height; ++y)
         for (int x = width; x < p.stride * 8; ++x)
