@@ -12,6 +12,7 @@
 #include <deque>
 #include <map>
 #include <stdexcept>
+#include <utility>
 
 #include "ChildRun.h"
 
@@ -609,23 +610,32 @@ std::string UsbBus::Add(const DeviceInfo& info, UsbFunction& function) {
 }
 
 void UsbBus::Replug() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    for (size_t i = 0, n = devices_.size(); i < n; ++i) {
-        Device& old = *devices_[i];
-        if (old.replaced() || (!old.unplugged() && !old.function().Gone())) continue;
-        const Presence where = old.function().Where();
-        if (where == Presence::Dead) continue;
-        if (!old.unplugged()) {
-            umockdev_testbed_remove_device(testbed_, ("/sys" + DevicePath(old.info())).c_str());
-            old.Unplug();
+    /* The testbed changes outside the lock: umockdev's worker thread may be
+     * waiting for it to serve a client. */
+    std::vector<std::string> unplugged;
+    std::vector<std::pair<DeviceInfo, UsbFunction*>> back;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (const std::unique_ptr<Device>& old : devices_) {
+            if (old->replaced() || (!old->unplugged() && !old->function().Gone())) continue;
+            const Presence where = old->function().Where();
+            if (where == Presence::Dead) continue;
+            if (!old->unplugged()) {
+                unplugged.push_back("/sys" + DevicePath(old->info()));
+                old->Unplug();
+            }
+            if (where != Presence::PluggedIn) continue;
+            old->Replaced();
+            DeviceInfo next = old->info();
+            for (const std::unique_ptr<Device>& d : devices_)
+                if (d->info().busnum == next.busnum) next.devnum = std::max(next.devnum, d->info().devnum + 1);
+            for (const auto& b : back)
+                if (b.first.busnum == next.busnum) next.devnum = std::max(next.devnum, b.first.devnum + 1);
+            back.emplace_back(next, &old->function());
         }
-        if (where != Presence::PluggedIn) continue;
-        old.Replaced();
-        DeviceInfo next = old.info();
-        for (const std::unique_ptr<Device>& d : devices_)
-            if (d->info().busnum == next.busnum) next.devnum = std::max(next.devnum, d->info().devnum + 1);
-        Add(next, old.function());
     }
+    for (const std::string& path : unplugged) umockdev_testbed_remove_device(testbed_, path.c_str());
+    for (const auto& b : back) Add(b.first, *b.second);
 }
 
 void UsbBus::AddSysfsEntry(const std::string& text) {
