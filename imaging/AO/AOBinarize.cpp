@@ -8,6 +8,19 @@
 #include "AOPreprocess.h"
 
 namespace imva {
+namespace {
+
+/* One raster row: pixels of the open range (low, high) get the mark, the
+ * others the background. `value(c)` reads sample c of the row; the range
+ * test is one unsigned comparison, so that the loop has no branch. */
+template <typename Value>
+void MarkRow(uint8_t* out, int32_t columns, int32_t low, int32_t high, uint8_t mark, uint8_t background,
+             Value value) {
+    const uint32_t span = high - low - 1 > 0 ? uint32_t(high - low - 1) : 0;
+    for (int32_t c = 0; c < columns; ++c) out[c] = uint32_t(value(c) - low - 1) < span ? mark : background;
+}
+
+}  // namespace
 
 int32_t AOPBinarizeWindow(const uint8_t* image, int32_t width, int32_t height, int32_t pixelCode,
                           int32_t bytesPerLine, int32_t step, int32_t left, int32_t top, int32_t right,
@@ -20,8 +33,8 @@ int32_t AOPBinarizeWindow(const uint8_t* image, int32_t width, int32_t height, i
         if (invert ? (v <= low || v >= high) : inside) selected += histogram[v];
     }
     if (selected <= 9 || total - selected <= 9) return 3;
-    const uint8_t mark = invert ? 0 : 255;
-    memset(raster, invert ? 255 : 0, kAORasterBytes);
+    const uint8_t mark = invert ? 0 : 255, background = invert ? 255 : 0;
+    memset(raster, background, kAORasterBytes);
     const int32_t x0 = left > 0 ? left : 0, y0 = top > 0 ? top : 0;
     const int32_t x1 = right < width - 1 ? right : width - 1, y1 = bottom < height - 1 ? bottom : height - 1;
     int32_t columns = (x1 - x0 + 1) / step, rows = (y1 - y0 + 1) / step;
@@ -35,11 +48,11 @@ int32_t AOPBinarizeWindow(const uint8_t* image, int32_t width, int32_t height, i
         if (pixelCode == kAOPixel1) {
             for (int32_t c = 0; c < columns; ++c)
                 if (!AOBit(row, x0 + c * step)) out[c] = mark;
+        } else if (pixelCode == kAOPixel8 && step == 1) {
+            MarkRow(out, columns, low, high, mark, background, [&](int32_t c) { return int32_t(row[x0 + c]); });
         } else {
-            for (int32_t c = 0; c < columns; ++c) {
-                const int32_t v = AOPackedValue(row, x0 + c * step, pixelCode);
-                if (low < v && v < high) out[c] = mark;
-            }
+            MarkRow(out, columns, low, high, mark, background,
+                    [&](int32_t c) { return AOPackedValue(row, x0 + c * step, pixelCode); });
         }
     }
     memset(raster, 0, kAORaster);

@@ -66,11 +66,33 @@ AOContourList* ListOfTopTrace(const AOPointList* points, int32_t n, AOContourLis
     return p[0].y == minY ? outer : inner;
 }
 
+/* The high bit of every non-zero byte of a word. */
+uint64_t NonZero(const uint8_t* p) {
+    uint64_t v;
+    memcpy(&v, p, sizeof v);
+    constexpr uint64_t kLow7 = 0x7f7f7f7f7f7f7f7full;
+    return (((v & kLow7) + kLow7) | v) & ~kLow7;
+}
+
+/* True when none of the eight pixels from `at` can start a trace: each is
+ * background, already traced, or foreground with foreground above and
+ * below. */
+bool NoStartIn8(const uint8_t* raster, const uint8_t* trace, int32_t at) {
+    const uint64_t open = ~NonZero(raster + at - kAORaster) | ~NonZero(raster + at + kAORaster);
+    return (NonZero(raster + at) & ~NonZero(trace + at) & open) == 0;
+}
+
 void Collect(const uint8_t* raster, const int32_t* offsets, uint8_t* trace, AOPointList* points,
              AOContourList* outer, AOContourList* inner, const AOArea* work, const AOArea* excluded) {
     for (int32_t y = 1; y <= kAORaster - 2; ++y) {
         for (int32_t x = 1; x <= kAORaster - 2; ++x) {
             const int32_t at = y * kAORaster + x;
+            /* A trace marks pixels ahead of the scan, so a word is judged
+             * only where the scan stands. */
+            if (x + 8 <= kAORaster - 1 && NoStartIn8(raster, trace, at)) {
+                x += 7;
+                continue;
+            }
             if (!raster[at] || trace[at]) continue;
             if (!raster[at - kAORaster]) {
                 const int32_t n = AOPTraceContour(x, y, raster, 0, offsets, trace, points);

@@ -43,13 +43,14 @@ struct RunBuffers {
     int32_t* pathX = nullptr;
     int32_t* pathY = nullptr;
     AOSignatureCandidate* signatures = nullptr;
+    uint8_t* luminance = nullptr;
 
     ~RunBuffers() {
         for (void* b : {static_cast<void*>(raster), static_cast<void*>(trace), static_cast<void*>(points),
                         static_cast<void*>(outer), static_cast<void*>(inner), static_cast<void*>(projections),
                         static_cast<void*>(profile), static_cast<void*>(windows), static_cast<void*>(positions),
                         static_cast<void*>(rotatedX), static_cast<void*>(rotatedY), static_cast<void*>(pathX),
-                        static_cast<void*>(pathY), static_cast<void*>(signatures)})
+                        static_cast<void*>(pathY), static_cast<void*>(signatures), static_cast<void*>(luminance)})
             FreeMemoryBlock(b);
     }
 };
@@ -90,6 +91,7 @@ namespace {
 
 /* Tries every window with one range setting; true once a window decided. */
 bool Pass(AOPContext& ctx, int32_t windows, bool ownRange, int32_t low, int32_t high, uint8_t invert) {
+    if (ctx.voteLimit == kAOVoteLimitTable) return AOPTablePass(ctx, windows, ownRange, low, high, invert);
     for (int32_t i = 0; i < windows; ++i) {
         ctx.windowIndex = i;
         ctx.rangeLow = ownRange ? ctx.windows[i].rangeLow : low;
@@ -199,15 +201,29 @@ int32_t AOP_Main(const uint8_t* image, int32_t width, int32_t height, int32_t XR
             ctx.reserved = reserved < 0 ? 0 : reserved;
             ctx.windows = b.windows;
             bool decided = false;
-            for (int32_t i = 0; i < windows && !decided; ++i) {
-                AOPWindow& w = b.windows[i];
-                AOPWindowThreshold(image, width, height, XRes, pixelCode, bytesPerLine, step, w.left, w.top,
-                                   w.right, w.bottom, w.histogram, &w.rangeLow, &w.rangeHigh);
-                ctx.windowIndex = i;
-                ctx.rangeLow = w.rangeLow;
-                ctx.rangeHigh = w.rangeHigh;
-                ctx.invert = 0;
-                decided = AOPRecognizeWindow(&ctx) == 0;
+            if (voteLimit == kAOVoteLimitTable) {
+                /* Every window is recognised in table mode, most pixels
+                 * in four windows and twice: a colour page's values are
+                 * taken once into a gray plane, which then stands for the
+                 * page. The ranges come first, then the windows side by
+                 * side. */
+                if ((b.luminance = AOPLuminancePlane(image, width, height, pixelCode))) {
+                    ctx.image = b.luminance;
+                    ctx.pixelCode = kAOPixel8;
+                }
+                AOPThresholdWindows(ctx, windows);
+                decided = Pass(ctx, windows, true, 0, 0, 0);
+            } else {
+                for (int32_t i = 0; i < windows && !decided; ++i) {
+                    AOPWindow& w = b.windows[i];
+                    AOPWindowThreshold(image, width, height, XRes, pixelCode, bytesPerLine, step, w.left, w.top,
+                                       w.right, w.bottom, w.histogram, &w.rangeLow, &w.rangeHigh);
+                    ctx.windowIndex = i;
+                    ctx.rangeLow = w.rangeLow;
+                    ctx.rangeHigh = w.rangeHigh;
+                    ctx.invert = 0;
+                    decided = AOPRecognizeWindow(&ctx) == 0;
+                }
             }
             if (!decided) decided = Pass(ctx, windows, true, 0, 0, 1);
             if (!decided && (mode & kAOModeSweep) && pixelCode != kAOPixel1) {

@@ -93,6 +93,18 @@ int32_t AOPEstimateLineDirection(const AOPositionCandidate* candidates, int32_t 
 /* Analyses the context's window: 0 when it settled the run (result degree
  * and success mark written), -4005 otherwise. */
 int32_t AOPRecognizeWindow(AOPContext* context);
+/* The page's pixel values (AOPackedValue) as a gray plane of width x
+ * height bytes, for colour codes; null for other codes or when memory runs
+ * out. The caller frees it with FreeMemory. */
+uint8_t* AOPLuminancePlane(const uint8_t* image, int32_t width, int32_t height, int32_t pixelCode);
+/* The foreground range of every window (AOPWindowThreshold), on all
+ * threads. */
+void AOPThresholdWindows(const AOPContext& context, int32_t windows);
+/* One table-mode pass over the windows with one range setting (each
+ * window's own, or low and high), on all threads; the votes and the result
+ * are those of recognising the windows one after another. True once a
+ * window decided. */
+bool AOPTablePass(AOPContext& context, int32_t windows, bool ownRange, int32_t low, int32_t high, uint8_t invert);
 /* The decisive vote count of the table and its winning angle (-1 and 0
  * for an empty table). */
 int32_t AOPPickAngle(const int32_t* votes, int32_t* angle);
