@@ -4,6 +4,9 @@
  * and NVM counters, cancel, and the faults that end a batch. */
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -71,6 +74,71 @@ TEST(SaneEmulatedScan, AJamAMultiFeedAndAVanishedDeviceEndTheBatch) {
         EmulatedScanner scanner;
         ExpectFaultEndsTheBatch(scanner, c.emulator, c.pages, c.end);
     }
+}
+
+/* The sheet whose front the page is, of sheets first..last; -1 when none. */
+int SheetOf(const PnmImage& page, int dpi, unsigned first, unsigned last) {
+    for (unsigned k = first; k <= last; ++k)
+        if (IsSourcePage(page, dpi, k, vexo_emu::Side::Front, false)) return int(k);
+    return -1;
+}
+
+/* The scanner leaves the bus in the middle of a batch and is plugged in
+ * again two seconds later: once scanimage -L lists it again, under its new
+ * device number, the next batch scans the sheets left in the feeder. */
+TEST(SaneEmulatedScan, AfterTheScannerIsPluggedInAgainTheNextBatchScans) {
+    EmulatedScanner scanner;
+    const std::string root = scanner.env.Root(), args = " --source 'ADF Front' --mode Gray --resolution 150 "
+                                                        "--autocropdeskew=no -x 100 -y 120 --batch=";
+    const int status = scanner.Shell("--feeder 4 --fault vanish@op=28/00,k=20",
+                                     "timeout 300 $RT scanimage -d \"$1\"" + args + "a%d.pnm 2>a.err\n"
+                                     "echo \"$1\" >before\n"
+                                     "for i in $(seq 150); do\n"
+                                     "  $RT scanimage -L 2>/dev/null | sed -n \"s/^device \\`\\([^']*\\)'.*/\\1/p\" >list\n"
+                                     "  [ -s list ] && ! grep -qxF \"$1\" list && break\n"
+                                     "  sleep 0.2\n"
+                                     "done\n"
+                                     "timeout 300 $RT scanimage -d \"$(head -1 list)\"" + args + "b%d.pnm 2>b.err");
+    EXPECT_EQ(status, 0);
+    const std::string before = ReadFile(root + "/a.err"), after = ReadFile(root + "/b.err");
+    EXPECT_NE(before.find("Batch terminated, 1 page"), std::string::npos) << before;
+    EXPECT_NE(before.find("sane_start: Error during device I/O"), std::string::npos) << before;
+    const std::string listed = ReadFile(root + "/list");
+    ASSERT_EQ(std::count(listed.begin(), listed.end(), '\n'), 1) << "one scanner, under a new name:\n" << listed;
+    EXPECT_NE(listed, ReadFile(root + "/before"));
+    /* The sheet the device left in the middle of is gone with it. */
+    EXPECT_NE(after.find("Batch terminated, 2 pages"), std::string::npos) << after;
+    EXPECT_EQ(SheetOf(ReadPnm(root + "/b1.pnm"), 150, 2, 2), 2);
+    EXPECT_EQ(SheetOf(ReadPnm(root + "/b2.pnm"), 150, 3, 3), 3);
+}
+
+/* In the test's own process: after the scanner was plugged in again, the
+ * front end lists the devices again and scans from it under its new name,
+ * with nothing restarted. */
+TEST(SaneEmulatedScan, AScannerPluggedInAgainScansWithoutARestart) {
+    if (!InEmulatorChild("--feeder 4 --fault vanish@op=28/00,k=20")) return;
+    EmulatedScanner scanner;
+    scanner.env.Apply();
+    SaneFrontEnd fe;
+    const std::vector<std::string> before = fe.Devices();
+    ASSERT_EQ(before.size(), 1u);
+    OpenSmallPage(fe, "ADF Front");
+    SANE_Status end;
+    const size_t pages = fe.Batch(&end).size();
+    EXPECT_EQ(end, SANE_STATUS_IO_ERROR);
+    fe.Close();
+    std::vector<std::string> after = fe.Devices();
+    for (int i = 0; i < 150 && (after.empty() || after == before); ++i) {
+        usleep(200000);
+        after = fe.Devices();
+    }
+    ASSERT_EQ(after.size(), 1u);
+    EXPECT_NE(after[0], before[0]) << "the next device number";
+    OpenSmallPage(fe, "ADF Front");  // the first listed device: the new one
+    Page p;
+    ASSERT_EQ(fe.ScanOne(&p), SANE_STATUS_GOOD);
+    EXPECT_GT(SheetOf(PnmImage{p.params.pixels_per_line, p.params.lines, 1, 8, p.data}, 300, unsigned(pages) + 1, 3), 0)
+        << "a sheet after the one the device left in the middle of";
 }
 
 /* In the test's own process, under the emulator: cancel in the middle of a

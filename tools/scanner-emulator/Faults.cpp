@@ -80,11 +80,13 @@ Fault ParseFault(const std::string& text) {
         if (!hasArgs) throw std::invalid_argument(kind + " needs a byte count");
         f.shortBytes = Number(args, 10, 0xFFFFFFFFul, "byte count");
         if (f.kind == FaultKind::Split && f.shortBytes == 0) throw std::invalid_argument("split needs at least 1 byte");
-    } else if (kind == "stall" || kind == "timeout" || kind == "vanish" || kind == "oversize" || kind == "ignore") {
+    } else if (kind == "vanish") {
+        f.kind = FaultKind::Vanish;
+        if (hasArgs) f.awaySeconds = Number(args, 10, 3600, "time away");
+    } else if (kind == "stall" || kind == "timeout" || kind == "oversize" || kind == "ignore") {
         if (hasArgs) throw std::invalid_argument(kind + " takes no arguments");
         f.kind = kind == "stall"     ? FaultKind::Stall
                  : kind == "timeout" ? FaultKind::Timeout
-                 : kind == "vanish"  ? FaultKind::Vanish
                  : kind == "ignore"  ? FaultKind::Ignore
                                      : FaultKind::Oversize;
     } else {

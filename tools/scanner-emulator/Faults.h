@@ -12,7 +12,9 @@
  *            oversize                   the data-in phase holds more than the
  *                                       host asked for (the transfer overflows)
  *            timeout                    the device never answers the exchange
- *            vanish                     the device leaves the bus after the block
+ *            vanish[:SECONDS]           the device leaves the bus after the block;
+ *                                       on USB it is plugged in again SECONDS
+ *                                       later (2 by default), a new device
  *            ignore                     a command without a data phase is
  *                                       answered GOOD and does nothing (a
  *                                       RELEASE UNIT that leaves the sheet)
@@ -24,11 +26,15 @@
 #ifndef VEXO_EMU_FAULTS_H
 #define VEXO_EMU_FAULTS_H
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 namespace vexo_emu {
+
+/* How long a vanished USB device stays away when its fault does not say. */
+constexpr unsigned kVanishAwaySeconds = 2;
 
 struct Sense {
     uint8_t key = 0;
@@ -48,6 +54,7 @@ struct Fault {
     uint32_t occurrence = 1;
     Sense sense;            // CheckCondition
     uint32_t shortBytes = 0;  // ShortTransfer, Split
+    unsigned awaySeconds = kVanishAwaySeconds;  // Vanish: until it is plugged in again
 };
 
 /* Parses the text form above; throws std::invalid_argument with a message. */
@@ -67,6 +74,18 @@ private:
     std::vector<uint32_t> hits_;
 };
 std::string FaultName(FaultKind kind);
+
+/* The time a vanished device stays away, from its fault on. */
+class Absence {
+public:
+    void Begin(const Fault& vanish) {
+        end_ = std::chrono::steady_clock::now() + std::chrono::seconds(vanish.awaySeconds);
+    }
+    bool Over() const { return std::chrono::steady_clock::now() >= end_; }
+
+private:
+    std::chrono::steady_clock::time_point end_;
+};
 
 }  // namespace vexo_emu
 

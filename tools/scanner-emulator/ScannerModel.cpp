@@ -206,6 +206,7 @@ void Scanner::Command(const uint8_t* block, size_t size) {
         switch (f->kind) {
         case FaultKind::Vanish:
             phase_ = Phase::Gone;
+            away_.Begin(*f);
             return;
         case FaultKind::Timeout:
             phase_ = Phase::Hung;
@@ -589,6 +590,13 @@ void Scanner::Reset() {
     sense_.reset();
     sheet_.reset();
     streaming_ = false;
+}
+
+bool Scanner::PluggedIn() {
+    if (phase_ != Phase::Gone || !away_.Over()) return false;
+    phase_ = Phase::Idle;
+    Reset();
+    return true;
 }
 
 void Scanner::Abort() {

@@ -140,6 +140,10 @@ public:
      * command block. */
     void ClearHalt();
     void Reset();
+    /* Once the time of its vanish fault is up, the device that left the bus
+     * is plugged in again: a new device for the host, the scanner as a
+     * reset leaves it (the sheet in its paper path gone). False before. */
+    bool PluggedIn();
 
     /* Block, data phase (out data, or all in data) and status in one call. */
     ExchangeResult Exchange(const Block& block, const std::vector<uint8_t>& out = {});
@@ -215,6 +219,7 @@ private:
     FaultSet faults_;
 
     Phase phase_ = Phase::Idle;
+    Absence away_;  // while Gone
     Block block_{};
     std::vector<uint8_t> in_;
     size_t inPos_ = 0;

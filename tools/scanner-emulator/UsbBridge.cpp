@@ -36,6 +36,9 @@ public:
     explicit ScannerFunction(Scanner& s) : scanner_(s) {}
 
     bool Gone() const override { return scanner_.phase() == Phase::Gone; }
+    vexo_usbfs::Presence Where() override {
+        return scanner_.PluggedIn() ? vexo_usbfs::Presence::PluggedIn : vexo_usbfs::Presence::Unplugged;
+    }
 
     bool Accept(const Transfer& t) override {
         if (t.type == TransferType::Bulk) return t.endpoint == kBulkInEndpoint || t.endpoint == kBulkOutEndpoint;

@@ -10,7 +10,8 @@
  * Faults: a stall completes the transfer with EPIPE until
  * CLEAR_HALT, an oversized data phase completes its transfer with
  * EOVERFLOW, a time-out leaves the transfer pending until the client
- * discards it, a vanished device answers every ioctl with ENODEV. The
+ * discards it, a vanished device answers every ioctl with ENODEV until it is plugged
+ * in again, as a new device; its old files stay dead. The
  * bus serves the client from Run(): leave the scanner alone meanwhile. */
 #ifndef VEXO_EMU_USB_BRIDGE_H
 #define VEXO_EMU_USB_BRIDGE_H

@@ -60,7 +60,8 @@ int RunChild(const std::vector<std::string>& argv, const std::vector<std::string
 }
 
 int RunUnderWrapper(const std::string& rootDir, const std::vector<std::string>& argv,
-                    const std::vector<std::string>& extraEnv, int timeoutMs) {
+                    const std::vector<std::string>& extraEnv, int timeoutMs,
+                    const std::function<void()>& each) {
     if (argv.empty()) throw std::invalid_argument("no command to run");
     std::string asan = "verify_asan_link_order=0";
     if (const char* given = std::getenv("ASAN_OPTIONS")) asan = std::string(given) + ":" + asan;
@@ -68,9 +69,10 @@ int RunUnderWrapper(const std::string& rootDir, const std::vector<std::string>& 
     env.insert(env.end(), extraEnv.begin(), extraEnv.end());
     std::vector<std::string> args = {"umockdev-wrapper"};
     args.insert(args.end(), argv.begin(), argv.end());
-    return RunChild(args, env, timeoutMs, [] {
+    return RunChild(args, env, timeoutMs, [&each] {
         while (g_main_context_iteration(nullptr, FALSE)) {
         }
+        if (each) each();
     });
 }
 

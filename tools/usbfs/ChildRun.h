@@ -18,11 +18,12 @@ int RunChild(const std::vector<std::string>& argv, const std::vector<std::string
              const std::function<void()>& serve = {});
 
 /* RunChild under umockdev-wrapper with UMOCKDEV_DIR=rootDir (and extraEnv),
- * iterating the default main context meanwhile. ASan builds of the child
- * get verify_asan_link_order=0 added to ASAN_OPTIONS: the wrapper preloads
- * its library ahead of ASan's runtime. */
+ * iterating the default main context meanwhile and calling each after every
+ * round. ASan builds of the child get verify_asan_link_order=0 added to
+ * ASAN_OPTIONS: the wrapper preloads its library ahead of ASan's runtime. */
 int RunUnderWrapper(const std::string& rootDir, const std::vector<std::string>& argv,
-                    const std::vector<std::string>& extraEnv = {}, int timeoutMs = 0);
+                    const std::vector<std::string>& extraEnv = {}, int timeoutMs = 0,
+                    const std::function<void()>& each = {});
 
 }  // namespace vexo_usbfs
 

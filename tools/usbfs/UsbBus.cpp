@@ -12,6 +12,7 @@
 #include <deque>
 #include <map>
 #include <stdexcept>
+#include <utility>
 
 #include "ChildRun.h"
 
@@ -73,6 +74,12 @@ std::string NodeName(const DeviceInfo& info) {
     return node;
 }
 
+/* The device's sysfs path below /sys. */
+std::string DevicePath(const DeviceInfo& info) {
+    const std::string bus = std::to_string(info.busnum);
+    return "/devices/pci0000:00/0000:00:14.0/usb" + bus + "/" + bus + "-" + std::to_string(info.port);
+}
+
 std::string TestbedText(const DeviceInfo& info) {
     std::string hex;
     char b[16];
@@ -86,7 +93,7 @@ std::string TestbedText(const DeviceInfo& info) {
     const std::string node = NodeName(info);
     const std::string busText = std::to_string(info.busnum);
     std::string text =
-        "P: /devices/pci0000:00/0000:00:14.0/usb" + busText + "/" + busText + "-" + std::to_string(info.port) + "\n"
+        "P: " + DevicePath(info) + "\n"
         "N: " + node + (info.seekableNode ? "=" + hex : "") + "\n"
         "E: DEVNAME=/dev/" + node + "\n"
         "E: DEVTYPE=usb_device\n"
@@ -127,7 +134,19 @@ public:
     }
 
     const std::string& node() const { return node_; }
+    const DeviceInfo& info() const { return info_; }
     UMockdevIoctlBase* handler() const { return handler_; }
+    UsbFunction& function() const { return fn_; }
+    /* The device left the bus for good (it may come back as another one):
+     * every call fails with ENODEV, pending transfers end with ESHUTDOWN. */
+    void Unplug() {
+        unplugged_ = true;
+        Progress();
+    }
+    bool unplugged() const { return unplugged_; }
+    /* It is back on the bus as another device. */
+    void Replaced() { replaced_ = true; }
+    bool replaced() const { return replaced_; }
 
 private:
     /* A standard request on endpoint 0; false when it stalls. */
@@ -166,6 +185,8 @@ private:
         return true;
     }
 
+    bool Gone() const { return unplugged_ || fn_.Gone(); }
+
     bool HasDone(UMockdevIoctlClient* c) const {
         return std::any_of(done_.begin(), done_.end(), [c](const Urb& u) { return u.client == c; });
     }
@@ -175,13 +196,13 @@ private:
     void Progress() {
         for (bool moved = true; moved;) {
             moved = false;
-            fn_.Poll();
+            if (!unplugged_) fn_.Poll();
             std::vector<uint8_t> blocked;
             for (auto it = pending_.begin(); it != pending_.end();) {
                 const uint8_t ep = it->t.endpoint;
                 bool finished = false;
                 if (std::find(blocked.begin(), blocked.end(), ep) == blocked.end()) {
-                    if (fn_.Gone()) {
+                    if (Gone()) {
                         it->t.Fail(-ESHUTDOWN);  // the kernel's status of URBs killed by a disconnect
                         finished = true;
                     } else {
@@ -346,7 +367,7 @@ private:
         Progress();
         /* After a disconnect, finished URBs can still be reaped; all else fails. */
         const bool reap = request == USBDEVFS_REAPURBNDELAY || request == USBDEVFS_REAPURB;
-        if (fn_.Gone() && !(reap && HasDone(client)) && request != USBDEVFS_RELEASEINTERFACE) {
+        if (Gone() && !(reap && HasDone(client)) && request != USBDEVFS_RELEASEINTERFACE) {
             Finish(client, -1, ENODEV);
             return TRUE;
         }
@@ -362,7 +383,7 @@ private:
         case USBDEVFS_RELEASEINTERFACE: {
             if (!ArgValue(arg, value)) break;
             const bool claim = request == USBDEVFS_CLAIMINTERFACE;
-            int answer = fn_.Interface(value, claim);
+            int answer = unplugged_ ? -1 : fn_.Interface(value, claim);
             const unsigned interfaces = info_.descriptors.size() > 22 ? info_.descriptors[22] : 1;
             if (answer < 0) answer = value < interfaces ? 0 : EINVAL;
             if (answer == 0) answer = claim ? Claim(client, value) : Release(client, value);
@@ -480,7 +501,7 @@ private:
         g_object_add_toggle_ref(G_OBJECT(client), OnToggle, this);
         connections_.push_back(client);
         readPositions_[client] = 0;
-        fn_.Connected();
+        if (!unplugged_) fn_.Connected();
     }
 
     /* umockdev may let go of a connection in the middle of a call of the
@@ -549,6 +570,8 @@ private:
     std::mutex& mutex_;
     const DeviceInfo info_;
     UsbFunction& fn_;
+    bool unplugged_ = false;
+    bool replaced_ = false;
     std::string node_;
     UMockdevIoctlBase* handler_ = nullptr;
     std::deque<Urb> pending_;                   // submitted, not yet finished
@@ -586,6 +609,35 @@ std::string UsbBus::Add(const DeviceInfo& info, UsbFunction& function) {
     return devices_.back()->node();
 }
 
+void UsbBus::Replug() {
+    /* The testbed changes outside the lock: umockdev's worker thread may be
+     * waiting for it to serve a client. */
+    std::vector<std::string> unplugged;
+    std::vector<std::pair<DeviceInfo, UsbFunction*>> back;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (const std::unique_ptr<Device>& old : devices_) {
+            if (old->replaced() || (!old->unplugged() && !old->function().Gone())) continue;
+            const Presence where = old->function().Where();
+            if (where == Presence::Dead) continue;
+            if (!old->unplugged()) {
+                unplugged.push_back("/sys" + DevicePath(old->info()));
+                old->Unplug();
+            }
+            if (where != Presence::PluggedIn) continue;
+            old->Replaced();
+            DeviceInfo next = old->info();
+            for (const std::unique_ptr<Device>& d : devices_)
+                if (d->info().busnum == next.busnum) next.devnum = std::max(next.devnum, d->info().devnum + 1);
+            for (const auto& b : back)
+                if (b.first.busnum == next.busnum) next.devnum = std::max(next.devnum, b.first.devnum + 1);
+            back.emplace_back(next, &old->function());
+        }
+    }
+    for (const std::string& path : unplugged) umockdev_testbed_remove_device(testbed_, path.c_str());
+    for (const auto& b : back) Add(b.first, *b.second);
+}
+
 void UsbBus::AddSysfsEntry(const std::string& text) {
     GError* error = nullptr;
     if (!umockdev_testbed_add_from_string(testbed_, text.c_str(), &error))
@@ -593,7 +645,7 @@ void UsbBus::AddSysfsEntry(const std::string& text) {
 }
 
 int UsbBus::Run(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv, int timeoutMs) {
-    return RunUnderWrapper(root_, argv, extraEnv, timeoutMs);
+    return RunUnderWrapper(root_, argv, extraEnv, timeoutMs, [this] { Replug(); });
 }
 
 }  // namespace vexo_usbfs

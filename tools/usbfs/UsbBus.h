@@ -14,7 +14,11 @@
  * synchronous USBDEVFS_CONTROL and USBDEVFS_BULK end at once: a transfer the
  * function cannot finish then times out (ETIMEDOUT). A device
  * that is Gone() fails every call with ENODEV; what had finished can still
- * be reaped. */
+ * be reaped. One whose cable was pulled (UsbFunction::Where) leaves the
+ * testbed, and once plugged in again comes back as a new device under the
+ * next device number, as the kernel shows a replugged one. No uevent tells
+ * of either (umockdev sends them only from a process under its preload): a
+ * libusb context made afterwards lists the devices as they are. */
 #ifndef VEXO_USBFS_USB_BUS_H
 #define VEXO_USBFS_USB_BUS_H
 
@@ -49,13 +53,18 @@ public:
      * from another thread. */
     std::unique_lock<std::mutex> Lock() { return std::unique_lock<std::mutex>(mutex_); }
 
-    /* RunUnderWrapper on this testbed. */
+    /* RunUnderWrapper on this testbed; meanwhile the devices that are
+     * plugged in again come back. */
     int Run(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv = {},
             int timeoutMs = 0);
 
     class Device;  // one node and its transfers
 
 private:
+    /* Takes the devices whose cable was pulled off the testbed, and shows
+     * those plugged in again as new ones. */
+    void Replug();
+
     std::mutex mutex_;
     ::_UMockdevTestbed* testbed_ = nullptr;
     std::string root_;

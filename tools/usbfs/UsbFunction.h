@@ -61,6 +61,13 @@ struct Setup {
     }
 };
 
+/* Where a device that is Gone() is. */
+enum class Presence {
+    Dead,       // on the bus, answering nothing
+    Unplugged,  // off the bus, its cable pulled: the testbed no longer lists it
+    PluggedIn,  // plugged in again: listed as a new device under the next device number
+};
+
 enum class ControlAnswer {
     Done,      // the transfer is finished (data or status set)
     Wait,      // it stays pending: Complete is asked again later
@@ -74,6 +81,8 @@ public:
     /* True once the device has left the bus: every call fails with ENODEV
      * and pending transfers end with ESHUTDOWN. */
     virtual bool Gone() const = 0;
+    /* Asked while Gone(): where the device is. */
+    virtual Presence Where() { return Presence::Dead; }
     /* Moves what the device produced by now into its own queues; called
      * before transfers are tried. */
     virtual void Poll() {}

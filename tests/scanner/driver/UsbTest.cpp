@@ -130,6 +130,31 @@ TEST(OverUsb, AFailingExchangeFailsTheExport) {
     }
 }
 
+/* A scanner that left the bus in the middle of the open is plugged in again
+ * a second later, under the next device number: the next program lists and
+ * opens it. */
+TEST(OverUsb, AScannerPluggedInAgainOpensInTheNextProgram) {
+    vexo_test::TempDir dir;
+    Scanner scanner(vexo_emu::gen2::SentrelD110());
+    scanner.AddFault(vexo_emu::ParseFault("vanish:1@op=a8/0069"));
+    vexo_emu::gen2::UsbFront front(scanner);
+    const std::string client = std::string(OVRDRV_USB_CLIENT) + " " + OVRDRV_SO_PATH + " ";
+    const int status = front.Run({"sh", "-c",
+                                  client + dir.file("before.txt") + " start open stop; for i in $(seq 100); do " + client +
+                                      dir.file("after.txt") + " start list open close stop; grep -q '^open 0 ' " +
+                                      dir.file("after.txt") + " && break; sleep 0.1; done"},
+                                 {"HOME=" + dir.path(), "VEXO_SYSROOT=" + dir.path()}, 60000);
+    ASSERT_EQ(status, 0);
+    ClientRun before, after;
+    before.lines = vexo_test::ReadWordLines(dir.file("before.txt"));
+    after.lines = vexo_test::ReadWordLines(dir.file("after.txt"));
+    const std::vector<std::string> open = before.Step("open");
+    ASSERT_EQ(open.size(), 3u) << before.Text();
+    EXPECT_LT(std::stol(open[1]), 0) << "the scanner left during the open";
+    EXPECT_EQ(after.Step("list"), (std::vector<std::string>{"list", "0", "1"})) << after.Text();
+    EXPECT_EQ(after.Step("open"), (std::vector<std::string>{"open", "0", "1"})) << after.Text();
+}
+
 TEST(OverUsb, ADeviceThatStopsAnsweringFailsInBoundedTime) {
     vexo_test::TempDir dir;
     Scanner scanner(vexo_emu::gen2::SentrelD110());

@@ -32,7 +32,11 @@ TEST(ScannerEmuFaults, ParsesEveryKindAndTrigger) {
 
     EXPECT_EQ(ParseFault("stall@n=1").kind, FaultKind::Stall);
     EXPECT_EQ(ParseFault("timeout@op=12").kind, FaultKind::Timeout);
-    EXPECT_EQ(ParseFault("vanish@op=2A/85").kind, FaultKind::Vanish);
+    f = ParseFault("vanish@op=2A/85");
+    EXPECT_EQ(f.kind, FaultKind::Vanish);
+    EXPECT_EQ(f.awaySeconds, 2u) << "a pulled cable is put back after two seconds";
+    EXPECT_EQ(ParseFault("vanish:0@n=1").awaySeconds, 0u);
+    EXPECT_EQ(ParseFault("vanish:3600@n=1").awaySeconds, 3600u);
 }
 
 TEST(ScannerEmuFaults, RejectsMalformedSpecs) {
@@ -43,6 +47,8 @@ TEST(ScannerEmuFaults, RejectsMalformedSpecs) {
         "check:2,104,01@n=1",     // ASC above a byte
         "short@n=1",              // no byte count
         "stall:5@n=1",            // stall takes no argument
+        "vanish:3601@n=1",        // away more than an hour
+        "vanish:x@n=1",           // not a number of seconds
         "melt@n=1",               // unknown kind
         "stall@n=0",              // numbers start at 1
         "stall@n=1,op=28",        // two triggers

@@ -437,8 +437,17 @@ TEST(ScannerEmuModel, InjectedFaults) {
         EXPECT_EQ(s.Exchange(Cdb(kTestUnitReady)).status, kStatusGood);
         EXPECT_EQ(s.Exchange(Cdb(kTestUnitReady)).endPhase, Phase::Gone);
         s.Reset();
-        EXPECT_EQ(s.Exchange(Cdb(kTestUnitReady)).endPhase, Phase::Gone);  // gone for good
+        EXPECT_FALSE(s.PluggedIn()) << "away for two seconds";
+        EXPECT_EQ(s.Exchange(Cdb(kTestUnitReady)).endPhase, Phase::Gone);  // no reset brings it back
         EXPECT_EQ(s.log().size(), 2u);
+    }
+    {
+        Scanner s(Rm140());
+        s.AddFault(ParseFault("vanish:0@n=1"));
+        EXPECT_EQ(s.Exchange(Cdb(kTestUnitReady)).endPhase, Phase::Gone);
+        EXPECT_TRUE(s.PluggedIn());
+        EXPECT_FALSE(s.PluggedIn()) << "plugged in once";
+        EXPECT_EQ(s.Exchange(Cdb(kTestUnitReady)).status, kStatusGood);
     }
 }
 

@@ -155,6 +155,33 @@ TEST(ScannerEmuUsb, VanishedDeviceEndsInNoDevice) {
     EXPECT_EQ(scanner.phase(), Phase::Gone);
 }
 
+/* The vanished device leaves the bus and is plugged in again two seconds
+ * later: the client finds it under the next device number and it answers;
+ * the file of the old one stays dead. */
+TEST(ScannerEmuUsb, AVanishedDeviceIsPluggedInAgainAsANewDevice) {
+    Scanner scanner(Rm140());
+    scanner.AddFault(ParseFault("vanish@n=2"));
+    UsbBridge bridge(scanner);
+    ClientRun run = RunClient(bridge, Rm140(),
+                              {"listed", "address", "out", kTestUnitReadyHex, "in", "1", "out", kInquiry165Hex, "in",
+                               "165", "listed", "replug", "listed", "address", "out", kInquiry165Hex, "in", "165", "in", "1", "gone",
+                               kTestUnitReadyHex});
+    ASSERT_EQ(run.status, 0);
+    EXPECT_EQ(run.Step("address", 0), (std::vector<std::string>{"address", "1", "2"}));
+    EXPECT_NE(run.Step("in", 1).at(1), "OK") << "the device left in the middle of the inquiry";
+    EXPECT_EQ(run.Step("listed", 0), (std::vector<std::string>{"listed", "1"}));
+    EXPECT_EQ(run.Step("listed", 1), (std::vector<std::string>{"listed", "0"})) << "off the bus while away";
+    EXPECT_EQ(run.Step("replug"), (std::vector<std::string>{"replug", "OK"}));
+    EXPECT_EQ(run.Step("listed", 2), (std::vector<std::string>{"listed", "1"})) << "the new device alone";
+    EXPECT_EQ(run.Step("address", 1), (std::vector<std::string>{"address", "1", "3"}));
+    const std::vector<std::string> data = run.Step("in", 2), status = run.Step("in", 3);
+    ASSERT_EQ(data.size(), 4u);
+    EXPECT_EQ(data[3], Hex(Rm140().inquiry.data(), kInquirySize));
+    ASSERT_EQ(status.size(), 4u);
+    EXPECT_EQ(status[3], "00");
+    EXPECT_EQ(run.Step("gone"), (std::vector<std::string>{"gone", "LIBUSB_ERROR_NO_DEVICE"}));
+}
+
 TEST(ScannerEmuUsb, StallUntilClearHalt) {
     Scanner scanner(Rm140());
     scanner.AddFault(ParseFault("stall@n=1"));

@@ -11,6 +11,13 @@
  *                   device                        -> "other RC"
  *   die             end at once, as a killed program does: nothing
  *                   released or closed but by the kernel
+ *   address         the bus and device number    -> "address BUS DEVICE"
+ *   listed          the devices of VID:PID a new libusb context lists
+ *                                                 -> "listed COUNT"
+ *   replug [MS]     wait for the device to come back under another number
+ *                   (in a new libusb context), open and claim it; the old
+ *                   one is kept                   -> "replug RC"
+ *   gone HEX        bulk OUT on the device replug left -> "gone RC"
  * RC is OK or the libusb error name. One line per step goes to OUTFILE. */
 #include <libusb.h>
 #include <unistd.h>
@@ -19,6 +26,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "HexText.h"
@@ -26,6 +34,7 @@
 namespace {
 
 constexpr unsigned kDefaultTimeout = 2000;
+constexpr unsigned kReplugWait = 10000;
 
 const char* Rc(int r) { return r == 0 ? "OK" : libusb_error_name(r); }
 
@@ -60,6 +69,8 @@ int main(int argc, char** argv) {
     }
     libusb_free_device_list(list, 1);
     libusb_device_handle* other = nullptr;
+    libusb_device_handle* gone = nullptr;
+    libusb_context* again = nullptr;
     if (!h) {
         std::fprintf(out, "open NOT_FOUND\n");
         std::fclose(out);
@@ -103,6 +114,56 @@ int main(int argc, char** argv) {
         } else if (step == "die") {
             std::fclose(out);
             _exit(0);
+        } else if (step == "address") {
+            libusb_device* d = libusb_get_device(h);
+            std::fprintf(out, "address %d %d\n", libusb_get_bus_number(d), libusb_get_device_address(d));
+        } else if (step == "listed") {
+            libusb_context* now = nullptr;
+            int listed = 0;
+            if (libusb_init(&now) == 0) {
+                libusb_device** devices = nullptr;
+                const ssize_t n = libusb_get_device_list(now, &devices);
+                for (ssize_t k = 0; k < n; ++k) {
+                    libusb_device_descriptor d;
+                    listed += libusb_get_device_descriptor(devices[k], &d) == 0 && d.idVendor == vid && d.idProduct == pid;
+                }
+                if (n >= 0) libusb_free_device_list(devices, 1);
+                libusb_exit(now);
+            }
+            std::fprintf(out, "listed %d\n", listed);
+        } else if (step == "replug") {
+            const unsigned wait = arg(kReplugWait);
+            const uint8_t was = libusb_get_device_address(libusb_get_device(h));
+            libusb_device_handle* back = nullptr;
+            int r = LIBUSB_ERROR_NOT_FOUND;
+            for (auto t = std::chrono::steady_clock::now(); !back && Since(t) < long(wait);) {
+                if (libusb_init(&again) != 0) break;
+                libusb_device** devices = nullptr;
+                const ssize_t n = libusb_get_device_list(again, &devices);
+                for (ssize_t k = 0; k < n && !back; ++k) {
+                    libusb_device_descriptor d;
+                    if (libusb_get_device_descriptor(devices[k], &d) == 0 && d.idVendor == vid &&
+                        d.idProduct == pid && libusb_get_device_address(devices[k]) != was)
+                        r = libusb_open(devices[k], &back);
+                }
+                if (n >= 0) libusb_free_device_list(devices, 1);
+                if (back) break;
+                libusb_exit(again);
+                again = nullptr;
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+            if (back) {
+                r = libusb_claim_interface(back, 0);
+                gone = h;
+                h = back;
+            }
+            std::fprintf(out, "replug %s\n", Rc(r));
+        } else if (step == "gone") {
+            std::vector<unsigned char> data = vexo_emu::Bytes(argv[++i]);
+            int done = 0;
+            const int r = gone ? libusb_bulk_transfer(gone, 0x02, data.data(), int(data.size()), &done, kDefaultTimeout)
+                               : LIBUSB_ERROR_NOT_FOUND;
+            std::fprintf(out, "gone %s\n", Rc(r));
         } else if (step == "clear") {
             unsigned char ep = (unsigned char)std::stoul(argv[++i], nullptr, 16);
             std::fprintf(out, "clear %s\n", Rc(libusb_clear_halt(h, ep)));
@@ -114,6 +175,8 @@ int main(int argc, char** argv) {
     libusb_release_interface(h, 0);
     libusb_close(h);
     if (other) libusb_close(other);
+    if (gone) libusb_close(gone);
+    if (again) libusb_exit(again);
     if (device) libusb_unref_device(device);
     libusb_exit(ctx);
     std::fclose(out);

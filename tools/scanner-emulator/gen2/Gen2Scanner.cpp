@@ -122,6 +122,7 @@ void Scanner::Command(const uint8_t* block, size_t size) {
     if (fault) Current().fault = FaultName(fault->kind);
     if (fault && fault->kind == FaultKind::Vanish) {
         phase_ = Phase::Gone;
+        away_.Begin(*fault);
         return;
     }
     if (fault && fault->kind == FaultKind::Timeout) {
@@ -452,6 +453,12 @@ void Scanner::ClearHalt() {
 
 void Scanner::Reset() {
     if (phase_ != Phase::Gone) phase_ = Phase::Idle;
+}
+
+bool Scanner::PluggedIn() {
+    if (phase_ != Phase::Gone || !away_.Over()) return false;
+    phase_ = Phase::Idle;
+    return true;
 }
 
 Scanner::Result Scanner::Exchange(const Block& block, const Bytes& out) {

@@ -94,6 +94,9 @@ public:
     Bytes ReadStatus();
     void ClearHalt();
     void Reset();
+    /* The USB device that left the bus is plugged in again once the time of
+     * its vanish fault is up; false before. */
+    bool PluggedIn();
 
     /* A whole exchange at once: the data in (or out) and the status byte. */
     struct Result {
@@ -193,6 +196,7 @@ private:
     Profile profile_;
     FaultSet faults_;
     Phase phase_ = Phase::Idle;
+    Absence away_;  // while Gone
     Block block_{};
     Bytes in_;
     size_t inPos_ = 0;

@@ -18,6 +18,9 @@ public:
     explicit Function(Scanner& s) : scanner_(s) {}
 
     bool Gone() const override { return scanner_.phase() == Phase::Gone; }
+    vexo_usbfs::Presence Where() override {
+        return scanner_.PluggedIn() ? vexo_usbfs::Presence::PluggedIn : vexo_usbfs::Presence::Unplugged;
+    }
 
     ControlAnswer Control(Transfer& t) override {
         const Setup s = Setup::Of(t);

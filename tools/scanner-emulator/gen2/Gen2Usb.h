@@ -3,7 +3,8 @@
  * control transfer (request 4), data and the 3-byte status travel over the
  * bulk endpoints, button reports over the interrupt endpoint. A stalled
  * exchange answers EPIPE until CLEAR_HALT; a hung one leaves transfers
- * pending until the host gives up; a vanished device answers ENODEV. */
+ * pending until the host gives up; a vanished device answers ENODEV until it is plugged in again, as
+ * a new device. */
 #ifndef VEXO_EMU_GEN2_USB_H
 #define VEXO_EMU_GEN2_USB_H
 
