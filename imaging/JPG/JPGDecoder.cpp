@@ -34,8 +34,9 @@ struct JPGHuffDecoder {
 struct JPGDecoderTables {
     JPGHuffDecoder dc[4];
     JPGHuffDecoder ac[4];
-    /* Dequantisation multipliers of the fast IDCT in natural order, by table
-     * id: the quantisation tables' own (12 fraction bits, AAN-scaled). */
+    /* Dequantisation multipliers of the fast IDCT in zig-zag order, by table
+     * id: the quantisation tables' own (12 fraction bits, AAN-scaled), read
+     * by the coefficient's index in the stream. */
     int32_t mult[4][64];
 };
 
@@ -152,8 +153,10 @@ inline int32_t Dequant(int32_t v, int32_t q) {
     return static_cast<int32_t>(static_cast<uint32_t>(v) * static_cast<uint32_t>(q));
 }
 
-/* One block's coefficients times their multipliers, natural order; returns the highest zig-zag index set (0: DC only) or a code < 0.
- * Checked: the data end is near, so the end-of-data rules apply. */
+/* One block's coefficients times their multipliers (zig-zag order) into
+ * coef (natural order); returns the highest zig-zag index set (0: DC only)
+ * or a code < 0. Checked: the data end is near, so the end-of-data rules
+ * apply. */
 template <bool Checked>
 int DecodeBlock(BitReader& br, const JPGHuffDecoder& dc, const JPGHuffDecoder& ac, const int32_t* mult,
                 int32_t& pred, int32_t* coef) {
@@ -183,7 +186,7 @@ int DecodeBlock(BitReader& br, const JPGHuffDecoder& dc, const JPGHuffDecoder& a
             br.Skip(fast & 255);
             if (k > 63) break;
             const int n = pZz2Org[k];
-            coef[n] = Dequant(fast >> 16, mult[n]);
+            coef[n] = Dequant(fast >> 16, mult[k]);
             last = k++;
             continue;
         }
@@ -207,7 +210,7 @@ int DecodeBlock(BitReader& br, const JPGHuffDecoder& dc, const JPGHuffDecoder& a
         const int32_t v = Extend(br.Peek(size), size);
         br.Skip(size);
         const int n = pZz2Org[k];
-        coef[n] = Dequant(v, mult[n]);
+        coef[n] = Dequant(v, mult[k]);
         last = k++;
     }
     return last;
@@ -410,18 +413,18 @@ JPG_INLINE void Convert16(const uint8_t* y, const uint8_t* cb, const uint8_t* cr
 
 /* 16 pixels' R G B as 48 bytes R G B R G B ... */
 JPG_INLINE void StoreRgb16(Bytes16V r, Bytes16V g, Bytes16V b, uint8_t* o) {
-    typedef uint8_t Bytes32V __attribute__((vector_size(32)));
-    const Bytes32V rg = __builtin_shufflevector(r, g, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17,
-                                                18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31);
-    const Bytes32V bb = __builtin_shufflevector(b, b, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 0, 1, 2,
-                                                3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-    /* Byte j is channel j % 3 of pixel j / 3: R at p, G at 16 + p, B at 32 + p. */
-    const Bytes16V o0 =
-        __builtin_shufflevector(rg, bb, 0, 16, 32, 1, 17, 33, 2, 18, 34, 3, 19, 35, 4, 20, 36, 5);
-    const Bytes16V o1 =
-        __builtin_shufflevector(rg, bb, 21, 37, 6, 22, 38, 7, 23, 39, 8, 24, 40, 9, 25, 41, 10, 26);
-    const Bytes16V o2 =
-        __builtin_shufflevector(rg, bb, 42, 11, 27, 43, 12, 28, 44, 13, 29, 45, 14, 30, 46, 15, 31, 47);
+    /* Byte j is channel j % 3 of pixel j / 3; each channel is spread to its
+     * bytes with zeros between (index 16) and the three are joined. */
+    const Bytes16V z = {};
+    const Bytes16V o0 = __builtin_shufflevector(r, z, 0, 16, 16, 1, 16, 16, 2, 16, 16, 3, 16, 16, 4, 16, 16, 5) |
+                         __builtin_shufflevector(g, z, 16, 0, 16, 16, 1, 16, 16, 2, 16, 16, 3, 16, 16, 4, 16, 16) |
+                         __builtin_shufflevector(b, z, 16, 16, 0, 16, 16, 1, 16, 16, 2, 16, 16, 3, 16, 16, 4, 16);
+    const Bytes16V o1 = __builtin_shufflevector(r, z, 16, 16, 6, 16, 16, 7, 16, 16, 8, 16, 16, 9, 16, 16, 10, 16) |
+                         __builtin_shufflevector(g, z, 5, 16, 16, 6, 16, 16, 7, 16, 16, 8, 16, 16, 9, 16, 16, 10) |
+                         __builtin_shufflevector(b, z, 16, 5, 16, 16, 6, 16, 16, 7, 16, 16, 8, 16, 16, 9, 16, 16);
+    const Bytes16V o2 = __builtin_shufflevector(r, z, 16, 11, 16, 16, 12, 16, 16, 13, 16, 16, 14, 16, 16, 15, 16, 16) |
+                         __builtin_shufflevector(g, z, 16, 16, 11, 16, 16, 12, 16, 16, 13, 16, 16, 14, 16, 16, 15, 16) |
+                         __builtin_shufflevector(b, z, 10, 16, 16, 11, 16, 16, 12, 16, 16, 13, 16, 16, 14, 16, 16, 15);
     memcpy(o, &o0, 16);
     memcpy(o + 16, &o1, 16);
     memcpy(o + 32, &o2, 16);
@@ -692,7 +695,8 @@ int jpgBuildDecoderTables(JFIFINFO* info) {
     for (int i = 0; i < 4; ++i) {
         if (info->pDCHuffTb[i]) BuildHuffDecoder(*info->pDCHuffTb[i], t->dc[i], false);
         if (info->pACHuffTb[i]) BuildHuffDecoder(*info->pACHuffTb[i], t->ac[i], true);
-        if (info->pQuantTb[i]) memcpy(t->mult[i], info->pQuantTb[i]->lMultiplier, sizeof t->mult[i]);
+        if (info->pQuantTb[i])
+            for (int k = 0; k < 64; ++k) t->mult[i][k] = info->pQuantTb[i]->lMultiplier[pZz2Org[k]];
     }
     return JPGMsg_Ok;
 }
