@@ -381,34 +381,43 @@ const ColourTables& Colour(int bits) {
 }
 
 #if defined(__SSE2__)
-/* 16 pixels of the colour tables' arithmetic in 16-bit lanes. A product
- * C x v shifted right by 12 is the high half of (v << 4) x C; the green
- * channel's sum of two products is formed whole in 32 bits and shifted.
- * The saturating pack is the clamp to 0..255. */
-JPG_INLINE void Convert16(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, const ColourCoefficients& k,
-                          Bytes16V& r, Bytes16V& g, Bytes16V& b) {
+/* The colour tables' arithmetic in 16-bit lanes. A product C x v shifted
+ * right by 12 is the high half of (v << 4) x C; the green channel's sum of
+ * two products is formed whole in 32 bits and shifted. */
+struct Chroma16 {
+    __m128i r[2], g[2], b[2]; /* the chroma terms of 16 pixels, 8 a half */
+};
+
+JPG_INLINE Chroma16 ChromaTerms16(const uint8_t* cb, const uint8_t* cr, const ColourCoefficients& k) {
     static_assert(kColourBits == 12, "the products' high halves assume 12 fraction bits");
     const __m128i zero = _mm_setzero_si128(), half = _mm_set1_epi16(128);
     const __m128i kr = _mm_set1_epi16(static_cast<int16_t>(k.crR)), kb = _mm_set1_epi16(static_cast<int16_t>(k.cbB));
     const __m128i kg = _mm_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint16_t>(k.crG)) << 16 |
                                                            static_cast<uint16_t>(k.cbG)));
-    const __m128i ys = _mm_loadu_si128(reinterpret_cast<const __m128i*>(y));
     const __m128i us = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cb));
     const __m128i vs = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cr));
-    __m128i rr[2], gg[2], bb[2];
+    Chroma16 c;
     for (int h = 0; h < 2; ++h) {
-        const __m128i l = h ? _mm_unpackhi_epi8(ys, zero) : _mm_unpacklo_epi8(ys, zero);
         const __m128i u = _mm_sub_epi16(h ? _mm_unpackhi_epi8(us, zero) : _mm_unpacklo_epi8(us, zero), half);
         const __m128i v = _mm_sub_epi16(h ? _mm_unpackhi_epi8(vs, zero) : _mm_unpacklo_epi8(vs, zero), half);
-        rr[h] = _mm_add_epi16(l, _mm_mulhi_epi16(_mm_slli_epi16(v, 16 - kColourBits), kr));
-        bb[h] = _mm_add_epi16(l, _mm_mulhi_epi16(_mm_slli_epi16(u, 16 - kColourBits), kb));
+        c.r[h] = _mm_mulhi_epi16(_mm_slli_epi16(v, 16 - kColourBits), kr);
+        c.b[h] = _mm_mulhi_epi16(_mm_slli_epi16(u, 16 - kColourBits), kb);
         const __m128i g0 = _mm_srai_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(u, v), kg), kColourBits);
         const __m128i g1 = _mm_srai_epi32(_mm_madd_epi16(_mm_unpackhi_epi16(u, v), kg), kColourBits);
-        gg[h] = _mm_add_epi16(l, _mm_packs_epi32(g0, g1));
+        c.g[h] = _mm_packs_epi32(g0, g1);
     }
-    r = (Bytes16V)_mm_packus_epi16(rr[0], rr[1]);
-    g = (Bytes16V)_mm_packus_epi16(gg[0], gg[1]);
-    b = (Bytes16V)_mm_packus_epi16(bb[0], bb[1]);
+    return c;
+}
+
+/* 16 luma samples plus their chroma terms; the saturating pack is the clamp
+ * to 0..255. */
+JPG_INLINE void Rgb16(const uint8_t* y, const Chroma16& c, Bytes16V& r, Bytes16V& g, Bytes16V& b) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i ys = _mm_loadu_si128(reinterpret_cast<const __m128i*>(y));
+    const __m128i l[2] = {_mm_unpacklo_epi8(ys, zero), _mm_unpackhi_epi8(ys, zero)};
+    r = (Bytes16V)_mm_packus_epi16(_mm_add_epi16(l[0], c.r[0]), _mm_add_epi16(l[1], c.r[1]));
+    g = (Bytes16V)_mm_packus_epi16(_mm_add_epi16(l[0], c.g[0]), _mm_add_epi16(l[1], c.g[1]));
+    b = (Bytes16V)_mm_packus_epi16(_mm_add_epi16(l[0], c.b[0]), _mm_add_epi16(l[1], c.b[1]));
 }
 
 /* 16 pixels' R G B as 48 bytes R G B R G B ... */
@@ -431,45 +440,54 @@ JPG_INLINE void StoreRgb16(Bytes16V r, Bytes16V g, Bytes16V b, uint8_t* o) {
 }
 #endif
 
-/* A line of full-width YCbCr samples to R G B, the arithmetic of the colour
- * tables 16 pixels at a time where the target has the vectors for it, and
- * in lane loops over chunks of pixels for the rest. */
-JPG_HOT void ConvertFullRgb(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, long width, uint8_t* out,
-                            int bpp, const uint32_t* pos) {
+/* Full-width YCbCr samples to R G B: the luma line y[0] into out[0] and,
+ * when y[1] is set, the luma line y[1] into out[1] with the same chroma
+ * lines. The arithmetic of the colour tables runs 16 pixels at a time where
+ * the target has the vectors for it, and in lane loops over chunks of
+ * pixels for the rest. */
+JPG_HOT void ConvertFullRgb(const uint8_t* const* y, const uint8_t* cb, const uint8_t* cr, long width,
+                            uint8_t* const* out, int bpp, const uint32_t* pos) {
     static const ColourCoefficients k = MakeColourCoefficients(kColourBits);
     constexpr long kChunk = 64;
     const uint32_t pr = pos[0], pg = pos[1], pb = pos[2];
+    const int lines = y[1] ? 2 : 1;
     long start = 0;
 #if defined(__SSE2__)
     const bool rgb = bpp == 3 && pr == 0 && pg == 1 && pb == 2;
     for (; start + 16 <= width; start += 16) {
-        Bytes16V r, g, b;
-        Convert16(y + start, cb + start, cr + start, k, r, g, b);
-        uint8_t* o = out + start * bpp;
-        if (rgb) {
-            StoreRgb16(r, g, b, o);
-        } else {
-            for (int i = 0; i < 16; ++i, o += bpp) o[pr] = r[i], o[pg] = g[i], o[pb] = b[i];
+        const Chroma16 c = ChromaTerms16(cb + start, cr + start, k);
+        for (int line = 0; line < lines; ++line) {
+            Bytes16V r, g, b;
+            Rgb16(y[line] + start, c, r, g, b);
+            uint8_t* o = out[line] + start * bpp;
+            if (rgb) {
+                StoreRgb16(r, g, b, o);
+            } else {
+                for (int i = 0; i < 16; ++i, o += bpp) o[pr] = r[i], o[pg] = g[i], o[pb] = b[i];
+            }
         }
     }
 #endif
-    for (long x0 = start; x0 < width; x0 += kChunk) {
-        const long n = std::min(kChunk, width - x0);
-        uint8_t r[kChunk], g[kChunk], b[kChunk];
-        for (long i = 0; i < n; ++i) {
-            const int l = y[x0 + i], u = cb[x0 + i] - 128, v = cr[x0 + i] - 128;
-            const int rr = l + ((k.crR * v) >> kColourBits);
-            const int gg = l + ((k.cbG * u + k.crG * v) >> kColourBits);
-            const int bb = l + ((k.cbB * u) >> kColourBits);
-            r[i] = static_cast<uint8_t>(std::clamp(rr, 0, 255));
-            g[i] = static_cast<uint8_t>(std::clamp(gg, 0, 255));
-            b[i] = static_cast<uint8_t>(std::clamp(bb, 0, 255));
-        }
-        uint8_t* o = out + x0 * bpp;
-        if (bpp == 3 && pr == 0 && pg == 1 && pb == 2) {
-            for (long i = 0; i < n; ++i, o += 3) o[0] = r[i], o[1] = g[i], o[2] = b[i];
-        } else {
-            for (long i = 0; i < n; ++i, o += bpp) o[pr] = r[i], o[pg] = g[i], o[pb] = b[i];
+    for (int line = 0; line < lines; ++line) {
+        const uint8_t* luma = y[line];
+        for (long x0 = start; x0 < width; x0 += kChunk) {
+            const long n = std::min(kChunk, width - x0);
+            uint8_t r[kChunk], g[kChunk], b[kChunk];
+            for (long i = 0; i < n; ++i) {
+                const int l = luma[x0 + i], u = cb[x0 + i] - 128, v = cr[x0 + i] - 128;
+                const int rr = l + ((k.crR * v) >> kColourBits);
+                const int gg = l + ((k.cbG * u + k.crG * v) >> kColourBits);
+                const int bb = l + ((k.cbB * u) >> kColourBits);
+                r[i] = static_cast<uint8_t>(std::clamp(rr, 0, 255));
+                g[i] = static_cast<uint8_t>(std::clamp(gg, 0, 255));
+                b[i] = static_cast<uint8_t>(std::clamp(bb, 0, 255));
+            }
+            uint8_t* o = out[line] + x0 * bpp;
+            if (bpp == 3 && pr == 0 && pg == 1 && pb == 2) {
+                for (long i = 0; i < n; ++i, o += 3) o[0] = r[i], o[1] = g[i], o[2] = b[i];
+            } else {
+                for (long i = 0; i < n; ++i, o += bpp) o[pr] = r[i], o[pg] = g[i], o[pb] = b[i];
+            }
         }
     }
 }
@@ -478,7 +496,9 @@ JPG_HOT void ConvertFullRgb(const uint8_t* y, const uint8_t* cb, const uint8_t* 
 void ConvertLine(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, long width, uint8_t* out, int bpp,
                  const uint32_t* pos, bool transform) {
     if (transform) {
-        ConvertFullRgb(y, cb, cr, width, out, bpp, pos);
+        const uint8_t* lumaLines[2] = {y, nullptr};
+        uint8_t* outLines[2] = {out, nullptr};
+        ConvertFullRgb(lumaLines, cb, cr, width, outLines, bpp, pos);
         return;
     }
     for (long x = 0; x < width; ++x, out += bpp) out[pos[0]] = y[x], out[pos[1]] = cb[x], out[pos[2]] = cr[x];
@@ -619,6 +639,16 @@ int DecodeRange(const JFIFINFO* info, const Plan& p, JPGECS* ecs, long firstMCU,
             }
             const uint8_t* s[3];
             for (int c = 0; c < 3; ++c) s[c] = planes[c] + (ly / p.vp[c]) * stride[c];
+            /* A luma line pair over one pair of chroma lines goes through the
+             * colour arithmetic together, its chroma terms formed once. */
+            if (t.transform && p.vp[0] == 1 && p.vp[1] == 2 && p.vp[2] == 2 && ly % 2 == 0 && ly + 1 < p.mcuH &&
+                y + 1 < height && y + 1 < t.outFirst + t.outLines) {
+                const uint8_t* lumaLines[2] = {s[0], s[0] + stride[0]};
+                uint8_t* outLines[2] = {o, o + t.bytesPerLine};
+                ConvertFullRgb(lumaLines, s[1], s[2], count, outLines, t.bpp, t.pos);
+                ++ly;
+                continue;
+            }
             ConvertLine(s[0], s[1], s[2], count, o, t.bpp, t.pos, t.transform);
         }
         mcu += done;
