@@ -6,6 +6,7 @@
 #endif
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "ImvaMemory.h"
 #include "JPGCommon.h"
 #include "JPGMessages.h"
+#include "JPGVectors.h"
 
 namespace imva {
 
@@ -32,8 +34,9 @@ struct JPGHuffDecoder {
 struct JPGDecoderTables {
     JPGHuffDecoder dc[4];
     JPGHuffDecoder ac[4];
-    /* Dequantisation multipliers of the fast IDCT in natural order, by table
-     * id: the quantisation tables' own (12 fraction bits, AAN-scaled). */
+    /* Dequantisation multipliers of the fast IDCT in zig-zag order, by table
+     * id: the quantisation tables' own (12 fraction bits, AAN-scaled), read
+     * by the coefficient's index in the stream. */
     int32_t mult[4][64];
 };
 
@@ -150,8 +153,10 @@ inline int32_t Dequant(int32_t v, int32_t q) {
     return static_cast<int32_t>(static_cast<uint32_t>(v) * static_cast<uint32_t>(q));
 }
 
-/* One block's coefficients times their multipliers, natural order; returns the highest zig-zag index set (0: DC only) or a code < 0.
- * Checked: the data end is near, so the end-of-data rules apply. */
+/* One block's coefficients times their multipliers (zig-zag order) into
+ * coef (natural order); returns the highest zig-zag index set (0: DC only)
+ * or a code < 0. Checked: the data end is near, so the end-of-data rules
+ * apply. */
 template <bool Checked>
 int DecodeBlock(BitReader& br, const JPGHuffDecoder& dc, const JPGHuffDecoder& ac, const int32_t* mult,
                 int32_t& pred, int32_t* coef) {
@@ -181,7 +186,7 @@ int DecodeBlock(BitReader& br, const JPGHuffDecoder& dc, const JPGHuffDecoder& a
             br.Skip(fast & 255);
             if (k > 63) break;
             const int n = pZz2Org[k];
-            coef[n] = Dequant(fast >> 16, mult[n]);
+            coef[n] = Dequant(fast >> 16, mult[k]);
             last = k++;
             continue;
         }
@@ -205,7 +210,7 @@ int DecodeBlock(BitReader& br, const JPGHuffDecoder& dc, const JPGHuffDecoder& a
         const int32_t v = Extend(br.Peek(size), size);
         br.Skip(size);
         const int n = pZz2Org[k];
-        coef[n] = Dequant(v, mult[n]);
+        coef[n] = Dequant(v, mult[k]);
         last = k++;
     }
     return last;
@@ -228,34 +233,30 @@ constexpr int kRowShift = 5;
 
 inline int32_t Sar(u32 v, int n) { return static_cast<int32_t>(v) >> n; }
 
-/* (a * c) >> 8 in 32-bit two's complement. */
-JPG_INLINE u32 Mul(u32 a, int32_t c) { return static_cast<u32>(Sar(a * static_cast<u32>(c), 8)); }
+/* (a * c) >> 8 in 32-bit two's complement, lane by lane. */
+JPG_INLINE Words8V Mul(Words8V a, int32_t c) { return (Words8V)((Ints8V)(a * static_cast<u32>(c)) >> 8); }
 
-/* Eight 8-point transforms side by side: x[k * 8 + lane] is input k of
- * transform `lane`, y[k * 8 + lane] its output k. Plain lane loops, so that
- * the compiler can vectorise them. */
-JPG_INLINE void Aan8x8(const u32* x, u32* y) {
-    for (int l = 0; l < 8; ++l) {
-        const u32 x0 = x[l], x1 = x[8 + l], x2 = x[16 + l], x3 = x[24 + l];
-        const u32 x4 = x[32 + l], x5 = x[40 + l], x6 = x[48 + l], x7 = x[56 + l];
-        /* Even part. */
-        const u32 t10 = x0 + x4, t11 = x0 - x4;
-        const u32 t13 = x2 + x6;
-        const u32 t12 = Mul(x2 - x6, kFix1_414) - t13;
-        const u32 e0 = t10 + t13, e3 = t10 - t13, e1 = t11 + t12, e2 = t11 - t12;
-        /* Odd part. */
-        const u32 z13 = x5 + x3, z10 = x5 - x3, z11 = x1 + x7, z12 = x1 - x7;
-        const u32 o7 = z11 + z13;
-        const u32 u11 = Mul(z11 - z13, kFix1_414);
-        const u32 z5 = Mul(z10 + z12, kFix1_848);
-        const u32 u10 = Mul(z12, kFix1_082) - z5;
-        const u32 u12 = Mul(z10, -kFix2_613) + z5;
-        const u32 o6 = u12 - o7, o5 = u11 - o6, o4 = u10 + o5;
-        y[l] = e0 + o7, y[56 + l] = e0 - o7;
-        y[8 + l] = e1 + o6, y[48 + l] = e1 - o6;
-        y[16 + l] = e2 + o5, y[40 + l] = e2 - o5;
-        y[32 + l] = e3 + o4, y[24 + l] = e3 - o4;
-    }
+/* Eight 8-point transforms side by side: lane l of x[k] is input k of
+ * transform l, lane l of y[k] its output k; x and y may be the same. */
+template <class V>
+JPG_INLINE void Aan8(const V* x, Words8V* y) {
+    /* Even part. */
+    const Words8V t10 = x[0] + x[4], t11 = x[0] - x[4];
+    const Words8V t13 = x[2] + x[6];
+    const Words8V t12 = Mul(x[2] - x[6], kFix1_414) - t13;
+    const Words8V e0 = t10 + t13, e3 = t10 - t13, e1 = t11 + t12, e2 = t11 - t12;
+    /* Odd part. */
+    const Words8V z13 = x[5] + x[3], z10 = x[5] - x[3], z11 = x[1] + x[7], z12 = x[1] - x[7];
+    const Words8V o7 = z11 + z13;
+    const Words8V u11 = Mul(z11 - z13, kFix1_414);
+    const Words8V z5 = Mul(z10 + z12, kFix1_848);
+    const Words8V u10 = Mul(z12, kFix1_082) - z5;
+    const Words8V u12 = Mul(z10, -kFix2_613) + z5;
+    const Words8V o6 = u12 - o7, o5 = u11 - o6, o4 = u10 + o5;
+    y[0] = e0 + o7, y[7] = e0 - o7;
+    y[1] = e1 + o6, y[6] = e1 - o6;
+    y[2] = e2 + o5, y[5] = e2 - o5;
+    y[4] = e3 + o4, y[3] = e3 - o4;
 }
 
 inline uint8_t Clamp(int32_t x) { return static_cast<uint8_t>(std::min(std::max(x, 0), 255)); }
@@ -264,49 +265,80 @@ inline uint8_t Clamp(int32_t x) { return static_cast<uint8_t>(std::min(std::max(
  * each output of the row pass unscaled, ahead of its shift by 5. */
 constexpr u32 kRowBias = 128u << kRowShift;
 
-/* An 8-sample row doubled in width by replication. */
-JPG_INLINE void WidenRow(const uint8_t* in, uint8_t* out) {
+typedef uint8_t Bytes8V __attribute__((vector_size(8)));
+typedef uint8_t Bytes16V __attribute__((vector_size(16)));
+
+/* A row of the row pass: shifted, clamped to 0..255 and narrowed to the
+ * low byte of each lane. */
+JPG_INLINE Bytes8V RowSamples(Words8V v) {
+    typedef uint8_t Bytes32V __attribute__((vector_size(32)));
+    Ints8V s = (Ints8V)v >> kRowShift;
+    s &= s > 0;
+    const Ints8V high = s > 255;
+    s = (s & ~high) | (high & 255);
+    return __builtin_shufflevector((Bytes32V)s, (Bytes32V)s, 0, 4, 8, 12, 16, 20, 24, 28);
+}
+
+/* kRowsUpTo[k]: the rows of the natural-order block that the zig-zag
+ * coefficients 0..k reach. */
+const std::array<uint8_t, 64> kRowsUpTo = [] {
+    std::array<uint8_t, 64> rows{};
+    int most = 0;
+    for (int k = 0; k < 64; ++k) {
+        most = std::max(most, pZz2Org[k] / 8 + 1);
+        rows[k] = static_cast<uint8_t>(most);
+    }
+    return rows;
+}();
+
+/* The first `rows` rows of a block set to 0. The compiler would turn plain
+ * zero stores into a string store, slow at this size; the zero held in a
+ * register it cannot see into keeps them vector stores. */
+JPG_INLINE void ClearRows(int32_t* coef, int rows) {
 #if defined(__SSE2__)
-    const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(in));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(v, v));
+    __m128i zero = _mm_setzero_si128();
+    __asm__("" : "+x"(zero));
+    for (int i = 0; i < rows * 8; i += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(coef + i), zero);
 #else
-    for (int k = 0; k < 8; ++k) out[2 * k] = out[2 * k + 1] = in[k];
+    memset(coef, 0, static_cast<size_t>(rows) * 8 * sizeof(int32_t));
 #endif
 }
 
-/* Columns first, then rows; the working block is transposed between the
- * passes and after them so that every step runs as a lane loop. The 8x8
- * samples go to `out` with the given stride, each doubled in width when
- * `widen` is set. `coef` (dequantised, natural order) is cleared for the
- * next block. */
+/* Columns first, then rows, on the block held as eight row vectors: one
+ * transform of all lanes is a pass, and a transpose between the passes and
+ * after them turns columns into lanes and back. The 8x8 samples go to `out`
+ * with the given stride, each doubled in width when `widen` is set. `coef`
+ * (dequantised, natural order, 32-byte aligned) is cleared for the next
+ * block. */
 JPG_HOT void Idct(int32_t* coef, int last, uint8_t* out, long stride, bool widen) {
-    u32* c = reinterpret_cast<u32*>(coef);
     if (last == 0) {
         /* DC only: both passes give the DC term everywhere. */
-        const uint8_t v = Clamp(Sar(c[0] + kRowBias, kRowShift));
+        const uint8_t v = Clamp(Sar(static_cast<u32>(coef[0]) + kRowBias, kRowShift));
         for (int y = 0; y < 8; ++y) memset(out + y * stride, v, widen ? 16 : 8);
-        c[0] = 0;
+        coef[0] = 0;
         return;
     }
-    alignas(32) u32 ws[64];
-    alignas(32) u32 wt[64];
-    alignas(16) uint8_t samples[64];
-    Aan8x8(c, ws);
-    memset(coef, 0, 64 * sizeof(int32_t));
-    /* ws[k * 8 + col]: output k of column col, i.e. row k of the block. */
-    for (int r = 0; r < 8; ++r)
-        for (int i = 0; i < 8; ++i) wt[8 * i + r] = ws[8 * r + i];
-    for (int r = 0; r < 8; ++r) wt[r] += kRowBias;
-    Aan8x8(wt, ws);
-    /* ws[k * 8 + r]: row r, column k. */
-    for (int r = 0; r < 8; ++r)
-        for (int k = 0; k < 8; ++k) wt[8 * r + k] = ws[8 * k + r];
-    for (int i = 0; i < 64; ++i) samples[i] = Clamp(Sar(wt[i], kRowShift));
+    /* The column pass reads the rows straight from the block: a copy of it
+     * would go through the stack in halves, which the whole-vector reads
+     * then wait for. */
+    typedef uint32_t RowV __attribute__((vector_size(32), may_alias));
+    Words8V v[8];
+    Aan8(static_cast<const RowV*>(__builtin_assume_aligned(coef, 32)), v);
+    ClearRows(coef, kRowsUpTo[last]);
+    /* v[k] lane c: row k of the block, frequency c. */
+    Transpose8(v);
+    v[0] += kRowBias;
+    Aan8(v, v);
+    /* v[k] lane r: row r, column k. */
+    Transpose8(v);
     for (int r = 0; r < 8; ++r) {
-        if (widen)
-            WidenRow(samples + 8 * r, out + r * stride);
-        else
-            memcpy(out + r * stride, samples + 8 * r, 8);
+        const Bytes8V row = RowSamples(v[r]);
+        if (widen) {
+            const Bytes16V wide = __builtin_shufflevector(row, row, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7);
+            memcpy(out + r * stride, &wide, 16);
+        } else {
+            memcpy(out + r * stride, &row, 8);
+        }
     }
 }
 
@@ -348,30 +380,114 @@ const ColourTables& Colour(int bits) {
     return *tables[bits];
 }
 
-/* A line of full-width YCbCr samples to R G B, the arithmetic of the colour
- * tables in lane loops over chunks of pixels. */
-JPG_HOT void ConvertFullRgb(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, long width, uint8_t* out,
-                            int bpp, const uint32_t* pos) {
+#if defined(__SSE2__)
+/* The colour tables' arithmetic in 16-bit lanes. A product C x v shifted
+ * right by 12 is the high half of (v << 4) x C; the green channel's sum of
+ * two products is formed whole in 32 bits and shifted. */
+struct Chroma16 {
+    __m128i r[2], g[2], b[2]; /* the chroma terms of 16 pixels, 8 a half */
+};
+
+JPG_INLINE Chroma16 ChromaTerms16(const uint8_t* cb, const uint8_t* cr, const ColourCoefficients& k) {
+    static_assert(kColourBits == 12, "the products' high halves assume 12 fraction bits");
+    const __m128i zero = _mm_setzero_si128(), half = _mm_set1_epi16(128);
+    const __m128i kr = _mm_set1_epi16(static_cast<int16_t>(k.crR)), kb = _mm_set1_epi16(static_cast<int16_t>(k.cbB));
+    const __m128i kg = _mm_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint16_t>(k.crG)) << 16 |
+                                                           static_cast<uint16_t>(k.cbG)));
+    const __m128i us = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cb));
+    const __m128i vs = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cr));
+    Chroma16 c;
+    for (int h = 0; h < 2; ++h) {
+        const __m128i u = _mm_sub_epi16(h ? _mm_unpackhi_epi8(us, zero) : _mm_unpacklo_epi8(us, zero), half);
+        const __m128i v = _mm_sub_epi16(h ? _mm_unpackhi_epi8(vs, zero) : _mm_unpacklo_epi8(vs, zero), half);
+        c.r[h] = _mm_mulhi_epi16(_mm_slli_epi16(v, 16 - kColourBits), kr);
+        c.b[h] = _mm_mulhi_epi16(_mm_slli_epi16(u, 16 - kColourBits), kb);
+        const __m128i g0 = _mm_srai_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(u, v), kg), kColourBits);
+        const __m128i g1 = _mm_srai_epi32(_mm_madd_epi16(_mm_unpackhi_epi16(u, v), kg), kColourBits);
+        c.g[h] = _mm_packs_epi32(g0, g1);
+    }
+    return c;
+}
+
+/* 16 luma samples plus their chroma terms; the saturating pack is the clamp
+ * to 0..255. */
+JPG_INLINE void Rgb16(const uint8_t* y, const Chroma16& c, Bytes16V& r, Bytes16V& g, Bytes16V& b) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i ys = _mm_loadu_si128(reinterpret_cast<const __m128i*>(y));
+    const __m128i l[2] = {_mm_unpacklo_epi8(ys, zero), _mm_unpackhi_epi8(ys, zero)};
+    r = (Bytes16V)_mm_packus_epi16(_mm_add_epi16(l[0], c.r[0]), _mm_add_epi16(l[1], c.r[1]));
+    g = (Bytes16V)_mm_packus_epi16(_mm_add_epi16(l[0], c.g[0]), _mm_add_epi16(l[1], c.g[1]));
+    b = (Bytes16V)_mm_packus_epi16(_mm_add_epi16(l[0], c.b[0]), _mm_add_epi16(l[1], c.b[1]));
+}
+
+/* 16 pixels' R G B as 48 bytes R G B R G B ... */
+JPG_INLINE void StoreRgb16(Bytes16V r, Bytes16V g, Bytes16V b, uint8_t* o) {
+    /* Byte j is channel j % 3 of pixel j / 3; each channel is spread to its
+     * bytes with zeros between (index 16) and the three are joined. */
+    const Bytes16V z = {};
+    const Bytes16V o0 = __builtin_shufflevector(r, z, 0, 16, 16, 1, 16, 16, 2, 16, 16, 3, 16, 16, 4, 16, 16, 5) |
+                         __builtin_shufflevector(g, z, 16, 0, 16, 16, 1, 16, 16, 2, 16, 16, 3, 16, 16, 4, 16, 16) |
+                         __builtin_shufflevector(b, z, 16, 16, 0, 16, 16, 1, 16, 16, 2, 16, 16, 3, 16, 16, 4, 16);
+    const Bytes16V o1 = __builtin_shufflevector(r, z, 16, 16, 6, 16, 16, 7, 16, 16, 8, 16, 16, 9, 16, 16, 10, 16) |
+                         __builtin_shufflevector(g, z, 5, 16, 16, 6, 16, 16, 7, 16, 16, 8, 16, 16, 9, 16, 16, 10) |
+                         __builtin_shufflevector(b, z, 16, 5, 16, 16, 6, 16, 16, 7, 16, 16, 8, 16, 16, 9, 16, 16);
+    const Bytes16V o2 = __builtin_shufflevector(r, z, 16, 11, 16, 16, 12, 16, 16, 13, 16, 16, 14, 16, 16, 15, 16, 16) |
+                         __builtin_shufflevector(g, z, 16, 16, 11, 16, 16, 12, 16, 16, 13, 16, 16, 14, 16, 16, 15, 16) |
+                         __builtin_shufflevector(b, z, 10, 16, 16, 11, 16, 16, 12, 16, 16, 13, 16, 16, 14, 16, 16, 15);
+    memcpy(o, &o0, 16);
+    memcpy(o + 16, &o1, 16);
+    memcpy(o + 32, &o2, 16);
+}
+#endif
+
+/* Full-width YCbCr samples to R G B: the luma line y[0] into out[0] and,
+ * when y[1] is set, the luma line y[1] into out[1] with the same chroma
+ * lines. The arithmetic of the colour tables runs 16 pixels at a time where
+ * the target has the vectors for it, and in lane loops over chunks of
+ * pixels for the rest. */
+JPG_HOT void ConvertFullRgb(const uint8_t* const* y, const uint8_t* cb, const uint8_t* cr, long width,
+                            uint8_t* const* out, int bpp, const uint32_t* pos) {
     static const ColourCoefficients k = MakeColourCoefficients(kColourBits);
     constexpr long kChunk = 64;
     const uint32_t pr = pos[0], pg = pos[1], pb = pos[2];
-    for (long x0 = 0; x0 < width; x0 += kChunk) {
-        const long n = std::min(kChunk, width - x0);
-        uint8_t r[kChunk], g[kChunk], b[kChunk];
-        for (long i = 0; i < n; ++i) {
-            const int l = y[x0 + i], u = cb[x0 + i] - 128, v = cr[x0 + i] - 128;
-            const int rr = l + ((k.crR * v) >> kColourBits);
-            const int gg = l + ((k.cbG * u + k.crG * v) >> kColourBits);
-            const int bb = l + ((k.cbB * u) >> kColourBits);
-            r[i] = static_cast<uint8_t>(std::clamp(rr, 0, 255));
-            g[i] = static_cast<uint8_t>(std::clamp(gg, 0, 255));
-            b[i] = static_cast<uint8_t>(std::clamp(bb, 0, 255));
+    const int lines = y[1] ? 2 : 1;
+    long start = 0;
+#if defined(__SSE2__)
+    const bool rgb = bpp == 3 && pr == 0 && pg == 1 && pb == 2;
+    for (; start + 16 <= width; start += 16) {
+        const Chroma16 c = ChromaTerms16(cb + start, cr + start, k);
+        for (int line = 0; line < lines; ++line) {
+            Bytes16V r, g, b;
+            Rgb16(y[line] + start, c, r, g, b);
+            uint8_t* o = out[line] + start * bpp;
+            if (rgb) {
+                StoreRgb16(r, g, b, o);
+            } else {
+                for (int i = 0; i < 16; ++i, o += bpp) o[pr] = r[i], o[pg] = g[i], o[pb] = b[i];
+            }
         }
-        uint8_t* o = out + x0 * bpp;
-        if (bpp == 3 && pr == 0 && pg == 1 && pb == 2) {
-            for (long i = 0; i < n; ++i, o += 3) o[0] = r[i], o[1] = g[i], o[2] = b[i];
-        } else {
-            for (long i = 0; i < n; ++i, o += bpp) o[pr] = r[i], o[pg] = g[i], o[pb] = b[i];
+    }
+#endif
+    for (int line = 0; line < lines; ++line) {
+        const uint8_t* luma = y[line];
+        for (long x0 = start; x0 < width; x0 += kChunk) {
+            const long n = std::min(kChunk, width - x0);
+            uint8_t r[kChunk], g[kChunk], b[kChunk];
+            for (long i = 0; i < n; ++i) {
+                const int l = luma[x0 + i], u = cb[x0 + i] - 128, v = cr[x0 + i] - 128;
+                const int rr = l + ((k.crR * v) >> kColourBits);
+                const int gg = l + ((k.cbG * u + k.crG * v) >> kColourBits);
+                const int bb = l + ((k.cbB * u) >> kColourBits);
+                r[i] = static_cast<uint8_t>(std::clamp(rr, 0, 255));
+                g[i] = static_cast<uint8_t>(std::clamp(gg, 0, 255));
+                b[i] = static_cast<uint8_t>(std::clamp(bb, 0, 255));
+            }
+            uint8_t* o = out[line] + x0 * bpp;
+            if (bpp == 3 && pr == 0 && pg == 1 && pb == 2) {
+                for (long i = 0; i < n; ++i, o += 3) o[0] = r[i], o[1] = g[i], o[2] = b[i];
+            } else {
+                for (long i = 0; i < n; ++i, o += bpp) o[pr] = r[i], o[pg] = g[i], o[pb] = b[i];
+            }
         }
     }
 }
@@ -380,7 +496,9 @@ JPG_HOT void ConvertFullRgb(const uint8_t* y, const uint8_t* cb, const uint8_t* 
 void ConvertLine(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, long width, uint8_t* out, int bpp,
                  const uint32_t* pos, bool transform) {
     if (transform) {
-        ConvertFullRgb(y, cb, cr, width, out, bpp, pos);
+        const uint8_t* lumaLines[2] = {y, nullptr};
+        uint8_t* outLines[2] = {out, nullptr};
+        ConvertFullRgb(lumaLines, cb, cr, width, outLines, bpp, pos);
         return;
     }
     for (long x = 0; x < width; ++x, out += bpp) out[pos[0]] = y[x], out[pos[1]] = cb[x], out[pos[2]] = cr[x];
@@ -490,7 +608,7 @@ int DecodeRange(const JFIFINFO* info, const Plan& p, JPGECS* ecs, long firstMCU,
 
     BitReader br;
     br.Init(ecs->pData, ecs->ulSize, ecs->ulPos, ecs->nBitPos & 7);
-    alignas(16) int32_t coef[64] = {};
+    alignas(32) int32_t coef[64] = {};
     int result = JPGMsg_Ok;
     long mcu = firstMCU;
     const long end = firstMCU + mcuCount;
@@ -521,6 +639,16 @@ int DecodeRange(const JFIFINFO* info, const Plan& p, JPGECS* ecs, long firstMCU,
             }
             const uint8_t* s[3];
             for (int c = 0; c < 3; ++c) s[c] = planes[c] + (ly / p.vp[c]) * stride[c];
+            /* A luma line pair over one pair of chroma lines goes through the
+             * colour arithmetic together, its chroma terms formed once. */
+            if (t.transform && p.vp[0] == 1 && p.vp[1] == 2 && p.vp[2] == 2 && ly % 2 == 0 && ly + 1 < p.mcuH &&
+                y + 1 < height && y + 1 < t.outFirst + t.outLines) {
+                const uint8_t* lumaLines[2] = {s[0], s[0] + stride[0]};
+                uint8_t* outLines[2] = {o, o + t.bytesPerLine};
+                ConvertFullRgb(lumaLines, s[1], s[2], count, outLines, t.bpp, t.pos);
+                ++ly;
+                continue;
+            }
             ConvertLine(s[0], s[1], s[2], count, o, t.bpp, t.pos, t.transform);
         }
         mcu += done;
@@ -597,7 +725,8 @@ int jpgBuildDecoderTables(JFIFINFO* info) {
     for (int i = 0; i < 4; ++i) {
         if (info->pDCHuffTb[i]) BuildHuffDecoder(*info->pDCHuffTb[i], t->dc[i], false);
         if (info->pACHuffTb[i]) BuildHuffDecoder(*info->pACHuffTb[i], t->ac[i], true);
-        if (info->pQuantTb[i]) memcpy(t->mult[i], info->pQuantTb[i]->lMultiplier, sizeof t->mult[i]);
+        if (info->pQuantTb[i])
+            for (int k = 0; k < 64; ++k) t->mult[i][k] = info->pQuantTb[i]->lMultiplier[pZz2Org[k]];
     }
     return JPGMsg_Ok;
 }
@@ -612,7 +741,7 @@ int jpgDecodeMCU(const JPGECS* block, uint32_t* bytePos, int32_t* bitPos, const 
         if (long(p.h[c]) * 8 * p.up[c] > mcuWidth || long(p.v[c]) * 8 * p.vp[c] > mcuHeight) return JPGMsg_WrongArg;
     BitReader br;
     br.Init(block->pData, block->ulSize, *bytePos, *bitPos & 7);
-    alignas(16) int32_t coef[64] = {};
+    alignas(32) int32_t coef[64] = {};
     uint8_t samples[64];
     int result = JPGMsg_Ok;
     const int n = p.components;
