@@ -86,22 +86,6 @@ AOArea AOPExcludedArea(uint32_t mode, AOArea e) {
     return e;
 }
 
-namespace {
-
-/* Tries every window with one range setting; true once a window decided. */
-bool Pass(AOPContext& ctx, int32_t windows, bool ownRange, int32_t low, int32_t high, uint8_t invert) {
-    for (int32_t i = 0; i < windows; ++i) {
-        ctx.windowIndex = i;
-        ctx.rangeLow = ownRange ? ctx.windows[i].rangeLow : low;
-        ctx.rangeHigh = ownRange ? ctx.windows[i].rangeHigh : high;
-        ctx.invert = invert;
-        if (AOPRecognizeWindow(&ctx) == 0) return true;
-    }
-    return false;
-}
-
-}  // namespace
-
 void AOPClearSignatureMatches() {
     for (AOScriptBlock& b : AOSignatureSet) {
         b.matchCount = 0;
@@ -198,25 +182,7 @@ int32_t AOP_Main(const uint8_t* image, int32_t width, int32_t height, int32_t XR
             ctx.successMark = &successMark;
             ctx.reserved = reserved < 0 ? 0 : reserved;
             ctx.windows = b.windows;
-            bool decided = false;
-            for (int32_t i = 0; i < windows && !decided; ++i) {
-                AOPWindow& w = b.windows[i];
-                AOPWindowThreshold(image, width, height, XRes, pixelCode, bytesPerLine, step, w.left, w.top,
-                                   w.right, w.bottom, w.histogram, &w.rangeLow, &w.rangeHigh);
-                ctx.windowIndex = i;
-                ctx.rangeLow = w.rangeLow;
-                ctx.rangeHigh = w.rangeHigh;
-                ctx.invert = 0;
-                decided = AOPRecognizeWindow(&ctx) == 0;
-            }
-            if (!decided) decided = Pass(ctx, windows, true, 0, 0, 1);
-            if (!decided && (mode & kAOModeSweep) && pixelCode != kAOPixel1) {
-                const bool fine = XRes > 299;
-                for (int32_t high = fine ? 8 : 6; !decided && high <= (fine ? 208 : 256); high += fine ? 8 : 5)
-                    decided = Pass(ctx, windows, false, -1, high, 0);
-                for (int32_t low = fine ? 212 : 247; !decided && low >= (fine ? 12 : 2); low -= fine ? 8 : 5)
-                    decided = Pass(ctx, windows, false, low, 256, 0);
-            }
+            const bool decided = AOPRunPasses(ctx, windows, (mode & kAOModeSweep) && pixelCode != kAOPixel1);
             if (!decided) AO_LOG(kAOSrcPreprocess, kLineAllDone, "All process done. #NEIFJSOFKUEJFHDL\n");
             if (successMark == 0) {
                 int32_t angle = -1;
