@@ -89,7 +89,7 @@ bool AOPRunPasses(AOPContext& ctx, int32_t windows, bool sweep) {
      * slots than windows: a window's second pass then starts only after its
      * first pass has been recognised, and with it its range found. */
     const int32_t threads = omp_get_max_threads() < kMaxThreads ? omp_get_max_threads() : kMaxThreads;
-    int32_t wanted = 2 * threads < windows ? 2 * threads : windows;
+    const int32_t wanted = threads < 2 ? 1 : 2 * threads < windows ? 2 * threads : windows;
     std::vector<Slot> extra(size_t(wanted > 1 ? wanted - 1 : 0));
     std::vector<AOPContext*> slots{&ctx};
     for (Slot& s : extra) {
@@ -119,12 +119,17 @@ bool AOPRunPasses(AOPContext& ctx, int32_t windows, bool sweep) {
         drawn[size_t(j % count)] = AOPDrawWindow(&s);
         ready[j % count].store(j);
     };
-    /* Takes the next job when it is `want` (any job for -1) and its slot is free. */
+    /* Takes the next job when it is `want` (any job for -1) and lies within
+     * the look-ahead: a free slot, and no further ahead than twice the jobs
+     * recognised so far, so that a page settled by its first windows draws
+     * few in vain. */
     auto claim = [&](int64_t want) {
         int64_t j = claimed.load();
-        while (j < total && (want < 0 || j == want) && j < recognised.load() + count)
+        for (;;) {
+            const int64_t done = recognised.load(), ahead = done < count ? done + 1 : count;
+            if (j >= total || (want >= 0 && j != want) || j >= done + ahead) return int64_t(-1);
             if (claimed.compare_exchange_weak(j, j + 1)) return j;
-        return int64_t(-1);
+        }
     };
 #pragma omp parallel num_threads(int(count < threads ? count : threads)) if (count > 1)
     {
