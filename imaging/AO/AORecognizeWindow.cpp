@@ -3,6 +3,7 @@
  * and the window alone), then the text-line direction estimated and both
  * recognisers run; the window settles the page when the votes gathered so
  * far are decisive. The vote table's decision is AOPPickAngle. */
+#include <algorithm>
 #include <cstring>
 
 #include "AOContourPositionRecognition.h"
@@ -36,10 +37,15 @@ bool Usable(const AOContour& c, int32_t seam) {
 }
 
 /* Inner contours inside the box, counted up to one past the limit and
- * stored in `inside` while there is room. */
+ * stored in `inside` while there is room. The collection stores contours
+ * in the order of their start pixels' rows, and a contour inside the box
+ * starts on one of its rows: only that stretch of the list is looked at. */
 int32_t InnerInside(const AOContour& outer, const AOContourList& inner, AOContour** inside) {
+    const AOContour* first = std::lower_bound(inner.contours, inner.contours + inner.count, outer.minY,
+                                              [](const AOContour& c, int32_t y) { return c.points[0].y < y; });
     int32_t n = 0;
-    for (int32_t i = 0; i < inner.count && n <= kAOMaxInner; ++i) {
+    for (int32_t i = int32_t(first - inner.contours); i < inner.count && n <= kAOMaxInner; ++i) {
+        if (inner.contours[i].points[0].y > outer.maxY) break;
         if (!BoxInside(inner.contours[i], outer)) continue;
         if (inside && n < kAOMaxInner) inside[n] = &inner.contours[i];
         ++n;
