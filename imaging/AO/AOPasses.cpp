@@ -3,7 +3,9 @@
  * windows next in line are drawn ahead on the other threads, each into a
  * slot of its own, while one thread takes the drawn windows to the
  * recognisers in order; the first decisive window ends the run, exactly
- * as one window after the other would. */
+ * as one window after the other would. The threads join only a run that
+ * the first windows have not settled, since starting them costs more than
+ * a window on a busy machine. */
 #include <omp.h>
 
 #include <atomic>
@@ -19,6 +21,8 @@ namespace {
 
 /* Threads at most: the recognisers run on one of them. */
 constexpr int32_t kMaxThreads = 8;
+/* Windows drawn on the caller's thread alone before the others join in. */
+constexpr int32_t kAloneDrawn = 16;
 
 struct Job {
     int32_t window;
@@ -85,6 +89,29 @@ struct Slot {
 bool AOPRunPasses(AOPContext& ctx, int32_t windows, bool sweep) {
     const std::vector<Job> jobs = Jobs(windows, sweep, ctx.XRes);
     const int64_t total = int64_t(jobs.size());
+    /* Sets up the context for job j and draws it there. */
+    auto draw = [&](AOPContext& s, int64_t j) {
+        const Job& job = jobs[size_t(j)];
+        AOPWindow& w = ctx.windows[job.window];
+        if (job.threshold)
+            AOPWindowThreshold(ctx.image, ctx.width, ctx.height, ctx.XRes, ctx.pixelCode, ctx.bytesPerLine, ctx.step,
+                               w.left, w.top, w.right, w.bottom, w.histogram, &w.rangeLow, &w.rangeHigh);
+        s.windowIndex = job.window;
+        s.rangeLow = job.ownRange ? w.rangeLow : job.low;
+        s.rangeHigh = job.ownRange ? w.rangeHigh : job.high;
+        s.invert = job.invert;
+        return AOPDrawWindow(&s);
+    };
+    /* Most pages are settled by their first windows, or have nothing to
+     * draw: the run starts on the caller's thread alone. */
+    int64_t start = 0;
+    for (int32_t drawnSoFar = 0; start < total && drawnSoFar < kAloneDrawn; ++start) {
+        const AOPDrawnWindow d = draw(ctx, start);
+        if (AOPRecognizeDrawnWindow(d) == 0) return true;
+        drawnSoFar += d.drawn;
+    }
+    if (start == total) return false;
+
     /* Slot 0 is the run's own context; more while memory lasts. No more
      * slots than windows: a window's second pass then starts only after its
      * first pass has been recognised, and with it its range found. */
@@ -100,44 +127,28 @@ bool AOPRunPasses(AOPContext& ctx, int32_t windows, bool sweep) {
     std::vector<AOPDrawnWindow> drawn(slots.size());
     std::unique_ptr<std::atomic<int64_t>[]> ready(new std::atomic<int64_t>[slots.size()]);
     for (int64_t i = 0; i < count; ++i) ready[i] = -1;
-    std::atomic<int64_t> claimed{0}, recognised{0};
+    std::atomic<int64_t> claimed{start}, recognised{start};
     std::atomic<bool> stop{false};
     bool decided = false;
-
-    /* Draws job j, taken from `claimed` by the caller, into slot j mod count. */
-    auto draw = [&](int64_t j) {
-        const Job& job = jobs[size_t(j)];
-        AOPWindow& w = ctx.windows[job.window];
-        if (job.threshold)
-            AOPWindowThreshold(ctx.image, ctx.width, ctx.height, ctx.XRes, ctx.pixelCode, ctx.bytesPerLine, ctx.step,
-                               w.left, w.top, w.right, w.bottom, w.histogram, &w.rangeLow, &w.rangeHigh);
-        AOPContext& s = *slots[size_t(j % count)];
-        s.windowIndex = job.window;
-        s.rangeLow = job.ownRange ? w.rangeLow : job.low;
-        s.rangeHigh = job.ownRange ? w.rangeHigh : job.high;
-        s.invert = job.invert;
-        drawn[size_t(j % count)] = AOPDrawWindow(&s);
+    /* Draws job j, taken from `claimed`, into slot j mod count. */
+    auto drawInSlot = [&](int64_t j) {
+        drawn[size_t(j % count)] = draw(*slots[size_t(j % count)], j);
         ready[j % count].store(j);
     };
-    /* Takes the next job when it is `want` (any job for -1) and lies within
-     * the look-ahead: a free slot, and no further ahead than twice the jobs
-     * recognised so far, so that a page settled by its first windows draws
-     * few in vain. */
+    /* Takes the next job when it is `want` (any job for -1) and its slot is free. */
     auto claim = [&](int64_t want) {
         int64_t j = claimed.load();
-        for (;;) {
-            const int64_t done = recognised.load(), ahead = done < count ? done + 1 : count;
-            if (j >= total || (want >= 0 && j != want) || j >= done + ahead) return int64_t(-1);
+        while (j < total && (want < 0 || j == want) && j < recognised.load() + count)
             if (claimed.compare_exchange_weak(j, j + 1)) return j;
-        }
+        return int64_t(-1);
     };
 #pragma omp parallel num_threads(int(count < threads ? count : threads)) if (count > 1)
     {
         if (omp_get_thread_num() == 0) {
             /* The recognisers, in job order; a job nobody has taken yet is
              * drawn here. */
-            for (int64_t n = 0; n < total && !decided; ++n) {
-                if (claim(n) == n) draw(n);
+            for (int64_t n = start; n < total && !decided; ++n) {
+                if (claim(n) == n) drawInSlot(n);
                 while (ready[n % count].load() != n) std::this_thread::yield();
                 decided = AOPRecognizeDrawnWindow(drawn[size_t(n % count)]) == 0;
                 recognised.store(n + 1);
@@ -147,7 +158,7 @@ bool AOPRunPasses(AOPContext& ctx, int32_t windows, bool sweep) {
             while (!stop.load() && claimed.load() < total) {
                 const int64_t j = claim(-1);
                 if (j >= 0)
-                    draw(j);
+                    drawInSlot(j);
                 else
                     std::this_thread::yield();
             }
