@@ -24,7 +24,7 @@
 #include "AOanalysis.h"
 #include "ImvaMemory.h"
 #include "TextPage.h"
-#include "reference/AOReference.h"
+#include "reference/AOPipelineReference.h"
 
 namespace {
 

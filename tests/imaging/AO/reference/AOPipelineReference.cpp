@@ -11,7 +11,7 @@
 #include "AOLog.h"
 #include "AOPixels.h"
 #include "AOPreprocess.h"
-#include "AOReference.h"
+#include "AOPipelineReference.h"
 #include "AOanalysis.h"
 #include "ImvaMemory.h"
 

@@ -2,8 +2,8 @@
  * tracing, window recognition and pass loop (imva's AOPBinarizeWindow,
  * AOPTraceContour, AOPCollectContours, AOPCollectContoursInArea,
  * AOPRecognizeWindow and AOP_Main, with the same arguments). */
-#ifndef VEXO_TEST_AO_AOREFERENCE_H
-#define VEXO_TEST_AO_AOREFERENCE_H
+#ifndef VEXO_TEST_AO_AOPIPELINEREFERENCE_H
+#define VEXO_TEST_AO_AOPIPELINEREFERENCE_H
 
 #include <cstdint>
 
