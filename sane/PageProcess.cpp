@@ -85,10 +85,14 @@ SANE_Status ProcessPage(Orvane_Scanner* s, Image_Info* info, bool fromStep10) {
     SANE_Status st = SANE_STATUS_GOOD;
     uint8_t rot, ao;
     OrientationArgs(s, &rot, &ao);
+    /* Whether a step below changed the page: until then the page is the
+     * driver buffer's, which the caller has just copied. */
+    bool changed = false;
     auto ni = [&]() {
         NIDATA n;
         InitialNiData(s, &n, *info);
         page.pData = page.pBuffer;
+        changed = true;
         return n;
     };
     if (!fromStep10) {
@@ -111,6 +115,7 @@ SANE_Status ProcessPage(Orvane_Scanner* s, Image_Info* info, bool fromStep10) {
             DoBlur(tmp, page.pBuffer, 7, info);
             memcpy(page.pBuffer, tmp, size);
             free(tmp);
+            changed = true;
         }
         if (!a.BlankPageRemoval && s->val[OPT_AUTO_CROP_DESKEW].w && g_SWImageProcess_Crop && !a.MergeTwoSides &&
             !a.FlatbedMultiCrop && (!a.JpegTransferInfo.JpegScan || !s->val[OPT_LONG_PAPER_SCAN].w)) {
@@ -123,6 +128,7 @@ SANE_Status ProcessPage(Orvane_Scanner* s, Image_Info* info, bool fromStep10) {
             if (r == 0 && out && !TakeResult(s, out, &n, info, &st)) return st;
         }
         if (!ValueIs(s, OPT_ROTATION, "None")) {
+            changed = true;
             long r = 0;
             if (ValueIs(s, OPT_ROTATION, "90") && g_SWImageProcess_Rotate) r = RotateCW90Image(page.pBuffer, info);
             else if (ValueIs(s, OPT_ROTATION, "180") && g_SWImageProcess_Rotate) r = Rotate180Image(page.pBuffer, info);
@@ -160,12 +166,12 @@ SANE_Status ProcessPage(Orvane_Scanner* s, Image_Info* info, bool fromStep10) {
         /* 9. Keep the processed page for the later output formats. */
         page.dwDataSize = info->Height * info->BytesPerLine;
         if ((st = EnsurePageBuffers(s, page.dwDataSize)) != SANE_STATUS_GOOD) return st;
-        memcpy(s->driver_buffer.pBuffer, page.pBuffer, page.dwDataSize);
+        if (changed) memcpy(s->driver_buffer.pBuffer, page.pBuffer, page.dwDataSize);
         s->driver_buffer.pData = s->driver_buffer.pBuffer;
         s->driver_buffer.dwDataSize = page.dwDataSize;
         s->raw_info = *info;
     } else {
-        memcpy(page.pBuffer, s->driver_buffer.pBuffer, s->driver_buffer.dwDataSize);
+        /* A further format of the kept page, which the caller has just copied. */
         page.dwDataSize = s->driver_buffer.dwDataSize;
         *info = s->raw_info;
     }

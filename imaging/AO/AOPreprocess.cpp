@@ -43,13 +43,14 @@ struct RunBuffers {
     int32_t* pathX = nullptr;
     int32_t* pathY = nullptr;
     AOSignatureCandidate* signatures = nullptr;
+    uint8_t* luminance = nullptr;
 
     ~RunBuffers() {
         for (void* b : {static_cast<void*>(raster), static_cast<void*>(trace), static_cast<void*>(points),
                         static_cast<void*>(outer), static_cast<void*>(inner), static_cast<void*>(projections),
                         static_cast<void*>(profile), static_cast<void*>(windows), static_cast<void*>(positions),
                         static_cast<void*>(rotatedX), static_cast<void*>(rotatedY), static_cast<void*>(pathX),
-                        static_cast<void*>(pathY), static_cast<void*>(signatures)})
+                        static_cast<void*>(pathY), static_cast<void*>(signatures), static_cast<void*>(luminance)})
             FreeMemoryBlock(b);
     }
 };
@@ -182,7 +183,30 @@ int32_t AOP_Main(const uint8_t* image, int32_t width, int32_t height, int32_t XR
             ctx.successMark = &successMark;
             ctx.reserved = reserved < 0 ? 0 : reserved;
             ctx.windows = b.windows;
-            const bool decided = AOPRunPasses(ctx, windows, (mode & kAOModeSweep) && pixelCode != kAOPixel1);
+            const bool sweep = (mode & kAOModeSweep) && pixelCode != kAOPixel1;
+            bool decided = false;
+            if (voteLimit == kAOVoteLimitTable) {
+                /* Every window is recognised in table mode, most pixels
+                 * in four windows and twice: a colour page's values are
+                 * taken once into a gray plane, which then stands for the
+                 * page. The ranges come first, then the windows side by
+                 * side. */
+                if ((b.luminance = AOPLuminancePlane(image, width, height, pixelCode))) {
+                    ctx.image = b.luminance;
+                    ctx.pixelCode = kAOPixel8;
+                }
+                AOPThresholdWindows(ctx, windows);
+                decided = AOPTablePass(ctx, windows, true, 0, 0, 0) || AOPTablePass(ctx, windows, true, 0, 0, 1);
+                const bool fine = XRes > 299;
+                for (int32_t high = fine ? 8 : 6; sweep && !decided && high <= (fine ? 208 : 256); high += fine ? 8 : 5)
+                    decided = AOPTablePass(ctx, windows, false, -1, high, 0);
+                for (int32_t low = fine ? 212 : 247; sweep && !decided && low >= (fine ? 12 : 2); low -= fine ? 8 : 5)
+                    decided = AOPTablePass(ctx, windows, false, low, 256, 0);
+            } else {
+                /* The first decisive window ends the run; the windows next
+                 * in line are drawn ahead on the threads. */
+                decided = AOPRunPasses(ctx, windows, sweep);
+            }
             if (!decided) AO_LOG(kAOSrcPreprocess, kLineAllDone, "All process done. #NEIFJSOFKUEJFHDL\n");
             if (successMark == 0) {
                 int32_t angle = -1;

@@ -109,6 +109,18 @@ int32_t AOPRecognizeDrawnWindow(const AOPDrawnWindow& drawn);
  * found first; 2: inverted; with `sweep`, 3 and 4: the swept ranges) until
  * a window decides; true when one did. */
 bool AOPRunPasses(AOPContext& context, int32_t windows, bool sweep);
+/* The page's pixel values (AOPackedValue) as a gray plane of width x
+ * height bytes, for colour codes; null for other codes or when memory runs
+ * out. The caller frees it with FreeMemory. */
+uint8_t* AOPLuminancePlane(const uint8_t* image, int32_t width, int32_t height, int32_t pixelCode);
+/* The foreground range of every window (AOPWindowThreshold), on all
+ * threads. */
+void AOPThresholdWindows(const AOPContext& context, int32_t windows);
+/* One table-mode pass over the windows with one range setting (each
+ * window's own, or low and high), on all threads; the votes and the result
+ * are those of recognising the windows one after another. True once a
+ * window decided. */
+bool AOPTablePass(AOPContext& context, int32_t windows, bool ownRange, int32_t low, int32_t high, uint8_t invert);
 /* The decisive vote count of the table and its winning angle (-1 and 0
  * for an empty table). */
 int32_t AOPPickAngle(const int32_t* votes, int32_t* angle);

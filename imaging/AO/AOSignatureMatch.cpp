@@ -90,11 +90,18 @@ void AONearestRecordsL1(const AOSignatureRecord* records, int32_t count, const A
 }
 
 int32_t AOBestCyclicShift(const AOSignatureRecord* record, const AOSignatureRecord* query) {
+    /* The query twice over, so that every shift reads one straight run;
+     * a sum of 128 byte products fits 32 bits. */
+    int16_t twice[2 * kSamples], r[kSamples];
+    for (int32_t j = 0; j < kSamples; ++j) {
+        twice[j] = twice[j + kSamples] = query->radial[j];
+        r[j] = record->radial[j];
+    }
     int32_t best = 0;
     int64_t bestSum = 0;
     for (int32_t s = 0; s < kSamples; ++s) {
-        int64_t sum = 0;
-        for (int32_t j = 0; j < kSamples; ++j) sum += int64_t(record->radial[j]) * query->radial[(j + s) % kSamples];
+        int32_t sum = 0;
+        for (int32_t j = 0; j < kSamples; ++j) sum += int32_t(r[j]) * twice[j + s];
         if (sum > bestSum) {
             bestSum = sum;
             best = s;

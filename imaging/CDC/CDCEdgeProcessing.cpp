@@ -355,7 +355,10 @@ int cdcGetEdges(int sideMarking, int verticalPass, const uint8_t* lum, uint8_t* 
     const int a = noise;
     const int Hi = static_cast<int>((a + 1) * 2 + 0.5), Lo = static_cast<int>((a - 4) * 2 + 0.5);
     const int T6 = 6 * std::min(a + 12, 84);
-#pragma omp parallel for schedule(static)
+    /* The background's noise is measured on a strip a few rows high, marked
+     * again at each threshold it tries: on one thread, where a team costs
+     * more than its pixels. */
+#pragma omp parallel for schedule(static) if (int64_t(width) * height > (int64_t(1) << 18))
     for (int y = 1; y < height - 1; ++y) {
         const uint8_t* U = lum + size_t(y - 1) * lumStep;
         const uint8_t* C = lum + size_t(y) * lumStep;

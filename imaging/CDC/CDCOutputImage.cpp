@@ -113,7 +113,72 @@ struct GeneralRow {
         posX += first * g.C, posY += first * g.S, o += first * g.colStep;
         if (Masked) m += first * g.maskColStep;
         if (irp) irp += first * g.irColStep;
-        for (int k = first; k < end; ++k, posX += g.C, posY += g.S, o += g.colStep) {
+        const int count = end - first;
+        if (Calibrated && CalibrationOnRun(posY, count))
+            Run<GraySource, true, Masked>(posX, posY, o, m, irp, count);
+        else if (!g.switched && !irp && !(Masked && g.darkMode && g.infrared) && g.dc == (GraySource ? 1 : 3))
+            Masked && g.darkMode ? LeanRun<GraySource ? 1 : 3, Masked, true>(posX, posY, o, m, count)
+                                 : LeanRun<GraySource ? 1 : 3, Masked, false>(posX, posY, o, m, count);
+        else
+            Run<GraySource, false, Masked>(posX, posY, o, m, irp, count);
+    }
+
+    /* A run with nothing but the interpolation, gray to gray or colour to
+     * three-byte colour: no attenuation, switched background or infrared
+     * plane. A masked pixel is marked 255, or on a dark background 1 where
+     * its level is the background's. */
+    template <int N, bool Masked, bool Dark>
+    void LeanRun(int posX, int posY, uint8_t* o, uint8_t* m, int count) const {
+        const uint8_t* const* lines = rows + Top;
+        const int step = N == 1 ? 1 : sc;
+        const long oStep = colStep, mStep = maskColStep;
+        const int dC = C, dS = S;
+        for (int k = 0; k < count; ++k, posX += dC, posY += dS, o += oStep) {
+            const int cx = posX >> 11, cy = posY >> 11;
+            const int fx = (posX >> 4) - 128 * cx, fy = (posY >> 4) - 128 * cy;
+            const int w00 = (128 - fy) * (128 - fx), w01 = (128 - fy) * fx, w10 = fy * (128 - fx), w11 = fy * fx;
+            const uint8_t* r0 = lines[cy];
+            const uint8_t* r1 = lines[cy + 1];
+            const int c0 = map[cx] * step, c1 = map[cx + 1] * step;
+            auto sample = [&](int ch) {
+                return uint8_t((w00 * r0[c0 + ch] + w01 * r0[c1 + ch] + w10 * r1[c0 + ch] + w11 * r1[c1 + ch]) >> 14);
+            };
+            int level;
+            if (N == 1) {
+                o[0] = sample(0);
+                level = o[0];
+            } else {
+                const int R = sample(sp[0]), G = sample(sp[1]), B = sample(sp[2]);
+                o[dp[0]] = uint8_t(R), o[dp[1]] = uint8_t(G), o[dp[2]] = uint8_t(B);
+                level = Dark ? (612 * R + 1202 * G + 233 * B) >> 11 : 0;
+            }
+            if (Masked) {
+                *m = Dark && std::abs(level - bgVal) < bgDiff ? 1 : 255;
+                m += mStep;
+            }
+        }
+    }
+
+    /* Whether a calibration line attenuates any pixel of a run of `count`
+     * pixels from source row position posY: the row the attenuation reads
+     * moves monotonically along the run, so its first and last pixel bound
+     * the table rows it meets. Most rows of a page meet none, and their run
+     * is rendered without the attenuation. */
+    bool CalibrationOnRun(int posY, int count) const {
+        if (count < 1) return false;
+        auto tableRow = [&](int y) { return std::min(std::max((y + 1024) >> 11, -Top), End - 1); };
+        const int a = tableRow(posY), b = tableRow(posY + (count - 1) * S);
+        const int lo = std::max(std::min(a, b), -calBefore), hi = std::min(std::max(a, b), calAfter - 1);
+        for (int y = lo; y <= hi; ++y)
+            if (calRows[y]) return true;
+        return false;
+    }
+
+    /* The run of a row that lies inside the source. */
+    template <bool GraySource, bool Calibrated, bool Masked>
+    void Run(int posX, int posY, uint8_t* o, uint8_t* m, uint8_t* irp, int count) const {
+        const GeneralRow g = *this;
+        for (int k = 0; k < count; ++k, posX += g.C, posY += g.S, o += g.colStep) {
             const int cx = posX >> 11, cy = posY >> 11;
             if (g.switched && g.bgSwitch.IsBackground(cx, cy, g.rows[size_t(cy + g.Top)], g.map)) {
                 if (irp) {

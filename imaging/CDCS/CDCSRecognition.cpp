@@ -56,7 +56,7 @@ Geometry TopGeometry(const CDC_INFO* info, const Skew& k, int* shift) {
     g.J = info->nBorderPos_T_Y + Rnd(k.tan * (g.f - info->nBorderPos_T_X));
     const int slope = Rnd(k.tan * 4096);
     const int f = g.f;
-#pragma omp parallel for schedule(static)
+    /* One product a column: far less than a thread team costs. */
     for (int x = 0; x < width; ++x) shift[x] = ((x - f) * slope + 2048) >> 12;
     return g;
 }

@@ -1,4 +1,5 @@
 /* Rotation of a photograph into an output window in 11-bit fixed point. */
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -9,6 +10,107 @@ namespace imva {
 
 namespace {
 constexpr const char* kSrc = "CropDeskewForCamera";
+/* Windows from this many pixels on are turned on all threads: the
+ * finders turn their small work images many times, where a thread team
+ * would cost more than it saves. */
+constexpr int64_t kThreadedPixels = 1 << 20;
+
+/* What a rotation reads and writes. */
+struct Turn {
+    const uint8_t* source;
+    int32_t width, height;
+    uint8_t* destination;
+    int32_t columns;
+    int64_t C, S, x0, y0;
+    int32_t sourceBytes, channelStart;
+    bool grayChannels;
+    int32_t outMode, outBytes;
+};
+
+/* Gray planes; three-byte pixels written as three bytes; any other colour
+ * form. */
+enum Form { kGray, kThreeBytes, kAnyColour };
+
+/* Rounded down and up, for a positive divisor. */
+int64_t FloorDiv(int64_t a, int64_t b) { return a / b - (a % b < 0); }
+int64_t CeilDiv(int64_t a, int64_t b) { return -FloorDiv(-a, b); }
+
+/* Narrows first..last to the steps i with 0 <= a0 + i d <= high; an empty
+ * range ends up with last = first - 1. */
+void Inside(int64_t a0, int64_t d, int64_t high, int32_t* first, int32_t* last) {
+    int64_t lo = *first, hi = *last;
+    if (d == 0) {
+        if (a0 < 0 || a0 > high) hi = lo - 1;
+    } else if (d > 0) {
+        lo = std::max(lo, CeilDiv(-a0, d));
+        hi = std::min(hi, FloorDiv(high - a0, d));
+    } else {
+        lo = std::max(lo, CeilDiv(a0 - high, -d));
+        hi = std::min(hi, FloorDiv(a0, -d));
+    }
+    if (lo > hi) {
+        *last = *first - 1;
+        return;
+    }
+    *first = int32_t(lo);
+    *last = int32_t(hi);
+}
+
+/* The weights of a position's four neighbours: at most 2^22 each and 2^22
+ * together, so that a weighted sum of bytes fits 32 bits. */
+struct Weights {
+    int32_t w00, w10, w01, w11;
+    bool lower; /* fy is not 0: the row below counts */
+};
+
+/* One sample of the neighbours from p, the lower two read only when they
+ * count. */
+inline uint8_t Sample(const uint8_t* p, int64_t right, int64_t below, const Weights& w) {
+    int32_t v = w.w00 * p[0] + w.w10 * p[right];
+    if (w.lower) v += w.w01 * p[below] + w.w11 * p[below + right];
+    return uint8_t(v >> 22);
+}
+
+/* Output row j: the columns whose position lies inside (0 <= ix <= width
+ * - 2, 0 <= iy <= height - 2) are worked out first, the others are left
+ * as they are. */
+template <Form kForm>
+void TurnRow(const Turn& t, int32_t j) {
+    const int64_t y = t.y0 + j, U0 = t.x0 * t.C - y * t.S, V0 = t.x0 * t.S + y * t.C;
+    int32_t first = 0, last = t.columns - 1;
+    Inside(U0, t.C, (int64_t(t.width) - 1) * 2048 - 1, &first, &last);
+    Inside(V0, t.S, (int64_t(t.height) - 1) * 2048 - 1, &first, &last);
+    const int64_t rowBytes = int64_t(t.sourceBytes) * t.width;
+    int64_t U = U0 + first * t.C, V = V0 + first * t.S;
+    for (int32_t i = first; i <= last; ++i, U += t.C, V += t.S) {
+        const int64_t ix = U >> 11, iy = V >> 11;
+        const int32_t fx = int32_t(U - 2048 * ix), fy = int32_t(V - 2048 * iy);
+        const Weights w{(2048 - fx) * (2048 - fy), fx * (2048 - fy), (2048 - fx) * fy, fx * fy, fy != 0};
+        const int64_t out = int64_t(t.columns) * j + i;
+        if constexpr (kForm == kGray) {
+            t.destination[out] = Sample(t.source + iy * t.width + ix, 1, t.width, w);
+        } else if constexpr (kForm == kThreeBytes) {
+            const uint8_t* p = t.source + 3 * (iy * t.width + ix);
+            uint8_t* d = t.destination + 3 * out;
+            for (int32_t ch = 0; ch < 3; ++ch) d[ch] = Sample(p + ch, 3, rowBytes, w);
+        } else {
+            const uint8_t* p = t.source + t.sourceBytes * (iy * t.width + ix) + t.channelStart;
+            uint8_t value[3];
+            for (int32_t ch = 0; ch < 3; ++ch)
+                value[ch] = Sample(p + (t.grayChannels ? 0 : ch), t.sourceBytes, rowBytes, w);
+            uint8_t* d = t.destination + out * t.outBytes;
+            if (t.outMode == 4) {
+                std::memcpy(d, value, 3);
+            } else if (t.outMode == 8) {
+                std::memcpy(d, value, 3);
+                d[3] = 0;
+            } else if (t.outMode == 16) {
+                d[0] = 0;
+                std::memcpy(d + 1, value, 3);
+            }
+        }
+    }
+}
 }
 
 int32_t CDFCDeskewOnly(const uint8_t* source, int32_t width, int32_t height, int32_t left, int32_t top, int32_t right,
@@ -60,44 +162,19 @@ int32_t CDFCDeskewOnly(const uint8_t* source, int32_t width, int32_t height, int
         return 0;
     }
     const int64_t C = int64_t(cosine * 2048.0), S = int64_t(sine * 2048.0);
-    const int64_t rowBytes = int64_t(sourceBytes) * width;
+    const Turn t{source, width, height, destination, columns, C, S, int64_t(xOffset) + left, int64_t(yOffset) + top,
+                 sourceBytes, channelStart, grayChannels, outMode, outBytes};
+    /* Rows are independent. */
+    const bool threads = int64_t(rows) * columns >= kThreadedPixels;
+    const bool plain = sourceBytes == 3 && !grayChannels && outMode == 4;
+#pragma omp parallel for schedule(static) if (threads)
     for (int32_t j = 0; j < rows; ++j) {
-        const int64_t y = int64_t(yOffset) + top + j;
-        const int64_t x0 = int64_t(xOffset) + left;
-        int64_t U = x0 * C - y * S, V = x0 * S + y * C;
-        for (int32_t i = 0; i < columns; ++i, U += C, V += S) {
-            const int64_t ix = U >> 11, iy = V >> 11;
-            if (ix < 0 || iy < 0 || ix > width - 2 || iy > height - 2) continue;
-            const int64_t fx = U - 2048 * ix, fy = V - 2048 * iy;
-            const int64_t w00 = (2048 - fx) * (2048 - fy), w10 = fx * (2048 - fy);
-            const int64_t w01 = (2048 - fx) * fy, w11 = fx * fy;
-            const int64_t out = int64_t(columns) * j + i;
-            if (!colour) {
-                const uint8_t* p = source + iy * width + ix;
-                int64_t v = w00 * p[0] + w10 * p[1];
-                if (fy != 0) v += w01 * p[width] + w11 * p[width + 1];
-                destination[out] = uint8_t(v >> 22);
-                continue;
-            }
-            uint8_t value[3];
-            const uint8_t* p = source + sourceBytes * (iy * width + ix) + channelStart;
-            for (int32_t ch = 0; ch < 3; ++ch) {
-                const int32_t c = grayChannels ? 0 : ch;
-                int64_t v = w00 * p[c] + w10 * p[c + sourceBytes];
-                if (fy != 0) v += w01 * p[c + rowBytes] + w11 * p[c + rowBytes + sourceBytes];
-                value[ch] = uint8_t(v >> 22);
-            }
-            uint8_t* d = destination + out * outBytes;
-            if (outMode == 4) {
-                std::memcpy(d, value, 3);
-            } else if (outMode == 8) {
-                std::memcpy(d, value, 3);
-                d[3] = 0;
-            } else if (outMode == 16) {
-                d[0] = 0;
-                std::memcpy(d + 1, value, 3);
-            }
-        }
+        if (!colour)
+            TurnRow<kGray>(t, j);
+        else if (plain)
+            TurnRow<kThreeBytes>(t, j);
+        else
+            TurnRow<kAnyColour>(t, j);
     }
     MDBG(1, "", "", "[%s:%d] %s out(Success): \n", kSrc, __LINE__, __func__);
     return 0;

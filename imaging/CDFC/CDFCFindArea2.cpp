@@ -2,6 +2,8 @@
  * by a 600-based ratio, a box threshold from its centre's histogram, 49
  * trial angles scored by the band of darkest rows, bounds at the best
  * angle, one rotation of the full photograph and the border trimming. */
+#include <omp.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -22,6 +24,8 @@ namespace {
 constexpr const char* kSrc = "CropDeskewForCamera";
 constexpr const char* kName = "CropDeskewForCameraFindArea2";
 constexpr double kRadians = 0.017453292519943295;
+/* Trial windows from this many pixels on are turned side by side. */
+constexpr int64_t kThreadedWindow = 1 << 16;
 
 double Normalised(double a) {
     if (a >= 360) a -= 360;
@@ -170,22 +174,53 @@ int32_t CropDeskewForCameraFindArea2(const uint8_t* source, int32_t iW, int32_t 
         tallest = std::max(tallest, dh);
     }
     if (largest > UINT32_MAX || !ImvaAllocBytes(uint32_t(largest), &rot)) return lowMemory("");
-    std::vector<int32_t> dark(static_cast<size_t>(tallest), 0);
+    /* The dark-row profile of trial k: the box turned into `image`, its
+     * rows counted. */
+    std::vector<int32_t> darks(size_t(tallest) * 49, 0);
+    std::vector<uint8_t> profiled(49, 0);
+    auto profile = [&](int32_t k, uint8_t* image, NIDATA* d) {
+        int32_t c0, d0, dw, dh;
+        const double theta = Normalised(degree + offsets[k]) * kRadians;
+        Turned(theta, right - left, bottom - top, &c0, &d0, &dw, &dh);
+        std::memset(image, 0, size_t(largest));
+        CDFCDeskewOnly(bw, boxW, boxH, 0, 0, dw, dh, theta, image, 1, c0, d0, d);
+        int32_t* dark = &darks[size_t(k) * size_t(tallest)];
+        for (int32_t y = 0; y < dh; ++y) {
+            const uint8_t* row = image + int64_t(y) * dw;
+            dark[y] = int32_t(std::count_if(row, row + dw, [](uint8_t v) { return v <= 128; }));
+        }
+        profiled[size_t(k)] = 1;
+    };
+    /* With the log off (nothing to keep in order) and a box worth a team,
+     * the angles after the first are turned side by side, each thread into
+     * a window of its own with a copy of the record (the first turn has
+     * settled what the rotation sets in it); the search below then goes
+     * through them in order. */
+    if (ImvaDebugWord() == 0 && largest >= kThreadedWindow && omp_get_max_threads() > 1) {
+        profile(0, rot, data);
+#pragma omp parallel
+        {
+            uint8_t* own = nullptr;
+            NIDATA copy = *data;
+            const bool room = ImvaAllocBytes(uint32_t(largest), &own);
+#pragma omp for schedule(dynamic, 1)
+            for (int32_t k = 1; k < 49; ++k)
+                if (room) profile(k, own, &copy);
+            ImvaFreeBytes(&own);
+        }
+    }
     CDFCSkewState search;
     int32_t finalW = 0, finalH = 0, zeroW = 0, zeroH = 0;
-    for (const double d : offsets) {
+    for (int32_t k = 0; k < 49; ++k) {
+        const double d = offsets[k];
         int32_t c0, d0, dw, dh;
         const double theta = Normalised(degree + d) * kRadians;
         Turned(theta, right - left, bottom - top, &c0, &d0, &dw, &dh);
         MDBG(1, "", "", "[%s:%d] i50dpi_deskew_W=%d\n i50dpi_deskew_H=%d\n", kSrc, __LINE__, dw, dh);
-        std::memset(rot, 0, size_t(largest));
-        CDFCDeskewOnly(bw, boxW, boxH, 0, 0, dw, dh, theta, rot, 1, c0, d0, data);
+        if (!profiled[size_t(k)]) profile(k, rot, data);
         MDBG_IMG(0, rot, dw, dh, dw, 2, usR, usR, "CropDeskewForCamera_ucp50dpiBWImg_Deskew.tif");
-        for (int32_t y = 0; y < dh; ++y) {
-            const uint8_t* row = rot + int64_t(y) * dw;
-            dark[size_t(y)] = int32_t(std::count_if(row, row + dw, [](uint8_t v) { return v <= 128; }));
-        }
-        const int32_t limit = CDFCBandLimit(dark.data(), dh, &search);
+        const int32_t* dark = &darks[size_t(k) * size_t(tallest)];
+        const int32_t limit = CDFCBandLimit(dark, dh, &search);
         const int32_t* b = search.bandWidth;
         MDBG(1, "", "",
              "[%s:%d]\n d=%f : \n limit=%d \n band_width[0]=%d\n band_width[1]=%d\n band_width[2]=%d\n "
@@ -193,7 +228,7 @@ int32_t CropDeskewForCameraFindArea2(const uint8_t* source, int32_t iW, int32_t 
              kSrc, __LINE__, d, limit, b[0], b[1], b[2], b[3], b[4], b[5], search.maxDark);
         MDBG(1, "", "", "[%s:%d]\n band_width_5_8=%d\n band_width_6_8=%d\n band_width_7_8=%d\n ", kSrc, __LINE__,
              search.n5, search.n6, search.n7);
-        CDFCDumpDarkRows(rot, dw, dh, dark.data(), 3 * (dh / 8), dh - 3 * (dh / 8), 0, usR);
+        CDFCDumpDarkRows(rot, dw, dh, dark, 3 * (dh / 8), dh - 3 * (dh / 8), 0, usR);
         if (d == 0.0) zeroW = dw, zeroH = dh;
         if (limit < search.tempMax || (limit == search.tempMax && std::fabs(d) < std::fabs(search.tempD))) {
             search.tempMax = limit, search.tempD = d;

@@ -101,7 +101,8 @@ int comScaleRGB(const uint8_t* src, uint8_t* dst, int bitsPerSample, int srcChan
     status = comGetPosition(colMap, dstXRes, srcXRes, dstWidth, srcWidth, kGuards, 12);
     if (status > 0) status = comGetPosition(rowMap, dstYRes, srcYRes, dstHeight, srcHeight, kGuards, 12);
     if (status > 0) {
-#pragma omp parallel for schedule(static)
+        /* A small output (the dark-border strips' planes) is taken on one thread. */
+#pragma omp parallel for schedule(static) if (int64_t(dstWidth) * dstHeight > (int64_t(1) << 18))
         for (int y = 0; y < dstHeight; ++y) {
             const uint8_t* s = src + ptrdiff_t(rowMap[y]) * srcStride;
             uint8_t* d = dst + ptrdiff_t(y) * dstStride;

@@ -40,10 +40,11 @@ void Spread(double e, int32_t* spread, int32_t* base) {
     }
 }
 
+bool IsLine(uint8_t v) { return v == kFLRKeptLine || v == kFLRRemovedLine; }
+
 /* A pixel labelled as line that touches a pixel of the colour. */
 bool Touches(const zek_s_Image* img, int32_t x, int32_t y, uint8_t colour) {
-    const uint8_t v = img->cpData[int64_t(y) * img->iBytesPerLine + x];
-    if (v != kFLRKeptLine && v != kFLRRemovedLine) return false;
+    if (!IsLine(img->cpData[int64_t(y) * img->iBytesPerLine + x])) return false;
     const uint8_t* p = img->cpData + int64_t(y) * img->iBytesPerLine + x;
     return (x > 0 && p[-1] == colour) || (x < img->iWidth - 1 && p[1] == colour) ||
            (y > 0 && p[-img->iBytesPerLine] == colour) || (y < img->iHeight - 1 && p[img->iBytesPerLine] == colour);
@@ -87,8 +88,8 @@ int FLRProjectWithLineContacts(const zek_s_Image* image, const zek_s_Rect* rect,
             offset[r] = o;
             const uint8_t* row = image->cpData + (top + r) * stride + left;
             for (int32_t x = 0; x < w; ++x) {
-                if (row[x] == colour) ++count[o + x];
-                else if (Touches(image, left + x, top + r, colour)) ++touch[o + x];
+                count[o + x] += row[x] == colour;
+                if (row[x] != colour && IsLine(row[x])) touch[o + x] += Touches(image, left + x, top + r, colour);
             }
         }
     }
@@ -110,8 +111,8 @@ int FLRProjectWithLineContacts(const zek_s_Image* image, const zek_s_Rect* rect,
         for (int32_t r = 0; r < h; ++r) {
             const uint8_t* row = image->cpData + (top + r) * stride + left;
             for (int32_t x = 0; x < w; ++x) {
-                if (row[x] == colour) ++count[offset[x] + r];
-                else if (Touches(image, left + x, top + r, colour)) ++touch[offset[x] + r];
+                count[offset[x] + r] += row[x] == colour;
+                if (row[x] != colour && IsLine(row[x])) touch[offset[x] + r] += Touches(image, left + x, top + r, colour);
             }
         }
     }

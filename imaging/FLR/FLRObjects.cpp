@@ -288,9 +288,14 @@ int FLRAnalyseObjects(zek_s_Image* image, FLRParams* params, const FLRLineOption
     Analysis a{{image, params, options, &work, &buffers}, &object, &deskewed, &runs, &gaps,
                int32_t(r * 4 / 25.4 + 0.5), int32_t(r * 10 / 25.4 + 0.5), &pieces};
 
+    /* The next seed is searched for after each object, whose analysis may
+     * have relabelled pixels further on. */
     for (int32_t y = 0; y < image->iHeight; ++y) {
+        const uint8_t* row = image->cpData + int64_t(y) * image->iBytesPerLine;
         for (int32_t x = 0; x < image->iWidth; ++x) {
-            if (image->cpData[int64_t(y) * image->iBytesPerLine + x] != kFLRInk) continue;
+            const void* seed = std::memchr(row + x, kFLRInk, size_t(image->iWidth - x));
+            if (!seed) break;
+            x = int32_t(static_cast<const uint8_t*>(seed) - row);
             const int s = AnalyseOne(a, x, y);
             if (s != Zek_SUCCESS) return ZekFreeAndReturn(kZekModuleFormLines, s, group);
         }

@@ -224,8 +224,12 @@ int FLRAnalysePartialObject(zek_s_Image* image, FLRLineWork* work, FLRParams* pa
     const int32_t top = std::max(area->iTop, 0), bottom = std::min(area->iBottom, image->iHeight - 1);
     const int32_t left = std::max(area->iLeft, 0), right = std::min(area->iRight, image->iWidth - 1);
     for (int32_t y = top; y <= bottom; ++y) {
+        const uint8_t* row = image->cpData + int64_t(y) * image->iBytesPerLine;
         for (int32_t x = left; x <= right; ++x) {
-            if (image->cpData[int64_t(y) * image->iBytesPerLine + x] != search) continue;
+            /* Searched again after each piece, which relabels pixels. */
+            const void* seed = std::memchr(row + x, search, size_t(right - x + 1));
+            if (!seed) break;
+            x = int32_t(static_cast<const uint8_t*>(seed) - row);
             if (*pieces >= params->iMaxPartialObjects) return finish(Zek_SUCCESS);
             FLRResetObject(q);
             zek_s_Region reg{};

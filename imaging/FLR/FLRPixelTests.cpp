@@ -48,10 +48,13 @@ int FLRHasRemovedLineOnBothSides(const zek_s_Image* img, const FLRObject* b, int
 
 int FLRRelabelObject(zek_s_Image* img, const FLRObject* b, uint8_t mask, uint8_t value) {
     if (!Inside(img, b)) return Zek_PARAERROR;
-    for (int32_t y = b->iTop; y <= b->iBottom; ++y) {
+    /* The box is read once: the pixel stores could otherwise alias it. Every
+     * pixel is stored back, relabelled or not, so that the loop runs many
+     * pixels a step. */
+    const int32_t left = b->iLeft, right = b->iRight, top = b->iTop, bottom = b->iBottom;
+    for (int32_t y = top; y <= bottom; ++y) {
         uint8_t* row = img->cpData + int64_t(y) * img->iWidth;
-        for (int32_t x = b->iLeft; x <= b->iRight; ++x)
-            if (row[x] & mask) row[x] = value;
+        for (int32_t x = left; x <= right; ++x) row[x] = (row[x] & mask) ? value : row[x];
     }
     return Zek_SUCCESS;
 }

@@ -21,6 +21,12 @@ constexpr int kMaxOutlines = 254;
 constexpr int kDx[8] = {1, 1, 0, -1, -1, -1, 0, 1};
 constexpr int kDy[8] = {0, 1, 1, 1, 0, -1, -1, -1};
 
+uint64_t Word8(const uint8_t* p) {
+    uint64_t w;
+    memcpy(&w, p, sizeof w);
+    return w;
+}
+
 int DirectionOf(int dx, int dy) {
     for (int d = 0; d < 8; ++d)
         if (kDx[d] == dx && kDy[d] == dy) return d;
@@ -103,6 +109,12 @@ int MCDFindCandidates(const MCDBoundaryInputs& in, MCDCandidates& c, bool white,
     for (int y = 0; y < H && W > 4; ++y) {
         for (int x = 1; x <= W - 4; ++x) {
             const int start = y * W + x;
+            /* Eight positions that repeat their left neighbours hold no rise
+             * from 0 to 255, so no start point. */
+            if (x + 7 <= W - 4 && Word8(E + start) == Word8(E + start - 1)) {
+                x += 7;
+                continue;
+            }
             if (accepted >= kMaxOutlines || E[start] != 255 || E[start - 1] != 0 || label[start] != 255) continue;
             if (white && !haveAcceptedBox) acceptedBox = {x, y, x, y}, haveAcceptedBox = true;
             Box running = acceptedBox;
@@ -191,6 +203,10 @@ int MCDFindCandidates(const MCDBoundaryInputs& in, MCDCandidates& c, bool white,
     for (int y = 0; y < H; ++y) {
         for (int x = 0; x < W; ++x) {
             uint8_t& l = label[y * W + x];
+            if (x + 8 <= W && Word8(&l) == ~uint64_t(0)) {
+                x += 7;
+                continue;
+            }
             if (l == 255) continue;
             const int i = indexOf[l];
             if (i < 0) {

@@ -263,7 +263,6 @@ int MCDMeasureAndConsolidate(const MCDBoundaryInputs& in, MCDCandidates& c, bool
     c.count = n;
 
     /* 7. Boxes clamped to the page. */
-#pragma omp parallel for schedule(static)
     for (int k = 0; k < n; ++k) {
         if (c.min_x[k] < 0) c.min_x[k] = 0;
         if (c.max_x[k] >= in.xsize) c.max_x[k] = in.xsize - 1;

@@ -16,6 +16,12 @@ namespace imva {
 /* The logger's timing level: passes whenever the debug word is not 0. */
 constexpr uint32_t kMcdTiming = 0x80000000u;
 
+/* Planes below this many pixels are worked on the calling thread: the
+ * detection planes (about a million pixels for an A4 page at 100 dpi, also
+ * as targets of the scaling) take a millisecond or so a stage, less than a
+ * thread team costs to start and join on a busy machine. */
+constexpr long kMcdParallelPixels = 1L << 22;
+
 /* Milliseconds since construction (0 while the debug word is 0). */
 struct MCDTimer {
     uint64_t start = 0;

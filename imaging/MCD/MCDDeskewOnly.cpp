@@ -1,6 +1,8 @@
 /* The deskew of a whole page into a canvas the caller painted: the window
  * walks the rotated page shifted by the offsets, and pixels that map off the
  * page keep the canvas's background. */
+#include <algorithm>
+
 #include "MCDCommon.h"
 #include "MCDDeskewKernel.h"
 #include "MCDInternal.h"
@@ -17,12 +19,11 @@ int MCDDeskewOnly(const uint8_t* input_image, unsigned long width, unsigned long
     MCDLOG(2, "\n =>In %s <MCDDesOnly> \n [%s:%d]  \n", __func__, kSrc, __LINE__);
     const MCDPixelLayout l = MCDLayoutOf(pNi, bytesPerPixel);
     const MCDRotation rot(angle);
-    for (int Y = y0 + offY; Y < y1 + offY; ++Y) {
-        const size_t row = size_t(Y - y0 - offY) * size_t(x1 - x0);
-        for (int X = x0 + offX; X < x1 + offX; ++X)
-            MCDResamplePixel(input_image, width, height, l, rot, X, Y, output_image, row + size_t(X - x0 - offX),
-                             nullptr);
-    }
+    const size_t pixel = l.colour ? size_t(l.outBytes) : 1, line = x1 > x0 ? size_t(x1 - x0) * pixel : 0;
+    for (int Y = y0 + offY; Y < y1 + offY; Y += kMcdBandRows)
+        MCDResampleBand(input_image, width, height, l, rot, x0 + offX, x1 + offX, Y,
+                        std::min(y1 + offY, Y + kMcdBandRows), output_image + size_t(Y - y0 - offY) * line, line,
+                        nullptr);
     MCDLOG(2, "\n <=Out %s <MCDDesOnly> \n [%s:%d]  \n", __func__, kSrc, __LINE__);
     MCDLogTime(kSrc, __LINE__, timer);
     return 0;

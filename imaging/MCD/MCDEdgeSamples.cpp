@@ -104,13 +104,11 @@ void MCDEdgeSamples(MCDEdgeState& s) {
     const bool spansX = std::abs(W - rangeX) <= W / 4, spansY = std::abs(H - rangeY) <= H / 4;
     const auto meanRows = [&](int r0) {
         long sum = 0;
-#pragma omp parallel for schedule(static) reduction(+ : sum)
         for (int x = 0; x < W; ++x) sum += gray(x, r0) + gray(x, r0 + 1) + gray(x, r0 + 2);
         return sum / (3.0 * W);
     };
     const auto meanColumns = [&](int c0) {
         long sum = 0;
-#pragma omp parallel for schedule(static) reduction(+ : sum)
         for (int y = 0; y < H; ++y) sum += gray(c0, y) + gray(c0 + 1, y) + gray(c0 + 2, y);
         return sum / (3.0 * H);
     };

@@ -152,6 +152,12 @@ int MCDPickOfThree(int a, int b, int c, int tolerance);
 int MCDDeskew(const uint8_t* input_image, unsigned long width, unsigned long height, int x0, int y0, int x1, int y1,
               int docCount, double angle, uint8_t* output_image, int docIndex, int bytesPerPixel, uint8_t back_R,
               uint8_t back_G, uint8_t back_B, uint8_t back_gray_out, NIDATA* pNi);
+/* MCDDeskew of documents k < n of one page (window x0[k], y0[k], x1[k],
+ * y1[k], angle[k]) into output[k], in one thread team. */
+int MCDDeskewDocuments(const uint8_t* input_image, unsigned long width, unsigned long height, int n, const int* x0,
+                       const int* y0, const int* x1, const int* y1, const double* angle, uint8_t* const* output,
+                       int bytesPerPixel, uint8_t back_R, uint8_t back_G, uint8_t back_B, uint8_t back_gray_out,
+                       NIDATA* pNi);
 /* The same into a canvas the caller painted, shifted by the offsets; pixels
  * off the page stay as they are. */
 int MCDDeskewOnly(const uint8_t* input_image, unsigned long width, unsigned long height, int x0, int y0, int x1,

@@ -83,7 +83,6 @@ double MCDLeastSquare(const int* vec_x, const int* vec_y, int count, double* b, 
     } else {
         /* 32-bit sums as the fit has always used; wider accumulators wrap to the same values. */
         int64_t sx = 0, sy = 0, sxx = 0, sxy = 0;
-#pragma omp parallel for schedule(static) reduction(+ : sx, sy, sxx, sxy)
         for (int k = 0; k < n; ++k) {
             sx += new_vec_x[k];
             sy += new_vec_y[k];

@@ -7,6 +7,7 @@
  * cleared last. */
 #include <cstring>
 
+#include "ImvaHot.h"
 #include "ImvaMorphology.h"
 #include "MCDCommon.h"
 #include "MCDInternal.h"
@@ -62,6 +63,53 @@ int FirstLevel(int from, int to, int step, Test test) {
     return 0;
 }
 
+uint64_t Word8(const uint8_t* p) {
+    uint64_t w;
+    memcpy(&w, p, sizeof w);
+    return w;
+}
+
+/* Whether none of the eight bytes from p is 0. */
+bool NoZeroByte(const uint8_t* p) {
+    const uint64_t w = Word8(p);
+    return ((w - 0x0101010101010101ull) & ~w & 0x8080808080808080ull) == 0;
+}
+
+/* The levels of every pixel but those of the last row and column, in four
+ * partial histograms so that neighbouring pixels of one level do not wait
+ * for each other's count. */
+void CountLevels(const uint8_t* src, long width, long height, int32_t* H) {
+    int32_t part[4][256] = {};
+    for (long r = 0; r + 1 < height; ++r) {
+        const uint8_t* g = src + r * width;
+        const long n = width - 1;
+        long c = 0;
+        for (; c + 4 <= n; c += 4) ++part[0][g[c]], ++part[1][g[c + 1]], ++part[2][g[c + 2]], ++part[3][g[c + 3]];
+        for (; c < n; ++c) ++part[0][g[c]];
+    }
+    for (int v = 0; v < 256; ++v) H[v] += part[0][v] + part[1][v] + part[2][v] + part[3][v];
+}
+
+/* A row on the black background: 255 from level `first` up, else 0; the
+ * pixels below `darkBelow` are summed and counted. */
+IMVA_HOT void MarkBlackRow(const uint8_t* __restrict g, uint8_t* __restrict m, long width, int first, int darkBelow,
+                           long& darkSum, long& darkCount) {
+    long sum = 0, count = 0;
+    for (long c = 0; c < width; ++c) {
+        const int v = g[c];
+        m[c] = v >= first ? 255 : 0;
+        const bool dark = v < darkBelow;
+        sum += dark ? v : 0;
+        count += dark;
+    }
+    darkSum += sum, darkCount += count;
+}
+
+/* A row on a light background: 0 inside the band [lower, upper], else 255. */
+IMVA_HOT void MarkBandRow(const uint8_t* __restrict g, uint8_t* __restrict m, long width, int lower, int upper) {
+    for (long c = 0; c < width; ++c) m[c] = (g[c] >= lower && g[c] <= upper) ? 0 : 255;
+}
+
 }  // namespace
 
 long MCDMarkBackground(const uint8_t* src, long width, long height, uint8_t* pMark, int /*nDebugLevel*/,
@@ -115,8 +163,7 @@ long MCDMarkBackground(const uint8_t* src, long width, long height, uint8_t* pMa
 
     /* 4. Background level L from the smoothed histogram below B. */
     int32_t H2[256] = {};
-    for (long r = 0; r + 1 < height; ++r)
-        for (long c = 0; c + 1 < width; ++c) ++H2[src[r * width + c]];
+    CountLevels(src, width, height, H2);
     ImvaSmoothHistogram(H2);
     ImvaSmoothHistogram(H2);
     const int B = int(B0);
@@ -184,32 +231,40 @@ long MCDMarkBackground(const uint8_t* src, long width, long height, uint8_t* pMa
         MCDLOG(3, "\n [%s:%d]  \n mean_background_lower = %d \n", kSrc, __LINE__, lower);
     }
 
-    /* 7. Marking. */
+    /* 7. Marking. On the black background a document pixel is above T and
+     * 26 or more, that is from the first level that is both on; the dark
+     * pixels are those below it and below 50. */
     const long stride = width + 2;
+    int first = 0;
+    while (first < 256 && !(first > T && first >= 26)) ++first;
+    const int darkBelow = first < 50 ? first : 50;
     long darkSum = 0, darkCount = 0;
-#pragma omp parallel for schedule(static) reduction(+ : darkSum, darkCount)
+#pragma omp parallel for schedule(static) reduction(+ : darkSum, darkCount) if (width * height >= kMcdParallelPixels)
     for (long r = 0; r < height; ++r) {
         const uint8_t* g = src + r * width;
         uint8_t* m = pMark + (r + 1) * stride + 1;
-        for (long c = 0; c < width; ++c) {
-            const int v = g[c];
-            if (black) {
-                const bool document = v > T && v >= 26;
-                m[c] = document ? 255 : 0;
-                if (!document && v < 50) darkSum += v, ++darkCount;
-            } else {
-                m[c] = (v >= lower && v <= upper) ? 0 : 255;
-            }
-        }
+        if (black)
+            MarkBlackRow(g, m, width, first, darkBelow, darkSum, darkCount);
+        else
+            MarkBandRow(g, m, width, lower, upper);
     }
     if (black)
         MCDLOG(3, "\n [%s:%d]  \n avg_temp(average of out area): %f \n", kSrc, __LINE__,
                darkCount ? double(darkSum) / double(darkCount) : 0.0);
 
-    /* 8. Isolated foreground pixels, in place and in raster order. */
+    /* 8. Isolated foreground pixels, in place and in raster order. Eight
+     * pixels in a row are passed over when all are background, or when the
+     * row above and their own row hold no background from the column
+     * before them to the one after: each then has at most its three lower
+     * neighbours at 0, fewer than five, and none of them changes. */
     for (long r = 2; r <= height - 1; ++r) {
         for (long c = 2; c <= width - 1; ++c) {
             uint8_t* p = pMark + r * stride + c;
+            if (c + 8 <= width && (Word8(p) == 0 || (NoZeroByte(p - stride - 1) && NoZeroByte(p - stride + 1) &&
+                                                     NoZeroByte(p - 1) && NoZeroByte(p + 1)))) {
+                c += 7;
+                continue;
+            }
             if (!*p) continue;
             const int zeros = !p[-stride - 1] + !p[-stride] + !p[-stride + 1] + !p[-1] + !p[1] + !p[stride - 1] +
                               !p[stride] + !p[stride + 1];

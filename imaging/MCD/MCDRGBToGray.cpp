@@ -2,6 +2,9 @@
  * takes its brightest channel, and dark but clearly coloured pixels are
  * lifted by 20 so that they stay apart from the background; on a light
  * background in option 20 each pixel takes its darkest channel. */
+#include <algorithm>
+
+#include "ImvaHot.h"
 #include "MCDCommon.h"
 #include "MCDInternal.h"
 
@@ -24,30 +27,37 @@ Layout LayoutOf(uint8_t scanMode) {
     }
 }
 
-inline uint8_t MaxRule(const uint8_t* p) {
-    int hi = p[0], lo = p[0];
-    for (int k = 1; k < 3; ++k) {
-        if (p[k] > hi) hi = p[k];
-        if (p[k] < lo) lo = p[k];
+/* One row of pixels of Step bytes (s at the first colour byte), in plain
+ * byte arithmetic that vectorises. */
+template <int Step, bool Minimum>
+IMVA_HOT void ConvertRow(const uint8_t* __restrict s, uint8_t* __restrict g, long width) {
+    for (long c = 0; c < width; ++c) {
+        const uint8_t a = s[Step * c], b = s[Step * c + 1], d = s[Step * c + 2];
+        const uint8_t lo = std::min(std::min(a, b), d);
+        if (Minimum) {
+            g[c] = lo;
+        } else {
+            const uint8_t hi = std::max(std::max(a, b), d);
+            g[c] = uint8_t(hi - lo >= 26 && hi <= 39 ? hi + 20 : hi);
+        }
     }
-    if (hi - lo >= 26 && hi <= 39) return uint8_t(hi + 20);
-    return uint8_t(hi);
 }
 
-inline uint8_t MinRule(const uint8_t* p) {
-    int lo = p[0];
-    if (p[1] < lo) lo = p[1];
-    if (p[2] < lo) lo = p[2];
-    return uint8_t(lo);
+template <int Step, bool Minimum>
+void ConvertRowsOf(const uint8_t* src, long width, long rows, uint8_t* gray, int first) {
+#pragma omp parallel for schedule(static)
+    for (long r = 0; r < rows; ++r)
+        ConvertRow<Step, Minimum>(src + size_t(r) * size_t(width) * Step + first, gray + size_t(r) * size_t(width),
+                                  width);
 }
 
 void ConvertRows(const uint8_t* src, long width, long rows, uint8_t* gray, Layout l, bool minimum) {
-#pragma omp parallel for schedule(static)
-    for (long r = 0; r < rows; ++r) {
-        const uint8_t* s = src + size_t(r) * size_t(width) * size_t(l.bytes) + l.first;
-        uint8_t* g = gray + size_t(r) * size_t(width);
-        for (long c = 0; c < width; ++c, s += l.bytes) g[c] = minimum ? MinRule(s) : MaxRule(s);
-    }
+    if (l.bytes == 3)
+        minimum ? ConvertRowsOf<3, true>(src, width, rows, gray, l.first)
+                : ConvertRowsOf<3, false>(src, width, rows, gray, l.first);
+    else
+        minimum ? ConvertRowsOf<4, true>(src, width, rows, gray, l.first)
+                : ConvertRowsOf<4, false>(src, width, rows, gray, l.first);
 }
 
 }  // namespace

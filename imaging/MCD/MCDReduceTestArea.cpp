@@ -49,7 +49,7 @@ long MCDReduceTestArea(const uint8_t* src, long width, long height, uint8_t** pD
         }
         if (result == 0 && rw > 0 && rh > 0) {
             uint8_t* dst = *pDst;
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (rw * rh >= kMcdParallelPixels)
             for (long i = 0; i < rh; ++i) memcpy(dst + i * rw, src + (t + i) * width + l, size_t(rw));
         }
     }

@@ -3,6 +3,7 @@
  * 16.16 fixed-point steps and a truncating average of a 2 x 2 block. */
 #include <cstring>
 
+#include "ImvaHot.h"
 #include "MCDCommon.h"
 #include "MCDInternal.h"
 
@@ -29,6 +30,30 @@ inline uint8_t Sample(const uint8_t* src, long width, long height, long u, long 
     return uint8_t((((a + b) >> 1) + ((c + d) >> 1)) >> 1);
 }
 
+inline uint8_t Block(const uint8_t* r0, const uint8_t* r1, long u) {
+    return uint8_t((((r0[u] + r0[u + 1]) >> 1) + ((r1[u] + r1[u + 1]) >> 1)) >> 1);
+}
+
+/* A whole step of Step source pixels, as from 200, 300 and 600 dpi. */
+template <long Step>
+IMVA_HOT void WholeStepRow(const uint8_t* __restrict r0, const uint8_t* __restrict r1, uint8_t* __restrict row,
+                           long n) {
+    for (long x = 0; x < n; ++x) row[x] = Block(r0, r1, Step * x);
+}
+
+/* The first n target pixels of a row whose 2 x 2 blocks lie inside the
+ * page: source rows r0 and r1, the block's column moving by the 16.16 step. */
+void InnerRow(const uint8_t* r0, const uint8_t* r1, int32_t step, uint8_t* row, long n) {
+    switch (step) {
+        case 2 << 16: return WholeStepRow<2>(r0, r1, row, n);
+        case 3 << 16: return WholeStepRow<3>(r0, r1, row, n);
+        case 6 << 16: return WholeStepRow<6>(r0, r1, row, n);
+        default: break;
+    }
+    int64_t at = 0;
+    for (long x = 0; x < n; ++x, at += step) row[x] = Block(r0, r1, long(at >> 16));
+}
+
 long Resample(const uint8_t* src, long width, long height, uint8_t** pDst, long dstWidth, long dstHeight,
               double Ratio_X, double Ratio_Y, long* pMemorySize) {
     if (!*pDst) {
@@ -45,12 +70,18 @@ long Resample(const uint8_t* src, long width, long height, uint8_t** pDst, long 
     const int32_t ratio_y = int32_t(Ratio_Y * 65536);
     MCDLOG(3, "\n [%s:%d]  \n ratio_x: %d\n ratio_y: %d\n", kSrc, __LINE__, ratio_x, ratio_y);
     /* 64-bit products: an index times its step passes 32 bits from 32768 pixels on. */
-#pragma omp parallel for schedule(static)
+    /* The columns whose block lies inside the page, from 0 up to the first
+     * position past the last column but one (the positions only grow). */
+    long inner = 0;
+    while (inner < dstWidth && ((int64_t(inner) * ratio_x) >> 16) <= width - 2) ++inner;
+#pragma omp parallel for schedule(static) if (dstWidth * dstHeight >= kMcdParallelPixels)
     for (long y = 0; y < dstHeight; ++y) {
         long v = long((int64_t(y) * ratio_y) >> 16);
         if (v > height - 1) v = height - 1;
         uint8_t* row = dst + y * dstWidth;
-        for (long x = 0; x < dstWidth; ++x) {
+        long x = 0;
+        if (v <= height - 2) InnerRow(src + v * width, src + (v + 1) * width, ratio_x, row, inner), x = inner;
+        for (; x < dstWidth; ++x) {
             long u = long((int64_t(x) * ratio_x) >> 16);
             if (u > width - 1) u = width - 1;
             row[x] = Sample(src, width, height, u, v);

@@ -759,9 +759,9 @@ long Call::Dispatch() {
             if (!Ensure(outImage, uint64_t(n))) return Fail("Memory allocate fail (*pOutImage) !");
             if (!Ensure(outWidth, uint64_t(n))) return Fail("Memory allocate fail (pOutWidth) !");
             if (!Ensure(outHeight, uint64_t(n))) return Fail("Memory allocate fail (pOutHeight) !");
+            const bool crop = block == 2;
             for (int k = 0; k < n; ++k) {
                 (*outImage)[k] = nullptr;
-                const bool crop = block == 2;
                 const unsigned long w = crop ? Word(c.max_x[k] - c.min_x[k] + 1)
                                              : Word(c.end_x[k] - c.str_x[k]);
                 const unsigned long h = crop ? Word(c.max_y[k] - c.min_y[k] + 1)
@@ -769,19 +769,22 @@ long Call::Dispatch() {
                 (*outWidth)[k] = w, (*outHeight)[k] = h;
                 (*outImage)[k] = MCDAlloc<uint8_t>(uint64_t(cin) * w * h);
                 if (!(*outImage)[k]) return Fail("Memory allocate fail (*(*pOutImage+i)) !");
-                if (crop) {
+                if (crop)
                     MCDCropOnly(src, xsize, ysize, c.min_x[k], c.min_y[k], c.max_x[k] + 1, c.max_y[k] + 1, n,
                                 (*outImage)[k], k, cin);
-                } else {
-                    const int r = MCDDeskew(src, xsize, ysize, c.str_x[k], c.str_y[k], c.end_x[k], c.end_y[k], n,
-                                            c.theta[k], (*outImage)[k], k, cin, backR, backG, backB, backGray, ni);
-                    if (r) {
-                        Fail(nullptr);
-                        return r;
-                    }
+            }
+            /* Every document deskewed in one pass over the threads. */
+            if (!crop && n > 0) {
+                const int r = MCDDeskewDocuments(src, xsize, ysize, n, c.str_x, c.str_y, c.end_x, c.end_y, c.theta,
+                                                 *outImage, cin, backR, backG, backB, backGray, ni);
+                if (r) {
+                    Fail(nullptr);
+                    return r;
                 }
-                LogSize(k, w, h);
-                Dump((*outImage)[k], w, h, k);
+            }
+            for (int k = 0; k < n; ++k) {
+                LogSize(k, (*outWidth)[k], (*outHeight)[k]);
+                Dump((*outImage)[k], (*outWidth)[k], (*outHeight)[k], k);
             }
             Mirrors();
             return CommonEnd();

@@ -1,5 +1,6 @@
 #include "ZekConvert.h"
 
+#include <array>
 #include <cstring>
 
 #include "ImvaDebug.h"
@@ -12,6 +13,28 @@ namespace {
 
 constexpr const char* kSrc = "ZekimageProcess.c";
 #define ZEK_LOG(fmt, ...) MDBG(1, "", "", fmt, kSrc, __LINE__, ##__VA_ARGS__)
+
+/* The eight gray pixels of each byte of a 1-bit row, in memory order: 128
+ * for a set bit, 0 for a clear one, the most significant bit first. */
+const uint64_t* EightPixels() {
+    static const auto table = [] {
+        std::array<uint64_t, 256> t{};
+        for (int b = 0; b < 256; ++b) {
+            uint8_t px[8];
+            for (int i = 0; i < 8; ++i) px[i] = (b & (0x80 >> i)) ? 128 : 0;
+            memcpy(&t[size_t(b)], px, 8);
+        }
+        return t;
+    }();
+    return table.data();
+}
+
+/* The bits of eight gray pixels in range, the first the most significant. */
+inline uint8_t PackEight(const uint8_t* g, uint8_t low, uint8_t span) {
+    uint8_t bits = 0;
+    for (int i = 0; i < 8; ++i) bits = uint8_t(bits << 1 | (uint8_t(g[i] - low) <= span));
+    return bits;
+}
 
 }  // namespace
 
@@ -43,14 +66,16 @@ int ZekBWTo2ValueGray(int module, zek_s_Image* source, zek_s_Image* result, int3
             return Zek_LOWMEMORY;
         }
     }
-    if (bytes) memset(result->cpData, 0, bytes);
-    const int32_t rowBytes = (w + 7) / 8;
+    const int32_t rowBytes = (w + 7) / 8, whole = w / 8;
+    const uint64_t* eight = EightPixels();
     for (int32_t y = 0; y < h; ++y) {
         uint8_t* in = source->cpData + size_t(y) * source->iBytesPerLine;
         uint8_t* out = result->cpData + size_t(y) * resultBytesPerLine;
         if (keepPolarity == 0)
             for (int32_t i = 0; i < rowBytes; ++i) in[i] = static_cast<uint8_t>(~in[i]);
-        for (int32_t x = 0; x < w; ++x) out[x] = (in[x >> 3] & (0x80 >> (x & 7))) ? 128 : 0;
+        for (int32_t i = 0; i < whole; ++i) memcpy(out + 8 * i, &eight[in[i]], 8);
+        for (int32_t x = 8 * whole; x < w; ++x) out[x] = (in[x >> 3] & (0x80 >> (x & 7))) ? 128 : 0;
+        memset(out + w, 0, size_t(resultBytesPerLine - w));
     }
     ZEK_LOG("\n[%s:%d]\n ZekBWTo2ValueGray <== Out(Success)\n");
     return Zek_SUCCESS;
@@ -79,11 +104,20 @@ int ZekGrayToBW_V2(int module, const uint8_t* gray, int32_t width, int32_t heigh
     } else {
         return Zek_PARAERROR;
     }
-    if (bytes) memset(out, 255, bytes);
+    /* Pixels in low..high become black (a clear bit); the rest of each row,
+     * its padding too, stays white. An empty range clears nothing. */
+    const int32_t whole = width / 8;
     for (int32_t y = 0; y < h; ++y) {
         const uint8_t* g = gray + size_t(y) * grayBytesPerLine;
         uint8_t* row = out + size_t(y) * resultBytesPerLine;
-        for (int32_t x = 0; x < width; ++x)
+        if (low > high) {
+            memset(row, 255, resultBytesPerLine);
+            continue;
+        }
+        const uint8_t span = uint8_t(high - low);
+        for (int32_t i = 0; i < whole; ++i) row[i] = uint8_t(~PackEight(g + 8 * i, low, span));
+        memset(row + whole, 255, size_t(resultBytesPerLine - whole));
+        for (int32_t x = 8 * whole; x < width; ++x)
             if (g[x] >= low && g[x] <= high) row[x >> 3] &= static_cast<uint8_t>(~(0x80 >> (x & 7)));
     }
     ZEK_LOG("\n[%s:%d]\n ZekGrayToBW_V2 <== Out\n");

@@ -1,6 +1,9 @@
 #include "ZekFourier.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <vector>
 
 #include "ZekGrow.h"
 #include "ZekMemory.h"
@@ -8,6 +11,48 @@
 
 namespace imva {
 namespace {
+
+/* Cosine and sine of the n angles 0, 2π/n, 2 × 2π/n ..., each angle the
+ * running sum of the step. */
+void Turn(int32_t n, double* cosines, double* sines) {
+    const double step = 6.283185307179586 / double(n);
+    double angle = 0.0;
+    for (int32_t i = 0; i < n; ++i) {
+        cosines[i] = std::cos(angle);
+        sines[i] = std::sin(angle);
+        angle += step;
+    }
+}
+
+/* The tables of the short transforms are computed once per thread: the
+ * form-line filter runs thousands of 64-point transforms a page. */
+constexpr int32_t kKeptLog2 = 12;
+
+/* Index m's bits in reverse order: where the in-place transform leaves
+ * output m. */
+int32_t Reversed(int32_t m, int32_t log2Length) {
+    int32_t r = 0;
+    for (int32_t bit = 0; bit < log2Length; ++bit) r |= ((m >> bit) & 1) << (log2Length - 1 - bit);
+    return r;
+}
+
+struct Turns {
+    std::vector<double> cosines, sines;
+    std::vector<int32_t> reversed;
+};
+
+const Turns& Kept(int32_t log2Length) {
+    thread_local std::array<Turns, kKeptLog2 + 1> kept;
+    Turns& t = kept[size_t(log2Length)];
+    if (t.cosines.empty()) {
+        const int32_t n = int32_t(1) << log2Length;
+        t.cosines.resize(size_t(n));
+        t.sines.resize(size_t(n));
+        Turn(n, t.cosines.data(), t.sines.data());
+        for (int32_t m = 0; m < n; ++m) t.reversed.push_back(Reversed(m, log2Length));
+    }
+    return t;
+}
 
 /* Its address is the allocation group of the transform's temporaries. */
 int Transform(int module, const double* in, zek_s_Buf* out, int32_t log2Length, int direction, int inputKind,
@@ -40,13 +85,16 @@ int Transform(int module, const double* in, zek_s_Buf* out, int32_t log2Length, 
     }
     double* c = static_cast<double*>(cosTable->cpBuf);
     double* s = static_cast<double*>(sinTable->cpBuf);
-    const double step = 6.283185307179586 / double(n);
-    double angle = 0.0;
-    for (int32_t i = 0; i < n; ++i) {
-        c[i] = std::cos(angle);
-        s[i] = direction == kZekForward ? -std::sin(angle) : std::sin(angle);
-        angle += step;
+    const Turns* kept = log2Length <= kKeptLog2 ? &Kept(log2Length) : nullptr;
+    if (kept) {
+        const Turns& t = *kept;
+        std::copy(t.cosines.begin(), t.cosines.end(), c);
+        std::copy(t.sines.begin(), t.sines.end(), s);
+    } else {
+        Turn(n, c, s);
     }
+    if (direction == kZekForward)
+        for (int32_t i = 0; i < n; ++i) s[i] = -s[i];
     for (int32_t stage = 0; stage < log2Length; ++stage) {
         const int32_t half = n >> (stage + 1), groups = int32_t(1) << stage;
         for (int32_t g = 0; g < groups; ++g) {
@@ -66,8 +114,7 @@ int Transform(int module, const double* in, zek_s_Buf* out, int32_t log2Length, 
     const double scale = 1.0 / std::sqrt(double(n));
     double* o = static_cast<double*>(out->cpBuf);
     for (int32_t m = 0; m < n; ++m) {
-        int32_t r = 0;
-        for (int32_t bit = 0; bit < log2Length; ++bit) r |= ((m >> bit) & 1) << (log2Length - 1 - bit);
+        const int32_t r = kept ? kept->reversed[size_t(m)] : Reversed(m, log2Length);
         o[2 * m] = w[2 * r] * scale;
         o[2 * m + 1] = w[2 * r + 1] * scale;
     }

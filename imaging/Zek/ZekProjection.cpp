@@ -1,6 +1,7 @@
 #include "ZekProjection.h"
 
 #include <cstring>
+#include <vector>
 
 #include "ImvaNumeric.h"
 #include "ZekMemory.h"
@@ -26,8 +27,42 @@ int Size(int module, zek_s_Buf* b, int32_t n) {
     return Zek_SUCCESS;
 }
 
-inline bool Counts(uint8_t p, uint8_t mask, int mode) {
-    return mode == 1 ? (p & mask) != 0 : mode == 2 ? (p & mask) == 0 : false;
+/* Pixels that count: mode 1 those with a bit of the mask, mode 2 those
+ * with none; any other mode counts nothing. */
+template <int Mode>
+inline int32_t Counts(uint8_t p, uint8_t mask) {
+    return Mode == 1 ? (p & mask) != 0 : (p & mask) == 0;
+}
+
+/* Adds each counted pixel of the rows to the counter of its line. */
+template <int Mode>
+void Steep(const zek_s_Image* image, int32_t left, int32_t top, int32_t w, int32_t h, uint8_t mask,
+           const int32_t* offset, int32_t* count) {
+    for (int32_t r = 0; r < h; ++r) {
+        const uint8_t* row = image->cpData + size_t(top + r) * size_t(image->iWidth) + left;
+        int32_t* c = count + offset[r];
+        for (int32_t x = 0; x < w; ++x) c[x] += Counts<Mode>(row[x], mask);
+    }
+}
+
+/* Adds the counted pixels of each row to the counters of its columns'
+ * lines; the columns fall into runs of one offset, summed before adding. */
+template <int Mode>
+void Flat(const zek_s_Image* image, int32_t left, int32_t top, int32_t w, int32_t h, uint8_t mask,
+          const int32_t* offset, int32_t* count) {
+    std::vector<int32_t> ends;
+    for (int32_t x = 1; x <= w; ++x)
+        if (x == w || offset[x] != offset[x - 1]) ends.push_back(x);
+    for (int32_t r = 0; r < h; ++r) {
+        const uint8_t* row = image->cpData + size_t(top + r) * size_t(image->iWidth) + left;
+        int32_t from = 0;
+        for (const int32_t to : ends) {
+            int32_t n = 0;
+            for (int32_t x = from; x < to; ++x) n += Counts<Mode>(row[x], mask);
+            count[offset[from] + r] += n;
+            from = to;
+        }
+    }
 }
 
 /* Spread and base of a projection whose lines drift by e pixels over the
@@ -56,7 +91,6 @@ int ZekSkewProjection(int module, const zek_s_Image* image, const zek_s_Rect* re
     }
     const int32_t left = rect->iLeft, top = rect->iTop;
     const int32_t w = rect->iRight - left + 1, h = rect->iBottom - top + 1;
-    const size_t stride = size_t(image->iWidth);
     if (which & kZekProjectSteep) {
         if (!steep || !lineOffsets) return Zek_PARAERROR;
         int32_t spread = 0, base = 0;
@@ -66,13 +100,10 @@ int ZekSkewProjection(int module, const zek_s_Image* image, const zek_s_Rect* re
         int32_t* count = static_cast<int32_t*>(steep->cpBuf);
         int32_t* offset = static_cast<int32_t*>(lineOffsets->cpBuf);
         const int64_t s = t1 == 90000 ? 0 : t1 < 90000 ? int64_t(100000 / tan1) : int64_t(100000 / -tan1);
-        for (int32_t r = 0; r < h; ++r) {
-            const int32_t o = t1 == 90000 ? 0 : t1 < 90000 ? base - ZekStepOffset(r, s) : base + ZekStepOffset(r, s);
-            offset[r] = o;
-            const uint8_t* row = image->cpData + size_t(top + r) * stride + left;
-            for (int32_t x = 0; x < w; ++x)
-                if (Counts(row[x], mask, mode)) ++count[o + x];
-        }
+        for (int32_t r = 0; r < h; ++r)
+            offset[r] = t1 == 90000 ? 0 : t1 < 90000 ? base - ZekStepOffset(r, s) : base + ZekStepOffset(r, s);
+        if (mode == 1) Steep<1>(image, left, top, w, h, mask, offset, count);
+        if (mode == 2) Steep<2>(image, left, top, w, h, mask, offset, count);
     }
     if (which & kZekProjectFlat) {
         if (!flat || !columnOffsets) return Zek_PARAERROR;
@@ -85,11 +116,8 @@ int ZekSkewProjection(int module, const zek_s_Image* image, const zek_s_Rect* re
         const int64_t s = t2 == 0 ? 0 : t2 < 45000 ? int64_t(100000 * tan2) : int64_t(-100000 * tan2);
         for (int32_t c = 0; c < w; ++c)
             offset[c] = t2 == 0 ? 0 : t2 < 45000 ? base - ZekStepOffset(c, s) : base + ZekStepOffset(c, s);
-        for (int32_t r = 0; r < h; ++r) {
-            const uint8_t* row = image->cpData + size_t(top + r) * stride + left;
-            for (int32_t x = 0; x < w; ++x)
-                if (Counts(row[x], mask, mode)) ++count[offset[x] + r];
-        }
+        if (mode == 1) Flat<1>(image, left, top, w, h, mask, offset, count);
+        if (mode == 2) Flat<2>(image, left, top, w, h, mask, offset, count);
     }
     return Zek_SUCCESS;
 }

@@ -1,6 +1,7 @@
 #include "ZekRegion.h"
 
 #include <algorithm>
+#include <cstring>
 #include <initializer_list>
 
 #include "ImvaMemory.h"
@@ -41,6 +42,18 @@ struct List {
     }
 };
 
+/* The first index from x on, below end, whose pixel is not the value (end
+ * if none), eight pixels a step while they all match. */
+int32_t RunEnd(const uint8_t* row, int32_t x, int32_t end, uint8_t value) {
+    const uint64_t all = 0x0101010101010101ull * value;
+    for (uint64_t eight; x + 8 <= end; x += 8) {
+        std::memcpy(&eight, row + x, 8);
+        if (eight != all) break;
+    }
+    while (x < end && row[x] == value) ++x;
+    return x;
+}
+
 }  // namespace
 
 int ZekFillRegionByValue(int module, zek_s_Image* image, int32_t seedX, int32_t seedY, uint8_t newValue,
@@ -60,41 +73,52 @@ int ZekFillRegionByValue(int module, zek_s_Image* image, int32_t seedX, int32_t 
             seedList->iDataNumber = nextList->iDataNumber = 0;
             return Zek_LOWMEMORY;
         }
-    auto belongs = [&](int32_t x, int32_t y) { return px[size_t(y) * stride + x] == old; };
     List cur{module, seedList, step}, next{module, nextList, step};
     seedList->iDataNumber = 0;
     nextList->iDataNumber = 0;
     cur.Push(seedX, seedY);
-    *region = {seedX, seedX, seedY, seedY, 0, 0, 0};
+    /* The box and count are kept here and stored at the end: the pixel
+     * stores could otherwise alias the record. */
+    int32_t left = seedX, right = seedX, top = seedY, bottom = seedY, pixels = 0;
     int status = Zek_SUCCESS;
     while (cur.buf->iDataNumber > 0 && status == Zek_SUCCESS) {
         for (int32_t i = 0; i < cur.buf->iDataNumber && status == Zek_SUCCESS; ++i) {
             const Point p = static_cast<Point*>(cur.buf->cpBuf)[i];
-            if (!belongs(p.x, p.y)) continue;
-            int32_t l = p.x, r = p.x;
-            while (l > 0 && belongs(l - 1, p.y)) --l;
-            while (r + 1 < w && belongs(r + 1, p.y)) ++r;
+            uint8_t* row = px + size_t(p.y) * stride;
+            if (row[p.x] != old) continue;
+            int32_t l = p.x;
+            while (l > 0 && row[l - 1] == old) --l;
+            const int32_t r = RunEnd(row, p.x, w, old) - 1;
             /* Fill the run and queue the first pixel of every run of the
              * value above and below it, from the diagonal before its start
              * to the one past its end (8-connected). */
             const int32_t from = std::max(l - 1, 0), to = std::min(r + 1, w - 1);
-            for (int32_t x = l; x <= r; ++x) px[size_t(p.y) * stride + x] = newValue;
-            region->iPixelNumber += r - l + 1;
-            region->iLeft = std::min(region->iLeft, l);
-            region->iRight = std::max(region->iRight, r);
-            region->iTop = std::min(region->iTop, p.y);
-            region->iBottom = std::max(region->iBottom, p.y);
+            std::memset(row + l, newValue, size_t(r - l + 1));
+            pixels += r - l + 1;
+            left = std::min(left, l);
+            right = std::max(right, r);
+            top = std::min(top, p.y);
+            bottom = std::max(bottom, p.y);
             for (int32_t dy : {-1, 1}) {
                 const int32_t y = p.y + dy;
                 if (y < 0 || y >= h) continue;
-                for (int32_t x = from; x <= to && status == Zek_SUCCESS; ++x)
-                    if (belongs(x, y) && (x == from || !belongs(x - 1, y)))
-                        if (!next.Push(x, y)) status = Zek_LOWMEMORY;
+                const uint8_t* near = px + size_t(y) * stride;
+                for (int32_t x = from; x <= to;) {
+                    const void* start = std::memchr(near + x, old, size_t(to - x + 1));
+                    if (!start) break;
+                    x = int32_t(static_cast<const uint8_t*>(start) - near);
+                    if (!next.Push(x, y)) {
+                        status = Zek_LOWMEMORY;
+                        break;
+                    }
+                    x = RunEnd(near, x, to + 1, old);
+                }
             }
         }
         cur.buf->iDataNumber = 0;
         std::swap(cur, next);
     }
+    *region = {left, right, top, bottom, pixels, 0, 0};
     seedList->iDataNumber = 0;
     nextList->iDataNumber = 0;
     if (status != Zek_SUCCESS) return status;

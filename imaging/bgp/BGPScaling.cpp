@@ -192,7 +192,10 @@ int32_t bgpScaleToRGBLCC(const uint8_t* pSrc, const uint8_t* pMask, uint8_t* con
     const int32_t spp = lSamplesPerPixel;
     const int32_t radius = lTakeNeighbour ? std::max(lSearchRadius, 0) : 0;
     int64_t marked = 0;
-#pragma omp parallel for schedule(static) reduction(+ : marked)
+    /* The colour detection's planes are a few hundred pixels a side: on one
+     * thread, where a team costs more than their pixels. */
+    const bool team = int64_t(lPlaneWidth) * lPlaneHeight > (int64_t(1) << 18);
+#pragma omp parallel for schedule(static) reduction(+ : marked) if (team)
     for (int32_t j = 0; j < lPlaneHeight; ++j) {
         const int64_t o = int64_t(j) * lPlaneBytesPerLine;
         const int32_t w = srcRows[j], q = maskRows[j];
@@ -250,7 +253,7 @@ int32_t bgpScaleToRGBLCC(const uint8_t* pSrc, const uint8_t* pMask, uint8_t* con
         if (result <= 0) return Out(result);
     }
     if (gray) {
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (team)
         for (int32_t j = 0; j < lPlaneHeight; ++j) {
             const int64_t o = int64_t(j) * lPlaneBytesPerLine;
             std::memcpy(ppRGB[1] + o, ppRGB[0] + o, size_t(lPlaneWidth));

@@ -249,7 +249,7 @@ int32_t fConvolveAtCenter_8u(const uint8_t* pSrc, uint8_t* pDst, const int32_t* 
     /* Small planes (the colour detection's, a few hundred pixels a side)
      * stay on one thread: starting a team costs more than their taps, and
      * on a busy machine far more. The rows are independent either way. */
-    const bool team = int64_t(lWidth) * lHeight * lKernelSize > (int64_t(1) << 21);
+    const bool team = int64_t(lWidth) * lHeight * lKernelSize > (int64_t(1) << 22);
     /* Image lines with their side fill, then the lines above and below. */
 #pragma omp parallel for schedule(static) if (team)
     for (int32_t y = 0; y < lHeight; ++y) {
@@ -266,7 +266,7 @@ int32_t fConvolveAtCenter_8u(const uint8_t* pSrc, uint8_t* pDst, const int32_t* 
     const bool reduce = lShift > 8;
     const int32_t shift = reduce ? lShift - 2 : lShift;
     const int32_t round = reduce ? 1 << (lShift - 3) : lShift ? 1 << (lShift - 1) : 0;
-#pragma omp parallel num_threads(threads)
+#pragma omp parallel num_threads(threads) if (team)
     {
         int32_t* acc = accs + int64_t(omp_get_thread_num()) * lWidth;
 #pragma omp for schedule(static)

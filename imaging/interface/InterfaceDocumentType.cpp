@@ -70,6 +70,10 @@ long DocumentType(const uint8_t* pSrc, uint8_t** /*pDes*/, NIDATA* pNi, void* /*
         } else if (mode <= 1) {
             IMVA_LOG(0x80000001, kSrc, "Error!!Bad value: pNi->InImage.ScanMode=%d\n", in.ScanMode);
             status = -1006, result = -4003;
+        } else if (in.BytesPerLine && uint64_t(in.BytesPerLine) < (uint64_t(in.BitsPerPixel) * in.Pixel + 7) / 8) {
+            /* Rows shorter than their pixels (0 means tight rows) would be read past the page. */
+            IMVA_LOG(0x80000001, kSrc, "Error!!Bad value: pNi->InImage.BytesPerLine=%d\n", int(in.BytesPerLine));
+            status = -1007, result = -4003;
         } else {
             const int64_t threshold = PhotoThresholdOf(pNi);
             const int64_t w = int64_t(in.Pixel) - edge.Left - edge.Right, h = int64_t(in.Line) - edge.Top - edge.Bottom;

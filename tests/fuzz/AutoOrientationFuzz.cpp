@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "AOMain.h"
+#include "FuzzPage.h"
 #include "ImvaLifecycle.h"
 #include "ImvaMemory.h"
 #include "Imvara.h"
@@ -26,7 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < kHeader) return 0;
     static const uint8_t kBits[] = {1, 8, 24, 32, 1, 8, 0, 2, 16, 48};
     const uint8_t bits = kBits[data[0] % sizeof kBits];
-    const uint32_t w = 1 + U16(data + 1) % 700, h = 1 + U16(data + 3) % 700;
+    const fuzz_page::Fold fold(data, size);
+    const uint32_t w = fold(1 + U16(data + 1) % 700), h = fold(1 + U16(data + 3) % 700);
     if (w * h > kMaxPixels) return 0;
     const uint32_t bytes = (w * bits + 7) / 8;
     const int slack = int(data[5] % 10) - 3;

@@ -12,8 +12,9 @@
 #include <cstring>
 #include <vector>
 
-#include "ImvaMemory.h"
 #include "AutoDropout.h"
+#include "FuzzPage.h"
+#include "ImvaMemory.h"
 #include "Imvara.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -24,7 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     /* The engine itself takes packed colour pages only: the exports refuse the rest. */
     const bool engine = which == 1 && (data[4] & 4);
     const uint8_t layout = engine ? uint8_t((data[0] >> 2) % 3) : (data[0] >> 2) & 7;
-    const uint32_t width = 1 + data[1] % 160, height = 1 + data[2] % 160;
+    const fuzz_page::Fold fold(data, size);
+    const uint32_t width = fold(1 + data[1] % 160), height = fold(1 + data[2] % 160);
     const uint32_t bits = kBits[layout];
     const int pad = engine ? 0 : int(data[3] % 8) - 1;
     const uint32_t bpl = uint32_t(std::max<int64_t>((int64_t(width) * bits + 7) / 8 + pad, 1));

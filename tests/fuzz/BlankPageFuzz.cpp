@@ -8,6 +8,7 @@
 
 #include "BPBlank.h"
 #include "BPG4.h"
+#include "FuzzPage.h"
 #include "ImvaMemory.h"
 #include "Imvara.h"
 
@@ -25,7 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const uint8_t kModes[] = {1, 2, 4, 8, 16, 0, 3};
     NIDATA ni{};
     ni.InImage.ScanMode = kModes[data[0] % sizeof kModes];
-    const uint32_t w = 1 + U16(data + 1) % 512, h = 1 + U16(data + 3) % 512;
+    const fuzz_page::Fold fold(data, size);
+    const uint32_t w = fold(1 + U16(data + 1) % 512), h = fold(1 + U16(data + 3) % 512);
     if (w * h > kMaxPixels) return 0;
     const uint32_t bytes = ni.InImage.ScanMode == 1 ? (w + 7) / 8 : ni.InImage.ScanMode == 2 ? w
                            : ni.InImage.ScanMode == 4 ? 3 * w : 4 * w;

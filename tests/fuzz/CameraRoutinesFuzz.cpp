@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "CropDeskewForCamera.h"
+#include "FuzzPage.h"
 #include "ImvaMemory.h"
 
 namespace {
@@ -20,7 +21,8 @@ constexpr size_t kHeader = 16;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < kHeader) return 0;
-    const int32_t w = 1 + data[1] % 64, h = 1 + data[2] % 64;
+    const fuzz_page::Fold fold(data, size);
+    const int32_t w = int32_t(fold(1 + data[1] % 64)), h = int32_t(fold(1 + data[2] % 64));
     static const uint8_t kModes[] = {1, 2, 4, 8, 16, 0, 0x84, 3};
     static const uint8_t kBits[] = {1, 8, 24, 32, 16, 0};
     NIDATA ni;

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "FuzzPage.h"
 #include "ImvaMemory.h"
 #include "ImvaProduct.h"
 #include "Imvara.h"
@@ -23,7 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const uint8_t kAdv[] = {0, 1, 1, 0x41, 0x81, 0x40, 0xC1, 3};
     const int which = data[0] % 5;
     const uint8_t layout = (data[0] >> 3) & 7;
-    const uint32_t width = 1 + data[1] % 64, height = 1 + data[2] % 64;
+    const fuzz_page::Fold fold(data, size);
+    const uint32_t width = fold(1 + data[1] % 64), height = fold(1 + data[2] % 64);
     const uint32_t bytesPerPixel = kBits[layout] / 8;
     const int pad = int(data[3] % 8) - 1;
     const uint32_t bpl = uint32_t(std::max<int64_t>(int64_t(width) * bytesPerPixel + pad, 1));

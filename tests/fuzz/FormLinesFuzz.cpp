@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "FuzzPage.h"
 #include "ImvaLifecycle.h"
 #include "ImvaMemory.h"
 #include "Imvara.h"
@@ -23,7 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool installed = imva::InitializeLibEx2("fuzz", nullptr, 0, nullptr, nullptr) == 0;
     (void)installed;
     if (size < kHeader) return 0;
-    const uint32_t w = 1 + U16(data) % 1200, h = 1 + U16(data + 2) % 1200;
+    const fuzz_page::Fold fold(data, size);
+    const uint32_t w = fold(1 + U16(data) % 1200), h = fold(1 + U16(data + 2) % 1200);
     if (w * h > kMaxPixels) return 0;
     static const uint16_t kDpi[] = {0, 1, 75, 150, 200, 300, 400, 600};
     const uint16_t dpi = kDpi[data[4] % 8];

@@ -2,7 +2,10 @@
  * collection round over a reply buffer that already holds the first bytes
  * of the input (as an earlier round leaves them) and a pipe, standing for
  * the serial port, that holds the rest; in GA 467 framing or (first byte
- * odd) the second framing. */
+ * odd) the second framing. The pipe's far end is closed once it holds the
+ * bytes, and the library's pause is linked out (--wrap=Sleep), so that a
+ * round that runs out of bytes ends at once rather than after the
+ * serial port's 10 ms waits. */
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -10,6 +13,8 @@
 #include <cstring>
 
 #include "FqxRarod.h"
+
+extern "C" void __wrap_Sleep(int) {}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 3) return 0;
@@ -26,6 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::memcpy(m_szData, data, held);
     m_iPos = int(held);
     (void)!write(pipeEnds[1], data + held, size - held);
+    close(pipeEnds[1]);
     const int result = second ? OtherRecvCmdResult() : RecvCmdResult();
     if (m_iPos < 0 || m_iPos > int(sizeof m_szData)) __builtin_trap();
     if (result != -1 && result != 2) {
@@ -34,7 +40,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (m_iPos != length) __builtin_trap();
     }
     close(pipeEnds[0]);
-    close(pipeEnds[1]);
     m_hComm = -1;
     return 0;
 }

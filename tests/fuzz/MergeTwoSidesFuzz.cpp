@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "CDCSMergeTwoSides.h"
+#include "FuzzPage.h"
 #include "ImvaMemory.h"
 
 namespace {
@@ -23,8 +24,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     m.lBitsPerPixel = kBits[data[0] % 4];
     m.lSrcChannelSeq = data[1] % 6;
     m.lDstChannelSeq = (data[1] >> 3) % 7;
-    m.lWidth = 1 + U16(data + 2) % 300;
-    m.lHeight = 1 + U16(data + 4) % 300;
+    const fuzz_page::Fold fold(data, size);
+    m.lWidth = fold(1 + U16(data + 2) % 300);
+    m.lHeight = fold(1 + U16(data + 4) % 300);
     const long packed = (m.lBitsPerPixel * m.lWidth + 7) / 8;
     m.lBytesPerLine = packed + data[6] % 4;
     m.lXResolution = 40 + data[7] % 120;

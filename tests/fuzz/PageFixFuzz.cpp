@@ -7,6 +7,7 @@
 
 #include "CDCDocProcess.h"
 #include "CDCPageFix.h"
+#include "FuzzPage.h"
 #include "ImvaMemory.h"
 
 namespace {
@@ -22,7 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const long kBits[] = {8, 24, 32};
     const long bits = kBits[data[0] % 3];
     const long srcSeq = bits == 8 ? 0 : 1 + data[1] % 5, dstSeq = bits == 8 ? 0 : 1 + (data[1] >> 4) % 5;
-    const long w = 1 + U16(data + 2) % 600, h = 1 + U16(data + 4) % 400;
+    const fuzz_page::Fold fold(data, size);
+    const long w = fold(1 + U16(data + 2) % 600), h = fold(1 + U16(data + 4) % 400);
     if (w * h > (1 << 16)) return 0;
     const long resX = data[6] % 4 ? 40 + data[6] * 2 : 0, resY = data[7] % 4 ? 40 + data[7] * 2 : resX;
     const long stride = (bits * w + 7) / 8 + data[8] % 5;

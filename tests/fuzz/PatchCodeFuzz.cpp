@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "FuzzPage.h"
 #include "ImvaLifecycle.h"
 #include "ImvaMemory.h"
 #include "ImvaraRecognition.h"
@@ -28,7 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const uint8_t kModes[] = {1, 2, 4, 8, 16, 2, 0x82, 3};
     const int pick = data[0] % 8;
     const uint8_t bits = kBits[pick], mode = kModes[(pick + (data[0] >> 3)) % 8];
-    const uint32_t w = 1 + U16(data + 1) % 1400, h = 1 + U16(data + 3) % 1400;
+    const fuzz_page::Fold fold(data, size);
+    const uint32_t w = fold(1 + U16(data + 1) % 1400), h = fold(1 + U16(data + 3) % 1400);
     const int slack = int(data[5] % 10) - 3;
     const int64_t packed = (int64_t(bits) * w + 7) / 8;
     const uint32_t bpl = uint32_t(packed + slack > 0 ? packed + slack : 1);

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "FuzzPage.h"
 #include "ImvaLifecycle.h"
 #include "ImvaMemory.h"
 #include "Imvara.h"
@@ -57,7 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const uint8_t kBits[] = {8, 24, 32, 24, 24, 1, 24, 8};
     const int pick = data[0] % 8;
     const uint8_t mode = kModes[pick], bits = kBits[pick];
-    const uint32_t w = 1 + U16(data + 1) % 900, h = 1 + U16(data + 3) % 900;
+    const fuzz_page::Fold fold(data, size);
+    const uint32_t w = fold(1 + U16(data + 1) % 900), h = fold(1 + U16(data + 3) % 900);
     if (w * h > kMaxPixels) return 0;
     const uint32_t bpp = (mode & 0x7F) == 2 ? 1 : (mode & 0x7F) == 4 ? 3 : 4;
     const int slack = int(data[5] % 8) - 2;

@@ -167,6 +167,37 @@ TEST_F(SaneScan, MultiStreamGivesEveryFormatOfEachSide) {
     ExpectPage(pages[3], 3, 1, 150);
 }
 
+/* Every format of a multi-stream page is made from the page as processed:
+ * turned half round, each format is the unturned page's, turned. */
+TEST_F(SaneScan, MultiStreamFormatsAreOfTheProcessedPage) {
+    auto scan = [&](const char* rotation) {
+        env.Driver("sides", "1");
+        Open("ADF Front", "Color", 100);
+        EXPECT_EQ(fe->Set("multistream-list", "Color + Gray"), SANE_STATUS_GOOD);
+        EXPECT_EQ(fe->Set("rotate", rotation), SANE_STATUS_GOOD);
+        SANE_Status end;
+        std::vector<Page> pages = fe->Batch(&end);
+        EXPECT_EQ(end, SANE_STATUS_NO_DOCS);
+        return pages;
+    };
+    const std::vector<Page> plain = scan("None"), turned = scan("180");
+    ASSERT_EQ(plain.size(), 2u);
+    ASSERT_EQ(turned.size(), 2u);
+    for (int i = 0; i < 2; ++i) {
+        const SANE_Parameters& p = plain[i].params;
+        ASSERT_EQ(turned[i].params.pixels_per_line, p.pixels_per_line) << i;
+        ASSERT_EQ(turned[i].params.lines, p.lines) << i;
+        const int channels = p.format == SANE_FRAME_RGB ? 3 : 1;
+        for (int y = 0; y < p.lines; ++y)
+            for (int x = 0; x < p.pixels_per_line; ++x)
+                for (int c = 0; c < channels; ++c)
+                    ASSERT_EQ(turned[i].data[(size_t)(p.lines - 1 - y) * p.bytes_per_line +
+                                             (size_t)(p.pixels_per_line - 1 - x) * channels + c],
+                              plain[i].data[(size_t)y * p.bytes_per_line + (size_t)x * channels + c])
+                        << "format " << i << " at " << x << "," << y;
+    }
+}
+
 TEST_F(SaneScan, MultiFeedsThatTheSettingsLetPassAreCounted) {
     env.Driver("sides", "3");
     env.Driver("fault", "multifeed@1");

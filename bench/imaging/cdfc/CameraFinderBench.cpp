@@ -63,47 +63,54 @@ void Report(benchmark::State& state, const std::vector<double>& angleErrors, con
     state.counters["photos"] = double(Photos().photos.size());
 }
 
-/* Either of the library's finders; the chosen angle is the orientation's
- * degree plus the trial offset, both read from the log. */
+/* Either of the library's finders on one photograph, with the log on or
+ * off. */
+int32_t Find(const cameraphotos::Photo& p, bool second) {
+    NIDATA d;
+    std::memset(&d, 0, sizeof(d));
+    d.InImage.ScanMode = 4, d.InImage.BitsPerPixel = 24;
+    d.InImage.Pixel = uint32_t(p.width), d.InImage.Line = uint32_t(p.height);
+    d.OutImage.AutoCrop = 1;
+    uint8_t* out = nullptr;
+    int32_t w = 0, h = 0;
+    const uint16_t dpi = uint16_t(p.pageHeight / 11.69 + 0.5);
+    const int32_t status = second ? imva::CropDeskewForCameraFindArea2(p.pixels.data(), p.width, p.height, dpi, &out,
+                                                                       &w, &h, &d, 0)
+                                  : imva::CropDeskewForCameraFindArea(p.pixels.data(), p.width, p.height, dpi, &out,
+                                                                      &w, &h, &d);
+    imva::FreeMemoryBlock(out);
+    return status;
+}
+
+/* The finder is timed with the log off, as it runs in use; the chosen
+ * angle (the orientation's degree plus the trial offset) is read from the
+ * log of one run before, with the log on. */
 void RunFinder(benchmark::State& state, bool second) {
     const Corpus& c = Photos();
     char folder[] = "/tmp/cdfcbenchXXXXXX";
     if (!mkdtemp(folder)) return state.SkipWithError("no temporary folder");
-    imva::SetDebugMode(1, folder); /* the chosen angle is read from the log */
     std::vector<double> errors;
-    for (auto _ : state) {
-        errors.clear();
-        for (const cameraphotos::Photo& p : c.photos) {
-            NIDATA d;
-            std::memset(&d, 0, sizeof(d));
-            d.InImage.ScanMode = 4, d.InImage.BitsPerPixel = 24;
-            d.InImage.Pixel = uint32_t(p.width), d.InImage.Line = uint32_t(p.height);
-            d.OutImage.AutoCrop = 1;
-            std::remove((std::string(folder) + "/DebugLog.Log").c_str());
-            uint8_t* out = nullptr;
-            int32_t w = 0, h = 0;
-            const uint16_t dpi = uint16_t(p.pageHeight / 11.69 + 0.5);
-            if (second)
-                imva::CropDeskewForCameraFindArea2(p.pixels.data(), p.width, p.height, dpi, &out, &w, &h, &d, 0);
-            else
-                imva::CropDeskewForCameraFindArea(p.pixels.data(), p.width, p.height, dpi, &out, &w, &h, &d);
-            imva::FreeMemoryBlock(out);
-            std::ifstream in(std::string(folder) + "/DebugLog.Log");
-            std::stringstream s;
-            s << in.rdbuf();
-            const std::string t = s.str();
-            /* the orientation's degree as the analysis logs it, with its fraction */
-            const size_t a = t.rfind("AODegree = "), m = t.rfind(second ? " temp_d=" : " temp_m=");
-            double turn = (a == std::string::npos ? 0 : atof(t.c_str() + a + 11)) +
-                          (m == std::string::npos ? 0 : atof(t.c_str() + m + 8));
-            turn = std::fmod(turn + 360.0, 360.0);
-            if (turn > 180) turn -= 360;
-            errors.push_back(std::fabs(turn - p.angle));
-        }
+    imva::SetDebugMode(1, folder);
+    for (const cameraphotos::Photo& p : c.photos) {
+        std::remove((std::string(folder) + "/DebugLog.Log").c_str());
+        Find(p, second);
+        std::ifstream in(std::string(folder) + "/DebugLog.Log");
+        std::stringstream s;
+        s << in.rdbuf();
+        const std::string t = s.str();
+        /* the orientation's degree as the analysis logs it, with its fraction */
+        const size_t a = t.rfind("AODegree = "), m = t.rfind(second ? " temp_d=" : " temp_m=");
+        double turn = (a == std::string::npos ? 0 : atof(t.c_str() + a + 11)) +
+                      (m == std::string::npos ? 0 : atof(t.c_str() + m + 8));
+        turn = std::fmod(turn + 360.0, 360.0);
+        if (turn > 180) turn -= 360;
+        errors.push_back(std::fabs(turn - p.angle));
     }
     imva::SetDebugMode(0, folder);
     std::remove((std::string(folder) + "/DebugLog.Log").c_str());
     rmdir(folder);
+    for (auto _ : state)
+        for (const cameraphotos::Photo& p : c.photos) Find(p, second);
     Report(state, errors, {});
 }
 

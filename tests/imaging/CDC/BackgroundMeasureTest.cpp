@@ -5,11 +5,15 @@
  * noise search, which accepts the smallest noise level at which the zone
  * shows (almost) no edges, or no fewer than a level before. */
 #include <gtest/gtest.h>
+#include <omp.h>
 
+#include <random>
 #include <vector>
 
+#include "CDCEdgeProcessing.h"
 #include "CDCGetBackground.h"
 #include "CDCInfoSettings.h"
+#include "TeamCount.h"
 
 using namespace imva;
 
@@ -68,6 +72,39 @@ TEST(BackgroundMeasure, TheZoneEndsWhereTwoWindowsDifferByMoreThanTheThresholdAn
         EXPECT_EQ(r, 1) << what;
         EXPECT_EQ(height, c.height) << what;
         EXPECT_EQ(out[size_t(height - 1) * kW], 200) << what;
+    }
+}
+
+/* The noise search marks the zone's edges again at every level it tries:
+ * a zone of a few rows is marked on one thread, a large plane by the team,
+ * with the same marks, and on eight threads the zone starts no team. */
+TEST(BackgroundMeasure, TheZoneIsMarkedOnOneThreadAndAPlaneByTheTeamAlike) {
+    struct Case {
+        int w, h, side, vertical;
+        bool team;
+    } cases[] = {
+        {848, 22, 1, 1, false},  /* the zone of an A4 page at 100 dpi */
+        {851, 30, 0, 0, false},
+        {1201, 611, 1, 1, true},  /* past the bar */
+    };
+    std::mt19937 rng(53);
+    const int before = omp_get_max_threads();
+    for (const Case& c : cases) {
+        std::vector<uint8_t> lum(size_t(c.w) * c.h);
+        for (auto& v : lum) v = uint8_t(180 + rng() % 40);
+        std::vector<uint8_t> edges[2];
+        long teams = 0;
+        const int threads[2] = {1, 8};
+        for (int t = 0; t < 2; ++t) {
+            omp_set_num_threads(threads[t]);
+            edges[t].assign(lum.size(), 0);
+            const vexo_test::TeamCount started;
+            ASSERT_EQ(cdcGetEdges(c.side, c.vertical, lum.data(), edges[t].data(), c.w, c.h, c.w, c.w, 6, 190, 200), 1);
+            teams = started.Teams();
+        }
+        omp_set_num_threads(before);
+        EXPECT_EQ(edges[0], edges[1]) << c.w << "x" << c.h;
+        EXPECT_EQ(teams > 0, c.team) << c.w << "x" << c.h << ": " << teams << " teams on eight threads";
     }
 }
 

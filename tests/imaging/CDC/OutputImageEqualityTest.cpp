@@ -242,6 +242,8 @@ TEST(OutputImageEquality, EveryOptionOnItsOwn) {
             cases.push_back(t);
         };
         with([](RenderCase& t) { t.cal = true, t.top = 3; });
+        /* Level rows meet one calibration row each, some of them empty. */
+        with([](RenderCase& t) { t.cal = true, t.top = 3, t.angle = 0.0, t.y0 = -6; });
         with([](RenderCase& t) { t.fillMap = true; });
         with([](RenderCase& t) { t.ir = true, t.top = 2, t.next = 4; });
         with([](RenderCase& t) { t.fill = Fill::Corners, t.dark = true; });

@@ -14,6 +14,7 @@
 #include "COMImageProcess.h"
 #include "COMProject.h"
 #include "ImvaMemory.h"
+#include "TeamCount.h"
 
 using namespace imva;
 
@@ -143,6 +144,40 @@ TEST(ComScale, ReordersChannelsAndSamplesNearest) {
             ASSERT_EQ(s[0], d[2]);
         }
     EXPECT_EQ(0xEE, dst[dw * 3]);  /* row padding untouched */
+}
+
+/* The dark-border strips' small planes are scaled on one thread, larger
+ * outputs by the team, with the same pixels: on eight threads a small output
+ * starts no team. */
+TEST(ComScale, OneThreadAndEightGiveTheSamePlane) {
+    struct Case {
+        int sw, sh, channels, dw, dh;
+        bool team;
+    } cases[] = {
+        {2469, 78, 3, 247, 298, false},  /* a strip to its plane */
+        {78, 3498, 1, 238, 263, false},
+        {701, 503, 3, 613, 431, true},  /* past the bar */
+        {1201, 901, 1, 530, 497, true},
+    };
+    const int before = omp_get_max_threads();
+    for (const Case& c : cases) {
+        Plane src = Random(c.sw * c.channels, c.sh, 53, 0, 255, 1);
+        std::vector<uint8_t> dst[2];
+        long teams = 0;
+        const int threads[2] = {1, 8};
+        for (int t = 0; t < 2; ++t) {
+            omp_set_num_threads(threads[t]);
+            dst[t].assign(size_t(c.dw * c.channels + 2) * c.dh, 0xEE);
+            const vexo_test::TeamCount started;
+            ASSERT_EQ(1, comScaleRGB(src.data(), dst[t].data(), 8, c.channels, c.channels == 3 ? 1 : 0, c.sw, c.sh,
+                                     src.stride, 0, 0, c.channels, c.channels == 3 ? 1 : 0, c.dw, c.dh,
+                                     c.dw * c.channels + 2, 0, 0));
+            teams = started.Teams();
+        }
+        omp_set_num_threads(before);
+        EXPECT_EQ(dst[0], dst[1]) << c.dw << "x" << c.dh;
+        EXPECT_EQ(teams > 0, c.team) << c.dw << "x" << c.dh << ": " << teams << " teams on eight threads";
+    }
 }
 
 TEST(ComScale, GrayBySizeRatioAndRefusals) {

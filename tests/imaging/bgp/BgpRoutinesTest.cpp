@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "BGP.h"
+#include "TeamCount.h"
 
 namespace {
 
@@ -401,6 +402,57 @@ TEST(ScaleToRGBLCC, RedAndGrayPixelsGiveTheirPlanes) {
     EXPECT_EQ(std::vector<uint8_t>(got, got + 6), (std::vector<uint8_t>{255, 0, 0, 85, 255, 64}));
     run(std::vector<uint8_t>(size_t(w) * h, 128), 1, got);
     EXPECT_EQ(std::vector<uint8_t>(got, got + 6), std::vector<uint8_t>(6, 128));
+}
+
+/* The colour detection's planes (a few hundred pixels a side) are scaled on
+ * one thread and larger ones by the team: planes, mask and count are the same
+ * either way, gray and colour, with the neighbour search and the blur, and on
+ * eight threads a small plane starts no team. */
+TEST(ScaleToRGBLCC, OneThreadAndEightGiveTheSamePlanes) {
+    struct Case {
+        int w, h, spp, pad, amount;
+        bool team;
+    } cases[] = {
+        {238, 263, 3, 0, 0, false},  /* the planes of the dark-border strips */
+        {263, 372, 1, 3, 0, false},
+        {247, 298, 3, 1, 40, false},
+        {611, 457, 3, 2, 0, true},  /* past the bar */
+        {523, 517, 1, 0, 0, true},
+    };
+    std::mt19937 rng(53);
+    const int before = omp_get_max_threads();
+    for (const Case& c : cases) {
+        const int sw = 2 * c.w + 1, sh = 2 * c.h + 1, sbpl = sw * c.spp + c.pad, pbpl = c.w + c.pad;
+        std::vector<uint8_t> page(size_t(sbpl) * sh), mask(size_t(c.w) * c.h);
+        for (auto& v : page) v = uint8_t(rng());
+        for (auto& v : mask) v = rng() % 3 ? 255 : 0;
+        std::vector<uint8_t> planes[2], smask[2];
+        int32_t count[2] = {-1, -1};
+        long teams = 0;
+        const int threads[2] = {1, 8};
+        for (int t = 0; t < 2; ++t) {
+            omp_set_num_threads(threads[t]);
+            planes[t].assign(6 * size_t(pbpl) * c.h, 0x5A);
+            smask[t].assign(size_t(pbpl) * c.h, 0x5A);
+            uint8_t* rgb[3];
+            uint8_t* lcc[3];
+            for (int k = 0; k < 3; ++k) {
+                rgb[k] = planes[t].data() + size_t(k) * pbpl * c.h;
+                lcc[k] = planes[t].data() + size_t(k + 3) * pbpl * c.h;
+            }
+            const vexo_test::TeamCount started;
+            ASSERT_EQ(imva::bgpScaleToRGBLCC(page.data(), mask.data(), rgb, lcc, smask[t].data(), &count[t], 8, c.spp,
+                                             0, sw, sh, sbpl, 100, 100, c.w, c.h, c.w, 50, c.w, c.h, pbpl, pbpl, 50,
+                                             1, 2, 2, 1, c.amount),
+                      1);
+            teams = started.Teams();
+        }
+        omp_set_num_threads(before);
+        EXPECT_EQ(count[0], count[1]) << c.w << "x" << c.h;
+        EXPECT_EQ(planes[0], planes[1]) << c.w << "x" << c.h;
+        EXPECT_EQ(smask[0], smask[1]) << c.w << "x" << c.h;
+        EXPECT_EQ(teams > 0, c.team) << c.w << "x" << c.h << ": " << teams << " teams on eight threads";
+    }
 }
 
 BGPColorEntry Entry(int index, int group, int share, int l, int r = 0, int g = 0, int b = 0) {

@@ -264,6 +264,31 @@ TEST(DocumentTypeExport, PhotoStatusMarginsAndThePhotoThresholdSetting) {
     EXPECT_EQ(status, -1006);
 }
 
+TEST(DocumentTypeExport, RefusesRowsShorterThanTheirPixels) {
+    /* Each page of white paper exactly Line x BytesPerLine bytes, as its
+     * caller lays it out: rows a byte short of their pixels are refused
+     * rather than read past the page; 0 stands for tight rows. */
+    const int w = 100, h = 100;
+    const struct {
+        uint8_t mode, bits;
+        uint32_t bytesPerLine;
+        long result, status;
+    } cases[] = {{2, 8, 99, -4003, -1007}, {2, 8, 100, 0, 0},       {2, 8, 0, 0, 0},
+                 {4, 24, 299, -4003, -1007}, {4, 24, 300, 0, 0}};
+    for (const auto& c : cases) {
+        NIDATA ni = Record(w, h, "DTTEST-rows");
+        ni.InImage.ScanMode = c.mode, ni.InImage.BitsPerPixel = c.bits, ni.InImage.BytesPerLine = c.bytesPerLine;
+        ni.InImage.XRes = ni.InImage.YRes = 100;
+        const uint32_t rowBytes = c.bytesPerLine ? c.bytesPerLine : uint32_t(w * c.bits / 8);
+        std::mt19937 rng(3);
+        std::vector<uint8_t> page(size_t(rowBytes) * h);
+        for (auto& b : page) b = uint8_t(248 + rng() % 5);
+        long status = 5;
+        EXPECT_EQ(DocumentType(page.data(), nullptr, &ni, nullptr, &status), c.result) << c.bytesPerLine;
+        EXPECT_EQ(status, c.status) << c.bytesPerLine;
+    }
+}
+
 TEST(DocumentTypeExport, EachMarginCutsItsOwnSide) {
     /* White paper 1500 x 500 at 300 dpi under a dark strip of 90 lines: the
      * top margin of 90 leaves only paper (not a photo). Margins of 10, 20

@@ -10,6 +10,7 @@
 
 #include "Filter.h"
 #include "ImvaMemory.h"
+#include "TeamCount.h"
 
 namespace {
 
@@ -211,15 +212,18 @@ TEST(Convolution, AgreesWithOpenCvFilter2DOnTheSameKernelAndReplicatedBorder) {
 }
 
 /* Small planes run on one thread, large ones on the team: the output is the
- * same either way, on odd widths, padded rows and interleaved samples. */
+ * same either way, on odd widths, padded rows and interleaved samples, and
+ * on eight threads a small plane starts no team at all. */
 TEST(Convolution, OneThreadAndEightGiveTheSamePlane) {
     struct Case {
         int w, h, step, pad, radius, shift;
+        bool team;
     } cases[] = {
-        {284, 159, 1, 0, 1, 12},  /* the colour detection's planes, under the team's bar */
-        {159, 283, 3, 5, 1, 8},
-        {701, 401, 1, 3, 1, 12},  /* past the bar */
-        {333, 257, 3, 1, 2, 10},
+        {284, 159, 1, 0, 1, 12, false},  /* the colour detection's planes, under the team's bar */
+        {159, 283, 3, 5, 1, 8, false},
+        {411, 583, 1, 0, 1, 12, false},  /* the planes that measure a cropped page's paper */
+        {1201, 401, 1, 3, 1, 12, true},  /* past the bar */
+        {533, 357, 3, 1, 2, 10, true},
     };
     std::mt19937 rng(53);
     const int before = omp_get_max_threads();
@@ -230,15 +234,19 @@ TEST(Convolution, OneThreadAndEightGiveTheSamePlane) {
         for (auto& v : src) v = uint8_t(rng());
         std::vector<uint8_t> out[2];
         const int threads[2] = {1, 8};
+        long teams = 0;
         for (int t = 0; t < 2; ++t) {
             omp_set_num_threads(threads[t]);
             out[t].assign(src.size(), 0x5A);
+            const vexo_test::TeamCount count;
             ASSERT_EQ(imva::fConvolveAtCenter_8u(src.data(), out[t].data(), k.k.data(), k.w, k.h, k.n, 8, c.step, c.w,
                                                  c.h, bpl, bpl, c.shift),
                       1);
+            teams = count.Teams();
         }
         omp_set_num_threads(before);
         EXPECT_EQ(out[0], out[1]) << c.w << "x" << c.h << " step " << c.step;
+        EXPECT_EQ(teams > 0, c.team) << c.w << "x" << c.h << ": " << teams << " teams on eight threads";
     }
 }
 

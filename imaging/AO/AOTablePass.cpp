@@ -1,0 +1,170 @@
+/* Table-mode passes over the windows on all threads. In table mode a
+ * window's only effect on the run is what it adds to the vote table: every
+ * addition is a non-negative weight, and the votes it gathered so far
+ * matter to a window only once one of them passes the limit. So each
+ * window is recognised on its own buffers into a table of its own, and the
+ * tables are added in window order while the sum stays within the limit:
+ * no comparison inside those windows could then have come out otherwise.
+ * From the first window whose table would pass it (or that could not be
+ * run), the windows are recognised one after another on the run's own
+ * context, as a plain pass does. */
+#include <omp.h>
+
+#include <algorithm>
+#include <atomic>
+#include <vector>
+
+#include "AOPixels.h"
+#include "AOPreprocess.h"
+#include "ImvaMemory.h"
+#include "ZekMemory.h"
+
+namespace imva {
+namespace {
+
+constexpr int32_t kAngles = 360;
+/* Pages of fewer windows, and planes of fewer pixels, are worked on one
+ * thread: a thread team would cost more than it saves, the more so on a
+ * busy machine, where each team waits for its threads. */
+constexpr int32_t kThreadedWindows = 8;
+constexpr int64_t kThreadedPixels = 1 << 20;
+
+/* The working buffers one thread recognises windows with. */
+class WindowBuffers {
+public:
+    explicit WindowBuffers(AOPContext& ctx) : ctx_(ctx) {
+        ok_ = Obtain(&raster_, kAORasterBytes) && Obtain(&trace_, kAORasterBytes) &&
+              Obtain(&points_.points, kAOPointCapacity) && Obtain(&outer_.contours, kAOContourCapacity) &&
+              Obtain(&inner_.contours, kAOContourCapacity) && Obtain(&projections_, kAOCandidateCapacity) &&
+              Obtain(&profile_, kAOProfileLength) && Obtain(&positions_, kAOCandidateCapacity) &&
+              Obtain(&rotatedX_, kAORotatedCapacity) && Obtain(&rotatedY_, kAORotatedCapacity) &&
+              Obtain(&pathX_, kAOPathCapacity) && Obtain(&pathY_, kAOPathCapacity) &&
+              Obtain(&signatures_, kAOCandidateCapacity);
+        ctx_.raster = raster_;
+        ctx_.trace = trace_;
+        ctx_.points = &points_;
+        ctx_.outer = &outer_;
+        ctx_.inner = &inner_;
+        ctx_.projections = projections_;
+        ctx_.profile = profile_;
+        ctx_.positionCandidates = positions_;
+        ctx_.rotatedX = rotatedX_;
+        ctx_.rotatedY = rotatedY_;
+        ctx_.pathX = pathX_;
+        ctx_.pathY = pathY_;
+        ctx_.signatureCandidates = signatures_;
+        ctx_.result = &result_;
+        ctx_.successMark = &mark_;
+    }
+    ~WindowBuffers() {
+        for (void* b : {static_cast<void*>(raster_), static_cast<void*>(trace_), static_cast<void*>(points_.points),
+                        static_cast<void*>(outer_.contours), static_cast<void*>(inner_.contours),
+                        static_cast<void*>(projections_), static_cast<void*>(profile_), static_cast<void*>(positions_),
+                        static_cast<void*>(rotatedX_), static_cast<void*>(rotatedY_), static_cast<void*>(pathX_),
+                        static_cast<void*>(pathY_), static_cast<void*>(signatures_)})
+            FreeMemoryBlock(b);
+    }
+    WindowBuffers(const WindowBuffers&) = delete;
+    WindowBuffers& operator=(const WindowBuffers&) = delete;
+    bool ok() const { return ok_; }
+
+private:
+    template <typename T>
+    static bool Obtain(T** block, uint32_t count) {
+        *block = static_cast<T*>(AllocateMemory(nullptr, count * uint32_t(sizeof(T)), kAllocZero));
+        return *block != nullptr;
+    }
+
+    AOPContext& ctx_;
+    bool ok_ = false;
+    uint8_t* raster_ = nullptr;
+    uint8_t* trace_ = nullptr;
+    AOPointList points_{nullptr, 0, kAOPointCapacity};
+    AOContourList outer_{nullptr, 0, kAOContourCapacity}, inner_{nullptr, 0, kAOContourCapacity};
+    int32_t* projections_ = nullptr;
+    int32_t* profile_ = nullptr;
+    AOPositionCandidate* positions_ = nullptr;
+    int32_t *rotatedX_ = nullptr, *rotatedY_ = nullptr, *pathX_ = nullptr, *pathY_ = nullptr;
+    AOSignatureCandidate* signatures_ = nullptr;
+    double result_ = 0.0;
+    int32_t mark_ = 0;
+};
+
+void SetRange(AOPContext& ctx, int32_t i, bool ownRange, int32_t low, int32_t high, uint8_t invert) {
+    ctx.windowIndex = i;
+    ctx.rangeLow = ownRange ? ctx.windows[i].rangeLow : low;
+    ctx.rangeHigh = ownRange ? ctx.windows[i].rangeHigh : high;
+    ctx.invert = invert;
+}
+
+}  // namespace
+
+uint8_t* AOPLuminancePlane(const uint8_t* image, int32_t width, int32_t height, int32_t pixelCode) {
+    const int32_t bpp = AOBytesPerPixel(pixelCode);
+    const uint64_t pixels = uint64_t(width > 0 ? width : 0) * uint64_t(height > 0 ? height : 0);
+    if (bpp < 3 || pixels == 0 || pixels > UINT32_MAX) return nullptr;
+    uint8_t* plane = static_cast<uint8_t*>(AllocateMemory(nullptr, uint32_t(pixels), 0));
+    if (!plane) return nullptr;
+#pragma omp parallel for schedule(static) if (int64_t(pixels) >= kThreadedPixels)
+    for (int32_t y = 0; y < height; ++y) {
+        const uint8_t* row = image + int64_t(y) * width * bpp;
+        uint8_t* out = plane + int64_t(y) * width;
+        for (int32_t x = 0; x < width; ++x) out[x] = uint8_t(AOPackedValue(row, x, pixelCode));
+    }
+    return plane;
+}
+
+void AOPThresholdWindows(const AOPContext& ctx, int32_t windows) {
+#pragma omp parallel for schedule(dynamic, 1) if (windows >= kThreadedWindows)
+    for (int32_t i = 0; i < windows; ++i) {
+        AOPWindow& w = ctx.windows[i];
+        AOPWindowThreshold(ctx.image, ctx.width, ctx.height, ctx.XRes, ctx.pixelCode, ctx.bytesPerLine, ctx.step,
+                           w.left, w.top, w.right, w.bottom, w.histogram, &w.rangeLow, &w.rangeHigh);
+    }
+}
+
+bool AOPTablePass(AOPContext& ctx, int32_t windows, bool ownRange, int32_t low, int32_t high, uint8_t invert) {
+    std::vector<int32_t> tables(size_t(windows > 0 ? windows : 0) * kAngles, 0);
+    std::vector<uint8_t> done(tables.size() / kAngles, 0);
+    /* The calling thread and at most one helper a window. */
+    const int32_t team = std::min(omp_get_max_threads(), windows + 1);
+    if (windows >= kThreadedWindows && team > 2) {
+        std::atomic<int32_t> next{0};
+#pragma omp parallel num_threads(team)
+        {
+            /* The signature matching keeps tracked blocks in a record per
+             * thread, which stays until the thread lets it go. The helper
+             * threads take the windows and let theirs go at the end; the
+             * calling thread only waits, so that its record is as a plain
+             * pass leaves it. */
+            const bool helper = omp_get_thread_num() != 0;
+            int32_t i = 0;
+            if ((helper || omp_get_num_threads() == 1) && (i = next++) < windows) {
+                AOPContext local = ctx;
+                const WindowBuffers buffers(local);
+                for (; buffers.ok() && i < windows; i = next++) {
+                    SetRange(local, i, ownRange, low, high, invert);
+                    local.votes = &tables[size_t(i) * kAngles];
+                    AOPRecognizeWindow(&local);
+                    done[size_t(i)] = 1;
+                }
+            }
+            if (helper) ZekFreeGroup(kZekModuleOrientation, kZekThisThread);
+        }
+    }
+    int32_t i = 0;
+    for (; i < windows && done[size_t(i)]; ++i) {
+        const int32_t* t = &tables[size_t(i) * kAngles];
+        bool within = true;
+        for (int32_t a = 0; a < kAngles && within; ++a) within = int64_t(ctx.votes[a]) + t[a] <= ctx.voteLimit;
+        if (!within) break;
+        for (int32_t a = 0; a < kAngles; ++a) ctx.votes[a] += t[a];
+    }
+    for (; i < windows; ++i) {
+        SetRange(ctx, i, ownRange, low, high, invert);
+        if (AOPRecognizeWindow(&ctx) == 0) return true;
+    }
+    return false;
+}
+
+}  // namespace imva

@@ -1,0 +1,27 @@
+/* The first versions of the orientation detector's window drawing, contour
+ * collection and cyclic shift search. */
+#ifndef VEXO_TEST_AO_AOREFERENCE_H
+#define VEXO_TEST_AO_AOREFERENCE_H
+
+#include <cstdint>
+
+#include "AOPreprocess.h"
+#include "AOTypes.h"
+
+namespace imva_reference {
+
+int32_t AOPBinarizeWindow(const uint8_t* image, int32_t width, int32_t height, int32_t pixelCode,
+                          int32_t bytesPerLine, int32_t step, int32_t left, int32_t top, int32_t right,
+                          int32_t bottom, uint8_t* raster, int32_t low, int32_t high, const int32_t* histogram,
+                          uint8_t invert);
+int32_t AOPCollectContours(const uint8_t* raster, int32_t XRes, const int32_t* offsets, uint8_t* trace,
+                           imva::AOPointList* points, imva::AOContourList* outer, imva::AOContourList* inner);
+int32_t AOPCollectContoursInArea(const uint8_t* raster, int32_t XRes, const int32_t* offsets, uint8_t* trace,
+                                 int32_t windowLeft, int32_t windowTop, int32_t step, imva::AOArea work,
+                                 imva::AOArea excluded, imva::AOPointList* points, imva::AOContourList* outer,
+                                 imva::AOContourList* inner);
+int32_t AOBestCyclicShift(const imva::AOSignatureRecord* record, const imva::AOSignatureRecord* query);
+
+}  // namespace imva_reference
+
+#endif

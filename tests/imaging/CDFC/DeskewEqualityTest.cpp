@@ -1,0 +1,132 @@
+/* The camera module's rotation, with each row's inside run worked out ahead
+ * and large windows turned on all threads, against its first version
+ * (tests/imaging/CDFC/reference), byte for byte: the whole destination
+ * (pixels left alone included) and the OutMode it settles, on random gray,
+ * three-byte and four-byte images of odd widths, every source and output
+ * form, angles on and between the right angles, windows reaching past the
+ * turned image, on one thread and on eight; and on a generated photograph
+ * cut as the finders cut it. */
+#include <gtest/gtest.h>
+#include <omp.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "CameraPhoto.h"
+#include "CropDeskewForCamera.h"
+#include "reference/DeskewOnlyReference.h"
+
+namespace {
+
+struct Turn {
+    int32_t width, height, left, top, right, bottom;
+    double angle;
+    int32_t type, xOffset, yOffset;
+    uint8_t scanMode;
+    uint16_t outMode;
+};
+
+using Rotation = int32_t (*)(const uint8_t*, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, double, uint8_t*,
+                             int32_t, int32_t, int32_t, NIDATA*);
+
+struct Result {
+    int32_t status;
+    uint16_t outMode;
+    std::vector<uint8_t> out;
+};
+
+Result Run(Rotation rotate, const Turn& t, const std::vector<uint8_t>& source, size_t outBytes, int threads) {
+    NIDATA d;
+    std::memset(&d, 0, sizeof d);
+    d.InImage.ScanMode = t.scanMode;
+    d.OutImage.OutMode = t.outMode;
+    Result r;
+    r.out.assign(outBytes, 0xA5);
+    const int before = omp_get_max_threads();
+    omp_set_num_threads(threads);
+    r.status = rotate(source.data(), t.width, t.height, t.left, t.top, t.right, t.bottom, t.angle, r.out.data(),
+                      t.type, t.xOffset, t.yOffset, &d);
+    omp_set_num_threads(before);
+    r.outMode = d.OutImage.OutMode;
+    return r;
+}
+
+void Compare(const Turn& t, const std::vector<uint8_t>& source, const std::string& what) {
+    /* Room for the widest output pixel and for a copy of the whole source. */
+    const size_t pixels = size_t(std::max(t.right - t.left, 1)) * size_t(std::max(t.bottom - t.top, 1));
+    const size_t outBytes = std::max(4 * pixels, source.size()) + 16;
+    const Result want = Run(imva_reference::CDFCDeskewOnly, t, source, outBytes, 1);
+    for (int threads : {1, 8}) {
+        const Result got = Run(imva::CDFCDeskewOnly, t, source, outBytes, threads);
+        EXPECT_EQ(got.status, want.status) << what;
+        EXPECT_EQ(got.outMode, want.outMode) << what;
+        ASSERT_EQ(got.out, want.out) << what << ", threads " << threads;
+    }
+}
+
+std::vector<uint8_t> Random(size_t bytes, uint32_t seed) {
+    std::mt19937 rng(seed);
+    std::vector<uint8_t> v(bytes);
+    for (uint8_t& b : v) b = uint8_t(rng());
+    return v;
+}
+
+TEST(DeskewEquality, RandomImagesOfEveryFormAngleAndWindow) {
+    struct Form {
+        int32_t type, bytes;
+        uint8_t scanMode;
+        uint16_t outMode;
+    } forms[] = {
+        {1, 1, 2, 0},  {1, 1, 4, 4},  {3, 3, 4, 0},  {3, 3, 4, 4},  {3, 3, 4, 8}, {3, 3, 4, 16},
+        {4, 4, 8, 8},  {4, 4, 16, 16}, {4, 4, 8, 4}, {3, 1, 2, 4},  {3, 3, 4, 2},
+    };
+    const double angles[] = {0.0, 0.017453292519943295, -0.0523598775598, 0.6981317, 1.5707963267948966,
+                             3.141592653589793, 4.71238898038469, 6.1086523819801535};
+    struct Size {
+        int32_t w, h;
+    } sizes[] = {{1, 1}, {2, 3}, {17, 9}, {301, 203}};
+    uint32_t seed = 1;
+    for (const Form& f : forms)
+        for (const Size& s : sizes) {
+            const std::vector<uint8_t> source = Random(size_t(s.w) * s.h * f.bytes, seed++);
+            for (const double a : angles) {
+                const Turn turns[] = {
+                    {s.w, s.h, 0, 0, s.w, s.h, a, f.type, 0, 0, f.scanMode, f.outMode},
+                    {s.w, s.h, 0, 0, s.w + 40, s.h + 30, a, f.type, -20, -15, f.scanMode, f.outMode},
+                    {s.w, s.h, 3, 2, s.w / 2 + 5, s.h / 2 + 4, a, f.type, s.w / 3, -s.h / 4, f.scanMode, f.outMode},
+                };
+                for (const Turn& t : turns)
+                    Compare(t, source,
+                            "type " + std::to_string(f.type) + " scan mode " + std::to_string(f.scanMode) +
+                                " out mode " + std::to_string(f.outMode) + " " + std::to_string(s.w) + "x" +
+                                std::to_string(s.h) + " angle " + std::to_string(a) + " window " +
+                                std::to_string(t.right - t.left) + "x" + std::to_string(t.bottom - t.top));
+            }
+        }
+}
+
+/* Windows of a million pixels and more are turned on all threads. */
+TEST(DeskewEquality, LargeWindowsOnThreads) {
+    const int32_t w = 1203, h = 911;
+    for (const int32_t bytes : {1, 3}) {
+        const std::vector<uint8_t> source = Random(size_t(w) * h * bytes, uint32_t(40 + bytes));
+        for (const double a : {0.0, 0.0349, -0.0785, 3.1067}) {
+            const Turn t{w, h, 0, 0, 1207, 913, a, bytes == 1 ? 1 : 3, 12, -9, uint8_t(bytes == 1 ? 2 : 4), 0};
+            Compare(t, source, "bytes " + std::to_string(bytes) + " angle " + std::to_string(a));
+        }
+    }
+}
+
+/* A photograph cut at a small angle into a window around the page, on
+ * threads, as the finders' last step does. */
+TEST(DeskewEquality, GeneratedPhotographCut) {
+    cameraphotos::PhotoSpec spec;
+    spec.width = 1600, spec.height = 1200, spec.pageHeight = 0.8, spec.angle = -4.5, spec.seed = 2;
+    const cameraphotos::Photo p = cameraphotos::MakePhoto(spec);
+    const Turn t{p.width, p.height, 0, 0, 1100, 1000, 4.5 * 0.017453292519943295, 3, 250, 60, 4, 4};
+    Compare(t, p.pixels, "photograph");
+}
+
+}  // namespace

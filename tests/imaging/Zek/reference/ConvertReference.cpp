@@ -1,0 +1,98 @@
+/* The first version, held here for the equality tests. */
+#include "ZekReference.h"
+
+#include "ZekConvert.h"
+
+#include <cstring>
+
+#include "ImvaDebug.h"
+#include "ImvaMemory.h"
+#include "ZekMemory.h"
+#include "ZekStatus.h"
+
+namespace imva_reference {
+
+using namespace imva;
+namespace {
+
+constexpr const char* kSrc = "ZekimageProcess.c";
+#define ZEK_LOG(fmt, ...) MDBG(1, "", "", fmt, kSrc, __LINE__, ##__VA_ARGS__)
+
+}  // namespace
+
+int ZekBWTo2ValueGray(int module, zek_s_Image* source, zek_s_Image* result, int32_t resultBytesPerLine,
+                      int keepPolarity) {
+    ZEK_LOG("\n[%s:%d]\n ZekBWTo2ValueGray ==> In\n");
+    if (!source || !result || resultBytesPerLine < source->iWidth || source->iWidth < 0) {
+        ZEK_LOG("\n[%s:%d]\n ZekBWTo2ValueGray <== Out\n");
+        return Zek_PARAERROR;
+    }
+    const int32_t w = source->iWidth, h = source->iHeight > 0 ? source->iHeight : 0;
+    result->iWidth = w;
+    result->iHeight = source->iHeight;
+    result->wXResolution = source->wXResolution;
+    result->wYResolution = source->wYResolution;
+    result->bBitsPerPixel = 8;
+    result->iBytesPerLine = resultBytesPerLine;
+    const uint64_t bytes = uint64_t(resultBytesPerLine) * uint64_t(h);
+    if (result->iAllocMode == kZekTracked || result->iAllocMode == kZekPlain) {
+        void* block = nullptr;
+        if (bytes <= UINT32_MAX)
+            block = result->iAllocMode == kZekTracked
+                        ? ZekAllocate(module, result->cpData, uint32_t(bytes), 0, result->lGroup, __LINE__, kSrc)
+                        : AllocateMemory(result->cpData, uint32_t(bytes ? bytes : 1), 0);
+        result->cpData = static_cast<uint8_t*>(block);
+        if (!block) {
+            ZEK_LOG("\n[%s:%d]\n Return ERROR (Zek_LOWMEMORY)!\n");
+            ZEK_LOG("\n[%s:%d]\n ZekBWTo2ValueGray <== Out\n");
+            return Zek_LOWMEMORY;
+        }
+    }
+    if (bytes) memset(result->cpData, 0, bytes);
+    const int32_t rowBytes = (w + 7) / 8;
+    for (int32_t y = 0; y < h; ++y) {
+        uint8_t* in = source->cpData + size_t(y) * source->iBytesPerLine;
+        uint8_t* out = result->cpData + size_t(y) * resultBytesPerLine;
+        if (keepPolarity == 0)
+            for (int32_t i = 0; i < rowBytes; ++i) in[i] = static_cast<uint8_t>(~in[i]);
+        for (int32_t x = 0; x < w; ++x) out[x] = (in[x >> 3] & (0x80 >> (x & 7))) ? 128 : 0;
+    }
+    ZEK_LOG("\n[%s:%d]\n ZekBWTo2ValueGray <== Out(Success)\n");
+    return Zek_SUCCESS;
+}
+
+int ZekGrayToBW_V2(int module, const uint8_t* gray, int32_t width, int32_t height, uint16_t grayBytesPerLine,
+                   uint16_t resultBytesPerLine, uint8_t low, uint8_t high, void* result, uint32_t capacity,
+                   int resultMode, uint64_t group) {
+    ZEK_LOG("\n[%s:%d]\n ZekGrayToBW_V2 ==> In\n");
+    const int32_t h = height > 0 ? height : 0;
+    const uint64_t bytes = uint64_t(resultBytesPerLine) * uint64_t(h);
+    if (!result || width < 0 || int64_t(resultBytesPerLine) * 8 < width || grayBytesPerLine < width) return Zek_PARAERROR;
+    uint8_t* out;
+    if (resultMode == 1) {
+        uint8_t** slot = static_cast<uint8_t**>(result);
+        if (*slot == nullptr) {
+            *slot = static_cast<uint8_t*>(group == kZekUntracked
+                                              ? AllocateMemory(nullptr, uint32_t(bytes ? bytes : 1), 0)
+                                              : ZekAllocate(module, nullptr, uint32_t(bytes), 0, group, __LINE__, kSrc));
+            if (*slot == nullptr) return Zek_LOWMEMORY;
+        }
+        out = *slot;
+    } else if (resultMode == 2 || resultMode == 4) {
+        if (bytes > capacity) return Zek_BUFFERSMALL;
+        out = static_cast<uint8_t*>(result);
+    } else {
+        return Zek_PARAERROR;
+    }
+    if (bytes) memset(out, 255, bytes);
+    for (int32_t y = 0; y < h; ++y) {
+        const uint8_t* g = gray + size_t(y) * grayBytesPerLine;
+        uint8_t* row = out + size_t(y) * resultBytesPerLine;
+        for (int32_t x = 0; x < width; ++x)
+            if (g[x] >= low && g[x] <= high) row[x >> 3] &= static_cast<uint8_t>(~(0x80 >> (x & 7)));
+    }
+    ZEK_LOG("\n[%s:%d]\n ZekGrayToBW_V2 <== Out\n");
+    return Zek_SUCCESS;
+}
+
+}  // namespace imva_reference
