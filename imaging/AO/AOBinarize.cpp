@@ -10,14 +10,12 @@
 namespace imva {
 namespace {
 
-/* One raster row: pixels of the open range (low, high) get the mark, the
- * others the background. `value(c)` reads sample c of the row; the range
- * test is one unsigned comparison, so that the loop has no branch. */
-template <typename Value>
-void MarkRow(uint8_t* out, int32_t columns, int32_t low, int32_t high, uint8_t mark, uint8_t background,
-             Value value) {
-    const uint32_t span = high - low - 1 > 0 ? uint32_t(high - low - 1) : 0;
-    for (int32_t c = 0; c < columns; ++c) out[c] = uint32_t(value(c) - low - 1) < span ? mark : background;
+/* One raster row of a gray page at step 1: the open range (low, high) as
+ * the closed byte range [lo, lo + span], compared without branches so that
+ * the loop runs on vector lanes. */
+void GrayRow(const uint8_t* in, uint8_t* out, int32_t columns, uint8_t lo, uint8_t span, uint8_t mark,
+             uint8_t fill) {
+    for (int32_t c = 0; c < columns; ++c) out[c] = uint8_t(in[c] - lo) <= span ? mark : fill;
 }
 
 }  // namespace
@@ -33,28 +31,38 @@ int32_t AOPBinarizeWindow(const uint8_t* image, int32_t width, int32_t height, i
         if (invert ? (v <= low || v >= high) : inside) selected += histogram[v];
     }
     if (selected <= 9 || total - selected <= 9) return 3;
-    const uint8_t mark = invert ? 0 : 255, background = invert ? 255 : 0;
-    memset(raster, background, kAORasterBytes);
+    const uint8_t mark = invert ? 0 : 255, fill = invert ? 255 : 0;
     const int32_t x0 = left > 0 ? left : 0, y0 = top > 0 ? top : 0;
     const int32_t x1 = right < width - 1 ? right : width - 1, y1 = bottom < height - 1 ? bottom : height - 1;
     int32_t columns = (x1 - x0 + 1) / step, rows = (y1 - y0 + 1) / step;
     if (columns > kAORaster) columns = kAORaster;
     if (rows > kAORaster) rows = kAORaster;
+    if (columns < 0) columns = 0;
+    if (rows < 0) rows = 0;
+    /* The raster value of every pixel value. */
+    uint8_t drawn[256];
+    for (int32_t v = 0; v < 256; ++v) drawn[v] = low < v && v < high ? mark : fill;
+    const int32_t lo = low + 1 > 0 ? low + 1 : 0, hi = high - 1 < 255 ? high - 1 : 255;
     const int32_t bpp = AOBytesPerPixel(pixelCode);
     const int64_t stride = pixelCode == kAOPixel1 ? bytesPerLine : int64_t(width) * bpp;
     for (int32_t r = 0; r < rows; ++r) {
         const uint8_t* row = image + int64_t(y0 + r * step) * stride;
         uint8_t* out = raster + r * kAORaster;
         if (pixelCode == kAOPixel1) {
-            for (int32_t c = 0; c < columns; ++c)
-                if (!AOBit(row, x0 + c * step)) out[c] = mark;
+            for (int32_t c = 0; c < columns; ++c) out[c] = AOBit(row, x0 + c * step) ? fill : mark;
         } else if (pixelCode == kAOPixel8 && step == 1) {
-            MarkRow(out, columns, low, high, mark, background, [&](int32_t c) { return int32_t(row[x0 + c]); });
+            if (lo <= hi)
+                GrayRow(row + x0, out, columns, uint8_t(lo), uint8_t(hi - lo), mark, fill);
+            else
+                memset(out, fill, size_t(columns));
+        } else if (pixelCode == kAOPixel8) {
+            for (int32_t c = 0; c < columns; ++c) out[c] = drawn[row[x0 + c * step]];
         } else {
-            MarkRow(out, columns, low, high, mark, background,
-                    [&](int32_t c) { return AOPackedValue(row, x0 + c * step, pixelCode); });
+            for (int32_t c = 0; c < columns; ++c) out[c] = drawn[AOPackedValue(row, x0 + c * step, pixelCode)];
         }
+        memset(out + columns, fill, size_t(kAORaster - columns));
     }
+    memset(raster + rows * kAORaster, fill, size_t(kAORaster - rows) * kAORaster);
     memset(raster, 0, kAORaster);
     memset(raster + (kAORaster - 1) * kAORaster, 0, kAORaster);
     for (int32_t r = 0; r < kAORaster; ++r) raster[r * kAORaster] = raster[r * kAORaster + kAORaster - 1] = 0;

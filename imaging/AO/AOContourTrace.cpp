@@ -23,13 +23,39 @@ constexpr int32_t kMaxPoints = 999;
  * even for a raster the tracer was not meant for. */
 constexpr int64_t kMaxSteps = int64_t(kAORasterBytes) * 8;
 
-/* First direction from `from` (trying eight in next order) whose neighbour
- * is foreground; -1 when none is. */
-int32_t FirstForeground(const uint8_t* raster, int32_t at, int32_t from, const int32_t* offsets) {
-    int32_t d = from;
-    for (int i = 0; i < 8; ++i, d = kNext[d])
-        if (raster[at + offsets[d]]) return d;
-    return -1;
+/* The raster steps of the eight directions (the pipeline's neighbour offsets). */
+constexpr int32_t kStep[8] = {-601, -600, -599, 1, 601, 600, 599, -1};
+
+/* One trace step for every search start and eight-neighbour mask (bit d
+ * set when the neighbour in direction d is foreground): the first
+ * direction k from the start in next order whose neighbour is foreground,
+ * packed with its raster step and the search start after it, so that the
+ * walk from pixel to pixel is one table lookup instead of a chain of
+ * unpredictable tests. Bits 0-2 k, 3-5 the next search start, 8 up the
+ * step (signed); an empty mask has no step. */
+struct TraceSteps {
+    int32_t of[8][256]{};
+    constexpr TraceSteps() {
+        for (int32_t from = 0; from < 8; ++from)
+            for (int32_t mask = 0; mask < 256; ++mask) {
+                for (int32_t i = 0, k = from; i < 8; ++i, k = kNext[k])
+                    if (mask & (1 << k)) {
+                        of[from][mask] = kStep[k] * 256 | kResume[kOpposite[k]] << 3 | k;
+                        break;
+                    }
+            }
+    }
+};
+constexpr TraceSteps kSteps;
+
+inline int32_t DirectionOf(int32_t entry) { return entry & 7; }
+inline int32_t ResumeOf(int32_t entry) { return (entry >> 3) & 7; }
+inline int32_t StepOf(int32_t entry) { return entry >> 8; }
+
+/* The foreground neighbours of the pixel at `at` as a mask. */
+inline int32_t Neighbours(const uint8_t* r, int32_t at) {
+    return (r[at - 601] != 0) | (r[at - 600] != 0) << 1 | (r[at - 599] != 0) << 2 | (r[at + 1] != 0) << 3 |
+           (r[at + 601] != 0) << 4 | (r[at + 600] != 0) << 5 | (r[at + 599] != 0) << 6 | (r[at - 1] != 0) << 7;
 }
 
 bool BoxInside(const AOContour& c, AOArea a) {
@@ -66,51 +92,45 @@ AOContourList* ListOfTopTrace(const AOPointList* points, int32_t n, AOContourLis
     return p[0].y == minY ? outer : inner;
 }
 
-/* The high bit of every non-zero byte of a word. */
-uint64_t NonZero(const uint8_t* p) {
-    uint64_t v;
-    memcpy(&v, p, sizeof v);
-    constexpr uint64_t kLow7 = 0x7f7f7f7f7f7f7f7full;
-    return (((v & kLow7) + kLow7) | v) & ~kLow7;
-}
-
-/* True when none of the eight pixels from `at` can start a trace: each is
- * background, already traced, or foreground with foreground above and
- * below. */
-bool NoStartIn8(const uint8_t* raster, const uint8_t* trace, int32_t at) {
-    const uint64_t open = ~NonZero(raster + at - kAORaster) | ~NonZero(raster + at + kAORaster);
-    return (NonZero(raster + at) & ~NonZero(trace + at) & open) == 0;
+/* Eight pixels from `p` as one word. */
+inline uint64_t Word(const uint8_t* p) {
+    uint64_t w;
+    memcpy(&w, p, sizeof w);
+    return w;
 }
 
 void Collect(const uint8_t* raster, const int32_t* offsets, uint8_t* trace, AOPointList* points,
              AOContourList* outer, AOContourList* inner, const AOArea* work, const AOArea* excluded) {
-    for (int32_t y = 1; y <= kAORaster - 2; ++y) {
-        for (int32_t x = 1; x <= kAORaster - 2; ++x) {
-            const int32_t at = y * kAORaster + x;
-            /* A trace marks pixels ahead of the scan, so a word is judged
-             * only where the scan stands. */
-            if (x + 8 <= kAORaster - 1 && NoStartIn8(raster, trace, at)) {
-                x += 7;
-                continue;
-            }
-            if (!raster[at] || trace[at]) continue;
-            if (!raster[at - kAORaster]) {
-                const int32_t n = AOPTraceContour(x, y, raster, 0, offsets, trace, points);
-                Keep(points, n, ListOfTopTrace(points, n, outer, inner), work, excluded);
-            } else if (!raster[at + kAORaster] && inner->count < inner->capacity) {
-                const int32_t n = AOPTraceContour(x, y, raster, 4, offsets, trace, points);
-                Keep(points, n, inner, work, excluded);
-            }
+    auto visit = [&](int32_t x, int32_t y) {
+        const int32_t at = y * kAORaster + x;
+        if (!raster[at] || trace[at]) return;
+        if (!raster[at - kAORaster]) {
+            const int32_t n = AOPTraceContour(x, y, raster, 0, offsets, trace, points);
+            Keep(points, n, ListOfTopTrace(points, n, outer, inner), work, excluded);
+        } else if (!raster[at + kAORaster] && inner->count < inner->capacity) {
+            const int32_t n = AOPTraceContour(x, y, raster, 4, offsets, trace, points);
+            Keep(points, n, inner, work, excluded);
         }
+    };
+    constexpr int32_t kLast = kAORaster - 2;
+    for (int32_t y = 1; y <= kLast; ++y) {
+        const uint8_t* row = raster + y * kAORaster;
+        int32_t x = 1;
+        /* Only a foreground pixel with background above or below can start
+         * a trace: eight pixels without one are passed at once. */
+        for (; x + 7 <= kLast; x += 8)
+            if (Word(row + x) & (~Word(row + x - kAORaster) | ~Word(row + x + kAORaster)))
+                for (int32_t i = 0; i < 8; ++i) visit(x + i, y);
+        for (; x <= kLast; ++x) visit(x, y);
     }
 }
 
 }  // namespace
 
-const int32_t kAONeighbourOffsets[8] = {-601, -600, -599, 1, 601, 600, 599, -1};
+const int32_t kAONeighbourOffsets[8] = {kStep[0], kStep[1], kStep[2], kStep[3], kStep[4], kStep[5], kStep[6], kStep[7]};
 
-int32_t AOPTraceContour(int32_t x, int32_t y, const uint8_t* raster, int32_t startDirection, const int32_t* offsets,
-                        uint8_t* trace, AOPointList* list) {
+int32_t AOPTraceContour(int32_t x, int32_t y, const uint8_t* raster, int32_t startDirection,
+                        const int32_t* /*offsets*/, uint8_t* trace, AOPointList* list) {
     const int32_t room = list->capacity - list->count;
     AOPoint* out = list->points + list->count;
     int32_t written = 0;
@@ -120,20 +140,22 @@ int32_t AOPTraceContour(int32_t x, int32_t y, const uint8_t* raster, int32_t sta
     };
     const int32_t start = y * kAORaster + x;
     write(x, y);
-    const int32_t d0 = FirstForeground(raster, start, kNext[startDirection], offsets);
+    const int32_t startMask = Neighbours(raster, start);
     trace[start] = 1;
-    if (d0 < 0) return 1;
+    if (startMask == 0) return 1;
+    const int32_t d0 = DirectionOf(kSteps.of[kNext[startDirection]][startMask]);
     int32_t searchFrom = kResume[startDirection];
     int32_t at = start, px = x, py = y;
     for (int64_t steps = 0; steps < kMaxSteps; ++steps) {
-        const int32_t k = FirstForeground(raster, at, searchFrom, offsets);
-        at += offsets[k];
+        const int32_t e = kSteps.of[searchFrom][Neighbours(raster, at)];
+        const int32_t k = DirectionOf(e);
+        at += StepOf(e);
         px += kDx[k];
         py += kDy[k];
         write(px, py);
         trace[at] = 1;
-        searchFrom = kResume[kOpposite[k]];
-        if (at == start && FirstForeground(raster, at, searchFrom, offsets) == d0) break;
+        searchFrom = ResumeOf(e);
+        if (at == start && DirectionOf(kSteps.of[searchFrom][startMask]) == d0) break;
     }
     return written;
 }

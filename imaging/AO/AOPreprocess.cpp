@@ -87,23 +87,6 @@ AOArea AOPExcludedArea(uint32_t mode, AOArea e) {
     return e;
 }
 
-namespace {
-
-/* Tries every window with one range setting; true once a window decided. */
-bool Pass(AOPContext& ctx, int32_t windows, bool ownRange, int32_t low, int32_t high, uint8_t invert) {
-    if (ctx.voteLimit == kAOVoteLimitTable) return AOPTablePass(ctx, windows, ownRange, low, high, invert);
-    for (int32_t i = 0; i < windows; ++i) {
-        ctx.windowIndex = i;
-        ctx.rangeLow = ownRange ? ctx.windows[i].rangeLow : low;
-        ctx.rangeHigh = ownRange ? ctx.windows[i].rangeHigh : high;
-        ctx.invert = invert;
-        if (AOPRecognizeWindow(&ctx) == 0) return true;
-    }
-    return false;
-}
-
-}  // namespace
-
 void AOPClearSignatureMatches() {
     for (AOScriptBlock& b : AOSignatureSet) {
         b.matchCount = 0;
@@ -200,6 +183,7 @@ int32_t AOP_Main(const uint8_t* image, int32_t width, int32_t height, int32_t XR
             ctx.successMark = &successMark;
             ctx.reserved = reserved < 0 ? 0 : reserved;
             ctx.windows = b.windows;
+            const bool sweep = (mode & kAOModeSweep) && pixelCode != kAOPixel1;
             bool decided = false;
             if (voteLimit == kAOVoteLimitTable) {
                 /* Every window is recognised in table mode, most pixels
@@ -212,26 +196,16 @@ int32_t AOP_Main(const uint8_t* image, int32_t width, int32_t height, int32_t XR
                     ctx.pixelCode = kAOPixel8;
                 }
                 AOPThresholdWindows(ctx, windows);
-                decided = Pass(ctx, windows, true, 0, 0, 0);
-            } else {
-                for (int32_t i = 0; i < windows && !decided; ++i) {
-                    AOPWindow& w = b.windows[i];
-                    AOPWindowThreshold(image, width, height, XRes, pixelCode, bytesPerLine, step, w.left, w.top,
-                                       w.right, w.bottom, w.histogram, &w.rangeLow, &w.rangeHigh);
-                    ctx.windowIndex = i;
-                    ctx.rangeLow = w.rangeLow;
-                    ctx.rangeHigh = w.rangeHigh;
-                    ctx.invert = 0;
-                    decided = AOPRecognizeWindow(&ctx) == 0;
-                }
-            }
-            if (!decided) decided = Pass(ctx, windows, true, 0, 0, 1);
-            if (!decided && (mode & kAOModeSweep) && pixelCode != kAOPixel1) {
+                decided = AOPTablePass(ctx, windows, true, 0, 0, 0) || AOPTablePass(ctx, windows, true, 0, 0, 1);
                 const bool fine = XRes > 299;
-                for (int32_t high = fine ? 8 : 6; !decided && high <= (fine ? 208 : 256); high += fine ? 8 : 5)
-                    decided = Pass(ctx, windows, false, -1, high, 0);
-                for (int32_t low = fine ? 212 : 247; !decided && low >= (fine ? 12 : 2); low -= fine ? 8 : 5)
-                    decided = Pass(ctx, windows, false, low, 256, 0);
+                for (int32_t high = fine ? 8 : 6; sweep && !decided && high <= (fine ? 208 : 256); high += fine ? 8 : 5)
+                    decided = AOPTablePass(ctx, windows, false, -1, high, 0);
+                for (int32_t low = fine ? 212 : 247; sweep && !decided && low >= (fine ? 12 : 2); low -= fine ? 8 : 5)
+                    decided = AOPTablePass(ctx, windows, false, low, 256, 0);
+            } else {
+                /* The first decisive window ends the run; the windows next
+                 * in line are drawn ahead on the threads. */
+                decided = AOPRunPasses(ctx, windows, sweep);
             }
             if (!decided) AO_LOG(kAOSrcPreprocess, kLineAllDone, "All process done. #NEIFJSOFKUEJFHDL\n");
             if (successMark == 0) {

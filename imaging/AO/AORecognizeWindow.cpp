@@ -1,7 +1,9 @@
 /* One analysis window: drawn with the current foreground range, its
- * contours collected, the text-line direction estimated and both
+ * contours collected and its candidates listed (which depends on the page
+ * and the window alone), then the text-line direction estimated and both
  * recognisers run; the window settles the page when the votes gathered so
  * far are decisive. The vote table's decision is AOPPickAngle. */
+#include <algorithm>
 #include <cstring>
 
 #include "AOContourPositionRecognition.h"
@@ -35,10 +37,15 @@ bool Usable(const AOContour& c, int32_t seam) {
 }
 
 /* Inner contours inside the box, counted up to one past the limit and
- * stored in `inside` while there is room. */
+ * stored in `inside` while there is room. The collection stores contours
+ * in the order of their start pixels' rows, and a contour inside the box
+ * starts on one of its rows: only that stretch of the list is looked at. */
 int32_t InnerInside(const AOContour& outer, const AOContourList& inner, AOContour** inside) {
+    const AOContour* first = std::lower_bound(inner.contours, inner.contours + inner.count, outer.minY,
+                                              [](const AOContour& c, int32_t y) { return c.points[0].y < y; });
     int32_t n = 0;
-    for (int32_t i = 0; i < inner.count && n <= kAOMaxInner; ++i) {
+    for (int32_t i = int32_t(first - inner.contours); i < inner.count && n <= kAOMaxInner; ++i) {
+        if (inner.contours[i].points[0].y > outer.maxY) break;
         if (!BoxInside(inner.contours[i], outer)) continue;
         if (inside && n < kAOMaxInner) inside[n] = &inner.contours[i];
         ++n;
@@ -88,13 +95,14 @@ int32_t AOPPickAngle(const int32_t* v, int32_t* angle) {
     return best.count;
 }
 
-int32_t AOPRecognizeWindow(AOPContext* ctx) {
+AOPDrawnWindow AOPDrawWindow(AOPContext* ctx) {
+    AOPDrawnWindow d{ctx, false, 0, 0};
     const AOPWindow& w = ctx->windows[ctx->windowIndex];
-    if (w.windowClass == kAOWindowOutside) return kNotDecided;
+    if (w.windowClass == kAOWindowOutside) return d;
     if (AOPBinarizeWindow(ctx->image, ctx->width, ctx->height, ctx->pixelCode, ctx->bytesPerLine, ctx->step, w.left,
                           w.top, w.right, w.bottom, ctx->raster, ctx->rangeLow, ctx->rangeHigh, w.histogram,
                           ctx->invert) == 3)
-        return kNotDecided;
+        return d;
     ctx->points->count = 0;
     ctx->outer->count = 0;
     ctx->inner->count = 0;
@@ -106,18 +114,31 @@ int32_t AOPRecognizeWindow(AOPContext* ctx) {
                                  AOArea{ctx->workLeft, ctx->workTop, ctx->workRight, ctx->workBottom},
                                  AOArea{ctx->exclLeft, ctx->exclTop, ctx->exclRight, ctx->exclBottom}, ctx->points,
                                  ctx->outer, ctx->inner);
+    /* Both candidate lists take the usable contours with at most 20 holes,
+     * in list order; the position list only those of character size. */
     const AOContourList& outer = *ctx->outer;
-    int32_t positions = 0;
     for (int32_t i = 0; i < outer.count; ++i) {
         AOContour& c = outer.contours[i];
+        if (!Usable(c, w.seam)) continue;
+        AOSignatureCandidate& s = ctx->signatureCandidates[d.signatures];
+        s.contour = &c;
+        s.innerCount = InnerInside(c, *ctx->inner, s.inner);
+        if (s.innerCount > kAOMaxInner) continue;
+        ++d.signatures;
         if (c.width < ctx->minSize || c.width > ctx->maxSize || c.height < ctx->minSize || c.height > ctx->maxSize)
             continue;
-        if (!Usable(c, w.seam)) continue;
-        const int32_t inner = InnerInside(c, *ctx->inner, nullptr);
-        if (inner > kAOMaxInner) continue;
-        ctx->positionCandidates[positions++] = AOPositionCandidate{
-            &c, inner, c.width, c.height, c.minX, c.maxX, c.minY, c.maxY, c.centreX, c.centreY};
+        ctx->positionCandidates[d.positions++] = AOPositionCandidate{
+            &c, s.innerCount, c.width, c.height, c.minX, c.maxX, c.minY, c.maxY, c.centreX, c.centreY};
     }
+    d.drawn = true;
+    return d;
+}
+
+int32_t AOPRecognizeDrawnWindow(const AOPDrawnWindow& drawn) {
+    if (!drawn.drawn) return kNotDecided;
+    AOPContext* ctx = drawn.context;
+    const AOPWindow& w = ctx->windows[ctx->windowIndex];
+    const int32_t positions = drawn.positions;
     ctx->lineDirection = -1;
     AOPEstimateLineDirection(ctx->positionCandidates, positions, ctx->projections, ctx->profile, ctx->profileLength,
                              &ctx->lineDirection);
@@ -135,25 +156,17 @@ int32_t AOPRecognizeWindow(AOPContext* ctx) {
                 return Decide(ctx, u, kAODecidedByPosition, kLineTurned);
         }
     }
-    int32_t signatures = 0;
-    for (int32_t i = 0; i < outer.count; ++i) {
-        AOContour& c = outer.contours[i];
-        if (!Usable(c, w.seam)) continue;
-        AOSignatureCandidate& s = ctx->signatureCandidates[signatures];
-        s.contour = &c;
-        s.innerCount = InnerInside(c, *ctx->inner, s.inner);
-        if (s.innerCount > kAOMaxInner) continue;
-        ++signatures;
-    }
     const int32_t right = w.right < ctx->width - 1 ? w.right : ctx->width - 1;
     const int32_t bottom = w.bottom < ctx->height - 1 ? w.bottom : ctx->height - 1;
     AORecognizeBySignature(0, ctx->width, ctx->height, ctx->XRes, 8, w.left / ctx->step, right / ctx->step,
                            w.top / ctx->step, bottom / ctx->step, ctx->reserved, ctx->signatureCandidates,
-                           signatures, ctx->votes, ctx->voteLimit, d >= 0 ? double(d) : -1.0);
+                           drawn.signatures, ctx->votes, ctx->voteLimit, d >= 0 ? double(d) : -1.0);
     int32_t angle = -1;
     if (AOPPickAngle(ctx->votes, &angle) > ctx->voteLimit) return Decide(ctx, angle, kAODecidedBySignature,
                                                                          kLineSignature);
     return kNotDecided;
 }
+
+int32_t AOPRecognizeWindow(AOPContext* ctx) { return AOPRecognizeDrawnWindow(AOPDrawWindow(ctx)); }
 
 }  // namespace imva

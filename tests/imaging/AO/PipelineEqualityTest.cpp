@@ -1,0 +1,343 @@
+/* The pipeline's window drawing, contour collection, window recognition
+ * and pass loop against their first version (tests/imaging/AO/reference),
+ * exactly: the raster and the foreground check of every window at its own
+ * range, its complement and swept ranges; the points, contour records and
+ * trace marks of both collections; the votes, signature match lists and
+ * decisions of window after window; and whole runs (degree and log) in
+ * modes 0, 1 and 8 (and 2 and 4 with their areas) on one thread and on
+ * eight. The pages: text in
+ * gray, colour and four-byte colour, a halftone, random noise, odd widths,
+ * padded 1-bit rows and a 600 dpi page (sampling step 2). */
+#include <gtest/gtest.h>
+#include <omp.h>
+
+#include <algorithm>
+#include <cstring>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "AOContourPositionRecognition.h"
+#include "AOPreprocess.h"
+#include "AOTestSupport.h"
+#include "AOanalysis.h"
+#include "ImvaMemory.h"
+#include "TextPage.h"
+#include "reference/AOPipelineReference.h"
+
+namespace {
+
+using namespace imva;
+using textpages::Layout;
+
+struct Page {
+    std::string name;
+    textpages::Packed packed;
+    int32_t dpi;
+    int32_t code() const {
+        switch (packed.layout) {
+            case Layout::Bits1: return kAOPixel1;
+            case Layout::Gray8: return kAOPixel8;
+            case Layout::Rgb24: return kAOPixel24;
+            default: return kAOPixelRGBX;
+        }
+    }
+};
+
+Page Rendered(const std::string& name, textpages::PageSpec spec, Layout layout, int quarters = 0, int pad = 0) {
+    return Page{name, textpages::Pack(textpages::Turn(textpages::RenderPage(spec), quarters), layout, pad), spec.dpi};
+}
+
+/* Uniform random bytes: thousands of tiny regions of every shape. */
+Page Noise(int32_t width, int32_t height, uint32_t seed) {
+    Page p{"noise", {}, 300};
+    p.packed.layout = Layout::Gray8;
+    p.packed.width = width, p.packed.height = height, p.packed.bitsPerPixel = 8;
+    p.packed.bytesPerLine = uint32_t(width);
+    std::mt19937 rng(seed);
+    p.packed.data.resize(size_t(width) * size_t(height));
+    for (uint8_t& b : p.packed.data) b = uint8_t(rng());
+    return p;
+}
+
+const std::vector<Page>& Pages() {
+    static const std::vector<Page> pages = [] {
+        std::vector<Page> v;
+        textpages::PageSpec text;
+        text.dpi = 200, text.widthInches = 4.1, text.heightInches = 3.3, text.seed = 7;
+        v.push_back(Rendered("latin gray", text, Layout::Gray8, 1));
+        text.script = textpages::Script::Ideographs, text.seed = 8;
+        v.push_back(Rendered("ideographs colour", text, Layout::Rgb24, 2));
+        text.script = textpages::Script::Latin, text.darkBlocks = 2, text.widthInches = 3.07, text.seed = 9;
+        v.push_back(Rendered("dark blocks four-byte colour", text, Layout::Rgbx32));
+        text.darkBlocks = 0, text.seed = 10;
+        v.push_back(Rendered("latin 1-bit padded", text, Layout::Bits1, 3, 3));
+        textpages::PageSpec fine = text;
+        fine.dpi = 600, fine.widthInches = 2.1, fine.heightInches = 1.9, fine.seed = 11;
+        v.push_back(Rendered("latin 600 dpi", fine, Layout::Gray8));
+        textpages::PageSpec halftone;
+        halftone.dpi = 300, halftone.content = textpages::Content::Halftone;
+        halftone.widthInches = 3.1, halftone.heightInches = 3.1;
+        v.push_back(Rendered("halftone", halftone, Layout::Gray8));
+        v.push_back(Noise(613, 587, 5));
+        return v;
+    }();
+    return pages;
+}
+
+/* A point list and two contour lists with their trace raster. */
+struct Traced {
+    std::vector<AOPoint> points = std::vector<AOPoint>(kAOPointCapacity, AOPoint{-7, -7});
+    std::vector<AOContour> outerStore = std::vector<AOContour>(kAOContourCapacity);
+    std::vector<AOContour> innerStore = std::vector<AOContour>(kAOContourCapacity);
+    std::vector<uint8_t> marks = std::vector<uint8_t>(kAORasterBytes, 0);
+    AOPointList list{points.data(), 0, kAOPointCapacity};
+    AOContourList outer{outerStore.data(), 0, kAOContourCapacity};
+    AOContourList inner{innerStore.data(), 0, kAOContourCapacity};
+};
+
+void ExpectSameContours(const AOContourList& got, const AOContourList& want, const AOPoint* gotBase,
+                        const AOPoint* wantBase, const std::string& what) {
+    ASSERT_EQ(got.count, want.count) << what;
+    for (int32_t i = 0; i < got.count; ++i) {
+        const AOContour &g = got.contours[i], &w = want.contours[i];
+        ASSERT_EQ(g.points - gotBase, w.points - wantBase) << what << ", contour " << i;
+        ASSERT_EQ(g.pointCount, w.pointCount) << what << ", contour " << i;
+        ASSERT_TRUE(g.minX == w.minX && g.maxX == w.maxX && g.minY == w.minY && g.maxY == w.maxY &&
+                    g.centreX == w.centreX && g.centreY == w.centreY && g.width == w.width && g.height == w.height)
+            << what << ", contour " << i;
+    }
+}
+
+void ExpectSameTrace(const Traced& got, const Traced& want, const std::string& what) {
+    ASSERT_EQ(got.list.count, want.list.count) << what;
+    ASSERT_EQ(memcmp(got.points.data(), want.points.data(), size_t(got.list.count) * sizeof(AOPoint)), 0) << what;
+    ExpectSameContours(got.outer, want.outer, got.points.data(), want.points.data(), what + ", outer");
+    ExpectSameContours(got.inner, want.inner, got.points.data(), want.points.data(), what + ", inner");
+    ASSERT_EQ(got.marks, want.marks) << what << ", trace marks";
+}
+
+struct Windows {
+    AOPWindow* windows = nullptr;
+    int32_t count = 0, step = 1;
+    Windows(const Page& p, AOArea work, AOArea excluded) {
+        EXPECT_EQ(AOPLayoutSeamWindows(p.packed.width, p.packed.height, p.dpi, work, excluded, &step, &windows, &count),
+                  0);
+        for (int32_t i = 0; i < count; ++i) {
+            AOPWindow& w = windows[i];
+            AOPWindowThreshold(p.packed.data.data(), p.packed.width, p.packed.height, p.dpi, p.code(),
+                               int32_t(p.packed.bytesPerLine), step, w.left, w.top, w.right, w.bottom, w.histogram,
+                               &w.rangeLow, &w.rangeHigh);
+        }
+    }
+    ~Windows() { FreeMemoryBlock(windows); }
+};
+
+/* Random regions of every shape, traced from each pixel where the
+ * collection starts a trace (background above: start direction 0; below:
+ * 4): the same walk, point for point, and the same marks. */
+TEST(PipelineEquality, TracesOfRandomRegionsFollowTheFirstVersion) {
+    std::mt19937 rng(3);
+    Traced a, b;
+    for (int trial = 0; trial < 300; ++trial) {
+        const int n = 4 + trial % 24;
+        std::vector<uint8_t> r(kAORasterBytes, 0);
+        for (int y = 1; y < n; ++y)
+            for (int x = 1; x < n; ++x) r[size_t(y) * kAORaster + size_t(x)] = rng() % 3 ? uint8_t(1 + rng() % 255) : 0;
+        for (int y = 1; y < n; ++y)
+            for (int x = 1; x < n; ++x) {
+                const size_t at = size_t(y) * kAORaster + size_t(x);
+                if (!r[at]) continue;
+                for (const int32_t start : {0, 4}) {
+                    if (r[start == 0 ? at - kAORaster : at + kAORaster]) continue;
+                    a.list.count = b.list.count = 0;
+                    const int32_t want = imva_reference::FirstTraceContour(x, y, r.data(), start, kAONeighbourOffsets,
+                                                                           a.marks.data(), &a.list);
+                    ASSERT_EQ(AOPTraceContour(x, y, r.data(), start, kAONeighbourOffsets, b.marks.data(), &b.list),
+                              want)
+                        << "trial " << trial << " at (" << x << ", " << y << ") from " << start;
+                    ASSERT_LE(want, kAOPointCapacity);
+                    ASSERT_EQ(memcmp(a.points.data(), b.points.data(), size_t(want) * sizeof(AOPoint)), 0)
+                        << "trial " << trial << " at (" << x << ", " << y << ") from " << start;
+                    /* The marks lie in the square of the regions. */
+                    for (int my = 0; my <= n; ++my) {
+                        const size_t row = size_t(my) * kAORaster;
+                        ASSERT_EQ(memcmp(&a.marks[row], &b.marks[row], size_t(n) + 1), 0) << "trial " << trial;
+                        memset(&a.marks[row], 0, size_t(n) + 1);
+                        memset(&b.marks[row], 0, size_t(n) + 1);
+                    }
+                }
+            }
+    }
+}
+
+TEST(PipelineEquality, WindowsDrawAndTraceAsTheFirstVersion) {
+    for (const Page& p : Pages()) {
+        /* Whole windows, and windows cut by a working area and an excluded one. */
+        const AOArea work{p.packed.width / 7, p.packed.height / 9, p.packed.width - 40, p.packed.height - 1};
+        const AOArea excluded{p.packed.width / 3, p.packed.height / 3, p.packed.width / 2, p.packed.height / 2};
+        const Windows layout(p, work, excluded);
+        for (int32_t i = 0; i < layout.count; ++i) {
+            const AOPWindow& w = layout.windows[i];
+            const struct {
+                int32_t low, high;
+                uint8_t invert;
+            } ranges[] = {{w.rangeLow, w.rangeHigh, 0}, {w.rangeLow, w.rangeHigh, 1}, {-1, 48, 0},
+                          {-1, 136, 0}, {92, 256, 0}, {204, 256, 0}, {-1, 256, 1}};
+            for (const auto& r : ranges) {
+                const std::string what = p.name + ", window " + std::to_string(i) + ", range (" +
+                                         std::to_string(r.low) + ", " + std::to_string(r.high) + ") invert " +
+                                         std::to_string(r.invert);
+                std::vector<uint8_t> want(kAORasterBytes, 0x77), got(kAORasterBytes, 0x77);
+                const auto draw = [&](auto binarize, std::vector<uint8_t>& raster) {
+                    return binarize(p.packed.data.data(), p.packed.width, p.packed.height, p.code(),
+                                    int32_t(p.packed.bytesPerLine), layout.step, w.left, w.top, w.right, w.bottom,
+                                    raster.data(), r.low, r.high, w.histogram, r.invert);
+                };
+                const int32_t result = draw(imva_reference::FirstBinarizeWindow, want);
+                ASSERT_EQ(draw(AOPBinarizeWindow, got), result) << what;
+                ASSERT_EQ(got, want) << what;
+                if (result != 0) continue;
+                Traced a, b;
+                if (w.windowClass == kAOWindowWhole) {
+                    imva_reference::FirstCollectContours(want.data(), p.dpi, kAONeighbourOffsets, a.marks.data(),
+                                                         &a.list, &a.outer, &a.inner);
+                    AOPCollectContours(got.data(), p.dpi, kAONeighbourOffsets, b.marks.data(), &b.list, &b.outer,
+                                       &b.inner);
+                } else {
+                    imva_reference::FirstCollectContoursInArea(want.data(), p.dpi, kAONeighbourOffsets,
+                                                               a.marks.data(), w.left, w.top, layout.step, work,
+                                                               excluded, &a.list, &a.outer, &a.inner);
+                    AOPCollectContoursInArea(got.data(), p.dpi, kAONeighbourOffsets, b.marks.data(), w.left, w.top,
+                                             layout.step, work, excluded, &b.list, &b.outer, &b.inner);
+                }
+                ExpectSameTrace(b, a, what);
+            }
+        }
+    }
+}
+
+/* A window recogniser's run state: the context with its buffers. */
+struct Recogniser {
+    Traced traced;
+    std::vector<uint8_t> raster = std::vector<uint8_t>(kAORasterBytes);
+    std::vector<int32_t> projections = std::vector<int32_t>(kAOCandidateCapacity),
+                         profile = std::vector<int32_t>(kAOProfileLength),
+                         pathX = std::vector<int32_t>(kAOPathCapacity), pathY = std::vector<int32_t>(kAOPathCapacity),
+                         rotX = std::vector<int32_t>(kAORotatedCapacity),
+                         rotY = std::vector<int32_t>(kAORotatedCapacity);
+    std::vector<AOPositionCandidate> positions = std::vector<AOPositionCandidate>(kAOCandidateCapacity);
+    std::vector<AOSignatureCandidate> signatures = std::vector<AOSignatureCandidate>(kAOCandidateCapacity);
+    std::vector<int32_t> votes = std::vector<int32_t>(360, 0);
+    double degree = 0;
+    int32_t mark = 0;
+    AOPContext ctx{};
+
+    Recogniser(const Page& p, const Windows& layout, uint32_t mode) {
+        ctx.image = p.packed.data.data(), ctx.width = p.packed.width, ctx.height = p.packed.height;
+        ctx.bytesPerLine = int32_t(p.packed.bytesPerLine), ctx.XRes = p.dpi, ctx.pixelCode = p.code();
+        ctx.step = layout.step;
+        ctx.workLeft = 0, ctx.workTop = 0, ctx.workRight = p.packed.width - 1, ctx.workBottom = p.packed.height - 1;
+        ctx.minSize = int32_t(p.dpi / 25.4), ctx.maxSize = int32_t((p.dpi * 15) / 25.4);
+        ctx.voteLimit = (mode & 1) ? kAOVoteLimitTable : kAOVoteLimit;
+        ctx.points = &traced.list, ctx.outer = &traced.outer, ctx.inner = &traced.inner;
+        ctx.trace = traced.marks.data(), ctx.offsets = kAONeighbourOffsets, ctx.raster = raster.data();
+        ctx.lineDirection = -1, ctx.positionCandidates = positions.data(), ctx.projections = projections.data();
+        ctx.profile = profile.data(), ctx.profileLength = kAOProfileLength, ctx.templates = AOGetTemplateData(0);
+        ctx.pathX = pathX.data(), ctx.pathY = pathY.data(), ctx.rotatedX = rotX.data(), ctx.rotatedY = rotY.data();
+        ctx.signatureCandidates = signatures.data(), ctx.votes = votes.data(), ctx.result = &degree;
+        ctx.successMark = &mark, ctx.windows = layout.windows;
+    }
+};
+
+/* The per-run part of the signature set, as bytes. */
+std::vector<uint8_t> MatchLists() {
+    std::vector<uint8_t> bytes(sizeof AOSignatureSet);
+    memcpy(bytes.data(), AOSignatureSet, sizeof AOSignatureSet);
+    return bytes;
+}
+
+void RestoreMatchLists(const std::vector<uint8_t>& bytes) { memcpy(AOSignatureSet, bytes.data(), bytes.size()); }
+
+/* Both window recognisers in step over every pass of a run, each from the
+ * state the other left: the result, votes, line direction, degree, mark
+ * and match lists after every window. */
+TEST(PipelineEquality, WindowAfterWindowAsTheFirstVersion) {
+    for (const Page& p : Pages())
+        for (const uint32_t mode : {0u, 1u}) {
+            const Windows layout(p, AOArea{0, 0, p.packed.width - 1, p.packed.height - 1}, AOArea{0, 0, 0, 0});
+            Recogniser first(p, layout, mode), now(p, layout, mode);
+            AOPClearSignatureMatches();
+            bool decided = false;
+            for (int pass = 0; pass < 2 && !decided; ++pass)
+                for (int32_t i = 0; i < layout.count && !decided; ++i) {
+                    const std::string what = p.name + ", mode " + std::to_string(mode) + ", pass " +
+                                             std::to_string(pass + 1) + ", window " + std::to_string(i);
+                    for (Recogniser* r : {&first, &now}) {
+                        r->ctx.windowIndex = i, r->ctx.invert = uint8_t(pass);
+                        r->ctx.rangeLow = layout.windows[i].rangeLow, r->ctx.rangeHigh = layout.windows[i].rangeHigh;
+                    }
+                    const std::vector<uint8_t> before = MatchLists();
+                    const int32_t want = imva_reference::FirstRecognizeWindow(&first.ctx);
+                    const std::vector<uint8_t> after = MatchLists();
+                    RestoreMatchLists(before);
+                    ASSERT_EQ(AOPRecognizeWindow(&now.ctx), want) << what;
+                    ASSERT_EQ(MatchLists(), after) << what;
+                    ASSERT_EQ(now.votes, first.votes) << what;
+                    ASSERT_EQ(now.ctx.lineDirection, first.ctx.lineDirection) << what;
+                    ASSERT_EQ(now.degree, first.degree) << what;
+                    ASSERT_EQ(now.mark, first.mark) << what;
+                    decided = want == 0;
+                }
+        }
+}
+
+/* The detector's lines of the log, without the clock that starts each. */
+std::string Lines(const std::string& text) {
+    std::istringstream in(text);
+    std::string line, out;
+    while (std::getline(in, line)) {
+        const size_t arrow = line.find(" => ");
+        if (arrow != std::string::npos) line = line.substr(arrow + 4);
+        if (line.rfind("[AO", 0) == 0) out += line + "\n";
+    }
+    return out;
+}
+
+TEST(PipelineEquality, RunsAsTheFirstVersionOnOneAndEightThreads) {
+    struct Run {
+        double degree = -3;
+        int32_t result = 0;
+        std::string log;
+    };
+    for (const Page& p : Pages())
+        for (const uint32_t mode : {0u, 1u, 2u, 4u, 8u}) {
+            /* The areas on the first page only. */
+            if ((mode == 2 || mode == 4) && &p != &Pages().front()) continue;
+            const AOArea area{p.packed.width / 5, p.packed.height / 4, p.packed.width - 30, p.packed.height / 2 + 100};
+            const auto run = [&](auto pipeline) {
+                aotest::Log log(0x80000000u); /* the lines of the error level only */
+                Run r;
+                r.result = pipeline(p.packed.data.data(), p.packed.width, p.packed.height, p.dpi, p.code(),
+                                    int32_t(p.packed.bytesPerLine), 0, mode, area, area, &r.degree);
+                r.log = Lines(log.Text());
+                return r;
+            };
+            const Run want = run(imva_reference::FirstPipeline);
+            ASSERT_EQ(want.result, 0);
+            for (const int threads : {1, 8}) {
+                const std::string what = p.name + ", mode " + std::to_string(mode) + ", " + std::to_string(threads) +
+                                         " threads";
+                const int before = omp_get_max_threads();
+                omp_set_num_threads(threads);
+                const Run got = run(AOP_Main);
+                omp_set_num_threads(before);
+                EXPECT_EQ(got.result, want.result) << what;
+                EXPECT_EQ(got.degree, want.degree) << what;
+                EXPECT_EQ(got.log, want.log) << what;
+            }
+        }
+}
+
+}  // namespace
