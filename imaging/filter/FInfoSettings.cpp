@@ -3,6 +3,7 @@
 #include <omp.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "Filter.h"
@@ -76,6 +77,14 @@ IMVA_HOT void SumAcross(int32_t* __restrict acc, const int32_t* __restrict col, 
     std::copy(col, col + n, acc);
     for (int32_t c = 1; c < kw; ++c)
         for (int32_t x = 0; x < n; ++x) acc[x] += col[x + c];
+}
+
+/* d[x] = (acc[x] + round) >> shift clamped to a byte, for sums far from the int32 limits. */
+IMVA_HOT void StoreRow(uint8_t* __restrict d, const int32_t* __restrict acc, int32_t n, int32_t round, int32_t shift) {
+    for (int32_t x = 0; x < n; ++x) {
+        const int32_t v = (acc[x] + round) >> shift;
+        d[x] = uint8_t(v < 0 ? 0 : v > 255 ? 255 : v);
+    }
 }
 
 /* Whether every one of the kernel's w x h taps has the same weight. */
@@ -277,7 +286,10 @@ int32_t fConvolveAtCenter_8u(const uint8_t* pSrc, uint8_t* pDst, const int32_t* 
     for (int32_t y = 0; y < lHeight; ++y) {
         const uint8_t* s = pSrc + int64_t(y) * lSrcBytesPerLine;
         uint8_t* d = plane + (hy + int64_t(y)) * pw;
-        for (int32_t x = 0; x < lWidth; ++x) d[hx + x] = s[int64_t(x) * lPixelStep];
+        if (lPixelStep == 1)
+            std::memcpy(d + hx, s, size_t(lWidth));
+        else
+            for (int32_t x = 0; x < lWidth; ++x) d[hx + x] = s[int64_t(x) * lPixelStep];
         std::memset(d, d[hx], size_t(hx));
         std::memset(d + hx + lWidth, d[hx + lWidth - 1], size_t(hx));
     }
@@ -288,6 +300,10 @@ int32_t fConvolveAtCenter_8u(const uint8_t* pSrc, uint8_t* pDst, const int32_t* 
     const bool reduce = lShift > 8;
     const int32_t shift = reduce ? lShift - 2 : lShift;
     const int32_t round = reduce ? 1 << (lShift - 3) : lShift ? 1 << (lShift - 1) : 0;
+    /* Sums that stay well inside int32 are rounded without widening, which vectorises. */
+    int64_t weight = 0;
+    for (int32_t i = 0; i < lKernelSize; ++i) weight += std::abs(int64_t(pKernel[i]));
+    const bool narrow = lPixelStep == 1 && weight * 256 + lKernelSize < (int64_t(1) << 30);
 #pragma omp parallel num_threads(threads)
     {
         int32_t* acc = accs + int64_t(omp_get_thread_num()) * (lWidth + cols);
@@ -322,7 +338,11 @@ int32_t fConvolveAtCenter_8u(const uint8_t* pSrc, uint8_t* pDst, const int32_t* 
                 }
             }
             uint8_t* d = pDst + int64_t(y) * lDstBytesPerLine;
-            for (int32_t x = 0; x < lWidth; ++x) d[int64_t(x) * lPixelStep] = Clamp8((int64_t(acc[x]) + round) >> shift);
+            if (narrow)
+                StoreRow(d, acc, lWidth, round, shift);
+            else
+                for (int32_t x = 0; x < lWidth; ++x)
+                    d[int64_t(x) * lPixelStep] = Clamp8((int64_t(acc[x]) + round) >> shift);
         }
     }
     FreeMemoryInternal(work);

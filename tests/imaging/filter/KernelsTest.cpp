@@ -283,6 +283,41 @@ TEST(ConvolutionEquality, EveryKernelMatchesTheTapByTapReference) {
         }
 }
 
+/* The gray blur in place (as colour detection runs it on its planes) and
+ * into another buffer gives the reference's bytes, box and Gaussian. */
+TEST(ConvolutionEquality, GrayBlurInPlaceAndApartMatchesTheReference) {
+    struct Case {
+        int type, radius, amount, w, h, pad;
+    } cases[] = {{1, 2, 80, 413, 301, 16}, {1, 1, 100, 9, 3, 0}, {1, 5, 37, 127, 90, 1}, {2, 2, 80, 131, 67, 3}};
+    std::mt19937 rng(53);
+    const int before = omp_get_max_threads();
+    for (const Case& c : cases) {
+        const Kernel k = Make(c.type, c.radius);
+        const int bpl = c.w + c.pad;
+        std::vector<uint8_t> src(size_t(bpl) * c.h);
+        for (auto& v : src) v = uint8_t(rng());
+        std::vector<uint8_t> want(src.size(), 0x5A);
+        convolve_reference::BlurGray(src.data(), want.data(), c.w, c.h, bpl, bpl, k.k.data(), k.w, c.amount);
+        for (int threads : {1, 8}) {
+            omp_set_num_threads(threads);
+            std::vector<uint8_t> apart(src.size(), 0x5A), inPlace = src;
+            ASSERT_EQ(imva::ImvaFBlur_8u_C1(src.data(), apart.data(), 0, 8, 1, c.w, c.h, bpl, bpl, c.type, c.radius,
+                                            c.amount),
+                      1);
+            ASSERT_EQ(imva::ImvaFBlur_8u_C1(inPlace.data(), inPlace.data(), 0, 8, 1, c.w, c.h, bpl, bpl, c.type,
+                                            c.radius, c.amount),
+                      1);
+            EXPECT_EQ(apart, want) << c.w << "x" << c.h << ", " << threads << " threads";
+            /* In place the row padding keeps the source's bytes. */
+            std::vector<uint8_t> wantInPlace = src;
+            for (int y = 0; y < c.h; ++y)
+                std::copy_n(want.begin() + ptrdiff_t(y) * bpl, c.w, wantInPlace.begin() + ptrdiff_t(y) * bpl);
+            EXPECT_EQ(inPlace, wantInPlace) << c.w << "x" << c.h << " in place, " << threads << " threads";
+        }
+        omp_set_num_threads(before);
+    }
+}
+
 TEST(Convolution, RefusesBadArgumentsAndReportsMemoryShortageUntouched) {
     const Kernel k = Make(2, 3);
     std::vector<uint8_t> src(100, 50), dst(100, 7);

@@ -47,4 +47,17 @@ void ConvolveAtCenter(const uint8_t* pSrc, uint8_t* pDst, const int32_t* pKernel
     }
 }
 
+void BlurGray(const uint8_t* pSrc, uint8_t* pDst, int32_t lWidth, int32_t lHeight, int32_t lSrcBytesPerLine,
+              int32_t lDstBytesPerLine, const int32_t* pKernel, int32_t lKernelWidth, int32_t lAmount) {
+    std::vector<uint8_t> smooth(size_t(lHeight) * size_t(lSrcBytesPerLine));
+    ConvolveAtCenter(pSrc, smooth.data(), pKernel, lKernelWidth, lKernelWidth, lKernelWidth * lKernelWidth, 1, lWidth,
+                     lHeight, lSrcBytesPerLine, lSrcBytesPerLine, 12);
+    const int32_t w = int32_t(int64_t(lAmount) * 4096 / 100);
+    for (int32_t y = 0; y < lHeight; ++y)
+        for (int32_t x = 0; x < lWidth; ++x) {
+            const int32_t s = pSrc[int64_t(y) * lSrcBytesPerLine + x], b = smooth[int64_t(y) * lSrcBytesPerLine + x];
+            pDst[int64_t(y) * lDstBytesPerLine + x] = Clamp8((b * w + s * (4096 - w) + 2048) >> 12);
+        }
+}
+
 }  // namespace convolve_reference
