@@ -37,6 +37,23 @@ void GrayRow(uint8_t* out, const uint8_t* in, uint32_t P, const PixelLayout& px,
     }
 }
 
+/* The means of one row of k x k blocks of G (P pixels a line) and their
+ * counts; a fixed K (0: k) lets the division become a multiplication. */
+template <int32_t K>
+void BlockMeans(uint8_t* r, const uint8_t* g, uint32_t w, uint32_t P, int32_t k, uint32_t* hist) {
+    const int32_t n = K ? K : k;
+    const uint32_t nn = uint32_t(n) * uint32_t(n);
+    for (uint32_t bx = 0; bx < w; ++bx) {
+        uint32_t s = 0;
+        for (int32_t dy = 0; dy < n; ++dy) {
+            const uint8_t* q = g + uint64_t(dy) * P + uint64_t(bx) * n;
+            for (int32_t dx = 0; dx < n; ++dx) s += q[dx];
+        }
+        r[bx] = uint8_t(s / nn);
+        ++hist[r[bx]];
+    }
+}
+
 }  // namespace
 
 void BuildGammaTable(uint8_t* table, int32_t mean) {
@@ -84,19 +101,16 @@ void ConvertNdpiGamma(uint8_t* G, const uint8_t* input, uint8_t* R, const NIDATA
 
     uint32_t hist[256] = {};
     const uint32_t w = P / uint32_t(k), h = L / uint32_t(k);
-    const uint32_t kk = uint32_t(k) * uint32_t(k);
 #pragma omp parallel for schedule(static) reduction(+ : hist[:256])
     for (uint32_t by = 0; by < h; ++by) {
         const uint8_t* g = G + uint64_t(by) * k * P;
         uint8_t* r = R + uint64_t(by) * w;
-        for (uint32_t bx = 0; bx < w; ++bx) {
-            uint32_t s = 0;
-            for (int32_t dy = 0; dy < k; ++dy) {
-                const uint8_t* q = g + uint64_t(dy) * P + uint64_t(bx) * k;
-                for (int32_t dx = 0; dx < k; ++dx) s += q[dx];
-            }
-            r[bx] = uint8_t(s / kk);
-            ++hist[r[bx]];
+        switch (k) {
+            case 2: BlockMeans<2>(r, g, w, P, k, hist); break;
+            case 3: BlockMeans<3>(r, g, w, P, k, hist); break;
+            case 4: BlockMeans<4>(r, g, w, P, k, hist); break;
+            case 8: BlockMeans<8>(r, g, w, P, k, hist); break;
+            default: BlockMeans<0>(r, g, w, P, k, hist); break;
         }
     }
     uint64_t target;
