@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "ImvaDebug.h"
+#include "ImvaHot.h"
 #include "LTInternal.h"
 #include "LTLog.h"
 
@@ -22,8 +23,24 @@ const char* EntryName(int32_t k) {
     }
 }
 
-/* One input row to gray through `lut`. */
-void GrayRow(uint8_t* out, const uint8_t* in, uint32_t P, const PixelLayout& px, uint32_t filter, const uint8_t* lut) {
+/* The luma weights of a row of colour pixels `bytes` apart, which without
+ * a table vectorise. */
+IMVA_HOT void LumaRow(uint8_t* __restrict out, const uint8_t* __restrict s, uint32_t P, uint32_t bytes) {
+    if (bytes == 3) {
+        for (uint32_t x = 0; x < P; ++x, s += 3) out[x] = uint8_t((3 * s[0] + 6 * s[1] + s[2]) / 10);
+    } else {
+        for (uint32_t x = 0; x < P; ++x, s += 4) out[x] = uint8_t((3 * s[0] + 6 * s[1] + s[2]) / 10);
+    }
+}
+
+/* One input row to gray through `lut`; a colour row's luma skips the
+ * table when it is the identity. */
+void GrayRow(uint8_t* out, const uint8_t* in, uint32_t P, const PixelLayout& px, uint32_t filter, const uint8_t* lut,
+             bool identity) {
+    if (identity && px.bytes > 1 && filter == 0) {
+        LumaRow(out, in + px.offset, P, px.bytes);
+        return;
+    }
     if (px.bytes == 1) {
         for (uint32_t x = 0; x < P; ++x) out[x] = lut[in[x]];
         return;
@@ -97,7 +114,7 @@ void ConvertNdpiGamma(uint8_t* G, const uint8_t* input, uint8_t* R, const NIDATA
     /* Rows, and the block rows below, do not depend on each other: they
      * are shared among the threads, and the histogram's counts summed. */
 #pragma omp parallel for schedule(static)
-    for (uint32_t y = 0; y < L; ++y) GrayRow(G + uint64_t(y) * P, input + y * bpl, P, px, filter, lut);
+    for (uint32_t y = 0; y < L; ++y) GrayRow(G + uint64_t(y) * P, input + y * bpl, P, px, filter, lut, !gamma);
 
     uint32_t hist[256] = {};
     const uint32_t w = P / uint32_t(k), h = L / uint32_t(k);
