@@ -142,8 +142,9 @@ int64_t DoScanEye(uint8_t* output, const uint8_t* input, NIDATA* ni, int32_t /*l
         DefaultPackedRows(ni);
         LtValues().dyThreshold = DyT;
         const uint32_t size = W * H;
-        G = static_cast<uint8_t*>(AllocateMemory(nullptr, size, kAllocZero));
-        B = G ? static_cast<uint8_t*>(AllocateMemory(nullptr, size, kAllocZero)) : nullptr;
+        /* The gray rows fill G whole and B starts white: neither needs zeroing. */
+        G = static_cast<uint8_t*>(AllocateMemory(nullptr, size, 0));
+        B = G ? static_cast<uint8_t*>(AllocateMemory(nullptr, size, 0)) : nullptr;
         if (!B) {
             result = Fail(status, -1012, -4001);
         } else {
