@@ -70,6 +70,15 @@ lttest::Scan ScanWithPad(const lttest::InkPage& page, Layout layout, int pad, ui
     return s;
 }
 
+/* A page of w x h pixels, all paper, its samples left for the caller. */
+lttest::InkPage EmptyPage(int dpi, int w, int h) {
+    lttest::InkPage page;
+    page.dpi = dpi, page.width = w, page.height = h;
+    page.paper = {0, 0, w, h};
+    page.rgb.resize(size_t(w) * h * 3);
+    return page;
+}
+
 TEST(ThresholdEquality, InkPagesOfEveryClassAndLayout) {
     struct Case {
         lttest::Kind kind;
@@ -109,11 +118,7 @@ TEST(ThresholdEquality, RandomPages) {
     std::mt19937 rng(53);
     const int dpis[] = {150, 300, 600, 1000};
     for (int i = 0; i < 12; ++i) {
-        lttest::InkPage page;
-        page.dpi = dpis[i % 4];
-        page.width = 101 + int(rng() % 300), page.height = 97 + int(rng() % 260);
-        page.paper = {0, 0, page.width, page.height};
-        page.rgb.resize(size_t(page.width) * page.height * 3);
+        lttest::InkPage page = EmptyPage(dpis[i % 4], 101 + int(rng() % 300), 97 + int(rng() % 260));
         /* Runs of one level, so that the page has both edges and flat cells. */
         uint8_t v = 0;
         for (size_t k = 0; k < page.rgb.size(); ++k) {
@@ -136,11 +141,7 @@ TEST(ThresholdEquality, GammaStageMatchesTheFirstVersion) {
     const Layout layouts[] = {Layout::Gray8, Layout::Rgb24, Layout::Xrgb32, Layout::Rgbx32};
     const int dpis[] = {150, 300, 600, 1000};
     for (int i = 0; i < 16; ++i) {
-        lttest::InkPage page;
-        page.dpi = dpis[i % 4];
-        page.width = 37 + int(rng() % 200), page.height = 29 + int(rng() % 150);
-        page.paper = {0, 0, page.width, page.height};
-        page.rgb.resize(size_t(page.width) * page.height * 3);
+        lttest::InkPage page = EmptyPage(dpis[i % 4], 37 + int(rng() % 200), 29 + int(rng() % 150));
         const int base = i % 2 ? 200 : 60;
         for (auto& v : page.rgb) v = uint8_t(base + int(rng() % 56));
         lttest::Scan s = ScanWithPad(page, layouts[(i / 2) % 4], int(rng() % 3), 20);
