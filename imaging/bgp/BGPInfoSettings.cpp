@@ -149,6 +149,10 @@ int32_t bgpThreshold(const uint8_t* pSrc, uint8_t* pDst, int32_t lBitsPerSample,
     if (result > 0) {
         const Luma luma{lSamplesPerPixel, seq[0], seq[1], seq[2]};
         const int32_t four = 4 * byThreshold;
+        /* The eight mask bytes of every source byte, first bit first. */
+        uint8_t spread[256][8];
+        for (int32_t v = 0; bitsSameRes && v < 256; ++v)
+            for (int32_t b = 0; b < 8; ++b) spread[v][b] = (v >> (7 - b)) & 1 ? byHighValue : byLowValue;
 #pragma omp parallel for schedule(static)
         for (int32_t y = 0; y < lDstHeight; ++y) {
             const uint8_t* s = pSrc + int64_t(rows[y]) * lSrcBytesPerLine;
@@ -156,7 +160,9 @@ int32_t bgpThreshold(const uint8_t* pSrc, uint8_t* pDst, int32_t lBitsPerSample,
             auto bit = [s](int64_t x) { return (s[x >> 3] >> (7 - (x & 7))) & 1; };
             if (bitsSameRes) {
                 const int64_t n = std::min<int64_t>(lDstWidth, 8 * int64_t(lSrcBytesPerLine));
-                for (int64_t x = 0; x < n; ++x) d[x] = bit(x) ? byHighValue : byLowValue;
+                int64_t x = 0;
+                for (; x + 8 <= n; x += 8) std::memcpy(d + x, spread[s[x >> 3]], 8);
+                for (; x < n; ++x) d[x] = bit(x) ? byHighValue : byLowValue;
                 for (int64_t x = n; x < lDstWidth; ++x) d[x] = d[n - 1];
             } else if (lBitsPerSample == 1) {
                 for (int32_t x = 0; x < lDstWidth; ++x) d[x] = bit(cols[x]) ? byHighValue : byLowValue;

@@ -9,6 +9,7 @@
 
 #include "Filter.h"
 #include "FilterLog.h"
+#include "ImvaHot.h"
 #include "ImvaMemory.h"
 
 namespace imva {
@@ -30,6 +31,15 @@ struct Args {
 inline uint8_t Clamp8(int32_t v) { return uint8_t(v < 0 ? 0 : v > 255 ? 255 : v); }
 inline int32_t Blend(int32_t s, int32_t b, int32_t w) { return (b * w + s * (4096 - w) + 2048) >> 12; }
 inline int32_t Push(int32_t s, int32_t b, int32_t w) { return s + (((s - b) * w + 2048) >> 12); }
+
+/* A gray row blurred: every sample blends with its smoothed value, in
+ * place (d the source row) or into another row. */
+IMVA_HOT void BlendRowInPlace(uint8_t* __restrict d, const uint8_t* __restrict b, int32_t n, int32_t w) {
+    for (int32_t x = 0; x < n; ++x) d[x] = Clamp8(Blend(d[x], b[x], w));
+}
+IMVA_HOT void BlendRow(uint8_t* d, const uint8_t* s, const uint8_t* __restrict b, int32_t n, int32_t w) {
+    for (int32_t x = 0; x < n; ++x) d[x] = Clamp8(Blend(s[x], b[x], w));
+}
 
 /* The member's rule for one sample whose test passed. */
 inline int32_t Apply(Op op, int32_t s, int32_t b, int32_t w) {
@@ -139,6 +149,10 @@ int32_t Run(const Args& a) {
         const uint8_t* b = smooth + int64_t(y) * a.sbpl;
         const uint8_t* orig = a.src + int64_t(y) * a.sbpl;
         uint8_t* d = a.dst + int64_t(y) * a.dbpl;
+        if (!a.colour && op == Op::Blur) {
+            d == s ? BlendRowInPlace(d, b, a.w, wgt) : BlendRow(d, s, b, a.w, wgt);
+            continue;
+        }
         if (!a.colour) {
             for (int32_t x = 0; x < a.w; ++x) {
                 const int32_t sv = s[x], bv = b[x];

@@ -3,6 +3,7 @@
 #include <omp.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "Filter.h"
@@ -64,6 +65,31 @@ IMVA_HOT void TapReduced(int32_t* __restrict acc, const uint8_t* __restrict s, i
 }
 IMVA_HOT void TapPlain(int32_t* __restrict acc, const uint8_t* __restrict s, int32_t n, int32_t k) {
     for (int32_t x = 0; x < n; ++x) acc[x] += int32_t(s[x]) * k;
+}
+IMVA_HOT void UntapReduced(int32_t* __restrict acc, const uint8_t* __restrict s, int32_t n, int32_t k) {
+    for (int32_t x = 0; x < n; ++x) acc[x] -= (int32_t(s[x]) * k + 2) >> 2;
+}
+IMVA_HOT void UntapPlain(int32_t* __restrict acc, const uint8_t* __restrict s, int32_t n, int32_t k) {
+    for (int32_t x = 0; x < n; ++x) acc[x] -= int32_t(s[x]) * k;
+}
+/* acc[x] = col[x] + ... + col[x + kw - 1]. */
+IMVA_HOT void SumAcross(int32_t* __restrict acc, const int32_t* __restrict col, int32_t n, int32_t kw) {
+    std::copy(col, col + n, acc);
+    for (int32_t c = 1; c < kw; ++c)
+        for (int32_t x = 0; x < n; ++x) acc[x] += col[x + c];
+}
+
+/* d[x] = (acc[x] + round) >> shift clamped to a byte, for sums far from the int32 limits. */
+IMVA_HOT void StoreRow(uint8_t* __restrict d, const int32_t* __restrict acc, int32_t n, int32_t round, int32_t shift) {
+    for (int32_t x = 0; x < n; ++x) {
+        const int32_t v = (acc[x] + round) >> shift;
+        d[x] = uint8_t(v < 0 ? 0 : v > 255 ? 255 : v);
+    }
+}
+
+/* Whether every one of the kernel's w x h taps has the same weight. */
+bool Uniform(const int32_t* k, int32_t size, int32_t taps) {
+    return size == taps && std::all_of(k, k + size, [&](int32_t v) { return v == k[0]; });
 }
 
 }  // namespace
@@ -237,7 +263,12 @@ int32_t fConvolveAtCenter_8u(const uint8_t* pSrc, uint8_t* pDst, const int32_t* 
     const int64_t pw = int64_t(lWidth) + 2 * hx, ph = int64_t(lHeight) + 2 * hy;
     const int32_t threads = std::max(1, omp_get_max_threads());
     const int64_t planeBytes = (pw * ph + 15) & ~int64_t(15);
-    const int64_t bytes = planeBytes + int64_t(threads) * lWidth * 4;
+    /* A kernel of one weight (the box) adds the same term of a sample for
+     * every tap: the window's sum is the sum of kw column sums of kh rows,
+     * and a thread's next row moves its column sums down by one line. */
+    const bool box = Uniform(pKernel, lKernelSize, lKernelWidth * lKernelHeight);
+    const int32_t cols = box ? lWidth + lKernelWidth - 1 : 0;
+    const int64_t bytes = planeBytes + int64_t(threads) * (lWidth + cols) * 4;
     uint8_t* work = bytes <= UINT32_MAX ? static_cast<uint8_t*>(AllocateMemoryInternal(nullptr, uint32_t(bytes), 0))
                                         : nullptr;
     if (!work) {
@@ -255,7 +286,10 @@ int32_t fConvolveAtCenter_8u(const uint8_t* pSrc, uint8_t* pDst, const int32_t* 
     for (int32_t y = 0; y < lHeight; ++y) {
         const uint8_t* s = pSrc + int64_t(y) * lSrcBytesPerLine;
         uint8_t* d = plane + (hy + int64_t(y)) * pw;
-        for (int32_t x = 0; x < lWidth; ++x) d[hx + x] = s[int64_t(x) * lPixelStep];
+        if (lPixelStep == 1)
+            std::memcpy(d + hx, s, size_t(lWidth));
+        else
+            for (int32_t x = 0; x < lWidth; ++x) d[hx + x] = s[int64_t(x) * lPixelStep];
         std::memset(d, d[hx], size_t(hx));
         std::memset(d + hx + lWidth, d[hx + lWidth - 1], size_t(hx));
     }
@@ -266,23 +300,49 @@ int32_t fConvolveAtCenter_8u(const uint8_t* pSrc, uint8_t* pDst, const int32_t* 
     const bool reduce = lShift > 8;
     const int32_t shift = reduce ? lShift - 2 : lShift;
     const int32_t round = reduce ? 1 << (lShift - 3) : lShift ? 1 << (lShift - 1) : 0;
+    /* Sums that stay well inside int32 are rounded without widening, which vectorises. */
+    int64_t weight = 0;
+    for (int32_t i = 0; i < lKernelSize; ++i) weight += std::abs(int64_t(pKernel[i]));
+    const bool narrow = lPixelStep == 1 && weight * 256 + lKernelSize < (int64_t(1) << 30);
 #pragma omp parallel num_threads(threads) if (team)
     {
-        int32_t* acc = accs + int64_t(omp_get_thread_num()) * lWidth;
+        int32_t* acc = accs + int64_t(omp_get_thread_num()) * (lWidth + cols);
+        int32_t* col = acc + lWidth;
+        int32_t last = -2;
 #pragma omp for schedule(static)
         for (int32_t y = 0; y < lHeight; ++y) {
-            std::fill(acc, acc + lWidth, 0);
-            for (int32_t i = 0; i < lKernelSize; ++i) {
-                const int32_t k = pKernel[i];
-                if (!k) continue;
-                const uint8_t* s = plane + (int64_t(y) + i / lKernelWidth) * pw + i % lKernelWidth;
-                if (reduce)
-                    TapReduced(acc, s, lWidth, k);
-                else
-                    TapPlain(acc, s, lWidth, k);
+            if (box) {
+                const int32_t k = pKernel[0];
+                const uint8_t* top = plane + int64_t(y) * pw;
+                if (y == last + 1) {
+                    const uint8_t* below = top + int64_t(lKernelHeight - 1) * pw;
+                    reduce ? UntapReduced(col, top - pw, cols, k) : UntapPlain(col, top - pw, cols, k);
+                    reduce ? TapReduced(col, below, cols, k) : TapPlain(col, below, cols, k);
+                } else {
+                    std::fill(col, col + cols, 0);
+                    for (int32_t r = 0; r < lKernelHeight; ++r)
+                        reduce ? TapReduced(col, top + r * pw, cols, k) : TapPlain(col, top + r * pw, cols, k);
+                }
+                last = y;
+                SumAcross(acc, col, lWidth, lKernelWidth);
+            } else {
+                std::fill(acc, acc + lWidth, 0);
+                for (int32_t i = 0; i < lKernelSize; ++i) {
+                    const int32_t k = pKernel[i];
+                    if (!k) continue;
+                    const uint8_t* s = plane + (int64_t(y) + i / lKernelWidth) * pw + i % lKernelWidth;
+                    if (reduce)
+                        TapReduced(acc, s, lWidth, k);
+                    else
+                        TapPlain(acc, s, lWidth, k);
+                }
             }
             uint8_t* d = pDst + int64_t(y) * lDstBytesPerLine;
-            for (int32_t x = 0; x < lWidth; ++x) d[int64_t(x) * lPixelStep] = Clamp8((int64_t(acc[x]) + round) >> shift);
+            if (narrow)
+                StoreRow(d, acc, lWidth, round, shift);
+            else
+                for (int32_t x = 0; x < lWidth; ++x)
+                    d[int64_t(x) * lPixelStep] = Clamp8((int64_t(acc[x]) + round) >> shift);
         }
     }
     FreeMemoryInternal(work);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "ImvaDebug.h"
+#include "ImvaHot.h"
 #include "LTInternal.h"
 #include "LTLog.h"
 
@@ -22,8 +23,24 @@ const char* EntryName(int32_t k) {
     }
 }
 
-/* One input row to gray through `lut`. */
-void GrayRow(uint8_t* out, const uint8_t* in, uint32_t P, const PixelLayout& px, uint32_t filter, const uint8_t* lut) {
+/* The luma weights of a row of colour pixels `bytes` apart, which without
+ * a table vectorise. */
+IMVA_HOT void LumaRow(uint8_t* __restrict out, const uint8_t* __restrict s, uint32_t P, uint32_t bytes) {
+    if (bytes == 3) {
+        for (uint32_t x = 0; x < P; ++x, s += 3) out[x] = uint8_t((3 * s[0] + 6 * s[1] + s[2]) / 10);
+    } else {
+        for (uint32_t x = 0; x < P; ++x, s += 4) out[x] = uint8_t((3 * s[0] + 6 * s[1] + s[2]) / 10);
+    }
+}
+
+/* One input row to gray through `lut`; a colour row's luma skips the
+ * table when it is the identity. */
+void GrayRow(uint8_t* out, const uint8_t* in, uint32_t P, const PixelLayout& px, uint32_t filter, const uint8_t* lut,
+             bool identity) {
+    if (identity && px.bytes > 1 && filter == 0) {
+        LumaRow(out, in + px.offset, P, px.bytes);
+        return;
+    }
     if (px.bytes == 1) {
         for (uint32_t x = 0; x < P; ++x) out[x] = lut[in[x]];
         return;
@@ -34,6 +51,23 @@ void GrayRow(uint8_t* out, const uint8_t* in, uint32_t P, const PixelLayout& px,
     } else {
         const uint32_t c = filter - 1;
         for (uint32_t x = 0; x < P; ++x, s += px.bytes) out[x] = lut[s[c]];
+    }
+}
+
+/* The means of one row of k x k blocks of G (P pixels a line) and their
+ * counts; a fixed K (0: k) lets the division become a multiplication. */
+template <int32_t K>
+void BlockMeans(uint8_t* r, const uint8_t* g, uint32_t w, uint32_t P, int32_t k, uint32_t* hist) {
+    const int32_t n = K ? K : k;
+    const uint32_t nn = uint32_t(n) * uint32_t(n);
+    for (uint32_t bx = 0; bx < w; ++bx) {
+        uint32_t s = 0;
+        for (int32_t dy = 0; dy < n; ++dy) {
+            const uint8_t* q = g + uint64_t(dy) * P + uint64_t(bx) * n;
+            for (int32_t dx = 0; dx < n; ++dx) s += q[dx];
+        }
+        r[bx] = uint8_t(s / nn);
+        ++hist[r[bx]];
     }
 }
 
@@ -80,23 +114,20 @@ void ConvertNdpiGamma(uint8_t* G, const uint8_t* input, uint8_t* R, const NIDATA
     /* Rows, and the block rows below, do not depend on each other: they
      * are shared among the threads, and the histogram's counts summed. */
 #pragma omp parallel for schedule(static)
-    for (uint32_t y = 0; y < L; ++y) GrayRow(G + uint64_t(y) * P, input + y * bpl, P, px, filter, lut);
+    for (uint32_t y = 0; y < L; ++y) GrayRow(G + uint64_t(y) * P, input + y * bpl, P, px, filter, lut, !gamma);
 
     uint32_t hist[256] = {};
     const uint32_t w = P / uint32_t(k), h = L / uint32_t(k);
-    const uint32_t kk = uint32_t(k) * uint32_t(k);
 #pragma omp parallel for schedule(static) reduction(+ : hist[:256])
     for (uint32_t by = 0; by < h; ++by) {
         const uint8_t* g = G + uint64_t(by) * k * P;
         uint8_t* r = R + uint64_t(by) * w;
-        for (uint32_t bx = 0; bx < w; ++bx) {
-            uint32_t s = 0;
-            for (int32_t dy = 0; dy < k; ++dy) {
-                const uint8_t* q = g + uint64_t(dy) * P + uint64_t(bx) * k;
-                for (int32_t dx = 0; dx < k; ++dx) s += q[dx];
-            }
-            r[bx] = uint8_t(s / kk);
-            ++hist[r[bx]];
+        switch (k) {
+            case 2: BlockMeans<2>(r, g, w, P, k, hist); break;
+            case 3: BlockMeans<3>(r, g, w, P, k, hist); break;
+            case 4: BlockMeans<4>(r, g, w, P, k, hist); break;
+            case 8: BlockMeans<8>(r, g, w, P, k, hist); break;
+            default: BlockMeans<0>(r, g, w, P, k, hist); break;
         }
     }
     uint64_t target;

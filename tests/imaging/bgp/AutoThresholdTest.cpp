@@ -1,8 +1,10 @@
 /* The document threshold, threshold masks and the automatic threshold of
  * the crop-deskew engine and the patch-code reader, on labelled forms. */
 #include <gtest/gtest.h>
+#include <omp.h>
 
 #include <algorithm>
+#include <random>
 #include <vector>
 
 #include "BGP.h"
@@ -239,6 +241,38 @@ TEST(DocThreshold, PeelsPeaksUntilSixtyPercentAndNotPastEightyNine) {
             EXPECT_EQ(found, 1) << pr.what;
             EXPECT_EQ(threshold, want.threshold) << pr.what << (page == &pr.below ? " below" : " at");
         }
+    }
+}
+
+/* Random 1-bit rows at the mask's resolution give, byte for byte, the bit by
+ * bit mapping: widths that end inside a byte, masks wider than the rows'
+ * bits (the last byte repeated), padded mask rows, one thread and eight. */
+TEST(ThresholdMask, RandomBitsMatchTheBitByBitMapping) {
+    struct Case {
+        int width, height, srcBpl, dstWidth, dstBpl;
+    } cases[] = {{8, 3, 1, 8, 8}, {2479, 41, 310, 2479, 2495}, {61, 17, 8, 61, 61}, {45, 9, 5, 53, 60}, {3, 2, 1, 3, 3}};
+    std::mt19937 rng(53);
+    const int before = omp_get_max_threads();
+    for (const Case& c : cases) {
+        std::vector<uint8_t> bits(size_t(c.srcBpl) * c.height);
+        for (auto& v : bits) v = uint8_t(rng());
+        std::vector<uint8_t> want(size_t(c.dstBpl) * c.height, 0x55);
+        for (int y = 0; y < c.height; ++y) {
+            const uint8_t* s = &bits[size_t(y) * c.srcBpl];
+            uint8_t* d = &want[size_t(y) * c.dstBpl];
+            const int n = std::min(c.dstWidth, 8 * c.srcBpl);
+            for (int x = 0; x < n; ++x) d[x] = (s[x >> 3] >> (7 - (x & 7))) & 1 ? 250 : 7;
+            for (int x = n; x < c.dstWidth; ++x) d[x] = d[n - 1];
+        }
+        for (int threads : {1, 8}) {
+            omp_set_num_threads(threads);
+            std::vector<uint8_t> got(want.size(), 0x55);
+            ASSERT_EQ(imva::bgpThreshold(bits.data(), got.data(), 1, 1, 0, c.width, c.height, c.srcBpl, 300, 300,
+                                         c.dstWidth, c.height, c.dstBpl, 300, 250, 7, 128),
+                      1);
+            EXPECT_EQ(got, want) << c.width << "x" << c.height << ", " << threads << " threads";
+        }
+        omp_set_num_threads(before);
     }
 }
 

@@ -11,6 +11,7 @@
 #include "Filter.h"
 #include "ImvaMemory.h"
 #include "TeamCount.h"
+#include "reference/ConvolveReference.h"
 
 namespace {
 
@@ -247,6 +248,81 @@ TEST(Convolution, OneThreadAndEightGiveTheSamePlane) {
         omp_set_num_threads(before);
         EXPECT_EQ(out[0], out[1]) << c.w << "x" << c.h << " step " << c.step;
         EXPECT_EQ(teams > 0, c.team) << c.w << "x" << c.h << ": " << teams << " teams on eight threads";
+    }
+}
+
+/* Every kernel, box or not, gives the bytes of the tap-by-tap convolution:
+ * box kernels of every size with and without the reduced taps, a Gaussian, a
+ * box with fewer taps than its square; planes shorter than the kernel, odd
+ * widths, padded rows, interleaved samples, random and two-level samples (the
+ * largest sums); one thread and eight. */
+TEST(ConvolutionEquality, EveryKernelMatchesTheTapByTapReference) {
+    struct Case {
+        int type, radius, shift, w, h, step, pad, taps;
+    } cases[] = {
+        {1, 2, 12, 413, 301, 1, 8, 0}, /* the colour detection's blur */
+        {1, 1, 12, 7, 5, 1, 0, 0},     {1, 2, 8, 333, 257, 3, 1, 0},  {1, 3, 10, 129, 2, 1, 3, 0},
+        {1, 7, 12, 97, 63, 1, 0, 0},   {1, 7, 0, 31, 1, 3, 2, 0},     {1, 4, 9, 1, 40, 1, 0, 0},
+        {2, 2, 12, 211, 97, 1, 5, 0},  {2, 3, 8, 101, 77, 3, 0, 0},   {1, 2, 12, 151, 61, 1, 0, 20},
+    };
+    std::mt19937 rng(5353);
+    const int before = omp_get_max_threads();
+    for (const Case& c : cases)
+        for (int levels = 0; levels < 2; ++levels) {
+            Kernel k = Make(c.type, c.radius, c.shift);
+            ASSERT_EQ(k.result, 1);
+            if (c.taps) k.n = c.taps;
+            const int bpl = c.w * c.step + c.pad;
+            std::vector<uint8_t> src(size_t(bpl) * c.h);
+            for (auto& v : src) v = levels ? uint8_t(rng() % 3 ? 255 : 0) : uint8_t(rng());
+            std::vector<uint8_t> want(src.size(), 0x5A);
+            convolve_reference::ConvolveAtCenter(src.data(), want.data(), k.k.data(), k.w, k.h, k.n, c.step, c.w, c.h,
+                                                 bpl, bpl, c.shift);
+            for (int threads : {1, 8}) {
+                omp_set_num_threads(threads);
+                std::vector<uint8_t> got(src.size(), 0x5A);
+                ASSERT_EQ(imva::fConvolveAtCenter_8u(src.data(), got.data(), k.k.data(), k.w, k.h, k.n, 8, c.step,
+                                                     c.w, c.h, bpl, bpl, c.shift),
+                          1);
+                EXPECT_EQ(got, want) << "type " << c.type << " radius " << c.radius << " shift " << c.shift << " "
+                                     << c.w << "x" << c.h << " levels " << levels << ", " << threads << " threads";
+            }
+            omp_set_num_threads(before);
+        }
+}
+
+/* The gray blur in place (as colour detection runs it on its planes) and
+ * into another buffer gives the reference's bytes, box and Gaussian. */
+TEST(ConvolutionEquality, GrayBlurInPlaceAndApartMatchesTheReference) {
+    struct Case {
+        int type, radius, amount, w, h, pad;
+    } cases[] = {{1, 2, 80, 413, 301, 16}, {1, 1, 100, 9, 3, 0}, {1, 5, 37, 127, 90, 1}, {2, 2, 80, 131, 67, 3}};
+    std::mt19937 rng(53);
+    const int before = omp_get_max_threads();
+    for (const Case& c : cases) {
+        const Kernel k = Make(c.type, c.radius);
+        const int bpl = c.w + c.pad;
+        std::vector<uint8_t> src(size_t(bpl) * c.h);
+        for (auto& v : src) v = uint8_t(rng());
+        std::vector<uint8_t> want(src.size(), 0x5A);
+        convolve_reference::BlurGray(src.data(), want.data(), c.w, c.h, bpl, bpl, k.k.data(), k.w, c.amount);
+        for (int threads : {1, 8}) {
+            omp_set_num_threads(threads);
+            std::vector<uint8_t> apart(src.size(), 0x5A), inPlace = src;
+            ASSERT_EQ(imva::ImvaFBlur_8u_C1(src.data(), apart.data(), 0, 8, 1, c.w, c.h, bpl, bpl, c.type, c.radius,
+                                            c.amount),
+                      1);
+            ASSERT_EQ(imva::ImvaFBlur_8u_C1(inPlace.data(), inPlace.data(), 0, 8, 1, c.w, c.h, bpl, bpl, c.type,
+                                            c.radius, c.amount),
+                      1);
+            EXPECT_EQ(apart, want) << c.w << "x" << c.h << ", " << threads << " threads";
+            /* In place the row padding keeps the source's bytes. */
+            std::vector<uint8_t> wantInPlace = src;
+            for (int y = 0; y < c.h; ++y)
+                std::copy_n(want.begin() + ptrdiff_t(y) * bpl, c.w, wantInPlace.begin() + ptrdiff_t(y) * bpl);
+            EXPECT_EQ(inPlace, wantInPlace) << c.w << "x" << c.h << " in place, " << threads << " threads";
+        }
+        omp_set_num_threads(before);
     }
 }
 

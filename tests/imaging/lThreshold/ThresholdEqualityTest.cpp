@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "InkPages.h"
+#include "LTInternal.h"
 #include "lThreshold.h"
 #include "reference/ThresholdReference.h"
 
@@ -69,6 +70,15 @@ lttest::Scan ScanWithPad(const lttest::InkPage& page, Layout layout, int pad, ui
     return s;
 }
 
+/* A page of w x h pixels, all paper, its samples left for the caller. */
+lttest::InkPage EmptyPage(int dpi, int w, int h) {
+    lttest::InkPage page;
+    page.dpi = dpi, page.width = w, page.height = h;
+    page.paper = {0, 0, w, h};
+    page.rgb.resize(size_t(w) * h * 3);
+    return page;
+}
+
 TEST(ThresholdEquality, InkPagesOfEveryClassAndLayout) {
     struct Case {
         lttest::Kind kind;
@@ -88,6 +98,10 @@ TEST(ThresholdEquality, InkPagesOfEveryClassAndLayout) {
         {lttest::Kind::MixedContrast, 1200, 0.7, 0.6, Layout::Gray8, 7, 20, 0},
         {lttest::Kind::Blank, 300, 1.5, 1.5, Layout::Gray8, 0, 20, 0},
         {lttest::Kind::Text, 300, 1.5, 1.5, Layout::Gray8, 0, 200, 0},
+        /* Light colour pages, whose gamma is the identity. */
+        {lttest::Kind::Text, 300, 1.7, 1.3, Layout::Rgb24, 3, 20, 0},
+        {lttest::Kind::Text, 200, 1.31, 1.2, Layout::Xrgb32, 0, 20, 0},
+        {lttest::Kind::Text, 600, 0.9, 0.7, Layout::Rgbx32, 1, 20, 0},
     };
     uint32_t seed = 7;
     for (const Case& c : cases) {
@@ -104,11 +118,7 @@ TEST(ThresholdEquality, RandomPages) {
     std::mt19937 rng(53);
     const int dpis[] = {150, 300, 600, 1000};
     for (int i = 0; i < 12; ++i) {
-        lttest::InkPage page;
-        page.dpi = dpis[i % 4];
-        page.width = 101 + int(rng() % 300), page.height = 97 + int(rng() % 260);
-        page.paper = {0, 0, page.width, page.height};
-        page.rgb.resize(size_t(page.width) * page.height * 3);
+        lttest::InkPage page = EmptyPage(dpis[i % 4], 101 + int(rng() % 300), 97 + int(rng() % 260));
         /* Runs of one level, so that the page has both edges and flat cells. */
         uint8_t v = 0;
         for (size_t k = 0; k < page.rgb.size(); ++k) {
@@ -119,6 +129,46 @@ TEST(ThresholdEquality, RandomPages) {
         const lttest::Scan s = ScanWithPad(page, layout, int(rng() % 4), uint8_t(5 + rng() % 40));
         Compare(s, "random page " + std::to_string(i) + ", " + std::to_string(page.width) + "x" +
                        std::to_string(page.height) + " at " + std::to_string(page.dpi) + " dpi");
+    }
+}
+
+/* The gamma stage alone: the gray page, the block means and the dark level
+ * of the first version, on light and dark colour pages in every layout (the
+ * identity gamma and the table), with a colour filter, every block size, one
+ * thread and eight. */
+TEST(ThresholdEquality, GammaStageMatchesTheFirstVersion) {
+    std::mt19937 rng(5353);
+    const Layout layouts[] = {Layout::Gray8, Layout::Rgb24, Layout::Xrgb32, Layout::Rgbx32};
+    const int dpis[] = {150, 300, 600, 1000};
+    for (int i = 0; i < 16; ++i) {
+        lttest::InkPage page = EmptyPage(dpis[i % 4], 37 + int(rng() % 200), 29 + int(rng() % 150));
+        const int base = i % 2 ? 200 : 60;
+        for (auto& v : page.rgb) v = uint8_t(base + int(rng() % 56));
+        lttest::Scan s = ScanWithPad(page, layouts[(i / 2) % 4], int(rng() % 3), 20);
+        s.ni.OutImage.BW.ColorFilter = uint8_t(i % 8 == 5 ? 2 : 0);
+        const uint32_t P = s.ni.InImage.Pixel, L = s.ni.InImage.Line;
+        const int32_t k = page.dpi < 250 ? 2 : page.dpi < 500 ? 3 : page.dpi < 900 ? 4 : 8;
+        const size_t rsize = size_t(P / k) * (L / k + 1);
+        for (uint8_t light : {uint8_t(0), uint8_t(1)}) {
+            const uint8_t mean = uint8_t(base + 28);
+            std::vector<uint8_t> wantG(size_t(P) * L, 1), wantR(rsize, 1);
+            uint8_t wantLevel = mean;
+            imva_reference::first::ConvertNdpiGamma(wantG.data(), s.page.data.data(), wantR.data(), &s.ni, &wantLevel,
+                                                    100, k, light);
+            for (int threads : {1, 8}) {
+                std::vector<uint8_t> G(wantG.size(), 1), R(rsize, 1);
+                uint8_t level = mean;
+                const int before = omp_get_max_threads();
+                omp_set_num_threads(threads);
+                imva::lt::ConvertNdpiGamma(G.data(), s.page.data.data(), R.data(), &s.ni, &level, 100, k, light);
+                omp_set_num_threads(before);
+                const std::string what = "page " + std::to_string(i) + " light " + std::to_string(light) + ", " +
+                                         std::to_string(threads) + " threads";
+                EXPECT_EQ(G, wantG) << what;
+                EXPECT_EQ(R, wantR) << what;
+                EXPECT_EQ(level, wantLevel) << what;
+            }
+        }
     }
 }
 

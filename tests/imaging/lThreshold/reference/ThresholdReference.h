@@ -10,6 +10,14 @@ namespace imva_reference {
 
 int64_t DoScanEye(uint8_t* output, const uint8_t* input, NIDATA* ni, int32_t lines, int64_t* status, int32_t option);
 
+namespace first {
+
+/* The gray page G, the k x k block means R and the dark level. */
+void ConvertNdpiGamma(uint8_t* G, const uint8_t* input, uint8_t* R, const NIDATA* ni, uint8_t* level,
+                      uint32_t share, int32_t k, uint8_t lightFlag);
+
+}  // namespace first
+
 }  // namespace imva_reference
 
 #endif
