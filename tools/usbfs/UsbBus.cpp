@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -120,16 +121,28 @@ public:
         : mutex_(mutex), info_(info), fn_(function) {
         node_ = "/dev/" + NodeName(info);
         handler_ = umockdev_ioctl_base_new();
-        g_signal_connect(handler_, "handle-ioctl", G_CALLBACK(OnIoctl), this);
-        g_signal_connect(handler_, "handle-read", G_CALLBACK(OnRead), this);
-        g_signal_connect(handler_, "client-connected", G_CALLBACK(OnConnected), this);
-        g_signal_connect(handler_, "client-vanished", G_CALLBACK(OnVanished), this);
+        Connect("handle-ioctl", G_CALLBACK(OnIoctl));
+        Connect("handle-read", G_CALLBACK(OnRead));
+        Connect("client-connected", G_CALLBACK(OnConnected));
+        Connect("client-vanished", G_CALLBACK(OnVanished));
     }
 
+    /* umockdev's worker thread serves the clients even after the handler is
+     * detached (a client that closed is told of by "client-vanished"): the
+     * handlers are disconnected first, and the device waits for a call
+     * already made to return before it goes. */
     ~Device() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        for (UMockdevIoctlClient* c : connections_) g_object_remove_toggle_ref(G_OBJECT(c), OnToggle, this);
         g_signal_handlers_disconnect_by_data(handler_, this);
+        {
+            std::unique_lock<std::mutex> lock(Toggles().mutex);
+            Toggles().handlersGone.wait(lock, [this] { return handlers_ == 0; });
+        }
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (UMockdevIoctlClient* c : connections_) g_object_remove_toggle_ref(G_OBJECT(c), OnToggle, nullptr);
+        {
+            std::lock_guard<std::mutex> toggles(Toggles().mutex);
+            for (UMockdevIoctlClient* c : connections_) Unreleased(c);
+        }
         g_object_unref(handler_);
     }
 
@@ -498,26 +511,63 @@ private:
     void Connected(UMockdevIoctlClient* client) {
         std::lock_guard<std::mutex> lock(mutex_);
         DropClosedConnections();
-        g_object_add_toggle_ref(G_OBJECT(client), OnToggle, this);
+        {
+            /* A client of a device already gone may have had this address. */
+            std::lock_guard<std::mutex> toggles(Toggles().mutex);
+            Unreleased(client);
+        }
+        g_object_add_toggle_ref(G_OBJECT(client), OnToggle, nullptr);
         connections_.push_back(client);
         readPositions_[client] = 0;
         if (!unplugged_) fn_.Connected();
     }
 
+    /* The connections umockdev let go of, of all devices, and the count of
+     * each device's connected signal handlers: they outlive the devices, as
+     * GLib may still run a toggle notification whose reference was just
+     * removed. */
+    struct ToggleState {
+        std::mutex mutex;
+        std::vector<UMockdevIoctlClient*> released;
+        std::condition_variable handlersGone;
+    };
+    static ToggleState& Toggles() {
+        static ToggleState* const state = new ToggleState;  // never destroyed: see above
+        return *state;
+    }
+    /* Under Toggles().mutex. */
+    static void Unreleased(UMockdevIoctlClient* client) {
+        std::vector<UMockdevIoctlClient*>& r = Toggles().released;
+        r.erase(std::remove(r.begin(), r.end(), client), r.end());
+    }
+
+    void Connect(const char* signal, GCallback callback) {
+        ++handlers_;
+        g_signal_connect_data(handler_, signal, callback, this, OnHandlerGone, GConnectFlags(0));
+    }
+    /* GLib drops a disconnected handler once its last call has returned. */
+    static void OnHandlerGone(gpointer self, GClosure*) {
+        std::lock_guard<std::mutex> lock(Toggles().mutex);
+        --static_cast<Device*>(self)->handlers_;
+        Toggles().handlersGone.notify_all();
+    }
+
     /* umockdev may let go of a connection in the middle of a call of the
      * bus: the bus drops it at the next call or connection. */
-    static void OnToggle(gpointer self, GObject* client, gboolean last) {
+    static void OnToggle(gpointer, GObject* client, gboolean last) {
         if (!last) return;
-        Device* d = static_cast<Device*>(self);
-        std::lock_guard<std::mutex> lock(d->releasedMutex_);
-        d->released_.push_back(reinterpret_cast<UMockdevIoctlClient*>(client));
+        std::lock_guard<std::mutex> lock(Toggles().mutex);
+        Toggles().released.push_back(reinterpret_cast<UMockdevIoctlClient*>(client));
     }
 
     void DropClosedConnections() {
         std::vector<UMockdevIoctlClient*> released;
         {
-            std::lock_guard<std::mutex> lock(releasedMutex_);
-            released.swap(released_);
+            std::lock_guard<std::mutex> lock(Toggles().mutex);
+            for (UMockdevIoctlClient* c : connections_)
+                if (std::find(Toggles().released.begin(), Toggles().released.end(), c) != Toggles().released.end())
+                    released.push_back(c);
+            for (UMockdevIoctlClient* c : released) Unreleased(c);
         }
         for (UMockdevIoctlClient* c : released) Closed(c);
         for (size_t i = 0; i < connections_.size();) {
@@ -551,7 +601,7 @@ private:
             if (it->second == client) it = claims_.erase(it);
             else ++it;
         }
-        g_object_remove_toggle_ref(G_OBJECT(client), OnToggle, this);
+        g_object_remove_toggle_ref(G_OBJECT(client), OnToggle, nullptr);
     }
 
     static gboolean OnIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer self) {
@@ -580,8 +630,7 @@ private:
     std::map<UMockdevIoctlClient*, size_t> readPositions_;
     std::map<unsigned, UMockdevIoctlClient*> claims_;  // interface -> the connection holding it
     std::vector<UMockdevIoctlClient*> connections_;     // each with a toggle reference
-    std::mutex releasedMutex_;
-    std::vector<UMockdevIoctlClient*> released_;  // connections umockdev let go of, not yet dropped
+    int handlers_ = 0;  // signal handlers GLib has not dropped yet (under Toggles().mutex)
 };
 
 UsbBus::UsbBus() : testbed_(umockdev_testbed_new()) {
