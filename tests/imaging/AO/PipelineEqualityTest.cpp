@@ -152,7 +152,7 @@ TEST(PipelineEquality, TracesOfRandomRegionsFollowTheFirstVersion) {
                 for (const int32_t start : {0, 4}) {
                     if (r[start == 0 ? at - kAORaster : at + kAORaster]) continue;
                     a.list.count = b.list.count = 0;
-                    const int32_t want = imva_reference::FirstTraceContour(x, y, r.data(), start, kAONeighbourOffsets,
+                    const int32_t want = imva_reference::AOPTraceContour(x, y, r.data(), start, kAONeighbourOffsets,
                                                                            a.marks.data(), &a.list);
                     ASSERT_EQ(AOPTraceContour(x, y, r.data(), start, kAONeighbourOffsets, b.marks.data(), &b.list),
                               want)
@@ -195,18 +195,18 @@ TEST(PipelineEquality, WindowsDrawAndTraceAsTheFirstVersion) {
                                     int32_t(p.packed.bytesPerLine), layout.step, w.left, w.top, w.right, w.bottom,
                                     raster.data(), r.low, r.high, w.histogram, r.invert);
                 };
-                const int32_t result = draw(imva_reference::FirstBinarizeWindow, want);
+                const int32_t result = draw(imva_reference::AOPBinarizeWindow, want);
                 ASSERT_EQ(draw(AOPBinarizeWindow, got), result) << what;
                 ASSERT_EQ(got, want) << what;
                 if (result != 0) continue;
                 Traced a, b;
                 if (w.windowClass == kAOWindowWhole) {
-                    imva_reference::FirstCollectContours(want.data(), p.dpi, kAONeighbourOffsets, a.marks.data(),
+                    imva_reference::AOPCollectContours(want.data(), p.dpi, kAONeighbourOffsets, a.marks.data(),
                                                          &a.list, &a.outer, &a.inner);
                     AOPCollectContours(got.data(), p.dpi, kAONeighbourOffsets, b.marks.data(), &b.list, &b.outer,
                                        &b.inner);
                 } else {
-                    imva_reference::FirstCollectContoursInArea(want.data(), p.dpi, kAONeighbourOffsets,
+                    imva_reference::AOPCollectContoursInArea(want.data(), p.dpi, kAONeighbourOffsets,
                                                                a.marks.data(), w.left, w.top, layout.step, work,
                                                                excluded, &a.list, &a.outer, &a.inner);
                     AOPCollectContoursInArea(got.data(), p.dpi, kAONeighbourOffsets, b.marks.data(), w.left, w.top,

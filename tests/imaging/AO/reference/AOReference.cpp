@@ -15,6 +15,26 @@ namespace {
 constexpr int32_t kMinPoints = 6;
 constexpr int32_t kMaxPoints = 999;
 
+/* Directions clockwise from the upper left, y down. */
+constexpr int32_t kDx[8] = {-1, 0, 1, 1, 1, 0, -1, -1};
+constexpr int32_t kDy[8] = {-1, -1, -1, 0, 1, 1, 1, 0};
+constexpr int32_t kNext[8] = {1, 2, 3, 4, 5, 6, 7, 0};
+constexpr int32_t kResume[8] = {1, 3, 3, 5, 5, 7, 7, 1};
+constexpr int32_t kOpposite[8] = {4, 5, 6, 7, 0, 1, 2, 3};
+
+/* A closed walk never revisits a (pixel, direction) state: this bounds it
+ * even for a raster the tracer was not meant for. */
+constexpr int64_t kMaxSteps = int64_t(kAORasterBytes) * 8;
+
+/* First direction from `from` (trying eight in next order) whose neighbour
+ * is foreground; -1 when none is. */
+int32_t FirstForeground(const uint8_t* raster, int32_t at, int32_t from, const int32_t* offsets) {
+    int32_t d = from;
+    for (int i = 0; i < 8; ++i, d = kNext[d])
+        if (raster[at + offsets[d]]) return d;
+    return -1;
+}
+
 bool BoxInside(const AOContour& c, AOArea a) {
     return c.minX >= a.left && c.maxX <= a.right && c.minY >= a.top && c.maxY <= a.bottom;
 }
@@ -49,6 +69,39 @@ AOContourList* ListOfTopTrace(const AOPointList* points, int32_t n, AOContourLis
     return p[0].y == minY ? outer : inner;
 }
 
+}  // namespace
+
+int32_t AOPTraceContour(int32_t x, int32_t y, const uint8_t* raster, int32_t startDirection, const int32_t* offsets,
+                          uint8_t* trace, AOPointList* list) {
+    const int32_t room = list->capacity - list->count;
+    AOPoint* out = list->points + list->count;
+    int32_t written = 0;
+    auto write = [&](int32_t px, int32_t py) {
+        if (written < room) out[written] = AOPoint{px, py};
+        ++written;
+    };
+    const int32_t start = y * kAORaster + x;
+    write(x, y);
+    const int32_t d0 = FirstForeground(raster, start, kNext[startDirection], offsets);
+    trace[start] = 1;
+    if (d0 < 0) return 1;
+    int32_t searchFrom = kResume[startDirection];
+    int32_t at = start, px = x, py = y;
+    for (int64_t steps = 0; steps < kMaxSteps; ++steps) {
+        const int32_t k = FirstForeground(raster, at, searchFrom, offsets);
+        at += offsets[k];
+        px += kDx[k];
+        py += kDy[k];
+        write(px, py);
+        trace[at] = 1;
+        searchFrom = kResume[kOpposite[k]];
+        if (at == start && FirstForeground(raster, at, searchFrom, offsets) == d0) break;
+    }
+    return written;
+}
+
+namespace {
+
 void Collect(const uint8_t* raster, const int32_t* offsets, uint8_t* trace, AOPointList* points,
              AOContourList* outer, AOContourList* inner, const AOArea* work, const AOArea* excluded) {
     for (int32_t y = 1; y <= kAORaster - 2; ++y) {
@@ -56,10 +109,10 @@ void Collect(const uint8_t* raster, const int32_t* offsets, uint8_t* trace, AOPo
             const int32_t at = y * kAORaster + x;
             if (!raster[at] || trace[at]) continue;
             if (!raster[at - kAORaster]) {
-                const int32_t n = AOPTraceContour(x, y, raster, 0, offsets, trace, points);
+                const int32_t n = imva_reference::AOPTraceContour(x, y, raster, 0, offsets, trace, points);
                 Keep(points, n, ListOfTopTrace(points, n, outer, inner), work, excluded);
             } else if (!raster[at + kAORaster] && inner->count < inner->capacity) {
-                const int32_t n = AOPTraceContour(x, y, raster, 4, offsets, trace, points);
+                const int32_t n = imva_reference::AOPTraceContour(x, y, raster, 4, offsets, trace, points);
                 Keep(points, n, inner, work, excluded);
             }
         }

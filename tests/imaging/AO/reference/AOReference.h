@@ -1,5 +1,5 @@
 /* The first versions of the orientation detector's window drawing, contour
- * collection and cyclic shift search. */
+ * tracing and collection and cyclic shift search. */
 #ifndef VEXO_TEST_AO_AOREFERENCE_H
 #define VEXO_TEST_AO_AOREFERENCE_H
 
@@ -14,6 +14,8 @@ int32_t AOPBinarizeWindow(const uint8_t* image, int32_t width, int32_t height, i
                           int32_t bytesPerLine, int32_t step, int32_t left, int32_t top, int32_t right,
                           int32_t bottom, uint8_t* raster, int32_t low, int32_t high, const int32_t* histogram,
                           uint8_t invert);
+int32_t AOPTraceContour(int32_t x, int32_t y, const uint8_t* raster, int32_t startDirection, const int32_t* offsets,
+                        uint8_t* trace, imva::AOPointList* list);
 int32_t AOPCollectContours(const uint8_t* raster, int32_t XRes, const int32_t* offsets, uint8_t* trace,
                            imva::AOPointList* points, imva::AOContourList* outer, imva::AOContourList* inner);
 int32_t AOPCollectContoursInArea(const uint8_t* raster, int32_t XRes, const int32_t* offsets, uint8_t* trace,
