@@ -53,4 +53,30 @@ TEST(PickAngle, WindowSumsWrapAroundTheCircle) {
     EXPECT_EQ(p.count, 50);
 }
 
+/* Tables that sit on an edge of one rule each, so that its limit moved by
+ * one (the 0.4 share, twice the second, the seven-degree window, the
+ * 6-degree nearness, the second's 60 votes) changes the winner. */
+TEST(PickAngle, EachLimitOnItsEdge) {
+    const struct {
+        std::map<int, int32_t> votes;
+        int32_t count, angle;
+        const char* why;
+    } cases[] = {
+        {{{201, 130}, {205, 59}, {207, 50}, {208, 61}}, 130, 201, "130 of 300 is more than 0.4: decisive"},
+        {{{101, 70}, {103, 60}, {106, 70}, {190, 130}}, 61, 103, "130 of 330 is not more than 0.4"},
+        {{{101, 122}, {105, 60}, {106, 60}, {108, 61}}, 61, 108, "122 is not more than twice 61"},
+        {{{104, 70}, {105, 120}, {108, 122}}, 120, 105, "108's window reaches 105 but not 104"},
+        {{{101, 60}, {104, 30}, {195, 70}}, 60, 101, "101's window reaches 104"},
+        {{{102, 130}, {106, 60}, {108, 120}}, 130, 102, "best and second six degrees apart: the best stands"},
+        {{{200, 80}, {206, 50}, {207, 61}}, 61, 207, "seven degrees apart: the second takes over"},
+        {{{100, 100}, {105, 59}, {107, 60}}, 61, 107, "a second of 60 votes takes over, returned as 61"},
+        {{{11, 70}, {17, 50}, {18, 59}}, 70, 11, "a second of 59 votes does not"},
+    };
+    for (const auto& c : cases) {
+        const Pick p = PickOf(c.votes);
+        EXPECT_EQ(p.count, c.count) << c.why;
+        EXPECT_EQ(p.angle, c.angle) << c.why;
+    }
+}
+
 }  // namespace
