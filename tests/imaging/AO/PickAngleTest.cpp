@@ -38,30 +38,9 @@ TEST(PickAngle, Table) {
         {{{90, 80}, {180, 40}, {181, 30}}, 80, 90, "twice the second is not more: the best stands by its window"},
         {{{10, 30}, {16, 20}, {200, 25}}, 30, 10, "best and second six degrees apart"},
         {{{180, 45}, {358, 30}, {2, 40}}, 45, 180, "the second's window sum must exceed the best's"},
-    };
-    for (const auto& c : cases) {
-        const Pick p = PickOf(c.votes);
-        EXPECT_EQ(p.count, c.count) << c.why;
-        EXPECT_EQ(p.angle, c.angle) << c.why;
-    }
-}
-
-TEST(PickAngle, WindowSumsWrapAroundTheCircle) {
-    /* 358 sums 356..360 (0); 2 sums 359..5: both carry the 50 at 0. */
-    const Pick p = PickOf({{0, 50}, {358, 40}, {2, 45}});
-    EXPECT_EQ(p.angle, 0);
-    EXPECT_EQ(p.count, 50);
-}
-
-/* Tables that sit on an edge of one rule each, so that its limit moved by
- * one (the 0.4 share, twice the second, the seven-degree window, the
- * 6-degree nearness, the second's 60 votes) changes the winner. */
-TEST(PickAngle, EachLimitOnItsEdge) {
-    const struct {
-        std::map<int, int32_t> votes;
-        int32_t count, angle;
-        const char* why;
-    } cases[] = {
+        /* Each on an edge of one rule, so that its limit moved by one (the
+         * 0.4 share, twice the second, the seven-degree window, the 6-degree
+         * nearness, the second's 60 votes) changes the winner. */
         {{{201, 130}, {205, 59}, {207, 50}, {208, 61}}, 130, 201, "130 of 300 is more than 0.4: decisive"},
         {{{101, 70}, {103, 60}, {106, 70}, {190, 130}}, 61, 103, "130 of 330 is not more than 0.4"},
         {{{101, 122}, {105, 60}, {106, 60}, {108, 61}}, 61, 108, "122 is not more than twice 61"},
@@ -77,6 +56,13 @@ TEST(PickAngle, EachLimitOnItsEdge) {
         EXPECT_EQ(p.count, c.count) << c.why;
         EXPECT_EQ(p.angle, c.angle) << c.why;
     }
+}
+
+TEST(PickAngle, WindowSumsWrapAroundTheCircle) {
+    /* 358 sums 356..360 (0); 2 sums 359..5: both carry the 50 at 0. */
+    const Pick p = PickOf({{0, 50}, {358, 40}, {2, 45}});
+    EXPECT_EQ(p.angle, 0);
+    EXPECT_EQ(p.count, 50);
 }
 
 }  // namespace
