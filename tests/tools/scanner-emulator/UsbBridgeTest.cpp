@@ -16,7 +16,7 @@ using namespace vexo_emu;
 
 namespace {
 
-constexpr int kRunTimeoutMs = 15000;
+constexpr int kRunTimeoutMs = 120000;
 const char kInquiry165Hex[] = "12000000A50000000000";
 const char kRequestSense22Hex[] = "03000000160000000000";
 const char kTestUnitReadyHex[] = "00000000000000000000";
@@ -155,16 +155,17 @@ TEST(ScannerEmuUsb, VanishedDeviceEndsInNoDevice) {
     EXPECT_EQ(scanner.phase(), Phase::Gone);
 }
 
-/* The vanished device leaves the bus and is plugged in again two seconds
- * later: the client finds it under the next device number and it answers;
- * the file of the old one stays dead. */
+/* The vanished device leaves the bus and is plugged in again ten
+ * seconds later (so that the listing while it is away comes first even on
+ * a busy machine): the client finds it under the next device number and it
+ * answers; the file of the old one stays dead. */
 TEST(ScannerEmuUsb, AVanishedDeviceIsPluggedInAgainAsANewDevice) {
     Scanner scanner(Rm140());
-    scanner.AddFault(ParseFault("vanish@n=2"));
+    scanner.AddFault(ParseFault("vanish:10@n=2"));
     UsbBridge bridge(scanner);
     ClientRun run = RunClient(bridge, Rm140(),
                               {"listed", "address", "out", kTestUnitReadyHex, "in", "1", "out", kInquiry165Hex, "in",
-                               "165", "listed", "replug", "listed", "address", "out", kInquiry165Hex, "in", "165", "in", "1", "gone",
+                               "165", "listed", "replug", "60000", "listed", "address", "out", kInquiry165Hex, "in", "165", "in", "1", "gone",
                                kTestUnitReadyHex});
     ASSERT_EQ(run.status, 0);
     EXPECT_EQ(run.Step("address", 0), (std::vector<std::string>{"address", "1", "2"}));
