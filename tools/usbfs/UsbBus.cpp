@@ -648,12 +648,17 @@ UsbBus::~UsbBus() {
 
 std::string UsbBus::Add(const DeviceInfo& info, UsbFunction& function) {
     if (info.descriptors.size() < 18 + 9) throw std::invalid_argument("USB device without descriptors");
+    /* The handler is attached before the device is listed: a client that
+     * opens the node as soon as it sees the device must reach the handler,
+     * not a plain file that answers every transfer with ENOTTY. */
     GError* error = nullptr;
-    if (!umockdev_testbed_add_from_string(testbed_, TestbedText(info).c_str(), &error))
-        throw UmockdevError("cannot add the device", error);
     auto device = std::make_unique<Device>(mutex_, info, function);
     if (!umockdev_testbed_attach_ioctl(testbed_, device->node().c_str(), device->handler(), &error))
         throw UmockdevError("cannot attach the handler", error);
+    if (!umockdev_testbed_add_from_string(testbed_, TestbedText(info).c_str(), &error)) {
+        umockdev_testbed_detach_ioctl(testbed_, device->node().c_str(), nullptr);
+        throw UmockdevError("cannot add the device", error);
+    }
     devices_.push_back(std::move(device));
     return devices_.back()->node();
 }

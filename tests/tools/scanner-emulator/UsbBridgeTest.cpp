@@ -158,14 +158,16 @@ TEST(ScannerEmuUsb, VanishedDeviceEndsInNoDevice) {
 /* The vanished device leaves the bus and is plugged in again ten
  * seconds later (so that the listing while it is away comes first even on
  * a busy machine): the client finds it under the next device number and it
- * answers; the file of the old one stays dead. */
+ * answers; the file of the old one stays dead. The transfer fails as the
+ * device is cut off, a little before the bus stops listing it, so the
+ * listing while it is away waits for that up to five seconds. */
 TEST(ScannerEmuUsb, AVanishedDeviceIsPluggedInAgainAsANewDevice) {
     Scanner scanner(Rm140());
     scanner.AddFault(ParseFault("vanish:10@n=2"));
     UsbBridge bridge(scanner);
     ClientRun run = RunClient(bridge, Rm140(),
                               {"listed", "address", "out", kTestUnitReadyHex, "in", "1", "out", kInquiry165Hex, "in",
-                               "165", "listed", "replug", "60000", "listed", "address", "out", kInquiry165Hex, "in", "165", "in", "1", "gone",
+                               "165", "listed", "5000", "replug", "60000", "listed", "address", "out", kInquiry165Hex, "in", "165", "in", "1", "gone",
                                kTestUnitReadyHex});
     ASSERT_EQ(run.status, 0);
     EXPECT_EQ(run.Step("address", 0), (std::vector<std::string>{"address", "1", "2"}));

@@ -12,7 +12,10 @@
  *   die             end at once, as a killed program does: nothing
  *                   released or closed but by the kernel
  *   address         the bus and device number    -> "address BUS DEVICE"
- *   listed          the devices of VID:PID a new libusb context lists
+ *   listed [MS]     the devices of VID:PID a new libusb context lists; with
+ *                   MS, lists again every 50 ms until none is listed or MS
+ *                   have passed (a transfer fails when the device is cut
+ *                   off, a little before the bus stops listing it)
  *                                                 -> "listed COUNT"
  *   replug [MS]     wait for the device to come back under another number
  *                   (in a new libusb context), open and claim it; the old
@@ -40,6 +43,22 @@ const char* Rc(int r) { return r == 0 ? "OK" : libusb_error_name(r); }
 
 long Since(std::chrono::steady_clock::time_point t) {
     return long(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t).count());
+}
+
+/* The devices of VID:PID a new libusb context lists. */
+int Listed(unsigned vid, unsigned pid) {
+    libusb_context* now = nullptr;
+    if (libusb_init(&now) != 0) return 0;
+    int listed = 0;
+    libusb_device** devices = nullptr;
+    const ssize_t n = libusb_get_device_list(now, &devices);
+    for (ssize_t k = 0; k < n; ++k) {
+        libusb_device_descriptor d;
+        listed += libusb_get_device_descriptor(devices[k], &d) == 0 && d.idVendor == vid && d.idProduct == pid;
+    }
+    if (n >= 0) libusb_free_device_list(devices, 1);
+    libusb_exit(now);
+    return listed;
 }
 
 }  // namespace
@@ -118,17 +137,11 @@ int main(int argc, char** argv) {
             libusb_device* d = libusb_get_device(h);
             std::fprintf(out, "address %d %d\n", libusb_get_bus_number(d), libusb_get_device_address(d));
         } else if (step == "listed") {
-            libusb_context* now = nullptr;
-            int listed = 0;
-            if (libusb_init(&now) == 0) {
-                libusb_device** devices = nullptr;
-                const ssize_t n = libusb_get_device_list(now, &devices);
-                for (ssize_t k = 0; k < n; ++k) {
-                    libusb_device_descriptor d;
-                    listed += libusb_get_device_descriptor(devices[k], &d) == 0 && d.idVendor == vid && d.idProduct == pid;
-                }
-                if (n >= 0) libusb_free_device_list(devices, 1);
-                libusb_exit(now);
+            const unsigned wait = arg(0);
+            int listed = Listed(vid, pid);
+            for (auto t = std::chrono::steady_clock::now(); listed > 0 && Since(t) < long(wait);) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                listed = Listed(vid, pid);
             }
             std::fprintf(out, "listed %d\n", listed);
         } else if (step == "replug") {
