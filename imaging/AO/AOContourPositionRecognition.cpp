@@ -3,7 +3,8 @@
  * t) and turned by 180 degrees (a vote for u); the descriptor's side
  * profiles pick the templates worth walking. MICR digits are set aside and
  * vote together at the end, only when there are more than three of them
- * and their weights pass the limit. */
+ * and their weights pass the limit. Finding the matches depends on the
+ * candidates alone; only voting them reads the votes gathered so far. */
 #include <initializer_list>
 #include <cmath>
 
@@ -16,7 +17,6 @@ using Profile = AOContourProfile;
 using Condition = bool (*)(const Profile&);
 
 constexpr int32_t kMaxPoints = 1000;
-constexpr int32_t kDeferredCapacity = 100;
 
 /* Template indices in block order. */
 enum : int32_t {
@@ -241,11 +241,6 @@ const DeferredRow kTable5[] = {
     {[](const Profile& f) { return f.left[9] < f.left[0] && f.right[1] < f.right[10]; }, kMicr8, kTurned},
 };
 
-struct Deferred {
-    const AOPositionTemplate* record;
-    int32_t index;
-};
-
 bool Matches(const Profile& f, const AOPositionTemplate& record, int32_t set) {
     return AOMatchPositionTemplate(f.pathX, f.pathY, f.pathCount, record.sets[set]) != 0;
 }
@@ -266,65 +261,117 @@ const AOPositionTemplate* FirstDirect(const DirectRow (&table)[N], const Profile
 }
 
 template <size_t N>
-void AddDeferred(const DeferredRow (&table)[N], const Profile& f, const AOPositionTemplate* templates, int32_t t,
-                 int32_t u, Deferred* list, int32_t* count) {
+void AddDeferred(const DeferredRow (&table)[N], const Profile& f, const AOPositionTemplate* templates,
+                 AOPositionMatch* deferred, int32_t* count) {
     for (const DeferredRow& row : table) {
-        if (*count >= kDeferredCapacity || !row.condition(f)) continue;
+        if (*count >= kAODeferredCapacity || !row.condition(f)) continue;
         if (Matches(f, templates[row.micr], row.set))
-            list[(*count)++] = Deferred{&templates[row.micr], row.set == kUpright ? t : u};
+            deferred[(*count)++] = AOPositionMatch{row.set == kTurned, templates[row.micr].weight};
     }
+}
+
+/* The rotation factors of the line direction d. */
+struct Rotation {
+    int32_t c, s;
+    explicit Rotation(int32_t d) {
+        const double radians = d * 3.141592653589793 / 180;
+        c = int32_t(std::cos(radians) * 1024);
+        s = int32_t(std::sin(radians) * 1024);
+    }
+};
+
+/* Tries one candidate: true with its direct match in *direct, or false
+ * after its MICR matches were set aside in `deferred`. */
+bool MatchCandidate(const AOPositionCandidate& candidate, Rotation r, int32_t* pathX, int32_t* pathY,
+                    int32_t* rotatedX, int32_t* rotatedY, const AOPositionTemplate* templates, AOPositionMatch* direct,
+                    AOPositionMatch* deferred, int32_t* deferredCount) {
+    const AOContour& contour = *candidate.contour;
+    if (contour.pointCount > kMaxPoints) return false;
+    Profile f{};
+    f.rotatedX = rotatedX;
+    f.rotatedY = rotatedY;
+    f.pathX = pathX;
+    f.pathY = pathY;
+    if (contour.pointCount < 1 || !AOBuildContourProfile(contour.points, contour.pointCount, r.c, r.s, &f) ||
+        f.pathCount == 0)
+        return false;
+    const int32_t inner = candidate.innerCount;
+    const AOPositionTemplate* matched = nullptr;
+    int32_t set = kUpright;
+    if (inner == 0)
+        matched = FirstDirect(kTable1, f, templates, &set);
+    else if (inner == 1)
+        matched = FirstDirect(kTable3, f, templates, &set);
+    if (matched) {
+        *direct = AOPositionMatch{set == kTurned, matched->weight};
+        return true;
+    }
+    if (inner == 0)
+        AddDeferred(kTable2, f, templates, deferred, deferredCount);
+    else if (inner == 1)
+        AddDeferred(kTable4, f, templates, deferred, deferredCount);
+    else if (inner == 2 && f.top[5] <= 9 && f.bottom[5] <= 9)
+        AddDeferred(kTable5, f, templates, deferred, deferredCount);
+    return false;
+}
+
+/* Votes a direct match; true once either angle passes the limit. */
+bool VoteDirect(AOPositionMatch m, int32_t t, int32_t u, int32_t limit, int32_t* votes) {
+    votes[m.turned ? u : t] += m.weight;
+    return votes[t] > limit || votes[u] > limit;
+}
+
+/* Votes the MICR digits set aside when more than three of them pass the
+ * limit together: 0 then, else `result`. */
+int32_t VoteDeferred(const AOPositionMatch* deferred, int32_t count, int32_t t, int32_t u, int32_t limit,
+                     int32_t* votes, int32_t result) {
+    int64_t weights = 0;
+    for (int32_t i = 0; i < count; ++i) weights += deferred[i].weight;
+    if (count <= 3 || weights <= limit) return result;
+    for (int32_t i = 0; i < count; ++i) votes[deferred[i].turned ? u : t] += deferred[i].weight;
+    return 0;
 }
 
 }  // namespace
 
+void AOFindPositionMatches(int32_t d, const AOPositionCandidate* candidates, int32_t count, int32_t* pathX,
+                           int32_t* pathY, int32_t* rotatedX, int32_t* rotatedY, const AOPositionTemplate* templates,
+                           AOPositionMatches* found) {
+    found->directCount = found->deferredCount = 0;
+    if (count <= 0) return;
+    const Rotation r(d);
+    for (int32_t e = 0; e < count; ++e)
+        if (MatchCandidate(candidates[e], r, pathX, pathY, rotatedX, rotatedY, templates,
+                           &found->direct[found->directCount], found->deferred, &found->deferredCount))
+            ++found->directCount;
+}
+
+int32_t AOVotePositionMatches(const AOPositionMatches& found, int32_t t, int32_t u, int32_t limit, int32_t* votes) {
+    for (int32_t i = 0; i < found.directCount; ++i)
+        if (VoteDirect(found.direct[i], t, u, limit, votes)) return 0;
+    return VoteDeferred(found.deferred, found.deferredCount, t, u, limit, votes, found.directCount > 0 ? 0 : 1);
+}
+
 int32_t AOContourPositionRecognize(int32_t d, int32_t t, int32_t u, int32_t /*t270*/, int32_t /*t90*/,
                                    const AOPositionCandidate* candidates, int32_t count, int32_t limit,
                                    int32_t* pathX, int32_t* pathY, int32_t* rotatedX, int32_t* rotatedY,
-                                   const AOPositionTemplate* templates, int32_t* votes) {
+                                   const AOPositionTemplate* templates, int32_t* votes,
+                                   const AOPositionMatches* found) {
     if (count <= 0) return 1;
-    const double radians = d * 3.141592653589793 / 180;
-    const int32_t c = int32_t(std::cos(radians) * 1024), s = int32_t(std::sin(radians) * 1024);
+    if (found) return AOVotePositionMatches(*found, t, u, limit, votes);
+    const Rotation r(d);
     int32_t result = 1;
-    Deferred deferred[kDeferredCapacity];
+    AOPositionMatch deferred[kAODeferredCapacity];
     int32_t deferredCount = 0;
     for (int32_t e = 0; e < count; ++e) {
-        const AOContour& contour = *candidates[e].contour;
-        if (contour.pointCount > kMaxPoints) continue;
-        Profile f{};
-        f.rotatedX = rotatedX;
-        f.rotatedY = rotatedY;
-        f.pathX = pathX;
-        f.pathY = pathY;
-        if (contour.pointCount < 1 || !AOBuildContourProfile(contour.points, contour.pointCount, c, s, &f) ||
-            f.pathCount == 0)
+        AOPositionMatch direct;
+        if (!MatchCandidate(candidates[e], r, pathX, pathY, rotatedX, rotatedY, templates, &direct, deferred,
+                            &deferredCount))
             continue;
-        const int32_t inner = candidates[e].innerCount;
-        const AOPositionTemplate* matched = nullptr;
-        int32_t set = kUpright;
-        if (inner == 0)
-            matched = FirstDirect(kTable1, f, templates, &set);
-        else if (inner == 1)
-            matched = FirstDirect(kTable3, f, templates, &set);
-        if (matched) {
-            votes[set == kUpright ? t : u] += matched->weight;
-            result = 0;
-            if (votes[t] > limit || votes[u] > limit) return 0;
-            continue;
-        }
-        if (inner == 0)
-            AddDeferred(kTable2, f, templates, t, u, deferred, &deferredCount);
-        else if (inner == 1)
-            AddDeferred(kTable4, f, templates, t, u, deferred, &deferredCount);
-        else if (inner == 2 && f.top[5] <= 9 && f.bottom[5] <= 9)
-            AddDeferred(kTable5, f, templates, t, u, deferred, &deferredCount);
-    }
-    int64_t weights = 0;
-    for (int32_t i = 0; i < deferredCount; ++i) weights += deferred[i].record->weight;
-    if (deferredCount > 3 && weights > limit) {
-        for (int32_t i = 0; i < deferredCount; ++i) votes[deferred[i].index] += deferred[i].record->weight;
+        if (VoteDirect(direct, t, u, limit, votes)) return 0;
         result = 0;
     }
-    return result;
+    return VoteDeferred(deferred, deferredCount, t, u, limit, votes, result);
 }
 
 }  // namespace imva

@@ -65,13 +65,25 @@ int32_t AOMatchPositionTemplate(const int32_t* pathX, const int32_t* pathY, int3
 int32_t AOLandmarkTestUpright(const int32_t* pathX, const int32_t* pathY, int32_t count);
 int32_t AOLandmarkTestTurned(const int32_t* pathX, const int32_t* pathY, int32_t count);
 
-/* Votes template matches of the candidates turned by d: upright matches at
- * votes[t], turned ones at votes[u]. 0 when something matched or voted, 1
+/* The template matches of the candidates turned by d, in candidate order:
+ * the direct ones, and the MICR digits set aside. */
+void AOFindPositionMatches(int32_t d, const AOPositionCandidate* candidates, int32_t count, int32_t* pathX,
+                           int32_t* pathY, int32_t* rotatedX, int32_t* rotatedY, const AOPositionTemplate* templates,
+                           AOPositionMatches* found);
+/* Votes the matches found, upright ones at votes[t] and turned ones at
+ * votes[u], stopping once either passes the limit; the MICR digits only
+ * when more than three of them pass it together. 0 when something voted,
+ * 1 otherwise. */
+int32_t AOVotePositionMatches(const AOPositionMatches& found, int32_t t, int32_t u, int32_t limit, int32_t* votes);
+/* Votes the template matches of the candidates turned by d: those in
+ * `found` when they were found ahead (AOFindPositionMatches), else matched
+ * here candidate after candidate. 0 when something matched or voted, 1
  * otherwise. */
 int32_t AOContourPositionRecognize(int32_t d, int32_t t, int32_t u, int32_t t270, int32_t t90,
                                    const AOPositionCandidate* candidates, int32_t count, int32_t limit,
                                    int32_t* pathX, int32_t* pathY, int32_t* rotatedX, int32_t* rotatedY,
-                                   const AOPositionTemplate* templates, int32_t* votes);
+                                   const AOPositionTemplate* templates, int32_t* votes,
+                                   const AOPositionMatches* found = nullptr);
 
 }  // namespace imva
 

@@ -1,11 +1,11 @@
-/* The pipeline's passes over the windows. Drawing a window and listing its
- * candidates depends on the page, the window and the range alone, so the
- * windows next in line are drawn ahead on the other threads, each into a
- * slot of its own, while one thread takes the drawn windows to the
- * recognisers in order; the first decisive window ends the run, exactly
- * as one window after the other would. The threads join only a run that
- * the first windows have not settled, since starting them costs more than
- * a window on a busy machine. */
+/* The pipeline's passes over the windows. Drawing a window, listing its
+ * candidates and finding their matches depends on the page, the window and
+ * the range alone, so the windows next in line are drawn ahead on all
+ * threads, each into a slot of its own, while one thread votes the drawn
+ * windows' matches in order; the first decisive window ends the run,
+ * exactly as one window after the other would. The threads join only a
+ * run that the first windows have not settled, since starting them costs
+ * more than a window on a busy machine. */
 #include <omp.h>
 
 #include <atomic>
@@ -15,6 +15,7 @@
 
 #include "AOPreprocess.h"
 #include "ImvaMemory.h"
+#include "ZekMemory.h"
 
 namespace imva {
 namespace {
@@ -45,42 +46,48 @@ std::vector<Job> Jobs(int32_t windows, bool sweep, int32_t XRes) {
     return jobs;
 }
 
-/* A context drawing into buffers of its own. */
+/* A context for drawing windows ahead: the run's context with buffers of
+ * its own for the recognisers' matches, and, but for the run's own slot,
+ * for drawing and for the recognisers' working data. */
 struct Slot {
     AOPContext context;
     AOPointList points;
     AOContourList outer, inner;
-    uint8_t* blocks[7] = {};
+    std::vector<void*> blocks;
 
     Slot() = default;
     Slot(const Slot&) = delete;
     Slot& operator=(const Slot&) = delete;
 
     /* false when memory is short (what was obtained is freed later). */
-    bool Obtain(const AOPContext& run) {
-        const uint32_t sizes[7] = {uint32_t(kAORasterBytes), uint32_t(kAORasterBytes),
-                                   uint32_t(kAOPointCapacity * sizeof(AOPoint)),
-                                   uint32_t(kAOContourCapacity * sizeof(AOContour)),
-                                   uint32_t(kAOContourCapacity * sizeof(AOContour)),
-                                   uint32_t(kAOCandidateCapacity * sizeof(AOPositionCandidate)),
-                                   uint32_t(kAOCandidateCapacity * sizeof(AOSignatureCandidate))};
-        for (int i = 0; i < 7; ++i)
-            if (!(blocks[i] = static_cast<uint8_t*>(AllocateMemory(nullptr, sizes[i], kAllocZero)))) return false;
+    bool Obtain(const AOPContext& run, bool own) {
         context = run;
-        context.raster = blocks[0];
-        context.trace = blocks[1];
-        points = AOPointList{reinterpret_cast<AOPoint*>(blocks[2]), 0, kAOPointCapacity};
-        outer = AOContourList{reinterpret_cast<AOContour*>(blocks[3]), 0, kAOContourCapacity};
-        inner = AOContourList{reinterpret_cast<AOContour*>(blocks[4]), 0, kAOContourCapacity};
+        if (!Take(&context.positionMatches, 1) || !Take(&context.glyphMatches, kAOCandidateCapacity)) return false;
+        if (!own) return true;
+        points = AOPointList{nullptr, 0, kAOPointCapacity};
+        outer = AOContourList{nullptr, 0, kAOContourCapacity};
+        inner = AOContourList{nullptr, 0, kAOContourCapacity};
         context.points = &points;
         context.outer = &outer;
         context.inner = &inner;
-        context.positionCandidates = reinterpret_cast<AOPositionCandidate*>(blocks[5]);
-        context.signatureCandidates = reinterpret_cast<AOSignatureCandidate*>(blocks[6]);
-        return true;
+        return Take(&context.raster, kAORasterBytes) && Take(&context.trace, kAORasterBytes) &&
+               Take(&points.points, kAOPointCapacity) && Take(&outer.contours, kAOContourCapacity) &&
+               Take(&inner.contours, kAOContourCapacity) && Take(&context.positionCandidates, kAOCandidateCapacity) &&
+               Take(&context.signatureCandidates, kAOCandidateCapacity) &&
+               Take(&context.projections, kAOCandidateCapacity) && Take(&context.profile, kAOProfileLength) &&
+               Take(&context.pathX, kAOPathCapacity) && Take(&context.pathY, kAOPathCapacity) &&
+               Take(&context.rotatedX, kAORotatedCapacity) && Take(&context.rotatedY, kAORotatedCapacity);
     }
     ~Slot() {
-        for (uint8_t* b : blocks) FreeMemoryBlock(b);
+        for (void* b : blocks) FreeMemoryBlock(b);
+    }
+
+private:
+    template <typename T>
+    bool Take(T** block, uint32_t count) {
+        *block = static_cast<T*>(AllocateMemory(nullptr, count * uint32_t(sizeof(T)), kAllocZero));
+        if (*block) blocks.push_back(*block);
+        return *block != nullptr;
     }
 };
 
@@ -112,16 +119,20 @@ bool AOPRunPasses(AOPContext& ctx, int32_t windows, bool sweep) {
     }
     if (start == total) return false;
 
-    /* Slot 0 is the run's own context; more while memory lasts. No more
-     * slots than windows: a window's second pass then starts only after its
-     * first pass has been recognised, and with it its range found. */
+    /* Slot 0 draws into the run's own buffers, which the run does not use
+     * meanwhile; more slots while memory lasts. No more slots than windows:
+     * a window's second pass then starts only after its first pass has
+     * been recognised, and with it its range found. Without a second slot
+     * the windows are recognised one after another. */
     const int32_t threads = omp_get_max_threads() < kMaxThreads ? omp_get_max_threads() : kMaxThreads;
     const int32_t wanted = threads < 2 ? 1 : 2 * threads < windows ? 2 * threads : windows;
-    std::vector<Slot> extra(size_t(wanted > 1 ? wanted - 1 : 0));
-    std::vector<AOPContext*> slots{&ctx};
-    for (Slot& s : extra) {
-        if (!s.Obtain(ctx)) break;
-        slots.push_back(&s.context);
+    std::vector<Slot> store(size_t(wanted > 1 ? wanted : 0));
+    std::vector<AOPContext*> slots;
+    for (size_t i = 0; i < store.size() && store[i].Obtain(ctx, i > 0); ++i) slots.push_back(&store[i].context);
+    if (slots.size() < 2) {
+        for (; start < total; ++start)
+            if (AOPRecognizeDrawnWindow(draw(ctx, start)) == 0) return true;
+        return false;
     }
     const int64_t count = int64_t(slots.size());
     std::vector<AOPDrawnWindow> drawn(slots.size());
@@ -130,38 +141,49 @@ bool AOPRunPasses(AOPContext& ctx, int32_t windows, bool sweep) {
     std::atomic<int64_t> claimed{start}, recognised{start};
     std::atomic<bool> stop{false};
     bool decided = false;
-    /* Draws job j, taken from `claimed`, into slot j mod count. */
+    /* Draws job j, taken from `claimed`, into slot j mod count, with its matches. */
     auto drawInSlot = [&](int64_t j) {
-        drawn[size_t(j % count)] = draw(*slots[size_t(j % count)], j);
+        AOPDrawnWindow d = draw(*slots[size_t(j % count)], j);
+        AOPFindWindowMatches(&d);
+        drawn[size_t(j % count)] = d;
         ready[j % count].store(j);
     };
-    /* Takes the next job when it is `want` (any job for -1) and its slot is free. */
-    auto claim = [&](int64_t want) {
+    /* Takes the next job when its slot is free. */
+    auto claim = [&] {
         int64_t j = claimed.load();
-        while (j < total && (want < 0 || j == want) && j < recognised.load() + count)
+        while (j < total && j < recognised.load() + count)
             if (claimed.compare_exchange_weak(j, j + 1)) return j;
         return int64_t(-1);
     };
-#pragma omp parallel num_threads(int(count < threads ? count : threads)) if (count > 1)
+#pragma omp parallel num_threads(int(count < threads ? count : threads))
     {
         if (omp_get_thread_num() == 0) {
-            /* The recognisers, in job order; a job nobody has taken yet is
-             * drawn here. */
+            /* The votes, in job order; while the next job is not drawn,
+             * this thread draws as the others do (that job first, when
+             * nobody has taken it yet). */
             for (int64_t n = start; n < total && !decided; ++n) {
-                if (claim(n) == n) drawInSlot(n);
-                while (ready[n % count].load() != n) std::this_thread::yield();
+                while (ready[n % count].load() != n) {
+                    const int64_t j = claim();
+                    if (j >= 0)
+                        drawInSlot(j);
+                    else
+                        std::this_thread::yield();
+                }
                 decided = AOPRecognizeDrawnWindow(drawn[size_t(n % count)]) == 0;
                 recognised.store(n + 1);
             }
             stop.store(true);
         } else {
             while (!stop.load() && claimed.load() < total) {
-                const int64_t j = claim(-1);
+                const int64_t j = claim();
                 if (j >= 0)
                     drawInSlot(j);
                 else
                     std::this_thread::yield();
             }
+            /* The signature matching keeps tracked blocks in a record per
+             * thread; the helpers let theirs go. */
+            ZekFreeGroup(kZekModuleOrientation, kZekThisThread);
         }
     }
     return decided;

@@ -93,17 +93,22 @@ int32_t AOPEstimateLineDirection(const AOPositionCandidate* candidates, int32_t 
 /* Analyses the context's window: 0 when it settled the run (result degree
  * and success mark written), -4005 otherwise. */
 int32_t AOPRecognizeWindow(AOPContext* context);
-/* The two halves of AOPRecognizeWindow. Drawing writes only the context's
- * raster, trace raster, point and contour lists and candidate lists, so
- * contexts with buffers of their own draw windows side by side; the
- * recognition reads the drawing and adds to the run's votes. */
+/* The halves of AOPRecognizeWindow. Drawing writes only the context's
+ * raster, trace raster, point and contour lists and candidate lists, and
+ * AOPFindWindowMatches, into a context with match buffers, only its line
+ * direction, recogniser working data and matches found: contexts with
+ * buffers of their own draw windows side by side. The recognition adds to
+ * the run's votes and match lists: the matches found ahead, or those it
+ * finds candidate after candidate. */
 struct AOPDrawnWindow {
     AOPContext* context;
     bool drawn;         /* false: a class 2 window or a failed foreground check */
+    bool found;         /* line direction and matches found */
     int32_t positions;  /* position candidates */
     int32_t signatures; /* signature candidates */
 };
 AOPDrawnWindow AOPDrawWindow(AOPContext* context);
+void AOPFindWindowMatches(AOPDrawnWindow* drawn);
 int32_t AOPRecognizeDrawnWindow(const AOPDrawnWindow& drawn);
 /* Runs the passes over the windows in order (1: each window's own range,
  * found first; 2: inverted; with `sweep`, 3 and 4: the swept ranges) until

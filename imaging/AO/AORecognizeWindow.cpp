@@ -1,8 +1,12 @@
 /* One analysis window: drawn with the current foreground range, its
- * contours collected and its candidates listed (which depends on the page
- * and the window alone), then the text-line direction estimated and both
- * recognisers run; the window settles the page when the votes gathered so
- * far are decisive. The vote table's decision is AOPPickAngle. */
+ * contours collected and its candidates listed, then the text-line
+ * direction estimated and both recognisers run; the window settles the
+ * page when the votes gathered so far are decisive. Everything but the
+ * votes depends on the page and the window alone: a window drawn ahead on
+ * another thread has its line direction and the recognisers' matches
+ * found there, and the recognisers then only vote them. Otherwise they
+ * match candidate after candidate, ending where the votes or a full match
+ * list end them. The vote table's decision is AOPPickAngle. */
 #include <algorithm>
 #include <cstring>
 
@@ -62,6 +66,16 @@ int32_t Decide(AOPContext* ctx, int32_t angle, int32_t mark, int line) {
     return 0;
 }
 
+void EstimateDirection(const AOPDrawnWindow& drawn) {
+    AOPContext* ctx = drawn.context;
+    ctx->lineDirection = -1;
+    AOPEstimateLineDirection(ctx->positionCandidates, drawn.positions, ctx->projections, ctx->profile,
+                             ctx->profileLength, &ctx->lineDirection);
+}
+
+/* The line direction as the signature recogniser takes it. */
+double LineDirection(const AOPContext& ctx) { return ctx.lineDirection >= 0 ? double(ctx.lineDirection) : -1.0; }
+
 }  // namespace
 
 int32_t AOPPickAngle(const int32_t* v, int32_t* angle) {
@@ -96,7 +110,7 @@ int32_t AOPPickAngle(const int32_t* v, int32_t* angle) {
 }
 
 AOPDrawnWindow AOPDrawWindow(AOPContext* ctx) {
-    AOPDrawnWindow d{ctx, false, 0, 0};
+    AOPDrawnWindow d{ctx, false, false, 0, 0};
     const AOPWindow& w = ctx->windows[ctx->windowIndex];
     if (w.windowClass == kAOWindowOutside) return d;
     if (AOPBinarizeWindow(ctx->image, ctx->width, ctx->height, ctx->pixelCode, ctx->bytesPerLine, ctx->step, w.left,
@@ -134,20 +148,30 @@ AOPDrawnWindow AOPDrawWindow(AOPContext* ctx) {
     return d;
 }
 
+void AOPFindWindowMatches(AOPDrawnWindow* drawn) {
+    if (!drawn->drawn) return;
+    AOPContext* ctx = drawn->context;
+    EstimateDirection(*drawn);
+    if (drawn->positions > 0 && ctx->lineDirection >= 0)
+        AOFindPositionMatches(ctx->lineDirection, ctx->positionCandidates, drawn->positions, ctx->pathX, ctx->pathY,
+                              ctx->rotatedX, ctx->rotatedY, ctx->templates, ctx->positionMatches);
+    AOFindGlyphMatches(AOSignatureSet, ctx->signatureCandidates, drawn->signatures, kAOGlyphMaxInner,
+                       kAOGlyphMinPoints, LineDirection(*ctx), ctx->glyphMatches);
+    drawn->found = true;
+}
+
 int32_t AOPRecognizeDrawnWindow(const AOPDrawnWindow& drawn) {
     if (!drawn.drawn) return kNotDecided;
     AOPContext* ctx = drawn.context;
     const AOPWindow& w = ctx->windows[ctx->windowIndex];
-    const int32_t positions = drawn.positions;
-    ctx->lineDirection = -1;
-    AOPEstimateLineDirection(ctx->positionCandidates, positions, ctx->projections, ctx->profile, ctx->profileLength,
-                             &ctx->lineDirection);
+    if (!drawn.found) EstimateDirection(drawn);
     const int32_t d = ctx->lineDirection;
-    if (positions > 0 && d >= 0) {
+    if (drawn.positions > 0 && d >= 0) {
         const int32_t t = (360 - d) % 360, u = (t + 180) % 360;
-        if (AOContourPositionRecognize(d, t, u, (t + 270) % 360, (t + 90) % 360, ctx->positionCandidates, positions,
-                                       ctx->voteLimit, ctx->pathX, ctx->pathY, ctx->rotatedX, ctx->rotatedY,
-                                       ctx->templates, ctx->votes) == 0) {
+        if (AOContourPositionRecognize(d, t, u, (t + 270) % 360, (t + 90) % 360, ctx->positionCandidates,
+                                       drawn.positions, ctx->voteLimit, ctx->pathX, ctx->pathY, ctx->rotatedX,
+                                       ctx->rotatedY, ctx->templates, ctx->votes,
+                                       drawn.found ? ctx->positionMatches : nullptr) == 0) {
             int32_t winner = -1;
             AOPPickAngle(ctx->votes, &winner);
             if (ctx->votes[t] > ctx->voteLimit && winner == t)
@@ -160,7 +184,8 @@ int32_t AOPRecognizeDrawnWindow(const AOPDrawnWindow& drawn) {
     const int32_t bottom = w.bottom < ctx->height - 1 ? w.bottom : ctx->height - 1;
     AORecognizeBySignature(0, ctx->width, ctx->height, ctx->XRes, 8, w.left / ctx->step, right / ctx->step,
                            w.top / ctx->step, bottom / ctx->step, ctx->reserved, ctx->signatureCandidates,
-                           drawn.signatures, ctx->votes, ctx->voteLimit, d >= 0 ? double(d) : -1.0);
+                           drawn.signatures, ctx->votes, ctx->voteLimit, LineDirection(*ctx),
+                           drawn.found ? ctx->glyphMatches : nullptr);
     int32_t angle = -1;
     if (AOPPickAngle(ctx->votes, &angle) > ctx->voteLimit) return Decide(ctx, angle, kAODecidedBySignature,
                                                                          kLineSignature);

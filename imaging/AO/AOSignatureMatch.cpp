@@ -4,9 +4,10 @@
  * is searched (projection residual, then the three nearest records by L1
  * distance of the magnitudes); the record's start point is found on the
  * glyph by cyclic correlation, its direction gives the match angle, and the
- * angle signature and aspect ratio confirm the match. Matches vote at once
- * (table mode) or go to the script's match list (list mode), which
- * AOVoteSignatureMatches turns into votes. */
+ * angle signature and aspect ratio confirm the match. Finding the matches
+ * depends on the candidates alone; taking them, in candidate order, they
+ * vote at once (table mode) or go to the script's match list (list mode,
+ * until a list is full), which AOVoteSignatureMatches turns into votes. */
 #include <initializer_list>
 #include <cmath>
 #include <cstdlib>
@@ -137,100 +138,157 @@ int32_t AORefineStartPoint(const zek_s_Signal* distances, const AOSignatureRecor
     return best;
 }
 
-int32_t AOMatchGlyphSignatures(AOScriptBlock* set, const AOSignatureCandidate* candidates, int32_t count,
-                               int32_t maxInner, int32_t minPoints, int32_t* votes, int32_t voteLimit, double d) {
-    const uint64_t group = ZekGroupOf(&AOMatchGlyphSignatures);
-    const int module = kZekModuleOrientation;
-    const double scale = 1.0, low = 0.0, high = 128.0;
+namespace {
+
+/* Matches candidates one by one on working signals and buffers of its
+ * own, tracked in its group until it goes. */
+class GlyphMatcher {
+public:
+    GlyphMatcher(uint64_t groupId, int32_t maxInnerCount, int32_t leastPoints, double direction)
+        : group(groupId), maxInner(maxInnerCount), minPoints(leastPoints), d(direction) {
+        const double scale = 1.0, low = 0.0, high = 128.0;
+        ZekInitSignal(&radial, nullptr, 0, 0, &scale, &low, &high, 5, group, kZekTracked);
+        ZekInitSignal(&samples, nullptr, 0, kSamples, &scale, &low, &high, 5, group, kZekTracked);
+        for (zek_s_Buf* b : {&spectrum, &cosTable, &sinTable, &work, &magnitudes})
+            ZekInitBuffer(b, nullptr, 0, 0, group, kZekTracked);
+    }
+    ~GlyphMatcher() { ZekFreeAndReturn(module, 0, group); }
+    GlyphMatcher(const GlyphMatcher&) = delete;
+    GlyphMatcher& operator=(const GlyphMatcher&) = delete;
+
+    void Match(const AOScriptBlock* set, const AOSignatureCandidate& cand, AOGlyphMatches& out);
+
+private:
+    const uint64_t group;
+    static constexpr int module = kZekModuleOrientation;
+    const int32_t maxInner, minPoints;
+    const double d; /* the line direction, -1.0 for none */
     zek_s_Signal radial, samples;
-    ZekInitSignal(&radial, nullptr, 0, 0, &scale, &low, &high, 5, group, kZekTracked);
-    ZekInitSignal(&samples, nullptr, 0, kSamples, &scale, &low, &high, 5, group, kZekTracked);
     zek_s_Buf spectrum, cosTable, sinTable, work, magnitudes;
-    for (zek_s_Buf* b : {&spectrum, &cosTable, &sinTable, &work, &magnitudes})
-        ZekInitBuffer(b, nullptr, 0, 0, group, kZekTracked);
+};
+
+void GlyphMatcher::Match(const AOScriptBlock* set, const AOSignatureCandidate& cand, AOGlyphMatches& out) {
+    out.usable = false;
+    const AOPoint* points = cand.contour->points;
+    const int32_t n = cand.contour->pointCount;
+    if (cand.innerCount > maxInner || n < minPoints) return;
+    zek_s_Centroid centroid{0, 128, 0, 0, 0, 0};
+    samples.iNormState = 5;
+    samples.iDataNumber = kSamples;
+    if (ZekContourCentroid(points, n, &centroid) || ZekContourRadialDistances(module, points, n, &centroid, &radial) ||
+        ZekResampleSignal(module, &samples, &radial, kZekNormPeak) ||
+        ZekFFT(module, &samples, &spectrum, 7, kZekForward, kZekRealInput, &cosTable, &sinTable, &work) ||
+        ZekNormalizedMagnitudes(module, &spectrum, &magnitudes, 10000.0))
+        return;
+    out.usable = true;
+    AOSignatureRecord query{};
+    const double* sample = static_cast<const double*>(samples.cpBuf);
+    for (int32_t i = 0; i < kSamples; ++i) query.radial[i] = uint8_t(sample[i]);
+    const double* magnitude = static_cast<const double*>(magnitudes.cpBuf);
+    for (int32_t i = 0; i < 16; ++i) query.magnitudes[i] = int32_t(magnitude[i]);
+    const int32_t g = cand.innerCount < kAOGroups - 1 ? cand.innerCount : kAOGroups - 1;
+    for (int32_t script = 0; script < kAOScripts; ++script) {
+        const AOScriptBlock& block = set[script];
+        const uint32_t records = block.groupCounts[g];
+        out.searched[script] = records != 0;
+        out.match[script] = nullptr;
+        if (records == 0) continue;
+        const AOSignatureRecord* first = block.groups[g];
+        AOProjectionResult projection;
+        if (AOBestRecordByProjection(first, int32_t(records), &query, &projection) < 0 ||
+            !(projection.residual < first[projection.index].residualLimit))
+            continue;
+        AONearestEntry nearest[kNearest];
+        int32_t nearestFound = 0;
+        AONearestRecordsL1(first, int32_t(records), &query, nearest, kNearest, &nearestFound);
+        const AOSignatureRecord* match = nullptr;
+        double theta = 0;
+        for (int32_t k = 0; k < nearestFound && !match; ++k) {
+            const AOSignatureRecord* R = &first[nearest[k].index];
+            if (!(nearest[k].distance < R->l1Limit)) continue;
+            const int32_t shift = AOBestCyclicShift(R, &query);
+            int32_t s = AORefineStartPoint(&radial, R, int32_t(int64_t(shift) * n / kSamples));
+            /* A start point on the centroid has no direction: the entry is given up. */
+            if (!AOStartDirection(points[s], centroid.dMeanX, centroid.dMeanY, R->startReference, &theta))
+                continue;
+            if (d != -1.0 && !Aligned(theta, d, script)) {
+                const int32_t before = s > 0 ? s - 1 : n - 1, after = s < n - 1 ? s + 1 : 0;
+                double other = 0;
+                if (AOStartDirection(points[before], centroid.dMeanX, centroid.dMeanY, R->startReference,
+                                     &other) &&
+                    Aligned(other, d, script)) {
+                    s = before;
+                    theta = other;
+                } else if (AOStartDirection(points[after], centroid.dMeanX, centroid.dMeanY, R->startReference,
+                                            &other) &&
+                           Aligned(other, d, script)) {
+                    s = after;
+                    theta = other;
+                } else {
+                    continue;
+                }
+            }
+            double mean[2] = {centroid.dMeanX, centroid.dMeanY};
+            if (AOCheckAngleSignature(points, n, &centroid, s, R) == 1 &&
+                AOCheckAspectRatio(points, n, mean, s, R) == 1)
+                match = R;
+        }
+        if (!match) continue;
+        out.match[script] = match;
+        out.angle[script] = AOSignatureMatchAngle(theta, d);
+    }
+}
+
+/* Takes one candidate's matches; false when a full match list ends the
+ * window's matching. */
+bool TakeMatches(AOScriptBlock* set, const AOGlyphMatches& m, int32_t* votes, int32_t voteLimit) {
     const bool listMode = voteLimit == kAOVoteLimit, direct = voteLimit == kAOVoteLimitTable;
     const int32_t limit = voteLimit > 314 ? voteLimit / 15 : kAOMatchSlots;
-    for (int32_t c = 0; c < count; ++c) {
-        const AOSignatureCandidate& cand = candidates[c];
-        const AOPoint* points = cand.contour->points;
-        const int32_t n = cand.contour->pointCount;
-        if (cand.innerCount > maxInner || n < minPoints) continue;
-        zek_s_Centroid centroid{0, 128, 0, 0, 0, 0};
-        samples.iNormState = 5;
-        samples.iDataNumber = kSamples;
-        if (ZekContourCentroid(points, n, &centroid) || ZekContourRadialDistances(module, points, n, &centroid, &radial) ||
-            ZekResampleSignal(module, &samples, &radial, kZekNormPeak) ||
-            ZekFFT(module, &samples, &spectrum, 7, kZekForward, kZekRealInput, &cosTable, &sinTable, &work) ||
-            ZekNormalizedMagnitudes(module, &spectrum, &magnitudes, 10000.0))
-            continue;
-        AOSignatureRecord query{};
-        const double* sample = static_cast<const double*>(samples.cpBuf);
-        for (int32_t i = 0; i < kSamples; ++i) query.radial[i] = uint8_t(sample[i]);
-        const double* magnitude = static_cast<const double*>(magnitudes.cpBuf);
-        for (int32_t i = 0; i < 16; ++i) query.magnitudes[i] = int32_t(magnitude[i]);
-        const int32_t g = cand.innerCount < kAOGroups - 1 ? cand.innerCount : kAOGroups - 1;
-        for (int32_t script = 0; script < kAOScripts; ++script) {
-            AOScriptBlock& block = set[script];
-            const uint32_t records = block.groupCounts[g];
-            if (records == 0) continue;
-            if (listMode && block.matchCount == limit) return ZekFreeAndReturn(module, 0, group);
-            const AOSignatureRecord* first = block.groups[g];
-            AOProjectionResult projection;
-            if (AOBestRecordByProjection(first, int32_t(records), &query, &projection) < 0 ||
-                !(projection.residual < first[projection.index].residualLimit))
-                continue;
-            AONearestEntry nearest[kNearest];
-            int32_t found = 0;
-            AONearestRecordsL1(first, int32_t(records), &query, nearest, kNearest, &found);
-            const AOSignatureRecord* match = nullptr;
-            double theta = 0;
-            for (int32_t k = 0; k < found && !match; ++k) {
-                const AOSignatureRecord* R = &first[nearest[k].index];
-                if (!(nearest[k].distance < R->l1Limit)) continue;
-                const int32_t shift = AOBestCyclicShift(R, &query);
-                int32_t s = AORefineStartPoint(&radial, R, int32_t(int64_t(shift) * n / kSamples));
-                /* A start point on the centroid has no direction: the entry is given up. */
-                if (!AOStartDirection(points[s], centroid.dMeanX, centroid.dMeanY, R->startReference, &theta))
-                    continue;
-                if (d != -1.0 && !Aligned(theta, d, script)) {
-                    const int32_t before = s > 0 ? s - 1 : n - 1, after = s < n - 1 ? s + 1 : 0;
-                    double other = 0;
-                    if (AOStartDirection(points[before], centroid.dMeanX, centroid.dMeanY, R->startReference,
-                                         &other) &&
-                        Aligned(other, d, script)) {
-                        s = before;
-                        theta = other;
-                    } else if (AOStartDirection(points[after], centroid.dMeanX, centroid.dMeanY, R->startReference,
-                                                &other) &&
-                               Aligned(other, d, script)) {
-                        s = after;
-                        theta = other;
-                    } else {
-                        continue;
-                    }
-                }
-                double mean[2] = {centroid.dMeanX, centroid.dMeanY};
-                if (AOCheckAngleSignature(points, n, &centroid, s, R) == 1 &&
-                    AOCheckAspectRatio(points, n, mean, s, R) == 1)
-                    match = R;
-            }
-            if (!match) {
-                if (listMode && block.matchCount == limit) return ZekFreeAndReturn(module, 0, group);
-                continue;
-            }
-            const int32_t angle = AOSignatureMatchAngle(theta, d);
-            if (direct) {
-                votes[angle] += kVote;
-            } else if (listMode) {
-                const int32_t at = block.matchCount;
-                block.matchCodePoints[at] = match->codePoint;
-                memcpy(block.matchNames[at], match->name, sizeof block.matchNames[at]);
-                block.matchAngles[at] = angle;
-                if (++block.matchCount == limit) return ZekFreeAndReturn(module, 0, group);
-            }
+    if (!m.usable) return true;
+    for (int32_t script = 0; script < kAOScripts; ++script) {
+        if (!m.searched[script]) continue;
+        AOScriptBlock& block = set[script];
+        if (listMode && block.matchCount == limit) return false;
+        const AOSignatureRecord* match = m.match[script];
+        if (!match) continue;
+        if (direct) {
+            votes[m.angle[script]] += kVote;
+        } else if (listMode) {
+            const int32_t at = block.matchCount;
+            block.matchCodePoints[at] = match->codePoint;
+            memcpy(block.matchNames[at], match->name, sizeof block.matchNames[at]);
+            block.matchAngles[at] = m.angle[script];
+            if (++block.matchCount == limit) return false;
         }
     }
-    return ZekFreeAndReturn(module, 0, group);
+    return true;
+}
+
+}  // namespace
+
+int32_t AOFindGlyphMatches(const AOScriptBlock* set, const AOSignatureCandidate* candidates, int32_t count,
+                           int32_t maxInner, int32_t minPoints, double d, AOGlyphMatches* found) {
+    GlyphMatcher matcher(ZekGroupOf(&AOFindGlyphMatches), maxInner, minPoints, d);
+    for (int32_t c = 0; c < count; ++c) matcher.Match(set, candidates[c], found[c]);
+    return 0;
+}
+
+int32_t AOTakeGlyphMatches(AOScriptBlock* set, const AOGlyphMatches* found, int32_t count, int32_t* votes,
+                           int32_t voteLimit) {
+    for (int32_t c = 0; c < count && TakeMatches(set, found[c], votes, voteLimit); ++c) {
+    }
+    return 0;
+}
+
+int32_t AOMatchGlyphSignatures(AOScriptBlock* set, const AOSignatureCandidate* candidates, int32_t count,
+                               int32_t maxInner, int32_t minPoints, int32_t* votes, int32_t voteLimit, double d) {
+    GlyphMatcher matcher(ZekGroupOf(&AOMatchGlyphSignatures), maxInner, minPoints, d);
+    for (int32_t c = 0; c < count; ++c) {
+        AOGlyphMatches m;
+        matcher.Match(set, candidates[c], m);
+        if (!TakeMatches(set, m, votes, voteLimit)) break;
+    }
+    return 0;
 }
 
 void AOVoteSignatureMatches(AOScriptBlock* set, int32_t* votes) {
@@ -260,8 +318,12 @@ void AOVoteSignatureMatches(AOScriptBlock* set, int32_t* votes) {
 
 int32_t AORecognizeBySignature(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
                                int32_t, const AOSignatureCandidate* candidates, int32_t count, int32_t* votes,
-                               int32_t voteLimit, double lineDirection) {
-    AOMatchGlyphSignatures(AOSignatureSet, candidates, count, 10, 32, votes, voteLimit, lineDirection);
+                               int32_t voteLimit, double lineDirection, const AOGlyphMatches* found) {
+    if (found)
+        AOTakeGlyphMatches(AOSignatureSet, found, count, votes, voteLimit);
+    else
+        AOMatchGlyphSignatures(AOSignatureSet, candidates, count, kAOGlyphMaxInner, kAOGlyphMinPoints, votes,
+                               voteLimit, lineDirection);
     if (voteLimit == kAOVoteLimit) AOVoteSignatureMatches(AOSignatureSet, votes);
     return 0;
 }

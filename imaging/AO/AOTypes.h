@@ -82,6 +82,20 @@ struct AOPositionCandidate {
     int32_t centreX, centreY;
 };
 
+/* A template match of the position recogniser: its weight, for the
+ * window's upright angle or (turned) the one opposite. The MICR digits are
+ * set aside, at most kAODeferredCapacity of them, and vote together. */
+struct AOPositionMatch {
+    bool turned;
+    int32_t weight;
+};
+constexpr int32_t kAODeferredCapacity = 100;
+struct AOPositionMatches {
+    int32_t directCount, deferredCount;
+    AOPositionMatch direct[kAOCandidateCapacity];
+    AOPositionMatch deferred[kAODeferredCapacity];
+};
+
 struct AOSignatureCandidate {
     AOContour* contour;
     int32_t innerCount;
@@ -136,6 +150,17 @@ constexpr int32_t kAOGroups = 12;   /* by inner-contour count */
 constexpr int32_t kAOMatchSlots = 20;
 constexpr int32_t kAORecordCount = 730;
 
+/* The signature matches of one candidate, before the run's match lists
+ * take them: usable when it passed the filters and its transform; in each
+ * script, whether its group has records to search, and the record matched
+ * (null for none) with the match angle. */
+struct AOGlyphMatches {
+    bool usable;
+    bool searched[kAOScripts];
+    const AOSignatureRecord* match[kAOScripts];
+    int32_t angle[kAOScripts];
+};
+
 struct AOScriptBlock {
     const AOSignatureRecord* groups[kAOGroups];
     uint32_t groupCounts[kAOGroups];
@@ -186,6 +211,10 @@ struct AOPContext {
     int32_t windowIndex;
     int32_t rangeLow, rangeHigh;
     uint8_t invert;
+    /* What the recognisers found in the window drawn, before voting: the
+     * buffers of a context that draws windows ahead, else null. */
+    AOPositionMatches* positionMatches;
+    AOGlyphMatches* glyphMatches;
 };
 
 }  // namespace imva

@@ -18,13 +18,29 @@ namespace imva {
 extern const AOSignatureRecord kAOSignatureRecords[kAORecordCount];
 extern AOScriptBlock AOSignatureSet[kAOScripts];
 
-/* Votes (or records) the signature matches of a window's candidates. The
- * image size and window bounds are handed through; they do not affect the
- * result. 0. */
+/* Votes (or lists and then votes) the signature matches of a window's
+ * candidates in AOSignatureSet: those in `found` when they were found
+ * ahead (AOFindGlyphMatches), else matched here. The image size and window
+ * bounds are handed through; they do not affect the result. 0. */
 int32_t AORecognizeBySignature(int32_t zero, int32_t width, int32_t height, int32_t XRes, int32_t eight,
                                int32_t windowLeft, int32_t windowRight, int32_t windowTop, int32_t windowBottom,
                                int32_t reserved, const AOSignatureCandidate* candidates, int32_t count,
-                               int32_t* votes, int32_t voteLimit, double lineDirection);
+                               int32_t* votes, int32_t voteLimit, double lineDirection,
+                               const AOGlyphMatches* found = nullptr);
+
+/* The candidates the recogniser matches: at most 10 holes, 32 points or more. */
+constexpr int32_t kAOGlyphMaxInner = 10;
+constexpr int32_t kAOGlyphMinPoints = 32;
+
+/* The matches of each candidate in each script (the per-run match lists are
+ * not read), into found[0..count). 0. */
+int32_t AOFindGlyphMatches(const AOScriptBlock* set, const AOSignatureCandidate* candidates, int32_t count,
+                           int32_t maxInner, int32_t minPoints, double d, AOGlyphMatches* found);
+/* Takes the matches found, candidate after candidate: votes (table mode) or
+ * the scripts' match lists (list mode), ending at the first full list. 0. */
+int32_t AOTakeGlyphMatches(AOScriptBlock* set, const AOGlyphMatches* found, int32_t count, int32_t* votes,
+                           int32_t voteLimit);
+/* Both: votes (or lists) the signature matches of the candidates. 0. */
 int32_t AOMatchGlyphSignatures(AOScriptBlock* set, const AOSignatureCandidate* candidates, int32_t count,
                                int32_t maxInner, int32_t minPoints, int32_t* votes, int32_t voteLimit, double d);
 void AOVoteSignatureMatches(AOScriptBlock* set, int32_t* votes);

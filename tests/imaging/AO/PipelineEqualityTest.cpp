@@ -3,19 +3,22 @@
  * exactly: the raster and the foreground check of every window at its own
  * range, its complement and swept ranges; the points, contour records and
  * trace marks of both collections; the votes, signature match lists and
- * decisions of window after window; and whole runs (degree and log) in
- * modes 0, 1 and 8 (and 2 and 4 with their areas) on one thread and on
- * eight. The pages: text in
- * gray, colour and four-byte colour, a halftone, random noise, odd widths,
- * padded 1-bit rows and a 600 dpi page (sampling step 2). */
+ * decisions of window after window; the signature match lists filling up;
+ * and whole runs (degree and log) in modes 0, 1 and 8 (and 2 and 4 with
+ * their areas) on one thread and on eight, and runs decided only after
+ * the threads have joined in. The pages: text in gray, colour and
+ * four-byte colour, a halftone, random noise, odd widths, padded 1-bit
+ * rows and a 600 dpi page (sampling step 2). */
 #include <gtest/gtest.h>
 #include <omp.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <random>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "AOContourPositionRecognition.h"
@@ -25,6 +28,7 @@
 #include "ImvaMemory.h"
 #include "TextPage.h"
 #include "reference/AOPipelineReference.h"
+#include "reference/AORecognizerReference.h"
 
 namespace {
 
@@ -229,6 +233,8 @@ struct Recogniser {
                          rotY = std::vector<int32_t>(kAORotatedCapacity);
     std::vector<AOPositionCandidate> positions = std::vector<AOPositionCandidate>(kAOCandidateCapacity);
     std::vector<AOSignatureCandidate> signatures = std::vector<AOSignatureCandidate>(kAOCandidateCapacity);
+    AOPositionMatches positionMatches{};
+    std::vector<AOGlyphMatches> glyphMatches = std::vector<AOGlyphMatches>(kAOCandidateCapacity);
     std::vector<int32_t> votes = std::vector<int32_t>(360, 0);
     double degree = 0;
     int32_t mark = 0;
@@ -248,6 +254,7 @@ struct Recogniser {
         ctx.pathX = pathX.data(), ctx.pathY = pathY.data(), ctx.rotatedX = rotX.data(), ctx.rotatedY = rotY.data();
         ctx.signatureCandidates = signatures.data(), ctx.votes = votes.data(), ctx.result = &degree;
         ctx.successMark = &mark, ctx.windows = layout.windows;
+        ctx.positionMatches = &positionMatches, ctx.glyphMatches = glyphMatches.data();
     }
 };
 
@@ -291,6 +298,106 @@ TEST(PipelineEquality, WindowAfterWindowAsTheFirstVersion) {
                     decided = want == 0;
                 }
         }
+}
+
+/* The signature recogniser on every drawn window's candidates, from empty
+ * match lists and from one script's list one short of full and full,
+ * matching candidate after candidate and taking matches found ahead: the
+ * lists and votes (list and table mode) that the first version leaves. */
+TEST(PipelineEquality, SignatureMatchListsFillAsTheFirstVersion) {
+    for (const Page& p : Pages()) {
+        const Windows layout(p, AOArea{0, 0, p.packed.width - 1, p.packed.height - 1}, AOArea{0, 0, 0, 0});
+        Recogniser r(p, layout, 0);
+        for (int32_t i = 0; i < layout.count; ++i) {
+            r.ctx.windowIndex = i, r.ctx.invert = 0;
+            r.ctx.rangeLow = layout.windows[i].rangeLow, r.ctx.rangeHigh = layout.windows[i].rangeHigh;
+            const AOPDrawnWindow drawn = AOPDrawWindow(&r.ctx);
+            if (!drawn.drawn) continue;
+            const double d = r.ctx.lineDirection >= 0 ? double(r.ctx.lineDirection) : -1.0;
+            for (int32_t script = -1; script < kAOScripts; ++script)
+                for (const int32_t filled : {kAOMatchSlots - 1, kAOMatchSlots}) {
+                    if (script < 0 && filled == kAOMatchSlots) continue;
+                    for (const int32_t limit : {kAOVoteLimit, kAOVoteLimitTable}) {
+                        const std::string what = p.name + ", window " + std::to_string(i) + ", script " +
+                                                 std::to_string(script) + " holding " + std::to_string(filled) +
+                                                 ", limit " + std::to_string(limit);
+                        AOPClearSignatureMatches();
+                        if (script >= 0) {
+                            AOScriptBlock& b = AOSignatureSet[script];
+                            b.matchCount = b.votedCount = filled;
+                            for (int32_t k = 0; k < filled; ++k) b.matchAngles[k] = 90;
+                        }
+                        const std::vector<uint8_t> before = MatchLists();
+                        std::vector<int32_t> want(360, 0);
+                        imva_reference::FirstMatchGlyphSignatures(AOSignatureSet, r.ctx.signatureCandidates,
+                                                                  drawn.signatures, 10, 32, want.data(), limit, d);
+                        if (limit == kAOVoteLimit) AOVoteSignatureMatches(AOSignatureSet, want.data());
+                        const std::vector<uint8_t> after = MatchLists();
+                        std::vector<AOGlyphMatches> found(size_t(drawn.signatures) + 1);
+                        AOFindGlyphMatches(AOSignatureSet, r.ctx.signatureCandidates, drawn.signatures, 10, 32, d,
+                                           found.data());
+                        for (const AOGlyphMatches* ahead : {static_cast<const AOGlyphMatches*>(nullptr),
+                                                            static_cast<const AOGlyphMatches*>(found.data())}) {
+                            RestoreMatchLists(before);
+                            std::vector<int32_t> got(360, 0);
+                            AORecognizeBySignature(0, p.packed.width, p.packed.height, p.dpi, 8, 0, 0, 0, 0, 0,
+                                                   r.ctx.signatureCandidates, drawn.signatures, got.data(), limit, d,
+                                                   ahead);
+                            ASSERT_EQ(MatchLists(), after) << what << (ahead ? ", found ahead" : "");
+                            ASSERT_EQ(got, want) << what << (ahead ? ", found ahead" : "");
+                        }
+                    }
+                }
+        }
+    }
+    AOPClearSignatureMatches();
+}
+
+/* The position recogniser on every drawn window's candidates, from an
+ * empty table and from tables one vote short of the limit at the window's
+ * upright or turned angle, or both, candidate after candidate and with the
+ * matches found ahead: the result and the votes of the first version. */
+TEST(PipelineEquality, PositionVotesAsTheFirstVersion) {
+    for (const Page& p : Pages()) {
+        const Windows layout(p, AOArea{0, 0, p.packed.width - 1, p.packed.height - 1}, AOArea{0, 0, 0, 0});
+        Recogniser r(p, layout, 0);
+        for (int32_t i = 0; i < layout.count; ++i) {
+            r.ctx.windowIndex = i, r.ctx.invert = 0;
+            r.ctx.rangeLow = layout.windows[i].rangeLow, r.ctx.rangeHigh = layout.windows[i].rangeHigh;
+            AOPDrawnWindow drawn = AOPDrawWindow(&r.ctx);
+            AOPFindWindowMatches(&drawn);
+            const int32_t d = r.ctx.lineDirection;
+            if (!drawn.drawn || drawn.positions == 0 || d < 0) continue;
+            const int32_t t = (360 - d) % 360, u = (t + 180) % 360;
+            for (const int32_t limit : {kAOVoteLimit, 200, kAOVoteLimitTable})
+                for (const int32_t start : {0, 1, 2, 3}) {
+                    const std::string what = p.name + ", window " + std::to_string(i) + ", limit " +
+                                             std::to_string(limit) + ", start " + std::to_string(start);
+                    std::vector<int32_t> initial(360, 0);
+                    if (start & 1) initial[size_t(t)] = limit - 1;
+                    if (start & 2) initial[size_t(u)] = limit - 1;
+                    if (start == 3) initial[size_t(t)] = initial[size_t(u)] = limit / 2;
+                    std::vector<int32_t> want = initial, now = initial, ahead = initial;
+                    const int32_t result = imva_reference::FirstContourPositionRecognize(
+                        d, t, u, r.ctx.positionCandidates, drawn.positions, limit, r.ctx.pathX, r.ctx.pathY,
+                        r.ctx.rotatedX, r.ctx.rotatedY, r.ctx.templates, want.data());
+                    ASSERT_EQ(AOContourPositionRecognize(d, t, u, (t + 270) % 360, (t + 90) % 360,
+                                                         r.ctx.positionCandidates, drawn.positions, limit, r.ctx.pathX,
+                                                         r.ctx.pathY, r.ctx.rotatedX, r.ctx.rotatedY, r.ctx.templates,
+                                                         now.data()),
+                              result)
+                        << what;
+                    ASSERT_EQ(now, want) << what;
+                    ASSERT_EQ(AOContourPositionRecognize(d, t, u, (t + 270) % 360, (t + 90) % 360,
+                                                         r.ctx.positionCandidates, drawn.positions, limit, nullptr,
+                                                         nullptr, nullptr, nullptr, r.ctx.templates, ahead.data(),
+                                                         r.ctx.positionMatches),
+                              result)
+                        << what << ", found ahead";
+                    ASSERT_EQ(ahead, want) << what << ", found ahead";
+                }
+        }
+    }
 }
 
 /* The detector's lines of the log, without the clock that starts each. */
@@ -338,6 +445,84 @@ TEST(PipelineEquality, RunsAsTheFirstVersionOnOneAndEightThreads) {
                 EXPECT_EQ(got.log, want.log) << what;
             }
         }
+}
+
+/* A halftone page with a patch of light text on a dark block in white
+ * paper in its lower right corner: only the inverted pass reads the patch,
+ * long after the threads have joined the run. */
+Page LateDecided() {
+    textpages::PageSpec halftone;
+    halftone.dpi = 300, halftone.content = textpages::Content::Halftone;
+    halftone.widthInches = 8.0, halftone.heightInches = 8.0;
+    textpages::Page page = textpages::RenderPage(halftone);
+    textpages::PageSpec text;
+    text.dpi = 300, text.widthInches = text.heightInches = 3.0, text.seed = 12;
+    const textpages::Page patch = textpages::RenderPage(text);
+    const int x0 = page.width - patch.width, y0 = page.height - patch.height;
+    for (int y = 0; y < patch.height; ++y)
+        for (int x = 0; x < patch.width; ++x) {
+            const uint8_t* from = &patch.rgb[(size_t(y) * size_t(patch.width) + size_t(x)) * 3];
+            uint8_t* to = &page.rgb[(size_t(y0 + y) * size_t(page.width) + size_t(x0 + x)) * 3];
+            const bool block = x >= 75 && x < patch.width - 75 && y >= 75 && y < patch.height - 75;
+            for (int k = 0; k < 3; ++k) to[k] = block ? uint8_t(255 - from[k]) : 248;
+        }
+    return Page{"late decided", textpages::Pack(page, Layout::Gray8), 300};
+}
+
+/* The job (window and pass, counted from 0) at which the first version
+ * decides a mode 8 run, -1 for none, and the number of jobs. */
+std::pair<int64_t, int64_t> DecidingJob(const Page& p) {
+    const Windows layout(p, AOArea{0, 0, p.packed.width - 1, p.packed.height - 1}, AOArea{0, 0, 0, 0});
+    Recogniser first(p, layout, 8);
+    AOPClearSignatureMatches();
+    std::vector<std::array<int32_t, 3>> ranges; /* low, high, invert; low -2: the window's own */
+    ranges.push_back({-2, 0, 0});
+    ranges.push_back({-2, 0, 1});
+    for (int32_t high = 8; high <= 208; high += 8) ranges.push_back({-1, high, 0});
+    for (int32_t low = 212; low >= 12; low -= 8) ranges.push_back({low, 256, 0});
+    int64_t job = 0, decided = -1;
+    for (const auto& r : ranges)
+        for (int32_t i = 0; i < layout.count; ++i, ++job) {
+            if (decided >= 0) continue;
+            const AOPWindow& w = layout.windows[i];
+            first.ctx.windowIndex = i, first.ctx.invert = uint8_t(r[2]);
+            first.ctx.rangeLow = r[0] == -2 ? w.rangeLow : r[0], first.ctx.rangeHigh = r[0] == -2 ? w.rangeHigh : r[1];
+            if (imva_reference::FirstRecognizeWindow(&first.ctx) == 0) decided = job;
+        }
+    return {decided, job};
+}
+
+/* The early stop while the other threads have windows of their own in
+ * flight: the deciding window comes after the windows drawn on the
+ * caller's thread alone (16) and a slot per thread (16 at eight threads),
+ * with more windows behind it. */
+TEST(PipelineEquality, RunsDecidedAfterTheThreadsJoinAsTheFirstVersion) {
+    const Page p = LateDecided();
+    const std::pair<int64_t, int64_t> job = DecidingJob(p);
+    ASSERT_GT(job.first, 32) << "the fixture decides too early";
+    ASSERT_LT(job.first + 16, job.second) << "the fixture decides too late";
+    for (const uint32_t mode : {0u, 8u}) {
+        const AOArea none{0, 0, 0, 0};
+        const auto run = [&](auto pipeline, double* degree) {
+            aotest::Log log(0x80000000u);
+            EXPECT_EQ(pipeline(p.packed.data.data(), p.packed.width, p.packed.height, p.dpi, p.code(),
+                               int32_t(p.packed.bytesPerLine), 0, mode, none, none, degree),
+                      0);
+            return Lines(log.Text());
+        };
+        double want = -3;
+        const std::string wantLog = run(imva_reference::FirstPipeline, &want);
+        ASSERT_NE(wantLog.find("Recognition success"), std::string::npos) << "mode " << mode;
+        for (const int threads : {1, 2, 8}) {
+            const int before = omp_get_max_threads();
+            omp_set_num_threads(threads);
+            double got = -3;
+            const std::string gotLog = run(AOP_Main, &got);
+            omp_set_num_threads(before);
+            EXPECT_EQ(got, want) << "mode " << mode << ", " << threads << " threads";
+            EXPECT_EQ(gotLog, wantLog) << "mode " << mode << ", " << threads << " threads";
+        }
+    }
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 /* The orientation pipeline's window recognition and pass loop as they
  * were written first, in one thread: the reference that the faster
- * routines must match exactly. The stages
- * they share with the library (window layout and threshold, line
- * direction, both recognisers, the vote decision) are the library's. */
+ * routines must match exactly, on the first versions of the recognisers'
+ * candidate loops (AORecognizerReference.h). The stages it shares with the
+ * library (window layout and threshold, line direction, what a single
+ * candidate matches, the signature lists' vote, the vote decision) are the
+ * library's. */
 #include <cstring>
 #include <initializer_list>
 
@@ -12,6 +14,7 @@
 #include "AOPixels.h"
 #include "AOPreprocess.h"
 #include "AOPipelineReference.h"
+#include "AORecognizerReference.h"
 #include "AOanalysis.h"
 #include "ImvaMemory.h"
 
@@ -107,9 +110,8 @@ int32_t FirstRecognizeWindow(AOPContext* ctx) {
     const int32_t d = ctx->lineDirection;
     if (positions > 0 && d >= 0) {
         const int32_t t = (360 - d) % 360, u = (t + 180) % 360;
-        if (AOContourPositionRecognize(d, t, u, (t + 270) % 360, (t + 90) % 360, ctx->positionCandidates, positions,
-                                       ctx->voteLimit, ctx->pathX, ctx->pathY, ctx->rotatedX, ctx->rotatedY,
-                                       ctx->templates, ctx->votes) == 0) {
+        if (FirstContourPositionRecognize(d, t, u, ctx->positionCandidates, positions, ctx->voteLimit, ctx->pathX,
+                                          ctx->pathY, ctx->rotatedX, ctx->rotatedY, ctx->templates, ctx->votes) == 0) {
             int32_t winner = -1;
             AOPPickAngle(ctx->votes, &winner);
             if (ctx->votes[t] > ctx->voteLimit && winner == t)
@@ -127,11 +129,9 @@ int32_t FirstRecognizeWindow(AOPContext* ctx) {
         if (s.innerCount > kAOMaxInner) continue;
         ++signatures;
     }
-    const int32_t right = w.right < ctx->width - 1 ? w.right : ctx->width - 1;
-    const int32_t bottom = w.bottom < ctx->height - 1 ? w.bottom : ctx->height - 1;
-    AORecognizeBySignature(0, ctx->width, ctx->height, ctx->XRes, 8, w.left / ctx->step, right / ctx->step,
-                           w.top / ctx->step, bottom / ctx->step, ctx->reserved, ctx->signatureCandidates, signatures,
-                           ctx->votes, ctx->voteLimit, d >= 0 ? double(d) : -1.0);
+    FirstMatchGlyphSignatures(AOSignatureSet, ctx->signatureCandidates, signatures, 10, 32, ctx->votes,
+                              ctx->voteLimit, d >= 0 ? double(d) : -1.0);
+    if (ctx->voteLimit == kAOVoteLimit) AOVoteSignatureMatches(AOSignatureSet, ctx->votes);
     int32_t angle = -1;
     if (AOPPickAngle(ctx->votes, &angle) > ctx->voteLimit)
         return Decide(ctx, angle, kAODecidedBySignature, kLineSignature);
