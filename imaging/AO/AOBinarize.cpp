@@ -18,6 +18,9 @@ void GrayRow(const uint8_t* in, uint8_t* out, int32_t columns, uint8_t lo, uint8
     for (int32_t c = 0; c < columns; ++c) out[c] = uint8_t(in[c] - lo) <= span ? mark : fill;
 }
 
+/* Rows read ahead of the one drawn. */
+constexpr int32_t kAhead = 4;
+
 }  // namespace
 
 int32_t AOPBinarizeWindow(const uint8_t* image, int32_t width, int32_t height, int32_t pixelCode,
@@ -51,6 +54,11 @@ int32_t AOPBinarizeWindow(const uint8_t* image, int32_t width, int32_t height, i
         if (pixelCode == kAOPixel1) {
             for (int32_t c = 0; c < columns; ++c) out[c] = AOBit(row, x0 + c * step) ? fill : mark;
         } else if (pixelCode == kAOPixel8 && step == 1) {
+            /* Each raster row comes from a page row far from the last:
+             * the one kAhead rows down is fetched meanwhile, so that
+             * drawing it does not wait on memory. */
+            if (r + kAhead < rows)
+                for (int32_t c = 0; c < columns; c += 64) __builtin_prefetch(row + kAhead * stride + x0 + c);
             if (lo <= hi)
                 GrayRow(row + x0, out, columns, uint8_t(lo), uint8_t(hi - lo), mark, fill);
             else
