@@ -3,6 +3,9 @@
  * (character) and inner (hole) contours of useful length. */
 #include <cstring>
 #include <utility>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "AOPreprocess.h"
 
@@ -92,11 +95,24 @@ AOContourList* ListOfTopTrace(const AOPointList* points, int32_t n, AOContourLis
     return p[0].y == minY ? outer : inner;
 }
 
-/* Eight pixels from `p` as one word. */
-inline uint64_t Word(const uint8_t* p) {
-    uint64_t w;
-    memcpy(&w, p, sizeof w);
-    return w;
+/* Sixteen pixels, compared lane by lane (a lane of a comparison is all ones when true). */
+typedef int8_t Pixels16 __attribute__((vector_size(16)));
+
+inline Pixels16 Load16(const uint8_t* p) {
+    Pixels16 v;
+    memcpy(&v, p, sizeof v);
+    return v;
+}
+
+/* Bit i set when lane i of the comparison is true. */
+inline uint32_t LaneBits(const Pixels16& lanes) {
+#if defined(__SSE2__)
+    return uint32_t(_mm_movemask_epi8(reinterpret_cast<__m128i>(lanes)));
+#else
+    uint32_t bits = 0;
+    for (int32_t i = 0; i < 16; ++i) bits |= uint32_t(lanes[i] != 0) << i;
+    return bits;
+#endif
 }
 
 void Collect(const uint8_t* raster, const int32_t* offsets, uint8_t* trace, AOPointList* points,
@@ -113,14 +129,19 @@ void Collect(const uint8_t* raster, const int32_t* offsets, uint8_t* trace, AOPo
         }
     };
     constexpr int32_t kLast = kAORaster - 2;
+    const Pixels16 none{};
     for (int32_t y = 1; y <= kLast; ++y) {
         const uint8_t* row = raster + y * kAORaster;
+        const uint8_t* marks = trace + y * kAORaster;
         int32_t x = 1;
-        /* Only a foreground pixel with background above or below can start
-         * a trace: eight pixels without one are passed at once. */
-        for (; x + 7 <= kLast; x += 8)
-            if (Word(row + x) & (~Word(row + x - kAORaster) | ~Word(row + x + kAORaster)))
-                for (int32_t i = 0; i < 8; ++i) visit(x + i, y);
+        /* Only an unmarked foreground pixel with background above or below
+         * can start a trace: of sixteen pixels, only those are visited, in
+         * order (a trace may mark the later ones, which visit checks). */
+        for (; x + 15 <= kLast; x += 16) {
+            const Pixels16 starts = (Load16(row + x) != none) & (Load16(marks + x) == none) &
+                                    ((Load16(row + x - kAORaster) == none) | (Load16(row + x + kAORaster) == none));
+            for (uint32_t bits = LaneBits(starts); bits; bits &= bits - 1) visit(x + __builtin_ctz(bits), y);
+        }
         for (; x <= kLast; ++x) visit(x, y);
     }
 }
