@@ -153,6 +153,55 @@ int32_t bgpGaussianBlur(int32_t* plSrc, int32_t* plDst, int32_t lCount, int32_t 
     return result;
 }
 
+namespace {
+
+/* Planes a histogram pass reads at most: three channels of two plane sets. */
+constexpr int32_t kMaxCountedPlanes = 6;
+
+/* A mask word with no byte equal to the value is passed over whole. */
+bool AnyByteEquals(const uint8_t* m, uint64_t spread) {
+    uint64_t v;
+    std::memcpy(&v, m, sizeof v);
+    v ^= spread;
+    return ((v - 0x0101010101010101ull) & ~v & 0x8080808080808080ull) != 0;
+}
+
+/* Adds to bins[i] the counts of planes[i] over the pixels whose mask byte is
+ * `value`, for all the planes in one pass over the mask. Even and odd pixels
+ * count apart, so that a run of one level does not wait on one counter.
+ * Large planes are shared out over the threads by rows; the counts are
+ * summed, so the bins do not depend on the sharing. */
+void CountMaskedPlanes(const uint8_t* const* planes, int32_t count, const uint8_t* mask, uint8_t value,
+                       int32_t w, int32_t h, int32_t planeBpl, int32_t maskBpl, int32_t* const* bins) {
+    const uint64_t spread = 0x0101010101010101ull * value;
+    /* A team costs more than a small plane's pixels. */
+    const bool team = int64_t(w) * h > (int64_t(1) << 18);
+#pragma omp parallel if (team)
+    {
+        int32_t part[2][kMaxCountedPlanes][256] = {};
+#pragma omp for schedule(static)
+        for (int32_t y = 0; y < h; ++y) {
+            const uint8_t* m = mask + int64_t(y) * maskBpl;
+            const int64_t row = int64_t(y) * planeBpl;
+            int32_t x = 0;
+            for (; x + 8 <= w; x += 8) {
+                if (!AnyByteEquals(m + x, spread)) continue;
+                for (int32_t k = x; k < x + 8; ++k)
+                    if (m[k] == value)
+                        for (int32_t i = 0; i < count; ++i) ++part[k & 1][i][planes[i][row + k]];
+            }
+            for (; x < w; ++x)
+                if (m[x] == value)
+                    for (int32_t i = 0; i < count; ++i) ++part[x & 1][i][planes[i][row + x]];
+        }
+#pragma omp critical(bgp_masked_histogram)
+        for (int32_t i = 0; i < count; ++i)
+            for (int32_t v = 0; v < 256; ++v) bins[i][v] += part[0][i][v] + part[1][i][v];
+    }
+}
+
+}  // namespace
+
 int32_t bgpGetImageHistogram(int32_t lClear, const uint8_t* const* ppRGBPlanes, const uint8_t* const* ppLCCPlanes,
                              const uint8_t* pMask, uint8_t byMaskValue, int32_t* const* pplRGBHistogram,
                              int32_t* const* pplLCCHistogram, int32_t lChannels, int32_t lWidth, int32_t lHeight,
@@ -165,23 +214,43 @@ int32_t bgpGetImageHistogram(int32_t lClear, const uint8_t* const* ppRGBPlanes, 
         BGP_LOG(kBgpLogDeep, "MSGOut: %d\n", kBgpWrongParam);
         return kBgpWrongParam;
     }
-    int32_t result = kBgpOk;
     const struct {
         const uint8_t* const* planes;
         int32_t* const* hists;
         const int32_t* sigma;
     } sets[2] = {{ppRGBPlanes, pplRGBHistogram, plRGBSigmaIndex}, {ppLCCPlanes, pplLCCHistogram, plLCCSigmaIndex}};
-    for (int32_t c = 0; c < lChannels && result > 0; ++c) {
+    /* The histograms in the order they are smoothed: by channel, RGB before LCC. */
+    const uint8_t* planes[kMaxCountedPlanes];
+    int32_t* hists[kMaxCountedPlanes];
+    int32_t sigma[kMaxCountedPlanes];
+    int32_t n = 0;
+    for (int32_t c = 0; c < lChannels; ++c)
         for (const auto& set : sets) {
             if (!set.planes || !set.hists || !set.sigma) continue;
-            int32_t* hist = set.hists[c];
-            if (lClear && hist) std::fill(hist - kHistPadding, hist + 256 + kHistPadding, 0);
-            result = bgpGetHistogram(set.planes[c], pMask, hist, byMaskValue, lWidth, lHeight, lPlaneBytesPerLine,
-                                     lMaskBytesPerLine);
-            if (result <= 0) break;
-            result = bgpGaussianBlur(hist, hist, 256, kHistPadding, std::min(set.sigma[c], 8), lSmoothAll, lKeepLevel);
-            if (result <= 0) break;
+            planes[n] = set.planes[c], hists[n] = set.hists[c], sigma[n] = set.sigma[c];
+            ++n;
         }
+    /* The planes before the first one that cannot be counted are counted
+     * together; that one fails as its own pass does. */
+    int32_t counted = 0;
+    while (counted < n && pMask && planes[counted] && hists[counted]) ++counted;
+    int32_t counts[kMaxCountedPlanes][256] = {};
+    int32_t* bins[kMaxCountedPlanes];
+    for (int32_t i = 0; i < counted; ++i) bins[i] = counts[i];
+    if (counted > 0)
+        CountMaskedPlanes(planes, counted, pMask, byMaskValue, lWidth, lHeight, lPlaneBytesPerLine,
+                          lMaskBytesPerLine, bins);
+    int32_t result = kBgpOk;
+    for (int32_t i = 0; i < n && result > 0; ++i) {
+        int32_t* hist = hists[i];
+        if (lClear && hist) std::fill(hist - kHistPadding, hist + 256 + kHistPadding, 0);
+        if (i == counted) {
+            result = bgpGetHistogram(planes[i], pMask, hist, byMaskValue, lWidth, lHeight, lPlaneBytesPerLine,
+                                     lMaskBytesPerLine);
+            break;
+        }
+        for (int32_t v = 0; v < 256; ++v) hist[v] += counts[i][v];
+        result = bgpGaussianBlur(hist, hist, 256, kHistPadding, std::min(sigma[i], 8), lSmoothAll, lKeepLevel);
     }
     BGP_LOG(kBgpLogDeep, "MSGOut: %d\n", result);
     return result;
