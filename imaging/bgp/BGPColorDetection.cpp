@@ -105,6 +105,7 @@ int32_t ImvaBGPColorDetection(const BGPParam* pParam, int32_t* plColorCount, int
     const int32_t mbpl = int32_t(maskBuf.stride);
     auto copyOut = [&]() {
         if (!pMaskROI) return;
+#pragma omp parallel for schedule(static) if (int64_t(lWidth) * lHeight > (int64_t(1) << 18))
         for (int32_t y = 0; y < lHeight; ++y)
             std::memcpy(pMaskROI + int64_t(y) * lROIBytesPerLine, mask + int64_t(y) * mbpl, size_t(lWidth));
     };

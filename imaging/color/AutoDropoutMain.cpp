@@ -22,8 +22,8 @@ constexpr const char* kSrc = "AutoColorDropout";
 
 #define ACD_LOG(fmt, ...) MDBG(1, "", "", fmt, kSrc, __LINE__, ##__VA_ARGS__)
 
-uint8_t* Alloc(uint64_t n) {
-    return n && n <= UINT32_MAX ? static_cast<uint8_t*>(AllocateMemory(nullptr, uint32_t(n), kAllocZero)) : nullptr;
+uint8_t* Alloc(uint64_t n, uint16_t flags = kAllocZero) {
+    return n && n <= UINT32_MAX ? static_cast<uint8_t*>(AllocateMemory(nullptr, uint32_t(n), flags)) : nullptr;
 }
 
 uint64_t Ticks() {
@@ -88,9 +88,10 @@ long BuildOutput(Work& w, ACDDropSet& set, uint8_t** ppOut) {
         Timing(w);
         return 0;
     }
+    /* The drop passes and the merge write every byte of their buffers. */
     const uint64_t n = uint64_t(w.iW) * w.iH;
-    uint8_t* A = Alloc(n);
-    uint8_t* B = Alloc(n);
+    uint8_t* A = Alloc(n, 0);
+    uint8_t* B = Alloc(n, 0);
     uint8_t* C = nullptr;
     long r = A && B ? 0 : -4001;
     const bool bw = out.OutMode == 1;
@@ -117,7 +118,7 @@ long BuildOutput(Work& w, ACDDropSet& set, uint8_t** ppOut) {
     if (r == 0 && !bw) {
         r = AutoColorDropout_MergeLighter(A, w.iW, w.iH, B, ppOut);
     } else if (r == 0) {
-        C = Alloc(n);
+        C = Alloc(n, 0);
         if (!C) r = -4001;
         if (r == 0) {
             AutoColorDropout_MergeLighter(A, w.iW, w.iH, B, &C);
