@@ -90,11 +90,13 @@ long BuildOutput(Work& w, ACDDropSet& set, uint8_t** ppOut) {
     }
     /* The drop passes and the merge write every byte of their buffers. */
     const uint64_t n = uint64_t(w.iW) * w.iH;
-    uint8_t* A = Alloc(n, 0);
-    uint8_t* B = Alloc(n, 0);
-    uint8_t* C = nullptr;
-    long r = A && B ? 0 : -4001;
     const bool bw = out.OutMode == 1;
+    /* The two drop images are only kept apart to be dumped. */
+    const bool apart = (ImvaDebugWord() & kDebugImages) != 0;
+    uint8_t* A = apart ? Alloc(n, 0) : nullptr;
+    uint8_t* B = apart ? Alloc(n, 0) : nullptr;
+    uint8_t* C = nullptr;
+    long r = !apart || (A && B) ? 0 : -4001;
     /* The second pass takes the fixed shades of the chosen colour, or for
      * another colour the first pass's colours again. */
     DropColorEntry second[5];
@@ -107,25 +109,35 @@ long BuildOutput(Work& w, ACDDropSet& set, uint8_t** ppOut) {
     } else {
         std::copy(list, list + set.count, second);
     }
-    if (r == 0) {
+    if (r == 0 && !apart) {
+        if (bw) C = Alloc(n, 0);
+        uint8_t* merged = bw ? C : *ppOut;
+        if (!merged) r = -4001;
+        if (bw) out.OutMode = 2;
+        if (r == 0)
+            r = AutoColorDropout_DropTwoLighter(w.pSrc, w.iW, w.iH, set.mask, set.keepLabel, list, set.count, second,
+                                                secondCount, w.bg[0], w.bg[1], w.bg[2], set.keep[0], set.keep[1],
+                                                set.keep[2], w.Darken, merged, w.pNi);
+        if (bw) out.OutMode = 1;
+    } else if (r == 0) {
         if (bw) out.OutMode = 2;
         r = DropInto(w, set, list, set.count, &A);
         if (r == 0) MDBG_IMG(0, A, w.iW, w.iH, w.iW, kImgGray, w.usR, w.usR, "AutoColorDropout_ucpDropImage0.tif");
         if (r == 0) r = DropInto(w, set, second, secondCount, &B);
         if (r == 0) MDBG_IMG(0, B, w.iW, w.iH, w.iW, kImgGray, w.usR, w.usR, "AutoColorDropout_ucpDropImage1.tif");
         if (bw) out.OutMode = 1;
-    }
-    if (r == 0 && !bw) {
-        r = AutoColorDropout_MergeLighter(A, w.iW, w.iH, B, ppOut);
-    } else if (r == 0) {
-        C = Alloc(n, 0);
-        if (!C) r = -4001;
-        if (r == 0) {
-            AutoColorDropout_MergeLighter(A, w.iW, w.iH, B, &C);
-            MDBG_IMG(0, C, w.iW, w.iH, w.iW, kImgGray, w.usR, w.usR, "AutoColorDropout_beforeDynamic.tif");
-            r = Binarise(*ppOut, C, w.iW, w.pNi, w.pStatus);
-            if (r == 0) DumpBW(*ppOut, w.iW, w.iH, w.usR, "AutoColorDropout_afterDynamic.tif");
+        if (r == 0 && !bw) {
+            r = AutoColorDropout_MergeLighter(A, w.iW, w.iH, B, ppOut);
+        } else if (r == 0) {
+            C = Alloc(n, 0);
+            if (!C) r = -4001;
+            if (r == 0) AutoColorDropout_MergeLighter(A, w.iW, w.iH, B, &C);
         }
+    }
+    if (r == 0 && bw) {
+        MDBG_IMG(0, C, w.iW, w.iH, w.iW, kImgGray, w.usR, w.usR, "AutoColorDropout_beforeDynamic.tif");
+        r = Binarise(*ppOut, C, w.iW, w.pNi, w.pStatus);
+        if (r == 0) DumpBW(*ppOut, w.iW, w.iH, w.usR, "AutoColorDropout_afterDynamic.tif");
     }
     FreeMemoryBlock(A);
     FreeMemoryBlock(B);

@@ -37,59 +37,77 @@ struct DropLine {
     int32_t w[3], t;
 };
 
+/* The lines of one drop pass, the cap of its distances, and where the
+ * distances and their histogram go. */
+struct LineSet {
+    DropLine v[6];
+    int32_t m, cap;
+    uint16_t* dist;
+    int32_t* hist;
+};
+
 constexpr int64_t kChunk = 2048;
 
-/* Distances of pixels [begin, end): to the nearest line, at most cap. The
- * chunk's channels are first taken apart, so that the lines run over whole
- * vectors. Four histograms take turns so that a run of equal distances does
- * not wait on one counter. */
-template <int kBytes>
+/* Distances of pixels [begin, end): for each set, to its nearest line, at
+ * most its cap. The chunk's channels are first taken apart, so that the
+ * lines run over whole vectors. Four histograms a set take turns so that a
+ * run of equal distances does not wait on one counter. */
+template <int kBytes, int kSets>
 inline __attribute__((always_inline)) void ChunkDistances(const uint8_t* __restrict src, int64_t begin, int64_t end,
-                                                          const DropLine* lines, int32_t m, int32_t cap,
-                                                          uint16_t* __restrict dist, int32_t (*hist)[500]) {
+                                                          const LineSet* sets, int32_t (*hist)[4][500]) {
     int32_t r[kChunk], g[kChunk], b[kChunk], best[kChunk];
     const int64_t n = end - begin;
     const uint8_t* c = src + begin * kBytes;
-    for (int64_t j = 0; j < n; ++j) {
-        r[j] = c[j * kBytes], g[j] = c[j * kBytes + 1], b[j] = c[j * kBytes + 2];
-        best[j] = cap;
-    }
-    for (int32_t i = 0; i < m; ++i) {
-        const int32_t w0 = lines[i].w[0], w1 = lines[i].w[1], w2 = lines[i].w[2], t = lines[i].t;
-        for (int64_t j = 0; j < n; ++j) {
-            int32_t d = (w0 * r[j] + w1 * g[j] + w2 * b[j] - t) >> 10;
-            d = d < 0 ? -d : d;
-            best[j] = d < best[j] ? d : best[j];
+    for (int64_t j = 0; j < n; ++j) r[j] = c[j * kBytes], g[j] = c[j * kBytes + 1], b[j] = c[j * kBytes + 2];
+    for (int s = 0; s < kSets; ++s) {
+        const LineSet& set = sets[s];
+        const int32_t cap = set.cap;
+        for (int64_t j = 0; j < n; ++j) best[j] = cap;
+        for (int32_t i = 0; i < set.m; ++i) {
+            const int32_t w0 = set.v[i].w[0], w1 = set.v[i].w[1], w2 = set.v[i].w[2], t = set.v[i].t;
+            for (int64_t j = 0; j < n; ++j) {
+                int32_t d = (w0 * r[j] + w1 * g[j] + w2 * b[j] - t) >> 10;
+                d = d < 0 ? -d : d;
+                best[j] = d < best[j] ? d : best[j];
+            }
         }
+        uint16_t* __restrict dist = set.dist + begin;
+        for (int64_t j = 0; j < n; ++j) dist[j] = uint16_t(best[j]);
+        int32_t(*h)[500] = hist[s];
+        int64_t j = 0;
+        for (; j + 4 <= n; j += 4) {
+            ++h[0][best[j]];
+            ++h[1][best[j + 1]];
+            ++h[2][best[j + 2]];
+            ++h[3][best[j + 3]];
+        }
+        for (; j < n; ++j) ++h[0][best[j]];
     }
-    for (int64_t j = 0; j < n; ++j) dist[begin + j] = uint16_t(best[j]);
-    int64_t j = 0;
-    for (; j + 4 <= n; j += 4) {
-        ++hist[0][best[j]];
-        ++hist[1][best[j + 1]];
-        ++hist[2][best[j + 2]];
-        ++hist[3][best[j + 3]];
-    }
-    for (; j < n; ++j) ++hist[0][best[j]];
 }
 
-/* Every pixel's distance from the nearest line, capped, and their histogram,
- * in chunks over the threads; the counts are summed, so the histogram does
- * not depend on how the chunks were shared. */
-IMVA_HOT void LineDistances(const uint8_t* pSrc, Layout px, int64_t N, const DropLine* lines, int32_t m,
-                            int32_t cap, uint16_t* dist, int32_t* hist) {
+/* Every pixel's distances for one or two sets of lines, from one pass over
+ * the page, and their histograms, in chunks over the threads; the counts are
+ * summed, so the histograms do not depend on how the chunks were shared. */
+IMVA_HOT void LineDistances(const uint8_t* pSrc, Layout px, int64_t N, const LineSet* sets, int32_t count) {
     const uint8_t* src = pSrc + px.first;
 #pragma omp parallel if (N > 65536)
     {
-        int32_t local[4][500] = {};
+        int32_t local[2][4][500] = {};
 #pragma omp for schedule(static)
         for (int64_t begin = 0; begin < N; begin += kChunk) {
             const int64_t end = std::min(N, begin + kChunk);
-            if (px.bytes == 3) ChunkDistances<3>(src, begin, end, lines, m, cap, dist, local);
-            else ChunkDistances<4>(src, begin, end, lines, m, cap, dist, local);
+            if (px.bytes == 3) {
+                if (count == 2) ChunkDistances<3, 2>(src, begin, end, sets, local);
+                else ChunkDistances<3, 1>(src, begin, end, sets, local);
+            } else {
+                if (count == 2) ChunkDistances<4, 2>(src, begin, end, sets, local);
+                else ChunkDistances<4, 1>(src, begin, end, sets, local);
+            }
         }
 #pragma omp critical(drop_color_histogram)
-        for (int32_t k = 0; k < 500; ++k) hist[k] += local[0][k] + local[1][k] + local[2][k] + local[3][k];
+        for (int32_t s = 0; s < count; ++s)
+            for (int32_t k = 0; k < 500; ++k)
+                sets[s].hist[k] += local[s][0][k] + local[s][1][k] + local[s][2][k] + local[s][3][k];
     }
 }
 
@@ -111,6 +129,36 @@ void MapDistances(uint8_t* out, const uint16_t* dist, int64_t N, const uint8_t* 
             out[p] = l == keepLabel        ? byKeep[keep ? keep[p * keepStep] : 0]
                      : labelled && l != 0 ? labelled[dist[p]]
                                           : byDistance[dist[p]];
+        }
+    }
+}
+
+/* Two passes' gray outputs, mapped as MapDistances maps each, joined by the
+ * lighter merge: pixels of the keep label read byKeep, the same in both
+ * passes. */
+void MapTwoLighter(uint8_t* out, const LineSet* sets, int64_t N, const uint8_t* label, int32_t keepLabel,
+                   const uint8_t* byDistanceA, const uint8_t* byDistanceB, const uint8_t* byKeep,
+                   const uint8_t* keep, int64_t keepStep) {
+    const uint16_t* distA = sets[0].dist;
+    const uint16_t* distB = sets[1].dist;
+    auto lighter = [](uint8_t a, uint8_t b) {
+        const uint8_t m = std::max(a, b);
+        return uint8_t(m >= 245 ? 255 : m);
+    };
+#pragma omp parallel for schedule(static) if (N > 65536)
+    for (int64_t begin = 0; begin < N; begin += kChunk) {
+        const int64_t end = std::min(N, begin + kChunk);
+        if (!label) {
+            for (int64_t p = begin; p < end; ++p) out[p] = lighter(byDistanceA[distA[p]], byDistanceB[distB[p]]);
+            continue;
+        }
+        for (int64_t p = begin; p < end; ++p) {
+            if (label[p] == keepLabel) {
+                const uint8_t g = byKeep[keep[p * keepStep]];
+                out[p] = lighter(g, g);
+            } else {
+                out[p] = lighter(byDistanceA[distA[p]], byDistanceB[distB[p]]);
+            }
         }
     }
 }
@@ -245,19 +293,21 @@ void DropColorPoints(const int32_t* hist, int64_t N, int32_t cap, int32_t* pMax,
     *pMax = Max, *pMin = min;
 }
 
-long DoDropColor(const uint8_t* pSrc, int32_t lWidth, int32_t lHeight, uint16_t usR, int32_t Mode,
-                 const uint8_t* pLabel, int32_t KeepLabel, DropColorEntry* list, int32_t lColorCount, int32_t bgR,
-                 int32_t bgG, int32_t bgB, int32_t keepR, int32_t keepG, int32_t keepB, int32_t Darken,
-                 uint8_t** ppOut, NIDATA* pNi, long* pStatus) {
-    constexpr const char* kName = "DoDropColor.c";
-    ACD_LOG(kName, "in: \n");
-    ACD_LOG(kName, "in: Keep_R=%d , Keep_G=%d, Keep_B=%d \n", keepR, keepG, keepB);
-    ACD_LOG(kName, "in: BackGround_R=%d , BackGround_G=%d, BackGround_B=%d \n", bgR, bgG, bgB);
+namespace {
+
+constexpr const char* kDropName = "DoDropColor.c";
+
+/* A drop pass's lines from its colours and the background and keep
+ * colours: 0, 1 when nothing is left to drop, -4002 for a list of other than
+ * 1 to 6 colours, -4001 for a page too large. The background colours leave
+ * the list; the others move down. */
+long DropLines(DropColorEntry* list, int32_t lColorCount, int64_t N, int32_t bgR, int32_t bgG, int32_t bgB,
+               int32_t keepR, int32_t keepG, int32_t keepB, LineSet* set) {
+    ACD_LOG(kDropName, "in: \n");
+    ACD_LOG(kDropName, "in: Keep_R=%d , Keep_G=%d, Keep_B=%d \n", keepR, keepG, keepB);
+    ACD_LOG(kDropName, "in: BackGround_R=%d , BackGround_G=%d, BackGround_B=%d \n", bgR, bgG, bgB);
     if (lColorCount < 1 || lColorCount > 6) return -4002;
-    const Layout px = LayoutOf(pNi->InImage.ScanMode);
-    const int64_t N = int64_t(lWidth) * lHeight;
     if (N < 1 || uint64_t(N) * 4 > UINT32_MAX) return -4001;
-    /* The background colours leave the list; the others move down. */
     int32_t n = 0;
     for (int32_t i = 0; i < lColorCount; ++i) {
         if (list[i].R == bgR && list[i].G == bgG && list[i].B == bgB) continue;
@@ -280,7 +330,7 @@ long DoDropColor(const uint8_t* pSrc, int32_t lWidth, int32_t lHeight, uint16_t 
     /* Weights at right angles to each drop line, towards the keep colour. A
      * line on which the keep colour lies has no such direction: it would
      * give every pixel the distance 0, so it drops nothing. */
-    DropLine v[6];
+    DropLine* v = set->v;
     int32_t m = 0;
     const double k[3] = {double(keepR - bgR), double(keepG - bgG), double(keepB - bgB)};
     for (int32_t i = 0; i < vectors; ++i) {
@@ -299,26 +349,71 @@ long DoDropColor(const uint8_t* pSrc, int32_t lWidth, int32_t lHeight, uint16_t 
         ++m;
     }
     if (m == 0) {
-        ACD_LOG(kName, "Warning!! The keep colour lies on every drop line: nothing to drop.\n");
+        ACD_LOG(kDropName, "Warning!! The keep colour lies on every drop line: nothing to drop.\n");
         return 1;
     }
-    auto* dist = static_cast<uint16_t*>(AllocateMemory(nullptr, uint32_t(N * 2), 0));
-    if (!dist) return -4001;
-    int32_t cap = 499;
-    for (int32_t i = 0; i < m; ++i) cap = std::min(cap, std::abs(v[i].t >> 10));
-    int32_t hist[500] = {};
-    LineDistances(pSrc, px, N, v, m, cap, dist, hist);
+    set->m = m;
+    set->cap = 499;
+    for (int32_t i = 0; i < m; ++i) set->cap = std::min(set->cap, std::abs(v[i].t >> 10));
+    return 0;
+}
+
+/* The white point Max and black point min of a pass's distances, and the
+ * gray of a distance between them. */
+struct Points {
     int32_t Max = 0, min = 0;
-    DropColorPoints(hist, N, cap, &Max, &min);
-    auto& out = pNi->OutImage;
-    out.Gray.Mode = 2;
-    /* The factor serves only distances between min and Max. */
-    const int64_t F = Max > min ? int64_t(255.0 / double(Max - min) * 1024.0) : 0;
-    auto grayOf = [&](int32_t D) -> int32_t {
+    int64_t F = 0;
+    Points(const LineSet& set, int64_t N) {
+        DropColorPoints(set.hist, N, set.cap, &Max, &min);
+        /* The factor serves only distances between min and Max. */
+        F = Max > min ? int64_t(255.0 / double(Max - min) * 1024.0) : 0;
+        ACD_LOG(kDropName, "in: Max=%d , min=%d\n", Max, min);
+    }
+    int32_t Gray(int32_t D) const {
         if (D >= Max) return 0;
         if (D <= min) return 255;
         return 255 - int32_t((int64_t(D - min) * F) >> 10);
-    };
+    }
+};
+
+/* The gray output's tables: by the distance, and for a pixel of the keep
+ * label by its green byte; darkened by the drop threshold. */
+void GrayTables(const Points& pt, int32_t cap, const NIDATA* pNi, int32_t Darken, uint8_t* byDistance,
+                uint8_t* byKeep) {
+    const auto& out = pNi->OutImage;
+    const bool inverse = (out.Gray.AdvDrop & 0x20) != 0;
+    const int32_t shade = 2 * Darken + 1;
+    const bool darken = out.Gray.DropThreshold != 10;
+    auto darker = [&](int32_t g) { return uint8_t(darken && g != 255 && g > shade ? g - shade : g); };
+    for (int32_t D = 0; D <= cap; ++D)
+        byDistance[D] = inverse ? uint8_t(std::clamp(pt.Max + pt.min - D, 0, 255)) : darker(pt.Gray(D));
+    for (int32_t g = 0; g < 256; ++g) byKeep[g] = darker(g);
+}
+
+uint16_t* AllocDistances(int64_t N) {
+    return static_cast<uint16_t*>(AllocateMemory(nullptr, uint32_t(N * 2), 0));
+}
+
+}  // namespace
+
+long DoDropColor(const uint8_t* pSrc, int32_t lWidth, int32_t lHeight, uint16_t usR, int32_t Mode,
+                 const uint8_t* pLabel, int32_t KeepLabel, DropColorEntry* list, int32_t lColorCount, int32_t bgR,
+                 int32_t bgG, int32_t bgB, int32_t keepR, int32_t keepG, int32_t keepB, int32_t Darken,
+                 uint8_t** ppOut, NIDATA* pNi, long* pStatus) {
+    const Layout px = LayoutOf(pNi->InImage.ScanMode);
+    const int64_t N = int64_t(lWidth) * lHeight;
+    LineSet set{};
+    const long lines = DropLines(list, lColorCount, N, bgR, bgG, bgB, keepR, keepG, keepB, &set);
+    if (lines != 0) return lines;
+    uint16_t* dist = AllocDistances(N);
+    if (!dist) return -4001;
+    int32_t hist[500] = {};
+    set.dist = dist, set.hist = hist;
+    LineDistances(pSrc, px, N, &set, 1);
+    const Points pt(set, N);
+    const int32_t cap = set.cap;
+    auto& out = pNi->OutImage;
+    out.Gray.Mode = 2;
     const bool gray = out.OutMode == 2, inverse = (out.Gray.AdvDrop & 0x20) != 0;
     const bool automatic = Mode == kDropoutAuto && pLabel;
     const uint8_t* keep = pSrc + px.first + 1;
@@ -327,14 +422,8 @@ long DoDropColor(const uint8_t* pSrc, int32_t lWidth, int32_t lHeight, uint16_t 
      * the keep label by its green byte. */
     uint8_t byDistance[500], byKeep[256];
     long result = 0;
-    ACD_LOG(kName, "in: Max=%d , min=%d\n", Max, min);
     if (gray) {
-        const int32_t shade = 2 * Darken + 1;
-        const bool darken = out.Gray.DropThreshold != 10;
-        auto darker = [&](int32_t g) { return uint8_t(darken && g != 255 && g > shade ? g - shade : g); };
-        for (int32_t D = 0; D <= cap; ++D)
-            byDistance[D] = inverse ? uint8_t(std::clamp(Max + min - D, 0, 255)) : darker(grayOf(D));
-        for (int32_t g = 0; g < 256; ++g) byKeep[g] = darker(g);
+        GrayTables(pt, cap, pNi, Darken, byDistance, byKeep);
         MapDistances(*ppOut, dist, N, inverse ? nullptr : pLabel, KeepLabel, byDistance, byKeep, nullptr, keep,
                      keepStep);
     } else {
@@ -348,14 +437,14 @@ long DoDropColor(const uint8_t* pSrc, int32_t lWidth, int32_t lHeight, uint16_t 
              * the first step past min. */
             uint8_t labelled[500];
             for (int32_t D = 0; D <= cap; ++D) {
-                const int64_t s = D >= Max || D <= min ? 0 : (int64_t(D - min) * F) >> 10;
-                byDistance[D] = D >= Max || (D > min && s > 55) ? 0 : 255;
-                labelled[D] = D >= Max || (D > min && s != 0) ? 0 : byDistance[D];
+                const int64_t s = D >= pt.Max || D <= pt.min ? 0 : (int64_t(D - pt.min) * pt.F) >> 10;
+                byDistance[D] = D >= pt.Max || (D > pt.min && s > 55) ? 0 : 255;
+                labelled[D] = D >= pt.Max || (D > pt.min && s != 0) ? 0 : byDistance[D];
             }
             std::memset(byKeep, 0, sizeof byKeep);
             MapDistances(buf, dist, N, pLabel, KeepLabel, byDistance, byKeep, labelled, nullptr, 0);
         } else {
-            for (int32_t D = 0; D <= cap; ++D) byDistance[D] = uint8_t(grayOf(D));
+            for (int32_t D = 0; D <= cap; ++D) byDistance[D] = uint8_t(pt.Gray(D));
             for (int32_t g = 0; g < 256; ++g) byKeep[g] = uint8_t(g);
             MapDistances(buf, dist, N, pLabel, KeepLabel, byDistance, byKeep, nullptr, keep, keepStep);
         }
@@ -376,6 +465,45 @@ long DoDropColor(const uint8_t* pSrc, int32_t lWidth, int32_t lHeight, uint16_t 
     FreeMemoryBlock(dist);
     ACD_LOG("DoDropColor", "<== Out: \n");
     return result;
+}
+
+long AutoColorDropout_DropTwoLighter(const uint8_t* pSrc, int32_t lWidth, int32_t lHeight, const uint8_t* pLabel,
+                                     int32_t KeepLabel, DropColorEntry* first, int32_t firstCount,
+                                     DropColorEntry* second, int32_t secondCount, int32_t bgR, int32_t bgG,
+                                     int32_t bgB, int32_t keepR, int32_t keepG, int32_t keepB, int32_t Darken,
+                                     uint8_t* pOut, NIDATA* pNi) {
+    const Layout px = LayoutOf(pNi->InImage.ScanMode);
+    const int64_t N = int64_t(lWidth) * lHeight;
+    auto& out = pNi->OutImage;
+    LineSet sets[2] = {};
+    long r = DropLines(first, firstCount, N, bgR, bgG, bgB, keepR, keepG, keepB, &sets[0]);
+    if (r != 0) return r;
+    uint16_t* distA = AllocDistances(N);
+    if (!distA) return -4001;
+    /* From here the first pass would have run to its end. */
+    r = DropLines(second, secondCount, N, bgR, bgG, bgB, keepR, keepG, keepB, &sets[1]);
+    uint16_t* distB = r == 0 ? AllocDistances(N) : nullptr;
+    if (r == 0 && !distB) r = -4001;
+    if (r != 0) {
+        out.Gray.Mode = 2;
+        FreeMemoryBlock(distA);
+        return r;
+    }
+    int32_t hist[2][500] = {};
+    sets[0].dist = distA, sets[0].hist = hist[0];
+    sets[1].dist = distB, sets[1].hist = hist[1];
+    LineDistances(pSrc, px, N, sets, 2);
+    const Points ptA(sets[0], N), ptB(sets[1], N);
+    out.Gray.Mode = 2;
+    const bool inverse = (out.Gray.AdvDrop & 0x20) != 0;
+    uint8_t byDistanceA[500], byDistanceB[500], byKeep[256];
+    GrayTables(ptA, sets[0].cap, pNi, Darken, byDistanceA, byKeep);
+    GrayTables(ptB, sets[1].cap, pNi, Darken, byDistanceB, byKeep);
+    MapTwoLighter(pOut, sets, N, inverse ? nullptr : pLabel, KeepLabel, byDistanceA, byDistanceB, byKeep,
+                  pSrc + px.first + 1, px.bytes);
+    FreeMemoryBlock(distA);
+    FreeMemoryBlock(distB);
+    return 0;
 }
 
 }  // namespace imva

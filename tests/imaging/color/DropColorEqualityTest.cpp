@@ -1,7 +1,8 @@
-/* DoDropColor and the lighter merge against their first, pixel-by-pixel
- * versions: random pages, labelled forms and smooth gradients, odd widths,
- * 3- and 4-byte pixels, gray (plain, darkened, inverse) and black-and-white
- * output (automatic with labels, labelled, plain), on 1 and 8 threads. */
+/* DoDropColor, the lighter merge and the two gray passes merged at once
+ * against their first, pixel-by-pixel versions: random pages, labelled forms
+ * and smooth gradients, odd widths, 3- and 4-byte pixels, gray (plain,
+ * darkened, inverse) and black-and-white output (automatic with labels,
+ * labelled, plain), on 1 and 8 threads. */
 #include <gtest/gtest.h>
 #include <omp.h>
 
@@ -152,6 +153,85 @@ TEST(DropColorEquality, DistancesAndOutputMatchTheFirstVersion) {
                     for (size_t i = 0; i < list.size(); ++i)
                         ASSERT_EQ(std::memcmp(&got.list[i], &want.list[i], 3), 0) << where;
                     cases += want.result == 0;
+                }
+            }
+    omp_set_num_threads(threads);
+    EXPECT_GT(cases, 100) << "most settings drop something";
+}
+
+/* The two gray passes with their merge at once, against two first-version
+ * passes merged by the first-version merge: the fixed shades or the same
+ * colours again as the second list, a pass with nothing to drop, a wrong
+ * count. */
+TEST(DropColorEquality, TwoPassesMergedAtOnceMatchTheFirstVersion) {
+    const std::vector<Page> pages = Pages();
+    struct Setting {
+        uint8_t advDrop, dropThreshold;
+        bool labels;
+    } settings[] = {{0x01, 10, true}, {0x01, 14, true}, {0x01, 17, false}, {0x21, 10, true}};
+    const int bgs[][3] = {{250, 248, 240}, {255, 255, 255}, {120, 200, 90}};
+    const int keeps[][3] = {{0, 0, 0}, {10, 30, 0}, {10, 0, 30}};
+    auto entry = [](int r, int g, int b) { return imva::DropColorEntry{uint8_t(r), uint8_t(g), uint8_t(b), 0, 0, 0, 0}; };
+    const std::vector<imva::DropColorEntry> shades = {entry(255, 29, 19), entry(226, 158, 143), entry(162, 44, 31),
+                                                      entry(192, 59, 40), entry(120, 20, 15)};
+    std::mt19937 rng(17);
+    const int threads = omp_get_max_threads();
+    int cases = 0;
+    for (const Page& p : pages)
+        for (const Setting& s : settings)
+            for (int k = 0; k < 5; ++k) {
+                const int* bg = bgs[k % 3];
+                std::vector<imva::DropColorEntry> first(1 + rng() % 5);
+                for (auto& e : first) e = entry(rng() & 255, rng() & 255, rng() & 255);
+                std::vector<imva::DropColorEntry> second = k % 2 ? shades : first;
+                if (k == 3) first.assign(2, entry(bg[0], bg[1], bg[2])); /* the first pass drops nothing */
+                if (k == 4) second.assign(7, entry(1, 2, 3));             /* the second list is too long */
+                const int32_t keepLabel = k == 2 ? 254 : 7, darken = 10 + k;
+                NIDATA ni{};
+                ni.InImage.ScanMode = p.scanMode, ni.InImage.BitsPerPixel = uint8_t(8 * p.bytes);
+                ni.InImage.SamplePerPixel = 3, ni.InImage.Pixel = uint32_t(p.w), ni.InImage.Line = uint32_t(p.h);
+                ni.InImage.BytesPerLine = uint32_t(p.w * p.bytes);
+                ni.OutImage.OutMode = 2;
+                ni.OutImage.Gray.AdvDrop = s.advDrop, ni.OutImage.Gray.DropThreshold = s.dropThreshold;
+                const uint8_t* label = s.labels ? p.label.data() : nullptr;
+                const size_t n = size_t(p.w) * p.h;
+                /* The first version: two pages and their merge. */
+                NIDATA wantNi = ni;
+                std::vector<uint8_t> a(n, 0x5A), b(n, 0x5A), want(n, 0x5A);
+                std::vector<imva::DropColorEntry> l1 = first, l2 = second;
+                long status = 0;
+                uint8_t* o = a.data();
+                long wantR = dropcolor_reference::DoDropColor(p.px.data(), p.w, p.h, 200, 1, label, keepLabel, l1.data(),
+                                                              int32_t(l1.size()), bg[0], bg[1], bg[2], keeps[k % 3][0],
+                                                              keeps[k % 3][1], keeps[k % 3][2], darken, &o, &wantNi,
+                                                              &status);
+                if (wantR == 0) {
+                    o = b.data();
+                    wantR = dropcolor_reference::DoDropColor(p.px.data(), p.w, p.h, 200, 1, label, keepLabel,
+                                                             l2.data(), int32_t(l2.size()), bg[0], bg[1], bg[2],
+                                                             keeps[k % 3][0], keeps[k % 3][1], keeps[k % 3][2], darken,
+                                                             &o, &wantNi, &status);
+                }
+                if (wantR == 0) {
+                    o = want.data();
+                    dropcolor_reference::MergeLighter(a.data(), p.w, p.h, b.data(), &o);
+                }
+                for (int t : {1, 8}) {
+                    omp_set_num_threads(t);
+                    NIDATA gotNi = ni;
+                    std::vector<uint8_t> got(n, 0x5A);
+                    std::vector<imva::DropColorEntry> g1 = first, g2 = second;
+                    const long gotR = imva::AutoColorDropout_DropTwoLighter(
+                        p.px.data(), p.w, p.h, label, keepLabel, g1.data(), int32_t(g1.size()), g2.data(),
+                        int32_t(g2.size()), bg[0], bg[1], bg[2], keeps[k % 3][0], keeps[k % 3][1], keeps[k % 3][2],
+                        darken, got.data(), &gotNi);
+                    const std::string where = std::to_string(p.w) + "x" + std::to_string(p.h) + " mode " +
+                                              std::to_string(p.scanMode) + " adv " + std::to_string(s.advDrop) +
+                                              " k " + std::to_string(k) + " threads " + std::to_string(t);
+                    ASSERT_EQ(gotR, wantR) << where;
+                    if (wantR == 0) ASSERT_EQ(got, want) << where;
+                    ASSERT_EQ(std::memcmp(&gotNi, &wantNi, sizeof gotNi), 0) << where;
+                    cases += wantR == 0;
                 }
             }
     omp_set_num_threads(threads);
