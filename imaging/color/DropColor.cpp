@@ -135,31 +135,27 @@ void MapDistances(uint8_t* out, const uint16_t* dist, int64_t N, const uint8_t* 
 
 /* Two passes' gray outputs, mapped as MapDistances maps each, joined by the
  * lighter merge: pixels of the keep label read byKeep, the same in both
- * passes. */
+ * passes. The merge's step to white at 245 keeps the order of grays, so it
+ * is applied to the table entries before the lighter of the two is taken. */
 void MapTwoLighter(uint8_t* out, const LineSet* sets, int64_t N, const uint8_t* label, int32_t keepLabel,
                    const uint8_t* byDistanceA, const uint8_t* byDistanceB, const uint8_t* byKeep,
                    const uint8_t* keep, int64_t keepStep) {
+    auto white = [](uint8_t g) { return uint8_t(g >= 245 ? 255 : g); };
+    uint8_t a[500], b[500], k[256];
+    for (int32_t D = 0; D <= sets[0].cap; ++D) a[D] = white(byDistanceA[D]);
+    for (int32_t D = 0; D <= sets[1].cap; ++D) b[D] = white(byDistanceB[D]);
+    for (int32_t g = 0; g < 256; ++g) k[g] = white(byKeep[g]);
     const uint16_t* distA = sets[0].dist;
     const uint16_t* distB = sets[1].dist;
-    auto lighter = [](uint8_t a, uint8_t b) {
-        const uint8_t m = std::max(a, b);
-        return uint8_t(m >= 245 ? 255 : m);
-    };
 #pragma omp parallel for schedule(static) if (N > 65536)
     for (int64_t begin = 0; begin < N; begin += kChunk) {
         const int64_t end = std::min(N, begin + kChunk);
         if (!label) {
-            for (int64_t p = begin; p < end; ++p) out[p] = lighter(byDistanceA[distA[p]], byDistanceB[distB[p]]);
+            for (int64_t p = begin; p < end; ++p) out[p] = std::max(a[distA[p]], b[distB[p]]);
             continue;
         }
-        for (int64_t p = begin; p < end; ++p) {
-            if (label[p] == keepLabel) {
-                const uint8_t g = byKeep[keep[p * keepStep]];
-                out[p] = lighter(g, g);
-            } else {
-                out[p] = lighter(byDistanceA[distA[p]], byDistanceB[distB[p]]);
-            }
-        }
+        for (int64_t p = begin; p < end; ++p)
+            out[p] = label[p] == keepLabel ? k[keep[p * keepStep]] : std::max(a[distA[p]], b[distB[p]]);
     }
 }
 
