@@ -54,6 +54,15 @@ int32_t bgpGetImageHistogram(int32_t lClear, const uint8_t* const* ppRGBPlanes, 
                              int32_t* const* pplLCCHistogram, int32_t lChannels, int32_t lWidth, int32_t lHeight,
                              int32_t lPlaneBytesPerLine, int32_t lMaskBytesPerLine, const int32_t* plRGBSigmaIndex,
                              const int32_t* plLCCSigmaIndex, int32_t lSmoothAll, int32_t lKeepLevel);
+/* The 2-D tables of the LCC pairs (L, C1) and, with three channels, (C1, C2)
+ * over the pixels whose mask value is 255, one table after the other in
+ * `block`: kTable2DSide rows (the second value) of kTable2DSide columns (the
+ * first value), bin (0, 0) kHistPadding rows down and entries in, the border
+ * zero. */
+constexpr int32_t kTable2DSide = 256 + 2 * kHistPadding;
+constexpr int32_t kTable2DWords = kTable2DSide * kTable2DSide;
+void bgpGetLCCTables_2D(int32_t* block, const uint8_t* const* ppLCCPlane, int32_t lChannels, const uint8_t* pMask,
+                        int32_t lWidth, int32_t lHeight, int32_t lPlaneBytesPerLine, int32_t lMaskBytesPerLine);
 /* Weight j (distance from the centre) of kernel row `row` (1 to 8) and the
  * row's tap count, the centre included. */
 int32_t bgpGaussianWeight(int32_t row, int32_t j);

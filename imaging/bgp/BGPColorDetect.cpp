@@ -14,8 +14,6 @@ namespace imva {
 namespace {
 
 constexpr const char* kSrc = "BGPDetection.c";
-constexpr int32_t kTableSide = 272;
-constexpr int32_t kTableWords = kTableSide * kTableSide;
 
 int32_t Round(double v) { return int32_t(v + 0.5); }
 
@@ -24,25 +22,6 @@ struct Hist {
     int32_t data[kHistEntries];
     int32_t* bins() { return data + kHistPadding; }
 };
-
-/* The 2-D table of the pairs (first, second) over the pixels whose mask
- * value is 255: row = second value, column = first value. `table` is the
- * origin inside the 8-entry zero border. */
-int32_t bgpGetHistogram_2D(int32_t* block, const uint8_t* first, const uint8_t* second, const uint8_t* mask,
-                           int32_t w, int32_t h, int32_t planeBpl, int32_t maskBpl) {
-    BGP_LOG(kBgpLogDeep, "In\n");
-    std::memset(block, 0, size_t(kTableWords) * 4);
-    int32_t* table = block + kHistPadding * kTableSide + kHistPadding;
-    for (int32_t y = 0; y < h; ++y) {
-        const uint8_t* a = first + int64_t(y) * planeBpl;
-        const uint8_t* b = second + int64_t(y) * planeBpl;
-        const uint8_t* m = mask + int64_t(y) * maskBpl;
-        for (int32_t x = 0; x < w; ++x)
-            if (m[x] == 255) ++table[int64_t(b[x]) * kTableSide + a[x]];
-    }
-    BGP_LOG(kBgpLogDeep, "MSGOut: %d\n", kBgpOk);
-    return kBgpOk;
-}
 
 /* Answers of the peak finder for one histogram. */
 struct Peak {
@@ -229,7 +208,7 @@ int32_t bgpColorDetect(const uint8_t* const* ppRGBPlane, const uint8_t* const* p
         BGP_NO_MEMORY(markBytes);
         return finish(kBgpNoMemory);
     }
-    const uint32_t tableBytes = uint32_t(kTableWords) * 4u * (nChannel == 3 ? 2u : 1u);
+    const uint32_t tableBytes = uint32_t(kTable2DWords) * 4u * (nChannel == 3 ? 2u : 1u);
     auto* tables = static_cast<int32_t*>(bgpAllocateMemoryInternal(nullptr, tableBytes));
     if (!tables) {
         FreeMemoryInternal(markBuffer);
@@ -242,10 +221,9 @@ int32_t bgpColorDetect(const uint8_t* const* ppRGBPlane, const uint8_t* const* p
     };
     uint8_t* mark = markBuffer + 8 * int64_t(nMaskBytesPerLine) + 8;
     const int32_t W = nWidth, H = nHeight, PB = nPlaneBytesPerLine, MB = nMaskBytesPerLine;
-    bgpGetHistogram_2D(tables, ppLCCPlane[0], ppLCCPlane[1], pMask, W, H, PB, MB);
-    if (nChannel == 3) bgpGetHistogram_2D(tables + kTableWords, ppLCCPlane[1], ppLCCPlane[2], pMask, W, H, PB, MB);
-    const int32_t* tableLC1 = tables + kHistPadding * kTableSide + kHistPadding;
-    const int32_t* tableC1C2 = nChannel == 3 ? tableLC1 + kTableWords : tableLC1;
+    bgpGetLCCTables_2D(tables, ppLCCPlane, nChannel, pMask, W, H, PB, MB);
+    const int32_t* tableLC1 = tables + kHistPadding * kTable2DSide + kHistPadding;
+    const int32_t* tableC1C2 = nChannel == 3 ? tableLC1 + kTable2DWords : tableLC1;
 
     const int32_t R = nResolution;
     const double RR = double(R) * R;

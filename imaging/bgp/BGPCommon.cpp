@@ -256,6 +256,33 @@ int32_t bgpGetImageHistogram(int32_t lClear, const uint8_t* const* ppRGBPlanes, 
     return result;
 }
 
+void bgpGetLCCTables_2D(int32_t* block, const uint8_t* const* ppLCCPlane, int32_t lChannels, const uint8_t* pMask,
+                        int32_t lWidth, int32_t lHeight, int32_t lPlaneBytesPerLine, int32_t lMaskBytesPerLine) {
+    BGP_LOG(kBgpLogDeep, "In\n");
+    const bool both = lChannels == 3;
+    std::memset(block, 0, size_t(kTable2DWords) * 4 * (both ? 2 : 1));
+    int32_t* lc1 = block + kHistPadding * kTable2DSide + kHistPadding;
+    int32_t* c1c2 = lc1 + kTable2DWords;
+    const uint64_t spread = ~uint64_t(0);
+    for (int32_t y = 0; y < lHeight; ++y) {
+        const uint8_t* l = ppLCCPlane[0] + int64_t(y) * lPlaneBytesPerLine;
+        const uint8_t* c1 = ppLCCPlane[1] + int64_t(y) * lPlaneBytesPerLine;
+        const uint8_t* c2 = ppLCCPlane[2] + int64_t(y) * lPlaneBytesPerLine;
+        const uint8_t* m = pMask + int64_t(y) * lMaskBytesPerLine;
+        auto count = [&](int32_t x) {
+            if (m[x] != 255) return;
+            ++lc1[int64_t(c1[x]) * kTable2DSide + l[x]];
+            if (both) ++c1c2[int64_t(c2[x]) * kTable2DSide + c1[x]];
+        };
+        int32_t x = 0;
+        for (; x + 8 <= lWidth; x += 8)
+            if (AnyByteEquals(m + x, spread))
+                for (int32_t k = x; k < x + 8; ++k) count(k);
+        for (; x < lWidth; ++x) count(x);
+    }
+    BGP_LOG(kBgpLogDeep, "MSGOut: %d\n", kBgpOk);
+}
+
 void bgpRGBToLCC(const int32_t* rgb, int32_t* lcc) {
     const int32_t r = rgb[0], g = rgb[1], b = rgb[2];
     lcc[0] = (r + g + b) / 3;

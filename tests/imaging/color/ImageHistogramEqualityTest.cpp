@@ -1,11 +1,13 @@
-/* The colour detection's masked plane histograms against their first,
- * plane-by-plane version: random planes and masks of several labels, odd
- * widths, padded rows, one or three channels, RGB, LCC or both sets, cleared
- * or added to, smoothed in every way the detection asks for, a plane that
- * cannot be counted; on 1 and 8 threads, small planes starting no team. */
+/* The colour detection's masked plane histograms and 2-D LCC tables against
+ * their first, plane-by-plane versions: random planes and masks of several
+ * labels, odd widths, padded rows, one or three channels, RGB, LCC or both
+ * sets, cleared or added to, smoothed in every way the detection asks for, a
+ * plane that cannot be counted; on 1 and 8 threads, small planes starting no
+ * team. */
 #include <gtest/gtest.h>
 #include <omp.h>
 
+#include <array>
 #include <random>
 #include <string>
 #include <vector>
@@ -122,6 +124,26 @@ TEST(ImageHistogramEquality, BinsMatchThePlaneByPlaneVersion) {
         }
     }
     omp_set_num_threads(before);
+}
+
+TEST(ImageHistogramEquality, LCCTablesMatchTheTableByTableVersion) {
+    std::mt19937 rng(29);
+    for (const auto& [w, h, planePad, maskPad] :
+         {std::array{826, 1169, 16, 16}, std::array{611, 457, 0, 3}, std::array{13, 7, 2, 0}, std::array{1, 5, 0, 0}}) {
+        const Page page = MakePage(w, h, planePad, maskPad, rng);
+        const uint8_t* lcc[3] = {page.planes[3].data(), page.planes[4].data(), page.planes[5].data()};
+        for (int channels : {3, 1}) {
+            const size_t words = size_t(imva::kTable2DWords) * (channels == 3 ? 2 : 1);
+            std::vector<int32_t> want(words, 0x5A5A), got(words, 0x5A5A);
+            histogram_reference::GetHistogram_2D(want.data(), lcc[0], lcc[1], page.mask.data(), w, h,
+                                                 page.planeBpl, page.maskBpl);
+            if (channels == 3)
+                histogram_reference::GetHistogram_2D(want.data() + imva::kTable2DWords, lcc[1], lcc[2],
+                                                     page.mask.data(), w, h, page.planeBpl, page.maskBpl);
+            imva::bgpGetLCCTables_2D(got.data(), lcc, channels, page.mask.data(), w, h, page.planeBpl, page.maskBpl);
+            ASSERT_EQ(got, want) << w << "x" << h << " channels " << channels;
+        }
+    }
 }
 
 }  // namespace

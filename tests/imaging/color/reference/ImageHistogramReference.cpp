@@ -1,6 +1,7 @@
 #include "ImageHistogramReference.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "BGP.h"
 
@@ -35,6 +36,20 @@ int32_t GetImageHistogram(int32_t lClear, const uint8_t* const* ppRGBPlanes, con
         }
     }
     return result;
+}
+
+void GetHistogram_2D(int32_t* block, const uint8_t* first, const uint8_t* second, const uint8_t* mask, int32_t w,
+                     int32_t h, int32_t planeBpl, int32_t maskBpl) {
+    constexpr int32_t kSide = 272;
+    std::memset(block, 0, size_t(kSide) * kSide * 4);
+    int32_t* table = block + kHistPadding * kSide + kHistPadding;
+    for (int32_t y = 0; y < h; ++y) {
+        const uint8_t* a = first + int64_t(y) * planeBpl;
+        const uint8_t* b = second + int64_t(y) * planeBpl;
+        const uint8_t* m = mask + int64_t(y) * maskBpl;
+        for (int32_t x = 0; x < w; ++x)
+            if (m[x] == 255) ++table[int64_t(b[x]) * kSide + a[x]];
+    }
 }
 
 }  // namespace histogram_reference
