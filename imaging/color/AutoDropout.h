@@ -58,6 +58,9 @@ long AutoColorDropout_SimpleCrop(const uint8_t* pImage, int32_t lWidth, int32_t 
                                  int32_t* pOutRange_XEnd, const NIDATA* pNi);
 long AutoColorDropout_SimpleCropGray(const uint8_t* pImage, int32_t lWidth, int32_t lHeight,
                                      int32_t* pOutRange_XStr, int32_t* pOutRange_XEnd);
+/* n bytes (1 to 4 GiB - 1) of zeros from the library's allocator, or null;
+ * a large buffer is cleared over the threads. */
+uint8_t* AutoColorDropout_ZeroedBuffer(uint64_t n);
 long AutoColorDropout_MergeLighter(const uint8_t* pA, int32_t lWidth, int32_t lHeight, const uint8_t* pB,
                                    uint8_t** ppOut);
 /* 0 done, 1 nothing to drop (every colour is the background, or no colour

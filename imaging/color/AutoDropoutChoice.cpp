@@ -108,7 +108,7 @@ long AutoColorDropout_ChooseDropColors(const uint8_t* pSrc, NIDATA* pNi, int32_t
         return 0;
     }
     const uint64_t n = uint64_t(in.Pixel) * in.Line;
-    set->mask = n && n <= UINT32_MAX ? static_cast<uint8_t*>(AllocateMemory(nullptr, uint32_t(n), kAllocZero)) : nullptr;
+    set->mask = AutoColorDropout_ZeroedBuffer(n);
     if (!set->mask) return -4001;
     BGPColorInfo list[16];
     int64_t count = 0, status = 0;

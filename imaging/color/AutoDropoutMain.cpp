@@ -23,6 +23,7 @@ constexpr const char* kSrc = "AutoColorDropout";
 #define ACD_LOG(fmt, ...) MDBG(1, "", "", fmt, kSrc, __LINE__, ##__VA_ARGS__)
 
 uint8_t* Alloc(uint64_t n, uint16_t flags = kAllocZero) {
+    if (flags & kAllocZero) return AutoColorDropout_ZeroedBuffer(n);
     return n && n <= UINT32_MAX ? static_cast<uint8_t*>(AllocateMemory(nullptr, uint32_t(n), flags)) : nullptr;
 }
 
@@ -319,6 +320,20 @@ void IRRange(uint8_t* ir, int32_t w, int32_t h, int32_t* xs, int32_t* xe, uint16
 bool Level(int32_t v) { return v >= 0 && v <= 255; }
 
 }  // namespace
+
+uint8_t* AutoColorDropout_ZeroedBuffer(uint64_t n) {
+    if (!n || n > UINT32_MAX) return nullptr;
+    constexpr uint64_t kBlock = uint64_t(1) << 16, kAlone = uint64_t(1) << 20;
+    if (n <= kAlone) return static_cast<uint8_t*>(AllocateMemory(nullptr, uint32_t(n), kAllocZero));
+    auto* p = static_cast<uint8_t*>(AllocateMemory(nullptr, uint32_t(n), 0));
+    if (!p) return nullptr;
+    /* A page's worth of zeros is written over the threads, which also share
+     * out the first touch of its memory. */
+    const int64_t blocks = int64_t((n + kBlock - 1) / kBlock);
+#pragma omp parallel for schedule(static)
+    for (int64_t b = 0; b < blocks; ++b) std::memset(p + b * kBlock, 0, size_t(std::min(kBlock, n - b * kBlock)));
+    return p;
+}
 
 void AutoColorDropout_Stretch(uint8_t* g, int64_t n, int32_t T) {
     if (T <= 0) {

@@ -63,6 +63,31 @@ TEST(AutoDropoutTables, GrayStretchBelowTheBackground) {
     EXPECT_EQ(dark, (std::vector<uint8_t>{255, 255, 255}));
 }
 
+/* Buffers under and past the size cleared over the threads, their last
+ * block short, come back zero where a freed dirty block of the same size was
+ * just given back; a failed allocation is null. */
+TEST(AutoDropoutTables, ZeroedBuffersAreZeroOnOneThreadAndEight) {
+    for (int t : {1, 8}) {
+        omp_set_num_threads(t);
+        for (uint64_t n : {uint64_t(1), uint64_t(1) << 20, (uint64_t(1) << 20) + 1, 3 * (uint64_t(1) << 20) + 17}) {
+            auto* dirty = static_cast<uint8_t*>(imva::AllocateMemory(nullptr, uint32_t(n), 0));
+            ASSERT_NE(dirty, nullptr);
+            std::memset(dirty, 0xAB, n);
+            imva::FreeMemoryBlock(dirty);
+            uint8_t* p = imva::AutoColorDropout_ZeroedBuffer(n);
+            ASSERT_NE(p, nullptr);
+            const std::vector<uint8_t> got(p, p + n);
+            imva::FreeMemoryBlock(p);
+            EXPECT_EQ(got, std::vector<uint8_t>(n, 0)) << n << " bytes, " << t << " threads";
+        }
+    }
+    omp_set_num_threads(omp_get_num_procs());
+    EXPECT_EQ(imva::AutoColorDropout_ZeroedBuffer(0), nullptr);
+    imva::SetAllocationFailure(1);
+    EXPECT_EQ(imva::AutoColorDropout_ZeroedBuffer(uint64_t(1) << 21), nullptr);
+    imva::SetAllocationFailure(0);
+}
+
 BGPColorInfo Entry(uint8_t r, uint8_t g, uint8_t b, int cls, int share) {
     BGPColorInfo e{};
     e.RGB[0] = r, e.RGB[1] = g, e.RGB[2] = b, e.lFeatureType = cls, e.lRegionSizeRatio = share;

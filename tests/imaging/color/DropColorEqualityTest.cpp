@@ -229,7 +229,9 @@ TEST(DropColorEquality, TwoPassesMergedAtOnceMatchTheFirstVersion) {
                                               std::to_string(p.scanMode) + " adv " + std::to_string(s.advDrop) +
                                               " k " + std::to_string(k) + " threads " + std::to_string(t);
                     ASSERT_EQ(gotR, wantR) << where;
-                    if (wantR == 0) ASSERT_EQ(got, want) << where;
+                    if (wantR == 0) {
+                        ASSERT_EQ(got, want) << where;
+                    }
                     ASSERT_EQ(std::memcmp(&gotNi, &wantNi, sizeof gotNi), 0) << where;
                     cases += wantR == 0;
                 }
