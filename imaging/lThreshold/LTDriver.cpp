@@ -149,7 +149,12 @@ int64_t DoScanEye(uint8_t* output, const uint8_t* input, NIDATA* ni, int32_t /*l
         if (!B) {
             result = Fail(status, -1012, -4001);
         } else {
-            memset(B, 255, size);
+            /* A large page is set white over the threads. */
+            constexpr uint32_t kBlock = 1u << 16;
+            const int64_t blocks = (int64_t(size) + kBlock - 1) / kBlock;
+#pragma omp parallel for schedule(static) if (size > (1u << 20))
+            for (int64_t b = 0; b < blocks; ++b)
+                memset(B + b * kBlock, 255, std::min<uint64_t>(kBlock, size - uint64_t(b) * kBlock));
             uint8_t mean = 0, light = 0;
             if (GetMean(input, W, H, &mean, &light, ni) != 0) {
                 result = Fail(status, -1012, -4001);

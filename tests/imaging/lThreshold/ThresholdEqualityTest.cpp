@@ -102,6 +102,8 @@ TEST(ThresholdEquality, InkPagesOfEveryClassAndLayout) {
         {lttest::Kind::Text, 300, 1.7, 1.3, Layout::Rgb24, 3, 20, 0},
         {lttest::Kind::Text, 200, 1.31, 1.2, Layout::Xrgb32, 0, 20, 0},
         {lttest::Kind::Text, 600, 0.9, 0.7, Layout::Rgbx32, 1, 20, 0},
+        /* Past a megapixel, whose white page is set over the threads. */
+        {lttest::Kind::Text, 300, 4.01, 3.6, Layout::Rgb24, 0, 20, 0},
     };
     uint32_t seed = 7;
     for (const Case& c : cases) {
