@@ -11,6 +11,7 @@
 #include "BGP.h"
 #include "CDCBgSwitch.h"
 #include "CDCCommon.h"
+#include "CDCLeanRun.h"
 #include "CDCReadData.h"
 
 namespace imva {
@@ -61,6 +62,7 @@ struct GeneralRow {
     const uint8_t* const* rows;
     const uint8_t* const* irRows;
     const uint16_t* map;
+    bool identityMap;
     int Top, End, W, x0, x1, C, S, sc, dc;
     int sp[3], dp[4];
     uint8_t pad[3];
@@ -117,8 +119,7 @@ struct GeneralRow {
         if (Calibrated && CalibrationOnRun(posY, count))
             Run<GraySource, true, Masked>(posX, posY, o, m, irp, count);
         else if (!g.switched && !irp && !(Masked && g.darkMode && g.infrared) && g.dc == (GraySource ? 1 : 3))
-            Masked && g.darkMode ? LeanRun<GraySource ? 1 : 3, Masked, true>(posX, posY, o, m, count)
-                                 : LeanRun<GraySource ? 1 : 3, Masked, false>(posX, posY, o, m, count);
+            LeanRun<GraySource, Masked>(posX, posY, o, m, count);
         else
             Run<GraySource, false, Masked>(posX, posY, o, m, irp, count);
     }
@@ -127,10 +128,21 @@ struct GeneralRow {
      * three-byte colour: no attenuation, switched background or infrared
      * plane. A masked pixel is marked 255, or on a dark background 1 where
      * its level is the background's. */
-    template <int N, bool Masked, bool Dark>
+    template <bool GraySource, bool Masked>
     void LeanRun(int posX, int posY, uint8_t* o, uint8_t* m, int count) const {
+        if (GraySource) {
+            const CdcLeanRun run{rows + Top, map, identityMap, W, C, S, colStep, maskColStep, bgVal, bgDiff};
+            cdcLeanGrayRun(run, posX, posY, o, m, Masked && darkMode, count);
+        } else if (Masked && darkMode) {
+            ColourLeanRun<Masked, true>(posX, posY, o, m, count);
+        } else {
+            ColourLeanRun<Masked, false>(posX, posY, o, m, count);
+        }
+    }
+
+    template <bool Masked, bool Dark>
+    void ColourLeanRun(int posX, int posY, uint8_t* o, uint8_t* m, int count) const {
         const uint8_t* const* lines = rows + Top;
-        const int step = N == 1 ? 1 : sc;
         const long oStep = colStep, mStep = maskColStep;
         const int dC = C, dS = S;
         for (int k = 0; k < count; ++k, posX += dC, posY += dS, o += oStep) {
@@ -139,19 +151,13 @@ struct GeneralRow {
             const int w00 = (128 - fy) * (128 - fx), w01 = (128 - fy) * fx, w10 = fy * (128 - fx), w11 = fy * fx;
             const uint8_t* r0 = lines[cy];
             const uint8_t* r1 = lines[cy + 1];
-            const int c0 = map[cx] * step, c1 = map[cx + 1] * step;
+            const int c0 = map[cx] * sc, c1 = map[cx + 1] * sc;
             auto sample = [&](int ch) {
                 return uint8_t((w00 * r0[c0 + ch] + w01 * r0[c1 + ch] + w10 * r1[c0 + ch] + w11 * r1[c1 + ch]) >> 14);
             };
-            int level;
-            if (N == 1) {
-                o[0] = sample(0);
-                level = o[0];
-            } else {
-                const int R = sample(sp[0]), G = sample(sp[1]), B = sample(sp[2]);
-                o[dp[0]] = uint8_t(R), o[dp[1]] = uint8_t(G), o[dp[2]] = uint8_t(B);
-                level = Dark ? (612 * R + 1202 * G + 233 * B) >> 11 : 0;
-            }
+            const int R = sample(sp[0]), G = sample(sp[1]), B = sample(sp[2]);
+            o[dp[0]] = uint8_t(R), o[dp[1]] = uint8_t(G), o[dp[2]] = uint8_t(B);
+            const int level = Dark ? (612 * R + 1202 * G + 233 * B) >> 11 : 0;
             if (Masked) {
                 *m = Dark && std::abs(level - bgVal) < bgDiff ? 1 : 255;
                 m += mStep;
@@ -424,7 +430,7 @@ int cdcGetOutputImage(CDC_BACKGROUND_INFO* bg, CDC_INPUT_INFO* in, CDC_INFO* inf
             case 270: colStep = -step, maskColStep = -maskStep, irColStep = -r.irDstBytesPerLine; break;
             default: colStep = dc, maskColStep = 1, irColStep = 1; break;
         }
-        const GeneralRow general{rows.data(), irRows.data(), map, Top, End, W, x0, x1, C, S, sc, dc,
+        const GeneralRow general{rows.data(), irRows.data(), map, map == identity.data(), Top, End, W, x0, x1, C, S, sc, dc,
                                  {sp[0], sp[1], sp[2]}, {dp[0], dp[1], dp[2], dp[3]}, {pad[0], pad[1], pad[2]},
                                  r.bgSwitch != nullptr, r.bgSwitch ? *r.bgSwitch : CdcBgSwitch{}, calRows, calCols,
                                  calBefore, calAfter, darkMode, in->nHasIRImage[s] != 0, bgVal, bgDiff, colStep,

@@ -249,6 +249,10 @@ TEST(OutputImageEquality, EveryOptionOnItsOwn) {
         with([](RenderCase& t) { t.fill = Fill::Corners, t.dark = true; });
         with([](RenderCase& t) { t.fill = Fill::Corners, t.dark = true, t.ir = true; });
         with([](RenderCase& t) { t.fill = Fill::Paper; });
+        /* The box reaches past the last source column, and the column map
+         * meets a masked page. */
+        with([](RenderCase& t) { t.fill = Fill::Paper, t.x0 = 20; });
+        with([](RenderCase& t) { t.fill = Fill::Corners, t.dark = true, t.fillMap = true; });
         with([](RenderCase& t) { t.fill = Fill::Cropped; });
         with([](RenderCase& t) { t.fill = Fill::Paper, t.sw = Switch::Roi; });
         with([](RenderCase& t) { t.sw = Switch::Rect, t.ir = true; });

@@ -1,0 +1,128 @@
+/* The gray interpolation run, eight pixels at a time: the four neighbours
+ * of each pixel are read lane by lane and the weights, the sum and the mask
+ * are computed on all eight at once, in the same integers as one pixel. */
+#include "CDCLeanRun.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "ImvaHot.h"
+
+/* The vector helpers are always inlined, so no call passes a 32-byte vector;
+ * a target without AVX would warn that such a call's convention changes. */
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+namespace imva {
+namespace {
+
+typedef int32_t V8 __attribute__((vector_size(32)));
+typedef uint8_t B8 __attribute__((vector_size(8)));
+typedef uint8_t B32 __attribute__((vector_size(32)));
+
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+/* A pixel and its right neighbour are read as one word, its low byte the
+ * pixel; a lane's low byte is its first. */
+constexpr bool kLittleEndian = true;
+#else
+constexpr bool kLittleEndian = false;
+#endif
+
+/* The low bytes of eight lanes that each hold 0 to 255. */
+inline B8 Bytes(const V8& v) {
+    B32 b;
+    memcpy(&b, &v, 32);
+    return kLittleEndian ? __builtin_shufflevector(b, b, 0, 4, 8, 12, 16, 20, 24, 28) : __builtin_convertvector(v, B8);
+}
+
+inline int Sample(int a, int b, int c, int d, int fx, int fy) {
+    const int w00 = (128 - fy) * (128 - fx), w01 = (128 - fy) * fx, w10 = fy * (128 - fx), w11 = fy * fx;
+    return (w00 * a + w01 * b + w10 * c + w11 * d) >> 14;
+}
+
+inline uint8_t Mark(int level, const CdcLeanRun& r, bool dark) {
+    return dark && std::abs(level - r.bgVal) < r.bgDiff ? 1 : 255;
+}
+
+template <bool Masked, bool Dark>
+IMVA_HOT void GrayRun(const CdcLeanRun& r, int posX, int posY, uint8_t* o, uint8_t* m, int count) {
+    const uint8_t* const* lines = r.lines;
+    const uint16_t* map = r.map;
+    const int C = r.C, S = r.S;
+    const long oStep = r.oStep, mStep = r.mStep;
+    const V8 lane = {0, 1, 2, 3, 4, 5, 6, 7};
+    int k = 0;
+    for (; k + 8 <= count; k += 8, posX += 8 * C, posY += 8 * S) {
+        /* The columns move monotonically along the run, so the first and
+         * the last pixel bound them: below the last source column the
+         * identity map puts the right neighbour next to the pixel. */
+        const bool pairs = kLittleEndian && r.identity && (posX >> 11) < r.W - 1 && ((posX + 7 * C) >> 11) < r.W - 1;
+        /* Each pixel's left and right neighbour as the low and the high
+         * byte, in the row above it and the row below. */
+        uint32_t above[8], below[8];
+        for (int i = 0; i < 8; ++i) {
+            const int cx = (posX + i * C) >> 11, cy = (posY + i * S) >> 11;
+            const uint8_t* r0 = lines[cy];
+            const uint8_t* r1 = lines[cy + 1];
+            if (pairs) {
+                uint16_t t, u;
+                memcpy(&t, r0 + cx, 2);
+                memcpy(&u, r1 + cx, 2);
+                above[i] = t, below[i] = u;
+            } else {
+                const int c0 = map[cx], c1 = map[cx + 1];
+                above[i] = r0[c0] | r0[c1] << 8, below[i] = r1[c0] | r1[c1] << 8;
+            }
+        }
+        V8 top, bottom;
+        memcpy(&top, above, 32);
+        memcpy(&bottom, below, 32);
+        const V8 x = posX + lane * C, y = posY + lane * S;
+        const V8 fx = (x >> 4) - 128 * (x >> 11), fy = (y >> 4) - 128 * (y >> 11);
+        const V8 w00 = (128 - fy) * (128 - fx), w01 = (128 - fy) * fx, w10 = fy * (128 - fx), w11 = fy * fx;
+        const V8 v = (w00 * (top & 255) + w01 * (top >> 8) + w10 * (bottom & 255) + w11 * (bottom >> 8)) >> 14;
+        const B8 bytes = Bytes(v);
+        if (oStep == 1)
+            memcpy(o, &bytes, 8);
+        else
+            for (int i = 0; i < 8; ++i) o[i * oStep] = bytes[i];
+        o += 8 * oStep;
+        if (Masked) {
+            V8 marks = v - v + 255;
+            if (Dark) {
+                const V8 diff = v - r.bgVal;
+                marks = (diff < 0 ? -diff : diff) < r.bgDiff ? marks - marks + 1 : marks;
+            }
+            const B8 mb = Bytes(marks);
+            if (mStep == 1)
+                memcpy(m, &mb, 8);
+            else
+                for (int i = 0; i < 8; ++i) m[i * mStep] = mb[i];
+            m += 8 * mStep;
+        }
+    }
+    for (; k < count; ++k, posX += C, posY += S, o += oStep) {
+        const int cx = posX >> 11, cy = posY >> 11;
+        const uint8_t* r0 = lines[cy];
+        const uint8_t* r1 = lines[cy + 1];
+        const int c0 = map[cx], c1 = map[cx + 1];
+        const int level = Sample(r0[c0], r0[c1], r1[c0], r1[c1], (posX >> 4) - 128 * cx, (posY >> 4) - 128 * cy);
+        o[0] = uint8_t(level);
+        if (Masked) {
+            *m = Mark(level, r, Dark);
+            m += mStep;
+        }
+    }
+}
+
+}  // namespace
+
+void cdcLeanGrayRun(const CdcLeanRun& r, int posX, int posY, uint8_t* o, uint8_t* m, bool dark, int count) {
+    if (!m)
+        GrayRun<false, false>(r, posX, posY, o, m, count);
+    else if (dark)
+        GrayRun<true, true>(r, posX, posY, o, m, count);
+    else
+        GrayRun<true, false>(r, posX, posY, o, m, count);
+}
+
+}  // namespace imva
