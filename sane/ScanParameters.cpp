@@ -380,7 +380,11 @@ int SetParameterAndAllocBuffer(Orvane_Scanner* s, void* param, unsigned char gam
     };
     if (!FirstPageScan(s)) {
         ++s->page;
-        if (s->driver_buffer.pBuffer) memset(s->driver_buffer.pBuffer, 0, s->driver_buffer.dwBufferSize);
+        /* A page taken from one transfer buffer overwrites the driver buffer
+         * as it is taken, and zeroes the rest then; a merged page is written
+         * onto the buffer cleared here. */
+        if (s->driver_buffer.pBuffer && s->adv_setting.MergeTwoSides)
+            memset(s->driver_buffer.pBuffer, 0, s->driver_buffer.dwBufferSize);
         return done(1, SANE_STATUS_GOOD);
     }
     const bool ovr = g_bNewOvraApi;

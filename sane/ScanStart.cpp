@@ -156,6 +156,7 @@ SANE_Status TakeBuffer(Orvane_Scanner* s, ScanTransferBuffer* b, Image_Info* inf
     }
     *info = b->imageInfo;
     memcpy(s->driver_buffer.pBuffer, b->pBuffer, b->dwBufferSize);
+    memset(s->driver_buffer.pBuffer + b->dwBufferSize, 0, s->driver_buffer.dwBufferSize - b->dwBufferSize);
     GiveBack(b);
     return SANE_STATUS_GOOD;
 }
