@@ -398,6 +398,9 @@ int cdcGetOutputImage(CDC_BACKGROUND_INFO* bg, CDC_INPUT_INFO* in, CDC_INFO* inf
             fillMap.push_back(fillMap.back());
             map = fillMap.data();
         }
+        /* A bad-column map that moves no column reads as the identity. */
+        bool identityMap = true;
+        for (int i = 0; i < W && identityMap; ++i) identityMap = map[i] == i;
         if (irOut)
             for (int i = 0; i < out->OutHeight; ++i) memset(r.irDst + size_t(i) * r.irDstBytesPerLine, 255, size_t(out->OutWidth));
         /* Build aside when the output is the source's first line. */
@@ -430,7 +433,7 @@ int cdcGetOutputImage(CDC_BACKGROUND_INFO* bg, CDC_INPUT_INFO* in, CDC_INFO* inf
             case 270: colStep = -step, maskColStep = -maskStep, irColStep = -r.irDstBytesPerLine; break;
             default: colStep = dc, maskColStep = 1, irColStep = 1; break;
         }
-        const GeneralRow general{rows.data(), irRows.data(), map, map == identity.data(), Top, End, W, x0, x1, C, S, sc, dc,
+        const GeneralRow general{rows.data(), irRows.data(), map, identityMap, Top, End, W, x0, x1, C, S, sc, dc,
                                  {sp[0], sp[1], sp[2]}, {dp[0], dp[1], dp[2], dp[3]}, {pad[0], pad[1], pad[2]},
                                  r.bgSwitch != nullptr, r.bgSwitch ? *r.bgSwitch : CdcBgSwitch{}, calRows, calCols,
                                  calBefore, calAfter, darkMode, in->nHasIRImage[s] != 0, bgVal, bgDiff, colStep,
