@@ -42,12 +42,37 @@ void Spread(double e, int32_t* spread, int32_t* base) {
 
 bool IsLine(uint8_t v) { return v == kFLRKeptLine || v == kFLRRemovedLine; }
 
+/* Whether any of eight pixels holds a line label: a zero byte of the word
+ * xor either label. */
+bool HasLineLabel(const uint8_t* p) {
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+    const uint64_t kept = v ^ (kOnes * kFLRKeptLine), removed = v ^ (kOnes * kFLRRemovedLine);
+    return (((kept - kOnes) & ~kept) | ((removed - kOnes) & ~removed)) & kHighs;
+}
+
 /* A pixel labelled as line that touches a pixel of the colour. */
 bool Touches(const zek_s_Image* img, int32_t x, int32_t y, uint8_t colour) {
     if (!IsLine(img->cpData[int64_t(y) * img->iBytesPerLine + x])) return false;
     const uint8_t* p = img->cpData + int64_t(y) * img->iBytesPerLine + x;
     return (x > 0 && p[-1] == colour) || (x < img->iWidth - 1 && p[1] == colour) ||
            (y > 0 && p[-img->iBytesPerLine] == colour) || (y < img->iHeight - 1 && p[img->iBytesPerLine] == colour);
+}
+
+/* Adds to the contact counter of each line pixel of a row's w pixels from
+ * left that touches the colour; rows without line labels are passed over
+ * eight pixels at a time. */
+template <typename Counter>
+void AddContacts(const zek_s_Image* img, int32_t left, int32_t y, int32_t w, uint8_t colour, Counter counter) {
+    const uint8_t* row = img->cpData + int64_t(y) * img->iBytesPerLine + left;
+    for (int32_t x = 0; x < w; ++x) {
+        if (x + 8 <= w && !HasLineLabel(row + x)) {
+            x += 7;
+            continue;
+        }
+        if (row[x] != colour && IsLine(row[x])) counter(x) += Touches(img, left + x, y, colour);
+    }
 }
 
 int32_t Zeros(const int32_t* p, int32_t n) {
@@ -87,10 +112,9 @@ int FLRProjectWithLineContacts(const zek_s_Image* image, const zek_s_Rect* rect,
                 t1 == 90000 ? 0 : t1 < 90000 ? base - ZekStepOffset(r, step) : base + ZekStepOffset(r, step);
             offset[r] = o;
             const uint8_t* row = image->cpData + (top + r) * stride + left;
-            for (int32_t x = 0; x < w; ++x) {
-                count[o + x] += row[x] == colour;
-                if (row[x] != colour && IsLine(row[x])) touch[o + x] += Touches(image, left + x, top + r, colour);
-            }
+            int32_t* c = count + o;
+            for (int32_t x = 0; x < w; ++x) c[x] += row[x] == colour;
+            AddContacts(image, left, top + r, w, colour, [&](int32_t x) -> int32_t& { return touch[o + x]; });
         }
     }
     if (which & kZekProjectFlat) {
@@ -108,12 +132,18 @@ int FLRProjectWithLineContacts(const zek_s_Image* image, const zek_s_Rect* rect,
         const int64_t step = t2 == 0 ? 0 : t2 < 45000 ? int64_t(100000 * tan2) : int64_t(-100000 * tan2);
         for (int32_t c = 0; c < w; ++c)
             offset[c] = t2 == 0 ? 0 : t2 < 45000 ? base - ZekStepOffset(c, step) : base + ZekStepOffset(c, step);
+        /* The columns fall into runs of one offset: each run's count is
+         * summed before it is added to its line. */
         for (int32_t r = 0; r < h; ++r) {
             const uint8_t* row = image->cpData + (top + r) * stride + left;
-            for (int32_t x = 0; x < w; ++x) {
-                count[offset[x] + r] += row[x] == colour;
-                if (row[x] != colour && IsLine(row[x])) touch[offset[x] + r] += Touches(image, left + x, top + r, colour);
+            for (int32_t x = 0; x < w;) {
+                const int32_t o = offset[x];
+                int32_t n = 0;
+                do n += row[x] == colour;
+                while (++x < w && offset[x] == o);
+                count[o + r] += n;
             }
+            AddContacts(image, left, top + r, w, colour, [&](int32_t x) -> int32_t& { return touch[offset[x] + r]; });
         }
     }
     return Zek_SUCCESS;

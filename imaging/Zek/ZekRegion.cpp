@@ -54,6 +54,24 @@ int32_t RunEnd(const uint8_t* row, int32_t x, int32_t end, uint8_t value) {
     return x;
 }
 
+/* The first index from x on, below end, whose pixel is the value (end if
+ * none). Short spans, the most common, are searched eight pixels a step
+ * in place; long ones by memchr. */
+int32_t FindValue(const uint8_t* row, int32_t x, int32_t end, uint8_t value) {
+    if (end - x > 64) {
+        const void* at = std::memchr(row + x, value, size_t(end - x));
+        return at ? int32_t(static_cast<const uint8_t*>(at) - row) : end;
+    }
+    constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+    for (uint64_t eight; x + 8 <= end; x += 8) {
+        std::memcpy(&eight, row + x, 8);
+        const uint64_t d = eight ^ (kOnes * value);
+        if ((d - kOnes) & ~d & kHighs) break;
+    }
+    while (x < end && row[x] != value) ++x;
+    return x;
+}
+
 }  // namespace
 
 int ZekFillRegionByValue(int module, zek_s_Image* image, int32_t seedX, int32_t seedY, uint8_t newValue,
@@ -104,9 +122,8 @@ int ZekFillRegionByValue(int module, zek_s_Image* image, int32_t seedX, int32_t 
                 if (y < 0 || y >= h) continue;
                 const uint8_t* near = px + size_t(y) * stride;
                 for (int32_t x = from; x <= to;) {
-                    const void* start = std::memchr(near + x, old, size_t(to - x + 1));
-                    if (!start) break;
-                    x = int32_t(static_cast<const uint8_t*>(start) - near);
+                    x = FindValue(near, x, to + 1, old);
+                    if (x > to) break;
                     if (!next.Push(x, y)) {
                         status = Zek_LOWMEMORY;
                         break;
