@@ -42,33 +42,46 @@ struct List {
     }
 };
 
-/* The first index from x on, below end, whose pixel is not the value (end
- * if none), eight pixels a step while they all match. */
-int32_t RunEnd(const uint8_t* row, int32_t x, int32_t end, uint8_t value) {
-    const uint64_t all = 0x0101010101010101ull * value;
-    for (uint64_t eight; x + 8 <= end; x += 8) {
-        std::memcpy(&eight, row + x, 8);
-        if (eight != all) break;
-    }
-    while (x < end && row[x] == value) ++x;
-    return x;
+constexpr uint64_t kLow7 = 0x7f7f7f7f7f7f7f7full;
+
+/* Eight pixels from p as one word, the first pixel in its low byte. */
+uint64_t Eight(const uint8_t* p) {
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    v = __builtin_bswap64(v);
+#endif
+    return v;
 }
 
-/* The first index from x on, below end, whose pixel is the value (end if
- * none). Short spans, the most common, are searched eight pixels a step
- * in place; long ones by memchr. */
-int32_t FindValue(const uint8_t* row, int32_t x, int32_t end, uint8_t value) {
-    if (end - x > 64) {
+/* The high bit of each of the eight pixels that is (Equal) or is not the
+ * value, no other bit; exact per byte, no carry crosses bytes. */
+template <bool Equal>
+uint64_t Hits(uint64_t eight, uint64_t all) {
+    const uint64_t d = eight ^ all;
+    const uint64_t differ = ((d & kLow7) + kLow7) | d;
+    return (Equal ? ~differ : differ) & ~kLow7;
+}
+
+/* The first index from x on, below end, whose pixel is (Equal) or is not
+ * the value, end if none: eight pixels a step, the last few in a word that
+ * ends at end (rows of fewer than eight pixels go one by one). Long
+ * searches for the value go to memchr. */
+template <bool Equal>
+int32_t Scan(const uint8_t* row, int32_t x, int32_t end, uint8_t value) {
+    if (Equal && end - x > 64) {
         const void* at = std::memchr(row + x, value, size_t(end - x));
         return at ? int32_t(static_cast<const uint8_t*>(at) - row) : end;
     }
-    constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
-    for (uint64_t eight; x + 8 <= end; x += 8) {
-        std::memcpy(&eight, row + x, 8);
-        const uint64_t d = eight ^ (kOnes * value);
-        if ((d - kOnes) & ~d & kHighs) break;
+    const uint64_t all = 0x0101010101010101ull * value;
+    for (; x + 8 <= end; x += 8)
+        if (const uint64_t hit = Hits<Equal>(Eight(row + x), all)) return x + (__builtin_ctzll(hit) >> 3);
+    if (x >= end) return end;
+    if (end >= 8) {
+        const uint64_t hit = Hits<Equal>(Eight(row + end - 8), all) >> (8 * (x - (end - 8)));
+        return hit ? x + (__builtin_ctzll(hit) >> 3) : end;
     }
-    while (x < end && row[x] != value) ++x;
+    while (x < end && (row[x] == value) != Equal) ++x;
     return x;
 }
 
@@ -106,7 +119,7 @@ int ZekFillRegionByValue(int module, zek_s_Image* image, int32_t seedX, int32_t 
             if (row[p.x] != old) continue;
             int32_t l = p.x;
             while (l > 0 && row[l - 1] == old) --l;
-            const int32_t r = RunEnd(row, p.x, w, old) - 1;
+            const int32_t r = Scan<false>(row, p.x, w, old) - 1;
             /* Fill the run and queue the first pixel of every run of the
              * value above and below it, from the diagonal before its start
              * to the one past its end (8-connected). */
@@ -122,13 +135,13 @@ int ZekFillRegionByValue(int module, zek_s_Image* image, int32_t seedX, int32_t 
                 if (y < 0 || y >= h) continue;
                 const uint8_t* near = px + size_t(y) * stride;
                 for (int32_t x = from; x <= to;) {
-                    x = FindValue(near, x, to + 1, old);
+                    x = Scan<true>(near, x, to + 1, old);
                     if (x > to) break;
                     if (!next.Push(x, y)) {
                         status = Zek_LOWMEMORY;
                         break;
                     }
-                    x = RunEnd(near, x, to + 1, old);
+                    x = Scan<false>(near, x, to + 1, old);
                 }
             }
         }
