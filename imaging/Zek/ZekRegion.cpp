@@ -11,8 +11,11 @@
 namespace imva {
 namespace {
 
+/* A queued pixel and the run that queued it (row, first and last pixel);
+ * the seed has none. */
 struct Point {
     int32_t x, y;
+    int32_t parentRow, parentLeft, parentRight;
 };
 
 /* Resizes a list's block to `points` points (zero-filled when asked). */
@@ -34,10 +37,10 @@ struct List {
     int module;
     zek_s_Buf* buf;
     uint64_t step;
-    bool Push(int32_t x, int32_t y) {
+    bool Push(const Point& p) {
         const uint64_t room = uint64_t(buf->iBufSize) / sizeof(Point);
         if (uint64_t(buf->iDataNumber) >= room && !Resize(module, buf, room + step, kAllocZero)) return false;
-        static_cast<Point*>(buf->cpBuf)[buf->iDataNumber++] = {x, y};
+        static_cast<Point*>(buf->cpBuf)[buf->iDataNumber++] = p;
         return true;
     }
 };
@@ -107,7 +110,7 @@ int ZekFillRegionByValue(int module, zek_s_Image* image, int32_t seedX, int32_t 
     List cur{module, seedList, step}, next{module, nextList, step};
     seedList->iDataNumber = 0;
     nextList->iDataNumber = 0;
-    cur.Push(seedX, seedY);
+    cur.Push({seedX, seedY, -1, 0, -1});
     /* The box and count are kept here and stored at the end: the pixel
      * stores could otherwise alias the record. */
     int32_t left = seedX, right = seedX, top = seedY, bottom = seedY, pixels = 0;
@@ -130,18 +133,28 @@ int ZekFillRegionByValue(int module, zek_s_Image* image, int32_t seedX, int32_t 
             right = std::max(right, r);
             top = std::min(top, p.y);
             bottom = std::max(bottom, p.y);
+            auto queue = [&](int32_t y, int32_t a, int32_t b) {
+                const uint8_t* near = px + size_t(y) * stride;
+                for (int32_t x = a; x <= b;) {
+                    x = Scan<true>(near, x, b + 1, old);
+                    if (x > b) break;
+                    if (!next.Push({x, y, p.y, l, r})) return false;
+                    x = Scan<false>(near, x, b + 1, old);
+                }
+                return true;
+            };
             for (int32_t dy : {-1, 1}) {
                 const int32_t y = p.y + dy;
                 if (y < 0 || y >= h) continue;
-                const uint8_t* near = px + size_t(y) * stride;
-                for (int32_t x = from; x <= to;) {
-                    x = Scan<true>(near, x, to + 1, old);
-                    if (x > to) break;
-                    if (!next.Push(x, y)) {
-                        status = Zek_LOWMEMORY;
-                        break;
-                    }
-                    x = Scan<false>(near, x, to + 1, old);
+                /* The run that queued this one is filled already: only the
+                 * pixels of its row beside it can still hold the value. */
+                const bool queued = y == p.parentRow
+                                        ? queue(y, from, std::min(to, p.parentLeft - 1)) &&
+                                              queue(y, std::max(from, p.parentRight + 1), to)
+                                        : queue(y, from, to);
+                if (!queued) {
+                    status = Zek_LOWMEMORY;
+                    break;
                 }
             }
         }
