@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "FLRBlankGaps.h"
 #include "FLRLineObject.h"
@@ -52,26 +53,25 @@ bool HasLineLabel(const uint8_t* p) {
     return (((kept - kOnes) & ~kept) | ((removed - kOnes) & ~removed)) & kHighs;
 }
 
-/* A pixel labelled as line that touches a pixel of the colour. */
-bool Touches(const zek_s_Image* img, int32_t x, int32_t y, uint8_t colour) {
-    if (!IsLine(img->cpData[int64_t(y) * img->iBytesPerLine + x])) return false;
-    const uint8_t* p = img->cpData + int64_t(y) * img->iBytesPerLine + x;
-    return (x > 0 && p[-1] == colour) || (x < img->iWidth - 1 && p[1] == colour) ||
-           (y > 0 && p[-img->iBytesPerLine] == colour) || (y < img->iHeight - 1 && p[img->iBytesPerLine] == colour);
-}
-
 /* Adds to the contact counter of each line pixel of a row's w pixels from
- * left that touches the colour; rows without line labels are passed over
- * eight pixels at a time. */
+ * left that touches a pixel of the colour across a side; rows without line
+ * labels are passed over eight pixels at a time. A side off the image
+ * reads the pixel itself, which is not the colour. */
 template <typename Counter>
 void AddContacts(const zek_s_Image* img, int32_t left, int32_t y, int32_t w, uint8_t colour, Counter counter) {
-    const uint8_t* row = img->cpData + int64_t(y) * img->iBytesPerLine + left;
+    const int64_t stride = img->iBytesPerLine;
+    const uint8_t* row = img->cpData + y * stride + left;
+    const uint8_t* up = y > 0 ? row - stride : row;
+    const uint8_t* down = y < img->iHeight - 1 ? row + stride : row;
     for (int32_t x = 0; x < w; ++x) {
         if (x + 8 <= w && !HasLineLabel(row + x)) {
             x += 7;
             continue;
         }
-        if (row[x] != colour && IsLine(row[x])) counter(x) += Touches(img, left + x, y, colour);
+        if (row[x] == colour || !IsLine(row[x])) continue;
+        const int32_t before = left + x > 0 ? -1 : 0, after = left + x < img->iWidth - 1 ? 1 : 0;
+        counter(x) += int32_t((row[x + before] == colour) | (row[x + after] == colour) | (up[x] == colour) |
+                              (down[x] == colour));
     }
 }
 
@@ -134,14 +134,17 @@ int FLRProjectWithLineContacts(const zek_s_Image* image, const zek_s_Rect* rect,
             offset[c] = t2 == 0 ? 0 : t2 < 45000 ? base - ZekStepOffset(c, step) : base + ZekStepOffset(c, step);
         /* The columns fall into runs of one offset: each run's count is
          * summed before it is added to its line. */
+        std::vector<int32_t> ends;
+        for (int32_t x = 1; x <= w; ++x)
+            if (x == w || offset[x] != offset[x - 1]) ends.push_back(x);
         for (int32_t r = 0; r < h; ++r) {
             const uint8_t* row = image->cpData + (top + r) * stride + left;
-            for (int32_t x = 0; x < w;) {
-                const int32_t o = offset[x];
+            int32_t from = 0;
+            for (const int32_t to : ends) {
                 int32_t n = 0;
-                do n += row[x] == colour;
-                while (++x < w && offset[x] == o);
-                count[o + r] += n;
+                for (int32_t x = from; x < to; ++x) n += row[x] == colour;
+                count[offset[from] + r] += n;
+                from = to;
             }
             AddContacts(image, left, top + r, w, colour, [&](int32_t x) -> int32_t& { return touch[offset[x] + r]; });
         }
