@@ -154,22 +154,28 @@ TEST(ZekEquality, RegionFillMatchesTheFirstVersion) {
     zek_s_Buf lists[4];
     for (auto& b : lists) ZekInitBuffer(&b, nullptr, 0, 0, kGroup, kZekTracked);
     for (const Size s : kSizes)
-        for (int round = 0; round < 6; ++round) {
+        for (int round = 0; round < 9; ++round) {
             const int h = 1 + int(rng() % 60), stride = s.w + s.pad;
             std::vector<uint8_t> got = Labels(stride, h, rng);
-            /* Odd rounds: bands of ink three rows high joined by a column,
-             * one region of thousands of pixels. */
-            for (int y = 0; y < h && round % 2; ++y)
+            /* Rounds 1, 3, 5: bands of ink three rows high joined by a
+             * column, one region of thousands of pixels. Rounds 6 to 8: ink
+             * noise dense enough to join into regions that turn back on
+             * themselves, so runs reach past the run that found them. */
+            for (int y = 0; y < h && round % 2 && round < 6; ++y)
                 for (int x = 0; x < s.w; ++x)
                     if ((y / 3) % 2 == 0 || x == s.w / 2) got[size_t(y) * stride + x] = 0;
+            for (int y = 0; y < h && round >= 6; ++y)
+                for (int x = 0; x < s.w; ++x)
+                    if (rng() % 100 < 55) got[size_t(y) * stride + x] = 0;
             std::vector<uint8_t> want = got;
             zek_s_Image a = Caller(got.data(), s.w, h, stride), b = Caller(want.data(), s.w, h, stride);
             for (int seed = 0; seed < 12; ++seed) {
                 const int32_t x = int32_t(rng() % s.w), y = int32_t(rng() % h);
                 const uint8_t value = uint8_t(rng() % 3 == 0 ? 15 : rng());
                 zek_s_Region rg{}, rw{};
-                const std::string what = "w " + std::to_string(s.w) + " h " + std::to_string(h) + " seed " +
-                                         std::to_string(x) + "," + std::to_string(y);
+                const std::string what = "w " + std::to_string(s.w) + " h " + std::to_string(h) + " round " +
+                                         std::to_string(round) + " seed " + std::to_string(x) + "," +
+                                         std::to_string(y);
                 ASSERT_EQ(ZekFillRegionByValue(kZekModuleFormLines, &a, x, y, value, &rg, &lists[0], &lists[1]),
                           imva_reference::ZekFillRegionByValue(kZekModuleFormLines, &b, x, y, value, &rw, &lists[2],
                                                                &lists[3]))
