@@ -135,10 +135,13 @@ int ZekFillRegionByValue(int module, zek_s_Image* image, int32_t seedX, int32_t 
             bottom = std::max(bottom, p.y);
             auto queue = [&](int32_t y, int32_t a, int32_t b) {
                 const uint8_t* near = px + size_t(y) * stride;
+                const int32_t beyond = 2 * y - p.y;
                 for (int32_t x = a; x <= b;) {
                     x = Scan<true>(near, x, b + 1, old);
                     if (x > b) break;
                     if (!next.Push({x, y, p.y, l, r})) return false;
+                    /* The queued run will search the row beyond it. */
+                    if (beyond >= 0 && beyond < h) __builtin_prefetch(px + size_t(beyond) * stride + x);
                     x = Scan<false>(near, x, b + 1, old);
                 }
                 return true;
