@@ -300,19 +300,29 @@ TEST(PipelineEquality, WindowAfterWindowAsTheFirstVersion) {
         }
 }
 
+/* Every window of the page drawn in turn, upright, on one recogniser:
+ * f(recogniser, window index, drawn window). */
+template <class F>
+void ForEachDrawnWindow(const Page& p, F f) {
+    const Windows layout(p, AOArea{0, 0, p.packed.width - 1, p.packed.height - 1}, AOArea{0, 0, 0, 0});
+    Recogniser r(p, layout, 0);
+    for (int32_t i = 0; i < layout.count; ++i) {
+        r.ctx.windowIndex = i, r.ctx.invert = 0;
+        r.ctx.rangeLow = layout.windows[i].rangeLow, r.ctx.rangeHigh = layout.windows[i].rangeHigh;
+        AOPDrawnWindow drawn = AOPDrawWindow(&r.ctx);
+        f(r, i, drawn);
+        if (::testing::Test::HasFatalFailure()) return;
+    }
+}
+
 /* The signature recogniser on every drawn window's candidates, from empty
  * match lists and from one script's list one short of full and full,
  * matching candidate after candidate and taking matches found ahead: the
  * lists and votes (list and table mode) that the first version leaves. */
 TEST(PipelineEquality, SignatureMatchListsFillAsTheFirstVersion) {
-    for (const Page& p : Pages()) {
-        const Windows layout(p, AOArea{0, 0, p.packed.width - 1, p.packed.height - 1}, AOArea{0, 0, 0, 0});
-        Recogniser r(p, layout, 0);
-        for (int32_t i = 0; i < layout.count; ++i) {
-            r.ctx.windowIndex = i, r.ctx.invert = 0;
-            r.ctx.rangeLow = layout.windows[i].rangeLow, r.ctx.rangeHigh = layout.windows[i].rangeHigh;
-            const AOPDrawnWindow drawn = AOPDrawWindow(&r.ctx);
-            if (!drawn.drawn) continue;
+    for (const Page& p : Pages())
+        ForEachDrawnWindow(p, [&](Recogniser& r, int32_t i, AOPDrawnWindow& drawn) {
+            if (!drawn.drawn) return;
             const double d = r.ctx.lineDirection >= 0 ? double(r.ctx.lineDirection) : -1.0;
             for (int32_t script = -1; script < kAOScripts; ++script)
                 for (const int32_t filled : {kAOMatchSlots - 1, kAOMatchSlots}) {
@@ -348,8 +358,7 @@ TEST(PipelineEquality, SignatureMatchListsFillAsTheFirstVersion) {
                         }
                     }
                 }
-        }
-    }
+        });
     AOPClearSignatureMatches();
 }
 
@@ -358,16 +367,11 @@ TEST(PipelineEquality, SignatureMatchListsFillAsTheFirstVersion) {
  * upright or turned angle, or both, candidate after candidate and with the
  * matches found ahead: the result and the votes of the first version. */
 TEST(PipelineEquality, PositionVotesAsTheFirstVersion) {
-    for (const Page& p : Pages()) {
-        const Windows layout(p, AOArea{0, 0, p.packed.width - 1, p.packed.height - 1}, AOArea{0, 0, 0, 0});
-        Recogniser r(p, layout, 0);
-        for (int32_t i = 0; i < layout.count; ++i) {
-            r.ctx.windowIndex = i, r.ctx.invert = 0;
-            r.ctx.rangeLow = layout.windows[i].rangeLow, r.ctx.rangeHigh = layout.windows[i].rangeHigh;
-            AOPDrawnWindow drawn = AOPDrawWindow(&r.ctx);
+    for (const Page& p : Pages())
+        ForEachDrawnWindow(p, [&](Recogniser& r, int32_t i, AOPDrawnWindow& drawn) {
             AOPFindWindowMatches(&drawn);
             const int32_t d = r.ctx.lineDirection;
-            if (!drawn.drawn || drawn.positions == 0 || d < 0) continue;
+            if (!drawn.drawn || drawn.positions == 0 || d < 0) return;
             const int32_t t = (360 - d) % 360, u = (t + 180) % 360;
             for (const int32_t limit : {kAOVoteLimit, 200, kAOVoteLimitTable})
                 for (const int32_t start : {0, 1, 2, 3}) {
@@ -396,8 +400,7 @@ TEST(PipelineEquality, PositionVotesAsTheFirstVersion) {
                         << what << ", found ahead";
                     ASSERT_EQ(ahead, want) << what << ", found ahead";
                 }
-        }
-    }
+        });
 }
 
 /* The detector's lines of the log, without the clock that starts each. */
