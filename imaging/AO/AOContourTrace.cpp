@@ -115,43 +115,42 @@ inline uint32_t LaneBits(const Pixels16& lanes) {
 #endif
 }
 
-void Collect(const uint8_t* raster, const int32_t* offsets, uint8_t* trace, AOPointList* points,
-             AOContourList* outer, AOContourList* inner, const AOArea* work, const AOArea* excluded) {
-    auto visit = [&](int32_t x, int32_t y) {
-        const int32_t at = y * kAORaster + x;
-        if (!raster[at] || trace[at]) return;
-        if (!raster[at - kAORaster]) {
-            const int32_t n = AOPTraceContour(x, y, raster, 0, offsets, trace, points);
-            Keep(points, n, ListOfTopTrace(points, n, outer, inner), work, excluded);
-        } else if (!raster[at + kAORaster] && inner->count < inner->capacity) {
-            const int32_t n = AOPTraceContour(x, y, raster, 4, offsets, trace, points);
-            Keep(points, n, inner, work, excluded);
-        }
-    };
-    constexpr int32_t kLast = kAORaster - 2;
-    const Pixels16 none{};
-    for (int32_t y = 1; y <= kLast; ++y) {
-        const uint8_t* row = raster + y * kAORaster;
-        const uint8_t* marks = trace + y * kAORaster;
-        int32_t x = 1;
-        /* Only an unmarked foreground pixel with background above or below
-         * can start a trace: of sixteen pixels, only those are visited, in
-         * order (a trace may mark the later ones, which visit checks). */
-        for (; x + 15 <= kLast; x += 16) {
-            const Pixels16 starts = (Load16(row + x) != none) & (Load16(marks + x) == none) &
-                                    ((Load16(row + x - kAORaster) == none) | (Load16(row + x + kAORaster) == none));
-            for (uint32_t bits = LaneBits(starts); bits; bits &= bits - 1) visit(x + __builtin_ctz(bits), y);
-        }
-        for (; x <= kLast; ++x) visit(x, y);
+/* The trace marks as the collection's caller sees them: a byte a raster pixel. */
+struct ByteMarks {
+    uint8_t* t;
+    bool Test(int32_t at) const { return t[at] != 0; }
+    void Set(int32_t at) const { t[at] = 1; }
+    /* Bit i set when the pixel at + i is marked. */
+    uint32_t Sixteen(int32_t at) const { return LaneBits(Load16(t + at) != Pixels16{}); }
+};
+
+/* The trace marks kept in the raster itself, whose foreground is 255: a
+ * traced pixel becomes 1, still foreground to every later test. */
+struct RasterMarks {
+    uint8_t* r;
+    bool Test(int32_t at) const { return r[at] == 1; }
+    void Set(int32_t at) const { r[at] = 1; }
+    uint32_t Sixteen(int32_t at) const {
+        Pixels16 one;
+        for (int32_t i = 0; i < 16; ++i) one[i] = 1;
+        return LaneBits(Load16(r + at) == one);
     }
-}
+};
 
-}  // namespace
+/* The foreground neighbours of a pixel: read from the raster itself, */
+struct RasterNeighbours {
+    const uint8_t* raster;
+    int32_t operator()(int32_t at) const { return Neighbours(raster, at); }
+};
 
-const int32_t kAONeighbourOffsets[8] = {kStep[0], kStep[1], kStep[2], kStep[3], kStep[4], kStep[5], kStep[6], kStep[7]};
+/* or from a mask image made beforehand, a byte a pixel. */
+struct MaskNeighbours {
+    const uint8_t* masks;
+    int32_t operator()(int32_t at) const { return masks[at]; }
+};
 
-int32_t AOPTraceContour(int32_t x, int32_t y, const uint8_t* raster, int32_t startDirection,
-                        const int32_t* /*offsets*/, uint8_t* trace, AOPointList* list) {
+template <typename Marks, typename Around>
+int32_t Trace(int32_t x, int32_t y, int32_t startDirection, Around around, Marks marks, AOPointList* list) {
     const int32_t room = list->capacity - list->count;
     AOPoint* out = list->points + list->count;
     int32_t written = 0;
@@ -161,24 +160,94 @@ int32_t AOPTraceContour(int32_t x, int32_t y, const uint8_t* raster, int32_t sta
     };
     const int32_t start = y * kAORaster + x;
     write(x, y);
-    const int32_t startMask = Neighbours(raster, start);
-    trace[start] = 1;
+    const int32_t startMask = around(start);
+    marks.Set(start);
     if (startMask == 0) return 1;
     const int32_t d0 = DirectionOf(kSteps.of[kNext[startDirection]][startMask]);
     int32_t searchFrom = kResume[startDirection];
     int32_t at = start, px = x, py = y;
     for (int64_t steps = 0; steps < kMaxSteps; ++steps) {
-        const int32_t e = kSteps.of[searchFrom][Neighbours(raster, at)];
+        const int32_t e = kSteps.of[searchFrom][around(at)];
         const int32_t k = DirectionOf(e);
         at += StepOf(e);
         px += kDx[k];
         py += kDy[k];
         write(px, py);
-        trace[at] = 1;
+        marks.Set(at);
         searchFrom = ResumeOf(e);
         if (at == start && DirectionOf(kSteps.of[searchFrom][startMask]) == d0) break;
     }
     return written;
+}
+
+template <typename Marks, typename Around>
+void Collect(const uint8_t* raster, Around around, Marks marks, AOPointList* points, AOContourList* outer,
+             AOContourList* inner, const AOArea* work, const AOArea* excluded) {
+    auto visit = [&](int32_t x, int32_t y) {
+        const int32_t at = y * kAORaster + x;
+        if (!raster[at] || marks.Test(at)) return;
+        if (!raster[at - kAORaster]) {
+            const int32_t n = Trace(x, y, 0, around, marks, points);
+            Keep(points, n, ListOfTopTrace(points, n, outer, inner), work, excluded);
+        } else if (!raster[at + kAORaster] && inner->count < inner->capacity) {
+            const int32_t n = Trace(x, y, 4, around, marks, points);
+            Keep(points, n, inner, work, excluded);
+        }
+    };
+    constexpr int32_t kLast = kAORaster - 2;
+    const Pixels16 none{};
+    for (int32_t y = 1; y <= kLast; ++y) {
+        const uint8_t* row = raster + y * kAORaster;
+        int32_t x = 1;
+        /* Only an unmarked foreground pixel with background above or below
+         * can start a trace: of sixteen pixels, only those are visited, in
+         * order (a trace may mark the later ones, which visit checks). */
+        for (; x + 15 <= kLast; x += 16) {
+            const Pixels16 starts = (Load16(row + x) != none) &
+                                    ((Load16(row + x - kAORaster) == none) | (Load16(row + x + kAORaster) == none));
+            for (uint32_t bits = LaneBits(starts) & ~marks.Sixteen(y * kAORaster + x); bits; bits &= bits - 1)
+                visit(x + __builtin_ctz(bits), y);
+        }
+        for (; x <= kLast; ++x) visit(x, y);
+    }
+}
+
+/* The neighbour mask of every pixel inside the raster's border, sixteen at
+ * a time: bit d of a pixel's byte is set when its neighbour in direction d
+ * is foreground. The raster holds 0 and 255 only, so a neighbour's bit is
+ * the neighbour byte masked. */
+void MaskImage(const uint8_t* raster, uint8_t* masks) {
+    Pixels16 bit[8];
+    for (int32_t d = 0; d < 8; ++d)
+        for (int32_t i = 0; i < 16; ++i) bit[d][i] = int8_t(1 << d);
+    for (int32_t y = 1; y < kAORaster - 1; ++y) {
+        const int32_t base = y * kAORaster;
+        /* 1 to 584 in blocks of 16, then the last block ends at column 598. */
+        for (int32_t x = 1;; x += 16) {
+            if (x > kAORaster - 17) x = kAORaster - 17;
+            const uint8_t* p = raster + base + x;
+            Pixels16 m = Load16(p + kStep[0]) & bit[0];
+            for (int32_t d = 1; d < 8; ++d) m |= Load16(p + kStep[d]) & bit[d];
+            memcpy(masks + base + x, &m, 16);
+            if (x == kAORaster - 17) break;
+        }
+    }
+}
+
+/* A page area in raster pixels, by the window's corner and the step. */
+AOArea ToRaster(AOArea a, int32_t windowLeft, int32_t windowTop, int32_t step) {
+    if (step == 1) return AOArea{a.left - windowLeft, a.top - windowTop, a.right - windowLeft, a.bottom - windowTop};
+    return AOArea{(a.left - windowLeft) / step, (a.top - windowTop) / step, (a.right - windowLeft) / step,
+                  (a.bottom - windowTop) / step};
+}
+
+}  // namespace
+
+const int32_t kAONeighbourOffsets[8] = {kStep[0], kStep[1], kStep[2], kStep[3], kStep[4], kStep[5], kStep[6], kStep[7]};
+
+int32_t AOPTraceContour(int32_t x, int32_t y, const uint8_t* raster, int32_t startDirection,
+                        const int32_t* /*offsets*/, uint8_t* trace, AOPointList* list) {
+    return Trace(x, y, startDirection, RasterNeighbours{raster}, ByteMarks{trace}, list);
 }
 
 int32_t AOPContourBox(const AOPoint* points, int32_t count, int32_t* maxX, int32_t* minX, int32_t* maxY,
@@ -201,23 +270,28 @@ int32_t AOPContourBox(const AOPoint* points, int32_t count, int32_t* maxX, int32
     return 0;
 }
 
-int32_t AOPCollectContours(const uint8_t* raster, int32_t /*XRes*/, const int32_t* offsets, uint8_t* trace,
+int32_t AOPCollectContours(const uint8_t* raster, int32_t /*XRes*/, const int32_t* /*offsets*/, uint8_t* trace,
                            AOPointList* points, AOContourList* outer, AOContourList* inner) {
-    Collect(raster, offsets, trace, points, outer, inner, nullptr, nullptr);
+    Collect(raster, RasterNeighbours{raster}, ByteMarks{trace}, points, outer, inner, nullptr, nullptr);
     return 0;
 }
 
-int32_t AOPCollectContoursInArea(const uint8_t* raster, int32_t /*XRes*/, const int32_t* offsets, uint8_t* trace,
+int32_t AOPCollectContoursInArea(const uint8_t* raster, int32_t /*XRes*/, const int32_t* /*offsets*/, uint8_t* trace,
                                  int32_t windowLeft, int32_t windowTop, int32_t step, AOArea work, AOArea excluded,
                                  AOPointList* points, AOContourList* outer, AOContourList* inner) {
-    auto toRaster = [&](AOArea a) {
-        if (step == 1) return AOArea{a.left - windowLeft, a.top - windowTop, a.right - windowLeft, a.bottom - windowTop};
-        return AOArea{(a.left - windowLeft) / step, (a.top - windowTop) / step, (a.right - windowLeft) / step,
-                      (a.bottom - windowTop) / step};
-    };
-    const AOArea w = toRaster(work), e = toRaster(excluded);
-    Collect(raster, offsets, trace, points, outer, inner, &w, &e);
+    const AOArea w = ToRaster(work, windowLeft, windowTop, step), e = ToRaster(excluded, windowLeft, windowTop, step);
+    Collect(raster, RasterNeighbours{raster}, ByteMarks{trace}, points, outer, inner, &w, &e);
     return 0;
+}
+
+void AOPCollectWindowContours(uint8_t* raster, uint8_t* masks, const AOArea* work, const AOArea* excluded,
+                              int32_t windowLeft, int32_t windowTop, int32_t step, AOPointList* points,
+                              AOContourList* outer, AOContourList* inner) {
+    MaskImage(raster, masks);
+    if (!work)
+        return Collect(raster, MaskNeighbours{masks}, RasterMarks{raster}, points, outer, inner, nullptr, nullptr);
+    const AOArea w = ToRaster(*work, windowLeft, windowTop, step), e = ToRaster(*excluded, windowLeft, windowTop, step);
+    Collect(raster, MaskNeighbours{masks}, RasterMarks{raster}, points, outer, inner, &w, &e);
 }
 
 int32_t AOPGroupBySize(int32_t (*records)[11], int32_t total, int32_t* count) {

@@ -22,6 +22,8 @@ namespace {
 
 /* Threads at most: the recognisers run on one of them. */
 constexpr int32_t kMaxThreads = 8;
+/* Windows drawn ahead at most, a thread. */
+constexpr int32_t kSlotsPerThread = 4;
 /* Windows drawn on the caller's thread alone before the others join in. */
 constexpr int32_t kAloneDrawn = 16;
 
@@ -120,12 +122,15 @@ bool AOPRunPasses(AOPContext& ctx, int32_t windows, bool sweep) {
     if (start == total) return false;
 
     /* Slot 0 draws into the run's own buffers, which the run does not use
-     * meanwhile; more slots while memory lasts. No more slots than windows:
+     * meanwhile; more slots while memory lasts, kSlotsPerThread a thread,
+     * so that the threads go on drawing past a window that takes long to
+     * draw while the votes wait for it. No more slots than windows:
      * a window's second pass then starts only after its first pass has
      * been recognised, and with it its range found. Without a second slot
      * the windows are recognised one after another. */
     const int32_t threads = omp_get_max_threads() < kMaxThreads ? omp_get_max_threads() : kMaxThreads;
-    const int32_t wanted = threads < 2 ? 1 : 2 * threads < windows ? 2 * threads : windows;
+    const int32_t wanted =
+        threads < 2 ? 1 : kSlotsPerThread * threads < windows ? kSlotsPerThread * threads : windows;
     std::vector<Slot> store(size_t(wanted > 1 ? wanted : 0));
     std::vector<AOPContext*> slots;
     for (size_t i = 0; i < store.size() && store[i].Obtain(ctx, i > 0); ++i) slots.push_back(&store[i].context);

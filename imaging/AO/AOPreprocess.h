@@ -80,6 +80,14 @@ int32_t AOPCollectContours(const uint8_t* raster, int32_t XRes, const int32_t* o
 int32_t AOPCollectContoursInArea(const uint8_t* raster, int32_t XRes, const int32_t* offsets, uint8_t* trace,
                                  int32_t windowLeft, int32_t windowTop, int32_t step, AOArea work, AOArea excluded,
                                  AOPointList* points, AOContourList* outer, AOContourList* inner);
+/* The collection of a window drawn by AOPBinarizeWindow (0 and 255 only):
+ * the contours and points of the two collections above (the whole window
+ * when `work` is null). The neighbours of every pixel are read from a mask
+ * image made first in `masks` (kAORasterBytes), and traced pixels are
+ * marked in the raster itself (255 becomes 1). */
+void AOPCollectWindowContours(uint8_t* raster, uint8_t* masks, const AOArea* work, const AOArea* excluded,
+                              int32_t windowLeft, int32_t windowTop, int32_t step, AOPointList* points,
+                              AOContourList* outer, AOContourList* inner);
 /* Regroups records of eleven 32-bit words in place by their ninth word
  * (the size) against the eighth (the reference); *count becomes the number
  * placed. */
@@ -94,7 +102,7 @@ int32_t AOPEstimateLineDirection(const AOPositionCandidate* candidates, int32_t 
  * and success mark written), -4005 otherwise. */
 int32_t AOPRecognizeWindow(AOPContext* context);
 /* The halves of AOPRecognizeWindow. Drawing writes only the context's
- * raster, trace raster, point and contour lists and candidate lists, and
+ * raster, trace buffer, point and contour lists and candidate lists, and
  * AOPFindWindowMatches, into a context with match buffers, only its line
  * direction, recogniser working data and matches found: contexts with
  * buffers of their own draw windows side by side. The recognition adds to

@@ -120,14 +120,11 @@ AOPDrawnWindow AOPDrawWindow(AOPContext* ctx) {
     ctx->points->count = 0;
     ctx->outer->count = 0;
     ctx->inner->count = 0;
-    memset(ctx->trace, 0, kAORasterBytes);
-    if (w.windowClass == kAOWindowWhole)
-        AOPCollectContours(ctx->raster, ctx->XRes, ctx->offsets, ctx->trace, ctx->points, ctx->outer, ctx->inner);
-    else
-        AOPCollectContoursInArea(ctx->raster, ctx->XRes, ctx->offsets, ctx->trace, w.left, w.top, ctx->step,
-                                 AOArea{ctx->workLeft, ctx->workTop, ctx->workRight, ctx->workBottom},
-                                 AOArea{ctx->exclLeft, ctx->exclTop, ctx->exclRight, ctx->exclBottom}, ctx->points,
-                                 ctx->outer, ctx->inner);
+    const AOArea work{ctx->workLeft, ctx->workTop, ctx->workRight, ctx->workBottom};
+    const AOArea excluded{ctx->exclLeft, ctx->exclTop, ctx->exclRight, ctx->exclBottom};
+    const bool whole = w.windowClass == kAOWindowWhole;
+    AOPCollectWindowContours(ctx->raster, ctx->trace, whole ? nullptr : &work, whole ? nullptr : &excluded, w.left,
+                             w.top, ctx->step, ctx->points, ctx->outer, ctx->inner);
     /* Both candidate lists take the usable contours with at most 20 holes,
      * in list order; the position list only those of character size. */
     const AOContourList& outer = *ctx->outer;

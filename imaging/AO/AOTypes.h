@@ -189,7 +189,7 @@ struct AOPContext {
     AOPointList* points;
     AOContourList* outer;
     AOContourList* inner;
-    uint8_t* trace;
+    uint8_t* trace; /* trace marks; a drawn window's neighbour masks */
     const int32_t* offsets;
     uint8_t* raster;
     int32_t lineDirection;

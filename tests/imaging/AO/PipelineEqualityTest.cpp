@@ -114,12 +114,13 @@ void ExpectSameContours(const AOContourList& got, const AOContourList& want, con
     }
 }
 
-void ExpectSameTrace(const Traced& got, const Traced& want, const std::string& what) {
+/* The same points and contours; the trace marks too unless `marks` is false. */
+void ExpectSameTrace(const Traced& got, const Traced& want, const std::string& what, bool marks = true) {
     ASSERT_EQ(got.list.count, want.list.count) << what;
     ASSERT_EQ(memcmp(got.points.data(), want.points.data(), size_t(got.list.count) * sizeof(AOPoint)), 0) << what;
     ExpectSameContours(got.outer, want.outer, got.points.data(), want.points.data(), what + ", outer");
     ExpectSameContours(got.inner, want.inner, got.points.data(), want.points.data(), what + ", inner");
-    ASSERT_EQ(got.marks, want.marks) << what << ", trace marks";
+    if (marks) ASSERT_EQ(got.marks, want.marks) << what << ", trace marks";
 }
 
 struct Windows {
@@ -217,6 +218,15 @@ TEST(PipelineEquality, WindowsDrawAndTraceAsTheFirstVersion) {
                                              layout.step, work, excluded, &b.list, &b.outer, &b.inner);
                 }
                 ExpectSameTrace(b, a, what);
+                /* The window's own collection, which marks the raster and
+                 * reads a mask image, from a dirty mask buffer. */
+                Traced c;
+                std::fill(c.marks.begin(), c.marks.end(), uint8_t(0xa5));
+                const bool whole = w.windowClass == kAOWindowWhole;
+                AOPCollectWindowContours(got.data(), c.marks.data(), whole ? nullptr : &work,
+                                         whole ? nullptr : &excluded, w.left, w.top, layout.step, &c.list, &c.outer,
+                                         &c.inner);
+                ExpectSameTrace(c, a, what + ", window collection", false);
             }
         }
     }
