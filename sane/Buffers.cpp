@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "ImvaBlocks.h"
 #include "Internal.h"
 #include "OvraImageProc/ImvaCalls.h"
 #include "ScanThreads.h"
@@ -110,7 +111,7 @@ SANE_Status UpdateIpBuffer(Orvane_Scanner* s, uint8_t* image, BUFFER* buf, const
         buf = isDriver ? &s->driver_buffer : &s->ip_buffer;
     }
     if (buf->pBuffer && image) {
-        memcpy(buf->pBuffer, image, size);
+        imva::CopyBlock(buf->pBuffer, image, size);
         Imva_FreeMemory(image);
         buf->dwDataSize = size;
     }

@@ -1,12 +1,14 @@
 /* sane_start: the job's start, and one output image per call: the next page,
  * a further document of a multi-crop page, the next output format of a
  * multi-stream page, or the second half of a split page. */
+#include <omp.h>
 #include <time.h>
 
 #include <cstdlib>
 #include <cstring>
 
 #include "Binding.h"
+#include "ImvaBlocks.h"
 #include "EntryPoints.h"
 #include "Internal.h"
 #include "OvrJFIFWriter.h"
@@ -24,6 +26,26 @@ typedef int StartStatus;
 constexpr StartStatus kAskMultiFeed = -3101;
 
 unsigned char g_jobGamma[4][256];
+
+/* The image library's teams for one output image on the front end's thread.
+ * The reader thread reads the next page meanwhile; a team on every processor
+ * the process may use would leave its idle workers spinning on the
+ * processor the reader needs, and the page then waits, region after region,
+ * for the worker the reader displaced. The team leaves that processor free
+ * and the front end's own setting comes back after the image. */
+class PageTeam {
+public:
+    PageTeam() : saved_(omp_get_max_threads()) {
+        const int procs = omp_get_num_procs();
+        if (procs > 1 && saved_ >= procs) omp_set_num_threads(procs - 1);
+    }
+    ~PageTeam() { omp_set_num_threads(saved_); }
+    PageTeam(const PageTeam&) = delete;
+    PageTeam& operator=(const PageTeam&) = delete;
+
+private:
+    const int saved_;
+};
 
 double NowMs() {
     timespec ts;
@@ -155,8 +177,8 @@ SANE_Status TakeBuffer(Orvane_Scanner* s, ScanTransferBuffer* b, Image_Info* inf
             return SANE_STATUS_NO_MEM;
     }
     *info = b->imageInfo;
-    memcpy(s->driver_buffer.pBuffer, b->pBuffer, b->dwBufferSize);
-    memset(s->driver_buffer.pBuffer + b->dwBufferSize, 0, s->driver_buffer.dwBufferSize - b->dwBufferSize);
+    imva::CopyBlock(s->driver_buffer.pBuffer, b->pBuffer, b->dwBufferSize);
+    imva::FillBlock(s->driver_buffer.pBuffer + b->dwBufferSize, 0, s->driver_buffer.dwBufferSize - b->dwBufferSize);
     GiveBack(b);
     return SANE_STATUS_GOOD;
 }
@@ -322,8 +344,8 @@ bool NextDocument(Orvane_Scanner* s, Image_Info* info) {
             const uint64_t size = (uint64_t)ii.Height * ii.BytesPerLine;
             ok = size <= 0x7FFFFFFF && EnsurePageBuffers(s, (uint32_t)size) == SANE_STATUS_GOOD;
             if (ok) {
-                memset(s->driver_buffer.pBuffer, 0, s->driver_buffer.dwBufferSize);
-                memcpy(s->driver_buffer.pBuffer, m.pImageList[i], size);
+                imva::FillBlock(s->driver_buffer.pBuffer, 0, s->driver_buffer.dwBufferSize);
+                imva::CopyBlock(s->driver_buffer.pBuffer, m.pImageList[i], size);
                 s->raw_info = ii;
                 *info = ii;
             }
@@ -350,7 +372,7 @@ bool NextDocument(Orvane_Scanner* s, Image_Info* info) {
 void PrepareOutput(Orvane_Scanner* s, const Image_Info& info) {
     s->window_remain_size = info.Height * info.BytesPerLine;
     s->driver_buffer.dwDataSize = s->window_remain_size;
-    memcpy(s->ip_buffer.pBuffer, s->driver_buffer.pBuffer, s->window_remain_size);
+    imva::CopyBlock(s->ip_buffer.pBuffer, s->driver_buffer.pBuffer, s->window_remain_size);
     s->ip_buffer.pData = s->ip_buffer.pBuffer;
     s->ip_buffer.dwDataSize = s->driver_buffer.dwDataSize;
 }
@@ -416,7 +438,10 @@ SANE_Status StartScan(SANE_Handle h) {
     }
     StartStatus one = SANE_STATUS_GOOD;
     if (!s->start_scan_job) one = StartJob(s);
-    if (one == SANE_STATUS_GOOD && !CancelRequested()) one = OneImage(s);
+    if (one == SANE_STATUS_GOOD && !CancelRequested()) {
+        const PageTeam team;
+        one = OneImage(s);
+    }
     if (CancelRequested()) {
         /* The cancel came during this call: the job ends here, whatever the call found. */
         FinishPendingCancel(s);

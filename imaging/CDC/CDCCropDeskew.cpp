@@ -14,6 +14,7 @@
 #include "CDCEdgeProcessing.h"
 #include "CDCGetSkewedAngle.h"
 #include "CDCOpenBorders.h"
+#include "ImvaBlocks.h"
 
 namespace imva {
 namespace {
@@ -98,7 +99,7 @@ int cdcCropDeskew(const CdcPageFlags& p, CDC_INFO* info, int* requestLines, int 
             status = kCdcNoMemory;
             failed = true;
         } else {
-            std::memcpy(backup, info->pEdge, info->nEdgeSize);
+            CopyBlock(backup, info->pEdge, info->nEdgeSize);
         }
     }
     if (!failed && rf && info->nAngleStored) {
@@ -473,7 +474,7 @@ int cdcCropDeskew(const CdcPageFlags& p, CDC_INFO* info, int* requestLines, int 
         failed = true;
     }
     if (backup) {
-        std::memcpy(info->pEdge, backup, info->nEdgeSize);
+        CopyBlock(info->pEdge, backup, info->nEdgeSize);
         IMVA_LOG(kCdcL9, kSrc, "In: Free memory-pEdgeBackup=%p\n", static_cast<void*>(backup));
         cdcFree(backup);
     }

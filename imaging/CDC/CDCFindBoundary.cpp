@@ -11,6 +11,7 @@
 #include "CDCCommon.h"
 #include "CDCEdgeProcessing.h"
 #include "CDCGetBackground.h"
+#include "ImvaBlocks.h"
 #include "CDCResizeImage.h"
 
 namespace imva {
@@ -196,8 +197,8 @@ int cdcPreprocessing(CDC_BAD_PIXEL_INFO* bad, CDC_BACKGROUND_INFO* bg, CDC_INPUT
         ReleaseGrid(info);
         return status;
     }
-    memset(info->pSmpImageOrg, 0, planeSize);
-    memset(info->pSmpImageLum, 0, planeSize);
+    FillBlock(info->pSmpImageOrg, 0, planeSize);
+    FillBlock(info->pSmpImageLum, 0, planeSize);
     CdcTwoInputs two{};
     two.chrominance = colourWork;
     two.prior = prior;
@@ -299,7 +300,7 @@ int cdcPreprocessing(CDC_BAD_PIXEL_INFO* bad, CDC_BACKGROUND_INFO* bg, CDC_INPUT
         info->nCropFailed[s] = 1;
         return status;
     }
-    memset(info->pEdge, 0, size_t(info->nEdgeSize) * 2);
+    FillBlock(info->pEdge, 0, size_t(info->nEdgeSize) * 2);
     info->pEdgeOrigin = info->pEdge + info->nEdgeOriginOffset;
     info->pIREdgeOrigin = info->pEdge + info->nEdgeSize + info->nEdgeOriginOffset;
     if (info->nDoSetROI || in->IsPageMode) {

@@ -13,6 +13,7 @@
 #include "CDCCommon.h"
 #include "CDCLeanRun.h"
 #include "CDCReadData.h"
+#include "ImvaBlocks.h"
 
 namespace imva {
 namespace {
@@ -357,7 +358,7 @@ int cdcGetOutputImage(CDC_BACKGROUND_INFO* bg, CDC_INPUT_INFO* in, CDC_INFO* inf
             const uint64_t size = uint64_t(out->OutWidth) * uint64_t(out->OutHeight);
             out->pbyOutMaskROI = static_cast<uint8_t*>(cdcAllocateMemoryInternal(nullptr, size));
             if (out->pbyOutMaskROI) {
-                memset(out->pbyOutMaskROI, 0, size);
+                FillBlock(out->pbyOutMaskROI, 0, size);
                 out->nOutMaskROIStep = out->OutWidth;
             } else {
                 IMVA_LOG(kCdcL1, kSrc,

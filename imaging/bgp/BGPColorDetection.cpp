@@ -111,6 +111,7 @@ int32_t ImvaBGPColorDetection(const BGPParam* pParam, int32_t* plColorCount, int
     };
     int32_t result = kBgpOk;
     if (callerMask) {
+#pragma omp parallel for schedule(static) if (int64_t(lWidth) * lHeight > (int64_t(1) << 18))
         for (int32_t y = 0; y < lHeight; ++y)
             std::memcpy(mask + int64_t(y) * mbpl, pForegroundMask + int64_t(y) * lForegroundBytesPerLine,
                         size_t(lWidth));

@@ -3,8 +3,6 @@
  * pages, so the loops are kept tight and parallel over lines. */
 #include "ImvaConvert.h"
 
-#include <omp.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -20,11 +18,6 @@ namespace {
 constexpr const char* kSrc = "Public.c";
 /* Below this many bytes a parallel region costs more than it saves. */
 constexpr int64_t kParallelMin = 1 << 16;
-
-/* Colour to gray and thresholding stream through memory: a few threads reach
- * its bandwidth, and a larger team only waits longer for its slowest member
- * on a busy machine. */
-int MemoryTeam() { return std::min(4, omp_get_max_threads()); }
 
 /* Channel offset of a colour filter: 2 green, 3 blue, anything else red. */
 int FilterChannel(uint8_t filter) { return filter == 2 ? 1 : filter == 3 ? 2 : 0; }
@@ -99,7 +92,9 @@ long Color2Gray(uint8_t* dst, const uint8_t* src, NIDATA* ni) {
         return 0;
     }
     const int64_t n = lines;
-#pragma omp parallel for schedule(static) num_threads(MemoryTeam()) if (n * pixels > kParallelMin)
+/* The whole team, as every other loop of the page: a smaller one would end
+ * the pool's other threads, and the next loop would start them again. */
+#pragma omp parallel for schedule(static) if (n * pixels > kParallelMin)
     for (int64_t y = 0; y < n; ++y)
         GrayFromColor(dst + y * pixels, src + y * pixels * 3, pixels, filter);
     IMVA_LOG(1, kSrc, "Out: Success\n");
@@ -112,7 +107,7 @@ long Gray2BW(uint8_t* dst, const uint8_t* src, uint32_t lines, uint32_t inBytes,
              static_cast<int>(lines), static_cast<int>(inBytes), static_cast<int>(outBytes), threshold, background);
     const uint32_t full = std::min(inBytes / 8, outBytes);
     const int64_t n = lines;
-#pragma omp parallel for schedule(static) num_threads(MemoryTeam()) if (n * inBytes > kParallelMin)
+#pragma omp parallel for schedule(static) if (n * inBytes > kParallelMin)
     for (int64_t y = 0; y < n; ++y) {
         const uint8_t* s = src + y * inBytes;
         uint8_t* d = dst + y * outBytes;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "ImvaBlocks.h"
 #include "ImvaDebug.h"
 #include "ImvaLifecycle.h"
 
@@ -64,13 +65,16 @@ void* AllocateMemoryInternal(void* old, uint32_t size, uint16_t flags) {
     if (InjectedFailure()) {
         result = nullptr;
     } else if (!old) {
-        result = zero ? calloc(1, size) : malloc(size);
+        /* A page-sized block is cleared by the team; calloc would clear it on one thread. */
+        const bool team = zero && size >= kBlockTeamMin;
+        result = zero && !team ? calloc(1, size) : malloc(size);
+        if (result && team) FillBlock(result, 0, size);
     } else if (malloc_usable_size(old) >= size) {
         result = old;
-        if (zero) memset(result, 0, size);
+        if (zero) FillBlock(result, 0, size);
     } else {
         result = realloc(old, size);
-        if (result && zero) memset(result, 0, size);
+        if (result && zero) FillBlock(result, 0, size);
     }
     if (!result) {
         IMVA_LOG(0x80000009, kSrc, "Output pointer=%p\n", result);
@@ -96,7 +100,7 @@ void* AllocateMemory(void* old, uint32_t size, uint16_t flags) {
     } else {
         result = old;
     }
-    if (result && (flags & kAllocZero)) memset(result, 0, size);
+    if (result && (flags & kAllocZero)) FillBlock(result, 0, size);
     if (result && Accounting()) MemoryUsage_Add(old, result, size);
     IMVA_LOG(0x80000009, kSrc, "Output pointer=%p\n", result);
     return result;

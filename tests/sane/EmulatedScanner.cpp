@@ -356,6 +356,14 @@ void ExpectCancelLeavesTheDeviceUsable(EmulatedScanner& scanner) {
     SaneFrontEnd fe;
     OpenSmallPage(fe, "ADF Front");
     if (::testing::Test::HasFatalFailure()) return;
+    /* A job of one page first, ended: the OpenMP runtime's idle workers,
+     * which the page copies start and which outlive every job, are counted
+     * among the idle threads; the job's own threads are what the cancel must
+     * end. */
+    Page first;
+    ASSERT_EQ(fe.ScanOne(&first), SANE_STATUS_GOOD);
+    sane_cancel(fe.handle());
+    ASSERT_EQ(sane_start(fe.handle()), SANE_STATUS_CANCELLED); /* the cancelled job's end */
     const size_t idle = Threads();
     ASSERT_EQ(sane_start(fe.handle()), SANE_STATUS_GOOD);
     std::vector<SANE_Byte> buf(1000);

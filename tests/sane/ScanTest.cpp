@@ -3,6 +3,7 @@
  * files, cancel. */
 #include <gtest/gtest.h>
 
+#include <omp.h>
 #include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
@@ -82,6 +83,28 @@ TEST_F(SaneScan, DuplexColourBatchInPageOrderEndsWithNoDocs) {
     const std::string log = ReadFile(env.Home() + "/BlankPage_vexo_adv.log");
     EXPECT_EQ(log, "JobScanPages: 6\n");
     EXPECT_EQ(ReadFile(env.Home() + "/Additional_Scan_Result.log"), "JobScanPages : 6\n");
+}
+
+/* The backend sizes the image library's teams for the page while the reader
+ * reads the next one; the front end's thread keeps its own setting. */
+TEST_F(SaneScan, TheFrontEndsTeamSettingOutlastsEveryPage) {
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "OpenMP's runtime is not built for ThreadSanitizer: teams of more than one thread report races";
+#endif
+    const int saved = omp_get_max_threads();
+    for (int team : {2, omp_get_num_procs()}) {
+        env.Driver("sides", "2");
+        Open("ADF Front", "Color", 300);
+        omp_set_num_threads(team);
+        for (uint32_t i = 0; i < 2; ++i) {
+            Page p;
+            ASSERT_EQ(fe->ScanOne(&p), SANE_STATUS_GOOD) << team;
+            EXPECT_EQ(omp_get_max_threads(), team) << "page " << i;
+            ExpectPage(p, 3, i, 300);
+        }
+        fe.reset();
+    }
+    omp_set_num_threads(saved);
 }
 
 TEST_F(SaneScan, SimplexGreyAtSeveralResolutions) {
