@@ -277,10 +277,12 @@ int32_t fConvolveAtCenter_8u(const uint8_t* pSrc, uint8_t* pDst, const int32_t* 
     }
     uint8_t* plane = work;
     auto* accs = reinterpret_cast<int32_t*>(work + planeBytes);
-    /* Small planes (the colour detection's, a few hundred pixels a side)
-     * stay on one thread: starting a team costs more than their taps, and
-     * on a busy machine far more. The rows are independent either way. */
-    const bool team = int64_t(lWidth) * lHeight * lKernelSize > (int64_t(1) << 22);
+    /* Planes of fewer than about a million taps stay on one thread:
+     * starting a team costs more than their taps, and on a busy machine far
+     * more. The colour detection's planes, a few hundred pixels a side with
+     * a larger kernel, are past it: on one thread the page's other threads
+     * would wait for them. The rows are independent either way. */
+    const bool team = int64_t(lWidth) * lHeight * lKernelSize > (int64_t(1) << 20);
     /* Image lines with their side fill, then the lines above and below. */
 #pragma omp parallel for schedule(static) if (team)
     for (int32_t y = 0; y < lHeight; ++y) {
