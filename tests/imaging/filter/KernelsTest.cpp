@@ -220,10 +220,12 @@ TEST(Convolution, OneThreadAndEightGiveTheSamePlane) {
         int w, h, step, pad, radius, shift;
         bool team;
     } cases[] = {
-        {284, 159, 1, 0, 1, 12, false},  /* the colour detection's planes, under the team's bar */
+        {284, 159, 1, 0, 1, 12, false},  /* small colour-detection planes, under the team's bar */
         {159, 283, 3, 5, 1, 8, false},
-        {411, 583, 1, 0, 1, 12, false},  /* the planes that measure a cropped page's paper */
-        {1201, 401, 1, 3, 1, 12, true},  /* past the bar */
+        {341, 341, 1, 0, 1, 12, false},  /* 1,046,529 taps: just under the bar of 2^20 */
+        {342, 341, 1, 0, 1, 12, true},   /* 1,049,598 taps: just past it */
+        {411, 583, 1, 0, 1, 12, true},   /* the planes that measure a cropped page's paper */
+        {1201, 401, 1, 3, 1, 12, true},
         {533, 357, 3, 1, 2, 10, true},
     };
     std::mt19937 rng(53);
