@@ -8,8 +8,8 @@
 #include <cstring>
 
 #include "Binding.h"
-#include "ImvaBlocks.h"
 #include "EntryPoints.h"
+#include "ImvaBlocks.h"
 #include "Internal.h"
 #include "OvrJFIFWriter.h"
 #include "OvraImageProc/ImvaCalls.h"
@@ -170,6 +170,13 @@ StartStatus WaitFinished(Orvane_Scanner* s, ScanTransferBuffer** out) {
     }
 }
 
+/* The page at the start of the driver buffer, the rest of the buffer cleared
+ * (the buffer holds at least size bytes). */
+void PutInDriverBuffer(Orvane_Scanner* s, const uint8_t* page, uint64_t size) {
+    imva::CopyBlock(s->driver_buffer.pBuffer, page, size);
+    imva::FillBlock(s->driver_buffer.pBuffer + size, 0, s->driver_buffer.dwBufferSize - size);
+}
+
 SANE_Status TakeBuffer(Orvane_Scanner* s, ScanTransferBuffer* b, Image_Info* info) {
     if (s->driver_buffer.dwBufferSize < b->dwBufferSize) {
         SANE_Status st;
@@ -177,8 +184,7 @@ SANE_Status TakeBuffer(Orvane_Scanner* s, ScanTransferBuffer* b, Image_Info* inf
             return SANE_STATUS_NO_MEM;
     }
     *info = b->imageInfo;
-    imva::CopyBlock(s->driver_buffer.pBuffer, b->pBuffer, b->dwBufferSize);
-    imva::FillBlock(s->driver_buffer.pBuffer + b->dwBufferSize, 0, s->driver_buffer.dwBufferSize - b->dwBufferSize);
+    PutInDriverBuffer(s, b->pBuffer, b->dwBufferSize);
     GiveBack(b);
     return SANE_STATUS_GOOD;
 }
@@ -344,8 +350,7 @@ bool NextDocument(Orvane_Scanner* s, Image_Info* info) {
             const uint64_t size = (uint64_t)ii.Height * ii.BytesPerLine;
             ok = size <= 0x7FFFFFFF && EnsurePageBuffers(s, (uint32_t)size) == SANE_STATUS_GOOD;
             if (ok) {
-                imva::FillBlock(s->driver_buffer.pBuffer, 0, s->driver_buffer.dwBufferSize);
-                imva::CopyBlock(s->driver_buffer.pBuffer, m.pImageList[i], size);
+                PutInDriverBuffer(s, m.pImageList[i], size);
                 s->raw_info = ii;
                 *info = ii;
             }

@@ -11,8 +11,8 @@
 #include "CDCCommon.h"
 #include "CDCEdgeProcessing.h"
 #include "CDCGetBackground.h"
-#include "ImvaBlocks.h"
 #include "CDCResizeImage.h"
+#include "ImvaBlocks.h"
 
 namespace imva {
 namespace {

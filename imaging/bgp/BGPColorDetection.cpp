@@ -103,18 +103,17 @@ int32_t ImvaBGPColorDetection(const BGPParam* pParam, int32_t* plColorCount, int
     }
     uint8_t* mask = maskBuf.Origin(0);
     const int32_t mbpl = int32_t(maskBuf.stride);
-    auto copyOut = [&]() {
-        if (!pMaskROI) return;
+    /* A mask's rows from one buffer to another, a page's shared among the team. */
+    auto copyRows = [&](uint8_t* to, int64_t toStep, const uint8_t* from, int64_t fromStep) {
 #pragma omp parallel for schedule(static) if (int64_t(lWidth) * lHeight > (int64_t(1) << 18))
-        for (int32_t y = 0; y < lHeight; ++y)
-            std::memcpy(pMaskROI + int64_t(y) * lROIBytesPerLine, mask + int64_t(y) * mbpl, size_t(lWidth));
+        for (int32_t y = 0; y < lHeight; ++y) std::memcpy(to + y * toStep, from + y * fromStep, size_t(lWidth));
+    };
+    auto copyOut = [&]() {
+        if (pMaskROI) copyRows(pMaskROI, lROIBytesPerLine, mask, mbpl);
     };
     int32_t result = kBgpOk;
     if (callerMask) {
-#pragma omp parallel for schedule(static) if (int64_t(lWidth) * lHeight > (int64_t(1) << 18))
-        for (int32_t y = 0; y < lHeight; ++y)
-            std::memcpy(mask + int64_t(y) * mbpl, pForegroundMask + int64_t(y) * lForegroundBytesPerLine,
-                        size_t(lWidth));
+        copyRows(mask, mbpl, pForegroundMask, lForegroundBytesPerLine);
         if (lDetectForegroundOnly) copyOut();
     } else if (lDetectForegroundOnly) {
         if (P.PerformanceMode >= 1) {
