@@ -66,11 +66,18 @@ TEST(WriteBMP, IsReadBackByImageMagickWithTheRowsInPlace) {
     const std::string path = dir.file("f.bmp"), raw = dir.file("f.gray");
     const Bytes img = RowImage();
     ASSERT_EQ(WriteBMP(path.c_str(), img.data()), 1);
-    /* ImageMagick reads the whole picture but warns (and exits 1) that the
-     * file-size field, which the format keeps 0, is not the file's size. */
-    const std::string info = vexo_test::RunCommand("identify -format '%m %w %h %z' " + path + " 2>/dev/null");
+    /* The file-size field stays 0 in the file; ImageMagick refuses a file
+     * whose field differs from its length (older releases only warned), so
+     * it reads a copy that carries the length there. */
+    Bytes file = ReadBytes(path);
+    ASSERT_EQ(Le32(file, 2), 0u);
+    const uint32_t length = uint32_t(file.size());
+    for (int i = 0; i < 4; ++i) file[2 + i] = uint8_t(length >> (8 * i));
+    const std::string sized = dir.file("sized.bmp");
+    WriteBytes(sized, file);
+    const std::string info = vexo_test::RunCommand("identify -format '%m %w %h %z' " + sized + " 2>/dev/null");
     EXPECT_EQ(info, "BMP3 256 288 8");
-    vexo_test::RunCommand("convert " + path + " -depth 8 gray:" + raw + " 2>/dev/null");
+    vexo_test::RunCommand("convert " + sized + " -depth 8 gray:" + raw + " 2>/dev/null");
     EXPECT_EQ(ReadBytes(raw), img);  // ImageMagick gives the top row first
 }
 
