@@ -292,7 +292,7 @@ int DarkEdgeRows(const PnmImage& page) {
  * 8.5 x 11 turned by a few degrees reaches past the scan, and its first
  * lines hide the dark backing from the background measurement. The page is
  * still cropped without a sliver of the backing down either side, at the
- * document's size. */
+ * document's size, its corner marks where the document has them. */
 TEST(CropDeskewScan, NoSliverWhereTheTurnedSheetHidesTheBacking) {
     EmulatedScanner scanner(Link::Network);
     struct Case {
@@ -321,6 +321,12 @@ TEST(CropDeskewScan, NoSliverWhereTheTurnedSheetHidesTheBacking) {
         EXPECT_EQ(DarkEdgeRows(page), 0) << what;
         EXPECT_NEAR(page.width, 8.5 * dpi, kWidthTolerance * dpi) << what;
         EXPECT_NEAR(page.height, c.height * dpi, kHeightTolerance * dpi) << what;
+        scangen::PageSpec spec;
+        spec.dpi = dpi;
+        spec.docWidth = 8.5;
+        spec.docHeight = c.height;
+        spec.angle = c.angle;
+        ExpectEverySide(page, spec, what);
     }
 }
 
