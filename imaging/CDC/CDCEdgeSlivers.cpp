@@ -1,7 +1,8 @@
 /* The slivers of a dark backing along the sides of a cropped page: the
  * crop box lies 0.02 inch inside the document, but the skew's 0.1-degree
- * step and the 100-dpi border search can leave a pixel or two of the
- * backing along a side, which the paper next to it replaces. Where the
+ * step, the 100-dpi border search and a side found at the scan's own edge
+ * (not moved inward) can leave a pixel or two of the backing along a side,
+ * which the paper next to it replaces. Where the
  * document reaches past the scanned image its first lines hide the backing,
  * and the level measured there is the paper's: the backing is then taken as
  * any dark level. A page cropped without deskew keeps every pixel of the
