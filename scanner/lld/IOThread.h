@@ -56,6 +56,8 @@ private:
      * when the job ends. */
     bool ReleaseAndCheck();
     bool JudgeWarning(uint32_t code, const char* skewText, const char* multiText);
+    /* Fails the page as a system error. */
+    void FailPage();
     /* Fails a page that no remaining size cuts once it is longer than the
      * longest page of the job; true when it did. */
     bool FailOverlongPage();

@@ -154,19 +154,23 @@ bool IoThreadJob::JudgeReadCode(uint32_t code, uint32_t& end) {
     }
 }
 
-/* A JPEG page or one of an unlimited window is read until the device ends
- * it; a device that never does would be read for ever. Past the longest page
- * of the job (JPEG data, which the header of a tiny window can make larger
- * than its raster, gets one transfer more) the page fails as a system error. */
-bool IoThreadJob::FailOverlongPage() {
-    if (received_ <= longestPage_ + int64_t(dwDefaultIOSize)) return false;
-    DbgPrintf(1, "IOThread: the page has %lld bytes and no end, the longest page of the job has %lld",
-              static_cast<long long>(received_), static_cast<long long>(longestPage_));
+void IoThreadJob::FailPage() {
     pageFailed_ = true;
     failStatus_ = kShortSystemError;
     failLong_ = kLongSystemError;
     WriteFailure(failStatus_, failLong_);
     EndCheck(false);
+}
+
+/* A JPEG page or one of an unlimited window is read until the device ends
+ * it; a device that never does would be read for ever. Past the longest page
+ * of the job (JPEG data, which the header of a tiny window can make larger
+ * than its raster, gets one transfer more) the page fails. */
+bool IoThreadJob::FailOverlongPage() {
+    if (received_ <= longestPage_ + int64_t(dwDefaultIOSize)) return false;
+    DbgPrintf(1, "IOThread: the page has %lld bytes and no end, the longest page of the job has %lld",
+              static_cast<long long>(received_), static_cast<long long>(longestPage_));
+    FailPage();
     return true;
 }
 
@@ -351,6 +355,13 @@ void IoThreadJob::ScanPage() {
         if (p_.ScanMode < 5 && bytesPerLine_) end = end / bytesPerLine_ * bytesPerLine_;
         else if ((p_.ScanMode == 6 || p_.ScanMode == 12) && bytesPerLine_) end = end / (2 * bytesPerLine_) * 2 * bytesPerLine_;
         received_ += end;
+        /* A page that ends before its first line holds no page: it fails,
+         * rather than being padded to a blank page of the window. */
+        if (received_ == 0 && !blContinuousScan) {
+            DbgPrintf(1, "IOThread: the page ended before its first line");
+            FailPage();
+            break;
+        }
         WriteImage(pIOBuffer[0], pIOBuffer[1], deMuxStream_ ? length : end, end, true);
         if (blContinuousScan) {
             if (ContinuousPageEnd(end, length) && !EndCheck(true)) continue;
