@@ -22,6 +22,11 @@ using ovrlld::DbgPrintf;
 namespace {
 
 constexpr uint32_t kUnknownRemaining = 1234567;
+/* A side of unknown size (scanner JPEG, a shape the scanner may change) may
+ * take twice the colour bytes of the job's longest page, and a
+ * little more, before it is refused as one that never ends. */
+constexpr uint64_t kUnknownSizeFactor = 2 * 3;
+constexpr uint64_t kUnknownSizeSlack = 1 << 20;
 
 }  // namespace
 
@@ -65,6 +70,10 @@ IOThreadRun::IOThreadRun(CScannerManagerScannerItem* item)
     rules_ = RulesOf(sp_.ScanMethod, sp_.ScanMethod == 4 ? model_->GetDuplexMode() : 0, model_->GetFeature(37));
     pageLimit_ = rules_.twoSidesPerPass ? (sp_.JobPages + 1) / 2 : sp_.JobPages;
     pageMode_ = (sp_.CtrlMode & 1) != 0;
+    longestLines_ = LongestPageLines(sp_, inquiry_);
+    longestBytes_ = sizeUnknown_ && longestLines_
+                        ? kUnknownSizeFactor * longestLines_ * sp_.PixelNum + kUnknownSizeSlack
+                        : 0;
     model_->GetQualityMode();
 }
 
@@ -276,6 +285,8 @@ bool IOThreadRun::SetUpPage() {
         received_ = carrySize_;
         carrySize_ = 0;
     }
+    sideBytes_[0] = uint64_t(received_);
+    sideBytes_[1] = 0;
     eop_ = eos_ = eof_ = blank_ = multifeedForwarded_ = false;
     pageFailed_ = skewAsError_ = false;
     failStatus_ = continuedWarning_ = 0;
