@@ -22,11 +22,13 @@ using ovrlld::DbgPrintf;
 namespace {
 
 constexpr uint32_t kUnknownRemaining = 1234567;
-/* A side of unknown size (scanner JPEG, a shape the scanner may change) may
- * take twice the colour bytes of the job's longest page, and a
- * little more, before it is refused as one that never ends. */
-constexpr uint64_t kUnknownSizeFactor = 2 * 3;
+/* A side of unknown size (scanner JPEG, a page the scanner may reshape or
+ * recolour) may take twice the raw bytes of the job's longest page (of a
+ * colour page where the scanner may reshape it), and a little more, before
+ * it is refused as one that never ends. */
+constexpr uint64_t kUnknownSizeFactor = 2;
 constexpr uint64_t kUnknownSizeSlack = 1 << 20;
+constexpr uint32_t kColourBytes = 3;
 
 }  // namespace
 
@@ -71,9 +73,8 @@ IOThreadRun::IOThreadRun(CScannerManagerScannerItem* item)
     pageLimit_ = rules_.twoSidesPerPass ? (sp_.JobPages + 1) / 2 : sp_.JobPages;
     pageMode_ = (sp_.CtrlMode & 1) != 0;
     longestLines_ = LongestPageLines(sp_, inquiry_);
-    longestBytes_ = sizeUnknown_ && longestLines_
-                        ? kUnknownSizeFactor * longestLines_ * sp_.PixelNum + kUnknownSizeSlack
-                        : 0;
+    const uint64_t longestLine = model_->blHWProcessMayDeform ? uint64_t(kColourBytes) * sp_.PixelNum : bytesPerLine_;
+    longestBytes_ = sizeUnknown_ && longestLines_ ? kUnknownSizeFactor * longestLines_ * longestLine + kUnknownSizeSlack : 0;
     model_->GetQualityMode();
 }
 
