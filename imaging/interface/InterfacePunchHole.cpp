@@ -82,14 +82,14 @@ long CheckPage(const char* name, const uint8_t* pSrc, uint8_t** pDes, NIDATA* pN
     imva::MDBG_IMG(1, pSrc, int32_t(in.Pixel), int32_t(in.Line), int32_t(in.BytesPerLine), DumpKind(in.BitsPerPixel),
                    in.XRes, in.YRes, dumpName);
     ChooseColor(fill, *pNi, rgb);
-    /* The module reads rows packed in the colour mode's pixel size: a line
-     * shorter than that would be read past the caller's page. */
-    const uint32_t modeBytes = uint32_t(imva::PHRBytesPerPixel(*mode));
-    if ((in.BitsPerPixel != 8 && in.BitsPerPixel != 24) || uint64_t(in.BytesPerLine) < uint64_t(in.Pixel) * modeBytes) {
+    if (in.BitsPerPixel != 8 && in.BitsPerPixel != 24) {
         *pStatus = -1008;
         PH_LOG(kLog, "[%s:%d] %s Out: Error!!Bad value: pNi->InImage.BitsPerPixel=0x%d\n", name, int(in.BitsPerPixel));
         return -4003;
     }
+    /* The module reads rows packed in the colour mode's pixel size. */
+    if (const long refused = imva::ImvaCheckRecord(kSrc, name, pNi, pStatus, 8 * imva::PHRBytesPerPixel(*mode)))
+        return refused;
     return 0;
 }
 

@@ -163,8 +163,9 @@ long JpegEncoder(const uint8_t* pSrc, uint8_t** pDes, pLNIDATA pNi, unsigned lon
                 result = -4002;
                 break;
             }
-            const uint64_t lineBytes = std::max<uint64_t>(in.BytesPerLine, CeilBytes(uint64_t(in.BitsPerPixel) * in.Pixel));
-            const uint8_t* first = pSrc + in.y * lineBytes + CeilBytes(uint64_t(in.x) * in.BitsPerPixel);
+            if ((result = imva::ImvaCheckRecord(kSrc, __func__, pNi, &status)) < 0) break;
+            const uint64_t lineBytes = imva::ImvaLineLength(pNi);
+            const uint8_t* first = imva::ImvaImageStart(pSrc, pNi);
             unsigned long size = 0;
             if (!(imva::jpgDoRunLibJPEG(0) &&
                   EncodeWithLibJpeg(first, pDes, pNi, quality, channel, static_cast<long>(lineBytes), &size, &status)))

@@ -82,7 +82,7 @@ TEST(PunchHoleRepairExport, Refusals) {
         {"1-bit page", 1, 1, -1, false, false, -4003, -1006},
         {"scan mode 0", 0x80, 8, -1, false, false, -4003, -1006},
         {"32-bit page", 8, 32, -1, false, false, -4003, -1008},
-        {"lines shorter than the mode's pixels", 4, 8, -1, false, false, -4003, -1008},
+        {"lines shorter than the mode's pixels", 4, 8, -1, false, false, -4003, -1007},
         {"no output slot", 2, 8, -1, true, false, -4007, -1018},
         {"missing box array", 2, 8, -1, false, true, -4005, -1015},
         {"colour mode 3", 3, 24, -1, false, false, -4003, -1015},
