@@ -18,6 +18,10 @@ namespace {
 constexpr uint32_t kLog = 0x80000001;
 constexpr uint32_t kLogDetail = 0x80000003;
 constexpr const char* kSrc = "Interface.c";
+/* Resolutions the module takes, in dpi: the least the other image routines
+ * take and the most whose repair arithmetic stays in range. */
+constexpr uint16_t kLeastResolution = 50;
+constexpr uint16_t kMostResolution = 1200;
 
 #define PH_LOG(level, fmt, ...) ::imva::MDBG(level, "", "", fmt, kSrc, __LINE__, ##__VA_ARGS__)
 
@@ -90,6 +94,13 @@ long CheckPage(const char* name, const uint8_t* pSrc, uint8_t** pDes, NIDATA* pN
     /* The module reads rows packed in the colour mode's pixel size. */
     if (const long refused = imva::ImvaCheckRecord(kSrc, name, pNi, pStatus, 8 * imva::PHRBytesPerPixel(*mode)))
         return refused;
+    /* The module works on the page brought to 200 dpi: a resolution outside
+     * what the scanners deliver would grow that page without bound. */
+    if (in.XRes < kLeastResolution || in.XRes > kMostResolution) {
+        *pStatus = -1014;
+        PH_LOG(kLog, "[%s:%d] %s Out: Error!!Not supported: pNi->InImage.XRes=%d\n", name, int(in.XRes));
+        return -4002;
+    }
     return 0;
 }
 
