@@ -291,20 +291,14 @@ Answer CropJpeg(const char* name, Page& p) {
     return {result, status};
 }
 
+/* The magnification exports, into a buffer of the caller's as large as the
+ * page: algorithm 3 copies the page, chart type 1 at 300 dpi is measured. */
 Answer Magnification(const char* name, Page& p) {
-    /* Algorithm 3: the page is copied, not corrected. */
-    uint16_t request[4] = {3, 0, 300, 0};
-    std::vector<uint8_t> out(p.bytes.size());
-    long status = 0;
-    using F = long (*)(const uint8_t*, uint8_t*, NIDATA*, void*, void*, long*);
-    const long result = Export<F>(name)(p.data(), out.data(), &p.ni, request, nullptr, &status);
-    return {result, status};
-}
-
-Answer Proofread(const char* name, Page& p) {
-    uint8_t request[16] = {};
-    request[8] = 1;
-    request[13] = 300 & 0xFF, request[14] = 300 >> 8;
+    uint16_t copy[4] = {3, 0, 300, 0};
+    uint8_t chart[16] = {};
+    chart[8] = 1;
+    chart[13] = 300 & 0xFF, chart[14] = 300 >> 8;
+    void* request = std::string(name) == "ImageMagnification" ? static_cast<void*>(copy) : chart;
     std::vector<uint8_t> out(p.bytes.size());
     long status = 0;
     using F = long (*)(const uint8_t*, uint8_t*, NIDATA*, void*, void*, long*);
@@ -439,7 +433,7 @@ const std::vector<Row>& Rows() {
         {"GetDeskewCropContImage", "", {kGray, kColour, kRGBX}, CropContImage, SheetCrop, kIllegal},
         {"GrayQuality", "", {kGray, kColour}, AutoContrastOn, nullptr, kIllegal},
         {"ImageMagnification", "", {kGray, kColour}, Magnification, nullptr, kIllegal},
-        {"ImageMagnificationProofread", "", {kGray, kColour}, Proofread, nullptr, kIllegal},
+        {"ImageMagnificationProofread", "", {kGray, kColour}, Magnification, nullptr, kIllegal},
         {"JpegCrop", "", {kGray, kColour}, CropJpeg, CroppedJpeg, kIllegal},
         {"JpegCropCont", "", {kGray, kColour}, CropJpeg, CroppedJpeg, kIllegal},
         {"JpegCropContEx", "", {kGray, kColour}, CropJpeg, CroppedJpeg, kIllegal},
