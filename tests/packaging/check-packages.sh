@@ -11,7 +11,7 @@
 # variable set lists the emulated USB and network scanners with scanimage and
 # scans a page.
 set -euo pipefail
-debs=$1 build=$2
+debs=$(cd "$1" && pwd) build=$(cd "$2" && pwd)
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -44,6 +44,7 @@ owner() {
     dpkg -S "$candidate" 2> /dev/null | head -1 | cut -d: -f1 && return 0
   done
 }
+declare -A holders
 for p in "${packages[@]}"; do
   root="$work/files/$p"
   depends=$(dpkg-deb -f "${deb[$p]}" Depends | tr ',|' '\n\n' | sed 's/(.*)//; s/ //g; s/:.*//')
@@ -52,7 +53,8 @@ for p in "${packages[@]}"; do
     readelf -h "$file" > /dev/null 2>&1 || continue
     for lib in $(readelf -d "$file" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
       grep -qxF "$lib" <<< "$own" && continue
-      holder=$(owner "$lib")
+      [ -n "${holders[$lib]+set}" ] || holders[$lib]=$(owner "$lib")
+      holder=${holders[$lib]}
       [ -n "$holder" ] || fail "$p: ${file#"$root"} needs $lib, which no installed package holds"
       grep -qxF "$holder" <<< "$depends" || fail "$p: ${file#"$root"} needs $lib from $holder, not in Depends"
     done
