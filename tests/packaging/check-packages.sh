@@ -12,7 +12,6 @@
 # scans a page.
 set -euo pipefail
 debs=$(cd "$1" && pwd) build=$(cd "$2" && pwd)
-source_dir=$(cd "$(dirname "$0")/../.." && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "check-packages: $*" >&2; exit 1; }
