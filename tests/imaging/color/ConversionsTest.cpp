@@ -135,7 +135,8 @@ TEST(HsvRange, TheRangeTestAtEachEndOfItsBounds) {
         {&plain, 100, 200, 150, true},     {&plain, 200, 200, 150, true},     {&plain, 201, 200, 150, false},
         {&plain, 150, 24, 150, false},     {&plain, 150, 25, 150, true},      {&plain, 150, 255, 150, true},
         {&plain, 150, 200, 135, false},    {&plain, 150, 200, 136, true},     {&plain, 150, 200, 200, true},
-        {&plain, 150, 200, 201, false},    {&emptyHue, 300, 200, 100, false}, {&emptySat, 150, 255, 100, false},
+        {&plain, 150, 200, 201, false},    {&emptyHue, 300, 200, 100, false}, {&emptyHue, 299, 200, 100, false},
+        {&emptyHue, 301, 200, 100, false}, {&emptySat, 150, 255, 100, false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(imva::InHSVRange(*c.range, c.h, c.s, c.v), c.inside)
