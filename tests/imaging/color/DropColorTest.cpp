@@ -120,14 +120,16 @@ TEST(DropColorPoints, WhiteAndBlackPoints) {
     EXPECT_EQ(min, 11);
 }
 
-/* The black point of a fall that flattens out: each of the three steps
- * after the falling run may be at most 999; a step of 1000 passes the run
- * over, and the black point moves on to the first run whose three steps
- * after it are all small. */
+/* The black point of a fall that flattens out: the three bins after the
+ * falling run fall on, each step at most 999; a step of 1000, or two equal
+ * bins, passes the run over, and the black point moves on to the next run
+ * that qualifies (a run followed by an equal bin is a valley, taken once
+ * 60 % lie below). */
 TEST(DropColorPoints, EachStepOfAFlatteningFallIsAtMost999) {
     const struct {
         int32_t d1, d2, d3, min;
-    } cases[] = {{999, 999, 999, 3}, {1000, 999, 999, 4}, {999, 1000, 999, 5}, {999, 999, 1000, 6}};
+    } cases[] = {{999, 999, 999, 3}, {1000, 999, 999, 4}, {999, 1000, 999, 5},
+                 {999, 999, 1000, 6}, {999, 0, 999, 4},    {999, 999, 0, 5}};
     for (const auto& c : cases) {
         std::vector<int32_t> h(500, 0);
         h[0] = 10000, h[1] = 8000, h[2] = 6000, h[3] = 5000;
