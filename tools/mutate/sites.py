@@ -392,6 +392,9 @@ def swap_site(text, tokens, i, skip):
         return None
     if tokens[i].text == "/" and (after in ("*",) or before in ("*", "/")):
         return None
+    if tokens[i].text == "-" and before == "(" and after == ")" and left >= 2 and \
+            tokens[left - 2].text in ("abs", "llabs", "labs", "fabs", "fabsf"):
+        return None   # |a - b| is |b - a|
     a = text[tokens[left].start:tokens[i - 1].end]
     b = text[tokens[i + 1].start:tokens[right].end]
     if a == b:
