@@ -191,6 +191,35 @@ TEST(GrayDocument, TheDarkPageTestBlackensOnlyPagesWithoutStructure) {
     EXPECT_TRUE(std::all_of(dark.begin(), dark.end(), [](uint8_t v) { return v == 0; }));
 }
 
+/* A valley is a pair with its peak only when it lies at least T - 1 below
+ * it (T = P / 10 = 10 on 10000 pixels). The page: a peak of 30 at 20 and a
+ * shallow valley at 26, then 30 and a rise to 32 over 28..40, a floor of
+ * one pixel a level over 41..161 and the rest at 55 (highlight 62, mean
+ * near 53, so the dark-page test runs). A valley 9 deep is the page's only
+ * pair and the page is stretched; one 8 deep is passed over, the walk ends
+ * at the rise, no later level makes a pair (the floor's walks run out past
+ * 163) and the page is black. */
+TEST(GrayDocument, AValleyPairsWithItsPeakFromTMinusOneDeep) {
+    for (const int depth : {8, 9}) {
+        std::vector<int> counts(256, 0);
+        for (int c = 1; c <= 19; ++c) counts[size_t(c)] = c;
+        counts[20] = 30;
+        for (int c = 21; c <= 25; ++c) counts[size_t(c)] = 50 - c;
+        counts[26] = 30 - depth;
+        counts[27] = 30;
+        for (int c = 28; c <= 40; ++c) counts[size_t(c)] = 32;
+        for (int c = 41; c <= 161; ++c) counts[size_t(c)] = 1;
+        int used = 0;
+        for (int n : counts) used += n;
+        counts[55] += 10000 - used;
+        std::vector<uint8_t> page;
+        for (int v = 0; v < 256; ++v) page.insert(page.end(), size_t(counts[size_t(v)]), uint8_t(v));
+        ASSERT_EQ(page.size(), 10000u);
+        const auto out = Stretch(page, Gray(100, 100));
+        EXPECT_EQ(std::all_of(out.begin(), out.end(), [](uint8_t v) { return v == 0; }), depth < 9) << depth;
+    }
+}
+
 TEST(GrayDocument, AutomaticContrastTakesThePeaksAndSkipsTheCurve) {
     /* A light peak at 200 and a dark peak at 40. */
     std::vector<int> counts(256, 10);
