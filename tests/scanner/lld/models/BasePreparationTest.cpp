@@ -113,6 +113,21 @@ TEST_F(BasePreparation, EdgeMarginYccAndRearOnly) {
     EXPECT_EQ(+New().ExtScanParam, 0);
 }
 
+/* A model whose YCC 4:2:0 features name the four resolutions 150, 200,
+ * 300 and 600 scans colour as YCC at those resolutions only, in speed
+ * mode; a resolution one off any of them scans RGB. */
+TEST_F(BasePreparation, YccAtEachOfItsFourResolutionsOnly) {
+    Alignments(8);
+    for (const uint16_t res : {149, 150, 151, 199, 200, 201, 299, 300, 301, 599, 600, 601}) {
+        CScanner& m = Make(ModelId::CKt170C2_35);
+        m.SetQualityMode(false);
+        Prepare(Request(4, 24, res));
+        const bool ycc = res == 150 || res == 200 || res == 300 || res == 600;
+        EXPECT_EQ(+New().ScanMode, ycc ? 6 : 4) << res;
+        EXPECT_EQ(+New().BitsPerPixel, ycc ? 12 : 24) << res;
+    }
+}
+
 TEST_F(BasePreparation, FeederLengthCapAt600Dpi) {
     Inq(91, 0x80);
     InqWord(87, 3000);
