@@ -236,6 +236,27 @@ TEST(CameraFindArea2, BandLimit) {
     EXPECT_LT(s.densest, 20);
 }
 
+/* The rows around the densest one count while they are at least half its
+ * darkness (200: 100), and count again from 40 and from 80 above that:
+ * shoulders of four rows at 99, 100, 139, 140, 179 and 180. */
+TEST(CameraFindArea2, BandCountsOnEachSideOfTheirLevels) {
+    const struct {
+        int32_t shoulder, n5, n6, n7;
+    } cases[] = {{99, 10, 10, 10},  {100, 14, 10, 10}, {139, 14, 10, 10},
+                 {140, 14, 14, 10}, {179, 14, 14, 10}, {180, 14, 14, 14}};
+    for (const auto& c : cases) {
+        const int32_t dh = 80;
+        std::vector<int32_t> dark(dh, 10);
+        for (int y = 35; y <= 44; ++y) dark[size_t(y)] = 200;
+        dark[33] = dark[34] = dark[45] = dark[46] = c.shoulder;
+        CDFCSkewState s;
+        CDFCBandLimit(dark.data(), dh, &s);
+        EXPECT_EQ(s.n5, c.n5) << c.shoulder;
+        EXPECT_EQ(s.n6, c.n6) << c.shoulder;
+        EXPECT_EQ(s.n7, c.n7) << c.shoulder;
+    }
+}
+
 namespace {
 
 NIDATA Data(bool colour, uint32_t w, uint32_t h) {
