@@ -167,7 +167,7 @@ TEST(JfifWriter, AnAdobeStripGivesAnAdobeSegment) {
     j.nDRI = -1;
     j.nResolutionX = j.nResolutionY = 200;
     ASSERT_EQ(OvrJFIFWrite(&j, a.data(), int(a.size()), 1), JTJMSG_Ok);
-    EXPECT_EQ(j.nEncoderColorTransform, JTJEncoderColor_Unknown);
+    EXPECT_EQ(j.nEncoderColorTransform, 1) << "the unknown transform's code";
     const std::vector<uint8_t> markers = Markers(j.pJFIF, j.nJFIFSize);
     ASSERT_FALSE(markers.empty());
     EXPECT_EQ(std::count(markers.begin(), markers.end(), 0xE0), 0);
