@@ -242,6 +242,19 @@ TEST(MRDGeometry, BoxRowsFallBackToTheBandOnEachSideOfItsRules) {
     }
 }
 
+/* A run curve of two boxes (centres (4, 2) and (10, 8)) on 20 columns
+ * towards the band middle 5: it falls from 5 at column 0 to the first
+ * centre, keeps each box's row over the box, climbs between the boxes, and
+ * returns to 5 at the last column. */
+TEST(MRDGeometry, RunCurveTendsToTheBandMiddleAtBothEnds) {
+    const MRDCharBox boxes[2] = {Box(3, 0, 5, 4), Box(9, 6, 11, 10)};
+    std::vector<double> curve(20, -1);
+    MRDRunCurve(boxes, 2, 5.0, 20, curve.data());
+    const std::pair<int, double> worked[] = {{0, 5.0}, {1, 4.25}, {2, 3.5}, {3, 2.0},       {4, 2.0},
+                                             {5, 3.0}, {8, 6.0},  {9, 8.0}, {11, 23.0 / 3}, {19, 5.0}};
+    for (const auto& [x, v] : worked) EXPECT_DOUBLE_EQ(curve[size_t(x)], v) << x;
+}
+
 TEST(MRDGeometry, CurveOfOneBoxAndStraighteningWithFlatCurves) {
     std::vector<MRDCharBox> one = {Box(4, 2, 7, 9)};
     MRDLine line = OneLine(one);
