@@ -146,6 +146,20 @@ TEST(GrayDocument, APageOfFlatLevelsKeepsItsPrint) {
     }
 }
 
+TEST(GrayDocument, LevelTwoHundredFiftyFiveIsNoPartOfAHighlightWindow) {
+    /* 200 pixels at 254 beside 4800 at 255 (under half the page): the
+     * window of 254 holds only its own 200 (255 takes no part), so 254
+     * fails the standard; the ink spread evenly over 28..32 gives the
+     * highlight 32, the first level down that meets it, and, counting up
+     * from black, the shadow 28. */
+    std::vector<uint8_t> page(4000, 0);
+    for (int v = 28; v <= 32; ++v) page.insert(page.end(), 200, uint8_t(v));
+    page.insert(page.end(), 200, 254);
+    page.insert(page.end(), 4800, 255);
+    ASSERT_EQ(page.size(), 10000u);
+    EXPECT_EQ(Stretch(page, Gray(100, 100)), Expected(page, 32, 28, true));
+}
+
 TEST(GrayDocument, ABlackPageAndAWhitePage) {
     long r = 1;
     const NIDATA ni = Gray(100, 100);
