@@ -19,7 +19,7 @@ NUMBER = re.compile(r"""
 IDENT = re.compile(r"[A-Za-z_][A-Za-z_0-9]*")
 
 # Calls whose arguments only reach a log, a trace or a message.
-LOG_CALL = re.compile(r"(LOG|Log|DBG|Dbg|printf|Print|Trace|TRACE|Dump|Debug)")
+LOG_CALL = re.compile(r"(LOG|Log|DBG|Dbg|printf|Print|Trace|TRACE|Dump|Debug|BANNER)")
 # Calls whose dropping only leaks or races, and never changes a computed value.
 RESOURCE_CALL = re.compile(r"^(free|delete|fclose|close|munmap|reserve|shrink_to_fit|release)$|"
                            r"[Ll]ock|CriticalSection|join|detach|notify")
