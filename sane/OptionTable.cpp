@@ -377,6 +377,11 @@ SANE_Status BuildOptionTable(Orvane_Scanner* s) {
            3 << 16);
     List(s, OPT_COLORDROPOUT, "color-dropout", "Color Dropout", gColorDropout_list, D | A, "No color dropout");
     Bool(s, OPT_ADV_COLORDROPOUT, "adv-color-dropout", "Advanced Color Dropout", D | A, SANE_FALSE);
+    s->opt[OPT_COLORDROPOUT].desc =
+        "Color Dropout. Auto and Custom turn the advanced color dropout on and make its option read-only";
+    s->opt[OPT_ADV_COLORDROPOUT].desc =
+        "Advanced Color Dropout. The Auto and Custom color dropouts turn it on and make it read-only: give it before "
+        "them or leave it out";
     List(s, OPT_ADV_COLORDROPOUT_MODE, "adv-color-dropout-mode", "Mode", gAdvColorDropoutMode_list, D | A, "Normal");
     SetRange(&hw->adv_color_dropout_threshold_range, 0, 20, 1);
     Number(s, OPT_ADV_COLORDROPOUT_Threshold, SANE_TYPE_INT, "adv-color-dropout-threshold", "Threshold",

@@ -11,13 +11,15 @@
 
 namespace imva {
 
-/* A page cropped with the plain pad colour from a dark backing: the runs of
- * the backing's level from each edge inwards, at most 0.03 inch deep and
- * ended by paper, take that paper. The settings are taken while the page's
- * records hold them; nothing is painted on a light backing, with a
- * fixed-size step or with the dark-border erosion. */
+/* A page cropped and deskewed with the plain pad colour from a dark
+ * backing: the runs of the backing's level from each edge inwards, at most
+ * 0.03 inch deep and ended by paper, take that paper. The backing's level is
+ * the measured one, or any dark level where the page's box reached past the
+ * scan and the level measured was the paper's. The settings are taken while
+ * the page's records hold them; nothing is painted on a light backing,
+ * without deskew, with a fixed-size step or with the dark-border erosion. */
 struct CdcEdgeSlivers {
-    int on, backing, lumDiff, bandX, bandY;
+    int on, lumDiff, backingLow, backingHigh, paperLow, bandX, bandY;
 };
 CdcEdgeSlivers cdcEdgeSliversOf(const CDC_BACKGROUND_INFO* bg, const CDC_INPUT_INFO* in, const CDC_INFO* info);
 void cdcPaintEdgeSlivers(const CdcEdgeSlivers& f, uint8_t* page, int width, int height, long bytesPerLine,

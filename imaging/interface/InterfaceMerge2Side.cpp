@@ -79,9 +79,8 @@ long INT_Merge2Side(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, const uint
                  static_cast<void*>(pDes), static_cast<void*>(pNi), static_cast<const void*>(pSrc2));
         auto& in = pNi->InImage;
         auto& out = pNi->OutImage;
-        const long step = StepOf(pNi);
-        if (pSrc) Dump(pSrc, pNi, in.Pixel, in.Line, step, "pSrc1");
-        if (pSrc2) Dump(pSrc2, pNi, in.Pixel, in.Line, step, "pSrc2");
+        if (pSrc) Dump(pSrc, pNi, in.Pixel, in.Line, in.BytesPerLine, "pSrc1");
+        if (pSrc2) Dump(pSrc2, pNi, in.Pixel, in.Line, in.BytesPerLine, "pSrc2");
         ImvaLogInput(kSrc, __LINE__, __func__, pNi);
         IMVA_LOG(kLog, kSrc, "In: pNi->OutImage.AutoCrop=0x%X, pNi->OutImage.Rotate=%d\n", out.AutoCrop, out.Rotate);
         IMVA_LOG(kLog, kSrc, "In: pNi->OutImage.Merge2Side=0x%X, pNi->OutImage.EdgeCleanup=0x%X\n", out.Merge2Side,
@@ -110,6 +109,7 @@ long INT_Merge2Side(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, const uint
             msg = Fail(&status, -1006, -4003);
             break;
         }
+        if ((msg = ImvaCheckRecord(kSrc, __func__, pNi, &status, CropEngineDepth(pNi))) < 0) break;
         if (!g_sheetTypeSet) {
             m2sSetCarrierSheetType(1, 0);
             g_sheetTypeSet = true;
@@ -277,7 +277,7 @@ long INT_Merge2Side(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, const uint
         p.lBitsPerPixel = in.BitsPerPixel;
         p.lSrcChannelSeq = srcSeq;
         p.lDstChannelSeq = dstSeq;
-        p.lWidth = in.Pixel, p.lHeight = in.Line, p.lBytesPerLine = step;
+        p.lWidth = in.Pixel, p.lHeight = in.Line, p.lBytesPerLine = StepOf(pNi);
         p.lXResolution = in.XRes, p.lYResolution = in.YRes;
         p.lResolutionUnit = 300;
         p.lExtraCrop_Top = set.extraTop + ToUnit(out.AdjCrop.Top, in.YRes);

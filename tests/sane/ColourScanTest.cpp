@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -51,6 +52,41 @@ double RulingWhite(const PnmImage& p) {
             white += Level(p, x, y) >= 250;
         }
     return n ? double(white) / double(n) : 0;
+}
+
+/* Share of the form's stamp pixels (away from its edges and the ink) that
+ * come out at least 250, and share of the pixels on the stamp or within two
+ * pixels of it that come out black (below 128). */
+struct StampLeft {
+    double white = 0, black = 0;
+};
+StampLeft Stamp(const PnmImage& p) {
+    scangen::PageSpec spec;
+    spec.docWidth = kDocWidth, spec.docHeight = kDocHeight, spec.content = scangen::Content::Form;
+    size_t n = 0, white = 0, all = 0, black = 0;
+    StampLeft left;
+    const double d = 2.0 / kDpi;
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x) {
+            double u, v;
+            ToDocument(p, x, y, &u, &v);
+            if (scangen::InkOf(spec, u, v) > 0) continue;
+            bool near = false, inside = true;
+            for (double du : {-d, 0.0, d})
+                for (double dv : {-d, 0.0, d}) {
+                    const bool on = scangen::OnFormStamp(spec, u + du, v + dv);
+                    near |= on, inside &= on;
+                }
+            if (!near) continue;
+            ++all;
+            black += Level(p, x, y) < 128;
+            if (!inside) continue;
+            ++n;
+            white += Level(p, x, y) >= 250;
+        }
+    left.white = n ? double(white) / double(n) : 0;
+    left.black = all ? double(black) / double(all) : 0;
+    return left;
 }
 
 /* Share of the document's text bars (ink) that come out below `level` (dark: 128). */
@@ -159,7 +195,12 @@ TEST(ColourScan, ACustomColourIsDroppedFromGrayAndLineartPages) {
  * Lineart; in Gray the second pass's dark shades of blue and green (8, 30,
  * 80 and 10, 80, 10) lie near the gray text (about 100 here) and lighten it
  * to about 125-140, so there it must only stay clearly below the white
- * paper. */
+ * paper. The automatic choice drops the one colour that leads the page's
+ * colours: in quality mode the ruling's, with the stamp only when that is
+ * red too. In fast mode it looks for colours only below the page's document
+ * threshold, which this form's wide print puts under the print itself: it
+ * finds none and makes a gray stretch, which leaves the red and the blue
+ * ruling (the light green one fades in Lineart). */
 void DropoutTable(const std::string& own, const std::vector<std::string>& colours) {
     std::string lower = own;
     std::transform(lower.begin(), lower.end(), lower.begin(), ::tolower);
@@ -175,14 +216,23 @@ void DropoutTable(const std::string& own, const std::vector<std::string>& colour
                                                  &err);
                 ASSERT_GT(dropped.width, 0) << what << " " << err;
                 EXPECT_EQ(dropped.depth, mode == "Gray" ? 8 : 1);
-                printf("%-36s ruling white %5.1f %%, text dark %5.1f %%, below 200 %5.1f %%\n", what.c_str(),
-                       100 * RulingWhite(dropped), 100 * InkDark(dropped), 100 * InkDark(dropped, 200));
+                const StampLeft stamp = Stamp(dropped);
+                printf("%-36s ruling white %5.1f %%, stamp white %5.1f %%, text dark %5.1f %%, below 200 %5.1f %%\n",
+                       what.c_str(), 100 * RulingWhite(dropped), 100 * stamp.white, 100 * InkDark(dropped),
+                       100 * InkDark(dropped, 200));
                 const bool quality = speed == "Quality";
                 if (colour == own || (colour == "Auto" && quality)) {
                     EXPECT_GE(RulingWhite(dropped), 0.95) << what;
                     EXPECT_GE(InkDark(dropped, mode == "Gray" && own != "Red" ? 200 : 128), 0.95) << what;
                 }
                 if (colour != own && colour != "Auto") EXPECT_LT(RulingWhite(dropped), 0.5) << what;
+                if (colour == "Auto" && quality) {
+                    if (own == "Red")
+                        EXPECT_GE(stamp.white, 0.95) << what;
+                    else
+                        EXPECT_LT(stamp.white, 0.5) << what;
+                }
+                if (colour == "Auto" && !quality && own != "Green") EXPECT_LT(RulingWhite(dropped), 0.5) << what;
             }
 }
 
@@ -196,6 +246,71 @@ TEST(ColourScan, TheAutomaticDropoutRemovesGreenRulingAndKeepsTheText) {
 
 TEST(ColourScan, TheAutomaticDropoutRemovesBlueRulingAndKeepsTheText) {
     DropoutTable("Blue", {"Blue", "Auto"});
+}
+
+/* Auto (and Custom) turn the advanced switch on and make it read-only, so
+ * the switch given after them is refused; the texts of both options say so
+ * (scanimage's help leaves a read-only option out), and the switch given
+ * before them is taken. */
+TEST(ColourScan, TheAutomaticDropoutSetsTheAdvancedSwitchItself) {
+    EmulatedScanner scanner;
+    std::string err;
+    EXPECT_NE(scanner.Scanimage("--feeder 1", " --mode Lineart --color-dropout Auto --adv-color-dropout=yes" + kArea,
+                                &err),
+              0);
+    EXPECT_NE(err.find("attempted to set readonly option adv-color-dropout"), std::string::npos) << err;
+    /* the text scanimage shows under an option */
+    auto text = [&](const std::string& options, const std::string& option) {
+        EXPECT_EQ(scanner.Scanimage("", options + " --help >help.txt", &err), 0) << err;
+        const std::string help = ReadFile(scanner.env.Root() + "/help.txt");
+        const size_t at = help.find("--" + option + " "), bracket = help.find("--" + option + "[");
+        const size_t from = std::min(at, bracket);
+        if (from == std::string::npos) return std::string();
+        /* its lines joined: scanimage wraps a long text */
+        std::string joined;
+        for (char c : help.substr(from, help.find("\n    --", from + 2) - from))
+            if (!std::isspace(static_cast<unsigned char>(c)) || (!joined.empty() && joined.back() != ' '))
+                joined += std::isspace(static_cast<unsigned char>(c)) ? ' ' : c;
+        return joined;
+    };
+    EXPECT_NE(text(" --mode Lineart --color-dropout Auto", "color-dropout")
+                  .find("Auto and Custom turn the advanced color dropout on and make its option read-only"),
+              std::string::npos);
+    EXPECT_NE(text(" --mode Lineart", "adv-color-dropout").find("The Auto and Custom color dropouts turn it on"),
+              std::string::npos);
+    EXPECT_EQ(scanner.Scanimage("--feeder 1", " --mode Lineart --adv-color-dropout=yes --color-dropout Auto" + kArea,
+                                &err),
+              0)
+        << err;
+}
+
+/* The scanner's red filter in Lineart: the stamp's red (205) lies 41 levels
+ * below the paper's (246). The dynamic threshold keeps a step of at least
+ * twice its sensitivity as an edge, so at the default sensitivity of 20 the
+ * stamp's outline stays black, at 25 it goes; the image library's red
+ * dropout removes the stamp whole. */
+TEST(ColourScan, TheRedFilterLeavesTheStampsOutlineToTheThresholdsEdges) {
+    struct Case {
+        const char* options;
+        bool outline;
+    } cases[] = {
+        {" --color-dropout Red", true},
+        {" --color-dropout Red --binarization-value 25", false},
+        {" --adv-color-dropout=yes --color-dropout Red", false},
+    };
+    for (const Case& c : cases) {
+        std::string err;
+        const PnmImage page = ScanOne(kForm, std::string(" --mode Lineart") + c.options, &err);
+        ASSERT_GT(page.width, 0) << c.options << " " << err;
+        const StampLeft stamp = Stamp(page);
+        printf("%-48s stamp and its edge black %5.1f %%, ruling white %5.1f %%\n", c.options, 100 * stamp.black,
+               100 * RulingWhite(page));
+        if (c.outline)
+            EXPECT_GT(stamp.black, 0.2) << c.options;
+        else
+            EXPECT_LT(stamp.black, 0.05) << c.options;
+        EXPECT_GE(RulingWhite(page), 0.95) << c.options;
+    }
 }
 
 /* The document's plain paper, away from its edges, the ruling, the stamp

@@ -275,6 +275,61 @@ TEST(CropDeskewScan, NoSliverOfTheDarkBackingAlongThePagesSides) {
     }
 }
 
+/* Rows of the page whose outermost two columns on the left or on the right
+ * hold a pixel darker than 128. */
+int DarkEdgeRows(const PnmImage& page) {
+    int n = 0;
+    for (int y = 0; y < page.height; ++y) {
+        const uint8_t* row = page.data.data() + size_t(y) * page.width * page.channels;
+        bool dark = false;
+        for (int x : {0, 1, page.width - 2, page.width - 1}) dark = dark || row[size_t(x) * page.channels] < 128;
+        n += dark;
+    }
+    return n;
+}
+
+/* The network scanner's feeder scans 14 inches: a sheet of 14 inches or of
+ * 8.5 x 11 turned by a few degrees reaches past the scan, and its first
+ * lines hide the dark backing from the background measurement. The page is
+ * still cropped without a sliver of the backing down either side, at the
+ * document's size, its corner marks where the document has them. */
+TEST(CropDeskewScan, NoSliverWhereTheTurnedSheetHidesTheBacking) {
+    EmulatedScanner scanner(Link::Network);
+    struct Case {
+        double height, angle;
+        const char* setting;
+    } cases[] = {
+        {14, 2, "Black Background"},
+        {14, -3, "Black Background"},
+        {11, 2, "White Background"},
+        {11, 2, "Black Background"},
+    };
+    const int dpi = 200;
+    for (const Case& c : cases) {
+        char document[120], what[200];
+        snprintf(document, sizeof document, "--document width=8.5,height=%g,length=%g,angle=%g,backing=dark",
+                 c.height, c.height, c.angle);
+        snprintf(what, sizeof what, "%s, %s", document, c.setting);
+        std::string err;
+        ASSERT_EQ(scanner.Scanimage(std::string("--feeder 1 ") + document,
+                                    "--source 'ADF Front' --mode Gray --resolution 200 --bg-setting '" +
+                                        std::string(c.setting) + "' --batch=page%d.pnm",
+                                    &err),
+                  0)
+            << what << ": " << err;
+        const PnmImage page = ReadPnm(scanner.env.Root() + "/page1.pnm");
+        EXPECT_EQ(DarkEdgeRows(page), 0) << what;
+        EXPECT_NEAR(page.width, 8.5 * dpi, kWidthTolerance * dpi) << what;
+        EXPECT_NEAR(page.height, c.height * dpi, kHeightTolerance * dpi) << what;
+        scangen::PageSpec spec;
+        spec.dpi = dpi;
+        spec.docWidth = 8.5;
+        spec.docHeight = c.height;
+        spec.angle = c.angle;
+        ExpectEverySide(page, spec, what);
+    }
+}
+
 /* A turned sheet wider than the scanned area on the light backing, "Black
  * Background": its corners past the scan are the document's, in its paper,
  * not black wedges. */
@@ -301,3 +356,4 @@ INSTANTIATE_TEST_SUITE_P(Resolutions, CropDeskewScan, ::testing::Values(300, 200
                          [](const ::testing::TestParamInfo<int>& i) { return std::to_string(i.param) + "dpi"; });
 
 }  // namespace
+

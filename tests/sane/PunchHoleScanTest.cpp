@@ -8,18 +8,18 @@
 #include <string>
 
 #include "EmulatedScanner.h"
+#include "ScanGenerator.h"
 
 using namespace vexo_test;
 
 namespace {
 
-PnmImage Scan(bool removal) {
+PnmImage Scan(bool removal, const std::string& document = "backing=dark,holes=2,seed=3") {
     EmulatedScanner scanner;
-    const std::string document = "--feeder 1 --document backing=dark,holes=2,seed=3";
     const std::string scan = std::string("--source 'ADF Front' --mode Gray --resolution 200 ") +
                              "--punch-hole-removal=" + (removal ? "yes" : "no") + " --batch=page%d.pnm";
     std::string err;
-    EXPECT_EQ(scanner.Scanimage(document, scan, &err), 0) << err;
+    EXPECT_EQ(scanner.Scanimage("--feeder 1 --document " + document, scan, &err), 0) << err;
     return ReadPnm(scanner.env.Root() + "/page1.pnm");
 }
 
@@ -73,6 +73,56 @@ TEST(PunchHoleScan, TheOptionFillsTheHoles) {
     for (int y = 0; y < h; ++y)
         for (int x = 320; x < w; ++x) changed += at(kept, x, y) != at(removed, x, y);
     EXPECT_EQ(changed, 0u);
+}
+
+/* The document's square corner marks (0.2 inch, 0.45 inch in from each
+ * corner) lie in the band the removal searches, in line with the holes on
+ * the left. A filled mark's outline scores as a circle just below the bar
+ * a hole must reach; each similar circle in line with it raises the score,
+ * so beside a row of four holes (the sheet turned by 2 degrees) the two
+ * marks on the left reach the bar and are painted over as holes, while
+ * beside two holes every mark stays.
+ * The page shows no difference between the two that would tell them apart:
+ * the holes show the dark backing and the marks black ink, both flat and
+ * within the levels a hole may take. */
+TEST(PunchHoleScan, TheCornerMarksBesideTheHoles) {
+    struct Case {
+        const char* document;
+        double angle;
+        bool taken[4]; /* top left, top right, bottom right, bottom left */
+    } cases[] = {
+        {"backing=dark,width=8.5,height=11,holes=2", 0, {false, false, false, false}},
+        {"backing=dark,width=8.5,height=11,holes=4,angle=2", 2, {true, false, false, true}},
+    };
+    const int dpi = 200;
+    for (const Case& c : cases) {
+        const PnmImage kept = Scan(false, c.document), removed = Scan(true, c.document);
+        ASSERT_EQ(kept.width, removed.width) << c.document;
+        ASSERT_EQ(kept.height, removed.height) << c.document;
+        scangen::PageSpec spec;
+        spec.dpi = dpi;
+        spec.docWidth = 8.5;
+        spec.docHeight = 11;
+        spec.angle = c.angle;
+        const scangen::Truth t = scangen::Ground(spec);
+        for (int k = 0; k < 4; ++k) {
+            /* the dark pixels within 0.15 inch of the mark's centre */
+            const scangen::Point f = t.fiducialsOut[size_t(k)];
+            const int r = int(0.15 * dpi);
+            int before = 0, after = 0;
+            for (int y = int(f.y) - r; y <= int(f.y) + r; ++y)
+                for (int x = int(f.x) - r; x <= int(f.x) + r; ++x) {
+                    if (x < 0 || y < 0 || x >= kept.width || y >= kept.height) continue;
+                    before += kept.data[size_t(y) * kept.width + x] < 80;
+                    after += removed.data[size_t(y) * kept.width + x] < 80;
+                }
+            ASSERT_GT(before, 1000) << c.document << ", mark " << k;
+            if (c.taken[k])
+                EXPECT_LT(after, before / 20) << c.document << ", mark " << k;
+            else
+                EXPECT_EQ(after, before) << c.document << ", mark " << k;
+        }
+    }
 }
 
 }  // namespace

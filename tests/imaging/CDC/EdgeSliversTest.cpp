@@ -28,6 +28,7 @@ struct Records {
         bg.backgroundLumDiff[0] = kLumDiff;
         in.XResolution = in.YResolution = 200; /* a band of round(0.03 x 200) = 6 pixels */
         info.DoCrop = 1;
+        info.DoDeskew = 1;
     }
 };
 
@@ -54,6 +55,10 @@ TEST(EdgeSlivers, RunsFromTheEdgeThatTakeThePaperAndThoseThatStay) {
         {"backing, a step, paper", {22, 24, 120, 240}, Paper(4)},
         {"a step alone at the edge", {130, 240}, Paper(2)},
         {"a step of two rising pixels", {22, 90, 180, 240}, Paper(4)},
+        {"a step of three (a JPEG page's)", {22, 72, 200, 225, 240}, Paper(5)},
+        {"a step of four is no step: the run stays", {22, 60, 120, 180, 225, 240}, {22, 60, 120, 180, 225, 240}},
+        {"paper overshooting the next pixel by 16", {22, 99, 255, 239, 240}, {255, 255, 255, 239, 240}},
+        {"by 17 it is no paper", {22, 99, 255, 238, 240}, {22, 99, 255, 238, 240}},
         {"a step 9 below the paper", {22, 231, 240}, Paper(3)},
         {"a pixel 7 below the paper is the paper", {22, 233, 240}, {233, 233, 240}},
         {"the backing's level within its difference", {34, 34, 240}, Paper(3)},
@@ -79,6 +84,8 @@ TEST(EdgeSlivers, NothingIsPaintedOutsideTheCroppedPlainPadOnADarkBacking) {
         {"a light backing", [](Records& r) { r.bg.backgroundVal[0] = 65; }},
         {"no background measured", [](Records& r) { r.bg.nDoGetBackground[0] = 0; }},
         {"not cropped", [](Records& r) { r.info.DoCrop = 0; }},
+        {"cropped without deskew", [](Records& r) { r.info.DoDeskew = 0; }},
+        {"a light level measured, the page inside the scan", [](Records& r) { r.bg.backgroundVal[0] = 243; }},
         {"the document's own background pad", [](Records& r) { r.bg.DoPadColor = 2; }},
         {"the dark-border erosion", [](Records& r) { r.info.DoErodeDarkBorder = 1; }},
         {"a fixed-size document", [](Records& r) { r.info.DetectDocType = 1; }},
@@ -94,6 +101,29 @@ TEST(EdgeSlivers, NothingIsPaintedOutsideTheCroppedPlainPadOnADarkBacking) {
     EXPECT_EQ(Painted(rear, sliver), sliver);
     rear.bg.nDoGetBackground[1] = 1, rear.bg.backgroundVal[1] = kBacking, rear.bg.backgroundLumDiff[1] = kLumDiff;
     EXPECT_EQ(Painted(rear, sliver), Paper(4));
+}
+
+/* A page whose box reached past the scan (its paper measured) with the
+ * paper's level measured as the background: the backing is any dark level
+ * (up to 64), the paper at least twice the difference above it. */
+TEST(EdgeSlivers, ABackingHiddenFromTheMeasurementIsAnyDarkLevel) {
+    Records r;
+    r.bg.backgroundVal[0] = 243;
+    r.bg.backgroundLumDiff[0] = 10;
+    r.bg.nDocColorValid = 1;
+    struct Case {
+        const char* what;
+        std::vector<int> profile, want;
+    } cases[] = {
+        {"black, a step, paper", {0, 0, 58, 240}, Paper(4)},
+        {"a blended pixel alone", {116, 240}, Paper(2)},
+        {"the highest dark level", {64, 64, 240}, Paper(3)},
+        {"a level above it is print", {65, 65, 240}, {65, 65, 240}},
+        {"paper too dark to end a run", {0, 83, 83, 83}, {0, 83, 83, 83}},
+        {"deeper than the band", {0, 0, 0, 0, 0, 0, 0, 240}, {0, 0, 0, 0, 0, 0, 0, 240}},
+        {"print near the edge", {240, 30, 30, 240}, {240, 30, 30, 240}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Painted(r, c.profile), c.want) << c.what;
 }
 
 /* All four sides of a colour page, in its channel order: the columns and the
