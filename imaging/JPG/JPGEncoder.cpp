@@ -9,6 +9,7 @@
 
 #include "ImvaMemory.h"
 #include "JPGCommon.h"
+#include "JPGDctPairs.h"
 #include "JPGEncoderHeader.h"
 #include "JPGEncoderRows.h"
 #include "JPGMessages.h"
@@ -141,16 +142,48 @@ inline uint64_t NonZeroNatural(const int32_t* block) {
 #endif
 }
 
+inline uint64_t NonZeroNatural(const int16_t* block) {
+#if defined(__SSE2__)
+    uint64_t mask = 0;
+    const __m128i zero = _mm_setzero_si128();
+    for (int i = 0; i < 64; i += 16) {
+        const auto* v = reinterpret_cast<const __m128i*>(block + i);
+        const __m128i bytes = _mm_packs_epi16(_mm_loadu_si128(v), _mm_loadu_si128(v + 1));
+        mask |= uint64_t(~_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, zero)) & 0xFFFF) << i;
+    }
+    return mask;
+#else
+    uint64_t mask = 0;
+    for (int i = 0; i < 64; ++i) mask |= uint64_t{block[i] != 0} << i;
+    return mask;
+#endif
+}
+
+typedef int32_t I8 __attribute__((vector_size(32)));
+
+/* Eight coefficients as 32-bit lanes. */
+JPG_INLINE I8 Load8(const int32_t* block) {
+    I8 q;
+    std::memcpy(&q, block, sizeof q);
+    return q;
+}
+
+JPG_INLINE I8 Load8(const int16_t* block) {
+    typedef int16_t S8 __attribute__((vector_size(16)));
+    S8 q;
+    std::memcpy(&q, block, sizeof q);
+    return __builtin_convertvector(q, I8);
+}
+
 /* Category and category bits of every coefficient (natural order), clamped
  * to the baseline range, eight at a time: the category is read from the
  * exponent of the magnitude as a float (exact up to 1023), so the serial
  * coding loop only looks them up. */
-JPG_INLINE void CategoryBits(const int32_t* block, int32_t* categories, uint32_t* extras) {
-    typedef int32_t I8 __attribute__((vector_size(32)));
+template <class Coefficient>
+JPG_INLINE void CategoryBits(const Coefficient* block, int32_t* categories, uint32_t* extras) {
     typedef float F8 __attribute__((vector_size(32)));
     for (int i = 0; i < 64; i += 8) {
-        I8 q;
-        std::memcpy(&q, block + i, sizeof q);
+        I8 q = Load8(block + i);
         q = q < -kMaxAC ? I8{} - kMaxAC : q;
         q = q > kMaxAC ? I8{} + kMaxAC : q;
         const I8 m = q < 0 ? -q : q;
@@ -165,7 +198,8 @@ JPG_INLINE void CategoryBits(const int32_t* block, int32_t* categories, uint32_t
     }
 }
 
-JPG_INLINE void EncodeAC(BitWriter& w, const int32_t* block, const uint16_t* codes, const uint8_t* lengths,
+template <class Coefficient>
+JPG_INLINE void EncodeAC(BitWriter& w, const Coefficient* block, const uint16_t* codes, const uint8_t* lengths,
               const uint8_t* symbolIndex) {
     const uint64_t natural = NonZeroNatural(block);
     const ZigZagMasks& zz = ZigZag();
@@ -662,7 +696,61 @@ void jpgLastDCs(const JPGStripRows& s, long r, uint8_t* work, int32_t* dc) {
     }
 }
 
+namespace {
+
+/* Most blocks one MCU holds: four components of up to 2 x 2 blocks. */
+constexpr int kMaxMCUBlocks = 16;
+
+/* The MCU coder of the pair transform: every quantisation table a component
+ * uses, prepared once for a run of MCUs. */
+struct PairCoder {
+    bool usable;
+    JPGPairDivisors divisors[4];
+};
+
+void PreparePairs(const JFIFINFO* info, PairCoder& p) {
+    p.usable = jpgHasPairTransform();
+    for (int c = 0; c < info->nComponents && p.usable; ++c)
+        p.usable = jpgPrepareDivisors(info->pQuantTb[info->byQuantTbId[c]]->lMultiplier, &p.divisors[c]);
+}
+
+/* jpgEncodeMCU on the pair transform: the MCU's blocks are transformed two
+ * at a time in coding order, then coded. The blocks keep their samples. */
+JPG_HOT void EncodeMCUInPairs(JPGECS* seg, const JFIFINFO* info, int32_t (*blocks)[257], int32_t* dcPred,
+                              const PairCoder& p) {
+    const int32_t* samples[kMaxMCUBlocks];
+    int component[kMaxMCUBlocks];
+    int n = 0;
+    for (int c = 0; c < info->nComponents; ++c)
+        for (int b = 0; b < blocks[c][256]; ++b, ++n) {
+            samples[n] = blocks[c] + 64 * b;
+            component[n] = c;
+        }
+    alignas(32) int16_t coefficients[kMaxMCUBlocks + 1][64];
+    for (int i = 0; i < n; i += 2) {
+        /* A last block without a partner is transformed beside itself. */
+        const int j = i + 1 < n ? i + 1 : i;
+        jpgForwardDctQuantisePair(samples[i], samples[j], p.divisors[component[i]], p.divisors[component[j]],
+                                  coefficients[i], coefficients[i + 1]);
+    }
+    BitWriter w = StartBits(seg->pData, seg->ulPos, seg->nBitPos);
+    for (int i = 0; i < n; ++i) {
+        const int c = component[i];
+        const JPGHuffTb* dc = info->pDCHuffTb[info->byDCTbId[c]];
+        const JPGHuffTb* ac = info->pACHuffTb[info->byACTbId[c]];
+        const int16_t* block = coefficients[i];
+        EncodeDC(w, block[0] - dcPred[c], dc);
+        dcPred[c] = block[0];
+        EncodeAC(w, block, ac->wCodes, ac->byLengths, ac->bySymbolIndex);
+    }
+    FinishBits(w, seg->pData, seg->ulPos, seg->nBitPos);
+}
+
+}  // namespace
+
 int jpgCodeRows(const JPGStripRows& s, JPGECS* seg, long first, long last, uint8_t* work) {
+    PairCoder pairs;
+    PreparePairs(s.info, pairs);
     for (long r = first; r <= last; r += s.mcuHeight) {
         if (seg->ulSize - seg->ulPos < s.rowWorst) {
             uint8_t* grown = jpgAllocateECSData(seg->pData, seg->ulPos, &seg->ulSize, kSegmentInitial, s.rowGrowth);
@@ -673,7 +761,10 @@ int jpgCodeRows(const JPGStripRows& s, JPGECS* seg, long first, long last, uint8
         const uint8_t* rows = jpgRowSource(s, r, work, stride);
         for (long x = 0; x < s.width; x += s.mcuWidth) {
             SampleMCU(s, rows + x * s.bytesPerPixel, stride, seg->lBlock);
-            jpgEncodeMCU(seg, seg->ulPos, seg->nBitPos, s.info, seg->lBlock, seg->lDCPred);
+            if (pairs.usable)
+                EncodeMCUInPairs(seg, s.info, seg->lBlock, seg->lDCPred, pairs);
+            else
+                jpgEncodeMCU(seg, seg->ulPos, seg->nBitPos, s.info, seg->lBlock, seg->lDCPred);
         }
     }
     return JPGMsg_Ok;
