@@ -88,11 +88,27 @@ JPG_INLINE void FinishBits(BitWriter w, uint8_t* data, uint32_t& bytePos, int32_
 
 inline int BitCount(uint32_t magnitude) { return magnitude ? 32 - __builtin_clz(magnitude) : 0; }
 
+/* A Huffman table as the coder reads it: the code and length of a symbol,
+ * through the table's symbol index. */
+struct IndexedCodes {
+    const uint16_t* codes;
+    const uint8_t* lengths;
+    const uint8_t* symbolIndex;
+    JPG_INLINE uint32_t Code(int symbol) const { return codes[symbolIndex[symbol]]; }
+    JPG_INLINE int Length(int symbol) const { return lengths[symbolIndex[symbol]]; }
+};
+
+/* The same, laid out by symbol: code << 8 | length. */
+struct SymbolCodes {
+    const uint32_t* entry;
+    JPG_INLINE uint32_t Code(int symbol) const { return entry[symbol] >> 8; }
+    JPG_INLINE int Length(int symbol) const { return static_cast<int>(entry[symbol] & 0xFF); }
+};
+
 /* Code of `symbol` followed by the category bits of `value`. */
-JPG_INLINE void PutSymbol(BitWriter& w, const uint16_t* codes, const uint8_t* lengths, const uint8_t* symbolIndex,
-                      int symbol, int category, uint32_t extra) {
-    const int index = symbolIndex[symbol];
-    w.Put((uint32_t{codes[index]} << category) | extra, lengths[index] + category);
+template <class Codes>
+JPG_INLINE void PutSymbol(BitWriter& w, const Codes& table, int symbol, int category, uint32_t extra) {
+    w.Put((table.Code(symbol) << category) | extra, table.Length(symbol) + category);
 }
 
 /* Category bits of a non-zero value: its low bits when positive, those of
@@ -198,9 +214,8 @@ JPG_INLINE void CategoryBits(const Coefficient* block, int32_t* categories, uint
     }
 }
 
-template <class Coefficient>
-JPG_INLINE void EncodeAC(BitWriter& w, const Coefficient* block, const uint16_t* codes, const uint8_t* lengths,
-              const uint8_t* symbolIndex) {
+template <class Coefficient, class Codes>
+JPG_INLINE void EncodeAC(BitWriter& w, const Coefficient* block, const Codes& codes) {
     const uint64_t natural = NonZeroNatural(block);
     const ZigZagMasks& zz = ZigZag();
     uint64_t nonZero = 0;
@@ -214,18 +229,18 @@ JPG_INLINE void EncodeAC(BitWriter& w, const Coefficient* block, const uint16_t*
         const int k = __builtin_ctzll(nonZero);
         nonZero &= nonZero - 1;
         int run = k - last - 1;
-        for (; run >= 16; run -= 16) PutSymbol(w, codes, lengths, symbolIndex, 0xF0, 0, 0);
+        for (; run >= 16; run -= 16) PutSymbol(w, codes, 0xF0, 0, 0);
         const int n = pZz2Org[k], category = categories[n];
-        PutSymbol(w, codes, lengths, symbolIndex, (run << 4) | category, category, extras[n]);
+        PutSymbol(w, codes, (run << 4) | category, category, extras[n]);
         last = k;
     }
-    if (last != 63) PutSymbol(w, codes, lengths, symbolIndex, 0x00, 0, 0);
+    if (last != 63) PutSymbol(w, codes, 0x00, 0, 0);
 }
 
-JPG_INLINE void EncodeDC(BitWriter& w, int32_t diff, const JPGHuffTb* table) {
+template <class Codes>
+JPG_INLINE void EncodeDC(BitWriter& w, int32_t diff, const Codes& table) {
     const int category = BitCount(static_cast<uint32_t>(diff < 0 ? -diff : diff));
-    PutSymbol(w, table->wCodes, table->byLengths, table->bySymbolIndex, category, category,
-              category ? ExtraBits(diff, category) : 0);
+    PutSymbol(w, table, category, category, category ? ExtraBits(diff, category) : 0);
 }
 
 typedef float Floats8 __attribute__((vector_size(32)));
@@ -546,9 +561,9 @@ JPG_HOT void jpgEncodeMCU(JPGECS* seg, uint32_t& bytePos, int32_t& bitPos, const
         for (int b = 0; b < count; ++b) {
             int32_t* block = blocks[c] + 64 * b;
             ForwardDCTQuantise(block, quant->lMultiplier);
-            EncodeDC(w, block[0] - dcPred[c], dc);
+            EncodeDC(w, block[0] - dcPred[c], IndexedCodes{dc->wCodes, dc->byLengths, dc->bySymbolIndex});
             dcPred[c] = block[0];
-            EncodeAC(w, block, ac->wCodes, ac->byLengths, ac->bySymbolIndex);
+            EncodeAC(w, block, IndexedCodes{ac->wCodes, ac->byLengths, ac->bySymbolIndex});
         }
     }
     FinishBits(w, seg->pData, bytePos, bitPos);
@@ -557,7 +572,7 @@ JPG_HOT void jpgEncodeMCU(JPGECS* seg, uint32_t& bytePos, int32_t& bitPos, const
 void jpgEncodingHuff(uint8_t* data, uint32_t& bytePos, int32_t& bitPos, const int32_t* block,
                      const uint16_t* acCodes, const uint8_t* acLengths, const uint8_t* acSymbolIndex) {
     BitWriter w = StartBits(data, bytePos, bitPos);
-    EncodeAC(w, block, acCodes, acLengths, acSymbolIndex);
+    EncodeAC(w, block, IndexedCodes{acCodes, acLengths, acSymbolIndex});
     FinishBits(w, data, bytePos, bitPos);
 }
 
@@ -706,12 +721,23 @@ constexpr int kMaxMCUBlocks = 16;
 struct PairCoder {
     bool usable;
     JPGPairDivisors divisors[4];
+    uint32_t dc[4][256], ac[4][256]; /* SymbolCodes entries per component */
 };
+
+void BySymbol(const JPGHuffTb* table, uint32_t* entry) {
+    for (int s = 0; s < 256; ++s) {
+        const int index = table->bySymbolIndex[s];
+        entry[s] = uint32_t{table->wCodes[index]} << 8 | table->byLengths[index];
+    }
+}
 
 void PreparePairs(const JFIFINFO* info, PairCoder& p) {
     p.usable = jpgHasPairTransform();
-    for (int c = 0; c < info->nComponents && p.usable; ++c)
+    for (int c = 0; c < info->nComponents && p.usable; ++c) {
         p.usable = jpgPrepareDivisors(info->pQuantTb[info->byQuantTbId[c]]->lMultiplier, &p.divisors[c]);
+        BySymbol(info->pDCHuffTb[info->byDCTbId[c]], p.dc[c]);
+        BySymbol(info->pACHuffTb[info->byACTbId[c]], p.ac[c]);
+    }
 }
 
 /* jpgEncodeMCU on the pair transform: the MCU's blocks are transformed two
@@ -736,12 +762,10 @@ JPG_HOT void EncodeMCUInPairs(JPGECS* seg, const JFIFINFO* info, int32_t (*block
     BitWriter w = StartBits(seg->pData, seg->ulPos, seg->nBitPos);
     for (int i = 0; i < n; ++i) {
         const int c = component[i];
-        const JPGHuffTb* dc = info->pDCHuffTb[info->byDCTbId[c]];
-        const JPGHuffTb* ac = info->pACHuffTb[info->byACTbId[c]];
         const int16_t* block = coefficients[i];
-        EncodeDC(w, block[0] - dcPred[c], dc);
+        EncodeDC(w, block[0] - dcPred[c], SymbolCodes{p.dc[c]});
         dcPred[c] = block[0];
-        EncodeAC(w, block, ac->wCodes, ac->byLengths, ac->bySymbolIndex);
+        EncodeAC(w, block, SymbolCodes{p.ac[c]});
     }
     FinishBits(w, seg->pData, seg->ulPos, seg->nBitPos);
 }
