@@ -184,15 +184,15 @@ int BSCEstimateShading(const uint8_t* work, int32_t width, int32_t height, uint8
         int64_t depth = 0, size = 0;
         stack[depth++] = start;
         scratch[start] |= kBSCTaken;
+        /* The frame is marked, so no pixel on the stack lies on it and all
+         * four of its neighbours are inside the image. */
         while (depth > 0) {
             const int64_t i = stack[--depth];
             ++hist[work[i]];
             region[size++] = i;
-            const int64_t x = i % width, y = i / width;
-            const int64_t next[4] = {y > 0 ? i - width : -1, y + 1 < height ? i + width : -1, x > 0 ? i - 1 : -1,
-                                     x + 1 < width ? i + 1 : -1};
+            const int64_t next[4] = {i - width, i + width, i - 1, i + 1};
             for (int64_t j : next)
-                if (j >= 0 && scratch[j] < 64) scratch[j] |= kBSCTaken, stack[depth++] = j;
+                if (scratch[j] < 64) scratch[j] |= kBSCTaken, stack[depth++] = j;
         }
         if (size < minArea) {
             for (int64_t k = 0; k < size; ++k) scratch[region[k]] |= kBSCEdge;
@@ -247,6 +247,7 @@ int BSCResizeGains(int32_t** gains, int32_t workWidth, int32_t workHeight, int32
         fx[i] = int32_t(p % 128);
     }
     const int32_t* g = *gains;
+#pragma omp parallel for schedule(static)
     for (int32_t j = 0; j < height; ++j) {
         const int64_t q = int64_t(j) * workHeight * 128 / height;
         const int64_t y0 = q >> 7, y1 = y0 + 1 < workHeight ? y0 + 1 : y0, fy = q % 128;
@@ -268,22 +269,48 @@ int BSCResizeGains(int32_t** gains, int32_t workWidth, int32_t workHeight, int32
 }
 
 int BSCSmoothGains(int32_t* gains, int32_t width, int32_t height, uint8_t vertical) {
-    static const int32_t kKernel[17] = {1, 1, 2, 2, 2, 4, 6, 8, 12, 8, 6, 4, 2, 2, 2, 1, 1};
+    static constexpr int32_t kKernel[17] = {1, 1, 2, 2, 2, 4, 6, 8, 12, 8, 6, 4, 2, 2, 2, 1, 1};
     const int64_t total = int64_t(width) * height;
     int32_t* copy = static_cast<int32_t*>(BSCAllocate(total * 4, false));
     if (copy == nullptr) {
         BSC_LOG(1, "Error! Allocate memory fail.");
         return -4001;
     }
-    std::memcpy(copy, gains, size_t(total) * 4);
-    const int64_t step = vertical ? width : 1;
-    for (int32_t y = vertical ? 8 : 0; y < (vertical ? height - 8 : height); ++y)
-        for (int32_t x = vertical ? 0 : 8; x < (vertical ? width : width - 8); ++x) {
-            const int64_t i = int64_t(y) * width + x;
-            int64_t s = 0;
-            for (int t = -8; t <= 8; ++t) s += kKernel[t + 8] * int64_t(copy[i + t * step]);
-            gains[i] = int32_t(s >> 6);
+    /* The kernel's weights add up to 64: gains within +-2^24 sum in 32 bits
+     * (the shading's gains lie in 0 .. 255 x 1024). */
+    int32_t low = 0, high = 0;
+#pragma omp parallel for schedule(static) reduction(min : low) reduction(max : high)
+    for (int32_t y = 0; y < height; ++y) {
+        const int32_t* in = gains + int64_t(y) * width;
+        int32_t* out = copy + int64_t(y) * width;
+        for (int32_t x = 0; x < width; ++x) {
+            out[x] = in[x];
+            low = in[x] < low ? in[x] : low;
+            high = in[x] > high ? in[x] : high;
         }
+    }
+    const bool narrow = low >= -(1 << 24) && high < (1 << 24);
+    const int64_t step = vertical ? width : 1;
+    const int32_t y0 = vertical ? 8 : 0, y1 = vertical ? height - 8 : height;
+    const int32_t x0 = vertical ? 0 : 8, x1 = vertical ? width : width - 8;
+#pragma omp parallel for schedule(static)
+    for (int32_t y = y0; y < y1; ++y) {
+        const int32_t* in = copy + int64_t(y) * width;
+        int32_t* out = gains + int64_t(y) * width;
+        if (narrow) {
+            for (int32_t x = x0; x < x1; ++x) {
+                int32_t s = 0;
+                for (int t = -8; t <= 8; ++t) s += kKernel[t + 8] * in[x + t * step];
+                out[x] = s >> 6;
+            }
+        } else {
+            for (int32_t x = x0; x < x1; ++x) {
+                int64_t s = 0;
+                for (int t = -8; t <= 8; ++t) s += kKernel[t + 8] * int64_t(in[x + t * step]);
+                out[x] = int32_t(s >> 6);
+            }
+        }
+    }
     FreeMemoryBlock(copy);
     return 0;
 }
@@ -291,6 +318,7 @@ int BSCSmoothGains(int32_t* gains, int32_t width, int32_t height, uint8_t vertic
 int BSCApplyShading(uint8_t* image, int32_t width, int32_t height, int32_t mode, const int32_t* gains) {
     const int64_t total = int64_t(width) * height;
     if (mode == 2) {
+#pragma omp parallel for schedule(static)
         for (int64_t i = 0; i < total; ++i) {
             const int64_t v = (int64_t(image[i]) * gains[i]) >> 10;
             image[i] = v >= 256 ? 255 : uint8_t(v < 0 ? 0 : v);
@@ -302,6 +330,7 @@ int BSCApplyShading(uint8_t* image, int32_t width, int32_t height, int32_t mode,
     else if (mode == 8) bytes = 4, first = 0;
     else if (mode == 16) bytes = 4, first = 1;
     else return 0;
+#pragma omp parallel for schedule(static)
     for (int64_t i = 0; i < total; ++i) {
         uint8_t* p = image + i * bytes + first;
         int64_t g = gains[i] < 0 ? 0 : gains[i];
