@@ -106,6 +106,27 @@ int32_t FillGap(const GainSums& sums, const uint8_t* scratch, int32_t width, int
     return int32_t((int64_t(meanHi) * dLo + int64_t(meanLo) * dHi) / (dLo + dHi));
 }
 
+constexpr int32_t kSmoothing[17] = {1, 1, 2, 2, 2, 4, 6, 8, 12, 8, 6, 4, 2, 2, 2, 1, 1};
+
+/* Gains x0 .. x1 - 1 of one row smoothed along `step` (1: the row, the
+ * width: the column), summed in Sum; the tap loop outside, so that the row
+ * runs on whole vectors. */
+template <typename Sum>
+void SmoothRow(const int32_t* in, int64_t step, int32_t* out, int32_t x0, int32_t x1) {
+    constexpr int32_t kChunk = 256;
+    Sum s[kChunk];
+    for (int32_t from = x0; from < x1; from += kChunk) {
+        const int32_t n = x1 - from < kChunk ? x1 - from : kChunk;
+        for (int32_t k = 0; k < n; ++k) s[k] = 0;
+        for (int t = -8; t <= 8; ++t) {
+            const int32_t* tap = in + from + t * step;
+            const Sum w = kSmoothing[t + 8];
+            for (int32_t k = 0; k < n; ++k) s[k] += w * Sum(tap[k]);
+        }
+        for (int32_t k = 0; k < n; ++k) out[from + k] = int32_t(s[k] >> 6);
+    }
+}
+
 }  // namespace
 
 void BSCMarkFrameAndLine(uint8_t* plane, int32_t width, int32_t height, const BSCLine& line, uint8_t value,
@@ -269,7 +290,6 @@ int BSCResizeGains(int32_t** gains, int32_t workWidth, int32_t workHeight, int32
 }
 
 int BSCSmoothGains(int32_t* gains, int32_t width, int32_t height, uint8_t vertical) {
-    static constexpr int32_t kKernel[17] = {1, 1, 2, 2, 2, 4, 6, 8, 12, 8, 6, 4, 2, 2, 2, 1, 1};
     const int64_t total = int64_t(width) * height;
     int32_t* copy = static_cast<int32_t*>(BSCAllocate(total * 4, false));
     if (copy == nullptr) {
@@ -290,26 +310,17 @@ int BSCSmoothGains(int32_t* gains, int32_t width, int32_t height, uint8_t vertic
         }
     }
     const bool narrow = low >= -(1 << 24) && high < (1 << 24);
-    const int64_t step = vertical ? width : 1;
     const int32_t y0 = vertical ? 8 : 0, y1 = vertical ? height - 8 : height;
-    const int32_t x0 = vertical ? 0 : 8, x1 = vertical ? width : width - 8;
 #pragma omp parallel for schedule(static)
     for (int32_t y = y0; y < y1; ++y) {
         const int32_t* in = copy + int64_t(y) * width;
         int32_t* out = gains + int64_t(y) * width;
-        if (narrow) {
-            for (int32_t x = x0; x < x1; ++x) {
-                int32_t s = 0;
-                for (int t = -8; t <= 8; ++t) s += kKernel[t + 8] * in[x + t * step];
-                out[x] = s >> 6;
-            }
-        } else {
-            for (int32_t x = x0; x < x1; ++x) {
-                int64_t s = 0;
-                for (int t = -8; t <= 8; ++t) s += kKernel[t + 8] * int64_t(in[x + t * step]);
-                out[x] = int32_t(s >> 6);
-            }
-        }
+        if (narrow && vertical)
+            SmoothRow<int32_t>(in, width, out, 0, width);
+        else if (narrow)
+            SmoothRow<int32_t>(in, 1, out, 8, width - 8);
+        else
+            SmoothRow<int64_t>(in, vertical ? width : 1, out, vertical ? 0 : 8, vertical ? width : width - 8);
     }
     FreeMemoryBlock(copy);
     return 0;

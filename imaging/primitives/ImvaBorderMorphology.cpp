@@ -86,6 +86,12 @@ int OutsideRect(uint8_t* mask, int32_t width, int32_t height, int32_t rx, int32_
     return 0;
 }
 
+/* The windows of every centre pixel over the whole plane, read the other
+ * way round: a centre is marked when any masked bit is set, and a pixel
+ * takes all the masked bits when some centre of the window around it
+ * (clamped to the plane) is marked (dilation), or loses them when some is
+ * not (erosion), as the centres' windows written over it give. Taken along
+ * the rows, then down the columns, a band of rows per thread. */
 int BitPlane(uint8_t* image, int32_t width, int32_t height, int32_t rx, int32_t ry, uint8_t mask, uint8_t** output,
              bool dilate) {
     if (BadSize(width, height)) return -4003;
@@ -93,8 +99,41 @@ int BitPlane(uint8_t* image, int32_t width, int32_t height, int32_t rx, int32_t 
     uint8_t* dst;
     uint8_t* scratch;
     if (int s = Prepare(image, size_t(width) * height, output, &src, &dst, &scratch)) return s;
-    const Plane p{src, dst, width, height, std::max(rx, 0), std::max(ry, 0), mask, dilate};
-    VisitBlock(p, 0, width, 0, height);
+    rx = std::max(rx, 0), ry = std::max(ry, 0);
+    const size_t pixels = size_t(width) * height;
+    uint8_t* across = static_cast<uint8_t*>(AllocateMemory(nullptr, static_cast<uint32_t>(pixels ? pixels : 1), 0));
+    if (across == nullptr) {
+        FreeMemoryBlock(scratch);
+        return -4001;
+    }
+    const uint8_t keep = static_cast<uint8_t>(~mask);
+#pragma omp parallel
+    {
+#pragma omp for schedule(static)
+        for (int32_t y = 0; y < height; ++y) {
+            const uint8_t* in = src + size_t(y) * width;
+            uint8_t* out = across + size_t(y) * width;
+            for (int32_t x = 0; x < width; ++x) {
+                const int32_t x0 = std::max(0, x - rx), x1 = std::min(width - 1, x + rx);
+                /* dilation: some centre marked; erosion: some centre not marked */
+                uint8_t v = 0;
+                for (int32_t t = x0; t <= x1; ++t) v |= uint8_t(((in[t] & mask) != 0) == dilate);
+                out[x] = v;
+            }
+        }
+#pragma omp for schedule(static)
+        for (int32_t y = 0; y < height; ++y) {
+            const int32_t y0 = std::max(0, y - ry), y1 = std::min(height - 1, y + ry);
+            const uint8_t* in = src + size_t(y) * width;
+            uint8_t* out = dst + size_t(y) * width;
+            for (int32_t x = 0; x < width; ++x) {
+                uint8_t v = 0;
+                for (int32_t t = y0; t <= y1; ++t) v |= across[size_t(t) * width + x];
+                out[x] = v == 0 ? in[x] : dilate ? uint8_t(in[x] | mask) : uint8_t(in[x] & keep);
+            }
+        }
+    }
+    FreeMemoryBlock(across);
     FreeMemoryBlock(scratch);
     return 0;
 }
