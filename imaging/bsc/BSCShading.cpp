@@ -235,12 +235,14 @@ int BSCEstimateShading(const uint8_t* work, int32_t width, int32_t height, uint8
     FreeMemoryBlock(region);
     BSCMarkFrameAndLine(scratch, width, height, line, kBSCEdge, false);
     ForFrameAndLine(width, height, line, [&](int32_t x, int32_t y) { g[int64_t(y) * width + x] = 1024; });
-    /* Filled pixels stay gap pixels, so the scan order does not matter. */
+    /* Filled pixels stay gap pixels and the sums are taken before, so the
+     * pixels fill in any order, on any thread. */
     GainSums sums;
     if (!sums.Build(g, scratch, width, height)) {
         BSC_LOG(1, "Error! Allocate memory fail.");
         return -4001;
     }
+#pragma omp parallel for schedule(dynamic, 16)
     for (int32_t y = 0; y < height; ++y)
         for (int32_t x = 0; x < width; ++x)
             if (scratch[int64_t(y) * width + x] & kBSCEdge)

@@ -1,6 +1,6 @@
-/* The shadow removal's gain stages against the stages before they ran over
- * the threads, byte for byte: the gain estimate on rendered spreads (gutter
- * across and down, odd sizes), the resize to the page, the smoothing along
+/* The shadow removal's stages against the stages before they ran over the
+ * threads, byte for byte: the edge map and the gain estimate on rendered
+ * spreads (gutter across and down, odd sizes), the resize to the page, the smoothing along
  * and across (gains of the shading and wide ones), and the gains' application
  * to gray, RGB and both four-byte layouts, on 1 and 8 threads. */
 #include <gtest/gtest.h>
@@ -15,6 +15,7 @@
 #include "BookPages.h"
 #include "ImvaBorderMorphology.h"
 #include "ImvaMemory.h"
+#include "reference/BSCBindingLineReference.h"
 #include "reference/BSCShadingReference.h"
 
 namespace {
@@ -68,6 +69,13 @@ TEST_F(ShadingEquality, GainsOfRenderedSpreadsMatchTheStagesBefore) {
     for (const Case& c : cases) {
         const Scene s = MakeScene(c.vertical, c.width, c.height, seed++);
         const size_t pagePixels = size_t(c.pageWidth) * c.pageHeight;
+        std::vector<uint8_t> wantEdges(s.work.size(), 0);
+        imva::BSCLine wantLine{};
+        ASSERT_EQ(imva::bsc_reference::BSCDetectBindingLine(s.work.data(), s.width, s.height, &wantLine), 0);
+        ASSERT_EQ(wantLine.iA, s.line.iA);
+        ASSERT_EQ(wantLine.iB, s.line.iB);
+        ASSERT_EQ(wantLine.iC, s.line.iC);
+        imva::bsc_reference::BSCBuildEdgeMap(s.work.data(), s.width, s.height, s.line, wantEdges.data());
         std::vector<uint8_t> wantScratch = s.scratch;
         int32_t* want = nullptr;
         ASSERT_EQ(imva::bsc_reference::BSCEstimateShading(s.work.data(), s.width, s.height, wantScratch.data(),
@@ -81,6 +89,9 @@ TEST_F(ShadingEquality, GainsOfRenderedSpreadsMatchTheStagesBefore) {
             const std::string what = "gutter " + std::string(c.vertical ? "down" : "across") + " " +
                                      std::to_string(c.width) + " x " + std::to_string(c.height) + " threads " +
                                      std::to_string(t);
+            std::vector<uint8_t> edges(s.work.size(), 0);
+            imva::BSCBuildEdgeMap(s.work.data(), s.width, s.height, s.line, edges.data());
+            ASSERT_TRUE(edges == wantEdges) << what;
             std::vector<uint8_t> scratch = s.scratch;
             int32_t* got = nullptr;
             ASSERT_EQ(imva::BSCEstimateShading(s.work.data(), s.width, s.height, scratch.data(), s.line, &got), 0);
