@@ -80,6 +80,7 @@ TEST_F(ShadingEquality, GainsOfRenderedSpreadsMatchTheStagesBefore) {
         int32_t* want = nullptr;
         ASSERT_EQ(imva::bsc_reference::BSCEstimateShading(s.work.data(), s.width, s.height, wantScratch.data(),
                                                           s.line, &want), 0);
+        const std::vector<int32_t> estimated(want, want + s.work.size());
         ASSERT_EQ(imva::bsc_reference::BSCResizeGains(&want, s.width, s.height, c.pageWidth, c.pageHeight), 0);
         const std::vector<int32_t> resized(want, want + pagePixels);
         ASSERT_EQ(imva::bsc_reference::BSCSmoothGains(want, c.pageWidth, c.pageHeight, s.line.bySteep), 0);
@@ -96,6 +97,7 @@ TEST_F(ShadingEquality, GainsOfRenderedSpreadsMatchTheStagesBefore) {
             int32_t* got = nullptr;
             ASSERT_EQ(imva::BSCEstimateShading(s.work.data(), s.width, s.height, scratch.data(), s.line, &got), 0);
             ASSERT_TRUE(scratch == wantScratch) << what;
+            ASSERT_TRUE(std::vector<int32_t>(got, got + s.work.size()) == estimated) << what;
             ASSERT_EQ(imva::BSCResizeGains(&got, s.width, s.height, c.pageWidth, c.pageHeight), 0);
             ASSERT_TRUE(std::vector<int32_t>(got, got + pagePixels) == resized) << what;
             ASSERT_EQ(imva::BSCSmoothGains(got, c.pageWidth, c.pageHeight, s.line.bySteep), 0);
