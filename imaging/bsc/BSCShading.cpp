@@ -109,21 +109,28 @@ int32_t FillGap(const GainSums& sums, const uint8_t* scratch, int32_t width, int
 constexpr int32_t kSmoothing[17] = {1, 1, 2, 2, 2, 4, 6, 8, 12, 8, 6, 4, 2, 2, 2, 1, 1};
 
 /* Gains x0 .. x1 - 1 of one row smoothed along `step` (1: the row, the
- * width: the column), summed in Sum; the tap loop outside, so that the row
- * runs on whole vectors. */
-template <typename Sum>
-void SmoothRow(const int32_t* in, int64_t step, int32_t* out, int32_t x0, int32_t x1) {
-    constexpr int32_t kChunk = 256;
-    Sum s[kChunk];
-    for (int32_t from = x0; from < x1; from += kChunk) {
-        const int32_t n = x1 - from < kChunk ? x1 - from : kChunk;
-        for (int32_t k = 0; k < n; ++k) s[k] = 0;
-        for (int t = -8; t <= 8; ++t) {
-            const int32_t* tap = in + from + t * step;
-            const Sum w = kSmoothing[t + 8];
-            for (int32_t k = 0; k < n; ++k) s[k] += w * Sum(tap[k]);
-        }
-        for (int32_t k = 0; k < n; ++k) out[from + k] = int32_t(s[k] >> 6);
+ * width: the column) in 64 bits. */
+void SmoothRowWide(const int32_t* in, int64_t step, int32_t* out, int32_t x0, int32_t x1) {
+    for (int32_t x = x0; x < x1; ++x) {
+        int64_t s = 0;
+        for (int t = -8; t <= 8; ++t) s += kSmoothing[t + 8] * int64_t(in[x + t * step]);
+        out[x] = int32_t(s >> 6);
+    }
+}
+
+/* The same in 32 bits, for gains whose weighted sums fit them: the kernel's
+ * symmetric taps added in pairs and weighted by powers of two, on whole
+ * vectors. */
+void SmoothRowNarrow(const int32_t* in, int64_t step, int32_t* out, int32_t x0, int32_t x1) {
+    const int32_t* p[17];
+    for (int t = 0; t < 17; ++t) p[t] = in + (t - 8) * step;
+#pragma GCC ivdep
+    for (int32_t x = x0; x < x1; ++x) {
+        const int32_t twos = p[2][x] + p[14][x] + p[3][x] + p[13][x] + p[4][x] + p[12][x];
+        const int32_t sixes = p[6][x] + p[10][x];
+        out[x] = (p[0][x] + p[16][x] + p[1][x] + p[15][x] + 2 * twos + 4 * (p[5][x] + p[11][x]) + 4 * sixes +
+                  2 * sixes + 8 * (p[7][x] + p[9][x]) + 8 * p[8][x] + 4 * p[8][x]) >>
+                 6;
     }
 }
 
@@ -317,12 +324,10 @@ int BSCSmoothGains(int32_t* gains, int32_t width, int32_t height, uint8_t vertic
     for (int32_t y = y0; y < y1; ++y) {
         const int32_t* in = copy + int64_t(y) * width;
         int32_t* out = gains + int64_t(y) * width;
-        if (narrow && vertical)
-            SmoothRow<int32_t>(in, width, out, 0, width);
-        else if (narrow)
-            SmoothRow<int32_t>(in, 1, out, 8, width - 8);
+        if (narrow)
+            SmoothRowNarrow(in, vertical ? width : 1, out, vertical ? 0 : 8, vertical ? width : width - 8);
         else
-            SmoothRow<int64_t>(in, vertical ? width : 1, out, vertical ? 0 : 8, vertical ? width : width - 8);
+            SmoothRowWide(in, vertical ? width : 1, out, vertical ? 0 : 8, vertical ? width : width - 8);
     }
     FreeMemoryBlock(copy);
     return 0;

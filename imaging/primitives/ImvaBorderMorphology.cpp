@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "ImvaMemory.h"
 
@@ -107,30 +108,37 @@ int BitPlane(uint8_t* image, int32_t width, int32_t height, int32_t rx, int32_t 
         return -4001;
     }
     const uint8_t keep = static_cast<uint8_t>(~mask);
+    const uint8_t marked = dilate ? 1 : 0;
 #pragma omp parallel
     {
+        std::vector<uint8_t> centre(size_t(width) + 1), window(size_t(width) + 1);
+        /* across: 1 where some centre of the row's window calls for the change */
 #pragma omp for schedule(static)
         for (int32_t y = 0; y < height; ++y) {
             const uint8_t* in = src + size_t(y) * width;
             uint8_t* out = across + size_t(y) * width;
-            for (int32_t x = 0; x < width; ++x) {
-                const int32_t x0 = std::max(0, x - rx), x1 = std::min(width - 1, x + rx);
-                /* dilation: some centre marked; erosion: some centre not marked */
-                uint8_t v = 0;
-                for (int32_t t = x0; t <= x1; ++t) v |= uint8_t(((in[t] & mask) != 0) == dilate);
-                out[x] = v;
-            }
+            for (int32_t x = 0; x < width; ++x) centre[x] = uint8_t(((in[x] & mask) != 0) == marked);
+            for (int32_t x = 0; x < width; ++x) out[x] = centre[x];
+            for (int32_t d = 1; d <= rx && d < width; ++d)
+                for (int32_t x = 0; x + d < width; ++x) {
+                    out[x] |= centre[x + d];
+                    out[x + d] |= centre[x];
+                }
         }
 #pragma omp for schedule(static)
         for (int32_t y = 0; y < height; ++y) {
             const int32_t y0 = std::max(0, y - ry), y1 = std::min(height - 1, y + ry);
+            std::fill(window.begin(), window.end(), uint8_t{0});
+            for (int32_t t = y0; t <= y1; ++t) {
+                const uint8_t* a = across + size_t(t) * width;
+                for (int32_t x = 0; x < width; ++x) window[x] |= a[x];
+            }
             const uint8_t* in = src + size_t(y) * width;
             uint8_t* out = dst + size_t(y) * width;
-            for (int32_t x = 0; x < width; ++x) {
-                uint8_t v = 0;
-                for (int32_t t = y0; t <= y1; ++t) v |= across[size_t(t) * width + x];
-                out[x] = v == 0 ? in[x] : dilate ? uint8_t(in[x] | mask) : uint8_t(in[x] & keep);
-            }
+            if (dilate)
+                for (int32_t x = 0; x < width; ++x) out[x] = uint8_t(in[x] | (window[x] ? mask : 0));
+            else
+                for (int32_t x = 0; x < width; ++x) out[x] = uint8_t(in[x] & (window[x] ? keep : 0xFF));
         }
     }
     FreeMemoryBlock(across);
