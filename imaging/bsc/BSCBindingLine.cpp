@@ -116,7 +116,7 @@ int BSCDetectBindingLine(const uint8_t* work, int32_t width, int32_t height, BSC
 }
 
 void BSCBuildEdgeMap(const uint8_t* work, int32_t width, int32_t height, const BSCLine& line, uint8_t* edges) {
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(dynamic, 8)
     for (int32_t y = 1; y < height - 1; ++y) {
         const uint8_t* up = work + int64_t(y - 1) * width;
         const uint8_t* mid = up + width;

@@ -277,7 +277,7 @@ int BSCResizeGains(int32_t** gains, int32_t workWidth, int32_t workHeight, int32
         fx[i] = int32_t(p % 128);
     }
     const int32_t* g = *gains;
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(dynamic, 8)
     for (int32_t j = 0; j < height; ++j) {
         const int64_t q = int64_t(j) * workHeight * 128 / height;
         const int64_t y0 = q >> 7, y1 = y0 + 1 < workHeight ? y0 + 1 : y0, fy = q % 128;
@@ -308,7 +308,7 @@ int BSCSmoothGains(int32_t* gains, int32_t width, int32_t height, uint8_t vertic
     /* The kernel's weights add up to 64: gains within +-2^24 sum in 32 bits
      * (the shading's gains lie in 0 .. 255 x 1024). */
     int32_t low = 0, high = 0;
-#pragma omp parallel for schedule(static) reduction(min : low) reduction(max : high)
+#pragma omp parallel for schedule(dynamic, 8) reduction(min : low) reduction(max : high)
     for (int32_t y = 0; y < height; ++y) {
         const int32_t* in = gains + int64_t(y) * width;
         int32_t* out = copy + int64_t(y) * width;
@@ -320,7 +320,7 @@ int BSCSmoothGains(int32_t* gains, int32_t width, int32_t height, uint8_t vertic
     }
     const bool narrow = low >= -(1 << 24) && high < (1 << 24);
     const int32_t y0 = vertical ? 8 : 0, y1 = vertical ? height - 8 : height;
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(dynamic, 8)
     for (int32_t y = y0; y < y1; ++y) {
         const int32_t* in = copy + int64_t(y) * width;
         int32_t* out = gains + int64_t(y) * width;
@@ -336,7 +336,7 @@ int BSCSmoothGains(int32_t* gains, int32_t width, int32_t height, uint8_t vertic
 int BSCApplyShading(uint8_t* image, int32_t width, int32_t height, int32_t mode, const int32_t* gains) {
     const int64_t total = int64_t(width) * height;
     if (mode == 2) {
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(dynamic, 16384)
         for (int64_t i = 0; i < total; ++i) {
             const int64_t v = (int64_t(image[i]) * gains[i]) >> 10;
             image[i] = v >= 256 ? 255 : uint8_t(v < 0 ? 0 : v);
@@ -348,7 +348,7 @@ int BSCApplyShading(uint8_t* image, int32_t width, int32_t height, int32_t mode,
     else if (mode == 8) bytes = 4, first = 0;
     else if (mode == 16) bytes = 4, first = 1;
     else return 0;
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(dynamic, 16384)
     for (int64_t i = 0; i < total; ++i) {
         uint8_t* p = image + i * bytes + first;
         int64_t g = gains[i] < 0 ? 0 : gains[i];

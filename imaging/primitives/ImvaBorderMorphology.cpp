@@ -113,7 +113,7 @@ int BitPlane(uint8_t* image, int32_t width, int32_t height, int32_t rx, int32_t 
     {
         std::vector<uint8_t> centre(size_t(width) + 1), window(size_t(width) + 1);
         /* across: 1 where some centre of the row's window calls for the change */
-#pragma omp for schedule(static)
+#pragma omp for schedule(dynamic, 8)
         for (int32_t y = 0; y < height; ++y) {
             const uint8_t* in = src + size_t(y) * width;
             uint8_t* out = across + size_t(y) * width;
@@ -125,7 +125,7 @@ int BitPlane(uint8_t* image, int32_t width, int32_t height, int32_t rx, int32_t 
                     out[x + d] |= centre[x];
                 }
         }
-#pragma omp for schedule(static)
+#pragma omp for schedule(dynamic, 8)
         for (int32_t y = 0; y < height; ++y) {
             const int32_t y0 = std::max(0, y - ry), y1 = std::min(height - 1, y + ry);
             std::fill(window.begin(), window.end(), uint8_t{0});
