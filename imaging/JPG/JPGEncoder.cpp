@@ -98,17 +98,21 @@ struct IndexedCodes {
     JPG_INLINE int Length(int symbol) const { return lengths[symbolIndex[symbol]]; }
 };
 
-/* The same, laid out by symbol: code << 8 | length. */
+/* The same, laid out by symbol, with room made for the category bits that
+ * follow it (the symbol's low four bits): code << category << 8 | length +
+ * category. */
 struct SymbolCodes {
-    const uint32_t* entry;
-    JPG_INLINE uint32_t Code(int symbol) const { return entry[symbol] >> 8; }
-    JPG_INLINE int Length(int symbol) const { return static_cast<int>(entry[symbol] & 0xFF); }
+    const uint64_t* entry;
 };
 
 /* Code of `symbol` followed by the category bits of `value`. */
-template <class Codes>
-JPG_INLINE void PutSymbol(BitWriter& w, const Codes& table, int symbol, int category, uint32_t extra) {
+JPG_INLINE void PutSymbol(BitWriter& w, const IndexedCodes& table, int symbol, int category, uint32_t extra) {
     w.Put((table.Code(symbol) << category) | extra, table.Length(symbol) + category);
+}
+
+JPG_INLINE void PutSymbol(BitWriter& w, const SymbolCodes& table, int symbol, int, uint32_t extra) {
+    const uint64_t e = table.entry[symbol];
+    w.Put(static_cast<uint32_t>(e >> 8) | extra, static_cast<int>(e & 0xFF));
 }
 
 /* Category bits of a non-zero value: its low bits when positive, those of
@@ -721,13 +725,13 @@ constexpr int kMaxMCUBlocks = 16;
 struct PairCoder {
     bool usable;
     JPGPairDivisors divisors[4];
-    uint32_t dc[4][256], ac[4][256]; /* SymbolCodes entries per component */
+    uint64_t dc[4][256], ac[4][256]; /* SymbolCodes entries per component */
 };
 
-void BySymbol(const JPGHuffTb* table, uint32_t* entry) {
+void BySymbol(const JPGHuffTb* table, uint64_t* entry) {
     for (int s = 0; s < 256; ++s) {
-        const int index = table->bySymbolIndex[s];
-        entry[s] = uint32_t{table->wCodes[index]} << 8 | table->byLengths[index];
+        const int index = table->bySymbolIndex[s], category = s & 15;
+        entry[s] = uint64_t{table->wCodes[index]} << category << 8 | (table->byLengths[index] + category);
     }
 }
 
