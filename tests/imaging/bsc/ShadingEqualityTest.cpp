@@ -60,12 +60,37 @@ protected:
     const int threads_ = omp_get_max_threads();
 };
 
-TEST_F(ShadingEquality, GainsOfRenderedSpreadsMatchTheStagesBefore) {
+int32_t Bytes(int32_t mode) { return mode == 2 ? 1 : mode == 4 ? 3 : 4; }
+
+std::vector<uint8_t> RandomImage(size_t pixels, int32_t mode, std::mt19937& rng) {
+    std::vector<uint8_t> image(pixels * Bytes(mode));
+    for (uint8_t& v : image) v = uint8_t(rng());
+    return image;
+}
+
+/* The stages before: the whole map resized (when the sizes differ),
+ * smoothed, then applied. */
+std::vector<uint8_t> ShadeBefore(const std::vector<int32_t>& work, int32_t workWidth, int32_t workHeight,
+                                 int32_t width, int32_t height, uint8_t vertical, std::vector<uint8_t> image,
+                                 int32_t mode) {
+    int32_t* g = static_cast<int32_t*>(imva::AllocateMemory(nullptr, uint32_t(work.size() * 4), 0));
+    std::memcpy(g, work.data(), work.size() * 4);
+    if (workWidth != width || workHeight != height)
+        EXPECT_EQ(imva::bsc_reference::BSCResizeGains(&g, workWidth, workHeight, width, height), 0);
+    EXPECT_EQ(imva::bsc_reference::BSCSmoothGains(g, width, height, vertical), 0);
+    EXPECT_EQ(imva::bsc_reference::BSCApplyShading(image.data(), width, height, mode, g), 0);
+    imva::FreeMemoryBlock(g);
+    return image;
+}
+
+TEST_F(ShadingEquality, GainsOfRenderedSpreadsShadeTheirPagesAsBefore) {
     struct Case {
         bool vertical;
         int width, height, pageWidth, pageHeight;
-    } cases[] = {{true, 601, 433, 1803, 1301}, {false, 417, 589, 1250, 1769}, {true, 351, 249, 351, 249}};
+    } cases[] = {{true, 601, 433, 1803, 1301}, {false, 417, 589, 1250, 1769}, {true, 351, 249, 351, 249},
+                 {false, 233, 181, 233, 181}};
     uint32_t seed = 5;
+    std::mt19937 rng(13);
     for (const Case& c : cases) {
         const Scene s = MakeScene(c.vertical, c.width, c.height, seed++);
         const size_t pagePixels = size_t(c.pageWidth) * c.pageHeight;
@@ -80,11 +105,7 @@ TEST_F(ShadingEquality, GainsOfRenderedSpreadsMatchTheStagesBefore) {
         int32_t* want = nullptr;
         ASSERT_EQ(imva::bsc_reference::BSCEstimateShading(s.work.data(), s.width, s.height, wantScratch.data(),
                                                           s.line, &want), 0);
-        const std::vector<int32_t> estimated(want, want + s.work.size());
-        ASSERT_EQ(imva::bsc_reference::BSCResizeGains(&want, s.width, s.height, c.pageWidth, c.pageHeight), 0);
-        const std::vector<int32_t> resized(want, want + pagePixels);
-        ASSERT_EQ(imva::bsc_reference::BSCSmoothGains(want, c.pageWidth, c.pageHeight, s.line.bySteep), 0);
-        const std::vector<int32_t> wantGains = Take(want, pagePixels);
+        const std::vector<int32_t> estimated = Take(want, s.work.size());
         for (int t : {1, 8}) {
             omp_set_num_threads(t);
             const std::string what = "gutter " + std::string(c.vertical ? "down" : "across") + " " +
@@ -97,36 +118,52 @@ TEST_F(ShadingEquality, GainsOfRenderedSpreadsMatchTheStagesBefore) {
             int32_t* got = nullptr;
             ASSERT_EQ(imva::BSCEstimateShading(s.work.data(), s.width, s.height, scratch.data(), s.line, &got), 0);
             ASSERT_TRUE(scratch == wantScratch) << what;
-            ASSERT_TRUE(std::vector<int32_t>(got, got + s.work.size()) == estimated) << what;
-            ASSERT_EQ(imva::BSCResizeGains(&got, s.width, s.height, c.pageWidth, c.pageHeight), 0);
-            ASSERT_TRUE(std::vector<int32_t>(got, got + pagePixels) == resized) << what;
-            ASSERT_EQ(imva::BSCSmoothGains(got, c.pageWidth, c.pageHeight, s.line.bySteep), 0);
-            ASSERT_TRUE(Take(got, pagePixels) == wantGains) << what;
+            ASSERT_TRUE(Take(got, s.work.size()) == estimated) << what;
+        }
+        for (int32_t mode : {2, 4, 8, 16}) {
+            const std::vector<uint8_t> image = RandomImage(pagePixels, mode, rng);
+            const std::vector<uint8_t> wantImage =
+                ShadeBefore(estimated, s.width, s.height, c.pageWidth, c.pageHeight, s.line.bySteep, image, mode);
+            for (int t : {1, 8}) {
+                omp_set_num_threads(t);
+                std::vector<uint8_t> got = image;
+                ASSERT_EQ(imva::BSCShadeImage(estimated.data(), s.width, s.height, c.pageWidth, c.pageHeight,
+                                              s.line.bySteep, got.data(), mode), 0);
+                ASSERT_TRUE(got == wantImage) << "page " << c.pageWidth << " x " << c.pageHeight << " mode " << mode
+                                              << " threads " << t;
+            }
         }
     }
 }
 
-TEST_F(ShadingEquality, SmoothingOfNarrowAndWideGainsMatchesBothWays) {
+TEST_F(ShadingEquality, NarrowAndWideGainsShadeAsBeforeBothWays) {
     std::mt19937 rng(17);
+    /* Gains small enough to show in a gray image, the shading's own range,
+     * the edges of the 32-bit sums, and wide ones whose sums need 64 bits. */
     struct Case {
-        int width, height;
+        int width, height, pageWidth, pageHeight;
         int32_t low, high;
-    } cases[] = {{97, 61, 0, 255 * 1024}, {33, 171, -(1 << 24), (1 << 24) - 1}, {123, 45, -(1 << 30), 1 << 30},
-                 {17, 17, 0, 1 << 25}, {9, 300, -5, 5}};
+    } cases[] = {{97, 61, 97, 61, 0, 1024},         {33, 171, 33, 171, 0, 255 * 1024},
+                 {41, 37, 123, 111, 0, 2048},       {123, 45, 123, 45, -(1 << 24), (1 << 24) - 1},
+                 {57, 43, 57, 43, -(1 << 30), 1 << 30}, {29, 31, 87, 93, (1 << 24) - 64, 1 << 25},
+                 {17, 17, 17, 17, 0, 1 << 25},      {9, 300, 9, 300, -5, 1500},
+                 {15, 40, 15, 40, 0, 1024}};
     for (const Case& c : cases)
         for (uint8_t vertical : {uint8_t(0), uint8_t(1)}) {
-            const size_t n = size_t(c.width) * c.height;
-            std::vector<int32_t> gains(n);
+            std::vector<int32_t> gains(size_t(c.width) * c.height);
             std::uniform_int_distribution<int32_t> value(c.low, c.high);
             for (int32_t& g : gains) g = value(rng);
-            std::vector<int32_t> want = gains;
-            ASSERT_EQ(imva::bsc_reference::BSCSmoothGains(want.data(), c.width, c.height, vertical), 0);
+            const std::vector<uint8_t> image = RandomImage(size_t(c.pageWidth) * c.pageHeight, 2, rng);
+            const std::vector<uint8_t> want =
+                ShadeBefore(gains, c.width, c.height, c.pageWidth, c.pageHeight, vertical, image, 2);
             for (int t : {1, 8}) {
                 omp_set_num_threads(t);
-                std::vector<int32_t> got = gains;
-                ASSERT_EQ(imva::BSCSmoothGains(got.data(), c.width, c.height, vertical), 0);
-                ASSERT_TRUE(got == want) << c.width << " x " << c.height << " range " << c.low << " .. " << c.high
-                                         << " vertical " << int(vertical) << " threads " << t;
+                std::vector<uint8_t> got = image;
+                ASSERT_EQ(imva::BSCShadeImage(gains.data(), c.width, c.height, c.pageWidth, c.pageHeight, vertical,
+                                              got.data(), 2), 0);
+                ASSERT_TRUE(got == want) << c.width << " x " << c.height << " to " << c.pageWidth << " x "
+                                         << c.pageHeight << " range " << c.low << " .. " << c.high << " vertical "
+                                         << int(vertical) << " threads " << t;
             }
         }
 }
