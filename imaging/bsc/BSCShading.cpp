@@ -46,21 +46,32 @@ struct GainSums {
     int64_t* count = nullptr;
     int64_t stride = 0;
 
+    /* Each row's running sums over the threads, then the rows added down. */
     bool Build(const int32_t* gains, const uint8_t* scratch, int32_t width, int32_t height) {
         stride = int64_t(width) + 1;
         const int64_t cells = stride * (int64_t(height) + 1);
-        sum = static_cast<int64_t*>(BSCAllocate(cells * 8, true));
-        count = static_cast<int64_t*>(BSCAllocate(cells * 8, true));
+        sum = static_cast<int64_t*>(BSCAllocate(cells * 8, false));
+        count = static_cast<int64_t*>(BSCAllocate(cells * 8, false));
         if (sum == nullptr || count == nullptr) return false;
+        std::memset(sum, 0, size_t(stride) * 8);
+        std::memset(count, 0, size_t(stride) * 8);
+#pragma omp parallel for schedule(dynamic, 16)
         for (int32_t y = 0; y < height; ++y) {
             int64_t rowSum = 0, rowCount = 0;
+            int64_t* s = sum + (y + 1) * stride;
+            int64_t* c = count + (y + 1) * stride;
+            s[0] = c[0] = 0;
             for (int32_t x = 0; x < width; ++x) {
                 const int64_t i = int64_t(y) * width + x;
                 if (!(scratch[i] & kBSCEdge)) rowSum += gains[i], ++rowCount;
-                const int64_t at = (y + 1) * stride + x + 1;
-                sum[at] = sum[at - stride] + rowSum;
-                count[at] = count[at - stride] + rowCount;
+                s[x + 1] = rowSum;
+                c[x + 1] = rowCount;
             }
+        }
+        for (int32_t y = 1; y < height; ++y) {
+            int64_t* s = sum + (y + 1) * stride;
+            int64_t* c = count + (y + 1) * stride;
+            for (int64_t x = 1; x < stride; ++x) s[x] += s[x - stride], c[x] += c[x - stride];
         }
         return true;
     }
