@@ -744,19 +744,22 @@ void PreparePairs(const JFIFINFO* info, PairCoder& p) {
     }
 }
 
-/* jpgEncodeMCU on the pair transform: the MCU's blocks are transformed two
- * at a time in coding order, then coded. The blocks keep their samples. */
-JPG_HOT void EncodeMCUInPairs(JPGECS* seg, const JFIFINFO* info, int32_t (*blocks)[257], int32_t* dcPred,
-                              const PairCoder& p) {
-    const int32_t* samples[kMaxMCUBlocks];
-    int component[kMaxMCUBlocks];
+/* jpgEncodeMCU on the pair transform for `count` (1 or 2) consecutive MCUs:
+ * their blocks are transformed two at a time in coding order, then coded,
+ * so that MCUs of an odd number of blocks share their last pair. The blocks
+ * keep their samples. */
+JPG_HOT void EncodeMCUsInPairs(JPGECS* seg, const JFIFINFO* info, int32_t (*const* mcus)[257], int count,
+                               int32_t* dcPred, const PairCoder& p) {
+    const int32_t* samples[2 * kMaxMCUBlocks];
+    int component[2 * kMaxMCUBlocks];
     int n = 0;
-    for (int c = 0; c < info->nComponents; ++c)
-        for (int b = 0; b < blocks[c][256]; ++b, ++n) {
-            samples[n] = blocks[c] + 64 * b;
-            component[n] = c;
-        }
-    alignas(32) int16_t coefficients[kMaxMCUBlocks + 1][64];
+    for (int m = 0; m < count; ++m)
+        for (int c = 0; c < info->nComponents; ++c)
+            for (int b = 0; b < mcus[m][c][256]; ++b, ++n) {
+                samples[n] = mcus[m][c] + 64 * b;
+                component[n] = c;
+            }
+    alignas(32) int16_t coefficients[2 * kMaxMCUBlocks + 1][64];
     for (int i = 0; i < n; i += 2) {
         /* A last block without a partner is transformed beside itself. */
         const int j = i + 1 < n ? i + 1 : i;
@@ -779,6 +782,9 @@ JPG_HOT void EncodeMCUInPairs(JPGECS* seg, const JFIFINFO* info, int32_t (*block
 int jpgCodeRows(const JPGStripRows& s, JPGECS* seg, long first, long last, uint8_t* work) {
     PairCoder pairs;
     PreparePairs(s.info, pairs);
+    /* The MCU after the one in the segment's blocks, coded with it. */
+    int32_t next[4][257];
+    for (int c = 0; c < 4; ++c) next[c][256] = seg->lBlock[c][256];
     for (long r = first; r <= last; r += s.mcuHeight) {
         if (seg->ulSize - seg->ulPos < s.rowWorst) {
             uint8_t* grown = jpgAllocateECSData(seg->pData, seg->ulPos, &seg->ulSize, kSegmentInitial, s.rowGrowth);
@@ -789,10 +795,17 @@ int jpgCodeRows(const JPGStripRows& s, JPGECS* seg, long first, long last, uint8
         const uint8_t* rows = jpgRowSource(s, r, work, stride);
         for (long x = 0; x < s.width; x += s.mcuWidth) {
             SampleMCU(s, rows + x * s.bytesPerPixel, stride, seg->lBlock);
-            if (pairs.usable)
-                EncodeMCUInPairs(seg, s.info, seg->lBlock, seg->lDCPred, pairs);
-            else
+            if (!pairs.usable) {
                 jpgEncodeMCU(seg, seg->ulPos, seg->nBitPos, s.info, seg->lBlock, seg->lDCPred);
+                continue;
+            }
+            int32_t (*const mcus[2])[257] = {seg->lBlock, next};
+            const bool two = x + s.mcuWidth < s.width;
+            if (two) {
+                SampleMCU(s, rows + (x + s.mcuWidth) * s.bytesPerPixel, stride, next);
+                x += s.mcuWidth;
+            }
+            EncodeMCUsInPairs(seg, s.info, mcus, two ? 2 : 1, seg->lDCPred, pairs);
         }
     }
     return JPGMsg_Ok;
