@@ -424,7 +424,15 @@ SANE_Status ReadLegacyPage(Orvane_Scanner* s, Image_Info* info, ScanTransferBuff
         }
     }
     if (g_bCancelScan) return SANE_STATUS_CANCELLED;
-    if (useEx && lines) info->Height = lines;
+    if (useEx) {
+        /* The page is as long as the lines that came: an end of page before
+         * any line is a failed page, not one of the whole scan window. */
+        if (lines == 0) {
+            DBG(1, "%sthe driver ended the page before its first line\n", ThreadPrefix());
+            return SANE_STATUS_IO_ERROR;
+        }
+        info->Height = lines;
+    }
     return EndLegacyPage(s, buf);
 }
 

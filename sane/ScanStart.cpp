@@ -374,12 +374,21 @@ bool NextDocument(Orvane_Scanner* s, Image_Info* info) {
     return true;
 }
 
-void PrepareOutput(Orvane_Scanner* s, const Image_Info& info) {
-    s->window_remain_size = info.Height * info.BytesPerLine;
+/* The page goes from the driver buffer to the output buffer; a page larger
+ * than either buffer is refused, not copied. */
+SANE_Status PrepareOutput(Orvane_Scanner* s, const Image_Info& info) {
+    const uint64_t size = (uint64_t)info.Height * info.BytesPerLine;
+    if (size > s->driver_buffer.dwBufferSize || size > s->ip_buffer.dwBufferSize) {
+        DBG(1, "a page of %u lines of %u bytes does not fit its buffers of %u and %u bytes\n", info.Height,
+            info.BytesPerLine, s->driver_buffer.dwBufferSize, s->ip_buffer.dwBufferSize);
+        return SANE_STATUS_IO_ERROR;
+    }
+    s->window_remain_size = (uint32_t)size;
     s->driver_buffer.dwDataSize = s->window_remain_size;
     imva::CopyBlock(s->ip_buffer.pBuffer, s->driver_buffer.pBuffer, s->window_remain_size);
     s->ip_buffer.pData = s->ip_buffer.pBuffer;
     s->ip_buffer.dwDataSize = s->driver_buffer.dwDataSize;
+    return SANE_STATUS_GOOD;
 }
 
 void InitRemainOutput(Orvane_Scanner* s) {
@@ -421,7 +430,7 @@ StartStatus OneImage(Orvane_Scanner* s) {
         if (taken != SANE_STATUS_GOOD) return taken;
         s->raw_info = info;
     }
-    PrepareOutput(s, info);
+    if ((st = PrepareOutput(s, info)) != SANE_STATUS_GOOD) return st;
     if (!continuing) InitRemainOutput(s);
     if ((st = ProcessPage(s, &info, continuing)) != SANE_STATUS_GOOD) return st;
     if ((st = ConvertAndPublish(s, &info)) != SANE_STATUS_GOOD) return st;

@@ -228,9 +228,9 @@ FQX_EXPORT int ReadAppCmd(void) {
     return result;
 }
 
-/* A frame whose check byte is wrong is copied but not counted: the result
- * is 0, as for every failed exchange. out receives the frame alone (L + 7
- * bytes), never what arrived behind it. */
+/* out receives the reply frame alone (L + 7 bytes), never what arrived
+ * behind it, and the result is its length, also when its check byte is
+ * wrong: the caller, who framed the command, checks the reply. */
 FQX_EXPORT int TransDataCmd(const unsigned char* frame, int length, int timeoutMs, unsigned char* out) {
     if (length <= 0 || SendData(frame, length) != length) return 0;
     EmptyReply();
@@ -238,11 +238,12 @@ FQX_EXPORT int TransDataCmd(const unsigned char* frame, int length, int timeoutM
     if (result < 1) return result;
     const int total = CollectedFrameLength<true>();
     std::memcpy(out, m_szData, static_cast<size_t>(total));
-    return ChkSum(m_szData + 5, total - 5) == 0 ? total : 0;
+    return total;
 }
 
 /* out receives the whole reply frame (L + 5 bytes, at most 260), never what
- * arrived behind it. */
+ * arrived behind it; the result is its status byte, or 2 when its check
+ * byte is wrong. */
 FQX_EXPORT int OtherCmd(const unsigned char* frame, int length, int timeoutMs, unsigned char* out) {
     if (length <= 0 || SendData(frame, length) != length) return 0;
     if (g_bPrintDebug) print_buf1(frame, length);
@@ -251,7 +252,7 @@ FQX_EXPORT int OtherCmd(const unsigned char* frame, int length, int timeoutMs, u
     if (result < 1) return result;
     const int total = CollectedFrameLength<false>();
     std::memcpy(out, m_szData, static_cast<size_t>(total));
-    return ChkSum(m_szData + 1, total - 3) == 0 ? result : 0;
+    return result;
 }
 
 }  // extern "C"

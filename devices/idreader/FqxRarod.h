@@ -208,6 +208,9 @@ extern struct UsbHandle* m_hid;
 extern int out_ep;
 extern int LCR_ENABLE_RX, LCR_ENABLE_TX, LCR_MARK_SPACE, LCR_PAR_EVEN, LCR_ENABLE_PAR, LCR_STOP_BITS_2, LCR_CS8,
     LCR_CS7, LCR_CS6, LCR_CS5;
+/* The number of devices of these ids in the table, after a rebuild; 0 when
+ * the rebuild failed. */
+int GetDevCount(uint16_t vendor, uint16_t product);
 int closeDevice(struct UsbHandle* handle);
 int OpenUsbType1(int index);
 int OpenUsbType2(int index);

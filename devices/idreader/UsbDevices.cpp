@@ -162,6 +162,14 @@ extern "C" {
 FQX_EXPORT struct UsbDevEntry usb_devs[28];
 FQX_EXPORT char UsbFileName[4096];
 
+FQX_EXPORT int GetDevCount(uint16_t vendor, uint16_t product) {
+    if (fqx::libusb_get_device_list() != 0) return 0;
+    int count = 0;
+    for (const UsbDevEntry& e : usb_devs)
+        if (e.used && VendorOf(e) == vendor && ProductOf(e) == product) ++count;
+    return count;
+}
+
 FQX_EXPORT int closeDevice(struct UsbHandle* handle) {
     if (!handle || !handle->open) return 0;
     fqx::libusb_release_interface(handle, 0);
@@ -189,14 +197,6 @@ int libusb_get_device_list() {
     }
     closedir(d);
     return 0;
-}
-
-int GetDevCount(uint16_t vendor, uint16_t product) {
-    if (libusb_get_device_list() != 0) return 0;
-    int count = 0;
-    for (const UsbDevEntry& e : usb_devs)
-        if (e.used && VendorOf(e) == vendor && ProductOf(e) == product) ++count;
-    return count;
 }
 
 UsbHandle* libusb_open_device_with_vid_pid(void*, uint16_t vendor, uint16_t product, int index) {

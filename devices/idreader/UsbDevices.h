@@ -27,7 +27,6 @@ constexpr int kHidDescriptorFailed = 13, kHidDescriptorShort = 14, kReportDescri
               kReportDescriptorLong = 16, kReportDescriptorFailed = 20;
 
 int libusb_get_device_list();
-int GetDevCount(uint16_t vendor, uint16_t product);
 UsbHandle* libusb_open_device_with_vid_pid(void* context, uint16_t vendor, uint16_t product, int index);
 int libusb_claim_interface(UsbHandle* handle, int interface);
 int libusb_detach_kernel_driver(UsbHandle* handle, int interface);

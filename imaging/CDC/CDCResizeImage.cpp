@@ -187,7 +187,7 @@ int cdcResizeChrominance(const uint8_t* src, const uint16_t* map, uint8_t* dst, 
 int cdcResizeFromTwoInputs(const CdcTwoInputs& a) {
     IMVA_LOG(kCdcL5, kSrc, "In\n");
     const Steps st = StepRule(a.scaleX, a.scaleY);
-    if (a.outWidth < 1 || a.outHeight < 1 || a.outStride < 1) {
+    if (a.width < 1 || a.lines_ < 1 || a.outWidth < 1 || a.outHeight < 1 || a.outStride < 1 || a.resolution < 1) {
         IMVA_LOG(kCdcL1, kSrc, "Error!! Wrong parameters.\n");
         return kCdcWrongParams;
     }
@@ -216,17 +216,12 @@ int cdcResizeFromTwoInputs(const CdcTwoInputs& a) {
         for (int i = 0; i < width + 16; ++i) identity[size_t(i)] = uint16_t(std::min(i, width - 1));
         map = identity.data();
     }
-    const int prior = a.prior ? std::max(a.priorLines, 0) : 0;
+    const int prior = std::max(a.priorLines, 0);
     const int K = prior + a.lines_;
     std::vector<const uint8_t*> rows(static_cast<size_t>(K));
-    for (int i = 0; i < K; ++i) {
-        if (i < prior)
-            rows[size_t(i)] = a.prior + size_t(i) * a.stride;
-        else if (a.lines)
-            rows[size_t(i)] = a.lines[i - prior];
-        else
-            rows[size_t(i)] = a.block + size_t(i - prior) * a.stride;
-    }
+    for (int i = prior; i < K; ++i)
+        rows[size_t(i)] = a.lines ? a.lines[i - prior] : a.block + size_t(i - prior) * a.stride;
+    for (int i = 0; i < prior; ++i) rows[size_t(i)] = a.prior ? a.prior + size_t(i) * a.stride : rows[size_t(prior)];
     const bool linePair = a.linePair != 0;
     if (linePair && a.lineA && a.outA && a.lineB && a.outB) {
 #pragma omp parallel for schedule(static)

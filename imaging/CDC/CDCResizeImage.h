@@ -22,7 +22,9 @@ int cdcResizeChrominance(const uint8_t* src, const uint16_t* map, uint8_t* dst, 
                          int channels, int sequence, int width, int unused, int srcStep, int outWidth,
                          int outHeight, int dstStep, int resolution, float scaleX, float scaleY);
 
-/* The two-input reduction (prior lines, then the strip's line pointers). */
+/* The two-input reduction: the prior lines (line k at prior + k x stride;
+ * without a prior image the strip's first line stands in for each of them),
+ * then the strip's line pointers or its block. */
 struct CdcTwoInputs {
     int chrominance;
     const uint8_t* prior;
@@ -40,6 +42,7 @@ struct CdcTwoInputs {
     int* outB;
     int cbStep, crStep, channels, sequence, width, priorLines, lines_, stride;
     int outWidth, outHeight, outStride;
+    int resolution = 100; /* the reduced planes' resolution */
     float scaleX, scaleY;
 };
 int cdcResizeFromTwoInputs(const CdcTwoInputs& a);

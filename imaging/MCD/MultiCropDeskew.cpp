@@ -65,6 +65,9 @@ struct Call {
     MCDTimer timer;
     int cin = 1;    /* engine channels */
     int cout = 1;   /* output channels */
+    /* A page of four-byte pixels in three bytes, and the record that says so. */
+    uint8_t* threeByte = nullptr;
+    NIDATA threeByteRecord;
 
     /* Working images and the detection record. */
     uint8_t* gray = nullptr;
@@ -92,6 +95,7 @@ struct Call {
     }
 
     void ReleaseWorking() {
+        MCDFreeByteBuffer(&threeByte);
         if (!grayIsInput) MCDFreeByteBuffer(&gray);
         gray = nullptr;
         MCDFreeByteBuffer(&scale);
@@ -141,14 +145,11 @@ struct Call {
 
     /* Paints n pixels of the engine's size with a background: gray pages
      * the gray value, colour pages R, G, B (one value in every byte when the
-     * three agree), four-byte pixels with their zero byte where the mode
-     * keeps it. */
+     * three agree). */
     void Paint(uint8_t* image, size_t n, uint8_t r, uint8_t g, uint8_t b, uint8_t gray) const {
         if (cin == 1) return void(memset(image, gray, n));
-        if (r == g && g == b) return void(memset(image, r, n * size_t(cin)));
-        const uint8_t px[4] = {mode == 16 ? uint8_t(0) : r, mode == 16 ? r : g, mode == 16 ? g : b,
-                               mode == 16 ? b : uint8_t(0)};
-        for (size_t i = 0; i < n; ++i) memcpy(image + i * size_t(cin), px, size_t(cin));
+        if (r == g && g == b) return void(memset(image, r, n * 3));
+        for (size_t i = 0; i < n; ++i) image[3 * i] = r, image[3 * i + 1] = g, image[3 * i + 2] = b;
     }
 
     /* The record as the gray conversion reads a colour page scaled to 300 dpi,
@@ -165,6 +166,7 @@ struct Call {
         MCDLOG(1, "\n[%s:%d] \n%s width: %d \n%s height: %d \n", kSrc, __LINE__, labelText, int(w), labelText, int(h));
     }
 
+    long ThreeByteColour();
     long FixedSize();
     long WholeImage(const char* message);
     long Build();
@@ -238,6 +240,30 @@ long Call::FixedSize() {
     MCDFreeBuffer(outHeight);
     *outImage = images, *outWidth = widths, *outHeight = heights;
     Mirrors();
+    return 0;
+}
+
+/* The engine works on three colour channels: a page of four-byte pixels
+ * (mode 8: R, G, B and a fourth byte; mode 16: a leading byte and R, G, B)
+ * is taken as the three-byte page of its colour bytes, and every image the
+ * call hands out is three-byte colour. */
+long Call::ThreeByteColour() {
+    const int64_t rows = int64_t(ysize), at = mode == 16 ? 1 : 0;
+    threeByte = MCDAlloc<uint8_t>(uint64_t(xsize) * ysize * 3);
+    if (!threeByte) return Fail("Memory allocate fail (pSrcImage) !");
+#pragma omp parallel for schedule(static)
+    for (int64_t y = 0; y < rows; ++y) {
+        const uint8_t* from = src + size_t(y) * xsize * 4 + at;
+        uint8_t* to = threeByte + size_t(y) * xsize * 3;
+        for (unsigned long x = 0; x < xsize; ++x, from += 4, to += 3) to[0] = from[0], to[1] = from[1], to[2] = from[2];
+    }
+    threeByteRecord = *ni;
+    threeByteRecord.InImage.ScanMode = 4;
+    threeByteRecord.OutImage.OutMode = 4;
+    ni = &threeByteRecord;
+    src = threeByte;
+    mode = 4;
+    cin = cout = 3;
     return 0;
 }
 
@@ -959,16 +985,21 @@ long MultiCropDeskew(unsigned long xsize, unsigned long ysize, const uint8_t* pS
     if (!pSrcImage && option != 20) return refuse("Input variable error!", true);
     *DocOutNumber = 0;
     if (mode != 2 && mode != 4 && mode != 8 && mode != 16) return refuse("This mode not support!", true);
+    /* The page's pixels are read by the mode, the copies sized by the output
+     * mode: the two must agree. */
+    if (uint16_t(mode) != pNi->OutImage.OutMode) return refuse("This mode not support!", true);
     if (background_in > 150 && option != 20) return refuse("Not black background not support!", true);
     /* A page whose size does not fit the allocator is refused before anything is allocated. */
-    /* Every image the engine makes keeps the page's pixel size: pages of
-     * four-byte pixels give documents of four-byte pixels. */
     k.cin = Channels(mode);
     k.cout = Channels(pNi->OutImage.OutMode);
     if (xsize > 65535 || ysize > 65535 || uint64_t(xsize) * ysize * uint64_t(k.cin) > UINT32_MAX ||
         resolution_X == 0 || resolution_Y == 0)
         return refuse("Input variable error!", true);
     if (k.bandNum > 0 && !k.BandsFit()) return refuse("Input variable error!", true);
+    if (pSrcImage && k.cin == 4) {
+        const long r = k.ThreeByteColour();
+        if (r) return r;
+    }
 
     long r = k.Build();
     if (r == -1) return k.WholeImage("Return original image(test area does not fit)!");

@@ -157,6 +157,9 @@ void MDBG_IMG(uint16_t level, const uint8_t* image, int32_t width, int32_t heigh
     if (!image || width <= 0 || height < 1 || bytesPerLine <= 0) return;
     const uint32_t word = ImvaDebugWord();
     if (!(word & kDebugImages) || level > (word & 0xFFFFu)) return;
+    /* Lines shorter than the width would be read past the image. */
+    const int64_t bits = kind == kImgBW ? 1 : kind == kImgGray ? 8 : 24;
+    if (bytesPerLine < (int64_t(width) * bits + 7) / 8) return;
     char path[kDebugFolderSize + 512];
     if (!DebugFilePath(fileName, path, sizeof path)) return;
     switch (kind) {

@@ -1,7 +1,8 @@
 /* Pieces of the frame every exported image function follows: the input
- * geometry, the input probe, the parameter log lines, the scanner
- * identifier for per-scanner settings, and the guard that keeps C++
- * exceptions inside the library. */
+ * geometry, the input probe, the record check, the parameter log lines, the
+ * shared entry of the window exports, the scanner identifier for
+ * per-scanner settings, and the guard that keeps C++ exceptions inside the
+ * library. */
 #ifndef IMVA_FRAME_H
 #define IMVA_FRAME_H
 
@@ -16,12 +17,68 @@ namespace imva {
 uint64_t ImvaFirstByteOffset(const NIDATA* ni);
 /* One past the offset of the last byte the image needs. */
 uint64_t ImvaImageByteCount(const NIDATA* ni);
+/* The line length the window exports step through the input with: the
+ * larger of InImage.BytesPerLine and the packed line of Pixel pixels (so 0
+ * stands for tight lines), and the image's first byte at that length. */
+uint64_t ImvaLineLength(const NIDATA* ni);
+const uint8_t* ImvaImageStart(const uint8_t* src, const NIDATA* ni);
 /* Probes the input buffer up to its last byte (or the JPEG stream size when
  * InImage.ScanMode has bit 0x80); 0 or the probe's failure. */
 long ImvaProbeInput(const uint8_t* src, const NIDATA* ni, uint32_t jpegSize, long* status);
 /* Writes the input-description lines of an export's entry; the output mode
  * line only with outMode. */
 void ImvaLogInput(const char* source, int line, const char* function, const NIDATA* ni, bool outMode = true);
+
+/* How an export answers a record it refuses. */
+struct RecordRefusal {
+    long status;
+    long result;
+};
+/* A member of NIDATA holds an illegal value (SS_ILLEGALDATA, ERR_BADVALUE). */
+constexpr RecordRefusal kIllegalRecord{-1007, -4003};
+
+/* Bytes one input line must hold: the image's columns x to x + Pixel - 1
+ * at bits per pixel. */
+uint64_t ImvaLineBytesNeeded(const NIDATA* ni, uint32_t bits);
+/* The depth of the record's pixels, InImage.BitsPerPixel. */
+constexpr int32_t kRecordDepth = -1;
+/* The record check every image export runs before it reads the input's
+ * lines: lines of InImage.BytesPerLine bytes (0: tight lines) must hold the
+ * image's columns at the depth the export reads them with (0 where it reads
+ * none, as for a depth it turns away itself), and the page must lie within
+ * what the library's probe and allocator count (Pixel and Line below 2^31,
+ * its bytes below 2^32). 0 when the record passes; else a log line under
+ * the export's name, the refusal's status in *status (when given) and its
+ * result. */
+long ImvaCheckRecord(const char* source, const char* name, const NIDATA* ni, long* status,
+                     int32_t bits = kRecordDepth, RecordRefusal refusal = kIllegalRecord);
+
+/* The entry of the exports that work on the page window of the record, in
+ * the frame's order: the record's presence, the input probe, the argument
+ * and input lines with the input dump, the input and output pointers, the
+ * image kind and the record check. An entry without the frame lines checks
+ * the input pointer first and neither probes, logs nor dumps. */
+struct ExportEntry {
+    const char* name;      /* the export, named in the log lines */
+    bool frame;            /* probe, argument and input lines, input dump */
+    const char* dump;      /* input dump name with the page's last four digits (%04u) */
+    bool needDes;          /* a null pDes is refused like a null pSrc */
+    bool logDes;           /* the argument line names pDes */
+    bool logOutMode;       /* the input lines end with OutImage.OutMode */
+    const char* modeLine;  /* log line of a refused kind, with the ScanMode */
+    RecordRefusal noRecord;
+    uint8_t modeMask;      /* bits of InImage.ScanMode that give the kind */
+    uint8_t leastMode;     /* the least kind taken */
+    long modeStatus;       /* status of a refused kind (result -4003) */
+    uint8_t bits;          /* the one bit depth taken, 0 for any */
+};
+/* 0 when the export may go on; else its result, with *status set. */
+long ImvaEnterExport(const ExportEntry& entry, const uint8_t* src, uint8_t* const* des, const NIDATA* ni,
+                     long* status);
+/* The output dump of such an export: the ImageWidth x ImageHeight image of
+ * the input's depth and kind, in tight lines, named by the template with the
+ * page's last four digits (%04u). */
+void ImvaDumpOutput(const char* dump, const uint8_t* image, const NIDATA* ni);
 
 /* NIDATA.Model as a NUL-terminated text, 24 characters at most. */
 struct ScannerId {

@@ -53,6 +53,7 @@ long MultiStream(const uint8_t* pSrc, NIDATA* pNi, long* pStatus) {
         *pStatus = -1009, result = -4003;
     } else if (pNi->InImage.BitsPerPixel != 8 && pNi->InImage.BitsPerPixel != 24) {
         *pStatus = -1008, result = -4003;
+    } else if ((result = imva::ImvaCheckRecord("Interface.c", __func__, pNi, pStatus)) < 0) {
     } else {
         *pStatus = 0;
         result = imva::MultiStreamInternal(pSrc, nullptr, pNi, pStatus);

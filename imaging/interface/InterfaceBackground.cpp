@@ -4,7 +4,6 @@
 #include "InterfaceBackground.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "BGP.h"
 #include "ImvaDebug.h"
@@ -71,9 +70,9 @@ namespace {
 
 constexpr const char* kSrc = "Interface.c";
 
-void DumpName(char* name, size_t size, const char* kind, uint16_t page) {
-    snprintf(name, size, "ImvaBGP_%04u_%s.tif", unsigned(page % 10000), kind);
-}
+constexpr imva::ExportEntry kEntry{"BackgroundProcess", true, "ImvaBGP_%04u_pSrc.tif", true, true, true,
+                                   "[%s:%d] %s Error!!Bad value: pNi->InImage.ScanMode=0x%d\n", {-1013, -4003},
+                                   0x7F, 2, -1006, 0};
 
 const char* LineText(imva::BackgroundDocLine line) {
     switch (line) {
@@ -89,65 +88,34 @@ namespace unguarded {
 
 long BackgroundProcess(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, void* /*extra*/, long* pStatus) {
     IMVA_LOG(0x80000001, kSrc, "In\n");
-    long status = 0, result = 0;
-    if (!pNi) {
-        IMVA_LOG(0x80000001, kSrc, "In: pSrc=%p, pDes=%p, pNi=%p\n", static_cast<const void*>(pSrc),
-                 static_cast<void*>(pDes), static_cast<void*>(pNi));
-        IMVA_LOG(0x80000001, kSrc, "Error!!Bad value: pNi=%p\n", static_cast<void*>(pNi));
-        status = -1013, result = -4003;
-    } else if ((result = imva::ImvaProbeInput(pSrc, pNi, 0, &status)) < 0) {
-    } else {
+    long status = 0;
+    long result = imva::ImvaEnterExport(kEntry, pSrc, pDes, pNi, &status);
+    if (result == 0) {
         const auto& in = pNi->InImage;
-        IMVA_LOG(0x80000001, kSrc, "In: pSrc=%p, pDes=%p, pNi=%p\n", static_cast<const void*>(pSrc),
-                 static_cast<void*>(pDes), static_cast<void*>(pNi));
-        char name[32];
-        if (pSrc) {
-            DumpName(name, sizeof name, "pSrc", in.CurPages);
-            imva::MDBG_IMG(0, pSrc, int32_t(in.x + in.Pixel), int32_t(in.y + in.Line), int32_t(in.BytesPerLine),
-                           in.ScanMode & 0x7F, in.XRes, in.YRes, name);
-        }
-        imva::ImvaLogInput(kSrc, __LINE__, __func__, pNi, true);
+        auto& out = pNi->OutImage;
         const uint8_t mode = in.ScanMode & 0x7F;
-        if (!pSrc || !pDes) {
-            IMVA_LOG(0x80000001, kSrc, "Error!!Illegal input buffer: pSrc=%p, pDes=%p\n",
-                     static_cast<const void*>(pSrc), static_cast<void*>(pDes));
-            status = -1018, result = -4007;
-        } else if (mode <= 1) {
-            IMVA_LOG(0x80000001, kSrc, "Error!!Bad value: pNi->InImage.ScanMode=0x%d\n", in.ScanMode);
-            status = -1006, result = -4003;
-        } else if (in.BytesPerLine && uint64_t(in.BytesPerLine) < (uint64_t(in.BitsPerPixel) * in.Pixel + 7) / 8) {
-            /* Rows shorter than their pixels (0 means tight rows) would be read past the page. */
-            IMVA_LOG(0x80000001, kSrc, "Error!!Bad value: pNi->InImage.BytesPerLine=%d\n", int(in.BytesPerLine));
-            status = -1007, result = -4003;
-        } else {
-            auto& out = pNi->OutImage;
-            const imva::BackgroundArguments a =
-                imva::BackgroundArgumentsOf(out.BackgroundSmooth, out.Mask.BackgroundSensitivity);
-            IMVA_LOG(0x80000003, kSrc, "In: Document Type = %s\n", LineText(a.line));
-            const uint64_t bits = in.BitsPerPixel;
-            const uint64_t stride = std::max<uint64_t>(in.BytesPerLine, (bits * in.Pixel + 7) / 8);
-            const uint8_t* window = pSrc + uint64_t(in.y) * stride + (uint64_t(in.x) * bits + 7) / 8;
-            const long seq = mode == 4 ? 1 : mode == 8 ? 2 : mode == 16 ? 5 : 0;
-            const bool gray = bits == 8;
-            const uint8_t fillR = gray ? out.Gray.BackgroundColor : out.Color.BackgroundColorR;
-            const uint8_t fillG = gray ? out.Gray.BackgroundColor : out.Color.BackgroundColorG;
-            const uint8_t fillB = gray ? out.Gray.BackgroundColor : out.Color.BackgroundColorB;
-            int64_t engineStatus = 0;
-            result = long(imva::bgpBackgroundProcess(
-                window, pDes, int64_t(bits), seq, int64_t(in.Pixel), int64_t(in.Line), int64_t(stride), in.XRes,
-                in.YRes, a.lHasColorCorrection, a.lMode, a.lDoRemoveAll, a.lPadWithBG, a.lDisableHatchRemoval,
-                a.lPerformanceMode, a.byThreshold, a.lRegionSize100In2, a.byForegroundSensitivity,
-                a.byBackgroundSensitivity, fillR, fillG, fillB, &engineStatus));
-            status = long(engineStatus);
-            out.ImageWidth = in.Pixel;
-            out.ImageHeight = in.Line;
-            IMVA_LOG(1, kSrc, "Out: *pDes=%p\n", static_cast<void*>(*pDes));
-            if (result >= 0 && *pDes) {
-                DumpName(name, sizeof name, "pDes", in.CurPages);
-                imva::MDBG_IMG(0, *pDes, int32_t(out.ImageWidth), int32_t(out.ImageHeight),
-                               int32_t((uint64_t(out.ImageWidth) * bits + 7) / 8), mode, in.XRes, in.YRes, name);
-            }
-        }
+        const imva::BackgroundArguments a =
+            imva::BackgroundArgumentsOf(out.BackgroundSmooth, out.Mask.BackgroundSensitivity);
+        IMVA_LOG(0x80000003, kSrc, "In: Document Type = %s\n", LineText(a.line));
+        const uint64_t bits = in.BitsPerPixel;
+        const uint8_t* window = imva::ImvaImageStart(pSrc, pNi);
+        const long seq = imva::ImvaChannelSequence(mode);
+        const bool gray = bits == 8;
+        const uint8_t fillR = gray ? out.Gray.BackgroundColor : out.Color.BackgroundColorR;
+        const uint8_t fillG = gray ? out.Gray.BackgroundColor : out.Color.BackgroundColorG;
+        const uint8_t fillB = gray ? out.Gray.BackgroundColor : out.Color.BackgroundColorB;
+        const int64_t stride = int64_t(imva::ImvaLineLength(pNi));
+        int64_t engineStatus = 0;
+        result = long(imva::bgpBackgroundProcess(
+            window, pDes, int64_t(bits), seq, int64_t(in.Pixel), int64_t(in.Line), stride, in.XRes, in.YRes,
+            a.lHasColorCorrection, a.lMode, a.lDoRemoveAll, a.lPadWithBG, a.lDisableHatchRemoval, a.lPerformanceMode,
+            a.byThreshold, a.lRegionSize100In2, a.byForegroundSensitivity, a.byBackgroundSensitivity, fillR, fillG,
+            fillB, &engineStatus));
+        status = long(engineStatus);
+        out.ImageWidth = in.Pixel;
+        out.ImageHeight = in.Line;
+        IMVA_LOG(1, kSrc, "Out: *pDes=%p\n", static_cast<void*>(*pDes));
+        if (result >= 0 && *pDes) imva::ImvaDumpOutput("ImvaBGP_%04u_pDes.tif", *pDes, pNi);
     }
     if (pStatus) *pStatus = status;
     IMVA_LOG(0x80000001, kSrc, "Out: Msg=%d, Status=%d\n", int(result), int(status));

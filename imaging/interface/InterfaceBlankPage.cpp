@@ -32,7 +32,8 @@ uint8_t DepthOf(uint8_t scanMode) {
     }
 }
 
-/* The argument checks of the standard behaviour. */
+/* The argument checks, and the record check with the depth the decisions
+ * read the lines with. */
 bool Refused(const void* image, const void* second, bool needSecond, NIDATA* ni, long* status, long* result,
              bool logExit) {
     if (!image || (needSecond && !second)) {
@@ -43,7 +44,7 @@ bool Refused(const void* image, const void* second, bool needSecond, NIDATA* ni,
         *result = -4003;
     } else if (!status) {
         *result = -4003;
-    } else {
+    } else if ((*result = imva::ImvaCheckRecord(kSrc, kName, ni, status, DepthOf(ni->InImage.ScanMode))) == 0) {
         return false;
     }
     if (logExit) EXPORT_LOG("[%s:%d] %s Out=%d, Status=%d\n", int(*result), int(status ? *status : 0));

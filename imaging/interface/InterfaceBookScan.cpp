@@ -69,15 +69,16 @@ long BookScanCorrection(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, void* 
                    in.YRes, "ImvaBookScanCorrection_pSrc.tif");
     const int32_t mode = in.ScanMode & 7;
     /* Bytes per pixel of the modes the correction takes (others it turns
-     * away itself); rows shorter than their pixels would be read past the
-     * page. */
+     * away itself); the lines must hold the larger of it and the depth's. */
     const int32_t bytes = mode == 2 ? 1 : mode == 4 ? 3 : 0;
     const uint32_t need = uint32_t(bytes > in.BitsPerPixel / 8 ? bytes : in.BitsPerPixel / 8);
-    if ((in.BitsPerPixel != 8 && in.BitsPerPixel != 24) || uint64_t(in.BytesPerLine) < uint64_t(in.Pixel) * need) {
+    if (in.BitsPerPixel != 8 && in.BitsPerPixel != 24) {
         *pStatus = -1008;
         BS_LOG("[%s:%d] %s Out: Error!!Bad value: pNi->InImage.BitsPerPixel=0x%d\n", int(in.BitsPerPixel));
         return -4003;
     }
+    if (const long refused = imva::ImvaCheckRecord(kSrc, "BookScanCorrection", pNi, pStatus, 8 * need))
+        return refused;
     int32_t outWidth = int32_t(pNi->OutImage.ImageWidth), outHeight = int32_t(pNi->OutImage.ImageHeight);
     int answer;
     if (bytes == 0 || in.BytesPerLine == in.Pixel * uint32_t(bytes)) {

@@ -27,19 +27,20 @@ long ColorRegistration(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, void* p
         CR_EXPORT_LOG("[%s:%d] %s out - SS_ILLEGALDATA\n");
         return -4003;
     }
-    /* Only 3-byte colour pixels in rows that hold them: a gray page with a
-     * flag bit, 4-byte pixels or short rows would be read past their end. */
+    /* Only 3-byte colour pixels: a gray page with a flag bit or 4-byte
+     * pixels would be read past their end. */
     const auto& in = pNi->InImage;
     if (in.ScanMode < 4 || (in.ScanMode & 0x7F) != 4) {
         *pStatus = -1004;
         CR_EXPORT_LOG("[%s:%d] %s out - SS_COLORONLY\n");
         return -4003;
     }
-    if (in.BitsPerPixel != 24 || uint64_t(in.BytesPerLine) < 3 * uint64_t(in.Pixel)) {
+    if (in.BitsPerPixel != 24) {
         *pStatus = -1008;
         CR_EXPORT_LOG("[%s:%d] %s out - SS_ILLEGALDATA\n");
         return -4003;
     }
+    if (const long refused = imva::ImvaCheckRecord(kSrc, "ColorRegistration", pNi, pStatus)) return refused;
     *pStatus = 0;
     const long result = imva::ColorRegistrationMain(pSrc, pDes, pNi, pExtra, pStatus);
     CR_EXPORT_LOG("[%s:%d] %s out\n");

@@ -68,6 +68,8 @@ long ContFormPaper(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, long* plDoG
         CFP_LOG("Unsupported mode! \n");
         return -4002;
     }
+    if (pSrc)
+        if (const long refused = imva::ImvaCheckRecord(kSrc, "ContFormPaper", pNi, pStatus)) return refused;
     const long disable = DisableCutting(pNi);
     long msg = 0;
     status = 0;

@@ -210,6 +210,7 @@ long INT_DeskewCropCont(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, LDOCUM
             msg = Fail(&status, -1006, -4003);
             break;
         }
+        if ((msg = ImvaCheckRecord(kSrc, __func__, pNi, &status, CropEngineDepth(pNi))) < 0) break;
         if (!g_sheetTypeSet) {
             uint32_t type = 0;
             if (ReadDeviceValue(pNi->Model, "M2SSHEETTYPE", &type, 0, sizeof type) != 0) type = 0;
@@ -330,6 +331,7 @@ long INT_GetDeskewCropContImage(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi
             msg = Fail(&status, -1006, -4003);
             break;
         }
+        if ((msg = ImvaCheckRecord(kSrc, __func__, pNi, &status, CropEngineDepth(pNi))) < 0) break;
         if (out.OutMode == 0) out.OutMode = uint16_t(in.ScanMode & 0x7F);
         const int srcSeq = ImvaChannelSequence(in.ScanMode);
         int dstSeq = srcSeq;
@@ -410,6 +412,7 @@ long INT_DeskewCrop(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, LDOCUMENTI
             msg = Fail(&status, pNi ? -1006 : -1013, -4003);
             break;
         }
+        if ((msg = ImvaCheckRecord(kSrc, __func__, pNi, &status, PaperPathDepth(pNi))) < 0) break;
         if (pNi->InImage.ScanType == 0) {
             msg = INT_DeskewCropFlatbed(pSrc, pDes, pNi, pDocInfo, &status);
             break;

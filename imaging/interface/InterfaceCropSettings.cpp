@@ -33,7 +33,9 @@ void Key(const char* id, const char* key, long* value) {
     *value = v;
 }
 
-void Read(const char* id, CropSettings* s) {
+}  // namespace
+
+void ReadCropSettings(const char* id, CropSettings* s) {
     Key(id, "CDCResetSettings", &s->resetSettings, true);
     Key(id, "DocumentAnalysisAdaptiveMode", &s->adaptiveMode, false);
     int top = -1, bottom = -1;
@@ -95,8 +97,6 @@ void Read(const char* id, CropSettings* s) {
     }
 }
 
-}  // namespace
-
 const CropSettings& CropSettingsFor(const NIDATA* ni, int side) {
     std::lock_guard<std::mutex> lock(g_lock);
     const ScannerId id = ImvaScannerId(ni);
@@ -105,7 +105,7 @@ const CropSettings& CropSettingsFor(const NIDATA* ni, int side) {
         const uint8_t removal = ni->OutImage.BadPixelRemoval;
         s.fillBadPixels = removal & 1;
         s.side[side != 0].badAdaptive = (removal >> 1) & 1;
-        Read(id.text, &s);
+        ReadCropSettings(id.text, &s);
         IMVA_LOG(0x80000002, kSrc, "Read the crop-deskew settings of scanner %s.\n", id.text);
         g_settings = s;
         g_model = id.text;

@@ -35,6 +35,10 @@ struct CropSettings {
     CropSideSettings side[2];
 };
 
+/* Reads the scanner's keys of "Imvara.ini" into s, in the file's order;
+ * each key found replaces the value s holds. */
+void ReadCropSettings(const char* id, CropSettings* s);
+
 /* The settings for the scanner of ni, read when this scanner is met first;
  * the first call's OutImage.BadPixelRemoval gives the defaults of the
  * bad-pixel keys. */

@@ -1,8 +1,6 @@
 /* The export DocumentType: whether the page window inside the margins of
  * OutImage.Edge is a photo (status -1042), against the photo threshold of
  * the scanner's "DTTALVIOPhotoThreshold" setting. */
-#include <algorithm>
-#include <cstdio>
 #include <map>
 #include <mutex>
 #include <string>
@@ -17,6 +15,9 @@ namespace {
 
 constexpr const char* kSrc = "Interface.c";
 constexpr int64_t kDefaultPhotoThreshold = 68;
+constexpr imva::ExportEntry kEntry{"DocumentType", true, "ImvaDT_%04u_pSrc.tif", false, false, false,
+                                   "[%s:%d] %s Error!!Bad value: pNi->InImage.ScanMode=%d\n", {-1013, -4003},
+                                   0x7F, 2, -1006, 0};
 
 /* The photo threshold of a scanner, read once for each scanner (Model) a
  * process meets: a value above 255 is warned about and not taken. */
@@ -46,52 +47,27 @@ namespace unguarded {
 
 long DocumentType(const uint8_t* pSrc, uint8_t** /*pDes*/, NIDATA* pNi, void* /*extra*/, long* pStatus) {
     IMVA_LOG(0x80000001, kSrc, "In\n");
-    long status = 0, result = 0;
-    if (!pNi) {
-        IMVA_LOG(0x80000001, kSrc, "In: pSrc=%p, pNi=%p\n", static_cast<const void*>(pSrc), static_cast<void*>(pNi));
-        IMVA_LOG(0x80000001, kSrc, "Error!!Bad value: pNi=%p\n", static_cast<void*>(pNi));
-        status = -1013, result = -4003;
-    } else if ((result = imva::ImvaProbeInput(pSrc, pNi, 0, &status)) < 0) {
-    } else {
+    long status = 0;
+    long result = imva::ImvaEnterExport(kEntry, pSrc, nullptr, pNi, &status);
+    if (result == 0) {
         const auto& in = pNi->InImage;
         const auto& edge = pNi->OutImage.Edge;
-        IMVA_LOG(0x80000001, kSrc, "In: pSrc=%p, pNi=%p\n", static_cast<const void*>(pSrc), static_cast<void*>(pNi));
-        if (pSrc) {
-            char name[32];
-            snprintf(name, sizeof name, "ImvaDT_%04u_pSrc.tif", unsigned(in.CurPages % 10000));
-            imva::MDBG_IMG(0, pSrc, int32_t(in.x + in.Pixel), int32_t(in.y + in.Line), int32_t(in.BytesPerLine),
-                           in.ScanMode & 0x7F, in.XRes, in.YRes, name);
-        }
-        imva::ImvaLogInput(kSrc, __LINE__, __func__, pNi, false);
-        const uint8_t mode = in.ScanMode & 0x7F;
-        if (!pSrc) {
-            IMVA_LOG(0x80000001, kSrc, "Error!!Illegal input buffer: pSrc=%p\n", static_cast<const void*>(pSrc));
-            status = -1018, result = -4007;
-        } else if (mode <= 1) {
-            IMVA_LOG(0x80000001, kSrc, "Error!!Bad value: pNi->InImage.ScanMode=%d\n", in.ScanMode);
-            status = -1006, result = -4003;
-        } else if (in.BytesPerLine && uint64_t(in.BytesPerLine) < (uint64_t(in.BitsPerPixel) * in.Pixel + 7) / 8) {
-            /* Rows shorter than their pixels (0 means tight rows) would be read past the page. */
-            IMVA_LOG(0x80000001, kSrc, "Error!!Bad value: pNi->InImage.BytesPerLine=%d\n", int(in.BytesPerLine));
-            status = -1007, result = -4003;
+        const int64_t threshold = PhotoThresholdOf(pNi);
+        const int64_t w = int64_t(in.Pixel) - edge.Left - edge.Right, h = int64_t(in.Line) - edge.Top - edge.Bottom;
+        if (w <= 0 || h <= 0) {
+            IMVA_LOG(1, kSrc,
+                     "NIDATA.OutImage.Edge range has covered the whole image. No need to check document type.\n");
         } else {
-            const int64_t threshold = PhotoThresholdOf(pNi);
-            const int64_t w = int64_t(in.Pixel) - edge.Left - edge.Right, h = int64_t(in.Line) - edge.Top - edge.Bottom;
-            if (w <= 0 || h <= 0) {
-                IMVA_LOG(1, kSrc,
-                         "NIDATA.OutImage.Edge range has covered the whole image. No need to check document type.\n");
-            } else {
-                const uint64_t bits = in.BitsPerPixel;
-                const uint64_t stride = std::max<uint64_t>(in.BytesPerLine, (bits * in.Pixel + 7) / 8);
-                const uint8_t* window = pSrc + (uint64_t(in.y) + edge.Top) * stride + (uint64_t(in.x) * bits + 7) / 8 +
-                                        (uint64_t(edge.Left) * bits + 7) / 8;
-                const int64_t seq = mode == 4 ? 1 : mode == 8 ? 2 : mode == 16 ? 5 : 0;
-                int64_t type = 0, st = 0;
-                result = long(imva::dtDTDocumentType_Talvio(window, int64_t(bits), seq, w, h, int64_t(stride), in.XRes,
-                                                            in.YRes, threshold, &type, &st));
-                status = long(st);
-                if (result >= 0 && type == 2) status = -1042;
-            }
+            const uint64_t bits = in.BitsPerPixel;
+            const uint64_t stride = imva::ImvaLineLength(pNi);
+            const uint8_t* window = pSrc + (uint64_t(in.y) + edge.Top) * stride + (uint64_t(in.x) * bits + 7) / 8 +
+                                    (uint64_t(edge.Left) * bits + 7) / 8;
+            int64_t type = 0, st = 0;
+            const int64_t seq = imva::ImvaChannelSequence(in.ScanMode);
+            result = long(imva::dtDTDocumentType_Talvio(window, int64_t(bits), seq, w, h, int64_t(stride), in.XRes,
+                                                        in.YRes, threshold, &type, &st));
+            status = long(st);
+            if (result >= 0 && type == 2) status = -1042;
         }
     }
     if (pStatus) *pStatus = status;

@@ -151,6 +151,7 @@ long INT_EdgeCleanup(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, void*, lo
              in.BitsPerPixel);
         return *pStatus = -1006, -4003;
     }
+    if (const long refused = ImvaCheckRecord(kSrc, fn, pNi, pStatus)) return refused;
     if (out.OutMode == 0) out.OutMode = in.ScanMode & 0x7F;
     /* The fill colour of the page's kind. */
     uint8_t fill[3];

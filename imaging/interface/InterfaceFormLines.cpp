@@ -64,6 +64,12 @@ long FormLinesRemoval(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, void* /*
         FLR_LOG("SS_BITSUNSUPPORTED: OUT  <=== \n");
         return -4003;
     }
+    /* Lines that cannot hold the page are illegal data, as a bad request is. */
+    if (const long refused =
+            imva::ImvaCheckRecord("Interface.c", "FormLinesRemoval", pNi, pStatus, 1, {-1007, -4005})) {
+        FLR_LOG("SS_ILLEGALDATA: OUT  <=== \n");
+        return refused;
+    }
     /* Dumps only when the caller asked for debug images. */
     if (DumpsOn()) {
         if (page == 1) {

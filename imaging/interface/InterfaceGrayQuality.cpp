@@ -41,11 +41,12 @@ long INT_GrayQuality(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, const voi
     auto& in = pNi->InImage;
     const uint8_t mode = in.ScanMode & 0x7F;
     if (pSrc)
-        Dump(pSrc, pNi, in.Pixel, in.Line, in.BitsPerPixel == 24 ? 3 * in.Pixel : in.Pixel,
-             mode >= 4 ? imva::kImgColor : imva::kImgGray, "gray_in.tif");
+        Dump(pSrc, pNi, in.Pixel, in.Line, in.BytesPerLine, mode >= 4 ? imva::kImgColor : imva::kImgGray,
+             "gray_in.tif");
     if (!pSrc) return *pStatus = -1018, -4007;
     if (mode <= 1) return *pStatus = -1006, -4003;
     if (in.BitsPerPixel != 8 && in.BitsPerPixel != 24) return *pStatus = -1008, -4003;
+    if (const long refused = imva::ImvaCheckRecord(kSrc, fn, pNi, pStatus)) return refused;
     *pStatus = 0;
     if (!imva::GiveCallerOutput(pDes, *pNi)) return *pStatus = -1012, -4001;
     const bool autoContrast = extra && *static_cast<const int64_t*>(extra) == kAutoContrast;

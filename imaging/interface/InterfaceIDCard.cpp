@@ -14,6 +14,11 @@ long DetectChinaIDCard(const uint8_t* pSrc, uint8_t** /*pDes*/, NIDATA* pNi, voi
     const auto& in = pNi->InImage;
     imva::MDBG_IMG(1, pSrc, int32_t(in.Pixel), int32_t(in.Line), int32_t(in.BytesPerLine), in.ScanMode, in.XRes,
                    in.YRes, "DetectChinaIDCard_in.tif");
+    /* The detection reads packed rows of a gray or colour page (it turns
+     * other kinds away itself, reading nothing). */
+    const int32_t bits = in.ScanMode == 2 ? 8 : in.ScanMode == 4 ? 24 : 0;
+    if (const long refused = imva::ImvaCheckRecord("Interface.c", "DetectChinaIDCard", pNi, pStatus, bits))
+        return refused;
     return imva::DetectChinaIDCardMain(pSrc, int32_t(in.Pixel), int32_t(in.Line), in.XRes, pStatus, pNi);
 }
 

@@ -41,6 +41,7 @@ long MachineReadableDetection(const uint8_t* pSrc, void* pResult, NIDATA* pNi, v
         IMVA_LOG(kLog, kSrc, "Out: Error!!Bad value: pNi->InImage.BitsPerPixel=0x%d\n", int(in.BitsPerPixel));
         return -4003;
     }
+    if (const long refused = imva::ImvaCheckRecord(kSrc, "MachineReadableDetection", pNi, pStatus)) return refused;
     auto* result = static_cast<imva::MRDResult*>(pResult);
     /* The record is the caller's, perhaps fresh from its stack: it is
      * cleared, never freed (releasing an earlier detection's buffers is

@@ -70,9 +70,8 @@ long ImageMagnification(const uint8_t* pSrc, uint8_t* pDes, NIDATA* pNi, void* r
     /* A scan mode whose depth disagrees with the page's would read past it. */
     const size_t depth = in.BitsPerPixel / 8;
     if ((in.ScanMode == 2 && depth != 1) || (in.ScanMode == 4 && depth != 3)) return BadLayout(name, pStatus);
-    if (in.Pixel > 0x7FFFFFFFu || in.Line > 0x7FFFFFFFu) return BadLayout(name, pStatus);
+    if (const long refused = imva::ImvaCheckRecord(kSrc, name, pNi, pStatus)) return refused;
     const size_t rowBytes = size_t(in.Pixel) * depth, rows = in.Line;
-    if (in.BytesPerLine < rowBytes) return BadLayout(name, pStatus);
 
     const uint8_t* src = pSrc;
     uint8_t* des = pDes;
@@ -112,12 +111,10 @@ long ImageMagnificationProofread(const uint8_t* pSrc, uint8_t* pDes, NIDATA* pNi
     const char* name = "ImageMagnificationProofread";
     if (long r = CheckArguments(name, pSrc, pDes, pNi, request, pStatus)) return r;
     const auto& in = pNi->InImage;
-    if (in.Pixel > 0x7FFFFFFFu || in.Line > 0x7FFFFFFFu || in.BytesPerLine < in.Pixel)
-        return BadLayout(name, pStatus);
+    if (const long refused = imva::ImvaCheckRecord(kSrc, name, pNi, pStatus)) return refused;
     /* The chart is measured on one byte per pixel in packed rows: padded
      * rows are repacked and a colour chart turned gray. */
     const size_t depth = in.BitsPerPixel / 8;
-    if (in.BytesPerLine < depth * in.Pixel) return BadLayout(name, pStatus);
     const uint8_t* src = pSrc;
     std::vector<uint8_t> packed;
     if ((depth != 1 || in.BytesPerLine != in.Pixel) && in.Line > 0) {

@@ -20,10 +20,19 @@ namespace {
 constexpr const char* kSrc = "Interface_INT.c";
 constexpr uint32_t kLog = 0x80000001u;
 
-/* Process-wide state of this export. */
+/* Process-wide state of this export, its own apart from the strip-wise
+ * crop's: the settings are read by the first call that reaches the merge
+ * and kept while the library is loaded; every first sheet then takes the
+ * bad-pixel fill and adaptive modes of its record. */
 bool g_settingsRead = false;
 bool g_sheetTypeSet = false;
 int g_resetSettings = 0;
+CropSettings InitialSettings() {
+    CropSettings s;
+    s.fillBadPixels = 1;
+    return s;
+}
+CropSettings g_set = InitialSettings();
 
 struct Busy {
     Busy() { cdcRun(); }
@@ -70,9 +79,8 @@ long INT_Merge2Side(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, const uint
                  static_cast<void*>(pDes), static_cast<void*>(pNi), static_cast<const void*>(pSrc2));
         auto& in = pNi->InImage;
         auto& out = pNi->OutImage;
-        const long step = StepOf(pNi);
-        if (pSrc) Dump(pSrc, pNi, in.Pixel, in.Line, step, "pSrc1");
-        if (pSrc2) Dump(pSrc2, pNi, in.Pixel, in.Line, step, "pSrc2");
+        if (pSrc) Dump(pSrc, pNi, in.Pixel, in.Line, in.BytesPerLine, "pSrc1");
+        if (pSrc2) Dump(pSrc2, pNi, in.Pixel, in.Line, in.BytesPerLine, "pSrc2");
         ImvaLogInput(kSrc, __LINE__, __func__, pNi);
         IMVA_LOG(kLog, kSrc, "In: pNi->OutImage.AutoCrop=0x%X, pNi->OutImage.Rotate=%d\n", out.AutoCrop, out.Rotate);
         IMVA_LOG(kLog, kSrc, "In: pNi->OutImage.Merge2Side=0x%X, pNi->OutImage.EdgeCleanup=0x%X\n", out.Merge2Side,
@@ -101,6 +109,7 @@ long INT_Merge2Side(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, const uint
             msg = Fail(&status, -1006, -4003);
             break;
         }
+        if ((msg = ImvaCheckRecord(kSrc, __func__, pNi, &status, CropEngineDepth(pNi))) < 0) break;
         if (!g_sheetTypeSet) {
             m2sSetCarrierSheetType(1, 0);
             g_sheetTypeSet = true;
@@ -202,18 +211,18 @@ long INT_Merge2Side(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, const uint
             }
         }
         /* Settings and the first sheet. */
-        const bool readBefore = g_settingsRead;
-        const bool first = readBefore && GetInitializeCount() > 0 ? in.CurPages <= 2 : true;
-        const CropSettings& set = CropSettingsFor(pNi, 0);
-        if (!readBefore) {
-            g_resetSettings = ReadSwitch(ImvaScannerId(pNi).text, "M2SResetSettings");
+        const bool first = g_settingsRead && GetInitializeCount() > 0 ? in.CurPages <= 2 : true;
+        CropSettings& set = g_set;
+        if (first || !g_settingsRead) {
+            set.fillBadPixels = out.BadPixelRemoval & 1;
+            set.side[0].badAdaptive = set.side[1].badAdaptive = (out.BadPixelRemoval >> 1) & 1;
+        }
+        if (!g_settingsRead) {
+            const ScannerId id = ImvaScannerId(pNi);
+            g_resetSettings = ReadSwitch(id.text, "M2SResetSettings");
+            ReadCropSettings(id.text, &set);
             if (set.carrierSheetType) m2sSetCarrierSheetType(1, uint32_t(set.carrierSheetType));
             g_settingsRead = true;
-        }
-        int fillBad = set.fillBadPixels, badAdaptive[2] = {set.side[0].badAdaptive, set.side[1].badAdaptive};
-        if (first || !readBefore) {
-            fillBad = out.BadPixelRemoval & 1;
-            badAdaptive[0] = badAdaptive[1] = (out.BadPixelRemoval >> 1) & 1;
         }
         /* Edge modes. */
         int padMode = 1, erode = 0, docType = 0;
@@ -235,7 +244,7 @@ long INT_Merge2Side(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, const uint
         if (first || g_resetSettings) {
             for (int k = 0; k < 2; ++k) {
                 cdcAdjustBgSettings(k, set.lumStep, set.lumVStep, set.blackLumStep, set.blackLumVStep, set.chrStep);
-                cdcSetBadPixelsSettings(k, badAdaptive[k], set.side[k].badRegion);
+                cdcSetBadPixelsSettings(k, set.side[k].badAdaptive, set.side[k].badRegion);
                 cdcClearKeepState(k);
             }
         }
@@ -250,7 +259,7 @@ long INT_Merge2Side(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, const uint
         p.nIsNotTopAlignedDoc = (crop & 0x80) || set.csNotTopAligned;
         p.nDoSwitchBackground = both ? set.switchBackground : 1;
         p.nDoSetPaddedColor = padMode;
-        p.nDoFillBadPixels = fillBad;
+        p.nDoFillBadPixels = set.fillBadPixels;
         p.nDoErodeDarkBorder = erode;
         p.nDoDetectDocType = docType;
         p.nIsPageMode = 1;
@@ -268,7 +277,7 @@ long INT_Merge2Side(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, const uint
         p.lBitsPerPixel = in.BitsPerPixel;
         p.lSrcChannelSeq = srcSeq;
         p.lDstChannelSeq = dstSeq;
-        p.lWidth = in.Pixel, p.lHeight = in.Line, p.lBytesPerLine = step;
+        p.lWidth = in.Pixel, p.lHeight = in.Line, p.lBytesPerLine = StepOf(pNi);
         p.lXResolution = in.XRes, p.lYResolution = in.YRes;
         p.lResolutionUnit = 300;
         p.lExtraCrop_Top = set.extraTop + ToUnit(out.AdjCrop.Top, in.YRes);

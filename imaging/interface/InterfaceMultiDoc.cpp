@@ -236,6 +236,10 @@ long INT_DeskewCrop_FB_NoUpperCover(const uint8_t* pSrc, const uint8_t* pSrcLigh
         }
         const auto& in = pNi->InImage;
         const bool colour = in.ScanMode == 4;
+        /* The lamp-on scan is read in rows of its pixels' bytes. */
+        if ((msg = ImvaCheckRecord("Interface_INT.c", "INT_DeskewCrop_FB_NoUpperCover", pNi, &status,
+                                   colour ? 24 : 8)) < 0)
+            break;
         const uint64_t pixels = uint64_t(in.Pixel) * in.Line;
         const uint64_t bytes = pixels * (colour ? 3 : 1);
         diff = bytes && bytes <= UINT32_MAX ? static_cast<uint8_t*>(AllocateMemory(nullptr, uint32_t(bytes), kAllocZero))

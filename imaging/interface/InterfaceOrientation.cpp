@@ -57,6 +57,11 @@ long AutoOrientation(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, void* /*r
         if (pStatus) *pStatus = -1013;
         return -4003;
     }
+    /* The engine turns away other depths itself, without reading. */
+    const uint8_t depth = pNi->InImage.BitsPerPixel;
+    const bool read = depth == 1 || depth == 8 || depth == 24 || depth == 32;
+    if (const long refused = imva::ImvaCheckRecord(kSrc, "AutoOrientation", pNi, pStatus, read ? depth : 0))
+        return refused;
     const imva::OrientationEngine engine = imva::ImvaOrientationEngine();
     if (!engine.entry || !engine.companion) {
         *pStatus = -1014;
@@ -66,13 +71,9 @@ long AutoOrientation(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, void* /*r
     auto& out = pNi->OutImage;
     const bool detectOnly = out.Rotate == 6;
     const int bits = in.BitsPerPixel;
-    /* A page whose lines are shorter than its pixels would be read past its
-     * end (the engine reads 8- to 32-bit rows packed, Pixel pixels long);
-     * it is refused like a depth the engine does not take. */
-    const uint64_t lineBytes = (uint64_t(in.Pixel) * uint64_t(bits) + 7) / 8;
-    if ((!detectOnly && !pDes) || uint64_t(in.BytesPerLine) < lineBytes) {
-        *pStatus = pDes || detectOnly ? -1008 : -1018;
-        return pDes || detectOnly ? -4003 : -4007;
+    if (!detectOnly && !pDes) {
+        *pStatus = -1018;
+        return -4007;
     }
     if (DumpsOn()) {
         if (in.CurPages == 1) {
@@ -154,12 +155,7 @@ long AutoResolution(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, void* /*re
         *pStatus = -1018;
         return -4007;
     }
-    /* The analysis reads the page's rows packed; a caller's line length
-     * shorter than that says the buffer is smaller than the page it reads. */
-    if (in.BytesPerLine != 0 && uint64_t(in.BytesPerLine) < (uint64_t(in.Pixel) * in.BitsPerPixel + 7) / 8) {
-        *pStatus = -1008;
-        return -4003;
-    }
+    if (const long refused = imva::ImvaCheckRecord(kSrc, kResolutionName, pNi, pStatus)) return refused;
     *pStatus = 0;
     int64_t resolution = 0;
     /* The size goes through locals: the record's members are packed. */

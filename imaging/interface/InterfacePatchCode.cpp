@@ -74,10 +74,8 @@ long PatchCode(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, long* plCreateT
             pNi->OutImage.ImageWidth = in.Pixel;
             pNi->OutImage.ImageHeight = in.Line;
             status = st;
+        } else if ((msg = imva::ImvaCheckRecord(kSrc, "PatchCode", pNi, &status)) < 0) {
         } else {
-            /* The caller's line length goes to the reader as it is: one
-             * shorter than the pixels need is refused there, never widened
-             * past the caller's buffer. */
             const uint8_t* first = pSrc + imva::ImvaFirstByteOffset(pNi);
             msg = imva::pcrPatchCodeReader(first, in.BitsPerPixel, seq, int32_t(in.Pixel), int32_t(in.Line),
                                            int32_t(in.BytesPerLine), in.XRes, in.YRes, &st);
@@ -119,6 +117,10 @@ long BarcodeDetection(const uint8_t* pSrc, void* pDes, NIDATA* pNi, BARCODEREQUE
         *pStatus = -1007;
         IMVA_LOG(kLog, kSrc, "out\n");
         return -4003;
+    }
+    if (const long refused = imva::ImvaCheckRecord(kSrc, "BarcodeDetection", pNi, pStatus)) {
+        IMVA_LOG(kLog, kSrc, "out\n");
+        return refused;
     }
     *pStatus = 0;
     imva::MDBG(kLog, "", "", "[%s:%d] In\n", kSrc, __LINE__);

@@ -18,6 +18,10 @@ namespace {
 constexpr uint32_t kLog = 0x80000001;
 constexpr uint32_t kLogDetail = 0x80000003;
 constexpr const char* kSrc = "Interface.c";
+/* Resolutions the module takes, in dpi: the least the other image routines
+ * take and the most whose repair arithmetic stays in range. */
+constexpr uint16_t kLeastResolution = 50;
+constexpr uint16_t kMostResolution = 1200;
 
 #define PH_LOG(level, fmt, ...) ::imva::MDBG(level, "", "", fmt, kSrc, __LINE__, ##__VA_ARGS__)
 
@@ -82,13 +86,20 @@ long CheckPage(const char* name, const uint8_t* pSrc, uint8_t** pDes, NIDATA* pN
     imva::MDBG_IMG(1, pSrc, int32_t(in.Pixel), int32_t(in.Line), int32_t(in.BytesPerLine), DumpKind(in.BitsPerPixel),
                    in.XRes, in.YRes, dumpName);
     ChooseColor(fill, *pNi, rgb);
-    /* The module reads rows packed in the colour mode's pixel size: a line
-     * shorter than that would be read past the caller's page. */
-    const uint32_t modeBytes = uint32_t(imva::PHRBytesPerPixel(*mode));
-    if ((in.BitsPerPixel != 8 && in.BitsPerPixel != 24) || uint64_t(in.BytesPerLine) < uint64_t(in.Pixel) * modeBytes) {
+    if (in.BitsPerPixel != 8 && in.BitsPerPixel != 24) {
         *pStatus = -1008;
         PH_LOG(kLog, "[%s:%d] %s Out: Error!!Bad value: pNi->InImage.BitsPerPixel=0x%d\n", name, int(in.BitsPerPixel));
         return -4003;
+    }
+    /* The module reads rows packed in the colour mode's pixel size. */
+    if (const long refused = imva::ImvaCheckRecord(kSrc, name, pNi, pStatus, 8 * imva::PHRBytesPerPixel(*mode)))
+        return refused;
+    /* The module works on the page brought to 200 dpi: a resolution outside
+     * what the scanners deliver would grow that page without bound. */
+    if (in.XRes < kLeastResolution || in.XRes > kMostResolution) {
+        *pStatus = -1014;
+        PH_LOG(kLog, "[%s:%d] %s Out: Error!!Not supported: pNi->InImage.XRes=%d\n", name, int(in.XRes));
+        return -4002;
     }
     return 0;
 }

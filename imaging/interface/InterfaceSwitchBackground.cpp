@@ -7,6 +7,7 @@
 #include "ImvaDebug.h"
 #include "ImvaFrame.h"
 #include "Imvara.h"
+#include "InterfaceCropInputs.h"
 #include "InterfaceINT.h"
 #include "InterfaceMultiDoc.h"
 
@@ -38,6 +39,7 @@ long SwitchBackground(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, LDOCUMEN
             status = -1006, msg = -4003;
             break;
         }
+        if ((msg = imva::ImvaCheckRecord(kSrc, fn, pNi, &status, imva::PaperPathDepth(pNi))) < 0) break;
         if (in.ScanType == 0) {
             msg = imva::SwitchBackgroundFlatbed(pSrc, pDes, pNi, &status);
             break;

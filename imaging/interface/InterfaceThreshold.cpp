@@ -12,6 +12,9 @@ namespace {
 
 constexpr const char* kSrc = "Interface.c";
 
+/* The threshold engine's answer to a page layout it does not read. */
+constexpr imva::RecordRefusal kThresholdLayout{-1008, -4002};
+
 #define EXPORT_LOG(level, name, fmt, ...) ::imva::MDBG((level), "", "", fmt, kSrc, __LINE__, name, ##__VA_ARGS__)
 
 long INT_lThreshold(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, long* pStatus) {
@@ -29,6 +32,8 @@ long INT_lThreshold(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, long* pSta
     } else if (!(pNi->InImage.ScanMode & 0x1E)) {
         *pStatus = -1008;
         result = -4003;
+    } else if ((result = imva::ImvaCheckRecord(kSrc, "lThreshold", pNi, pStatus, imva::kRecordDepth,
+                                               kThresholdLayout)) < 0) {
     } else if (!imva::GiveCallerOutput(pDes, *pNi)) {
         *pStatus = -1012;
         result = -4001;
@@ -65,6 +70,7 @@ long DoDespeckle(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, void* /*extra
     } else if (pNi->InImage.ScanMode > 1) {
         *pStatus = -1008;
         result = -4003;
+    } else if ((result = imva::ImvaCheckRecord(kSrc, "DoDespeckle", pNi, pStatus, 1)) < 0) {
     } else {
         const auto& in = pNi->InImage;
         const auto& noise = pNi->OutImage.Noise;

@@ -163,8 +163,9 @@ long JpegEncoder(const uint8_t* pSrc, uint8_t** pDes, pLNIDATA pNi, unsigned lon
                 result = -4002;
                 break;
             }
-            const uint64_t lineBytes = std::max<uint64_t>(in.BytesPerLine, CeilBytes(uint64_t(in.BitsPerPixel) * in.Pixel));
-            const uint8_t* first = pSrc + in.y * lineBytes + CeilBytes(uint64_t(in.x) * in.BitsPerPixel);
+            if ((result = imva::ImvaCheckRecord(kSrc, __func__, pNi, &status)) < 0) break;
+            const uint64_t lineBytes = imva::ImvaLineLength(pNi);
+            const uint8_t* first = imva::ImvaImageStart(pSrc, pNi);
             unsigned long size = 0;
             if (!(imva::jpgDoRunLibJPEG(0) &&
                   EncodeWithLibJpeg(first, pDes, pNi, quality, channel, static_cast<long>(lineBytes), &size, &status)))
@@ -257,6 +258,7 @@ long JpegDecoder(const uint8_t* pSrc, uint8_t** pDes, pLNIDATA pNi, unsigned lon
             lineBytes = static_cast<long>(CeilBytes(uint64_t(width) * bits));
             FillDecodedImage(pNi, bits, width, height, lineBytes, xRes, yRes);
         } else {
+            uint8_t* const given = *pDes;
             bool decoded = false;
             uint8_t& id = pNi->OutImage.InternalUse;
             const bool later = jpeg.JPEGDecodePosY != 0;
@@ -310,6 +312,19 @@ long JpegDecoder(const uint8_t* pSrc, uint8_t** pDes, pLNIDATA pNi, unsigned lon
                                           &yRes, &status);
                 if (result < 0) break;
                 FillDecodedImage(pNi, bits, width, height, lineBytes, xRes, yRes);
+            }
+            if (result == 0 && status == -1007) {
+                /* Damaged data left the page undecoded from some line on: the
+                 * decode failed, and what it wrote is not handed out. */
+                IMVA_LOG(1, kSrc, "Error!!Damaged Jpeg data: pNi->InImage.Pixel=%d, pNi->InImage.Line=%d\n",
+                         int(in.Pixel), int(in.Line));
+                imva::jpgReset(&id, 0);
+                if (!given && *pDes) {
+                    imva::FreeMemoryBlock(*pDes);
+                    *pDes = nullptr;
+                }
+                result = -4005;
+                break;
             }
         }
         IMVA_LOG(1, kSrc, "Out: pNi->InImage.BitsPerPixel=%d, pNi->InImage.Pixel=%d, pNi->InImage.Line=%d\n",

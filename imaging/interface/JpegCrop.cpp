@@ -98,6 +98,10 @@ long Crop(const char* function, bool cont, const Request& r, long* pStatus) {
             Release(function, counters, ni);
             break;
         }
+        if (!jpegIn && r.pSrc && (msg = imva::ImvaCheckRecord(kSrc, function, ni, &status)) < 0) {
+            Release(function, counters, ni);
+            break;
+        }
         if (jpegIn && r.pSrc && in.BitsPerPixel == 0 && r.ulSrcJFIFSize != 0) {
             long bits = 0, headerStatus = 0;
             if (imva::jpgGetJFIFImageInfo(r.pSrc, r.ulSrcJFIFSize, &bits, nullptr, nullptr, nullptr, nullptr, nullptr,

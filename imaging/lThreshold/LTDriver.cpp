@@ -108,10 +108,9 @@ int64_t DoScanEye(uint8_t* output, const uint8_t* input, NIDATA* ni, int32_t /*l
     uint8_t *G = nullptr, *B = nullptr, *R = nullptr, *M = nullptr;
     const uint8_t bits = in.BitsPerPixel;
     const uint64_t bytesPerPixel = bits == 8 ? 1 : bits == 24 ? 3 : 4;
-    if (in.SamplePerPixel > 3 || (bits != 8 && bits != 24 && bits != 32) ||
-        uint64_t(in.BytesPerLine) < W * bytesPerPixel) {
-        /* More samples than three, another depth, or rows shorter than
-         * their pixels: a layout this routine does not read. */
+    /* Before anything is read, also by the region analysis: another depth
+     * or rows shorter than their pixels, no pixels, no output. */
+    if ((bits != 8 && bits != 24 && bits != 32) || uint64_t(in.BytesPerLine) < W * bytesPerPixel) {
         result = Fail(status, -1008, -4002);
     } else if (W == 0 || H == 0) {
         result = Fail(status, -1007, -4005);
@@ -120,6 +119,8 @@ int64_t DoScanEye(uint8_t* output, const uint8_t* input, NIDATA* ni, int32_t /*l
     } else if (ni->OutImage.BW.Mode == 10) {
         /* The region analysis takes the call whole. */
         return DoScanEye2(output, input, ni, status);
+    } else if (in.SamplePerPixel > 3) {
+        result = Fail(status, -1008, -4002);
     } else if (uint64_t(W) * H > UINT32_MAX) {
         result = Fail(status, -1012, -4001);
     } else {
@@ -178,8 +179,9 @@ int64_t DoScanEye(uint8_t* output, const uint8_t* input, NIDATA* ni, int32_t /*l
                     BinarizeCells(im, ni, m, mode, k);
                     ni->OutImage.ImageHeight = H;
                     if (ni->OutImage.OutMode & 1) {
+                        /* A failed packing is told by the status; the result stays 0. */
                         if (Gray2BW(output, B, H, W, bw.BytesPerLine, 127, bw.BackgroundColor) != 0)
-                            result = Fail(status, -1011, -4004);
+                            *status = -1011;
                         ni->OutImage.ImageWidth = PackedWidth(*ni);
                     } else {
                         ni->OutImage.ImageWidth = W;

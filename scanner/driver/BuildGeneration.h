@@ -35,6 +35,16 @@ constexpr uint32_t kLastGeneralSendTag = kEarlierBuild ? 0x4015 : 0x401A;
  * lies in 4001 to 4100 in its 512-byte form; the earlier one always sends
  * the 265-byte form. */
 constexpr bool kLongTableForm = !kEarlierBuild;
+/* General write tag 0x400E: the later build sends its pairs of 32-bit
+ * values in device order in the long form (the length in bytes 3 to 6);
+ * the earlier one leaves bytes 3 to 6 at 0 and sends the values as the
+ * caller gave them. */
+constexpr bool kPairsInDeviceOrder = !kEarlierBuild;
+/* The per-device start: the earlier build raises a failed I/O lock and a
+ * date stamp the scanner refuses to the device start as the item's failure
+ * (the start then ends without closing the device); the later one returns
+ * false for them as for every failed step. */
+constexpr bool kOpenRaisesLockAndClock = kEarlierBuild;
 /* The general operations' log lines: the earlier build logs the tag in
  * decimal only, and its read and write each log their own call; the later
  * build logs the tag in both forms and nothing more. */

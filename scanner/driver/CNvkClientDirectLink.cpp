@@ -206,10 +206,12 @@ int CNvkClient_DIRECTLINK::SyncRead(uint8_t* buffer, uint32_t length) {
         }
         if (waited) {
             DbgPrintf(1, " recv timeout");
+            GiveUp();
             return -1;
         }
         if (!WaitSocket(socket_, false, readTimeout_)) {
             DbgPrintf(1, " select timeout");
+            GiveUp();
             return -1;
         }
         waited = true;
@@ -228,10 +230,21 @@ int CNvkClient_DIRECTLINK::SyncWrite(const uint8_t* buffer, uint32_t length) {
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && WaitSocket(socket_, true, readTimeout_)) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            if (WaitSocket(socket_, true, readTimeout_)) continue;
+            DbgPrintf(1, " send timeout");
+            GiveUp();
+        }
         return -1;
     }
     return int(done);
+}
+
+void CNvkClient_DIRECTLINK::GiveUp() {
+    DbgPrintf(1, " the link is given up: every later transfer fails at once");
+    shutdown(socket_, SHUT_RDWR);
+    close(socket_);
+    socket_ = -1;
 }
 
 int CNvkClient_DIRECTLINK::packNvkHeader(usbip_header* h, uint32_t kind, uint32_t length) {

@@ -4,7 +4,8 @@
  * USB/IP. The link is plain, unauthenticated TCP, meant for loopback or a
  * trusted LAN; everything the server sends (greeting, headers, lengths,
  * sequence numbers, descriptors) is checked and bounded, and a reply that
- * does not fit its request fails the transfer. */
+ * does not fit its request fails the transfer. A receive waits 30 seconds
+ * at most, and once one has timed out the link is given up. */
 #ifndef OVRDRV_CNVKIODIRECTLINK_H
 #define OVRDRV_CNVKIODIRECTLINK_H
 
@@ -82,6 +83,10 @@ public:
 
 private:
     bool Exchange(usbip_header& request, const uint8_t* out, uint8_t* in, uint32_t inLength);
+    /* A transfer that timed out leaves the link out of step, and a server
+     * that let it time out will not answer the next one either: the
+     * connection is closed, so that no later transfer waits again. */
+    void GiveUp();
 
     int socket_ = -1;
     uint8_t bulkIn_ = 0, bulkOut_ = 0, interruptIn_ = 0;

@@ -4,9 +4,11 @@
 #include <ctime>
 #include <new>
 
+#include "BuildGeneration.h"
 #include "ByteOrder.h"
 #include "CImprinter.h"
 #include "CScanner.h"
+#include "ExportFrame.h"
 #include "IoObject.h"
 #include "NvmAccess.h"
 #include "OvrDrvStatus.h"
@@ -69,6 +71,7 @@ bool InternalInitializeScanner(CScannerManagerScannerItem* item) {
     uint8_t nvm[kNvmBufferSize] = {};
     if (!io->IoLockStart()) {
         item->dwStatus = io->dwStatus;
+        if (kOpenRaisesLockAndClock) throw ItemFailed{};
         return false;
     }
     bool ok = false;
@@ -91,7 +94,12 @@ bool InternalInitializeScanner(CScannerManagerScannerItem* item) {
         }
         if (inquiry[125] & 0x04) {
             BuildHostClock(clock);
-            if (!io->Send(clock, sizeof clock, 0xA8)) break;
+            if (!io->Send(clock, sizeof clock, 0xA8)) {
+                if (!kOpenRaisesLockAndClock) break;
+                item->dwStatus = io->dwStatus ? io->dwStatus : int32_t(kSystemError);
+                io->IoLockEnd();
+                throw ItemFailed{};
+            }
         }
         if (inquiry[98] || inquiry[99] || inquiry[100] || (inquiry[101] & 0xFC)) {
             DbgPrintf(1, "Support ASIC do image processing.");

@@ -8,7 +8,9 @@
 
 namespace ovrdrv {
 
-/* True on success; false with the item's dwStatus set. */
+/* True on success; false with the item's dwStatus set. The earlier build
+ * throws ItemFailed instead (dwStatus set) when the I/O lock cannot be
+ * taken or the scanner refuses the date stamp. */
 bool InternalInitializeScanner(CScannerManagerScannerItem* item);
 bool InternalTerminateScanner(CScannerManagerScannerItem* item);
 

@@ -127,10 +127,12 @@ bool GeneralSend(CScannerManagerScannerItem* item, uint32_t tag, uint32_t dataTy
         if (!bit(97, 7) || size < 2 || size < 8u * data[1] + 2) return denied();
         const uint32_t n = data[1];
         std::vector<uint8_t> p = LongForm(8 * n + 9);
+        if (!kPairsInDeviceOrder) PutBe32(p.data() + 3, 0);
         p[7] = data[0];
         p[8] = uint8_t(n);
         std::memcpy(p.data() + 9, data + 2, 8 * n);
-        for (uint32_t i = 0; i < 2 * n; ++i) ToDevice32(p.data() + 9 + 4 * i);
+        if (kPairsInDeviceOrder)
+            for (uint32_t i = 0; i < 2 * n; ++i) ToDevice32(p.data() + 9 + 4 * i);
         return send(p, 0x8C);
     }
     case 0x400F: {

@@ -242,6 +242,12 @@ bool CExtPipe::WakeWriterLocked() {
     return true;
 }
 
+void CExtPipe::Fail() {
+    LockOvraMutex(&mutex_);
+    FailLocked();
+    UnlockOvraMutex(&mutex_);
+}
+
 void CExtPipe::FailLocked() {
     failed_ = true;
     SignalOvraCondition(&dataReady_);

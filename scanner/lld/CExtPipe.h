@@ -61,6 +61,9 @@ public:
     /* With the no-wait flag, a read that finds fewer than n bytes takes
      * nothing and gives 0 at once. */
     int Read(uint32_t n, uint8_t* target);
+    /* Fails the pipe from any thread: a waiting Write or Read and every
+     * later one give 0 at once, so that both sides of it can end. */
+    void Fail();
     /* Set and cleared by the reading thread around single reads. */
     void SetNoWaitRead(bool on) { noWaitRead_ = on; }
 

@@ -3,6 +3,7 @@
  * out on a failure. The reading of a page is in IOThreadRead.cpp. */
 #include "IOThread.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -58,6 +59,16 @@ IoThreadJob::IoThreadJob() {
         deMuxStream_ = Feature(DF_PAGE_END_AS_DUPLEX);
     }
     pageLimit_ = twoSides_ ? (p_.byTotalpages + 1u) / 2 : p_.byTotalpages;
+    /* The window's page, or for a window of unlimited length the longest
+     * sheet the feeder takes: the long-paper maximum of the inquiry data, or
+     * its ADF maximum length (both in 1/300 inch). */
+    uint64_t lines = model::LineCount(p_);
+    if (blUnlimitScanLength) {
+        const uint32_t longPaper = uint32_t(model::Inq(130)) << 16 | uint32_t(model::Inq(131)) << 8 | model::Inq(132);
+        const uint32_t adf = uint32_t(model::Inq(87)) << 8 | model::Inq(88);
+        lines = uint64_t(std::max(longPaper, adf)) * p_.YRes / 300;
+    }
+    longestPage_ = int64_t(lines * bytesPerLine_ * (doubled_ ? 2 : 1));
     forwardMultiFeed_ = Feature(DF_MULTIFEED_AS_VIRTUAL_EOP) && !blContinuousScan;
 }
 
@@ -469,8 +480,9 @@ void IoThreadJob::Fail(int stage) {
         statusLong = 2023;
     }
     pIo->ReleaseUnit(1);
-    if (cancelled_) WriteFailure(159, kLongReadAbort);
-    else WriteFailure(status, statusLong);
+    /* The closing packets go where they can: a pipe that the job's end has
+     * failed takes none, and the thread ends all the same. */
+    WritePacket(pIOPipe, cancelled_ ? FailurePacket(159, kLongReadAbort) : FailurePacket(status, statusLong));
     PipePacketHeader end = MakePacket(kPacketEndOfPage, adfStatus_);
     WritePacket(pIOPipe, end);
     pIOPipe->IncreasePageCount();

@@ -43,6 +43,7 @@ private:
     void WriteImage(const uint8_t* front, const uint8_t* rear, uint32_t size, uint32_t effective, bool last);
     void WritePageEnd(uint32_t message, uint32_t messageLong);
     void WriteJpegInformation();
+    PipePacketHeader FailurePacket(uint32_t status, uint32_t statusLong) const;
     void WriteFailure(uint32_t status, uint32_t statusLong);
     /* The end of a page inside a block of a continuous scan or a block with
      * several page ends; returns true when the scan goes on. */
@@ -55,6 +56,11 @@ private:
      * when the job ends. */
     bool ReleaseAndCheck();
     bool JudgeWarning(uint32_t code, const char* skewText, const char* multiText);
+    /* Fails the page as a system error. */
+    void FailPage();
+    /* Fails a page that no remaining size cuts once it is longer than the
+     * longest page of the job; true when it did. */
+    bool FailOverlongPage();
     void Fail(int stage);
     void WriteMicr();
 
@@ -78,6 +84,7 @@ private:
     uint32_t pageCount_ = 0;
     int64_t remaining_ = 0;
     int64_t received_ = 0, frontReceived_ = 0;
+    int64_t longestPage_ = 0;  // bytes of the longest page the job can have
     uint32_t carryShift_ = 0, carrySize_ = 0;
     bool heldMediaCheckFailure_ = false;
     bool micrThisPage_ = false;

@@ -28,6 +28,7 @@ constexpr uint32_t kLongStartOfPage = 64001;
 constexpr uint32_t kLongMultiSopEop = 64002;
 constexpr uint32_t kLongMultiEop = 64003;
 constexpr uint32_t kMultiFeedMarker = 0xFF008005;
+constexpr uint32_t kShortSystemError = 250;
 constexpr size_t kMostPageEnds = 256;
 
 uint32_t Get32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
@@ -75,11 +76,15 @@ void IoThreadJob::WriteJpegInformation() {
     if (!WritePacket(pIOPipe, h, payload)) throw std::bad_alloc();
 }
 
-void IoThreadJob::WriteFailure(uint32_t status, uint32_t statusLong) {
+PipePacketHeader IoThreadJob::FailurePacket(uint32_t status, uint32_t statusLong) const {
     PipePacketHeader h = MakePacket(kPacketImage, adfStatus_);
     h.dwStatus = status;
     h.dwStatusLong = statusLong;
-    if (!WritePacket(pIOPipe, h)) throw std::bad_alloc();
+    return h;
+}
+
+void IoThreadJob::WriteFailure(uint32_t status, uint32_t statusLong) {
+    if (!WritePacket(pIOPipe, FailurePacket(status, statusLong))) throw std::bad_alloc();
 }
 
 bool IoThreadJob::JudgeReadCode(uint32_t code, uint32_t& end) {
@@ -147,6 +152,26 @@ bool IoThreadJob::JudgeReadCode(uint32_t code, uint32_t& end) {
         DbgPrintf(1, "IOThread: get error %d (Endorser error=%d)", int(pIo->GetStatus()), int(pIo->IsEndorserError()));
         return false;
     }
+}
+
+void IoThreadJob::FailPage() {
+    pageFailed_ = true;
+    failStatus_ = kShortSystemError;
+    failLong_ = kLongSystemError;
+    WriteFailure(failStatus_, failLong_);
+    EndCheck(false);
+}
+
+/* A JPEG page or one of an unlimited window is read until the device ends
+ * it; a device that never does would be read for ever. Past the longest page
+ * of the job (JPEG data, which the header of a tiny window can make larger
+ * than its raster, gets one transfer more) the page fails. */
+bool IoThreadJob::FailOverlongPage() {
+    if (received_ <= longestPage_ + int64_t(dwDefaultIOSize)) return false;
+    DbgPrintf(1, "IOThread: the page has %lld bytes and no end, the longest page of the job has %lld",
+              static_cast<long long>(received_), static_cast<long long>(longestPage_));
+    FailPage();
+    return true;
 }
 
 bool IoThreadJob::EndCheck(bool good) {
@@ -322,7 +347,7 @@ void IoThreadJob::ScanPage() {
             WriteImage(pIOBuffer[0], pIOBuffer[1], length, length, cut && remaining_ == 0);
             received_ += length;
             DbgPrintf(1, "IOThread: get image OK");
-            if (EndCheck(true)) break;
+            if ((!cut && !blContinuousScan && FailOverlongPage()) || EndCheck(true)) break;
             continue;
         }
         DbgPrintf(1, "IOThread: Get EOP size=%d", int(end));
@@ -330,6 +355,13 @@ void IoThreadJob::ScanPage() {
         if (p_.ScanMode < 5 && bytesPerLine_) end = end / bytesPerLine_ * bytesPerLine_;
         else if ((p_.ScanMode == 6 || p_.ScanMode == 12) && bytesPerLine_) end = end / (2 * bytesPerLine_) * 2 * bytesPerLine_;
         received_ += end;
+        /* A page that ends before its first line holds no page: it fails,
+         * rather than being padded to a blank page of the window. */
+        if (received_ == 0 && !blContinuousScan) {
+            DbgPrintf(1, "IOThread: the page ended before its first line");
+            FailPage();
+            break;
+        }
         WriteImage(pIOBuffer[0], pIOBuffer[1], deMuxStream_ ? length : end, end, true);
         if (blContinuousScan) {
             if (ContinuousPageEnd(end, length) && !EndCheck(true)) continue;

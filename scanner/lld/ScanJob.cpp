@@ -439,7 +439,15 @@ bool EndJob() {
         SetStatusPair(release.dwStatus, release.dwStatusLong);
         ret = release.dwStatus == 0;
     }
-    /* The threads are joined before their buffers are freed. */
+    /* A thread may still wait on a pipe whose other side is gone: the caller
+     * stopped reading after a failed page, or the device went away. The
+     * scan is cancelled and every pipe failed, so that each thread ends;
+     * the threads are joined before their buffers are freed. */
+    EnterOvraCriticalSection(&csScanningStatus);
+    blCancelFlag = true;
+    LeaveOvraCriticalSection(&csScanningStatus);
+    for (CExtPipe* pipe : PipeCreated)
+        if (pipe) pipe->Fail();
     OvraThread* threads[] = {&threadIO, &threadDeMux, &threadJPEGDec, &threadImageProcess, &threadImageProcess2};
     for (OvraThread* t : threads) {
         if (!IsValidOvraThread(t)) continue;

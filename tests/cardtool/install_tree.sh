@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The card component installed as a user installs it, then used: the tool in
 # the suite's private folder PREFIX/lib/vexo with its lib folder beside it,
-# a link PREFIX/bin/VexoReadSSCard, nothing at the prefix's root; an ID
+# a link PREFIX/bin/VexoReadSSCard, the card terminals' udev rules and the
+# manual page, nothing at the prefix's root; an ID
 # card, a social-security card and a bank card read through the link
 # against the card-terminal emulator, also after the installed tree has moved.
 #   install_tree.sh CMAKE BUILD-DIR EMULATOR PHOTO-ENCODER
@@ -17,6 +18,9 @@ prefix=$work/usr
 expected="./bin
 ./bin/VexoReadSSCard
 ./lib
+./lib/udev
+./lib/udev/rules.d
+./lib/udev/rules.d/60-vexo-card-terminals.rules
 ./lib/vexo
 ./lib/vexo/VexoReadSSCard
 ./lib/vexo/lib
@@ -26,7 +30,11 @@ expected="./bin
 ./lib/vexo/lib/libTelvane.so
 ./lib/vexo/lib/libTelvaneHsm.so
 ./lib/vexo/lib/libTelvaneKeyboard.so
-./lib/vexo/lib/libWelkor.so"
+./lib/vexo/lib/libWelkor.so
+./share
+./share/man
+./share/man/man1
+./share/man/man1/VexoReadSSCard.1"
 actual=$(cd "$prefix" && find . -mindepth 1 | LC_ALL=C sort)
 [ "$actual" = "$expected" ] || fail "installed entries differ:
 $actual"

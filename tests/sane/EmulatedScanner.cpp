@@ -66,10 +66,21 @@ void EmulatedScanner::RawPages() {
     WriteDriverSettings();
 }
 
+void EmulatedScanner::KeepDriverLog() {
+    logFolder_ = env.Root() + "/driver-log";
+    RunCommand("mkdir -p -m 700 '" + logFolder_ + "'");
+    WriteDriverSettings();
+}
+
+std::string EmulatedScanner::DriverLog() const {
+    const std::string file = logFolder_ + "/OvrDrv.txt";
+    return !logFolder_.empty() && FileExists(file) ? ReadFile(file) : "";
+}
+
 /* The drivers' debug settings; VEXO_TEST_DRIVER_LOG=FOLDER keeps the
- * driver's debug log of a run there. */
+ * driver's debug log of a run there (unless the test keeps it). */
 void EmulatedScanner::WriteDriverSettings() {
-    const char* log = std::getenv("VEXO_TEST_DRIVER_LOG");
+    const char* log = !logFolder_.empty() ? logFolder_.c_str() : std::getenv("VEXO_TEST_DRIVER_LOG");
     if (!log && !raw_) return;
     std::string text = log ? std::string("DebugLevel 5\nSavePath ") + log + "/\n" : "";
     if (raw_) text += "LLDScanRealRaw 1\n";

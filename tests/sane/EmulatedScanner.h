@@ -53,6 +53,9 @@ public:
     /* Has the driver interface library scan raw pages instead of taking
      * JPEG from the scanner (its debug setting "LLDScanRealRaw"). */
     void RawPages();
+    /* Has the driver write its debug log into the test's folder, and reads it. */
+    void KeepDriverLog();
+    std::string DriverLog() const;
     /* The emulator command with its arguments, up to and with "--". */
     std::string Emulator(const std::string& args) const;
     SaneEnv env;
@@ -62,6 +65,7 @@ private:
     Link link_;
     std::string emulatorModel_;  // the emulator's --model, when not its default
     bool raw_ = false;
+    std::string logFolder_;  // the driver's debug log, when kept
     std::string name_;
 };
 

@@ -1,14 +1,24 @@
 /* Builds the machine-readable-zone recognition database "MRDAllDatabase"
- * from the OCR-B glyphs of Debian's fonts-ocr-b: every network is a
- * template network. A linear layer matches the 16 x 16 sample against
- * several templates of each character of the group's alphabet (the
- * glyph's sample, as the library samples a box, in each of the boxes the
- * reader gives a character, with the mean taken out and scaled to unit
- * length), a maximum pooling keeps each character's best match and a
- * softmax gives the classes. Class 0 has no weights and a bias that wins
- * over a weak match. The five networks of a group take their templates
- * from five renderings: plain, small, large and blurred, heavy stroke and
- * light stroke.
+ * from the OCR-B font of Debian's fonts-ocr-b: every network is a
+ * prototype network. A linear layer matches the 16 x 16 sample against up
+ * to kPrototypes prototypes of each character of the group's alphabet (with
+ * the mean taken out and scaled to unit length), a maximum pooling keeps
+ * each character's best match and a softmax gives the classes. Class 0 has
+ * no weights and a bias that wins over a weak match.
+ *
+ * The prototypes are samples of the characters as the reader takes them:
+ * zones of random text on passport, visa and card pages rendered in OCR-B
+ * (tools/mrz-pages) at several resolutions, gray and colour, on every edge
+ * and skewed, go through the reader's own scaling and zone location, and
+ * the boxes of each line whose characters were all found are sampled, also
+ * with their sides a pixel out or in, and labelled with the line's text.
+ * The zone location reads the first letter of a line with the networks, so
+ * a first round locates the zones with one glyph prototype a character and
+ * a second with the first round's networks. Each of a group's five
+ * networks learns from its own fifth of the pages: it starts from its
+ * characters' mean samples, adds the samples it misreads pass after pass,
+ * and then draws its prototypes toward the samples they lose and away from
+ * those they win wrongly, until the samples are read with a margin.
  *   vexo-mrd-database FONT OUTPUT */
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -18,175 +28,304 @@
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
+#include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "ImvaMemory.h"
+#include "MRD.h"
+#include "MRDContext.h"
 #include "MRDNetwork.h"
+#include "MRDPreprocess.h"
+#include "MRDScale.h"
+#include "MrzPages.h"
 
 namespace {
 
-struct Variant {
-    int pixels;  /* glyph height in pixels */
-    int blur;    /* box blur radius */
-    int stroke;  /* +1 heavier, -1 lighter */
-};
-constexpr Variant kVariants[5] = {{32, 0, 0}, {22, 0, 0}, {44, 1, 0}, {32, 0, 1}, {32, 0, -1}};
+constexpr int kPrototypes = 16;
 /* Scale of the matches: logits stay in a small range. */
 constexpr double kScale = 12.0;
 constexpr double kRejectBias = 0.25 * kScale;
+/* The pages of the first round and of the second, and the boxes sampled
+ * beside each box the zone location gives. */
+constexpr int kBootPages = 48, kPages = 240, kJitters = 3;
+constexpr int kGroups = 3, kNetworks = 5;
 
-/* A gray glyph image (0 paper, 255 ink) with a margin, its character
- * cell (the advance) and the rows of the capitals (the line's band). */
-struct Glyph {
-    int w = 0, h = 0;
-    std::vector<uint8_t> ink;
-    int cellLeft = 0, cellRight = 0, bandTop = 0, bandBottom = 0;
-    int pixels = 0;
+/* One character as the reader samples it: ink (1 - cell / 255), the mean
+ * taken out, unit length; its class in each group (0: not in the group). */
+struct Sample {
+    float v[256];
+    uint8_t cls[kGroups];
+    int page;
 };
 
-/* Renders a character between two neighbours (a space for none) at the
- * font's own pitch; the cell is the middle character's. */
-Glyph Render(FT_Face face, char left, char c, char right, const Variant& v) {
-    Glyph g;
-    FT_Set_Pixel_Sizes(face, 0, FT_UInt(v.pixels));
-    if (FT_Load_Char(face, FT_ULong('H'), FT_LOAD_RENDER)) return g;
-    const int capHeight = face->glyph->bitmap_top;
-    const int advance = int(face->glyph->advance.x >> 6);
-    const int m = advance + 4;
-    g.w = 3 * advance + 2 * m, g.h = 3 * capHeight + 2 * m;
-    g.ink.assign(size_t(g.w) * g.h, 0);
-    const int baseline = m + 2 * capHeight;
-    const char text[3] = {left, c, right};
-    for (int k = 0; k < 3; ++k) {
-        if (text[k] == ' ' || FT_Load_Char(face, FT_ULong(uint8_t(text[k])), FT_LOAD_RENDER)) continue;
-        const FT_GlyphSlot slot = face->glyph;
-        const FT_Bitmap& b = slot->bitmap;
-        const int x0 = m + k * advance + slot->bitmap_left, y0 = baseline - slot->bitmap_top;
-        for (unsigned r = 0; r < b.rows; ++r)
-            for (unsigned x = 0; x < b.width; ++x) {
-                const int X = x0 + int(x), Y = y0 + int(r);
-                if (X >= 0 && Y >= 0 && X < g.w && Y < g.h)
-                    g.ink[size_t(Y) * g.w + X] = std::max(g.ink[size_t(Y) * g.w + X], b.buffer[r * b.pitch + x]);
-            }
+/* Random zone text. */
+struct Text {
+    std::mt19937 rng;
+    char Pick(const char* set) { return set[rng() % strlen(set)]; }
+    std::string Run(const char* set, int n) {
+        std::string s;
+        for (int i = 0; i < n; ++i) s += Pick(set);
+        return s;
     }
-    g.cellLeft = m + advance, g.cellRight = m + 2 * advance - 1;
-    g.bandTop = baseline - capHeight, g.bandBottom = baseline - 1;
-    g.pixels = v.pixels;
-    for (int pass = 0; pass < (v.stroke ? 1 : 0); ++pass) {
-        std::vector<uint8_t> out = g.ink;
-        for (int y = 1; y < g.h - 1; ++y)
-            for (int x = 1; x < g.w - 1; ++x) {
-                uint8_t e = g.ink[size_t(y) * g.w + x];
-                for (int dy = -1; dy <= 1; ++dy)
-                    for (int dx = -1; dx <= 1; ++dx) {
-                        const uint8_t n = g.ink[size_t(y + dy) * g.w + x + dx];
-                        e = v.stroke > 0 ? (n > e ? n : e) : (n < e ? n : e);
-                    }
-                out[size_t(y) * g.w + x] = e;
-            }
-        g.ink = out;
+    std::string Letters(int n) { return Run("ABCDEFGHIJKLMNOPQRSTUVWXYZ", n); }
+    std::string Digits(int n) { return Run("0123456789", n); }
+    /* Letters and digits, and now and then the filler run that ends a short field. */
+    std::string Alnum(int n) {
+        std::string s = Run("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ", n);
+        if (rng() % 3 == 0) {
+            const int fill = int(rng() % unsigned(n / 2 + 1));
+            std::fill(s.end() - fill, s.end(), '<');
+        }
+        return s;
     }
-    if (v.blur) {
-        std::vector<uint8_t> out = g.ink;
-        for (int y = v.blur; y < g.h - v.blur; ++y)
-            for (int x = v.blur; x < g.w - v.blur; ++x) {
-                int sum = 0, n = 0;
-                for (int dy = -v.blur; dy <= v.blur; ++dy)
-                    for (int dx = -v.blur; dx <= v.blur; ++dx) sum += g.ink[size_t(y + dy) * g.w + x + dx], ++n;
-                out[size_t(y) * g.w + x] = uint8_t(sum / n);
-            }
-        g.ink = out;
+    /* Words of letters: the surname, "<<", given names split by "<". */
+    std::string Name(int n) {
+        std::string s = Letters(2 + int(rng() % 9)) + "<<";
+        while (int(s.size()) < n - 3) s += Letters(1 + int(rng() % 9)) + "<";
+        s.resize(size_t(n), '<');
+        if (rng() % 4 == 0) std::fill(s.begin() + n / 2 + int(rng() % unsigned(n / 2)), s.end(), '<');
+        return s;
     }
-    return g;
+    char Sex() { return Pick("FM<"); }
+};
+
+/* The zone lines of a random document of a random form; the page size. */
+std::vector<std::string> Zone(Text& t, double* width, double* height) {
+    *width = mrzpages::kBookletWidth, *height = mrzpages::kBookletHeight;
+    switch (t.rng() % 4) {
+        case 0:
+            return {"P<" + t.Letters(3) + t.Name(39), t.Alnum(9) + t.Digits(1) + t.Letters(3) + t.Digits(7) + t.Sex() +
+                                                          t.Digits(7) + t.Alnum(14) + t.Digits(2)};
+        case 1:
+            return {"V<" + t.Letters(3) + t.Name(39), t.Alnum(9) + t.Digits(1) + t.Letters(3) + t.Digits(7) + t.Sex() +
+                                                          t.Digits(7) + t.Alnum(16)};
+        case 2:
+            return {"V<" + t.Letters(3) + t.Name(31),
+                    t.Alnum(9) + t.Digits(1) + t.Letters(3) + t.Digits(7) + t.Sex() + t.Digits(7) + t.Alnum(8)};
+        default:
+            *width = mrzpages::kCardWidth, *height = mrzpages::kCardHeight;
+            return {std::string(1, t.Pick("IAC")) + "<" + t.Letters(3) + t.Alnum(9) + t.Digits(1) + t.Alnum(15),
+                    t.Digits(7) + t.Sex() + t.Digits(7) + t.Letters(3) + t.Alnum(11) + t.Digits(1), t.Name(30)};
+    }
 }
 
-/* The sample of a box of the glyph image as the library takes it, as ink. */
-std::vector<double> Sample(const Glyph& g, int left, int top, int right, int bottom) {
-    std::vector<uint8_t> page(g.ink.size());
-    for (size_t i = 0; i < page.size(); ++i) page[i] = uint8_t(255 - g.ink[i]);
+/* The sample of a box of a gray image as the reader takes it, as ink with
+ * the mean taken out, unit length; false for a box without contrast. */
+bool Take(const uint8_t* gray, int w, int h, int left, int top, int right, int bottom, Sample* s) {
     double cells[256];
-    imva::MRDSampleCharacter(page.data(), g.w, g.h, left, top, right, bottom, cells);
-    std::vector<double> t(256);
-    for (int i = 0; i < 256; ++i) t[i] = 1 - cells[i];
-    return t;
-}
-
-void Normalise(std::vector<double>& t) {
+    imva::MRDSampleCharacter(gray, w, h, left, top, right, bottom, cells);
     double mean = 0, norm = 0;
-    for (double x : t) mean += x / 256;
-    for (double& x : t) x -= mean, norm += x * x;
-    norm = norm > 0 ? std::sqrt(norm) : 1;
-    for (double& x : t) x /= norm;
+    for (double cell : cells) mean += (1 - cell) / 256;
+    for (int i = 0; i < 256; ++i) s->v[i] = float(1 - cells[i] - mean), norm += double(s->v[i]) * s->v[i];
+    if (norm <= 0) return false;
+    for (float& x : s->v) x = float(x / std::sqrt(norm));
+    return true;
 }
 
-/* The ink box of an image area (right < left when it holds none): the
- * pixels at least half inked, or at least faintly (the extent of a glyph
- * that the zone finder's local threshold takes for ink). */
-constexpr int kHalf = 128, kFaint = 40;
-void InkBox(const Glyph& g, int l, int t, int r, int b, int box[4], int least = kHalf) {
-    box[0] = g.w, box[1] = g.h, box[2] = -1, box[3] = -1;
-    for (int y = std::max(t, 0); y <= std::min(b, g.h - 1); ++y)
-        for (int x = std::max(l, 0); x <= std::min(r, g.w - 1); ++x)
-            if (g.ink[size_t(y) * g.w + x] >= least)
-                box[0] = std::min(box[0], x), box[1] = std::min(box[1], y), box[2] = std::max(box[2], x),
-                box[3] = std::max(box[3], y);
+int ClassIn(int group, char c) {
+    const char* at = strchr(imva::kMRDAlphabets[group] + 1, c);
+    return at ? int(at - imva::kMRDAlphabets[group]) : 0;
 }
 
-/* The templates of a glyph: its samples in the boxes that the reader
- * gives a character. Alone: its tight ink box (as character boxes are given
- * to the readers directly), the box of its faint ink, and that box grown
- * by two and three pixels (the zone finder's binary page holds a glyph
- * wider than its faint ink, from the blur of scaling and turning). Between
- * neighbours, the boxes of the zone finder: the cell tightened to the ink
- * inside it (neighbours' edges included) where that looks like a
- * character, else the cell's columns, with the capitals' rows for a glyph
- * lower than its box is wide; the cell-wide box over the capitals' rows
- * that confirms a grid; the run of inked columns over those rows that
- * finds the document letter; and that run over the glyph's faint rows run
- * on one and two pixels of the reader's 200 dpi past its foot. The last are
- * the boxes that the rows of a skewed line give a letter: without them a P
- * in a box that runs on below its foot has its bowl where no P template has
- * it, and the middle bar of an F fits it better. */
-constexpr int kFramings = 11;
-std::vector<std::vector<double>> Templates(FT_Face face, char c, const Variant& v) {
-    std::vector<std::vector<double>> out;
-    auto add = [&](std::vector<double> t) {
-        Normalise(t);
-        out.push_back(t);
+/* The samples of one rendered page, as the detection's own scaling and
+ * zone location give its character boxes. */
+void PageSamples(const mrzpages::Spec& spec, const mrzpages::Page& p, int page, int jitters, std::vector<Sample>* out) {
+    if (p.width <= 0) return;
+    const uint8_t mode = spec.colour ? 4 : 2;
+    uint8_t* scaled = nullptr;
+    uint32_t w = 0, h = 0;
+    if (imva::MRDScaleImage(p.pixels.data(), uint32_t(p.width), uint32_t(p.height), uint16_t(spec.dpi), mode, &scaled,
+                            &w, &h) != 0)
+        return;
+    const bool three = w <= 749 && (h <= 499 || (w <= 499 && h <= 749));
+    std::unique_ptr<imva::MRDContext> c(new imva::MRDContext);
+    imva::MRDContextClear(c.get());
+    imva::MRDZoneWindows z{};
+    if (imva::MRDPreprocessImage(scaled, int32_t(w), int32_t(h), mode, three, c.get(), &z) == 0 && z.gray) {
+        for (size_t l = 0; l < spec.lines.size() && l < 3; ++l) {
+            const imva::MRDLine& line = c->lines[l];
+            const std::string& text = spec.lines[l];
+            if (line.first < 0 || !line.boxes || line.last - line.first + 1 != int32_t(text.size()) ||
+                line.last >= line.count)
+                continue;
+            std::mt19937 rng(uint32_t(page * 3 + int(l)));
+            for (size_t k = 0; k < text.size(); ++k) {
+                const imva::MRDCharBox& b = line.boxes[size_t(line.first) + k];
+                for (int j = 0; j <= jitters; ++j) {
+                    /* the box, and the box with each side a pixel out or in */
+                    int d[4] = {0, 0, 0, 0};
+                    if (j > 0)
+                        for (int& x : d) x = int(rng() % 3) - 1;
+                    Sample s{};
+                    if (!Take(z.gray, z.width, z.height, b.left + d[0], b.top + d[1], b.right + d[2], b.bottom + d[3],
+                              &s))
+                        continue;
+                    for (int g = 0; g < kGroups; ++g) s.cls[g] = uint8_t(ClassIn(g, text[k]));
+                    s.page = page;
+                    out->push_back(s);
+                }
+            }
+        }
+    }
+    imva::FreeMemoryBlock(z.gray);
+    imva::FreeMemoryBlock(z.binary);
+    imva::FreeMemoryBlock(scaled);
+    imva::MRDContextFree(c.get());
+}
+
+/* The pages, rendered a batch at a time over the threads; the zone
+ * location, which runs the networks, takes them one after another. */
+std::vector<Sample> Samples(const std::string& font, int pages, int jitters) {
+    Text t{std::mt19937(20261230)};
+    static const int kDpi[8] = {150, 150, 200, 250, 300, 300, 400, 600};
+    std::vector<mrzpages::Spec> specs(static_cast<size_t>(pages));
+    for (mrzpages::Spec& s : specs) {
+        s.lines = Zone(t, &s.width, &s.height);
+        s.dpi = kDpi[t.rng() % 8];
+        s.colour = t.rng() % 2 == 0;
+        s.edge = int(t.rng() % 4);
+        s.skew = (double(t.rng() % 7001) - 3500) / 1000;
+        s.seed = t.rng();
+    }
+    std::vector<Sample> all;
+    constexpr int kBatch = 16;
+    for (int first = 0; first < pages; first += kBatch) {
+        const int n = std::min(kBatch, pages - first);
+        std::vector<mrzpages::Page> rendered(static_cast<size_t>(n));
+#pragma omp parallel for schedule(dynamic)
+        for (int k = 0; k < n; ++k) rendered[size_t(k)] = mrzpages::RenderPage(font, specs[size_t(first + k)]);
+        for (int k = 0; k < n; ++k) PageSamples(specs[size_t(first + k)], rendered[size_t(k)], first + k, jitters, &all);
+    }
+    return all;
+}
+
+/* Eight running sums, so that the loop vectorises without reordering one sum. */
+float Dot(const float* a, const float* b) {
+    float s[8] = {};
+    for (int i = 0; i < 256; i += 8)
+        for (int j = 0; j < 8; ++j) s[j] += a[i + j] * b[i + j];
+    return ((s[0] + s[1]) + (s[2] + s[3])) + ((s[4] + s[5]) + (s[6] + s[7]));
+}
+
+void Unit(std::vector<float>& p) {
+    double n = 0;
+    for (float x : p) n += double(x) * x;
+    n = n > 0 ? std::sqrt(n) : 1;
+    for (float& x : p) x = float(x / n);
+}
+
+/* The prototypes of one network: per class of the alphabet, up to
+ * kPrototypes unit vectors. */
+struct Prototypes {
+    std::vector<std::vector<std::vector<float>>> of;
+
+    /* The best match of each class over its prototypes: the winning class
+     * and prototype, and the best prototype of class `own` with its score. */
+    struct Match {
+        int cls = 0, proto = 0;
+        float score = -2;
+        int ownProto = -1;
+        float own = -2, rival = -2;
     };
-    const Glyph alone = Render(face, ' ', c, ' ', v);
-    int ink[4], faint[4];
-    InkBox(alone, 0, 0, alone.w - 1, alone.h - 1, ink);
-    InkBox(alone, 0, 0, alone.w - 1, alone.h - 1, faint, kFaint);
-    add(Sample(alone, ink[0], ink[1], ink[2], ink[3]));
-    add(Sample(alone, faint[0], faint[1], faint[2], faint[3]));
-    for (int grow : {2, 3}) {
-        const int d = (grow * v.pixels + 16) / 32;
-        add(Sample(alone, faint[0] - d, faint[1] - d, faint[2] + d, faint[3] + d));
+    Match Best(const float* x, int own) const {
+        Match m;
+        for (size_t c = 1; c < of.size(); ++c)
+            for (size_t k = 0; k < of[c].size(); ++k) {
+                const float s = Dot(x, of[c][k].data());
+                if (s > m.score) m.score = s, m.cls = int(c), m.proto = int(k);
+                if (int(c) == own && s > m.own) m.own = s, m.ownProto = int(k);
+                if (int(c) != own && s > m.rival) m.rival = s;
+            }
+        return m;
     }
-    const char contexts[][2] = {{'<', '<'}, {'M', 'W'}, {'0', 'A'}};
-    for (const auto& ctx : contexts) {
-        const Glyph g = Render(face, ctx[0], c, ctx[1], v);
-        const int band = g.bandBottom - g.bandTop + 1, pitch = g.cellRight - g.cellLeft + 1;
-        int in[4];
-        InkBox(g, g.cellLeft, g.bandTop - band / 2, g.cellRight, g.bandBottom + band / 2, in, kFaint);
-        const int iw = in[2] - in[0] + 1, ih = in[3] - in[1] + 1;
-        const double least = 5.0 * g.pixels / 32; /* the finder's 5 pixels at its 200 dpi */
-        int zl = g.cellLeft, zr = g.cellRight, zt = in[1], zb = in[3];
-        if (iw > least && ih > least && (1.1 * iw < ih || 0.8 * band <= ih)) zl = in[0], zr = in[2];
-        const double mid = (g.bandTop + g.bandBottom) / 2.0;
-        if (ih < zr - zl + 1 || in[1] > int((g.bandTop + mid) / 2) || in[3] < int((g.bandBottom + mid) / 2))
-            zt = g.bandTop, zb = g.bandBottom;
-        add(Sample(g, zl, zt, zr, zb));
-        if (ctx[0] != '<') continue;
-        const int centre = (g.cellLeft + g.cellRight) / 2;
-        add(Sample(g, centre - pitch / 2, g.bandTop, centre + pitch / 2, g.bandBottom));
-        add(Sample(g, faint[0], g.bandTop, faint[2], g.bandBottom));
-        /* One pixel at 200 dpi: OCR-B at ten characters an inch is 28 pixels there. */
-        const int u = (v.pixels + 14) / 28;
-        for (int foot : {u, 2 * u}) add(Sample(g, faint[0], faint[1], faint[2], faint[3] + foot));
+};
+
+/* Condensed nearest neighbours, then learning vector quantisation with a
+ * margin: a sample whose own class does not lead by kMargin draws its
+ * nearest own prototype toward it and pushes the best rival away. The
+ * samples that lead by far are left out of the epochs between checks. */
+constexpr float kMargin = 0.04f, kHard = 0.15f;
+constexpr int kAddedPerPass = 3;
+Prototypes Learn(const std::vector<const Sample*>& train, int group, int classes) {
+    Prototypes p;
+    p.of.resize(size_t(classes));
+    for (int c = 1; c < classes; ++c) {
+        std::vector<float> mean(256, 0);
+        bool any = false;
+        for (const Sample* s : train)
+            if (s->cls[group] == c)
+                for (int i = 0; i < 256; ++i) mean[size_t(i)] += s->v[i], any = true;
+        if (!any) continue;
+        Unit(mean);
+        p.of[size_t(c)].push_back(mean);
     }
-    return out;
+    struct Miss {
+        float gap;
+        const Sample* s;
+    };
+    for (int pass = 0; pass < 12; ++pass) {
+        /* the worst misread samples of each class join its prototypes, no
+         * two of them alike */
+        std::vector<std::vector<Miss>> misses(static_cast<size_t>(classes));
+        for (const Sample* s : train) {
+            const int c = s->cls[group];
+            if (int(p.of[size_t(c)].size()) >= kPrototypes) continue;
+            const Prototypes::Match m = p.Best(s->v, c);
+            if (m.cls != c) misses[size_t(c)].push_back({m.score - m.own, s});
+        }
+        bool added = false;
+        for (int c = 1; c < classes; ++c) {
+            std::vector<Miss>& list = misses[size_t(c)];
+            std::stable_sort(list.begin(), list.end(), [](const Miss& x, const Miss& y) { return x.gap > y.gap; });
+            std::vector<std::vector<float>>& own = p.of[size_t(c)];
+            const size_t before = own.size();
+            for (const Miss& m : list) {
+                if (own.size() >= before + kAddedPerPass || own.size() >= size_t(kPrototypes)) break;
+                bool alike = false;
+                for (size_t k = before; k < own.size() && !alike; ++k) alike = Dot(m.s->v, own[k].data()) > 0.9f;
+                if (alike) continue;
+                own.emplace_back(m.s->v, m.s->v + 256);
+                added = true;
+            }
+        }
+        if (!added) break;
+    }
+    for (int check = 0; check < 4; ++check) {
+        std::vector<const Sample*> hard;
+        for (const Sample* s : train) {
+            const Prototypes::Match m = p.Best(s->v, s->cls[group]);
+            if (m.ownProto >= 0 && m.own - m.rival < kHard) hard.push_back(s);
+        }
+        int moved = 0;
+        for (int epoch = 0; epoch < 4; ++epoch) {
+            const float rate = 0.05f / float(1 + check * 4 + epoch);
+            for (const Sample* s : hard) {
+                const int c = s->cls[group];
+                const Prototypes::Match m = p.Best(s->v, c);
+                if (m.ownProto < 0 || m.own - m.rival >= kMargin) continue;
+                ++moved;
+                std::vector<float>& own = p.of[size_t(c)][size_t(m.ownProto)];
+                for (int i = 0; i < 256; ++i) own[size_t(i)] += rate * s->v[i];
+                Unit(own);
+                /* the rival: the best prototype of another class */
+                int rc = -1, rk = -1;
+                float best = -2;
+                for (size_t oc = 1; oc < p.of.size(); ++oc)
+                    for (size_t k = 0; k < p.of[oc].size() && int(oc) != c; ++k) {
+                        const float sc = Dot(s->v, p.of[oc][k].data());
+                        if (sc > best) best = sc, rc = int(oc), rk = int(k);
+                    }
+                if (rc < 0) continue;
+                std::vector<float>& rival = p.of[size_t(rc)][size_t(rk)];
+                for (int i = 0; i < 256; ++i) rival[size_t(i)] -= rate * s->v[i];
+                Unit(rival);
+            }
+        }
+        if (!moved) break;
+    }
+    return p;
 }
 
 void I32(FILE* f, int32_t v) {
@@ -207,29 +346,27 @@ void Header(FILE* f, std::initializer_list<int32_t> h) {
     for (int32_t x : h) I32(f, x);
 }
 
-/* One block: a network over the templates of an alphabet for one
- * rendering. A linear layer matches every template of every character,
- * a maximum over each character's templates keeps its best framing, and a
- * softmax layer gives the classes. */
-void WriteBlock(FILE* f, FT_Face face, const char* alphabet, const Variant& v) {
-    const int32_t n = int32_t(strlen(alphabet)), units = n * kFramings;
+/* One block: a linear layer matches every prototype of every character, a
+ * maximum over each character's prototypes keeps its best, and a softmax
+ * layer gives the classes. */
+void WriteBlock(FILE* f, const Prototypes& p) {
+    const int32_t n = int32_t(p.of.size()), units = n * kPrototypes;
     fwrite("cnn", 1, 3, f);
     I32(f, 0);
     I32(f, 3);
     Header(f, {0x4000, 256, 1, 1, 256, units, 1, 1, units});
     I32(f, 0);
     /* The network sees white as 1: a weight w on ink is -w on the input,
-     * and the templates' zero mean makes the white part cancel. */
-    for (int32_t c = 0; c < n; ++c) {
-        const std::vector<std::vector<double>> ts =
-            c > 0 ? Templates(face, alphabet[c], v) : std::vector<std::vector<double>>();
-        for (int k = 0; k < kFramings; ++k)
-            for (int i = 0; i < 256; ++i) F64(f, c > 0 && k < int(ts.size()) ? -kScale * ts[size_t(k)][size_t(i)] / 8 : 0);
-    }
+     * and the prototypes' zero mean makes the white part cancel. */
     for (int32_t c = 0; c < n; ++c)
-        for (int k = 0; k < kFramings; ++k) F64(f, c == 0 ? kRejectBias : 0);
+        for (int k = 0; k < kPrototypes; ++k) {
+            const bool used = c > 0 && k < int(p.of[size_t(c)].size());
+            for (int i = 0; i < 256; ++i) F64(f, used ? -kScale * double(p.of[size_t(c)][size_t(k)][size_t(i)]) / 8 : 0);
+        }
+    for (int32_t c = 0; c < n; ++c)
+        for (int k = 0; k < kPrototypes; ++k) F64(f, c == 0 ? kRejectBias : 0);
     Header(f, {0x2000, units, 1, 1, 0, 0, 0, 0, 0});
-    Header(f, {int32_t(imva::kMRDPoolMax), kFramings, 1});
+    Header(f, {int32_t(imva::kMRDPoolMax), kPrototypes, 1});
     Header(f, {0x4000, n, 1, 1, n, n, 1, 1, n});
     I32(f, int32_t(imva::kMRDActSoftmax));
     for (int32_t o = 0; o < n; ++o)
@@ -238,31 +375,102 @@ void WriteBlock(FILE* f, FT_Face face, const char* alphabet, const Variant& v) {
     for (int32_t c = 0; c < n; ++c) I32(f, c);
 }
 
+/* The first networks, which the zone location needs before any sample
+ * exists: one prototype a character, its glyph alone in its ink box. */
+bool Bootstrap(const std::string& font, std::vector<Prototypes>* nets) {
+    FT_Library lib;
+    FT_Face face;
+    if (FT_Init_FreeType(&lib)) return false;
+    if (FT_New_Face(lib, font.c_str(), 0, &face)) {
+        FT_Done_FreeType(lib);
+        return false;
+    }
+    FT_Set_Pixel_Sizes(face, 0, 32);
+    nets->assign(size_t(kGroups * kNetworks), Prototypes());
+    for (int g = 0; g < kGroups; ++g) {
+        const char* alphabet = imva::kMRDAlphabets[g];
+        Prototypes p;
+        p.of.resize(strlen(alphabet));
+        for (size_t c = 1; c < p.of.size(); ++c) {
+            if (FT_Load_Char(face, FT_ULong(uint8_t(alphabet[c])), FT_LOAD_RENDER)) continue;
+            const FT_Bitmap& b = face->glyph->bitmap;
+            const int w = int(b.width) + 8, h = int(b.rows) + 8;
+            std::vector<uint8_t> gray(size_t(w) * h, 235);
+            int box[4] = {w, h, -1, -1};
+            for (unsigned r = 0; r < b.rows; ++r)
+                for (unsigned x = 0; x < b.width; ++x) {
+                    const int ink = b.buffer[r * b.pitch + x], X = int(x) + 4, Y = int(r) + 4;
+                    gray[size_t(Y) * w + X] = uint8_t(235 - ink * 210 / 255);
+                    if (ink >= 128)
+                        box[0] = std::min(box[0], X), box[1] = std::min(box[1], Y), box[2] = std::max(box[2], X),
+                        box[3] = std::max(box[3], Y);
+                }
+            Sample s{};
+            if (box[2] >= 0 && Take(gray.data(), w, h, box[0], box[1], box[2], box[3], &s))
+                p.of[c].emplace_back(s.v, s.v + 256);
+        }
+        for (int k = 0; k < kNetworks; ++k) (*nets)[size_t(g * kNetworks + k)] = p;
+    }
+    FT_Done_Face(face);
+    FT_Done_FreeType(lib);
+    return true;
+}
+
+/* The 15 networks learnt from the samples, apart from each other, one a
+ * thread; network k of a group leaves out the pages whose number is k
+ * modulo 5. */
+std::vector<Prototypes> LearnAll(const std::vector<Sample>& samples) {
+    std::vector<Prototypes> nets(size_t(kGroups * kNetworks));
+#pragma omp parallel for schedule(dynamic)
+    for (int j = 0; j < kGroups * kNetworks; ++j) {
+        const int group = j / kNetworks, net = j % kNetworks;
+        std::vector<const Sample*> train;
+        for (const Sample& s : samples)
+            if (s.cls[group] && s.page % kNetworks == net) train.push_back(&s);
+        nets[size_t(j)] = Learn(train, group, int(strlen(imva::kMRDAlphabets[group])));
+    }
+    return nets;
+}
+
+bool Write(const std::string& path, const std::vector<Prototypes>& nets) {
+    const std::string tmp = path + ".part";
+    FILE* f = fopen(tmp.c_str(), "wb");
+    if (!f) return false;
+    for (const Prototypes& p : nets) WriteBlock(f, p);
+    return fclose(f) == 0 && rename(tmp.c_str(), path.c_str()) == 0;
+}
+
 }  // namespace
 
+/* Two rounds: the glyphs' networks locate the zones of the first round,
+ * whose networks locate them again as the built database will. */
 int main(int argc, char** argv) {
     if (argc != 3) {
         fprintf(stderr, "usage: vexo-mrd-database FONT OUTPUT\n");
         return 2;
     }
-    FT_Library lib;
-    FT_Face face;
-    if (FT_Init_FreeType(&lib) || FT_New_Face(lib, argv[1], 0, &face)) {
+    std::vector<Prototypes> nets;
+    if (!Bootstrap(argv[1], &nets)) {
         fprintf(stderr, "vexo-mrd-database: cannot open the font %s\n", argv[1]);
         return 1;
     }
-    const std::string tmp = std::string(argv[2]) + ".part";
-    FILE* f = fopen(tmp.c_str(), "wb");
-    if (!f) {
-        fprintf(stderr, "vexo-mrd-database: cannot write %s\n", tmp.c_str());
-        return 1;
+    const std::string round = std::string(argv[2]) + ".round";
+    for (int r = 0; r < 2; ++r) {
+        imva::MRDDatabaseRelease();
+        if (!Write(round, nets) || imva::MRDDatabaseLoad(round.c_str()) != 0) {
+            fprintf(stderr, "vexo-mrd-database: cannot write and load %s\n", round.c_str());
+            return 1;
+        }
+        const std::vector<Sample> samples = r == 0 ? Samples(argv[1], kBootPages, 0) : Samples(argv[1], kPages, kJitters);
+        if (samples.empty()) {
+            fprintf(stderr, "vexo-mrd-database: no zone found on the rendered pages\n");
+            return 1;
+        }
+        nets = LearnAll(samples);
     }
-    for (const char* alphabet : imva::kMRDAlphabets)
-        for (const Variant& v : kVariants) WriteBlock(f, face, alphabet, v);
-    const bool ok = fclose(f) == 0;
-    FT_Done_Face(face);
-    FT_Done_FreeType(lib);
-    if (!ok || rename(tmp.c_str(), argv[2]) != 0) {
+    imva::MRDDatabaseRelease();
+    remove(round.c_str());
+    if (!Write(argv[2], nets)) {
         fprintf(stderr, "vexo-mrd-database: cannot write %s\n", argv[2]);
         return 1;
     }

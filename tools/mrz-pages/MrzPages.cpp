@@ -156,7 +156,8 @@ Page RenderPage(const std::string& fontPath, const Spec& s) {
             if (sx >= 0 && sy >= 0 && sx < doc.w - 1 && sy < doc.h - 1) {
                 const int x0 = int(sx), y0 = int(sy);
                 const double fx = sx - x0, fy = sy - y0;
-                for (int k = 0; k < 3; ++k) {
+                /* a gray page takes the first channel only */
+                for (int k = 0; k < page.channels; ++k) {
                     auto at = [&](int xx, int yy) { return doc.px[(size_t(yy) * doc.w + xx) * 3 + k]; };
                     v[k] = (1 - fy) * ((1 - fx) * at(x0, y0) + fx * at(x0 + 1, y0)) +
                            fy * ((1 - fx) * at(x0, y0 + 1) + fx * at(x0 + 1, y0 + 1));

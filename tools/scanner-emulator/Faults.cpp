@@ -46,12 +46,15 @@ void ParseTrigger(const std::string& text, Fault& f) {
         } else if (key == "k") {
             f.occurrence = Number(value, 10, 0xFFFFFFFFul, "occurrence");
             if (f.occurrence == 0) throw std::invalid_argument("occurrences start at 1");
+        } else if (key == "sheet") {
+            f.sheet = Number(value, 10, 0xFFFFFFFFul, "sheet");
+            if (f.sheet == 0) throw std::invalid_argument("sheets start at 1");
         } else {
             throw std::invalid_argument("unknown trigger '" + key + "'");
         }
     }
     if ((f.nth != 0) == (f.opcode >= 0)) throw std::invalid_argument("trigger needs one of n= or op=");
-    if (f.nth != 0 && f.occurrence != 1) throw std::invalid_argument("k= goes with op=");
+    if (f.nth != 0 && (f.occurrence != 1 || f.sheet != 0)) throw std::invalid_argument("k= and sheet= go with op=");
 }
 
 }  // namespace
@@ -83,11 +86,12 @@ Fault ParseFault(const std::string& text) {
     } else if (kind == "vanish") {
         f.kind = FaultKind::Vanish;
         if (hasArgs) f.awaySeconds = Number(args, 10, 3600, "time away");
-    } else if (kind == "stall" || kind == "timeout" || kind == "oversize" || kind == "ignore") {
+    } else if (kind == "stall" || kind == "timeout" || kind == "oversize" || kind == "ignore" || kind == "endless") {
         if (hasArgs) throw std::invalid_argument(kind + " takes no arguments");
         f.kind = kind == "stall"     ? FaultKind::Stall
                  : kind == "timeout" ? FaultKind::Timeout
                  : kind == "ignore"  ? FaultKind::Ignore
+                 : kind == "endless" ? FaultKind::Endless
                                      : FaultKind::Oversize;
     } else {
         throw std::invalid_argument("unknown fault kind '" + kind + "'");
@@ -106,6 +110,7 @@ std::string FaultName(FaultKind kind) {
     case FaultKind::Split: return "split";
     case FaultKind::Oversize: return "oversize";
     case FaultKind::Ignore: return "ignore";
+    case FaultKind::Endless: return "endless";
     }
     return "?";
 }
@@ -115,7 +120,7 @@ void FaultSet::Add(const Fault& fault) {
     hits_.push_back(0);
 }
 
-const Fault* FaultSet::Match(uint32_t seq, int opcode, bool typed, int dataType) {
+const Fault* FaultSet::Match(uint32_t seq, int opcode, bool typed, int dataType, uint32_t sheetsFed) {
     const Fault* hit = nullptr;
     for (size_t i = 0; i < faults_.size(); ++i) {
         const Fault& f = faults_[i];
@@ -125,6 +130,7 @@ const Fault* FaultSet::Match(uint32_t seq, int opcode, bool typed, int dataType)
         }
         if (opcode != f.opcode) continue;
         if (f.dataType >= 0 && (!typed || dataType != f.dataType)) continue;
+        if (f.sheet != 0 && sheetsFed != f.sheet) continue;
         if (++hits_[i] == f.occurrence && !hit) hit = &f;
     }
     return hit;

@@ -18,10 +18,18 @@
  *            ignore                     a command without a data phase is
  *                                       answered GOOD and does nothing (a
  *                                       RELEASE UNIT that leaves the sheet)
+ *            endless                    the page in the paper path never ends:
+ *                                       this and every later image READ of it
+ *                                       is answered GOOD with data (first
+ *                                       generation)
  *   TRIGGER  n=N                        the Nth command block (1-based, decimal)
- *            op=OP[/TYPE][,k=K]         the Kth block (default 1st) with opcode OP
+ *            op=OP[/TYPE][,k=K][,sheet=S]
+ *                                       the Kth block (default 1st) with opcode OP
  *                                       and, for READ/SEND, data type TYPE (hex,
- *                                       16 bits in the second protocol generation)
+ *                                       16 bits in the second protocol generation);
+ *                                       with sheet=S counted only while the Sth
+ *                                       sheet fed is the last one (first
+ *                                       generation)
  * Example: check:0,80,05@op=28/00,k=2 */
 #ifndef VEXO_EMU_FAULTS_H
 #define VEXO_EMU_FAULTS_H
@@ -44,7 +52,7 @@ struct Sense {
     uint32_t ext[3] = {0, 0, 0};  // extended end-of-page values
 };
 
-enum class FaultKind { CheckCondition, Stall, ShortTransfer, Timeout, Vanish, Split, Oversize, Ignore };
+enum class FaultKind { CheckCondition, Stall, ShortTransfer, Timeout, Vanish, Split, Oversize, Ignore, Endless };
 
 struct Fault {
     FaultKind kind = FaultKind::CheckCondition;
@@ -52,6 +60,7 @@ struct Fault {
     int opcode = -1;        // else by opcode ...
     int dataType = -1;      // ... and data type (-1: any)
     uint32_t occurrence = 1;
+    uint32_t sheet = 0;     // counted only while this sheet is the last fed (0: always)
     Sense sense;            // CheckCondition
     uint32_t shortBytes = 0;  // ShortTransfer, Split
     unsigned awaySeconds = kVanishAwaySeconds;  // Vanish: until it is plugged in again
@@ -65,9 +74,10 @@ class FaultSet {
 public:
     void Add(const Fault& fault);
     /* The fault that a command block sets off: its sequence number, its
-     * opcode and, for a block that carries one (typed), its data type. The
-     * first fault that fires wins; every trigger still counts the block. */
-    const Fault* Match(uint32_t seq, int opcode, bool typed, int dataType);
+     * opcode, for a block that carries one (typed) its data type, and the
+     * number of sheets fed so far. The first fault that fires wins; every
+     * trigger still counts the block. */
+    const Fault* Match(uint32_t seq, int opcode, bool typed, int dataType, uint32_t sheetsFed = 0);
 
 private:
     std::vector<Fault> faults_;

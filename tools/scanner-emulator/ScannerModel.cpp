@@ -157,7 +157,7 @@ void Scanner::LoadFeeder(const std::vector<SheetSpec>& sheets) { feeder_.assign(
 void Scanner::AddFault(const Fault& fault) { faults_.Add(fault); }
 
 const Fault* Scanner::MatchFault() {
-    return faults_.Match(seq_, block_[0], block_[0] == kRead || block_[0] == kSend, block_[2]);
+    return faults_.Match(seq_, block_[0], block_[0] == kRead || block_[0] == kSend, block_[2], uint32_t(scanned_.size()));
 }
 
 size_t Scanner::PendingIn() const { return phase_ == Phase::DataIn ? in_.size() - inPos_ : 0; }
@@ -243,6 +243,9 @@ void Scanner::Command(const uint8_t* block, size_t size) {
             break;
         case FaultKind::Ignore:
             return FinishCommand(kStatusGood);
+        case FaultKind::Endless:
+            if (sheet_) sheet_->endless = true;
+            break;
         }
     }
     Execute();

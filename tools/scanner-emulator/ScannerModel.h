@@ -191,6 +191,7 @@ private:
         SideStream sides[2];
         int next = 0;  // the side the next READ delivers
         bool jammed = false;
+        bool endless = false;  // its page never ends (the endless fault)
     };
 
     void Execute();

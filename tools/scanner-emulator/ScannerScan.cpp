@@ -198,6 +198,8 @@ void Scanner::ReadImage(uint32_t length) {
     std::vector<uint8_t> d;
     const size_t got = s.Take(length, d);
     d.resize(length, 0);
+    /* An endless page goes on past its sheet, in blank lines. */
+    if (a.endless) return Deliver(std::move(d));
     const uint64_t jamAt = s.size * a.spec.jamAtPermille / 1000;
     if (side == 0 && a.spec.jamAtPermille && s.pos >= jamAt) {
         a.jammed = true;

@@ -22,6 +22,13 @@ using ovrlld::DbgPrintf;
 namespace {
 
 constexpr uint32_t kUnknownRemaining = 1234567;
+/* A side of unknown size (scanner JPEG, a page the scanner may reshape or
+ * recolour) may take twice the raw bytes of the job's longest page (of a
+ * colour page where the scanner may reshape it), and a little more, before
+ * it is refused as one that never ends. */
+constexpr uint64_t kUnknownSizeFactor = 2;
+constexpr uint64_t kUnknownSizeSlack = 1 << 20;
+constexpr uint32_t kColourBytes = 3;
 
 }  // namespace
 
@@ -65,6 +72,9 @@ IOThreadRun::IOThreadRun(CScannerManagerScannerItem* item)
     rules_ = RulesOf(sp_.ScanMethod, sp_.ScanMethod == 4 ? model_->GetDuplexMode() : 0, model_->GetFeature(37));
     pageLimit_ = rules_.twoSidesPerPass ? (sp_.JobPages + 1) / 2 : sp_.JobPages;
     pageMode_ = (sp_.CtrlMode & 1) != 0;
+    longestLines_ = LongestPageLines(sp_, inquiry_);
+    const uint64_t longestLine = model_->blHWProcessMayDeform ? uint64_t(kColourBytes) * sp_.PixelNum : bytesPerLine_;
+    longestBytes_ = sizeUnknown_ && longestLines_ ? kUnknownSizeFactor * longestLines_ * longestLine + kUnknownSizeSlack : 0;
     model_->GetQualityMode();
 }
 
@@ -276,6 +286,8 @@ bool IOThreadRun::SetUpPage() {
         received_ = carrySize_;
         carrySize_ = 0;
     }
+    sideBytes_[0] = uint64_t(received_);
+    sideBytes_[1] = 0;
     eop_ = eos_ = eof_ = blank_ = multifeedForwarded_ = false;
     pageFailed_ = skewAsError_ = false;
     failStatus_ = continuedWarning_ = 0;

@@ -32,6 +32,11 @@ struct DuplexRules {
 };
 DuplexRules RulesOf(uint16_t method, uint32_t mode, bool feature37);
 
+/* The most lines a page of the job can have: the window's length, or for a
+ * window of open length the longest page the scanner takes (its long-page
+ * table, else its feeder's longest page); 0 when nothing tells. */
+uint32_t LongestPageLines(const SCANPARAMETER_VER200& sp, const uint8_t* inquiry);
+
 class IOThreadRun {
 public:
     explicit IOThreadRun(CScannerManagerScannerItem* item);
@@ -56,6 +61,10 @@ private:
     void WriteEnd(CExtPipe* pipe, uint32_t type, int32_t message = 0);
     /* True when the page ends after this block. */
     bool EndCheck(bool good);
+    /* Whether a good block of `length` bytes, valid to `end` when it ends
+     * the side, fits the job (IOThreadChecks.cpp); logged when not. */
+    bool SideFits(uint32_t length, uint32_t end) const;
+    bool HeaderFitsWindow() const;
     /* Stage 3; true when the job ends. */
     bool ReleaseAndCheck();
     void ClosingPackets(bool jobEnds);
@@ -85,6 +94,8 @@ private:
     uint32_t pageLimit_;
     bool forwardMultifeed_;
     bool pageMode_;
+    uint32_t longestLines_;   // 0: not known
+    uint64_t longestBytes_;   // what a side of unknown size may take; 0: not bounded
     DuplexRules rules_;
     uint8_t tables_[128] = {};
     uint8_t window_[kWindowSize] = {};
@@ -103,6 +114,7 @@ private:
     int64_t remaining_ = 0;
     int64_t received_ = 0;
     int64_t frontReceived_ = 0;      // modes 4, 5: what the rear page takes
+    uint64_t sideBytes_[2] = {};     // image bytes of the current front and rear side
     /* Page flags. */
     bool eop_ = false, eos_ = false, eof_ = false, blank_ = false, multifeedForwarded_ = false;
     bool pageFailed_ = false;

@@ -119,6 +119,7 @@ void IOThreadRun::WriteBlock(uint32_t size, uint32_t effective, bool last) {
     const bool rear = OnRear();
     AppendRaw(rear ? nullptr : front, rules_.rearCopy ? item_->pIOBuffer[1] : rear ? front : nullptr, effective);
     if (!rules_.sideByEOF || !rear) received_ += effective;
+    sideBytes_[rear ? 1 : 0] += effective;
     if (rules_.alternating && !frontEnded_ && !rearEnded_) rearSide_ = !rearSide_;
 }
 
@@ -188,6 +189,7 @@ bool IOThreadRun::ContinuousPageEnd(uint32_t length, uint32_t end) {
     } else {
         received_ = 0;
     }
+    sideBytes_[0] = uint64_t(received_);
     if (!more) return true;
     DbgPrintf(1, "IOThread: Continuous scan in EOP/EOS Wait Pipe");
     item_->pIOPipe->WaitToLowUsage();
@@ -284,6 +286,11 @@ bool IOThreadRun::EndCheck(bool good) {
         cancelled_ = true;
         return true;
     }
+    /* A failed block ends the page also where no bytes remain to be read. */
+    if (!good) {
+        DbgPrintf(1, "IOThread: Remaining size=0");
+        return true;
+    }
     /* A side still to come is read on: the count holds the front only. */
     if ((rules_.sideByEOF && OnRear()) || (rules_.alternating && !(frontEnded_ && rearEnded_) && frontEnded_))
         return false;
@@ -302,7 +309,14 @@ void IOThreadRun::ScanPage() {
         }
         DbgPrintf(1, "IOThread: Read image %d Bytes remain %lld bytes", int(length), (long long)remaining_);
         uint32_t end = 0;
-        const bool good = ReadBlock(length, &end);
+        bool good = ReadBlock(length, &end);
+        if (good && !SideFits(length, end)) {
+            /* What the scanner sent cannot be the page: it fails as a
+             * transfer error would. */
+            eop_ = eos_ = eof_ = blank_ = false;
+            io_->dwStatus = int32_t(kSystemError);
+            good = false;
+        }
         bool complete = false;
         if (!good) {
             failStatus_ = multifeedForwarded_ ? int32_t(kMultipleFeed) : TransportStatus();

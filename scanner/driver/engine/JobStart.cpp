@@ -24,6 +24,9 @@ namespace {
 constexpr uint16_t kHWImageProcessBlock = 0x98;
 constexpr uint16_t kDuplexInformation = 0xB2;
 constexpr uint32_t kHWBlockSize = 68;
+/* Duplex transfer modes 0 to 7 are the ones the driver knows. */
+constexpr uint32_t kLastDuplexMode = 7;
+constexpr uint64_t kLargestInterleaveUnit = 1u << 28;
 
 void Transport(bool ok) {
     if (!ok) throw TransportFailure{};
@@ -180,7 +183,9 @@ void StartImprinter(CScannerManagerScannerItem* item, const SCANPARAMETER_VER200
     if (imprinter->printEnabled() && !passThrough) Transport(imprinter->EnableImprinterHead());
 }
 
-/* The device's duplex transfer mode of a duplex job. */
+/* The device's duplex transfer mode of a duplex job. A mode the driver does
+ * not know is refused: the IO thread and the page calls would each run the
+ * job in a layout of their own and wait for each other. */
 void ReadDuplexMode(CScannerManagerScannerItem* item, const SCANPARAMETER_VER200& io) {
     CScanner* model = item->pScanner;
     item->DuplexModeThisJob = 0;
@@ -191,6 +196,30 @@ void ReadDuplexMode(CScannerManagerScannerItem* item, const SCANPARAMETER_VER200
     model->SetDeMuxDuplex(uint16_t(Be16(info + 5)));
     item->DuplexModeThisJob = model->GetDuplexMode();
     DbgPrintf(1, " - Get duplex transfer mode = %d", int(item->DuplexModeThisJob));
+    if (item->DuplexModeThisJob > kLastDuplexMode) {
+        DbgPrintf(1, " - the scanner answers duplex transfer mode %d, which the driver does not know",
+                  int(item->DuplexModeThisJob));
+        throw CodedFailure{int32_t(kSystemError)};
+    }
+}
+
+/* The interleave unit of a demultiplexed duplex stream, in bytes: a unit of
+ * nothing cannot split the stream, and one longer than the page (or than
+ * the transfer sizes can be laid out by) cannot split a page into its two
+ * sides. */
+uint32_t InterleaveUnit(CScanner* model, const SCANPARAMETER_VER200& io, uint32_t bytesPerLine) {
+    uint8_t inLines = 0;
+    uint32_t unit = 0;
+    model->GetDeMuxDuplexInformation(&inLines, &unit);
+    const uint64_t bytes = inLines == 1 ? uint64_t(unit) * bytesPerLine : unit;
+    const uint64_t lines = inLines == 1 ? unit : bytesPerLine ? unit / bytesPerLine : 0;
+    const bool known = io.LineNum != 0 && io.LineNum != kUnknownLength;
+    if (unit == 0 || (known && lines > io.LineNum) || bytes > kLargestInterleaveUnit) {
+        DbgPrintf(1, " - an interleave unit of %u %s does not split a page of %u lines into its sides", unit,
+                  inLines == 1 ? "lines" : "bytes", io.LineNum);
+        throw CodedFailure{int32_t(kSystemError)};
+    }
+    return uint32_t(bytes);
 }
 
 /* Whether the job's JPEG sides can be delivered in its duplex mode: mode 0
@@ -347,11 +376,7 @@ uint32_t SideChains(CScannerManagerScannerItem* item, const SCANPARAMETER_VER200
     CScanner* model = item->pScanner;
     DuplexLayout(item, ap, io);
     const uint32_t bytesPerLine = uint32_t(io.BitsPerPixel) * io.PixelNum / 8;
-    if (item->blDeMuxDuplex) {
-        uint8_t unit = 0;
-        model->GetDeMuxDuplexInformation(&unit, &item->dwDeDuplexInterlaceSize);
-        if (unit == 1) item->dwDeDuplexInterlaceSize *= bytesPerLine;
-    }
+    if (item->blDeMuxDuplex) item->dwDeDuplexInterlaceSize = InterleaveUnit(model, io, bytesPerLine);
     BuildChains(item);
     if (model->GetFeature(0x40) && IsJpegClass(io.ScanMode))
         item->blJpegReencode = item->blJpegImageProcess ? 0 : item->blScanJpegModes && (io.CtrlMode & 2);

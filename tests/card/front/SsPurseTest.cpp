@@ -112,6 +112,26 @@ TEST(SsPurse, ADebitChargesThePurseWithConsistentMacs) {
     }
 }
 
+/* The purse key's level is probed from level 4 down (usage 48, index 4A):
+ * a PSAM that holds it only at the national level 6 answers 6A 88 at level
+ * 4 and again at level 2 (the card's city is the PSAM's), so the purchase
+ * is refused with that status before any purchase input goes to the PSAM,
+ * and the purse keeps its balance. */
+TEST(SsPurse, APurseKeyOnlyAtLevelSixServesNoPurchase) {
+    emu::SsSetup s = Card();
+    s.psamLevels = {6};
+    SsReader reader(s);
+    const Call c = Debit(reader, "1.00|0.50|20240102030405|", s);
+    EXPECT_EQ(c.result, -27272) << FromGb(c.out);
+    EXPECT_EQ(reader.emu().SsBalance(), 10000u);
+    std::vector<std::string> probes;
+    for (const std::string& p : reader.Commands("psam")) {
+        EXPECT_NE(p.rfind("8070", 0), 0u) << p;
+        if (p.rfind("BFDE", 0) == 0 && p.substr(6, 2) == "4A") probes.push_back(p.substr(0, 10));
+    }
+    EXPECT_EQ(probes, (std::vector<std::string>{"BFDE484A20", "BFDE284A18"}));
+}
+
 TEST(SsPurse, ThePaymentIsCheckedBeforeTheCardIsOpened) {
     const struct {
         std::string pay;

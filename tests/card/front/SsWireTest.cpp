@@ -211,18 +211,28 @@ TEST(SsWire, TheKeyDeliveryFallsBackOverTheLevels) {
         std::string region;
         std::vector<std::string> deliveries;
         long result;
+        std::string terminal = "330100000001";
     } cases[] = {
         {{6}, "330100", {"BFDE670828"}, 0},
         {{4}, "330100", {"BFDE670828", "BFDE470820"}, 0},
         {{2}, "330100", {"BFDE670828", "BFDE470820", "BFDE270818"}, 0},
         {{4}, "440100", {"BFDE670828"}, -21},
         {{2}, "331100", {"BFDE670828", "BFDE470820"}, -21},
+        /* The same city is the first four digits, the same province the
+         * first two, of the card's region and the PSAM's terminal. */
+        {{2}, "370100", {"BFDE670828", "BFDE470820"}, -21, "370200000009"},
+        /* the same city by four digits; the PSAM's city key, of its own six,
+         * does not fit the card */
+        {{2}, "370100", {"BFDE670828", "BFDE470820", "BFDE270818"}, -21, "370110000009"},
+        {{4}, "370100", {"BFDE670828"}, -21, "380100000009"},
+        {{4}, "370100", {"BFDE670828", "BFDE470820"}, 0, "371100000009"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.region + " " + std::to_string(*c.levels.begin()));
+        SCOPED_TRACE(c.region + " " + c.terminal + " " + std::to_string(*c.levels.begin()));
         emu::SsSetup s = Card();
         s.psamLevels = c.levels;
         s.region = c.region;
+        s.terminal = c.terminal;
         SsReader reader(s);
         std::vector<char> out(kOut, 0);
         EXPECT_EQ(reader.Fn<BasFn>("iReadCardBas")(1, out.data()), c.result);

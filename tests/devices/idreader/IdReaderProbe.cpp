@@ -5,7 +5,7 @@
  * ("name:arg:arg"):
  *   initcomm:PORT  inittty:PORT:BAUD  close  auth  read[:DIR]  readext[:DIR]
  *   finger  samid  ver  cardid  acardid  trans:HEX:MS  other:HEX:MS  path
- *   info:SECONDS[:BMP]  open:KIND:INDEX  hid  closeusb  devs  outep  kind
+ *   info:SECONDS[:BMP]  open:KIND:INDEX  hid  closeusb  devs  count:VVVV:PPPP  outep  kind
  *   params:BAUD:DATA:STOP:PARITY  send:HEX  sendn:N  recv:LENGTH  cmd:NAME
  * read writes DIR/text, DIR/photo and DIR/bmp; data is printed in hex, text
  * records as hex of their GBK bytes. */
@@ -107,6 +107,9 @@ std::string Call(const std::vector<std::string>& a) {
         CloseHidUsb();
         return "0";
     }
+    if (n == "count")
+        return std::to_string(GetDevCount(uint16_t(std::strtoul(arg(1).c_str(), nullptr, 16)),
+                                          uint16_t(std::strtoul(arg(2).c_str(), nullptr, 16))));
     if (n == "devs") {
         std::string lines;
         for (const UsbDevEntry& e : usb_devs) {

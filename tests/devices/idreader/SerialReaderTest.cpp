@@ -267,11 +267,15 @@ TEST(FqxSerial, RawExchanges) {
     EXPECT_EQ(TransDataCmd(frame, 10, 500, out.data()), 19);
     EXPECT_EQ(std::vector<unsigned char>(out.begin(), out.begin() + 19),
               vexo_card_emu::GaReply(0x90, vexo_card_emu::IdSelectData()));
-    /* A reply with a wrong check byte is copied, but counts as a failure. */
+    /* A reply with a wrong check byte is copied and counted like any other:
+     * the caller checks the frame it framed. */
     const std::vector<unsigned char> cardId = idreader_test::FromHex("AAAAAA96690003520859");
     std::fill(out.begin(), out.end(), 0);
-    EXPECT_EQ(TransDataCmd(cardId.data(), 10, 500, out.data()), 0);
+    const int length = TransDataCmd(cardId.data(), 10, 500, out.data());
+    ASSERT_GE(length, 8);
+    EXPECT_EQ(length, (out[5] << 8 | out[6]) + 7);
     EXPECT_EQ(0, std::memcmp(out.data(), vexo_card_emu::kGaStart, 5));
+    EXPECT_NE(ChkSum(out.data() + 5, length - 5), 0);
     EXPECT_EQ(TransDataCmd(frame, 10, 300, out.data()), 19);
     /* The second framing: AA, a tag, L, the command, data, XOR, 0D 0A; the
      * reader answers with the data. */
@@ -287,7 +291,8 @@ TEST(FqxSerial, RawExchanges) {
 
 /* A reply with a wrong check byte and bytes behind it in the same read: the
  * raw exchanges copy the frame alone, into areas of exactly its size (the
- * second framing's largest frame is 260 bytes). */
+ * second framing's largest frame is 260 bytes), and answer 2 (the second
+ * framing) or the frame's length. */
 TEST(FqxSerial, RawExchangesCopyTheFrameAloneAfterAWrongCheckByte) {
     ReaderOptions o;
     for (const char* fault : {"bad-xor@cmd=AA31", "trailing:600@cmd=AA31", "bad-xor@cmd=5208", "trailing:600@cmd=5208"})
@@ -297,7 +302,7 @@ TEST(FqxSerial, RawExchangesCopyTheFrameAloneAfterAWrongCheckByte) {
     const std::vector<unsigned char> other = {0xAA, 0x07, 0x05, 0x31, 0x01, 0x02, 0x03,
                                               uint8_t(0x07 ^ 0x05 ^ 0x31 ^ 0x01 ^ 0x02 ^ 0x03), 0x0D, 0x0A};
     std::vector<unsigned char> area(260, 0);
-    EXPECT_EQ(OtherCmd(other.data(), int(other.size()), 500, area.data()), 0);
+    EXPECT_EQ(OtherCmd(other.data(), int(other.size()), 500, area.data()), 2);
     vexo_card_emu::Bytes expected = vexo_idreader_emu::SecondFramingReply(0x07, 0x90, {0x01, 0x02, 0x03});
     expected[expected.size() - 3] ^= 0x5A;
     EXPECT_EQ(vexo_card_emu::Bytes(area.begin(), area.begin() + long(expected.size())), expected);
@@ -305,7 +310,7 @@ TEST(FqxSerial, RawExchangesCopyTheFrameAloneAfterAWrongCheckByte) {
     Authenticate();
     const std::vector<unsigned char> cardId = idreader_test::FromHex("AAAAAA96690003520859");
     std::vector<unsigned char> frame(19, 0);
-    EXPECT_EQ(TransDataCmd(cardId.data(), 10, 500, frame.data()), 0);
+    EXPECT_EQ(TransDataCmd(cardId.data(), 10, 500, frame.data()), 19);
     EXPECT_EQ(0, std::memcmp(frame.data(), vexo_card_emu::kGaStart, 5));
 }
 
@@ -314,7 +319,7 @@ TEST(FqxSerial, SecondFramingCollector) {
     const struct {
         const char* fault;
         int result;
-    } cases[] = {{"noise:9@all", 0x90}, {"split:2@all", 0x90}, {"bad-xor@all", 0}, {"status:33@all", 0x33},
+    } cases[] = {{"noise:9@all", 0x90}, {"split:2@all", 0x90}, {"bad-xor@all", 2}, {"status:33@all", 0x33},
                  {"silence@all", 0}};
     const std::vector<unsigned char> other = {0xAA, 0x01, 0x03, 0x20, 0x09, uint8_t(0x01 ^ 0x03 ^ 0x20 ^ 0x09),
                                               0x0D, 0x0A};

@@ -196,7 +196,7 @@ TEST(FqxUsb, NoReaderMeansNothingStaysOpen) {
 /* The device table: interface entries (a ":" in the name) and names that
  * begin neither with a digit nor with "usb" are left out, a root hub is
  * listed, an entry of a key already listed is skipped; equal ids open by
- * index. */
+ * index, and the exported count counts them. */
 TEST(FqxUsb, DeviceTableRules) {
     IdReader a(Portrait()), b(Portrait());
     ReaderUsb usb;
@@ -213,7 +213,8 @@ TEST(FqxUsb, DeviceTableRules) {
     usb.bus().AddSysfsEntry(entry("usb1/1-7", 1, 2));
     usb.bus().AddSysfsEntry(entry("other5", 8, 8));
     const std::vector<Line> lines = Probe(usb, {"open:4:0", "path", "closeusb", "open:4:1", "path", "closeusb",
-                                                "open:4:2", "devs"});
+                                                "open:4:2", "devs", "count:0400:C35A", "count:0000:0000",
+                                                "count:10C4:8468"});
     EXPECT_EQ(Find(lines, "open").result, "0");
     EXPECT_EQ(Find(lines, "open", 1).result, "0");
     EXPECT_EQ(Find(lines, "open", 2).result, "-1");
@@ -226,6 +227,9 @@ TEST(FqxUsb, DeviceTableRules) {
     EXPECT_EQ(devices[0], "1 1 0000:0000 usb1");
     EXPECT_TRUE(devices[1] == "1 2 0400:C35A 1-1" || devices[1] == "1 2 0400:C35A 1-7") << devices[1];
     EXPECT_EQ(devices[2], "1 3 0400:C35A 1-2");
+    EXPECT_EQ(Find(lines, "count").result, "2");
+    EXPECT_EQ(Find(lines, "count", 1).result, "1");  // the root hub's descriptor has ids 0000:0000
+    EXPECT_EQ(Find(lines, "count", 2).result, "0");
 }
 
 /* 28 entries: a 29th device is not listed, the others are unaffected. */

@@ -140,18 +140,19 @@ TEST_F(Export, Refusals) {
         EXPECT_EQ(AutoOrientation(p.data.data(), &out, &ni, nullptr, &status), -4003) << bits;
         EXPECT_EQ(status, -1008) << bits;
     }
-    /* A 1-bit page whose lines are shorter than its pixels would be read past its end. */
+    /* A 1-bit page whose lines are shorter than its pixels would be read
+     * past its end: an illegal record. */
     const Packed bw = Pack(Latin(200, 2, 2), Layout::Bits1);
     Describe(ni, bw, 200);
     ni.InImage.BytesPerLine = bw.bytesPerLine - 1;
     EXPECT_EQ(AutoOrientation(bw.data.data(), &out, &ni, nullptr, &status), -4003);
-    EXPECT_EQ(status, -1008);
+    EXPECT_EQ(status, -1007);
     EXPECT_EQ(out, nullptr);
     const Packed rgb = Pack(Latin(200, 2, 2), Layout::Rgb24);
     Describe(ni, rgb, 200);
     ni.InImage.BytesPerLine = 3 * rgb.width - 1;
     EXPECT_EQ(AutoOrientation(rgb.data.data(), &out, &ni, nullptr, &status), -4003) << "short colour lines";
-    EXPECT_EQ(status, -1008);
+    EXPECT_EQ(status, -1007);
     ni.InImage.BytesPerLine = 3 * rgb.width + 16;
     std::vector<uint8_t> padded(size_t(ni.InImage.BytesPerLine) * rgb.height, 255);
     EXPECT_EQ(AutoOrientation(padded.data(), &out, &ni, nullptr, &status), 0) << "padded lines are read as given";

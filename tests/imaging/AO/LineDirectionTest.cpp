@@ -47,6 +47,16 @@ TEST(LineDirection, AVerticalLineTiesToNinety) {
     EXPECT_EQ(Direction(line), 90);
 }
 
+TEST(LineDirection, VerticalPairsBetweenTwoLinesGiveTheLinesDirection) {
+    /* Two lines of boxes, each box with its partner 40 below and the next
+     * box 200 across: the pairs run at 90 degrees, the lines at 0, and the
+     * profile at right angles to 90 wins. */
+    std::vector<AOPositionCandidate> two;
+    for (int k = 0; k < 5; ++k)
+        for (int row : {200, 240}) two.push_back(Box(100 + 200 * k, row, 20, 20));
+    EXPECT_EQ(Direction(two), 0);
+}
+
 TEST(LineDirection, ADiagonalLineDownToTheRight) {
     /* Pairs at exactly 45 degrees (dy / dx = 1) land in bin 315. */
     std::vector<AOPositionCandidate> line;

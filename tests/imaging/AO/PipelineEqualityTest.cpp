@@ -482,6 +482,46 @@ Page LateDecided() {
     return Page{"late decided", textpages::Pack(page, Layout::Gray8), 300};
 }
 
+/* Table mode recognises every window in every pass until one decides: the
+ * inverted pass reads the light text of the late-decided page, and below
+ * 300 dpi the swept ranges go in steps of 5 (noise pages at 200 dpi, one
+ * decided in the upper sweep, a faint one in the lower); the whole log,
+ * each range's lines with it, is the first version's. */
+TEST(PipelineEquality, TableModeRunsAsTheFirstVersion) {
+    const Page late = LateDecided();
+    Page noise = Noise(613, 587, 5), faint = Noise(613, 587, 6);
+    noise.dpi = faint.dpi = 200;
+    for (uint8_t& b : faint.packed.data) b = uint8_t(160 + b % 96);
+    const struct {
+        const Page* page;
+        uint32_t mode;
+    } runs[] = {{&late, 1u}, {&Pages()[0], 9u}, {&Pages()[2], 9u}, {&noise, 9u}, {&faint, 9u}};
+    for (const auto& r : runs) {
+        const Page& p = *r.page;
+        const AOArea none{0, 0, 0, 0};
+        const auto run = [&](auto pipeline, double* degree) {
+            aotest::Log log(0xFFFFFFFFu);
+            EXPECT_EQ(pipeline(p.packed.data.data(), p.packed.width, p.packed.height, p.dpi, p.code(),
+                               int32_t(p.packed.bytesPerLine), 0, r.mode, none, none, degree),
+                      0);
+            return Lines(log.Text());
+        };
+        double want = -3;
+        const std::string wantLog = run(imva_reference::FirstPipeline, &want);
+        for (const int threads : {1, 8}) {
+            const std::string what = p.name + ", mode " + std::to_string(r.mode) + ", " + std::to_string(threads) +
+                                     " threads";
+            const int before = omp_get_max_threads();
+            omp_set_num_threads(threads);
+            double got = -3;
+            const std::string gotLog = run(AOP_Main, &got);
+            omp_set_num_threads(before);
+            EXPECT_EQ(got, want) << what;
+            EXPECT_EQ(gotLog, wantLog) << what;
+        }
+    }
+}
+
 /* The job (window and pass, counted from 0) at which the first version
  * decides a mode 8 run, -1 for none, and the number of jobs. */
 std::pair<int64_t, int64_t> DecidingJob(const Page& p) {

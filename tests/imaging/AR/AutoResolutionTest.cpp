@@ -173,7 +173,7 @@ TEST(AutoResolution, TheExportChecksAndReportsTheResolution) {
     EXPECT_EQ(AutoResolution(page.data(), &out, &ni, nullptr, nullptr), -4003);
     ni.InImage.BytesPerLine = 39;
     EXPECT_EQ(AutoResolution(page.data(), &out, &ni, nullptr, &status), -4003) << "lines shorter than the row";
-    EXPECT_EQ(status, -1008);
+    EXPECT_EQ(status, -1007);
     ni.InImage.BytesPerLine = 40;
     ASSERT_EQ(AutoResolution(page.data(), &out, &ni, nullptr, &status), 0);
     EXPECT_EQ(status, 200) << "the status is the chosen dpi";

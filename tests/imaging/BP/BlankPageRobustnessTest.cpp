@@ -84,22 +84,26 @@ TEST(BlankPageMemory, TheFirstGenerationDecisionGivesBackWhatItTook) {
 }
 
 TEST(BlankPageInput, SizesThatDoNotFitAreRefusedWithoutReading) {
+    /* Lines that cannot hold the page, and pages beyond what the library
+     * counts, are illegal records; the decisions refuse the other sizes. */
+    constexpr long kIllegal = -4003, kDecision = -4000;
     struct {
         const char* what;
         Layout layout;
         uint32_t width, height, bytesPerLine;
         uint16_t resolution;
+        long result;
     } cases[] = {
-        {"1-bit line shorter than the width", Layout::Bits1, 1000, 50, 100, 300},
-        {"gray line shorter than the width", Layout::Gray8, 640, 480, 639, 300},
-        {"colour line shorter than the width", Layout::Rgb24, 640, 480, 1919, 300},
-        {"32-bit line shorter than the width", Layout::Xrgb32, 640, 480, 2559, 300},
-        {"zero width", Layout::Gray8, 0, 480, 640, 300},
-        {"zero height", Layout::Gray8, 640, 0, 640, 300},
-        {"width beyond 31 bits", Layout::Gray8, 0x80000000u, 2, 640, 300},
-        {"huge area", Layout::Gray8, 100000, 100000, 100000, 300},
-        {"zero resolution", Layout::Gray8, 640, 480, 640, 0},
-        {"resolution 49", Layout::Gray8, 640, 480, 640, 49},
+        {"1-bit line shorter than the width", Layout::Bits1, 1000, 50, 100, 300, kIllegal},
+        {"gray line shorter than the width", Layout::Gray8, 640, 480, 639, 300, kIllegal},
+        {"colour line shorter than the width", Layout::Rgb24, 640, 480, 1919, 300, kIllegal},
+        {"32-bit line shorter than the width", Layout::Xrgb32, 640, 480, 2559, 300, kIllegal},
+        {"zero width", Layout::Gray8, 0, 480, 640, 300, kDecision},
+        {"zero height", Layout::Gray8, 640, 0, 640, 300, kDecision},
+        {"width beyond 31 bits", Layout::Gray8, 0x80000000u, 2, 640, 300, kIllegal},
+        {"huge area", Layout::Gray8, 100000, 100000, 100000, 300, kIllegal},
+        {"zero resolution", Layout::Gray8, 640, 480, 640, 0, kDecision},
+        {"resolution 49", Layout::Gray8, 640, 480, 640, 49, kDecision},
     };
     for (auto& c : cases)
         for (uint32_t ref : {0u, 5000u}) {
@@ -115,10 +119,13 @@ TEST(BlankPageInput, SizesThatDoNotFitAreRefusedWithoutReading) {
             std::vector<uint8_t> page(bytes ? bytes : 1, 200);
             std::vector<uint8_t> ir(page.size(), 200);
             long status = 99;
-            EXPECT_EQ(BlankPageDetection(page.data(), nullptr, &ni, nullptr, &status), -4000) << c.what;
-            EXPECT_EQ(status, 0) << c.what;
-            EXPECT_EQ(BlankPageDetectionIR(page.data(), ir.data(), nullptr, &ni, nullptr, nullptr, &status), -4000)
+            const long expected = c.result == kIllegal ? -1007 : 0;
+            EXPECT_EQ(BlankPageDetection(page.data(), nullptr, &ni, nullptr, &status), c.result) << c.what;
+            EXPECT_EQ(status, expected) << c.what;
+            status = 99;
+            EXPECT_EQ(BlankPageDetectionIR(page.data(), ir.data(), nullptr, &ni, nullptr, nullptr, &status), c.result)
                 << c.what;
+            EXPECT_EQ(status, expected) << c.what;
         }
     /* A scan mode the decisions do not take. */
     NIDATA ni{};

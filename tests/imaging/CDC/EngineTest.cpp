@@ -174,6 +174,69 @@ TEST(Engine, TheSeamlessReductionIsThePlainReductionOfTheJoinedLines) {
     }
 }
 
+/* Without a prior image the strip's first line stands in for each prior
+ * line, so that a plane reduced without its kept lines (an infrared plane)
+ * stays row for row beside one reduced with them; the strip may come as
+ * line pointers or as one block. Sizes below 1 and a resolution below 1
+ * are refused. */
+TEST(Engine, TheFirstStripLineStandsInForMissingPriorLines) {
+    const int width = 211, prior = 9, lines = 40;
+    std::mt19937 random(5);
+    std::vector<uint8_t> strip(size_t(width) * lines);
+    for (uint8_t& v : strip) v = uint8_t(random() & 0xFF);
+    std::vector<uint8_t> joined(size_t(width) * prior);
+    for (int i = 0; i < prior; ++i) std::copy(strip.begin(), strip.begin() + width, joined.begin() + i * width);
+    joined.insert(joined.end(), strip.begin(), strip.end());
+    std::vector<uint8_t*> current(static_cast<size_t>(lines));
+    for (int i = 0; i < lines; ++i) current[size_t(i)] = strip.data() + size_t(i) * width;
+    const float step = 3.0f;
+    int W = 0, H = 0;
+    ASSERT_EQ(imva::cdcGetResizeInfo(width, prior + lines, prior + lines, 0, &W, &H, nullptr, nullptr, step, step), 1);
+    std::vector<uint8_t> plain(size_t(W) * H);
+    ASSERT_EQ(imva::cdcResize(joined.data(), nullptr, plain.data(), 8, 1, 0, width, prior + lines, width, W, H, W, 100,
+                              step, step),
+              1);
+    auto reduce = [&](bool block, std::vector<uint8_t>* out) {
+        imva::CdcTwoInputs a{};
+        a.lines = block ? nullptr : current.data();
+        a.block = block ? strip.data() : nullptr;
+        a.org = out->data();
+        a.channels = 1;
+        a.width = width;
+        a.priorLines = prior;
+        a.lines_ = lines;
+        a.stride = width;
+        a.outWidth = W, a.outHeight = H, a.outStride = W;
+        a.scaleX = a.scaleY = step;
+        return a;
+    };
+    for (bool block : {false, true}) {
+        std::vector<uint8_t> got(plain.size(), 7);
+        ASSERT_EQ(imva::cdcResizeFromTwoInputs(reduce(block, &got)), 1);
+        EXPECT_TRUE(got == plain) << (block ? "block" : "line pointers");
+    }
+    std::vector<uint8_t> out(plain.size());
+    const struct {
+        const char* what;
+        void (*edit)(imva::CdcTwoInputs&);
+    } refused[] = {
+        {"resolution 0", [](imva::CdcTwoInputs& a) { a.resolution = 0; }},
+        {"no strip lines", [](imva::CdcTwoInputs& a) { a.lines_ = 0; }},
+        {"width 0", [](imva::CdcTwoInputs& a) { a.width = 0; }},
+        {"reduced width 0", [](imva::CdcTwoInputs& a) { a.outWidth = 0; }},
+        {"reduced height 0", [](imva::CdcTwoInputs& a) { a.outHeight = 0; }},
+        {"no output", [](imva::CdcTwoInputs& a) { a.org = nullptr; }},
+    };
+    for (const auto& c : refused) {
+        imva::CdcTwoInputs a = reduce(false, &out);
+        c.edit(a);
+        EXPECT_EQ(imva::cdcResizeFromTwoInputs(a), -2) << c.what;
+    }
+    imva::CdcTwoInputs one = reduce(false, &out);
+    one.resolution = 1;
+    EXPECT_EQ(imva::cdcResizeFromTwoInputs(one), 1);
+}
+
 /* An edge map with a rectangle's outline turned by the angle (counter-
  * clockwise on the image for a positive angle), as the sample grid holds it. */
 struct Grid {

@@ -352,6 +352,68 @@ TEST(Merge2SideExport, RefusalsAndTheResetCall) {
     EXPECT_EQ(reset.status, 0);
 }
 
+/* The bad-pixel fill of a job's later sheets is the one its first sheets
+ * asked for (OutImage.BadPixelRemoval bit 0), whatever a strip-wise crop or
+ * an earlier job of the same library asked, and on the library's first
+ * call an "Imvara.ini" key "FillBadPixels" takes its place. Every sheet's
+ * merge is compared with the same sheet of a job in a fresh library that
+ * only ever fills (or never fills); the two references differ, so that the
+ * comparison sees the fill. */
+TEST(Merge2SideExport, ALaterSheetFillsBadPixelsAsItsJobsFirstSheetsAsked) {
+    scangen::PageSpec front = cdctest::A5(1.5, Backing::Dark, 100, 3);
+    front.badColumn = 400;
+    const cdctest::Scan f = cdctest::FromPage(scangen::Render(front), 100),
+                        r = cdctest::FromPage(scangen::Render(scangen::RearOf(front)), 100);
+    auto sheet = [&](cdctest::CropLibrary& lib, uint16_t page, uint8_t fill) {
+        NIDATA ni = lib.Record(f, 2, page);
+        ni.OutImage.Merge2Side = 0x01;
+        ni.OutImage.BadPixelRemoval = fill;
+        const cdctest::Document m = lib.Merge(f, r, &ni);
+        EXPECT_EQ(m.msg, 0);
+        return m.image;
+    };
+    /* Three sheets of one job: the first two are first sheets. */
+    auto job = [&](cdctest::CropLibrary& lib, uint8_t fill) {
+        std::vector<std::vector<uint8_t>> images;
+        for (uint16_t page = 1; page <= 3; ++page) images.push_back(sheet(lib, page, fill));
+        return images;
+    };
+    std::vector<std::vector<uint8_t>> filled, plain;
+    {
+        cdctest::CropLibrary lib;
+        filled = job(lib, 1);
+    }
+    {
+        cdctest::CropLibrary lib;
+        plain = job(lib, 0);
+    }
+    for (int k = 0; k < 3; ++k) ASSERT_NE(filled[size_t(k)], plain[size_t(k)]) << "sheet " << k + 1;
+    struct Case {
+        const char* what;
+        const char* ini;
+        int before; /* 0: nothing, 1: a one-sheet job that fills, 2: a strip-wise crop that fills */
+        uint8_t fill;
+        bool fills[3]; /* the sheets' fill */
+    } cases[] = {
+        {"after a job that fills", "", 1, 0, {false, false, false}},
+        {"after a strip-wise crop that fills", "", 2, 0, {false, false, false}},
+        {"the key on the first call", "[Imvara]\nFillBadPixels=0\n", 0, 1, {false, true, true}},
+        {"the key on the first call, a later job", "[Imvara]\nFillBadPixels=0\n", 1, 1, {true, true, true}},
+    };
+    for (const Case& c : cases) {
+        cdctest::CropLibrary lib(c.ini);
+        if (c.before == 1) sheet(lib, 1, 1);
+        if (c.before == 2) {
+            NIDATA ni = lib.Record(f, 1, 1);
+            ni.OutImage.BadPixelRemoval = 1;
+            EXPECT_EQ(lib.OneCall(f, &ni).msg, 0) << c.what;
+        }
+        const std::vector<std::vector<uint8_t>> got = job(lib, c.fill);
+        for (int k = 0; k < 3; ++k)
+            EXPECT_TRUE(got[size_t(k)] == (c.fills[k] ? filled : plain)[size_t(k)]) << c.what << ", sheet " << k + 1;
+    }
+}
+
 }  // namespace
 
 namespace {

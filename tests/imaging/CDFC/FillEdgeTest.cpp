@@ -135,6 +135,10 @@ TEST(CameraFillEdge, RefusalsAndAllocationFailures) {
     EXPECT_EQ(CDFCFillEdge(g.data(), W, H, 200, nullptr, 0, &ow, &oh, &d), kCDFCNullResult);
     EXPECT_EQ(CDFCFillEdge(g.data(), W, H, 200, out.data(), size_t(W * H * 3) - 1, &ow, &oh, &d), kCDFCUnsupported);
     EXPECT_EQ(ow, -7);
+    /* a page without width or height */
+    EXPECT_EQ(CDFCFillEdge(g.data(), 0, H, 200, out.data(), out.size(), &ow, &oh, &d), kCDFCUnsupported);
+    EXPECT_EQ(CDFCFillEdge(g.data(), W, 0, 200, out.data(), out.size(), &ow, &oh, &d), kCDFCUnsupported);
+    EXPECT_EQ(ow, -7);
     NIDATA four = Data(true, W, H);
     four.InImage.BitsPerPixel = 32;
     EXPECT_EQ(CDFCFillEdge(g.data(), W, H, 200, out.data(), out.size(), &ow, &oh, &four), kCDFCUnsupported);

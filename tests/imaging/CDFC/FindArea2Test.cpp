@@ -77,6 +77,43 @@ TEST(CameraFindArea2, PageBoxRules) {
     }
 }
 
+/* A quiet line holds fewer than 10 bright pixels: lines of 9 end the page
+ * where lines of 10 do not, both for the walks to the box's ends and for
+ * the neighbours of the densest line, which a densest line with quiet
+ * neighbours leaves for the middle. */
+TEST(CameraFindArea2, AQuietLineHoldsFewerThanTenBrightPixels) {
+    const int32_t H = 400, W = 500;
+    const struct {
+        int32_t fringe;
+        Box box;
+    } edges[] = {{9, {43, 93, 407, 307}}, {10, {43, 83, 407, 317}}};
+    for (const auto& c : edges) {
+        /* the page on rows 100..300, fringes of ten rows on either side */
+        std::vector<int32_t> rows = Band(H, 100, 300);
+        for (int32_t i = 0; i < 10; ++i) rows[size_t(90 + i)] = rows[size_t(301 + i)] = c.fringe;
+        const Box b = PageBox(rows, Band(W, 50, 400));
+        EXPECT_EQ(b.top, c.box.top) << c.fringe;
+        EXPECT_EQ(b.bottom, c.box.bottom) << c.fringe;
+        EXPECT_EQ(b.left, c.box.left) << c.fringe;
+        EXPECT_EQ(b.right, c.box.right) << c.fringe;
+    }
+    const struct {
+        int32_t level;
+        int32_t top, bottom;
+    } lonely[] = {{9, 153, 297}, {10, 0, H - 1}};
+    for (const auto& c : lonely) {
+        /* one bright row at 120 between rows of 9 or 10, the page on rows
+         * 160..290: with quiet neighbours the bright row is dropped for the
+         * middle row 200, inside the page; else the box found around it is
+         * too small, and the box is the whole image */
+        std::vector<int32_t> rows = Band(H, 160, 290);
+        rows[120] = 500, rows[119] = rows[121] = c.level;
+        const Box b = PageBox(rows, Band(W, 50, 400));
+        EXPECT_EQ(b.top, c.top) << c.level;
+        EXPECT_EQ(b.bottom, c.bottom) << c.level;
+    }
+}
+
 /* No bright line between the quarter marks: the densest line is line 0,
  * whose lonely place sends the search to the middle; the box found there
  * is too small, so the box is the whole image. A densest line with quiet
@@ -113,6 +150,14 @@ TEST(CameraFindArea2, Peaks) {
     h[150] = 200; /* not above 200 */
     CDFCImagePeak(h, &peak, &count);
     EXPECT_EQ(peak, -20);
+    /* a peak of 201 over lower neighbours is high enough, one of 200 is not */
+    for (const int32_t top : {200, 201}) {
+        int32_t g[256] = {};
+        g[150] = top, g[149] = g[151] = 150;
+        CDFCImagePeak(g, &peak, &count);
+        EXPECT_EQ(peak, top > 200 ? 130 : -20) << top;
+        EXPECT_EQ(count, top > 200 ? top : 0) << top;
+    }
     h[150] = 251, h[148] = 251; /* not strictly above a neighbour three away */
     CDFCImagePeak(h, &peak, &count);
     EXPECT_EQ(peak, -20);
@@ -189,6 +234,27 @@ TEST(CameraFindArea2, BandLimit) {
     std::vector<int32_t> shortEmpty(20, 0);
     CDFCBandLimit(shortEmpty.data(), 20, &s);
     EXPECT_LT(s.densest, 20);
+}
+
+/* The rows around the densest one count while they are at least half its
+ * darkness (200: 100), and count again from 40 and from 80 above that:
+ * shoulders of four rows at 99, 100, 139, 140, 179 and 180. */
+TEST(CameraFindArea2, BandCountsOnEachSideOfTheirLevels) {
+    const struct {
+        int32_t shoulder, n5, n6, n7;
+    } cases[] = {{99, 10, 10, 10},  {100, 14, 10, 10}, {139, 14, 10, 10},
+                 {140, 14, 14, 10}, {179, 14, 14, 10}, {180, 14, 14, 14}};
+    for (const auto& c : cases) {
+        const int32_t dh = 80;
+        std::vector<int32_t> dark(dh, 10);
+        for (int y = 35; y <= 44; ++y) dark[size_t(y)] = 200;
+        dark[33] = dark[34] = dark[45] = dark[46] = c.shoulder;
+        CDFCSkewState s;
+        CDFCBandLimit(dark.data(), dh, &s);
+        EXPECT_EQ(s.n5, c.n5) << c.shoulder;
+        EXPECT_EQ(s.n6, c.n6) << c.shoulder;
+        EXPECT_EQ(s.n7, c.n7) << c.shoulder;
+    }
 }
 
 namespace {

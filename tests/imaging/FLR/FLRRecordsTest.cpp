@@ -48,6 +48,25 @@ TEST(FLRRecords, ParamsAt300Dpi) {
     EXPECT_EQ(p.iThicknessMin2All, 0);
 }
 
+/* The limits of r x k / 254 pixels (k tenths of a millimetre) truncate: at
+ * 1000 and 1012 dpi the quotients sit within a pixel of the next whole
+ * number, so another divisor or factor moves them. */
+TEST(FLRRecords, MillimetreLimitsTruncateAtHighResolutions) {
+    const struct {
+        int32_t r, minObject, tolerance, blankGap, lineObject, line;
+    } cases[] = {{300, 165, 17, 23, 47, 94}, {1000, 551, 59, 78, 157, 314}, {1012, 557, 59, 79, 159, 318}};
+    for (const auto& c : cases) {
+        FLRParams p;
+        FLRFillParams(&p, c.r);
+        EXPECT_EQ(p.iMinObjectWidth, c.minObject) << c.r;
+        EXPECT_EQ(p.iMinObjectHeight, c.minObject) << c.r;
+        EXPECT_EQ(p.iThicknessTolerance, c.tolerance) << c.r;
+        EXPECT_EQ(p.iMinBlankGap, c.blankGap) << c.r;
+        EXPECT_EQ(p.iMinLineObjectLength, c.lineObject) << c.r;
+        EXPECT_EQ(p.iMinLineLength, c.line) << c.r;
+    }
+}
+
 TEST(FLRRecords, ParamsAt200Dpi) {
     FLRParams p;
     FLRFillParams(&p, 200);

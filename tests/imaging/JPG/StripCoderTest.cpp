@@ -203,6 +203,24 @@ TEST_F(StripCoder, ZeroHeightOpensTheLargestImage) {
     EXPECT_EQ(height, 65535);
 }
 
+TEST_F(StripCoder, TheWidestImageIsEncoded) {
+    /* 65535 pixels across is the largest width; the strips are coded. */
+    int id = 0;
+    ASSERT_EQ(ImvaJPGJpegEncoder(&id, 0, 0, 75, 8, 0, 65535, 16, 300, 300), JPGMsg_Ok);
+    std::vector<uint8_t> lines(size_t(65535) * 16, 0x80);
+    uint64_t size = 0;
+    ASSERT_EQ(ImvaJPGWriteStrip(&id, lines.data(), 0, 16, 65535, &size), JPGMsg_Ok);
+    ASSERT_GT(size, 0u);
+    Bytes out(size);
+    ASSERT_EQ(ImvaJPGReadJFIF(&id, out.data(), size), JPGMsg_Ok);
+    int64_t height = 0, bits = 0, width = 0;
+    EXPECT_EQ(ImvaJPGWriteJFIF(nullptr, out.data(), size, 1, &bits, &width, &height, nullptr, nullptr, nullptr,
+                               nullptr, nullptr, nullptr, nullptr),
+              JPGMsg_Ok);
+    EXPECT_EQ(width, 65535);
+    EXPECT_EQ(height, 16);
+}
+
 /* One segment per image: no DRI segment, no restart marker, nDRI 0. */
 TEST_F(StripCoder, SixHundredLinesAreOneSegment) {
     const cv::Mat image = jpgtest::MakePhotoLike(64, 600, true, 5);

@@ -150,6 +150,39 @@ TEST(MCDMarkBackground, LightBackgroundBandDefaultsTo20EachSide) {
     EXPECT_EQ(m.At(50, 180), 0);
 }
 
+/* On a light lid (100) the background level moves to the first smoothed
+ * peak above 10000 counts from 15 levels below it to 14 above: a region of n pixels at
+ * one level peaks at 10000 after the two smoothings with n = 36575 and at
+ * 10001 with 36576; the region counts from level 85 on, not at 84. */
+TEST(MCDMarkBackground, ALightLidTakesAPeakAbove10000From15LevelsBelow) {
+    const struct {
+        uint8_t level;
+        long pixels;
+        int threshold;
+    } cases[] = {{90, 36575, 100}, {90, 36576, 90}, {85, 36576, 85}, {84, 36576, 100}};
+    for (const auto& c : cases) {
+        /* the document in the middle, the region in a block beside it */
+        Page p(400, 400, 100);
+        p.Fill(150, 20, 250, 120, 220);
+        p.Fill(20, 140, 380, 140 + c.pixels / 360, c.level);
+        p.Fill(20, 140 + c.pixels / 360, 20 + c.pixels % 360, 141 + c.pixels / 360, c.level);
+        const Marked m = Mark(p, 100);
+        ASSERT_EQ(m.result, 0) << int(c.level) << " " << c.pixels;
+        EXPECT_EQ(m.threshold, c.threshold) << int(c.level) << " " << c.pixels;
+    }
+    /* A lid of fewer pixels, whose own peak stays below 10000, and a region
+     * inside a large document: counted up to 14 levels above the lid. */
+    for (const auto& c : {std::pair{114, 114}, std::pair{115, 100}}) {
+        Page p(400, 400, 100);
+        p.Fill(20, 20, 380, 380, 220);
+        p.Fill(60, 60, 340, 60 + 36576 / 280, uint8_t(c.first));
+        p.Fill(60, 60 + 36576 / 280, 60 + 36576 % 280, 61 + 36576 / 280, uint8_t(c.first));
+        const Marked m = Mark(p, 100);
+        ASSERT_EQ(m.result, 0) << c.first;
+        EXPECT_EQ(m.threshold, c.second) << c.first;
+    }
+}
+
 TEST(MCDMarkBackground, IsolatedForegroundIsClearedButNotOnTheOuterRing) {
     Page p(100, 100, 0);
     p.Fill(30, 30, 70, 70, 200);

@@ -41,6 +41,7 @@ struct Result {
 struct Call {
     const cv::Mat* page;
     int mode = 2;
+    int scanMode = -1; /* the record's, -1: the mode */
     uint16_t dpi = 300;
     int option = 0;
     int autoCrop = 128;
@@ -51,7 +52,7 @@ struct Call {
     int width = 0, height = 0; /* the page size when only bands are given */
     NIDATA ni{};
     void Run(Result& r) {
-        ni.InImage.ScanMode = uint8_t(mode);
+        ni.InImage.ScanMode = uint8_t(scanMode < 0 ? mode : scanMode);
         ni.InImage.XRes = ni.InImage.YRes = dpi;
         ni.OutImage.AutoCrop = uint8_t(autoCrop);
         uint8_t** mirrorImages = nullptr;
@@ -113,6 +114,24 @@ TEST(MultiCropDeskew, EntryChecksRefuseBadInput) {
     Result r2;
     other.Run(r2);
     EXPECT_EQ(r2.status, 3);
+    /* The mode reads the page and the record's output mode sizes the copies:
+     * a mode other than the record's is refused before anything is read,
+     * with the count cleared. */
+    cv::Mat quad(400, 600, CV_8UC4, cv::Scalar(9, 9, 9, 0));
+    const struct {
+        const cv::Mat* page;
+        int mode, scanMode;
+    } disagree[] = {{&page, 8, 2}, {&page, 4, 2}, {&quad, 4, 8}, {&quad, 16, 8}};
+    for (const auto& d : disagree) {
+        Call call{d.page};
+        call.mode = d.mode, call.scanMode = d.scanMode;
+        Result r;
+        r.count = 5;
+        call.Run(r);
+        EXPECT_EQ(r.status, 3) << d.mode << " on " << d.scanMode;
+        EXPECT_EQ(r.count, 0) << d.mode << " on " << d.scanMode;
+        EXPECT_TRUE(r.Empty()) << d.mode << " on " << d.scanMode;
+    }
 }
 
 TEST(MultiCropDeskew, Option0CutsAndDeskewsEveryDocument) {
@@ -351,6 +370,25 @@ TEST(MultiCropDeskew, EveryAllocationFailureReleasesEverything) {
         }
         EXPECT_GT(failures, 5) << option;
     }
+    /* A page of four-byte pixels, taken in three bytes first. */
+    cv::Mat quad;
+    cv::cvtColor(page, quad, cv::COLOR_GRAY2RGBA);
+    int failures = 0;
+    for (uint64_t nth = 1; nth < 400; ++nth) {
+        Call call{&quad};
+        call.mode = 8, call.autoCrop = 0;
+        Result r;
+        SetAllocationFailure(nth);
+        call.Run(r);
+        const uint64_t counted = AllocationsCounted();
+        SetAllocationFailure(0);
+        if (r.status == 0 && counted < nth) break;
+        if (r.status == 0) continue;
+        ++failures;
+        EXPECT_EQ(r.status, 2) << "four-byte page at " << nth;
+        EXPECT_TRUE(r.Empty()) << "four-byte page at " << nth;
+    }
+    EXPECT_GT(failures, 5);
 }
 
 TEST(MultiCropDeskew, TurnedWholePagesForOneDocument) {
@@ -483,7 +521,7 @@ TEST(MultiCropDeskew, FixedSizeCanvasCentresAcrossAndAlignsToTheTop) {
         {130, 20, 2, 0, 5, 20, 120},   // wider: the middle 120 columns
         {101, 30, 2, 9, 0, 30, 101},   // an odd difference rounds the margin down
         {100, 50, 4, 10, 0, 40, 100},  // colour with a background of three values
-        {130, 20, 16, 0, 5, 20, 120},  // four-byte pixels, the zero byte first
+        {130, 20, 16, 0, 5, 20, 120},  // four-byte pixels: their colour bytes after the leading one
     };
     for (const Case& c : cases) {
         cv::Mat page(c.h, c.w, c.mode == 2 ? CV_8U : c.mode == 4 ? CV_8UC3 : CV_8UC4);
@@ -502,15 +540,17 @@ TEST(MultiCropDeskew, FixedSizeCanvasCentresAcrossAndAlignsToTheTop) {
         ASSERT_EQ(r.count, 1);
         ASSERT_EQ(r.widths[0], 120u);
         ASSERT_EQ(r.heights[0], 40u);
-        const int p = int(page.elemSize());
-        const uint8_t gray[1] = {9}, rgb[3] = {255, 1, 2}, zrgb[4] = {0, 255, 1, 2};
-        const uint8_t* bg = p == 1 ? gray : p == 3 ? rgb : zrgb;
+        /* the page's pixel size, the output's and the first colour byte */
+        const int p = int(page.elemSize()), q = p == 1 ? 1 : 3, at = c.mode == 16 ? 1 : 0;
+        const uint8_t gray[1] = {9}, rgb[3] = {255, 1, 2};
+        const uint8_t* bg = p == 1 ? gray : rgb;
         for (int y = 0; y < 40; ++y)
             for (int x = 0; x < 120; ++x)
-                for (int k = 0; k < p; ++k) {
+                for (int k = 0; k < q; ++k) {
                     const bool copied = y < c.rows && x >= c.dstX && x < c.dstX + c.run;
-                    const uint8_t want = copied ? page.data[(size_t(y) * c.w + size_t(x - c.dstX + c.srcX)) * p + k] : bg[k];
-                    ASSERT_EQ(r.images[0][(size_t(y) * 120 + x) * p + k], want) << c.w << "x" << c.h << " at " << x << "," << y;
+                    const size_t from = (size_t(y) * c.w + size_t(x - c.dstX + c.srcX)) * p + at + k;
+                    const uint8_t want = copied ? page.data[from] : bg[k];
+                    ASSERT_EQ(r.images[0][(size_t(y) * 120 + x) * q + k], want) << c.w << "x" << c.h << " at " << x << "," << y;
                 }
     }
 }
@@ -612,10 +652,10 @@ TEST(MultiCropDeskew, FixedSizeBackgroundChangeCopiesTheBoxFromTheRowAboveIt) {
         }
 }
 
-/* Pages of four-byte pixels (mode 8: R, G, B and a zero byte; mode 16: a
- * zero byte and R, G, B) give the documents of the same page in three-byte
- * colour, each pixel in the page's four-byte layout. */
-TEST(MultiCropDeskew, FourBytePagesGiveFourByteDocuments) {
+/* Pages of four-byte pixels (mode 8: R, G, B and a fourth byte; mode 16: a
+ * leading byte and R, G, B) give the documents of the same page in
+ * three-byte colour: the engine's three channels, byte for byte. */
+TEST(MultiCropDeskew, FourBytePagesGiveThreeByteDocuments) {
     const std::vector<cv::RotatedRect> two = {cv::RotatedRect(cv::Point2f(330, 300), cv::Size2f(420, 300), 4.0f),
                                               cv::RotatedRect(cv::Point2f(880, 520), cv::Size2f(300, 420), -6.0f)};
     const cv::Mat gray = mcdtest::FlatbedPage(1200, 900, two, 11);
@@ -627,7 +667,7 @@ TEST(MultiCropDeskew, FourBytePagesGiveFourByteDocuments) {
         const int zero = mode == 8 ? 3 : 0;
         cv::Mat quad(rgb.rows, rgb.cols, CV_8UC4);
         for (size_t i = 0; i < rgb.total(); ++i)
-            for (int k = 0, j = 0; k < 4; ++k) quad.data[4 * i + k] = k == zero ? 0 : rgb.data[3 * i + j++];
+            for (int k = 0, j = 0; k < 4; ++k) quad.data[4 * i + k] = k == zero ? 0xA5 : rgb.data[3 * i + j++];
         /* Above 600 dpi the page is first reduced to 300 dpi. */
         for (int option : {0, 1, 2, 9, 21, -2}) {
             Call three{&rgb}, four{&quad};
@@ -643,13 +683,10 @@ TEST(MultiCropDeskew, FourBytePagesGiveFourByteDocuments) {
             for (int k = 0; k < a.count; ++k) {
                 ASSERT_EQ(b.widths[k], a.widths[k]) << mode << " " << option;
                 ASSERT_EQ(b.heights[k], a.heights[k]) << mode << " " << option;
-                const size_t n = size_t(a.widths[k]) * a.heights[k];
-                size_t wrong = 0;
-                for (size_t i = 0; i < n; ++i)
-                    for (int c = 0, j = 0; c < 4; ++c)
-                        wrong += b.images[k][4 * i + c] != (c == zero ? 0 : a.images[k][3 * i + j++]);
-                EXPECT_EQ(wrong, 0u) << mode << " " << option << " " << k;
+                const size_t n = size_t(a.widths[k]) * a.heights[k] * 3;
+                EXPECT_TRUE(std::equal(b.images[k], b.images[k] + n, a.images[k])) << mode << " " << option << " " << k;
             }
+            EXPECT_EQ(four.ni.OutImage.OutMode, mode);
         }
     }
 }

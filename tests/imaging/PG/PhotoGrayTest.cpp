@@ -282,6 +282,7 @@ TEST(GrayQualityExport, StatusesOfRefusedAndUnsupportedPages) {
     for (const auto& c : cases) {
         NIDATA ni = GrayRecord(page, c.grayMode);
         ni.InImage.ScanMode = c.scanMode, ni.InImage.BitsPerPixel = c.bits;
+        ni.InImage.BytesPerLine = page.width * c.bits / 8; /* lines that hold the page */
         ni.OutImage.Gray.ColorFilter = c.filter;
         std::vector<uint8_t> rgb(page.pixels.size() * 3, 100);
         const uint8_t* src = c.nullSource ? nullptr : c.bits == 24 ? rgb.data() : page.pixels.data();

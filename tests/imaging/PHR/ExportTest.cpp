@@ -82,7 +82,7 @@ TEST(PunchHoleRepairExport, Refusals) {
         {"1-bit page", 1, 1, -1, false, false, -4003, -1006},
         {"scan mode 0", 0x80, 8, -1, false, false, -4003, -1006},
         {"32-bit page", 8, 32, -1, false, false, -4003, -1008},
-        {"lines shorter than the mode's pixels", 4, 8, -1, false, false, -4003, -1008},
+        {"lines shorter than the mode's pixels", 4, 8, -1, false, false, -4003, -1007},
         {"no output slot", 2, 8, -1, true, false, -4007, -1018},
         {"missing box array", 2, 8, -1, false, true, -4005, -1015},
         {"colour mode 3", 3, 24, -1, false, false, -4003, -1015},
@@ -196,8 +196,8 @@ TEST(PunchHoleExports, RemovalAndDetectionRefusals) {
     uint8_t* out = nullptr;
     long status = 0;
     ni.InImage.XRes = 0;
-    EXPECT_EQ(PunchHoleRemoval(src.data(), &out, &ni, nullptr, &status), -4003);
-    EXPECT_EQ(status, -1015) << "a zero resolution is the module's refusal";
+    EXPECT_EQ(PunchHoleRemoval(src.data(), &out, &ni, nullptr, &status), -4002);
+    EXPECT_EQ(status, -1014) << "a zero resolution is not one the exports take";
     EXPECT_EQ(out, nullptr);
     ni.InImage.XRes = 200;
     ni.InImage.ScanMode = 1;
@@ -213,6 +213,45 @@ TEST(PunchHoleExports, RemovalAndDetectionRefusals) {
     ASSERT_EQ(PunchHoleRemoval(src.data(), &out, &ni, nullptr, &status), 0);
     EXPECT_EQ(memcmp(out, src.data(), src.size()), 0);
     FreeMemoryBlock(out);
+}
+
+/* The module works on the page brought to 200 dpi: the exports take 50 to
+ * 1200 dpi and refuse the rest before the module sizes anything by it (a
+ * 300 x 300 page at 1 dpi would be worked on as 60000 x 60000). */
+TEST(PunchHoleExports, ResolutionsFromFiftyToTwelveHundredDpi) {
+    const int w = 300, h = 300;
+    std::vector<uint8_t> src(size_t(w) * h * 3, 200);
+    const struct {
+        uint16_t dpi;
+        bool taken;
+    } cases[] = {{0, false}, {1, false}, {49, false}, {50, true}, {1200, true}, {1201, false}, {65535, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.dpi);
+        const long result = c.taken ? 0 : -4002, expected = c.taken ? 0 : -1014;
+        NIDATA ni = Page(w, h, 4, 24, 255);
+        ni.InImage.XRes = ni.InImage.YRes = c.dpi;
+        uint8_t* out = nullptr;
+        long status = 1;
+        EXPECT_EQ(PunchHoleRemoval(src.data(), &out, &ni, nullptr, &status), result);
+        EXPECT_EQ(status, expected);
+        EXPECT_EQ(out != nullptr, c.taken);
+        FreeMemoryBlock(out);
+        PunchHoleBoxes found{};
+        uint8_t* unused = nullptr;
+        status = 1;
+        EXPECT_EQ(PunchHoleDetection(src.data(), &unused, &ni, nullptr, &status, &found), result);
+        EXPECT_EQ(status, expected);
+        EXPECT_EQ(found.SquareHoles != nullptr, c.taken);
+        Release(found);
+        PunchHoleBoxes boxes = WholePage(w, h);
+        out = nullptr;
+        status = 1;
+        EXPECT_EQ(PunchHoleRepair(src.data(), &out, &ni, nullptr, &status, &boxes), result);
+        EXPECT_EQ(status, expected);
+        EXPECT_EQ(out != nullptr, c.taken);
+        FreeMemoryBlock(out);
+        if (!c.taken) Release(boxes); /* refused: still the caller's */
+    }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "PHRTools.h"
@@ -133,6 +134,47 @@ TEST(PHRIsIrregularContour, ElongationAndJaggedness) {
         for (int i = 0; i < back; ++i) p[size_t(8 + i * 8)] = p[size_t(4 + i * 8)];
         c = Contour(p, 40, 40);
         EXPECT_EQ(PHRIsIrregularContour(&c), back == 10 ? 1 : 0) << back;
+    }
+}
+
+}  // namespace
+
+#include "PHRPreprocess.h"
+
+namespace {
+
+/* The backing is dark at a gray of 70 and light from 71; a light backing
+ * below 180 is bridged to the edges. On a flat page: a dark backing makes
+ * every pixel brighter than 70 a candidate and no colour mask, a light one
+ * makes candidates only of edges and marks coloured pixels; the bridged
+ * mask is the background mask on a light backing of 71 to 179, else empty. */
+TEST(PHRPreprocess, TheDarkBackingAndTheBridgedBandOnEachSide) {
+    const struct {
+        uint8_t backing, mode, r, g, b;
+        bool candidate, coloured, bridged;
+    } cases[] = {
+        {70, 2, 71, 71, 71, true, false, false},   {70, 2, 70, 70, 70, false, false, false},
+        {71, 2, 71, 71, 71, false, false, true},   {70, 4, 200, 50, 50, true, false, false},
+        {71, 4, 200, 50, 50, false, true, false},  {71, 2, 85, 85, 85, false, false, true},
+        {179, 2, 85, 85, 85, false, false, true},  {180, 2, 85, 85, 85, false, false, false},
+    };
+    const int32_t W = 400, H = 400;
+    for (const auto& c : cases) {
+        const int bytes = c.mode == 2 ? 1 : 3;
+        std::vector<uint8_t> page(size_t(W) * H * bytes);
+        for (size_t i = 0; i < page.size(); i += bytes) {
+            page[i] = c.r;
+            if (bytes == 3) page[i + 1] = c.g, page[i + 2] = c.b;
+        }
+        PHRWork w;
+        PHRInitWork(&w, W, H, 200, c.mode, c.backing, c.backing, c.backing);
+        ASSERT_EQ(PHRPreprocess(page.data(), W, H, c.mode, &w), 0);
+        const size_t centre = size_t(H / 2) * W + W / 2, band = size_t(10) * W + W / 2;
+        const std::string what = std::to_string(c.backing) + " " + std::to_string(c.r) + "," + std::to_string(c.g);
+        EXPECT_EQ(w.candidates[centre] != 0, c.candidate) << what;
+        EXPECT_EQ(w.masks.pColorMask[band] == 255, c.coloured) << what;
+        EXPECT_EQ(w.masks.pBridgedMask[band] == 255, c.bridged) << what;
+        PHRReleaseWork(&w);
     }
 }
 

@@ -39,8 +39,8 @@ TEST(BookScanExport, ArgumentChecks) {
         {1, 8, 64, true, -4003, -1006},   /* black and white */
         {0x80, 8, 64, true, -4003, -1006},
         {2, 16, 128, true, -4003, -1008}, /* 16 bits per pixel */
-        {2, 8, 63, true, -4003, -1008},   /* rows shorter than the pixels */
-        {4, 8, 64, true, -4003, -1008},   /* colour in 8-bit rows would be read past them */
+        {2, 8, 63, true, -4003, -1007},   /* rows shorter than the pixels: an illegal record */
+        {4, 8, 64, true, -4003, -1007},   /* colour in 8-bit rows would be read past them */
         {3, 8, 64, true, -4003, -1015},   /* the correction takes no mode 3 */
         {0x82, 8, 64, true, 0, 0},        /* the flag bit stays out of the mode */
     };

@@ -67,6 +67,25 @@ TEST(ColorClassify, BackgroundClassesAndShades) {
     EXPECT_EQ(same[0].RGB[1], 213);
 }
 
+/* The background is neutral while its channels differ pairwise by less
+ * than 21; a channel 21 above both others gives its class, 20 above one of
+ * them gives none. */
+TEST(ColorClassify, BackgroundClassOnEachSideOf21) {
+    const struct {
+        int r, g, b;
+        bool neutral;
+        int cls;
+    } cases[] = {{220, 200, 200, true, 0},  {221, 200, 200, false, 1}, {200, 221, 200, false, 2},
+                 {200, 200, 221, false, 3}, {221, 200, 201, false, 0}, {200, 180, 220, false, 0}, {199, 180, 220, false, 3},
+                 {200, 200, 179, false, 0}, {200, 220, 200, true, 0},  {210, 200, 221, false, 0}};
+    for (const auto& c : cases) {
+        std::vector<BGPColorInfo> none;
+        const Result r = Classify(none, c.r, c.g, c.b);
+        EXPECT_EQ(imva::AutoColorDropout_NeutralBackground(r.bg), c.neutral) << c.r << "," << c.g << "," << c.b;
+        EXPECT_EQ(r.bg.Class, c.cls) << c.r << "," << c.g << "," << c.b;
+    }
+}
+
 TEST(ColorClassify, DominantClassSharesAndKeepLabel) {
     /* Below 2 % in the first entry: no classing. */
     std::vector<BGPColorInfo> small = {Colour(1, 1, 220, 40, 40)};

@@ -117,6 +117,32 @@ TEST(HsvRange, WorkedRangesAndTheirTests) {
     EXPECT_FALSE(in(128, 128, 128, 50, 40, 160, 160));
 }
 
+/* The range test at each end of each bound: a wrapping hue range leaves out
+ * both of its ends, a plain one takes both in; saturation and value take
+ * both ends in, and equal bounds make a range empty. */
+TEST(HsvRange, TheRangeTestAtEachEndOfItsBounds) {
+    const HSVRange wrapping{1420, 115, 25, 255, 136, 255}, plain{100, 200, 25, 255, 136, 200},
+        gray{772, 763, 0, 255, 85, 170}, emptyHue{300, 300, 25, 255, 0, 255}, emptySat{100, 200, 255, 255, 0, 255};
+    const struct {
+        const HSVRange* range;
+        int32_t h, s, v;
+        bool inside;
+    } cases[] = {
+        {&wrapping, 114, 200, 200, true},  {&wrapping, 115, 200, 200, false}, {&wrapping, 1420, 200, 200, false},
+        {&wrapping, 1421, 200, 200, true}, {&wrapping, 0, 200, 200, true},    {&wrapping, 1535, 200, 200, true},
+        {&wrapping, 700, 200, 200, false}, {&gray, 762, 100, 100, true},      {&gray, 763, 100, 100, false},
+        {&gray, 772, 100, 100, false},     {&gray, 773, 100, 100, true},      {&plain, 99, 200, 150, false},
+        {&plain, 100, 200, 150, true},     {&plain, 200, 200, 150, true},     {&plain, 201, 200, 150, false},
+        {&plain, 150, 24, 150, false},     {&plain, 150, 25, 150, true},      {&plain, 150, 255, 150, true},
+        {&plain, 150, 200, 135, false},    {&plain, 150, 200, 136, true},     {&plain, 150, 200, 200, true},
+        {&plain, 150, 200, 201, false},    {&emptyHue, 300, 200, 100, false}, {&emptyHue, 299, 200, 100, false},
+        {&emptyHue, 301, 200, 100, false}, {&emptySat, 150, 255, 100, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(imva::InHSVRange(*c.range, c.h, c.s, c.v), c.inside)
+            << c.range->wHueStart << ".." << c.range->wHueEnd << " at " << c.h << " " << c.s << " " << c.v;
+}
+
 TEST(LevelTable, WhitePointStretchesBelowAndWhitensAbove) {
     const imva::LevelTable zero(0), full(255), two(200);
     for (int i = 0; i < 256; ++i) {

@@ -120,6 +120,31 @@ TEST(DropColorPoints, WhiteAndBlackPoints) {
     EXPECT_EQ(min, 11);
 }
 
+/* The black point of a fall that flattens out: the three bins after the
+ * falling run fall on, each step at most 999; a step of 1000, or two equal
+ * bins, passes the run over, and the black point moves on to the next run
+ * that qualifies (a run followed by an equal bin is a valley, taken once
+ * 60 % lie below). */
+TEST(DropColorPoints, EachStepOfAFlatteningFallIsAtMost999) {
+    const struct {
+        int32_t d1, d2, d3, min;
+    } cases[] = {{999, 999, 999, 3}, {1000, 999, 999, 4}, {999, 1000, 999, 5},
+                 {999, 999, 1000, 6}, {999, 0, 999, 4},    {999, 999, 0, 5}};
+    for (const auto& c : cases) {
+        std::vector<int32_t> h(500, 0);
+        h[0] = 10000, h[1] = 8000, h[2] = 6000, h[3] = 5000;
+        h[4] = h[3] - c.d1, h[5] = h[4] - c.d2, h[6] = h[5] - c.d3;
+        for (int k = 7; k < 11; ++k) h[k] = h[k - 1] - 500;
+        h[200] = 100;
+        int64_t n = 0;
+        for (int32_t v : h) n += v;
+        int32_t Max = -1, min = -1;
+        imva::DropColorPoints(h.data(), n, 240, &Max, &min);
+        EXPECT_EQ(Max, 200);
+        EXPECT_EQ(min, c.min) << c.d1 << " " << c.d2 << " " << c.d3;
+    }
+}
+
 TEST(DropColorPoints, TheValleyNeedsSixtyPercentBelowAndTheWhitePointATenthOfAPercentAbove) {
     /* A valley at 3 (500, 300, 200, 100, then 150) under 1100 pixels: with
      * 1833 pixels 60 % is 1099 and the valley is the black point; with 1834

@@ -69,6 +69,24 @@ TEST(EdgeCleanupCore, OneBitMarginsSetTheirBitsAndKeepTheRest) {
     EXPECT_EQ(out[3], 0x38 | 0x01);
 }
 
+/* The 1-bit margins are white (bits 1) for a background colour above 127
+ * and black at 127 and below. */
+TEST(EdgeCleanupCore, OneBitMarginsAreWhiteFromBackground128) {
+    const struct {
+        uint8_t background, fill;
+    } cases[] = {{0, 0x00}, {127, 0x00}, {128, 0xFF}, {255, 0xFF}};
+    for (const auto& c : cases) {
+        const std::vector<uint8_t> src(8 * 3, 0x5A);
+        NIDATA ni = Page(1, 64, 3, 8, 8, 0, 0, 0);
+        ni.OutImage.BW.BackgroundColor = c.background;
+        const auto out = Clean(src, ni);
+        for (int row = 0; row < 3; ++row) {
+            EXPECT_EQ(out[size_t(row) * 8], c.fill) << int(c.background) << " row " << row;
+            EXPECT_EQ(out[size_t(row) * 8 + 1], 0x5A) << int(c.background) << " row " << row;
+        }
+    }
+}
+
 TEST(EdgeCleanupCore, MarginsLargerThanThePageAreSplitInHalf) {
     std::vector<uint8_t> src(1000 * 4, 0);
     const auto out = Clean(src, Page(8, 1000, 4, 1000, 600, 0, 600, 0));

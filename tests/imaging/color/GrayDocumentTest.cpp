@@ -146,6 +146,20 @@ TEST(GrayDocument, APageOfFlatLevelsKeepsItsPrint) {
     }
 }
 
+TEST(GrayDocument, LevelTwoHundredFiftyFiveIsNoPartOfAHighlightWindow) {
+    /* 200 pixels at 254 beside 4800 at 255 (under half the page): the
+     * window of 254 holds only its own 200 (255 takes no part), so 254
+     * fails the standard; the ink spread evenly over 28..32 gives the
+     * highlight 32, the first level down that meets it, and, counting up
+     * from black, the shadow 28. */
+    std::vector<uint8_t> page(4000, 0);
+    for (int v = 28; v <= 32; ++v) page.insert(page.end(), 200, uint8_t(v));
+    page.insert(page.end(), 200, 254);
+    page.insert(page.end(), 4800, 255);
+    ASSERT_EQ(page.size(), 10000u);
+    EXPECT_EQ(Stretch(page, Gray(100, 100)), Expected(page, 32, 28, true));
+}
+
 TEST(GrayDocument, ABlackPageAndAWhitePage) {
     long r = 1;
     const NIDATA ni = Gray(100, 100);
@@ -189,6 +203,35 @@ TEST(GrayDocument, TheDarkPageTestBlackensOnlyPagesWithoutStructure) {
         lone.insert(lone.end(), size_t(n), uint8_t(v));
     const auto dark = Stretch(lone, Gray(100, 100));
     EXPECT_TRUE(std::all_of(dark.begin(), dark.end(), [](uint8_t v) { return v == 0; }));
+}
+
+/* A valley is a pair with its peak only when it lies at least T - 1 below
+ * it (T = P / 10 = 10 on 10000 pixels). The page: a peak of 30 at 20 and a
+ * shallow valley at 26, then 30 and a rise to 32 over 28..40, a floor of
+ * one pixel a level over 41..161 and the rest at 55 (highlight 62, mean
+ * near 53, so the dark-page test runs). A valley 9 deep is the page's only
+ * pair and the page is stretched; one 8 deep is passed over, the walk ends
+ * at the rise, no later level makes a pair (the floor's walks run out past
+ * 163) and the page is black. */
+TEST(GrayDocument, AValleyPairsWithItsPeakFromTMinusOneDeep) {
+    for (const int depth : {8, 9}) {
+        std::vector<int> counts(256, 0);
+        for (int c = 1; c <= 19; ++c) counts[size_t(c)] = c;
+        counts[20] = 30;
+        for (int c = 21; c <= 25; ++c) counts[size_t(c)] = 50 - c;
+        counts[26] = 30 - depth;
+        counts[27] = 30;
+        for (int c = 28; c <= 40; ++c) counts[size_t(c)] = 32;
+        for (int c = 41; c <= 161; ++c) counts[size_t(c)] = 1;
+        int used = 0;
+        for (int n : counts) used += n;
+        counts[55] += 10000 - used;
+        std::vector<uint8_t> page;
+        for (int v = 0; v < 256; ++v) page.insert(page.end(), size_t(counts[size_t(v)]), uint8_t(v));
+        ASSERT_EQ(page.size(), 10000u);
+        const auto out = Stretch(page, Gray(100, 100));
+        EXPECT_EQ(std::all_of(out.begin(), out.end(), [](uint8_t v) { return v == 0; }), depth < 9) << depth;
+    }
 }
 
 TEST(GrayDocument, AutomaticContrastTakesThePeaksAndSkipsTheCurve) {

@@ -117,7 +117,7 @@ TEST(ColorRegistration, ExportChecks) {
         {2, 8, 16, -4003, -1004},
         {0x82, 8, 48, -4003, -1004},   /* a gray page with the flag bit */
         {8, 32, 64, -4003, -1004},     /* 4-byte pixels */
-        {4, 24, 47, -4003, -1008},     /* rows shorter than 3 x Pixel */
+        {4, 24, 47, -4003, -1007},     /* rows shorter than 3 x Pixel: an illegal record */
         {4, 8, 48, -4003, -1008},
         {4, 24, 48, 0, 0},
         {0x84, 24, 48, 0, 0},

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <regex>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -127,6 +128,25 @@ TEST(DebugImages, WrittenOnlyWithImageBitAndLevel) {
     imva::DebugVarInitilize(3, folder.c_str());
     imva::MDBG_IMG(1, gray, 4, 3, 4, imva::kImgGray, 300, 300, "no_image_bit.tif");
     EXPECT_FALSE(FileExists(dir.file("no_image_bit.tif")));
+}
+
+TEST(DebugImages, LinesShorterThanTheWidthAreNotDumped) {
+    TempDir dir;
+    imva::DebugVarInitilize(imva::kDebugImages | 3, dir.path().c_str());
+    /* Each image exactly as large as its lines say: a dump reading past
+     * them fails under AddressSanitizer. */
+    const struct {
+        int32_t kind, width, bytesPerLine;
+        bool written;
+    } cases[] = {{imva::kImgGray, 4, 3, false}, {imva::kImgGray, 4, 4, true}, {imva::kImgColor, 4, 11, false},
+                 {imva::kImgColor, 4, 12, true}, {imva::kImgBW, 9, 1, false},   {imva::kImgBW, 9, 2, true}};
+    int n = 0;
+    for (const auto& c : cases) {
+        std::vector<uint8_t> image(size_t(c.bytesPerLine) * 3, 0x5A);
+        const std::string name = "lines" + std::to_string(n++) + ".tif";
+        imva::MDBG_IMG(1, image.data(), c.width, 3, c.bytesPerLine, c.kind, 200, 200, name.c_str());
+        EXPECT_EQ(FileExists(dir.file(name)), c.written) << name;
+    }
 }
 
 TEST(DebugImages, LinePointerImageMatchesContiguousOne) {

@@ -184,13 +184,15 @@ TEST(DespeckleExport, MemoryShortageGivesBackEverythingAndStillSetsTheGeometry) 
     EXPECT_TRUE(done);
 }
 
-TEST(DespeckleExport, APageTooLargeToHoldIsMemoryShortNeverAnOverRead) {
+TEST(DespeckleExport, APageTooLargeToCountIsRefusedNeverAnOverRead) {
+    /* 5 GB of lines: more than the library's allocator counts. */
     const uint8_t tiny[16] = {};
     NIDATA ni = BitsRecord(200000, 200000, 1, 1);
     uint8_t* out = nullptr;
     long status = 0;
-    EXPECT_EQ(DoDespeckle(tiny, &out, &ni, nullptr, &status), -4001);
-    EXPECT_EQ(status, -1012);
+    EXPECT_EQ(DoDespeckle(tiny, &out, &ni, nullptr, &status), -4003);
+    EXPECT_EQ(status, -1007);
+    EXPECT_EQ(out, nullptr);
 }
 
 }  // namespace

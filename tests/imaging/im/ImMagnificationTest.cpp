@@ -188,8 +188,8 @@ TEST(ImMagnification, StatusesAndExportChecks) {
         {16, 2, 128, -4002, -1008}, /* bits per pixel */
         {8, 4, 64, -4002, -1008},   /* colour mode on a gray page */
         {24, 2, 192, -4002, -1008},
-        {8, 2, 63, -4002, -1008},   /* rows shorter than the pixels */
-        {24, 4, 191, -4002, -1008},
+        {8, 2, 63, -4003, -1007},   /* rows shorter than the pixels: an illegal record */
+        {24, 4, 191, -4003, -1007},
         {8, 2, 64, 0, 0},
     };
     for (const Case& c : cases) {

@@ -130,8 +130,8 @@ TEST(ImProofread, Statuses) {
     NIDATA n = Record(200, 200, 8, 2);
     EXPECT_EQ(ImageMagnificationProofread(page.data(), nullptr, &n, request.data(), nullptr, &status), -4007);
     EXPECT_EQ(status, -1018);
-    EXPECT_EQ(Proofread(page, 200, 200, request, &status, 8, 199), -4002); /* short rows */
-    EXPECT_EQ(status, -1008);
+    EXPECT_EQ(Proofread(page, 200, 200, request, &status, 8, 199), -4003); /* short rows: an illegal record */
+    EXPECT_EQ(status, -1007);
     /* No folder to write to: the failure is reported. */
     const std::string tooLong = "/" + std::string(300, 'x');
     imva::ImSetReferenceFolders(tooLong.c_str(), tooLong.c_str());

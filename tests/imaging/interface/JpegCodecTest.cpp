@@ -278,6 +278,53 @@ TEST(JpegCodecErrors, DamagedStreamsNeverPassAsClean) {
     }
 }
 
+/* The stream of a 64 x 64 page whose frame header claims 4096 x 16 pixels:
+ * the entropy data run out long before the frame is filled. */
+std::vector<uint8_t> FrameLargerThanItsData(JpegLibrary& lib, int bits) {
+    const std::vector<uint8_t> page = Page(64, 64, bits / 8);
+    NIDATA in = RawPage(64, 64, bits, 0x1F);
+    uint8_t* stream = nullptr;
+    unsigned long size = 0;
+    EXPECT_EQ(lib.encode(page.data(), &stream, &in, &size, nullptr), 0);
+    std::vector<uint8_t> bytes(stream, stream + size);
+    lib.free(stream);
+    for (size_t i = 0; i + 8 < bytes.size(); ++i)
+        if (bytes[i] == 0xFF && bytes[i + 1] == 0xC0) {
+            bytes[i + 5] = 0, bytes[i + 6] = 16;       /* lines */
+            bytes[i + 7] = 4096 >> 8, bytes[i + 8] = 0; /* pixels */
+            return bytes;
+        }
+    ADD_FAILURE() << "no frame header";
+    return bytes;
+}
+
+TEST(JpegCodecErrors, DataShorterThanItsFrameFailsAndHandsNothingOut) {
+    for (Jpeg jpeg : {Jpeg::kOwnCodec, Jpeg::kSystemLibrary})
+        for (int bits : {8, 24}) {
+            SCOPED_TRACE(std::to_string(int(jpeg)) + " " + std::to_string(bits));
+            JpegLibrary lib(jpeg);
+            std::vector<uint8_t> stream = FrameLargerThanItsData(lib, bits);
+            unsigned long size = stream.size();
+            NIDATA out{};
+            out.OutImage.OutMode = bits == 8 ? 0x02 : 0x04;
+            uint8_t* raw = nullptr;
+            long status = 0;
+            EXPECT_EQ(lib.decode(stream.data(), &raw, &out, &size, &status), -4005);
+            EXPECT_EQ(status, -1007);
+            EXPECT_EQ(raw, nullptr);
+            EXPECT_EQ(+out.OutImage.InternalUse, 0) << "no decoder left open";
+            /* Into a buffer of the caller's, which stays the caller's. */
+            std::vector<uint8_t> mine(4096 * 16 * 3);
+            uint8_t* given = mine.data();
+            NIDATA again{};
+            again.OutImage.OutMode = out.OutImage.OutMode;
+            status = 0;
+            EXPECT_EQ(lib.decode(stream.data(), &given, &again, &size, &status), -4005);
+            EXPECT_EQ(status, -1007);
+            EXPECT_EQ(given, mine.data());
+        }
+}
+
 TEST(JpegCodecExif, TextsWrittenAndReadBack) {
     JpegLibrary lib(Jpeg::kOwnCodec);
     const std::vector<uint8_t> page = Page(48, 32, 3);

@@ -140,11 +140,16 @@ TEST(RegionThreshold, OnePageInEveryLayoutGivesOneResult) {
     }
     const Outcome rgb = Threshold(RegionScan(page, Layout::Rgb24));
     ASSERT_EQ(rgb.r, 0);
-    for (Layout layout : {Layout::Rgbx32, Layout::Xrgb32}) {
-        const Outcome other = Threshold(RegionScan(page, layout));
-        ASSERT_EQ(other.r, 0);
-        EXPECT_EQ(other.out, rgb.out) << int(layout);
-    }
+    /* Four-byte pixels, also when the record counts four samples: the
+     * region analysis takes the page by its depth. */
+    for (Layout layout : {Layout::Rgbx32, Layout::Xrgb32})
+        for (uint8_t samples : {3, 4}) {
+            lttest::Scan s = RegionScan(page, layout);
+            s.ni.InImage.SamplePerPixel = samples;
+            const Outcome other = Threshold(s);
+            ASSERT_EQ(other.r, 0) << int(layout) << " " << int(samples);
+            EXPECT_EQ(other.out, rgb.out) << int(layout) << " " << int(samples);
+        }
     const auto score = ScoreOf(rgb, page, page.paper);
     EXPECT_GE(score.precision, 0.9);
     EXPECT_GE(score.recall, 0.97);

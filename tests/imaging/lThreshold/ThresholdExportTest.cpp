@@ -292,8 +292,10 @@ TEST(DynamicThreshold, AGeometryBeyondMemoryIsRefusedWithoutReading) {
     ni.OutImage.BW.DyThreshold = 20;
     uint8_t* out = tiny;
     long status = 0;
-    EXPECT_EQ(lThreshold(tiny, &out, &ni, nullptr, &status), -4001);
-    EXPECT_EQ(status, -1012);
+    /* 10 GB of lines, more than the library counts: a layout the threshold
+     * does not read. */
+    EXPECT_EQ(lThreshold(tiny, &out, &ni, nullptr, &status), -4002);
+    EXPECT_EQ(status, -1008);
 }
 
 TEST(DynamicThreshold, GroupFourOutputDecodesToTheRawPage) {

@@ -1,7 +1,8 @@
 /* Whole pages through the reader: travel documents rendered at 150, 300 and
  * 600 dpi, gray and colour, with the zone on each edge and skewed, read by
  * MRDDetectionMain and through the export; every field item and check
- * digit compared with the lines the page was rendered from. */
+ * digit compared with the lines the page was rendered from, and each name
+ * word with the first reading the result gives of it. */
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -40,13 +41,12 @@ std::string Item(const MRDResult& r, int pair, uint32_t k = 0) {
     return std::string(it.Text, it.Length);
 }
 
-/* Whether name part w holds the word among its readings. */
-bool HasWord(const MRDResult& r, uint32_t w, const std::string& word) {
-    if (w >= r.Fields[0].Count) return false;
-    const MRDNamePart p = r.NameParts[w];
-    for (uint32_t k = 0; k < p.Count; ++k)
-        if (std::string(p.First[k].Text, p.First[k].Length) == word) return true;
-    return false;
+/* The first reading of name part w ("-" when there is none): a name
+ * counts as read when that reading is the word. */
+std::string FirstWord(const MRDResult& r, uint32_t w) {
+    if (w >= r.Fields[0].Count || r.NameParts[w].Count == 0) return "-";
+    const MRDResultItem first = r.NameParts[w].First[0];
+    return std::string(first.Text, first.Length);
 }
 
 enum Doc { Td3, MrvA, MrvB, Td1 };
@@ -126,7 +126,7 @@ void ReadPages(Doc doc, const std::vector<Case>& cases, const mrzpages::Person& 
         if (status == 0) CheckItems(r, doc, e.lines, c.number, what);
         const char* words[] = {"ERIKSSON", "ANNA", "MARIA"};
         EXPECT_EQ(uint32_t(r.Fields[0].Count), 3u) << what;
-        for (uint32_t w = 0; w < 3; ++w) EXPECT_TRUE(HasWord(r, w, words[w])) << what << ": " << words[w];
+        for (uint32_t w = 0; w < 3; ++w) EXPECT_EQ(FirstWord(r, w), words[w]) << what;
         MRDFreeMemory(&r);
     }
 }
@@ -188,7 +188,7 @@ TEST(MRDPage, ThroughTheExportWithAWrongCheckDigit) {
     EXPECT_TRUE(Has(r, 2, "740812"));
     EXPECT_EQ(uint32_t(r.Fields[0].Count), 3u);
     const char* words[] = {"ERIKSSON", "ANNA", "MARIA"};
-    for (uint32_t w = 0; w < 3; ++w) EXPECT_TRUE(HasWord(r, w, words[w])) << words[w];
+    for (uint32_t w = 0; w < 3; ++w) EXPECT_EQ(FirstWord(r, w), words[w]);
     EXPECT_EQ(MachineReadableDetectionFreeMemory(&r), 0);
 }
 

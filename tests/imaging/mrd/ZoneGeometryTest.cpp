@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <random>
 #include <set>
+#include <string>
 #include <tuple>
 #include <vector>
 
@@ -183,6 +184,75 @@ TEST(MRDGeometry, RefineKeepsBoxesOfTooLittleInk) {
     MRDRefineBoxes(img.data(), w, h, &line);
     EXPECT_EQ(std::make_tuple(boxes[0].left, boxes[0].top, boxes[0].right, boxes[0].bottom), std::make_tuple(3, 2, 8, 9));
     EXPECT_EQ(std::make_tuple(boxes[1].left, boxes[1].right, boxes[1].width), std::make_tuple(11, 19, 9));
+}
+
+/* A box takes the rectangle of its ink only when the ink is more than 5
+ * pixels each way and either 1.1 x its width is below its height or its
+ * height is at least 0.8 x the box's height. */
+TEST(MRDGeometry, RefineTakesTheInkOnEachSideOfItsRules) {
+    const struct {
+        int iw, ih, boxHeight;
+        bool taken;
+    } cases[] = {
+        {50, 56, 100, true}, {50, 55, 100, false}, /* 1.1 x 50 = 55 */
+        {10, 11, 100, false},                      /* 1.1 x 10 is 11 exactly */
+        {90, 80, 100, true}, {90, 79, 100, false}, /* 0.8 x 100 = 80 */
+        {6, 8, 100, true},   {5, 8, 100, false},   /* more than 5 across */
+        {10, 6, 7, true},    {10, 5, 6, false},    /* more than 5 down */
+    };
+    for (const auto& c : cases) {
+        const int w = 100, h = c.boxHeight;
+        std::vector<uint8_t> img(size_t(w) * h, 0);
+        for (int y = 0; y < c.ih; ++y)
+            for (int x = 2; x < 2 + c.iw; ++x) img[size_t(y) * w + x] = 255;
+        std::vector<MRDCharBox> boxes = {Box(0, 0, w - 1, h - 1)};
+        MRDLine line = OneLine(boxes);
+        MRDRefineBoxes(img.data(), w, h, &line);
+        const auto got = std::make_tuple(boxes[0].left, boxes[0].right, boxes[0].top, boxes[0].bottom, boxes[0].height);
+        const auto expected = c.taken ? std::make_tuple(2, 1 + c.iw, 0, c.ih - 1, c.ih) : std::make_tuple(0, w - 1, 0, h - 1, h);
+        EXPECT_EQ(got, expected) << c.iw << " x " << c.ih << " in " << c.boxHeight;
+    }
+}
+
+/* The box rows fall back to the band (0..99, middle 49.5) for a box lower
+ * than it is wide, higher than 1.4 x the mean height (50: 70), starting
+ * below row 24 or ending above row 74; in two lines a box wider than the
+ * mean height is marked wide. */
+TEST(MRDGeometry, BoxRowsFallBackToTheBandOnEachSideOfItsRules) {
+    const struct {
+        MRDCharBox box;
+        bool reset, wide;
+    } cases[] = {
+        {Box(0, 10, 9, 79), false, false},  {Box(0, 10, 9, 80), true, false},  /* height 70, 71 */
+        {Box(0, 24, 9, 79), false, false},  {Box(0, 25, 9, 79), true, false},  /* top */
+        {Box(0, 10, 9, 74), false, false},  {Box(0, 10, 9, 73), true, false},  /* bottom */
+        {Box(0, 10, 49, 74), false, false}, {Box(0, 10, 50, 74), false, true}, /* width 50, 51 */
+        {Box(0, 10, 64, 74), false, true},  {Box(0, 10, 65, 74), true, true},  /* height 65, width 65, 66 */
+    };
+    for (const auto& c : cases) {
+        std::vector<MRDCharBox> boxes = {c.box};
+        MRDLine line = OneLine(boxes);
+        MRDResetBoxRows(&line, 0, 99, 50, true);
+        const std::string what = std::to_string(c.box.left) + "," + std::to_string(c.box.top) + " " +
+                                 std::to_string(c.box.right) + "," + std::to_string(c.box.bottom);
+        EXPECT_EQ(std::make_tuple(boxes[0].top, boxes[0].bottom),
+                  c.reset ? std::make_tuple(0, 99) : std::make_tuple(c.box.top, c.box.bottom))
+            << what;
+        EXPECT_EQ(boxes[0].kind, c.wide ? 1 : 0) << what;
+    }
+}
+
+/* A run curve of two boxes (centres (4, 2) and (10, 8)) on 20 columns
+ * towards the band middle 5: it falls from 5 at column 0 to the first
+ * centre, keeps each box's row over the box, climbs between the boxes, and
+ * returns to 5 at the last column. */
+TEST(MRDGeometry, RunCurveTendsToTheBandMiddleAtBothEnds) {
+    const MRDCharBox boxes[2] = {Box(3, 0, 5, 4), Box(9, 6, 11, 10)};
+    std::vector<double> curve(20, -1);
+    MRDRunCurve(boxes, 2, 5.0, 20, curve.data());
+    const std::pair<int, double> worked[] = {{0, 5.0}, {1, 4.25}, {2, 3.5}, {3, 2.0},       {4, 2.0},
+                                             {5, 3.0}, {8, 6.0},  {9, 8.0}, {11, 23.0 / 3}, {19, 5.0}};
+    for (const auto& [x, v] : worked) EXPECT_DOUBLE_EQ(curve[size_t(x)], v) << x;
 }
 
 TEST(MRDGeometry, CurveOfOneBoxAndStraighteningWithFlatCurves) {

@@ -516,6 +516,28 @@ TEST(ExportBytes, ShadingAndFlashInformation) {
     }
 }
 
+TEST(ExportBytes, FlashSizeOfALineWidthNotAMultipleOfEight) {
+    /* A sensor line of 5103 pixels: an eighth of it truncates to 637. */
+    vexo_emu::gen2::Profile p = vexo_emu::gen2::SentrelD110();
+    p.rawDataFormat[0] = 5103;
+    Session s(Link::Net, p);
+    ASSERT_EQ(s.opened, 0);
+    RAWDATACONTROL_VER200 control = {};
+    control.Version = 200;
+    const struct {
+        uint8_t mode;
+        uint32_t size;
+    } cases[] = {{0, 637}, {1, 637}, {2, 5103}, {3, 15309}, {4, 15309}, {5, 5103}};
+    for (const auto& c : cases) {
+        control.bImageMode = c.mode;
+        ASSERT_EQ(OvrSendRawDataControl(kApp, &s.handle, &control), 0);
+        ASSERT_EQ(OvrShadingCalibration(kApp, &s.handle, 0), 0);
+        FLASHRAMINFO_VER200 info = {};
+        ASSERT_EQ(OvrReadFlashRAMInfo(kApp, &s.handle, &info), 0);
+        EXPECT_EQ(+info.dwFlashSize, c.size) << int(c.mode);
+    }
+}
+
 TEST(ExportBytes, ButtonsDuringAJobSendNothing) {
     Session s(Link::Net);
     ASSERT_EQ(s.opened, 0);

@@ -2,8 +2,9 @@
  * greeting, the 52-byte headers, bulk-in reads split at the maximum
  * transfer size, the checks of what the server sends (sequence number,
  * status, actual length, descriptor lengths) and a server that breaks one
- * request (wrong sequence number, short length, closed socket, silence);
- * and the device file that names the server. */
+ * request (wrong sequence number, short length, closed socket, silence,
+ * silence after a header), after which a timed-out link is given up; and
+ * the device file that names the server. */
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -186,6 +187,34 @@ TEST(NetLink, AReplyThatDoesNotFitItsRequestFails) {
         const auto seconds =
             std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start);
         EXPECT_LE(seconds.count(), 4) << f.name;
+    }
+}
+
+/* A receive that times out, whether no reply came or its header came and
+ * its data did not, gives the link up: every later transfer fails at once,
+ * and none reaches the server to wait for its answer again. */
+TEST(NetLink, AReceiveThatTimesOutGivesTheLinkUp) {
+    for (const NetFault::Kind kind : {NetFault::Silent, NetFault::HeaderOnly}) {
+        SCOPED_TRACE(kind == NetFault::Silent ? "silent" : "header");
+        LinkServer link;
+        NetFault fault;
+        fault.kind = kind;
+        fault.connection = 1;
+        fault.request = 2;
+        link.server.AddFault(fault);
+        CNvkClient_DIRECTLINK client(1);
+        ASSERT_TRUE(link.Connect(client));
+        client.SetEndpointAddress(1, 2, 3);
+        std::vector<uint8_t> block = ReadBlock(0x009A, 1000);
+        ASSERT_TRUE(client.Io(kNvkCommand, block.data(), 12));
+        std::vector<uint8_t> data(1000);
+        EXPECT_FALSE(client.Io(kNvkBulkIn, data.data(), 1000));
+        EXPECT_FALSE(client.connected());
+        const size_t requests = link.server.requests().size();
+        EXPECT_EQ(requests, 2u);
+        EXPECT_FALSE(client.Io(kNvkCommand, block.data(), 12));
+        EXPECT_FALSE(client.Io(kNvkBulkIn, data.data(), 1000));
+        EXPECT_EQ(link.server.requests().size(), requests);
     }
 }
 

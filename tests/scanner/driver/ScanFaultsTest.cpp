@@ -225,3 +225,125 @@ TEST(OvrScanFaults, TheEarlyReleaseDoesNotWaitForTheIOThreadsEnd) {
     EndJob(item);
     EXPECT_EQ(releases(), 1) << "the job's end";
 }
+
+/* Duplex information the job is laid out by: the transfer modes the driver
+ * knows (0 to 7) with an interleave unit of at least one line and at most
+ * the page's lines scan; any other reply is refused at the job's start, with
+ * no thread left and the unit released, and the next job runs. */
+TEST(OvrScanFaults, TheDuplexInformationMustSplitThePage) {
+    struct Case {
+        uint8_t mode;
+        uint16_t unitLines;
+        bool scans;
+    };
+    const Case cases[] = {{1, 300, true}, {1, 301, false}, {1, 0, false},   {2, 1, true},
+                          {7, 16, true},  {8, 16, false},  {255, 65535, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mode " << int(c.mode) << ", " << c.unitLines << " lines");
+        Profile profile = RawProfile(c.mode);
+        profile.demuxLines = c.unitLines;
+        Session s(Link::Net, profile);
+        Load(s, {Sheet()});
+        const size_t threads = ThreadCount();
+        const ScanResult r = RunScan(s, ScanParameter(kGray, 8, 4, 300));
+        ASSERT_FALSE(r.pages.empty()) << s.served.DriverLogText();
+        EXPECT_EQ(r.pages[0].start, c.scans ? 0 : -2023) << s.served.DriverLogText();
+        EXPECT_EQ(r.pages.size(), c.scans ? 2u : 1u);
+        EXPECT_FALSE(s.item()->blAPJobWorking);
+        EXPECT_EQ(ThreadCount(), threads) << "a job thread is left";
+        EXPECT_FALSE(s.served.server()->WithScanner([](Scanner& sc) { return sc.reserved(); }));
+        ExpectNextJobRuns(s);
+    }
+}
+
+/* What the end of a scanner JPEG page reports is the page's JPEG header:
+ * the window's width and at most its lines (the device's window of 300
+ * lines is 304, whole blocks of 16 lines) pass, any other size fails the
+ * page (-2023) before anything of it is decoded, and the next job runs. */
+TEST(OvrScanFaults, AJpegPagesHeaderMustFitTheWindow) {
+    struct Case {
+        const char* fault;
+        bool passes;
+    };
+    const Case cases[] = {{"lines:304@1", true},  {"lines:305@1", false}, {"lines:0@1", false},
+                          {"width:200@1", true},  {"width:199@1", false}, {"width:201@1", false},
+                          {"negative@1", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fault);
+        Profile profile = vexo_emu::gen2::SentrelD110();
+        profile.duplexMode = 4;
+        Session s(Link::Net, profile);
+        Load(s, {Sheet(), Sheet()});
+        s.served.server()->WithScanner([&](Scanner& sc) {
+            sc.AddSideFault(vexo_emu::gen2::ParseSideFault(c.fault));
+            return 0;
+        });
+        const ScanResult r = RunScan(s, ScanParameter(kGray, 8, 1, 300));
+        ASSERT_FALSE(r.pages.empty()) << s.served.DriverLogText();
+        EXPECT_EQ(r.pages[0].stop, c.passes ? 0 : -2023) << s.served.DriverLogText();
+        EXPECT_EQ(r.pages.size(), c.passes ? 2u : 1u);
+        const bool refused = s.served.DriverLogText().find("IOThread: the page's header") != std::string::npos;
+        EXPECT_EQ(refused, !c.passes);
+        EXPECT_EQ(s.served.DriverLogText().find("JpegDecodeThread: Start decode page") != std::string::npos, c.passes);
+        /* The next job scans the sheet the feeder still holds. */
+        Load(s, {Sheet()});
+        const ScanResult next = RunScan(s, ScanParameter(kGray, 8, 1, 300));
+        ASSERT_EQ(next.pages.size(), 1u) << s.served.DriverLogText();
+        EXPECT_EQ(next.pages[0].stop, 0);
+        EXPECT_EQ(next.pages[0].data.size(), 200u * 300);
+    }
+}
+
+/* A side that ends without image data is no page (-2023), unless the
+ * scanner reports it blank; the pages before it are kept. */
+TEST(OvrScanFaults, ASideWithoutDataIsNoPageUnlessReportedBlank) {
+    for (const bool blank : {false, true}) {
+        SCOPED_TRACE(blank ? "reported blank" : "not reported blank");
+        Session s(Link::Net, RawProfile());
+        FeederSheet empty = Sheet();
+        empty.blank = blank;
+        Load(s, {Sheet(), empty, Sheet()});
+        s.served.server()->WithScanner([](Scanner& sc) {
+            sc.AddSideFault(vexo_emu::gen2::ParseSideFault("empty@2"));
+            return 0;
+        });
+        const SCANPARAMETER_VER200 p = ScanParameter(kGray, 8, 1);
+        const ScanResult r = RunScan(s, p);
+        ASSERT_EQ(r.pages.size(), blank ? 3u : 2u) << s.served.DriverLogText();
+        EXPECT_EQ(r.pages[0].stop, 0);
+        EXPECT_EQ(r.pages[0].data, ExpectedSide(Geometry(p, 300), 0, Side::Front));
+        EXPECT_EQ(r.pages[1].stop, blank ? 0 : -2023) << s.served.DriverLogText();
+        if (blank) EXPECT_TRUE(r.pages[1].Has(-2039));
+        EXPECT_FALSE(s.item()->blAPJobWorking);
+    }
+}
+
+/* A JPEG page that never ends (every READ answered GOOD) is given up once it
+ * is longer than the job's longest page: the window's (the device's 304
+ * lines), or with a window of open length the longest the scanner takes
+ * (its long-page table: 20000 lines at 200 dpi). */
+TEST(OvrScanFaults, AJpegPageThatNeverEndsIsGivenUpPastTheLongestPage) {
+    for (const uint32_t lines : {300u, 0xFFFFFFFFu}) {
+        SCOPED_TRACE(lines);
+        Profile profile = vexo_emu::gen2::SentrelD110();
+        profile.duplexMode = 4;
+        Session s(Link::Net, profile);
+        Load(s, {Sheet(), Sheet()});
+        s.served.server()->WithScanner([](Scanner& sc) {
+            sc.AddSideFault(vexo_emu::gen2::ParseSideFault("endless@2"));
+            return 0;
+        });
+        const size_t threads = ThreadCount();
+        ScanPlan plan;
+        plan.pageLimit = std::chrono::milliseconds(120000);
+        const ScanResult r = RunScan(s, ScanParameter(kGray, 8, 1, lines), plan);
+        ASSERT_EQ(r.pages.size(), 2u) << s.served.DriverLogText();
+        EXPECT_EQ(r.pages[0].stop, 0);
+        EXPECT_EQ(r.pages[1].stop, -2023);
+        const std::string longest = lines == 300 ? "304" : "20000";
+        EXPECT_NE(s.served.DriverLogText().find("longer than the job's longest page of " + longest + " lines"),
+                  std::string::npos)
+            << s.served.DriverLogText();
+        EXPECT_EQ(ThreadCount(), threads) << "a job thread is left";
+    }
+}

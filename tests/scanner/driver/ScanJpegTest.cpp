@@ -261,9 +261,9 @@ void LeaveARearPage(Session& s) {
 /* A later job on a scanner that still holds such a page of another window,
  * in colour and narrower: the job's start ends what the scanner holds
  * (the job's release ejects the sheet), and the job scans the next sheet;
- * a scanner that ignores that release sends the old page, whose JPEG rows
- * are longer than the job's lines: the decode refuses it, writing nothing
- * past its buffer, and the page ends with an error. */
+ * a scanner that ignores that release sends the old page, whose header
+ * (the size its end reports) is the other window's: it is refused before
+ * anything of it is decoded, and the page ends with an error. */
 TEST(OvrScanJpeg, APageLeftFromAnEarlierJobIsNeverDecodedIntoThisJobsLines) {
     for (const bool releaseIgnored : {false, true}) {
         SCOPED_TRACE(releaseIgnored ? "the scanner ignores the release" : "the release ejects the sheet");
@@ -292,7 +292,7 @@ TEST(OvrScanJpeg, APageLeftFromAnEarlierJobIsNeverDecodedIntoThisJobsLines) {
         const std::string log = s.served.DriverLogText();
         if (releaseIgnored) {
             EXPECT_NE(r.pages[0].stop, 0) << log;
-            EXPECT_NE(log.find("JpegDecodeThread: JPEG rows of 900 bytes do not fit the lines of 600 bytes"),
+            EXPECT_NE(log.find("IOThread: the page's header (300 x 300, 600 bytes a line) does not fit the window"),
                       std::string::npos)
                 << log;
             continue;

@@ -33,4 +33,26 @@ TEST(ExportGuard, AMemoryShortageInAnExportFillsTheStatusPair) {
     ovrlld::TerminateDbg();
 }
 
+/* The driver's start under a memory shortage at each of its C++
+ * allocations in turn: it fails with 0 and the pair of exhausted memory,
+ * until it has memory enough and starts. */
+TEST(ExportGuard, TheDriverStartFailsWithZeroAtEachShortage) {
+    int failures = 0;
+    for (uint64_t nth = 1; nth < 200; ++nth) {
+        ovrlld::TerminateDbg();
+        ovrlld::SetStatusPair(0, 0);
+        vexo_test::FailNewAt(nth);
+        const uint32_t result = InitializeDriver();
+        vexo_test::FailNewAt(0);
+        if (result == 1) break;
+        ++failures;
+        EXPECT_EQ(result, 0u) << nth;
+        EXPECT_EQ(ovrlld::dwStatus, 152u) << nth;
+        EXPECT_EQ(ovrlld::dwStatusLong, 2006u) << nth;
+    }
+    EXPECT_GT(failures, 0);
+    TerminateDriver();
+    ovrlld::TerminateDbg();
+}
+
 }  // namespace

@@ -395,6 +395,32 @@ TEST_F(ExtPipeTest, EnlargeBufferInFileModeWaitsForRoom) {
     EXPECT_TRUE(s.ReadAndCheck(4 * MiB));
 }
 
+/* A failed pipe returns a writer waiting for room and a reader waiting for
+ * data at once, with nothing moved, and refuses every later transfer: the
+ * job's end fails its pipes so that every thread can be joined. */
+TEST_F(ExtPipeTest, FailReturnsTheThreadsWaitingOnEitherSide) {
+    CExtPipe full(0, 0), empty(0, 0);
+    Stream s{full};
+    for (int i = 0; i < 4; ++i) ASSERT_EQ(s.Write(1 * MiB), 1);
+    std::atomic<int> wrote{-1}, read{-1};
+    Background writer([&] { wrote = s.Write(1 * MiB); });
+    Background reader([&] {
+        std::vector<uint8_t> buffer(1 * MiB);
+        read = empty.Read(static_cast<uint32_t>(buffer.size()), buffer.data());
+    });
+    EXPECT_TRUE(writer.StillWaiting());
+    EXPECT_TRUE(reader.StillWaiting());
+    full.Fail();
+    empty.Fail();
+    writer.Join();
+    reader.Join();
+    EXPECT_EQ(wrote.load(), 0);
+    EXPECT_EQ(read.load(), 0);
+    EXPECT_EQ(full.GetDataSize(), 4 * MiB);
+    EXPECT_FALSE(s.ReadAndCheck(1 * MiB));
+    EXPECT_EQ(s.Write(1), 0);
+}
+
 TEST_F(ExtPipeTest, TemporaryFileFailuresFailTheTransfers) {
     signal(SIGXFSZ, SIG_IGN);
     i64PipeDiskModeHardLimit = 2 * MiB;

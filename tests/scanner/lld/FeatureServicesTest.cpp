@@ -71,11 +71,12 @@ TEST_F(FeatureServices, ShadingGoesThroughTheRawDataExchange) {
 }
 
 TEST_F(FeatureServices, FlashInformationComesFromTheRawDataFormat) {
-    /* W = pixels per line of the last format; the size follows the image mode. */
+    /* W = pixels per line of the last format (5100, not a multiple of 8: an
+     * eighth truncates to 637); the size follows the image mode. */
     const struct {
         uint8_t mode;
         uint32_t size;
-    } cases[] = {{0, kPixels / 8}, {1, kPixels / 8}, {2, kPixels}, {3, 3 * kPixels}, {4, 3 * kPixels}, {5, kPixels}};
+    } cases[] = {{0, 637}, {1, 637}, {2, 5100}, {3, 15300}, {4, 15300}, {5, 5100}};
     for (const auto& c : cases) {
         std::vector<uint8_t> control = Control(c.mode);
         ASSERT_EQ(SendRawDataControl(control.data()), 1u);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <turbojpeg.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -150,6 +151,31 @@ TEST(JfifWriter, WholeFileStripsKeepTheirTablesAndAccumulateTheHeight) {
     const Bytes second = Decode(b.data(), b.size(), w, strip, false);
     expected.insert(expected.end(), second.begin(), second.end());
     EXPECT_EQ(out, expected);
+    OvrJFIFFree(&j);
+}
+
+/* A first strip that carries an Adobe segment makes the stream's colour
+ * transform unknown: the stream gets an Adobe segment of its own, "Adobe"
+ * and seven zero bytes, in place of the JFIF one. */
+TEST(JfifWriter, AnAdobeStripGivesAnAdobeSegment) {
+    const int w = 64, strip = 16;
+    Bytes a = Encode(Picture(w, strip, 1, 2), w, strip, false, 0);
+    const uint8_t adobe[16] = {0xFF, 0xEE, 0x00, 0x0E, 'A', 'd', 'o', 'b', 'e', 0x00, 0x64, 0x80, 0x00, 0x00, 0x00, 0x01};
+    a.insert(a.begin() + 2, adobe, adobe + sizeof adobe);
+    JFIF j;
+    std::memset(&j, 0, sizeof j);
+    j.nDRI = -1;
+    j.nResolutionX = j.nResolutionY = 200;
+    ASSERT_EQ(OvrJFIFWrite(&j, a.data(), int(a.size()), 1), JTJMSG_Ok);
+    EXPECT_EQ(j.nEncoderColorTransform, 1) << "the unknown transform's code";
+    const std::vector<uint8_t> markers = Markers(j.pJFIF, j.nJFIFSize);
+    ASSERT_FALSE(markers.empty());
+    EXPECT_EQ(std::count(markers.begin(), markers.end(), 0xE0), 0);
+    EXPECT_EQ(std::count(markers.begin(), markers.end(), 0xEE), 1);
+    const Bytes want = {0xFF, 0xEE, 0x00, 0x0E, 'A', 'd', 'o', 'b', 'e', 0, 0, 0, 0, 0, 0, 0};
+    const auto at = std::search(j.pJFIF, j.pJFIF + j.nJFIFSize, want.begin(), want.end());
+    EXPECT_NE(at, j.pJFIF + j.nJFIFSize);
+    EXPECT_EQ(Decode(j.pJFIF, size_t(j.nJFIFSize), w, strip, false), Decode(a.data(), a.size(), w, strip, false));
     OvrJFIFFree(&j);
 }
 

@@ -37,6 +37,11 @@ TEST(ScannerEmuFaults, ParsesEveryKindAndTrigger) {
     EXPECT_EQ(f.awaySeconds, 2u) << "a pulled cable is put back after two seconds";
     EXPECT_EQ(ParseFault("vanish:0@n=1").awaySeconds, 0u);
     EXPECT_EQ(ParseFault("vanish:3600@n=1").awaySeconds, 3600u);
+    f = ParseFault("endless@op=28/00,sheet=2");
+    EXPECT_EQ(f.kind, FaultKind::Endless);
+    EXPECT_EQ(f.sheet, 2u);
+    EXPECT_EQ(f.occurrence, 1u);
+    EXPECT_EQ(ParseFault("stall@op=28").sheet, 0u) << "any sheet";
 }
 
 TEST(ScannerEmuFaults, RejectsMalformedSpecs) {
@@ -57,6 +62,9 @@ TEST(ScannerEmuFaults, RejectsMalformedSpecs) {
         "stall@op=128",           // opcode above a byte
         "stall@op=28/00/01",      // too many parts
         "stall@when=1",           // unknown trigger word
+        "endless:1@op=28",        // endless takes no argument
+        "stall@op=28,sheet=0",    // sheets start at 1
+        "stall@n=2,sheet=2",      // sheet goes with op
     };
     for (const char* spec : bad) EXPECT_THROW(ParseFault(spec), std::invalid_argument) << spec;
 }

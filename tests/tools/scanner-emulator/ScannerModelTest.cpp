@@ -386,6 +386,32 @@ TEST(ScannerEmuModel, RejectsWindowsItCannotScan) {
     }
 }
 
+/* A fault bound to a sheet counts only that sheet's blocks; an endless page
+ * answers every READ GOOD, past the end of its sheet, until it is released. */
+TEST(ScannerEmuModel, AnEndlessPageOfTheSecondSheet) {
+    Scanner s(Rm140());
+    s.AddFault(ParseFault("endless@op=28/00,sheet=2"));
+    ASSERT_EQ(SetWindow(s, Window({})).status, kStatusGood);
+    const size_t sheet = size_t(300) * 3300, chunk = 65536;
+    for (int k = 0; k < 2; ++k) {
+        SCOPED_TRACE(k);
+        ASSERT_EQ(s.Exchange(Cdb(kScan)).status, kStatusGood);
+        size_t read = 0;
+        int status = kStatusGood;
+        while (status == kStatusGood && read < 3 * sheet) {
+            status = s.Exchange(Read(0x00, 0x0A0D, chunk)).status;
+            read += chunk;
+        }
+        if (k == 0) {
+            EXPECT_EQ(status, kStatusCheckCondition) << "the first sheet ends";
+            EXPECT_LT(read, sheet + chunk);
+        } else {
+            EXPECT_EQ(status, kStatusGood) << "the second sheet goes on past three sheets' length";
+        }
+        EXPECT_EQ(s.Exchange(Cdb(kReleaseUnit)).status, kStatusGood);
+    }
+}
+
 TEST(ScannerEmuModel, InjectedFaults) {
     {
         Scanner s(Rm140());

@@ -299,6 +299,16 @@ TEST(ScannerEmuRunner, ExitStatusAndUsageErrors) {
         {"--generation 2 --document width=6,height=14,length=14 -- true", 0},
         {"--generation 2 --feeder 3 -- true", 0},
         {"--generation 2 --duplex-mode 8 -- true", 125},
+        {"--generation 2 --duplex-reply 255,65535 -- true", 0},
+        {"--generation 2 --duplex-reply 256,16 -- true", 125},
+        {"--generation 2 --duplex-reply 1,65536 -- true", 125},
+        {"--generation 2 --duplex-reply 1 -- true", 125},
+        {"--generation 2 --side-fault lines:0@3 --side-fault endless@1 --side-fault width:600@2 -- true", 0},
+        {"--generation 2 --side-fault negative@0 -- true", 125},
+        {"--generation 2 --side-fault width:0@1 -- true", 125},
+        {"--generation 2 --side-fault empty -- true", 125},
+        {"--generation 2 --side-fault short@1 -- true", 125},
+        {"--generation 2 --front net --net-fault header@1/3 -- true", 0},
     };
     for (const auto& c : cases) {
         int status = -1;

@@ -4,21 +4,32 @@
  * connections. */
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <memory>
 #include <thread>
+#include <vector>
 
 #include "UsbBus.h"
 
 namespace {
 
 /* Each connection keeps the worker busy for a moment, so that it is still
- * behind when the client has exited. */
+ * behind when the client has exited. It counts the calls that began and
+ * ended, and those that began after its bus had gone. */
 class SlowToConnect : public vexo_usbfs::UsbFunction {
 public:
     bool Gone() const override { return false; }
     bool Accept(const vexo_usbfs::Transfer&) override { return false; }
     bool Complete(vexo_usbfs::Transfer&) override { return false; }
-    void Connected() override { std::this_thread::sleep_for(std::chrono::milliseconds(5)); }
+    void Connected() override {
+        ++entered;
+        if (busGone) ++late;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ++served;
+    }
+    std::atomic<bool> busGone{false};
+    std::atomic<int> entered{0}, served{0}, late{0};
 };
 
 vexo_usbfs::DeviceInfo Info() {
@@ -29,13 +40,32 @@ vexo_usbfs::DeviceInfo Info() {
 }
 
 TEST(UsbBus, GoesWhileTheWorkerStillServesClients) {
-    SlowToConnect function;
+    /* Each round's device function outlives its bus, so that a call the
+     * worker makes into a device after the bus has gone is counted rather
+     * than landing in freed memory; none may come, and no call may still be
+     * running when the bus has gone. */
+    std::vector<std::unique_ptr<SlowToConnect>> functions;
     for (int i = 0; i < 20; ++i) {
-        vexo_usbfs::UsbBus bus;
-        const std::string node = bus.Add(Info(), function);
-        /* The client opens the node again and again and exits at once. */
-        ASSERT_EQ(bus.Run({"sh", "-c", "for i in 1 2 3 4 5 6 7 8; do exec 3<" + node + "; done"}, {}, 60000), 0);
+        functions.push_back(std::make_unique<SlowToConnect>());
+        SlowToConnect& function = *functions.back();
+        {
+            vexo_usbfs::UsbBus bus;
+            const std::string node = bus.Add(Info(), function);
+            /* The client opens the node again and again and exits at once. */
+            ASSERT_EQ(bus.Run({"sh", "-c", "for i in 1 2 3 4 5 6 7 8; do exec 3<" + node + "; done"}, {}, 60000),
+                      0);
+        }
+        function.busGone = true;
+        EXPECT_EQ(function.entered, function.served) << "a call into the device was still running in round " << i;
     }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    int served = 0;
+    for (size_t i = 0; i < functions.size(); ++i) {
+        EXPECT_EQ(functions[i]->late, 0) << "round " << i;
+        served += functions[i]->served;
+    }
+    /* The worker did serve the clients' connections. */
+    EXPECT_GT(served, 0);
 }
 
 }  // namespace

@@ -70,7 +70,7 @@ void OnTerm(int) { stopping = 1; }
             if (scanner.phase() == Phase::DataIn) in = scanner.ReadData(m.lengthOrStatus);
             else if (scanner.phase() == Phase::Status) in = scanner.ReadStatus();
             else reply.lengthOrStatus = kPending;
-            std::memcpy(regions[2], in.data(), in.size());
+            if (!in.empty()) std::memcpy(regions[2], in.data(), in.size());
             reply.delivered = uint32_t(in.size());
         } else if (m.mtype == 4) {
             const uint32_t n = m.lengthOrStatus < kSizes[3] ? m.lengthOrStatus : uint32_t(kSizes[3]);

@@ -11,6 +11,7 @@
 #include "CompanionService.h"
 #include "Gen2Scanner.h"
 #include "Gen2Usb.h"
+#include "SheetOptions.h"
 
 namespace vexo_emu::gen2 {
 
@@ -45,6 +46,13 @@ bool ApplyOption(const std::string& name, const std::string& value, RunOptions& 
     } else if (name == "duplex-mode") {
         if (value.size() != 1 || value[0] < '0' || value[0] > '7') throw std::invalid_argument("duplex mode must be 0 to 7");
         o.duplexMode = value[0] - '0';
+    } else if (name == "duplex-reply") {
+        const size_t comma = value.find(',');
+        if (comma == std::string::npos) throw std::invalid_argument("duplex reply must be MODE,LINES");
+        o.duplexReply.emplace(uint8_t(ParseCount(value.substr(0, comma), 255, "duplex reply mode")),
+                              uint16_t(ParseCount(value.substr(comma + 1), 65535, "duplex reply lines")));
+    } else if (name == "side-fault") {
+        o.sideFaults.push_back(ParseSideFault(value));
     } else if (name == "serial") {
         if (value.empty() || value.size() > 24) throw std::invalid_argument("serial must have 1 to 24 characters");
         o.serial = value;
@@ -63,6 +71,8 @@ int Run(const RunOptions& o, const std::vector<std::string>& command) {
         if (o.sheetLength) profile.sheetLengthInch100 = o.sheetLength;
         Scanner scanner(profile);
         for (const Fault& f : o.faults) scanner.AddFault(f);
+        for (const SideFault& f : o.sideFaults) scanner.AddSideFault(f);
+        if (o.duplexReply) scanner.SetDuplexReply(o.duplexReply->first, o.duplexReply->second);
         for (const auto& b : o.buttons) scanner.PushButton(b);
         if (o.feeder) {
             std::vector<FeederSheet> sheets = *o.feeder;

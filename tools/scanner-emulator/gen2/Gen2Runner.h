@@ -4,6 +4,8 @@
 #define VEXO_EMU_GEN2_RUNNER_H
 
 #include <array>
+#include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -26,14 +28,18 @@ struct RunOptions {
     std::vector<std::array<uint8_t, 8>> buttons;
     std::optional<std::vector<FeederSheet>> feeder;  // unset: the feeder never runs empty
     int duplexMode = -1;                             // -1: the profile's duplex transfer mode
+    std::optional<std::pair<uint8_t, uint16_t>> duplexReply;  // the duplex information's mode and unit
+    std::vector<SideFault> sideFaults;
     std::string serial;                              // "" for the profile's serial number
     std::optional<scangen::PageSpec> document;       // a generated document on every sheet
     unsigned sheetLength = 0;                        // sheets of 1/100 inch, 0: the profile's
 };
 
 /* Takes the options "front", "home", "net-fault", "net-rate", "greeting",
- * "duplex-mode" (the duplex transfer mode 0 to 7 the scanner answers) and "serial"; false for
- * any other name. Throws std::invalid_argument on a bad value. */
+ * "duplex-mode" (the duplex transfer mode 0 to 7 the scanner answers),
+ * "duplex-reply" (MODE,LINES the duplex information answers instead),
+ * "side-fault" and "serial"; false for any other name. Throws
+ * std::invalid_argument on a bad value. */
 bool ApplyOption(const std::string& name, const std::string& value, RunOptions& options);
 /* The command's exit status, or 125 when the emulator fails. */
 int Run(const RunOptions& options, const std::vector<std::string>& command);

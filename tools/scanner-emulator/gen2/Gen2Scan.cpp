@@ -11,13 +11,18 @@
  * asks for infrared or ultraviolet reads each sheet twice: its visible page,
  * then, with a window of the channel image type, its channel page. In a
  * continuous scan (simplex) a sheet's last block goes on with the next sheet
- * of a loaded feeder. */
+ * of a loaded feeder. A side fault makes one page lie: about its size at
+ * its end (its lines, or its width), by sending nothing or by never
+ * ending. */
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
+#include <stdexcept>
 #include <thread>
 
 #include "ByteFields.h"
 #include "Gen2Scanner.h"
+#include "SheetOptions.h"
 
 namespace vexo_emu::gen2 {
 
@@ -33,6 +38,8 @@ constexpr uint8_t kAscqBlank = 0x21;
 constexpr uint8_t kAscqEndOfFile = 0x22;
 constexpr uint8_t kKeyAbort = 11;
 constexpr uint8_t kDeviceTableValue = 12;
+/* What an endless side sends past its page. */
+constexpr uint8_t kEndlessFill = 0x80;
 
 PixelFormat FormatOf(uint32_t imageType) {
     if (imageType & 0x3C0) return PixelFormat::Rgb24;
@@ -43,15 +50,40 @@ PixelFormat FormatOf(uint32_t imageType) {
 }  // namespace
 
 size_t Scanner::SideStream::Take(size_t n, Bytes& out) {
+    const size_t want = size_t(std::min<uint64_t>(n, size - pos));
     size_t got;
     if (fromBytes) {
-        got = size_t(std::min<uint64_t>(n, size - pos));
-        out.insert(out.end(), bytes.begin() + long(pos), bytes.begin() + long(pos + got));
+        got = pos < bytes.size() ? size_t(std::min<uint64_t>(want, bytes.size() - pos)) : 0;
+        if (got) out.insert(out.end(), bytes.begin() + long(pos), bytes.begin() + long(pos + got));
     } else {
-        got = raster->Read(n, out);
+        got = raster->Read(want, out);
     }
-    pos += got;
-    return got;
+    out.insert(out.end(), want - got, kEndlessFill);
+    pos += want;
+    return want;
+}
+
+SideFault ParseSideFault(const std::string& text) {
+    const size_t at = text.find('@');
+    if (at == std::string::npos) throw std::invalid_argument("side fault '" + text + "' needs KIND@PAGE");
+    SideFault f;
+    const std::string kind = text.substr(0, at);
+    if (kind.rfind("lines:", 0) == 0) {
+        f.kind = SideFault::Lines;
+        f.count = ParseCount(kind.substr(6), 1000000, "side fault lines");
+    } else if (kind == "negative") f.kind = SideFault::Negative;
+    else if (kind == "empty") f.kind = SideFault::Empty;
+    else if (kind == "endless") f.kind = SideFault::Endless;
+    else if (kind.rfind("width:", 0) == 0) {
+        f.kind = SideFault::Width;
+        f.count = ParseCount(kind.substr(6), 100000, "side fault width");
+    } else {
+        throw std::invalid_argument("unknown side fault '" + kind + "'");
+    }
+    f.page = ParseCount(text.substr(at + 1), 1000000, "side fault page");
+    if (f.page == 0 || (f.kind == SideFault::Width && f.count == 0))
+        throw std::invalid_argument("side fault '" + text + "' needs a page and a width from 1");
+    return f;
 }
 
 void Scanner::LoadFeeder(const std::vector<FeederSheet>& sheets) {
@@ -137,9 +169,13 @@ bool Scanner::FeedSheet() {
     const bool jpeg = window_.compression == 3 || window_.compression == 4;
     const Bytes tables = jpeg ? QuantisationBlock() : Bytes();
     const int sampling = window_.compressionForm == 1 ? 3 : window_.compressionForm == 2 ? 1 : 0;
+    const bool duplex = window_.method == 4;
     for (int k = 0; k < 2; ++k) {
         SideStream& s = a->sides[k];
         const Side side = k == 0 ? Side::Front : Side::Rear;
+        const unsigned page = (duplex ? 2 * a->number + unsigned(k) : a->number) + 1;
+        for (const SideFault& f : sideFaults_)
+            if (f.page == page) s.fault = f;
         s.raster = document_ ? std::make_unique<PageSource>(g, a->number, side, *document_)
                              : std::make_unique<PageSource>(g, a->number, side);
         s.pixels = s.raster->pixels();
@@ -149,8 +185,9 @@ bool Scanner::FeedSheet() {
             s.fromBytes = true;
         }
         s.size = s.fromBytes ? s.bytes.size() : s.raster->size();
+        if (s.fault && s.fault->kind == SideFault::Empty) s.size = s.lines = 0;
+        if (s.fault && s.fault->kind == SideFault::Endless) s.size = UINT64_MAX / 2;
     }
-    const bool duplex = window_.method == 4;
     if (window_.method == 5) a->sides[0].ended = true;
     else if (!duplex) a->sides[1].ended = true;
     a->turn = window_.method == 5 ? 1 : 0;
@@ -180,6 +217,14 @@ void Scanner::EndOfSide(int side, uint32_t valid, uint8_t ascq) {
     senseImage_[3] = 0;  // restart interval
     senseImage_[4] = window_.bytesPerLine;
     senseImage_[5] = window_.imageType;
+    if (s.fault && s.fault->kind == SideFault::Lines) senseImage_[1] = s.fault->count;
+    if (s.fault && s.fault->kind == SideFault::Negative) senseImage_[0] = senseImage_[1] = senseImage_[2] = 0x80000000u;
+    if (s.fault && s.fault->kind == SideFault::Width) {
+        const uint32_t p = s.fault->count;
+        const PixelFormat format = FormatOf(window_.imageType);
+        senseImage_[0] = p;
+        senseImage_[4] = format == PixelFormat::Rgb24 ? 3 * p : format == PixelFormat::Gray8 ? p : (p + 7) / 8;
+    }
 }
 
 void Scanner::ReadImage(uint32_t length) {

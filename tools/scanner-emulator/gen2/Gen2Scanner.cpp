@@ -352,8 +352,8 @@ void Scanner::ExecuteRead(uint16_t code, uint32_t length) {
         break;
     case 0x00B2:
         if (r.size() >= 7) {
-            r[4] = profile_.duplexMode;
-            Put16(&r[5], profile_.demuxLines);
+            r[4] = duplexReply_ ? duplexReply_->mode : profile_.duplexMode;
+            Put16(&r[5], duplexReply_ ? duplexReply_->lines : profile_.demuxLines);
         }
         break;
     case 0x008B: {

@@ -69,6 +69,24 @@ struct FeederSheet {
     bool hardwareCancel = false;  // the user presses cancel in the middle of the front
 };
 
+/* A lie the scanner tells about one page, counted as the host counts its
+ * pages from 1 (a duplex sheet gives two, front first). */
+struct SideFault {
+    enum Kind {
+        Lines,      // its end reports `count` lines; its data come as usual
+        Negative,   // its end reports width, lines and size of 0x80000000
+        Empty,      // it sends no data: its first READ ends it, of 0 lines
+        Endless,    // it never ends: every image READ is answered GOOD, with data
+        Width,      // its end reports a width of `count` (and lines of that width); its data are the window's
+    };
+    Kind kind = Lines;
+    unsigned page = 1;
+    unsigned count = 0;
+};
+/* "KIND@PAGE", KIND lines:N, negative, empty, endless or width:PIXELS;
+ * throws std::invalid_argument. */
+SideFault ParseSideFault(const std::string& text);
+
 /* What the end of a side reported, for the tests. */
 struct SideRecord {
     unsigned sheet = 0;
@@ -138,6 +156,10 @@ public:
     static Bytes ChannelPage(const PageGeometry& gray, unsigned sheet);
     /* Delay of every image READ, to make a slow device. */
     void SetReadDelay(unsigned ms) { readDelayMs_ = ms; }
+    void AddSideFault(const SideFault& fault) { sideFaults_.push_back(fault); }
+    /* The duplex information (0xB2) answers this mode and interleave unit,
+     * whatever the scanner does (its profile's mode and unit). */
+    void SetDuplexReply(uint8_t mode, uint16_t lines) { duplexReply_ = {mode, lines}; }
 
 private:
     void Execute();
@@ -178,9 +200,11 @@ private:
         std::unique_ptr<PageSource> raster;
         Bytes bytes;  // JPEG data
         bool fromBytes = false;
+        /* What the side sends; past its source (an endless side) it sends fill. */
         uint64_t size = 0, pos = 0;
         uint32_t pixels = 0, lines = 0;
         bool ended = false;
+        std::optional<SideFault> fault;
         size_t Take(size_t n, Bytes& out);
     };
     struct ActiveSheet {
@@ -226,6 +250,12 @@ private:
     std::unique_ptr<ActiveSheet> sheet_;
     std::optional<scangen::PageSpec> document_;
     unsigned readDelayMs_ = 0;
+    std::vector<SideFault> sideFaults_;
+    struct DuplexReply {
+        uint8_t mode;
+        uint16_t lines;
+    };
+    std::optional<DuplexReply> duplexReply_;
     /* The image information of the last end of a side, for the sense data. */
     uint32_t senseImage_[6] = {};
 };

@@ -70,6 +70,7 @@ NetFault ParseNetFault(const std::string& text) {
     else if (kind == "short") f.kind = NetFault::ShortLength;
     else if (kind == "close") f.kind = NetFault::Close;
     else if (kind == "silent") f.kind = NetFault::Silent;
+    else if (kind == "header") f.kind = NetFault::HeaderOnly;
     else throw std::invalid_argument("unknown network fault '" + kind + "'");
     f.connection = uint32_t(std::stoul(text.substr(at + 1, slash - at - 1)));
     f.request = uint32_t(std::stoul(text.substr(slash + 1)));
@@ -261,7 +262,9 @@ bool NetLinkServer::ServeConnection(int fd, uint32_t connection) {
         Put32(reply + 16, r.ep);
         Put32(reply + 28, r.direction == 1 ? uint32_t(in.size()) : r.length);
         Pace(in.size());
-        if (!WriteAll(fd, reply, sizeof reply) || !WriteAll(fd, in.data(), in.size())) return false;
+        if (!WriteAll(fd, reply, sizeof reply)) return false;
+        if (fault && fault->kind == NetFault::HeaderOnly) return holdUntilClosed();
+        if (!WriteAll(fd, in.data(), in.size())) return false;
     }
 }
 

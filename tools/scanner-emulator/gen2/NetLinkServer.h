@@ -4,8 +4,8 @@
  * 52-byte header: the three descriptor requests, the command block, bulk
  * out, bulk in (the data phase, the status, or the 20-byte button answer
  * when no exchange is open). Faults break one request of one connection:
- * a wrong sequence number, a short actual length, a closed socket or
- * silence. It serves one connection at a time, on a thread of its own, and
+ * a wrong sequence number, a short actual length, a closed socket,
+ * silence, or silence after the reply's header (its data never come). It serves one connection at a time, on a thread of its own, and
  * logs the requests it received; while a connection holds the scanner, a new
  * one is told "BUSY" and closed, as a network USB server refuses a second
  * client. */
@@ -25,13 +25,13 @@
 namespace vexo_emu::gen2 {
 
 struct NetFault {
-    enum Kind { WrongSeqnum, ShortLength, Close, Silent };
+    enum Kind { WrongSeqnum, ShortLength, Close, Silent, HeaderOnly };
     Kind kind = Close;
     uint32_t connection = 1;  // 1-based
     uint32_t request = 1;     // 1-based within the connection
 };
 
-/* "KIND@CONNECTION/REQUEST", KIND seqnum, short, close or silent; throws
+/* "KIND@CONNECTION/REQUEST", KIND seqnum, short, close, silent or header; throws
  * std::invalid_argument. */
 NetFault ParseNetFault(const std::string& text);
 

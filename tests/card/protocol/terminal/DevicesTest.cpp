@@ -1,5 +1,8 @@
 /* Device bookkeeping of the protocol library: handles, slot entries per
  * device, a failed open, the handshake's preconditions and key setting. */
+#define OPENSSL_SUPPRESS_DEPRECATED
+#include <openssl/des.h>
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -94,6 +97,63 @@ TEST(Authentic, NeedsAnOpenDeviceAndArgumentsInRange) {
         EXPECT_EQ(answer, Expected(table, 3));
         EXPECT_EQ(lib.Fn<long()>("CloseDevice")(), 0);
         EXPECT_EQ(authentic(3, 2, kF1, kF2, kF3, kChallenge, answer.data()), 0);  // close keeps the flag
+    }
+}
+
+/* The handshake answer computed with libcrypto from its definition: the
+ * data blocks Factor2, Factor3, Factor1 in that order, one a level; each
+ * level's key the triple-DES encryptions of the block and of its complement
+ * under the key before; the answer the challenge decrypted under the last. */
+Bytes Libcrypto(const unsigned char* tableKey, int levels, const unsigned char* f1, const unsigned char* f2,
+                const unsigned char* f3, const unsigned char* challenge) {
+    unsigned char key[16];
+    std::memcpy(key, tableKey, 16);
+    const unsigned char* blocks[3] = {f2, f3, f1};
+    auto schedule = [](const unsigned char* k, DES_key_schedule* k1, DES_key_schedule* k2) {
+        DES_cblock a, b;
+        std::memcpy(a, k, 8);
+        std::memcpy(b, k + 8, 8);
+        DES_set_key_unchecked(&a, k1);
+        DES_set_key_unchecked(&b, k2);
+    };
+    for (int l = 0; l < levels; ++l) {
+        DES_key_schedule k1, k2;
+        schedule(key, &k1, &k2);
+        DES_cblock d, c, left, right;
+        std::memcpy(d, blocks[l], 8);
+        for (int i = 0; i < 8; ++i) c[i] = (unsigned char)~blocks[l][i];
+        DES_ecb3_encrypt(&d, &left, &k1, &k2, &k1, DES_ENCRYPT);
+        DES_ecb3_encrypt(&c, &right, &k1, &k2, &k1, DES_ENCRYPT);
+        std::memcpy(key, left, 8);
+        std::memcpy(key + 8, right, 8);
+    }
+    DES_key_schedule k1, k2;
+    schedule(key, &k1, &k2);
+    DES_cblock in, out;
+    std::memcpy(in, challenge, 8);
+    DES_ecb3_encrypt(&in, &out, &k1, &k2, &k1, DES_DECRYPT);
+    return Bytes(out, out + 8);
+}
+
+TEST(Authentic, EachLevelCountAgreesWithLibcrypto) {
+    unsigned char table[128];
+    LoadHandshakeKeys("", table);
+    const unsigned char otherF1[8] = {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88};
+    for (Variant v : {Variant::Framed, Variant::Apdu}) {
+        LoadedLibrary lib(v, PortLibrary::Fake);
+        ASSERT_GT(lib.Fn<OpenFn>("OpenDevice")("COMa", "9600", ""), 0);
+        auto authentic = lib.Fn<AuthenticFn>("Authentic");
+        for (int index : {0, 5, 7})
+            for (int levels = 1; levels <= 3; ++levels) {
+                Bytes answer(8), changed(8);
+                ASSERT_EQ(authentic(index, levels, kF1, kF2, kF3, kChallenge, answer.data()), 0);
+                EXPECT_EQ(answer, Libcrypto(table + 16 * index, levels, kF1, kF2, kF3, kChallenge))
+                    << index << " " << levels;
+                /* Factor1 enters only at the third level. */
+                ASSERT_EQ(authentic(index, levels, otherF1, kF2, kF3, kChallenge, changed.data()), 0);
+                EXPECT_EQ(changed, Libcrypto(table + 16 * index, levels, otherF1, kF2, kF3, kChallenge));
+                EXPECT_EQ(changed == answer, levels < 3) << index << " " << levels;
+            }
     }
 }
 

@@ -13,6 +13,7 @@
 
 #include "ByteOrder.h"
 #include "CScanner.h"
+#include "DeviceOpen.h"
 #include "ScanRun.h"
 #include "dbg.h"
 
@@ -233,6 +234,90 @@ TEST(EarlierGeneral, TheTableRecordGoesOutInItsShortFormForEveryValue) {
         EXPECT_EQ(ovrdrv::Be16(&sent[0].dataOut[3]), 265u);
         EXPECT_EQ(ovrdrv::Be16(&sent[0].dataOut[5]), value);  // turned to device order
     }
+}
+
+/* Tag 0x400E: bytes 3 to 6 stay 0 and the pairs of 32-bit values go out
+ * as the caller gave them; without bit 7 of inquiry byte 97, or with fewer
+ * bytes than the pairs need, the write is refused. */
+TEST(EarlierGeneral, ThePairsTagGoesOutWithoutLengthAndInTheCallersOrder) {
+    uint8_t data[2 + 16] = {5, 2};
+    for (int i = 0; i < 16; ++i) data[2 + i] = uint8_t(0x10 + i);
+    {
+        Profile withPairs = RawRm120();
+        withPairs.inquiry[97] = uint8_t(withPairs.inquiry[97] | 0x80);
+        Session s(Link::Net, withPairs);
+        ASSERT_EQ(s.opened, 0);
+        const size_t mark = s.Mark();
+        ASSERT_EQ(OvrGeneralOperation(kApp, &s.handle, 2, 0x400E, 6, sizeof data, data), 0);
+        const auto sent = s.Since(mark);
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(Code(sent[0]), 0x8C);
+        std::vector<uint8_t> want = {0, 0, 1, 0, 0, 0, 0, 5, 2};
+        want.insert(want.end(), data + 2, data + sizeof data);
+        EXPECT_EQ(sent[0].dataOut, want);
+        EXPECT_EQ(OvrGeneralOperation(kApp, &s.handle, 2, 0x400E, 6, sizeof data - 1, data), -2005);
+    }
+    Profile without = RawRm120();
+    without.inquiry[97] = uint8_t(without.inquiry[97] & ~0x80);
+    Session s(Link::Net, without);
+    ASSERT_EQ(s.opened, 0);
+    EXPECT_EQ(OvrGeneralOperation(kApp, &s.handle, 2, 0x400E, 6, sizeof data, data), -2005);
+}
+
+namespace {
+
+/* A transport whose device never answers: its I/O lock cannot be taken. */
+class DeadIo : public ovrdrv::IoObject {
+public:
+    bool CheckDevice() override { return false; }
+    bool InitializeDevice(const ovrdrv::OvraDrvDeviceInformation*) override {
+        dwStatus = -2003;
+        return false;
+    }
+    bool TerminateDevice() override { return true; }
+    bool DoIo(uint8_t*, uint8_t*, uint32_t, uint32_t) override { return false; }
+    bool GetButtonStatus(uint8_t*) override { return false; }
+
+protected:
+    bool SendCommandBlock(const uint8_t*) override { return false; }
+    bool ReadData(uint8_t*, uint32_t) override { return false; }
+    bool WriteData(const uint8_t*, uint32_t) override { return false; }
+};
+
+}  // namespace
+
+/* The per-device start raises a failed I/O lock and a refused date stamp
+ * as the item's failure, with the transport's status: the device start
+ * then reports that status without closing the device. */
+TEST(EarlierStart, ALockOrADateStampThatFailsIsRaisedWithTheTransportsStatus) {
+    {
+        Session s(Link::Net, RawRm120());
+        ASSERT_EQ(s.opened, 0);
+        ovrdrv::CScannerManagerScannerItem* item = s.item();
+        DeadIo dead;
+        ovrdrv::IoObject* io = item->pIo;
+        item->pIo = &dead;
+        EXPECT_THROW(ovrdrv::InternalInitializeScanner(item), ovrdrv::ItemFailed);
+        EXPECT_EQ(item->dwStatus, -2003);
+        item->pIo = io;
+    }
+    Served served(Link::Net, RawRm120());
+    ASSERT_NE(RawRm120().inquiry[125] & 0x04, 0);  // the scanner takes the date stamp
+    served.server()->WithScanner([](Scanner& sc) {
+        sc.AddFault(vexo_emu::ParseFault("check:3,44,01@op=AA/00A8"));
+        return 0;
+    });
+    ovrdrv::pTransportTable = TransportTable(Link::Net);
+    ASSERT_EQ(OvrInitializeDriver(kApp), 0);
+    int handle = 0;
+    EXPECT_EQ(OvrInitializeDevice(kApp, nullptr, &handle), -3003);
+    const std::string log = served.DriverLogText();
+    EXPECT_NE(log.find("=> OvrInitializeDevice"), std::string::npos) << log;
+    EXPECT_EQ(log.find("=> OvrTerminateDevice"), std::string::npos) << log;
+    /* The fault was the first date stamp only: the next start opens. */
+    EXPECT_EQ(OvrInitializeDevice(kApp, nullptr, &handle), 0);
+    EXPECT_EQ(OvrTerminateDriver(kApp), 0);
+    ovrdrv::pTransportTable = ovrdrv::IoObjects;
 }
 
 TEST(EarlierGeneral, EachOperationLogsItsTagInDecimalAndItsOwnLine) {

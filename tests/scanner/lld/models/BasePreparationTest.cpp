@@ -113,6 +113,21 @@ TEST_F(BasePreparation, EdgeMarginYccAndRearOnly) {
     EXPECT_EQ(+New().ExtScanParam, 0);
 }
 
+/* A model whose YCC 4:2:0 features name the four resolutions 150, 200,
+ * 300 and 600 scans colour as YCC at those resolutions only, in speed
+ * mode; a resolution one off any of them scans RGB. */
+TEST_F(BasePreparation, YccAtEachOfItsFourResolutionsOnly) {
+    Alignments(8);
+    for (const uint16_t res : {149, 150, 151, 199, 200, 201, 299, 300, 301, 599, 600, 601}) {
+        CScanner& m = Make(ModelId::CKt170C2_35);
+        m.SetQualityMode(false);
+        Prepare(Request(4, 24, res));
+        const bool ycc = res == 150 || res == 200 || res == 300 || res == 600;
+        EXPECT_EQ(+New().ScanMode, ycc ? 6 : 4) << res;
+        EXPECT_EQ(+New().BitsPerPixel, ycc ? 12 : 24) << res;
+    }
+}
+
 TEST_F(BasePreparation, FeederLengthCapAt600Dpi) {
     Inq(91, 0x80);
     InqWord(87, 3000);
@@ -174,6 +189,48 @@ TEST_F(BasePreparation, NativeResolutionsOfTheModelsWithoutTheLowestResolutionSt
     EXPECT_EQ(+New().byTotalpages, 2);
     Prepare(ModelId::CKt170NoBatch, Request(2, 8, 300, 300, 2550, 3300, 1));
     EXPECT_EQ(+New().byTotalpages, 1);
+}
+
+/* Each end of each native-resolution step of the four models whose step
+ * replaces the lowest-resolution one: what stays, what snaps up and what
+ * snaps down, the 75-dpi floor of the vertical resolution, and the binary
+ * and gray requests' new modes. */
+TEST_F(BasePreparation, NativeResolutionStepsAtEachEnd) {
+    Alignments(8);
+    struct Case {
+        ModelId id;
+        uint8_t mode, bits;
+        uint16_t xres, yres;
+        uint16_t newX, newY;
+        uint8_t newMode;
+        bool resize;
+    } const cases[] = {
+        {ModelId::CKt120C2L, 2, 8, 199, 199, 200, 200, 2, true},   {ModelId::CKt120C2L, 2, 8, 200, 200, 200, 200, 2, false},
+        {ModelId::CKt120C2L, 2, 8, 201, 201, 300, 300, 2, true},   {ModelId::CKt120C2L, 2, 8, 299, 299, 300, 300, 2, true},
+        {ModelId::CKt120C2L, 2, 8, 300, 300, 300, 300, 2, false},  {ModelId::CKt120C2L, 2, 8, 301, 301, 600, 600, 2, true},
+        {ModelId::CKt120C2L, 4, 24, 600, 600, 600, 600, 4, false}, {ModelId::CKt120C2L, 4, 24, 250, 250, 300, 300, 4, true},
+        {ModelId::CKt120C2L, 0, 1, 300, 300, 300, 300, 2, false},
+        {ModelId::CHn110, 2, 8, 299, 299, 300, 300, 2, true},      {ModelId::CHn110, 2, 8, 300, 300, 300, 300, 2, false},
+        {ModelId::CHn110, 2, 8, 301, 301, 600, 600, 2, true},      {ModelId::CHn110, 2, 8, 600, 600, 600, 600, 2, false},
+        {ModelId::CHn110, 2, 8, 600, 74, 75, 75, 2, true},         {ModelId::CHn110, 2, 8, 600, 75, 600, 75, 2, false},
+        {ModelId::CHn110, 0, 1, 300, 300, 300, 300, 2, false},     {ModelId::CGp120, 2, 8, 299, 299, 300, 300, 2, true},
+        {ModelId::CGp120, 2, 8, 300, 300, 300, 300, 2, false},     {ModelId::CGp120, 2, 8, 301, 301, 600, 600, 2, true},
+        {ModelId::CGp120, 2, 8, 599, 599, 600, 600, 2, true},      {ModelId::CGp120, 2, 8, 600, 600, 600, 600, 2, false},
+        {ModelId::CGp120, 2, 8, 601, 601, 1200, 1200, 2, true},    {ModelId::CGp120, 2, 8, 1200, 1200, 1200, 1200, 2, false},
+        {ModelId::CGp120, 2, 8, 1200, 74, 75, 75, 2, true},        {ModelId::CGp120, 0, 1, 600, 600, 600, 600, 2, false},
+        {ModelId::CGp110, 2, 8, 600, 600, 600, 600, 4, false},     {ModelId::CGp110, 0, 1, 599, 599, 600, 600, 4, true},
+        {ModelId::CGp110, 4, 24, 601, 601, 1200, 1200, 4, true},   {ModelId::CGp110, 4, 24, 1200, 1200, 1200, 1200, 4, false},
+    };
+    for (const Case& c : cases) {
+        const CScanner& m = Prepare(c.id, Request(c.mode, c.bits, c.xres, c.yres));
+        const std::string what = std::string(m.Row()->name) + " " + std::to_string(c.mode) + " at " +
+                                 std::to_string(c.xres) + " x " + std::to_string(c.yres);
+        EXPECT_EQ(+New().XRes, c.newX) << what;
+        EXPECT_EQ(+New().YRes, c.newY) << what;
+        EXPECT_EQ(+New().ScanMode, c.newMode) << what;
+        EXPECT_EQ(+New().BitsPerPixel, c.newMode == 4 ? 24 : 8) << what;
+        EXPECT_EQ(m.m_bNeedResize, c.resize) << what;
+    }
 }
 
 TEST_F(BasePreparation, ZeroAlignmentAndLineBoundaryDoNotStopThePreparation) {

@@ -1,0 +1,129 @@
+/* Scans from a network scanner that lies about its pages or falls silent,
+ * through Debian's dll and scanimage, the backend and the real driver
+ * interface library: every lie ends the batch with the I/O error (scanimage's
+ * exit status 9), never a hang or a page made up of it, and the pages before
+ * it are kept as the scanner sent them. */
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <string>
+
+#include "EmulatedScanner.h"
+#include "PageSource.h"
+
+using namespace vexo_test;
+
+namespace {
+
+constexpr int kIoErrorExit = 9;  // scanimage's exit status of SANE_STATUS_IO_ERROR
+
+struct Lie {
+    const char* emulator;  // the emulator's fault, with its feeder
+    const char* source;
+    const char* mode;
+    int dpi;
+    int pagesKept;  // the good pages before the lie
+    bool raw = false;  // the driver scans raw pages (else it takes the scanner's JPEG)
+};
+
+/* The batch ends with the I/O error after the pages before the lie, each
+ * its side of the source. */
+void ExpectTheLieEndsTheBatch(EmulatedScanner& scanner, const Lie& c) {
+    SCOPED_TRACE(std::string(c.emulator) + " " + c.source + " " + c.mode);
+    std::string err;
+    const int status = scanner.Scanimage(c.emulator,
+                                         std::string("--source '") + c.source + "' --mode " + c.mode +
+                                             " --resolution " + std::to_string(c.dpi) +
+                                             " --autocropdeskew=no -x 100 -y 120 --batch=page%d.pnm",
+                                         &err);
+    EXPECT_EQ(status, kIoErrorExit) << err;
+    EXPECT_NE(err.find("sane_start: Error during device I/O"), std::string::npos) << err;
+    const std::string kept = "Batch terminated, " + std::to_string(c.pagesKept) + (c.pagesKept == 1 ? " page" : " pages");
+    EXPECT_NE(err.find(kept), std::string::npos) << err;
+    const bool duplex = std::string(c.source) == "ADF Duplex";
+    for (int k = 0; k < c.pagesKept && !::testing::Test::HasFailure(); ++k)
+        ExpectSourcePage(ReadPnm(scanner.env.Root() + "/page" + std::to_string(k + 1) + ".pnm"), c.dpi,
+                         unsigned(duplex ? k / 2 : k), duplex && k % 2 ? vexo_emu::Side::Rear : vexo_emu::Side::Front,
+                         false);
+    EXPECT_FALSE(FileExists(scanner.env.Root() + "/page" + std::to_string(c.pagesKept + 1) + ".pnm"));
+}
+
+/* Each lie on a scanner of its own, served by the driver of the model. */
+void ExpectEachLieEndsTheBatch(std::initializer_list<Lie> lies, const std::string& model = "CSentrelD110") {
+    for (const Lie& c : lies) {
+        EmulatedScanner scanner(Link::Network, model);
+        if (c.raw) scanner.RawPages();
+        ExpectTheLieEndsTheBatch(scanner, c);
+        if (::testing::Test::HasFailure()) return;
+    }
+}
+
+/* Duplex information the driver cannot lay a job out by: a transfer mode
+ * past the last it knows (the job once hung after its first page), an
+ * interleave unit of no lines or one longer than the page, and a unit that
+ * the stream does not follow (the scanner sends a whole side where two
+ * sides of the lines its end reports were to come). The job start refuses
+ * the first ones, the first sheet the last. */
+TEST(SaneNetworkLies, DuplexRepliesTheDriverCannotSplitEndTheJob) {
+    ExpectEachLieEndsTheBatch({
+        {"--feeder 3 --duplex-reply 255,65535", "ADF Duplex", "Gray", 150, 0},
+        {"--feeder 3 --duplex-reply 8,16", "ADF Duplex", "Gray", 150, 0},
+        {"--feeder 3 --duplex-reply 1,0", "ADF Duplex", "Gray", 150, 0},
+        {"--feeder 3 --duplex-reply 3,65535", "ADF Duplex", "Color", 150, 0},
+        {"--feeder 3 --duplex-reply 2,1", "ADF Duplex", "Gray", 150, 0},
+    });
+}
+
+/* A page of JPEG data that never ends (every READ answered GOOD) is given
+ * up once it is longer than the window allows, whichever side decodes it. */
+TEST(SaneNetworkLies, APageThatNeverEndsEndsTheBatch) {
+    for (const char* model : {"CSentrelD110", "CZfr"}) {
+        SCOPED_TRACE(model);
+        ExpectEachLieEndsTheBatch({{"--feeder 3 --side-fault endless@2", "ADF Front", "Gray", 150, 1}}, model);
+    }
+}
+
+/* A scanner that falls silent in the middle of the batch: the one receive
+ * that times out ends the job, and no later command of the job, the page
+ * end or the job end waits on the link again. The only case here that
+ * waits out a receive time-out. */
+TEST(SaneNetworkLies, ASilentScannerEndsTheJobAfterOneReceiveTimeOut) {
+    EmulatedScanner scanner(Link::Network);
+    scanner.KeepDriverLog();
+    ExpectFaultEndsTheBatch(scanner, "--feeder 3 --fault timeout@op=A8/0000,k=2", 1, "Error during device I/O");
+    const std::string log = scanner.DriverLog();
+    size_t timeouts = 0;
+    for (const char* line : {" select timeout", " recv timeout", " send timeout"})
+        for (size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) ++timeouts;
+    EXPECT_EQ(timeouts, 1u) << "receive time-outs in the driver's log";
+}
+
+/* Pages of no lines: a raw side that brings no data (once a blank page with
+ * success), and JPEG sides whose end reports 0 lines or sizes of
+ * 0x80000000, in every mode and on the rear of a duplex sheet. */
+TEST(SaneNetworkLies, APageOfNoLinesIsAnError) {
+    ExpectEachLieEndsTheBatch({
+        {"--feeder 4 --side-fault empty@3", "ADF Front", "Gray", 150, 2, true},
+        {"--feeder 4 --side-fault empty@3", "ADF Front", "Lineart", 300, 2, true},
+        {"--feeder 4 --side-fault empty@3", "ADF Front", "Color", 150, 2, true},
+        {"--feeder 2 --side-fault empty@2", "ADF Duplex", "Gray", 150, 1, true},
+        {"--feeder 4 --side-fault lines:0@3", "ADF Front", "Color", 150, 2},
+        {"--feeder 4 --side-fault negative@3", "ADF Front", "Gray", 150, 2},
+        {"--feeder 2 --side-fault lines:0@2", "ADF Duplex", "Gray", 150, 1},
+    });
+}
+
+/* A JPEG page whose header (the size its end reports, with lines of that
+ * width) is narrower or wider than the window, in gray (once a scrambled
+ * page with success), colour and line art. */
+TEST(SaneNetworkLies, AJpegHeaderOfAnotherWidthThanTheWindowIsAnError) {
+    ExpectEachLieEndsTheBatch({
+        {"--feeder 3 --side-fault width:600@2", "ADF Front", "Gray", 300, 1},
+        {"--feeder 3 --side-fault width:2000@2", "ADF Front", "Gray", 300, 1},
+        {"--feeder 3 --side-fault width:600@2", "ADF Front", "Color", 300, 1},
+        {"--feeder 3 --side-fault width:600@2", "ADF Front", "Lineart", 300, 1},
+        {"--feeder 2 --side-fault width:600@2", "ADF Duplex", "Gray", 300, 1},
+    });
+}
+
+}  // namespace
