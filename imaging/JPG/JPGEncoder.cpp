@@ -9,6 +9,7 @@
 
 #include "ImvaMemory.h"
 #include "JPGCommon.h"
+#include "JPGDctPairs.h"
 #include "JPGEncoderHeader.h"
 #include "JPGEncoderRows.h"
 #include "JPGMessages.h"
@@ -87,11 +88,31 @@ JPG_INLINE void FinishBits(BitWriter w, uint8_t* data, uint32_t& bytePos, int32_
 
 inline int BitCount(uint32_t magnitude) { return magnitude ? 32 - __builtin_clz(magnitude) : 0; }
 
+/* A Huffman table as the coder reads it: the code and length of a symbol,
+ * through the table's symbol index. */
+struct IndexedCodes {
+    const uint16_t* codes;
+    const uint8_t* lengths;
+    const uint8_t* symbolIndex;
+    JPG_INLINE uint32_t Code(int symbol) const { return codes[symbolIndex[symbol]]; }
+    JPG_INLINE int Length(int symbol) const { return lengths[symbolIndex[symbol]]; }
+};
+
+/* The same, laid out by symbol, with room made for the category bits that
+ * follow it (the symbol's low four bits): code << category << 8 | length +
+ * category. */
+struct SymbolCodes {
+    const uint64_t* entry;
+};
+
 /* Code of `symbol` followed by the category bits of `value`. */
-JPG_INLINE void PutSymbol(BitWriter& w, const uint16_t* codes, const uint8_t* lengths, const uint8_t* symbolIndex,
-                      int symbol, int category, uint32_t extra) {
-    const int index = symbolIndex[symbol];
-    w.Put((uint32_t{codes[index]} << category) | extra, lengths[index] + category);
+JPG_INLINE void PutSymbol(BitWriter& w, const IndexedCodes& table, int symbol, int category, uint32_t extra) {
+    w.Put((table.Code(symbol) << category) | extra, table.Length(symbol) + category);
+}
+
+JPG_INLINE void PutSymbol(BitWriter& w, const SymbolCodes& table, int symbol, int, uint32_t extra) {
+    const uint64_t e = table.entry[symbol];
+    w.Put(static_cast<uint32_t>(e >> 8) | extra, static_cast<int>(e & 0xFF));
 }
 
 /* Category bits of a non-zero value: its low bits when positive, those of
@@ -141,16 +162,48 @@ inline uint64_t NonZeroNatural(const int32_t* block) {
 #endif
 }
 
+inline uint64_t NonZeroNatural(const int16_t* block) {
+#if defined(__SSE2__)
+    uint64_t mask = 0;
+    const __m128i zero = _mm_setzero_si128();
+    for (int i = 0; i < 64; i += 16) {
+        const auto* v = reinterpret_cast<const __m128i*>(block + i);
+        const __m128i bytes = _mm_packs_epi16(_mm_loadu_si128(v), _mm_loadu_si128(v + 1));
+        mask |= uint64_t(~_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, zero)) & 0xFFFF) << i;
+    }
+    return mask;
+#else
+    uint64_t mask = 0;
+    for (int i = 0; i < 64; ++i) mask |= uint64_t{block[i] != 0} << i;
+    return mask;
+#endif
+}
+
+typedef int32_t I8 __attribute__((vector_size(32)));
+
+/* Eight coefficients as 32-bit lanes. */
+JPG_INLINE I8 Load8(const int32_t* block) {
+    I8 q;
+    std::memcpy(&q, block, sizeof q);
+    return q;
+}
+
+JPG_INLINE I8 Load8(const int16_t* block) {
+    typedef int16_t S8 __attribute__((vector_size(16)));
+    S8 q;
+    std::memcpy(&q, block, sizeof q);
+    return __builtin_convertvector(q, I8);
+}
+
 /* Category and category bits of every coefficient (natural order), clamped
  * to the baseline range, eight at a time: the category is read from the
  * exponent of the magnitude as a float (exact up to 1023), so the serial
  * coding loop only looks them up. */
-JPG_INLINE void CategoryBits(const int32_t* block, int32_t* categories, uint32_t* extras) {
-    typedef int32_t I8 __attribute__((vector_size(32)));
+template <class Coefficient>
+JPG_INLINE void CategoryBits(const Coefficient* block, int32_t* categories, uint32_t* extras) {
     typedef float F8 __attribute__((vector_size(32)));
     for (int i = 0; i < 64; i += 8) {
-        I8 q;
-        std::memcpy(&q, block + i, sizeof q);
+        I8 q = Load8(block + i);
         q = q < -kMaxAC ? I8{} - kMaxAC : q;
         q = q > kMaxAC ? I8{} + kMaxAC : q;
         const I8 m = q < 0 ? -q : q;
@@ -165,8 +218,8 @@ JPG_INLINE void CategoryBits(const int32_t* block, int32_t* categories, uint32_t
     }
 }
 
-JPG_INLINE void EncodeAC(BitWriter& w, const int32_t* block, const uint16_t* codes, const uint8_t* lengths,
-              const uint8_t* symbolIndex) {
+template <class Coefficient, class Codes>
+JPG_INLINE void EncodeAC(BitWriter& w, const Coefficient* block, const Codes& codes) {
     const uint64_t natural = NonZeroNatural(block);
     const ZigZagMasks& zz = ZigZag();
     uint64_t nonZero = 0;
@@ -180,18 +233,18 @@ JPG_INLINE void EncodeAC(BitWriter& w, const int32_t* block, const uint16_t* cod
         const int k = __builtin_ctzll(nonZero);
         nonZero &= nonZero - 1;
         int run = k - last - 1;
-        for (; run >= 16; run -= 16) PutSymbol(w, codes, lengths, symbolIndex, 0xF0, 0, 0);
+        for (; run >= 16; run -= 16) PutSymbol(w, codes, 0xF0, 0, 0);
         const int n = pZz2Org[k], category = categories[n];
-        PutSymbol(w, codes, lengths, symbolIndex, (run << 4) | category, category, extras[n]);
+        PutSymbol(w, codes, (run << 4) | category, category, extras[n]);
         last = k;
     }
-    if (last != 63) PutSymbol(w, codes, lengths, symbolIndex, 0x00, 0, 0);
+    if (last != 63) PutSymbol(w, codes, 0x00, 0, 0);
 }
 
-JPG_INLINE void EncodeDC(BitWriter& w, int32_t diff, const JPGHuffTb* table) {
+template <class Codes>
+JPG_INLINE void EncodeDC(BitWriter& w, int32_t diff, const Codes& table) {
     const int category = BitCount(static_cast<uint32_t>(diff < 0 ? -diff : diff));
-    PutSymbol(w, table->wCodes, table->byLengths, table->bySymbolIndex, category, category,
-              category ? ExtraBits(diff, category) : 0);
+    PutSymbol(w, table, category, category, category ? ExtraBits(diff, category) : 0);
 }
 
 typedef float Floats8 __attribute__((vector_size(32)));
@@ -512,9 +565,9 @@ JPG_HOT void jpgEncodeMCU(JPGECS* seg, uint32_t& bytePos, int32_t& bitPos, const
         for (int b = 0; b < count; ++b) {
             int32_t* block = blocks[c] + 64 * b;
             ForwardDCTQuantise(block, quant->lMultiplier);
-            EncodeDC(w, block[0] - dcPred[c], dc);
+            EncodeDC(w, block[0] - dcPred[c], IndexedCodes{dc->wCodes, dc->byLengths, dc->bySymbolIndex});
             dcPred[c] = block[0];
-            EncodeAC(w, block, ac->wCodes, ac->byLengths, ac->bySymbolIndex);
+            EncodeAC(w, block, IndexedCodes{ac->wCodes, ac->byLengths, ac->bySymbolIndex});
         }
     }
     FinishBits(w, seg->pData, bytePos, bitPos);
@@ -523,7 +576,7 @@ JPG_HOT void jpgEncodeMCU(JPGECS* seg, uint32_t& bytePos, int32_t& bitPos, const
 void jpgEncodingHuff(uint8_t* data, uint32_t& bytePos, int32_t& bitPos, const int32_t* block,
                      const uint16_t* acCodes, const uint8_t* acLengths, const uint8_t* acSymbolIndex) {
     BitWriter w = StartBits(data, bytePos, bitPos);
-    EncodeAC(w, block, acCodes, acLengths, acSymbolIndex);
+    EncodeAC(w, block, IndexedCodes{acCodes, acLengths, acSymbolIndex});
     FinishBits(w, data, bytePos, bitPos);
 }
 
@@ -662,7 +715,76 @@ void jpgLastDCs(const JPGStripRows& s, long r, uint8_t* work, int32_t* dc) {
     }
 }
 
+namespace {
+
+/* Most blocks one MCU holds: four components of up to 2 x 2 blocks. */
+constexpr int kMaxMCUBlocks = 16;
+
+/* The MCU coder of the pair transform: every quantisation table a component
+ * uses, prepared once for a run of MCUs. */
+struct PairCoder {
+    bool usable;
+    JPGPairDivisors divisors[4];
+    uint64_t dc[4][256], ac[4][256]; /* SymbolCodes entries per component */
+};
+
+void BySymbol(const JPGHuffTb* table, uint64_t* entry) {
+    for (int s = 0; s < 256; ++s) {
+        const int index = table->bySymbolIndex[s], category = s & 15;
+        entry[s] = uint64_t{table->wCodes[index]} << category << 8 | (table->byLengths[index] + category);
+    }
+}
+
+void PreparePairs(const JFIFINFO* info, PairCoder& p) {
+    p.usable = jpgHasPairTransform();
+    for (int c = 0; c < info->nComponents && p.usable; ++c) {
+        p.usable = jpgPrepareDivisors(info->pQuantTb[info->byQuantTbId[c]]->lMultiplier, &p.divisors[c]);
+        BySymbol(info->pDCHuffTb[info->byDCTbId[c]], p.dc[c]);
+        BySymbol(info->pACHuffTb[info->byACTbId[c]], p.ac[c]);
+    }
+}
+
+/* jpgEncodeMCU on the pair transform for `count` (1 or 2) consecutive MCUs:
+ * their blocks are transformed two at a time in coding order, then coded,
+ * so that MCUs of an odd number of blocks share their last pair. The blocks
+ * keep their samples. */
+JPG_HOT void EncodeMCUsInPairs(JPGECS* seg, const JFIFINFO* info, int32_t (*const* mcus)[257], int count,
+                               int32_t* dcPred, const PairCoder& p) {
+    const int32_t* samples[2 * kMaxMCUBlocks];
+    int component[2 * kMaxMCUBlocks];
+    int n = 0;
+    for (int m = 0; m < count; ++m)
+        for (int c = 0; c < info->nComponents; ++c)
+            for (int b = 0; b < mcus[m][c][256]; ++b, ++n) {
+                samples[n] = mcus[m][c] + 64 * b;
+                component[n] = c;
+            }
+    alignas(32) int16_t coefficients[2 * kMaxMCUBlocks + 1][64];
+    for (int i = 0; i < n; i += 2) {
+        /* A last block without a partner is transformed beside itself. */
+        const int j = i + 1 < n ? i + 1 : i;
+        jpgForwardDctQuantisePair(samples[i], samples[j], p.divisors[component[i]], p.divisors[component[j]],
+                                  coefficients[i], coefficients[i + 1]);
+    }
+    BitWriter w = StartBits(seg->pData, seg->ulPos, seg->nBitPos);
+    for (int i = 0; i < n; ++i) {
+        const int c = component[i];
+        const int16_t* block = coefficients[i];
+        EncodeDC(w, block[0] - dcPred[c], SymbolCodes{p.dc[c]});
+        dcPred[c] = block[0];
+        EncodeAC(w, block, SymbolCodes{p.ac[c]});
+    }
+    FinishBits(w, seg->pData, seg->ulPos, seg->nBitPos);
+}
+
+}  // namespace
+
 int jpgCodeRows(const JPGStripRows& s, JPGECS* seg, long first, long last, uint8_t* work) {
+    PairCoder pairs;
+    PreparePairs(s.info, pairs);
+    /* The MCU after the one in the segment's blocks, coded with it. */
+    int32_t next[4][257];
+    for (int c = 0; c < 4; ++c) next[c][256] = seg->lBlock[c][256];
     for (long r = first; r <= last; r += s.mcuHeight) {
         if (seg->ulSize - seg->ulPos < s.rowWorst) {
             uint8_t* grown = jpgAllocateECSData(seg->pData, seg->ulPos, &seg->ulSize, kSegmentInitial, s.rowGrowth);
@@ -673,7 +795,17 @@ int jpgCodeRows(const JPGStripRows& s, JPGECS* seg, long first, long last, uint8
         const uint8_t* rows = jpgRowSource(s, r, work, stride);
         for (long x = 0; x < s.width; x += s.mcuWidth) {
             SampleMCU(s, rows + x * s.bytesPerPixel, stride, seg->lBlock);
-            jpgEncodeMCU(seg, seg->ulPos, seg->nBitPos, s.info, seg->lBlock, seg->lDCPred);
+            if (!pairs.usable) {
+                jpgEncodeMCU(seg, seg->ulPos, seg->nBitPos, s.info, seg->lBlock, seg->lDCPred);
+                continue;
+            }
+            int32_t (*const mcus[2])[257] = {seg->lBlock, next};
+            const bool two = x + s.mcuWidth < s.width;
+            if (two) {
+                SampleMCU(s, rows + (x + s.mcuWidth) * s.bytesPerPixel, stride, next);
+                x += s.mcuWidth;
+            }
+            EncodeMCUsInPairs(seg, s.info, mcus, two ? 2 : 1, seg->lDCPred, pairs);
         }
     }
     return JPGMsg_Ok;

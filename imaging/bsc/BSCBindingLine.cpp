@@ -116,7 +116,8 @@ int BSCDetectBindingLine(const uint8_t* work, int32_t width, int32_t height, BSC
 }
 
 void BSCBuildEdgeMap(const uint8_t* work, int32_t width, int32_t height, const BSCLine& line, uint8_t* edges) {
-    for (int32_t y = 1; y + 1 < height; ++y) {
+#pragma omp parallel for schedule(dynamic, 8)
+    for (int32_t y = 1; y < height - 1; ++y) {
         const uint8_t* up = work + int64_t(y - 1) * width;
         const uint8_t* mid = up + width;
         const uint8_t* down = mid + width;

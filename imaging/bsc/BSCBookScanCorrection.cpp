@@ -75,8 +75,8 @@ struct Buffers {
 /* The shadow-removal stage. With dewarping to follow, the corrected image
  * goes to buffers.target in *mode; otherwise into the destination. */
 int RemoveShadow(uint8_t* source, int32_t width, int32_t height, int32_t sourceMode, int32_t destMode,
-                 int32_t workWidth, int32_t workHeight, bool scaled, const BSCLine& line, bool dewarp,
-                 uint8_t** dest, Buffers& b, int32_t* mode) {
+                 int32_t workWidth, int32_t workHeight, const BSCLine& line, bool dewarp, uint8_t** dest,
+                 Buffers& b, int32_t* mode) {
     const int64_t workPixels = int64_t(workWidth) * workHeight;
     for (int64_t i = 0; i < workPixels; ++i) b.scratch[i] = b.edges[i] & kBSCEdge;
     if (ImvaDilateBitPlane(b.scratch, workWidth, workHeight, 1, 1, kBSCEdge, nullptr) != 0 ||
@@ -85,9 +85,7 @@ int RemoveShadow(uint8_t* source, int32_t width, int32_t height, int32_t sourceM
         return -4001;
     }
     for (int64_t i = 0; i < workPixels; ++i) b.scratch[i] = (b.scratch[i] & kBSCEdge) | (b.edges[i] & kBSCFarPage);
-    int status = BSCEstimateShading(b.work, workWidth, workHeight, b.scratch, line, &b.gains);
-    if (status == 0 && scaled) status = BSCResizeGains(&b.gains, workWidth, workHeight, width, height);
-    if (status == 0) status = BSCSmoothGains(b.gains, width, height, line.bySteep);
+    const int status = BSCEstimateShading(b.work, workWidth, workHeight, b.scratch, line, &b.gains);
     if (status != 0) return status;
 
     const int64_t pixels = int64_t(width) * height;
@@ -110,7 +108,10 @@ int RemoveShadow(uint8_t* source, int32_t width, int32_t height, int32_t sourceM
         BSC_LOG(1, "Error! Allocate memory fail.");
         return -4001;
     }
-    BSCApplyShading(target, width, height, *mode, b.gains);
+    if (BSCShadeImage(b.gains, workWidth, workHeight, width, height, line.bySteep, target, *mode) != 0) {
+        if (mine) FreeMemoryBlock(target);
+        return -4001;
+    }
     FreeMemoryBlock(b.gains);
     b.gains = nullptr;
     if (dewarp)
@@ -216,8 +217,8 @@ int Correct(uint8_t* source, int32_t width, int32_t height, int32_t sourceMode, 
     int32_t inputMode = sourceMode, outputMode = destMode;
     if (processMode & kBSCShadowRemoval) {
         int32_t mode = destMode;
-        const int status = RemoveShadow(source, width, height, sourceMode, destMode, workWidth, workHeight, scaled,
-                                        line, dewarp, dest, b, &mode);
+        const int status = RemoveShadow(source, width, height, sourceMode, destMode, workWidth, workHeight, line,
+                                        dewarp, dest, b, &mode);
         if (status != 0) return status;
         BSC_LOG(3, "Checked! Shadow removal done.");
         if (!dewarp) {

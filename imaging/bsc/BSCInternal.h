@@ -52,10 +52,13 @@ void BSCSmoothHistogram(int32_t* histogram, int passes);
 int BSCFindHistogramPeaks(const int32_t* histogram, int32_t* peaks, int32_t* highest);
 int BSCEstimateShading(const uint8_t* work, int32_t width, int32_t height, uint8_t* scratch, const BSCLine& line,
                        int32_t** gains);
-/* The work-size gain map brought to width x height; the old map is freed. */
-int BSCResizeGains(int32_t** gains, int32_t workWidth, int32_t workHeight, int32_t width, int32_t height);
-/* The 17-tap smoothing along the binding line's direction. */
-int BSCSmoothGains(int32_t* gains, int32_t width, int32_t height, uint8_t vertical);
+/* The work-size gain map brought to width x height (bilinear, unless it has
+ * that size), smoothed by the 17-tap kernel along the binding line's
+ * direction and applied to the image in `mode` (2, 4, 8, 16; others are
+ * left), a band of rows at a time over the threads, so that the page-size
+ * map is never held whole. 0 or -4001 (the image untouched). */
+int BSCShadeImage(const int32_t* gains, int32_t workWidth, int32_t workHeight, int32_t width, int32_t height,
+                  uint8_t vertical, uint8_t* image, int32_t mode);
 int BSCApplyShading(uint8_t* image, int32_t width, int32_t height, int32_t mode, const int32_t* gains);
 
 int BSCDetectPageAngles(int32_t width, int32_t height, const BSCLine& line, const SCContourSet& contours,

@@ -2,6 +2,9 @@
  * gives its pixels a gain that lifts them to that level; edges, print and
  * small regions take a gain interpolated along the binding line. Gains are
  * in 1/1024. */
+#include <omp.h>
+
+#include <algorithm>
 #include <cstring>
 
 #include "BSCInternal.h"
@@ -43,21 +46,32 @@ struct GainSums {
     int64_t* count = nullptr;
     int64_t stride = 0;
 
+    /* Each row's running sums over the threads, then the rows added down. */
     bool Build(const int32_t* gains, const uint8_t* scratch, int32_t width, int32_t height) {
         stride = int64_t(width) + 1;
         const int64_t cells = stride * (int64_t(height) + 1);
-        sum = static_cast<int64_t*>(BSCAllocate(cells * 8, true));
-        count = static_cast<int64_t*>(BSCAllocate(cells * 8, true));
+        sum = static_cast<int64_t*>(BSCAllocate(cells * 8, false));
+        count = static_cast<int64_t*>(BSCAllocate(cells * 8, false));
         if (sum == nullptr || count == nullptr) return false;
+        std::memset(sum, 0, size_t(stride) * 8);
+        std::memset(count, 0, size_t(stride) * 8);
+#pragma omp parallel for schedule(dynamic, 16)
         for (int32_t y = 0; y < height; ++y) {
             int64_t rowSum = 0, rowCount = 0;
+            int64_t* s = sum + (y + 1) * stride;
+            int64_t* c = count + (y + 1) * stride;
+            s[0] = c[0] = 0;
             for (int32_t x = 0; x < width; ++x) {
                 const int64_t i = int64_t(y) * width + x;
                 if (!(scratch[i] & kBSCEdge)) rowSum += gains[i], ++rowCount;
-                const int64_t at = (y + 1) * stride + x + 1;
-                sum[at] = sum[at - stride] + rowSum;
-                count[at] = count[at - stride] + rowCount;
+                s[x + 1] = rowSum;
+                c[x + 1] = rowCount;
             }
+        }
+        for (int32_t y = 1; y < height; ++y) {
+            int64_t* s = sum + (y + 1) * stride;
+            int64_t* c = count + (y + 1) * stride;
+            for (int64_t x = 1; x < stride; ++x) s[x] += s[x - stride], c[x] += c[x - stride];
         }
         return true;
     }
@@ -104,6 +118,36 @@ int32_t FillGap(const GainSums& sums, const uint8_t* scratch, int32_t width, int
     if (!hasLo) return meanHi;
     const int64_t dLo = pos - lo, dHi = hi - pos;
     return int32_t((int64_t(meanHi) * dLo + int64_t(meanLo) * dHi) / (dLo + dHi));
+}
+
+constexpr int32_t kSmoothing[17] = {1, 1, 2, 2, 2, 4, 6, 8, 12, 8, 6, 4, 2, 2, 2, 1, 1};
+
+/* Gains x0 .. x1 - 1 of one row smoothed along `step` (1: the row, the
+ * width: the column) in 64 bits. */
+void SmoothRowWide(const int32_t* in, int64_t step, int32_t* out, int32_t x0, int32_t x1) {
+    for (int32_t x = x0; x < x1; ++x) {
+        int64_t s = 0;
+        for (int t = -8; t <= 8; ++t) s += kSmoothing[t + 8] * int64_t(in[x + t * step]);
+        out[x] = int32_t(s >> 6);
+    }
+}
+
+/* The same in 32 bits, for gains whose weighted sums fit them: the kernel's
+ * symmetric taps added in pairs and weighted by powers of two, on whole
+ * vectors. */
+void SmoothRowNarrow(const int32_t* in, int64_t step, int32_t* out, int32_t x0, int32_t x1) {
+    const int32_t* p[17];
+    for (int t = 0; t < 17; ++t) p[t] = in + (t - 8) * step;
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC ivdep
+#endif
+    for (int32_t x = x0; x < x1; ++x) {
+        const int32_t twos = p[2][x] + p[14][x] + p[3][x] + p[13][x] + p[4][x] + p[12][x];
+        const int32_t sixes = p[6][x] + p[10][x];
+        out[x] = (p[0][x] + p[16][x] + p[1][x] + p[15][x] + 2 * twos + 4 * (p[5][x] + p[11][x]) + 4 * sixes +
+                  2 * sixes + 8 * (p[7][x] + p[9][x]) + 8 * p[8][x] + 4 * p[8][x]) >>
+                 6;
+    }
 }
 
 }  // namespace
@@ -184,15 +228,15 @@ int BSCEstimateShading(const uint8_t* work, int32_t width, int32_t height, uint8
         int64_t depth = 0, size = 0;
         stack[depth++] = start;
         scratch[start] |= kBSCTaken;
+        /* The frame is marked, so no pixel on the stack lies on it and all
+         * four of its neighbours are inside the image. */
         while (depth > 0) {
             const int64_t i = stack[--depth];
             ++hist[work[i]];
             region[size++] = i;
-            const int64_t x = i % width, y = i / width;
-            const int64_t next[4] = {y > 0 ? i - width : -1, y + 1 < height ? i + width : -1, x > 0 ? i - 1 : -1,
-                                     x + 1 < width ? i + 1 : -1};
+            const int64_t next[4] = {i - width, i + width, i - 1, i + 1};
             for (int64_t j : next)
-                if (j >= 0 && scratch[j] < 64) scratch[j] |= kBSCTaken, stack[depth++] = j;
+                if (scratch[j] < 64) scratch[j] |= kBSCTaken, stack[depth++] = j;
         }
         if (size < minArea) {
             for (int64_t k = 0; k < size; ++k) scratch[region[k]] |= kBSCEdge;
@@ -214,12 +258,14 @@ int BSCEstimateShading(const uint8_t* work, int32_t width, int32_t height, uint8
     FreeMemoryBlock(region);
     BSCMarkFrameAndLine(scratch, width, height, line, kBSCEdge, false);
     ForFrameAndLine(width, height, line, [&](int32_t x, int32_t y) { g[int64_t(y) * width + x] = 1024; });
-    /* Filled pixels stay gap pixels, so the scan order does not matter. */
+    /* Filled pixels stay gap pixels and the sums are taken before, so the
+     * pixels fill in any order, on any thread. */
     GainSums sums;
     if (!sums.Build(g, scratch, width, height)) {
         BSC_LOG(1, "Error! Allocate memory fail.");
         return -4001;
     }
+#pragma omp parallel for schedule(dynamic, 16)
     for (int32_t y = 0; y < height; ++y)
         for (int32_t x = 0; x < width; ++x)
             if (scratch[int64_t(y) * width + x] & kBSCEdge)
@@ -227,82 +273,25 @@ int BSCEstimateShading(const uint8_t* work, int32_t width, int32_t height, uint8
     return 0;
 }
 
-int BSCResizeGains(int32_t** gains, int32_t workWidth, int32_t workHeight, int32_t width, int32_t height) {
-    int32_t* x0 = static_cast<int32_t*>(BSCAllocate(int64_t(width) * 4, false));
-    int32_t* x1 = static_cast<int32_t*>(BSCAllocate(int64_t(width) * 4, false));
-    int32_t* fx = static_cast<int32_t*>(BSCAllocate(int64_t(width) * 4, false));
-    int32_t* out = static_cast<int32_t*>(BSCAllocate(int64_t(width) * height * 4, false));
-    if (!x0 || !x1 || !fx || !out) {
-        FreeMemoryBlock(x0);
-        FreeMemoryBlock(x1);
-        FreeMemoryBlock(fx);
-        FreeMemoryBlock(out);
-        BSC_LOG(1, "Error! Allocate memory fail.");
-        return -4001;
-    }
-    for (int32_t i = 0; i < width; ++i) {
-        const int64_t p = int64_t(i) * workWidth * 128 / width;
-        x0[i] = int32_t(p >> 7);
-        x1[i] = x0[i] + 1 < workWidth ? x0[i] + 1 : workWidth - 1;
-        fx[i] = int32_t(p % 128);
-    }
-    const int32_t* g = *gains;
-    for (int32_t j = 0; j < height; ++j) {
-        const int64_t q = int64_t(j) * workHeight * 128 / height;
-        const int64_t y0 = q >> 7, y1 = y0 + 1 < workHeight ? y0 + 1 : y0, fy = q % 128;
-        const int32_t* r0 = g + y0 * workWidth;
-        const int32_t* r1 = g + y1 * workWidth;
-        int32_t* o = out + int64_t(j) * width;
-        for (int32_t i = 0; i < width; ++i) {
-            const int64_t top = (128 - fx[i]) * int64_t(r0[x0[i]]) + fx[i] * int64_t(r0[x1[i]]);
-            const int64_t bottom = (128 - fx[i]) * int64_t(r1[x0[i]]) + fx[i] * int64_t(r1[x1[i]]);
-            o[i] = int32_t((top * (128 - fy) + bottom * fy) >> 14);
-        }
-    }
-    FreeMemoryBlock(x0);
-    FreeMemoryBlock(x1);
-    FreeMemoryBlock(fx);
-    FreeMemoryBlock(*gains);
-    *gains = out;
-    return 0;
-}
+namespace {
 
-int BSCSmoothGains(int32_t* gains, int32_t width, int32_t height, uint8_t vertical) {
-    static const int32_t kKernel[17] = {1, 1, 2, 2, 2, 4, 6, 8, 12, 8, 6, 4, 2, 2, 2, 1, 1};
-    const int64_t total = int64_t(width) * height;
-    int32_t* copy = static_cast<int32_t*>(BSCAllocate(total * 4, false));
-    if (copy == nullptr) {
-        BSC_LOG(1, "Error! Allocate memory fail.");
-        return -4001;
-    }
-    std::memcpy(copy, gains, size_t(total) * 4);
-    const int64_t step = vertical ? width : 1;
-    for (int32_t y = vertical ? 8 : 0; y < (vertical ? height - 8 : height); ++y)
-        for (int32_t x = vertical ? 0 : 8; x < (vertical ? width : width - 8); ++x) {
-            const int64_t i = int64_t(y) * width + x;
-            int64_t s = 0;
-            for (int t = -8; t <= 8; ++t) s += kKernel[t + 8] * int64_t(copy[i + t * step]);
-            gains[i] = int32_t(s >> 6);
-        }
-    FreeMemoryBlock(copy);
-    return 0;
-}
+constexpr int32_t kBandRows = 64;
+constexpr int32_t kReach = 8; /* the smoothing kernel's half width */
 
-int BSCApplyShading(uint8_t* image, int32_t width, int32_t height, int32_t mode, const int32_t* gains) {
-    const int64_t total = int64_t(width) * height;
+int32_t PixelBytes(int32_t mode) { return mode == 2 ? 1 : mode == 4 ? 3 : (mode == 8 || mode == 16) ? 4 : 0; }
+
+/* Gains applied to pixels begin .. end - 1: gray scaled and clipped; colour
+ * pixels scaled by a gain lowered in steps of 8 until no channel passes 255. */
+void ApplyRun(uint8_t* image, int64_t begin, int64_t end, int32_t mode, const int32_t* gains) {
     if (mode == 2) {
-        for (int64_t i = 0; i < total; ++i) {
+        for (int64_t i = begin; i < end; ++i) {
             const int64_t v = (int64_t(image[i]) * gains[i]) >> 10;
             image[i] = v >= 256 ? 255 : uint8_t(v < 0 ? 0 : v);
         }
-        return 0;
+        return;
     }
-    int bytes, first;
-    if (mode == 4) bytes = 3, first = 0;
-    else if (mode == 8) bytes = 4, first = 0;
-    else if (mode == 16) bytes = 4, first = 1;
-    else return 0;
-    for (int64_t i = 0; i < total; ++i) {
+    const int bytes = PixelBytes(mode), first = mode == 16 ? 1 : 0;
+    for (int64_t i = begin; i < end; ++i) {
         uint8_t* p = image + i * bytes + first;
         int64_t g = gains[i] < 0 ? 0 : gains[i];
         int64_t r, gr, b;
@@ -313,6 +302,116 @@ int BSCApplyShading(uint8_t* image, int32_t width, int32_t height, int32_t mode,
         }
         p[0] = uint8_t(r), p[1] = uint8_t(gr), p[2] = uint8_t(b);
     }
+}
+
+/* Rows of the page-size gain map: the work-size map read bilinearly with
+ * 7-bit fractions (columns through the tables), or as it is when it already
+ * has the page's size. Nothing is rounded before the final shift, so the two
+ * work rows are blended first, once per work column (in `blend`), and the
+ * blend is then read across. */
+struct PageGains {
+    const int32_t* gains;
+    int32_t workWidth, workHeight, width, height;
+    const int32_t *x0, *x1, *fx; /* null: no resize */
+
+    void Row(int32_t j, int32_t* o, int64_t* blend) const {
+        if (x0 == nullptr) {
+            std::memcpy(o, gains + int64_t(j) * width, size_t(width) * 4);
+            return;
+        }
+        const int64_t q = int64_t(j) * workHeight * 128 / height;
+        const int64_t y0 = q >> 7, y1 = y0 + 1 < workHeight ? y0 + 1 : y0, fy = q % 128;
+        const int32_t* r0 = gains + y0 * workWidth;
+        const int32_t* r1 = gains + y1 * workWidth;
+        for (int32_t c = 0; c < workWidth; ++c) blend[c] = (128 - fy) * int64_t(r0[c]) + fy * int64_t(r1[c]);
+        for (int32_t i = 0; i < width; ++i)
+            o[i] = int32_t(((128 - fx[i]) * blend[x0[i]] + fx[i] * blend[x1[i]]) >> 14);
+    }
+};
+
+}  // namespace
+
+int BSCShadeImage(const int32_t* gains, int32_t workWidth, int32_t workHeight, int32_t width, int32_t height,
+                  uint8_t vertical, uint8_t* image, int32_t mode) {
+    const int32_t bytes = PixelBytes(mode);
+    if (bytes == 0 || width < 1 || height < 1) return 0;
+    const bool resized = workWidth != width || workHeight != height;
+    const int threads = omp_get_max_threads();
+    /* per thread, in 32-bit cells (an even count, so that each thread's
+     * blend of two work rows, in 64 bits, comes first aligned): the blend,
+     * the band's gain rows with the smoothing's reach, a smoothed row */
+    const int64_t bandCells = 2 * int64_t(workWidth) + (int64_t(kBandRows + 2 * kReach + 1) * width + 1) / 2 * 2;
+    int32_t* x0 = resized ? static_cast<int32_t*>(BSCAllocate(int64_t(width) * 12, false)) : nullptr;
+    int32_t* rows = static_cast<int32_t*>(BSCAllocate(bandCells * threads * 4, false));
+    if ((resized && x0 == nullptr) || rows == nullptr) {
+        FreeMemoryBlock(x0);
+        FreeMemoryBlock(rows);
+        BSC_LOG(1, "Error! Allocate memory fail.");
+        return -4001;
+    }
+    PageGains page{gains, workWidth, workHeight, width, height, nullptr, nullptr, nullptr};
+    if (resized) {
+        int32_t* x1 = x0 + width;
+        int32_t* fx = x1 + width;
+        for (int32_t i = 0; i < width; ++i) {
+            const int64_t p = int64_t(i) * workWidth * 128 / width;
+            x0[i] = int32_t(p >> 7);
+            x1[i] = x0[i] + 1 < workWidth ? x0[i] + 1 : workWidth - 1;
+            fx[i] = int32_t(p % 128);
+        }
+        page.x0 = x0, page.x1 = x1, page.fx = fx;
+    }
+    /* The kernel's weights add up to 64: gains within +-2^24 sum in 32 bits
+     * (the shading's gains lie in 0 .. 255 x 1024). The page's gains lie
+     * between the work map's least and greatest. */
+    int32_t low = 0, high = 0;
+    const int64_t workCells = int64_t(workWidth) * workHeight;
+#pragma omp parallel for schedule(static) reduction(min : low) reduction(max : high)
+    for (int64_t i = 0; i < workCells; ++i) {
+        low = gains[i] < low ? gains[i] : low;
+        high = gains[i] > high ? gains[i] : high;
+    }
+    const auto smooth = low >= -(1 << 24) && high < (1 << 24) ? SmoothRowNarrow : SmoothRowWide;
+    const int32_t bands = (height + kBandRows - 1) / kBandRows;
+#pragma omp parallel num_threads(threads)
+    {
+        int32_t* area = rows + bandCells * omp_get_thread_num();
+        int64_t* blend = reinterpret_cast<int64_t*>(area);
+        int32_t* band = area + 2 * int64_t(workWidth);
+        int32_t* smoothed = band + int64_t(kBandRows + 2 * kReach) * width;
+#pragma omp for schedule(dynamic, 1)
+        for (int32_t k = 0; k < bands; ++k) {
+            const int32_t y0 = k * kBandRows, y1 = std::min(height, y0 + kBandRows);
+            const int32_t r0 = vertical ? std::max(0, y0 - kReach) : y0;
+            const int32_t r1 = vertical ? std::min(height, y1 + kReach) : y1;
+            for (int32_t j = r0; j < r1; ++j) page.Row(j, band + int64_t(j - r0) * width, blend);
+            for (int32_t y = y0; y < y1; ++y) {
+                const int32_t* row = band + int64_t(y - r0) * width;
+                const int32_t* g = row;
+                if (vertical && y >= kReach && y < height - kReach) {
+                    smooth(row, width, smoothed, 0, width);
+                    g = smoothed;
+                } else if (!vertical && width > 2 * kReach) {
+                    std::memcpy(smoothed, row, size_t(width) * 4);
+                    smooth(row, 1, smoothed, kReach, width - kReach);
+                    g = smoothed;
+                }
+                ApplyRun(image + int64_t(y) * width * bytes, 0, width, mode, g);
+            }
+        }
+    }
+    FreeMemoryBlock(x0);
+    FreeMemoryBlock(rows);
+    return 0;
+}
+
+int BSCApplyShading(uint8_t* image, int32_t width, int32_t height, int32_t mode, const int32_t* gains) {
+    if (PixelBytes(mode) == 0) return 0;
+    const int64_t total = int64_t(width) * height;
+    constexpr int64_t kRun = 16384;
+#pragma omp parallel for schedule(dynamic, 1)
+    for (int64_t begin = 0; begin < total; begin += kRun)
+        ApplyRun(image, begin, std::min(total, begin + kRun), mode, gains);
     return 0;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "ImvaMemory.h"
 
@@ -86,6 +87,12 @@ int OutsideRect(uint8_t* mask, int32_t width, int32_t height, int32_t rx, int32_
     return 0;
 }
 
+/* The windows of every centre pixel over the whole plane, read the other
+ * way round: a centre is marked when any masked bit is set, and a pixel
+ * takes all the masked bits when some centre of the window around it
+ * (clamped to the plane) is marked (dilation), or loses them when some is
+ * not (erosion), as the centres' windows written over it give. Taken along
+ * the rows, then down the columns, a band of rows per thread. */
 int BitPlane(uint8_t* image, int32_t width, int32_t height, int32_t rx, int32_t ry, uint8_t mask, uint8_t** output,
              bool dilate) {
     if (BadSize(width, height)) return -4003;
@@ -93,8 +100,48 @@ int BitPlane(uint8_t* image, int32_t width, int32_t height, int32_t rx, int32_t 
     uint8_t* dst;
     uint8_t* scratch;
     if (int s = Prepare(image, size_t(width) * height, output, &src, &dst, &scratch)) return s;
-    const Plane p{src, dst, width, height, std::max(rx, 0), std::max(ry, 0), mask, dilate};
-    VisitBlock(p, 0, width, 0, height);
+    rx = std::max(rx, 0), ry = std::max(ry, 0);
+    const size_t pixels = size_t(width) * height;
+    uint8_t* across = static_cast<uint8_t*>(AllocateMemory(nullptr, static_cast<uint32_t>(pixels ? pixels : 1), 0));
+    if (across == nullptr) {
+        FreeMemoryBlock(scratch);
+        return -4001;
+    }
+    const uint8_t keep = static_cast<uint8_t>(~mask);
+    const uint8_t marked = dilate ? 1 : 0;
+#pragma omp parallel
+    {
+        std::vector<uint8_t> centre(size_t(width) + 1), window(size_t(width) + 1);
+        /* across: 1 where some centre of the row's window calls for the change */
+#pragma omp for schedule(dynamic, 8)
+        for (int32_t y = 0; y < height; ++y) {
+            const uint8_t* in = src + size_t(y) * width;
+            uint8_t* out = across + size_t(y) * width;
+            for (int32_t x = 0; x < width; ++x) centre[x] = uint8_t(((in[x] & mask) != 0) == marked);
+            for (int32_t x = 0; x < width; ++x) out[x] = centre[x];
+            for (int32_t d = 1; d <= rx && d < width; ++d)
+                for (int32_t x = 0; x + d < width; ++x) {
+                    out[x] |= centre[x + d];
+                    out[x + d] |= centre[x];
+                }
+        }
+#pragma omp for schedule(dynamic, 8)
+        for (int32_t y = 0; y < height; ++y) {
+            const int32_t y0 = std::max(0, y - ry), y1 = std::min(height - 1, y + ry);
+            std::fill(window.begin(), window.end(), uint8_t{0});
+            for (int32_t t = y0; t <= y1; ++t) {
+                const uint8_t* a = across + size_t(t) * width;
+                for (int32_t x = 0; x < width; ++x) window[x] |= a[x];
+            }
+            const uint8_t* in = src + size_t(y) * width;
+            uint8_t* out = dst + size_t(y) * width;
+            if (dilate)
+                for (int32_t x = 0; x < width; ++x) out[x] = uint8_t(in[x] | (window[x] ? mask : 0));
+            else
+                for (int32_t x = 0; x < width; ++x) out[x] = uint8_t(in[x] & (window[x] ? keep : 0xFF));
+        }
+    }
+    FreeMemoryBlock(across);
     FreeMemoryBlock(scratch);
     return 0;
 }

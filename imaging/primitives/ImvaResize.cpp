@@ -105,8 +105,9 @@ int ImvaBilinearResize(const uint8_t* source, int32_t sourceWidth, int32_t sourc
         const bool grayIn = sourceMode == kImvaModeGray;
         const int red = RedByte(sourceMode);
         const int channels = grayIn ? 1 : 3;
-        uint8_t* out = *output;
+#pragma omp parallel for schedule(dynamic, 8)
         for (int32_t i = 0; i < destHeight; ++i) {
+            uint8_t* out = *output + size_t(i) * destWidth * outBytes;
             const int64_t t = int64_t(i) * sourceHeight * 128 / destHeight;
             const int64_t y0 = t >> 7, fy = t & 127;
             const int64_t y1 = y0 + 1 < sourceHeight ? y0 + 1 : sourceHeight - 1;
