@@ -389,8 +389,10 @@ SANE_Status ReadLegacyPage(Orvane_Scanner* s, Image_Info* info, ScanTransferBuff
         if (used + bpl > buf->dwBufferSize &&
             !GrowTransferBuffer(buf, std::min<uint64_t>(page, (uint64_t)buf->dwBufferSize + (uint64_t)linesPerCall * bpl)))
             return SANE_STATUS_NO_MEM;
-        const uint32_t want =
-            (uint32_t)std::min<uint64_t>({page - used, buf->dwBufferSize - used, (uint64_t)linesPerCall * bpl});
+        /* Whole lines only: the driver's stream holds no partial line, and
+         * bytes of one asked for but not kept would shift every later line. */
+        const uint32_t want = (uint32_t)(
+            std::min<uint64_t>({page - used, buf->dwBufferSize - used, (uint64_t)linesPerCall * bpl}) / bpl * bpl);
         if (want == 0) break;
         if (!useEx) {
             if (!g_ReadScan) {

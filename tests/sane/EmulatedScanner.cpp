@@ -190,6 +190,18 @@ PnmImage ReadPnm(const std::string& path) {
     return img;
 }
 
+bool DarkCentroid(const PnmImage& page, double x, double y, int r, double* cx, double* cy) {
+    double sx = 0, sy = 0, n = 0;
+    for (int yy = int(y) - r; yy <= int(y) + r; ++yy)
+        for (int xx = int(x) - r; xx <= int(x) + r; ++xx) {
+            if (xx < 0 || yy < 0 || xx >= page.width || yy >= page.height) continue;
+            if (page.data[(size_t(yy) * page.width + xx) * page.channels] < 80) sx += xx + 0.5, sy += yy + 0.5, n += 1;
+        }
+    if (n < 1) return false;
+    *cx = sx / n, *cy = sy / n;
+    return true;
+}
+
 bool IsSourcePage(const PnmImage& page, int dpi, unsigned sheet, vexo_emu::Side side, bool exact, std::string* why) {
     std::ostringstream w;
     const size_t bpl = page.depth == 1 ? (size_t(page.width) + 7) / 8 : size_t(page.width) * page.channels;

@@ -83,6 +83,9 @@ struct PnmImage {
     std::vector<uint8_t> data;
 };
 PnmImage ReadPnm(const std::string& path);
+/* The centroid of the pixels darker than 80 (the first channel) within r
+ * pixels of (x, y); false when there are none. */
+bool DarkCentroid(const PnmImage& page, double x, double y, int r, double* cx, double* cy);
 
 /* True when the page is the emulator's source page of that sheet and side
  * at dpi after the steps of the pipeline that are on by default: exact, the
