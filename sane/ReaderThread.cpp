@@ -151,12 +151,12 @@ SANE_Status DecodeJpegPage(Orvane_Scanner* s, ScanTransferBuffer* buf, Image_Inf
         if (!GrowTransferBuffer(buf, size)) { *detail = 10; return SANE_STATUS_NO_MEM; }
     }
     JPEGRAWINFO raw{ii.Width, ii.Height, ii.BytesPerLine, s->newScanParam.XRes, s->newScanParam.BitsPerPixel};
-    if (!DoRawJpegDecode(buf, raw, jpegSize, detail)) {
+    if (!DoRawJpegDecode(buf, &raw, jpegSize, detail)) {
         /* A failed decode is an error even when the library gave no detail. */
         return *detail ? GetSaneStatus(ERR_TYPE_IMVARA, detail, "Imva_JpegDecoder") : SANE_STATUS_IO_ERROR;
     }
     info->Width = ii.Width;
-    info->Height += ii.Height;
+    info->Height += raw.nHeight;
     info->BytesPerLine = ii.BytesPerLine;
     info->Resolution = s->newScanParam.XRes;
     info->BitsPerPixel = s->newScanParam.BitsPerPixel;
