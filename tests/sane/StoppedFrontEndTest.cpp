@@ -89,7 +89,10 @@ TEST(SaneStoppedFrontEnd, AFrontEndKilledAfterAPageLeavesTheNextOneTheSheetsInTh
 /* scanimage killed in the middle of a page from the USB scanner, whose slow
  * sensor keeps it in the page's READ exchanges, leaves the scanner in the
  * middle of one: the next batch scans every sheet left in the feeder, in
- * order, after the sheets the killed one fed. */
+ * order, after the sheets the killed one fed. Where the kill lands decides
+ * how many those are (the sheets of its pages, and the one it was reading
+ * and the one scanned ahead once it had started them): the next batch's
+ * first page shows which sheet it starts at. */
 TEST(SaneStoppedFrontEnd, AFrontEndKilledMidPageOnUsbLeavesTheNextBatchEverySheetLeft) {
     EmulatedScanner scanner(Link::Usb);
     constexpr int kSheets = 5;
@@ -117,11 +120,14 @@ TEST(SaneStoppedFrontEnd, AFrontEndKilledMidPageOnUsbLeavesTheNextBatchEveryShee
         return n;
     };
     const int written = count("killed"), pages = count("page");
-    /* The killed one fed the sheets of its pages, the one it was reading
-     * and at most the one scanned ahead. */
-    const int fedBefore = kSheets - pages;
-    EXPECT_GE(fedBefore, written + 1);
-    EXPECT_LE(fedBefore, written + 2);
+    ASSERT_GE(pages, 1) << err;
+    const PnmImage first = ReadPnm(root + "/page1.pnm");
+    int fedBefore = -1;
+    for (int sheet = written; sheet <= written + 2 && fedBefore < 0; ++sheet)
+        if (IsSourcePage(first, kDpi, unsigned(sheet), vexo_emu::Side::Front, false)) fedBefore = sheet;
+    ASSERT_GE(fedBefore, written) << "the next batch's first page is none of the sheets " << written << " to "
+                                  << written + 2 << " (from 0) after the killed one's pages";
+    EXPECT_EQ(pages, kSheets - fedBefore);
     for (int k = 0; k < pages; ++k)
         ExpectSourcePage(ReadPnm(root + "/page" + std::to_string(k + 1) + ".pnm"), kDpi, unsigned(fedBefore + k),
                          vexo_emu::Side::Front, false);
