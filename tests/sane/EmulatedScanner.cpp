@@ -304,14 +304,15 @@ namespace {
 
 /* The later sheet (from the second) of a feeder of `sheets` whose front the
  * page is; -1 when it is none of them. */
-int LaterSheetOf(const std::string& path, int dpi, int sheets) {
-    const PnmImage page = ReadPnm(path);
-    for (int k = 1; k < sheets; ++k)
+int LaterSheetOf(const std::string& path, int dpi, int sheets) { return SheetOf(ReadPnm(path), dpi, 1, sheets - 1); }
+
+}  // namespace
+
+int SheetOf(const PnmImage& page, int dpi, int first, int last) {
+    for (int k = first; k <= last; ++k)
         if (IsSourcePage(page, dpi, unsigned(k), vexo_emu::Side::Front, false)) return k;
     return -1;
 }
-
-}  // namespace
 
 void ExpectALaterSheet(const std::string& path, int dpi, int sheets) {
     EXPECT_GE(LaterSheetOf(path, dpi, sheets), 1) << path << " is none of the feeder's later sheets";

@@ -94,6 +94,9 @@ bool DarkCentroid(const PnmImage& page, double x, double y, int r, double* cx, d
  * where the source has it but for the blended edges of the marks. */
 bool IsSourcePage(const PnmImage& page, int dpi, unsigned sheet, vexo_emu::Side side, bool exact,
                   std::string* why = nullptr);
+/* The sheet of sheets first..last (from 0) whose front the page is, as
+ * IsSourcePage tells it (not exact); -1 when it is none of them. */
+int SheetOf(const PnmImage& page, int dpi, int first, int last);
 /* The same as a test expectation. */
 void ExpectSourcePage(const PnmImage& page, int dpi, unsigned sheet, vexo_emu::Side side, bool exact);
 

@@ -121,10 +121,7 @@ TEST(SaneStoppedFrontEnd, AFrontEndKilledMidPageOnUsbLeavesTheNextBatchEveryShee
     };
     const int written = count("killed"), pages = count("page");
     ASSERT_GE(pages, 1) << err;
-    const PnmImage first = ReadPnm(root + "/page1.pnm");
-    int fedBefore = -1;
-    for (int sheet = written; sheet <= written + 2 && fedBefore < 0; ++sheet)
-        if (IsSourcePage(first, kDpi, unsigned(sheet), vexo_emu::Side::Front, false)) fedBefore = sheet;
+    const int fedBefore = SheetOf(ReadPnm(root + "/page1.pnm"), kDpi, written, written + 2);
     ASSERT_GE(fedBefore, written) << "the next batch's first page is none of the sheets " << written << " to "
                                   << written + 2 << " (from 0) after the killed one's pages";
     EXPECT_EQ(pages, kSheets - fedBefore);
