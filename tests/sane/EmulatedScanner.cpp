@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -316,6 +317,26 @@ int SheetOf(const PnmImage& page, int dpi, int first, int last) {
 
 void ExpectALaterSheet(const std::string& path, int dpi, int sheets) {
     EXPECT_GE(LaterSheetOf(path, dpi, sheets), 1) << path << " is none of the feeder's later sheets";
+}
+
+void ExpectTheNextBatchScansTheRest(const std::string& root, const std::string& stopped, const std::string& next,
+                                    const std::string& err, int sheets, int dpi, const std::string& stats) {
+    EXPECT_NE(err.find("sane_start: Document feeder out of documents"), std::string::npos) << err;
+    const auto count = [&root](const std::string& name) {
+        int n = 0;
+        while (FileExists(root + "/" + name + std::to_string(n + 1) + ".pnm")) ++n;
+        return n;
+    };
+    const int written = count(stopped), pages = count(next), from = std::max(written, 1);
+    ASSERT_GE(pages, 1) << err;
+    const int fedBefore = SheetOf(ReadPnm(root + "/" + next + "1.pnm"), dpi, from, from + 2);
+    ASSERT_GE(fedBefore, from) << "the next batch's first page is none of the sheets " << from << " to " << from + 2
+                               << " (from 0) after the stopped one's pages";
+    EXPECT_EQ(pages, sheets - fedBefore);
+    for (int k = 1; k < pages; ++k)
+        ExpectSourcePage(ReadPnm(root + "/" + next + std::to_string(k + 1) + ".pnm"), dpi, unsigned(fedBefore + k),
+                         vexo_emu::Side::Front, false);
+    EXPECT_EQ(SheetsFed(stats), sheets) << ReadFile(stats);
 }
 
 void ExpectCtrlCEndsTheBatchAndTheScannerScansAgain(EmulatedScanner& scanner) {

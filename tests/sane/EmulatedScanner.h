@@ -122,6 +122,16 @@ void ExpectFaultEndsTheBatch(EmulatedScanner& scanner, const std::string& emulat
  * (the page after a cancel: the sheet the cancel stopped is ejected). */
 void ExpectALaterSheet(const std::string& path, int dpi, int sheets);
 
+/* A front end stopped in the middle of a batch from a feeder of `sheets`
+ * (its pages STOPPED1.pnm ... in root), then the next batch to the end of
+ * the feeder (its pages NEXT1.pnm ..., its standard error `err`): the
+ * stopped one fed the sheets of its pages, and perhaps the one it was
+ * reading and the one scanned ahead, at least one, wherever the stop
+ * landed; the next batch scans every sheet after those, in order, and the
+ * emulator fed each sheet once (its --stats file). */
+void ExpectTheNextBatchScansTheRest(const std::string& root, const std::string& stopped, const std::string& next,
+                                    const std::string& err, int sheets, int dpi, const std::string& stats);
+
 /* Ctrl-C after the first page of a gray batch at 150 dpi ends it as
  * cancelled with that page written and at most two sheets fed without a
  * page (the one scanimage was taking and the one scanned ahead), and the

@@ -115,24 +115,7 @@ TEST_P(SanedCtrlC, TheDocumentedEndFreesTheScannerForTheNextClient) {
         EXPECT_NE(steps.find("saned child ended"), std::string::npos) << steps;
     const std::string err = ReadFile(root + "/second.err");
     ASSERT_EQ(ReadFile(root + "/second.status"), "0\n") << err;
-    EXPECT_NE(err.find("sane_start: Document feeder out of documents"), std::string::npos) << err;
-    const auto count = [&root](const std::string& name) {
-        int n = 0;
-        while (FileExists(root + "/" + name + std::to_string(n + 1) + ".pnm")) ++n;
-        return n;
-    };
-    const int written = count("first"), pages = count("page");
-    ASSERT_GE(pages, 1) << err;
-    /* The cancelled client fed the sheets of the pages it wrote, the one it
-     * was reading and perhaps the one scanned ahead; the next one scans
-     * every sheet after those, in order. */
-    const int from = written > 1 ? written : 1, fedBefore = SheetOf(ReadPnm(root + "/page1.pnm"), kDpi, from, from + 2);
-    ASSERT_GE(fedBefore, from) << "the next client's first page is none of the sheets " << from << " to " << from + 2;
-    EXPECT_EQ(pages, kSheets - fedBefore);
-    for (int k = 1; k < pages; ++k)
-        ExpectSourcePage(ReadPnm(root + "/page" + std::to_string(k + 1) + ".pnm"), kDpi, unsigned(fedBefore + k),
-                         vexo_emu::Side::Front, false);
-    EXPECT_EQ(SheetsFed(stats), kSheets) << ReadFile(stats);
+    ExpectTheNextBatchScansTheRest(root, "first", "page", err, kSheets, kDpi, stats);
     const double t0 = Number(root + "/t0"), t1 = Number(root + "/t1"), t2 = Number(root + "/t2");
     printf("%s: %s; scanimage ended %.2f s after Ctrl-C, its saned %.2f s later; the next client was told \"Device "
            "busy\" %d times, its batch ended %.2f s later\n",

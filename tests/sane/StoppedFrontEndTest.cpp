@@ -113,22 +113,7 @@ TEST(SaneStoppedFrontEnd, AFrontEndKilledMidPageOnUsbLeavesTheNextBatchEveryShee
     ASSERT_TRUE(FileExists(root + "/killed1.pnm")) << ReadFile(root + "/killed.err");
     const std::string err = ReadFile(root + "/second.err");
     ASSERT_EQ(ReadFile(root + "/second.status"), "0\n") << err;
-    EXPECT_NE(err.find("sane_start: Document feeder out of documents"), std::string::npos) << err;
-    const auto count = [&root](const std::string& name) {
-        int n = 0;
-        while (FileExists(root + "/" + name + std::to_string(n + 1) + ".pnm")) ++n;
-        return n;
-    };
-    const int written = count("killed"), pages = count("page");
-    ASSERT_GE(pages, 1) << err;
-    const int fedBefore = SheetOf(ReadPnm(root + "/page1.pnm"), kDpi, written, written + 2);
-    ASSERT_GE(fedBefore, written) << "the next batch's first page is none of the sheets " << written << " to "
-                                  << written + 2 << " (from 0) after the killed one's pages";
-    EXPECT_EQ(pages, kSheets - fedBefore);
-    for (int k = 0; k < pages; ++k)
-        ExpectSourcePage(ReadPnm(root + "/page" + std::to_string(k + 1) + ".pnm"), kDpi, unsigned(fedBefore + k),
-                         vexo_emu::Side::Front, false);
-    EXPECT_EQ(SheetsFed(Stats(scanner)), kSheets) << ReadFile(Stats(scanner));
+    ExpectTheNextBatchScansTheRest(root, "killed", "page", err, kSheets, kDpi, Stats(scanner));
 }
 
 }  // namespace
