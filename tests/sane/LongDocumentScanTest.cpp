@@ -7,6 +7,7 @@
  * inch), so that a line lost or shifted anywhere down the page shows. */
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -24,23 +25,34 @@ namespace {
  * its place from the top-left mark, which lies within 0.05 inch of its own. */
 constexpr double kSizeTolerance = 0.05, kMarkTolerance = 0.05;
 
+/* The largest differences seen, in inches: of a page's size from the
+ * document's (less the crop's 0.02 inch a side), of its top-left mark from
+ * its place, and of a mark from its place beside the top-left one. */
+struct Worst {
+    double size = 0, topLeft = 0, mark = 0;
+};
+
 /* The page is the document of the spec, cropped and deskewed: its size,
  * and every mark where the document has it. */
-void ExpectDocumentPage(const PnmImage& page, const scangen::PageSpec& spec, const std::string& what) {
+void ExpectDocumentPage(const PnmImage& page, const scangen::PageSpec& spec, const std::string& what, Worst* worst) {
     const scangen::Truth t = scangen::Ground(spec);
     const double dpi = spec.dpi, tolerance = kMarkTolerance * dpi;
     EXPECT_NEAR(page.width, t.expectedWidth, kSizeTolerance * dpi) << what;
     EXPECT_NEAR(page.height, t.expectedHeight, kSizeTolerance * dpi) << what;
+    worst->size = std::max({worst->size, std::fabs(page.width - t.expectedWidth) / dpi,
+                            std::fabs(page.height - t.expectedHeight) / dpi});
     const scangen::Point topLeft = t.fiducialsOut[0];
     double x0 = -1, y0 = -1;
     ASSERT_TRUE(DarkCentroid(page, topLeft.x, topLeft.y, int(0.1 * dpi), &x0, &y0)) << what << ": no top-left mark";
     EXPECT_LE(std::hypot(x0 - topLeft.x, y0 - topLeft.y), tolerance) << what << ": the top-left mark";
+    worst->topLeft = std::max(worst->topLeft, std::hypot(x0 - topLeft.x, y0 - topLeft.y) / dpi);
     int wrong = 0;
     std::string first;
     for (size_t k = 1; k < t.fiducialsOut.size(); ++k) {
         const scangen::Point f = {t.fiducialsOut[k].x + x0 - topLeft.x, t.fiducialsOut[k].y + y0 - topLeft.y};
         double cx = -1, cy = -1;
         const bool found = DarkCentroid(page, f.x, f.y, int(0.1 * dpi), &cx, &cy);
+        if (found) worst->mark = std::max(worst->mark, std::hypot(cx - f.x, cy - f.y) / dpi);
         if (found && std::hypot(cx - f.x, cy - f.y) <= tolerance) continue;
         if (wrong++ == 0) {
             char text[160];
@@ -128,11 +140,14 @@ TEST_P(LongDocuments, EveryLengthKeepsItsMarks) {
             pages.push_back(path);
         }
     }
+    Worst worst;
     for (size_t k = 0; k < lengths.size(); ++k) {
         char what[80];
         snprintf(what, sizeof what, "a document of %g in", lengths[k]);
-        ExpectDocumentPage(ReadPnm(pages[k]), Document(kDpi, kDocWidth, lengths[k], road.angle), what);
+        ExpectDocumentPage(ReadPnm(pages[k]), Document(kDpi, kDocWidth, lengths[k], road.angle), what, &worst);
     }
+    printf("%s: %zu documents, sizes within %.3f in, the top-left mark within %.3f in, the others within %.3f in\n",
+           road.name, lengths.size(), worst.size, worst.topLeft, worst.mark);
 }
 
 INSTANTIATE_TEST_SUITE_P(Roads, LongDocuments,
@@ -173,7 +188,11 @@ TEST_P(TestersSheets, ComeOutAsTheirDocuments) {
                                     &err),
                   0)
             << what << ": " << err;
-        ExpectDocumentPage(ReadPnm(scanner.env.Root() + "/page1.pnm"), Document(c.dpi, c.width, c.height, 0), what);
+        Worst worst;
+        ExpectDocumentPage(ReadPnm(scanner.env.Root() + "/page1.pnm"), Document(c.dpi, c.width, c.height, 0), what,
+                           &worst);
+        printf("%s %s: size within %.3f in, the top-left mark within %.3f in, the others within %.3f in\n",
+               GetParam(), what, worst.size, worst.topLeft, worst.mark);
     }
 }
 
