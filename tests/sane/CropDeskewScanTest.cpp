@@ -158,9 +158,9 @@ void ExpectEverySide(const PnmImage& page, const scangen::PageSpec& spec, const 
  * the backend's default crop on both scanners, with each background setting
  * and either backing: every side of the page lies within 0.05 inch of the
  * document's, also where the sheet is no longer than the document (the
- * scan's first and last lines are the document's) and no wider. The USB
- * scanner's feeder scans up to 11.69 inches, the network scanner's up to 14;
- * the emulator's own text page is a sheet of 8.5 x 11 inches. */
+ * scan's first and last lines are the document's) and no wider (longer
+ * documents: LongDocumentScanTest.cpp); the emulator's own text page is a
+ * sheet of 8.5 x 11 inches. */
 class DocumentLengths : public ::testing::TestWithParam<Link> {};
 
 TEST_P(DocumentLengths, EverySideOfThePageIsTheDocuments) {

@@ -100,44 +100,49 @@ void PrintTo(const Road& road, std::ostream* os) { *os << road.name; }
 
 class LongDocuments : public ::testing::TestWithParam<Road> {};
 
-/* Gray at 100 dpi, 6 inches wide on the dark backing: on USB one batch of a
- * sheet of each length, on the network scanner (whose feeder has no sheets
- * of their own lengths) one scan of each. */
+/* Gray at 100 dpi, 6 inches wide on the dark backing: on USB two batches
+ * of a sheet of each length (every other length in each, so that no batch
+ * holds scanimage much past a minute), on the network scanner (whose feeder
+ * has no sheets of their own lengths) one scan of each. */
 TEST_P(LongDocuments, EveryLengthKeepsItsMarks) {
     const Road road = GetParam();
     constexpr int kDpi = 100;
     constexpr double kDocWidth = 6;
     EmulatedScanner scanner(road.link);
-    const std::vector<double> lengths = Lengths(road.link);
-    char document[160];
-    const auto documentOf = [&](double length) {
-        snprintf(document, sizeof document, "--document width=%g,height=%g,length=%g,angle=%g,backing=dark,marks=1 ",
-                 kDocWidth, length, length + kMargin, road.angle);
-        return std::string(document);
-    };
-    const std::string scan =
-        "--source 'ADF Front' --mode Gray --resolution " + std::to_string(kDpi) + " --batch=page%d.pnm";
+    std::vector<std::vector<double>> runs;
+    for (double l : Lengths(road.link)) {
+        if (road.link == Link::Usb && runs.size() == 2) {
+            runs[runs[0].size() > runs[1].size()].push_back(l);
+            continue;
+        }
+        runs.push_back({l});
+    }
+    std::vector<double> lengths;
     std::vector<std::string> pages;
-    std::string err;
-    if (road.link == Link::Usb) {
-        std::string feeder;
-        for (double l : lengths) feeder += (feeder.empty() ? "length:" : ",length:") + std::to_string(l + kMargin);
-        ASSERT_EQ(scanner.Scanimage(std::string("--model ") + road.model + " --feeder " + feeder + " " +
-                                        documentOf(lengths[0]),
-                                    scan, &err),
+    for (const std::vector<double>& run : runs) {
+        /* the document on the first sheet, the others as much longer as their sheets */
+        char document[160];
+        snprintf(document, sizeof document, " --document width=%g,height=%g,length=%g,angle=%g,backing=dark,marks=1",
+                 kDocWidth, run[0], run[0] + kMargin, road.angle);
+        std::string feeder = "--feeder 1";
+        if (road.link == Link::Usb) {
+            feeder = std::string("--model ") + road.model + " --feeder ";
+            for (size_t k = 0; k < run.size(); ++k)
+                feeder += (k ? ",length:" : "length:") + std::to_string(run[k] + kMargin);
+        }
+        std::string err;
+        ASSERT_EQ(scanner.Scanimage(feeder + document,
+                                    "--source 'ADF Front' --mode Gray --resolution " + std::to_string(kDpi) +
+                                        " --batch=page%d.pnm",
+                                    &err),
                   0)
-            << err;
-        EXPECT_NE(err.find("Batch terminated, " + std::to_string(lengths.size()) + " pages scanned"),
-                  std::string::npos)
-            << err;
-        for (size_t k = 0; k < lengths.size(); ++k)
-            pages.push_back(scanner.env.Root() + "/page" + std::to_string(k + 1) + ".pnm");
-    } else {
-        for (double l : lengths) {
-            ASSERT_EQ(scanner.Scanimage("--feeder 1 " + documentOf(l), scan, &err), 0) << l << " in: " << err;
+            << feeder << document << ": " << err;
+        EXPECT_NE(err.find("Batch terminated, " + std::to_string(run.size()) + " page"), std::string::npos) << err;
+        for (size_t k = 0; k < run.size(); ++k) {
             const std::string path = scanner.env.Root() + "/" + std::to_string(pages.size() + 1) + ".pnm";
-            ASSERT_EQ(rename((scanner.env.Root() + "/page1.pnm").c_str(), path.c_str()), 0);
+            ASSERT_EQ(rename((scanner.env.Root() + "/page" + std::to_string(k + 1) + ".pnm").c_str(), path.c_str()), 0);
             pages.push_back(path);
+            lengths.push_back(run[k]);
         }
     }
     Worst worst;

@@ -142,7 +142,7 @@ bool Scanner::FeedSheet(bool consume) {
         SideStream& s = a.sides[k];
         const Side side = k == 0 ? Side::Front : Side::Rear;
         s.raster = document ? std::make_unique<PageSource>(g, pageNumber_, side, *document)
-                             : std::make_unique<PageSource>(g, pageNumber_, side);
+                            : std::make_unique<PageSource>(g, pageNumber_, side);
         s.pixels = s.raster->pixels();
         s.lines = g.lines;
         if (w.background) {
