@@ -14,19 +14,25 @@ namespace ovrsane {
 WorkerThread g_DoRawJpegDecodeThread;
 sem_t g_Sem_WaitForDecodeJob;
 
-int DoRawJpegDecode(ScanTransferBuffer* buf, const JPEGRAWINFO& info, uint32_t jpegSize, long* detail) {
+int DoRawJpegDecode(ScanTransferBuffer* buf, JPEGRAWINFO* pInfo, uint32_t jpegSize, long* detail) {
+    JPEGRAWINFO& info = *pInfo;
     if ((size_t)(buf->pData - buf->pBuffer) < jpegSize) return 0;
     buf->pData -= jpegSize;
     /* The raw page is copied out of the decoded image: the stream's image
-     * must hold the page's rows (a scanner may send a page of another
-     * window). */
+     * must have the page's rows (a scanner may send a page of another
+     * window). One that ends early keeps the rows it holds, as a raw page
+     * keeps the lines that came. */
     const uint32_t pageRow = info.nWidth * (info.nBPP == 24 ? 3 : 1);
     uint32_t rowBytes = 0, rows = 0;
-    if (Imva_JpegImageSize(buf->pData, jpegSize, &rowBytes, &rows) < 0 || rowBytes != pageRow ||
-        rows < info.nHeight) {
+    if (Imva_JpegImageSize(buf->pData, jpegSize, &rowBytes, &rows) < 0 || rowBytes != pageRow || rows == 0) {
         DBG(1, "%sERROR: JPEG image of %u rows of %u bytes, page of %u rows of %u bytes\n", ThreadPrefix(), rows,
             rowBytes, info.nHeight, pageRow);
         return 0;
+    }
+    if (rows < info.nHeight) {
+        DBG(1, "%sthe JPEG image holds %u of the page's %u rows: the page keeps them\n", ThreadPrefix(), rows,
+            info.nHeight);
+        info.nHeight = rows;
     }
     unsigned long size = jpegSize;
     uint8_t* raw = nullptr;
@@ -100,9 +106,9 @@ void* DoRawJpegDecodeThreadProc(void*) {
         const double start = NowMs();
         buf->pData = buf->pBuffer + buf->dwDataSize;
         const Image_Info& ii = buf->imageInfo;
-        const JPEGRAWINFO raw{ii.Width, ii.Height, ii.BytesPerLine, ii.Resolution, ii.BitsPerPixel};
+        JPEGRAWINFO raw{ii.Width, ii.Height, ii.BytesPerLine, ii.Resolution, ii.BitsPerPixel};
         long detail = 0;
-        if (!DoRawJpegDecode(buf, raw, buf->dwDataSize, &detail)) {
+        if (!DoRawJpegDecode(buf, &raw, buf->dwDataSize, &detail)) {
             /* A failed decode is an error even when the library gave no detail. */
             result = detail ? GetSaneStatus(ERR_TYPE_IMVARA, &detail, "Imva_JpegDecoder") : SANE_STATUS_IO_ERROR;
             if (result == SANE_STATUS_GOOD) result = SANE_STATUS_IO_ERROR;
@@ -110,6 +116,7 @@ void* DoRawJpegDecodeThreadProc(void*) {
         }
         DBG(3, "%sDoRawJpegDecode used time:%fms\n", ThreadPrefix(), NowMs() - start);
         ScopedLock lock(&g_ScanThreadMutex);
+        buf->imageInfo.Height = raw.nHeight;
         buf->pData = buf->pBuffer;
         buf->isTransferDone = 1;
         buf->isNeedJpegDecode = 0;

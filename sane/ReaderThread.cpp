@@ -151,12 +151,12 @@ SANE_Status DecodeJpegPage(Orvane_Scanner* s, ScanTransferBuffer* buf, Image_Inf
         if (!GrowTransferBuffer(buf, size)) { *detail = 10; return SANE_STATUS_NO_MEM; }
     }
     JPEGRAWINFO raw{ii.Width, ii.Height, ii.BytesPerLine, s->newScanParam.XRes, s->newScanParam.BitsPerPixel};
-    if (!DoRawJpegDecode(buf, raw, jpegSize, detail)) {
+    if (!DoRawJpegDecode(buf, &raw, jpegSize, detail)) {
         /* A failed decode is an error even when the library gave no detail. */
         return *detail ? GetSaneStatus(ERR_TYPE_IMVARA, detail, "Imva_JpegDecoder") : SANE_STATUS_IO_ERROR;
     }
     info->Width = ii.Width;
-    info->Height += ii.Height;
+    info->Height += raw.nHeight;
     info->BytesPerLine = ii.BytesPerLine;
     info->Resolution = s->newScanParam.XRes;
     info->BitsPerPixel = s->newScanParam.BitsPerPixel;
@@ -389,8 +389,10 @@ SANE_Status ReadLegacyPage(Orvane_Scanner* s, Image_Info* info, ScanTransferBuff
         if (used + bpl > buf->dwBufferSize &&
             !GrowTransferBuffer(buf, std::min<uint64_t>(page, (uint64_t)buf->dwBufferSize + (uint64_t)linesPerCall * bpl)))
             return SANE_STATUS_NO_MEM;
-        const uint32_t want =
-            (uint32_t)std::min<uint64_t>({page - used, buf->dwBufferSize - used, (uint64_t)linesPerCall * bpl});
+        /* Whole lines only: the driver's stream holds no partial line, and
+         * bytes of one asked for but not kept would shift every later line. */
+        const uint32_t want = (uint32_t)(
+            std::min<uint64_t>({page - used, buf->dwBufferSize - used, (uint64_t)linesPerCall * bpl}) / bpl * bpl);
         if (want == 0) break;
         if (!useEx) {
             if (!g_ReadScan) {

@@ -68,9 +68,11 @@ int CreateWorkerThread(pthread_t* thread, void* (*routine)(void*));
 /* Grows a transfer buffer, keeping its content and its write position. */
 bool GrowTransferBuffer(ScanTransferBuffer* b, uint64_t size);
 
-/* Decodes the JPEG page that ends at the buffer's pData in place; 1 on success. */
+/* Decodes the JPEG page that ends at the buffer's pData in place; 1 on
+ * success. An image of fewer rows than info->nHeight keeps the rows it
+ * holds: nHeight becomes their count. */
 struct JPEGRAWINFO;
-int DoRawJpegDecode(ScanTransferBuffer* buf, const JPEGRAWINFO& info, uint32_t jpegSize, long* detail);
+int DoRawJpegDecode(ScanTransferBuffer* buf, JPEGRAWINFO* info, uint32_t jpegSize, long* detail);
 
 /* A worker thread's end: its done flag and result, and the threads that
  * wait for it woken (the start call, and the decode thread). */

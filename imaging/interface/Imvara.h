@@ -94,7 +94,10 @@ IMVA_API long AutoContrast(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, voi
  * the colour instead. With AdvDrop 0x41 (fast) or 0x81 (quality) and
  * ColorFilter 1 to 3 or 5 the automatic dropout removes red, green, blue or
  * the page's own ink colour (AdvColorDrop2_IR: the infrared page marks the
- * document). A null *pDes gets a buffer from the library allocator. */
+ * document). AdvColorKeep, and AdvColorDrop but for its automatic dropout,
+ * write into the caller's *pDes only: a null one answers -4001. The others,
+ * and the automatic dropout, give a null *pDes a buffer from the library
+ * allocator. */
 IMVA_API long AdvColorDrop(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, void* extra, long* pStatus);
 IMVA_API long AdvColorDrop2(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, void* pColorList, long* pStatus);
 IMVA_API long AdvColorDrop2_IR(const uint8_t* pSrc, const uint8_t* pIR, uint8_t** pDes, NIDATA* pNi,

@@ -22,19 +22,6 @@ constexpr double kWidth = 6.0, kHeight = 8.0, kAngle = 3.0;
 constexpr double kWidthTolerance = 0.03, kHeightTolerance = 0.05, kFiducialTolerance = 0.04;
 constexpr double kSkewTolerance = 0.2;
 
-/* Centroid of the dark pixels within r pixels of (x, y). */
-bool DarkCentroid(const PnmImage& page, double x, double y, int r, double* cx, double* cy) {
-    double sx = 0, sy = 0, n = 0;
-    for (int yy = int(y) - r; yy <= int(y) + r; ++yy)
-        for (int xx = int(x) - r; xx <= int(x) + r; ++xx) {
-            if (xx < 0 || yy < 0 || xx >= page.width || yy >= page.height) continue;
-            if (page.data[(size_t(yy) * page.width + xx) * page.channels] < 80) sx += xx + 0.5, sy += yy + 0.5, n += 1;
-        }
-    if (n < 1) return false;
-    *cx = sx / n, *cy = sy / n;
-    return true;
-}
-
 /* The page holds the document of the spec, cropped and deskewed: its size,
  * the fiducial marks where the document has them, and the two top marks on
  * one level (the skew left in the page). */
@@ -171,9 +158,9 @@ void ExpectEverySide(const PnmImage& page, const scangen::PageSpec& spec, const 
  * the backend's default crop on both scanners, with each background setting
  * and either backing: every side of the page lies within 0.05 inch of the
  * document's, also where the sheet is no longer than the document (the
- * scan's first and last lines are the document's) and no wider. The USB
- * scanner's feeder scans up to 11.69 inches, the network scanner's up to 14;
- * the emulator's own text page is a sheet of 8.5 x 11 inches. */
+ * scan's first and last lines are the document's) and no wider (longer
+ * documents: LongDocumentScanTest.cpp); the emulator's own text page is a
+ * sheet of 8.5 x 11 inches. */
 class DocumentLengths : public ::testing::TestWithParam<Link> {};
 
 TEST_P(DocumentLengths, EverySideOfThePageIsTheDocuments) {
@@ -227,7 +214,8 @@ TEST_P(DocumentLengths, EverySideOfThePageIsTheDocuments) {
  * its whole range, 218 inches, up to the end of the sheet. At 1200 dpi (a
  * 600 dpi scan doubled) buffers for that range would exceed what a buffer
  * holds; they start at the area asked for and grow with the sheet, here a
- * sheet of 3 inches against an area of 40 mm, in gray and colour. */
+ * sheet of 3 inches against an area of 40 mm, in gray and colour: the page
+ * is the document, its corner marks where the document has them. */
 TEST(CropDeskewScan, TheFeederScansAt1200DpiWithTheCrop) {
     EmulatedScanner scanner;
     for (const char* mode : {"Gray", "Color"}) {
@@ -242,6 +230,11 @@ TEST(CropDeskewScan, TheFeederScansAt1200DpiWithTheCrop) {
         const PnmImage page = ReadPnm(scanner.env.Root() + "/page1.pnm");
         EXPECT_NEAR(page.width, 6 * 1200, 0.05 * 1200) << mode;
         EXPECT_NEAR(page.height, 2 * 1200, 0.05 * 1200) << mode;
+        scangen::PageSpec spec;
+        spec.dpi = 1200;
+        spec.docWidth = 6;
+        spec.docHeight = 2;
+        ExpectEverySide(page, spec, mode);
     }
 }
 

@@ -76,13 +76,6 @@ TEST(SaneEmulatedScan, AJamAMultiFeedAndAVanishedDeviceEndTheBatch) {
     }
 }
 
-/* The sheet whose front the page is, of sheets first..last; -1 when none. */
-int SheetOf(const PnmImage& page, int dpi, unsigned first, unsigned last) {
-    for (unsigned k = first; k <= last; ++k)
-        if (IsSourcePage(page, dpi, k, vexo_emu::Side::Front, false)) return int(k);
-    return -1;
-}
-
 /* The scanner leaves the bus in the middle of a batch and is plugged in
  * again two seconds later: once scanimage -L lists it again, under its new
  * device number, the next batch scans the sheets left in the feeder. */
@@ -137,7 +130,7 @@ TEST(SaneEmulatedScan, AScannerPluggedInAgainScansWithoutARestart) {
     OpenSmallPage(fe, "ADF Front");  // the first listed device: the new one
     Page p;
     ASSERT_EQ(fe.ScanOne(&p), SANE_STATUS_GOOD);
-    EXPECT_GT(SheetOf(PnmImage{p.params.pixels_per_line, p.params.lines, 1, 8, p.data}, 300, unsigned(pages) + 1, 3), 0)
+    EXPECT_GT(SheetOf(PnmImage{p.params.pixels_per_line, p.params.lines, 1, 8, p.data}, 300, int(pages) + 1, 3), 0)
         << "a sheet after the one the device left in the middle of";
 }
 

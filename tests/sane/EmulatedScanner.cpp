@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -201,6 +202,18 @@ PnmImage ReadPnm(const std::string& path) {
     return img;
 }
 
+bool DarkCentroid(const PnmImage& page, double x, double y, int r, double* cx, double* cy) {
+    double sx = 0, sy = 0, n = 0;
+    for (int yy = int(y) - r; yy <= int(y) + r; ++yy)
+        for (int xx = int(x) - r; xx <= int(x) + r; ++xx) {
+            if (xx < 0 || yy < 0 || xx >= page.width || yy >= page.height) continue;
+            if (page.data[(size_t(yy) * page.width + xx) * page.channels] < 80) sx += xx + 0.5, sy += yy + 0.5, n += 1;
+        }
+    if (n < 1) return false;
+    *cx = sx / n, *cy = sy / n;
+    return true;
+}
+
 bool IsSourcePage(const PnmImage& page, int dpi, unsigned sheet, vexo_emu::Side side, bool exact, std::string* why) {
     std::ostringstream w;
     const size_t bpl = page.depth == 1 ? (size_t(page.width) + 7) / 8 : size_t(page.width) * page.channels;
@@ -303,17 +316,38 @@ namespace {
 
 /* The later sheet (from the second) of a feeder of `sheets` whose front the
  * page is; -1 when it is none of them. */
-int LaterSheetOf(const std::string& path, int dpi, int sheets) {
-    const PnmImage page = ReadPnm(path);
-    for (int k = 1; k < sheets; ++k)
+int LaterSheetOf(const std::string& path, int dpi, int sheets) { return SheetOf(ReadPnm(path), dpi, 1, sheets - 1); }
+
+}  // namespace
+
+int SheetOf(const PnmImage& page, int dpi, int first, int last) {
+    for (int k = first; k <= last; ++k)
         if (IsSourcePage(page, dpi, unsigned(k), vexo_emu::Side::Front, false)) return k;
     return -1;
 }
 
-}  // namespace
-
 void ExpectALaterSheet(const std::string& path, int dpi, int sheets) {
     EXPECT_GE(LaterSheetOf(path, dpi, sheets), 1) << path << " is none of the feeder's later sheets";
+}
+
+void ExpectTheNextBatchScansTheRest(const std::string& root, const std::string& stopped, const std::string& next,
+                                    const std::string& err, int sheets, int dpi, const std::string& stats) {
+    EXPECT_NE(err.find("sane_start: Document feeder out of documents"), std::string::npos) << err;
+    const auto count = [&root](const std::string& name) {
+        int n = 0;
+        while (FileExists(root + "/" + name + std::to_string(n + 1) + ".pnm")) ++n;
+        return n;
+    };
+    const int written = count(stopped), pages = count(next), from = std::max(written, 1);
+    ASSERT_GE(pages, 1) << err;
+    const int fedBefore = SheetOf(ReadPnm(root + "/" + next + "1.pnm"), dpi, from, from + 2);
+    ASSERT_GE(fedBefore, from) << "the next batch's first page is none of the sheets " << from << " to " << from + 2
+                               << " (from 0) after the stopped one's pages";
+    EXPECT_EQ(pages, sheets - fedBefore);
+    for (int k = 1; k < pages; ++k)
+        ExpectSourcePage(ReadPnm(root + "/" + next + std::to_string(k + 1) + ".pnm"), dpi, unsigned(fedBefore + k),
+                         vexo_emu::Side::Front, false);
+    EXPECT_EQ(SheetsFed(stats), sheets) << ReadFile(stats);
 }
 
 void ExpectCtrlCEndsTheBatchAndTheScannerScansAgain(EmulatedScanner& scanner) {

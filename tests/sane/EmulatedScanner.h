@@ -87,6 +87,9 @@ struct PnmImage {
     std::vector<uint8_t> data;
 };
 PnmImage ReadPnm(const std::string& path);
+/* The centroid of the pixels darker than 80 (the first channel) within r
+ * pixels of (x, y); false when there are none. */
+bool DarkCentroid(const PnmImage& page, double x, double y, int r, double* cx, double* cy);
 
 /* True when the page is the emulator's source page of that sheet and side
  * at dpi after the steps of the pipeline that are on by default: exact, the
@@ -95,6 +98,9 @@ PnmImage ReadPnm(const std::string& path);
  * where the source has it but for the blended edges of the marks. */
 bool IsSourcePage(const PnmImage& page, int dpi, unsigned sheet, vexo_emu::Side side, bool exact,
                   std::string* why = nullptr);
+/* The sheet of sheets first..last (from 0) whose front the page is, as
+ * IsSourcePage tells it (not exact); -1 when it is none of them. */
+int SheetOf(const PnmImage& page, int dpi, int first, int last);
 /* The same as a test expectation. */
 void ExpectSourcePage(const PnmImage& page, int dpi, unsigned sheet, vexo_emu::Side side, bool exact);
 
@@ -119,6 +125,16 @@ void ExpectFaultEndsTheBatch(EmulatedScanner& scanner, const std::string& emulat
 /* The page is one of the sheets after the first of a feeder of `sheets`
  * (the page after a cancel: the sheet the cancel stopped is ejected). */
 void ExpectALaterSheet(const std::string& path, int dpi, int sheets);
+
+/* A front end stopped in the middle of a batch from a feeder of `sheets`
+ * (its pages STOPPED1.pnm ... in root), then the next batch to the end of
+ * the feeder (its pages NEXT1.pnm ..., its standard error `err`): the
+ * stopped one fed the sheets of its pages, and perhaps the one it was
+ * reading and the one scanned ahead, at least one, wherever the stop
+ * landed; the next batch scans every sheet after those, in order, and the
+ * emulator fed each sheet once (its --stats file). */
+void ExpectTheNextBatchScansTheRest(const std::string& root, const std::string& stopped, const std::string& next,
+                                    const std::string& err, int sheets, int dpi, const std::string& stats);
 
 /* Ctrl-C after the first page of a gray batch at 150 dpi ends it as
  * cancelled with that page written and at most two sheets fed without a

@@ -2,8 +2,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
+
+#include "EmulatedScanner.h"
 #include "SaneEnv.h"
 #include "SaneFrontEnd.h"
+#include "ScanExpect.h"
 
 using namespace vexo_test;
 
@@ -61,6 +65,38 @@ TEST(SaneFaults, APageShorterThanAnnouncedKeepsTheLinesThatCame) {
     ASSERT_EQ(fe.ScanOne(&p), SANE_STATUS_GOOD);
     EXPECT_EQ(p.params.lines, 225);
     EXPECT_EQ(p.data.size(), (size_t)p.params.bytes_per_line * 225);
+}
+
+/* A JPEG page whose image holds half the lines of its page information,
+ * through scanimage: the page keeps the lines the image holds, the log says
+ * so, and the batch goes on to the sheets after it (gray pages not
+ * stretched as documents, so that each is its sheet's pattern). */
+TEST(SaneFaults, AShortJpegPageKeepsTheLinesItsImageHolds) {
+    SaneEnv env;
+    env.Driver("sides", "3");
+    env.Driver("jpeg", "1");
+    env.Driver("fault", "short_jpeg@1");
+    std::string out, err;
+    EXPECT_EQ(env.Scanimage(std::string("-d ") + kNet +
+                                " --source 'ADF Front' --mode Gray --resolution 150 --autocropdeskew=no "
+                                "--gray_doc_type Normal --batch=page%d.pnm",
+                            &out, &err, "SANE_DEBUG_VEXO_ADV=1"),
+              0)
+        << err;
+    EXPECT_NE(err.find("Batch terminated, 3 pages scanned"), std::string::npos) << err;
+    EXPECT_NE(err.find("the JPEG image holds 225 of the page's 450 rows: the page keeps them"), std::string::npos)
+        << err;
+    for (uint32_t side = 0; side < 3; ++side) {
+        const PnmImage page = ReadPnm(env.Root() + "/page" + std::to_string(side + 1) + ".pnm");
+        const int lines = side == 1 ? 225 : 450;
+        ASSERT_EQ(page.width, 296) << side;
+        ASSERT_EQ(page.height, lines) << side;
+        double error = 0;
+        for (int y = 0; y < lines; ++y)
+            for (int x = 0; x < page.width; ++x)
+                error += std::abs(int(page.data[size_t(y) * page.width + x]) - int(ExpectedByte(x, y, side, 0)));
+        EXPECT_LT(error / page.data.size(), 3.0) << side; /* lossy, but the sheet's lines */
+    }
 }
 
 TEST(SaneFaults, AnEmptyFeederAndAMissingDriver) {

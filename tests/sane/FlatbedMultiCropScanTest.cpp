@@ -40,19 +40,6 @@ std::string EmulatorArgs() {
 const std::string kScan = "--source Flatbed --mode Gray --resolution " + std::to_string(kDpi) +
                           " --autocropdeskew=yes --flatbed-multi-crop=yes -x 200 -y 250";
 
-/* Centroid of the dark pixels within r pixels of (x, y). */
-bool DarkCentroid(const PnmImage& page, double x, double y, int r, double* cx, double* cy) {
-    double sx = 0, sy = 0, n = 0;
-    for (int yy = int(y) - r; yy <= int(y) + r; ++yy)
-        for (int xx = int(x) - r; xx <= int(x) + r; ++xx) {
-            if (xx < 0 || yy < 0 || xx >= page.width || yy >= page.height) continue;
-            if (page.data[size_t(yy) * page.width + xx] < 80) sx += xx + 0.5, sy += yy + 0.5, n += 1;
-        }
-    if (n < 1) return false;
-    *cx = sx / n, *cy = sy / n;
-    return true;
-}
-
 /* The page is one of the documents, whole and upright: its size within
  * 0.05 inch of the document's either way, and its two
  * top fiducial marks on one level (within 0.2 degree). Returns the

@@ -89,7 +89,10 @@ TEST(SaneStoppedFrontEnd, AFrontEndKilledAfterAPageLeavesTheNextOneTheSheetsInTh
 /* scanimage killed in the middle of a page from the USB scanner, whose slow
  * sensor keeps it in the page's READ exchanges, leaves the scanner in the
  * middle of one: the next batch scans every sheet left in the feeder, in
- * order, after the sheets the killed one fed. */
+ * order, after the sheets the killed one fed. Where the kill lands decides
+ * how many those are (the sheets of its pages, and the one it was reading
+ * and the one scanned ahead once it had started them): the next batch's
+ * first page shows which sheet it starts at. */
 TEST(SaneStoppedFrontEnd, AFrontEndKilledMidPageOnUsbLeavesTheNextBatchEverySheetLeft) {
     EmulatedScanner scanner(Link::Usb);
     constexpr int kSheets = 5;
@@ -110,22 +113,7 @@ TEST(SaneStoppedFrontEnd, AFrontEndKilledMidPageOnUsbLeavesTheNextBatchEveryShee
     ASSERT_TRUE(FileExists(root + "/killed1.pnm")) << ReadFile(root + "/killed.err");
     const std::string err = ReadFile(root + "/second.err");
     ASSERT_EQ(ReadFile(root + "/second.status"), "0\n") << err;
-    EXPECT_NE(err.find("sane_start: Document feeder out of documents"), std::string::npos) << err;
-    const auto count = [&root](const std::string& name) {
-        int n = 0;
-        while (FileExists(root + "/" + name + std::to_string(n + 1) + ".pnm")) ++n;
-        return n;
-    };
-    const int written = count("killed"), pages = count("page");
-    /* The killed one fed the sheets of its pages, the one it was reading
-     * and at most the one scanned ahead. */
-    const int fedBefore = kSheets - pages;
-    EXPECT_GE(fedBefore, written + 1);
-    EXPECT_LE(fedBefore, written + 2);
-    for (int k = 0; k < pages; ++k)
-        ExpectSourcePage(ReadPnm(root + "/page" + std::to_string(k + 1) + ".pnm"), kDpi, unsigned(fedBefore + k),
-                         vexo_emu::Side::Front, false);
-    EXPECT_EQ(SheetsFed(Stats(scanner)), kSheets) << ReadFile(Stats(scanner));
+    ExpectTheNextBatchScansTheRest(root, "killed", "page", err, kSheets, kDpi, Stats(scanner));
 }
 
 }  // namespace

@@ -153,6 +153,10 @@ double InkAt(const PageSpec& p, double u, double v, const TextLayer* text, doubl
         for (double cy : fy)
             if (std::fabs(u - cx) < 0.1 && std::fabs(v - cy) < 0.1) return 10;
     if (u > 0.75 && u < 1.25 && std::fabs(v - 0.45) < 0.05) return 10; /* the asymmetric bar */
+    if (p.marks && (std::fabs(u - fx[0]) < 0.05 || std::fabs(u - fx[1]) < 0.05)) {
+        const double cv = std::round(v - 0.45) + 0.45; /* the nearest registration mark's centre */
+        if (cv >= 1.45 && cv + 0.05 < h - 0.95 && std::fabs(v - cv) < 0.05) return 10;
+    }
     if (text) {
         const int x = int(u * text->dpi), y = int(v * text->dpi);
         if (x < 0 || y < 0 || x >= text->width || y >= text->height) return 0;
@@ -348,6 +352,7 @@ void RenderRows(const PageSpec& page, int y0, int rows, uint8_t* out, int stride
 std::vector<Point> FiducialsOnDocument(const PageSpec& p) {
     const double w = p.docWidth, h = p.docHeight;
     std::vector<Point> f = {{0.45, 0.45}, {w - 0.45, 0.45}, {w - 0.45, h - 0.45}, {0.45, h - 0.45}, {1.0, 0.45}};
+    for (int k = 1; p.marks && k + 0.5 < h - 0.95; ++k) f.insert(f.end(), {{0.45, k + 0.45}, {w - 0.45, k + 0.45}});
     if (p.mirrored)
         for (Point& q : f) q.x = w - q.x;
     return f;

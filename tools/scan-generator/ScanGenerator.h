@@ -50,6 +50,7 @@ struct PageSpec {
     bool cornerCut = false;      /* with a radius: the corners cut straight across instead */
     double sleeve = 0;           /* a laminating sleeve: a clear margin this wide around the document */
     int holes = 0;               /* round punch holes of 6 mm, 12 mm from the left edge, 80 mm apart */
+    bool marks = false;          /* registration marks down both sides, every inch (see FiducialsOnDocument) */
     /* dark bands on the paper along its top, left, right and bottom edges
      * (inches), as a copy of a page made with the copier's dark borders shows */
     double darkBorder[4] = {0, 0, 0, 0};
@@ -154,7 +155,10 @@ PageSpec RearOf(const PageSpec& front);
 
 /* Centres of the fiducial marks in document coordinates (inches from the
  * document's top-left corner): four squares near the corners, then one
- * asymmetric bar near the top-left square. */
+ * asymmetric bar near the top-left square; with `marks`, then the
+ * registration marks, squares of 0.1 inch in the corner squares' columns,
+ * 1.45, 2.45 ... inches from the top edge down to 1 inch above the bottom
+ * edge, left and right in turn. */
 std::vector<Point> FiducialsOnDocument(const PageSpec& spec);
 
 }  // namespace scangen

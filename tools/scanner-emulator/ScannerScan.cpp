@@ -133,13 +133,16 @@ bool Scanner::FeedSheet(bool consume) {
     if (w.background) g.lines = w.lines ? w.lines : w.backgroundLines;
     else if (w.lines == 0) g.lines = sheetLines;
     else g.lines = w.adf ? std::min(w.lines, sheetLines) : w.lines;
+    /* A sheet of its own length carries the document as much longer. */
+    std::optional<scangen::PageSpec> document = document_;
+    if (document) document->docHeight += (double(spec.lengthInch100) - profile_.sheetLengthInch100) / 100;
     const bool front = !w.rear, rear = w.rear || w.duplex;
     for (int k = 0; k < 2; ++k) {
         if ((k == 0 && !front) || (k == 1 && !rear)) continue;
         SideStream& s = a.sides[k];
         const Side side = k == 0 ? Side::Front : Side::Rear;
-        s.raster = document_ ? std::make_unique<PageSource>(g, pageNumber_, side, *document_)
-                             : std::make_unique<PageSource>(g, pageNumber_, side);
+        s.raster = document ? std::make_unique<PageSource>(g, pageNumber_, side, *document)
+                            : std::make_unique<PageSource>(g, pageNumber_, side);
         s.pixels = s.raster->pixels();
         s.lines = g.lines;
         if (w.background) {

@@ -28,6 +28,13 @@ std::vector<std::string> SplitList(const std::string& text) {
     }
 }
 
+/* A sheet length of 1 to 100 inches, in 1/100 inch. */
+unsigned ParseLength(const std::string& text) {
+    const double inches = ParseNumber(text, "length");
+    if (!(inches >= 1 && inches <= 100)) throw std::invalid_argument("bad sheet length '" + text + "'");
+    return unsigned(std::lround(inches * 100));
+}
+
 }  // namespace
 
 unsigned ParseCount(const std::string& text, unsigned max, const std::string& what) {
@@ -52,6 +59,8 @@ std::vector<SheetSpec> ParseFeeder(const std::string& text) {
         } else if (item == "jam" || item.rfind("jam:", 0) == 0) {
             sheet.jamAtPermille = item == "jam" ? 500 : ParseCount(item.substr(4), 1000, "jam share");
             if (sheet.jamAtPermille == 0) throw std::invalid_argument("bad jam share in '" + item + "'");
+        } else if (item.rfind("length:", 0) == 0) {
+            sheet.lengthInch100 = ParseLength(item.substr(7));
         } else {
             sheets.insert(sheets.end(), ParseCount(item, 10000, "sheet count"), sheet);
             continue;
@@ -73,12 +82,9 @@ scangen::PageSpec ParseDocument(const std::string& text, unsigned* sheetLength) 
         else if (key == "seed") d.seed = ParseCount(value, 1000000, "seed");
         else if (key == "text") d.text = ParseCount(value, 1, "text") == 1;
         else if (key == "holes") d.holes = ParseCount(value, 4, "holes");
+        else if (key == "marks") d.marks = ParseCount(value, 1, "marks") == 1;
         else if (key == "sheet") d.carrierSheet = int(ParseCount(value, 6, "sheet"));
-        else if (key == "length" && sheetLength) {
-            const double inches = ParseNumber(value, "length");
-            if (!(inches >= 1 && inches <= 100)) throw std::invalid_argument("bad sheet length '" + value + "'");
-            *sheetLength = unsigned(std::lround(inches * 100));
-        }
+        else if (key == "length" && sheetLength) *sheetLength = ParseLength(value);
         else if (key == "x") d.centreX = ParseNumber(value, "x");
         else if (key == "y") d.centreY = ParseNumber(value, "y");
         else if (key == "patch" && value.find('@') != std::string::npos) {

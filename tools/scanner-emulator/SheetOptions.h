@@ -14,7 +14,8 @@ namespace vexo_emu {
 
 /* A decimal count of at most max; what names it in the message. */
 unsigned ParseCount(const std::string& text, unsigned max, const std::string& what);
-/* --feeder: sheet counts, "sheet", "multifeed" and "jam[:PERMILLE]"; the sheets' lengths are left 0. */
+/* --feeder: sheet counts, "sheet", "multifeed", "jam[:PERMILLE]" and
+ * "length:IN" (one sheet that long); the other sheets' lengths are left 0. */
 std::vector<SheetSpec> ParseFeeder(const std::string& text);
 /* --document and --also-document. sheetLength: where length= may stand
  * (the first document), receives it in 1/100 inch. */

@@ -41,13 +41,16 @@ constexpr const char* kUsage =
     "  --config FILE         read options from FILE, one \"name value\" a line, '#' comments\n"
     "  --generation 1|2      the protocol generation (1)\n"
     "  --feeder SHEETS       load the feeder: a comma list of sheet counts, \"sheet\",\n"
-    "                        \"multifeed\" and \"jam[:PERMILLE]\" (default 500), e.g. 2,multifeed,jam:300\n"
+    "                        \"multifeed\", \"jam[:PERMILLE]\" (default 500) and, first generation,\n"
+    "                        \"length:IN\" (a sheet IN inches long, 1 to 100, whose --document is as\n"
+    "                        much longer as the sheet), e.g. 2,multifeed,jam:300,length:14\n"
     "  --document SPEC       a generated document on every sheet:\n"
     "                        angle=DEG,width=IN,height=IN,length=IN,backing=light|dark|striped|cast,\n"
     "                        shadows=0|1,seed=N,content=bars|form,ruling=red|green|blue,\n"
-    "                        text=0|1,turn=0|90|180|270, holes=0..4, patch=TYPE@PAGE, sheet=1..6 (any subset;\n"
-    "                        a form adds ruling, red by default, and a red stamp; text: rendered\n"
-    "                        words; turn: the content turned; patch: page PAGE (from 1) is a\n"
+    "                        text=0|1,turn=0|90|180|270, holes=0..4, marks=0|1, patch=TYPE@PAGE, sheet=1..6\n"
+    "                        (any subset; a form adds ruling, red by default, and a red stamp; text:\n"
+    "                        rendered words; turn: the content turned; marks: registration squares\n"
+    "                        down both sides every inch; patch: page PAGE (from 1) is a\n"
     "                        separator sheet of Patch TYPE, 1 to 10; sheet: the document inside a\n"
     "                        carrier sheet of that type, centred across the scan; length: the\n"
     "                        length of every sheet the feeder scans, the document centred on it)\n"
@@ -212,6 +215,10 @@ int main(int argc, char** argv) {
         if (o.feeder) {
             o.gen2.feeder.emplace();
             for (const vexo_emu::SheetSpec& s : *o.feeder) {
+                if (s.lengthInch100) {
+                    std::fprintf(stderr, "vexo-scanner-emu: --feeder length: is for the first generation\n");
+                    return kEmulatorFailure;
+                }
                 vexo_emu::gen2::FeederSheet sheet;
                 sheet.multiFeed = s.multiFeed;
                 sheet.jamAtPermille = s.jamAtPermille;
@@ -240,7 +247,12 @@ int main(int argc, char** argv) {
         for (const vexo_emu::Fault& f : o.faults) scanner.AddFault(f);
         for (const vexo_emu::ButtonReport& b : o.buttons) scanner.PushButton(b);
         if (o.feeder) {
-            for (vexo_emu::SheetSpec& sheet : *o.feeder) sheet.lengthInch100 = model.sheetLengthInch100;
+            for (vexo_emu::SheetSpec& sheet : *o.feeder) {
+                if (!sheet.lengthInch100) sheet.lengthInch100 = model.sheetLengthInch100;
+                const double grown = (double(sheet.lengthInch100) - model.sheetLengthInch100) / 100;
+                if (o.document && o.document->docHeight + grown <= 0.5)
+                    throw std::invalid_argument("a sheet of the feeder is too short for the document");
+            }
             scanner.LoadFeeder(*o.feeder);
         }
         if (o.document) scanner.SetDocument(*o.document);

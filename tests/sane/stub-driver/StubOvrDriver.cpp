@@ -185,9 +185,11 @@ void DeliverJpeg(ImageBackFunc cb, uint32_t side) {
     for (uint32_t y = 0; y < p.LineNum; ++y)
         for (uint32_t x = 0; x < p.PixelNum; ++x)
             for (int c = 0; c < ch; ++c) raw[((size_t)y * p.PixelNum + x) * ch + c] = stubdrv::PatternValue(x, y, side, c);
-    /* "narrow_jpeg": a JPEG page half as wide as the page information says. */
+    /* "narrow_jpeg": a JPEG page half as wide as the page information
+     * says; "short_jpeg": one of its first half of the lines. */
     const uint32_t width = FaultAt(side) == "narrow_jpeg" ? p.PixelNum / 2 : p.PixelNum;
-    const std::vector<uint8_t> jpeg = EncodeJpeg(raw, width, p.LineNum, ch);
+    const uint32_t height = FaultAt(side) == "short_jpeg" ? p.LineNum / 2 : p.LineNum;
+    const std::vector<uint8_t> jpeg = EncodeJpeg(raw, width, height, ch);
     const size_t block = 50000;
     for (size_t at = 0; at < jpeg.size() && !g_stop; at += block) {
         const size_t n = std::min(block, jpeg.size() - at);

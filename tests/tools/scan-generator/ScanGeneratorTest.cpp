@@ -82,6 +82,30 @@ TEST(ScanGenerator, UprightDocumentAtTwoResolutionsHasItsEdgesAndMarksWhereTheIn
     EXPECT_DOUBLE_EQ(t.fiducialsOut[2].y, 3.53 * 200);
 }
 
+/* Registration marks on the 4-inch document: squares of 0.1 inch at 1.45
+ * and 2.45 inches down both corner columns (one at 3.45 would lie less than
+ * an inch above the bottom edge), listed after the five fiducials, and no
+ * ink in their columns between them. */
+TEST(ScanGenerator, RegistrationMarksLieEveryInchDownBothSides) {
+    scangen::PageSpec spec = Spec(300, 200, 0);
+    spec.marks = true;
+    const scangen::Page p = scangen::Render(spec);
+    const scangen::Truth t = scangen::Ground(spec);
+    ASSERT_EQ(t.fiducials.size(), 9u);
+    for (size_t k = 5; k < 9; ++k) {
+        const double x = (0.5 + (k % 2 ? 0.45 : 2.55)) * 300, y = (0.5 + 1.45 + double((k - 5) / 2)) * 200;
+        EXPECT_DOUBLE_EQ(t.fiducials[k].x, x) << k;
+        EXPECT_DOUBLE_EQ(t.fiducials[k].y, y) << k;
+        const Blob b = InkNear(p, x, y, 30, 20);
+        EXPECT_NEAR(b.cx, x, 0.1) << k;
+        EXPECT_NEAR(b.cy, y, 0.1) << k;
+        EXPECT_EQ(b.x1 - b.x0 + 1, 30) << k;
+        EXPECT_EQ(b.y1 - b.y0 + 1, 20) << k;
+        EXPECT_EQ(InkNear(p, x, y + 0.5 * 200, 30, 60).x1, -1) << k;
+    }
+    EXPECT_EQ(scangen::Ground(Spec(300, 200, 0)).fiducials.size(), 5u);
+}
+
 /* Turned by 3 degrees at 300 x 200 dpi: the marks lie at the turned inch
  * positions scaled per axis, and the angle the marks show once the pixels
  * are taken back to inches is the document's. */

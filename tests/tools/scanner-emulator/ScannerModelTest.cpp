@@ -321,6 +321,54 @@ TEST(ScannerEmuModel, FeederScanDeliversPagesWithEndOfPageSense) {
     EXPECT_EQ(sense[13], 0x03);  // no paper in the feeder
 }
 
+/* Sheets of their own lengths in the feeder: each page is as long as its
+ * sheet (the open window scans to its end), and the document on it is as
+ * much longer than its own height as the sheet is than the model's. */
+TEST(ScannerEmuModel, EachSheetScansAtItsOwnLength) {
+    Scanner s(Rm140());
+    scangen::PageSpec document;
+    document.docWidth = 0.8;
+    document.docHeight = 10;  // on the model's sheets of 11 inches
+    document.backing = scangen::Backing::Dark;
+    document.marks = true;
+    s.SetDocument(document);
+    const unsigned lengths[] = {300, 1100, 2450};  // 1/100 inch
+    std::vector<SheetSpec> sheets(3);
+    for (size_t k = 0; k < 3; ++k) sheets[k].lengthInch100 = lengths[k];
+    s.LoadFeeder(sheets);
+    constexpr uint32_t kBpl = 100;  // one inch at 100 dpi
+    WindowSpec w;
+    w.res = 100;
+    w.bytesPerLine = kBpl;
+    ASSERT_EQ(SetWindow(s, Window(w)).status, kStatusGood);
+    for (unsigned page = 0; page < 3; ++page) {
+        SCOPED_TRACE(lengths[page]);
+        ASSERT_EQ(s.Exchange(Cdb(kScan)).status, kStatusGood);
+        Bytes raster;
+        ExchangeResult r;
+        do {
+            r = s.Exchange(Read(0x00, 0x0A0D, 65536));
+            raster.insert(raster.end(), r.data.begin(), r.data.end());
+        } while (r.status == kStatusGood);
+        const Bytes sense = RequestSense(s, 32);
+        const uint32_t lines = lengths[page];  // at 100 dpi
+        EXPECT_EQ(Be24(sense, 25), lines);
+        ASSERT_GE(raster.size(), size_t(kBpl) * lines);
+        raster.resize(size_t(kBpl) * lines);
+        PageGeometry g;
+        g.bytesPerLine = kBpl;
+        g.lines = lines;
+        g.xres = g.yres = 100;
+        scangen::PageSpec grown = document;
+        grown.docHeight = 10 + (int(lengths[page]) - 1100) / 100.0;
+        PageSource expected(g, page, Side::Front, grown);
+        Bytes want;
+        expected.Read(expected.size(), want);
+        EXPECT_TRUE(raster == want);
+        EXPECT_EQ(s.Exchange(Cdb(kReleaseUnit)).status, kStatusGood);
+    }
+}
+
 TEST(ScannerEmuModel, FlatbedWindowSetsThePageSizeAndFormat) {
     const struct {
         uint8_t composition, bits;

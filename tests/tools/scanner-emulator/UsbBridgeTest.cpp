@@ -290,6 +290,10 @@ TEST(ScannerEmuRunner, ExitStatusAndUsageErrors) {
         {"--feeder 2,multifeed,jam:300,sheet -- true", 0},
         {"--feeder 2,paper -- true", 125},
         {"--feeder jam:0 -- true", 125},
+        {"--feeder 2,length:14,length:30.5 -- true", 0},
+        {"--feeder length:0.5 -- true", 125},
+        {"--document height=8,length=9 --feeder length:1.5 -- true", 125},  /* no room for the document */
+        {"--generation 2 --feeder length:14 -- true", 125},
         {"--document angle=3,width=6,height=8,backing=striped,shadows=1,seed=4 -- true", 0},
         {"--document angle=60 -- true", 125},
         {"--document colour=red -- true", 125},
