@@ -1,10 +1,11 @@
 /* Documents longer than the area asked for, through the backend's default
  * crop: the USB scanner's feeder scans its whole range, up to the end of the
  * sheet, into buffers that start at the area (297 mm) and grow with the
- * sheet; the network scanner scans its area of 14 inches. Every page is
- * checked against the document's print: its size and the place of every
- * mark (the corner squares and registration squares down both sides every
- * inch), so that a line lost or shifted anywhere down the page shows. */
+ * sheet; the network scanner scans its area of 14 inches and its overscan,
+ * and cuts a document that reaches past them. Every page is checked against
+ * the document's print: its size and the place of every mark (the corner
+ * squares and registration squares down both sides every inch) on the page,
+ * so that a line lost or shifted anywhere down the page shows. */
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -32,24 +33,32 @@ struct Worst {
     double size = 0, topLeft = 0, mark = 0;
 };
 
-/* The page is the document of the spec, cropped and deskewed: its size,
- * and every mark where the document has it. */
-void ExpectDocumentPage(const PnmImage& page, const scangen::PageSpec& spec, const std::string& what, Worst* worst) {
+/* The page is the document of the spec, cropped and deskewed, down to
+ * `seen` inches of it where the scan ends inside the document: its size, and
+ * every mark where the document has it on the page. */
+void ExpectDocumentPage(const PnmImage& page, const scangen::PageSpec& spec, double seen, const std::string& what,
+                        Worst* worst) {
     const scangen::Truth t = scangen::Ground(spec);
     const double dpi = spec.dpi, tolerance = kMarkTolerance * dpi;
+    const bool cut = seen < spec.docHeight;
+    const double height = cut ? (seen - 0.02) * dpi : t.expectedHeight;
     EXPECT_NEAR(page.width, t.expectedWidth, kSizeTolerance * dpi) << what;
-    EXPECT_NEAR(page.height, t.expectedHeight, kSizeTolerance * dpi) << what;
+    EXPECT_NEAR(page.height, height, kSizeTolerance * dpi) << what;
     worst->size = std::max({worst->size, std::fabs(page.width - t.expectedWidth) / dpi,
-                            std::fabs(page.height - t.expectedHeight) / dpi});
+                            std::fabs(page.height - height) / dpi});
     const scangen::Point topLeft = t.fiducialsOut[0];
     double x0 = -1, y0 = -1;
     ASSERT_TRUE(DarkCentroid(page, topLeft.x, topLeft.y, int(0.1 * dpi), &x0, &y0)) << what << ": no top-left mark";
     EXPECT_LE(std::hypot(x0 - topLeft.x, y0 - topLeft.y), tolerance) << what << ": the top-left mark";
     worst->topLeft = std::max(worst->topLeft, std::hypot(x0 - topLeft.x, y0 - topLeft.y) / dpi);
     int wrong = 0;
+    size_t onPage = 1;
     std::string first;
     for (size_t k = 1; k < t.fiducialsOut.size(); ++k) {
         const scangen::Point f = {t.fiducialsOut[k].x + x0 - topLeft.x, t.fiducialsOut[k].y + y0 - topLeft.y};
+        /* a mark of a cut document counts when the whole of it is on the page */
+        if (cut && f.y > height - 0.15 * dpi) continue;
+        ++onPage;
         double cx = -1, cy = -1;
         const bool found = DarkCentroid(page, f.x, f.y, int(0.1 * dpi), &cx, &cy);
         if (found) worst->mark = std::max(worst->mark, std::hypot(cx - f.x, cy - f.y) / dpi);
@@ -62,7 +71,7 @@ void ExpectDocumentPage(const PnmImage& page, const scangen::PageSpec& spec, con
             first += text;
         }
     }
-    EXPECT_EQ(wrong, 0) << what << ": of " << t.fiducialsOut.size() << " marks, " << wrong << " out of place, "
+    EXPECT_EQ(wrong, 0) << what << ": of " << onPage << " marks, " << wrong << " out of place, "
                         << first;
 }
 
@@ -77,10 +86,10 @@ scangen::PageSpec Document(int dpi, double width, double height, double angle) {
 }
 
 /* The document lengths: every whole inch from 3 to 30, and the tester's
- * 11.5 and 14 inches; the network scanner's area ends at 14 inches. */
-std::vector<double> Lengths(Link link) {
+ * 11.5 and 14 inches. */
+std::vector<double> Lengths() {
     std::vector<double> lengths;
-    for (int l = 3; l <= (link == Link::Usb ? 30 : 14); ++l) lengths.push_back(l);
+    for (int l = 3; l <= 30; ++l) lengths.push_back(l);
     lengths.push_back(11.5);
     return lengths;
 }
@@ -88,6 +97,11 @@ std::vector<double> Lengths(Link link) {
 /* Each document lies on a sheet 0.5 inch longer, the backing above and
  * below it. */
 constexpr double kMargin = 0.5;
+
+/* The network scanner scans 14.9 inches of a sheet, its area of 14 and its
+ * overscan: of a document centred on its sheet it holds at most that less
+ * the backing above it. */
+constexpr double kNetworkScan = 14.9;
 
 struct Road {
     const char* name;
@@ -103,14 +117,15 @@ class LongDocuments : public ::testing::TestWithParam<Road> {};
 /* Gray at 100 dpi, 6 inches wide on the dark backing: on USB two batches
  * of a sheet of each length (every other length in each, so that no batch
  * holds scanimage much past a minute), on the network scanner (whose feeder
- * has no sheets of their own lengths) one scan of each. */
+ * has no sheets of their own lengths) one scan of each, those past its scan
+ * cut where it ends. */
 TEST_P(LongDocuments, EveryLengthKeepsItsMarks) {
     const Road road = GetParam();
     constexpr int kDpi = 100;
     constexpr double kDocWidth = 6;
     EmulatedScanner scanner(road.link);
     std::vector<std::vector<double>> runs;
-    for (double l : Lengths(road.link)) {
+    for (double l : Lengths()) {
         if (road.link == Link::Usb && runs.size() == 2) {
             runs[runs[0].size() > runs[1].size()].push_back(l);
             continue;
@@ -149,7 +164,8 @@ TEST_P(LongDocuments, EveryLengthKeepsItsMarks) {
     for (size_t k = 0; k < lengths.size(); ++k) {
         char what[80];
         snprintf(what, sizeof what, "a document of %g in", lengths[k]);
-        ExpectDocumentPage(ReadPnm(pages[k]), Document(kDpi, kDocWidth, lengths[k], road.angle), what, &worst);
+        const double seen = road.link == Link::Network ? std::min(lengths[k], kNetworkScan - kMargin / 2) : lengths[k];
+        ExpectDocumentPage(ReadPnm(pages[k]), Document(kDpi, kDocWidth, lengths[k], road.angle), seen, what, &worst);
     }
     printf("%s: %zu documents, sizes within %.3f in, the top-left mark within %.3f in, the others within %.3f in\n",
            road.name, lengths.size(), worst.size, worst.topLeft, worst.mark);
@@ -194,8 +210,8 @@ TEST_P(TestersSheets, ComeOutAsTheirDocuments) {
                   0)
             << what << ": " << err;
         Worst worst;
-        ExpectDocumentPage(ReadPnm(scanner.env.Root() + "/page1.pnm"), Document(c.dpi, c.width, c.height, 0), what,
-                           &worst);
+        ExpectDocumentPage(ReadPnm(scanner.env.Root() + "/page1.pnm"), Document(c.dpi, c.width, c.height, 0), c.height,
+                           what, &worst);
         printf("%s %s: size within %.3f in, the top-left mark within %.3f in, the others within %.3f in\n",
                GetParam(), what, worst.size, worst.topLeft, worst.mark);
     }

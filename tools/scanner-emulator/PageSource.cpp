@@ -128,7 +128,10 @@ scangen::PageSpec DocumentOnSide(const scangen::PageSpec& document, const PageGe
      * where their specs put them. */
     if (p.more.empty()) {
         p.centreX = p.scanWidth / 2;
-        p.centreY = p.scanHeight / 2;
+        /* A document the scan cannot hold lies on its sheet: the scan shows
+         * its top. */
+        const bool past = g.sheetLines > g.lines && p.docHeight > p.scanHeight;
+        p.centreY = (past ? double(g.sheetLines) / g.yres : p.scanHeight) / 2;
     }
     p.seed = document.seed + pageNumber;
     if (p.patchPage && p.patchPage != pageNumber + 1) p.patchCode = 0;

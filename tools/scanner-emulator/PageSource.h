@@ -33,6 +33,10 @@ struct PageGeometry {
     ColourFilter filter = ColourFilter::Mix;
     uint32_t bytesPerLine = 0;
     uint32_t lines = 0;
+    /* The lines of the whole sheet on a feeder (0: a flatbed): a document
+     * longer than the scan is placed on its sheet, so the scan shows its
+     * top, not its middle. */
+    uint32_t sheetLines = 0;
     uint16_t xres = 300;
     uint16_t yres = 300;
 };

@@ -133,6 +133,7 @@ bool Scanner::FeedSheet(bool consume) {
     if (w.background) g.lines = w.lines ? w.lines : w.backgroundLines;
     else if (w.lines == 0) g.lines = sheetLines;
     else g.lines = w.adf ? std::min(w.lines, sheetLines) : w.lines;
+    if (w.adf && !w.background) g.sheetLines = sheetLines;
     /* A sheet of its own length carries the document as much longer. */
     std::optional<scangen::PageSpec> document = document_;
     if (document) document->docHeight += (double(spec.lengthInch100) - profile_.sheetLengthInch100) / 100;

@@ -288,6 +288,17 @@ void Reader::Run() {
             }
         } else {
             bytes = q.dwEffectiveSize;
+            /* A raw page ends with the lines of its window: what the scanner
+             * sends past them (a sheet longer than the window, the lines the
+             * device's line boundary added) is no part of the caller's page,
+             * which was sized by the window. */
+            if (!compressed && !deform && !item->blContinuousScan && delivered + bytes > expected) {
+                const uint64_t keep = expected > delivered ? expected - delivered : 0;
+                DbgPrintf(1, "vvvvvvvvvvvvvvvvvvv Drop raw data past the window...size = %d", int(bytes - keep));
+                bytes = uint32_t(keep);
+                /* Nothing left of the block: read on to the page's end. */
+                if (!bytes && !end && !status && !message) continue;
+            }
             delivered += bytes;
             if (!end && (compressed || deform)) {
                 lines = pixels = -1;

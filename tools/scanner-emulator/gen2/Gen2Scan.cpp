@@ -112,6 +112,7 @@ PageGeometry Scanner::SideGeometry(const FeederSheet& sheet) const {
     const bool feeder = window_.method != 0;
     const bool open = window_.lines == 0 || window_.lines == 0xFFFFFFFFu;
     g.lines = open ? sheetLines : feeder ? std::min(window_.lines, sheetLines) : window_.lines;
+    if (feeder) g.sheetLines = sheetLines;
     return g;
 }
 
