@@ -35,33 +35,21 @@ std::vector<uint8_t> HexBytes(const std::string& hex, const std::string& whole) 
 
 Fault ParseFault(const std::string& text) {
     const vexo_pty::FaultText t = vexo_pty::SplitFault(text, false);
+    const KindName& k = vexo_pty::FaultKindRow(kKinds, t.kind);
     Fault f;
-    const KindName* found = nullptr;
-    for (const KindName& k : kKinds)
-        if (t.kind == k.name) found = &k;
-    if (!found) throw std::invalid_argument("unknown fault kind '" + t.kind + "'");
-    f.kind = found->kind;
-    if (!t.arg.empty()) {
-        if (!found->takesArg) throw std::invalid_argument("fault '" + t.kind + "' takes no argument");
-        f.arg = vexo_pty::FaultNumber(t.arg, f.kind == FaultKind::Status ? 16 : 10, text);
-    } else if (f.kind == FaultKind::Status) {
-        throw std::invalid_argument("fault 'status' needs a hex status");
-    }
+    f.kind = k.kind;
+    f.arg = vexo_pty::FaultArgument(t, k.takesArg, f.kind == FaultKind::Status ? 16 : 10, text);
+    if (f.arg < 0 && f.kind == FaultKind::Status) throw std::invalid_argument("fault 'status' needs a hex status");
     static_cast<vexo_pty::FaultTrigger&>(f) = vexo_pty::ParseTrigger(t.trigger, text, "requests");
     if (t.trigger.rfind("cmd=", 0) == 0) f.prefix = HexBytes(f.commandText, text);
     return f;
 }
 
 std::vector<Fault> FaultPlan::Next(const std::vector<uint8_t>& command) {
-    ++requests_;
-    std::vector<Fault> active;
-    for (size_t i = 0; i < faults_.size(); ++i) {
-        const Fault& f = faults_[i];
-        const bool matches = !f.prefix.empty() && command.size() >= f.prefix.size() &&
-                             std::equal(f.prefix.begin(), f.prefix.end(), command.begin());
-        if (vexo_pty::TriggerHits(f, requests_, matches, &seen_[i])) active.push_back(f);
-    }
-    return active;
+    return NextWhere([&command](const Fault& f) {
+        return !f.prefix.empty() && command.size() >= f.prefix.size() &&
+               std::equal(f.prefix.begin(), f.prefix.end(), command.begin());
+    });
 }
 
 }  // namespace vexo_card_emu

@@ -54,20 +54,11 @@ struct Fault : vexo_pty::FaultTrigger {
 Fault ParseFault(const std::string& text);
 
 /* Decides which faults apply to each request, counting requests and matches. */
-class FaultPlan {
+class FaultPlan : public vexo_pty::FaultPlan<Fault> {
 public:
-    explicit FaultPlan(std::vector<Fault> faults = {}) : faults_(std::move(faults)), seen_(faults_.size()) {}
-    void Add(const Fault& f) {
-        faults_.push_back(f);
-        seen_.push_back(0);
-    }
+    using vexo_pty::FaultPlan<Fault>::FaultPlan;
     /* The faults of the next request, whose command bytes are given. */
     std::vector<Fault> Next(const std::vector<uint8_t>& command);
-
-private:
-    std::vector<Fault> faults_;
-    std::vector<uint32_t> seen_;  // matches so far, per fault
-    uint32_t requests_ = 0;
 };
 
 }  // namespace vexo_card_emu

@@ -45,18 +45,11 @@ FaultPart Part(const std::string& text, Fault& f, const std::string& whole) {
 
 Fault ParseFault(const std::string& text) {
     const vexo_pty::FaultText t = vexo_pty::SplitFault(text, true);
+    const KindName& k = vexo_pty::FaultKindRow(kKinds, t.kind);
     Fault f;
-    const KindName* found = nullptr;
-    for (const KindName& k : kKinds)
-        if (t.kind == k.name) found = &k;
-    if (!found) throw std::invalid_argument("unknown fault kind '" + t.kind + "'");
-    f.kind = found->kind;
-    if (!t.arg.empty()) {
-        if (!found->takesArg) throw std::invalid_argument("fault '" + t.kind + "' takes no argument");
-        f.arg = vexo_pty::FaultNumber(t.arg, f.kind == FaultKind::Code ? 16 : 10, text);
-    } else if (found->needsArg) {
-        throw std::invalid_argument("fault '" + t.kind + "' needs an argument");
-    }
+    f.kind = k.kind;
+    f.arg = vexo_pty::FaultArgument(t, k.takesArg, f.kind == FaultKind::Code ? 16 : 10, text);
+    if (f.arg < 0 && k.needsArg) throw std::invalid_argument("fault '" + t.kind + "' needs an argument");
     f.part = f.IsCsw() ? FaultPart::CswIn : FaultPart::Ack;
     if (f.IsCsw()) f.dataIndex = 1;
     if (!t.part.empty()) f.part = Part(t.part, f, text);
@@ -68,13 +61,7 @@ Fault ParseFault(const std::string& text) {
 }
 
 std::vector<Fault> FaultPlan::Next(int command) {
-    ++requests_;
-    std::vector<Fault> out;
-    for (size_t i = 0; i < faults_.size(); ++i) {
-        const Fault& f = faults_[i];
-        if (vexo_pty::TriggerHits(f, requests_, f.command >= 0 && f.command == command, &seen_[i])) out.push_back(f);
-    }
-    return out;
+    return NextWhere([command](const Fault& f) { return f.command >= 0 && f.command == command; });
 }
 
 }  // namespace vexo_finger_emu

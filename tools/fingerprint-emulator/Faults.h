@@ -66,20 +66,11 @@ struct Fault : vexo_pty::FaultTrigger {
 Fault ParseFault(const std::string& text);
 
 /* Decides which faults apply to each command, counting commands and matches. */
-class FaultPlan {
+class FaultPlan : public vexo_pty::FaultPlan<Fault> {
 public:
-    explicit FaultPlan(std::vector<Fault> faults = {}) : faults_(std::move(faults)), seen_(faults_.size()) {}
-    void Add(const Fault& f) {
-        faults_.push_back(f);
-        seen_.push_back(0);
-    }
+    using vexo_pty::FaultPlan<Fault>::FaultPlan;
     /* The faults of the next command, of number command. */
     std::vector<Fault> Next(int command);
-
-private:
-    std::vector<Fault> faults_;
-    std::vector<uint32_t> seen_;
-    uint32_t requests_ = 0;
 };
 
 }  // namespace vexo_finger_emu

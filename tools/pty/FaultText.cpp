@@ -24,6 +24,12 @@ FaultText SplitFault(const std::string& text, bool withPart) {
     return f;
 }
 
+long FaultArgument(const FaultText& fault, bool takesArg, int base, const std::string& whole) {
+    if (fault.arg.empty()) return -1;
+    if (!takesArg) throw std::invalid_argument("fault '" + fault.kind + "' takes no argument");
+    return FaultNumber(fault.arg, base, whole);
+}
+
 long FaultNumber(const std::string& text, int base, const std::string& whole) {
     char* end = nullptr;
     const long v = text.empty() ? -1 : std::strtol(text.c_str(), &end, base);
