@@ -388,7 +388,15 @@ STUB_API long OvrStopScan(long, uint32_t*, long control) {
     return r;
 }
 
-STUB_API long OvrSetHWProcess(long, uint32_t*, HWIMAGEPROCPARAMETER_VER200*, int) { return 0; }
+/* Logs the record's first 24 bytes as the backend laid them out. */
+STUB_API long OvrSetHWProcess(long, uint32_t*, HWIMAGEPROCPARAMETER_VER200* p, int side) {
+    if (!p) return -2005;
+    const uint8_t* b = reinterpret_cast<const uint8_t*>(p);
+    char hex[3 * 24 + 1] = {0};
+    for (int i = 0; i < 24; ++i) snprintf(hex + 3 * i, 4, "%02X ", b[i]);
+    Log("OvrSetHWProcess side=%d %s", side, hex);
+    return 0;
+}
 STUB_API long OvrRequestImageInfo(long, uint32_t*, IMAGEINFORMATION_VER200** info) {
     std::lock_guard<std::mutex> lock(g_mutex);
     if (!info || !*info) return -2005;
