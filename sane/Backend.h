@@ -9,8 +9,9 @@
 #include <atomic>
 #include <cstdint>
 
-#include "DriverRecords.h"
 #include "ImvaRecords.h"
+#include "OvrDrvTypes.h"
+#include "OvrLLDTypes.h"
 #include "Options.h"
 
 namespace ovrsane {

@@ -8,8 +8,9 @@
 
 #include <cstdint>
 
-#include "DriverRecords.h"
 #include "ImvaRecords.h"
+#include "OvrDrvTypes.h"
+#include "OvrLLDTypes.h"
 
 namespace ovrsane {
 

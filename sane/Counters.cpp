@@ -14,7 +14,8 @@ struct DateStructure {
     uint16_t Month, Day, Year;
 };
 
-void LogNvm(const NVMDATA_VER200& n) {
+void LogNvm(const NVMDATA_VER200& v) {
+    const NVMDATA_COMMON& n = v.Data;
     DBG(3, "NVMData PadScanCount = %u\n", n.PadScanCount);
     DBG(3, "NVMData ADFSingleModeScanCount = %u\n", n.ADFSingleModeScanCount);
     DBG(3, "NVMData ADFDuplexModeScanCount = %u\n", n.ADFDuplexModeScanCount);
@@ -24,7 +25,7 @@ void LogNvm(const NVMDATA_VER200& n) {
     DBG(3, "NVMData SN = %.24s\n", n.SN);
     DBG(3, "NVMData PowerSavingTime = %u, PowerOffTime = %u\n", n.PowerSavingTime, n.PowerOffTime);
     DBG(3, "NVMData RollerCount = %u, ReverseRollerCount = %u, PickupRollerCount = %u\n", n.RollerCount,
-        n.ReverseRollerCount, n.PickupRollerCount);
+        v.ReverseRollerCount, v.PickupRollerCount);
 }
 
 }  // namespace
@@ -45,7 +46,7 @@ int ReadScannerNVRAM(Orvane_Scanner* s, SANE_Status* status) {
             memcpy(&s->newNvmdata200.CtrlID, rec, 2);
             s->newNvmdata200.Version = 200;
             s->newNvmdata200.Size = 262;
-            memcpy(reinterpret_cast<uint8_t*>(&s->newNvmdata200) + 5, rec + kNvm100FieldsOffset, kNvm100FieldsSize);
+            memcpy(&s->newNvmdata200.Data, rec + offsetof(NVMDATA_VER100, Data), sizeof(NVMDATA_COMMON));
         } else {
             memcpy(&s->newNvmdata200, rec, sizeof(s->newNvmdata200));
         }
@@ -65,7 +66,8 @@ int ReadScannerNVRAM(Orvane_Scanner* s, SANE_Status* status) {
 void WriteFirstScanDateIfUnset(Orvane_Scanner* s) {
     uint16_t m, d, y;
     if (g_bNewOvraApi) {
-        m = s->newNvmdata200.FirstScanMonth; d = s->newNvmdata200.FirstScanDay; y = s->newNvmdata200.FirstScanYear;
+        const NVMDATA_COMMON& n = s->newNvmdata200.Data;
+        m = n.FirstScanMonth; d = n.FirstScanDay; y = n.FirstScanYear;
     } else {
         m = s->nvmdata.FirstScanMonth; d = s->nvmdata.FirstScanDay; y = s->nvmdata.FirstScanYear;
     }

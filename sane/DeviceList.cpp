@@ -13,7 +13,7 @@
 #include <strings.h>
 #include <vector>
 
-#include "../scanner/common/OvrVendor.h"
+#include "OvrVendor.h"
 #include "Binding.h"
 #include "Internal.h"
 #include "Paths.h"
@@ -183,7 +183,9 @@ bool NetworkSerialConfirmed(const char* model, const char* serial, unsigned vid,
                 void* rec = nullptr;
                 if (readNvm(kAppId, &handle, &rec, 0, nullptr) == 0 && rec) {
                     const uint8_t* r = static_cast<const uint8_t*>(rec);
-                    size_t at = r[2] == 100 ? kNvm100SnOffset : r[2] == 200 ? offsetof(NVMDATA_VER200, SN) : 0;
+                    size_t at = r[2] == 100   ? offsetof(NVMDATA_VER100, Data.SN)
+                                : r[2] == 200 ? offsetof(NVMDATA_VER200, Data.SN)
+                                              : 0;
                     if (at) {
                         char sn[25] = {0};
                         memcpy(sn, r + at, 24);

@@ -171,8 +171,8 @@ bool FinishPendingCancel(Orvane_Scanner* s) {
     SANE_Status st;
     ReadScannerNVRAM(s, &st);
     if (g_bNewOvraApi) {
-        s->val[OPT_PADSCAN_COUNT].w = (SANE_Word)s->newNvmdata200.PadScanCount;
-        s->val[OPT_ROLLER_COUNT].w = (SANE_Word)s->newNvmdata200.RollerCount;
+        s->val[OPT_PADSCAN_COUNT].w = (SANE_Word)s->newNvmdata200.Data.PadScanCount;
+        s->val[OPT_ROLLER_COUNT].w = (SANE_Word)s->newNvmdata200.Data.RollerCount;
         s->val[OPT_REVERSE_ROLLER_COUNT].w = (SANE_Word)s->newNvmdata200.ReverseRollerCount;
         s->val[OPT_PICKUP_ROLLER_COUNT].w = (SANE_Word)s->newNvmdata200.PickupRollerCount;
     } else {

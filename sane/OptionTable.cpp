@@ -190,6 +190,7 @@ void FreeOptionValues(Orvane_Scanner* s) {
 SANE_Status BuildOptionTable(Orvane_Scanner* s) {
     Orvane_Device* hw = s->hw;
     const bool ovr = g_bNewOvraApi;
+    const NVMDATA_COMMON& nvm = s->newNvmdata200.Data;
     memset(s->opt, 0, sizeof(s->opt));
     memset(s->val, 0, sizeof(s->val));
 
@@ -245,8 +246,8 @@ SANE_Status BuildOptionTable(Orvane_Scanner* s) {
 
     /* Power management, from the NVM times. */
     Group(s, OPT_POWERMANAGEMENT_GROUP, "Power Management", 0);
-    const unsigned savingTime = ovr ? s->newNvmdata200.PowerSavingTime : s->nvmdata.PowerSavingTime;
-    const unsigned offTime = ovr ? s->newNvmdata200.PowerOffTime : s->nvmdata.PowerOffTime;
+    const unsigned savingTime = ovr ? nvm.PowerSavingTime : s->nvmdata.PowerSavingTime;
+    const unsigned offTime = ovr ? nvm.PowerOffTime : s->nvmdata.PowerOffTime;
     const bool savingOn = s->bSupportPowerSaving && savingTime != 0;
     const bool offOn = s->bSupportPoweroff && offTime != 0;
     SetRange(&hw->powersavingtime_range, 1, 240, 1);
@@ -277,7 +278,7 @@ SANE_Status BuildOptionTable(Orvane_Scanner* s) {
     /* Scanner information and counters. */
     Group(s, OPT_SCANNER_INFO_GROUP, "Scanner Information", 0);
     char sn[24] = {0};
-    memcpy(sn, ovr ? s->newNvmdata200.SN : s->nvmdata.SN, 23);
+    memcpy(sn, ovr ? nvm.SN : s->nvmdata.SN, 23);
     Text(s, OPT_SCANNER_SN, "serial-number", "Serial Number", 24, S | D, sn);
     if (ovr) {
         const char* model = s->newAbility.pModelName ? s->newAbility.pModelName : "";
@@ -289,8 +290,8 @@ SANE_Status BuildOptionTable(Orvane_Scanner* s) {
         Text(s, OPT_SCANNER_MODEL_NAME, "scanner-model-name", "Scanner Model", 20, S | D, model);
     }
     auto counterActive = [&](uint32_t v) { return ovr ? (v != 0 && v != 0xFFFFFFFFu) : v != 0; };
-    const uint32_t pad = ovr ? s->newNvmdata200.PadScanCount : s->nvmdata.PadScanCount;
-    const uint32_t roller = ovr ? s->newNvmdata200.RollerCount : s->nvmdata.RollerCount;
+    const uint32_t pad = ovr ? nvm.PadScanCount : s->nvmdata.PadScanCount;
+    const uint32_t roller = ovr ? nvm.RollerCount : s->nvmdata.RollerCount;
     const uint32_t reverse = ovr ? s->newNvmdata200.ReverseRollerCount : 0;
     const uint32_t pickup = ovr ? s->newNvmdata200.PickupRollerCount : 0;
     auto counter = [&](int o, int button, const char* name, const char* title, const char* bname, const char* btitle,
@@ -308,7 +309,7 @@ SANE_Status BuildOptionTable(Orvane_Scanner* s) {
     counter(OPT_PICKUP_ROLLER_COUNT, OPT_RESET_PICKUP_ROLLER_COUNT, "pickup-roller-count", "Pickup Roller Count",
             "reset-pickup-roller-count", "Reset Pickup Roller Count", pickup, ovr && counterActive(pickup));
     bool simplex, duplex, flatbed;
-    const uint32_t fbCount = ovr ? s->newNvmdata200.FlatbedScanCount : s->nvmdata.FlatbedScanCount;
+    const uint32_t fbCount = ovr ? nvm.FlatbedScanCount : s->nvmdata.FlatbedScanCount;
     if (ovr) {
         const uint32_t M = s->newAbility.ScanMethod, T = s->newAbility.DeviceType;
         simplex = M & (0x10 | 0x20 | 0x80);
@@ -322,17 +323,17 @@ SANE_Status BuildOptionTable(Orvane_Scanner* s) {
     }
     Number(s, OPT_ADF_SIMPLEX_COUNT, SANE_TYPE_INT, "adf-simplex-count", "ADF Simplex Count", SANE_UNIT_NONE, nullptr,
            D | (simplex ? 0 : I),
-           simplex ? (SANE_Word)(ovr ? s->newNvmdata200.ADFSingleModeScanCount : s->nvmdata.ADFSingleModeScanCount) : 0);
+           simplex ? (SANE_Word)(ovr ? nvm.ADFSingleModeScanCount : s->nvmdata.ADFSingleModeScanCount) : 0);
     Number(s, OPT_ADF_DUPLEX_COUNT, SANE_TYPE_INT, "adf-duplex-count", "ADF Duplex Count", SANE_UNIT_NONE, nullptr,
            D | (duplex ? 0 : I),
-           duplex ? (SANE_Word)(ovr ? s->newNvmdata200.ADFDuplexModeScanCount : s->nvmdata.ADFDuplexModeScanCount) : 0);
+           duplex ? (SANE_Word)(ovr ? nvm.ADFDuplexModeScanCount : s->nvmdata.ADFDuplexModeScanCount) : 0);
     Number(s, OPT_FLATBED_COUNT, SANE_TYPE_INT, "flatbed-count", "Flatbed Count", SANE_UNIT_NONE, nullptr,
            D | (flatbed ? 0 : I), flatbed ? (SANE_Word)fbCount : 0);
     Number(s, OPT_GET_ADF_STATUS, SANE_TYPE_INT, "get-adf-status", "ADFStatus", SANE_UNIT_NONE, nullptr, D, 0);
     char born[32];
     if (ovr)
-        snprintf(born, sizeof(born), "%04d/%02d/%02d", s->newNvmdata200.BornYear, s->newNvmdata200.BornMonth,
-                 s->newNvmdata200.BornDay);
+        snprintf(born, sizeof(born), "%04d/%02d/%02d", nvm.BornYear, nvm.BornMonth,
+                 nvm.BornDay);
     else
         snprintf(born, sizeof(born), "%04d/%02d/%02d", s->nvmdata.BornYear, s->nvmdata.BornMonth, s->nvmdata.BornDay);
     Text(s, OPT_GET_BORN_DATE, "get-born-date", "Born Date", (SANE_Int)strlen(born) + 1, S | D, born);

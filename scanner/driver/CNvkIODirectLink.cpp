@@ -22,11 +22,6 @@ namespace {
 constexpr uint32_t kMaxConfigurationSize = 4096;
 constexpr int kListingTimeout = 3;
 
-void CopyText(char* out, size_t size, const std::string& text) {
-    std::memset(out, 0, size);
-    std::memcpy(out, text.data(), text.size() < size ? text.size() : size - 1);
-}
-
 }  // namespace
 
 LinkEndpoints FindLinkEndpoints(const uint8_t* config, uint32_t total) {
@@ -94,25 +89,12 @@ void CNvkIO_DIRECTLINK::GetDeviceList(OvraDrvDeviceInformation** records, uint32
     }
     OvraDrvDeviceInformation* r = ok ? new (std::nothrow) OvraDrvDeviceInformation[1]() : nullptr;
     if (r) {
-        r->Info.LinkType = LINK_VIRTUAL;
-        r->Info.ScannerType = 0;
-        r->Info.Address.Usb.wVID = device.vid;
-        r->Info.Address.Usb.wPID = device.pid;
-        CopyText(r->Info.szVendorName, sizeof r->Info.szVendorName, device.vendorName);
-        CopyText(r->Info.szModelName, sizeof r->Info.szModelName, device.productName);
-        CopyText(r->Info.szSerialNumber, sizeof r->Info.szSerialNumber, device.serialNo);
-        CopyText(r->szServerAddress, sizeof r->szServerAddress, device.ipAddr);
-        r->wServerPort = device.port;
+        FillNuvikDeviceRecord(device, r);
         r->bBulkInEndpoint = endpoints.bulkIn;
         r->bBulkOutEndpoint = endpoints.bulkOut;
         r->bInterruptInEndpoint = endpoints.interruptIn;
         r->dwBulkMaxTransferSize = device.deviceType == 1 ? 0x10000 : 0x20000;
-        DbgPrintf(1, " device USB ID=%04X:%04X", device.vid, device.pid);
-        DbgPrintf(1, " device info VendorName = %s", r->Info.szVendorName);
-        DbgPrintf(1, " device info ModelName = %s", r->Info.szModelName);
-        DbgPrintf(1, " device info SerialNumber = %s", r->Info.szSerialNumber);
-        DbgPrintf(1, " device info Nvk Address = %s", r->szServerAddress);
-        DbgPrintf(1, " device info Nvk Port = %d", int(r->wServerPort));
+        LogNuvikDeviceRecord(*r);
         DbgPrintf(1, " device info endpoint address bulk in = %d", int(r->bBulkInEndpoint));
         DbgPrintf(1, " device info endpoint address bulk out = %d", int(r->bBulkOutEndpoint));
         DbgPrintf(1, " device info endpoint address interrupt in = %d", int(r->bInterruptInEndpoint));

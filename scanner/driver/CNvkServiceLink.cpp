@@ -110,22 +110,13 @@ void CNvkIO::GetDeviceList(OvraDrvDeviceInformation** records, uint32_t* count) 
     if (!ReadNuvikDeviceFile(&device)) return;
     OvraDrvDeviceInformation* r = new (std::nothrow) OvraDrvDeviceInformation[1]();
     if (!r) return;
-    r->Info.LinkType = LINK_VIRTUAL;
-    r->Info.ScannerType = 0;
-    r->Info.Address.Usb.wVID = device.vid;
-    r->Info.Address.Usb.wPID = device.pid;
-    std::snprintf(r->Info.szVendorName, sizeof r->Info.szVendorName, "%s", device.vendorName.c_str());
-    std::snprintf(r->Info.szModelName, sizeof r->Info.szModelName, "%s", device.productName.c_str());
-    std::snprintf(r->Info.szSerialNumber, sizeof r->Info.szSerialNumber, "%s", device.serialNo.c_str());
-    std::snprintf(r->szServerAddress, sizeof r->szServerAddress, "%s", device.ipAddr.c_str());
-    r->wServerPort = device.port;
+    FillNuvikDeviceRecord(device, r);
     const std::string folder = UserRuntimeFolder();
     if (!MatchDefaultDeviceArray(r) || folder.empty()) {
         delete[] r;
         return;
     }
-    std::snprintf(r->szLockName, sizeof r->szLockName, "%s/.lockfile_%04X%04X%s", folder.c_str(), device.vid,
-                  device.pid, device.serialNo.c_str());
+    NameNuvikLock(device, folder, r);
     DbgPrintf(1, " device info LockName = %s", r->szLockName);
     *records = r;
     *count = 1;

@@ -5,9 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "OvraDrvDeviceInformation.h"
 #include "dbg.h"
 
 namespace ovrdrv {
@@ -43,6 +45,41 @@ std::string NuvikDeviceFilePath() {
     const char* home = std::getenv("HOME");
     if (!home || !*home) return "";
     return std::string(home) + "/Documents/Nuvik/Nuvik.json";
+}
+
+namespace {
+
+void CopyText(char* out, size_t size, const std::string& text) {
+    std::memset(out, 0, size);
+    std::memcpy(out, text.data(), text.size() < size ? text.size() : size - 1);
+}
+
+}  // namespace
+
+void FillNuvikDeviceRecord(const NuvikDevice& device, OvraDrvDeviceInformation* r) {
+    r->Info.LinkType = LINK_VIRTUAL;
+    r->Info.ScannerType = 0;
+    r->Info.Address.Usb.wVID = device.vid;
+    r->Info.Address.Usb.wPID = device.pid;
+    CopyText(r->Info.szVendorName, sizeof r->Info.szVendorName, device.vendorName);
+    CopyText(r->Info.szModelName, sizeof r->Info.szModelName, device.productName);
+    CopyText(r->Info.szSerialNumber, sizeof r->Info.szSerialNumber, device.serialNo);
+    CopyText(r->szServerAddress, sizeof r->szServerAddress, device.ipAddr);
+    r->wServerPort = device.port;
+}
+
+void LogNuvikDeviceRecord(const OvraDrvDeviceInformation& r) {
+    DbgPrintf(1, " device USB ID=%04X:%04X", r.Info.Address.Usb.wVID, r.Info.Address.Usb.wPID);
+    DbgPrintf(1, " device info VendorName = %s", r.Info.szVendorName);
+    DbgPrintf(1, " device info ModelName = %s", r.Info.szModelName);
+    DbgPrintf(1, " device info SerialNumber = %s", r.Info.szSerialNumber);
+    DbgPrintf(1, " device info Nvk Address = %s", r.szServerAddress);
+    DbgPrintf(1, " device info Nvk Port = %d", int(r.wServerPort));
+}
+
+void NameNuvikLock(const NuvikDevice& device, const std::string& folder, OvraDrvDeviceInformation* r) {
+    std::snprintf(r->szLockName, sizeof r->szLockName, "%s/.lockfile_%04X%04X%s", folder.c_str(), device.vid,
+                  device.pid, device.serialNo.c_str());
 }
 
 std::string UserRuntimeFolder() {

@@ -9,6 +9,8 @@
 
 namespace ovrdrv {
 
+struct OvraDrvDeviceInformation;
+
 struct NuvikDevice {
     std::string vendorName;
     std::string productName;
@@ -34,6 +36,17 @@ bool SafeNuvikName(const std::string& s);
  * Logs what it read or why it failed. Each build has its own reader: the
  * later one parses with mJSONParser, the earlier one with JsonLookup. */
 bool ReadNuvikDeviceFile(NuvikDevice* device);
+
+/* The device record of the file's scanner that the network link and the
+ * companion service list (both builds): a virtual link with the file's USB
+ * ids, names, server address and port. */
+void FillNuvikDeviceRecord(const NuvikDevice& device, OvraDrvDeviceInformation* record);
+/* Logs the record's ids, names, server address and port. */
+void LogNuvikDeviceRecord(const OvraDrvDeviceInformation& record);
+/* The companion service's lock file of the device in the user's folder:
+ * "<folder>/.lockfile_<VID><PID><serial>" (the serial number was checked to
+ * name no path). */
+void NameNuvikLock(const NuvikDevice& device, const std::string& folder, OvraDrvDeviceInformation* record);
 
 /* A folder private to the process's user for its lock files:
  * $XDG_RUNTIME_DIR when it is the user's own and closed to others, else

@@ -98,7 +98,7 @@ void CScanner::AppendModifyWidth(StageList& list) {
     StageModifyWidth* m = static_cast<StageModifyWidth*>(NewBlock(sizeof(StageModifyWidth)));
     if (!m) return;
     m->dwSrcBytesPerLine = width;
-    m->dwDestBytesPerLine = a.BytesPerLine;
+    m->dwDstBytesPerLine = a.BytesPerLine;
     Append(list, kStageModifyWidth, m);
 }
 

@@ -1,11 +1,16 @@
 /* The stage lists a model hands to the scan engine: entries of a stage id and
  * the stage's parameter block, and the layouts of the blocks the model code
- * fills (the stage chain reads them at these offsets). */
+ * fills (the stage chain reads them at these offsets). A block laid out as
+ * the shared stage chain's own record is that record under this build's
+ * name; the halftone and scale blocks differ and are converted (engine/
+ * StageTable.cpp). */
 #ifndef OVRDRV_STAGEPARAMETERS_H
 #define OVRDRV_STAGEPARAMETERS_H
 
 #include <cstddef>
 #include <cstdint>
+
+#include "CImageProcessParameters.h"
 
 namespace ovrdrv {
 
@@ -35,23 +40,10 @@ static_assert(sizeof(CImageProcess_InitializeParameter) == 16, "a stage entry is
 
 /* Blocks with a pixel count only: error diffusion, colour pack, background
  * colour unpack. */
-struct StagePixels {
-    uint32_t Pixel;
-};
-
+using StagePixels = ovrlld::CImageProcess_Parameter_Pixel;
 /* Colour to gray (16 or 8 bits). */
-struct StageColorToGray {
-    uint32_t Pixel;
-    double CofficientR, CofficientG, CofficientB;
-    uint8_t ColorFilter;
-};
-static_assert(sizeof(StageColorToGray) == 40 && offsetof(StageColorToGray, ColorFilter) == 32, "colour to gray");
-
-struct StageLineart {
-    uint32_t Pixel;
-    uint8_t bThreshold;
-};
-static_assert(sizeof(StageLineart) == 8, "lineart");
+using StageColorToGray = ovrlld::CImageProcess_Parameter_C24ToGray;
+using StageLineart = ovrlld::CImageProcess_Parameter_G8ToLineart;
 
 struct StageHalftone {
     uint32_t Pixel;
@@ -63,11 +55,7 @@ struct StageHalftone {
 static_assert(sizeof(StageHalftone) == 72 && offsetof(StageHalftone, bCustomTable) == 8, "halftone");
 
 /* Colour to the Kv9 YCC form. */
-struct StageYcc {
-    uint32_t Pixel;
-    double fYCCRPart, fYCCGPart, fYCCBPart;
-};
-static_assert(sizeof(StageYcc) == 32, "YCC");
+using StageYcc = ovrlld::CImageProcess_Parameter_C24ToKv9YCC;
 
 /* Bilinear or nearest scaling: by line counts (flag 0) or by the two
  * vertical resolutions (flag 1, dwDestLength = 0). */
@@ -83,31 +71,10 @@ struct StageScale {
 };
 static_assert(sizeof(StageScale) == 32, "scale");
 
-struct StageCut {
-    uint8_t blColor;
-    uint8_t blDelayCutTop;
-    uint32_t Pixel;
-    uint32_t dwCutLeft;
-    uint32_t dwCutRight;
-    uint32_t dwCutTop;
-};
-static_assert(sizeof(StageCut) == 20 && offsetof(StageCut, Pixel) == 4, "cut");
-
+using StageCut = ovrlld::CImageProcess_Parameter_CutImage;
 /* YCbCr 4:2:2 to colour. */
-struct StageBrakkYcc {
-    uint32_t Pixel;
-    double fYCCRPart, fYCCGPart, fYCCBPart;
-    uint8_t blApplyGamma;
-    uint8_t bGamma[1031];
-};
-static_assert(sizeof(StageBrakkYcc) == 1064, "Brakk YCC");
-
-struct StageModifyWidth {
-    uint32_t dwSrcBytesPerLine;
-    uint32_t dwDestBytesPerLine;
-    uint8_t bReserved;
-};
-static_assert(sizeof(StageModifyWidth) == 12, "modify width");
+using StageBrakkYcc = ovrlld::CImageProcess_Parameter_YCCToC24;
+using StageModifyWidth = ovrlld::CImageProcess_Parameter_ModifyWidth;
 
 /* A stage list: at most 8 entries. */
 struct StageList {

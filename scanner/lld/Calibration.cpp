@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "ByteOrder.h"
 #include "CScanner.h"
 #include "CalibrationMath.h"
 #include "DeviceFeatures.h"
@@ -29,8 +30,6 @@ constexpr uint32_t kLongNoMemory = 2006;
 constexpr uint32_t kLongCalibrationFailed = 2020;
 
 bool Feature(uint32_t id) { return pScanner && pScanner->GetFeature(id); }
-
-uint16_t Get16(const uint8_t* p) { return uint16_t(p[0] << 8 | p[1]); }
 
 void Put16LE(uint8_t* p, uint32_t v) {
     p[0] = uint8_t(v);
@@ -142,9 +141,9 @@ bool DoCalibration(const SCANPARAMETER& parameter) {
             ret = true;
             break;
         }
-        const uint16_t pixels = Get16(info);
+        const uint16_t pixels = Be16(info);
         const uint8_t bytes = info[2], lines = info[3], flags = info[5];
-        const uint16_t targets[3] = {Get16(info + 9), Get16(info + 11), Get16(info + 13)};
+        const uint16_t targets[3] = {Be16(info + 9), Be16(info + 11), Be16(info + 13)};
         bool three;
         if (n.ScanMode >= 3) three = true;
         else if (Feature(DF_GRAY_CALIBRATION)) three = n.ColorFilter == 0;

@@ -7,6 +7,7 @@
 #include <new>
 #include <vector>
 
+#include "ByteOrder.h"
 #include "CScanner.h"
 #include "DeviceFeatures.h"
 #include "IOThread.h"
@@ -30,8 +31,6 @@ constexpr uint32_t kLongMultiEop = 64003;
 constexpr uint32_t kMultiFeedMarker = 0xFF008005;
 constexpr uint32_t kShortSystemError = 250;
 constexpr size_t kMostPageEnds = 256;
-
-uint32_t Get32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
 
 }  // namespace
 
@@ -260,7 +259,7 @@ void IoThreadJob::MultiplePageEnds(uint32_t code, uint32_t length) {
     for (size_t i = 0; i < kMostPageEnds; ++i) {
         uint8_t value[4] = {};
         if (!pIo->Read(value, 4, 0x42, 0)) throw IOThreadStage{2};
-        const uint32_t v = Get32(value);
+        const uint32_t v = Be32(value);
         if (v == 0) break;
         if (v == kMultiFeedMarker) {
             DbgPrintf(1, "IOThread: Multiple EOP Get multi feed in read image");

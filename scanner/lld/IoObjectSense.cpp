@@ -2,6 +2,7 @@
  * values that come with an end of page. */
 #include <cstring>
 
+#include "ByteOrder.h"
 #include "IoObject.h"
 #include "dbg.h"
 
@@ -34,9 +35,6 @@ constexpr SenseRow kSenseRows[] = {
 
 /* The preset of each sense key; 0 means none. */
 constexpr uint32_t kKeyPreset[16] = {2999, 0, 2009, 2004, 2004, 2005, 2004, 0, 0, 2004, 0, 2010, 0, 0, 0, 0};
-
-uint32_t Get24(const uint8_t* p) { return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2]; }
-uint32_t Get32(const uint8_t* p) { return uint32_t(p[0]) << 24 | Get24(p + 1); }
 
 }  // namespace
 
@@ -73,10 +71,10 @@ bool IoObject::ProcessSense() {
         dwEOPSize = 0;
         std::memset(dwEOPValue, 0, sizeof dwEOPValue);
     } else {
-        dwEOPSize = Get32(&s[3]);
-        dwEOPValue[0] = Get24(&s[22]);
-        dwEOPValue[1] = Get24(&s[25]);
-        dwEOPValue[2] = Get32(&s[28]);
+        dwEOPSize = Be32(&s[3]);
+        dwEOPValue[0] = Be24(&s[22]);
+        dwEOPValue[1] = Be24(&s[25]);
+        dwEOPValue[2] = Be32(&s[28]);
     }
     DbgPrintf(kLogLevel, "Sense data -- ASC & ASCQ=%x sense errorcode=%d long-error=%i", q, s[0], int(dwErrorCode));
     DbgPrintf(kLogLevel, "<=IoObject::ProcessSense() Ret=%d", success);

@@ -6,6 +6,7 @@
 #include <new>
 #include <vector>
 
+#include "ByteOrder.h"
 #include "InquiryData.h"
 #include "IoObject.h"
 #include "NvmIo.h"
@@ -84,9 +85,8 @@ void ConvertElements(uint8_t* data, uint32_t size, DDS_DATA_TYPE type) {
     }
 }
 
-uint16_t BE16At(const uint8_t* p) { return uint16_t(p[0] << 8 | p[1]); }
 const uint8_t* Inquiry() { return reinterpret_cast<const uint8_t*>(&InquiryData); }
-uint16_t InquiryWord(size_t offset) { return BE16At(Inquiry() + offset); }
+uint16_t InquiryWord(size_t offset) { return Be16(Inquiry() + offset); }
 bool InquiryBit(size_t offset, uint8_t mask) { return Inquiry()[offset] & mask; }
 bool EndorserAttached() { return bEndorserStatus == 1; }
 
@@ -204,7 +204,7 @@ void ReadIndexedRecords(Reader& r) {
         out[0] = uint8_t(i + 1);
         uint8_t record[32] = {};
         if (!TagRead(record, sizeof record, 0xB3, uint16_t(i))) continue;
-        const uint16_t value = BE16At(record);
+        const uint16_t value = Be16(record);
         std::memcpy(out + 1, &value, 2);
         std::memcpy(out + 3, record + 2, 3);
     }
@@ -220,7 +220,7 @@ void ReadWordRecords(Reader& r, uint8_t type) {
 
 void LowByteWord(Reader& r, uint8_t type) {
     uint8_t data[2] = {};
-    if (TagRead(data, sizeof data, type, 0)) r.Word(BE16At(data) & 0xFF);
+    if (TagRead(data, sizeof data, type, 0)) r.Word(Be16(data) & 0xFF);
 }
 
 }  // namespace
@@ -260,7 +260,7 @@ uint32_t GeneralRead(uint16_t tag, DDS_DATA_TYPE type, uint16_t count, void* tar
     case 19: r.Word(InquiryWord(151)); break;
     case 21: r.Byte(q[156] >> 5 & 0x03); break;
     case 22: r.Byte(e[42] & 0x01); break;
-    case 23: r.Word(BE16At(e + 50)); break;
+    case 23: r.Word(Be16(e + 50)); break;
     case 24: r.Byte(q[155] >> 2 & 0x0F); break;
     case 25: {
         uint8_t value = 0;
@@ -316,12 +316,12 @@ uint32_t GeneralRead(uint16_t tag, DDS_DATA_TYPE type, uint16_t count, void* tar
     case 55: if (InquiryBit(159, 0x02) && size) ReadWordRecords(r, 0x51); break;
     case 56: if (InquiryBit(159, 0x02)) LowByteWord(r, 0x50); break;
     case 57: if (InquiryBit(159, 0x02) && size) ReadWordRecords(r, 0x50); break;
-    case 66: r.Word(BE16At(e + 36)); break;
+    case 66: r.Word(Be16(e + 36)); break;
     case 86: r.Byte(InquiryBit(164, 0x20) ? 1 : 0); break;
     case 87:
         if (InquiryBit(164, 0x20)) {
             uint8_t data[2] = {};
-            if (TagRead(data, sizeof data, 0xAD, 5)) r.Word(BE16At(data));
+            if (TagRead(data, sizeof data, 0xAD, 5)) r.Word(Be16(data));
         }
         break;
     case 88:

@@ -123,6 +123,35 @@ TEST_F(SaneScan, SimplexGreyAtSeveralResolutions) {
     }
 }
 
+/* The scanner's own processing reaches the driver at the places of its
+ * record: the magnification switches at bytes 9 and 10, the orientation at
+ * 13, crop and deskew (3) at 14, the four margins at 15 to 22, the turn at
+ * 23. */
+TEST_F(SaneScan, TheScannersOwnProcessingReachesItsBytePlaces) {
+    /* abilities: magnification both ways, orientation, crop, deskew, turn */
+    const uint32_t abilities = 1u | 1u << 14 | 1u << 16 | 1u << 22 | 1u << 24 | 1u << 26 | 1u << 28;
+    const struct {
+        const char* rotate;
+        const char* bytes;
+    } cases[] = {
+        {"270", "C8 00 84 00 00 00 00 00 00 01 01 00 00 00 03 00 00 00 00 00 00 00 00 03 "},
+        {"Auto Orientation", "C8 00 84 00 00 00 00 00 00 01 01 00 00 01 03 00 00 00 00 00 00 00 00 00 "},
+    };
+    for (const auto& c : cases) {
+        env.Driver("sides", "1");
+        env.Driver("cap0", std::to_string(abilities));
+        Open("ADF Front", "Gray", 300);
+        ASSERT_EQ(fe->SetWord("autocropdeskew", SANE_TRUE), SANE_STATUS_GOOD);
+        ASSERT_EQ(fe->Set("rotate", c.rotate), SANE_STATUS_GOOD) << c.rotate;
+        SANE_Status end;
+        fe->Batch(&end);
+        const std::string log = env.DriverLog();
+        EXPECT_NE(log.find(std::string("OvrSetHWProcess side=0 ") + c.bytes), std::string::npos)
+            << c.rotate << "\n" << log;
+        fe.reset();
+    }
+}
+
 TEST_F(SaneScan, LineArtIsBinarisedByTheFixedThreshold) {
     env.Driver("sides", "1");
     Open("ADF Front", "Lineart", 300);

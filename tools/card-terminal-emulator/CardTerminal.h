@@ -18,6 +18,7 @@
 #include "CardData.h"
 #include "EmvCard.h"
 #include "Faults.h"
+#include "RawPty.h"
 #include "SsSetup.h"
 
 namespace vexo_card_emu {
@@ -132,40 +133,22 @@ private:
 /* Serves a terminal on the master side of a pseudo-terminal pair, from a
  * thread of its own that waits with poll. Of several writes due at once, each
  * waits until the product has read the one before. */
-class PtyLink {
+class PtyLink : public vexo_pty::PtyLink {
 public:
     explicit PtyLink(CardTerminal& terminal);
     ~PtyLink();
-    PtyLink(const PtyLink&) = delete;
-    PtyLink& operator=(const PtyLink&) = delete;
 
-    /* The slave's path, e.g. /dev/pts/7. */
-    const std::string& slavePath() const { return slave_; }
     /* Makes sysroot + devicePath a symbolic link to the slave (creating the
      * folders), so that a product that prefixes its fixed paths with
      * VEXO_SYSROOT=sysroot opens the slave; the link goes with the PtyLink.
      * Throws std::runtime_error. */
     void LinkInto(const std::string& sysroot, const std::string& devicePath = kDefaultSerialPath);
-    /* The line settings the product has set on the slave. */
-    bool SlaveSettings(struct termios* settings) const;
     /* Whether this process holds the slave open other than for the link
      * itself (the product's open reader). */
     bool ProductHoldsSlave() const;
-    /* Closes the master: the slave's reads fail with EIO from then on. */
-    void Hangup();
 
 private:
-    void Serve();
-    CardTerminal& terminal_;
-    int master_ = -1;
-    int slaveKeep_ = -1;  // held open so that the master sees no hangup when the product closes
-    int wake_[2] = {-1, -1};
-    std::string slave_;
     std::vector<std::string> links_;
-    std::mutex mutex_;
-    bool stop_ = false;
-    struct Thread;
-    std::unique_ptr<Thread> thread_;
 };
 
 /* Puts the terminal (and, when given, the PIN pad) on an emulated USB bus:

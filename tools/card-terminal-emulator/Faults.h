@@ -33,6 +33,8 @@
 #include <string>
 #include <vector>
 
+#include "FaultText.h"
+
 namespace vexo_card_emu {
 
 enum class FaultKind {
@@ -40,33 +42,23 @@ enum class FaultKind {
     LongLength, HugeLength, EndlessNoise, Status, Hangup
 };
 
-struct Fault {
+/* The trigger (nth, all, occurrence) is the shared one; cmd= names the
+ * leading command bytes. */
+struct Fault : vexo_pty::FaultTrigger {
     FaultKind kind = FaultKind::Noise;
-    long arg = -1;          // -1: the kind's default
-    uint32_t nth = 0;       // trigger by sequence number when not 0
-    bool all = false;       // every request
-    std::vector<uint8_t> prefix;  // else requests whose command begins with these bytes
-    uint32_t occurrence = 0;      // ... only the Kth of them when not 0
+    long arg = -1;                // -1: the kind's default
+    std::vector<uint8_t> prefix;  // requests whose command begins with these bytes
 };
 
 /* Parses the text form above; throws std::invalid_argument with a message. */
 Fault ParseFault(const std::string& text);
 
 /* Decides which faults apply to each request, counting requests and matches. */
-class FaultPlan {
+class FaultPlan : public vexo_pty::FaultPlan<Fault> {
 public:
-    explicit FaultPlan(std::vector<Fault> faults = {}) : faults_(std::move(faults)), seen_(faults_.size()) {}
-    void Add(const Fault& f) {
-        faults_.push_back(f);
-        seen_.push_back(0);
-    }
+    using vexo_pty::FaultPlan<Fault>::FaultPlan;
     /* The faults of the next request, whose command bytes are given. */
     std::vector<Fault> Next(const std::vector<uint8_t>& command);
-
-private:
-    std::vector<Fault> faults_;
-    std::vector<uint32_t> seen_;  // matches so far, per fault
-    uint32_t requests_ = 0;
 };
 
 }  // namespace vexo_card_emu

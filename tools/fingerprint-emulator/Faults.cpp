@@ -1,7 +1,8 @@
 #include "Faults.h"
 
-#include <cstdlib>
 #include <stdexcept>
+
+#include "FaultText.h"
 
 namespace vexo_finger_emu {
 namespace {
@@ -23,20 +24,13 @@ constexpr KindName kKinds[] = {
     {"hangup", FaultKind::Hangup, false, false},
 };
 
-long Number(const std::string& text, int base, const std::string& whole) {
-    char* end = nullptr;
-    const long v = text.empty() ? -1 : std::strtol(text.c_str(), &end, base);
-    if (text.empty() || *end || v < 0) throw std::invalid_argument("bad number in fault '" + whole + "'");
-    return v;
-}
-
 FaultPart Part(const std::string& text, Fault& f, const std::string& whole) {
     if (text == "ack") return FaultPart::Ack;
     if (text == "end") return FaultPart::End;
     const size_t colon = text.find(':');
     const std::string name = text.substr(0, colon);
     if (colon != std::string::npos) {
-        f.dataIndex = uint32_t(Number(text.substr(colon + 1), 10, whole));
+        f.dataIndex = uint32_t(vexo_pty::FaultNumber(text.substr(colon + 1), 10, whole));
         if (f.dataIndex == 0) throw std::invalid_argument("packages and transfers count from 1 in '" + whole + "'");
     }
     if (name == "in" || name == "out") {
@@ -50,64 +44,24 @@ FaultPart Part(const std::string& text, Fault& f, const std::string& whole) {
 }  // namespace
 
 Fault ParseFault(const std::string& text) {
-    const size_t at = text.find('@');
-    if (at == std::string::npos) throw std::invalid_argument("fault '" + text + "' has no @TRIGGER");
-    std::string kind = text.substr(0, at), arg, trigger = text.substr(at + 1), part;
-    const size_t colon = kind.find(':');
-    if (colon != std::string::npos) {
-        arg = kind.substr(colon + 1);
-        kind = kind.substr(0, colon);
-    }
-    const size_t slash = trigger.find('/');
-    if (slash != std::string::npos) {
-        part = trigger.substr(slash + 1);
-        trigger = trigger.substr(0, slash);
-    }
+    const vexo_pty::FaultText t = vexo_pty::SplitFault(text, true);
+    const KindName& k = vexo_pty::FaultKindRow(kKinds, t.kind);
     Fault f;
-    const KindName* found = nullptr;
-    for (const KindName& k : kKinds)
-        if (kind == k.name) found = &k;
-    if (!found) throw std::invalid_argument("unknown fault kind '" + kind + "'");
-    f.kind = found->kind;
-    if (!arg.empty()) {
-        if (!found->takesArg) throw std::invalid_argument("fault '" + kind + "' takes no argument");
-        f.arg = Number(arg, f.kind == FaultKind::Code ? 16 : 10, text);
-    } else if (found->needsArg) {
-        throw std::invalid_argument("fault '" + kind + "' needs an argument");
-    }
+    f.kind = k.kind;
+    f.arg = vexo_pty::FaultArgument(t, k.takesArg, f.kind == FaultKind::Code ? 16 : 10, text);
+    if (f.arg < 0 && k.needsArg) throw std::invalid_argument("fault '" + t.kind + "' needs an argument");
     f.part = f.IsCsw() ? FaultPart::CswIn : FaultPart::Ack;
     if (f.IsCsw()) f.dataIndex = 1;
-    if (!part.empty()) f.part = Part(part, f, text);
+    if (!t.part.empty()) f.part = Part(t.part, f, text);
     if ((f.part == FaultPart::CswIn || f.part == FaultPart::CswOut) != f.IsCsw())
         throw std::invalid_argument("the parts in and out belong to the csw faults: '" + text + "'");
-    if (trigger == "all") {
-        f.all = true;
-    } else if (trigger.rfind("cmd=", 0) == 0) {
-        std::string hex = trigger.substr(4);
-        const size_t hash = hex.find('#');
-        if (hash != std::string::npos) {
-            f.occurrence = uint32_t(Number(hex.substr(hash + 1), 10, text));
-            if (f.occurrence == 0) throw std::invalid_argument("occurrences count from 1 in '" + text + "'");
-            hex = hex.substr(0, hash);
-        }
-        f.command = int(Number(hex, 16, text));
-    } else {
-        f.nth = uint32_t(Number(trigger, 10, text));
-        if (f.nth == 0) throw std::invalid_argument("commands count from 1 in '" + text + "'");
-    }
+    static_cast<vexo_pty::FaultTrigger&>(f) = vexo_pty::ParseTrigger(t.trigger, text, "commands");
+    if (t.trigger.rfind("cmd=", 0) == 0) f.command = int(vexo_pty::FaultNumber(f.commandText, 16, text));
     return f;
 }
 
 std::vector<Fault> FaultPlan::Next(int command) {
-    ++requests_;
-    std::vector<Fault> out;
-    for (size_t i = 0; i < faults_.size(); ++i) {
-        const Fault& f = faults_[i];
-        bool hit = f.all || (f.nth && f.nth == requests_);
-        if (f.command >= 0 && f.command == command) hit = !f.occurrence || ++seen_[i] == f.occurrence;
-        if (hit) out.push_back(f);
-    }
-    return out;
+    return NextWhere([command](const Fault& f) { return f.command >= 0 && f.command == command; });
 }
 
 }  // namespace vexo_finger_emu

@@ -39,6 +39,8 @@
 #include <string>
 #include <vector>
 
+#include "FaultText.h"
+
 namespace vexo_finger_emu {
 
 enum class FaultKind {
@@ -48,13 +50,12 @@ enum class FaultKind {
 
 enum class FaultPart { Ack, Data, End, CswIn, CswOut };
 
-struct Fault {
+/* The trigger (nth, all, occurrence) is the shared one; cmd= names the
+ * command's number. */
+struct Fault : vexo_pty::FaultTrigger {
     FaultKind kind = FaultKind::BadSum;
     long arg = -1;            // -1: the kind's default
-    uint32_t nth = 0;         // trigger by request number when not 0
-    bool all = false;         // every command
-    int command = -1;         // else commands of this number
-    uint32_t occurrence = 0;  // ... only the Kth of them when not 0
+    int command = -1;         // commands of this number
     FaultPart part = FaultPart::Ack;
     uint32_t dataIndex = 0;   // Data: the Kth data package; CswIn, CswOut: the Kth transfer (1-based)
 
@@ -65,20 +66,11 @@ struct Fault {
 Fault ParseFault(const std::string& text);
 
 /* Decides which faults apply to each command, counting commands and matches. */
-class FaultPlan {
+class FaultPlan : public vexo_pty::FaultPlan<Fault> {
 public:
-    explicit FaultPlan(std::vector<Fault> faults = {}) : faults_(std::move(faults)), seen_(faults_.size()) {}
-    void Add(const Fault& f) {
-        faults_.push_back(f);
-        seen_.push_back(0);
-    }
+    using vexo_pty::FaultPlan<Fault>::FaultPlan;
     /* The faults of the next command, of number command. */
     std::vector<Fault> Next(int command);
-
-private:
-    std::vector<Fault> faults_;
-    std::vector<uint32_t> seen_;
-    uint32_t requests_ = 0;
 };
 
 }  // namespace vexo_finger_emu

@@ -1,8 +1,5 @@
 #include "PtyLink.h"
 
-#include "RawPty.h"
-
-#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -19,13 +16,7 @@ constexpr int kIdleWaitMs = 50;
 }  // namespace
 
 PtyLink::PtyLink(FingerModule& module) : module_(module) {
-    const vexo_pty::RawPty pty = vexo_pty::OpenRawPty();
-    master_ = pty.master;
-    slaveKeep_ = pty.slave;
-    wake_[0] = pty.wake[0];
-    wake_[1] = pty.wake[1];
-    slave_ = pty.name;
-    thread_ = std::thread([this] {
+    Start([this] {
         Serve();
         std::lock_guard<std::mutex> lock(mutex_);
         served_ = true;
@@ -33,27 +24,12 @@ PtyLink::PtyLink(FingerModule& module) : module_(module) {
     });
 }
 
-PtyLink::~PtyLink() {
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        stop_ = true;
-    }
-    const char b = 0;
-    (void)!write(wake_[1], &b, 1);
-    thread_.join();
-    if (master_ >= 0) close(master_);
-    close(slaveKeep_);
-    close(wake_[0]);
-    close(wake_[1]);
-}
-
-bool PtyLink::SlaveSettings(termios* settings) const { return tcgetattr(slaveKeep_, settings) == 0; }
+PtyLink::~PtyLink() { Stop(); }
 
 void PtyLink::Drain() {
     std::unique_lock<std::mutex> lock(mutex_);
     const unsigned ticket = ++drainsAsked_;
-    const char b = 0;
-    (void)!write(wake_[1], &b, 1);
+    Wake();
     drained_.wait(lock, [&] { return drainsDone_ >= ticket || served_; });
 }
 
@@ -99,9 +75,7 @@ void PtyLink::Serve() {
         }
         pollfd p[2] = {{wake_[0], POLLIN, 0}, {master_, short(POLLIN | (pending.empty() ? 0 : POLLOUT)), 0}};
         if (poll(p, 2, pending.empty() ? wait : kIdleWaitMs) < 0 && errno != EINTR) return;
-        if (p[0].revents & POLLIN)
-            while (read(wake_[0], buffer, sizeof buffer) > 0) {
-            }
+        if (p[0].revents & POLLIN) EmptyWake();
         if (p[1].revents & POLLIN) {
             const ssize_t got = read(master_, buffer, sizeof buffer);
             if (got > 0) module_.Receive(buffer, size_t(got));

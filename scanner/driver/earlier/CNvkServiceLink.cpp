@@ -111,25 +111,9 @@ void CNvkIO::GetDeviceList(OvraDrvDeviceInformation** records, uint32_t* count) 
     const std::string folder = found ? UserRuntimeFolder() : std::string();
     OvraDrvDeviceInformation* r = !folder.empty() ? new (std::nothrow) OvraDrvDeviceInformation[1]() : nullptr;
     if (r) {
-        r->Info.LinkType = LINK_VIRTUAL;
-        r->Info.ScannerType = 0;
-        r->Info.Address.Usb.wVID = device.vid;
-        r->Info.Address.Usb.wPID = device.pid;
-        std::snprintf(r->Info.szVendorName, sizeof r->Info.szVendorName, "%s", device.vendorName.c_str());
-        std::snprintf(r->Info.szModelName, sizeof r->Info.szModelName, "%s", device.productName.c_str());
-        std::snprintf(r->Info.szSerialNumber, sizeof r->Info.szSerialNumber, "%s", device.serialNo.c_str());
-        std::snprintf(r->szServerAddress, sizeof r->szServerAddress, "%s", device.ipAddr.c_str());
-        r->wServerPort = device.port;
-        DbgPrintf(1, " device USB ID=%04X:%04X", device.vid, device.pid);
-        DbgPrintf(1, " device info VendorName = %s", r->Info.szVendorName);
-        DbgPrintf(1, " device info ModelName = %s", r->Info.szModelName);
-        DbgPrintf(1, " device info SerialNumber = %s", r->Info.szSerialNumber);
-        DbgPrintf(1, " device info Nvk Address = %s", r->szServerAddress);
-        DbgPrintf(1, " device info Nvk Port = %d", int(r->wServerPort));
-        /* The lock file lies in the user's own runtime folder; the serial
-         * number was checked to name no path. */
-        std::snprintf(r->szLockName, sizeof r->szLockName, "%s/.lockfile_%04X%04X%s", folder.c_str(), device.vid,
-                      device.pid, device.serialNo.c_str());
+        FillNuvikDeviceRecord(device, r);
+        LogNuvikDeviceRecord(*r);
+        NameNuvikLock(device, folder, r);
         if (count) *count = 1;
         if (records) *records = r;
         else delete[] r;

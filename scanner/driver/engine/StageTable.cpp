@@ -85,9 +85,6 @@ const CImageProcess_FunctionRow kInterfaceStageTable[] = {
 #undef OVR_ROW
 #undef OVR_CONVERTED_ROW
 
-static_assert(sizeof(StageModifyWidth) == sizeof(CImageProcess_Parameter_ModifyWidth), "modify width record");
-static_assert(sizeof(StageBrakkYcc) == sizeof(CImageProcess_Parameter_YCCToC24), "YCC 4:2:2 record");
-
 int32_t ChainStatus(const CImageProcess& chain) {
     return chain.dwStatusLong ? -int32_t(chain.dwStatusLong) : int32_t(chain.dwStatus);
 }

@@ -21,10 +21,8 @@
 
 #include <jpeglib.h>
 
-#include "DriverRecords.h"
+#include "OvrDrvTypes.h"
 #include "StubPattern.h"
-
-using namespace ovrsane;
 
 #define STUB_API extern "C" __attribute__((visibility("default")))
 
@@ -272,21 +270,21 @@ STUB_API long OvrInitializeDevice(long, const char* id, uint32_t* h) {
     memset(&g_nvm, 0, sizeof(g_nvm));
     g_nvm.Version = 200;
     g_nvm.Size = 262;
-    snprintf(g_nvm.SN, sizeof(g_nvm.SN), "%s", Text("serial", "STUB0001").c_str());
-    g_nvm.PadScanCount = (uint32_t)Num("pad_count", 1200);
-    g_nvm.RollerCount = (uint32_t)Num("roller_count", 3400);
+    snprintf(g_nvm.Data.SN, sizeof(g_nvm.Data.SN), "%s", Text("serial", "STUB0001").c_str());
+    g_nvm.Data.PadScanCount = (uint32_t)Num("pad_count", 1200);
+    g_nvm.Data.RollerCount = (uint32_t)Num("roller_count", 3400);
     g_nvm.ReverseRollerCount = 5;
     g_nvm.PickupRollerCount = 6;
-    g_nvm.ADFSingleModeScanCount = 100;
-    g_nvm.ADFDuplexModeScanCount = 200;
-    g_nvm.BornYear = 2021;
-    g_nvm.BornMonth = 3;
-    g_nvm.BornDay = 9;
-    g_nvm.FirstScanYear = 2022;
-    g_nvm.FirstScanMonth = 1;
-    g_nvm.FirstScanDay = 2;
-    g_nvm.PowerSavingTime = (uint16_t)Num("power_saving", 15);
-    g_nvm.PowerOffTime = (uint16_t)Num("power_off", 240);
+    g_nvm.Data.ADFSingleModeScanCount = 100;
+    g_nvm.Data.ADFDuplexModeScanCount = 200;
+    g_nvm.Data.BornYear = 2021;
+    g_nvm.Data.BornMonth = 3;
+    g_nvm.Data.BornDay = 9;
+    g_nvm.Data.FirstScanYear = 2022;
+    g_nvm.Data.FirstScanMonth = 1;
+    g_nvm.Data.FirstScanDay = 2;
+    g_nvm.Data.PowerSavingTime = (uint16_t)Num("power_saving", 15);
+    g_nvm.Data.PowerOffTime = (uint16_t)Num("power_off", 240);
     return 0;
 }
 
@@ -390,7 +388,15 @@ STUB_API long OvrStopScan(long, uint32_t*, long control) {
     return r;
 }
 
-STUB_API long OvrSetHWProcess(long, uint32_t*, HWIMAGEPROCPARAMETER_VER200*, int) { return 0; }
+/* Logs the record's first 24 bytes as the backend laid them out. */
+STUB_API long OvrSetHWProcess(long, uint32_t*, HWIMAGEPROCPARAMETER_VER200* p, int side) {
+    if (!p) return -2005;
+    const uint8_t* b = reinterpret_cast<const uint8_t*>(p);
+    char hex[3 * 24 + 1] = {0};
+    for (int i = 0; i < 24; ++i) snprintf(hex + 3 * i, 4, "%02X ", b[i]);
+    Log("OvrSetHWProcess side=%d %s", side, hex);
+    return 0;
+}
 STUB_API long OvrRequestImageInfo(long, uint32_t*, IMAGEINFORMATION_VER200** info) {
     std::lock_guard<std::mutex> lock(g_mutex);
     if (!info || !*info) return -2005;
@@ -428,8 +434,8 @@ STUB_API long OvrWriteNVMData(long, uint32_t*, long tag, long type, void* data, 
     else if (type == 3) value = (long)*static_cast<uint32_t*>(data);
     Log("OvrWriteNVMData tag=%ld type=%ld value=%ld", tag, type, value);
     if (Num("fail_nvm_write", 0)) return -2024;
-    if (tag == 4) g_nvm.PadScanCount = (uint32_t)value;
-    if (tag == 5) g_nvm.RollerCount = (uint32_t)value;
+    if (tag == 4) g_nvm.Data.PadScanCount = (uint32_t)value;
+    if (tag == 5) g_nvm.Data.RollerCount = (uint32_t)value;
     return 0;
 }
 

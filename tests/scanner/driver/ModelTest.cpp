@@ -304,7 +304,7 @@ TEST(Models, TheBaseKeepsAMatchingRequestAndMendsTheWidth) {
     ASSERT_EQ(m.Stages(0), (std::vector<uint32_t>{kStageModifyWidth}));
     const StageModifyWidth& w = m.StageBlock<StageModifyWidth>(0, 0);
     EXPECT_EQ(w.dwSrcBytesPerLine, ap.PixelNum);
-    EXPECT_EQ(w.dwDestBytesPerLine, ap.PixelNum + 2);
+    EXPECT_EQ(w.dwDstBytesPerLine, ap.PixelNum + 2);
 }
 
 TEST(Models, AnUnknownLengthSurvivesAndScalesByResolution) {

@@ -1,8 +1,9 @@
-/* Records of the driver interface library's exported C interface: packed,
- * little-endian host values, 64-bit pointers. A versioned record starts with
- * its 16-bit Version (200) and Size. The sizes and field offsets are fixed;
- * the checks at the end of the file hold them. Plain C, so that C callers and
- * the C binding test include it too. */
+/* Records of the driver interface library's exported C interface, the one
+ * declaration that the library and its callers (the SANE backend, the C
+ * binding test) include: packed, little-endian host values, 64-bit pointers.
+ * A versioned record starts with its 16-bit Version (200) and Size. The sizes
+ * and field offsets are fixed; the checks at the end of the file hold them.
+ * Plain C. */
 #ifndef OVRDRV_OVRDRVTYPES_H
 #define OVRDRV_OVRDRVTYPES_H
 
@@ -169,6 +170,15 @@ typedef struct DEVICEABILITY_VER200 {
     uint8_t SlaveResolutionIndex;
     uint8_t Reserved1[57];
 } DEVICEABILITY_VER200;
+
+/* One entry of the device's long-page table (6 bytes), read with the
+ * general operation 0x1C: the entries of the ability's LongPageLengthIndex
+ * follow one another. */
+typedef struct LONGPAGELENGTHINDEX {
+    uint8_t Description;
+    uint8_t ResDivideTen; /* the resolution divided by ten */
+    uint32_t Length;      /* pixels */
+} LONGPAGELENGTHINDEX;
 
 /* One found device (64 bytes); all nodes of a list lie in one block. */
 typedef struct DEVLISTNODE {
@@ -462,6 +472,8 @@ OVRDRV_STATIC_ASSERT(offsetof(DEVICEABILITY_VER200, LineartPixelBound) == 125, "
 OVRDRV_STATIC_ASSERT(offsetof(DEVICEABILITY_VER200, MinimumRes) == 136, "MinimumRes");
 OVRDRV_STATIC_ASSERT(offsetof(DEVICEABILITY_VER200, ScannerCapability0) == 158, "capabilities");
 OVRDRV_STATIC_ASSERT(offsetof(DEVICEABILITY_VER200, SlaveOpticalRes) == 182, "SlaveOpticalRes");
+OVRDRV_STATIC_ASSERT(sizeof(LONGPAGELENGTHINDEX) == 6, "LONGPAGELENGTHINDEX");
+OVRDRV_STATIC_ASSERT(offsetof(LONGPAGELENGTHINDEX, Length) == 2, "Length");
 OVRDRV_STATIC_ASSERT(sizeof(DEVLISTNODE) == 64, "DEVLISTNODE");
 OVRDRV_STATIC_ASSERT(offsetof(DEVLISTNODE, VID) == 40, "VID");
 OVRDRV_STATIC_ASSERT(sizeof(DEVLIST) == 10, "DEVLIST");

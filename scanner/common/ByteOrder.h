@@ -1,11 +1,12 @@
-/* Big-endian numbers in device data: reading and writing them in place. */
-#ifndef OVRDRV_BYTEORDER_H
-#define OVRDRV_BYTEORDER_H
+/* Big-endian numbers in device data: reading and writing them in place.
+ * Both scanner drivers read their device data with these. */
+#ifndef OVR_COMMON_BYTEORDER_H
+#define OVR_COMMON_BYTEORDER_H
 
 #include <cstdint>
 #include <cstring>
 
-namespace ovrdrv {
+namespace ovrbytes {
 
 inline uint16_t Be16(const uint8_t* p) { return uint16_t(p[0] << 8 | p[1]); }
 inline uint32_t Be24(const uint8_t* p) { return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2]; }
@@ -42,6 +43,13 @@ inline void ToDevice32(uint8_t* p) {
     PutBe32(p, v);
 }
 
-}  // namespace ovrdrv
+}  // namespace ovrbytes
+
+namespace ovrdrv {
+using namespace ovrbytes;
+}
+namespace ovrlld {
+using namespace ovrbytes;
+}
 
 #endif
