@@ -7,6 +7,7 @@
 #include "Binding.h"
 #include "EntryPoints.h"
 #include "Internal.h"
+#include "OpenMpWaits.h"
 #include "Paths.h"
 #include "sanei/SaneiDebug.h"
 
@@ -60,6 +61,7 @@ VEXO_EXPORT SANE_Status sane_vexo_adv_init(SANE_Int* version_code, SANE_Auth_Cal
         DebugInit("vexo_adv");
         DBG(1, "vexo_adv backend, version 1.0.300\n");
         if (version_code) *version_code = SANE_VERSION_CODE(1, 0, 300);
+        DBG(3, "OpenMP idle wait: %s\n", IdleWaitSetting());
         g_szBackendCurrentPath[0] = '\0';
         GetBackendCurrentPath(sizeof(g_szBackendCurrentPath), g_szBackendCurrentPath);
         DBG(3, "backend folder = %s\n", g_szBackendCurrentPath);
