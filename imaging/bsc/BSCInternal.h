@@ -59,6 +59,9 @@ int BSCEstimateShading(const uint8_t* work, int32_t width, int32_t height, uint8
  * map is never held whole. 0 or -4001 (the image untouched). */
 int BSCShadeImage(const int32_t* gains, int32_t workWidth, int32_t workHeight, int32_t width, int32_t height,
                   uint8_t vertical, uint8_t* image, int32_t mode);
+/* The same for work-size gains in 0 .. 2^18 - 1, in 32 bits. */
+int BSCShadeImageNarrow(const int32_t* gains, int32_t workWidth, int32_t workHeight, int32_t width, int32_t height,
+                        uint8_t vertical, uint8_t* image, int32_t mode);
 int BSCApplyShading(uint8_t* image, int32_t width, int32_t height, int32_t mode, const int32_t* gains);
 
 int BSCDetectPageAngles(int32_t width, int32_t height, const BSCLine& line, const SCContourSet& contours,

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "BSCInternal.h"
+#include "ImvaHot.h"
 #include "ImvaMemory.h"
 
 namespace imva {
@@ -277,6 +278,17 @@ namespace {
 
 constexpr int32_t kBandRows = 64;
 constexpr int32_t kReach = 8; /* the smoothing kernel's half width */
+constexpr int32_t kNarrowGain = (1 << 18) - 1;
+
+/* The least and the greatest of the gains and 0. */
+IMVA_HOT void GainRange(const int32_t* gains, int64_t n, int32_t* low, int32_t* high) {
+    int32_t lo = 0, hi = 0;
+    for (int64_t i = 0; i < n; ++i) {
+        lo = gains[i] < lo ? gains[i] : lo;
+        hi = gains[i] > hi ? gains[i] : hi;
+    }
+    *low = lo, *high = hi;
+}
 
 int32_t PixelBytes(int32_t mode) { return mode == 2 ? 1 : mode == 4 ? 3 : (mode == 8 || mode == 16) ? 4 : 0; }
 
@@ -335,6 +347,14 @@ int BSCShadeImage(const int32_t* gains, int32_t workWidth, int32_t workHeight, i
                   uint8_t vertical, uint8_t* image, int32_t mode) {
     const int32_t bytes = PixelBytes(mode);
     if (bytes == 0 || width < 1 || height < 1) return 0;
+    /* The page's gains lie between the work map's least and greatest: the
+     * shading's own (0 .. 255 x 1024) take the 32-bit route; the others sum
+     * in 32 bits within +-2^24 (the kernel's weights add up to 64), else in
+     * 64. */
+    int32_t low = 0, high = 0;
+    GainRange(gains, int64_t(workWidth) * workHeight, &low, &high);
+    if (low >= 0 && high <= kNarrowGain)
+        return BSCShadeImageNarrow(gains, workWidth, workHeight, width, height, vertical, image, mode);
     const bool resized = workWidth != width || workHeight != height;
     const int threads = omp_get_max_threads();
     /* per thread, in 32-bit cells (an even count, so that each thread's
@@ -360,16 +380,6 @@ int BSCShadeImage(const int32_t* gains, int32_t workWidth, int32_t workHeight, i
             fx[i] = int32_t(p % 128);
         }
         page.x0 = x0, page.x1 = x1, page.fx = fx;
-    }
-    /* The kernel's weights add up to 64: gains within +-2^24 sum in 32 bits
-     * (the shading's gains lie in 0 .. 255 x 1024). The page's gains lie
-     * between the work map's least and greatest. */
-    int32_t low = 0, high = 0;
-    const int64_t workCells = int64_t(workWidth) * workHeight;
-#pragma omp parallel for schedule(static) reduction(min : low) reduction(max : high)
-    for (int64_t i = 0; i < workCells; ++i) {
-        low = gains[i] < low ? gains[i] : low;
-        high = gains[i] > high ? gains[i] : high;
     }
     const auto smooth = low >= -(1 << 24) && high < (1 << 24) ? SmoothRowNarrow : SmoothRowWide;
     const int32_t bands = (height + kBandRows - 1) / kBandRows;
