@@ -15,6 +15,11 @@
 #include "ImvaHot.h"
 #include "ImvaMemory.h"
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define BSC_EIGHT 1
+#endif
+
 namespace imva {
 namespace {
 
@@ -22,16 +27,45 @@ constexpr int32_t kBandRows = 64;
 constexpr int32_t kReach = 8; /* the smoothing kernel's half width */
 constexpr int32_t kRing = 2 * kReach + 1;
 
+#if BSC_EIGHT
+bool HasEight() {
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+
+/* Eight page columns at a time; returns the first column left. */
+__attribute__((target("avx2"))) int32_t AcrossEight(const int32_t* g, const int32_t* x0, const int32_t* x1,
+                                                    const int32_t* fx, int32_t width, uint32_t* out) {
+    const __m256i whole = _mm256_set1_epi32(128);
+    int32_t i = 0;
+    for (; i + 8 <= width; i += 8) {
+        const __m256i f = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(fx + i));
+        const __m256i a = _mm256_i32gather_epi32(g, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(x0 + i)), 4);
+        const __m256i b = _mm256_i32gather_epi32(g, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(x1 + i)), 4);
+        const __m256i v = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(whole, f), a), _mm256_mullo_epi32(f, b));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), v);
+    }
+    return i;
+}
+#endif
+
 /* A work row blended across: (128 - fx) g(x0) + fx g(x1) per page column. */
-IMVA_HOT void Across(const int32_t* g, const int32_t* x0, const int32_t* x1, const int32_t* fx, int32_t width,
-                     uint32_t* out) {
-    for (int32_t i = 0; i < width; ++i)
+void Across(const int32_t* g, const int32_t* x0, const int32_t* x1, const int32_t* fx, int32_t width,
+            uint32_t* out) {
+    int32_t i = 0;
+#if BSC_EIGHT
+    if (HasEight()) i = AcrossEight(g, x0, x1, fx, width, out);
+#endif
+    for (; i < width; ++i)
         out[i] = uint32_t(128 - fx[i]) * uint32_t(g[x0[i]]) + uint32_t(fx[i]) * uint32_t(g[x1[i]]);
 }
 
 /* A page row from two blended work rows. */
 IMVA_HOT void Down(const uint32_t* a, const uint32_t* b, uint32_t fy, int32_t width, int32_t* out) {
     const uint32_t fa = 128 - fy;
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC ivdep
+#endif
     for (int32_t i = 0; i < width; ++i) out[i] = int32_t((fa * a[i] + fy * b[i]) >> 14);
 }
 
@@ -41,6 +75,9 @@ IMVA_HOT void Smooth(const int32_t* const* p, int32_t* out, int32_t x0, int32_t 
     const int32_t *p0 = p[0], *p1 = p[1], *p2 = p[2], *p3 = p[3], *p4 = p[4], *p5 = p[5], *p6 = p[6], *p7 = p[7],
                   *p8 = p[8], *p9 = p[9], *p10 = p[10], *p11 = p[11], *p12 = p[12], *p13 = p[13], *p14 = p[14],
                   *p15 = p[15], *p16 = p[16];
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC ivdep
+#endif
     for (int32_t x = x0; x < x1; ++x) {
         const int32_t ones = p0[x] + p16[x] + p1[x] + p15[x];
         const int32_t twos = p2[x] + p14[x] + p3[x] + p13[x] + p4[x] + p12[x];
@@ -59,18 +96,86 @@ IMVA_HOT void ApplyGray(uint8_t* image, const int32_t* gains, int32_t n) {
     }
 }
 
+/* The largest gain that keeps a channel of value v at most 255. */
+struct Most {
+    int32_t of[256];
+    Most() {
+        of[0] = 0;
+        for (int32_t v = 1; v < 256; ++v) of[v] = 262143 / v;
+    }
+};
+const Most kMost;
+
+#if BSC_EIGHT
+/* Eight colour pixels at a time while eight and the bytes of the wider
+ * loads are left; returns the first pixel left. */
+__attribute__((target("avx2"))) int32_t ApplyColourEight(uint8_t* image, const int32_t* gains, int32_t n,
+                                                         int32_t bytes, int32_t first) {
+    const __m256i byteMask = _mm256_set1_epi32(0xFF), limit = _mm256_set1_epi32(262143);
+    const __m256i seven = _mm256_set1_epi32(7);
+    /* mode 4: four pixels in the first 12 bytes of each lane */
+    const __m256i pack = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -128, -128, -128, -128, 0, 1, 2, 4,
+                                          5, 6, 8, 9, 10, 12, 13, 14, -128, -128, -128, -128);
+    const __m256i unpack = _mm256_setr_epi8(0, 1, 2, -128, 3, 4, 5, -128, 6, 7, 8, -128, 9, 10, 11, -128, 0, 1, 2,
+                                            -128, 3, 4, 5, -128, 6, 7, 8, -128, 9, 10, 11, -128);
+    const int shift = 8 * first;
+    const __m256i keep = _mm256_set1_epi32(first ? 0xFF : int32_t(0xFF000000u));
+    int32_t i = 0;
+    for (; i + 11 <= n; i += 8) {
+        uint8_t* p = image + int64_t(i) * bytes;
+        __m256i v;
+        if (bytes == 3) {
+            const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 12));
+            v = _mm256_shuffle_epi8(_mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1), unpack);
+        } else {
+            v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+        }
+        const __m256i rgb = bytes == 3 ? v : _mm256_srli_epi32(v, shift);
+        const __m256i c0 = _mm256_and_si256(rgb, byteMask);
+        const __m256i c1 = _mm256_and_si256(_mm256_srli_epi32(rgb, 8), byteMask);
+        const __m256i c2 = _mm256_and_si256(_mm256_srli_epi32(rgb, 16), byteMask);
+        const __m256i top = _mm256_max_epi32(c0, _mm256_max_epi32(c1, c2));
+        __m256i g = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(gains + i));
+        const __m256i over = _mm256_cmpgt_epi32(_mm256_mullo_epi32(top, g), limit);
+        if (!_mm256_testz_si256(over, over)) {
+            const __m256i most = _mm256_i32gather_epi32(kMost.of, top, 4);
+            const __m256i steps = _mm256_srli_epi32(_mm256_add_epi32(_mm256_sub_epi32(g, most), seven), 3);
+            g = _mm256_blendv_epi8(g, _mm256_sub_epi32(g, _mm256_slli_epi32(steps, 3)), over);
+        }
+        const __m256i r0 = _mm256_srli_epi32(_mm256_mullo_epi32(c0, g), 10);
+        const __m256i r1 = _mm256_srli_epi32(_mm256_mullo_epi32(c1, g), 10);
+        const __m256i r2 = _mm256_srli_epi32(_mm256_mullo_epi32(c2, g), 10);
+        const __m256i out = _mm256_or_si256(r0, _mm256_or_si256(_mm256_slli_epi32(r1, 8), _mm256_slli_epi32(r2, 16)));
+        if (bytes == 3) {
+            const __m256i packed = _mm256_shuffle_epi8(out, pack);
+            const __m128i high = _mm256_extracti128_si256(packed, 1);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm256_castsi256_si128(packed));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(p + 12), high);
+            const int32_t tail = _mm_extract_epi32(high, 2);
+            std::memcpy(p + 20, &tail, 4);
+        } else {
+            const __m256i merged = _mm256_or_si256(_mm256_and_si256(v, keep), _mm256_slli_epi32(out, shift));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), merged);
+        }
+    }
+    return i;
+}
+#endif
+
 /* Colour: the gain lowered in steps of 8 until no channel passes 255, that
  * is until the brightest channel times the gain is at most 2^18 - 1. */
 void ApplyColour(uint8_t* image, const int32_t* gains, int32_t n, int32_t bytes, int32_t first) {
-    for (int32_t i = 0; i < n; ++i) {
+    int32_t i = 0;
+#if BSC_EIGHT
+    if (HasEight()) i = ApplyColourEight(image, gains, n, bytes, first);
+#endif
+    for (; i < n; ++i) {
         uint8_t* p = image + int64_t(i) * bytes + first;
         const int32_t c0 = p[0], c1 = p[1], c2 = p[2];
         const int32_t top = std::max(c0, std::max(c1, c2));
         int32_t g = gains[i];
-        if (top * g > 262143) {
-            const int32_t most = 262143 / top;
-            g -= 8 * ((g - most + 7) / 8);
-        }
+        if (top * g > 262143) g -= 8 * ((g - kMost.of[top] + 7) / 8);
         p[0] = uint8_t((c0 * g) >> 10), p[1] = uint8_t((c1 * g) >> 10), p[2] = uint8_t((c2 * g) >> 10);
     }
 }

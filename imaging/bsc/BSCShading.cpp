@@ -211,33 +211,36 @@ int BSCEstimateShading(const uint8_t* work, int32_t width, int32_t height, uint8
     }
     int32_t* g = *gains;
     for (int64_t i = 0; i < total; ++i) g[i] = 1024;
-    int64_t* stack = static_cast<int64_t*>(BSCAllocate(total * 8, false));
-    int64_t* region = static_cast<int64_t*>(BSCAllocate(total * 8, false));
-    if (stack == nullptr || region == nullptr) {
-        FreeMemoryBlock(stack);
-        FreeMemoryBlock(region);
+    /* The region list grows from the front of one buffer and the fill
+     * stack from its back: every pixel is pushed once, so the two never
+     * hold more than the image together. Positions fit 32 bits (the gain
+     * map's bytes do). */
+    int32_t* list = static_cast<int32_t*>(BSCAllocate(total * 4, false));
+    if (list == nullptr) {
         BSC_LOG(1, "Error! Allocate memory fail.");
         return -4001;
     }
+    int32_t* region = list;
+    int32_t* stack = list + total; /* grows down */
     BSCMarkFrameAndLine(scratch, width, height, line, kBSCEdge, true);
     int32_t hist[256], peaks[128];
     for (int64_t start = 0; start < total; ++start) {
         if (scratch[start] >= 64) continue;
         std::memset(hist, 0, sizeof hist);
-        /* A pixel is marked when it goes on the stack, so each is pushed
-         * once and the stack never holds more than the image. */
+        /* A pixel is marked when it goes on the stack. */
         int64_t depth = 0, size = 0;
-        stack[depth++] = start;
+        *--stack = int32_t(start), ++depth;
         scratch[start] |= kBSCTaken;
         /* The frame is marked, so no pixel on the stack lies on it and all
          * four of its neighbours are inside the image. */
         while (depth > 0) {
-            const int64_t i = stack[--depth];
+            const int32_t i = *stack++;
+            --depth;
             ++hist[work[i]];
             region[size++] = i;
-            const int64_t next[4] = {i - width, i + width, i - 1, i + 1};
-            for (int64_t j : next)
-                if (scratch[j] < 64) scratch[j] |= kBSCTaken, stack[depth++] = j;
+            const int32_t next[4] = {i - width, i + width, i - 1, i + 1};
+            for (int32_t j : next)
+                if (scratch[j] < 64) scratch[j] |= kBSCTaken, *--stack = j, ++depth;
         }
         if (size < minArea) {
             for (int64_t k = 0; k < size; ++k) scratch[region[k]] |= kBSCEdge;
@@ -252,11 +255,14 @@ int BSCEstimateShading(const uint8_t* work, int32_t width, int32_t height, uint8
                 paper = peaks[k];
                 break;
             }
-        if (paper > 64)
-            for (int64_t k = 0; k < size; ++k) g[region[k]] = paper * 1024 / (work[region[k]] + 1);
+        if (paper > 64) {
+            /* the region's gain of each gray value, one division each */
+            int32_t gainOf[256];
+            for (int32_t v = 0; v < 256; ++v) gainOf[v] = paper * 1024 / (v + 1);
+            for (int64_t k = 0; k < size; ++k) g[region[k]] = gainOf[work[region[k]]];
+        }
     }
-    FreeMemoryBlock(stack);
-    FreeMemoryBlock(region);
+    FreeMemoryBlock(list);
     BSCMarkFrameAndLine(scratch, width, height, line, kBSCEdge, false);
     ForFrameAndLine(width, height, line, [&](int32_t x, int32_t y) { g[int64_t(y) * width + x] = 1024; });
     /* Filled pixels stay gap pixels and the sums are taken before, so the
