@@ -91,34 +91,85 @@ struct GainSums {
     }
 };
 
-/* The gain of gap pixel (x, y) from the nearest gain pixels on both sides
- * along the binding line's direction. */
-int32_t FillGap(const GainSums& sums, const uint8_t* scratch, int32_t width, int32_t height, uint8_t vertical,
-                int32_t x, int32_t y) {
-    const int32_t len = vertical ? height : width;
-    const int32_t pos = vertical ? y : x;
-    auto isGain = [&](int32_t t) {
-        return !(scratch[vertical ? int64_t(t) * width + x : int64_t(y) * width + t] & kBSCEdge);
-    };
-    int32_t lo = pos - 1, hi = pos + 1;
-    while (lo >= 0 && !isGain(lo)) --lo;
-    while (hi < len && !isGain(hi)) ++hi;
-    auto mean = [&](int32_t from, int32_t to) {
-        if (vertical) {
-            const int32_t c0 = x - 8 < 0 ? 0 : x - 8, c1 = x + 8 > width - 1 ? width - 1 : x + 8;
-            return sums.Mean(c0, c1, from, to);
-        }
-        const int32_t r0 = y - 8 < 0 ? 0 : y - 8, r1 = y + 8 > height - 1 ? height - 1 : y + 8;
-        return sums.Mean(from, to, r0, r1);
-    };
+/* The gains of the gap pixels from .. to of one line along the binding
+ * line's direction (a row or a column of `len` pixels): all of them have
+ * the same nearest gain pixels, lo = from - 1 and hi = to + 1 (either may
+ * lie outside), so the means beside them are taken once. mean(a, b) is the
+ * mean over positions a .. b of the line's band; put(pos, gain) stores. */
+template <typename Mean, typename Put>
+void FillRun(int32_t from, int32_t to, int32_t len, Mean mean, Put put) {
+    const int32_t lo = from - 1, hi = to + 1;
     const bool hasLo = lo >= 0, hasHi = hi < len;
-    if (!hasLo && !hasHi) return 1024;
+    if (!hasLo && !hasHi) {
+        for (int32_t pos = from; pos <= to; ++pos) put(pos, 1024);
+        return;
+    }
     const int32_t meanLo = hasLo ? mean(lo - 16 < 0 ? 0 : lo - 16, lo) : 0;
     const int32_t meanHi = hasHi ? mean(hi, hi + 16 > len - 1 ? len - 1 : hi + 16) : 0;
-    if (!hasHi) return meanLo;
-    if (!hasLo) return meanHi;
-    const int64_t dLo = pos - lo, dHi = hi - pos;
-    return int32_t((int64_t(meanHi) * dLo + int64_t(meanLo) * dHi) / (dLo + dHi));
+    for (int32_t pos = from; pos <= to; ++pos) {
+        if (!hasHi) {
+            put(pos, meanLo);
+        } else if (!hasLo) {
+            put(pos, meanHi);
+        } else {
+            const int64_t dLo = pos - lo, dHi = hi - pos;
+            put(pos, int32_t((int64_t(meanHi) * dLo + int64_t(meanLo) * dHi) / (dLo + dHi)));
+        }
+    }
+}
+
+/* Every gap pixel (scratch bit 0x80) gets the gain interpolated from the
+ * nearest gain pixels on both sides along the binding line's direction:
+ * along the rows a row at a time, down the columns a strip of 64 columns
+ * at a time (read a row of the strip after the other), over the threads. */
+void FillGaps(const GainSums& sums, const uint8_t* scratch, int32_t width, int32_t height, uint8_t vertical,
+              int32_t* g) {
+    if (!vertical) {
+#pragma omp parallel for schedule(dynamic, 16)
+        for (int32_t y = 0; y < height; ++y) {
+            const uint8_t* row = scratch + int64_t(y) * width;
+            const int32_t r0 = y - 8 < 0 ? 0 : y - 8, r1 = y + 8 > height - 1 ? height - 1 : y + 8;
+            int32_t* out = g + int64_t(y) * width;
+            for (int32_t x = 0; x < width; ++x) {
+                if (!(row[x] & kBSCEdge)) continue;
+                int32_t end = x;
+                while (end + 1 < width && (row[end + 1] & kBSCEdge)) ++end;
+                FillRun(
+                    x, end, width, [&](int32_t a, int32_t b) { return sums.Mean(a, b, r0, r1); },
+                    [&](int32_t pos, int32_t v) { out[pos] = v; });
+                x = end;
+            }
+        }
+        return;
+    }
+    constexpr int32_t kStrip = 64;
+    const int32_t strips = (width + kStrip - 1) / kStrip;
+#pragma omp parallel for schedule(dynamic, 1)
+    for (int32_t k = 0; k < strips; ++k) {
+        const int32_t x0 = k * kStrip, n = std::min(kStrip, width - x0);
+        int32_t start[kStrip];
+        std::fill(start, start + n, -1);
+        auto fill = [&](int32_t x, int32_t from, int32_t to) {
+            const int32_t c0 = x - 8 < 0 ? 0 : x - 8, c1 = x + 8 > width - 1 ? width - 1 : x + 8;
+            FillRun(
+                from, to, height, [&](int32_t a, int32_t b) { return sums.Mean(c0, c1, a, b); },
+                [&](int32_t pos, int32_t v) { g[int64_t(pos) * width + x] = v; });
+        };
+        for (int32_t y = 0; y < height; ++y) {
+            const uint8_t* row = scratch + int64_t(y) * width + x0;
+            for (int32_t i = 0; i < n; ++i) {
+                const bool gap = row[i] & kBSCEdge;
+                if (gap && start[i] < 0) {
+                    start[i] = y;
+                } else if (!gap && start[i] >= 0) {
+                    fill(x0 + i, start[i], y - 1);
+                    start[i] = -1;
+                }
+            }
+        }
+        for (int32_t i = 0; i < n; ++i)
+            if (start[i] >= 0) fill(x0 + i, start[i], height - 1);
+    }
 }
 
 constexpr int32_t kSmoothing[17] = {1, 1, 2, 2, 2, 4, 6, 8, 12, 8, 6, 4, 2, 2, 2, 1, 1};
@@ -272,11 +323,7 @@ int BSCEstimateShading(const uint8_t* work, int32_t width, int32_t height, uint8
         BSC_LOG(1, "Error! Allocate memory fail.");
         return -4001;
     }
-#pragma omp parallel for schedule(dynamic, 16)
-    for (int32_t y = 0; y < height; ++y)
-        for (int32_t x = 0; x < width; ++x)
-            if (scratch[int64_t(y) * width + x] & kBSCEdge)
-                g[int64_t(y) * width + x] = FillGap(sums, scratch, width, height, line.bySteep, x, y);
+    FillGaps(sums, scratch, width, height, line.bySteep, g);
     return 0;
 }
 
