@@ -109,6 +109,16 @@ int32_t BestLine(const int32_t* along, const int32_t* found, bool rows, int32_t 
     return kept;
 }
 
+/* The Sobel edges of one row between its neighbours above and below. */
+IMVA_HOT void EdgeRow(const uint8_t* up, const uint8_t* mid, const uint8_t* down, int32_t width, uint8_t* out) {
+    for (int32_t x = 1; x + 1 < width; ++x) {
+        const int32_t gx = up[x + 1] + 2 * mid[x + 1] + down[x + 1] - up[x - 1] - 2 * mid[x - 1] - down[x - 1];
+        const int32_t gy = down[x - 1] + 2 * down[x] + down[x + 1] - up[x - 1] - 2 * up[x] - up[x + 1];
+        const int32_t t = ((70 * mid[x]) >> 8) + 10;
+        out[x] = uint8_t(out[x] | (gx * gx + gy * gy > 2 * t * t ? kBSCEdge : 0));
+    }
+}
+
 }  // namespace
 
 int BSCDetectBindingLine(const uint8_t* work, int32_t width, int32_t height, BSCLine* line) {
@@ -138,15 +148,7 @@ void BSCBuildEdgeMap(const uint8_t* work, int32_t width, int32_t height, const B
 #pragma omp parallel for schedule(dynamic, 8)
     for (int32_t y = 1; y < height - 1; ++y) {
         const uint8_t* up = work + int64_t(y - 1) * width;
-        const uint8_t* mid = up + width;
-        const uint8_t* down = mid + width;
-        uint8_t* out = edges + int64_t(y) * width;
-        for (int32_t x = 1; x + 1 < width; ++x) {
-            const int32_t gx = up[x + 1] + 2 * mid[x + 1] + down[x + 1] - up[x - 1] - 2 * mid[x - 1] - down[x - 1];
-            const int32_t gy = down[x - 1] + 2 * down[x] + down[x + 1] - up[x - 1] - 2 * up[x] - up[x + 1];
-            const int32_t t = ((70 * mid[x]) >> 8) + 10;
-            if (gx * gx + gy * gy > 2 * t * t) out[x] |= kBSCEdge;
-        }
+        EdgeRow(up, up + width, up + 2 * int64_t(width), width, edges + int64_t(y) * width);
     }
     const int64_t a = line.iA, b = line.iB, c = line.iC;
     if (line.bySteep == 0) {
