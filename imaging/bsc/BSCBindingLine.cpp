@@ -145,7 +145,7 @@ int BSCDetectBindingLine(const uint8_t* work, int32_t width, int32_t height, BSC
 }
 
 void BSCBuildEdgeMap(const uint8_t* work, int32_t width, int32_t height, const BSCLine& line, uint8_t* edges) {
-#pragma omp parallel for schedule(dynamic, 8)
+#pragma omp parallel for schedule(dynamic, 8) if (int64_t(width) * height >= kBSCThreadedPixels)
     for (int32_t y = 1; y < height - 1; ++y) {
         const uint8_t* up = work + int64_t(y - 1) * width;
         EdgeRow(up, up + width, up + 2 * int64_t(width), width, edges + int64_t(y) * width);

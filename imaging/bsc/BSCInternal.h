@@ -14,6 +14,12 @@ constexpr const char* kBSCSource = "BSCBookScanCorrection";
 #define BSC_LOG(level, fmt, ...) \
     ::imva::MDBG(0x80000000u | (level), "", "", "[%s:%d] " fmt "\n", ::imva::kBSCSource, __LINE__, ##__VA_ARGS__)
 
+/* Planes of fewer pixels (the work image of an A4 spread at 100 dpi has
+ * about a million) are worked on one thread: there a thread team costs
+ * more than it saves, the more so on a busy machine, where each team
+ * waits for its slowest thread. */
+constexpr int64_t kBSCThreadedPixels = 1 << 20;
+
 /* Edge-map and scratch-plane bits. */
 constexpr uint8_t kBSCEdge = 0x80;
 constexpr uint8_t kBSCTaken = 0x40;

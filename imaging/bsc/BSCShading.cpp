@@ -56,7 +56,7 @@ struct GainSums {
         if (sum == nullptr || count == nullptr) return false;
         std::memset(sum, 0, size_t(stride) * 8);
         std::memset(count, 0, size_t(stride) * 8);
-#pragma omp parallel for schedule(dynamic, 16)
+#pragma omp parallel for schedule(dynamic, 16) if (int64_t(width) * height >= kBSCThreadedPixels)
         for (int32_t y = 0; y < height; ++y) {
             int64_t rowSum = 0, rowCount = 0;
             int64_t* s = sum + (y + 1) * stride;
@@ -124,8 +124,9 @@ void FillRun(int32_t from, int32_t to, int32_t len, Mean mean, Put put) {
  * at a time (read a row of the strip after the other), over the threads. */
 void FillGaps(const GainSums& sums, const uint8_t* scratch, int32_t width, int32_t height, uint8_t vertical,
               int32_t* g) {
+    const bool team = int64_t(width) * height >= kBSCThreadedPixels;
     if (!vertical) {
-#pragma omp parallel for schedule(dynamic, 16)
+#pragma omp parallel for schedule(dynamic, 16) if (team)
         for (int32_t y = 0; y < height; ++y) {
             const uint8_t* row = scratch + int64_t(y) * width;
             const int32_t r0 = y - 8 < 0 ? 0 : y - 8, r1 = y + 8 > height - 1 ? height - 1 : y + 8;
@@ -144,7 +145,7 @@ void FillGaps(const GainSums& sums, const uint8_t* scratch, int32_t width, int32
     }
     constexpr int32_t kStrip = 64;
     const int32_t strips = (width + kStrip - 1) / kStrip;
-#pragma omp parallel for schedule(dynamic, 1)
+#pragma omp parallel for schedule(dynamic, 1) if (team)
     for (int32_t k = 0; k < strips; ++k) {
         const int32_t x0 = k * kStrip, n = std::min(kStrip, width - x0);
         int32_t start[kStrip];

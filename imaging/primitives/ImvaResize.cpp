@@ -9,6 +9,11 @@
 namespace imva {
 namespace {
 
+/* Planes of fewer pixels are worked on one thread: there a thread team
+ * costs more than it saves, the more so on a busy machine, where each team
+ * waits for its slowest thread. */
+constexpr int64_t kThreadedPixels = 1 << 20;
+
 bool Known(int32_t mode) {
     return mode == kImvaModeGray || mode == kImvaModeRGB || mode == kImvaModeRGBX || mode == kImvaModeXRGB;
 }
@@ -117,7 +122,7 @@ int ImvaBilinearResize(const uint8_t* source, int32_t sourceWidth, int32_t sourc
         const bool grayIn = sourceMode == kImvaModeGray;
         const int red = RedByte(sourceMode);
         const int channels = grayIn ? 1 : 3;
-#pragma omp parallel
+#pragma omp parallel if (int64_t(destWidth) * destHeight >= kThreadedPixels)
         {
             std::vector<uint16_t> blend(static_cast<size_t>(inStride));
 #pragma omp for schedule(dynamic, 8)

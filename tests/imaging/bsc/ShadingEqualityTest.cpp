@@ -88,7 +88,9 @@ TEST_F(ShadingEquality, GainsOfRenderedSpreadsShadeTheirPagesAsBefore) {
         bool vertical;
         int width, height, pageWidth, pageHeight;
     } cases[] = {{true, 601, 433, 1803, 1301}, {false, 417, 589, 1250, 1769}, {true, 351, 249, 351, 249},
-                 {false, 233, 181, 233, 181}};
+                 {false, 233, 181, 233, 181},
+                 /* work images large enough for thread teams */ {true, 1201, 901, 1201, 901},
+                 {false, 1025, 1031, 1025, 1031}};
     uint32_t seed = 5;
     std::mt19937 rng(13);
     for (const Case& c : cases) {
