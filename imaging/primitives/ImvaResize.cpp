@@ -55,6 +55,23 @@ IMVA_HOT void BlendRows(const uint8_t* up, const uint8_t* down, uint32_t fy, int
     for (int64_t x = 0; x < n; ++x) out[x] = uint16_t(fu * up[x] + fy * down[x]);
 }
 
+/* A gray output row read across the blended rows: one channel, or three
+ * weighted to gray. */
+template <int kChannels>
+void AcrossToGray(const uint16_t* b, const int32_t* left, const int32_t* right, const int32_t* frac, int32_t n,
+                  uint8_t* out) {
+    for (int32_t j = 0; j < n; ++j) {
+        const uint32_t fx = static_cast<uint32_t>(frac[j]), gx = 128 - fx;
+        const uint16_t *l = b + left[j], *r = b + right[j];
+        if constexpr (kChannels == 1) {
+            out[j] = static_cast<uint8_t>((gx * l[0] + fx * r[0]) >> 14);
+        } else {
+            out[j] = ImvaGrayOf((gx * l[0] + fx * r[0]) >> 14, (gx * l[1] + fx * r[1]) >> 14,
+                                (gx * l[2] + fx * r[2]) >> 14);
+        }
+    }
+}
+
 /* Whether a pair has a rule: 2 -> 2 and each colour mode to each mode. */
 bool Produces(int32_t in, int32_t out) {
     if (!Known(in) || !Known(out)) return false;
@@ -133,12 +150,18 @@ int ImvaBilinearResize(const uint8_t* source, int32_t sourceWidth, int32_t sourc
                 const int64_t y1 = y0 + 1 < sourceHeight ? y0 + 1 : sourceHeight - 1;
                 BlendRows(source + y0 * inStride, source + y1 * inStride, uint32_t(fy), inStride, blend.data());
                 const uint16_t* b = blend.data() + (grayIn ? 0 : red);
-                for (int32_t j = 0; j < destWidth; ++j, out += outBytes) {
-                    const uint32_t fx = static_cast<uint32_t>(frac[j]);
-                    uint32_t c[3] = {0, 0, 0};
-                    for (int k = 0; k < channels; ++k)
-                        c[k] = ((128 - fx) * b[left[j] + k] + fx * b[right[j] + k]) >> 14;
-                    Store(out, destMode, grayIn, c);
+                if (destMode == kImvaModeGray && grayIn) {
+                    AcrossToGray<1>(b, left, right, frac, destWidth, out);
+                } else if (destMode == kImvaModeGray) {
+                    AcrossToGray<3>(b, left, right, frac, destWidth, out);
+                } else {
+                    for (int32_t j = 0; j < destWidth; ++j, out += outBytes) {
+                        const uint32_t fx = static_cast<uint32_t>(frac[j]);
+                        uint32_t c[3] = {0, 0, 0};
+                        for (int k = 0; k < channels; ++k)
+                            c[k] = ((128 - fx) * b[left[j] + k] + fx * b[right[j] + k]) >> 14;
+                        Store(out, destMode, grayIn, c);
+                    }
                 }
             }
         }
