@@ -16,6 +16,7 @@
 
 #include "AOPixels.h"
 #include "AOPreprocess.h"
+#include "ImvaHot.h"
 #include "ImvaMemory.h"
 #include "ZekMemory.h"
 
@@ -28,6 +29,23 @@ constexpr int32_t kAngles = 360;
  * busy machine, where each team waits for its threads. */
 constexpr int32_t kThreadedWindows = 8;
 constexpr int64_t kThreadedPixels = 1 << 20;
+
+/* AOLuminance of a row of three-byte and of four-byte pixels (from the
+ * first colour byte): the weighted sum is never negative, so the division
+ * by 32 is a shift. */
+IMVA_HOT void LuminanceRow3(const uint8_t* row, int32_t width, uint8_t* out) {
+    for (int32_t x = 0; x < width; ++x) {
+        const uint8_t* p = row + 3 * x;
+        out[x] = uint8_t((10u * p[0] + 19u * p[1] + 3u * p[2]) >> 5);
+    }
+}
+
+IMVA_HOT void LuminanceRow4(const uint8_t* row, int32_t width, uint8_t* out) {
+    for (int32_t x = 0; x < width; ++x) {
+        const uint8_t* p = row + 4 * x;
+        out[x] = uint8_t((10u * p[0] + 19u * p[1] + 3u * p[2]) >> 5);
+    }
+}
 
 /* The working buffers one thread recognises windows with. */
 class WindowBuffers {
@@ -105,11 +123,15 @@ uint8_t* AOPLuminancePlane(const uint8_t* image, int32_t width, int32_t height, 
     if (bpp < 3 || pixels == 0 || pixels > UINT32_MAX) return nullptr;
     uint8_t* plane = static_cast<uint8_t*>(AllocateMemory(nullptr, uint32_t(pixels), 0));
     if (!plane) return nullptr;
+    const int32_t first = pixelCode == kAOPixelXRGB ? 1 : 0;
 #pragma omp parallel for schedule(static) if (int64_t(pixels) >= kThreadedPixels)
     for (int32_t y = 0; y < height; ++y) {
         const uint8_t* row = image + int64_t(y) * width * bpp;
         uint8_t* out = plane + int64_t(y) * width;
-        for (int32_t x = 0; x < width; ++x) out[x] = uint8_t(AOPackedValue(row, x, pixelCode));
+        if (bpp == 3)
+            LuminanceRow3(row, width, out);
+        else
+            LuminanceRow4(row + first, width, out);
     }
     return plane;
 }

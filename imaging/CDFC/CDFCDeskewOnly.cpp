@@ -6,6 +6,11 @@
 #include "CropDeskewForCamera.h"
 #include "ImvaDebug.h"
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define CDFC_EIGHT 1
+#endif
+
 namespace imva {
 
 namespace {
@@ -25,6 +30,7 @@ struct Turn {
     int32_t sourceBytes, channelStart;
     bool grayChannels;
     int32_t outMode, outBytes;
+    bool eight; /* rows may be turned eight pixels at a time */
 };
 
 /* Gray planes; three-byte pixels written as three bytes; any other colour
@@ -71,6 +77,95 @@ inline uint8_t Sample(const uint8_t* p, int64_t right, int64_t below, const Weig
     return uint8_t(v >> 22);
 }
 
+#if CDFC_EIGHT
+bool HasEight() {
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+
+#define CDFC_AVX2 __attribute__((target("avx2"), always_inline)) inline
+
+/* The sample of eight positions from their two 16-bit pixel pairs (left in
+ * the low half, right in the high half) of the upper and the lower row:
+ * ((2048 - fy) ((2048 - fx) a + fx b) + fy ((2048 - fx) c + fx d)) >> 22,
+ * the same sum as the four weights give (below 2^30). */
+CDFC_AVX2 __m256i Blend(__m256i upper, __m256i lower, __m256i wx, __m256i fy) {
+    const __m256i top = _mm256_madd_epi16(upper, wx), bottom = _mm256_madd_epi16(lower, wx);
+    const __m256i gy = _mm256_sub_epi32(_mm256_set1_epi32(2048), fy);
+    return _mm256_srli_epi32(_mm256_add_epi32(_mm256_mullo_epi32(top, gy), _mm256_mullo_epi32(bottom, fy)), 22);
+}
+
+/* Bytes k0 and k1 of each 32-bit word to the low bytes of its two 16-bit
+ * lanes (a negative k gives 0). */
+CDFC_AVX2 __m256i Pick(int k0, int k1) {
+    auto at = [](int k, int step) { return char(k < 0 ? -128 : k + step); };
+    return _mm256_setr_epi8(at(k0, 0), -128, at(k1, 0), -128, at(k0, 4), -128, at(k1, 4), -128, at(k0, 8), -128,
+                            at(k1, 8), -128, at(k0, 12), -128, at(k1, 12), -128, at(k0, 0), -128, at(k1, 0), -128,
+                            at(k0, 4), -128, at(k1, 4), -128, at(k0, 8), -128, at(k1, 8), -128, at(k0, 12), -128,
+                            at(k1, 12), -128);
+}
+
+/* Columns i .. last of output row j, eight at a time while eight are left,
+ * all of them inside; U and V belong to column i. Gray planes and
+ * three-byte pixels: every read lies within the source (the lower row's
+ * pair is read from two bytes before it). Returns the first column left. */
+template <bool kThree>
+__attribute__((target("avx2"))) int32_t TurnEight(const Turn& t, int32_t j, int32_t i, int32_t last, int64_t U0,
+                                                  int64_t V0) {
+    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i C = _mm256_set1_epi32(int32_t(t.C)), S = _mm256_set1_epi32(int32_t(t.S));
+    __m256i U = _mm256_add_epi32(_mm256_set1_epi32(int32_t(U0)), _mm256_mullo_epi32(lanes, C));
+    __m256i V = _mm256_add_epi32(_mm256_set1_epi32(int32_t(V0)), _mm256_mullo_epi32(lanes, S));
+    const __m256i C8 = _mm256_set1_epi32(int32_t(8 * t.C)), S8 = _mm256_set1_epi32(int32_t(8 * t.S));
+    const __m256i fraction = _mm256_set1_epi32(2047), full = _mm256_set1_epi32(2048);
+    const __m256i width = _mm256_set1_epi32(t.width);
+    const int* base = reinterpret_cast<const int*>(t.source);
+    const int64_t row = int64_t(t.columns) * j;
+    for (; i + 7 <= last; i += 8) {
+        const __m256i ix = _mm256_srai_epi32(U, 11), iy = _mm256_srai_epi32(V, 11);
+        const __m256i fx = _mm256_and_si256(U, fraction), fy = _mm256_and_si256(V, fraction);
+        const __m256i wx = _mm256_or_si256(_mm256_sub_epi32(full, fx), _mm256_slli_epi32(fx, 16));
+        const __m256i at = _mm256_add_epi32(_mm256_mullo_epi32(iy, width), ix);
+        if constexpr (!kThree) {
+            const __m256i up = _mm256_i32gather_epi32(base, at, 1);
+            const __m256i down = _mm256_i32gather_epi32(base, _mm256_add_epi32(at, _mm256_set1_epi32(t.width - 2)), 1);
+            const __m256i v = Blend(_mm256_shuffle_epi8(up, Pick(0, 1)), _mm256_shuffle_epi8(down, Pick(2, 3)), wx, fy);
+            const __m256i bytes = _mm256_packus_epi16(_mm256_packus_epi32(v, v), _mm256_packus_epi32(v, v));
+            const __m256i both = _mm256_permutevar8x32_epi32(bytes, _mm256_setr_epi32(0, 4, 0, 4, 0, 4, 0, 4));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(t.destination + row + i), _mm256_castsi256_si128(both));
+        } else {
+            /* words from the pixel and from two bytes on: R0 G0 B0 R1 and B0 R1 G1 B1 */
+            const __m256i p = _mm256_add_epi32(at, _mm256_slli_epi32(at, 1));
+            const __m256i q = _mm256_add_epi32(p, _mm256_set1_epi32(3 * t.width));
+            const __m256i two = _mm256_set1_epi32(2);
+            const __m256i u0 = _mm256_i32gather_epi32(base, p, 1);
+            const __m256i u1 = _mm256_i32gather_epi32(base, _mm256_add_epi32(p, two), 1);
+            const __m256i d0 = _mm256_i32gather_epi32(base, q, 1);
+            const __m256i d1 = _mm256_i32gather_epi32(base, _mm256_add_epi32(q, two), 1);
+            const __m256i firstByte = Pick(0, 3), green0 = Pick(1, -128), green1 = Pick(-128, 2);
+            const __m256i r = Blend(_mm256_shuffle_epi8(u0, firstByte), _mm256_shuffle_epi8(d0, firstByte), wx, fy);
+            const __m256i g = Blend(_mm256_or_si256(_mm256_shuffle_epi8(u0, green0), _mm256_shuffle_epi8(u1, green1)),
+                                    _mm256_or_si256(_mm256_shuffle_epi8(d0, green0), _mm256_shuffle_epi8(d1, green1)),
+                                    wx, fy);
+            const __m256i b = Blend(_mm256_shuffle_epi8(u1, firstByte), _mm256_shuffle_epi8(d1, firstByte), wx, fy);
+            const __m256i rgb = _mm256_or_si256(r, _mm256_or_si256(_mm256_slli_epi32(g, 8), _mm256_slli_epi32(b, 16)));
+            const __m256i packed = _mm256_shuffle_epi8(
+                rgb, _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -128, -128, -128, -128, 0, 1, 2, 4, 5, 6,
+                                      8, 9, 10, 12, 13, 14, -128, -128, -128, -128));
+            uint8_t* d = t.destination + 3 * (row + i);
+            const __m128i high = _mm256_extracti128_si256(packed, 1);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm256_castsi256_si128(packed));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(d + 12), high);
+            const int32_t tail = _mm_extract_epi32(high, 2);
+            std::memcpy(d + 20, &tail, 4);
+        }
+        U = _mm256_add_epi32(U, C8);
+        V = _mm256_add_epi32(V, S8);
+    }
+    return i;
+}
+#endif
+
 /* Output row j: the columns whose position lies inside (0 <= ix <= width
  * - 2, 0 <= iy <= height - 2) are worked out first, the others are left
  * as they are. */
@@ -81,6 +176,10 @@ void TurnRow(const Turn& t, int32_t j) {
     Inside(U0, t.C, (int64_t(t.width) - 1) * 2048 - 1, &first, &last);
     Inside(V0, t.S, (int64_t(t.height) - 1) * 2048 - 1, &first, &last);
     const int64_t rowBytes = int64_t(t.sourceBytes) * t.width;
+#if CDFC_EIGHT
+    if constexpr (kForm != kAnyColour)
+        if (t.eight) first = TurnEight<kForm == kThreeBytes>(t, j, first, last, U0 + first * t.C, V0 + first * t.S);
+#endif
     int64_t U = U0 + first * t.C, V = V0 + first * t.S;
     for (int32_t i = first; i <= last; ++i, U += t.C, V += t.S) {
         const int64_t ix = U >> 11, iy = V >> 11;
@@ -162,8 +261,14 @@ int32_t CDFCDeskewOnly(const uint8_t* source, int32_t width, int32_t height, int
         return 0;
     }
     const int64_t C = int64_t(cosine * 2048.0), S = int64_t(sine * 2048.0);
+    /* Eight at a time the positions, indices and sums stay in 32 bits. */
+    bool eight = false;
+#if CDFC_EIGHT
+    eight = HasEight() && width >= 2 && height >= 2 && width < (1 << 19) && height < (1 << 19) &&
+            int64_t(width) * height * 3 + 8 < (int64_t(1) << 31);
+#endif
     const Turn t{source, width, height, destination, columns, C, S, int64_t(xOffset) + left, int64_t(yOffset) + top,
-                 sourceBytes, channelStart, grayChannels, outMode, outBytes};
+                 sourceBytes, channelStart, grayChannels, outMode, outBytes, eight};
     /* Rows are independent. */
     const bool threads = int64_t(rows) * columns >= kThreadedPixels;
     const bool plain = sourceBytes == 3 && !grayChannels && outMode == 4;

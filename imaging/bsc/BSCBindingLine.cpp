@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "BSCInternal.h"
+#include "ImvaHot.h"
 
 namespace imva {
 namespace {
@@ -58,6 +59,24 @@ int32_t Sample(int k, At at, int32_t length) {
     }
 }
 
+/* The samples within the distance limit of the line a x + b y + c = 0, in
+ * 64 bits; in 32 bits when both sides of the work image are below 2^14
+ * (then |a x|, |b y| < 2^28 and |c| < 2^29). */
+int32_t VotesWide(const int32_t* xs, const int32_t* ys, int64_t a, int64_t b, int64_t c, int64_t limit) {
+    int32_t votes = 0;
+    for (int k = 0; k < kSamples; ++k) votes += std::llabs(a * xs[k] + b * ys[k] + c) < limit;
+    return votes;
+}
+
+IMVA_HOT int32_t VotesNarrow(const int32_t* xs, const int32_t* ys, int32_t a, int32_t b, int32_t c, int32_t limit) {
+    int32_t votes = 0;
+    for (int k = 0; k < kSamples; ++k) {
+        const int32_t d = a * xs[k] + b * ys[k] + c;
+        votes += (d < 0 ? -d : d) < limit;
+    }
+    return votes;
+}
+
 /* The best line through two samples. along[k] is the fixed coordinate of
  * sample k, found[k] the one the search filled (-1 for none); the line's
  * values at both image edges across must lie in 0 .. span - 1. With
@@ -65,6 +84,9 @@ int32_t Sample(int k, At at, int32_t length) {
 int32_t BestLine(const int32_t* along, const int32_t* found, bool rows, int32_t extent, int32_t span,
                  BSCLine* best) {
     int32_t kept = 0;
+    int32_t xs[kSamples], ys[kSamples];
+    for (int k = 0; k < kSamples; ++k) xs[k] = rows ? found[k] : along[k], ys[k] = rows ? along[k] : found[k];
+    const bool narrow = extent < (1 << 14) && span < (1 << 14);
     for (int gap = 1; gap < kSamples; ++gap) {
         for (int m = 0; m + gap < kSamples; ++m) {
             const int n = m + gap;
@@ -79,15 +101,22 @@ int32_t BestLine(const int32_t* along, const int32_t* found, bool rows, int32_t 
             const int64_t first = -c / d, last = (-e * (extent - 1) - c) / d;
             if (first < 0 || first > span - 1 || last < 0 || last > span - 1) continue;
             const int64_t limit = 3 * int64_t(std::sqrt(double(a * a + b * b)));
-            int32_t votes = 0;
-            for (int k = 0; k < kSamples; ++k) {
-                const int64_t x = rows ? found[k] : along[k], y = rows ? along[k] : found[k];
-                if (std::llabs(a * x + b * y + c) < limit) ++votes;
-            }
+            const int32_t votes = narrow ? VotesNarrow(xs, ys, l.iA, l.iB, l.iC, int32_t(limit))
+                                         : VotesWide(xs, ys, a, b, c, limit);
             if (votes > kept) kept = votes, *best = l;
         }
     }
     return kept;
+}
+
+/* The Sobel edges of one row between its neighbours above and below. */
+IMVA_HOT void EdgeRow(const uint8_t* up, const uint8_t* mid, const uint8_t* down, int32_t width, uint8_t* out) {
+    for (int32_t x = 1; x + 1 < width; ++x) {
+        const int32_t gx = up[x + 1] + 2 * mid[x + 1] + down[x + 1] - up[x - 1] - 2 * mid[x - 1] - down[x - 1];
+        const int32_t gy = down[x - 1] + 2 * down[x] + down[x + 1] - up[x - 1] - 2 * up[x] - up[x + 1];
+        const int32_t t = ((70 * mid[x]) >> 8) + 10;
+        out[x] = uint8_t(out[x] | (gx * gx + gy * gy > 2 * t * t ? kBSCEdge : 0));
+    }
 }
 
 }  // namespace
@@ -116,18 +145,10 @@ int BSCDetectBindingLine(const uint8_t* work, int32_t width, int32_t height, BSC
 }
 
 void BSCBuildEdgeMap(const uint8_t* work, int32_t width, int32_t height, const BSCLine& line, uint8_t* edges) {
-#pragma omp parallel for schedule(dynamic, 8)
+#pragma omp parallel for schedule(dynamic, 8) if (int64_t(width) * height >= kBSCThreadedPixels)
     for (int32_t y = 1; y < height - 1; ++y) {
         const uint8_t* up = work + int64_t(y - 1) * width;
-        const uint8_t* mid = up + width;
-        const uint8_t* down = mid + width;
-        uint8_t* out = edges + int64_t(y) * width;
-        for (int32_t x = 1; x + 1 < width; ++x) {
-            const int32_t gx = up[x + 1] + 2 * mid[x + 1] + down[x + 1] - up[x - 1] - 2 * mid[x - 1] - down[x - 1];
-            const int32_t gy = down[x - 1] + 2 * down[x] + down[x + 1] - up[x - 1] - 2 * up[x] - up[x + 1];
-            const int32_t t = ((70 * mid[x]) >> 8) + 10;
-            if (gx * gx + gy * gy > 2 * t * t) out[x] |= kBSCEdge;
-        }
+        EdgeRow(up, up + width, up + 2 * int64_t(width), width, edges + int64_t(y) * width);
     }
     const int64_t a = line.iA, b = line.iB, c = line.iC;
     if (line.bySteep == 0) {

@@ -78,13 +78,16 @@ int RemoveShadow(uint8_t* source, int32_t width, int32_t height, int32_t sourceM
                  int32_t workWidth, int32_t workHeight, const BSCLine& line, bool dewarp, uint8_t** dest,
                  Buffers& b, int32_t* mode) {
     const int64_t workPixels = int64_t(workWidth) * workHeight;
-    for (int64_t i = 0; i < workPixels; ++i) b.scratch[i] = b.edges[i] & kBSCEdge;
-    if (ImvaDilateBitPlane(b.scratch, workWidth, workHeight, 1, 1, kBSCEdge, nullptr) != 0 ||
-        ImvaErodeBitPlane(b.scratch, workWidth, workHeight, 1, 1, kBSCEdge, nullptr) != 0) {
+    /* through locals: a byte store could otherwise alias the record's pointers */
+    uint8_t* const scratch = b.scratch;
+    const uint8_t* const edges = b.edges;
+    for (int64_t i = 0; i < workPixels; ++i) scratch[i] = edges[i] & kBSCEdge;
+    if (ImvaDilateBitPlane(scratch, workWidth, workHeight, 1, 1, kBSCEdge, nullptr) != 0 ||
+        ImvaErodeBitPlane(scratch, workWidth, workHeight, 1, 1, kBSCEdge, nullptr) != 0) {
         BSC_LOG(1, "Error! Allocate memory fail.");
         return -4001;
     }
-    for (int64_t i = 0; i < workPixels; ++i) b.scratch[i] = (b.scratch[i] & kBSCEdge) | (b.edges[i] & kBSCFarPage);
+    for (int64_t i = 0; i < workPixels; ++i) scratch[i] = uint8_t((scratch[i] & kBSCEdge) | (edges[i] & kBSCFarPage));
     const int status = BSCEstimateShading(b.work, workWidth, workHeight, b.scratch, line, &b.gains);
     if (status != 0) return status;
 

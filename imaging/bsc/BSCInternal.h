@@ -14,6 +14,12 @@ constexpr const char* kBSCSource = "BSCBookScanCorrection";
 #define BSC_LOG(level, fmt, ...) \
     ::imva::MDBG(0x80000000u | (level), "", "", "[%s:%d] " fmt "\n", ::imva::kBSCSource, __LINE__, ##__VA_ARGS__)
 
+/* Planes of fewer pixels (the work image of an A4 spread at 100 dpi has
+ * about a million) are worked on one thread: there a thread team costs
+ * more than it saves, the more so on a busy machine, where each team
+ * waits for its slowest thread. */
+constexpr int64_t kBSCThreadedPixels = 1 << 20;
+
 /* Edge-map and scratch-plane bits. */
 constexpr uint8_t kBSCEdge = 0x80;
 constexpr uint8_t kBSCTaken = 0x40;
@@ -59,6 +65,9 @@ int BSCEstimateShading(const uint8_t* work, int32_t width, int32_t height, uint8
  * map is never held whole. 0 or -4001 (the image untouched). */
 int BSCShadeImage(const int32_t* gains, int32_t workWidth, int32_t workHeight, int32_t width, int32_t height,
                   uint8_t vertical, uint8_t* image, int32_t mode);
+/* The same for work-size gains in 0 .. 2^18 - 1, in 32 bits. */
+int BSCShadeImageNarrow(const int32_t* gains, int32_t workWidth, int32_t workHeight, int32_t width, int32_t height,
+                        uint8_t vertical, uint8_t* image, int32_t mode);
 int BSCApplyShading(uint8_t* image, int32_t width, int32_t height, int32_t mode, const int32_t* gains);
 
 int BSCDetectPageAngles(int32_t width, int32_t height, const BSCLine& line, const SCContourSet& contours,

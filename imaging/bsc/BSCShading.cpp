@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "BSCInternal.h"
+#include "ImvaHot.h"
 #include "ImvaMemory.h"
 
 namespace imva {
@@ -55,7 +56,7 @@ struct GainSums {
         if (sum == nullptr || count == nullptr) return false;
         std::memset(sum, 0, size_t(stride) * 8);
         std::memset(count, 0, size_t(stride) * 8);
-#pragma omp parallel for schedule(dynamic, 16)
+#pragma omp parallel for schedule(dynamic, 16) if (int64_t(width) * height >= kBSCThreadedPixels)
         for (int32_t y = 0; y < height; ++y) {
             int64_t rowSum = 0, rowCount = 0;
             int64_t* s = sum + (y + 1) * stride;
@@ -90,34 +91,86 @@ struct GainSums {
     }
 };
 
-/* The gain of gap pixel (x, y) from the nearest gain pixels on both sides
- * along the binding line's direction. */
-int32_t FillGap(const GainSums& sums, const uint8_t* scratch, int32_t width, int32_t height, uint8_t vertical,
-                int32_t x, int32_t y) {
-    const int32_t len = vertical ? height : width;
-    const int32_t pos = vertical ? y : x;
-    auto isGain = [&](int32_t t) {
-        return !(scratch[vertical ? int64_t(t) * width + x : int64_t(y) * width + t] & kBSCEdge);
-    };
-    int32_t lo = pos - 1, hi = pos + 1;
-    while (lo >= 0 && !isGain(lo)) --lo;
-    while (hi < len && !isGain(hi)) ++hi;
-    auto mean = [&](int32_t from, int32_t to) {
-        if (vertical) {
-            const int32_t c0 = x - 8 < 0 ? 0 : x - 8, c1 = x + 8 > width - 1 ? width - 1 : x + 8;
-            return sums.Mean(c0, c1, from, to);
-        }
-        const int32_t r0 = y - 8 < 0 ? 0 : y - 8, r1 = y + 8 > height - 1 ? height - 1 : y + 8;
-        return sums.Mean(from, to, r0, r1);
-    };
+/* The gains of the gap pixels from .. to of one line along the binding
+ * line's direction (a row or a column of `len` pixels): all of them have
+ * the same nearest gain pixels, lo = from - 1 and hi = to + 1 (either may
+ * lie outside), so the means beside them are taken once. mean(a, b) is the
+ * mean over positions a .. b of the line's band; put(pos, gain) stores. */
+template <typename Mean, typename Put>
+void FillRun(int32_t from, int32_t to, int32_t len, Mean mean, Put put) {
+    const int32_t lo = from - 1, hi = to + 1;
     const bool hasLo = lo >= 0, hasHi = hi < len;
-    if (!hasLo && !hasHi) return 1024;
+    if (!hasLo && !hasHi) {
+        for (int32_t pos = from; pos <= to; ++pos) put(pos, 1024);
+        return;
+    }
     const int32_t meanLo = hasLo ? mean(lo - 16 < 0 ? 0 : lo - 16, lo) : 0;
     const int32_t meanHi = hasHi ? mean(hi, hi + 16 > len - 1 ? len - 1 : hi + 16) : 0;
-    if (!hasHi) return meanLo;
-    if (!hasLo) return meanHi;
-    const int64_t dLo = pos - lo, dHi = hi - pos;
-    return int32_t((int64_t(meanHi) * dLo + int64_t(meanLo) * dHi) / (dLo + dHi));
+    for (int32_t pos = from; pos <= to; ++pos) {
+        if (!hasHi) {
+            put(pos, meanLo);
+        } else if (!hasLo) {
+            put(pos, meanHi);
+        } else {
+            const int64_t dLo = pos - lo, dHi = hi - pos;
+            put(pos, int32_t((int64_t(meanHi) * dLo + int64_t(meanLo) * dHi) / (dLo + dHi)));
+        }
+    }
+}
+
+/* Every gap pixel (scratch bit 0x80) gets the gain interpolated from the
+ * nearest gain pixels on both sides along the binding line's direction:
+ * along the rows a row at a time, down the columns a strip of 64 columns
+ * at a time (read a row of the strip after the other), over the threads. */
+void FillGaps(const GainSums& sums, const uint8_t* scratch, int32_t width, int32_t height, uint8_t vertical,
+              int32_t* g) {
+    const bool team = int64_t(width) * height >= kBSCThreadedPixels;
+    if (!vertical) {
+#pragma omp parallel for schedule(dynamic, 16) if (team)
+        for (int32_t y = 0; y < height; ++y) {
+            const uint8_t* row = scratch + int64_t(y) * width;
+            const int32_t r0 = y - 8 < 0 ? 0 : y - 8, r1 = y + 8 > height - 1 ? height - 1 : y + 8;
+            int32_t* out = g + int64_t(y) * width;
+            for (int32_t x = 0; x < width; ++x) {
+                if (!(row[x] & kBSCEdge)) continue;
+                int32_t end = x;
+                while (end + 1 < width && (row[end + 1] & kBSCEdge)) ++end;
+                FillRun(
+                    x, end, width, [&](int32_t a, int32_t b) { return sums.Mean(a, b, r0, r1); },
+                    [&](int32_t pos, int32_t v) { out[pos] = v; });
+                x = end;
+            }
+        }
+        return;
+    }
+    constexpr int32_t kStrip = 64;
+    const int32_t strips = (width + kStrip - 1) / kStrip;
+#pragma omp parallel for schedule(dynamic, 1) if (team)
+    for (int32_t k = 0; k < strips; ++k) {
+        const int32_t x0 = k * kStrip, n = std::min(kStrip, width - x0);
+        int32_t start[kStrip];
+        std::fill(start, start + n, -1);
+        auto fill = [&](int32_t x, int32_t from, int32_t to) {
+            const int32_t c0 = x - 8 < 0 ? 0 : x - 8, c1 = x + 8 > width - 1 ? width - 1 : x + 8;
+            FillRun(
+                from, to, height, [&](int32_t a, int32_t b) { return sums.Mean(c0, c1, a, b); },
+                [&](int32_t pos, int32_t v) { g[int64_t(pos) * width + x] = v; });
+        };
+        for (int32_t y = 0; y < height; ++y) {
+            const uint8_t* row = scratch + int64_t(y) * width + x0;
+            for (int32_t i = 0; i < n; ++i) {
+                const bool gap = row[i] & kBSCEdge;
+                if (gap && start[i] < 0) {
+                    start[i] = y;
+                } else if (!gap && start[i] >= 0) {
+                    fill(x0 + i, start[i], y - 1);
+                    start[i] = -1;
+                }
+            }
+        }
+        for (int32_t i = 0; i < n; ++i)
+            if (start[i] >= 0) fill(x0 + i, start[i], height - 1);
+    }
 }
 
 constexpr int32_t kSmoothing[17] = {1, 1, 2, 2, 2, 4, 6, 8, 12, 8, 6, 4, 2, 2, 2, 1, 1};
@@ -210,33 +263,36 @@ int BSCEstimateShading(const uint8_t* work, int32_t width, int32_t height, uint8
     }
     int32_t* g = *gains;
     for (int64_t i = 0; i < total; ++i) g[i] = 1024;
-    int64_t* stack = static_cast<int64_t*>(BSCAllocate(total * 8, false));
-    int64_t* region = static_cast<int64_t*>(BSCAllocate(total * 8, false));
-    if (stack == nullptr || region == nullptr) {
-        FreeMemoryBlock(stack);
-        FreeMemoryBlock(region);
+    /* The region list grows from the front of one buffer and the fill
+     * stack from its back: every pixel is pushed once, so the two never
+     * hold more than the image together. Positions fit 32 bits (the gain
+     * map's bytes do). */
+    int32_t* list = static_cast<int32_t*>(BSCAllocate(total * 4, false));
+    if (list == nullptr) {
         BSC_LOG(1, "Error! Allocate memory fail.");
         return -4001;
     }
+    int32_t* region = list;
+    int32_t* stack = list + total; /* grows down */
     BSCMarkFrameAndLine(scratch, width, height, line, kBSCEdge, true);
     int32_t hist[256], peaks[128];
     for (int64_t start = 0; start < total; ++start) {
         if (scratch[start] >= 64) continue;
         std::memset(hist, 0, sizeof hist);
-        /* A pixel is marked when it goes on the stack, so each is pushed
-         * once and the stack never holds more than the image. */
+        /* A pixel is marked when it goes on the stack. */
         int64_t depth = 0, size = 0;
-        stack[depth++] = start;
+        *--stack = int32_t(start), ++depth;
         scratch[start] |= kBSCTaken;
         /* The frame is marked, so no pixel on the stack lies on it and all
          * four of its neighbours are inside the image. */
         while (depth > 0) {
-            const int64_t i = stack[--depth];
+            const int32_t i = *stack++;
+            --depth;
             ++hist[work[i]];
             region[size++] = i;
-            const int64_t next[4] = {i - width, i + width, i - 1, i + 1};
-            for (int64_t j : next)
-                if (scratch[j] < 64) scratch[j] |= kBSCTaken, stack[depth++] = j;
+            const int32_t next[4] = {i - width, i + width, i - 1, i + 1};
+            for (int32_t j : next)
+                if (scratch[j] < 64) scratch[j] |= kBSCTaken, *--stack = j, ++depth;
         }
         if (size < minArea) {
             for (int64_t k = 0; k < size; ++k) scratch[region[k]] |= kBSCEdge;
@@ -251,11 +307,14 @@ int BSCEstimateShading(const uint8_t* work, int32_t width, int32_t height, uint8
                 paper = peaks[k];
                 break;
             }
-        if (paper > 64)
-            for (int64_t k = 0; k < size; ++k) g[region[k]] = paper * 1024 / (work[region[k]] + 1);
+        if (paper > 64) {
+            /* the region's gain of each gray value, one division each */
+            int32_t gainOf[256];
+            for (int32_t v = 0; v < 256; ++v) gainOf[v] = paper * 1024 / (v + 1);
+            for (int64_t k = 0; k < size; ++k) g[region[k]] = gainOf[work[region[k]]];
+        }
     }
-    FreeMemoryBlock(stack);
-    FreeMemoryBlock(region);
+    FreeMemoryBlock(list);
     BSCMarkFrameAndLine(scratch, width, height, line, kBSCEdge, false);
     ForFrameAndLine(width, height, line, [&](int32_t x, int32_t y) { g[int64_t(y) * width + x] = 1024; });
     /* Filled pixels stay gap pixels and the sums are taken before, so the
@@ -265,11 +324,7 @@ int BSCEstimateShading(const uint8_t* work, int32_t width, int32_t height, uint8
         BSC_LOG(1, "Error! Allocate memory fail.");
         return -4001;
     }
-#pragma omp parallel for schedule(dynamic, 16)
-    for (int32_t y = 0; y < height; ++y)
-        for (int32_t x = 0; x < width; ++x)
-            if (scratch[int64_t(y) * width + x] & kBSCEdge)
-                g[int64_t(y) * width + x] = FillGap(sums, scratch, width, height, line.bySteep, x, y);
+    FillGaps(sums, scratch, width, height, line.bySteep, g);
     return 0;
 }
 
@@ -277,6 +332,17 @@ namespace {
 
 constexpr int32_t kBandRows = 64;
 constexpr int32_t kReach = 8; /* the smoothing kernel's half width */
+constexpr int32_t kNarrowGain = (1 << 18) - 1;
+
+/* The least and the greatest of the gains and 0. */
+IMVA_HOT void GainRange(const int32_t* gains, int64_t n, int32_t* low, int32_t* high) {
+    int32_t lo = 0, hi = 0;
+    for (int64_t i = 0; i < n; ++i) {
+        lo = gains[i] < lo ? gains[i] : lo;
+        hi = gains[i] > hi ? gains[i] : hi;
+    }
+    *low = lo, *high = hi;
+}
 
 int32_t PixelBytes(int32_t mode) { return mode == 2 ? 1 : mode == 4 ? 3 : (mode == 8 || mode == 16) ? 4 : 0; }
 
@@ -335,6 +401,14 @@ int BSCShadeImage(const int32_t* gains, int32_t workWidth, int32_t workHeight, i
                   uint8_t vertical, uint8_t* image, int32_t mode) {
     const int32_t bytes = PixelBytes(mode);
     if (bytes == 0 || width < 1 || height < 1) return 0;
+    /* The page's gains lie between the work map's least and greatest: the
+     * shading's own (0 .. 255 x 1024) take the 32-bit route; the others sum
+     * in 32 bits within +-2^24 (the kernel's weights add up to 64), else in
+     * 64. */
+    int32_t low = 0, high = 0;
+    GainRange(gains, int64_t(workWidth) * workHeight, &low, &high);
+    if (low >= 0 && high <= kNarrowGain)
+        return BSCShadeImageNarrow(gains, workWidth, workHeight, width, height, vertical, image, mode);
     const bool resized = workWidth != width || workHeight != height;
     const int threads = omp_get_max_threads();
     /* per thread, in 32-bit cells (an even count, so that each thread's
@@ -360,16 +434,6 @@ int BSCShadeImage(const int32_t* gains, int32_t workWidth, int32_t workHeight, i
             fx[i] = int32_t(p % 128);
         }
         page.x0 = x0, page.x1 = x1, page.fx = fx;
-    }
-    /* The kernel's weights add up to 64: gains within +-2^24 sum in 32 bits
-     * (the shading's gains lie in 0 .. 255 x 1024). The page's gains lie
-     * between the work map's least and greatest. */
-    int32_t low = 0, high = 0;
-    const int64_t workCells = int64_t(workWidth) * workHeight;
-#pragma omp parallel for schedule(static) reduction(min : low) reduction(max : high)
-    for (int64_t i = 0; i < workCells; ++i) {
-        low = gains[i] < low ? gains[i] : low;
-        high = gains[i] > high ? gains[i] : high;
     }
     const auto smooth = low >= -(1 << 24) && high < (1 << 24) ? SmoothRowNarrow : SmoothRowWide;
     const int32_t bands = (height + kBandRows - 1) / kBandRows;

@@ -9,6 +9,11 @@
 namespace imva {
 namespace {
 
+/* Planes of fewer pixels are worked on one thread: there a thread team
+ * costs more than it saves, the more so on a busy machine, where each team
+ * waits for its slowest thread. */
+constexpr int64_t kThreadedPixels = 1 << 20;
+
 struct Plane {
     const uint8_t* src; /* the image as it was on entry */
     uint8_t* dst;
@@ -109,7 +114,7 @@ int BitPlane(uint8_t* image, int32_t width, int32_t height, int32_t rx, int32_t 
     }
     const uint8_t keep = static_cast<uint8_t>(~mask);
     const uint8_t marked = dilate ? 1 : 0;
-#pragma omp parallel
+#pragma omp parallel if (int64_t(pixels) >= kThreadedPixels)
     {
         std::vector<uint8_t> centre(size_t(width) + 1), window(size_t(width) + 1);
         /* across: 1 where some centre of the row's window calls for the change */

@@ -1,10 +1,18 @@
 #include "ImvaResize.h"
 
+#include <vector>
+
 #include "ImvaColorModes.h"
+#include "ImvaHot.h"
 #include "ImvaMemory.h"
 
 namespace imva {
 namespace {
+
+/* Planes of fewer pixels are worked on one thread: there a thread team
+ * costs more than it saves, the more so on a busy machine, where each team
+ * waits for its slowest thread. */
+constexpr int64_t kThreadedPixels = 1 << 20;
 
 bool Known(int32_t mode) {
     return mode == kImvaModeGray || mode == kImvaModeRGB || mode == kImvaModeRGBX || mode == kImvaModeXRGB;
@@ -39,6 +47,29 @@ inline void Store(uint8_t* out, int32_t outMode, bool grayIn, const uint32_t* c)
     out[r] = static_cast<uint8_t>(c[0]);
     out[r + 1] = static_cast<uint8_t>(c[1]);
     out[r + 2] = static_cast<uint8_t>(c[2]);
+}
+
+/* Two source rows blended byte by byte: (128 - fy) up + fy down. */
+IMVA_HOT void BlendRows(const uint8_t* up, const uint8_t* down, uint32_t fy, int64_t n, uint16_t* out) {
+    const uint32_t fu = 128 - fy;
+    for (int64_t x = 0; x < n; ++x) out[x] = uint16_t(fu * up[x] + fy * down[x]);
+}
+
+/* A gray output row read across the blended rows: one channel, or three
+ * weighted to gray. */
+template <int kChannels>
+void AcrossToGray(const uint16_t* b, const int32_t* left, const int32_t* right, const int32_t* frac, int32_t n,
+                  uint8_t* out) {
+    for (int32_t j = 0; j < n; ++j) {
+        const uint32_t fx = static_cast<uint32_t>(frac[j]), gx = 128 - fx;
+        const uint16_t *l = b + left[j], *r = b + right[j];
+        if constexpr (kChannels == 1) {
+            out[j] = static_cast<uint8_t>((gx * l[0] + fx * r[0]) >> 14);
+        } else {
+            out[j] = ImvaGrayOf((gx * l[0] + fx * r[0]) >> 14, (gx * l[1] + fx * r[1]) >> 14,
+                                (gx * l[2] + fx * r[2]) >> 14);
+        }
+    }
 }
 
 /* Whether a pair has a rule: 2 -> 2 and each colour mode to each mode. */
@@ -101,29 +132,37 @@ int ImvaBilinearResize(const uint8_t* source, int32_t sourceWidth, int32_t sourc
         right[j] = left[j] + inBytes < inStride ? left[j] + inBytes : static_cast<int32_t>(inStride - inBytes);
         frac[j] = static_cast<int32_t>(t & 127);
     }
+    /* The four weighted samples are added before the one shift, so the two
+     * source rows are blended first, byte by byte (at most 128 x 255), and
+     * the blend is then read across. */
     if (Produces(sourceMode, destMode) && sourceWidth > 0 && sourceHeight > 0) {
         const bool grayIn = sourceMode == kImvaModeGray;
         const int red = RedByte(sourceMode);
         const int channels = grayIn ? 1 : 3;
-#pragma omp parallel for schedule(dynamic, 8)
-        for (int32_t i = 0; i < destHeight; ++i) {
-            uint8_t* out = *output + size_t(i) * destWidth * outBytes;
-            const int64_t t = int64_t(i) * sourceHeight * 128 / destHeight;
-            const int64_t y0 = t >> 7, fy = t & 127;
-            const int64_t y1 = y0 + 1 < sourceHeight ? y0 + 1 : sourceHeight - 1;
-            const uint8_t* up = source + y0 * inStride;
-            const uint8_t* down = source + y1 * inStride;
-            for (int32_t j = 0; j < destWidth; ++j, out += outBytes) {
-                const uint32_t fx = static_cast<uint32_t>(frac[j]);
-                uint32_t c[3] = {0, 0, 0};
-                for (int k = 0; k < channels; ++k) {
-                    const int b = grayIn ? 0 : red + k;
-                    const uint32_t p00 = up[left[j] + b], p01 = up[right[j] + b];
-                    const uint32_t p10 = down[left[j] + b], p11 = down[right[j] + b];
-                    c[k] = ((p00 * (128 - fx) + p01 * fx) * (128 - uint32_t(fy)) +
-                            (p10 * (128 - fx) + p11 * fx) * uint32_t(fy)) >> 14;
+#pragma omp parallel if (int64_t(destWidth) * destHeight >= kThreadedPixels)
+        {
+            std::vector<uint16_t> blend(static_cast<size_t>(inStride));
+#pragma omp for schedule(dynamic, 8)
+            for (int32_t i = 0; i < destHeight; ++i) {
+                uint8_t* out = *output + size_t(i) * destWidth * outBytes;
+                const int64_t t = int64_t(i) * sourceHeight * 128 / destHeight;
+                const int64_t y0 = t >> 7, fy = t & 127;
+                const int64_t y1 = y0 + 1 < sourceHeight ? y0 + 1 : sourceHeight - 1;
+                BlendRows(source + y0 * inStride, source + y1 * inStride, uint32_t(fy), inStride, blend.data());
+                const uint16_t* b = blend.data() + (grayIn ? 0 : red);
+                if (destMode == kImvaModeGray && grayIn) {
+                    AcrossToGray<1>(b, left, right, frac, destWidth, out);
+                } else if (destMode == kImvaModeGray) {
+                    AcrossToGray<3>(b, left, right, frac, destWidth, out);
+                } else {
+                    for (int32_t j = 0; j < destWidth; ++j, out += outBytes) {
+                        const uint32_t fx = static_cast<uint32_t>(frac[j]);
+                        uint32_t c[3] = {0, 0, 0};
+                        for (int k = 0; k < channels; ++k)
+                            c[k] = ((128 - fx) * b[left[j] + k] + fx * b[right[j] + k]) >> 14;
+                        Store(out, destMode, grayIn, c);
+                    }
                 }
-                Store(out, destMode, grayIn, c);
             }
         }
     }

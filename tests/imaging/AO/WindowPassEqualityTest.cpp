@@ -351,16 +351,17 @@ TEST(WindowPassEquality, TablePassesOnPhotographsAndPages) {
 }
 
 TEST(WindowPassEquality, LuminancePlaneOfEveryColourCode) {
-    for (const int32_t code : {kAOPixel24, kAOPixelRGBX, kAOPixelXRGB}) {
-        const int32_t w = 37, h = 5, bpp = AOBytesPerPixel(code);
-        const std::vector<uint8_t> image = Random(size_t(w) * h * bpp, uint32_t(code));
-        uint8_t* plane = AOPLuminancePlane(image.data(), w, h, code);
-        ASSERT_NE(plane, nullptr) << code;
-        for (int32_t y = 0; y < h; ++y)
-            for (int32_t x = 0; x < w; ++x)
-                ASSERT_EQ(plane[y * w + x], AOPackedValue(image.data() + y * w * bpp, x, code)) << code;
-        FreeMemoryBlock(plane);
-    }
+    for (const int32_t code : {kAOPixel24, kAOPixelRGBX, kAOPixelXRGB})
+        for (const int32_t w : {37, 1001}) {
+            const int32_t h = 5, bpp = AOBytesPerPixel(code);
+            const std::vector<uint8_t> image = Random(size_t(w) * h * bpp, uint32_t(code));
+            uint8_t* plane = AOPLuminancePlane(image.data(), w, h, code);
+            ASSERT_NE(plane, nullptr) << code;
+            for (int32_t y = 0; y < h; ++y)
+                for (int32_t x = 0; x < w; ++x)
+                    ASSERT_EQ(plane[y * w + x], AOPackedValue(image.data() + y * w * bpp, x, code)) << code << " " << w;
+            FreeMemoryBlock(plane);
+        }
     const std::vector<uint8_t> gray(100, 7);
     EXPECT_EQ(AOPLuminancePlane(gray.data(), 10, 10, kAOPixel8), nullptr);
     EXPECT_EQ(AOPLuminancePlane(gray.data(), 80, 10, kAOPixel1), nullptr);

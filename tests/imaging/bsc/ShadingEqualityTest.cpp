@@ -88,7 +88,9 @@ TEST_F(ShadingEquality, GainsOfRenderedSpreadsShadeTheirPagesAsBefore) {
         bool vertical;
         int width, height, pageWidth, pageHeight;
     } cases[] = {{true, 601, 433, 1803, 1301}, {false, 417, 589, 1250, 1769}, {true, 351, 249, 351, 249},
-                 {false, 233, 181, 233, 181}};
+                 {false, 233, 181, 233, 181},
+                 /* work images large enough for thread teams */ {true, 1201, 901, 1201, 901},
+                 {false, 1025, 1031, 1025, 1031}};
     uint32_t seed = 5;
     std::mt19937 rng(13);
     for (const Case& c : cases) {
@@ -139,31 +141,52 @@ TEST_F(ShadingEquality, GainsOfRenderedSpreadsShadeTheirPagesAsBefore) {
 TEST_F(ShadingEquality, NarrowAndWideGainsShadeAsBeforeBothWays) {
     std::mt19937 rng(17);
     /* Gains small enough to show in a gray image, the shading's own range,
-     * the edges of the 32-bit sums, and wide ones whose sums need 64 bits. */
+     * the edges of the 32-bit sums, and wide ones whose sums need 64 bits;
+     * `peak` is set at four places of the map (two of them side by side),
+     * the range's least beside them: either side of the 32-bit route's top
+     * gain 2^18 - 1. Colour pages take the small ranges only (the lowering
+     * by 8 of the reference would take long on large gains). */
     struct Case {
         int width, height, pageWidth, pageHeight;
-        int32_t low, high;
-    } cases[] = {{97, 61, 97, 61, 0, 1024},         {33, 171, 33, 171, 0, 255 * 1024},
-                 {41, 37, 123, 111, 0, 2048},       {123, 45, 123, 45, -(1 << 24), (1 << 24) - 1},
-                 {57, 43, 57, 43, -(1 << 30), 1 << 30}, {29, 31, 87, 93, (1 << 24) - 64, 1 << 25},
-                 {17, 17, 17, 17, 0, 1 << 25},      {9, 300, 9, 300, -5, 1500},
-                 {15, 40, 15, 40, 0, 1024}};
+        int32_t low, high, peak;
+    } cases[] = {{97, 61, 97, 61, 0, 1024, 1024},
+                 {33, 171, 33, 171, 0, 255 * 1024, 255 * 1024},
+                 {41, 37, 123, 111, 0, 2048, 2048},
+                 {123, 45, 123, 45, -(1 << 24), (1 << 24) - 1, (1 << 24) - 1},
+                 {57, 43, 57, 43, -(1 << 30), 1 << 30, 1 << 30},
+                 {29, 31, 87, 93, (1 << 24) - 64, 1 << 25, 1 << 25},
+                 {17, 17, 17, 17, 0, 1 << 25, 1 << 25},
+                 {9, 300, 9, 300, -5, 1500, 1500},
+                 {15, 40, 15, 40, 0, 1024, 1024},
+                 {61, 47, 183, 141, 0, (1 << 18) - 1, (1 << 18) - 1},
+                 {61, 47, 183, 141, 0, 1 << 18, 1 << 18},
+                 {40, 23, 40, 23, 0, 2048, (1 << 18) - 1},
+                 {47, 29, 141, 87, 0, 3000, 1 << 18},
+                 {47, 29, 141, 87, -1, 1000, 1000}};
     for (const Case& c : cases)
         for (uint8_t vertical : {uint8_t(0), uint8_t(1)}) {
             std::vector<int32_t> gains(size_t(c.width) * c.height);
             std::uniform_int_distribution<int32_t> value(c.low, c.high);
             for (int32_t& g : gains) g = value(rng);
-            const std::vector<uint8_t> image = RandomImage(size_t(c.pageWidth) * c.pageHeight, 2, rng);
-            const std::vector<uint8_t> want =
-                ShadeBefore(gains, c.width, c.height, c.pageWidth, c.pageHeight, vertical, image, 2);
-            for (int t : {1, 8}) {
-                omp_set_num_threads(t);
-                std::vector<uint8_t> got = image;
-                ASSERT_EQ(imva::BSCShadeImage(gains.data(), c.width, c.height, c.pageWidth, c.pageHeight, vertical,
-                                              got.data(), 2), 0);
-                ASSERT_TRUE(got == want) << c.width << " x " << c.height << " to " << c.pageWidth << " x "
-                                         << c.pageHeight << " range " << c.low << " .. " << c.high << " vertical "
-                                         << int(vertical) << " threads " << t;
+            for (size_t k : {size_t(0), gains.size() / 2, gains.size() / 2 + 1, gains.size() - 1})
+                gains[k] = c.peak;
+            gains[gains.size() / 2 - 1] = c.low;
+            const std::vector<int32_t> modes =
+                c.high <= 4096 && c.peak <= (1 << 18) ? std::vector<int32_t>{2, 4, 8, 16} : std::vector<int32_t>{2};
+            for (int32_t mode : modes) {
+                const std::vector<uint8_t> image = RandomImage(size_t(c.pageWidth) * c.pageHeight, mode, rng);
+                const std::vector<uint8_t> want =
+                    ShadeBefore(gains, c.width, c.height, c.pageWidth, c.pageHeight, vertical, image, mode);
+                for (int t : {1, 8}) {
+                    omp_set_num_threads(t);
+                    std::vector<uint8_t> got = image;
+                    ASSERT_EQ(imva::BSCShadeImage(gains.data(), c.width, c.height, c.pageWidth, c.pageHeight,
+                                                  vertical, got.data(), mode), 0);
+                    ASSERT_TRUE(got == want) << c.width << " x " << c.height << " to " << c.pageWidth << " x "
+                                             << c.pageHeight << " range " << c.low << " .. " << c.high
+                                             << " vertical " << int(vertical) << " mode " << mode << " threads "
+                                             << t;
+                }
             }
         }
 }

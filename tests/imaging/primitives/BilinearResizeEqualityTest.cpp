@@ -31,7 +31,8 @@ TEST(BilinearResizeEquality, ResizesMatchTheResizeBefore) {
     std::mt19937 rng(43);
     struct Size {
         int sw, sh, dw, dh;
-    } sizes[] = {{1001, 703, 333, 234}, {97, 61, 301, 187}, {1, 57, 3, 19}, {55, 1, 17, 5}, {640, 480, 640, 480}};
+    } sizes[] = {{1001, 703, 333, 234}, {97, 61, 301, 187}, {1, 57, 3, 19}, {55, 1, 17, 5}, {640, 480, 640, 480},
+                 /* an output large enough for a thread team */ {1500, 1100, 1050, 1000}};
     const int modes[] = {imva::kImvaModeGray, imva::kImvaModeRGB, imva::kImvaModeRGBX, imva::kImvaModeXRGB};
     for (const Size& z : sizes)
         for (int sm : modes)

@@ -42,7 +42,8 @@ TEST(BitPlaneEquality, DilationAndErosionMatchTheMorphologyBefore) {
         int density; /* one pixel in `density` carries a masked bit */
     } cases[] = {{97, 61, 1, 1, 0x80, 7},  {101, 53, 1, 1, 0x81, 3},  {33, 171, 2, 0, 0x01, 2},
                  {64, 40, 0, 3, 0xC0, 5},  {17, 13, 5, 4, 0x24, 11}, {9, 7, 12, 20, 0x80, 4},
-                 {1, 31, 1, 1, 0x80, 2},   {29, 1, 2, 2, 0xFF, 3},   {211, 97, 0, 0, 0x80, 2}};
+                 {1, 31, 1, 1, 0x80, 2},   {29, 1, 2, 2, 0xFF, 3},   {211, 97, 0, 0, 0x80, 2},
+                 /* large enough for a thread team */ {1031, 1029, 1, 1, 0x80, 3}};
     for (const Case& c : cases) {
         std::vector<uint8_t> plane(size_t(c.width) * c.height);
         for (uint8_t& v : plane) v = uint8_t(rng() % c.density == 0 ? rng() : rng() & ~c.mask);
