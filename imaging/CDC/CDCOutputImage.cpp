@@ -500,6 +500,9 @@ int cdcGetOutputImage(CDC_BACKGROUND_INFO* bg, CDC_INPUT_INFO* in, CDC_INFO* inf
                      * pixels inside the source are one run: the padded ones
                      * are those before it and after it, painted in row order. */
                     const int n = x1 - x0;
+                    /* Without noise the paint takes no numbers from the
+                     * generator, so the rows need not go in order. */
+#pragma omp parallel for schedule(static) if (fill.noise == 0)
                     for (int Y = y0; Y < y1; ++Y) {
                         int col, row;
                         place.At(0, Y - y0, &col, &row);
@@ -509,12 +512,24 @@ int cdcGetOutputImage(CDC_BACKGROUND_INFO* bg, CDC_INPUT_INFO* in, CDC_INFO* inf
                             const int cx = (posX + k * C) >> 11, cy = (posY + k * S) >> 11;
                             return cx < 0 || cx >= W || cy < -Top || cy >= End;
                         };
+                        /* Without noise every painted pixel takes the same bytes. */
+                        const uint8_t f0 = paper[0], f1 = paper[1], f2 = paper[2];
+                        const int q0 = dc == 1 ? 0 : dp[0], q1 = dp[1], q2 = dp[2];
+                        const bool flat = fill.noise == 0, one = dc == 1;
+                        auto paint = [&](uint8_t* q) {
+                            if (!flat) {
+                                fill.Paint(q);
+                            } else {
+                                q[q0] = f0;
+                                if (!one) q[q1] = f1, q[q2] = f2;
+                            }
+                        };
                         int k = 0;
-                        for (; k < n && padded(k); ++k) fill.Paint(o + long(k) * colStep);
+                        for (; k < n && padded(k); ++k) paint(o + long(k) * colStep);
                         if (k == n) continue;
                         int last = n - 1;
                         while (padded(last)) --last;
-                        for (k = last + 1; k < n; ++k) fill.Paint(o + long(k) * colStep);
+                        for (k = last + 1; k < n; ++k) paint(o + long(k) * colStep);
                     }
                 }
             }
