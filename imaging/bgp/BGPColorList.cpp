@@ -3,7 +3,6 @@
  * and the colour numbers painted into a full-size mask. */
 #include <algorithm>
 #include <cstring>
-#include <vector>
 
 #include "BGP.h"
 #include "BGPLog.h"
@@ -195,24 +194,12 @@ int32_t bgpMarkROIColor(int32_t lColorCount, const uint8_t* pLabel, int32_t lLab
     int32_t result = bgpGetPosition(cols, lROIResolution, lLabelResolution, lROIWidth, lLabelWidth, 8, 12);
     if (result > 0) result = bgpGetPosition(rows, lROIResolution, lLabelResolution, lROIHeight, lLabelHeight, 8, 12);
     if (result > 0) {
-        /* Neighbouring lines of the mask read the same label line: each
-         * thread spreads a label line over the mask's columns once and
-         * keeps it while its lines read that one. */
-#pragma omp parallel
-        {
-            std::vector<uint8_t> spread(static_cast<size_t>(lROIWidth));
-            int32_t spreadRow = -1;
-#pragma omp for schedule(static)
-            for (int32_t j = 0; j < lROIHeight; ++j) {
-                if (rows[j] != spreadRow) {
-                    spreadRow = rows[j];
-                    const uint8_t* l = pLabel + int64_t(spreadRow) * lLabelBytesPerLine;
-                    for (int32_t i = 0; i < lROIWidth; ++i) spread[size_t(i)] = l[cols[i]];
-                }
-                uint8_t* r = pROI + int64_t(j) * lROIBytesPerLine;
-                const uint8_t* e = spread.data();
-                for (int32_t i = 0; i < lROIWidth; ++i) r[i] = r[i] && e[i] ? e[i] : r[i];
-            }
+#pragma omp parallel for schedule(static)
+        for (int32_t j = 0; j < lROIHeight; ++j) {
+            uint8_t* r = pROI + int64_t(j) * lROIBytesPerLine;
+            const uint8_t* l = pLabel + int64_t(rows[j]) * lLabelBytesPerLine;
+            for (int32_t i = 0; i < lROIWidth; ++i)
+                if (r[i] && l[cols[i]]) r[i] = l[cols[i]];
         }
     }
     FreeMemoryInternal(work);
