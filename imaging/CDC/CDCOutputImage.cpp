@@ -38,6 +38,10 @@ struct Placement {
  * found by bisection, and the pixels inside are their common run
  * [*first, *end), or none (both n). */
 void InsideRun(int posX, int posY, int C, int S, int n, int W, int Top, int End, int* first, int* end) {
+    if (n <= 0) {
+        *first = 0, *end = n;
+        return;
+    }
     /* The first k of [0, n) at which a monotone test turns, n when it never does. */
     auto turn = [n](auto test) {
         int lo = 0, hi = n;
