@@ -32,6 +32,43 @@ struct Placement {
     }
 };
 
+/* The pixels k of [0, n) whose source position (posX + k C, posY + k S),
+ * in 11-bit fixed point, falls inside the source: each coordinate moves
+ * monotonically along the row, so each bound holds on an interval of k,
+ * found by bisection, and the pixels inside are their common run
+ * [*first, *end), or none (both n). */
+void InsideRun(int posX, int posY, int C, int S, int n, int W, int Top, int End, int* first, int* end) {
+    if (n <= 0) {
+        *first = 0, *end = n;
+        return;
+    }
+    /* The first k of [0, n) at which a monotone test turns, n when it never does. */
+    auto turn = [n](auto test) {
+        int lo = 0, hi = n;
+        while (lo < hi) {
+            const int mid = lo + (hi - lo) / 2;
+            if (test(mid)) hi = mid;
+            else lo = mid + 1;
+        }
+        return lo;
+    };
+    auto span = [&](int pos, int step, int low, int high, int* a, int* b) {
+        auto at = [&](int k) { return (pos + k * step) >> 11; };
+        if (step >= 0) {
+            *a = turn([&](int k) { return at(k) >= low; });
+            *b = turn([&](int k) { return at(k) >= high; });
+        } else {
+            *a = turn([&](int k) { return at(k) < high; });
+            *b = turn([&](int k) { return at(k) < low; });
+        }
+    };
+    int xa, xb, ya, yb;
+    span(posX, C, 0, W, &xa, &xb);
+    span(posY, S, -Top, End, &ya, &yb);
+    *first = std::max(xa, ya), *end = std::min(xb, yb);
+    if (*first >= *end) *first = *end = n;
+}
+
 /* One row of the deskewed plane for N-byte pixels copied byte for byte (the
  * same channel order in and out, no attenuation, infrared or mask): the same
  * interpolation as the general loop with the channel count fixed. */
@@ -95,11 +132,6 @@ struct GeneralRow {
         }
     }
 
-    bool Outside(int posX, int posY) const {
-        const int cx = posX >> 11, cy = posY >> 11;
-        return cx < 0 || cx >= W || cy < -Top || cy >= End;
-    }
-
     /* Along a row the source position moves on a line, so the pixels that
      * fall inside the source are one run: the pixels before and after it are
      * padded, and only the run is read from the source. */
@@ -107,10 +139,8 @@ struct GeneralRow {
     void Row(int posX, int posY, uint8_t* o, uint8_t* m, uint8_t* irp) const {
         const GeneralRow g = *this;
         const int n = g.x1 - g.x0;
-        int first = 0, end = n;
-        while (first < n && g.Outside(posX + first * g.C, posY + first * g.S)) ++first;
-        if (first < n)
-            while (g.Outside(posX + (end - 1) * g.C, posY + (end - 1) * g.S)) --end;
+        int first, end;
+        InsideRun(posX, posY, g.C, g.S, n, g.W, g.Top, g.End, &first, &end);
         for (int k = 0; k < first; ++k) g.Pad(o + k * g.colStep);
         for (int k = end; k < n; ++k) g.Pad(o + k * g.colStep);
         posX += first * g.C, posY += first * g.S, o += first * g.colStep;
@@ -500,21 +530,30 @@ int cdcGetOutputImage(CDC_BACKGROUND_INFO* bg, CDC_INPUT_INFO* in, CDC_INFO* inf
                      * pixels inside the source are one run: the padded ones
                      * are those before it and after it, painted in row order. */
                     const int n = x1 - x0;
+                    /* Without noise the paint takes no numbers from the
+                     * generator, so the rows need not go in order. */
+#pragma omp parallel for schedule(static) if (fill.noise == 0)
                     for (int Y = y0; Y < y1; ++Y) {
                         int col, row;
                         place.At(0, Y - y0, &col, &row);
                         uint8_t* o = dst + row * step + long(col) * dc;
                         const int posX = x0 * C - Y * S, posY = x0 * S + Y * C;
-                        auto padded = [&](int k) {
-                            const int cx = (posX + k * C) >> 11, cy = (posY + k * S) >> 11;
-                            return cx < 0 || cx >= W || cy < -Top || cy >= End;
+                        /* Without noise every painted pixel takes the same bytes. */
+                        const uint8_t f0 = paper[0], f1 = paper[1], f2 = paper[2];
+                        const int q0 = dc == 1 ? 0 : dp[0], q1 = dp[1], q2 = dp[2];
+                        const bool flat = fill.noise == 0, one = dc == 1;
+                        auto paint = [&](uint8_t* q) {
+                            if (!flat) {
+                                fill.Paint(q);
+                            } else {
+                                q[q0] = f0;
+                                if (!one) q[q1] = f1, q[q2] = f2;
+                            }
                         };
-                        int k = 0;
-                        for (; k < n && padded(k); ++k) fill.Paint(o + long(k) * colStep);
-                        if (k == n) continue;
-                        int last = n - 1;
-                        while (padded(last)) --last;
-                        for (k = last + 1; k < n; ++k) fill.Paint(o + long(k) * colStep);
+                        int first, end;
+                        InsideRun(posX, posY, C, S, n, W, Top, End, &first, &end);
+                        for (int k = 0; k < first; ++k) paint(o + long(k) * colStep);
+                        for (int k = end; k < n; ++k) paint(o + long(k) * colStep);
                     }
                 }
             }

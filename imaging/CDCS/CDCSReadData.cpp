@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "CDCCommon.h"
 
@@ -43,44 +44,104 @@ CDCSPlacement Place(Rect band, Rect shown, int cw, int ch, int d, int t, const C
     return p;
 }
 
-/* One side's band: the IR plane (when asked) and the image, row-parallel. */
+/* A run of `count` pixels of `bytes` bytes each, read `step` bytes apart:
+ * copied whole when they follow one another, one by one otherwise. */
+void CopyRun(uint8_t* o, const uint8_t* v, int count, ptrdiff_t step, int bytes) {
+    if (count < 1) return;
+    if (step == bytes) {
+        memcpy(o, v, size_t(count) * size_t(bytes));
+    } else if (bytes == 1) {
+        for (int c = 0; c < count; ++c) o[c] = v[ptrdiff_t(c) * step];
+    } else if (bytes == 3) {
+        for (int c = 0; c < count; ++c, o += 3, v += step) o[0] = v[0], o[1] = v[1], o[2] = v[2];
+    } else {
+        for (int c = 0; c < count; ++c, o += 4, v += step) memcpy(o, v, 4);
+    }
+}
+
+/* One side's band: the IR plane (when asked) and the image, row-parallel.
+ * Each band row is the fill, the shown run and the fill again. When the
+ * output pixel holds the source pixel's bytes in their own order, the run
+ * is copied pixel by pixel (whole when its pixels follow one another in
+ * the source) and the fill comes from one prepared line. */
 void DrawSide(uint8_t* pDst, int chans, int dstBpl, uint8_t* pIRDst, int irBpl, const CDCSImage& side,
               const CDCSPlacement& p, int B, const int* in, const int* out, const uint8_t fill[4]) {
-    const int n = p.nBandHeight;
+    const int n = p.nBandHeight, bw = p.nBandWidth;
+    const int c0 = std::max(p.nColBegin, 0), c1 = std::min(p.nColEnd, bw);
     if (pIRDst && side.pbyIRImage) {
         const uint8_t* ir0 = side.pbyIRImage + ptrdiff_t(p.nSrcRow) * side.nIRBytesPerLine + p.nSrcCol;
 #pragma omp parallel for schedule(static)
         for (int r = 0; r < n; ++r) {
             uint8_t* o = pIRDst + ptrdiff_t(p.nY + r) * irBpl + p.nX;
-            const bool row = r >= p.nRowBegin && r < p.nRowEnd;
-            for (int c = 0; c < p.nBandWidth; ++c)
-                o[c] = row && c >= p.nColBegin && c < p.nColEnd
-                           ? ir0[ptrdiff_t(c - p.nColBegin) * p.nIRColStep + ptrdiff_t(r - p.nRowBegin) * p.nIRRowStep]
-                           : 255;
+            if (r < p.nRowBegin || r >= p.nRowEnd || c1 <= c0) {
+                if (bw > 0) memset(o, 255, size_t(bw));
+                continue;
+            }
+            if (c0 > 0) memset(o, 255, size_t(c0));
+            const uint8_t* v = ir0 + ptrdiff_t(c0 - p.nColBegin) * p.nIRColStep + ptrdiff_t(r - p.nRowBegin) * p.nIRRowStep;
+            CopyRun(o + c0, v, c1 - c0, p.nIRColStep, 1);
+            if (c1 < bw) memset(o + c1, 255, size_t(bw - c1));
         }
     }
     const uint8_t* s0 = side.pbyImage + ptrdiff_t(p.nSrcRow) * side.nBytesPerLine + ptrdiff_t(p.nSrcCol) * B;
+    /* The written positions of an output pixel: each of its bytes once. */
+    const int written = chans == 1 ? 1 : chans == 4 ? 4 : 3;
+    bool permutation = chans == 1 || chans == written;
+    for (int k = 0; k < written && permutation; ++k) {
+        permutation = chans == 1 || (out[k] >= 0 && out[k] < chans);
+        for (int j = 0; j < k && permutation; ++j) permutation = out[j] != out[k];
+    }
+    bool same = permutation && B == chans;
+    for (int k = 0; k < written && same && chans > 1; ++k) same = in[k] == out[k];
+    if (!permutation) {
+        /* Positions that overlap or leave the pixel: every byte in its turn. */
+#pragma omp parallel for schedule(static)
+        for (int r = 0; r < n; ++r) {
+            uint8_t* o = pDst + ptrdiff_t(p.nY + r) * dstBpl + ptrdiff_t(p.nX) * chans;
+            const bool row = r >= p.nRowBegin && r < p.nRowEnd;
+            for (int c = 0; c < bw; ++c, o += chans) {
+                if (row && c >= p.nColBegin && c < p.nColEnd) {
+                    const uint8_t* v =
+                        s0 + ptrdiff_t(c - p.nColBegin) * p.nColStep + ptrdiff_t(r - p.nRowBegin) * p.nRowStep;
+                    for (int k = 0; k < 3; ++k) o[out[k]] = v[in[k]];
+                    if (chans == 4) o[out[3]] = v[in[3]];
+                } else {
+                    for (int k = 0; k < 3; ++k) o[out[k]] = fill[k];
+                    if (chans == 4) o[out[3]] = 0;
+                }
+            }
+        }
+        return;
+    }
+    uint8_t px[4] = {fill[0], 0, 0, 0};
+    if (chans > 1) {
+        for (int k = 0; k < 3; ++k) px[out[k]] = fill[k];
+        if (chans == 4) px[out[3]] = 0;
+    }
+    std::vector<uint8_t> fillLine(size_t(std::max(bw, 0)) * size_t(chans));
+    for (size_t i = 0; i < fillLine.size(); i += size_t(chans)) memcpy(&fillLine[i], px, size_t(chans));
 #pragma omp parallel for schedule(static)
     for (int r = 0; r < n; ++r) {
         uint8_t* o = pDst + ptrdiff_t(p.nY + r) * dstBpl + ptrdiff_t(p.nX) * chans;
-        const bool row = r >= p.nRowBegin && r < p.nRowEnd;
-        for (int c = 0; c < p.nBandWidth; ++c, o += chans) {
-            if (row && c >= p.nColBegin && c < p.nColEnd) {
-                const uint8_t* v =
-                    s0 + ptrdiff_t(c - p.nColBegin) * p.nColStep + ptrdiff_t(r - p.nRowBegin) * p.nRowStep;
-                if (chans == 1) {
-                    o[0] = v[0];
-                } else {
-                    for (int k = 0; k < 3; ++k) o[out[k]] = v[in[k]];
-                    if (chans == 4) o[out[3]] = v[in[3]];
-                }
-            } else if (chans == 1) {
-                o[0] = fill[0];
-            } else {
-                for (int k = 0; k < 3; ++k) o[out[k]] = fill[k];
-                if (chans == 4) o[out[3]] = 0;
+        if (r < p.nRowBegin || r >= p.nRowEnd || c1 <= c0) {
+            if (bw > 0) memcpy(o, fillLine.data(), fillLine.size());
+            continue;
+        }
+        if (c0 > 0) memcpy(o, fillLine.data(), size_t(c0) * chans);
+        const uint8_t* v = s0 + ptrdiff_t(c0 - p.nColBegin) * p.nColStep + ptrdiff_t(r - p.nRowBegin) * p.nRowStep;
+        uint8_t* q = o + ptrdiff_t(c0) * chans;
+        const int count = c1 - c0;
+        if (same) {
+            CopyRun(q, v, count, p.nColStep, chans);
+        } else if (chans == 1) {
+            for (int c = 0; c < count; ++c) q[c] = v[ptrdiff_t(c) * p.nColStep];
+        } else {
+            for (int c = 0; c < count; ++c, q += chans, v += p.nColStep) {
+                for (int k = 0; k < 3; ++k) q[out[k]] = v[in[k]];
+                if (chans == 4) q[out[3]] = v[in[3]];
             }
         }
+        if (c1 < bw) memcpy(o + ptrdiff_t(c1) * chans, fillLine.data() + size_t(c1) * chans, size_t(bw - c1) * chans);
     }
 }
 

@@ -70,7 +70,12 @@ int32_t bgpGaussianTaps(int32_t row);
 
 /* LCC: L = (R + G + B) / 3, C1 = ((R - B) >> 1) + 128, C2 = ((2G - R - B) >> 2) + 128,
  * and back, unclamped. Input and output may share storage. */
-void bgpRGBToLCC(const int32_t* rgb, int32_t* lcc);
+inline void bgpRGBToLCC(const int32_t* rgb, int32_t* lcc) {
+    const int32_t r = rgb[0], g = rgb[1], b = rgb[2];
+    lcc[0] = (r + g + b) / 3;
+    lcc[1] = ((r - b) >> 1) + 128;
+    lcc[2] = ((2 * g - r - b) >> 2) + 128;
+}
 void bgpLCCToRGB(const int32_t* lcc, int32_t* rgb);
 /* The public form of a working colour entry: numbers widened, RGB clamped to bytes. */
 BGPColorInfo bgpColorInfoFromEntry(const BGPColorEntry& entry);

@@ -283,13 +283,6 @@ void bgpGetLCCTables_2D(int32_t* block, const uint8_t* const* ppLCCPlane, int32_
     BGP_LOG(kBgpLogDeep, "MSGOut: %d\n", kBgpOk);
 }
 
-void bgpRGBToLCC(const int32_t* rgb, int32_t* lcc) {
-    const int32_t r = rgb[0], g = rgb[1], b = rgb[2];
-    lcc[0] = (r + g + b) / 3;
-    lcc[1] = ((r - b) >> 1) + 128;
-    lcc[2] = ((2 * g - r - b) >> 2) + 128;
-}
-
 void bgpLCCToRGB(const int32_t* lcc, int32_t* rgb) {
     const int32_t l = lcc[0], c1 = lcc[1] - 128, c2 = lcc[2] - 128;
     const int32_t d = (-2 * c2) / 3;

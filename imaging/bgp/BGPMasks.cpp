@@ -45,6 +45,32 @@ void DilateHalf(uint8_t* mask, int32_t width, int32_t bpl, int32_t y0, int32_t y
     }
 }
 
+/* The pixels of a detection mode's rule marked in the mask: mode 4 to 6 a
+ * channel near another, 7 all three near each other, 8 all three dark. The
+ * mode is fixed for the loop, which then needs no branch per pixel. */
+template <int kMode>
+void MarkCOI(const uint8_t* src, int32_t srcBpl, int32_t spp, int32_t r0, int32_t g0, int32_t b0, int32_t t,
+             uint8_t* mask, int32_t mw, int32_t mh, int32_t mbpl, uint8_t mark, bool standBy) {
+    auto near = [t](int32_t a, int32_t b) { return std::abs(a - b) <= t; };
+#pragma omp parallel for schedule(static) if (!standBy)
+    for (int32_t y = 0; y < mh; ++y) {
+        uint8_t* m = mask + int64_t(y) * mbpl;
+        const uint8_t* s = src + int64_t(y) * srcBpl;
+        for (int32_t x = 0; x < mw; ++x) {
+            if (m[x] == mark) continue;
+            const uint8_t* p = s + int64_t(x) * spp;
+            const int32_t R = p[r0], G = p[g0], B = p[b0];
+            bool hit;
+            if (kMode == 4) hit = near(R, G) || near(R, B);
+            else if (kMode == 5) hit = near(G, B) || near(G, R);
+            else if (kMode == 6) hit = near(B, R) || near(B, G);
+            else if (kMode == 7) hit = near(R, G) && near(G, B) && near(B, R);
+            else hit = R <= t && G <= t && B <= t;
+            if (hit) m[x] = mark;
+        }
+    }
+}
+
 }  // namespace
 
 int32_t bgpMaskDilation(uint8_t* pMask, int32_t lWidth, int32_t lHeight, int32_t lBytesPerLine, uint8_t byValue) {
@@ -210,24 +236,13 @@ int32_t bgpCheckImageCOI(const uint8_t* pSrc, uint8_t* pMask, int32_t lBitsPerSa
         return out(kBgpWrongParam);
     }
     const int32_t t = lThreshold, spp = lSamplesPerPixel, r0 = seq[0], g0 = seq[1], b0 = seq[2];
-    auto near = [t](int32_t a, int32_t b) { return std::abs(a - b) <= t; };
-    auto rule = [&](const uint8_t* p) {
-        const int32_t R = p[r0], G = p[g0], B = p[b0];
-        switch (lDetectMode) {
-            case 4: return near(R, G) || near(R, B);
-            case 5: return near(G, B) || near(G, R);
-            case 6: return near(B, R) || near(B, G);
-            case 7: return near(R, G) && near(G, B) && near(B, R);
-            default: return R <= t && G <= t && B <= t;
-        }
-    };
     /* The stand-by line is shared by every page line, so its rows run in turn. */
-#pragma omp parallel for schedule(static) if (!standBy)
-    for (int32_t y = 0; y < mh; ++y) {
-        uint8_t* m = mask + int64_t(y) * mbpl;
-        const uint8_t* s = pSrc + int64_t(y) * lSrcBytesPerLine;
-        for (int32_t x = 0; x < mw; ++x)
-            if (m[x] != byMarkValue && rule(s + int64_t(x) * spp)) m[x] = byMarkValue;
+    switch (lDetectMode) {
+        case 4: MarkCOI<4>(pSrc, lSrcBytesPerLine, spp, r0, g0, b0, t, mask, mw, mh, mbpl, byMarkValue, standBy); break;
+        case 5: MarkCOI<5>(pSrc, lSrcBytesPerLine, spp, r0, g0, b0, t, mask, mw, mh, mbpl, byMarkValue, standBy); break;
+        case 6: MarkCOI<6>(pSrc, lSrcBytesPerLine, spp, r0, g0, b0, t, mask, mw, mh, mbpl, byMarkValue, standBy); break;
+        case 7: MarkCOI<7>(pSrc, lSrcBytesPerLine, spp, r0, g0, b0, t, mask, mw, mh, mbpl, byMarkValue, standBy); break;
+        default: MarkCOI<8>(pSrc, lSrcBytesPerLine, spp, r0, g0, b0, t, mask, mw, mh, mbpl, byMarkValue, standBy); break;
     }
     if (standBy) FreeMemoryInternal(mask);
     return out(kBgpOk);

@@ -12,6 +12,11 @@
 #include "ImvaMemory.h"
 #include "lThreshold.h"
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define IMVA_DROP_GATHER 1
+#endif
+
 namespace imva {
 namespace {
 
@@ -133,6 +138,46 @@ void MapDistances(uint8_t* out, const uint16_t* dist, int64_t N, const uint8_t* 
     }
 }
 
+#if IMVA_DROP_GATHER
+struct TwoLighterTables {
+    const int32_t *a, *b, *k;
+};
+
+/* MapTwoLighter's pixels [begin, stop) eight at a time while eight remain,
+ * through the processor's table gathers: the lighter of the two passes'
+ * table entries, or for a pixel of the keep label its keep byte's entry.
+ * Returns the first pixel it left. */
+__attribute__((target("avx2"))) int64_t TwoLighterGathered(uint8_t* out, const uint16_t* distA,
+                                                          const uint16_t* distB, const uint8_t* label,
+                                                          int32_t keepLabel, const uint8_t* keep, int64_t keepStep,
+                                                          int64_t begin, int64_t stop, const TwoLighterTables& t) {
+    const __m256i kept = _mm256_set1_epi32(keepLabel), lowByte = _mm256_set1_epi32(255);
+    const __m256i steps = _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(int(keepStep)));
+    int64_t p = begin;
+    for (; p + 8 <= stop; p += 8) {
+        const __m256i da = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(distA + p)));
+        const __m256i db = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(distB + p)));
+        __m256i v = _mm256_max_epi32(_mm256_i32gather_epi32(t.a, da, 4), _mm256_i32gather_epi32(t.b, db, 4));
+        if (label) {
+            const __m256i l = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(label + p)));
+            const __m256i mine = _mm256_cmpeq_epi32(l, kept);
+            if (!_mm256_testz_si256(mine, mine)) {
+                const int* base = reinterpret_cast<const int*>(keep + p * keepStep);
+                const __m256i bytes = _mm256_and_si256(
+                    _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), base, steps, mine, 1), lowByte);
+                v = _mm256_blendv_epi8(v, _mm256_i32gather_epi32(t.k, bytes, 4), mine);
+            }
+        }
+        const __m256i w = _mm256_packus_epi16(_mm256_packus_epi32(v, v), _mm256_setzero_si256());
+        const uint32_t lo = uint32_t(_mm_cvtsi128_si32(_mm256_castsi256_si128(w)));
+        const uint32_t hi = uint32_t(_mm_cvtsi128_si32(_mm256_extracti128_si256(w, 1)));
+        const uint64_t eight = uint64_t(lo) | (uint64_t(hi) << 32);
+        std::memcpy(out + p, &eight, 8);
+    }
+    return p;
+}
+#endif
+
 /* Two passes' gray outputs, mapped as MapDistances maps each, joined by the
  * lighter merge: pixels of the keep label read byKeep, the same in both
  * passes. The merge's step to white at 245 keeps the order of grays, so it
@@ -147,9 +192,32 @@ void MapTwoLighter(uint8_t* out, const LineSet* sets, int64_t N, const uint8_t* 
     for (int32_t g = 0; g < 256; ++g) k[g] = white(byKeep[g]);
     const uint16_t* distA = sets[0].dist;
     const uint16_t* distB = sets[1].dist;
+#if IMVA_DROP_GATHER
+    /* The same tables widened for the processor's gathers; entries past a
+     * pass's cap are never read. */
+    alignas(32) int32_t wideA[500] = {}, wideB[500] = {}, wideK[256];
+    for (int32_t D = 0; D <= sets[0].cap; ++D) wideA[D] = a[D];
+    for (int32_t D = 0; D <= sets[1].cap; ++D) wideB[D] = b[D];
+    for (int32_t g = 0; g < 256; ++g) wideK[g] = k[g];
+    const TwoLighterTables wide{wideA, wideB, wideK};
+    static const bool gather = __builtin_cpu_supports("avx2");
+#endif
 #pragma omp parallel for schedule(static) if (N > 65536)
     for (int64_t begin = 0; begin < N; begin += kChunk) {
         const int64_t end = std::min(N, begin + kChunk);
+#if IMVA_DROP_GATHER
+        if (gather) {
+            /* A keep byte is read as four: the last pixels are left to the
+             * loop below, so that no read passes the page. */
+            const int64_t stop = std::min(end, N - 4);
+            const int64_t done = stop > begin ? TwoLighterGathered(out, distA, distB, label, keepLabel, keep,
+                                                                   keepStep, begin, stop, wide)
+                                              : begin;
+            for (int64_t p = done; p < end; ++p)
+                out[p] = label && label[p] == keepLabel ? k[keep[p * keepStep]] : std::max(a[distA[p]], b[distB[p]]);
+            continue;
+        }
+#endif
         if (!label) {
             for (int64_t p = begin; p < end; ++p) out[p] = std::max(a[distA[p]], b[distB[p]]);
             continue;

@@ -1,0 +1,129 @@
+/* The merged image of rendered duplex sheets is the same, byte for byte, as
+ * the one the earlier merge made (kept as digests of its output): colour,
+ * gray, four-byte and reversed-order pixels, odd widths and padded lines,
+ * side by side and one above the other with a turned rear, two sheets of
+ * one job each (the second sheet reads what the first left), on one and on
+ * eight threads. */
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include <omp.h>
+
+#include "CDCSMergeTwoSides.h"
+#include "ImvaLifecycle.h"
+#include "ImvaMemory.h"
+#include "ScanGenerator.h"
+
+namespace {
+
+struct Case {
+    const char* name;
+    int channels, srcSeq, dstSeq;
+    double angle;
+    scangen::Backing backing;
+    bool vertical;
+    int rearTurn;
+    uint64_t digest[2]; /* first and second sheet */
+};
+
+/* 64-bit FNV-1a over the size and the bytes. */
+uint64_t Digest(const uint8_t* p, size_t n, long w, long h) {
+    uint64_t d = 1469598103934665603ull;
+    auto add = [&](uint8_t b) { d = (d ^ b) * 1099511628211ull; };
+    for (long v : {w, h})
+        for (int k = 0; k < 8; ++k) add(uint8_t(uint64_t(v) >> (8 * k)));
+    for (size_t i = 0; i < n; ++i) add(p[i]);
+    return d;
+}
+
+/* A sheet's side with its lines 5 bytes longer than its pixels. */
+struct Side {
+    int w = 0, h = 0;
+    long pitch = 0;
+    std::vector<uint8_t> px;
+};
+
+Side Padded(const scangen::Page& page, int channels, bool reversed) {
+    Side s;
+    s.w = page.width, s.h = page.height, s.pitch = long(page.width) * channels + 5;
+    s.px.assign(size_t(s.pitch) * s.h, 77);
+    for (int y = 0; y < s.h; ++y) {
+        const uint8_t* from = page.pixels.data() + size_t(y) * page.stride;
+        uint8_t* to = s.px.data() + size_t(y) * s.pitch;
+        std::memcpy(to, from, size_t(page.width) * channels);
+        if (reversed)
+            for (int x = 0; x < s.w; ++x) std::swap(to[3 * x], to[3 * x + 2]);
+    }
+    return s;
+}
+
+std::pair<Side, Side> Sheet(const Case& c, uint32_t seed) {
+    scangen::PageSpec s;
+    s.dpi = 100;
+    s.channels = c.channels;
+    s.angle = c.angle;
+    s.backing = c.backing;
+    s.scanWidth = 9.21; /* 921 pixels */
+    s.scanHeight = 12.8;
+    s.centreX = 4.6, s.centreY = 6.4;
+    s.seed = seed;
+    const bool reversed = c.srcSeq == 3;
+    return {Padded(scangen::Render(s), c.channels, reversed),
+            Padded(scangen::Render(scangen::RearOf(s)), c.channels, reversed)};
+}
+
+uint64_t Merge(const Case& c, const Side& front, const Side& rear, bool first) {
+    imva::M2sMergeParams m{};
+    m.nAdaptiveMode = 1, m.nIsFirstScan = first, m.nIsPageMode = 1;
+    m.nDoCrop = m.nDoDeskew = 1;
+    m.nDoCropReferFront = m.nDoDeskewReferFront = 1;
+    m.nDoSetPaddedColor = 1;
+    m.nDoVerticalMerge = c.vertical;
+    m.nRearRotateAngle = c.rearTurn;
+    m.lBitsPerPixel = 8 * c.channels, m.lSrcChannelSeq = c.srcSeq, m.lDstChannelSeq = c.dstSeq;
+    m.lWidth = front.w, m.lHeight = front.h, m.lBytesPerLine = front.pitch;
+    m.lXResolution = m.lYResolution = 100;
+    m.lResolutionUnit = 300;
+    m.byFillR = 250, m.byFillG = 240, m.byFillB = 230;
+    long w = 0, h = 0, pitch = 0, status = 0;
+    imva::M2sMergeOutputs o{nullptr, nullptr, &w, &h, &pitch, nullptr, &status};
+    uint8_t* out = nullptr;
+    const long r = imva::m2sMergeTwoSides(m, front.px.data(), rear.px.data(), &out, nullptr, nullptr, nullptr, &o);
+    EXPECT_EQ(r, 0) << c.name;
+    const uint64_t d = out ? Digest(out, size_t(pitch) * size_t(h), w, h) : 0;
+    imva::FreeMemoryBlock(out);
+    return d;
+}
+
+const Case kCases[] = {
+    {"colour", 3, 1, 1, 2.3, scangen::Backing::Dark, false, 180, {0xc469ab378a4eb68dull, 0x334c0b1a3c0b26e4ull}},
+    {"gray", 1, 0, 0, -1.7, scangen::Backing::Dark, false, 180, {0xd06fed239fccb01aull, 0xa7631c45ded0327aull}},
+    {"four bytes", 4, 2, 2, 1.1, scangen::Backing::Dark, false, 0, {0x372370e382ac4e82ull, 0x9363d9c15268ab8dull}},
+    {"reversed order", 3, 3, 1, -2.6, scangen::Backing::Dark, false, 180, {0xc4c2df92db7c4074ull, 0x3983877a41d6377ull}},
+    {"above each other", 3, 1, 1, 3.0, scangen::Backing::Dark, true, 90, {0xcd2951c398602836ull, 0x66756626e6fe2bfdull}},
+    {"light backing", 3, 1, 1, 1.9, scangen::Backing::Light, false, 270, {0xc9fa92bb2afdda2full, 0x3f200c38506a9d6aull}},
+};
+
+TEST(MergeEquality, TheMergedSheetsAreTheEarlierMergesBytes) {
+    /* The library's settings as a start and a stop leave them, and no
+     * carrier-sheet type, whatever other cases left. */
+    imva::InitializeLibEx2("test", nullptr, 0, nullptr, nullptr);
+    imva::TerminateLib();
+    imva::m2sSetCarrierSheetType(1, 0);
+    for (const Case& c : kCases) {
+        const auto one = Sheet(c, 3), two = Sheet(c, 4);
+        for (int threads : {1, 8}) {
+            omp_set_num_threads(threads);
+            imva::m2sResetM2S();
+            const uint64_t got[2] = {Merge(c, one.first, one.second, true), Merge(c, two.first, two.second, false)};
+            for (int k = 0; k < 2; ++k)
+                EXPECT_EQ(got[k], c.digest[k]) << c.name << ", sheet " << k + 1 << ", " << threads << " threads: 0x"
+                                               << std::hex << got[k];
+        }
+        omp_set_num_threads(omp_get_num_procs());
+    }
+}
+
+}  // namespace
