@@ -14,6 +14,7 @@
 #include "AOContourPositionRecognition.h"
 #include "AOLock.h"
 #include "AOLog.h"
+#include "ImvaLifecycleSteps.h"
 #include "ImvaMemory.h"
 
 namespace imva {
@@ -87,5 +88,10 @@ AOPositionTemplate* AOGetTemplateData(int32_t mode) {
     }
     return g_templates;
 }
+
+namespace {
+/* Every termination frees the templates. */
+const LifecycleSteps kLifecycle{{LifecycleStep::OrientationTemplates, [] { AOGetTemplateData(1); }}};
+}  // namespace
 
 }  // namespace imva

@@ -3,6 +3,7 @@
 #include "BPLog.h"
 #include "BPState.h"
 #include "ImvaBuffers.h"
+#include "ImvaLifecycleSteps.h"
 
 namespace imva {
 namespace {
@@ -36,5 +37,10 @@ void DoG4Processing(int64_t size) {
     BP_LOG(2, kBPIndent3, kSrc, __LINE__, "<=[%s:%d] %s out\n", "DoG4Processing");
     BP_TIME(kBPIndent3, kSrc, __LINE__, start);
 }
+
+namespace {
+/* The module reset frees the kept background rows. */
+const LifecycleSteps kLifecycle{{LifecycleStep::BlankPage, &bpReset}};
+}  // namespace
 
 }  // namespace imva

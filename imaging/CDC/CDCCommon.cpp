@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "CDCInfoSettings.h"
+#include "ImvaLifecycleSteps.h"
 #include "ImvaMemory.h"
 
 namespace imva {
@@ -301,5 +302,15 @@ void cdcResetSide(int side) {
     g_switchBgMode = 0;
     g_keepState[s] = 0;
 }
+
+namespace {
+/* The module reset clears the engine, both keep-state flags and the busy flag. */
+const LifecycleSteps kLifecycle{
+    {LifecycleStep::CropDeskew, &cdcResetCDC},
+    {LifecycleStep::CropDeskewKeepFront, [] { cdcClearKeepState(0); }},
+    {LifecycleStep::CropDeskewKeepBack, [] { cdcClearKeepState(1); }},
+    {LifecycleStep::CropDeskewBusy, &cdcRelease}
+};
+}  // namespace
 
 }  // namespace imva

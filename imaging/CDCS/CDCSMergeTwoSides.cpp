@@ -9,6 +9,7 @@
 #include "CDCCommon.h"
 #include "CDCSCarrierSheet.h"
 #include "CDCSMergeState.h"
+#include "ImvaLifecycleSteps.h"
 
 namespace imva {
 
@@ -229,5 +230,10 @@ long m2sCarrierSheet(const M2sCarrierSheetParams& p, const uint8_t* pSrc, CdcCon
     IMVA_LOG(kTrace, kSrc, "MSGOut: %d\n", int(result));
     return result;
 }
+
+namespace {
+/* The module reset clears the two-side merge. */
+const LifecycleSteps kLifecycle{{LifecycleStep::MergeTwoSides, &m2sResetM2S}};
+}  // namespace
 
 }  // namespace imva

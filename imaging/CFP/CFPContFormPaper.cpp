@@ -6,6 +6,7 @@
 
 #include "CFPContFormPaperLib.h"
 #include "ImvaDebug.h"
+#include "ImvaLifecycleSteps.h"
 
 namespace imva {
 namespace {
@@ -126,5 +127,13 @@ long cfpCheckImage(long lSide) {
     IMVA_LOG(kL2, kSrc, "CFPCheckImage: Side=%ld, Out=%d\n", lSide, out);
     return out;
 }
+
+namespace {
+/* The module reset clears both sides' strips. */
+const LifecycleSteps kLifecycle{
+    {LifecycleStep::FormPaperFront, [] { cfpReset(0, nullptr); }},
+    {LifecycleStep::FormPaperBack, [] { cfpReset(1, nullptr); }}
+};
+}  // namespace
 
 }  // namespace imva

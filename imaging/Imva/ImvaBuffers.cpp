@@ -14,20 +14,6 @@ bool MulFits(uint64_t a, uint64_t b, uint64_t* product) {
 
 }  // namespace
 
-int ImvaAllocBlock(uint64_t bytes, void** out) {
-    if (!out || bytes > UINT32_MAX) return 0;
-    void* block = AllocateMemory(nullptr, static_cast<uint32_t>(bytes), kAllocZero);
-    if (!block) return 0;
-    *out = block;
-    return 1;
-}
-
-void ImvaFreeBlock(void** block) {
-    if (!block) return;
-    FreeMemoryBlock(*block);
-    *block = nullptr;
-}
-
 int ImvaAllocMatrixBlock(uint64_t rows, uint64_t cols, uint64_t width, void*** out) {
     uint64_t table = 0, cells = 0, elements = 0;
     if (!out || !MulFits(rows, sizeof(void*), &table) || !MulFits(rows, cols, &cells) ||

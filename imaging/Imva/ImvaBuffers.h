@@ -13,12 +13,9 @@
 
 #include <cstdint>
 
-namespace imva {
+#include "ImvaMemory.h"
 
-/* A zero-filled block of `bytes` bytes; 0 when the allocator fails or the
- * size does not fit its 32-bit request. */
-int ImvaAllocBlock(uint64_t bytes, void** out);
-void ImvaFreeBlock(void** block);
+namespace imva {
 
 /* Arrays of count elements of the element type's width. */
 template <typename T>

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "ImvaDebug.h"
+#include "ImvaLifecycleSteps.h"
 #include "ImvaMemory.h"
 #include "JPGCommon.h"
 #include "JPGImvaJpegCropInternal.h"
@@ -266,5 +267,10 @@ int jpgImvaDoJpegResize(JpgImage* pImage, int nAddSize) {
     IMVA_LOG(kLogBuffer, kSrc, "Out=%d.\n", result);
     return result;
 }
+
+namespace {
+/* The module reset clears every slot of the JPEG crop engine. */
+const LifecycleSteps kLifecycle{{LifecycleStep::JpegCropEngine, [] { jpgImvaReset(nullptr, 1); }}};
+}  // namespace
 
 }  // namespace imva

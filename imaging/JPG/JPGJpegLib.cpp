@@ -6,6 +6,7 @@
 
 #include "ImvaDebug.h"
 #include "ImvaIni.h"
+#include "ImvaLifecycleSteps.h"
 #include "JPGMessages.h"
 #include "JPGSlots.h"
 
@@ -301,5 +302,13 @@ bool jpgLibJPEGAfterCall(const char* func, int id, int callerId, bool completed,
     MDBG(kLjLogError, "", "", "[%s:%d] %s Error!!LibJPEG call failed: byId=%d\n", kSrc, __LINE__, func, callerId);
     return false;
 }
+
+namespace {
+/* The first initialisation loads the system JPEG library, the last termination unloads it. */
+const LifecycleSteps kLifecycle{
+    {LifecycleStep::JpegStartUp, [] { jpgLibJPEGStartUp(""); }},
+    {LifecycleStep::JpegUnload, &jpgLibJPEGFreeLibrary}
+};
+}  // namespace
 
 }  // namespace imva

@@ -1,6 +1,7 @@
 #include "JPGMessages.h"
 
 #include "ImvaDebug.h"
+#include "ImvaLifecycleSteps.h"
 
 namespace imva {
 namespace {
@@ -47,5 +48,13 @@ void jpgEncoderRun() {}
 void jpgEncoderStop() {}
 void jpgDecoderRun() {}
 void jpgDecoderStop() {}
+
+namespace {
+/* The module reset runs the coders' stop hooks. */
+const LifecycleSteps kLifecycle{
+    {LifecycleStep::JpegEncoderStop, &jpgEncoderStop},
+    {LifecycleStep::JpegDecoderStop, &jpgDecoderStop}
+};
+}  // namespace
 
 }  // namespace imva

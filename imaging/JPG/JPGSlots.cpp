@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "ImvaDebug.h"
+#include "ImvaLifecycleSteps.h"
 #include "ImvaMemory.h"
 #include "JPGImageIds.h"
 #include "JPGMessages.h"
@@ -137,5 +138,10 @@ long jpgLibJPEGOpenSlot(uint8_t* pbyId, int coderType, uint8_t* id, long* pStatu
     lljImagePosY[*id] = 0;
     return result;
 }
+
+namespace {
+/* The module reset clears every image slot. */
+const LifecycleSteps kLifecycle{{LifecycleStep::JpegModule, [] { jpgReset(nullptr, 1); }}};
+}  // namespace
 
 }  // namespace imva

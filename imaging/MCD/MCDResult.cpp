@@ -1,5 +1,7 @@
 /* The public layer's multi-document result store, its accessors, and the
  * slot of the text-orientation engine that the orientation options call. */
+#include "ImvaLifecycle.h"
+#include "ImvaLifecycleSteps.h"
 #include "MCDCommon.h"
 #include "MCDInternal.h"
 
@@ -41,5 +43,13 @@ int MCDGetOutputImage(uint8_t** image, unsigned long* width, unsigned long* heig
 
 void MCDSetDetectAngle(MCDDetectAngleFunction detect) { g_detectAngle = detect; }
 MCDDetectAngleFunction MCDGetDetectAngle() { return g_detectAngle; }
+
+namespace {
+/* The initialisation hands the orientation engine it stored to the flatbed's
+ * angle detection. */
+const LifecycleSteps kLifecycle{
+    {LifecycleStep::AngleDetector, [] { MCDSetDetectAngle(ImvaOrientationEngine().entry); }}
+};
+}  // namespace
 
 }  // namespace imva

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "ImvaLifecycleSteps.h"
 #include "ImvaMemory.h"
 #include "ZekStatus.h"
 
@@ -215,5 +216,10 @@ uint32_t ZekTrackedBlocks(int module) {
             for (BlockHeader* b = g->blocks; b; b = b->next) ++n;
     return n;
 }
+
+namespace {
+/* Every termination frees the toolkit's blocks. */
+const LifecycleSteps kLifecycle{{LifecycleStep::ToolkitMemory, [] { ZekFreeAllModules(); }}};
+}  // namespace
 
 }  // namespace imva

@@ -12,7 +12,6 @@
 #include <ctime>
 #include <mutex>
 
-#include "ImvaBuffers.h"
 #include "ImvaLifecycle.h"
 #include "ImvaMemory.h"
 #include "ImvaTiff.h"
@@ -175,13 +174,14 @@ void MDBG_IMG_2D(uint16_t level, uint8_t* const* lines, int32_t width, int32_t h
     const uint32_t word = ImvaDebugWord();
     if (!(word & kDebugImages) || level > (word & 0xFFFFu)) return;
     if (!lines || height < 1 || bytesPerLine <= 0) return;
-    uint8_t* buffer = nullptr;
+    void* block = nullptr;
     const uint64_t total = static_cast<uint64_t>(height) * static_cast<uint64_t>(bytesPerLine);
-    if (total > UINT32_MAX || !ImvaAllocBytes(static_cast<uint32_t>(total), &buffer)) return;
+    if (!ImvaAllocBlock(total, &block)) return;
+    uint8_t* buffer = static_cast<uint8_t*>(block);
     for (int32_t y = 0; y < height; ++y)
         memcpy(buffer + static_cast<size_t>(y) * bytesPerLine, lines[y], static_cast<size_t>(bytesPerLine));
     MDBG_IMG(level, buffer, width, height, bytesPerLine, kind, xRes, yRes, fileName);
-    ImvaFreeBytes(&buffer);
+    ImvaFreeBlock(&block);
 }
 
 void MDBG_RAWLv(uint32_t level, const void* buffer, uint32_t count, const char* fileName) {

@@ -7,25 +7,12 @@
 #include <cstring>
 #include <string>
 
-#include "AOContourPositionRecognition.h"
-#include "AOMain.h"
-#include "BPState.h"
-#include "CDCCommon.h"
-#include "CDCSMergeTwoSides.h"
-#include "CFPContFormPaper.h"
 #include "ImvaDebug.h"
 #include "ImvaIni.h"
+#include "ImvaLifecycleSteps.h"
 #include "ImvaMemory.h"
 #include "ImvaPaths.h"
 #include "ImvaProduct.h"
-#include "JPGImvaJpegCrop.h"
-#include "JPGJpegLib.h"
-#include "JPGMessages.h"
-#include "JPGSlots.h"
-#include "MCD.h"
-#include "PCR.h"
-#include "ZekMemory.h"
-#include "lThreshold.h"
 
 namespace imva {
 namespace {
@@ -39,6 +26,7 @@ int32_t g_talvioModel = 0;
 char g_homeFolder[260];
 bool g_homeFolderRead = false;
 OrientationEngine g_orientation{nullptr, nullptr};
+OrientationEngine g_orientationInstalled{nullptr, nullptr};
 
 /* Home folder of the process's user; empty for root or an unknown user, so
  * that the debug folder is never a shared system place by default. */
@@ -116,29 +104,12 @@ bool IsTalvioDevice(const char* device) {
     return device && sscanf(device, "vid_%04X&pid_%04X", &vid, &pid) >= 1 && vid == kTalvioVendorId;
 }
 
-/* Resets the state every processing module keeps between calls. */
-void ResetModules() {
-    ltStop();
-    cdcResetCDC();
-    m2sResetM2S();
-    cdcClearKeepState(0);
-    cdcClearKeepState(1);
-    cdcRelease();
-    jpgEncoderStop();
-    jpgDecoderStop();
-    pcrStop();
-    jpgImvaReset(nullptr, 1);
-    jpgReset(nullptr, 1);
-    cfpReset(0, nullptr);
-    cfpReset(1, nullptr);
-    bpReset();
-}
-
 }  // namespace
 
 int32_t GetInitializeCount() { return nImvaInitializeCount; }
 int32_t IsTalvioModel() { return g_talvioModel; }
 OrientationEngine ImvaOrientationEngine() { return g_orientation; }
+void InstallOrientationEngine(OrientationEngine engine) { g_orientationInstalled = engine; }
 
 long ImvaVersionText(long length, char* buffer) {
     memset(buffer, 0, static_cast<size_t>(length));
@@ -166,16 +137,16 @@ long InitializeLibEx2(const char* /*caller*/, const char* device, long /*number*
         g_talvioModel = IsTalvioDevice(device) ? 1 : 0;
     }
     if (nImvaInitializeCount <= 1) {
-        g_orientation = OrientationEngine{&AOEngineMain, &AOEngineStub};
-        MCDSetDetectAngle(&AOEngineMain);
+        g_orientation = g_orientationInstalled;
+        RunLifecycleStep(LifecycleStep::AngleDetector);
         IMVA_LOG(0x80000001, kSrc, "Set to use Orvane AO.\n");
         IdentifyProductSetting(nullptr, nullptr, nullptr);
     }
     if (first) {
         IMVA_LOG(0x80000001, kSrc,
                  "Reset the algorithms (BGP, CDC, M2S, JPG, PCR, CFP) state. nImvaInitializeCount = %d\n", 1);
-        jpgLibJPEGStartUp("");
-        ResetModules();
+        RunLifecycleStep(LifecycleStep::JpegStartUp);
+        RunModuleReset();
     }
     IMVA_LOG(0x80000001, kSrc, "Out: Success, ImvaInitializeCount = %d, DebugLevel = 0x%X\n",
              nImvaInitializeCount, ImvaDebugWord());
@@ -185,8 +156,8 @@ long InitializeLibEx2(const char* /*caller*/, const char* device, long /*number*
 long TerminateLib() {
     IMVA_LOG(0x80000001, kSrc, "In: TerminateLib\n");
     if (nImvaInitializeCount > 0) --nImvaInitializeCount;
-    AOGetTemplateData(1);
-    ZekFreeAllModules();
+    RunLifecycleStep(LifecycleStep::OrientationTemplates);
+    RunLifecycleStep(LifecycleStep::ToolkitMemory);
     if (nImvaInitializeCount >= 1) {
         IMVA_LOG(0x80000001, kSrc, "Out: TerminateLib, nImvaInitializeCount = %d\n", nImvaInitializeCount);
         return 0;
@@ -196,8 +167,8 @@ long TerminateLib() {
              nImvaInitializeCount);
     IMVA_LOG(0x80000001, kSrc, "Imvara version: %s, OpenMP=%d\n", VersionText().c_str(), kOpenMP);
     g_talvioModel = 0;
-    ResetModules();
-    jpgLibJPEGFreeLibrary();
+    RunModuleReset();
+    RunLifecycleStep(LifecycleStep::JpegUnload);
     if (ImvaDebugWord() & kDebugMemory) {
         IMVA_LOG(0x80000001, kSrc, "Out: Current memory usage: %u\n", MemoryUsage_Current());
         IMVA_LOG(0x80000001, kSrc, "Out: Maximum memory usage: %u\n", MemoryUsage_Max());

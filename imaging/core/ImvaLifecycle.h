@@ -22,7 +22,7 @@ long ImvaVersionText(long length, char* buffer);
 /* 1 while the first initialisation found a scanner of the Talvio brand. */
 int32_t IsTalvioModel();
 
-/* The orientation engine's two addresses, installed by the initialisation
+/* The orientation engine's two addresses, stored by the initialisation
  * (and kept by the termination); the orientation export calls the entry
  * only while both are set. */
 using AOEngineEntry = int64_t (*)(const uint8_t*, int64_t*, uint8_t, int64_t, int64_t, int64_t, int64_t, int64_t*,
@@ -33,6 +33,9 @@ struct OrientationEngine {
     AOEngineCompanion companion;
 };
 OrientationEngine ImvaOrientationEngine();
+/* The engine the initialisation stores, installed by the orientation export
+ * while its file is loaded. */
+void InstallOrientationEngine(OrientationEngine engine);
 
 /* USB vendor id that marks a scanner of the Talvio brand. */
 constexpr uint32_t kTalvioVendorId = 0x2B7A;

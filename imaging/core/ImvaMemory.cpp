@@ -123,6 +123,20 @@ long FreeMemoryBlock(void* block) {
     return 0;
 }
 
+int ImvaAllocBlock(uint64_t bytes, void** out) {
+    if (!out || bytes > UINT32_MAX) return 0;
+    void* block = AllocateMemory(nullptr, static_cast<uint32_t>(bytes), kAllocZero);
+    if (!block) return 0;
+    *out = block;
+    return 1;
+}
+
+void ImvaFreeBlock(void** block) {
+    if (!block) return;
+    FreeMemoryBlock(*block);
+    *block = nullptr;
+}
+
 int SetAllocFunctions(HostAlloc alloc, HostFree freeFn, HostRealloc reallocFn, HostUsableSize usable) {
     if (GetInitializeCount() > 0)
         IMVA_LOG(1, kSrc, "Warning!!Should be called before InitializeLib() and after TerminateLib().\n");

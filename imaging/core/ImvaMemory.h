@@ -34,6 +34,13 @@ void MemoryUsage_Reset();
 void SetAllocationFailure(uint64_t nth);
 uint64_t AllocationsCounted();
 
+/* A zero-filled block of `bytes` bytes for the library's own work; 1 and
+ * the block stored through `out`, or 0 (the caller's pointer as it was) when
+ * the allocator fails or the size does not fit its 32-bit request. The free
+ * accepts a null block and clears the caller's pointer. */
+int ImvaAllocBlock(uint64_t bytes, void** out);
+void ImvaFreeBlock(void** block);
+
 long MemoryAllocationTest(const void* buffer, uint32_t elementSize, uint32_t count, long* status);
 /* A memory test that takes the place of MemoryAllocationTest for the whole
  * module (a build of the library with a memory test of its own installs

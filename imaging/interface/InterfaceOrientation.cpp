@@ -6,6 +6,7 @@
  * output mode, with the chosen dpi as its status. */
 #include <cstdio>
 
+#include "AOMain.h"
 #include "ARanalysis.h"
 #include "ImvaConvert.h"
 #include "ImvaDebug.h"
@@ -254,5 +255,10 @@ int DetectedCropRotation(const uint8_t* pSrc, const NIDATA* pNi) {
     int angle = 0;
     return DetectOrientation(pSrc, pNi, "INT_DeskewCropCont", &angle) ? angle : 0;
 }
+
+namespace {
+/* The initialisation stores the orientation engine this export calls. */
+const bool kEngineInstalled = (InstallOrientationEngine({&AOEngineMain, &AOEngineStub}), true);
+}  // namespace
 
 }  // namespace imva

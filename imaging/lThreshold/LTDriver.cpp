@@ -6,6 +6,7 @@
 
 #include "ImvaConvert.h"
 #include "ImvaDebug.h"
+#include "ImvaLifecycleSteps.h"
 #include "ImvaMemory.h"
 #include "ImvaProduct.h"
 #include "LTInternal.h"
@@ -199,5 +200,10 @@ int64_t DoScanEye(uint8_t* output, const uint8_t* input, NIDATA* ni, int32_t /*l
     LT_LOG("%d:[%s:%d] DoScanEye out: %d, status: %d\n", int(result), int(*status));
     return result;
 }
+
+namespace {
+/* The module reset runs the threshold's stop hook. */
+const LifecycleSteps kLifecycle{{LifecycleStep::ThresholdStop, &ltStop}};
+}  // namespace
 
 }  // namespace imva

@@ -1,5 +1,6 @@
 /* The numbering of the ten patch-code types and the vote over readings. */
 #include "PCR.h"
+#include "ImvaLifecycleSteps.h"
 
 namespace imva {
 
@@ -28,5 +29,10 @@ bool PCRVoteReading(PCRVote* vote, uint32_t pattern) {
 
 void pcrRun() {}
 void pcrStop() {}
+
+namespace {
+/* The module reset runs the patch-code stop hook. */
+const LifecycleSteps kLifecycle{{LifecycleStep::PatchCodeStop, &pcrStop}};
+}  // namespace
 
 }  // namespace imva
