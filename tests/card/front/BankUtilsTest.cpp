@@ -1,6 +1,8 @@
 /* The bank-card module's utilities and its trace-line writer. */
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "BankSupport.h"
 #include "CardData.h"
 
@@ -43,6 +45,28 @@ TEST(BankUtils, ConversionsAndSearches) {
     EXPECT_EQ(random(a, 4), 4);
     EXPECT_EQ(random(b, 4), 4);
     EXPECT_NE(ToHex(a, 4), ToHex(b, 4)) << "two draws in one second differ";
+}
+
+/* The first eight bytes are cleared, then one byte is written per whole
+ * pair of characters; an odd last character and the bytes past eight stay
+ * as they were. */
+TEST(BankUtils, HexTextToBytesTakesWholePairs) {
+    FrontTree tree;
+    tree.Load();
+    auto toBytes = tree.Fn<int(const char*, unsigned char*)>("Krwl_hexstrtointBuf");
+    const struct {
+        const char* hex;
+        const char* bytes;
+    } cases[] = {{"", "0000000000000000EE"},         {"7", "0000000000000000EE"},
+                 {"7F", "7F00000000000000EE"},       {"7F3", "7F00000000000000EE"},
+                 {"7F3A", "7F3A000000000000EE"},     {"0123456789ABCD", "0123456789ABCD00EE"},
+                 {"0123456789ABCDEF", "0123456789ABCDEFEE"}};
+    for (const auto& c : cases) {
+        unsigned char out[9];
+        std::memset(out, 0xEE, sizeof out);
+        EXPECT_EQ(toBytes(c.hex, out), 0);
+        EXPECT_EQ(ToHex(out, 9), c.bytes) << c.hex;
+    }
 }
 
 TEST(BankUtils, TraceLinesByConversionAndRollOver) {
