@@ -216,6 +216,8 @@ TEST(MCDEdgeSkewDecision, WorkedRows) {
         {"set B, opposite pair", {{H(0.15), V(0.18), H(0.15), H(0.3)}, {0.3, 49.9, 49.9, 30}}, 0.15, {1, 0, 1, 0}, 0,
          false},
         {"set C", {{H(0.05), V(0.052), H(0.2), V(0.2)}, {60, 15, 30, 30}}, c01, {1, 1, 0, 0}, 0, false},
+        {"set C needs an error under 16: the edge of least error", {{H(0.05), V(0.052), H(0.2), V(0.2)}, {60, 16, 30, 30}},
+         0.052, {0, 1, 0, 0}, 1, false},
         {"no right corner", {{H(0.05), H(0.1), H(0.2), H(0.3)}, {17, 30, 30, 30}}, 0.05, {1, 0, 0, 0}, 1, false},
         {"no right corner, poor", {{H(0.05), H(0.1), H(0.2), H(0.3)}, {25, 25, 25, 25}}, 0, {0, 0, 0, 0}, 0, true},
     };
