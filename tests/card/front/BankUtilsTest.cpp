@@ -47,9 +47,8 @@ TEST(BankUtils, ConversionsAndSearches) {
     EXPECT_NE(ToHex(a, 4), ToHex(b, 4)) << "two draws in one second differ";
 }
 
-/* The first eight bytes are cleared, then one byte is written per whole
- * pair of characters; an odd last character and the bytes past eight stay
- * as they were. */
+/* One byte per whole pair of characters; an odd last character is left
+ * out. The buffer form clears eight bytes first and leaves the rest. */
 TEST(BankUtils, HexTextToBytesTakesWholePairs) {
     FrontTree tree;
     tree.Load();
@@ -66,6 +65,23 @@ TEST(BankUtils, HexTextToBytesTakesWholePairs) {
         std::memset(out, 0xEE, sizeof out);
         EXPECT_EQ(toBytes(c.hex, out), 0);
         EXPECT_EQ(ToHex(out, 9), c.bytes) << c.hex;
+    }
+    /* The counting form writes only its pairs and answers their number. */
+    auto toCounted = tree.Fn<int(const char*, unsigned char*)>("Krwl_hexStrToIntStr");
+    const struct {
+        const char* hex;
+        int count;
+        const char* bytes;
+    } counted[] = {{"", 0, "EEEEEEEEEEEE"},          {"7", 0, "EEEEEEEEEEEE"},
+                   {"7f", 1, "7FEEEEEEEEEE"},        {"7F3", 1, "7FEEEEEEEEEE"},
+                   {"7F3a", 2, "7F3AEEEEEEEE"},      {"0123456789", 5, "0123456789EE"},
+                   {"0123456789ABCDEF0F", 9, ""}};
+    for (const auto& c : counted) {
+        unsigned char out[12];
+        std::memset(out, 0xEE, sizeof out);
+        EXPECT_EQ(toCounted(c.hex, out), c.count) << c.hex;
+        if (c.count < 9) EXPECT_EQ(ToHex(out, 6), c.bytes) << c.hex;
+        else EXPECT_EQ(ToHex(out, 10), "0123456789ABCDEF0FEE");
     }
 }
 
