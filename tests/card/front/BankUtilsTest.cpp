@@ -1,6 +1,8 @@
 /* The bank-card module's utilities and its trace-line writer. */
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "BankSupport.h"
 #include "CardData.h"
 
@@ -43,6 +45,44 @@ TEST(BankUtils, ConversionsAndSearches) {
     EXPECT_EQ(random(a, 4), 4);
     EXPECT_EQ(random(b, 4), 4);
     EXPECT_NE(ToHex(a, 4), ToHex(b, 4)) << "two draws in one second differ";
+}
+
+/* One byte per whole pair of characters; an odd last character is left
+ * out. The buffer form clears eight bytes first and leaves the rest. */
+TEST(BankUtils, HexTextToBytesTakesWholePairs) {
+    FrontTree tree;
+    tree.Load();
+    auto toBytes = tree.Fn<int(const char*, unsigned char*)>("Krwl_hexstrtointBuf");
+    const struct {
+        const char* hex;
+        const char* bytes;
+    } cases[] = {{"", "0000000000000000EE"},         {"7", "0000000000000000EE"},
+                 {"7F", "7F00000000000000EE"},       {"7F3", "7F00000000000000EE"},
+                 {"7F3A", "7F3A000000000000EE"},     {"0123456789ABCD", "0123456789ABCD00EE"},
+                 {"0123456789ABCDEF", "0123456789ABCDEFEE"}};
+    for (const auto& c : cases) {
+        unsigned char out[9];
+        std::memset(out, 0xEE, sizeof out);
+        EXPECT_EQ(toBytes(c.hex, out), 0);
+        EXPECT_EQ(ToHex(out, 9), c.bytes) << c.hex;
+    }
+    /* The counting form writes only its pairs and answers their number. */
+    auto toCounted = tree.Fn<int(const char*, unsigned char*)>("Krwl_hexStrToIntStr");
+    const struct {
+        const char* hex;
+        int count;
+        const char* bytes;
+    } counted[] = {{"", 0, "EEEEEEEEEEEE"},          {"7", 0, "EEEEEEEEEEEE"},
+                   {"7f", 1, "7FEEEEEEEEEE"},        {"7F3", 1, "7FEEEEEEEEEE"},
+                   {"7F3a", 2, "7F3AEEEEEEEE"},      {"0123456789", 5, "0123456789EE"},
+                   {"0123456789ABCDEF0F", 9, ""}};
+    for (const auto& c : counted) {
+        unsigned char out[12];
+        std::memset(out, 0xEE, sizeof out);
+        EXPECT_EQ(toCounted(c.hex, out), c.count) << c.hex;
+        if (c.count < 9) EXPECT_EQ(ToHex(out, 6), c.bytes) << c.hex;
+        else EXPECT_EQ(ToHex(out, 10), "0123456789ABCDEF0FEE");
+    }
 }
 
 TEST(BankUtils, TraceLinesByConversionAndRollOver) {

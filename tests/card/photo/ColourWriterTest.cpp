@@ -156,21 +156,10 @@ TEST(WelkorColour, BorderPixelsAreNeverSoftened) {
     EXPECT_GT(out[(2 * 8 + 2) * 3], 0);
 }
 
-/* A wider picture with varied planes and a ragged mask: each pixel inside is
+/* What the writer must give for a scene with a w x h mask: each pixel inside
  * converted, each outside pixel touching the person averaged in row-major
  * order over the picture as softened so far. */
-TEST(WelkorColour, SeamIsSoftenedAcrossTheWholeRow) {
-    const int w = 27, h = 9;
-    std::vector<uint8_t> mask(w * h, 0);
-    for (int r = 0; r < h; ++r)
-        for (int c = 0; c < w; ++c) mask[r * w + c] = (c * 7 + r * 3) % 11 < 4 || (c > 18 && r > 2) ? 1 : 0;
-    Scene s(w, h, mask, 0, 0, 0);
-    s.ctx.corner_flag = 0;
-    s.ctx.background[0] = 30;
-    s.ctx.background[1] = 140;
-    s.ctx.background[2] = 250;
-    for (int p = 0; p < 3; ++p)
-        for (int i = 0; i < w * h; ++i) s.ctx.planes[p]->samples.data()[i] = static_cast<uint8_t>(i * (37 + 50 * p) + 11);
+std::vector<uint8_t> Softened(const Scene& s, const std::vector<uint8_t>& mask, int w, int h) {
     std::vector<uint8_t> want(3 * w * h);
     for (int i = 0; i < w * h; ++i) {
         if (mask[i])
@@ -192,7 +181,44 @@ TEST(WelkorColour, SeamIsSoftenedAcrossTheWholeRow) {
                 want[3 * (r * w + c) + ch] = static_cast<uint8_t>(sum / 9);
             }
         }
-    EXPECT_EQ(s.Write(), want);
+    return want;
+}
+
+void VaryPlanes(Scene& s, int count) {
+    s.ctx.corner_flag = 0;
+    s.ctx.background[0] = 30;
+    s.ctx.background[1] = 140;
+    s.ctx.background[2] = 250;
+    for (int p = 0; p < 3; ++p)
+        for (int i = 0; i < count; ++i) s.ctx.planes[p]->samples.data()[i] = static_cast<uint8_t>(i * (37 + 50 * p) + 11);
+}
+
+/* A wider picture with varied planes and a ragged mask. */
+TEST(WelkorColour, SeamIsSoftenedAcrossTheWholeRow) {
+    const int w = 27, h = 9;
+    std::vector<uint8_t> mask(w * h, 0);
+    for (int r = 0; r < h; ++r)
+        for (int c = 0; c < w; ++c) mask[r * w + c] = (c * 7 + r * 3) % 11 < 4 || (c > 18 && r > 2) ? 1 : 0;
+    Scene s(w, h, mask, 0, 0, 0);
+    VaryPlanes(s, w * h);
+    EXPECT_EQ(s.Write(), Softened(s, mask, w, h));
+}
+
+/* Lone person pixels four apart: each outside pixel around one touches it
+ * in one of the eight directions only, and the pixels two away touch none,
+ * so every neighbour of the 3 x 3 block is needed and no other. */
+TEST(WelkorColour, EachOfTheEightNeighboursOfALonePixelIsSoftened) {
+    const int w = 21, h = 13;
+    std::vector<uint8_t> mask(w * h, 0);
+    for (int r = 2; r < h - 1; r += 4)
+        for (int c = 2 + (r / 4) % 2; c < w - 1; c += 4) mask[r * w + c] = 1;
+    Scene s(w, h, mask, 0, 0, 0);
+    VaryPlanes(s, w * h);
+    const std::vector<uint8_t> want = Softened(s, mask, w, h);
+    const std::vector<uint8_t> out = s.Write();
+    for (int r = 0; r < h; ++r)
+        for (int c = 0; c < w; ++c)
+            EXPECT_EQ(out[size_t(3 * (r * w + c))], want[size_t(3 * (r * w + c))]) << c << "," << r;
 }
 
 TEST(WelkorColour, CornerPointZeroAtTheOriginIsNotSelected) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "DevicePhotos.h"
+#include "FailingAllocations.h"
 #include "Trm55hid.h"
 #include "WltSteps.h"
 
@@ -95,6 +96,22 @@ TEST(TrmPhoto, RecordsItCannotDecodeWriteNothing) {
     ASSERT_NE(rgb, nullptr);
     std::free(rgb);
     EXPECT_EQ(WltDecode(plain.data(), nullptr), 1);
+}
+
+/* The bitmap writer's size is 0 until the bitmap is written: without the
+ * memory for its row table nothing is written and the size stays 0. */
+TEST(TrmPhoto, ABitmapWithoutMemoryKeepsSizeZeroAndWritesNothing) {
+    const std::vector<uint8_t> rows(size_t(102) * 126 * 3, 0x40);
+    std::vector<uint8_t> bmp(device_test::kBmpSize, 0xEE);
+    int size = -5;
+    {
+        vexo_test::FailAllocations failing;
+        makeBitmap(102, 126, rows.data(), bmp.data(), &size);
+    }
+    EXPECT_EQ(size, 0);
+    EXPECT_EQ(bmp, std::vector<uint8_t>(device_test::kBmpSize, 0xEE));
+    makeBitmap(102, 126, rows.data(), bmp.data(), &size);
+    EXPECT_EQ(size, device_test::kBmpSize);
 }
 
 TEST(TrmPhoto, FileExtensionsAtTheFirstDot) {

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -325,6 +326,34 @@ std::vector<std::string> Filled(WltInt x, WltInt y, const std::vector<unsigned c
     ::operator delete(colours.data);
     ::operator delete(colours.rowPointers);
     return rows;
+}
+
+/* The contour list holds 20 contours, each a copy of the working contour
+ * as it was, in order; the list never grows past them. */
+TEST(FqxPhotoSteps, TheContourListHoldsTwentyCopies) {
+    WltMaskWorkSet* work = static_cast<WltMaskWorkSet*>(::operator new(sizeof(WltMaskWorkSet)));
+    std::memset(work, 0, sizeof *work);
+    WltRowTable colours{};
+    ASSERT_EQ(InitFirstN14H3DTable(&colours, 16, 16, 24), 1);
+    CreateOtherN14H3DTable(work, &colours);
+    ASSERT_EQ(work->failed, 0);
+    WltContourList& list = work->contours;
+    EXPECT_EQ(list.capacity, 20);
+    EXPECT_EQ(list.working->capacity, 2000);
+    for (int i = 0; i < 23; ++i) {
+        list.working->length = i;
+        list.working->startX = 100 + i;
+        CopyM800H(&list);
+        EXPECT_EQ(list.count, std::min(i + 1, 20)) << i;
+    }
+    for (int i = 0; i < 20; ++i) {
+        EXPECT_EQ(list.entries[i]->length, i);
+        EXPECT_EQ(list.entries[i]->startX, 100 + i);
+        EXPECT_NE(list.entries[i], list.working);
+    }
+    deleteN90H(work);
+    ::operator delete(colours.data);
+    ::operator delete(colours.rowPointers);
 }
 
 TEST(FqxPhotoSteps, ContoursFillByParity) {

@@ -139,3 +139,22 @@ TEST(ClassifyWord, PathEPairs) {
     g.s[1].end_flags2 = 4 | 64;
     EXPECT_EQ(g.Classify(40, 40, &angle), 0); /* veto (e) */
 }
+
+/* Legs that start in the lower half: only a rising leg with the foot flag 1
+ * and a falling leg with the foot flag 16 make the pair upside down; any
+ * other flags leave it as it lies. */
+TEST(ClassifyWord, PathEFootFlagsOfALowPair) {
+    const struct {
+        uint8_t rising, falling;
+        int32_t angle;
+    } cases[] = {{1, 16, 180}, {1, 16 | 2, 180}, {1 | 8, 16, 180}, {1, 1, 0}, {1, 8, 0}, {0, 16, 0}, {2, 16, 0}};
+    for (const auto& c : cases) {
+        Word g;
+        Word::Push(g.w.rising_rest, &g.w.rising_rest_count, g.Add(kStrokeRising, 25, 19, 35, 5, 10, 0, c.rising));
+        Word::Push(g.w.falling_rest, &g.w.falling_rest_count, g.Add(kStrokeFalling, 25, 21, 35, 35, 10, 0, c.falling));
+        Word::Push(g.w.rising_side1, &g.w.rising_side1_count, g.Add(kStrokeRising, 1, 1, 1, 1));
+        int32_t angle = -1;
+        g.Classify(40, 40, &angle);
+        EXPECT_EQ(angle, c.angle) << int(c.rising) << " " << int(c.falling);
+    }
+}

@@ -101,6 +101,24 @@ TEST(AutoResolution, BlackAndWhiteOutput) {
     EXPECT_EQ(g.out[100 * 207], 0x00);
 }
 
+/* A black-and-white line holds ceil(width / 8) bytes: widths on each side
+ * of a whole byte. */
+TEST(AutoResolution, BlackAndWhiteLinesRoundUpToWholeBytes) {
+    const struct {
+        int32_t pixels;
+        uint32_t width;
+        int bytes;
+    } cases[] = {{2484, 1656, 207}, {2486, 1657, 208}, {2490, 1660, 208}, {2496, 1664, 208}, {2498, 1665, 209}};
+    for (const auto& c : cases) {
+        const std::vector<uint8_t> page = Page(c.pixels, 1900, 8);
+        Result bw;
+        Analyse(bw, page, c.pixels, 1900, 8, 1);
+        ASSERT_EQ(bw.code, 0) << c.pixels;
+        EXPECT_EQ(bw.width, c.width) << c.pixels;
+        EXPECT_EQ(+bw.ni.OutImage.BW.BytesPerLine, c.bytes) << c.pixels;
+    }
+}
+
 TEST(AutoResolution, GrayPageAskedForColourIsCopied) {
     const std::vector<uint8_t> page = Page(50, 2000, 8);
     Result r;

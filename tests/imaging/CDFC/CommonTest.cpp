@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -229,6 +230,26 @@ TEST(CameraCommon, TracerOnEmptyAndBlobs) {
     EXPECT_EQ(labels[size_t(2 * W + 2)], 255);
     ASSERT_EQ(CDFCTraceFromPoint(img.data(), W, H, W, 2, labels.data(), &count, &steps), 0);
     EXPECT_EQ(count, 0);
+}
+
+/* A diamond's outline runs along the four diagonals, the lower left one
+ * up and to the left: the trace takes every step of the circle, closes, and
+ * labels the 4 r pixels at distance r from the centre. */
+TEST(CameraCommon, TracerFollowsEveryDiagonalOfADiamond) {
+    const int W = 40, H = 30, cx = 20, cy = 14;
+    for (const int r : {5, 8}) {
+        std::vector<uint8_t> img(size_t(W * H), 0), labels(size_t(W * H), 3);
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) img[size_t(y * W + x)] = std::abs(x - cx) + std::abs(y - cy) <= r ? 255 : 0;
+        int32_t count = 0, steps = -1;
+        ASSERT_EQ(CDFCTraceBoundaries(img.data(), W, H, 0, 0, labels.data(), &count, &steps), 0);
+        EXPECT_EQ(count, 1) << r;
+        EXPECT_EQ(steps, 4 * r) << r;
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x)
+                EXPECT_EQ(labels[size_t(y * W + x)], std::abs(x - cx) + std::abs(y - cy) == r ? 1 : 255)
+                    << r << ": " << x << "," << y;
+    }
 }
 
 TEST(CameraCommon, WarpQuadIdentityAndRefusals) {

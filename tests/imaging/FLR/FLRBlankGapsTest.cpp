@@ -192,6 +192,34 @@ TEST_F(FLRBlankGaps, RuleTouchedByTextIsRemovedAroundIt) {
     EXPECT_EQ(vertical.page.At(10, 21), 32) << "a horizontal rule is kept when only vertical lines go";
 }
 
+/* The rule turned upright: columns 20..22 of a 60 x 200 object, text
+ * touching it from the left over rows 50..55. A vertical rule goes with the
+ * vertical kind (2) and stays with the horizontal one (1). */
+TEST_F(FLRBlankGaps, AnUprightRuleGoesWithTheVerticalKindOnly) {
+    for (const uint8_t kinds : {2, 1}) {
+        Page page(60, 200, 128);
+        page.Fill(20, 22, 0, 199, 1);
+        page.Fill(11, 19, 50, 55, 1);
+        std::vector<uint8_t> marks(60, 0);
+        for (int c = 20; c <= 22; ++c) marks[size_t(c)] = 1;
+        Object obj(marks, 1);
+        FLRObject& o = *obj.o;
+        o.iLeft = 0, o.iRight = 59, o.iTop = 0, o.iBottom = 199, o.iWidth = 60, o.iHeight = 200;
+        std::vector<int32_t> shiftA(200, 0), shiftB(60, 0);
+        FLRBounds bounds{10, 50, 0, 199};
+        FLRParams p;
+        FLRFillParams(&p, 300);
+        FLRLineOptions options{kinds, -1};
+        std::unique_ptr<FLRLineWork> work(new FLRLineWork());
+        List runs, gaps;
+        ASSERT_EQ(FLRRemoveLinesByBlankGaps(&page.image, &o, &page.image, &bounds, shiftA.data(), shiftB.data(),
+                                            work.get(), &p, &options, 1, &runs.list, &gaps.list, 2),
+                  0);
+        for (int y : {0, 49, 56, 199}) EXPECT_EQ(page.At(21, y), kinds == 2 ? 64 : 32) << int(kinds) << " " << y;
+        EXPECT_EQ(page.At(15, 52), 1) << "text is kept";
+    }
+}
+
 TEST_F(FLRBlankGaps, ShortStretchesStay) {
     /* Text over 50..149 leaves stretches of 50 columns, more than 38 apart. */
     Rule rule({{50, 149}});

@@ -53,6 +53,36 @@ TEST(FLRLineRoutines, ObjectLengthBridgesOneZero) {
     EXPECT_EQ(FLRGetObjectLength(obj.o.get(), 3, 0), Zek_PARAERROR);
 }
 
+/* Each side is inside while the box moved by the first and by the last
+ * offset of its axis stays in the image: rows for top and bottom, columns
+ * for left and right (a 100 x 80 image, the box 10..89 by 5..70). */
+TEST(FLRLineRoutines, BorderFlagsMoveTheBoxByTheFirstAndLastOffsets) {
+    const uint8_t in = kFLRTopInside | kFLRBottomInside | kFLRLeftInside | kFLRRightInside;
+    const struct {
+        std::vector<int32_t> rows, columns;
+        uint8_t flags;
+    } cases[] = {
+        {{}, {}, in},
+        {{3, 5}, {10, -2}, in},
+        {{5, 0}, {0, 10}, in},
+        {{6, 0}, {0, 10}, kFLRTopOutside | kFLRBottomInside | kFLRLeftInside | kFLRRightInside},
+        {{0, 10}, {0, 10}, kFLRTopOutside | kFLRBottomOutside | kFLRLeftInside | kFLRRightInside},
+        {{0, 9}, {11, 0}, kFLRTopOutside | kFLRBottomInside | kFLRLeftOutside | kFLRRightOutside},
+        {{0, 0}, {0, 7, 11}, kFLRTopInside | kFLRBottomInside | kFLRLeftOutside | kFLRRightOutside},
+        {{-6, 0}, {-11, 0}, kFLRTopInside | kFLRBottomInside | kFLRLeftInside | kFLRRightInside},
+    };
+    flrtest::Page page(100, 80, 0);
+    for (const auto& c : cases) {
+        Obj obj;
+        FLRObject& o = *obj.o;
+        o.iLeft = 10, o.iRight = 89, o.iTop = 5, o.iBottom = 70;
+        if (!c.rows.empty()) Obj::Set(o.zek_s_Offsets_ProjectToVerAxis, c.rows);
+        if (!c.columns.empty()) Obj::Set(o.zek_s_Offsets_ProjectToHorAxis, c.columns);
+        ASSERT_EQ(FLRGetBorderFlags(&page.image, &o), Zek_SUCCESS);
+        EXPECT_EQ(int(o.byBorderFlags), int(c.flags)) << c.rows.size() << " " << c.columns.size();
+    }
+}
+
 TEST(FLRLineRoutines, MarksAndRunCounts) {
     Obj obj;
     FLRObject& o = *obj.o;

@@ -158,6 +158,16 @@ TEST(FLRSegments, SteadyThicknessNeedsRhythm) {
         Band b = Rhythm(c.r);
         EXPECT_EQ(FLRIsThicknessSteady(300, c.angle, b.Starts(), b.Ends(), 40), c.steady) << c.angle << " " << c.r;
     }
+    /* The near-axis bands end at 10000, 80001 to 99999 and 170000: with 19
+     * equal pairs of 40 runs only a skew away from the axes has rhythm. */
+    const struct {
+        int angle, steady;
+    } bands[] = {{9999, 0},  {10000, 1}, {80000, 1},  {80001, 0},
+                 {99999, 0}, {100000, 1}, {170000, 1}, {170001, 0}};
+    for (auto c : bands) {
+        Band b = Rhythm(14);
+        EXPECT_EQ(FLRIsThicknessSteady(300, c.angle, b.Starts(), b.Ends(), 40), c.steady) << c.angle;
+    }
     /* 90 % within the commonest thickness needs no rhythm. */
     Band even(40, 0, [](int) { return 0; }, [](int i) { return i < 36 ? 3 + i % 2 : 20; });
     EXPECT_EQ(FLRIsThicknessSteady(300, 5000, even.Starts(), even.Ends(), 40), 1);

@@ -216,6 +216,8 @@ TEST(MCDEdgeSkewDecision, WorkedRows) {
         {"set B, opposite pair", {{H(0.15), V(0.18), H(0.15), H(0.3)}, {0.3, 49.9, 49.9, 30}}, 0.15, {1, 0, 1, 0}, 0,
          false},
         {"set C", {{H(0.05), V(0.052), H(0.2), V(0.2)}, {60, 15, 30, 30}}, c01, {1, 1, 0, 0}, 0, false},
+        {"set C needs an error under 16: the edge of least error", {{H(0.05), V(0.052), H(0.2), V(0.2)}, {60, 16, 30, 30}},
+         0.052, {0, 1, 0, 0}, 1, false},
         {"no right corner", {{H(0.05), H(0.1), H(0.2), H(0.3)}, {17, 30, 30, 30}}, 0.05, {1, 0, 0, 0}, 1, false},
         {"no right corner, poor", {{H(0.05), H(0.1), H(0.2), H(0.3)}, {25, 25, 25, 25}}, 0, {0, 0, 0, 0}, 0, true},
     };
@@ -311,6 +313,32 @@ TEST(MCDEdgeRange, ExactRectangleAtTheAngleAndItsCorners) {
     /* The box is carried to the full resolution (nothing to trim on a black image). */
     EXPECT_EQ(d.c.min_x[0], 60);
     EXPECT_EQ(d.c.max_y[0], 150);
+}
+
+/* At a small angle each intercept is the extreme over its set of contact
+ * points: the left edge's over the right and left contacts and the bottom
+ * contact's second end. That end, put left of the left contact, decides it. */
+TEST(MCDEdgeRange, SmallAnglesTakeEachInterceptOverItsWholeSet) {
+    Doc d(100, 70, 20, 10, 80, 50);
+    cv::Mat raw(70 * 3, 100 * 3, CV_8U, cv::Scalar(0));
+    d.in.raw_image = raw.data, d.in.raw_width = raw.cols, d.in.raw_height = raw.rows;
+    d.in.ratio_x = d.in.ratio_y = 3;
+    d.in.resolution_x = d.in.resolution_y = 300;
+    const int px[4] = {200, 232, 90, 80}, py[4] = {48, 100, 142, 60}, p2x[4] = {100, 233, 70, 81}, p2y[4] = {49, 70, 141, 120};
+    for (const double a : {0.01, 0.02}) {
+        MCDEdgeState s(d.in, d.c, 0);
+        for (int k = 0; k < 4; ++k) s.pt_x[k] = px[k], s.pt_y[k] = py[k], s.pt2_x[k] = p2x[k], s.pt2_y[k] = p2y[k];
+        s.angle = a;
+        s.flag_theta_is_right[0] = 1;
+        s.slope[0] = -a;
+        MCDEdgeRange(s);
+        const auto c = [&](int x, int y) { return y - s.slope[3] * x; };
+        double best = c(px[1], py[1]);
+        for (const double v : {c(p2x[1], p2y[1]), c(px[3], py[3]), c(p2x[3], p2y[3])}) best = std::max(best, v);
+        const double withEnd = std::max(best, c(p2x[2], p2y[2]));
+        ASSERT_NE(withEnd, best) << a;
+        EXPECT_DOUBLE_EQ(s.intercept[3], withEnd) << a;
+    }
 }
 
 TEST(MCDEdgeRange, Option20OnALightLidAnswersTheClampedBox) {

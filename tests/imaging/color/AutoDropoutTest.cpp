@@ -119,6 +119,8 @@ TEST(AutoDropoutChoice, PassesFixedSetsAndTheVote) {
     EXPECT_EQ(pick({}, 5), (std::vector<int>{100, 170, 180, 10, 41, 110, 34, 106, 168, 8, 30, 80, 19, 70, 140, 0}));
     EXPECT_EQ(pick({Entry(100, 100, 100, 0, 50)}, 4),
               (std::vector<int>{10, 80, 10, 47, 120, 30, 30, 160, 40, 30, 100, 35, 190, 200, 25, 0}));
+    EXPECT_EQ(pick({Entry(100, 100, 100, 0, 50)}, 3),
+              (std::vector<int>{255, 29, 19, 226, 158, 143, 162, 44, 31, 192, 59, 40, 120, 20, 15, 0}));
     /* At most five colours. */
     std::vector<BGPColorInfo> many(7, Entry(200, 30, 30, 3, 4));
     EXPECT_EQ(pick(many, 3).size(), 16u);

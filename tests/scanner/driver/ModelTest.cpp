@@ -252,6 +252,12 @@ TEST(Models, ResolutionTablesOfTheVariants) {
         {"CSentrelD110_DPI300with200X200", 300, 200, 200}, {"CSentrelD110_DPI300with200X200", 200, 200, 200},
         {"CRm120_DPI300with300X200", 300, 300, 200}, {"CRm120_DPI300with300X200", 1200, 1200, 1200},
         {"CRm110S", 200, 300, 300},        {"CRm130UV", 400, 600, 600},
+        /* each side of every step of two tables: T1 and T4 */
+        {"CSentrelD110", 199, 200, 200},   {"CSentrelD110", 201, 300, 300},
+        {"CSentrelD110", 299, 300, 300},   {"CSentrelD110", 301, 600, 600},
+        {"CMj110", 299, 300, 300},         {"CMj110", 301, 600, 600},
+        {"CMj110", 599, 600, 600},         {"CMj110", 600, 600, 600},
+        {"CMj110", 601, 1200, 1200},       {"CMj110", 200, 300, 300},
     };
     for (const Row& r : rows) {
         Model m(r.model, WithoutJpeg());

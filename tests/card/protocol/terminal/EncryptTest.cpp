@@ -118,6 +118,28 @@ TEST(CipherCrossCheck, MacsAgreeWithLibcryptoChains) {
     }
 }
 
+/* A length that is not a multiple of 8 takes the whole block that holds its
+ * last byte (the caller's bytes complete it): 1..8 bytes are one block, 64
+ * eight, 65 nine. */
+TEST(CipherCrossCheck, MacsTakeTheWholeBlocksThatHoldTheLength) {
+    std::mt19937 rng(5);
+    const struct {
+        int length, blocks;
+    } cases[] = {{1, 1}, {7, 1}, {8, 1}, {9, 2}, {15, 2}, {16, 2}, {63, 8}, {64, 8}, {65, 9}, {72, 9}};
+    for (const auto& c : cases) {
+        Bytes key = Random(rng, 16), iv = Random(rng, 8), data = Random(rng, 80);
+        OpenSslKeys ref(key);
+        Bytes state = iv;
+        for (int b = 0; b < c.blocks; ++b) {
+            for (int j = 0; j < 8; ++j) state[size_t(j)] ^= data[size_t(8 * b + j)];
+            state = ref.Des(state, true);
+        }
+        Bytes mac(8);
+        ASSERT_EQ(GenerateMAC_CBC(0, iv.data(), data.data(), c.length, key.data(), mac.data()), 0);
+        EXPECT_EQ(mac, state) << c.length;
+    }
+}
+
 TEST(CipherCrossCheck, SessionKeyIsTripleDesOfDataAndComplement) {
     std::mt19937 rng(3);
     for (int levels = 1; levels <= 3; ++levels) {

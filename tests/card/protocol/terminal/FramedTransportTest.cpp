@@ -171,6 +171,57 @@ TEST_F(FramedTransport, IdRepliesWhoseLengthsExceedTheirDataGiveMinus1) {
     EXPECT_EQ(ch, Bytes(16, 0xEE));
 }
 
+/* The appended-address message: 0x91 at byte 9 answers 145 whatever the
+ * head; otherwise the head AA AA AA 96 69, 0x90 at byte 9 and the 70 bytes
+ * from byte 10 are needed, and anything else answers -1 and writes nothing. */
+TEST_F(FramedTransport, AppendedAddressNeedsItsHeadAndSeventyBytes) {
+    const Bytes address(70, 0x41);
+    const struct {
+        const char* head;
+        unsigned char sw3;
+        size_t bytes;
+        long result;
+    } cases[] = {{"AAAAAA9669", 0x90, 70, 0}, {"AAAAAA9669", 0x90, 69, -1}, {"AAAAAA9669", 0x9F, 70, -1},
+                 {"AAAAAA9669", 0x8F, 70, -1}, {"AAAAAA9670", 0x90, 70, -1}, {"ABAAAA9669", 0x90, 70, -1},
+                 {"AAAAAA9670", 0x91, 0, 145}, {"AAAAAA9669", 0x91, 70, 145}};
+    for (const auto& c : cases) {
+        Bytes id = FromHex(std::string(c.head) + "0048 0000");
+        id.push_back(c.sw3);
+        id.insert(id.end(), address.begin(), address.begin() + long(c.bytes));
+        lib.QueueRead(TerminalReply(Request(0x1303), 0x90, id));
+        Bytes out(80, 0xEE);
+        unsigned long outLen = 99;
+        EXPECT_EQ(lib.Fn<long(unsigned char*, unsigned long*)>("IdReadNewAppMsg")(out.data(), &outLen), c.result)
+            << c.head << " " << int(c.sw3) << " " << c.bytes;
+        if (c.result == 0) {
+            EXPECT_EQ(outLen, 70u);
+            EXPECT_EQ(Bytes(out.begin(), out.begin() + 70), address);
+        } else {
+            EXPECT_EQ(outLen, 99u);
+            EXPECT_EQ(out, Bytes(80, 0xEE));
+        }
+    }
+}
+
+/* The commands that take one byte send exactly that byte. */
+TEST_F(FramedTransport, OneByteCommandsSendTheirByteAlone) {
+    const struct {
+        const char* fn;
+        unsigned long command;
+    } cases[] = {{"mTerminalSetBaud", 0x7F0B}, {"mSoundPlayVoice", 0x2106}, {"mSamSetBaud", 0x2403},
+                 {"mRfSelectChip", 0x2501},    {"mContactSelectSlot", 0x2701}, {"mM1Transfer", 0x1008},
+                 {"mM1Restore", 0x1009},       {"mFpPicToChar", 0x2204}};
+    size_t sent = 0;
+    for (const auto& c : cases) {
+        lib.QueueRead(TerminalReply(Request(c.command, {0x5A}), 0x90, Bytes()));
+        EXPECT_EQ(lib.Fn<long(unsigned char)>(c.fn)(0x5A), 0x90) << c.fn;
+        const auto all = lib.Sent();
+        ASSERT_EQ(all.size(), sent + 1) << c.fn;
+        EXPECT_EQ(ToHex(all.back()), ToHex(Request(c.command, {0x5A}))) << c.fn;
+        sent = all.size();
+    }
+}
+
 TEST(FramedWithoutPortLibrary, EveryDeviceFunctionAnswersMinus5) {
     LoadedLibrary lib(Variant::Framed, PortLibrary::None);
     EXPECT_EQ(lib.Fn<long(const char*, const char*, const char*)>("OpenDevice")("COMx", "9600", nullptr), -5);
