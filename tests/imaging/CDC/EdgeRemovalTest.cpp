@@ -114,6 +114,17 @@ TEST(CdcSeekAndRemoveEdgeBottom, ClearsFromEightRowsAboveTheCleanBand) {
     EXPECT_EQ(m.px, std::vector<uint8_t>(size_t(120) * 100, 0xFF));
 }
 
+TEST(CdcEdgeRemoval, AMapOfOnePixelIsCleared) {
+    /* Every routine works on a map of one row of one pixel, a step of 1. */
+    for (int routine = 0; routine < 3; ++routine) {
+        uint8_t px = 0xFF;
+        if (routine == 0) cdcRemoveEdgeSide(&px, 1, 1, 1, 0, 0, 0);
+        if (routine == 1) cdcSeekAndRemoveEdgeBottom(&px, 1, 1, 1, 0, 0, 0, 2, 12, 1, 4, 4);
+        if (routine == 2) cdcRemoveLastEdgeBottom(&px, 1, 1, 1, 100, 0, 1, 1, 0);
+        EXPECT_EQ(px, 0) << routine;
+    }
+}
+
 TEST(CdcRemoveLastEdgeBottom, ClearsAboveThePreviousBottomLine) {
     /* At 100 dpi an extra of 0.1 inch adds 10 rows to the left row c and
      * the bottom row d. */
