@@ -108,6 +108,12 @@ TEST(CdcSeekAndRemoveEdgeBottom, ClearsFromEightRowsAboveTheCleanBand) {
         EXPECT_EQ(m.FirstKept(c.start), centre + 1) << what;
         EXPECT_NE(m.at(m.W - 1, c.start), 0) << what;
     }
+    /* A clean band within 8 rows of the top: the start is row 0. */
+    Map top(120, 14);
+    top.Rows(8, 14, 0);
+    cdcSeekAndRemoveEdgeBottom(top.data(), top.W, top.H, top.W, 0, 60, 10, 14, 12, 5, 4, 4);
+    EXPECT_EQ(top.FirstKept(0), 61);
+    EXPECT_EQ(top.FirstKept(1), 120);
     /* Band rows as many as the gap rows: nothing changes. */
     Map m(120, 100);
     cdcSeekAndRemoveEdgeBottom(m.data(), m.W, m.H, m.W, 0, 60, 50, 5, 12, 5, 4, 4);
