@@ -68,8 +68,9 @@ struct Grid {
     }
     /* Like holes down the left band, 120 rows apart, with half their rim
      * pixels and `dots` stray ones inside: circles of 50, slots of 100 x 40
-     * or double punches of two rings of 46 `offset` apart. */
-    void Draw(Shape s, int holes, int dots, int offset) {
+     * or double punches of two rings of 46 `offset` apart (with `rings`,
+     * each ring also traced alone after the pair). */
+    void Draw(Shape s, int holes, int dots, int offset, bool rings = false) {
         for (int k = 0; k < holes; ++k) {
             const int x0 = 30, y0 = 150 + 120 * k;
             if (s == Shape::Circle) {
@@ -88,6 +89,7 @@ struct Grid {
                 Dots(x0 + 23, y0 + 23, 12, dots);
                 Thin(x0, y0, x0 + 45 + offset, y0 + 45);
                 Contour(x0, y0, x0 + 45 + offset, y0 + 45);
+                if (rings) Contour(x0, y0, x0 + 45, y0 + 45), Contour(x0 + offset, y0, x0 + offset + 45, y0 + 45);
             }
         }
     }
@@ -155,6 +157,17 @@ TEST(PHRDetectConstants, TheLeastScoreOfASingleHoleWhereItIsUsed) {
         EXPECT_EQ(g.Detect(c.backing, c.L), want) << what << " at " << c.L;
         want[c.kind] = c.atNext;
         EXPECT_EQ(g.Detect(c.backing, c.L + 1), want) << what << " at " << c.L + 1;
+    }
+}
+
+/* An accepted double punch marks both its circles' boxes: the contours
+ * traced around each ring alone, which come after the pair's, are passed
+ * over, even at sensitivity 0, where every shape found is kept. */
+TEST(PHRDetectConstants, AnAcceptedDoublePunchCoversBothItsRings) {
+    for (const bool rings : {false, true}) {
+        Grid g;
+        g.Draw(Shape::Double, 4, 69, 38, rings);
+        EXPECT_EQ(g.Detect(70, 0), (std::vector<int>{0, 0, 4, 0})) << rings;
     }
 }
 
