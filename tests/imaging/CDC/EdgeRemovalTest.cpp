@@ -55,6 +55,8 @@ TEST(CdcRemoveEdgeSide, ClearsBeyondTheSideAlongItsSlope) {
          * at row 9 and leaves the map at row 15; those rows are cleared
          * whole. */
         {-10, 2, 0, 8, 0, 1},       {-10, 2, 0, 9, 800, 0},     {-10, 2, 0, 30, 800, 0},
+        /* a rising side through column 1: column 0 alone */
+        {2, 1, 0, 0, 1, 800},
     };
     for (const auto& c : cases) {
         Map m(800, 400);
@@ -84,6 +86,9 @@ TEST(CdcSeekAndRemoveEdgeBottom, ClearsFromEightRowsAboveTheCleanBand) {
         /* marks in the last 10 rows: the band rises until only 4 of its
          * rows are marked (rows 89 .. 93), 8 and 4 rows above it */
         {"next document", 30, 5, 120, 77},
+        /* marks everywhere but row 94: the first band has 4 marked rows, no
+         * more than allowed, 8 and 4 rows above it */
+        {"four hits", 30, 5, 120, 82},
         /* a gap of 12 rows ends the search at row 88 before a clean band:
          * the default start */
         {"short gap", 12, 5, 120, 50},
@@ -94,6 +99,7 @@ TEST(CdcSeekAndRemoveEdgeBottom, ClearsFromEightRowsAboveTheCleanBand) {
         Map m(c.W, 100);
         const std::string what = c.what;
         if (what == "next document") m.Rows(80, 90, 0);
+        else if (what == "four hits") m.Rows(94, 95, 0);
         else m.Rows(90, 100, 0);
         if (what == "two hits")
             for (int y : {95, 96})
