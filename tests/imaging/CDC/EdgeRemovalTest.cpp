@@ -55,8 +55,9 @@ TEST(CdcRemoveEdgeSide, ClearsBeyondTheSideAlongItsSlope) {
          * at row 9 and leaves the map at row 15; those rows are cleared
          * whole. */
         {-10, 2, 0, 8, 0, 1},       {-10, 2, 0, 9, 800, 0},     {-10, 2, 0, 30, 800, 0},
-        /* a rising side through column 1: column 0 alone */
-        {2, 1, 0, 0, 1, 800},
+        /* a rising side through column 1: column 0 alone; half a degree
+         * still rises */
+        {2, 1, 0, 0, 1, 800},       {0.5, 50, 0, 0, 50, 800},
     };
     for (const auto& c : cases) {
         Map m(800, 400);
