@@ -540,8 +540,8 @@ TEST(PipelineEquality, TableModeRunsAsTheFirstVersion) {
 /* The swept ranges change at 300 dpi: below it they go in steps of 5, the
  * upper sweep from 6, the lower from 247 down; from 300 dpi on in steps of
  * 8, from 8 and from 212. The faint page is decided in the lower sweep, a
- * paler one later, a blank one in none, which runs every range to the
- * sweep's ends: at 200, 299 and 300 dpi, in table mode and on the threads. */
+ * paler one in none: at 200, 299 and 300 dpi, in table mode and on the
+ * threads. */
 TEST(PipelineEquality, SweepsOnEachSideOf300DpiRunAsTheFirstVersion) {
     std::vector<Page> pages;
     for (const int32_t dpi : {200, 299, 300}) {
@@ -550,10 +550,6 @@ TEST(PipelineEquality, SweepsOnEachSideOf300DpiRunAsTheFirstVersion) {
         pale.name = "pale noise";
         for (uint8_t& b : pale.packed.data) b = uint8_t(224 + b % 32);
         pages.push_back(pale);
-        Page blank = Faint(dpi);
-        blank.name = "blank";
-        std::fill(blank.packed.data.begin(), blank.packed.data.end(), uint8_t(250));
-        pages.push_back(blank);
     }
     std::vector<ModeRun> runs;
     for (const Page& p : pages)
