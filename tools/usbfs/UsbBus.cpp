@@ -604,17 +604,22 @@ private:
         g_object_remove_toggle_ref(G_OBJECT(client), OnToggle, nullptr);
     }
 
+    static Device* Entered(gpointer self) {
+        Device* d = static_cast<Device*>(self);
+        d->fn_.Entering();
+        return d;
+    }
     static gboolean OnIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer self) {
-        return static_cast<Device*>(self)->Ioctl(client);
+        return Entered(self)->Ioctl(client);
     }
     static gboolean OnRead(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer self) {
-        return static_cast<Device*>(self)->Read(client);
+        return Entered(self)->Read(client);
     }
     static void OnConnected(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer self) {
-        static_cast<Device*>(self)->Connected(client);
+        Entered(self)->Connected(client);
     }
     static void OnVanished(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer self) {
-        static_cast<Device*>(self)->Vanished(client);
+        Entered(self)->Vanished(client);
     }
 
     std::mutex& mutex_;

@@ -3,8 +3,8 @@
  *
  * UsbBus keeps the transfers (submitted, finished, reaped, discarded) and
  * answers the standard control requests; the function answers its own
- * endpoints and class or vendor requests. All calls come with the bus lock
- * held (UsbBus::Lock), on the thread that serves the client. */
+ * endpoints and class or vendor requests. All calls but Entering come with
+ * the bus lock held (UsbBus::Lock), on the thread that serves the client. */
 #ifndef VEXO_USBFS_USB_FUNCTION_H
 #define VEXO_USBFS_USB_FUNCTION_H
 
@@ -104,6 +104,10 @@ public:
     virtual void Reset() {}
     /* A client opened the device node. */
     virtual void Connected() {}
+    /* The bus's worker begins a call into the device, before it takes the
+     * bus lock (the one call made without it): a test may hold the worker
+     * there to see that the bus waits for the call before it goes. */
+    virtual void Entering() {}
     /* CLAIMINTERFACE (claim) or RELEASEINTERFACE: an errno to fail with, or
      * 0 or -1 to leave it to the bus (-1 also checks that the configuration
      * has the interface), which gives an interface to one connection at a

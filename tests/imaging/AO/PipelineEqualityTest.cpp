@@ -5,8 +5,8 @@
  * trace marks of both collections; the votes, signature match lists and
  * decisions of window after window; the signature match lists filling up;
  * and whole runs (degree and log) in modes 0, 1 and 8 (and 2 and 4 with
- * their areas) on one thread and on eight, and runs decided only after
- * the threads have joined in. The pages: text in gray, colour and
+ * their areas) on one thread and on eight, the swept ranges on each side
+ * of 300 dpi, and runs decided only after the threads have joined in. The pages: text in gray, colour and
  * four-byte colour, a halftone, random noise, odd widths, padded 1-bit
  * rows and a 600 dpi page (sampling step 2). */
 #include <gtest/gtest.h>
@@ -482,20 +482,14 @@ Page LateDecided() {
     return Page{"late decided", textpages::Pack(page, Layout::Gray8), 300};
 }
 
-/* Table mode recognises every window in every pass until one decides: the
- * inverted pass reads the light text of the late-decided page, and below
- * 300 dpi the swept ranges go in steps of 5 (noise pages at 200 dpi, one
- * decided in the upper sweep, a faint one in the lower); the whole log,
- * each range's lines with it, is the first version's. */
-TEST(PipelineEquality, TableModeRunsAsTheFirstVersion) {
-    const Page late = LateDecided();
-    Page noise = Noise(613, 587, 5), faint = Noise(613, 587, 6);
-    noise.dpi = faint.dpi = 200;
-    for (uint8_t& b : faint.packed.data) b = uint8_t(160 + b % 96);
-    const struct {
-        const Page* page;
-        uint32_t mode;
-    } runs[] = {{&late, 1u}, {&Pages()[0], 9u}, {&Pages()[2], 9u}, {&noise, 9u}, {&faint, 9u}};
+struct ModeRun {
+    const Page* page;
+    uint32_t mode;
+};
+
+/* Each run's degree and whole log, each range's lines with it, on one
+ * thread and on eight, against the first version's. */
+void ExpectRunsAsTheFirstVersion(const std::vector<ModeRun>& runs) {
     for (const auto& r : runs) {
         const Page& p = *r.page;
         const AOArea none{0, 0, 0, 0};
@@ -509,8 +503,8 @@ TEST(PipelineEquality, TableModeRunsAsTheFirstVersion) {
         double want = -3;
         const std::string wantLog = run(imva_reference::FirstPipeline, &want);
         for (const int threads : {1, 8}) {
-            const std::string what = p.name + ", mode " + std::to_string(r.mode) + ", " + std::to_string(threads) +
-                                     " threads";
+            const std::string what = p.name + " at " + std::to_string(p.dpi) + " dpi, mode " +
+                                     std::to_string(r.mode) + ", " + std::to_string(threads) + " threads";
             const int before = omp_get_max_threads();
             omp_set_num_threads(threads);
             double got = -3;
@@ -520,6 +514,47 @@ TEST(PipelineEquality, TableModeRunsAsTheFirstVersion) {
             EXPECT_EQ(gotLog, wantLog) << what;
         }
     }
+}
+
+/* A noise page of light grays only, which the swept ranges read. */
+Page Faint(int32_t dpi) {
+    Page faint = Noise(613, 587, 6);
+    faint.name = "faint noise", faint.dpi = dpi;
+    for (uint8_t& b : faint.packed.data) b = uint8_t(160 + b % 96);
+    return faint;
+}
+
+/* Table mode recognises every window in every pass until one decides: the
+ * inverted pass reads the light text of the late-decided page, and below
+ * 300 dpi the swept ranges go in steps of 5 (noise pages at 200 dpi, one
+ * decided in the upper sweep, a faint one in the lower). */
+TEST(PipelineEquality, TableModeRunsAsTheFirstVersion) {
+    const Page late = LateDecided();
+    Page noise = Noise(613, 587, 5);
+    noise.dpi = 200;
+    const Page faint = Faint(200);
+    ExpectRunsAsTheFirstVersion(
+        {{&late, 1u}, {&Pages()[0], 9u}, {&Pages()[2], 9u}, {&noise, 9u}, {&faint, 9u}});
+}
+
+/* The swept ranges change at 300 dpi: below it they go in steps of 5, the
+ * upper sweep from 6, the lower from 247 down; from 300 dpi on in steps of
+ * 8, from 8 and from 212. The faint page is decided in the lower sweep, a
+ * paler one in none: at 200, 299 and 300 dpi, in table mode and on the
+ * threads. */
+TEST(PipelineEquality, SweepsOnEachSideOf300DpiRunAsTheFirstVersion) {
+    std::vector<Page> pages;
+    for (const int32_t dpi : {200, 299, 300}) {
+        pages.push_back(Faint(dpi));
+        Page pale = Faint(dpi);
+        pale.name = "pale noise";
+        for (uint8_t& b : pale.packed.data) b = uint8_t(224 + b % 32);
+        pages.push_back(pale);
+    }
+    std::vector<ModeRun> runs;
+    for (const Page& p : pages)
+        for (const uint32_t mode : {8u, 9u}) runs.push_back({&p, mode});
+    ExpectRunsAsTheFirstVersion(runs);
 }
 
 /* The job (window and pass, counted from 0) at which the first version

@@ -102,11 +102,13 @@ TEST(EdgeClean, WidthsAbove0_5InchAreCleanedAs0_5Inch) {
      * for dark content and leaves a side alone whose strip is dark for 70 %
      * or more. A left width of 1 inch is 0.5 inch: the strip of 0.66 inch is
      * dark by 76 % beside a border of 0.5 inch (kept), by 64 % beside one of
-     * 0.42 inch (cleaned). */
+     * 0.42 inch (cleaned). A border of 0.47 inch is cleaned within 0.5 inch
+     * and kept within 0.49 inch, the strip one pixel narrower. */
     struct Case {
         double border, width;
         bool cleaned;
-    } cases[] = {{0.5, 1.0, false}, {0.5, 0.5, false}, {0.42, 1.0, true}, {0.42, 0.4, false}};
+    } cases[] = {{0.5, 1.0, false},  {0.5, 0.5, false},  {0.42, 1.0, true}, {0.42, 0.4, false},
+                 {0.47, 1.0, true},  {0.47, 0.5, true},  {0.47, 0.49, false}};
     for (const Case& c : cases) {
         std::vector<uint8_t> px = LeftBorder(c.border);
         uint8_t* dst = px.data();

@@ -1,39 +1,173 @@
-/* The hole detection's least scores and weights by backing and sensitivity,
- * on their worked values. */
+/* The hole detection's least score of a single hole, where it is used: on a
+ * drawn working grid with like holes down the left band, their score tuned
+ * by stray candidate pixels inside them, a sensitivity that puts the least
+ * score right on the holes' score keeps them and the next one drops them,
+ * for each shape and on each side of the dark backing's gray. */
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 #include "PHRHoleDetect.h"
 
 namespace {
 
-using imva::PHRDetectConstants;
+using namespace imva;
 
-TEST(PHRDetectConstants, LeastScoresAndWeightsByBackingAndSensitivity) {
+enum class Shape { Circle, Slot, Double };
+
+/* A working grid of 600 x 800 with the inner rectangle 150 pixels in; the
+ * holes are drawn on its candidate mask and each is one outer contour. */
+struct Grid {
+    static constexpr int W = 600, H = 800;
+    std::vector<uint8_t> mask, gray, colour, background;
+    std::vector<SCContour> outer;
+    PHRTemplateTable table{};
+    Grid() : mask(size_t(W) * H), gray(size_t(W) * H, 200), colour(size_t(W) * H), background(size_t(W) * H) {
+        EXPECT_EQ(PHRBuildTemplates(&table, W), 0);
+    }
+    ~Grid() { PHRFreeTemplates(&table); }
+    void Set(int x, int y) { mask[size_t(y) * W + x] = 1; }
+    /* A ring 3 pixels thick of diameter d at (x0, y0). */
+    void Ring(int x0, int y0, int d) {
+        for (int j = 0; j < d; ++j)
+            for (int i = 0; i < d; ++i) {
+                const int r = (2 * i - (d - 1)) * (2 * i - (d - 1)) + (2 * j - (d - 1)) * (2 * j - (d - 1));
+                if (r <= d * d && r > (d - 6) * (d - 6)) Set(x0 + i, y0 + j);
+            }
+    }
+    /* A lying slot of len x d: two half rings joined by straight sides. */
+    void Slot(int x0, int y0, int len, int d) {
+        Ring(x0, y0, d);
+        Ring(x0 + len - d, y0, d);
+        for (int x = x0 + d / 2; x < x0 + len - d / 2; ++x)
+            for (int y = y0 + 3; y < y0 + d - 3; ++y) mask[size_t(y) * W + x] = 0;
+        for (int x = x0 + d / 2; x < x0 + len - d / 2; ++x)
+            for (int t = 0; t < 3; ++t) Set(x, y0 + t), Set(x, y0 + d - 1 - t);
+    }
+    /* `dots` stray candidate pixels on a grid of step 2 within r of (cx, cy). */
+    void Dots(int cx, int cy, int r, int dots) {
+        for (int y = cy - r; y <= cy + r && dots > 0; y += 2)
+            for (int x = cx - r; x <= cx + r && dots > 0; x += 2)
+                if ((x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r) Set(x, y), --dots;
+    }
+    void Contour(int x0, int y0, int x1, int y1) {
+        SCContour c{};
+        c.kind = 1;
+        c.left = x0, c.top = y0, c.right = x1, c.bottom = y1;
+        c.centerX = (x0 + x1) >> 1, c.centerY = (y0 + y1) >> 1;
+        c.width = x1 - x0 + 1, c.height = y1 - y0 + 1;
+        outer.push_back(c);
+    }
+    /* Clears every second candidate pixel of the box, row by row. */
+    void Thin(int x0, int y0, int x1, int y1) {
+        int i = 0;
+        for (int y = y0; y <= y1; ++y)
+            for (int x = x0; x <= x1; ++x)
+                if (mask[size_t(y) * W + x] && i++ % 2 == 0) mask[size_t(y) * W + x] = 0;
+    }
+    /* Like holes down the left band, 120 rows apart, with half their rim
+     * pixels and `dots` stray ones inside: circles of 50, slots of 100 x 40
+     * or double punches of two rings of 46 `offset` apart (with `rings`,
+     * each ring also traced alone after the pair). */
+    void Draw(Shape s, int holes, int dots, int offset, bool rings = false) {
+        for (int k = 0; k < holes; ++k) {
+            const int x0 = 30, y0 = 150 + 120 * k;
+            if (s == Shape::Circle) {
+                Ring(x0, y0, 50);
+                Dots(x0 + 25, y0 + 25, 14, dots);
+                Thin(x0, y0, x0 + 49, y0 + 49);
+                Contour(x0, y0, x0 + 49, y0 + 49);
+            } else if (s == Shape::Slot) {
+                Slot(x0, y0, 100, 40);
+                Dots(x0 + 50, y0 + 20, 12, dots);
+                Thin(x0, y0, x0 + 99, y0 + 39);
+                Contour(x0, y0, x0 + 99, y0 + 39);
+            } else {
+                Ring(x0, y0, 46);
+                Ring(x0 + offset, y0, 46);
+                Dots(x0 + 23, y0 + 23, 12, dots);
+                Thin(x0, y0, x0 + 45 + offset, y0 + 45);
+                Contour(x0, y0, x0 + 45 + offset, y0 + 45);
+                if (rings) Contour(x0, y0, x0 + 45, y0 + 45), Contour(x0 + offset, y0, x0 + offset + 45, y0 + 45);
+            }
+        }
+    }
+    /* Runs the detection on copies of the mask and contours; the counts of
+     * circles, slots, doubles and squares, and the scores found. */
+    std::vector<int> Detect(uint8_t backing, int sensitivity, std::vector<int>* scores = nullptr) {
+        std::vector<uint8_t> m = mask;
+        std::vector<SCContour> o = outer;
+        PHRWork w{};
+        w.width = W, w.height = H, w.gray = gray.data(), w.candidates = m.data();
+        w.masks.BGGray = backing;
+        w.masks.pColorMask = colour.data(), w.masks.pBackgroundMask = background.data();
+        w.masks.InnerTop = 150, w.masks.InnerBottom = H - 150, w.masks.InnerLeft = 150, w.masks.InnerRight = W - 150;
+        w.contours.outer = o.data(), w.contours.numOuter = int64_t(o.size());
+        auto* lists = new PHRHoleLists;
+        EXPECT_EQ(PHRDetectHoles(&w, &table, sensitivity, lists), 0);
+        std::vector<int> n{lists->nCircles, lists->nEllipses, lists->nDoubles, lists->nSquares};
+        if (scores) {
+            for (int i = 0; i < lists->nCircles; ++i) scores->push_back(lists->circles[i].score);
+            for (int i = 0; i < lists->nEllipses; ++i) scores->push_back(lists->ellipses[i].score);
+            for (int i = 0; i < lists->nDoubles; ++i) scores->push_back(lists->doubles[i].score);
+        }
+        delete lists;
+        return n;
+    }
+};
+
+/* Each row: the holes drawn, their score at the backing's weights, and the
+ * holes found
+ * at a sensitivity L and at L + 1. On the dark backing (gray 70 or below)
+ * the least score is L x 819 / 50, on a light one L x 614 / 50; holes that
+ * pass it are kept when their score and E a neighbour reach L x 1024 / 50. */
+TEST(PHRDetectConstants, TheLeastScoreOfASingleHoleWhereItIsUsed) {
     const struct {
-        bool dark;
-        int32_t L, T1, T2, A, B, C, D, E, K;
+        Shape shape;
+        int holes, dots, offset;
+        uint8_t backing;
+        int score, L, atL, atNext;
+        int kind; /* the list they are found in: 0 circles, 1 slots, 2 doubles */
     } cases[] = {
-        {true, 50, 819, 716, 3276, 1689, 5120, 1536, 64, 1024},
-        {false, 50, 614, 512, 1638, 1382, 1638, 1382, 128, 1024},
-        /* The least scores truncate: 49 x 819 / 50 = 802.62, 49 x 716 / 50
-         * = 701.68, 49 x 1024 / 50 = 1003.52; 49 x 614 / 50 = 601.72, 49 x
-         * 512 / 50 = 501.76. */
-        {true, 49, 802, 701, 3276, 1689, 5120, 1536, 64, 1003},
-        {false, 49, 601, 501, 1638, 1382, 1638, 1382, 128, 1003},
-        {true, 100, 1638, 1432, 3276, 1689, 5120, 1536, 64, 2048},
-        {false, 0, 0, 0, 1638, 1382, 1638, 1382, 128, 0},
+        /* dark: 52 x 819 / 50 = 851, 41 x 819 / 50 = 671, 36 x 819 / 50 =
+         * 589, each the holes' score; the next sensitivity asks 16 more */
+        {Shape::Slot, 5, 0, 0, 70, 851, 52, 5, 0, 1},
+        {Shape::Circle, 4, 59, 0, 70, 671, 41, 4, 0, 0},
+        {Shape::Double, 4, 69, 38, 70, 589, 36, 4, 0, 2},
+        /* light, at gray 71: 56 x 614 / 50 = 687 */
+        {Shape::Slot, 5, 18, 0, 71, 687, 56, 5, 0, 1},
+        /* one gray above the dark backing the same holes score lower but
+         * face the light backing's lower least score: all are kept */
+        {Shape::Slot, 5, 0, 0, 71, 696, 52, 5, 5, 1},
+        {Shape::Circle, 4, 59, 0, 71, 660, 41, 4, 4, 0},
+        /* the light weights make the double drawing a circle */
+        {Shape::Double, 4, 69, 38, 71, 645, 36, 4, 4, 0},
     };
     for (const auto& c : cases) {
-        const PHRDetectConstants k(c.dark, c.L);
-        const char* backing = c.dark ? "dark" : "light";
-        EXPECT_EQ(k.T1, c.T1) << backing << " " << c.L;
-        EXPECT_EQ(k.T2, c.T2) << backing << " " << c.L;
-        EXPECT_EQ(k.A, c.A) << backing;
-        EXPECT_EQ(k.B, c.B) << backing;
-        EXPECT_EQ(k.C, c.C) << backing;
-        EXPECT_EQ(k.D, c.D) << backing;
-        EXPECT_EQ(k.E, c.E) << backing;
-        EXPECT_EQ(k.K, c.K) << backing << " " << c.L;
+        Grid g;
+        g.Draw(c.shape, c.holes, c.dots, c.offset);
+        const std::string what = "shape " + std::to_string(int(c.shape)) + " backing " + std::to_string(c.backing);
+        std::vector<int> scores;
+        const std::vector<int> all = g.Detect(c.backing, 0, &scores);
+        ASSERT_EQ(all[c.kind], c.holes) << what;
+        EXPECT_EQ(scores, std::vector<int>(size_t(c.holes), c.score)) << what;
+        std::vector<int> want(4, 0);
+        want[c.kind] = c.atL;
+        EXPECT_EQ(g.Detect(c.backing, c.L), want) << what << " at " << c.L;
+        want[c.kind] = c.atNext;
+        EXPECT_EQ(g.Detect(c.backing, c.L + 1), want) << what << " at " << c.L + 1;
+    }
+}
+
+/* An accepted double punch marks both its circles' boxes: the contours
+ * traced around each ring alone, which come after the pair's, are passed
+ * over, even at sensitivity 0, where every shape found is kept. */
+TEST(PHRDetectConstants, AnAcceptedDoublePunchCoversBothItsRings) {
+    for (const bool rings : {false, true}) {
+        Grid g;
+        g.Draw(Shape::Double, 4, 69, 38, rings);
+        EXPECT_EQ(g.Detect(70, 0), (std::vector<int>{0, 0, 4, 0})) << rings;
     }
 }
 

@@ -1,7 +1,7 @@
 /* The emulated USB bus's teardown while umockdev's worker thread still
  * serves clients: the bus goes right after its client exits, as every
  * emulator test ends, while the worker may still be dropping the client's
- * connections. */
+ * connections, and while the worker is held inside a call it has begun. */
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -28,7 +28,16 @@ public:
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
         ++served;
     }
-    std::atomic<bool> busGone{false};
+    /* Holds the worker at the start of the next call, once asked to, until
+     * let go (30 s at most). */
+    void Entering() override {
+        if (!holdNext.exchange(false)) return;
+        held = true;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!release && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    std::atomic<bool> busGone{false}, holdNext{false}, held{false}, release{false};
     std::atomic<int> entered{0}, served{0}, late{0};
 };
 
@@ -58,6 +67,30 @@ TEST(UsbBus, GoesWhileTheWorkerStillServesClients) {
         function.busGone = true;
         EXPECT_EQ(function.entered, function.served) << "a call into the device was still running in round " << i;
     }
+    /* A call whose worker has begun it but not yet taken the bus lock when
+     * the bus goes: a client in the background, its output elsewhere so
+     * that the run ends without it, opens the node while the worker is held
+     * at the start of the connection. The bus may go only once the call has
+     * ended. */
+    functions.push_back(std::make_unique<SlowToConnect>());
+    SlowToConnect& held = *functions.back();
+    auto bus = std::make_unique<vexo_usbfs::UsbBus>();
+    const std::string node = bus->Add(Info(), held);
+    held.holdNext = true;
+    ASSERT_EQ(bus->Run({"sh", "-c", "(exec 3<" + node + ") >/dev/null 2>&1 &"}, {}, 60000), 0);
+    for (int i = 0; i < 30000 && !held.held; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(held.held) << "the background client never reached the worker";
+    std::atomic<bool> gone{false};
+    std::thread teardown([&] {
+        bus.reset();
+        gone = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const bool goneWhileHeld = gone;
+    held.release = true;
+    teardown.join();
+    held.busGone = true;
+    EXPECT_FALSE(goneWhileHeld) << "the bus went while a call into its device had begun";
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     int served = 0;
     for (size_t i = 0; i < functions.size(); ++i) {
