@@ -2,7 +2,7 @@
  * on their worked values. */
 #include <gtest/gtest.h>
 
-#include "PHRHoleDetect.h"
+#include "PHR/PHRHoleDetect.h"
 
 namespace {
 
