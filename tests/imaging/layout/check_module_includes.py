@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""check_module_includes.py <repository> <image targets> <include folders> [target:header]...
+"""check_module_includes.py <repository> <image targets> <include folders> <public headers>
+                          <shared folders> [target:header]...
 
 Checks the image library's include layout:
 - a source file of an image archive includes no header of a module folder that
@@ -7,13 +8,19 @@ Checks the image library's include layout:
 - an include of a header of another image folder names that folder
   ("CDC/CDCCommon.h"), in the library and in every other component; the
   public headers (imaging/interface/include) are named alone ("Imvara.h");
+- a file of the library, the backend, the drivers or the application
+  includes of another image module only that module's public headers, unless
+  the two folders share all their headers; every public header is included
+  from outside its module, so a list cannot go stale;
 - no target has an image module folder on its include path but the folders
   of its own sources, and no target gives one to what links it: the image
   archives give imaging/ and the public folder only.
 The image target list has one line per target of the image library:
 name|sources|direct link libraries. The include folder list has one line per
 target of the tree: name|source folder|sources|include folders|interface
-include folders (lists separated by ';'). Each target:header argument names
+include folders (lists separated by ';'). The public header list has one
+line per module folder (or more): Folder:Header,Header...; the shared folder list one
+line per pair: Folder:Folder. Each target:header argument names
 one crossing that is known and kept; a known crossing that is no longer there
 fails too, so the list cannot go stale."""
 import os
@@ -30,9 +37,19 @@ def split(field):
     return [x for x in field.split(";") if x]
 
 
-def main(repo, listing, folders_listing, known):
+def main(repo, listing, folders_listing, public_listing, shared_listing, known):
     imaging = os.path.join(repo, "imaging")
     faults = []
+    public, shared = {}, set()
+    for line in open(public_listing):
+        if ":" in line:
+            folder, names = line.strip().split(":", 1)
+            public.setdefault(folder, set()).update(n for n in names.split(",") if n)
+    for line in open(shared_listing):
+        if ":" in line:
+            a, b = line.strip().split(":", 1)
+            shared |= {(a, b), (b, a)}
+    used = set()
 
     # Where each image header lies (folder relative to imaging/).
     folder_of = {}
@@ -66,6 +83,32 @@ def main(repo, listing, folders_listing, known):
                     elif h != want:
                         faults.append("%s includes \"%s\" by a relative path: write \"%s\"" %
                                       (os.path.relpath(path, repo), h, want))
+
+    # Across modules, only public headers.
+    for root in ("imaging", "sane", "scanner", "app"):
+        for d, dirs, files in os.walk(os.path.join(repo, root)):
+            dirs[:] = [x for x in dirs if not x.startswith(".") and x != "build"]
+            rel = os.path.relpath(d, imaging) if root == "imaging" else None
+            for f in files:
+                if not f.endswith(EXTS):
+                    continue
+                path = os.path.join(d, f)
+                for h in INCLUDE.findall(open(path, errors="replace").read()):
+                    folder, _, base = h.rpartition("/")
+                    if folder_of.get(base) != folder or folder == PUBLIC or folder == rel or (rel, folder) in shared:
+                        continue
+                    if base in public.get(folder, ()):
+                        used.add((folder, base))
+                        continue
+                    faults.append("%s includes %s, which is not a public header of %s (%s)" %
+                                  (os.path.relpath(path, repo), h, folder,
+                                   ", ".join(sorted(public.get(folder, ()))) or "none"))
+    for folder in sorted(public):
+        for base in sorted(public[folder]):
+            if folder_of.get(base) != folder:
+                faults.append("%s lists %s, which is not in imaging/%s" % (public_listing, base, folder))
+            elif (folder, base) not in used:
+                faults.append("nothing outside %s includes %s: drop it from its public headers" % (folder, base))
 
     # Each archive includes only the modules it links.
     sources, links = {}, {}
@@ -138,11 +181,11 @@ def main(repo, listing, folders_listing, known):
     for line in faults:
         print(line)
     if not faults:
-        print("%d archives include only what they link, by module folder; %d targets keep module folders private" %
-              (len(sources), targets))
+        print("%d archives include only what they link, by module folder and public header; "
+              "%d targets keep module folders private" % (len(sources), targets))
     return 1 if faults else 0
 
 
 if __name__ == "__main__":
-    sys.exit(main(os.path.normpath(sys.argv[1]), sys.argv[2], sys.argv[3],
-                  {tuple(a.split(":", 1)) for a in sys.argv[4:]}))
+    sys.exit(main(os.path.normpath(sys.argv[1]), sys.argv[2], sys.argv[3], sys.argv[4], sys.argv[5],
+                  {tuple(a.split(":", 1)) for a in sys.argv[6:]}))
