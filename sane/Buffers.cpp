@@ -2,7 +2,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "ImvaBlocks.h"
+#include "core/ImvaBlocks.h"
 #include "Internal.h"
 #include "OvraImageProc/ImvaCalls.h"
 #include "ScanThreads.h"

@@ -11,8 +11,8 @@
 #include <cstring>
 
 #include "../PairedRun.h"
-#include "ImvaConvert.h"
-#include "ImvaMemory.h"
+#include "core/ImvaConvert.h"
+#include "core/ImvaMemory.h"
 
 namespace {
 

@@ -16,9 +16,9 @@
 #include <opencv2/imgproc.hpp>
 
 #include "../PairedRun.h"
-#include "JPGDecoder.h"
-#include "JPGReader.h"
-#include "JPGRecords.h"
+#include "JPG/JPGDecoder.h"
+#include "JPG/JPGReader.h"
+#include "JPG/JPGRecords.h"
 
 namespace {
 

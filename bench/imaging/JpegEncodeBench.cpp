@@ -13,8 +13,8 @@
 #include <turbojpeg.h>
 
 #include "../PairedRun.h"
-#include "JPGEncoder.h"
-#include "JPGRecords.h"
+#include "JPG/JPGEncoder.h"
+#include "JPG/JPGRecords.h"
 
 namespace {
 

@@ -8,11 +8,11 @@
 
 #include <benchmark/benchmark.h>
 
-#include "ImvaMemory.h"
-#include "JPGJpegLib.h"
-#include "JPGLibDecoder.h"
-#include "JPGLibEncoder.h"
-#include "JPGSlots.h"
+#include "core/ImvaMemory.h"
+#include "JPG/JPGJpegLib.h"
+#include "JPG/JPGLibDecoder.h"
+#include "JPG/JPGLibEncoder.h"
+#include "JPG/JPGSlots.h"
 
 namespace {
 

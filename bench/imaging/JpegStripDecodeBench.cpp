@@ -16,10 +16,10 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "JPGImageIds.h"
-#include "JPGMessages.h"
-#include "JPGStripDecoder.h"
-#include "JPGStripStream.h"
+#include "JPG/JPGImageIds.h"
+#include "JPG/JPGMessages.h"
+#include "JPG/JPGStripDecoder.h"
+#include "JPG/JPGStripStream.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 
 #include "AOLog.h"
 #include "AORotate.h"
-#include "ImvaBuffers.h"
-#include "ImvaReduce.h"
+#include "Imva/ImvaBuffers.h"
+#include "Imva/ImvaReduce.h"
 
 namespace imva {
 

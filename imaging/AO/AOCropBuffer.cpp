@@ -1,6 +1,6 @@
 #include "AOCropBuffer.h"
 
-#include "ImvaMemory.h"
+#include "core/ImvaMemory.h"
 
 namespace imva {
 

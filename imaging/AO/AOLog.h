@@ -5,7 +5,7 @@
 #ifndef AO_LOG_H
 #define AO_LOG_H
 
-#include "ImvaDebug.h"
+#include "core/ImvaDebug.h"
 
 namespace imva {
 

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "ZekGrow.h"
-#include "ZekStatus.h"
+#include "Zek/ZekGrow.h"
+#include "Zek/ZekStatus.h"
 
 namespace imva {
 

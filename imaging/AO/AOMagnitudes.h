@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "ZekRecords.h"
+#include "Zek/ZekRecords.h"
 
 namespace imva {
 

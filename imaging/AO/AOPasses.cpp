@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "AOPreprocess.h"
-#include "ImvaMemory.h"
-#include "ZekMemory.h"
+#include "core/ImvaMemory.h"
+#include "Zek/ZekMemory.h"
 
 namespace imva {
 namespace {

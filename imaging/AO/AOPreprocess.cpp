@@ -11,7 +11,7 @@
 #include "AOLock.h"
 #include "AOLog.h"
 #include "AOanalysis.h"
-#include "ImvaMemory.h"
+#include "core/ImvaMemory.h"
 
 namespace imva {
 namespace {

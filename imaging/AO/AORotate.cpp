@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ImvaBuffers.h"
+#include "Imva/ImvaBuffers.h"
 
 namespace imva {
 

@@ -9,8 +9,8 @@
 #include <cstdlib>
 
 #include "AOanalysis.h"
-#include "ImvaNumeric.h"
-#include "Zek.h"
+#include "Imva/ImvaNumeric.h"
+#include "Zek/Zek.h"
 
 namespace imva {
 namespace {

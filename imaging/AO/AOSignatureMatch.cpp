@@ -14,8 +14,8 @@
 #include <cstring>
 
 #include "AOanalysis.h"
-#include "ImvaNumeric.h"
-#include "Zek.h"
+#include "Imva/ImvaNumeric.h"
+#include "Zek/Zek.h"
 
 namespace imva {
 namespace {

@@ -2,7 +2,7 @@
  * directions, and a mark for the direction that wins. */
 #include "AOLog.h"
 #include "AOStroke.h"
-#include "ImvaBuffers.h"
+#include "Imva/ImvaBuffers.h"
 
 namespace imva {
 

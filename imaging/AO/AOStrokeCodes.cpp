@@ -8,7 +8,7 @@
 
 #include "AOLog.h"
 #include "AOStroke.h"
-#include "ImvaBuffers.h"
+#include "Imva/ImvaBuffers.h"
 
 namespace imva {
 

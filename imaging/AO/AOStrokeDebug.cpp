@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "AOStroke.h"
-#include "ImvaBuffers.h"
-#include "ImvaDebug.h"
+#include "Imva/ImvaBuffers.h"
+#include "core/ImvaDebug.h"
 
 namespace imva {
 

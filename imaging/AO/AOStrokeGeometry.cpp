@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "AOStroke.h"
-#include "ImvaDebug.h"
+#include "core/ImvaDebug.h"
 
 namespace imva {
 

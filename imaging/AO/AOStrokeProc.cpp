@@ -3,7 +3,7 @@
 
 #include "AOLog.h"
 #include "AOStroke.h"
-#include "ImvaBuffers.h"
+#include "Imva/ImvaBuffers.h"
 
 namespace imva {
 

@@ -16,9 +16,9 @@
 
 #include "AOPixels.h"
 #include "AOPreprocess.h"
-#include "ImvaHot.h"
-#include "ImvaMemory.h"
-#include "ZekMemory.h"
+#include "core/ImvaHot.h"
+#include "core/ImvaMemory.h"
+#include "Zek/ZekMemory.h"
 
 namespace imva {
 namespace {

@@ -14,8 +14,8 @@
 #include "AOContourPositionRecognition.h"
 #include "AOLock.h"
 #include "AOLog.h"
-#include "ImvaLifecycleSteps.h"
-#include "ImvaMemory.h"
+#include "core/ImvaLifecycleSteps.h"
+#include "core/ImvaMemory.h"
 
 namespace imva {
 namespace {

@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "ImvaNumeric.h"
+#include "Imva/ImvaNumeric.h"
 
 namespace imva {
 

@@ -7,7 +7,7 @@
 
 #include "AOLog.h"
 #include "AOPreprocess.h"
-#include "ImvaMemory.h"
+#include "core/ImvaMemory.h"
 
 namespace imva {
 namespace {

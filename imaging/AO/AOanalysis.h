@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "AOTypes.h"
-#include "ZekRecords.h"
+#include "Zek/ZekRecords.h"
 
 namespace imva {
 

@@ -2,12 +2,12 @@
 
 #include <cstring>
 
-#include "ImvaDebug.h"
-#include "ImvaMemory.h"
-#include "ImvaTiff.h"
-#include "ZekLogDebug.h"
-#include "ZekMemory.h"
-#include "ZekStatus.h"
+#include "core/ImvaDebug.h"
+#include "core/ImvaMemory.h"
+#include "core/ImvaTiff.h"
+#include "Zek/ZekLogDebug.h"
+#include "Zek/ZekMemory.h"
+#include "Zek/ZekStatus.h"
 
 namespace imva {
 

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "ImvaConvert.h"
-#include "ImvaMemory.h"
-#include "ImvaScale.h"
+#include "core/ImvaConvert.h"
+#include "core/ImvaMemory.h"
+#include "Imva/ImvaScale.h"
 
 namespace imva {
 namespace {

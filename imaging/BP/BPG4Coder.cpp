@@ -1,6 +1,6 @@
 #include "BPG4Coder.h"
 
-#include "ImvaMemory.h"
+#include "core/ImvaMemory.h"
 
 namespace imva {
 

@@ -5,7 +5,7 @@
 #include "BPG4Tables.h"
 #include "BPLog.h"
 #include "BPState.h"
-#include "ImvaBuffers.h"
+#include "Imva/ImvaBuffers.h"
 
 namespace imva {
 namespace {

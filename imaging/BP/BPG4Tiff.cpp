@@ -9,9 +9,9 @@
 #include "BPG4.h"
 #include "BPG4Coder.h"
 #include "BPLog.h"
-#include "ImvaBuffers.h"
-#include "ImvaMemory.h"
-#include "ImvaTiff.h"
+#include "Imva/ImvaBuffers.h"
+#include "core/ImvaMemory.h"
+#include "core/ImvaTiff.h"
 
 namespace imva {
 namespace {

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "ImvaDebug.h"
+#include "core/ImvaDebug.h"
 
 namespace imva {
 

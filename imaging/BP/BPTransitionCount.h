@@ -10,7 +10,7 @@
 #include "BPContent.h"
 #include "BPLog.h"
 #include "BPState.h"
-#include "ImvaBuffers.h"
+#include "Imva/ImvaBuffers.h"
 
 namespace imva {
 

@@ -2,8 +2,8 @@
  * reference Group 4 size. */
 #include "BPLog.h"
 #include "BPState.h"
-#include "ImvaBuffers.h"
-#include "ImvaLifecycleSteps.h"
+#include "Imva/ImvaBuffers.h"
+#include "core/ImvaLifecycleSteps.h"
 
 namespace imva {
 namespace {

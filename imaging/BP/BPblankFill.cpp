@@ -6,9 +6,9 @@
 
 #include "BPHistogramRoute.h"
 #include "BPLog.h"
-#include "ImvaBuffers.h"
-#include "ImvaMorphology.h"
-#include "SCPeakExtent.h"
+#include "Imva/ImvaBuffers.h"
+#include "Imva/ImvaMorphology.h"
+#include "SC/SCPeakExtent.h"
 
 namespace imva {
 namespace {

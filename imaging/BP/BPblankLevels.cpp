@@ -8,9 +8,9 @@
 #include "BPBlank.h"
 #include "BPHistogramRoute.h"
 #include "BPLog.h"
-#include "ImvaBuffers.h"
-#include "ImvaMemory.h"
-#include "ImvaReduce.h"
+#include "Imva/ImvaBuffers.h"
+#include "core/ImvaMemory.h"
+#include "Imva/ImvaReduce.h"
 
 namespace imva {
 namespace {

@@ -5,7 +5,7 @@
 
 #include "BPHistogramRoute.h"
 #include "BPLog.h"
-#include "ImvaBuffers.h"
+#include "Imva/ImvaBuffers.h"
 
 namespace imva {
 namespace {

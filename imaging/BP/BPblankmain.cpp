@@ -8,10 +8,10 @@
 #include "BPG4.h"
 #include "BPLog.h"
 #include "BPState.h"
-#include "ImvaBuffers.h"
-#include "ImvaMemory.h"
-#include "ImvaReduce.h"
-#include "ImvaScale.h"
+#include "Imva/ImvaBuffers.h"
+#include "core/ImvaMemory.h"
+#include "Imva/ImvaReduce.h"
+#include "Imva/ImvaScale.h"
 
 namespace imva {
 namespace {

@@ -6,7 +6,7 @@
 #include "BPG4.h"
 #include "BPG4Coder.h"
 #include "BPLog.h"
-#include "ImvaBuffers.h"
+#include "Imva/ImvaBuffers.h"
 
 namespace imva {
 namespace {

@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "CDCInfoSettings.h"
-#include "ImvaLifecycleSteps.h"
-#include "ImvaMemory.h"
+#include "core/ImvaLifecycleSteps.h"
+#include "core/ImvaMemory.h"
 
 namespace imva {
 namespace {

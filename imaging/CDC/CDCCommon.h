@@ -7,8 +7,8 @@
 #include <cstdint>
 
 #include "CDCRecords.h"
-#include "ImvaDebug.h"
-#include "ImvaMemory.h"
+#include "core/ImvaDebug.h"
+#include "core/ImvaMemory.h"
 
 namespace imva {
 

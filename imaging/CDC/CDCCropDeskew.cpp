@@ -14,7 +14,7 @@
 #include "CDCEdgeProcessing.h"
 #include "CDCGetSkewedAngle.h"
 #include "CDCOpenBorders.h"
-#include "ImvaBlocks.h"
+#include "core/ImvaBlocks.h"
 
 namespace imva {
 namespace {

@@ -9,8 +9,8 @@
 #include "CDCCropDeskewCont.h"
 #include "CDCCropDeskewContLib.h"
 #include "CDCEntryStatus.h"
-#include "CDCSCarrierSheet.h"
-#include "CDCSMergeTwoSides.h"
+#include "CDCS/CDCSCarrierSheet.h"
+#include "CDCS/CDCSMergeTwoSides.h"
 
 namespace imva {
 namespace {

@@ -4,10 +4,10 @@
  * along a side is dark in content (then its dark pixels are the document's). */
 #include <cstring>
 
-#include "BGP.h"
+#include "bgp/BGP.h"
 #include "CDCCommon.h"
 #include "CDCDocProcess.h"
-#include "COMCommon.h"
+#include "COM/COMCommon.h"
 
 namespace imva {
 namespace {

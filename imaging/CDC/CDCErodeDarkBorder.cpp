@@ -6,11 +6,11 @@
 #include <algorithm>
 #include <cstring>
 
-#include "BGP.h"
+#include "bgp/BGP.h"
 #include "CDCCommon.h"
 #include "CDCDocProcess.h"
-#include "COMCommon.h"
-#include "COMImageProcess.h"
+#include "COM/COMCommon.h"
+#include "COM/COMImageProcess.h"
 
 namespace imva {
 namespace {

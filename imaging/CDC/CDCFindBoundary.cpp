@@ -12,7 +12,7 @@
 #include "CDCEdgeProcessing.h"
 #include "CDCGetBackground.h"
 #include "CDCResizeImage.h"
-#include "ImvaBlocks.h"
+#include "core/ImvaBlocks.h"
 
 namespace imva {
 namespace {

@@ -8,12 +8,12 @@
 #include <cstring>
 #include <vector>
 
-#include "BGP.h"
+#include "bgp/BGP.h"
 #include "CDCBgSwitch.h"
 #include "CDCCommon.h"
 #include "CDCLeanRun.h"
 #include "CDCReadData.h"
-#include "ImvaBlocks.h"
+#include "core/ImvaBlocks.h"
 
 namespace imva {
 namespace {

@@ -15,7 +15,7 @@
 #include "CDCROIBorders.h"
 #include "CDCReadData.h"
 #include "CDCResizeImage.h"
-#include "CDCSCarrierSheet.h"
+#include "CDCS/CDCSCarrierSheet.h"
 
 namespace imva {
 namespace {

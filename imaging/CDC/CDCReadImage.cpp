@@ -9,7 +9,7 @@
 #include "CDCCropDeskewCont.h"
 #include "CDCCropDeskewContLib.h"
 #include "CDCEntryStatus.h"
-#include "ImvaMemory.h"
+#include "core/ImvaMemory.h"
 
 namespace imva {
 namespace {

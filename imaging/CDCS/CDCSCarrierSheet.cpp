@@ -9,15 +9,15 @@
 #include <cstring>
 #include <vector>
 
-#include "CDCCommon.h"
-#include "CDCInfoSettings.h"
-#include "CDCOpenBorders.h"
-#include "CDCPageFix.h"
-#include "CDCReadData.h"
+#include "CDC/CDCCommon.h"
+#include "CDC/CDCInfoSettings.h"
+#include "CDC/CDCOpenBorders.h"
+#include "CDC/CDCPageFix.h"
+#include "CDC/CDCReadData.h"
 #include "CDCSCropDeskew.h"
 #include "CDCSReadData.h"
 #include "CDCSRecognition.h"
-#include "ImvaDebug.h"
+#include "core/ImvaDebug.h"
 
 namespace imva {
 namespace {

@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "CDCCropDeskewContLib.h"
-#include "CDCRecords.h"
+#include "CDC/CDCCropDeskewContLib.h"
+#include "CDC/CDCRecords.h"
 #include "CDCSInfoSettings.h"
 
 namespace imva {

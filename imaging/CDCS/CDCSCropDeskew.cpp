@@ -10,12 +10,12 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "CDCBlackBackgroundEdge.h"
-#include "CDCBottomCorner.h"
-#include "CDCCommon.h"
-#include "CDCCropping.h"
-#include "CDCGetSkewedAngle.h"
-#include "CDCROIBorders.h"
+#include "CDC/CDCBlackBackgroundEdge.h"
+#include "CDC/CDCBottomCorner.h"
+#include "CDC/CDCCommon.h"
+#include "CDC/CDCCropping.h"
+#include "CDC/CDCGetSkewedAngle.h"
+#include "CDC/CDCROIBorders.h"
 
 namespace imva {
 

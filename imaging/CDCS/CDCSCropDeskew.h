@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "CDCRecords.h"
+#include "CDC/CDCRecords.h"
 
 namespace imva {
 

@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "CDCCommon.h"
-#include "CDCCropDeskew.h"
-#include "CDCDocProcess.h"
+#include "CDC/CDCCommon.h"
+#include "CDC/CDCCropDeskew.h"
+#include "CDC/CDCDocProcess.h"
 #include "CDCSCropDeskew.h"
 
 namespace imva {

@@ -1,6 +1,6 @@
 #include <cstring>
 
-#include "CDCCommon.h"
+#include "CDC/CDCCommon.h"
 #include "CDCSCropDeskew.h"
 
 namespace imva {

@@ -3,8 +3,8 @@
 
 #include <cstring>
 
-#include "CDCCommon.h"
-#include "ImvaMemory.h"
+#include "CDC/CDCCommon.h"
+#include "core/ImvaMemory.h"
 
 namespace imva {
 

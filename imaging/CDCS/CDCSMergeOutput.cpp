@@ -5,12 +5,12 @@
 #include <cstring>
 #include <vector>
 
-#include "CDCCommon.h"
-#include "CDCGetSkewedAngle.h"
+#include "CDC/CDCCommon.h"
+#include "CDC/CDCGetSkewedAngle.h"
 #include "CDCSCarrierSheet.h"
 #include "CDCSMergeState.h"
 #include "CDCSMergeTwoSides.h"
-#include "ImvaMemory.h"
+#include "core/ImvaMemory.h"
 
 namespace imva {
 namespace {

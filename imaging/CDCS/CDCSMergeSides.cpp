@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "CDCCommon.h"
+#include "CDC/CDCCommon.h"
 #include "CDCSCarrierSheet.h"
 #include "CDCSMergeState.h"
 #include "CDCSMergeTwoSides.h"

@@ -2,7 +2,7 @@
 #ifndef CDCS_MERGE_STATE_H
 #define CDCS_MERGE_STATE_H
 
-#include "CDCEntryStatus.h"
+#include "CDC/CDCEntryStatus.h"
 
 namespace imva {
 

@@ -6,10 +6,10 @@
 #include <algorithm>
 #include <vector>
 
-#include "CDCCommon.h"
+#include "CDC/CDCCommon.h"
 #include "CDCSCarrierSheet.h"
 #include "CDCSMergeState.h"
-#include "ImvaLifecycleSteps.h"
+#include "core/ImvaLifecycleSteps.h"
 
 namespace imva {
 

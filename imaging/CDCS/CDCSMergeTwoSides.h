@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "CDCCropDeskewCont.h"
+#include "CDC/CDCCropDeskewCont.h"
 
 namespace imva {
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "CDCCommon.h"
+#include "CDC/CDCCommon.h"
 
 namespace imva {
 namespace {

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "CDCCommon.h"
+#include "CDC/CDCCommon.h"
 
 namespace imva {
 

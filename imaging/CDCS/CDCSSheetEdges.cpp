@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "CDCCommon.h"
+#include "CDC/CDCCommon.h"
 #include "CDCSCropDeskew.h"
 
 namespace imva {

@@ -4,7 +4,7 @@
 #ifndef CDCS_STEP_REPLAY_H
 #define CDCS_STEP_REPLAY_H
 
-#include "CDCCommon.h"
+#include "CDC/CDCCommon.h"
 #include "CDCSCropDeskew.h"
 #include "CDCSInfoSettings.h"
 

@@ -3,7 +3,7 @@
 #include <initializer_list>
 
 #include "CropDeskewForCamera.h"
-#include "ImvaDebug.h"
+#include "core/ImvaDebug.h"
 
 namespace imva {
 

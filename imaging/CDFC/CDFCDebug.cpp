@@ -1,7 +1,7 @@
 /* The camera page finders' timing and the debug picture of their trial
  * angles' projections. */
 #include "CropDeskewForCamera.h"
-#include "ImvaDebug.h"
+#include "core/ImvaDebug.h"
 
 namespace imva {
 

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "CropDeskewForCamera.h"
-#include "ImvaDebug.h"
+#include "core/ImvaDebug.h"
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>

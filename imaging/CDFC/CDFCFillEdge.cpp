@@ -7,10 +7,10 @@
 
 #include "CDFCScaleRatio.h"
 #include "CropDeskewForCamera.h"
-#include "ImvaBuffers.h"
-#include "ImvaDebug.h"
-#include "ImvaMorphology.h"
-#include "ImvaScale.h"
+#include "Imva/ImvaBuffers.h"
+#include "core/ImvaDebug.h"
+#include "Imva/ImvaMorphology.h"
+#include "Imva/ImvaScale.h"
 
 namespace imva {
 

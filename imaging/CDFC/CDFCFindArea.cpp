@@ -9,10 +9,10 @@
 
 #include "CDFCScaleRatio.h"
 #include "CropDeskewForCamera.h"
-#include "ImvaBuffers.h"
-#include "ImvaDebug.h"
-#include "ImvaMemory.h"
-#include "ImvaScale.h"
+#include "Imva/ImvaBuffers.h"
+#include "core/ImvaDebug.h"
+#include "core/ImvaMemory.h"
+#include "Imva/ImvaScale.h"
 
 namespace imva {
 

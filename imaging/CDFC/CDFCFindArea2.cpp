@@ -11,11 +11,11 @@
 
 #include "CDFCFindArea2.h"
 #include "CropDeskewForCamera.h"
-#include "ImvaBuffers.h"
-#include "ImvaDebug.h"
-#include "ImvaMemory.h"
-#include "ImvaMorphology.h"
-#include "ImvaScale.h"
+#include "Imva/ImvaBuffers.h"
+#include "core/ImvaDebug.h"
+#include "core/ImvaMemory.h"
+#include "Imva/ImvaMorphology.h"
+#include "Imva/ImvaScale.h"
 
 namespace imva {
 

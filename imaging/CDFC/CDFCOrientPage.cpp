@@ -1,8 +1,8 @@
 /* The start both camera page finders share: the input checks and the
  * orientation analysis of the whole photograph. */
-#include "AOPreprocess.h"
+#include "AO/AOPreprocess.h"
 #include "CropDeskewForCamera.h"
-#include "ImvaDebug.h"
+#include "core/ImvaDebug.h"
 
 namespace imva {
 

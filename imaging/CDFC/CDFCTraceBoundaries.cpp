@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "CropDeskewForCamera.h"
-#include "ImvaBuffers.h"
+#include "Imva/ImvaBuffers.h"
 
 namespace imva {
 

@@ -1,7 +1,7 @@
 /* Bilinear mapping of a four-cornered area onto a fixed page. */
 #include "CropDeskewForCamera.h"
-#include "ImvaBuffers.h"
-#include "ImvaDebug.h"
+#include "Imva/ImvaBuffers.h"
+#include "core/ImvaDebug.h"
 
 namespace imva {
 

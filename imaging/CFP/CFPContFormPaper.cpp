@@ -5,8 +5,8 @@
 #include <climits>
 
 #include "CFPContFormPaperLib.h"
-#include "ImvaDebug.h"
-#include "ImvaLifecycleSteps.h"
+#include "core/ImvaDebug.h"
+#include "core/ImvaLifecycleSteps.h"
 
 namespace imva {
 namespace {

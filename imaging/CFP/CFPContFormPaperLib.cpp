@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "COMCommon.h"
-#include "ImvaDebug.h"
-#include "ImvaMemory.h"
+#include "COM/COMCommon.h"
+#include "core/ImvaDebug.h"
+#include "core/ImvaMemory.h"
 
 namespace imva {
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "CFPContFormPaperLib.h"
-#include "ImvaDebug.h"
+#include "core/ImvaDebug.h"
 
 namespace imva {
 namespace {

@@ -3,8 +3,8 @@
 #include <cstdlib>
 
 #include "CFPContFormPaperLib.h"
-#include "COMCommon.h"
-#include "ImvaDebug.h"
+#include "COM/COMCommon.h"
+#include "core/ImvaDebug.h"
 
 namespace imva {
 namespace {

@@ -9,8 +9,8 @@
 
 #include "COMCommon.h"
 #include "COMImageProcess.h"
-#include "ImvaDebug.h"
-#include "ImvaMemory.h"
+#include "core/ImvaDebug.h"
+#include "core/ImvaMemory.h"
 
 namespace imva {
 

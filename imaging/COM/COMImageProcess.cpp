@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "COMCommon.h"
-#include "ImvaDebug.h"
-#include "ImvaMemory.h"
+#include "core/ImvaDebug.h"
+#include "core/ImvaMemory.h"
 
 namespace imva {
 

@@ -1,7 +1,7 @@
 #include "COMProject.h"
 
-#include "ImvaDebug.h"
-#include "ImvaMemory.h"
+#include "core/ImvaDebug.h"
+#include "core/ImvaMemory.h"
 
 namespace imva {
 

@@ -6,8 +6,8 @@
 #include "FLRProbe.h"
 #include "FLRSegmentLists.h"
 #include "FLRSegments.h"
-#include "ZekMemory.h"
-#include "ZekStatus.h"
+#include "Zek/ZekMemory.h"
+#include "Zek/ZekStatus.h"
 
 namespace imva {
 

@@ -5,8 +5,8 @@
 
 #include <algorithm>
 
-#include "ImvaDebug.h"
-#include "ZekStatus.h"
+#include "core/ImvaDebug.h"
+#include "Zek/ZekStatus.h"
 
 namespace imva {
 

@@ -5,8 +5,8 @@
 #include <algorithm>
 
 #include "FLRRanges.h"
-#include "ZekMemory.h"
-#include "ZekStatus.h"
+#include "Zek/ZekMemory.h"
+#include "Zek/ZekStatus.h"
 
 namespace imva {
 

@@ -8,7 +8,7 @@
 #include "FLRBlankRuns.h"
 #include "FLRRanges.h"
 #include "FLRRecords.h"
-#include "ZekChunkList.h"
+#include "Zek/ZekChunkList.h"
 
 namespace imva {
 

@@ -8,9 +8,9 @@
 #include <utility>
 
 #include "FLRRanges.h"
-#include "ImvaMemory.h"
-#include "ZekMemory.h"
-#include "ZekStatus.h"
+#include "core/ImvaMemory.h"
+#include "Zek/ZekMemory.h"
+#include "Zek/ZekStatus.h"
 
 namespace imva {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "FLRRecords.h"
-#include "ZekChunkList.h"
+#include "Zek/ZekChunkList.h"
 
 namespace imva {
 

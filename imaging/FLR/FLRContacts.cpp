@@ -9,10 +9,10 @@
 #include "FLRBlankGaps.h"
 #include "FLRLineObject.h"
 #include "FLRRanges.h"
-#include "ImvaNumeric.h"
-#include "ZekLineFit.h"
-#include "ZekMemory.h"
-#include "ZekStatus.h"
+#include "Imva/ImvaNumeric.h"
+#include "Zek/ZekLineFit.h"
+#include "Zek/ZekMemory.h"
+#include "Zek/ZekStatus.h"
 
 namespace imva {
 

@@ -9,8 +9,8 @@
 
 #include "FLRProbe.h"
 #include "FLRRecords.h"
-#include "ZekChunkList.h"
-#include "ZekProjection.h"
+#include "Zek/ZekChunkList.h"
+#include "Zek/ZekProjection.h"
 
 namespace imva {
 

@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "FLRRanges.h"
-#include "ZekStatus.h"
+#include "Zek/ZekStatus.h"
 
 namespace imva {
 

@@ -7,13 +7,13 @@
 #include "FLRRanges.h"
 #include "FLRSkew.h"
 #include "FLRTrace.h"
-#include "ImvaMemory.h"
-#include "ImvaNumeric.h"
-#include "ZekBandFilter.h"
-#include "ZekMemory.h"
-#include "ZekProjection.h"
-#include "ZekRegion.h"
-#include "ZekStatus.h"
+#include "core/ImvaMemory.h"
+#include "Imva/ImvaNumeric.h"
+#include "Zek/ZekBandFilter.h"
+#include "Zek/ZekMemory.h"
+#include "Zek/ZekProjection.h"
+#include "Zek/ZekRegion.h"
+#include "Zek/ZekStatus.h"
 
 namespace imva {
 

@@ -5,12 +5,12 @@
 #include <cstring>
 
 #include "FLRAnalysis.h"
-#include "ImvaDebug.h"
-#include "ImvaMemory.h"
-#include "ZekConvert.h"
-#include "ZekLogDebug.h"
-#include "ZekMemory.h"
-#include "ZekStatus.h"
+#include "core/ImvaDebug.h"
+#include "core/ImvaMemory.h"
+#include "Zek/ZekConvert.h"
+#include "Zek/ZekLogDebug.h"
+#include "Zek/ZekMemory.h"
+#include "Zek/ZekStatus.h"
 
 namespace imva {
 

@@ -11,13 +11,13 @@
 #include "FLRSkew.h"
 #include "FLRThickness.h"
 #include "FLRTrace.h"
-#include "ImvaDebug.h"
-#include "ZekBandFilter.h"
-#include "ZekLineFit.h"
-#include "ZekMemory.h"
-#include "ZekRegion.h"
-#include "ZekShear.h"
-#include "ZekStatus.h"
+#include "core/ImvaDebug.h"
+#include "Zek/ZekBandFilter.h"
+#include "Zek/ZekLineFit.h"
+#include "Zek/ZekMemory.h"
+#include "Zek/ZekRegion.h"
+#include "Zek/ZekShear.h"
+#include "Zek/ZekStatus.h"
 
 namespace imva {
 

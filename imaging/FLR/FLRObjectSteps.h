@@ -9,8 +9,8 @@
 
 #include "FLRBlankRuns.h"
 #include "FLRRecords.h"
-#include "ZekProjection.h"
-#include "ZekRecords.h"
+#include "Zek/ZekProjection.h"
+#include "Zek/ZekRecords.h"
 
 namespace imva {
 

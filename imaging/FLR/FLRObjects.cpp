@@ -11,11 +11,11 @@
 #include "FLRPixelTests.h"
 #include "FLRSkew.h"
 #include "FLRTrace.h"
-#include "ImvaDebug.h"
-#include "ZekChunkList.h"
-#include "ZekMemory.h"
-#include "ZekRegion.h"
-#include "ZekStatus.h"
+#include "core/ImvaDebug.h"
+#include "Zek/ZekChunkList.h"
+#include "Zek/ZekMemory.h"
+#include "Zek/ZekRegion.h"
+#include "Zek/ZekStatus.h"
 
 namespace imva {
 

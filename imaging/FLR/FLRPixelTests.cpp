@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "FLRRanges.h"
-#include "ZekStatus.h"
+#include "Zek/ZekStatus.h"
 
 namespace imva {
 

@@ -6,10 +6,10 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "ImvaMemory.h"
-#include "ImvaNumeric.h"
-#include "ZekMemory.h"
-#include "ZekStatus.h"
+#include "core/ImvaMemory.h"
+#include "Imva/ImvaNumeric.h"
+#include "Zek/ZekMemory.h"
+#include "Zek/ZekStatus.h"
 
 namespace imva {
 

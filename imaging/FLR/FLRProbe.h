@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "FLRRecords.h"
-#include "ZekRecords.h"
+#include "Zek/ZekRecords.h"
 
 namespace imva {
 

@@ -3,9 +3,9 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "ImvaNumeric.h"
-#include "ZekMemory.h"
-#include "ZekStatus.h"
+#include "Imva/ImvaNumeric.h"
+#include "Zek/ZekMemory.h"
+#include "Zek/ZekStatus.h"
 
 namespace imva {
 

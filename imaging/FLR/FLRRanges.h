@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "ZekChunkList.h"
+#include "Zek/ZekChunkList.h"
 
 namespace imva {
 

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "ZekRecords.h"
+#include "Zek/ZekRecords.h"
 
 namespace imva {
 

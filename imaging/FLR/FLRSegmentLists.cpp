@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "ZekStatus.h"
+#include "Zek/ZekStatus.h"
 
 namespace imva {
 

@@ -8,8 +8,8 @@
 #include <cstring>
 #include <vector>
 
-#include "ZekLineFit.h"
-#include "ZekStatus.h"
+#include "Zek/ZekLineFit.h"
+#include "Zek/ZekStatus.h"
 
 namespace imva {
 

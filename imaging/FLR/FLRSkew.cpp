@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "FLRSegments.h"
-#include "ZekStatus.h"
+#include "Zek/ZekStatus.h"
 
 namespace imva {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "FLRRecords.h"
-#include "ZekLineFit.h"
+#include "Zek/ZekLineFit.h"
 
 namespace imva {
 

@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "FLRRecords.h"
-#include "ZekMemory.h"
-#include "ZekStatus.h"
+#include "Zek/ZekMemory.h"
+#include "Zek/ZekStatus.h"
 
 namespace imva {
 

@@ -8,8 +8,8 @@
 #include "FLRBlankGaps.h"
 #include "FLRRanges.h"
 #include "FLRThickness.h"
-#include "ZekMemory.h"
-#include "ZekStatus.h"
+#include "Zek/ZekMemory.h"
+#include "Zek/ZekStatus.h"
 
 namespace imva {
 

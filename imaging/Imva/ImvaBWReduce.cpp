@@ -1,7 +1,7 @@
 #include "ImvaBWReduce.h"
 
 #include "ImvaBuffers.h"
-#include "ImvaMemory.h"
+#include "core/ImvaMemory.h"
 
 namespace imva {
 

@@ -1,6 +1,6 @@
 #include "ImvaBuffers.h"
 
-#include "ImvaMemory.h"
+#include "core/ImvaMemory.h"
 
 namespace imva {
 namespace {

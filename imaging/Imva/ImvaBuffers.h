@@ -13,7 +13,7 @@
 
 #include <cstdint>
 
-#include "ImvaMemory.h"
+#include "core/ImvaMemory.h"
 
 namespace imva {
 

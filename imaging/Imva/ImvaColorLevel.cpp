@@ -5,7 +5,7 @@
 
 #include <cstdlib>
 
-#include "ImvaDebug.h"
+#include "core/ImvaDebug.h"
 #include "ImvaMorphology.h"
 
 namespace imva {

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <vector>
 
-#include "CropDeskewForCamera.h"
+#include "CDFC/CropDeskewForCamera.h"
 
 namespace imva {
 

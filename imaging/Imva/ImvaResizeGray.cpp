@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "ImvaConvert.h"
+#include "core/ImvaConvert.h"
 
 namespace imva {
 

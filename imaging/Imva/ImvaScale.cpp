@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "ImvaBuffers.h"
-#include "ImvaMemory.h"
+#include "core/ImvaMemory.h"
 
 namespace imva {
 namespace {

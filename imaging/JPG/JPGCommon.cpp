@@ -1,7 +1,7 @@
 #include "JPGCommon.h"
 
-#include "ImvaDebug.h"
-#include "ImvaMemory.h"
+#include "core/ImvaDebug.h"
+#include "core/ImvaMemory.h"
 #include "JPGMessages.h"
 
 namespace imva {

@@ -11,8 +11,8 @@
 #include <mutex>
 #include <vector>
 
-#include "ImvaDebug.h"
-#include "ImvaMemory.h"
+#include "core/ImvaDebug.h"
+#include "core/ImvaMemory.h"
 #include "JPGCommon.h"
 #include "JPGMessages.h"
 #include "JPGVectors.h"

@@ -7,7 +7,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "ImvaMemory.h"
+#include "core/ImvaMemory.h"
 #include "JPGCommon.h"
 #include "JPGDctPairs.h"
 #include "JPGEncoderHeader.h"

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <vector>
 
-#include "ImvaMemory.h"
+#include "core/ImvaMemory.h"
 #include "JPGCommon.h"
 #include "JPGEncoderRows.h"
 #include "JPGMessages.h"

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "ImvaDebug.h"
-#include "ImvaMemory.h"
+#include "core/ImvaDebug.h"
+#include "core/ImvaMemory.h"
 #include "JPGCommon.h"
 #include "JPGMessages.h"
 #include "JPGTables.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "ImvaDebug.h"
+#include "core/ImvaDebug.h"
 #include "JPGCommon.h"
 #include "JPGMessages.h"
 

@@ -7,9 +7,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "ImvaDebug.h"
-#include "ImvaLifecycleSteps.h"
-#include "ImvaMemory.h"
+#include "core/ImvaDebug.h"
+#include "core/ImvaLifecycleSteps.h"
+#include "core/ImvaMemory.h"
 #include "JPGCommon.h"
 #include "JPGImvaJpegCropInternal.h"
 #include "JPGMessages.h"

@@ -3,8 +3,8 @@
  * by strip and joined the same way. */
 #include <cstring>
 
-#include "ImvaDebug.h"
-#include "ImvaMemory.h"
+#include "core/ImvaDebug.h"
+#include "core/ImvaMemory.h"
 #include "JPGImvaJpegCrop.h"
 #include "JPGImvaJpegCropInternal.h"
 #include "JPGJpeg.h"

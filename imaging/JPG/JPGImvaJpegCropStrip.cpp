@@ -3,8 +3,8 @@
  * stored or through the strip-wise content crop. */
 #include <cstring>
 
-#include "ImvaDebug.h"
-#include "ImvaMemory.h"
+#include "core/ImvaDebug.h"
+#include "core/ImvaMemory.h"
 #include "JPGImvaJpegCrop.h"
 #include "JPGImvaJpegCropInternal.h"
 #include "JPGMessages.h"

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "ImvaDebug.h"
-#include "ImvaMemory.h"
+#include "core/ImvaDebug.h"
+#include "core/ImvaMemory.h"
 #include "JPGImvaJpegCrop.h"
 #include "JPGImvaJpegCropInternal.h"
 #include "JPGJpeg.h"

@@ -4,9 +4,9 @@
 
 #include <cstring>
 
-#include "ImvaDebug.h"
-#include "ImvaIni.h"
-#include "ImvaLifecycleSteps.h"
+#include "core/ImvaDebug.h"
+#include "core/ImvaIni.h"
+#include "core/ImvaLifecycleSteps.h"
 #include "JPGMessages.h"
 #include "JPGSlots.h"
 

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "ImvaDebug.h"
-#include "ImvaMemory.h"
+#include "core/ImvaDebug.h"
+#include "core/ImvaMemory.h"
 #include "JPGCommon.h"
 #include "JPGJpegLib.h"
 #include "JPGSlots.h"

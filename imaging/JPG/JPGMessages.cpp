@@ -1,7 +1,7 @@
 #include "JPGMessages.h"
 
-#include "ImvaDebug.h"
-#include "ImvaLifecycleSteps.h"
+#include "core/ImvaDebug.h"
+#include "core/ImvaLifecycleSteps.h"
 
 namespace imva {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "ImvaMemory.h"
+#include "core/ImvaMemory.h"
 #include "JPGCommon.h"
 
 namespace imva {

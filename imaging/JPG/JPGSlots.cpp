@@ -3,9 +3,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "ImvaDebug.h"
-#include "ImvaLifecycleSteps.h"
-#include "ImvaMemory.h"
+#include "core/ImvaDebug.h"
+#include "core/ImvaLifecycleSteps.h"
+#include "core/ImvaMemory.h"
 #include "JPGImageIds.h"
 #include "JPGMessages.h"
 

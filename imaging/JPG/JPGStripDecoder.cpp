@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "ImvaDebug.h"
+#include "core/ImvaDebug.h"
 #include "JPGDecoder.h"
 #include "JPGImageIds.h"
 #include "JPGMessages.h"

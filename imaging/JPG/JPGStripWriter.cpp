@@ -5,8 +5,8 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "ImvaDebug.h"
-#include "ImvaMemory.h"
+#include "core/ImvaDebug.h"
+#include "core/ImvaMemory.h"
 #include "JPGCommon.h"
 #include "JPGEncoderHeader.h"
 #include "JPGMessages.h"

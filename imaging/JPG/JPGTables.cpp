@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "ImvaDebug.h"
+#include "core/ImvaDebug.h"
 #include "JPGMessages.h"
 
 namespace imva {

@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "ImvaLifecycle.h"
+#include "core/ImvaLifecycle.h"
 #include "ImvaRecords.h"
 
 namespace imva {

@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "ImvaMemory.h"
+#include "core/ImvaMemory.h"
 #include "MCDInternal.h"
 
 namespace imva {

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "ImvaDebug.h"
+#include "core/ImvaDebug.h"
 
 /* A message of the engine through the library logger. */
 #define MCDLOG(level, ...) ::imva::MDBG((level), "", "", __VA_ARGS__)

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "ImvaHot.h"
+#include "core/ImvaHot.h"
 
 /* The vector helpers are always inlined, so no call passes a 32-byte vector;
  * a target without AVX would warn that such a call's convention changes. */

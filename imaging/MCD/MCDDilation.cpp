@@ -1,7 +1,7 @@
 /* Dilation of the framed mark image: every interior foreground pixel sets
  * itself and its four neighbours; the outer two pixels on every side only
  * pass through, except where an interior neighbour reaches them. */
-#include "ImvaHot.h"
+#include "core/ImvaHot.h"
 #include "MCDCommon.h"
 #include "MCDInternal.h"
 

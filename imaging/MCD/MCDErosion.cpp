@@ -3,7 +3,7 @@
  * one; nothing is eroded vertically. */
 #include <cstring>
 
-#include "ImvaHot.h"
+#include "core/ImvaHot.h"
 #include "MCDCommon.h"
 #include "MCDInternal.h"
 

@@ -7,8 +7,8 @@
  * cleared last. */
 #include <cstring>
 
-#include "ImvaHot.h"
-#include "ImvaMorphology.h"
+#include "core/ImvaHot.h"
+#include "Imva/ImvaMorphology.h"
 #include "MCDCommon.h"
 #include "MCDInternal.h"
 

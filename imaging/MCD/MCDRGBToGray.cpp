@@ -4,7 +4,7 @@
  * background in option 20 each pixel takes its darkest channel. */
 #include <algorithm>
 
-#include "ImvaHot.h"
+#include "core/ImvaHot.h"
 #include "MCDCommon.h"
 #include "MCDInternal.h"
 

@@ -3,7 +3,7 @@
  * 16.16 fixed-point steps and a truncating average of a 2 x 2 block. */
 #include <cstring>
 
-#include "ImvaHot.h"
+#include "core/ImvaHot.h"
 #include "MCDCommon.h"
 #include "MCDInternal.h"
 

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "ImvaScale.h"
+#include "Imva/ImvaScale.h"
 #include "MCDCommon.h"
 #include "MCDInternal.h"
 

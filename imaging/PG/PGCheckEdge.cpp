@@ -2,7 +2,7 @@
  * colour and the margins' colour. */
 #include <cstdlib>
 
-#include "ImvaBuffers.h"
+#include "Imva/ImvaBuffers.h"
 #include "PG.h"
 #include "PGLog.h"
 

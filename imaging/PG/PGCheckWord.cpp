@@ -2,7 +2,7 @@
  * blocks weighted by where on the page their dark pixels lie. */
 #include <cmath>
 
-#include "ImvaBuffers.h"
+#include "Imva/ImvaBuffers.h"
 #include "PG.h"
 #include "PGLog.h"
 

@@ -4,7 +4,7 @@
 #ifndef IMVA_PGLOG_H
 #define IMVA_PGLOG_H
 
-#include "ImvaDebug.h"
+#include "core/ImvaDebug.h"
 
 #define PG_LOG(level, indent, fmt, ...) ::imva::MDBG((level), "", (indent), fmt, kSrc, __LINE__, ##__VA_ARGS__)
 #define PG_IN(level, indent) PG_LOG((level), (indent), "->[%s:%d] %s in\n", __func__)

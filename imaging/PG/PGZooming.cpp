@@ -1,6 +1,6 @@
 /* Integer enlargement and reduction of gray or colour images held as
  * tables of row pointers. */
-#include "ImvaBuffers.h"
+#include "Imva/ImvaBuffers.h"
 #include "PG.h"
 #include "PGLog.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "ImvaLifecycle.h"
+#include "core/ImvaLifecycle.h"
 #include "PG.h"
 #include "PGLog.h"
 

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "ImvaBuffers.h"
-#include "ImvaLifecycle.h"
+#include "Imva/ImvaBuffers.h"
+#include "core/ImvaLifecycle.h"
 #include "PG.h"
 #include "PGLog.h"
 

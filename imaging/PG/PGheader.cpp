@@ -1,5 +1,5 @@
 /* The two peaks found again, the histogram sums and the page mapping. */
-#include "ImvaLifecycle.h"
+#include "core/ImvaLifecycle.h"
 #include "PG.h"
 #include "PGLog.h"
 

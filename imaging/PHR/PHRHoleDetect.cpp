@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "ImvaDebug.h"
-#include "ImvaMemory.h"
+#include "core/ImvaDebug.h"
+#include "core/ImvaMemory.h"
 #include "PHRHoleRow.h"
 
 namespace imva {

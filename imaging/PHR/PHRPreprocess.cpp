@@ -2,11 +2,11 @@
 
 #include <cstring>
 
-#include "ImvaBorderMorphology.h"
-#include "ImvaColorModes.h"
-#include "ImvaDebug.h"
-#include "ImvaMemory.h"
-#include "ImvaResize.h"
+#include "primitives/ImvaBorderMorphology.h"
+#include "primitives/ImvaColorModes.h"
+#include "core/ImvaDebug.h"
+#include "core/ImvaMemory.h"
+#include "primitives/ImvaResize.h"
 
 namespace imva {
 namespace {

@@ -3,9 +3,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "ImvaBorderMorphology.h"
-#include "ImvaDebug.h"
-#include "ImvaMemory.h"
+#include "primitives/ImvaBorderMorphology.h"
+#include "core/ImvaDebug.h"
+#include "core/ImvaMemory.h"
 
 namespace imva {
 namespace {

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "PHRRecords.h"
-#include "SCContours.h"
+#include "SC/SCContours.h"
 
 namespace imva {
 

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "ImvaDebug.h"
-#include "ImvaMemory.h"
+#include "core/ImvaDebug.h"
+#include "core/ImvaMemory.h"
 #include "SCContours.h"
 #include "SCLog.h"
 

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "ImvaMemory.h"
+#include "core/ImvaMemory.h"
 #include "SCContours.h"
 #include "SCLog.h"
 

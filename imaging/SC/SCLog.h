@@ -4,7 +4,7 @@
 #ifndef SC_LOG_H
 #define SC_LOG_H
 
-#include "ImvaDebug.h"
+#include "core/ImvaDebug.h"
 
 #define SC_ERROR(fmt, ...) ::imva::MDBG(0x80000001u, "", "", fmt, "SCSketchContour", __LINE__, ##__VA_ARGS__)
 #define SC_WARNING(fmt, ...) ::imva::MDBG(0x80000002u, "", "", fmt, "SCSketchContour", __LINE__, ##__VA_ARGS__)

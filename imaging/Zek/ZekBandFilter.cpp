@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <initializer_list>
 
-#include "ImvaMemory.h"
+#include "core/ImvaMemory.h"
 #include "ZekFourier.h"
 #include "ZekGrow.h"
 #include "ZekMemory.h"

@@ -1,6 +1,6 @@
 #include "ZekCallbacks.h"
 
-#include "ImvaDebug.h"
+#include "core/ImvaDebug.h"
 #include "ZekLogDebug.h"
 
 namespace imva {

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "ImvaMemory.h"
+#include "core/ImvaMemory.h"
 #include "ZekGrow.h"
 #include "ZekMemory.h"
 #include "ZekStatus.h"

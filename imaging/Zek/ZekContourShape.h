@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "ImvaNumeric.h"
+#include "Imva/ImvaNumeric.h"
 #include "ZekRecords.h"
 
 namespace imva {

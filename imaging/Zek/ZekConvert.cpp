@@ -3,8 +3,8 @@
 #include <array>
 #include <cstring>
 
-#include "ImvaDebug.h"
-#include "ImvaMemory.h"
+#include "core/ImvaDebug.h"
+#include "core/ImvaMemory.h"
 #include "ZekMemory.h"
 #include "ZekStatus.h"
 

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "ImvaMemory.h"
+#include "core/ImvaMemory.h"
 #include "ZekMemory.h"
 #include "ZekStatus.h"
 

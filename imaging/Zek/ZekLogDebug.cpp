@@ -6,8 +6,8 @@
 #include <cstring>
 #include <ctime>
 
-#include "ImvaDebug.h"
-#include "ImvaTiff.h"
+#include "core/ImvaDebug.h"
+#include "core/ImvaTiff.h"
 #include "ZekMemory.h"
 #include "ZekStatus.h"
 

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <mutex>
 
-#include "ImvaLifecycleSteps.h"
-#include "ImvaMemory.h"
+#include "core/ImvaLifecycleSteps.h"
+#include "core/ImvaMemory.h"
 #include "ZekStatus.h"
 
 namespace imva {

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "ImvaNumeric.h"
+#include "Imva/ImvaNumeric.h"
 #include "ZekMemory.h"
 #include "ZekStatus.h"
 

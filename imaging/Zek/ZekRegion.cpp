@@ -4,7 +4,7 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "ImvaMemory.h"
+#include "core/ImvaMemory.h"
 #include "ZekMemory.h"
 #include "ZekStatus.h"
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "ImvaNumeric.h"
+#include "Imva/ImvaNumeric.h"
 #include "ZekGrow.h"
 #include "ZekMemory.h"
 #include "ZekStatus.h"

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "ImvaNumeric.h"
+#include "Imva/ImvaNumeric.h"
 #include "ZekRecords.h"
 
 namespace imva {

@@ -1,5 +1,5 @@
 /* Set-up of the toolkit's records and the growing of their blocks. */
-#include "ImvaMemory.h"
+#include "core/ImvaMemory.h"
 #include "ZekGrow.h"
 #include "ZekMemory.h"
 #include "ZekRecords.h"

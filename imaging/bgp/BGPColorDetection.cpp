@@ -8,8 +8,8 @@
 
 #include "BGP.h"
 #include "BGPLog.h"
-#include "ImvaDebug.h"
-#include "ImvaMemory.h"
+#include "core/ImvaDebug.h"
+#include "core/ImvaMemory.h"
 
 namespace imva {
 namespace {

@@ -5,7 +5,7 @@
 
 #include "BGP.h"
 #include "BGPLog.h"
-#include "ImvaMemory.h"
+#include "core/ImvaMemory.h"
 
 namespace imva {
 namespace {

@@ -7,9 +7,9 @@
 
 #include "BGP.h"
 #include "BGPLog.h"
-#include "ImvaMemory.h"
+#include "core/ImvaMemory.h"
 #include "ImvaRecords.h"
-#include "lThreshold.h"
+#include "lThreshold/lThreshold.h"
 
 namespace imva {
 namespace {

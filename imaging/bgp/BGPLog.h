@@ -3,7 +3,7 @@
 #ifndef IMVA_BGP_LOG_H
 #define IMVA_BGP_LOG_H
 
-#include "ImvaDebug.h"
+#include "core/ImvaDebug.h"
 
 namespace imva {
 

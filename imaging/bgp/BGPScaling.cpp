@@ -8,8 +8,8 @@
 
 #include "BGP.h"
 #include "BGPLog.h"
-#include "Filter.h"
-#include "ImvaMemory.h"
+#include "filter/Filter.h"
+#include "core/ImvaMemory.h"
 
 namespace imva {
 namespace {

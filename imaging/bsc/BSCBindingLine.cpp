@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "BSCInternal.h"
-#include "ImvaHot.h"
+#include "core/ImvaHot.h"
 
 namespace imva {
 namespace {

@@ -6,10 +6,10 @@
 #include <cstring>
 
 #include "BSCInternal.h"
-#include "ImvaBorderMorphology.h"
-#include "ImvaColorModes.h"
-#include "ImvaMemory.h"
-#include "ImvaResize.h"
+#include "primitives/ImvaBorderMorphology.h"
+#include "primitives/ImvaColorModes.h"
+#include "core/ImvaMemory.h"
+#include "primitives/ImvaResize.h"
 
 namespace imva {
 

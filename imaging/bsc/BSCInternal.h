@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
-#include "ImvaDebug.h"
-#include "ImvaGeometry.h"
-#include "SCContours.h"
+#include "core/ImvaDebug.h"
+#include "primitives/ImvaGeometry.h"
+#include "SC/SCContours.h"
 
 namespace imva {
 

@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "BSCInternal.h"
-#include "ImvaMemory.h"
+#include "core/ImvaMemory.h"
 
 namespace imva {
 namespace {

@@ -12,8 +12,8 @@
 #include <cstring>
 
 #include "BSCInternal.h"
-#include "ImvaHot.h"
-#include "ImvaMemory.h"
+#include "core/ImvaHot.h"
+#include "core/ImvaMemory.h"
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>

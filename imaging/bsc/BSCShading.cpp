@@ -8,8 +8,8 @@
 #include <cstring>
 
 #include "BSCInternal.h"
-#include "ImvaHot.h"
-#include "ImvaMemory.h"
+#include "core/ImvaHot.h"
+#include "core/ImvaMemory.h"
 
 namespace imva {
 namespace {

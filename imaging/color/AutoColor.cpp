@@ -6,12 +6,12 @@
 #include <algorithm>
 #include <cstring>
 
-#include "BPG4.h"
+#include "BP/BPG4.h"
 #include "Color.h"
-#include "ImvaConvert.h"
-#include "ImvaDebug.h"
-#include "ImvaMemory.h"
-#include "ImvaProduct.h"
+#include "core/ImvaConvert.h"
+#include "core/ImvaDebug.h"
+#include "core/ImvaMemory.h"
+#include "core/ImvaProduct.h"
 #include "Imvara.h"
 
 namespace imva {

@@ -7,7 +7,7 @@
 #include <cstdlib>
 
 #include "AutoDropout.h"
-#include "ImvaDebug.h"
+#include "core/ImvaDebug.h"
 
 namespace imva {
 namespace {

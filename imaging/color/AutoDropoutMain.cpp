@@ -8,12 +8,12 @@
 #include <cstring>
 
 #include "AutoDropout.h"
-#include "ImvaColorLevel.h"
-#include "ImvaDebug.h"
-#include "ImvaMemory.h"
-#include "ImvaMorphology.h"
-#include "ImvaScale.h"
-#include "lThreshold.h"
+#include "Imva/ImvaColorLevel.h"
+#include "core/ImvaDebug.h"
+#include "core/ImvaMemory.h"
+#include "Imva/ImvaMorphology.h"
+#include "Imva/ImvaScale.h"
+#include "lThreshold/lThreshold.h"
 
 namespace imva {
 namespace {

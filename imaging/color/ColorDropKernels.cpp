@@ -3,9 +3,9 @@
  * colour with a hue tolerance, to gray or to black and white. */
 #include "Color.h"
 #include "ColorPixels.h"
-#include "ImvaConvert.h"
-#include "ImvaDebug.h"
-#include "ImvaMemory.h"
+#include "core/ImvaConvert.h"
+#include "core/ImvaDebug.h"
+#include "core/ImvaMemory.h"
 
 namespace imva {
 namespace {

@@ -5,11 +5,11 @@
 
 #include "ColorPixels.h"
 #include "ColorRoutes.h"
-#include "ImvaConvert.h"
-#include "ImvaDebug.h"
-#include "ImvaMemory.h"
-#include "PG.h"
-#include "lThreshold.h"
+#include "core/ImvaConvert.h"
+#include "core/ImvaDebug.h"
+#include "core/ImvaMemory.h"
+#include "PG/PG.h"
+#include "lThreshold/lThreshold.h"
 
 namespace imva {
 namespace {

@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "BGP.h"
-#include "ImvaDebug.h"
-#include "ImvaMemory.h"
+#include "bgp/BGP.h"
+#include "core/ImvaDebug.h"
+#include "core/ImvaMemory.h"
 
 namespace imva {
 namespace {

@@ -7,10 +7,10 @@
 #include <cstring>
 
 #include "AutoDropout.h"
-#include "ImvaDebug.h"
-#include "ImvaHot.h"
-#include "ImvaMemory.h"
-#include "lThreshold.h"
+#include "core/ImvaDebug.h"
+#include "core/ImvaHot.h"
+#include "core/ImvaMemory.h"
+#include "lThreshold/lThreshold.h"
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>

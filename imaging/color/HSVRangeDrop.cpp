@@ -2,9 +2,9 @@
  * that a dark stroke of a light ink's hue survives. */
 #include "Color.h"
 #include "ColorPixels.h"
-#include "ImvaConvert.h"
-#include "ImvaDebug.h"
-#include "ImvaMemory.h"
+#include "core/ImvaConvert.h"
+#include "core/ImvaDebug.h"
+#include "core/ImvaMemory.h"
 
 namespace imva {
 namespace {

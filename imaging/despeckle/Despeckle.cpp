@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "ImvaMemory.h"
+#include "core/ImvaMemory.h"
 
 namespace imva {
 namespace {

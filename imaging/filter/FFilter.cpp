@@ -6,7 +6,7 @@
 
 #include "Filter.h"
 #include "FilterLog.h"
-#include "ImvaMemory.h"
+#include "core/ImvaMemory.h"
 
 namespace imva {
 namespace {

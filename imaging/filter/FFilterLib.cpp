@@ -9,8 +9,8 @@
 
 #include "Filter.h"
 #include "FilterLog.h"
-#include "ImvaHot.h"
-#include "ImvaMemory.h"
+#include "core/ImvaHot.h"
+#include "core/ImvaMemory.h"
 
 namespace imva {
 namespace {

@@ -2,10 +2,10 @@
 #include <cstring>
 
 #include "IDCard.h"
-#include "ImvaDebug.h"
-#include "ImvaMemory.h"
-#include "ImvaMorphology.h"
-#include "ImvaScale.h"
+#include "core/ImvaDebug.h"
+#include "core/ImvaMemory.h"
+#include "Imva/ImvaMorphology.h"
+#include "Imva/ImvaScale.h"
 
 namespace imva {
 namespace {

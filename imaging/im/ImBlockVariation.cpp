@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "ImProofread.h"
-#include "ImvaDebug.h"
+#include "core/ImvaDebug.h"
 
 namespace imva {
 namespace {

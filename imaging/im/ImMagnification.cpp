@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "ImReference.h"
-#include "ImvaDebug.h"
+#include "core/ImvaDebug.h"
 
 namespace imva {
 namespace {

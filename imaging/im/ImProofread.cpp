@@ -9,7 +9,7 @@
 #include <new>
 
 #include "ImReference.h"
-#include "ImvaDebug.h"
+#include "core/ImvaDebug.h"
 
 namespace imva {
 namespace {

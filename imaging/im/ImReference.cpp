@@ -13,8 +13,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "ImvaDebug.h"
-#include "ImvaIni.h"
+#include "core/ImvaDebug.h"
+#include "core/ImvaIni.h"
 
 namespace imva {
 namespace {

@@ -9,7 +9,7 @@
 
 #include "ImMagnification.h"
 #include "ImReference.h"
-#include "ImvaDebug.h"
+#include "core/ImvaDebug.h"
 
 namespace imva {
 namespace {

@@ -1,7 +1,7 @@
 #include <cstring>
 
 #include "BarcodeEngine.h"
-#include "ImvaMemory.h"
+#include "core/ImvaMemory.h"
 
 namespace imva {
 namespace {

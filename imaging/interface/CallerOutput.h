@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "ImvaMemory.h"
+#include "core/ImvaMemory.h"
 #include "Imvara.h"
 
 namespace imva {

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "ImvaLifecycle.h"
+#include "core/ImvaLifecycle.h"
 
 extern "C" {
 

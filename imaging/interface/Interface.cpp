@@ -1,17 +1,17 @@
 /* The library-wide exports: thin C entry points over the core, each under
  * the export guard. */
-#include "ImvaDebug.h"
-#include "ImvaFrame.h"
-#include "ImvaIni.h"
-#include "ImvaLifecycle.h"
-#include "ImvaMemory.h"
-#include "ImvaProduct.h"
+#include "core/ImvaDebug.h"
+#include "core/ImvaFrame.h"
+#include "core/ImvaIni.h"
+#include "core/ImvaLifecycle.h"
+#include "core/ImvaMemory.h"
+#include "core/ImvaProduct.h"
 #include "Imvara.h"
 #include "InterfaceINT.h"
 #include "InterfaceMultiDoc.h"
 #include "InterfaceMultiStream.h"
 #include "InterfaceServices.h"
-#include "QuorvelManager.h"
+#include "upload/QuorvelManager.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 
 #include <algorithm>
 
-#include "BGP.h"
-#include "ImvaDebug.h"
-#include "ImvaFrame.h"
+#include "bgp/BGP.h"
+#include "core/ImvaDebug.h"
+#include "core/ImvaFrame.h"
 #include "Imvara.h"
 
 namespace imva {

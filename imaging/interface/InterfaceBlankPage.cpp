@@ -2,11 +2,11 @@
  * the first-generation one for scanners of the Talvio brand), prepare its
  * arguments and map its answer: a blank page returns 0 with the status
  * -1003. */
-#include "BPBlank.h"
-#include "BPState.h"
-#include "ImvaDebug.h"
-#include "ImvaFrame.h"
-#include "ImvaLifecycle.h"
+#include "BP/BPBlank.h"
+#include "BP/BPState.h"
+#include "core/ImvaDebug.h"
+#include "core/ImvaFrame.h"
+#include "core/ImvaLifecycle.h"
 #include "Imvara.h"
 
 namespace {

@@ -2,10 +2,10 @@
  * with shadow removal alone, and the status of its answer. */
 #include <cstring>
 
-#include "BSCBookScanCorrection.h"
-#include "ImvaDebug.h"
-#include "ImvaFrame.h"
-#include "ImvaMemory.h"
+#include "bsc/BSCBookScanCorrection.h"
+#include "core/ImvaDebug.h"
+#include "core/ImvaFrame.h"
+#include "core/ImvaMemory.h"
 #include "ImvaraCorrection.h"
 
 namespace {

@@ -2,9 +2,9 @@
  * output, any other page comes back converted by the detector. */
 #include <cstring>
 
-#include "Color.h"
-#include "ImvaDebug.h"
-#include "ImvaFrame.h"
+#include "color/Color.h"
+#include "core/ImvaDebug.h"
+#include "core/ImvaFrame.h"
 #include "Imvara.h"
 
 namespace {

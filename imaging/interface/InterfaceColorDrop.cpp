@@ -3,12 +3,12 @@
  * colour list, and the Group 4 step of compressed black-and-white output. */
 #include <cstring>
 
-#include "BPG4.h"
-#include "AutoDropout.h"
-#include "Color.h"
-#include "ImvaDebug.h"
-#include "ImvaFrame.h"
-#include "ImvaMemory.h"
+#include "BP/BPG4.h"
+#include "color/AutoDropout.h"
+#include "color/Color.h"
+#include "core/ImvaDebug.h"
+#include "core/ImvaFrame.h"
+#include "core/ImvaMemory.h"
 #include "Imvara.h"
 
 namespace {

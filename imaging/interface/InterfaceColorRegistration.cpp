@@ -1,8 +1,8 @@
 /* The colour-registration export: argument checks and the page handed to
  * the fringe filter. */
-#include "ColorRegistration.h"
-#include "ImvaDebug.h"
-#include "ImvaFrame.h"
+#include "colreg/ColorRegistration.h"
+#include "core/ImvaDebug.h"
+#include "core/ImvaFrame.h"
 #include "ImvaraCorrection.h"
 
 namespace {

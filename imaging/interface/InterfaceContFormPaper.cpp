@@ -2,10 +2,10 @@
  * form-paper module, a cut page handed back when one is ready. */
 #include <mutex>
 
-#include "CFPContFormPaper.h"
-#include "ImvaDebug.h"
-#include "ImvaFrame.h"
-#include "ImvaIni.h"
+#include "CFP/CFPContFormPaper.h"
+#include "core/ImvaDebug.h"
+#include "core/ImvaFrame.h"
+#include "core/ImvaIni.h"
 #include "ImvaraCorrection.h"
 
 namespace {

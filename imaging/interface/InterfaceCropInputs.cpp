@@ -1,6 +1,6 @@
 #include "InterfaceCropInputs.h"
 
-#include "ImvaDebug.h"
+#include "core/ImvaDebug.h"
 
 namespace imva {
 namespace {

@@ -7,8 +7,8 @@
 
 #include <cstdint>
 
-#include "CDCCropDeskewCont.h"
-#include "CDCSMergeTwoSides.h"
+#include "CDC/CDCCropDeskewCont.h"
+#include "CDCS/CDCSMergeTwoSides.h"
 #include "InterfaceCropSettings.h"
 
 namespace imva {

@@ -4,9 +4,9 @@
 #include <mutex>
 #include <string>
 
-#include "ImvaDebug.h"
-#include "ImvaFrame.h"
-#include "ImvaIni.h"
+#include "core/ImvaDebug.h"
+#include "core/ImvaFrame.h"
+#include "core/ImvaIni.h"
 
 namespace imva {
 namespace {

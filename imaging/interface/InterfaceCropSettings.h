@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "../core/ImvaRecords.h"
+#include "ImvaRecords.h"
 
 namespace imva {
 

@@ -1,7 +1,7 @@
 /* The detect-only exports: where the documents of a page lie and how far
  * each is skewed, as position records and without any image. */
-#include "ImvaDebug.h"
-#include "ImvaFrame.h"
+#include "core/ImvaDebug.h"
+#include "core/ImvaFrame.h"
 #include "InterfaceCropInputs.h"
 #include "InterfaceMultiDoc.h"
 

@@ -8,14 +8,14 @@
 #include <string>
 #include <utility>
 
-#include "CDCCommon.h"
-#include "CDCCropDeskewCont.h"
-#include "CDCSMergeTwoSides.h"
-#include "ImvaBands.h"
-#include "ImvaDebug.h"
-#include "ImvaFrame.h"
-#include "ImvaIni.h"
-#include "ImvaMemory.h"
+#include "CDC/CDCCommon.h"
+#include "CDC/CDCCropDeskewCont.h"
+#include "CDCS/CDCSMergeTwoSides.h"
+#include "core/ImvaBands.h"
+#include "core/ImvaDebug.h"
+#include "core/ImvaFrame.h"
+#include "core/ImvaIni.h"
+#include "core/ImvaMemory.h"
 #include "InterfaceMultiDoc.h"
 
 namespace imva {

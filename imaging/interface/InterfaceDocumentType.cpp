@@ -5,10 +5,10 @@
 #include <mutex>
 #include <string>
 
-#include "DocumentType.h"
-#include "ImvaDebug.h"
-#include "ImvaFrame.h"
-#include "ImvaIni.h"
+#include "color/DocumentType.h"
+#include "core/ImvaDebug.h"
+#include "core/ImvaFrame.h"
+#include "core/ImvaIni.h"
 #include "Imvara.h"
 
 namespace {

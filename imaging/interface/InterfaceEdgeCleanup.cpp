@@ -12,15 +12,15 @@
 #include <mutex>
 #include <string>
 
-#include "BGP.h"
-#include "Color.h"
-#include "ImvaDebug.h"
-#include "ImvaFrame.h"
-#include "ImvaIni.h"
-#include "ImvaMemory.h"
+#include "bgp/BGP.h"
+#include "color/Color.h"
+#include "core/ImvaDebug.h"
+#include "core/ImvaFrame.h"
+#include "core/ImvaIni.h"
+#include "core/ImvaMemory.h"
 #include "Imvara.h"
 #include "InterfaceINT.h"
-#include "CDCPageFix.h"
+#include "CDC/CDCPageFix.h"
 
 namespace imva {
 namespace {

@@ -1,9 +1,9 @@
 /* The filter export DoFilter: the page window of the record blurred,
  * sharpened or unsharp-masked by OutImage.Filter into *pDes. */
 
-#include "Filter.h"
-#include "ImvaDebug.h"
-#include "ImvaFrame.h"
+#include "filter/Filter.h"
+#include "core/ImvaDebug.h"
+#include "core/ImvaFrame.h"
 #include "Imvara.h"
 
 namespace {

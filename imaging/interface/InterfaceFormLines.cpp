@@ -5,11 +5,11 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "FLRMain.h"
-#include "ImvaDebug.h"
-#include "ImvaFrame.h"
+#include "FLR/FLRMain.h"
+#include "core/ImvaDebug.h"
+#include "core/ImvaFrame.h"
 #include "Imvara.h"
-#include "ZekLogDebug.h"
+#include "Zek/ZekLogDebug.h"
 
 namespace {
 

@@ -5,14 +5,14 @@
 #include <cstdint>
 
 #include "CallerOutput.h"
-#include "Color.h"
-#include "ImvaFrame.h"
-#include "ImvaIni.h"
-#include "ImvaConvert.h"
-#include "ImvaDebug.h"
-#include "ImvaMemory.h"
+#include "color/Color.h"
+#include "core/ImvaFrame.h"
+#include "core/ImvaIni.h"
+#include "core/ImvaConvert.h"
+#include "core/ImvaDebug.h"
+#include "core/ImvaMemory.h"
 #include "Imvara.h"
-#include "PG.h"
+#include "PG/PG.h"
 
 namespace {
 

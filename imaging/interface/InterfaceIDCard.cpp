@@ -1,7 +1,7 @@
 /* The China ID-card export: whether the page is such a card. */
-#include "IDCard.h"
-#include "ImvaDebug.h"
-#include "ImvaFrame.h"
+#include "idcard/IDCard.h"
+#include "core/ImvaDebug.h"
+#include "core/ImvaFrame.h"
 #include "ImvaraRecognition.h"
 
 namespace {

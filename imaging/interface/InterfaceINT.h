@@ -5,7 +5,7 @@
 
 #include <stdint.h>
 
-#include "../core/ImvaRecords.h"
+#include "ImvaRecords.h"
 
 namespace imva {
 

@@ -1,9 +1,9 @@
 /* The machine-readable-zone exports: one detection into the caller's
  * record, and the release of the buffers the record points to. */
-#include "ImvaDebug.h"
-#include "ImvaFrame.h"
+#include "core/ImvaDebug.h"
+#include "core/ImvaFrame.h"
 #include "ImvaraRecognition.h"
-#include "MRD.h"
+#include "mrd/MRD.h"
 
 namespace {
 

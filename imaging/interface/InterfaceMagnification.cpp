@@ -4,11 +4,11 @@
 #include <new>
 #include <vector>
 
-#include "ImMagnification.h"
-#include "ImProofread.h"
-#include "ImReference.h"
-#include "ImvaDebug.h"
-#include "ImvaFrame.h"
+#include "im/ImMagnification.h"
+#include "im/ImProofread.h"
+#include "im/ImReference.h"
+#include "core/ImvaDebug.h"
+#include "core/ImvaFrame.h"
 #include "ImvaraCorrection.h"
 
 namespace {

@@ -3,12 +3,12 @@
  * per-side state is kept from sheet to sheet and dropped after a failure. */
 #include <cstdio>
 
-#include "CDCCommon.h"
-#include "CDCSMergeTwoSides.h"
-#include "ImvaDebug.h"
-#include "ImvaFrame.h"
-#include "ImvaIni.h"
-#include "ImvaLifecycle.h"
+#include "CDC/CDCCommon.h"
+#include "CDCS/CDCSMergeTwoSides.h"
+#include "core/ImvaDebug.h"
+#include "core/ImvaFrame.h"
+#include "core/ImvaIni.h"
+#include "core/ImvaLifecycle.h"
 #include "InterfaceCropInputs.h"
 #include "InterfaceCropSettings.h"
 #include "InterfaceINT.h"

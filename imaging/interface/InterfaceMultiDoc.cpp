@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "ImvaDebug.h"
-#include "ImvaFrame.h"
-#include "ImvaMemory.h"
+#include "core/ImvaDebug.h"
+#include "core/ImvaFrame.h"
+#include "core/ImvaMemory.h"
 #include "InterfaceINT.h"
 #include "InterfaceMultiStream.h"
-#include "MCD.h"
-#include "QuorvelManager.h"
+#include "MCD/MCD.h"
+#include "upload/QuorvelManager.h"
 
 namespace imva {
 namespace {

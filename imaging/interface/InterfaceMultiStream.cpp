@@ -6,13 +6,13 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "BPG4.h"
-#include "Color.h"
-#include "ImvaConvert.h"
-#include "ImvaDebug.h"
-#include "ImvaMemory.h"
-#include "PG.h"
-#include "lThreshold.h"
+#include "BP/BPG4.h"
+#include "color/Color.h"
+#include "core/ImvaConvert.h"
+#include "core/ImvaDebug.h"
+#include "core/ImvaMemory.h"
+#include "PG/PG.h"
+#include "lThreshold/lThreshold.h"
 
 namespace imva {
 namespace {

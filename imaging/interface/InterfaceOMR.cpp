@@ -1,9 +1,9 @@
 /* The OMR-correction export: argument checks, the page handed to the
  * correction with the template path, and the output mode of the result. */
-#include "ImvaDebug.h"
-#include "ImvaFrame.h"
+#include "core/ImvaDebug.h"
+#include "core/ImvaFrame.h"
 #include "ImvaraCorrection.h"
-#include "OMRCorrect.h"
+#include "omr/OMRCorrect.h"
 
 namespace {
 

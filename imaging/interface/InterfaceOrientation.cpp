@@ -6,12 +6,12 @@
  * output mode, with the chosen dpi as its status. */
 #include <cstdio>
 
-#include "AOMain.h"
-#include "ARanalysis.h"
-#include "ImvaConvert.h"
-#include "ImvaDebug.h"
-#include "ImvaFrame.h"
-#include "ImvaLifecycle.h"
+#include "AO/AOMain.h"
+#include "AR/ARanalysis.h"
+#include "core/ImvaConvert.h"
+#include "core/ImvaDebug.h"
+#include "core/ImvaFrame.h"
+#include "core/ImvaLifecycle.h"
 #include "Imvara.h"
 #include "InterfaceOrientation.h"
 

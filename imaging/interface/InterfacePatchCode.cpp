@@ -4,11 +4,11 @@
 #include <cstring>
 
 #include "BarcodeEngine.h"
-#include "ImvaDebug.h"
-#include "ImvaFrame.h"
-#include "ImvaMemory.h"
+#include "core/ImvaDebug.h"
+#include "core/ImvaFrame.h"
+#include "core/ImvaMemory.h"
 #include "ImvaraRecognition.h"
-#include "PCR.h"
+#include "pcr/PCR.h"
 
 namespace {
 

@@ -7,11 +7,11 @@
 #include <mutex>
 #include <string>
 
-#include "ImvaDebug.h"
-#include "ImvaFrame.h"
-#include "ImvaIni.h"
+#include "core/ImvaDebug.h"
+#include "core/ImvaFrame.h"
+#include "core/ImvaIni.h"
 #include "Imvara.h"
-#include "PHRMain.h"
+#include "PHR/PHRMain.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include "ImvaraJpeg.h"
 #include "InterfaceINT.h"
-#include "JPGImvaJpegCrop.h"
+#include "JPG/JPGImvaJpegCrop.h"
 
 namespace imva {
 

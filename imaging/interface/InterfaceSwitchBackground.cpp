@@ -3,9 +3,9 @@
  * crop-deskew as one strip in the engine's background-switch mode; flatbed
  * pages go through the multi-document engine, whose first document comes
  * back. */
-#include "CDCCommon.h"
-#include "ImvaDebug.h"
-#include "ImvaFrame.h"
+#include "CDC/CDCCommon.h"
+#include "core/ImvaDebug.h"
+#include "core/ImvaFrame.h"
 #include "Imvara.h"
 #include "InterfaceCropInputs.h"
 #include "InterfaceINT.h"

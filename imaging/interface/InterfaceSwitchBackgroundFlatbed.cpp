@@ -3,11 +3,11 @@
  * document comes back. */
 #include <cstring>
 
-#include "ImvaDebug.h"
-#include "ImvaMemory.h"
-#include "ImvaProduct.h"
+#include "core/ImvaDebug.h"
+#include "core/ImvaMemory.h"
+#include "core/ImvaProduct.h"
 #include "InterfaceMultiDoc.h"
-#include "MCD.h"
+#include "MCD/MCD.h"
 
 namespace imva {
 namespace {

@@ -1,5 +1,5 @@
 /* The Taiwan ID-card export, cropping through the single-page crop-deskew. */
-#include "ImvaFrame.h"
+#include "core/ImvaFrame.h"
 #include "ImvaraRecognition.h"
 #include "InterfaceINT.h"
 #include "TaiwanIDCard.h"

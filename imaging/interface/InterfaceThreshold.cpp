@@ -1,12 +1,12 @@
 /* The black-and-white exports: the dynamic threshold (with its optional
  * Group 4 coding) and the despeckle of 1-bit pages. */
-#include "BPG4.h"
+#include "BP/BPG4.h"
 #include "CallerOutput.h"
-#include "Despeckle.h"
-#include "ImvaDebug.h"
-#include "ImvaFrame.h"
+#include "despeckle/Despeckle.h"
+#include "core/ImvaDebug.h"
+#include "core/ImvaFrame.h"
 #include "Imvara.h"
-#include "lThreshold.h"
+#include "lThreshold/lThreshold.h"
 
 namespace {
 

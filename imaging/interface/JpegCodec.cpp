@@ -5,15 +5,15 @@
 #include <cstring>
 #include <string>
 
-#include "ImvaDebug.h"
-#include "ImvaFrame.h"
-#include "ImvaMemory.h"
+#include "core/ImvaDebug.h"
+#include "core/ImvaFrame.h"
+#include "core/ImvaMemory.h"
 #include "ImvaraJpeg.h"
-#include "JPGJpeg.h"
-#include "JPGLibDecoder.h"
-#include "JPGLibEncoder.h"
-#include "JPGMessages.h"
-#include "JPGSlots.h"
+#include "JPG/JPGJpeg.h"
+#include "JPG/JPGLibDecoder.h"
+#include "JPG/JPGLibEncoder.h"
+#include "JPG/JPGMessages.h"
+#include "JPG/JPGSlots.h"
 
 namespace {
 

@@ -2,12 +2,12 @@
  * OutImage.InternalUse, feed the input to it and ask it for the output. */
 #include <cstring>
 
-#include "ImvaDebug.h"
-#include "ImvaFrame.h"
-#include "ImvaMemory.h"
+#include "core/ImvaDebug.h"
+#include "core/ImvaFrame.h"
+#include "core/ImvaMemory.h"
 #include "ImvaraJpegCrop.h"
-#include "JPGImvaJpegCrop.h"
-#include "JPGJpeg.h"
+#include "JPG/JPGImvaJpegCrop.h"
+#include "JPG/JPGJpeg.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 /* Both sides of one pass cropped, the front cut with the geometry found on
  * the rear side when the front came first. */
-#include "ImvaDebug.h"
-#include "ImvaFrame.h"
-#include "ImvaMemory.h"
+#include "core/ImvaDebug.h"
+#include "core/ImvaFrame.h"
+#include "core/ImvaMemory.h"
 #include "ImvaraRecognition.h"
 #include "TaiwanIDCard.h"
 

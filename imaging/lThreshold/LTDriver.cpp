@@ -4,11 +4,11 @@
 #include <algorithm>
 #include <cstring>
 
-#include "ImvaConvert.h"
-#include "ImvaDebug.h"
-#include "ImvaLifecycleSteps.h"
-#include "ImvaMemory.h"
-#include "ImvaProduct.h"
+#include "core/ImvaConvert.h"
+#include "core/ImvaDebug.h"
+#include "core/ImvaLifecycleSteps.h"
+#include "core/ImvaMemory.h"
+#include "core/ImvaProduct.h"
 #include "LTInternal.h"
 #include "LTLog.h"
 #include "lThreshold.h"

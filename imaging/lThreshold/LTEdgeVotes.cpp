@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "ImvaDebug.h"
+#include "core/ImvaDebug.h"
 #include "LTInternal.h"
 
 namespace imva {

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "ImvaMemory.h"
+#include "core/ImvaMemory.h"
 #include "LTInternal.h"
 #include "LTLog.h"
 #include "lThreshold.h"

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "ImvaDebug.h"
-#include "ImvaHot.h"
+#include "core/ImvaDebug.h"
+#include "core/ImvaHot.h"
 #include "LTInternal.h"
 #include "LTLog.h"
 

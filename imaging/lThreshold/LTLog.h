@@ -3,7 +3,7 @@
 #ifndef IMVA_LTLOG_H
 #define IMVA_LTLOG_H
 
-#include "ImvaDebug.h"
+#include "core/ImvaDebug.h"
 
 #define LT_LOG(fmt, ...) ::imva::MDBG(1, "", "", fmt, 0, "lThreshold", __LINE__, ##__VA_ARGS__)
 

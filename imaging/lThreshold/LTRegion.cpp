@@ -8,10 +8,10 @@
 #include <cmath>
 #include <cstring>
 
-#include "ImvaConvert.h"
-#include "ImvaDebug.h"
-#include "ImvaMemory.h"
-#include "ImvaProduct.h"
+#include "core/ImvaConvert.h"
+#include "core/ImvaDebug.h"
+#include "core/ImvaMemory.h"
+#include "core/ImvaProduct.h"
 #include "LTInternal.h"
 #include "LTLog.h"
 #include "lThreshold.h"

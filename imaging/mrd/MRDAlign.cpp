@@ -2,7 +2,7 @@
 #include <cstring>
 #include <vector>
 
-#include "ImvaMemory.h"
+#include "core/ImvaMemory.h"
 #include "MRDAlign.h"
 #include "MRDContext.h"
 

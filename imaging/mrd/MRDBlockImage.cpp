@@ -2,8 +2,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "ImvaDebug.h"
-#include "ImvaMemory.h"
+#include "core/ImvaDebug.h"
+#include "core/ImvaMemory.h"
 #include "MRDAlign.h"
 #include "MRDBlockImage.h"
 #include "MRDGeometry.h"

@@ -1,7 +1,7 @@
 #include <cstring>
 
-#include "ImvaDebug.h"
-#include "ImvaMemory.h"
+#include "core/ImvaDebug.h"
+#include "core/ImvaMemory.h"
 #include "MRDFloodFill.h"
 
 namespace imva {

@@ -1,6 +1,6 @@
 #include <cstring>
 
-#include "ImvaMemory.h"
+#include "core/ImvaMemory.h"
 #include "MRDContext.h"
 
 namespace imva {

@@ -2,9 +2,9 @@
 #include <cstring>
 #include <mutex>
 
-#include "ImvaDebug.h"
-#include "ImvaIni.h"
-#include "ImvaMemory.h"
+#include "core/ImvaDebug.h"
+#include "core/ImvaIni.h"
+#include "core/ImvaMemory.h"
 #include "MRD.h"
 #include "MRDContext.h"
 #include "MRDPassport.h"

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "ImvaDebug.h"
-#include "ImvaMemory.h"
+#include "core/ImvaDebug.h"
+#include "core/ImvaMemory.h"
 
 namespace imva {
 namespace {

@@ -3,8 +3,8 @@
 #include <cstring>
 #include <vector>
 
-#include "ImvaDebug.h"
-#include "ImvaMemory.h"
+#include "core/ImvaDebug.h"
+#include "core/ImvaMemory.h"
 #include "MRDBlockImage.h"
 #include "MRDFloodFill.h"
 #include "MRDPreprocess.h"

@@ -1,6 +1,6 @@
 #include <cstring>
 
-#include "ImvaMemory.h"
+#include "core/ImvaMemory.h"
 #include "MRDRead.h"
 
 namespace imva {

@@ -1,8 +1,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ImvaDebug.h"
-#include "ImvaMemory.h"
+#include "core/ImvaDebug.h"
+#include "core/ImvaMemory.h"
 #include "MRDRotate.h"
 
 namespace imva {

@@ -1,8 +1,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "ImvaDebug.h"
-#include "ImvaMemory.h"
+#include "core/ImvaDebug.h"
+#include "core/ImvaMemory.h"
 #include "MRDScale.h"
 
 namespace imva {

@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "ImvaMemory.h"
+#include "core/ImvaMemory.h"
 #include "MRDNetwork.h"
 #include "MRDRead.h"
 #include "MRDTemplate.h"

@@ -1,8 +1,8 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "ImvaDebug.h"
-#include "ImvaMemory.h"
+#include "core/ImvaDebug.h"
+#include "core/ImvaMemory.h"
 #include "MRDRead.h"
 #include "MRDVisa.h"
 

@@ -5,8 +5,8 @@
 
 #include <cstring>
 
-#include "ImvaGeometry.h"
-#include "ImvaMemory.h"
+#include "primitives/ImvaGeometry.h"
+#include "core/ImvaMemory.h"
 #include "OMRInternal.h"
 
 namespace imva {

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "ImvaDebug.h"
+#include "core/ImvaDebug.h"
 
 namespace imva {
 

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "ImvaMemory.h"
+#include "core/ImvaMemory.h"
 #include "OMRInternal.h"
 
 namespace imva {

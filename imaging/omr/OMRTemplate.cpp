@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "ImvaMemory.h"
+#include "core/ImvaMemory.h"
 #include "OMRInternal.h"
 
 namespace imva {

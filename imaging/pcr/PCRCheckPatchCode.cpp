@@ -1,7 +1,7 @@
 /* The pattern test: four bars of patch-code proportions in a run list. */
 #include <cstdlib>
 
-#include "ImvaDebug.h"
+#include "core/ImvaDebug.h"
 #include "PCR.h"
 
 namespace imva {

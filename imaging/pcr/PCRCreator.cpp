@@ -5,8 +5,8 @@
 
 #include <cstring>
 
-#include "ImvaDebug.h"
-#include "ImvaMemory.h"
+#include "core/ImvaDebug.h"
+#include "core/ImvaMemory.h"
 #include "PCR.h"
 #include "PCRCaption.h"
 

@@ -2,7 +2,7 @@
  * nearest row, as a list of dark and light runs. */
 #include <cstdlib>
 
-#include "ImvaDebug.h"
+#include "core/ImvaDebug.h"
 #include "PCR.h"
 
 namespace imva {

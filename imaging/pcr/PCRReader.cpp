@@ -5,9 +5,9 @@
 
 #include <cstring>
 
-#include "BGP.h"
-#include "ImvaDebug.h"
-#include "ImvaMemory.h"
+#include "bgp/BGP.h"
+#include "core/ImvaDebug.h"
+#include "core/ImvaMemory.h"
 #include "PCR.h"
 
 namespace imva {

@@ -1,6 +1,6 @@
 #include "ImvaInpaint.h"
 
-#include "ImvaMemory.h"
+#include "core/ImvaMemory.h"
 
 namespace imva {
 

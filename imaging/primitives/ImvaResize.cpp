@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "ImvaColorModes.h"
-#include "ImvaHot.h"
-#include "ImvaMemory.h"
+#include "core/ImvaHot.h"
+#include "core/ImvaMemory.h"
 
 namespace imva {
 namespace {

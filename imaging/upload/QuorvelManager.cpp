@@ -14,9 +14,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "ImvaDebug.h"
-#include "ImvaIni.h"
-#include "ImvaMemory.h"
+#include "core/ImvaDebug.h"
+#include "core/ImvaIni.h"
+#include "core/ImvaMemory.h"
 
 namespace imva {
 namespace {

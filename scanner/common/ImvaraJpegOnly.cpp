@@ -7,14 +7,14 @@
 #include <cstdio>
 #include <cstring>
 
-#include "ImvaDebug.h"
-#include "ImvaIni.h"
-#include "ImvaMemory.h"
-#include "ImvaPaths.h"
-#include "JPGImvaJpegCrop.h"
-#include "JPGJpegLib.h"
-#include "JPGMessages.h"
-#include "JPGSlots.h"
+#include "core/ImvaDebug.h"
+#include "core/ImvaIni.h"
+#include "core/ImvaMemory.h"
+#include "core/ImvaPaths.h"
+#include "JPG/JPGImvaJpegCrop.h"
+#include "JPG/JPGJpegLib.h"
+#include "JPG/JPGMessages.h"
+#include "JPG/JPGSlots.h"
 
 namespace ovrlld {
 namespace {

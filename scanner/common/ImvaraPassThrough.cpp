@@ -3,10 +3,10 @@
  * copied. */
 #include <cstring>
 
-#include "ImvaDebug.h"
-#include "ImvaMemory.h"
+#include "core/ImvaDebug.h"
+#include "core/ImvaMemory.h"
 #include "ImvaraJpegOnly.h"
-#include "JPGImvaJpegCrop.h"
+#include "JPG/JPGImvaJpegCrop.h"
 
 namespace ovrlld {
 namespace {

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <thread>
 
-#include "JPGEncoderHeader.h"
-#include "JPGTables.h"
+#include "JPG/JPGEncoderHeader.h"
+#include "JPG/JPGTables.h"
 
 namespace ovrlld {
 

@@ -11,7 +11,7 @@
 #include "CLLDMemoryManager.h"
 #include "CScanner.h"
 #include "IoObject.h"
-#include "JPGEncoderHeader.h"
+#include "JPG/JPGEncoderHeader.h"
 #include "OvrDrv.h"
 #include "OvrDrvStatus.h"
 #include "dbg.h"

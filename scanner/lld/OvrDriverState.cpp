@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "JPGEncoderHeader.h"
+#include "JPG/JPGEncoderHeader.h"
 
 namespace ovrlld {
 

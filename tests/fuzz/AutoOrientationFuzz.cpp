@@ -6,10 +6,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "AOMain.h"
+#include "AO/AOMain.h"
 #include "FuzzPage.h"
-#include "ImvaLifecycle.h"
-#include "ImvaMemory.h"
+#include "core/ImvaLifecycle.h"
+#include "core/ImvaMemory.h"
 #include "Imvara.h"
 
 namespace {

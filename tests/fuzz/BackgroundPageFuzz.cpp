@@ -12,9 +12,9 @@
 #include <cstring>
 #include <vector>
 
-#include "AutoDropout.h"
+#include "color/AutoDropout.h"
 #include "FuzzPage.h"
-#include "ImvaMemory.h"
+#include "core/ImvaMemory.h"
 #include "Imvara.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -6,10 +6,10 @@
 #include <cstring>
 #include <vector>
 
-#include "BPBlank.h"
-#include "BPG4.h"
+#include "BP/BPBlank.h"
+#include "BP/BPG4.h"
 #include "FuzzPage.h"
-#include "ImvaMemory.h"
+#include "core/ImvaMemory.h"
 #include "Imvara.h"
 
 namespace {

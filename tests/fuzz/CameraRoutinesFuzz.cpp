@@ -9,9 +9,9 @@
 #include <cstring>
 #include <vector>
 
-#include "CropDeskewForCamera.h"
+#include "CDFC/CropDeskewForCamera.h"
 #include "FuzzPage.h"
-#include "ImvaMemory.h"
+#include "core/ImvaMemory.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "AOChineseProc.h"
+#include "AO/AOChineseProc.h"
 
 namespace {
 

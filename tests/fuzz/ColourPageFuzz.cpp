@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "FuzzPage.h"
-#include "ImvaMemory.h"
-#include "ImvaProduct.h"
+#include "core/ImvaMemory.h"
+#include "core/ImvaProduct.h"
 #include "Imvara.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "CFPContFormPaper.h"
-#include "ImvaMemory.h"
+#include "CFP/CFPContFormPaper.h"
+#include "core/ImvaMemory.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "FuzzPage.h"
-#include "ImvaLifecycle.h"
-#include "ImvaMemory.h"
+#include "core/ImvaLifecycle.h"
+#include "core/ImvaMemory.h"
 #include "Imvara.h"
 
 namespace {

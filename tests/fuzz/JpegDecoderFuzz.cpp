@@ -4,9 +4,9 @@
 #include <cstring>
 #include <vector>
 
-#include "JPGDecoder.h"
-#include "JPGReader.h"
-#include "JPGRecords.h"
+#include "JPG/JPGDecoder.h"
+#include "JPG/JPGReader.h"
+#include "JPG/JPGRecords.h"
 
 namespace {
 

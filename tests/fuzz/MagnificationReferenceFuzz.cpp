@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "ImReference.h"
+#include "im/ImReference.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "CDCSMergeTwoSides.h"
+#include "CDCS/CDCSMergeTwoSides.h"
 #include "FuzzPage.h"
-#include "ImvaMemory.h"
+#include "core/ImvaMemory.h"
 
 namespace {
 

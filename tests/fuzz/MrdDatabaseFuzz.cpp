@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "MRDNetwork.h"
+#include "mrd/MRDNetwork.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const std::string path = "/tmp/mrd_database_fuzz." + std::to_string(getpid());

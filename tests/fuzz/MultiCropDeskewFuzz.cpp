@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "ImvaMemory.h"
-#include "MCD.h"
+#include "core/ImvaMemory.h"
+#include "MCD/MCD.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 10) return 0;

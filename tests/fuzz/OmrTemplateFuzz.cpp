@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "OMRInternal.h"
+#include "omr/OMRInternal.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     imva::OMRTemplate t;

@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "CDCDocProcess.h"
-#include "CDCPageFix.h"
+#include "CDC/CDCDocProcess.h"
+#include "CDC/CDCPageFix.h"
 #include "FuzzPage.h"
-#include "ImvaMemory.h"
+#include "core/ImvaMemory.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "FuzzPage.h"
-#include "ImvaLifecycle.h"
-#include "ImvaMemory.h"
+#include "core/ImvaLifecycle.h"
+#include "core/ImvaMemory.h"
 #include "ImvaraRecognition.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "AOMain.h"
-#include "ImvaLifecycle.h"
+#include "AO/AOMain.h"
+#include "core/ImvaLifecycle.h"
 
 namespace aotools {
 namespace {

@@ -37,7 +37,7 @@
 #include <string>
 #include <vector>
 
-#include "AOanalysis.h"
+#include "AO/AOanalysis.h"
 #include "GlyphRaster.h"
 #include "SignatureMeasure.h"
 #include "SignatureSources.h"

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "AOanalysis.h"
-#include "Zek.h"
+#include "AO/AOanalysis.h"
+#include "Zek/Zek.h"
 
 namespace aotools {
 

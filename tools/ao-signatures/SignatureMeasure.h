@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "AOTypes.h"
-#include "ZekRecords.h"
+#include "AO/AOTypes.h"
+#include "Zek/ZekRecords.h"
 
 namespace aotools {
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "AOPreprocess.h"
+#include "AO/AOPreprocess.h"
 
 namespace aotools {
 

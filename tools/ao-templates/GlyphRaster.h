@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "AOTypes.h"
+#include "AO/AOTypes.h"
 #include "TextFonts.h"
 
 namespace aotools {

@@ -24,7 +24,7 @@
 #include <string>
 #include <vector>
 
-#include "AOContourPositionRecognition.h"
+#include "AO/AOContourPositionRecognition.h"
 #include "GlyphRaster.h"
 
 namespace {

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "ImvaConvert.h"
-#include "ImvaDebug.h"
-#include "ImvaLifecycle.h"
-#include "ImvaMemory.h"
-#include "ImvaTiff.h"
+#include "core/ImvaConvert.h"
+#include "core/ImvaDebug.h"
+#include "core/ImvaLifecycle.h"
+#include "core/ImvaMemory.h"
+#include "core/ImvaTiff.h"
 
 namespace {
 

@@ -33,12 +33,12 @@
 #include <string>
 #include <vector>
 
-#include "ImvaMemory.h"
-#include "MRD.h"
-#include "MRDContext.h"
-#include "MRDNetwork.h"
-#include "MRDPreprocess.h"
-#include "MRDScale.h"
+#include "core/ImvaMemory.h"
+#include "mrd/MRD.h"
+#include "mrd/MRDContext.h"
+#include "mrd/MRDNetwork.h"
+#include "mrd/MRDPreprocess.h"
+#include "mrd/MRDScale.h"
 #include "MrzPages.h"
 
 namespace {

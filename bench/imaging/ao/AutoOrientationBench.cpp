@@ -18,8 +18,8 @@
 #include <tuple>
 #include <vector>
 
-#include "ImvaLifecycle.h"
-#include "ImvaMemory.h"
+#include "core/ImvaLifecycle.h"
+#include "core/ImvaMemory.h"
 #include "Imvara.h"
 #include "TextPage.h"
 

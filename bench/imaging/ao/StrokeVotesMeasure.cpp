@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "AOChineseProc.h"
-#include "AOMain.h"
-#include "ImvaLifecycle.h"
+#include "AO/AOChineseProc.h"
+#include "AO/AOMain.h"
+#include "core/ImvaLifecycle.h"
 #include "TextFonts.h"
 
 namespace {

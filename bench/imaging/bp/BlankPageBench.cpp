@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "BlankPageSupport.h"
-#include "ImvaDebug.h"
-#include "ImvaMemory.h"
+#include "core/ImvaDebug.h"
+#include "core/ImvaMemory.h"
 #include "LibtiffG4.h"
 
 namespace {

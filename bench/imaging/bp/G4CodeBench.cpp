@@ -8,9 +8,9 @@
 #include <map>
 #include <vector>
 
-#include "BPG4.h"
-#include "BPG4Coder.h"
-#include "ImvaMemory.h"
+#include "BP/BPG4.h"
+#include "BP/BPG4Coder.h"
+#include "core/ImvaMemory.h"
 #include "LibtiffG4.h"
 #include "PageGenerator.h"
 

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "../../PairedRun.h"
-#include "BSCBookScanCorrection.h"
+#include "bsc/BSCBookScanCorrection.h"
 #include "BookPages.h"
-#include "ImvaMemory.h"
+#include "core/ImvaMemory.h"
 
 namespace {
 

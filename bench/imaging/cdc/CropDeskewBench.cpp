@@ -18,9 +18,9 @@
 #include <unistd.h>
 #include <vector>
 
-#include "CDCCommon.h"
-#include "CDCCropDeskewCont.h"
-#include "ImvaMemory.h"
+#include "CDC/CDCCommon.h"
+#include "CDC/CDCCropDeskewCont.h"
+#include "core/ImvaMemory.h"
 #include "ScanGenerator.h"
 
 namespace {

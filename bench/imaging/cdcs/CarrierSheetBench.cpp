@@ -9,10 +9,10 @@
 
 #include <opencv2/core.hpp>
 
-#include "CDCCommon.h"
-#include "CDCCropDeskewCont.h"
-#include "CDCSMergeTwoSides.h"
-#include "ImvaMemory.h"
+#include "CDC/CDCCommon.h"
+#include "CDC/CDCCropDeskewCont.h"
+#include "CDCS/CDCSMergeTwoSides.h"
+#include "core/ImvaMemory.h"
 #include "../../PairedRun.h"
 #include "ScanGenerator.h"
 

@@ -19,10 +19,10 @@
 #include <string>
 #include <vector>
 
-#include "BGP.h"
+#include "bgp/BGP.h"
 #include "BenchPages.h"
-#include "DocumentType.h"
-#include "ImvaMemory.h"
+#include "color/DocumentType.h"
+#include "core/ImvaMemory.h"
 #include "Imvara.h"
 
 namespace {

@@ -19,8 +19,8 @@
 
 #include "../../CharacterErrorRate.h"
 #include "BenchPages.h"
-#include "ImvaMemory.h"
-#include "ImvaProduct.h"
+#include "core/ImvaMemory.h"
+#include "core/ImvaProduct.h"
 #include "Imvara.h"
 
 namespace {

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "BenchPages.h"
-#include "Filter.h"
-#include "ImvaMemory.h"
+#include "filter/Filter.h"
+#include "core/ImvaMemory.h"
 #include "Imvara.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "../../CharacterErrorRate.h"
-#include "ImvaMemory.h"
+#include "core/ImvaMemory.h"
 #include "Imvara.h"
 #include "RuledForm.h"
 

@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "../../CharacterErrorRate.h"
-#include "ImvaMemory.h"
+#include "core/ImvaMemory.h"
 #include "Imvara.h"
 
 namespace {

@@ -17,7 +17,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "MCDInternal.h"
+#include "MCD/MCDInternal.h"
 #include "ScanGenerator.h"
 
 namespace {

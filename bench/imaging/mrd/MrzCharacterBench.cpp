@@ -19,7 +19,7 @@
 
 #include "../../CharacterErrorRate.h"
 #include "../../PairedRun.h"
-#include "MRDNetwork.h"
+#include "mrd/MRDNetwork.h"
 
 namespace {
 

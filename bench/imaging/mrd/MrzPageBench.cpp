@@ -16,11 +16,11 @@
 
 #include "../../CharacterErrorRate.h"
 #include "../../PairedRun.h"
-#include "ImvaMemory.h"
-#include "MRD.h"
-#include "MRDContext.h"
-#include "MRDPreprocess.h"
-#include "MRDScale.h"
+#include "core/ImvaMemory.h"
+#include "mrd/MRD.h"
+#include "mrd/MRDContext.h"
+#include "mrd/MRDPreprocess.h"
+#include "mrd/MRDScale.h"
 #include "MrzPages.h"
 
 namespace {

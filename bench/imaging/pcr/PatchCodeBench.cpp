@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "ImvaMemory.h"
+#include "core/ImvaMemory.h"
 #include "ImvaraRecognition.h"
 #include "ScanGenerator.h"
 

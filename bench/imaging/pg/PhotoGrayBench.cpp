@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "PG.h"
+#include "PG/PG.h"
 
 namespace {
 

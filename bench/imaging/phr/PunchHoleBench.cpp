@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "ImvaMemory.h"
+#include "core/ImvaMemory.h"
 #include "Imvara.h"
 #include "PunchPages.h"
 

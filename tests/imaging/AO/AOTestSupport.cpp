@@ -4,7 +4,7 @@
 #include <sstream>
 
 #include "GlyphRaster.h"
-#include "ImvaDebug.h"
+#include "core/ImvaDebug.h"
 #include "TextFonts.h"
 
 namespace aotest {

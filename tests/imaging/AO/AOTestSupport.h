@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "AOPreprocess.h"
-#include "AOTypes.h"
-#include "ImvaLifecycle.h"
+#include "AO/AOPreprocess.h"
+#include "AO/AOTypes.h"
+#include "core/ImvaLifecycle.h"
 #include "TempDir.h"
 
 namespace aotest {

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "AOPreprocess.h"
+#include "AO/AOPreprocess.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "AOChineseProc.h"
+#include "AO/AOChineseProc.h"
 #include "AOTestSupport.h"
-#include "ImvaMemory.h"
+#include "core/ImvaMemory.h"
 #include "TextFonts.h"
 #include "TextPage.h"
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "AOStroke.h"
+#include "AO/AOStroke.h"
 
 using namespace imva;
 

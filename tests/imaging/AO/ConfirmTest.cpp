@@ -6,8 +6,8 @@
 #include <cmath>
 #include <vector>
 
-#include "AOanalysis.h"
-#include "Zek.h"
+#include "AO/AOanalysis.h"
+#include "Zek/Zek.h"
 
 namespace {
 

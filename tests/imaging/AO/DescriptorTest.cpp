@@ -7,7 +7,7 @@
 #include <cmath>
 #include <vector>
 
-#include "AOContourPositionRecognition.h"
+#include "AO/AOContourPositionRecognition.h"
 
 namespace {
 

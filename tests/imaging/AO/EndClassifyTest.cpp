@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "AOStroke.h"
+#include "AO/AOStroke.h"
 
 using namespace imva;
 

@@ -7,7 +7,7 @@
 #include <limits>
 #include <vector>
 
-#include "AOMain.h"
+#include "AO/AOMain.h"
 #include "AOTestSupport.h"
 
 namespace {

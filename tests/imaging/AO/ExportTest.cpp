@@ -8,15 +8,15 @@
 #include <cstring>
 #include <vector>
 
-#include "AOContourPositionRecognition.h"
+#include "AO/AOContourPositionRecognition.h"
 #include "FreshProcess.h"
-#include "ImvaDebug.h"
-#include "ImvaLifecycle.h"
-#include "ImvaMemory.h"
+#include "core/ImvaDebug.h"
+#include "core/ImvaLifecycle.h"
+#include "core/ImvaMemory.h"
 #include "Imvara.h"
 #include "TempDir.h"
 #include "TextPage.h"
-#include "ZekMemory.h"
+#include "Zek/ZekMemory.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <random>
 #include <vector>
 
-#include "AOanalysis.h"
-#include "Zek.h"
+#include "AO/AOanalysis.h"
+#include "Zek/Zek.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <map>
 
-#include "AOPreprocess.h"
+#include "AO/AOPreprocess.h"
 
 namespace {
 

@@ -21,11 +21,11 @@
 #include <utility>
 #include <vector>
 
-#include "AOContourPositionRecognition.h"
-#include "AOPreprocess.h"
+#include "AO/AOContourPositionRecognition.h"
+#include "AO/AOPreprocess.h"
 #include "AOTestSupport.h"
-#include "AOanalysis.h"
-#include "ImvaMemory.h"
+#include "AO/AOanalysis.h"
+#include "core/ImvaMemory.h"
 #include "TextPage.h"
 #include "reference/AOPipelineReference.h"
 #include "reference/AORecognizerReference.h"

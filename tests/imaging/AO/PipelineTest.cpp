@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "AOContourPositionRecognition.h"
-#include "AOMain.h"
+#include "AO/AOContourPositionRecognition.h"
+#include "AO/AOMain.h"
 #include "AOTestSupport.h"
-#include "ImvaDebug.h"
-#include "ImvaMemory.h"
+#include "core/ImvaDebug.h"
+#include "core/ImvaMemory.h"
 #include "OrientationRun.h"
 #include "TextPage.h"
-#include "ZekMemory.h"
+#include "Zek/ZekMemory.h"
 
 namespace {
 

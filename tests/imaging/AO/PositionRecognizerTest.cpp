@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "AOContourPositionRecognition.h"
+#include "AO/AOContourPositionRecognition.h"
 #include "AOTestSupport.h"
 
 namespace {

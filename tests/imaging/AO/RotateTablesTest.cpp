@@ -4,9 +4,9 @@
 #include <random>
 #include <vector>
 
-#include "AORotate.h"
-#include "ImvaBuffers.h"
-#include "ImvaMemory.h"
+#include "AO/AORotate.h"
+#include "Imva/ImvaBuffers.h"
+#include "core/ImvaMemory.h"
 
 using namespace imva;
 

@@ -7,10 +7,10 @@
 #include <cstring>
 #include <vector>
 
-#include "AOPreprocess.h"
+#include "AO/AOPreprocess.h"
 #include "AOTestSupport.h"
-#include "AOanalysis.h"
-#include "Zek.h"
+#include "AO/AOanalysis.h"
+#include "Zek/Zek.h"
 
 namespace {
 

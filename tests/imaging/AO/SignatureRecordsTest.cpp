@@ -8,8 +8,8 @@
 #include <set>
 #include <string>
 
-#include "AOPreprocess.h"
-#include "AOanalysis.h"
+#include "AO/AOPreprocess.h"
+#include "AO/AOanalysis.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <utility>
 #include <vector>
 
-#include "AOStroke.h"
+#include "AO/AOStroke.h"
 #include "AOTestSupport.h"
-#include "ImvaMemory.h"
+#include "core/ImvaMemory.h"
 
 using namespace imva;
 

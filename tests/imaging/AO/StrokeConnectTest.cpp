@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "AOStroke.h"
+#include "AO/AOStroke.h"
 #include "AOTestSupport.h"
 
 using namespace imva;

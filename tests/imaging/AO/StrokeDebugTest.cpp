@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <vector>
 
-#include "AOStroke.h"
-#include "ImvaDebug.h"
+#include "AO/AOStroke.h"
+#include "core/ImvaDebug.h"
 #include "TempDir.h"
 
 using namespace imva;

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "AOStroke.h"
+#include "AO/AOStroke.h"
 
 using namespace imva;
 

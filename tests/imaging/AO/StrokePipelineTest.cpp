@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "AOChineseProc.h"
-#include "AOStroke.h"
-#include "ImvaMemory.h"
+#include "AO/AOChineseProc.h"
+#include "AO/AOStroke.h"
+#include "core/ImvaMemory.h"
 #include "TextFonts.h"
 
 using namespace imva;

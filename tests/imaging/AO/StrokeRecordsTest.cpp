@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "AOStroke.h"
+#include "AO/AOStroke.h"
 
 using namespace imva;
 

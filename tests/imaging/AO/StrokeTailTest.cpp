@@ -7,11 +7,11 @@
 #include <cstring>
 #include <vector>
 
-#include "AOCropBuffer.h"
-#include "AOMagnitudes.h"
-#include "AOStrokeTail.h"
-#include "ImvaMemory.h"
-#include "Zek.h"
+#include "AO/AOCropBuffer.h"
+#include "AO/AOMagnitudes.h"
+#include "AO/AOStrokeTail.h"
+#include "core/ImvaMemory.h"
+#include "Zek/Zek.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <random>
 #include <vector>
 
-#include "AOStroke.h"
+#include "AO/AOStroke.h"
 
 using namespace imva;
 

@@ -7,9 +7,9 @@
 #include <cstring>
 #include <vector>
 
-#include "AOContourPositionRecognition.h"
+#include "AO/AOContourPositionRecognition.h"
 #include "AOTestSupport.h"
-#include "ImvaMemory.h"
+#include "core/ImvaMemory.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "AOPreprocess.h"
+#include "AO/AOPreprocess.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
  * against the working and excluded areas. */
 #include <gtest/gtest.h>
 
-#include "AOPreprocess.h"
-#include "ImvaMemory.h"
+#include "AO/AOPreprocess.h"
+#include "core/ImvaMemory.h"
 
 namespace {
 

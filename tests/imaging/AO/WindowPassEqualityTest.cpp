@@ -15,12 +15,12 @@
 #include <string>
 #include <vector>
 
-#include "AOContourPositionRecognition.h"
-#include "AOPixels.h"
-#include "AOPreprocess.h"
-#include "AOanalysis.h"
+#include "AO/AOContourPositionRecognition.h"
+#include "AO/AOPixels.h"
+#include "AO/AOPreprocess.h"
+#include "AO/AOanalysis.h"
 #include "CameraPhoto.h"
-#include "ImvaMemory.h"
+#include "core/ImvaMemory.h"
 #include "TextPage.h"
 #include "reference/AOReference.h"
 

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <vector>
 
-#include "ARanalysis.h"
-#include "ImvaMemory.h"
+#include "AR/ARanalysis.h"
+#include "core/ImvaMemory.h"
 #include "Imvara.h"
 
 namespace {

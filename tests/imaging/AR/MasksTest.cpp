@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "ARMasks.h"
-#include "ImvaDebug.h"
-#include "ZekMemory.h"
+#include "AR/ARMasks.h"
+#include "core/ImvaDebug.h"
+#include "Zek/ZekMemory.h"
 
 namespace {
 

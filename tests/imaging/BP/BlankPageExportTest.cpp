@@ -6,8 +6,8 @@
 #include <string>
 
 #include "BlankPageSupport.h"
-#include "ImvaDebug.h"
-#include "ImvaLifecycle.h"
+#include "core/ImvaDebug.h"
+#include "core/ImvaLifecycle.h"
 #include "TempDir.h"
 
 namespace {

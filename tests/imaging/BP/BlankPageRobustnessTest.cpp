@@ -7,11 +7,11 @@
 #include <algorithm>
 #include <cstring>
 
-#include "BPBlank.h"
-#include "BPState.h"
+#include "BP/BPBlank.h"
+#include "BP/BPState.h"
 #include "BlankPageSupport.h"
-#include "ImvaDebug.h"
-#include "ImvaMemory.h"
+#include "core/ImvaDebug.h"
+#include "core/ImvaMemory.h"
 
 namespace {
 

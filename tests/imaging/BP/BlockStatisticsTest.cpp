@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "BPContent.h"
-#include "BPG4.h"
-#include "BPState.h"
-#include "ImvaDebug.h"
+#include "BP/BPContent.h"
+#include "BP/BPG4.h"
+#include "BP/BPState.h"
+#include "core/ImvaDebug.h"
 #include "TempDir.h"
 
 namespace {

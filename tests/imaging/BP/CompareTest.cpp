@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "BPCompare.h"
-#include "MCD.h"
+#include "BP/BPCompare.h"
+#include "MCD/MCD.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "BPG4.h"
-#include "BPState.h"
+#include "BP/BPG4.h"
+#include "BP/BPState.h"
 #include "G4Support.h"
 #include "PageGenerator.h"
 #include "TempDir.h"

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "BPContent.h"
-#include "BPG4.h"
-#include "BPState.h"
-#include "ImvaDebug.h"
-#include "ImvaMemory.h"
+#include "BP/BPContent.h"
+#include "BP/BPG4.h"
+#include "BP/BPState.h"
+#include "core/ImvaDebug.h"
+#include "core/ImvaMemory.h"
 #include "PageGenerator.h"
 #include "TempDir.h"
 

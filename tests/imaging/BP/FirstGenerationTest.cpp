@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "BPBlank.h"
-#include "ImvaDebug.h"
-#include "ImvaLifecycle.h"
+#include "BP/BPBlank.h"
+#include "core/ImvaDebug.h"
+#include "core/ImvaLifecycle.h"
 #include "Imvara.h"
 #include "TempDir.h"
 

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "BPG4.h"
+#include "BP/BPG4.h"
 #include "G4Support.h"
-#include "ImvaDebug.h"
-#include "ImvaMemory.h"
+#include "core/ImvaDebug.h"
+#include "core/ImvaMemory.h"
 #include "PageGenerator.h"
 #include "TempDir.h"
 

@@ -4,9 +4,9 @@
 
 #include <vector>
 
-#include "BPHistogramRoute.h"
-#include "ImvaDebug.h"
-#include "ImvaMemory.h"
+#include "BP/BPHistogramRoute.h"
+#include "core/ImvaDebug.h"
+#include "core/ImvaMemory.h"
 #include "PageGenerator.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "BPHistogramRoute.h"
-#include "ImvaDebug.h"
+#include "BP/BPHistogramRoute.h"
+#include "core/ImvaDebug.h"
 #include "TempDir.h"
 
 namespace {

@@ -4,11 +4,11 @@
 
 #include <string>
 
-#include "BPG4.h"
-#include "BPG4Coder.h"
+#include "BP/BPG4.h"
+#include "BP/BPG4Coder.h"
 #include "FreshProcess.h"
-#include "ImvaDebug.h"
-#include "ImvaMemory.h"
+#include "core/ImvaDebug.h"
+#include "core/ImvaMemory.h"
 #include "PageGenerator.h"
 #include "TempDir.h"
 

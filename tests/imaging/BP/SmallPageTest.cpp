@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "BPBlank.h"
+#include "BP/BPBlank.h"
 #include "BlankPageSupport.h"
 #include "PageGenerator.h"
 

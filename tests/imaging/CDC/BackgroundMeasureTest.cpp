@@ -10,9 +10,9 @@
 #include <random>
 #include <vector>
 
-#include "CDCEdgeProcessing.h"
-#include "CDCGetBackground.h"
-#include "CDCInfoSettings.h"
+#include "CDC/CDCEdgeProcessing.h"
+#include "CDC/CDCGetBackground.h"
+#include "CDC/CDCInfoSettings.h"
 #include "TeamCount.h"
 
 using namespace imva;

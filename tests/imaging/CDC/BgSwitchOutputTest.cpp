@@ -6,9 +6,9 @@
 
 #include <vector>
 
-#include "CDCBgSwitch.h"
-#include "CDCCommon.h"
-#include "CDCReadData.h"
+#include "CDC/CDCBgSwitch.h"
+#include "CDC/CDCCommon.h"
+#include "CDC/CDCReadData.h"
 
 using namespace imva;
 

@@ -2,7 +2,7 @@
  * output sizes and the selected side's document record. */
 #include <gtest/gtest.h>
 
-#include "CDCCommon.h"
+#include "CDC/CDCCommon.h"
 
 namespace {
 

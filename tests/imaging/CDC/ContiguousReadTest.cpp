@@ -7,9 +7,9 @@
 
 #include <vector>
 
-#include "CDCCommon.h"
-#include "CDCCropDeskewContLib.h"
-#include "ImvaMemory.h"
+#include "CDC/CDCCommon.h"
+#include "CDC/CDCCropDeskewContLib.h"
+#include "core/ImvaMemory.h"
 #include "ScanGenerator.h"
 
 namespace {

@@ -9,9 +9,9 @@
 
 #include <omp.h>
 
-#include "CDCDocProcess.h"
-#include "CDCPageFix.h"
-#include "ImvaMemory.h"
+#include "CDC/CDCDocProcess.h"
+#include "CDC/CDCPageFix.h"
+#include "core/ImvaMemory.h"
 #include "ScanGenerator.h"
 
 namespace {

@@ -5,8 +5,8 @@
 
 #include <vector>
 
-#include "CDCCropDeskewCont.h"
-#include "CDCDocProcess.h"
+#include "CDC/CDCCropDeskewCont.h"
+#include "CDC/CDCDocProcess.h"
 #include "ScanGenerator.h"
 
 namespace {

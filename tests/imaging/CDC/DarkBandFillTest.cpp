@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "CDCDocProcess.h"
+#include "CDC/CDCDocProcess.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "CDCEdgeProcessing.h"
+#include "CDC/CDCEdgeProcessing.h"
 
 namespace {
 

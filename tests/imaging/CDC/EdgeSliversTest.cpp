@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "CDCPageFix.h"
+#include "CDC/CDCPageFix.h"
 
 using namespace imva;
 

@@ -11,12 +11,12 @@
 #include <thread>
 #include <vector>
 
-#include "CDCCommon.h"
-#include "CDCDocProcess.h"
-#include "CDCEntryStatus.h"
-#include "CDCGetSkewedAngle.h"
-#include "CDCResizeImage.h"
-#include "ImvaLifecycle.h"
+#include "CDC/CDCCommon.h"
+#include "CDC/CDCDocProcess.h"
+#include "CDC/CDCEntryStatus.h"
+#include "CDC/CDCGetSkewedAngle.h"
+#include "CDC/CDCResizeImage.h"
+#include "core/ImvaLifecycle.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <iterator>
 #include <vector>
 
-#include "CDCDocProcess.h"
+#include "CDC/CDCDocProcess.h"
 #include "ScanGenerator.h"
 
 namespace {

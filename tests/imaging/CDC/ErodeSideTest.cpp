@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "CDCDocProcess.h"
+#include "CDC/CDCDocProcess.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include <cmath>
 #include <vector>
 
-#include "CDCCommon.h"
-#include "CDCCropDeskewContLib.h"
-#include "CDCPageFix.h"
-#include "ImvaMemory.h"
+#include "CDC/CDCCommon.h"
+#include "CDC/CDCCropDeskewContLib.h"
+#include "CDC/CDCPageFix.h"
+#include "core/ImvaMemory.h"
 #include "ScanGenerator.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <functional>
 #include <vector>
 
-#include "CDCIdCard.h"
+#include "CDC/CDCIdCard.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 #include <cstring>
 #include <vector>
 
-#include "CDCCommon.h"
-#include "CDCIdCard.h"
-#include "CDCPageFix.h"
-#include "ImvaMemory.h"
+#include "CDC/CDCCommon.h"
+#include "CDC/CDCIdCard.h"
+#include "CDC/CDCPageFix.h"
+#include "core/ImvaMemory.h"
 #include "ScanGenerator.h"
 
 namespace {

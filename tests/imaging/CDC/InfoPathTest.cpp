@@ -4,8 +4,8 @@
 
 #include <cmath>
 
-#include "CDCCommon.h"
-#include "CDCCropDeskewCont.h"
+#include "CDC/CDCCommon.h"
+#include "CDC/CDCCropDeskewCont.h"
 #include "ScanGenerator.h"
 
 namespace {

@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "CDCPageFix.h"
-#include "ImvaMemory.h"
+#include "CDC/CDCPageFix.h"
+#include "core/ImvaMemory.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "CDCEdgeProcessing.h"
-#include "ImvaMemory.h"
+#include "CDC/CDCEdgeProcessing.h"
+#include "core/ImvaMemory.h"
 
 using namespace imva;
 

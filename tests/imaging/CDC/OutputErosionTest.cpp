@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "CDCCropDeskewContLib.h"
+#include "CDC/CDCCropDeskewContLib.h"
 #include "ExportDriver.h"
 
 namespace {

@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "CDCBgSwitch.h"
-#include "CDCCommon.h"
-#include "CDCReadData.h"
+#include "CDC/CDCBgSwitch.h"
+#include "CDC/CDCCommon.h"
+#include "CDC/CDCReadData.h"
 #include "reference/OutputImageReference.h"
 
 using namespace imva;

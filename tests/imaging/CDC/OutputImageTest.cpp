@@ -14,8 +14,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "CDCCommon.h"
-#include "CDCReadData.h"
+#include "CDC/CDCCommon.h"
+#include "CDC/CDCReadData.h"
 
 using namespace imva;
 

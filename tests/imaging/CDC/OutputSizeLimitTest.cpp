@@ -3,7 +3,7 @@
  * and gives the whole strip. */
 #include <gtest/gtest.h>
 
-#include "CDCReadData.h"
+#include "CDC/CDCReadData.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <functional>
 #include <vector>
 
-#include "CDCPageFix.h"
-#include "ImvaMemory.h"
+#include "CDC/CDCPageFix.h"
+#include "core/ImvaMemory.h"
 #include "ScanGenerator.h"
 
 namespace {

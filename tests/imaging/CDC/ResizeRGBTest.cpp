@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "CDCResizeImage.h"
+#include "CDC/CDCResizeImage.h"
 
 namespace {
 

@@ -7,12 +7,12 @@
 #include <cmath>
 #include <vector>
 
-#include "CDCBlackBackgroundEdge.h"
-#include "CDCBottomCorner.h"
-#include "CDCCommon.h"
-#include "CDCCropping.h"
-#include "CDCROIBorders.h"
-#include "ImvaMemory.h"
+#include "CDC/CDCBlackBackgroundEdge.h"
+#include "CDC/CDCBottomCorner.h"
+#include "CDC/CDCCommon.h"
+#include "CDC/CDCCropping.h"
+#include "CDC/CDCROIBorders.h"
+#include "core/ImvaMemory.h"
 
 using namespace imva;
 

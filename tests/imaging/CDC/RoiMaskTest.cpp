@@ -12,11 +12,11 @@
 #include <random>
 #include <vector>
 
-#include "CDCCommon.h"
-#include "CDCCropDeskew.h"
-#include "CDCROIBorders.h"
-#include "ImvaLifecycle.h"
-#include "ImvaMemory.h"
+#include "CDC/CDCCommon.h"
+#include "CDC/CDCCropDeskew.h"
+#include "CDC/CDCROIBorders.h"
+#include "core/ImvaLifecycle.h"
+#include "core/ImvaMemory.h"
 #include "TempDir.h"
 
 using namespace imva;

@@ -7,8 +7,8 @@
 #include <cmath>
 #include <vector>
 
-#include "CDCCommon.h"
-#include "CDCCropDeskewContLib.h"
+#include "CDC/CDCCommon.h"
+#include "CDC/CDCCropDeskewContLib.h"
 #include "ScanGenerator.h"
 
 namespace {

@@ -10,10 +10,10 @@
 #include <cmath>
 #include <vector>
 
-#include "CDCCommon.h"
-#include "CDCCropDeskew.h"
-#include "CDCCropDeskewContLib.h"
-#include "ImvaMemory.h"
+#include "CDC/CDCCommon.h"
+#include "CDC/CDCCropDeskew.h"
+#include "CDC/CDCCropDeskewContLib.h"
+#include "core/ImvaMemory.h"
 #include "ScanGenerator.h"
 
 using namespace imva;

@@ -5,13 +5,13 @@
 #include <cstring>
 #include <vector>
 
-#include "CDCCommon.h"
-#include "CDCCropDeskewCont.h"
-#include "CDCSCarrierSheet.h"
-#include "CDCSInfoSettings.h"
-#include "CDCSMergeTwoSides.h"
-#include "CDCSReadData.h"
-#include "ImvaLifecycle.h"
+#include "CDC/CDCCommon.h"
+#include "CDC/CDCCropDeskewCont.h"
+#include "CDCS/CDCSCarrierSheet.h"
+#include "CDCS/CDCSInfoSettings.h"
+#include "CDCS/CDCSMergeTwoSides.h"
+#include "CDCS/CDCSReadData.h"
+#include "core/ImvaLifecycle.h"
 #include "ScanGenerator.h"
 
 namespace {

@@ -7,10 +7,10 @@
 #include <cstring>
 #include <vector>
 
-#include "CDCCommon.h"
-#include "CDCSCropDeskew.h"
-#include "COMImageProcess.h"
-#include "ImvaMemory.h"
+#include "CDC/CDCCommon.h"
+#include "CDCS/CDCSCropDeskew.h"
+#include "COM/COMImageProcess.h"
+#include "core/ImvaMemory.h"
 #include "SheetScene.h"
 
 using namespace imva;

@@ -3,8 +3,8 @@
  * image pixels and the rear that takes its front's box mirrored. */
 #include <gtest/gtest.h>
 
-#include "CDCCommon.h"
-#include "CDCSCropDeskew.h"
+#include "CDC/CDCCommon.h"
+#include "CDCS/CDCSCropDeskew.h"
 
 using namespace imva;
 

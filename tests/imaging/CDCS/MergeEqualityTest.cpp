@@ -11,9 +11,9 @@
 
 #include <omp.h>
 
-#include "CDCSMergeTwoSides.h"
-#include "ImvaLifecycle.h"
-#include "ImvaMemory.h"
+#include "CDCS/CDCSMergeTwoSides.h"
+#include "core/ImvaLifecycle.h"
+#include "core/ImvaMemory.h"
 #include "ScanGenerator.h"
 
 namespace {

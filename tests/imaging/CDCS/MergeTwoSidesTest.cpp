@@ -11,12 +11,12 @@
 
 #include <omp.h>
 
-#include "CDCSCarrierSheet.h"
-#include "CDCSMergeTwoSides.h"
-#include "ImvaMemory.h"
-#include "CDCSInfoSettings.h"
-#include "CDCSMergeState.h"
-#include "CDCSReadData.h"
+#include "CDCS/CDCSCarrierSheet.h"
+#include "CDCS/CDCSMergeTwoSides.h"
+#include "core/ImvaMemory.h"
+#include "CDCS/CDCSInfoSettings.h"
+#include "CDCS/CDCSMergeState.h"
+#include "CDCS/CDCSReadData.h"
 #include "ExportDriver.h"
 
 namespace {

@@ -1,7 +1,7 @@
 /* The carrier-sheet module flag keeps the last value its setters gave it. */
 #include <gtest/gtest.h>
 
-#include "CDCSModuleFlag.h"
+#include "CDCS/CDCSModuleFlag.h"
 
 TEST(CdcsModuleFlag, SetAndClearHold) {
     using namespace imva;

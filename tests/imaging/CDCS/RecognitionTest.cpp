@@ -8,9 +8,9 @@
 #include <cmath>
 #include <set>
 
-#include "CDCCommon.h"
-#include "CDCSRecognition.h"
-#include "ImvaMemory.h"
+#include "CDC/CDCCommon.h"
+#include "CDCS/CDCSRecognition.h"
+#include "core/ImvaMemory.h"
 #include "SheetScene.h"
 
 using namespace imva;

@@ -6,8 +6,8 @@
 #include <cmath>
 #include <vector>
 
-#include "CDCCommon.h"
-#include "CDCSCropDeskew.h"
+#include "CDC/CDCCommon.h"
+#include "CDCS/CDCSCropDeskew.h"
 
 using namespace imva;
 

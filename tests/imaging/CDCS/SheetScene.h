@@ -11,7 +11,7 @@
 #include <functional>
 #include <vector>
 
-#include "CDCCommon.h"
+#include "CDC/CDCCommon.h"
 
 struct SheetScene {
     static constexpr int kRes = 100;

@@ -6,8 +6,8 @@
 
 #include <cmath>
 
-#include "CDCSInfoSettings.h"
-#include "CDCSMergeTwoSides.h"
+#include "CDCS/CDCSInfoSettings.h"
+#include "CDCS/CDCSMergeTwoSides.h"
 #include "CarrierSheet.h"
 
 namespace sleeve {

@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "CDCCommon.h"
-#include "ImvaMemory.h"
+#include "CDC/CDCCommon.h"
+#include "core/ImvaMemory.h"
 #include "SleeveScene.h"
 
 namespace {

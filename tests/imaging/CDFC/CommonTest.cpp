@@ -9,8 +9,8 @@
 #include <random>
 #include <vector>
 
-#include "CropDeskewForCamera.h"
-#include "ImvaMemory.h"
+#include "CDFC/CropDeskewForCamera.h"
+#include "core/ImvaMemory.h"
 
 using namespace imva;
 

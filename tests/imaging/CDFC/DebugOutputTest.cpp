@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "CameraPhoto.h"
-#include "CropDeskewForCamera.h"
-#include "ImvaDebug.h"
-#include "ImvaLifecycle.h"
-#include "ImvaMemory.h"
+#include "CDFC/CropDeskewForCamera.h"
+#include "core/ImvaDebug.h"
+#include "core/ImvaLifecycle.h"
+#include "core/ImvaMemory.h"
 
 using namespace imva;
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "CameraPhoto.h"
-#include "CropDeskewForCamera.h"
+#include "CDFC/CropDeskewForCamera.h"
 #include "reference/DeskewOnlyReference.h"
 
 namespace {

@@ -11,12 +11,12 @@
 #include <unistd.h>
 #include <vector>
 
-#include "CDFCFindArea2.h"
+#include "CDFC/CDFCFindArea2.h"
 #include "CameraPhoto.h"
-#include "CropDeskewForCamera.h"
-#include "ImvaBuffers.h"
-#include "ImvaLifecycle.h"
-#include "ImvaMemory.h"
+#include "CDFC/CropDeskewForCamera.h"
+#include "Imva/ImvaBuffers.h"
+#include "core/ImvaLifecycle.h"
+#include "core/ImvaMemory.h"
 
 using namespace imva;
 

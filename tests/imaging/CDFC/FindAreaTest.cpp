@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "CameraPhoto.h"
-#include "CropDeskewForCamera.h"
-#include "ImvaBuffers.h"
-#include "ImvaLifecycle.h"
-#include "ImvaMemory.h"
+#include "CDFC/CropDeskewForCamera.h"
+#include "Imva/ImvaBuffers.h"
+#include "core/ImvaLifecycle.h"
+#include "core/ImvaMemory.h"
 
 using namespace imva;
 

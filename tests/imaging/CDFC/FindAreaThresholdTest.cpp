@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "CropDeskewForCamera.h"
-#include "ImvaBuffers.h"
-#include "ImvaLifecycle.h"
-#include "ImvaMemory.h"
-#include "ImvaTiff.h"
+#include "CDFC/CropDeskewForCamera.h"
+#include "Imva/ImvaBuffers.h"
+#include "core/ImvaLifecycle.h"
+#include "core/ImvaMemory.h"
+#include "core/ImvaTiff.h"
 #include "TempDir.h"
 
 using namespace imva;

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "CameraPhoto.h"
-#include "CropDeskewForCamera.h"
-#include "ImvaLifecycle.h"
-#include "ImvaMemory.h"
+#include "CDFC/CropDeskewForCamera.h"
+#include "core/ImvaLifecycle.h"
+#include "core/ImvaMemory.h"
 #include "TempDir.h"
 
 namespace {

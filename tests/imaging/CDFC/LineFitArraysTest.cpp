@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "CropDeskewForCamera.h"
+#include "CDFC/CropDeskewForCamera.h"
 
 namespace {
 

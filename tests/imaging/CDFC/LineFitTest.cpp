@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "CropDeskewForCamera.h"
+#include "CDFC/CropDeskewForCamera.h"
 
 using namespace imva;
 

@@ -5,11 +5,11 @@
 
 #include <vector>
 
-#include "CFPContFormPaper.h"
-#include "CFPContFormPaperLib.h"
+#include "CFP/CFPContFormPaper.h"
+#include "CFP/CFPContFormPaperLib.h"
 #include "FormWeb.h"
-#include "ImvaLifecycle.h"
-#include "ImvaMemory.h"
+#include "core/ImvaLifecycle.h"
+#include "core/ImvaMemory.h"
 
 using namespace imva;
 

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "CFPContFormPaperLib.h"
+#include "CFP/CFPContFormPaperLib.h"
 
 namespace {
 

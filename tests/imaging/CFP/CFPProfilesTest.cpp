@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "CFPContFormPaperLib.h"
+#include "CFP/CFPContFormPaperLib.h"
 
 using namespace imva;
 

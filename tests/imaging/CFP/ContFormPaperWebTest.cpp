@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "FormWeb.h"
-#include "ImvaMemory.h"
+#include "core/ImvaMemory.h"
 #include "ImvaraCorrection.h"
 
 namespace {

@@ -10,10 +10,10 @@
 #include <random>
 #include <vector>
 
-#include "COMCommon.h"
-#include "COMImageProcess.h"
-#include "COMProject.h"
-#include "ImvaMemory.h"
+#include "COM/COMCommon.h"
+#include "COM/COMImageProcess.h"
+#include "COM/COMProject.h"
+#include "core/ImvaMemory.h"
 #include "TeamCount.h"
 
 using namespace imva;

@@ -5,9 +5,9 @@
 
 #include <vector>
 
-#include "COMImageAnalysis.h"
-#include "COMProject.h"
-#include "ImvaMemory.h"
+#include "COM/COMImageAnalysis.h"
+#include "COM/COMProject.h"
+#include "core/ImvaMemory.h"
 
 using namespace imva;
 

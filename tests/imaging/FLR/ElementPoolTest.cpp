@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "FLRElementPool.h"
+#include "FLR/FLRElementPool.h"
 
 TEST(FlrResetPool, EmptiesTheListAndEveryBlockWithoutReleasing) {
     using namespace imva;

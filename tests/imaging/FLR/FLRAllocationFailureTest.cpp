@@ -6,11 +6,11 @@
 
 #include <cstring>
 
-#include "FLRMain.h"
-#include "ImvaMemory.h"
+#include "FLR/FLRMain.h"
+#include "core/ImvaMemory.h"
 #include "Imvara.h"
 #include "RuledForm.h"
-#include "ZekMemory.h"
+#include "Zek/ZekMemory.h"
 
 using namespace imva;
 using namespace textpages;

@@ -6,11 +6,11 @@
 #include <memory>
 #include <vector>
 
-#include "FLRBandLines.h"
+#include "FLR/FLRBandLines.h"
 #include "FLRListFixture.h"
-#include "FLRRecords.h"
-#include "ZekMemory.h"
-#include "ZekStatus.h"
+#include "FLR/FLRRecords.h"
+#include "Zek/ZekMemory.h"
+#include "Zek/ZekStatus.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <memory>
 #include <vector>
 
-#include "FLRBandStats.h"
-#include "FLRRecords.h"
-#include "ZekStatus.h"
+#include "FLR/FLRBandStats.h"
+#include "FLR/FLRRecords.h"
+#include "Zek/ZekStatus.h"
 
 namespace {
 

@@ -6,11 +6,11 @@
 #include <memory>
 #include <vector>
 
-#include "FLRBlankGaps.h"
+#include "FLR/FLRBlankGaps.h"
 #include "FLRListFixture.h"
-#include "FLRRanges.h"
-#include "FLRRecords.h"
-#include "ZekStatus.h"
+#include "FLR/FLRRanges.h"
+#include "FLR/FLRRecords.h"
+#include "Zek/ZekStatus.h"
 
 namespace {
 

@@ -3,11 +3,11 @@
  * and blank columns across gaps. */
 #include <gtest/gtest.h>
 
-#include "FLRBlankRuns.h"
+#include "FLR/FLRBlankRuns.h"
 #include "FLRListFixture.h"
-#include "FLRRecords.h"
-#include "ImvaMemory.h"
-#include "ZekStatus.h"
+#include "FLR/FLRRecords.h"
+#include "core/ImvaMemory.h"
+#include "Zek/ZekStatus.h"
 
 namespace {
 

@@ -7,12 +7,12 @@
 #include <memory>
 #include <vector>
 
-#include "FLRDecide.h"
+#include "FLR/FLRDecide.h"
 #include "FLRListFixture.h"
-#include "FLRRecords.h"
-#include "FLRSegmentLists.h"
-#include "ZekMemory.h"
-#include "ZekStatus.h"
+#include "FLR/FLRRecords.h"
+#include "FLR/FLRSegmentLists.h"
+#include "Zek/ZekMemory.h"
+#include "Zek/ZekStatus.h"
 
 namespace {
 

@@ -13,12 +13,12 @@
 #include <thread>
 #include <vector>
 
-#include "FLRContacts.h"
-#include "FLRMain.h"
-#include "FLRPixelTests.h"
-#include "ImvaMemory.h"
+#include "FLR/FLRContacts.h"
+#include "FLR/FLRMain.h"
+#include "FLR/FLRPixelTests.h"
+#include "core/ImvaMemory.h"
 #include "RuledForm.h"
-#include "ZekMemory.h"
+#include "Zek/ZekMemory.h"
 #include "reference/FLRReference.h"
 
 using namespace imva;

@@ -11,8 +11,8 @@
 #include <thread>
 #include <vector>
 
-#include "ImvaLifecycle.h"
-#include "ImvaMemory.h"
+#include "core/ImvaLifecycle.h"
+#include "core/ImvaMemory.h"
 #include "Imvara.h"
 #include "RuledForm.h"
 #include "TempDir.h"

@@ -12,11 +12,11 @@
 #include <string>
 #include <thread>
 
-#include "FLRMain.h"
-#include "ImvaDebug.h"
-#include "ImvaMemory.h"
+#include "FLR/FLRMain.h"
+#include "core/ImvaDebug.h"
+#include "core/ImvaMemory.h"
 #include "RuledForm.h"
-#include "ZekMemory.h"
+#include "Zek/ZekMemory.h"
 
 using namespace imva;
 using namespace textpages;

@@ -5,15 +5,15 @@
 #include <memory>
 #include <vector>
 
-#include "FLRContacts.h"
-#include "FLRLineObject.h"
+#include "FLR/FLRContacts.h"
+#include "FLR/FLRLineObject.h"
 #include "FLRListFixture.h"
-#include "FLRRanges.h"
-#include "FLRRecords.h"
-#include "FLRSkew.h"
-#include "FLRTrace.h"
-#include "ZekMemory.h"
-#include "ZekStatus.h"
+#include "FLR/FLRRanges.h"
+#include "FLR/FLRRecords.h"
+#include "FLR/FLRSkew.h"
+#include "FLR/FLRTrace.h"
+#include "Zek/ZekMemory.h"
+#include "Zek/ZekStatus.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include <utility>
 #include <vector>
 
-#include "FLRRanges.h"
-#include "ZekChunkList.h"
-#include "ZekMemory.h"
-#include "ZekRecords.h"
+#include "FLR/FLRRanges.h"
+#include "Zek/ZekChunkList.h"
+#include "Zek/ZekMemory.h"
+#include "Zek/ZekRecords.h"
 
 namespace flrtest {
 

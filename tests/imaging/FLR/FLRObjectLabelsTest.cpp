@@ -4,10 +4,10 @@
 
 #include <map>
 
-#include "FLRAnalysis.h"
+#include "FLR/FLRAnalysis.h"
 #include "FLRListFixture.h"
-#include "FLRRecords.h"
-#include "ZekMemory.h"
+#include "FLR/FLRRecords.h"
+#include "Zek/ZekMemory.h"
 
 namespace {
 

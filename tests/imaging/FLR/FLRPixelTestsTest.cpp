@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "FLRListFixture.h"
-#include "FLRPixelTests.h"
-#include "FLRRecords.h"
-#include "ZekStatus.h"
+#include "FLR/FLRPixelTests.h"
+#include "FLR/FLRRecords.h"
+#include "Zek/ZekStatus.h"
 
 namespace {
 

@@ -6,11 +6,11 @@
 #include <cmath>
 #include <vector>
 
-#include "FLRProbe.h"
-#include "FLRRecords.h"
-#include "ImvaMemory.h"
-#include "ZekMemory.h"
-#include "ZekStatus.h"
+#include "FLR/FLRProbe.h"
+#include "FLR/FLRRecords.h"
+#include "core/ImvaMemory.h"
+#include "Zek/ZekMemory.h"
+#include "Zek/ZekStatus.h"
 
 namespace {
 

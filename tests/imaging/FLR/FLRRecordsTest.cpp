@@ -5,9 +5,9 @@
 #include <cstring>
 #include <memory>
 
-#include "FLRRecords.h"
-#include "ZekMemory.h"
-#include "ZekStatus.h"
+#include "FLR/FLRRecords.h"
+#include "Zek/ZekMemory.h"
+#include "Zek/ZekStatus.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <memory>
 #include <vector>
 
-#include "FLRRecords.h"
-#include "FLRSegmentLists.h"
-#include "ZekMemory.h"
-#include "ZekStatus.h"
+#include "FLR/FLRRecords.h"
+#include "FLR/FLRSegmentLists.h"
+#include "Zek/ZekMemory.h"
+#include "Zek/ZekStatus.h"
 
 namespace {
 

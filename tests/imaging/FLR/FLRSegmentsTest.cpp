@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "FLRListFixture.h"
-#include "FLRRecords.h"
-#include "FLRSegments.h"
-#include "ZekMemory.h"
-#include "ZekStatus.h"
+#include "FLR/FLRRecords.h"
+#include "FLR/FLRSegments.h"
+#include "Zek/ZekMemory.h"
+#include "Zek/ZekStatus.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <memory>
 #include <utility>
 
-#include "FLRRecords.h"
-#include "FLRThickness.h"
+#include "FLR/FLRRecords.h"
+#include "FLR/FLRThickness.h"
 
 namespace {
 

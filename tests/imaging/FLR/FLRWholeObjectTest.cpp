@@ -6,10 +6,10 @@
 #include <cmath>
 #include <vector>
 
-#include "FLRAnalysis.h"
+#include "FLR/FLRAnalysis.h"
 #include "FLRListFixture.h"
-#include "FLRRecords.h"
-#include "ZekMemory.h"
+#include "FLR/FLRRecords.h"
+#include "Zek/ZekMemory.h"
 
 namespace {
 

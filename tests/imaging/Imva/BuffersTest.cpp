@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <vector>
 
-#include "ImvaBuffers.h"
-#include "ImvaMemory.h"
-#include "ImvaNumeric.h"
+#include "Imva/ImvaBuffers.h"
+#include "core/ImvaMemory.h"
+#include "Imva/ImvaNumeric.h"
 
 namespace {
 

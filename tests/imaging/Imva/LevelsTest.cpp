@@ -3,8 +3,8 @@
 
 #include <vector>
 
-#include "ImvaColorLevel.h"
-#include "ImvaPeakTests.h"
+#include "Imva/ImvaColorLevel.h"
+#include "Imva/ImvaPeakTests.h"
 
 namespace {
 

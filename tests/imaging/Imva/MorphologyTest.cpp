@@ -5,7 +5,7 @@
 #include <random>
 #include <vector>
 
-#include "ImvaMorphology.h"
+#include "Imva/ImvaMorphology.h"
 
 namespace {
 

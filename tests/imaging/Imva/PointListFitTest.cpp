@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "ImvaPointList.h"
+#include "Imva/ImvaPointList.h"
 
 namespace {
 

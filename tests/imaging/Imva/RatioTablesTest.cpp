@@ -10,8 +10,8 @@
 
 #include <cstdlib>
 
-#include "ImvaMemory.h"
-#include "ImvaRatioTables.h"
+#include "core/ImvaMemory.h"
+#include "Imva/ImvaRatioTables.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <random>
 #include <vector>
 
-#include "ImvaBuffers.h"
-#include "ImvaReduce.h"
+#include "Imva/ImvaBuffers.h"
+#include "Imva/ImvaReduce.h"
 
 namespace {
 

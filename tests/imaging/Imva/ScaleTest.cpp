@@ -5,9 +5,9 @@
 #include <random>
 #include <vector>
 
-#include "ImvaBuffers.h"
-#include "ImvaMemory.h"
-#include "ImvaScale.h"
+#include "Imva/ImvaBuffers.h"
+#include "core/ImvaMemory.h"
+#include "Imva/ImvaScale.h"
 
 namespace {
 

@@ -7,14 +7,14 @@
 #include <cstdlib>
 #include <vector>
 
-#include "ImvaBWReduce.h"
-#include "ImvaConvert.h"
-#include "ImvaMemory.h"
-#include "ImvaNumeric.h"
-#include "ImvaPeakWidths.h"
-#include "ImvaRegionDecide.h"
-#include "ImvaResizeGray.h"
-#include "ImvaStrictCompare.h"
+#include "Imva/ImvaBWReduce.h"
+#include "core/ImvaConvert.h"
+#include "core/ImvaMemory.h"
+#include "Imva/ImvaNumeric.h"
+#include "Imva/ImvaPeakWidths.h"
+#include "Imva/ImvaRegionDecide.h"
+#include "Imva/ImvaResizeGray.h"
+#include "Imva/ImvaStrictCompare.h"
 
 namespace {
 

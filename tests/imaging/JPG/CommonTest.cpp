@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "JPGCommon.h"
-#include "JPGMessages.h"
+#include "JPG/JPGCommon.h"
+#include "JPG/JPGMessages.h"
 
 namespace {
 

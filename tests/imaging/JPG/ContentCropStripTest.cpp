@@ -7,10 +7,10 @@
 
 #include "ContentCropSupport.h"
 #include "FrontSupport.h"
-#include "ImvaDebug.h"
-#include "ImvaMemory.h"
-#include "JPGMessages.h"
-#include "JPGOvrJpegCropStrip.h"
+#include "core/ImvaDebug.h"
+#include "core/ImvaMemory.h"
+#include "JPG/JPGMessages.h"
+#include "JPG/JPGOvrJpegCropStrip.h"
 #include "LibJpegTestSupport.h"
 
 namespace {

@@ -8,10 +8,10 @@
 
 #include "ContentCropSupport.h"
 #include "FrontSupport.h"
-#include "ImvaDebug.h"
-#include "ImvaMemory.h"
-#include "JPGMessages.h"
-#include "JPGOvrJpegCrop.h"
+#include "core/ImvaDebug.h"
+#include "core/ImvaMemory.h"
+#include "JPG/JPGMessages.h"
+#include "JPG/JPGOvrJpegCrop.h"
 #include "LibJpegTestSupport.h"
 #include "StripWriterSupport.h"
 

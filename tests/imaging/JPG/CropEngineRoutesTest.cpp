@@ -19,11 +19,11 @@
 #include "CropServicesSupport.h"
 #include "FrontSupport.h"
 #include "ReferenceDecoder.h"
-#include "ImvaFrame.h"
-#include "ImvaMemory.h"
-#include "JPGImvaJpegCrop.h"
-#include "JPGJpeg.h"
-#include "JPGSlots.h"
+#include "core/ImvaFrame.h"
+#include "core/ImvaMemory.h"
+#include "JPG/JPGImvaJpegCrop.h"
+#include "JPG/JPGJpeg.h"
+#include "JPG/JPGSlots.h"
 
 using namespace imva;
 using Bytes = std::vector<uint8_t>;

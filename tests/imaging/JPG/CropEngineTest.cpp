@@ -13,11 +13,11 @@
 
 #include "FrontSupport.h"
 #include "ReferenceDecoder.h"
-#include "ImvaFrame.h"
-#include "ImvaMemory.h"
-#include "JPGImvaJpegCrop.h"
-#include "JPGJpeg.h"
-#include "JPGSlots.h"
+#include "core/ImvaFrame.h"
+#include "core/ImvaMemory.h"
+#include "JPG/JPGImvaJpegCrop.h"
+#include "JPG/JPGJpeg.h"
+#include "JPG/JPGSlots.h"
 #include "CropServicesSupport.h"
 #include "TempDir.h"
 

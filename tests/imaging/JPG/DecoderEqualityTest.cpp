@@ -12,8 +12,8 @@
 #include <string>
 
 #include "DecoderSupport.h"
-#include "JPGDecoder.h"
-#include "JPGReader.h"
+#include "JPG/JPGDecoder.h"
+#include "JPG/JPGReader.h"
 #include "reference/JPGDecoderReference.h"
 
 namespace {

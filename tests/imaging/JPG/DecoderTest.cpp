@@ -15,12 +15,12 @@
 
 #include "DecoderSupport.h"
 #include "FrontSupport.h"
-#include "ImvaDebug.h"
-#include "JPGDecoder.h"
-#include "JPGMessages.h"
-#include "JPGReader.h"
-#include "JPGRecords.h"
-#include "JPGTables.h"
+#include "core/ImvaDebug.h"
+#include "JPG/JPGDecoder.h"
+#include "JPG/JPGMessages.h"
+#include "JPG/JPGReader.h"
+#include "JPG/JPGRecords.h"
+#include "JPG/JPGTables.h"
 #include "ReferenceDecoder.h"
 #include "TempDir.h"
 

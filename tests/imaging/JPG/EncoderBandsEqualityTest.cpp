@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "EncoderTestSupport.h"
-#include "JPGEncoder.h"
-#include "JPGEncoderHeader.h"
+#include "JPG/JPGEncoder.h"
+#include "JPG/JPGEncoderHeader.h"
 #include "reference/JPGEncoderReference.h"
 
 namespace {

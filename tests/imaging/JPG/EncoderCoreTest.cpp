@@ -10,9 +10,9 @@
 #include <gtest/gtest.h>
 
 #include "EncoderTestSupport.h"
-#include "JPGEncoder.h"
-#include "JPGEncoderHeader.h"
-#include "JPGTables.h"
+#include "JPG/JPGEncoder.h"
+#include "JPG/JPGEncoderHeader.h"
+#include "JPG/JPGTables.h"
 
 using namespace imva;
 using encoder_test::Bits;

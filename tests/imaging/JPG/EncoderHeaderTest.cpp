@@ -11,11 +11,11 @@
 #include <gtest/gtest.h>
 
 #include "EncoderTestSupport.h"
-#include "ImvaMemory.h"
-#include "JPGEncoder.h"
-#include "JPGEncoderHeader.h"
-#include "JPGMessages.h"
-#include "JPGTables.h"
+#include "core/ImvaMemory.h"
+#include "JPG/JPGEncoder.h"
+#include "JPG/JPGEncoderHeader.h"
+#include "JPG/JPGMessages.h"
+#include "JPG/JPGTables.h"
 
 using namespace imva;
 using encoder_test::Code;

@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "EncoderTestSupport.h"
-#include "JPGDctPairs.h"
-#include "JPGEncoder.h"
-#include "JPGEncoderHeader.h"
+#include "JPG/JPGDctPairs.h"
+#include "JPG/JPGEncoder.h"
+#include "JPG/JPGEncoderHeader.h"
 #include "reference/JPGEncoderReference.h"
 
 namespace {

@@ -9,10 +9,10 @@
 #include <turbojpeg.h>
 
 #include "EncoderTestSupport.h"
-#include "JPGEncoder.h"
-#include "JPGEncoderHeader.h"
-#include "JPGMessages.h"
-#include "JPGTables.h"
+#include "JPG/JPGEncoder.h"
+#include "JPG/JPGEncoderHeader.h"
+#include "JPG/JPGMessages.h"
+#include "JPG/JPGTables.h"
 #include "TempDir.h"
 
 using namespace imva;

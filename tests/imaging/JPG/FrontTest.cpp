@@ -14,12 +14,12 @@
 #include "DecoderSupport.h"
 #include "FrontSupport.h"
 #include "ReferenceDecoder.h"
-#include "ImvaMemory.h"
-#include "JPGImageIds.h"
-#include "JPGJpeg.h"
-#include "JPGMessages.h"
-#include "JPGStripCoder.h"
-#include "JPGStripStream.h"
+#include "core/ImvaMemory.h"
+#include "JPG/JPGImageIds.h"
+#include "JPG/JPGJpeg.h"
+#include "JPG/JPGMessages.h"
+#include "JPG/JPGStripCoder.h"
+#include "JPG/JPGStripStream.h"
 
 using namespace imva;
 using fronttest::Bytes;

@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include "ImvaMemory.h"
-#include "JPGImageIds.h"
-#include "JPGMessages.h"
+#include "core/ImvaMemory.h"
+#include "JPG/JPGImageIds.h"
+#include "JPG/JPGMessages.h"
 
 using namespace imva;
 

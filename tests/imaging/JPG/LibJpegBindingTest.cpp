@@ -7,13 +7,13 @@
 
 #include <gtest/gtest.h>
 
-#include "ImvaDebug.h"
-#include "ImvaMemory.h"
-#include "JPGJpegLib.h"
-#include "JPGLibDecoder.h"
-#include "JPGLibEncoder.h"
-#include "JPGMessages.h"
-#include "JPGSlots.h"
+#include "core/ImvaDebug.h"
+#include "core/ImvaMemory.h"
+#include "JPG/JPGJpegLib.h"
+#include "JPG/JPGLibDecoder.h"
+#include "JPG/JPGLibEncoder.h"
+#include "JPG/JPGMessages.h"
+#include "JPG/JPGSlots.h"
 #include "LibJpegTestSupport.h"
 
 using namespace imva;

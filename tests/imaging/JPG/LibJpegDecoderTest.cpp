@@ -8,10 +8,10 @@
 
 #include <gtest/gtest.h>
 
-#include "ImvaMemory.h"
-#include "JPGImageIds.h"
-#include "JPGLibDecoder.h"
-#include "JPGSlots.h"
+#include "core/ImvaMemory.h"
+#include "JPG/JPGImageIds.h"
+#include "JPG/JPGLibDecoder.h"
+#include "JPG/JPGSlots.h"
 #include "LibJpegTestSupport.h"
 
 using namespace imva;

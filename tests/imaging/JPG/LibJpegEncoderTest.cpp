@@ -6,9 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include "ImvaMemory.h"
-#include "JPGLibEncoder.h"
-#include "JPGSlots.h"
+#include "core/ImvaMemory.h"
+#include "JPG/JPGLibEncoder.h"
+#include "JPG/JPGSlots.h"
 #include "LibJpegTestSupport.h"
 
 using namespace imva;

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "FreshProcess.h"
-#include "ImvaDebug.h"
-#include "JPGMessages.h"
+#include "core/ImvaDebug.h"
+#include "JPG/JPGMessages.h"
 #include "TempDir.h"
 
 TEST(LibJpegSwitch, TurnsOffOnceForGood) {

@@ -7,9 +7,9 @@
 #include <gtest/gtest.h>
 
 #include "DecoderSupport.h"
-#include "JPGMessages.h"
-#include "JPGReader.h"
-#include "JPGRecords.h"
+#include "JPG/JPGMessages.h"
+#include "JPG/JPGReader.h"
+#include "JPG/JPGRecords.h"
 
 using jpgtest::Bytes;
 

@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include "ImvaMemory.h"
-#include "JPGCommon.h"
-#include "JPGRecords.h"
+#include "core/ImvaMemory.h"
+#include "JPG/JPGCommon.h"
+#include "JPG/JPGRecords.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 
 #include <gtest/gtest.h>
 
-#include "ImvaMemory.h"
-#include "JPGImageIds.h"
-#include "JPGLibEncoder.h"
-#include "JPGSlots.h"
+#include "core/ImvaMemory.h"
+#include "JPG/JPGImageIds.h"
+#include "JPG/JPGLibEncoder.h"
+#include "JPG/JPGSlots.h"
 #include "LibJpegTestSupport.h"
 
 using namespace imva;

@@ -12,10 +12,10 @@
 #include "DecoderSupport.h"
 #include "EncoderTestSupport.h"
 #include "FrontSupport.h"
-#include "JPGImageIds.h"
-#include "JPGMessages.h"
-#include "JPGStripCoder.h"
-#include "JPGStripStream.h"
+#include "JPG/JPGImageIds.h"
+#include "JPG/JPGMessages.h"
+#include "JPG/JPGStripCoder.h"
+#include "JPG/JPGStripStream.h"
 
 using namespace imva;
 using fronttest::Bytes;

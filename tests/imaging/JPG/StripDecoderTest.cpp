@@ -9,10 +9,10 @@
 
 #include "DecoderSupport.h"
 #include "FrontSupport.h"
-#include "JPGImageIds.h"
-#include "JPGMessages.h"
-#include "JPGStripDecoder.h"
-#include "JPGStripStream.h"
+#include "JPG/JPGImageIds.h"
+#include "JPG/JPGMessages.h"
+#include "JPG/JPGStripDecoder.h"
+#include "JPG/JPGStripStream.h"
 #include "ReferenceDecoder.h"
 
 using namespace imva;

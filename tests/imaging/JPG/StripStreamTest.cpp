@@ -9,10 +9,10 @@
 
 #include "DecoderSupport.h"
 #include "FrontSupport.h"
-#include "JPGEncoderHeader.h"
-#include "JPGImageIds.h"
-#include "JPGMessages.h"
-#include "JPGStripStream.h"
+#include "JPG/JPGEncoderHeader.h"
+#include "JPG/JPGImageIds.h"
+#include "JPG/JPGMessages.h"
+#include "JPG/JPGStripStream.h"
 
 using namespace imva;
 using fronttest::Bytes;

@@ -7,9 +7,9 @@
 
 #include <gtest/gtest.h>
 
-#include "JPGMessages.h"
-#include "JPGStripWriter.h"
-#include "JPGTables.h"
+#include "JPG/JPGMessages.h"
+#include "JPG/JPGStripWriter.h"
+#include "JPG/JPGTables.h"
 #include "StripWriterSupport.h"
 
 using imva::JFIF;

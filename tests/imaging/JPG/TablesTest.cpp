@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "JPGMessages.h"
-#include "JPGTables.h"
+#include "JPG/JPGMessages.h"
+#include "JPG/JPGTables.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 /* The 16-bit stream word writer: low 16 bits, high byte first, on any host. */
 #include <gtest/gtest.h>
 
-#include "JPGWordBE.h"
+#include "JPG/JPGWordBE.h"
 
 TEST(JpgPutWordBE, WritesTheLowSixteenBitsHighByteFirst) {
     struct Case {

@@ -9,7 +9,7 @@
 #include <tuple>
 #include <vector>
 
-#include "MCDBoundary.h"
+#include "MCD/MCDBoundary.h"
 
 namespace {
 

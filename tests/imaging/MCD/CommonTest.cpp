@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "ImvaMemory.h"
-#include "MCDInternal.h"
+#include "core/ImvaMemory.h"
+#include "MCD/MCDInternal.h"
 
 namespace {
 

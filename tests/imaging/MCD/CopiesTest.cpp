@@ -6,7 +6,7 @@
 #include <opencv2/core.hpp>
 #include <vector>
 
-#include "MCDInternal.h"
+#include "MCD/MCDInternal.h"
 
 namespace {
 

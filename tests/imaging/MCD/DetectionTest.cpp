@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "FlatbedPage.h"
-#include "ImvaMemory.h"
-#include "MCDInternal.h"
+#include "core/ImvaMemory.h"
+#include "MCD/MCDInternal.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <opencv2/imgproc.hpp>
 #include <vector>
 
-#include "MCDBoundary.h"
-#include "MCDEdgePartition.h"
+#include "MCD/MCDBoundary.h"
+#include "MCD/MCDEdgePartition.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "MCDInternal.h"
+#include "MCD/MCDInternal.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "MCDInternal.h"
+#include "MCD/MCDInternal.h"
 
 namespace {
 

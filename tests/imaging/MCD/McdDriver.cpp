@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "MCD.h"
+#include "MCD/MCD.h"
 
 namespace {
 

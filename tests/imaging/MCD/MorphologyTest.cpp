@@ -4,7 +4,7 @@
 #include <random>
 #include <vector>
 
-#include "MCDInternal.h"
+#include "MCD/MCDInternal.h"
 
 namespace {
 

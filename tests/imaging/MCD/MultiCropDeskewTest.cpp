@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "FlatbedPage.h"
-#include "ImvaMemory.h"
-#include "MCDInternal.h"
+#include "core/ImvaMemory.h"
+#include "MCD/MCDInternal.h"
 #include "ScanGenerator.h"
 
 namespace {

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "MCDInternal.h"
+#include "MCD/MCDInternal.h"
 
 namespace {
 

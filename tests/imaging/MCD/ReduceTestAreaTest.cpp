@@ -3,8 +3,8 @@
 
 #include <vector>
 
-#include "ImvaMemory.h"
-#include "MCDInternal.h"
+#include "core/ImvaMemory.h"
+#include "MCD/MCDInternal.h"
 
 namespace {
 

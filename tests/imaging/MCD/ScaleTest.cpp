@@ -4,8 +4,8 @@
 #include <random>
 #include <vector>
 
-#include "ImvaMemory.h"
-#include "MCDInternal.h"
+#include "core/ImvaMemory.h"
+#include "MCD/MCDInternal.h"
 
 namespace {
 

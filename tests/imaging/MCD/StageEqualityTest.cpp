@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "FlatbedPage.h"
-#include "MCDBoundary.h"
-#include "MCDInternal.h"
+#include "MCD/MCDBoundary.h"
+#include "MCD/MCDInternal.h"
 #include "reference/McdReference.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "ImvaLifecycle.h"
-#include "PG.h"
+#include "core/ImvaLifecycle.h"
+#include "PG/PG.h"
 #include "TempDir.h"
 
 namespace {

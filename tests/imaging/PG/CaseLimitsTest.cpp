@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "PG.h"
+#include "PG/PG.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <numeric>
 #include <vector>
 
-#include "ImvaBuffers.h"
-#include "PG.h"
+#include "Imva/ImvaBuffers.h"
+#include "PG/PG.h"
 
 namespace {
 

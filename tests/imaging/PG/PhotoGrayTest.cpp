@@ -10,12 +10,12 @@
 #include <string>
 
 #include "FlatPatchPages.h"
-#include "ImvaDebug.h"
-#include "ImvaLifecycle.h"
-#include "ImvaMemory.h"
+#include "core/ImvaDebug.h"
+#include "core/ImvaLifecycle.h"
+#include "core/ImvaMemory.h"
 #include "Imvara.h"
-#include "Color.h"
-#include "PG.h"
+#include "color/Color.h"
+#include "PG/PG.h"
 #include "TempDir.h"
 
 namespace {

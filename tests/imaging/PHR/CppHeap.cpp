@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "FailingNew.h"
-#include "ImvaMemory.h"
-#include "PHRMain.h"
+#include "core/ImvaMemory.h"
+#include "PHR/PHRMain.h"
 #include "PunchPages.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "PHRHoleDetect.h"
+#include "PHR/PHRHoleDetect.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <thread>
 #include <vector>
 
-#include "ImvaMemory.h"
-#include "PHRMain.h"
+#include "core/ImvaMemory.h"
+#include "PHR/PHRMain.h"
 #include "PunchPages.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "PHRDraw.h"
-#include "PHRTemplates.h"
+#include "PHR/PHRDraw.h"
+#include "PHR/PHRTemplates.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <vector>
 
-#include "ImvaMemory.h"
+#include "core/ImvaMemory.h"
 #include "Imvara.h"
-#include "PHRRecords.h"
+#include "PHR/PHRRecords.h"
 #include "PunchPages.h"
 
 namespace {

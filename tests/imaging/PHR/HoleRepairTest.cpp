@@ -7,9 +7,9 @@
 #include <random>
 #include <vector>
 
-#include "ImvaMemory.h"
-#include "PHRHoleRepair.h"
-#include "PHRMain.h"
+#include "core/ImvaMemory.h"
+#include "PHR/PHRHoleRepair.h"
+#include "PHR/PHRMain.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "PHRHoleRow.h"
+#include "PHR/PHRHoleRow.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <vector>
 
-#include "PHRMatch.h"
+#include "PHR/PHRMatch.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
  * halves and their origins, and the offsets against the working width. */
 #include <gtest/gtest.h>
 
-#include "ImvaMemory.h"
-#include "PHRTemplates.h"
+#include "core/ImvaMemory.h"
+#include "PHR/PHRTemplates.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "PHRTools.h"
+#include "PHR/PHRTools.h"
 
 namespace {
 
@@ -139,7 +139,7 @@ TEST(PHRIsIrregularContour, ElongationAndJaggedness) {
 
 }  // namespace
 
-#include "PHRPreprocess.h"
+#include "PHR/PHRPreprocess.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "ImvaDebug.h"
-#include "ImvaMemory.h"
-#include "SCContours.h"
+#include "core/ImvaDebug.h"
+#include "core/ImvaMemory.h"
+#include "SC/SCContours.h"
 #include "TempDir.h"
 
 namespace {

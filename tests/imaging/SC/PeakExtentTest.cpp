@@ -1,7 +1,7 @@
 /* The histogram peak extent: the worked histograms. */
 #include <gtest/gtest.h>
 
-#include "SCPeakExtent.h"
+#include "SC/SCPeakExtent.h"
 
 namespace {
 

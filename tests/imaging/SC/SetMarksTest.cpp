@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "SCSetMarks.h"
+#include "SC/SCSetMarks.h"
 
 namespace {
 

@@ -8,11 +8,11 @@
 #include <random>
 #include <vector>
 
-#include "ImvaMemory.h"
-#include "ZekBandFilter.h"
-#include "ZekFourier.h"
-#include "ZekMemory.h"
-#include "ZekStatus.h"
+#include "core/ImvaMemory.h"
+#include "Zek/ZekBandFilter.h"
+#include "Zek/ZekFourier.h"
+#include "Zek/ZekMemory.h"
+#include "Zek/ZekStatus.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 #include <cstring>
 #include <vector>
 
-#include "ImvaMemory.h"
-#include "ZekChunkList.h"
-#include "ZekMemory.h"
-#include "ZekRecords.h"
-#include "ZekStatus.h"
+#include "core/ImvaMemory.h"
+#include "Zek/ZekChunkList.h"
+#include "Zek/ZekMemory.h"
+#include "Zek/ZekRecords.h"
+#include "Zek/ZekStatus.h"
 
 namespace {
 

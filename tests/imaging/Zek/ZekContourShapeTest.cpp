@@ -6,9 +6,9 @@
 #include <cmath>
 #include <vector>
 
-#include "ImvaDebug.h"
-#include "ImvaMemory.h"
-#include "Zek.h"
+#include "core/ImvaDebug.h"
+#include "core/ImvaMemory.h"
+#include "Zek/Zek.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include <random>
 #include <vector>
 
-#include "ImvaMemory.h"
-#include "ZekConvert.h"
-#include "ZekMemory.h"
-#include "ZekStatus.h"
+#include "core/ImvaMemory.h"
+#include "Zek/ZekConvert.h"
+#include "Zek/ZekMemory.h"
+#include "Zek/ZekStatus.h"
 
 namespace {
 

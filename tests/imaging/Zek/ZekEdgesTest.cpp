@@ -7,9 +7,9 @@
 #include <random>
 #include <vector>
 
-#include "ImvaMemory.h"
-#include "ZekEdges.h"
-#include "ZekMemory.h"
+#include "core/ImvaMemory.h"
+#include "Zek/ZekEdges.h"
+#include "Zek/ZekMemory.h"
 
 namespace {
 

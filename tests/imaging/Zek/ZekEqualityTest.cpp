@@ -11,11 +11,11 @@
 #include <thread>
 #include <vector>
 
-#include "ZekConvert.h"
-#include "ZekFourier.h"
-#include "ZekMemory.h"
-#include "ZekProjection.h"
-#include "ZekRegion.h"
+#include "Zek/ZekConvert.h"
+#include "Zek/ZekFourier.h"
+#include "Zek/ZekMemory.h"
+#include "Zek/ZekProjection.h"
+#include "Zek/ZekRegion.h"
 #include "reference/ZekReference.h"
 
 namespace {

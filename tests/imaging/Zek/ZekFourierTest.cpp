@@ -8,9 +8,9 @@
 #include <random>
 #include <vector>
 
-#include "ImvaDebug.h"
-#include "ImvaMemory.h"
-#include "Zek.h"
+#include "core/ImvaDebug.h"
+#include "core/ImvaMemory.h"
+#include "Zek/Zek.h"
 
 namespace {
 

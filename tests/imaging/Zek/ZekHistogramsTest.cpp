@@ -7,7 +7,7 @@
 #include <random>
 #include <vector>
 
-#include "ZekHistograms.h"
+#include "Zek/ZekHistograms.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <vector>
 
-#include "ImvaMemory.h"
-#include "ZekItemPool.h"
+#include "core/ImvaMemory.h"
+#include "Zek/ZekItemPool.h"
 
 namespace {
 

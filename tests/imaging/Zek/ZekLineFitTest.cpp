@@ -6,8 +6,8 @@
 #include <random>
 #include <vector>
 
-#include "ZekLineFit.h"
-#include "ZekStatus.h"
+#include "Zek/ZekLineFit.h"
+#include "Zek/ZekStatus.h"
 
 namespace {
 

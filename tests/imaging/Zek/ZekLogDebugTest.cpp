@@ -9,9 +9,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "ImvaDebug.h"
-#include "ZekLogDebug.h"
-#include "ZekMemory.h"
+#include "core/ImvaDebug.h"
+#include "Zek/ZekLogDebug.h"
+#include "Zek/ZekMemory.h"
 
 namespace {
 

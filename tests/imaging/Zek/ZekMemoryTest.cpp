@@ -9,9 +9,9 @@
 #include <thread>
 #include <vector>
 
-#include "ImvaDebug.h"
-#include "ImvaMemory.h"
-#include "Zek.h"
+#include "core/ImvaDebug.h"
+#include "core/ImvaMemory.h"
+#include "Zek/Zek.h"
 
 namespace {
 

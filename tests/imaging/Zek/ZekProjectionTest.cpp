@@ -6,8 +6,8 @@
 #include <random>
 #include <vector>
 
-#include "ZekMemory.h"
-#include "ZekProjection.h"
+#include "Zek/ZekMemory.h"
+#include "Zek/ZekProjection.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <random>
 #include <vector>
 
-#include "ImvaMemory.h"
-#include "ZekMemory.h"
-#include "ZekRegion.h"
-#include "ZekStatus.h"
+#include "core/ImvaMemory.h"
+#include "Zek/ZekMemory.h"
+#include "Zek/ZekRegion.h"
+#include "Zek/ZekStatus.h"
 
 namespace {
 

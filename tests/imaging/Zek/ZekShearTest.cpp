@@ -6,10 +6,10 @@
 #include <random>
 #include <vector>
 
-#include "ImvaMemory.h"
-#include "ZekMemory.h"
-#include "ZekShear.h"
-#include "ZekStatus.h"
+#include "core/ImvaMemory.h"
+#include "Zek/ZekMemory.h"
+#include "Zek/ZekShear.h"
+#include "Zek/ZekStatus.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <cmath>
 #include <vector>
 
-#include "ImvaMemory.h"
-#include "ZekMemory.h"
-#include "ZekSignals.h"
+#include "core/ImvaMemory.h"
+#include "Zek/ZekMemory.h"
+#include "Zek/ZekSignals.h"
 
 namespace {
 

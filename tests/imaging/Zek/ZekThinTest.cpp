@@ -9,8 +9,8 @@
 #include <random>
 #include <vector>
 
-#include "ImvaMemory.h"
-#include "ZekThin.h"
+#include "core/ImvaMemory.h"
+#include "Zek/ZekThin.h"
 
 namespace {
 

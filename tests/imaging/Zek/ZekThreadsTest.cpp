@@ -7,11 +7,11 @@
 #include <thread>
 #include <vector>
 
-#include "ZekBandFilter.h"
-#include "ZekMemory.h"
-#include "ZekProjection.h"
-#include "ZekRegion.h"
-#include "ZekShear.h"
+#include "Zek/ZekBandFilter.h"
+#include "Zek/ZekMemory.h"
+#include "Zek/ZekProjection.h"
+#include "Zek/ZekRegion.h"
+#include "Zek/ZekShear.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include <random>
 #include <vector>
 
-#include "BGP.h"
+#include "bgp/BGP.h"
 #include "FormPages.h"
-#include "ImvaDebug.h"
-#include "ImvaMemory.h"
+#include "core/ImvaDebug.h"
+#include "core/ImvaMemory.h"
 
 namespace {
 

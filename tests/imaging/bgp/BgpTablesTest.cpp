@@ -6,8 +6,8 @@
 #include <numeric>
 #include <vector>
 
-#include "BGP.h"
-#include "ImvaMemory.h"
+#include "bgp/BGP.h"
+#include "core/ImvaMemory.h"
 
 namespace {
 

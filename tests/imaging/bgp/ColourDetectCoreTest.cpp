@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "BGP.h"
-#include "ImvaDebug.h"
+#include "bgp/BGP.h"
+#include "core/ImvaDebug.h"
 #include "TempDir.h"
 
 namespace {

@@ -12,9 +12,9 @@
 #include <random>
 #include <vector>
 
-#include "BGP.h"
+#include "bgp/BGP.h"
 #include "FormPages.h"
-#include "ImvaMemory.h"
+#include "core/ImvaMemory.h"
 
 namespace {
 

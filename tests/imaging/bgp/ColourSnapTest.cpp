@@ -12,7 +12,7 @@
 #include <random>
 #include <vector>
 
-#include "BGP.h"
+#include "bgp/BGP.h"
 
 namespace {
 

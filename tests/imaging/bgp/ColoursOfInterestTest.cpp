@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "BGP.h"
-#include "ImvaMemory.h"
+#include "bgp/BGP.h"
+#include "core/ImvaMemory.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <cstdlib>
 
-#include "BGPPixelColor.h"
+#include "bgp/BGPPixelColor.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include <cstring>
 #include <vector>
 
-#include "BSCBookScanCorrection.h"
-#include "BSCInternal.h"
+#include "bsc/BSCBookScanCorrection.h"
+#include "bsc/BSCInternal.h"
 #include "BookPages.h"
-#include "ImvaMemory.h"
+#include "core/ImvaMemory.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <vector>
 
-#include "BSCBookScanCorrection.h"
+#include "bsc/BSCBookScanCorrection.h"
 #include "BookPages.h"
-#include "ImvaMemory.h"
+#include "core/ImvaMemory.h"
 #include "ImvaraCorrection.h"
 
 namespace {

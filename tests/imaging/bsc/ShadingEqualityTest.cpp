@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "BSCInternal.h"
+#include "bsc/BSCInternal.h"
 #include "BookPages.h"
-#include "ImvaBorderMorphology.h"
-#include "ImvaMemory.h"
+#include "primitives/ImvaBorderMorphology.h"
+#include "core/ImvaMemory.h"
 #include "reference/BSCBindingLineReference.h"
 #include "reference/BSCShadingReference.h"
 

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "BSCTraceBoundary.h"
+#include "bsc/BSCTraceBoundary.h"
 
 namespace {
 

@@ -9,11 +9,11 @@
 #include <random>
 #include <string>
 
-#include "Color.h"
+#include "color/Color.h"
 #include "ColorPages.h"
 #include "G4Support.h"
-#include "ImvaDebug.h"
-#include "ImvaMemory.h"
+#include "core/ImvaDebug.h"
+#include "core/ImvaMemory.h"
 #include "Imvara.h"
 #include "TempDir.h"
 

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "AutoDropout.h"
+#include "color/AutoDropout.h"
 #include "ColorPages.h"
 #include "FormPages.h"
-#include "ImvaMemory.h"
+#include "core/ImvaMemory.h"
 
 namespace {
 

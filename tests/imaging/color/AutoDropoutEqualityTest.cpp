@@ -8,10 +8,10 @@
 #include <cstring>
 #include <vector>
 
-#include "AutoDropout.h"
+#include "color/AutoDropout.h"
 #include "ColorPages.h"
 #include "FormPages.h"
-#include "ImvaMemory.h"
+#include "core/ImvaMemory.h"
 
 namespace {
 

@@ -13,12 +13,12 @@
 #include <filesystem>
 #include <vector>
 
-#include "BGP.h"
+#include "bgp/BGP.h"
 #include "FormPages.h"
-#include "ImvaDebug.h"
-#include "ImvaMemory.h"
+#include "core/ImvaDebug.h"
+#include "core/ImvaMemory.h"
 #include "Imvara.h"
-#include "InterfaceBackground.h"
+#include "interface/InterfaceBackground.h"
 #include "TempDir.h"
 
 namespace {

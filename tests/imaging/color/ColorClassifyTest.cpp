@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "AutoDropout.h"
+#include "color/AutoDropout.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 
 #include "ColorPages.h"
 #include "G4Support.h"
-#include "ImvaDebug.h"
-#include "ImvaMemory.h"
+#include "core/ImvaDebug.h"
+#include "core/ImvaMemory.h"
 #include "Imvara.h"
 #include "TempDir.h"
 

@@ -2,9 +2,9 @@
  * ranges of listed colours and the level table. */
 #include <gtest/gtest.h>
 
-#include "Color.h"
+#include "color/Color.h"
 #include "ColorPages.h"
-#include "ColorPixels.h"
+#include "color/ColorPixels.h"
 
 namespace {
 

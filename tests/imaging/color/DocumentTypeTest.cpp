@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "DocumentType.h"
-#include "ImvaIni.h"
-#include "ImvaMemory.h"
+#include "color/DocumentType.h"
+#include "core/ImvaIni.h"
+#include "core/ImvaMemory.h"
 #include "Imvara.h"
 #include "TempDir.h"
 

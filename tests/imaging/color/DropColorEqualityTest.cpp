@@ -10,7 +10,7 @@
 #include <random>
 #include <vector>
 
-#include "AutoDropout.h"
+#include "color/AutoDropout.h"
 #include "FormPages.h"
 #include "reference/DropColorReference.h"
 

@@ -7,9 +7,9 @@
 #include <cstring>
 #include <vector>
 
-#include "AutoDropout.h"
+#include "color/AutoDropout.h"
 #include "FormPages.h"
-#include "ImvaMemory.h"
+#include "core/ImvaMemory.h"
 
 namespace {
 

@@ -7,12 +7,12 @@
 #include <cstring>
 #include <vector>
 
-#include "Color.h"
+#include "color/Color.h"
 #include "ColorPages.h"
-#include "ImvaConvert.h"
-#include "ImvaDebug.h"
-#include "ImvaMemory.h"
-#include "lThreshold.h"
+#include "core/ImvaConvert.h"
+#include "core/ImvaDebug.h"
+#include "core/ImvaMemory.h"
+#include "lThreshold/lThreshold.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <vector>
 
-#include "ImvaMemory.h"
+#include "core/ImvaMemory.h"
 #include "Imvara.h"
 #include "ScanGenerator.h"
 

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "ImvaMemory.h"
+#include "core/ImvaMemory.h"
 #include "Imvara.h"
 #include "ScanGenerator.h"
 

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "Color.h"
-#include "ImvaDebug.h"
-#include "ImvaIni.h"
-#include "ImvaMemory.h"
+#include "color/Color.h"
+#include "core/ImvaDebug.h"
+#include "core/ImvaIni.h"
+#include "core/ImvaMemory.h"
 #include "Imvara.h"
 #include "TempDir.h"
 

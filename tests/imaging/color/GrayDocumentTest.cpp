@@ -7,10 +7,10 @@
 #include <numeric>
 #include <vector>
 
-#include "Color.h"
-#include "ImvaConvert.h"
-#include "ImvaDebug.h"
-#include "ImvaMemory.h"
+#include "color/Color.h"
+#include "core/ImvaConvert.h"
+#include "core/ImvaDebug.h"
+#include "core/ImvaMemory.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "BGP.h"
+#include "bgp/BGP.h"
 #include "TeamCount.h"
 #include "reference/ImageHistogramReference.h"
 

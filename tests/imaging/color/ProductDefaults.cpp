@@ -3,7 +3,7 @@
  * colour threshold of automatic colour detection). */
 #include <gtest/gtest.h>
 
-#include "ImvaProduct.h"
+#include "core/ImvaProduct.h"
 
 namespace {
 

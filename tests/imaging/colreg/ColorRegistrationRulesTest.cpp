@@ -10,7 +10,7 @@
 #include <cstring>
 #include <vector>
 
-#include "ImvaMemory.h"
+#include "core/ImvaMemory.h"
 #include "ImvaraCorrection.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "ColourPages.h"
-#include "ImvaMemory.h"
+#include "core/ImvaMemory.h"
 #include "ImvaraCorrection.h"
 
 namespace {

@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include "ImvaBands.h"
-#include "ImvaDebug.h"
-#include "ImvaMemory.h"
+#include "core/ImvaBands.h"
+#include "core/ImvaDebug.h"
+#include "core/ImvaMemory.h"
 #include "TempDir.h"
 
 namespace {

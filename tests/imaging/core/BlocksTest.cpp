@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "ImvaBlocks.h"
-#include "ImvaMemory.h"
+#include "core/ImvaBlocks.h"
+#include "core/ImvaMemory.h"
 
 namespace {
 

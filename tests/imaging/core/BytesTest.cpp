@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "ImvaBytes.h"
+#include "core/ImvaBytes.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "ImvaConvert.h"
-#include "ImvaDebug.h"
-#include "ImvaMemory.h"
+#include "core/ImvaConvert.h"
+#include "core/ImvaDebug.h"
+#include "core/ImvaMemory.h"
 #include "TempDir.h"
 
 namespace {

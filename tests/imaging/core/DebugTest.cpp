@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "FreshProcess.h"
-#include "ImvaDebug.h"
+#include "core/ImvaDebug.h"
 #include "TempDir.h"
 
 using vexo_test::FileExists;

@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "ImvaDebug.h"
-#include "ImvaFrame.h"
+#include "core/ImvaDebug.h"
+#include "core/ImvaFrame.h"
 #include "TempDir.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "ImvaIni.h"
+#include "core/ImvaIni.h"
 #include "TempDir.h"
 
 using vexo_test::TempDir;

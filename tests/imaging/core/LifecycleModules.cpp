@@ -4,21 +4,21 @@
  * engine's flags through them. */
 #include <gtest/gtest.h>
 
-#include "AOContourPositionRecognition.h"
-#include "BPState.h"
-#include "CDCCommon.h"
-#include "CDCSMergeTwoSides.h"
-#include "CFPContFormPaper.h"
-#include "ImvaLifecycle.h"
-#include "ImvaLifecycleSteps.h"
-#include "JPGImvaJpegCrop.h"
-#include "JPGJpegLib.h"
-#include "JPGMessages.h"
-#include "JPGSlots.h"
-#include "MCD.h"
-#include "PCR.h"
-#include "ZekMemory.h"
-#include "lThreshold.h"
+#include "AO/AOContourPositionRecognition.h"
+#include "BP/BPState.h"
+#include "CDC/CDCCommon.h"
+#include "CDCS/CDCSMergeTwoSides.h"
+#include "CFP/CFPContFormPaper.h"
+#include "core/ImvaLifecycle.h"
+#include "core/ImvaLifecycleSteps.h"
+#include "JPG/JPGImvaJpegCrop.h"
+#include "JPG/JPGJpegLib.h"
+#include "JPG/JPGMessages.h"
+#include "JPG/JPGSlots.h"
+#include "MCD/MCD.h"
+#include "pcr/PCR.h"
+#include "Zek/ZekMemory.h"
+#include "lThreshold/lThreshold.h"
 
 using imva::LifecycleHook;
 using imva::LifecycleStep;

@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "ImvaLifecycle.h"
-#include "ImvaLifecycleSteps.h"
+#include "core/ImvaLifecycle.h"
+#include "core/ImvaLifecycleSteps.h"
 
 namespace {
 

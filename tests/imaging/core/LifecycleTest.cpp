@@ -4,12 +4,12 @@
 #include <gtest/gtest.h>
 
 #include "FreshProcess.h"
-#include "ImvaDebug.h"
-#include "ImvaIni.h"
-#include "ImvaLifecycle.h"
-#include "ImvaProduct.h"
-#include "JPGJpegLib.h"
-#include "JPGMessages.h"
+#include "core/ImvaDebug.h"
+#include "core/ImvaIni.h"
+#include "core/ImvaLifecycle.h"
+#include "core/ImvaProduct.h"
+#include "JPG/JPGJpegLib.h"
+#include "JPG/JPGMessages.h"
 #include "TempDir.h"
 
 using vexo_test::ReadFile;

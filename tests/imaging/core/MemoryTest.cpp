@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "ImvaDebug.h"
-#include "ImvaMemory.h"
+#include "core/ImvaDebug.h"
+#include "core/ImvaMemory.h"
 #include "TempDir.h"
 
 namespace {

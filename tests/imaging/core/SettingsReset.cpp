@@ -4,9 +4,9 @@
  * temporary folder that goes with the case) leaves nothing for the next. */
 #include <gtest/gtest.h>
 
-#include "ImvaDebug.h"
-#include "ImvaIni.h"
-#include "ImvaLifecycle.h"
+#include "core/ImvaDebug.h"
+#include "core/ImvaIni.h"
+#include "core/ImvaLifecycle.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 
 #include <gtest/gtest.h>
 
-#include "ImvaDebug.h"
-#include "ImvaMemory.h"
-#include "ImvaTiff.h"
+#include "core/ImvaDebug.h"
+#include "core/ImvaMemory.h"
+#include "core/ImvaTiff.h"
 #include "TempDir.h"
 
 using vexo_test::FileExists;

@@ -1,14 +1,21 @@
 #!/bin/sh
-# check_core_alone.sh <core folder> <core archive> <nm> <core's link libraries>
-# Fails when the image library's core includes a header that is not its own,
-# links an image module, or refers to a symbol of the library that it does
-# not define itself.
+# check_core_alone.sh <core folder> <core archive> <nm> <core's link libraries> <public header folder>
+# Fails when the image library's core includes a header that is neither its
+# own nor one of the library's public headers (the exported records, which
+# include nothing but each other), links an image module, or refers to a
+# symbol of the library that it does not define itself.
 set -eu
-core=$1 archive=$2 nm=$3 links=$4
+core=$1 archive=$2 nm=$3 links=$4 public=$5
 status=0
 
-for f in "$core"/*.h "$core"/*.cpp; do
+for f in "$core"/*.h "$core"/*.cpp "$public"/*.h; do
   for name in $(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([^"]*\)".*/\1/p' "$f"); do
+    if [ -f "$public/$name" ]; then
+      continue
+    fi
+    case $f in
+      "$public"/*) echo "public header $(basename "$f") includes \"$name\""; status=1; continue ;;
+    esac
     if [ ! -f "$core/$name" ]; then
       echo "$(basename "$f") includes \"$name\", which is not in the core"
       status=1
@@ -18,6 +25,7 @@ done
 
 for lib in $(echo "$links" | tr ';' ' '); do
   case $lib in
+    imva_public_headers) ;;
     imva_*|Imvara) echo "the core links $lib"; status=1 ;;
   esac
 done

@@ -7,9 +7,9 @@
 #include <random>
 #include <vector>
 
-#include "Despeckle.h"
-#include "ImvaDebug.h"
-#include "ImvaMemory.h"
+#include "despeckle/Despeckle.h"
+#include "core/ImvaDebug.h"
+#include "core/ImvaMemory.h"
 #include "Imvara.h"
 
 namespace {

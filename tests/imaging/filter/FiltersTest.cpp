@@ -9,10 +9,10 @@
 #include <random>
 #include <vector>
 
-#include "Filter.h"
+#include "filter/Filter.h"
 #include "FormPages.h"
-#include "ImvaDebug.h"
-#include "ImvaMemory.h"
+#include "core/ImvaDebug.h"
+#include "core/ImvaMemory.h"
 #include "Imvara.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <random>
 #include <vector>
 
-#include "Filter.h"
-#include "ImvaMemory.h"
+#include "filter/Filter.h"
+#include "core/ImvaMemory.h"
 #include "TeamCount.h"
 #include "reference/ConvolveReference.h"
 

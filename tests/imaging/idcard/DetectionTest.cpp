@@ -6,8 +6,8 @@
 #include <string>
 
 #include "CardPages.h"
-#include "IDCard.h"
-#include "ImvaMemory.h"
+#include "idcard/IDCard.h"
+#include "core/ImvaMemory.h"
 #include "ImvaraRecognition.h"
 
 using namespace idtest;

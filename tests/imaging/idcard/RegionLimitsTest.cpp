@@ -11,7 +11,7 @@
 #include <cstring>
 #include <vector>
 
-#include "IDCard.h"
+#include "idcard/IDCard.h"
 #include "ImvaraRecognition.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <vector>
 
-#include "ImvaMemory.h"
-#include "TaiwanIDCard.h"
+#include "core/ImvaMemory.h"
+#include "interface/TaiwanIDCard.h"
 
 namespace {
 

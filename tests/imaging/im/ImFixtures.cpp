@@ -8,7 +8,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "ImReference.h"
+#include "im/ImReference.h"
 
 namespace imtest {
 

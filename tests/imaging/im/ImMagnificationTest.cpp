@@ -7,8 +7,8 @@
 #include <cstring>
 
 #include "ImFixtures.h"
-#include "ImMagnification.h"
-#include "ImReference.h"
+#include "im/ImMagnification.h"
+#include "im/ImReference.h"
 #include "ImvaraCorrection.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <cstring>
 
 #include "ImFixtures.h"
-#include "ImProofread.h"
-#include "ImReference.h"
+#include "im/ImProofread.h"
+#include "im/ImReference.h"
 #include "ImvaraCorrection.h"
 #include "MagnificationChart.h"
 

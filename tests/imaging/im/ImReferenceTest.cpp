@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "ImFixtures.h"
-#include "ImReference.h"
+#include "im/ImReference.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "ImFixtures.h"
-#include "ImMagnification.h"
+#include "im/ImMagnification.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include <cstring>
 
-#include "InterfaceCropInputs.h"
+#include "interface/InterfaceCropInputs.h"
 
 using namespace imva;
 

@@ -14,7 +14,7 @@
 #include "Imvara.h"
 #include "LoadedLibrary.h"
 #include "LoopbackServer.h"
-#include "MCD.h"
+#include "MCD/MCD.h"
 #include "ScanGenerator.h"
 #include "TempDir.h"
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "LTClearPatterns.h"
+#include "lThreshold/LTClearPatterns.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "LTNeighbourPasses.h"
-#include "lThreshold.h"
+#include "lThreshold/LTNeighbourPasses.h"
+#include "lThreshold/lThreshold.h"
 
 namespace {
 

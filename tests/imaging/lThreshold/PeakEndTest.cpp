@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "LTPeakEnd.h"
+#include "lThreshold/LTPeakEnd.h"
 
 namespace {
 

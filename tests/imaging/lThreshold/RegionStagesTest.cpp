@@ -10,10 +10,10 @@
 #include <random>
 #include <vector>
 
-#include "ImvaDebug.h"
-#include "ImvaMemory.h"
-#include "LTInternal.h"
-#include "lThreshold.h"
+#include "core/ImvaDebug.h"
+#include "core/ImvaMemory.h"
+#include "lThreshold/LTInternal.h"
+#include "lThreshold/lThreshold.h"
 
 namespace {
 

@@ -12,12 +12,12 @@
 #include <regex>
 #include <string>
 
-#include "ImvaDebug.h"
-#include "ImvaMemory.h"
-#include "ImvaProduct.h"
+#include "core/ImvaDebug.h"
+#include "core/ImvaMemory.h"
+#include "core/ImvaProduct.h"
 #include "InkPages.h"
 #include "TempDir.h"
-#include "lThreshold.h"
+#include "lThreshold/lThreshold.h"
 
 namespace {
 

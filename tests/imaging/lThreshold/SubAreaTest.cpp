@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "LTInternal.h"
+#include "lThreshold/LTInternal.h"
 
 namespace {
 

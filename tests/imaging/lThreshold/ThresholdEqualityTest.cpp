@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "InkPages.h"
-#include "LTInternal.h"
-#include "lThreshold.h"
+#include "lThreshold/LTInternal.h"
+#include "lThreshold/lThreshold.h"
 #include "reference/ThresholdReference.h"
 
 namespace {

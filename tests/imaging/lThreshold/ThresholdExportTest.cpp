@@ -10,14 +10,14 @@
 #include <regex>
 #include <string>
 
-#include "BPG4.h"
-#include "ImvaDebug.h"
-#include "ImvaLifecycle.h"
-#include "ImvaMemory.h"
-#include "ImvaProduct.h"
+#include "BP/BPG4.h"
+#include "core/ImvaDebug.h"
+#include "core/ImvaLifecycle.h"
+#include "core/ImvaMemory.h"
+#include "core/ImvaProduct.h"
 #include "InkPages.h"
 #include "TempDir.h"
-#include "lThreshold.h"
+#include "lThreshold/lThreshold.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 
 #include <vector>
 
-#include "LTInternal.h"
-#include "lThreshold.h"
+#include "lThreshold/LTInternal.h"
+#include "lThreshold/lThreshold.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <vector>
 
-#include "LTInternal.h"
+#include "lThreshold/LTInternal.h"
 
 namespace {
 

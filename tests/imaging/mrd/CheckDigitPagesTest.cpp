@@ -10,11 +10,11 @@
 #include <tuple>
 #include <vector>
 
-#include "ImvaMemory.h"
-#include "MRD.h"
-#include "MRDContext.h"
-#include "MRDPreprocess.h"
-#include "MRDScale.h"
+#include "core/ImvaMemory.h"
+#include "mrd/MRD.h"
+#include "mrd/MRDContext.h"
+#include "mrd/MRDPreprocess.h"
+#include "mrd/MRDScale.h"
 #include "MrzPages.h"
 
 using namespace imva;

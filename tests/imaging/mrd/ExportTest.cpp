@@ -5,9 +5,9 @@
 #include <cstring>
 #include <vector>
 
-#include "ImvaMemory.h"
+#include "core/ImvaMemory.h"
 #include "ImvaraRecognition.h"
-#include "MRD.h"
+#include "mrd/MRD.h"
 
 namespace {
 

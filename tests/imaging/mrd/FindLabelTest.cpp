@@ -1,7 +1,7 @@
 /* The first pixel of a label inside a region, row by row. */
 #include <gtest/gtest.h>
 
-#include "MRDFindLabel.h"
+#include "mrd/MRDFindLabel.h"
 
 namespace {
 

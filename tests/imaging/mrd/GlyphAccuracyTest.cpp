@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "MRDNetwork.h"
+#include "mrd/MRDNetwork.h"
 
 using namespace imva;
 

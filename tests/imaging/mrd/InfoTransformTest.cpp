@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "ImvaMemory.h"
-#include "MRDContext.h"
+#include "core/ImvaMemory.h"
+#include "mrd/MRDContext.h"
 
 using namespace imva;
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "DatabaseBytes.h"
-#include "MRDNetwork.h"
+#include "mrd/MRDNetwork.h"
 #include "TempDir.h"
 
 using namespace mrdtest;

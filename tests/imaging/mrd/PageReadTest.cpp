@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "ImvaMemory.h"
+#include "core/ImvaMemory.h"
 #include "ImvaraRecognition.h"
-#include "MRD.h"
+#include "mrd/MRD.h"
 #include "MrzPages.h"
 
 using namespace imva;

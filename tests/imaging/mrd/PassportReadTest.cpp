@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "ImvaMemory.h"
-#include "MRDContext.h"
-#include "MRDPassport.h"
-#include "MRDRead.h"
-#include "MRDVisa.h"
+#include "core/ImvaMemory.h"
+#include "mrd/MRDContext.h"
+#include "mrd/MRDPassport.h"
+#include "mrd/MRDRead.h"
+#include "mrd/MRDVisa.h"
 
 using namespace imva;
 

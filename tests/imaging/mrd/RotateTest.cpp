@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "ImvaMemory.h"
-#include "MRDRotate.h"
+#include "core/ImvaMemory.h"
+#include "mrd/MRDRotate.h"
 
 using namespace imva;
 

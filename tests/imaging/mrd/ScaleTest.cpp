@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "ImvaMemory.h"
-#include "MRDScale.h"
+#include "core/ImvaMemory.h"
+#include "mrd/MRDScale.h"
 
 using namespace imva;
 

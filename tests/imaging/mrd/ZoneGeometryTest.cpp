@@ -12,13 +12,13 @@
 #include <tuple>
 #include <vector>
 
-#include "ImvaMemory.h"
-#include "MRDAlign.h"
-#include "MRDBlockImage.h"
-#include "MRDFloodFill.h"
-#include "MRDGeometry.h"
-#include "MRDPreprocess.h"
-#include "MRDTemplate.h"
+#include "core/ImvaMemory.h"
+#include "mrd/MRDAlign.h"
+#include "mrd/MRDBlockImage.h"
+#include "mrd/MRDFloodFill.h"
+#include "mrd/MRDGeometry.h"
+#include "mrd/MRDPreprocess.h"
+#include "mrd/MRDTemplate.h"
 
 using namespace imva;
 

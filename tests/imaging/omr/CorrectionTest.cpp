@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "ImvaMemory.h"
+#include "core/ImvaMemory.h"
 #include "ImvaraCorrection.h"
-#include "OMRCorrect.h"
-#include "OMRInternal.h"
+#include "omr/OMRCorrect.h"
+#include "omr/OMRInternal.h"
 #include "OmrForms.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include <cstring>
 #include <vector>
 
-#include "ImvaGeometry.h"
-#include "OMRInternal.h"
+#include "primitives/ImvaGeometry.h"
+#include "omr/OMRInternal.h"
 
 namespace {
 

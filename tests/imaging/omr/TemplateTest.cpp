@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "OMRInternal.h"
+#include "omr/OMRInternal.h"
 #include "OmrForms.h"
 
 namespace {

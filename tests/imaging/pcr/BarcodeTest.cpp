@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "BarcodeEngine.h"
+#include "interface/BarcodeEngine.h"
 #include "PcrTestPages.h"
 
 using namespace pcrtest;

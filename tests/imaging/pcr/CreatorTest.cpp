@@ -3,8 +3,8 @@
 
 #include <vector>
 
-#include "ImvaMemory.h"
-#include "PCR.h"
+#include "core/ImvaMemory.h"
+#include "pcr/PCR.h"
 #include "PcrTestPages.h"
 
 using namespace pcrtest;

@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "ImvaMemory.h"
-#include "PCR.h"
+#include "core/ImvaMemory.h"
+#include "pcr/PCR.h"
 #include "PcrTestPages.h"
 
 using namespace pcrtest;

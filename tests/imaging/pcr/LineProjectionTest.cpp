@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "PCR.h"
+#include "pcr/PCR.h"
 
 using namespace imva;
 

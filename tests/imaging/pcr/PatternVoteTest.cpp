@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "PCR.h"
+#include "pcr/PCR.h"
 
 using namespace imva;
 

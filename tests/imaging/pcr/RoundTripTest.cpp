@@ -5,7 +5,7 @@
 #include <string>
 #include <tuple>
 
-#include "ImvaMemory.h"
+#include "core/ImvaMemory.h"
 #include "PcrTestPages.h"
 
 using namespace pcrtest;

@@ -7,9 +7,9 @@
 #include <random>
 #include <vector>
 
-#include "ImvaColorModes.h"
-#include "ImvaMemory.h"
-#include "ImvaResize.h"
+#include "primitives/ImvaColorModes.h"
+#include "core/ImvaMemory.h"
+#include "primitives/ImvaResize.h"
 #include "reference/ImvaResizeReference.h"
 
 namespace {

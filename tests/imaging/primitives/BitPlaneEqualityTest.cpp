@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "ImvaBorderMorphology.h"
-#include "ImvaMemory.h"
+#include "primitives/ImvaBorderMorphology.h"
+#include "core/ImvaMemory.h"
 #include "reference/ImvaBorderMorphologyReference.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <random>
 #include <vector>
 
-#include "ImvaColorModes.h"
-#include "ImvaMemory.h"
+#include "primitives/ImvaColorModes.h"
+#include "core/ImvaMemory.h"
 
 namespace {
 

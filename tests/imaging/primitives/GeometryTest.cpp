@@ -6,7 +6,7 @@
 #include <numeric>
 #include <random>
 
-#include "ImvaGeometry.h"
+#include "primitives/ImvaGeometry.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "ImvaInpaint.h"
+#include "primitives/ImvaInpaint.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <random>
 #include <vector>
 
-#include "ImvaBorderMorphology.h"
-#include "ImvaMemory.h"
+#include "primitives/ImvaBorderMorphology.h"
+#include "core/ImvaMemory.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include <climits>
 
-#include "ImvaMultiPrecision.h"
-#include "ImvaSmallPrimitives.h"
+#include "primitives/ImvaMultiPrecision.h"
+#include "primitives/ImvaSmallPrimitives.h"
 
 namespace {
 

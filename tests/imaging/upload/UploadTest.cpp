@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "ImvaDebug.h"
-#include "ImvaIni.h"
+#include "core/ImvaDebug.h"
+#include "core/ImvaIni.h"
 #include "LoopbackServer.h"
-#include "QuorvelManager.h"
+#include "upload/QuorvelManager.h"
 #include "TempDir.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "ImvaDebug.h"
-#include "ImvaMemory.h"
+#include "core/ImvaDebug.h"
+#include "core/ImvaMemory.h"
 #include "ImvaraJpegOnly.h"
 #include "TempDir.h"
 

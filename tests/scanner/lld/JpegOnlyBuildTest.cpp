@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "FreshProcess.h"
-#include "ImvaDebug.h"
+#include "core/ImvaDebug.h"
 #include "ImvaraJpegOnly.h"
-#include "JPGJpegLib.h"
-#include "JPGMessages.h"
+#include "JPG/JPGJpegLib.h"
+#include "JPG/JPGMessages.h"
 #include "TempDir.h"
 
 using Bytes = std::vector<uint8_t>;

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "CImvara.h"
-#include "ImvaDebug.h"
+#include "core/ImvaDebug.h"
 #include "ImvaraJpegOnly.h"
 #include "TempDir.h"
 #include "dbg.h"

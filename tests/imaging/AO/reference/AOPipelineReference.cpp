@@ -8,15 +8,15 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "AOContourPositionRecognition.h"
-#include "AOLock.h"
-#include "AOLog.h"
-#include "AOPixels.h"
-#include "AOPreprocess.h"
+#include "AO/AOContourPositionRecognition.h"
+#include "AO/AOLock.h"
+#include "AO/AOLog.h"
+#include "AO/AOPixels.h"
+#include "AO/AOPreprocess.h"
 #include "AOPipelineReference.h"
 #include "AORecognizerReference.h"
-#include "AOanalysis.h"
-#include "ImvaMemory.h"
+#include "AO/AOanalysis.h"
+#include "core/ImvaMemory.h"
 
 namespace imva_reference {
 

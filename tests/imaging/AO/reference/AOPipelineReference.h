@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "AOPreprocess.h"
+#include "AO/AOPreprocess.h"
 #include "AOReference.h"
 
 namespace imva_reference {

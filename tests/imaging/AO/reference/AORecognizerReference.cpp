@@ -10,10 +10,10 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "AOContourPositionRecognition.h"
-#include "AOanalysis.h"
-#include "ImvaNumeric.h"
-#include "Zek.h"
+#include "AO/AOContourPositionRecognition.h"
+#include "AO/AOanalysis.h"
+#include "Imva/ImvaNumeric.h"
+#include "Zek/Zek.h"
 
 namespace imva_reference {
 

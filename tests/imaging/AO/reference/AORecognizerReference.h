@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "AOTypes.h"
+#include "AO/AOTypes.h"
 
 namespace imva_reference {
 

@@ -3,7 +3,7 @@
  * held to. */
 #include <cstring>
 
-#include "AOPixels.h"
+#include "AO/AOPixels.h"
 #include "AOReference.h"
 
 namespace imva_reference {

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "AOPreprocess.h"
-#include "AOTypes.h"
+#include "AO/AOPreprocess.h"
+#include "AO/AOTypes.h"
 
 namespace imva_reference {
 

@@ -9,10 +9,10 @@
 #include <cstring>
 #include <vector>
 
-#include "BGP.h"
-#include "CDCBgSwitch.h"
-#include "CDCCommon.h"
-#include "CDCReadData.h"
+#include "bgp/BGP.h"
+#include "CDC/CDCBgSwitch.h"
+#include "CDC/CDCCommon.h"
+#include "CDC/CDCReadData.h"
 #include "OutputImageReference.h"
 
 namespace imva_reference {

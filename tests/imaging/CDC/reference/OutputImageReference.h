@@ -2,7 +2,7 @@
 #ifndef VEXO_TEST_CDC_OUTPUTIMAGEREFERENCE_H
 #define VEXO_TEST_CDC_OUTPUTIMAGEREFERENCE_H
 
-#include "CDCReadData.h"
+#include "CDC/CDCReadData.h"
 
 namespace imva_reference {
 

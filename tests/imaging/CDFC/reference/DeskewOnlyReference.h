@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "CropDeskewForCamera.h"
+#include "CDFC/CropDeskewForCamera.h"
 
 namespace imva_reference {
 

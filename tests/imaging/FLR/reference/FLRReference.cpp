@@ -5,12 +5,12 @@
 #include <algorithm>
 #include <cstring>
 
-#include "FLRLineObject.h"
-#include "FLRRecords.h"
-#include "ImvaNumeric.h"
-#include "ZekMemory.h"
-#include "ZekProjection.h"
-#include "ZekStatus.h"
+#include "FLR/FLRLineObject.h"
+#include "FLR/FLRRecords.h"
+#include "Imva/ImvaNumeric.h"
+#include "Zek/ZekMemory.h"
+#include "Zek/ZekProjection.h"
+#include "Zek/ZekStatus.h"
 
 namespace imva_reference {
 

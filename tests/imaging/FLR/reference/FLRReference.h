@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "FLRRecords.h"
-#include "ZekProjection.h"
+#include "FLR/FLRRecords.h"
+#include "Zek/ZekProjection.h"
 
 namespace imva_reference {
 

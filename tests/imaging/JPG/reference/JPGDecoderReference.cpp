@@ -12,10 +12,10 @@
 #include <cstring>
 #include <vector>
 
-#include "ImvaDebug.h"
-#include "ImvaMemory.h"
-#include "JPGCommon.h"
-#include "JPGMessages.h"
+#include "core/ImvaDebug.h"
+#include "core/ImvaMemory.h"
+#include "JPG/JPGCommon.h"
+#include "JPG/JPGMessages.h"
 
 namespace imva {
 namespace jpgdecoder_reference {

@@ -4,7 +4,7 @@
 #ifndef VEXO_TEST_JPGDECODERREFERENCE_H
 #define VEXO_TEST_JPGDECODERREFERENCE_H
 
-#include "JPGRecords.h"
+#include "JPG/JPGRecords.h"
 
 namespace imva {
 namespace jpgdecoder_reference {

@@ -8,12 +8,12 @@
 #include <emmintrin.h>
 #endif
 
-#include "ImvaMemory.h"
-#include "JPGCommon.h"
-#include "JPGEncoderHeader.h"
+#include "core/ImvaMemory.h"
+#include "JPG/JPGCommon.h"
+#include "JPG/JPGEncoderHeader.h"
 #include "JPGEncoderReference.h"
-#include "JPGMessages.h"
-#include "JPGTables.h"
+#include "JPG/JPGMessages.h"
+#include "JPG/JPGTables.h"
 
 /* The vector helpers are always inlined, so no call passes a 32-byte vector;
  * a target without AVX (i386) would warn that such a call's convention

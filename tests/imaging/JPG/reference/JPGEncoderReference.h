@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "JPGRecords.h"
+#include "JPG/JPGRecords.h"
 
 namespace imva {
 namespace jpgencoder_reference {

@@ -5,8 +5,8 @@
 
 #include <turbojpeg.h>
 
-#include "ImvaMemory.h"
-#include "JPGOvrJpegCrop.h"
+#include "core/ImvaMemory.h"
+#include "JPG/JPGOvrJpegCrop.h"
 
 namespace croptest {
 

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "JPGOvrJpegCropStrip.h"
+#include "JPG/JPGOvrJpegCropStrip.h"
 
 namespace croptest {
 

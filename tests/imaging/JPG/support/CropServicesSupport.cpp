@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "ImvaFrame.h"
-#include "JPGJpeg.h"
-#include "JPGSlots.h"
+#include "core/ImvaFrame.h"
+#include "JPG/JPGJpeg.h"
+#include "JPG/JPGSlots.h"
 
 namespace cropservices {
 

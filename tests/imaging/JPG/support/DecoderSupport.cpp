@@ -13,9 +13,9 @@
 
 #include <opencv2/imgproc.hpp>
 
-#include "JPGDecoder.h"
-#include "JPGReader.h"
-#include "JPGRecords.h"
+#include "JPG/JPGDecoder.h"
+#include "JPG/JPGReader.h"
+#include "JPG/JPGRecords.h"
 #include "PnmFile.h"
 
 namespace jpgtest {

@@ -5,8 +5,8 @@
 #include <opencv2/imgproc.hpp>
 #include <turbojpeg.h>
 
-#include "ImvaMemory.h"
-#include "JPGEncoder.h"
+#include "core/ImvaMemory.h"
+#include "JPG/JPGEncoder.h"
 
 namespace encoder_test {
 

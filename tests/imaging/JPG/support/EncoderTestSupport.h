@@ -10,7 +10,7 @@
 
 #include <opencv2/core.hpp>
 
-#include "JPGRecords.h"
+#include "JPG/JPGRecords.h"
 
 namespace encoder_test {
 

@@ -4,9 +4,9 @@
 
 #include <opencv2/imgproc.hpp>
 
-#include "ImvaMemory.h"
-#include "JPGImageIds.h"
-#include "JPGJpeg.h"
+#include "core/ImvaMemory.h"
+#include "JPG/JPGImageIds.h"
+#include "JPG/JPGJpeg.h"
 #include "PnmFile.h"
 #include "TempDir.h"
 

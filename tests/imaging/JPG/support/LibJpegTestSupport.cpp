@@ -9,9 +9,9 @@
 
 #include <turbojpeg.h>
 
-#include "ImvaDebug.h"
-#include "JPGJpegLib.h"
-#include "JPGSlots.h"
+#include "core/ImvaDebug.h"
+#include "JPG/JPGJpegLib.h"
+#include "JPG/JPGSlots.h"
 
 namespace ljtest {
 

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "MCDBoundary.h"
+#include "MCD/MCDBoundary.h"
 #include "McdReference.h"
 
 namespace imva_reference {

@@ -2,9 +2,9 @@
  * one is checked against it. */
 #include <cstring>
 
-#include "ImvaMorphology.h"
-#include "MCDCommon.h"
-#include "MCDInternal.h"
+#include "Imva/ImvaMorphology.h"
+#include "MCD/MCDCommon.h"
+#include "MCD/MCDInternal.h"
 #include "McdReference.h"
 
 namespace imva_reference {

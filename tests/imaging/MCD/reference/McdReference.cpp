@@ -9,8 +9,8 @@
 #include <cstddef>
 #include <cstring>
 
-#include "MCDCommon.h"
-#include "MCDInternal.h"
+#include "MCD/MCDCommon.h"
+#include "MCD/MCDInternal.h"
 
 namespace imva_reference {
 

@@ -5,8 +5,8 @@
 #include <cstdint>
 
 #include "ImvaRecords.h"
-#include "MCDCommon.h"
-#include "MCDInternal.h"
+#include "MCD/MCDCommon.h"
+#include "MCD/MCDInternal.h"
 
 namespace imva_reference {
 

@@ -1,14 +1,14 @@
 /* The first version, held here for the equality tests. */
 #include "ZekReference.h"
 
-#include "ZekConvert.h"
+#include "Zek/ZekConvert.h"
 
 #include <cstring>
 
-#include "ImvaDebug.h"
-#include "ImvaMemory.h"
-#include "ZekMemory.h"
-#include "ZekStatus.h"
+#include "core/ImvaDebug.h"
+#include "core/ImvaMemory.h"
+#include "Zek/ZekMemory.h"
+#include "Zek/ZekStatus.h"
 
 namespace imva_reference {
 

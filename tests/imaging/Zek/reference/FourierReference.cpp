@@ -1,13 +1,13 @@
 /* The first version, held here for the equality tests. */
 #include "ZekReference.h"
 
-#include "ZekFourier.h"
+#include "Zek/ZekFourier.h"
 
 #include <cmath>
 
-#include "ZekGrow.h"
-#include "ZekMemory.h"
-#include "ZekStatus.h"
+#include "Zek/ZekGrow.h"
+#include "Zek/ZekMemory.h"
+#include "Zek/ZekStatus.h"
 
 namespace imva_reference {
 

@@ -1,13 +1,13 @@
 /* The first version, held here for the equality tests. */
 #include "ZekReference.h"
 
-#include "ZekProjection.h"
+#include "Zek/ZekProjection.h"
 
 #include <cstring>
 
-#include "ImvaNumeric.h"
-#include "ZekMemory.h"
-#include "ZekStatus.h"
+#include "Imva/ImvaNumeric.h"
+#include "Zek/ZekMemory.h"
+#include "Zek/ZekStatus.h"
 
 namespace imva_reference {
 

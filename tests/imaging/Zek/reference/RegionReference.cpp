@@ -1,14 +1,14 @@
 /* The first version, held here for the equality tests. */
 #include "ZekReference.h"
 
-#include "ZekRegion.h"
+#include "Zek/ZekRegion.h"
 
 #include <algorithm>
 #include <initializer_list>
 
-#include "ImvaMemory.h"
-#include "ZekMemory.h"
-#include "ZekStatus.h"
+#include "core/ImvaMemory.h"
+#include "Zek/ZekMemory.h"
+#include "Zek/ZekStatus.h"
 
 namespace imva_reference {
 

@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
-#include "ZekProjection.h"
-#include "ZekRecords.h"
-#include "ZekRegion.h"
+#include "Zek/ZekProjection.h"
+#include "Zek/ZekRecords.h"
+#include "Zek/ZekRegion.h"
 
 namespace imva_reference {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "BSCInternal.h"
+#include "bsc/BSCInternal.h"
 #include "BSCBindingLineReference.h"
 
 namespace imva {

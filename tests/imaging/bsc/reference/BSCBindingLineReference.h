@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "BSCInternal.h"
+#include "bsc/BSCInternal.h"
 
 namespace imva {
 namespace bsc_reference {

@@ -3,9 +3,9 @@
  * they must match byte for byte. */
 #include <cstring>
 
-#include "BSCInternal.h"
+#include "bsc/BSCInternal.h"
 #include "BSCShadingReference.h"
-#include "ImvaMemory.h"
+#include "core/ImvaMemory.h"
 
 namespace imva {
 namespace bsc_reference {

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "ImvaMemory.h"
-#include "lThreshold.h"
+#include "core/ImvaMemory.h"
+#include "lThreshold/lThreshold.h"
 
 namespace dropcolor_reference {
 

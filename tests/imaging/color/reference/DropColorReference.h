@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "AutoDropout.h"
+#include "color/AutoDropout.h"
 
 namespace dropcolor_reference {
 

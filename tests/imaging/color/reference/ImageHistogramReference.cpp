@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "BGP.h"
+#include "bgp/BGP.h"
 
 namespace histogram_reference {
 

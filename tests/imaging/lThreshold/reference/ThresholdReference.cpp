@@ -7,14 +7,14 @@
 #include <cmath>
 #include <cstring>
 
-#include "ImvaConvert.h"
-#include "ImvaDebug.h"
-#include "ImvaMemory.h"
-#include "ImvaProduct.h"
-#include "LTInternal.h"
-#include "LTLog.h"
+#include "core/ImvaConvert.h"
+#include "core/ImvaDebug.h"
+#include "core/ImvaMemory.h"
+#include "core/ImvaProduct.h"
+#include "lThreshold/LTInternal.h"
+#include "lThreshold/LTLog.h"
 #include "ThresholdReference.h"
-#include "lThreshold.h"
+#include "lThreshold/lThreshold.h"
 
 namespace imva_reference {
 namespace first {

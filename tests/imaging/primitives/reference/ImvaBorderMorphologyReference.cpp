@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "ImvaMemory.h"
+#include "core/ImvaMemory.h"
 
 namespace imva {
 namespace morphology_reference {

@@ -1,10 +1,10 @@
 /* The resizes as they were before the bilinear resize ran over the threads,
  * copied whole: the reference it must match byte for byte. */
-#include "ImvaResize.h"
+#include "primitives/ImvaResize.h"
 #include "ImvaResizeReference.h"
 
-#include "ImvaColorModes.h"
-#include "ImvaMemory.h"
+#include "primitives/ImvaColorModes.h"
+#include "core/ImvaMemory.h"
 
 namespace imva {
 namespace resize_reference {

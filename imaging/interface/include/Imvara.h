@@ -4,8 +4,8 @@
 
 #include <stdint.h>
 
-#include "../core/ImvaColorRecords.h"
-#include "../core/ImvaRecords.h"
+#include "ImvaColorRecords.h"
+#include "ImvaRecords.h"
 
 #define IMVA_API __attribute__((visibility("default")))
 
