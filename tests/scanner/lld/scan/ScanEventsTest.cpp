@@ -125,3 +125,41 @@ TEST(ScanEvents, AJobFeedsNoMoreSheetsThanItsLimits) {
         EXPECT_EQ(scanner.scannedSheets().size(), c.fed) << r.run.Text();
     }
 }
+
+TEST(ScanEvents, AFailedMediaCheckAfterAPageFailsItWithItsStatus) {
+    /* The media check after sheet 1's page answers a check condition: a
+     * multifeed, a skew or a jam fails that page with its own status and
+     * ends the scan; a multifeed or a skew the caller continues on is that
+     * page's warning, and every sheet comes. */
+    const struct {
+        const char* fault;
+        Line fields;  // of the scan parameter
+        Line status;  // StopScan's result, short and long status for page 1
+        bool continues;
+    } cases[] = {
+        {"check:3,80,05@op=08,sheet=1", {"ext", "0x0008"}, {"0", "187", "3101"}, false},
+        {"check:3,80,1C@op=08,sheet=1", {}, {"0", "253", "2033"}, false},
+        {"check:3,80,01@op=08,sheet=1", {}, {"0", "103", "2013"}, false},
+        {"check:3,80,05@op=08,sheet=1", {"ext", "0x0400"}, {"0", "187", "3101"}, true},
+        {"check:3,80,1C@op=08,sheet=1", {"ext2", "0x08000000"}, {"0", "253", "2033"}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.fault) + (c.fields.empty() ? "" : " " + c.fields[0] + " " + c.fields[1]));
+        Scanner scanner(Rm140());
+        scanner.LoadFeeder(Sheets(3));
+        scanner.AddFault(vexo_emu::ParseFault(c.fault));
+        ScanRun r;
+        RunScan(scanner, Join(Param(c.fields), {"job", "scan", "@", "65536"}), r);
+        ASSERT_EQ(r.run.status, 0) << r.run.Text();
+        ASSERT_EQ(r.Pages().size(), c.continues ? 3u : 1u) << r.run.Text();
+        for (unsigned p = 0; p < r.Pages().size(); ++p) EXPECT_EQ(r.Page(p + 1), Source(p)) << "page " << p + 1;
+        const Line first = r.Pages()[0];
+        EXPECT_EQ(Line(first.begin() + 3, first.begin() + 9), Join({"1", "0", "0"}, c.status)) << r.run.Text();
+        if (c.continues) {
+            EXPECT_EQ(r.Pages()[1][6], "1") << r.run.Text();
+        } else {
+            EXPECT_FALSE(r.run.Step("stopped").empty()) << r.run.Text();
+            EXPECT_EQ(scanner.sheetsLeft(), 2u);
+        }
+    }
+}
