@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 
+#include <cstdlib>
+
 #include "CardData.h"
 #include "IdCardSupport.h"
 
@@ -203,6 +205,40 @@ TEST(CardTool, TheGa467ReaderOnUsbIsOpenedFirst) {
     std::vector<std::string> commands;
     for (const std::string& r : terminal.Requests()) commands.push_back(r.substr(0, 10) + r.substr(14, 4));
     EXPECT_EQ(commands, (std::vector<std::string>{"AAAAAA96692001", "AAAAAA96692002", "AAAAAA96693001"}));
+}
+
+/* The seed under which the C library's first draw after srand() gives the
+ * USB HID port library a handle (it draws rand() % 255 + 1). */
+unsigned SeedForHandle(int handle) {
+    for (unsigned seed = 1;; ++seed) {
+        std::srand(seed);
+        if (std::rand() % 255 + 1 == handle) return seed;
+    }
+}
+
+TEST(CardTool, TheUsbReaderIsReadWhateverHandleItsPortLibraryDraws) {
+    /* The handle is valid from 1 on: the lowest, the next and the highest
+     * that the port library can draw each give the card's line. */
+    for (const int handle : {1, 2, 255}) {
+        SCOPED_TRACE(handle);
+        FrontTree tree;
+        tree.Remove("Cardeon.ini");
+        emu::TerminalOptions o;
+        o.pieceSize = emu::kHidReportSize;
+        o.usbVendorId = emu::kGa467ReaderVendorId;
+        o.usbProductId = emu::kGa467ReaderProductId;
+        o.cards.photo = PortraitMessage();
+        emu::CardTerminal terminal(o);
+        emu::HidBridge bridge(terminal);
+        vexo_test::TempDir out;
+        const std::vector<std::string> env = {std::string("LD_PRELOAD=") + CARDTOOL_SEED_PRELOAD,
+                                              "VEXO_TEST_RAND_SEED=" + std::to_string(SeedForHandle(handle))};
+        EXPECT_EQ(bridge.Run({"/bin/sh", "-c", "'" + tree.root() + "/VexoReadSSCard' SS1 > '" + out.file("out.txt") + "'"},
+                             env, 60000),
+                  1);
+        const std::string jpeg = ExpectedPhotoJpeg(PortraitMessage(), tree.lib("libWelkor.so"));
+        EXPECT_EQ(vexo_test::ReadFile(out.file("out.txt")), Ss1Line(emu::ResidentHolder(), jpeg));
+    }
 }
 
 }  // namespace
