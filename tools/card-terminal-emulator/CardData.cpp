@@ -164,8 +164,7 @@ Bytes IdBaseMessage(const Bytes& photo, const Bytes& text) {
     return m;
 }
 
-Bytes IdBaseFpMessage(const Bytes& photo, const Bytes& text) {
-    const Bytes fp = IdFingerprint();
+Bytes IdBaseFpMessage(const Bytes& photo, const Bytes& text, const Bytes& fp) {
     Bytes m = {uint8_t(text.size() >> 8), uint8_t(text.size()), uint8_t(photo.size() >> 8), uint8_t(photo.size()),
                uint8_t(fp.size() >> 8), uint8_t(fp.size())};
     m.insert(m.end(), text.begin(), text.end());

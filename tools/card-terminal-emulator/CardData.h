@@ -98,7 +98,8 @@ Bytes IdAppMsg();
 /* The data of a base-message read: text length (2), photo length (2), text,
  * photo; with fingerprint: the three lengths, text, photo, fingerprint. */
 Bytes IdBaseMessage(const Bytes& photo = IdPhoto(), const Bytes& text = IdText());
-Bytes IdBaseFpMessage(const Bytes& photo = IdPhoto(), const Bytes& text = IdText());
+Bytes IdBaseFpMessage(const Bytes& photo = IdPhoto(), const Bytes& text = IdText(),
+                      const Bytes& fingerprint = IdFingerprint());
 /* 0x1306: 10 bytes, the product keeps the first 8. */
 Bytes IdSerial();       // 01 23 45 67 89 AB CD EF 5A A5
 /* 0x1305 and FF 10 34 00 00: manage number, 8 bytes. */

@@ -70,7 +70,7 @@ Bytes CardModel::ProcessorAnswer(EmvCard& card, const Bytes& apdu) {
 }
 
 Bytes CardModel::IdMessage(bool fp) const {
-    Bytes m = fp ? IdBaseFpMessage(setup_.photo, idText_) : IdBaseMessage(setup_.photo, idText_);
+    Bytes m = fp ? IdBaseFpMessage(setup_.photo, idText_, setup_.fingerprint) : IdBaseMessage(setup_.photo, idText_);
     const size_t photo = (size_t(m[2]) << 8 | m[3]) + size_t(setup_.idLengthExtra);
     m[2] = uint8_t(photo >> 8);
     m[3] = uint8_t(photo);

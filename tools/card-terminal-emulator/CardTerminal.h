@@ -45,6 +45,7 @@ struct CardSetup {
     std::vector<std::string> keyedPins;  // keyed in turn at the PIN pad's prompts, then pin
     std::string qr = kDefaultQr;
     Bytes photo = IdPhoto();   // the ID card's photo message (kIdPhotoSize bytes)
+    Bytes fingerprint = IdFingerprint();  // its fingerprint message (kIdFingerprintSize bytes)
     IdHolder holder = ResidentHolder();  // the ID card's kind and holder
     Bytes idText;              // when not empty, the text message instead of the holder's
     int idLengthExtra = 0;     // the base message declares its photo this many bytes longer than it is

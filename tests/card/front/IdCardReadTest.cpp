@@ -123,6 +123,35 @@ TEST(IdRead, CardTypeSelectsKindAndFingerprint) {
     EXPECT_EQ(chLen, 256);
 }
 
+TEST(IdRead, FingerprintsUpToTheLargestMessageGoWholeIntoTheRecord) {
+    /* Base64 of 2,046 bytes fills 2,728 characters, of 2,047 and 2,048 (the
+     * largest message) 2,732: the record holds each whole; a longer message
+     * is refused and leaves the store empty. */
+    for (const size_t size : {size_t(2046), size_t(2047), size_t(2048), size_t(2049)}) {
+        SCOPED_TRACE(size);
+        emu::CardSetup c = Card(emu::ResidentHolder());
+        c.fingerprint.resize(size);
+        for (size_t i = 0; i < size; ++i) c.fingerprint[i] = uint8_t(i * 29 + 11);
+        Reader r(c);
+        std::vector<char> record(kRecordSize, 0);
+        unsigned char buffer[4096];
+        long length = -1;
+        if (size > 2048) {
+            EXPECT_EQ(r.read(16, 1, record.data(), 0), -1);
+            EXPECT_EQ(r.tree.Fn<int(unsigned char*, long*)>("IdCardGetFPBuffer")(buffer, &length), 0);
+            EXPECT_EQ(length, 0);
+            continue;
+        }
+        ASSERT_EQ(r.read(16, 1, record.data(), 0), 0);
+        const std::vector<std::string> fields = SplitRecord(record.data());
+        ASSERT_EQ(fields.size(), 16u);
+        EXPECT_EQ(fields[15].size(), (size + 2) / 3 * 4);
+        EXPECT_EQ(Unbase64(fields[15]), std::string(c.fingerprint.begin(), c.fingerprint.end()));
+        EXPECT_EQ(r.tree.Fn<int(unsigned char*, long*)>("IdCardGetFPBuffer")(buffer, &length), 0);
+        EXPECT_EQ(Bytes(buffer, buffer + length), c.fingerprint);
+    }
+}
+
 TEST(IdRead, OnlyTheLowBitsOfCardTypeCount) {
     Reader r(Card(emu::HmtHolder()));
     EXPECT_EQ(r.read(35, 1, nullptr, 0), 0);  // kind 3, no fingerprint
