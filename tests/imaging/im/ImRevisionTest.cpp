@@ -126,6 +126,43 @@ TEST(ImRevision, TwoBandModelMovesTheTrailingBand) {
     EXPECT_EQ(out[size_t(H - m - lost) * W], in[size_t(H - m) * W]);
 }
 
+/* A 3 x 3 grid of 4 x 4 blocks over a 12 x 12 plane whose pixel (x, y)
+ * holds 10 x + y; only the middle block (4, 4) changes, so its columns 4 to 7
+ * are written by it alone. Columns dropped (h = 1) from a block one column
+ * wide copy that column, from a block of no columns nothing (the origin
+ * keeps the 0 that marks every block's destination); with rows and
+ * columns inserted (h = v = -1: steps of 1) its first row takes one blended
+ * column only: 44, (44 + 54) / 2, 54, 64. */
+TEST(ImRevision, NarrowBlocksAndTheColumnInsertLimit) {
+    const int W = 12, H = 12;
+    std::vector<uint8_t> in(size_t(W) * H);
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) in[size_t(y) * W + x] = uint8_t(10 * x + y);
+    const struct {
+        int h, v, bwx;
+        int row4[4]; /* columns 4 to 7; -1: not written */
+    } cases[] = {
+        {1, 0, 1, {44, -1, -1, -1}},
+        {1, 0, 0, {0, -1, -1, -1}}, /* the block origin's mark 0 stays */
+        {-1, -1, 4, {44, 49, 54, 64}},
+    };
+    for (const auto& c : cases) {
+        imtest::ReferenceFolder folder;
+        std::vector<imtest::Block> blocks;
+        for (int y = 0; y < 12; y += 4)
+            for (int x = 0; x < 12; x += 4) blocks.push_back({x, y, 0, 0, 4, 4});
+        blocks[4] = {4, 4, c.h, c.v, c.bwx, 4};
+        imtest::WriteReference(folder, false, 300, 3, 3, 4, 4, blocks);
+        std::vector<uint8_t> out(in.size(), 255);
+        ASSERT_EQ(imva::IM_Revision_OriImage(in.data(), out.data(), 300, 3, 3, 4, 4, 9, W, H, 1, 0, folder.path(), 0,
+                                             300),
+                  0);
+        for (int k = 0; k < 4; ++k)
+            EXPECT_EQ(int(out[size_t(4) * W + 4 + k]), c.row4[k] < 0 ? 255 : c.row4[k])
+                << "h " << c.h << " v " << c.v << " width " << c.bwx << " column " << 4 + k;
+    }
+}
+
 TEST(ImRevision, BlocksPastThePlaneStayInside) {
     /* Blocks that start outside, reach past the edges or carry huge changes
      * write only inside the plane (checked under ASan). */
