@@ -1,7 +1,8 @@
 /* Entry rules of single exports through the built library: the modes the
  * two-sided ID-card crop refuses before it crops, the punch-hole exports'
- * buffer checks, and the dynamic threshold handing its page on once the
- * record is accepted. */
+ * buffer checks, the dynamic threshold handing its page on once the record
+ * is accepted, and the form-paper strips a gray page's output sequence
+ * follows. */
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -17,6 +18,7 @@ using TaiwanFn = long (*)(const uint8_t*, const uint8_t*, uint8_t**, uint8_t**, 
 using PageFn = long (*)(const uint8_t*, uint8_t**, NIDATA*, void*, long*);
 using BoxesFn = long (*)(const uint8_t*, uint8_t**, NIDATA*, void*, long*, PunchHoleBoxes*);
 using FreeFn = long (*)(void*);
+using FormFn = long (*)(const uint8_t*, uint8_t**, NIDATA*, long*, long*, long, float, long, float, float);
 
 class Exports : public ::testing::Test {
 protected:
@@ -47,6 +49,7 @@ std::vector<uint8_t> CardSide(int w, int h) {
 NIDATA GrayRecord(int w, int h) {
     NIDATA ni;
     std::memset(&ni, 0, sizeof ni);
+    ni.Size = sizeof ni;
     ni.InImage.ScanMode = 2;
     ni.InImage.BitsPerPixel = 8;
     ni.InImage.SamplePerPixel = 1;
@@ -82,13 +85,10 @@ TEST_F(Exports, TheTwoSidedCardCropRefusesItsModesFirst) {
         uint8_t *d1 = nullptr, *d2 = nullptr;
         long status = 0;
         const long msg = taiwan(side1.data(), side2.data(), &d1, &d2, &ni, nullptr, &status);
-        if (c.refused) {
-            EXPECT_EQ(msg, -4002);
-            EXPECT_EQ(status, -1007);
-        } else {
-            EXPECT_FALSE(msg == -4002 && status == -1007) << msg;
-        }
-        EXPECT_EQ(d1 != nullptr, !c.refused && msg >= 0);
+        EXPECT_EQ(msg, c.refused ? -4002 : 0) << status;
+        if (c.refused) EXPECT_EQ(status, -1007);
+        EXPECT_EQ(d1 != nullptr, !c.refused);
+        EXPECT_EQ(d2 != nullptr, !c.refused);
         free_(d1);
         free_(d2);
     }
@@ -160,6 +160,35 @@ TEST_F(Exports, TheDynamicThresholdBinarisesAnAcceptedPage) {
     EXPECT_EQ(white(5, 5), 1);
     EXPECT_EQ(white(90, 60), 1);
     free_(out);
+}
+
+/* A strip of gray input keeps the gray channel order whatever output mode
+ * is asked, so the form-paper module takes it; colour input takes the
+ * asked colour order. */
+TEST_F(Exports, AFormPaperStripOfGrayInputStaysGray) {
+    auto form = Get<FormFn>("ContFormPaper");
+    const int W = 200, H = 100;
+    const struct {
+        int bits;
+        uint8_t outMode;
+    } cases[] = {{8, 0}, {8, 2}, {8, 4}, {24, 0}, {24, 4}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.bits << " bits, output mode " << int(c.outMode));
+        const int channels = c.bits / 8;
+        const std::vector<uint8_t> strip(size_t(W) * H * channels, 230);
+        NIDATA ni = GrayRecord(W, H);
+        ni.InImage.ScanMode = channels == 1 ? 2 : 4;
+        ni.InImage.BitsPerPixel = uint8_t(c.bits);
+        ni.InImage.SamplePerPixel = 0;
+        ni.InImage.BytesPerLine = uint32_t(W * channels);
+        ni.InImage.XRes = ni.InImage.YRes = 200;
+        ni.OutImage.OutMode = c.outMode;
+        uint8_t* des = nullptr;
+        long ready = -1, status = -1;
+        EXPECT_EQ(form(strip.data(), &des, &ni, &ready, &status, 0, 11.0f, 22, 0.0f, 0.0f), 0) << status;
+        free_(des);
+        form(nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0, 0, 0, 0);
+    }
 }
 
 }  // namespace
