@@ -62,6 +62,9 @@ Set B(Px p) { return {2, 3, p}; }
 Set L(Px p) { return {1, 2, p}; }
 Set R(Px p) { return {3, 2, p}; }
 Set DL(Px p) { return {1, 3, p}; }
+/* Written neighbours above the centre: the frame row, copied as it is. */
+Set UL(Px p) { return {1, 1, p}; }
+Set UR(Px p) { return {3, 1, p}; }
 
 TEST(ColorRegistrationRules, EachLimitOnBothSides) {
     const Px c = {120, 80, 80};
@@ -106,9 +109,15 @@ TEST(ColorRegistrationRules, EachLimitOnBothSides) {
         {"above trails by 25", c, {A(brightTrailANot), DL(dark)}, false},
         {"below trails by 26 under a bright one", c, {A({148, 148, 148}), B({100, 126, 60}), DL(dark)}, true},
         {"above trails, all around quiet (64)", c, {A(brightTrailA), DL(darkNot)}, false},
+        {"above trails, dark written up-right", c, {A(brightTrailA), UR(dark)}, true},
+        {"above trails, up-right 64", c, {A(brightTrailA), UR(darkNot)}, false},
+        {"above trails, dark written up-left", c, {A(brightTrailA), UL(dark)}, true},
+        {"above trails, up-left 64", c, {A(brightTrailA), UL(darkNot)}, false},
         {"left trails by 49, right bright", c, {L(trail48L), R(brightR)}, true},
         {"left trails by 48", c, {L(trail48LNot), R(brightR)}, false},
         {"left trails by 49, right 147: quiet", c, {L(trail48L), R(brightRNot)}, false},
+        {"left trails by 49, dark written up-right", c, {L(trail48L), UR(dark)}, true},
+        {"left trails by 49, up-right 64", c, {L(trail48L), UR(darkNot)}, false},
         {"far and unordered above and below", c200, {A(unordered), B(unordered)}, true},
         {"above keeps the order (mid + 10 = low)", c200, {A(ordered), B(unordered)}, false},
         {"below keeps the order", c200, {A(unordered), B(ordered)}, false},

@@ -317,10 +317,10 @@ TEST(IniParseUnsigned, Table) {
         {"0x1F", 31},         {"0XfF", 255},        {"0xFFFFFFFF", 4294967295u}, {"0x", 0},
         {"0x100000000", 0},   {"0xG1", 0},          {"123", 123},                {"4294967295", 4294967295u},
         {"4294967296", 0},    {"00000000001", 0},   {"12a", 0},                  {"-1", 0},
-        {"", 0},
+        {"", 0},              {nullptr, 0},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.text);
+        SCOPED_TRACE(c.text ? c.text : "(null)");
         EXPECT_EQ(imva::ParseUnsignedText(c.text), c.value);
     }
 }

@@ -115,6 +115,38 @@ TEST(Lifecycle, SetDebugModeSurvivesLaterInitialisation) {
     EXPECT_NE(ReadFile(dir.file("DebugLog.Log")).find("***** Current Path : "), std::string::npos);
 }
 
+/* Only the first initialisation after loading gives the debug word and
+ * folder their defaults: a later first initialisation (after the last
+ * termination) whose settings name neither keeps what the earlier one read. */
+TEST(Lifecycle, DebugDefaultsAreGivenOnce) {
+    TempDir dir, plain;
+    UseIni(dir, "[Imvara]\nDEBUGLEVEL=3\nDEBUGPATH=" + dir.path() + "\n");
+    imva::InitializeLibEx2("t", nullptr, 0, nullptr, nullptr);
+    imva::TerminateLib();
+    ASSERT_EQ(imva::ImvaDebugWord(), 3u);
+    UseIni(plain, "[Imvara]\n");
+    imva::InitializeLibEx2("t", nullptr, 0, nullptr, nullptr);
+    EXPECT_EQ(imva::ImvaDebugWord(), 3u);
+    EXPECT_EQ(std::string(imva::ImvaDebugFolder()), dir.path() + "/");
+    imva::TerminateLib();
+    imva::SetDebugWord(0);
+}
+
+/* Debug levels 1 and 2 are raised to 3; the other low values and the high
+ * bits stay as given. */
+TEST(Lifecycle, SetDebugModeRaisesLevelsOneAndTwo) {
+    TempDir dir;
+    const struct {
+        uint32_t word, kept;
+    } cases[] = {{0, 0},           {1, 3},          {2, 3},          {3, 3},
+                 {4, 4},           {0x11, 0x13},    {0x40000001, 0x40000003}, {0x80000010, 0x80000010}};
+    for (const auto& c : cases) {
+        imva::SetDebugMode(c.word, dir.path().c_str());
+        EXPECT_EQ(imva::ImvaDebugWord(), c.kept) << std::hex << c.word;
+    }
+    imva::SetDebugMode(0, dir.path().c_str());
+}
+
 TEST(Lifecycle, DefaultDebugSettings) {
     TempDir dir;
     imva::SetIniFolder(dir.path().c_str());

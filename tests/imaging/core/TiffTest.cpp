@@ -345,6 +345,35 @@ TEST_F(TiffReader, RefusesCompressedFiles) {
     }
 }
 
+/* The sum of three sample sizes is the pixel size; it must fit the record's
+ * byte: 85 + 85 + 85 = 255 is read, 86 + 85 + 85 = 256 is refused. */
+TEST_F(TiffReader, PixelSizesUpTo255Bits) {
+    const struct {
+        uint16_t first;
+        long result;
+    } cases[] = {{85, 0}, {86, -1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.first);
+        std::string bits(6, '\0');
+        bits[0] = char(c.first), bits[2] = bits[4] = char(85);
+        const std::string file = BuildTiff(false,
+                                           {{256, kLong, 1, 2}, {257, kLong, 1, 1}, {258, kShort, 3, ExtraOffset(4)},
+                                            {273, kLong, 1, ExtraOffset(4) + 6}},
+                                           bits + std::string(65, 'p'));
+        const std::string path = dir.file("wide.tif");
+        WriteFile(path, file);
+        NIDATA ni{};
+        uint8_t* data = nullptr;
+        EXPECT_EQ(imva::LoadTiffFile(path.c_str(), &ni, &data), c.result);
+        if (c.result == 0) {
+            EXPECT_EQ(+ni.InImage.BitsPerPixel, 255u);
+            EXPECT_EQ(+ni.InImage.SamplePerPixel, 3u);
+            EXPECT_EQ(+ni.InImage.BytesPerLine, 64u);
+        }
+        imva::FreeMemoryBlock(data);
+    }
+}
+
 TEST_F(TiffReader, RefusesMalformedAndHostileHeaders) {
     const std::string good = GrayTiff(4, 2, 1, "12345678");
     const uint32_t start = ExtraOffset(8);

@@ -119,6 +119,26 @@ TEST(YCbCr, TheScaledCoefficientsGiveTheWorkedPixels) {
     }
 }
 
+/* Back to RGB with each chroma far from 128, worked from R = Y + 1.402 (Cr -
+ * 128), G = Y - 0.34414 (Cb - 128) - 0.71414 (Cr - 128), B = Y + 1.772 (Cb -
+ * 128), rounded to the nearest and limited to 0..255. */
+TEST(YCbCr, EachChromaTermAwayFromTheMiddle) {
+    const struct {
+        uint8_t ycc[3], rgb[3];
+    } cases[] = {
+        {{128, 255, 128}, {128, 84, 255}}, /* G 84.29 */
+        {{128, 128, 255}, {255, 37, 128}}, /* G 37.30 */
+        {{100, 0, 0}, {0, 235, 0}},        /* G 235.46 */
+        {{128, 64, 192}, {218, 104, 15}},  /* R 217.73, G 104.32, B 14.59 */
+        {{128, 192, 64}, {38, 152, 241}},  /* R 38.27, G 151.68, B 241.41 */
+    };
+    for (const auto& c : cases) {
+        uint8_t rgb[3];
+        ASSERT_EQ(imva::fConvertYCbCrToRGB_8u_C3(c.ycc, rgb, 0, 8, 3, 1, 1, 3, 3, 16), 1);
+        for (int k = 0; k < 3; ++k) EXPECT_EQ(rgb[k], c.rgb[k]) << int(c.ycc[1]) << "," << int(c.ycc[2]) << " " << k;
+    }
+}
+
 TEST(YCbCr, SequencesPlaceTheChannelsAndClearTheFourthByte) {
     const uint8_t ycc[4] = {255, 128, 128, 77};
     uint8_t out[4] = {9, 9, 9, 9};

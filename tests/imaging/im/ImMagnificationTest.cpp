@@ -70,7 +70,16 @@ TEST(ImMagnification, PaperSizeAndResolutionChecks) {
         {100, 100, 40000, 1, kPassed},
         {100, 100, 300, 0, kPassed},
         {100, 100, 300, 3, kPassed},
-        {100, 100, 600, 2, kCorrected},
+        {100, 100, 600, 2, kCorrected},   /* flatbed at each exact resolution and beside it */
+        {100, 100, 150, 2, kCorrected},
+        {100, 100, 200, 2, kCorrected},
+        {100, 100, 300, 2, kCorrected},
+        {100, 100, 400, 2, kCorrected},
+        {100, 100, 149, 2, kPassed},
+        {100, 100, 201, 2, kPassed},
+        {100, 100, 399, 2, kPassed},
+        {100, 100, 401, 2, kPassed},
+        {100, 100, 599, 2, kPassed},
         {60, 40, 150, 1, kCorrected},
     };
     for (const Case& c : cases)

@@ -3,6 +3,9 @@
  * bands, and blocks that reach past the plane. */
 #include <gtest/gtest.h>
 
+#include "core/ImvaDebug.h"
+#include "core/ImvaMemory.h"
+#include "core/ImvaTiff.h"
 #include "ImFixtures.h"
 #include "im/ImMagnification.h"
 
@@ -15,6 +18,60 @@ std::vector<uint8_t> RowPlane(int W, int H) {
     for (int y = 0; y < H; ++y)
         for (int x = 0; x < W; ++x) p[size_t(y) * W + x] = uint8_t((6 * y) % 256);
     return p;
+}
+
+/* The debug picture of a 3 x 3 grid on a 16 x 16 plane: the measured
+ * columns 2, 7, 13 and rows 2, 7, 13 are green, the destination columns
+ * and rows 2, 7, 12 (steps of 5 from the second on) red over them, each
+ * block origin a red cross of five by five pixels that stops at W - 2 and
+ * H - 2, and every other pixel the input level in all three bytes. */
+TEST(ImRevision, TheDebugPictureDrawsTheGridsAndTheBlockOrigins) {
+    const int W = 16, H = 16;
+    imtest::ReferenceFolder folder;
+    std::vector<imtest::Block> blocks;
+    for (int y : {2, 7, 13})
+        for (int x : {2, 7, 13}) blocks.push_back({x, y, 0, 0, 5, 5});
+    imtest::WriteReference(folder, false, 300, 3, 3, 5, 5, blocks);
+    std::vector<uint8_t> in(size_t(W) * H);
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) in[size_t(y) * W + x] = uint8_t(16 * x + y);
+    std::vector<uint8_t> out(in.size(), 255);
+    imva::DebugVarInitilize(imva::kDebugImages, folder.path().c_str());
+    const int32_t r = imva::IM_Revision_OriImage(in.data(), out.data(), 300, 3, 3, 5, 5, 9, W, H, 1, 0,
+                                                 folder.path(), 0, 300);
+    imva::DebugVarInitilize(0, "");
+    ASSERT_EQ(r, 0);
+    NIDATA ni{};
+    uint8_t* picture = nullptr;
+    ASSERT_EQ(imva::LoadTiffFile((folder.path() + "IMPointImage.tif").c_str(), &ni, &picture), 0);
+    ASSERT_EQ(int(ni.InImage.Pixel), W);
+    ASSERT_EQ(int(ni.InImage.Line), H);
+    ASSERT_EQ(int(ni.InImage.BitsPerPixel), 24);
+    const struct {
+        int x, y;
+        uint8_t rgb[3];
+        const char* what;
+    } cases[] = {
+        {13, 10, {0, 255, 0}, "measured column"},
+        {12, 10, {255, 0, 0}, "destination column"},
+        {10, 13, {0, 255, 0}, "measured row"},
+        {10, 12, {255, 0, 0}, "destination row"},
+        {11, 13, {255, 0, 0}, "cross, left end"},
+        {14, 13, {255, 0, 0}, "cross at W - 2"},
+        {15, 13, {0, 255, 0}, "past W - 2: the row's green"},
+        {13, 11, {255, 0, 0}, "cross, upper end"},
+        {13, 14, {255, 0, 0}, "cross at H - 2"},
+        {13, 15, {0, 255, 0}, "past H - 2: the column's green"},
+        {0, 13, {255, 0, 0}, "cross of (2, 13) at column 0"},
+        {5, 5, {85, 85, 85}, "input level"},
+    };
+    for (const auto& c : cases) {
+        const uint8_t* px = picture + size_t(c.y) * ni.InImage.BytesPerLine + size_t(c.x) * 3;
+        EXPECT_EQ(px[0], c.rgb[0]) << c.what;
+        EXPECT_EQ(px[1], c.rgb[1]) << c.what;
+        EXPECT_EQ(px[2], c.rgb[2]) << c.what;
+    }
+    imva::FreeMemoryBlock(picture);
 }
 
 /* Three block rows of one block: the middle block (rows 5 to 14 of the scan)
@@ -67,6 +124,43 @@ TEST(ImRevision, TwoBandModelMovesTheTrailingBand) {
     imva::IM_Revision_OriImage(in.data(), out.data(), 300, 1, 4, W, 10, 4, W, H, 1, 1, folder.path(), 1, 300);
     const int m = 1418, lost = 28; /* ceil(500 / 100000 x 5582) */
     EXPECT_EQ(out[size_t(H - m - lost) * W], in[size_t(H - m) * W]);
+}
+
+/* A 3 x 3 grid of 4 x 4 blocks over a 12 x 12 plane whose pixel (x, y)
+ * holds 10 x + y; only the middle block (4, 4) changes, so its columns 4 to 7
+ * are written by it alone. Columns dropped (h = 1) from a block one column
+ * wide copy that column, from a block of no columns nothing (the origin
+ * keeps the 0 that marks every block's destination); with rows and
+ * columns inserted (h = v = -1: steps of 1) its first row takes one blended
+ * column only: 44, (44 + 54) / 2, 54, 64. */
+TEST(ImRevision, NarrowBlocksAndTheColumnInsertLimit) {
+    const int W = 12, H = 12;
+    std::vector<uint8_t> in(size_t(W) * H);
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) in[size_t(y) * W + x] = uint8_t(10 * x + y);
+    const struct {
+        int h, v, bwx;
+        int row4[4]; /* columns 4 to 7; -1: not written */
+    } cases[] = {
+        {1, 0, 1, {44, -1, -1, -1}},
+        {1, 0, 0, {0, -1, -1, -1}}, /* the block origin's mark 0 stays */
+        {-1, -1, 4, {44, 49, 54, 64}},
+    };
+    for (const auto& c : cases) {
+        imtest::ReferenceFolder folder;
+        std::vector<imtest::Block> blocks;
+        for (int y = 0; y < 12; y += 4)
+            for (int x = 0; x < 12; x += 4) blocks.push_back({x, y, 0, 0, 4, 4});
+        blocks[4] = {4, 4, c.h, c.v, c.bwx, 4};
+        imtest::WriteReference(folder, false, 300, 3, 3, 4, 4, blocks);
+        std::vector<uint8_t> out(in.size(), 255);
+        ASSERT_EQ(imva::IM_Revision_OriImage(in.data(), out.data(), 300, 3, 3, 4, 4, 9, W, H, 1, 0, folder.path(), 0,
+                                             300),
+                  0);
+        for (int k = 0; k < 4; ++k)
+            EXPECT_EQ(int(out[size_t(4) * W + 4 + k]), c.row4[k] < 0 ? 255 : c.row4[k])
+                << "h " << c.h << " v " << c.v << " width " << c.bwx << " column " << 4 + k;
+    }
 }
 
 TEST(ImRevision, BlocksPastThePlaneStayInside) {

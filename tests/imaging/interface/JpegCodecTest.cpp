@@ -112,6 +112,7 @@ TEST_P(JpegCodec, RoundTripGrayAndColour) {
         EXPECT_EQ(status, 0);
         ASSERT_NE(stream, nullptr);
         EXPECT_EQ(+ni.OutImage.ImageWidth, uint32_t(width));
+        EXPECT_EQ(+ni.OutImage.ImageHeight, uint32_t(height));
         EXPECT_EQ(+ni.OutImage.OutMode & 0x80, 0x80);
         int w = 0, h = 0;
         const std::vector<uint8_t> reference = TurboDecode(stream, size, channels, &w, &h);

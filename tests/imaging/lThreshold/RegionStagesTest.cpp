@@ -216,6 +216,8 @@ TEST_F(Blocks, LevelsKeepBackgroundWhereItHasCompanyAndNeverComputeIt) {
     SeparateBackground(t.L(), t.M(), t.thumb.data(), t.g, &ni, lv, 40);
     EXPECT_EQ(t.L()[1 * 4 + 1], 129);
     EXPECT_EQ(t.L()[0], 128);                 /* first row: kept */
+    EXPECT_EQ(t.L()[1 * 4 + 0], 128);         /* inner, five background neighbours: kept */
+    EXPECT_EQ(t.L()[1 * 4 + 3], 128);         /* inner, three: kept */
     EXPECT_EQ(t.L()[2 * 4 + 1], 200);         /* alone: a level */
     for (int i = 0; i < 16; ++i) EXPECT_EQ(t.L()[i] == 128, t.M()[i] == 128) << i;
 }
@@ -235,6 +237,36 @@ TEST_F(Blocks, ADarkPageWithOneValleyHasOneBandLevel) {
         SeparateBackground(t.L(), t.M(), t.thumb.data(), t.g, &ni, lv, 40);
         EXPECT_EQ(t.M()[1 * 4 + 1], want) << p0;
         EXPECT_EQ(t.M()[1 * 4 + 2], 255) << p0;
+    }
+}
+
+/* Dark-border removal on an 8 x 8 thumbnail of paper (200) with the band
+ * 0 to 40: the columns 0 and 2 of rows 1 to 6 hold the given levels. The
+ * downward scan from the left takes a paper pixel whose left neighbour is
+ * gone when its right neighbour lies in the band, so the paper column 1
+ * goes with a dark column 2; beside a column of 60 or of paper it stays. */
+TEST(DarkBorder, TheLeftScanTakesAPixelBesideTheBand) {
+    const struct {
+        uint8_t second;
+        bool taken; /* columns 1 and 2 removed */
+        uint32_t left;
+    } cases[] = {{20, true, 24}, {60, false, 36}, {200, false, 36}};
+    for (const auto& c : cases) {
+        const int tw = 8, th = 8;
+        std::vector<uint8_t> T(tw * th, 200), T2(tw * th, 200);
+        for (int r = 1; r < th - 1; ++r) T2[r * tw] = 20, T2[r * tw + 2] = c.second;
+        Thumbnail t{};
+        t.T = T.data(), t.T2 = T2.data(), t.tw = tw, t.th = th, t.lo = 0, t.hi = 40;
+        for (uint8_t v : T2) ++t.h[v], ++t.N;
+        Rect64 rc{0, 0, tw, th};
+        RemoveDarkBorder(t, 1, &rc);
+        for (int r = 1; r < th - 1; ++r) {
+            EXPECT_EQ(T2[r * tw], 128) << int(c.second) << " row " << r;
+            EXPECT_EQ(T2[r * tw + 1], c.taken ? 128 : 200) << int(c.second) << " row " << r;
+            EXPECT_EQ(T2[r * tw + 2], c.taken ? 128 : c.second) << int(c.second) << " row " << r;
+            EXPECT_EQ(T2[r * tw + 3], 200) << int(c.second) << " row " << r;
+        }
+        EXPECT_EQ(t.N, c.left) << int(c.second);
     }
 }
 

@@ -76,6 +76,37 @@ TEST(LightPage, AtMostAHundredthOfThePaperAtLevels0To95) {
     }
 }
 
+/* The paper is sampled every second pixel below 200 dpi and every fourth
+ * from 200 to 249 dpi: black dots on a lattice of 8 from (2, 2) on paper of
+ * 200 (1800 dots, a sixteenth of the 2-pixel samples) are seen at 199 dpi
+ * (a dark page, mean 187) and missed at 200 and 249 dpi. */
+TEST(LightPage, TheSampleStepFollowsTheResolution) {
+    const struct {
+        uint16_t dpi;
+        uint8_t light, mean;
+    } cases[] = {{199, 0, 187}, {200, 1, 200}, {249, 1, 200}};
+    for (const auto& c : cases) {
+        const int W = 480, H = 240;
+        std::vector<uint8_t> page(size_t(W) * H, 200);
+        for (int y = 2; y < H; y += 8)
+            for (int x = 2; x < W; x += 8) page[size_t(y) * W + x] = 0;
+        NIDATA ni{};
+        ni.InImage.ScanMode = 2;
+        ni.InImage.BitsPerPixel = 8;
+        ni.InImage.SamplePerPixel = 1;
+        ni.InImage.Pixel = W;
+        ni.InImage.Line = H;
+        ni.InImage.BytesPerLine = W;
+        ni.InImage.XRes = ni.InImage.YRes = c.dpi;
+        ni.InImage.BackgroundColor = 255;
+        LtValues().dyThreshold = 20;
+        uint8_t mean = 0, light = 9;
+        ASSERT_EQ(GetMean(page.data(), W, H, &mean, &light, &ni), 0);
+        EXPECT_EQ(int(light), int(c.light)) << c.dpi;
+        EXPECT_EQ(int(mean), int(c.mean)) << c.dpi;
+    }
+}
+
 TEST(BackgroundLevel, ADarkLevelIsRaisedTo16) {
     const struct {
         uint8_t level, background;
@@ -93,6 +124,19 @@ TEST(BackgroundLevel, ADarkLevelIsRaisedTo16) {
         EXPECT_EQ(int(ni.InImage.BackgroundColor), int(c.background)) << int(c.level);
         EXPECT_EQ(LtValues().bkmax, c.bkmax) << int(c.level);
     }
+}
+
+/* The hills are found on h smoothed twice in place, five bins at a time from
+ * bin 2 to 252: one bin of 62500 at level 100 spreads to the worked counts
+ * below (each pass already uses the bins it has just smoothed). */
+TEST(HistogramHills, TheSmoothingRunsInPlaceTwice) {
+    Thumbnail t{};
+    t.h[100] = 62500;
+    t.N = 62500;
+    int32_t peak[10], end[10];
+    FindHistogramHills(t, peak, end);
+    const uint32_t worked[12] = {0, 0, 2500, 6000, 10800, 11280, 10320, 7084, 5214, 3359, 2240, 1404};
+    for (int i = 0; i < 12; ++i) EXPECT_EQ(t.h[94 + i], worked[i]) << 94 + i;
 }
 
 TEST(HistogramHills, AtMostTenAreFound) {

@@ -1,6 +1,8 @@
 /* A one-connection HTTP test server on 127.0.0.1 with an ephemeral port. It
  * runs in its own thread, accepts at most one connection, and stops by itself
- * after kLifetime; Finish() stops it earlier. */
+ * after kLifetime; Finish() stops it earlier. In QueueFull mode it accepts
+ * nothing: one connection of its own fills its queue, so the system drops
+ * every further connection request and a client's connect never completes. */
 #ifndef VEXO_TEST_LOOPBACK_SERVER_H
 #define VEXO_TEST_LOOPBACK_SERVER_H
 
@@ -28,6 +30,7 @@ public:
         Silent,          // read the request, keep the connection open, never answer
         NoRead,          // accept, read nothing, keep the connection open
         HangUp,          // accept, read nothing, end its side at once, reset the connection soon after
+        QueueFull,       // accept nothing, with the listen queue full
     };
 
     explicit LoopbackServer(Mode mode, std::string answer = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok")
@@ -38,9 +41,17 @@ public:
         sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         socklen_t len = sizeof sa;
         if (listen_ < 0 || bind(listen_, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 ||
-            listen(listen_, 1) != 0 || getsockname(listen_, reinterpret_cast<sockaddr*>(&sa), &len) != 0)
+            listen(listen_, mode == Mode::QueueFull ? 0 : 1) != 0 ||
+            getsockname(listen_, reinterpret_cast<sockaddr*>(&sa), &len) != 0)
             throw std::runtime_error("loopback server setup failed");
         port_ = ntohs(sa.sin_port);
+        if (mode == Mode::QueueFull) {
+            /* A queue of length 0 holds one connection; this one is made in
+             * full (blocking) before any client comes. */
+            filler_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            if (filler_ < 0 || connect(filler_, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0)
+                throw std::runtime_error("loopback server queue filler failed");
+        }
         thread_ = std::thread([this] { Run(); });
     }
     ~LoopbackServer() { Finish(); }
@@ -55,6 +66,8 @@ public:
         if (thread_.joinable()) thread_.join();
         if (listen_ >= 0) close(listen_);
         listen_ = -1;
+        if (filler_ >= 0) close(filler_);
+        filler_ = -1;
     }
     int connections() const { return connections_; }
     const std::string& request() const { return request_; }
@@ -98,6 +111,7 @@ private:
 
     void Run() {
         deadline_ = Clock::now() + kLifetime;
+        if (mode_ == Mode::QueueFull) return HoldOpen();
         if (!WaitReadable(listen_)) return;
         const int fd = accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
         if (fd < 0) return;
@@ -117,6 +131,8 @@ private:
         case Mode::NoRead:
             HoldOpen();
             break;
+        case Mode::QueueFull:
+            break;
         case Mode::HangUp: {
             /* A reset after the FIN makes the client's next send fail with EPIPE. */
             shutdown(fd, SHUT_WR);
@@ -132,6 +148,7 @@ private:
     const Mode mode_;
     const std::string answer_;
     int listen_ = -1;
+    int filler_ = -1;
     uint16_t port_ = 0;
     std::atomic<bool> stop_{false};
     Clock::time_point deadline_;

@@ -139,6 +139,8 @@ TEST_F(UploadTest, SendsExactRequest) {
         {"64-character token", token.c_str(), 0600, false, "x", token.c_str()},
         {"group-readable token", "0123abcd\n", 0644, false, "x", ""},
         {"token with a line break", "tok\nInjected: 1\n", 0600, false, "x", ""},
+        {"token with blanks and a line end after it", "0123abcd \t\r\n", 0600, false, "x", "0123abcd"},
+        {"token after a tab", "\t0123abcd\n", 0600, false, "x", ""},
         {"empty body", nullptr, 0, false, "", ""},
         {"configured address", nullptr, 0, true, "via settings", ""},
     };
@@ -159,7 +161,44 @@ TEST_F(UploadTest, SendsExactRequest) {
     const std::string log = Log();
     EXPECT_EQ(log.find("0123abcd"), std::string::npos) << "a token must never be logged";
     EXPECT_EQ(log.find(token), std::string::npos) << "a token must never be logged";
-    EXPECT_EQ(CountOf(log, "no token sent"), 2u);
+    EXPECT_EQ(CountOf(log, "no token sent"), 3u);
+}
+
+/* The longest address text the parser takes (16 characters) is the server
+ * with all four of its bytes, also when a longer text was read before it (a
+ * host name over 31 characters, ignored). */
+TEST_F(UploadTest, TheLongestAddressTextIsTheServer) {
+    LoopbackServer server(Mode::Answer);
+    const std::string address = "127.000.000.0001";
+    WriteSettings("UploadHost=" + std::string(40, 'a') + "\nUploadAddress=" + address +
+                  "\nUploadPort=" + std::to_string(server.port()) + "\nUploadTimeoutMs=300\n");
+    Upload("x", 0, nullptr);
+    server.Finish();
+    EXPECT_EQ(server.connections(), 1);
+    EXPECT_EQ(server.request(),
+              ExpectedRequest("abc", "scan_01-A.tif", address + ":" + std::to_string(server.port()), "", "x"));
+}
+
+/* UploadTimeoutMs must be positive: 0 and below keep the default of 5 s (and
+ * the answer arrives), 1 and above are taken as they are. */
+TEST_F(UploadTest, TimeOutSettingsBelowOneKeepTheDefault) {
+    const struct {
+        int value;
+        bool kept;
+    } cases[] = {{-1, true}, {0, true}, {1, false}, {300, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        WriteSettings("UploadTimeoutMs=" + std::to_string(c.value) + "\n");
+        const std::string warning =
+            "UploadTimeoutMs " + std::to_string(c.value) + " is not positive, using 5000\n";
+        const size_t before = Log().size();
+        LoopbackServer server(Mode::Answer);
+        Upload("body", server.port());
+        server.Finish();
+        const std::string log = Log().substr(before);
+        EXPECT_EQ(log.find(warning) != std::string::npos, c.kept);
+        if (c.kept) EXPECT_NE(log.find("bytes received: "), std::string::npos);
+    }
 }
 
 TEST_F(UploadTest, LargeBodyArrivesComplete) {
@@ -246,11 +285,13 @@ TEST_F(UploadTest, StalledServerIsAbandonedWithinTimeout) {
     const Case cases[] = {
         {"never answers", Mode::Silent, 16, "recv failed: " + timedOut + " (0)\n"},
         {"never reads", Mode::NoRead, 64u * 1024 * 1024, "send failed: " + timedOut + "\n"},
+        {"never connects", Mode::QueueFull, 16, "connect failed: " + timedOut + "\n"},
     };
     WriteSettings("UploadTimeoutMs=300\n");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         LoopbackServer server(c.mode);
+        const size_t before = Log().size();
         const auto start = Clock::now();
         Upload(std::string(c.bodySize, 'b'), server.port());
         const long ms = ElapsedMs(start);
@@ -259,7 +300,7 @@ TEST_F(UploadTest, StalledServerIsAbandonedWithinTimeout) {
         // 15 s lifetime would have ended the exchange for it.
         EXPECT_GE(ms, 300);
         EXPECT_LT(ms, 15000);
-        EXPECT_NE(Log().find(c.failure), std::string::npos);
+        EXPECT_NE(Log().substr(before).find(c.failure), std::string::npos);
     }
 }
 
