@@ -74,6 +74,39 @@ TEST(BookScanDewarp, PageAnglesOfTurnedPages) {
     }
 }
 
+/* Contours of one point score alike at every angle of the sweep, so the
+ * first angle, -45, stays; a page whose only contour lies within an eighth
+ * of w + h of the binding line keeps 0. */
+TEST(BookScanDewarp, EqualScoresKeepTheFirstAngleOfTheSweep) {
+    struct Case {
+        int x0, x1;  /* the one-point contours of page 0 and page 1 */
+        int want[2];
+    } cases[] = {
+        {100, 500, {-45, -45}},
+        {128, 472, {-45, -45}},  /* 172 from the line: just far enough */
+        {129, 500, {0, -45}},    /* 171 from the line */
+    };
+    for (const Case& c : cases) {
+        imva::SCPoint points[2] = {{c.x0, 400}, {c.x1, 400}};
+        imva::SCContour outer[2]{};
+        for (int i = 0; i < 2; ++i) {
+            imva::SCContour& k = outer[i];
+            k.kind = 1, k.points = &points[i], k.numPoints = 1;
+            k.left = k.right = k.centerX = points[i].x;
+            k.top = k.bottom = k.centerY = points[i].y;
+            k.width = k.height = 1;
+        }
+        imva::SCContourSet set{};
+        set.points = points, set.numPoints = 2, set.outer = outer, set.numOuter = 2;
+        /* The binding line x = 300 of a 600 x 780 spread. */
+        const imva::BSCLine line{1, 0, -300, 1};
+        int32_t angles[2] = {99, 99};
+        ASSERT_EQ(imva::BSCDetectPageAngles(600, 780, line, set, angles), 0);
+        EXPECT_EQ(angles[0], c.want[0]) << c.x0;
+        EXPECT_EQ(angles[1], c.want[1]) << c.x1;
+    }
+}
+
 TEST(BookScanDewarp, PagesComeOutLevelAndSideBySide) {
     for (bool vertical : {true, false}) {
         BookSpec spec;
