@@ -160,6 +160,17 @@ TEST(SCTrace, AFullPointBufferStopsOrGrows) {
         EXPECT_NE(log.find("Warning! #3921 Buffer is full."), std::string::npos);
         EXPECT_NE(log.find("Error! #3658 Stop at (1, 1)"), std::string::npos);
     }
+    {
+        /* The first allocation is the tracer's marks, the second the grown
+         * point buffer: its failure ends the trace with -4001. */
+        Set failed(3);
+        SetAllocationFailure(2);
+        EXPECT_EQ(SCTraceContours(img.data(), img.w, img.h, 1, &failed.s), -4001);
+        SetAllocationFailure(0);
+        EXPECT_EQ(failed.s.numOuter + failed.s.numInner, 0);
+        EXPECT_EQ(failed.s.maxPoints, 3);
+        EXPECT_NE(LogText(dir).find("Error! Allocate memory failed."), std::string::npos);
+    }
     Set grown(3);
     ASSERT_EQ(SCTraceContours(img.data(), img.w, img.h, 1, &grown.s), 0);
     EXPECT_EQ(grown.s.maxPoints, 65539);
