@@ -169,6 +169,21 @@ TEST(ImvaColorLevel, ChoiceLimitsOnEachSide) {
     EXPECT_EQ(GreenLevel(with(low, 129)), 129);
 }
 
+TEST(ImvaColorLevel, PeaksAreSoughtDownToLevel2) {
+    /* Red at 2 (6000 pixels) and 15 (4000), green and blue at 200: the two
+     * red peaks lie within 19 levels, so the larger count, at level 2, is
+     * the red level; with level 3 in its place the peak at 15 is. */
+    for (auto [low, want] : {std::pair<int, int32_t>{2, 2}, {3, 3}, {1, 15}}) {
+        std::vector<uint8_t> rgb;
+        for (int i = 0; i < 10000; ++i) rgb.insert(rgb.end(), {uint8_t(i < 6000 ? low : 15), 200, 200});
+        std::vector<uint8_t> mask(10000, 0);
+        int32_t r = 0, g = 0, b = 0;
+        imva::ImvaColorLevelAnalysis(rgb.data(), 100, 100, &r, &g, &b, 0, 100, mask.data(), 0);
+        EXPECT_EQ(r, want) << low;
+        EXPECT_EQ(g, 200);
+    }
+}
+
 TEST(ImvaColorLevel, RawPeaksLieFrom21To254) {
     for (auto [level, want] : {std::pair<int, int32_t>{20, kNoColorLevel}, {21, 21}, {254, 254}, {255, kNoColorLevel}})
         EXPECT_EQ(GreenLevel({{level, 5000}}, true), want) << level;
