@@ -84,6 +84,20 @@ TEST(ImvaPeakTests, SingleAndTwoPeaks) {
     EXPECT_EQ(flag, 0);
 }
 
+TEST(ImvaPeakTests, ALopsidedPeakByItsHalfWidths) {
+    /* A peak of 4000 at 150 that ends at once on the right (floor and half
+     * widths 1) and falls by `slope` a level on the left: floor widths 1
+     * and 46 or 48 differ by 26 or more, so the half widths decide: 1 + 24
+     * keeps a single peak, 1 + 25 does not. */
+    for (auto [slope, flag] : {std::pair<int, int32_t>{90, 1}, {85, 0}}) {
+        int32_t h[256] = {};
+        for (int j = 0; 4000 - slope * j > 0; ++j) h[150 - j] = 4000 - slope * j;
+        int32_t f = -1;
+        ImvaSinglePeakTest(h, 10000, &f);
+        EXPECT_EQ(f, flag) << slope;
+    }
+}
+
 TEST(ImvaPeakTests, ARisingHistogramRecordsNoPeak) {
     int32_t h[256] = {};
     for (int i = 0; i < 256; ++i) h[i] = i; /* never falls: no peak, M = h[0] at level 0 */
