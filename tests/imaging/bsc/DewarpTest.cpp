@@ -177,6 +177,28 @@ TEST(BookScanDewarp, SameResultWithOneAndEightThreads) {
     EXPECT_EQ(result[0], result[1]);
 }
 
+TEST(BookScanDewarp, PagesMeetAtTheCornerOfTheLongerEdge) {
+    /* Side by side, page 1's first column against page 0's last, at the top
+     * or the bottom, whichever edge of page 0 is longer (its first corner
+     * moved out by 2): the corners meet, so the offset is 0 and the output
+     * as high as page 1. Any other mesh point would give an offset of 2. */
+    for (int longer : {0, 16}) {
+        imva::BSCPageMesh m[2];
+        for (int p = 0; p < 2; ++p)
+            for (int k = 0; k <= 16; ++k)
+                for (int i = 0; i <= 16; ++i) m[p].p[k][i] = {p * 32 + 2 * i, 3 * k};
+        m[0].p[longer][0].x = -2;
+        std::vector<uint8_t> in(64 * 48, 100);
+        int32_t w[2] = {32, 32}, l[2] = {40, 48};
+        uint8_t* out = nullptr;
+        int32_t ow = 0, oh = 0;
+        ASSERT_EQ(imva::BSCAssemblePages(in.data(), 64, 48, 2, 1, m, w, l, 2, &out, &ow, &oh), 0);
+        EXPECT_EQ(ow, 64) << longer;
+        EXPECT_EQ(oh, 48) << longer;
+        imva::FreeMemoryBlock(out);
+    }
+}
+
 TEST(BookScanDewarp, AssemblyEdgeCases) {
     /* Two flat meshes side by side that meet at the same corner: offset 0,
      * width W0 + W1, height max(L0, L1). */
