@@ -224,3 +224,54 @@ TEST(ContFormPaperLong, HoleBasedPageTallerThanSixteenInches) {
 }
 
 }  // namespace
+
+namespace {
+
+/* A colour web of the long forms with only the left line of holes, the
+ * holes tinted so that each channel lies `tint` levels from their
+ * brightness: within 11 levels they are still neutral dark holes and cut
+ * the page by their series, from 12 on they are not holes. */
+TEST(ContFormPaperLong, TintedHolesCountWithin11LevelsOfNeutral) {
+    scangen::FormWebSpec spec;
+    spec.dpi = 100;
+    spec.channels = 3;
+    spec.formLength = 16.5;
+    spec.holesPerForm = 28;
+    spec.forms = 2;
+    const auto t = scangen::FormWebGround(spec);
+    for (auto [tint, holeCut] : {std::pair<int, bool>{11, true}, {12, false}}) {
+        std::vector<uint8_t> web(size_t(t.width) * t.height * 3);
+        scangen::RenderFormWebRows(spec, 0, t.height, web.data(), t.width * 3);
+        const int r = int(spec.holeDiameter * spec.dpi) / 2 + 2;
+        for (double row : t.holeRows)
+            for (int y = int(row) - r; y <= int(row) + r; ++y) {
+                uint8_t* line = web.data() + size_t(y) * t.width * 3;
+                const int right = int(t.holeRightX), paperX = right + r + 3;
+                for (int x = right - r; x <= right + r; ++x)
+                    std::memcpy(line + 3 * x, line + 3 * paperX, 3);
+                for (int x = int(t.holeLeftX) - r; x <= int(t.holeLeftX) + r; ++x) {
+                    uint8_t* px = line + 3 * x;
+                    if (px[0] < 48 && px[0] >= tint) px[0] = uint8_t(px[1] + tint), px[2] = uint8_t(px[1] - tint);
+                }
+            }
+        ContFormPaper(nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0, 0, 0, 0);
+        std::vector<Page> pages;
+        for (int y = 0; y < t.height; y += 200) {
+            const int rows = std::min(200, t.height - y);
+            NIDATA ni = Record(spec, t, Feed{3}, rows);
+            uint8_t* des = nullptr;
+            long ready = 0, status = 0;
+            const long msg = ContFormPaper(web.data() + size_t(y) * t.width * 3, &des, &ni, &ready, &status, 0, 14.0f,
+                                           28, 0.5f, 1.0f);
+            Take(msg, status, ready, des, ni, 3, &pages);
+        }
+        ASSERT_GE(pages.size(), 1u) << tint;
+        if (holeCut)
+            EXPECT_GT(pages[0].height, 16 * spec.dpi + 32) << tint;
+        else
+            EXPECT_LT(pages[0].height, 16 * spec.dpi) << tint;
+    }
+    ContFormPaper(nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0, 0, 0, 0);
+}
+
+}  // namespace
