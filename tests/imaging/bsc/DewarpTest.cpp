@@ -107,6 +107,37 @@ TEST(BookScanDewarp, EqualScoresKeepTheFirstAngleOfTheSweep) {
     }
 }
 
+/* Two one-point contours of page 0 that fall into one bin of the u profile
+ * at a single angle. 140 and 145 pixels apart across and down they do at
+ * 44 degrees (turn 736, 711: 736 x 140 - 711 x 145 = -55), the last angle
+ * of the sweep. One pixel apart across they do only at 45 degrees (724 x 1
+ * within a bin), which the sweep does not reach: every angle scores alike
+ * and the first, -45, stays. */
+TEST(BookScanDewarp, TheSweepEndsAt44Degrees) {
+    const struct {
+        imva::SCPoint a, b;
+        int want;
+    } cases[] = {{{100, 300}, {240, 445}, 44}, {{200, 200}, {301, 300}, -45}};
+    for (const auto& c : cases) {
+        imva::SCPoint points[2] = {c.a, c.b};
+        imva::SCContour outer[2]{};
+        for (int i = 0; i < 2; ++i) {
+            imva::SCContour& k = outer[i];
+            k.kind = 1, k.points = &points[i], k.numPoints = 1;
+            k.left = k.right = k.centerX = points[i].x;
+            k.top = k.bottom = k.centerY = points[i].y;
+            k.width = k.height = 1;
+        }
+        imva::SCContourSet set{};
+        set.points = points, set.numPoints = 2, set.outer = outer, set.numOuter = 2;
+        const imva::BSCLine line{1, 0, -1000, 1}; /* x = 1000 of a 1200 x 1200 spread */
+        int32_t angles[2] = {99, 99};
+        ASSERT_EQ(imva::BSCDetectPageAngles(1200, 1200, line, set, angles), 0);
+        EXPECT_EQ(angles[0], c.want);
+        EXPECT_EQ(angles[1], 0); /* no contour on page 1 */
+    }
+}
+
 TEST(BookScanDewarp, PagesComeOutLevelAndSideBySide) {
     for (bool vertical : {true, false}) {
         BookSpec spec;
