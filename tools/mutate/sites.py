@@ -1,7 +1,8 @@
 """Finds the mutation sites of a C or C++ source: its numeric literals, its
 order comparisons, the operands of its binary minus and division, and its
 expression statements, leaving out comments, strings, preprocessor lines,
-logging calls, template arguments and the sizes of declared arrays."""
+logging calls and the constants only they use, template arguments and the
+sizes of declared arrays."""
 
 import re
 from dataclasses import dataclass
@@ -21,8 +22,9 @@ IDENT = re.compile(r"[A-Za-z_][A-Za-z_0-9]*")
 # Calls whose arguments only reach a log, a trace or a message.
 LOG_CALL = re.compile(r"(LOG|Log|DBG|Dbg|printf|Print|Trace|TRACE|Dump|Debug|BANNER)")
 # Calls whose dropping only leaks or races, and never changes a computed value.
-RESOURCE_CALL = re.compile(r"^(free|delete|fclose|close|munmap|reserve|shrink_to_fit|release)$|"
-                           r"[Ll]ock|CriticalSection|join|detach|notify")
+# A helper named in capitals (Join, Release, NotifyAll) counts as the call it wraps.
+RESOURCE_CALL = re.compile(r"^([Ff]ree|[Dd]elete|[Ff]close|[Cc]lose|[Mm]unmap|[Rr]eserve|shrink_to_fit|[Rr]elease)$|"
+                           r"[Ll]ock|CriticalSection|join|detach|notify|(Join|Detach|Notify)(?![a-z])")
 KEYWORDS = {"return", "case", "sizeof", "delete", "throw", "else", "do", "new", "goto", "co_return",
             "if", "for", "while", "switch", "const", "static", "constexpr", "auto", "unsigned", "signed",
             "int", "char", "short", "long", "float", "double", "bool", "void", "struct", "class", "enum",
@@ -262,6 +264,71 @@ def data_tables(tokens, least=65):
     return out
 
 
+def array_sizes(tokens, i):
+    """The tokens of the bracket groups [..][..] that start at i."""
+    out, n = set(), len(tokens)
+    while i < n and tokens[i].text == "[":
+        j = matching(tokens, i, "[", "]")
+        if j is None:
+            break
+        out.update(range(i, j + 1))
+        i = j + 1
+    return out
+
+
+def declared_sizes(tokens, i):
+    """The sizes of the array declared by the '[' at i and of the array
+    declarators that follow it in its declaration (int a[4], b[8][2];),
+    skipping their initialisers."""
+    out, n = array_sizes(tokens, i), len(tokens)
+    k, depth = i, 0
+    while k < n:
+        t = tokens[k].text
+        if t in ("(", "[", "{"):
+            depth += 1
+        elif t in (")", "]", "}"):
+            depth -= 1
+            if depth < 0:
+                break
+        elif depth == 0 and t == ";":
+            break
+        elif depth == 0 and t == ",":
+            m = k + 1
+            while m < n and tokens[m].text in ("*", "&", "const"):
+                m += 1
+            if m + 1 < n and tokens[m].kind == "id" and tokens[m + 1].text == "[":
+                out |= array_sizes(tokens, m + 1)
+        k += 1
+    return out
+
+
+def log_only_constants(tokens, skip):
+    """The initialisers of named constants (const or constexpr NAME = ...;)
+    that the file uses only inside the skipped calls, such as a log level
+    passed to every logging call: they reach no computed value."""
+    out, n = set(), len(tokens)
+    uses = {}
+    for i, t in enumerate(tokens):
+        if t.kind == "id":
+            uses.setdefault(t.text, []).append(i)
+    for i, t in enumerate(tokens):
+        if t.text not in ("const", "constexpr") or i + 3 >= n:
+            continue
+        j = i + 1
+        while j < n and tokens[j].text not in ("=", ";", "(", "{", "["):
+            j += 1
+        if j >= n or tokens[j].text != "=" or tokens[j - 1].kind != "id":
+            continue
+        name = tokens[j - 1].text
+        end = j
+        while end < n and tokens[end].text not in (";", ","):
+            end += 1
+        others = [u for u in uses.get(name, []) if u != j - 1]
+        if others and all(u in skip for u in others):
+            out.update(range(j + 1, end))
+    return out
+
+
 def find_sites(text):
     tokens = tokenize(text)
     skip = set()          # token indices whose numbers are not values
@@ -284,18 +351,11 @@ def find_sites(text):
                  {"return", "case", "sizeof", "delete", "throw", "else", "do", "new"}
                  or tokens[i - 2].text in {"*", "&", ">"}) and \
                 (i < 3 or tokens[i - 3].text not in {".", "->", "::"}):
-            # A declared array's size bounds its storage.
-            j = matching(tokens, i, "[", "]")
-            if j is not None:
-                skip.update(range(i, j + 1))
-                k = j + 1
-                while k < n and tokens[k].text == "[":
-                    j2 = matching(tokens, k, "[", "]")
-                    if j2 is None:
-                        break
-                    skip.update(range(k, j2 + 1))
-                    k = j2 + 1
+            # A declared array's size bounds its storage, and so do the
+            # sizes of the declarators after it in the same declaration.
+            skip.update(declared_sizes(tokens, i))
     skip.update(data_tables(tokens))
+    skip.update(log_only_constants(tokens, skip))
     for i, t in enumerate(tokens):
         if i in skip:
             continue

@@ -147,4 +147,32 @@ TEST(HistogramRoute, MemoryShortageReleasesEverything) {
     }
 }
 
+
+TEST(HistogramRoute, EachWalkerOfTheFillStopsAtThePaperEdge) {
+    /* Paper 230 on a dark backing 40, a dark block 60 pixels across on the
+     * paper away from the middle row and column (so the mask is a paper
+     * outline). The row walkers coming from the right and the column
+     * walkers coming from below must stop at the paper's edge: a walker
+     * that went on would whiten the block, and its contrast points with it.
+     * The block at the bottom right checks the walkers from the left and
+     * from above. A last row darker than the backing keeps the backing
+     * below the paper (bottom rows at the backing's level are trimmed). */
+    const struct {
+        int x, y;
+    } blocks[] = {{80, 60}, {360, 220}};
+    pagegen::Canvas blank(500, 400, 40, 8);
+    blank.Paper({40, 40, 420, 260}, 230, 2.0);
+    blank.FillRect({0, 399, 500, 1}, 20, 20, 20);
+    EXPECT_EQ(Judge(blank.Gray(), 500, 400, 200, 40, 50).numInfo, 0);
+    for (const auto& b : blocks) {
+        pagegen::Canvas c(500, 400, 40, 8);
+        c.Paper({40, 40, 420, 260}, 230, 2.0);
+        c.FillRect({b.x, b.y, 60, 60}, 40, 40, 40);
+        c.FillRect({0, 399, 500, 1}, 20, 20, 20);
+        const Outcome r = Judge(c.Gray(), 500, 400, 200, 40, 50);
+        EXPECT_EQ(r.second, 229);
+        EXPECT_GE(r.numInfo, 200) << b.x << ", " << b.y;
+    }
+}
+
 }  // namespace

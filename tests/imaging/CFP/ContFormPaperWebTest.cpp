@@ -166,36 +166,111 @@ namespace {
 
 /* Forms longer than the nominal length, their holes spaced to match: the
  * hole series puts the cut past 16 inches, and with both overlaps the page
- * is taller than a 16-inch buffer. */
+ * is taller than a 16-inch buffer. One line of holes is enough: with the
+ * left or the right line painted over with the paper beside it, the other
+ * line's series cuts the page as both do. */
 TEST(ContFormPaperLong, HoleBasedPageTallerThanSixteenInches) {
     scangen::FormWebSpec spec;
     spec.dpi = 100;
     spec.formLength = 16.5;
     spec.holesPerForm = 28;
     spec.forms = 2;
+    spec.scanWidth = 11.0; /* 0.75 inch of backing beside the paper */
     const auto t = scangen::FormWebGround(spec);
-    std::vector<uint8_t> web(size_t(t.width) * t.height);
-    scangen::RenderFormWebRows(spec, 0, t.height, web.data(), t.width);
-    ContFormPaper(nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0, 0, 0, 0);
-    std::vector<Page> pages;
-    /* The overlap asked changes between strips; the buffer keeps the first strip's room. */
-    for (int y = 0, k = 0; y < t.height; y += 200, ++k) {
-        const int rows = std::min(200, t.height - y);
-        NIDATA ni = Record(spec, t, Feed{}, rows);
-        uint8_t* des = nullptr;
-        long ready = 0, status = 0;
-        const long msg = ContFormPaper(web.data() + size_t(y) * t.width, &des, &ni, &ready, &status, 0, 14.0f, 28,
-                                       k % 2 ? 1.0f : 0.5f, 1.0f);
-        Take(msg, status, ready, des, ni, 1, &pages);
+    /* The line of holes painted over (-1 none, 0 left, 1 right), and the
+     * backing on the left at 63, one level below paper: the left search
+     * still starts at the paper edge, so its 0.6 inch reach takes in the
+     * holes. */
+    const struct {
+        int erased;
+        bool grayBacking;
+    } webs[] = {{-1, false}, {0, false}, {1, false}, {1, true}};
+    for (const auto& [erased, grayBacking] : webs) {
+        std::vector<uint8_t> web(size_t(t.width) * t.height);
+        scangen::RenderFormWebRows(spec, 0, t.height, web.data(), t.width);
+        if (grayBacking)
+            for (int y = 0; y < t.height; ++y)
+                for (int x = 0; x < t.paperLeft; ++x) web[size_t(y) * t.width + x] = 63;
+        if (erased >= 0) {
+            const int cx = int(erased == 0 ? t.holeLeftX : t.holeRightX), r = int(spec.holeDiameter * spec.dpi) / 2 + 2;
+            const int paperX = erased == 0 ? cx - r - 3 : cx + r + 3; /* the strip between the hole and the paper edge */
+            for (double row : t.holeRows)
+                for (int y = int(row) - r; y <= int(row) + r; ++y)
+                    for (int x = cx - r; x <= cx + r; ++x)
+                        web[size_t(y) * t.width + x] = web[size_t(y) * t.width + paperX];
+        }
+        ContFormPaper(nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0, 0, 0, 0);
+        std::vector<Page> pages;
+        /* The overlap asked changes between strips; the buffer keeps the first strip's room. */
+        for (int y = 0, k = 0; y < t.height; y += 200, ++k) {
+            const int rows = std::min(200, t.height - y);
+            NIDATA ni = Record(spec, t, Feed{}, rows);
+            uint8_t* des = nullptr;
+            long ready = 0, status = 0;
+            const long msg = ContFormPaper(web.data() + size_t(y) * t.width, &des, &ni, &ready, &status, 0, 14.0f,
+                                           28, k % 2 ? 1.0f : 0.5f, 1.0f);
+            Take(msg, status, ready, des, ni, 1, &pages);
+        }
+        ASSERT_GE(pages.size(), 1u) << erased << grayBacking;
+        const Page& p = pages[0];
+        EXPECT_GT(p.height, 16 * spec.dpi + 32) << erased << grayBacking;
+        const auto at = Locate(web, t, 1, p, t.paperTop - 50, 0);
+        ASSERT_GE(at.first, 0) << erased << grayBacking;
+        EXPECT_EQ(0, std::memcmp(p.pixels.data() + size_t(p.height - 1) * p.width,
+                                 web.data() + size_t(at.first + p.height - 1) * t.width, size_t(p.width)));
+        EXPECT_NEAR(at.first + p.height - spec.dpi, t.perforations[0], 6) << erased << grayBacking;
     }
-    ASSERT_GE(pages.size(), 1u);
-    const Page& p = pages[0];
-    EXPECT_GT(p.height, 16 * spec.dpi + 32);
-    const auto at = Locate(web, t, 1, p, t.paperTop - 50, 0);
-    ASSERT_GE(at.first, 0);
-    EXPECT_EQ(0, std::memcmp(p.pixels.data() + size_t(p.height - 1) * p.width,
-                             web.data() + size_t(at.first + p.height - 1) * t.width, size_t(p.width)));
-    EXPECT_NEAR(at.first + p.height - spec.dpi, t.perforations[0], 6);
+    ContFormPaper(nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0, 0, 0, 0);
+}
+
+}  // namespace
+
+namespace {
+
+/* A colour web of the long forms with only the left line of holes, the
+ * holes tinted so that each channel lies `tint` levels from their
+ * brightness: within 11 levels they are still neutral dark holes and cut
+ * the page by their series, from 12 on they are not holes. */
+TEST(ContFormPaperLong, TintedHolesCountWithin11LevelsOfNeutral) {
+    scangen::FormWebSpec spec;
+    spec.dpi = 100;
+    spec.channels = 3;
+    spec.formLength = 16.5;
+    spec.holesPerForm = 28;
+    spec.forms = 2;
+    const auto t = scangen::FormWebGround(spec);
+    for (auto [tint, holeCut] : {std::pair<int, bool>{11, true}, {12, false}}) {
+        std::vector<uint8_t> web(size_t(t.width) * t.height * 3);
+        scangen::RenderFormWebRows(spec, 0, t.height, web.data(), t.width * 3);
+        const int r = int(spec.holeDiameter * spec.dpi) / 2 + 2;
+        for (double row : t.holeRows)
+            for (int y = int(row) - r; y <= int(row) + r; ++y) {
+                uint8_t* line = web.data() + size_t(y) * t.width * 3;
+                const int right = int(t.holeRightX), paperX = right + r + 3;
+                for (int x = right - r; x <= right + r; ++x)
+                    std::memcpy(line + 3 * x, line + 3 * paperX, 3);
+                for (int x = int(t.holeLeftX) - r; x <= int(t.holeLeftX) + r; ++x) {
+                    uint8_t* px = line + 3 * x;
+                    if (px[0] < 48 && px[0] >= tint) px[0] = uint8_t(px[1] + tint), px[2] = uint8_t(px[1] - tint);
+                }
+            }
+        ContFormPaper(nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0, 0, 0, 0);
+        std::vector<Page> pages;
+        for (int y = 0; y < t.height; y += 200) {
+            const int rows = std::min(200, t.height - y);
+            NIDATA ni = Record(spec, t, Feed{3}, rows);
+            uint8_t* des = nullptr;
+            long ready = 0, status = 0;
+            const long msg = ContFormPaper(web.data() + size_t(y) * t.width * 3, &des, &ni, &ready, &status, 0, 14.0f,
+                                           28, 0.5f, 1.0f);
+            Take(msg, status, ready, des, ni, 3, &pages);
+        }
+        ASSERT_GE(pages.size(), 1u) << tint;
+        if (holeCut)
+            EXPECT_GT(pages[0].height, 16 * spec.dpi + 32) << tint;
+        else
+            EXPECT_LT(pages[0].height, 16 * spec.dpi) << tint;
+    }
     ContFormPaper(nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0, 0, 0, 0);
 }
 

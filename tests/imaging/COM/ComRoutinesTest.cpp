@@ -364,6 +364,20 @@ TEST(ComEdge, ThresholdIsStrictAndBordersUntouched) {
     EXPECT_EQ(-2, cdcEdgeDetection_C1M(src.data(), src.data(), nullptr, 6, 4, src.stride, src.stride, 0, 1, 1));
 }
 
+TEST(ComEdge, ALonePixelMarksTheRingAroundIt) {
+    /* Each gradient takes the neighbours one column (gx) or one row (gy)
+     * away: a lone pixel of 90 marks the eight pixels around it, not itself
+     * (both gradients are 0 there) and nothing two pixels away. */
+    Plane src(7, 5), dst(7, 5);
+    src.at(3, 2) = 90;
+    ASSERT_EQ(1, cdcEdgeDetection_C1M(src.data(), dst.data(), nullptr, 7, 5, src.stride, dst.stride, 0, 29, 0x04));
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 7; ++x) {
+            const bool ring = std::abs(x - 3) <= 1 && std::abs(y - 2) <= 1 && !(x == 3 && y == 2);
+            EXPECT_EQ(ring ? 0x04 : 0, dst.at(x, y)) << x << "," << y;
+        }
+}
+
 TEST(ComThreads, OneAndEightThreadsGiveTheSamePlanes) {
     Plane src = Random(4200, 23, 70), mask = Random(4200, 23, 71, 0, 1);  /* wide enough for split rows */
     Plane r1(4200, 23), r8(4200, 23), g1(4200, 23), g8(4200, 23);

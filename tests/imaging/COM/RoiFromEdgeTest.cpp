@@ -26,9 +26,9 @@ struct Plane {
 /* 100 dpi; merge distance 0.05 inch (5 px), margin 0.02 (2 px), sizes 0.01
  * to 1 inch, area below 1 square inch, any density. */
 int Find(const Plane& p, int* count, ComRect** list, int maxCount = 0, uint8_t* dst = nullptr, float minSize = 0.01f,
-         float maxSize = 1.0f, int resolution = 100) {
+         float maxSize = 1.0f, int resolution = 100, int minDensity = 0) {
     return comGetROIFromEdge_C1M(count, list, maxCount, p.px.data(), dst, kW, kH, kStride, dst ? kStride : 0,
-                                 resolution, 0.05f, 0.02f, minSize, maxSize, 1.0f, 0);
+                                 resolution, 0.05f, 0.02f, minSize, maxSize, 1.0f, minDensity);
 }
 
 }  // namespace
@@ -119,6 +119,31 @@ TEST(RoiFromEdge, SizeLimitsAndTheCopy) {
     EXPECT_EQ(200, dst[size_t(30) * kStride + 31]);
     EXPECT_EQ(9, dst[size_t(29) * kStride + 31]);
     ImvaCOMFreeMemory(list);
+}
+
+TEST(RoiFromEdge, DensityLimitKeepsEachGroupAtItAndDropsItAbove) {
+    /* A 2 x 2 blob fills its box: 4 x 1024 / 2 / 2 = 1024. Every group is
+     * judged, the last one found as well as the first. */
+    for (int blobs : {1, 3}) {
+        Plane p;
+        for (int i = 0; i < blobs; ++i) p.Blob(20 + 30 * i, 30);
+        const struct {
+            int minDensity, want;
+        } cases[] = {{-1, blobs}, {0, blobs}, {1023, blobs}, {1024, blobs}, {1025, 0}};
+        for (const auto& c : cases) {
+            int count = -1;
+            ComRect* list = nullptr;
+            ASSERT_EQ(1, Find(p, &count, &list, 0, nullptr, 0.01f, 1.0f, 100, c.minDensity));
+            EXPECT_EQ(c.want, count) << blobs << " blobs, least density " << c.minDensity;
+            if (count == blobs)
+                for (int i = 0; i < blobs; ++i) {
+                    bool seen = false;
+                    for (int k = 0; k < count; ++k) seen = seen || list[k].x == 18 + 30 * i;
+                    EXPECT_TRUE(seen) << i;
+                }
+            ImvaCOMFreeMemory(list);
+        }
+    }
 }
 
 TEST(RoiFromEdge, AllocationFailuresReleaseWhatWasTaken) {

@@ -84,6 +84,20 @@ TEST(ImvaPeakTests, SingleAndTwoPeaks) {
     EXPECT_EQ(flag, 0);
 }
 
+TEST(ImvaPeakTests, ALopsidedPeakByItsHalfWidths) {
+    /* A peak of 4000 at 150 that ends at once on the right (floor and half
+     * widths 1) and falls by `slope` a level on the left: floor widths 1
+     * and 46 or 48 differ by 26 or more, so the half widths decide: 1 + 24
+     * keeps a single peak, 1 + 25 does not. */
+    for (auto [slope, flag] : {std::pair<int, int32_t>{90, 1}, {85, 0}}) {
+        int32_t h[256] = {};
+        for (int j = 0; 4000 - slope * j > 0; ++j) h[150 - j] = 4000 - slope * j;
+        int32_t f = -1;
+        ImvaSinglePeakTest(h, 10000, &f);
+        EXPECT_EQ(f, flag) << slope;
+    }
+}
+
 TEST(ImvaPeakTests, ARisingHistogramRecordsNoPeak) {
     int32_t h[256] = {};
     for (int i = 0; i < 256; ++i) h[i] = i; /* never falls: no peak, M = h[0] at level 0 */
@@ -167,6 +181,21 @@ TEST(ImvaColorLevel, ChoiceLimitsOnEachSide) {
     auto low = BroadHill(70);
     EXPECT_EQ(GreenLevel(with(low, 128)), 70);
     EXPECT_EQ(GreenLevel(with(low, 129)), 129);
+}
+
+TEST(ImvaColorLevel, PeaksAreSoughtDownToLevel2) {
+    /* Red at 2 (6000 pixels) and 15 (4000), green and blue at 200: the two
+     * red peaks lie within 19 levels, so the larger count, at level 2, is
+     * the red level; with level 3 in its place the peak at 15 is. */
+    for (auto [low, want] : {std::pair<int, int32_t>{2, 2}, {3, 3}, {1, 15}}) {
+        std::vector<uint8_t> rgb;
+        for (int i = 0; i < 10000; ++i) rgb.insert(rgb.end(), {uint8_t(i < 6000 ? low : 15), 200, 200});
+        std::vector<uint8_t> mask(10000, 0);
+        int32_t r = 0, g = 0, b = 0;
+        imva::ImvaColorLevelAnalysis(rgb.data(), 100, 100, &r, &g, &b, 0, 100, mask.data(), 0);
+        EXPECT_EQ(r, want) << low;
+        EXPECT_EQ(g, 200);
+    }
 }
 
 TEST(ImvaColorLevel, RawPeaksLieFrom21To254) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <tuple>
 #include <vector>
 
 #include "Imva/ImvaBWReduce.h"
@@ -245,6 +246,21 @@ TEST(IsSinglePeak, ASecondPeakAboveThirtyFivePercent) {
         for (int k = 20; k <= 22; ++k) total += h[size_t(k)] = height;
         ImvaIsSinglePeak(h.data(), total, &result);
         EXPECT_EQ(result, expected) << height;
+    }
+}
+
+TEST(IsSinglePeak, ADarkPeakWithSmallPeaksAboveEightPerMille) {
+    /* A main peak at bin 60 (573 falling by one a bin for 5 bins) and two
+     * spikes of height H at bins 150 and 200: with H 51 the total is 6375,
+     * whose 0.8 per cent is 51, so neither spike counts; with 52 both do,
+     * and two such peaks make the page more than one peak; one does not. */
+    for (auto [height, spikes, expected] : {std::tuple<int, int, int>{51, 2, 1}, {52, 2, 0}, {52, 1, 1}}) {
+        std::vector<int32_t> h(256, 0);
+        int32_t total = 0, result = -1;
+        for (int k = 55; k <= 65; ++k) total += h[size_t(k)] = 573 - std::abs(k - 60);
+        for (int s = 0; s < spikes; ++s) total += h[size_t(150 + 50 * s)] = height;
+        ImvaIsSinglePeak(h.data(), total, &result);
+        EXPECT_EQ(result, expected) << height << " x " << spikes;
     }
 }
 

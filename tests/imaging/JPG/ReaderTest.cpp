@@ -179,6 +179,39 @@ TEST(Reader, Resolution) {
     }
 }
 
+/* An EXIF directory must leave room for its 16-bit entry count inside the
+ * segment. The segment after it is a comment laid out so that a reader
+ * that went past the EXIF segment would find a resolution entry there
+ * (tag 282 pointing at the rational 123 / 1 inside the EXIF data). */
+TEST(Reader, ExifDirectoryCountMustLieInsideTheSegment) {
+    auto stream = [](uint32_t ifdBack, bool withExif) {
+        Bytes t = {'M', 'M', 0, 0x2A};
+        const uint32_t tiffLen = 8 + 8 + 1;
+        const uint32_t ifd = tiffLen - ifdBack;
+        for (int k = 3; k >= 0; --k) t.push_back(uint8_t(ifd >> (8 * k)));
+        for (uint8_t v : {0, 0, 0, 123, 0, 0, 0, 1, 0}) t.push_back(v);
+        Bytes exif = {'E', 'x', 'i', 'f', 0, 0};
+        exif.insert(exif.end(), t.begin(), t.end());
+        Bytes comment(3200, 0);
+        const uint8_t entry[12] = {0x01, 0x1A, 0, 5, 0, 0, 0, 1, 0, 0, 0, 8};
+        std::copy(entry, entry + 12, comment.begin() + 9);
+        Bytes b = Sample("-sample 2x2");
+        const size_t app0 = FindMarker(b, 0xE0);
+        const size_t after = app0 + 2 + ((b[app0 + 2] << 8) | b[app0 + 3]);
+        Bytes segs = withExif ? Segment(0xE1, exif) : Bytes{};
+        const Bytes com = Segment(0xFE, comment);
+        segs.insert(segs.end(), com.begin(), com.end());
+        b.insert(b.begin() + static_cast<long>(after), segs.begin(), segs.end());
+        return b;
+    };
+    const int plain = Parsed(stream(1, false)).info.nResolutionX;
+    ASSERT_NE(plain, 123);
+    for (uint32_t back : {1u, 0u}) {
+        Parsed p(stream(back, true));
+        EXPECT_EQ(p.info.nResolutionX, plain) << "directory " << back << " byte(s) before the end";
+    }
+}
+
 TEST(Reader, AdobeTransformFlag) {
     Parsed rgb(Sample("-rgb"));
     ASSERT_EQ(rgb.status, imva::JPGMsg_Ok);

@@ -208,6 +208,16 @@ TEST(GrayResampling, EnlargesByReplicationAndReducesBySoftenedSamples) {
     EXPECT_EQ(out[2], in[10]);
     const int around = in[6] + in[7] + in[8] + in[11] + in[13] + in[16] + in[17] + in[18];
     EXPECT_EQ(out[3], (in[12] + around / 8) / 2);
+    /* A lone 160 at each of the eight neighbours of the sample at (2, 2)
+     * softens it to (0 + 160 / 8) / 2 = 10; two pixels away it does not. */
+    for (int dy = -2; dy <= 2; ++dy)
+        for (int dx = -2; dx <= 2; ++dx) {
+            uint8_t lone[25] = {};
+            lone[(2 + dy) * 5 + 2 + dx] = 160;
+            imva::ShrinkingOri(lone, out, 8, 5, 5, &oh, &ow, 2, 2, 0);
+            const bool near = std::abs(dx) <= 1 && std::abs(dy) <= 1 && (dx || dy);
+            EXPECT_EQ(out[3], dx == 0 && dy == 0 ? 80 : near ? 10 : 0) << dx << "," << dy;
+        }
 }
 
 TEST(GrayCorners, WhiteAndBlackCornersWithTheirRuns) {

@@ -62,7 +62,7 @@ TEST(SCTrace, BlockWithAHoleGivesOuterAndInnerContours) {
     ASSERT_EQ(set.s.numOuter, 1);
     ASSERT_EQ(set.s.numInner, 1);
     const SCContour& o = set.s.outer[0];
-    EXPECT_EQ(o.kind, kSCOuter);
+    EXPECT_EQ(o.kind, 1);
     EXPECT_EQ(o.numPoints, 18);
     /* Clockwise from the top-left pixel. */
     EXPECT_EQ(o.points[0].x, 1);
@@ -72,7 +72,7 @@ TEST(SCTrace, BlockWithAHoleGivesOuterAndInnerContours) {
     EXPECT_EQ(o.points[17].x, 1);
     EXPECT_EQ(o.points[17].y, 2);
     const SCContour& i = set.s.inner[0];
-    EXPECT_EQ(i.kind, kSCInner);
+    EXPECT_EQ(i.kind, 5);
     /* From the pixel above the hole's left pixel, round the hole. */
     EXPECT_TRUE(Same(PointsOf(i), {{3, 2}, {2, 3}, {3, 4}, {4, 4}, {5, 3}, {4, 2}}));
     EXPECT_EQ(i.left, 2);
@@ -160,6 +160,17 @@ TEST(SCTrace, AFullPointBufferStopsOrGrows) {
         EXPECT_NE(log.find("Warning! #3921 Buffer is full."), std::string::npos);
         EXPECT_NE(log.find("Error! #3658 Stop at (1, 1)"), std::string::npos);
     }
+    {
+        /* The first allocation is the tracer's marks, the second the grown
+         * point buffer: its failure ends the trace with -4001. */
+        Set failed(3);
+        SetAllocationFailure(2);
+        EXPECT_EQ(SCTraceContours(img.data(), img.w, img.h, 1, &failed.s), -4001);
+        SetAllocationFailure(0);
+        EXPECT_EQ(failed.s.numOuter + failed.s.numInner, 0);
+        EXPECT_EQ(failed.s.maxPoints, 3);
+        EXPECT_NE(LogText(dir).find("Error! Allocate memory failed."), std::string::npos);
+    }
     Set grown(3);
     ASSERT_EQ(SCTraceContours(img.data(), img.w, img.h, 1, &grown.s), 0);
     EXPECT_EQ(grown.s.maxPoints, 65539);
@@ -216,12 +227,20 @@ TEST(SCTrace, FiltersOfTheSelectiveTracer) {
     points.minPoints = 2;
     points.maxPoints = 100;
     EXPECT_EQ(traced(points), (std::vector<int64_t>{6}));
+    points.minPoints = points.maxPoints = 1; /* on from a maximum of 1: the lone pixel */
+    EXPECT_EQ(traced(points), (std::vector<int64_t>{1}));
+    points.minPoints = 0, points.maxPoints = 0; /* off */
+    EXPECT_EQ(traced(points).size(), 2u);
     SCTraceFilter window{};
     window.windowFirstRow = window.windowLastRow = 2; /* off */
     EXPECT_EQ(traced(window).size(), 2u);
     window.windowFirstRow = 6;
     window.windowLastRow = 9; /* on for an 8-row image: drops both */
     EXPECT_TRUE(traced(window).empty());
+    for (auto [first, on] : {std::pair<int, bool>{7, true}, {8, false}}) {
+        window.windowFirstRow = first, window.windowLastRow = 20; /* on while it starts inside the image */
+        EXPECT_EQ(traced(window).empty(), on) << first;
+    }
     SCTraceFilter exclude{};
     exclude.excludeFirstRow = 2;
     exclude.excludeLastRow = 3;

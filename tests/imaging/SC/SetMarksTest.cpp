@@ -18,7 +18,8 @@ TEST(SCSetMarks, ResetKeepsBuffersAndMarkOrsColours) {
     SCContour inner = {};
     inner.points = points + 2;
     inner.numPoints = 1;
-    SCContourSet set = {points, 3, 3, &outer, 1, 1, &inner, 1, 1, nullptr, 0, 0};
+    SCContour* children[2] = {&inner, &inner};
+    SCContourSet set = {points, 3, 3, &outer, 1, 1, &inner, 1, 1, children, 2, 2};
     std::vector<uint8_t> img(4 * 3 * 3, 0x01);
     const int32_t first[3] = {0x10, 0x20, 0x140}, second[3] = {0x02, 0, 0x80};
     SCMarkContours(img.data(), 4, 0, first, second, &set);
@@ -35,6 +36,7 @@ TEST(SCSetMarks, ResetKeepsBuffersAndMarkOrsColours) {
     EXPECT_EQ(set.points, points);
     EXPECT_EQ(set.maxPoints, 3);
     EXPECT_EQ(set.outer, &outer);
+    EXPECT_EQ(set.children, children);
 }
 
 }  // namespace

@@ -45,6 +45,7 @@ TEST(ZekRGBToHSI, WorkedColours) {
         {0, 255, 0, 120, 1, 85},
         {0, 0, 255, 240, 1, 85},
         {255, 255, 0, 60, 1, 170},
+        {0, 255, 255, 180, 1, 170}, /* cosine -1, the lower end of its range */
         {0x1FF, 0, 0, 0, 1, 85}, /* low byte only */
         {90, 90, 90, 0, 0, 90},  /* gray: no hue to divide out */
         {0, 0, 0, 0, 0, 0},

@@ -528,15 +528,18 @@ TEST(SetPaddingColor, WorkedCases) {
         for (int i = 1; i <= 3; ++i) EXPECT_EQ(l0[i].RGB[1], 2) << i;
     }
     {
-        /* Lighten above L 168, darken below 80. */
-        std::vector<BGPColorEntry> l = {Entry(0, 0, 0, 0), Entry(1, 1, 50, 169, 250, 240, 100),
+        /* Lighten above L 168, darken below 80: entries 1 to n with a share of
+         * 0 or more; entry 0 is unused and keeps whatever it holds. */
+        std::vector<BGPColorEntry> l = {Entry(0, 1, 50, 200, 100, 100, 100), Entry(1, 1, 50, 169, 250, 240, 100),
                                         Entry(2, 2, 30, 79, 60, 70, 100), Entry(3, 3, 20, 168, 100, 100, 100),
-                                        Entry(4, 4, 0, 80, 100, 100, 100)};
+                                        Entry(4, 4, 0, 80, 100, 100, 100), Entry(5, 5, 0, 200, 100, 100, 100)};
         Pad(0, 0, 0, l);
         EXPECT_EQ(std::vector<int>(l[1].RGB, l[1].RGB + 3), (std::vector<int>{255, 252, 105}));
         EXPECT_EQ(std::vector<int>(l[2].RGB, l[2].RGB + 3), (std::vector<int>{57, 66, 95}));
         EXPECT_EQ(l[3].RGB[0], 100);
         EXPECT_EQ(l[4].RGB[0], 100);
+        EXPECT_EQ(std::vector<int>(l[5].RGB, l[5].RGB + 3), (std::vector<int>{105, 105, 105})); /* the last, share 0 */
+        EXPECT_EQ(std::vector<int>(l[0].RGB, l[0].RGB + 3), (std::vector<int>{100, 100, 100}));
     }
 }
 

@@ -74,6 +74,70 @@ TEST(BookScanDewarp, PageAnglesOfTurnedPages) {
     }
 }
 
+/* Contours of one point score alike at every angle of the sweep, so the
+ * first angle, -45, stays; a page whose only contour lies within an eighth
+ * of w + h of the binding line keeps 0. */
+TEST(BookScanDewarp, EqualScoresKeepTheFirstAngleOfTheSweep) {
+    struct Case {
+        int x0, x1;  /* the one-point contours of page 0 and page 1 */
+        int want[2];
+    } cases[] = {
+        {100, 500, {-45, -45}},
+        {128, 472, {-45, -45}},  /* 172 from the line: just far enough */
+        {129, 500, {0, -45}},    /* 171 from the line */
+    };
+    for (const Case& c : cases) {
+        imva::SCPoint points[2] = {{c.x0, 400}, {c.x1, 400}};
+        imva::SCContour outer[2]{};
+        for (int i = 0; i < 2; ++i) {
+            imva::SCContour& k = outer[i];
+            k.kind = 1, k.points = &points[i], k.numPoints = 1;
+            k.left = k.right = k.centerX = points[i].x;
+            k.top = k.bottom = k.centerY = points[i].y;
+            k.width = k.height = 1;
+        }
+        imva::SCContourSet set{};
+        set.points = points, set.numPoints = 2, set.outer = outer, set.numOuter = 2;
+        /* The binding line x = 300 of a 600 x 780 spread. */
+        const imva::BSCLine line{1, 0, -300, 1};
+        int32_t angles[2] = {99, 99};
+        ASSERT_EQ(imva::BSCDetectPageAngles(600, 780, line, set, angles), 0);
+        EXPECT_EQ(angles[0], c.want[0]) << c.x0;
+        EXPECT_EQ(angles[1], c.want[1]) << c.x1;
+    }
+}
+
+/* Two one-point contours of page 0 that fall into one bin of the u profile
+ * at a single angle. 140 and 145 pixels apart across and down they do at
+ * 44 degrees (turn 736, 711: 736 x 140 - 711 x 145 = -55), the last angle
+ * of the sweep. One pixel apart across they do only at 45 degrees (724 x 1
+ * within a bin), which the sweep does not reach: every angle scores alike
+ * and the first, -45, stays. */
+TEST(BookScanDewarp, TheSweepEndsAt44Degrees) {
+    const struct {
+        imva::SCPoint a, b;
+        int want;
+    } cases[] = {{{100, 300}, {240, 445}, 44}, {{200, 200}, {301, 300}, -45}};
+    for (const auto& c : cases) {
+        imva::SCPoint points[2] = {c.a, c.b};
+        imva::SCContour outer[2]{};
+        for (int i = 0; i < 2; ++i) {
+            imva::SCContour& k = outer[i];
+            k.kind = 1, k.points = &points[i], k.numPoints = 1;
+            k.left = k.right = k.centerX = points[i].x;
+            k.top = k.bottom = k.centerY = points[i].y;
+            k.width = k.height = 1;
+        }
+        imva::SCContourSet set{};
+        set.points = points, set.numPoints = 2, set.outer = outer, set.numOuter = 2;
+        const imva::BSCLine line{1, 0, -1000, 1}; /* x = 1000 of a 1200 x 1200 spread */
+        int32_t angles[2] = {99, 99};
+        ASSERT_EQ(imva::BSCDetectPageAngles(1200, 1200, line, set, angles), 0);
+        EXPECT_EQ(angles[0], c.want);
+        EXPECT_EQ(angles[1], 0); /* no contour on page 1 */
+    }
+}
+
 TEST(BookScanDewarp, PagesComeOutLevelAndSideBySide) {
     for (bool vertical : {true, false}) {
         BookSpec spec;
@@ -142,6 +206,28 @@ TEST(BookScanDewarp, SameResultWithOneAndEightThreads) {
     }
     omp_set_num_threads(omp_get_num_procs());
     EXPECT_EQ(result[0], result[1]);
+}
+
+TEST(BookScanDewarp, PagesMeetAtTheCornerOfTheLongerEdge) {
+    /* Side by side, page 1's first column against page 0's last, at the top
+     * or the bottom, whichever edge of page 0 is longer (its first corner
+     * moved out by 2): the corners meet, so the offset is 0 and the output
+     * as high as page 1. Any other mesh point would give an offset of 2. */
+    for (int longer : {0, 16}) {
+        imva::BSCPageMesh m[2];
+        for (int p = 0; p < 2; ++p)
+            for (int k = 0; k <= 16; ++k)
+                for (int i = 0; i <= 16; ++i) m[p].p[k][i] = {p * 32 + 2 * i, 3 * k};
+        m[0].p[longer][0].x = -2;
+        std::vector<uint8_t> in(64 * 48, 100);
+        int32_t w[2] = {32, 32}, l[2] = {40, 48};
+        uint8_t* out = nullptr;
+        int32_t ow = 0, oh = 0;
+        ASSERT_EQ(imva::BSCAssemblePages(in.data(), 64, 48, 2, 1, m, w, l, 2, &out, &ow, &oh), 0);
+        EXPECT_EQ(ow, 64) << longer;
+        EXPECT_EQ(oh, 48) << longer;
+        imva::FreeMemoryBlock(out);
+    }
 }
 
 TEST(BookScanDewarp, AssemblyEdgeCases) {
