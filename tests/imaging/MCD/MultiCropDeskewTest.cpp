@@ -865,3 +865,31 @@ TEST(MultiCropDeskew, ColourLidAtItsPeakKeepsDocumentsApart) {
 }
 
 }  // namespace
+
+/* Bit 7 of the crop word with option 20 marks an ID card: on the black lid
+ * (peak near 14, level L = 29) a document must then lie above (L + 128) / 2
+ * = 78.5, where without the flag (option 2) it need only lie above L. A
+ * light document and a dim one beside it: the dim one is found or not. */
+TEST(MultiCropDeskew, TheIdCardFlagOfOption20RaisesTheMarkingLevel) {
+    const cv::Mat page =
+        mcdtest::FlatbedPage(2550, 2100, {cv::RotatedRect(cv::Point2f(700, 700), cv::Size2f(1000, 800), 0.0f)}, 3);
+    const struct {
+        int option, dim, count;
+    } cases[] = {{20, 30, 1}, {20, 78, 1}, {20, 79, 2}, {20, 120, 2}, {2, 28, 1}, {2, 30, 2}, {2, 78, 2}};
+    for (const auto& c : cases) {
+        cv::Mat p = page.clone();
+        cv::rectangle(p, cv::Rect(1500, 1200, 700, 500), cv::Scalar(c.dim), cv::FILLED);
+        Call call{&p};
+        call.option = c.option;
+        Result r;
+        call.Run(r);
+        ASSERT_EQ(r.status, 0) << c.option << " " << c.dim;
+        ASSERT_EQ(r.count, c.count) << "option " << c.option << ", dim document at " << c.dim;
+        if (c.option == 20 && c.count == 2) {
+            EXPECT_EQ(r.xs[1], 1500);
+            EXPECT_EQ(r.ys[1], 1200);
+            EXPECT_EQ(r.widths[1], 700u);
+            EXPECT_EQ(r.heights[1], 500u);
+        }
+    }
+}
