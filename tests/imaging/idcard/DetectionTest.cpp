@@ -136,3 +136,25 @@ TEST(ChinaIDCard, ColourToGray) {
 }
 
 }  // namespace
+
+/* The binarisation takes its threshold per quadrant, split at W / 2 and
+ * H / 2 (row 157 of a 315-row card at its own 500 pixels). A rear side whose
+ * rows from `from` on are washed out toward white (255 - (255 - v) x q):
+ * washed from row 158, each quadrant holds one level and the side is read;
+ * washed from row 106, the upper quadrants hold both and it is not. */
+TEST(ChinaIDCard, EachQuadrantTakesItsOwnThreshold) {
+    const struct {
+        int from, percent;
+        int32_t side;
+    } cases[] = {{158, 100, 2}, {158, 25, 2}, {158, 20, 2}, {106, 100, 2}, {106, 40, 0}, {106, 25, 0}};
+    for (const auto& c : cases) {
+        CardSpec s;
+        s.face = Face::Rear, s.width = 500, s.height = 315;
+        auto page = RenderCard(s);
+        for (size_t i = size_t(c.from) * 500; i < page.size(); ++i) page[i] = uint8_t(255 - (255 - page[i]) * c.percent / 100);
+        NIDATA ni = Frame(s);
+        int32_t side = -1;
+        EXPECT_GE(imva::ChinaIDCardSide(page.data(), s.width, s.height, 200, &ni, &side), 0);
+        EXPECT_EQ(side, c.side) << "washed from row " << c.from << " to " << c.percent << " %";
+    }
+}
