@@ -265,7 +265,7 @@ TEST(AutoDropoutCustom, RefusalsAndAllocationFailures) {
             imva::SetAllocationFailure(nth);
             const Dropped r = Drop(p, c.outMode, 4, c.colours);
             imva::SetAllocationFailure(0);
-            EXPECT_LT(r.result, 0) << c.colours.size() << " " << nth;
+            EXPECT_EQ(r.result, -4001) << c.colours.size() << " " << nth;
             EXPECT_TRUE(r.out.empty()) << nth;
             EXPECT_EQ(imva::MemoryUsage_Current(), start) << c.colours.size() << " " << nth;
         }
