@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 #include "AO/AOPreprocess.h"
@@ -202,12 +203,13 @@ TEST(WindowRange, TheThresholdIsTheTenthRoundsEvenWhileItStillMoves) {
      * the main peak's bounds. Samples: level x count of the 200 x 200. */
     const struct {
         std::vector<std::pair<uint8_t, int>> samples;
-        int32_t low, high; /* after ten rounds; nine give `ninth`, eleven `eleventh` */
-        int32_t ninth, eleventh;
+        int32_t low, high;       /* the range after ten rounds */
+        int32_t ninth, eleventh; /* the threshold after nine and after eleven */
     } cases[] = {
-        /* dark: 9 20 32 | 33, peak bounds 0..22 */
+        /* dark (90 % below the threshold): 5, 7, 8, ... 20, 32, 33 from round
+         * 1; the main peak's bounds 0 and 22 */
         {{{9, 37915}, {58, 2085}}, 32, 256, 20, 33},
-        /* light: 55 64 | 65, peak bounds 14..38 */
+        /* light: 22, 32, 44, ... 55, 64, 65; bounds 14 and 38 */
         {{{26, 21274}, {49, 12132}, {88, 3846}, {110, 2748}}, -1, 64, 55, 65},
     };
     std::vector<uint8_t> page(600 * 600, 0);
