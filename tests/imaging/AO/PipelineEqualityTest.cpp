@@ -524,6 +524,28 @@ Page Faint(int32_t dpi) {
     return faint;
 }
 
+/* A noise page of the darkest grays only, which no range but the last of
+ * the lower sweep reads as it is: the faint page's pixels above 217 on a
+ * few levels just above the sweep's last low end (6 and 7 over 2 below
+ * 300 dpi; 13, and 17 to 20 over 12 from 300 dpi on), the rest paper at
+ * that end and the two levels below it. */
+Page DarkNoise(int32_t dpi) {
+    const Page noise = Noise(613, 587, 6);
+    const bool fine = dpi > 299;
+    const int end = fine ? 12 : 2;
+    /* from 300 dpi on the faint page's pixels are drawn half as large again */
+    const int32_t w = fine ? 613 * 3 / 2 : 613, h = fine ? 587 * 3 / 2 : 587;
+    Page dark = Noise(w, h, 6);
+    dark.name = "dark noise", dark.dpi = dpi;
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) {
+            const int u = noise.packed.data[size_t(fine ? y * 2 / 3 : y) * 613 + size_t(fine ? x * 2 / 3 : x)] % 96;
+            dark.packed.data[size_t(y) * size_t(w) + size_t(x)] =
+                uint8_t(u < 58 ? end - u % 3 : !fine ? 6 + u % 2 : u < 70 ? 13 : 17 + u % 4);
+        }
+    return dark;
+}
+
 /* Table mode recognises every window in every pass until one decides: the
  * inverted pass reads the light text of the late-decided page, and below
  * 300 dpi the swept ranges go in steps of 5 (noise pages at 200 dpi, one
@@ -538,10 +560,11 @@ TEST(PipelineEquality, TableModeRunsAsTheFirstVersion) {
 }
 
 /* The swept ranges change at 300 dpi: below it they go in steps of 5, the
- * upper sweep from 6, the lower from 247 down; from 300 dpi on in steps of
- * 8, from 8 and from 212. The faint page is decided in the lower sweep, a
- * paler one in none: at 200, 299 and 300 dpi, in table mode and on the
- * threads. */
+ * upper sweep from 6, the lower from 247 down to 2; from 300 dpi on in
+ * steps of 8, from 8 and from 212 down to 12. The faint page is decided in
+ * the lower sweep, a paler one in none, and the dark one's votes come from
+ * the lower sweep's last range alone: at 200, 299 and 300 dpi, in table
+ * mode and on the threads. */
 TEST(PipelineEquality, SweepsOnEachSideOf300DpiRunAsTheFirstVersion) {
     std::vector<Page> pages;
     for (const int32_t dpi : {200, 299, 300}) {
@@ -550,6 +573,7 @@ TEST(PipelineEquality, SweepsOnEachSideOf300DpiRunAsTheFirstVersion) {
         pale.name = "pale noise";
         for (uint8_t& b : pale.packed.data) b = uint8_t(224 + b % 32);
         pages.push_back(pale);
+        pages.push_back(DarkNoise(dpi));
     }
     std::vector<ModeRun> runs;
     for (const Page& p : pages)

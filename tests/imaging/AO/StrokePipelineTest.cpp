@@ -3,6 +3,7 @@
  * ideographs. */
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -219,4 +220,50 @@ TEST(StrokePipeline, CutStrokesKeepTheirRunningStepCounts) {
         }
     }
     EXPECT_GE(cutStrokes, 1);
+}
+
+/* A rising and a falling bar three pixels wide that move one column more
+ * at two rows: their diagonal outlines take a sideways step there. The
+ * running side sums of the long stroke (C = 24 columns with the frame): a
+ * row lower adds the column and C - column - 1; a sideways step takes one
+ * off the shrinking side, for the row's earlier point too, and leaves the
+ * other side as it was. */
+TEST(StrokePipeline, SidewaysStepsOfADiagonalKeepTheOtherSideSum) {
+    std::vector<std::string> rise(16, std::string(22, '.')), fall(16, std::string(22, '.'));
+    for (int i = 0; i < 16; ++i) {
+        const int shift = i >= 5 ? (i >= 10 ? 2 : 1) : 0;
+        for (int k = 0; k < 3; ++k) {
+            rise[size_t(i)][size_t(17 - i - shift + k)] = '#';
+            fall[size_t(i)][size_t(i + shift + k)] = '#';
+        }
+    }
+    const struct {
+        const std::vector<std::string>* art;
+        uint8_t ori;
+        int points;
+        /* point, its row and column, side_sum1, side_sum2 */
+        std::vector<std::array<int, 5>> sums;
+    } cases[] = {
+        /* (10,9) holds 135 and 95; (11,8) would add 8 and 15, (11,7) is the step */
+        {&rise, kStrokeRising, 17, {{0, 1, 18, 18, 5}, {10, 11, 8, 142, 110}, {11, 11, 7, 142, 110}, {12, 12, 6, 148, 127},
+                                    {16, 16, 2, 161, 205}}},
+        /* (4,4) holds 10 and 82; (5,5) would add 5 and 18, (5,6) is the step */
+        {&fall, kStrokeFalling, 19, {{0, 1, 1, 1, 22}, {4, 5, 5, 15, 99}, {5, 5, 6, 15, 99}, {6, 6, 7, 22, 115},
+                                     {10, 10, 11, 60, 168}, {11, 10, 12, 60, 168}, {18, 16, 19, 153, 211}}},
+    };
+    for (const auto& c : cases) {
+        Extracted e(GlyphImage(*c.art), 3);
+        const Stroke* longest = nullptr;
+        for (int k = 0; k < e.count; ++k)
+            if (e.strokes[size_t(k)].ori == c.ori && (!longest || e.strokes[size_t(k)].point_count > longest->point_count))
+                longest = &e.strokes[size_t(k)];
+        ASSERT_NE(longest, nullptr) << int(c.ori);
+        ASSERT_EQ(longest->point_count, c.points) << int(c.ori);
+        for (const auto& [p, row, col, sum1, sum2] : c.sums) {
+            EXPECT_EQ(longest->list_x[p], row) << int(c.ori) << " point " << p;
+            EXPECT_EQ(longest->list_y[p], col) << int(c.ori) << " point " << p;
+            EXPECT_EQ(longest->side_sum1[p], sum1) << int(c.ori) << " point " << p;
+            EXPECT_EQ(longest->side_sum2[p], sum2) << int(c.ori) << " point " << p;
+        }
+    }
 }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 #include "AO/AOPreprocess.h"
@@ -193,6 +194,36 @@ TEST(WindowRange, AThresholdOnThePeaksUpperBoundIsOutsideThePeak) {
                 EXPECT_EQ(r.high, want.t) << "light " << light << ", " << n << " dark samples";
             }
     EXPECT_GT(onBound, 0) << "no light window with its threshold on the upper bound";
+}
+
+TEST(WindowRange, TheThresholdIsTheTenthRoundsEvenWhileItStillMoves) {
+    /* Windows on which the two-class threshold creeps up a few levels a
+     * round and has not settled after ten: the range takes the tenth
+     * round's value (the ninth and eleventh differ), and it lies outside
+     * the main peak's bounds. Samples: level x count of the 200 x 200. */
+    const struct {
+        std::vector<std::pair<uint8_t, int>> samples;
+        int32_t low, high;       /* the range after ten rounds */
+        int32_t ninth, eleventh; /* the threshold after nine and after eleven */
+    } cases[] = {
+        /* dark (90 % below the threshold): 5, 7, 8, ... 20, 32, 33 from round
+         * 1; the main peak's bounds 0 and 22 */
+        {{{9, 37915}, {58, 2085}}, 32, 256, 20, 33},
+        /* light: 22, 32, 44, ... 55, 64, 65; bounds 14 and 38 */
+        {{{26, 21274}, {49, 12132}, {88, 3846}, {110, 2748}}, -1, 64, 55, 65},
+    };
+    std::vector<uint8_t> page(600 * 600, 0);
+    for (const auto& c : cases) {
+        int k = 0;
+        for (const auto& [level, count] : c.samples)
+            for (int i = 0; i < count; ++i, ++k) page[size_t(k / 200) * 3 * 600 + size_t(k % 200) * 3] = level;
+        ASSERT_EQ(k, 200 * 200);
+        const Range r = Threshold(page, 600, 600, kAOPixel8, 0);
+        EXPECT_EQ(r.low, c.low) << c.samples.size() << " levels";
+        EXPECT_EQ(r.high, c.high) << c.samples.size() << " levels";
+        EXPECT_NE(c.low == -1 ? c.high : c.low, c.ninth);
+        EXPECT_NE(c.low == -1 ? c.high : c.low, c.eleventh);
+    }
 }
 
 TEST(WindowRange, SmoothingKeepsAFlatHistogramFlat) {

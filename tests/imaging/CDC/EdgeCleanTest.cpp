@@ -124,3 +124,33 @@ TEST(EdgeClean, WidthsAbove0_5InchAreCleanedAs0_5Inch) {
 }
 
 }  // namespace
+
+TEST(EdgeClean, WidthsBelow0_02InchAreCleanedAs0_02Inch) {
+    /* A page of 5 x 6 inches whose top border is dark on its left half,
+     * `rows` deep. The band reaches 0.01 inch + the margin depth + 0.12 inch
+     * in from the edge, and the fill one row past its corner run: 13 rows at
+     * 74 dpi for a margin of round(0.02 x 74) = 1 row, 20 at 124 dpi for
+     * round(0.02 x 124) = 2; a border one row deeper keeps its last row.
+     * Widths of 0 and 0.02 inch are the same margin; 0.03 inch is 2 rows at
+     * 74 dpi, and the deeper border is cleaned. */
+    const struct {
+        int dpi;
+        double width;
+        int rows, left; /* dark rows left in the middle of the border */
+    } cases[] = {{74, 0, 13, 0},  {74, 0, 14, 1},  {74, 0.02, 14, 1}, {74, 0.03, 14, 0},
+                 {124, 0, 20, 0}, {124, 0, 21, 1}, {124, 0.02, 21, 1}};
+    for (const auto& c : cases) {
+        const int W = c.dpi * 5, H = c.dpi * 6, cols = W / 2;
+        std::vector<uint8_t> px(size_t(W) * H, 230);
+        for (int y = 0; y < c.rows; ++y)
+            for (int x = 0; x < cols; ++x) px[size_t(y) * W + x] = 20;
+        uint8_t* dst = px.data();
+        long status = 5;
+        ASSERT_EQ(imva::cdcEdgeClean(0, 0, px.data(), &dst, 8, 0, 0, W, H, W, 0, 0, c.dpi, c.dpi, nullptr, 0, c.width,
+                                     c.width, c.width, c.width, &status),
+                  0);
+        int left = 0;
+        for (int y = 0; y < c.rows + 2; ++y) left += px[size_t(y) * W + cols / 2] < 100;
+        EXPECT_EQ(left, c.left) << c.dpi << " dpi, width " << c.width << ", " << c.rows << " rows";
+    }
+}

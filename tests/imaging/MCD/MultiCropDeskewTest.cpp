@@ -45,6 +45,7 @@ struct Call {
     uint16_t dpi = 300;
     int option = 0;
     int autoCrop = 128;
+    int idCard = 0; /* the IsIDCard argument */
     uint8_t backgroundIn = 0;
     double margin = 2.0;
     long bands = 0;
@@ -60,7 +61,7 @@ struct Call {
         r.status = MultiCropDeskew(page ? page->cols : width, page ? page->rows : height, page ? page->data : nullptr, mode,
                                    dpi, dpi, option, 255, 0, 0, 77, &mirrorImages, &mirrorW, &mirrorH, autoCrop,
                                    backgroundIn, margin, margin, margin, margin, 12.7, 0, &r.images, &r.widths,
-                                   &r.heights, &r.count, &r.readIndex, &r.angles, 0, 0, 0, 0, &ni, &r.xs, &r.ys, 0,
+                                   &r.heights, &r.count, &r.readIndex, &r.angles, 0, 0, 0, 0, &ni, &r.xs, &r.ys, idCard,
                                    bandList, bands);
         if (r.status == 0 && option != 20) {
             EXPECT_EQ(mirrorImages, r.images);
@@ -865,3 +866,44 @@ TEST(MultiCropDeskew, ColourLidAtItsPeakKeepsDocumentsApart) {
 }
 
 }  // namespace
+
+/* With option 20, bit 7 of the crop word or an IsIDCard of 1 marks an ID
+ * card: on the black lid (peak near 14, level L = 29) a document must then
+ * lie above (L + 128) / 2 = 78.5, where without the flag (option 2, or
+ * option 20 without either) it need only lie above L. A light document and
+ * a dim one beside it: the dim one is found or not. Without bit 7 the
+ * documents are taken as one, whose box then holds the dim one or not. */
+TEST(MultiCropDeskew, TheIdCardFlagOfOption20RaisesTheMarkingLevel) {
+    const cv::Mat page =
+        mcdtest::FlatbedPage(2550, 2100, {cv::RotatedRect(cv::Point2f(700, 700), cv::Size2f(1000, 800), 0.0f)}, 3);
+    const struct {
+        int option, autoCrop, idCard, dim, count;
+        unsigned long width; /* and top of the first box, option 20 */
+        long y;
+    } cases[] = {{20, 128, 0, 30, 1, 1002, 299}, {20, 128, 0, 78, 1, 1002, 299}, {20, 128, 0, 79, 2, 1003, 299},
+                 {20, 128, 0, 120, 2, 1003, 299}, {2, 128, 0, 28, 1, 0, 0},       {2, 128, 0, 30, 2, 0, 0},
+                 {2, 128, 0, 78, 2, 0, 0},        {20, 0, 0, 30, 1, 2002, 297},   {20, 1, 0, 30, 1, 2002, 297},
+                 {20, 0, 1, 30, 1, 1002, 299}};
+    for (const auto& c : cases) {
+        cv::Mat p = page.clone();
+        cv::rectangle(p, cv::Rect(1500, 1200, 700, 500), cv::Scalar(c.dim), cv::FILLED);
+        Call call{&p};
+        call.option = c.option, call.autoCrop = c.autoCrop, call.idCard = c.idCard;
+        Result r;
+        call.Run(r);
+        const std::string what = "option " + std::to_string(c.option) + ", crop word " + std::to_string(c.autoCrop) +
+                                 ", IsIDCard " + std::to_string(c.idCard) + ", dim document at " + std::to_string(c.dim);
+        ASSERT_EQ(r.status, 0) << what;
+        ASSERT_EQ(r.count, c.count) << what;
+        if (c.option == 20) {
+            EXPECT_EQ(r.widths[0], c.width) << what;
+            EXPECT_EQ(r.ys[0], c.y) << what;
+        }
+        if (c.option == 20 && c.count == 2) {
+            EXPECT_EQ(r.xs[1], 1500);
+            EXPECT_EQ(r.ys[1], 1200);
+            EXPECT_EQ(r.widths[1], 700u);
+            EXPECT_EQ(r.heights[1], 500u);
+        }
+    }
+}

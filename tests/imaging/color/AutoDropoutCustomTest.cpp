@@ -253,7 +253,7 @@ TEST(AutoDropoutCustom, RefusalsAndAllocationFailures) {
         uint16_t outMode;
         std::vector<uint8_t> colours;
     } runs[] = {{2, {55, 190, 75}}, {1, {55, 190, 75, 205, 30, 40, 30, 50, 170}}, {2, {205, 30, 40, 30, 50, 170}},
-                {1, {128, 128, 128}}};
+                {2, {55, 190, 75, 205, 30, 40, 30, 50, 170}}, {1, {128, 128, 128}}};
     for (const auto& c : runs) {
         const uint32_t start = imva::MemoryUsage_Current();
         imva::SetAllocationFailure(1000000);
@@ -265,7 +265,7 @@ TEST(AutoDropoutCustom, RefusalsAndAllocationFailures) {
             imva::SetAllocationFailure(nth);
             const Dropped r = Drop(p, c.outMode, 4, c.colours);
             imva::SetAllocationFailure(0);
-            EXPECT_LT(r.result, 0) << c.colours.size() << " " << nth;
+            EXPECT_EQ(r.result, -4001) << c.colours.size() << " " << nth;
             EXPECT_TRUE(r.out.empty()) << nth;
             EXPECT_EQ(imva::MemoryUsage_Current(), start) << c.colours.size() << " " << nth;
         }

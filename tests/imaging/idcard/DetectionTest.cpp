@@ -136,3 +136,36 @@ TEST(ChinaIDCard, ColourToGray) {
 }
 
 }  // namespace
+
+/* The binarisation takes its threshold per quadrant, split at W / 2 and
+ * H / 2 (column 250 and row 157 of a 500 x 315 card at its own size). A
+ * rear side washed out toward white (255 - (255 - v) x q) from row `row`
+ * down or from column `col` rightward: washed from row 158 or column 251,
+ * each quadrant holds one level and the side is read; washed from row 106
+ * or column 168, the quadrants before the split hold both and it is not.
+ * Darkened instead (v x q) up to row 157 or column 250, it is read. */
+TEST(ChinaIDCard, EachQuadrantTakesItsOwnThreshold) {
+    const struct {
+        bool wash;
+        int row, col, percent;
+        int32_t side;
+    } cases[] = {{true, 158, 0, 100, 2}, {true, 158, 0, 25, 2}, {true, 158, 0, 20, 2}, {true, 106, 0, 100, 2},
+                 {true, 106, 0, 40, 0},  {true, 106, 0, 25, 0}, {true, 0, 251, 30, 2}, {true, 0, 251, 25, 2},
+                 {true, 0, 168, 40, 0},  {true, 0, 168, 25, 0}, {false, 158, 0, 40, 2}, {false, 0, 251, 40, 2}};
+    for (const auto& c : cases) {
+        CardSpec s;
+        s.face = Face::Rear, s.width = 500, s.height = 315;
+        auto page = RenderCard(s);
+        for (int y = 0; y < 315; ++y)
+            for (int x = 0; x < 500; ++x) {
+                uint8_t& v = page[size_t(y) * 500 + size_t(x)];
+                if (c.wash && y >= c.row && x >= c.col) v = uint8_t(255 - (255 - v) * c.percent / 100);
+                if (!c.wash && (y < c.row || x < c.col)) v = uint8_t(v * c.percent / 100);
+            }
+        NIDATA ni = Frame(s);
+        int32_t side = -1;
+        EXPECT_GE(imva::ChinaIDCardSide(page.data(), s.width, s.height, 200, &ni, &side), 0);
+        EXPECT_EQ(side, c.side) << (c.wash ? "washed from row " : "darkened to row ") << c.row << ", column " << c.col
+                                << " by " << c.percent << " %";
+    }
+}

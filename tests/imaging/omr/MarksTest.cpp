@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "primitives/ImvaGeometry.h"
@@ -156,6 +157,15 @@ TEST(OmrMarks, AnalysisThresholdNeverBelow128) {
     /* Full-resolution colour: (3 c0 + 6 c1 + c2) / 10. */
     imva::OMRMakeAnalysisImage(rgb.data(), 10, 4, 30, 3, false, out.data(), &w, &h, &t);
     EXPECT_EQ(out[1], (3 * 3 + 6 * 4 + 5) / 10);
+    /* A page of no pixels or no lines: the start value divides by at least
+     * 1, both means are 0, and the threshold is its floor of 128. */
+    for (const auto& size : {std::pair<int32_t, int32_t>{0, 4}, {10, 0}, {0, 0}}) {
+        w = h = -1, t = 0;
+        EXPECT_EQ(imva::OMRMakeAnalysisImage(rgb.data(), size.first, size.second, 30, 1, false, out.data(), &w, &h, &t), 0);
+        EXPECT_EQ(t, 128) << size.first << " x " << size.second;
+        EXPECT_EQ(w, size.first);
+        EXPECT_EQ(h, size.second);
+    }
 }
 
 TEST(OmrTransform, AgreesWithOpenCv) {
