@@ -2,7 +2,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/ImvaBlocks.h"
+#include "core/ImvaHot.h"
 #include "Internal.h"
 #include "OvraImageProc/ImvaCalls.h"
 #include "ScanThreads.h"

@@ -9,7 +9,7 @@
 
 #include "Binding.h"
 #include "EntryPoints.h"
-#include "core/ImvaBlocks.h"
+#include "core/ImvaHot.h"
 #include "Internal.h"
 #include "OvrJFIFWriter.h"
 #include "OvraImageProc/ImvaCalls.h"

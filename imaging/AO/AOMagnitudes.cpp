@@ -3,8 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "Zek/ZekGrow.h"
-#include "Zek/ZekStatus.h"
+#include "Zek/Zek.h"
 
 namespace imva {
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "Zek/ZekRecords.h"
+#include "Zek/Zek.h"
 
 namespace imva {
 

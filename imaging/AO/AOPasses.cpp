@@ -15,7 +15,7 @@
 
 #include "AOPreprocess.h"
 #include "core/ImvaMemory.h"
-#include "Zek/ZekMemory.h"
+#include "Zek/Zek.h"
 
 namespace imva {
 namespace {

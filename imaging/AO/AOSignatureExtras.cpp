@@ -8,6 +8,7 @@
 #include "AOanalysis.h"
 #include "Imva/ImvaNumeric.h"
 #include "Zek/Zek.h"
+#include "Zek/ZekContours.h"
 
 namespace imva {
 namespace {

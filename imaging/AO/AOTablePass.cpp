@@ -18,7 +18,7 @@
 #include "AOPreprocess.h"
 #include "core/ImvaHot.h"
 #include "core/ImvaMemory.h"
-#include "Zek/ZekMemory.h"
+#include "Zek/Zek.h"
 
 namespace imva {
 namespace {

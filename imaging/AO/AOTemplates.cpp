@@ -14,7 +14,7 @@
 #include "AOContourPositionRecognition.h"
 #include "AOLock.h"
 #include "AOLog.h"
-#include "core/ImvaLifecycleSteps.h"
+#include "core/ImvaLifecycle.h"
 #include "core/ImvaMemory.h"
 
 namespace imva {

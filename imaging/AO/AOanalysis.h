@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "AOTypes.h"
-#include "Zek/ZekRecords.h"
+#include "Zek/Zek.h"
 
 namespace imva {
 

@@ -4,10 +4,7 @@
 
 #include "core/ImvaDebug.h"
 #include "core/ImvaMemory.h"
-#include "core/ImvaTiff.h"
-#include "Zek/ZekLogDebug.h"
-#include "Zek/ZekMemory.h"
-#include "Zek/ZekStatus.h"
+#include "Zek/Zek.h"
 
 namespace imva {
 

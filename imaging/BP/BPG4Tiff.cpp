@@ -11,7 +11,7 @@
 #include "BPLog.h"
 #include "Imva/ImvaBuffers.h"
 #include "core/ImvaMemory.h"
-#include "core/ImvaTiff.h"
+#include "core/ImvaDebug.h"
 
 namespace imva {
 namespace {

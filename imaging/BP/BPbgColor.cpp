@@ -3,7 +3,7 @@
 #include "BPLog.h"
 #include "BPState.h"
 #include "Imva/ImvaBuffers.h"
-#include "core/ImvaLifecycleSteps.h"
+#include "core/ImvaLifecycle.h"
 
 namespace imva {
 namespace {

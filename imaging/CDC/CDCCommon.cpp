@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "CDCInfoSettings.h"
-#include "core/ImvaLifecycleSteps.h"
+#include "core/ImvaLifecycle.h"
 #include "core/ImvaMemory.h"
 
 namespace imva {

@@ -14,7 +14,7 @@
 #include "CDCEdgeProcessing.h"
 #include "CDCGetSkewedAngle.h"
 #include "CDCOpenBorders.h"
-#include "core/ImvaBlocks.h"
+#include "core/ImvaHot.h"
 
 namespace imva {
 namespace {

@@ -12,7 +12,7 @@
 #include "CDCEdgeProcessing.h"
 #include "CDCGetBackground.h"
 #include "CDCResizeImage.h"
-#include "core/ImvaBlocks.h"
+#include "core/ImvaHot.h"
 
 namespace imva {
 namespace {

@@ -13,7 +13,7 @@
 #include "CDCCommon.h"
 #include "CDCLeanRun.h"
 #include "CDCReadData.h"
-#include "core/ImvaBlocks.h"
+#include "core/ImvaHot.h"
 
 namespace imva {
 namespace {

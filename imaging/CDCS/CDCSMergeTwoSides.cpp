@@ -9,7 +9,7 @@
 #include "CDC/CDCCommon.h"
 #include "CDCSCarrierSheet.h"
 #include "CDCSMergeState.h"
-#include "core/ImvaLifecycleSteps.h"
+#include "core/ImvaLifecycle.h"
 
 namespace imva {
 

@@ -6,7 +6,7 @@
 
 #include "CFPContFormPaperLib.h"
 #include "core/ImvaDebug.h"
-#include "core/ImvaLifecycleSteps.h"
+#include "core/ImvaLifecycle.h"
 
 namespace imva {
 namespace {

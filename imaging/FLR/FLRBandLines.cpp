@@ -6,8 +6,7 @@
 #include "FLRProbe.h"
 #include "FLRSegmentLists.h"
 #include "FLRSegments.h"
-#include "Zek/ZekMemory.h"
-#include "Zek/ZekStatus.h"
+#include "Zek/Zek.h"
 
 namespace imva {
 

@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "core/ImvaDebug.h"
-#include "Zek/ZekStatus.h"
+#include "Zek/Zek.h"
 
 namespace imva {
 

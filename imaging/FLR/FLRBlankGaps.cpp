@@ -5,8 +5,7 @@
 #include <algorithm>
 
 #include "FLRRanges.h"
-#include "Zek/ZekMemory.h"
-#include "Zek/ZekStatus.h"
+#include "Zek/Zek.h"
 
 namespace imva {
 

@@ -8,7 +8,7 @@
 #include "FLRBlankRuns.h"
 #include "FLRRanges.h"
 #include "FLRRecords.h"
-#include "Zek/ZekChunkList.h"
+#include "Zek/Zek.h"
 
 namespace imva {
 

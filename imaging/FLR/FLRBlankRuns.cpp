@@ -9,8 +9,7 @@
 
 #include "FLRRanges.h"
 #include "core/ImvaMemory.h"
-#include "Zek/ZekMemory.h"
-#include "Zek/ZekStatus.h"
+#include "Zek/Zek.h"
 
 namespace imva {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "FLRRecords.h"
-#include "Zek/ZekChunkList.h"
+#include "Zek/Zek.h"
 
 namespace imva {
 

@@ -10,9 +10,8 @@
 #include "FLRLineObject.h"
 #include "FLRRanges.h"
 #include "Imva/ImvaNumeric.h"
-#include "Zek/ZekLineFit.h"
-#include "Zek/ZekMemory.h"
-#include "Zek/ZekStatus.h"
+#include "Zek/Zek.h"
+#include "Zek/ZekLines.h"
 
 namespace imva {
 

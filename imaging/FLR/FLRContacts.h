@@ -9,8 +9,8 @@
 
 #include "FLRProbe.h"
 #include "FLRRecords.h"
-#include "Zek/ZekChunkList.h"
-#include "Zek/ZekProjection.h"
+#include "Zek/Zek.h"
+#include "Zek/ZekLines.h"
 
 namespace imva {
 

@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "FLRRanges.h"
-#include "Zek/ZekStatus.h"
+#include "Zek/Zek.h"
 
 namespace imva {
 

@@ -9,11 +9,8 @@
 #include "FLRTrace.h"
 #include "core/ImvaMemory.h"
 #include "Imva/ImvaNumeric.h"
-#include "Zek/ZekBandFilter.h"
-#include "Zek/ZekMemory.h"
-#include "Zek/ZekProjection.h"
-#include "Zek/ZekRegion.h"
-#include "Zek/ZekStatus.h"
+#include "Zek/ZekLines.h"
+#include "Zek/Zek.h"
 
 namespace imva {
 

@@ -7,10 +7,8 @@
 #include "FLRAnalysis.h"
 #include "core/ImvaDebug.h"
 #include "core/ImvaMemory.h"
-#include "Zek/ZekConvert.h"
-#include "Zek/ZekLogDebug.h"
-#include "Zek/ZekMemory.h"
-#include "Zek/ZekStatus.h"
+#include "Zek/ZekLines.h"
+#include "Zek/Zek.h"
 
 namespace imva {
 

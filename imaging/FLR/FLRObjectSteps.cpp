@@ -12,12 +12,8 @@
 #include "FLRThickness.h"
 #include "FLRTrace.h"
 #include "core/ImvaDebug.h"
-#include "Zek/ZekBandFilter.h"
-#include "Zek/ZekLineFit.h"
-#include "Zek/ZekMemory.h"
-#include "Zek/ZekRegion.h"
-#include "Zek/ZekShear.h"
-#include "Zek/ZekStatus.h"
+#include "Zek/ZekLines.h"
+#include "Zek/Zek.h"
 
 namespace imva {
 

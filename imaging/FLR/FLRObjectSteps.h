@@ -9,8 +9,8 @@
 
 #include "FLRBlankRuns.h"
 #include "FLRRecords.h"
-#include "Zek/ZekProjection.h"
-#include "Zek/ZekRecords.h"
+#include "Zek/Zek.h"
+#include "Zek/ZekLines.h"
 
 namespace imva {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "FLRRanges.h"
-#include "Zek/ZekStatus.h"
+#include "Zek/Zek.h"
 
 namespace imva {
 

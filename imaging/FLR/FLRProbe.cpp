@@ -8,8 +8,7 @@
 
 #include "core/ImvaMemory.h"
 #include "Imva/ImvaNumeric.h"
-#include "Zek/ZekMemory.h"
-#include "Zek/ZekStatus.h"
+#include "Zek/Zek.h"
 
 namespace imva {
 

@@ -4,8 +4,7 @@
 #include <cstdlib>
 
 #include "Imva/ImvaNumeric.h"
-#include "Zek/ZekMemory.h"
-#include "Zek/ZekStatus.h"
+#include "Zek/Zek.h"
 
 namespace imva {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "Zek/ZekChunkList.h"
+#include "Zek/Zek.h"
 
 namespace imva {
 

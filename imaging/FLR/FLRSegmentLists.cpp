@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "Zek/ZekStatus.h"
+#include "Zek/Zek.h"
 
 namespace imva {
 

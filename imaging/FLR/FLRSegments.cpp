@@ -8,8 +8,8 @@
 #include <cstring>
 #include <vector>
 
-#include "Zek/ZekLineFit.h"
-#include "Zek/ZekStatus.h"
+#include "Zek/Zek.h"
+#include "Zek/ZekLines.h"
 
 namespace imva {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "FLRRecords.h"
-#include "Zek/ZekRecords.h"
+#include "Zek/Zek.h"
 
 namespace imva {
 

@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "FLRSegments.h"
-#include "Zek/ZekStatus.h"
+#include "Zek/Zek.h"
 
 namespace imva {
 

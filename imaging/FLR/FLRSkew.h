@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "FLRRecords.h"
-#include "Zek/ZekLineFit.h"
+#include "Zek/ZekLines.h"
 
 namespace imva {
 

@@ -3,8 +3,7 @@
 #include <cstring>
 
 #include "FLRRecords.h"
-#include "Zek/ZekMemory.h"
-#include "Zek/ZekStatus.h"
+#include "Zek/Zek.h"
 
 namespace imva {
 

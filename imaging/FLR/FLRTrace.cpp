@@ -8,8 +8,7 @@
 #include "FLRBlankGaps.h"
 #include "FLRRanges.h"
 #include "FLRThickness.h"
-#include "Zek/ZekMemory.h"
-#include "Zek/ZekStatus.h"
+#include "Zek/Zek.h"
 
 namespace imva {
 

@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "FLRRecords.h"
-#include "Zek/ZekChunkList.h"
+#include "Zek/Zek.h"
 
 namespace imva {
 

@@ -11,10 +11,8 @@
 #include "FLRPixelTests.h"
 #include "FLRTrace.h"
 #include "core/ImvaDebug.h"
-#include "Zek/ZekChunkList.h"
-#include "Zek/ZekMemory.h"
-#include "Zek/ZekRegion.h"
-#include "Zek/ZekStatus.h"
+#include "Zek/Zek.h"
+#include "Zek/ZekLines.h"
 
 namespace imva {
 

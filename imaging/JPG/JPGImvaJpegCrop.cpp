@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "core/ImvaDebug.h"
-#include "core/ImvaLifecycleSteps.h"
+#include "core/ImvaLifecycle.h"
 #include "core/ImvaMemory.h"
 #include "JPGCommon.h"
 #include "JPGImvaJpegCropInternal.h"

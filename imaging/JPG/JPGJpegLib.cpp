@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "core/ImvaDebug.h"
-#include "core/ImvaIni.h"
-#include "core/ImvaLifecycleSteps.h"
+#include "core/ImvaLifecycle.h"
+#include "core/ImvaSettings.h"
 #include "JPGMessages.h"
 #include "JPGSlots.h"
 

@@ -1,7 +1,7 @@
 #include "JPGMessages.h"
 
 #include "core/ImvaDebug.h"
-#include "core/ImvaLifecycleSteps.h"
+#include "core/ImvaLifecycle.h"
 
 namespace imva {
 namespace {

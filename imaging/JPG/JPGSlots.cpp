@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "core/ImvaDebug.h"
-#include "core/ImvaLifecycleSteps.h"
+#include "core/ImvaLifecycle.h"
 #include "core/ImvaMemory.h"
 #include "JPGImageIds.h"
 #include "JPGMessages.h"

@@ -1,7 +1,6 @@
 /* The public layer's multi-document result store, its accessors, and the
  * slot of the text-orientation engine that the orientation options call. */
 #include "core/ImvaLifecycle.h"
-#include "core/ImvaLifecycleSteps.h"
 #include "MCDCommon.h"
 #include "MCDInternal.h"
 

@@ -1,13 +1,11 @@
-#include "ZekBandFilter.h"
+#include "ZekLines.h"
 
 #include <cstddef>
 #include <initializer_list>
 
 #include "core/ImvaMemory.h"
-#include "ZekFourier.h"
-#include "ZekGrow.h"
-#include "ZekMemory.h"
-#include "ZekStatus.h"
+#include "Zek.h"
+#include "ZekContours.h"
 
 namespace imva {
 namespace {

@@ -1,7 +1,7 @@
 #include "ZekCallbacks.h"
 
 #include "core/ImvaDebug.h"
-#include "ZekLogDebug.h"
+#include "Zek.h"
 
 namespace imva {
 

@@ -1,11 +1,8 @@
-#include "ZekChunkList.h"
+#include "Zek.h"
 
 #include <cstring>
 
 #include "core/ImvaMemory.h"
-#include "ZekMemory.h"
-#include "ZekRecords.h"
-#include "ZekStatus.h"
 
 namespace imva {
 namespace {

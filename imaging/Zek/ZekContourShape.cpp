@@ -1,11 +1,9 @@
-#include "ZekContourShape.h"
+#include "ZekContours.h"
 
 #include <cmath>
 
 #include "core/ImvaMemory.h"
-#include "ZekGrow.h"
-#include "ZekMemory.h"
-#include "ZekStatus.h"
+#include "Zek.h"
 
 namespace imva {
 

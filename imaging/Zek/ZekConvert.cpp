@@ -1,12 +1,11 @@
-#include "ZekConvert.h"
+#include "ZekLines.h"
 
 #include <array>
 #include <cstring>
 
 #include "core/ImvaDebug.h"
 #include "core/ImvaMemory.h"
-#include "ZekMemory.h"
-#include "ZekStatus.h"
+#include "Zek.h"
 
 namespace imva {
 namespace {

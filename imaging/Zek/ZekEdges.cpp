@@ -3,8 +3,7 @@
 #include <cstdlib>
 
 #include "core/ImvaMemory.h"
-#include "ZekMemory.h"
-#include "ZekStatus.h"
+#include "Zek.h"
 
 namespace imva {
 

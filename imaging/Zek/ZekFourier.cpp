@@ -1,13 +1,11 @@
-#include "ZekFourier.h"
+#include "ZekContours.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <vector>
 
-#include "ZekGrow.h"
-#include "ZekMemory.h"
-#include "ZekStatus.h"
+#include "Zek.h"
 
 namespace imva {
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "ZekStatus.h"
+#include "Zek.h"
 
 namespace imva {
 

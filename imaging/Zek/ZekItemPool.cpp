@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/ImvaMemory.h"
-#include "ZekStatus.h"
+#include "Zek.h"
 
 namespace imva {
 

@@ -1,8 +1,8 @@
-#include "ZekLineFit.h"
+#include "ZekLines.h"
 
 #include <cmath>
 
-#include "ZekStatus.h"
+#include "Zek.h"
 
 namespace imva {
 namespace {

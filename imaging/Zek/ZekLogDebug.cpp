@@ -1,4 +1,4 @@
-#include "ZekLogDebug.h"
+#include "Zek.h"
 
 #include <atomic>
 #include <cstdarg>
@@ -7,9 +7,6 @@
 #include <ctime>
 
 #include "core/ImvaDebug.h"
-#include "core/ImvaTiff.h"
-#include "ZekMemory.h"
-#include "ZekStatus.h"
 
 namespace imva {
 namespace {

@@ -1,13 +1,12 @@
-#include "ZekMemory.h"
+#include "Zek.h"
 
 #include <pthread.h>
 
 #include <cstring>
 #include <mutex>
 
-#include "core/ImvaLifecycleSteps.h"
+#include "core/ImvaLifecycle.h"
 #include "core/ImvaMemory.h"
-#include "ZekStatus.h"
 
 namespace imva {
 namespace {

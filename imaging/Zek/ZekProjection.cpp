@@ -1,11 +1,10 @@
-#include "ZekProjection.h"
+#include "ZekLines.h"
 
 #include <cstring>
 #include <vector>
 
 #include "Imva/ImvaNumeric.h"
-#include "ZekMemory.h"
-#include "ZekStatus.h"
+#include "Zek.h"
 
 namespace imva {
 namespace {

@@ -1,12 +1,11 @@
-#include "ZekRegion.h"
+#include "ZekLines.h"
 
 #include <algorithm>
 #include <cstring>
 #include <initializer_list>
 
 #include "core/ImvaMemory.h"
-#include "ZekMemory.h"
-#include "ZekStatus.h"
+#include "Zek.h"
 
 namespace imva {
 namespace {

@@ -1,11 +1,9 @@
-#include "ZekShear.h"
+#include "ZekLines.h"
 
 #include <cstring>
 
 #include "Imva/ImvaNumeric.h"
-#include "ZekGrow.h"
-#include "ZekMemory.h"
-#include "ZekStatus.h"
+#include "Zek.h"
 
 namespace imva {
 namespace {

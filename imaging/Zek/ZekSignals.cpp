@@ -3,9 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ZekContourShape.h"
-#include "ZekGrow.h"
-#include "ZekStatus.h"
+#include "Zek.h"
+#include "ZekContours.h"
 
 namespace imva {
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "Imva/ImvaNumeric.h"
-#include "ZekRecords.h"
+#include "Zek.h"
 
 namespace imva {
 

@@ -1,9 +1,6 @@
 /* Set-up of the toolkit's records and the growing of their blocks. */
 #include "core/ImvaMemory.h"
-#include "ZekGrow.h"
-#include "ZekMemory.h"
-#include "ZekRecords.h"
-#include "ZekStatus.h"
+#include "Zek.h"
 
 namespace imva {
 

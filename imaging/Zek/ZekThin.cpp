@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "core/ImvaMemory.h"
-#include "ZekStatus.h"
+#include "Zek.h"
 
 namespace imva {
 

@@ -11,7 +11,7 @@
 #include "core/ImvaConvert.h"
 #include "core/ImvaDebug.h"
 #include "core/ImvaMemory.h"
-#include "core/ImvaProduct.h"
+#include "core/ImvaSettings.h"
 #include "Imvara.h"
 
 namespace imva {

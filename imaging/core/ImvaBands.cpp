@@ -1,5 +1,5 @@
 /* Band lists turned into line-pointer tables. */
-#include "ImvaBands.h"
+#include "ImvaFrame.h"
 
 #include "ImvaDebug.h"
 #include "ImvaMemory.h"

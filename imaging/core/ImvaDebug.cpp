@@ -14,7 +14,6 @@
 
 #include "ImvaLifecycle.h"
 #include "ImvaMemory.h"
-#include "ImvaTiff.h"
 
 namespace imva {
 namespace {

@@ -1,13 +1,18 @@
-/* The image library's logger, debug dumps, millisecond clock and version
- * comparison. Everything is steered by one process-wide debug word:
- *   bits 0-27 log level, 28 crop-deskew upload, 29 memory accounting,
- *   30 debug images, 31 also write messages whose level has bit 31. */
+/* The image library's logger, debug dumps and the uncompressed TIFF files
+ * they are written as, the millisecond clock and the version comparison. */
 #ifndef IMVA_DEBUG_H
 #define IMVA_DEBUG_H
 
 #include <cstdint>
 
+#include "ImvaRecords.h"
+
 namespace imva {
+
+/* The image library's logger, debug dumps, millisecond clock and version
+ * comparison. Everything is steered by one process-wide debug word:
+ *   bits 0-27 log level, 28 crop-deskew upload, 29 memory accounting,
+ *   30 debug images, 31 also write messages whose level has bit 31. */
 
 constexpr uint32_t kDebugUpload = 1u << 28;
 constexpr uint32_t kDebugMemory = 1u << 29;
@@ -44,6 +49,22 @@ void MDBG_RAWLv(uint32_t level, const void* buffer, uint32_t count, const char* 
 
 void MGetTickCount(uint64_t* count);
 int32_t ImvaVersionAtLeast(int32_t a, int32_t b, int32_t c, int32_t d);
+
+/* Uncompressed TIFF files: the writer behind the debug dumps and its reader. */
+
+int IsBigEndianHost();
+void SaveTiffFile(const uint8_t* image, int32_t width, int32_t height, int32_t bytesPerLine, int32_t bits,
+                  int32_t samples, int32_t xRes, int32_t yRes, const char* path);
+long SaveTiffFile2(const uint8_t* image, int32_t width, int32_t height, int32_t bytesPerLine, int32_t bits,
+                   int32_t samples, int32_t xRes, int32_t yRes, const char* path);
+long SaveTiffImage(const uint8_t* image, int32_t width, int32_t height, int32_t bytesPerLine, int32_t kind,
+                   int32_t resolution, const char* path);
+long SaveTiffImage2(const uint8_t* image, int32_t width, int32_t height, int32_t bytesPerLine, int32_t kind,
+                    int32_t resolution, const char* path);
+
+/* Reads an uncompressed TIFF into a buffer from the library allocator;
+ * fills NIDATA.InImage. 0 or -1. */
+long LoadTiffFile(const char* path, NIDATA* ni, uint8_t** image);
 
 }  // namespace imva
 

@@ -1,8 +1,5 @@
-/* Pieces of the frame every exported image function follows: the input
- * geometry, the input probe, the record check, the parameter log lines, the
- * shared entry of the window exports, the scanner identifier for
- * per-scanner settings, and the guard that keeps C++ exceptions inside the
- * library. */
+/* The frame every exported image function follows, and the band lists a
+ * page can be handed over in. */
 #ifndef IMVA_FRAME_H
 #define IMVA_FRAME_H
 
@@ -12,6 +9,12 @@
 #include "ImvaRecords.h"
 
 namespace imva {
+
+/* Pieces of the frame every exported image function follows: the input
+ * geometry, the input probe, the record check, the parameter log lines, the
+ * shared entry of the window exports, the scanner identifier for
+ * per-scanner settings, and the guard that keeps C++ exceptions inside the
+ * library. */
 
 /* Offset of the image's first byte within the input buffer. */
 uint64_t ImvaFirstByteOffset(const NIDATA* ni);
@@ -117,6 +120,15 @@ void ImvaGuardVoidExport(const char* name, Body&& body) noexcept {
         return 0L;
     });
 }
+
+/* Band lists: a page handed over as horizontal bands, turned into a table of
+ * line pointers without copying. */
+
+uint8_t** ConvertMULTIBANDToImage2D(int32_t bands, const MULTIBANDIMAGE* list, uint32_t lines,
+                                    uint32_t bytesPerLine);
+uint8_t** ConvertMULTIBANDToImage2D_Offset(int32_t bands, const MULTIBANDIMAGE* list, int32_t bits,
+                                           uint16_t x, uint16_t y, uint32_t width, uint32_t lines,
+                                           uint32_t bytesPerLine);
 
 }  // namespace imva
 

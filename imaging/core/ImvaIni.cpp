@@ -1,4 +1,4 @@
-#include "ImvaIni.h"
+#include "ImvaSettings.h"
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -12,7 +12,6 @@
 #include <string>
 
 #include "ImvaDebug.h"
-#include "ImvaPaths.h"
 
 namespace imva {
 

@@ -8,11 +8,8 @@
 #include <string>
 
 #include "ImvaDebug.h"
-#include "ImvaIni.h"
-#include "ImvaLifecycleSteps.h"
 #include "ImvaMemory.h"
-#include "ImvaPaths.h"
-#include "ImvaProduct.h"
+#include "ImvaSettings.h"
 
 namespace imva {
 namespace {

@@ -1,4 +1,4 @@
-#include "ImvaLifecycleSteps.h"
+#include "ImvaLifecycle.h"
 
 namespace imva {
 namespace {

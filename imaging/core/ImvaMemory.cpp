@@ -7,8 +7,8 @@
 #include <cstring>
 #include <mutex>
 
-#include "ImvaBlocks.h"
 #include "ImvaDebug.h"
+#include "ImvaHot.h"
 #include "ImvaLifecycle.h"
 
 namespace imva {

@@ -1,4 +1,4 @@
-#include "ImvaPaths.h"
+#include "ImvaSettings.h"
 
 #include <cstdlib>
 

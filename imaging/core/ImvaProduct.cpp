@@ -1,4 +1,4 @@
-#include "ImvaProduct.h"
+#include "ImvaSettings.h"
 
 #include <cstring>
 

@@ -1,6 +1,6 @@
 /* Uncompressed single-directory TIFF files: the writer used by the debug
  * dumps, and a reader that accepts uncompressed files such as the writer's. */
-#include "ImvaTiff.h"
+#include "ImvaDebug.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "ImvaDebug.h"
 #include "ImvaMemory.h"
 
 namespace imva {

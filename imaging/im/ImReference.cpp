@@ -14,7 +14,7 @@
 #include <sstream>
 
 #include "core/ImvaDebug.h"
-#include "core/ImvaIni.h"
+#include "core/ImvaSettings.h"
 
 namespace imva {
 namespace {

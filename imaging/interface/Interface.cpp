@@ -2,10 +2,9 @@
  * the export guard. */
 #include "core/ImvaDebug.h"
 #include "core/ImvaFrame.h"
-#include "core/ImvaIni.h"
 #include "core/ImvaLifecycle.h"
 #include "core/ImvaMemory.h"
-#include "core/ImvaProduct.h"
+#include "core/ImvaSettings.h"
 #include "Imvara.h"
 #include "InterfaceINT.h"
 #include "InterfaceMultiDoc.h"

@@ -5,7 +5,7 @@
 #include "CFP/CFPContFormPaper.h"
 #include "core/ImvaDebug.h"
 #include "core/ImvaFrame.h"
-#include "core/ImvaIni.h"
+#include "core/ImvaSettings.h"
 #include "ImvaraCorrection.h"
 
 namespace {

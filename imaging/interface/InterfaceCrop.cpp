@@ -10,7 +10,7 @@
 #include "CDCS/CDCSStepReplay.h"
 #include "core/ImvaDebug.h"
 #include "core/ImvaFrame.h"
-#include "core/ImvaIni.h"
+#include "core/ImvaSettings.h"
 #include "core/ImvaLifecycle.h"
 #include "InterfaceCropInputs.h"
 #include "InterfaceCropSettings.h"

@@ -6,7 +6,7 @@
 
 #include "core/ImvaDebug.h"
 #include "core/ImvaFrame.h"
-#include "core/ImvaIni.h"
+#include "core/ImvaSettings.h"
 
 namespace imva {
 namespace {

@@ -11,11 +11,10 @@
 #include "CDC/CDCCommon.h"
 #include "CDC/CDCCropDeskewCont.h"
 #include "CDCS/CDCSMergeTwoSides.h"
-#include "core/ImvaBands.h"
 #include "core/ImvaDebug.h"
 #include "core/ImvaFrame.h"
-#include "core/ImvaIni.h"
 #include "core/ImvaMemory.h"
+#include "core/ImvaSettings.h"
 #include "InterfaceMultiDoc.h"
 
 namespace imva {

@@ -8,7 +8,7 @@
 #include "color/DocumentType.h"
 #include "core/ImvaDebug.h"
 #include "core/ImvaFrame.h"
-#include "core/ImvaIni.h"
+#include "core/ImvaSettings.h"
 #include "Imvara.h"
 
 namespace {

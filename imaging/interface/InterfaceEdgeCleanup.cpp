@@ -16,7 +16,7 @@
 #include "color/Color.h"
 #include "core/ImvaDebug.h"
 #include "core/ImvaFrame.h"
-#include "core/ImvaIni.h"
+#include "core/ImvaSettings.h"
 #include "core/ImvaMemory.h"
 #include "Imvara.h"
 #include "InterfaceINT.h"

@@ -9,7 +9,7 @@
 #include "core/ImvaDebug.h"
 #include "core/ImvaFrame.h"
 #include "Imvara.h"
-#include "Zek/ZekLogDebug.h"
+#include "Zek/Zek.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "CallerOutput.h"
 #include "color/Color.h"
 #include "core/ImvaFrame.h"
-#include "core/ImvaIni.h"
+#include "core/ImvaSettings.h"
 #include "core/ImvaConvert.h"
 #include "core/ImvaDebug.h"
 #include "core/ImvaMemory.h"

@@ -9,7 +9,7 @@
 
 #include "core/ImvaDebug.h"
 #include "core/ImvaFrame.h"
-#include "core/ImvaIni.h"
+#include "core/ImvaSettings.h"
 #include "Imvara.h"
 #include "PHR/PHRMain.h"
 

@@ -5,7 +5,7 @@
 
 #include "core/ImvaDebug.h"
 #include "core/ImvaMemory.h"
-#include "core/ImvaProduct.h"
+#include "core/ImvaSettings.h"
 #include "InterfaceMultiDoc.h"
 #include "MCD/MCD.h"
 

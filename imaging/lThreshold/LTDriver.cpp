@@ -6,9 +6,9 @@
 
 #include "core/ImvaConvert.h"
 #include "core/ImvaDebug.h"
-#include "core/ImvaLifecycleSteps.h"
+#include "core/ImvaLifecycle.h"
 #include "core/ImvaMemory.h"
-#include "core/ImvaProduct.h"
+#include "core/ImvaSettings.h"
 #include "LTInternal.h"
 #include "LTLog.h"
 #include "lThreshold.h"

@@ -3,8 +3,8 @@
 #include <mutex>
 
 #include "core/ImvaDebug.h"
-#include "core/ImvaIni.h"
 #include "core/ImvaMemory.h"
+#include "core/ImvaSettings.h"
 #include "MRD.h"
 #include "MRDContext.h"
 #include "MRDPassport.h"

@@ -1,6 +1,6 @@
 /* The numbering of the ten patch-code types and the vote over readings. */
 #include "PCR.h"
-#include "core/ImvaLifecycleSteps.h"
+#include "core/ImvaLifecycle.h"
 
 namespace imva {
 

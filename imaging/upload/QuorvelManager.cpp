@@ -15,8 +15,8 @@
 #include <cstring>
 
 #include "core/ImvaDebug.h"
-#include "core/ImvaIni.h"
 #include "core/ImvaMemory.h"
+#include "core/ImvaSettings.h"
 
 namespace imva {
 namespace {

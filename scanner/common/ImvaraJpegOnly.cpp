@@ -8,9 +8,8 @@
 #include <cstring>
 
 #include "core/ImvaDebug.h"
-#include "core/ImvaIni.h"
 #include "core/ImvaMemory.h"
-#include "core/ImvaPaths.h"
+#include "core/ImvaSettings.h"
 #include "JPG/JPGImvaJpegCrop.h"
 #include "JPG/JPGJpegLib.h"
 #include "JPG/JPGMessages.h"

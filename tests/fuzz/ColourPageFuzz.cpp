@@ -12,7 +12,7 @@
 
 #include "FuzzPage.h"
 #include "core/ImvaMemory.h"
-#include "core/ImvaProduct.h"
+#include "core/ImvaSettings.h"
 #include "Imvara.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -6,6 +6,7 @@
 
 #include "AO/AOanalysis.h"
 #include "Zek/Zek.h"
+#include "Zek/ZekContours.h"
 
 namespace aotools {
 

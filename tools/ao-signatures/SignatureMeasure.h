@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "AO/AOTypes.h"
-#include "Zek/ZekRecords.h"
+#include "Zek/Zek.h"
 
 namespace aotools {
 

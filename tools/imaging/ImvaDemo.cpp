@@ -12,7 +12,6 @@
 #include "core/ImvaDebug.h"
 #include "core/ImvaLifecycle.h"
 #include "core/ImvaMemory.h"
-#include "core/ImvaTiff.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include "../../CharacterErrorRate.h"
 #include "BenchPages.h"
 #include "core/ImvaMemory.h"
-#include "core/ImvaProduct.h"
+#include "core/ImvaSettings.h"
 #include "Imvara.h"
 
 namespace {

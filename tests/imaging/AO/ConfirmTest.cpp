@@ -8,6 +8,7 @@
 
 #include "AO/AOanalysis.h"
 #include "Zek/Zek.h"
+#include "Zek/ZekContours.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "Imvara.h"
 #include "TempDir.h"
 #include "TextPage.h"
-#include "Zek/ZekMemory.h"
+#include "Zek/Zek.h"
 
 namespace {
 

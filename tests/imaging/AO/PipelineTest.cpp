@@ -15,7 +15,7 @@
 #include "core/ImvaMemory.h"
 #include "OrientationRun.h"
 #include "TextPage.h"
-#include "Zek/ZekMemory.h"
+#include "Zek/Zek.h"
 
 namespace {
 

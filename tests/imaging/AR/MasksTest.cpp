@@ -8,7 +8,7 @@
 
 #include "AR/ARMasks.h"
 #include "core/ImvaDebug.h"
-#include "Zek/ZekMemory.h"
+#include "Zek/Zek.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "Imva/ImvaBuffers.h"
 #include "core/ImvaLifecycle.h"
 #include "core/ImvaMemory.h"
-#include "core/ImvaTiff.h"
+#include "core/ImvaDebug.h"
 #include "TempDir.h"
 
 using namespace imva;

@@ -10,7 +10,7 @@
 #include "core/ImvaMemory.h"
 #include "Imvara.h"
 #include "RuledForm.h"
-#include "Zek/ZekMemory.h"
+#include "Zek/Zek.h"
 
 using namespace imva;
 using namespace textpages;

@@ -9,8 +9,7 @@
 #include "FLR/FLRBandLines.h"
 #include "FLRListFixture.h"
 #include "FLR/FLRRecords.h"
-#include "Zek/ZekMemory.h"
-#include "Zek/ZekStatus.h"
+#include "Zek/Zek.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "FLR/FLRBandStats.h"
 #include "FLR/FLRRecords.h"
-#include "Zek/ZekStatus.h"
+#include "Zek/Zek.h"
 
 namespace {
 

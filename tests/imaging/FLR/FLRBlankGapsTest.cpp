@@ -10,7 +10,7 @@
 #include "FLRListFixture.h"
 #include "FLR/FLRRanges.h"
 #include "FLR/FLRRecords.h"
-#include "Zek/ZekStatus.h"
+#include "Zek/Zek.h"
 
 namespace {
 

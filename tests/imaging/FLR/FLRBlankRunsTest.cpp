@@ -7,7 +7,7 @@
 #include "FLRListFixture.h"
 #include "FLR/FLRRecords.h"
 #include "core/ImvaMemory.h"
-#include "Zek/ZekStatus.h"
+#include "Zek/Zek.h"
 
 namespace {
 

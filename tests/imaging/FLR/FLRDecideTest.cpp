@@ -11,8 +11,7 @@
 #include "FLRListFixture.h"
 #include "FLR/FLRRecords.h"
 #include "FLR/FLRSegmentLists.h"
-#include "Zek/ZekMemory.h"
-#include "Zek/ZekStatus.h"
+#include "Zek/Zek.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "FLR/FLRPixelTests.h"
 #include "core/ImvaMemory.h"
 #include "RuledForm.h"
-#include "Zek/ZekMemory.h"
+#include "Zek/Zek.h"
 #include "reference/FLRReference.h"
 
 using namespace imva;

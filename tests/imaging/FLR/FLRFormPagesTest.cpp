@@ -16,7 +16,7 @@
 #include "core/ImvaDebug.h"
 #include "core/ImvaMemory.h"
 #include "RuledForm.h"
-#include "Zek/ZekMemory.h"
+#include "Zek/Zek.h"
 
 using namespace imva;
 using namespace textpages;

@@ -12,8 +12,7 @@
 #include "FLR/FLRRecords.h"
 #include "FLR/FLRSkew.h"
 #include "FLR/FLRTrace.h"
-#include "Zek/ZekMemory.h"
-#include "Zek/ZekStatus.h"
+#include "Zek/Zek.h"
 
 namespace {
 

@@ -6,9 +6,7 @@
 #include <vector>
 
 #include "FLR/FLRRanges.h"
-#include "Zek/ZekChunkList.h"
-#include "Zek/ZekMemory.h"
-#include "Zek/ZekRecords.h"
+#include "Zek/Zek.h"
 
 namespace flrtest {
 

@@ -7,7 +7,7 @@
 #include "FLR/FLRAnalysis.h"
 #include "FLRListFixture.h"
 #include "FLR/FLRRecords.h"
-#include "Zek/ZekMemory.h"
+#include "Zek/Zek.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "FLRListFixture.h"
 #include "FLR/FLRPixelTests.h"
 #include "FLR/FLRRecords.h"
-#include "Zek/ZekStatus.h"
+#include "Zek/Zek.h"
 
 namespace {
 

@@ -9,8 +9,7 @@
 #include "FLR/FLRProbe.h"
 #include "FLR/FLRRecords.h"
 #include "core/ImvaMemory.h"
-#include "Zek/ZekMemory.h"
-#include "Zek/ZekStatus.h"
+#include "Zek/Zek.h"
 
 namespace {
 

@@ -6,8 +6,7 @@
 #include <memory>
 
 #include "FLR/FLRRecords.h"
-#include "Zek/ZekMemory.h"
-#include "Zek/ZekStatus.h"
+#include "Zek/Zek.h"
 
 namespace {
 

@@ -8,8 +8,7 @@
 
 #include "FLR/FLRRecords.h"
 #include "FLR/FLRSegmentLists.h"
-#include "Zek/ZekMemory.h"
-#include "Zek/ZekStatus.h"
+#include "Zek/Zek.h"
 
 namespace {
 

@@ -12,8 +12,7 @@
 #include "FLRListFixture.h"
 #include "FLR/FLRRecords.h"
 #include "FLR/FLRSegments.h"
-#include "Zek/ZekMemory.h"
-#include "Zek/ZekStatus.h"
+#include "Zek/Zek.h"
 
 namespace {
 

@@ -9,10 +9,9 @@
 #include <vector>
 
 #include "core/ImvaMemory.h"
-#include "Zek/ZekBandFilter.h"
-#include "Zek/ZekFourier.h"
-#include "Zek/ZekMemory.h"
-#include "Zek/ZekStatus.h"
+#include "Zek/Zek.h"
+#include "Zek/ZekContours.h"
+#include "Zek/ZekLines.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
  * default, and report the one installed. */
 #include <gtest/gtest.h>
 
+#include "Zek/Zek.h"
 #include "Zek/ZekCallbacks.h"
-#include "Zek/ZekLogDebug.h"
 
 namespace {
 

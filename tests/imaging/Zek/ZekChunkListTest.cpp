@@ -6,10 +6,7 @@
 #include <vector>
 
 #include "core/ImvaMemory.h"
-#include "Zek/ZekChunkList.h"
-#include "Zek/ZekMemory.h"
-#include "Zek/ZekRecords.h"
-#include "Zek/ZekStatus.h"
+#include "Zek/Zek.h"
 
 namespace {
 

@@ -6,9 +6,8 @@
 #include <vector>
 
 #include "core/ImvaMemory.h"
-#include "Zek/ZekConvert.h"
-#include "Zek/ZekMemory.h"
-#include "Zek/ZekStatus.h"
+#include "Zek/Zek.h"
+#include "Zek/ZekLines.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "core/ImvaMemory.h"
+#include "Zek/Zek.h"
 #include "Zek/ZekEdges.h"
-#include "Zek/ZekMemory.h"
 
 namespace {
 

@@ -11,11 +11,9 @@
 #include <thread>
 #include <vector>
 
-#include "Zek/ZekConvert.h"
-#include "Zek/ZekFourier.h"
-#include "Zek/ZekMemory.h"
-#include "Zek/ZekProjection.h"
-#include "Zek/ZekRegion.h"
+#include "Zek/ZekLines.h"
+#include "Zek/ZekContours.h"
+#include "Zek/Zek.h"
 #include "reference/ZekReference.h"
 
 namespace {

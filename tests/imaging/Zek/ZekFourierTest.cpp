@@ -11,6 +11,7 @@
 #include "core/ImvaDebug.h"
 #include "core/ImvaMemory.h"
 #include "Zek/Zek.h"
+#include "Zek/ZekContours.h"
 
 namespace {
 

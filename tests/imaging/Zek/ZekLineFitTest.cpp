@@ -6,8 +6,8 @@
 #include <random>
 #include <vector>
 
-#include "Zek/ZekLineFit.h"
-#include "Zek/ZekStatus.h"
+#include "Zek/Zek.h"
+#include "Zek/ZekLines.h"
 
 namespace {
 

@@ -10,8 +10,7 @@
 #include <unistd.h>
 
 #include "core/ImvaDebug.h"
-#include "Zek/ZekLogDebug.h"
-#include "Zek/ZekMemory.h"
+#include "Zek/Zek.h"
 
 namespace {
 

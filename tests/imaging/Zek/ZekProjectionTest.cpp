@@ -6,8 +6,8 @@
 #include <random>
 #include <vector>
 
-#include "Zek/ZekMemory.h"
-#include "Zek/ZekProjection.h"
+#include "Zek/Zek.h"
+#include "Zek/ZekLines.h"
 
 namespace {
 

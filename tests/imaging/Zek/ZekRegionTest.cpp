@@ -7,9 +7,8 @@
 #include <vector>
 
 #include "core/ImvaMemory.h"
-#include "Zek/ZekMemory.h"
-#include "Zek/ZekRegion.h"
-#include "Zek/ZekStatus.h"
+#include "Zek/Zek.h"
+#include "Zek/ZekLines.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/ImvaMemory.h"
-#include "Zek/ZekMemory.h"
+#include "Zek/Zek.h"
 #include "Zek/ZekSignals.h"
 
 namespace {

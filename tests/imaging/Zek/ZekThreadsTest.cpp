@@ -7,11 +7,8 @@
 #include <thread>
 #include <vector>
 
-#include "Zek/ZekBandFilter.h"
-#include "Zek/ZekMemory.h"
-#include "Zek/ZekProjection.h"
-#include "Zek/ZekRegion.h"
-#include "Zek/ZekShear.h"
+#include "Zek/Zek.h"
+#include "Zek/ZekLines.h"
 
 namespace {
 

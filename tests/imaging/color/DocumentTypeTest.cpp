@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "color/DocumentType.h"
-#include "core/ImvaIni.h"
 #include "core/ImvaMemory.h"
+#include "core/ImvaSettings.h"
 #include "Imvara.h"
 #include "TempDir.h"
 

@@ -11,8 +11,8 @@
 
 #include "color/Color.h"
 #include "core/ImvaDebug.h"
-#include "core/ImvaIni.h"
 #include "core/ImvaMemory.h"
+#include "core/ImvaSettings.h"
 #include "Imvara.h"
 #include "TempDir.h"
 

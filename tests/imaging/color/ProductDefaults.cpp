@@ -3,7 +3,7 @@
  * colour threshold of automatic colour detection). */
 #include <gtest/gtest.h>
 
-#include "core/ImvaProduct.h"
+#include "core/ImvaSettings.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "core/ImvaBands.h"
 #include "core/ImvaDebug.h"
+#include "core/ImvaFrame.h"
 #include "core/ImvaMemory.h"
 #include "TempDir.h"
 

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/ImvaBlocks.h"
+#include "core/ImvaHot.h"
 #include "core/ImvaMemory.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/ImvaIni.h"
+#include "core/ImvaSettings.h"
 #include "TempDir.h"
 
 using vexo_test::TempDir;

@@ -10,14 +10,13 @@
 #include "CDCS/CDCSMergeTwoSides.h"
 #include "CFP/CFPContFormPaper.h"
 #include "core/ImvaLifecycle.h"
-#include "core/ImvaLifecycleSteps.h"
 #include "JPG/JPGImvaJpegCrop.h"
 #include "JPG/JPGJpegLib.h"
 #include "JPG/JPGMessages.h"
 #include "JPG/JPGSlots.h"
 #include "MCD/MCD.h"
 #include "pcr/PCR.h"
-#include "Zek/ZekMemory.h"
+#include "Zek/Zek.h"
 #include "lThreshold/lThreshold.h"
 
 using imva::LifecycleHook;

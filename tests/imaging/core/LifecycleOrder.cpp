@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "core/ImvaLifecycle.h"
-#include "core/ImvaLifecycleSteps.h"
 
 namespace {
 

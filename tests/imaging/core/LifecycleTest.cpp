@@ -5,9 +5,8 @@
 
 #include "FreshProcess.h"
 #include "core/ImvaDebug.h"
-#include "core/ImvaIni.h"
+#include "core/ImvaSettings.h"
 #include "core/ImvaLifecycle.h"
-#include "core/ImvaProduct.h"
 #include "JPG/JPGJpegLib.h"
 #include "JPG/JPGMessages.h"
 #include "TempDir.h"

@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "core/ImvaDebug.h"
-#include "core/ImvaIni.h"
 #include "core/ImvaLifecycle.h"
+#include "core/ImvaSettings.h"
 
 namespace {
 

@@ -11,7 +11,6 @@
 
 #include "core/ImvaDebug.h"
 #include "core/ImvaMemory.h"
-#include "core/ImvaTiff.h"
 #include "TempDir.h"
 
 using vexo_test::FileExists;

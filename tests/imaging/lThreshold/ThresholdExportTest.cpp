@@ -14,7 +14,7 @@
 #include "core/ImvaDebug.h"
 #include "core/ImvaLifecycle.h"
 #include "core/ImvaMemory.h"
-#include "core/ImvaProduct.h"
+#include "core/ImvaSettings.h"
 #include "InkPages.h"
 #include "TempDir.h"
 #include "lThreshold/lThreshold.h"

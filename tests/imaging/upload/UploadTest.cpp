@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/ImvaDebug.h"
-#include "core/ImvaIni.h"
+#include "core/ImvaSettings.h"
 #include "LoopbackServer.h"
 #include "upload/QuorvelManager.h"
 #include "TempDir.h"

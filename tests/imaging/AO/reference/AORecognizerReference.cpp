@@ -14,6 +14,7 @@
 #include "AO/AOanalysis.h"
 #include "Imva/ImvaNumeric.h"
 #include "Zek/Zek.h"
+#include "Zek/ZekContours.h"
 
 namespace imva_reference {
 

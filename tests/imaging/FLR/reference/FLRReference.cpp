@@ -8,9 +8,8 @@
 #include "FLR/FLRLineObject.h"
 #include "FLR/FLRRecords.h"
 #include "Imva/ImvaNumeric.h"
-#include "Zek/ZekMemory.h"
-#include "Zek/ZekProjection.h"
-#include "Zek/ZekStatus.h"
+#include "Zek/Zek.h"
+#include "Zek/ZekLines.h"
 
 namespace imva_reference {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "FLR/FLRRecords.h"
-#include "Zek/ZekProjection.h"
+#include "Zek/ZekLines.h"
 
 namespace imva_reference {
 

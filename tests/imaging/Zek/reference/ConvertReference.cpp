@@ -1,14 +1,13 @@
 /* The first version, held here for the equality tests. */
 #include "ZekReference.h"
 
-#include "Zek/ZekConvert.h"
+#include "Zek/ZekLines.h"
 
 #include <cstring>
 
 #include "core/ImvaDebug.h"
 #include "core/ImvaMemory.h"
-#include "Zek/ZekMemory.h"
-#include "Zek/ZekStatus.h"
+#include "Zek/Zek.h"
 
 namespace imva_reference {
 

@@ -1,13 +1,11 @@
 /* The first version, held here for the equality tests. */
 #include "ZekReference.h"
 
-#include "Zek/ZekFourier.h"
+#include "Zek/ZekContours.h"
 
 #include <cmath>
 
-#include "Zek/ZekGrow.h"
-#include "Zek/ZekMemory.h"
-#include "Zek/ZekStatus.h"
+#include "Zek/Zek.h"
 
 namespace imva_reference {
 

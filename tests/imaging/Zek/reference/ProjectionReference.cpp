@@ -1,13 +1,12 @@
 /* The first version, held here for the equality tests. */
 #include "ZekReference.h"
 
-#include "Zek/ZekProjection.h"
+#include "Zek/ZekLines.h"
 
 #include <cstring>
 
 #include "Imva/ImvaNumeric.h"
-#include "Zek/ZekMemory.h"
-#include "Zek/ZekStatus.h"
+#include "Zek/Zek.h"
 
 namespace imva_reference {
 

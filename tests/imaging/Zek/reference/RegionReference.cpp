@@ -1,14 +1,13 @@
 /* The first version, held here for the equality tests. */
 #include "ZekReference.h"
 
-#include "Zek/ZekRegion.h"
+#include "Zek/ZekLines.h"
 
 #include <algorithm>
 #include <initializer_list>
 
 #include "core/ImvaMemory.h"
-#include "Zek/ZekMemory.h"
-#include "Zek/ZekStatus.h"
+#include "Zek/Zek.h"
 
 namespace imva_reference {
 

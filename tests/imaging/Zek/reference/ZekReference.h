@@ -5,9 +5,8 @@
 
 #include <cstdint>
 
-#include "Zek/ZekProjection.h"
-#include "Zek/ZekRecords.h"
-#include "Zek/ZekRegion.h"
+#include "Zek/Zek.h"
+#include "Zek/ZekLines.h"
 
 namespace imva_reference {
 

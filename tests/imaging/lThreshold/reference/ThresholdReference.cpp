@@ -10,7 +10,7 @@
 #include "core/ImvaConvert.h"
 #include "core/ImvaDebug.h"
 #include "core/ImvaMemory.h"
-#include "core/ImvaProduct.h"
+#include "core/ImvaSettings.h"
 #include "lThreshold/LTInternal.h"
 #include "lThreshold/LTLog.h"
 #include "ThresholdReference.h"
