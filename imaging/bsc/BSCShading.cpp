@@ -40,6 +40,15 @@ void ForFrameAndLine(int32_t width, int32_t height, const BSCLine& line, F f) {
     }
 }
 
+/* The running sums of the rows added down the columns. */
+IMVA_HOT void AddDown(int64_t* sum, int64_t* count, int64_t stride, int32_t height) {
+    for (int32_t y = 1; y < height; ++y) {
+        int64_t* s = sum + (y + 1) * stride;
+        int64_t* c = count + (y + 1) * stride;
+        for (int64_t x = 1; x < stride; ++x) s[x] += s[x - stride], c[x] += c[x - stride];
+    }
+}
+
 /* Sums of the gains and counts of the gain pixels (scratch bit 0x80 clear)
  * over every top-left rectangle, so that the mean of any window costs four
  * look-ups; taken before the gaps are filled. */
@@ -70,11 +79,7 @@ struct GainSums {
                 c[x + 1] = rowCount;
             }
         }
-        for (int32_t y = 1; y < height; ++y) {
-            int64_t* s = sum + (y + 1) * stride;
-            int64_t* c = count + (y + 1) * stride;
-            for (int64_t x = 1; x < stride; ++x) s[x] += s[x - stride], c[x] += c[x - stride];
-        }
+        AddDown(sum, count, stride, height);
         return true;
     }
     ~GainSums() {
