@@ -6,14 +6,15 @@
 
 #include "AOPixels.h"
 #include "AOPreprocess.h"
+#include "core/ImvaHot.h"
 
 namespace imva {
 namespace {
 
 /* One raster row of a gray page at step 1: the open range (low, high) as
  * the closed byte range [lo, lo + span], compared without branches so that
- * the loop runs on vector lanes. */
-void GrayRow(const uint8_t* in, uint8_t* out, int32_t columns, uint8_t lo, uint8_t span, uint8_t mark,
+ * the loop runs on vector lanes (32 a step in the AVX2 build). */
+IMVA_HOT void GrayRow(const uint8_t* in, uint8_t* out, int32_t columns, uint8_t lo, uint8_t span, uint8_t mark,
              uint8_t fill) {
     for (int32_t c = 0; c < columns; ++c) out[c] = uint8_t(in[c] - lo) <= span ? mark : fill;
 }

@@ -3,12 +3,18 @@
  * into a closed path of unit steps, with four 11-sample side profiles and
  * their shape codes; the template walk along the path; and the two
  * landmark-order tests that keep the digit 5 templates from look-alikes. */
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 #include "AOContourPositionRecognition.h"
+#include "core/ImvaHot.h"
 
 namespace imva {
 namespace {
+
+/* Path values run from 0 to 99, the scaled box. */
+constexpr int32_t kProfileSpan = 100;
 
 /* A cyclic walk from a up to (not including) e; returns false when skipped. */
 template <typename Visit>
@@ -16,6 +22,45 @@ bool Walk(int32_t a, int32_t e, int32_t count, Visit visit) {
     if (a == e) return false;
     for (int32_t i = a; i != e; i = (i + 1) % count) visit(i);
     return true;
+}
+
+/* Eight path values, one AVX2 register or two SSE2 ones. */
+typedef int32_t Values8 __attribute__((vector_size(32)));
+
+/* The first even path index whose squared distance to (cx, cy) is the
+ * least below 201, or -1. Eight indices at a time, each lane keeping its
+ * first least distance; the least of the lanes, the lowest index on a
+ * tie, is then the first over the whole run. */
+IMVA_HOT int32_t NearestEvenPoint(const int32_t* px, const int32_t* py, int32_t count, int32_t cx, int32_t cy) {
+    int32_t start = -1, nearest = 201, i = 0;
+    if (count >= 16) {
+        const Values8 odd = {0, INT32_MAX, 0, INT32_MAX, 0, INT32_MAX, 0, INT32_MAX};
+        Values8 best = Values8{} + 201, where = Values8{} - 1, index = {0, 1, 2, 3, 4, 5, 6, 7};
+        for (; i + 8 <= count; i += 8, index += 8) {
+            Values8 x, y;
+            memcpy(&x, px + i, sizeof x);
+            memcpy(&y, py + i, sizeof y);
+            x -= cx;
+            y -= cy;
+            const Values8 d = (x * x + y * y) | odd;
+            const Values8 less = d < best;
+            best = less ? d : best;
+            where = less ? index : where;
+        }
+        for (int32_t l = 0; l < 8; ++l)
+            if (where[l] >= 0 && (best[l] < nearest || (best[l] == nearest && where[l] < start))) {
+                nearest = best[l];
+                start = where[l];
+            }
+    }
+    for (; i < count; i += 2) {
+        const int32_t d = (px[i] - cx) * (px[i] - cx) + (py[i] - cy) * (py[i] - cy);
+        if (d < nearest) {
+            nearest = d;
+            start = i;
+        }
+    }
+    return start;
 }
 
 }  // namespace
@@ -67,10 +112,12 @@ int32_t AOBuildContourProfile(const AOPoint* points, int32_t n, int32_t c, int32
         }
     }
     f->pathCount = count;
-    int32_t column[11], row[11];
+    /* The sample lines each path value lies on, as a bit set: the box
+     * spans at most 0..99, so a value outside it lies on none. */
+    uint16_t onColumn[kProfileSpan] = {}, onRow[kProfileSpan] = {};
     for (int32_t i = 0; i <= 10; ++i) {
-        column[i] = i * f->boxX / 10;
-        row[i] = i * f->boxY / 10;
+        onColumn[i * f->boxX / 10] |= uint16_t(1u << i);
+        onRow[i * f->boxY / 10] |= uint16_t(1u << i);
         f->top[i] = f->boxY;
         f->bottom[i] = 0;
         f->left[i] = f->boxX;
@@ -78,15 +125,15 @@ int32_t AOBuildContourProfile(const AOPoint* points, int32_t n, int32_t c, int32
     }
     for (int32_t p = 0; p < count; ++p) {
         const int32_t x = f->pathX[p], y = f->pathY[p];
-        for (int32_t i = 0; i <= 10; ++i) {
-            if (x == column[i]) {
-                if (y < f->top[i]) f->top[i] = y;
-                if (y > f->bottom[10 - i]) f->bottom[10 - i] = y;
-            }
-            if (y == row[i]) {
-                if (x < f->left[10 - i]) f->left[10 - i] = x;
-                if (x > f->right[i]) f->right[i] = x;
-            }
+        for (uint32_t m = uint32_t(x) < kProfileSpan ? onColumn[x] : 0; m; m &= m - 1) {
+            const int32_t i = __builtin_ctz(m);
+            if (y < f->top[i]) f->top[i] = y;
+            if (y > f->bottom[10 - i]) f->bottom[10 - i] = y;
+        }
+        for (uint32_t m = uint32_t(y) < kProfileSpan ? onRow[y] : 0; m; m &= m - 1) {
+            const int32_t i = __builtin_ctz(m);
+            if (x < f->left[10 - i]) f->left[10 - i] = x;
+            if (x > f->right[i]) f->right[i] = x;
         }
     }
     for (int32_t i = 0; i <= 10; ++i) {
@@ -104,14 +151,7 @@ int32_t AOMatchPositionTemplate(const int32_t* px, const int32_t* py, int32_t co
     if (count < 1) return 0;
     const int32_t cx = (set[kAOInnerXLower][0] + set[kAOInnerXUpper][0]) >> 1;
     const int32_t cy = (set[kAOInnerYLower][0] + set[kAOInnerYUpper][0]) >> 1;
-    int32_t start = -1, nearest = 201;
-    for (int32_t i = 0; i < count; i += 2) {
-        const int32_t d = (px[i] - cx) * (px[i] - cx) + (py[i] - cy) * (py[i] - cy);
-        if (d < nearest) {
-            nearest = d;
-            start = i;
-        }
-    }
+    const int32_t start = NearestEvenPoint(px, py, count, cx, cy);
     if (start < 0) return 0;
     int32_t j = 0;
     for (int32_t step = 0, i = start; step < count; ++step, i = i + 1 < count ? i + 1 : 0) {

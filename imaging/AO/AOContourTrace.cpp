@@ -8,6 +8,7 @@
 #endif
 
 #include "AOPreprocess.h"
+#include "core/ImvaHot.h"
 
 namespace imva {
 namespace {
@@ -212,24 +213,31 @@ void Collect(const uint8_t* raster, Around around, Marks marks, AOPointList* poi
     }
 }
 
-/* The neighbour mask of every pixel inside the raster's border, sixteen at
- * a time: bit d of a pixel's byte is set when its neighbour in direction d
- * is foreground. The raster holds 0 and 255 only, so a neighbour's bit is
+/* Thirty-two pixels, for the mask image: one AVX2 register, or two SSE2 ones. */
+typedef int8_t Pixels32 __attribute__((vector_size(32)));
+
+/* The neighbour mask of every pixel inside the raster's border, thirty-two
+ * at a time: bit d of a pixel's byte is set when its neighbour in direction
+ * d is foreground. The raster holds 0 and 255 only, so a neighbour's bit is
  * the neighbour byte masked. */
-void MaskImage(const uint8_t* raster, uint8_t* masks) {
-    Pixels16 bit[8];
+IMVA_HOT void MaskImage(const uint8_t* raster, uint8_t* masks) {
+    constexpr int32_t kLanes = 32, kLastBlock = kAORaster - 1 - kLanes;
+    Pixels32 bit[8];
     for (int32_t d = 0; d < 8; ++d)
-        for (int32_t i = 0; i < 16; ++i) bit[d][i] = int8_t(1 << d);
+        for (int32_t i = 0; i < kLanes; ++i) bit[d][i] = int8_t(1 << d);
     for (int32_t y = 1; y < kAORaster - 1; ++y) {
         const int32_t base = y * kAORaster;
-        /* 1 to 584 in blocks of 16, then the last block ends at column 598. */
-        for (int32_t x = 1;; x += 16) {
-            if (x > kAORaster - 17) x = kAORaster - 17;
+        /* 1 to 576 in blocks of 32, then the last block ends at column 598. */
+        for (int32_t x = 1;; x += kLanes) {
+            if (x > kLastBlock) x = kLastBlock;
             const uint8_t* p = raster + base + x;
-            Pixels16 m = Load16(p + kStep[0]) & bit[0];
-            for (int32_t d = 1; d < 8; ++d) m |= Load16(p + kStep[d]) & bit[d];
-            memcpy(masks + base + x, &m, 16);
-            if (x == kAORaster - 17) break;
+            Pixels32 m{}, v;
+            for (int32_t d = 0; d < 8; ++d) {
+                memcpy(&v, p + kStep[d], sizeof v);
+                m |= v & bit[d];
+            }
+            memcpy(masks + base + x, &m, kLanes);
+            if (x == kLastBlock) break;
         }
     }
 }

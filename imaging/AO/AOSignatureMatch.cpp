@@ -15,6 +15,7 @@
 
 #include "AOanalysis.h"
 #include "Imva/ImvaNumeric.h"
+#include "core/ImvaHot.h"
 #include "Zek/Zek.h"
 #include "Zek/ZekContours.h"
 
@@ -53,7 +54,9 @@ bool AOStartDirection(const AOPoint& p, double mx, double my, uint8_t startRefer
     return true;
 }
 
-int32_t AOBestRecordByProjection(const AOSignatureRecord* records, int32_t count, const AOSignatureRecord* query,
+/* The record loops below get AVX2 builds: the baseline has no 32-bit
+ * vector multiply, and the sums are whole numbers in a fixed order. */
+IMVA_HOT int32_t AOBestRecordByProjection(const AOSignatureRecord* records, int32_t count, const AOSignatureRecord* query,
                                  AOProjectionResult* result) {
     result->index = -1;
     result->residual = 1e11;
@@ -72,14 +75,15 @@ int32_t AOBestRecordByProjection(const AOSignatureRecord* records, int32_t count
     return result->index;
 }
 
-void AONearestRecordsL1(const AOSignatureRecord* records, int32_t count, const AOSignatureRecord* query,
+IMVA_HOT void AONearestRecordsL1(const AOSignatureRecord* records, int32_t count, const AOSignatureRecord* query,
                         AONearestEntry* list, int32_t capacity, int32_t* found) {
     int32_t n = 0;
     for (int32_t i = 0; i < count; ++i) {
         uint32_t distance = 0;
+        /* |a - b| in 32 bits: the distance is kept modulo 2^32. */
         for (int j = 0; j < 16; ++j) {
-            const int64_t diff = int64_t(query->magnitudes[j]) - records[i].magnitudes[j];
-            distance += uint32_t(diff < 0 ? -diff : diff);
+            const int32_t a = query->magnitudes[j], b = records[i].magnitudes[j];
+            distance += a > b ? uint32_t(a) - uint32_t(b) : uint32_t(b) - uint32_t(a);
         }
         int32_t at = n;
         while (at > 0 && list[at - 1].distance > distance) --at;
@@ -91,7 +95,7 @@ void AONearestRecordsL1(const AOSignatureRecord* records, int32_t count, const A
     *found = n;
 }
 
-int32_t AOBestCyclicShift(const AOSignatureRecord* record, const AOSignatureRecord* query) {
+IMVA_HOT int32_t AOBestCyclicShift(const AOSignatureRecord* record, const AOSignatureRecord* query) {
     /* The query twice over, so that every shift reads one straight run;
      * a sum of 128 byte products fits 32 bits. */
     int16_t twice[2 * kSamples], r[kSamples];

@@ -124,9 +124,18 @@ int32_t AOPWindowThreshold(const uint8_t* image, int32_t width, int32_t height, 
     if (bpp == 0) return -1;
     const int32_t sample = 3 * step;
     const int64_t stride = int64_t(width) * bpp;
-    for (int32_t y = y0; y <= y1; y += sample) {
-        const uint8_t* row = image + y * stride;
-        for (int32_t x = x0; x <= x1; x += sample) ++histogram[AOPackedValue(row, x, pixelCode)];
+    /* The pixel form is fixed for the window: one sampling loop each. */
+    auto count = [&](auto value) {
+        for (int32_t y = y0; y <= y1; y += sample) {
+            const uint8_t* row = image + y * stride;
+            for (int32_t x = x0; x <= x1; x += sample) ++histogram[value(row, x)];
+        }
+    };
+    switch (pixelCode) {
+        case kAOPixel8: count([](const uint8_t* row, int32_t x) { return row[x]; }); break;
+        case kAOPixel24: count([](const uint8_t* row, int32_t x) { return AOLuminance(row + 3 * x); }); break;
+        case kAOPixelRGBX: count([](const uint8_t* row, int32_t x) { return AOLuminance(row + 4 * x); }); break;
+        default: count([](const uint8_t* row, int32_t x) { return AOLuminance(row + 4 * x + 1); }); break;
     }
     int32_t S[256];
     for (int32_t i = 0; i < 256; ++i) S[i] = histogram[i];

@@ -5,6 +5,7 @@
 #include <omp.h>
 
 #include <algorithm>
+#include <initializer_list>
 #include <cstring>
 
 #include "BSCInternal.h"
@@ -39,6 +40,15 @@ void ForFrameAndLine(int32_t width, int32_t height, const BSCLine& line, F f) {
     }
 }
 
+/* The running sums of the rows added down the columns. */
+IMVA_HOT void AddDown(int64_t* sum, int64_t* count, int64_t stride, int32_t height) {
+    for (int32_t y = 1; y < height; ++y) {
+        int64_t* s = sum + (y + 1) * stride;
+        int64_t* c = count + (y + 1) * stride;
+        for (int64_t x = 1; x < stride; ++x) s[x] += s[x - stride], c[x] += c[x - stride];
+    }
+}
+
 /* Sums of the gains and counts of the gain pixels (scratch bit 0x80 clear)
  * over every top-left rectangle, so that the mean of any window costs four
  * look-ups; taken before the gaps are filled. */
@@ -69,11 +79,7 @@ struct GainSums {
                 c[x + 1] = rowCount;
             }
         }
-        for (int32_t y = 1; y < height; ++y) {
-            int64_t* s = sum + (y + 1) * stride;
-            int64_t* c = count + (y + 1) * stride;
-            for (int64_t x = 1; x < stride; ++x) s[x] += s[x - stride], c[x] += c[x - stride];
-        }
+        AddDown(sum, count, stride, height);
         return true;
     }
     ~GainSums() {
@@ -263,39 +269,51 @@ int BSCEstimateShading(const uint8_t* work, int32_t width, int32_t height, uint8
     }
     int32_t* g = *gains;
     for (int64_t i = 0; i < total; ++i) g[i] = 1024;
-    /* The region list grows from the front of one buffer and the fill
-     * stack from its back: every pixel is pushed once, so the two never
-     * hold more than the image together. Positions fit 32 bits (the gain
-     * map's bytes do). */
-    int32_t* list = static_cast<int32_t*>(BSCAllocate(total * 4, false));
+    /* Each region is found as runs along the rows: a seed taken from the
+     * stack grows left and right over the free pixels, and the first free
+     * pixel of every stretch above and below the run goes on the stack.
+     * A pixel is marked when it goes on the stack or into a run, so it is
+     * pushed at most once and every run holds one pushed pixel: the runs
+     * (two positions each, from the front of one buffer) and the stack
+     * (from its back) never hold more than twice the image together.
+     * Positions fit 32 bits (the gain map's bytes do). */
+    int32_t* list = static_cast<int32_t*>(BSCAllocate(total * 8, false));
     if (list == nullptr) {
         BSC_LOG(1, "Error! Allocate memory fail.");
         return -4001;
     }
-    int32_t* region = list;
-    int32_t* stack = list + total; /* grows down */
+    int32_t* stack = list + 2 * total; /* grows down */
     BSCMarkFrameAndLine(scratch, width, height, line, kBSCEdge, true);
     int32_t hist[256], peaks[128];
     for (int64_t start = 0; start < total; ++start) {
         if (scratch[start] >= 64) continue;
         std::memset(hist, 0, sizeof hist);
-        /* A pixel is marked when it goes on the stack. */
-        int64_t depth = 0, size = 0;
-        *--stack = int32_t(start), ++depth;
+        int32_t* runs = list;
+        int64_t size = 0;
+        *--stack = int32_t(start);
         scratch[start] |= kBSCTaken;
-        /* The frame is marked, so no pixel on the stack lies on it and all
-         * four of its neighbours are inside the image. */
-        while (depth > 0) {
-            const int32_t i = *stack++;
-            --depth;
-            ++hist[work[i]];
-            region[size++] = i;
-            const int32_t next[4] = {i - width, i + width, i - 1, i + 1};
-            for (int32_t j : next)
-                if (scratch[j] < 64) scratch[j] |= kBSCTaken, *--stack = j, ++depth;
+        /* The frame is marked, so no run reaches it and the rows above and
+         * below every run lie inside the image. */
+        while (stack != list + 2 * total) {
+            const int32_t seed = *stack++;
+            int32_t first = seed, last = seed;
+            while (scratch[first - 1] < 64) scratch[--first] |= kBSCTaken;
+            while (scratch[last + 1] < 64) scratch[++last] |= kBSCTaken;
+            *runs++ = first, *runs++ = last;
+            size += last - first + 1;
+            for (int32_t i = first; i <= last; ++i) ++hist[work[i]];
+            for (const int32_t beside : {first - width, first + width}) {
+                bool stretch = false;
+                for (int32_t j = beside, end = beside + (last - first); j <= end; ++j) {
+                    const bool vacant = scratch[j] < 64;
+                    if (vacant && !stretch) scratch[j] |= kBSCTaken, *--stack = j;
+                    stretch = vacant;
+                }
+            }
         }
         if (size < minArea) {
-            for (int64_t k = 0; k < size; ++k) scratch[region[k]] |= kBSCEdge;
+            for (const int32_t* r = list; r != runs; r += 2)
+                for (int32_t i = r[0]; i <= r[1]; ++i) scratch[i] |= kBSCEdge;
             continue;
         }
         BSCSmoothHistogram(hist, 10);
@@ -311,7 +329,8 @@ int BSCEstimateShading(const uint8_t* work, int32_t width, int32_t height, uint8
             /* the region's gain of each gray value, one division each */
             int32_t gainOf[256];
             for (int32_t v = 0; v < 256; ++v) gainOf[v] = paper * 1024 / (v + 1);
-            for (int64_t k = 0; k < size; ++k) g[region[k]] = gainOf[work[region[k]]];
+            for (const int32_t* r = list; r != runs; r += 2)
+                for (int32_t i = r[0]; i <= r[1]; ++i) g[i] = gainOf[work[i]];
         }
     }
     FreeMemoryBlock(list);

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/ImvaHot.h"
 #include "core/ImvaMemory.h"
 
 namespace imva {
@@ -98,6 +99,35 @@ int OutsideRect(uint8_t* mask, int32_t width, int32_t height, int32_t rx, int32_
  * (clamped to the plane) is marked (dilation), or loses them when some is
  * not (erosion), as the centres' windows written over it give. Taken along
  * the rows, then down the columns, a band of rows per thread. */
+/* One row's "across" marks: 1 where some centre of the row's window of
+ * half width rx calls for the change. */
+IMVA_HOT void AcrossRow(const uint8_t* in, uint8_t* centre, uint8_t* out, int32_t width, int32_t rx, uint8_t mask,
+                        uint8_t marked) {
+    for (int32_t x = 0; x < width; ++x) centre[x] = uint8_t(((in[x] & mask) != 0) == marked);
+    for (int32_t x = 0; x < width; ++x) out[x] = centre[x];
+    /* each side of the window on its own, so that both loops run on vector lanes */
+    for (int32_t d = 1; d <= rx && d < width; ++d) {
+        for (int32_t x = 0; x + d < width; ++x) out[x] |= centre[x + d];
+        for (int32_t x = d; x < width; ++x) out[x] |= centre[x - d];
+    }
+}
+
+/* One output row: the marks of rows y0 .. y1 joined, then the mask bit set
+ * (dilate) or cleared (erode) where any is. */
+IMVA_HOT void WindowRow(const uint8_t* across, int32_t y0, int32_t y1, const uint8_t* in, uint8_t* window,
+                        uint8_t* out, int32_t width, uint8_t mask, bool dilate) {
+    std::fill(window, window + width + 1, uint8_t{0});
+    for (int32_t t = y0; t <= y1; ++t) {
+        const uint8_t* a = across + size_t(t) * width;
+        for (int32_t x = 0; x < width; ++x) window[x] |= a[x];
+    }
+    const uint8_t keep = static_cast<uint8_t>(~mask);
+    if (dilate)
+        for (int32_t x = 0; x < width; ++x) out[x] = uint8_t(in[x] | (window[x] ? mask : 0));
+    else
+        for (int32_t x = 0; x < width; ++x) out[x] = uint8_t(in[x] & (window[x] ? keep : 0xFF));
+}
+
 int BitPlane(uint8_t* image, int32_t width, int32_t height, int32_t rx, int32_t ry, uint8_t mask, uint8_t** output,
              bool dilate) {
     if (BadSize(width, height)) return -4003;
@@ -112,39 +142,17 @@ int BitPlane(uint8_t* image, int32_t width, int32_t height, int32_t rx, int32_t 
         FreeMemoryBlock(scratch);
         return -4001;
     }
-    const uint8_t keep = static_cast<uint8_t>(~mask);
     const uint8_t marked = dilate ? 1 : 0;
 #pragma omp parallel if (int64_t(pixels) >= kThreadedPixels)
     {
         std::vector<uint8_t> centre(size_t(width) + 1), window(size_t(width) + 1);
-        /* across: 1 where some centre of the row's window calls for the change */
 #pragma omp for schedule(dynamic, 8)
-        for (int32_t y = 0; y < height; ++y) {
-            const uint8_t* in = src + size_t(y) * width;
-            uint8_t* out = across + size_t(y) * width;
-            for (int32_t x = 0; x < width; ++x) centre[x] = uint8_t(((in[x] & mask) != 0) == marked);
-            for (int32_t x = 0; x < width; ++x) out[x] = centre[x];
-            for (int32_t d = 1; d <= rx && d < width; ++d)
-                for (int32_t x = 0; x + d < width; ++x) {
-                    out[x] |= centre[x + d];
-                    out[x + d] |= centre[x];
-                }
-        }
+        for (int32_t y = 0; y < height; ++y)
+            AcrossRow(src + size_t(y) * width, centre.data(), across + size_t(y) * width, width, rx, mask, marked);
 #pragma omp for schedule(dynamic, 8)
-        for (int32_t y = 0; y < height; ++y) {
-            const int32_t y0 = std::max(0, y - ry), y1 = std::min(height - 1, y + ry);
-            std::fill(window.begin(), window.end(), uint8_t{0});
-            for (int32_t t = y0; t <= y1; ++t) {
-                const uint8_t* a = across + size_t(t) * width;
-                for (int32_t x = 0; x < width; ++x) window[x] |= a[x];
-            }
-            const uint8_t* in = src + size_t(y) * width;
-            uint8_t* out = dst + size_t(y) * width;
-            if (dilate)
-                for (int32_t x = 0; x < width; ++x) out[x] = uint8_t(in[x] | (window[x] ? mask : 0));
-            else
-                for (int32_t x = 0; x < width; ++x) out[x] = uint8_t(in[x] & (window[x] ? keep : 0xFF));
-        }
+        for (int32_t y = 0; y < height; ++y)
+            WindowRow(across, std::max(0, y - ry), std::min(height - 1, y + ry), src + size_t(y) * width,
+                      window.data(), dst + size_t(y) * width, width, mask, dilate);
     }
     FreeMemoryBlock(across);
     FreeMemoryBlock(scratch);

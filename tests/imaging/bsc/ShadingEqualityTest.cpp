@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <omp.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
@@ -134,6 +135,54 @@ TEST_F(ShadingEquality, GainsOfRenderedSpreadsShadeTheirPagesAsBefore) {
                 ASSERT_TRUE(got == wantImage) << "page " << c.pageWidth << " x " << c.pageHeight << " mode " << mode
                                               << " threads " << t;
             }
+        }
+    }
+}
+
+TEST_F(ShadingEquality, RegionsOfRandomFieldsAndMazesAsBefore) {
+    /* Free pixels at densities below, near and above the point where they
+     * join into one region, and a walled spiral: regions of every size and
+     * shape, small ones turned to gaps, large ones given their gains. */
+    struct Case {
+        int width, height;
+        double free;
+        bool spiral, steep;
+    } cases[] = {{301, 203, 0.45, false, true}, {257, 311, 0.62, false, false}, {333, 229, 0.8, false, true},
+                 {199, 181, 0, true, false},    {1031, 1023, 0.62, false, true}};
+    std::mt19937 rng(21);
+    for (const Case& c : cases) {
+        const size_t n = size_t(c.width) * c.height;
+        std::vector<uint8_t> work(n), scratch(n);
+        for (size_t i = 0; i < n; ++i) {
+            work[i] = uint8_t(rng() % 4 ? 180 + rng() % 60 : rng());
+            const int x = int(i % size_t(c.width)), y = int(i / size_t(c.width));
+            bool wall = std::uniform_real_distribution<double>(0, 1)(rng) >= c.free;
+            if (c.spiral) {
+                /* rings every fourth pixel with a gap turning round them */
+                const int ring = std::min(std::min(x, c.width - 1 - x), std::min(y, c.height - 1 - y));
+                wall = ring % 4 == 0 && !(ring / 4 % 2 ? x < 4 + ring : x > c.width - 5 - ring);
+            }
+            scratch[i] = uint8_t((wall ? imva::kBSCEdge : 0) | (rng() % 3 == 0 ? imva::kBSCFarPage : 0));
+        }
+        imva::BSCLine line{};
+        if (c.steep)
+            line = imva::BSCLine{1, 0, -c.width / 2, 1};
+        else
+            line = imva::BSCLine{0, 1, -c.height / 2, 0};
+        std::vector<uint8_t> wantScratch = scratch;
+        int32_t* want = nullptr;
+        ASSERT_EQ(imva::bsc_reference::BSCEstimateShading(work.data(), c.width, c.height, wantScratch.data(), line,
+                                                          &want), 0);
+        const std::vector<int32_t> estimated = Take(want, n);
+        for (int t : {1, 8}) {
+            omp_set_num_threads(t);
+            const std::string what = std::to_string(c.width) + " x " + std::to_string(c.height) + " free " +
+                                     std::to_string(c.free) + " threads " + std::to_string(t);
+            std::vector<uint8_t> got = scratch;
+            int32_t* gains = nullptr;
+            ASSERT_EQ(imva::BSCEstimateShading(work.data(), c.width, c.height, got.data(), line, &gains), 0);
+            ASSERT_TRUE(got == wantScratch) << what;
+            ASSERT_TRUE(Take(gains, n) == estimated) << what;
         }
     }
 }
