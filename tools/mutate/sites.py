@@ -19,8 +19,9 @@ NUMBER = re.compile(r"""
 """, re.X)
 IDENT = re.compile(r"[A-Za-z_][A-Za-z_0-9]*")
 
-# Calls whose arguments only reach a log, a trace or a message.
-LOG_CALL = re.compile(r"(LOG|Log|DBG|Dbg|printf|Print|Trace|TRACE|Dump|Debug|BANNER)")
+# Calls whose arguments only reach a log, a trace or a message; a name ending
+# in _TIME is a timing log line (BP_TIME), not a time-out.
+LOG_CALL = re.compile(r"(LOG|Log|DBG|Dbg|printf|Print|Trace|TRACE|Dump|Debug|BANNER|_TIME$)")
 # Calls whose dropping only leaks or races, and never changes a computed value.
 # A helper named in capitals (Join, Release, NotifyAll) counts as the call it wraps.
 RESOURCE_CALL = re.compile(r"^([Ff]ree|[Dd]elete|[Ff]close|[Cc]lose|[Mm]unmap|[Rr]eserve|shrink_to_fit|[Rr]elease)$|"

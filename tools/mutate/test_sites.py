@@ -31,6 +31,14 @@ class SiteFinder(unittest.TestCase):
         self.assertFalse([c for line, c in found if line == 1])
         self.assertEqual([c for line, c in found if line == 2], ["`5` -> `4`", "`5` -> `6`"])
 
+    def test_a_timing_log_line_is_no_site_but_a_time_out_is(self):
+        text = ("void f() {\n  BP_TIME(kIn, s_.src, lines[1] + 4, start_);\n"
+                "  WAIT_TIMEOUT(q, 500);\n  x = y + 4;\n}\n")
+        found = changes(text)
+        self.assertFalse([c for line, c in found if line == 2 and "drop" not in c])
+        self.assertIn((3, "`500` -> `501`"), found)
+        self.assertIn((4, "`4` -> `5`"), found)
+
     def test_an_unused_constant_stays_a_site(self):
         # A header's constant is used by other files.
         self.assertEqual([c for _, c in changes("constexpr int kLimit = 15;\n")], ["`15` -> `14`", "`15` -> `16`"])

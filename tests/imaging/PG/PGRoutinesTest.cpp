@@ -137,6 +137,53 @@ TEST(GrayMarks, TwoPeaksWithoutAMarkFlagWhite) {
     EXPECT_EQ(white, 0);
 }
 
+/* A peak (bin 237) after a bin below the count floor (236), with a rise two
+ * bins before it: the cleaning makes bins 235..238 rising, the falling bin
+ * 238 included, so the peaks at 240 and 242 stay and there are four tops.
+ * With bin 237 a plain rise there is nothing to clean: the bright hill
+ * falls away after 235 and only the two main peaks are tops. */
+TEST(GrayMarks, ABreakAfterALowBinIsCleanedUpToTheBinPastThePeak) {
+    struct Case {
+        uint64_t bin237;
+        int32_t white;
+    } cases[] = {{400, 0}, {200, 1}};
+    for (const Case& t : cases) {
+        uint64_t nr[256] = {};
+        Hill(nr, 100, 20, 5000);
+        Hill(nr, 190, 10, 3000);  // q = 3000 >> 4 = 187
+        const uint64_t tail[10] = {200, 300, 10, t.bin237, 300, 300, 400, 200, 300, 200};
+        for (int k = 0; k < 10; ++k) nr[234 + k] = tail[k];
+        int32_t low = 0, top = 0, white = 0;
+        EXPECT_EQ(imva::MarkOnIt(nr, &low, &top, &white, 190, 100), 0) << t.bin237;
+        EXPECT_EQ(low, 0) << t.bin237;
+        EXPECT_EQ(top, 0) << t.bin237;
+        EXPECT_EQ(white, t.white) << t.bin237;
+    }
+}
+
+/* The cleaned break becomes a rise that a mark's up run passes: bins
+ * 247..250 (a peak, a bin below the floor, a peak and a valley) turn rising
+ * because bin 246 rises into them, so the peak at 252 reaches down past 247
+ * (up 52, down 0, a top mark as it lies above 251). With bin 246 below the
+ * floor the break stays and the run stops at the 400 of bin 247 (up 4). */
+TEST(GrayMarks, ACleanedBreakCarriesTheUpRunOfAMarkAboveIt) {
+    struct Case {
+        uint64_t bin246;
+        int32_t mark, top;
+    } cases[] = {{300, 252, 1}, {10, 0, 0}};
+    for (const Case& t : cases) {
+        uint64_t nr[256] = {};
+        Hill(nr, 100, 20, 5000);
+        Hill(nr, 190, 10, 3000);  // q = 187
+        const uint64_t tail[7] = {t.bin246, 400, 10, 300, 200, 300, 400};
+        for (int k = 0; k < 7; ++k) nr[246 + k] = tail[k];
+        int32_t low = 0, top = 0, white = 0;
+        EXPECT_EQ(imva::MarkOnIt(nr, &low, &top, &white, 190, 100), t.mark) << t.bin246;
+        EXPECT_EQ(top, t.top) << t.bin246;
+        EXPECT_EQ(low, 0) << t.bin246;
+    }
+}
+
 struct Curve {
     uint8_t table[256];
     uint64_t nr[256];

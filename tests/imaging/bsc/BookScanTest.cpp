@@ -72,6 +72,27 @@ TEST(BookScanBindingLine, FoundForVerticalAndHorizontalGutters) {
     }
 }
 
+/* Dark dots on white, one on each column sample (x = 2k): sample 0 and one
+ * partner at row 50, every other sample 2 rows above or below it. Only the
+ * pair of sample 0 and its partner gives the row-50 line that passes within
+ * 3 pixels of all 128 samples; a pair without sample 0 misses the dots on
+ * one side of it. */
+TEST(BookScanBindingLine, ThePairsOfTheFirstSampleAreSearchedToo) {
+    for (int partner : {1, 64, 127}) {
+        const int width = 256, height = 256;
+        std::vector<uint8_t> work(size_t(width) * height, 255);
+        for (int k = 0; k < 128; ++k) {
+            const int y = k == 0 || k == partner ? 50 : (k % 2 ? 52 : 48);
+            work[size_t(y) * width + 2 * k] = 100;
+        }
+        imva::BSCLine line{};
+        ASSERT_EQ(imva::BSCDetectBindingLine(work.data(), width, height, &line), 0) << partner;
+        EXPECT_EQ(line.bySteep, 0) << partner;
+        ASSERT_NE(line.iB, 0) << partner;
+        for (int x : {0, 128, 255}) EXPECT_EQ((-int64_t(line.iA) * x - line.iC) / line.iB, 50) << partner << " " << x;
+    }
+}
+
 TEST(BookScanBindingLine, NarrowAndTinyPages) {
     /* Below 17 pixels no sample has a place to look. */
     BookSpec tiny;

@@ -5,7 +5,6 @@
 
 #include "core/ImvaDebug.h"
 #include "core/ImvaMemory.h"
-#include "core/ImvaTiff.h"
 #include "ImFixtures.h"
 #include "im/ImMagnification.h"
 

@@ -1,0 +1,62 @@
+/* The background pipeline on small gray pages: which pixels its foreground
+ * mask keeps and what the flattened paper becomes. */
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include "bgp/BGP.h"
+
+namespace {
+
+struct Page {
+    int32_t width, height, dpi;
+    std::vector<uint8_t> px;
+    uint8_t& at(int x, int y) { return px[size_t(y) * width + x]; }
+};
+
+BGPParam Param(int32_t performance, uint8_t threshold) {
+    BGPParam p;
+    std::memset(&p, 0, sizeof p);
+    p.PerformanceMode = performance;
+    p.byThreshold = threshold;
+    p.RegionSize100In2 = 100;
+    p.byForegroundSensitivity = 10;
+    p.byBackgroundSensitivity = 10;
+    return p;
+}
+
+std::vector<uint8_t> Process(const BGPParam& p, const Page& page, int32_t* result) {
+    std::vector<uint8_t> out(page.px.size(), 0);
+    *result = imva::ImvaBGPBackgroundProcessing(&p, page.px.data(), out.data(), 8, 1, 0, page.width, page.height,
+                                                page.width, page.width, page.dpi, page.dpi);
+    return out;
+}
+
+/* Vertical lines of 120, one pixel wide and 7 apart, on paper of 230 at
+ * 300 dpi; the threshold mask (performance mode 1, threshold 128) marks
+ * only the lines as foreground. The mask is grown by one pixel before the
+ * snap, so the paper beside each line keeps its own level while paper away
+ * from the lines is flattened to the background colour. */
+TEST(BackgroundPipeline, PaperBesideTheForegroundIsKeptAsTheMaskGrowsByOnePixel) {
+    Page page{600, 600, 300, std::vector<uint8_t>(600 * 600, 230)};
+    for (int x = 100; x < 500; x += 7)
+        for (int y = 100; y < 500; ++y) page.at(x, y) = 120;
+    int32_t r = 0;
+    const std::vector<uint8_t> out = Process(Param(1, 128), page, &r);
+    ASSERT_EQ(r, 1);
+    auto at = [&](int x, int y) { return int(out[size_t(y) * 600 + x]); };
+    const int flat = at(50, 300);
+    EXPECT_NE(flat, 230);
+    for (auto [x, y] : {std::pair{50, 50}, std::pair{550, 300}, std::pair{300, 550}, std::pair{300, 40}})
+        EXPECT_EQ(at(x, y), flat) << x << "," << y;
+    for (int x = 100; x < 500; x += 7)
+        for (int y = 110; y < 490; y += 19) {
+            EXPECT_EQ(at(x, y), 120) << x << "," << y;
+            EXPECT_EQ(at(x - 1, y), 230) << x - 1 << "," << y;
+            EXPECT_EQ(at(x + 1, y), 230) << x + 1 << "," << y;
+        }
+}
+
+}  // namespace
