@@ -3,9 +3,14 @@
  * are computed on all eight at once, in the same integers as one pixel. */
 #include "CDCLeanRun.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <type_traits>
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 #include "core/ImvaHot.h"
 
@@ -35,6 +40,27 @@ inline B8 Bytes(const V8& v) {
     return kLittleEndian ? __builtin_shufflevector(b, b, 0, 4, 8, 12, 16, 20, 24, 28) : __builtin_convertvector(v, B8);
 }
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#define CDC_GATHER 1
+bool HasGather() {
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+
+/* The left and right neighbours (low and high byte) of eight pixels of one
+ * row pair, read as the low half of a word at each pixel's column. */
+__attribute__((target("avx2"))) void GatherPairs(const uint8_t* r0, const uint8_t* r1, int posX, int C,
+                                                 uint32_t* above, uint32_t* below) {
+    const __m256i x = _mm256_add_epi32(_mm256_set1_epi32(posX),
+                                       _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(C)));
+    const __m256i cx = _mm256_srai_epi32(x, 11), low = _mm256_set1_epi32(0xFFFF);
+    const __m256i a = _mm256_i32gather_epi32(reinterpret_cast<const int*>(r0), cx, 1);
+    const __m256i b = _mm256_i32gather_epi32(reinterpret_cast<const int*>(r1), cx, 1);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(above), _mm256_and_si256(a, low));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(below), _mm256_and_si256(b, low));
+}
+#endif
+
 inline int Sample(int a, int b, int c, int d, int fx, int fy) {
     const int w00 = (128 - fy) * (128 - fx), w01 = (128 - fy) * fx, w10 = fy * (128 - fx), w11 = fy * fx;
     return (w00 * a + w01 * b + w10 * c + w11 * d) >> 14;
@@ -60,6 +86,13 @@ IMVA_HOT void GrayRun(const CdcLeanRun& r, int posX, int posY, uint8_t* o, uint8
         /* Each pixel's left and right neighbour as the low and the high
          * byte, in the row above it and the row below. */
         uint32_t above[8], below[8];
+#if CDC_GATHER
+        /* Eight pixels on one pair of rows, each word read inside its row. */
+        if (pairs && (std::max(posX, posX + 7 * C) >> 11) < r.W - 3 && (posY >> 11) == ((posY + 7 * S) >> 11) && HasGather()) {
+            const int cy = posY >> 11;
+            GatherPairs(lines[cy], lines[cy + 1], posX, C, above, below);
+        } else
+#endif
         for (int i = 0; i < 8; ++i) {
             const int cx = (posX + i * C) >> 11, cy = (posY + i * S) >> 11;
             const uint8_t* r0 = lines[cy];
