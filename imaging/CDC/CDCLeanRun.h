@@ -1,6 +1,6 @@
-/* The gray run of a rendered row that only interpolates: every pixel lies
- * inside the source, and nothing but the bilinear sample (and, masked, the
- * output mask) is written. */
+/* The gray and the colour run of a rendered row that only interpolates:
+ * every pixel lies inside the source, and nothing but the bilinear sample
+ * (and, masked, the output mask) is written. */
 #ifndef VEXO_IMAGING_CDC_LEANRUN_H
 #define VEXO_IMAGING_CDC_LEANRUN_H
 
@@ -21,6 +21,13 @@ struct CdcLeanRun {
 /* `count` pixels from source position (posX, posY) into o, each marked in m
  * (when given) 255, or with `dark` 1 where its level is the background's. */
 void cdcLeanGrayRun(const CdcLeanRun& r, int posX, int posY, uint8_t* o, uint8_t* m, bool dark, int count);
+
+/* The same from a source of sc (3 or 4) bytes a pixel into three-byte
+ * colour: channel k is read at byte sp[k] of a source pixel and written at
+ * byte dp[k] of an output pixel; the mark of a masked pixel judges its level
+ * (612 R + 1202 G + 233 B) >> 11. */
+void cdcLeanColourRun(const CdcLeanRun& r, int sc, const int* sp, const int* dp, int posX, int posY, uint8_t* o,
+                      uint8_t* m, bool dark, int count);
 
 }  // namespace imva
 

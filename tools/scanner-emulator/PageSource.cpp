@@ -226,6 +226,12 @@ void PageSource::RenderLine(uint32_t y) {
 }
 
 size_t PageSource::Read(size_t n, std::vector<uint8_t>& out) {
+    if (!served_.empty()) {
+        const size_t take = size_t(std::min<uint64_t>(n, remaining()));
+        out.insert(out.end(), served_.begin() + long(pos_), served_.begin() + long(pos_ + take));
+        pos_ += take;
+        return take;
+    }
     size_t done = 0;
     const uint32_t bpl = geometry_.bytesPerLine;
     while (done < n && !atEnd()) {
@@ -237,6 +243,16 @@ size_t PageSource::Read(size_t n, std::vector<uint8_t>& out) {
         done += take;
     }
     return done;
+}
+
+std::vector<uint8_t> PageSource::Stream() {
+    const uint64_t pos = pos_;
+    pos_ = 0;
+    std::vector<uint8_t> bytes;
+    bytes.reserve(size_t(size()));
+    Read(size_t(size()), bytes);
+    pos_ = pos;
+    return bytes;
 }
 
 std::vector<uint8_t> BackgroundLines(PixelFormat format, uint32_t bytesPerLine, uint32_t lines, Side side) {

@@ -66,6 +66,11 @@ public:
 
     /* Appends up to n next bytes of the stream to out; returns the count. */
     size_t Read(size_t n, std::vector<uint8_t>& out);
+    /* The whole stream, rendered from its start (the read position stays). */
+    std::vector<uint8_t> Stream();
+    /* From now on the stream's bytes are these (a stored rendering of this
+     * page: size() bytes), not rendered. */
+    void Serve(std::vector<uint8_t> bytes) { served_ = std::move(bytes); }
 
     /* True where the page carries ink at pixel (x, y) (text pages only). */
     bool Ink(uint32_t x, uint32_t y) const;
@@ -85,6 +90,7 @@ private:
     uint64_t pos_ = 0;
     std::vector<uint8_t> line_;
     int64_t lineY_ = -1;
+    std::vector<uint8_t> served_;
 };
 
 /* A background of the given pixel format: every pixel the paper-free

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "Faults.h"
+#include "PageCache.h"
 #include "PageSource.h"
 #include "SheetCounter.h"
 
@@ -116,6 +117,9 @@ public:
     void LoadFeeder(const std::vector<SheetSpec>& sheets);
     /* Every sheet carries this generated document instead of the text page. */
     void SetDocument(const scangen::PageSpec& document) { document_ = document; }
+    /* The document's pages are rendered once into this cache and read back
+     * from it when scanned again. */
+    void SetPageCache(const PageCache& cache) { pageCache_ = cache; }
     /* A slow sensor: every READ of image data takes this long. */
     void SetImageReadDelay(unsigned milliseconds) { imageReadDelayMs_ = milliseconds; }
     /* The sheets scanned so far, in feeding order (the last is the sheet
@@ -255,6 +259,7 @@ private:
     std::optional<Window> window_;
     std::deque<SheetSpec> feeder_;
     std::optional<scangen::PageSpec> document_;
+    std::optional<PageCache> pageCache_;
     std::vector<SheetSpec> scanned_;
     SheetCounter sheetCounter_;
     std::optional<ActiveSheet> sheet_;

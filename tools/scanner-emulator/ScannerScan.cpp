@@ -3,6 +3,7 @@
  * raster or JPEG, page by page or as the continuous stream of a batch. */
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <thread>
 
 #include "ByteFields.h"
@@ -22,6 +23,15 @@ constexpr uint8_t kDeviceTableValue = 16;
 /* Offsets of the sheet counters in the NVM record (32 bits, device byte order). */
 constexpr size_t kNvmPadScanCount = 0, kNvmSimplexScanCount = 4, kNvmDuplexScanCount = 8, kNvmRollerCount = 73,
                  kNvmMultifeedCount = 77, kNvmJamCount = 81;
+
+/* Serves a document page from the cache, rendering and storing it first
+ * when the cache has none. */
+void ServeCached(const PageCache& cache, const std::string& key, PageSource& page) {
+    if (std::optional<std::vector<uint8_t>> bytes = cache.Load(key, page.size())) return page.Serve(std::move(*bytes));
+    std::vector<uint8_t> bytes = page.Stream();
+    if (!cache.Store(key, bytes)) std::fprintf(stderr, "vexo-scanner-emu: cannot store a page in the page cache\n");
+    page.Serve(std::move(bytes));
+}
 
 }  // namespace
 
@@ -144,6 +154,15 @@ bool Scanner::FeedSheet(bool consume) {
         const Side side = k == 0 ? Side::Front : Side::Rear;
         s.raster = document ? std::make_unique<PageSource>(g, pageNumber_, side, *document)
                             : std::make_unique<PageSource>(g, pageNumber_, side);
+        if (document && pageCache_ && !w.background) {
+            const std::string page = "format " + std::to_string(int(g.format)) + " filter " +
+                                     std::to_string(int(g.filter)) + " line " + std::to_string(g.bytesPerLine) +
+                                     " lines " + std::to_string(g.lines) + " sheet " + std::to_string(g.sheetLines) +
+                                     " dpi " + std::to_string(g.xres) + "x" + std::to_string(g.yres) + " length " +
+                                     std::to_string(spec.lengthInch100) + " page " + std::to_string(pageNumber_) +
+                                     " side " + std::to_string(k);
+            ServeCached(*pageCache_, pageCache_->Key(page), *s.raster);
+        }
         s.pixels = s.raster->pixels();
         s.lines = g.lines;
         if (w.background) {

@@ -61,6 +61,10 @@ constexpr const char* kUsage =
     "First generation only:\n"
     "  --read-delay MS       every READ of image data waits MS milliseconds before its data\n"
     "                        comes, as a slow sensor does\n"
+    "  --page-cache DIR      render each page of the --document once into DIR and read it\n"
+    "                        back from there when the same page is scanned again (a later\n"
+    "                        run with the same options): the emulator spends no processor\n"
+    "                        time rendering it, as hardware would not\n"
     "Second generation only:\n"
     "  --front usb|net|service  USB under libusb-0.1 (usb), the direct network link on\n"
     "                        127.0.0.1 (net) or the companion service (service); the\n"
@@ -119,6 +123,8 @@ struct Options {
     std::optional<scangen::PageSpec> document;
     unsigned sheetLength = 0;  // --document's length= in 1/100 inch, 0: the model's sheets
     unsigned readDelayMs = 0;
+    std::string pageCache;
+    std::string design;  // the options that decide the document's pixels, as given
 };
 
 vexo_emu::ButtonReport ParseButton(const std::string& hex) {
@@ -150,10 +156,14 @@ void Apply(const std::string& name, const std::string& value, Options& o) {
     else if (name == "generation" && (value == "1" || value == "2")) o.generation = value == "2" ? 2 : 1;
     else if (name == "feeder") o.feeder = vexo_emu::ParseFeeder(value);
     else if (name == "read-delay") o.readDelayMs = vexo_emu::ParseCount(value, 60000, "read delay");
-    else if (name == "document") o.document = vexo_emu::ParseDocument(value, &o.sheetLength);
-    else if (name == "also-document") {
+    else if (name == "page-cache") o.pageCache = value;
+    else if (name == "document") {
+        o.document = vexo_emu::ParseDocument(value, &o.sheetLength);
+        o.design = "document " + value;
+    } else if (name == "also-document") {
         if (!o.document) throw std::invalid_argument("--also-document needs a --document first");
         o.document->more.push_back(vexo_emu::ParseDocument(value, nullptr));
+        o.design += "\nalso " + value;
     }
     else if (vexo_emu::gen2::ApplyOption(name, value, o.gen2)) {}
     else throw std::invalid_argument("unknown option '" + name + "'");
@@ -210,6 +220,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "vexo-scanner-emu: --read-delay is for the first generation\n");
         return kEmulatorFailure;
     }
+    if (o.generation == 2 && !o.pageCache.empty()) {
+        std::fprintf(stderr, "vexo-scanner-emu: --page-cache is for the first generation\n");
+        return kEmulatorFailure;
+    }
     if (o.generation == 2) {
         o.gen2.sheetLength = o.sheetLength;
         if (o.feeder) {
@@ -256,6 +270,7 @@ int main(int argc, char** argv) {
             scanner.LoadFeeder(*o.feeder);
         }
         if (o.document) scanner.SetDocument(*o.document);
+        if (!o.pageCache.empty()) scanner.SetPageCache(vexo_emu::PageCache(o.pageCache, "model " + o.model + "\n" + o.design));
         scanner.SetImageReadDelay(o.readDelayMs);
         int status;
         {

@@ -9,6 +9,19 @@
 
 #include "StageFunctions.h"
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define OVR_SCALE_EIGHT 1
+#endif
+/* The line blend gets an AVX2 build beside the baseline one, chosen at load
+ * time by the processor (not under ThreadSanitizer, whose run-time is not
+ * ready when the loader chooses); both give the same bytes. */
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
+#define OVR_SCALE_HOT __attribute__((target_clones("avx2", "default")))
+#else
+#define OVR_SCALE_HOT
+#endif
+
 namespace ovrlld {
 namespace stages {
 
@@ -47,12 +60,57 @@ struct BilinearState : StagePrivate {
     uint32_t cacheLines = 0;
     uint32_t cacheCapacity = 0;
     std::vector<uint32_t> rowA, rowB;
+    /* The first output bytes whose taps lie 4 bytes or more before the end
+     * of a source line: a four-byte read at each of them stays in the line. */
+    size_t wordTaps = 0;
 };
+
+#if OVR_SCALE_EIGHT
+bool HasEight() {
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+
+/* Eight output bytes at a time, each tap read as the low byte of a word;
+ * returns the first byte left. The products and their sum stay below 2^31
+ * (two weights of at most 2^23 in all, bytes of at most 255), as one byte's. */
+__attribute__((target("avx2"))) size_t HorizontalEight(const BilinearState& b, const uint8_t* line, uint32_t* row,
+                                                       size_t n) {
+    const __m256i low = _mm256_set1_epi32(255);
+    const int* base = reinterpret_cast<const int*>(line);
+    size_t i = 0;
+    const __m256i* t0 = reinterpret_cast<const __m256i*>(b.tap0.data());
+    const __m256i* t1 = reinterpret_cast<const __m256i*>(b.tap1.data());
+    const __m256i* w0 = reinterpret_cast<const __m256i*>(b.weight0.data());
+    const __m256i* w1 = reinterpret_cast<const __m256i*>(b.weight1.data());
+    for (; i + 8 <= n; i += 8, ++t0, ++t1, ++w0, ++w1) {
+        const __m256i a = _mm256_and_si256(_mm256_i32gather_epi32(base, _mm256_loadu_si256(t0), 1), low);
+        const __m256i c = _mm256_and_si256(_mm256_i32gather_epi32(base, _mm256_loadu_si256(t1), 1), low);
+        const __m256i v = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_loadu_si256(w0), a),
+                                           _mm256_mullo_epi32(_mm256_loadu_si256(w1), c));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + i), _mm256_srli_epi32(v, 23));
+    }
+    return i;
+}
+#endif
 
 /* Horizontal interpolation of one source line into `row` (values 0..255). */
 void Horizontal(const BilinearState& b, const uint8_t* line, std::vector<uint32_t>& row) {
     const size_t n = row.size();
-    for (size_t i = 0; i < n; ++i) row[i] = (b.weight0[i] * line[b.tap0[i]] + b.weight1[i] * line[b.tap1[i]]) >> 23;
+    size_t i = 0;
+#if OVR_SCALE_EIGHT
+    if (HasEight()) i = HorizontalEight(b, line, row.data(), b.wordTaps);
+#endif
+    for (; i < n; ++i) row[i] = (b.weight0[i] * line[b.tap0[i]] + b.weight1[i] * line[b.tap1[i]]) >> 23;
+}
+
+/* An output line from the two interpolated source lines around it: with no
+ * weight on the lower line its product is 0, whatever the line holds. */
+OVR_SCALE_HOT void Blend(const uint32_t* a, const uint32_t* c, uint32_t w0, uint32_t w1, uint8_t* out, size_t n) {
+    for (size_t i = 0; i < n; ++i) {
+        const uint32_t v = (a[i] * w0 + c[i] * w1) >> 23;
+        out[i] = uint8_t(v > 255 ? 255 : v);
+    }
 }
 
 struct NearestState : StagePrivate {
@@ -98,6 +156,9 @@ void InitBiLinearScale(CImageProcess_StageInformation& s) {
                 }
             }
         }
+        const size_t lineBytes = size_t(r.dwSrcWidth) * bpp;
+        while (b->wordTaps < n && size_t(std::max(b->tap0[b->wordTaps], b->tap1[b->wordTaps])) + 4 <= lineBytes)
+            ++b->wordTaps;
         b->cacheCapacity = r.blYByRate || !r.dwDestLength ? 0 : r.dwSrcLength / r.dwDestLength + 2;
         b->cache.resize(size_t(b->cacheCapacity) * r.dwSrcWidth * bpp);
     } catch (const std::bad_alloc&) {
@@ -182,11 +243,7 @@ void DoBiLinearScale(CImageProcess_StageInformation& s) {
             Horizontal(b, line(i1), b.rowB);
             rowB = int64_t(i1);
         }
-        uint8_t* out = s.pOutput + size_t(made++) * destLine;
-        for (uint32_t i = 0; i < destLine; ++i) {
-            const uint32_t v = (b.rowA[i] * w0 + (w1 ? b.rowB[i] * w1 : 0)) >> 23;
-            out[i] = uint8_t(v > 255 ? 255 : v);
-        }
+        Blend(b.rowA.data(), b.rowB.data(), w0, w1, s.pOutput + size_t(made++) * destLine, destLine);
     }
     s.dwOutputSize = made * destLine;
     if (byRate) {

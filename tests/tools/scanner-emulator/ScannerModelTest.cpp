@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "Faults.h"
+#include "PageCache.h"
 #include "PageSource.h"
 #include "ScannerModel.h"
 
@@ -367,6 +372,92 @@ TEST(ScannerEmuModel, EachSheetScansAtItsOwnLength) {
         EXPECT_TRUE(raster == want);
         EXPECT_EQ(s.Exchange(Cdb(kReleaseUnit)).status, kStatusGood);
     }
+}
+
+/* The page cache: a scanner that finds its pages in the cache serves the
+ * stored bytes (a byte changed in the folder shows in the scan), and serves
+ * every page as it renders it; another design, window or page number is
+ * another key, rendered anew. */
+TEST(ScannerEmuModel, APageCacheServesTheStoredPageOfTheSameKeyOnly) {
+    const std::string dir = ::testing::TempDir() + "emu-page-cache-" + std::to_string(::getpid());
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    scangen::PageSpec document;
+    document.docWidth = 0.8;
+    document.docHeight = 2;
+    document.angle = 3;
+    document.backing = scangen::Backing::Dark;
+    constexpr uint32_t kBpl = 100, kLines = 300;  // one by three inches at 100 dpi
+    /* The front pages of a feeder of two sheets, through a scanner with the
+     * cache; the resolution of the window and the design as given. */
+    auto scan = [&](const std::string& design, uint16_t res, uint32_t bpl) {
+        Scanner s(Rm140());
+        s.SetDocument(document);
+        s.SetPageCache(PageCache(dir, design));
+        s.LoadFeeder(std::vector<SheetSpec>(2));
+        WindowSpec w;
+        w.res = res;
+        w.bytesPerLine = bpl;
+        w.lines = kLines;
+        EXPECT_EQ(SetWindow(s, Window(w)).status, kStatusGood);
+        std::vector<Bytes> pages;
+        for (int page = 0; page < 2; ++page) {
+            EXPECT_EQ(s.Exchange(Cdb(kScan)).status, kStatusGood);
+            Bytes raster;
+            ExchangeResult r;
+            do {
+                r = s.Exchange(Read(0x00, 0x0A0D, 65536));
+                raster.insert(raster.end(), r.data.begin(), r.data.end());
+            } while (r.status == kStatusGood);
+            raster.resize(std::min<size_t>(raster.size(), size_t(bpl) * kLines));
+            pages.push_back(raster);
+            EXPECT_EQ(s.Exchange(Cdb(kReleaseUnit)).status, kStatusGood);
+        }
+        return pages;
+    };
+    auto rendered = [&](unsigned page, uint16_t res, uint32_t bpl) {
+        PageGeometry g;
+        g.bytesPerLine = bpl;
+        g.lines = kLines;
+        g.sheetLines = uint32_t(Rm140().sheetLengthInch100) * res / 100;
+        g.xres = g.yres = res;
+        PageSource source(g, page, Side::Front, document);
+        Bytes want;
+        source.Read(source.size(), want);
+        return want;
+    };
+    const std::vector<Bytes> first = scan("a", 100, kBpl);
+    ASSERT_EQ(first.size(), 2u);
+    EXPECT_TRUE(first[0] == rendered(0, 100, kBpl));
+    EXPECT_TRUE(first[1] == rendered(1, 100, kBpl));
+    EXPECT_FALSE(first[0] == first[1]);
+    const auto files = [&] {
+        std::vector<std::filesystem::path> paths;
+        for (const auto& e : std::filesystem::directory_iterator(dir)) paths.push_back(e.path());
+        return paths;
+    };
+    ASSERT_EQ(files().size(), 2u);
+    /* A pixel changed in each stored page (the last byte of a file is the
+     * page's last byte): the next scan of the design shows the change. */
+    for (const std::filesystem::path& f : files()) {
+        std::fstream io(f, std::ios::in | std::ios::out | std::ios::binary);
+        io.seekg(-1, std::ios::end);
+        const int last = io.get();
+        io.seekp(-1, std::ios::end);
+        io.put(char(last ^ 0xFF));
+    }
+    const std::vector<Bytes> again = scan("a", 100, kBpl);
+    for (int page = 0; page < 2; ++page) {
+        Bytes changed = first[size_t(page)];
+        changed.back() ^= 0xFF;
+        EXPECT_TRUE(again[size_t(page)] == changed) << page;
+    }
+    /* Another design or window is not served the stored pages. */
+    EXPECT_TRUE(scan("b", 100, kBpl) == first);
+    const std::vector<Bytes> finer = scan("a", 150, 150);
+    EXPECT_TRUE(finer[0] == rendered(0, 150, 150));
+    EXPECT_EQ(files().size(), 6u);
+    std::filesystem::remove_all(dir);
 }
 
 TEST(ScannerEmuModel, FlatbedWindowSetsThePageSizeAndFormat) {
