@@ -1,6 +1,7 @@
-/* The gray interpolation run, eight pixels at a time: the four neighbours
- * of each pixel are read lane by lane and the weights, the sum and the mask
- * are computed on all eight at once, in the same integers as one pixel. */
+/* The gray and the colour interpolation runs, eight pixels at a time: the
+ * four neighbours of each pixel are read lane by lane and the weights, the
+ * sums and the mask are computed on all eight at once, in the same integers
+ * as one pixel. */
 #include "CDCLeanRun.h"
 
 #include <cstdlib>
@@ -16,6 +17,7 @@ namespace imva {
 namespace {
 
 typedef int32_t V8 __attribute__((vector_size(32)));
+typedef uint32_t U8 __attribute__((vector_size(32)));
 typedef uint8_t B8 __attribute__((vector_size(8)));
 typedef uint8_t B32 __attribute__((vector_size(32)));
 
@@ -114,6 +116,116 @@ IMVA_HOT void GrayRun(const CdcLeanRun& r, int posX, int posY, uint8_t* o, uint8
     }
 }
 
+/* One colour pixel of the run, as the vector lanes compute it. */
+inline void ColourPixel(const CdcLeanRun& r, int sc, const int sp[3], const int dp[3], int posX, int posY, uint8_t* o,
+                        uint8_t* m, bool dark) {
+    const int cx = posX >> 11, cy = posY >> 11;
+    const uint8_t* r0 = r.lines[cy];
+    const uint8_t* r1 = r.lines[cy + 1];
+    const int c0 = r.map[cx] * sc, c1 = r.map[cx + 1] * sc;
+    const int fx = (posX >> 4) - 128 * cx, fy = (posY >> 4) - 128 * cy;
+    int v[3];
+    for (int k = 0; k < 3; ++k)
+        v[k] = Sample(r0[c0 + sp[k]], r0[c1 + sp[k]], r1[c0 + sp[k]], r1[c1 + sp[k]], fx, fy);
+    for (int k = 0; k < 3; ++k) o[dp[k]] = uint8_t(v[k]);
+    if (m) *m = Mark((612 * v[0] + 1202 * v[1] + 233 * v[2]) >> 11, r, dark);
+}
+
+/* A pixel's bytes as one word, its first byte lowest. */
+inline uint32_t Word(const uint8_t* p, int sc) {
+    uint32_t w = p[0] | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
+    if (sc == 4) w |= uint32_t(p[3]) << 24;
+    return w;
+}
+
+template <bool Masked, bool Dark>
+IMVA_HOT void ColourRun(const CdcLeanRun& r, int sc, const int sp[3], const int dp[3], int posX, int posY, uint8_t* o,
+                        uint8_t* m, int count) {
+    const uint8_t* const* lines = r.lines;
+    const uint16_t* map = r.map;
+    const int C = r.C, S = r.S;
+    const long oStep = r.oStep, mStep = r.mStep;
+    const V8 lane = {0, 1, 2, 3, 4, 5, 6, 7};
+    const int s0 = 8 * sp[0], s1 = 8 * sp[1], s2 = 8 * sp[2];
+    const int d0 = 8 * dp[0], d1 = 8 * dp[1], d2 = 8 * dp[2];
+    int k = 0;
+    for (; k + 8 <= count; k += 8, posX += 8 * C, posY += 8 * S) {
+        /* Below the last source column the identity map puts the right
+         * neighbour next to the pixel: both are read as words (a
+         * three-byte pixel's neighbour from two bytes on, which stays
+         * within the row). */
+        const bool pairs = kLittleEndian && r.identity && (posX >> 11) < r.W - 1 && ((posX + 7 * C) >> 11) < r.W - 1;
+        /* Each pixel's bytes and its right neighbour's, in the row above
+         * it and the row below. */
+        uint32_t a0[8], b0[8], a1[8], b1[8];
+        for (int i = 0; i < 8; ++i) {
+            const int cx = (posX + i * C) >> 11, cy = (posY + i * S) >> 11;
+            const uint8_t* r0 = lines[cy];
+            const uint8_t* r1 = lines[cy + 1];
+            if (pairs) {
+                const long c = long(cx) * sc, n = sc == 3 ? 2 : 4;
+                uint32_t t;
+                memcpy(&a0[i], r0 + c, 4);
+                memcpy(&t, r0 + c + n, 4);
+                b0[i] = sc == 3 ? t >> 8 : t;
+                memcpy(&a1[i], r1 + c, 4);
+                memcpy(&t, r1 + c + n, 4);
+                b1[i] = sc == 3 ? t >> 8 : t;
+            } else {
+                const long c0 = long(map[cx]) * sc, c1 = long(map[cx + 1]) * sc;
+                a0[i] = Word(r0 + c0, sc), b0[i] = Word(r0 + c1, sc);
+                a1[i] = Word(r1 + c0, sc), b1[i] = Word(r1 + c1, sc);
+            }
+        }
+        U8 ta, tb, ba, bb;
+        memcpy(&ta, a0, 32);
+        memcpy(&tb, b0, 32);
+        memcpy(&ba, a1, 32);
+        memcpy(&bb, b1, 32);
+        const V8 x = posX + lane * C, y = posY + lane * S;
+        const V8 fx = (x >> 4) - 128 * (x >> 11), fy = (y >> 4) - 128 * (y >> 11);
+        const V8 w00 = (128 - fy) * (128 - fx), w01 = (128 - fy) * fx, w10 = fy * (128 - fx), w11 = fy * fx;
+        auto sample = [&](int shift) {
+            const V8 p = V8((ta >> shift) & 255), q = V8((tb >> shift) & 255);
+            const V8 u = V8((ba >> shift) & 255), v = V8((bb >> shift) & 255);
+            return (w00 * p + w01 * q + w10 * u + w11 * v) >> 14;
+        };
+        const V8 R = sample(s0), G = sample(s1), B = sample(s2);
+        const U8 words = (U8(R) << d0) | (U8(G) << d1) | (U8(B) << d2);
+        B32 bytes;
+        memcpy(&bytes, &words, 32);
+        if (kLittleEndian && oStep == 3) {
+            const B32 packed = __builtin_shufflevector(bytes, bytes, 0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, 16, 17,
+                                                       18, 20, 21, 22, 24, 25, 26, 28, 29, 30, 0, 0, 0, 0, 0, 0, 0, 0);
+            memcpy(o, &packed, 24);
+        } else {
+            for (int i = 0; i < 8; ++i) {
+                const uint32_t w = words[i];
+                uint8_t* q = o + i * oStep;
+                q[0] = uint8_t(w), q[1] = uint8_t(w >> 8), q[2] = uint8_t(w >> 16);
+            }
+        }
+        o += 8 * oStep;
+        if (Masked) {
+            V8 marks = R - R + 255;
+            if (Dark) {
+                const V8 diff = ((612 * R + 1202 * G + 233 * B) >> 11) - r.bgVal;
+                marks = (diff < 0 ? -diff : diff) < r.bgDiff ? marks - marks + 1 : marks;
+            }
+            const B8 mb = Bytes(marks);
+            if (mStep == 1)
+                memcpy(m, &mb, 8);
+            else
+                for (int i = 0; i < 8; ++i) m[i * mStep] = mb[i];
+            m += 8 * mStep;
+        }
+    }
+    for (; k < count; ++k, posX += C, posY += S, o += oStep) {
+        ColourPixel(r, sc, sp, dp, posX, posY, o, Masked ? m : nullptr, Dark);
+        if (Masked) m += mStep;
+    }
+}
+
 }  // namespace
 
 void cdcLeanGrayRun(const CdcLeanRun& r, int posX, int posY, uint8_t* o, uint8_t* m, bool dark, int count) {
@@ -123,6 +235,16 @@ void cdcLeanGrayRun(const CdcLeanRun& r, int posX, int posY, uint8_t* o, uint8_t
         GrayRun<true, true>(r, posX, posY, o, m, count);
     else
         GrayRun<true, false>(r, posX, posY, o, m, count);
+}
+
+void cdcLeanColourRun(const CdcLeanRun& r, int sc, const int sp[3], const int dp[3], int posX, int posY, uint8_t* o,
+                      uint8_t* m, bool dark, int count) {
+    if (!m)
+        ColourRun<false, false>(r, sc, sp, dp, posX, posY, o, m, count);
+    else if (dark)
+        ColourRun<true, true>(r, sc, sp, dp, posX, posY, o, m, count);
+    else
+        ColourRun<true, false>(r, sc, sp, dp, posX, posY, o, m, count);
 }
 
 }  // namespace imva

@@ -1,6 +1,6 @@
-/* The gray run of a rendered row that only interpolates: every pixel lies
- * inside the source, and nothing but the bilinear sample (and, masked, the
- * output mask) is written. */
+/* The gray and the colour run of a rendered row that only interpolates:
+ * every pixel lies inside the source, and nothing but the bilinear sample
+ * (and, masked, the output mask) is written. */
 #ifndef VEXO_IMAGING_CDC_LEANRUN_H
 #define VEXO_IMAGING_CDC_LEANRUN_H
 
@@ -21,6 +21,12 @@ struct CdcLeanRun {
 /* `count` pixels from source position (posX, posY) into o, each marked in m
  * (when given) 255, or with `dark` 1 where its level is the background's. */
 void cdcLeanGrayRun(const CdcLeanRun& r, int posX, int posY, uint8_t* o, uint8_t* m, bool dark, int count);
+
+/* The same for sources of `sc` (3 or 4) bytes a pixel into three-byte
+ * pixels: output byte dp[k] is the sample of source byte sp[k]; with `dark`
+ * the mark compares the pixel's level. */
+void cdcLeanColourRun(const CdcLeanRun& r, int sc, const int sp[3], const int dp[3], int posX, int posY, uint8_t* o,
+                      uint8_t* m, bool dark, int count);
 
 }  // namespace imva
 

@@ -161,39 +161,11 @@ struct GeneralRow {
      * its level is the background's. */
     template <bool GraySource, bool Masked>
     void LeanRun(int posX, int posY, uint8_t* o, uint8_t* m, int count) const {
-        if (GraySource) {
-            const CdcLeanRun run{rows + Top, map, identityMap, W, C, S, colStep, maskColStep, bgVal, bgDiff};
+        const CdcLeanRun run{rows + Top, map, identityMap, W, C, S, colStep, maskColStep, bgVal, bgDiff};
+        if (GraySource)
             cdcLeanGrayRun(run, posX, posY, o, m, Masked && darkMode, count);
-        } else if (Masked && darkMode) {
-            ColourLeanRun<Masked, true>(posX, posY, o, m, count);
-        } else {
-            ColourLeanRun<Masked, false>(posX, posY, o, m, count);
-        }
-    }
-
-    template <bool Masked, bool Dark>
-    void ColourLeanRun(int posX, int posY, uint8_t* o, uint8_t* m, int count) const {
-        const uint8_t* const* lines = rows + Top;
-        const long oStep = colStep, mStep = maskColStep;
-        const int dC = C, dS = S;
-        for (int k = 0; k < count; ++k, posX += dC, posY += dS, o += oStep) {
-            const int cx = posX >> 11, cy = posY >> 11;
-            const int fx = (posX >> 4) - 128 * cx, fy = (posY >> 4) - 128 * cy;
-            const int w00 = (128 - fy) * (128 - fx), w01 = (128 - fy) * fx, w10 = fy * (128 - fx), w11 = fy * fx;
-            const uint8_t* r0 = lines[cy];
-            const uint8_t* r1 = lines[cy + 1];
-            const int c0 = map[cx] * sc, c1 = map[cx + 1] * sc;
-            auto sample = [&](int ch) {
-                return uint8_t((w00 * r0[c0 + ch] + w01 * r0[c1 + ch] + w10 * r1[c0 + ch] + w11 * r1[c1 + ch]) >> 14);
-            };
-            const int R = sample(sp[0]), G = sample(sp[1]), B = sample(sp[2]);
-            o[dp[0]] = uint8_t(R), o[dp[1]] = uint8_t(G), o[dp[2]] = uint8_t(B);
-            const int level = Dark ? (612 * R + 1202 * G + 233 * B) >> 11 : 0;
-            if (Masked) {
-                *m = Dark && std::abs(level - bgVal) < bgDiff ? 1 : 255;
-                m += mStep;
-            }
-        }
+        else
+            cdcLeanColourRun(run, sc, sp, dp, posX, posY, o, m, Masked && darkMode, count);
     }
 
     /* Whether a calibration line attenuates any pixel of a run of `count`
