@@ -138,8 +138,8 @@ inline uint32_t Word(const uint8_t* p, int sc) {
     return w;
 }
 
-template <bool Masked, bool Dark>
-IMVA_HOT void ColourRun(const CdcLeanRun& r, int sc, const int sp[3], const int dp[3], int posX, int posY, uint8_t* o,
+template <int sc, bool Masked, bool Dark>
+IMVA_HOT void ColourRun(const CdcLeanRun& r, const int sp[3], const int dp[3], int posX, int posY, uint8_t* o,
                         uint8_t* m, int count) {
     const uint8_t* const* lines = r.lines;
     const uint16_t* map = r.map;
@@ -158,20 +158,25 @@ IMVA_HOT void ColourRun(const CdcLeanRun& r, int sc, const int sp[3], const int 
         /* Each pixel's bytes and its right neighbour's, in the row above
          * it and the row below. */
         uint32_t a0[8], b0[8], a1[8], b1[8];
-        for (int i = 0; i < 8; ++i) {
-            const int cx = (posX + i * C) >> 11, cy = (posY + i * S) >> 11;
-            const uint8_t* r0 = lines[cy];
-            const uint8_t* r1 = lines[cy + 1];
-            if (pairs) {
-                const long c = long(cx) * sc, n = sc == 3 ? 2 : 4;
-                uint32_t t;
-                memcpy(&a0[i], r0 + c, 4);
-                memcpy(&t, r0 + c + n, 4);
+        if (pairs) {
+            constexpr long n = sc == 3 ? 2 : 4;
+            for (int i = 0; i < 8; ++i) {
+                const int cx = (posX + i * C) >> 11, cy = (posY + i * S) >> 11;
+                const uint8_t* r0 = lines[cy] + long(cx) * sc;
+                const uint8_t* r1 = lines[cy + 1] + long(cx) * sc;
+                uint32_t t, u;
+                memcpy(&a0[i], r0, 4);
+                memcpy(&t, r0 + n, 4);
+                memcpy(&a1[i], r1, 4);
+                memcpy(&u, r1 + n, 4);
                 b0[i] = sc == 3 ? t >> 8 : t;
-                memcpy(&a1[i], r1 + c, 4);
-                memcpy(&t, r1 + c + n, 4);
-                b1[i] = sc == 3 ? t >> 8 : t;
-            } else {
+                b1[i] = sc == 3 ? u >> 8 : u;
+            }
+        } else {
+            for (int i = 0; i < 8; ++i) {
+                const int cx = (posX + i * C) >> 11, cy = (posY + i * S) >> 11;
+                const uint8_t* r0 = lines[cy];
+                const uint8_t* r1 = lines[cy + 1];
                 const long c0 = long(map[cx]) * sc, c1 = long(map[cx + 1]) * sc;
                 a0[i] = Word(r0 + c0, sc), b0[i] = Word(r0 + c1, sc);
                 a1[i] = Word(r1 + c0, sc), b1[i] = Word(r1 + c1, sc);
@@ -239,12 +244,18 @@ void cdcLeanGrayRun(const CdcLeanRun& r, int posX, int posY, uint8_t* o, uint8_t
 
 void cdcLeanColourRun(const CdcLeanRun& r, int sc, const int sp[3], const int dp[3], int posX, int posY, uint8_t* o,
                       uint8_t* m, bool dark, int count) {
-    if (!m)
-        ColourRun<false, false>(r, sc, sp, dp, posX, posY, o, m, count);
+    if (sc == 3 && !m)
+        ColourRun<3, false, false>(r, sp, dp, posX, posY, o, m, count);
+    else if (sc == 3 && dark)
+        ColourRun<3, true, true>(r, sp, dp, posX, posY, o, m, count);
+    else if (sc == 3)
+        ColourRun<3, true, false>(r, sp, dp, posX, posY, o, m, count);
+    else if (!m)
+        ColourRun<4, false, false>(r, sp, dp, posX, posY, o, m, count);
     else if (dark)
-        ColourRun<true, true>(r, sc, sp, dp, posX, posY, o, m, count);
+        ColourRun<4, true, true>(r, sp, dp, posX, posY, o, m, count);
     else
-        ColourRun<true, false>(r, sc, sp, dp, posX, posY, o, m, count);
+        ColourRun<4, true, false>(r, sp, dp, posX, posY, o, m, count);
 }
 
 }  // namespace imva
