@@ -1,16 +1,11 @@
-/* The gray interpolation run, eight pixels at a time: the four neighbours
- * of each pixel are read lane by lane and the weights, the sum and the mask
- * are computed on all eight at once, in the same integers as one pixel. */
+/* The gray and the colour interpolation runs, eight pixels at a time: the
+ * four neighbours of each pixel are read lane by lane and the weights, the
+ * sums and the mask are computed on all eight at once, in the same integers
+ * as one pixel. */
 #include "CDCLeanRun.h"
 
-#include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <type_traits>
-
-#if defined(__x86_64__) && defined(__GNUC__)
-#include <immintrin.h>
-#endif
 
 #include "core/ImvaHot.h"
 
@@ -22,6 +17,7 @@ namespace imva {
 namespace {
 
 typedef int32_t V8 __attribute__((vector_size(32)));
+typedef uint32_t U8 __attribute__((vector_size(32)));
 typedef uint8_t B8 __attribute__((vector_size(8)));
 typedef uint8_t B32 __attribute__((vector_size(32)));
 
@@ -39,27 +35,6 @@ inline B8 Bytes(const V8& v) {
     memcpy(&b, &v, 32);
     return kLittleEndian ? __builtin_shufflevector(b, b, 0, 4, 8, 12, 16, 20, 24, 28) : __builtin_convertvector(v, B8);
 }
-
-#if defined(__x86_64__) && defined(__GNUC__)
-#define CDC_GATHER 1
-bool HasGather() {
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has;
-}
-
-/* The left and right neighbours (low and high byte) of eight pixels of one
- * row pair, read as the low half of a word at each pixel's column. */
-__attribute__((target("avx2"))) void GatherPairs(const uint8_t* r0, const uint8_t* r1, int posX, int C,
-                                                 uint32_t* above, uint32_t* below) {
-    const __m256i x = _mm256_add_epi32(_mm256_set1_epi32(posX),
-                                       _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(C)));
-    const __m256i cx = _mm256_srai_epi32(x, 11), low = _mm256_set1_epi32(0xFFFF);
-    const __m256i a = _mm256_i32gather_epi32(reinterpret_cast<const int*>(r0), cx, 1);
-    const __m256i b = _mm256_i32gather_epi32(reinterpret_cast<const int*>(r1), cx, 1);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(above), _mm256_and_si256(a, low));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(below), _mm256_and_si256(b, low));
-}
-#endif
 
 inline int Sample(int a, int b, int c, int d, int fx, int fy) {
     const int w00 = (128 - fy) * (128 - fx), w01 = (128 - fy) * fx, w10 = fy * (128 - fx), w11 = fy * fx;
@@ -86,13 +61,6 @@ IMVA_HOT void GrayRun(const CdcLeanRun& r, int posX, int posY, uint8_t* o, uint8
         /* Each pixel's left and right neighbour as the low and the high
          * byte, in the row above it and the row below. */
         uint32_t above[8], below[8];
-#if CDC_GATHER
-        /* Eight pixels on one pair of rows, each word read inside its row. */
-        if (pairs && (std::max(posX, posX + 7 * C) >> 11) < r.W - 3 && (posY >> 11) == ((posY + 7 * S) >> 11) && HasGather()) {
-            const int cy = posY >> 11;
-            GatherPairs(lines[cy], lines[cy + 1], posX, C, above, below);
-        } else
-#endif
         for (int i = 0; i < 8; ++i) {
             const int cx = (posX + i * C) >> 11, cy = (posY + i * S) >> 11;
             const uint8_t* r0 = lines[cy];
@@ -148,94 +116,118 @@ IMVA_HOT void GrayRun(const CdcLeanRun& r, int posX, int posY, uint8_t* o, uint8
     }
 }
 
-/* The colour run, eight pixels at a time. A pixel and its right neighbour
- * are the bytes 0 to 2 sc - 1 of an eight-byte group, held as two words (lo:
- * bytes 0 to 3, hi: 4 to 7), one group in the row above and one below; at
- * the identity map, below the last columns, the group is the source's own
- * eight bytes from the pixel on. */
+/* One colour pixel of the run, as the vector lanes compute it. */
+inline void ColourPixel(const CdcLeanRun& r, int sc, const int sp[3], const int dp[3], int posX, int posY, uint8_t* o,
+                        uint8_t* m, bool dark) {
+    const int cx = posX >> 11, cy = posY >> 11;
+    const uint8_t* r0 = r.lines[cy];
+    const uint8_t* r1 = r.lines[cy + 1];
+    const int c0 = r.map[cx] * sc, c1 = r.map[cx + 1] * sc;
+    const int fx = (posX >> 4) - 128 * cx, fy = (posY >> 4) - 128 * cy;
+    int v[3];
+    for (int k = 0; k < 3; ++k)
+        v[k] = Sample(r0[c0 + sp[k]], r0[c1 + sp[k]], r1[c0 + sp[k]], r1[c1 + sp[k]], fx, fy);
+    for (int k = 0; k < 3; ++k) o[dp[k]] = uint8_t(v[k]);
+    if (m) *m = Mark((612 * v[0] + 1202 * v[1] + 233 * v[2]) >> 11, r, dark);
+}
+
+/* A pixel's bytes as one word, its first byte lowest. */
+inline uint32_t Word(const uint8_t* p, int sc) {
+    uint32_t w = p[0] | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
+    if (sc == 4) w |= uint32_t(p[3]) << 24;
+    return w;
+}
+
 template <int sc, bool Masked, bool Dark>
-IMVA_HOT void ColourRun(const CdcLeanRun& r, const int* sp, const int* dp, int posX, int posY, uint8_t* o,
+IMVA_HOT void ColourRun(const CdcLeanRun& r, const int sp[3], const int dp[3], int posX, int posY, uint8_t* o,
                         uint8_t* m, int count) {
     const uint8_t* const* lines = r.lines;
     const uint16_t* map = r.map;
     const int C = r.C, S = r.S;
     const long oStep = r.oStep, mStep = r.mStep;
     const V8 lane = {0, 1, 2, 3, 4, 5, 6, 7};
-    /* Where byte j of a group lies: in hi from 4 on, at a shift of 8 (j % 4). */
-    bool inHi[6];
-    int shift[6];
-    for (int k = 0; k < 3; ++k)
-        for (int side = 0; side < 2; ++side) {
-            const int j = sp[k] + side * sc;
-            inHi[2 * k + side] = j >= 4, shift[2 * k + side] = 8 * (j % 4);
-        }
-    /* A pixel whose group stays inside its row of W sc bytes: 8 bytes from byte sc cx. */
-    const int lastWhole = sc * r.W >= 8 ? (sc * r.W - 8) / sc : -1;
+    const int s0 = 8 * sp[0], s1 = 8 * sp[1], s2 = 8 * sp[2];
+    const int d0 = 8 * dp[0], d1 = 8 * dp[1], d2 = 8 * dp[2];
     int k = 0;
     for (; k + 8 <= count; k += 8, posX += 8 * C, posY += 8 * S) {
-        const bool whole = kLittleEndian && r.identity && (posX >> 11) <= lastWhole && ((posX + 7 * C) >> 11) <= lastWhole;
-        uint32_t lo0[8], hi0[8], lo1[8], hi1[8];
-        for (int i = 0; i < 8; ++i) {
-            const int cx = (posX + i * C) >> 11, cy = (posY + i * S) >> 11;
-            const uint8_t* r0 = lines[cy];
-            const uint8_t* r1 = lines[cy + 1];
-            uint8_t g0[8] = {0, 0, 0, 0, 0, 0, 0, 0}, g1[8] = {0, 0, 0, 0, 0, 0, 0, 0};
-            if (whole) {
-                memcpy(g0, r0 + size_t(cx) * sc, 8);
-                memcpy(g1, r1 + size_t(cx) * sc, 8);
-            } else {
-                const int c0 = map[cx] * sc, c1 = map[cx + 1] * sc;
-                for (int b = 0; b < sc; ++b) {
-                    g0[b] = r0[c0 + b], g0[sc + b] = r0[c1 + b];
-                    g1[b] = r1[c0 + b], g1[sc + b] = r1[c1 + b];
-                }
+        /* Below the last source column the identity map puts the right
+         * neighbour next to the pixel: both are read as words (a
+         * three-byte pixel's neighbour from two bytes on, which stays
+         * within the row). */
+        const bool pairs = kLittleEndian && r.identity && (posX >> 11) < r.W - 1 && ((posX + 7 * C) >> 11) < r.W - 1;
+        /* Each pixel's bytes and its right neighbour's, in the row above
+         * it and the row below. */
+        uint32_t a0[8], b0[8], a1[8], b1[8];
+        if (pairs) {
+            constexpr long n = sc == 3 ? 2 : 4;
+            for (int i = 0; i < 8; ++i) {
+                const int cx = (posX + i * C) >> 11, cy = (posY + i * S) >> 11;
+                const uint8_t* r0 = lines[cy] + long(cx) * sc;
+                const uint8_t* r1 = lines[cy + 1] + long(cx) * sc;
+                uint32_t t, u;
+                memcpy(&a0[i], r0, 4);
+                memcpy(&t, r0 + n, 4);
+                memcpy(&a1[i], r1, 4);
+                memcpy(&u, r1 + n, 4);
+                b0[i] = sc == 3 ? t >> 8 : t;
+                b1[i] = sc == 3 ? u >> 8 : u;
             }
-            memcpy(&lo0[i], g0, 4), memcpy(&hi0[i], g0 + 4, 4);
-            memcpy(&lo1[i], g1, 4), memcpy(&hi1[i], g1 + 4, 4);
+        } else {
+            for (int i = 0; i < 8; ++i) {
+                const int cx = (posX + i * C) >> 11, cy = (posY + i * S) >> 11;
+                const uint8_t* r0 = lines[cy];
+                const uint8_t* r1 = lines[cy + 1];
+                const long c0 = long(map[cx]) * sc, c1 = long(map[cx + 1]) * sc;
+                a0[i] = Word(r0 + c0, sc), b0[i] = Word(r0 + c1, sc);
+                a1[i] = Word(r1 + c0, sc), b1[i] = Word(r1 + c1, sc);
+            }
         }
-        V8 L0, H0, L1, H1;
-        memcpy(&L0, lo0, 32), memcpy(&H0, hi0, 32), memcpy(&L1, lo1, 32), memcpy(&H1, hi1, 32);
+        U8 ta, tb, ba, bb;
+        memcpy(&ta, a0, 32);
+        memcpy(&tb, b0, 32);
+        memcpy(&ba, a1, 32);
+        memcpy(&bb, b1, 32);
         const V8 x = posX + lane * C, y = posY + lane * S;
         const V8 fx = (x >> 4) - 128 * (x >> 11), fy = (y >> 4) - 128 * (y >> 11);
         const V8 w00 = (128 - fy) * (128 - fx), w01 = (128 - fy) * fx, w10 = fy * (128 - fx), w11 = fy * fx;
-        /* The words are unsigned bytes: shifted as unsigned, masked. */
-        auto at = [&](const V8& lo, const V8& hi, int n) {
-            typedef uint32_t U8 __attribute__((vector_size(32)));
-            const U8 w = (U8)(inHi[n] ? hi : lo);
-            return (V8)((w >> shift[n]) & 255);
+        auto sample = [&](int shift) {
+            const V8 p = V8((ta >> shift) & 255), q = V8((tb >> shift) & 255);
+            const V8 u = V8((ba >> shift) & 255), v = V8((bb >> shift) & 255);
+            return (w00 * p + w01 * q + w10 * u + w11 * v) >> 14;
         };
-        V8 v[3];
-        for (int c = 0; c < 3; ++c)
-            v[c] = (w00 * at(L0, H0, 2 * c) + w01 * at(L0, H0, 2 * c + 1) + w10 * at(L1, H1, 2 * c) +
-                    w11 * at(L1, H1, 2 * c + 1)) >> 14;
-        const B8 R = Bytes(v[0]), G = Bytes(v[1]), B = Bytes(v[2]);
-        for (int i = 0; i < 8; ++i, o += oStep) o[dp[0]] = R[i], o[dp[1]] = G[i], o[dp[2]] = B[i];
+        const V8 R = sample(s0), G = sample(s1), B = sample(s2);
+        const U8 words = (U8(R) << d0) | (U8(G) << d1) | (U8(B) << d2);
+        B32 bytes;
+        memcpy(&bytes, &words, 32);
+        if (kLittleEndian && oStep == 3) {
+            const B32 packed = __builtin_shufflevector(bytes, bytes, 0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, 16, 17,
+                                                       18, 20, 21, 22, 24, 25, 26, 28, 29, 30, 0, 0, 0, 0, 0, 0, 0, 0);
+            memcpy(o, &packed, 24);
+        } else {
+            for (int i = 0; i < 8; ++i) {
+                const uint32_t w = words[i];
+                uint8_t* q = o + i * oStep;
+                q[0] = uint8_t(w), q[1] = uint8_t(w >> 8), q[2] = uint8_t(w >> 16);
+            }
+        }
+        o += 8 * oStep;
         if (Masked) {
-            V8 marks = v[0] - v[0] + 255;
+            V8 marks = R - R + 255;
             if (Dark) {
-                const V8 diff = ((612 * v[0] + 1202 * v[1] + 233 * v[2]) >> 11) - r.bgVal;
+                const V8 diff = ((612 * R + 1202 * G + 233 * B) >> 11) - r.bgVal;
                 marks = (diff < 0 ? -diff : diff) < r.bgDiff ? marks - marks + 1 : marks;
             }
             const B8 mb = Bytes(marks);
-            for (int i = 0; i < 8; ++i, m += mStep) *m = mb[i];
+            if (mStep == 1)
+                memcpy(m, &mb, 8);
+            else
+                for (int i = 0; i < 8; ++i) m[i * mStep] = mb[i];
+            m += 8 * mStep;
         }
     }
     for (; k < count; ++k, posX += C, posY += S, o += oStep) {
-        const int cx = posX >> 11, cy = posY >> 11;
-        const uint8_t* r0 = lines[cy];
-        const uint8_t* r1 = lines[cy + 1];
-        const int c0 = map[cx] * sc, c1 = map[cx + 1] * sc;
-        const int fx = (posX >> 4) - 128 * cx, fy = (posY >> 4) - 128 * cy;
-        int v[3];
-        for (int c = 0; c < 3; ++c) {
-            const int j = sp[c];
-            v[c] = Sample(r0[c0 + j], r0[c1 + j], r1[c0 + j], r1[c1 + j], fx, fy);
-            o[dp[c]] = uint8_t(v[c]);
-        }
-        if (Masked) {
-            *m = Mark((612 * v[0] + 1202 * v[1] + 233 * v[2]) >> 11, r, Dark);
-            m += mStep;
-        }
+        ColourPixel(r, sc, sp, dp, posX, posY, o, Masked ? m : nullptr, Dark);
+        if (Masked) m += mStep;
     }
 }
 
@@ -250,25 +242,20 @@ void cdcLeanGrayRun(const CdcLeanRun& r, int posX, int posY, uint8_t* o, uint8_t
         GrayRun<true, false>(r, posX, posY, o, m, count);
 }
 
-}  // namespace imva
-
-namespace imva {
-
-void cdcLeanColourRun(const CdcLeanRun& r, int sc, const int* sp, const int* dp, int posX, int posY, uint8_t* o,
+void cdcLeanColourRun(const CdcLeanRun& r, int sc, const int sp[3], const int dp[3], int posX, int posY, uint8_t* o,
                       uint8_t* m, bool dark, int count) {
-    const auto run = [&](auto pixel) {
-        constexpr int n = decltype(pixel)::value;
-        if (!m)
-            ColourRun<n, false, false>(r, sp, dp, posX, posY, o, m, count);
-        else if (dark)
-            ColourRun<n, true, true>(r, sp, dp, posX, posY, o, m, count);
-        else
-            ColourRun<n, true, false>(r, sp, dp, posX, posY, o, m, count);
-    };
-    if (sc == 4)
-        run(std::integral_constant<int, 4>());
+    if (sc == 3 && !m)
+        ColourRun<3, false, false>(r, sp, dp, posX, posY, o, m, count);
+    else if (sc == 3 && dark)
+        ColourRun<3, true, true>(r, sp, dp, posX, posY, o, m, count);
+    else if (sc == 3)
+        ColourRun<3, true, false>(r, sp, dp, posX, posY, o, m, count);
+    else if (!m)
+        ColourRun<4, false, false>(r, sp, dp, posX, posY, o, m, count);
+    else if (dark)
+        ColourRun<4, true, true>(r, sp, dp, posX, posY, o, m, count);
     else
-        run(std::integral_constant<int, 3>());
+        ColourRun<4, true, false>(r, sp, dp, posX, posY, o, m, count);
 }
 
 }  // namespace imva

@@ -22,11 +22,10 @@ struct CdcLeanRun {
  * (when given) 255, or with `dark` 1 where its level is the background's. */
 void cdcLeanGrayRun(const CdcLeanRun& r, int posX, int posY, uint8_t* o, uint8_t* m, bool dark, int count);
 
-/* The same from a source of sc (3 or 4) bytes a pixel into three-byte
- * colour: channel k is read at byte sp[k] of a source pixel and written at
- * byte dp[k] of an output pixel; the mark of a masked pixel judges its level
- * (612 R + 1202 G + 233 B) >> 11. */
-void cdcLeanColourRun(const CdcLeanRun& r, int sc, const int* sp, const int* dp, int posX, int posY, uint8_t* o,
+/* The same for sources of `sc` (3 or 4) bytes a pixel into three-byte
+ * pixels: output byte dp[k] is the sample of source byte sp[k]; with `dark`
+ * the mark compares the pixel's level. */
+void cdcLeanColourRun(const CdcLeanRun& r, int sc, const int sp[3], const int dp[3], int posX, int posY, uint8_t* o,
                       uint8_t* m, bool dark, int count);
 
 }  // namespace imva

@@ -111,6 +111,7 @@ struct GeneralRow {
     bool darkMode, infrared;
     int bgVal, bgDiff;
     long colStep, maskColStep, irColStep;
+    const uint8_t* padLine; /* the padded pixel, once for every pixel of a row; null when pixels differ */
 
     /* The row with the source's channel count, the calibration tables and
      * the mask fixed. */
@@ -132,6 +133,18 @@ struct GeneralRow {
         }
     }
 
+    /* Pixels from..to of a row (o is its first) padded: pixels that lie
+     * side by side take the prepared line's bytes at once. */
+    void PadRun(uint8_t* o, int from, int to) const {
+        if (to <= from) return;
+        if (padLine && colStep == dc)
+            memcpy(o + long(from) * dc, padLine, size_t(to - from) * dc);
+        else if (padLine && colStep == -dc)
+            memcpy(o - long(to - 1) * dc, padLine, size_t(to - from) * dc);
+        else
+            for (int k = from; k < to; ++k) Pad(o + k * colStep);
+    }
+
     /* Along a row the source position moves on a line, so the pixels that
      * fall inside the source are one run: the pixels before and after it are
      * padded, and only the run is read from the source. */
@@ -141,8 +154,8 @@ struct GeneralRow {
         const int n = g.x1 - g.x0;
         int first, end;
         InsideRun(posX, posY, g.C, g.S, n, g.W, g.Top, g.End, &first, &end);
-        for (int k = 0; k < first; ++k) g.Pad(o + k * g.colStep);
-        for (int k = end; k < n; ++k) g.Pad(o + k * g.colStep);
+        g.PadRun(o, 0, first);
+        g.PadRun(o, end, n);
         posX += first * g.C, posY += first * g.S, o += first * g.colStep;
         if (Masked) m += first * g.maskColStep;
         if (irp) irp += first * g.irColStep;
@@ -436,11 +449,30 @@ int cdcGetOutputImage(CDC_BACKGROUND_INFO* bg, CDC_INPUT_INFO* in, CDC_INFO* inf
             case 270: colStep = -step, maskColStep = -maskStep, irColStep = -r.irDstBytesPerLine; break;
             default: colStep = dc, maskColStep = 1, irColStep = 1; break;
         }
+        /* Whether the output positions of the channels cover every byte of
+         * a pixel: a padded pixel is then the same bytes whatever it held. */
+        bool whole = dc == 1;
+        if (dc > 1) {
+            unsigned bytes = 0;
+            for (int k = 0; k < (dc == 4 ? 4 : 3); ++k) bytes |= dp[k] >= 0 && dp[k] < dc ? 1u << dp[k] : 0;
+            whole = bytes == (1u << dc) - 1;
+        }
+        std::vector<uint8_t> padLine(whole ? size_t(std::max(x1 - x0, 0)) * dc : 0);
+        if (whole) {
+            uint8_t px[4] = {0, 0, 0, 0};
+            if (dc == 1) {
+                px[0] = pad[0];
+            } else {
+                if (dc == 4) px[dp[3]] = 0;
+                px[dp[0]] = pad[0], px[dp[1]] = pad[1], px[dp[2]] = pad[2];
+            }
+            for (size_t i = 0; i < padLine.size(); i += size_t(dc)) memcpy(&padLine[i], px, size_t(dc));
+        }
         const GeneralRow general{rows.data(), irRows.data(), map, identityMap, Top, End, W, x0, x1, C, S, sc, dc,
                                  {sp[0], sp[1], sp[2]}, {dp[0], dp[1], dp[2], dp[3]}, {pad[0], pad[1], pad[2]},
                                  r.bgSwitch != nullptr, r.bgSwitch ? *r.bgSwitch : CdcBgSwitch{}, calRows, calCols,
                                  calBefore, calAfter, darkMode, in->nHasIRImage[s] != 0, bgVal, bgDiff, colStep,
-                                 maskColStep, irColStep};
+                                 maskColStep, irColStep, whole ? padLine.data() : nullptr};
 #pragma omp parallel for schedule(static)
         for (int Y = y0; Y < y1; ++Y) {
             int col, row;
@@ -502,18 +534,29 @@ int cdcGetOutputImage(CDC_BACKGROUND_INFO* bg, CDC_INPUT_INFO* in, CDC_INFO* inf
                      * pixels inside the source are one run: the padded ones
                      * are those before it and after it, painted in row order. */
                     const int n = x1 - x0;
+                    /* Without noise every painted pixel takes the same
+                     * bytes: pixels side by side take a prepared line's. */
+                    const bool flat = fill.noise == 0;
+                    std::vector<uint8_t> paperLine;
+                    if (flat && dc != 4 && whole) {
+                        uint8_t px[3] = {0, 0, 0};
+                        px[dc == 1 ? 0 : dp[0]] = paper[0];
+                        if (dc != 1) px[dp[1]] = paper[1], px[dp[2]] = paper[2];
+                        paperLine.resize(size_t(std::max(n, 0)) * dc);
+                        for (size_t i = 0; i < paperLine.size(); i += size_t(dc)) memcpy(&paperLine[i], px, size_t(dc));
+                    }
+                    const bool lined = !paperLine.empty() && (colStep == dc || colStep == -dc);
                     /* Without noise the paint takes no numbers from the
                      * generator, so the rows need not go in order. */
-#pragma omp parallel for schedule(static) if (fill.noise == 0)
+#pragma omp parallel for schedule(static) if (flat)
                     for (int Y = y0; Y < y1; ++Y) {
                         int col, row;
                         place.At(0, Y - y0, &col, &row);
                         uint8_t* o = dst + row * step + long(col) * dc;
                         const int posX = x0 * C - Y * S, posY = x0 * S + Y * C;
-                        /* Without noise every painted pixel takes the same bytes. */
                         const uint8_t f0 = paper[0], f1 = paper[1], f2 = paper[2];
                         const int q0 = dc == 1 ? 0 : dp[0], q1 = dp[1], q2 = dp[2];
-                        const bool flat = fill.noise == 0, one = dc == 1;
+                        const bool one = dc == 1;
                         auto paint = [&](uint8_t* q) {
                             if (!flat) {
                                 fill.Paint(q);
@@ -522,10 +565,18 @@ int cdcGetOutputImage(CDC_BACKGROUND_INFO* bg, CDC_INPUT_INFO* in, CDC_INFO* inf
                                 if (!one) q[q1] = f1, q[q2] = f2;
                             }
                         };
+                        auto paintRun = [&](int from, int to) {
+                            if (to <= from) return;
+                            if (lined)
+                                memcpy(colStep > 0 ? o + long(from) * dc : o - long(to - 1) * dc, paperLine.data(),
+                                       size_t(to - from) * dc);
+                            else
+                                for (int k = from; k < to; ++k) paint(o + long(k) * colStep);
+                        };
                         int first, end;
                         InsideRun(posX, posY, C, S, n, W, Top, End, &first, &end);
-                        for (int k = 0; k < first; ++k) paint(o + long(k) * colStep);
-                        for (int k = end; k < n; ++k) paint(o + long(k) * colStep);
+                        paintRun(0, first);
+                        paintRun(end, n);
                     }
                 }
             }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "CDC/CDCCommon.h"
+#include "core/ImvaHot.h"
 
 namespace imva {
 namespace {
@@ -44,12 +45,33 @@ CDCSPlacement Place(Rect band, Rect shown, int cw, int ch, int d, int t, const C
     return p;
 }
 
+/* A run of three-byte pixels read backwards from v (a side turned half
+ * round), five at a time while a sixth follows: the five are read with the
+ * sixth's last byte before them, and the sixteenth byte written lands on
+ * the sixth, which is written after. */
+IMVA_HOT void CopyBackwards3(uint8_t* o, const uint8_t* v, int count) {
+    typedef uint8_t B16 __attribute__((vector_size(16)));
+    int c = 0;
+    for (; c + 6 <= count; c += 5) {
+        B16 in;
+        memcpy(&in, v - 3 * ptrdiff_t(c + 4) - 1, 16);
+        const B16 out = __builtin_shufflevector(in, in, 13, 14, 15, 10, 11, 12, 7, 8, 9, 4, 5, 6, 1, 2, 3, 0);
+        memcpy(o + 3 * ptrdiff_t(c), &out, 16);
+    }
+    for (; c < count; ++c) {
+        const uint8_t* p = v - 3 * ptrdiff_t(c);
+        o[3 * c] = p[0], o[3 * c + 1] = p[1], o[3 * c + 2] = p[2];
+    }
+}
+
 /* A run of `count` pixels of `bytes` bytes each, read `step` bytes apart:
  * copied whole when they follow one another, one by one otherwise. */
 void CopyRun(uint8_t* o, const uint8_t* v, int count, ptrdiff_t step, int bytes) {
     if (count < 1) return;
     if (step == bytes) {
         memcpy(o, v, size_t(count) * size_t(bytes));
+    } else if (bytes == 3 && step == -3) {
+        CopyBackwards3(o, v, count);
     } else if (bytes == 1) {
         for (int c = 0; c < count; ++c) o[c] = v[ptrdiff_t(c) * step];
     } else if (bytes == 3) {
