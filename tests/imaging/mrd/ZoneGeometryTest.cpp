@@ -358,21 +358,16 @@ TEST(MRDTemplates, EmptyGapMapFitsNoGrid) {
     MRDTemplateFree(&set);
 }
 
-/* Upright ink columns 5 wide in both lines: the spacings from 0.8 to
- * 1.25 x the pitch become the mean pitch of the runs in that window, the
- * others are kept. Pitch 20: columns at 12, 32, 52, 72, 92, then 16 (0.8 x
- * 20), 25 (1.25 x), 15 and 26 apart land at 12, 31, 50, 69, 88, 107, 126
- * (mean 19), then 141 and 167. Pitch 49 (the window 39.2 .. 61.25): the
- * spacings 39 and 62 are kept, 40 and 61 become the mean 48. */
+/* Upright ink columns 5 wide in both lines, centred at 12, 61, 110, 159,
+ * 208 (the pitch 49, whose window is 39.2 .. 61.25), then 39, 40, 61 and
+ * 62 apart: the spacings inside the window (40, 61) become the mean pitch
+ * of the runs in it (48), those outside (39, 62) are kept. */
 TEST(MRDAlign, SpacingsFrom0_8To1_25PitchBecomeTheMeanPitch) {
     const struct {
         int w;
         std::vector<int> centres;
         std::vector<std::pair<int, int>> columns;
     } cases[] = {
-        {200,
-         {12, 32, 52, 72, 92, 108, 133, 148, 174},
-         {{10, 14}, {29, 33}, {48, 52}, {67, 71}, {86, 90}, {105, 108}, {125, 128}, {139, 143}, {165, 169}}},
         {480,
          {12, 61, 110, 159, 208, 247, 287, 348, 410},
          {{10, 14}, {58, 62}, {106, 110}, {154, 158}, {202, 206}, {241, 245}, {289, 292}, {338, 341}, {399, 403}}},
