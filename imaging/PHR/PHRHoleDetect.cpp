@@ -90,8 +90,9 @@ struct Detector {
         return true;
     }
 
-    /* Phase 2: a row's holes are squares or circles by the row's vote. */
-    void RowToHoles(const PHRHoleBox* row, int32_t n, Scratch& sc) {
+    /* Phase 2: a row's holes are squares or circles by the row's vote;
+     * false when a hole of the row finds its list full. */
+    bool RowToHoles(const PHRHoleBox* row, int32_t n, Scratch& sc) {
         PHRHoleBox* squares = sc.group;
         PHRHoleBox* circles = sc.circles;
         int32_t nSquares = 0, nCircles = 0;
@@ -138,43 +139,52 @@ struct Detector {
         for (int32_t i = 0; i < taken; ++i) {
             const PHRHoleBox& c = take[i];
             const PHRBox box{c.x0, c.y0, c.x1, c.y1};
-            toCircles ? Append(out.circles, out.nCircles, box, c.score) : Append(out.squares, out.nSquares, box, c.score);
+            if (!(toCircles ? Append(out.circles, out.nCircles, box, c.score)
+                            : Append(out.squares, out.nSquares, box, c.score)))
+                return false;
         }
+        return true;
     }
 
-    /* Phase 3: every contour left, as a slot, a double punch or a circle. */
-    void Singles(const SCContour* list, int64_t count) {
+    /* Phase 3: every contour left, as a slot, a double punch or a circle;
+     * false as soon as one of those lists is full. */
+    bool Singles(const SCContour* list, int64_t count) {
         for (int64_t i = 0; i < count; ++i) {
-            const SCContour& c = list[i];
-            if (Bits(c.centerX, c.centerY) & kAccepted) continue;
-            const int64_t cw = c.width, ch = c.height;
-            const PHRBox box{int32_t(c.left), int32_t(c.top), int32_t(c.right), int32_t(c.bottom)};
-            int32_t se = 0, sd = 0, sc = 0;
-            bool he = false, hd = false, hc = false;
-            PHRBox eb{}, d1{}, d2{}, cb{};
-            if (cw >= 30 && cw <= 120 && ch >= 30 && ch <= 120) {
-                se = PHRFindEllipseHole(box, grid, k.B, k.A, &eb);
-                he = se > 0;
-            }
-            if (cw >= 30 && cw <= 130 && ch >= 30 && ch <= 130) {
-                sd = PHRFindDoublePunchHole(box, grid, k.D, k.C, &d1, &d2);
-                hd = sd > 0;
-            }
-            if (cw >= 30 && cw <= 90 && ch >= 30 && ch <= 90 && ch <= 2 * cw && cw <= 2 * ch) {
-                sc = PHRFindCircleHole(box, 40, 80, grid, k.D, k.C, &cb);
-                hc = sc > 0;
-            }
-            if (he && se >= k.T1 && se >= sd && se >= sc && PHRCheckSlotInterior(eb, grid, w.masks)) {
-                Append(out.ellipses, out.nEllipses, eb, se);
-            } else if (hd && sd >= k.T1 && sd >= se && sd >= sc && PHRCheckDoubleInterior(d1, d2, grid, w.masks)) {
-                if (out.nDoubles < kPHRListRoom) {
-                    out.doubles[out.nDoubles++] = {d1.x0, d1.y0, d1.x1, d1.y1, d2.x0, d2.y0, d2.x1, d2.y1, sd};
-                    MarkBox(d1, kAccepted);
-                    MarkBox(d2, kAccepted);
-                }
-            } else if (hc && sc >= k.T1 && sc >= se && sc >= sd && PHRCheckDiscInterior(cb, grid, w.masks)) {
-                Append(out.circles, out.nCircles, cb, sc);
-            }
+            Single(list[i]);
+            if (out.nEllipses >= kPHRListRoom || out.nDoubles >= kPHRListRoom || out.nCircles >= kPHRListRoom)
+                return false;
+        }
+        return true;
+    }
+    /* One contour as a slot, a double punch or a circle, the first whose
+     * score leads and whose inside is flat. */
+    void Single(const SCContour& c) {
+        if (Bits(c.centerX, c.centerY) & kAccepted) return;
+        const int64_t cw = c.width, ch = c.height;
+        const PHRBox box{int32_t(c.left), int32_t(c.top), int32_t(c.right), int32_t(c.bottom)};
+        int32_t se = 0, sd = 0, sc = 0;
+        bool he = false, hd = false, hc = false;
+        PHRBox eb{}, d1{}, d2{}, cb{};
+        if (cw >= 30 && cw <= 120 && ch >= 30 && ch <= 120) {
+            se = PHRFindEllipseHole(box, grid, k.B, k.A, &eb);
+            he = se > 0;
+        }
+        if (cw >= 30 && cw <= 130 && ch >= 30 && ch <= 130) {
+            sd = PHRFindDoublePunchHole(box, grid, k.D, k.C, &d1, &d2);
+            hd = sd > 0;
+        }
+        if (cw >= 30 && cw <= 90 && ch >= 30 && ch <= 90 && ch <= 2 * cw && cw <= 2 * ch) {
+            sc = PHRFindCircleHole(box, 40, 80, grid, k.D, k.C, &cb);
+            hc = sc > 0;
+        }
+        if (he && se >= k.T1 && se >= sd && se >= sc && PHRCheckSlotInterior(eb, grid, w.masks)) {
+            Append(out.ellipses, out.nEllipses, eb, se);
+        } else if (hd && sd >= k.T1 && sd >= se && sd >= sc && PHRCheckDoubleInterior(d1, d2, grid, w.masks)) {
+            out.doubles[out.nDoubles++] = {d1.x0, d1.y0, d1.x1, d1.y1, d2.x0, d2.y0, d2.x1, d2.y1, sd};
+            MarkBox(d1, kAccepted);
+            MarkBox(d2, kAccepted);
+        } else if (hc && sc >= k.T1 && sc >= se && sc >= sd && PHRCheckDiscInterior(cb, grid, w.masks)) {
+            Append(out.circles, out.nCircles, cb, sc);
         }
     }
 };
@@ -253,11 +263,12 @@ int PHRDetectHoles(PHRWork* work, const PHRTemplateTable* templates, int32_t sen
     const SCContourSet& s = work->contours;
     det.Rows(s.inner, s.numInner, sc);
     det.Rows(s.outer, s.numOuter, sc);
-    for (int k = 0; k < 4; ++k)
-        if (sc.rowCount[k]) det.RowToHoles(sc.rows[k], sc.rowCount[k], sc);
+    bool room = true;
+    for (int k = 0; k < 4 && room; ++k)
+        if (sc.rowCount[k]) room = det.RowToHoles(sc.rows[k], sc.rowCount[k], sc);
     FreeMemoryBlock(block);
-    det.Singles(s.inner, s.numInner);
-    det.Singles(s.outer, s.numOuter);
+    /* A list that fills up ends the detection. */
+    if (!room || !det.Singles(s.inner, s.numInner) || !det.Singles(s.outer, s.numOuter)) return -4001;
     const PHRDetectConstants& k = det.k;
     Neighbours nb{m.InnerTop, m.InnerBottom, m.InnerLeft, m.InnerRight, k.E, k.K};
     PHRHoleLists& o = *lists;

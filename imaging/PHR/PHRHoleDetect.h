@@ -34,9 +34,9 @@ struct PHRDetectConstants {
 };
 
 /* Fills the lists from the preprocessed work (its candidate mask keeps the
- * marks of accepted holes and row members). A list that fills up takes no
- * more holes; the detection goes on with those found. sensitivity is
- * clamped to 0 .. 100. 0, or -4001 when memory runs out. */
+ * marks of accepted holes and row members). sensitivity is clamped to
+ * 0 .. 100. 0, or -4001 when memory runs out or a list fills up (a row's
+ * hole that finds its list full, or a single hole that fills its list). */
 int PHRDetectHoles(PHRWork* work, const PHRTemplateTable* templates, int32_t sensitivity, PHRHoleLists* lists);
 
 }  // namespace imva

@@ -16,14 +16,21 @@ using namespace imva;
 
 enum class Shape { Circle, Slot, Double };
 
-/* A working grid of 600 x 800 with the inner rectangle 150 pixels in; the
- * holes are drawn on its candidate mask and each is one outer contour. */
+/* A working grid, 600 x 800 unless asked, with the inner rectangle 150
+ * pixels in (`inset`); the holes are drawn on its candidate mask and each is
+ * one outer contour. */
 struct Grid {
-    static constexpr int W = 600, H = 800;
+    const int W, H;
+    int inset = 150;
     std::vector<uint8_t> mask, gray, colour, background;
     std::vector<SCContour> outer;
     PHRTemplateTable table{};
-    Grid() : mask(size_t(W) * H), gray(size_t(W) * H, 200), colour(size_t(W) * H), background(size_t(W) * H) {
+    /* The last detection's result and its candidate mask with the marks. */
+    int status = 0;
+    std::vector<uint8_t> marked;
+    Grid(int width = 600, int height = 800)
+        : W(width), H(height), mask(size_t(W) * H), gray(size_t(W) * H, 200), colour(size_t(W) * H),
+          background(size_t(W) * H) {
         EXPECT_EQ(PHRBuildTemplates(&table, W), 0);
     }
     ~Grid() { PHRFreeTemplates(&table); }
@@ -59,54 +66,66 @@ struct Grid {
         c.width = x1 - x0 + 1, c.height = y1 - y0 + 1;
         outer.push_back(c);
     }
-    /* Clears every second candidate pixel of the box, row by row. */
-    void Thin(int x0, int y0, int x1, int y1) {
+    /* Clears every `every`th candidate pixel of the box, row by row (0:
+     * none). */
+    void Thin(int x0, int y0, int x1, int y1, int every = 2) {
         int i = 0;
-        for (int y = y0; y <= y1; ++y)
+        for (int y = y0; y <= y1 && every; ++y)
             for (int x = x0; x <= x1; ++x)
-                if (mask[size_t(y) * W + x] && i++ % 2 == 0) mask[size_t(y) * W + x] = 0;
+                if (mask[size_t(y) * W + x] && i++ % every == 0) mask[size_t(y) * W + x] = 0;
+    }
+    /* Two rings of 46 `offset` apart, `dots` stray pixels in the first,
+     * thinned by `every`, as one contour (with `rings`, each ring also
+     * traced alone after the pair). */
+    void Pair(int x0, int y0, int offset, int dots, int every, bool rings = false) {
+        Ring(x0, y0, 46);
+        Ring(x0 + offset, y0, 46);
+        Dots(x0 + 23, y0 + 23, 12, dots);
+        Thin(x0, y0, x0 + 45 + offset, y0 + 45, every);
+        Contour(x0, y0, x0 + 45 + offset, y0 + 45);
+        if (rings) Contour(x0, y0, x0 + 45, y0 + 45), Contour(x0 + offset, y0, x0 + offset + 45, y0 + 45);
     }
     /* Like holes down the left band, 120 rows apart, with half their rim
      * pixels and `dots` stray ones inside: circles of 50, slots of 100 x 40
      * or double punches of two rings of 46 `offset` apart (with `rings`,
      * each ring also traced alone after the pair). */
     void Draw(Shape s, int holes, int dots, int offset, bool rings = false) {
-        for (int k = 0; k < holes; ++k) {
-            const int x0 = 30, y0 = 150 + 120 * k;
-            if (s == Shape::Circle) {
-                Ring(x0, y0, 50);
-                Dots(x0 + 25, y0 + 25, 14, dots);
-                Thin(x0, y0, x0 + 49, y0 + 49);
-                Contour(x0, y0, x0 + 49, y0 + 49);
-            } else if (s == Shape::Slot) {
-                Slot(x0, y0, 100, 40);
-                Dots(x0 + 50, y0 + 20, 12, dots);
-                Thin(x0, y0, x0 + 99, y0 + 39);
-                Contour(x0, y0, x0 + 99, y0 + 39);
-            } else {
-                Ring(x0, y0, 46);
-                Ring(x0 + offset, y0, 46);
-                Dots(x0 + 23, y0 + 23, 12, dots);
-                Thin(x0, y0, x0 + 45 + offset, y0 + 45);
-                Contour(x0, y0, x0 + 45 + offset, y0 + 45);
-                if (rings) Contour(x0, y0, x0 + 45, y0 + 45), Contour(x0 + offset, y0, x0 + offset + 45, y0 + 45);
-            }
+        for (int k = 0; k < holes; ++k) DrawAt(s, 30, 150 + 120 * k, dots, offset, rings);
+    }
+    void DrawAt(Shape s, int x0, int y0, int dots, int offset, bool rings = false) {
+        if (s == Shape::Circle) {
+            Ring(x0, y0, 50);
+            Dots(x0 + 25, y0 + 25, 14, dots);
+            Thin(x0, y0, x0 + 49, y0 + 49);
+            Contour(x0, y0, x0 + 49, y0 + 49);
+        } else if (s == Shape::Slot) {
+            Slot(x0, y0, 100, 40);
+            Dots(x0 + 50, y0 + 20, 12, dots);
+            Thin(x0, y0, x0 + 99, y0 + 39);
+            Contour(x0, y0, x0 + 99, y0 + 39);
+        } else {
+            Pair(x0, y0, offset, dots, 2, rings);
         }
     }
     /* Runs the detection on copies of the mask and contours; the counts of
-     * circles, slots, doubles and squares, and the scores found. */
-    std::vector<int> Detect(uint8_t backing, int sensitivity, std::vector<int>* scores = nullptr) {
+     * circles, slots, doubles and squares, and the scores found; `status`
+     * and `marked` keep the result and the mask. */
+    std::vector<int> Detect(uint8_t backing, int sensitivity, std::vector<int>* scores = nullptr,
+                            std::vector<PHRDoubleHoleBox>* doubles = nullptr, int expected = 0) {
         std::vector<uint8_t> m = mask;
         std::vector<SCContour> o = outer;
         PHRWork w{};
         w.width = W, w.height = H, w.gray = gray.data(), w.candidates = m.data();
         w.masks.BGGray = backing;
         w.masks.pColorMask = colour.data(), w.masks.pBackgroundMask = background.data();
-        w.masks.InnerTop = 150, w.masks.InnerBottom = H - 150, w.masks.InnerLeft = 150, w.masks.InnerRight = W - 150;
+        w.masks.InnerTop = inset, w.masks.InnerBottom = H - inset, w.masks.InnerLeft = inset, w.masks.InnerRight = W - inset;
         w.contours.outer = o.data(), w.contours.numOuter = int64_t(o.size());
         auto* lists = new PHRHoleLists;
-        EXPECT_EQ(PHRDetectHoles(&w, &table, sensitivity, lists), 0);
+        status = PHRDetectHoles(&w, &table, sensitivity, lists);
+        EXPECT_EQ(status, expected);
+        marked = m;
         std::vector<int> n{lists->nCircles, lists->nEllipses, lists->nDoubles, lists->nSquares};
+        if (doubles) doubles->assign(lists->doubles, lists->doubles + lists->nDoubles);
         if (scores) {
             for (int i = 0; i < lists->nCircles; ++i) scores->push_back(lists->circles[i].score);
             for (int i = 0; i < lists->nEllipses; ++i) scores->push_back(lists->ellipses[i].score);
@@ -162,12 +181,104 @@ TEST(PHRDetectConstants, TheLeastScoreOfASingleHoleWhereItIsUsed) {
 
 /* An accepted double punch marks both its circles' boxes: the contours
  * traced around each ring alone, which come after the pair's, are passed
- * over, even at sensitivity 0, where every shape found is kept. */
+ * over, even at sensitivity 0, where every shape found is kept; the mask
+ * keeps the mark over every pixel of both boxes. */
 TEST(PHRDetectConstants, AnAcceptedDoublePunchCoversBothItsRings) {
     for (const bool rings : {false, true}) {
         Grid g;
         g.Draw(Shape::Double, 4, 69, 38, rings);
-        EXPECT_EQ(g.Detect(70, 0), (std::vector<int>{0, 0, 4, 0})) << rings;
+        std::vector<PHRDoubleHoleBox> found;
+        EXPECT_EQ(g.Detect(70, 0, nullptr, &found), (std::vector<int>{0, 0, 4, 0})) << rings;
+        for (const PHRDoubleHoleBox& d : found) {
+            int unmarked = 0;
+            for (int y = d.ay0; y <= d.ay1; ++y)
+                for (int x = d.ax0; x <= d.ax1; ++x) unmarked += !(g.marked[size_t(y) * g.W + x] & 2);
+            for (int y = d.by0; y <= d.by1; ++y)
+                for (int x = d.bx0; x <= d.bx1; ++x) unmarked += !(g.marked[size_t(y) * g.W + x] & 2);
+            EXPECT_EQ(unmarked, 0) << rings << " at " << d.ax0 << "," << d.ay0;
+        }
+    }
+}
+
+/* The single holes' lists hold 384 entries: the detection that fills one
+ * (slots, double punches or circles) ends with -4001, one hole fewer is a
+ * result. The holes lie on a grid of cells, the inner rectangle the whole
+ * page, so that no row forms. */
+TEST(PHRDetectConstants, AFullListOfSingleHolesEndsTheDetection) {
+    const struct {
+        Shape shape;
+        int holes, dots, offset, status, kind;
+    } cases[] = {
+        {Shape::Double, 383, 69, 38, 0, 2},
+        {Shape::Double, 384, 69, 38, -4001, 2},
+        {Shape::Circle, 384, 59, 0, -4001, 0},
+        {Shape::Slot, 384, 0, 0, -4001, 1},
+    };
+    for (const auto& c : cases) {
+        Grid g(1200, 4000);
+        g.inset = 0;
+        for (int k = 0; k < c.holes; ++k) g.DrawAt(c.shape, 10 + 115 * (k % 10), 10 + 100 * (k / 10), c.dots, c.offset);
+        const std::vector<int> n = g.Detect(70, 0, nullptr, nullptr, c.status);
+        if (c.status == 0) EXPECT_EQ(n[c.kind], c.holes) << c.holes;
+    }
+}
+
+/* Two slots of like size one above the other whose boxes share a row
+ * are twins: each loses twice the neighbour bonus E (64 on the dark
+ * backing, 128 on a light one); a row apart they keep the score each has
+ * alone. At sensitivity 0 no support is given and every hole is kept. */
+TEST(PHRDetectConstants, TwinSlotsLoseTwiceTheBonus) {
+    const struct {
+        int gap;
+        uint8_t backing;
+        int loss;
+    } cases[] = {{39, 70, 128}, {40, 70, 0}, {39, 71, 256}, {40, 71, 0}};
+    for (const auto& c : cases) {
+        Grid both, first, second;
+        both.DrawAt(Shape::Slot, 30, 150, 0, 0);
+        both.DrawAt(Shape::Slot, 30, 150 + c.gap, 0, 0);
+        first.DrawAt(Shape::Slot, 30, 150, 0, 0);
+        second.DrawAt(Shape::Slot, 30, 150 + c.gap, 0, 0);
+        std::vector<int> twins, alone;
+        EXPECT_EQ(both.Detect(c.backing, 0, &twins), (std::vector<int>{0, 2, 0, 0})) << c.gap;
+        first.Detect(c.backing, 0, &alone);
+        second.Detect(c.backing, 0, &alone);
+        ASSERT_EQ(alone.size(), 2u);
+        EXPECT_EQ(twins, (std::vector<int>{alone[0] - c.loss, alone[1] - c.loss}))
+            << "gap " << c.gap << " backing " << int(c.backing);
+    }
+}
+
+/* A contour two shapes score alike goes to the first of slot, double
+ * punch and circle whose score is at least the others' and whose inside
+ * is flat. Two rings of 46 drawn `offset` apart score as a slot (se), a
+ * double punch (sd) and a circle (sc, only when the contour is at most 90
+ * wide); a patch of gray steps inside the slot or the second ring makes
+ * the slot's or the double punch's (and a circle's there) inside uneven. */
+TEST(PHRDetectConstants, TiesBetweenShapesGoToTheFirstInOrder) {
+    const struct {
+        const char* tie;
+        int offset, every, dots;
+        uint8_t backing;
+        int patchX, patchY, patch; /* gray steps: the patch's corner in the pair and its dots */
+        int kind;                  /* the list the hole goes to: 0 circles, 1 slots, 2 doubles, -1 none */
+    } cases[] = {
+        {"slot = double 688, no circle", 46, 3, 77, 71, 0, 0, 0, 1},
+        {"slot = circle 663, double 524", 30, 2, 44, 70, 0, 0, 0, 1},
+        {"slot = double 688, the slot uneven", 46, 3, 77, 71, 40, 3, 40, 2},
+        {"double = circle 1039, slot 903", 36, 5, 0, 71, 0, 0, 0, 2},
+        {"circle = slot 663, the slot and double uneven", 30, 2, 44, 70, 20, 7, 20, 0},
+        {"circle = double 1039, the slot and double uneven", 36, 5, 0, 71, 48, 8, 20, 0},
+    };
+    for (const auto& c : cases) {
+        Grid g;
+        const int x0 = 30, y0 = 30;
+        g.Pair(x0, y0, c.offset, c.dots, c.every);
+        for (int i = 0; i < c.patch; ++i)
+            g.gray[size_t(y0 + c.patchY + 2 * (i / 4)) * g.W + x0 + c.patchX + 2 * (i % 4)] = 100;
+        std::vector<int> want(4, 0);
+        if (c.kind >= 0) want[c.kind] = 1;
+        EXPECT_EQ(g.Detect(c.backing, 0), want) << c.tie;
     }
 }
 

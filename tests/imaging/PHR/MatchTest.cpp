@@ -59,6 +59,37 @@ TEST(PHRSquareScore, WorkedFrames) {
     EXPECT_EQ(PHRSquareScore(box, top.G(), 1024, 1024), 0) << "120 of 444 rim pixels";
 }
 
+/* A frame 10 .. 49 whose one side is 4 pixels thick: the edge search
+ * stops on the side's outer column (its window of three ties the inner
+ * one and comes first), and the square found lies one pixel inside it,
+ * where the 3-pixel rim is full and the interior empty; each side is the
+ * far end of its edge's search window of one pixel either way. */
+TEST(PHRSquareScore, AThickSideIsMatchedOnItsInnerThreePixels) {
+    const struct {
+        const char* side;
+        int thickLeft, thickTop, thickRight, thickBottom;
+        PHRBox found;
+    } cases[] = {
+        {"left", 1, 0, 0, 0, {11, 10, 49, 49}},
+        {"top", 0, 1, 0, 0, {10, 11, 49, 49}},
+        {"right", 0, 0, 1, 0, {10, 10, 48, 49}},
+        {"bottom", 0, 0, 0, 1, {10, 10, 49, 48}},
+        {"none", 0, 0, 0, 0, {10, 10, 49, 49}},
+    };
+    for (const auto& c : cases) {
+        Grid g(80, 80);
+        for (int y = 10; y < 50; ++y)
+            for (int x = 10; x < 50; ++x)
+                if (x < 13 + c.thickLeft || x > 46 - c.thickRight || y < 13 + c.thickTop || y > 46 - c.thickBottom)
+                    g.Set(x, y);
+        PHRBox found{};
+        EXPECT_EQ(PHRFindSquareHole({10, 10, 49, 49}, g.G(), 1024, 1024, &found), 1024) << c.side;
+        EXPECT_EQ(std::vector<int32_t>({found.x0, found.y0, found.x1, found.y1}),
+                  std::vector<int32_t>({c.found.x0, c.found.y0, c.found.x1, c.found.y1}))
+            << c.side;
+    }
+}
+
 TEST(PHRCircleScore, DrawnRingsAndDiameterWindows) {
     Grid g(120, 120);
     g.Ring(30, 40, 44);

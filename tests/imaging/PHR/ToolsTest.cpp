@@ -176,6 +176,16 @@ TEST(PHRPreprocess, TheDarkBackingAndTheBridgedBandOnEachSide) {
         EXPECT_EQ(w.masks.pBridgedMask[band] == 255, c.bridged) << what;
         PHRReleaseWork(&w);
     }
+    /* On a dark backing the first pixel, which has no edge energy of its
+     * own, is a candidate by its brightness alone: 71 on a page of 70 (a
+     * step too small to make an edge of any neighbour). */
+    std::vector<uint8_t> page(size_t(W) * H, 70);
+    page[0] = 71;
+    PHRWork w;
+    PHRInitWork(&w, W, H, 200, 2, 70, 70, 70);
+    ASSERT_EQ(PHRPreprocess(page.data(), W, H, 2, &w), 0);
+    EXPECT_NE(w.candidates[0], 0);
+    PHRReleaseWork(&w);
 }
 
 }  // namespace

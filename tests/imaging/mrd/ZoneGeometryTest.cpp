@@ -242,6 +242,33 @@ TEST(MRDGeometry, BoxRowsFallBackToTheBandOnEachSideOfItsRules) {
     }
 }
 
+/* Each box's rows are the first and last rows of full ink (255) of the
+ * smeared strip in its columns, searched from the band's ends (rows 5 and
+ * 25) towards its centre row 15; a box with none keeps the band, and
+ * ink outside the band or fainter than 255 does not count. The mean
+ * height is the boxes' mean, truncated. */
+TEST(MRDGeometry, BoxRowsComeFromTheSmearedInkInsideTheBand) {
+    const int w = 40, h = 30;
+    std::vector<uint8_t> sm(size_t(w) * h, 0);
+    auto ink = [&](int x0, int x1, int y0, int y1, uint8_t v) {
+        for (int y = y0; y <= y1; ++y)
+            for (int x = x0; x <= x1; ++x) sm[size_t(y) * w + x] = v;
+    };
+    ink(2, 6, 8, 20, 255);   /* rows 8 .. 20 */
+    ink(10, 14, 0, 29, 255); /* past both band ends */
+    ink(18, 22, 9, 22, 254); /* not full ink */
+    ink(27, 27, 12, 17, 255); /* one column of a wider box */
+    std::vector<MRDCharBox> boxes = {Box(2, 0, 6, 0), Box(10, 0, 14, 0), Box(18, 0, 22, 0), Box(26, 0, 30, 0)};
+    MRDLine line = OneLine(boxes);
+    EXPECT_EQ(MRDBoxRowsFromBands(sm.data(), w, h, &line, 5, 25, 15), (13 + 21 + 21 + 6) / 4);
+    const std::vector<std::pair<int, int>> rows = {{8, 20}, {5, 25}, {5, 25}, {12, 17}};
+    for (size_t k = 0; k < boxes.size(); ++k) {
+        EXPECT_EQ(std::make_pair(boxes[k].top, boxes[k].bottom), rows[k]) << k;
+        EXPECT_EQ(boxes[k].height, rows[k].second - rows[k].first + 1) << k;
+        EXPECT_DOUBLE_EQ(boxes[k].centreY, (rows[k].first + rows[k].second) / 2.0) << k;
+    }
+}
+
 /* A run curve of two boxes (centres (4, 2) and (10, 8)) on 20 columns
  * towards the band middle 5: it falls from 5 at column 0 to the first
  * centre, keeps each box's row over the box, climbs between the boxes, and
@@ -329,6 +356,45 @@ TEST(MRDTemplates, EmptyGapMapFitsNoGrid) {
     EXPECT_EQ(MRDTemplateMethod(gap.data(), gray.data(), w, h, rows, bands, &set, lines, false, 0, -1), -4002);
     EXPECT_EQ(lines[0].first, -1);
     MRDTemplateFree(&set);
+}
+
+/* Upright ink columns 5 wide in both lines, centred at 12, 61, 110, 159,
+ * 208 (the pitch 49, whose window is 39.2 .. 61.25), then 39, 40, 61 and
+ * 62 apart: the spacings inside the window (40, 61) become the mean pitch
+ * of the runs in it (48), those outside (39, 62) are kept. */
+TEST(MRDAlign, SpacingsFrom0_8To1_25PitchBecomeTheMeanPitch) {
+    const struct {
+        int w;
+        std::vector<int> centres;
+        std::vector<std::pair<int, int>> columns;
+    } cases[] = {
+        {480,
+         {12, 61, 110, 159, 208, 247, 287, 348, 410},
+         {{10, 14}, {58, 62}, {106, 110}, {154, 158}, {202, 206}, {241, 245}, {289, 292}, {338, 341}, {399, 403}}},
+    };
+    for (const auto& c : cases) {
+        const int w = c.w, h = 20;
+        std::vector<uint8_t> gap(w * h, 0), gray(w * h, 255), bin(w * h, 0);
+        for (int y = 0; y < h; ++y) {
+            const bool band = (y >= 2 && y <= 8) || (y >= 11 && y <= 17);
+            for (int x = 0; x < w && band; ++x) {
+                bool ink = false;
+                for (int m : c.centres) ink |= x >= m - 2 && x <= m + 2;
+                if (ink) bin[y * w + x] = 255, gray[y * w + x] = 0;
+                else gap[y * w + x] = 128;
+            }
+        }
+        ASSERT_EQ(MRDAlignColumns(gap.data(), gray.data(), bin.data(), w, h, 2, 8, 11, 17), 0);
+        for (int row : {5, 14}) {
+            std::vector<std::pair<int, int>> ink;
+            for (int x = 0, start = -1; x <= w; ++x) {
+                const bool on = x < w && gap[size_t(row) * w + x] != 128;
+                if (on && start < 0) start = x;
+                if (!on && start >= 0) ink.emplace_back(start, x - 1), start = -1;
+            }
+            EXPECT_EQ(ink, c.columns) << "width " << w << " row " << row;
+        }
+    }
 }
 
 TEST(MRDAlign, WithoutPairsTheStripIsCopiedButItsLastColumn) {
