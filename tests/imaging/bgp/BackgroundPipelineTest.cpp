@@ -59,4 +59,30 @@ TEST(BackgroundPipeline, PaperBesideTheForegroundIsKeptAsTheMaskGrowsByOnePixel)
         }
 }
 
+/* The snap decides a pixel by the working image of 150 dpi: at 300 dpi the
+ * columns 2k - 1 and 2k share working pixel k and take one decision. A
+ * column of 140 (paper, not foreground, too far from the paper to snap) at
+ * x = 310 leaves its partner 309 at 230 while 311, the first of the next
+ * pair, is flattened; at x = 301 it spoils the two pairs 299..302, and 298
+ * and 303 are flattened. A working image of another resolution pairs the
+ * columns differently. */
+TEST(BackgroundPipeline, PaperColumnsArePairedByTheWorkingImageOf150Dpi) {
+    Page page{600, 600, 300, std::vector<uint8_t>(600 * 600, 230)};
+    for (int y = 100; y < 500; ++y) {
+        page.at(301, y) = page.at(310, y) = 140;
+        page.at(451, y) = page.at(460, y) = 200;
+    }
+    int32_t r = 0;
+    const std::vector<uint8_t> out = Process(Param(1, 128), page, &r);
+    ASSERT_EQ(r, 1);
+    const int flat = int(out[size_t(50) * 600 + 50]);
+    ASSERT_NE(flat, 230);
+    const struct {
+        int x, level;
+    } kCases[] = {{297, flat}, {298, flat}, {299, 230}, {300, 230}, {301, 140}, {302, 230}, {303, flat},
+                  {308, flat}, {309, 230}, {310, 140}, {311, flat}, {312, flat}};
+    for (int y : {260, 300, 340})
+        for (const auto& c : kCases) EXPECT_EQ(int(out[size_t(y) * 600 + c.x]), c.level) << c.x << "," << y;
+}
+
 }  // namespace
