@@ -85,4 +85,36 @@ TEST(BackgroundPipeline, PaperColumnsArePairedByTheWorkingImageOf150Dpi) {
         for (const auto& c : kCases) EXPECT_EQ(int(out[size_t(y) * 600 + c.x]), c.level) << c.x << "," << y;
 }
 
+/* Performance mode 2 takes its threshold from the page's histogram at
+ * 100 dpi, where a peak needs an area of 2000 sample pixels (0.2 of 100 x
+ * 100). A 1-inch page: 5000 pixels of paper 230 (peeled first, not a
+ * threshold peak), then n pixels of 220 and ink spread evenly over 0..47
+ * for the rest (too thin a bin to form a peak). After the paper is peeled
+ * the 220 peak, its side towards the paper cut, keeps about 2000 of its n:
+ * with n = 3160 it stays just under 2000 (above 1960) and the default
+ * threshold 225 makes the gray
+ * foreground, kept as it is; with n = 3200 it is a peak, its foot 211
+ * becomes the threshold and the gray is flattened with the paper. */
+TEST(BackgroundPipeline, TheHistogramThresholdNeedsAPeakOf2000SamplePixels) {
+    const struct {
+        int n;
+        bool peak;
+    } kCases[] = {{3160, false}, {3200, true}};
+    for (const auto& c : kCases) {
+        Page page{100, 100, 100, std::vector<uint8_t>(100 * 100, 230)};
+        for (int i = 5000; i < 10000; ++i) page.px[size_t(i)] = uint8_t(i < 5000 + c.n ? 220 : (i - 5000 - c.n) % 48);
+        BGPParam p = Param(2, 225);
+        p.RegionSize100In2 = 50;
+        int32_t r = 0;
+        const std::vector<uint8_t> out = Process(p, page, &r);
+        ASSERT_EQ(r, 1) << c.n;
+        for (int i : {5000 + c.n / 3, 5000 + c.n / 2, 5000 + 2 * c.n / 3}) {
+            if (c.peak)
+                EXPECT_EQ(int(out[size_t(i)]), 241) << c.n << ": pixel " << i;
+            else
+                EXPECT_EQ(int(out[size_t(i)]), 220) << c.n << ": pixel " << i;
+        }
+    }
+}
+
 }  // namespace
