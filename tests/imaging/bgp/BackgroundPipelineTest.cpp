@@ -1,5 +1,5 @@
-/* The background pipeline on small gray pages: which pixels its foreground
- * mask keeps and what the flattened paper becomes. */
+/* The background pipeline on small gray and colour pages: which pixels its
+ * foreground mask keeps and what the flattened paper becomes. */
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -113,6 +113,55 @@ TEST(BackgroundPipeline, TheHistogramThresholdNeedsAPeakOf2000SamplePixels) {
                 EXPECT_EQ(int(out[size_t(i)]), 241) << c.n << ": pixel " << i;
             else
                 EXPECT_EQ(int(out[size_t(i)]), 220) << c.n << ": pixel " << i;
+        }
+    }
+}
+
+/* On a colour page the snap accepts a pixel whose C1/C2 ratio lies within
+ * t = (17 - seed) / 3 + 6 of its colour's; the seed, 12 at background
+ * sensitivity 10, is lowered by 4 when the page's background is a single
+ * group over 90 % of it (t = 9), and kept with two groups (t = 7). Paper
+ * (236, 226, 206) at 150 dpi, 600 x 450, the right half (200, 215, 236) on
+ * the two-group page; 6 x 6 patches of the paper with red lowered by d,
+ * d = 1 .. 36, in the inner part of the left half. The patches of d = 14
+ * and 15 lie past 7 and within 9 of the paper's ratio: their centres are
+ * flattened with one group only. */
+TEST(BackgroundPipeline, ASingleBackgroundGroupWidensTheColourRatioTolerance) {
+    const int W = 600, H = 450;
+    auto patch = [](int d) { return std::pair{135 + ((d - 1) % 6) * 25, 135 + ((d - 1) / 6) * 30}; };
+    const struct {
+        bool twoGroups;
+        int d;
+        bool flattened;
+    } kCases[] = {{false, 13, true}, {false, 14, true},  {false, 15, true},  {false, 16, false},
+                  {true, 13, true},  {true, 14, false}, {true, 15, false}, {true, 16, false}};
+    for (bool two : {false, true}) {
+        std::vector<uint8_t> px(size_t(W) * H * 3), out(px.size());
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) {
+                static const uint8_t kPaper[3] = {236, 226, 206}, kOther[3] = {200, 215, 236};
+                std::memcpy(&px[(size_t(y) * W + x) * 3], two && x >= 300 ? kOther : kPaper, 3);
+            }
+        for (int d = 1; d <= 36; ++d) {
+            const auto [cx, cy] = patch(d);
+            for (int y = cy; y < cy + 6; ++y)
+                for (int x = cx; x < cx + 6; ++x) px[(size_t(y) * W + x) * 3] = uint8_t(236 - d);
+        }
+        const BGPParam p = Param(0, 0);
+        const int32_t r = imva::ImvaBGPBackgroundProcessing(&p, px.data(), out.data(), 8, 3, 0, W, H, W * 3, W * 3,
+                                                            150, 150);
+        ASSERT_EQ(r, 1) << two;
+        const uint8_t* flat = &out[(size_t(50) * W + 150) * 3];
+        ASSERT_FALSE(flat[0] == 236 && flat[1] == 226 && flat[2] == 206) << "the paper must be flattened";
+        for (const auto& c : kCases) {
+            if (c.twoGroups != two) continue;
+            const auto [cx, cy] = patch(c.d);
+            const uint8_t* o = &out[(size_t(cy + 3) * W + cx + 3) * 3];
+            const int want[3] = {c.flattened ? flat[0] : 236 - c.d, c.flattened ? flat[1] : 226,
+                                 c.flattened ? flat[2] : 206};
+            for (int k = 0; k < 3; ++k)
+                EXPECT_EQ(int(o[k]), want[k]) << (two ? "two groups" : "one group") << ", d = " << c.d << ", channel "
+                                              << k;
         }
     }
 }
