@@ -59,13 +59,15 @@ TEST(BackgroundPipeline, PaperBesideTheForegroundIsKeptAsTheMaskGrowsByOnePixel)
         }
 }
 
-/* The snap decides a pixel by the working image of 150 dpi: at 300 dpi the
- * columns 2k - 1 and 2k share working pixel k and take one decision. A
- * column of 140 (paper, not foreground, too far from the paper to snap) at
- * x = 310 leaves its partner 309 at 230 while 311, the first of the next
- * pair, is flattened; at x = 301 it spoils the two pairs 299..302, and 298
- * and 303 are flattened. A working image of another resolution pairs the
- * columns differently. */
+/* The snap decides a pixel by the working image of 150 dpi: at 300 dpi
+ * working pixel i is the 3 x 3 mean around page pixel 2i (columns 2i - 1 ..
+ * 2i + 1), and page columns 2i - 1 and 2i look at working pixel i. A column
+ * of 140 (paper to the threshold, too far from the paper to snap) spoils
+ * the working pixels that cover it: at x = 310 only pixel 155, read by
+ * columns 309 and 310, so 309 keeps its 230 while 311 is flattened; at
+ * x = 301 pixels 150 and 151, read by 299 .. 302, so 298 and 303 are
+ * flattened. A working image of another resolution pairs the columns
+ * differently. */
 TEST(BackgroundPipeline, PaperColumnsArePairedByTheWorkingImageOf150Dpi) {
     Page page{600, 600, 300, std::vector<uint8_t>(600 * 600, 230)};
     for (int y = 100; y < 500; ++y) {
