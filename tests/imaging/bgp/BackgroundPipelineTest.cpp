@@ -168,4 +168,34 @@ TEST(BackgroundPipeline, ASingleBackgroundGroupWidensTheColourRatioTolerance) {
     }
 }
 
+/* The histogram threshold takes a peak only inside the call's limits: its
+ * place P below 224 (256 with colour correction) and from 48 on. A flat
+ * level v peaks at P = v + 1 (the bin past a symmetric top), its foot lies
+ * 10 below P. A 1-inch page at 100 dpi: 7000 pixels of v, the rest spread
+ * thinly over 120 other levels. A peak taken gives the threshold v - 9 and
+ * the level is flattened as background; none leaves the default 255 and
+ * the level, foreground, is kept. */
+TEST(BackgroundPipeline, TheHistogramThresholdTakesPeaksInsideItsLimits) {
+    const struct {
+        int colourCorrection, v;
+        bool taken;
+    } kCases[] = {{0, 46, false}, {0, 47, true}, {0, 222, true}, {0, 223, false}, {1, 223, true}, {1, 254, true}};
+    for (const auto& c : kCases) {
+        Page page{100, 100, 100, std::vector<uint8_t>(100 * 100, uint8_t(c.v))};
+        for (int i = 7000; i < 10000; ++i) page.px[size_t(i)] = uint8_t((c.v < 128 ? 120 : 0) + i % 120);
+        BGPParam p = Param(2, 255);
+        p.HasColorCorrection = c.colourCorrection;
+        p.RegionSize100In2 = 50;
+        int32_t r = 0;
+        const std::vector<uint8_t> out = Process(p, page, &r);
+        ASSERT_EQ(r, 1) << c.v;
+        for (int i : {3030, 5050, 6000}) {
+            if (c.taken)
+                EXPECT_NE(int(out[size_t(i)]), c.v) << "cc " << c.colourCorrection << ", v " << c.v << ": pixel " << i;
+            else
+                EXPECT_EQ(int(out[size_t(i)]), c.v) << "cc " << c.colourCorrection << ", v " << c.v << ": pixel " << i;
+        }
+    }
+}
+
 }  // namespace
