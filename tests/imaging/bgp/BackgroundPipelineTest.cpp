@@ -1,5 +1,5 @@
-/* The background pipeline on small gray pages: which pixels its foreground
- * mask keeps and what the flattened paper becomes. */
+/* The background pipeline on small gray and colour pages: which pixels its
+ * foreground mask keeps and what the flattened paper becomes. */
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -57,6 +57,145 @@ TEST(BackgroundPipeline, PaperBesideTheForegroundIsKeptAsTheMaskGrowsByOnePixel)
             EXPECT_EQ(at(x - 1, y), 230) << x - 1 << "," << y;
             EXPECT_EQ(at(x + 1, y), 230) << x + 1 << "," << y;
         }
+}
+
+/* The snap decides a pixel by the working image of 150 dpi: at 300 dpi
+ * working pixel i is the 3 x 3 mean around page pixel 2i (columns 2i - 1 ..
+ * 2i + 1), and page columns 2i - 1 and 2i look at working pixel i. A column
+ * of 140 (paper to the threshold, too far from the paper to snap) spoils
+ * the working pixels that cover it: at x = 310 only pixel 155, read by
+ * columns 309 and 310, so 309 keeps its 230 while 311 is flattened; at
+ * x = 301 pixels 150 and 151, read by 299 .. 302, so 298 and 303 are
+ * flattened. A working image of another resolution pairs the columns
+ * differently. */
+TEST(BackgroundPipeline, PaperColumnsArePairedByTheWorkingImageOf150Dpi) {
+    Page page{600, 600, 300, std::vector<uint8_t>(600 * 600, 230)};
+    for (int y = 100; y < 500; ++y) {
+        page.at(301, y) = page.at(310, y) = 140;
+        page.at(451, y) = page.at(460, y) = 200;
+    }
+    int32_t r = 0;
+    const std::vector<uint8_t> out = Process(Param(1, 128), page, &r);
+    ASSERT_EQ(r, 1);
+    const int flat = int(out[size_t(50) * 600 + 50]);
+    ASSERT_NE(flat, 230);
+    const struct {
+        int x, level;
+    } kCases[] = {{297, flat}, {298, flat}, {299, 230}, {300, 230}, {301, 140}, {302, 230}, {303, flat},
+                  {308, flat}, {309, 230}, {310, 140}, {311, flat}, {312, flat}};
+    for (int y : {260, 300, 340})
+        for (const auto& c : kCases) EXPECT_EQ(int(out[size_t(y) * 600 + c.x]), c.level) << c.x << "," << y;
+}
+
+/* Performance mode 2 takes its threshold from the page's histogram at
+ * 100 dpi, where a peak needs an area of 2000 sample pixels (0.2 of 100 x
+ * 100). A 1-inch page: 5000 pixels of paper 230 (peeled first, not a
+ * threshold peak), then n pixels of 220 and ink spread evenly over 0..47
+ * for the rest (too thin a bin to form a peak). After the paper is peeled
+ * the 220 peak, its side towards the paper cut, keeps about 2000 of its n:
+ * with n = 3160 it stays just under 2000 (above 1960) and the default
+ * threshold 225 makes the gray
+ * foreground, kept as it is; with n = 3200 it is a peak, its foot 211
+ * becomes the threshold and the gray is flattened with the paper. */
+TEST(BackgroundPipeline, TheHistogramThresholdNeedsAPeakOf2000SamplePixels) {
+    const struct {
+        int n;
+        bool peak;
+    } kCases[] = {{3160, false}, {3200, true}};
+    for (const auto& c : kCases) {
+        Page page{100, 100, 100, std::vector<uint8_t>(100 * 100, 230)};
+        for (int i = 5000; i < 10000; ++i) page.px[size_t(i)] = uint8_t(i < 5000 + c.n ? 220 : (i - 5000 - c.n) % 48);
+        BGPParam p = Param(2, 225);
+        p.RegionSize100In2 = 50;
+        int32_t r = 0;
+        const std::vector<uint8_t> out = Process(p, page, &r);
+        ASSERT_EQ(r, 1) << c.n;
+        for (int i : {5000 + c.n / 3, 5000 + c.n / 2, 5000 + 2 * c.n / 3}) {
+            if (c.peak)
+                EXPECT_EQ(int(out[size_t(i)]), 241) << c.n << ": pixel " << i;
+            else
+                EXPECT_EQ(int(out[size_t(i)]), 220) << c.n << ": pixel " << i;
+        }
+    }
+}
+
+/* On a colour page the snap accepts a pixel whose C1/C2 ratio lies within
+ * t = (17 - seed) / 3 + 6 of its colour's; the seed, 12 at background
+ * sensitivity 10, is lowered by 4 when the page's background is a single
+ * group over 90 % of it (t = 9), and kept with two groups (t = 7). Paper
+ * (236, 226, 206) at 150 dpi, 600 x 450, the right half (200, 215, 236) on
+ * the two-group page; 6 x 6 patches of the paper with red lowered by d,
+ * d = 1 .. 36, in the inner part of the left half. The patches of d = 14
+ * and 15 lie past 7 and within 9 of the paper's ratio: their centres are
+ * flattened with one group only. */
+TEST(BackgroundPipeline, ASingleBackgroundGroupWidensTheColourRatioTolerance) {
+    const int W = 600, H = 450;
+    auto patch = [](int d) { return std::pair{135 + ((d - 1) % 6) * 25, 135 + ((d - 1) / 6) * 30}; };
+    const struct {
+        bool twoGroups;
+        int d;
+        bool flattened;
+    } kCases[] = {{false, 13, true}, {false, 14, true},  {false, 15, true},  {false, 16, false},
+                  {true, 13, true},  {true, 14, false}, {true, 15, false}, {true, 16, false}};
+    for (bool two : {false, true}) {
+        std::vector<uint8_t> px(size_t(W) * H * 3), out(px.size());
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) {
+                static const uint8_t kPaper[3] = {236, 226, 206}, kOther[3] = {200, 215, 236};
+                std::memcpy(&px[(size_t(y) * W + x) * 3], two && x >= 300 ? kOther : kPaper, 3);
+            }
+        for (int d = 1; d <= 36; ++d) {
+            const auto [cx, cy] = patch(d);
+            for (int y = cy; y < cy + 6; ++y)
+                for (int x = cx; x < cx + 6; ++x) px[(size_t(y) * W + x) * 3] = uint8_t(236 - d);
+        }
+        const BGPParam p = Param(0, 0);
+        const int32_t r = imva::ImvaBGPBackgroundProcessing(&p, px.data(), out.data(), 8, 3, 0, W, H, W * 3, W * 3,
+                                                            150, 150);
+        ASSERT_EQ(r, 1) << two;
+        const uint8_t* flat = &out[(size_t(50) * W + 150) * 3];
+        ASSERT_FALSE(flat[0] == 236 && flat[1] == 226 && flat[2] == 206) << "the paper must be flattened";
+        for (const auto& c : kCases) {
+            if (c.twoGroups != two) continue;
+            const auto [cx, cy] = patch(c.d);
+            const uint8_t* o = &out[(size_t(cy + 3) * W + cx + 3) * 3];
+            const int want[3] = {c.flattened ? flat[0] : 236 - c.d, c.flattened ? flat[1] : 226,
+                                 c.flattened ? flat[2] : 206};
+            for (int k = 0; k < 3; ++k)
+                EXPECT_EQ(int(o[k]), want[k]) << (two ? "two groups" : "one group") << ", d = " << c.d << ", channel "
+                                              << k;
+        }
+    }
+}
+
+/* The histogram threshold takes a peak only inside the call's limits: its
+ * place P below 224 (256 with colour correction) and from 48 on. A flat
+ * level v peaks at P = v + 1 (the bin past a symmetric top), its foot lies
+ * 10 below P. A 1-inch page at 100 dpi: 7000 pixels of v, the rest spread
+ * thinly over 120 other levels. A peak taken gives the threshold v - 9 and
+ * the level is flattened as background; none leaves the default 255 and
+ * the level, foreground, is kept. */
+TEST(BackgroundPipeline, TheHistogramThresholdTakesPeaksInsideItsLimits) {
+    const struct {
+        int colourCorrection, v;
+        bool taken;
+    } kCases[] = {{0, 46, false}, {0, 47, true}, {0, 222, true}, {0, 223, false}, {1, 223, true}, {1, 254, true}};
+    for (const auto& c : kCases) {
+        Page page{100, 100, 100, std::vector<uint8_t>(100 * 100, uint8_t(c.v))};
+        for (int i = 7000; i < 10000; ++i) page.px[size_t(i)] = uint8_t((c.v < 128 ? 120 : 0) + i % 120);
+        BGPParam p = Param(2, 255);
+        p.HasColorCorrection = c.colourCorrection;
+        p.RegionSize100In2 = 50;
+        int32_t r = 0;
+        const std::vector<uint8_t> out = Process(p, page, &r);
+        ASSERT_EQ(r, 1) << c.v;
+        for (int i : {3030, 5050, 6000}) {
+            if (c.taken)
+                EXPECT_NE(int(out[size_t(i)]), c.v) << "cc " << c.colourCorrection << ", v " << c.v << ": pixel " << i;
+            else
+                EXPECT_EQ(int(out[size_t(i)]), c.v) << "cc " << c.colourCorrection << ", v " << c.v << ": pixel " << i;
+        }
+    }
 }
 
 }  // namespace
