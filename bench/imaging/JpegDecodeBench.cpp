@@ -17,8 +17,8 @@
 
 #include "../PairedRun.h"
 #include "JPG/JPGDecoder.h"
+#include "JPG/JPGJfif.h"
 #include "JPG/JPGReader.h"
-#include "JPG/JPGRecords.h"
 
 namespace {
 

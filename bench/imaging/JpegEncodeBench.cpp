@@ -14,7 +14,7 @@
 
 #include "../PairedRun.h"
 #include "JPG/JPGEncoder.h"
-#include "JPG/JPGRecords.h"
+#include "JPG/JPGJfif.h"
 
 namespace {
 

@@ -9,10 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include "core/ImvaMemory.h"
-#include "JPG/JPGJpegLib.h"
-#include "JPG/JPGLibDecoder.h"
-#include "JPG/JPGLibEncoder.h"
-#include "JPG/JPGSlots.h"
+#include "JPG/JPG.h"
 
 namespace {
 

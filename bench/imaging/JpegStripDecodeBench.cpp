@@ -16,8 +16,8 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "JPG/JPG.h"
 #include "JPG/JPGImageIds.h"
-#include "JPG/JPGMessages.h"
 #include "JPG/JPGStripDecoder.h"
 #include "JPG/JPGStripStream.h"
 

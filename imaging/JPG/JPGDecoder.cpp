@@ -13,8 +13,8 @@
 
 #include "core/ImvaDebug.h"
 #include "core/ImvaMemory.h"
+#include "JPG.h"
 #include "JPGCommon.h"
-#include "JPGMessages.h"
 #include "JPGVectors.h"
 
 namespace imva {

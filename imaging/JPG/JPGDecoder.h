@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "JPGRecords.h"
+#include "JPGJfif.h"
 
 namespace imva {
 

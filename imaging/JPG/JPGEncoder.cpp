@@ -8,12 +8,11 @@
 #endif
 
 #include "core/ImvaMemory.h"
+#include "JPG.h"
 #include "JPGCommon.h"
 #include "JPGDctPairs.h"
-#include "JPGEncoderHeader.h"
 #include "JPGEncoderRows.h"
-#include "JPGMessages.h"
-#include "JPGTables.h"
+#include "JPGJfif.h"
 #include "JPGVectors.h"
 
 namespace imva {

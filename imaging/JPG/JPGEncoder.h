@@ -4,13 +4,13 @@
  * strip-wise encoding on top of them that the strip coder drives.
  *
  * Segment data is kept without byte stuffing; the header writer
- * (JPGEncoderHeader.h) stuffs while it assembles the stream. */
+ * (JPGJfif.h) stuffs while it assembles the stream. */
 #ifndef JPG_ENCODER_H
 #define JPG_ENCODER_H
 
 #include <cstdint>
 
-#include "JPGRecords.h"
+#include "JPGJfif.h"
 
 namespace imva {
 
@@ -61,7 +61,7 @@ void jpgPutStreamWord(uint16_t code, uint32_t length, uint8_t* data, uint32_t& b
 
 /* Strip-wise encoding -------------------------------------------------------
  * jpgEncoderSetUp (once), jpgEncoderWriteLines for consecutive strips from
- * line 0, then jpgWriteJFIFInfo (JPGEncoderHeader.h) for the stream. The
+ * line 0, then jpgWriteJFIFInfo (JPGJfif.h) for the stream. The
  * image is one entropy-coded segment, nDRI 0. */
 
 /* Resets the record and prepares it for encoding: geometry, sampling from the

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "core/ImvaMemory.h"
+#include "JPG.h"
 #include "JPGCommon.h"
 #include "JPGEncoderRows.h"
-#include "JPGMessages.h"
 
 namespace imva {
 namespace {

@@ -1,13 +1,12 @@
-#include "JPGEncoderHeader.h"
+#include "JPGJfif.h"
 
 #include <cmath>
 #include <cstring>
 
 #include "core/ImvaDebug.h"
 #include "core/ImvaMemory.h"
+#include "JPG.h"
 #include "JPGCommon.h"
-#include "JPGMessages.h"
-#include "JPGTables.h"
 
 namespace imva {
 namespace {

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "JPGRecords.h"
+#include "JPGJfif.h"
 
 namespace imva {
 

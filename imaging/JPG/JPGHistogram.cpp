@@ -4,8 +4,8 @@
 #include <cstdlib>
 
 #include "core/ImvaDebug.h"
+#include "JPG.h"
 #include "JPGCommon.h"
-#include "JPGMessages.h"
 
 namespace imva {
 

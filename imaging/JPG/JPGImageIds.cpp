@@ -2,7 +2,7 @@
 
 #include "core/ImvaDebug.h"
 #include "core/ImvaMemory.h"
-#include "JPGMessages.h"
+#include "JPG.h"
 
 namespace imva {
 

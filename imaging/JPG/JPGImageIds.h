@@ -3,7 +3,7 @@
 #ifndef JPG_IMAGEIDS_H
 #define JPG_IMAGEIDS_H
 
-#include "JPGRecords.h"
+#include "JPGJfif.h"
 
 namespace imva {
 

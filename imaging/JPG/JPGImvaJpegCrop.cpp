@@ -1,6 +1,6 @@
 /* Crop engine slots: the slot table, id assignment and release, and the
  * stored images' buffers. */
-#include "JPGImvaJpegCrop.h"
+#include "JPG.h"
 
 #include <omp.h>
 
@@ -12,7 +12,6 @@
 #include "core/ImvaMemory.h"
 #include "JPGCommon.h"
 #include "JPGImvaJpegCropInternal.h"
-#include "JPGMessages.h"
 
 namespace imva {
 

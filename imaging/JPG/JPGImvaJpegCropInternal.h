@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "JPGImvaJpegCrop.h"
+#include "JPG.h"
 
 namespace imva {
 

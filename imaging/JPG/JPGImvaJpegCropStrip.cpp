@@ -5,9 +5,8 @@
 
 #include "core/ImvaDebug.h"
 #include "core/ImvaMemory.h"
-#include "JPGImvaJpegCrop.h"
+#include "JPG.h"
 #include "JPGImvaJpegCropInternal.h"
-#include "JPGMessages.h"
 #include "JPGOvrJpegCropStrip.h"
 
 namespace imva {

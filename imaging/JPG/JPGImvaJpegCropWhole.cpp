@@ -7,10 +7,8 @@
 
 #include "core/ImvaDebug.h"
 #include "core/ImvaMemory.h"
-#include "JPGImvaJpegCrop.h"
+#include "JPG.h"
 #include "JPGImvaJpegCropInternal.h"
-#include "JPGJpeg.h"
-#include "JPGMessages.h"
 #include "JPGOvrJpegCrop.h"
 
 namespace imva {

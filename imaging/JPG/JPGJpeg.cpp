@@ -1,4 +1,4 @@
-#include "JPGJpeg.h"
+#include "JPG.h"
 
 #include <cstring>
 #include <initializer_list>
@@ -7,7 +7,6 @@
 #include "core/ImvaMemory.h"
 #include "JPGCommon.h"
 #include "JPGImageIds.h"
-#include "JPGMessages.h"
 #include "JPGStripCoder.h"
 #include "JPGStripDecoder.h"
 #include "JPGStripStream.h"

@@ -1,4 +1,4 @@
-#include "JPGJpegLib.h"
+#include "JPG.h"
 
 #include <dlfcn.h>
 
@@ -7,8 +7,6 @@
 #include "core/ImvaDebug.h"
 #include "core/ImvaLifecycle.h"
 #include "core/ImvaSettings.h"
-#include "JPGMessages.h"
-#include "JPGSlots.h"
 
 namespace imva {
 

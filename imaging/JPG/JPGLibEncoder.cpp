@@ -1,12 +1,10 @@
-#include "JPGLibEncoder.h"
+#include "JPG.h"
 
 #include <cstring>
 
 #include "core/ImvaDebug.h"
 #include "core/ImvaMemory.h"
 #include "JPGCommon.h"
-#include "JPGJpegLib.h"
-#include "JPGSlots.h"
 
 namespace imva {
 namespace {

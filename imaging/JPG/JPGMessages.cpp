@@ -1,4 +1,4 @@
-#include "JPGMessages.h"
+#include "JPG.h"
 
 #include "core/ImvaDebug.h"
 #include "core/ImvaLifecycle.h"

@@ -5,8 +5,8 @@
 
 #include "core/ImvaDebug.h"
 #include "core/ImvaMemory.h"
+#include "JPG.h"
 #include "JPGCommon.h"
-#include "JPGMessages.h"
 #include "JPGOvrJpegCrop.h"
 
 namespace imva {

@@ -4,9 +4,9 @@
 
 #include "core/ImvaDebug.h"
 #include "core/ImvaMemory.h"
+#include "JPG.h"
 #include "JPGCommon.h"
 #include "JPGDecoder.h"
-#include "JPGMessages.h"
 
 namespace imva {
 namespace {

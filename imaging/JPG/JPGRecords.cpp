@@ -1,4 +1,4 @@
-#include "JPGRecords.h"
+#include "JPGJfif.h"
 
 #include <cstring>
 

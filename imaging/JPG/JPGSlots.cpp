@@ -1,4 +1,4 @@
-#include "JPGSlots.h"
+#include "JPG.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -7,7 +7,6 @@
 #include "core/ImvaLifecycle.h"
 #include "core/ImvaMemory.h"
 #include "JPGImageIds.h"
-#include "JPGMessages.h"
 
 namespace imva {
 

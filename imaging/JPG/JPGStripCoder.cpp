@@ -5,11 +5,11 @@
 
 #include "core/ImvaDebug.h"
 #include "core/ImvaMemory.h"
+#include "JPG.h"
 #include "JPGCommon.h"
 #include "JPGEncoder.h"
-#include "JPGEncoderHeader.h"
 #include "JPGImageIds.h"
-#include "JPGMessages.h"
+#include "JPGJfif.h"
 #include "JPGStripInternal.h"
 
 namespace imva {

@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "core/ImvaDebug.h"
+#include "JPG.h"
 #include "JPGDecoder.h"
 #include "JPGImageIds.h"
-#include "JPGMessages.h"
 #include "JPGStripInternal.h"
 
 namespace imva {

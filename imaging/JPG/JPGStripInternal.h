@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "JPGRecords.h"
+#include "JPGJfif.h"
 
 namespace imva {
 

@@ -5,9 +5,9 @@
 
 #include "core/ImvaDebug.h"
 #include "core/ImvaMemory.h"
+#include "JPG.h"
 #include "JPGCommon.h"
 #include "JPGImageIds.h"
-#include "JPGMessages.h"
 #include "JPGReader.h"
 #include "JPGStripInternal.h"
 

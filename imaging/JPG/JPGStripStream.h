@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "JPGEncoderHeader.h"
+#include "JPGJfif.h"
 
 namespace imva {
 

@@ -7,10 +7,9 @@
 
 #include "core/ImvaDebug.h"
 #include "core/ImvaMemory.h"
+#include "JPG.h"
 #include "JPGCommon.h"
-#include "JPGEncoderHeader.h"
-#include "JPGMessages.h"
-#include "JPGTables.h"
+#include "JPGJfif.h"
 
 namespace imva {
 

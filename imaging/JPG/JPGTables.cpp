@@ -1,9 +1,9 @@
-#include "JPGTables.h"
+#include "JPGJfif.h"
 
 #include <cstring>
 
 #include "core/ImvaDebug.h"
-#include "JPGMessages.h"
+#include "JPG.h"
 
 namespace imva {
 namespace {

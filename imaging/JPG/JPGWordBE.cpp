@@ -1,6 +1,6 @@
 #include "JPGWordBE.h"
 
-#include "JPGEncoderHeader.h"
+#include "JPGJfif.h"
 
 namespace imva {
 

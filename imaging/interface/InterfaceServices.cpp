@@ -2,7 +2,7 @@
 
 #include "ImvaraJpeg.h"
 #include "InterfaceINT.h"
-#include "JPG/JPGImvaJpegCrop.h"
+#include "JPG/JPG.h"
 
 namespace imva {
 

@@ -9,11 +9,7 @@
 #include "core/ImvaFrame.h"
 #include "core/ImvaMemory.h"
 #include "ImvaraJpeg.h"
-#include "JPG/JPGJpeg.h"
-#include "JPG/JPGLibDecoder.h"
-#include "JPG/JPGLibEncoder.h"
-#include "JPG/JPGMessages.h"
-#include "JPG/JPGSlots.h"
+#include "JPG/JPG.h"
 
 namespace {
 

@@ -6,8 +6,7 @@
 #include "core/ImvaFrame.h"
 #include "core/ImvaMemory.h"
 #include "ImvaraJpegCrop.h"
-#include "JPG/JPGImvaJpegCrop.h"
-#include "JPG/JPGJpeg.h"
+#include "JPG/JPG.h"
 
 namespace {
 

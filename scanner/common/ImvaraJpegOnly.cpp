@@ -10,10 +10,7 @@
 #include "core/ImvaDebug.h"
 #include "core/ImvaMemory.h"
 #include "core/ImvaSettings.h"
-#include "JPG/JPGImvaJpegCrop.h"
-#include "JPG/JPGJpegLib.h"
-#include "JPG/JPGMessages.h"
-#include "JPG/JPGSlots.h"
+#include "JPG/JPG.h"
 
 namespace ovrlld {
 namespace {

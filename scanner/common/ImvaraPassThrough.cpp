@@ -6,7 +6,7 @@
 #include "core/ImvaDebug.h"
 #include "core/ImvaMemory.h"
 #include "ImvaraJpegOnly.h"
-#include "JPG/JPGImvaJpegCrop.h"
+#include "JPG/JPG.h"
 
 namespace ovrlld {
 namespace {

@@ -6,8 +6,7 @@
 #include <cstring>
 #include <thread>
 
-#include "JPG/JPGEncoderHeader.h"
-#include "JPG/JPGTables.h"
+#include "JPG/JPGJfif.h"
 
 namespace ovrlld {
 

@@ -11,7 +11,7 @@
 #include "CLLDMemoryManager.h"
 #include "CScanner.h"
 #include "IoObject.h"
-#include "JPG/JPGEncoderHeader.h"
+#include "JPG/JPGJfif.h"
 #include "OvrDrv.h"
 #include "OvrDrvStatus.h"
 #include "dbg.h"

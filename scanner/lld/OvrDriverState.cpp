@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "JPG/JPGEncoderHeader.h"
+#include "JPG/JPGJfif.h"
 
 namespace ovrlld {
 

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "JPG/JPGDecoder.h"
+#include "JPG/JPGJfif.h"
 #include "JPG/JPGReader.h"
-#include "JPG/JPGRecords.h"
 
 namespace {
 

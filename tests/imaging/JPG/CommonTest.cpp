@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "JPG/JPG.h"
 #include "JPG/JPGCommon.h"
-#include "JPG/JPGMessages.h"
 
 namespace {
 

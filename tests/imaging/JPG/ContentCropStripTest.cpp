@@ -9,7 +9,7 @@
 #include "FrontSupport.h"
 #include "core/ImvaDebug.h"
 #include "core/ImvaMemory.h"
-#include "JPG/JPGMessages.h"
+#include "JPG/JPG.h"
 #include "JPG/JPGOvrJpegCropStrip.h"
 #include "LibJpegTestSupport.h"
 

@@ -10,7 +10,7 @@
 #include "FrontSupport.h"
 #include "core/ImvaDebug.h"
 #include "core/ImvaMemory.h"
-#include "JPG/JPGMessages.h"
+#include "JPG/JPG.h"
 #include "JPG/JPGOvrJpegCrop.h"
 #include "LibJpegTestSupport.h"
 #include "StripWriterSupport.h"

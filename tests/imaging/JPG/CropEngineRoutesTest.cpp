@@ -21,9 +21,7 @@
 #include "ReferenceDecoder.h"
 #include "core/ImvaFrame.h"
 #include "core/ImvaMemory.h"
-#include "JPG/JPGImvaJpegCrop.h"
-#include "JPG/JPGJpeg.h"
-#include "JPG/JPGSlots.h"
+#include "JPG/JPG.h"
 
 using namespace imva;
 using Bytes = std::vector<uint8_t>;

@@ -15,9 +15,7 @@
 #include "ReferenceDecoder.h"
 #include "core/ImvaFrame.h"
 #include "core/ImvaMemory.h"
-#include "JPG/JPGImvaJpegCrop.h"
-#include "JPG/JPGJpeg.h"
-#include "JPG/JPGSlots.h"
+#include "JPG/JPG.h"
 #include "CropServicesSupport.h"
 #include "TempDir.h"
 

@@ -17,10 +17,9 @@
 #include "FrontSupport.h"
 #include "core/ImvaDebug.h"
 #include "JPG/JPGDecoder.h"
-#include "JPG/JPGMessages.h"
+#include "JPG/JPG.h"
 #include "JPG/JPGReader.h"
-#include "JPG/JPGRecords.h"
-#include "JPG/JPGTables.h"
+#include "JPG/JPGJfif.h"
 #include "ReferenceDecoder.h"
 #include "TempDir.h"
 

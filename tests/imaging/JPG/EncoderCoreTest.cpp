@@ -11,8 +11,7 @@
 
 #include "EncoderTestSupport.h"
 #include "JPG/JPGEncoder.h"
-#include "JPG/JPGEncoderHeader.h"
-#include "JPG/JPGTables.h"
+#include "JPG/JPGJfif.h"
 
 using namespace imva;
 using encoder_test::Bits;

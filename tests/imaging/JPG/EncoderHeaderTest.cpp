@@ -13,9 +13,8 @@
 #include "EncoderTestSupport.h"
 #include "core/ImvaMemory.h"
 #include "JPG/JPGEncoder.h"
-#include "JPG/JPGEncoderHeader.h"
-#include "JPG/JPGMessages.h"
-#include "JPG/JPGTables.h"
+#include "JPG/JPGJfif.h"
+#include "JPG/JPG.h"
 
 using namespace imva;
 using encoder_test::Code;

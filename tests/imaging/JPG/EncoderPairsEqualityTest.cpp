@@ -17,7 +17,7 @@
 #include "EncoderTestSupport.h"
 #include "JPG/JPGDctPairs.h"
 #include "JPG/JPGEncoder.h"
-#include "JPG/JPGEncoderHeader.h"
+#include "JPG/JPGJfif.h"
 #include "reference/JPGEncoderReference.h"
 
 namespace {

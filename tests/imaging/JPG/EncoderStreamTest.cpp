@@ -9,10 +9,9 @@
 #include <turbojpeg.h>
 
 #include "EncoderTestSupport.h"
+#include "JPG/JPG.h"
 #include "JPG/JPGEncoder.h"
-#include "JPG/JPGEncoderHeader.h"
-#include "JPG/JPGMessages.h"
-#include "JPG/JPGTables.h"
+#include "JPG/JPGJfif.h"
 #include "TempDir.h"
 
 using namespace imva;

@@ -16,8 +16,7 @@
 #include "ReferenceDecoder.h"
 #include "core/ImvaMemory.h"
 #include "JPG/JPGImageIds.h"
-#include "JPG/JPGJpeg.h"
-#include "JPG/JPGMessages.h"
+#include "JPG/JPG.h"
 #include "JPG/JPGStripCoder.h"
 #include "JPG/JPGStripStream.h"
 

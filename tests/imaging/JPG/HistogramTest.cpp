@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "JPG/JPG.h"
 #include "JPG/JPGHistogram.h"
-#include "JPG/JPGMessages.h"
 
 using imva::jpgGetPosition;
 using imva::jpgPositionHistogram;

@@ -22,11 +22,7 @@
 #include "ImvaRecords.h"
 #include "RawPageRecord.h"
 #include "ImvaraJpeg.h"
-#include "JPG/JPGJpeg.h"
-#include "JPG/JPGJpegLib.h"
-#include "JPG/JPGLibDecoder.h"
-#include "JPG/JPGMessages.h"
-#include "JPG/JPGSlots.h"
+#include "JPG/JPG.h"
 #include "LibJpegTestSupport.h"
 #include "ReferenceDecoder.h"
 

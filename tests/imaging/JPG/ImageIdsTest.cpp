@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "core/ImvaMemory.h"
+#include "JPG/JPG.h"
 #include "JPG/JPGImageIds.h"
-#include "JPG/JPGMessages.h"
 
 using namespace imva;
 

@@ -9,11 +9,7 @@
 
 #include "core/ImvaDebug.h"
 #include "core/ImvaMemory.h"
-#include "JPG/JPGJpegLib.h"
-#include "JPG/JPGLibDecoder.h"
-#include "JPG/JPGLibEncoder.h"
-#include "JPG/JPGMessages.h"
-#include "JPG/JPGSlots.h"
+#include "JPG/JPG.h"
 #include "LibJpegTestSupport.h"
 
 using namespace imva;

@@ -9,9 +9,8 @@
 #include <gtest/gtest.h>
 
 #include "core/ImvaMemory.h"
+#include "JPG/JPG.h"
 #include "JPG/JPGImageIds.h"
-#include "JPG/JPGLibDecoder.h"
-#include "JPG/JPGSlots.h"
 #include "LibJpegTestSupport.h"
 
 using namespace imva;

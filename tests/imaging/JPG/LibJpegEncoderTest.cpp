@@ -7,8 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "core/ImvaMemory.h"
-#include "JPG/JPGLibEncoder.h"
-#include "JPG/JPGSlots.h"
+#include "JPG/JPG.h"
 #include "LibJpegTestSupport.h"
 
 using namespace imva;

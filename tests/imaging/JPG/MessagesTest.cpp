@@ -4,7 +4,7 @@
 
 #include "FreshProcess.h"
 #include "core/ImvaDebug.h"
-#include "JPG/JPGMessages.h"
+#include "JPG/JPG.h"
 #include "TempDir.h"
 
 TEST(LibJpegSwitch, TurnsOffOnceForGood) {

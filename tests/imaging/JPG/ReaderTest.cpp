@@ -7,9 +7,9 @@
 #include <gtest/gtest.h>
 
 #include "DecoderSupport.h"
-#include "JPG/JPGMessages.h"
+#include "JPG/JPG.h"
+#include "JPG/JPGJfif.h"
 #include "JPG/JPGReader.h"
-#include "JPG/JPGRecords.h"
 
 using jpgtest::Bytes;
 

@@ -5,7 +5,7 @@
 
 #include "core/ImvaMemory.h"
 #include "JPG/JPGCommon.h"
-#include "JPG/JPGRecords.h"
+#include "JPG/JPGJfif.h"
 
 namespace {
 

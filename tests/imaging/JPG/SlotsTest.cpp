@@ -6,9 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "core/ImvaMemory.h"
+#include "JPG/JPG.h"
 #include "JPG/JPGImageIds.h"
-#include "JPG/JPGLibEncoder.h"
-#include "JPG/JPGSlots.h"
 #include "LibJpegTestSupport.h"
 
 using namespace imva;

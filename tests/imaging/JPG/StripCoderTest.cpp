@@ -12,8 +12,8 @@
 #include "DecoderSupport.h"
 #include "EncoderTestSupport.h"
 #include "FrontSupport.h"
+#include "JPG/JPG.h"
 #include "JPG/JPGImageIds.h"
-#include "JPG/JPGMessages.h"
 #include "JPG/JPGStripCoder.h"
 #include "JPG/JPGStripStream.h"
 

@@ -9,8 +9,8 @@
 
 #include "DecoderSupport.h"
 #include "FrontSupport.h"
+#include "JPG/JPG.h"
 #include "JPG/JPGImageIds.h"
-#include "JPG/JPGMessages.h"
 #include "JPG/JPGStripDecoder.h"
 #include "JPG/JPGStripStream.h"
 #include "ReferenceDecoder.h"

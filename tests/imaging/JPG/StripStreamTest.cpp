@@ -9,9 +9,9 @@
 
 #include "DecoderSupport.h"
 #include "FrontSupport.h"
-#include "JPG/JPGEncoderHeader.h"
+#include "JPG/JPG.h"
 #include "JPG/JPGImageIds.h"
-#include "JPG/JPGMessages.h"
+#include "JPG/JPGJfif.h"
 #include "JPG/JPGStripStream.h"
 
 using namespace imva;

@@ -7,9 +7,9 @@
 
 #include <gtest/gtest.h>
 
-#include "JPG/JPGMessages.h"
+#include "JPG/JPG.h"
+#include "JPG/JPGJfif.h"
 #include "JPG/JPGStripWriter.h"
-#include "JPG/JPGTables.h"
 #include "StripWriterSupport.h"
 
 using imva::JFIF;

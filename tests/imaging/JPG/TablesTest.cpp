@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "JPG/JPGMessages.h"
-#include "JPG/JPGTables.h"
+#include "JPG/JPG.h"
+#include "JPG/JPGJfif.h"
 
 namespace {
 

@@ -7,8 +7,7 @@
 #include "core/ImvaDebug.h"
 #include "core/ImvaSettings.h"
 #include "core/ImvaLifecycle.h"
-#include "JPG/JPGJpegLib.h"
-#include "JPG/JPGMessages.h"
+#include "JPG/JPG.h"
 #include "TempDir.h"
 
 using vexo_test::ReadFile;

@@ -15,8 +15,7 @@
 #include "FreshProcess.h"
 #include "core/ImvaDebug.h"
 #include "ImvaraJpegOnly.h"
-#include "JPG/JPGJpegLib.h"
-#include "JPG/JPGMessages.h"
+#include "JPG/JPG.h"
 #include "TempDir.h"
 
 using Bytes = std::vector<uint8_t>;

@@ -14,8 +14,8 @@
 
 #include "core/ImvaDebug.h"
 #include "core/ImvaMemory.h"
+#include "JPG/JPG.h"
 #include "JPG/JPGCommon.h"
-#include "JPG/JPGMessages.h"
 
 namespace imva {
 namespace jpgdecoder_reference {

@@ -4,7 +4,7 @@
 #ifndef VEXO_TEST_JPGDECODERREFERENCE_H
 #define VEXO_TEST_JPGDECODERREFERENCE_H
 
-#include "JPG/JPGRecords.h"
+#include "JPG/JPGJfif.h"
 
 namespace imva {
 namespace jpgdecoder_reference {

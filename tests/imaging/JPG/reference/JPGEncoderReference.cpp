@@ -10,10 +10,9 @@
 
 #include "core/ImvaMemory.h"
 #include "JPG/JPGCommon.h"
-#include "JPG/JPGEncoderHeader.h"
+#include "JPG/JPGJfif.h"
 #include "JPGEncoderReference.h"
-#include "JPG/JPGMessages.h"
-#include "JPG/JPGTables.h"
+#include "JPG/JPG.h"
 
 /* The vector helpers are always inlined, so no call passes a 32-byte vector;
  * a target without AVX (i386) would warn that such a call's convention

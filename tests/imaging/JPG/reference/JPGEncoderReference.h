@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "JPG/JPGRecords.h"
+#include "JPG/JPGJfif.h"
 
 namespace imva {
 namespace jpgencoder_reference {

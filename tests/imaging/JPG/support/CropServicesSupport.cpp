@@ -3,8 +3,7 @@
 #include <algorithm>
 
 #include "core/ImvaFrame.h"
-#include "JPG/JPGJpeg.h"
-#include "JPG/JPGSlots.h"
+#include "JPG/JPG.h"
 
 namespace cropservices {
 

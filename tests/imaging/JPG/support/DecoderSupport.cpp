@@ -14,8 +14,8 @@
 #include <opencv2/imgproc.hpp>
 
 #include "JPG/JPGDecoder.h"
+#include "JPG/JPGJfif.h"
 #include "JPG/JPGReader.h"
-#include "JPG/JPGRecords.h"
 #include "PnmFile.h"
 
 namespace jpgtest {

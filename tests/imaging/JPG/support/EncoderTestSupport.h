@@ -10,7 +10,7 @@
 
 #include <opencv2/core.hpp>
 
-#include "JPG/JPGRecords.h"
+#include "JPG/JPGJfif.h"
 
 namespace encoder_test {
 

@@ -5,8 +5,8 @@
 #include <opencv2/imgproc.hpp>
 
 #include "core/ImvaMemory.h"
+#include "JPG/JPG.h"
 #include "JPG/JPGImageIds.h"
-#include "JPG/JPGJpeg.h"
 #include "PnmFile.h"
 #include "TempDir.h"
 

@@ -10,8 +10,7 @@
 #include <turbojpeg.h>
 
 #include "core/ImvaDebug.h"
-#include "JPG/JPGJpegLib.h"
-#include "JPG/JPGSlots.h"
+#include "JPG/JPG.h"
 
 namespace ljtest {
 
