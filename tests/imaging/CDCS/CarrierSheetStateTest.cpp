@@ -378,6 +378,38 @@ TEST(CarrierSheetState, ASideWithoutWorkIsCopiedThrough) {
     imva::FreeMemoryBlock(out);
 }
 
+/* A gray side passed through takes the fill colour's gray as its pad,
+ * 0.299 R + 0.587 G + 0.114 B rounded half up: a fixed size larger than
+ * the side shows it in the margin. Sums just under and over a half. */
+TEST(CarrierSheetState, AGraySidesPadIsTheFillsRoundedGray) {
+    const scangen::Page page = scangen::Render(Card(3.0, 1));
+    struct Case {
+        uint8_t r, g, b, gray;
+    } cases[] = {
+        {2, 90, 255, 82},  /* 82.498 */
+        {9, 20, 255, 44},  /* 43.501 */
+        {0, 45, 255, 55},  /* 55.485 */
+        {255, 255, 255, 255},
+    };
+    for (const Case& c : cases) {
+        imva::M2sCarrierSheetParams p = Step(page);
+        p.cdc.nDoCropping = p.cdc.nDoDeskewing = 0;
+        p.cdc.byFillR = c.r, p.cdc.byFillG = c.g, p.cdc.byFillB = c.b;
+        long status = 0, type = 0;
+        imva::CdcContResult r;
+        ASSERT_EQ(imva::m2sCarrierSheet(p, page.pixels.data(), &r, &status), 0);
+        imva::CdcReadParams q = Read(page, 0);
+        q.nDoFixedSizeCrop = 1;
+        long w = page.width + 10, h = page.height + 4;
+        uint8_t* out = nullptr;
+        ASSERT_EQ(imva::m2sCSReadImage(q, page.pixels.data(), nullptr, &out, nullptr, &type, &w, &h, &status), 0);
+        ASSERT_EQ(w, page.width + 10);
+        EXPECT_EQ(int(out[0]), int(c.gray)) << int(c.gray);
+        EXPECT_EQ(int(out[size_t(h - 1) * w + size_t(w - 1)]), int(c.gray)) << int(c.gray);
+        imva::FreeMemoryBlock(out);
+    }
+}
+
 TEST(CarrierSheetState, TheEngineRefusesWrongSettings) {
     const scangen::Page page = scangen::Render(Card(1.0));
     std::vector<uint8_t*> lines;
