@@ -531,6 +531,31 @@ TEST(MergeTwoSides, FixedSizeLayoutCentresAndTopAligns) {
     EXPECT_TRUE(refused.px.empty());
 }
 
+/* A gray merge laid out wider and taller: one byte a pixel, the margin the
+ * fill's gray (0.299 x 200 + 0.587 x 100 + 0.114 x 50 = 124.2), the
+ * merged sides unchanged in between. */
+TEST(MergeTwoSides, AGrayFixedSizeLayoutPadsWithTheFillsGray) {
+    const Picture a = Random(12, 8, 1, 9), b = Random(12, 8, 1, 10);
+    const imva::M2sMergeParams base = PassThrough(a);
+    imva::m2sResetM2S();
+    const Merged plain = RunMerge(base, a, b);
+    ASSERT_EQ(plain.msg, 0);
+    ASSERT_EQ(plain.w, 24);
+    imva::M2sMergeParams m = base;
+    m.nDoFixedSizeCrop = 1;
+    imva::m2sResetM2S();
+    const Merged r = RunMerge(m, a, b, 35, 11);
+    ASSERT_EQ(r.msg, 0);
+    ASSERT_EQ(r.w, 35);
+    ASSERT_EQ(r.pitch, 35);
+    for (long y = 0; y < 11; ++y)
+        for (long x = 0; x < 35; ++x) {
+            const bool image = y < 8 && x >= 5 && x < 29;
+            ASSERT_EQ(int(r.px[size_t(y * 35 + x)]), image ? int(plain.px[size_t(y * 24 + x - 5)]) : 124)
+                << x << "," << y;
+        }
+}
+
 /* Channel codes that do not fit the pixel size are refused before any
  * work; so are a missing height and a missing status. */
 TEST(MergeTwoSides, BadArgumentsAreRefused) {
