@@ -319,6 +319,30 @@ TEST(CornerFill, RoundCornersAreFilledByThePairRule) {
     EXPECT_EQ(img[(size_t(638) * 1011 + 1010) * 3 + 1], 240);
 }
 
+/* At 300 dpi the fill paints the corner's profile smoothed over 0.005 inch
+ * (rounded: 2 columns) on each side: the top-left corner's painted depth
+ * per column is the quarter circle's depth averaged over five columns, the
+ * ends repeated. */
+TEST(CornerFill, TheProfileIsSmoothedOverTwoColumnsAt300Dpi) {
+    const bool all[4] = {true, true, true, true};
+    std::vector<uint8_t> img = Card(all);
+    const double ranges[4] = {0.16, 0.16, 0.16, 0.16};
+    const long fill[4] = {250, 240, 230, 0};
+    ASSERT_EQ(imva::ImvaFillCorner(0, 0, img.data(), 8, 3, 1, 1011, 639, 1011 * 3, 300, 300, ranges, fill), 1);
+    const int L = 48, r = 2;
+    std::vector<int> depth(L + 2 * r, 0);
+    for (int a = 0; a < L; ++a)
+        for (int b = 0; a < 36 && b < 36; ++b) depth[size_t(a + r)] += std::hypot(36 - a - 0.5, 36 - b - 0.5) > 36;
+    for (int k = 0; k < r; ++k) depth[size_t(k)] = depth[size_t(r)], depth[size_t(L + r + k)] = depth[size_t(L + r - 1)];
+    for (int a = 0; a < L; ++a) {
+        int sum = 0;
+        for (int k = -r; k <= r; ++k) sum += depth[size_t(a + r + k)];
+        int painted = 0;
+        while (painted < 639 && img[(size_t(painted) * 1011 + size_t(a)) * 3] == 250) ++painted;
+        EXPECT_EQ(painted, (sum + r) / (2 * r + 1)) << "column " << a;
+    }
+}
+
 TEST(CornerFill, OnlyCardsAreFilled) {
     const double ranges[4] = {0.16, 0.16, 0.16, 0.16};
     const long fill[4] = {255, 255, 255, 0};

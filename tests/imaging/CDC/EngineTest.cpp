@@ -316,6 +316,31 @@ TEST(Engine, TheCalibrationLineIsFoundAndItsColumnsMarkedBad) {
     EXPECT_EQ(found, 0);
 }
 
+/* The columns marked bad reach 0.01 inch (rounded half up) past the
+ * stripe on each side: resolutions on each side of a half column. */
+TEST(Engine, TheCalibrationLinesBadColumnsReachAHundredthOfAnInchPastIt) {
+    const int width = 2000, height = 300;
+    std::vector<uint8_t> image(size_t(width) * height, 200);
+    for (int y = 0; y < height; ++y)
+        for (int x = 998; x < 1002; ++x) image[size_t(y) * width + x] = 250;
+    std::vector<uint8_t*> lines(height);
+    for (int y = 0; y < height; ++y) lines[size_t(y)] = image.data() + size_t(y) * width;
+    struct Case {
+        int res, reach;
+    } cases[] = {{149, 1}, {150, 2}, {249, 2}, {250, 3}, {300, 3}};
+    for (const Case& c : cases) {
+        std::vector<uint8_t> flags(width, 255);
+        std::vector<uint16_t> map(width);
+        for (int x = 0; x < width; ++x) map[size_t(x)] = uint16_t(x);
+        int found = 0;
+        imva::cdcDetectBGCalibrationLine(1, 0, nullptr, lines.data(), flags.data(), map.data(), nullptr, nullptr, 8,
+                                         1, 0, width, height, 0, width, c.res, c.res, 200, 20, &found);
+        EXPECT_EQ(found, 1) << c.res;
+        for (int x = 990; x < 1010; ++x)
+            EXPECT_EQ(flags[size_t(x)], x >= 998 - c.reach && x <= 1001 + c.reach ? 0 : 255) << c.res << " at " << x;
+    }
+}
+
 TEST(Engine, DarkBandsAlongABorderAreCut) {
     /* analysis resolution 100: first row 2, cut at most 12 */
     const int width = 400, height = 300;

@@ -134,6 +134,43 @@ TEST(ErodeDarkBorder, GeneratedScansWithDarkBordersOnEachSide) {
     }
 }
 
+/* With the infrared mask the document is where the mask is light (the
+ * mask is smoothed at 100 dpi and scaled back to the page first): a mask
+ * of the document's rectangle erodes the dark borders as the page alone
+ * does, a mask light everywhere leaves them dark. */
+TEST(ErodeDarkBorder, TheInfraredMaskMarksTheDocument) {
+    scangen::PageSpec spec;
+    spec.dpi = 200;
+    spec.channels = 1;
+    spec.backing = scangen::Backing::Dark;
+    spec.scanWidth = 7.0, spec.scanHeight = 9.0;
+    spec.docWidth = 6.6, spec.docHeight = 8.6;
+    spec.centreX = 3.5, spec.centreY = 4.5; /* 0.2 in of backing on each side */
+    const scangen::Page page = scangen::Render(spec);
+    const int w = page.width, h = page.height;
+    for (bool whole : {false, true}) {
+        std::vector<uint8_t> mask(size_t(w) * h, 0);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                if (whole || (x >= 40 && x < w - 40 && y >= 40 && y < h - 40)) mask[size_t(y) * w + x] = 255;
+        std::vector<uint8_t> px = page.pixels;
+        ASSERT_EQ(imva::cdcErodeDarkBorder(0, 0, kAll, 0, 0, nullptr, px.data(), 8, 1, 0, w, h, page.stride, 200, 200,
+                                           1, mask.data(), w, 0, 0, 0, 0, 0.3, 0.3, 0.3, 0.3),
+                  1)
+            << whole;
+        auto at = [&](int x, int y) { return int(px[size_t(y) * page.stride + size_t(x)]); };
+        for (int y = 200; y < h - 200; y += 9) {
+            if (whole) {
+                EXPECT_LT(at(10, y), 60) << "left " << y;
+                EXPECT_LT(at(w - 10, y), 60) << "right " << y;
+            } else {
+                EXPECT_GT(at(10, y), 150) << "left " << y;
+                EXPECT_GT(at(w - 10, y), 150) << "right " << y;
+            }
+        }
+    }
+}
+
 /* The edge of a line where no dark band starts: one or two pixels rising
  * to the paper (a blend of the backing with it, lighter than the erosion's
  * threshold) take the paper behind them; what is within the brightness

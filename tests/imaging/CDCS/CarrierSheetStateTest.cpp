@@ -2,6 +2,7 @@
  * its entries, driven directly. */
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -311,6 +312,45 @@ TEST(CarrierSheetState, AFixedSizeLaysTheSideOutCentredAtTheTop) {
     imva::FreeMemoryBlock(natural);
 }
 
+/* With the document's own paper as the pad, a fixed size larger than the
+ * side pads the margin with that paper roughened by -6..+6 and clamped to
+ * a byte. The page is lightened so that its paper reads 250 or more and the
+ * roughening runs past 255:
+ * every margin sample stays within 6 of the paper and some reach 255. */
+TEST(CarrierSheetState, APaperPadNearWhiteClampsItsNoiseAt255) {
+    scangen::Page page = scangen::Render(Card(2.0, 1));
+    for (uint8_t& v : page.pixels) v = uint8_t(std::min(int(v) + 12, 255)); /* paper at 250 and above */
+    long status = 0, type = 0;
+    imva::CdcContResult r;
+    imva::M2sCarrierSheetParams p = Step(page);
+    p.cdc.nDoSetPaddedColor = 2;
+    ASSERT_EQ(imva::m2sCarrierSheet(p, page.pixels.data(), &r, &status), 0);
+    uint8_t* natural = nullptr;
+    long W = 0, H = 0;
+    ASSERT_EQ(imva::m2sCSReadImage(Read(page, 0), page.pixels.data(), nullptr, &natural, nullptr, &type, &W, &H,
+                                   &status),
+              0);
+    imva::FreeMemoryBlock(natural);
+    ASSERT_GT(W, 20);
+    ASSERT_EQ(imva::m2sCarrierSheet(p, page.pixels.data(), &r, &status), 0);
+    imva::CdcReadParams q = Read(page, 0);
+    q.nDoFixedSizeCrop = 1;
+    long w = W + 40, h = H + 40;
+    uint8_t* out = nullptr;
+    ASSERT_EQ(imva::m2sCSReadImage(q, page.pixels.data(), nullptr, &out, nullptr, &type, &w, &h, &status), 0);
+    ASSERT_EQ(w, W + 40);
+    int lo = 255, top = 0;
+    for (long y = 0; y < h; ++y)
+        for (long x = 0; x < w; ++x)
+            if (y >= H || x < 20 || x >= 20 + W) {
+                lo = std::min(lo, int(out[y * w + x]));
+                top += out[y * w + x] == 255;
+            }
+    imva::FreeMemoryBlock(out);
+    EXPECT_GE(lo, 244);
+    EXPECT_GT(top, 0);
+}
+
 /* With none of crop, deskew and background switch the side is passed
  * through: the source size, no request, and the reader copies the page in
  * the output's channel order. */
@@ -336,6 +376,38 @@ TEST(CarrierSheetState, ASideWithoutWorkIsCopiedThrough) {
         ASSERT_EQ(out[3 * i + 2], page.pixels[3 * i]) << i;
     }
     imva::FreeMemoryBlock(out);
+}
+
+/* A gray side passed through takes the fill colour's gray as its pad,
+ * 0.299 R + 0.587 G + 0.114 B rounded half up: a fixed size larger than
+ * the side shows it in the margin. Sums just under and over a half. */
+TEST(CarrierSheetState, AGraySidesPadIsTheFillsRoundedGray) {
+    const scangen::Page page = scangen::Render(Card(3.0, 1));
+    struct Case {
+        uint8_t r, g, b, gray;
+    } cases[] = {
+        {2, 90, 255, 82},  /* 82.498 */
+        {9, 20, 255, 44},  /* 43.501 */
+        {0, 45, 255, 55},  /* 55.485 */
+        {255, 255, 255, 255},
+    };
+    for (const Case& c : cases) {
+        imva::M2sCarrierSheetParams p = Step(page);
+        p.cdc.nDoCropping = p.cdc.nDoDeskewing = 0;
+        p.cdc.byFillR = c.r, p.cdc.byFillG = c.g, p.cdc.byFillB = c.b;
+        long status = 0, type = 0;
+        imva::CdcContResult r;
+        ASSERT_EQ(imva::m2sCarrierSheet(p, page.pixels.data(), &r, &status), 0);
+        imva::CdcReadParams q = Read(page, 0);
+        q.nDoFixedSizeCrop = 1;
+        long w = page.width + 10, h = page.height + 4;
+        uint8_t* out = nullptr;
+        ASSERT_EQ(imva::m2sCSReadImage(q, page.pixels.data(), nullptr, &out, nullptr, &type, &w, &h, &status), 0);
+        ASSERT_EQ(w, page.width + 10);
+        EXPECT_EQ(int(out[0]), int(c.gray)) << int(c.gray);
+        EXPECT_EQ(int(out[size_t(h - 1) * w + size_t(w - 1)]), int(c.gray)) << int(c.gray);
+        imva::FreeMemoryBlock(out);
+    }
 }
 
 TEST(CarrierSheetState, TheEngineRefusesWrongSettings) {

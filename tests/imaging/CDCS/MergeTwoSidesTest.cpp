@@ -126,6 +126,43 @@ TEST(MergedLayout, EveryTurnAndArrangementIsTheRotatedConcatenation) {
                     }
 }
 
+/* The infrared planes are merged like the image; what lies outside a side
+ * on its band (below the shorter side side by side, right of the narrower
+ * one one above the other) is white, 255. The planes hold no 255. */
+TEST(MergedLayout, TheInfraredPlanesAreMergedOnAWhiteFill) {
+    const Picture front = Random(7, 5, 3, 5), rear = Random(6, 9, 3, 6);
+    Picture irFront = Random(7, 5, 1, 7), irRear = Random(6, 9, 1, 8);
+    for (Picture* ir : {&irFront, &irRear})
+        for (uint8_t& v : ir->px) v = uint8_t(v % 200);
+    const uint8_t fill[3] = {10, 20, 30}, white = 255;
+    for (int vertical = 0; vertical < 2; ++vertical) {
+        imva::cdcsResetCDCS();
+        imva::CDCSInfo& s = imva::CDCSState;
+        s.nIsMergeMode = 1;
+        s.nSamplesPerPixel = 3, s.nChannelSeq = 1, s.nBitsPerSample = 8;
+        s.nFrontVerticalNoFlip = 1;
+        s.nDoSetPaddedColor = 1;
+        s.byFillR = 10, s.byFillG = 20, s.byFillB = 30;
+        for (int k = 0; k < 2; ++k) {
+            const Picture& p = k ? rear : front;
+            std::vector<uint8_t*> lines;
+            for (int y = 0; y < p.h; ++y) lines.push_back(const_cast<uint8_t*>(p.at(0, y)));
+            ASSERT_EQ(imva::cdcsSetCSImage_2D(k ? &imva::CDCSRear : &imva::CDCSFront, lines.data(), 3, p.w, p.h,
+                                              p.w * 3, const_cast<uint8_t*>((k ? irRear : irFront).px.data()), p.w),
+                      1);
+        }
+        ASSERT_EQ(imva::cdcsGetCSSize(&s, &imva::CDCSFront, &imva::CDCSRear, &imva::CDCSLayout, vertical), 1);
+        const Picture want = Oracle(front, 0, rear, 0, vertical, 0, fill, fill);
+        const Picture wantIR = Oracle(irFront, 0, irRear, 0, vertical, 0, &white, &white);
+        std::vector<uint8_t> got(size_t(want.w) * want.h * 3, 0xEE), gotIR(size_t(want.w) * want.h, 0xEE);
+        ASSERT_EQ(imva::cdcsGetCSMergeImage(got.data(), 3, 1, want.w * 3, gotIR.data(), want.w, &s, &imva::CDCSFront,
+                                            &imva::CDCSRear, &imva::CDCSLayout),
+                  1);
+        EXPECT_TRUE(got == want.px) << vertical;
+        EXPECT_TRUE(gotIR == wantIR.px) << vertical;
+    }
+}
+
 /* The merged page's reader: the stored merged size read into a block it
  * allocates gives the rotated concatenation; a wrong pixel size, a missing
  * status place and a second read of the emptied sides give no page. */
@@ -492,6 +529,31 @@ TEST(MergeTwoSides, FixedSizeLayoutCentresAndTopAligns) {
     EXPECT_EQ(refused.msg, -4003);
     EXPECT_EQ(refused.status, -1007);
     EXPECT_TRUE(refused.px.empty());
+}
+
+/* A gray merge laid out wider and taller: one byte a pixel, the margin the
+ * fill's gray (0.299 x 200 + 0.587 x 100 + 0.114 x 50 = 124.2), the
+ * merged sides unchanged in between. */
+TEST(MergeTwoSides, AGrayFixedSizeLayoutPadsWithTheFillsGray) {
+    const Picture a = Random(12, 8, 1, 9), b = Random(12, 8, 1, 10);
+    const imva::M2sMergeParams base = PassThrough(a);
+    imva::m2sResetM2S();
+    const Merged plain = RunMerge(base, a, b);
+    ASSERT_EQ(plain.msg, 0);
+    ASSERT_EQ(plain.w, 24);
+    imva::M2sMergeParams m = base;
+    m.nDoFixedSizeCrop = 1;
+    imva::m2sResetM2S();
+    const Merged r = RunMerge(m, a, b, 35, 11);
+    ASSERT_EQ(r.msg, 0);
+    ASSERT_EQ(r.w, 35);
+    ASSERT_EQ(r.pitch, 35);
+    for (long y = 0; y < 11; ++y)
+        for (long x = 0; x < 35; ++x) {
+            const bool image = y < 8 && x >= 5 && x < 29;
+            ASSERT_EQ(int(r.px[size_t(y * 35 + x)]), image ? int(plain.px[size_t(y * 24 + x - 5)]) : 124)
+                << x << "," << y;
+        }
 }
 
 /* Channel codes that do not fit the pixel size are refused before any
