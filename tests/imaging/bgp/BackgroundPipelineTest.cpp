@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -169,17 +170,19 @@ TEST(BackgroundPipeline, ASingleBackgroundGroupWidensTheColourRatioTolerance) {
 }
 
 /* The histogram threshold takes a peak only inside the call's limits: its
- * place P below 224 (256 with colour correction) and from 48 on. A flat
- * level v peaks at P = v + 1 (the bin past a symmetric top), its foot lies
- * 10 below P. A 1-inch page at 100 dpi: 7000 pixels of v, the rest spread
- * thinly over 120 other levels. A peak taken gives the threshold v - 9 and
- * the level is flattened as background; none leaves the default 255 and
- * the level, foreground, is kept. */
+ * place P below 224 (256 with colour correction) and from 48 on, its foot
+ * from 56 on with colour correction. A flat level v peaks at P = v + 1 (the
+ * bin past a symmetric top), its foot lies 10 below P. A 1-inch page at
+ * 100 dpi: 7000 pixels of v, the rest spread thinly over 120 other levels.
+ * A peak taken gives the threshold v - 9 and the level is flattened as
+ * background; none leaves the default 255 and the level, foreground, is
+ * kept. With colour correction v = 64 has its foot at 55, v = 65 at 56. */
 TEST(BackgroundPipeline, TheHistogramThresholdTakesPeaksInsideItsLimits) {
     const struct {
         int colourCorrection, v;
         bool taken;
-    } kCases[] = {{0, 46, false}, {0, 47, true}, {0, 222, true}, {0, 223, false}, {1, 223, true}, {1, 254, true}};
+    } kCases[] = {{0, 46, false}, {0, 47, true}, {0, 222, true}, {0, 223, false},
+                  {1, 64, false}, {1, 65, true},  {1, 223, true}, {1, 254, true}};
     for (const auto& c : kCases) {
         Page page{100, 100, 100, std::vector<uint8_t>(100 * 100, uint8_t(c.v))};
         for (int i = 7000; i < 10000; ++i) page.px[size_t(i)] = uint8_t((c.v < 128 ? 120 : 0) + i % 120);
@@ -196,6 +199,88 @@ TEST(BackgroundPipeline, TheHistogramThresholdTakesPeaksInsideItsLimits) {
                 EXPECT_EQ(int(out[size_t(i)]), c.v) << "cc " << c.colourCorrection << ", v " << c.v << ": pixel " << i;
         }
     }
+}
+
+/* A 100-dpi page of the given width (100 lines): runs of levels in raster
+ * order from the first pixel, the rest spread over 130 .. 249 (at most 34
+ * pixels a level on the pages below, under the peak search's floor of 50). */
+Page RunsPage(int width, const std::vector<std::pair<int, int>>& runs) {
+    Page page{width, 100, 100, std::vector<uint8_t>(size_t(width) * 100)};
+    size_t i = 0;
+    for (auto [level, n] : runs)
+        for (int k = 0; k < n; ++k) page.px[i++] = uint8_t(level);
+    for (; i < page.px.size(); ++i) page.px[i] = uint8_t(130 + i % 120);
+    return page;
+}
+
+/* Runs the histogram threshold (performance mode 2, default 255) on the
+ * page: with no peak taken every pixel is foreground and the page comes out
+ * unchanged; a peak taken flattens the rows [y0, y1) of `level` as
+ * background. */
+void ExpectThresholdTaken(const Page& page, int colourCorrection, int level, int y0, int y1, bool taken,
+                          const char* what) {
+    BGPParam p = Param(2, 255);
+    p.HasColorCorrection = colourCorrection;
+    p.RegionSize100In2 = 50;
+    int32_t r = 0;
+    const std::vector<uint8_t> out = Process(p, page, &r);
+    ASSERT_EQ(r, 1) << what;
+    if (!taken) {
+        EXPECT_TRUE(out == page.px) << what << ": the page must come out unchanged";
+        return;
+    }
+    for (int y = y0; y < y1; y += 3)
+        for (int x = 10; x < page.width - 10; x += 17) {
+            ASSERT_EQ(int(page.px[size_t(y) * page.width + x]), level) << what;
+            EXPECT_NE(int(out[size_t(y) * page.width + x]), level) << what << ": pixel " << x << "," << y;
+        }
+}
+
+/* With colour correction the peak itself must lie from 64 on, whatever its
+ * foot. A 2 x 1 inch page: 9000 pixels of b - 12 (rows 0 .. 44), then 7000
+ * of b (rows 45 .. 79). The lower level is peeled first (P = b - 11, below
+ * any limit); its removal cuts the upper peak's lower side, which then
+ * reaches only 4 bins below its place P = b + 1: the foot b - 3 passes the
+ * foot limit 56 on every row, so only the peak's place decides. */
+TEST(BackgroundPipeline, WithColourCorrectionThePeakLiesFrom64On) {
+    const struct {
+        int b, P, foot;
+        bool taken;
+    } kCases[] = {{62, 63, 59, false}, {63, 64, 60, true}, {64, 65, 61, true}};
+    for (const auto& c : kCases) {
+        const std::string what = "b " + std::to_string(c.b) + ", P " + std::to_string(c.P) + ", foot " +
+                                 std::to_string(c.foot);
+        ExpectThresholdTaken(RunsPage(200, {{c.b - 12, 9000}, {c.b, 7000}}), 1, c.b, 50, 78, c.taken, what.c_str());
+    }
+}
+
+/* Without colour correction the foot must lie from 32 on, with the peak
+ * from 48 on. A 1-inch page: 6000 pixels of v (rows 0 .. 59), then a ramp
+ * of the 26 levels v - 26 .. v - 1 with 55, 58, .. 130 pixels. The peak lies
+ * at P = v and reaches 25 bins down the ramp: v = 56 has its foot at 31,
+ * v = 57 at 32. */
+TEST(BackgroundPipeline, WithoutColourCorrectionTheFootLiesFrom32On) {
+    const struct {
+        int v, foot;
+        bool taken;
+    } kCases[] = {{56, 31, false}, {57, 32, true}};
+    for (const auto& c : kCases) {
+        std::vector<std::pair<int, int>> runs{{c.v, 6000}};
+        for (int k = 0; k < 26; ++k) runs.push_back({c.v - 26 + k, 55 + 3 * k});
+        const std::string what = "v " + std::to_string(c.v) + ", foot " + std::to_string(c.foot);
+        ExpectThresholdTaken(RunsPage(100, runs), 0, c.v, 5, 58, c.taken, what.c_str());
+    }
+}
+
+/* Every luminance, black too, enters the threshold's histogram. A 2 x 1 inch
+ * page: 9000 pixels of 0 (a dark backing), 6000 of paper 200, 3000 of 100.
+ * The black raises bin 0, where the paper peak's lower valley lies, so the
+ * paper's reach below runs about 800 bins and its foot far below 0: no peak
+ * is taken and the page comes out unchanged. Were black left out, the
+ * paper's foot would lie at 80 and the paper would be flattened. */
+TEST(BackgroundPipeline, BlackPixelsEnterTheThresholdHistogram) {
+    ExpectThresholdTaken(RunsPage(200, {{0, 9000}, {200, 6000}, {100, 3000}}), 0, 200, 46, 74, false, "black");
+    ExpectThresholdTaken(RunsPage(200, {{0, 9000}, {200, 6000}, {100, 3000}}), 1, 200, 46, 74, false, "black, cc");
 }
 
 }  // namespace
