@@ -386,18 +386,23 @@ TEST_F(Recognition, RetryTakesAnEdgeNearTheFirstEstimateAsThePatternTop) {
 
 /* The key cells of types 1 and 2 (row A: 6, 29, 52, 63, 64 weigh 2; 65, 66,
  * 67 weigh 1) must sum to 8 at the pattern's place. A bright key adds its
- * weight; a dark one beside a bright cell its weight, less 1 for weight 2; a
- * dark one between dark cells takes its weight off; an undecided one (a cell
- * printed gray, 24 levels above the dark band before it, which leaves it and
- * the cell before it undecided) adds 1 for weight 2. The whole pattern sums
- * to 13; cell 6 dark takes off 4, cell 64 dark between bright 63 and 65
- * takes off 1, each gray key 1. */
+ * weight; one beside a bright cell its weight too, less 1 when it is dark
+ * and weighs 2; a dark one between cells that are not bright takes its
+ * weight off; an undecided one there adds 1 when it weighs 2. A cell
+ * printed gray, 24 levels above the dark band before it, leaves itself and
+ * that cell undecided; the cell after key 67 lies past the last cell read.
+ * The whole pattern sums to 13. Worked: dark 6 gives -2, gray 29 or 52 gives
+ * 1 each; dark 64 between bright 63 and 65 gives 1; dark 64, 65, 66 give 1,
+ * -1, 1; dark 65, 66, 67 give 1, -1, -1; dark 66, 67 give 1, -1. */
 TEST_F(Recognition, Type1KeyCellsMustSumToEight) {
     struct Case {
         std::set<int> dark, gray;
         int sum;
     } cases[] = {
-        {{6, 64}, {}, 8}, {{6, 64}, {29}, 7}, {{6}, {29}, 8}, {{6}, {29, 52}, 7}, {{64}, {29, 52}, 10},
+        {{6, 64}, {}, 8},           {{6, 64}, {29}, 7},           {{6}, {29}, 8},
+        {{6}, {29, 52}, 7},         {{64}, {29, 52}, 10},         {{64, 65, 66}, {29, 52}, 8},
+        {{64, 65, 66}, {6, 29, 52}, 7}, {{65, 66, 67}, {29}, 8},  {{65, 66, 67}, {29, 52}, 7},
+        {{66, 67}, {6, 29, 52}, 8}, {{6, 66, 67}, {}, 7},
     };
     SheetScene whole(900, 180, kSheet);
     whole.xo = 25;
@@ -416,9 +421,9 @@ TEST_F(Recognition, Type1KeyCellsMustSumToEight) {
         DrawCells(sc, p, 0, false, c.gray);
         Install(sc);
         const Result r = RunT1T2(1);
-        EXPECT_EQ(1, r.status) << c.sum;
-        EXPECT_EQ(c.sum >= 8 ? 1 : 0, r.type) << c.sum;
-        EXPECT_EQ(c.sum >= 8 ? full.lx : 0, r.lx) << c.sum;
-        EXPECT_EQ(c.sum >= 8 ? full.rx : 0, r.rx) << c.sum;
+        EXPECT_EQ(1, r.status) << "case " << (&c - cases);
+        EXPECT_EQ(c.sum >= 8 ? 1 : 0, r.type) << "case " << (&c - cases);
+        EXPECT_EQ(c.sum >= 8 ? full.lx : 0, r.lx) << "case " << (&c - cases);
+        EXPECT_EQ(c.sum >= 8 ? full.rx : 0, r.rx) << "case " << (&c - cases);
     }
 }
