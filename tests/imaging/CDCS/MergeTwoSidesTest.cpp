@@ -703,3 +703,61 @@ TEST(Merge2SideExport, TheOrientationEngineTurnsThePageOrEachSide) {
         EXPECT_TRUE(detected.image == given.image) << what;
     }
 }
+
+/* Each side's shadow widths, given in the order top, bottom, left, right,
+ * widen that side's box on that edge alone: v dots at 300 per inch are v / 5
+ * lines or columns at 60 dpi (15, 30, 60 give 3, 6, 12). On a sheet turned
+ * by -1.5 degrees on light backing no measured shadow is wider, so the
+ * configured width decides every edge. One above the other the heights add
+ * (top and bottom), side by side the widths (left and right). */
+TEST(MergeTwoSides, EachShadowWidensItsOwnEdgeOfItsOwnSide) {
+    Picture a, b;
+    scangen::PageSpec s = cdctest::A5(-1.5, scangen::Backing::Light, 60, 3);
+    s.docWidth = 2.5, s.docHeight = 3.5, s.scanWidth = 3.2, s.scanHeight = 4.2, s.centreX = 1.6, s.centreY = 2.1;
+    const scangen::Page pf = scangen::Render(s), pr = scangen::Render(scangen::RearOf(s));
+    a.w = pf.width, a.h = pf.height, a.b = 3, a.px = pf.pixels;
+    b.w = pr.width, b.h = pr.height, b.b = 3, b.px = pr.pixels;
+    imva::M2sMergeParams base = PassThrough(a);
+    base.nIsPageMode = 0;
+    base.nDoCrop = base.nDoDeskew = 1;
+    base.lXResolution = base.lYResolution = 60;
+    Merged plain[2];
+    for (int vertical = 0; vertical < 2; ++vertical) {
+        imva::M2sMergeParams m = base;
+        m.nDoVerticalMerge = vertical;
+        imva::m2sResetM2S();
+        plain[vertical] = RunMerge(m, a, b);
+        ASSERT_EQ(plain[vertical].msg, 0);
+    }
+    const char* kSlot[4] = {"top", "bottom", "left", "right"};
+    for (int rear = 0; rear < 2; ++rear)
+        for (int slot = 0; slot < 4; ++slot)
+            for (long v : {15L, 30L, 60L}) {
+                const bool vertical = slot < 2;
+                imva::M2sMergeParams m = base;
+                m.nDoVerticalMerge = vertical;
+                (rear ? m.lShadow_R : m.lShadow_F)[slot] = v;
+                imva::m2sResetM2S();
+                const Merged r = RunMerge(m, a, b);
+                const Merged& p = plain[vertical];
+                const char* what = rear ? "rear" : "front";
+                ASSERT_EQ(r.msg, 0) << what << " " << kSlot[slot] << " " << v;
+                EXPECT_EQ(r.h - p.h, vertical ? v / 5 : 0) << what << " " << kSlot[slot] << " " << v;
+                EXPECT_EQ(r.w - p.w, vertical ? 0 : v / 5) << what << " " << kSlot[slot] << " " << v;
+            }
+    /* all four of one side at once, each its own width: the two edges that add */
+    for (int rear = 0; rear < 2; ++rear)
+        for (int vertical = 0; vertical < 2; ++vertical) {
+            imva::M2sMergeParams m = base;
+            m.nDoVerticalMerge = vertical;
+            const long widths[4] = {15, 60, 30, 45};
+            for (int k = 0; k < 4; ++k) (rear ? m.lShadow_R : m.lShadow_F)[k] = widths[k];
+            imva::m2sResetM2S();
+            const Merged r = RunMerge(m, a, b);
+            ASSERT_EQ(r.msg, 0);
+            if (vertical)
+                EXPECT_EQ(r.h - plain[1].h, 3 + 12) << rear;
+            else
+                EXPECT_EQ(r.w - plain[0].w, 6 + 9) << rear;
+        }
+}

@@ -27,10 +27,10 @@ const Pattern kType1{68, {6, 29, 52, 63, 64, 65, 66, 67}, {61}, 0.345, 0.69, 0.0
 const Pattern kType5{68, {6, 28, 50}, {13, 14, 17, 18, 19}, 0.236, 0.472, 0.093};
 const Pattern kType6{24, {5, 16, 17, 18, 20, 21, 22}, {16, 17, 18, 19, 20, 21, 22}, 0.335, 0.551, -0.087 - 0.04};
 
-constexpr int kDark = 60, kBright = 210, kSheet = 200;
+constexpr int kDark = 60, kBright = 210, kSheet = 200, kGray = 84;
 
 /* Draws a cell pattern from u = cut on; `black` prints it light on a dark sheet. */
-void DrawCells(SheetScene& sc, const Pattern& p, double cut = 0, bool black = false) {
+void DrawCells(SheetScene& sc, const Pattern& p, double cut = 0, bool black = false, const std::set<int>& grayA = {}) {
     const double end = p.cells * 0.125 + p.endOffset;
     const int band = black ? kSheet : kDark, cell = black ? 40 : kBright;
     sc.Paint([&](double u, double v) {
@@ -39,6 +39,7 @@ void DrawCells(SheetScene& sc, const Pattern& p, double cut = 0, bool black = fa
         const double cu = u - t * 0.125;
         const bool inCell = cu >= 0.01 && cu <= 0.115;
         if (inCell && p.brightA.count(t) && v >= p.depthA - 0.01 && v <= p.depthA + 0.065) return cell;
+        if (inCell && grayA.count(t) && v >= p.depthA - 0.01 && v <= p.depthA + 0.065) return kGray;
         if (inCell && p.brightB.count(t) && v >= p.depthB - 0.01 && v <= p.depthB + 0.065) return cell;
         return band;
     });
@@ -381,4 +382,48 @@ TEST_F(Recognition, RetryTakesAnEdgeNearTheFirstEstimateAsThePatternTop) {
     EXPECT_NEAR(60, r.ly, 1);
     EXPECT_DOUBLE_EQ(0.835, r.height);  /* the retry's scale is 1 */
     EXPECT_NEAR(60, cdcGetCDCInfo()->nBorderPos_T_Y, 1);
+}
+
+/* The key cells of types 1 and 2 (row A: 6, 29, 52, 63, 64 weigh 2; 65, 66,
+ * 67 weigh 1) must sum to 8 at the pattern's place. A bright key adds its
+ * weight; one beside a bright cell its weight too, less 1 when it is dark
+ * and weighs 2; a dark one between cells that are not bright takes its
+ * weight off; an undecided one there adds 1 when it weighs 2. A cell
+ * printed gray, 24 levels above the dark band before it, leaves itself and
+ * that cell undecided; the cell after key 67 lies past the last cell read.
+ * The whole pattern sums to 13. Worked: dark 6 gives -2, gray 29 or 52 gives
+ * 1 each; dark 64 between bright 63 and 65 gives 1; dark 64, 65, 66 give 1,
+ * -1, 1; dark 65, 66, 67 give 1, -1, -1; dark 66, 67 give 1, -1. */
+TEST_F(Recognition, Type1KeyCellsMustSumToEight) {
+    struct Case {
+        std::set<int> dark, gray;
+        int sum;
+    } cases[] = {
+        {{6, 64}, {}, 8},           {{6, 64}, {29}, 7},           {{6}, {29}, 8},
+        {{6}, {29, 52}, 7},         {{64}, {29, 52}, 10},         {{64, 65, 66}, {29, 52}, 8},
+        {{64, 65, 66}, {6, 29, 52}, 7}, {{65, 66, 67}, {29}, 8},  {{65, 66, 67}, {29, 52}, 7},
+        {{66, 67}, {6, 29, 52}, 8}, {{6, 66, 67}, {}, 7},
+    };
+    SheetScene whole(900, 180, kSheet);
+    whole.xo = 25;
+    whole.yo = 60;
+    DrawCells(whole, kType1);
+    Install(whole);
+    const Result full = RunT1T2(1);
+    ASSERT_EQ(1, full.type);
+    for (const Case& c : cases) {
+        Pattern p = kType1;
+        for (int d : c.dark) p.brightA.erase(d);
+        for (int g : c.gray) p.brightA.erase(g);
+        SheetScene sc(900, 180, kSheet);
+        sc.xo = 25;
+        sc.yo = 60;
+        DrawCells(sc, p, 0, false, c.gray);
+        Install(sc);
+        const Result r = RunT1T2(1);
+        EXPECT_EQ(1, r.status) << "case " << (&c - cases);
+        EXPECT_EQ(c.sum >= 8 ? 1 : 0, r.type) << "case " << (&c - cases);
+        EXPECT_EQ(c.sum >= 8 ? full.lx : 0, r.lx) << "case " << (&c - cases);
+        EXPECT_EQ(c.sum >= 8 ? full.rx : 0, r.rx) << "case " << (&c - cases);
+    }
 }
