@@ -40,63 +40,6 @@ void ForFrameAndLine(int32_t width, int32_t height, const BSCLine& line, F f) {
     }
 }
 
-/* The running sums of the rows added down the columns. */
-IMVA_HOT void AddDown(int64_t* sum, int64_t* count, int64_t stride, int32_t height) {
-    for (int32_t y = 1; y < height; ++y) {
-        int64_t* s = sum + (y + 1) * stride;
-        int64_t* c = count + (y + 1) * stride;
-        for (int64_t x = 1; x < stride; ++x) s[x] += s[x - stride], c[x] += c[x - stride];
-    }
-}
-
-/* Sums of the gains and counts of the gain pixels (scratch bit 0x80 clear)
- * over every top-left rectangle, so that the mean of any window costs four
- * look-ups; taken before the gaps are filled. */
-struct GainSums {
-    int64_t* sum = nullptr;
-    int64_t* count = nullptr;
-    int64_t stride = 0;
-
-    /* Each row's running sums over the threads, then the rows added down. */
-    bool Build(const int32_t* gains, const uint8_t* scratch, int32_t width, int32_t height) {
-        stride = int64_t(width) + 1;
-        const int64_t cells = stride * (int64_t(height) + 1);
-        sum = static_cast<int64_t*>(BSCAllocate(cells * 8, false));
-        count = static_cast<int64_t*>(BSCAllocate(cells * 8, false));
-        if (sum == nullptr || count == nullptr) return false;
-        std::memset(sum, 0, size_t(stride) * 8);
-        std::memset(count, 0, size_t(stride) * 8);
-#pragma omp parallel for schedule(dynamic, 16) if (int64_t(width) * height >= kBSCThreadedPixels)
-        for (int32_t y = 0; y < height; ++y) {
-            int64_t rowSum = 0, rowCount = 0;
-            int64_t* s = sum + (y + 1) * stride;
-            int64_t* c = count + (y + 1) * stride;
-            s[0] = c[0] = 0;
-            for (int32_t x = 0; x < width; ++x) {
-                const int64_t i = int64_t(y) * width + x;
-                if (!(scratch[i] & kBSCEdge)) rowSum += gains[i], ++rowCount;
-                s[x + 1] = rowSum;
-                c[x + 1] = rowCount;
-            }
-        }
-        AddDown(sum, count, stride, height);
-        return true;
-    }
-    ~GainSums() {
-        FreeMemoryBlock(sum);
-        FreeMemoryBlock(count);
-    }
-    /* Mean over columns x0 .. x1 and rows y0 .. y1 (inclusive). */
-    int32_t Mean(int32_t x0, int32_t x1, int32_t y0, int32_t y1) const {
-        auto box = [&](const int64_t* t) {
-            return t[(y1 + 1) * stride + x1 + 1] - t[y0 * stride + x1 + 1] - t[(y1 + 1) * stride + x0] +
-                   t[y0 * stride + x0];
-        };
-        const int64_t n = box(count);
-        return n ? int32_t(box(sum) / n) : 1024;
-    }
-};
-
 /* The gains of the gap pixels from .. to of one line along the binding
  * line's direction (a row or a column of `len` pixels): all of them have
  * the same nearest gain pixels, lo = from - 1 and hi = to + 1 (either may
@@ -124,59 +67,153 @@ void FillRun(int32_t from, int32_t to, int32_t len, Mean mean, Put put) {
     }
 }
 
+/* Adds the gains and counts of the gain pixels (scratch bit 0x80 clear)
+ * of plane positions at .. at + n - 1 to sum[0 ..] and count[0 ..]. A gap
+ * pixel's gain is not read: the fill may be writing it on another thread. */
+IMVA_HOT void AddGainPixels(const int32_t* g, const uint8_t* scratch, int64_t at, int32_t n, uint32_t* sum,
+                            uint32_t* count) {
+    for (int32_t i = 0; i < n; ++i)
+        if (!(scratch[at + i] & kBSCEdge)) sum[i] += uint32_t(g[at + i]), ++count[i];
+}
+
+/* The same taken away. */
+IMVA_HOT void TakeGainPixels(const int32_t* g, const uint8_t* scratch, int64_t at, int32_t n, uint32_t* sum,
+                             uint32_t* count) {
+    for (int32_t i = 0; i < n; ++i)
+        if (!(scratch[at + i] & kBSCEdge)) sum[i] -= uint32_t(g[at + i]), --count[i];
+}
+
+/* The mean gain of a window from its sum and count: the count's 1024 when
+ * it holds no gain pixel. The windows span at most 17 x 17 pixels of gains
+ * below 2^18, so their sums fit 32 bits, and sums of windows taken as the
+ * difference of two running sums in 32 bits come out exact: the running
+ * sums may wrap. */
+int32_t WindowMean(uint32_t sum, uint32_t count) { return count ? int32_t(sum / count) : 1024; }
+
 /* Every gap pixel (scratch bit 0x80) gets the gain interpolated from the
- * nearest gain pixels on both sides along the binding line's direction:
- * along the rows a row at a time, down the columns a strip of 64 columns
- * at a time (read a row of the strip after the other), over the threads. */
-void FillGaps(const GainSums& sums, const uint8_t* scratch, int32_t width, int32_t height, uint8_t vertical,
-              int32_t* g) {
-    const bool team = int64_t(width) * height >= kBSCThreadedPixels;
+ * nearest gain pixels on both sides along the binding line's direction,
+ * the means beside them taken over the gain pixels only, as the gains were
+ * before any gap was filled (filled pixels stay gap pixels, so the order of
+ * the fill does not matter). Along the rows, 64 rows at a time: the gains
+ * of the rows y - 8 .. y + 8 summed down each column as y moves on, and
+ * those sums run along the row. Down the columns, 64 columns at a time:
+ * the gains of the columns x - 8 .. x + 8 summed across each row and run
+ * down the strip. The strips and row chunks go over the threads. */
+int FillGaps(const uint8_t* scratch, int32_t width, int32_t height, uint8_t vertical, int32_t* g) {
+    constexpr int32_t kChunk = 64, kHalf = 8;
+    const int threads = int64_t(width) * height >= kBSCThreadedPixels ? omp_get_max_threads() : 1;
+    /* per thread: along the rows, the column sums and their run (4 x (width
+     * + 1)); down the columns, the strip's runs ((height + 1) x 64, twice)
+     * and a row's running sum across the strip and its reach */
+    const int64_t cells = vertical ? 2 * (int64_t(height) + 1) * kChunk + 2 * (kChunk + 2 * kHalf + 1)
+                                   : 4 * (int64_t(width) + 1);
+    uint32_t* area = static_cast<uint32_t*>(BSCAllocate(cells * threads * 4, false));
+    if (area == nullptr) return -4001;
     if (!vertical) {
-#pragma omp parallel for schedule(dynamic, 16) if (team)
-        for (int32_t y = 0; y < height; ++y) {
-            const uint8_t* row = scratch + int64_t(y) * width;
-            const int32_t r0 = y - 8 < 0 ? 0 : y - 8, r1 = y + 8 > height - 1 ? height - 1 : y + 8;
-            int32_t* out = g + int64_t(y) * width;
-            for (int32_t x = 0; x < width; ++x) {
-                if (!(row[x] & kBSCEdge)) continue;
-                int32_t end = x;
-                while (end + 1 < width && (row[end + 1] & kBSCEdge)) ++end;
-                FillRun(
-                    x, end, width, [&](int32_t a, int32_t b) { return sums.Mean(a, b, r0, r1); },
-                    [&](int32_t pos, int32_t v) { out[pos] = v; });
-                x = end;
-            }
-        }
-        return;
-    }
-    constexpr int32_t kStrip = 64;
-    const int32_t strips = (width + kStrip - 1) / kStrip;
-#pragma omp parallel for schedule(dynamic, 1) if (team)
-    for (int32_t k = 0; k < strips; ++k) {
-        const int32_t x0 = k * kStrip, n = std::min(kStrip, width - x0);
-        int32_t start[kStrip];
-        std::fill(start, start + n, -1);
-        auto fill = [&](int32_t x, int32_t from, int32_t to) {
-            const int32_t c0 = x - 8 < 0 ? 0 : x - 8, c1 = x + 8 > width - 1 ? width - 1 : x + 8;
-            FillRun(
-                from, to, height, [&](int32_t a, int32_t b) { return sums.Mean(c0, c1, a, b); },
-                [&](int32_t pos, int32_t v) { g[int64_t(pos) * width + x] = v; });
-        };
-        for (int32_t y = 0; y < height; ++y) {
-            const uint8_t* row = scratch + int64_t(y) * width + x0;
-            for (int32_t i = 0; i < n; ++i) {
-                const bool gap = row[i] & kBSCEdge;
-                if (gap && start[i] < 0) {
-                    start[i] = y;
-                } else if (!gap && start[i] >= 0) {
-                    fill(x0 + i, start[i], y - 1);
-                    start[i] = -1;
+        const int32_t chunks = (height + kChunk - 1) / kChunk;
+#pragma omp parallel num_threads(threads)
+        {
+            uint32_t* colSum = area + cells * omp_get_thread_num();
+            uint32_t* colCount = colSum + (width + 1);
+            uint32_t* sum = colCount + (width + 1);
+            uint32_t* count = sum + (width + 1);
+#pragma omp for schedule(dynamic, 1)
+            for (int32_t k = 0; k < chunks; ++k) {
+                const int32_t y0 = k * kChunk, y1 = std::min(height, y0 + kChunk);
+                std::fill(colSum, colSum + width, 0u);
+                std::fill(colCount, colCount + width, 0u);
+                int32_t top = std::max(0, y0 - kHalf), next = top; /* rows top .. next - 1 are summed */
+                for (int32_t y = y0; y < y1; ++y) {
+                    const int32_t r0 = std::max(0, y - kHalf), r1 = std::min(height - 1, y + kHalf);
+                    for (; next <= r1; ++next)
+                        AddGainPixels(g, scratch, int64_t(next) * width, width, colSum, colCount);
+                    for (; top < r0; ++top) TakeGainPixels(g, scratch, int64_t(top) * width, width, colSum, colCount);
+                    const uint8_t* row = scratch + int64_t(y) * width;
+                    int32_t x = 0;
+                    while (x < width && !(row[x] & kBSCEdge)) ++x;
+                    if (x == width) continue;
+                    sum[0] = count[0] = 0;
+                    for (int32_t c = 0; c < width; ++c)
+                        sum[c + 1] = sum[c] + colSum[c], count[c + 1] = count[c] + colCount[c];
+                    int32_t* out = g + int64_t(y) * width;
+                    for (; x < width; ++x) {
+                        if (!(row[x] & kBSCEdge)) continue;
+                        int32_t end = x;
+                        while (end + 1 < width && (row[end + 1] & kBSCEdge)) ++end;
+                        FillRun(
+                            x, end, width,
+                            [&](int32_t a, int32_t b) {
+                                return WindowMean(sum[b + 1] - sum[a], count[b + 1] - count[a]);
+                            },
+                            [&](int32_t pos, int32_t v) { out[pos] = v; });
+                        x = end;
+                    }
                 }
             }
         }
-        for (int32_t i = 0; i < n; ++i)
-            if (start[i] >= 0) fill(x0 + i, start[i], height - 1);
+        FreeMemoryBlock(area);
+        return 0;
     }
+    const int32_t strips = (width + kChunk - 1) / kChunk;
+#pragma omp parallel num_threads(threads)
+    {
+        uint32_t* down = area + cells * omp_get_thread_num();
+        uint32_t* downCount = down + (int64_t(height) + 1) * kChunk;
+        uint32_t* across = downCount + (int64_t(height) + 1) * kChunk;
+        uint32_t* acrossCount = across + (kChunk + 2 * kHalf + 1);
+#pragma omp for schedule(dynamic, 1)
+        for (int32_t k = 0; k < strips; ++k) {
+            const int32_t x0 = k * kChunk, n = std::min(kChunk, width - x0);
+            /* the columns the strip's windows reach: xa .. xb */
+            const int32_t xa = std::max(0, x0 - kHalf), xb = std::min(width - 1, x0 + n - 1 + kHalf);
+            const int32_t reach = xb - xa + 1;
+            std::fill(down, down + n, 0u);
+            std::fill(downCount, downCount + n, 0u);
+            for (int32_t y = 0; y < height; ++y) {
+                std::fill(across, across + reach + 1, 0u);
+                std::fill(acrossCount, acrossCount + reach + 1, 0u);
+                AddGainPixels(g, scratch, int64_t(y) * width + xa, reach, across + 1, acrossCount + 1);
+                for (int32_t c = 0; c < reach; ++c) across[c + 1] += across[c], acrossCount[c + 1] += acrossCount[c];
+                const uint32_t* above = down + int64_t(y) * kChunk;
+                const uint32_t* aboveCount = downCount + int64_t(y) * kChunk;
+                uint32_t* below = down + int64_t(y + 1) * kChunk;
+                uint32_t* belowCount = downCount + int64_t(y + 1) * kChunk;
+                for (int32_t i = 0; i < n; ++i) {
+                    const int32_t x = x0 + i;
+                    const int32_t c0 = std::max(0, x - kHalf) - xa, c1 = std::min(width - 1, x + kHalf) - xa;
+                    below[i] = above[i] + (across[c1 + 1] - across[c0]);
+                    belowCount[i] = aboveCount[i] + (acrossCount[c1 + 1] - acrossCount[c0]);
+                }
+            }
+            int32_t start[kChunk];
+            std::fill(start, start + n, -1);
+            auto fill = [&](int32_t i, int32_t from, int32_t to) {
+                FillRun(
+                    from, to, height,
+                    [&](int32_t a, int32_t b) {
+                        return WindowMean(down[int64_t(b + 1) * kChunk + i] - down[int64_t(a) * kChunk + i],
+                                          downCount[int64_t(b + 1) * kChunk + i] - downCount[int64_t(a) * kChunk + i]);
+                    },
+                    [&](int32_t pos, int32_t v) { g[int64_t(pos) * width + x0 + i] = v; });
+            };
+            for (int32_t y = 0; y < height; ++y) {
+                const uint8_t* row = scratch + int64_t(y) * width + x0;
+                for (int32_t i = 0; i < n; ++i) {
+                    const bool gap = row[i] & kBSCEdge;
+                    if (gap && start[i] < 0) {
+                        start[i] = y;
+                    } else if (!gap && start[i] >= 0) {
+                        fill(i, start[i], y - 1);
+                        start[i] = -1;
+                    }
+                }
+            }
+            for (int32_t i = 0; i < n; ++i)
+                if (start[i] >= 0) fill(i, start[i], height - 1);
+        }
+    }
+    FreeMemoryBlock(area);
+    return 0;
 }
 
 constexpr int32_t kSmoothing[17] = {1, 1, 2, 2, 2, 4, 6, 8, 12, 8, 6, 4, 2, 2, 2, 1, 1};
@@ -336,14 +373,10 @@ int BSCEstimateShading(const uint8_t* work, int32_t width, int32_t height, uint8
     FreeMemoryBlock(list);
     BSCMarkFrameAndLine(scratch, width, height, line, kBSCEdge, false);
     ForFrameAndLine(width, height, line, [&](int32_t x, int32_t y) { g[int64_t(y) * width + x] = 1024; });
-    /* Filled pixels stay gap pixels and the sums are taken before, so the
-     * pixels fill in any order, on any thread. */
-    GainSums sums;
-    if (!sums.Build(g, scratch, width, height)) {
+    if (FillGaps(scratch, width, height, line.bySteep, g) != 0) {
         BSC_LOG(1, "Error! Allocate memory fail.");
         return -4001;
     }
-    FillGaps(sums, scratch, width, height, line.bySteep, g);
     return 0;
 }
 
