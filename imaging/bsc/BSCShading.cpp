@@ -12,6 +12,10 @@
 #include "core/ImvaHot.h"
 #include "core/ImvaMemory.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace imva {
 namespace {
 
@@ -67,20 +71,60 @@ void FillRun(int32_t from, int32_t to, int32_t len, Mean mean, Put put) {
     }
 }
 
-/* Adds the gains and counts of the gain pixels (scratch bit 0x80 clear)
- * of plane positions at .. at + n - 1 to sum[0 ..] and count[0 ..]. A gap
- * pixel's gain is not read: the fill may be writing it on another thread. */
+/* Adds the gains and counts of the gain pixels (scratch bit 0x80 clear) of
+ * plane positions at .. at + n - 1 to sum[0 ..] and count[0 ..]. Gap
+ * pixels' gains are read and masked out: no thread writes them meanwhile
+ * (see FillGaps). */
 IMVA_HOT void AddGainPixels(const int32_t* g, const uint8_t* scratch, int64_t at, int32_t n, uint32_t* sum,
                             uint32_t* count) {
-    for (int32_t i = 0; i < n; ++i)
-        if (!(scratch[at + i] & kBSCEdge)) sum[i] += uint32_t(g[at + i]), ++count[i];
+    for (int32_t i = 0; i < n; ++i) {
+        const uint32_t one = uint32_t((scratch[at + i] >> 7) ^ 1);
+        sum[i] += uint32_t(g[at + i]) & (0u - one), count[i] += one;
+    }
 }
 
 /* The same taken away. */
 IMVA_HOT void TakeGainPixels(const int32_t* g, const uint8_t* scratch, int64_t at, int32_t n, uint32_t* sum,
                              uint32_t* count) {
-    for (int32_t i = 0; i < n; ++i)
-        if (!(scratch[at + i] & kBSCEdge)) sum[i] -= uint32_t(g[at + i]), --count[i];
+    for (int32_t i = 0; i < n; ++i) {
+        const uint32_t one = uint32_t((scratch[at + i] >> 7) ^ 1);
+        sum[i] -= uint32_t(g[at + i]) & (0u - one), count[i] -= one;
+    }
+}
+
+/* The gains of the gain pixels of positions at .. at + n - 1 (gap pixels
+ * 0) and the pixels' counts (1 or 0). */
+IMVA_HOT void GainPixels(const int32_t* g, const uint8_t* scratch, int64_t at, int32_t n, uint32_t* gain,
+                         uint32_t* count) {
+    for (int32_t i = 0; i < n; ++i) {
+        const uint32_t one = uint32_t((scratch[at + i] >> 7) ^ 1);
+        gain[i] = uint32_t(g[at + i]) & (0u - one), count[i] = one;
+    }
+}
+
+/* below[i] = above[i] + in[i] + .. + in[i + 16] for i < n (in holds n + 16
+ * values), the window sums by doubling spans in t (n + 14 values). */
+IMVA_HOT void AddWindows(const uint32_t* in, int32_t n, uint32_t* t, const uint32_t* above, uint32_t* below) {
+    for (int32_t j = 0; j < n + 14; ++j) t[j] = in[j] + in[j + 1];
+    for (int32_t j = 0; j < n + 12; ++j) t[j] += t[j + 2];
+    for (int32_t j = 0; j < n + 8; ++j) t[j] += t[j + 4];
+    for (int32_t j = 0; j < n; ++j) below[j] = above[j] + (t[j] + t[j + 8] + in[j + 16]);
+}
+
+/* The gap bits (0x80) of n <= 64 bytes, bit i for byte i. */
+uint64_t GapBits(const uint8_t* p, int32_t n) {
+#if defined(__SSE2__)
+    if (n == 64) {
+        uint64_t bits = 0;
+        for (int q = 0; q < 4; ++q)
+            bits |= uint64_t(uint32_t(_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * q)))))
+                    << (16 * q);
+        return bits;
+    }
+#endif
+    uint64_t bits = 0;
+    for (int32_t i = 0; i < n; ++i) bits |= uint64_t(p[i] >> 7) << i;
+    return bits;
 }
 
 /* The mean gain of a window from its sum and count: the count's 1024 when
@@ -98,15 +142,17 @@ int32_t WindowMean(uint32_t sum, uint32_t count) { return count ? int32_t(sum / 
  * of the rows y - 8 .. y + 8 summed down each column as y moves on, and
  * those sums run along the row. Down the columns, 64 columns at a time:
  * the gains of the columns x - 8 .. x + 8 summed across each row and run
- * down the strip. The strips and row chunks go over the threads. */
+ * down the strip. The row chunks or strips go over the threads, the even
+ * ones first and then the odd ones, so that the gains a chunk reads beside
+ * its own (8 rows or columns each side) are never written meanwhile. */
 int FillGaps(const uint8_t* scratch, int32_t width, int32_t height, uint8_t vertical, int32_t* g) {
-    constexpr int32_t kChunk = 64, kHalf = 8;
+    constexpr int32_t kChunk = 64, kHalf = 8, kSpan = kChunk + 2 * kHalf;
     const int threads = int64_t(width) * height >= kBSCThreadedPixels ? omp_get_max_threads() : 1;
     /* per thread: along the rows, the column sums and their run (4 x (width
-     * + 1)); down the columns, the strip's runs ((height + 1) x 64, twice)
-     * and a row's running sum across the strip and its reach */
-    const int64_t cells = vertical ? 2 * (int64_t(height) + 1) * kChunk + 2 * (kChunk + 2 * kHalf + 1)
-                                   : 4 * (int64_t(width) + 1);
+     * + 1)); down the columns, the strip's runs ((height + 1) x 64, twice),
+     * a row's gains and counts across the strip and its reach, and the
+     * window sums' spans */
+    const int64_t cells = vertical ? 2 * (int64_t(height) + 1) * kChunk + 3 * kSpan : 4 * (int64_t(width) + 1);
     uint32_t* area = static_cast<uint32_t*>(BSCAllocate(cells * threads * 4, false));
     if (area == nullptr) return -4001;
     if (!vertical) {
@@ -117,36 +163,39 @@ int FillGaps(const uint8_t* scratch, int32_t width, int32_t height, uint8_t vert
             uint32_t* colCount = colSum + (width + 1);
             uint32_t* sum = colCount + (width + 1);
             uint32_t* count = sum + (width + 1);
+            for (int32_t phase = 0; phase < 2; ++phase) {
 #pragma omp for schedule(dynamic, 1)
-            for (int32_t k = 0; k < chunks; ++k) {
-                const int32_t y0 = k * kChunk, y1 = std::min(height, y0 + kChunk);
-                std::fill(colSum, colSum + width, 0u);
-                std::fill(colCount, colCount + width, 0u);
-                int32_t top = std::max(0, y0 - kHalf), next = top; /* rows top .. next - 1 are summed */
-                for (int32_t y = y0; y < y1; ++y) {
-                    const int32_t r0 = std::max(0, y - kHalf), r1 = std::min(height - 1, y + kHalf);
-                    for (; next <= r1; ++next)
-                        AddGainPixels(g, scratch, int64_t(next) * width, width, colSum, colCount);
-                    for (; top < r0; ++top) TakeGainPixels(g, scratch, int64_t(top) * width, width, colSum, colCount);
-                    const uint8_t* row = scratch + int64_t(y) * width;
-                    int32_t x = 0;
-                    while (x < width && !(row[x] & kBSCEdge)) ++x;
-                    if (x == width) continue;
-                    sum[0] = count[0] = 0;
-                    for (int32_t c = 0; c < width; ++c)
-                        sum[c + 1] = sum[c] + colSum[c], count[c + 1] = count[c] + colCount[c];
-                    int32_t* out = g + int64_t(y) * width;
-                    for (; x < width; ++x) {
-                        if (!(row[x] & kBSCEdge)) continue;
-                        int32_t end = x;
-                        while (end + 1 < width && (row[end + 1] & kBSCEdge)) ++end;
-                        FillRun(
-                            x, end, width,
-                            [&](int32_t a, int32_t b) {
-                                return WindowMean(sum[b + 1] - sum[a], count[b + 1] - count[a]);
-                            },
-                            [&](int32_t pos, int32_t v) { out[pos] = v; });
-                        x = end;
+                for (int32_t k = phase; k < chunks; k += 2) {
+                    const int32_t y0 = k * kChunk, y1 = std::min(height, y0 + kChunk);
+                    std::fill(colSum, colSum + width, 0u);
+                    std::fill(colCount, colCount + width, 0u);
+                    int32_t top = std::max(0, y0 - kHalf), next = top; /* rows top .. next - 1 are summed */
+                    for (int32_t y = y0; y < y1; ++y) {
+                        const int32_t r0 = std::max(0, y - kHalf), r1 = std::min(height - 1, y + kHalf);
+                        for (; next <= r1; ++next)
+                            AddGainPixels(g, scratch, int64_t(next) * width, width, colSum, colCount);
+                        for (; top < r0; ++top)
+                            TakeGainPixels(g, scratch, int64_t(top) * width, width, colSum, colCount);
+                        const uint8_t* row = scratch + int64_t(y) * width;
+                        int32_t x = 0;
+                        while (x < width && !(row[x] & kBSCEdge)) ++x;
+                        if (x == width) continue;
+                        sum[0] = count[0] = 0;
+                        for (int32_t c = 0; c < width; ++c)
+                            sum[c + 1] = sum[c] + colSum[c], count[c + 1] = count[c] + colCount[c];
+                        int32_t* out = g + int64_t(y) * width;
+                        for (; x < width; ++x) {
+                            if (!(row[x] & kBSCEdge)) continue;
+                            int32_t end = x;
+                            while (end + 1 < width && (row[end + 1] & kBSCEdge)) ++end;
+                            FillRun(
+                                x, end, width,
+                                [&](int32_t a, int32_t b) {
+                                    return WindowMean(sum[b + 1] - sum[a], count[b + 1] - count[a]);
+                                },
+                                [&](int32_t pos, int32_t v) { out[pos] = v; });
+                            x = end;
+                        }
                     }
                 }
             }
@@ -160,56 +209,55 @@ int FillGaps(const uint8_t* scratch, int32_t width, int32_t height, uint8_t vert
         uint32_t* down = area + cells * omp_get_thread_num();
         uint32_t* downCount = down + (int64_t(height) + 1) * kChunk;
         uint32_t* across = downCount + (int64_t(height) + 1) * kChunk;
-        uint32_t* acrossCount = across + (kChunk + 2 * kHalf + 1);
+        uint32_t* acrossCount = across + kSpan;
+        uint32_t* spans = acrossCount + kSpan;
+        for (int32_t phase = 0; phase < 2; ++phase) {
 #pragma omp for schedule(dynamic, 1)
-        for (int32_t k = 0; k < strips; ++k) {
-            const int32_t x0 = k * kChunk, n = std::min(kChunk, width - x0);
-            /* the columns the strip's windows reach: xa .. xb */
-            const int32_t xa = std::max(0, x0 - kHalf), xb = std::min(width - 1, x0 + n - 1 + kHalf);
-            const int32_t reach = xb - xa + 1;
-            std::fill(down, down + n, 0u);
-            std::fill(downCount, downCount + n, 0u);
-            for (int32_t y = 0; y < height; ++y) {
-                std::fill(across, across + reach + 1, 0u);
-                std::fill(acrossCount, acrossCount + reach + 1, 0u);
-                AddGainPixels(g, scratch, int64_t(y) * width + xa, reach, across + 1, acrossCount + 1);
-                for (int32_t c = 0; c < reach; ++c) across[c + 1] += across[c], acrossCount[c + 1] += acrossCount[c];
-                const uint32_t* above = down + int64_t(y) * kChunk;
-                const uint32_t* aboveCount = downCount + int64_t(y) * kChunk;
-                uint32_t* below = down + int64_t(y + 1) * kChunk;
-                uint32_t* belowCount = downCount + int64_t(y + 1) * kChunk;
-                for (int32_t i = 0; i < n; ++i) {
-                    const int32_t x = x0 + i;
-                    const int32_t c0 = std::max(0, x - kHalf) - xa, c1 = std::min(width - 1, x + kHalf) - xa;
-                    below[i] = above[i] + (across[c1 + 1] - across[c0]);
-                    belowCount[i] = aboveCount[i] + (acrossCount[c1 + 1] - acrossCount[c0]);
+            for (int32_t k = phase; k < strips; k += 2) {
+                const int32_t x0 = k * kChunk, n = std::min(kChunk, width - x0);
+                /* across[j] and acrossCount[j]: column x0 - 8 + j, 0 outside the plane (xa .. xb) */
+                const int32_t xa = std::max(0, x0 - kHalf), xb = std::min(width - 1, x0 + n - 1 + kHalf);
+                std::fill(across, across + kSpan, 0u);
+                std::fill(acrossCount, acrossCount + kSpan, 0u);
+                std::fill(down, down + n, 0u);
+                std::fill(downCount, downCount + n, 0u);
+                for (int32_t y = 0; y < height; ++y) {
+                    const int64_t at = int64_t(y) * width + xa;
+                    GainPixels(g, scratch, at, xb - xa + 1, across + (xa - x0 + kHalf),
+                               acrossCount + (xa - x0 + kHalf));
+                    const int64_t above = int64_t(y) * kChunk, below = above + kChunk;
+                    AddWindows(across, n, spans, down + above, down + below);
+                    AddWindows(acrossCount, n, spans, downCount + above, downCount + below);
                 }
-            }
-            int32_t start[kChunk];
-            std::fill(start, start + n, -1);
-            auto fill = [&](int32_t i, int32_t from, int32_t to) {
-                FillRun(
-                    from, to, height,
-                    [&](int32_t a, int32_t b) {
-                        return WindowMean(down[int64_t(b + 1) * kChunk + i] - down[int64_t(a) * kChunk + i],
-                                          downCount[int64_t(b + 1) * kChunk + i] - downCount[int64_t(a) * kChunk + i]);
-                    },
-                    [&](int32_t pos, int32_t v) { g[int64_t(pos) * width + x0 + i] = v; });
-            };
-            for (int32_t y = 0; y < height; ++y) {
-                const uint8_t* row = scratch + int64_t(y) * width + x0;
-                for (int32_t i = 0; i < n; ++i) {
-                    const bool gap = row[i] & kBSCEdge;
-                    if (gap && start[i] < 0) {
-                        start[i] = y;
-                    } else if (!gap && start[i] >= 0) {
-                        fill(i, start[i], y - 1);
-                        start[i] = -1;
+                int32_t start[kChunk];
+                auto fill = [&](int32_t i, int32_t from, int32_t to) {
+                    FillRun(
+                        from, to, height,
+                        [&](int32_t a, int32_t b) {
+                            const int64_t lo = int64_t(a) * kChunk + i, hi = int64_t(b + 1) * kChunk + i;
+                            return WindowMean(down[hi] - down[lo], downCount[hi] - downCount[lo]);
+                        },
+                        [&](int32_t pos, int32_t v) { g[int64_t(pos) * width + x0 + i] = v; });
+                };
+                /* the columns' gap runs from the rows' gap bits: a run starts
+                 * where a bit turns on and ends where it turns off */
+                uint64_t open = 0;
+                for (int32_t y = 0; y < height; ++y) {
+                    const uint64_t bits = GapBits(scratch + int64_t(y) * width + x0, n);
+                    for (uint64_t turned = bits ^ open; turned != 0; turned &= turned - 1) {
+                        const int32_t i = __builtin_ctzll(turned);
+                        if (bits >> i & 1)
+                            start[i] = y;
+                        else
+                            fill(i, start[i], y - 1);
                     }
+                    open = bits;
+                }
+                for (; open != 0; open &= open - 1) {
+                    const int32_t i = __builtin_ctzll(open);
+                    fill(i, start[i], height - 1);
                 }
             }
-            for (int32_t i = 0; i < n; ++i)
-                if (start[i] >= 0) fill(i, start[i], height - 1);
         }
     }
     FreeMemoryBlock(area);
