@@ -127,6 +127,72 @@ uint64_t GapBits(const uint8_t* p, int32_t n) {
     return bits;
 }
 
+/* The region fill's scans, 16 pixels at a time where SSE2 is there. A
+ * pixel is vacant while its scratch value is below 64 (neither a gap nor
+ * taken). */
+#if defined(__SSE2__)
+/* Bit i for each vacant pixel of the 16 at p. */
+inline uint32_t VacantBits(__m128i v) {
+    return uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(v, _mm_set1_epi8(char(0xC0))), _mm_setzero_si128())));
+}
+inline __m128i Load16(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+/* kBSCTaken in the first 16 bytes, then 0: the taken bits of the first n
+ * pixels of 16 read from kTakenFirst + 16 - n. */
+alignas(16) constexpr uint8_t kTakenFirst[32] = {kBSCTaken, kBSCTaken, kBSCTaken, kBSCTaken, kBSCTaken, kBSCTaken,
+                                                 kBSCTaken, kBSCTaken, kBSCTaken, kBSCTaken, kBSCTaken, kBSCTaken,
+                                                 kBSCTaken, kBSCTaken, kBSCTaken, kBSCTaken};
+#endif
+
+/* The first vacant pixel from `at` on (before `total`), or total. */
+int64_t NextVacant(const uint8_t* scratch, int64_t at, int64_t total) {
+#if defined(__SSE2__)
+    for (; at + 16 <= total; at += 16)
+        if (const uint32_t v = VacantBits(Load16(scratch + at))) return at + __builtin_ctz(v);
+#endif
+    while (at < total && scratch[at] >= 64) ++at;
+    return at;
+}
+
+/* The run grown right from `last` over the vacant pixels, each marked
+ * taken; a pixel that is not vacant comes before the plane ends (the
+ * frame is marked). Returns the run's last pixel. */
+int32_t GrowRight(uint8_t* scratch, int32_t last, int64_t total) {
+#if defined(__SSE2__)
+    while (last + 17 <= total) {
+        uint8_t* p = scratch + last + 1;
+        const __m128i v = Load16(p);
+        const int32_t n = __builtin_ctz(~VacantBits(v)); /* vacant pixels ahead, at most 16 */
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_or_si128(v, Load16(kTakenFirst + 16 - n)));
+        last += n;
+        if (n < 16) return last;
+    }
+#endif
+    while (scratch[last + 1] < 64) scratch[++last] |= kBSCTaken;
+    return last;
+}
+
+/* The first vacant pixel of every stretch of vacant pixels in j .. end
+ * marked taken and pushed, from the left. */
+int32_t* PushStretches(uint8_t* scratch, int32_t j, int32_t end, int32_t* stack) {
+    uint32_t before = 0; /* the pixel before j is vacant */
+#if defined(__SSE2__)
+    for (; j + 16 <= end + 1; j += 16) {
+        const uint32_t vacant = VacantBits(Load16(scratch + j));
+        for (uint32_t starts = vacant & ~(vacant << 1 | before); starts != 0; starts &= starts - 1) {
+            const int32_t at = j + __builtin_ctz(starts);
+            scratch[at] |= kBSCTaken, *--stack = at;
+        }
+        before = vacant >> 15;
+    }
+#endif
+    for (bool stretch = before != 0; j <= end; ++j) {
+        const bool vacant = scratch[j] < 64;
+        if (vacant && !stretch) scratch[j] |= kBSCTaken, *--stack = j;
+        stretch = vacant;
+    }
+    return stack;
+}
+
 /* The mean gain of a window from its sum and count: the count's 1024 when
  * it holds no gain pixel. The windows span at most 17 x 17 pixels of gains
  * below 2^18, so their sums fit 32 bits, and sums of windows taken as the
@@ -370,8 +436,8 @@ int BSCEstimateShading(const uint8_t* work, int32_t width, int32_t height, uint8
     int32_t* stack = list + 2 * total; /* grows down */
     BSCMarkFrameAndLine(scratch, width, height, line, kBSCEdge, true);
     int32_t hist[256], peaks[128];
-    for (int64_t start = 0; start < total; ++start) {
-        if (scratch[start] >= 64) continue;
+    for (int64_t start = NextVacant(scratch, 0, total); start < total;
+         start = NextVacant(scratch, start + 1, total)) {
         std::memset(hist, 0, sizeof hist);
         int32_t* runs = list;
         int64_t size = 0;
@@ -383,18 +449,12 @@ int BSCEstimateShading(const uint8_t* work, int32_t width, int32_t height, uint8
             const int32_t seed = *stack++;
             int32_t first = seed, last = seed;
             while (scratch[first - 1] < 64) scratch[--first] |= kBSCTaken;
-            while (scratch[last + 1] < 64) scratch[++last] |= kBSCTaken;
+            last = GrowRight(scratch, last, total);
             *runs++ = first, *runs++ = last;
             size += last - first + 1;
             for (int32_t i = first; i <= last; ++i) ++hist[work[i]];
-            for (const int32_t beside : {first - width, first + width}) {
-                bool stretch = false;
-                for (int32_t j = beside, end = beside + (last - first); j <= end; ++j) {
-                    const bool vacant = scratch[j] < 64;
-                    if (vacant && !stretch) scratch[j] |= kBSCTaken, *--stack = j;
-                    stretch = vacant;
-                }
-            }
+            for (const int32_t beside : {first - width, first + width})
+                stack = PushStretches(scratch, beside, beside + (last - first), stack);
         }
         if (size < minArea) {
             for (const int32_t* r = list; r != runs; r += 2)
