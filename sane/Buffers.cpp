@@ -40,9 +40,14 @@ void FreeIPBuffer(Orvane_Scanner* s) {
     s->ip_buffer = BUFFER{};
 }
 
+/* The reader clears a transfer buffer whenever it takes it for a page, so
+ * a buffer of the size asked for is kept from the last page, and a new one
+ * is not cleared here. */
 int AllocScanTransferBuffer(ScanTransferBuffer* b, uint32_t size, SANE_Status* st) {
-    free(b->pBuffer);
-    b->pBuffer = static_cast<uint8_t*>(calloc(size ? size : 1, 1));
+    if (b->pBuffer == nullptr || b->dwBufferSize != size) {
+        free(b->pBuffer);
+        b->pBuffer = static_cast<uint8_t*>(malloc(size ? size : 1));
+    }
     b->pData = b->pBuffer;
     b->dwDataSize = 0;
     if (!b->pBuffer) {

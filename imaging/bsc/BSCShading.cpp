@@ -12,6 +12,10 @@
 #include "core/ImvaHot.h"
 #include "core/ImvaMemory.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace imva {
 namespace {
 
@@ -40,63 +44,6 @@ void ForFrameAndLine(int32_t width, int32_t height, const BSCLine& line, F f) {
     }
 }
 
-/* The running sums of the rows added down the columns. */
-IMVA_HOT void AddDown(int64_t* sum, int64_t* count, int64_t stride, int32_t height) {
-    for (int32_t y = 1; y < height; ++y) {
-        int64_t* s = sum + (y + 1) * stride;
-        int64_t* c = count + (y + 1) * stride;
-        for (int64_t x = 1; x < stride; ++x) s[x] += s[x - stride], c[x] += c[x - stride];
-    }
-}
-
-/* Sums of the gains and counts of the gain pixels (scratch bit 0x80 clear)
- * over every top-left rectangle, so that the mean of any window costs four
- * look-ups; taken before the gaps are filled. */
-struct GainSums {
-    int64_t* sum = nullptr;
-    int64_t* count = nullptr;
-    int64_t stride = 0;
-
-    /* Each row's running sums over the threads, then the rows added down. */
-    bool Build(const int32_t* gains, const uint8_t* scratch, int32_t width, int32_t height) {
-        stride = int64_t(width) + 1;
-        const int64_t cells = stride * (int64_t(height) + 1);
-        sum = static_cast<int64_t*>(BSCAllocate(cells * 8, false));
-        count = static_cast<int64_t*>(BSCAllocate(cells * 8, false));
-        if (sum == nullptr || count == nullptr) return false;
-        std::memset(sum, 0, size_t(stride) * 8);
-        std::memset(count, 0, size_t(stride) * 8);
-#pragma omp parallel for schedule(dynamic, 16) if (int64_t(width) * height >= kBSCThreadedPixels)
-        for (int32_t y = 0; y < height; ++y) {
-            int64_t rowSum = 0, rowCount = 0;
-            int64_t* s = sum + (y + 1) * stride;
-            int64_t* c = count + (y + 1) * stride;
-            s[0] = c[0] = 0;
-            for (int32_t x = 0; x < width; ++x) {
-                const int64_t i = int64_t(y) * width + x;
-                if (!(scratch[i] & kBSCEdge)) rowSum += gains[i], ++rowCount;
-                s[x + 1] = rowSum;
-                c[x + 1] = rowCount;
-            }
-        }
-        AddDown(sum, count, stride, height);
-        return true;
-    }
-    ~GainSums() {
-        FreeMemoryBlock(sum);
-        FreeMemoryBlock(count);
-    }
-    /* Mean over columns x0 .. x1 and rows y0 .. y1 (inclusive). */
-    int32_t Mean(int32_t x0, int32_t x1, int32_t y0, int32_t y1) const {
-        auto box = [&](const int64_t* t) {
-            return t[(y1 + 1) * stride + x1 + 1] - t[y0 * stride + x1 + 1] - t[(y1 + 1) * stride + x0] +
-                   t[y0 * stride + x0];
-        };
-        const int64_t n = box(count);
-        return n ? int32_t(box(sum) / n) : 1024;
-    }
-};
-
 /* The gains of the gap pixels from .. to of one line along the binding
  * line's direction (a row or a column of `len` pixels): all of them have
  * the same nearest gain pixels, lo = from - 1 and hi = to + 1 (either may
@@ -124,59 +71,263 @@ void FillRun(int32_t from, int32_t to, int32_t len, Mean mean, Put put) {
     }
 }
 
-/* Every gap pixel (scratch bit 0x80) gets the gain interpolated from the
- * nearest gain pixels on both sides along the binding line's direction:
- * along the rows a row at a time, down the columns a strip of 64 columns
- * at a time (read a row of the strip after the other), over the threads. */
-void FillGaps(const GainSums& sums, const uint8_t* scratch, int32_t width, int32_t height, uint8_t vertical,
-              int32_t* g) {
-    const bool team = int64_t(width) * height >= kBSCThreadedPixels;
-    if (!vertical) {
-#pragma omp parallel for schedule(dynamic, 16) if (team)
-        for (int32_t y = 0; y < height; ++y) {
-            const uint8_t* row = scratch + int64_t(y) * width;
-            const int32_t r0 = y - 8 < 0 ? 0 : y - 8, r1 = y + 8 > height - 1 ? height - 1 : y + 8;
-            int32_t* out = g + int64_t(y) * width;
-            for (int32_t x = 0; x < width; ++x) {
-                if (!(row[x] & kBSCEdge)) continue;
-                int32_t end = x;
-                while (end + 1 < width && (row[end + 1] & kBSCEdge)) ++end;
-                FillRun(
-                    x, end, width, [&](int32_t a, int32_t b) { return sums.Mean(a, b, r0, r1); },
-                    [&](int32_t pos, int32_t v) { out[pos] = v; });
-                x = end;
-            }
-        }
-        return;
+/* Adds the gains and counts of the gain pixels (scratch bit 0x80 clear) of
+ * plane positions at .. at + n - 1 to sum[0 ..] and count[0 ..]. Gap
+ * pixels' gains are read and masked out: no thread writes them meanwhile
+ * (see FillGaps). */
+IMVA_HOT void AddGainPixels(const int32_t* g, const uint8_t* scratch, int64_t at, int32_t n, uint32_t* sum,
+                            uint32_t* count) {
+    for (int32_t i = 0; i < n; ++i) {
+        const uint32_t one = uint32_t((scratch[at + i] >> 7) ^ 1);
+        sum[i] += uint32_t(g[at + i]) & (0u - one), count[i] += one;
     }
-    constexpr int32_t kStrip = 64;
-    const int32_t strips = (width + kStrip - 1) / kStrip;
-#pragma omp parallel for schedule(dynamic, 1) if (team)
-    for (int32_t k = 0; k < strips; ++k) {
-        const int32_t x0 = k * kStrip, n = std::min(kStrip, width - x0);
-        int32_t start[kStrip];
-        std::fill(start, start + n, -1);
-        auto fill = [&](int32_t x, int32_t from, int32_t to) {
-            const int32_t c0 = x - 8 < 0 ? 0 : x - 8, c1 = x + 8 > width - 1 ? width - 1 : x + 8;
-            FillRun(
-                from, to, height, [&](int32_t a, int32_t b) { return sums.Mean(c0, c1, a, b); },
-                [&](int32_t pos, int32_t v) { g[int64_t(pos) * width + x] = v; });
-        };
-        for (int32_t y = 0; y < height; ++y) {
-            const uint8_t* row = scratch + int64_t(y) * width + x0;
-            for (int32_t i = 0; i < n; ++i) {
-                const bool gap = row[i] & kBSCEdge;
-                if (gap && start[i] < 0) {
-                    start[i] = y;
-                } else if (!gap && start[i] >= 0) {
-                    fill(x0 + i, start[i], y - 1);
-                    start[i] = -1;
+}
+
+/* The same taken away. */
+IMVA_HOT void TakeGainPixels(const int32_t* g, const uint8_t* scratch, int64_t at, int32_t n, uint32_t* sum,
+                             uint32_t* count) {
+    for (int32_t i = 0; i < n; ++i) {
+        const uint32_t one = uint32_t((scratch[at + i] >> 7) ^ 1);
+        sum[i] -= uint32_t(g[at + i]) & (0u - one), count[i] -= one;
+    }
+}
+
+/* The gains of the gain pixels of positions at .. at + n - 1 (gap pixels
+ * 0) and the pixels' counts (1 or 0). */
+IMVA_HOT void GainPixels(const int32_t* g, const uint8_t* scratch, int64_t at, int32_t n, uint32_t* gain,
+                         uint32_t* count) {
+    for (int32_t i = 0; i < n; ++i) {
+        const uint32_t one = uint32_t((scratch[at + i] >> 7) ^ 1);
+        gain[i] = uint32_t(g[at + i]) & (0u - one), count[i] = one;
+    }
+}
+
+/* below[i] = above[i] + in[i] + .. + in[i + 16] for i < n (in holds n + 16
+ * values), the window sums by doubling spans in t (n + 14 values). */
+IMVA_HOT void AddWindows(const uint32_t* in, int32_t n, uint32_t* t, const uint32_t* above, uint32_t* below) {
+    for (int32_t j = 0; j < n + 14; ++j) t[j] = in[j] + in[j + 1];
+    for (int32_t j = 0; j < n + 12; ++j) t[j] += t[j + 2];
+    for (int32_t j = 0; j < n + 8; ++j) t[j] += t[j + 4];
+    for (int32_t j = 0; j < n; ++j) below[j] = above[j] + (t[j] + t[j + 8] + in[j + 16]);
+}
+
+/* The gap bits (0x80) of n <= 64 bytes, bit i for byte i. */
+uint64_t GapBits(const uint8_t* p, int32_t n) {
+#if defined(__SSE2__)
+    if (n == 64) {
+        uint64_t bits = 0;
+        for (int q = 0; q < 4; ++q)
+            bits |= uint64_t(uint32_t(_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * q)))))
+                    << (16 * q);
+        return bits;
+    }
+#endif
+    uint64_t bits = 0;
+    for (int32_t i = 0; i < n; ++i) bits |= uint64_t(p[i] >> 7) << i;
+    return bits;
+}
+
+/* The region fill's scans, 16 pixels at a time where SSE2 is there. A
+ * pixel is vacant while its scratch value is below 64 (neither a gap nor
+ * taken). */
+#if defined(__SSE2__)
+/* Bit i for each vacant pixel of the 16 at p. */
+inline uint32_t VacantBits(__m128i v) {
+    return uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(v, _mm_set1_epi8(char(0xC0))), _mm_setzero_si128())));
+}
+inline __m128i Load16(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+/* kBSCTaken in the first 16 bytes, then 0: the taken bits of the first n
+ * pixels of 16 read from kTakenFirst + 16 - n. */
+alignas(16) constexpr uint8_t kTakenFirst[32] = {kBSCTaken, kBSCTaken, kBSCTaken, kBSCTaken, kBSCTaken, kBSCTaken,
+                                                 kBSCTaken, kBSCTaken, kBSCTaken, kBSCTaken, kBSCTaken, kBSCTaken,
+                                                 kBSCTaken, kBSCTaken, kBSCTaken, kBSCTaken};
+#endif
+
+/* The first vacant pixel from `at` on (before `total`), or total. */
+int64_t NextVacant(const uint8_t* scratch, int64_t at, int64_t total) {
+#if defined(__SSE2__)
+    for (; at + 16 <= total; at += 16)
+        if (const uint32_t v = VacantBits(Load16(scratch + at))) return at + __builtin_ctz(v);
+#endif
+    while (at < total && scratch[at] >= 64) ++at;
+    return at;
+}
+
+/* The run grown right from `last` over the vacant pixels, each marked
+ * taken; a pixel that is not vacant comes before the plane ends (the
+ * frame is marked). Returns the run's last pixel. */
+int32_t GrowRight(uint8_t* scratch, int32_t last, int64_t total) {
+#if defined(__SSE2__)
+    while (last + 17 <= total) {
+        uint8_t* p = scratch + last + 1;
+        const __m128i v = Load16(p);
+        const int32_t n = __builtin_ctz(~VacantBits(v)); /* vacant pixels ahead, at most 16 */
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_or_si128(v, Load16(kTakenFirst + 16 - n)));
+        last += n;
+        if (n < 16) return last;
+    }
+#endif
+    while (scratch[last + 1] < 64) scratch[++last] |= kBSCTaken;
+    return last;
+}
+
+/* The first vacant pixel of every stretch of vacant pixels in j .. end
+ * marked taken and pushed, from the left. */
+int32_t* PushStretches(uint8_t* scratch, int32_t j, int32_t end, int32_t* stack) {
+    uint32_t before = 0; /* the pixel before j is vacant */
+#if defined(__SSE2__)
+    for (; j + 16 <= end + 1; j += 16) {
+        const uint32_t vacant = VacantBits(Load16(scratch + j));
+        for (uint32_t starts = vacant & ~(vacant << 1 | before); starts != 0; starts &= starts - 1) {
+            const int32_t at = j + __builtin_ctz(starts);
+            scratch[at] |= kBSCTaken, *--stack = at;
+        }
+        before = vacant >> 15;
+    }
+#endif
+    for (bool stretch = before != 0; j <= end; ++j) {
+        const bool vacant = scratch[j] < 64;
+        if (vacant && !stretch) scratch[j] |= kBSCTaken, *--stack = j;
+        stretch = vacant;
+    }
+    return stack;
+}
+
+/* The mean gain of a window from its sum and count: the count's 1024 when
+ * it holds no gain pixel. The windows span at most 17 x 17 pixels of gains
+ * below 2^18, so their sums fit 32 bits, and sums of windows taken as the
+ * difference of two running sums in 32 bits come out exact: the running
+ * sums may wrap. */
+int32_t WindowMean(uint32_t sum, uint32_t count) { return count ? int32_t(sum / count) : 1024; }
+
+/* Every gap pixel (scratch bit 0x80) gets the gain interpolated from the
+ * nearest gain pixels on both sides along the binding line's direction,
+ * the means beside them taken over the gain pixels only, as the gains were
+ * before any gap was filled (filled pixels stay gap pixels, so the order of
+ * the fill does not matter). Along the rows, 64 rows at a time: the gains
+ * of the rows y - 8 .. y + 8 summed down each column as y moves on, and
+ * those sums run along the row. Down the columns, 64 columns at a time:
+ * the gains of the columns x - 8 .. x + 8 summed across each row and run
+ * down the strip. The row chunks or strips go over the threads, the even
+ * ones first and then the odd ones, so that the gains a chunk reads beside
+ * its own (8 rows or columns each side) are never written meanwhile. */
+int FillGaps(const uint8_t* scratch, int32_t width, int32_t height, uint8_t vertical, int32_t* g) {
+    constexpr int32_t kChunk = 64, kHalf = 8, kSpan = kChunk + 2 * kHalf;
+    const int threads = int64_t(width) * height >= kBSCThreadedPixels ? omp_get_max_threads() : 1;
+    /* per thread: along the rows, the column sums and their run (4 x (width
+     * + 1)); down the columns, the strip's runs ((height + 1) x 64, twice),
+     * a row's gains and counts across the strip and its reach, and the
+     * window sums' spans */
+    const int64_t cells = vertical ? 2 * (int64_t(height) + 1) * kChunk + 3 * kSpan : 4 * (int64_t(width) + 1);
+    uint32_t* area = static_cast<uint32_t*>(BSCAllocate(cells * threads * 4, false));
+    if (area == nullptr) return -4001;
+    if (!vertical) {
+        const int32_t chunks = (height + kChunk - 1) / kChunk;
+#pragma omp parallel num_threads(threads)
+        {
+            uint32_t* colSum = area + cells * omp_get_thread_num();
+            uint32_t* colCount = colSum + (width + 1);
+            uint32_t* sum = colCount + (width + 1);
+            uint32_t* count = sum + (width + 1);
+            for (int32_t phase = 0; phase < 2; ++phase) {
+#pragma omp for schedule(dynamic, 1)
+                for (int32_t k = phase; k < chunks; k += 2) {
+                    const int32_t y0 = k * kChunk, y1 = std::min(height, y0 + kChunk);
+                    std::fill(colSum, colSum + width, 0u);
+                    std::fill(colCount, colCount + width, 0u);
+                    int32_t top = std::max(0, y0 - kHalf), next = top; /* rows top .. next - 1 are summed */
+                    for (int32_t y = y0; y < y1; ++y) {
+                        const int32_t r0 = std::max(0, y - kHalf), r1 = std::min(height - 1, y + kHalf);
+                        for (; next <= r1; ++next)
+                            AddGainPixels(g, scratch, int64_t(next) * width, width, colSum, colCount);
+                        for (; top < r0; ++top)
+                            TakeGainPixels(g, scratch, int64_t(top) * width, width, colSum, colCount);
+                        const uint8_t* row = scratch + int64_t(y) * width;
+                        int32_t x = 0;
+                        while (x < width && !(row[x] & kBSCEdge)) ++x;
+                        if (x == width) continue;
+                        sum[0] = count[0] = 0;
+                        for (int32_t c = 0; c < width; ++c)
+                            sum[c + 1] = sum[c] + colSum[c], count[c + 1] = count[c] + colCount[c];
+                        int32_t* out = g + int64_t(y) * width;
+                        for (; x < width; ++x) {
+                            if (!(row[x] & kBSCEdge)) continue;
+                            int32_t end = x;
+                            while (end + 1 < width && (row[end + 1] & kBSCEdge)) ++end;
+                            FillRun(
+                                x, end, width,
+                                [&](int32_t a, int32_t b) {
+                                    return WindowMean(sum[b + 1] - sum[a], count[b + 1] - count[a]);
+                                },
+                                [&](int32_t pos, int32_t v) { out[pos] = v; });
+                            x = end;
+                        }
+                    }
                 }
             }
         }
-        for (int32_t i = 0; i < n; ++i)
-            if (start[i] >= 0) fill(x0 + i, start[i], height - 1);
+        FreeMemoryBlock(area);
+        return 0;
     }
+    const int32_t strips = (width + kChunk - 1) / kChunk;
+#pragma omp parallel num_threads(threads)
+    {
+        uint32_t* down = area + cells * omp_get_thread_num();
+        uint32_t* downCount = down + (int64_t(height) + 1) * kChunk;
+        uint32_t* across = downCount + (int64_t(height) + 1) * kChunk;
+        uint32_t* acrossCount = across + kSpan;
+        uint32_t* spans = acrossCount + kSpan;
+        for (int32_t phase = 0; phase < 2; ++phase) {
+#pragma omp for schedule(dynamic, 1)
+            for (int32_t k = phase; k < strips; k += 2) {
+                const int32_t x0 = k * kChunk, n = std::min(kChunk, width - x0);
+                /* across[j] and acrossCount[j]: column x0 - 8 + j, 0 outside the plane (xa .. xb) */
+                const int32_t xa = std::max(0, x0 - kHalf), xb = std::min(width - 1, x0 + n - 1 + kHalf);
+                std::fill(across, across + kSpan, 0u);
+                std::fill(acrossCount, acrossCount + kSpan, 0u);
+                std::fill(down, down + n, 0u);
+                std::fill(downCount, downCount + n, 0u);
+                for (int32_t y = 0; y < height; ++y) {
+                    const int64_t at = int64_t(y) * width + xa;
+                    GainPixels(g, scratch, at, xb - xa + 1, across + (xa - x0 + kHalf),
+                               acrossCount + (xa - x0 + kHalf));
+                    const int64_t above = int64_t(y) * kChunk, below = above + kChunk;
+                    AddWindows(across, n, spans, down + above, down + below);
+                    AddWindows(acrossCount, n, spans, downCount + above, downCount + below);
+                }
+                int32_t start[kChunk];
+                auto fill = [&](int32_t i, int32_t from, int32_t to) {
+                    FillRun(
+                        from, to, height,
+                        [&](int32_t a, int32_t b) {
+                            const int64_t lo = int64_t(a) * kChunk + i, hi = int64_t(b + 1) * kChunk + i;
+                            return WindowMean(down[hi] - down[lo], downCount[hi] - downCount[lo]);
+                        },
+                        [&](int32_t pos, int32_t v) { g[int64_t(pos) * width + x0 + i] = v; });
+                };
+                /* the columns' gap runs from the rows' gap bits: a run starts
+                 * where a bit turns on and ends where it turns off */
+                uint64_t open = 0;
+                for (int32_t y = 0; y < height; ++y) {
+                    const uint64_t bits = GapBits(scratch + int64_t(y) * width + x0, n);
+                    for (uint64_t turned = bits ^ open; turned != 0; turned &= turned - 1) {
+                        const int32_t i = __builtin_ctzll(turned);
+                        if (bits >> i & 1)
+                            start[i] = y;
+                        else
+                            fill(i, start[i], y - 1);
+                    }
+                    open = bits;
+                }
+                for (; open != 0; open &= open - 1) {
+                    const int32_t i = __builtin_ctzll(open);
+                    fill(i, start[i], height - 1);
+                }
+            }
+        }
+    }
+    FreeMemoryBlock(area);
+    return 0;
 }
 
 constexpr int32_t kSmoothing[17] = {1, 1, 2, 2, 2, 4, 6, 8, 12, 8, 6, 4, 2, 2, 2, 1, 1};
@@ -285,8 +436,8 @@ int BSCEstimateShading(const uint8_t* work, int32_t width, int32_t height, uint8
     int32_t* stack = list + 2 * total; /* grows down */
     BSCMarkFrameAndLine(scratch, width, height, line, kBSCEdge, true);
     int32_t hist[256], peaks[128];
-    for (int64_t start = 0; start < total; ++start) {
-        if (scratch[start] >= 64) continue;
+    for (int64_t start = NextVacant(scratch, 0, total); start < total;
+         start = NextVacant(scratch, start + 1, total)) {
         std::memset(hist, 0, sizeof hist);
         int32_t* runs = list;
         int64_t size = 0;
@@ -298,18 +449,12 @@ int BSCEstimateShading(const uint8_t* work, int32_t width, int32_t height, uint8
             const int32_t seed = *stack++;
             int32_t first = seed, last = seed;
             while (scratch[first - 1] < 64) scratch[--first] |= kBSCTaken;
-            while (scratch[last + 1] < 64) scratch[++last] |= kBSCTaken;
+            last = GrowRight(scratch, last, total);
             *runs++ = first, *runs++ = last;
             size += last - first + 1;
             for (int32_t i = first; i <= last; ++i) ++hist[work[i]];
-            for (const int32_t beside : {first - width, first + width}) {
-                bool stretch = false;
-                for (int32_t j = beside, end = beside + (last - first); j <= end; ++j) {
-                    const bool vacant = scratch[j] < 64;
-                    if (vacant && !stretch) scratch[j] |= kBSCTaken, *--stack = j;
-                    stretch = vacant;
-                }
-            }
+            for (const int32_t beside : {first - width, first + width})
+                stack = PushStretches(scratch, beside, beside + (last - first), stack);
         }
         if (size < minArea) {
             for (const int32_t* r = list; r != runs; r += 2)
@@ -336,14 +481,10 @@ int BSCEstimateShading(const uint8_t* work, int32_t width, int32_t height, uint8
     FreeMemoryBlock(list);
     BSCMarkFrameAndLine(scratch, width, height, line, kBSCEdge, false);
     ForFrameAndLine(width, height, line, [&](int32_t x, int32_t y) { g[int64_t(y) * width + x] = 1024; });
-    /* Filled pixels stay gap pixels and the sums are taken before, so the
-     * pixels fill in any order, on any thread. */
-    GainSums sums;
-    if (!sums.Build(g, scratch, width, height)) {
+    if (FillGaps(scratch, width, height, line.bySteep, g) != 0) {
         BSC_LOG(1, "Error! Allocate memory fail.");
         return -4001;
     }
-    FillGaps(sums, scratch, width, height, line.bySteep, g);
     return 0;
 }
 

@@ -1,10 +1,16 @@
 #include "ImvaResize.h"
 
+#include <cstring>
 #include <vector>
 
 #include "ImvaColorModes.h"
 #include "core/ImvaHot.h"
 #include "core/ImvaMemory.h"
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define IMVA_RESIZE_EIGHT 1
+#endif
 
 namespace imva {
 namespace {
@@ -55,12 +61,71 @@ IMVA_HOT void BlendRows(const uint8_t* up, const uint8_t* down, uint32_t fy, int
     for (int64_t x = 0; x < n; ++x) out[x] = uint16_t(fu * up[x] + fy * down[x]);
 }
 
+/* Blended values past a row's last that the eight-pixel reads may take
+ * (each reads two values from where it starts). */
+constexpr int64_t kBlendSlack = 2;
+
+#if IMVA_RESIZE_EIGHT
+bool HasEight() {
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+
+/* Eight gray output pixels at a time: each weighted pair of blended values
+ * (left, right) side by side in a 32-bit lane for one multiply-add (the
+ * values are below 2^15, the weights at most 128). Returns the first pixel
+ * left. */
+template <int kChannels>
+__attribute__((target("avx2"))) int32_t AcrossToGrayEight(const uint16_t* b, const int32_t* left,
+                                                          const int32_t* right, const int32_t* frac, int32_t n,
+                                                          uint8_t* out) {
+    const int* base = reinterpret_cast<const int*>(b);
+    const __m256i low = _mm256_set1_epi32(0xFFFF), whole = _mm256_set1_epi32(128), two = _mm256_set1_epi32(2);
+    const __m256i grayWeights = _mm256_set1_epi32(10 | 19 << 16);
+    const __m256i pick = _mm256_setr_epi8(0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, 4, 8, 12,
+                                          -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+    int32_t j = 0;
+    for (; j + 8 <= n; j += 8) {
+        const __m256i l = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(left + j));
+        const __m256i r = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(right + j));
+        const __m256i fx = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(frac + j));
+        const __m256i weights = _mm256_or_si256(_mm256_sub_epi32(whole, fx), _mm256_slli_epi32(fx, 16));
+        const __m256i a = _mm256_i32gather_epi32(base, l, 2), c = _mm256_i32gather_epi32(base, r, 2);
+        __m256i gray;
+        if constexpr (kChannels == 1) {
+            const __m256i pair = _mm256_or_si256(_mm256_and_si256(a, low), _mm256_slli_epi32(c, 16));
+            gray = _mm256_srli_epi32(_mm256_madd_epi16(pair, weights), 14);
+        } else {
+            const __m256i a2 = _mm256_i32gather_epi32(base, _mm256_add_epi32(l, two), 2);
+            const __m256i c2 = _mm256_i32gather_epi32(base, _mm256_add_epi32(r, two), 2);
+            const __m256i p0 = _mm256_or_si256(_mm256_and_si256(a, low), _mm256_slli_epi32(c, 16));
+            const __m256i p1 = _mm256_or_si256(_mm256_srli_epi32(a, 16), _mm256_andnot_si256(low, c));
+            const __m256i p2 = _mm256_or_si256(_mm256_and_si256(a2, low), _mm256_slli_epi32(c2, 16));
+            const __m256i v0 = _mm256_srli_epi32(_mm256_madd_epi16(p0, weights), 14);
+            const __m256i v1 = _mm256_srli_epi32(_mm256_madd_epi16(p1, weights), 14);
+            const __m256i v2 = _mm256_srli_epi32(_mm256_madd_epi16(p2, weights), 14);
+            const __m256i sum = _mm256_madd_epi16(_mm256_or_si256(v0, _mm256_slli_epi32(v1, 16)), grayWeights);
+            gray = _mm256_srli_epi32(_mm256_add_epi32(sum, _mm256_add_epi32(v2, _mm256_slli_epi32(v2, 1))), 5);
+        }
+        const __m256i bytes = _mm256_shuffle_epi8(gray, pick);
+        const uint32_t lo = uint32_t(_mm256_extract_epi32(bytes, 0)), hi = uint32_t(_mm256_extract_epi32(bytes, 4));
+        const uint64_t eight = uint64_t(lo) | uint64_t(hi) << 32;
+        std::memcpy(out + j, &eight, 8);
+    }
+    return j;
+}
+#endif
+
 /* A gray output row read across the blended rows: one channel, or three
  * weighted to gray. */
 template <int kChannels>
 void AcrossToGray(const uint16_t* b, const int32_t* left, const int32_t* right, const int32_t* frac, int32_t n,
                   uint8_t* out) {
-    for (int32_t j = 0; j < n; ++j) {
+    int32_t j = 0;
+#if IMVA_RESIZE_EIGHT
+    if (HasEight()) j = AcrossToGrayEight<kChannels>(b, left, right, frac, n, out);
+#endif
+    for (; j < n; ++j) {
         const uint32_t fx = static_cast<uint32_t>(frac[j]), gx = 128 - fx;
         const uint16_t *l = b + left[j], *r = b + right[j];
         if constexpr (kChannels == 1) {
@@ -141,7 +206,7 @@ int ImvaBilinearResize(const uint8_t* source, int32_t sourceWidth, int32_t sourc
         const int channels = grayIn ? 1 : 3;
 #pragma omp parallel if (int64_t(destWidth) * destHeight >= kThreadedPixels)
         {
-            std::vector<uint16_t> blend(static_cast<size_t>(inStride));
+            std::vector<uint16_t> blend(static_cast<size_t>(inStride + kBlendSlack));
 #pragma omp for schedule(dynamic, 8)
             for (int32_t i = 0; i < destHeight; ++i) {
                 uint8_t* out = *output + size_t(i) * destWidth * outBytes;

@@ -146,15 +146,18 @@ TEST_F(ShadingEquality, RegionsOfRandomFieldsAndMazesAsBefore) {
     struct Case {
         int width, height;
         double free;
-        bool spiral, steep;
+        bool spiral, steep, dark = false;
     } cases[] = {{301, 203, 0.45, false, true}, {257, 311, 0.62, false, false}, {333, 229, 0.8, false, true},
-                 {199, 181, 0, true, false},    {1031, 1023, 0.62, false, true}};
+                 {199, 181, 0, true, false},    {1031, 1023, 0.62, false, true},
+                 /* half the pixels black on white paper, their gains near 2^18, over more than 2^32 / (17 x
+                  * 2^17) pixels along the line: the gap means' running sums pass 32 bits */
+                 {73, 3001, 0.9, false, true, true}, {3001, 73, 0.9, false, false, true}};
     std::mt19937 rng(21);
     for (const Case& c : cases) {
         const size_t n = size_t(c.width) * c.height;
         std::vector<uint8_t> work(n), scratch(n);
         for (size_t i = 0; i < n; ++i) {
-            work[i] = uint8_t(rng() % 4 ? 180 + rng() % 60 : rng());
+            work[i] = c.dark ? uint8_t(rng() % 2 ? 255 : 0) : uint8_t(rng() % 4 ? 180 + rng() % 60 : rng());
             const int x = int(i % size_t(c.width)), y = int(i / size_t(c.width));
             bool wall = std::uniform_real_distribution<double>(0, 1)(rng) >= c.free;
             if (c.spiral) {
