@@ -209,6 +209,7 @@ const WindowCase kWindowCases[] = {
     {"four bytes", 4, 2, 2, 100, 0, 1.1, scangen::Backing::Dark, false, 0, {8.27, 11.69}, {8.27, 11.2}, 0, 0, 0, 2, 0},
     {"other resolution down", 3, 1, 1, 150, 100, 1.8, scangen::Backing::Dark, false, 180, {8.27, 11.4}, {8.27, 11.69}, 0, 0, 0, 2, 0},
     {"light backing", 3, 1, 1, 100, 0, 1.9, scangen::Backing::Light, false, 270, {8.27, 11.69}, {8.1, 11.2}, 0, 0, 0, 2, 0},
+    {"light backing, other resolution across", 3, 1, 1, 100, 150, 1.6, scangen::Backing::Light, false, 180, {8.27, 10.8}, {8.27, 11.69}, 0, 0, 0, 2, 0},
     {"dark-border erosion", 3, 1, 1, 100, 0, 2.2, scangen::Backing::Dark, false, 180, {8.27, 11.3}, {8.27, 11.69}, 1, 0, 0, 1, 1},
     {"fixed-size cut", 3, 1, 1, 100, 0, 1.2, scangen::Backing::Dark, false, 180, {8.27, 11.69}, {8.27, 11.1}, 0, 1, 0, 2, 0},
     {"pending compensation", 1, 0, 0, 100, 0, 2.0, scangen::Backing::Dark, false, 180, {8.27, 11.69}, {8.27, 11.1}, 0, 0, 30, 2, 0},
