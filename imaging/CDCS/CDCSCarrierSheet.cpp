@@ -94,9 +94,9 @@ void WidenBox(CDC_INFO* info, double angle, int g) {
 /* The part of a captured side (w x h, margins mx, my) that the merge reads:
  * the side within its margins and the margin it may grow into, below it or,
  * in a vertical merge, left of it (the first side) or right of it (the
- * second). A side that ends near the capture's edge
- * is taken to the edge, so that the capture's edge slivers are painted in
- * it as on the whole capture; none when too small for that. */
+ * second). A part that ends near the capture's edge is taken to the edge,
+ * so that the capture's edge slivers come out in it as on the whole
+ * capture; none when it is too small for that. */
 bool MergeWindow(long w, long h, int mx, int my, bool vertical, int reach, CdcPageWindow* win) {
     CdcPageWindow v{mx, my, int(w) - mx, int(h) - my};
     if (vertical) v.x0 = 0, v.x1 = int(w);
