@@ -44,6 +44,10 @@ struct CdcReadArgs {
     long* dstWidth;
     long* dstHeight;
     long* haveCorners;
+    /* The part of the page the caller reads afterwards, or null for all of
+     * it: with nothing else that reads the whole page, pixels outside it
+     * may be left unwritten. */
+    const struct CdcPageWindow* window = nullptr;
 };
 int ImvaReadCDCImage_2D(const CdcReadArgs& a);
 /* The same for a page (and the lines that follow it) in contiguous buffers

@@ -35,8 +35,10 @@ CdcEdgeSlivers cdcEdgeSliversOf(const CDC_BACKGROUND_INFO* bg, const CDC_INPUT_I
     return f;
 }
 
+int cdcSliverReach(const CdcEdgeSlivers& f) { return std::max(f.bandX, f.bandY) + 2; }
+
 void cdcPaintEdgeSlivers(const CdcEdgeSlivers& f, uint8_t* page, int width, int height, long bytesPerLine,
-                         int channels, int sequence) {
+                         int channels, int sequence, const CdcPageWindow* window) {
     constexpr int kMargin = 8; /* the erosion's brightness margin */
     if (!f.on || !page || width < 1 || height < 1) return;
     int pos[4] = {0, 1, 2, 3};
@@ -55,6 +57,7 @@ void cdcPaintEdgeSlivers(const CdcEdgeSlivers& f, uint8_t* page, int width, int 
      * printed frame) or a dark area deeper than the band (a torn corner) is
      * no sliver and stays. The run takes the paper that ends it. */
     auto run = [&](int x, int y, int dx, int dy, int n) {
+        if (window && (x < window->x0 || x >= window->x1 || y < window->y0 || y >= window->y1)) return 0;
         auto inside = [&](int i) { return x + i * dx >= 0 && x + i * dx < width && y + i * dy >= 0 && y + i * dy < height; };
         auto lv = [&](int i) { return level(at(x + i * dx, y + i * dy)); };
         int i = 0;

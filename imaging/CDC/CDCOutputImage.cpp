@@ -12,6 +12,7 @@
 #include "CDCBgSwitch.h"
 #include "CDCCommon.h"
 #include "CDCLeanRun.h"
+#include "CDCPageFix.h"
 #include "CDCReadData.h"
 #include "core/ImvaHot.h"
 
@@ -166,6 +167,21 @@ struct GeneralRow {
             LeanRun<GraySource, Masked>(posX, posY, o, m, count);
         else
             Run<GraySource, false, Masked>(posX, posY, o, m, irp, count);
+    }
+
+    /* One pixel of a row, as its row would draw it: the interpolation of
+     * the run, or the pad outside the source. */
+    void Pixel(int posX, int posY, uint8_t* o, uint8_t* m) const {
+        const int cx = posX >> 11, cy = posY >> 11;
+        if (cx < 0 || cx >= W || cy < -Top || cy >= End) return Pad(o);
+        const bool cal = calRows && CalibrationOnRun(posY, 1);
+        if (sc == 1) {
+            if (cal) m ? Run<true, true, true>(posX, posY, o, m, nullptr, 1) : Run<true, true, false>(posX, posY, o, m, nullptr, 1);
+            else m ? Run<true, false, true>(posX, posY, o, m, nullptr, 1) : Run<true, false, false>(posX, posY, o, m, nullptr, 1);
+        } else {
+            if (cal) m ? Run<false, true, true>(posX, posY, o, m, nullptr, 1) : Run<false, true, false>(posX, posY, o, m, nullptr, 1);
+            else m ? Run<false, false, true>(posX, posY, o, m, nullptr, 1) : Run<false, false, false>(posX, posY, o, m, nullptr, 1);
+        }
     }
 
     /* A run with nothing but the interpolation, gray to gray or colour to
@@ -369,11 +385,25 @@ int cdcGetOutputImage(CDC_BACKGROUND_INFO* bg, CDC_INPUT_INFO* in, CDC_INFO* inf
         const bool fixedSize = info->DetectDocType != 0 || (info->DetectDocLong > 0 && info->DetectDocShort > 0);
         const bool cropped = bg->DoPadColor == 1 && info->DoCrop && !fixedSize && past;
         const bool docFill = (bg->DoPadColor == 2 || cropped) && !erode;
+        /* With the caller's window on an unturned page whose paper is
+         * painted flat (no generator numbers) or not at all, only the
+         * window is drawn, and outside it the pixels the paper-colour
+         * detection reads: every other pixel is neither read nor kept. */
+        const CdcPageWindow* win = r.window && place.rotate == 0 && !r.bgSwitch && !irOut && r.dst != r.src[0] &&
+                                           !info->doDetectDocCutCorners &&
+                                           (!docFill || cropped) && r.window->x0 >= 0 &&
+                                           r.window->x1 <= x1 - x0 && r.window->y0 >= 0 &&
+                                           r.window->y1 <= y1 - y0 && r.window->x0 < r.window->x1 &&
+                                           r.window->y0 < r.window->y1
+                                       ? r.window
+                                       : nullptr;
         if (docFill || info->doDetectDocCutCorners) {
             const uint64_t size = uint64_t(out->OutWidth) * uint64_t(out->OutHeight);
             out->pbyOutMaskROI = static_cast<uint8_t*>(cdcAllocateMemoryInternal(nullptr, size));
             if (out->pbyOutMaskROI) {
-                FillBlock(out->pbyOutMaskROI, 0, size);
+                /* In a window only the detection's rows of the mask are
+                 * read: they are cleared as they are drawn. */
+                if (!win) FillBlock(out->pbyOutMaskROI, 0, size);
                 out->nOutMaskROIStep = out->OutWidth;
             } else {
                 IMVA_LOG(kCdcL1, kSrc,
@@ -473,6 +503,38 @@ int cdcGetOutputImage(CDC_BACKGROUND_INFO* bg, CDC_INPUT_INFO* in, CDC_INFO* inf
                                  r.bgSwitch != nullptr, r.bgSwitch ? *r.bgSwitch : CdcBgSwitch{}, calRows, calCols,
                                  calBefore, calAfter, darkMode, in->nHasIRImage[s] != 0, bgVal, bgDiff, colStep,
                                  maskColStep, irColStep, whole ? padLine.data() : nullptr};
+        std::vector<int32_t> gridCols;
+        std::vector<uint8_t> gridRow;
+        if (win && docFill) {
+            constexpr int kDetect = 50; /* the detection's resolution */
+            const int xr = int(in->XResolution), yr = int(in->YResolution);
+            const int32_t sw = int32_t(int64_t(out->OutWidth) * kDetect / std::max(xr, 1));
+            const int32_t sh = int32_t(int64_t(out->OutHeight) * kDetect / std::max(yr, 1));
+            gridCols = bgpPlanePositions(sw, kDetect, xr, out->OutWidth);
+            gridRow.assign(size_t(out->OutHeight), 0);
+            for (const int32_t v : bgpPlanePositions(sh, kDetect, yr, out->OutHeight)) gridRow[size_t(v)] = 1;
+            for (const int32_t v : bgpPlanePositions(sh, kDetect, xr, out->OutHeight)) gridRow[size_t(v)] = 1;
+            /* the detection's mask rows below the drawn rows */
+            if (mask)
+                for (int row = std::max(y1 - y0, 0); row < out->OutHeight; ++row)
+                    if (gridRow[size_t(row)]) memset(mask + long(row) * maskStep, 0, size_t(maskStep));
+        }
+        /* Columns a..b of a row (output pixels from the row's first). */
+        auto drawCols = [&](int posX, int posY, uint8_t* o, uint8_t* m, uint8_t* irp, int a, int b) {
+            if (b <= a) return;
+            posX += a * C, posY += a * S, o += long(a) * colStep;
+            if (m) m += long(a) * maskColStep;
+            if (plain) {
+                if (sc == 1)
+                    PlainRow<1>(rows.data(), map, Top, End, W, 0, b - a, posX, posY, C, S, o, colStep, padBytes);
+                else
+                    PlainRow<3>(rows.data(), map, Top, End, W, 0, b - a, posX, posY, C, S, o, colStep, padBytes);
+            } else {
+                GeneralRow part = general;
+                part.x0 = 0, part.x1 = b - a;
+                part.Row(posX, posY, o, m, irp);
+            }
+        };
 #pragma omp parallel for schedule(static)
         for (int Y = y0; Y < y1; ++Y) {
             int col, row;
@@ -481,6 +543,21 @@ int cdcGetOutputImage(CDC_BACKGROUND_INFO* bg, CDC_INPUT_INFO* in, CDC_INFO* inf
             uint8_t* m = mask ? mask + long(row) * maskStep + col : nullptr;
             uint8_t* irp = irOut ? r.irDst + long(row) * r.irDstBytesPerLine + col : nullptr;
             const int posX = x0 * C - Y * S, posY = x0 * S + Y * C;
+            if (win) {
+                const bool inside = row >= win->y0 && row < win->y1, grid = !gridRow.empty() && gridRow[size_t(row)];
+                if (m && grid) memset(mask + long(row) * maskStep, 0, size_t(maskStep));
+                if (inside) drawCols(posX, posY, o, m, irp, win->x0, win->x1);
+                if (grid)
+                    for (const int32_t c : gridCols) {
+                        if (c >= x1 - x0 || (inside && c >= win->x0 && c < win->x1)) continue;
+                        if (plain)
+                            drawCols(posX, posY, o, m, irp, c, c + 1);
+                        else
+                            general.Pixel(posX + c * C, posY + c * S, o + long(c) * colStep,
+                                          m ? m + long(c) * maskColStep : nullptr);
+                    }
+                continue;
+            }
             if (plain) {
                 if (sc == 1)
                     PlainRow<1>(rows.data(), map, Top, End, W, x0, x1, posX, posY, C, S, o, colStep, padBytes);
@@ -575,6 +652,12 @@ int cdcGetOutputImage(CDC_BACKGROUND_INFO* bg, CDC_INPUT_INFO* in, CDC_INFO* inf
                         };
                         int first, end;
                         InsideRun(posX, posY, C, S, n, W, Top, End, &first, &end);
+                        if (win) {
+                            if (row < win->y0 || row >= win->y1) continue;
+                            paintRun(win->x0, std::min(first, win->x1));
+                            paintRun(std::max(end, win->x0), win->x1);
+                            continue;
+                        }
                         paintRun(0, first);
                         paintRun(end, n);
                     }

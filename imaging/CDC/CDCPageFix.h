@@ -22,8 +22,18 @@ struct CdcEdgeSlivers {
     int on, lumDiff, backingLow, backingHigh, paperLow, bandX, bandY;
 };
 CdcEdgeSlivers cdcEdgeSliversOf(const CDC_BACKGROUND_INFO* bg, const CDC_INPUT_INFO* in, const CDC_INFO* info);
+/* The part [x0, x1) x [y0, y1) of a page that its caller reads. */
+struct CdcPageWindow {
+    int x0, y0, x1, y1;
+};
+/* How far from an edge a sliver's run reads or paints. */
+int cdcSliverReach(const CdcEdgeSlivers& f);
+/* With a window, only the runs that start in it are measured and painted:
+ * the window's pixels come out as without it when each of its sides lies on
+ * the page's edge or at least cdcSliverReach from it, and it is deeper than
+ * that reach; nothing outside it is read. */
 void cdcPaintEdgeSlivers(const CdcEdgeSlivers& f, uint8_t* page, int width, int height, long bytesPerLine,
-                         int channels, int sequence);
+                         int channels, int sequence, const CdcPageWindow* window = nullptr);
 
 /* Fills the dark background in the corners of a card-sized image: type 0
  * what is found, 1 round corners, 2 straight-cut corners (these two only

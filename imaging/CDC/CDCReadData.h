@@ -31,6 +31,10 @@ struct CdcRender {
     int irSrcBytesPerLine, irDstBytesPerLine;
     uint8_t* irPad; /* out */
     const struct CdcBgSwitch* bgSwitch = nullptr; /* pads the background it finds */
+    /* The part of the page its caller reads, when nothing else reads the
+     * page: the rest is left as it was, less what the paper-colour detection
+     * reads. */
+    const struct CdcPageWindow* window = nullptr;
 };
 int cdcGetOutputImage(CDC_BACKGROUND_INFO* bg, CDC_INPUT_INFO* in, CDC_INFO* info, CDC_DOC_INFO* doc,
                       CDC_OUTPUT_INFO* out, const CdcRender& r);

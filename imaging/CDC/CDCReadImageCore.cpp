@@ -12,6 +12,7 @@
 #include "CDCInfoSettings.h"
 #include "CDCPageFix.h"
 #include "CDCReadData.h"
+#include "core/ImvaDebug.h"
 
 namespace imva {
 namespace {
@@ -215,10 +216,19 @@ int ImvaReadCDCImage_2D(const CdcReadArgs& a) {
                 IMVA_LOG(kCdcL4, kSrc, "cdcGetOutputImageWithBgSwitch\n");
             else
                 IMVA_LOG(kCdcL4, kSrc, "cdcGetOutputImage\n");
-            const CdcRender r{src, a.dst, int(a.channels), int(a.srcSequence), dstChannels, int(a.dstSequence),
-                              int(a.srcWidth), int(srcHeight), int(a.srcBytesPerLine), int(a.dstBytesPerLine), pad,
-                              &padDoc, irUsed ? a.irSrc : nullptr, irUsed ? irDst : nullptr,
-                              irUsed ? int(a.irSrcBytesPerLine) : 0, irUsed && irDst ? int(irDstStep) : 0, &irPad};
+            CdcRender r{src, a.dst, int(a.channels), int(a.srcSequence), dstChannels, int(a.dstSequence),
+                        int(a.srcWidth), int(srcHeight), int(a.srcBytesPerLine), int(a.dstBytesPerLine), pad,
+                        &padDoc, irUsed ? a.irSrc : nullptr, irUsed ? irDst : nullptr,
+                        irUsed ? int(a.irSrcBytesPerLine) : 0, irUsed && irDst ? int(irDstStep) : 0, &irPad};
+            /* The caller's window holds while nothing below reads or moves
+             * the whole page: no fixed-size cut, pending trim, erosion, cut
+             * corners, switched background, infrared plane or debug image. */
+            const bool fixedSize = info->DetectDocType || (info->DetectDocLong > 0 && info->DetectDocShort > 0);
+            const bool eroded =
+                info->DoErodeDarkBorder == 1 || info->DoErodeDarkBorder == 2 || info->DoErodeDarkBorder == 5;
+            if (a.window && !info->DoSwitchBackground && !fixedSize && !(info->dCropCompensation[s] > 0) &&
+                !eroded && !info->doDetectDocCutCorners && !irUsed && !(ImvaDebugWord() & kDebugImages))
+                r.window = a.window;
             result = info->DoSwitchBackground ? cdcGetOutputImageWithBgSwitch(bg, in, info, doc, out, r)
                                               : cdcGetOutputImage(bg, in, info, doc, out, r);
             if (result <= 0) {
@@ -270,7 +280,7 @@ int ImvaReadCDCImage_2D(const CdcReadArgs& a) {
                 }
             } else {
                 cdcPaintEdgeSlivers(cdcEdgeSliversOf(bg, in, info), a.dst, W, H, a.dstBytesPerLine, dstChannels,
-                                    int(a.dstSequence));
+                                    int(a.dstSequence), r.window);
             }
             if (info->doDetectDocCutCorners && W > 0 && H > 0 && out->pbyOutMaskROI) {
                 const long step = out->nOutMaskROIStep;

@@ -91,10 +91,28 @@ void WidenBox(CDC_INFO* info, double angle, int g) {
     info->nBorderPos_R_Y += gs, info->nBorderPos_B_X -= gs;
 }
 
+/* The part of a captured side (w x h, margins mx, my) that the merge reads:
+ * the side within its margins and the margin it may grow into, below it or,
+ * in a vertical merge, left of it (the first side) or right of it (the
+ * second). A part that ends near the capture's edge is taken to the edge,
+ * so that the capture's edge slivers come out in it as on the whole
+ * capture; none when it is too small for that. */
+bool MergeWindow(long w, long h, int mx, int my, bool vertical, int reach, CdcPageWindow* win) {
+    CdcPageWindow v{mx, my, int(w) - mx, int(h) - my};
+    if (vertical) v.x0 = 0, v.x1 = int(w);
+    else v.y1 = int(h);
+    if (v.x0 < reach) v.x0 = 0;
+    if (v.y0 < reach) v.y0 = 0;
+    if (w - v.x1 < reach) v.x1 = int(w);
+    if (h - v.y1 < reach) v.y1 = int(h);
+    *win = v;
+    return v.x1 - v.x0 > reach && v.y1 - v.y0 > reach;
+}
+
 /* Captures the side's deskewed image into its record; the margin is then
  * cut off by moving the image start. */
 int Capture(CDCSImage& side, uint8_t* const* ppSrc, long srcW, long srcH, long srcBpl, long samples, int seq,
-            const uint8_t* pIR, long irBpl, long outW, long outH, double margin) {
+            const uint8_t* pIR, long irBpl, long outW, long outH, double margin, bool vertical) {
     cdcsFreeCSImage(&side);
     side.nWidth = int32_t(outW), side.nHeight = int32_t(outH);
     side.nBytesPerLine = int32_t(outW * samples);
@@ -127,6 +145,12 @@ int Capture(CDCSImage& side, uint8_t* const* ppSrc, long srcW, long srcH, long s
     a.irSrc = pIR, a.irDst = side.pbyIRImage, a.irPad = &irPad;
     a.irSrcBytesPerLine = irBpl, a.irDstBytesPerLine = side.nIRBytesPerLine;
     a.padDocColour = &padDoc, a.dstWidth = &w, a.dstHeight = &h;
+    /* Only the part the merge reads is drawn, when nothing else reads the capture. */
+    CdcPageWindow window{};
+    if (margin > 0 &&
+        MergeWindow(outW, outH, int(CDCSState.nXResolution * margin), int(CDCSState.nYResolution * margin), vertical,
+                    cdcSliverReach(slivers), &window))
+        a.window = &window;
     IMVA_LOG(kL4, kSrc, "ImvaReadCDCImage_2D\n");
     const int r = ImvaReadCDCImage_2D(a);
     side.nDoPadDocBGColor = padDoc != 0;
@@ -579,7 +603,7 @@ int ImvaCarrierSheet_2D(const CSParam* pCSParam, const CDC_CROP_SETTINGS* pCDCPa
         if (merge) {
             CDCSImage& side = rear ? CDCSRear : CDCSFront;
             result = Capture(side, ppSrc, lSrcWidth, lSrcHeight, lSrcBytesPerLine, lSamplesPerPixel, lSrcChannelSeq,
-                             pIRImage, lIRBytesPerLine, outW, outH, margin);
+                             pIRImage, lIRBytesPerLine, outW, outH, margin, vertical);
             outW = outH = 0;
             if (result < 1) break;
             const int mx = int(CDCSState.nXResolution * margin), my = int(CDCSState.nYResolution * margin);

@@ -13,6 +13,7 @@
 #define IMVA_BGP_H
 
 #include <cstdint>
+#include <vector>
 
 #include "ImvaColorRecords.h"
 
@@ -211,6 +212,15 @@ int32_t bgpSetColor(int32_t nSrcColorCount, int32_t* pnDstColorCount, int32_t nD
 int32_t bgpMarkROIColor(int32_t lColorCount, const uint8_t* pLabel, int32_t lLabelWidth, int32_t lLabelHeight,
                         int32_t lLabelBytesPerLine, int32_t lLabelResolution, uint8_t* pROI, int32_t lROIWidth,
                         int32_t lROIHeight, int32_t lROIBytesPerLine, int32_t lROIResolution);
+
+/* The source positions under n plane positions at resolution rd of a
+ * source of m positions at rs, as the scaling to planes takes them: the
+ * nearest, kept inside the source. ImvaBGPColorDetection with a caller mask
+ * and mode 3 reads the page at (its column positions, its row positions) of
+ * its w * rd / xres by h * rd / yres planes, the columns and rows at the
+ * page's own resolutions, and the mask at the same columns and at the rows
+ * taken at the horizontal resolution; nothing else of either. */
+std::vector<int32_t> bgpPlanePositions(int32_t n, int32_t rd, int32_t rs, int32_t m);
 
 /* Colour detection for the crop-deskew engine: 1 with the colours in
  * decreasing share, 2 for a page under one inch or over 65535 pixels, -2,

@@ -145,6 +145,13 @@ int32_t bgpScaleRGB(const uint8_t* pSrc, uint8_t* pDst, int32_t lBitsPerSample, 
     return Out(kBgpOk);
 }
 
+std::vector<int32_t> bgpPlanePositions(int32_t n, int32_t rd, int32_t rs, int32_t m) {
+    if (n < 1 || rd < 1 || m < 1) return {};
+    std::vector<int32_t> tab(size_t(n) + 2 * kGuard);
+    Positions(tab.data() + kGuard, n, rd, rs, m);
+    return std::vector<int32_t>(tab.begin() + kGuard, tab.begin() + kGuard + n);
+}
+
 int32_t bgpScaleToRGBLCC(const uint8_t* pSrc, const uint8_t* pMask, uint8_t* const* ppRGB, uint8_t* const* ppLCC,
                          uint8_t* pDstMask, int32_t* plMarkedCount, int32_t lBitsPerSample, int32_t lSamplesPerPixel,
                          int32_t lChannelSeq, int32_t lSrcWidth, int32_t lSrcHeight, int32_t lSrcBytesPerLine,

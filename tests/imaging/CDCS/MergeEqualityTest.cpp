@@ -6,12 +6,14 @@
  * eight threads. */
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include <omp.h>
 
 #include "CDCS/CDCSMergeTwoSides.h"
+#include "core/ImvaDebug.h"
 #include "core/ImvaLifecycle.h"
 #include "core/ImvaMemory.h"
 #include "ScanGenerator.h"
@@ -124,6 +126,133 @@ TEST(MergeEquality, TheMergedSheetsAreTheEarlierMergesBytes) {
         }
         omp_set_num_threads(omp_get_num_procs());
     }
+}
+
+/* A captured side is drawn only where the merge reads it (the side, the
+ * margin it may grow into and the paper-colour detection's grid) unless
+ * something reads the whole capture; the debug images read it whole, so
+ * with their switch on (and no folder, so that nothing is written) every
+ * capture is drawn whole, as before. Both give the same bytes: sides of
+ * different sizes, so that the smaller grows into its margin (below it, or
+ * left of it when above each other), gray and colour, resolutions that
+ * differ across and down, a light backing, and the options that read the
+ * whole capture (fixed-size cut, pending compensation) or its drawn part
+ * only (dark-border erosion of the merged image; its second sheet is left
+ * out: the erosion's fill noise on that sheet differs from run to run,
+ * with the whole capture drawn too). */
+struct WindowCase {
+    const char* name;
+    int channels, srcSeq, dstSeq, dpi, dpiY;
+    double angle;
+    scangen::Backing backing;
+    bool vertical;
+    int rearTurn;
+    double frontDoc[2], rearDoc[2]; /* width, height */
+    int erode, docType;
+    long compensation;
+    int sheets; /* compared */
+    int referFront; /* the rear cropped to the front's size: no side grows */
+};
+
+struct Merged {
+    long result = 0, status = 0, w = 0, h = 0, pitch = 0;
+    std::vector<uint8_t> bytes;
+};
+
+std::pair<Side, Side> WindowSheet(const WindowCase& c, uint32_t seed) {
+    scangen::PageSpec s;
+    s.dpi = c.dpi, s.dpiY = c.dpiY;
+    s.channels = c.channels;
+    s.angle = c.angle;
+    s.backing = c.backing;
+    s.scanWidth = 9.21, s.scanHeight = 12.8;
+    s.centreX = 4.6, s.centreY = 6.4;
+    s.docWidth = c.frontDoc[0], s.docHeight = c.frontDoc[1];
+    s.seed = seed;
+    scangen::PageSpec rear = scangen::RearOf(s);
+    rear.docWidth = c.rearDoc[0], rear.docHeight = c.rearDoc[1];
+    const bool reversed = c.srcSeq == 3;
+    return {Padded(scangen::Render(s), c.channels, reversed), Padded(scangen::Render(rear), c.channels, reversed)};
+}
+
+Merged WindowMerge(const WindowCase& c, const Side& front, const Side& rear, bool first) {
+    imva::M2sMergeParams m{};
+    m.nAdaptiveMode = 1, m.nIsFirstScan = first, m.nIsPageMode = 1;
+    m.nDoCrop = m.nDoDeskew = 1;
+    m.nDoCropReferFront = m.nDoDeskewReferFront = c.referFront;
+    m.nDoSetPaddedColor = 1;
+    m.nDoVerticalMerge = c.vertical;
+    m.nRearRotateAngle = c.rearTurn;
+    m.nDoErodeDarkBorder = c.erode, m.nDoDetectDocType = c.docType;
+    m.lExtraCropCompensation = c.compensation;
+    m.lBitsPerPixel = 8 * c.channels, m.lSrcChannelSeq = c.srcSeq, m.lDstChannelSeq = c.dstSeq;
+    m.lWidth = front.w, m.lHeight = front.h, m.lBytesPerLine = front.pitch;
+    m.lXResolution = c.dpi, m.lYResolution = c.dpiY ? c.dpiY : c.dpi;
+    m.lResolutionUnit = 300;
+    m.byFillR = 250, m.byFillG = 240, m.byFillB = 230;
+    Merged g;
+    imva::M2sMergeOutputs o{nullptr, nullptr, &g.w, &g.h, &g.pitch, nullptr, &g.status};
+    uint8_t* out = nullptr;
+    g.result = imva::m2sMergeTwoSides(m, front.px.data(), rear.px.data(), &out, nullptr, nullptr, nullptr, &o);
+    if (out) g.bytes.assign(out, out + size_t(g.pitch) * size_t(g.h));
+    imva::FreeMemoryBlock(out);
+    return g;
+}
+
+const WindowCase kWindowCases[] = {
+    {"colour, same sizes", 3, 1, 1, 100, 0, 2.3, scangen::Backing::Dark, false, 180, {8.27, 11.69}, {8.27, 11.69}, 0, 0, 0, 2, 1},
+    {"colour, shorter front grows", 3, 1, 1, 100, 0, 1.4, scangen::Backing::Dark, false, 180, {8.27, 10.9}, {8.27, 11.69}, 0, 0, 0, 2, 0},
+    {"colour, shorter rear grows", 3, 3, 1, 120, 0, -2.1, scangen::Backing::Dark, false, 180, {8.0, 11.69}, {8.27, 11.3}, 0, 0, 0, 2, 0},
+    {"gray, shorter rear grows", 1, 0, 0, 100, 0, -1.7, scangen::Backing::Dark, false, 180, {8.27, 11.69}, {7.9, 9.5}, 0, 0, 0, 2, 0},
+    {"above each other, narrower front grows", 3, 1, 1, 100, 0, 3.0, scangen::Backing::Dark, true, 90, {7.6, 11.69}, {8.27, 11.69}, 0, 0, 0, 2, 0},
+    {"above each other, narrower rear grows", 1, 0, 0, 100, 0, -2.4, scangen::Backing::Dark, true, 0, {8.27, 11.0}, {7.95, 11.69}, 0, 0, 0, 2, 0},
+    {"four bytes", 4, 2, 2, 100, 0, 1.1, scangen::Backing::Dark, false, 0, {8.27, 11.69}, {8.27, 11.2}, 0, 0, 0, 2, 0},
+    {"other resolution down", 3, 1, 1, 150, 100, 1.8, scangen::Backing::Dark, false, 180, {8.27, 11.4}, {8.27, 11.69}, 0, 0, 0, 2, 0},
+    {"light backing", 3, 1, 1, 100, 0, 1.9, scangen::Backing::Light, false, 270, {8.27, 11.69}, {8.1, 11.2}, 0, 0, 0, 2, 0},
+    {"light backing, other resolution across", 3, 1, 1, 100, 150, 1.6, scangen::Backing::Light, false, 180, {8.27, 10.8}, {8.27, 11.69}, 0, 0, 0, 2, 0},
+    {"dark-border erosion", 3, 1, 1, 100, 0, 2.2, scangen::Backing::Dark, false, 180, {8.27, 11.3}, {8.27, 11.69}, 1, 0, 0, 1, 1},
+    {"fixed-size cut", 3, 1, 1, 100, 0, 1.2, scangen::Backing::Dark, false, 180, {8.27, 11.69}, {8.27, 11.1}, 0, 1, 0, 2, 0},
+    {"pending compensation", 1, 0, 0, 100, 0, 2.0, scangen::Backing::Dark, false, 180, {8.27, 11.69}, {8.27, 11.1}, 0, 0, 30, 2, 0},
+};
+
+TEST(MergeEquality, ADrawnWindowGivesTheWholeCapturesBytes) {
+    imva::InitializeLibEx2("test", nullptr, 0, nullptr, nullptr);
+    imva::TerminateLib();
+    imva::m2sSetCarrierSheetType(1, 0);
+    imva::SetFixedFolder("");
+    const uint32_t word = imva::ImvaDebugWord();
+    for (const WindowCase& c : kWindowCases) {
+        const auto one = WindowSheet(c, 5), two = WindowSheet(c, 6);
+        for (int threads : {1, 8}) {
+            omp_set_num_threads(threads);
+            Merged got[2][2]; /* whole, window; sheet */
+            for (int window = 0; window < 2; ++window) {
+                imva::SetDebugWord(window ? 0 : imva::kDebugImages);
+                imva::m2sResetM2S();
+                std::srand(11); /* the noise of the erosion's fill comes from the shared generator */
+                got[window][0] = WindowMerge(c, one.first, one.second, true);
+                got[window][1] = WindowMerge(c, two.first, two.second, false);
+            }
+            for (int k = 0; k < c.sheets; ++k) {
+                const Merged &a = got[0][k], &b = got[1][k];
+                const std::string where = std::string(c.name) + ", sheet " + std::to_string(k + 1) + ", " +
+                                          std::to_string(threads) + " threads";
+                EXPECT_EQ(a.result, 0) << where;
+                EXPECT_GT(a.w, 0) << where;
+                EXPECT_EQ(b.result, a.result) << where;
+                EXPECT_EQ(b.status, a.status) << where;
+                EXPECT_EQ(b.w, a.w) << where;
+                EXPECT_EQ(b.h, a.h) << where;
+                EXPECT_EQ(b.pitch, a.pitch) << where;
+                size_t at = 0;
+                while (at < std::min(a.bytes.size(), b.bytes.size()) && a.bytes[at] == b.bytes[at]) ++at;
+                EXPECT_TRUE(b.bytes == a.bytes) << where << ": first difference at row " << at / size_t(std::max(a.pitch, 1L))
+                                                << ", byte " << at % size_t(std::max(a.pitch, 1L));
+            }
+        }
+    }
+    imva::SetDebugWord(word);
+    omp_set_num_threads(omp_get_num_procs());
 }
 
 }  // namespace
