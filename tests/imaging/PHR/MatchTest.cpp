@@ -90,6 +90,36 @@ TEST(PHRSquareScore, AThickSideIsMatchedOnItsInnerThreePixels) {
     }
 }
 
+/* A frame 50 wide and h high at columns 30 .. 79, given the box 30 .. 77:
+ * on a page 80 wide the search region ends on the frame's outer column 79,
+ * and the right edge's first window (columns 77 .. 79, 3h pixels) is over
+ * 1.5 x (h + 20), so the given 77 is kept and the fine search reaches 78
+ * only. Without column 79 in the sums that window (2h) stays within the
+ * limit for h up to 60 and the next one (78 .. 76, 2h + 6) passes it from
+ * h 49 on: the edge moves to 78 and the frame is found whole. One column
+ * wider, the region's last column is empty and the frame is found. */
+TEST(PHRSquareScore, TheRegionsLastColumnCountsInTheEdgeSums) {
+    const struct {
+        int width, h;
+        int32_t score, x1;
+    } cases[] = {
+        {80, 48, 945, 78}, {80, 49, 944, 78}, {80, 60, 934, 78}, {80, 61, 933, 78},
+        {81, 49, 1024, 79}, {81, 60, 1024, 79}, {81, 61, 933, 78},
+    };
+    for (const auto& c : cases) {
+        Grid g(c.width, 100);
+        for (int y = 10; y < 10 + c.h; ++y)
+            for (int x = 30; x < 80; ++x)
+                if (x < 33 || x > 76 || y < 13 || y > 6 + c.h) g.Set(x, y);
+        PHRBox found{};
+        EXPECT_EQ(PHRFindSquareHole({30, 10, 77, 9 + c.h}, g.G(), 1024, 1024, &found), c.score)
+            << c.width << " " << c.h;
+        EXPECT_EQ(std::vector<int32_t>({found.x0, found.y0, found.x1, found.y1}),
+                  std::vector<int32_t>({30, 10, c.x1, 9 + c.h}))
+            << c.width << " " << c.h;
+    }
+}
+
 TEST(PHRCircleScore, DrawnRingsAndDiameterWindows) {
     Grid g(120, 120);
     g.Ring(30, 40, 44);
