@@ -90,6 +90,40 @@ TEST(PHRSquareScore, AThickSideIsMatchedOnItsInnerThreePixels) {
     }
 }
 
+/* A frame 50 wide and h high at columns 30 .. 79, given the box 30 .. 77:
+ * on a page 80 wide the search region ends on the frame's outer column 79,
+ * and the right edge's first window (columns 77 .. 79, 3h pixels) is over
+ * 1.5 x (h + 20), so the given 77 is kept and the fine search reaches 78
+ * only. Without column 79 in the sums that window (2h) stays within the
+ * limit for h up to 60 and the next one (78 .. 76, 2h + 6) passes it from
+ * h 49 on: the edge moves to 78 and the frame is found whole. One column
+ * wider, the region's last column is empty and the frame is found. The
+ * same frame turned, on the page's bottom edge, tests the last row. */
+TEST(PHRSquareScore, TheRegionsLastColumnAndRowCountInTheEdgeSums) {
+    const struct {
+        int size, h;
+        int32_t score, x1;
+    } cases[] = {
+        {80, 48, 945, 78}, {80, 49, 944, 78}, {80, 60, 934, 78}, {80, 61, 933, 78},
+        {81, 49, 1024, 79}, {81, 60, 1024, 79}, {81, 61, 933, 78},
+    };
+    for (const auto& c : cases)
+        for (const bool turned : {false, true}) {
+            Grid g(turned ? 100 : c.size, turned ? c.size : 100);
+            for (int a = 10; a < 10 + c.h; ++a)
+                for (int b = 30; b < 80; ++b)
+                    if (b < 33 || b > 76 || a < 13 || a > 6 + c.h) turned ? g.Set(a, b) : g.Set(b, a);
+            auto turn = [&](PHRBox r) { return turned ? PHRBox{r.y0, r.x0, r.y1, r.x1} : r; };
+            PHRBox found{};
+            EXPECT_EQ(PHRFindSquareHole(turn({30, 10, 77, 9 + c.h}), g.G(), 1024, 1024, &found), c.score)
+                << c.size << " " << c.h << " " << turned;
+            const PHRBox want = turn({30, 10, c.x1, 9 + c.h});
+            EXPECT_EQ(std::vector<int32_t>({found.x0, found.y0, found.x1, found.y1}),
+                      std::vector<int32_t>({want.x0, want.y0, want.x1, want.y1}))
+                << c.size << " " << c.h << " " << turned;
+        }
+}
+
 TEST(PHRCircleScore, DrawnRingsAndDiameterWindows) {
     Grid g(120, 120);
     g.Ring(30, 40, 44);

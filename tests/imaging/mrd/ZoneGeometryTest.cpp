@@ -361,16 +361,31 @@ TEST(MRDTemplates, EmptyGapMapFitsNoGrid) {
 /* Upright ink columns 5 wide in both lines, centred at 12, 61, 110, 159,
  * 208 (the pitch 49, whose window is 39.2 .. 61.25), then 39, 40, 61 and
  * 62 apart: the spacings inside the window (40, 61) become the mean pitch
- * of the runs in it (48), those outside (39, 62) are kept. */
+ * of the runs in it (48), those outside (39, 62) are kept. At the pitch 20
+ * the window's ends are whole: columns at 12, 32, 52, 72, 92, then 16
+ * (0.8 x 20), 25 (1.25 x), 15 and 26 apart land at 12, 31, 50, 69, 88, 107,
+ * 126 (mean 19), then 141 and 167; both ends belong to the window, for the
+ * run distances as for the column spacings. At the pitch 42
+ * (window 33.6 .. 52.5) the columns stand 42 apart, then 33, 34, 52 and 53:
+ * 34 and 52 become 42 (the mean of the distances in the window is 42.75),
+ * 33 and 53 are kept; each of them lies within 2 per cent of a window end,
+ * so a window from 0.816, 0.784, 1.275 or 1.225 pitch moves one of them;
+ * the columns land at 12, 54, 96, 138, 180, 213, 255, 297 and 350. */
 TEST(MRDAlign, SpacingsFrom0_8To1_25PitchBecomeTheMeanPitch) {
     const struct {
         int w;
         std::vector<int> centres;
         std::vector<std::pair<int, int>> columns;
     } cases[] = {
+        {200,
+         {12, 32, 52, 72, 92, 108, 133, 148, 174},
+         {{10, 14}, {29, 33}, {48, 52}, {67, 71}, {86, 90}, {105, 108}, {125, 128}, {139, 143}, {165, 169}}},
         {480,
          {12, 61, 110, 159, 208, 247, 287, 348, 410},
          {{10, 14}, {58, 62}, {106, 110}, {154, 158}, {202, 206}, {241, 245}, {289, 292}, {338, 341}, {399, 403}}},
+        {480,
+         {12, 54, 96, 138, 180, 213, 247, 299, 352},
+         {{10, 14}, {52, 56}, {94, 98}, {136, 140}, {178, 182}, {211, 216}, {252, 257}, {295, 299}, {348, 352}}},
     };
     for (const auto& c : cases) {
         const int w = c.w, h = 20;
