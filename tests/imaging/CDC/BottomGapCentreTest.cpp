@@ -1,0 +1,104 @@
+/* The whole-page sequence's clearing of the end-of-page gap turns its line
+ * about the map's centre column, or about the point where the document's
+ * side crosses the last row when that lies past the centre. */
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "CDC/CDCCommon.h"
+#include "CDC/CDCCropDeskew.h"
+
+namespace {
+
+using namespace imva;
+
+/* A page at 100 dpi on a dark background: a 2 x 4 inch document turned by
+ * `angle` about its centre (cx, 250), its outline edge pixels around
+ * foreground, and one edge pixel in every 12-column block of each row below
+ * it (a block row of 4 or fewer edge pixels does not spoil a clean band). */
+struct GapPage {
+    static constexpr int W = 800, H = 600, kStep = W + 32, kDotRow = 500;
+    double c, s, cx;
+    std::vector<uint8_t> edge = std::vector<uint8_t>(size_t(kStep) * (H + 32), 0);
+    std::vector<uint8_t> lum = std::vector<uint8_t>(size_t(W) * H, 20);
+    CDC_INFO info{};
+    const int shadowFlags[4] = {1, 1, 1, 1};
+    uint8_t* origin = edge.data() + 16 * kStep + 16;
+
+    GapPage(double angle, double centreX)
+        : c(std::cos(angle * M_PI / 180)), s(std::sin(angle * M_PI / 180)), cx(centreX) {
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) {
+                const double dx = x - cx, dy = y - 250.0;
+                const double du = 100 - std::fabs(dx * c - dy * s), dv = 200 - std::fabs(dx * s + dy * c);
+                if (du < 0 || dv < 0) continue;
+                origin[size_t(y) * kStep + x] = std::min(du, dv) < 1.5 ? 0xE0 : 0x20;
+                lum[size_t(y) * W + x] = 200;
+            }
+        for (int y = kDotRow; y < H; ++y)
+            for (int x = 6; x < W; x += 12) origin[size_t(y) * kStep + x] = 0xE0;
+        info.pEdge = edge.data();
+        info.nEdgeSize = uint32_t(edge.size());
+        info.pEdgeOrigin = origin;
+        info.nEdgeStep = kStep;
+        info.nWidth = W;
+        info.nHeight = H;
+        info.nResolution = 100;
+        info.fScaleX = info.fScaleY = 3.0f;
+        info.pSmpImageLum = lum.data();
+        info.nSmpStep = W;
+        info.nDocPos_Top = 20;
+        info.nDocPos_Left = 20;
+        info.nDocPos_Right = W - 20;
+        info.nDocPos_Bottom = H - 20;
+    }
+    int Run() {
+        const CdcPageFlags p{1, 20, 1, 1, 1, 0, 1, 0, 1, 1, 0, shadowFlags, 0};
+        int request = -1;
+        return cdcCropDeskew(p, &info, &request, W * 3, 0, H * 3, 0.5);
+    }
+    /* the first row from the top of the dots at column x that was cleared */
+    int FirstClearedDot(int x) const {
+        for (int y = kDotRow; y < H; ++y)
+            if (origin[size_t(y) * kStep + x] == 0) return y;
+        return H;
+    }
+};
+
+}  // namespace
+
+/* With the gap 0.5 inch deep and its last 30 rows clean, the line runs 8
+ * rows above them, through row 561 at its centre column, and falls (angle
+ * -4) or rises (angle 4) by 286/4096 of a row a column; every dot below it is
+ * cleared. The centre is column 400 unless the document's side crosses the
+ * last row on the far side of it: the right side left of column 400 at -4
+ * degrees, the left side right of it at 4 degrees; then it is that column,
+ * at most 100 columns (an inch) from 400. */
+TEST(BottomGapCentre, TheLineTurnsAboutTheCentreOrWhereTheSideCrossesTheLastRow) {
+    struct Case {
+        double angle, cx;
+        int cleared[3]; /* first cleared dot row in columns 102, 402 and 702 */
+    } cases[] = {
+        {-4, 150, {547, 569, 590}}, /* right side near column 226: the centre stops at 300 */
+        {-4, 180, {547, 569, 590}}, /* right side near column 276: centre near 300 */
+        {-4, 250, {542, 564, 585}}, /* right side near column 347 */
+        {-4, 400, {540, 562, 583}}, /* right side right of 400: centre 400 */
+        {-4, 550, {540, 562, 583}},
+        {-4, 620, {540, 562, 583}},
+        {4, 180, {583, 561, 540}},  /* left side left of 400: centre 400 */
+        {4, 250, {583, 561, 540}},
+        {4, 400, {583, 561, 540}},
+        {4, 550, {588, 567, 545}},  /* left side near column 453 */
+        {4, 620, {590, 569, 547}},  /* left side near column 523: centre 500 */
+    };
+    for (const Case& c : cases) {
+        GapPage page(c.angle, c.cx);
+        ASSERT_EQ(1, page.Run()) << c.angle << " " << c.cx;
+        const int columns[3] = {102, 402, 702};
+        for (int k = 0; k < 3; ++k)
+            EXPECT_EQ(c.cleared[k], page.FirstClearedDot(columns[k]))
+                << "angle " << c.angle << " centre " << c.cx << " column " << columns[k];
+    }
+}
