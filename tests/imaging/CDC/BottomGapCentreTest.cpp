@@ -9,6 +9,7 @@
 
 #include "CDC/CDCCommon.h"
 #include "CDC/CDCCropDeskew.h"
+#include "CDC/CDCEdgeProcessing.h"
 
 namespace {
 
@@ -59,6 +60,9 @@ struct GapPage {
         int request = -1;
         return cdcCropDeskew(p, &info, &request, W * 3, 0, H * 3, 0.5);
     }
+    std::vector<uint8_t> Gap() const {
+        return std::vector<uint8_t>(origin + size_t(kDotRow) * kStep, origin + size_t(H - 1) * kStep + W);
+    }
     /* the first row from the top of the dots at column x that was cleared */
     int FirstClearedDot(int x) const {
         for (int y = kDotRow; y < H; ++y)
@@ -75,30 +79,36 @@ struct GapPage {
  * cleared. The centre is column 400 unless the document's side crosses the
  * last row on the far side of it: the right side left of column 400 at -4
  * degrees, the left side right of it at 4 degrees; then it is that column,
- * at most 100 columns (an inch) from 400. */
+ * at most 100 columns (an inch) from 400. The whole gap is the one the
+ * clearing leaves about that centre on the page as drawn. */
 TEST(BottomGapCentre, TheLineTurnsAboutTheCentreOrWhereTheSideCrossesTheLastRow) {
     struct Case {
         double angle, cx;
+        int centre;
         int cleared[3]; /* first cleared dot row in columns 102, 402 and 702 */
     } cases[] = {
-        {-4, 150, {547, 569, 590}}, /* right side near column 226: the centre stops at 300 */
-        {-4, 180, {547, 569, 590}}, /* right side near column 276: centre near 300 */
-        {-4, 250, {542, 564, 585}}, /* right side near column 347 */
-        {-4, 400, {540, 562, 583}}, /* right side right of 400: centre 400 */
-        {-4, 550, {540, 562, 583}},
-        {-4, 620, {540, 562, 583}},
-        {4, 180, {583, 561, 540}},  /* left side left of 400: centre 400 */
-        {4, 250, {583, 561, 540}},
-        {4, 400, {583, 561, 540}},
-        {4, 550, {588, 567, 545}},  /* left side near column 453 */
-        {4, 620, {590, 569, 547}},  /* left side near column 523: centre 500 */
+        {-4, 150, 300, {547, 569, 590}}, /* right side near column 226: the centre stops at 300 */
+        {-4, 180, 302, {547, 569, 590}}, /* right side near column 276, crossing at 302 */
+        {-4, 250, 373, {542, 564, 585}}, /* right side near column 347 */
+        {-4, 400, 400, {540, 562, 583}}, /* right side right of 400 */
+        {-4, 550, 400, {540, 562, 583}},
+        {-4, 620, 400, {540, 562, 583}},
+        {4, 180, 400, {583, 561, 540}},  /* left side left of 400 */
+        {4, 250, 400, {583, 561, 540}},
+        {4, 400, 400, {583, 561, 540}},
+        {4, 550, 474, {588, 567, 545}},  /* left side near column 453 (473 clears alike) */
+        {4, 620, 500, {590, 569, 547}},  /* left side near column 523: the centre stops at 500 */
     };
     for (const Case& c : cases) {
         GapPage page(c.angle, c.cx);
+        GapPage drawn(c.angle, c.cx);
         ASSERT_EQ(1, page.Run()) << c.angle << " " << c.cx;
         const int columns[3] = {102, 402, 702};
         for (int k = 0; k < 3; ++k)
             EXPECT_EQ(c.cleared[k], page.FirstClearedDot(columns[k]))
-                << "angle " << c.angle << " centre " << c.cx << " column " << columns[k];
+                << "angle " << c.angle << " document at " << c.cx << " column " << columns[k];
+        cdcSeekAndRemoveEdgeBottom(drawn.origin, GapPage::W, GapPage::H, GapPage::kStep, page.info.dAngleLast[0],
+                                   c.centre, GapPage::H - 50, 50, 12, 30, 4, 4);
+        EXPECT_TRUE(page.Gap() == drawn.Gap()) << "angle " << c.angle << " document at " << c.cx;
     }
 }
