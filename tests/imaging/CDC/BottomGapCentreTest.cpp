@@ -15,12 +15,15 @@ namespace {
 
 using namespace imva;
 
-/* A page at 100 dpi on a dark background: a 2 x 4 inch document turned by
- * `angle` about its centre (cx, 250), its outline edge pixels around
+/* A page at 100 dpi on a dark background, 800 columns by H rows (600 unless
+ * given): a 2 x 4 inch document turned by `angle` about its centre (cx, cy;
+ * cy 250 unless given), its outline edge pixels around
  * foreground, and one edge pixel in every 12-column block of each row below
  * it (a block row of 4 or fewer edge pixels does not spoil a clean band). */
 struct GapPage {
-    static constexpr int W = 800, H = 600, kStep = W + 32, kDotRow = 500;
+    static constexpr int W = 800, kStep = W + 32, kDotRow = 500;
+    const int H;
+    const double cy, angle0;
     double c, s, cx;
     std::vector<uint8_t> edge = std::vector<uint8_t>(size_t(kStep) * (H + 32), 0);
     std::vector<uint8_t> lum = std::vector<uint8_t>(size_t(W) * H, 20);
@@ -28,11 +31,16 @@ struct GapPage {
     const int shadowFlags[4] = {1, 1, 1, 1};
     uint8_t* origin = edge.data() + 16 * kStep + 16;
 
-    GapPage(double angle, double centreX)
-        : c(std::cos(angle * M_PI / 180)), s(std::sin(angle * M_PI / 180)), cx(centreX) {
+    GapPage(double angle, double centreX, int height = 600, double centreY = 250)
+        : H(height),
+          cy(centreY),
+          angle0(angle),
+          c(std::cos(angle * M_PI / 180)),
+          s(std::sin(angle * M_PI / 180)),
+          cx(centreX) {
         for (int y = 0; y < H; ++y)
             for (int x = 0; x < W; ++x) {
-                const double dx = x - cx, dy = y - 250.0;
+                const double dx = x - cx, dy = y - cy;
                 const double du = 100 - std::fabs(dx * c - dy * s), dv = 200 - std::fabs(dx * s + dy * c);
                 if (du < 0 || dv < 0) continue;
                 origin[size_t(y) * kStep + x] = std::min(du, dv) < 1.5 ? 0xE0 : 0x20;
@@ -62,6 +70,12 @@ struct GapPage {
     }
     std::vector<uint8_t> Gap() const {
         return std::vector<uint8_t>(origin + size_t(kDotRow) * kStep, origin + size_t(H - 1) * kStep + W);
+    }
+    /* the gap of the page as drawn, cleared about `centre` at `angle` */
+    std::vector<uint8_t> ClearedAbout(double angle, int centre) const {
+        GapPage drawn(angle0, cx, H, cy);
+        cdcSeekAndRemoveEdgeBottom(drawn.origin, W, H, kStep, angle, centre, H - 50, 50, 12, 30, 4, 4);
+        return drawn.Gap();
     }
     /* the first row from the top of the dots at column x that was cleared */
     int FirstClearedDot(int x) const {
@@ -101,14 +115,36 @@ TEST(BottomGapCentre, TheLineTurnsAboutTheCentreOrWhereTheSideCrossesTheLastRow)
     };
     for (const Case& c : cases) {
         GapPage page(c.angle, c.cx);
-        GapPage drawn(c.angle, c.cx);
         ASSERT_EQ(1, page.Run()) << c.angle << " " << c.cx;
         const int columns[3] = {102, 402, 702};
         for (int k = 0; k < 3; ++k)
             EXPECT_EQ(c.cleared[k], page.FirstClearedDot(columns[k]))
                 << "angle " << c.angle << " document at " << c.cx << " column " << columns[k];
-        cdcSeekAndRemoveEdgeBottom(drawn.origin, GapPage::W, GapPage::H, GapPage::kStep, page.info.dAngleLast[0],
-                                   c.centre, GapPage::H - 50, 50, 12, 30, 4, 4);
-        EXPECT_TRUE(page.Gap() == drawn.Gap()) << "angle " << c.angle << " document at " << c.cx;
+        EXPECT_TRUE(page.Gap() == page.ClearedAbout(page.info.dAngleLast[0], c.centre))
+            << "angle " << c.angle << " document at " << c.cx;
+    }
+}
+
+/* The crossing is rounded twice, each time at a half: where the side's point
+ * moves along the border by its row x tan, and where it moves on to the last
+ * row by the map's height x tan. These pages bring one of the products within
+ * 0.01 of a half: heights of 622 and 665 rows (x tan 4 degrees: 43.4945 and
+ * 46.5013), or the document 15 rows higher, 41 lower or, turned the other
+ * way, 30 higher. */
+TEST(BottomGapCentre, TheCrossingIsRoundedAtHalves) {
+    struct Case {
+        double angle, cx;
+        int height;
+        double cy;
+        int centre;
+    } cases[] = {
+        {-4, 250, 622, 250, 373}, {-4, 250, 665, 250, 373}, {4, 550, 622, 250, 475}, {4, 550, 665, 250, 480},
+        {-4, 250, 600, 235, 374}, {-4, 250, 600, 291, 365}, {4, 570, 600, 220, 496},
+    };
+    for (const Case& c : cases) {
+        GapPage page(c.angle, c.cx, c.height, c.cy);
+        ASSERT_EQ(1, page.Run()) << c.angle << " " << c.cx << " " << c.height << " " << c.cy;
+        EXPECT_TRUE(page.Gap() == page.ClearedAbout(page.info.dAngleLast[0], c.centre))
+            << "angle " << c.angle << " document at " << c.cx << ", " << c.cy << " height " << c.height;
     }
 }
