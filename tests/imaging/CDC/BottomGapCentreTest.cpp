@@ -15,14 +15,14 @@ namespace {
 
 using namespace imva;
 
-/* A page at 100 dpi on a dark background, 800 columns by H rows (600 unless
- * given): a 2 x 4 inch document turned by `angle` about its centre (cx, cy;
+/* A page at 100 dpi on a dark background, W columns by H rows (800 and 600
+ * unless given): a 2 x 4 inch document turned by `angle` about its centre (cx, cy;
  * cy 250 unless given), its outline edge pixels around
  * foreground, and one edge pixel in every 12-column block of each row below
  * it (a block row of 4 or fewer edge pixels does not spoil a clean band). */
 struct GapPage {
-    static constexpr int W = 800, kStep = W + 32, kDotRow = 500;
-    const int H;
+    static constexpr int kDotRow = 500;
+    const int W, H, kStep;
     const double cy, angle0;
     double c, s, cx;
     std::vector<uint8_t> edge = std::vector<uint8_t>(size_t(kStep) * (H + 32), 0);
@@ -31,8 +31,10 @@ struct GapPage {
     const int shadowFlags[4] = {1, 1, 1, 1};
     uint8_t* origin = edge.data() + 16 * kStep + 16;
 
-    GapPage(double angle, double centreX, int height = 600, double centreY = 250)
-        : H(height),
+    GapPage(double angle, double centreX, int height = 600, double centreY = 250, int width = 800)
+        : W(width),
+          H(height),
+          kStep(width + 32),
           cy(centreY),
           angle0(angle),
           c(std::cos(angle * M_PI / 180)),
@@ -73,7 +75,7 @@ struct GapPage {
     }
     /* the gap of the page as drawn, cleared about `centre` at `angle` */
     std::vector<uint8_t> ClearedAbout(double angle, int centre) const {
-        GapPage drawn(angle0, cx, H, cy);
+        GapPage drawn(angle0, cx, H, cy, W);
         cdcSeekAndRemoveEdgeBottom(drawn.origin, W, H, kStep, angle, centre, H - 50, 50, 12, 30, 4, 4);
         return drawn.Gap();
     }
@@ -146,5 +148,25 @@ TEST(BottomGapCentre, TheCrossingIsRoundedAtHalves) {
         ASSERT_EQ(1, page.Run()) << c.angle << " " << c.cx << " " << c.height << " " << c.cy;
         EXPECT_TRUE(page.Gap() == page.ClearedAbout(page.info.dAngleLast[0], c.centre))
             << "angle " << c.angle << " document at " << c.cx << ", " << c.cy << " height " << c.height;
+    }
+}
+
+/* The shift applies at any turn, however small (the page turned 0.5 degrees
+ * is measured at 0.3 and h is then 21/4096), and only on a map wider than 6
+ * inches: on one of 600 columns the line turns about column 300 whatever the
+ * sides do, on one of 602 about where the side crosses. */
+TEST(BottomGapCentre, TheShiftNeedsAMapWiderThanSixInches) {
+    struct Case {
+        double angle, cx;
+        int width, centre;
+    } cases[] = {
+        {0.5, 550, 800, 453}, {-0.5, 250, 800, 351}, {-4, 150, 600, 300},
+        {-4, 150, 602, 269},  {4, 450, 600, 300},    {4, 450, 602, 374},
+    };
+    for (const Case& c : cases) {
+        GapPage page(c.angle, c.cx, 600, 250, c.width);
+        ASSERT_EQ(1, page.Run()) << c.angle << " " << c.cx << " " << c.width;
+        EXPECT_TRUE(page.Gap() == page.ClearedAbout(page.info.dAngleLast[0], c.centre))
+            << "angle " << c.angle << " document at " << c.cx << " width " << c.width;
     }
 }
