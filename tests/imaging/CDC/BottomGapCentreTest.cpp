@@ -132,7 +132,7 @@ TEST(BottomGapCentre, TheLineTurnsAboutTheCentreOrWhereTheSideCrossesTheLastRow)
  * row by the map's height x tan. These pages bring one of the products within
  * 0.01 of a half: heights of 622 and 665 rows (x tan 4 degrees: 43.4945 and
  * 46.5013), or the document 15 rows higher, 41 lower or, turned the other
- * way, 30 higher. */
+ * way, 30 or 70 higher (its top then beyond the map's). */
 TEST(BottomGapCentre, TheCrossingIsRoundedAtHalves) {
     struct Case {
         double angle, cx;
@@ -141,7 +141,7 @@ TEST(BottomGapCentre, TheCrossingIsRoundedAtHalves) {
         int centre;
     } cases[] = {
         {-4, 250, 622, 250, 373}, {-4, 250, 665, 250, 373}, {4, 550, 622, 250, 475}, {4, 550, 665, 250, 480},
-        {-4, 250, 600, 235, 374}, {-4, 250, 600, 291, 365}, {4, 570, 600, 220, 496},
+        {-4, 250, 600, 235, 374}, {-4, 250, 600, 291, 365}, {4, 570, 600, 220, 496}, {4, 550, 600, 180, 480},
     };
     for (const Case& c : cases) {
         GapPage page(c.angle, c.cx, c.height, c.cy);
