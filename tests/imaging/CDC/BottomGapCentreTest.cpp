@@ -65,18 +65,27 @@ struct GapPage {
         info.nDocPos_Right = W - 20;
         info.nDocPos_Bottom = H - 20;
     }
-    int Run() {
+    /* five edge pixels in every block row of the dots: no band is clean */
+    void Dense() {
+        for (int y = kDotRow; y < H; ++y)
+            for (int x = 0; x + 12 <= W; x += 12)
+                for (int k = 0; k < 5; ++k) origin[size_t(y) * kStep + x + 2 * k] = 0xE0;
+    }
+    int Run(double eopGap = 0.5) {
         const CdcPageFlags p{1, 20, 1, 1, 1, 0, 1, 0, 1, 1, 0, shadowFlags, 0};
         int request = -1;
-        return cdcCropDeskew(p, &info, &request, W * 3, 0, H * 3, 0.5);
+        return cdcCropDeskew(p, &info, &request, W * 3, 0, H * 3, eopGap);
     }
     std::vector<uint8_t> Gap() const {
         return std::vector<uint8_t>(origin + size_t(kDotRow) * kStep, origin + size_t(H - 1) * kStep + W);
     }
-    /* the gap of the page as drawn, cleared about `centre` at `angle` */
-    std::vector<uint8_t> ClearedAbout(double angle, int centre) const {
+    /* the gap of the page as drawn, cleared about `centre` at `angle`, of
+     * `gap` rows with a clean band of `band` (30 rows for 0.5 inch) */
+    std::vector<uint8_t> ClearedAbout(double angle, int centre, bool dense = false, int gap = 50, int band = 30) const {
         GapPage drawn(angle0, cx, H, cy, W);
-        cdcSeekAndRemoveEdgeBottom(drawn.origin, W, H, kStep, angle, centre, H - 50, 50, 12, 30, 4, 4);
+        if (dense) drawn.Dense();
+        cdcSeekAndRemoveEdgeBottom(drawn.origin, W, H, kStep, angle, centre, H - gap, gap, 12, band, std::min(band, 4),
+                                   4);
         return drawn.Gap();
     }
     /* the first row from the top of the dots at column x that was cleared */
@@ -168,5 +177,23 @@ TEST(BottomGapCentre, TheShiftNeedsAMapWiderThanSixInches) {
         ASSERT_EQ(1, page.Run()) << c.angle << " " << c.cx << " " << c.width;
         EXPECT_TRUE(page.Gap() == page.ClearedAbout(page.info.dAngleLast[0], c.centre))
             << "angle " << c.angle << " document at " << c.cx << " width " << c.width;
+    }
+}
+
+/* The clean band is 30 rows or one row fewer than the gap, whichever is
+ * less (gaps of 0.25, 0.3 and 0.31 inch); where no band of the gap is
+ * clean, the line runs through the gap's first row. */
+TEST(BottomGapCentre, TheBandIsAtMostOneRowShortOfTheGap) {
+    struct Case {
+        bool dense;
+        double eopGap;
+        int gap, band;
+    } cases[] = {{false, 0.25, 25, 24}, {false, 0.3, 30, 29}, {false, 0.31, 31, 30}, {true, 0.5, 50, 30}};
+    for (const Case& c : cases) {
+        GapPage page(-4, 400);
+        if (c.dense) page.Dense();
+        ASSERT_EQ(1, page.Run(c.eopGap)) << c.eopGap;
+        EXPECT_TRUE(page.Gap() == page.ClearedAbout(page.info.dAngleLast[0], 400, c.dense, c.gap, c.band))
+            << "gap " << c.eopGap << (c.dense ? " dense" : "");
     }
 }
