@@ -200,4 +200,26 @@ TEST(DarkBorderDetect, StripsOfAGeneratedScanWithDarkBorders) {
     }
 }
 
+/* The least colour region the strip test counts is 0.1 square inch, 250
+ * pixels at the 50 dpi of the detection. A 2 x 2 inch gray strip at 50 dpi
+ * (detected as it is): bands of levels 40, 62 and 85 (three colours darker
+ * than 96), a light band, a patch of 600 scattered levels that keeps the
+ * colour search going past the bands, and a region of level 10 and `n`
+ * pixels. Kept, the region is the fourth dark colour and the strip is dark;
+ * dropped, it is not. The region is kept from 253 pixels on (a limit of 9
+ * would keep it from 228, one of 11 only from 278). */
+TEST(DarkBorderDetect, TheLeastColourRegionDecidesTheFourthDarkColour) {
+    const int w = 100, h = 100;
+    for (const auto& [n, dark] : std::vector<std::pair<int, int>>{{200, 0}, {252, 0}, {253, 1}, {300, 1}}) {
+        std::vector<uint8_t> strip(size_t(w) * h);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) strip[size_t(y) * w + x] = x < 25 ? 40 : x < 50 ? 62 : x < 70 ? 85 : 210;
+        for (int k = 0; k < n; ++k) strip[size_t(10 + k / 20) * w + 5 + k % 20] = 10;
+        for (int k = 0; k < 600; ++k) strip[size_t(40 + k / 20) * w + 5 + k % 20] = uint8_t(100 + k * 37 % 150);
+        int flag = -1;
+        EXPECT_EQ(imva::cdcDetectDarkBorder(&flag, strip.data(), 8, 1, 0, w, h, w, 50, 50), 1) << n;
+        EXPECT_EQ(flag, dark) << n;
+    }
+}
+
 }  // namespace

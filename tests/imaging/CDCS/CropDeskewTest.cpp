@@ -383,3 +383,89 @@ TEST_F(CropDeskew, DetectedSidesKeptForTheSheetCrop) {
     EXPECT_NEAR(kDocL, info->nBorderPos_L_X, 3);
     EXPECT_NEAR(kDocR, info->nBorderPos_R_X, 3);
 }
+
+TEST_F(CropDeskew, ASideStepOfSixteenLevelsIsTheDocumentsOwnEdge) {
+    /* Without a measured background and in shadow mode 0 the side searches
+     * look for the document's own edge: a rise of 16 levels or more within
+     * the first 0.08 inch inside the found border. A band 4 columns wide in
+     * front of each side, `band` levels above the sheet, then the document
+     * `step` levels above the band. A band of 8 levels makes no edge of its
+     * own (the border is found at the document, its step one column in); one
+     * of 14 does, and a large step 4 columns in moves the right border onto
+     * the document (the left one is the bottom corner search's). */
+    struct Case {
+        int band, step, left, right;
+    } cases[] = {
+        {8, 15, 150, 750}, {8, 16, 151, 749}, {14, 15, 146, 754}, {14, 16, 146, 749},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        uint8_t* lum = info->pSmpImageLum;
+        auto px = [&](int x, int y) -> uint8_t& { return lum[size_t(y) * kW + x]; };
+        for (int y = kDocT; y < kDocB; ++y) {
+            for (int d = 1; d <= 4; ++d) px(kDocL - d, y) = px(kDocR - 1 + d, y) = uint8_t(200 + c.band);
+            for (int x = kDocL; x < kDocR; ++x)
+                if (px(x, y) == 245) px(x, y) = uint8_t(200 + c.band + c.step);
+        }
+        std::memset(info->pEdge, 0, info->nEdgeSize);
+        cdcEdgeDetection_C1M(lum, info->pEdgeOrigin, nullptr, kW, kH, kW, info->nEdgeStep, 0, 8, 0xC0);
+        edgeBefore.assign(info->pEdge, info->pEdge + info->nEdgeSize);
+        cdcGetBgInfo()->nDoGetBackground[0] = 0;
+        cs->nShadowMode = 0;
+        double tail = -1;
+        EXPECT_EQ(1, Run(&tail)) << c.band << " " << c.step;
+        EXPECT_EQ(c.left, info->nBorderPos_L_X) << c.band << " " << c.step;
+        EXPECT_EQ(c.right, info->nBorderPos_R_X) << c.band << " " << c.step;
+        EXPECT_EQ(0, info->nCropFailed[0]);
+        EXPECT_TRUE(EdgeMapRestored());
+        TearDown();
+    }
+}
+
+TEST_F(CropDeskew, TheRightSidesProfileOnWorkedValues) {
+    /* The same search on the right side, the columns from kDocR + 3 inward
+     * given level by level (the border is found at kDocR + 4, on the
+     * sheet's 200, so the first level is the profile's step 1); the
+     * document carries the last level on. The profile reads 16 columns in:
+     * - a fall of 40 levels or more is deep: the border is the column after
+     *   it (step 6, 6 columns in); a lesser fall of 16 or more looks on for
+     *   the next rise (step 8, 7 columns in is past the offset the bottom
+     *   corner search keeps: no offset);
+     * - rises summing to 18 over 4 steps after a dip: the border moves to
+     *   where they start (2 columns); 17 do not;
+     * - a fall, then the rise onto the document at step 15 (inside the
+     *   profile: an offset of 14, not kept) or at step 16 (outside it: the
+     *   border stays after the fall, 4 columns in). */
+    struct Case {
+        const char* name;
+        std::vector<int> levels;
+        int right;
+    } cases[] = {
+        {"fall 39", {214, 214, 214, 214, 175, 175, 175, 230}, 754},
+        {"fall 40", {214, 214, 214, 214, 174, 174, 174, 230}, 748},
+        {"rises 17", {214, 211, 215, 219, 223, 228}, 754},
+        {"rises 18", {214, 211, 215, 219, 224, 229}, 752},
+        {"rise at 15", {214, 214, 190, 190, 190, 190, 190, 190, 190, 190, 190, 190, 190, 190, 230}, 754},
+        {"rise at 16", {214, 214, 190, 190, 190, 190, 190, 190, 190, 190, 190, 190, 190, 190, 190, 230}, 750},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        uint8_t* lum = info->pSmpImageLum;
+        auto px = [&](int x, int y) -> uint8_t& { return lum[size_t(y) * kW + x]; };
+        for (int y = kDocT; y < kDocB; ++y) {
+            for (int x = kDocL; x < kDocR; ++x)
+                if (px(x, y) == 245) px(x, y) = uint8_t(c.levels.back());
+            for (size_t i = 0; i < c.levels.size(); ++i) px(kDocR + 3 - int(i), y) = uint8_t(c.levels[i]);
+        }
+        std::memset(info->pEdge, 0, info->nEdgeSize);
+        cdcEdgeDetection_C1M(lum, info->pEdgeOrigin, nullptr, kW, kH, kW, info->nEdgeStep, 0, 8, 0xC0);
+        edgeBefore.assign(info->pEdge, info->pEdge + info->nEdgeSize);
+        cdcGetBgInfo()->nDoGetBackground[0] = 0;
+        cs->nShadowMode = 0;
+        double tail = -1;
+        EXPECT_EQ(1, Run(&tail)) << c.name;
+        EXPECT_EQ(c.right, info->nBorderPos_R_X) << c.name;
+        EXPECT_EQ(0, info->nCropFailed[0]) << c.name;
+        TearDown();
+    }
+}
