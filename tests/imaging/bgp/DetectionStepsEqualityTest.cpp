@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 #include <malloc.h>
 #include <omp.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <random>
@@ -81,6 +83,64 @@ TEST(DetectionStepsEquality, PlanesAndMaskMatchTheFirstVersion) {
         }
         omp_set_num_threads(before);
     }
+}
+
+/* A page whose last byte lies just before an unreadable memory page. */
+class GuardedPage {
+public:
+    explicit GuardedPage(size_t bytes) {
+        const size_t unit = size_t(sysconf(_SC_PAGESIZE));
+        const size_t readable = (bytes + unit - 1) / unit * unit;
+        size_ = readable + unit;
+        base_ = static_cast<uint8_t*>(mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+        EXPECT_NE(static_cast<void*>(base_), MAP_FAILED);
+        EXPECT_EQ(mprotect(base_ + readable, unit, PROT_NONE), 0);
+        page_ = base_ + readable - bytes;
+    }
+    ~GuardedPage() { munmap(base_, size_); }
+    GuardedPage(const GuardedPage&) = delete;
+    GuardedPage& operator=(const GuardedPage&) = delete;
+    uint8_t* data() { return page_; }
+
+private:
+    uint8_t* base_ = nullptr;
+    uint8_t* page_ = nullptr;
+    size_t size_ = 0;
+};
+
+/* Planes whose positions reach the page's last column (at the page's own
+ * resolution and at a third of it), the page's rows unpadded and its last
+ * row ending at an unreadable memory page: the pixels read as words stop
+ * short of the end, and the planes are the first version's. */
+TEST(DetectionStepsEquality, PlanesReadNothingPastThePage) {
+    std::mt19937 rng(67);
+    for (int spp : {3, 4})
+        for (int w = 1; w <= 41; w += (w < 20 ? 1 : 7))
+            for (int dpi : {100, 300}) {
+                const int h = 5, pw = std::max(int(int64_t(w) * 100 / dpi), 1), ph = std::max(h * 100 / dpi, 1);
+                GuardedPage page(size_t(w) * spp * h);
+                for (size_t i = 0; i < size_t(w) * spp * h; ++i) page.data()[i] = uint8_t(rng());
+                const std::vector<uint8_t> mask(size_t(w) * h, 255);
+                const size_t plane = size_t(pw) * ph;
+                std::vector<uint8_t> want(6 * plane), got(6 * plane), wantMask(plane), gotMask(plane);
+                uint8_t* rgb[2][3];
+                uint8_t* lcc[2][3];
+                for (int k = 0; k < 3; ++k) {
+                    rgb[0][k] = want.data() + k * plane, lcc[0][k] = want.data() + (3 + k) * plane;
+                    rgb[1][k] = got.data() + k * plane, lcc[1][k] = got.data() + (3 + k) * plane;
+                }
+                const int seq = spp == 3 ? 3 : 5;
+                int32_t counts[2] = {-1, -1};
+                detection_reference::ScaleToRGBLCC(page.data(), mask.data(), rgb[0], lcc[0], wantMask.data(),
+                                                   &counts[0], spp, seq, w, h, w * spp, dpi, dpi, w, h, w, dpi, pw, ph,
+                                                   pw, pw, 100, 0, 1);
+                ASSERT_EQ(imva::bgpScaleToRGBLCC(page.data(), mask.data(), rgb[1], lcc[1], gotMask.data(), &counts[1],
+                                                 8, spp, seq, w, h, w * spp, dpi, dpi, w, h, w, dpi, pw, ph, pw, pw,
+                                                 100, 0, 1, 2, 1, 0),
+                          1);
+                EXPECT_EQ(got, want) << "width " << w << " spp " << spp << " at " << dpi;
+                EXPECT_EQ(counts[1], counts[0]);
+            }
 }
 
 /* Every detection mode's check, the page at 1, 3 and 4 bytes a pixel in each
