@@ -17,17 +17,27 @@ namespace {
 constexpr const char* kSrc = "BGPBackgroundProcessingLib.c";
 
 /* A bordered plane buffer: `planes` planes of (w + 16) x (h + 16) bytes,
- * zeroed, each plane's origin 8 lines down and 8 bytes in. */
+ * each plane's origin 8 lines down and 8 bytes in. The border is zeroed, and
+ * the inside too unless every inside byte is written before it is read. */
 struct Planes {
     uint8_t* block = nullptr;
     int64_t stride = 0, size = 0;
-    bool Allocate(int32_t w, int32_t h, int planes, uint64_t* bytes) {
+    bool Allocate(int32_t w, int32_t h, int planes, uint64_t* bytes, bool insideWritten = false) {
         stride = int64_t(w) + 16;
         size = stride * (int64_t(h) + 16);
         *bytes = uint64_t(size) * planes;
         if (*bytes > UINT32_MAX) return false;
-        block = static_cast<uint8_t*>(AllocateMemoryInternal(nullptr, uint32_t(*bytes), kAllocZero));
-        return block != nullptr;
+        block = static_cast<uint8_t*>(
+            AllocateMemoryInternal(nullptr, uint32_t(*bytes), insideWritten ? 0 : kAllocZero));
+        if (!block || !insideWritten) return block != nullptr;
+        /* A line's right border and the next line's left border lie side by side. */
+        for (int plane = 0; plane < planes; ++plane) {
+            uint8_t* p = block + plane * size;
+            std::memset(p, 0, size_t(8 * stride + 8));
+            for (int64_t y = 0; y < h; ++y) std::memset(p + (8 + y) * stride + 8 + w, 0, 16);
+            std::memset(p + (8 + int64_t(h)) * stride, 0, size_t(8 * stride));
+        }
+        return true;
     }
     uint8_t* Origin(int plane) const { return block + plane * size + 8 * stride + 8; }
     ~Planes() { FreeMemoryInternal(block); }
@@ -97,7 +107,8 @@ int32_t ImvaBGPColorDetection(const BGPParam* pParam, int32_t* plColorCount, int
     const int32_t sensitivity = bgpDynamicSensitivity(P.byForegroundSensitivity);
     Planes maskBuf;
     uint64_t bytes = 0;
-    if (!maskBuf.Allocate(lWidth, lHeight, 1, &bytes)) {
+    /* Each way of making the mask below writes every byte inside it. */
+    if (!maskBuf.Allocate(lWidth, lHeight, 1, &bytes, true)) {
         BGP_NO_MEMORY(bytes);
         return out(kBgpNoMemory);
     }
@@ -158,8 +169,9 @@ int32_t ImvaBGPColorDetection(const BGPParam* pParam, int32_t* plColorCount, int
     const int32_t DR = DetectResolution;
     const int32_t sw = int32_t(int64_t(lWidth) * DR / lXResolution), sh = int32_t(int64_t(lHeight) * DR / lYResolution);
     Planes lccBuf, rgbBuf, smaskBuf;
-    if (!lccBuf.Allocate(sw, sh, 3, &bytes) || !rgbBuf.Allocate(sw, sh, 3, &bytes) ||
-        !smaskBuf.Allocate(sw, sh, 1, &bytes)) {
+    /* The planes and their mask are written whole by the scaling. */
+    if (!lccBuf.Allocate(sw, sh, 3, &bytes, true) || !rgbBuf.Allocate(sw, sh, 3, &bytes, true) ||
+        !smaskBuf.Allocate(sw, sh, 1, &bytes, true)) {
         BGP_NO_MEMORY(bytes);
         return out(kBgpNoMemory);
     }

@@ -3,9 +3,11 @@
  * and the colour numbers painted into a full-size mask. */
 #include <algorithm>
 #include <cstring>
+#include <omp.h>
 
 #include "BGP.h"
 #include "BGPLog.h"
+#include "core/ImvaHot.h"
 #include "core/ImvaMemory.h"
 
 namespace imva {
@@ -15,6 +17,14 @@ constexpr const char* kSrc = "BGPInfoSettings.c";
 
 bool Dark(const BGPColorEntry& e) { return e.LCC[0] <= 63; }
 bool InGroup(int32_t g) { return g >= 1 && g <= 16; }
+
+/* A mask line's set pixels take the spread label line's colour numbers where it has one. */
+IMVA_HOT void MarkLine(uint8_t* __restrict r, const uint8_t* __restrict e, int32_t n) {
+    for (int32_t i = 0; i < n; ++i) {
+        const uint8_t a = r[i], b = e[i];
+        r[i] = (a != 0) & (b != 0) ? b : a;
+    }
+}
 
 }  // namespace
 
@@ -193,15 +203,36 @@ int32_t bgpMarkROIColor(int32_t lColorCount, const uint8_t* pLabel, int32_t lLab
     int32_t* rows = cols + lROIWidth + 16;
     int32_t result = bgpGetPosition(cols, lROIResolution, lLabelResolution, lROIWidth, lLabelWidth, 8, 12);
     if (result > 0) result = bgpGetPosition(rows, lROIResolution, lLabelResolution, lROIHeight, lLabelHeight, 8, 12);
+    /* Each label line is first spread to the mask's width, once for the run
+     * of mask lines that reads it, so that those lines take it many pixels
+     * at once. */
+    const int32_t threads = std::max(omp_get_max_threads(), 1);
+    const uint64_t spread = uint64_t(threads) * uint64_t(lROIWidth);
+    auto* lines = result > 0 && spread <= UINT32_MAX
+                      ? static_cast<uint8_t*>(AllocateMemoryInternal(nullptr, uint32_t(spread), 0))
+                      : nullptr;
+    if (result > 0 && !lines) {
+        FreeMemoryInternal(work);
+        BGP_NO_MEMORY(spread);
+        return finish(kBgpNoMemory);
+    }
     if (result > 0) {
-#pragma omp parallel for schedule(static)
-        for (int32_t j = 0; j < lROIHeight; ++j) {
-            uint8_t* r = pROI + int64_t(j) * lROIBytesPerLine;
-            const uint8_t* l = pLabel + int64_t(rows[j]) * lLabelBytesPerLine;
-            for (int32_t i = 0; i < lROIWidth; ++i)
-                if (r[i] && l[cols[i]]) r[i] = l[cols[i]];
+#pragma omp parallel num_threads(threads)
+        {
+            uint8_t* __restrict e = lines + int64_t(omp_get_thread_num()) * lROIWidth;
+            int32_t spreadRow = -1;
+#pragma omp for schedule(static)
+            for (int32_t j = 0; j < lROIHeight; ++j) {
+                if (rows[j] != spreadRow) {
+                    spreadRow = rows[j];
+                    const uint8_t* l = pLabel + int64_t(spreadRow) * lLabelBytesPerLine;
+                    for (int32_t i = 0; i < lROIWidth; ++i) e[i] = l[cols[i]];
+                }
+                MarkLine(pROI + int64_t(j) * lROIBytesPerLine, e, lROIWidth);
+            }
         }
     }
+    FreeMemoryInternal(lines);
     FreeMemoryInternal(work);
     return finish(result);
 }

@@ -7,6 +7,7 @@
 
 #include "BGP.h"
 #include "BGPLog.h"
+#include "core/ImvaHot.h"
 #include "core/ImvaMemory.h"
 
 namespace imva {
@@ -47,7 +48,8 @@ void DilateHalf(uint8_t* mask, int32_t width, int32_t bpl, int32_t y0, int32_t y
 
 /* The pixels of a detection mode's rule marked in the mask: mode 4 to 6 a
  * channel near another, 7 all three near each other, 8 all three dark. The
- * mode is fixed for the loop, which then needs no branch per pixel. */
+ * mode is fixed for the loop, which then needs no branch per pixel; a pixel
+ * already marked keeps its mark either way. */
 template <int kMode>
 void MarkCOI(const uint8_t* src, int32_t srcBpl, int32_t spp, int32_t r0, int32_t g0, int32_t b0, int32_t t,
              uint8_t* mask, int32_t mw, int32_t mh, int32_t mbpl, uint8_t mark, bool standBy) {
@@ -57,7 +59,6 @@ void MarkCOI(const uint8_t* src, int32_t srcBpl, int32_t spp, int32_t r0, int32_
         uint8_t* m = mask + int64_t(y) * mbpl;
         const uint8_t* s = src + int64_t(y) * srcBpl;
         for (int32_t x = 0; x < mw; ++x) {
-            if (m[x] == mark) continue;
             const uint8_t* p = s + int64_t(x) * spp;
             const int32_t R = p[r0], G = p[g0], B = p[b0];
             bool hit;
@@ -66,8 +67,32 @@ void MarkCOI(const uint8_t* src, int32_t srcBpl, int32_t spp, int32_t r0, int32_
             else if (kMode == 6) hit = near(B, R) || near(B, G);
             else if (kMode == 7) hit = near(R, G) && near(G, B) && near(B, R);
             else hit = R <= t && G <= t && B <= t;
-            if (hit) m[x] = mark;
+            m[x] = hit ? mark : m[x];
         }
+    }
+}
+
+/* Mode 8 on one line of pixels of kSpp bytes whose three channels are the
+ * three bytes from s on in some order: the order does not matter to "all three
+ * dark", so the bytes are read at fixed places, many pixels at once. */
+template <int kSpp>
+inline __attribute__((always_inline)) void DarkLine(uint8_t* __restrict m, const uint8_t* __restrict s, int32_t mw,
+                                                    int32_t t, uint8_t mark) {
+    for (int32_t x = 0; x < mw; ++x) {
+        const uint8_t* p = s + x * kSpp;
+        const uint8_t v = std::max(std::max(p[0], p[1]), p[2]);
+        m[x] = v <= t ? mark : m[x];
+    }
+}
+
+IMVA_HOT void MarkDark(const uint8_t* src, int32_t srcBpl, int32_t spp, int32_t first, int32_t t, uint8_t* mask,
+                       int32_t mw, int32_t mh, int32_t mbpl, uint8_t mark) {
+#pragma omp parallel for schedule(static)
+    for (int32_t y = 0; y < mh; ++y) {
+        uint8_t* m = mask + int64_t(y) * mbpl;
+        const uint8_t* s = src + int64_t(y) * srcBpl + first;
+        if (spp == 3) DarkLine<3>(m, s, mw, t, mark);
+        else DarkLine<4>(m, s, mw, t, mark);
     }
 }
 
@@ -242,7 +267,14 @@ int32_t bgpCheckImageCOI(const uint8_t* pSrc, uint8_t* pMask, int32_t lBitsPerSa
         case 5: MarkCOI<5>(pSrc, lSrcBytesPerLine, spp, r0, g0, b0, t, mask, mw, mh, mbpl, byMarkValue, standBy); break;
         case 6: MarkCOI<6>(pSrc, lSrcBytesPerLine, spp, r0, g0, b0, t, mask, mw, mh, mbpl, byMarkValue, standBy); break;
         case 7: MarkCOI<7>(pSrc, lSrcBytesPerLine, spp, r0, g0, b0, t, mask, mw, mh, mbpl, byMarkValue, standBy); break;
-        default: MarkCOI<8>(pSrc, lSrcBytesPerLine, spp, r0, g0, b0, t, mask, mw, mh, mbpl, byMarkValue, standBy); break;
+        default: {
+            /* Every channel order of a colour pixel takes three neighbouring bytes. */
+            if (!standBy && spp > 1)
+                MarkDark(pSrc, lSrcBytesPerLine, spp, std::min({r0, g0, b0}), t, mask, mw, mh, mbpl, byMarkValue);
+            else
+                MarkCOI<8>(pSrc, lSrcBytesPerLine, spp, r0, g0, b0, t, mask, mw, mh, mbpl, byMarkValue, standBy);
+            break;
+        }
     }
     if (standBy) FreeMemoryInternal(mask);
     return out(kBgpOk);

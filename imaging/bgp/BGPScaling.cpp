@@ -11,6 +11,11 @@
 #include "filter/Filter.h"
 #include "core/ImvaMemory.h"
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define IMVA_SCALE_GATHER 1
+#endif
+
 namespace imva {
 namespace {
 
@@ -27,6 +32,85 @@ void Positions(int32_t* tab, int32_t n, int32_t rd, int32_t rs, int32_t m) {
     int64_t acc = 2048;
     for (int32_t i = 0; i < n; ++i, acc += step) tab[i] = int32_t(std::min<int64_t>(acc >> 12, m - 1));
     for (int32_t k = 1; k <= kGuard; ++k) tab[-k] = tab[0], tab[n - 1 + k] = tab[n - 1];
+}
+
+#if IMVA_SCALE_GATHER
+/* Eight uint32 lanes of bytes to eight bytes at p. */
+__attribute__((target("avx2"))) inline void StoreBytes(uint8_t* p, __m256i v) {
+    const __m256i w = _mm256_packus_epi16(_mm256_packus_epi32(v, v), _mm256_setzero_si256());
+    const uint32_t lo = uint32_t(_mm_cvtsi128_si32(_mm256_castsi256_si128(w)));
+    const uint32_t hi = uint32_t(_mm_cvtsi128_si32(_mm256_extracti128_si256(w, 1)));
+    const uint64_t eight = uint64_t(lo) | (uint64_t(hi) << 32);
+    std::memcpy(p, &eight, 8);
+}
+
+/* PlaneLine's colour pixels eight at a time while the four bytes read from
+ * each pixel lie inside its line (the pixel's column at most `last`): each
+ * pixel is read as one word through the processor's gathers. The sums of
+ * three channels (at most 765) are divided by 3 exactly as a multiply by
+ * (2^17 + 1) / 3 and a shift. Returns the first pixel it left. */
+__attribute__((target("avx2"))) int32_t ColourGathered(uint8_t* const planes[6], const uint8_t* line,
+                                                      const int32_t* cols, int32_t n, int32_t spp, int32_t s0,
+                                                      int32_t s1, int32_t s2, int32_t last) {
+    const __m256i step = _mm256_set1_epi32(spp), low = _mm256_set1_epi32(255), mid = _mm256_set1_epi32(128);
+    const __m256i third = _mm256_set1_epi32(43691);
+    const __m128i at0 = _mm_cvtsi32_si128(8 * s0), at1 = _mm_cvtsi32_si128(8 * s1), at2 = _mm_cvtsi32_si128(8 * s2);
+    int32_t i = 0;
+    for (; i + 8 <= n && cols[i + 7] <= last; i += 8) {
+        const __m256i at = _mm256_mullo_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(cols + i)), step);
+        const __m256i w = _mm256_i32gather_epi32(reinterpret_cast<const int*>(line), at, 1);
+        const __m256i R = _mm256_and_si256(_mm256_srl_epi32(w, at0), low);
+        const __m256i G = _mm256_and_si256(_mm256_srl_epi32(w, at1), low);
+        const __m256i B = _mm256_and_si256(_mm256_srl_epi32(w, at2), low);
+        const __m256i L = _mm256_srli_epi32(_mm256_mullo_epi32(_mm256_add_epi32(_mm256_add_epi32(R, G), B), third), 17);
+        const __m256i C1 = _mm256_add_epi32(_mm256_srai_epi32(_mm256_sub_epi32(R, B), 1), mid);
+        const __m256i C2 =
+            _mm256_add_epi32(_mm256_srai_epi32(_mm256_sub_epi32(_mm256_sub_epi32(_mm256_add_epi32(G, G), R), B), 2), mid);
+        StoreBytes(planes[0] + i, R), StoreBytes(planes[1] + i, G), StoreBytes(planes[2] + i, B);
+        StoreBytes(planes[3] + i, L), StoreBytes(planes[4] + i, C1), StoreBytes(planes[5] + i, C2);
+    }
+    return i;
+}
+#endif
+
+/* One line of the planes and their mask without the neighbour search: the
+ * pixel under each position, its LCC, and its mask byte; returns how many
+ * mask bytes are 255. Its own function, so that the loop keeps its values in
+ * registers across the byte stores. */
+int64_t PlaneLine(uint8_t* const planes[6], uint8_t* __restrict dstMask, const uint8_t* line, const uint8_t* maskLine,
+                  const int32_t* cols, const int32_t* maskCols, int32_t n, int32_t spp, int32_t s0, int32_t s1,
+                  int32_t s2, bool gray, int32_t srcWidth) {
+    uint8_t* __restrict r = planes[0];
+    uint8_t* __restrict g = planes[1];
+    uint8_t* __restrict b = planes[2];
+    uint8_t* __restrict l = planes[3];
+    uint8_t* __restrict c1 = planes[4];
+    uint8_t* __restrict c2 = planes[5];
+    if (gray) {
+        for (int32_t i = 0; i < n; ++i) r[i] = l[i] = line[int64_t(cols[i]) * spp];
+    } else {
+        int32_t i = 0;
+#if IMVA_SCALE_GATHER
+        static const bool gather = __builtin_cpu_supports("avx2");
+        /* A three-byte pixel's word takes the next pixel's first byte. */
+        if (gather) i = ColourGathered(planes, line, cols, n, spp, s0, s1, s2, srcWidth - (spp == 3 ? 2 : 1));
+#endif
+        for (; i < n; ++i) {
+            const uint8_t* p = line + int64_t(cols[i]) * spp;
+            const int32_t rgb[3] = {p[s0], p[s1], p[s2]};
+            int32_t lcc[3];
+            bgpRGBToLCC(rgb, lcc);
+            r[i] = uint8_t(rgb[0]), g[i] = uint8_t(rgb[1]), b[i] = uint8_t(rgb[2]);
+            l[i] = uint8_t(lcc[0]), c1[i] = uint8_t(lcc[1]), c2[i] = uint8_t(lcc[2]);
+        }
+    }
+    int64_t marked = 0;
+    for (int32_t i = 0; i < n; ++i) {
+        const uint8_t m = maskLine[maskCols[i]];
+        dstMask[i] = m;
+        marked += m == 255;
+    }
+    return marked;
 }
 
 int32_t* Tables(uint64_t words) {
@@ -202,46 +286,65 @@ int32_t bgpScaleToRGBLCC(const uint8_t* pSrc, const uint8_t* pMask, uint8_t* con
     /* The colour detection's planes are a few hundred pixels a side: on one
      * thread, where a team costs more than their pixels. */
     const bool team = int64_t(lPlaneWidth) * lPlaneHeight > (int64_t(1) << 18);
+    /* The planes' pointers are held apart from the stores, which could
+     * otherwise reach them, so that each pixel costs no reloads. */
+    uint8_t* const R0 = ppRGB[0];
+    uint8_t* const R1 = ppRGB[1];
+    uint8_t* const R2 = ppRGB[2];
+    uint8_t* const L0 = ppLCC[0];
+    uint8_t* const L1 = ppLCC[1];
+    uint8_t* const L2 = ppLCC[2];
+    const int32_t s0 = seq[0], s1 = seq[1], s2 = seq[2];
 #pragma omp parallel for schedule(static) reduction(+ : marked) if (team)
     for (int32_t j = 0; j < lPlaneHeight; ++j) {
         const int64_t o = int64_t(j) * lPlaneBytesPerLine;
         const int32_t w = srcRows[j], q = maskRows[j];
-        auto put = [&](int32_t i, int32_t u, int32_t row) {
-            const uint8_t* p = pSrc + int64_t(row) * lSrcBytesPerLine + int64_t(u) * spp;
+        const uint8_t* const line = pSrc + int64_t(w) * lSrcBytesPerLine;
+        const uint8_t* const maskLine = pMask + int64_t(q) * lMaskBytesPerLine;
+        uint8_t* const dstMask = pDstMask + int64_t(j) * lDstMaskBytesPerLine;
+        auto put = [&](int32_t i, const uint8_t* p) {
             if (gray) {
-                ppRGB[0][o + i] = ppLCC[0][o + i] = p[0];
+                R0[o + i] = L0[o + i] = p[0];
                 return;
             }
-            const int32_t rgb[3] = {p[seq[0]], p[seq[1]], p[seq[2]]};
+            const int32_t rgb[3] = {p[s0], p[s1], p[s2]};
             int32_t lcc[3];
             bgpRGBToLCC(rgb, lcc);
-            for (int c = 0; c < 3; ++c) ppRGB[c][o + i] = uint8_t(rgb[c]), ppLCC[c][o + i] = uint8_t(lcc[c]);
+            R0[o + i] = uint8_t(rgb[0]), R1[o + i] = uint8_t(rgb[1]), R2[o + i] = uint8_t(rgb[2]);
+            L0[o + i] = uint8_t(lcc[0]), L1[o + i] = uint8_t(lcc[1]), L2[o + i] = uint8_t(lcc[2]);
         };
+        auto at = [&](int32_t u, int32_t row) { return pSrc + int64_t(row) * lSrcBytesPerLine + int64_t(u) * spp; };
         auto maskAt = [&](int32_t col, int32_t row) { return pMask[int64_t(row) * lMaskBytesPerLine + col]; };
+        if (radius == 0) {
+            uint8_t* const planes[6] = {R0 + o, R1 + o, R2 + o, L0 + o, L1 + o, L2 + o};
+            marked += PlaneLine(planes, dstMask, line, maskLine, srcCols, maskCols, lPlaneWidth, spp, s0, s1, s2, gray,
+                                lSrcWidth);
+            continue;
+        }
         for (int32_t i = 0; i < lPlaneWidth; ++i) {
             const int32_t u = srcCols[i], p = maskCols[i];
-            put(i, u, w);
-            const uint8_t m = maskAt(p, q);
-            pDstMask[int64_t(j) * lDstMaskBytesPerLine + i] = m;
+            put(i, line + int64_t(u) * spp);
+            const uint8_t m = maskLine[p];
+            dstMask[i] = m;
             if (m == 255) {
                 ++marked;
                 continue;
             }
             for (int32_t r = 1; r <= radius; ++r) {
                 if (maskAt(maskCols[i - r], q) == 255) {
-                    put(i, srcCols[i - r], w);
+                    put(i, at(srcCols[i - r], w));
                     break;
                 }
                 if (maskAt(maskCols[i + r], q) == 255) {
-                    put(i, srcCols[i + r], w);
+                    put(i, at(srcCols[i + r], w));
                     break;
                 }
                 if (maskAt(p, maskRows[j - r]) == 255) {
-                    put(i, u, srcRows[j - r]);
+                    put(i, at(u, srcRows[j - r]));
                     break;
                 }
                 if (maskAt(p, maskRows[j + r]) == 255) {
-                    put(i, u, srcRows[j + r]);
+                    put(i, at(u, srcRows[j + r]));
                     break;
                 }
             }

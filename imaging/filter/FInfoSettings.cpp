@@ -87,6 +87,42 @@ IMVA_HOT void StoreRow(uint8_t* __restrict d, const int32_t* __restrict acc, int
     }
 }
 
+/* One output row of a 3 x 3 kernel whose corners weigh a, its top and bottom
+ * centres b, its left and right centres c and its centre d, from the padded
+ * plane rows p0, p1, p2: acc = O(p0) + M(p1) + O(p2), O a row's a, b, a taps
+ * and M its c, d, c taps, each tap's term as the tap-by-tap sum takes it.
+ * The O of p2 goes to o2 for the row two further down, where it is that
+ * row's O(p0); o0 holds O(p0) when `have0`, else it is computed. */
+template <bool kReduce>
+inline __attribute__((always_inline)) void SymmetricRow(int32_t* __restrict acc, int32_t* __restrict o0,
+                                                        int32_t* __restrict o2, const uint8_t* __restrict p0,
+                                                        const uint8_t* __restrict p1, const uint8_t* __restrict p2,
+                                                        int32_t n, int32_t a, int32_t b, int32_t c, int32_t d,
+                                                        bool have0) {
+    auto T = [](int32_t s, int32_t k) { return kReduce ? (s * k + 2) >> 2 : s * k; };
+    if (!have0)
+        for (int32_t x = 0; x < n; ++x) o0[x] = T(p0[x], a) + T(p0[x + 1], b) + T(p0[x + 2], a);
+    for (int32_t x = 0; x < n; ++x) {
+        const int32_t o = T(p2[x], a) + T(p2[x + 1], b) + T(p2[x + 2], a);
+        o2[x] = o;
+        acc[x] = o0[x] + (T(p1[x], c) + T(p1[x + 1], d) + T(p1[x + 2], c)) + o;
+    }
+}
+IMVA_HOT void SymmetricRowReduced(int32_t* acc, int32_t* o0, int32_t* o2, const uint8_t* p0, const uint8_t* p1,
+                                  const uint8_t* p2, int32_t n, const int32_t* k, bool have0) {
+    SymmetricRow<true>(acc, o0, o2, p0, p1, p2, n, k[0], k[1], k[3], k[4], have0);
+}
+IMVA_HOT void SymmetricRowPlain(int32_t* acc, int32_t* o0, int32_t* o2, const uint8_t* p0, const uint8_t* p1,
+                                const uint8_t* p2, int32_t n, const int32_t* k, bool have0) {
+    SymmetricRow<false>(acc, o0, o2, p0, p1, p2, n, k[0], k[1], k[3], k[4], have0);
+}
+
+/* A full 3 x 3 kernel the same mirrored left to right and top to bottom. */
+bool Symmetric3(const int32_t* k, int32_t w, int32_t h, int32_t size) {
+    return w == 3 && h == 3 && size == 9 && k[0] == k[2] && k[0] == k[6] && k[0] == k[8] && k[1] == k[7] &&
+           k[3] == k[5];
+}
+
 /* Whether every one of the kernel's w x h taps has the same weight. */
 bool Uniform(const int32_t* k, int32_t size, int32_t taps) {
     return size == taps && std::all_of(k, k + size, [&](int32_t v) { return v == k[0]; });
@@ -267,7 +303,10 @@ int32_t fConvolveAtCenter_8u(const uint8_t* pSrc, uint8_t* pDst, const int32_t* 
      * every tap: the window's sum is the sum of kw column sums of kh rows,
      * and a thread's next row moves its column sums down by one line. */
     const bool box = Uniform(pKernel, lKernelSize, lKernelWidth * lKernelHeight);
-    const int32_t cols = box ? lWidth + lKernelWidth - 1 : 0;
+    /* A mirrored 3 x 3 kernel shares each row's outer taps between the two
+     * output rows it serves: a thread keeps them for three rows. */
+    const bool mirrored = !box && Symmetric3(pKernel, lKernelWidth, lKernelHeight, lKernelSize);
+    const int32_t cols = box ? lWidth + lKernelWidth - 1 : mirrored ? 3 * lWidth : 0;
     const int64_t bytes = planeBytes + int64_t(threads) * (lWidth + cols) * 4;
     uint8_t* work = bytes <= UINT32_MAX ? static_cast<uint8_t*>(AllocateMemoryInternal(nullptr, uint32_t(bytes), 0))
                                         : nullptr;
@@ -310,10 +349,19 @@ int32_t fConvolveAtCenter_8u(const uint8_t* pSrc, uint8_t* pDst, const int32_t* 
     {
         int32_t* acc = accs + int64_t(omp_get_thread_num()) * (lWidth + cols);
         int32_t* col = acc + lWidth;
-        int32_t last = -2;
+        int32_t last = -2, run = 0;
 #pragma omp for schedule(static)
         for (int32_t y = 0; y < lHeight; ++y) {
-            if (box) {
+            if (mirrored) {
+                /* Row y + 2's outer taps were kept by this thread's row y - 2. */
+                if (y != last + 1) run = y;
+                last = y;
+                const uint8_t* top = plane + int64_t(y) * pw;
+                int32_t* o0 = col + (y % 3) * lWidth;
+                int32_t* o2 = col + ((y + 2) % 3) * lWidth;
+                (reduce ? SymmetricRowReduced : SymmetricRowPlain)(acc, o0, o2, top, top + pw, top + 2 * pw, lWidth,
+                                                                   pKernel, y >= run + 2);
+            } else if (box) {
                 const int32_t k = pKernel[0];
                 const uint8_t* top = plane + int64_t(y) * pw;
                 if (y == last + 1) {

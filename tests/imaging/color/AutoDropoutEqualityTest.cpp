@@ -3,6 +3,7 @@
  * output): red and automatic colour, quality and fast, gray and black and
  * white, an odd width, on one and on eight threads. */
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <omp.h>
 
 #include <cstring>
@@ -71,6 +72,69 @@ TEST(AutoDropoutEquality, TheDroppedFormsAreTheEarlierDropoutsBytes) {
                                    << " out " << c.outMode << ", " << threads << " threads: 0x" << std::hex << d;
         }
     }
+    omp_set_num_threads(omp_get_num_procs());
+}
+
+/* The quality mode's colour detection and two drop passes on A4-sized
+ * forms at 300 dpi as the colour benchmark drops them: odd and even widths,
+ * red, green and blue ruling, the red, green, blue and automatic colours, gray and black and
+ * white, on one and on eight threads. */
+struct PageCase {
+    RulingColour ruling;
+    int w, h;
+    pagegen::FormLayout layout;
+    struct Run {
+        int mode;
+        uint16_t outMode;
+        uint64_t digest;
+    } runs[4];
+};
+
+const PageCase kPages[] = {
+    {RulingColour::Red, 2479, 3507, pagegen::FormLayout::Rgb24,
+     {{5, 2, 0x174dcd220ea32a71ull}, {1, 2, 0x174dcd220ea32a71ull}, {5, 1, 0x2d665461bcaa472full}, {3, 2, 0x800c2777930ae716ull}}},
+    {RulingColour::Green, 1240, 1754, pagegen::FormLayout::Rgb24,
+     {{5, 2, 0x556deebf02c019a0ull}, {2, 2, 0x556deebf02c019a0ull}, {2, 1, 0x52703fb2e71f1e0cull}, {1, 2, 0xc9e552b25f988b6full}}},
+    {RulingColour::Blue, 1653, 2339, pagegen::FormLayout::Rgb24,
+     {{5, 2, 0x30f10a4131f12aa3ull}, {3, 2, 0x14844e2260ef7fcbull}, {5, 1, 0x6c2db7430b0a09d4ull}, {2, 1, 0xf6a9ba6f41aaaf1ull}}},
+};
+
+TEST(AutoDropoutEquality, QualityDropoutsOfFullPagesAreTheEarlierBytes) {
+    /* Blocks from the allocator come filled, so that a buffer the steps read
+     * before writing (a border left unzeroed) shows in the bytes. */
+#ifdef M_PERTURB
+    mallopt(M_PERTURB, 0x35);
+#endif
+    for (const PageCase& pc : kPages) {
+        pagegen::FormSpec s;
+        s.width = pc.w, s.height = pc.h, s.dpi = 300;
+        s.ruling = pc.ruling;
+        s.seed = 7 + int(pc.ruling);
+        const colortest::Page p = colortest::FromForm(pagegen::PackForm(pagegen::MakeForm(s), pc.layout));
+        for (const auto& run : pc.runs)
+            for (int threads : {1, 8}) {
+                omp_set_num_threads(threads);
+                NIDATA ni = colortest::Record(p, run.outMode);
+                ni.InImage.XRes = ni.InImage.YRes = 300;
+                if (run.outMode == 1) ni.OutImage.BW.ColorFilter = uint8_t(run.mode), ni.OutImage.BW.DropThreshold = 10;
+                else ni.OutImage.Gray.ColorFilter = uint8_t(run.mode), ni.OutImage.Gray.DropThreshold = 10;
+                uint8_t* out = nullptr;
+                uint32_t w = 0, h = 0;
+                long status = 0;
+                ASSERT_EQ(imva::AutoColorDropoutMain(p.data.data(), p.w, p.h, nullptr, 300, run.mode, 0, nullptr, &out,
+                                                     &w, &h, &ni, &status),
+                          0);
+                const size_t n = run.outMode == 1 ? size_t(p.w / 8) * p.h : size_t(p.w) * p.h;
+                const uint64_t d = Digest(out, n);
+                imva::FreeMemoryBlock(out);
+                EXPECT_EQ(d, run.digest) << p.w << "x" << p.h << " ruling " << int(pc.ruling) << " mode " << run.mode
+                                         << " out " << run.outMode << ", " << threads << " threads: 0x" << std::hex
+                                         << d;
+            }
+    }
+#ifdef M_PERTURB
+    mallopt(M_PERTURB, 0);
+#endif
     omp_set_num_threads(omp_get_num_procs());
 }
 

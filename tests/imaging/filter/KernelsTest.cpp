@@ -313,6 +313,56 @@ TEST(ConvolutionEquality, EveryKernelMatchesTheTapByTapReference) {
         }
 }
 
+/* 3 x 3 kernels mirrored left to right and top to bottom share their outer
+ * rows' taps between output rows: the Gaussian at the reduced, plain and
+ * unshifted scales, mirrored kernels with negative and zero weights, and
+ * kernels one weight away from mirrored (which take the tap-by-tap loop),
+ * give the reference's bytes on planes of one to a few hundred lines, odd
+ * widths, padded rows, interleaved samples, on one thread and eight (the
+ * rows split between threads, so that each thread starts its own run). */
+TEST(ConvolutionEquality, MirroredThreeByThreeKernelsMatchTheTapByTapReference) {
+    struct Shape {
+        int w, h, step, pad;
+    } shapes[] = {{1, 1, 1, 0},   {2, 1, 1, 3},  {1, 3, 1, 0},   {3, 2, 3, 1},    {7, 5, 1, 0},
+                  {413, 301, 1, 8}, {333, 257, 3, 1}, {833, 417, 1, 0}, {1201, 97, 1, 5}};
+    std::vector<std::pair<std::vector<int32_t>, int>> kernels;
+    for (int shift : {12, 8, 0}) {
+        const Kernel g = Make(2, 1, shift);
+        kernels.push_back({std::vector<int32_t>(g.k.begin(), g.k.begin() + 9), shift});
+    }
+    kernels.push_back({{-3, 40, -3, 17, 311, 17, -3, 40, -3}, 10});
+    kernels.push_back({{0, 90, 0, 0, 700, 0, 0, 90, 0}, 9});
+    kernels.push_back({{5, -7, 5, 0, 33, 0, 5, -7, 5}, 4});
+    kernels.push_back({{256, 512, 257, 512, 1024, 512, 256, 512, 256}, 12}); /* a corner off */
+    kernels.push_back({{256, 512, 256, 512, 1024, 512, 255, 512, 256}, 12});
+    kernels.push_back({{256, 512, 256, 512, 1024, 512, 256, 512, 257}, 12});
+    kernels.push_back({{256, 512, 256, 511, 1024, 512, 256, 512, 256}, 12}); /* a side off */
+    kernels.push_back({{256, 512, 256, 512, 1024, 512, 256, 513, 256}, 12}); /* the bottom centre off */
+    std::mt19937 rng(6767);
+    const int before = omp_get_max_threads();
+    for (const Shape& c : shapes)
+        for (const auto& [k, shift] : kernels)
+            for (int levels = 0; levels < 2; ++levels) {
+                const int bpl = c.w * c.step + c.pad;
+                std::vector<uint8_t> src(size_t(bpl) * c.h);
+                for (auto& v : src) v = levels ? uint8_t(rng() % 3 ? 255 : 0) : uint8_t(rng());
+                std::vector<uint8_t> want(src.size(), 0x5A);
+                convolve_reference::ConvolveAtCenter(src.data(), want.data(), k.data(), 3, 3, 9, c.step, c.w, c.h,
+                                                     bpl, bpl, shift);
+                for (int threads : {1, 8}) {
+                    omp_set_num_threads(threads);
+                    std::vector<uint8_t> got(src.size(), 0x5A);
+                    ASSERT_EQ(imva::fConvolveAtCenter_8u(src.data(), got.data(), k.data(), 3, 3, 9, 8, c.step, c.w,
+                                                         c.h, bpl, bpl, shift),
+                              1);
+                    EXPECT_EQ(got, want) << "kernel " << k[0] << "," << k[1] << "," << k[3] << "," << k[4]
+                                         << " shift " << shift << " " << c.w << "x" << c.h << " step " << c.step
+                                         << " levels " << levels << ", " << threads << " threads";
+                }
+                omp_set_num_threads(before);
+            }
+}
+
 /* The gray blur in place (as colour detection runs it on its planes) and
  * into another buffer gives the reference's bytes, box and Gaussian. */
 TEST(ConvolutionEquality, GrayBlurInPlaceAndApartMatchesTheReference) {
