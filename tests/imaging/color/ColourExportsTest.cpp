@@ -160,6 +160,53 @@ TEST(ColourDropExports, TheAutomaticEngineTakesPackedRowsOnly) {
     EXPECT_EQ(int(chosen.ni.OutImage.BW.BytesPerLine), 2);
 }
 
+TEST(ColourDropExports, QualityDetectionFailsOnFourBytePixels) {
+    /* The quality engine's colour detection makes its foreground mask with
+     * the dynamic threshold, which refuses four samples a pixel: on a page
+     * of an inch or more each way (200 lines at 200 dpi) modes 1, 2 and 5
+     * give detection's -4000 and mode 3 gives -4005, both with status -1007,
+     * and the engine's output is released. A page one line short of an inch
+     * skips detection, the fast engine takes no mask, and a 24-bit page
+     * passes the threshold. */
+    const struct {
+        uint8_t adv, filter;
+        int height;
+        long result;
+    } rows[] = {{0x81, 1, 200, -4000}, {0x81, 2, 200, -4000}, {0x81, 3, 200, -4005}, {0x81, 5, 200, -4000},
+                {0x81, 5, 199, 0},     {0x81, 1, 199, 0},     {0x41, 5, 200, 0},     {0x41, 1, 200, 0}};
+    imva::SetDebugWord(imva::kDebugMemory);
+    for (const auto& r : rows) {
+        pagegen::FormSpec spec;
+        spec.width = 240, spec.height = r.height, spec.photo = false;
+        const auto form = pagegen::MakeForm(spec);
+        for (auto layout : {pagegen::FormLayout::Rgbx32, pagegen::FormLayout::Xrgb32, pagegen::FormLayout::Rgb24})
+            for (uint16_t mode : {1, 2}) {
+                const Page p = colortest::FromForm(pagegen::PackForm(form, layout));
+                NIDATA ni = Record(p, mode);
+                auto& o = ni.OutImage;
+                o.Gray.AdvDrop = o.BW.AdvDrop = r.adv;
+                o.Gray.ColorFilter = o.BW.ColorFilter = r.filter;
+                o.Gray.DropThreshold = o.BW.DropThreshold = 10;
+                const std::string what = std::to_string(int(layout)) + " out " + std::to_string(mode) + " adv " +
+                                         std::to_string(r.adv) + " filter " + std::to_string(r.filter) + " lines " +
+                                         std::to_string(r.height);
+                const uint32_t used = imva::MemoryUsage_Current();
+                const Call c = Export(Ex::Drop2, p, ni, nullptr, 0);
+                const long expect = layout == pagegen::FormLayout::Rgb24 ? 0 : r.result;
+                EXPECT_EQ(c.result, expect) << what;
+                EXPECT_EQ(c.status, expect ? -1007 : 0) << what;
+                if (expect) {
+                    EXPECT_EQ(c.coded, nullptr) << what << ": the output is released";
+                } else {
+                    ASSERT_NE(c.coded, nullptr) << what;
+                    imva::FreeMemoryBlock(c.coded);
+                }
+                EXPECT_EQ(imva::MemoryUsage_Current(), used) << what;
+            }
+    }
+    imva::SetDebugWord(0);
+}
+
 TEST(ColourDropExports, RefuseBadInputInTheirOrder) {
     NIDATA ni = FourRecord(2, 1, 4);
     long status = 0;
