@@ -1,4 +1,4 @@
-/* Colour, gray and YCC stages against OpenCV's conversions. */
+/* Colour, gray and YCC stages against OpenCV's conversions and worked values. */
 #include <opencv2/imgproc.hpp>
 
 #include "StageRun.h"
@@ -46,6 +46,36 @@ TEST(ColourStages, ColourToGrayWeighsOrPicksAChannel) {
     auto green = OneStage(kStageC24ToG8, r);
     const Bytes g = Strip(*green, rgb);
     for (size_t i = 0; i < g.size(); ++i) ASSERT_EQ(g[i], rgb[3 * i + 1]);
+}
+
+TEST(ColourStages, ColourToGrayWorkedValues) {
+    /* Weights are the coefficients x 10000 truncated; the weighted sum is
+     * divided by 10000, truncating, and its low byte kept. */
+    const struct {
+        double r, g, b;
+        uint8_t pixel[3];
+        uint8_t gray;
+    } rows[] = {
+        {0.299, 0.587, 0.114, {255, 255, 255}, 255},  // 2550000
+        {0.299, 0.587, 0.114, {0, 0, 0}, 0},
+        {0.299, 0.587, 0.114, {1, 1, 1}, 1},          // 10000
+        {0.299, 0.587, 0.114, {128, 128, 128}, 128},  // 1280000
+        {0.299, 0.587, 0.114, {255, 0, 0}, 76},       // 762450
+        {0.299, 0.587, 0.114, {0, 255, 0}, 149},      // 1496850
+        {0.299, 0.587, 0.114, {0, 0, 255}, 29},       // 290700
+        {0.299, 0.587, 0.114, {100, 150, 200}, 140},  // 1407500
+        {0.299, 0.587, 0.114, {5, 102, 102}, 72},     // 729970, just under 73 x 10000
+        {0.29999, 0.5, 0.2, {255, 255, 255}, 254},    // weights 2999 (from 2999.9) + 5000 + 2000
+        {0.5, 0.5, 0.5, {255, 255, 255}, 126},        // 382, low byte
+    };
+    for (const auto& row : rows) {
+        const CImageProcess_Parameter_C24ToGray r = {1, row.r, row.g, row.b, 0};
+        const Bytes pixel(row.pixel, row.pixel + 3);
+        EXPECT_EQ(Strip(*OneStage(kStageC24ToG8, r), pixel), Bytes{row.gray})
+            << row.r << " " << row.g << " " << row.b << " on " << int(row.pixel[0]) << ","
+            << int(row.pixel[1]) << "," << int(row.pixel[2]);
+        EXPECT_EQ(Strip(*OneStage(kStageC24ToG16, r), pixel), (Bytes{row.gray, row.gray}));
+    }
 }
 
 TEST(ColourStages, Kv9YccToRgbMatchesOpenCv) {
@@ -134,6 +164,62 @@ TEST(ColourStages, Ycc422ToRgbAndTrueGray) {
     g.blApplyGamma = 1;
     for (int i = 0; i < 256; ++i) g.bTable[i] = uint8_t(i / 2);
     EXPECT_EQ(Strip(*OneStage(kStageBrakkYCC422ToTrueGray, g), rows)[0], rows[0] / 2);
+}
+
+TEST(ColourStages, Ycc422ToRgbLookupAtTheEndsOfItsRange) {
+    /* Per pixel (Y, Cb, Cr): the lookup index of each colour is
+     * (Y x 2000 + chroma terms) / 2000 with the coefficients 2804, -1428,
+     * -688, 3544; indices -1, 0, 1 and 254, 255, 256 on either end, plain
+     * (clamped) and through the gamma tables (below 0 their first entry,
+     * above 255 their last). */
+    const struct {
+        uint8_t y, cb, cr;
+        uint8_t plain[3], gamma[3];
+    } rows[] = {
+        {0, 128, 128, {0, 0, 0}, {255, 0, 165}},          // indices 0, 0, 0
+        {1, 128, 128, {1, 1, 1}, {254, 7, 164}},          // 1, 1, 1
+        {254, 128, 128, {254, 254, 254}, {1, 242, 91}},   // 254, 254, 254
+        {255, 128, 128, {255, 255, 255}, {0, 249, 90}},   // 255, 255, 255
+        {0, 128, 127, {0, 0, 0}, {255, 0, 165}},          // -1, 0, 0
+        {0, 128, 129, {1, 0, 0}, {254, 0, 165}},          // 1, 0, 0
+        {76, 128, 255, {254, 0, 76}, {1, 0, 233}},        // 254, -14, 76
+        {77, 128, 255, {255, 0, 77}, {0, 0, 232}},        // 255, -13, 77
+        {78, 128, 255, {255, 0, 78}, {0, 0, 235}},        // 256, -12, 78
+        {0, 127, 128, {0, 0, 0}, {255, 0, 165}},          // 0, 0, -1
+        {0, 129, 128, {0, 0, 1}, {255, 0, 164}},          // 0, 0, 1
+        {29, 255, 128, {29, 0, 254}, {226, 0, 91}},       // 29, -14, 254
+        {30, 255, 128, {30, 0, 255}, {225, 0, 90}},       // 30, -13, 255
+        {31, 255, 128, {31, 0, 255}, {224, 0, 90}},       // 31, -12, 256
+        {128, 90, 200, {228, 89, 60}, {27, 111, 153}},    // 228, 89, 60
+    };
+    const uint32_t n = sizeof rows / sizeof rows[0];
+    /* One pair of lines: both Y rows alike, then the Cb and the Cr row. */
+    Bytes strip(4 * n);
+    for (uint32_t k = 0; k < n; ++k) {
+        strip[k] = strip[n + k] = rows[k].y;
+        strip[2 * n + k] = rows[k].cb;
+        strip[3 * n + k] = rows[k].cr;
+    }
+    auto gammaRecord = YccRecord(n);
+    gammaRecord.blApplyGamma = 1;
+    for (int v = 0; v < 256; ++v) {
+        gammaRecord.bGammaTable[1][v] = uint8_t(255 - v);
+        gammaRecord.bGammaTable[2][v] = uint8_t(v * 7);
+        gammaRecord.bGammaTable[3][v] = uint8_t(v ^ 0xA5);
+    }
+    auto plainChain = OneStage(kStageBrakkYCC422ToC24, YccRecord(n));
+    auto gammaChain = OneStage(kStageBrakkYCC422ToC24, gammaRecord);
+    const Bytes plain = Strip(*plainChain, strip);
+    const Bytes mapped = Strip(*gammaChain, strip);
+    ASSERT_EQ(plain.size(), 6u * n);
+    ASSERT_EQ(mapped.size(), 6u * n);
+    for (uint32_t k = 0; k < n; ++k)
+        for (uint32_t line = 0; line < 2; ++line)
+            for (int c = 0; c < 3; ++c) {
+                const size_t at = (line * n + k) * 3 + c;
+                EXPECT_EQ(plain[at], rows[k].plain[c]) << "pixel " << k << " line " << line << " colour " << c;
+                EXPECT_EQ(mapped[at], rows[k].gamma[c]) << "pixel " << k << " line " << line << " colour " << c;
+            }
 }
 
 }  // namespace
