@@ -20,6 +20,8 @@ typedef int32_t V8 __attribute__((vector_size(32)));
 typedef uint32_t U8 __attribute__((vector_size(32)));
 typedef uint8_t B8 __attribute__((vector_size(8)));
 typedef uint8_t B32 __attribute__((vector_size(32)));
+typedef uint8_t B16 __attribute__((vector_size(16)));
+typedef uint16_t H8 __attribute__((vector_size(16)));
 
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
 /* A pixel and its right neighbour are read as one word, its low byte the
@@ -45,6 +47,44 @@ inline uint8_t Mark(int level, const CdcLeanRun& r, bool dark) {
     return dark && std::abs(level - r.bgVal) < r.bgDiff ? 1 : 255;
 }
 
+/* Each of eight pixels' left and right neighbour as the low and the high
+ * byte, in the row above it and the row below, read pixel by pixel. */
+inline void GatherPairs(const CdcLeanRun& r, bool pairs, int posX, int posY, V8& top, V8& bottom) {
+    const uint8_t* const* lines = r.lines;
+    const uint16_t* map = r.map;
+    const int C = r.C, S = r.S;
+    uint32_t above[8], below[8];
+    for (int i = 0; i < 8; ++i) {
+        const int cx = (posX + i * C) >> 11, cy = (posY + i * S) >> 11;
+        const uint8_t* r0 = lines[cy];
+        const uint8_t* r1 = lines[cy + 1];
+        if (pairs) {
+            uint16_t t, u;
+            memcpy(&t, r0 + cx, 2);
+            memcpy(&u, r1 + cx, 2);
+            above[i] = t, below[i] = u;
+        } else {
+            const int c0 = map[cx], c1 = map[cx + 1];
+            above[i] = r0[c0] | r0[c1] << 8, below[i] = r1[c0] | r1[c1] << 8;
+        }
+    }
+    memcpy(&top, above, 32);
+    memcpy(&bottom, below, 32);
+}
+
+#if defined(__GNUC__) && !defined(__clang__)
+/* The byte pairs that `pick` names among the sixteen bytes from p, as the
+ * low and the high byte of eight lanes. */
+inline V8 PickedPairs(const uint8_t* p, const B16& pick) {
+    B16 b;
+    memcpy(&b, p, 16);
+    const B16 picked = __builtin_shuffle(b, pick);
+    H8 h;
+    memcpy(&h, &picked, 16);
+    return __builtin_convertvector(h, V8);
+}
+#endif
+
 template <bool Masked, bool Dark>
 IMVA_HOT void GrayRun(const CdcLeanRun& r, int posX, int posY, uint8_t* o, uint8_t* m, int count) {
     const uint8_t* const* lines = r.lines;
@@ -58,26 +98,35 @@ IMVA_HOT void GrayRun(const CdcLeanRun& r, int posX, int posY, uint8_t* o, uint8
          * the last pixel bound them: below the last source column the
          * identity map puts the right neighbour next to the pixel. */
         const bool pairs = kLittleEndian && r.identity && (posX >> 11) < r.W - 1 && ((posX + 7 * C) >> 11) < r.W - 1;
-        /* Each pixel's left and right neighbour as the low and the high
-         * byte, in the row above it and the row below. */
-        uint32_t above[8], below[8];
-        for (int i = 0; i < 8; ++i) {
-            const int cx = (posX + i * C) >> 11, cy = (posY + i * S) >> 11;
-            const uint8_t* r0 = lines[cy];
-            const uint8_t* r1 = lines[cy + 1];
-            if (pairs) {
-                uint16_t t, u;
-                memcpy(&t, r0 + cx, 2);
-                memcpy(&u, r1 + cx, 2);
-                above[i] = t, below[i] = u;
-            } else {
-                const int c0 = map[cx], c1 = map[cx + 1];
-                above[i] = r0[c0] | r0[c1] << 8, below[i] = r1[c0] | r1[c1] << 8;
-            }
-        }
         V8 top, bottom;
-        memcpy(&top, above, 32);
-        memcpy(&bottom, below, 32);
+#if defined(__GNUC__) && !defined(__clang__)
+        /* Eight pixels between one pair of rows, or two pairs that share a
+         * row, their columns within sixteen bytes of the first that lie in
+         * the row: those bytes are read once from each row and every
+         * pixel's pair picked from them. */
+        const int cx0 = posX >> 11, span = ((posX + 7 * C) >> 11) - cx0;
+        const int cy0 = posY >> 11, cy7 = (posY + 7 * S) >> 11, lo = cy0 < cy7 ? cy0 : cy7;
+        if (pairs && (cy7 - cy0 == 0 || cy7 - cy0 == 1 || cy7 - cy0 == -1) && span >= 0 && span <= 14 &&
+            cx0 + 16 <= r.W) {
+            const V8 d = ((posX + lane * C) >> 11) - cx0;
+            const V8 at = d | (d + 1) << 8;
+            B32 ab;
+            memcpy(&ab, &at, 32);
+            const B16 pick = __builtin_shufflevector(ab, ab, 0, 1, 4, 5, 8, 9, 12, 13, 16, 17, 20, 21, 24, 25, 28, 29);
+            const V8 upper = PickedPairs(lines[lo] + cx0, pick), lower = PickedPairs(lines[lo + 1] + cx0, pick);
+            if (cy7 == cy0) {
+                top = upper, bottom = lower;
+            } else {
+                /* The pixels in the lower pair of rows take the row below as well. */
+                const V8 lowest = PickedPairs(lines[lo + 2] + cx0, pick);
+                const V8 high = ((posY + lane * S) >> 11) == lo;
+                top = high ? upper : lower, bottom = high ? lower : lowest;
+            }
+        } else
+#endif
+        {
+            GatherPairs(r, pairs, posX, posY, top, bottom);
+        }
         const V8 x = posX + lane * C, y = posY + lane * S;
         const V8 fx = (x >> 4) - 128 * (x >> 11), fy = (y >> 4) - 128 * (y >> 11);
         const V8 w00 = (128 - fy) * (128 - fx), w01 = (128 - fy) * fx, w10 = fy * (128 - fx), w11 = fy * fx;

@@ -3,8 +3,9 @@
  * begins, so that a read past a row's last byte faults, and the run's bytes
  * are checked against the bilinear sample of each pixel. Gray, colour of 3
  * and 4 bytes, widths that are and are not multiples of the group, a slope
- * up and down, a column step below and above one pixel, runs reaching the
- * last source column. */
+ * up and down, a column step below and above one pixel, and on each side of
+ * the widest step whose eight gray pixels span sixteen source bytes, runs
+ * reaching the last source column. */
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -54,6 +55,7 @@ TEST(LeanRunBounds, RunsToTheLastColumnReadNothingPastARow) {
         int sc, W, C, S;
     } cases[] = {
         {1, 13, 2048, 0},  {1, 64, 2040, 30},  {1, 101, 2100, -25}, {1, 9, 1500, 0},
+        {1, 101, 4300, 0}, {1, 157, 4300, 20}, {1, 130, 4500, -10},
         {3, 13, 2048, 0},  {3, 64, 2040, 30},  {3, 101, 2100, -25}, {3, 3, 1024, 0},
         {4, 13, 2048, 0},  {4, 64, 2040, 30},  {4, 101, 2100, -25}, {4, 2, 700, 0},
     };
