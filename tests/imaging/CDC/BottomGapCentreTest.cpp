@@ -15,14 +15,14 @@ namespace {
 
 using namespace imva;
 
-/* A page at 100 dpi on a dark background, W columns by H rows (800 and 600
- * unless given): a 2 x 4 inch document turned by `angle` about its centre (cx, cy;
- * cy 250 unless given), its outline edge pixels around
- * foreground, and one edge pixel in every 12-column block of each row below
- * it (a block row of 4 or fewer edge pixels does not spoil a clean band). */
+/* A page at 100 dpi (or `res`) on a dark background, W columns by H rows
+ * (800 and 600 unless given): a 2 x 4 inch document turned by `angle` about
+ * its centre (cx, cy; cy 250 unless given), its outline edge pixels around
+ * foreground, and one edge pixel in every 12-column block of each row from
+ * 5 inches down (a block row of 4 or fewer edge pixels does not spoil a
+ * clean band). */
 struct GapPage {
-    static constexpr int kDotRow = 500;
-    const int W, H, kStep;
+    const int W, H, kStep, dpi, kDotRow;
     const double cy, angle0;
     double c, s, cx;
     std::vector<uint8_t> edge = std::vector<uint8_t>(size_t(kStep) * (H + 32), 0);
@@ -31,10 +31,14 @@ struct GapPage {
     const int shadowFlags[4] = {1, 1, 1, 1};
     uint8_t* origin = edge.data() + 16 * kStep + 16;
 
-    GapPage(double angle, double centreX, int height = 600, double centreY = 250, int width = 800)
+    std::vector<int> marked; /* the columns Mark drew in every dot row */
+
+    GapPage(double angle, double centreX, int height = 600, double centreY = 250, int width = 800, int res = 100)
         : W(width),
           H(height),
           kStep(width + 32),
+          dpi(res),
+          kDotRow(5 * res),
           cy(centreY),
           angle0(angle),
           c(std::cos(angle * M_PI / 180)),
@@ -43,7 +47,7 @@ struct GapPage {
         for (int y = 0; y < H; ++y)
             for (int x = 0; x < W; ++x) {
                 const double dx = x - cx, dy = y - cy;
-                const double du = 100 - std::fabs(dx * c - dy * s), dv = 200 - std::fabs(dx * s + dy * c);
+                const double du = dpi - std::fabs(dx * c - dy * s), dv = 2 * dpi - std::fabs(dx * s + dy * c);
                 if (du < 0 || dv < 0) continue;
                 origin[size_t(y) * kStep + x] = std::min(du, dv) < 1.5 ? 0xE0 : 0x20;
                 lum[size_t(y) * W + x] = 200;
@@ -56,7 +60,7 @@ struct GapPage {
         info.nEdgeStep = kStep;
         info.nWidth = W;
         info.nHeight = H;
-        info.nResolution = 100;
+        info.nResolution = dpi;
         info.fScaleX = info.fScaleY = 3.0f;
         info.pSmpImageLum = lum.data();
         info.nSmpStep = W;
@@ -71,6 +75,12 @@ struct GapPage {
             for (int x = 0; x + 12 <= W; x += 12)
                 for (int k = 0; k < 5; ++k) origin[size_t(y) * kStep + x + 2 * k] = 0xE0;
     }
+    /* an edge pixel in each of `columns` in every row of the dots */
+    void Mark(const std::vector<int>& columns) {
+        for (int y = kDotRow; y < H; ++y)
+            for (int x : columns) origin[size_t(y) * kStep + x] = 0xE0;
+        marked.insert(marked.end(), columns.begin(), columns.end());
+    }
     int Run(double eopGap = 0.5) {
         const CdcPageFlags p{1, 20, 1, 1, 1, 0, 1, 0, 1, 1, 0, shadowFlags, 0};
         int request = -1;
@@ -82,8 +92,9 @@ struct GapPage {
     /* the gap of the page as drawn, cleared about `centre` at `angle`, of
      * `gap` rows with a clean band of `band` (30 rows for 0.5 inch) */
     std::vector<uint8_t> ClearedAbout(double angle, int centre, bool dense = false, int gap = 50, int band = 30) const {
-        GapPage drawn(angle0, cx, H, cy, W);
+        GapPage drawn(angle0, cx, H, cy, W, dpi);
         if (dense) drawn.Dense();
+        drawn.Mark(marked);
         cdcSeekAndRemoveEdgeBottom(drawn.origin, W, H, kStep, angle, centre, H - gap, gap, 12, band, std::min(band, 4),
                                    4);
         return drawn.Gap();
@@ -195,5 +206,52 @@ TEST(BottomGapCentre, TheBandIsAtMostOneRowShortOfTheGap) {
         ASSERT_EQ(1, page.Run(c.eopGap)) << c.eopGap;
         EXPECT_TRUE(page.Gap() == page.ClearedAbout(page.info.dAngleLast[0], 400, c.dense, c.gap, c.band))
             << "gap " << c.eopGap << (c.dense ? " dense" : "");
+    }
+}
+
+/* The clean band is 0.3 inch of rows (trunc(0.30000000000000004 x R)): 30 at
+ * 100 dpi, 60 at 200 and 90 at 300, where 0.306 inch would give 61 and 91.
+ * The search starts with the band ending on the last row, so a band one row
+ * taller moves the line up a row. The page is the 100-dpi one drawn at 200
+ * or 300 dpi (the dots stay one in 12 columns). */
+TEST(BottomGapCentre, TheBandIsThreeTenthsOfAnInchAtAnyResolution) {
+    struct Case {
+        int dpi, band, column, cleared; /* first cleared dot row in the dot column next to the centre */
+    } cases[] = {{200, 60, 798, 1131}, {300, 90, 1206, 1702}};
+    for (const Case& c : cases) {
+        const int k = c.dpi / 100;
+        GapPage page(-4, 400 * k, 600 * k, 250 * k, 800 * k, c.dpi);
+        ASSERT_EQ(1, page.Run()) << c.dpi;
+        const int gap = 50 * k;
+        EXPECT_EQ(c.cleared, page.FirstClearedDot(c.column)) << c.dpi << " dpi";
+        EXPECT_TRUE(page.Gap() == page.ClearedAbout(page.info.dAngleLast[0], 400 * k, false, gap, c.band))
+            << c.dpi << " dpi";
+    }
+}
+
+/* The band is read in blocks of 12 columns, a block row holding more than 4
+ * edge pixels counting against it. Edge pixels in columns 0, 2, 4 and 6 of
+ * every block leave 4 in each block of 12 (and of 11), but 5 in the block of
+ * 13 columns 0-12: the band is clean and the line runs 8 rows above it
+ * (row 561 at the centre). Pixels in columns 12, 14, 16, 22 with the dot at
+ * 18 give the second block 5 (blocks of 11 hold 4 and 2 of them, blocks of
+ * 13 hold 2 and 4): no band is clean and the line runs through the gap's
+ * first row, 550. */
+TEST(BottomGapCentre, TheBandIsReadInBlocksOfTwelveColumns) {
+    std::vector<int> fourInEach;
+    for (int x = 0; x + 12 <= 800; x += 12)
+        for (int k = 0; k < 4; ++k) fourInEach.push_back(x + 2 * k);
+    struct Case {
+        std::vector<int> columns;
+        bool clean;
+        int cleared; /* first cleared dot row in column 402 */
+    } cases[] = {{fourInEach, true, 562}, {{12, 14, 16, 22}, false, 551}};
+    for (const Case& c : cases) {
+        GapPage page(-4, 400);
+        page.Mark(c.columns);
+        ASSERT_EQ(1, page.Run()) << c.clean;
+        EXPECT_EQ(c.cleared, page.FirstClearedDot(402)) << (c.clean ? "clean" : "no clean band");
+        EXPECT_TRUE(page.Gap() == page.ClearedAbout(page.info.dAngleLast[0], 400))
+            << (c.clean ? "clean" : "no clean band");
     }
 }

@@ -469,3 +469,45 @@ TEST_F(CropDeskew, TheRightSidesProfileOnWorkedValues) {
         TearDown();
     }
 }
+
+TEST_F(CropDeskew, TheRightSidesProfileStartsOneColumnOutsideTheBorder) {
+    /* The right side's profile of "fall 40" above (the border at kDocR + 4,
+     * the deep fall 6 columns in) begins one column outside the border: the
+     * step from that column onto the border column is its first. Backing
+     * 50 levels darker than the sheet in that column (kDocR + 5) is a rise
+     * of 50 onto the border, the document's own edge there: no offset. The
+     * same backing one column further out (kDocR + 6) is not read. The
+     * backing is in the image the profile reads, not in the edge map (there
+     * at kDocR + 6 it would itself move the border out a column). */
+    struct Case {
+        const char* name;
+        int column, right;
+    } cases[] = {
+        {"none", 0, 748},
+        {"dark at kDocR + 5", kDocR + 5, 754},
+        {"dark at kDocR + 6", kDocR + 6, 748},
+    };
+    const std::vector<int> levels = {214, 214, 214, 214, 174, 174, 174, 230};
+    for (const Case& c : cases) {
+        SetUp();
+        uint8_t* lum = info->pSmpImageLum;
+        auto px = [&](int x, int y) -> uint8_t& { return lum[size_t(y) * kW + x]; };
+        for (int y = kDocT; y < kDocB; ++y) {
+            for (int x = kDocL; x < kDocR; ++x)
+                if (px(x, y) == 245) px(x, y) = uint8_t(levels.back());
+            for (size_t i = 0; i < levels.size(); ++i) px(kDocR + 3 - int(i), y) = uint8_t(levels[i]);
+        }
+        std::memset(info->pEdge, 0, info->nEdgeSize);
+        cdcEdgeDetection_C1M(lum, info->pEdgeOrigin, nullptr, kW, kH, kW, info->nEdgeStep, 0, 8, 0xC0);
+        edgeBefore.assign(info->pEdge, info->pEdge + info->nEdgeSize);
+        if (c.column)
+            for (int y = kDocT; y < kDocB; ++y) px(c.column, y) = uint8_t(px(c.column, y) - 50);
+        cdcGetBgInfo()->nDoGetBackground[0] = 0;
+        cs->nShadowMode = 0;
+        double tail = -1;
+        EXPECT_EQ(1, Run(&tail)) << c.name;
+        EXPECT_EQ(c.right, info->nBorderPos_R_X) << c.name;
+        EXPECT_EQ(0, info->nCropFailed[0]) << c.name;
+        TearDown();
+    }
+}
