@@ -9,6 +9,11 @@
 #include "LTInternal.h"
 #include "LTLog.h"
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define LT_LUT_AVX2 1
+#endif
+
 namespace imva {
 namespace lt {
 namespace {
@@ -33,6 +38,37 @@ IMVA_HOT void LumaRow(uint8_t* __restrict out, const uint8_t* __restrict s, uint
     }
 }
 
+#ifdef LT_LUT_AVX2
+/* out[x] = lut[in[x]] for a row, 32 bytes a step: each of the table's
+ * sixteen 16-byte rows is picked by the low nibble (vpshufb), and the high
+ * nibble's four bits choose among the sixteen in a tree of byte blends.
+ * Reads only whole 32-byte steps inside the row; the tail is the byte loop. */
+__attribute__((target("avx2"))) void LutRowAvx2(uint8_t* __restrict out, const uint8_t* __restrict in, uint32_t P,
+                                                const uint8_t* lut) {
+    __m256i rows[16];
+    for (int h = 0; h < 16; ++h)
+        rows[h] = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(lut + 16 * h)));
+    const __m256i nibble = _mm256_set1_epi8(0x0F);
+    uint32_t x = 0;
+    for (; x + 32 <= P; x += 32) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + x));
+        const __m256i lo = _mm256_and_si256(v, nibble);
+        /* Bit 4, 5, 6, 7 of each byte moved to its bit 7, the blend's choice. */
+        const __m256i b4 = _mm256_slli_epi16(v, 3), b5 = _mm256_slli_epi16(v, 2), b6 = _mm256_slli_epi16(v, 1);
+        __m256i t[8];
+        for (int i = 0; i < 8; ++i)
+            t[i] = _mm256_blendv_epi8(_mm256_shuffle_epi8(rows[2 * i], lo), _mm256_shuffle_epi8(rows[2 * i + 1], lo),
+                                      b4);
+        for (int i = 0; i < 4; ++i) t[i] = _mm256_blendv_epi8(t[2 * i], t[2 * i + 1], b5);
+        for (int i = 0; i < 2; ++i) t[i] = _mm256_blendv_epi8(t[2 * i], t[2 * i + 1], b6);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), _mm256_blendv_epi8(t[0], t[1], v));
+    }
+    for (; x < P; ++x) out[x] = lut[in[x]];
+}
+
+const bool kLutAvx2 = __builtin_cpu_supports("avx2");
+#endif
+
 /* One input row to gray through `lut`; a colour row's luma skips the
  * table when it is the identity. */
 void GrayRow(uint8_t* out, const uint8_t* in, uint32_t P, const PixelLayout& px, uint32_t filter, const uint8_t* lut,
@@ -42,6 +78,12 @@ void GrayRow(uint8_t* out, const uint8_t* in, uint32_t P, const PixelLayout& px,
         return;
     }
     if (px.bytes == 1) {
+#ifdef LT_LUT_AVX2
+        if (kLutAvx2) {
+            LutRowAvx2(out, in, P, lut);
+            return;
+        }
+#endif
         for (uint32_t x = 0; x < P; ++x) out[x] = lut[in[x]];
         return;
     }
