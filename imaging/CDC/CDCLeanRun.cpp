@@ -83,6 +83,16 @@ inline V8 PickedPairs(const uint8_t* p, const B16& pick) {
     memcpy(&h, &picked, 16);
     return __builtin_convertvector(h, V8);
 }
+
+/* The words that `pickA` and `pickB` name among the 32 bytes from p, four
+ * bytes a lane, the first lowest. */
+inline void PickedWords(const uint8_t* p, const B32& pickA, const B32& pickB, U8& a, U8& b) {
+    B32 bytes;
+    memcpy(&bytes, p, 32);
+    const B32 x = __builtin_shuffle(bytes, pickA), y = __builtin_shuffle(bytes, pickB);
+    memcpy(&a, &x, 32);
+    memcpy(&b, &y, 32);
+}
 #endif
 
 template <bool Masked, bool Dark>
@@ -207,35 +217,66 @@ IMVA_HOT void ColourRun(const CdcLeanRun& r, const int sp[3], const int dp[3], i
         /* Each pixel's bytes and its right neighbour's, in the row above
          * it and the row below. */
         uint32_t a0[8], b0[8], a1[8], b1[8];
-        if (pairs) {
-            constexpr long n = sc == 3 ? 2 : 4;
-            for (int i = 0; i < 8; ++i) {
-                const int cx = (posX + i * C) >> 11, cy = (posY + i * S) >> 11;
-                const uint8_t* r0 = lines[cy] + long(cx) * sc;
-                const uint8_t* r1 = lines[cy + 1] + long(cx) * sc;
-                uint32_t t, u;
-                memcpy(&a0[i], r0, 4);
-                memcpy(&t, r0 + n, 4);
-                memcpy(&a1[i], r1, 4);
-                memcpy(&u, r1 + n, 4);
-                b0[i] = sc == 3 ? t >> 8 : t;
-                b1[i] = sc == 3 ? u >> 8 : u;
-            }
-        } else {
-            for (int i = 0; i < 8; ++i) {
-                const int cx = (posX + i * C) >> 11, cy = (posY + i * S) >> 11;
-                const uint8_t* r0 = lines[cy];
-                const uint8_t* r1 = lines[cy + 1];
-                const long c0 = long(map[cx]) * sc, c1 = long(map[cx + 1]) * sc;
-                a0[i] = Word(r0 + c0, sc), b0[i] = Word(r0 + c1, sc);
-                a1[i] = Word(r1 + c0, sc), b1[i] = Word(r1 + c1, sc);
-            }
-        }
         U8 ta, tb, ba, bb;
-        memcpy(&ta, a0, 32);
-        memcpy(&tb, b0, 32);
-        memcpy(&ba, a1, 32);
-        memcpy(&bb, b1, 32);
+#if defined(__GNUC__) && !defined(__clang__)
+        /* Eight pixels between one pair of rows, or two pairs that share a
+         * row, their bytes and their right neighbours' within 32 bytes of
+         * the first pixel that lie in the row: those bytes are read once
+         * from each row and every pixel's two words picked from them. */
+        const int cx0 = posX >> 11, span = ((posX + 7 * C) >> 11) - cx0;
+        const int cy0 = posY >> 11, cy7 = (posY + 7 * S) >> 11, lo = cy0 < cy7 ? cy0 : cy7;
+        if (pairs && (cy7 - cy0 == 0 || cy7 - cy0 == 1 || cy7 - cy0 == -1) && span >= 0 && (span + 2) * sc <= 32 &&
+            long(cx0) * sc + 32 <= long(r.W) * sc) {
+            const U8 base = U8(((posX + lane * C) >> 11) - cx0) * sc * 0x01010101u + 0x03020100u;
+            const U8 nextBase = base + sc * 0x01010101u;
+            B32 pickA, pickB;
+            memcpy(&pickA, &base, 32);
+            memcpy(&pickB, &nextBase, 32);
+            const long at = long(cx0) * sc;
+            U8 ua, ub, la, lb;
+            PickedWords(lines[lo] + at, pickA, pickB, ua, ub);
+            PickedWords(lines[lo + 1] + at, pickA, pickB, la, lb);
+            if (cy7 == cy0) {
+                ta = ua, tb = ub, ba = la, bb = lb;
+            } else {
+                /* The pixels in the lower pair of rows take the row below as well. */
+                U8 wa, wb;
+                PickedWords(lines[lo + 2] + at, pickA, pickB, wa, wb);
+                const V8 high = ((posY + lane * S) >> 11) == lo;
+                ta = high ? ua : la, tb = high ? ub : lb, ba = high ? la : wa, bb = high ? lb : wb;
+            }
+        } else
+#endif
+        {
+            if (pairs) {
+                constexpr long n = sc == 3 ? 2 : 4;
+                for (int i = 0; i < 8; ++i) {
+                    const int cx = (posX + i * C) >> 11, cy = (posY + i * S) >> 11;
+                    const uint8_t* r0 = lines[cy] + long(cx) * sc;
+                    const uint8_t* r1 = lines[cy + 1] + long(cx) * sc;
+                    uint32_t t, u;
+                    memcpy(&a0[i], r0, 4);
+                    memcpy(&t, r0 + n, 4);
+                    memcpy(&a1[i], r1, 4);
+                    memcpy(&u, r1 + n, 4);
+                    b0[i] = sc == 3 ? t >> 8 : t;
+                    b1[i] = sc == 3 ? u >> 8 : u;
+                }
+            } else {
+                for (int i = 0; i < 8; ++i) {
+                    const int cx = (posX + i * C) >> 11, cy = (posY + i * S) >> 11;
+                    const uint8_t* r0 = lines[cy];
+                    const uint8_t* r1 = lines[cy + 1];
+                    const long c0 = long(map[cx]) * sc, c1 = long(map[cx + 1]) * sc;
+                    a0[i] = Word(r0 + c0, sc), b0[i] = Word(r0 + c1, sc);
+                    a1[i] = Word(r1 + c0, sc), b1[i] = Word(r1 + c1, sc);
+                }
+            }
+            memcpy(&ta, a0, 32);
+            memcpy(&tb, b0, 32);
+            memcpy(&ba, a1, 32);
+            memcpy(&bb, b1, 32);
+        }
         const V8 x = posX + lane * C, y = posY + lane * S;
         const V8 fx = (x >> 4) - 128 * (x >> 11), fy = (y >> 4) - 128 * (y >> 11);
         const V8 w00 = (128 - fy) * (128 - fx), w01 = (128 - fy) * fx, w10 = fy * (128 - fx), w11 = fy * fx;

@@ -4,7 +4,8 @@
  * are checked against the bilinear sample of each pixel. Gray, colour of 3
  * and 4 bytes, widths that are and are not multiples of the group, a slope
  * up and down, a column step below and above one pixel, and on each side of
- * the widest step whose eight gray pixels span sixteen source bytes, runs
+ * the widest step whose eight gray pixels span sixteen source bytes (and
+ * whose eight colour pixels with their right neighbours span 32), runs
  * reaching the last source column. */
 #include <gtest/gtest.h>
 #include <sys/mman.h>
@@ -57,7 +58,9 @@ TEST(LeanRunBounds, RunsToTheLastColumnReadNothingPastARow) {
         {1, 13, 2048, 0},  {1, 64, 2040, 30},  {1, 101, 2100, -25}, {1, 9, 1500, 0},
         {1, 101, 4300, 0}, {1, 157, 4300, 20}, {1, 130, 4500, -10},
         {3, 13, 2048, 0},  {3, 64, 2040, 30},  {3, 101, 2100, -25}, {3, 3, 1024, 0},
+        {3, 101, 2300, 0}, {3, 157, 2300, 20}, {3, 130, 2400, -10},
         {4, 13, 2048, 0},  {4, 64, 2040, 30},  {4, 101, 2100, -25}, {4, 2, 700, 0},
+        {4, 101, 1700, 0}, {4, 157, 1700, 20}, {4, 130, 1800, -10},
     };
     const int sp[3] = {0, 1, 2}, dp[3] = {2, 1, 0};
     for (const auto& c : cases) {
