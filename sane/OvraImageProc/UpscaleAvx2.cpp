@@ -61,6 +61,16 @@ __attribute__((target("avx2,fma"))) inline __m128i Exact4(const uint8_t* l0, con
     return _mm_add_epi32(byte, byte);
 }
 
+/* Whole parts of 2F (or doubled bytes) of 32 output bytes to the bytes:
+ * halved, and 509 and 510 to 255. */
+__attribute__((target("avx2,fma"))) inline __m256i Bytes32(__m256i q0, __m256i q1, __m256i q2, __m256i q3) {
+    const __m256i top = _mm256_set1_epi16(508);
+    __m256i w0 = _mm256_packs_epi32(q0, q1), w1 = _mm256_packs_epi32(q2, q3);
+    w0 = _mm256_srli_epi16(_mm256_sub_epi16(w0, _mm256_cmpgt_epi16(w0, top)), 1);
+    w1 = _mm256_srli_epi16(_mm256_sub_epi16(w1, _mm256_cmpgt_epi16(w1, top)), 1);
+    return _mm256_permutevar8x32_epi32(_mm256_packus_epi16(w0, w1), _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
+}
+
 }  // namespace
 
 bool UpscaleAvx2::Available() {
@@ -124,12 +134,16 @@ __attribute__((target("avx2,fma"))) void UpscaleAvx2::Fill(Spread& s, const uint
     float* h = s.h.data();
     const float* af = af_.data();
     const float* bf = bf_.data();
-    for (size_t w = 0, k0 = 0; k0 < padded_; ++w, k0 += kSpan) {
+    const uint32_t* base = base_.data();
+    const uint8_t* pickL = pickL_.data();
+    const uint8_t* pickR = pickR_.data();
+    const size_t padded = padded_;
+    for (size_t w = 0, k0 = 0; k0 < padded; ++w, k0 += kSpan) {
         __m128i lb, rb;
-        if (base_[w] != kNoWindow) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(srow + base_[w]));
-            lb = _mm_shuffle_epi8(v, _mm_loadu_si128(reinterpret_cast<const __m128i*>(pickL_.data() + k0)));
-            rb = _mm_shuffle_epi8(v, _mm_loadu_si128(reinterpret_cast<const __m128i*>(pickR_.data() + k0)));
+        if (base[w] != kNoWindow) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(srow + base[w]));
+            lb = _mm_shuffle_epi8(v, _mm_loadu_si128(reinterpret_cast<const __m128i*>(pickL + k0)));
+            rb = _mm_shuffle_epi8(v, _mm_loadu_si128(reinterpret_cast<const __m128i*>(pickR + k0)));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(l + k0), lb);
             _mm_storeu_si128(reinterpret_cast<__m128i*>(r + k0), rb);
         } else {
@@ -149,13 +163,26 @@ __attribute__((target("avx2,fma"))) void UpscaleAvx2::Fill(Spread& s, const uint
     }
 }
 
-__attribute__((target("avx2,fma"))) inline __m256i UpscaleAvx2::Exact8(const Spread& s0, const Spread& s1, size_t k,
-                                                                      __m256d cy, __m256d dy) const {
-    const __m128i e0 = Exact4(s0.l.data() + k, s0.r.data() + k, s1.l.data() + k, s1.r.data() + k, a_.data() + k,
-                              b_.data() + k, cy, dy);
-    const __m128i e1 = Exact4(s0.l.data() + k + 4, s0.r.data() + k + 4, s1.l.data() + k + 4, s1.r.data() + k + 4,
-                              a_.data() + k + 4, b_.data() + k + 4, cy, dy);
-    return _mm256_set_m128i(e1, e0);
+/* The 32 output bytes from k on where the estimate left some open: each
+ * eight with an open one from the double-precision blend. */
+__attribute__((target("avx2,fma"), noinline)) __m256i UpscaleAvx2::Settle(const Spread& s0, const Spread& s1,
+                                                                          size_t k, double cy, double dy) {
+    const __m256 cy2 = _mm256_set1_ps(2 * (float)cy), dy2 = _mm256_set1_ps(2 * (float)dy);
+    const __m256d cyd = _mm256_set1_pd(cy), dyd = _mm256_set1_pd(dy);
+    __m256i q[4];
+    for (size_t j = 0; j < 4; ++j) {
+        const size_t at = k + 8 * j;
+        __m256 settled;
+        q[j] = Estimate8(s0.h.data() + at, s1.h.data() + at, cy2, dy2, settled);
+        if (_mm256_movemask_ps(settled) == 0xFF) continue;
+        const __m128i e0 = Exact4(s0.l.data() + at, s0.r.data() + at, s1.l.data() + at, s1.r.data() + at,
+                                  a_.data() + at, b_.data() + at, cyd, dyd);
+        const __m128i e1 = Exact4(s0.l.data() + at + 4, s0.r.data() + at + 4, s1.l.data() + at + 4,
+                                  s1.r.data() + at + 4, a_.data() + at + 4, b_.data() + at + 4, cyd, dyd);
+        q[j] = _mm256_set_m128i(e1, e0);
+        exact_ += 8;
+    }
+    return Bytes32(q[0], q[1], q[2], q[3]);
 }
 
 __attribute__((target("avx2,fma"))) void UpscaleAvx2::Blend(uint8_t* out, const Spread& s0, const Spread& s1,
@@ -163,35 +190,23 @@ __attribute__((target("avx2,fma"))) void UpscaleAvx2::Blend(uint8_t* out, const 
     const float* h0 = s0.h.data();
     const float* h1 = s1.h.data();
     const __m256 cy2 = _mm256_set1_ps(2 * (float)cy), dy2 = _mm256_set1_ps(2 * (float)dy);
-    const __m256d cyd = _mm256_set1_pd(cy), dyd = _mm256_set1_pd(dy);
-    const __m256i top = _mm256_set1_epi16(508), order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
-    size_t exact = 0;
-    for (size_t k = 0; k < n_; k += kGroup) {
+    const size_t n = n_;
+    for (size_t k = 0; k < n; k += kGroup) {
         __m256 ok0, ok1, ok2, ok3;
-        __m256i q0 = Estimate8(h0 + k, h1 + k, cy2, dy2, ok0);
-        __m256i q1 = Estimate8(h0 + k + 8, h1 + k + 8, cy2, dy2, ok1);
-        __m256i q2 = Estimate8(h0 + k + 16, h1 + k + 16, cy2, dy2, ok2);
-        __m256i q3 = Estimate8(h0 + k + 24, h1 + k + 24, cy2, dy2, ok3);
-        if (_mm256_movemask_ps(_mm256_and_ps(_mm256_and_ps(ok0, ok1), _mm256_and_ps(ok2, ok3))) != 0xFF) {
-            if (_mm256_movemask_ps(ok0) != 0xFF) q0 = Exact8(s0, s1, k, cyd, dyd), exact += 8;
-            if (_mm256_movemask_ps(ok1) != 0xFF) q1 = Exact8(s0, s1, k + 8, cyd, dyd), exact += 8;
-            if (_mm256_movemask_ps(ok2) != 0xFF) q2 = Exact8(s0, s1, k + 16, cyd, dyd), exact += 8;
-            if (_mm256_movemask_ps(ok3) != 0xFF) q3 = Exact8(s0, s1, k + 24, cyd, dyd), exact += 8;
-        }
-        /* Whole parts of 2F to bytes: halved, and 509 and 510 to 255. */
-        __m256i w0 = _mm256_packs_epi32(q0, q1), w1 = _mm256_packs_epi32(q2, q3);
-        w0 = _mm256_srli_epi16(_mm256_sub_epi16(w0, _mm256_cmpgt_epi16(w0, top)), 1);
-        w1 = _mm256_srli_epi16(_mm256_sub_epi16(w1, _mm256_cmpgt_epi16(w1, top)), 1);
-        const __m256i bytes = _mm256_permutevar8x32_epi32(_mm256_packus_epi16(w0, w1), order);
-        if (k + kGroup <= n_) {
+        const __m256i q0 = Estimate8(h0 + k, h1 + k, cy2, dy2, ok0);
+        const __m256i q1 = Estimate8(h0 + k + 8, h1 + k + 8, cy2, dy2, ok1);
+        const __m256i q2 = Estimate8(h0 + k + 16, h1 + k + 16, cy2, dy2, ok2);
+        const __m256i q3 = Estimate8(h0 + k + 24, h1 + k + 24, cy2, dy2, ok3);
+        const bool settled = _mm256_movemask_ps(_mm256_and_ps(_mm256_and_ps(ok0, ok1), _mm256_and_ps(ok2, ok3))) == 0xFF;
+        const __m256i bytes = settled ? Bytes32(q0, q1, q2, q3) : Settle(s0, s1, k, cy, dy);
+        if (k + kGroup <= n) {
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k), bytes);
         } else {
             alignas(32) uint8_t last[kGroup];
             _mm256_store_si256(reinterpret_cast<__m256i*>(last), bytes);
-            std::memcpy(out + k, last, n_ - k);
+            std::memcpy(out + k, last, n - k);
         }
     }
-    exact_ += exact;
 }
 
 void UpscaleAvx2::Row(uint8_t* out, uint32_t r0, uint32_t r1, double cy, double dy) {

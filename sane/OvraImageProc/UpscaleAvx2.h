@@ -46,7 +46,7 @@ private:
     const Spread& SpreadOf(uint32_t r, uint32_t keep);
     void Fill(Spread& s, const uint8_t* srow);
     void Blend(uint8_t* out, const Spread& s0, const Spread& s1, double cy, double dy);
-    __m256i Exact8(const Spread& s0, const Spread& s1, size_t k, __m256d cy, __m256d dy) const;
+    __m256i Settle(const Spread& s0, const Spread& s1, size_t k, double cy, double dy);
 
     const uint8_t* src_;
     size_t row_, n_, padded_;
