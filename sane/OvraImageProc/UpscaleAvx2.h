@@ -55,12 +55,18 @@ private:
     /* The weights padded with zeros to whole 32-byte groups. */
     std::vector<double> a_, b_;
     std::vector<float> af_, bf_;
-    /* Per 16 output bytes: the first byte of the 16 source bytes they read
-     * (kNoWindow when they do not fit inside the row) and the byte shuffles
-     * that pick the left and the right byte of each. */
-    std::vector<uint32_t> base_;
-    std::vector<uint8_t> pickL_, pickR_;
+    /* Per 16 output bytes: the first of the 16 or 32 source bytes they read
+     * (none when those do not lie inside the row), and four byte shuffles:
+     * the left bytes from the first and the second 16, the right ones. */
+    struct Window {
+        uint32_t first = 0;
+        uint8_t bytes = 0;
+    };
+    std::vector<Window> window_;
+    std::vector<uint8_t> pick_;
     Spread spreads_[2];
+    /* Rows still to blend in double precision without the estimate. */
+    uint32_t direct_ = 0;
     size_t exact_ = 0;
 };
 

@@ -172,11 +172,11 @@ TEST(UpscaleEquality, RowsAgainstTheDoublePrecisionBlendWithAnyWeights) {
                             << n << " bytes, " << ch << " a pixel, kind " << int(kind) << ", row " << y << ", byte "
                             << k;
                 }
-                /* On flat rows most bytes take the double-precision blend,
-                 * on noise fewer (the whole and half weights make whole
-                 * sums here too). */
+                /* On flat rows most bytes take the double-precision blend;
+                 * on noise the estimate settles a part (whole and half
+                 * weights make whole sums there too). */
                 if (kind == Kind::Flat && n >= 100) EXPECT_GT(up.exactBytes(), 40 * n / 2);
-                if (kind == Kind::Random && n >= 1000) EXPECT_LT(up.exactBytes(), 40 * n / 4);
+                if (kind == Kind::Random && n >= 1000) EXPECT_LT(up.exactBytes(), 40 * n * 3 / 4);
             }
 }
 #endif
