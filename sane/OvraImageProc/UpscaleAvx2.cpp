@@ -16,7 +16,8 @@ namespace {
  * product and a fused add), so each of the four terms moves by at most
  * 6 x 2^-24 of itself; the terms add up to at most 255 (the weights of a row
  * and of a column each add up to 1, or less at the page's edge): F lies
- * under 1e-4 from the exact sum, from which S lies within 2^-40. */
+ * under 1e-4 from the exact sum, from which S lies within 2^-40. The
+ * margin is five times that. */
 constexpr float kMargin = 1.0f / 2048;
 /* Output bytes per blend step, and per source window. */
 constexpr size_t kGroup = 32, kSpan = 16;
@@ -88,6 +89,21 @@ __attribute__((target("avx2,fma"))) inline __m256i Bytes32(__m256i q0, __m256i q
     return _mm256_permutevar8x32_epi32(_mm256_packus_epi16(w0, w1), _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
 }
 
+/* 32 output bytes from k on, those of them below n. */
+__attribute__((target("avx2,fma"))) inline void Store32(uint8_t* out, size_t k, size_t n, __m256i bytes) {
+    if (k + kGroup <= n) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k), bytes);
+    } else {
+        alignas(32) uint8_t last[kGroup];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(last), bytes);
+        std::memcpy(out + k, last, n - k);
+    }
+}
+
+/* Rows where most groups have an open byte (flat parts of a page, whose
+ * sums are whole numbers) skip the estimate for the next few rows. */
+constexpr uint32_t kDirectRows = 7;
+
 }  // namespace
 
 bool UpscaleAvx2::Available() {
@@ -122,7 +138,9 @@ UpscaleAvx2::UpscaleAvx2(const uint8_t* src, size_t row, const uint32_t* left, c
         if (k0 >= k1) continue;
         uint32_t lo = left[k0], hi = right[k0];
         for (size_t k = k0; k < k1; ++k) lo = std::min(lo, left[k]), hi = std::max(hi, right[k]);
-        const uint8_t bytes = hi - lo < kSpan && lo + kSpan <= row ? 16 : hi - lo < 2 * kSpan && lo + 2 * kSpan <= row ? 32 : 0;
+        const uint8_t bytes = hi - lo < kSpan && lo + kSpan <= row           ? 16
+                              : hi - lo < 2 * kSpan && lo + 2 * kSpan <= row ? 32
+                                                                             : 0;
         if (bytes == 0) continue;
         window_[w] = Window{lo, bytes};
         uint8_t* pick = pick_.data() + w * 4 * kSpan;
@@ -168,8 +186,9 @@ __attribute__((target("avx2,fma"))) void UpscaleAvx2::Fill(Spread& s, const uint
         } else if (window[w].bytes == 32) {
             const __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(srow + window[w].first));
             const __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(srow + window[w].first + kSpan));
-            lb = _mm_or_si128(_mm_shuffle_epi8(v0, Load16(pick)), _mm_shuffle_epi8(v1, Load16(pick + 1 * kSpan)));
-            rb = _mm_or_si128(_mm_shuffle_epi8(v0, Load16(pick + 2 * kSpan)), _mm_shuffle_epi8(v1, Load16(pick + 3 * kSpan)));
+            lb = _mm_or_si128(_mm_shuffle_epi8(v0, Load16(pick)), _mm_shuffle_epi8(v1, Load16(pick + kSpan)));
+            rb = _mm_or_si128(_mm_shuffle_epi8(v0, Load16(pick + 2 * kSpan)),
+                              _mm_shuffle_epi8(v1, Load16(pick + 3 * kSpan)));
         } else {
             alignas(16) uint8_t lk[kSpan], rk[kSpan];
             for (size_t k = k0; k < k0 + kSpan; ++k) {
@@ -185,7 +204,8 @@ __attribute__((target("avx2,fma"))) void UpscaleAvx2::Fill(Spread& s, const uint
             const size_t k = k0 + 8 * half;
             const __m256 lf = _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(half ? _mm_srli_si128(lb, 8) : lb));
             const __m256 rf = _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(half ? _mm_srli_si128(rb, 8) : rb));
-            _mm256_storeu_ps(h + k, _mm256_fmadd_ps(_mm256_loadu_ps(bf + k), rf, _mm256_mul_ps(_mm256_loadu_ps(af + k), lf)));
+            const __m256 leftPart = _mm256_mul_ps(_mm256_loadu_ps(af + k), lf);
+            _mm256_storeu_ps(h + k, _mm256_fmadd_ps(_mm256_loadu_ps(bf + k), rf, leftPart));
         }
     }
 }
@@ -203,8 +223,9 @@ __attribute__((target("avx2,fma"), noinline)) __m256i UpscaleAvx2::Settle(const 
     const double* b = b_.data() + k;
     exact_ += kGroup;
     const __m256i p = Load32(l0);
-    const __m256i same = _mm256_and_si256(_mm256_and_si256(_mm256_cmpeq_epi8(p, Load32(r0)), _mm256_cmpeq_epi8(p, Load32(l1))),
-                                          _mm256_cmpeq_epi8(p, Load32(r1)));
+    const __m256i same = _mm256_and_si256(
+        _mm256_and_si256(_mm256_cmpeq_epi8(p, Load32(r0)), _mm256_cmpeq_epi8(p, Load32(l1))),
+        _mm256_cmpeq_epi8(p, Load32(r1)));
     if (_mm256_movemask_epi8(same) == -1)
         return Bytes32(Exact8<true>(l0, r0, l1, r1, a, b, cyd, dyd),
                        Exact8<true>(l0 + 8, r0 + 8, l1 + 8, r1 + 8, a + 8, b + 8, cyd, dyd),
@@ -215,21 +236,6 @@ __attribute__((target("avx2,fma"), noinline)) __m256i UpscaleAvx2::Settle(const 
                    Exact8<false>(l0 + 16, r0 + 16, l1 + 16, r1 + 16, a + 16, b + 16, cyd, dyd),
                    Exact8<false>(l0 + 24, r0 + 24, l1 + 24, r1 + 24, a + 24, b + 24, cyd, dyd));
 }
-
-/* 32 output bytes from k on, those of them below n. */
-__attribute__((target("avx2,fma"))) inline void Store32(uint8_t* out, size_t k, size_t n, __m256i bytes) {
-    if (k + kGroup <= n) {
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k), bytes);
-    } else {
-        alignas(32) uint8_t last[kGroup];
-        _mm256_store_si256(reinterpret_cast<__m256i*>(last), bytes);
-        std::memcpy(out + k, last, n - k);
-    }
-}
-
-/* Rows where most groups have an open byte (flat parts of a page, whose
- * sums are whole numbers) skip the estimate for the next few rows. */
-constexpr uint32_t kDirectRows = 7;
 
 __attribute__((target("avx2,fma"))) void UpscaleAvx2::Blend(uint8_t* out, const Spread& s0, const Spread& s1,
                                                             double cy, double dy) {

@@ -1,8 +1,8 @@
 /* The bilinear output rows of a grey or colour upscale on AVX2 with FMA,
  * byte for byte those of the double-precision blend: each byte is first
  * estimated in single precision with a bound on its error; where the bound
- * leaves the truncated byte open (the value within the bound of a whole
- * number or of 254.5), eight bytes take the double-precision blend. */
+ * leaves the truncated byte open (the sum within the bound of a whole
+ * number or of 254.5), its 32 bytes take the double-precision blend. */
 #ifndef VEXO_SANE_UPSCALEAVX2_H
 #define VEXO_SANE_UPSCALEAVX2_H
 

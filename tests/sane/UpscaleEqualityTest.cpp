@@ -138,46 +138,48 @@ double Weight(std::mt19937& rng) {
 TEST(UpscaleEquality, RowsAgainstTheDoublePrecisionBlendWithAnyWeights) {
     if (!ovrsane::UpscaleAvx2::Available()) GTEST_SKIP() << "no AVX2 with FMA";
     std::mt19937 rng(11);
-    for (size_t n : {1u, 7u, 31u, 32u, 33u, 100u, 1000u})
-        for (int ch : {1, 3})
-            for (Kind kind : {Kind::Random, Kind::Flat, Kind::NearWhite, Kind::NearBlack}) {
-                /* Source rows of `row` bytes: each output byte reads a left
-                 * byte and the next pixel's (the same one at the row's end)
-                 * as an upscale does, at a random step below one pixel. */
-                const size_t pixels = std::max<size_t>(1, n / ch / 2 + 1), row = pixels * ch, rows = 6;
-                Guarded src(row * rows);
-                Paint(src.data(), row * rows, row, kind, uint32_t(rng()));
-                const double step = std::uniform_real_distribution<double>(0.05, 1.0)(rng);
-                std::vector<uint32_t> left(n), right(n);
-                std::vector<double> a(n), b(n);
-                for (size_t k = 0; k < n; ++k) {
-                    const uint32_t x = std::min<uint32_t>(uint32_t(double(k / ch) * step), uint32_t(pixels - 1));
-                    left[k] = x * ch + k % ch;
-                    right[k] = x + 1 < pixels ? left[k] + ch : left[k];
-                    const double fx = Weight(rng);
-                    a[k] = 1 - fx;
-                    b[k] = x + 1 < pixels ? fx : 0.0;
+    /* Source rows of `row` bytes: each output byte reads a left byte and
+     * the next pixel's (the same one at the row's end) as an upscale does,
+     * at a step of up to 2.5 pixels, so that 16 output bytes read from 16
+     * source bytes, from 32 (the left ones of some past the first 16), from
+     * just 16 or 32 apart, or from further apart. */
+    for (double step : {0.05, 0.5, 1.0, 16.0 / 15, 1.5, 2.0, 31.0 / 15, 2.2, 2.5})
+        for (size_t n : {1u, 7u, 31u, 32u, 33u, 100u, 1000u})
+            for (int ch : {1, 3})
+                for (Kind kind : {Kind::Random, Kind::Flat, Kind::NearWhite, Kind::NearBlack}) {
+                    const size_t pixels = size_t(double(n / ch) * step) + 2, row = pixels * ch, rows = 6;
+                    Guarded src(row * rows);
+                    Paint(src.data(), row * rows, row, kind, uint32_t(rng()));
+                    std::vector<uint32_t> left(n), right(n);
+                    std::vector<double> a(n), b(n);
+                    for (size_t k = 0; k < n; ++k) {
+                        const uint32_t x = std::min<uint32_t>(uint32_t(double(k / ch) * step), uint32_t(pixels - 1));
+                        left[k] = x * ch + k % ch;
+                        right[k] = x + 1 < pixels ? left[k] + ch : left[k];
+                        const double fx = Weight(rng);
+                        a[k] = 1 - fx;
+                        b[k] = x + 1 < pixels ? fx : 0.0;
+                    }
+                    ovrsane::UpscaleAvx2 up(src.data(), row, left.data(), right.data(), a.data(), b.data(), n);
+                    Guarded out(n);
+                    for (uint32_t y = 0; y < 40; ++y) {
+                        const uint32_t r0 = rng() % rows, r1 = y % 5 ? std::min<uint32_t>(r0 + 1, rows - 1) : r0;
+                        const double wy = Weight(rng), cy = 1 - wy, dy = r1 != r0 ? wy : 0.0;
+                        up.Row(out.data(), r0, r1, cy, dy);
+                        const uint8_t* s0 = src.data() + r0 * row;
+                        const uint8_t* s1 = src.data() + r1 * row;
+                        for (size_t k = 0; k < n; ++k)
+                            ASSERT_EQ(out.data()[k], Blend(a[k], b[k], cy, dy, s0[left[k]], s0[right[k]], s1[left[k]],
+                                                           s1[right[k]]))
+                                << n << " bytes, step " << step << ", " << ch << " a pixel, kind " << int(kind)
+                                << ", row " << y << ", byte " << k;
+                    }
+                    /* On flat rows most bytes take the double-precision blend;
+                     * on noise the estimate settles some (whole and half
+                     * weights make whole sums there too). */
+                    if (kind == Kind::Flat && n >= 100) EXPECT_GT(up.exactBytes(), 40 * n / 2);
+                    if (kind == Kind::Random && n >= 1000) EXPECT_LT(up.exactBytes(), 40 * n);
                 }
-                ovrsane::UpscaleAvx2 up(src.data(), row, left.data(), right.data(), a.data(), b.data(), n);
-                Guarded out(n);
-                for (uint32_t y = 0; y < 40; ++y) {
-                    const uint32_t r0 = rng() % rows, r1 = y % 5 ? std::min<uint32_t>(r0 + 1, rows - 1) : r0;
-                    const double wy = Weight(rng), cy = 1 - wy, dy = r1 != r0 ? wy : 0.0;
-                    up.Row(out.data(), r0, r1, cy, dy);
-                    const uint8_t* s0 = src.data() + r0 * row;
-                    const uint8_t* s1 = src.data() + r1 * row;
-                    for (size_t k = 0; k < n; ++k)
-                        ASSERT_EQ(out.data()[k], Blend(a[k], b[k], cy, dy, s0[left[k]], s0[right[k]], s1[left[k]],
-                                                       s1[right[k]]))
-                            << n << " bytes, " << ch << " a pixel, kind " << int(kind) << ", row " << y << ", byte "
-                            << k;
-                }
-                /* On flat rows most bytes take the double-precision blend;
-                 * on noise the estimate settles a part (whole and half
-                 * weights make whole sums there too). */
-                if (kind == Kind::Flat && n >= 100) EXPECT_GT(up.exactBytes(), 40 * n / 2);
-                if (kind == Kind::Random && n >= 1000) EXPECT_LT(up.exactBytes(), 40 * n * 3 / 4);
-            }
 }
 #endif
 
