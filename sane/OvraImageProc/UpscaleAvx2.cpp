@@ -17,8 +17,8 @@ namespace {
  * 6 x 2^-24 of itself; the terms add up to at most 255 (the weights of a row
  * and of a column each add up to 1, or less at the page's edge): F lies
  * under 1e-4 from the exact sum, from which S lies within 2^-40. The
- * margin is five times that. */
-constexpr float kMargin = 1.0f / 2048;
+ * margin is two and a half times that. */
+constexpr float kMargin = 1.0f / 4096;
 /* Output bytes per blend step, and per source window. */
 constexpr size_t kGroup = 32, kSpan = 16;
 
