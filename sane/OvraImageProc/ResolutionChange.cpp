@@ -9,6 +9,7 @@
 #include "../sanei/SaneiDebug.h"
 #include "HotLoop.h"
 #include "ImageOps.h"
+#include "UpscaleAvx2.h"
 
 namespace ovrsane {
 
@@ -185,6 +186,30 @@ void Upscale(const uint8_t* src, uint8_t* dst, const Image_Info* info, uint32_t 
             b[k] = hasRight ? fx : 0.0;
         }
     }
+    /* Per output row: the source row above and the one below (the same
+     * row on the last one, where the lower weight is 0), and their weights. */
+    auto rowOf = [&](uint32_t y, uint32_t& r0, uint32_t& r1, double& cy, double& dy) {
+        double ys = Hd > 1 ? (double)y * (H - 1) / (Hd - 1) : 0.0;
+        uint32_t yi = (uint32_t)ys;
+        double wy = std::min(1.0, std::max(0.0, ys - yi));
+        const bool below = yi + 1 < H;
+        r0 = yi;
+        r1 = below ? yi + 1 : yi;
+        cy = 1 - wy;
+        dy = below ? wy : 0.0;
+    };
+    uint32_t r0, r1;
+    double cy, dy;
+#if OVR_UPSCALE_AVX2
+    if (UpscaleAvx2::Available()) {
+        UpscaleAvx2 rows(src, row, left.data(), right.data(), a.data(), b.data(), n);
+        for (uint32_t y = 0; y < Hd; ++y) {
+            rowOf(y, r0, r1, cy, dy);
+            rows.Row(dst + (size_t)y * Ld, r0, r1, cy, dy);
+        }
+        return;
+    }
+#endif
     /* Two source rows spread into output byte order, kept while in use. */
     RowSpread spreads[2] = {RowSpread(n), RowSpread(n)};
     std::vector<double> wide(row);
@@ -198,14 +223,11 @@ void Upscale(const uint8_t* src, uint8_t* dst, const Image_Info* info, uint32_t 
         return s;
     };
     for (uint32_t y = 0; y < Hd; ++y) {
-        double ys = Hd > 1 ? (double)y * (H - 1) / (Hd - 1) : 0.0;
-        uint32_t yi = (uint32_t)ys;
-        double wy = std::min(1.0, std::max(0.0, ys - yi));
-        const bool below = yi + 1 < H;
-        const RowSpread& s0 = spreadOf(yi, below ? yi + 1 : yi);
-        const RowSpread& s1 = below ? spreadOf(yi + 1, yi) : s0;
-        BlendRow(dst + (size_t)y * Ld, s0.l.data(), s0.r.data(), s1.l.data(), s1.r.data(), a.data(), b.data(),
-                 1 - wy, below ? wy : 0.0, n);
+        rowOf(y, r0, r1, cy, dy);
+        const RowSpread& s0 = spreadOf(r0, r1);
+        const RowSpread& s1 = r1 != r0 ? spreadOf(r1, r0) : s0;
+        BlendRow(dst + (size_t)y * Ld, s0.l.data(), s0.r.data(), s1.l.data(), s1.r.data(), a.data(), b.data(), cy,
+                 dy, n);
     }
 }
 
