@@ -121,7 +121,7 @@ void PreferLargePages(uint8_t* block, uint64_t size) {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
     constexpr uintptr_t kLarge = uintptr_t(2) << 20;
     const uintptr_t from = (reinterpret_cast<uintptr_t>(block) + kLarge - 1) & ~(kLarge - 1);
-    const uintptr_t to = (reinterpret_cast<uintptr_t>(block) + size) & ~(kLarge - 1);
+    const uintptr_t to = (reinterpret_cast<uintptr_t>(block) + uintptr_t(size)) & ~(kLarge - 1);
     if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
 #else
     (void)block, (void)size;
