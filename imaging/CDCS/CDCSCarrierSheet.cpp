@@ -114,20 +114,6 @@ bool MergeWindow(long w, long h, int mx, int my, bool vertical, int reach, CdcPa
     return v.x1 - v.x0 > reach && v.y1 - v.y0 > reach;
 }
 
-/* A capture is tens of megabytes, written once: where the system backs
- * memory with large pages on request, the block takes a few hundred page
- * faults instead of thousands. A hint only; no byte changes. */
-void PreferLargePages(uint8_t* block, uint64_t size) {
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-    constexpr uintptr_t kLarge = uintptr_t(2) << 20;
-    const uintptr_t from = (reinterpret_cast<uintptr_t>(block) + kLarge - 1) & ~(kLarge - 1);
-    const uintptr_t to = (reinterpret_cast<uintptr_t>(block) + uintptr_t(size)) & ~(kLarge - 1);
-    if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
-#else
-    (void)block, (void)size;
-#endif
-}
-
 /* Captures the side's deskewed image into its record; the margin is then
  * cut off by moving the image start. */
 int Capture(CDCSImage& side, uint8_t* const* ppSrc, long srcW, long srcH, long srcBpl, long samples, int seq,
@@ -143,7 +129,7 @@ int Capture(CDCSImage& side, uint8_t* const* ppSrc, long srcW, long srcH, long s
         side = CDCSImage{};
         return kCdcNoMemory;
     }
-    PreferLargePages(block, size);
+    cdcsPreferLargePages(block, size);
     side.pbyBuffer = side.pbyImage = block;
     side.pbyIRImage = pIR ? block + size_t(outH) * side.nBytesPerLine : nullptr;
     CDC_INFO* info = cdcGetCDCInfo();
@@ -294,6 +280,17 @@ void ClearRecognition() {
 }
 
 }  // namespace
+
+void cdcsPreferLargePages(uint8_t* block, uint64_t size) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    constexpr uintptr_t kLarge = uintptr_t(2) << 20;
+    const uintptr_t from = (reinterpret_cast<uintptr_t>(block) + kLarge - 1) & ~(kLarge - 1);
+    const uintptr_t to = (reinterpret_cast<uintptr_t>(block) + uintptr_t(size)) & ~(kLarge - 1);
+    if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+#else
+    (void)block, (void)size;
+#endif
+}
 
 int cdcsNormaliseAngle(long angle) {
     static const int kTurns[8] = {0, 90, 90, 180, 180, 270, 270, 0};
