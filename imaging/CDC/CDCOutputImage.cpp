@@ -545,8 +545,10 @@ int cdcGetOutputImage(CDC_BACKGROUND_INFO* bg, CDC_INPUT_INFO* in, CDC_INFO* inf
             const int posX = x0 * C - Y * S, posY = x0 * S + Y * C;
             if (win) {
                 const bool inside = row >= win->y0 && row < win->y1, grid = !gridRow.empty() && gridRow[size_t(row)];
+                /* The detection reads the mask on its rows only: the
+                 * other rows are drawn without marking it. */
                 if (m && grid) memset(mask + long(row) * maskStep, 0, size_t(maskStep));
-                if (inside) drawCols(posX, posY, o, m, irp, win->x0, win->x1);
+                if (inside) drawCols(posX, posY, o, grid ? m : nullptr, irp, win->x0, win->x1);
                 if (grid)
                     for (const int32_t c : gridCols) {
                         if (c >= x1 - x0 || (inside && c >= win->x0 && c < win->x1)) continue;

@@ -5,9 +5,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <vector>
+
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
 
 #include "CDC/CDCCommon.h"
 #include "CDC/CDCInfoSettings.h"
@@ -124,6 +129,7 @@ int Capture(CDCSImage& side, uint8_t* const* ppSrc, long srcW, long srcH, long s
         side = CDCSImage{};
         return kCdcNoMemory;
     }
+    cdcsPreferLargePages(block, size);
     side.pbyBuffer = side.pbyImage = block;
     side.pbyIRImage = pIR ? block + size_t(outH) * side.nBytesPerLine : nullptr;
     CDC_INFO* info = cdcGetCDCInfo();
@@ -274,6 +280,17 @@ void ClearRecognition() {
 }
 
 }  // namespace
+
+void cdcsPreferLargePages(uint8_t* block, uint64_t size) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    constexpr uintptr_t kLarge = uintptr_t(2) << 20;
+    const uintptr_t from = (reinterpret_cast<uintptr_t>(block) + kLarge - 1) & ~(kLarge - 1);
+    const uintptr_t to = (reinterpret_cast<uintptr_t>(block) + uintptr_t(size)) & ~(kLarge - 1);
+    if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+#else
+    (void)block, (void)size;
+#endif
+}
 
 int cdcsNormaliseAngle(long angle) {
     static const int kTurns[8] = {0, 90, 90, 180, 180, 270, 270, 0};

@@ -59,6 +59,12 @@ int cdcsIsSheet();
 /* An angle in degrees brought to 0, 90, 180 or 270. */
 int cdcsNormaliseAngle(long angle);
 
+/* A block of tens of megabytes, written once (a side's capture, a merged
+ * sheet): where the system backs memory with large pages on request, it
+ * takes a few hundred page faults instead of thousands. A hint on the
+ * block's whole large pages only; no byte changes. */
+void cdcsPreferLargePages(uint8_t* block, uint64_t size);
+
 }  // namespace imva
 
 #endif

@@ -164,6 +164,8 @@ long ReadOut(bool merged, const CdcReadParams& p, uint8_t* const* pSrc, uint8_t*
             Pe = std::max(Pe, Po);
             const uint64_t size = uint64_t(Pe) * uint64_t(std::max(H, Hout));
             *pDst = static_cast<uint8_t*>(cdcAllocateMemory(nullptr, size));
+            /* a block of the library's own allocator */
+            if (*pDst && !HostAllocatorSet()) cdcsPreferLargePages(*pDst, size);
             if (!*pDst) {
                 IMVA_LOG(kErr, kSrc, "Error!! - Memory allocated. AllocatedSize=%llu\n", (unsigned long long)size);
                 pair = {-1012, -4001}, indicator = -1;

@@ -10,6 +10,7 @@
 #include "CDCSCarrierSheet.h"
 #include "CDCSMergeState.h"
 #include "CDCSMergeTwoSides.h"
+#include "core/ImvaMemory.h"
 
 namespace imva {
 namespace {
@@ -297,6 +298,8 @@ long m2sMergeTwoSides_2D(const M2sMergeParams& p, uint8_t* const* pSrcA, uint8_t
             Pe = std::max(Pe, Po);
             const uint64_t size = uint64_t(Pe) * uint64_t(std::max(H, Hout));
             *pDst = static_cast<uint8_t*>(cdcAllocateMemory(nullptr, size));
+            /* a block of the library's own allocator */
+            if (*pDst && !HostAllocatorSet()) cdcsPreferLargePages(*pDst, size);
             if (!*pDst) {
                 fail(size);
                 Wout = Hout = Po = Pio = 0;

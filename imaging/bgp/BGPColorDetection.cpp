@@ -105,26 +105,30 @@ int32_t ImvaBGPColorDetection(const BGPParam* pParam, int32_t* plColorCount, int
         return out(kBgpTooSmall);
     }
     const int32_t sensitivity = bgpDynamicSensitivity(P.byForegroundSensitivity);
+    /* The caller's mask is read where it lies when nothing below changes it:
+     * mode 3 checks no colours, and no erosion passes are asked for. */
+    const bool inPlace = callerMask && P.Mode == 3 && P.ErosionIterations <= 0;
     Planes maskBuf;
     uint64_t bytes = 0;
     /* Each way of making the mask below writes every byte inside it. */
-    if (!maskBuf.Allocate(lWidth, lHeight, 1, &bytes, true)) {
+    if (!inPlace && !maskBuf.Allocate(lWidth, lHeight, 1, &bytes, true)) {
         BGP_NO_MEMORY(bytes);
         return out(kBgpNoMemory);
     }
-    uint8_t* mask = maskBuf.Origin(0);
-    const int32_t mbpl = int32_t(maskBuf.stride);
+    uint8_t* mask = inPlace ? nullptr : maskBuf.Origin(0);
+    const uint8_t* readMask = inPlace ? pForegroundMask : mask;
+    const int32_t mbpl = inPlace ? lForegroundBytesPerLine : int32_t(maskBuf.stride);
     /* A mask's rows from one buffer to another, a page's shared among the team. */
     auto copyRows = [&](uint8_t* to, int64_t toStep, const uint8_t* from, int64_t fromStep) {
 #pragma omp parallel for schedule(static) if (int64_t(lWidth) * lHeight > (int64_t(1) << 18))
         for (int32_t y = 0; y < lHeight; ++y) std::memcpy(to + y * toStep, from + y * fromStep, size_t(lWidth));
     };
     auto copyOut = [&]() {
-        if (pMaskROI) copyRows(pMaskROI, lROIBytesPerLine, mask, mbpl);
+        if (pMaskROI) copyRows(pMaskROI, lROIBytesPerLine, readMask, mbpl);
     };
     int32_t result = kBgpOk;
     if (callerMask) {
-        copyRows(mask, mbpl, pForegroundMask, lForegroundBytesPerLine);
+        if (!inPlace) copyRows(mask, mbpl, pForegroundMask, lForegroundBytesPerLine);
         if (lDetectForegroundOnly) copyOut();
     } else if (lDetectForegroundOnly) {
         if (P.PerformanceMode >= 1) {
@@ -155,16 +159,20 @@ int32_t ImvaBGPColorDetection(const BGPParam* pParam, int32_t* plColorCount, int
         for (int32_t y = 0; y < lHeight; ++y) std::memset(mask + int64_t(y) * mbpl, 255, size_t(lWidth));
     }
     if (result <= 0) return out(result);
-    Dump(5, mask, lWidth, lHeight, mbpl, lXResolution, "ImvaBGP_A_ForeROI.tif");
+    Dump(5, readMask, lWidth, lHeight, mbpl, lXResolution, "ImvaBGP_A_ForeROI.tif");
     BGP_LOG(kBgpLogResult, "bgpPatternErosion\n");
-    result = bgpPatternErosion(mask, mask, lWidth, lHeight, mbpl, mbpl, 0, 255, P.ErosionIterations > 0 ? int32_t(P.ErosionIterations) : 0);
+    /* With no passes the erosion leaves a mask in place as it is. */
+    if (!inPlace)
+        result = bgpPatternErosion(mask, mask, lWidth, lHeight, mbpl, mbpl, 0, 255,
+                                   P.ErosionIterations > 0 ? int32_t(P.ErosionIterations) : 0);
     if (result <= 0) return out(result);
-    Dump(5, mask, lWidth, lHeight, mbpl, lXResolution, "ImvaBGP_B_EroseForeROI.tif");
+    Dump(5, readMask, lWidth, lHeight, mbpl, lXResolution, "ImvaBGP_B_EroseForeROI.tif");
     BGP_LOG(kBgpLogResult, "bgpCheckImageCOI\n");
+    /* Mode 3 only checks the parameters here and leaves the mask unread. */
     result = bgpCheckImageCOI(pSrc, mask, 8, lSamplesPerPixel, lChannelSeq, lWidth, lHeight, lBytesPerLine, lWidth,
                               lHeight, mbpl, P.Mode, 0, 255, P.ColorDetectRange);
     if (result <= 0) return out(result);
-    Dump(5, mask, lWidth, lHeight, mbpl, lXResolution, "ImvaBGP_B_ForeROI_AfterCheckCOI.tif");
+    Dump(5, readMask, lWidth, lHeight, mbpl, lXResolution, "ImvaBGP_B_ForeROI_AfterCheckCOI.tif");
 
     const int32_t DR = DetectResolution;
     const int32_t sw = int32_t(int64_t(lWidth) * DR / lXResolution), sh = int32_t(int64_t(lHeight) * DR / lYResolution);
@@ -181,7 +189,7 @@ int32_t ImvaBGPColorDetection(const BGPParam* pParam, int32_t* plColorCount, int
     const int32_t pbpl = int32_t(rgbBuf.stride);
     int32_t foreground = 0;
     BGP_LOG(kBgpLogResult, "bgpScaleToRGBLCC\n");
-    result = bgpScaleToRGBLCC(pSrc, mask, rgb, lcc, smask, &foreground, 8, lSamplesPerPixel, lChannelSeq, lWidth,
+    result = bgpScaleToRGBLCC(pSrc, readMask, rgb, lcc, smask, &foreground, 8, lSamplesPerPixel, lChannelSeq, lWidth,
                               lHeight, lBytesPerLine, lXResolution, lYResolution, lWidth, lHeight, mbpl, lXResolution,
                               sw, sh, pbpl, pbpl, DR, 0, 1, 2, 1, 80);
     if (result <= 0) return out(result);

@@ -85,6 +85,8 @@ void* AllocateMemoryInternal(void* old, uint32_t size, uint16_t flags) {
     return result;
 }
 
+bool HostAllocatorSet() { return g_host.any(); }
+
 void* AllocateMemory(void* old, uint32_t size, uint16_t flags) {
     if (!g_host.any()) return AllocateMemoryInternal(old, size, flags);
     if (!g_host.all()) return nullptr;

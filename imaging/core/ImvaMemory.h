@@ -21,6 +21,8 @@ void* AllocateMemoryInternal(void* old, uint32_t size, uint16_t flags);
 long FreeMemoryInternal(void* block);
 long FreeMemoryBlock(void* block);  /* body of the exported FreeMemory */
 int SetAllocFunctions(HostAlloc alloc, HostFree free, HostRealloc realloc, HostUsableSize usable);
+/* Whether AllocateMemory's blocks come from the caller's functions. */
+bool HostAllocatorSet();
 
 void MemoryUsage_Add(void* old, void* block, uint32_t size);
 void MemoryUsage_Sub(void* block);

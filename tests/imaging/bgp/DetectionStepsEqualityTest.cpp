@@ -247,3 +247,76 @@ TEST(DetectionStepsEquality, DetectionReadsOnlyWhatItWrote) {
 }
 
 }  // namespace
+
+namespace {
+
+/* FNV-1a over a run of bytes, continuing from h. */
+uint64_t Digest(const void* p, size_t n, uint64_t h = 1469598103934665603ull) {
+    for (size_t i = 0; i < n; ++i) h = (h ^ static_cast<const uint8_t*>(p)[i]) * 1099511628211ull;
+    return h;
+}
+
+}  // namespace
+
+/* The crop-deskew engine's call, mode 3 with its own foreground mask, on a
+ * form with a mask of runs (paper, 0, and the dark backing's 1): the colours
+ * found (and, asking for the region mask, its colour numbers) are the
+ * earlier code's, which copied the mask before reading it. The mask has odd
+ * widths and padded rows and its last row ends at an unreadable memory
+ * page; one and eight threads; with an erosion pass the mask is copied and
+ * eroded as before. */
+TEST(DetectionStepsEquality, ACallersMaskGivesTheEarlierColours) {
+    struct Case {
+        int w, h, dpi, spp, pad, erosion, regionMask;
+        uint64_t want;
+    } cases[] = {
+        {301, 211, 150, 3, 0, 0, 0, 8042173328352675708ull}, {457, 613, 200, 3, 3, 0, 0, 8671503757686354593ull},
+        {457, 613, 200, 3, 3, 0, 1, 7871401456745418117ull}, {203, 305, 200, 1, 1, 0, 0, 9918011065749692813ull},
+        {203, 305, 200, 1, 0, 0, 1, 7164163723615164172ull}, {457, 613, 200, 3, 3, 1, 0, 2973091836399720013ull},
+        {301, 211, 150, 4, 5, 0, 1, 8814166996731361310ull},
+    };
+    std::mt19937 rng(3167);
+    const int before = omp_get_max_threads();
+    for (const Case& c : cases) {
+        pagegen::FormSpec spec;
+        spec.width = c.w, spec.height = c.h, spec.dpi = c.dpi;
+        spec.ruling = pagegen::RulingColour::Blue;
+        const pagegen::Form f = pagegen::MakeForm(spec);
+        const int bpl = c.w * c.spp;
+        std::vector<uint8_t> page(size_t(bpl) * c.h);
+        for (size_t i = 0; i < size_t(c.w) * c.h; ++i) {
+            const uint8_t* p = &f.rgb[i * 3];
+            if (c.spp == 1) page[i] = uint8_t((p[0] + p[1] + p[2]) / 3);
+            else for (int k = 0; k < c.spp; ++k) page[i * c.spp + k] = k < 3 ? p[k] : 0;
+        }
+        const int mbpl = c.w + c.pad;
+        const std::vector<uint8_t> runs = Runs(size_t(mbpl) * c.h, rng, {255, 255, 255, 255, 0, 1});
+        GuardedPage mask(size_t(mbpl) * (c.h - 1) + size_t(c.w));
+        std::memcpy(mask.data(), runs.data(), size_t(mbpl) * (c.h - 1) + size_t(c.w));
+        const std::string at = std::to_string(c.w) + "x" + std::to_string(c.h) + " spp " + std::to_string(c.spp) +
+                               " erosion " + std::to_string(c.erosion) + " region " + std::to_string(c.regionMask);
+        uint64_t got[2] = {0, 0};
+        for (int t = 0; t < 2; ++t) {
+            omp_set_num_threads(t ? 8 : 1);
+            BGPParam param{};
+            param.Mode = 3, param.PerformanceMode = 2, param.ErosionIterations = c.erosion;
+            param.RegionSize100In2 = 10;
+            BGPColorEntry list[4];
+            int32_t count = -1;
+            std::vector<uint8_t> roi(c.regionMask ? size_t(c.w) * c.h : 0, 0x5A);
+            const int32_t r = imva::ImvaBGPColorDetection(&param, &count, 4, list, page.data(), 8, c.spp,
+                                                          c.spp == 1 ? 0 : 1, c.w, c.h, bpl, c.dpi,
+                                                          c.dpi, 50, 1, mask.data(), mbpl, c.regionMask,
+                                                          c.regionMask ? roi.data() : nullptr,
+                                                          c.regionMask ? c.w : 0);
+            ASSERT_GE(r, 1) << at;
+            ASSERT_GE(count, 1) << at;
+            got[t] = Digest(&r, sizeof r, Digest(&count, sizeof count));
+            got[t] = Digest(list, sizeof list, got[t]);
+            got[t] = Digest(roi.data(), roi.size(), got[t]);
+        }
+        EXPECT_EQ(got[0], c.want) << at;
+        EXPECT_EQ(got[1], c.want) << at << ", 8 threads";
+    }
+    omp_set_num_threads(before);
+}
