@@ -8,6 +8,7 @@
 #include "Internal.h"
 #include "OvraImageProc/ImageOps.h"
 #include "OvraImageProc/ImvaCalls.h"
+#include "TablePass.h"
 #include "sanei/SaneiDebug.h"
 
 namespace ovrsane {
@@ -222,14 +223,10 @@ SANE_Status ConvertAndPublish(Orvane_Scanner* s, Image_Info* info) {
     if (g_bSetGamma10) {
         if (info->BitsPerPixel == 24) {
             DBG(4, "Apply RGB Gamma table\n");
-            for (size_t i = 0; i + 2 < size; i += 3) {
-                page.pBuffer[i] = s->GammaTable_bak[1][page.pBuffer[i]];
-                page.pBuffer[i + 1] = s->GammaTable_bak[2][page.pBuffer[i + 1]];
-                page.pBuffer[i + 2] = s->GammaTable_bak[3][page.pBuffer[i + 2]];
-            }
+            ApplyTables3(page.pBuffer, size, s->GammaTable_bak[1], s->GammaTable_bak[2], s->GammaTable_bak[3]);
         } else if (info->BitsPerPixel == 8) {
             DBG(4, "Apply Gamma table\n");
-            for (size_t i = 0; i < size; ++i) page.pBuffer[i] = s->GammaTable_bak[0][page.pBuffer[i]];
+            ApplyTable(page.pBuffer, size, s->GammaTable_bak[0]);
         }
     }
     if (s->val[OPT_MIRROR].w) MirrorImage(page.pBuffer, info);

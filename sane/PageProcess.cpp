@@ -12,6 +12,7 @@
 #include "OvraImageProc/ImvaCalls.h"
 #include "PageProcess.h"
 #include "Paths.h"
+#include "TablePass.h"
 #include "sanei/SaneiDebug.h"
 
 namespace ovrsane {
@@ -50,7 +51,7 @@ long DoColorMatch(Orvane_Scanner* s, uint8_t* page, const Image_Info& info) {
     const unsigned mode = s->adv_setting.Color.ColorMatch;
     const size_t size = (size_t)info.Height * info.BytesPerLine;
     if (mode == 1) {
-        for (size_t i = 0; i < size; ++i) page[i] = kDocumentCurve[page[i]];
+        ApplyTable(page, size, kDocumentCurve);
         DBG(3, "<=DoColorMatch(), lRet = %ld\n", 0L);
         return 0;
     }

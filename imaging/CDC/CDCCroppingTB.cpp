@@ -31,6 +31,15 @@ struct Sweep {
     int Off(int x) const { return off[size_t(std::min(std::max(x, 0), W - 1))]; }
 };
 
+/* The distance to the first of n rows from p (a column's pixel), stepping
+ * `stride` bytes a row, whose mark byte has a bit of mask; -1 for none. The
+ * caller keeps all n rows inside the map. */
+int FirstMarked(const uint8_t* p, long stride, int n, uint8_t mask) {
+    for (int i = 0; i < n; ++i, p += stride)
+        if (*p & mask) return i;
+    return -1;
+}
+
 /* Follows the edge line from a corner towards one side (dir -1 left, +1
  * right); the corner ends one column beyond the last column taken. */
 Point Trace(const Sweep& s, Point c, int dir) {
@@ -160,6 +169,7 @@ int CropTB(const CdcCropTB& a, CDC_INFO* info, int found[4], int shadow[4], bool
         limit = tall ? std::max(D8, info->nDocPos_Top + D8) : D8;
         if (limit > H - D8) limit = 1;
     }
+    const uint8_t mask = a.mask;
     long total = 0;
     int R = 0, A = 0, compDepth = 0;
     bool hit = false;
@@ -178,40 +188,25 @@ int CropTB(const CdcCropTB& a, CDC_INFO* info, int found[4], int shadow[4], bool
             const int y = y0 + s.off[size_t(x)];
             if (y < 0 || y >= H) continue;
             if (bottom && y < limit) continue;
-            if (s.Marked(x, y)) {
+            /* (x, y) lies in the map, and each window below stays in it:
+             * rows 0 to H - 1, and not below limit looking up from the bottom. */
+            const uint8_t* at = s.map + long(y) * s.step + x;
+            if (*at & mask) {
                 ++lineCount;
                 if (x >= band0 && x < band1) ++bandCount;
             }
             const int d = bottom ? std::min(a.count, H - y) : std::min(a.count, y + 1);
             int up = -1, down = -1;
             if (!bottom) {
-                for (int i = 0; i < d; ++i)
-                    if (s.Marked(x, y - i)) {
-                        up = i;
-                        break;
-                    }
-                if (a.corner)
-                    for (int i = 0; i < d && y + i < H; ++i)
-                        if (s.Marked(x, y + i)) {
-                            down = i;
-                            break;
-                        }
+                up = FirstMarked(at, -long(s.step), d, mask);
+                if (a.corner) down = FirstMarked(at, s.step, std::min(d, H - y), mask);
                 if (up >= 0) cand.push_back(x);
             } else {
-                for (int i = 0; i < d; ++i)
-                    if (s.Marked(x, y + i)) {
-                        down = i;
-                        break;
-                    }
-                if (down >= 0) {
+                down = FirstMarked(at, s.step, d, mask);
+                if (down >= 0)
                     cand.push_back(x);
-                } else if (a.corner) {
-                    for (int i = 0; i < a.count && y - i >= limit; ++i)
-                        if (s.Marked(x, y - i)) {
-                            up = i;
-                            break;
-                        }
-                }
+                else if (a.corner)
+                    up = FirstMarked(at, -long(s.step), std::min(a.count, y - std::max(limit, 0) + 1), mask);
             }
             /* outer = the window towards the outside of the page */
             const int outer = bottom ? down : up, inner = bottom ? up : down;

@@ -8,6 +8,11 @@
 #include <vector>
 
 #include "CDCCommon.h"
+#include "core/ImvaHot.h"
+
+/* The vector helpers are always inlined, so no call passes a 32-byte vector;
+ * a target without AVX would warn that such a call's convention changes. */
+#pragma GCC diagnostic ignored "-Wpsabi"
 
 namespace imva {
 namespace {
@@ -32,6 +37,115 @@ inline int Differing(const uint8_t* U, const uint8_t* C, const uint8_t* D, int x
     return n;
 }
 
+/* The document edge rows sixteen pixels at a time: each lane computes what
+ * the pixel loop computes for its pixel, in 16-bit sums (three byte
+ * differences or sums at most, within +-765), with the thresholds clamped to
+ * [-1, 766] so that every comparison keeps its outcome. */
+typedef int16_t S16 __attribute__((vector_size(32)));
+typedef uint8_t B16 __attribute__((vector_size(16)));
+
+__attribute__((always_inline)) inline S16 Load16(const uint8_t* p) {
+    B16 v;
+    std::memcpy(&v, p, sizeof v);
+    return __builtin_convertvector(v, S16);
+}
+
+__attribute__((always_inline)) inline S16 Abs16(S16 v) { return v < 0 ? -v : v; }
+
+inline int16_t Clamp16(int t) { return int16_t(std::min(std::max(t, -1), 766)); }
+
+constexpr S16 kLane = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+
+struct EdgeLimits {
+    int H1, H2, H3, K1, K2, K3;
+};
+
+/* The horizontal and vertical edge marks of row C's pixels 2 to w - 3, the
+ * vertical one only between the margins m and w - m and where no horizontal
+ * mark was set. */
+IMVA_HOT void EdgeRow(const uint8_t* U, const uint8_t* C, const uint8_t* D, uint8_t* out, int w, int m,
+                      bool verticalPass, const EdgeLimits& t) {
+    const int H1 = t.H1, H2 = t.H2, H3 = t.H3, K1 = t.K1, K2 = t.K2, K3 = t.K3;
+    auto r = [&](int x) { return int(U[x]) - int(D[x]); };
+    int x = 2;
+    const S16 h1 = Clamp16(H1) + S16{}, h2 = Clamp16(H2) + S16{}, h3 = Clamp16(H3) + S16{};
+    const S16 k1 = Clamp16(K1) + S16{}, k2 = Clamp16(K2) + S16{}, k3 = Clamp16(K3) + S16{};
+    const S16 vertical = verticalPass ? ~S16{} : S16{};
+    /* Lanes read columns x - 2 to x + 17: x + 18 <= w keeps them in the row
+     * and the lanes' pixels below w - 2. */
+    for (; x + 18 <= w; x += 16) {
+        const S16 rm2 = Load16(U + x - 2) - Load16(D + x - 2), rm1 = Load16(U + x - 1) - Load16(D + x - 1);
+        const S16 r0 = Load16(U + x) - Load16(D + x);
+        const S16 rp1 = Load16(U + x + 1) - Load16(D + x + 1), rp2 = Load16(U + x + 2) - Load16(D + x + 2);
+        const S16 G = Abs16(rm1 + r0 + rp1), G2 = Abs16(rm2 + r0 + rp2);
+        const S16 gh = G > h3;
+        const S16 s1 = gh & (G > h1);
+        const S16 e1 = gh & ~s1 & ((G > h2) | (G2 > h2));
+        auto col = [&](int at) { return Load16(U + at) + Load16(C + at) + Load16(D + at); };
+        const S16 V = Abs16(col(x + 1) - col(x - 1)), V2 = Abs16(col(x + 2) - col(x - 2));
+        const int16_t lo = int16_t(std::min(std::max(m - x, -1), 16));
+        const int16_t hi = int16_t(std::min(std::max(w - m - x, -1), 16));
+        const S16 middle = (kLane >= lo) & (kLane < hi);
+        const S16 vert = vertical & middle & ~(s1 | e1);
+        const S16 vh = vert & (V > k3);
+        const S16 vs = V > k1;
+        const S16 s2 = vh & vs;
+        const S16 e2 = vh & ~vs & ((V > k2) | (V2 > k2));
+        const S16 marks = ((s1 | s2) & int16_t(kStrongEdge)) | ((e1 | e2) & int16_t(kEdge));
+        B16 o;
+        std::memcpy(&o, out + x, sizeof o);
+        o |= __builtin_convertvector(marks, B16);
+        std::memcpy(out + x, &o, sizeof o);
+    }
+    for (; x < w - 2; ++x) {
+        const int G = std::abs(r(x - 1) + r(x) + r(x + 1));
+        bool set = false;
+        if (G > H3) {
+            if (G > H1) {
+                out[x] |= kStrongEdge;
+                set = true;
+            } else if (G > H2 || std::abs(r(x - 2) + r(x) + r(x + 2)) > H2) {
+                out[x] |= kEdge;
+                set = true;
+            }
+        }
+        const bool middle = x >= m && x < w - m;
+        if (set || !middle || !verticalPass) continue;
+        const int V = std::abs((U[x + 1] + C[x + 1] + D[x + 1]) - (U[x - 1] + C[x - 1] + D[x - 1]));
+        if (V > K3) {
+            if (V > K1)
+                out[x] |= kStrongEdge;
+            else if (V > K2 || std::abs((U[x + 2] + C[x + 2] + D[x + 2]) - (U[x - 2] + C[x - 2] + D[x - 2])) > K2)
+                out[x] |= kEdge;
+        }
+    }
+}
+
+/* The foreground marks of row C's pixels from x to end (inside the margins):
+ * a pixel off the background level b by more than t with at least four of
+ * its eight neighbours off it too. */
+IMVA_HOT void ForegroundRow(const uint8_t* U, const uint8_t* C, const uint8_t* D, uint8_t* out, int x, int end, int b,
+                            int t) {
+    /* b within +-1000 keeps b - v in 16 bits; t is clamped to where the
+     * comparison with |b - v| <= 1255 keeps its outcome. */
+    if (b >= -1000 && b <= 1000) {
+        const S16 bv = int16_t(b) + S16{}, tv = int16_t(std::min(std::max(t, -1), 1256)) + S16{};
+        auto off = [&](const uint8_t* row, int at) { return Abs16(bv - Load16(row + at)) > tv; };
+        /* Lanes read columns x - 1 to x + 16; end <= w - 2 keeps them in the row. */
+        for (; x + 16 <= end; x += 16) {
+            const S16 n = off(U, x - 1) + off(U, x) + off(U, x + 1) + off(C, x - 1) + off(C, x + 1) + off(D, x - 1) +
+                          off(D, x) + off(D, x + 1);
+            const S16 mark = off(C, x) & (n <= -4) & int16_t(kForeground);
+            B16 o;
+            std::memcpy(&o, out + x, sizeof o);
+            o |= __builtin_convertvector(mark, B16);
+            std::memcpy(out + x, &o, sizeof o);
+        }
+    }
+    for (; x < end; ++x)
+        if (std::abs(b - C[x]) > t && Differing(U, C, D, x, b, t) >= 4) out[x] |= kForeground;
+}
+
 }  // namespace
 
 int cdcGetDocEdges(int bgMarking, int verticalPass, int fixedMargin, int margin, const uint8_t* src, int srcWidth,
@@ -45,6 +159,7 @@ int cdcGetDocEdges(int bgMarking, int verticalPass, int fixedMargin, int margin,
     const int H1 = Threshold(d, 6, 1.8), H2 = Threshold(d, 1, 1.8), H3 = d > 4 ? Threshold(d, -4, 1.8) : 0;
     const int K1 = Threshold(e, 6, 2.6), K2 = Threshold(e, 1, 2.6), K3 = e > 4 ? Threshold(e, -4, 2.6) : 0;
     const int w = width;
+    const EdgeLimits limits{H1, H2, H3, K1, K2, K3};
 #pragma omp parallel for schedule(static)
     for (int y = 1; y < height - 1; ++y) {
         const uint8_t* U = src + size_t(y - 1) * srcStep;
@@ -58,29 +173,7 @@ int cdcGetDocEdges(int bgMarking, int verticalPass, int fixedMargin, int margin,
             if (std::abs(r(w - 3) + r(w - 2) + r(w - 1)) > H1) out[w - 2] |= kStrongEdge;
             if (std::abs(r(w - 2) + 2 * r(w - 1)) > H1) out[w - 1] |= kStrongEdge;
         }
-        for (int x = 2; x < w - 2; ++x) {
-            const int G = std::abs(r(x - 1) + r(x) + r(x + 1));
-            bool set = false;
-            if (G > H3) {
-                if (G > H1) {
-                    out[x] |= kStrongEdge;
-                    set = true;
-                } else if (G > H2 || std::abs(r(x - 2) + r(x) + r(x + 2)) > H2) {
-                    out[x] |= kEdge;
-                    set = true;
-                }
-            }
-            const bool middle = x >= m && x < w - m;
-            if (set || !middle || !verticalPass) continue;
-            const int V = std::abs((U[x + 1] + C[x + 1] + D[x + 1]) - (U[x - 1] + C[x - 1] + D[x - 1]));
-            if (V > K3) {
-                if (V > K1)
-                    out[x] |= kStrongEdge;
-                else if (V > K2 ||
-                         std::abs((U[x + 2] + C[x + 2] + D[x + 2]) - (U[x - 2] + C[x - 2] + D[x - 2])) > K2)
-                    out[x] |= kEdge;
-            }
-        }
+        EdgeRow(U, C, D, out, w, m, verticalPass != 0, limits);
     }
     if (bgMarking && bgEnable) {
         const int b = bgLum;
@@ -106,18 +199,18 @@ int cdcGetDocEdges(int bgMarking, int verticalPass, int fixedMargin, int margin,
                 const uint8_t* C = src + size_t(y) * srcStep;
                 const uint8_t* D = src + size_t(y + 1) * srcStep;
                 uint8_t* out = dst + size_t(y) * dstStep;
-                for (int x = 0; x < w; ++x) {
-                    if (x < m) {
-                        if (x + 1 >= w) continue;
-                        const int sum = U[x] + U[x + 1] + C[x] + C[x + 1] + D[x] + D[x + 1];
-                        if (std::abs(6 * bgLumL - sum) > T6) out[x] |= kForeground;
-                    } else if (x >= w - m) {
-                        if (x < 1) continue;
-                        const int sum = U[x - 1] + U[x] + C[x - 1] + C[x] + D[x - 1] + D[x];
-                        if (std::abs(6 * bgLumR - sum) > T6) out[x] |= kForeground;
-                    } else if (std::abs(b - C[x]) > Tp && Differing(U, C, D, x, b, Tp) >= 4) {
-                        out[x] |= kForeground;
-                    }
+                /* The left margin, the middle, the right margin. */
+                const int left = std::min(m, w), right = std::max(m, w - m);
+                for (int x = 0; x < left; ++x) {
+                    if (x + 1 >= w) continue;
+                    const int sum = U[x] + U[x + 1] + C[x] + C[x + 1] + D[x] + D[x + 1];
+                    if (std::abs(6 * bgLumL - sum) > T6) out[x] |= kForeground;
+                }
+                ForegroundRow(U, C, D, out, m, w - m, b, Tp);
+                for (int x = right; x < w; ++x) {
+                    if (x < 1) continue;
+                    const int sum = U[x - 1] + U[x] + C[x - 1] + C[x] + D[x - 1] + D[x];
+                    if (std::abs(6 * bgLumR - sum) > T6) out[x] |= kForeground;
                 }
             }
         } else {

@@ -139,8 +139,12 @@ IMVA_HOT void GrayRun(const CdcLeanRun& r, int posX, int posY, uint8_t* o, uint8
         }
         const V8 x = posX + lane * C, y = posY + lane * S;
         const V8 fx = (x >> 4) - 128 * (x >> 11), fy = (y >> 4) - 128 * (y >> 11);
-        const V8 w00 = (128 - fy) * (128 - fx), w01 = (128 - fy) * fx, w10 = fy * (128 - fx), w11 = fy * fx;
-        const V8 v = (w00 * (top & 255) + w01 * (top >> 8) + w10 * (bottom & 255) + w11 * (bottom >> 8)) >> 14;
+        /* The bilinear sum blended along the rows, then down: the same
+         * integer, (128 - fy) * ((128 - fx) * a + fx * b) + fy * ((128 - fx)
+         * * c + fx * d), in three products instead of eight. */
+        const V8 a = top & 255, b = top >> 8, c = bottom & 255, d = bottom >> 8;
+        const V8 upperBlend = (a << 7) + fx * (b - a), lowerBlend = (c << 7) + fx * (d - c);
+        const V8 v = ((upperBlend << 7) + fy * (lowerBlend - upperBlend)) >> 14;
         const B8 bytes = Bytes(v);
         if (oStep == 1)
             memcpy(o, &bytes, 8);
@@ -279,11 +283,12 @@ IMVA_HOT void ColourRun(const CdcLeanRun& r, const int sp[3], const int dp[3], i
         }
         const V8 x = posX + lane * C, y = posY + lane * S;
         const V8 fx = (x >> 4) - 128 * (x >> 11), fy = (y >> 4) - 128 * (y >> 11);
-        const V8 w00 = (128 - fy) * (128 - fx), w01 = (128 - fy) * fx, w10 = fy * (128 - fx), w11 = fy * fx;
+        /* Blended along the rows, then down, as in the gray run. */
         auto sample = [&](int shift) {
             const V8 p = V8((ta >> shift) & 255), q = V8((tb >> shift) & 255);
             const V8 u = V8((ba >> shift) & 255), v = V8((bb >> shift) & 255);
-            return (w00 * p + w01 * q + w10 * u + w11 * v) >> 14;
+            const V8 upperBlend = (p << 7) + fx * (q - p), lowerBlend = (u << 7) + fx * (v - u);
+            return ((upperBlend << 7) + fy * (lowerBlend - upperBlend)) >> 14;
         };
         const V8 R = sample(s0), G = sample(s1), B = sample(s2);
         const U8 words = (U8(R) << d0) | (U8(G) << d1) | (U8(B) << d2);

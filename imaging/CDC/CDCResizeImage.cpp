@@ -38,6 +38,18 @@ inline uint8_t Magnitude(int cb, int cr) {
 }
 inline uint8_t Clamp255(int v) { return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v); }
 
+/* One gray output row of the two-input reduction from source rows r0 and r1:
+ * cols holds each output column's two source columns and twice the sum of
+ * their compensations. */
+void GrayRow(const uint8_t* r0, const uint8_t* r1, const int* cols, uint8_t* org, uint8_t* lum, int n) {
+    for (int x = 0; x < n; ++x, cols += 3) {
+        const int c0 = cols[0], c1 = cols[1];
+        const int S = r0[c0] + r0[c1] + r1[c0] + r1[c1];
+        org[x] = uint8_t(S >> 2);
+        if (lum) lum[x] = Clamp255((S + cols[2]) >> 2);
+    }
+}
+
 }  // namespace
 
 int cdcGetResizeInfo(int width, int height, int height2, int offset, int* outWidth, int* outHeight,
@@ -232,6 +244,27 @@ int cdcResizeFromTwoInputs(const CdcTwoInputs& a) {
         }
     }
     const int ch = a.channels;
+    if (!linePair && !colour) {
+        /* Gray: every row takes the same two source columns and the same
+         * compensation for an output column, worked out once. */
+        std::vector<int> cols(size_t(a.outWidth) * 3);
+        for (int x = 0; x < a.outWidth; ++x) {
+            int i = (x * st.kx) >> st.shift, i1 = i + 1;
+            if (i1 >= width) i = i1 = width - 1;
+            const int c0 = map[i], c1 = map[i1];
+            cols[size_t(x) * 3] = c0, cols[size_t(x) * 3 + 1] = c1;
+            cols[size_t(x) * 3 + 2] = 2 * (comp[c0] + comp[c1]);
+        }
+#pragma omp parallel for schedule(static)
+        for (int y = 0; y < a.outHeight; ++y) {
+            int j = (y * st.ky) >> st.shift, j1 = j + 1;
+            if (j1 >= K) j = j1 = K - 1;
+            GrayRow(rows[size_t(j)], rows[size_t(j1)], cols.data(), a.org + size_t(y) * a.outStride,
+                    a.lum ? a.lum + size_t(y) * a.outStride : nullptr, a.outWidth);
+        }
+        IMVA_LOG(kCdcL5, kSrc, "MSGOut: %d\n", 1);
+        return kCdcOk;
+    }
 #pragma omp parallel for schedule(static)
     for (int y = 0; y < a.outHeight; ++y) {
         int j = (y * st.ky) >> st.shift, j1 = j + 1;
