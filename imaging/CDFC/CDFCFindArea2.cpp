@@ -13,6 +13,7 @@
 #include "CropDeskewForCamera.h"
 #include "Imva/ImvaBuffers.h"
 #include "core/ImvaDebug.h"
+#include "core/ImvaHot.h"
 #include "core/ImvaMemory.h"
 #include "Imva/ImvaMorphology.h"
 #include "Imva/ImvaScale.h"
@@ -298,7 +299,6 @@ int32_t CropDeskewForCameraFindArea2(const uint8_t* source, int32_t iW, int32_t 
         *ucppDesImg = nullptr;
     }
     if (!ImvaAllocBytes(uint32_t(bytes), ucppDesImg)) return lowMemory("");
-    std::memset(*ucppDesImg, 255, size_t(bytes));
     CDFCDeskewOnly(source, iW, iH, 0, 0, width, height, theta, work, channels, shiftX, shiftY, data);
     data->OutImage.ImageWidth = uint32_t(width), data->OutImage.ImageHeight = uint32_t(height);
     MDBG_IMG(0, work, width, height, channels * width, channels + 1, usR, usR,
@@ -310,6 +310,10 @@ int32_t CropDeskewForCameraFindArea2(const uint8_t* source, int32_t iW, int32_t 
         ImvaFreeBytes(ucppDesImg);
         return release(status);
     }
+    /* The trimmed page fills the block from its start; the room behind it
+     * is white. */
+    const uint64_t kept = uint64_t(channels) * uint64_t(*dwpDesW) * uint64_t(*dwpDesH);
+    FillBlock(*ucppDesImg + kept, 255, size_t(bytes - kept));
     data->OutImage.ImageWidth = uint32_t(*dwpDesW), data->OutImage.ImageHeight = uint32_t(*dwpDesH);
     data->OutImage.OutMode = data->InImage.ScanMode;
     MDBG_IMG(0, *ucppDesImg, *dwpDesW, *dwpDesH, channels * *dwpDesW, channels + 1, usR, usR,
