@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "CDFCFindArea2.h"
@@ -68,16 +70,8 @@ int32_t CropDeskewForCameraFindArea2(const uint8_t* source, int32_t iW, int32_t 
     uint64_t stage = 0, total = 0;
     MGetTickCount(&stage);
     MGetTickCount(&total);
-    double degree = 0.0;
-    int32_t status = CDFCOrientPage(kSrc, kName, source, iW, iH, usR, ucppDesImg, data, &degree);
-    if (degree == -1.0) degree = 0.0;
-    if (status != 0) return status;
     const bool colour = data->InImage.BitsPerPixel == 24;
-    MDBG(kCDFCTiming, "", "", "[%s:%d] Time[AOP_Main]= %ld ms \n", kSrc, __LINE__, CDFCElapsed(stage));
-    MGetTickCount(&stage);
-
     const int32_t ratio = CDFCFindArea2Ratio(iW, iH), w = iW / ratio, h = iH / ratio;
-    MDBG(1, "", "", "[%s:%d] ScaleRatio=%d \n i50dpiW=%d\n i50dpiH=%d\n", kSrc, __LINE__, ratio, w, h);
     uint8_t *gray = nullptr, *colourImg = nullptr, *full = nullptr, *bw = nullptr, *temp = nullptr, *rot = nullptr,
             *work = nullptr;
     auto release = [&](int32_t code) {
@@ -92,74 +86,124 @@ int32_t CropDeskewForCameraFindArea2(const uint8_t* source, int32_t iW, int32_t 
         MDBG(1, "", "", "[%s:%d] %s out(%s fail! Error:%d): \n", kSrc, __LINE__, kSrc, what, code);
         return release(code);
     };
-    const uint32_t pixels = uint32_t(w) * uint32_t(h);
-    if (!ImvaAllocBytes(pixels, &gray)) return lowMemory("-Allocate(ucp50dpiGrayImg) fail!");
-    if (!colour) {
-        status = ImvaScaleImage(source, uint32_t(iW), iH, iW, 2, &gray, uint32_t(w), h, w, 2, 8, kScaleBilinear);
-        if (status != 0) return failed("ImvaScaling", status);
-    } else {
-        if (!ImvaAllocBytes(3 * pixels, &colourImg)) return lowMemory("-Allocate(ucp50dpiColorImg) fail!");
-        status = ImvaScaleImage(source, uint32_t(iW), iH, 3 * iW, 4, &colourImg, uint32_t(w), h, 3 * w, 4, 24,
-                                kScaleBilinear);
-        if (status != 0) return failed("ImvaScaling", status);
-        MDBG_IMG(0, colourImg, w, h, 3 * w, 4, usR, usR, "CropDeskewCamera_50dpi_Scaling_Raw.tif");
-        data->InImage.Pixel = uint32_t(w), data->InImage.Line = uint32_t(h);
-        status = CDFCColor2Gray(gray, colourImg, 1, 0, 0, data);
-        data->InImage.Pixel = uint32_t(iW), data->InImage.Line = uint32_t(iH);
-        if (status != 0) return failed("CDFCColor2Gray", status);
-        ImvaFreeBytes(&colourImg);
-    }
-    MDBG_IMG(0, gray, w, h, w, 2, usR, usR, "CropDeskewCamera_50dpi_Raw.tif");
-    if (!ImvaAllocBytes(pixels, &full)) return lowMemory("-Allocate(ucp50dpiColorImg) fail!");
-
-    int32_t hist[256] = {}, fallbackPeak = 0, fallbackCount = 0;
-    for (uint32_t i = 0; i < pixels; ++i) ++hist[gray[i]];
-    ImvaSmoothHistogram(hist);
-    ImvaSmoothHistogram(hist);
-    CDFCImagePeak(hist, &fallbackPeak, &fallbackCount);
-
-    std::vector<int32_t> rows(static_cast<size_t>(h)), cols(static_cast<size_t>(w));
-    for (int32_t y = 0; y < h; ++y)
-        for (int32_t x = 0; x < w; ++x) {
-            const bool bright = gray[int64_t(y) * w + x] >= 90;
-            full[int64_t(y) * w + x] = bright ? 255 : 0;
-            rows[size_t(y)] += bright, cols[size_t(x)] += bright;
+    /* The copy reduced by the ratio, its page box, and the box in black and
+     * white twice (`bw` for the trial angles, `temp` for the bounds): none
+     * of it needs the orientation. */
+    int32_t left = 0, top = 0, right = 0, bottom = 0, boxW = 0, boxH = 0;
+    auto prepare = [&](NIDATA* d) -> int32_t {
+        MDBG(1, "", "", "[%s:%d] ScaleRatio=%d \n i50dpiW=%d\n i50dpiH=%d\n", kSrc, __LINE__, ratio, w, h);
+        int32_t status = 0;
+        const uint32_t pixels = uint32_t(w) * uint32_t(h);
+        if (!ImvaAllocBytes(pixels, &gray)) return lowMemory("-Allocate(ucp50dpiGrayImg) fail!");
+        if (!colour) {
+            status = ImvaScaleImage(source, uint32_t(iW), iH, iW, 2, &gray, uint32_t(w), h, w, 2, 8, kScaleBilinear);
+            if (status != 0) return failed("ImvaScaling", status);
+        } else {
+            if (!ImvaAllocBytes(3 * pixels, &colourImg)) return lowMemory("-Allocate(ucp50dpiColorImg) fail!");
+            status = ImvaScaleImage(source, uint32_t(iW), iH, 3 * iW, 4, &colourImg, uint32_t(w), h, 3 * w, 4, 24,
+                                    kScaleBilinear);
+            if (status != 0) return failed("ImvaScaling", status);
+            MDBG_IMG(0, colourImg, w, h, 3 * w, 4, usR, usR, "CropDeskewCamera_50dpi_Scaling_Raw.tif");
+            d->InImage.Pixel = uint32_t(w), d->InImage.Line = uint32_t(h);
+            status = CDFCColor2Gray(gray, colourImg, 1, 0, 0, d);
+            d->InImage.Pixel = uint32_t(iW), d->InImage.Line = uint32_t(iH);
+            if (status != 0) return failed("CDFCColor2Gray", status);
+            ImvaFreeBytes(&colourImg);
         }
-    MDBG_IMG(0, full, w, h, w, 2, usR, usR, "CropDeskewCamera_ucp50dpiBWFULLImg.tif");
-    int32_t box[4];
-    CDFCPageBox(rows.data(), h, cols.data(), w, box);
-    const int32_t left = box[0], top = box[1], right = box[2], bottom = box[3];
-    const int32_t boxW = right - left + 1, boxH = bottom - top + 1;
-    for (int32_t y = 0; y < h; ++y)
-        for (int32_t x = 0; x < w; ++x)
-            if (x < left || x > right || y < top || y > bottom) full[int64_t(y) * w + x] = 0;
-    MDBG_IMG(0, full, w, h, w, 2, usR, usR, "CropDeskewCamera_ucp50dpiBWFULLImg_Filled.tif");
+        MDBG_IMG(0, gray, w, h, w, 2, usR, usR, "CropDeskewCamera_50dpi_Raw.tif");
+        if (!ImvaAllocBytes(pixels, &full)) return lowMemory("-Allocate(ucp50dpiColorImg) fail!");
 
-    /* The gray level of the box's centre, and the threshold from it. */
-    int32_t x0 = left + 3 * (boxW / 8), x1 = left + 5 * (boxW / 8) - 1;
-    int32_t y0 = top + 3 * (boxH / 8), y1 = top + 5 * (boxH / 8) - 1;
-    if (left == 0 && top == 0 && right == w - 1 && bottom == h - 1) x0 = 10, x1 = w - 12, y0 = 10, y1 = h - 12;
-    std::fill(hist, hist + 256, 0);
-    for (int32_t y = std::max(y0, 0); y <= y1 && y < h; ++y)
-        for (int32_t x = std::max(x0, 0); x <= x1 && x < w; ++x) ++hist[gray[int64_t(y) * w + x]];
-    const int32_t q = *std::max_element(hist, hist + 256) >> 2;
-    ImvaSmoothHistogram(hist);
-    ImvaSmoothHistogram(hist);
-    int32_t peak = 0, peakCount = 0;
-    CDFCBoxPeak(hist, q, fallbackPeak, fallbackCount, &peak, &peakCount);
-    const int32_t threshold = CDFCBoxThreshold(hist, peak, peakCount);
-    MDBG(1, "", "", "[%s:%d] peak=%d threshold=%d \n", kSrc, __LINE__, peak, threshold);
+        int32_t hist[256] = {}, fallbackPeak = 0, fallbackCount = 0;
+        for (uint32_t i = 0; i < pixels; ++i) ++hist[gray[i]];
+        ImvaSmoothHistogram(hist);
+        ImvaSmoothHistogram(hist);
+        CDFCImagePeak(hist, &fallbackPeak, &fallbackCount);
 
-    const uint32_t boxPixels = uint32_t(boxW) * uint32_t(boxH);
-    if (!ImvaAllocBytes(boxPixels, &bw) || !ImvaAllocBytes(boxPixels, &temp)) return lowMemory("");
-    for (int32_t y = 0; y < boxH; ++y)
-        for (int32_t x = 0; x < boxW; ++x)
-            bw[int64_t(y) * boxW + x] = gray[int64_t(top + y) * w + left + x] > threshold ? 255 : 0;
-    std::memcpy(temp, bw, boxPixels);
-    MDBG_IMG(0, bw, boxW, boxH, boxW, 2, usR, usR, "CropDeskewForCamera_ucp50dpiBWImg.tif");
-    MDBG_IMG(0, temp, boxW, boxH, boxW, 2, usR, usR, "CropDeskewForCamera_ucpTempImage.tif");
-    MDBG_IMG(0, bw, boxW, boxH, boxW, 2, usR, usR, "CropDeskewForCamera_ucp50dpiBWImg_Erosion_Dilation.tif");
-    ImvaFreeBytes(&gray);
+        std::vector<int32_t> rows(static_cast<size_t>(h)), cols(static_cast<size_t>(w));
+        for (int32_t y = 0; y < h; ++y)
+            for (int32_t x = 0; x < w; ++x) {
+                const bool bright = gray[int64_t(y) * w + x] >= 90;
+                full[int64_t(y) * w + x] = bright ? 255 : 0;
+                rows[size_t(y)] += bright, cols[size_t(x)] += bright;
+            }
+        MDBG_IMG(0, full, w, h, w, 2, usR, usR, "CropDeskewCamera_ucp50dpiBWFULLImg.tif");
+        int32_t box[4];
+        CDFCPageBox(rows.data(), h, cols.data(), w, box);
+        left = box[0], top = box[1], right = box[2], bottom = box[3];
+        boxW = right - left + 1, boxH = bottom - top + 1;
+        for (int32_t y = 0; y < h; ++y)
+            for (int32_t x = 0; x < w; ++x)
+                if (x < left || x > right || y < top || y > bottom) full[int64_t(y) * w + x] = 0;
+        MDBG_IMG(0, full, w, h, w, 2, usR, usR, "CropDeskewCamera_ucp50dpiBWFULLImg_Filled.tif");
+
+        /* The gray level of the box's centre, and the threshold from it. */
+        int32_t x0 = left + 3 * (boxW / 8), x1 = left + 5 * (boxW / 8) - 1;
+        int32_t y0 = top + 3 * (boxH / 8), y1 = top + 5 * (boxH / 8) - 1;
+        if (left == 0 && top == 0 && right == w - 1 && bottom == h - 1) x0 = 10, x1 = w - 12, y0 = 10, y1 = h - 12;
+        std::fill(hist, hist + 256, 0);
+        for (int32_t y = std::max(y0, 0); y <= y1 && y < h; ++y)
+            for (int32_t x = std::max(x0, 0); x <= x1 && x < w; ++x) ++hist[gray[int64_t(y) * w + x]];
+        const int32_t q = *std::max_element(hist, hist + 256) >> 2;
+        ImvaSmoothHistogram(hist);
+        ImvaSmoothHistogram(hist);
+        int32_t peak = 0, peakCount = 0;
+        CDFCBoxPeak(hist, q, fallbackPeak, fallbackCount, &peak, &peakCount);
+        const int32_t threshold = CDFCBoxThreshold(hist, peak, peakCount);
+        MDBG(1, "", "", "[%s:%d] peak=%d threshold=%d \n", kSrc, __LINE__, peak, threshold);
+
+        const uint32_t boxPixels = uint32_t(boxW) * uint32_t(boxH);
+        if (!ImvaAllocBytes(boxPixels, &bw) || !ImvaAllocBytes(boxPixels, &temp)) return lowMemory("");
+        for (int32_t y = 0; y < boxH; ++y)
+            for (int32_t x = 0; x < boxW; ++x)
+                bw[int64_t(y) * boxW + x] = gray[int64_t(top + y) * w + left + x] > threshold ? 255 : 0;
+        std::memcpy(temp, bw, boxPixels);
+        MDBG_IMG(0, bw, boxW, boxH, boxW, 2, usR, usR, "CropDeskewForCamera_ucp50dpiBWImg.tif");
+        MDBG_IMG(0, temp, boxW, boxH, boxW, 2, usR, usR, "CropDeskewForCamera_ucpTempImage.tif");
+        MDBG_IMG(0, bw, boxW, boxH, boxW, 2, usR, usR, "CropDeskewForCamera_ucp50dpiBWImg_Erosion_Dilation.tif");
+        ImvaFreeBytes(&gray);
+        return 0;
+    };
+
+    /* With the log off (nothing to keep in order), more than one thread
+     * and an input the orientation analysis accepts, the copy is prepared on
+     * a thread of its own beside the analysis (whose calling thread only
+     * waits for its team), with a copy of the record that then replaces the
+     * caller's (the analysis only reads it). */
+    const uint8_t bits = data->InImage.BitsPerPixel;
+    const bool accepted = iW > 0 && iH > 0 && source && ucppDesImg && (bits == 8 || bits == 24) &&
+                          colour == ((data->InImage.ScanMode & 0x7f) == 4);
+    NIDATA copy = *data;
+    int32_t prepared = 0;
+    std::thread helper;
+    if (ImvaDebugWord() == 0 && accepted && omp_get_max_threads() > 1) {
+        try {
+            helper = std::thread([&] {
+                omp_set_num_threads(1);
+                prepared = prepare(&copy);
+            });
+        } catch (const std::system_error&) {
+        }
+    }
+    const bool beside = helper.joinable();
+    double degree = 0.0;
+    int32_t status = 0;
+    try {
+        status = CDFCOrientPage(kSrc, kName, source, iW, iH, usR, ucppDesImg, data, &degree);
+    } catch (...) {
+        if (beside) helper.join();
+        release(0);
+        throw;
+    }
+    if (beside) {
+        helper.join();
+        *data = copy;
+    }
+    if (degree == -1.0) degree = 0.0;
+    if (status != 0) return release(status);
+    MDBG(kCDFCTiming, "", "", "[%s:%d] Time[AOP_Main]= %ld ms \n", kSrc, __LINE__, CDFCElapsed(stage));
+    MGetTickCount(&stage);
+    if (!beside) prepared = prepare(data);
+    if (prepared != 0) return prepared;
     MDBG(kCDFCTiming, "", "", "[%s:%d] Time[Preprocess]= %ld ms \n", kSrc, __LINE__, CDFCElapsed(stage));
     MGetTickCount(&stage);
 
