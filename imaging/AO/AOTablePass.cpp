@@ -153,9 +153,10 @@ bool AOPTablePasses(AOPContext& ctx, int32_t windows, const AOPTableRange* range
     const int32_t tasks = windows > 0 ? windows * count : 0;
     std::vector<int32_t> tables(size_t(tasks) * kAngles, 0);
     std::vector<uint8_t> done(size_t(tasks), 0);
-    /* The calling thread and at most one helper a window; the passes'
-     * windows are handed out in order, the first pass's first. */
-    const int32_t team = std::min(omp_get_max_threads(), tasks + 1);
+    /* The calling thread, which only waits, and a helper for each thread
+     * the run may use, at most one a window; the passes' windows are handed
+     * out in order, the first pass's first. */
+    const int32_t team = std::min(omp_get_max_threads() + 1, tasks + 1);
     if (windows >= kThreadedWindows && team > 2) {
         std::atomic<int32_t> next{0};
 #pragma omp parallel num_threads(team)
