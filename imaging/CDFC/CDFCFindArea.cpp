@@ -79,14 +79,8 @@ int32_t CropDeskewForCameraFindArea(const uint8_t* source, int32_t W, int32_t H,
     uint64_t phase = 0, total = 0;
     MGetTickCount(&phase);
     MGetTickCount(&total);
-    double D = -1.0;
-    const int32_t status = CDFCOrientPage(kSrc, __func__, source, W, H, resolution, output, data, &D);
-    if (status != 0) return status;
-    MDBG(kCDFCTiming, "", "", "[%s:%d] Time[AOP_Main]= %ld ms \n", kSrc, __LINE__, CDFCElapsed(phase));
-    MGetTickCount(&phase);
     const bool colour = data->InImage.BitsPerPixel == 24;
     const int32_t R = CDFCScaleRatio(W, H), w = W / R, h = H / R;
-    MDBG(1, "", "", "[%s:%d] ScaleRatio=%d \n i50dpiW=%d\n i50dpiH=%d\n", kSrc, __LINE__, R, w, h);
 
     uint8_t *gray = nullptr, *colourImg = nullptr, *bw = nullptr, *window = nullptr;
     auto release = [&](int32_t code) {
@@ -104,38 +98,60 @@ int32_t CropDeskewForCameraFindArea(const uint8_t* source, int32_t W, int32_t H,
         MDBG(1, "", "", "[%s:%d] %s out(ImvaScaling fail! Error:%d): \n", kSrc, __LINE__, kSrc, code);
         return release(code);
     };
-    const uint32_t pixels = uint32_t(w) * uint32_t(h);
-    if (!ImvaAllocBytes(pixels, &gray)) return lowMemory("-Allocate(ucp50dpiGrayImg) fail!");
-    if (!colour) {
-        const int32_t scaled = ImvaScaleImage(source, uint32_t(W), H, W, 2, &gray, uint32_t(w), h, w, 2, 8, kScaleBilinear);
-        if (scaled != 0) return scalingFailed(scaled);
-    } else {
-        if (!ImvaAllocBytes(3 * pixels, &colourImg)) return lowMemory("-Allocate(ucp50dpiColorImg) fail!");
-        const int32_t scaled =
-            ImvaScaleImage(source, uint32_t(W), H, 3 * W, 4, &colourImg, uint32_t(w), h, 3 * w, 4, 24, kScaleBilinear);
-        if (scaled != 0) return scalingFailed(scaled);
-        MDBG_IMG(0, colourImg, w, h, 3 * w, 4, resolution, resolution, "CropDeskewCamera_50dpi_Scaling_Raw.tif");
-        data->InImage.Pixel = uint32_t(w), data->InImage.Line = uint32_t(h);
-        CDFCColor2Gray(gray, colourImg, 1, 0, 0, data);
-        data->InImage.Pixel = uint32_t(W), data->InImage.Line = uint32_t(H);
-        ImvaFreeBytes(&colourImg);
-    }
-    MDBG_IMG(0, gray, w, h, w, 2, resolution, resolution, "CropDeskewCamera_50dpi_Raw.tif");
-
-    /* The gray level of the page's centre, and the threshold from it. */
-    int32_t hist[256] = {}, peak = 0, best = 0;
-    for (int32_t y = 3 * (h >> 3); y < 5 * (h >> 3); ++y)
-        for (int32_t x = 3 * (w >> 3); x < 5 * (w >> 3); ++x) {
-            const uint8_t v = gray[int64_t(y) * w + x];
-            if (++hist[v] > best) best = hist[v], peak = v;
+    /* The copy reduced by the ratio and its black-and-white image, which
+     * need no orientation. */
+    auto prepare = [&](NIDATA* d) -> int32_t {
+        MDBG(1, "", "", "[%s:%d] ScaleRatio=%d \n i50dpiW=%d\n i50dpiH=%d\n", kSrc, __LINE__, R, w, h);
+        const uint32_t pixels = uint32_t(w) * uint32_t(h);
+        if (!ImvaAllocBytes(pixels, &gray)) return lowMemory("-Allocate(ucp50dpiGrayImg) fail!");
+        if (!colour) {
+            const int32_t scaled =
+                ImvaScaleImage(source, uint32_t(W), H, W, 2, &gray, uint32_t(w), h, w, 2, 8, kScaleBilinear);
+            if (scaled != 0) return scalingFailed(scaled);
+        } else {
+            if (!ImvaAllocBytes(3 * pixels, &colourImg)) return lowMemory("-Allocate(ucp50dpiColorImg) fail!");
+            const int32_t scaled = ImvaScaleImage(source, uint32_t(W), H, 3 * W, 4, &colourImg, uint32_t(w), h, 3 * w,
+                                                  4, 24, kScaleBilinear);
+            if (scaled != 0) return scalingFailed(scaled);
+            MDBG_IMG(0, colourImg, w, h, 3 * w, 4, resolution, resolution, "CropDeskewCamera_50dpi_Scaling_Raw.tif");
+            d->InImage.Pixel = uint32_t(w), d->InImage.Line = uint32_t(h);
+            CDFCColor2Gray(gray, colourImg, 1, 0, 0, d);
+            d->InImage.Pixel = uint32_t(W), d->InImage.Line = uint32_t(H);
+            ImvaFreeBytes(&colourImg);
         }
-    const int32_t t = peak > 127 ? peak - 20 : peak + 20;
-    const int32_t TH = t > 128 ? (t + 128) >> 1 : 128;
-    MDBG(1, "", "", "[%s:%d] TH=%d \n", kSrc, __LINE__, TH);
-    if (!ImvaAllocBytes(pixels, &bw)) return lowMemory("");
-    for (uint32_t i = 0; i < pixels; ++i) bw[i] = (peak > 128 ? gray[i] > TH : gray[i] <= TH) ? 255 : 0;
-    MDBG_IMG(0, bw, w, h, w, 2, resolution, resolution, "CropDeskewCamera_50dpi_BW.tif");
-    ImvaFreeBytes(&gray);
+        MDBG_IMG(0, gray, w, h, w, 2, resolution, resolution, "CropDeskewCamera_50dpi_Raw.tif");
+
+        /* The gray level of the page's centre, and the threshold from it. */
+        int32_t hist[256] = {}, peak = 0, best = 0;
+        for (int32_t y = 3 * (h >> 3); y < 5 * (h >> 3); ++y)
+            for (int32_t x = 3 * (w >> 3); x < 5 * (w >> 3); ++x) {
+                const uint8_t v = gray[int64_t(y) * w + x];
+                if (++hist[v] > best) best = hist[v], peak = v;
+            }
+        const int32_t t = peak > 127 ? peak - 20 : peak + 20;
+        const int32_t TH = t > 128 ? (t + 128) >> 1 : 128;
+        MDBG(1, "", "", "[%s:%d] TH=%d \n", kSrc, __LINE__, TH);
+        if (!ImvaAllocBytes(pixels, &bw)) return lowMemory("");
+        for (uint32_t i = 0; i < pixels; ++i) bw[i] = (peak > 128 ? gray[i] > TH : gray[i] <= TH) ? 255 : 0;
+        MDBG_IMG(0, bw, w, h, w, 2, resolution, resolution, "CropDeskewCamera_50dpi_BW.tif");
+        ImvaFreeBytes(&gray);
+        return 0;
+    };
+    double D = -1.0;
+    int32_t status = 0, prepared = 0;
+    bool beside = false;
+    try {
+        beside = CDFCOrientPageBeside(kSrc, __func__, source, W, H, resolution, output, data, &D, prepare, &status,
+                                      &prepared);
+    } catch (...) {
+        release(0);
+        throw;
+    }
+    if (status != 0) return release(status);
+    MDBG(kCDFCTiming, "", "", "[%s:%d] Time[AOP_Main]= %ld ms \n", kSrc, __LINE__, CDFCElapsed(phase));
+    MGetTickCount(&phase);
+    if (!beside) prepared = prepare(data);
+    if (prepared != 0) return prepared;
     MDBG(kCDFCTiming, "", "", "[%s:%d] Time[Preprocess]= %ld ms \n", kSrc, __LINE__, CDFCElapsed(phase));
     MGetTickCount(&phase);
 

@@ -7,8 +7,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "CDFCFindArea2.h"
@@ -164,39 +162,15 @@ int32_t CropDeskewForCameraFindArea2(const uint8_t* source, int32_t iW, int32_t 
         return 0;
     };
 
-    /* With the log off (nothing to keep in order), more than one thread
-     * and an input the orientation analysis accepts, the copy is prepared on
-     * a thread of its own beside the analysis (whose calling thread only
-     * waits for its team), with a copy of the record that then replaces the
-     * caller's (the analysis only reads it). */
-    const uint8_t bits = data->InImage.BitsPerPixel;
-    const bool accepted = iW > 0 && iH > 0 && source && ucppDesImg && (bits == 8 || bits == 24) &&
-                          colour == ((data->InImage.ScanMode & 0x7f) == 4);
-    NIDATA copy = *data;
-    int32_t prepared = 0;
-    std::thread helper;
-    if (ImvaDebugWord() == 0 && accepted && omp_get_max_threads() > 1) {
-        try {
-            helper = std::thread([&] {
-                omp_set_num_threads(1);
-                prepared = prepare(&copy);
-            });
-        } catch (const std::system_error&) {
-        }
-    }
-    const bool beside = helper.joinable();
     double degree = 0.0;
-    int32_t status = 0;
+    int32_t status = 0, prepared = 0;
+    bool beside = false;
     try {
-        status = CDFCOrientPage(kSrc, kName, source, iW, iH, usR, ucppDesImg, data, &degree);
+        beside = CDFCOrientPageBeside(kSrc, kName, source, iW, iH, usR, ucppDesImg, data, &degree, prepare, &status,
+                                      &prepared);
     } catch (...) {
-        if (beside) helper.join();
         release(0);
         throw;
-    }
-    if (beside) {
-        helper.join();
-        *data = copy;
     }
     if (degree == -1.0) degree = 0.0;
     if (status != 0) return release(status);

@@ -399,7 +399,8 @@ TEST(WindowPassEquality, PassesHandedOutTogetherAsOneAfterAnother) {
     const cameraphotos::Photo photo = cameraphotos::MakePhoto(spec);
     textpages::PageSpec page;
     page.dpi = 300, page.widthInches = 4.1, page.heightInches = 3.3, page.seed = 12;
-    const textpages::Packed text = textpages::Pack(textpages::Turn(textpages::RenderPage(page), 2), textpages::Layout::Gray8);
+    const textpages::Packed text =
+        textpages::Pack(textpages::Turn(textpages::RenderPage(page), 2), textpages::Layout::Gray8);
     textpages::Packed negative = text;
     for (uint8_t& v : negative.data) v = uint8_t(255 - v);
     struct Image {

@@ -44,10 +44,14 @@ TEST(FinderEquality, PagesAsTheEarlierBuildOnOneThreadAndEight) {
     GTEST_SKIP() << "digests taken on x86-64";
 #endif
     const Case cases[] = {
-        {1201, 901, 3.0, true, cameraphotos::Surround::Dark, 1, 504, 714, 0x1107f82b4b0d3d2full, 554, 720, 0x49b7ac0dacffd6e4ull},
-        {901, 1199, -4.5, false, cameraphotos::Surround::Slate, 2, 678, 954, 0x59c574b61c65f913ull, 678, 959, 0x48c3ebab42c8e23bull},
-        {2001, 1503, -2.0, true, cameraphotos::Surround::Slate, 3, 855, 1200, 0x6a976d3da15efa88ull, 844, 1200, 0xfa78ccc4a3d38558ull},
-        {1603, 1207, 7.0, true, cameraphotos::Surround::Dark, 4, 676, 960, 0x441d770c21c1124aull, 760, 964, 0x70737938681d7f98ull},
+        {1201, 901, 3.0, true, cameraphotos::Surround::Dark, 1,
+         504, 714, 0x1107f82b4b0d3d2full, 554, 720, 0x49b7ac0dacffd6e4ull},
+        {901, 1199, -4.5, false, cameraphotos::Surround::Slate, 2,
+         678, 954, 0x59c574b61c65f913ull, 678, 959, 0x48c3ebab42c8e23bull},
+        {2001, 1503, -2.0, true, cameraphotos::Surround::Slate, 3,
+         855, 1200, 0x6a976d3da15efa88ull, 844, 1200, 0xfa78ccc4a3d38558ull},
+        {1603, 1207, 7.0, true, cameraphotos::Surround::Dark, 4,
+         676, 960, 0x441d770c21c1124aull, 760, 964, 0x70737938681d7f98ull},
     };
     const int before = omp_get_max_threads();
     for (const Case& k : cases) {
