@@ -2,6 +2,7 @@
  * orientation analysis of the whole photograph. */
 #include <omp.h>
 
+#include <exception>
 #include <system_error>
 #include <thread>
 
@@ -41,12 +42,18 @@ bool CDFCOrientPageBeside(const char* src, const char* name, const uint8_t* sour
     const bool accepted = W > 0 && H > 0 && source && output && (bits == 8 || bits == 24) &&
                           (bits == 24) == ((data->InImage.ScanMode & 0x7f) == 4);
     NIDATA copy = *data;
+    /* What the preparation throws reaches the caller as from a plain call. */
+    std::exception_ptr thrown;
     std::thread helper;
     if (ImvaDebugWord() == 0 && accepted && omp_get_max_threads() > 1) {
         try {
             helper = std::thread([&] {
                 omp_set_num_threads(1);
-                *prepared = prepare(&copy);
+                try {
+                    *prepared = prepare(&copy);
+                } catch (...) {
+                    thrown = std::current_exception();
+                }
             });
         } catch (const std::system_error&) {
         }
@@ -60,6 +67,7 @@ bool CDFCOrientPageBeside(const char* src, const char* name, const uint8_t* sour
     }
     if (beside) {
         helper.join();
+        if (thrown) std::rethrow_exception(thrown);
         *data = copy;
     }
     return beside;
