@@ -59,6 +59,34 @@ int32_t Bound(const std::vector<int32_t>& counts, int32_t start, int32_t step, i
     return none;
 }
 
+/* The reduced copy's loops, as functions of their own: inside the
+ * preparation (a closure) every byte store could change what the closure
+ * reaches, and the sizes would be read again at each pixel. The bright mask
+ * (gray >= 90) with its row and column counts: */
+void BrightMask(const uint8_t* gray, int32_t w, int32_t h, uint8_t* full, int32_t* rows, int32_t* cols) {
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) {
+            const bool bright = gray[int64_t(y) * w + x] >= 90;
+            full[int64_t(y) * w + x] = bright ? 255 : 0;
+            rows[y] += bright, cols[x] += bright;
+        }
+}
+
+/* The mask cleared outside the page box: */
+void ClearOutside(uint8_t* full, int32_t w, int32_t h, int32_t left, int32_t top, int32_t right, int32_t bottom) {
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x)
+            if (x < left || x > right || y < top || y > bottom) full[int64_t(y) * w + x] = 0;
+}
+
+/* The box in black and white (above the threshold white): */
+void BoxBlackWhite(const uint8_t* gray, int32_t w, int32_t left, int32_t top, int32_t boxW, int32_t boxH,
+                   int32_t threshold, uint8_t* bw) {
+    for (int32_t y = 0; y < boxH; ++y)
+        for (int32_t x = 0; x < boxW; ++x)
+            bw[int64_t(y) * boxW + x] = gray[int64_t(top + y) * w + left + x] > threshold ? 255 : 0;
+}
+
 }  // namespace
 
 int32_t CropDeskewForCameraFindArea2(const uint8_t* source, int32_t iW, int32_t iH, uint16_t usR,
@@ -118,20 +146,13 @@ int32_t CropDeskewForCameraFindArea2(const uint8_t* source, int32_t iW, int32_t 
         CDFCImagePeak(hist, &fallbackPeak, &fallbackCount);
 
         std::vector<int32_t> rows(static_cast<size_t>(h)), cols(static_cast<size_t>(w));
-        for (int32_t y = 0; y < h; ++y)
-            for (int32_t x = 0; x < w; ++x) {
-                const bool bright = gray[int64_t(y) * w + x] >= 90;
-                full[int64_t(y) * w + x] = bright ? 255 : 0;
-                rows[size_t(y)] += bright, cols[size_t(x)] += bright;
-            }
+        BrightMask(gray, w, h, full, rows.data(), cols.data());
         MDBG_IMG(0, full, w, h, w, 2, usR, usR, "CropDeskewCamera_ucp50dpiBWFULLImg.tif");
         int32_t box[4];
         CDFCPageBox(rows.data(), h, cols.data(), w, box);
         left = box[0], top = box[1], right = box[2], bottom = box[3];
         boxW = right - left + 1, boxH = bottom - top + 1;
-        for (int32_t y = 0; y < h; ++y)
-            for (int32_t x = 0; x < w; ++x)
-                if (x < left || x > right || y < top || y > bottom) full[int64_t(y) * w + x] = 0;
+        ClearOutside(full, w, h, left, top, right, bottom);
         MDBG_IMG(0, full, w, h, w, 2, usR, usR, "CropDeskewCamera_ucp50dpiBWFULLImg_Filled.tif");
 
         /* The gray level of the box's centre, and the threshold from it. */
@@ -151,9 +172,7 @@ int32_t CropDeskewForCameraFindArea2(const uint8_t* source, int32_t iW, int32_t 
 
         const uint32_t boxPixels = uint32_t(boxW) * uint32_t(boxH);
         if (!ImvaAllocBytes(boxPixels, &bw) || !ImvaAllocBytes(boxPixels, &temp)) return lowMemory("");
-        for (int32_t y = 0; y < boxH; ++y)
-            for (int32_t x = 0; x < boxW; ++x)
-                bw[int64_t(y) * boxW + x] = gray[int64_t(top + y) * w + left + x] > threshold ? 255 : 0;
+        BoxBlackWhite(gray, w, left, top, boxW, boxH, threshold, bw);
         std::memcpy(temp, bw, boxPixels);
         MDBG_IMG(0, bw, boxW, boxH, boxW, 2, usR, usR, "CropDeskewForCamera_ucp50dpiBWImg.tif");
         MDBG_IMG(0, temp, boxW, boxH, boxW, 2, usR, usR, "CropDeskewForCamera_ucpTempImage.tif");
