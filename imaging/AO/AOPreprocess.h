@@ -134,6 +134,16 @@ void AOPThresholdWindows(const AOPContext& context, int32_t windows);
  * are those of recognising the windows one after another. True once a
  * window decided. */
 bool AOPTablePass(AOPContext& context, int32_t windows, bool ownRange, int32_t low, int32_t high, uint8_t invert);
+/* A table pass's range setting: each window's own, or low and high. */
+struct AOPTableRange {
+    bool ownRange;
+    int32_t low, high;
+    uint8_t invert;
+};
+/* The table passes of the `count` range settings, with the votes and the
+ * result of AOPTablePass run for each in order until one decides; the
+ * windows of all of them are recognised side by side. */
+bool AOPTablePasses(AOPContext& context, int32_t windows, const AOPTableRange* ranges, int32_t count);
 /* The decisive vote count of the table and its winning angle (-1 and 0
  * for an empty table). */
 int32_t AOPPickAngle(const int32_t* votes, int32_t* angle);

@@ -7,7 +7,11 @@
  * no comparison inside those windows could then have come out otherwise.
  * From the first window whose table would pass it (or that could not be
  * run), the windows are recognised one after another on the run's own
- * context, as a plain pass does. */
+ * context, as a plain pass does. The windows of consecutive passes are
+ * handed out together, so that no thread waits at the end of one pass
+ * while windows of the next are left; a window recognises the same on a
+ * copy of the context taken before an earlier pass as after it, since
+ * such a pass changes the context only by its votes. */
 #include <omp.h>
 
 #include <algorithm>
@@ -108,11 +112,11 @@ private:
     int32_t mark_ = 0;
 };
 
-void SetRange(AOPContext& ctx, int32_t i, bool ownRange, int32_t low, int32_t high, uint8_t invert) {
+void SetRange(AOPContext& ctx, int32_t i, const AOPTableRange& r) {
     ctx.windowIndex = i;
-    ctx.rangeLow = ownRange ? ctx.windows[i].rangeLow : low;
-    ctx.rangeHigh = ownRange ? ctx.windows[i].rangeHigh : high;
-    ctx.invert = invert;
+    ctx.rangeLow = r.ownRange ? ctx.windows[i].rangeLow : r.low;
+    ctx.rangeHigh = r.ownRange ? ctx.windows[i].rangeHigh : r.high;
+    ctx.invert = r.invert;
 }
 
 }  // namespace
@@ -145,11 +149,14 @@ void AOPThresholdWindows(const AOPContext& ctx, int32_t windows) {
     }
 }
 
-bool AOPTablePass(AOPContext& ctx, int32_t windows, bool ownRange, int32_t low, int32_t high, uint8_t invert) {
-    std::vector<int32_t> tables(size_t(windows > 0 ? windows : 0) * kAngles, 0);
-    std::vector<uint8_t> done(tables.size() / kAngles, 0);
-    /* The calling thread and at most one helper a window. */
-    const int32_t team = std::min(omp_get_max_threads(), windows + 1);
+bool AOPTablePasses(AOPContext& ctx, int32_t windows, const AOPTableRange* ranges, int32_t count) {
+    const int32_t tasks = windows > 0 ? windows * count : 0;
+    std::vector<int32_t> tables(size_t(tasks) * kAngles, 0);
+    std::vector<uint8_t> done(size_t(tasks), 0);
+    /* The calling thread, which only waits, and a helper for each thread
+     * the run may use, at most one a window; the passes' windows are handed
+     * out in order, the first pass's first. */
+    const int32_t team = std::min(omp_get_max_threads() + 1, tasks + 1);
     if (windows >= kThreadedWindows && team > 2) {
         std::atomic<int32_t> next{0};
 #pragma omp parallel num_threads(team)
@@ -160,33 +167,41 @@ bool AOPTablePass(AOPContext& ctx, int32_t windows, bool ownRange, int32_t low, 
              * calling thread only waits, so that its record is as a plain
              * pass leaves it. */
             const bool helper = omp_get_thread_num() != 0;
-            int32_t i = 0;
-            if ((helper || omp_get_num_threads() == 1) && (i = next++) < windows) {
+            int32_t t = 0;
+            if ((helper || omp_get_num_threads() == 1) && (t = next++) < tasks) {
                 AOPContext local = ctx;
                 const WindowBuffers buffers(local);
-                for (; buffers.ok() && i < windows; i = next++) {
-                    SetRange(local, i, ownRange, low, high, invert);
-                    local.votes = &tables[size_t(i) * kAngles];
+                for (; buffers.ok() && t < tasks; t = next++) {
+                    SetRange(local, t % windows, ranges[t / windows]);
+                    local.votes = &tables[size_t(t) * kAngles];
                     AOPRecognizeWindow(&local);
-                    done[size_t(i)] = 1;
+                    done[size_t(t)] = 1;
                 }
             }
             if (helper) ZekFreeGroup(kZekModuleOrientation, kZekThisThread);
         }
     }
-    int32_t i = 0;
-    for (; i < windows && done[size_t(i)]; ++i) {
-        const int32_t* t = &tables[size_t(i) * kAngles];
-        bool within = true;
-        for (int32_t a = 0; a < kAngles && within; ++a) within = int64_t(ctx.votes[a]) + t[a] <= ctx.voteLimit;
-        if (!within) break;
-        for (int32_t a = 0; a < kAngles; ++a) ctx.votes[a] += t[a];
-    }
-    for (; i < windows; ++i) {
-        SetRange(ctx, i, ownRange, low, high, invert);
-        if (AOPRecognizeWindow(&ctx) == 0) return true;
+    for (int32_t p = 0; p < count; ++p) {
+        const size_t first = size_t(p) * size_t(windows);
+        int32_t i = 0;
+        for (; i < windows && done[first + size_t(i)]; ++i) {
+            const int32_t* t = &tables[(first + size_t(i)) * kAngles];
+            bool within = true;
+            for (int32_t a = 0; a < kAngles && within; ++a) within = int64_t(ctx.votes[a]) + t[a] <= ctx.voteLimit;
+            if (!within) break;
+            for (int32_t a = 0; a < kAngles; ++a) ctx.votes[a] += t[a];
+        }
+        for (; i < windows; ++i) {
+            SetRange(ctx, i, ranges[p]);
+            if (AOPRecognizeWindow(&ctx) == 0) return true;
+        }
     }
     return false;
+}
+
+bool AOPTablePass(AOPContext& ctx, int32_t windows, bool ownRange, int32_t low, int32_t high, uint8_t invert) {
+    const AOPTableRange range{ownRange, low, high, invert};
+    return AOPTablePasses(ctx, windows, &range, 1);
 }
 
 }  // namespace imva

@@ -2,6 +2,8 @@
  * 50 dpi, 21 trial angles measured by row and column projections, bounds
  * from the best angle's white projections, and one rotation of the full
  * photograph into the page's window. */
+#include <omp.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -11,6 +13,7 @@
 #include "CropDeskewForCamera.h"
 #include "Imva/ImvaBuffers.h"
 #include "core/ImvaDebug.h"
+#include "core/ImvaHot.h"
 #include "core/ImvaMemory.h"
 #include "Imva/ImvaScale.h"
 
@@ -19,6 +22,11 @@ namespace imva {
 namespace {
 
 constexpr const char* kSrc = "CropDeskewForCamera";
+constexpr double kRadians = 0.017453292519943295;
+/* The trial angles, one degree apart about the orientation's. */
+constexpr int32_t kTrials = 21;
+/* Trial windows from this many pixels on are turned side by side. */
+constexpr int64_t kThreadedWindow = 1 << 16;
 
 struct AngleRecord {
     int32_t m = 0, x0 = 0, y0 = 0, width = 0, height = 0;
@@ -71,14 +79,8 @@ int32_t CropDeskewForCameraFindArea(const uint8_t* source, int32_t W, int32_t H,
     uint64_t phase = 0, total = 0;
     MGetTickCount(&phase);
     MGetTickCount(&total);
-    double D = -1.0;
-    const int32_t status = CDFCOrientPage(kSrc, __func__, source, W, H, resolution, output, data, &D);
-    if (status != 0) return status;
-    MDBG(kCDFCTiming, "", "", "[%s:%d] Time[AOP_Main]= %ld ms \n", kSrc, __LINE__, CDFCElapsed(phase));
-    MGetTickCount(&phase);
     const bool colour = data->InImage.BitsPerPixel == 24;
     const int32_t R = CDFCScaleRatio(W, H), w = W / R, h = H / R;
-    MDBG(1, "", "", "[%s:%d] ScaleRatio=%d \n i50dpiW=%d\n i50dpiH=%d\n", kSrc, __LINE__, R, w, h);
 
     uint8_t *gray = nullptr, *colourImg = nullptr, *bw = nullptr, *window = nullptr;
     auto release = [&](int32_t code) {
@@ -96,38 +98,60 @@ int32_t CropDeskewForCameraFindArea(const uint8_t* source, int32_t W, int32_t H,
         MDBG(1, "", "", "[%s:%d] %s out(ImvaScaling fail! Error:%d): \n", kSrc, __LINE__, kSrc, code);
         return release(code);
     };
-    const uint32_t pixels = uint32_t(w) * uint32_t(h);
-    if (!ImvaAllocBytes(pixels, &gray)) return lowMemory("-Allocate(ucp50dpiGrayImg) fail!");
-    if (!colour) {
-        const int32_t scaled = ImvaScaleImage(source, uint32_t(W), H, W, 2, &gray, uint32_t(w), h, w, 2, 8, kScaleBilinear);
-        if (scaled != 0) return scalingFailed(scaled);
-    } else {
-        if (!ImvaAllocBytes(3 * pixels, &colourImg)) return lowMemory("-Allocate(ucp50dpiColorImg) fail!");
-        const int32_t scaled =
-            ImvaScaleImage(source, uint32_t(W), H, 3 * W, 4, &colourImg, uint32_t(w), h, 3 * w, 4, 24, kScaleBilinear);
-        if (scaled != 0) return scalingFailed(scaled);
-        MDBG_IMG(0, colourImg, w, h, 3 * w, 4, resolution, resolution, "CropDeskewCamera_50dpi_Scaling_Raw.tif");
-        data->InImage.Pixel = uint32_t(w), data->InImage.Line = uint32_t(h);
-        CDFCColor2Gray(gray, colourImg, 1, 0, 0, data);
-        data->InImage.Pixel = uint32_t(W), data->InImage.Line = uint32_t(H);
-        ImvaFreeBytes(&colourImg);
-    }
-    MDBG_IMG(0, gray, w, h, w, 2, resolution, resolution, "CropDeskewCamera_50dpi_Raw.tif");
-
-    /* The gray level of the page's centre, and the threshold from it. */
-    int32_t hist[256] = {}, peak = 0, best = 0;
-    for (int32_t y = 3 * (h >> 3); y < 5 * (h >> 3); ++y)
-        for (int32_t x = 3 * (w >> 3); x < 5 * (w >> 3); ++x) {
-            const uint8_t v = gray[int64_t(y) * w + x];
-            if (++hist[v] > best) best = hist[v], peak = v;
+    /* The copy reduced by the ratio and its black-and-white image, which
+     * need no orientation. */
+    auto prepare = [&](NIDATA* d) -> int32_t {
+        MDBG(1, "", "", "[%s:%d] ScaleRatio=%d \n i50dpiW=%d\n i50dpiH=%d\n", kSrc, __LINE__, R, w, h);
+        const uint32_t pixels = uint32_t(w) * uint32_t(h);
+        if (!ImvaAllocBytes(pixels, &gray)) return lowMemory("-Allocate(ucp50dpiGrayImg) fail!");
+        if (!colour) {
+            const int32_t scaled =
+                ImvaScaleImage(source, uint32_t(W), H, W, 2, &gray, uint32_t(w), h, w, 2, 8, kScaleBilinear);
+            if (scaled != 0) return scalingFailed(scaled);
+        } else {
+            if (!ImvaAllocBytes(3 * pixels, &colourImg)) return lowMemory("-Allocate(ucp50dpiColorImg) fail!");
+            const int32_t scaled = ImvaScaleImage(source, uint32_t(W), H, 3 * W, 4, &colourImg, uint32_t(w), h, 3 * w,
+                                                  4, 24, kScaleBilinear);
+            if (scaled != 0) return scalingFailed(scaled);
+            MDBG_IMG(0, colourImg, w, h, 3 * w, 4, resolution, resolution, "CropDeskewCamera_50dpi_Scaling_Raw.tif");
+            d->InImage.Pixel = uint32_t(w), d->InImage.Line = uint32_t(h);
+            CDFCColor2Gray(gray, colourImg, 1, 0, 0, d);
+            d->InImage.Pixel = uint32_t(W), d->InImage.Line = uint32_t(H);
+            ImvaFreeBytes(&colourImg);
         }
-    const int32_t t = peak > 127 ? peak - 20 : peak + 20;
-    const int32_t TH = t > 128 ? (t + 128) >> 1 : 128;
-    MDBG(1, "", "", "[%s:%d] TH=%d \n", kSrc, __LINE__, TH);
-    if (!ImvaAllocBytes(pixels, &bw)) return lowMemory("");
-    for (uint32_t i = 0; i < pixels; ++i) bw[i] = (peak > 128 ? gray[i] > TH : gray[i] <= TH) ? 255 : 0;
-    MDBG_IMG(0, bw, w, h, w, 2, resolution, resolution, "CropDeskewCamera_50dpi_BW.tif");
-    ImvaFreeBytes(&gray);
+        MDBG_IMG(0, gray, w, h, w, 2, resolution, resolution, "CropDeskewCamera_50dpi_Raw.tif");
+
+        /* The gray level of the page's centre, and the threshold from it. */
+        int32_t hist[256] = {}, peak = 0, best = 0;
+        for (int32_t y = 3 * (h >> 3); y < 5 * (h >> 3); ++y)
+            for (int32_t x = 3 * (w >> 3); x < 5 * (w >> 3); ++x) {
+                const uint8_t v = gray[int64_t(y) * w + x];
+                if (++hist[v] > best) best = hist[v], peak = v;
+            }
+        const int32_t t = peak > 127 ? peak - 20 : peak + 20;
+        const int32_t TH = t > 128 ? (t + 128) >> 1 : 128;
+        MDBG(1, "", "", "[%s:%d] TH=%d \n", kSrc, __LINE__, TH);
+        if (!ImvaAllocBytes(pixels, &bw)) return lowMemory("");
+        for (uint32_t i = 0; i < pixels; ++i) bw[i] = (peak > 128 ? gray[i] > TH : gray[i] <= TH) ? 255 : 0;
+        MDBG_IMG(0, bw, w, h, w, 2, resolution, resolution, "CropDeskewCamera_50dpi_BW.tif");
+        ImvaFreeBytes(&gray);
+        return 0;
+    };
+    double D = -1.0;
+    int32_t status = 0, prepared = 0;
+    bool beside = false;
+    try {
+        beside = CDFCOrientPageBeside(kSrc, __func__, source, W, H, resolution, output, data, &D, prepare, &status,
+                                      &prepared);
+    } catch (...) {
+        release(0);
+        throw;
+    }
+    if (status != 0) return release(status);
+    MDBG(kCDFCTiming, "", "", "[%s:%d] Time[AOP_Main]= %ld ms \n", kSrc, __LINE__, CDFCElapsed(phase));
+    MGetTickCount(&phase);
+    if (!beside) prepared = prepare(data);
+    if (prepared != 0) return prepared;
     MDBG(kCDFCTiming, "", "", "[%s:%d] Time[Preprocess]= %ld ms \n", kSrc, __LINE__, CDFCElapsed(phase));
     MGetTickCount(&phase);
 
@@ -135,29 +159,68 @@ int32_t CropDeskewForCameraFindArea(const uint8_t* source, int32_t W, int32_t H,
     int64_t largest = 1;
     for (int32_t m = -10; m <= 10; ++m) {
         int32_t x0, y0, ww, wh;
-        Window(Normalised(D + m) * 0.017453292519943295, w, h, &x0, &y0, &ww, &wh);
+        Window(Normalised(D + m) * kRadians, w, h, &x0, &y0, &ww, &wh);
         largest = std::max(largest, int64_t(ww) * wh);
     }
     if (largest > UINT32_MAX || !ImvaAllocBytes(uint32_t(largest), &window)) return lowMemory("");
 
+    /* The row and column counts of trial m: the reduced image turned into
+     * `image`, its dark rows and its white rows and columns counted. */
+    struct Counts {
+        std::vector<int32_t> darkRows, whiteRows, whiteCols;
+    };
+    std::vector<Counts> counts(kTrials);
+    std::vector<uint8_t> counted(kTrials, 0);
+    auto project = [&](int32_t m, uint8_t* image, NIDATA* d) {
+        const double theta = Normalised(D + m) * kRadians;
+        int32_t x0, y0, ww, wh;
+        Window(theta, w, h, &x0, &y0, &ww, &wh);
+        std::memset(image, 0, size_t(largest));
+        CDFCDeskewOnly(bw, w, h, 0, 0, ww, wh, theta, image, 1, x0, y0, d);
+        Counts& c = counts[size_t(m + 10)];
+        c.darkRows.assign(size_t(wh), 0), c.whiteRows.assign(size_t(wh), 0), c.whiteCols.assign(size_t(ww), 0);
+        int32_t* cols = c.whiteCols.data();
+        for (int32_t y = 0; y < wh; ++y) {
+            const uint8_t* row = image + int64_t(y) * ww;
+            int32_t dark = 0, white = 0;
+            for (int32_t x = 0; x < ww; ++x) {
+                const int32_t v = row[x], isWhite = v == 255;
+                dark += v <= 128, white += isWhite, cols[x] += isWhite;
+            }
+            c.darkRows[size_t(y)] = dark, c.whiteRows[size_t(y)] = white;
+        }
+        counted[size_t(m + 10)] = 1;
+    };
+    /* With the log off (nothing to keep in order) and a window worth a
+     * team, the angles after the first are turned side by side, each thread
+     * into a window of its own with a copy of the record (the first turn
+     * has settled what the rotation sets in it); the search below then goes
+     * through them in order. */
+    if (ImvaDebugWord() == 0 && largest >= kThreadedWindow && omp_get_max_threads() > 1) {
+        project(-10, window, data);
+#pragma omp parallel
+        {
+            uint8_t* own = nullptr;
+            NIDATA copy = *data;
+            const bool room = ImvaAllocBytes(uint32_t(largest), &own);
+#pragma omp for schedule(dynamic, 1)
+            for (int32_t m = -9; m <= 10; ++m)
+                if (room) project(m, own, &copy);
+            ImvaFreeBytes(&own);
+        }
+    }
+
     AngleRecord bestRecord, zero;
     int32_t bestScore = 0;
     for (int32_t m = -10; m <= 10; ++m) {
-        const double theta = Normalised(D + m) * 0.017453292519943295;
+        const double theta = Normalised(D + m) * kRadians;
         int32_t x0, y0, ww, wh;
         Window(theta, w, h, &x0, &y0, &ww, &wh);
         MDBG(1, "", "", "[%s:%d] i50dpi_deskew_W=%d\n i50dpi_deskew_H=%d\n", kSrc, __LINE__, ww, wh);
-        std::memset(window, 0, size_t(largest));
-        CDFCDeskewOnly(bw, w, h, 0, 0, ww, wh, theta, window, 1, x0, y0, data);
+        if (!counted[size_t(m + 10)]) project(m, window, data);
         MDBG_IMG(0, window, ww, wh, ww, 2, resolution, resolution, "CropDeskewForCamera_ucp50dpiBWImg_Deskew.tif");
-        std::vector<int32_t> darkRows(static_cast<size_t>(wh)), whiteRows(static_cast<size_t>(wh)),
-            whiteCols(static_cast<size_t>(ww));
-        for (int32_t y = 0; y < wh; ++y)
-            for (int32_t x = 0; x < ww; ++x) {
-                const uint8_t v = window[int64_t(y) * ww + x];
-                if (v <= 128) ++darkRows[size_t(y)];
-                if (v == 255) ++whiteRows[size_t(y)], ++whiteCols[size_t(x)];
-            }
+        const Counts& c = counts[size_t(m + 10)];
+        const std::vector<int32_t>&darkRows = c.darkRows, &whiteRows = c.whiteRows, &whiteCols = c.whiteCols;
         int32_t mDark = 0, mwRow = 0, mwCol = 0;
         for (int32_t y = (wh >> 2) + 1; y < 3 * (wh >> 2); ++y)
             mDark = std::max(mDark, darkRows[size_t(y)]), mwRow = std::max(mwRow, whiteRows[size_t(y)]);
@@ -194,7 +257,7 @@ int32_t CropDeskewForCameraFindArea(const uint8_t* source, int32_t W, int32_t H,
     MGetTickCount(&phase);
 
     const AngleRecord& r = bestScore != 0 ? bestRecord : zero;
-    const double angle = Normalised(D + (bestScore != 0 ? r.m : 0)) * 0.017453292519943295;
+    const double angle = Normalised(D + (bestScore != 0 ? r.m : 0)) * kRadians;
     int32_t upper = 0, lower = r.height - 1, left = 0, right = r.width - 1;
     if (data->OutImage.AutoCrop != 0 || data->OutImage.Rotate == 0) {
         const int32_t limR = int32_t(0.1 * r.maxWhiteRow), limC = int32_t(0.1 * r.maxWhiteCol);
@@ -222,7 +285,7 @@ int32_t CropDeskewForCameraFindArea(const uint8_t* source, int32_t W, int32_t H,
     }
     const uint64_t bytes = uint64_t(dw > 0 ? dw : 0) * uint64_t(dh > 0 ? dh : 0) * 3;
     if (bytes == 0 || bytes > UINT32_MAX || !ImvaAllocBytes(uint32_t(bytes), output)) return lowMemory("");
-    std::memset(*output, 255, size_t(bytes));
+    FillBlock(*output, 255, size_t(bytes));
     data->OutImage.OutMode = 4;
     CDFCDeskewOnly(source, W, H, 0, 0, dw, dh, angle, *output, 3, shiftX, shiftY, data);
     data->OutImage.ImageWidth = uint32_t(dw);

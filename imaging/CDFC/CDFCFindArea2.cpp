@@ -13,6 +13,7 @@
 #include "CropDeskewForCamera.h"
 #include "Imva/ImvaBuffers.h"
 #include "core/ImvaDebug.h"
+#include "core/ImvaHot.h"
 #include "core/ImvaMemory.h"
 #include "Imva/ImvaMorphology.h"
 #include "Imva/ImvaScale.h"
@@ -58,6 +59,34 @@ int32_t Bound(const std::vector<int32_t>& counts, int32_t start, int32_t step, i
     return none;
 }
 
+/* The reduced copy's loops, as functions of their own: inside the
+ * preparation (a closure) every byte store could change what the closure
+ * reaches, and the sizes would be read again at each pixel. The bright mask
+ * (gray >= 90) with its row and column counts: */
+void BrightMask(const uint8_t* gray, int32_t w, int32_t h, uint8_t* full, int32_t* rows, int32_t* cols) {
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) {
+            const bool bright = gray[int64_t(y) * w + x] >= 90;
+            full[int64_t(y) * w + x] = bright ? 255 : 0;
+            rows[y] += bright, cols[x] += bright;
+        }
+}
+
+/* The mask cleared outside the page box: */
+void ClearOutside(uint8_t* full, int32_t w, int32_t h, int32_t left, int32_t top, int32_t right, int32_t bottom) {
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x)
+            if (x < left || x > right || y < top || y > bottom) full[int64_t(y) * w + x] = 0;
+}
+
+/* The box in black and white (above the threshold white): */
+void BoxBlackWhite(const uint8_t* gray, int32_t w, int32_t left, int32_t top, int32_t boxW, int32_t boxH,
+                   int32_t threshold, uint8_t* bw) {
+    for (int32_t y = 0; y < boxH; ++y)
+        for (int32_t x = 0; x < boxW; ++x)
+            bw[int64_t(y) * boxW + x] = gray[int64_t(top + y) * w + left + x] > threshold ? 255 : 0;
+}
+
 }  // namespace
 
 int32_t CropDeskewForCameraFindArea2(const uint8_t* source, int32_t iW, int32_t iH, uint16_t usR,
@@ -67,16 +96,8 @@ int32_t CropDeskewForCameraFindArea2(const uint8_t* source, int32_t iW, int32_t 
     uint64_t stage = 0, total = 0;
     MGetTickCount(&stage);
     MGetTickCount(&total);
-    double degree = 0.0;
-    int32_t status = CDFCOrientPage(kSrc, kName, source, iW, iH, usR, ucppDesImg, data, &degree);
-    if (degree == -1.0) degree = 0.0;
-    if (status != 0) return status;
     const bool colour = data->InImage.BitsPerPixel == 24;
-    MDBG(kCDFCTiming, "", "", "[%s:%d] Time[AOP_Main]= %ld ms \n", kSrc, __LINE__, CDFCElapsed(stage));
-    MGetTickCount(&stage);
-
     const int32_t ratio = CDFCFindArea2Ratio(iW, iH), w = iW / ratio, h = iH / ratio;
-    MDBG(1, "", "", "[%s:%d] ScaleRatio=%d \n i50dpiW=%d\n i50dpiH=%d\n", kSrc, __LINE__, ratio, w, h);
     uint8_t *gray = nullptr, *colourImg = nullptr, *full = nullptr, *bw = nullptr, *temp = nullptr, *rot = nullptr,
             *work = nullptr;
     auto release = [&](int32_t code) {
@@ -91,74 +112,91 @@ int32_t CropDeskewForCameraFindArea2(const uint8_t* source, int32_t iW, int32_t 
         MDBG(1, "", "", "[%s:%d] %s out(%s fail! Error:%d): \n", kSrc, __LINE__, kSrc, what, code);
         return release(code);
     };
-    const uint32_t pixels = uint32_t(w) * uint32_t(h);
-    if (!ImvaAllocBytes(pixels, &gray)) return lowMemory("-Allocate(ucp50dpiGrayImg) fail!");
-    if (!colour) {
-        status = ImvaScaleImage(source, uint32_t(iW), iH, iW, 2, &gray, uint32_t(w), h, w, 2, 8, kScaleBilinear);
-        if (status != 0) return failed("ImvaScaling", status);
-    } else {
-        if (!ImvaAllocBytes(3 * pixels, &colourImg)) return lowMemory("-Allocate(ucp50dpiColorImg) fail!");
-        status = ImvaScaleImage(source, uint32_t(iW), iH, 3 * iW, 4, &colourImg, uint32_t(w), h, 3 * w, 4, 24,
-                                kScaleBilinear);
-        if (status != 0) return failed("ImvaScaling", status);
-        MDBG_IMG(0, colourImg, w, h, 3 * w, 4, usR, usR, "CropDeskewCamera_50dpi_Scaling_Raw.tif");
-        data->InImage.Pixel = uint32_t(w), data->InImage.Line = uint32_t(h);
-        status = CDFCColor2Gray(gray, colourImg, 1, 0, 0, data);
-        data->InImage.Pixel = uint32_t(iW), data->InImage.Line = uint32_t(iH);
-        if (status != 0) return failed("CDFCColor2Gray", status);
-        ImvaFreeBytes(&colourImg);
-    }
-    MDBG_IMG(0, gray, w, h, w, 2, usR, usR, "CropDeskewCamera_50dpi_Raw.tif");
-    if (!ImvaAllocBytes(pixels, &full)) return lowMemory("-Allocate(ucp50dpiColorImg) fail!");
-
-    int32_t hist[256] = {}, fallbackPeak = 0, fallbackCount = 0;
-    for (uint32_t i = 0; i < pixels; ++i) ++hist[gray[i]];
-    ImvaSmoothHistogram(hist);
-    ImvaSmoothHistogram(hist);
-    CDFCImagePeak(hist, &fallbackPeak, &fallbackCount);
-
-    std::vector<int32_t> rows(static_cast<size_t>(h)), cols(static_cast<size_t>(w));
-    for (int32_t y = 0; y < h; ++y)
-        for (int32_t x = 0; x < w; ++x) {
-            const bool bright = gray[int64_t(y) * w + x] >= 90;
-            full[int64_t(y) * w + x] = bright ? 255 : 0;
-            rows[size_t(y)] += bright, cols[size_t(x)] += bright;
+    /* The copy reduced by the ratio, its page box, and the box in black and
+     * white twice (`bw` for the trial angles, `temp` for the bounds): none
+     * of it needs the orientation. */
+    int32_t left = 0, top = 0, right = 0, bottom = 0, boxW = 0, boxH = 0;
+    auto prepare = [&](NIDATA* d) -> int32_t {
+        MDBG(1, "", "", "[%s:%d] ScaleRatio=%d \n i50dpiW=%d\n i50dpiH=%d\n", kSrc, __LINE__, ratio, w, h);
+        int32_t status = 0;
+        const uint32_t pixels = uint32_t(w) * uint32_t(h);
+        if (!ImvaAllocBytes(pixels, &gray)) return lowMemory("-Allocate(ucp50dpiGrayImg) fail!");
+        if (!colour) {
+            status = ImvaScaleImage(source, uint32_t(iW), iH, iW, 2, &gray, uint32_t(w), h, w, 2, 8, kScaleBilinear);
+            if (status != 0) return failed("ImvaScaling", status);
+        } else {
+            if (!ImvaAllocBytes(3 * pixels, &colourImg)) return lowMemory("-Allocate(ucp50dpiColorImg) fail!");
+            status = ImvaScaleImage(source, uint32_t(iW), iH, 3 * iW, 4, &colourImg, uint32_t(w), h, 3 * w, 4, 24,
+                                    kScaleBilinear);
+            if (status != 0) return failed("ImvaScaling", status);
+            MDBG_IMG(0, colourImg, w, h, 3 * w, 4, usR, usR, "CropDeskewCamera_50dpi_Scaling_Raw.tif");
+            d->InImage.Pixel = uint32_t(w), d->InImage.Line = uint32_t(h);
+            status = CDFCColor2Gray(gray, colourImg, 1, 0, 0, d);
+            d->InImage.Pixel = uint32_t(iW), d->InImage.Line = uint32_t(iH);
+            if (status != 0) return failed("CDFCColor2Gray", status);
+            ImvaFreeBytes(&colourImg);
         }
-    MDBG_IMG(0, full, w, h, w, 2, usR, usR, "CropDeskewCamera_ucp50dpiBWFULLImg.tif");
-    int32_t box[4];
-    CDFCPageBox(rows.data(), h, cols.data(), w, box);
-    const int32_t left = box[0], top = box[1], right = box[2], bottom = box[3];
-    const int32_t boxW = right - left + 1, boxH = bottom - top + 1;
-    for (int32_t y = 0; y < h; ++y)
-        for (int32_t x = 0; x < w; ++x)
-            if (x < left || x > right || y < top || y > bottom) full[int64_t(y) * w + x] = 0;
-    MDBG_IMG(0, full, w, h, w, 2, usR, usR, "CropDeskewCamera_ucp50dpiBWFULLImg_Filled.tif");
+        MDBG_IMG(0, gray, w, h, w, 2, usR, usR, "CropDeskewCamera_50dpi_Raw.tif");
+        if (!ImvaAllocBytes(pixels, &full)) return lowMemory("-Allocate(ucp50dpiColorImg) fail!");
 
-    /* The gray level of the box's centre, and the threshold from it. */
-    int32_t x0 = left + 3 * (boxW / 8), x1 = left + 5 * (boxW / 8) - 1;
-    int32_t y0 = top + 3 * (boxH / 8), y1 = top + 5 * (boxH / 8) - 1;
-    if (left == 0 && top == 0 && right == w - 1 && bottom == h - 1) x0 = 10, x1 = w - 12, y0 = 10, y1 = h - 12;
-    std::fill(hist, hist + 256, 0);
-    for (int32_t y = std::max(y0, 0); y <= y1 && y < h; ++y)
-        for (int32_t x = std::max(x0, 0); x <= x1 && x < w; ++x) ++hist[gray[int64_t(y) * w + x]];
-    const int32_t q = *std::max_element(hist, hist + 256) >> 2;
-    ImvaSmoothHistogram(hist);
-    ImvaSmoothHistogram(hist);
-    int32_t peak = 0, peakCount = 0;
-    CDFCBoxPeak(hist, q, fallbackPeak, fallbackCount, &peak, &peakCount);
-    const int32_t threshold = CDFCBoxThreshold(hist, peak, peakCount);
-    MDBG(1, "", "", "[%s:%d] peak=%d threshold=%d \n", kSrc, __LINE__, peak, threshold);
+        int32_t hist[256] = {}, fallbackPeak = 0, fallbackCount = 0;
+        for (uint32_t i = 0; i < pixels; ++i) ++hist[gray[i]];
+        ImvaSmoothHistogram(hist);
+        ImvaSmoothHistogram(hist);
+        CDFCImagePeak(hist, &fallbackPeak, &fallbackCount);
 
-    const uint32_t boxPixels = uint32_t(boxW) * uint32_t(boxH);
-    if (!ImvaAllocBytes(boxPixels, &bw) || !ImvaAllocBytes(boxPixels, &temp)) return lowMemory("");
-    for (int32_t y = 0; y < boxH; ++y)
-        for (int32_t x = 0; x < boxW; ++x)
-            bw[int64_t(y) * boxW + x] = gray[int64_t(top + y) * w + left + x] > threshold ? 255 : 0;
-    std::memcpy(temp, bw, boxPixels);
-    MDBG_IMG(0, bw, boxW, boxH, boxW, 2, usR, usR, "CropDeskewForCamera_ucp50dpiBWImg.tif");
-    MDBG_IMG(0, temp, boxW, boxH, boxW, 2, usR, usR, "CropDeskewForCamera_ucpTempImage.tif");
-    MDBG_IMG(0, bw, boxW, boxH, boxW, 2, usR, usR, "CropDeskewForCamera_ucp50dpiBWImg_Erosion_Dilation.tif");
-    ImvaFreeBytes(&gray);
+        std::vector<int32_t> rows(static_cast<size_t>(h)), cols(static_cast<size_t>(w));
+        BrightMask(gray, w, h, full, rows.data(), cols.data());
+        MDBG_IMG(0, full, w, h, w, 2, usR, usR, "CropDeskewCamera_ucp50dpiBWFULLImg.tif");
+        int32_t box[4];
+        CDFCPageBox(rows.data(), h, cols.data(), w, box);
+        left = box[0], top = box[1], right = box[2], bottom = box[3];
+        boxW = right - left + 1, boxH = bottom - top + 1;
+        ClearOutside(full, w, h, left, top, right, bottom);
+        MDBG_IMG(0, full, w, h, w, 2, usR, usR, "CropDeskewCamera_ucp50dpiBWFULLImg_Filled.tif");
+
+        /* The gray level of the box's centre, and the threshold from it. */
+        int32_t x0 = left + 3 * (boxW / 8), x1 = left + 5 * (boxW / 8) - 1;
+        int32_t y0 = top + 3 * (boxH / 8), y1 = top + 5 * (boxH / 8) - 1;
+        if (left == 0 && top == 0 && right == w - 1 && bottom == h - 1) x0 = 10, x1 = w - 12, y0 = 10, y1 = h - 12;
+        std::fill(hist, hist + 256, 0);
+        for (int32_t y = std::max(y0, 0); y <= y1 && y < h; ++y)
+            for (int32_t x = std::max(x0, 0); x <= x1 && x < w; ++x) ++hist[gray[int64_t(y) * w + x]];
+        const int32_t q = *std::max_element(hist, hist + 256) >> 2;
+        ImvaSmoothHistogram(hist);
+        ImvaSmoothHistogram(hist);
+        int32_t peak = 0, peakCount = 0;
+        CDFCBoxPeak(hist, q, fallbackPeak, fallbackCount, &peak, &peakCount);
+        const int32_t threshold = CDFCBoxThreshold(hist, peak, peakCount);
+        MDBG(1, "", "", "[%s:%d] peak=%d threshold=%d \n", kSrc, __LINE__, peak, threshold);
+
+        const uint32_t boxPixels = uint32_t(boxW) * uint32_t(boxH);
+        if (!ImvaAllocBytes(boxPixels, &bw) || !ImvaAllocBytes(boxPixels, &temp)) return lowMemory("");
+        BoxBlackWhite(gray, w, left, top, boxW, boxH, threshold, bw);
+        std::memcpy(temp, bw, boxPixels);
+        MDBG_IMG(0, bw, boxW, boxH, boxW, 2, usR, usR, "CropDeskewForCamera_ucp50dpiBWImg.tif");
+        MDBG_IMG(0, temp, boxW, boxH, boxW, 2, usR, usR, "CropDeskewForCamera_ucpTempImage.tif");
+        MDBG_IMG(0, bw, boxW, boxH, boxW, 2, usR, usR, "CropDeskewForCamera_ucp50dpiBWImg_Erosion_Dilation.tif");
+        ImvaFreeBytes(&gray);
+        return 0;
+    };
+
+    double degree = 0.0;
+    int32_t status = 0, prepared = 0;
+    bool beside = false;
+    try {
+        beside = CDFCOrientPageBeside(kSrc, kName, source, iW, iH, usR, ucppDesImg, data, &degree, prepare, &status,
+                                      &prepared);
+    } catch (...) {
+        release(0);
+        throw;
+    }
+    if (degree == -1.0) degree = 0.0;
+    if (status != 0) return release(status);
+    MDBG(kCDFCTiming, "", "", "[%s:%d] Time[AOP_Main]= %ld ms \n", kSrc, __LINE__, CDFCElapsed(stage));
+    MGetTickCount(&stage);
+    if (!beside) prepared = prepare(data);
+    if (prepared != 0) return prepared;
     MDBG(kCDFCTiming, "", "", "[%s:%d] Time[Preprocess]= %ld ms \n", kSrc, __LINE__, CDFCElapsed(stage));
     MGetTickCount(&stage);
 
@@ -298,7 +336,6 @@ int32_t CropDeskewForCameraFindArea2(const uint8_t* source, int32_t iW, int32_t 
         *ucppDesImg = nullptr;
     }
     if (!ImvaAllocBytes(uint32_t(bytes), ucppDesImg)) return lowMemory("");
-    std::memset(*ucppDesImg, 255, size_t(bytes));
     CDFCDeskewOnly(source, iW, iH, 0, 0, width, height, theta, work, channels, shiftX, shiftY, data);
     data->OutImage.ImageWidth = uint32_t(width), data->OutImage.ImageHeight = uint32_t(height);
     MDBG_IMG(0, work, width, height, channels * width, channels + 1, usR, usR,
@@ -310,6 +347,10 @@ int32_t CropDeskewForCameraFindArea2(const uint8_t* source, int32_t iW, int32_t 
         ImvaFreeBytes(ucppDesImg);
         return release(status);
     }
+    /* The trimmed page fills the block from its start; the room behind it
+     * is white. */
+    const uint64_t kept = uint64_t(channels) * uint64_t(*dwpDesW) * uint64_t(*dwpDesH);
+    FillBlock(*ucppDesImg + kept, 255, size_t(bytes - kept));
     data->OutImage.ImageWidth = uint32_t(*dwpDesW), data->OutImage.ImageHeight = uint32_t(*dwpDesH);
     data->OutImage.OutMode = data->InImage.ScanMode;
     MDBG_IMG(0, *ucppDesImg, *dwpDesW, *dwpDesH, channels * *dwpDesW, channels + 1, usR, usR,

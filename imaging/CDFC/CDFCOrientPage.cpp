@@ -1,5 +1,11 @@
 /* The start both camera page finders share: the input checks and the
  * orientation analysis of the whole photograph. */
+#include <omp.h>
+
+#include <exception>
+#include <system_error>
+#include <thread>
+
 #include "AO/AOPreprocess.h"
 #include "CropDeskewForCamera.h"
 #include "core/ImvaDebug.h"
@@ -27,6 +33,44 @@ int32_t CDFCOrientPage(const char* src, const char* name, const uint8_t* source,
     MDBG(1, "", "", "[%s:%d] AODegree=%d \n", src, __LINE__, int(*degree));
     if (status != 0) MDBG(1, "", "", "[%s:%d] %s out(AOP_Main fail! Error:%d): \n", src, __LINE__, src, status);
     return status;
+}
+
+bool CDFCOrientPageBeside(const char* src, const char* name, const uint8_t* source, int32_t W, int32_t H,
+                          uint16_t resolution, uint8_t** output, NIDATA* data, double* degree,
+                          const std::function<int32_t(NIDATA*)>& prepare, int32_t* status, int32_t* prepared) {
+    const uint8_t bits = data->InImage.BitsPerPixel;
+    const bool accepted = W > 0 && H > 0 && source && output && (bits == 8 || bits == 24) &&
+                          (bits == 24) == ((data->InImage.ScanMode & 0x7f) == 4);
+    NIDATA copy = *data;
+    /* What the preparation throws reaches the caller as from a plain call. */
+    std::exception_ptr thrown;
+    std::thread helper;
+    if (ImvaDebugWord() == 0 && accepted && omp_get_max_threads() > 1) {
+        try {
+            helper = std::thread([&] {
+                omp_set_num_threads(1);
+                try {
+                    *prepared = prepare(&copy);
+                } catch (...) {
+                    thrown = std::current_exception();
+                }
+            });
+        } catch (const std::system_error&) {
+        }
+    }
+    const bool beside = helper.joinable();
+    try {
+        *status = CDFCOrientPage(src, name, source, W, H, resolution, output, data, degree);
+    } catch (...) {
+        if (beside) helper.join();
+        throw;
+    }
+    if (beside) {
+        helper.join();
+        if (thrown) std::rethrow_exception(thrown);
+        *data = copy;
+    }
+    return beside;
 }
 
 }  // namespace imva

@@ -5,6 +5,7 @@
 #define CDFC_CROP_DESKEW_FOR_CAMERA_H
 
 #include <cstdint>
+#include <functional>
 
 #include "ImvaRecords.h"
 
@@ -106,6 +107,18 @@ int32_t CropDeskewForCameraFindArea(const uint8_t* source, int32_t W, int32_t H,
  * `name` are the caller's source and function names in the log. */
 int32_t CDFCOrientPage(const char* src, const char* name, const uint8_t* source, int32_t W, int32_t H,
                        uint16_t resolution, uint8_t** output, const NIDATA* data, double* degree);
+
+/* CDFCOrientPage, with `prepare` (the caller's work that does not need
+ * the orientation) run beside the analysis on a thread of its own when the
+ * log is off (nothing to keep in order), more than one thread may run and
+ * the input is one the analysis accepts; the analysis' calling thread only
+ * waits for its team. `prepare` then works on a copy of the record, which
+ * replaces the caller's when both are done (the analysis only reads it);
+ * the result is true and *prepared holds prepare's status. Otherwise
+ * prepare has not run and the result is false. *status is the analysis'. */
+bool CDFCOrientPageBeside(const char* src, const char* name, const uint8_t* source, int32_t W, int32_t H,
+                          uint16_t resolution, uint8_t** output, NIDATA* data, double* degree,
+                          const std::function<int32_t(NIDATA*)>& prepare, int32_t* status, int32_t* prepared);
 
 /* The finders' timing lines go at the logger's timing level: written
  * whenever logging is on. */

@@ -291,6 +291,32 @@ struct Run {
         if (AOPTablePass(ctx, count, true, 0, 0, 0)) return 1;
         return AOPTablePass(ctx, count, true, 0, 0, 1) ? 2 : 0;
     }
+
+    /* The passes of `ranges` with every window recognised on the run's
+     * own context, one after another; whether one decided. */
+    bool Plain(const std::vector<AOPTableRange>& ranges) {
+        AOPThresholdWindows(ctx, count);
+        for (const AOPTableRange& r : ranges)
+            for (int32_t i = 0; i < count; ++i) {
+                ctx.windowIndex = i, ctx.invert = r.invert;
+                ctx.rangeLow = r.ownRange ? windows[i].rangeLow : r.low;
+                ctx.rangeHigh = r.ownRange ? windows[i].rangeHigh : r.high;
+                if (AOPRecognizeWindow(&ctx) == 0) return true;
+            }
+        return false;
+    }
+
+    bool Together(const std::vector<AOPTableRange>& ranges) {
+        AOPThresholdWindows(ctx, count);
+        return AOPTablePasses(ctx, count, ranges.data(), int32_t(ranges.size()));
+    }
+
+    /* Both passes' windows handed out together: whether one decided. */
+    bool BothSideBySide() {
+        AOPThresholdWindows(ctx, count);
+        const AOPTableRange own[2] = {{true, 0, 0, 0}, {true, 0, 0, 1}};
+        return AOPTablePasses(ctx, count, own, 2);
+    }
 };
 
 /* Lower limits than the table's let windows decide, so that the passes
@@ -324,6 +350,13 @@ void CompareRuns(const uint8_t* image, int32_t width, int32_t height, int32_t co
             EXPECT_EQ(got.votes, want.votes) << how;
             EXPECT_EQ(got.degree, want.degree) << how;
             EXPECT_EQ(got.mark, want.mark) << how;
+            Run both(gray, width, height, grayCode, dpi, limit);
+            bool decided = false;
+            OnThreads(threads, [&] { decided = both.BothSideBySide(); });
+            EXPECT_EQ(decided, wantPass != 0) << how << ", both passes together";
+            EXPECT_EQ(both.votes, want.votes) << how << ", both passes together";
+            EXPECT_EQ(both.degree, want.degree) << how << ", both passes together";
+            EXPECT_EQ(both.mark, want.mark) << how << ", both passes together";
         }
     }
 }
@@ -346,8 +379,59 @@ TEST(WindowPassEquality, TablePassesOnPhotographsAndPages) {
                     layout == textpages::Layout::Gray8 ? kAOPixel8 : kAOPixelRGBX, 300,
                     layout == textpages::Layout::Gray8 ? "gray text page" : "four-byte text page", true);
     }
+    /* Light text on a dark page: the inverted pass finds what the first
+     * one does not. */
+    textpages::Packed negative = textpages::Pack(rendered, textpages::Layout::Gray8);
+    for (uint8_t& v : negative.data) v = uint8_t(255 - v);
+    CompareRuns(negative.data.data(), negative.width, negative.height, kAOPixel8, 300, "negative text page", true);
     const std::vector<uint8_t> noise = Random(size_t(1301) * 977 * 3, 21);
     CompareRuns(noise.data(), 1301, 977, kAOPixel24, 150, "random page", false);
+}
+
+/* The windows of several passes handed out together give the votes and the
+ * result of the passes one window after another, also where a pass's votes
+ * pass the limit without deciding (its later windows, and the later
+ * passes', recognised in order): own ranges either way round, swept ranges
+ * before them, limits from deciding at once to never. */
+TEST(WindowPassEquality, PassesHandedOutTogetherAsOneAfterAnother) {
+    cameraphotos::PhotoSpec spec;
+    spec.width = 1280, spec.height = 960, spec.pageHeight = 0.8, spec.angle = -3, spec.colour = false, spec.seed = 6;
+    const cameraphotos::Photo photo = cameraphotos::MakePhoto(spec);
+    textpages::PageSpec page;
+    page.dpi = 300, page.widthInches = 4.1, page.heightInches = 3.3, page.seed = 12;
+    const textpages::Packed text =
+        textpages::Pack(textpages::Turn(textpages::RenderPage(page), 2), textpages::Layout::Gray8);
+    textpages::Packed negative = text;
+    for (uint8_t& v : negative.data) v = uint8_t(255 - v);
+    struct Image {
+        const uint8_t* pixels;
+        int32_t width, height, dpi;
+        const char* what;
+    } images[] = {{photo.pixels.data(), photo.width, photo.height, 160, "gray photograph"},
+                  {text.data.data(), text.width, text.height, 300, "text page"},
+                  {negative.data.data(), negative.width, negative.height, 300, "negative text page"}};
+    const std::vector<std::vector<AOPTableRange>> lists = {
+        {{true, 0, 0, 0}, {true, 0, 0, 1}},
+        {{true, 0, 0, 1}, {true, 0, 0, 0}},
+        {{false, -1, 96, 0}, {false, 160, 256, 0}, {true, 0, 0, 0}, {true, 0, 0, 1}},
+    };
+    for (const Image& im : images)
+        for (size_t l = 0; l < lists.size(); ++l)
+            for (const int32_t limit : {kAOVoteLimitTable, 100, 300, 600, 1200, 2400}) {
+                ::Run want(im.pixels, im.width, im.height, kAOPixel8, im.dpi, limit);
+                const bool wantDecided = want.Plain(lists[l]);
+                for (const int threads : {1, 8}) {
+                    ::Run got(im.pixels, im.width, im.height, kAOPixel8, im.dpi, limit);
+                    bool decided = false;
+                    OnThreads(threads, [&] { decided = got.Together(lists[l]); });
+                    const std::string how = std::string(im.what) + ", list " + std::to_string(l) + ", limit " +
+                                            std::to_string(limit) + ", threads " + std::to_string(threads);
+                    EXPECT_EQ(decided, wantDecided) << how;
+                    EXPECT_EQ(got.votes, want.votes) << how;
+                    EXPECT_EQ(got.degree, want.degree) << how;
+                    EXPECT_EQ(got.mark, want.mark) << how;
+                }
+            }
 }
 
 TEST(WindowPassEquality, LuminancePlaneOfEveryColourCode) {

@@ -2,6 +2,7 @@
  * rules on hand-made counts and histograms, then whole runs on synthetic
  * document-camera photographs. */
 #include <gtest/gtest.h>
+#include <omp.h>
 
 #include <cmath>
 #include <cstring>
@@ -416,3 +417,46 @@ TEST(CameraFindArea2, WholeBoxRefusalsAndAllocationFailures) {
     SetDebugMode(0, "/tmp");
     EXPECT_GT(failures, 5);
 }
+
+/* With the log off and a team, the reduced copy is prepared beside the
+ * orientation analysis: an input the analysis refuses is still refused
+ * before any pixel is read (a gray buffer claimed as 24-bit pixels of a gray
+ * scan would be read three times over), and a failed allocation on either
+ * side still ends the call with the low-memory code and nothing held. */
+TEST(CameraFindArea2, PreparedBesideTheAnalysisRefusesAndFailsAsInOrder) {
+    cameraphotos::PhotoSpec spec;
+    spec.width = 640, spec.height = 480, spec.colour = false;
+    const cameraphotos::Photo p = cameraphotos::MakePhoto(spec);
+    const int before = omp_get_max_threads();
+    omp_set_num_threads(8);
+    SetDebugMode(0, "/tmp");
+    NIDATA d = Data(false, 640, 480);
+    d.InImage.BitsPerPixel = 24;
+    uint8_t* out = nullptr;
+    int32_t w = -1, h = -1;
+    EXPECT_EQ(CropDeskewForCameraFindArea2(p.pixels.data(), 640, 480, 100, &out, &w, &h, &d, 0), kCDFCUnsupported);
+    EXPECT_EQ(w, -1);
+    EXPECT_EQ(out, nullptr);
+
+    int failures = 0;
+    for (uint64_t nth = 1; nth < 300; ++nth) {
+        NIDATA n = Data(false, 640, 480);
+        uint8_t* held = nullptr;
+        ImvaAllocBytes(16, &held);
+        MemoryUsage_Reset();
+        SetAllocationFailure(nth);
+        const int32_t status = CropDeskewForCameraFindArea2(p.pixels.data(), 640, 480, 100, &held, &w, &h, &n, 0);
+        const uint64_t counted = AllocationsCounted();
+        SetAllocationFailure(0);
+        if (status != 0) {
+            ++failures;
+            EXPECT_EQ(status, kCDFCNoMemory) << nth;
+        }
+        if (held) FreeMemoryBlock(held);
+        EXPECT_EQ(MemoryUsage_Current(), 0u) << "allocation " << nth;
+        if (counted < nth) break;
+    }
+    omp_set_num_threads(before);
+    EXPECT_GT(failures, 5);
+}
+
