@@ -324,7 +324,7 @@ TEST(ScannerEmuUsb, ABulkReadIsOneUrbBehindAScatterGatherHost) {
         ASSERT_EQ(lines.size(), 3u);
         ASSERT_EQ(lines[2].size(), 4u);
         EXPECT_EQ(lines[2][1], "OK");
-        EXPECT_EQ(lines[2][3], Hex(expected.data(), expected.size()));
+        EXPECT_TRUE(lines[2][3] == Hex(expected.data(), expected.size())) << "the client got other bytes";
     }
 }
 
