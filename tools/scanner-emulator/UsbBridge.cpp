@@ -123,8 +123,7 @@ struct UsbBridge::Impl {
     explicit Impl(Scanner& s) : function(s) {}
 };
 
-UsbBridge::UsbBridge(Scanner& scanner) : impl_(std::make_unique<Impl>(scanner)) {
-    const ModelProfile& p = scanner.profile();
+vexo_usbfs::DeviceInfo UsbDeviceInfo(const ModelProfile& p) {
     vexo_usbfs::DeviceInfo info;
     info.devnum = 2;
     info.port = 1;
@@ -132,7 +131,12 @@ UsbBridge::UsbBridge(Scanner& scanner) : impl_(std::make_unique<Impl>(scanner)) 
     info.descriptors = UsbDescriptors(p);
     info.strings = {p.manufacturer, p.product, p.serial};
     info.bulkContinuation = true;
-    impl_->node = impl_->bus.Add(info, impl_->function);
+    info.bulkScatterGather = true;
+    return info;
+}
+
+UsbBridge::UsbBridge(Scanner& scanner) : impl_(std::make_unique<Impl>(scanner)) {
+    impl_->node = impl_->bus.Add(UsbDeviceInfo(scanner.profile()), impl_->function);
 }
 
 UsbBridge::~UsbBridge() = default;

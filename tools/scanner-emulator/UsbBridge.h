@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "ScannerModel.h"
+#include "UsbFunction.h"
 
 namespace vexo_emu {
 
@@ -30,6 +31,11 @@ constexpr uint8_t kInterruptEndpoint = 0x83;
 
 /* Device descriptor followed by the configuration descriptor of the model. */
 std::vector<uint8_t> UsbDescriptors(const ModelProfile& profile);
+
+/* The device the bridge puts on the bus: a high-speed device behind a host
+ * controller that takes scatter-gather lists, so that libusb moves each bulk
+ * transfer (an image READ's whole data phase) as one URB. */
+vexo_usbfs::DeviceInfo UsbDeviceInfo(const ModelProfile& profile);
 
 class UsbBridge {
 public:

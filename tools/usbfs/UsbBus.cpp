@@ -389,6 +389,7 @@ private:
         case USBDEVFS_GET_CAPABILITIES: {
             uint32_t caps = USBDEVFS_CAP_ZERO_PACKET | USBDEVFS_CAP_NO_PACKET_SIZE_LIM;
             if (info_.bulkContinuation) caps |= USBDEVFS_CAP_BULK_CONTINUATION;
+            if (info_.bulkScatterGather) caps |= USBDEVFS_CAP_BULK_SCATTER_GATHER;
             if (!Answer(client, arg, caps)) break;
             return TRUE;
         }

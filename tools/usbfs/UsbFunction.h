@@ -135,6 +135,10 @@ struct DeviceInfo {
     Bytes descriptors;               // device descriptor, then the configuration descriptor
     std::vector<std::string> strings;  // string descriptors 1.. (empty: none)
     bool bulkContinuation = false;   // announce USBDEVFS_CAP_BULK_CONTINUATION
+    /* Announce USBDEVFS_CAP_BULK_SCATTER_GATHER, as a host controller that
+     * takes scatter-gather lists does: libusb then submits a bulk transfer
+     * of any length as one URB rather than in URBs of 16 KiB. */
+    bool bulkScatterGather = false;
 
     uint16_t vendorId() const { return uint16_t(descriptors.at(8) | descriptors.at(9) << 8); }
     uint16_t productId() const { return uint16_t(descriptors.at(10) | descriptors.at(11) << 8); }

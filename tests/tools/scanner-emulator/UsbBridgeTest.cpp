@@ -11,6 +11,7 @@
 #include "ScannerModel.h"
 #include "TempDir.h"
 #include "UsbBridge.h"
+#include "UsbBus.h"
 
 using namespace vexo_emu;
 
@@ -256,6 +257,75 @@ TEST(ScannerEmuUsb, ButtonReportsOnTheInterruptPipe) {
     ASSERT_EQ(run.status, 0);
     EXPECT_EQ(run.Step("intr", 0)[3], "0102000000000700");
     EXPECT_EQ(run.Step("intr", 1)[1], "LIBUSB_ERROR_TIMEOUT");  // no press pending
+}
+
+namespace {
+
+/* A bulk IN pipe that fills every transfer it is given, with bytes that run
+ * on from one transfer to the next, and keeps each transfer's length. */
+class RecordingPipe : public vexo_usbfs::UsbFunction {
+public:
+    bool Gone() const override { return false; }
+    bool Accept(const vexo_usbfs::Transfer& t) override {
+        return t.type == vexo_usbfs::TransferType::Bulk && t.endpoint == kBulkInEndpoint;
+    }
+    bool Complete(vexo_usbfs::Transfer& t) override {
+        lengths.push_back(t.length);
+        std::vector<uint8_t> data(t.length);
+        for (uint8_t& b : data) b = Byte(sent++);
+        t.Reply(std::move(data));
+        return true;
+    }
+    static uint8_t Byte(size_t i) { return uint8_t(i * 7 + i / 251); }
+    std::vector<uint32_t> lengths;
+    size_t sent = 0;
+};
+
+}  // namespace
+
+/* The scanner's device takes a bulk transfer of any length as one URB, as a
+ * host controller with scatter-gather lists does (an image READ's data phase
+ * then moves in one round trip of the emulated link); without that
+ * capability libusb cuts a transfer into URBs of 16 KiB. Either way the
+ * client gets every byte in order. */
+TEST(ScannerEmuUsb, ABulkReadIsOneUrbBehindAScatterGatherHost) {
+    struct Case {
+        bool scatterGather;
+        unsigned length;
+        std::vector<uint32_t> urbs;
+    };
+    const std::vector<Case> cases = {
+        {true, 16384, {16384}},
+        {true, 16385, {16385}},
+        {true, 260100, {260100}},
+        {false, 16384, {16384}},
+        {false, 16385, {16384, 1}},
+        {false, 40000, {16384, 16384, 7232}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.length) + (c.scatterGather ? " scatter-gather" : " split"));
+        vexo_usbfs::DeviceInfo info = UsbDeviceInfo(Rm140());
+        if (!c.scatterGather) info.bulkScatterGather = false;
+        RecordingPipe pipe;
+        vexo_test::TempDir dir;
+        const std::string out = dir.file("client.txt");
+        {
+            vexo_usbfs::UsbBus bus;
+            bus.Add(info, pipe);
+            ASSERT_EQ(bus.Run({USB_CLIENT, out, IdHex(Rm140().vendorId), IdHex(Rm140().productId), "in",
+                               std::to_string(c.length)},
+                              {}, kRunTimeoutMs),
+                      0);
+        }
+        EXPECT_EQ(pipe.lengths, c.urbs);
+        std::vector<uint8_t> expected(c.length);
+        for (size_t i = 0; i < expected.size(); ++i) expected[i] = RecordingPipe::Byte(i);
+        const std::vector<std::vector<std::string>> lines = vexo_test::ReadWordLines(out);
+        ASSERT_EQ(lines.size(), 3u);
+        ASSERT_EQ(lines[2].size(), 4u);
+        EXPECT_EQ(lines[2][1], "OK");
+        EXPECT_TRUE(lines[2][3] == Hex(expected.data(), expected.size())) << "the client got other bytes";
+    }
 }
 
 TEST(ScannerEmuRunner, RunsTheCommandAndWritesTheLog) {
