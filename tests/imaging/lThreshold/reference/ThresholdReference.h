@@ -16,6 +16,9 @@ namespace first {
 void ConvertNdpiGamma(uint8_t* G, const uint8_t* input, uint8_t* R, const NIDATA* ni, uint8_t* level,
                       uint32_t share, int32_t k, uint8_t lightFlag);
 
+/* The edge marks of the reduced page and their class. */
+int32_t MarkEdges(const uint8_t* R, uint8_t* M, int64_t w, int64_t h, int32_t T, int32_t DyT);
+
 }  // namespace first
 
 }  // namespace imva_reference
