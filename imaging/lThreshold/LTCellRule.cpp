@@ -6,6 +6,7 @@
  * ever read or written. */
 #include <algorithm>
 
+#include "LTBlacken.h"
 #include "LTInternal.h"
 
 namespace imva {
@@ -20,9 +21,7 @@ void FillAtMost(const CellImages& im, int64_t r0, int64_t r1, int64_t c0, int64_
     const int64_t n = im.P * im.L;
     for (int64_t r = r0; r < r1; ++r) {
         const int64_t base = r * im.P;
-        const int64_t lo = std::max<int64_t>(base + c0, 0), hi = std::min<int64_t>(base + c1, n);
-        for (int64_t i = lo; i < hi; ++i)
-            if (im.G[i] <= T) im.O[i] = 0;
+        BlackenAtMost(im.O, im.G, std::max<int64_t>(base + c0, 0), std::min<int64_t>(base + c1, n), T);
     }
 }
 

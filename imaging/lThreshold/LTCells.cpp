@@ -3,6 +3,7 @@
  * leftover columns), then the bottom and the top margin passes. */
 #include <algorithm>
 
+#include "LTBlacken.h"
 #include "LTInternal.h"
 
 namespace imva {
@@ -16,9 +17,7 @@ void FillBelow(const CellImages& im, int64_t r0, int64_t r1, int64_t c0, int64_t
     r1 = std::min(r1, im.L);
     c0 = std::max<int64_t>(c0, 0);
     c1 = std::min(c1, im.P);
-    for (int64_t r = r0; r < r1; ++r)
-        for (int64_t c = c0; c < c1; ++c)
-            if (im.G[r * im.P + c] < T) im.O[r * im.P + c] = 0;
+    for (int64_t r = r0; r < r1; ++r) BlackenAtMost(im.O, im.G, r * im.P + c0, r * im.P + c1, T - 1);
 }
 
 /* One margin pass over rows first .. first + count - 1 with its reference
