@@ -19,23 +19,25 @@ namespace lt {
  * where they fit (then four, then single bytes); a byte left as it was may
  * be written back unchanged, so the run must be the caller's to write. */
 inline void BlackenAtMost(uint8_t* __restrict O, const uint8_t* __restrict G, int64_t from, int64_t to, int32_t T) {
-    if (T < 0) return;
-    int64_t i = from;
+    if (T < 0 || to <= from) return;
+    O += from, G += from;
+    const int64_t n = to - from;
+    int64_t i = 0;
 #if defined(__SSE2__)
     const __m128i t = _mm_set1_epi8(char(std::min(T, 255)));
     auto dark = [&t](__m128i g) { return _mm_cmpeq_epi8(_mm_min_epu8(g, t), g); };
-    for (; i + 16 <= to; i += 16) {
+    for (; i + 16 <= n; i += 16) {
         const __m128i g = _mm_loadu_si128(reinterpret_cast<const __m128i*>(G + i));
         __m128i* o = reinterpret_cast<__m128i*>(O + i);
         _mm_storeu_si128(o, _mm_andnot_si128(dark(g), _mm_loadu_si128(o)));
     }
-    if (i + 8 <= to) {
+    if (i + 8 <= n) {
         const __m128i g = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(G + i));
         __m128i* o = reinterpret_cast<__m128i*>(O + i);
         _mm_storel_epi64(o, _mm_andnot_si128(dark(g), _mm_loadl_epi64(o)));
         i += 8;
     }
-    if (i + 4 <= to) {
+    if (i + 4 <= n) {
         uint32_t g4, o4;
         std::memcpy(&g4, G + i, 4);
         std::memcpy(&o4, O + i, 4);
@@ -44,11 +46,11 @@ inline void BlackenAtMost(uint8_t* __restrict O, const uint8_t* __restrict G, in
         i += 4;
     }
     /* At most three bytes are left. */
-    if (i < to && G[i] <= T) O[i] = 0;
-    if (i + 1 < to && G[i + 1] <= T) O[i + 1] = 0;
-    if (i + 2 < to && G[i + 2] <= T) O[i + 2] = 0;
+    if (i < n && G[i] <= T) O[i] = 0;
+    if (i + 1 < n && G[i + 1] <= T) O[i + 1] = 0;
+    if (i + 2 < n && G[i + 2] <= T) O[i + 2] = 0;
 #else
-    for (; i < to; ++i)
+    for (; i < n; ++i)
         if (G[i] <= T) O[i] = 0;
 #endif
 }
