@@ -97,8 +97,7 @@ inline __attribute__((always_inline)) void ChunkDistances(const uint8_t* __restr
  * 0 <= tl < 1024, and (sum - t) >> 10 = ((sum + w2 B - tl) >> 10) - th.
  * Weights are at most 1024 either way. A step reads exactly its eight
  * pixels' bytes (3-byte pixels as two overlapping 16-byte reads); the pixels
- * after the last whole step take ChunkDistances. A step whose eight
- * distances are equal counts them at once. */
+ * after the last whole step take ChunkDistances. */
 template <int kBytes, int kSets>
 __attribute__((target("avx2"))) void ChunkDistancesAvx2(const uint8_t* __restrict page, int first, int64_t begin,
                                                         int64_t end, const LineSet* sets, int32_t (*hist)[4][500]) {
@@ -149,11 +148,6 @@ __attribute__((target("avx2"))) void ChunkDistancesAvx2(const uint8_t* __restric
             const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi32(best, best), 0x08);
             _mm_storeu_si128(reinterpret_cast<__m128i*>(sets[s].dist + begin + j), _mm256_castsi256_si128(packed));
             int32_t(*h)[500] = hist[s];
-            const __m256i same = _mm256_cmpeq_epi32(best, _mm256_permutevar8x32_epi32(best, _mm256_setzero_si256()));
-            if (_mm256_movemask_epi8(same) == -1) {
-                h[0][_mm256_cvtsi256_si32(best)] += 8;
-                continue;
-            }
             alignas(32) int32_t e[8];
             _mm256_store_si256(reinterpret_cast<__m256i*>(e), best);
             ++h[0][e[0]], ++h[1][e[1]], ++h[2][e[2]], ++h[3][e[3]];
