@@ -2,6 +2,10 @@
  * value, pattern erosion) and the check that clears a foreground mask of the
  * pixels that cannot belong to the colours a detection mode looks for. */
 #include <algorithm>
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 #include <cstdlib>
 #include <cstring>
 
@@ -72,13 +76,49 @@ void MarkCOI(const uint8_t* src, int32_t srcBpl, int32_t spp, int32_t r0, int32_
     }
 }
 
+#if defined(__x86_64__) && defined(__GNUC__)
+/* DarkLine for 3-byte pixels, sixteen a step on AVX2 while a pixel follows
+ * the step: the brightest of bytes i, i + 1, i + 2 at every byte i of the
+ * step's 48 (three overlapping 16-byte reads, the last ending two bytes into
+ * the next pixel), then each pixel's byte 3j picked out. Returns the first
+ * pixel it left. */
+__attribute__((target("avx2"))) int32_t DarkRun3(uint8_t* __restrict m, const uint8_t* __restrict s, int32_t mw,
+                                                 int32_t t, uint8_t mark) {
+    if (t < 0 || t > 255) return 0;
+    const __m128i pa = _mm_setr_epi8(0, 3, 6, 9, 12, 15, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+    const __m128i pb = _mm_setr_epi8(-1, -1, -1, -1, -1, -1, 2, 5, 8, 11, 14, -1, -1, -1, -1, -1);
+    const __m128i pc = _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 1, 4, 7, 10, 13);
+    const __m128i tv = _mm_set1_epi8(char(t)), mk = _mm_set1_epi8(char(mark));
+    auto at = [s](int64_t i) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i)); };
+    int32_t x = 0;
+    for (; x + 16 < mw; x += 16) {
+        const int64_t i = 3 * int64_t(x);
+        const __m128i a = _mm_max_epu8(_mm_max_epu8(at(i), at(i + 1)), at(i + 2));
+        const __m128i b = _mm_max_epu8(_mm_max_epu8(at(i + 16), at(i + 17)), at(i + 18));
+        const __m128i c = _mm_max_epu8(_mm_max_epu8(at(i + 32), at(i + 33)), at(i + 34));
+        const __m128i v =
+            _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(a, pa), _mm_shuffle_epi8(b, pb)), _mm_shuffle_epi8(c, pc));
+        const __m128i dark = _mm_cmpeq_epi8(_mm_min_epu8(v, tv), v);
+        __m128i* q = reinterpret_cast<__m128i*>(m + x);
+        _mm_storeu_si128(q, _mm_blendv_epi8(_mm_loadu_si128(q), mk, dark));
+    }
+    return x;
+}
+
+const bool kDarkAvx2 = __builtin_cpu_supports("avx2");
+#endif
+
 /* Mode 8 on one line of pixels of kSpp bytes whose three channels are the
  * three bytes from s on in some order: the order does not matter to "all three
  * dark", so the bytes are read at fixed places, many pixels at once. */
 template <int kSpp>
 inline __attribute__((always_inline)) void DarkLine(uint8_t* __restrict m, const uint8_t* __restrict s, int32_t mw,
                                                     int32_t t, uint8_t mark) {
-    for (int32_t x = 0; x < mw; ++x) {
+    int32_t x = 0;
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (kSpp == 3 && kDarkAvx2) x = DarkRun3(m, s, mw, t, mark);
+#endif
+    for (; x < mw; ++x) {
         const uint8_t* p = s + x * kSpp;
         const uint8_t v = std::max(std::max(p[0], p[1]), p[2]);
         m[x] = v <= t ? mark : m[x];

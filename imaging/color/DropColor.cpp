@@ -90,6 +90,76 @@ inline __attribute__((always_inline)) void ChunkDistances(const uint8_t* __restr
     }
 }
 
+#if IMVA_DROP_GATHER
+/* ChunkDistances eight pixels a step on AVX2. A pixel's lane holds R and G
+ * as two 16-bit halves, another B and 1, so that a line's sum is two
+ * multiply-adds: (w0 R + w1 G) + (w2 B - tl), with t = 1024 th + tl and
+ * 0 <= tl < 1024, and (sum - t) >> 10 = ((sum + w2 B - tl) >> 10) - th.
+ * Weights are at most 1024 either way. A step reads exactly its eight
+ * pixels' bytes (3-byte pixels as two overlapping 16-byte reads); the pixels
+ * after the last whole step take ChunkDistances. */
+template <int kBytes, int kSets>
+__attribute__((target("avx2"))) void ChunkDistancesAvx2(const uint8_t* __restrict page, int first, int64_t begin,
+                                                        int64_t end, const LineSet* sets, int32_t (*hist)[4][500]) {
+    alignas(32) int8_t sel[2][32];
+    for (int lane = 0; lane < 2; ++lane)
+        for (int q = 0; q < 4; ++q) {
+            /* 3-byte pixels: the high half holds pixels 4 to 7 from its byte 4. */
+            const int at = (kBytes == 3 ? 3 * q + 4 * lane : 4 * q) + first;
+            int8_t* rg = &sel[0][16 * lane + 4 * q];
+            int8_t* b1 = &sel[1][16 * lane + 4 * q];
+            rg[0] = int8_t(at), rg[1] = -1, rg[2] = int8_t(at + 1), rg[3] = -1;
+            b1[0] = int8_t(at + 2), b1[1] = -1, b1[2] = -1, b1[3] = -1;
+        }
+    const __m256i pickRG = _mm256_load_si256(reinterpret_cast<const __m256i*>(sel[0]));
+    const __m256i pickB = _mm256_load_si256(reinterpret_cast<const __m256i*>(sel[1]));
+    const __m256i one = _mm256_set1_epi32(1 << 16);
+    __m256i wRG[kSets][6], wB[kSets][6], th[kSets][6], cap[kSets];
+    for (int s = 0; s < kSets; ++s) {
+        cap[s] = _mm256_set1_epi32(sets[s].cap);
+        for (int32_t i = 0; i < sets[s].m; ++i) {
+            const DropLine& l = sets[s].v[i];
+            const int32_t tl = l.t & 1023;
+            wRG[s][i] = _mm256_set1_epi32(int32_t(uint32_t(l.w[0] & 0xFFFF) | (uint32_t(l.w[1]) << 16)));
+            wB[s][i] = _mm256_set1_epi32(int32_t(uint32_t(l.w[2] & 0xFFFF) | (uint32_t(-tl) << 16)));
+            th[s][i] = _mm256_set1_epi32(l.t >> 10);
+        }
+    }
+    const int64_t n = end - begin;
+    const uint8_t* c = page + begin * kBytes;
+    int64_t j = 0;
+    for (; j + 8 <= n; j += 8) {
+        __m256i v;
+        if (kBytes == 3) {
+            const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + 3 * j));
+            const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + 3 * j + 8));
+            v = _mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1);
+        } else {
+            v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(c + 4 * j));
+        }
+        const __m256i rg = _mm256_shuffle_epi8(v, pickRG);
+        const __m256i b1 = _mm256_or_si256(_mm256_shuffle_epi8(v, pickB), one);
+        for (int s = 0; s < kSets; ++s) {
+            __m256i best = cap[s];
+            for (int32_t i = 0; i < sets[s].m; ++i) {
+                const __m256i d = _mm256_add_epi32(_mm256_madd_epi16(rg, wRG[s][i]), _mm256_madd_epi16(b1, wB[s][i]));
+                best = _mm256_min_epi32(best, _mm256_abs_epi32(_mm256_sub_epi32(_mm256_srai_epi32(d, 10), th[s][i])));
+            }
+            const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi32(best, best), 0x08);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(sets[s].dist + begin + j), _mm256_castsi256_si128(packed));
+            int32_t(*h)[500] = hist[s];
+            alignas(32) int32_t e[8];
+            _mm256_store_si256(reinterpret_cast<__m256i*>(e), best);
+            ++h[0][e[0]], ++h[1][e[1]], ++h[2][e[2]], ++h[3][e[3]];
+            ++h[0][e[4]], ++h[1][e[5]], ++h[2][e[6]], ++h[3][e[7]];
+        }
+    }
+    if (j < n) ChunkDistances<kBytes, kSets>(page + first, begin + j, end, sets, hist);
+}
+
+const bool kDistancesAvx2 = __builtin_cpu_supports("avx2");
+#endif
+
 /* Every pixel's distances for one or two sets of lines, from one pass over
  * the page, and their histograms, in chunks over the threads; the counts are
  * summed, so the histograms do not depend on how the chunks were shared. */
@@ -101,6 +171,18 @@ IMVA_HOT void LineDistances(const uint8_t* pSrc, Layout px, int64_t N, const Lin
 #pragma omp for schedule(static)
         for (int64_t begin = 0; begin < N; begin += kChunk) {
             const int64_t end = std::min(N, begin + kChunk);
+#if IMVA_DROP_GATHER
+            if (kDistancesAvx2) {
+                if (px.bytes == 3) {
+                    if (count == 2) ChunkDistancesAvx2<3, 2>(pSrc, px.first, begin, end, sets, local);
+                    else ChunkDistancesAvx2<3, 1>(pSrc, px.first, begin, end, sets, local);
+                } else {
+                    if (count == 2) ChunkDistancesAvx2<4, 2>(pSrc, px.first, begin, end, sets, local);
+                    else ChunkDistancesAvx2<4, 1>(pSrc, px.first, begin, end, sets, local);
+                }
+                continue;
+            }
+#endif
             if (px.bytes == 3) {
                 if (count == 2) ChunkDistances<3, 2>(src, begin, end, sets, local);
                 else ChunkDistances<3, 1>(src, begin, end, sets, local);

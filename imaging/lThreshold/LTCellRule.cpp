@@ -6,6 +6,7 @@
  * ever read or written. */
 #include <algorithm>
 
+#include "LTBlacken.h"
 #include "LTInternal.h"
 
 namespace imva {
@@ -20,13 +21,28 @@ void FillAtMost(const CellImages& im, int64_t r0, int64_t r1, int64_t c0, int64_
     const int64_t n = im.P * im.L;
     for (int64_t r = r0; r < r1; ++r) {
         const int64_t base = r * im.P;
-        const int64_t lo = std::max<int64_t>(base + c0, 0), hi = std::min<int64_t>(base + c1, n);
-        for (int64_t i = lo; i < hi; ++i)
-            if (im.G[i] <= T) im.O[i] = 0;
+        BlackenAtMost(im.O, im.G, std::max<int64_t>(base + c0, 0), std::min<int64_t>(base + c1, n), T);
     }
 }
 
+/* The cross of a block size K lying wholly inside the page: its arms' runs
+ * have fixed lengths (K and 3 K), so each run's steps are known. */
+template <int64_t K>
+bool FillCrossInside(const CellImages& im, int64_t y, int64_t x, int32_t T) {
+    const int64_t P = im.P;
+    const int64_t first = (y * K) * P + (x - 1) * K, last = ((y + 2) * K - 1) * P + (x + 1) * K;
+    if (y < 1 || first < 0 || last > P * im.L || (y * K + K - 1) * P + (x + 2) * K > P * im.L) return false;
+    for (int64_t r = (y - 1) * K; r < y * K; ++r) BlackenAtMost(im.O, im.G, r * P + x * K, r * P + x * K + K, T);
+    for (int64_t r = y * K; r < (y + 1) * K; ++r)
+        BlackenAtMost(im.O, im.G, r * P + (x - 1) * K, r * P + (x - 1) * K + 3 * K, T);
+    for (int64_t r = (y + 1) * K; r < (y + 2) * K; ++r) BlackenAtMost(im.O, im.G, r * P + x * K, r * P + x * K + K, T);
+    return true;
+}
+
 void FillCross(const CellImages& im, int64_t y, int64_t x, int32_t k, int32_t T) {
+    if (k == 3 && FillCrossInside<3>(im, y, x, T)) return;
+    if (k == 2 && FillCrossInside<2>(im, y, x, T)) return;
+    if (k == 4 && FillCrossInside<4>(im, y, x, T)) return;
     FillAtMost(im, (y - 1) * k, y * k, x * k, (x + 1) * k, T);
     FillAtMost(im, (y + 1) * k, (y + 2) * k, x * k, (x + 1) * k, T);
     FillAtMost(im, y * k, (y + 1) * k, (x - 1) * k, (x + 2) * k, T);

@@ -3,6 +3,11 @@
  * leftover columns), then the bottom and the top margin passes. */
 #include <algorithm>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "LTBlacken.h"
 #include "LTInternal.h"
 
 namespace imva {
@@ -16,9 +21,29 @@ void FillBelow(const CellImages& im, int64_t r0, int64_t r1, int64_t c0, int64_t
     r1 = std::min(r1, im.L);
     c0 = std::max<int64_t>(c0, 0);
     c1 = std::min(c1, im.P);
-    for (int64_t r = r0; r < r1; ++r)
-        for (int64_t c = c0; c < c1; ++c)
-            if (im.G[r * im.P + c] < T) im.O[r * im.P + c] = 0;
+    for (int64_t r = r0; r < r1; ++r) BlackenAtMost(im.O, im.G, r * im.P + c0, r * im.P + c1, T - 1);
+}
+
+/* The first cell from x on, in a row of n cells, that is an edge cell (E not
+ * 0) or darker than M (R below M); n when there is none. Sixteen cells a
+ * step while the step stays inside the row. */
+int64_t NextBusyCell(const uint8_t* E, const uint8_t* R, int64_t x, int64_t n, int32_t M) {
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i below = _mm_set1_epi8(char(std::clamp(M - 1, 0, 255)));
+    const bool dark = M > 0;
+    for (; x + 16 <= n; x += 16) {
+        const __m128i e = _mm_loadu_si128(reinterpret_cast<const __m128i*>(E + x));
+        const __m128i r = _mm_loadu_si128(reinterpret_cast<const __m128i*>(R + x));
+        __m128i busy = _mm_xor_si128(_mm_cmpeq_epi8(e, zero), _mm_set1_epi8(-1));
+        if (dark) busy = _mm_or_si128(busy, _mm_cmpeq_epi8(_mm_min_epu8(r, below), r));
+        const int bits = _mm_movemask_epi8(busy);
+        if (bits) return x + __builtin_ctz(unsigned(bits));
+    }
+#endif
+    for (; x < n; ++x)
+        if (E[x] || R[x] < M) return x;
+    return n;
 }
 
 /* One margin pass over rows first .. first + count - 1 with its reference
@@ -63,7 +88,9 @@ void BinarizeCells(const CellImages& im, const NIDATA* ni, int32_t M, int32_t mo
         for (int64_t phase = 0; phase < 4; ++phase) {
 #pragma omp parallel for schedule(static)
             for (int64_t y = 3 + phase; y <= im.Hr - 4; y += 4) {
-                for (int64_t x = 0; x < im.Wr; ++x) {
+                const uint8_t* E = im.E + y * im.Wr;
+                const uint8_t* Rr = im.R + y * im.Wr;
+                for (int64_t x = NextBusyCell(E, Rr, 0, im.Wr, M); x < im.Wr; x = NextBusyCell(E, Rr, x + 1, im.Wr, M)) {
                     const Side side =
                         x <= 2 ? Side::Left : (im.Wr > 6 && x <= im.Wr - 4) ? Side::Interior : Side::Right;
                     if (im.E[y * im.Wr + x]) {

@@ -6,12 +6,18 @@
 
 #include "core/ImvaConvert.h"
 #include "core/ImvaDebug.h"
+#include "core/ImvaHot.h"
 #include "core/ImvaLifecycle.h"
 #include "core/ImvaMemory.h"
 #include "core/ImvaSettings.h"
 #include "LTInternal.h"
 #include "LTLog.h"
 #include "lThreshold.h"
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define LT_MARKS_AVX2 1
+#endif
 
 namespace imva {
 
@@ -51,6 +57,93 @@ void MarkHalf(uint8_t* M, int64_t ip, int64_t inear, int64_t ifar, int32_t p, in
     }
 }
 
+#ifdef LT_MARKS_AVX2
+/* The marks of one direction for sixteen pixels in 16-bit lanes, as
+ * MarkHalf decides them: the codes for each pixel itself, for its near and
+ * for its far neighbour (0 where none). Thresholds come clamped to
+ * +-300, past every difference of two bytes, so each comparison is as in
+ * 32 bits. */
+struct HalfCodes {
+    __m256i p, nearC, farC;
+};
+
+struct MarkLimits {
+    __m256i tm1, dyt2m1, dyth2m1, negT1, negDyt2p1, negDyth2p1, c191, c192;
+};
+
+__attribute__((target("avx2"))) inline HalfCodes HalfMarks(__m256i p, __m256i nearV, __m256i farV,
+                                                            const MarkLimits& k, int shift) {
+    const __m256i dn = _mm256_sub_epi16(nearV, p), df = _mm256_sub_epi16(farV, p);
+    const __m256i A = _mm256_cmpgt_epi16(dn, k.tm1);
+    const __m256i B1 = _mm256_cmpgt_epi16(dn, k.dyt2m1);
+    const __m256i B2 = _mm256_cmpgt_epi16(df, k.dyt2m1);
+    const __m256i notL = _mm256_cmpgt_epi16(_mm256_max_epi16(nearV, farV), k.c191);
+    const __m256i C = _mm256_and_si256(_mm256_cmpgt_epi16(dn, k.dyth2m1), _mm256_cmpgt_epi16(df, k.tm1));
+    const __m256i D1 = _mm256_cmpgt_epi16(k.negDyt2p1, dn);
+    const __m256i D2 = _mm256_cmpgt_epi16(k.negT1, dn);
+    const __m256i E = _mm256_cmpgt_epi16(k.negDyt2p1, df);
+    const __m256i Pl = _mm256_cmpgt_epi16(k.c192, p);
+    const __m256i F = _mm256_and_si256(_mm256_cmpgt_epi16(k.negT1, df), _mm256_cmpgt_epi16(k.negDyth2p1, dn));
+    const __m256i s1 = _mm256_set1_epi16(int16_t(kStrong1 >> shift)), s2 = _mm256_set1_epi16(int16_t(kStrong2 >> shift));
+    const __m256i mo = _mm256_set1_epi16(int16_t(kModerate >> shift)), we = _mm256_set1_epi16(int16_t(kWeak >> shift));
+    /* The chain of MarkHalf, one case a mask. */
+    const __m256i c1 = _mm256_and_si256(A, B1);
+    const __m256i c2 = _mm256_andnot_si256(B1, _mm256_and_si256(A, B2));
+    const __m256i c3 = _mm256_andnot_si256(notL, _mm256_andnot_si256(_mm256_or_si256(B1, B2), A));
+    const __m256i c4 = _mm256_andnot_si256(notL, _mm256_andnot_si256(A, C));
+    const __m256i rest = _mm256_andnot_si256(_mm256_or_si256(A, C), _mm256_set1_epi16(-1));
+    const __m256i c5 = _mm256_and_si256(rest, D1);
+    const __m256i r2 = _mm256_andnot_si256(D1, _mm256_and_si256(rest, D2));
+    const __m256i c7 = _mm256_and_si256(Pl, _mm256_andnot_si256(_mm256_or_si256(D1, D2), _mm256_and_si256(rest, F)));
+    HalfCodes h;
+    h.p = _mm256_or_si256(_mm256_or_si256(_mm256_and_si256(c1, s1), _mm256_and_si256(c2, s2)),
+                          _mm256_or_si256(_mm256_and_si256(c3, mo), _mm256_and_si256(c4, we)));
+    h.nearC = _mm256_or_si256(_mm256_and_si256(c5, s1),
+                              _mm256_and_si256(_mm256_and_si256(r2, Pl), mo));
+    h.farC = _mm256_or_si256(_mm256_and_si256(_mm256_and_si256(r2, E), s2), _mm256_and_si256(c7, we));
+    return h;
+}
+
+__attribute__((target("avx2"))) inline __m256i Widened(const uint8_t* q) {
+    return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q)));
+}
+
+__attribute__((target("avx2"))) inline __m128i Bytes(__m256i v) {
+    return _mm_packus_epi16(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
+}
+
+__attribute__((target("avx2"))) inline void OrBytes(uint8_t* M, __m128i v) {
+    __m128i* q = reinterpret_cast<__m128i*>(M);
+    _mm_storeu_si128(q, _mm_or_si128(_mm_loadu_si128(q), v));
+}
+
+/* Row r's marks, sixteen pixels a step while the step stays inside the row
+ * (reads from two rows above to the step's last pixel); returns the first
+ * column it left. The marks only add bits, so their order is free. */
+__attribute__((target("avx2"))) int64_t MarkRowAvx2(const uint8_t* R, uint8_t* M, int64_t w, int64_t r, int32_t T,
+                                                    int32_t DyT) {
+    const int32_t limits[6] = {T - 1, 2 * DyT - 1, DyT / 2 - 1, -T + 1, -2 * DyT + 1, -(DyT / 2) + 1};
+    __m256i l[6];
+    for (int j = 0; j < 6; ++j) l[j] = _mm256_set1_epi16(int16_t(std::clamp(limits[j], -300, 300)));
+    const MarkLimits k{l[0], l[1], l[2], l[3], l[4], l[5], _mm256_set1_epi16(191), _mm256_set1_epi16(192)};
+    int64_t c = 1;
+    for (; c + 16 <= w; c += 16) {
+        const int64_t i = r * w + c;
+        const __m256i p = Widened(R + i);
+        const HalfCodes hz = HalfMarks(p, Widened(R + i - 1), Widened(R + i - 2), k, 0);
+        const HalfCodes vt = HalfMarks(p, Widened(R + i - w), Widened(R + i - 2 * w), k, 4);
+        OrBytes(M + i, Bytes(_mm256_or_si256(hz.p, vt.p)));
+        OrBytes(M + i - 1, Bytes(hz.nearC));
+        OrBytes(M + i - 2, Bytes(hz.farC));
+        OrBytes(M + i - w, Bytes(vt.nearC));
+        OrBytes(M + i - 2 * w, Bytes(vt.farC));
+    }
+    return c;
+}
+
+const bool kMarksAvx2 = __builtin_cpu_supports("avx2");
+#endif
+
 struct ResolutionClass {
     int32_t k;
 };
@@ -75,13 +168,18 @@ int32_t MarkEdges(const uint8_t* R, uint8_t* M, int64_t w, int64_t h, int32_t T,
      * rows three apart are marked side by side, the result is the same. */
     for (int64_t phase = 0; phase < 3; ++phase) {
 #pragma omp parallel for schedule(static)
-        for (int64_t r = 2 + phase; r < h; r += 3)
-            for (int64_t c = 1; c < w; ++c) {
+        for (int64_t r = 2 + phase; r < h; r += 3) {
+            int64_t from = 1;
+#ifdef LT_MARKS_AVX2
+            if (kMarksAvx2) from = MarkRowAvx2(R, M, w, r, T, DyT);
+#endif
+            for (int64_t c = from; c < w; ++c) {
                 const int64_t i = r * w + c;
                 const int32_t p = R[i];
                 MarkHalf(M, i, i - 1, i - 2, p, R[i - 1], R[i - 2], T, DyT, 0);
                 MarkHalf(M, i, i - w, i - 2 * w, p, R[i - w], R[i - 2 * w], T, DyT, 4);
             }
+        }
     }
     uint64_t total = 0, strong = 0;
 #pragma omp parallel for schedule(static) reduction(+ : total, strong)

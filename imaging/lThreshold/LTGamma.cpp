@@ -96,17 +96,42 @@ void GrayRow(uint8_t* out, const uint8_t* in, uint32_t P, const PixelLayout& px,
     }
 }
 
+/* V[c] = the sum of `rows` bytes of column c, rows P apart, for cols columns. */
+IMVA_HOT void ColumnSums(uint16_t* __restrict V, const uint8_t* __restrict q, uint32_t cols, uint32_t P, int32_t rows) {
+    for (uint32_t c = 0; c < cols; ++c) V[c] = q[c];
+    for (int32_t dy = 1; dy < rows; ++dy) {
+        const uint8_t* row = q + uint64_t(dy) * P;
+        for (uint32_t c = 0; c < cols; ++c) V[c] = uint16_t(V[c] + row[c]);
+    }
+}
+
 /* The means of one row of k x k blocks of G (P pixels a line) and their
- * counts; a fixed K (0: k) lets the division become a multiplication. */
+ * counts; a fixed K (0: k) lets the division become a multiplication and
+ * sums the block's columns first, a span of blocks at a time. */
 template <int32_t K>
 void BlockMeans(uint8_t* r, const uint8_t* g, uint32_t w, uint32_t P, int32_t k, uint32_t* hist) {
-    const int32_t n = K ? K : k;
-    const uint32_t nn = uint32_t(n) * uint32_t(n);
+    if (K) {
+        constexpr uint32_t kSpan = 512, n = K ? K : 1;
+        uint16_t V[kSpan * n];
+        for (uint32_t b0 = 0; b0 < w; b0 += kSpan) {
+            const uint32_t nb = std::min(kSpan, w - b0);
+            ColumnSums(V, g + uint64_t(b0) * n, nb * n, P, int32_t(n));
+            for (uint32_t b = 0; b < nb; ++b) {
+                uint32_t s = 0;
+                for (uint32_t dx = 0; dx < n; ++dx) s += V[b * n + dx];
+                const uint8_t m = uint8_t(s / (n * n));
+                r[b0 + b] = m;
+                ++hist[m];
+            }
+        }
+        return;
+    }
+    const uint32_t nn = uint32_t(k) * uint32_t(k);
     for (uint32_t bx = 0; bx < w; ++bx) {
         uint32_t s = 0;
-        for (int32_t dy = 0; dy < n; ++dy) {
-            const uint8_t* q = g + uint64_t(dy) * P + uint64_t(bx) * n;
-            for (int32_t dx = 0; dx < n; ++dx) s += q[dx];
+        for (int32_t dy = 0; dy < k; ++dy) {
+            const uint8_t* q = g + uint64_t(dy) * P + uint64_t(bx) * k;
+            for (int32_t dx = 0; dx < k; ++dx) s += q[dx];
         }
         r[bx] = uint8_t(s / nn);
         ++hist[r[bx]];

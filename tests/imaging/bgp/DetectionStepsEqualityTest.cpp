@@ -179,6 +179,36 @@ TEST(DetectionStepsEquality, ColourOfInterestCheckMatchesTheFirstVersion) {
     }
 }
 
+/* The dark check (mode 8) and the others on pages whose last row ends at an
+ * unreadable page: widths on each side of the sixteen-pixel steps, every
+ * byte order, masks ending at the guard too, thresholds at both ends of the
+ * byte range and between. */
+TEST(DetectionStepsEquality, ColourOfInterestCheckReadsNothingPastThePage) {
+    std::mt19937 rng(167);
+    const int widths[] = {1, 2, 15, 16, 17, 18, 31, 32, 33, 34, 47, 48, 49, 100};
+    const std::pair<int, int> layouts[] = {{3, 1}, {3, 3}, {4, 2}, {4, 4}, {4, 5}};
+    for (const auto& [spp, seq] : layouts)
+        for (int w : widths) {
+            const int h = 3;
+            GuardedPage page(size_t(w) * spp * h), guardedMask(size_t(w) * h);
+            for (size_t i = 0; i < size_t(w) * spp * h; ++i) page.data()[i] = uint8_t(rng() % 2 ? rng() % 40 : rng());
+            const std::vector<uint8_t> mask = Runs(size_t(w) * h, rng, {0, 255, 200, 3});
+            for (int mode : {8, 4})
+                for (int t : {0, 20, 39, 255}) {
+                    std::vector<uint8_t> want = mask;
+                    detection_reference::CheckImageCOI(page.data(), want.data(), spp, seq, w * spp, w, h, w, mode,
+                                                       200, t);
+                    std::memcpy(guardedMask.data(), mask.data(), mask.size());
+                    ASSERT_EQ(imva::bgpCheckImageCOI(page.data(), guardedMask.data(), 8, spp, seq, w, h, w * spp, w,
+                                                     h, w, mode, 200, 0, t),
+                              1);
+                    EXPECT_EQ(std::vector<uint8_t>(guardedMask.data(), guardedMask.data() + mask.size()), want)
+                        << "width " << w << " spp " << spp << " seq " << seq << " mode " << mode << " threshold "
+                        << t;
+                }
+        }
+}
+
 /* The label map spread over a mask at three times its resolution (three
  * mask lines a label line), at 2.5 times (uneven), and at its own size. */
 TEST(DetectionStepsEquality, PaintedColourNumbersMatchTheFirstVersion) {

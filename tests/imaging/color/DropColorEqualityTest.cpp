@@ -2,9 +2,12 @@
  * against their first, pixel-by-pixel versions: random pages, labelled forms
  * and smooth gradients, odd widths, 3- and 4-byte pixels, gray (plain,
  * darkened, inverse) and black-and-white output (automatic with labels,
- * labelled, plain), on 1 and 8 threads. */
+ * labelled, plain), on 1 and 8 threads; and pages whose last byte lies
+ * just before an unreadable memory page, so that a read past it faults. */
 #include <gtest/gtest.h>
 #include <omp.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <random>
@@ -254,6 +257,130 @@ TEST(DropColorEquality, LighterMergeMatchesTheFirstVersion) {
             imva::AutoColorDropout_MergeLighter(a.data(), w, h, b.data(), &o);
             ASSERT_EQ(got, want) << w << "x" << h << " threads " << t;
         }
+    }
+}
+
+/* A page copied to the end of its own mapping, an unreadable page after it. */
+class GuardedPage {
+public:
+    explicit GuardedPage(const std::vector<uint8_t>& bytes) {
+        const size_t unit = size_t(sysconf(_SC_PAGESIZE));
+        const size_t readable = (bytes.size() + unit - 1) / unit * unit;
+        size_ = readable + unit;
+        base_ = static_cast<uint8_t*>(mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+        EXPECT_NE(static_cast<void*>(base_), MAP_FAILED);
+        EXPECT_EQ(mprotect(base_ + readable, unit, PROT_NONE), 0);
+        data_ = base_ + readable - bytes.size();
+        std::memcpy(data_, bytes.data(), bytes.size());
+    }
+    ~GuardedPage() { munmap(base_, size_); }
+    GuardedPage(const GuardedPage&) = delete;
+    GuardedPage& operator=(const GuardedPage&) = delete;
+    const uint8_t* data() const { return data_; }
+
+private:
+    uint8_t* base_ = nullptr;
+    uint8_t* data_ = nullptr;
+    size_t size_ = 0;
+};
+
+/* Both distance passes on pages ending at an unreadable page: pixel counts
+ * on each side of the eight-pixel steps (a last step ending at the page's
+ * last byte among them), pages of more than one chunk, every pixel layout,
+ * the same bytes as the first version on 1 and 8 threads. */
+TEST(DropColorEquality, DistancesReadNothingPastThePage) {
+    std::mt19937 rng(29);
+    auto entry = [](int r, int g, int b) { return imva::DropColorEntry{uint8_t(r), uint8_t(g), uint8_t(b), 0, 0, 0, 0}; };
+    const int bg[3] = {250, 248, 240}, keep[3] = {10, 30, 0};
+    const std::pair<int, int> sizes[] = {{8, 1}, {7, 1}, {9, 1}, {15, 1}, {16, 2}, {17, 3}, {1, 23}, {512, 9}, {301, 13}};
+    const int threads = omp_get_max_threads();
+    for (uint8_t mode : {uint8_t(4), uint8_t(8), uint8_t(16)})
+        for (const auto& [w, h] : sizes) {
+            std::vector<uint8_t> rgb(size_t(w) * h * 3);
+            for (size_t i = 0; i < rgb.size(); ++i) rgb[i] = uint8_t(i % 5 == 0 ? 250 : rng());
+            const Page p = Laid(w, h, rgb, RandomLabels(size_t(w) * h, rng, 7), mode);
+            const GuardedPage guarded(p.px);
+            std::vector<imva::DropColorEntry> first(6), second(6);
+            for (auto& e : first) e = entry(rng() & 255, rng() & 255, rng() & 255);
+            for (auto& e : second) e = entry(rng() & 255, rng() & 255, rng() & 255);
+            const size_t n = size_t(w) * h;
+            NIDATA ni{};
+            ni.InImage.ScanMode = mode, ni.InImage.BitsPerPixel = uint8_t(8 * p.bytes), ni.InImage.SamplePerPixel = 3;
+            ni.InImage.Pixel = uint32_t(w), ni.InImage.Line = uint32_t(h), ni.InImage.BytesPerLine = uint32_t(w * p.bytes);
+            ni.OutImage.OutMode = 2, ni.OutImage.Gray.AdvDrop = 0x01, ni.OutImage.Gray.DropThreshold = 10;
+            /* The first version: each pass, then the merge. */
+            NIDATA wantNi = ni;
+            std::vector<uint8_t> a(n, 0x5A), b(n, 0x5A), want(n, 0x5A);
+            std::vector<imva::DropColorEntry> l1 = first, l2 = second;
+            long status = 0;
+            uint8_t* o = a.data();
+            ASSERT_EQ(dropcolor_reference::DoDropColor(p.px.data(), w, h, 200, 1, p.label.data(), 7, l1.data(), 6, bg[0],
+                                                       bg[1], bg[2], keep[0], keep[1], keep[2], 12, &o, &wantNi,
+                                                       &status),
+                      0);
+            NIDATA oneNi = wantNi;
+            o = b.data();
+            ASSERT_EQ(dropcolor_reference::DoDropColor(p.px.data(), w, h, 200, 1, p.label.data(), 7, l2.data(), 6, bg[0],
+                                                       bg[1], bg[2], keep[0], keep[1], keep[2], 12, &o, &wantNi,
+                                                       &status),
+                      0);
+            o = want.data();
+            dropcolor_reference::MergeLighter(a.data(), w, h, b.data(), &o);
+            for (int t : {1, 8}) {
+                omp_set_num_threads(t);
+                const std::string where =
+                    std::to_string(w) + "x" + std::to_string(h) + " mode " + std::to_string(mode) + " threads " + std::to_string(t);
+                NIDATA gotNi = ni;
+                std::vector<uint8_t> one(n, 0x5A), two(n, 0x5A);
+                std::vector<imva::DropColorEntry> g1 = first, g2 = second;
+                o = one.data();
+                status = 0;
+                ASSERT_EQ(imva::DoDropColor(guarded.data(), w, h, 200, 1, p.label.data(), 7, g1.data(), 6, bg[0], bg[1],
+                                            bg[2], keep[0], keep[1], keep[2], 12, &o, &gotNi, &status),
+                          0)
+                    << where;
+                ASSERT_EQ(one, a) << where;
+                ASSERT_EQ(std::memcmp(&gotNi, &oneNi, sizeof gotNi), 0) << where;
+                gotNi = ni, g1 = first;
+                ASSERT_EQ(imva::AutoColorDropout_DropTwoLighter(guarded.data(), w, h, p.label.data(), 7, g1.data(), 6,
+                                                                g2.data(), 6, bg[0], bg[1], bg[2], keep[0], keep[1],
+                                                                keep[2], 12, two.data(), &gotNi),
+                          0)
+                    << where;
+                ASSERT_EQ(two, want) << where;
+            }
+        }
+    omp_set_num_threads(threads);
+}
+
+/* Eight pixels of one distance in one step are eight counts: on a page of
+ * 7200 pixels the white point needs more than 7 pixels at the far end, and
+ * exactly 8 far pixels make one step. The first version tells 8 from 7. */
+TEST(DropColorEquality, AStepOfEqualDistancesCountsEightPixels) {
+    auto entry = [](int r, int g, int b) { return imva::DropColorEntry{uint8_t(r), uint8_t(g), uint8_t(b), 0, 0, 0, 0}; };
+    const int w = 120, h = 60, bg[3] = {250, 248, 240}, keep[3] = {0, 0, 0};
+    auto page = [&](int far) {
+        std::vector<uint8_t> rgb(size_t(w) * h * 3);
+        for (int i = 0; i < w * h; ++i) {
+            const bool mid = i >= 64 && i % 13 == 0;
+            const uint8_t c[3] = {uint8_t(i < far ? 200 : mid ? 120 : bg[0]), uint8_t(i < far ? 20 : mid ? 200 : bg[1]),
+                                  uint8_t(i < far ? 20 : mid ? 120 : bg[2])};
+            std::memcpy(&rgb[size_t(i) * 3], c, 3);
+        }
+        return Laid(w, h, rgb, std::vector<uint8_t>(size_t(w) * h, 0), 4);
+    };
+    const Setting gray{2, 0x01, 10, 1, false};
+    const std::vector<imva::DropColorEntry> list = {entry(20, 20, 200)};
+    const Outcome eight = Call(dropcolor_reference::DoDropColor, page(8), gray, list, bg, keep, 254, 10);
+    const Outcome seven = Call(dropcolor_reference::DoDropColor, page(7), gray, list, bg, keep, 254, 10);
+    ASSERT_EQ(eight.result, 0);
+    ASSERT_NE(std::vector<uint8_t>(eight.out.begin() + 8, eight.out.end()),
+              std::vector<uint8_t>(seven.out.begin() + 8, seven.out.end()))
+        << "the far pixels' count moves the white point";
+    for (int far : {7, 8, 9}) {
+        const Outcome want = Call(dropcolor_reference::DoDropColor, page(far), gray, list, bg, keep, 254, 10);
+        const Outcome got = Call(imva::DoDropColor, page(far), gray, list, bg, keep, 254, 10);
+        EXPECT_EQ(got.out, want.out) << far << " far pixels";
     }
 }
 

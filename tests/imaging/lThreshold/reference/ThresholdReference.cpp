@@ -1,8 +1,8 @@
 /* The dynamic threshold's driver, gamma conversion, edge marks and cell
  * binarisation as they were written first, in one thread: the reference
  * that the threaded routines must match byte for byte. The routines they
- * share with the library (the page mean, the gamma table, the cell rule,
- * the packing) are the library's. */
+ * share with the library (the page mean, the gamma table, the packing) are
+ * the library's; the cell rule's first version is in CellRuleReference.cpp. */
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -204,7 +204,7 @@ void BinarizeCells(const CellImages& im, const NIDATA* ni, int32_t M, int32_t mo
             for (int64_t x = 0; x < im.Wr; ++x) {
                 const Side side = x <= 2 ? Side::Left : (im.Wr > 6 && x <= im.Wr - 4) ? Side::Interior : Side::Right;
                 if (im.E[y * im.Wr + x]) {
-                    ThresholdEdgeCell(im, y, x, k, mode, side);
+                    EdgeCell(im, y, x, k, mode, side);
                 } else if (im.R[y * im.Wr + x] < M) {
                     FillBelow(im, y * k, (y + 1) * k, x * k, (x + 1) * k, M);
                 }
