@@ -72,6 +72,13 @@ int32_t bgpGetRGBChannelSequence(int32_t lSamplesPerPixel, int32_t lChannelSeq, 
         BGP_WRONG_PARAM();
         return kBgpWrongParam;
     }
+    /* A fourth-first order puts B at byte 3, past a three-byte pixel: every
+     * read would take the next pixel's byte and the line's last one the byte
+     * after the line. */
+    if (lSamplesPerPixel == 3 && lChannelSeq == 5) {
+        BGP_WRONG_PARAM();
+        return kBgpWrongParam;
+    }
     for (int32_t k = 0; k < lSamplesPerPixel && k < 4; ++k) plSequence[k] = k;
     if (lSamplesPerPixel > 1) {
         static constexpr int32_t kOrder[6][4] = {{0, 1, 2, 0}, {0, 1, 2, 0}, {0, 1, 2, 3},

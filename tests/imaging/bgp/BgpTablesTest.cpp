@@ -52,6 +52,7 @@ TEST(BgpChannels, GiveTheByteOffsetsOfEachOrder) {
     const int32_t expect[6][4] = {{0, 1, 2, 0}, {0, 1, 2, 0}, {0, 1, 2, 3}, {2, 1, 0, 0}, {2, 1, 0, 3}, {1, 2, 3, 0}};
     for (int32_t samples : {3, 4})
         for (int32_t seq = 0; seq <= 5; ++seq) {
+            if (samples == 3 && seq == 5) continue;
             int32_t s[4] = {9, 9, 9, 9};
             ASSERT_EQ(imva::bgpGetRGBChannelSequence(samples, seq, s), 1);
             for (int k = 0; k < 4; ++k) EXPECT_EQ(s[k], expect[seq][k]) << samples << " " << seq;
@@ -62,6 +63,8 @@ TEST(BgpChannels, GiveTheByteOffsetsOfEachOrder) {
     EXPECT_EQ(one[1], 9);
     for (int32_t bad : {6, -1}) EXPECT_EQ(imva::bgpGetRGBChannelSequence(3, bad, one), -2);
     EXPECT_EQ(imva::bgpGetRGBChannelSequence(2, 0, one), -2);
+    /* B at byte 3 lies outside a three-byte pixel */
+    EXPECT_EQ(imva::bgpGetRGBChannelSequence(3, 5, one), -2);
 }
 
 TEST(BgpHistogram, CountsOnlyUnderTheMaskValueAndAccumulates) {
@@ -218,3 +221,16 @@ TEST(BgpRecords, ThePublicColourEntryClampsItsBytesAndWidensTheRest) {
 }
 
 }  // namespace
+
+TEST(BgpChannels, AThreeBytePixelWithAFourthFirstOrderIsRefusedUnread) {
+    /* one line of two pixels, exactly as long as its bytes: a read of B at
+     * byte 3 would take the next pixel's byte and, on the last pixel, the
+     * byte after the line */
+    std::vector<uint8_t> page(6, 40), mask(2, 0);
+    for (int32_t mode : {4, 8})
+        EXPECT_EQ(imva::bgpCheckImageCOI(page.data(), mask.data(), 8, 3, 5, 2, 1, 6, 2, 1, 2, mode, 1, 0, 100), -2)
+            << mode;
+    EXPECT_EQ(mask, std::vector<uint8_t>(2, 0));
+    EXPECT_EQ(imva::bgpCheckImageCOI(page.data(), mask.data(), 8, 3, 3, 2, 1, 6, 2, 1, 2, 8, 1, 0, 100), 1);
+    EXPECT_EQ(mask, std::vector<uint8_t>(2, 1));
+}
