@@ -30,6 +30,8 @@ int HistogramRoute::Fill() {
     const int nh = newHeight_;
     uint8_t* mask = nullptr;
     if (!ImvaAllocArray(uint64_t(W_) * uint64_t(nh), &mask)) return -4001;
+    /* Each mask byte is its pixel's alone: the rows are shared over the team. */
+#pragma omp parallel for schedule(static)
     for (int y = 0; y < nh; ++y)
         for (int x = 0; x < W_; ++x) {
             const bool below = At(work_, x, y) < valley_;

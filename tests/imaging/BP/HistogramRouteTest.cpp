@@ -1,7 +1,9 @@
 /* The histogram route on pages whose histograms, points and infrared
  * planes are designed, so the levels and verdicts follow by hand. */
 #include <gtest/gtest.h>
+#include <omp.h>
 
+#include <tuple>
 #include <vector>
 
 #include "BP/BPHistogramRoute.h"
@@ -173,6 +175,42 @@ TEST(HistogramRoute, EachWalkerOfTheFillStopsAtThePaperEdge) {
         EXPECT_EQ(r.second, 229);
         EXPECT_GE(r.numInfo, 200) << b.x << ", " << b.y;
     }
+}
+
+/* Pages whose dark backing is filled white around the paper (the last one
+ * stops at the opening: its mask crosses the middle row), of odd sizes,
+ * with text and a dark block on the paper away from the middle row and
+ * column, judged at 1 and 8 threads: each outcome is the one the
+ * single-threaded fill gave (stored). */
+TEST(HistogramRoute, FilledPagesGiveTheStoredOutcomesOnOneThreadAndEight) {
+    const struct Case {
+        int w, h;
+        pagegen::Rect paper, text, block;
+        Outcome want;
+    } cases[] = {
+        {500, 400, {40, 40, 420, 260}, {60, 60, 150, 100}, {300, 230, 60, 50}, {0, 124, 19, 229, 19, 3320, -1, 1}},
+        {501, 401, {31, 45, 437, 301}, {50, 70, 160, 90}, {300, 260, 41, 37}, {0, 124, 19, 229, 19, 2685, -1, 1}},
+        {333, 517, {20, 25, 290, 470}, {30, 40, 120, 180}, {200, 300, 30, 50}, {0, 124, 19, 229, 19, 4741, -1, 1}},
+        {577, 211, {15, 12, 545, 187}, {40, 20, 200, 70}, {400, 130, 20, 20}, {0, 33, 19, 39, 19, 3187, -1, 1}},
+    };
+    const int before = omp_get_max_threads();
+    for (const Case& c : cases) {
+        pagegen::Canvas canvas(c.w, c.h, 40, 8);
+        canvas.Paper(c.paper, 230, 2.0);
+        canvas.Paragraph(c.text, 16, 2);
+        canvas.FillRect(c.block, 40, 40, 40);
+        canvas.FillRect({0, c.h - 1, c.w, 1}, 20, 20, 20);
+        const auto page = canvas.Gray();
+        for (int threads : {1, 8}) {
+            omp_set_num_threads(threads);
+            const Outcome r = Judge(page, c.w, c.h, 200, 40, 50);
+            const Outcome& w = c.want;
+            EXPECT_EQ(std::make_tuple(r.answer, r.valley, r.first, r.second, r.margin, r.numInfo, r.irThreshold, r.scale),
+                      std::make_tuple(w.answer, w.valley, w.first, w.second, w.margin, w.numInfo, w.irThreshold, w.scale))
+                << c.w << "x" << c.h << ", " << threads << " threads";
+        }
+    }
+    omp_set_num_threads(before);
 }
 
 }  // namespace
