@@ -53,6 +53,7 @@ public:
     int backLevel() const { return back_; }
     int valleyLevel() const { return valley_; }
     int numInfo() const { return numInfo_; }
+    int levelPoints() const { return levelPoints_; } /* of the level image; 0 when not judged on it */
     int borderMargin() const { return borderMargin_; }
     bool afterGrayQuality() const { return afterGQ_; }
     int irThreshold() const { return irThreshold_; }
@@ -125,6 +126,7 @@ private:
     bool confirmed_ = false, tentative_ = false;
     int irThreshold_ = -1;
     /* Points and classes. */
+    int levelPoints_ = 0;
     int borderMargin_ = 9, numInfo_ = 0, histPeakLevel_ = 0, numClasses_ = 0, largest_ = 0, highest_ = 0;
 };
 

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "BPContrastPoints.h"
 #include "BPHistogramRoute.h"
 #include "BPLog.h"
 #include "Imva/ImvaBuffers.h"
@@ -29,6 +30,8 @@ int HistogramRoute::Fill() {
     const int nh = newHeight_;
     uint8_t* mask = nullptr;
     if (!ImvaAllocArray(uint64_t(W_) * uint64_t(nh), &mask)) return -4001;
+    /* Each mask byte is its pixel's alone: the rows are shared over the team. */
+#pragma omp parallel for schedule(static)
     for (int y = 0; y < nh; ++y)
         for (int x = 0; x < W_; ++x) {
             const bool below = At(work_, x, y) < valley_;
@@ -278,35 +281,7 @@ int HistogramRoute::Points() {
     for (int v = 1; v < 256; ++v)
         if (hist_[v] > hist_[histPeakLevel_]) histPeakLevel_ = v;
     memset(hist_, 0, sizeof hist_);
-    const int bm = borderMargin_;
-    numInfo_ = 0;
-    auto record = [&](int x, int y) {
-        if (numInfo_ <= numInfoMax_) {
-            points_[numInfo_].x = x;
-            points_[numInfo_].y = y;
-        }
-        At(info_, x, y) = 0;
-        ++numInfo_;
-    };
-    auto inner = [](int v) { return v >= 1 && v <= 254; };
-    for (int y = bm; y < nh - bm; ++y)
-        for (int x = bm; x < W_ - bm; ++x) {
-            const int p = At(work_, x, y), R = At(work_, x + 1, y), D = At(work_, x, y + 1);
-            const int U = At(work_, x, y - 1), L = At(work_, x - 1, y);
-            const int UL = At(work_, x - 1, y - 1), UR = At(work_, x + 1, y - 1);
-            const int DL = At(work_, x - 1, y + 1), DR = At(work_, x + 1, y + 1);
-            ++hist_[p];
-            bool horizontal = false;
-            if (afterGQ_ || (inner(p) && inner(R) && D != 255 && UL != 255 && U != 255 && UR != 255 && L != 255 &&
-                             DL != 255 && DR != 255)) {
-                horizontal = std::abs(p - R) > infoDiffTH_;
-                if (horizontal) record(x, y);
-            }
-            if (afterGQ_ || (!horizontal && inner(p) && inner(D) && R != 255 && UL != 255 && U != 255 && UR != 255 &&
-                             L != 255 && DL != 255 && DR != 255)) {
-                if (std::abs(p - D) > infoDiffTH_) record(x, y);
-            }
-        }
+    numInfo_ = BPContrastPoints(work_, W_, nh, borderMargin_, infoDiffTH_, afterGQ_, numInfoMax_, points_, info_, hist_);
     return kContinue;
 }
 

@@ -28,21 +28,33 @@ int HistogramRoute::Verdict() {
         const int limit = maxHistIndex_ < 11 ? 50 : maxHistIndex_ - 10;
         const int gain = maxHistIndex_ < 11 ? 5222 : int((255.0 / limit) * 1024.0);
         if (!ImvaAllocArray(uint64_t(W_) * uint64_t(nh), &level_)) return -4001;
-        for (int64_t i = 0; i < int64_t(W_) * nh; ++i) {
-            const int g = work_[i];
-            level_[i] = g < limit ? ((g * gain) >> 10 < 221 ? 0 : 255) : 255;
-        }
+        /* Each level byte is its pixel's alone: the rows are shared over the team. */
+#pragma omp parallel for schedule(static)
+        for (int y = 0; y < nh; ++y)
+            for (int64_t i = int64_t(y) * W_; i < int64_t(y + 1) * W_; ++i) {
+                const int g = work_[i];
+                level_[i] = g < limit ? ((g * gain) >> 10 < 221 ? 0 : 255) : 255;
+            }
         Dump(level_, 200, "blank_level.tif");
-        int n = 0;
-        for (int y = bm; y < nh - bm; ++y)
+        auto edge = [&](int x, int y) { return std::abs(At(level_, x, y) - At(level_, x + 1, y)) > infoDiffTH_; };
+        /* The rows in order until the list is full; the rows after it are
+         * only counted, over the team. */
+        int n = 0, y = bm;
+        for (; y < nh - bm && n <= numInfoMax_; ++y)
             for (int x = bm; x < W_ - bm; ++x)
-                if (std::abs(At(level_, x, y) - At(level_, x + 1, y)) > infoDiffTH_) {
+                if (edge(x, y)) {
                     if (n <= numInfoMax_) {
                         points_[n].x = x;
                         points_[n].y = y;
                     }
                     ++n;
                 }
+        int rest = 0;
+#pragma omp parallel for schedule(static) reduction(+ : rest)
+        for (int r = y; r < nh - bm; ++r)
+            for (int x = bm; x < W_ - bm; ++x) rest += edge(x, r);
+        n += rest;
+        levelPoints_ = n;
         if (n >= numInfo_) return LevelVerdict(n);
     }
     return PointVerdict();

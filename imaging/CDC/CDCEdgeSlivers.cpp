@@ -80,10 +80,16 @@ void cdcPaintEdgeSlivers(const CdcEdgeSlivers& f, uint8_t* page, int width, int 
      * them. */
     std::vector<int> rows(size_t(height) * 2), cols(size_t(width) * 2);
     for (int pass = 0; pass < 2; ++pass) {
-        for (int y = 0; y < height; ++y)
-            rows[2 * y] = run(0, y, 1, 0, f.bandX), rows[2 * y + 1] = run(width - 1, y, -1, 0, f.bandX);
-        for (int x = 0; x < width; ++x)
-            cols[2 * x] = run(x, 0, 0, 1, f.bandY), cols[2 * x + 1] = run(x, height - 1, 0, -1, f.bandY);
+        /* The runs only read the page: they are measured over the team. */
+#pragma omp parallel
+        {
+#pragma omp for schedule(static) nowait
+            for (int y = 0; y < height; ++y)
+                rows[2 * y] = run(0, y, 1, 0, f.bandX), rows[2 * y + 1] = run(width - 1, y, -1, 0, f.bandX);
+#pragma omp for schedule(static)
+            for (int x = 0; x < width; ++x)
+                cols[2 * x] = run(x, 0, 0, 1, f.bandY), cols[2 * x + 1] = run(x, height - 1, 0, -1, f.bandY);
+        }
         for (int y = 0; y < height; ++y) paint(0, y, 1, 0, rows[2 * y]), paint(width - 1, y, -1, 0, rows[2 * y + 1]);
         for (int x = 0; x < width; ++x) paint(x, 0, 0, 1, cols[2 * x]), paint(x, height - 1, 0, -1, cols[2 * x + 1]);
     }

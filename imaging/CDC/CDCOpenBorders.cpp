@@ -50,11 +50,20 @@ CdcOpenBorders cdcOpenBorders(CDC_INFO* info, double tanV, int rows, int backing
     int &R_X = info->nBorderPos_R_X, &R_Y = info->nBorderPos_R_Y;
     if (R_X - L_X < 4 || B_Y - T_Y < 4) return open;
     auto at = [&](int x, int y) { return lum[size_t(y) * size_t(step) + size_t(x)]; };
-    /* The paper: the bright part of the middle of the box. */
+    /* The paper: the bright part of the middle of the box (inside the grid),
+     * its rows counted over the team. */
     Histogram paper;
-    for (int y = T_Y + (B_Y - T_Y) / 4; y < B_Y - (B_Y - T_Y) / 4; ++y)
-        for (int x = L_X + (R_X - L_X) / 4; x < R_X - (R_X - L_X) / 4; ++x)
-            if (y >= 0 && y < rows && x >= 0 && x < W) paper.Add(at(x, y));
+    const int py0 = std::max(T_Y + (B_Y - T_Y) / 4, 0), py1 = std::min(B_Y - (B_Y - T_Y) / 4, rows);
+    const int px0 = std::max(L_X + (R_X - L_X) / 4, 0), px1 = std::min(R_X - (R_X - L_X) / 4, W);
+    if (py0 < py1 && px0 < px1) {
+        long* bins = paper.bins;
+#pragma omp parallel for schedule(static) reduction(+ : bins[:256])
+        for (int y = py0; y < py1; ++y) {
+            const uint8_t* row = lum + size_t(y) * size_t(step);
+            for (int x = px0; x < px1; ++x) ++bins[row[x]];
+        }
+        paper.count = long(py1 - py0) * (px1 - px0);
+    }
     if (paper.count == 0) return open;
     const int level = paper.Level(0.9);
     auto isPaper = [&](const Histogram& h) { return std::abs(h.Level(kBandShare) - level) <= kPaperTolerance; };

@@ -19,15 +19,21 @@ inline uint64_t BottomRight(uint64_t size, uint64_t outSize, uint64_t i, uint64_
     return size - 1 - (outSize - 1 - i) * step;
 }
 
+/* Below this many output pixels a team costs more than it saves. */
+constexpr uint64_t kReduceTeamCells = uint64_t(1) << 16;
+
 /* Fills a new image of g.rows x g.cols pixels of `bytes` bytes each;
  * pixel(dst, row, col) writes one output pixel from source (row, col). */
 template <typename Pixel>
 int ReduceToImage(Grid g, uint64_t height, uint64_t width, int64_t step, bool bottomRight, uint64_t bytes,
                   uint8_t** out, Pixel pixel) {
-    uint64_t cells = g.rows * g.cols;
+    const uint64_t cells = g.rows * g.cols;
     uint8_t* image = nullptr;
     if (cells > UINT64_MAX / bytes || !ImvaAllocArray(cells * bytes, &image)) return 0;
     const uint64_t s = static_cast<uint64_t>(step > 0 ? step : 1);
+    /* Each output pixel is one read of a sparse grid of the page, which
+     * waits on memory: a page's rows are shared over the team. */
+#pragma omp parallel for schedule(static) if (cells >= kReduceTeamCells)
     for (uint64_t i = 0; i < g.rows; ++i) {
         const uint64_t row = bottomRight ? BottomRight(height, g.rows, i, s) : i * s;
         uint8_t* dst = image + i * g.cols * bytes;

@@ -48,6 +48,12 @@ struct Thumbnail {
     uint8_t At(int64_t i) const;
 };
 
+/* Fills t.T with every f-th pixel of every f-th row of the page (the
+ * layout ni gives): the gray byte, or (c0 + 2 c1 + c2) / 4 of a colour
+ * pixel, 128 taken as 127; each adds one to t.h. Rows are shared over the
+ * OpenMP team. */
+void SampleThumbnail(const uint8_t* input, const NIDATA* ni, int32_t f, Thumbnail& t);
+
 int32_t GetMean(const uint8_t* input, uint32_t W, uint32_t H, uint8_t* mean, uint8_t* lightFlag, NIDATA* ni);
 int32_t DetectPaperEdge(const uint8_t* input, uint8_t* buffer, NIDATA* ni, uint32_t W, uint32_t H, int32_t d,
                         Rect64* rect, int32_t e, int32_t* hillPeak, int32_t* hillEnd);

@@ -221,6 +221,27 @@ void TrimPaperArea(const uint8_t* T, int32_t level, Rect64* rect, int64_t Wp, in
         }
 }
 
+void SampleThumbnail(const uint8_t* input, const NIDATA* ni, int32_t f, Thumbnail& t) {
+    const PixelLayout px = LayoutOf(ni);
+    const uint64_t bpl = ni->InImage.BytesPerLine;
+    /* The samples lie f rows apart: the time goes in waiting on memory,
+     * which the team's threads do side by side. */
+    uint32_t h[256] = {};
+#pragma omp parallel for schedule(static) reduction(+ : h[:256])
+    for (int32_t y = 0; y < t.th; ++y) {
+        const uint8_t* row = input + uint64_t(y) * f * bpl + px.offset;
+        uint8_t* out = t.T + int64_t(y) * t.tw;
+        for (int32_t x = 0; x < t.tw; ++x) {
+            const uint8_t* p = row + uint64_t(x) * f * px.bytes;
+            uint8_t v = px.bytes == 1 ? p[0] : uint8_t((p[0] + 2 * p[1] + p[2]) >> 2);
+            if (v == 128) v = 127;
+            out[x] = v;
+            ++h[v];
+        }
+    }
+    for (int v = 0; v < 256; ++v) t.h[v] += h[v];
+}
+
 int32_t DetectPaperEdge(const uint8_t* input, uint8_t* buffer, NIDATA* ni, uint32_t W, uint32_t H, int32_t d,
                         Rect64* rect, int32_t e, int32_t* hillPeak, int32_t* hillEnd) {
     LT_LOG("%d:[%s:%d] DetectPaperEdge in\n");
@@ -236,19 +257,7 @@ int32_t DetectPaperEdge(const uint8_t* input, uint8_t* buffer, NIDATA* ni, uint3
     if (bits != 8 && bits != 24 && bits != 32) {
         result = -4002;
     } else {
-        const PixelLayout px = LayoutOf(ni);
-        const uint64_t bpl = ni->InImage.BytesPerLine;
-        for (int32_t y = 0; y < t.th; ++y) {
-            const uint8_t* row = input + uint64_t(y) * f * bpl + px.offset;
-            uint8_t* out = t.T + int64_t(y) * t.tw;
-            for (int32_t x = 0; x < t.tw; ++x) {
-                const uint8_t* p = row + uint64_t(x) * f * px.bytes;
-                uint8_t v = px.bytes == 1 ? p[0] : uint8_t((p[0] + 2 * p[1] + p[2]) >> 2);
-                if (v == 128) v = 127;
-                out[x] = v;
-                ++t.h[v];
-            }
-        }
+        SampleThumbnail(input, ni, f, t);
         DetectBackgroundColor(input, t.T, ni, t.tw, t.th, e);
         const LtModuleValues& mv = LtValues();
         const int32_t bg = ni->InImage.BackgroundColor;
@@ -307,8 +316,9 @@ int32_t GetMean(const uint8_t* input, uint32_t W, uint32_t H, uint8_t* mean, uin
         const int64_t l = rect.left / f, t = rect.top / f, r = rect.right / f, b = rect.bottom / f;
         const uint8_t* T2 = buffer + tw * th;
         uint32_t hist[256] = {};
-        double sum = 0;
-        uint64_t count = 0;
+        /* Whole levels: every partial sum is a whole number, so the integer
+         * sum is the number a sum of doubles reaches. */
+        uint64_t sum = 0, count = 0;
         for (int64_t y = std::max<int64_t>(t, 0); y < std::min<int64_t>(b, int64_t(th)); ++y) {
             const uint8_t* row = T2 + y * int64_t(tw);
             int64_t j = std::max<int64_t>(l, 0);
@@ -324,7 +334,7 @@ int32_t GetMean(const uint8_t* input, uint32_t W, uint32_t H, uint8_t* mean, uin
                 ++hist[row[c]];
             }
         }
-        *mean = count ? uint8_t(sum / double(count)) : 0;
+        *mean = count ? uint8_t(double(sum) / double(count)) : 0;
         const uint64_t limit = count / 100;
         uint64_t dark = 0;
         *lightFlag = 1;

@@ -1,7 +1,10 @@
 /* The histogram route on pages whose histograms, points and infrared
  * planes are designed, so the levels and verdicts follow by hand. */
 #include <gtest/gtest.h>
+#include <omp.h>
 
+#include <random>
+#include <tuple>
 #include <vector>
 
 #include "BP/BPHistogramRoute.h"
@@ -15,7 +18,7 @@ using namespace imva;
 
 struct Outcome {
     int answer;
-    int valley, first, second, margin, numInfo, irThreshold, scale;
+    int valley, first, second, margin, numInfo, irThreshold, scale, levelPoints;
 };
 
 Outcome Judge(const std::vector<uint8_t>& gray, int w, int h, int res, int bg, double t,
@@ -28,7 +31,7 @@ Outcome Judge(const std::vector<uint8_t>& gray, int w, int h, int res, int bg, d
     HistogramRoute route(in);
     const int answer = route.Run();
     return {answer,           route.valleyLevel(),  route.firstPeak(), route.secondPeak(),
-            route.borderMargin(), route.numInfo(), route.irThreshold(), route.scale()};
+            route.borderMargin(), route.numInfo(), route.irThreshold(), route.scale(), route.levelPoints()};
 }
 
 TEST(HistogramRoute, AUniformPageHasNoUsableLevels) {
@@ -173,6 +176,71 @@ TEST(HistogramRoute, EachWalkerOfTheFillStopsAtThePaperEdge) {
         EXPECT_EQ(r.second, 229);
         EXPECT_GE(r.numInfo, 200) << b.x << ", " << b.y;
     }
+}
+
+auto Fields(const Outcome& o) {
+    return std::make_tuple(o.answer, o.valley, o.first, o.second, o.margin, o.numInfo, o.irThreshold, o.scale,
+                           o.levelPoints);
+}
+
+/* Pages whose dark backing is filled white around the paper (the last one
+ * stops at the opening: its mask crosses the middle row), of odd sizes,
+ * with text and a dark block on the paper away from the middle row and
+ * column, judged at 1 and 8 threads: each outcome is the one the
+ * single-threaded fill gave (stored). */
+TEST(HistogramRoute, FilledPagesGiveTheStoredOutcomesOnOneThreadAndEight) {
+    const struct Case {
+        int w, h;
+        pagegen::Rect paper, text, block;
+        Outcome want;
+    } cases[] = {
+        {500, 400, {40, 40, 420, 260}, {60, 60, 150, 100}, {300, 230, 60, 50}, {0, 124, 19, 229, 19, 3320, -1, 1, 0}},
+        {501, 401, {31, 45, 437, 301}, {50, 70, 160, 90}, {300, 260, 41, 37}, {0, 124, 19, 229, 19, 2685, -1, 1, 0}},
+        {333, 517, {20, 25, 290, 470}, {30, 40, 120, 180}, {200, 300, 30, 50}, {0, 124, 19, 229, 19, 4741, -1, 1, 0}},
+        {577, 211, {15, 12, 545, 187}, {40, 20, 200, 70}, {400, 130, 20, 20}, {0, 33, 19, 39, 19, 3187, -1, 1, 0}},
+    };
+    const int before = omp_get_max_threads();
+    for (const Case& c : cases) {
+        pagegen::Canvas canvas(c.w, c.h, 40, 8);
+        canvas.Paper(c.paper, 230, 2.0);
+        canvas.Paragraph(c.text, 16, 2);
+        canvas.FillRect(c.block, 40, 40, 40);
+        canvas.FillRect({0, c.h - 1, c.w, 1}, 20, 20, 20);
+        const auto page = canvas.Gray();
+        for (int threads : {1, 8}) {
+            omp_set_num_threads(threads);
+            const Outcome r = Judge(page, c.w, c.h, 200, 40, 50);
+            EXPECT_EQ(Fields(r), Fields(c.want)) << c.w << "x" << c.h << ", " << threads << " threads";
+        }
+    }
+    omp_set_num_threads(before);
+}
+
+/* Pages judged on their level image, of odd sizes, with few contrast
+ * points and with more than the list keeps, at 1 and 8 threads: each
+ * outcome is the one the single-threaded verdict gave (stored). */
+TEST(HistogramRoute, LevelVerdictsGiveTheStoredOutcomesOnOneThreadAndEight) {
+    const struct Case {
+        int w, h, dots, bg;
+        Outcome want;
+    } cases[] = {
+        {500, 500, 21, 150, {0, 250, 0, 255, 19, 84, -1, 1, 42}},
+        {777, 555, 5000, 150, {0, 250, 0, 255, 7, 1218, -1, 4, 608}},
+        {501, 599, 2999, 150, {0, 250, 0, 255, 19, 11788, -1, 1, 5904}},
+        {599, 599, 20000, 150, {0, 250, 0, 255, 19, 72586, -1, 1, 36324}},
+    };
+    const int before = omp_get_max_threads();
+    std::mt19937 rng(79);
+    for (const Case& c : cases) {
+        std::vector<uint8_t> page(size_t(c.w) * c.h, 255);
+        for (int k = 0; k < c.dots; ++k) page[size_t(20 + rng() % (c.h - 40)) * c.w + 20 + rng() % (c.w - 40)] = 0;
+        for (int threads : {1, 8}) {
+            omp_set_num_threads(threads);
+            const Outcome r = Judge(page, c.w, c.h, 200, c.bg, 50);
+            EXPECT_EQ(Fields(r), Fields(c.want)) << c.w << "x" << c.h << ", " << threads << " threads";
+        }
+    }
+    omp_set_num_threads(before);
 }
 
 }  // namespace

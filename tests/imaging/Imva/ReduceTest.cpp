@@ -1,5 +1,6 @@
 /* Reductions, bit matrices and automatic thresholds. */
 #include <gtest/gtest.h>
+#include <omp.h>
 
 #include <random>
 #include <vector>
@@ -61,6 +62,58 @@ TEST(ImvaReduce, BottomRightAndTopLeftSamplingOnRandomSizes) {
             for (uint64_t j = 0; j < w / hs; ++j) EXPECT_EQ(bits[i][j], gray[i * vs * w + j * hs] > 100 ? 1 : 0);
         ImvaFreeMatrix8u(&bits);
     }
+}
+
+/* Pages with enough samples for the team, odd widths among them: at 1 and
+ * 8 threads every reduction gives each output pixel from its bottom-right
+ * (or, from a 1-bit page, its own) source pixel. */
+TEST(ImvaReduce, TeamSizedPagesGiveEachPixelFromItsSource) {
+    const struct {
+        uint64_t w, h;
+        int step;
+    } cases[] = {{2464, 3498, 6}, {1601, 1203, 5}, {257, 256, 1}, {2465, 661, 9}};
+    const int before = omp_get_max_threads();
+    for (const auto& c : cases)
+        for (int threads : {1, 8}) {
+            SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " step " << c.step << ", " << threads << " threads");
+            omp_set_num_threads(threads);
+            const uint64_t ow = c.w / c.step, oh = c.h / c.step;
+            auto at = [&](uint64_t i, uint64_t j) {
+                return (c.h - 1 - (oh - 1 - i) * c.step) * c.w + (c.w - 1 - (ow - 1 - j) * c.step);
+            };
+            const auto gray = Random(c.w * c.h, uint32_t(c.w));
+            uint8_t* g = nullptr;
+            uint64_t gw = 0, gh = 0;
+            ASSERT_EQ(ImvaScaleDownGray(gray.data(), c.h, c.w, &g, &gh, &gw, c.step), 1);
+            bool same = gw == ow && gh == oh && g[0] == gray[at(0, 1)];
+            for (uint64_t k = 1; k < ow * oh && same; ++k) same = g[k] == gray[at(k / ow, k % ow)];
+            EXPECT_TRUE(same) << "gray";
+            ImvaFreeBytes(&g);
+            const auto rgb = Random(c.w * c.h * 3, uint32_t(c.h));
+            uint8_t *colour = nullptr, *lum = nullptr;
+            ASSERT_EQ(ImvaScaleDownColor(rgb.data(), c.h, c.w, &colour, &gh, &gw, c.step), 1);
+            ASSERT_EQ(ImvaScaleDownColorToGray(rgb.data(), &lum, c.w, c.h, &gw, &gh, c.step), 1);
+            same = true;
+            for (uint64_t k = 0; k < ow * oh && same; ++k) {
+                const uint8_t* p = &rgb[3 * at(k / ow, k % ow)];
+                same = colour[3 * k] == p[0] && colour[3 * k + 1] == p[1] && colour[3 * k + 2] == p[2] &&
+                       lum[k] == uint8_t((19595u * p[0] + 38470u * p[1] + 7471u * p[2]) >> 16);
+            }
+            EXPECT_TRUE(same) << "colour";
+            ImvaFreeBytes(&colour);
+            ImvaFreeBytes(&lum);
+            const uint64_t bpl = (c.w + 7) / 8 + 1; /* a padded row */
+            const auto bw = Random(bpl * c.h, uint32_t(c.w + c.h));
+            uint8_t* expanded = nullptr;
+            ASSERT_EQ(ImvaBWToGray(bw.data(), bpl, &expanded, int32_t(c.w), int32_t(c.h)), 1);
+            same = true;
+            for (uint64_t y = 0; y < c.h && same; ++y)
+                for (uint64_t x = 0; x < c.w && same; ++x)
+                    same = expanded[y * c.w + x] == (((bw[y * bpl + x / 8] >> (7 - x % 8)) & 1) ? 0 : 255);
+            EXPECT_TRUE(same) << "1-bit";
+            ImvaFreeBytes(&expanded);
+        }
+    omp_set_num_threads(before);
 }
 
 TEST(ImvaReduce, GrayToBitsSamplesEveryThirdColumn) {
