@@ -238,16 +238,25 @@ int32_t DetectPaperEdge(const uint8_t* input, uint8_t* buffer, NIDATA* ni, uint3
     } else {
         const PixelLayout px = LayoutOf(ni);
         const uint64_t bpl = ni->InImage.BytesPerLine;
-        for (int32_t y = 0; y < t.th; ++y) {
-            const uint8_t* row = input + uint64_t(y) * f * bpl + px.offset;
-            uint8_t* out = t.T + int64_t(y) * t.tw;
-            for (int32_t x = 0; x < t.tw; ++x) {
-                const uint8_t* p = row + uint64_t(x) * f * px.bytes;
-                uint8_t v = px.bytes == 1 ? p[0] : uint8_t((p[0] + 2 * p[1] + p[2]) >> 2);
-                if (v == 128) v = 127;
-                out[x] = v;
-                ++t.h[v];
+        /* The thumbnail's rows over the threads, each counting its own
+         * histogram; the counts are summed. */
+#pragma omp parallel if (int64_t(t.tw) * t.th >= (int64_t(1) << 16))
+        {
+            uint32_t h[256] = {};
+#pragma omp for schedule(static)
+            for (int32_t y = 0; y < t.th; ++y) {
+                const uint8_t* row = input + uint64_t(y) * f * bpl + px.offset;
+                uint8_t* out = t.T + int64_t(y) * t.tw;
+                for (int32_t x = 0; x < t.tw; ++x) {
+                    const uint8_t* p = row + uint64_t(x) * f * px.bytes;
+                    uint8_t v = px.bytes == 1 ? p[0] : uint8_t((p[0] + 2 * p[1] + p[2]) >> 2);
+                    if (v == 128) v = 127;
+                    out[x] = v;
+                    ++h[v];
+                }
             }
+#pragma omp critical(lt_paper_edge_histogram)
+            for (int v = 0; v < 256; ++v) t.h[v] += h[v];
         }
         DetectBackgroundColor(input, t.T, ni, t.tw, t.th, e);
         const LtModuleValues& mv = LtValues();
