@@ -100,60 +100,85 @@ inline __attribute__((always_inline)) void ChunkDistances(const uint8_t* __restr
 }
 
 #if IMVA_DROP_GATHER
-/* ChunkDistances eight pixels a step on AVX2. A pixel's lane holds R and G
- * as two 16-bit halves, another B and 1, so that a line's sum is two
- * multiply-adds: (w0 R + w1 G) + (w2 B - tl), with t = 1024 th + tl and
- * 0 <= tl < 1024, and (sum - t) >> 10 = ((sum + w2 B - tl) >> 10) - th.
- * Weights are at most 1024 either way. A step reads exactly its eight
- * pixels' bytes (3-byte pixels as two overlapping 16-byte reads); the pixels
- * after the last whole step take ChunkDistances. */
+/* Eight pixels on AVX2. A pixel's lane holds R and G as two 16-bit halves,
+ * another B and 1, so that a line's sum is two multiply-adds:
+ * (w0 R + w1 G) + (w2 B - tl), with t = 1024 th + tl and 0 <= tl < 1024, and
+ * (sum - t) >> 10 = ((sum + w2 B - tl) >> 10) - th. Weights are at most 1024
+ * either way. A step reads exactly its eight pixels' bytes (3-byte pixels as
+ * two overlapping 16-byte reads). */
+template <int kBytes>
+struct PixelLanes {
+    __m256i pickRG, pickB, one;
+    __attribute__((target("avx2"))) explicit PixelLanes(int first) {
+        alignas(32) int8_t sel[2][32];
+        for (int lane = 0; lane < 2; ++lane)
+            for (int q = 0; q < 4; ++q) {
+                /* 3-byte pixels: the high half holds pixels 4 to 7 from its byte 4. */
+                const int at = (kBytes == 3 ? 3 * q + 4 * lane : 4 * q) + first;
+                int8_t* rg = &sel[0][16 * lane + 4 * q];
+                int8_t* b1 = &sel[1][16 * lane + 4 * q];
+                rg[0] = int8_t(at), rg[1] = -1, rg[2] = int8_t(at + 1), rg[3] = -1;
+                b1[0] = int8_t(at + 2), b1[1] = -1, b1[2] = -1, b1[3] = -1;
+            }
+        pickRG = _mm256_load_si256(reinterpret_cast<const __m256i*>(sel[0]));
+        pickB = _mm256_load_si256(reinterpret_cast<const __m256i*>(sel[1]));
+        one = _mm256_set1_epi32(1 << 16);
+    }
+    /* The lanes of the eight pixels from c. */
+    __attribute__((target("avx2"), always_inline)) inline void Load(const uint8_t* c, __m256i* rg, __m256i* b1) const {
+        __m256i v;
+        if (kBytes == 3) {
+            const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c));
+            const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + 8));
+            v = _mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1);
+        } else {
+            v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(c));
+        }
+        *rg = _mm256_shuffle_epi8(v, pickRG);
+        *b1 = _mm256_or_si256(_mm256_shuffle_epi8(v, pickB), one);
+    }
+};
+
+/* A set's lines as AVX2 constants. */
+struct LinesAvx2 {
+    __m256i wRG[6], wB[6], th[6], cap;
+    int32_t m;
+    __attribute__((target("avx2"))) explicit LinesAvx2(const LineSet& set) : m(set.m) {
+        cap = _mm256_set1_epi32(set.cap);
+        for (int32_t i = 0; i < m; ++i) {
+            const DropLine& l = set.v[i];
+            const int32_t tl = l.t & 1023;
+            wRG[i] = _mm256_set1_epi32(int32_t(uint32_t(l.w[0] & 0xFFFF) | (uint32_t(l.w[1]) << 16)));
+            wB[i] = _mm256_set1_epi32(int32_t(uint32_t(l.w[2] & 0xFFFF) | (uint32_t(-tl) << 16)));
+            th[i] = _mm256_set1_epi32(l.t >> 10);
+        }
+    }
+    /* Eight pixels' distances to the nearest line, at most the cap. */
+    __attribute__((target("avx2"), always_inline)) inline __m256i Nearest(__m256i rg, __m256i b1) const {
+        __m256i best = cap;
+        for (int32_t i = 0; i < m; ++i) {
+            const __m256i d = _mm256_add_epi32(_mm256_madd_epi16(rg, wRG[i]), _mm256_madd_epi16(b1, wB[i]));
+            best = _mm256_min_epi32(best, _mm256_abs_epi32(_mm256_sub_epi32(_mm256_srai_epi32(d, 10), th[i])));
+        }
+        return best;
+    }
+};
+
+/* ChunkDistances eight pixels a step on AVX2; the pixels after the last
+ * whole step take ChunkDistances. */
 template <int kBytes, int kSets>
 __attribute__((target("avx2"))) void ChunkDistancesAvx2(const uint8_t* __restrict page, int first, int64_t begin,
                                                         int64_t end, const LineSet* sets, const ChunkOut<kSets>& to) {
-    alignas(32) int8_t sel[2][32];
-    for (int lane = 0; lane < 2; ++lane)
-        for (int q = 0; q < 4; ++q) {
-            /* 3-byte pixels: the high half holds pixels 4 to 7 from its byte 4. */
-            const int at = (kBytes == 3 ? 3 * q + 4 * lane : 4 * q) + first;
-            int8_t* rg = &sel[0][16 * lane + 4 * q];
-            int8_t* b1 = &sel[1][16 * lane + 4 * q];
-            rg[0] = int8_t(at), rg[1] = -1, rg[2] = int8_t(at + 1), rg[3] = -1;
-            b1[0] = int8_t(at + 2), b1[1] = -1, b1[2] = -1, b1[3] = -1;
-        }
-    const __m256i pickRG = _mm256_load_si256(reinterpret_cast<const __m256i*>(sel[0]));
-    const __m256i pickB = _mm256_load_si256(reinterpret_cast<const __m256i*>(sel[1]));
-    const __m256i one = _mm256_set1_epi32(1 << 16);
-    __m256i wRG[kSets][6], wB[kSets][6], th[kSets][6], cap[kSets];
-    for (int s = 0; s < kSets; ++s) {
-        cap[s] = _mm256_set1_epi32(sets[s].cap);
-        for (int32_t i = 0; i < sets[s].m; ++i) {
-            const DropLine& l = sets[s].v[i];
-            const int32_t tl = l.t & 1023;
-            wRG[s][i] = _mm256_set1_epi32(int32_t(uint32_t(l.w[0] & 0xFFFF) | (uint32_t(l.w[1]) << 16)));
-            wB[s][i] = _mm256_set1_epi32(int32_t(uint32_t(l.w[2] & 0xFFFF) | (uint32_t(-tl) << 16)));
-            th[s][i] = _mm256_set1_epi32(l.t >> 10);
-        }
-    }
+    const PixelLanes<kBytes> lanes(first);
+    const LinesAvx2 lines[2] = {LinesAvx2(sets[0]), LinesAvx2(sets[kSets - 1])};
     const int64_t n = end - begin;
     const uint8_t* c = page + begin * kBytes;
     int64_t j = 0;
     for (; j + 8 <= n; j += 8) {
-        __m256i v;
-        if (kBytes == 3) {
-            const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + 3 * j));
-            const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + 3 * j + 8));
-            v = _mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1);
-        } else {
-            v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(c + 4 * j));
-        }
-        const __m256i rg = _mm256_shuffle_epi8(v, pickRG);
-        const __m256i b1 = _mm256_or_si256(_mm256_shuffle_epi8(v, pickB), one);
+        __m256i rg, b1;
+        lanes.Load(c + kBytes * j, &rg, &b1);
         for (int s = 0; s < kSets; ++s) {
-            __m256i best = cap[s];
-            for (int32_t i = 0; i < sets[s].m; ++i) {
-                const __m256i d = _mm256_add_epi32(_mm256_madd_epi16(rg, wRG[s][i]), _mm256_madd_epi16(b1, wB[s][i]));
-                best = _mm256_min_epi32(best, _mm256_abs_epi32(_mm256_sub_epi32(_mm256_srai_epi32(d, 10), th[s][i])));
-            }
+            const __m256i best = lines[s].Nearest(rg, b1);
             if (to.out[s]) {
                 const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi32(best, best), 0x08);
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(to.out[s] + j), _mm256_castsi256_si128(packed));
@@ -241,27 +266,30 @@ struct TwoLighterTables {
     const int32_t *a, *b, *k;
 };
 
-/* MapTwoLighter's pixels [begin, stop) eight at a time while eight remain,
- * through the processor's table gathers: the lighter of the two passes'
- * table entries, or for a pixel of the keep label its keep byte's entry.
- * distA and distB hold the distances from pixel begin on. Returns the first
- * pixel it left. */
-__attribute__((target("avx2"))) int64_t TwoLighterGathered(uint8_t* out, const uint16_t* distA,
-                                                          const uint16_t* distB, const uint8_t* label,
-                                                          int32_t keepLabel, const uint8_t* keep, int64_t keepStep,
-                                                          int64_t begin, int64_t stop, const TwoLighterTables& t) {
+/* MapTwoLighter's pixels [begin, stop) eight at a time while eight remain:
+ * both passes' distances, then through the processor's table gathers the
+ * lighter of the two passes' table entries, or for a pixel of the keep label
+ * its keep byte's entry. Returns the first pixel it left. */
+template <int kBytes>
+__attribute__((target("avx2"))) int64_t TwoLighterAvx2(uint8_t* out, const uint8_t* page, int first,
+                                                      const LineSet* sets, const uint8_t* label, int32_t keepLabel,
+                                                      int64_t begin, int64_t stop, const TwoLighterTables& t) {
+    const PixelLanes<kBytes> lanes(first);
+    const LinesAvx2 linesA(sets[0]), linesB(sets[1]);
+    const uint8_t* keep = page + first + 1;
     const __m256i kept = _mm256_set1_epi32(keepLabel), lowByte = _mm256_set1_epi32(255);
-    const __m256i steps = _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(int(keepStep)));
+    const __m256i steps = _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(kBytes));
     int64_t p = begin;
     for (; p + 8 <= stop; p += 8) {
-        const __m256i da = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(distA + (p - begin))));
-        const __m256i db = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(distB + (p - begin))));
+        __m256i rg, b1;
+        lanes.Load(page + kBytes * p, &rg, &b1);
+        const __m256i da = linesA.Nearest(rg, b1), db = linesB.Nearest(rg, b1);
         __m256i v = _mm256_max_epi32(_mm256_i32gather_epi32(t.a, da, 4), _mm256_i32gather_epi32(t.b, db, 4));
         if (label) {
             const __m256i l = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(label + p)));
             const __m256i mine = _mm256_cmpeq_epi32(l, kept);
             if (!_mm256_testz_si256(mine, mine)) {
-                const int* base = reinterpret_cast<const int*>(keep + p * keepStep);
+                const int* base = reinterpret_cast<const int*>(keep + p * kBytes);
                 const __m256i bytes = _mm256_and_si256(
                     _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), base, steps, mine, 1), lowByte);
                 v = _mm256_blendv_epi8(v, _mm256_i32gather_epi32(t.k, bytes, 4), mine);
@@ -301,32 +329,30 @@ void MapTwoLighter(uint8_t* out, const uint8_t* pSrc, Layout px, const LineSet* 
     for (int32_t D = 0; D <= sets[1].cap; ++D) wideB[D] = b[D];
     for (int32_t g = 0; g < 256; ++g) wideK[g] = k[g];
     const TwoLighterTables wide{wideA, wideB, wideK};
-    static const bool gather = __builtin_cpu_supports("avx2");
 #endif
 #pragma omp parallel for schedule(static) if (N > 65536)
     for (int64_t begin = 0; begin < N; begin += kChunk) {
+        int64_t from = begin;
         const int64_t end = std::min(N, begin + kChunk);
-        uint16_t distA[kChunk], distB[kChunk];
-        Distances<2>(pSrc, px, begin, end, sets, ChunkOut<2>{{distA, distB}, nullptr});
-        auto lighter = [&](int64_t p) { return std::max(a[distA[p - begin]], b[distB[p - begin]]); };
 #if IMVA_DROP_GATHER
-        if (gather) {
+        if (kDistancesAvx2) {
             /* A keep byte is read as four: the last pixels are left to the
-             * loop below, so that no read passes the page. */
+             * loops below, so that no read passes the page. */
             const int64_t stop = std::min(end, N - 4);
-            const int64_t done = stop > begin ? TwoLighterGathered(out, distA, distB, label, keepLabel, keep,
-                                                                   keepStep, begin, stop, wide)
-                                              : begin;
-            for (int64_t p = done; p < end; ++p)
-                out[p] = label && label[p] == keepLabel ? k[keep[p * keepStep]] : lighter(p);
-            continue;
+            if (stop > begin)
+                from = px.bytes == 3 ? TwoLighterAvx2<3>(out, pSrc, px.first, sets, label, keepLabel, begin, stop, wide)
+                                     : TwoLighterAvx2<4>(out, pSrc, px.first, sets, label, keepLabel, begin, stop, wide);
+            if (from == end) continue;
         }
 #endif
+        uint16_t distA[kChunk], distB[kChunk];
+        Distances<2>(pSrc, px, from, end, sets, ChunkOut<2>{{distA, distB}, nullptr});
+        auto lighter = [&](int64_t p) { return std::max(a[distA[p - from]], b[distB[p - from]]); };
         if (!label) {
-            for (int64_t p = begin; p < end; ++p) out[p] = lighter(p);
+            for (int64_t p = from; p < end; ++p) out[p] = lighter(p);
             continue;
         }
-        for (int64_t p = begin; p < end; ++p) out[p] = label[p] == keepLabel ? k[keep[p * keepStep]] : lighter(p);
+        for (int64_t p = from; p < end; ++p) out[p] = label[p] == keepLabel ? k[keep[p * keepStep]] : lighter(p);
     }
 }
 
