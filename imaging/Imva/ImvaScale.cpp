@@ -13,6 +13,8 @@ namespace imva {
 namespace {
 
 constexpr int32_t kOne = 2048; /* weight 1.0 */
+/* Output bytes from which the rows are shared out over the threads. */
+constexpr int64_t kParallelBytes = int64_t(1) << 16;
 
 /* One output column or row: the source index, the neighbour to its right
  * (or below) and that neighbour's weight. */
@@ -87,9 +89,13 @@ struct Layout {
     int inBytes;  /* bytes of a source pixel */
     int outBytes; /* bytes of an output pixel */
     int offset;   /* first source byte taken into an output pixel */
+    /* Each output row depends only on its source rows: big outputs are
+     * shared out over the threads by rows. */
+    bool parallel() const { return int64_t(outWidth) * outHeight * outBytes >= kParallelBytes; }
 };
 
 void Nearest(const Layout& l, const Tap* cols, const Tap* rows, bool plainRows) {
+#pragma omp parallel for schedule(static) if (l.parallel())
     for (int32_t k = 0; k < l.outHeight; ++k) {
         const uint8_t* s = l.src + rows[k].first * l.srcStride;
         uint8_t* d = l.out + k * l.outStride;
@@ -127,6 +133,7 @@ void BilinearRow(const Layout& l, const Tap* cols, const uint8_t* s0, const uint
 }
 
 void Bilinear(const Layout& l, const Tap* cols, const Tap* rows) {
+#pragma omp parallel for schedule(static) if (l.parallel())
     for (int32_t k = 0; k < l.outHeight; ++k) {
         const uint8_t* s0 = l.src + rows[k].first * l.srcStride;
         const uint8_t* s1 = l.src + rows[k].second * l.srcStride;

@@ -391,7 +391,9 @@ long AutoColorDropoutMain(const uint8_t* pSrc, int32_t iW, int32_t iH, const uin
         w.Darken = AutoColorDropout_DropThreshold(out.BW.DropThreshold, &stored, &dy);
         out.BW.DropThreshold = uint8_t(stored);
     } else if (out.OutMode == 2) {
-        if (!*ppOut) *ppOut = Alloc(uint64_t(iW) * iH);
+        /* Every way to a gray page writes each of its bytes; one that fails
+         * frees it. */
+        if (!*ppOut) *ppOut = Alloc(uint64_t(iW) * iH, 0);
         w.Darken = AutoColorDropout_DropThreshold(out.Gray.DropThreshold, &stored, &dy);
         out.Gray.DropThreshold = uint8_t(stored);
     } else {

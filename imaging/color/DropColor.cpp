@@ -53,13 +53,21 @@ struct LineSet {
 
 constexpr int64_t kChunk = 2048;
 
+/* Where a chunk's distances go: out[s][j] for its pixel begin + j when out
+ * is given, and counted in hist[s] when hist is given. */
+template <int kSets>
+struct ChunkOut {
+    uint16_t* out[kSets];
+    int32_t (*hist)[4][500];
+};
+
 /* Distances of pixels [begin, end): for each set, to its nearest line, at
  * most its cap. The chunk's channels are first taken apart, so that the
  * lines run over whole vectors. Four histograms a set take turns so that a
  * run of equal distances does not wait on one counter. */
 template <int kBytes, int kSets>
 inline __attribute__((always_inline)) void ChunkDistances(const uint8_t* __restrict src, int64_t begin, int64_t end,
-                                                          const LineSet* sets, int32_t (*hist)[4][500]) {
+                                                          const LineSet* sets, const ChunkOut<kSets>& to) {
     int32_t r[kChunk], g[kChunk], b[kChunk], best[kChunk];
     const int64_t n = end - begin;
     const uint8_t* c = src + begin * kBytes;
@@ -76,9 +84,10 @@ inline __attribute__((always_inline)) void ChunkDistances(const uint8_t* __restr
                 best[j] = d < best[j] ? d : best[j];
             }
         }
-        uint16_t* __restrict dist = set.dist + begin;
-        for (int64_t j = 0; j < n; ++j) dist[j] = uint16_t(best[j]);
-        int32_t(*h)[500] = hist[s];
+        if (uint16_t* __restrict dist = to.out[s])
+            for (int64_t j = 0; j < n; ++j) dist[j] = uint16_t(best[j]);
+        if (!to.hist) continue;
+        int32_t(*h)[500] = to.hist[s];
         int64_t j = 0;
         for (; j + 4 <= n; j += 4) {
             ++h[0][best[j]];
@@ -91,105 +100,137 @@ inline __attribute__((always_inline)) void ChunkDistances(const uint8_t* __restr
 }
 
 #if IMVA_DROP_GATHER
-/* ChunkDistances eight pixels a step on AVX2. A pixel's lane holds R and G
- * as two 16-bit halves, another B and 1, so that a line's sum is two
- * multiply-adds: (w0 R + w1 G) + (w2 B - tl), with t = 1024 th + tl and
- * 0 <= tl < 1024, and (sum - t) >> 10 = ((sum + w2 B - tl) >> 10) - th.
- * Weights are at most 1024 either way. A step reads exactly its eight
- * pixels' bytes (3-byte pixels as two overlapping 16-byte reads); the pixels
- * after the last whole step take ChunkDistances. */
-template <int kBytes, int kSets>
-__attribute__((target("avx2"))) void ChunkDistancesAvx2(const uint8_t* __restrict page, int first, int64_t begin,
-                                                        int64_t end, const LineSet* sets, int32_t (*hist)[4][500]) {
-    alignas(32) int8_t sel[2][32];
-    for (int lane = 0; lane < 2; ++lane)
-        for (int q = 0; q < 4; ++q) {
-            /* 3-byte pixels: the high half holds pixels 4 to 7 from its byte 4. */
-            const int at = (kBytes == 3 ? 3 * q + 4 * lane : 4 * q) + first;
-            int8_t* rg = &sel[0][16 * lane + 4 * q];
-            int8_t* b1 = &sel[1][16 * lane + 4 * q];
-            rg[0] = int8_t(at), rg[1] = -1, rg[2] = int8_t(at + 1), rg[3] = -1;
-            b1[0] = int8_t(at + 2), b1[1] = -1, b1[2] = -1, b1[3] = -1;
+/* Eight pixels on AVX2. A pixel's lane holds R and G as two 16-bit halves,
+ * another B and 1, so that a line's sum is two multiply-adds:
+ * (w0 R + w1 G) + (w2 B - tl), with t = 1024 th + tl and 0 <= tl < 1024, and
+ * (sum - t) >> 10 = ((sum + w2 B - tl) >> 10) - th. Weights are at most 1024
+ * either way. A step reads exactly its eight pixels' bytes (3-byte pixels as
+ * two overlapping 16-byte reads). */
+template <int kBytes>
+struct PixelLanes {
+    __m256i pickRG, pickB, one;
+    __attribute__((target("avx2"))) explicit PixelLanes(int first) {
+        alignas(32) int8_t sel[2][32];
+        for (int lane = 0; lane < 2; ++lane)
+            for (int q = 0; q < 4; ++q) {
+                /* 3-byte pixels: the high half holds pixels 4 to 7 from its byte 4. */
+                const int at = (kBytes == 3 ? 3 * q + 4 * lane : 4 * q) + first;
+                int8_t* rg = &sel[0][16 * lane + 4 * q];
+                int8_t* b1 = &sel[1][16 * lane + 4 * q];
+                rg[0] = int8_t(at), rg[1] = -1, rg[2] = int8_t(at + 1), rg[3] = -1;
+                b1[0] = int8_t(at + 2), b1[1] = -1, b1[2] = -1, b1[3] = -1;
+            }
+        pickRG = _mm256_load_si256(reinterpret_cast<const __m256i*>(sel[0]));
+        pickB = _mm256_load_si256(reinterpret_cast<const __m256i*>(sel[1]));
+        one = _mm256_set1_epi32(1 << 16);
+    }
+    /* The lanes of the eight pixels from c. */
+    __attribute__((target("avx2"), always_inline)) inline void Load(const uint8_t* c, __m256i* rg, __m256i* b1) const {
+        __m256i v;
+        if (kBytes == 3) {
+            const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c));
+            const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + 8));
+            v = _mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1);
+        } else {
+            v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(c));
         }
-    const __m256i pickRG = _mm256_load_si256(reinterpret_cast<const __m256i*>(sel[0]));
-    const __m256i pickB = _mm256_load_si256(reinterpret_cast<const __m256i*>(sel[1]));
-    const __m256i one = _mm256_set1_epi32(1 << 16);
-    __m256i wRG[kSets][6], wB[kSets][6], th[kSets][6], cap[kSets];
-    for (int s = 0; s < kSets; ++s) {
-        cap[s] = _mm256_set1_epi32(sets[s].cap);
-        for (int32_t i = 0; i < sets[s].m; ++i) {
-            const DropLine& l = sets[s].v[i];
+        *rg = _mm256_shuffle_epi8(v, pickRG);
+        *b1 = _mm256_or_si256(_mm256_shuffle_epi8(v, pickB), one);
+    }
+};
+
+/* A set's lines as AVX2 constants. */
+struct LinesAvx2 {
+    __m256i wRG[6], wB[6], th[6], cap;
+    int32_t m;
+    __attribute__((target("avx2"))) explicit LinesAvx2(const LineSet& set) : m(set.m) {
+        cap = _mm256_set1_epi32(set.cap);
+        for (int32_t i = 0; i < m; ++i) {
+            const DropLine& l = set.v[i];
             const int32_t tl = l.t & 1023;
-            wRG[s][i] = _mm256_set1_epi32(int32_t(uint32_t(l.w[0] & 0xFFFF) | (uint32_t(l.w[1]) << 16)));
-            wB[s][i] = _mm256_set1_epi32(int32_t(uint32_t(l.w[2] & 0xFFFF) | (uint32_t(-tl) << 16)));
-            th[s][i] = _mm256_set1_epi32(l.t >> 10);
+            wRG[i] = _mm256_set1_epi32(int32_t(uint32_t(l.w[0] & 0xFFFF) | (uint32_t(l.w[1]) << 16)));
+            wB[i] = _mm256_set1_epi32(int32_t(uint32_t(l.w[2] & 0xFFFF) | (uint32_t(-tl) << 16)));
+            th[i] = _mm256_set1_epi32(l.t >> 10);
         }
     }
+    /* Eight pixels' distances to the nearest line, at most the cap. */
+    __attribute__((target("avx2"), always_inline)) inline __m256i Nearest(__m256i rg, __m256i b1) const {
+        __m256i best = cap;
+        for (int32_t i = 0; i < m; ++i) {
+            const __m256i d = _mm256_add_epi32(_mm256_madd_epi16(rg, wRG[i]), _mm256_madd_epi16(b1, wB[i]));
+            best = _mm256_min_epi32(best, _mm256_abs_epi32(_mm256_sub_epi32(_mm256_srai_epi32(d, 10), th[i])));
+        }
+        return best;
+    }
+};
+
+/* ChunkDistances eight pixels a step on AVX2; the pixels after the last
+ * whole step take ChunkDistances. */
+template <int kBytes, int kSets>
+__attribute__((target("avx2"))) void ChunkDistancesAvx2(const uint8_t* __restrict page, int first, int64_t begin,
+                                                        int64_t end, const LineSet* sets, const ChunkOut<kSets>& to) {
+    const PixelLanes<kBytes> lanes(first);
+    const LinesAvx2 lines[2] = {LinesAvx2(sets[0]), LinesAvx2(sets[kSets - 1])};
     const int64_t n = end - begin;
     const uint8_t* c = page + begin * kBytes;
     int64_t j = 0;
     for (; j + 8 <= n; j += 8) {
-        __m256i v;
-        if (kBytes == 3) {
-            const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + 3 * j));
-            const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + 3 * j + 8));
-            v = _mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1);
-        } else {
-            v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(c + 4 * j));
-        }
-        const __m256i rg = _mm256_shuffle_epi8(v, pickRG);
-        const __m256i b1 = _mm256_or_si256(_mm256_shuffle_epi8(v, pickB), one);
+        __m256i rg, b1;
+        lanes.Load(c + kBytes * j, &rg, &b1);
         for (int s = 0; s < kSets; ++s) {
-            __m256i best = cap[s];
-            for (int32_t i = 0; i < sets[s].m; ++i) {
-                const __m256i d = _mm256_add_epi32(_mm256_madd_epi16(rg, wRG[s][i]), _mm256_madd_epi16(b1, wB[s][i]));
-                best = _mm256_min_epi32(best, _mm256_abs_epi32(_mm256_sub_epi32(_mm256_srai_epi32(d, 10), th[s][i])));
+            const __m256i best = lines[s].Nearest(rg, b1);
+            if (to.out[s]) {
+                const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi32(best, best), 0x08);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(to.out[s] + j), _mm256_castsi256_si128(packed));
             }
-            const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi32(best, best), 0x08);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(sets[s].dist + begin + j), _mm256_castsi256_si128(packed));
-            int32_t(*h)[500] = hist[s];
+            if (!to.hist) continue;
+            int32_t(*h)[500] = to.hist[s];
             alignas(32) int32_t e[8];
             _mm256_store_si256(reinterpret_cast<__m256i*>(e), best);
             ++h[0][e[0]], ++h[1][e[1]], ++h[2][e[2]], ++h[3][e[3]];
             ++h[0][e[4]], ++h[1][e[5]], ++h[2][e[6]], ++h[3][e[7]];
         }
     }
-    if (j < n) ChunkDistances<kBytes, kSets>(page + first, begin + j, end, sets, hist);
+    if (j < n) {
+        ChunkOut<kSets> rest = to;
+        for (int s = 0; s < kSets; ++s)
+            if (rest.out[s]) rest.out[s] += j;
+        ChunkDistances<kBytes, kSets>(page + first, begin + j, end, sets, rest);
+    }
 }
 
 const bool kDistancesAvx2 = __builtin_cpu_supports("avx2");
 #endif
 
-/* Every pixel's distances for one or two sets of lines, from one pass over
- * the page, and their histograms, in chunks over the threads; the counts are
- * summed, so the histograms do not depend on how the chunks were shared. */
+/* One chunk's distances for kSets sets of lines, by the processor's widest route. */
+template <int kSets>
+inline void Distances(const uint8_t* pSrc, Layout px, int64_t begin, int64_t end, const LineSet* sets,
+                      const ChunkOut<kSets>& to) {
+#if IMVA_DROP_GATHER
+    if (kDistancesAvx2) {
+        if (px.bytes == 3) ChunkDistancesAvx2<3, kSets>(pSrc, px.first, begin, end, sets, to);
+        else ChunkDistancesAvx2<4, kSets>(pSrc, px.first, begin, end, sets, to);
+        return;
+    }
+#endif
+    if (px.bytes == 3) ChunkDistances<3, kSets>(pSrc + px.first, begin, end, sets, to);
+    else ChunkDistances<4, kSets>(pSrc + px.first, begin, end, sets, to);
+}
+
+/* The histograms of count (1 or 2) sets of lines from one pass over the
+ * page, in chunks over the threads, and each pixel's distance into the
+ * set's dist where one is given; the counts are summed, so the histograms
+ * do not depend on how the chunks were shared. */
 IMVA_HOT void LineDistances(const uint8_t* pSrc, Layout px, int64_t N, const LineSet* sets, int32_t count) {
-    const uint8_t* src = pSrc + px.first;
 #pragma omp parallel if (N > 65536)
     {
         int32_t local[2][4][500] = {};
 #pragma omp for schedule(static)
         for (int64_t begin = 0; begin < N; begin += kChunk) {
             const int64_t end = std::min(N, begin + kChunk);
-#if IMVA_DROP_GATHER
-            if (kDistancesAvx2) {
-                if (px.bytes == 3) {
-                    if (count == 2) ChunkDistancesAvx2<3, 2>(pSrc, px.first, begin, end, sets, local);
-                    else ChunkDistancesAvx2<3, 1>(pSrc, px.first, begin, end, sets, local);
-                } else {
-                    if (count == 2) ChunkDistancesAvx2<4, 2>(pSrc, px.first, begin, end, sets, local);
-                    else ChunkDistancesAvx2<4, 1>(pSrc, px.first, begin, end, sets, local);
-                }
-                continue;
-            }
-#endif
-            if (px.bytes == 3) {
-                if (count == 2) ChunkDistances<3, 2>(src, begin, end, sets, local);
-                else ChunkDistances<3, 1>(src, begin, end, sets, local);
-            } else {
-                if (count == 2) ChunkDistances<4, 2>(src, begin, end, sets, local);
-                else ChunkDistances<4, 1>(src, begin, end, sets, local);
-            }
+            auto at = [&](int s) { return sets[s].dist ? sets[s].dist + begin : nullptr; };
+            if (count == 2) Distances<2>(pSrc, px, begin, end, sets, ChunkOut<2>{{at(0), at(1)}, local});
+            else Distances<1>(pSrc, px, begin, end, sets, ChunkOut<1>{{at(0)}, local});
         }
 #pragma omp critical(drop_color_histogram)
         for (int32_t s = 0; s < count; ++s)
@@ -225,26 +266,30 @@ struct TwoLighterTables {
     const int32_t *a, *b, *k;
 };
 
-/* MapTwoLighter's pixels [begin, stop) eight at a time while eight remain,
- * through the processor's table gathers: the lighter of the two passes'
- * table entries, or for a pixel of the keep label its keep byte's entry.
- * Returns the first pixel it left. */
-__attribute__((target("avx2"))) int64_t TwoLighterGathered(uint8_t* out, const uint16_t* distA,
-                                                          const uint16_t* distB, const uint8_t* label,
-                                                          int32_t keepLabel, const uint8_t* keep, int64_t keepStep,
-                                                          int64_t begin, int64_t stop, const TwoLighterTables& t) {
+/* MapTwoLighter's pixels [begin, stop) eight at a time while eight remain:
+ * both passes' distances, then through the processor's table gathers the
+ * lighter of the two passes' table entries, or for a pixel of the keep label
+ * its keep byte's entry. Returns the first pixel it left. */
+template <int kBytes>
+__attribute__((target("avx2"))) int64_t TwoLighterAvx2(uint8_t* out, const uint8_t* page, int first,
+                                                      const LineSet* sets, const uint8_t* label, int32_t keepLabel,
+                                                      int64_t begin, int64_t stop, const TwoLighterTables& t) {
+    const PixelLanes<kBytes> lanes(first);
+    const LinesAvx2 linesA(sets[0]), linesB(sets[1]);
+    const uint8_t* keep = page + first + 1;
     const __m256i kept = _mm256_set1_epi32(keepLabel), lowByte = _mm256_set1_epi32(255);
-    const __m256i steps = _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(int(keepStep)));
+    const __m256i steps = _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(kBytes));
     int64_t p = begin;
     for (; p + 8 <= stop; p += 8) {
-        const __m256i da = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(distA + p)));
-        const __m256i db = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(distB + p)));
+        __m256i rg, b1;
+        lanes.Load(page + kBytes * p, &rg, &b1);
+        const __m256i da = linesA.Nearest(rg, b1), db = linesB.Nearest(rg, b1);
         __m256i v = _mm256_max_epi32(_mm256_i32gather_epi32(t.a, da, 4), _mm256_i32gather_epi32(t.b, db, 4));
         if (label) {
             const __m256i l = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(label + p)));
             const __m256i mine = _mm256_cmpeq_epi32(l, kept);
             if (!_mm256_testz_si256(mine, mine)) {
-                const int* base = reinterpret_cast<const int*>(keep + p * keepStep);
+                const int* base = reinterpret_cast<const int*>(keep + p * kBytes);
                 const __m256i bytes = _mm256_and_si256(
                     _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), base, steps, mine, 1), lowByte);
                 v = _mm256_blendv_epi8(v, _mm256_i32gather_epi32(t.k, bytes, 4), mine);
@@ -263,17 +308,19 @@ __attribute__((target("avx2"))) int64_t TwoLighterGathered(uint8_t* out, const u
 /* Two passes' gray outputs, mapped as MapDistances maps each, joined by the
  * lighter merge: pixels of the keep label read byKeep, the same in both
  * passes. The merge's step to white at 245 keeps the order of grays, so it
- * is applied to the table entries before the lighter of the two is taken. */
-void MapTwoLighter(uint8_t* out, const LineSet* sets, int64_t N, const uint8_t* label, int32_t keepLabel,
-                   const uint8_t* byDistanceA, const uint8_t* byDistanceB, const uint8_t* byKeep,
-                   const uint8_t* keep, int64_t keepStep) {
+ * is applied to the table entries before the lighter of the two is taken.
+ * Each chunk's distances are worked out again here rather than kept from
+ * the histogram pass, which saves two page-sized buffers and their traffic. */
+void MapTwoLighter(uint8_t* out, const uint8_t* pSrc, Layout px, const LineSet* sets, int64_t N,
+                   const uint8_t* label, int32_t keepLabel, const uint8_t* byDistanceA, const uint8_t* byDistanceB,
+                   const uint8_t* byKeep) {
     auto white = [](uint8_t g) { return uint8_t(g >= 245 ? 255 : g); };
     uint8_t a[500], b[500], k[256];
     for (int32_t D = 0; D <= sets[0].cap; ++D) a[D] = white(byDistanceA[D]);
     for (int32_t D = 0; D <= sets[1].cap; ++D) b[D] = white(byDistanceB[D]);
     for (int32_t g = 0; g < 256; ++g) k[g] = white(byKeep[g]);
-    const uint16_t* distA = sets[0].dist;
-    const uint16_t* distB = sets[1].dist;
+    const uint8_t* keep = pSrc + px.first + 1;
+    const int64_t keepStep = px.bytes;
 #if IMVA_DROP_GATHER
     /* The same tables widened for the processor's gathers; entries past a
      * pass's cap are never read. */
@@ -282,30 +329,30 @@ void MapTwoLighter(uint8_t* out, const LineSet* sets, int64_t N, const uint8_t* 
     for (int32_t D = 0; D <= sets[1].cap; ++D) wideB[D] = b[D];
     for (int32_t g = 0; g < 256; ++g) wideK[g] = k[g];
     const TwoLighterTables wide{wideA, wideB, wideK};
-    static const bool gather = __builtin_cpu_supports("avx2");
 #endif
 #pragma omp parallel for schedule(static) if (N > 65536)
     for (int64_t begin = 0; begin < N; begin += kChunk) {
+        int64_t from = begin;
         const int64_t end = std::min(N, begin + kChunk);
 #if IMVA_DROP_GATHER
-        if (gather) {
+        if (kDistancesAvx2) {
             /* A keep byte is read as four: the last pixels are left to the
-             * loop below, so that no read passes the page. */
+             * loops below, so that no read passes the page. */
             const int64_t stop = std::min(end, N - 4);
-            const int64_t done = stop > begin ? TwoLighterGathered(out, distA, distB, label, keepLabel, keep,
-                                                                   keepStep, begin, stop, wide)
-                                              : begin;
-            for (int64_t p = done; p < end; ++p)
-                out[p] = label && label[p] == keepLabel ? k[keep[p * keepStep]] : std::max(a[distA[p]], b[distB[p]]);
-            continue;
+            if (stop > begin)
+                from = px.bytes == 3 ? TwoLighterAvx2<3>(out, pSrc, px.first, sets, label, keepLabel, begin, stop, wide)
+                                     : TwoLighterAvx2<4>(out, pSrc, px.first, sets, label, keepLabel, begin, stop, wide);
+            if (from == end) continue;
         }
 #endif
+        uint16_t distA[kChunk], distB[kChunk];
+        Distances<2>(pSrc, px, from, end, sets, ChunkOut<2>{{distA, distB}, nullptr});
+        auto lighter = [&](int64_t p) { return std::max(a[distA[p - from]], b[distB[p - from]]); };
         if (!label) {
-            for (int64_t p = begin; p < end; ++p) out[p] = std::max(a[distA[p]], b[distB[p]]);
+            for (int64_t p = from; p < end; ++p) out[p] = lighter(p);
             continue;
         }
-        for (int64_t p = begin; p < end; ++p)
-            out[p] = label[p] == keepLabel ? k[keep[p * keepStep]] : std::max(a[distA[p]], b[distB[p]]);
+        for (int64_t p = from; p < end; ++p) out[p] = label[p] == keepLabel ? k[keep[p * keepStep]] : lighter(p);
     }
 }
 
@@ -624,20 +671,15 @@ long AutoColorDropout_DropTwoLighter(const uint8_t* pSrc, int32_t lWidth, int32_
     LineSet sets[2] = {};
     long r = DropLines(first, firstCount, N, bgR, bgG, bgB, keepR, keepG, keepB, &sets[0]);
     if (r != 0) return r;
-    uint16_t* distA = AllocDistances(N);
-    if (!distA) return -4001;
     /* From here the first pass would have run to its end. */
     r = DropLines(second, secondCount, N, bgR, bgG, bgB, keepR, keepG, keepB, &sets[1]);
-    uint16_t* distB = r == 0 ? AllocDistances(N) : nullptr;
-    if (r == 0 && !distB) r = -4001;
     if (r != 0) {
         out.Gray.Mode = 2;
-        FreeMemoryBlock(distA);
         return r;
     }
     int32_t hist[2][500] = {};
-    sets[0].dist = distA, sets[0].hist = hist[0];
-    sets[1].dist = distB, sets[1].hist = hist[1];
+    sets[0].hist = hist[0];
+    sets[1].hist = hist[1];
     LineDistances(pSrc, px, N, sets, 2);
     const Points ptA(sets[0], N), ptB(sets[1], N);
     out.Gray.Mode = 2;
@@ -645,10 +687,7 @@ long AutoColorDropout_DropTwoLighter(const uint8_t* pSrc, int32_t lWidth, int32_
     uint8_t byDistanceA[500], byDistanceB[500], byKeep[256];
     GrayTables(ptA, sets[0].cap, pNi, Darken, byDistanceA, byKeep);
     GrayTables(ptB, sets[1].cap, pNi, Darken, byDistanceB, byKeep);
-    MapTwoLighter(pOut, sets, N, inverse ? nullptr : pLabel, KeepLabel, byDistanceA, byDistanceB, byKeep,
-                  pSrc + px.first + 1, px.bytes);
-    FreeMemoryBlock(distA);
-    FreeMemoryBlock(distB);
+    MapTwoLighter(pOut, pSrc, px, sets, N, inverse ? nullptr : pLabel, KeepLabel, byDistanceA, byDistanceB, byKeep);
     return 0;
 }
 

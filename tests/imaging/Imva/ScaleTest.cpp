@@ -1,7 +1,9 @@
 /* ImvaScaleImage against a direct-division oracle of its position rules,
  * and the worked cases. */
 #include <gtest/gtest.h>
+#include <omp.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -106,6 +108,35 @@ TEST(ImvaScale, AgreesWithTheDirectDivisionOracleOnRandomSizes) {
             << c.sw << "x" << c.sh << " -> " << c.dw << "x" << c.dh << " bpp " << c.bpp << " method " << c.method
             << " modes " << c.srcMode << "/" << c.outMode;
     }
+}
+
+TEST(ImvaScale, PagesSharedOverThreadsAgreeWithTheOracle) {
+    /* Outputs big enough to be shared out by rows: odd widths, padded rows,
+     * every pixel layout and method, reduced and enlarged, on 1 and 8 threads. */
+    std::mt19937 rng(41);
+    const Case cases[] = {
+        {1203, 907, 301, 227, 24, 3, 0, 0},  {1203, 907, 301, 227, 24, 1, 0, 0}, {997, 613, 331, 203, 32, 3, 16, 4},
+        {997, 613, 331, 203, 32, 2, 8, 8},   {641, 479, 1283, 959, 8, 3, 0, 0},  {641, 479, 641, 959, 8, 1, 0, 0},
+        {2479, 3507, 309, 438, 24, 3, 0, 0},
+    };
+    const int threads = omp_get_max_threads();
+    for (const Case& c : cases) {
+        const int inBytes = c.bpp / 8, outBytes = c.bpp == 32 && c.outMode == 4 ? 3 : inBytes;
+        const int srcBpl = c.sw * inBytes + 5, outBpl = c.dw * outBytes + 3;
+        std::vector<uint8_t> src(size_t(srcBpl) * c.sh);
+        for (auto& b : src) b = uint8_t(rng());
+        const std::vector<uint8_t> want = Oracle(src, c, srcBpl, outBpl);
+        for (int t : {1, 8}) {
+            omp_set_num_threads(t);
+            std::vector<uint8_t> got = Scale(src, c, srcBpl, outBpl);
+            /* The padding is the scale's to leave: compare the pixels. */
+            for (int k = 0; k < c.dh; ++k)
+                std::fill_n(got.begin() + ptrdiff_t(k) * outBpl + ptrdiff_t(c.dw) * outBytes, outBpl - c.dw * outBytes, 0);
+            ASSERT_EQ(got, want) << c.sw << "x" << c.sh << " -> " << c.dw << "x" << c.dh << " bpp " << c.bpp
+                                 << " method " << c.method << " threads " << t;
+        }
+    }
+    omp_set_num_threads(threads);
 }
 
 std::vector<uint8_t> Row(std::vector<uint8_t> src, int dw, int method) {

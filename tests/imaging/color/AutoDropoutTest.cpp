@@ -3,9 +3,11 @@
  * dropout on red, green and blue ruled forms in fast and quality mode, gray
  * and black and white, with and without an infrared page. */
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <omp.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -355,6 +357,52 @@ TEST(AutoDropoutMain, BlackAndWhiteRowsAreTheWholeBytesOfTheWidthOnEveryRoute) {
             for (int x : {10, 150, 295}) EXPECT_TRUE(colortest::Bit(exact, 37, x, 10)) << r.route << " " << x;
             EXPECT_TRUE(colortest::Bit(exact, 37, 295, 41)) << r.route;
         }
+    }
+}
+
+/* Blocks of the host's allocator come filled with one byte value. */
+uint8_t g_fill = 0;
+void* Filled(size_t n) {
+    void* p = std::malloc(n);
+    if (p) std::memset(p, g_fill, n);
+    return p;
+}
+size_t Usable(void* p) { return malloc_usable_size(p); }
+
+TEST(AutoDropoutMain, GrayPagesTheEngineAllocatesHaveEveryByteWritten) {
+    /* The same page whatever the engine's fresh blocks held, on every route
+     * to a gray page: a byte left unwritten would show the fill. */
+    pagegen::FormSpec spec = Spec(RulingColour::Red);
+    spec.width = 301, spec.height = 330, spec.stamp = true, spec.signature = true;
+    const Page ruled = colortest::FromForm(pagegen::PackForm(pagegen::MakeForm(spec), pagegen::FormLayout::Rgb24));
+    const Page barred = colortest::Barred(190, 200, 210, 301);
+    const auto c = pagegen::ColoursOf(spec);
+    const struct {
+        const char* route;
+        const Page& page;
+        int mode, speed;
+        std::vector<uint8_t> colours; /* custom mode */
+    } routes[] = {
+        {"fixed red shades, one pass", ruled, 1, 2, {}},
+        {"detected red, two passes", ruled, 1, 0, {}},
+        {"automatic choice, two passes", ruled, 5, 0, {}},
+        {"one custom group", ruled, 4, 0, {c.ruling[0], c.ruling[1], c.ruling[2], 255, 255, 255}},
+        {"two custom groups merged", ruled, 4, 0, {c.ruling[0], c.ruling[1], c.ruling[2], 30, 50, 170, 255, 255, 255}},
+        {"nothing to drop: the gray stretch", barred, 5, 0, {}},
+        {"the background as custom colour: the fallback stretch", barred, 4, 0, {190, 200, 210, 255, 255, 255}},
+    };
+    for (const auto& r : routes) {
+        std::vector<uint8_t> pages[2];
+        for (int k = 0; k < 2; ++k) {
+            g_fill = k ? 0xFF : 0x00;
+            ASSERT_EQ(imva::SetAllocFunctions(Filled, std::free, std::realloc, Usable), 1);
+            const Dropped d = Drop(r.page, 2, r.mode, r.speed, nullptr, 100, r.colours.empty() ? nullptr : r.colours.data());
+            imva::SetAllocFunctions(nullptr, nullptr, nullptr, nullptr);
+            ASSERT_EQ(d.result, 0) << r.route;
+            pages[k] = d.out;
+        }
+        EXPECT_EQ(pages[0].size(), size_t(301) * r.page.h) << r.route;
+        EXPECT_EQ(pages[0], pages[1]) << r.route;
     }
 }
 

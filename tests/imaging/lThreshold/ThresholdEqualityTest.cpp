@@ -104,6 +104,9 @@ TEST(ThresholdEquality, InkPagesOfEveryClassAndLayout) {
         {lttest::Kind::Text, 600, 0.9, 0.7, Layout::Rgbx32, 1, 20, 0},
         /* Past a megapixel, whose white page is set over the threads. */
         {lttest::Kind::Text, 300, 4.01, 3.6, Layout::Rgb24, 0, 20, 0},
+        /* Paper-edge thumbnails big enough to be shared out by rows. */
+        {lttest::Kind::Text, 300, 8.27, 5.9, Layout::Rgb24, 3, 20, 0},
+        {lttest::Kind::DarkBacking, 300, 7.01, 6.0, Layout::Gray8, 1, 12, 0},
     };
     uint32_t seed = 7;
     for (const Case& c : cases) {
