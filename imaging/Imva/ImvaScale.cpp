@@ -13,6 +13,8 @@ namespace imva {
 namespace {
 
 constexpr int32_t kOne = 2048; /* weight 1.0 */
+/* Outputs from this many bytes on are worked on the team. */
+constexpr int64_t kThreadedBytes = 1 << 16;
 
 /* One output column or row: the source index, the neighbour to its right
  * (or below) and that neighbour's weight. */
@@ -127,6 +129,8 @@ void BilinearRow(const Layout& l, const Tap* cols, const uint8_t* s0, const uint
 }
 
 void Bilinear(const Layout& l, const Tap* cols, const Tap* rows) {
+    /* Rows are independent; a large output's rows are shared out. */
+#pragma omp parallel for schedule(static) if (int64_t(l.outHeight) * l.outWidth * l.outBytes >= kThreadedBytes)
     for (int32_t k = 0; k < l.outHeight; ++k) {
         const uint8_t* s0 = l.src + rows[k].first * l.srcStride;
         const uint8_t* s1 = l.src + rows[k].second * l.srcStride;

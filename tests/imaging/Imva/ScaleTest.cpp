@@ -1,6 +1,7 @@
 /* ImvaScaleImage against a direct-division oracle of its position rules,
  * and the worked cases. */
 #include <gtest/gtest.h>
+#include <omp.h>
 
 #include <random>
 #include <vector>
@@ -105,6 +106,31 @@ TEST(ImvaScale, AgreesWithTheDirectDivisionOracleOnRandomSizes) {
         ASSERT_EQ(Scale(src, c, srcBpl, outBpl), Oracle(src, c, srcBpl, outBpl))
             << c.sw << "x" << c.sh << " -> " << c.dw << "x" << c.dh << " bpp " << c.bpp << " method " << c.method
             << " modes " << c.srcMode << "/" << c.outMode;
+    }
+}
+
+/* Outputs large enough to be worked on the team, on one thread and on
+ * eight: the same bytes as the oracle (odd sizes, padded rows, reduced and
+ * enlarged, every pixel form). */
+TEST(ImvaScale, LargeOutputsAgreeWithTheOracleOnOneThreadAndEight) {
+    const Case cases[] = {{1203, 905, 301, 227, 24, 3, 0, 0}, {501, 401, 333, 251, 8, 3, 0, 0},
+                          {181, 141, 543, 425, 8, 3, 0, 0},   {777, 333, 259, 111, 32, 3, 8, 4},
+                          {641, 479, 319, 239, 32, 3, 16, 16}, {1203, 905, 301, 227, 24, 1, 0, 0}};
+    std::mt19937 rng(9);
+    const int before = omp_get_max_threads();
+    for (const Case& c : cases) {
+        const int inBytes = c.bpp / 8, outBytes = c.bpp == 32 && c.outMode == 4 ? 3 : inBytes;
+        const int srcBpl = c.sw * inBytes + 3, outBpl = c.dw * outBytes + 1;
+        std::vector<uint8_t> src(size_t(srcBpl) * c.sh);
+        for (auto& b : src) b = uint8_t(rng());
+        const std::vector<uint8_t> want = Oracle(src, c, srcBpl, outBpl);
+        for (const int threads : {1, 8}) {
+            omp_set_num_threads(threads);
+            const std::vector<uint8_t> got = Scale(src, c, srcBpl, outBpl);
+            omp_set_num_threads(before);
+            EXPECT_TRUE(got == want) << c.sw << "x" << c.sh << " -> " << c.dw << "x" << c.dh << " bpp " << c.bpp
+                                     << " method " << c.method << " threads " << threads;
+        }
     }
 }
 
