@@ -147,6 +147,8 @@ std::string MappingFlags(uintptr_t a) {
  * marked. Zero-filled ones stay zero, any size. */
 TEST(Allocator, LargeFreshBlocksAskForHugePagesInsideThemOnly) {
     if (!std::ifstream("/sys/kernel/mm/transparent_hugepage/enabled")) GTEST_SKIP() << "no huge page support";
+    static const int local = 0;
+    if (MappingFlags(uintptr_t(&local)).empty()) GTEST_SKIP() << "no mapping flags in /proc/self/smaps";
     constexpr uintptr_t kHuge = uintptr_t(2) << 20;
     struct Case {
         uint32_t size;
