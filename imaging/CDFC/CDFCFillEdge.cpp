@@ -9,6 +9,7 @@
 #include "CropDeskewForCamera.h"
 #include "Imva/ImvaBuffers.h"
 #include "core/ImvaDebug.h"
+#include "core/ImvaHot.h"
 #include "Imva/ImvaMorphology.h"
 #include "Imva/ImvaScale.h"
 
@@ -199,9 +200,13 @@ int32_t CDFCFillEdge(const uint8_t* source, int32_t width, int32_t height, uint1
     if (ow < 1 || oh < 1 || uint64_t(ow) * uint64_t(oh) * uint64_t(channels) > capacity) return release(kCDFCUnsupported);
     *outWidth = ow;
     *outHeight = oh;
+    /* The rows are copied on the team: the page is large, the destination
+     * often fresh memory whose first touch costs as much as the copy. */
+    const size_t rowBytes = size_t(ow) * size_t(channels);
+#pragma omp parallel for schedule(static) if (rowBytes * size_t(oh) >= kBlockTeamMin)
     for (int32_t y = 0; y < oh; ++y)
         std::memcpy(destination + int64_t(y) * ow * channels,
-                    source + (int64_t(top + y) * width + left) * channels, size_t(ow) * size_t(channels));
+                    source + (int64_t(top + y) * width + left) * channels, rowBytes);
     release(0);
     MDBG_IMG(0, destination, ow, oh, ow * channels, channels + 1, resolution, resolution,
              "CropDeskewForCamera_ucppDesImg_Crop.tif");

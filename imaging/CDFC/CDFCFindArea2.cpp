@@ -87,6 +87,49 @@ void BoxBlackWhite(const uint8_t* gray, int32_t w, int32_t left, int32_t top, in
             bw[int64_t(y) * boxW + x] = gray[int64_t(top + y) * w + left + x] > threshold ? 255 : 0;
 }
 
+/* The dark pixels (at most 128) of each row of a w x h image. */
+void DarkRows(const uint8_t* image, int32_t w, int32_t h, int32_t* dark) {
+    for (int32_t y = 0; y < h; ++y) {
+        const uint8_t* row = image + int64_t(y) * w;
+        int32_t n = 0;
+        for (int32_t x = 0; x < w; ++x) n += row[x] <= 128;
+        dark[y] = n;
+    }
+}
+
+/* The white pixels (255) of each row and column of the box turned into
+ * `rot` (dw x dh). With `bands` the rows are turned here, in bands side by
+ * side, each thread with a copy of the record (the trial turns have settled
+ * what the rotation sets in it); otherwise `rot` holds the turned box. */
+void TurnedWhiteCounts(const uint8_t* box, int32_t boxW, int32_t boxH, int32_t dw, int32_t dh, double theta,
+                       int32_t c0, int32_t d0, bool bands, uint8_t* rot, const NIDATA* data, int32_t* rows,
+                       int32_t* cols) {
+    constexpr int32_t kBand = 16;
+    const int32_t count = (dh + kBand - 1) / kBand;
+#pragma omp parallel if (bands)
+    {
+        NIDATA copy = *data;
+        std::vector<int32_t> own(size_t(dw), 0);
+#pragma omp for schedule(static)
+        for (int32_t b = 0; b < count; ++b) {
+            const int32_t top = b * kBand, bottom = std::min(dh, top + kBand);
+            if (bands)
+                CDFCDeskewOnly(box, boxW, boxH, 0, top, dw, bottom, theta, rot + int64_t(top) * dw, 1, c0, d0, &copy);
+            for (int32_t y = top; y < bottom; ++y) {
+                const uint8_t* row = rot + int64_t(y) * dw;
+                int32_t n = 0;
+                for (int32_t x = 0; x < dw; ++x) {
+                    n += row[x] == 255;
+                    own[size_t(x)] += row[x] == 255;
+                }
+                rows[y] = n;
+            }
+        }
+#pragma omp critical
+        for (int32_t x = 0; x < dw; ++x) cols[x] += own[size_t(x)];
+    }
+}
+
 }  // namespace
 
 int32_t CropDeskewForCameraFindArea2(const uint8_t* source, int32_t iW, int32_t iH, uint16_t usR,
@@ -212,38 +255,36 @@ int32_t CropDeskewForCameraFindArea2(const uint8_t* source, int32_t iW, int32_t 
         tallest = std::max(tallest, dh);
     }
     if (largest > UINT32_MAX || !ImvaAllocBytes(uint32_t(largest), &rot)) return lowMemory("");
-    /* The dark-row profile of trial k: the box turned into `image`, its
-     * rows counted. */
+    /* The dark-row profile of trial k: the box turned into `image` (its
+     * own window cleared, the only part read), its rows counted. */
     std::vector<int32_t> darks(size_t(tallest) * 49, 0);
     std::vector<uint8_t> profiled(49, 0);
     auto profile = [&](int32_t k, uint8_t* image, NIDATA* d) {
         int32_t c0, d0, dw, dh;
         const double theta = Normalised(degree + offsets[k]) * kRadians;
         Turned(theta, right - left, bottom - top, &c0, &d0, &dw, &dh);
-        std::memset(image, 0, size_t(largest));
+        std::memset(image, 0, size_t(dw) * size_t(dh));
         CDFCDeskewOnly(bw, boxW, boxH, 0, 0, dw, dh, theta, image, 1, c0, d0, d);
-        int32_t* dark = &darks[size_t(k) * size_t(tallest)];
-        for (int32_t y = 0; y < dh; ++y) {
-            const uint8_t* row = image + int64_t(y) * dw;
-            dark[y] = int32_t(std::count_if(row, row + dw, [](uint8_t v) { return v <= 128; }));
-        }
+        DarkRows(image, dw, dh, &darks[size_t(k) * size_t(tallest)]);
         profiled[size_t(k)] = 1;
     };
     /* With the log off (nothing to keep in order) and a box worth a team,
-     * the angles after the first are turned side by side, each thread into
-     * a window of its own with a copy of the record (the first turn has
-     * settled what the rotation sets in it); the search below then goes
+     * the angles are turned side by side, each thread into a window of its
+     * own. The first angle's turn is the one that may set what a rotation
+     * sets in the record: it gets the caller's record, the others a copy
+     * taken before (what the rotation sets there does not change how a
+     * plane of one byte a pixel is turned). The search below then goes
      * through them in order. */
     if (ImvaDebugWord() == 0 && largest >= kThreadedWindow && omp_get_max_threads() > 1) {
-        profile(0, rot, data);
+        const NIDATA before = *data;
 #pragma omp parallel
         {
             uint8_t* own = nullptr;
-            NIDATA copy = *data;
+            NIDATA copy = before;
             const bool room = ImvaAllocBytes(uint32_t(largest), &own);
 #pragma omp for schedule(dynamic, 1)
-            for (int32_t k = 1; k < 49; ++k)
-                if (room) profile(k, own, &copy);
+            for (int32_t k = 0; k < 49; ++k)
+                if (room) profile(k, own, k == 0 ? data : &copy);
             ImvaFreeBytes(&own);
         }
     }
@@ -295,12 +336,15 @@ int32_t CropDeskewForCameraFindArea2(const uint8_t* source, int32_t iW, int32_t 
     int32_t c0, d0, dw, dh;
     Turned(theta, right - left, bottom - top, &c0, &d0, &dw, &dh);
     MDBG(1, "", "", "[%s:%d] i50dpi_deskew_W=%d\n i50dpi_deskew_H=%d\n", kSrc, __LINE__, dw, dh);
-    CDFCDeskewOnly(temp, boxW, boxH, 0, 0, dw, dh, theta, rot, 1, c0, d0, data);
-    MDBG_IMG(0, rot, dw, dh, dw, 2, usR, usR, "CropDeskewForCamera_ucpTempImage_Deskew.tif");
     std::vector<int32_t> whiteRows(static_cast<size_t>(dh)), whiteCols(static_cast<size_t>(dw));
-    for (int32_t y = 0; y < dh; ++y)
-        for (int32_t x = 0; x < dw; ++x)
-            if (rot[int64_t(y) * dw + x] == 255) ++whiteRows[size_t(y)], ++whiteCols[size_t(x)];
+    /* The unturned whole box is copied, not sampled: it is turned in one
+     * piece, as are small windows and every window while the log is on. */
+    const bool whole = theta == 0.0 && c0 == 0 && d0 == 0 && dw == boxW && dh == boxH;
+    const bool bands =
+        !whole && ImvaDebugWord() == 0 && int64_t(dw) * dh >= kThreadedWindow && omp_get_max_threads() > 1;
+    if (!bands) CDFCDeskewOnly(temp, boxW, boxH, 0, 0, dw, dh, theta, rot, 1, c0, d0, data);
+    MDBG_IMG(0, rot, dw, dh, dw, 2, usR, usR, "CropDeskewForCamera_ucpTempImage_Deskew.tif");
+    TurnedWhiteCounts(temp, boxW, boxH, dw, dh, theta, c0, d0, bands, rot, data, whiteRows.data(), whiteCols.data());
     int32_t MR = 0, MC = 0;
     for (int32_t y = dh / 4 + 1; y < 3 * (dh / 4); ++y) MR = std::max(MR, whiteRows[size_t(y)]);
     for (int32_t x = dw / 4 + 1; x < 3 * (dw / 4); ++x) MC = std::max(MC, whiteCols[size_t(x)]);
@@ -335,7 +379,10 @@ int32_t CropDeskewForCameraFindArea2(const uint8_t* source, int32_t iW, int32_t 
         FreeMemoryBlock(*ucppDesImg);
         *ucppDesImg = nullptr;
     }
-    if (!ImvaAllocBytes(uint32_t(bytes), ucppDesImg)) return lowMemory("");
+    /* Not cleared: the trimming writes the page from the block's start and
+     * the room behind it is filled white below. */
+    *ucppDesImg = static_cast<uint8_t*>(AllocateMemory(nullptr, uint32_t(bytes), 0));
+    if (!*ucppDesImg) return lowMemory("");
     CDFCDeskewOnly(source, iW, iH, 0, 0, width, height, theta, work, channels, shiftX, shiftY, data);
     data->OutImage.ImageWidth = uint32_t(width), data->OutImage.ImageHeight = uint32_t(height);
     MDBG_IMG(0, work, width, height, channels * width, channels + 1, usR, usR,

@@ -1,33 +1,38 @@
 #include "ImvaMorphology.h"
 
 #include <cstring>
+#include <vector>
+
+#include "core/ImvaHot.h"
 
 namespace imva {
 namespace {
 
-/* Grows level `grow` into pixels of the other level that touch it. */
-void Grow(const uint8_t* src, uint32_t width, uint32_t height, uint8_t* dst, uint8_t grow) {
+/* A pixel of the level `other` touched by `grow` takes `grow`. */
+inline uint8_t Grown(uint8_t v, uint8_t other, uint8_t touches, uint8_t grow) {
+    return (v == other) & touches ? grow : v;
+}
+
+/* Grows level `grow` into pixels of the other level that touch it (the
+ * clamped 3 x 3 neighbourhood holds `grow`). Row by row: which columns hold
+ * `grow` in the rows above, at and below, then their horizontal spread,
+ * in plain loops over bytes the compiler turns into vector code. */
+IMVA_HOT void Grow(const uint8_t* src, uint32_t width, uint32_t height, uint8_t* dst, uint8_t grow) {
     const uint8_t other = grow ? 0 : 255;
+    std::vector<uint8_t> column(width);
+    uint8_t* hit = column.data();
     for (uint32_t y = 0; y < height; ++y) {
-        const uint32_t y0 = y > 0 ? y - 1 : 0, y1 = y + 1 < height ? y + 1 : y;
+        const uint8_t* above = src + size_t(y > 0 ? y - 1 : 0) * width;
         const uint8_t* row = src + size_t(y) * width;
+        const uint8_t* below = src + size_t(y + 1 < height ? y + 1 : y) * width;
         uint8_t* out = dst + size_t(y) * width;
-        for (uint32_t x = 0; x < width; ++x) {
-            const uint8_t v = row[x];
-            out[x] = v;
-            if (v != other) continue;
-            const uint32_t x0 = x > 0 ? x - 1 : 0, x1 = x + 1 < width ? x + 1 : x;
-            bool touches = false;
-            for (uint32_t yy = y0; yy <= y1 && !touches; ++yy) {
-                const uint8_t* n = src + size_t(yy) * width;
-                for (uint32_t xx = x0; xx <= x1; ++xx)
-                    if (n[xx] == grow) {
-                        touches = true;
-                        break;
-                    }
-            }
-            if (touches) out[x] = grow;
-        }
+        for (uint32_t x = 0; x < width; ++x)
+            hit[x] = uint8_t((above[x] == grow) | (row[x] == grow) | (below[x] == grow));
+        /* touches: `grow` in the columns x - 1 .. x + 1 inside the row */
+        const uint32_t last = width - 1;
+        out[0] = Grown(row[0], other, hit[0] | hit[last > 0 ? 1 : 0], grow);
+        for (uint32_t x = 1; x < last; ++x) out[x] = Grown(row[x], other, hit[x - 1] | hit[x] | hit[x + 1], grow);
+        if (last > 0) out[last] = Grown(row[last], other, hit[last - 1] | hit[last], grow);
     }
 }
 

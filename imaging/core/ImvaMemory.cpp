@@ -1,6 +1,9 @@
 #include "ImvaMemory.h"
 
 #include <malloc.h>
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 #include <atomic>
 #include <cstdlib>
@@ -50,6 +53,23 @@ bool InjectedFailure() {
     return ++g_counted == g_failAt.load(std::memory_order_relaxed);
 }
 
+/* Fresh blocks from this size on ask for huge pages where the system gives
+ * them on request: first touching such a block otherwise takes a fault
+ * every 4 KiB, on whichever thread writes it. The block stays an ordinary
+ * malloc block; only the 2 MiB ranges wholly inside it are marked. */
+constexpr size_t kHugeMin = size_t(4) << 20;
+constexpr uintptr_t kHugePage = uintptr_t(2) << 20;
+
+void AskHugePages(void* block, size_t size) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    const uintptr_t start = (uintptr_t(block) + kHugePage - 1) & ~(kHugePage - 1);
+    const uintptr_t end = (uintptr_t(block) + size) & ~(kHugePage - 1);
+    if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+#else
+    (void)block, (void)size;
+#endif
+}
+
 }  // namespace
 
 void SetAllocationFailure(uint64_t nth) {
@@ -68,6 +88,7 @@ void* AllocateMemoryInternal(void* old, uint32_t size, uint16_t flags) {
         /* A page-sized block is cleared by the team; calloc would clear it on one thread. */
         const bool team = zero && size >= kBlockTeamMin;
         result = zero && !team ? calloc(1, size) : malloc(size);
+        if (result && size >= kHugeMin) AskHugePages(result, size);
         if (result && team) FillBlock(result, 0, size);
     } else if (malloc_usable_size(old) >= size) {
         result = old;

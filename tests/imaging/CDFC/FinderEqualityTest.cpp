@@ -1,9 +1,9 @@
 /* Both camera finders give the same pages as the earlier build (kept as
  * digests of its output, taken on x86-64, where the floating point of the
  * orientation analysis and the rotation is the one the digests saw): colour
- * and gray, odd widths and heights, turned both ways, on one thread and on
- * eight, with the log off (the trial angles and the orientation analysis'
- * windows side by side). */
+ * and gray, odd widths and heights, turned both ways and upright, on one
+ * thread and on eight, with the log off (the trial angles and the
+ * orientation analysis' windows side by side). */
 #include <gtest/gtest.h>
 #include <omp.h>
 
@@ -52,6 +52,11 @@ TEST(FinderEquality, PagesAsTheEarlierBuildOnOneThreadAndEight) {
          855, 1200, 0x6a976d3da15efa88ull, 844, 1200, 0xfa78ccc4a3d38558ull},
         {1603, 1207, 7.0, true, cameraphotos::Surround::Dark, 4,
          676, 960, 0x441d770c21c1124aull, 760, 964, 0x70737938681d7f98ull},
+        /* upright pages: the second finder's box is copied at the chosen angle, not turned */
+        {1401, 1051, 0.0, true, cameraphotos::Surround::Dark, 5,
+         591, 834, 0x74386a99767af09aull, 594, 840, 0x2d04b89e0e60c97cull},
+        {1203, 905, 0.0, false, cameraphotos::Surround::Slate, 6,
+         507, 717, 0x9c78572ae2811bc8ull, 511, 723, 0x0bf7b6a3d70d9b4bull},
     };
     const int before = omp_get_max_threads();
     for (const Case& k : cases) {

@@ -1,6 +1,7 @@
 /* 3 x 3 morphology against OpenCV and histogram smoothing. */
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <opencv2/imgproc.hpp>
 #include <random>
 #include <vector>
@@ -18,6 +19,23 @@ cv::Mat RandomBinary(int w, int h, double density, uint32_t seed) {
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) m.at<uint8_t>(y, x) = on(rng) ? 255 : 0;
     return m;
+}
+
+/* The growth as first written, pixel by pixel over the clamped
+ * neighbourhood: the reference for the row-wise form. */
+void ReferenceMorph(const uint8_t* src, uint32_t width, uint32_t height, uint8_t* dst, uint32_t dstWidth,
+                    uint32_t dstHeight, uint8_t value, bool dilate) {
+    std::fill(dst, dst + size_t(dstWidth) * dstHeight, value);
+    const uint8_t grow = (dilate == (value == 255)) ? 255 : 0, other = grow ? 0 : 255;
+    for (uint32_t y = 0; y < height; ++y)
+        for (uint32_t x = 0; x < width; ++x) {
+            const uint8_t v = src[size_t(y) * width + x];
+            bool touches = false;
+            for (uint32_t yy = y > 0 ? y - 1 : 0; yy <= std::min(y + 1, height - 1); ++yy)
+                for (uint32_t xx = x > 0 ? x - 1 : 0; xx <= std::min(x + 1, width - 1); ++xx)
+                    touches = touches || src[size_t(yy) * width + xx] == grow;
+            dst[size_t(y) * width + x] = v == other && touches ? grow : v;
+        }
 }
 
 TEST(ImvaMorphology, AgreesWithOpenCvOnRandomBinaryImages) {
@@ -41,6 +59,35 @@ TEST(ImvaMorphology, AgreesWithOpenCvOnRandomBinaryImages) {
         ASSERT_EQ(ImvaErode3x3(src.data, W, H, out.data, W, H, 0), 0);
         EXPECT_EQ(cv::countNonZero(out != grown255), 0);
     }
+}
+
+/* Sizes down to one pixel, odd widths and widths past a vector step, three
+ * levels mixed (the third is copied), a destination larger than the source. */
+TEST(ImvaMorphology, MatchesThePixelByPixelGrowth) {
+    struct Size {
+        uint32_t w, h, dstW, dstH;
+    };
+    const Size sizes[] = {{1, 1, 1, 1}, {1, 7, 1, 7},   {7, 1, 7, 1},     {2, 2, 2, 2},     {3, 5, 4, 6},
+                          {17, 9, 17, 9}, {31, 4, 40, 4}, {33, 33, 33, 33}, {65, 3, 65, 5}, {129, 11, 130, 11}};
+    std::mt19937 rng(5);
+    for (const Size& s : sizes)
+        for (const int mix : {0, 1, 2}) {
+            std::vector<uint8_t> src(size_t(s.w) * s.h);
+            for (uint8_t& v : src) {
+                const uint32_t r = rng() % 10;
+                v = mix == 2 && r == 0 ? 77 : (r < uint32_t(3 + 3 * mix) ? 255 : 0);
+            }
+            for (const uint8_t value : {uint8_t(0), uint8_t(255)})
+                for (const bool dilate : {false, true}) {
+                    std::vector<uint8_t> want(size_t(s.dstW) * s.dstH), got(want.size(), 9);
+                    ReferenceMorph(src.data(), s.w, s.h, want.data(), s.dstW, s.dstH, value, dilate);
+                    const int status = dilate ? ImvaDilate3x3(src.data(), s.w, s.h, got.data(), s.dstW, s.dstH, value)
+                                              : ImvaErode3x3(src.data(), s.w, s.h, got.data(), s.dstW, s.dstH, value);
+                    ASSERT_EQ(status, 0);
+                    EXPECT_EQ(got, want) << s.w << "x" << s.h << " mix " << mix << " value " << int(value)
+                                         << (dilate ? " dilate" : " erode");
+                }
+        }
 }
 
 TEST(ImvaMorphology, OtherLevelsAreCopiedAndBadValuesRefused) {

@@ -1,7 +1,11 @@
 #include <malloc.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -119,6 +123,60 @@ TEST(Allocator, HostFunctionsAreUsedOnlyWhenAllFourAreSet) {
     /* Internal blocks never go to the host. */
     imva::FreeMemoryInternal(imva::AllocateMemoryInternal(nullptr, 8, 0));
     EXPECT_EQ(host::frees, 1);
+}
+
+/* The flags of the mapping holding address a, from /proc/self/smaps
+ * ("hg": marked for huge pages); empty when not found. */
+std::string MappingFlags(uintptr_t a) {
+    std::ifstream in("/proc/self/smaps");
+    std::string line;
+    bool inside = false;
+    while (std::getline(in, line)) {
+        unsigned long lo = 0, hi = 0;
+        if (std::sscanf(line.c_str(), "%lx-%lx ", &lo, &hi) == 2 && line.find(':') > line.find(' ')) {
+            inside = a >= lo && a < hi;
+        } else if (inside && line.rfind("VmFlags:", 0) == 0) {
+            return line;
+        }
+    }
+    return "";
+}
+
+/* Fresh blocks of the library's own allocator from 4 MiB on are marked for huge pages over the 2 MiB
+ * ranges wholly inside them, and nothing outside; smaller ones are not
+ * marked. Zero-filled ones stay zero, any size. */
+TEST(Allocator, LargeFreshBlocksAskForHugePagesInsideThemOnly) {
+    if (!std::ifstream("/sys/kernel/mm/transparent_hugepage/enabled")) GTEST_SKIP() << "no huge page support";
+    static const int local = 0;
+    if (MappingFlags(uintptr_t(&local)).empty()) GTEST_SKIP() << "no mapping flags in /proc/self/smaps";
+    constexpr uintptr_t kHuge = uintptr_t(2) << 20;
+    struct Case {
+        uint32_t size;
+        bool marked;
+    } cases[] = {{(4u << 20) - 1, false}, {4u << 20, true}, {(4u << 20) + 4097, true}, {(9u << 20) + 333, true}};
+    for (const Case& c : cases)
+        for (const uint16_t flags : {uint16_t(0), imva::kAllocZero}) {
+            uint8_t* p = static_cast<uint8_t*>(imva::AllocateMemoryInternal(nullptr, c.size, flags));
+            ASSERT_TRUE(p);
+            const uintptr_t start = (uintptr_t(p) + kHuge - 1) & ~(kHuge - 1);
+            const uintptr_t end = (uintptr_t(p) + c.size) & ~(kHuge - 1);
+            const std::string what = std::to_string(c.size) + (flags ? " zeroed" : "");
+            ASSERT_LT(start, end) << what;
+            EXPECT_EQ(MappingFlags(start).find(" hg") != std::string::npos, c.marked) << what;
+            EXPECT_EQ(MappingFlags(end - 1).find(" hg") != std::string::npos, c.marked) << what;
+            /* the block's own first and last bytes lie outside the marked ranges */
+            if (uintptr_t(p) < start) {
+                EXPECT_EQ(MappingFlags(start - 1).find(" hg"), std::string::npos) << what;
+            }
+            if (uintptr_t(p) + c.size > end) {
+                EXPECT_EQ(MappingFlags(end).find(" hg"), std::string::npos) << what;
+            }
+            if (flags) {
+                EXPECT_TRUE(AllZero(p, c.size)) << what;
+            }
+            std::memset(p, 7, c.size);
+            imva::FreeMemoryInternal(p);
+        }
 }
 
 TEST(MemoryTest, ProbesOnlyAboveLevelFive) {
