@@ -207,7 +207,9 @@ TEST(AutoDropoutForms, RuledFormsLoseTheirRulingAndKeepTheText) {
                     /* The fixed shades of fast mode lie too far from these
                      * rulings (33 levels off the nearest line for red):
                      * measured only; the fixed-shade test below holds them. */
-                    if (!(speed && mode == own)) EXPECT_GE(s.ruling, 0.95) << what;
+                    if (!(speed && mode == own)) {
+                        EXPECT_GE(s.ruling, 0.95) << what;
+                    }
                     EXPECT_GE(s.text, 0.90) << what;
                     EXPECT_EQ(uint32_t(r.ni.OutImage.ImageWidth), uint32_t(outMode == 1 ? p.w / 8 * 8 : p.w)) << what;
                     EXPECT_EQ(r.ni.OutImage.BW.BWThreshold, 128) << what;
@@ -248,7 +250,9 @@ TEST(AutoDropoutForms, AnInfraredPageMarksTheDocument) {
             const Shares s = Score(form, r, outMode);
             printf("red with infrared %-10s ruling white %6.2f %%  text dark %6.2f %%\n",
                    outMode == 2 ? "gray" : "bw", 100 * s.ruling, 100 * s.text);
-            if (speed == 0) EXPECT_GE(s.ruling, 0.95);
+            if (speed == 0) {
+                EXPECT_GE(s.ruling, 0.95);
+            }
             EXPECT_GE(s.text, 0.90);
         }
     /* An infrared page that marks every pixel leaves no background level:
@@ -305,6 +309,29 @@ TEST(AutoDropoutMain, RefusalsShortcutAndEstimateFailure) {
         }
 }
 
+/* Every route of the engine to a page of its own: fixed and detected
+ * shades, the automatic choice, custom groups (their list ends in white) and
+ * the stretches of a page with nothing to drop. */
+struct DropRoute {
+    const char* route;
+    const Page& page;
+    int mode, speed;
+    std::vector<uint8_t> colours; /* custom mode */
+};
+std::vector<DropRoute> DropRoutes(const Page& ruled, const Page& barred, const pagegen::FormColours& c) {
+    const uint8_t r = c.ruling[0], g = c.ruling[1], b = c.ruling[2];
+    return {
+        {"fixed red shades, one pass", ruled, 1, 2, {255, 255, 255}},
+        {"detected red, two passes", ruled, 1, 0, {255, 255, 255}},
+        {"automatic choice, two passes", ruled, 5, 0, {255, 255, 255}},
+        {"one custom group", ruled, 4, 0, {r, g, b, 255, 255, 255}},
+        {"two custom groups merged", ruled, 4, 0, {r, g, b, 30, 50, 170, 255, 255, 255}},
+        {"nothing to drop: the gray stretch", barred, 5, 0, {255, 255, 255}},
+        {"gray custom colour: the stretch", barred, 4, 0, {128, 128, 128, 255, 255, 255}},
+        {"the background as custom colour: the fallback stretch", barred, 4, 0, {190, 200, 210, 255, 255, 255}},
+    };
+}
+
 TEST(AutoDropoutMain, BlackAndWhiteRowsAreTheWholeBytesOfTheWidthOnEveryRoute) {
     /* 301 pixels wide: rows of 301 / 8 = 37 bytes, 296 pixels, into a
      * caller's buffer of exactly 37 bytes a row, whichever way the page is
@@ -314,29 +341,11 @@ TEST(AutoDropoutMain, BlackAndWhiteRowsAreTheWholeBytesOfTheWidthOnEveryRoute) {
     const auto form = pagegen::MakeForm(spec);
     const Page ruled = colortest::FromForm(pagegen::PackForm(form, pagegen::FormLayout::Rgb24));
     const Page barred = colortest::Barred(190, 200, 210, 301);
-    const auto c = pagegen::ColoursOf(spec);
-    const std::vector<uint8_t> red = {c.ruling[0], c.ruling[1], c.ruling[2]};
-    const struct {
-        const char* route;
-        const Page& page;
-        int mode, speed;
-        std::vector<uint8_t> colours; /* custom mode */
-    } routes[] = {
-        {"fixed red shades, one pass", ruled, 1, 2, {}},
-        {"detected red, two passes", ruled, 1, 0, {}},
-        {"automatic choice, two passes", ruled, 5, 0, {}},
-        {"one custom group", ruled, 4, 0, red},
-        {"two custom groups merged", ruled, 4, 0, {red[0], red[1], red[2], 30, 50, 170}},
-        {"nothing to drop: the gray stretch", barred, 5, 0, {}},
-        {"gray custom colour: the stretch", barred, 4, 0, {128, 128, 128}},
-        {"the background as custom colour: the fallback stretch", barred, 4, 0, {190, 200, 210}},
-    };
-    for (const auto& r : routes) {
+    for (const DropRoute& r : DropRoutes(ruled, barred, pagegen::ColoursOf(spec))) {
         const Page& p = r.page;
         NIDATA ni = Record(p, 1, 100);
         ni.OutImage.BW.ColorFilter = uint8_t(r.mode), ni.OutImage.BW.BytesPerLine = 0;
         std::vector<uint8_t> colours = r.colours;
-        colours.insert(colours.end(), {255, 255, 255});
         std::vector<uint8_t> exact(size_t(37) * p.h, 0x5A);
         uint8_t* out = exact.data();
         uint32_t w = 0, h = 0;
@@ -376,27 +385,12 @@ TEST(AutoDropoutMain, GrayPagesTheEngineAllocatesHaveEveryByteWritten) {
     spec.width = 301, spec.height = 330, spec.stamp = true, spec.signature = true;
     const Page ruled = colortest::FromForm(pagegen::PackForm(pagegen::MakeForm(spec), pagegen::FormLayout::Rgb24));
     const Page barred = colortest::Barred(190, 200, 210, 301);
-    const auto c = pagegen::ColoursOf(spec);
-    const struct {
-        const char* route;
-        const Page& page;
-        int mode, speed;
-        std::vector<uint8_t> colours; /* custom mode */
-    } routes[] = {
-        {"fixed red shades, one pass", ruled, 1, 2, {}},
-        {"detected red, two passes", ruled, 1, 0, {}},
-        {"automatic choice, two passes", ruled, 5, 0, {}},
-        {"one custom group", ruled, 4, 0, {c.ruling[0], c.ruling[1], c.ruling[2], 255, 255, 255}},
-        {"two custom groups merged", ruled, 4, 0, {c.ruling[0], c.ruling[1], c.ruling[2], 30, 50, 170, 255, 255, 255}},
-        {"nothing to drop: the gray stretch", barred, 5, 0, {}},
-        {"the background as custom colour: the fallback stretch", barred, 4, 0, {190, 200, 210, 255, 255, 255}},
-    };
-    for (const auto& r : routes) {
+    for (const DropRoute& r : DropRoutes(ruled, barred, pagegen::ColoursOf(spec))) {
         std::vector<uint8_t> pages[2];
         for (int k = 0; k < 2; ++k) {
             g_fill = k ? 0xFF : 0x00;
             ASSERT_EQ(imva::SetAllocFunctions(Filled, std::free, std::realloc, Usable), 1);
-            const Dropped d = Drop(r.page, 2, r.mode, r.speed, nullptr, 100, r.colours.empty() ? nullptr : r.colours.data());
+            const Dropped d = Drop(r.page, 2, r.mode, r.speed, nullptr, 100, r.mode == 4 ? r.colours.data() : nullptr);
             imva::SetAllocFunctions(nullptr, nullptr, nullptr, nullptr);
             ASSERT_EQ(d.result, 0) << r.route;
             pages[k] = d.out;
