@@ -1,4 +1,5 @@
 #include <malloc.h>
+#include <sys/mman.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -150,6 +151,16 @@ TEST(Allocator, LargeFreshBlocksAskForHugePagesInsideThemOnly) {
     static const int local = 0;
     if (MappingFlags(uintptr_t(&local)).empty()) GTEST_SKIP() << "no mapping flags in /proc/self/smaps";
     constexpr uintptr_t kHuge = uintptr_t(2) << 20;
+    {
+        /* An emulator (qemu's user mode) may take the request and show no mark. */
+        void* probe = mmap(nullptr, 4 * kHuge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        ASSERT_NE(probe, MAP_FAILED);
+        const uintptr_t at = (uintptr_t(probe) + kHuge - 1) & ~(kHuge - 1);
+        const bool shown = madvise(reinterpret_cast<void*>(at), kHuge, MADV_HUGEPAGE) == 0 &&
+                           MappingFlags(at).find(" hg") != std::string::npos;
+        munmap(probe, 4 * kHuge);
+        if (!shown) GTEST_SKIP() << "no huge page marks on request here";
+    }
     struct Case {
         uint32_t size;
         bool marked;
