@@ -68,6 +68,22 @@ struct BitWriter {
     }
 };
 
+/* The same pending bits, but flushed after every code without a branch: the
+ * pending bits go out as eight big-endian bytes, of which the whole ones are
+ * kept, and at most seven bits stay behind. Needs eight bytes of room past
+ * the last whole byte; the bits above the pending ones in acc are stale. */
+struct StoringBitWriter : BitWriter {
+    /* Appends the n low bits of value (1 <= n <= 32, value < 2^n). */
+    JPG_INLINE void Put(uint32_t value, int n) {
+        acc = (acc << n) | value;
+        bits += n;
+        const uint64_t word = __builtin_bswap64(acc << (64 - bits));
+        std::memcpy(out, &word, 8);
+        out += bits >> 3;
+        bits &= 7;
+    }
+};
+
 /* Takes over the partial byte at the position: bitPos used bits from its top. */
 JPG_INLINE BitWriter StartBits(uint8_t* data, uint32_t bytePos, int32_t bitPos) {
     return {data + bytePos, bitPos > 0 ? uint64_t{data[bytePos]} >> (8 - bitPos) : 0, bitPos};
@@ -105,11 +121,13 @@ struct SymbolCodes {
 };
 
 /* Code of `symbol` followed by the category bits of `value`. */
-JPG_INLINE void PutSymbol(BitWriter& w, const IndexedCodes& table, int symbol, int category, uint32_t extra) {
+template <class Writer>
+JPG_INLINE void PutSymbol(Writer& w, const IndexedCodes& table, int symbol, int category, uint32_t extra) {
     w.Put((table.Code(symbol) << category) | extra, table.Length(symbol) + category);
 }
 
-JPG_INLINE void PutSymbol(BitWriter& w, const SymbolCodes& table, int symbol, int, uint32_t extra) {
+template <class Writer>
+JPG_INLINE void PutSymbol(Writer& w, const SymbolCodes& table, int symbol, int, uint32_t extra) {
     const uint64_t e = table.entry[symbol];
     w.Put(static_cast<uint32_t>(e >> 8) | extra, static_cast<int>(e & 0xFF));
 }
@@ -217,8 +235,8 @@ JPG_INLINE void CategoryBits(const Coefficient* block, int32_t* categories, uint
     }
 }
 
-template <class Coefficient, class Codes>
-JPG_INLINE void EncodeAC(BitWriter& w, const Coefficient* block, const Codes& codes) {
+template <class Writer, class Coefficient, class Codes>
+JPG_INLINE void EncodeAC(Writer& w, const Coefficient* block, const Codes& codes) {
     const uint64_t natural = NonZeroNatural(block);
     const ZigZagMasks& zz = ZigZag();
     uint64_t nonZero = 0;
@@ -240,8 +258,8 @@ JPG_INLINE void EncodeAC(BitWriter& w, const Coefficient* block, const Codes& co
     if (last != 63) PutSymbol(w, codes, 0x00, 0, 0);
 }
 
-template <class Codes>
-JPG_INLINE void EncodeDC(BitWriter& w, int32_t diff, const Codes& table) {
+template <class Writer, class Codes>
+JPG_INLINE void EncodeDC(Writer& w, int32_t diff, const Codes& table) {
     const int category = BitCount(static_cast<uint32_t>(diff < 0 ? -diff : diff));
     PutSymbol(w, table, category, category, category ? ExtraBits(diff, category) : 0);
 }
@@ -765,7 +783,7 @@ JPG_HOT void EncodeMCUsInPairs(JPGECS* seg, const JFIFINFO* info, int32_t (*cons
         jpgForwardDctQuantisePair(samples[i], samples[j], p.divisors[component[i]], p.divisors[component[j]],
                                   coefficients[i], coefficients[i + 1]);
     }
-    BitWriter w = StartBits(seg->pData, seg->ulPos, seg->nBitPos);
+    StoringBitWriter w{StartBits(seg->pData, seg->ulPos, seg->nBitPos)};
     for (int i = 0; i < n; ++i) {
         const int c = component[i];
         const int16_t* block = coefficients[i];
