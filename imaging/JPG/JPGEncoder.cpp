@@ -10,6 +10,7 @@
 #include "core/ImvaMemory.h"
 #include "JPG.h"
 #include "JPGCommon.h"
+#include "JPGConvertPairs.h"
 #include "JPGDctPairs.h"
 #include "JPGEncoderRows.h"
 #include "JPGJfif.h"
@@ -468,11 +469,13 @@ JPG_INLINE void ConvertPackedComponents(const uint8_t* origin, int32_t (*blocks)
 template <int kCount>
 JPG_INLINE void ConvertComponents(const uint8_t* origin, int32_t (*blocks)[257], int first, int bytesPerPixel,
                        const uint32_t* pos, long stride, int mcuWidth, int mcuHeight, const Linear* rows, int bits,
-                       int h, int v) {
+                       int h, int v, const JPGPairWeights* pairs) {
     const int across = 8 * h < mcuWidth ? 2 : 1;
     const int down = 8 * v < mcuHeight ? 2 : 1;
     if (bytesPerPixel == 3 && pos[1] == 1 && (h == 1 || h == 2)) {
         const bool rgb = pos[0] == 0 && pos[2] == 2, bgr = pos[0] == 2 && pos[2] == 0;
+        if (pairs && (rgb || bgr))
+            return jpgConvertPackedPairs(origin, blocks, first, kCount, stride, across, down, h, v, bgr, *pairs);
         if (rgb && h == 1) return ConvertPackedComponents<kCount, 1, false>(origin, blocks, first, stride, across, down, rows, bits, v);
         if (rgb && h == 2) return ConvertPackedComponents<kCount, 2, false>(origin, blocks, first, stride, across, down, rows, bits, v);
         if (bgr && h == 1) return ConvertPackedComponents<kCount, 1, true>(origin, blocks, first, stride, across, down, rows, bits, v);
@@ -495,6 +498,35 @@ JPG_INLINE void ConvertComponents(const uint8_t* origin, int32_t (*blocks)[257],
             }
         }
 }
+
+/* What the conversion needs of the tables: their steps and offsets, and the
+ * pair weights where the processor and the values allow them. */
+struct ColourSteps {
+    Linear rows[3];
+    int bits;
+    bool pairs;
+    JPGPairWeights weights;
+};
+
+ColourSteps StepsOf(const JPGColourRows& tablesR, const JPGColourRows& tablesG, const JPGColourRows& tablesB,
+                    int components, int bits) {
+    ColourSteps s{};
+    int32_t steps[3][3] = {}, offsets[3] = {};
+    for (int c = 0; c < components && c < 3; ++c) {
+        s.rows[c].step[0] = steps[c][0] = tablesR[c][1] - tablesR[c][0];
+        s.rows[c].step[1] = steps[c][1] = tablesG[c][1] - tablesG[c][0];
+        s.rows[c].step[2] = steps[c][2] = tablesB[c][1] - tablesB[c][0];
+        s.rows[c].offset = offsets[c] = tablesR[c][0] + tablesG[c][0] + tablesB[c][0];
+    }
+    s.bits = bits;
+    s.pairs = jpgPreparePairWeights(steps, offsets, std::min(components, 3), bits, &s.weights);
+    return s;
+}
+
+/* Converts one colour MCU (jpgSampling_C3 without `keep`). */
+JPG_HOT void ConvertMCU(const uint8_t* origin, int32_t (*blocks)[257], int bytesPerPixel, const uint32_t* channelPos,
+                long stride, int components, int mcuWidth, int mcuHeight, const ColourSteps& steps,
+                const int8_t* hRatio, const int8_t* vRatio);
 
 }  // namespace
 
@@ -546,13 +578,19 @@ JPG_HOT void jpgSampling_C3(int keep, const uint8_t* origin, int32_t (*blocks)[2
                             vRatio[c]);
         return;
     }
-    Linear rows[3];
-    for (int c = 0; c < components && c < 3; ++c) {
-        rows[c].step[0] = tablesR[c][1] - tablesR[c][0];
-        rows[c].step[1] = tablesG[c][1] - tablesG[c][0];
-        rows[c].step[2] = tablesB[c][1] - tablesB[c][0];
-        rows[c].offset = tablesR[c][0] + tablesG[c][0] + tablesB[c][0];
-    }
+    const ColourSteps steps = StepsOf(tablesR, tablesG, tablesB, components, bits);
+    ConvertMCU(origin, blocks, bytesPerPixel, channelPos, stride, components, mcuWidth, mcuHeight, steps, hRatio,
+               vRatio);
+}
+
+namespace {
+
+JPG_HOT void ConvertMCU(const uint8_t* origin, int32_t (*blocks)[257], int bytesPerPixel, const uint32_t* channelPos,
+                        long stride, int components, int mcuWidth, int mcuHeight, const ColourSteps& steps,
+                        const int8_t* hRatio, const int8_t* vRatio) {
+    const Linear* rows = steps.rows;
+    const int bits = steps.bits;
+    const JPGPairWeights* pairs = steps.pairs ? &steps.weights : nullptr;
     /* Components with equal ratios are converted together. */
     for (int c = 0; c < components;) {
         int count = 1;
@@ -560,16 +598,18 @@ JPG_HOT void jpgSampling_C3(int keep, const uint8_t* origin, int32_t (*blocks)[2
             ++count;
         if (count == 3)
             ConvertComponents<3>(origin, blocks, c, bytesPerPixel, channelPos, stride, mcuWidth, mcuHeight, rows,
-                                 bits, hRatio[c], vRatio[c]);
+                                 bits, hRatio[c], vRatio[c], pairs);
         else if (count == 2)
             ConvertComponents<2>(origin, blocks, c, bytesPerPixel, channelPos, stride, mcuWidth, mcuHeight, rows,
-                                 bits, hRatio[c], vRatio[c]);
+                                 bits, hRatio[c], vRatio[c], pairs);
         else
             ConvertComponents<1>(origin, blocks, c, bytesPerPixel, channelPos, stride, mcuWidth, mcuHeight, rows,
-                                 bits, hRatio[c], vRatio[c]);
+                                 bits, hRatio[c], vRatio[c], pairs);
         c += count;
     }
 }
+
+}  // namespace
 
 JPG_HOT void jpgEncodeMCU(JPGECS* seg, uint32_t& bytePos, int32_t& bitPos, const JFIFINFO* info,
                           int32_t (*blocks)[257], int32_t* dcPred) {
@@ -710,10 +750,15 @@ void SampleMCU(const JPGStripRows& s, const uint8_t* origin, long stride, int32_
     if (info->nComponents == 1)
         jpgSampling_C1(0, origin, blocks, s.bytesPerPixel, s.channelPos, stride, 1, s.mcuWidth, s.mcuHeight,
                        colour.jpgR, colour.jpgG, colour.jpgB, kColourBits, info->byHUpsample, info->byVUpsample);
-    else
-        jpgSampling_C3(info->nNoColorTransform, origin, blocks, s.bytesPerPixel, s.channelPos, stride,
-                       info->nComponents, s.mcuWidth, s.mcuHeight, colour.jpgR, colour.jpgG, colour.jpgB,
-                       kColourBits, info->byHUpsample, info->byVUpsample);
+    else if (info->nNoColorTransform)
+        jpgSampling_C3(1, origin, blocks, s.bytesPerPixel, s.channelPos, stride, info->nComponents, s.mcuWidth,
+                       s.mcuHeight, colour.jpgR, colour.jpgG, colour.jpgB, kColourBits, info->byHUpsample,
+                       info->byVUpsample);
+    else {
+        static const ColourSteps steps = StepsOf(colour.jpgR, colour.jpgG, colour.jpgB, 3, kColourBits);
+        ConvertMCU(origin, blocks, s.bytesPerPixel, s.channelPos, stride, info->nComponents, s.mcuWidth, s.mcuHeight,
+                   steps, info->byHUpsample, info->byVUpsample);
+    }
 }
 
 }  // namespace
