@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
-#if defined(__SSE2__)
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
@@ -206,12 +208,16 @@ JPG_INLINE I8 Load8(const int32_t* block) {
     return q;
 }
 
+#if !defined(__x86_64__) && !defined(__i386__)
+/* 16-bit coefficients take this road only where the pair coder has no
+ * 16-bit lane form of its own. */
 JPG_INLINE I8 Load8(const int16_t* block) {
     typedef int16_t S8 __attribute__((vector_size(16)));
     S8 q;
     std::memcpy(&q, block, sizeof q);
     return __builtin_convertvector(q, I8);
 }
+#endif
 
 /* Category and category bits of every coefficient (natural order), clamped
  * to the baseline range, eight at a time: the category is read from the
@@ -258,6 +264,68 @@ JPG_INLINE void EncodeAC(Writer& w, const Coefficient* block, const Codes& codes
     }
     if (last != 63) PutSymbol(w, codes, 0x00, 0, 0);
 }
+
+#if defined(__x86_64__) || defined(__i386__)
+/* The pair coder runs where the pair transform does. */
+#define JPG_PAIR_CODER_TARGET "avx2"
+
+/* CategoryBits on 16-bit lanes, sixteen at a time: the category bits' mask
+ * 2^category - 1 is the magnitude with its bits smeared downwards (at most
+ * ten bits), and the category the count of the mask's bits. */
+__attribute__((target(JPG_PAIR_CODER_TARGET), always_inline)) inline void CategoryBits16(const int16_t* block,
+                                                                                        uint16_t* categories,
+                                                                                        uint16_t* extras) {
+    const __m256i bitsOfNibble = _mm256_setr_epi8(0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4, 0, 1, 1, 2, 1, 2,
+                                                  2, 3, 1, 2, 2, 3, 2, 3, 3, 4);
+    const __m256i nibble = _mm256_set1_epi8(0x0F), bytePairs = _mm256_set1_epi16(0x0101);
+    for (int i = 0; i < 64; i += 16) {
+        __m256i q = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + i));
+        q = _mm256_min_epi16(_mm256_max_epi16(q, _mm256_set1_epi16(-kMaxAC)), _mm256_set1_epi16(kMaxAC));
+        __m256i mask = _mm256_abs_epi16(q);
+        mask = _mm256_or_si256(mask, _mm256_srli_epi16(mask, 1));
+        mask = _mm256_or_si256(mask, _mm256_srli_epi16(mask, 2));
+        mask = _mm256_or_si256(mask, _mm256_srli_epi16(mask, 4));
+        mask = _mm256_or_si256(mask, _mm256_srli_epi16(mask, 8));
+        const __m256i low = _mm256_shuffle_epi8(bitsOfNibble, _mm256_and_si256(mask, nibble));
+        const __m256i high = _mm256_shuffle_epi8(bitsOfNibble, _mm256_and_si256(_mm256_srli_epi16(mask, 4), nibble));
+        const __m256i category = _mm256_maddubs_epi16(_mm256_add_epi8(low, high), bytePairs);
+        const __m256i extra = _mm256_and_si256(_mm256_add_epi16(q, _mm256_srai_epi16(q, 15)), mask);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(categories + i), category);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(extras + i), extra);
+    }
+}
+
+/* EncodeAC for the pair coder's 16-bit coefficients. */
+template <class Writer>
+__attribute__((target(JPG_PAIR_CODER_TARGET), always_inline)) inline void EncodeAC16(Writer& w,
+                                                                                    const int16_t* block,
+                                                                                    const SymbolCodes& codes) {
+    const uint64_t natural = NonZeroNatural(block);
+    const ZigZagMasks& zz = ZigZag();
+    uint64_t nonZero = 0;
+    for (int b = 0; b < 8; ++b) nonZero |= zz.byByte[b][(natural >> (8 * b)) & 0xFF];
+    nonZero &= ~uint64_t{1};
+    alignas(32) uint16_t categories[64];
+    alignas(32) uint16_t extras[64];
+    CategoryBits16(block, categories, extras);
+    int last = 0;
+    while (nonZero) {
+        const int k = __builtin_ctzll(nonZero);
+        nonZero &= nonZero - 1;
+        int run = k - last - 1;
+        for (; run >= 16; run -= 16) PutSymbol(w, codes, 0xF0, 0, 0);
+        const int n = pZz2Org[k], category = categories[n];
+        PutSymbol(w, codes, (run << 4) | category, category, extras[n]);
+        last = k;
+    }
+    if (last != 63) PutSymbol(w, codes, 0x00, 0, 0);
+}
+#else
+template <class Writer>
+JPG_INLINE void EncodeAC16(Writer& w, const int16_t* block, const SymbolCodes& codes) {
+    EncodeAC(w, block, codes);
+}
+#endif
 
 template <class Writer, class Codes>
 JPG_INLINE void EncodeDC(Writer& w, int32_t diff, const Codes& table) {
@@ -797,6 +865,12 @@ void BySymbol(const JPGHuffTb* table, uint64_t* entry) {
     }
 }
 
+#if defined(__x86_64__) || defined(__i386__)
+#define JPG_PAIR_CODER __attribute__((target(JPG_PAIR_CODER_TARGET)))
+#else
+#define JPG_PAIR_CODER
+#endif
+
 void PreparePairs(const JFIFINFO* info, PairCoder& p) {
     p.usable = jpgHasPairTransform();
     for (int c = 0; c < info->nComponents && p.usable; ++c) {
@@ -810,7 +884,7 @@ void PreparePairs(const JFIFINFO* info, PairCoder& p) {
  * their blocks are transformed two at a time in coding order, then coded,
  * so that MCUs of an odd number of blocks share their last pair. The blocks
  * keep their samples. */
-JPG_HOT void EncodeMCUsInPairs(JPGECS* seg, const JFIFINFO* info, int32_t (*const* mcus)[257], int count,
+JPG_PAIR_CODER void EncodeMCUsInPairs(JPGECS* seg, const JFIFINFO* info, int32_t (*const* mcus)[257], int count,
                                int32_t* dcPred, const PairCoder& p) {
     const int32_t* samples[2 * kMaxMCUBlocks];
     int component[2 * kMaxMCUBlocks];
@@ -834,7 +908,7 @@ JPG_HOT void EncodeMCUsInPairs(JPGECS* seg, const JFIFINFO* info, int32_t (*cons
         const int16_t* block = coefficients[i];
         EncodeDC(w, block[0] - dcPred[c], SymbolCodes{p.dc[c]});
         dcPred[c] = block[0];
-        EncodeAC(w, block, SymbolCodes{p.ac[c]});
+        EncodeAC16(w, block, SymbolCodes{p.ac[c]});
     }
     FinishBits(w, seg->pData, seg->ulPos, seg->nBitPos);
 }

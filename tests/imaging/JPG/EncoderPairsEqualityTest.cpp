@@ -208,4 +208,52 @@ TEST(EncoderPairsEquality, HardPagesCodeToTheStreamsOfTheEncoderBefore) {
     omp_set_num_threads(threads);
 }
 
+/* The segment data of a page coded with small divisors put in place of the
+ * tables' own (after set-up), so that AC coefficients pass the baseline
+ * range and are clamped. */
+template <class SetUp, class WriteLines>
+std::vector<uint8_t> SegmentWithDivisors(SetUp setUp, WriteLines writeLines, const cv::Mat& rows, int width,
+                                         int channels, long sampling, int32_t divisor) {
+    imva::JFIFINFO info{};
+    imva::jpgResetJpeg(&info);
+    std::vector<uint8_t> bytes;
+    EXPECT_EQ(setUp(&info, 0, sampling, 50, channels * 8, channels == 1 ? 0 : 1, width, rows.rows, 300, 300), 1);
+    for (imva::JPGQuantTb* table : info.pQuantTb)
+        if (table)
+            for (int i = 0; i < 64; ++i) table->lMultiplier[i] = i == 0 ? 64 : divisor + i % 3;
+    if (writeLines(&info, rows.data, 0, rows.rows, long(rows.step)) == 1) {
+        const imva::JPGECS* seg = info.pECSFirst;
+        bytes.assign(seg->pData, seg->pData + seg->ulPos + (seg->nBitPos > 0 ? 1 : 0));
+    }
+    imva::jpgResetJpeg(&info);
+    return bytes;
+}
+
+TEST(EncoderPairsEquality, CoefficientsBeyondTheBaselineRangeAreClampedAsBefore) {
+    const int threads = omp_get_max_threads();
+    struct Case {
+        int kind, channels, width, height;
+        long sampling;
+        int32_t divisor;
+    } cases[] = {
+        {2, 3, 77, 35, 0, 1}, {2, 3, 83, 37, 48, 2}, {1, 1, 71, 33, 0, 1}, {3, 3, 69, 39, 16, 3}, {0, 1, 75, 31, 0, 9},
+    };
+    uint32_t seed = 97;
+    for (const Case& c : cases) {
+        const cv::Mat page = HardPage(c.kind, c.width, c.height, c.channels, seed++);
+        const std::vector<uint8_t> want =
+            SegmentWithDivisors(imva::jpgencoder_reference::jpgEncoderSetUp, imva::jpgencoder_reference::jpgEncoderWriteLines,
+                                page, c.width, c.channels, c.sampling, c.divisor);
+        ASSERT_FALSE(want.empty());
+        for (int t : {1, 8}) {
+            omp_set_num_threads(t);
+            const std::vector<uint8_t> got = SegmentWithDivisors(imva::jpgEncoderSetUp, imva::jpgEncoderWriteLines, page,
+                                                                 c.width, c.channels, c.sampling, c.divisor);
+            ASSERT_TRUE(got == want) << "kind " << c.kind << " channels " << c.channels << " divisor " << c.divisor
+                                     << " threads " << t;
+        }
+    }
+    omp_set_num_threads(threads);
+}
+
 }  // namespace
