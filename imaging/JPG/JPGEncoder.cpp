@@ -790,7 +790,8 @@ int jpgEncoderSetUp(JFIFINFO* info, long compactMode, long sampling, long qualit
         if (rc == JPGMsg_Ok && info->pACHuffTb[t]) rc = jpgBuildHuffTb(info->pACHuffTb[t]);
     }
     if (rc == JPGMsg_Ok) {
-        info->pECSFirst = jpgAllocateFirstECS(&info->nECSCount, kSegmentInitial, kSegmentGrowth);
+        /* The coder stores every byte it moves onto: no clearing. */
+        info->pECSFirst = jpgAllocateFirstECS(&info->nECSCount, kSegmentInitial, kSegmentGrowth, false);
         info->pECSCurrent = info->pECSFirst;
         info->nDRI = 0;
         if (!info->pECSFirst) rc = JPGMsg_NoMemory;
@@ -923,7 +924,7 @@ int jpgCodeRows(const JPGStripRows& s, JPGECS* seg, long first, long last, uint8
     for (int c = 0; c < 4; ++c) next[c][256] = seg->lBlock[c][256];
     for (long r = first; r <= last; r += s.mcuHeight) {
         if (seg->ulSize - seg->ulPos < s.rowWorst) {
-            uint8_t* grown = jpgAllocateECSData(seg->pData, seg->ulPos, &seg->ulSize, kSegmentInitial, s.rowGrowth);
+            uint8_t* grown = jpgAllocateECSData(seg->pData, seg->ulPos, &seg->ulSize, kSegmentInitial, s.rowGrowth, false);
             if (!grown) return JPGMsg_NoMemory;
             seg->pData = grown;
         }

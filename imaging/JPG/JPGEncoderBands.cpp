@@ -103,7 +103,7 @@ int jpgCodeRowsInBands(const JPGStripRows& s, JPGECS* seg, long first, long last
     for (int k = 0; k < bands && rc == JPGMsg_Ok; ++k) {
         if (k > 0) {
             int count = 0;
-            part[k] = jpgAllocateFirstECS(&count, s.rowGrowth, s.rowGrowth);
+            part[k] = jpgAllocateFirstECS(&count, s.rowGrowth, s.rowGrowth, false);
             if (!part[k]) rc = JPGMsg_NoMemory;
             else
                 for (int c = 0; c < 4; ++c) part[k]->lBlock[c][256] = seg->lBlock[c][256];
@@ -124,7 +124,7 @@ int jpgCodeRowsInBands(const JPGStripRows& s, JPGECS* seg, long first, long last
     for (int k = 1; k < bands && rc == JPGMsg_Ok; ++k) {
         const uint32_t need = part[k]->ulPos + 8;
         const uint32_t growth = std::max(s.rowGrowth, (need + kGrowthStep - 1) / kGrowthStep * kGrowthStep);
-        uint8_t* grown = jpgAllocateECSData(seg->pData, seg->ulPos, &seg->ulSize, growth, growth);
+        uint8_t* grown = jpgAllocateECSData(seg->pData, seg->ulPos, &seg->ulSize, growth, growth, false);
         if (!grown) {
             rc = JPGMsg_NoMemory;
             break;

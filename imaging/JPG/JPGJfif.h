@@ -111,11 +111,14 @@ struct JFIFINFO {
 
 /* First allocation (no block or capacity 0: `initial` bytes) or growth by
  * `growth` bytes of a data block; keeps the block while capacity - used
- * exceeds growth. Null on failure, the old block then untouched. */
+ * exceeds growth. Null on failure, the old block then untouched. A grown
+ * block holds the used bytes and the one after them; with `clear` the rest
+ * is zero (a writer that stores every byte it moves onto passes false). */
 uint8_t* jpgAllocateECSData(uint8_t* block, uint32_t used, uint32_t* capacity, uint32_t initial,
-                            uint32_t growth);
-/* A new zeroed segment record with a data block; counts it in *count. */
-JPGECS* jpgAllocateFirstECS(int* count, uint32_t initial, uint32_t growth);
+                            uint32_t growth, bool clear = true);
+/* A new zeroed segment record with a data block (zeroed with `clear`);
+ * counts it in *count. */
+JPGECS* jpgAllocateFirstECS(int* count, uint32_t initial, uint32_t growth, bool clear = true);
 /* Closes the current segment at the given position and chains a new one
  * behind it; returns the current one when nothing was written. */
 JPGECS* jpgAllocateECS(int* count, JPGECS* current, uint32_t* bytePos, int32_t* bitPos, uint32_t initial,

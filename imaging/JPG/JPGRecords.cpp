@@ -8,7 +8,7 @@
 namespace imva {
 
 uint8_t* jpgAllocateECSData(uint8_t* block, uint32_t used, uint32_t* capacity, uint32_t initial,
-                            uint32_t growth) {
+                            uint32_t growth, bool clear) {
     if (!capacity) return nullptr;
     if (*capacity - used > growth) return block;
     if (block && *capacity != 0) {
@@ -17,7 +17,7 @@ uint8_t* jpgAllocateECSData(uint8_t* block, uint32_t used, uint32_t* capacity, u
         auto* grown = static_cast<uint8_t*>(jpgAllocateRetry(nullptr, static_cast<uint32_t>(size)));
         if (!grown) return nullptr;
         memcpy(grown, block, size_t{used} + 1);
-        memset(grown + used + 1, 0, size - used - 1);
+        if (clear) memset(grown + used + 1, 0, size - used - 1);
         FreeMemoryInternal(block);
         *capacity += growth;
         return grown;
@@ -25,18 +25,18 @@ uint8_t* jpgAllocateECSData(uint8_t* block, uint32_t used, uint32_t* capacity, u
     if (uint64_t{initial} + 4 > UINT32_MAX) return nullptr;
     auto* fresh = static_cast<uint8_t*>(jpgAllocateRetry(nullptr, initial + 4));
     if (!fresh) return nullptr;
-    memset(fresh, 0, size_t{initial} + 4);
+    if (clear) memset(fresh, 0, size_t{initial} + 4);
     *capacity = initial;
     return fresh;
 }
 
-JPGECS* jpgAllocateFirstECS(int* count, uint32_t initial, uint32_t growth) {
+JPGECS* jpgAllocateFirstECS(int* count, uint32_t initial, uint32_t growth, bool clear) {
     if (!count || *count < 0) return nullptr;
     auto* ecs = static_cast<JPGECS*>(jpgAllocateRetry(nullptr, sizeof(JPGECS)));
     if (!ecs) return nullptr;
     memset(ecs, 0, sizeof *ecs);
     uint32_t capacity = 0;
-    ecs->pData = jpgAllocateECSData(nullptr, 0, &capacity, initial, growth);
+    ecs->pData = jpgAllocateECSData(nullptr, 0, &capacity, initial, growth, clear);
     if (!ecs->pData) {
         FreeMemoryInternal(ecs);
         return nullptr;

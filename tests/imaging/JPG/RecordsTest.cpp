@@ -25,6 +25,19 @@ TEST(ECSData, GrowsOnlyWhenRoomIsAtMostTheGrowth) {
     imva::FreeMemoryInternal(grown);
 }
 
+TEST(ECSData, GrowthWithoutClearingKeepsTheUsedBytesAndTheOneAfter) {
+    uint32_t capacity = 0;
+    uint8_t* block = imva::jpgAllocateECSData(nullptr, 0, &capacity, 100, 4, false);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(capacity, 100u);
+    for (int i = 0; i < 97; ++i) block[i] = static_cast<uint8_t>(i + 1);
+    uint8_t* grown = imva::jpgAllocateECSData(block, 96, &capacity, 100, 4, false);
+    ASSERT_NE(grown, nullptr);
+    EXPECT_EQ(capacity, 104u);
+    for (int i = 0; i < 97; ++i) EXPECT_EQ(grown[i], i + 1) << i;
+    imva::FreeMemoryInternal(grown);
+}
+
 TEST(ECS, ChainingClosesAndCounts) {
     int count = 0;
     imva::JPGECS* first = imva::jpgAllocateFirstECS(&count, 64, 16);
