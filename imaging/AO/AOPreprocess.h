@@ -126,9 +126,6 @@ bool AOPRunPasses(AOPContext& context, int32_t windows, bool sweep);
  * height bytes, for colour codes; null for other codes or when memory runs
  * out. The caller frees it with FreeMemory. */
 uint8_t* AOPLuminancePlane(const uint8_t* image, int32_t width, int32_t height, int32_t pixelCode);
-/* The foreground range of every window (AOPWindowThreshold), on all
- * threads. */
-void AOPThresholdWindows(const AOPContext& context, int32_t windows);
 /* One table-mode pass over the windows with one range setting (each
  * window's own, or low and high), on all threads; the votes and the result
  * are those of recognising the windows one after another. True once a
@@ -142,8 +139,11 @@ struct AOPTableRange {
 };
 /* The table passes of the `count` range settings, with the votes and the
  * result of AOPTablePass run for each in order until one decides; the
- * windows of all of them are recognised side by side. */
-bool AOPTablePasses(AOPContext& context, int32_t windows, const AOPTableRange* ranges, int32_t count);
+ * windows of all of them are recognised side by side. With `findRanges`
+ * every window's histogram and foreground range (AOPWindowThreshold) are
+ * found first, on the same threads. */
+bool AOPTablePasses(AOPContext& context, int32_t windows, const AOPTableRange* ranges, int32_t count,
+                    bool findRanges);
 /* The decisive vote count of the table and its winning angle (-1 and 0
  * for an empty table). */
 int32_t AOPPickAngle(const int32_t* votes, int32_t* angle);

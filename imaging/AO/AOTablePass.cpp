@@ -16,6 +16,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
+#include <thread>
 #include <vector>
 
 #include "AOPixels.h"
@@ -112,6 +114,13 @@ private:
     int32_t mark_ = 0;
 };
 
+/* The window's histogram and foreground range (AOPWindowThreshold). */
+void FindRange(const AOPContext& ctx, int32_t i) {
+    AOPWindow& w = ctx.windows[i];
+    AOPWindowThreshold(ctx.image, ctx.width, ctx.height, ctx.XRes, ctx.pixelCode, ctx.bytesPerLine, ctx.step, w.left,
+                       w.top, w.right, w.bottom, w.histogram, &w.rangeLow, &w.rangeHigh);
+}
+
 void SetRange(AOPContext& ctx, int32_t i, const AOPTableRange& r) {
     ctx.windowIndex = i;
     ctx.rangeLow = r.ownRange ? ctx.windows[i].rangeLow : r.low;
@@ -140,16 +149,7 @@ uint8_t* AOPLuminancePlane(const uint8_t* image, int32_t width, int32_t height, 
     return plane;
 }
 
-void AOPThresholdWindows(const AOPContext& ctx, int32_t windows) {
-#pragma omp parallel for schedule(dynamic, 1) if (windows >= kThreadedWindows)
-    for (int32_t i = 0; i < windows; ++i) {
-        AOPWindow& w = ctx.windows[i];
-        AOPWindowThreshold(ctx.image, ctx.width, ctx.height, ctx.XRes, ctx.pixelCode, ctx.bytesPerLine, ctx.step,
-                           w.left, w.top, w.right, w.bottom, w.histogram, &w.rangeLow, &w.rangeHigh);
-    }
-}
-
-bool AOPTablePasses(AOPContext& ctx, int32_t windows, const AOPTableRange* ranges, int32_t count) {
+bool AOPTablePasses(AOPContext& ctx, int32_t windows, const AOPTableRange* ranges, int32_t count, bool findRanges) {
     const int32_t tasks = windows > 0 ? windows * count : 0;
     std::vector<int32_t> tables(size_t(tasks) * kAngles, 0);
     std::vector<uint8_t> done(size_t(tasks), 0);
@@ -157,10 +157,23 @@ bool AOPTablePasses(AOPContext& ctx, int32_t windows, const AOPTableRange* range
      * the run may use, at most one a window; the passes' windows are handed
      * out in order, the first pass's first. */
     const int32_t team = std::min(omp_get_max_threads() + 1, tasks + 1);
-    if (windows >= kThreadedWindows && team > 2) {
-        std::atomic<int32_t> next{0};
+    const bool threaded = windows >= kThreadedWindows && team > 2;
+    for (int32_t i = 0; findRanges && !threaded && i < windows; ++i) FindRange(ctx, i);
+    if (threaded) {
+        /* The ranges are found in the same team, ahead of the windows'
+         * recognition: a team of its own would cost its start and its
+         * wait at the end once more. */
+        std::atomic<int32_t> next{0}, nextRange{findRanges ? 0 : windows};
+        std::unique_ptr<std::atomic<bool>[]> found(new std::atomic<bool>[size_t(windows)]);
+        for (int32_t i = 0; i < windows; ++i) found[i].store(!findRanges, std::memory_order_relaxed);
 #pragma omp parallel num_threads(team)
         {
+            /* Every thread takes ranges while there are ranges left; each
+             * range it took is found before it goes on. */
+            for (int32_t i = nextRange++; i < windows; i = nextRange++) {
+                FindRange(ctx, i);
+                found[i].store(true, std::memory_order_release);
+            }
             /* The signature matching keeps tracked blocks in a record per
              * thread, which stays until the thread lets it go. The helper
              * threads take the windows and let theirs go at the end; the
@@ -172,6 +185,9 @@ bool AOPTablePasses(AOPContext& ctx, int32_t windows, const AOPTableRange* range
                 AOPContext local = ctx;
                 const WindowBuffers buffers(local);
                 for (; buffers.ok() && t < tasks; t = next++) {
+                    /* A range another thread is still finding. */
+                    while (ranges[t / windows].ownRange && !found[t % windows].load(std::memory_order_acquire))
+                        std::this_thread::yield();
                     SetRange(local, t % windows, ranges[t / windows]);
                     local.votes = &tables[size_t(t) * kAngles];
                     AOPRecognizeWindow(&local);
@@ -201,7 +217,7 @@ bool AOPTablePasses(AOPContext& ctx, int32_t windows, const AOPTableRange* range
 
 bool AOPTablePass(AOPContext& ctx, int32_t windows, bool ownRange, int32_t low, int32_t high, uint8_t invert) {
     const AOPTableRange range{ownRange, low, high, invert};
-    return AOPTablePasses(ctx, windows, &range, 1);
+    return AOPTablePasses(ctx, windows, &range, 1, false);
 }
 
 }  // namespace imva

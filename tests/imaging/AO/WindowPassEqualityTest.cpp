@@ -286,8 +286,27 @@ struct Run {
         return 0;
     }
 
+    /* Every window's histogram and range, one window after another. */
+    void FindRanges() {
+        for (int32_t i = 0; i < count; ++i) {
+            AOPWindow& w = windows[i];
+            AOPWindowThreshold(ctx.image, ctx.width, ctx.height, ctx.XRes, ctx.pixelCode, ctx.bytesPerLine, ctx.step,
+                               w.left, w.top, w.right, w.bottom, w.histogram, &w.rangeLow, &w.rangeHigh);
+        }
+    }
+
+    /* The windows' histograms and ranges, for comparing runs. */
+    std::vector<int32_t> Ranges() const {
+        std::vector<int32_t> r;
+        for (int32_t i = 0; i < count; ++i) {
+            r.insert(r.end(), windows[i].histogram, windows[i].histogram + 256);
+            r.push_back(windows[i].rangeLow), r.push_back(windows[i].rangeHigh);
+        }
+        return r;
+    }
+
     int SideBySide() {
-        AOPThresholdWindows(ctx, count);
+        FindRanges();
         if (AOPTablePass(ctx, count, true, 0, 0, 0)) return 1;
         return AOPTablePass(ctx, count, true, 0, 0, 1) ? 2 : 0;
     }
@@ -295,7 +314,7 @@ struct Run {
     /* The passes of `ranges` with every window recognised on the run's
      * own context, one after another; whether one decided. */
     bool Plain(const std::vector<AOPTableRange>& ranges) {
-        AOPThresholdWindows(ctx, count);
+        FindRanges();
         for (const AOPTableRange& r : ranges)
             for (int32_t i = 0; i < count; ++i) {
                 ctx.windowIndex = i, ctx.invert = r.invert;
@@ -306,16 +325,17 @@ struct Run {
         return false;
     }
 
-    bool Together(const std::vector<AOPTableRange>& ranges) {
-        AOPThresholdWindows(ctx, count);
-        return AOPTablePasses(ctx, count, ranges.data(), int32_t(ranges.size()));
+    /* With `findRanges` the passes find the ranges themselves. */
+    bool Together(const std::vector<AOPTableRange>& ranges, bool findRanges) {
+        if (!findRanges) FindRanges();
+        return AOPTablePasses(ctx, count, ranges.data(), int32_t(ranges.size()), findRanges);
     }
 
-    /* Both passes' windows handed out together: whether one decided. */
+    /* Both passes' windows handed out together, their ranges found in the
+     * same team, as the pipeline runs them: whether one decided. */
     bool BothSideBySide() {
-        AOPThresholdWindows(ctx, count);
         const AOPTableRange own[2] = {{true, 0, 0, 0}, {true, 0, 0, 1}};
-        return AOPTablePasses(ctx, count, own, 2);
+        return AOPTablePasses(ctx, count, own, 2, true);
     }
 };
 
@@ -357,6 +377,8 @@ void CompareRuns(const uint8_t* image, int32_t width, int32_t height, int32_t co
             EXPECT_EQ(both.votes, want.votes) << how << ", both passes together";
             EXPECT_EQ(both.degree, want.degree) << how << ", both passes together";
             EXPECT_EQ(both.mark, want.mark) << how << ", both passes together";
+            /* a run that decided found no range past the deciding window */
+            if (wantPass == 0) EXPECT_EQ(both.Ranges(), want.Ranges()) << how << ", both passes together";
         }
     }
 }
@@ -420,17 +442,20 @@ TEST(WindowPassEquality, PassesHandedOutTogetherAsOneAfterAnother) {
             for (const int32_t limit : {kAOVoteLimitTable, 100, 300, 600, 1200, 2400}) {
                 ::Run want(im.pixels, im.width, im.height, kAOPixel8, im.dpi, limit);
                 const bool wantDecided = want.Plain(lists[l]);
-                for (const int threads : {1, 8}) {
-                    ::Run got(im.pixels, im.width, im.height, kAOPixel8, im.dpi, limit);
-                    bool decided = false;
-                    OnThreads(threads, [&] { decided = got.Together(lists[l]); });
-                    const std::string how = std::string(im.what) + ", list " + std::to_string(l) + ", limit " +
-                                            std::to_string(limit) + ", threads " + std::to_string(threads);
-                    EXPECT_EQ(decided, wantDecided) << how;
-                    EXPECT_EQ(got.votes, want.votes) << how;
-                    EXPECT_EQ(got.degree, want.degree) << how;
-                    EXPECT_EQ(got.mark, want.mark) << how;
-                }
+                for (const int threads : {1, 8})
+                    for (const bool findRanges : {false, true}) {
+                        ::Run got(im.pixels, im.width, im.height, kAOPixel8, im.dpi, limit);
+                        bool decided = false;
+                        OnThreads(threads, [&] { decided = got.Together(lists[l], findRanges); });
+                        const std::string how = std::string(im.what) + ", list " + std::to_string(l) + ", limit " +
+                                                std::to_string(limit) + ", threads " + std::to_string(threads) +
+                                                (findRanges ? ", ranges found by the passes" : "");
+                        EXPECT_EQ(decided, wantDecided) << how;
+                        EXPECT_EQ(got.votes, want.votes) << how;
+                        EXPECT_EQ(got.degree, want.degree) << how;
+                        EXPECT_EQ(got.mark, want.mark) << how;
+                        EXPECT_EQ(got.Ranges(), want.Ranges()) << how;
+                    }
             }
 }
 
