@@ -189,15 +189,17 @@ int32_t AOP_Main(const uint8_t* image, int32_t width, int32_t height, int32_t XR
                 /* Every window is recognised in table mode, most pixels
                  * in four windows and twice: a colour page's values are
                  * taken once into a gray plane, which then stands for the
-                 * page. The ranges come first, then the windows of the
-                 * first two passes side by side. */
-                if ((b.luminance = AOPLuminancePlane(image, width, height, pixelCode))) {
+                 * page. The plane comes first, then the ranges, then the
+                 * windows of the first two passes, all side by side. */
+                AOPTableStart start{nullptr, 0, true};
+                if ((b.luminance = AOPLuminanceBlock(width, height, pixelCode))) {
+                    start.colour = image;
+                    start.colourCode = pixelCode;
                     ctx.image = b.luminance;
                     ctx.pixelCode = kAOPixel8;
                 }
-                AOPThresholdWindows(ctx, windows);
                 const AOPTableRange own[2] = {{true, 0, 0, 0}, {true, 0, 0, 1}};
-                decided = AOPTablePasses(ctx, windows, own, 2);
+                decided = AOPTablePasses(ctx, windows, own, 2, start);
                 const bool fine = XRes > 299;
                 for (int32_t high = fine ? 8 : 6; sweep && !decided && high <= (fine ? 208 : 256); high += fine ? 8 : 5)
                     decided = AOPTablePass(ctx, windows, false, -1, high, 0);

@@ -122,13 +122,14 @@ int32_t AOPRecognizeDrawnWindow(const AOPDrawnWindow& drawn);
  * found first; 2: inverted; with `sweep`, 3 and 4: the swept ranges) until
  * a window decides; true when one did. */
 bool AOPRunPasses(AOPContext& context, int32_t windows, bool sweep);
-/* The page's pixel values (AOPackedValue) as a gray plane of width x
- * height bytes, for colour codes; null for other codes or when memory runs
- * out. The caller frees it with FreeMemory. */
-uint8_t* AOPLuminancePlane(const uint8_t* image, int32_t width, int32_t height, int32_t pixelCode);
-/* The foreground range of every window (AOPWindowThreshold), on all
- * threads. */
-void AOPThresholdWindows(const AOPContext& context, int32_t windows);
+/* The block of a colour page's gray plane, width x height bytes, not yet
+ * filled; null for other codes or when memory runs out. The caller frees
+ * it with FreeMemory. */
+uint8_t* AOPLuminanceBlock(int32_t width, int32_t height, int32_t pixelCode);
+/* Rows top to bottom - 1 of the gray plane: the colour page's pixel values
+ * (AOPackedValue). */
+void AOPLuminanceRows(const uint8_t* image, int32_t width, int32_t pixelCode, uint8_t* plane, int32_t top,
+                      int32_t bottom);
 /* One table-mode pass over the windows with one range setting (each
  * window's own, or low and high), on all threads; the votes and the result
  * are those of recognising the windows one after another. True once a
@@ -140,10 +141,21 @@ struct AOPTableRange {
     int32_t low, high;
     uint8_t invert;
 };
+/* What the table passes make first, on their own threads: with `colour`
+ * the gray plane that the context reads (a block of AOPLuminanceBlock) from
+ * the colour page `colour` of code `colourCode`; then, with `ranges`,
+ * every window's histogram and foreground range (AOPWindowThreshold). */
+struct AOPTableStart {
+    const uint8_t* colour;
+    int32_t colourCode;
+    bool ranges;
+};
 /* The table passes of the `count` range settings, with the votes and the
  * result of AOPTablePass run for each in order until one decides; the
- * windows of all of them are recognised side by side. */
-bool AOPTablePasses(AOPContext& context, int32_t windows, const AOPTableRange* ranges, int32_t count);
+ * windows of all of them are recognised side by side, after what `start`
+ * asks for. */
+bool AOPTablePasses(AOPContext& context, int32_t windows, const AOPTableRange* ranges, int32_t count,
+                    const AOPTableStart& start);
 /* The decisive vote count of the table and its winning angle (-1 and 0
  * for an empty table). */
 int32_t AOPPickAngle(const int32_t* votes, int32_t* angle);

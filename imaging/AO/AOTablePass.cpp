@@ -16,6 +16,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
+#include <thread>
 #include <vector>
 
 #include "AOPixels.h"
@@ -33,6 +35,8 @@ constexpr int32_t kAngles = 360;
  * busy machine, where each team waits for its threads. */
 constexpr int32_t kThreadedWindows = 8;
 constexpr int64_t kThreadedPixels = 1 << 20;
+/* Rows of the gray plane a thread takes at a time. */
+constexpr int32_t kBand = 16;
 
 /* AOLuminance of a row of three-byte and of four-byte pixels (from the
  * first colour byte): the weighted sum is never negative, so the division
@@ -112,6 +116,13 @@ private:
     int32_t mark_ = 0;
 };
 
+/* The window's histogram and foreground range (AOPWindowThreshold). */
+void FindRange(const AOPContext& ctx, int32_t i) {
+    AOPWindow& w = ctx.windows[i];
+    AOPWindowThreshold(ctx.image, ctx.width, ctx.height, ctx.XRes, ctx.pixelCode, ctx.bytesPerLine, ctx.step, w.left,
+                       w.top, w.right, w.bottom, w.histogram, &w.rangeLow, &w.rangeHigh);
+}
+
 void SetRange(AOPContext& ctx, int32_t i, const AOPTableRange& r) {
     ctx.windowIndex = i;
     ctx.rangeLow = r.ownRange ? ctx.windows[i].rangeLow : r.low;
@@ -121,15 +132,16 @@ void SetRange(AOPContext& ctx, int32_t i, const AOPTableRange& r) {
 
 }  // namespace
 
-uint8_t* AOPLuminancePlane(const uint8_t* image, int32_t width, int32_t height, int32_t pixelCode) {
-    const int32_t bpp = AOBytesPerPixel(pixelCode);
+uint8_t* AOPLuminanceBlock(int32_t width, int32_t height, int32_t pixelCode) {
     const uint64_t pixels = uint64_t(width > 0 ? width : 0) * uint64_t(height > 0 ? height : 0);
-    if (bpp < 3 || pixels == 0 || pixels > UINT32_MAX) return nullptr;
-    uint8_t* plane = static_cast<uint8_t*>(AllocateMemory(nullptr, uint32_t(pixels), 0));
-    if (!plane) return nullptr;
-    const int32_t first = pixelCode == kAOPixelXRGB ? 1 : 0;
-#pragma omp parallel for schedule(static) if (int64_t(pixels) >= kThreadedPixels)
-    for (int32_t y = 0; y < height; ++y) {
+    if (AOBytesPerPixel(pixelCode) < 3 || pixels == 0 || pixels > UINT32_MAX) return nullptr;
+    return static_cast<uint8_t*>(AllocateMemory(nullptr, uint32_t(pixels), 0));
+}
+
+void AOPLuminanceRows(const uint8_t* image, int32_t width, int32_t pixelCode, uint8_t* plane, int32_t top,
+                      int32_t bottom) {
+    const int32_t bpp = AOBytesPerPixel(pixelCode), first = pixelCode == kAOPixelXRGB ? 1 : 0;
+    for (int32_t y = top; y < bottom; ++y) {
         const uint8_t* row = image + int64_t(y) * width * bpp;
         uint8_t* out = plane + int64_t(y) * width;
         if (bpp == 3)
@@ -137,41 +149,63 @@ uint8_t* AOPLuminancePlane(const uint8_t* image, int32_t width, int32_t height, 
         else
             LuminanceRow4(row + first, width, out);
     }
-    return plane;
 }
 
-void AOPThresholdWindows(const AOPContext& ctx, int32_t windows) {
-#pragma omp parallel for schedule(dynamic, 1) if (windows >= kThreadedWindows)
-    for (int32_t i = 0; i < windows; ++i) {
-        AOPWindow& w = ctx.windows[i];
-        AOPWindowThreshold(ctx.image, ctx.width, ctx.height, ctx.XRes, ctx.pixelCode, ctx.bytesPerLine, ctx.step,
-                           w.left, w.top, w.right, w.bottom, w.histogram, &w.rangeLow, &w.rangeHigh);
-    }
-}
-
-bool AOPTablePasses(AOPContext& ctx, int32_t windows, const AOPTableRange* ranges, int32_t count) {
+bool AOPTablePasses(AOPContext& ctx, int32_t windows, const AOPTableRange* ranges, int32_t count,
+                    const AOPTableStart& start) {
+    const bool findRanges = start.ranges;
+    uint8_t* const plane = start.colour ? const_cast<uint8_t*>(ctx.image) : nullptr;
+    const int32_t bands = plane ? (ctx.height + kBand - 1) / kBand : 0;
     const int32_t tasks = windows > 0 ? windows * count : 0;
     std::vector<int32_t> tables(size_t(tasks) * kAngles, 0);
     std::vector<uint8_t> done(size_t(tasks), 0);
-    /* The calling thread, which only waits, and a helper for each thread
-     * the run may use, at most one a window; the passes' windows are handed
-     * out in order, the first pass's first. */
+    /* The calling thread, which recognises no window, and a helper for
+     * each thread the run may use, at most one a window; the passes'
+     * windows are handed out in order, the first pass's first. */
     const int32_t team = std::min(omp_get_max_threads() + 1, tasks + 1);
-    if (windows >= kThreadedWindows && team > 2) {
-        std::atomic<int32_t> next{0};
+    const bool threaded = windows >= kThreadedWindows && team > 2;
+    if (!threaded) {
+#pragma omp parallel for schedule(static) if (int64_t(ctx.width) * ctx.height >= kThreadedPixels)
+        for (int32_t b = 0; b < bands; ++b)
+            AOPLuminanceRows(start.colour, ctx.width, start.colourCode, plane, b * kBand,
+                             std::min(ctx.height, (b + 1) * kBand));
+        for (int32_t i = 0; findRanges && i < windows; ++i) FindRange(ctx, i);
+    } else {
+        /* The plane and the ranges are made in the same team, ahead of the
+         * windows' recognition: a team of their own would cost its start
+         * and its wait at the end once more. */
+        std::atomic<int32_t> next{0}, nextRange{findRanges ? 0 : windows}, nextBand{0}, filled{0};
+        std::unique_ptr<std::atomic<bool>[]> found(new std::atomic<bool>[size_t(windows)]);
+        for (int32_t i = 0; i < windows; ++i) found[i].store(!findRanges, std::memory_order_relaxed);
 #pragma omp parallel num_threads(team)
         {
+            /* Every thread takes bands of the plane, then ranges, while
+             * there are any left; what it took is made before it goes on.
+             * A window is read once the whole plane is there. */
+            for (int32_t b = nextBand++; b < bands; b = nextBand++) {
+                AOPLuminanceRows(start.colour, ctx.width, start.colourCode, plane, b * kBand,
+                                 std::min(ctx.height, (b + 1) * kBand));
+                filled.fetch_add(1, std::memory_order_release);
+            }
+            while (filled.load(std::memory_order_acquire) < bands) std::this_thread::yield();
+            for (int32_t i = nextRange++; i < windows; i = nextRange++) {
+                FindRange(ctx, i);
+                found[i].store(true, std::memory_order_release);
+            }
             /* The signature matching keeps tracked blocks in a record per
              * thread, which stays until the thread lets it go. The helper
              * threads take the windows and let theirs go at the end; the
-             * calling thread only waits, so that its record is as a plain
-             * pass leaves it. */
+             * calling thread recognises none, so that its record is as a
+             * plain pass leaves it. */
             const bool helper = omp_get_thread_num() != 0;
             int32_t t = 0;
             if ((helper || omp_get_num_threads() == 1) && (t = next++) < tasks) {
                 AOPContext local = ctx;
                 const WindowBuffers buffers(local);
                 for (; buffers.ok() && t < tasks; t = next++) {
+                    /* A range another thread is still finding. */
+                    while (ranges[t / windows].ownRange && !found[t % windows].load(std::memory_order_acquire))
+                        std::this_thread::yield();
                     SetRange(local, t % windows, ranges[t / windows]);
                     local.votes = &tables[size_t(t) * kAngles];
                     AOPRecognizeWindow(&local);
@@ -201,7 +235,7 @@ bool AOPTablePasses(AOPContext& ctx, int32_t windows, const AOPTableRange* range
 
 bool AOPTablePass(AOPContext& ctx, int32_t windows, bool ownRange, int32_t low, int32_t high, uint8_t invert) {
     const AOPTableRange range{ownRange, low, high, invert};
-    return AOPTablePasses(ctx, windows, &range, 1);
+    return AOPTablePasses(ctx, windows, &range, 1, AOPTableStart{nullptr, 0, false});
 }
 
 }  // namespace imva

@@ -286,8 +286,27 @@ struct Run {
         return 0;
     }
 
+    /* Every window's histogram and range, one window after another. */
+    void FindRanges() {
+        for (int32_t i = 0; i < count; ++i) {
+            AOPWindow& w = windows[i];
+            AOPWindowThreshold(ctx.image, ctx.width, ctx.height, ctx.XRes, ctx.pixelCode, ctx.bytesPerLine, ctx.step,
+                               w.left, w.top, w.right, w.bottom, w.histogram, &w.rangeLow, &w.rangeHigh);
+        }
+    }
+
+    /* The windows' histograms and ranges, for comparing runs. */
+    std::vector<int32_t> Ranges() const {
+        std::vector<int32_t> r;
+        for (int32_t i = 0; i < count; ++i) {
+            r.insert(r.end(), windows[i].histogram, windows[i].histogram + 256);
+            r.push_back(windows[i].rangeLow), r.push_back(windows[i].rangeHigh);
+        }
+        return r;
+    }
+
     int SideBySide() {
-        AOPThresholdWindows(ctx, count);
+        FindRanges();
         if (AOPTablePass(ctx, count, true, 0, 0, 0)) return 1;
         return AOPTablePass(ctx, count, true, 0, 0, 1) ? 2 : 0;
     }
@@ -295,7 +314,7 @@ struct Run {
     /* The passes of `ranges` with every window recognised on the run's
      * own context, one after another; whether one decided. */
     bool Plain(const std::vector<AOPTableRange>& ranges) {
-        AOPThresholdWindows(ctx, count);
+        FindRanges();
         for (const AOPTableRange& r : ranges)
             for (int32_t i = 0; i < count; ++i) {
                 ctx.windowIndex = i, ctx.invert = r.invert;
@@ -306,16 +325,20 @@ struct Run {
         return false;
     }
 
-    bool Together(const std::vector<AOPTableRange>& ranges) {
-        AOPThresholdWindows(ctx, count);
-        return AOPTablePasses(ctx, count, ranges.data(), int32_t(ranges.size()));
+    /* With `findRanges` the passes find the ranges themselves. */
+    bool Together(const std::vector<AOPTableRange>& ranges, bool findRanges) {
+        if (!findRanges) FindRanges();
+        return AOPTablePasses(ctx, count, ranges.data(), int32_t(ranges.size()),
+                              AOPTableStart{nullptr, 0, findRanges});
     }
 
-    /* Both passes' windows handed out together: whether one decided. */
-    bool BothSideBySide() {
-        AOPThresholdWindows(ctx, count);
+    /* Both passes' windows handed out together, their ranges found and
+     * the gray plane of `colour` (of code `colourCode`, into the block the
+     * run reads) made in the same team, as the pipeline runs them: whether
+     * one decided. */
+    bool BothSideBySide(const uint8_t* colour, int32_t colourCode) {
         const AOPTableRange own[2] = {{true, 0, 0, 0}, {true, 0, 0, 1}};
-        return AOPTablePasses(ctx, count, own, 2);
+        return AOPTablePasses(ctx, count, own, 2, AOPTableStart{colour, colourCode, true});
     }
 };
 
@@ -328,9 +351,13 @@ void CompareRuns(const uint8_t* image, int32_t width, int32_t height, int32_t co
     std::vector<uint8_t> plane;
     const uint8_t* gray = image;
     int32_t grayCode = code;
-    if (uint8_t* p = AOPLuminancePlane(image, width, height, code)) {
-        plane.assign(p, p + size_t(width) * height);
-        FreeMemoryBlock(p);
+    const bool colour = AOBytesPerPixel(code) >= 3;
+    if (colour) {
+        plane.resize(size_t(width) * height);
+        const size_t bpp = size_t(AOBytesPerPixel(code));
+        for (int32_t y = 0; y < height; ++y)
+            for (int32_t x = 0; x < width; ++x)
+                plane[size_t(y) * width + x] = AOPackedValue(image + size_t(y) * width * bpp, x, code);
         gray = plane.data(), grayCode = kAOPixel8;
     }
     for (const int32_t limit : {kAOVoteLimitTable, 300}) {
@@ -350,13 +377,19 @@ void CompareRuns(const uint8_t* image, int32_t width, int32_t height, int32_t co
             EXPECT_EQ(got.votes, want.votes) << how;
             EXPECT_EQ(got.degree, want.degree) << how;
             EXPECT_EQ(got.mark, want.mark) << how;
-            Run both(gray, width, height, grayCode, dpi, limit);
+            /* a colour page's plane made by the passes, into a block full of
+             * values that would show where it is not */
+            std::vector<uint8_t> block(plane.size(), 0xA5);
+            Run both(colour ? block.data() : gray, width, height, grayCode, dpi, limit);
             bool decided = false;
-            OnThreads(threads, [&] { decided = both.BothSideBySide(); });
+            OnThreads(threads, [&] { decided = both.BothSideBySide(colour ? image : nullptr, code); });
+            EXPECT_EQ(block, plane) << how << ", the plane made by the passes";
             EXPECT_EQ(decided, wantPass != 0) << how << ", both passes together";
             EXPECT_EQ(both.votes, want.votes) << how << ", both passes together";
             EXPECT_EQ(both.degree, want.degree) << how << ", both passes together";
             EXPECT_EQ(both.mark, want.mark) << how << ", both passes together";
+            /* a run that decided found no range past the deciding window */
+            if (wantPass == 0) EXPECT_EQ(both.Ranges(), want.Ranges()) << how << ", both passes together";
         }
     }
 }
@@ -420,17 +453,20 @@ TEST(WindowPassEquality, PassesHandedOutTogetherAsOneAfterAnother) {
             for (const int32_t limit : {kAOVoteLimitTable, 100, 300, 600, 1200, 2400}) {
                 ::Run want(im.pixels, im.width, im.height, kAOPixel8, im.dpi, limit);
                 const bool wantDecided = want.Plain(lists[l]);
-                for (const int threads : {1, 8}) {
-                    ::Run got(im.pixels, im.width, im.height, kAOPixel8, im.dpi, limit);
-                    bool decided = false;
-                    OnThreads(threads, [&] { decided = got.Together(lists[l]); });
-                    const std::string how = std::string(im.what) + ", list " + std::to_string(l) + ", limit " +
-                                            std::to_string(limit) + ", threads " + std::to_string(threads);
-                    EXPECT_EQ(decided, wantDecided) << how;
-                    EXPECT_EQ(got.votes, want.votes) << how;
-                    EXPECT_EQ(got.degree, want.degree) << how;
-                    EXPECT_EQ(got.mark, want.mark) << how;
-                }
+                for (const int threads : {1, 8})
+                    for (const bool findRanges : {false, true}) {
+                        ::Run got(im.pixels, im.width, im.height, kAOPixel8, im.dpi, limit);
+                        bool decided = false;
+                        OnThreads(threads, [&] { decided = got.Together(lists[l], findRanges); });
+                        const std::string how = std::string(im.what) + ", list " + std::to_string(l) + ", limit " +
+                                                std::to_string(limit) + ", threads " + std::to_string(threads) +
+                                                (findRanges ? ", ranges found by the passes" : "");
+                        EXPECT_EQ(decided, wantDecided) << how;
+                        EXPECT_EQ(got.votes, want.votes) << how;
+                        EXPECT_EQ(got.degree, want.degree) << how;
+                        EXPECT_EQ(got.mark, want.mark) << how;
+                        EXPECT_EQ(got.Ranges(), want.Ranges()) << how;
+                    }
             }
 }
 
@@ -439,16 +475,19 @@ TEST(WindowPassEquality, LuminancePlaneOfEveryColourCode) {
         for (const int32_t w : {37, 1001}) {
             const int32_t h = 5, bpp = AOBytesPerPixel(code);
             const std::vector<uint8_t> image = Random(size_t(w) * h * bpp, uint32_t(code));
-            uint8_t* plane = AOPLuminancePlane(image.data(), w, h, code);
+            uint8_t* plane = AOPLuminanceBlock(w, h, code);
             ASSERT_NE(plane, nullptr) << code;
+            /* rows in two stretches, the second from the middle */
+            AOPLuminanceRows(image.data(), w, code, plane, 0, 2);
+            AOPLuminanceRows(image.data(), w, code, plane, 2, h);
             for (int32_t y = 0; y < h; ++y)
                 for (int32_t x = 0; x < w; ++x)
                     ASSERT_EQ(plane[y * w + x], AOPackedValue(image.data() + y * w * bpp, x, code)) << code << " " << w;
             FreeMemoryBlock(plane);
         }
-    const std::vector<uint8_t> gray(100, 7);
-    EXPECT_EQ(AOPLuminancePlane(gray.data(), 10, 10, kAOPixel8), nullptr);
-    EXPECT_EQ(AOPLuminancePlane(gray.data(), 80, 10, kAOPixel1), nullptr);
+    EXPECT_EQ(AOPLuminanceBlock(10, 10, kAOPixel8), nullptr);
+    EXPECT_EQ(AOPLuminanceBlock(80, 10, kAOPixel1), nullptr);
+    EXPECT_EQ(AOPLuminanceBlock(0, 10, kAOPixel24), nullptr);
 }
 
 }  // namespace
