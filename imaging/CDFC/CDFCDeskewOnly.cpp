@@ -15,6 +15,7 @@ namespace imva {
 
 namespace {
 constexpr const char* kSrc = "CropDeskewForCamera";
+constexpr const char* kName = "CDFCDeskewOnly"; /* the name the log gives the rotation */
 /* Windows from this many pixels on are turned on all threads: the
  * finders turn their small work images many times, where a thread team
  * would cost more than it saves. */
@@ -31,6 +32,7 @@ struct Turn {
     bool grayChannels;
     int32_t outMode, outBytes;
     bool eight; /* rows may be turned eight pixels at a time */
+    bool clear; /* output pixels whose source lies outside are set to 0 */
 };
 
 /* Gray planes; three-byte pixels written as three bytes; any other colour
@@ -176,6 +178,12 @@ void TurnRow(const Turn& t, int32_t j) {
     Inside(U0, t.C, (int64_t(t.width) - 1) * 2048 - 1, &first, &last);
     Inside(V0, t.S, (int64_t(t.height) - 1) * 2048 - 1, &first, &last);
     const int64_t rowBytes = int64_t(t.sourceBytes) * t.width;
+    if (t.clear) {
+        const int64_t bytes = kForm == kGray ? 1 : kForm == kThreeBytes ? 3 : t.outBytes;
+        uint8_t* d = t.destination + int64_t(t.columns) * j * bytes;
+        std::memset(d, 0, size_t(first * bytes));
+        std::memset(d + (int64_t(last) + 1) * bytes, 0, size_t((t.columns - 1 - int64_t(last)) * bytes));
+    }
 #if CDFC_EIGHT
     if constexpr (kForm != kAnyColour)
         if (t.eight) first = TurnEight<kForm == kThreeBytes>(t, j, first, last, U0 + first * t.C, V0 + first * t.S);
@@ -210,13 +218,12 @@ void TurnRow(const Turn& t, int32_t j) {
         }
     }
 }
-}
 
-int32_t CDFCDeskewOnly(const uint8_t* source, int32_t width, int32_t height, int32_t left, int32_t top, int32_t right,
-                       int32_t bottom, double angle, uint8_t* destination, int32_t type, int32_t xOffset,
-                       int32_t yOffset, NIDATA* data) {
+int32_t Deskew(const uint8_t* source, int32_t width, int32_t height, int32_t left, int32_t top, int32_t right,
+               int32_t bottom, double angle, uint8_t* destination, int32_t type, int32_t xOffset, int32_t yOffset,
+               NIDATA* data, bool clear) {
     const double sine = std::sin(angle), cosine = std::cos(angle);
-    MDBG(1, "", "", "[%s:%d] %s in: \n", kSrc, __LINE__, __func__);
+    MDBG(1, "", "", "[%s:%d] %s in: \n", kSrc, __LINE__, kName);
     const int32_t scanMode = data->InImage.ScanMode & 0x7f;
     int32_t sourceBytes = 0, channelStart = 0;
     bool grayChannels = false;
@@ -246,7 +253,7 @@ int32_t CDFCDeskewOnly(const uint8_t* source, int32_t width, int32_t height, int
     const int32_t outBytes = outMode == 4 ? 3 : (outMode == 8 || outMode == 16) ? 4 : 0;
     const int32_t columns = right - left, rows = bottom - top;
     if (columns <= 0 || rows <= 0) {
-        MDBG(1, "", "", "[%s:%d] %s out(Success): \n", kSrc, __LINE__, __func__);
+        MDBG(1, "", "", "[%s:%d] %s out(Success): \n", kSrc, __LINE__, kName);
         return 0;
     }
 
@@ -257,7 +264,7 @@ int32_t CDFCDeskewOnly(const uint8_t* source, int32_t width, int32_t height, int
         const uint64_t pixels = uint64_t(width) * height;
         const uint64_t bytes = type == 1 ? 1 : type == 3 ? 3 : type == 4 ? 4 : 0;
         if (bytes) std::memcpy(destination, source, bytes * pixels);
-        MDBG(1, "", "", "[%s:%d] %s out(Success): \n", kSrc, __LINE__, __func__);
+        MDBG(1, "", "", "[%s:%d] %s out(Success): \n", kSrc, __LINE__, kName);
         return 0;
     }
     const int64_t C = int64_t(cosine * 2048.0), S = int64_t(sine * 2048.0);
@@ -268,7 +275,7 @@ int32_t CDFCDeskewOnly(const uint8_t* source, int32_t width, int32_t height, int
             int64_t(width) * height * 3 + 8 < (int64_t(1) << 31);
 #endif
     const Turn t{source, width, height, destination, columns, C, S, int64_t(xOffset) + left, int64_t(yOffset) + top,
-                 sourceBytes, channelStart, grayChannels, outMode, outBytes, eight};
+                 sourceBytes, channelStart, grayChannels, outMode, outBytes, eight, clear};
     /* Rows are independent. */
     const bool threads = int64_t(rows) * columns >= kThreadedPixels;
     const bool plain = sourceBytes == 3 && !grayChannels && outMode == 4;
@@ -281,8 +288,24 @@ int32_t CDFCDeskewOnly(const uint8_t* source, int32_t width, int32_t height, int
         else
             TurnRow<kAnyColour>(t, j);
     }
-    MDBG(1, "", "", "[%s:%d] %s out(Success): \n", kSrc, __LINE__, __func__);
+    MDBG(1, "", "", "[%s:%d] %s out(Success): \n", kSrc, __LINE__, kName);
     return 0;
+}
+
+}  // namespace
+
+int32_t CDFCDeskewOnly(const uint8_t* source, int32_t width, int32_t height, int32_t left, int32_t top, int32_t right,
+                       int32_t bottom, double angle, uint8_t* destination, int32_t type, int32_t xOffset,
+                       int32_t yOffset, NIDATA* data) {
+    return Deskew(source, width, height, left, top, right, bottom, angle, destination, type, xOffset, yOffset, data,
+                  false);
+}
+
+int32_t CDFCDeskewCleared(const uint8_t* source, int32_t width, int32_t height, int32_t left, int32_t top,
+                          int32_t right, int32_t bottom, double angle, uint8_t* destination, int32_t type,
+                          int32_t xOffset, int32_t yOffset, NIDATA* data) {
+    return Deskew(source, width, height, left, top, right, bottom, angle, destination, type, xOffset, yOffset, data,
+                  true);
 }
 
 }  // namespace imva
