@@ -90,16 +90,6 @@ void BoxBlackWhite(const uint8_t* gray, int32_t w, int32_t left, int32_t top, in
             bw[int64_t(y) * boxW + x] = gray[int64_t(top + y) * w + left + x] > threshold ? 255 : 0;
 }
 
-/* The dark pixels (at most 128) of each row of a w x h image. */
-void DarkRows(const uint8_t* image, int32_t w, int32_t h, int32_t* dark) {
-    for (int32_t y = 0; y < h; ++y) {
-        const uint8_t* row = image + int64_t(y) * w;
-        int32_t n = 0;
-        for (int32_t x = 0; x < w; ++x) n += row[x] <= 128;
-        dark[y] = n;
-    }
-}
-
 /* The white pixels (255) of each row and column of the box turned into
  * `rot` (dw x dh). With `bands` the rows are turned here, in bands side by
  * side, each thread with a copy of the record (the trial turns have settled
@@ -283,37 +273,35 @@ int32_t CropDeskewForCameraFindArea2(const uint8_t* source, int32_t iW, int32_t 
         tallest = std::max(tallest, dh);
     }
     if (largest > UINT32_MAX || !ImvaAllocBytes(uint32_t(largest), &rot)) return lowMemory("");
-    /* The dark-row profile of trial k: the box turned into `image` (its
-     * own window cleared, the only part read), its rows counted. */
+    /* The dark-row profile of trial k: the rows of the box turned into a
+     * cleared window, counted as they are turned; with the log on the
+     * window is turned into `rot` as well, for its pictures. */
     std::vector<int32_t> darks(size_t(tallest) * 49, 0);
     std::vector<uint8_t> profiled(49, 0);
-    auto profile = [&](int32_t k, uint8_t* image, NIDATA* d) {
+    auto profile = [&](int32_t k, NIDATA* d) {
         int32_t c0, d0, dw, dh;
         const double theta = Normalised(degree + offsets[k]) * kRadians;
         Turned(theta, right - left, bottom - top, &c0, &d0, &dw, &dh);
-        std::memset(image, 0, size_t(dw) * size_t(dh));
-        CDFCDeskewOnly(bw, boxW, boxH, 0, 0, dw, dh, theta, image, 1, c0, d0, d);
-        DarkRows(image, dw, dh, &darks[size_t(k) * size_t(tallest)]);
+        if (ImvaDebugWord() != 0) {
+            std::memset(rot, 0, size_t(dw) * size_t(dh));
+            CDFCDeskewOnly(bw, boxW, boxH, 0, 0, dw, dh, theta, rot, 1, c0, d0, d);
+        }
+        CDFCDarkRowsTurned(bw, boxW, boxH, dw, dh, theta, c0, d0, d, &darks[size_t(k) * size_t(tallest)]);
         profiled[size_t(k)] = 1;
     };
     /* With the log off (nothing to keep in order) and a box worth a team,
-     * the angles are turned side by side, each thread into a window of its
-     * own. The first angle's turn is the one that may set what a rotation
-     * sets in the record: it gets the caller's record, the others a copy
-     * taken before (what the rotation sets there does not change how a
-     * plane of one byte a pixel is turned). The search below then goes
-     * through them in order. */
+     * the angles are turned side by side. The first angle's turn is the
+     * one that may set what a rotation sets in the record: it gets the
+     * caller's record, the others a copy taken before (what the rotation
+     * sets there does not change how a plane of one byte a pixel is
+     * turned). The search below then goes through them in order. */
     if (ImvaDebugWord() == 0 && largest >= kThreadedWindow && omp_get_max_threads() > 1) {
         const NIDATA before = *data;
 #pragma omp parallel
         {
-            uint8_t* own = nullptr;
             NIDATA copy = before;
-            const bool room = ImvaAllocBytes(uint32_t(largest), &own);
 #pragma omp for schedule(dynamic, 1)
-            for (int32_t k = 0; k < 49; ++k)
-                if (room) profile(k, own, k == 0 ? data : &copy);
-            ImvaFreeBytes(&own);
+            for (int32_t k = 0; k < 49; ++k) profile(k, k == 0 ? data : &copy);
         }
     }
     CDFCSkewState search;
@@ -324,7 +312,7 @@ int32_t CropDeskewForCameraFindArea2(const uint8_t* source, int32_t iW, int32_t 
         const double theta = Normalised(degree + d) * kRadians;
         Turned(theta, right - left, bottom - top, &c0, &d0, &dw, &dh);
         MDBG(1, "", "", "[%s:%d] i50dpi_deskew_W=%d\n i50dpi_deskew_H=%d\n", kSrc, __LINE__, dw, dh);
-        if (!profiled[size_t(k)]) profile(k, rot, data);
+        if (!profiled[size_t(k)]) profile(k, data);
         MDBG_IMG(0, rot, dw, dh, dw, 2, usR, usR, "CropDeskewForCamera_ucp50dpiBWImg_Deskew.tif");
         const int32_t* dark = &darks[size_t(k) * size_t(tallest)];
         const int32_t limit = CDFCBandLimit(dark, dh, &search);

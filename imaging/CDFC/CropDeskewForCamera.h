@@ -40,6 +40,11 @@ int32_t CDFCDeskewOnly(const uint8_t* source, int32_t width, int32_t height, int
 int32_t CDFCDeskewCleared(const uint8_t* source, int32_t width, int32_t height, int32_t left, int32_t top,
                           int32_t right, int32_t bottom, double angle, uint8_t* destination, int32_t type,
                           int32_t xOffset, int32_t yOffset, NIDATA* data);
+/* The dark pixels (at most 128) of each of the rows of a gray plane turned
+ * by CDFCDeskewOnly (type 1) into a cleared window 0..columns x 0..rows,
+ * without the window; OutMode settled as there. 0. */
+int32_t CDFCDarkRowsTurned(const uint8_t* source, int32_t width, int32_t height, int32_t columns, int32_t rows,
+                           double angle, int32_t xOffset, int32_t yOffset, NIDATA* data, int32_t* dark);
 
 /* Moves the smallest of four values to the front, the others keeping their
  * order; among equal smallest ones element 2, then 3, 1, 0 is taken. 0. */

@@ -129,6 +129,59 @@ TEST(DeskewEquality, RandomImagesOfEveryFormAngleAndWindow) {
         }
 }
 
+/* The dark pixels (at most 128) of each row counted as a gray plane is
+ * turned, against the rows of the first version's rotation into a cleared
+ * window: random bytes and black and white planes, odd sizes, windows
+ * reaching past the turned image, one of a million pixels (its rows on
+ * the threads), on one thread and on eight; the OutMode settled the same. */
+TEST(DeskewEquality, DarkRowsAsTurned) {
+    struct Size {
+        int32_t w, h;
+    } sizes[] = {{1, 1}, {2, 3}, {17, 9}, {301, 203}, {1203, 911}};
+    const double angles[] = {0.0, 0.017453292519943295, -0.0523598775598, 0.6981317, 3.141592653589793,
+                             6.1086523819801535};
+    uint32_t seed = 200;
+    for (const Size& s : sizes)
+        for (const bool blackWhite : {false, true}) {
+            std::vector<uint8_t> source = Random(size_t(s.w) * s.h, seed++);
+            if (blackWhite)
+                for (uint8_t& b : source) b = b < 100 ? 0 : 255;
+            for (const double a : angles) {
+                struct Window {
+                    int32_t columns, rows, xOffset, yOffset;
+                } windows[] = {{s.w, s.h, 0, 0}, {s.w + 40, s.h + 30, -20, -15}, {s.w / 2 + 5, s.h / 2 + 4, s.w / 3, -s.h / 4}};
+                for (const Window& win : windows) {
+                    const std::string what = std::to_string(s.w) + "x" + std::to_string(s.h) + " angle " +
+                                             std::to_string(a) + " window " + std::to_string(win.columns) + "x" +
+                                             std::to_string(win.rows) + (blackWhite ? " black and white" : "");
+                    NIDATA d;
+                    std::memset(&d, 0, sizeof d);
+                    d.InImage.ScanMode = 2;
+                    std::vector<uint8_t> turned(size_t(win.columns) * size_t(win.rows), 0);
+                    imva_reference::CDFCDeskewOnly(source.data(), s.w, s.h, 0, 0, win.columns, win.rows, a,
+                                                   turned.data(), 1, win.xOffset, win.yOffset, &d);
+                    std::vector<int32_t> want(size_t(win.rows), 0);
+                    for (size_t y = 0; y < want.size(); ++y)
+                        for (int32_t x = 0; x < win.columns; ++x) want[y] += turned[y * size_t(win.columns) + size_t(x)] <= 128;
+                    for (const int threads : {1, 8}) {
+                        NIDATA e;
+                        std::memset(&e, 0, sizeof e);
+                        e.InImage.ScanMode = 2;
+                        std::vector<int32_t> got(size_t(win.rows), -1);
+                        const int before = omp_get_max_threads();
+                        omp_set_num_threads(threads);
+                        EXPECT_EQ(imva::CDFCDarkRowsTurned(source.data(), s.w, s.h, win.columns, win.rows, a,
+                                                           win.xOffset, win.yOffset, &e, got.data()),
+                                  0);
+                        omp_set_num_threads(before);
+                        EXPECT_EQ(e.OutImage.OutMode, d.OutImage.OutMode) << what;
+                        ASSERT_EQ(got, want) << what << ", threads " << threads;
+                    }
+                }
+            }
+        }
+}
+
 /* Windows of a million pixels and more are turned on all threads. */
 TEST(DeskewEquality, LargeWindowsOnThreads) {
     const int32_t w = 1203, h = 911;
