@@ -15,6 +15,7 @@ namespace imva {
 
 namespace {
 constexpr const char* kSrc = "CropDeskewForCamera";
+constexpr const char* kName = "CDFCDeskewOnly"; /* the name the log gives the rotation */
 /* Windows from this many pixels on are turned on all threads: the
  * finders turn their small work images many times, where a thread team
  * would cost more than it saves. */
@@ -31,6 +32,8 @@ struct Turn {
     bool grayChannels;
     int32_t outMode, outBytes;
     bool eight; /* rows may be turned eight pixels at a time */
+    bool clear; /* output pixels whose source lies outside are set to 0 */
+    int32_t* dark; /* with it the gray rows' dark pixels (at most 128) are counted here, not stored */
 };
 
 /* Gray planes; three-byte pixels written as three bytes; any other colour
@@ -106,12 +109,14 @@ CDFC_AVX2 __m256i Pick(int k0, int k1) {
 }
 
 /* Columns i .. last of output row j, eight at a time while eight are left,
- * all of them inside; U and V belong to column i. Gray planes and
- * three-byte pixels: every read lies within the source (the lower row's
- * pair is read from two bytes before it). Returns the first column left. */
+ * all of them inside; U and V belong to column i; gray rows counted
+ * (t.dark) add their dark pixels to *dark instead of storing them. Gray
+ * planes and three-byte pixels: every read lies within the source (the
+ * lower row's pair is read from two bytes before it). Returns the first
+ * column left. */
 template <bool kThree>
 __attribute__((target("avx2"))) int32_t TurnEight(const Turn& t, int32_t j, int32_t i, int32_t last, int64_t U0,
-                                                  int64_t V0) {
+                                                  int64_t V0, int32_t* dark) {
     const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     const __m256i C = _mm256_set1_epi32(int32_t(t.C)), S = _mm256_set1_epi32(int32_t(t.S));
     __m256i U = _mm256_add_epi32(_mm256_set1_epi32(int32_t(U0)), _mm256_mullo_epi32(lanes, C));
@@ -130,6 +135,13 @@ __attribute__((target("avx2"))) int32_t TurnEight(const Turn& t, int32_t j, int3
             const __m256i up = _mm256_i32gather_epi32(base, at, 1);
             const __m256i down = _mm256_i32gather_epi32(base, _mm256_add_epi32(at, _mm256_set1_epi32(t.width - 2)), 1);
             const __m256i v = Blend(_mm256_shuffle_epi8(up, Pick(0, 1)), _mm256_shuffle_epi8(down, Pick(2, 3)), wx, fy);
+            if (t.dark) {
+                const __m256i light = _mm256_cmpgt_epi32(v, _mm256_set1_epi32(128));
+                *dark += 8 - __builtin_popcount(unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(light))));
+                U = _mm256_add_epi32(U, C8);
+                V = _mm256_add_epi32(V, S8);
+                continue;
+            }
             const __m256i bytes = _mm256_packus_epi16(_mm256_packus_epi32(v, v), _mm256_packus_epi32(v, v));
             const __m256i both = _mm256_permutevar8x32_epi32(bytes, _mm256_setr_epi32(0, 4, 0, 4, 0, 4, 0, 4));
             _mm_storel_epi64(reinterpret_cast<__m128i*>(t.destination + row + i), _mm256_castsi256_si128(both));
@@ -176,9 +188,17 @@ void TurnRow(const Turn& t, int32_t j) {
     Inside(U0, t.C, (int64_t(t.width) - 1) * 2048 - 1, &first, &last);
     Inside(V0, t.S, (int64_t(t.height) - 1) * 2048 - 1, &first, &last);
     const int64_t rowBytes = int64_t(t.sourceBytes) * t.width;
+    if (t.clear) {
+        const int64_t bytes = kForm == kGray ? 1 : kForm == kThreeBytes ? 3 : t.outBytes;
+        uint8_t* d = t.destination + int64_t(t.columns) * j * bytes;
+        std::memset(d, 0, size_t(first * bytes));
+        std::memset(d + (int64_t(last) + 1) * bytes, 0, size_t((t.columns - 1 - int64_t(last)) * bytes));
+    }
+    int32_t dark = first + (t.columns - 1 - last); /* the pixels outside count as 0 */
 #if CDFC_EIGHT
     if constexpr (kForm != kAnyColour)
-        if (t.eight) first = TurnEight<kForm == kThreeBytes>(t, j, first, last, U0 + first * t.C, V0 + first * t.S);
+        if (t.eight)
+            first = TurnEight<kForm == kThreeBytes>(t, j, first, last, U0 + first * t.C, V0 + first * t.S, &dark);
 #endif
     int64_t U = U0 + first * t.C, V = V0 + first * t.S;
     for (int32_t i = first; i <= last; ++i, U += t.C, V += t.S) {
@@ -187,7 +207,11 @@ void TurnRow(const Turn& t, int32_t j) {
         const Weights w{(2048 - fx) * (2048 - fy), fx * (2048 - fy), (2048 - fx) * fy, fx * fy, fy != 0};
         const int64_t out = int64_t(t.columns) * j + i;
         if constexpr (kForm == kGray) {
-            t.destination[out] = Sample(t.source + iy * t.width + ix, 1, t.width, w);
+            const uint8_t v = Sample(t.source + iy * t.width + ix, 1, t.width, w);
+            if (t.dark)
+                dark += v <= 128;
+            else
+                t.destination[out] = v;
         } else if constexpr (kForm == kThreeBytes) {
             const uint8_t* p = t.source + 3 * (iy * t.width + ix);
             uint8_t* d = t.destination + 3 * out;
@@ -209,14 +233,14 @@ void TurnRow(const Turn& t, int32_t j) {
             }
         }
     }
-}
+    if (t.dark) t.dark[j] = dark;
 }
 
-int32_t CDFCDeskewOnly(const uint8_t* source, int32_t width, int32_t height, int32_t left, int32_t top, int32_t right,
-                       int32_t bottom, double angle, uint8_t* destination, int32_t type, int32_t xOffset,
-                       int32_t yOffset, NIDATA* data) {
+int32_t Deskew(const uint8_t* source, int32_t width, int32_t height, int32_t left, int32_t top, int32_t right,
+               int32_t bottom, double angle, uint8_t* destination, int32_t type, int32_t xOffset, int32_t yOffset,
+               NIDATA* data, bool clear, int32_t* dark) {
     const double sine = std::sin(angle), cosine = std::cos(angle);
-    MDBG(1, "", "", "[%s:%d] %s in: \n", kSrc, __LINE__, __func__);
+    MDBG(1, "", "", "[%s:%d] %s in: \n", kSrc, __LINE__, kName);
     const int32_t scanMode = data->InImage.ScanMode & 0x7f;
     int32_t sourceBytes = 0, channelStart = 0;
     bool grayChannels = false;
@@ -246,7 +270,7 @@ int32_t CDFCDeskewOnly(const uint8_t* source, int32_t width, int32_t height, int
     const int32_t outBytes = outMode == 4 ? 3 : (outMode == 8 || outMode == 16) ? 4 : 0;
     const int32_t columns = right - left, rows = bottom - top;
     if (columns <= 0 || rows <= 0) {
-        MDBG(1, "", "", "[%s:%d] %s out(Success): \n", kSrc, __LINE__, __func__);
+        MDBG(1, "", "", "[%s:%d] %s out(Success): \n", kSrc, __LINE__, kName);
         return 0;
     }
 
@@ -256,8 +280,16 @@ int32_t CDFCDeskewOnly(const uint8_t* source, int32_t width, int32_t height, int
     if (whole && !grayChannels && (type != 4 || outMode == scanMode)) {
         const uint64_t pixels = uint64_t(width) * height;
         const uint64_t bytes = type == 1 ? 1 : type == 3 ? 3 : type == 4 ? 4 : 0;
-        if (bytes) std::memcpy(destination, source, bytes * pixels);
-        MDBG(1, "", "", "[%s:%d] %s out(Success): \n", kSrc, __LINE__, __func__);
+        if (dark)
+            for (int32_t j = 0; j < rows; ++j) {
+                const uint8_t* row = source + int64_t(j) * width;
+                int32_t n = 0;
+                for (int32_t x = 0; x < width; ++x) n += row[x] <= 128;
+                dark[j] = n;
+            }
+        else if (bytes && destination)
+            std::memcpy(destination, source, bytes * pixels);
+        MDBG(1, "", "", "[%s:%d] %s out(Success): \n", kSrc, __LINE__, kName);
         return 0;
     }
     const int64_t C = int64_t(cosine * 2048.0), S = int64_t(sine * 2048.0);
@@ -268,7 +300,7 @@ int32_t CDFCDeskewOnly(const uint8_t* source, int32_t width, int32_t height, int
             int64_t(width) * height * 3 + 8 < (int64_t(1) << 31);
 #endif
     const Turn t{source, width, height, destination, columns, C, S, int64_t(xOffset) + left, int64_t(yOffset) + top,
-                 sourceBytes, channelStart, grayChannels, outMode, outBytes, eight};
+                 sourceBytes, channelStart, grayChannels, outMode, outBytes, eight, clear, dark};
     /* Rows are independent. */
     const bool threads = int64_t(rows) * columns >= kThreadedPixels;
     const bool plain = sourceBytes == 3 && !grayChannels && outMode == 4;
@@ -281,8 +313,30 @@ int32_t CDFCDeskewOnly(const uint8_t* source, int32_t width, int32_t height, int
         else
             TurnRow<kAnyColour>(t, j);
     }
-    MDBG(1, "", "", "[%s:%d] %s out(Success): \n", kSrc, __LINE__, __func__);
+    MDBG(1, "", "", "[%s:%d] %s out(Success): \n", kSrc, __LINE__, kName);
     return 0;
+}
+
+}  // namespace
+
+int32_t CDFCDeskewOnly(const uint8_t* source, int32_t width, int32_t height, int32_t left, int32_t top, int32_t right,
+                       int32_t bottom, double angle, uint8_t* destination, int32_t type, int32_t xOffset,
+                       int32_t yOffset, NIDATA* data) {
+    return Deskew(source, width, height, left, top, right, bottom, angle, destination, type, xOffset, yOffset, data,
+                  false, nullptr);
+}
+
+int32_t CDFCDeskewCleared(const uint8_t* source, int32_t width, int32_t height, int32_t left, int32_t top,
+                          int32_t right, int32_t bottom, double angle, uint8_t* destination, int32_t type,
+                          int32_t xOffset, int32_t yOffset, NIDATA* data) {
+    return Deskew(source, width, height, left, top, right, bottom, angle, destination, type, xOffset, yOffset, data,
+                  true, nullptr);
+}
+
+int32_t CDFCDarkRowsTurned(const uint8_t* source, int32_t width, int32_t height, int32_t columns, int32_t rows,
+                           double angle, int32_t xOffset, int32_t yOffset, NIDATA* data, int32_t* dark) {
+    return Deskew(source, width, height, 0, 0, columns, rows, angle, nullptr, 1, xOffset, yOffset, data, false,
+                  dark);
 }
 
 }  // namespace imva

@@ -66,14 +66,9 @@ int32_t ScalingFailed(int32_t status) {
 
 }  // namespace
 
-int32_t CDFCFillEdge(const uint8_t* source, int32_t width, int32_t height, uint16_t resolution, uint8_t* destination,
-                     uint64_t capacity, int32_t* outWidth, int32_t* outHeight, NIDATA* data) {
-    const bool colourDump = (data->InImage.ScanMode & 0x7f) == 4;
+int32_t CDFCTrimBox(const uint8_t* source, int32_t width, int32_t height, uint16_t resolution, NIDATA* data,
+                    int32_t box[4]) {
     const uint8_t bits = data->InImage.BitsPerPixel;
-    if (bits == 8 || bits == 24)
-        MDBG_IMG(0, source, width, height, colourDump && bits == 24 ? 3 * width : width, colourDump && bits == 24 ? 4 : 2,
-                 resolution, resolution, "CropDeskewForCamera_CDFCFillEdge_in.tif");
-    if (!destination) return kCDFCNullResult;
     if (width < 1 || height < 1) return kCDFCUnsupported;
     const int32_t ratio = CDFCScaleRatio(width, height);
     const int32_t w = width / ratio, h = height / ratio;
@@ -93,7 +88,6 @@ int32_t CDFCFillEdge(const uint8_t* source, int32_t width, int32_t height, uint1
         return release(kCDFCNoMemory);
     }
     const int32_t xL = 3 * (w / 8), xR = 5 * (w / 8), yT = 3 * (h / 8), yB = 5 * (h / 8);
-    int32_t channels = 1;
     if (bits == 8) {
         const int32_t scaled =
             ImvaScaleImage(source, uint32_t(width), height, width, 2, &gray, uint32_t(w), h, w, 2, 8, kScaleBilinear);
@@ -110,7 +104,6 @@ int32_t CDFCFillEdge(const uint8_t* source, int32_t width, int32_t height, uint1
             }
         for (uint32_t i = 0; i < pixels; ++i) mask[i] = std::abs(gray[i] - peak) <= 60 ? 255 : 0;
     } else if (bits == 24) {
-        channels = 3;
         if (!ImvaAllocBytes(3 * pixels, &colour)) {
             MDBG(1, "", "",
                  "\n<=Out %s <CropDeskewForCamera>(Low memory!-Allocate(ucp50dpiColorImg) fail!)\n[%s:%d]  \n",
@@ -196,8 +189,43 @@ int32_t CDFCFillEdge(const uint8_t* source, int32_t width, int32_t height, uint1
         right = R == w - 1 ? width - 1 : ratio * R;
         bottom = B == h - 1 ? height - 1 : ratio * B;
     }
-    const int32_t ow = right - left + 1, oh = bottom - top + 1;
-    if (ow < 1 || oh < 1 || uint64_t(ow) * uint64_t(oh) * uint64_t(channels) > capacity) return release(kCDFCUnsupported);
+    box[0] = left, box[1] = top, box[2] = right, box[3] = bottom;
+    return release(0);
+}
+
+void CDFCTrimRows(int32_t width, int32_t height, uint8_t* rows) {
+    const int32_t ratio = CDFCScaleRatio(width, height), h = height / ratio;
+    if (width / ratio == width && h == height) {
+        std::memset(rows, 1, size_t(height));
+        return;
+    }
+    /* The bilinear reduction's rows: output row k starts at k * height / h
+     * and blends in the row below. */
+    std::memset(rows, 0, size_t(height));
+    const int64_t step = height / h, rest = height % h;
+    int64_t q = 0, r = 0;
+    for (int32_t k = 0; k < h; ++k) {
+        rows[q] = 1;
+        rows[std::min<int64_t>(q + 1, height - 1)] = 1;
+        q += step, r += rest;
+        if (r >= h) r -= h, ++q;
+    }
+}
+
+int32_t CDFCFillEdge(const uint8_t* source, int32_t width, int32_t height, uint16_t resolution, uint8_t* destination,
+                     uint64_t capacity, int32_t* outWidth, int32_t* outHeight, NIDATA* data) {
+    const bool colourDump = (data->InImage.ScanMode & 0x7f) == 4;
+    const uint8_t bits = data->InImage.BitsPerPixel;
+    if (bits == 8 || bits == 24)
+        MDBG_IMG(0, source, width, height, colourDump && bits == 24 ? 3 * width : width, colourDump && bits == 24 ? 4 : 2,
+                 resolution, resolution, "CropDeskewForCamera_CDFCFillEdge_in.tif");
+    if (!destination) return kCDFCNullResult;
+    int32_t box[4];
+    const int32_t status = CDFCTrimBox(source, width, height, resolution, data, box);
+    if (status != 0) return status;
+    const int32_t channels = bits == 24 ? 3 : 1, left = box[0], top = box[1];
+    const int32_t ow = box[2] - left + 1, oh = box[3] - top + 1;
+    if (ow < 1 || oh < 1 || uint64_t(ow) * uint64_t(oh) * uint64_t(channels) > capacity) return kCDFCUnsupported;
     *outWidth = ow;
     *outHeight = oh;
     /* The rows are copied on the team: the page is large, the destination
@@ -207,7 +235,6 @@ int32_t CDFCFillEdge(const uint8_t* source, int32_t width, int32_t height, uint1
     for (int32_t y = 0; y < oh; ++y)
         std::memcpy(destination + int64_t(y) * ow * channels,
                     source + (int64_t(top + y) * width + left) * channels, rowBytes);
-    release(0);
     MDBG_IMG(0, destination, ow, oh, ow * channels, channels + 1, resolution, resolution,
              "CropDeskewForCamera_ucppDesImg_Crop.tif");
     return 0;

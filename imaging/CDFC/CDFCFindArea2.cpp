@@ -1,12 +1,15 @@
 /* The second camera page finder: orientation, a page box on a copy reduced
  * by a 600-based ratio, a box threshold from its centre's histogram, 49
  * trial angles scored by the band of darkest rows, bounds at the best
- * angle, one rotation of the full photograph and the border trimming. */
+ * angle; the border trimming judged on the rows of the turned photograph
+ * it reads, and only the page it keeps turned out of the photograph. */
 #include <omp.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <vector>
 
 #include "CDFCFindArea2.h"
@@ -87,16 +90,6 @@ void BoxBlackWhite(const uint8_t* gray, int32_t w, int32_t left, int32_t top, in
             bw[int64_t(y) * boxW + x] = gray[int64_t(top + y) * w + left + x] > threshold ? 255 : 0;
 }
 
-/* The dark pixels (at most 128) of each row of a w x h image. */
-void DarkRows(const uint8_t* image, int32_t w, int32_t h, int32_t* dark) {
-    for (int32_t y = 0; y < h; ++y) {
-        const uint8_t* row = image + int64_t(y) * w;
-        int32_t n = 0;
-        for (int32_t x = 0; x < w; ++x) n += row[x] <= 128;
-        dark[y] = n;
-    }
-}
-
 /* The white pixels (255) of each row and column of the box turned into
  * `rot` (dw x dh). With `bands` the rows are turned here, in bands side by
  * side, each thread with a copy of the record (the trial turns have settled
@@ -127,6 +120,31 @@ void TurnedWhiteCounts(const uint8_t* box, int32_t boxW, int32_t boxH, int32_t d
         }
 #pragma omp critical
         for (int32_t x = 0; x < dw; ++x) cols[x] += own[size_t(x)];
+    }
+}
+
+/* The rows of the turned page (width x height, uncleared) that the
+ * trimming judges, turned in runs side by side, each thread with a copy of
+ * the record (OutMode, all a rotation may set there, is set already); the
+ * other rows are left as they are. */
+void TurnJudgedRows(const uint8_t* source, int32_t iW, int32_t iH, int32_t width, int32_t height, double theta,
+                    int32_t channels, int32_t shiftX, int32_t shiftY, const NIDATA* data, uint8_t* page) {
+    std::vector<uint8_t> judged(static_cast<size_t>(height));
+    CDFCTrimRows(width, height, judged.data());
+    std::vector<int32_t> starts;
+    for (int32_t y = 0; y < height; ++y)
+        if (judged[size_t(y)] && (y == 0 || !judged[size_t(y) - 1])) starts.push_back(y);
+    const int32_t runs = int32_t(starts.size());
+#pragma omp parallel if (int64_t(width) * height >= kThreadedWindow)
+    {
+        NIDATA copy = *data;
+#pragma omp for schedule(dynamic, 8)
+        for (int32_t k = 0; k < runs; ++k) {
+            int32_t end = starts[size_t(k)];
+            while (end < height && judged[size_t(end)]) ++end;
+            CDFCDeskewCleared(source, iW, iH, 0, starts[size_t(k)], width, end, theta,
+                              page + int64_t(starts[size_t(k)]) * width * channels, channels, shiftX, shiftY, &copy);
+        }
     }
 }
 
@@ -255,37 +273,35 @@ int32_t CropDeskewForCameraFindArea2(const uint8_t* source, int32_t iW, int32_t 
         tallest = std::max(tallest, dh);
     }
     if (largest > UINT32_MAX || !ImvaAllocBytes(uint32_t(largest), &rot)) return lowMemory("");
-    /* The dark-row profile of trial k: the box turned into `image` (its
-     * own window cleared, the only part read), its rows counted. */
+    /* The dark-row profile of trial k: the rows of the box turned into a
+     * cleared window, counted as they are turned; with the log on the
+     * window is turned into `rot` as well, for its pictures. */
     std::vector<int32_t> darks(size_t(tallest) * 49, 0);
     std::vector<uint8_t> profiled(49, 0);
-    auto profile = [&](int32_t k, uint8_t* image, NIDATA* d) {
+    auto profile = [&](int32_t k, NIDATA* d) {
         int32_t c0, d0, dw, dh;
         const double theta = Normalised(degree + offsets[k]) * kRadians;
         Turned(theta, right - left, bottom - top, &c0, &d0, &dw, &dh);
-        std::memset(image, 0, size_t(dw) * size_t(dh));
-        CDFCDeskewOnly(bw, boxW, boxH, 0, 0, dw, dh, theta, image, 1, c0, d0, d);
-        DarkRows(image, dw, dh, &darks[size_t(k) * size_t(tallest)]);
+        if (ImvaDebugWord() != 0) {
+            std::memset(rot, 0, size_t(dw) * size_t(dh));
+            CDFCDeskewOnly(bw, boxW, boxH, 0, 0, dw, dh, theta, rot, 1, c0, d0, d);
+        }
+        CDFCDarkRowsTurned(bw, boxW, boxH, dw, dh, theta, c0, d0, d, &darks[size_t(k) * size_t(tallest)]);
         profiled[size_t(k)] = 1;
     };
     /* With the log off (nothing to keep in order) and a box worth a team,
-     * the angles are turned side by side, each thread into a window of its
-     * own. The first angle's turn is the one that may set what a rotation
-     * sets in the record: it gets the caller's record, the others a copy
-     * taken before (what the rotation sets there does not change how a
-     * plane of one byte a pixel is turned). The search below then goes
-     * through them in order. */
+     * the angles are turned side by side. The first angle's turn is the
+     * one that may set what a rotation sets in the record: it gets the
+     * caller's record, the others a copy taken before (what the rotation
+     * sets there does not change how a plane of one byte a pixel is
+     * turned). The search below then goes through them in order. */
     if (ImvaDebugWord() == 0 && largest >= kThreadedWindow && omp_get_max_threads() > 1) {
         const NIDATA before = *data;
 #pragma omp parallel
         {
-            uint8_t* own = nullptr;
             NIDATA copy = before;
-            const bool room = ImvaAllocBytes(uint32_t(largest), &own);
 #pragma omp for schedule(dynamic, 1)
-            for (int32_t k = 0; k < 49; ++k)
-                if (room) profile(k, own, k == 0 ? data : &copy);
-            ImvaFreeBytes(&own);
+            for (int32_t k = 0; k < 49; ++k) profile(k, k == 0 ? data : &copy);
         }
     }
     CDFCSkewState search;
@@ -296,7 +312,7 @@ int32_t CropDeskewForCameraFindArea2(const uint8_t* source, int32_t iW, int32_t 
         const double theta = Normalised(degree + d) * kRadians;
         Turned(theta, right - left, bottom - top, &c0, &d0, &dw, &dh);
         MDBG(1, "", "", "[%s:%d] i50dpi_deskew_W=%d\n i50dpi_deskew_H=%d\n", kSrc, __LINE__, dw, dh);
-        if (!profiled[size_t(k)]) profile(k, rot, data);
+        if (!profiled[size_t(k)]) profile(k, data);
         MDBG_IMG(0, rot, dw, dh, dw, 2, usR, usR, "CropDeskewForCamera_ucp50dpiBWImg_Deskew.tif");
         const int32_t* dark = &darks[size_t(k) * size_t(tallest)];
         const int32_t limit = CDFCBandLimit(dark, dh, &search);
@@ -374,7 +390,19 @@ int32_t CropDeskewForCameraFindArea2(const uint8_t* source, int32_t iW, int32_t 
     data->OutImage.OutMode = data->InImage.ScanMode;
     const int32_t channels = colour ? 3 : 1;
     const uint64_t bytes = uint64_t(channels) * uint64_t(width) * uint64_t(height);
-    if (bytes == 0 || bytes > UINT32_MAX || !ImvaAllocBytes(uint32_t(bytes), &work)) return lowMemory("");
+    /* With the log off the photograph is turned twice in part: the rows the
+     * trimming judges, then the page it keeps, straight into the block.
+     * Unturned and unshifted it is turned whole (a rotation of that kind
+     * copies the photograph). */
+    const bool inPart = ImvaDebugWord() == 0 && !(theta == 0.0 && shiftX == 0 && shiftY == 0);
+    std::unique_ptr<uint8_t[]> judged;
+    if (bytes == 0 || bytes > UINT32_MAX) return lowMemory("");
+    if (inPart) {
+        judged.reset(new (std::nothrow) uint8_t[bytes]);
+        if (!judged) return lowMemory("");
+    } else if (!ImvaAllocBytes(uint32_t(bytes), &work)) {
+        return lowMemory("");
+    }
     if (*ucppDesImg) {
         FreeMemoryBlock(*ucppDesImg);
         *ucppDesImg = nullptr;
@@ -383,13 +411,29 @@ int32_t CropDeskewForCameraFindArea2(const uint8_t* source, int32_t iW, int32_t 
      * the room behind it is filled white below. */
     *ucppDesImg = static_cast<uint8_t*>(AllocateMemory(nullptr, uint32_t(bytes), 0));
     if (!*ucppDesImg) return lowMemory("");
-    CDFCDeskewOnly(source, iW, iH, 0, 0, width, height, theta, work, channels, shiftX, shiftY, data);
+    if (inPart)
+        TurnJudgedRows(source, iW, iH, width, height, theta, channels, shiftX, shiftY, data, judged.get());
+    else
+        CDFCDeskewOnly(source, iW, iH, 0, 0, width, height, theta, work, channels, shiftX, shiftY, data);
     data->OutImage.ImageWidth = uint32_t(width), data->OutImage.ImageHeight = uint32_t(height);
     MDBG_IMG(0, work, width, height, channels * width, channels + 1, usR, usR,
              "CropDeskewForCamera_ucppDesImg_Crop.tif");
     data->InImage.Line = uint32_t(height), data->InImage.Pixel = uint32_t(width);
     data->InImage.BytesPerLine = uint32_t(channels * width);
-    status = CDFCFillEdge(work, width, height, usR, *ucppDesImg, bytes, dwpDesW, dwpDesH, data);
+    if (inPart) {
+        int32_t box[4] = {0, 0, -1, -1};
+        status = CDFCTrimBox(judged.get(), width, height, usR, data, box);
+        const int32_t keptW = box[2] - box[0] + 1, keptH = box[3] - box[1] + 1;
+        if (status == 0 && (keptW < 1 || keptH < 1 || uint64_t(keptW) * uint64_t(keptH) * uint64_t(channels) > bytes))
+            status = kCDFCUnsupported;
+        if (status == 0) {
+            *dwpDesW = keptW, *dwpDesH = keptH;
+            CDFCDeskewCleared(source, iW, iH, box[0], box[1], box[2] + 1, box[3] + 1, theta, *ucppDesImg, channels,
+                              shiftX, shiftY, data);
+        }
+    } else {
+        status = CDFCFillEdge(work, width, height, usR, *ucppDesImg, bytes, dwpDesW, dwpDesH, data);
+    }
     if (status != 0) {
         ImvaFreeBytes(ucppDesImg);
         return release(status);

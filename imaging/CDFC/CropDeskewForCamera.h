@@ -34,6 +34,17 @@ int32_t CDFCColor2Gray(uint8_t* destination, const uint8_t* source, int32_t red,
 int32_t CDFCDeskewOnly(const uint8_t* source, int32_t width, int32_t height, int32_t left, int32_t top, int32_t right,
                        int32_t bottom, double angle, uint8_t* destination, int32_t type, int32_t xOffset,
                        int32_t yOffset, NIDATA* data);
+/* The same rotation into a destination of any content: the output pixels
+ * whose source lies outside are set to 0 (those of OutMode's size when the
+ * source is colour), as if the destination had been cleared before. */
+int32_t CDFCDeskewCleared(const uint8_t* source, int32_t width, int32_t height, int32_t left, int32_t top,
+                          int32_t right, int32_t bottom, double angle, uint8_t* destination, int32_t type,
+                          int32_t xOffset, int32_t yOffset, NIDATA* data);
+/* The dark pixels (at most 128) of each of the rows of a gray plane turned
+ * by CDFCDeskewOnly (type 1) into a cleared window 0..columns x 0..rows,
+ * without the window; OutMode settled as there. 0. */
+int32_t CDFCDarkRowsTurned(const uint8_t* source, int32_t width, int32_t height, int32_t columns, int32_t rows,
+                           double angle, int32_t xOffset, int32_t yOffset, NIDATA* data, int32_t* dark);
 
 /* Moves the smallest of four values to the front, the others keeping their
  * order; among equal smallest ones element 2, then 3, 1, 0 is taken. 0. */
@@ -88,6 +99,13 @@ int32_t CDFCLineAngle(double a, double b, double* angle);
  * for the trimmed page; -4003 no destination. */
 int32_t CDFCFillEdge(const uint8_t* source, int32_t width, int32_t height, uint16_t resolution, uint8_t* destination,
                      uint64_t capacity, int32_t* outWidth, int32_t* outHeight, NIDATA* data);
+/* The page box the trimming keeps (left, top, right, bottom), judged on the
+ * reduced copy alone; its statuses but for the destination's. */
+int32_t CDFCTrimBox(const uint8_t* source, int32_t width, int32_t height, uint16_t resolution, NIDATA* data,
+                    int32_t box[4]);
+/* Marks with 1 the rows of a width x height page that the trimming's
+ * reduced copy is made from, the others with 0. */
+void CDFCTrimRows(int32_t width, int32_t height, uint8_t* rows);
 
 /* Cuts the page out of a camera photograph (8-bit gray, or 24-bit with
  * ScanMode 4), turned upright by the orientation analysis and straightened

@@ -1,6 +1,7 @@
 /* Border trimming on synthetic camera photographs and on hand-made bands. */
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -157,4 +158,62 @@ TEST(CameraFillEdge, RefusalsAndAllocationFailures) {
     }
     SetDebugMode(0, "/tmp");
     EXPECT_EQ(CDFCFillEdge(g.data(), W, H, 200, out.data(), out.size(), &ow, &oh, &d), 0);
+}
+
+/* The trimming judges the page by the rows CDFCTrimRows marks alone: with
+ * every other row scrambled it keeps the same box, on photographs of each
+ * depth, odd sizes, reduced and not (a smaller side under 600 is not
+ * reduced and every row counts). Scrambling the marked rows as well moves
+ * the box, so the marks are not idle. */
+TEST(CameraFillEdge, BoxFromTheMarkedRowsAlone) {
+    struct Case {
+        int width, height;
+        bool colour;
+        uint32_t seed;
+    } cases[] = {{1201, 901, true, 1}, {1203, 1607, false, 2}, {2885, 2405, true, 3}, {599, 451, true, 4},
+                 {3001, 2003, false, 5}};
+    for (const Case& k : cases) {
+        cameraphotos::PhotoSpec spec;
+        spec.width = k.width, spec.height = k.height, spec.colour = k.colour, spec.seed = k.seed;
+        spec.surround = cameraphotos::Surround::Dark;
+        const cameraphotos::Photo p = cameraphotos::MakePhoto(spec);
+        const size_t rowBytes = size_t(p.width) * size_t(p.channels);
+        std::vector<uint8_t> marks(size_t(p.height), 7);
+        CDFCTrimRows(p.width, p.height, marks.data());
+        size_t marked = 0;
+        for (const uint8_t m : marks) {
+            ASSERT_LE(m, 1);
+            marked += m;
+        }
+        const bool reduced = std::min(p.width, p.height) >= 600;
+        if (reduced)
+            EXPECT_LT(marked, size_t(p.height)) << k.width;
+        else
+            EXPECT_EQ(marked, size_t(p.height)) << k.width;
+
+        auto box = [&](const std::vector<uint8_t>& page) {
+            NIDATA d = Data(k.colour, uint32_t(p.width), uint32_t(p.height));
+            std::vector<int32_t> b(4, -1);
+            EXPECT_EQ(CDFCTrimBox(page.data(), p.width, p.height, 200, &d, b.data()), 0);
+            return b;
+        };
+        const std::vector<int32_t> want = box(p.pixels);
+        std::vector<uint8_t> others = p.pixels, all = p.pixels;
+        for (int y = 0; y < p.height; ++y) {
+            uint8_t* row = (marks[size_t(y)] ? all.data() : others.data()) + size_t(y) * rowBytes;
+            for (size_t x = 0; x < rowBytes; ++x) row[x] = uint8_t(x * 37 + size_t(y) * 11);
+        }
+        for (int y = 0; y < p.height; ++y)
+            if (!marks[size_t(y)]) std::memcpy(&all[size_t(y) * rowBytes], &others[size_t(y) * rowBytes], rowBytes);
+        EXPECT_EQ(box(others), want) << k.width << "x" << k.height;
+        EXPECT_NE(box(all), want) << k.width << "x" << k.height;
+
+        /* CDFCFillEdge keeps that box */
+        std::vector<uint8_t> out(p.pixels.size());
+        NIDATA d = Data(k.colour, uint32_t(p.width), uint32_t(p.height));
+        int32_t ow = 0, oh = 0;
+        ASSERT_EQ(CDFCFillEdge(p.pixels.data(), p.width, p.height, 200, out.data(), out.size(), &ow, &oh, &d), 0);
+        EXPECT_EQ(ow, want[2] - want[0] + 1);
+        EXPECT_EQ(oh, want[3] - want[1] + 1);
+    }
 }
