@@ -7,6 +7,7 @@
 #include <initializer_list>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 #include "AOanalysis.h"
 #include "Imva/ImvaNumeric.h"
@@ -25,12 +26,11 @@ constexpr double kFourPi = 12.566370614359172;
 
 }  // namespace
 
-int32_t AOPolarAngleSignal(const AOPoint* points, int32_t n, zek_s_Centroid* reference, zek_s_Buf* out, int32_t s,
-                           uint8_t startReference, double phi) {
-    if (!points || !reference || !out || n < 0) return Zek_PARAERROR;
-    if (n == 0) return Zek_NOTFOUND;
-    if (ZekGrow(kZekModuleOrientation, out, uint64_t(n) * 8)) return Zek_LOWMEMORY;
-    out->iDataNumber = n;
+namespace {
+
+/* The polar angle signal of the n points from point s, into o[0..n). */
+void PolarAngles(const AOPoint* points, int32_t n, zek_s_Centroid* reference, int32_t s, uint8_t startReference,
+                 double phi, double* o) {
     const double c = ImvaCosDeg(phi), sn = ImvaSinDeg(phi);
     if (!reference->iValid) {
         reference->iScale = 128;
@@ -49,7 +49,6 @@ int32_t AOPolarAngleSignal(const AOPoint* points, int32_t n, zek_s_Centroid* ref
     };
     double first = angle(points[s]);
     if (first >= kSevenQuarterPi) first -= kTwoPi;
-    double* o = static_cast<double*>(out->cpBuf);
     double acc = startReference != 1 ? kPi : 0.0;
     o[0] = acc;
     previous = first;
@@ -64,16 +63,14 @@ int32_t AOPolarAngleSignal(const AOPoint* points, int32_t n, zek_s_Centroid* ref
         o[k] = acc;
         previous = a;
     }
-    return Zek_SUCCESS;
 }
 
-int32_t AORotateAngleSignal(const zek_s_Buf* source, int32_t j, zek_s_Buf* destination) {
-    if (!destination) return Zek_PARAERROR;
-    const int32_t n = source->iDataNumber;
-    if (ZekGrow(kZekModuleOrientation, destination, uint64_t(n) * 8)) return Zek_LOWMEMORY;
-    destination->iDataNumber = n;
-    const double* S = static_cast<const double*>(source->cpBuf);
-    double* D = static_cast<double*>(destination->cpBuf);
+/* The n values of S started at its value j instead, into D: the start
+ * keeps its value, the rest are moved by its difference to value j, and
+ * the values wrapped round from the front by that difference brought back
+ * into a quarter turn of the last one's distance to the start (by two or
+ * four pi). */
+void Rotate(const double* S, int32_t n, int32_t j, double* D) {
     const double b = S[0], last = S[n - 1], diff = b - S[j];
     double e = diff;
     if (b > last + kQuarterPi) {
@@ -90,21 +87,19 @@ int32_t AORotateAngleSignal(const zek_s_Buf* source, int32_t j, zek_s_Buf* desti
     D[0] = b;
     for (int32_t i = 1; i <= n - j - 1; ++i) D[i] = S[j + i] + diff;
     for (int32_t i = 0; i < j; ++i) D[n - j + i] = S[i] + e;
-    return Zek_SUCCESS;
 }
 
-int32_t AOQuantizeAngleSignal(int8_t* out, int32_t m, const double* positiveRange, uint8_t positiveFactor,
-                              const double* negativeRange, uint8_t negativeFactor, const zek_s_Buf* source) {
-    if (m == 0 || !out || !source) return Zek_PARAERROR;
+/* The signal resampled to m values, each scaled by its sign's factor over
+ * its sign's range and rounded to a byte. */
+void Quantize(int8_t* out, int32_t m, const double* positiveRange, uint8_t positiveFactor,
+              const double* negativeRange, uint8_t negativeFactor, const double* S, int32_t n) {
     auto Q = [&](double v) {
         const double scaled = v >= 0 ? positiveFactor * v / *positiveRange + 0.5 : negativeFactor * v / *negativeRange + 0.5;
         return int8_t(uint8_t(int64_t(scaled) & 0xFF));
     };
-    const int32_t n = source->iDataNumber;
-    const double* S = static_cast<const double*>(source->cpBuf);
     if (m == n) {
         for (int32_t i = 0; i < m; ++i) out[i] = Q(S[i]);
-        return Zek_SUCCESS;
+        return;
     }
     const int32_t q = n / m, r = n % m;
     int32_t k = -q, f = -r;
@@ -132,13 +127,39 @@ int32_t AOQuantizeAngleSignal(int8_t* out, int32_t m, const double* positiveRang
         }
         out[i] = Q(v);
     }
+}
+
+}  // namespace
+
+int32_t AOPolarAngleSignal(const AOPoint* points, int32_t n, zek_s_Centroid* reference, zek_s_Buf* out, int32_t s,
+                           uint8_t startReference, double phi) {
+    if (!points || !reference || !out || n < 0) return Zek_PARAERROR;
+    if (n == 0) return Zek_NOTFOUND;
+    if (ZekGrow(kZekModuleOrientation, out, uint64_t(n) * 8)) return Zek_LOWMEMORY;
+    out->iDataNumber = n;
+    PolarAngles(points, n, reference, s, startReference, phi, static_cast<double*>(out->cpBuf));
+    return Zek_SUCCESS;
+}
+
+int32_t AORotateAngleSignal(const zek_s_Buf* source, int32_t j, zek_s_Buf* destination) {
+    if (!destination) return Zek_PARAERROR;
+    const int32_t n = source->iDataNumber;
+    if (ZekGrow(kZekModuleOrientation, destination, uint64_t(n) * 8)) return Zek_LOWMEMORY;
+    destination->iDataNumber = n;
+    Rotate(static_cast<const double*>(source->cpBuf), n, j, static_cast<double*>(destination->cpBuf));
+    return Zek_SUCCESS;
+}
+
+int32_t AOQuantizeAngleSignal(int8_t* out, int32_t m, const double* positiveRange, uint8_t positiveFactor,
+                              const double* negativeRange, uint8_t negativeFactor, const zek_s_Buf* source) {
+    if (m == 0 || !out || !source) return Zek_PARAERROR;
+    Quantize(out, m, positiveRange, positiveFactor, negativeRange, negativeFactor,
+             static_cast<const double*>(source->cpBuf), source->iDataNumber);
     return Zek_SUCCESS;
 }
 
 int32_t AOCheckAngleSignature(const AOPoint* points, int32_t n, zek_s_Centroid* centroid, int32_t s,
                               const AOSignatureRecord* record) {
-    const uint64_t group = ZekGroupOf(&AOCheckAngleSignature);
-    const int module = kZekModuleOrientation;
     const int32_t T = record->angleLimit, H = T / 2;
     const double range = kFourPi;
     if (!centroid->iValid) {
@@ -147,10 +168,15 @@ int32_t AOCheckAngleSignature(const AOPoint* points, int32_t n, zek_s_Centroid* 
     }
     const double px = points[s].x - centroid->dMeanX, py = points[s].y - centroid->dMeanY;
     /* A start point on the centroid has no direction to compare from. */
-    if (px == 0 && py == 0) return 0;
-    zek_s_Buf signal, rebased;
-    ZekInitBuffer(&signal, nullptr, 0, 0, group, kZekTracked);
-    ZekInitBuffer(&rebased, nullptr, 0, 0, group, kZekTracked);
+    if ((px == 0 && py == 0) || n <= 0) return 0;
+    /* The signal and its turns go into arrays the thread keeps from call
+     * to call: the check runs for many glyphs of every window, on all
+     * threads at once. */
+    thread_local std::vector<double> signal, rebased;
+    if (signal.size() < size_t(n)) {
+        signal.resize(size_t(n));
+        rebased.resize(size_t(n));
+    }
     for (int variant = 0; variant < 3; ++variant) {
         zek_s_Centroid ref = *centroid;
         if (variant > 0) {
@@ -165,13 +191,11 @@ int32_t AOCheckAngleSignature(const AOPoint* points, int32_t n, zek_s_Centroid* 
             ref.iScaledX = int32_t(ref.dMeanX * ref.iScale);
             ref.iScaledY = int32_t(ref.dMeanY * ref.iScale);
         }
-        if (AOPolarAngleSignal(points, n, &ref, &signal, s, record->startReference, 0))
-            return ZekFreeAndReturn(module, 0, group);
+        PolarAngles(points, n, &ref, s, record->startReference, 0, signal.data());
         for (const int32_t j : {n - 3, n - 2, n - 1, 0, 1, 2, 3}) {
             int8_t q[64];
-            if (AORotateAngleSignal(&signal, j, &rebased) ||
-                AOQuantizeAngleSignal(q, 64, &range, 127, &range, 127, &rebased))
-                return ZekFreeAndReturn(module, 0, group);
+            Rotate(signal.data(), n, j, rebased.data());
+            Quantize(q, 64, &range, 127, &range, 127, rebased.data(), n);
             int32_t E[4] = {};
             for (int b = 0; b < 4; ++b)
                 for (int i = 0; i < 16; ++i) {
@@ -187,18 +211,15 @@ int32_t AOCheckAngleSignature(const AOPoint* points, int32_t n, zek_s_Centroid* 
                     second = E[b];
                 }
             }
-            if (T > E[0] + E[1] + E[2] + E[3] && H > largest + second) return ZekFreeAndReturn(module, 1, group);
+            if (T > E[0] + E[1] + E[2] + E[3] && H > largest + second) return 1;
         }
     }
-    return ZekFreeAndReturn(module, 0, group);
+    return 0;
 }
 
 int32_t AOCheckAspectRatio(const AOPoint* points, int32_t n, double* mean, int32_t s,
                            const AOSignatureRecord* record) {
-    const uint64_t group = ZekGroupOf(&AOCheckAspectRatio);
-    const int module = kZekModuleOrientation;
     if (mean[0] == -1.0 || mean[1] == -1.0) ImvaPointArrayMean(points, n, mean);
-    double* turned = nullptr;
     for (const int32_t offset : {0, -1, 1, -2, 2, -3, 3}) {
         const AOPoint& p = points[((s + offset) % n + n) % n];
         const double vx = p.x - mean[0], vy = p.y - mean[1];
@@ -208,15 +229,29 @@ int32_t AOCheckAspectRatio(const AOPoint* points, int32_t n, double* mean, int32
         c = c > 1 ? 1 : c < -1 ? -1 : c;
         double theta = std::acos(c) * 45 / kQuarterPi;
         if (vx > 0) theta = 360 - theta;
-        if (ZekRotatePoints(module, points, n, &turned, group, -theta)) return ZekFreeAndReturn(module, 0, group);
-        double minY, maxY, minX, maxX;
-        ZekPointsBoundingBox(turned, uint32_t(n), &minY, &maxY, &minX, &maxX);
+        /* The bounds of the glyph turned by -theta, taken as each point is
+         * turned. */
+        const double cs = ImvaCosDeg(-theta), sn = ImvaSinDeg(-theta);
+        double minX = cs * points[0].x - sn * points[0].y, minY = sn * points[0].x + cs * points[0].y;
+        double maxX = minX, maxY = minY;
+        for (int32_t i = 1; i < n; ++i) {
+            const double x = points[i].x, y = points[i].y;
+            const double tx = cs * x - sn * y, ty = sn * x + cs * y;
+            if (ty < minY)
+                minY = ty;
+            else if (ty > maxY)
+                maxY = ty;
+            if (tx < minX)
+                minX = tx;
+            else if (tx > maxX)
+                maxX = tx;
+        }
         if (minX + 2 > maxX || minY + 2 > maxY) continue;
         const double W = maxX - minX, Hh = maxY - minY;
         if (W * 10000 < record->aspectMin * Hh || W * 10000 > record->aspectMax * Hh) continue;
-        return ZekFreeAndReturn(module, 1, group);
+        return 1;
     }
-    return ZekFreeAndReturn(module, 0, group);
+    return 0;
 }
 
 }  // namespace imva
