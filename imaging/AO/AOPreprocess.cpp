@@ -55,9 +55,12 @@ struct RunBuffers {
     }
 };
 
+/* Blocks come cleared, but for the point store (`flags` 0): each trace
+ * writes its points there before any of them is read, and a window's
+ * contours point only at its own traces. */
 template <typename T>
-bool Obtain(T** block, uint32_t count) {
-    *block = static_cast<T*>(AllocateMemory(nullptr, count * uint32_t(sizeof(T)), kAllocZero));
+bool Obtain(T** block, uint32_t count, uint16_t flags = kAllocZero) {
+    *block = static_cast<T*>(AllocateMemory(nullptr, count * uint32_t(sizeof(T)), flags));
     return *block != nullptr;
 }
 
@@ -118,7 +121,7 @@ int32_t AOP_Main(const uint8_t* image, int32_t width, int32_t height, int32_t XR
         int32_t step = 1, windows = 0;
         const AOPositionTemplate* templates = nullptr;
         if (!Obtain(&b.raster, kAORasterBytes) || !Obtain(&b.trace, kAORasterBytes) ||
-            !Obtain(&b.points, kAOPointCapacity) || !Obtain(&b.outer, kAOContourCapacity) ||
+            !Obtain(&b.points, kAOPointCapacity, 0) || !Obtain(&b.outer, kAOContourCapacity) ||
             !Obtain(&b.inner, kAOContourCapacity) || !Obtain(&b.projections, kAOCandidateCapacity) ||
             !Obtain(&b.profile, kAOProfileLength)) {
             AO_LOG(kAOSrcPreprocess, kLineBuffers, "Allocate memory failed.\n");

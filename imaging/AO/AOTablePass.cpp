@@ -60,7 +60,7 @@ class WindowBuffers {
 public:
     explicit WindowBuffers(AOPContext& ctx) : ctx_(ctx) {
         ok_ = Obtain(&raster_, kAORasterBytes) && Obtain(&trace_, kAORasterBytes) &&
-              Obtain(&points_.points, kAOPointCapacity) && Obtain(&outer_.contours, kAOContourCapacity) &&
+              Obtain(&points_.points, kAOPointCapacity, 0) && Obtain(&outer_.contours, kAOContourCapacity) &&
               Obtain(&inner_.contours, kAOContourCapacity) && Obtain(&projections_, kAOCandidateCapacity) &&
               Obtain(&profile_, kAOProfileLength) && Obtain(&positions_, kAOCandidateCapacity) &&
               Obtain(&rotatedX_, kAORotatedCapacity) && Obtain(&rotatedY_, kAORotatedCapacity) &&
@@ -95,9 +95,10 @@ public:
     bool ok() const { return ok_; }
 
 private:
+    /* Cleared as the run's own blocks are, the point store not either. */
     template <typename T>
-    static bool Obtain(T** block, uint32_t count) {
-        *block = static_cast<T*>(AllocateMemory(nullptr, count * uint32_t(sizeof(T)), kAllocZero));
+    static bool Obtain(T** block, uint32_t count, uint16_t flags = kAllocZero) {
+        *block = static_cast<T*>(AllocateMemory(nullptr, count * uint32_t(sizeof(T)), flags));
         return *block != nullptr;
     }
 

@@ -9,7 +9,10 @@
 #include <gtest/gtest.h>
 #include <omp.h>
 
+#include <malloc.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <string>
@@ -468,6 +471,54 @@ TEST(WindowPassEquality, PassesHandedOutTogetherAsOneAfterAnother) {
                         EXPECT_EQ(got.Ranges(), want.Ranges()) << how;
                     }
             }
+}
+
+/* Fresh blocks full of a value that shows where a block is read before it
+ * is written: the blocks a run asks for uncleared (the point stores) then
+ * hold it. */
+void* Poisoned(size_t bytes) {
+    void* p = malloc(bytes);
+    if (p) memset(p, 0xA5, bytes);
+    return p;
+}
+
+/* The point stores come uncleared: runs on stores full of that value (the
+ * run's own, the helper threads', the pipeline's) give the votes and the
+ * degree of runs on cleared ones, one window after another. */
+TEST(WindowPassEquality, PointStoresTakenUnclearedAsCleared) {
+    cameraphotos::PhotoSpec spec;
+    spec.width = 1280, spec.height = 960, spec.pageHeight = 0.8, spec.angle = 2, spec.colour = false, spec.seed = 9;
+    const cameraphotos::Photo photo = cameraphotos::MakePhoto(spec);
+    const AOArea page{0, 0, photo.width - 1, photo.height - 1}, none{0, 0, 0, 0};
+    double wantDegree = -2;
+    ASSERT_EQ(AOP_Main(photo.pixels.data(), photo.width, photo.height, 160, kAOPixel8, 0, 0, 1, page, none,
+                       &wantDegree), 0);
+    for (const int32_t limit : {kAOVoteLimitTable, 300}) {
+        ::Run want(photo.pixels.data(), photo.width, photo.height, kAOPixel8, 160, limit);
+        want.OneAfterAnother();
+        int64_t total = 0;
+        for (const int32_t v : want.votes) total += v;
+        EXPECT_GT(total, 0) << "the photograph gives votes";
+        for (const int threads : {1, 8}) {
+            const std::string how = "limit " + std::to_string(limit) + ", threads " + std::to_string(threads);
+            ASSERT_EQ(SetAllocFunctions(Poisoned, free, realloc, malloc_usable_size), 1);
+            ::Run got(photo.pixels.data(), photo.width, photo.height, kAOPixel8, 160, limit);
+            memset(static_cast<void*>(got.points.data()), 0xA5, got.points.size() * sizeof(AOPoint));
+            double degree = -2;
+            int32_t status = -1;
+            OnThreads(threads, [&] {
+                got.BothSideBySide(nullptr, 0);
+                status = AOP_Main(photo.pixels.data(), photo.width, photo.height, 160, kAOPixel8, 0, 0, 1, page,
+                                  none, &degree);
+            });
+            SetAllocFunctions(nullptr, nullptr, nullptr, nullptr);
+            EXPECT_EQ(got.votes, want.votes) << how;
+            EXPECT_EQ(got.degree, want.degree) << how;
+            EXPECT_EQ(got.mark, want.mark) << how;
+            EXPECT_EQ(status, 0) << how;
+            EXPECT_EQ(degree, wantDegree) << how;
+        }
+    }
 }
 
 TEST(WindowPassEquality, LuminancePlaneOfEveryColourCode) {
