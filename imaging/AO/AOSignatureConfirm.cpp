@@ -89,18 +89,9 @@ void Rotate(const double* S, int32_t n, int32_t j, double* D) {
     for (int32_t i = 0; i < j; ++i) D[n - j + i] = S[i] + e;
 }
 
-/* The signal resampled to m values, each scaled by its sign's factor over
- * its sign's range and rounded to a byte. */
-void Quantize(int8_t* out, int32_t m, const double* positiveRange, uint8_t positiveFactor,
-              const double* negativeRange, uint8_t negativeFactor, const double* S, int32_t n) {
-    auto Q = [&](double v) {
-        const double scaled = v >= 0 ? positiveFactor * v / *positiveRange + 0.5 : negativeFactor * v / *negativeRange + 0.5;
-        return int8_t(uint8_t(int64_t(scaled) & 0xFF));
-    };
-    if (m == n) {
-        for (int32_t i = 0; i < m; ++i) out[i] = Q(S[i]);
-        return;
-    }
+/* Where the n values are resampled to m (n != m): value i is read at
+ * index K[i] with weight F[i] on the value after it, m - F[i] on K[i]. */
+void SamplePlan(int32_t n, int32_t m, int32_t* K, int32_t* F) {
     const int32_t q = n / m, r = n % m;
     int32_t k = -q, f = -r;
     for (int32_t i = 0; i < m; ++i) {
@@ -111,22 +102,37 @@ void Quantize(int8_t* out, int32_t m, const double* positiveRange, uint8_t posit
         } else {
             k += q;
         }
-        const double a = S[k], b = k == n - 1 ? S[0] : S[k + 1];
-        const int32_t w = m - f;
-        const double d = a - b;
-        double v;
-        if (d >= -kSevenQuarterPi && d <= kSevenQuarterPi) {
-            v = (a * w + b * f) / m;
-        } else if (d > kSevenQuarterPi) {
-            const double b2 = d < kThreeQuarterFourPi ? b + kTwoPi : b + kFourPi;
-            v = (a * w + b2 * f) / m;
-            if (v >= kFourPi) v -= kFourPi;
-        } else {
-            v = d > -kThreeQuarterFourPi ? (a * w + b * f - kTwoPi) / m : (a * w + b * f - kFourPi) / m;
-            if (v < -kFourPi) v += kFourPi;
-        }
-        out[i] = Q(v);
+        K[i] = k;
+        F[i] = f;
     }
+}
+
+/* The resampled value at index k, weight f: the two values joined across
+ * a wrap of two or four pi. */
+double Sample(const double* S, int32_t n, int32_t m, int32_t k, int32_t f) {
+    const double a = S[k], b = k == n - 1 ? S[0] : S[k + 1];
+    const int32_t w = m - f;
+    const double d = a - b;
+    double v;
+    if (d >= -kSevenQuarterPi && d <= kSevenQuarterPi) {
+        v = (a * w + b * f) / m;
+    } else if (d > kSevenQuarterPi) {
+        const double b2 = d < kThreeQuarterFourPi ? b + kTwoPi : b + kFourPi;
+        v = (a * w + b2 * f) / m;
+        if (v >= kFourPi) v -= kFourPi;
+    } else {
+        v = d > -kThreeQuarterFourPi ? (a * w + b * f - kTwoPi) / m : (a * w + b * f - kFourPi) / m;
+        if (v < -kFourPi) v += kFourPi;
+    }
+    return v;
+}
+
+/* A value scaled by its sign's factor over its sign's range, rounded to a
+ * byte. */
+int8_t QuantizeValue(double v, const double* positiveRange, uint8_t positiveFactor, const double* negativeRange,
+                     uint8_t negativeFactor) {
+    const double scaled = v >= 0 ? positiveFactor * v / *positiveRange + 0.5 : negativeFactor * v / *negativeRange + 0.5;
+    return int8_t(uint8_t(int64_t(scaled) & 0xFF));
 }
 
 }  // namespace
@@ -153,8 +159,18 @@ int32_t AORotateAngleSignal(const zek_s_Buf* source, int32_t j, zek_s_Buf* desti
 int32_t AOQuantizeAngleSignal(int8_t* out, int32_t m, const double* positiveRange, uint8_t positiveFactor,
                               const double* negativeRange, uint8_t negativeFactor, const zek_s_Buf* source) {
     if (m == 0 || !out || !source) return Zek_PARAERROR;
-    Quantize(out, m, positiveRange, positiveFactor, negativeRange, negativeFactor,
-             static_cast<const double*>(source->cpBuf), source->iDataNumber);
+    const int32_t n = source->iDataNumber;
+    const double* S = static_cast<const double*>(source->cpBuf);
+    if (m == n) {
+        for (int32_t i = 0; i < m; ++i)
+            out[i] = QuantizeValue(S[i], positiveRange, positiveFactor, negativeRange, negativeFactor);
+        return Zek_SUCCESS;
+    }
+    std::vector<int32_t> K(static_cast<size_t>(m)), F(static_cast<size_t>(m));
+    SamplePlan(n, m, K.data(), F.data());
+    for (int32_t i = 0; i < m; ++i)
+        out[i] = QuantizeValue(Sample(S, n, m, K[i], F[i]), positiveRange, positiveFactor, negativeRange,
+                               negativeFactor);
     return Zek_SUCCESS;
 }
 
@@ -177,6 +193,8 @@ int32_t AOCheckAngleSignature(const AOPoint* points, int32_t n, zek_s_Centroid* 
         signal.resize(size_t(n));
         rebased.resize(size_t(n));
     }
+    int32_t K[64], F[64];
+    if (n != 64) SamplePlan(n, 64, K, F);
     for (int variant = 0; variant < 3; ++variant) {
         zek_s_Centroid ref = *centroid;
         if (variant > 0) {
@@ -193,15 +211,22 @@ int32_t AOCheckAngleSignature(const AOPoint* points, int32_t n, zek_s_Centroid* 
         }
         PolarAngles(points, n, &ref, s, record->startReference, 0, signal.data());
         for (const int32_t j : {n - 3, n - 2, n - 1, 0, 1, 2, 3}) {
-            int8_t q[64];
             Rotate(signal.data(), n, j, rebased.data());
-            Quantize(q, 64, &range, 127, &range, 127, rebased.data(), n);
-            int32_t E[4] = {};
-            for (int b = 0; b < 4; ++b)
-                for (int i = 0; i < 16; ++i) {
-                    const int32_t diff = int32_t(record->angle[16 * b + i]) - q[16 * b + i];
+            /* The squared differences block by block: every one is at least
+             * 0, so a block of half the limit or a total of the limit
+             * refuses the shift, and its later blocks are not needed. */
+            int32_t E[4] = {}, total = 0;
+            bool refused = false;
+            for (int b = 0; b < 4 && !refused; ++b) {
+                for (int i = 16 * b; i < 16 * b + 16; ++i) {
+                    const double v = n == 64 ? rebased[size_t(i)] : Sample(rebased.data(), n, 64, K[i], F[i]);
+                    const int32_t diff = int32_t(record->angle[i]) - QuantizeValue(v, &range, 127, &range, 127);
                     E[b] += diff * diff;
                 }
+                total += E[b];
+                refused = E[b] >= H || total >= T;
+            }
+            if (refused) continue;
             int32_t largest = 0, second = 0;
             for (int b = 0; b < 4; ++b) {
                 if (E[b] > largest) {
