@@ -94,6 +94,10 @@ void* Allocate(int module, void* old, uint64_t usable, uint16_t flags, uint64_t 
     const uint32_t total = uint32_t(usable + kHeader);
     Module& m = g_modules[module];
     const pthread_t tid = pthread_self();
+    /* A fresh block is taken before the lock: threads of one module then
+     * queue only for the list walk, not for the allocator's work. */
+    void* block = old ? nullptr : AllocateMemory(nullptr, total, flags);
+    if (!old && !block) return nullptr;
     std::lock_guard<std::mutex> guard(m.lock);
     if (old) {
         BlockHeader* header = reinterpret_cast<BlockHeader*>(static_cast<uint8_t*>(old) - kHeader);
@@ -103,15 +107,12 @@ void* Allocate(int module, void* old, uint64_t usable, uint16_t flags, uint64_t 
          * here would leave a stale entry in its own list. */
         if (!link) return nullptr;
         BlockHeader* const after = header->next;
-        void* block = AllocateMemory(header, total, flags);
-        if (!block) return nullptr;
-        BlockHeader* moved = static_cast<BlockHeader*>(block);
-        moved->next = after;
-        *link = moved;
-        return static_cast<uint8_t*>(block) + kHeader;
+        void* moved = AllocateMemory(header, total, flags);
+        if (!moved) return nullptr;
+        static_cast<BlockHeader*>(moved)->next = after;
+        *link = static_cast<BlockHeader*>(moved);
+        return static_cast<uint8_t*>(moved) + kHeader;
     }
-    void* block = AllocateMemory(nullptr, total, flags);
-    if (!block) return nullptr;
     ThreadRecord* t = FindThread(m, tid);
     if (!t) {
         t = static_cast<ThreadRecord*>(AllocateMemoryInternal(nullptr, sizeof(ThreadRecord), kZero));
