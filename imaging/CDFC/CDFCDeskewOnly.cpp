@@ -108,15 +108,32 @@ CDFC_AVX2 __m256i Pick(int k0, int k1) {
                             at(k1, 12), -128);
 }
 
+/* Bytes o and o + 1 of each 32-bit lane's row to the low bytes of its two
+ * 16-bit lanes: the pair a gather from the lane's pixel gives. */
+CDFC_AVX2 __m256i PairControl(__m256i o) {
+    return _mm256_add_epi32(_mm256_add_epi32(o, _mm256_slli_epi32(o, 16)), _mm256_set1_epi32(int32_t(0x80018000u)));
+}
+
+/* The lanes' bytes from the row they lie on: `lower` marks the lanes of
+ * the second of the two rows. */
+CDFC_AVX2 __m256i FromRows(__m256i first, __m256i second, __m256i control, __m256i lower) {
+    return _mm256_blendv_epi8(_mm256_shuffle_epi8(first, control), _mm256_shuffle_epi8(second, control), lower);
+}
+
 /* Columns i .. last of output row j, eight at a time while eight are left,
  * all of them inside; U and V belong to column i; gray rows counted
  * (t.dark) add their dark pixels to *dark instead of storing them. Gray
  * planes and three-byte pixels: every read lies within the source (the
- * lower row's pair is read from two bytes before it). Returns the first
- * column left. */
+ * lower row's pair is read from two bytes before it). Gray eights lying
+ * on two neighbouring rows within a few pixels (a small turn) take their
+ * neighbours from three loads of sixteen bytes, shuffled, rather than from
+ * gathers: the same bytes. Returns the first column left. */
 template <bool kThree>
-__attribute__((target("avx2"))) int32_t TurnEight(const Turn& t, int32_t j, int32_t i, int32_t last, int64_t U0,
+__attribute__((target("avx2"))) int32_t TurnEight(const Turn& turn, int32_t j, int32_t i, int32_t last, int64_t U0,
                                                   int64_t V0, int32_t* dark) {
+    /* A copy the stores below cannot reach: its fields stay in registers. */
+    const Turn t = turn;
+    int32_t darkCount = 0;
     const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     const __m256i C = _mm256_set1_epi32(int32_t(t.C)), S = _mm256_set1_epi32(int32_t(t.S));
     __m256i U = _mm256_add_epi32(_mm256_set1_epi32(int32_t(U0)), _mm256_mullo_epi32(lanes, C));
@@ -126,18 +143,39 @@ __attribute__((target("avx2"))) int32_t TurnEight(const Turn& t, int32_t j, int3
     const __m256i width = _mm256_set1_epi32(t.width);
     const int* base = reinterpret_cast<const int*>(t.source);
     const int64_t row = int64_t(t.columns) * j;
-    for (; i + 7 <= last; i += 8) {
+    /* The gray loads' last byte stays below this end of the source. */
+    const int64_t end = int64_t(t.width) * t.height;
+    for (; i + 7 <= last; i += 8, U0 += 8 * t.C, V0 += 8 * t.S) {
         const __m256i ix = _mm256_srai_epi32(U, 11), iy = _mm256_srai_epi32(V, 11);
         const __m256i fx = _mm256_and_si256(U, fraction), fy = _mm256_and_si256(V, fraction);
         const __m256i wx = _mm256_or_si256(_mm256_sub_epi32(full, fx), _mm256_slli_epi32(fx, 16));
-        const __m256i at = _mm256_add_epi32(_mm256_mullo_epi32(iy, width), ix);
         if constexpr (!kThree) {
-            const __m256i up = _mm256_i32gather_epi32(base, at, 1);
-            const __m256i down = _mm256_i32gather_epi32(base, _mm256_add_epi32(at, _mm256_set1_epi32(t.width - 2)), 1);
-            const __m256i v = Blend(_mm256_shuffle_epi8(up, Pick(0, 1)), _mm256_shuffle_epi8(down, Pick(2, 3)), wx, fy);
+            /* Positions are monotone along the eight: their ends bound them. */
+            const int64_t x0 = U0 >> 11, x7 = (U0 + 7 * t.C) >> 11;
+            const int64_t y0 = V0 >> 11, y7 = (V0 + 7 * t.S) >> 11, top = std::min(y0, y7);
+            const int64_t left = std::min(x0, x7), from = top * t.width + left;
+            __m256i up, down;
+            if (std::abs(y7 - y0) <= 1 && std::abs(x7 - x0) <= 14 && from + 2 * int64_t(t.width) + 16 <= end) {
+                const uint8_t* p = t.source + from;
+                const __m256i a = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+                const __m256i b =
+                    _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + t.width)));
+                const __m256i c =
+                    _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 2 * t.width)));
+                const __m256i lower = _mm256_cmpgt_epi32(iy, _mm256_set1_epi32(int32_t(top)));
+                const __m256i control = PairControl(_mm256_sub_epi32(ix, _mm256_set1_epi32(int32_t(left))));
+                up = FromRows(a, b, control, lower);
+                down = FromRows(b, c, control, lower);
+            } else {
+                const __m256i at = _mm256_add_epi32(_mm256_mullo_epi32(iy, width), ix);
+                up = _mm256_shuffle_epi8(_mm256_i32gather_epi32(base, at, 1), Pick(0, 1));
+                down = _mm256_shuffle_epi8(
+                    _mm256_i32gather_epi32(base, _mm256_add_epi32(at, _mm256_set1_epi32(t.width - 2)), 1), Pick(2, 3));
+            }
+            const __m256i v = Blend(up, down, wx, fy);
             if (t.dark) {
                 const __m256i light = _mm256_cmpgt_epi32(v, _mm256_set1_epi32(128));
-                *dark += 8 - __builtin_popcount(unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(light))));
+                darkCount += 8 - __builtin_popcount(unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(light))));
                 U = _mm256_add_epi32(U, C8);
                 V = _mm256_add_epi32(V, S8);
                 continue;
@@ -147,6 +185,7 @@ __attribute__((target("avx2"))) int32_t TurnEight(const Turn& t, int32_t j, int3
             _mm_storel_epi64(reinterpret_cast<__m128i*>(t.destination + row + i), _mm256_castsi256_si128(both));
         } else {
             /* words from the pixel and from two bytes on: R0 G0 B0 R1 and B0 R1 G1 B1 */
+            const __m256i at = _mm256_add_epi32(_mm256_mullo_epi32(iy, width), ix);
             const __m256i p = _mm256_add_epi32(at, _mm256_slli_epi32(at, 1));
             const __m256i q = _mm256_add_epi32(p, _mm256_set1_epi32(3 * t.width));
             const __m256i two = _mm256_set1_epi32(2);
@@ -174,6 +213,7 @@ __attribute__((target("avx2"))) int32_t TurnEight(const Turn& t, int32_t j, int3
         U = _mm256_add_epi32(U, C8);
         V = _mm256_add_epi32(V, S8);
     }
+    *dark += darkCount;
     return i;
 }
 #endif

@@ -104,8 +104,11 @@ TEST(DeskewEquality, RandomImagesOfEveryFormAngleAndWindow) {
         {1, 1, 2, 0},  {1, 1, 4, 4},  {3, 3, 4, 0},  {3, 3, 4, 4},  {3, 3, 4, 8}, {3, 3, 4, 16},
         {4, 4, 8, 8},  {4, 4, 16, 16}, {4, 4, 8, 4}, {3, 1, 2, 4},  {3, 3, 4, 2},
     };
-    const double angles[] = {0.0, 0.017453292519943295, -0.0523598775598, 0.6981317, 1.5707963267948966,
-                             3.141592653589793, 4.71238898038469, 6.1086523819801535};
+    /* Within about 8 degrees of upright or upside down each eight pixels of
+     * a gray row are read from two source rows by loads, not gathers; at
+     * 0.2 and 6.1 the eight span one or two rows. */
+    const double angles[] = {0.0, 0.017453292519943295, -0.0523598775598, 0.2, 0.6981317, 1.5707963267948966,
+                             3.0, 3.141592653589793, 4.71238898038469, 6.1086523819801535};
     struct Size {
         int32_t w, h;
     } sizes[] = {{1, 1}, {2, 3}, {17, 9}, {301, 203}};
@@ -138,7 +141,7 @@ TEST(DeskewEquality, DarkRowsAsTurned) {
     struct Size {
         int32_t w, h;
     } sizes[] = {{1, 1}, {2, 3}, {17, 9}, {301, 203}, {1203, 911}};
-    const double angles[] = {0.0, 0.017453292519943295, -0.0523598775598, 0.6981317, 3.141592653589793,
+    const double angles[] = {0.0, 0.017453292519943295, -0.0523598775598, 0.2, 0.6981317, 3.0, 3.141592653589793,
                              6.1086523819801535};
     uint32_t seed = 200;
     for (const Size& s : sizes)
