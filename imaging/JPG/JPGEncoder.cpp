@@ -242,16 +242,21 @@ JPG_INLINE void CategoryBits(const Coefficient* block, int32_t* categories, uint
     }
 }
 
-template <class Writer, class Coefficient, class Codes>
-JPG_INLINE void EncodeAC(Writer& w, const Coefficient* block, const Codes& codes) {
+/* The zig-zag positions of a block's non-zero AC coefficients, one bit each. */
+template <class Coefficient>
+JPG_INLINE uint64_t NonZeroZigZag(const Coefficient* block) {
     const uint64_t natural = NonZeroNatural(block);
     const ZigZagMasks& zz = ZigZag();
     uint64_t nonZero = 0;
     for (int b = 0; b < 8; ++b) nonZero |= zz.byByte[b][(natural >> (8 * b)) & 0xFF];
-    nonZero &= ~uint64_t{1};
-    int32_t categories[64];
-    uint32_t extras[64];
-    CategoryBits(block, categories, extras);
+    return nonZero & ~uint64_t{1};
+}
+
+/* The AC symbols of the coefficients marked in `nonZero`, in zig-zag order,
+ * from their categories and extra bits (indexed in natural order). */
+template <class Writer, class Codes, class Category, class Extra>
+JPG_INLINE void PutACRuns(Writer& w, const Codes& codes, uint64_t nonZero, const Category* categories,
+                          const Extra* extras) {
     int last = 0;
     while (nonZero) {
         const int k = __builtin_ctzll(nonZero);
@@ -263,6 +268,14 @@ JPG_INLINE void EncodeAC(Writer& w, const Coefficient* block, const Codes& codes
         last = k;
     }
     if (last != 63) PutSymbol(w, codes, 0x00, 0, 0);
+}
+
+template <class Writer, class Coefficient, class Codes>
+JPG_INLINE void EncodeAC(Writer& w, const Coefficient* block, const Codes& codes) {
+    int32_t categories[64];
+    uint32_t extras[64];
+    CategoryBits(block, categories, extras);
+    PutACRuns(w, codes, NonZeroZigZag(block), categories, extras);
 }
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -300,25 +313,10 @@ template <class Writer>
 __attribute__((target(JPG_PAIR_CODER_TARGET), always_inline)) inline void EncodeAC16(Writer& w,
                                                                                     const int16_t* block,
                                                                                     const SymbolCodes& codes) {
-    const uint64_t natural = NonZeroNatural(block);
-    const ZigZagMasks& zz = ZigZag();
-    uint64_t nonZero = 0;
-    for (int b = 0; b < 8; ++b) nonZero |= zz.byByte[b][(natural >> (8 * b)) & 0xFF];
-    nonZero &= ~uint64_t{1};
     alignas(32) uint16_t categories[64];
     alignas(32) uint16_t extras[64];
     CategoryBits16(block, categories, extras);
-    int last = 0;
-    while (nonZero) {
-        const int k = __builtin_ctzll(nonZero);
-        nonZero &= nonZero - 1;
-        int run = k - last - 1;
-        for (; run >= 16; run -= 16) PutSymbol(w, codes, 0xF0, 0, 0);
-        const int n = pZz2Org[k], category = categories[n];
-        PutSymbol(w, codes, (run << 4) | category, category, extras[n]);
-        last = k;
-    }
-    if (last != 63) PutSymbol(w, codes, 0x00, 0, 0);
+    PutACRuns(w, codes, NonZeroZigZag(block), categories, extras);
 }
 #else
 template <class Writer>
