@@ -108,6 +108,18 @@ CDFC_AVX2 __m256i Pick(int k0, int k1) {
                             at(k1, 12), -128);
 }
 
+/* Of the two 8-byte words of each 128-bit half (two pixels' bytes), the
+ * pairs of byte k and k + 3 as 16-bit lanes: the first word's pair, the
+ * second's, then the same of byte k2 (none when k2 is negative). */
+CDFC_AVX2 __m256i PairsOfTwo(int k, int k2) {
+    auto at = [](int k, int word) { return char(k < 0 ? -128 : k + 8 * word); };
+    auto three = [](int k, int word) { return char(k < 0 ? -128 : k + 3 + 8 * word); };
+    return _mm256_setr_epi8(at(k, 0), -128, three(k, 0), -128, at(k, 1), -128, three(k, 1), -128, at(k2, 0), -128,
+                            three(k2, 0), -128, at(k2, 1), -128, three(k2, 1), -128, at(k, 0), -128, three(k, 0), -128,
+                            at(k, 1), -128, three(k, 1), -128, at(k2, 0), -128, three(k2, 0), -128, at(k2, 1), -128,
+                            three(k2, 1), -128);
+}
+
 /* Bytes o and o + 1 of each 32-bit lane's row to the low bytes of its two
  * 16-bit lanes: the pair a gather from the lane's pixel gives. */
 CDFC_AVX2 __m256i PairControl(__m256i o) {
@@ -184,21 +196,30 @@ __attribute__((target("avx2"))) int32_t TurnEight(const Turn& turn, int32_t j, i
             const __m256i both = _mm256_permutevar8x32_epi32(bytes, _mm256_setr_epi32(0, 4, 0, 4, 0, 4, 0, 4));
             _mm_storel_epi64(reinterpret_cast<__m128i*>(t.destination + row + i), _mm256_castsi256_si128(both));
         } else {
-            /* words from the pixel and from two bytes on: R0 G0 B0 R1 and B0 R1 G1 B1 */
+            /* Eight bytes from each pixel (R0 G0 B0 R1 G1 B1 and two more)
+             * and from two bytes before the pixel below (two, then the
+             * same six), four pixels a gather: the first gather takes
+             * pixels 0 1 4 5, the second 2 3 6 7, so that each 128-bit
+             * half of both holds the pairs of four pixels in order. */
             const __m256i at = _mm256_add_epi32(_mm256_mullo_epi32(iy, width), ix);
-            const __m256i p = _mm256_add_epi32(at, _mm256_slli_epi32(at, 1));
-            const __m256i q = _mm256_add_epi32(p, _mm256_set1_epi32(3 * t.width));
-            const __m256i two = _mm256_set1_epi32(2);
-            const __m256i u0 = _mm256_i32gather_epi32(base, p, 1);
-            const __m256i u1 = _mm256_i32gather_epi32(base, _mm256_add_epi32(p, two), 1);
-            const __m256i d0 = _mm256_i32gather_epi32(base, q, 1);
-            const __m256i d1 = _mm256_i32gather_epi32(base, _mm256_add_epi32(q, two), 1);
-            const __m256i firstByte = Pick(0, 3), green0 = Pick(1, -128), green1 = Pick(-128, 2);
-            const __m256i r = Blend(_mm256_shuffle_epi8(u0, firstByte), _mm256_shuffle_epi8(d0, firstByte), wx, fy);
-            const __m256i g = Blend(_mm256_or_si256(_mm256_shuffle_epi8(u0, green0), _mm256_shuffle_epi8(u1, green1)),
-                                    _mm256_or_si256(_mm256_shuffle_epi8(d0, green0), _mm256_shuffle_epi8(d1, green1)),
-                                    wx, fy);
-            const __m256i b = Blend(_mm256_shuffle_epi8(u1, firstByte), _mm256_shuffle_epi8(d1, firstByte), wx, fy);
+            const __m256i p = _mm256_permutevar8x32_epi32(_mm256_add_epi32(at, _mm256_slli_epi32(at, 1)),
+                                                          _mm256_setr_epi32(0, 1, 4, 5, 2, 3, 6, 7));
+            const __m256i q = _mm256_add_epi32(p, _mm256_set1_epi32(3 * t.width - 2));
+            const auto* words = reinterpret_cast<const long long*>(t.source);
+            const __m256i ua = _mm256_i32gather_epi64(words, _mm256_castsi256_si128(p), 1);
+            const __m256i ub = _mm256_i32gather_epi64(words, _mm256_extracti128_si256(p, 1), 1);
+            const __m256i da = _mm256_i32gather_epi64(words, _mm256_castsi256_si128(q), 1);
+            const __m256i db = _mm256_i32gather_epi64(words, _mm256_extracti128_si256(q, 1), 1);
+            /* a channel's pairs of the two pixels of a half, from byte k of each */
+            const __m256i redGreen = PairsOfTwo(0, 1), blue = PairsOfTwo(2, -1);
+            const __m256i redGreenBelow = PairsOfTwo(2, 3), blueBelow = PairsOfTwo(4, -1);
+            const __m256i rgU = _mm256_shuffle_epi8(ua, redGreen), rgV = _mm256_shuffle_epi8(ub, redGreen);
+            const __m256i rgD = _mm256_shuffle_epi8(da, redGreenBelow), rgE = _mm256_shuffle_epi8(db, redGreenBelow);
+            const __m256i r = Blend(_mm256_unpacklo_epi64(rgU, rgV), _mm256_unpacklo_epi64(rgD, rgE), wx, fy);
+            const __m256i g = Blend(_mm256_unpackhi_epi64(rgU, rgV), _mm256_unpackhi_epi64(rgD, rgE), wx, fy);
+            const __m256i b = Blend(
+                _mm256_unpacklo_epi64(_mm256_shuffle_epi8(ua, blue), _mm256_shuffle_epi8(ub, blue)),
+                _mm256_unpacklo_epi64(_mm256_shuffle_epi8(da, blueBelow), _mm256_shuffle_epi8(db, blueBelow)), wx, fy);
             const __m256i rgb = _mm256_or_si256(r, _mm256_or_si256(_mm256_slli_epi32(g, 8), _mm256_slli_epi32(b, 16)));
             const __m256i packed = _mm256_shuffle_epi8(
                 rgb, _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -128, -128, -128, -128, 0, 1, 2, 4, 5, 6,

@@ -123,17 +123,23 @@ void TurnedWhiteCounts(const uint8_t* box, int32_t boxW, int32_t boxH, int32_t d
     }
 }
 
-/* The rows of the turned page (width x height, uncleared) that the
- * trimming judges, turned in runs side by side, each thread with a copy of
- * the record (OutMode, all a rotation may set there, is set already); the
- * other rows are left as they are. */
-void TurnJudgedRows(const uint8_t* source, int32_t iW, int32_t iH, int32_t width, int32_t height, double theta,
-                    int32_t channels, int32_t shiftX, int32_t shiftY, const NIDATA* data, uint8_t* page) {
-    std::vector<uint8_t> judged(static_cast<size_t>(height));
-    CDFCTrimRows(width, height, judged.data());
+/* The starts of the runs of rows top..bottom (exclusive) whose flag is
+ * `flag`. */
+std::vector<int32_t> RunStarts(const std::vector<uint8_t>& flags, int32_t top, int32_t bottom, uint8_t flag) {
     std::vector<int32_t> starts;
-    for (int32_t y = 0; y < height; ++y)
-        if (judged[size_t(y)] && (y == 0 || !judged[size_t(y) - 1])) starts.push_back(y);
+    for (int32_t y = top; y < bottom; ++y)
+        if (flags[size_t(y)] == flag && (y == top || flags[size_t(y) - 1] != flag)) starts.push_back(y);
+    return starts;
+}
+
+/* The rows of the turned page (width x height, uncleared) that the
+ * trimming judges (`judged`), turned in runs side by side, each thread with
+ * a copy of the record (OutMode, all a rotation may set there, is set
+ * already); the other rows are left as they are. */
+void TurnJudgedRows(const uint8_t* source, int32_t iW, int32_t iH, int32_t width, int32_t height, double theta,
+                    int32_t channels, int32_t shiftX, int32_t shiftY, const NIDATA* data,
+                    const std::vector<uint8_t>& judged, uint8_t* page) {
+    const std::vector<int32_t> starts = RunStarts(judged, 0, height, 1);
     const int32_t runs = int32_t(starts.size());
 #pragma omp parallel if (int64_t(width) * height >= kThreadedWindow)
     {
@@ -144,6 +150,35 @@ void TurnJudgedRows(const uint8_t* source, int32_t iW, int32_t iH, int32_t width
             while (end < height && judged[size_t(end)]) ++end;
             CDFCDeskewCleared(source, iW, iH, 0, starts[size_t(k)], width, end, theta,
                               page + int64_t(starts[size_t(k)]) * width * channels, channels, shiftX, shiftY, &copy);
+        }
+    }
+}
+
+/* The kept box of the turned page (box: left, top, right, bottom) into
+ * `out`, keptW pixels a row: rows turned already for the trimming are
+ * copied from `page` (a pixel of the turned page depends on its place
+ * alone), the others turned in runs side by side. */
+void TurnKeptBox(const uint8_t* source, int32_t iW, int32_t iH, int32_t width, double theta, int32_t channels,
+                 int32_t shiftX, int32_t shiftY, const NIDATA* data, const std::vector<uint8_t>& judged,
+                 const uint8_t* page, const int32_t box[4], uint8_t* out) {
+    const int32_t keptW = box[2] - box[0] + 1, bottom = box[3] + 1;
+    const size_t rowBytes = size_t(keptW) * size_t(channels);
+    const std::vector<int32_t> starts = RunStarts(judged, box[1], bottom, 0);
+    const int32_t runs = int32_t(starts.size());
+#pragma omp parallel if (int64_t(keptW) * (bottom - box[1]) >= kThreadedWindow)
+    {
+        NIDATA copy = *data;
+#pragma omp for schedule(static) nowait
+        for (int32_t y = box[1]; y < bottom; ++y)
+            if (judged[size_t(y)])
+                std::memcpy(out + size_t(y - box[1]) * rowBytes,
+                            page + (int64_t(y) * width + box[0]) * channels, rowBytes);
+#pragma omp for schedule(dynamic, 8)
+        for (int32_t k = 0; k < runs; ++k) {
+            int32_t end = starts[size_t(k)];
+            while (end < bottom && !judged[size_t(end)]) ++end;
+            CDFCDeskewCleared(source, iW, iH, box[0], starts[size_t(k)], box[2] + 1, end, theta,
+                              out + size_t(starts[size_t(k)] - box[1]) * rowBytes, channels, shiftX, shiftY, &copy);
         }
     }
 }
@@ -278,31 +313,48 @@ int32_t CropDeskewForCameraFindArea2(const uint8_t* source, int32_t iW, int32_t 
      * window is turned into `rot` as well, for its pictures. */
     std::vector<int32_t> darks(size_t(tallest) * 49, 0);
     std::vector<uint8_t> profiled(49, 0);
-    auto profile = [&](int32_t k, NIDATA* d) {
+    auto darkRows = [&](int32_t k, int32_t from, int32_t to, NIDATA* d) {
         int32_t c0, d0, dw, dh;
         const double theta = Normalised(degree + offsets[k]) * kRadians;
         Turned(theta, right - left, bottom - top, &c0, &d0, &dw, &dh);
+        to = std::min(to, dh);
+        if (from < to)
+            CDFCDarkRowsTurned(bw, boxW, boxH, dw, to - from, theta, c0, d0 + from, d,
+                               &darks[size_t(k) * size_t(tallest) + size_t(from)]);
+    };
+    auto profile = [&](int32_t k, NIDATA* d) {
         if (ImvaDebugWord() != 0) {
+            int32_t c0, d0, dw, dh;
+            const double theta = Normalised(degree + offsets[k]) * kRadians;
+            Turned(theta, right - left, bottom - top, &c0, &d0, &dw, &dh);
             std::memset(rot, 0, size_t(dw) * size_t(dh));
             CDFCDeskewOnly(bw, boxW, boxH, 0, 0, dw, dh, theta, rot, 1, c0, d0, d);
         }
-        CDFCDarkRowsTurned(bw, boxW, boxH, dw, dh, theta, c0, d0, d, &darks[size_t(k) * size_t(tallest)]);
+        darkRows(k, 0, tallest, d);
         profiled[size_t(k)] = 1;
     };
     /* With the log off (nothing to keep in order) and a box worth a team,
-     * the angles are turned side by side. The first angle's turn is the
-     * one that may set what a rotation sets in the record: it gets the
-     * caller's record, the others a copy taken before (what the rotation
-     * sets there does not change how a plane of one byte a pixel is
-     * turned). The search below then goes through them in order. */
+     * the angles are turned side by side, each in four pieces of rows, so
+     * that a thread that starts late or is held up costs the team little.
+     * The first piece is the one that may set what a rotation sets in the
+     * record: it gets the caller's record, the others a copy taken before
+     * (what the rotation sets there does not change how a plane of one
+     * byte a pixel is turned). The search below then goes through the
+     * angles in order. */
     if (ImvaDebugWord() == 0 && largest >= kThreadedWindow && omp_get_max_threads() > 1) {
+        constexpr int32_t kPieces = 4;
         const NIDATA before = *data;
 #pragma omp parallel
         {
             NIDATA copy = before;
 #pragma omp for schedule(dynamic, 1)
-            for (int32_t k = 0; k < 49; ++k) profile(k, k == 0 ? data : &copy);
+            for (int32_t t = 0; t < 49 * kPieces; ++t) {
+                const int32_t piece = t % kPieces;
+                darkRows(t / kPieces, piece * tallest / kPieces, (piece + 1) * tallest / kPieces,
+                         t == 0 ? data : &copy);
+            }
         }
+        std::fill(profiled.begin(), profiled.end(), uint8_t(1));
     }
     CDFCSkewState search;
     int32_t finalW = 0, finalH = 0, zeroW = 0, zeroH = 0;
@@ -396,10 +448,13 @@ int32_t CropDeskewForCameraFindArea2(const uint8_t* source, int32_t iW, int32_t 
      * copies the photograph). */
     const bool inPart = ImvaDebugWord() == 0 && !(theta == 0.0 && shiftX == 0 && shiftY == 0);
     std::unique_ptr<uint8_t[]> judged;
+    std::vector<uint8_t> judgedRows;
     if (bytes == 0 || bytes > UINT32_MAX) return lowMemory("");
     if (inPart) {
         judged.reset(new (std::nothrow) uint8_t[bytes]);
         if (!judged) return lowMemory("");
+        judgedRows.resize(size_t(height));
+        CDFCTrimRows(width, height, judgedRows.data());
     } else if (!ImvaAllocBytes(uint32_t(bytes), &work)) {
         return lowMemory("");
     }
@@ -412,7 +467,8 @@ int32_t CropDeskewForCameraFindArea2(const uint8_t* source, int32_t iW, int32_t 
     *ucppDesImg = static_cast<uint8_t*>(AllocateMemory(nullptr, uint32_t(bytes), 0));
     if (!*ucppDesImg) return lowMemory("");
     if (inPart)
-        TurnJudgedRows(source, iW, iH, width, height, theta, channels, shiftX, shiftY, data, judged.get());
+        TurnJudgedRows(source, iW, iH, width, height, theta, channels, shiftX, shiftY, data, judgedRows,
+                       judged.get());
     else
         CDFCDeskewOnly(source, iW, iH, 0, 0, width, height, theta, work, channels, shiftX, shiftY, data);
     data->OutImage.ImageWidth = uint32_t(width), data->OutImage.ImageHeight = uint32_t(height);
@@ -424,12 +480,14 @@ int32_t CropDeskewForCameraFindArea2(const uint8_t* source, int32_t iW, int32_t 
         int32_t box[4] = {0, 0, -1, -1};
         status = CDFCTrimBox(judged.get(), width, height, usR, data, box);
         const int32_t keptW = box[2] - box[0] + 1, keptH = box[3] - box[1] + 1;
-        if (status == 0 && (keptW < 1 || keptH < 1 || uint64_t(keptW) * uint64_t(keptH) * uint64_t(channels) > bytes))
+        /* The kept rows are read from the turned page: the box lies inside it. */
+        if (status == 0 && (keptW < 1 || keptH < 1 || box[0] < 0 || box[1] < 0 || box[2] >= width ||
+                            box[3] >= height))
             status = kCDFCUnsupported;
         if (status == 0) {
             *dwpDesW = keptW, *dwpDesH = keptH;
-            CDFCDeskewCleared(source, iW, iH, box[0], box[1], box[2] + 1, box[3] + 1, theta, *ucppDesImg, channels,
-                              shiftX, shiftY, data);
+            TurnKeptBox(source, iW, iH, width, theta, channels, shiftX, shiftY, data, judgedRows, judged.get(), box,
+                        *ucppDesImg);
         }
     } else {
         status = CDFCFillEdge(work, width, height, usR, *ucppDesImg, bytes, dwpDesW, dwpDesH, data);

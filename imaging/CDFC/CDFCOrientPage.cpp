@@ -59,12 +59,24 @@ bool CDFCOrientPageBeside(const char* src, const char* name, const uint8_t* sour
         }
     }
     const bool beside = helper.joinable();
+    /* The helper takes one of the threads the run may use: the analysis
+     * gets the others. Its team (the calling thread and a helper for each
+     * thread it may use) is then as large as the teams after it, and
+     * libgomp need not let a thread of its pool go between them; letting
+     * one go right after the analysis was seen to hold up the next teams
+     * by whole milliseconds. */
+    const int32_t threads = omp_get_max_threads();
+    if (beside) omp_set_num_threads(threads - 1);
     try {
         *status = CDFCOrientPage(src, name, source, W, H, resolution, output, data, degree);
     } catch (...) {
-        if (beside) helper.join();
+        if (beside) {
+            omp_set_num_threads(threads);
+            helper.join();
+        }
         throw;
     }
+    if (beside) omp_set_num_threads(threads);
     if (beside) {
         helper.join();
         if (thrown) std::rethrow_exception(thrown);

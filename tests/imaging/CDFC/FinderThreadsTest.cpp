@@ -2,7 +2,8 @@
  * and on eight, with the log off (the second finder's trial angles and the
  * orientation analysis' windows side by side) and with it on (the trial
  * angles one after another, as before), on generated photographs: colour
- * and gray, odd widths, turned both ways. */
+ * and gray, odd widths, turned both ways; the caller's thread count left
+ * as it was. */
 #include <gtest/gtest.h>
 #include <omp.h>
 
@@ -41,6 +42,9 @@ Cut Find(const cameraphotos::Photo& p, bool second, int threads) {
     c.status = second ? CropDeskewForCameraFindArea2(p.pixels.data(), p.width, p.height, 100, &out, &c.width, &c.height,
                                                      &d, 0)
                       : CropDeskewForCameraFindArea(p.pixels.data(), p.width, p.height, 100, &out, &c.width, &c.height, &d);
+    /* The analysis beside the preparation runs on a thread fewer: the
+     * caller's count is back when the finder returns. */
+    EXPECT_EQ(omp_get_max_threads(), threads);
     omp_set_num_threads(before);
     const size_t bytes = size_t(c.width) * size_t(c.height) * (second && !colour ? 1 : 3);
     if (out && c.status == 0) c.page.assign(out, out + bytes);
