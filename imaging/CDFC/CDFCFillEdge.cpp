@@ -194,22 +194,7 @@ int32_t CDFCTrimBox(const uint8_t* source, int32_t width, int32_t height, uint16
 }
 
 void CDFCTrimRows(int32_t width, int32_t height, uint8_t* rows) {
-    const int32_t ratio = CDFCScaleRatio(width, height), h = height / ratio;
-    if (width / ratio == width && h == height) {
-        std::memset(rows, 1, size_t(height));
-        return;
-    }
-    /* The bilinear reduction's rows: output row k starts at k * height / h
-     * and blends in the row below. */
-    std::memset(rows, 0, size_t(height));
-    const int64_t step = height / h, rest = height % h;
-    int64_t q = 0, r = 0;
-    for (int32_t k = 0; k < h; ++k) {
-        rows[q] = 1;
-        rows[std::min<int64_t>(q + 1, height - 1)] = 1;
-        q += step, r += rest;
-        if (r >= h) r -= h, ++q;
-    }
+    ImvaBilinearRowsRead(uint32_t(height), height / CDFCScaleRatio(width, height), rows);
 }
 
 int32_t CDFCFillEdge(const uint8_t* source, int32_t width, int32_t height, uint16_t resolution, uint8_t* destination,

@@ -5,6 +5,7 @@
 #include "ImvaScale.h"
 
 #include <cstring>
+#include <vector>
 
 #include "ImvaBuffers.h"
 #include "core/ImvaMemory.h"
@@ -201,6 +202,17 @@ int32_t ImvaScaleImage(const uint8_t* src, uint32_t srcWidth, int32_t srcHeight,
         Nearest(l, cols, rows, sameWidth && !drop);
     ImvaFreeArray(&taps);
     return 0;
+}
+
+void ImvaBilinearRowsRead(uint32_t srcHeight, int32_t outHeight, uint8_t* rows) {
+    std::memset(rows, 0, srcHeight);
+    if (srcHeight < 1 || outHeight < 1) return;
+    std::vector<Tap> taps(static_cast<size_t>(outHeight));
+    BuildTaps(srcHeight, uint32_t(outHeight), kScaleBilinear, true, false, taps.data());
+    for (const Tap& t : taps) {
+        rows[t.first] = 1;
+        if (t.weight != 0) rows[t.second] = 1;
+    }
 }
 
 }  // namespace imva

@@ -27,6 +27,11 @@ int32_t ImvaScaleImage(const uint8_t* src, uint32_t srcWidth, int32_t srcHeight,
                        uint32_t srcMode, uint8_t** out, uint32_t outWidth, int32_t outHeight,
                        int32_t outBytesPerLine, uint32_t outMode, int32_t bitsPerPixel, int32_t method);
 
+/* Marks with 1 the rows of a source srcHeight rows high that a bilinear
+ * ImvaScaleImage to outHeight rows reads (whatever the widths), the others
+ * with 0: each output row's own, and the one below it where that weighs. */
+void ImvaBilinearRowsRead(uint32_t srcHeight, int32_t outHeight, uint8_t* rows);
+
 }  // namespace imva
 
 #endif

@@ -163,15 +163,16 @@ TEST(CameraFillEdge, RefusalsAndAllocationFailures) {
 /* The trimming judges the page by the rows CDFCTrimRows marks alone: with
  * every other row scrambled it keeps the same box, on photographs of each
  * depth, odd sizes, reduced and not (a smaller side under 600 is not
- * reduced and every row counts). Scrambling the marked rows as well moves
- * the box, so the marks are not idle. */
+ * reduced and every row counts), and a height the ratio divides, where no
+ * row below weighs and only one row in three is marked. Scrambling the
+ * marked rows as well moves the box, so the marks are not idle. */
 TEST(CameraFillEdge, BoxFromTheMarkedRowsAlone) {
     struct Case {
         int width, height;
         bool colour;
         uint32_t seed;
     } cases[] = {{1201, 901, true, 1}, {1203, 1607, false, 2}, {2885, 2405, true, 3}, {599, 451, true, 4},
-                 {3001, 2003, false, 5}};
+                 {3001, 2003, false, 5}, {1200, 900, true, 6}};
     for (const Case& k : cases) {
         cameraphotos::PhotoSpec spec;
         spec.width = k.width, spec.height = k.height, spec.colour = k.colour, spec.seed = k.seed;
@@ -186,7 +187,9 @@ TEST(CameraFillEdge, BoxFromTheMarkedRowsAlone) {
             marked += m;
         }
         const bool reduced = std::min(p.width, p.height) >= 600;
-        if (reduced)
+        if (k.width == 1200)
+            EXPECT_EQ(marked, size_t(p.height / 3));
+        else if (reduced)
             EXPECT_LT(marked, size_t(p.height)) << k.width;
         else
             EXPECT_EQ(marked, size_t(p.height)) << k.width;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "Imva/ImvaBuffers.h"
@@ -206,6 +207,53 @@ TEST(ImvaScale, RefusalsAndMemoryFailures) {
     EXPECT_EQ(ImvaScaleImage(src.data(), 4, 4, 4, 0, &given, 2, 2, 2, 0, 8, 3), -1012);
     SetAllocationFailure(0);
     EXPECT_EQ(given, mine);
+}
+
+/* The rows a bilinear scaling reads: with every row left unmarked
+ * scrambled the output is the same; with the marked ones scrambled too it
+ * is not. Reductions that divide the height (no row below weighs) and that
+ * do not, the height kept, enlargements, one-row sources, widths kept and
+ * changed. */
+TEST(ImvaScale, BilinearRowsReadAreTheRowsThatCount) {
+    struct Case {
+        int sw, sh, dw, dh;
+        size_t marked; /* 0: not checked */
+    } cases[] = {{9, 12, 4, 4, 4},  {9, 13, 9, 4, 0},  {9, 300, 5, 50, 50}, {9, 301, 5, 50, 0},
+                 {9, 12, 5, 12, 12}, {9, 5, 4, 11, 5}, {9, 1, 4, 3, 1},    {7, 40, 7, 13, 0}};
+    std::mt19937 rng(11);
+    for (const Case& c : cases) {
+        const std::string what = std::to_string(c.sh) + " to " + std::to_string(c.dh) + " rows";
+        std::vector<uint8_t> src(size_t(c.sw) * size_t(c.sh));
+        for (uint8_t& b : src) b = uint8_t(rng());
+        std::vector<uint8_t> marks(size_t(c.sh), 7);
+        ImvaBilinearRowsRead(uint32_t(c.sh), c.dh, marks.data());
+        size_t marked = 0;
+        for (const uint8_t m : marks) {
+            ASSERT_LE(m, 1) << what;
+            marked += m;
+        }
+        if (c.marked) {
+            EXPECT_EQ(marked, c.marked) << what;
+        }
+        auto scale = [&](const std::vector<uint8_t>& image) {
+            std::vector<uint8_t> out(size_t(c.dw) * size_t(c.dh));
+            uint8_t* p = out.data();
+            EXPECT_EQ(ImvaScaleImage(image.data(), uint32_t(c.sw), c.sh, c.sw, 2, &p, uint32_t(c.dw), c.dh, c.dw, 2, 8,
+                                     kScaleBilinear),
+                      0);
+            return out;
+        };
+        const std::vector<uint8_t> want = scale(src);
+        std::vector<uint8_t> others = src, all = src;
+        for (int y = 0; y < c.sh; ++y)
+            for (int x = 0; x < c.sw; ++x) {
+                const size_t at = size_t(y) * size_t(c.sw) + size_t(x);
+                all[at] = uint8_t(255 - src[at]);
+                if (!marks[size_t(y)]) others[at] = uint8_t(255 - src[at]);
+            }
+        EXPECT_EQ(scale(others), want) << what;
+        EXPECT_NE(scale(all), want) << what;
+    }
 }
 
 }  // namespace
