@@ -313,10 +313,11 @@ int cdcPreprocessing(CDC_BAD_PIXEL_INFO* bad, CDC_BACKGROUND_INFO* bg, CDC_INPUT
         memset(info->pROI, 0, info->nEdgeSize);
         info->nROIStep = info->nEdgeStep;
         info->pROIOrigin = info->pROI + info->nEdgeOriginOffset;
-        for (int y = aq; y < Hs; ++y) {
-            uint8_t* row = info->pROIOrigin + size_t(y) * info->nROIStep;
-            for (int x = info->nMarginL; x < Ws - info->nMarginR; ++x) row[x] = 255;
-        }
+        /* The margins are read once: a byte store could otherwise change them. */
+        const int from = info->nMarginL, to = Ws - info->nMarginR;
+        if (to > from)
+            for (int y = aq; y < Hs; ++y)
+                memset(info->pROIOrigin + size_t(y) * info->nROIStep + from, 255, size_t(to - from));
     }
     /* Edge maps over the window of the grid. */
     const int x0 = info->nMarginL, ww = Ws - info->nMarginL - info->nMarginR, wh = Hs - aq;

@@ -29,6 +29,12 @@ constexpr int32_t kBgpNoMemory = -9;
 constexpr int32_t kHistPadding = 8;
 constexpr int32_t kHistEntries = 256 + 2 * kHistPadding;
 
+/* The planes that take a thread team: past 2^17 pixels, such as a page's
+ * paper planes at 50 dpi (some 410 x 580). Smaller ones (the dark-border
+ * strips' of some 240 x 260) stay on one thread, where a team costs more
+ * than their pixels. */
+constexpr int64_t kBgpTeamPixels = int64_t(1) << 17;
+
 void* bgpAllocateMemoryInternal(void* block, uint32_t size);
 void* bgpAllocateMemory(void* block, uint32_t size);
 

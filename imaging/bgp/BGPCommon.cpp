@@ -181,8 +181,7 @@ bool AnyByteEquals(const uint8_t* m, uint64_t spread) {
 void CountMaskedPlanes(const uint8_t* const* planes, int32_t count, const uint8_t* mask, uint8_t value,
                        int32_t w, int32_t h, int32_t planeBpl, int32_t maskBpl, int32_t* const* bins) {
     const uint64_t spread = 0x0101010101010101ull * value;
-    /* A team costs more than a small plane's pixels. */
-    const bool team = int64_t(w) * h > (int64_t(1) << 18);
+    const bool team = int64_t(w) * h > kBgpTeamPixels;
 #pragma omp parallel if (team)
     {
         int32_t part[2][kMaxCountedPlanes][256] = {};

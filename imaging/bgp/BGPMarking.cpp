@@ -44,9 +44,7 @@ int32_t bgpMarkTargetColor(int32_t lCopyMask, const uint8_t* const* ppPlanes, co
     for (int c = 0; c < 3; ++c) lo[c] = pCOI->Val[c] - pCOI->RangeL[c], hi[c] = pCOI->Val[c] + pCOI->RangeH[c];
     auto in = [&](int c, int32_t v) { return lo[c] <= v && v <= hi[c]; };
     int64_t total = 0;
-    /* The colour detection's small planes stay on one thread: a team costs
-     * more than their pixels. */
-    const bool team = int64_t(lWidth) * lHeight > (int64_t(1) << 18);
+    const bool team = int64_t(lWidth) * lHeight > kBgpTeamPixels;
 #pragma omp parallel for schedule(static) reduction(+ : total) if (team)
     for (int32_t y = 0; y < lHeight; ++y) {
         const uint8_t* m = pMask + int64_t(y) * lMaskBytesPerLine;

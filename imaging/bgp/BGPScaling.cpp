@@ -283,9 +283,7 @@ int32_t bgpScaleToRGBLCC(const uint8_t* pSrc, const uint8_t* pMask, uint8_t* con
     const int32_t spp = lSamplesPerPixel;
     const int32_t radius = lTakeNeighbour ? std::max(lSearchRadius, 0) : 0;
     int64_t marked = 0;
-    /* The colour detection's planes are a few hundred pixels a side: on one
-     * thread, where a team costs more than their pixels. */
-    const bool team = int64_t(lPlaneWidth) * lPlaneHeight > (int64_t(1) << 18);
+    const bool team = int64_t(lPlaneWidth) * lPlaneHeight > kBgpTeamPixels;
     /* The planes' pointers are held apart from the stores, which could
      * otherwise reach them, so that each pixel costs no reloads. */
     uint8_t* const R0 = ppRGB[0];

@@ -223,15 +223,19 @@ TEST(MarkTargetColor, RangeEndsAndUndoBelowTheSmallestCount) {
 }
 
 /* Small planes are marked on one thread, large ones by the team: the map
- * and the count are the same either way, also where too few marks undo it. */
+ * and the count are the same either way, also where too few marks undo it,
+ * and on eight threads a small plane starts no team. */
 TEST(MarkTargetColor, OneThreadAndEightGiveTheSameMap) {
     struct Case {
         int w, h, pad, select, minCount;
+        bool team;
     } cases[] = {
-        {398, 531, 0, 1, 1},  /* the colour detection's planes, under the team's bar */
-        {284, 159, 3, 3, 1},
-        {611, 457, 1, 3, 1},  /* past the bar */
-        {611, 457, 2, 1, 1 << 30},
+        {284, 159, 3, 3, 1, false},
+        {362, 362, 0, 1, 1, false},  /* 131,044 pixels: just under the team's bar of 2^17 */
+        {363, 362, 0, 1, 1, true},   /* 131,406: just past it */
+        {410, 583, 0, 1, 1, true},   /* the paper planes of a cropped A4 page */
+        {611, 457, 1, 3, 1, true},
+        {611, 457, 2, 1, 1 << 30, true},
     };
     std::mt19937 rng(53);
     const int before = omp_get_max_threads();
@@ -249,18 +253,22 @@ TEST(MarkTargetColor, OneThreadAndEightGiveTheSameMap) {
         for (int k = 0; k < 3; ++k) coi.Val[k] = 128, coi.RangeL[k] = 60, coi.RangeH[k] = 50;
         Mask mark[2];
         int32_t count[2] = {-1, -1};
+        long teams = 0;
         const int threads[2] = {1, 8};
         for (int t = 0; t < 2; ++t) {
             omp_set_num_threads(threads[t]);
             mark[t] = mark0;
+            const vexo_test::TeamCount started;
             ASSERT_EQ(imva::bgpMarkTargetColor(0, pl, cand.data(), mark[t].data(), 1, &coi, c.select == 3, 100, 40, 9,
                                                c.w, c.h, bpl, bpl, bpl, c.minCount, &count[t]),
                       1);
+            teams = started.Teams();
         }
         omp_set_num_threads(before);
         EXPECT_EQ(count[0], count[1]) << c.w << "x" << c.h;
         EXPECT_EQ(mark[0], mark[1]) << c.w << "x" << c.h;
         if (c.minCount > 1) EXPECT_EQ(mark[0], mark0);
+        EXPECT_EQ(teams > 0, c.team) << c.w << "x" << c.h << ": " << teams << " teams on eight threads";
     }
 }
 
@@ -404,10 +412,10 @@ TEST(ScaleToRGBLCC, RedAndGrayPixelsGiveTheirPlanes) {
     EXPECT_EQ(std::vector<uint8_t>(got, got + 6), std::vector<uint8_t>(6, 128));
 }
 
-/* The colour detection's planes (a few hundred pixels a side) are scaled on
- * one thread and larger ones by the team: planes, mask and count are the same
- * either way, gray and colour, with the neighbour search and the blur, and on
- * eight threads a small plane starts no team. */
+/* Planes up to the team's bar (the dark-border strips') are scaled on one
+ * thread and larger ones (a page's paper planes) by the team: planes, mask
+ * and count are the same either way, gray and colour, with the neighbour
+ * search and the blur, and on eight threads a small plane starts no team. */
 TEST(ScaleToRGBLCC, OneThreadAndEightGiveTheSamePlanes) {
     struct Case {
         int w, h, spp, pad, amount;
@@ -416,7 +424,10 @@ TEST(ScaleToRGBLCC, OneThreadAndEightGiveTheSamePlanes) {
         {238, 263, 3, 0, 0, false},  /* the planes of the dark-border strips */
         {263, 372, 1, 3, 0, false},
         {247, 298, 3, 1, 40, false},
-        {611, 457, 3, 2, 0, true},  /* past the bar */
+        {362, 362, 1, 0, 0, false},  /* 131,044 pixels: just under the team's bar of 2^17 */
+        {363, 362, 3, 1, 0, true},   /* 131,406: just past it */
+        {410, 583, 1, 0, 40, true},  /* the paper planes of a cropped A4 page */
+        {611, 457, 3, 2, 0, true},
         {523, 517, 1, 0, 0, true},
     };
     std::mt19937 rng(53);
