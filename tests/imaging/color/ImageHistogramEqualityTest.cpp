@@ -88,7 +88,9 @@ TEST(ImageHistogramEquality, BinsMatchThePlaneByPlaneVersion) {
     const Shape shapes[] = {
         {826, 1169, 16, 16, true},  /* the dropout's planes of an A4 page, bordered */
         {611, 457, 0, 3, true},     /* past the team's bar, odd width */
-        {398, 531, 16, 16, false},  /* the crop's planes: one thread */
+        {410, 583, 16, 16, true},   /* the crop's paper planes of an A4 page */
+        {363, 362, 0, 0, true},     /* 131,406 pixels: just past the team's bar of 2^17 */
+        {362, 362, 16, 16, false},  /* 131,044: just under it, one thread */
         {13, 7, 2, 0, false},       /* narrower than two mask words */
         {1, 5, 0, 0, false},
     };
