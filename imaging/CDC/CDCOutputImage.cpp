@@ -397,13 +397,17 @@ int cdcGetOutputImage(CDC_BACKGROUND_INFO* bg, CDC_INPUT_INFO* in, CDC_INFO* inf
                                            r.window->y0 < r.window->y1
                                        ? r.window
                                        : nullptr;
+        /* Where the paper-colour detection is the mask's only reader (no
+         * switched background or cut-corner test reads it, on an unturned
+         * page), only the rows the detection reads are marked. */
+        const bool gridMask = docFill && !r.bgSwitch && !info->doDetectDocCutCorners && place.rotate == 0;
         if (docFill || info->doDetectDocCutCorners) {
             const uint64_t size = uint64_t(out->OutWidth) * uint64_t(out->OutHeight);
             out->pbyOutMaskROI = static_cast<uint8_t*>(cdcAllocateMemoryInternal(nullptr, size));
             if (out->pbyOutMaskROI) {
-                /* In a window only the detection's rows of the mask are
-                 * read: they are cleared as they are drawn. */
-                if (!win) FillBlock(out->pbyOutMaskROI, 0, size);
+                /* Only the detection's rows of such a mask are read: they
+                 * are cleared as they are drawn, the others never set. */
+                if (!gridMask) FillBlock(out->pbyOutMaskROI, 0, size);
                 out->nOutMaskROIStep = out->OutWidth;
             } else {
                 IMVA_LOG(kCdcL1, kSrc,
@@ -505,7 +509,7 @@ int cdcGetOutputImage(CDC_BACKGROUND_INFO* bg, CDC_INPUT_INFO* in, CDC_INFO* inf
                                  maskColStep, irColStep, whole ? padLine.data() : nullptr};
         std::vector<int32_t> gridCols;
         std::vector<uint8_t> gridRow;
-        if (win && docFill) {
+        if (docFill && (win || (gridMask && mask))) {
             constexpr int kDetect = 50; /* the detection's resolution */
             const int xr = int(in->XResolution), yr = int(in->YResolution);
             const int32_t sw = int32_t(int64_t(out->OutWidth) * kDetect / std::max(xr, 1));
@@ -559,6 +563,10 @@ int cdcGetOutputImage(CDC_BACKGROUND_INFO* bg, CDC_INPUT_INFO* in, CDC_INFO* inf
                                           m ? m + long(c) * maskColStep : nullptr);
                     }
                 continue;
+            }
+            if (m && gridMask) {
+                if (gridRow[size_t(row)]) memset(mask + long(row) * maskStep, 0, size_t(maskStep));
+                else m = nullptr;
             }
             if (plain) {
                 if (sc == 1)

@@ -1,5 +1,6 @@
 /* The rendering of the deskewed and cropped page against its first version
- * (tests/imaging/CDC/reference), byte for byte: the page, its output mask,
+ * (tests/imaging/CDC/reference), byte for byte: the page, its output mask
+ * (where the paper detection alone reads it, on the detection's rows),
  * the infrared page, the pad colours and the records the rendering writes,
  * on generated pages with every option the rendering reads (channel counts
  * and orders, quarter turns, boxes past the source, carried lines above and
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <omp.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <random>
@@ -20,6 +22,7 @@
 #include "CDC/CDCBgSwitch.h"
 #include "CDC/CDCCommon.h"
 #include "CDC/CDCReadData.h"
+#include "bgp/BGP.h"
 #include "reference/OutputImageReference.h"
 
 using namespace imva;
@@ -41,16 +44,17 @@ struct RenderCase {
     Switch sw;
     int padMode; /* DoPadColor */
     uint32_t seed;
+    int dpi = 50; /* above the paper detection's 50 dpi it reads some rows of the mask only */
 };
 
 std::string Describe(const RenderCase& s) {
     char t[320];
     snprintf(t, sizeof t,
              "channels %d/%d seq %d/%d size %dx%d pads %d/%d turn %d angle %.2f box %d,%d %dx%d carried %d/%d cal %d "
-             "map %d ir %d dark %d inplace %d rear %d fill %d switch %d pad %d seed %u",
+             "map %d ir %d dark %d inplace %d rear %d fill %d switch %d pad %d seed %u dpi %d",
              s.sc, s.dc, s.srcSeq, s.dstSeq, s.W, s.H, s.srcPad, s.dstPad, s.rotate, s.angle, s.x0, s.y0, s.w, s.h,
              s.top, s.next, s.cal, s.fillMap, s.ir, s.dark, s.inPlace, s.rear, int(s.fill), int(s.sw), s.padMode,
-             s.seed);
+             s.seed, s.dpi);
     return t;
 }
 
@@ -121,7 +125,7 @@ Result Render(const RenderCase& s, Renderer render, int threads) {
     CDC_DOC_INFO doc{};
     CDC_OUTPUT_INFO out{};
     in.IsRearSide = side;
-    in.XResolution = in.YResolution = 50;
+    in.XResolution = in.YResolution = s.dpi;
     if (s.top) in.pTopExImage[side] = topRows.data(), in.nTopExImageRows[side] = s.top;
     if (s.next) in.pTopImageNext[side] = nextRows.data(), in.nTopImageNextRows[side] = s.next;
     if (s.ir) {
@@ -185,14 +189,35 @@ Result Render(const RenderCase& s, Renderer render, int threads) {
     return res;
 }
 
+/* The mask's rows to compare: all of them, but where the paper detection
+ * is the mask's only reader (no cut-corner test or switched background, an
+ * unturned page) the rows the detection reads. */
+std::vector<uint8_t> ComparedRows(const RenderCase& s, int outH) {
+    std::vector<uint8_t> rows(size_t(outH), 1);
+    if (s.fill == Fill::Corners || s.sw != Switch::None || s.rotate != 0) return rows;
+    std::fill(rows.begin(), rows.end(), 0);
+    const int32_t n = int32_t(int64_t(outH) * 50 / s.dpi);
+    for (const int32_t v : bgpPlanePositions(n, 50, s.dpi, outH)) rows[size_t(v)] = 1;
+    return rows;
+}
+
 void Compare(const RenderCase& s) {
     const std::string what = Describe(s);
     const Result want = Render(s, imva_reference::cdcGetOutputImage, 1);
+    const int outH = s.rotate == 90 || s.rotate == 270 ? s.w : s.h;
+    const std::vector<uint8_t> compared = ComparedRows(s, outH);
     for (int threads : {1, 8}) {
         const Result got = Render(s, cdcGetOutputImage, threads);
         ASSERT_EQ(got.ret, want.ret) << what;
         ASSERT_EQ(got.dst, want.dst) << what << ", threads " << threads;
-        ASSERT_EQ(got.mask, want.mask) << what << ", threads " << threads;
+        ASSERT_EQ(got.mask.size(), want.mask.size()) << what;
+        const size_t outW = want.mask.size() / size_t(outH);
+        for (int y = 0; y < outH && !want.mask.empty(); ++y) {
+            if (!compared[size_t(y)]) continue;
+            ASSERT_TRUE(std::equal(want.mask.begin() + long(y * outW), want.mask.begin() + long((y + 1) * outW),
+                                   got.mask.begin() + long(y * outW)))
+                << what << ", threads " << threads << ", mask row " << y;
+        }
         ASSERT_EQ(got.irDst, want.irDst) << what << ", threads " << threads;
         EXPECT_EQ(std::memcmp(got.pad, want.pad, 3), 0) << what;
         EXPECT_EQ(got.irPad, want.irPad) << what;
@@ -254,6 +279,8 @@ TEST(OutputImageEquality, EveryOptionOnItsOwn) {
         with([](RenderCase& t) { t.fill = Fill::Paper, t.x0 = 20; });
         with([](RenderCase& t) { t.fill = Fill::Corners, t.dark = true, t.fillMap = true; });
         with([](RenderCase& t) { t.fill = Fill::Cropped; });
+        with([](RenderCase& t) { t.fill = Fill::Paper, t.dpi = 150; });
+        with([](RenderCase& t) { t.fill = Fill::Cropped, t.dpi = 200, t.dark = true; });
         with([](RenderCase& t) { t.fill = Fill::Paper, t.sw = Switch::Roi; });
         with([](RenderCase& t) { t.sw = Switch::Rect, t.ir = true; });
         with([](RenderCase& t) { t.padMode = 0, t.dark = true; });
@@ -282,6 +309,7 @@ TEST(OutputImageEquality, RandomMixes) {
         s.sw = rng() % 4 == 0 ? Switch(1 + rng() % 2) : Switch::None;
         s.padMode = int(rng() % 3);
         s.inPlace = rng() % 8 == 0 && s.w <= s.W && s.h <= s.H;
+        s.dpi = rng() % 3 == 0 ? 150 : 50;
         Compare(s);
     }
 }
