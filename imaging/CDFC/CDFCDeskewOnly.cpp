@@ -120,10 +120,19 @@ CDFC_AVX2 __m256i PairsOfTwo(int k, int k2) {
                             three(k2, 1), -128);
 }
 
-/* Bytes o and o + 1 of each 32-bit lane's row to the low bytes of its two
- * 16-bit lanes: the pair a gather from the lane's pixel gives. */
+/* Bytes o and o + step (a pixel's right neighbour: 1 gray, 3 three-byte)
+ * of each 32-bit lane's row to the low bytes of its two 16-bit lanes: the
+ * pair a gather from the lane's pixel gives. */
+template <int kStep>
 CDFC_AVX2 __m256i PairControl(__m256i o) {
-    return _mm256_add_epi32(_mm256_add_epi32(o, _mm256_slli_epi32(o, 16)), _mm256_set1_epi32(int32_t(0x80018000u)));
+    return _mm256_add_epi32(_mm256_add_epi32(o, _mm256_slli_epi32(o, 16)),
+                            _mm256_set1_epi32(int32_t(0x80008000u + (uint32_t(kStep) << 16))));
+}
+
+/* Sixteen bytes at p into the lower half, at q into the upper. */
+CDFC_AVX2 __m256i TwoLoads(const uint8_t* p, const uint8_t* q) {
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))),
+                                   _mm_loadu_si128(reinterpret_cast<const __m128i*>(q)), 1);
 }
 
 /* The lanes' bytes from the row they lie on: `lower` marks the lanes of
@@ -132,14 +141,33 @@ CDFC_AVX2 __m256i FromRows(__m256i first, __m256i second, __m256i control, __m25
     return _mm256_blendv_epi8(_mm256_shuffle_epi8(first, control), _mm256_shuffle_epi8(second, control), lower);
 }
 
+/* a in the four lanes of the lower half, b in those of the upper. */
+CDFC_AVX2 __m256i Halves(int32_t a, int32_t b) {
+    return _mm256_inserti128_si256(_mm256_set1_epi32(a), _mm_set1_epi32(b), 1);
+}
+
+/* Eight three-byte pixels to d from their channels' 32-bit lanes. */
+CDFC_AVX2 void StoreThree(uint8_t* d, __m256i r, __m256i g, __m256i b) {
+    const __m256i rgb = _mm256_or_si256(r, _mm256_or_si256(_mm256_slli_epi32(g, 8), _mm256_slli_epi32(b, 16)));
+    const __m256i packed = _mm256_shuffle_epi8(
+        rgb, _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -128, -128, -128, -128, 0, 1, 2, 4, 5, 6, 8, 9,
+                              10, 12, 13, 14, -128, -128, -128, -128));
+    const __m128i high = _mm256_extracti128_si256(packed, 1);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm256_castsi256_si128(packed));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(d + 12), high);
+    const int32_t tail = _mm_extract_epi32(high, 2);
+    std::memcpy(d + 20, &tail, 4);
+}
+
 /* Columns i .. last of output row j, eight at a time while eight are left,
  * all of them inside; U and V belong to column i; gray rows counted
  * (t.dark) add their dark pixels to *dark instead of storing them. Gray
  * planes and three-byte pixels: every read lies within the source (the
- * lower row's pair is read from two bytes before it). Gray eights lying
- * on two neighbouring rows within a few pixels (a small turn) take their
- * neighbours from three loads of sixteen bytes, shuffled, rather than from
- * gathers: the same bytes. Returns the first column left. */
+ * lower row's pair is read from two bytes before it). Gray eights, and
+ * three-byte fours, lying on two neighbouring rows within a few pixels (a
+ * small turn) take their neighbours from three loads of sixteen bytes,
+ * shuffled, rather than from gathers: the same bytes. Returns the first
+ * column left. */
 template <bool kThree>
 __attribute__((target("avx2"))) int32_t TurnEight(const Turn& turn, int32_t j, int32_t i, int32_t last, int64_t U0,
                                                   int64_t V0, int32_t* dark) {
@@ -155,7 +183,8 @@ __attribute__((target("avx2"))) int32_t TurnEight(const Turn& turn, int32_t j, i
     const __m256i width = _mm256_set1_epi32(t.width);
     const int* base = reinterpret_cast<const int*>(t.source);
     const int64_t row = int64_t(t.columns) * j;
-    /* The gray loads' last byte stays below this end of the source. */
+    /* The loads' last byte stays below this end of the source (pixels:
+     * three times as many bytes for three-byte pixels). */
     const int64_t end = int64_t(t.width) * t.height;
     for (; i + 7 <= last; i += 8, U0 += 8 * t.C, V0 += 8 * t.S) {
         const __m256i ix = _mm256_srai_epi32(U, 11), iy = _mm256_srai_epi32(V, 11);
@@ -175,7 +204,7 @@ __attribute__((target("avx2"))) int32_t TurnEight(const Turn& turn, int32_t j, i
                 const __m256i c =
                     _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 2 * t.width)));
                 const __m256i lower = _mm256_cmpgt_epi32(iy, _mm256_set1_epi32(int32_t(top)));
-                const __m256i control = PairControl(_mm256_sub_epi32(ix, _mm256_set1_epi32(int32_t(left))));
+                const __m256i control = PairControl<1>(_mm256_sub_epi32(ix, _mm256_set1_epi32(int32_t(left))));
                 up = FromRows(a, b, control, lower);
                 down = FromRows(b, c, control, lower);
             } else {
@@ -196,6 +225,39 @@ __attribute__((target("avx2"))) int32_t TurnEight(const Turn& turn, int32_t j, i
             const __m256i both = _mm256_permutevar8x32_epi32(bytes, _mm256_setr_epi32(0, 4, 0, 4, 0, 4, 0, 4));
             _mm_storel_epi64(reinterpret_cast<__m128i*>(t.destination + row + i), _mm256_castsi256_si128(both));
         } else {
+            /* Each four pixels of a small turn lie on two neighbouring
+             * rows within four pixels: their neighbours come from three
+             * loads of sixteen bytes a half, shuffled, rather than from
+             * gathers (the same bytes). */
+            const int64_t rowBytes = 3 * int64_t(t.width);
+            int64_t from[2], topRow[2], leftByte[2];
+            bool near = true;
+            for (int h = 0; h < 2 && near; ++h) {
+                const int64_t ua = U0 + 4 * h * t.C, ub = ua + 3 * t.C, va = V0 + 4 * h * t.S, vb = va + 3 * t.S;
+                const int64_t xa = ua >> 11, xb = ub >> 11, ya = va >> 11, yb = vb >> 11;
+                topRow[h] = std::min(ya, yb), leftByte[h] = 3 * std::min(xa, xb);
+                from[h] = topRow[h] * rowBytes + leftByte[h];
+                near = std::abs(yb - ya) <= 1 && std::abs(xb - xa) <= 3 && from[h] + 2 * rowBytes + 16 <= 3 * end;
+            }
+            if (near) {
+                const uint8_t *p0 = t.source + from[0], *p1 = t.source + from[1];
+                const __m256i a = TwoLoads(p0, p1), b = TwoLoads(p0 + rowBytes, p1 + rowBytes),
+                              c = TwoLoads(p0 + 2 * rowBytes, p1 + 2 * rowBytes);
+                /* each lane's offset in its half's loads, and whether it lies on the half's second row */
+                const __m256i start = Halves(int32_t(leftByte[0]), int32_t(leftByte[1]));
+                const __m256i top = Halves(int32_t(topRow[0]), int32_t(topRow[1]));
+                const __m256i lower = _mm256_cmpgt_epi32(iy, top);
+                const __m256i o = _mm256_sub_epi32(_mm256_add_epi32(ix, _mm256_slli_epi32(ix, 1)), start);
+                __m256i v[3];
+                for (int ch = 0; ch < 3; ++ch) {
+                    const __m256i control = PairControl<3>(_mm256_add_epi32(o, _mm256_set1_epi32(ch)));
+                    v[ch] = Blend(FromRows(a, b, control, lower), FromRows(b, c, control, lower), wx, fy);
+                }
+                StoreThree(t.destination + 3 * (row + i), v[0], v[1], v[2]);
+                U = _mm256_add_epi32(U, C8);
+                V = _mm256_add_epi32(V, S8);
+                continue;
+            }
             /* Eight bytes from each pixel (R0 G0 B0 R1 G1 B1 and two more)
              * and from two bytes before the pixel below (two, then the
              * same six), four pixels a gather: the first gather takes
@@ -220,16 +282,7 @@ __attribute__((target("avx2"))) int32_t TurnEight(const Turn& turn, int32_t j, i
             const __m256i b = Blend(
                 _mm256_unpacklo_epi64(_mm256_shuffle_epi8(ua, blue), _mm256_shuffle_epi8(ub, blue)),
                 _mm256_unpacklo_epi64(_mm256_shuffle_epi8(da, blueBelow), _mm256_shuffle_epi8(db, blueBelow)), wx, fy);
-            const __m256i rgb = _mm256_or_si256(r, _mm256_or_si256(_mm256_slli_epi32(g, 8), _mm256_slli_epi32(b, 16)));
-            const __m256i packed = _mm256_shuffle_epi8(
-                rgb, _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -128, -128, -128, -128, 0, 1, 2, 4, 5, 6,
-                                      8, 9, 10, 12, 13, 14, -128, -128, -128, -128));
-            uint8_t* d = t.destination + 3 * (row + i);
-            const __m128i high = _mm256_extracti128_si256(packed, 1);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm256_castsi256_si128(packed));
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(d + 12), high);
-            const int32_t tail = _mm_extract_epi32(high, 2);
-            std::memcpy(d + 20, &tail, 4);
+            StoreThree(t.destination + 3 * (row + i), r, g, b);
         }
         U = _mm256_add_epi32(U, C8);
         V = _mm256_add_epi32(V, S8);

@@ -105,8 +105,9 @@ TEST(DeskewEquality, RandomImagesOfEveryFormAngleAndWindow) {
         {4, 4, 8, 8},  {4, 4, 16, 16}, {4, 4, 8, 4}, {3, 1, 2, 4},  {3, 3, 4, 2},
     };
     /* Within about 8 degrees of upright or upside down each eight pixels of
-     * a gray row are read from two source rows by loads, not gathers; at
-     * 0.2 and 6.1 the eight span one or two rows. */
+     * a gray row, and each four of a three-byte row, are read from two
+     * source rows by loads, not gathers; at 0.2 and 6.1 the eight span one
+     * or two rows; at 0.698 four may span three rows and take gathers. */
     const double angles[] = {0.0, 0.017453292519943295, -0.0523598775598, 0.2, 0.6981317, 1.5707963267948966,
                              3.0, 3.141592653589793, 4.71238898038469, 6.1086523819801535};
     struct Size {
