@@ -16,12 +16,16 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
 #include "AOPixels.h"
 #include "AOPreprocess.h"
+#include "AOSpareThread.h"
 #include "core/ImvaHot.h"
 #include "core/ImvaMemory.h"
 #include "Zek/Zek.h"
@@ -178,11 +182,10 @@ bool AOPTablePasses(AOPContext& ctx, int32_t windows, const AOPTableRange* range
         std::atomic<int32_t> next{0}, nextRange{findRanges ? 0 : windows}, nextBand{0}, filled{0};
         std::unique_ptr<std::atomic<bool>[]> found(new std::atomic<bool>[size_t(windows)]);
         for (int32_t i = 0; i < windows; ++i) found[i].store(!findRanges, std::memory_order_relaxed);
-#pragma omp parallel num_threads(team)
-        {
-            /* Every thread takes bands of the plane, then ranges, while
-             * there are any left; what it took is made before it goes on.
-             * A window is read once the whole plane is there. */
+        /* Every thread takes bands of the plane, then ranges, while
+         * there are any left; what it took is made before it goes on. A
+         * window is read once the whole plane is there. */
+        const auto work = [&](bool recognises) {
             for (int32_t b = nextBand++; b < bands; b = nextBand++) {
                 AOPLuminanceRows(start.colour, ctx.width, start.colourCode, plane, b * kBand,
                                  std::min(ctx.height, (b + 1) * kBand));
@@ -193,14 +196,8 @@ bool AOPTablePasses(AOPContext& ctx, int32_t windows, const AOPTableRange* range
                 FindRange(ctx, i);
                 found[i].store(true, std::memory_order_release);
             }
-            /* The signature matching keeps tracked blocks in a record per
-             * thread, which stays until the thread lets it go. The helper
-             * threads take the windows and let theirs go at the end; the
-             * calling thread recognises none, so that its record is as a
-             * plain pass leaves it. */
-            const bool helper = omp_get_thread_num() != 0;
             int32_t t = 0;
-            if ((helper || omp_get_num_threads() == 1) && (t = next++) < tasks) {
+            if (recognises && (t = next++) < tasks) {
                 AOPContext local = ctx;
                 const WindowBuffers buffers(local);
                 for (; buffers.ok() && t < tasks; t = next++) {
@@ -213,8 +210,39 @@ bool AOPTablePasses(AOPContext& ctx, int32_t windows, const AOPTableRange* range
                     done[size_t(t)] = 1;
                 }
             }
-            if (helper) ZekFreeGroup(kZekModuleOrientation, kZekThisThread);
+        };
+        /* The signature matching keeps tracked blocks in a record per
+         * thread, which stays until the thread lets it go. The helper
+         * threads (and a spare thread that joins) take the windows and let
+         * theirs go at the end; the calling thread recognises none, so that
+         * its record is as a plain pass leaves it. */
+        const std::function<void()> spareWork = [&] {
+            work(true);
+            ZekFreeGroup(kZekModuleOrientation, kZekThisThread);
+        };
+        AOSpareThread* const spare = AOSpareThread::Here();
+        if (spare) spare->Offer(spareWork);
+        std::mutex through;
+        std::condition_variable lastThrough;
+        int32_t helpersThrough = 0;
+#pragma omp parallel num_threads(team)
+        {
+            const int32_t helpers = omp_get_num_threads() - 1;
+            const bool helper = omp_get_thread_num() != 0;
+            work(helper || helpers == 0);
+            if (helper) {
+                ZekFreeGroup(kZekModuleOrientation, kZekThisThread);
+                const std::lock_guard<std::mutex> locked(through);
+                if (++helpersThrough == helpers) lastThrough.notify_one();
+            } else if (helpers > 0) {
+                /* The calling thread sleeps until the helpers are through,
+                 * rather than spin in the team's closing barrier on a
+                 * processor that they (or the spare thread) could use. */
+                std::unique_lock<std::mutex> locked(through);
+                lastThrough.wait(locked, [&] { return helpersThrough == helpers; });
+            }
         }
+        if (spare) spare->Withdraw();
     }
     for (int32_t p = 0; p < count; ++p) {
         const size_t first = size_t(p) * size_t(windows);

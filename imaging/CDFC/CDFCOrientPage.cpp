@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "AO/AOPreprocess.h"
+#include "AO/AOSpareThread.h"
 #include "CropDeskewForCamera.h"
 #include "core/ImvaDebug.h"
 
@@ -44,6 +45,9 @@ bool CDFCOrientPageBeside(const char* src, const char* name, const uint8_t* sour
     NIDATA copy = *data;
     /* What the preparation throws reaches the caller as from a plain call. */
     std::exception_ptr thrown;
+    /* Once the preparation is done, its thread recognises windows of the
+     * analysis too, until the analysis ends. */
+    AOSpareThread spare;
     std::thread helper;
     if (ImvaDebugWord() == 0 && accepted && omp_get_max_threads() > 1) {
         try {
@@ -54,6 +58,7 @@ bool CDFCOrientPageBeside(const char* src, const char* name, const uint8_t* sour
                 } catch (...) {
                     thrown = std::current_exception();
                 }
+                spare.Serve();
             });
         } catch (const std::system_error&) {
         }
@@ -68,16 +73,19 @@ bool CDFCOrientPageBeside(const char* src, const char* name, const uint8_t* sour
     const int32_t threads = omp_get_max_threads();
     if (beside) omp_set_num_threads(threads - 1);
     try {
+        const AOSpareThread::Lend lent(beside ? &spare : nullptr);
         *status = CDFCOrientPage(src, name, source, W, H, resolution, output, data, degree);
     } catch (...) {
         if (beside) {
             omp_set_num_threads(threads);
+            spare.Close();
             helper.join();
         }
         throw;
     }
     if (beside) omp_set_num_threads(threads);
     if (beside) {
+        spare.Close();
         helper.join();
         if (thrown) std::rethrow_exception(thrown);
         *data = copy;

@@ -16,11 +16,13 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "AO/AOContourPositionRecognition.h"
 #include "AO/AOPixels.h"
 #include "AO/AOPreprocess.h"
+#include "AO/AOSpareThread.h"
 #include "AO/AOanalysis.h"
 #include "CameraPhoto.h"
 #include "core/ImvaMemory.h"
@@ -45,6 +47,26 @@ void OnThreads(int threads, Body body) {
     omp_set_num_threads(threads);
     body();
     omp_set_num_threads(before);
+}
+
+/* Runs `body` with a thread lent to its analyses that serves from the
+ * start, on one OpenMP thread as the finders' spare runs; how many of the
+ * passes' offers it took. */
+template <typename Body>
+int32_t WithSpare(Body body) {
+    AOSpareThread spare;
+    int32_t took = 0;
+    std::thread serving([&] {
+        omp_set_num_threads(1);
+        took = spare.Serve();
+    });
+    {
+        const AOSpareThread::Lend lent(&spare);
+        body();
+    }
+    spare.Close();
+    serving.join();
+    return took;
 }
 
 TEST(WindowPassEquality, BinarizeEveryCodeStepWindowAndRange) {
@@ -428,7 +450,8 @@ TEST(WindowPassEquality, TablePassesOnPhotographsAndPages) {
  * result of the passes one window after another, also where a pass's votes
  * pass the limit without deciding (its later windows, and the later
  * passes', recognised in order): own ranges either way round, swept ranges
- * before them, limits from deciding at once to never. */
+ * before them, limits from deciding at once to never; also with a spare
+ * thread taking windows beside the team. */
 TEST(WindowPassEquality, PassesHandedOutTogetherAsOneAfterAnother) {
     cameraphotos::PhotoSpec spec;
     spec.width = 1280, spec.height = 960, spec.pageHeight = 0.8, spec.angle = -3, spec.colour = false, spec.seed = 6;
@@ -451,26 +474,39 @@ TEST(WindowPassEquality, PassesHandedOutTogetherAsOneAfterAnother) {
         {{true, 0, 0, 1}, {true, 0, 0, 0}},
         {{false, -1, 96, 0}, {false, 160, 256, 0}, {true, 0, 0, 0}, {true, 0, 0, 1}},
     };
+    int32_t spareTook = 0;
     for (const Image& im : images)
         for (size_t l = 0; l < lists.size(); ++l)
             for (const int32_t limit : {kAOVoteLimitTable, 100, 300, 600, 1200, 2400}) {
                 ::Run want(im.pixels, im.width, im.height, kAOPixel8, im.dpi, limit);
                 const bool wantDecided = want.Plain(lists[l]);
                 for (const int threads : {1, 8})
-                    for (const bool findRanges : {false, true}) {
-                        ::Run got(im.pixels, im.width, im.height, kAOPixel8, im.dpi, limit);
-                        bool decided = false;
-                        OnThreads(threads, [&] { decided = got.Together(lists[l], findRanges); });
-                        const std::string how = std::string(im.what) + ", list " + std::to_string(l) + ", limit " +
-                                                std::to_string(limit) + ", threads " + std::to_string(threads) +
-                                                (findRanges ? ", ranges found by the passes" : "");
-                        EXPECT_EQ(decided, wantDecided) << how;
-                        EXPECT_EQ(got.votes, want.votes) << how;
-                        EXPECT_EQ(got.degree, want.degree) << how;
-                        EXPECT_EQ(got.mark, want.mark) << how;
-                        EXPECT_EQ(got.Ranges(), want.Ranges()) << how;
-                    }
+                    for (const bool findRanges : {false, true})
+                        for (const bool spare : {false, true}) {
+                            ::Run got(im.pixels, im.width, im.height, kAOPixel8, im.dpi, limit);
+                            bool decided = false;
+                            const auto together = [&] { decided = got.Together(lists[l], findRanges); };
+                            OnThreads(threads, [&] {
+                                if (spare)
+                                    spareTook += WithSpare(together);
+                                else
+                                    together();
+                            });
+                            const std::string how = std::string(im.what) + ", list " + std::to_string(l) + ", limit " +
+                                                    std::to_string(limit) + ", threads " + std::to_string(threads) +
+                                                    (findRanges ? ", ranges found by the passes" : "") +
+                                                    (spare ? ", with a spare thread" : "");
+                            EXPECT_EQ(decided, wantDecided) << how;
+                            EXPECT_EQ(got.votes, want.votes) << how;
+                            EXPECT_EQ(got.degree, want.degree) << how;
+                            EXPECT_EQ(got.mark, want.mark) << how;
+                            EXPECT_EQ(got.Ranges(), want.Ranges()) << how;
+                        }
             }
+    /* Of the runs on eight threads, a spare thread waiting from the start
+     * joins at least one (one team of the whole machine's threads would
+     * have to finish each time before it woke). */
+    EXPECT_GT(spareTook, 0);
 }
 
 /* Fresh blocks full of a value that shows where a block is read before it
