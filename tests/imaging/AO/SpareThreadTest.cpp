@@ -46,14 +46,27 @@ TEST(AOSpareThread, RunsEachOfferOnceOnItselfUntilClosed) {
 }
 
 TEST(AOSpareThread, AWithdrawnOfferIsNotRunAndAClosedThreadRunsNone) {
-    AOSpareThread spare;
-    bool run = false;
+    std::atomic<bool> run{false};
     const std::function<void()> work = [&] { run = true; };
-    spare.Offer(work);
-    spare.Withdraw();
-    spare.Close();
-    /* Closed before it serves: it returns at once. */
-    EXPECT_EQ(spare.Serve(), 0);
+    {
+        /* Withdrawn before the thread serves: it never sees the work. */
+        AOSpareThread spare;
+        spare.Offer(work);
+        spare.Withdraw();
+        int32_t ran = -1;
+        std::thread serving([&] { ran = spare.Serve(); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        spare.Close();
+        serving.join();
+        EXPECT_EQ(ran, 0);
+    }
+    {
+        /* Closed before it serves: it returns at once. */
+        AOSpareThread spare;
+        spare.Offer(work);
+        spare.Close();
+        EXPECT_EQ(spare.Serve(), 0);
+    }
     EXPECT_FALSE(run);
 }
 
