@@ -13,17 +13,18 @@ int32_t AOSpareThread::Serve() {
         changed_.wait(locked, [&] { return closed_ || (offer_ && offers_ != seen); });
         if (closed_) return ran;
         seen = offers_;
-        const std::function<void()>& work = *offer_;
+        const std::function<int32_t()>& work = *offer_;
         busy_ = true;
         locked.unlock();
         /* What the work could not do the analysis does itself afterwards. */
+        int32_t done = 0;
         try {
-            work();
+            done = work();
         } catch (...) {
         }
         locked.lock();
         busy_ = false;
-        ++ran;
+        ran += done;
         changed_.notify_all();
     }
 }
@@ -34,7 +35,7 @@ void AOSpareThread::Close() {
     changed_.notify_all();
 }
 
-void AOSpareThread::Offer(const std::function<void()>& work) {
+void AOSpareThread::Offer(const std::function<int32_t()>& work) {
     const std::lock_guard<std::mutex> locked(lock_);
     offer_ = &work;
     ++offers_;

@@ -15,13 +15,13 @@ namespace imva {
 class AOSpareThread {
 public:
     /* On the spare thread: runs each offered work once, as it comes, until
-     * Close; the count of works it ran. */
+     * Close; the sum of what they returned (the windows they recognised). */
     int32_t Serve();
     /* On the analysis's thread, once it is done; Serve then returns. */
     void Close();
     /* On the analysis's thread: `work` may be run from now until Withdraw,
      * which returns once the spare thread no longer runs it. */
-    void Offer(const std::function<void()>& work);
+    void Offer(const std::function<int32_t()>& work);
     void Withdraw();
 
     /* The spare thread of the analyses on the calling thread, or null. */
@@ -41,7 +41,7 @@ public:
 private:
     std::mutex lock_;
     std::condition_variable changed_;
-    const std::function<void()>* offer_ = nullptr;
+    const std::function<int32_t()>* offer_ = nullptr;
     uint64_t offers_ = 0;
     bool closed_ = false, busy_ = false;
 };

@@ -184,8 +184,10 @@ bool AOPTablePasses(AOPContext& ctx, int32_t windows, const AOPTableRange* range
         for (int32_t i = 0; i < windows; ++i) found[i].store(!findRanges, std::memory_order_relaxed);
         /* Every thread takes bands of the plane, then ranges, while
          * there are any left; what it took is made before it goes on. A
-         * window is read once the whole plane is there. */
+         * window is read once the whole plane is there. The windows it
+         * recognised. */
         const auto work = [&](bool recognises) {
+            int32_t recognised = 0;
             for (int32_t b = nextBand++; b < bands; b = nextBand++) {
                 AOPLuminanceRows(start.colour, ctx.width, start.colourCode, plane, b * kBand,
                                  std::min(ctx.height, (b + 1) * kBand));
@@ -208,17 +210,20 @@ bool AOPTablePasses(AOPContext& ctx, int32_t windows, const AOPTableRange* range
                     local.votes = &tables[size_t(t) * kAngles];
                     AOPRecognizeWindow(&local);
                     done[size_t(t)] = 1;
+                    ++recognised;
                 }
             }
+            return recognised;
         };
         /* The signature matching keeps tracked blocks in a record per
          * thread, which stays until the thread lets it go. The helper
          * threads (and a spare thread that joins) take the windows and let
          * theirs go at the end; the calling thread recognises none, so that
          * its record is as a plain pass leaves it. */
-        const std::function<void()> spareWork = [&] {
-            work(true);
+        const std::function<int32_t()> spareWork = [&] {
+            const int32_t recognised = work(true);
             ZekFreeGroup(kZekModuleOrientation, kZekThisThread);
+            return recognised;
         };
         AOSpareThread* const spare = AOSpareThread::Here();
         if (spare) spare->Offer(spareWork);

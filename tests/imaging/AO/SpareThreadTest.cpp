@@ -1,6 +1,7 @@
 /* The thread lent to an orientation analysis: it runs each work offered
- * once, on itself, until the analysis closes it; a withdrawn work is not
- * run, and withdrawing waits for a work that is running. */
+ * once, on itself, until the analysis closes it, and sums what they
+ * return; a withdrawn work is not run, and withdrawing waits for a work
+ * that is running. */
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -24,11 +25,15 @@ TEST(AOSpareThread, RunsEachOfferOnceOnItselfUntilClosed) {
     });
     std::atomic<int> first{0}, second{0};
     std::thread::id firstOn;
-    const std::function<void()> one = [&] {
+    const std::function<int32_t()> one = [&] {
         firstOn = std::this_thread::get_id();
         ++first;
+        return 2;
     };
-    const std::function<void()> two = [&] { ++second; };
+    const std::function<int32_t()> two = [&] {
+        ++second;
+        return 5;
+    };
     spare.Offer(one);
     while (first == 0) std::this_thread::yield();
     /* Still offered: it is not run again. */
@@ -39,7 +44,7 @@ TEST(AOSpareThread, RunsEachOfferOnceOnItselfUntilClosed) {
     spare.Withdraw();
     spare.Close();
     serving.join();
-    EXPECT_EQ(ran, 2);
+    EXPECT_EQ(ran, 7);
     EXPECT_EQ(first, 1);
     EXPECT_EQ(second, 1);
     EXPECT_EQ(firstOn, where);
@@ -47,7 +52,10 @@ TEST(AOSpareThread, RunsEachOfferOnceOnItselfUntilClosed) {
 
 TEST(AOSpareThread, AWithdrawnOfferIsNotRunAndAClosedThreadRunsNone) {
     std::atomic<bool> run{false};
-    const std::function<void()> work = [&] { run = true; };
+    const std::function<int32_t()> work = [&] {
+        run = true;
+        return 1;
+    };
     {
         /* Withdrawn before the thread serves: it never sees the work. */
         AOSpareThread spare;
@@ -74,10 +82,11 @@ TEST(AOSpareThread, WithdrawingWaitsForTheRunningWork) {
     AOSpareThread spare;
     std::thread serving([&] { spare.Serve(); });
     std::atomic<bool> started{false}, release{false}, finished{false};
-    const std::function<void()> work = [&] {
+    const std::function<int32_t()> work = [&] {
         started = true;
         while (!release) std::this_thread::yield();
         finished = true;
+        return 1;
     };
     spare.Offer(work);
     while (!started) std::this_thread::yield();

@@ -50,8 +50,8 @@ void OnThreads(int threads, Body body) {
 }
 
 /* Runs `body` with a thread lent to its analyses that serves from the
- * start, on one OpenMP thread as the finders' spare runs; how many of the
- * passes' offers it took. */
+ * start, on one OpenMP thread as the finders' spare runs; how many windows
+ * it recognised. */
 template <typename Body>
 int32_t WithSpare(Body body) {
     AOSpareThread spare;
@@ -504,8 +504,8 @@ TEST(WindowPassEquality, PassesHandedOutTogetherAsOneAfterAnother) {
                         }
             }
     /* Of the runs on eight threads, a spare thread waiting from the start
-     * joins at least one (one team of the whole machine's threads would
-     * have to finish each time before it woke). */
+     * recognises windows in at least one (one team of the whole machine's
+     * threads would have to finish each time before it woke). */
     EXPECT_GT(spareTook, 0);
 }
 
