@@ -9,7 +9,6 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
-#include <new>
 #include <vector>
 
 #include "CDFCFindArea2.h"
@@ -447,11 +446,13 @@ int32_t CropDeskewForCameraFindArea2(const uint8_t* source, int32_t iW, int32_t 
      * Unturned and unshifted it is turned whole (a rotation of that kind
      * copies the photograph). */
     const bool inPart = ImvaDebugWord() == 0 && !(theta == 0.0 && shiftX == 0 && shiftY == 0);
-    std::unique_ptr<uint8_t[]> judged;
+    /* From the library's own allocator, which keeps large blocks for the
+     * next photograph of the size. */
+    std::unique_ptr<uint8_t, long (*)(void*)> judged(nullptr, FreeMemoryInternal);
     std::vector<uint8_t> judgedRows;
     if (bytes == 0 || bytes > UINT32_MAX) return lowMemory("");
     if (inPart) {
-        judged.reset(new (std::nothrow) uint8_t[bytes]);
+        judged.reset(static_cast<uint8_t*>(AllocateMemoryInternal(nullptr, uint32_t(bytes), 0)));
         if (!judged) return lowMemory("");
         judgedRows.resize(size_t(height));
         CDFCTrimRows(width, height, judgedRows.data());

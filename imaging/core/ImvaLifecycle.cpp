@@ -8,6 +8,7 @@
 #include <string>
 
 #include "ImvaDebug.h"
+#include "ImvaKeptBlocks.h"
 #include "ImvaMemory.h"
 #include "ImvaSettings.h"
 
@@ -171,6 +172,7 @@ long TerminateLib() {
         IMVA_LOG(0x80000001, kSrc, "Out: Maximum memory usage: %u\n", MemoryUsage_Max());
     }
     MemoryUsage_Reset();
+    ReleaseKeptBlocks();
     IMVA_LOG(0x80000001, kSrc, "Out: TerminateLib, nImvaInitializeCount = %d\n", nImvaInitializeCount);
     MDBG(1, "", "", "\n\n\n");
     return 0;

@@ -12,6 +12,7 @@
 
 #include "ImvaDebug.h"
 #include "ImvaHot.h"
+#include "ImvaKeptBlocks.h"
 #include "ImvaLifecycle.h"
 
 namespace imva {
@@ -87,9 +88,10 @@ void* AllocateMemoryInternal(void* old, uint32_t size, uint16_t flags) {
     } else if (!old) {
         /* A page-sized block is cleared by the team; calloc would clear it on one thread. */
         const bool team = zero && size >= kBlockTeamMin;
-        result = zero && !team ? calloc(1, size) : malloc(size);
+        void* kept = 2 * uint64_t(size) >= kKeptBlockMin ? TakeKeptBlock(size) : nullptr;
+        result = kept ? kept : zero && !team ? calloc(1, size) : malloc(size);
         if (result && size >= kHugeMin) AskHugePages(result, size);
-        if (result && team) FillBlock(result, 0, size);
+        if (result && (team || (kept && zero))) FillBlock(result, 0, size);
     } else if (malloc_usable_size(old) >= size) {
         result = old;
         if (zero) FillBlock(result, 0, size);
@@ -132,7 +134,7 @@ void* AllocateMemory(void* old, uint32_t size, uint16_t flags) {
 long FreeMemoryInternal(void* block) {
     if (!block) return 0;
     if (Accounting()) MemoryUsage_Sub(block);
-    free(block);
+    if (!KeepBlock(block)) free(block);
     return 0;
 }
 

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "core/ImvaDebug.h"
+#include "core/ImvaKeptBlocks.h"
 #include "core/ImvaMemory.h"
 #include "TempDir.h"
 
@@ -165,8 +166,15 @@ TEST(Allocator, LargeFreshBlocksAskForHugePagesInsideThemOnly) {
         uint32_t size;
         bool marked;
     } cases[] = {{(4u << 20) - 1, false}, {4u << 20, true}, {(4u << 20) + 4097, true}, {(9u << 20) + 333, true}};
+    /* Blocks of these sizes are fresh mappings of their own: the C heap
+     * would otherwise carve them out of its free top, which earlier blocks
+     * may have marked. */
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
     for (const Case& c : cases)
         for (const uint16_t flags : {uint16_t(0), imva::kAllocZero}) {
+            /* a fresh block, not one kept from an earlier free */
+            imva::ReleaseKeptBlocks();
+            malloc_trim(0);
             uint8_t* p = static_cast<uint8_t*>(imva::AllocateMemoryInternal(nullptr, c.size, flags));
             ASSERT_TRUE(p);
             const uintptr_t start = (uintptr_t(p) + kHuge - 1) & ~(kHuge - 1);

@@ -1,0 +1,106 @@
+#include "ImvaKeptBlocks.h"
+
+#include <malloc.h>
+
+#include <cstdlib>
+#include <mutex>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define IMVA_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define IMVA_ASAN 1
+#endif
+#endif
+#if defined(IMVA_ASAN)
+#include <sanitizer/asan_interface.h>
+#endif
+
+namespace imva {
+namespace {
+
+/* Oldest first. Plain arrays: blocks may be freed while static objects
+ * are destroyed at exit. */
+struct Kept {
+    void* block;
+    size_t usable;
+};
+std::mutex g_keptMutex;
+Kept g_kept[kKeptBlocksMax];
+int32_t g_keptCount = 0;
+size_t g_keptBytes = 0;
+
+/* Under AddressSanitizer a kept block reads as freed memory. */
+void Hide(void* block, size_t usable) {
+#if defined(IMVA_ASAN)
+    ASAN_POISON_MEMORY_REGION(block, usable);
+#else
+    (void)block, (void)usable;
+#endif
+}
+
+void Show(void* block, size_t usable) {
+#if defined(IMVA_ASAN)
+    ASAN_UNPOISON_MEMORY_REGION(block, usable);
+#else
+    (void)block, (void)usable;
+#endif
+}
+
+/* Removes entry i, keeping the order of the others; returns its block. */
+void* Remove(int32_t i) {
+    void* block = g_kept[i].block;
+    g_keptBytes -= g_kept[i].usable;
+    for (int32_t k = i + 1; k < g_keptCount; ++k) g_kept[k - 1] = g_kept[k];
+    --g_keptCount;
+    return block;
+}
+
+}  // namespace
+
+void* TakeKeptBlock(size_t size) {
+    const std::lock_guard<std::mutex> lock(g_keptMutex);
+    int32_t best = -1;
+    for (int32_t i = 0; i < g_keptCount; ++i) {
+        const size_t usable = g_kept[i].usable;
+        if (usable >= size && usable / 2 <= size && (best < 0 || usable < g_kept[best].usable)) best = i;
+    }
+    if (best < 0) return nullptr;
+    const size_t usable = g_kept[best].usable;
+    void* block = Remove(best);
+    Show(block, usable);
+    return block;
+}
+
+bool KeepBlock(void* block) {
+    const size_t usable = malloc_usable_size(block);
+    if (usable < kKeptBlockMin || usable > kKeptBytesMax) return false;
+    std::lock_guard<std::mutex> lock(g_keptMutex);
+    while (g_keptCount == kKeptBlocksMax || g_keptBytes + usable > kKeptBytesMax) {
+        const size_t oldestUsable = g_kept[0].usable;
+        void* oldest = Remove(0);
+        Show(oldest, oldestUsable);
+        free(oldest);
+    }
+    Hide(block, usable);
+    g_kept[g_keptCount++] = Kept{block, usable};
+    g_keptBytes += usable;
+    return true;
+}
+
+void ReleaseKeptBlocks() {
+    const std::lock_guard<std::mutex> lock(g_keptMutex);
+    while (g_keptCount > 0) {
+        const size_t usable = g_kept[g_keptCount - 1].usable;
+        void* block = Remove(g_keptCount - 1);
+        Show(block, usable);
+        free(block);
+    }
+}
+
+size_t KeptBlockBytes() {
+    const std::lock_guard<std::mutex> lock(g_keptMutex);
+    return g_keptBytes;
+}
+
+}  // namespace imva
