@@ -6,10 +6,10 @@
 #include <mutex>
 
 #if defined(__SANITIZE_ADDRESS__)
-#define IMVA_ASAN 1
+#define IMVA_ASAN
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
-#define IMVA_ASAN 1
+#define IMVA_ASAN
 #endif
 #endif
 #if defined(IMVA_ASAN)

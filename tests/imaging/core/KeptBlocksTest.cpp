@@ -77,6 +77,31 @@ TEST_F(KeptBlocks, ABlockServesRequestsFromHalfItsSizeToItsSize) {
     }
 }
 
+/* A request smaller than the blocks kept is served by one up to twice its size. */
+TEST_F(KeptBlocks, ARequestBelowFourMiBTakesABlockUpToTwiceItsSize) {
+    void* p = Allocate(4 * kMiB);
+    imva::FreeMemoryInternal(p);
+    void* q = Allocate(5 * kMiB / 2);
+    EXPECT_EQ(q, p);
+    imva::FreeMemoryInternal(q);
+}
+
+/* Of the kept blocks a request fits, the smallest is taken, wherever it
+ * was kept. */
+TEST_F(KeptBlocks, TheSmallestBlockARequestFitsIsTaken) {
+    for (const bool smallFirst : {true, false}) {
+        imva::ReleaseKeptBlocks();
+        void* small = Allocate(6 * kMiB);
+        void* large = Allocate(9 * kMiB);
+        imva::FreeMemoryInternal(smallFirst ? small : large);
+        imva::FreeMemoryInternal(smallFirst ? large : small);
+        void* taken = Allocate(5 * kMiB);
+        EXPECT_EQ(taken, small) << smallFirst;
+        EXPECT_EQ(imva::KeptBlockBytes(), malloc_usable_size(large)) << smallFirst;
+        imva::FreeMemoryInternal(taken);
+    }
+}
+
 /* Blocks from 4 MiB of usable size on are kept, up to 64 MiB; others are freed. */
 TEST_F(KeptBlocks, OnlyBlocksFromFourToSixtyFourMiBAreKept) {
     for (const uint32_t size : {3 * kMiB, 4 * kMiB - 4096, 4 * kMiB, 64 * kMiB - 4096, 64 * kMiB + 1}) {
