@@ -140,7 +140,7 @@ void SetRange(AOPContext& ctx, int32_t i, const AOPTableRange& r) {
 uint8_t* AOPLuminanceBlock(int32_t width, int32_t height, int32_t pixelCode) {
     const uint64_t pixels = uint64_t(width > 0 ? width : 0) * uint64_t(height > 0 ? height : 0);
     if (AOBytesPerPixel(pixelCode) < 3 || pixels == 0 || pixels > UINT32_MAX) return nullptr;
-    return static_cast<uint8_t*>(AllocateMemory(nullptr, uint32_t(pixels), 0));
+    return static_cast<uint8_t*>(AllocateMemory(nullptr, uint32_t(pixels), kAllocKeep));
 }
 
 void AOPLuminanceRows(const uint8_t* image, int32_t width, int32_t pixelCode, uint8_t* plane, int32_t top,

@@ -446,13 +446,13 @@ int32_t CropDeskewForCameraFindArea2(const uint8_t* source, int32_t iW, int32_t 
      * Unturned and unshifted it is turned whole (a rotation of that kind
      * copies the photograph). */
     const bool inPart = ImvaDebugWord() == 0 && !(theta == 0.0 && shiftX == 0 && shiftY == 0);
-    /* From the library's own allocator, which keeps large blocks for the
-     * next photograph of the size. */
+    /* Kept, as the page and the analysis's plane are, for the next
+     * photograph. */
     std::unique_ptr<uint8_t, long (*)(void*)> judged(nullptr, FreeMemoryInternal);
     std::vector<uint8_t> judgedRows;
     if (bytes == 0 || bytes > UINT32_MAX) return lowMemory("");
     if (inPart) {
-        judged.reset(static_cast<uint8_t*>(AllocateMemoryInternal(nullptr, uint32_t(bytes), 0)));
+        judged.reset(static_cast<uint8_t*>(AllocateMemoryInternal(nullptr, uint32_t(bytes), kAllocKeep)));
         if (!judged) return lowMemory("");
         judgedRows.resize(size_t(height));
         CDFCTrimRows(width, height, judgedRows.data());
@@ -465,7 +465,7 @@ int32_t CropDeskewForCameraFindArea2(const uint8_t* source, int32_t iW, int32_t 
     }
     /* Not cleared: the trimming writes the page from the block's start and
      * the room behind it is filled white below. */
-    *ucppDesImg = static_cast<uint8_t*>(AllocateMemory(nullptr, uint32_t(bytes), 0));
+    *ucppDesImg = static_cast<uint8_t*>(AllocateMemory(nullptr, uint32_t(bytes), kAllocKeep));
     if (!*ucppDesImg) return lowMemory("");
     if (inPart)
         TurnJudgedRows(source, iW, iH, width, height, theta, channels, shiftX, shiftY, data, judgedRows,

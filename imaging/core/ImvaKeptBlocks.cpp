@@ -29,6 +29,21 @@ std::mutex g_keptMutex;
 Kept g_kept[kKeptBlocksMax];
 int32_t g_keptCount = 0;
 size_t g_keptBytes = 0;
+/* The live blocks marked keepable, oldest first. */
+constexpr int32_t kMarkedMax = 8;
+void* g_marked[kMarkedMax];
+int32_t g_markedCount = 0;
+
+/* Forgets a marked block; false when it was not marked. */
+bool Forget(void* block) {
+    for (int32_t i = 0; i < g_markedCount; ++i)
+        if (g_marked[i] == block) {
+            for (int32_t k = i + 1; k < g_markedCount; ++k) g_marked[k - 1] = g_marked[k];
+            --g_markedCount;
+            return true;
+        }
+    return false;
+}
 
 /* Under AddressSanitizer a kept block reads as freed memory. */
 void Hide(void* block, size_t usable) {
@@ -58,6 +73,20 @@ void* Remove(int32_t i) {
 
 }  // namespace
 
+void MarkKeepable(void* block) {
+    const std::lock_guard<std::mutex> lock(g_keptMutex);
+    if (g_markedCount == kMarkedMax) {
+        for (int32_t k = 1; k < g_markedCount; ++k) g_marked[k - 1] = g_marked[k];
+        --g_markedCount;
+    }
+    g_marked[g_markedCount++] = block;
+}
+
+void Unmark(void* block) {
+    const std::lock_guard<std::mutex> lock(g_keptMutex);
+    Forget(block);
+}
+
 void* TakeKeptBlock(size_t size) {
     const std::lock_guard<std::mutex> lock(g_keptMutex);
     int32_t best = -1;
@@ -74,8 +103,8 @@ void* TakeKeptBlock(size_t size) {
 
 bool KeepBlock(void* block) {
     const size_t usable = malloc_usable_size(block);
-    if (usable < kKeptBlockMin || usable > kKeptBytesMax) return false;
     std::lock_guard<std::mutex> lock(g_keptMutex);
+    if (!Forget(block) || usable < kKeptBlockMin || usable > kKeptBytesMax) return false;
     while (g_keptCount == kKeptBlocksMax || g_keptBytes + usable > kKeptBytesMax) {
         const size_t oldestUsable = g_kept[0].usable;
         void* oldest = Remove(0);
@@ -90,6 +119,7 @@ bool KeepBlock(void* block) {
 
 void ReleaseKeptBlocks() {
     const std::lock_guard<std::mutex> lock(g_keptMutex);
+    g_markedCount = 0;
     while (g_keptCount > 0) {
         const size_t usable = g_kept[g_keptCount - 1].usable;
         void* block = Remove(g_keptCount - 1);

@@ -88,14 +88,18 @@ void* AllocateMemoryInternal(void* old, uint32_t size, uint16_t flags) {
     } else if (!old) {
         /* A page-sized block is cleared by the team; calloc would clear it on one thread. */
         const bool team = zero && size >= kBlockTeamMin;
-        void* kept = 2 * uint64_t(size) >= kKeptBlockMin ? TakeKeptBlock(size) : nullptr;
+        const bool keep = (flags & kAllocKeep) != 0;
+        void* kept = keep && 2 * uint64_t(size) >= kKeptBlockMin ? TakeKeptBlock(size) : nullptr;
         result = kept ? kept : zero && !team ? calloc(1, size) : malloc(size);
         if (result && size >= kHugeMin) AskHugePages(result, size);
         if (result && (team || (kept && zero))) FillBlock(result, 0, size);
+        if (result && keep) MarkKeepable(result);
     } else if (malloc_usable_size(old) >= size) {
         result = old;
         if (zero) FillBlock(result, 0, size);
     } else {
+        /* A block that moves is no longer one to keep. */
+        Unmark(old);
         result = realloc(old, size);
         if (result && zero) FillBlock(result, 0, size);
     }

@@ -10,6 +10,10 @@
 namespace imva {
 
 constexpr uint16_t kAllocZero = 0x40;
+/* A block of a size asked for again and again (a photograph's pages and
+ * planes, one photograph after the other): once freed it is kept for the
+ * next such request (ImvaKeptBlocks.h). */
+constexpr uint16_t kAllocKeep = 0x100;
 
 using HostAlloc = void* (*)(size_t);
 using HostFree = void (*)(void*);

@@ -1,8 +1,9 @@
-/* Large blocks freed through the library's own allocator are kept and
- * handed out again to a request they fit (zero-filled when it asks), at
- * most four and 64 MiB of them, the oldest let go first; smaller blocks go
- * straight back to the C heap, and the last TerminateLib lets every kept
- * block go. The memory accounting sees a kept block as freed. */
+/* Large blocks asked for with kAllocKeep and freed through the library's
+ * own allocator are kept and handed out again to such a request they fit
+ * (zero-filled when it asks), at most four and 64 MiB of them, the oldest
+ * let go first; other blocks, and smaller ones, go straight back to the C
+ * heap, and the last TerminateLib lets every kept block go. The memory
+ * accounting sees a kept block as freed. */
 #include <malloc.h>
 
 #include <algorithm>
@@ -30,7 +31,7 @@ protected:
 };
 
 void* Allocate(uint32_t size, uint16_t flags = 0) {
-    void* p = imva::AllocateMemoryInternal(nullptr, size, flags);
+    void* p = imva::AllocateMemoryInternal(nullptr, size, uint16_t(flags | imva::kAllocKeep));
     EXPECT_TRUE(p);
     return p;
 }
@@ -75,6 +76,44 @@ TEST_F(KeptBlocks, ABlockServesRequestsFromHalfItsSizeToItsSize) {
         EXPECT_EQ(imva::KeptBlockBytes(), c.taken ? 0u : usable) << request;
         imva::FreeMemoryInternal(q);
     }
+}
+
+/* Only blocks asked for with the flag are kept, only requests with it take
+ * one, and a block that a re-allocation moved is not kept. */
+TEST_F(KeptBlocks, OnlyBlocksAskedForWithTheFlagAreKeptAndTaken) {
+    void* plain = imva::AllocateMemoryInternal(nullptr, 5 * kMiB, 0);
+    ASSERT_TRUE(plain);
+    imva::FreeMemoryInternal(plain);
+    EXPECT_EQ(imva::KeptBlockBytes(), 0u);
+
+    void* p = Allocate(5 * kMiB);
+    imva::FreeMemoryInternal(p);
+    const size_t usable = imva::KeptBlockBytes();
+    EXPECT_GT(usable, 0u);
+    void* other = imva::AllocateMemoryInternal(nullptr, 5 * kMiB, 0);
+    EXPECT_NE(other, p);
+    EXPECT_EQ(imva::KeptBlockBytes(), usable);
+    imva::FreeMemoryInternal(other);
+    EXPECT_EQ(imva::KeptBlockBytes(), usable);
+
+    imva::ReleaseKeptBlocks();
+    void* grown = imva::AllocateMemoryInternal(Allocate(5 * kMiB), 12 * kMiB, 0);
+    ASSERT_TRUE(grown);
+    imva::FreeMemoryInternal(grown);
+    EXPECT_EQ(imva::KeptBlockBytes(), 0u);
+}
+
+/* The last eight blocks asked for with the flag are remembered: an older
+ * one is freed as any other. */
+TEST_F(KeptBlocks, TheLastEightFlaggedBlocksAreRemembered) {
+    std::vector<void*> blocks;
+    for (int i = 0; i < 9; ++i) blocks.push_back(Allocate(4 * kMiB));
+    imva::FreeMemoryInternal(blocks[0]);
+    EXPECT_EQ(imva::KeptBlockBytes(), 0u);
+    const size_t second = malloc_usable_size(blocks[1]);
+    imva::FreeMemoryInternal(blocks[1]);
+    EXPECT_EQ(imva::KeptBlockBytes(), second);
+    for (size_t i = 2; i < blocks.size(); ++i) imva::FreeMemoryInternal(blocks[i]);
 }
 
 /* A request smaller than the blocks kept is served by one up to twice its size. */
@@ -183,7 +222,8 @@ TEST_F(KeptBlocks, ThreadsNeverShareABlock) {
     for (int t = 0; t < 8; ++t)
         threads.emplace_back([t, &wrong] {
             for (int i = 0; i < 40; ++i) {
-                uint8_t* p = static_cast<uint8_t*>(imva::AllocateMemoryInternal(nullptr, 4 * kMiB + uint32_t(t), 0));
+                uint8_t* p = static_cast<uint8_t*>(
+                    imva::AllocateMemoryInternal(nullptr, 4 * kMiB + uint32_t(t), imva::kAllocKeep));
                 if (!p) {
                     ++wrong[size_t(t)];
                     continue;
