@@ -46,19 +46,14 @@ bool Forget(void* block) {
 }
 
 /* Under AddressSanitizer a kept block reads as freed memory. */
-void Hide(void* block, size_t usable) {
+void Poison(void* block, size_t usable, bool poisoned) {
 #if defined(IMVA_ASAN)
-    ASAN_POISON_MEMORY_REGION(block, usable);
+    if (poisoned)
+        ASAN_POISON_MEMORY_REGION(block, usable);
+    else
+        ASAN_UNPOISON_MEMORY_REGION(block, usable);
 #else
-    (void)block, (void)usable;
-#endif
-}
-
-void Show(void* block, size_t usable) {
-#if defined(IMVA_ASAN)
-    ASAN_UNPOISON_MEMORY_REGION(block, usable);
-#else
-    (void)block, (void)usable;
+    (void)block, (void)usable, (void)poisoned;
 #endif
 }
 
@@ -97,7 +92,7 @@ void* TakeKeptBlock(size_t size) {
     if (best < 0) return nullptr;
     const size_t usable = g_kept[best].usable;
     void* block = Remove(best);
-    Show(block, usable);
+    Poison(block, usable, false);
     return block;
 }
 
@@ -108,10 +103,10 @@ bool KeepBlock(void* block) {
     while (g_keptCount == kKeptBlocksMax || g_keptBytes + usable > kKeptBytesMax) {
         const size_t oldestUsable = g_kept[0].usable;
         void* oldest = Remove(0);
-        Show(oldest, oldestUsable);
+        Poison(oldest, oldestUsable, false);
         free(oldest);
     }
-    Hide(block, usable);
+    Poison(block, usable, true);
     g_kept[g_keptCount++] = Kept{block, usable};
     g_keptBytes += usable;
     return true;
@@ -123,7 +118,7 @@ void ReleaseKeptBlocks() {
     while (g_keptCount > 0) {
         const size_t usable = g_kept[g_keptCount - 1].usable;
         void* block = Remove(g_keptCount - 1);
-        Show(block, usable);
+        Poison(block, usable, false);
         free(block);
     }
 }

@@ -31,8 +31,7 @@ void Unmark(void* block);
 void* TakeKeptBlock(size_t size);
 /* Keeps a block of the C heap that is being freed; false when it is not
  * kept (not marked keepable, too small or too large), and the caller
- * frees it. Makes room by
- * freeing the blocks kept longest. */
+ * frees it. Makes room by freeing the blocks kept longest. */
 bool KeepBlock(void* block);
 /* Frees every kept block and forgets the marked ones. */
 void ReleaseKeptBlocks();
