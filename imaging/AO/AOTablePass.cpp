@@ -203,9 +203,9 @@ bool AOPTablePasses(AOPContext& ctx, int32_t windows, const AOPTableRange* range
                 AOPContext local = ctx;
                 const WindowBuffers buffers(local);
                 for (; buffers.ok() && t < tasks; t = next++) {
-                    /* A range another thread is still finding. */
-                    while (ranges[t / windows].ownRange && !found[t % windows].load(std::memory_order_acquire))
-                        std::this_thread::yield();
+                    /* A histogram another thread is still finding: the
+                     * window's binarization reads it whatever the range. */
+                    while (!found[t % windows].load(std::memory_order_acquire)) std::this_thread::yield();
                     SetRange(local, t % windows, ranges[t / windows]);
                     local.votes = &tables[size_t(t) * kAngles];
                     AOPRecognizeWindow(&local);
