@@ -34,16 +34,25 @@ constexpr int32_t kMarkedMax = 8;
 void* g_marked[kMarkedMax];
 int32_t g_markedCount = 0;
 
+/* Removes entry i of the marked blocks, keeping the order of the others. */
+void DropMarked(int32_t i) {
+    for (int32_t k = i + 1; k < g_markedCount; ++k) g_marked[k - 1] = g_marked[k];
+    --g_markedCount;
+}
+
 /* Forgets a marked block; false when it was not marked. */
 bool Forget(void* block) {
     for (int32_t i = 0; i < g_markedCount; ++i)
         if (g_marked[i] == block) {
-            for (int32_t k = i + 1; k < g_markedCount; ++k) g_marked[k - 1] = g_marked[k];
-            --g_markedCount;
+            DropMarked(i);
             return true;
         }
     return false;
 }
+
+/* Only blocks of these usable sizes are marked and kept, so that freeing
+ * any other block takes no lock. */
+bool KeepableSize(size_t usable) { return usable >= kKeptBlockMin && usable <= kKeptBytesMax; }
 
 /* Under AddressSanitizer a kept block reads as freed memory. */
 void Poison(void* block, size_t usable, bool poisoned) {
@@ -57,9 +66,11 @@ void Poison(void* block, size_t usable, bool poisoned) {
 #endif
 }
 
-/* Removes entry i, keeping the order of the others; returns its block. */
+/* Removes entry i, keeping the order of the others; returns its block,
+ * usable again. */
 void* Remove(int32_t i) {
     void* block = g_kept[i].block;
+    Poison(block, g_kept[i].usable, false);
     g_keptBytes -= g_kept[i].usable;
     for (int32_t k = i + 1; k < g_keptCount; ++k) g_kept[k - 1] = g_kept[k];
     --g_keptCount;
@@ -69,11 +80,9 @@ void* Remove(int32_t i) {
 }  // namespace
 
 void MarkKeepable(void* block) {
+    if (!KeepableSize(malloc_usable_size(block))) return;
     const std::lock_guard<std::mutex> lock(g_keptMutex);
-    if (g_markedCount == kMarkedMax) {
-        for (int32_t k = 1; k < g_markedCount; ++k) g_marked[k - 1] = g_marked[k];
-        --g_markedCount;
-    }
+    if (g_markedCount == kMarkedMax) DropMarked(0);
     g_marked[g_markedCount++] = block;
 }
 
@@ -89,23 +98,15 @@ void* TakeKeptBlock(size_t size) {
         const size_t usable = g_kept[i].usable;
         if (usable >= size && usable / 2 <= size && (best < 0 || usable < g_kept[best].usable)) best = i;
     }
-    if (best < 0) return nullptr;
-    const size_t usable = g_kept[best].usable;
-    void* block = Remove(best);
-    Poison(block, usable, false);
-    return block;
+    return best < 0 ? nullptr : Remove(best);
 }
 
 bool KeepBlock(void* block) {
     const size_t usable = malloc_usable_size(block);
-    std::lock_guard<std::mutex> lock(g_keptMutex);
-    if (!Forget(block) || usable < kKeptBlockMin || usable > kKeptBytesMax) return false;
-    while (g_keptCount == kKeptBlocksMax || g_keptBytes + usable > kKeptBytesMax) {
-        const size_t oldestUsable = g_kept[0].usable;
-        void* oldest = Remove(0);
-        Poison(oldest, oldestUsable, false);
-        free(oldest);
-    }
+    if (!KeepableSize(usable)) return false;
+    const std::lock_guard<std::mutex> lock(g_keptMutex);
+    if (!Forget(block)) return false;
+    while (g_keptCount == kKeptBlocksMax || g_keptBytes + usable > kKeptBytesMax) free(Remove(0));
     Poison(block, usable, true);
     g_kept[g_keptCount++] = Kept{block, usable};
     g_keptBytes += usable;
@@ -115,12 +116,7 @@ bool KeepBlock(void* block) {
 void ReleaseKeptBlocks() {
     const std::lock_guard<std::mutex> lock(g_keptMutex);
     g_markedCount = 0;
-    while (g_keptCount > 0) {
-        const size_t usable = g_kept[g_keptCount - 1].usable;
-        void* block = Remove(g_keptCount - 1);
-        Poison(block, usable, false);
-        free(block);
-    }
+    while (g_keptCount > 0) free(Remove(g_keptCount - 1));
 }
 
 size_t KeptBlockBytes() {

@@ -22,8 +22,9 @@ constexpr size_t kKeptBlockMin = size_t(4) << 20;
 constexpr int32_t kKeptBlocksMax = 4;
 constexpr size_t kKeptBytesMax = size_t(64) << 20;
 
-/* Records a live block asked for with kAllocKeep (the last few such
- * blocks are remembered); Unmark forgets one. */
+/* Records a live block asked for with kAllocKeep, when its usable size
+ * is one that is kept (the last few such blocks are remembered); Unmark
+ * forgets one. */
 void MarkKeepable(void* block);
 void Unmark(void* block);
 /* A kept block of at least `size` usable bytes and at most twice that
