@@ -1,5 +1,6 @@
 #include <malloc.h>
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -144,6 +145,25 @@ std::string MappingFlags(uintptr_t a) {
     return "";
 }
 
+/* Takes from the C heap, and holds, every block of `size` bytes it could
+ * serve from memory it already has (which earlier blocks may have marked
+ * for huge pages), so that the next request of that size is a fresh
+ * mapping: one above the heap's end (the heap's memory lies below it, and
+ * mappings lie above it). Returns the held blocks. */
+std::vector<void*> SoakUpHeapBlocks(size_t size) {
+    std::vector<void*> held;
+    for (int i = 0; i < 256; ++i) {
+        void* p = malloc(size);
+        if (!p) break;
+        if (p >= sbrk(0)) {
+            free(p);
+            break;
+        }
+        held.push_back(p);
+    }
+    return held;
+}
+
 /* Fresh blocks of the library's own allocator from 4 MiB on are marked for huge pages over the 2 MiB
  * ranges wholly inside them, and nothing outside; smaller ones are not
  * marked. Zero-filled ones stay zero, any size. */
@@ -167,14 +187,14 @@ TEST(Allocator, LargeFreshBlocksAskForHugePagesInsideThemOnly) {
         bool marked;
     } cases[] = {{(4u << 20) - 1, false}, {4u << 20, true}, {(4u << 20) + 4097, true}, {(9u << 20) + 333, true}};
     /* Blocks of these sizes are fresh mappings of their own: the C heap
-     * would otherwise carve them out of its free top, which earlier blocks
+     * would otherwise carve them out of memory it has, which earlier blocks
      * may have marked. */
     mallopt(M_MMAP_THRESHOLD, 1 << 20);
     for (const Case& c : cases)
         for (const uint16_t flags : {uint16_t(0), imva::kAllocZero}) {
             /* a fresh block, not one kept from an earlier free */
             imva::ReleaseKeptBlocks();
-            malloc_trim(0);
+            const std::vector<void*> held = SoakUpHeapBlocks(c.size);
             uint8_t* p = static_cast<uint8_t*>(imva::AllocateMemoryInternal(nullptr, c.size, flags));
             ASSERT_TRUE(p);
             const uintptr_t start = (uintptr_t(p) + kHuge - 1) & ~(kHuge - 1);
@@ -195,6 +215,7 @@ TEST(Allocator, LargeFreshBlocksAskForHugePagesInsideThemOnly) {
             }
             std::memset(p, 7, c.size);
             imva::FreeMemoryInternal(p);
+            for (void* h : held) free(h);
         }
 }
 
