@@ -116,6 +116,22 @@ TEST_F(KeptBlocks, TheLastEightFlaggedBlocksAreRemembered) {
     for (size_t i = 2; i < blocks.size(); ++i) imva::FreeMemoryInternal(blocks[i]);
 }
 
+/* A marking keeps a block once: a block taken back is kept again only
+ * once it is marked again, and letting every kept block go forgets the
+ * marks of live blocks too. */
+TEST_F(KeptBlocks, AMarkKeepsABlockOnceAndLettingThemGoForgetsTheMarks) {
+    void* p = malloc(5 * kMiB);
+    ASSERT_TRUE(p);
+    imva::MarkKeepable(p);
+    ASSERT_TRUE(imva::KeepBlock(p));
+    ASSERT_EQ(imva::TakeKeptBlock(5 * kMiB), p);
+    EXPECT_FALSE(imva::KeepBlock(p));
+    imva::MarkKeepable(p);
+    imva::ReleaseKeptBlocks();
+    EXPECT_FALSE(imva::KeepBlock(p));
+    free(p);
+}
+
 /* A request smaller than the blocks kept is served by one up to twice its size. */
 TEST_F(KeptBlocks, ARequestBelowFourMiBTakesABlockUpToTwiceItsSize) {
     void* p = Allocate(4 * kMiB);
