@@ -175,8 +175,11 @@ long jpgImvaAssignedImageId(uint8_t* pbyJPGImageId, long* pStatus) {
         IMVA_LOG(kLogTrace, kSrc, "In: pbyJPGImageId, Address=%p, Value=%d\n", static_cast<void*>(pbyJPGImageId),
                  *pbyJPGImageId);
         jpgImvaReset(pbyJPGImageId, 0);
-        bool found = false;
-        for (int pass = 0; pass < kAssignPasses && !found; ++pass) {
+        /* After the reset only a byte above the ids is left non-zero: with
+         * every id held, such a byte ends the search at once, unchanged and
+         * without an error (its next use is refused as a bad id). */
+        bool found = false, keep = false;
+        for (int pass = 0; pass < kAssignPasses && !found && !keep; ++pass) {
             for (uint8_t id = 1; id <= kJpgCropMaxId; ++id) {
                 if (pnImvaJpegId[id]) continue;
                 uint8_t fresh = id;
@@ -186,10 +189,9 @@ long jpgImvaAssignedImageId(uint8_t* pbyJPGImageId, long* pStatus) {
                 found = true;
                 break;
             }
+            keep = !found && *pbyJPGImageId != 0;
         }
-        /* A caller's byte that named no slot stays as it was, but is never
-         * reported as an assigned id. */
-        if (!found) {
+        if (!found && !keep) {
             IMVA_LOG(kLogError, kSrc, "Error!!Busy...\n");
             status = -1015;
             msg = -4000;

@@ -237,15 +237,22 @@ protected:
 
 using CropEngineSlots = CropEngine;
 
+/* With every id held, a caller's byte of 0 is answered busy; a byte above
+ * the ids ends the search with no error and keeps its value. */
 TEST_F(CropEngineSlots, HandsOutLowestFreeIdsAndReportsBusyWhenAllAreHeld) {
     uint8_t ids[8];
     for (int i = 0; i < 8; ++i) EXPECT_EQ(ids[i] = Assign(), i + 1);
-    for (uint8_t start : {uint8_t(0), uint8_t(9), uint8_t(200)}) {
-        uint8_t id = start;
-        long status = 0;
-        EXPECT_EQ(jpgImvaAssignedImageId(&id, &status), -4000) << int(start);
-        EXPECT_EQ(status, -1015);
-        EXPECT_EQ(id, start);
+    const struct {
+        uint8_t start;
+        long msg, status;
+    } cases[] = {{0, -4000, -1015}, {9, 0, 0}, {200, 0, 0}};
+    for (const auto& c : cases) {
+        uint8_t id = c.start;
+        long status = 1;
+        EXPECT_EQ(jpgImvaAssignedImageId(&id, &status), c.msg) << int(c.start);
+        EXPECT_EQ(status, c.status) << int(c.start);
+        EXPECT_EQ(id, c.start);
+        for (int held = 1; held <= 8; ++held) EXPECT_EQ(pnImvaJpegId[held], 1) << int(c.start);
     }
     jpgImvaReset(&ids[2], 0);
     EXPECT_EQ(ids[2], 0);
@@ -287,12 +294,18 @@ TEST_F(CropEngineSlots, CreatesLinksAndResizesStoredImages) {
 
     memset(a->pMemory, 0xAB, 60);
     a->nImageSize = 60;
+    /* Room for exactly the bytes asked keeps the buffer; one byte more, or
+     * a trim (0), moves the contents to a new one (allocated before the old
+     * one is freed, so its address differs). */
     struct Case {
         int add, result, memorySize;
-    } cases[] = {{40, 1, 100}, {41, 1, 101}, {500, 1, 560}, {0, 1, 60}, {-1, 0, 60}};
+        bool sameBuffer;
+    } cases[] = {{40, 1, 100, true}, {41, 1, 101, false}, {500, 1, 560, false}, {0, 1, 60, false}, {-1, 0, 60, true}};
     for (const Case& c : cases) {
+        const uint8_t* before = a->pMemory;
         EXPECT_EQ(jpgImvaDoJpegResize(a, c.add), c.result) << c.add;
         EXPECT_EQ(a->nMemorySize, c.memorySize) << c.add;
+        EXPECT_EQ(a->pMemory == before, c.sameBuffer) << c.add;
         EXPECT_EQ(std::count(a->pMemory, a->pMemory + 60, 0xAB), 60) << c.add;
     }
     a->nImageSize = a->nMemorySize + 1;

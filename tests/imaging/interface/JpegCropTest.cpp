@@ -330,7 +330,15 @@ TEST_F(JpegCropLibrary, EightPagesInFlightThenBusyUntilResetAll) {
             EXPECT_EQ(status, -1015);
         }
     }
-    long status = 1;
+    /* A page that holds a byte above the ids finds none free either: the
+     * engine keeps the byte, and the page is refused as one of a bad id. */
+    NIDATA stale = Page(0x02, 8, 32, 16, 300);
+    stale.OutImage.InternalUse = 9;
+    long status = 0;
+    EXPECT_EQ(crop(page.data(), nullptr, &stale, nullptr, &status, 0, nullptr), -4000);
+    EXPECT_EQ(status, -1015);
+    EXPECT_EQ(+stale.OutImage.InternalUse, 9);
+    status = 1;
     EXPECT_EQ(cropEx(nullptr, nullptr, nullptr, nullptr, nullptr, &status, 0, nullptr), 0);
     EXPECT_EQ(status, 0);
     pages[8].OutImage.InternalUse = 0;
