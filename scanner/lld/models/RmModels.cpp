@@ -24,9 +24,9 @@ void CRmModel::InitializeNewScanParameter() {
 
     bool changed = false;
     const bool deviceCompresses = Inq(129) & 0x08;
+    const bool requestedColour = n.ScanMode == 3 || n.ScanMode == 4;
     if (n.ScanMode < 5) {
         const uint16_t x = n.XRes;
-        const bool requestedColour = n.ScanMode == 3 || n.ScanMode == 4;
         if (variant_ == Variant::Rm140) {
             if (x == 300) {
                 m_bNeedResize = false;
@@ -44,22 +44,24 @@ void CRmModel::InitializeNewScanParameter() {
                 n.XRes = n.YRes = x < 200 ? 200 : x < 300 ? 300 : 600;
                 m_bNeedResize = changed = true;
             }
-            if (variant_ == Variant::Rm150) {
-                const uint16_t cx = model::InqWord(requestedColour ? 44 : 40);
-                const uint16_t cy = model::InqWord(requestedColour ? 46 : 42);
-                if (n.XRes > cx || n.YRes > cy) {
-                    n.XRes = cx;
-                    n.YRes = cy;
-                    m_bNeedResize = true;
-                }
-            }
         }
-        if (n.ScanMode < 2) {
-            n.ScanMode = 2;
-            n.BitsPerPixel = 8;
-            m_bGrayForBinary = true;
-            changed = true;
+    }
+    /* CRm150: the inquiry data's largest resolutions hold for every mode,
+     * those of colour for a colour request, else those of gray. */
+    if (variant_ == Variant::Rm150) {
+        const uint16_t cx = model::InqWord(requestedColour ? 44 : 40);
+        const uint16_t cy = model::InqWord(requestedColour ? 46 : 42);
+        if (n.XRes > cx || n.YRes > cy) {
+            n.XRes = cx;
+            n.YRes = cy;
+            m_bNeedResize = true;
         }
+    }
+    if (n.ScanMode < 2) {
+        n.ScanMode = 2;
+        n.BitsPerPixel = 8;
+        m_bGrayForBinary = true;
+        changed = true;
     }
     if (DeviceJpeg() && (n.ScanMode == 4 || n.ScanMode == 2)) {
         n.BitsPerPixel = n.ScanMode == 4 ? 24 : 8;

@@ -98,6 +98,33 @@ TEST_F(FamilyPreparation, Rm120AndRm150) {
     EXPECT_EQ(rm150.m_FrontCut.right, 0u);
 }
 
+/* CRm150's ceiling holds for every mode, the ones it does not snap (5 and
+ * above) too: colour requests take the colour words, all others the gray
+ * ones; either resolution above its ceiling brings both down to theirs. */
+TEST_F(FamilyPreparation, Rm150CeilingHoldsForEveryScanMode) {
+    Alignments(8);
+    InqWord(40, 200);
+    InqWord(42, 250);
+    InqWord(44, 300);
+    InqWord(46, 350);
+    struct Case {
+        uint8_t mode, bits;
+        uint16_t x, y, newX, newY;
+        bool resize;
+    } const cases[] = {
+        {4, 24, 600, 600, 300, 350, true}, {2, 8, 600, 600, 200, 250, true}, {0, 1, 600, 600, 200, 250, true},
+        {5, 24, 600, 600, 200, 250, true}, {6, 12, 600, 600, 200, 250, true}, {8, 24, 600, 600, 200, 250, true},
+        {11, 8, 200, 300, 200, 250, true}, {12, 24, 250, 200, 200, 250, true}, {5, 24, 200, 250, 200, 250, false},
+        {7, 24, 150, 150, 150, 150, false},
+    };
+    for (const Case& c : cases) {
+        const CScanner& m = Prepare(ModelId::CRm150, Request(c.mode, c.bits, c.x, c.y));
+        EXPECT_EQ(+New().XRes, c.newX) << int(c.mode) << " at " << c.x << " x " << c.y;
+        EXPECT_EQ(+New().YRes, c.newY) << int(c.mode) << " at " << c.x << " x " << c.y;
+        EXPECT_EQ(m.m_bNeedResize, c.resize) << int(c.mode) << " at " << c.x << " x " << c.y;
+    }
+}
+
 TEST_F(FamilyPreparation, Kt120LinesUpTheRearSide) {
     Alignments(8);
     const CScanner& m = Prepare(ModelId::CKt120, Request(2, 8, 250, 250, 2400));
