@@ -122,6 +122,10 @@ public:
     void SetPageCache(const PageCache& cache) { pageCache_ = cache; }
     /* A slow sensor: every READ of image data takes this long. */
     void SetImageReadDelay(unsigned milliseconds) { imageReadDelayMs_ = milliseconds; }
+    /* A continuous scan leaves this many lines of dark backing between two
+     * sheets (cut short where a block ends) and reports a block's page ends
+     * each with the start of the page after it ("multiple SOP and EOP"). */
+    void SetPageStarts(unsigned gapLines) { pageStarts_ = true, gapLines_ = gapLines; }
     /* The sheets scanned so far, in feeding order (the last is the sheet
      * under the sensor). */
     const std::vector<SheetSpec>& scannedSheets() const { return scanned_; }
@@ -264,7 +268,9 @@ private:
     SheetCounter sheetCounter_;
     std::optional<ActiveSheet> sheet_;
     bool streaming_ = false;              // a continuous scan runs
-    std::deque<uint32_t> pageEnds_;       // positions of a block with several page ends
+    std::deque<uint32_t> pageEnds_;       // positions of a block with several page ends (and starts)
+    bool pageStarts_ = false;             // page starts are reported with the page ends
+    unsigned gapLines_ = 0;               // lines of backing between two sheets then
     unsigned backgroundReads_ = 0;
     unsigned imageReadDelayMs_ = 0;
     unsigned pageNumber_ = 0;

@@ -16,7 +16,9 @@ namespace {
 constexpr uint8_t kAscPage = 0x80;
 constexpr uint8_t kAscqEndOfPage = 0x04;
 constexpr uint8_t kAscqEndOfPageMultiFeed = 0x15;
+constexpr uint8_t kAscqMultipleStartAndEndOfPage = 0x0B;
 constexpr uint8_t kAscqMultipleEndOfPage = 0x0C;
+constexpr uint8_t kBackingValue = 0x00;
 constexpr uint8_t kAscqJam = 0x01;
 constexpr uint8_t kAscqNoPaper = 0x03;
 constexpr uint8_t kDeviceTableValue = 16;
@@ -243,7 +245,7 @@ void Scanner::ReadImage(uint32_t length) {
 
 void Scanner::ReadContinuous(uint32_t length) {
     std::vector<uint8_t> d;
-    std::vector<uint32_t> ends;
+    std::vector<uint32_t> ends;  // page ends, each followed by the next page's start with pageStarts_
     SideStream last;
     while (d.size() < length && sheet_) {
         SideStream& s = sheet_->sides[0];
@@ -253,7 +255,13 @@ void Scanner::ReadContinuous(uint32_t length) {
         last.pixels = s.pixels;
         last.lines = s.lines;
         last.size = s.size;
-        if (!FeedSheet(true)) sheet_.reset();
+        if (!FeedSheet(true)) {
+            sheet_.reset();
+        } else if (pageStarts_) {
+            const size_t gap = std::min<size_t>(size_t(gapLines_) * window_->bytesPerLine, length - d.size());
+            d.insert(d.end(), gap, kBackingValue);
+            ends.push_back(uint32_t(d.size()));
+        }
     }
     d.resize(length, 0);
     if (ends.empty()) return Deliver(std::move(d));
@@ -262,7 +270,7 @@ void Scanner::ReadContinuous(uint32_t length) {
     } else {
         Sense s;
         s.asc = kAscPage;
-        s.ascq = kAscqMultipleEndOfPage;
+        s.ascq = pageStarts_ ? kAscqMultipleStartAndEndOfPage : kAscqMultipleEndOfPage;
         sense_ = s;
         pageEnds_.assign(ends.begin(), ends.end());
     }

@@ -76,20 +76,38 @@ TEST(FeederScan, UnknownLengthEndsWithTheSheet) {
     for (unsigned p = 0; p < 2; ++p) EXPECT_EQ(r.Page(p + 1), SourcePage(PixelFormat::Gray8, 300, 450, p)) << p;
 }
 
+/* 0.3-inch sheets (90 lines) against one-inch transfers: most blocks end
+ * three or four pages. The scanner reports such a block's page ends alone
+ * (every position ends a page), or each with the start of the next sheet
+ * after a gap of dark backing (every second position ends a page, the
+ * backing between is no page's). */
 TEST(FeederScan, ContinuousScanSplitsBlocksWithSeveralPageEnds) {
-    /* 0.3-inch sheets (90 lines) against one-inch transfers: most blocks end
-     * three or four pages. */
-    Scanner scanner(Rm140());
-    scanner.LoadFeeder(Sheets(7, 30));
-    ScanRun r;
-    RunScan(scanner, Join(Param({"ext", "0x2000", "length", "90"}), {"job", "stream", "@", "10000"}), r);
-    ASSERT_EQ(r.run.status, 0) << r.run.Text();
-    ASSERT_EQ(r.Pages().size(), 7u) << r.run.Text();
-    for (unsigned p = 0; p < 7; ++p) EXPECT_EQ(r.Page(p + 1), SourcePage(PixelFormat::Gray8, 300, 90, p)) << p;
-    EXPECT_EQ(r.run.Step("stop"), (std::vector<std::string>{"stop", "1", "0", "0"})) << r.run.Text();
-    unsigned positions = 0;
-    for (const auto& e : scanner.log()) positions += e.block[0] == vexo_emu::kRead && e.block[2] == 0x42;
-    EXPECT_GT(positions, 7u) << "the page ends of a block are read one by one";
+    const struct {
+        const char* what;
+        bool starts;
+        uint8_t ascq;    /* of the blocks with several page ends */
+        unsigned least;  /* positions read, at least */
+    } cases[] = {{"page ends", false, 0x0C, 7}, {"page ends and starts", true, 0x0B, 12}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Scanner scanner(Rm140());
+        scanner.LoadFeeder(Sheets(7, 30));
+        if (c.starts) scanner.SetPageStarts(5);
+        ScanRun r;
+        RunScan(scanner, Join(Param({"ext", "0x2000", "length", "90"}), {"job", "stream", "@", "10000"}), r);
+        ASSERT_EQ(r.run.status, 0) << r.run.Text();
+        ASSERT_EQ(r.Pages().size(), 7u) << r.run.Text();
+        for (unsigned p = 0; p < 7; ++p) EXPECT_EQ(r.Page(p + 1), SourcePage(PixelFormat::Gray8, 300, 90, p)) << p;
+        EXPECT_EQ(r.run.Step("stop"), (std::vector<std::string>{"stop", "1", "0", "0"})) << r.run.Text();
+        unsigned positions = 0, blocks = 0;
+        for (const auto& e : scanner.log()) {
+            positions += e.block[0] == vexo_emu::kRead && e.block[2] == 0x42;
+            blocks += e.block[0] == vexo_emu::kRequestSense && e.dataIn.size() > 13 && e.dataIn[12] == 0x80 &&
+                      e.dataIn[13] == c.ascq;
+        }
+        EXPECT_GT(positions, c.least) << "the page ends of a block are read one by one";
+        EXPECT_GE(blocks, 2u);
+    }
 }
 
 TEST(FeederScan, BothSidesTogetherComeInOneReadEach) {
