@@ -459,9 +459,12 @@ bool AskedAbout(const Orvane_Scanner* s, uint32_t sides) {
  * selection (1 keep the page, 2 drop it, 3 stop) through option 20, or on the
  * scanner's display. */
 int AskTheUser(Orvane_Scanner* s, SANE_Status* failure) {
+    SANE_Word& answer = s->val[OPT_STOP_SCANNING_AFTER_MULTIFEED_ASK_MODE_STATUS].w;
     g_askSelection = 0;
     {
+        /* Option 20 reads 0 while the question is open. */
         ScopedLock lock(&g_ScanThreadMutex);
+        answer = 0;
         g_GetScanDataThread.result = (int)kMultiFeed;
         sem_post(&g_Sem_WaitForTransferDone);
     }
@@ -494,7 +497,9 @@ int AskTheUser(Orvane_Scanner* s, SANE_Status* failure) {
         g_OvrGeneralOperation(kAppId, &g_HDevice, 2, 0x4014, 6, 8, &reset);
     }
     {
+        /* and then the selection, also one made on the scanner's display */
         ScopedLock lock(&g_ScanThreadMutex);
+        answer = selection;
         g_GetScanDataThread.result = SANE_STATUS_NO_DOCS;
     }
     static const char* const kWhat[] = {"", "Continue scan(reserve this image)", "Continue scan(delete this image)",
@@ -523,10 +528,13 @@ void* GetDataFromScannerThreadProc(void*) {
     DBG(3, "%s=>GetDataFromScannerThreadProc()\n", ThreadPrefix());
     SANE_Status result = SANE_STATUS_NO_DOCS;
     /* Sides read in the job, delivered or not (of a duplex job the even ones
-     * are front sides); the answer about the current duplex sheet, which its
-     * rear side follows when it reports the multi-feed too. */
+     * are front sides). A duplex sheet dropped at its front side ("delete"
+     * or "stop") leaves a rear skip pending, with the last selection: the
+     * next rear side that reports the multi-feed too is dropped, or ends the
+     * batch after "stop"; good pages in between are delivered. */
     uint32_t pagesRead = 0, sides = 0;
-    int sheetAnswer = 0;
+    bool rearSkip = false;
+    int lastSelection = 0;
     t_sidesRead = 0;
     s->scan_page_in_thread = 0;
     for (;;) {
@@ -566,35 +574,37 @@ void* GetDataFromScannerThreadProc(void*) {
         memset(buf->pBuffer, 0, buf->dwBufferSize);
         SANE_Status st = GetDataFromScanner(s, &buf->imageInfo, buf, &detail);
         const bool duplex = s->source_mode == Ovr_ADF_DUPLEX;
-        const bool rear = duplex && sides % 2 == 1;
-        if (!rear) sheetAnswer = 0;
-        bool deliver = true, stopAfter = false;
+        bool deliver = true;
         if (st != SANE_STATUS_GOOD && detail == kMultiFeed && AskMode(s)) {
             if (AskedAbout(s, sides)) {
                 const int selection = AskTheUser(s, &st);
                 if (st != SANE_STATUS_GOOD) { result = st; break; }
-                /* 1 keeps the page, 2 drops it, 3 drops it and ends the batch
-                 * (of a duplex sheet once its rear side is read); any other
-                 * answer from the scanner's display drops the page. */
+                /* 1 keeps the page, 2 drops it, 3 ends the batch, but of a
+                 * duplex sheet drops the page and goes on; the answer about
+                 * a sheet replaces an earlier one. Any other answer from the
+                 * scanner's display drops the page. */
                 if (selection == 3 && !duplex) { result = SANE_STATUS_NO_DOCS; break; }
                 deliver = selection == 1;
-                sheetAnswer = duplex ? selection : 0;
+                if (selection >= 1 && selection <= 3) {
+                    lastSelection = selection;
+                    rearSkip = duplex && selection != 1;
+                }
+            } else if (rearSkip && lastSelection == 3) {
+                result = SANE_STATUS_NO_DOCS;
+                break;
             } else {
-                /* A rear side that reports the multi-feed too goes the way of
-                 * its sheet: kept unless its front side was dropped. */
-                deliver = sheetAnswer == 0 || sheetAnswer == 1;
+                /* A multi-feed not asked about is kept, but for the rear
+                 * side that a pending skip drops. */
+                deliver = !rearSkip;
+                rearSkip = false;
             }
             st = SANE_STATUS_GOOD;
         }
         if (st != SANE_STATUS_GOOD) { result = st; break; }
-        /* The batch ends after the rear side of a sheet the user stopped at;
-         * a good rear side is delivered first, as every good page is. */
-        if (rear && sheetAnswer == 3) stopAfter = true;
         t_sidesRead = ++sides;
         if (!deliver) {
             ScopedLock lock(&g_ScanThreadMutex);
             buf->isUsing = 0;
-            if (stopAfter) { result = SANE_STATUS_NO_DOCS; break; }
             continue;
         }
         ++pagesRead;
@@ -609,7 +619,6 @@ void* GetDataFromScannerThreadProc(void*) {
                 sem_post(&g_Sem_WaitForTransferDone);
             }
         }
-        if (stopAfter) { result = SANE_STATUS_NO_DOCS; break; }
     }
     FinishWorker(&g_GetScanDataThread, result);
     DBG(3, "%s<=GetDataFromScannerThreadProc(), Ret_Status = [ %s ]\n", ThreadPrefix(), get_error_string(result));

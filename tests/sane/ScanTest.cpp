@@ -403,7 +403,7 @@ TEST_F(SaneScan, JpegPagesAreDecodedBeforeThePipeline) {
 
 /* In "Ask" mode a multi-feed page waits for the user's answer through option 20. */
 TEST_F(SaneScan, AMultiFeedInAskModeWaitsForTheUsersAnswer) {
-    for (int answer : {1, 2}) {
+    for (int answer : {1, 2, 3}) {
         env.Driver("sides", "3");
         env.Driver("fault", "multifeed@1");
         Open("ADF Front", "Gray", 150);
@@ -415,6 +415,11 @@ TEST_F(SaneScan, AMultiFeedInAskModeWaitsForTheUsersAnswer) {
         ExpectPage(p, 1, 0, 150);
         ASSERT_EQ(static_cast<int>(fe->ScanOne(&p)), -3101);
         ASSERT_EQ(fe->SetWord("stop-scanning-after-multifeed-ask-mode-status", answer), SANE_STATUS_GOOD);
+        if (answer == 3) { /* "stop" ends a one-sided batch at once */
+            EXPECT_EQ(fe->ScanOne(&p), SANE_STATUS_NO_DOCS);
+            fe.reset();
+            continue;
+        }
         ASSERT_EQ(fe->ScanOne(&p), SANE_STATUS_GOOD) << answer;
         ExpectPage(p, 1, answer == 1 ? 1 : 2, 150); /* kept, or dropped and the next one follows */
         if (answer == 1) {
@@ -426,27 +431,34 @@ TEST_F(SaneScan, AMultiFeedInAskModeWaitsForTheUsersAnswer) {
 }
 
 /* Duplex "Ask" mode: the user is asked at the front side of a multi-fed
- * sheet. "Keep" keeps the sheet, a rear side that reports the multi-feed too
- * with it; "delete" drops the front side and such a rear side (a good rear
- * side comes out, as every good page does); "stop" drops them the same way
- * and ends the batch after that sheet. Otherwise the batch goes on. A
- * multi-feed that only a rear side reports is not asked about. */
+ * sheet, and option 20 reads 0 until the answer. "Keep" keeps the page;
+ * "delete" and "stop" drop it and leave a rear skip pending: the next rear
+ * side that reports the multi-feed too is dropped, or after "stop" ends the
+ * batch, while every good page is delivered and the batch goes on; a later
+ * answer replaces the earlier one. A multi-feed that only a rear side
+ * reports, with no skip pending, is kept and not asked about. */
 TEST_F(SaneScan, DuplexMultiFeedAnswersKeepOrDropTheSheetAskedAbout) {
     struct Case {
         const char* fault;
-        int answer; /* 0: no question expected */
+        std::vector<int> answers; /* one a question */
         std::vector<uint32_t> sides;
     } cases[] = {
-        {"multifeed@2,multifeed@3", 1, {0, 1, 2, 3, 4, 5}},
-        {"multifeed@2,multifeed@3", 2, {0, 1, 4, 5}},
-        {"multifeed@2,multifeed@3", 3, {0, 1}},
-        {"multifeed@2", 1, {0, 1, 2, 3, 4, 5}},
-        {"multifeed@2", 2, {0, 1, 3, 4, 5}},
-        {"multifeed@2", 3, {0, 1, 3}},
-        {"multifeed@3", 0, {0, 1, 2, 3, 4, 5}},
+        {"multifeed@2,multifeed@3", {1}, {0, 1, 2, 3, 4, 5}},
+        {"multifeed@2,multifeed@3", {2}, {0, 1, 4, 5}},
+        {"multifeed@2,multifeed@3", {3}, {0, 1}},
+        {"multifeed@2", {1}, {0, 1, 2, 3, 4, 5}},
+        {"multifeed@2", {2}, {0, 1, 3, 4, 5}},
+        {"multifeed@2", {3}, {0, 1, 3, 4, 5}},
+        {"multifeed@3", {}, {0, 1, 2, 3, 4, 5}},
+        /* the skip waits for a later sheet's rear side */
+        {"multifeed@0,multifeed@3", {3}, {1, 2}},
+        {"multifeed@0,multifeed@5", {2}, {1, 2, 3, 4}},
+        /* "keep" about a later sheet clears it */
+        {"multifeed@0,multifeed@2,multifeed@3", {3, 1}, {1, 2, 3, 4, 5}},
+        {"multifeed@0,multifeed@2", {2, 1}, {1, 2, 3, 4, 5}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.fault) + ", answer " + std::to_string(c.answer));
+        SCOPED_TRACE(std::string(c.fault) + ", answers " + ::testing::PrintToString(c.answers));
         env.Driver("sides", "6");
         env.Driver("fault", c.fault);
         Open("ADF Duplex", "Gray", 150);
@@ -454,14 +466,16 @@ TEST_F(SaneScan, DuplexMultiFeedAnswersKeepOrDropTheSheetAskedAbout) {
         ASSERT_EQ(fe->SetWord("stop-scanning-after-multifeed", SANE_TRUE), SANE_STATUS_GOOD);
         ASSERT_EQ(fe->Set("stop-scanning-after-multifeed-mode", "Ask"), SANE_STATUS_GOOD);
         std::vector<uint32_t> sides;
-        int questions = 0;
+        size_t questions = 0;
         int st = 0; /* -3101 asks the user: no SANE status */
         for (int i = 0; i < 12; ++i) {
             Page p;
             st = static_cast<int>(fe->ScanOne(&p));
             if (st == -3101) {
-                ++questions;
-                ASSERT_EQ(fe->SetWord("stop-scanning-after-multifeed-ask-mode-status", c.answer), SANE_STATUS_GOOD);
+                ASSERT_LT(questions, c.answers.size());
+                EXPECT_EQ(fe->GetWord("stop-scanning-after-multifeed-ask-mode-status"), 0) << "question " << questions;
+                ASSERT_EQ(fe->SetWord("stop-scanning-after-multifeed-ask-mode-status", c.answers[questions++]),
+                          SANE_STATUS_GOOD);
                 continue;
             }
             if (st != SANE_STATUS_GOOD) break;
@@ -471,10 +485,32 @@ TEST_F(SaneScan, DuplexMultiFeedAnswersKeepOrDropTheSheetAskedAbout) {
             ExpectPage(p, 1, side, 150);
         }
         EXPECT_EQ(st, SANE_STATUS_NO_DOCS);
-        EXPECT_EQ(questions, c.answer ? 1 : 0);
+        EXPECT_EQ(questions, c.answers.size());
         EXPECT_EQ(sides, c.sides);
         fe.reset();
     }
+}
+
+/* A selection made on the scanner's display answers the question too, and
+ * option 20 then reads it. */
+TEST_F(SaneScan, TheScannersDisplayAnswersAMultiFeedQuestion) {
+    env.Driver("sides", "3");
+    env.Driver("fault", "multifeed@1");
+    env.Driver("lcd_selection", "1");
+    Open("ADF Front", "Gray", 150);
+    ASSERT_EQ(fe->Set("ultrasonic", "Enable"), SANE_STATUS_GOOD);
+    ASSERT_EQ(fe->SetWord("stop-scanning-after-multifeed", SANE_TRUE), SANE_STATUS_GOOD);
+    ASSERT_EQ(fe->Set("stop-scanning-after-multifeed-mode", "Ask"), SANE_STATUS_GOOD);
+    Page p;
+    ASSERT_EQ(fe->ScanOne(&p), SANE_STATUS_GOOD);
+    ASSERT_EQ(static_cast<int>(fe->ScanOne(&p)), -3101);
+    EXPECT_EQ(fe->GetWord("stop-scanning-after-multifeed-ask-mode-status"), 0);
+    for (uint32_t side : {1, 2}) {
+        ASSERT_EQ(fe->ScanOne(&p), SANE_STATUS_GOOD);
+        ExpectPage(p, 1, side, 150); /* the display kept the multi-fed page */
+    }
+    EXPECT_EQ(fe->GetWord("stop-scanning-after-multifeed-ask-mode-status"), 1);
+    EXPECT_EQ(fe->ScanOne(&p), SANE_STATUS_NO_DOCS);
 }
 
 /* The legacy interface: the backend starts each page and pulls it through

@@ -318,6 +318,7 @@ STUB_API long OvrGetDeviceAbility(long, uint32_t*, DEVICEABILITY_VER200** out) {
     a->ScannerCapability0 = (uint32_t)Num("cap0", 1);
     a->ScannerCapability1 = (uint32_t)Num("cap1", (1 << 5) | (1 << 6) | (1 << 12) | (1 << 1) | 0x10);
     a->ScannerCapability2 = (uint32_t)Num("cap2", (1 << 29) | (1 << 2));
+    if (Num("lcd_selection", 0)) a->ShowSelectionsLCD = 0x8000; /* a display that answers multi-feed questions */
     *out = a;
     Log("OvrGetDeviceAbility");
     return 0;
@@ -327,6 +328,7 @@ STUB_API long OvrSensorStatus(long, uint32_t*, int64_t* sensor, uint8_t* out, in
     std::lock_guard<std::mutex> lock(g_mutex);
     if (g_vanished) return -2019;
     if (sensor && *sensor == 0) *out = g_sidesLeft > 0 ? 1 : 0;
+    else if (sensor && *sensor == 2) *out = (uint8_t)Num("lcd_selection", 0);
     else *out = 0;
     return 0;
 }
