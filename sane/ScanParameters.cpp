@@ -476,9 +476,13 @@ int SetParameterAndAllocBuffer(Orvane_Scanner* s, void* param, unsigned char gam
             if (g_SetScanParameter(static_cast<SCANPARAMETER*>(param))) break;
             long code = 0;
             SANE_Status e = GetSaneStatus(ERR_TYPE_API, &code, "SetScanParameter");
-            /* A refusal whose reason is already gone (0) came while the lamp got
-             * ready: the record goes again at once. */
-            if (code == 0 && attempt < 32) continue;
+            /* The driver refused the record while its lamp came on and, asked
+             * why, found the lamp ready (0): the reason is gone and the record
+             * goes again at once (a warming lamp gives -2000 and waits). */
+            if (code == 0 && attempt < 32) {
+                DBG(2, "SetScanParameter refused while the lamp came on: sent again\n");
+                continue;
+            }
             if ((code != -2000 && code != 2009) || attempt >= 32) return done(0, e);
         }
         sleep(1);

@@ -165,6 +165,25 @@ TEST(SaneEmulatedScan, CtrlCEndsABatchOrAFlatbedScanAsCancelledAndTheScannerScan
     }
 }
 
+/* The emulated lamp is off until the driver's lamp check turns it on, and
+ * that check refuses the first scan parameter record; asked why, the driver
+ * finds the lamp ready (no reason left), and the backend sends the record
+ * again, so the first batch scans. */
+TEST(SaneEmulatedScan, AScanParameterRefusedWhileTheLampCameOnIsSentAgain) {
+    EmulatedScanner scanner;
+    const std::string root = scanner.env.Root();
+    EXPECT_EQ(scanner.Shell("--feeder 2", "SANE_DEBUG_VEXO_ADV=2 timeout 300 $RT scanimage -d \"$1\" --source 'ADF Front' "
+                                          "--mode Gray --resolution 150 --autocropdeskew=no -x 100 -y 120 "
+                                          "--batch=page%d.pnm 2>err"),
+              0);
+    const std::string err = ReadFile(root + "/err");
+    EXPECT_NE(err.find("SetScanParameter refused while the lamp came on: sent again"), std::string::npos) << err;
+    EXPECT_NE(err.find("Batch terminated, 2 pages scanned"), std::string::npos) << err;
+    for (int k = 0; k < 2; ++k)
+        ExpectSourcePage(ReadPnm(root + "/page" + std::to_string(k + 1) + ".pnm"), 150, unsigned(k),
+                         vexo_emu::Side::Front, false);
+}
+
 /* The scanner's counters, read again when the job ends, show every fed sheet. */
 TEST(SaneEmulatedScan, NvmCountersAfterABatch) {
     if (!InEmulatorChild("--feeder 3")) return;

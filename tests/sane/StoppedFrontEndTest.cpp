@@ -22,7 +22,10 @@ const std::string kGrayPages = "--source 'ADF Front' --mode Gray --resolution 15
 std::string Stats(EmulatedScanner& scanner) { return scanner.env.Root() + "/stats"; }
 
 /* The sheets fed beyond the pages a front end took: the sheet the backend
- * scans ahead while the front end takes the page before it, and no more. */
+ * scans ahead while the front end takes the page before it, and no more.
+ * The cache mode is the default ("Memory Size"): the backend still has the
+ * drivers feed a sheet only for a page it starts (page mode, one sheet a
+ * legacy job), where a batch job would scan on to the end of the feeder. */
 class SaneStoppedFrontEndFeeds : public ::testing::TestWithParam<Link> {};
 
 TEST_P(SaneStoppedFrontEndFeeds, AtMostOneSheetBeyondItsPages) {
