@@ -65,6 +65,13 @@ protected:
             ASSERT_EQ(fe->Set("gray_doc_type", "Normal"), SANE_STATUS_GOOD);
         }
     }
+    /* A gray job at 150 dpi whose multi-feeds are asked about ("Ask" mode). */
+    void OpenAskMode(const char* source) {
+        Open(source, "Gray", 150);
+        ASSERT_EQ(fe->Set("ultrasonic", "Enable"), SANE_STATUS_GOOD);
+        ASSERT_EQ(fe->SetWord("stop-scanning-after-multifeed", SANE_TRUE), SANE_STATUS_GOOD);
+        ASSERT_EQ(fe->Set("stop-scanning-after-multifeed-mode", "Ask"), SANE_STATUS_GOOD);
+    }
     SaneEnv env;
     std::unique_ptr<SaneFrontEnd> fe;
 };
@@ -406,10 +413,7 @@ TEST_F(SaneScan, AMultiFeedInAskModeWaitsForTheUsersAnswer) {
     for (int answer : {1, 2, 3}) {
         env.Driver("sides", "3");
         env.Driver("fault", "multifeed@1");
-        Open("ADF Front", "Gray", 150);
-        ASSERT_EQ(fe->Set("ultrasonic", "Enable"), SANE_STATUS_GOOD);
-        ASSERT_EQ(fe->SetWord("stop-scanning-after-multifeed", SANE_TRUE), SANE_STATUS_GOOD);
-        ASSERT_EQ(fe->Set("stop-scanning-after-multifeed-mode", "Ask"), SANE_STATUS_GOOD);
+        OpenAskMode("ADF Front");
         Page p;
         ASSERT_EQ(fe->ScanOne(&p), SANE_STATUS_GOOD);
         ExpectPage(p, 1, 0, 150);
@@ -461,10 +465,7 @@ TEST_F(SaneScan, DuplexMultiFeedAnswersKeepOrDropTheSheetAskedAbout) {
         SCOPED_TRACE(std::string(c.fault) + ", answers " + ::testing::PrintToString(c.answers));
         env.Driver("sides", "6");
         env.Driver("fault", c.fault);
-        Open("ADF Duplex", "Gray", 150);
-        ASSERT_EQ(fe->Set("ultrasonic", "Enable"), SANE_STATUS_GOOD);
-        ASSERT_EQ(fe->SetWord("stop-scanning-after-multifeed", SANE_TRUE), SANE_STATUS_GOOD);
-        ASSERT_EQ(fe->Set("stop-scanning-after-multifeed-mode", "Ask"), SANE_STATUS_GOOD);
+        OpenAskMode("ADF Duplex");
         std::vector<uint32_t> sides;
         size_t questions = 0;
         int st = 0; /* -3101 asks the user: no SANE status */
@@ -497,10 +498,7 @@ TEST_F(SaneScan, TheScannersDisplayAnswersAMultiFeedQuestion) {
     env.Driver("sides", "3");
     env.Driver("fault", "multifeed@1");
     env.Driver("lcd_selection", "1");
-    Open("ADF Front", "Gray", 150);
-    ASSERT_EQ(fe->Set("ultrasonic", "Enable"), SANE_STATUS_GOOD);
-    ASSERT_EQ(fe->SetWord("stop-scanning-after-multifeed", SANE_TRUE), SANE_STATUS_GOOD);
-    ASSERT_EQ(fe->Set("stop-scanning-after-multifeed-mode", "Ask"), SANE_STATUS_GOOD);
+    OpenAskMode("ADF Front");
     Page p;
     ASSERT_EQ(fe->ScanOne(&p), SANE_STATUS_GOOD);
     ASSERT_EQ(static_cast<int>(fe->ScanOne(&p)), -3101);
