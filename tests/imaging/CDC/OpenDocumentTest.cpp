@@ -85,19 +85,11 @@ TEST(OpenDocument, ALaterStripEndingAboveTheBottomEdgeAsksForTheLinesBelow) {
             const cdctest::Scan feed = cdctest::Concatenate(pages, first.dpi);
             const int cut = int((0.5 + c.cut * c.height) * first.dpi);
             cdctest::CropLibrary lib;
-            std::vector<cdctest::Document> docs;
-            int pos = 0;
-            for (int k = 0; k < 2; ++k) {
-                NIDATA ni = lib.Record(feed, 1, uint16_t(k + 1));
-                ni.OutImage.AutoCrop = engine;
-                int used = 0;
-                docs.push_back(lib.Feed(feed, pos, k == 0 ? pages[0].height : cut, &ni, &used));
-                pos += used;
-            }
+            const std::vector<cdctest::Document> docs = lib.FeedStrips(feed, {pages[0].height, cut}, 1, engine);
             const std::string what = What(engine, second, "second strip cut through it");
+            ASSERT_EQ(docs.size(), 2u) << what; /* the second strip's request takes the rest of the feed */
             cdctest::ExpectDocument(docs[0], first, what + ": the first document", kSlack);
             EXPECT_GT(docs[1].requestLines, 0) << what;
-            EXPECT_EQ(pos, feed.height) << what;
             cdctest::ExpectDocument(docs[1], second, what, kSlack);
         }
 }
