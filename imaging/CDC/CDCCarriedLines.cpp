@@ -75,4 +75,59 @@ int cdcSetTopImageNext(CDC_INPUT_INFO* in, uint8_t* const* lines, int count, int
     return r;
 }
 
+void cdcKeepCarriedLines(int set, int side, long bytesPerLine, CdcCarriedLines* kept) {
+    const int current = cdcGetRecordSet();
+    cdcSetRearSide(set);
+    const CDC_INPUT_INFO* in = cdcGetInputInfo();
+    const int s = side != 0;
+    *kept = CdcCarriedLines{};
+    kept->complete = !in->nHasIRImage[s] && bytesPerLine > 0;
+    auto keep = [&](const uint8_t* block, int rows, std::vector<uint8_t>* copy, int* keptRows) {
+        if (!block || rows < 1) return;
+        copy->assign(block, block + size_t(rows) * size_t(bytesPerLine));
+        *keptRows = rows;
+    };
+    if (kept->complete) {
+        keep(in->pTopImageNext[s], in->nTopImageNextRows[s], &kept->below, &kept->belowRows);
+        keep(in->pTopExImageNext[s], in->nTopExImageNextRows[s], &kept->seam, &kept->seamRows);
+    }
+    cdcSetRearSide(current);
+}
+
+int cdcPutCarriedLines(int set, int side, long bytesPerLine, const CdcCarriedLines& kept) {
+    const int current = cdcGetRecordSet();
+    cdcSetRearSide(set);
+    CDC_INPUT_INFO* in = cdcGetInputInfo();
+    const int s = side != 0;
+    cdcFree(in->pTopExImage[s]);
+    cdcFree(in->pTopExIRImage[s]);
+    in->nTopExImageRows[s] = 0;
+    auto put = [&](const std::vector<uint8_t>& copy, int rows, uint8_t*& block, uint8_t*& irBlock, int& count) {
+        cdcFree(block);
+        cdcFree(irBlock);
+        count = 0;
+        if (rows < 1) return true;
+        block = static_cast<uint8_t*>(cdcAllocateMemoryInternal(nullptr, copy.size()));
+        if (!block) {
+            IMVA_LOG(kCdcL1, kSrc, "Error!! - Memory allocated. AllocatedSize=%llu\n",
+                     (unsigned long long)copy.size());
+            return false;
+        }
+        memcpy(block, copy.data(), copy.size());
+        count = rows;
+        return true;
+    };
+    const bool done = bytesPerLine > 0 &&
+                      put(kept.below, kept.belowRows, in->pTopImageNext[s], in->pTopIRImageNext[s],
+                          in->nTopImageNextRows[s]) &&
+                      put(kept.seam, kept.seamRows, in->pTopExImageNext[s], in->pTopExIRImageNext[s],
+                          in->nTopExImageNextRows[s]);
+    if (!done) {
+        put({}, 0, in->pTopImageNext[s], in->pTopIRImageNext[s], in->nTopImageNextRows[s]);
+        put({}, 0, in->pTopExImageNext[s], in->pTopExIRImageNext[s], in->nTopExImageNextRows[s]);
+    }
+    cdcSetRearSide(current);
+    return done ? kCdcOk : kCdcNoMemory;
+}
+
 }  // namespace imva

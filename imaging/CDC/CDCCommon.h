@@ -5,6 +5,7 @@
 #define CDC_COMMON_H
 
 #include <cstdint>
+#include <vector>
 
 #include "CDCRecords.h"
 #include "core/ImvaDebug.h"
@@ -89,6 +90,19 @@ void cdcSaveState(int set, CdcSavedState* saved);
  * with their sizes: a step run again from its page start frees and rebuilds
  * those of its side and leaves the other side's as they are. */
 void cdcRestoreState(const CdcSavedState& saved);
+/* Copies of the lines a side of a record set carries into its next strip:
+ * those kept below its last page and the seam of its last strip, each
+ * bytesPerLine apart, so that a step that continues the side can be run
+ * again from them. A side with infrared lines is not kept (complete 0). */
+struct CdcCarriedLines {
+    std::vector<uint8_t> below, seam;
+    int belowRows = 0, seamRows = 0;
+    bool complete = false;
+};
+void cdcKeepCarriedLines(int set, int side, long bytesPerLine, CdcCarriedLines* kept);
+/* Makes the kept lines what the side carries again, in place of what it
+ * carries now; 1, or -9 without memory (the side then carries nothing). */
+int cdcPutCarriedLines(int set, int side, long bytesPerLine, const CdcCarriedLines& kept);
 int ImvaResetCDC();
 void cdcResetCDC();
 /* Resets one side of record set 0 and clears its keep-state flag, leaving the

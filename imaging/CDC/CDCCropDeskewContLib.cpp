@@ -171,7 +171,13 @@ int ImvaCropDeskewCont_2D(const CDC_CROP_SETTINGS* params, const CDC_BORDER_SETT
                             params->DoRoughCropForCS, int(params->nDoSetPaddedColor),
                             {int(params->byFillR), int(params->byFillG), int(params->byFillB)}, sideRange, v, enable,
                             userDefined, nonuniform};
+            ps.linePairsMode = (params->nLinePairsMode & 1) != 0;
             result = cdcPageStart(ps, bg, in, info, doc, out);
+            /* A line-pair measurement ends the call, its outputs unwritten. */
+            if (ps.linePairsMode) {
+                IMVA_LOG(kCdcL3, kSrc, "MSGOut: %d\n", result);
+                return result;
+            }
             if (result < 1) break;
             sw.useLum = ps.useLum;
             sw.useChr = ps.useChr;

@@ -73,6 +73,12 @@ int cdcDocColourThreshold(const CDC_BACKGROUND_INFO* bg, int* threshold);
 int cdcResetCDCPage_2D(uint8_t* const* src, uint8_t* dst, long bitsPerSample, long channels, long srcSequence,
                        long dstSequence, long width, long height, long srcBytesPerLine, long dstBytesPerLine,
                        const uint8_t* irSrc, uint8_t* irDst, long irSrcBytesPerLine, long irDstBytesPerLine);
+/* The same for a contiguous source (first line, srcBytesPerLine apart): -2
+ * without lines, -9 without memory for the line array. Nothing in the
+ * library calls it. */
+int cdcResetCDCPage(const uint8_t* src, uint8_t* dst, long bitsPerSample, long channels, long srcSequence,
+                    long dstSequence, long width, long height, long srcBytesPerLine, long dstBytesPerLine,
+                    const uint8_t* irSrc, uint8_t* irDst, long irSrcBytesPerLine, long irDstBytesPerLine);
 
 }  // namespace imva
 

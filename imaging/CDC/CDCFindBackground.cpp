@@ -13,9 +13,9 @@ namespace {
 
 constexpr const char* kSrc = "CDCInfoSettings.c";
 
-int Tolerance(int v) { return v < 96 ? 3 : v <= 159 ? 5 : 6; }
-
 }  // namespace
+
+int cdcScanAreaTolerance(int v) { return v < 96 ? 3 : v <= 159 ? 5 : 6; }
 
 int cdcFindBackgroundColor(CDC_BACKGROUND_INFO* bg, CDC_INPUT_INFO* in, int /*fullWidth*/, int rear, int useLum,
                            int useChr, int detectSide, int isLinePair, const uint8_t* background,
@@ -112,7 +112,7 @@ int cdcDetectScanAreaVertical(const uint8_t* const* lines, int depth, int channe
     auto row = [&](int k) { return lines[fromBottom ? height - 1 - k : k]; };
     auto matches = [&](const uint8_t* p, const uint8_t* ref) {
         for (int c = 0; c < nColours; ++c)
-            if (std::abs(p[first + c] - ref[first + c]) >= Tolerance(ref[first + c])) return false;
+            if (std::abs(p[first + c] - ref[first + c]) >= cdcScanAreaTolerance(ref[first + c])) return false;
         return true;
     };
     auto rowMatches = [&](const uint8_t* r, const uint8_t* ref) {
@@ -130,7 +130,7 @@ int cdcDetectScanAreaVertical(const uint8_t* const* lines, int depth, int channe
             const int mean = int((sum + width / 2) / width);
             int dev = 0;
             for (int x = 0; x < width; ++x) dev = std::max(dev, std::abs(r0[size_t(x) * channels + first + c] - mean));
-            uniform = dev < Tolerance(mean);
+            uniform = dev < cdcScanAreaTolerance(mean);
         }
         if (uniform) e = height;
     }

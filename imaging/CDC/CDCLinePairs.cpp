@@ -12,7 +12,17 @@ namespace {
 
 constexpr const char* kSrc = "CDCGetBackground.c";
 
-int Mode(int depth, int channels, int sequence, int pos[4]) {
+/* |(S1 - S2) >> 2| with S = R + 2G + B, or the plain difference for gray. */
+inline int StripeDiff(const uint8_t* a, const uint8_t* b, int channels, const int pos[4]) {
+    if (channels == 1) return std::abs(int(a[0]) - int(b[0]));
+    const int s1 = a[pos[0]] + 2 * a[pos[1]] + a[pos[2]];
+    const int s2 = b[pos[0]] + 2 * b[pos[1]] + b[pos[2]];
+    return std::abs((s1 - s2) >> 2);
+}
+
+}  // namespace
+
+int cdcLinePairMode(int depth, int channels, int sequence, int pos[4]) {
     if (depth != 8 || (channels != 1 && channels != 3 && channels != 4) || sequence < 0 || sequence > 5) {
         IMVA_LOG(kCdcL1, kSrc, "Error!! Unsopported mode.\n");
         return kCdcUnsupported;
@@ -24,16 +34,6 @@ int Mode(int depth, int channels, int sequence, int pos[4]) {
     return cdcGetRGBChannelSequence(channels, sequence, pos);
 }
 
-/* |(S1 - S2) >> 2| with S = R + 2G + B, or the plain difference for gray. */
-inline int StripeDiff(const uint8_t* a, const uint8_t* b, int channels, const int pos[4]) {
-    if (channels == 1) return std::abs(int(a[0]) - int(b[0]));
-    const int s1 = a[pos[0]] + 2 * a[pos[1]] + a[pos[2]];
-    const int s2 = b[pos[0]] + 2 * b[pos[1]] + b[pos[2]];
-    return std::abs((s1 - s2) >> 2);
-}
-
-}  // namespace
-
 int cdcPixelY(const uint8_t* p, int channels, const int pos[4]) {
     if (channels == 1) return p[0];
     return (77 * p[pos[0]] + 150 * p[pos[1]] + 29 * p[pos[2]] + 128) >> 8;
@@ -44,7 +44,7 @@ int cdcIsLinePairsBGImage(const uint8_t* const* lines, int depth, int channels, 
     IMVA_LOG(kCdcL5, kSrc, "In\n");
     if (isLinePair) *isLinePair = 0;
     int pos[4];
-    const int mode = Mode(depth, channels, sequence, pos);
+    const int mode = cdcLinePairMode(depth, channels, sequence, pos);
     if (mode < 1) return mode;
     if (!lines || width < 2 || channels * width > stride || !isLinePair) {
         IMVA_LOG(kCdcL1, kSrc, "Error!! Wrong parameters.\n");
@@ -81,7 +81,7 @@ int cdcGetLinePairsBackground(int* line, int width, const uint8_t* const* lines,
                               int sequence, int count, int stride, int /*resX*/, int resY, int first, int length) {
     IMVA_LOG(kCdcL5, kSrc, "In\n");
     int pos[4];
-    const int mode = Mode(depth, channels, sequence, pos);
+    const int mode = cdcLinePairMode(depth, channels, sequence, pos);
     if (mode < 1) return mode;
     if (!lines || !line || width < 1 || count < 1 || resY < 50 || channels * width > stride) {
         IMVA_LOG(kCdcL1, kSrc, "Error!! Wrong parameters.\n");
@@ -114,7 +114,7 @@ int cdcCompensateLinePairsBg(const int* oldLine, int* newLine, const uint8_t* co
         return kCdcWrongParams;
     }
     int pos[4];
-    const int mode = Mode(depth, channels, sequence, pos);
+    const int mode = cdcLinePairMode(depth, channels, sequence, pos);
     if (mode < 1) return mode;
     std::copy(oldLine, oldLine + width, newLine);
     const int t = static_cast<int>(0.2 * resY);

@@ -141,8 +141,7 @@ int cdcOpenBottomRequest(int receivedLines, int yRes) {
 int cdcBottomOpenByStrip(int set, int side) {
     const int current = cdcGetRecordSet();
     cdcSetRearSide(set);
-    const int open = cdcGetCDCInfo()->nBottomOpen && cdcGetInputInfo()->nIsFirstStrip &&
-                     !cdcGetCDCInfo()->nCropFailed[side != 0];
+    const int open = cdcGetCDCInfo()->nBottomOpen && !cdcGetCDCInfo()->nCropFailed[side != 0];
     cdcSetRearSide(current);
     return open;
 }

@@ -30,8 +30,8 @@ CdcOpenBorders cdcOpenBorders(CDC_INFO* info, double tanV, int rows, int backing
  * take the view to the longest sheet-fed page the library crops whole. */
 int cdcOpenBottomRequest(int receivedLines, int yRes);
 
-/* 1 when the last step of record set `set` on side `side` started its page
- * and found a document that reaches the end of the strip. */
+/* 1 when the last step of record set `set` on side `side` found a document
+ * that reaches the end of the strip. */
 int cdcBottomOpenByStrip(int set, int side);
 
 }  // namespace imva

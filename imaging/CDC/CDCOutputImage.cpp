@@ -384,7 +384,9 @@ int cdcGetOutputImage(CDC_BACKGROUND_INFO* bg, CDC_INPUT_INFO* in, CDC_INFO* inf
         const bool erode = info->DoErodeDarkBorder == 1 || info->DoErodeDarkBorder == 2 || info->DoErodeDarkBorder == 5;
         const bool fixedSize = info->DetectDocType != 0 || (info->DetectDocLong > 0 && info->DetectDocShort > 0);
         const bool cropped = bg->DoPadColor == 1 && info->DoCrop && !fixedSize && past;
-        const bool docFill = (bg->DoPadColor == 2 || cropped) && !erode;
+        /* With a switched background the random padding is the page's paper
+         * in every dark-border mode. */
+        const bool docFill = (bg->DoPadColor == 2 && (r.bgSwitch || !erode)) || (cropped && !erode);
         /* With the caller's window on an unturned page whose paper is
          * painted flat (no generator numbers) or not at all, only the
          * window is drawn, and outside it the pixels the paper-colour

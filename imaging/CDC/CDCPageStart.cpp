@@ -101,15 +101,24 @@ int cdcPageStart(CdcPageStart& p, CDC_BACKGROUND_INFO* bg, CDC_INPUT_INFO* in, C
     const int z = std::min(n, m + 64);
     int isLinePair = 0;
     IMVA_LOG(kCdcL4, kSrc, "cdcIsLinePairsBGImage\n");
-    int r = cdcIsLinePairsBGImage(p.lines + p.top, 8, p.channels, p.sequence, p.width, m, p.stride, p.xRes, p.yRes,
-                                  &isLinePair);
+    int r = cdcIsLinePairsBGImage(p.lines + p.top, 8, p.channels, p.sequence, p.width, p.linePairsMode ? n : m,
+                                  p.stride, p.xRes, p.yRes, &isLinePair);
     if (r < 1) return r;
     Copy c;
     c.stride = p.stride;
     int bgLines = 0, fullLine = 1, first = 0, used = p.width, blackDoc = 0;
     const uint8_t* background = nullptr;
     const uint8_t* work = nullptr;
-    if (isLinePair) {
+    if (p.linePairsMode) {
+        /* every line of the strip is the background, its own work area */
+        if (r != kCdcNoBackground && n > 0) {
+            c.lines = n;
+            c.buffer.resize(size_t(n) * p.stride);
+            CopyTop(c, p, n);
+            bgLines = n;
+            background = work = c.Upper();
+        }
+    } else if (isLinePair) {
         c.lines = m;
         c.buffer.resize(size_t(m) * p.stride);
         CopyTop(c, p, m);
@@ -183,10 +192,14 @@ int cdcPageStart(CdcPageStart& p, CDC_BACKGROUND_INFO* bg, CDC_INPUT_INFO* in, C
             IMVA_LOG(kCdcL4, kSrc, "cdcSetPaddingInfo\n");
             cdcSetPaddingInfo(bg, p.padMode, uint8_t(p.fill[0]), uint8_t(p.fill[1]), uint8_t(p.fill[2]));
         }
+    } else if (p.linePairsMode) {
+        IMVA_LOG(kCdcL1, kSrc, "Error!! No background image.\n");
+        return kCdcWrongParams;
     } else {
         IMVA_LOG(kCdcL4, kSrc, "cdcSetPaddingInfo\n");
         cdcSetPaddingInfo(bg, p.padMode, uint8_t(p.fill[0]), uint8_t(p.fill[1]), uint8_t(p.fill[2]));
     }
+    const int colourSearch = r;
     /* The per-side difference steps, then their floors. */
     int steps[5];
     cdcGetBgSteps(s, steps);
@@ -226,7 +239,7 @@ int cdcPageStart(CdcPageStart& p, CDC_BACKGROUND_INFO* bg, CDC_INPUT_INFO* in, C
              bg->backgroundWBCrStep[s]);
     IMVA_LOG(kCdcL3, kSrc, "nDoDetectHorizontal=%d, nDoDetectSide=%d, nDoDetectSideDiff=%d\n",
              bg->nDoDetectHorizontal[s], bg->nDoDetectSide[s], bg->nDoDetectSideDiff[s]);
-    return kCdcOk;
+    return p.linePairsMode ? colourSearch : kCdcOk;
 }
 
 }  // namespace imva

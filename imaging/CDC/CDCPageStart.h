@@ -23,6 +23,9 @@ struct CdcPageStart {
     int fill[3];
     double sideRange;
     int defaultColour, enable, userDefined, nonuniformBlack;
+    /* only measure a line-pair background on all lines from top to bottom:
+     * the result is that of the background colour search */
+    int linePairsMode = 0;
 };
 int cdcPageStart(CdcPageStart& p, CDC_BACKGROUND_INFO* bg, CDC_INPUT_INFO* in, CDC_INFO* info, CDC_DOC_INFO* doc,
                  CDC_OUTPUT_INFO* out);

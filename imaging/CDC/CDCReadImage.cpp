@@ -2,6 +2,7 @@
  * layout (the engine's size, or a caller-given size with the page centred
  * horizontally and padded). */
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -20,6 +21,21 @@ CdcStatusPair ReadStatus(int r, long W, long H) {
     if (r == kCdcNoEdge || r == kCdcNoOutput) return W >= 1 && H >= 1 ? CdcStatusPair{0, 0} : CdcStatusPair{-1015, -4005};
     if (r == -1 || (r < -4 && r != -9 && r != -10) || r == 0) return {-1007, -4000};
     return cdcStripStatus(r);
+}
+
+/* The pad pixels [from, to) of an output line made to look like the
+ * document's background: each colour byte (the only byte of a gray pixel)
+ * moves by -6 to +6 levels from the C library's generator, clamped; pixels
+ * in order, red before green before blue, the fourth byte left alone. */
+void AddPadNoise(uint8_t* line, long from, long to, int bpp, const int pos[4]) {
+    const int bytes = bpp == 1 ? 1 : 3;
+    for (long x = from; x < to; ++x) {
+        uint8_t* p = line + x * bpp;
+        for (int k = 0; k < bytes; ++k) {
+            uint8_t& v = p[bpp == 1 ? 0 : pos[k]];
+            v = uint8_t(std::min(std::max(int(v) + std::rand() % 13 - 6, 0), 255));
+        }
+    }
 }
 
 }  // namespace
@@ -180,8 +196,10 @@ long cdcReadImage_2D(const CdcReadParams& p, uint8_t* const* src, uint8_t* const
                     memcpy(o + P * bpp, line.data() + S * bpp, size_t((C - P) * bpp));
                     memcpy(o, padLine.data(), size_t(P * bpp));
                     memcpy(o + C * bpp, padLine.data() + C * bpp, size_t((outW - C) * bpp));
+                    if (padDoc) AddPadNoise(o, 0, P, bpp, pos), AddPadNoise(o, C, outW, bpp, pos);
                 } else {
                     memcpy(o, padLine.data(), size_t(Dn));
+                    if (padDoc) AddPadNoise(o, 0, outW, bpp, pos);
                 }
             }
             if (irOut && irEngine) {

@@ -15,13 +15,12 @@ void m2sSaveState(M2sSavedState* saved) {
     saved->dstHeight = lCSDstHeight;
 }
 
-void m2sRestoreState(const M2sSavedState& saved, int side) {
+void m2sRestoreState(const M2sSavedState& saved) {
     cdcRestoreState(saved.cdc);
     CDCSState = saved.info;
     CDCSLayout = saved.layout;
     cdcSetRearSide(1);
     *cdcsGetCropState() = saved.crop;
-    cdcGetInputInfo()->nNewPage[side != 0] = 1;
     cdcSetRearSide(saved.cdc.current);
     lCSDstWidth = saved.dstWidth;
     lCSDstHeight = saved.dstHeight;
@@ -31,8 +30,7 @@ int m2sCornerCutByStrip(int side) {
     const int current = cdcGetRecordSet();
     cdcSetRearSide(1);
     const int cut = CDCSState.IsCarrierSheet && !CDCSState.nIsMergeMode && !CDCSState.nIsPassThrough &&
-                    cdcGetInputInfo()->nIsFirstStrip && !cdcGetCDCInfo()->nCropFailed[side != 0] &&
-                    cdcsGetCropState()->nCornerCutRow > 0;
+                    !cdcGetCDCInfo()->nCropFailed[side != 0] && cdcsGetCropState()->nCornerCutRow > 0;
     cdcSetRearSide(current);
     return cut;
 }

@@ -21,12 +21,12 @@ struct M2sSavedState {
 /* The state of both engines as the next carrier-sheet step finds it. */
 void m2sSaveState(M2sSavedState* saved);
 /* Puts it back for the step to run again on a longer strip of the same
- * page; the side's page start is made again, as the saved step made it. */
-void m2sRestoreState(const M2sSavedState& saved, int side);
-/* 1 when the last step on side `side` started its page, cropped the
- * document inside a recognised sheet without merging, and its bottom-corner
- * walk ran out of the strip's rows, so that the lowest corner may lie in
- * the lines it asked for. */
+ * page: the side's page start is made again where the saved step made one. */
+void m2sRestoreState(const M2sSavedState& saved);
+/* 1 when the last step on side `side` cropped the document inside a
+ * recognised sheet without merging, and its bottom-corner walk ran out of
+ * the strip's rows, so that the lowest corner may lie in the lines it asked
+ * for. */
 int m2sCornerCutByStrip(int side);
 
 }  // namespace imva

@@ -28,11 +28,12 @@ constexpr uint32_t kLog = 0x80000001u;
 long g_imageNum = 1;
 bool g_sheetTypeSet = false;
 
-/* The last input step that started a page whose document may go on below
- * the strip (it reaches the strip's end, or a sleeve's bottom-corner walk ran
- * out of it): the output step then works the geometry out again on the
- * strip joined with the lines it is given, as an input step on that longer
- * strip would, before it reads the document. */
+/* The last input step whose document may go on below the strip (it reaches
+ * the strip's end, or a sleeve's bottom-corner walk ran out of it), on a
+ * page it started or one its side continues: the output step then works the
+ * geometry out again on the strip joined with the lines it is given, as an
+ * input step on that longer strip would, from the state and the carried
+ * lines the step began with, before it reads the document. */
 struct StripReplay {
     bool armed = false;
     bool carrierSheet = false;
@@ -44,6 +45,7 @@ struct StripReplay {
     M2sCarrierSheetParams sheetParams{};
     CdcSavedState state{};
     M2sSavedState sheetState{};
+    CdcCarriedLines carried;
 };
 StripReplay g_replay;
 
@@ -119,33 +121,41 @@ void UpdateKeepState(int side, long msg, bool resetSettings, long status) {
  * state it began with, and the document read from the joined image. */
 long ReadJoined(const CdcReadParams& q, const uint8_t* strip, const uint8_t* below, uint8_t** pDes, bool fixed,
                 NIDATA* pNi, long* type, long* width, long* height, long* status) {
+    /* Lines as far apart as the strip's, as the lines the side carries are. */
     const size_t row = (size_t(q.lSrcBitsPerPixel) * size_t(q.lSrcWidth) + 7) / 8;
+    const size_t step = size_t(q.lSrcBytesPerLine);
     const long lines = q.lSrcHeight + q.lSrcHeightReq;
-    auto* joined = static_cast<uint8_t*>(cdcAllocateMemoryInternal(nullptr, uint64_t(row) * uint64_t(lines)));
+    auto* joined = static_cast<uint8_t*>(cdcAllocateMemoryInternal(nullptr, uint64_t(step) * uint64_t(lines)));
     if (!joined) {
         IMVA_LOG(kLog, kSrc, "Error!! - Memory allocated. AllocatedSize=%llu\n",
-                 static_cast<unsigned long long>(row * size_t(lines)));
+                 static_cast<unsigned long long>(step * size_t(lines)));
         return Fail(status, -1012, -4001);
     }
     for (long i = 0; i < lines; ++i) {
-        const uint8_t* from = i < q.lSrcHeight ? strip + size_t(i) * size_t(q.lSrcBytesPerLine)
-                                               : below + size_t(i - q.lSrcHeight) * size_t(q.lSrcBytesPerLine);
-        memcpy(joined + size_t(i) * row, from, row);
+        const uint8_t* from = i < q.lSrcHeight ? strip + size_t(i) * step : below + size_t(i - q.lSrcHeight) * step;
+        memcpy(joined + size_t(i) * step, from, row);
+        memset(joined + size_t(i) * step + row, 0, step - row);
     }
     CdcContResult r;
     long msg;
+    const int set = g_replay.carrierSheet ? 1 : 0;
+    if (g_replay.carrierSheet)
+        m2sRestoreState(g_replay.sheetState);
+    else
+        cdcRestoreState(g_replay.state);
+    if (cdcPutCarriedLines(set, g_replay.side, long(step), g_replay.carried) != 1) {
+        FreeMemoryInternal(joined);
+        return Fail(status, -1012, -4001);
+    }
     if (g_replay.carrierSheet) {
         M2sCarrierSheetParams cs = g_replay.sheetParams;
         cs.cdc.lSrcHeight = lines;
-        cs.cdc.lSrcBytesPerLine = long(row);
-        m2sRestoreState(g_replay.sheetState, g_replay.side);
+        cs.cdc.lSrcBytesPerLine = long(step);
         msg = m2sCarrierSheet(cs, joined, &r, status);
     } else {
         CdcContParams p = g_replay.params;
         p.lSrcHeight = lines;
-        p.lSrcBytesPerLine = long(row);
-        cdcRestoreState(g_replay.state);
-        cdcGetInputInfo()->nNewPage[g_replay.side] = 1;
+        p.lSrcBytesPerLine = long(step);
         msg = cdcCropDeskewCont(p, joined, &r, status);
     }
     UpdateKeepState(g_replay.side, msg, g_replay.resetSettings, *status);
@@ -156,7 +166,7 @@ long ReadJoined(const CdcReadParams& q, const uint8_t* strip, const uint8_t* bel
         CdcReadParams joinedRead = q;
         joinedRead.lSrcHeight = lines;
         joinedRead.lSrcHeightReq = 0;
-        joinedRead.lSrcBytesPerLine = long(row);
+        joinedRead.lSrcBytesPerLine = long(step);
         msg = g_replay.carrierSheet
                   ? m2sCSReadImage(joinedRead, joined, nullptr, pDes, nullptr, type, width, height, status)
                   : cdcReadImage(joinedRead, joined, nullptr, pDes, nullptr, type, width, height, status);
@@ -247,9 +257,11 @@ long INT_DeskewCropCont(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, LDOCUM
             const M2sCarrierSheetParams cs = CarrierSheetInputs(p, pNi, set, side, angle);
             g_replay.sheetParams = cs;
             m2sSaveState(&g_replay.sheetState);
+            cdcKeepCarriedLines(1, side, StepOf(pNi), &g_replay.carried);
             msg = m2sCarrierSheet(cs, StripStart(pSrc, pNi), &r, &status);
         } else {
             cdcSaveState(0, &g_replay.state);
+            cdcKeepCarriedLines(0, side, StepOf(pNi), &g_replay.carried);
             msg = cdcCropDeskewCont(p, StripStart(pSrc, pNi), &r, &status);
         }
         UpdateKeepState(side, msg, set.resetSettings, status);
@@ -260,7 +272,7 @@ long INT_DeskewCropCont(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, LDOCUM
         *plRequestLines = r.requestLines;
         const bool goesOn = carrierSheet ? m2sCornerCutByStrip(side) || cdcBottomOpenByStrip(1, side)
                                          : cdcBottomOpenByStrip(0, side);
-        if (msg >= 0 && status == 0 && r.requestLines > 0 && goesOn) {
+        if (msg >= 0 && status == 0 && r.requestLines > 0 && goesOn && g_replay.carried.complete) {
             g_replay.armed = true;
             g_replay.carrierSheet = carrierSheet;
             g_replay.side = side;

@@ -1,9 +1,10 @@
 /* scanimage through the backend with its crop-deskew option on, from the
  * emulated scanner feeding a skewed document inside a carrier sheet: the
  * page is the document cut inside the sleeve and deskewed; with "Merge Two
- * Sides" one page per sheet holds both sides. The feeder takes 8.5 inches
- * across, so the sheet is the small one (type 6, 3.5 inches wide); the
- * image library recognises the types its settings file names. */
+ * Sides" one page per sheet holds both sides. The small sheet (type 6,
+ * 3.5 inches wide) goes through the model's 8.5-inch feeder, the 9.3-inch
+ * sheets of types 1 to 5 through a feeder widened to 9.5 inches; the image
+ * library recognises the types its settings file names. */
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -21,13 +22,10 @@ namespace {
 
 constexpr int kDpi = 150;
 constexpr double kWidth = 2.4, kHeight = 2.8, kAngle = 2.0;
-/* The emulator centres the sheet across its 8.5-inch scan line. */
-const double kSheetLeft = (8.5 - scangen::SheetWidth(6)) / 2;
-
 /* A copy of the image library beside a settings file that names the small
  * sheet ("CarrierSheetType" 32): the library reads the file from its own
  * folder. */
-void UseSheetSettings(EmulatedScanner* scanner) {
+void UseSheetSettings(EmulatedScanner* scanner, int mask = 32) {
     const std::string dir = scanner->env.Root() + "/imvara";
     ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
     const std::string copy = dir + "/libImvara.so";
@@ -37,7 +35,7 @@ void UseSheetSettings(EmulatedScanner* scanner) {
         out << in.rdbuf();
         ASSERT_TRUE(out.good());
     }
-    std::ofstream(dir + "/Imvara.ini") << "[Imvara]\nCarrierSheetType=32\n";
+    std::ofstream(dir + "/Imvara.ini") << "[Imvara]\nCarrierSheetType=" << mask << "\n";
     scanner->env.UseImageLibrary(copy);
 }
 
@@ -54,15 +52,19 @@ bool DarkCentroid(const PnmImage& page, int x0, double x, double y, int r, doubl
     return true;
 }
 
-/* The document of the sheet as the emulator places it. */
-scangen::PageSpec Document(bool rear) {
+/* The document of a sheet as the emulator places it: the sheet centred
+ * across a scan line of `scanWidth` inches, the document centred in it
+ * against its pattern. */
+scangen::PageSpec Document(bool rear, int type = 6, double scanWidth = 8.5, double width = kWidth,
+                           double height = kHeight) {
     scangen::CarrierSheetSpec s;
-    s.type = 6;
+    s.type = type;
     s.dpi = kDpi;
     s.angle = kAngle;
-    s.docWidth = kWidth, s.docHeight = kHeight;
-    s.docLeft = (scangen::SheetWidth(6) - kWidth) / 2;
-    s.sheetLeft = kSheetLeft;
+    s.docWidth = width, s.docHeight = height;
+    s.docLeft = (scangen::SheetWidth(type) - width) / 2;
+    s.docTop = scangen::CellPatternOf(type) ? 0.85 : 0.5;
+    s.sheetLeft = (scanWidth - scangen::SheetWidth(type)) / 2;
     s.rear = rear;
     return scangen::CarrierSheetPage(s);
 }
@@ -74,8 +76,8 @@ scangen::PageSpec Document(bool rear) {
  * the crop steps 0.02 inch in) and level within 0.2 degree. */
 void ExpectDocument(const PnmImage& page, int x0, int width, const scangen::PageSpec& doc, const std::string& what) {
     scangen::Truth t = scangen::Ground(doc);
-    EXPECT_NEAR(width, kWidth * kDpi, 0.03 * kDpi) << what;
-    EXPECT_NEAR(page.height, kHeight * kDpi, 0.05 * kDpi) << what;
+    EXPECT_NEAR(width, doc.docWidth * kDpi, 0.03 * kDpi) << what;
+    EXPECT_NEAR(page.height, doc.docHeight * kDpi, 0.05 * kDpi) << what;
     std::vector<scangen::Point> found;
     for (scangen::Point f : t.fiducialsOut) {
         f.x += 0.02 * kDpi, f.y += 0.02 * kDpi;
@@ -118,6 +120,31 @@ TEST(CarrierSheetScan, MergeTwoSidesHandsOutOneMergedPagePerSheet) {
         const int split = page.width / 2;
         ExpectDocument(page, 0, split, Document(false), "front " + std::to_string(k));
         ExpectDocument(page, split, page.width - split, Document(true), "rear " + std::to_string(k));
+    }
+}
+
+/* The 9.3-inch sheets through the widened feeder, on a light backing: a
+ * cell sheet of each type and both bar lengths (the type masks the library's
+ * settings name: 1, 2, 5 and 17 for the cell patterns, 5 and 8 for the
+ * bars), a 5 x 6 inch document in each. */
+TEST(CarrierSheetScan, WideSheetsAreCutInsideTheSleeve) {
+    struct Case {
+        int type, mask;
+    } cases[] = {{1, 1}, {2, 2}, {3, 5}, {4, 8}, {5, 17}};
+    for (const Case& c : cases) {
+        EmulatedScanner scanner;
+        UseSheetSettings(&scanner, c.mask);
+        std::string err;
+        const std::string sheet = "--feeder-width 9.5 --feeder 1 --document angle=2,width=5,height=6,length=14,"
+                                  "backing=light,sheet=" + std::to_string(c.type);
+        ASSERT_EQ(scanner.Scanimage(sheet,
+                                    "--source 'ADF Front' --autocropdeskew=yes --mode Gray --resolution 150 "
+                                    "-x 241.3 -y 355.6 --batch=page%d.pnm",
+                                    &err),
+                  0)
+            << err;
+        const PnmImage page = ReadPnm(scanner.env.Root() + "/page1.pnm");
+        ExpectDocument(page, 0, page.width, Document(false, c.type, 9.5, 5, 6), "type " + std::to_string(c.type));
     }
 }
 

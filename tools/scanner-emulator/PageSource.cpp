@@ -147,6 +147,8 @@ scangen::PageSpec DocumentOnSide(const scangen::PageSpec& document, const PageGe
         cs.seed = p.seed;
         cs.docWidth = p.docWidth, cs.docHeight = p.docHeight;
         cs.docLeft = (scangen::SheetWidth(cs.type) - p.docWidth) / 2;
+        /* against the pattern: below the cells' band, or the bar's rule */
+        cs.docTop = scangen::CellPatternOf(cs.type) ? 0.85 : 0.5;
         cs.sheetLeft = (p.scanWidth - scangen::SheetWidth(cs.type)) / 2;
         cs.scanWidth = p.scanWidth, cs.scanHeight = p.scanHeight;
         cs.rear = side != Side::Front;

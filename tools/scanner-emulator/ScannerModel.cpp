@@ -140,6 +140,15 @@ const ModelProfile* FindProfile(const std::string& name) {
     return nullptr;
 }
 
+void WidenFeeder(ModelProfile& p, unsigned inch100) {
+    Put16(p.inquiry.data() + 85, inch100 * 3);
+    const uint32_t sensor = inch100 * 6;  // pixels at 600 dpi
+    if (sensor > p.calibrationPixels) {
+        p.calibrationPixels = uint16_t(sensor);
+        p.flashSize = sensor * 3;
+    }
+}
+
 std::vector<std::string> ProfileNames() {
     std::vector<std::string> names;
     for (const ModelProfile& p : Profiles()) names.push_back(p.name);

@@ -77,6 +77,9 @@ struct ModelProfile {
 
 /* The profile of a model by name (case-sensitive), or null. */
 const ModelProfile* FindProfile(const std::string& name);
+/* The feeder made inch100 / 100 inches wide (its inquiry word, at 300 dpi),
+ * the sensor widened with it where it is narrower. */
+void WidenFeeder(ModelProfile& p, unsigned inch100);
 std::vector<std::string> ProfileNames();
 
 /* Where an exchange stands, as seen from the transport. */

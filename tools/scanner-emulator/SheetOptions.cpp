@@ -37,6 +37,12 @@ unsigned ParseLength(const std::string& text) {
 
 }  // namespace
 
+unsigned ParseFeederWidth(const std::string& text) {
+    const double inches = ParseNumber(text, "feeder width");
+    if (!(inches >= 8.5 && inches <= 14)) throw std::invalid_argument("bad feeder width '" + text + "'");
+    return unsigned(std::lround(inches * 100));
+}
+
 unsigned ParseCount(const std::string& text, unsigned max, const std::string& what) {
     size_t used = 0;
     unsigned long v = 0;

@@ -14,6 +14,8 @@ namespace vexo_emu {
 
 /* A decimal count of at most max; what names it in the message. */
 unsigned ParseCount(const std::string& text, unsigned max, const std::string& what);
+/* --feeder-width: 8.5 to 14 inches, in 1/100 inch. */
+unsigned ParseFeederWidth(const std::string& text);
 /* --feeder: sheet counts, "sheet", "multifeed", "jam[:PERMILLE]" and
  * "length:IN" (one sheet that long); the other sheets' lengths are left 0. */
 std::vector<SheetSpec> ParseFeeder(const std::string& text);

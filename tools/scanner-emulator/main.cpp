@@ -61,6 +61,8 @@ constexpr const char* kUsage =
     "First generation only:\n"
     "  --read-delay MS       every READ of image data waits MS milliseconds before its data\n"
     "                        comes, as a slow sensor does\n"
+    "  --feeder-width IN     a feeder IN inches wide, 8.5 (the model's) to 14: 9.5 takes the\n"
+    "                        9.3-inch carrier sheets (sheet=1..5)\n"
     "  --page-cache DIR      render each page of the --document once into DIR and read it\n"
     "                        back from there when the same page is scanned again (a later\n"
     "                        run with the same options): the emulator spends no processor\n"
@@ -123,6 +125,7 @@ struct Options {
     std::optional<scangen::PageSpec> document;
     unsigned sheetLength = 0;  // --document's length= in 1/100 inch, 0: the model's sheets
     unsigned readDelayMs = 0;
+    unsigned feederWidth = 0;  // 1/100 inch, 0: the model's
     std::string pageCache;
     std::string design;  // the options that decide the document's pixels, as given
 };
@@ -156,6 +159,7 @@ void Apply(const std::string& name, const std::string& value, Options& o) {
     else if (name == "generation" && (value == "1" || value == "2")) o.generation = value == "2" ? 2 : 1;
     else if (name == "feeder") o.feeder = vexo_emu::ParseFeeder(value);
     else if (name == "read-delay") o.readDelayMs = vexo_emu::ParseCount(value, 60000, "read delay");
+    else if (name == "feeder-width") o.feederWidth = vexo_emu::ParseFeederWidth(value);
     else if (name == "page-cache") o.pageCache = value;
     else if (name == "document") {
         o.document = vexo_emu::ParseDocument(value, &o.sheetLength);
@@ -220,6 +224,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "vexo-scanner-emu: --read-delay is for the first generation\n");
         return kEmulatorFailure;
     }
+    if (o.generation == 2 && o.feederWidth) {
+        std::fprintf(stderr, "vexo-scanner-emu: --feeder-width is for the first generation\n");
+        return kEmulatorFailure;
+    }
     if (o.generation == 2 && !o.pageCache.empty()) {
         std::fprintf(stderr, "vexo-scanner-emu: --page-cache is for the first generation\n");
         return kEmulatorFailure;
@@ -257,6 +265,7 @@ int main(int argc, char** argv) {
     try {
         vexo_emu::ModelProfile model = *profile;
         if (o.sheetLength) model.sheetLengthInch100 = o.sheetLength;
+        if (o.feederWidth) vexo_emu::WidenFeeder(model, o.feederWidth);
         vexo_emu::Scanner scanner(model);
         for (const vexo_emu::Fault& f : o.faults) scanner.AddFault(f);
         for (const vexo_emu::ButtonReport& b : o.buttons) scanner.PushButton(b);

@@ -4,6 +4,7 @@
  * as without the switch. */
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "CDC/CDCBgSwitch.h"
@@ -222,4 +223,47 @@ TEST(BgSwitchOutput, TheMapsAreExtendedOverTheNextRows) {
     EXPECT_EQ(q.s.info.nHeight, p.Hs);
     EXPECT_EQ(q.s.info.nHeightEx, kPending);
     for (int x = 0; x < q.W; ++x) EXPECT_TRUE(q.Padded(x, 2) && !q.Padded(x, 5)) << x;
+}
+
+/* With the random padding mode the switched background takes the paper of
+ * the document, measured on the output, with noise of up to 6 levels,
+ * whatever dark-border mode the page is cropped with: a 2 x 1.5 inch strip
+ * at 100 dpi, paper 200 inside the document rectangle, backing 20 around it. */
+TEST(BgSwitchOutput, RandomPaddingGivesThePaperWithNoiseInEveryDarkBorderMode) {
+    constexpr int W = 200, H = 150;
+    for (int erode : {0, 1, 2, 5}) {
+        Strip s;
+        std::vector<uint8_t> src(size_t(W) * H, 20), dst(size_t(W) * H, 0xEE);
+        for (int y = 30; y < 120; ++y)
+            for (int x = 40; x < 160; ++x) src[size_t(y) * W + x] = 200;
+        std::vector<uint8_t*> rows;
+        for (int y = 0; y < H; ++y) rows.push_back(src.data() + size_t(y) * W);
+        s.bg.DoPadColor = 2;
+        s.info.DoErodeDarkBorder = erode;
+        s.out.OutWidth = s.out.CropPosX_End = W;
+        s.out.OutHeight = s.out.CropPosY_End = H;
+        s.doc = CDC_DOC_INFO{120, 90, 0.0, 40, 30};
+        uint8_t pad[3] = {0, 0, 0};
+        int padDoc = -1;
+        uint8_t irPad = 0;
+        const CdcRender r{rows.data(), dst.data(), 1, 0, 1, 0, W, H, W, W, pad, &padDoc, nullptr, nullptr, 0, 0,
+                          &irPad};
+        ASSERT_EQ(1, cdcGetOutputImageWithBgSwitch(&s.bg, &s.in, &s.info, &s.doc, &s.out, r)) << erode;
+        EXPECT_EQ(padDoc, 1) << erode;
+        EXPECT_NEAR(pad[0], 200, 2) << erode; /* the detected paper */
+        int lowest = 255, highest = 0;
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) {
+                const uint8_t v = dst[size_t(y) * W + x];
+                if (x >= 40 && x < 160 && y >= 30 && y < 120) {
+                    ASSERT_EQ(v, 200) << erode << ": " << x << "," << y;
+                } else {
+                    lowest = std::min<int>(lowest, v), highest = std::max<int>(highest, v);
+                }
+            }
+        EXPECT_GE(lowest, pad[0] - 6) << erode;
+        EXPECT_LE(highest, pad[0] + 6) << erode;
+        EXPECT_GT(highest - lowest, 6) << erode; /* noise, not one flat value */
+        cdcFree(s.out.pbyOutMaskROI);
+    }
 }

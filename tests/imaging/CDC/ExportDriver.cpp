@@ -134,13 +134,15 @@ Document CropLibrary::Feed(const Scan& scan, int first, int lines, NIDATA* ni, i
     return d;
 }
 
-std::vector<Document> CropLibrary::FeedStrips(const Scan& scan, const std::vector<int>& strips, uint8_t scanType) {
+std::vector<Document> CropLibrary::FeedStrips(const Scan& scan, const std::vector<int>& strips, uint8_t scanType,
+                                              uint8_t autoCrop) {
     std::vector<Document> docs;
     int pos = 0;
     uint16_t page = 1;
     for (size_t i = 0; pos < scan.height; ++i) {
         const int lines = i < strips.size() ? std::min(strips[i], scan.height - pos) : scan.height - pos;
         NIDATA ni = Record(scan, scanType, page++);
+        ni.OutImage.AutoCrop = autoCrop;
         int used = 0;
         docs.push_back(Feed(scan, pos, lines, &ni, &used));
         pos += used;

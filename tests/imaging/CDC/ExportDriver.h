@@ -50,8 +50,10 @@ public:
      * receives the lines used (the strip and the requested lines). */
     Document Feed(const Scan& scan, int first, int lines, NIDATA* ni, int* consumed);
     /* Feeds a whole scan in strips of the given heights (the last strip takes
-     * the rest), side 1 (front) unless rear, returning what every call gave. */
-    std::vector<Document> FeedStrips(const Scan& scan, const std::vector<int>& strips, uint8_t scanType = 1);
+     * the rest), side 1 (front) unless rear, on the route autoCrop names,
+     * returning what every call gave. */
+    std::vector<Document> FeedStrips(const Scan& scan, const std::vector<int>& strips, uint8_t scanType = 1,
+                                     uint8_t autoCrop = 0x11);
     /* The whole scan through the one-call export DeskewCrop. */
     Document OneCall(const Scan& scan, NIDATA* ni);
     /* The whole scan through SwitchBackground. */

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <vector>
 
 #include "ExportDriver.h"
 
@@ -64,6 +65,32 @@ TEST(OpenDocument, AFirstStripEndingAboveTheBottomEdgeAsksForTheLinesBelow) {
             EXPECT_GT(d.requestLines, scan.height - cut) << what;
             EXPECT_EQ(used, scan.height) << what;
             cdctest::ExpectDocument(d, spec, what, kSlack);
+        }
+}
+
+/* A continuous feed: the first strip holds the first document whole, the
+ * second ends inside the second document, which the side continues without
+ * a page start: its strip asks for the lines below it and the output call
+ * gives the whole document there too. */
+TEST(OpenDocument, ALaterStripEndingAboveTheBottomEdgeAsksForTheLinesBelow) {
+    struct Case {
+        double height, angle;
+        double cut; /* where the second strip ends, as a share of its document from its top */
+    } cases[] = {{3, 0, 0.6}, {8.27, 2.5, 0.5}, {11, -1.5, 0.4}};
+    for (uint8_t engine : kEngines)
+        for (const Case& c : cases) {
+            const scangen::PageSpec first = Document(3, 1.0, Backing::Light, 0.5);
+            const scangen::PageSpec second = Document(c.height, c.angle, Backing::Light, 0.5);
+            const std::vector<scangen::Page> pages = {scangen::Render(first), scangen::Render(second)};
+            const cdctest::Scan feed = cdctest::Concatenate(pages, first.dpi);
+            const int cut = int((0.5 + c.cut * c.height) * first.dpi);
+            cdctest::CropLibrary lib;
+            const std::vector<cdctest::Document> docs = lib.FeedStrips(feed, {pages[0].height, cut}, 1, engine);
+            const std::string what = What(engine, second, "second strip cut through it");
+            ASSERT_EQ(docs.size(), 2u) << what; /* the second strip's request takes the rest of the feed */
+            cdctest::ExpectDocument(docs[0], first, what + ": the first document", kSlack);
+            EXPECT_GT(docs[1].requestLines, 0) << what;
+            cdctest::ExpectDocument(docs[1], second, what, kSlack);
         }
 }
 

@@ -2,6 +2,8 @@
  * cropped and deskewed as by the one-call crop, from the engine's
  * background-switch mode; flatbed pages and bad input are refused. */
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <cstdlib>
 
 #include "ExportDriver.h"
 
@@ -73,6 +75,50 @@ TEST(SwitchBackground, WithoutCroppingTheBackingAroundTheDocumentIsSwitched) {
     EXPECT_GT(backing, 100000);
     EXPECT_GT(switched, backing * 95 / 100);
     EXPECT_GT(kept, paper * 99 / 100);
+}
+
+}  // namespace
+
+namespace {
+
+/* A fixed output size wider and longer than the document: the page is
+ * centred in it and the rest padded. In the automatic edge mode the pad is
+ * the document's paper with a little noise; otherwise it is the one pad
+ * colour the caller gave. */
+TEST(SwitchBackground, AFixedSizePadLooksLikeThePaperInTheAutomaticEdgeMode) {
+    const scangen::PageSpec spec = cdctest::A5(2.0, scangen::Backing::Dark, 150, 3);
+    const cdctest::Scan scan = cdctest::FromPage(scangen::Render(spec), 150);
+    for (uint8_t edge : {uint8_t(0x00), uint8_t(0x02)}) {
+        cdctest::CropLibrary lib;
+        NIDATA ni = lib.Record(scan, 1, 1);
+        ni.OutImage.AutoCrop = 0x15; /* crop at a fixed size on the plain route */
+        ni.OutImage.EdgeCleanup = edge;
+        ni.OutImage.Color.BackgroundColorR = ni.OutImage.Color.BackgroundColorG =
+            ni.OutImage.Color.BackgroundColorB = 90;
+        ni.OutImage.ImageWidth = uint32_t(spec.docWidth * 150) + 200;
+        ni.OutImage.ImageHeight = uint32_t(spec.docHeight * 150) + 100;
+        const cdctest::Document d = lib.SwitchBackground(scan, &ni);
+        ASSERT_EQ(d.msg, 0) << int(edge);
+        ASSERT_EQ(d.width, int(ni.OutImage.ImageWidth)) << int(edge);
+        /* the pad: the 60 columns at the left and the 60 lines at the foot */
+        for (int k = 0; k < 3; ++k) {
+            int lowest = 255, highest = 0;
+            for (int y = 0; y < d.height; ++y)
+                for (int x = 0; x < d.width; ++x) {
+                    if (x >= 60 && y < d.height - 60) continue;
+                    const int v = d.image[(size_t(y) * d.width + x) * 3 + k];
+                    lowest = std::min(lowest, v), highest = std::max(highest, v);
+                }
+            if (edge == 0) {
+                EXPECT_EQ(lowest, 90) << k;
+                EXPECT_EQ(highest, 90) << k;
+            } else {
+                EXPECT_GT(lowest, 200) << k << ": the paper";
+                EXPECT_GE(highest - lowest, 8) << k << ": noise";
+                EXPECT_LE(highest - lowest, 12) << k << ": at most 6 levels each way of the detected paper";
+            }
+        }
+    }
 }
 
 }  // namespace
