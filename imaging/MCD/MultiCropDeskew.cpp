@@ -20,17 +20,6 @@ constexpr const char* kSrc = "MultiCropDeskew.c";
 
 using Word = unsigned long;
 
-/* Bytes of a pixel by scan or output mode. */
-int Channels(int mode) {
-    switch (mode) {
-        case 2: return 1;
-        case 4: return 3;
-        case 8:
-        case 16: return 4;
-        default: return 0;
-    }
-}
-
 MCDTurn ClassTurn(long o);
 
 /* Everything one call holds. */
@@ -933,6 +922,44 @@ long Call::Dispatch() {
 
 }  // namespace
 
+int MCDPixelBytes(int mode) {
+    switch (mode) {
+        case 2: return 1;
+        case 4: return 3;
+        case 8:
+        case 16: return 4;
+        default: return 0;
+    }
+}
+
+long MCDCheckInputs(unsigned long xsize, unsigned long ysize, const uint8_t* pSrcImage, int mode,
+                    uint16_t resolution_X, uint16_t resolution_Y, int option, uint8_t background_in, NIDATA* pNi,
+                    long BandNum) {
+    const auto refuse = [](const char* message) {
+        if (message) MCDLOG(1, "\n[%s:%d]\n%s\n", kSrc, __LINE__, message);
+        if (message) MCDLOG(1, "\n<=Out %s <MultiCropDeskew>\n[%s:%d]  \n", "MultiCropDeskew", kSrc, __LINE__);
+        return kMcdNotSupported;
+    };
+    if (pNi->OutImage.OutMode == 0) pNi->OutImage.OutMode = pNi->InImage.ScanMode;
+    if (pNi->InImage.XRes == 0 || pNi->InImage.YRes == 0) return refuse(nullptr);
+    if (pNi->OutImage.OutMode != pNi->InImage.ScanMode) return refuse(nullptr);
+    if (BandNum > 30) return refuse("(Not support) error!(BandNum>30)");
+    if (xsize == 0 || ysize == 0 || (!pSrcImage && BandNum < 2)) return refuse("Input variable error!");
+    /* A band list serves the detect-only option; every other option cuts its
+     * images from the page itself. */
+    if (!pSrcImage && option != 20) return refuse("Input variable error!");
+    if (mode != 2 && mode != 4 && mode != 8 && mode != 16) return refuse("This mode not support!");
+    /* The page's pixels are read by the mode, the copies sized by the output
+     * mode: the two must agree. */
+    if (uint16_t(mode) != pNi->OutImage.OutMode) return refuse("This mode not support!");
+    if (background_in > 150 && option != 20) return refuse("Not black background not support!");
+    /* A page whose size does not fit the allocator is refused before anything is allocated. */
+    if (xsize > 65535 || ysize > 65535 || uint64_t(xsize) * ysize * uint64_t(MCDPixelBytes(mode)) > UINT32_MAX ||
+        resolution_X == 0 || resolution_Y == 0)
+        return refuse("Input variable error!");
+    return kMcdSuccess;
+}
+
 bool MCDDocumentsFillTestArea(const uint8_t* mark, long W, long H) {
     unsigned long s1 = 0, s2 = 0, s3 = 0, s4 = 0;
     for (long r = 0; r < H; ++r) s1 += mark[r * W], s2 += mark[r * W + W - 1];
@@ -1006,35 +1033,21 @@ long MultiCropDeskew(unsigned long xsize, unsigned long ysize, const uint8_t* pS
     MCDLOG(2, "\n IsIDCard= %d\n", IsIDCard);
     MCDLOG(2, "\nBandNum= %d\n", int(BandNum));
 
-    const auto refuse = [&](const char* message, bool time) {
+    const auto refuse = [&](const char* message) {
         if (message) MCDLOG(1, "\n[%s:%d]\n%s\n", kSrc, __LINE__, message);
         if (message) MCDLOG(1, "\n<=Out %s <MultiCropDeskew>\n[%s:%d]  \n", "MultiCropDeskew", kSrc, __LINE__);
-        if (time) MCDLogTime(kSrc, __LINE__, k.timer);
+        MCDLogTime(kSrc, __LINE__, k.timer);
         return kMcdNotSupported;
     };
     if (!pNi || !DocOutNumber || !pOutImage || !pOutWidth || !pOutHeight || !pAngle || !pInXpoint || !pInYpoint)
-        return refuse("Input variable error!", true);
-    if (pNi->OutImage.OutMode == 0) pNi->OutImage.OutMode = pNi->InImage.ScanMode;
-    if (pNi->InImage.XRes == 0 || pNi->InImage.YRes == 0) return refuse(nullptr, false);
-    if (pNi->OutImage.OutMode != pNi->InImage.ScanMode) return refuse(nullptr, false);
-    if (BandNum > 30) return refuse("(Not support) error!(BandNum>30)", false);
-    if (xsize == 0 || ysize == 0 || (!pSrcImage && BandNum < 2)) return refuse("Input variable error!", true);
-    /* A band list serves the detect-only option; every other option cuts its
-     * images from the page itself. */
-    if (!pSrcImage && option != 20) return refuse("Input variable error!", true);
+        return refuse("Input variable error!");
     *DocOutNumber = 0;
-    if (mode != 2 && mode != 4 && mode != 8 && mode != 16) return refuse("This mode not support!", true);
-    /* The page's pixels are read by the mode, the copies sized by the output
-     * mode: the two must agree. */
-    if (uint16_t(mode) != pNi->OutImage.OutMode) return refuse("This mode not support!", true);
-    if (background_in > 150 && option != 20) return refuse("Not black background not support!", true);
-    /* A page whose size does not fit the allocator is refused before anything is allocated. */
-    k.cin = Channels(mode);
-    k.cout = Channels(pNi->OutImage.OutMode);
-    if (xsize > 65535 || ysize > 65535 || uint64_t(xsize) * ysize * uint64_t(k.cin) > UINT32_MAX ||
-        resolution_X == 0 || resolution_Y == 0)
-        return refuse("Input variable error!", true);
-    if (k.bandNum > 0 && !k.BandsFit()) return refuse("Input variable error!", true);
+    if (MCDCheckInputs(xsize, ysize, pSrcImage, mode, resolution_X, resolution_Y, option, background_in, pNi,
+                       BandNum) != kMcdSuccess)
+        return refuse(nullptr);
+    k.cin = MCDPixelBytes(mode);
+    k.cout = MCDPixelBytes(pNi->OutImage.OutMode);
+    if (k.bandNum > 0 && !k.BandsFit()) return refuse("Input variable error!");
     if (pSrcImage && k.cin == 4) {
         const long r = k.ThreeByteColour();
         if (r) return r;
