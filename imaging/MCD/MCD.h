@@ -47,9 +47,6 @@ long MultiCropDeskew(unsigned long xsize, unsigned long ysize, const uint8_t* pS
 long MCDCheckInputs(unsigned long xsize, unsigned long ysize, const uint8_t* pSrcImage, int mode,
                     uint16_t resolution_X, uint16_t resolution_Y, int option, uint8_t background_in, NIDATA* pNi,
                     long BandNum);
-/* Bytes of a pixel of the page MultiCropDeskew reads for a mode it takes
- * (2, 4, 8, 16), else 0. */
-int MCDPixelBytes(int mode);
 
 /* Free-and-clear family: release the buffer (null allowed) and clear the
  * pointer; each returns 0. */

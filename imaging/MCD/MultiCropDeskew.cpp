@@ -11,6 +11,7 @@
 #include "Imva/ImvaScale.h"
 #include "MCDCommon.h"
 #include "MCDInternal.h"
+#include "core/ImvaFrame.h"
 
 namespace imva {
 
@@ -922,16 +923,6 @@ long Call::Dispatch() {
 
 }  // namespace
 
-int MCDPixelBytes(int mode) {
-    switch (mode) {
-        case 2: return 1;
-        case 4: return 3;
-        case 8:
-        case 16: return 4;
-        default: return 0;
-    }
-}
-
 long MCDCheckInputs(unsigned long xsize, unsigned long ysize, const uint8_t* pSrcImage, int mode,
                     uint16_t resolution_X, uint16_t resolution_Y, int option, uint8_t background_in, NIDATA* pNi,
                     long BandNum) {
@@ -954,7 +945,7 @@ long MCDCheckInputs(unsigned long xsize, unsigned long ysize, const uint8_t* pSr
     if (uint16_t(mode) != pNi->OutImage.OutMode) return refuse("This mode not support!");
     if (background_in > 150 && option != 20) return refuse("Not black background not support!");
     /* A page whose size does not fit the allocator is refused before anything is allocated. */
-    if (xsize > 65535 || ysize > 65535 || uint64_t(xsize) * ysize * uint64_t(MCDPixelBytes(mode)) > UINT32_MAX ||
+    if (xsize > 65535 || ysize > 65535 || uint64_t(xsize) * ysize * uint64_t(ImvaPackedPixelBytes(mode)) > UINT32_MAX ||
         resolution_X == 0 || resolution_Y == 0)
         return refuse("Input variable error!");
     return kMcdSuccess;
@@ -1045,8 +1036,8 @@ long MultiCropDeskew(unsigned long xsize, unsigned long ysize, const uint8_t* pS
     if (MCDCheckInputs(xsize, ysize, pSrcImage, mode, resolution_X, resolution_Y, option, background_in, pNi,
                        BandNum) != kMcdSuccess)
         return refuse(nullptr);
-    k.cin = MCDPixelBytes(mode);
-    k.cout = MCDPixelBytes(pNi->OutImage.OutMode);
+    k.cin = ImvaPackedPixelBytes(mode);
+    k.cout = ImvaPackedPixelBytes(pNi->OutImage.OutMode);
     if (k.bandNum > 0 && !k.BandsFit()) return refuse("Input variable error!");
     if (pSrcImage && k.cin == 4) {
         const long r = k.ThreeByteColour();

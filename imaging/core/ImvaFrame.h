@@ -103,6 +103,11 @@ ScannerId ImvaScannerId(const NIDATA* ni);
 /* Channel sequence code of a ScanMode or OutMode low part: 24-bit R,G,B 1;
  * R,G,B and a fourth byte 2; the fourth byte first 5; gray 0. */
 int ImvaChannelSequence(uint32_t mode);
+/* Bytes of a packed pixel of a colour mode: 2 gray 1, 4 R G B 3, 8 and 16
+ * (R G B with a fourth byte) 4; 0 for any other. */
+constexpr int32_t ImvaPackedPixelBytes(int32_t mode) {
+    return mode == 2 ? 1 : mode == 4 ? 3 : mode == 8 || mode == 16 ? 4 : 0;
+}
 
 /* The export guard: the library's callers are C, so no exception may leave
  * an export. One that reaches the guard is logged with the export's name;

@@ -98,7 +98,7 @@ long FlatbedPageRefused(const char* fn, const uint8_t* image, NIDATA* ni, int op
     if (MCDCheckInputs(in.Pixel, in.Line, image, in.ScanMode, in.XRes, in.YRes, option, in.BackgroundColor, ni,
                        bandCount) != kMcdSuccess)
         return EngineFailure(kMcdNotSupported, fn, status);
-    return ImvaCheckRecord(kExportSrc, fn, ni, status, 8 * MCDPixelBytes(in.ScanMode));
+    return ImvaCheckRecord(kExportSrc, fn, ni, status, 8 * ImvaPackedPixelBytes(in.ScanMode));
 }
 
 namespace {
