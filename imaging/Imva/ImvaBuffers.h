@@ -7,7 +7,9 @@
  * caller's pointer as it was (also when the byte size would reach 4 GiB,
  * which the allocator cannot serve). Every free operation gives the block
  * back, accepts a null block and clears the caller's pointer, so a second
- * free is harmless. */
+ * free is harmless: the blank page's row tables, kept across calls and freed
+ * by a release, a new first quadrant and the library's reset alike, rely on
+ * it, and a null pointer is how they tell that nothing is held. */
 #ifndef IMVA_BUFFERS_H
 #define IMVA_BUFFERS_H
 

@@ -7,11 +7,10 @@ namespace {
 
 double ToRadians(double angle) { return (angle * 0.7853981633974483) / 45.0; }
 
+/* -1 when *a sorts before *b, otherwise +1: equal values never answer 0. */
 template <typename T>
 int Order(const void* a, const void* b) {
-    const T x = *static_cast<const T*>(a);
-    const T y = *static_cast<const T*>(b);
-    return x < y ? -1 : (y < x ? 1 : 0);
+    return *static_cast<const T*>(a) < *static_cast<const T*>(b) ? -1 : 1;
 }
 
 /* Sums of a point list in wrapping 32-bit arithmetic. */

@@ -26,8 +26,9 @@ double ImvaCosDeg(double angle);
 double ImvaSinDeg(double angle);
 double ImvaTanDeg(double angle);
 
-/* qsort comparisons: negative when *a sorts first, 0 for equal values,
- * positive otherwise. */
+/* qsort comparisons: -1 when *a sorts first, otherwise +1 (equal values
+ * too). Only the negative answer orders, so a sort stays a sort; they are
+ * not for bsearch, which needs 0 on a match. */
 int ImvaCompareInt32(const void* a, const void* b);
 int ImvaCompareInt32Desc(const void* a, const void* b);
 int ImvaCompareU8(const void* a, const void* b);

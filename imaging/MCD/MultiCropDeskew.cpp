@@ -11,6 +11,7 @@
 #include "Imva/ImvaScale.h"
 #include "MCDCommon.h"
 #include "MCDInternal.h"
+#include "core/ImvaFrame.h"
 
 namespace imva {
 
@@ -19,17 +20,6 @@ namespace {
 constexpr const char* kSrc = "MultiCropDeskew.c";
 
 using Word = unsigned long;
-
-/* Bytes of a pixel by scan or output mode. */
-int Channels(int mode) {
-    switch (mode) {
-        case 2: return 1;
-        case 4: return 3;
-        case 8:
-        case 16: return 4;
-        default: return 0;
-    }
-}
 
 MCDTurn ClassTurn(long o);
 
@@ -136,11 +126,15 @@ struct Call {
         if (outHeightMirror) *outHeightMirror = *outHeight;
     }
 
-    void Dump(const uint8_t* image, unsigned long w, unsigned long h, int index) {
+    /* An image of the engine's pixels under a name (none for four-byte pages). */
+    void DumpAs(const uint8_t* image, unsigned long w, unsigned long h, const char* name) {
         if (!MCDDumpImages() || (mode != 2 && mode != 4)) return;
+        MDBG_IMG(0, image, int32_t(w), int32_t(h), int32_t(w * (mode == 2 ? 8 : 24) / 8), cin + 1, resX, resY, name);
+    }
+    void Dump(const uint8_t* image, unsigned long w, unsigned long h, int index) {
         char name[32];
         snprintf(name, sizeof name, "MCD_out_%d.tif", index);
-        MDBG_IMG(0, image, int32_t(w), int32_t(h), int32_t(w * (mode == 2 ? 8 : 24) / 8), cin + 1, resX, resY, name);
+        DumpAs(image, w, h, name);
     }
 
     /* Paints n pixels of the engine's size with a background: gray pages
@@ -160,14 +154,17 @@ struct Call {
         return scaled;
     }
 
-    void LogSize(int k, unsigned long w, unsigned long h) {
+    void LogSize(int k, unsigned long w, unsigned long h, bool fixed = false) {
         char labelText[24];
         snprintf(labelText, sizeof labelText, "out%d.raw", k + 1);
-        MCDLOG(1, "\n[%s:%d] \n%s width: %d \n%s height: %d \n", kSrc, __LINE__, labelText, int(w), labelText, int(h));
+        MCDLOG(1, fixed ? "\n[%s:%d] \n%s width_FixSize: %d \n%s height_FixSize: %d \n"
+                        : "\n[%s:%d] \n%s width: %d \n%s height: %d \n",
+               kSrc, __LINE__, labelText, int(w), labelText, int(h));
     }
+    void LogDocuments() const;
 
     long ThreeByteColour();
-    long FixedSize();
+    long FixedSize(bool canvasDump = false);
     long WholeImage(const char* message);
     long Build();
     void Geometry();
@@ -186,8 +183,9 @@ struct Call {
 };
 
 /* Re-frames every output image on a canvas of the fixed output size,
- * centred across and aligned to the top. */
-long Call::FixedSize() {
+ * centred across and aligned to the top; the common end also dumps each
+ * filled canvas before the image goes onto it. */
+long Call::FixedSize(bool canvasDump) {
     if (option == 20 || !(ni->OutImage.AutoCrop & 4)) return 0;
     const unsigned long W = ni->OutImage.ImageWidth, H = ni->OutImage.ImageHeight;
     const int n = *count;
@@ -216,6 +214,7 @@ long Call::FixedSize() {
         const auto& o = ni->OutImage;
         Paint(canvas, size_t(W) * H, o.Color.BackgroundColorR, o.Color.BackgroundColorG, o.Color.BackgroundColorB,
               o.Gray.BackgroundColor);
+        if (canvasDump) DumpAs(canvas, W, H, "MCD_out_t2.tiff");
         /* The source rectangle: the whole image, or for the background change
          * the box of the first document from the row above it, less its last
          * row and column. */
@@ -232,7 +231,7 @@ long Call::FixedSize() {
         const long rows = At < long(H) ? At : long(H);
         for (long y = 0; y < rows; ++y)
             memcpy(canvas + size_t(p) * (size_t(y) * W + size_t(to)), from + size_t(p) * size_t(y) * iw, size_t(p * run));
-        LogSize(k, W, H);
+        LogSize(k, W, H, true);
         Dump(canvas, W, H, k);
     }
     MCDFreeBufferList(outImage, n);
@@ -458,17 +457,23 @@ long Call::Detect(bool& ended) {
     if (!mark) return Fail("Memory allocate fail (Mark_background_image) ! ");
     const bool light = option == 20 && ni->InImage.BackgroundColor >= 200;
     const bool idCard = option == 20 && ((isAutoCrop & 128) || isIdCard == 1);
+    long marked = 0;
     if (light) {
         threshold = 110;
 #pragma omp parallel for schedule(static)
         for (long r = 0; r < reduceH; ++r)
             for (long x = 0; x < reduceW; ++x)
                 mark[size_t(r + 1) * size_t(reduceW + 2) + size_t(x + 1)] = testArea[r * reduceW + x] < 110 ? 255 : 0;
-    } else if (MCDMarkBackground(testArea, reduceW, reduceH, mark, int(debug), idCard ? 1 : 0, &threshold, ni,
-                                 &bgUpper, &bgLower, 0) != 0) {
+    } else {
+        marked = MCDMarkBackground(testArea, reduceW, reduceH, mark, int(debug), idCard ? 1 : 0, &threshold, ni,
+                                   &bgUpper, &bgLower, 0);
+    }
+    MCDLOG(2, "\n[%s:%d] \nMarkBackReturn_value: %d\n", kSrc, __LINE__, int(marked));
+    if (marked != 0) {
         ended = true;
         return WholeImage("Return original image(may be not black background)!");
     }
+    MCDLOG(2, "\n[%s:%d] \nMarkBack_W: %d\nMarkBack_H: %d\n", kSrc, __LINE__, int(reduceW + 2), int(reduceH + 2));
     if (MCDDocumentsFillTestArea(mark, reduceW, reduceH)) {
         ended = true;
         return WholeImage("Return original image(document may be filled all image)! ");
@@ -527,6 +532,10 @@ long Call::Detect(bool& ended) {
            "\n[%s:%d] \nBoundary_return_value: %d\nBoundary_parameter: DocOutNumber =  %d\nlabel_width =  %d\n"
            "label_height =  %d\n",
            kSrc, __LINE__, r, c.count, int(reduceW + 2), int(reduceH + 2));
+    if (debug != 0) LogDocuments();
+    if (MCDDumpImages())
+        MDBG_IMG(0, label, int32_t(reduceW + 2), int32_t(reduceH + 2), int32_t(reduceW + 2), kImgGray,
+                 resX >= 100 ? 100 : resX, resX >= 100 ? 100 : resY, "MCD_label_image.tif");
     MCDFreeByteBuffer(&mark);
     MCDFreeByteBuffer(&erosion);
     if (!grayIsInput) MCDFreeByteBuffer(&gray);
@@ -543,9 +552,29 @@ long Call::Detect(bool& ended) {
     return 0;
 }
 
+/* Each document's box, corners, frame and lines as boundary following left them. */
+void Call::LogDocuments() const {
+    for (int k = 0; k < c.count; ++k) {
+        MCDLOG(2,
+               "\n[%s:%d] \nBoundary_parameter: min_x[%d] =  %d\nBoundary_parameter: max_x[%d] =  %d\n"
+               "Boundary_parameter: min_y[%d] =  %d\nBoundary_parameter: max_y[%d] =  %d\n",
+               kSrc, __LINE__, k, c.min_x[k], k, c.max_x[k], k, c.min_y[k], k, c.max_y[k]);
+        MCDLOG(2, "\n[%s:%d] \nBoundary_parameter: point_x[%d] =  %f\nBoundary_parameter: point_y[%d] =  %f\n", kSrc,
+               __LINE__, k, c.point_x[k], k, c.point_y[k]);
+        MCDLOG(2,
+               "\n[%s:%d] \nBoundary_parameter: str_x[%d] =  %d\nBoundary_parameter: str_y[%d] =  %d\n"
+               "Boundary_parameter: end_x[%d] =  %d\nBoundary_parameter: end_y[%d] =  %d\n",
+               kSrc, __LINE__, k, c.str_x[k], k, c.str_y[k], k, c.end_x[k], k, c.end_y[k]);
+        MCDLOG(2,
+               "\n[%s:%d] \nBoundary_parameter: angle[%d] =  %f\nBoundary_parameter: slope[%d] =  %f\n"
+               "Boundary_parameter: intercept[%d] =  %f\n",
+               kSrc, __LINE__, k, c.theta[k], k, c.slope[k], k, c.intercept[k]);
+    }
+}
+
 long Call::CommonEnd() {
     MCDLOG(1, "\n[%s:%d] \nmax_memory_size: %d bytes\n", kSrc, __LINE__, int(maxMemory));
-    const long r = FixedSize();
+    const long r = FixedSize(true);
     if (r) return r;
     ReleaseWorking();
     MCDLOG(1, "\n[%s:%d]\n%s\n", kSrc, __LINE__, "Success!");
@@ -894,6 +923,34 @@ long Call::Dispatch() {
 
 }  // namespace
 
+long MCDCheckInputs(unsigned long xsize, unsigned long ysize, const uint8_t* pSrcImage, int mode,
+                    uint16_t resolution_X, uint16_t resolution_Y, int option, uint8_t background_in, NIDATA* pNi,
+                    long BandNum) {
+    const auto refuse = [](const char* message) {
+        if (message) MCDLOG(1, "\n[%s:%d]\n%s\n", kSrc, __LINE__, message);
+        if (message) MCDLOG(1, "\n<=Out %s <MultiCropDeskew>\n[%s:%d]  \n", "MultiCropDeskew", kSrc, __LINE__);
+        return kMcdNotSupported;
+    };
+    if (pNi->OutImage.OutMode == 0) pNi->OutImage.OutMode = pNi->InImage.ScanMode;
+    if (pNi->InImage.XRes == 0 || pNi->InImage.YRes == 0) return refuse(nullptr);
+    if (pNi->OutImage.OutMode != pNi->InImage.ScanMode) return refuse(nullptr);
+    if (BandNum > 30) return refuse("(Not support) error!(BandNum>30)");
+    if (xsize == 0 || ysize == 0 || (!pSrcImage && BandNum < 2)) return refuse("Input variable error!");
+    /* A band list serves the detect-only option; every other option cuts its
+     * images from the page itself. */
+    if (!pSrcImage && option != 20) return refuse("Input variable error!");
+    if (mode != 2 && mode != 4 && mode != 8 && mode != 16) return refuse("This mode not support!");
+    /* The page's pixels are read by the mode, the copies sized by the output
+     * mode: the two must agree. */
+    if (uint16_t(mode) != pNi->OutImage.OutMode) return refuse("This mode not support!");
+    if (background_in > 150 && option != 20) return refuse("Not black background not support!");
+    /* A page whose size does not fit the allocator is refused before anything is allocated. */
+    if (xsize > 65535 || ysize > 65535 || uint64_t(xsize) * ysize * uint64_t(ImvaPackedPixelBytes(mode)) > UINT32_MAX ||
+        resolution_X == 0 || resolution_Y == 0)
+        return refuse("Input variable error!");
+    return kMcdSuccess;
+}
+
 bool MCDDocumentsFillTestArea(const uint8_t* mark, long W, long H) {
     unsigned long s1 = 0, s2 = 0, s3 = 0, s4 = 0;
     for (long r = 0; r < H; ++r) s1 += mark[r * W], s2 += mark[r * W + W - 1];
@@ -967,35 +1024,21 @@ long MultiCropDeskew(unsigned long xsize, unsigned long ysize, const uint8_t* pS
     MCDLOG(2, "\n IsIDCard= %d\n", IsIDCard);
     MCDLOG(2, "\nBandNum= %d\n", int(BandNum));
 
-    const auto refuse = [&](const char* message, bool time) {
+    const auto refuse = [&](const char* message) {
         if (message) MCDLOG(1, "\n[%s:%d]\n%s\n", kSrc, __LINE__, message);
         if (message) MCDLOG(1, "\n<=Out %s <MultiCropDeskew>\n[%s:%d]  \n", "MultiCropDeskew", kSrc, __LINE__);
-        if (time) MCDLogTime(kSrc, __LINE__, k.timer);
+        MCDLogTime(kSrc, __LINE__, k.timer);
         return kMcdNotSupported;
     };
     if (!pNi || !DocOutNumber || !pOutImage || !pOutWidth || !pOutHeight || !pAngle || !pInXpoint || !pInYpoint)
-        return refuse("Input variable error!", true);
-    if (pNi->OutImage.OutMode == 0) pNi->OutImage.OutMode = pNi->InImage.ScanMode;
-    if (pNi->InImage.XRes == 0 || pNi->InImage.YRes == 0) return refuse(nullptr, false);
-    if (pNi->OutImage.OutMode != pNi->InImage.ScanMode) return refuse(nullptr, false);
-    if (BandNum > 30) return refuse("(Not support) error!(BandNum>30)", false);
-    if (xsize == 0 || ysize == 0 || (!pSrcImage && BandNum < 2)) return refuse("Input variable error!", true);
-    /* A band list serves the detect-only option; every other option cuts its
-     * images from the page itself. */
-    if (!pSrcImage && option != 20) return refuse("Input variable error!", true);
+        return refuse("Input variable error!");
     *DocOutNumber = 0;
-    if (mode != 2 && mode != 4 && mode != 8 && mode != 16) return refuse("This mode not support!", true);
-    /* The page's pixels are read by the mode, the copies sized by the output
-     * mode: the two must agree. */
-    if (uint16_t(mode) != pNi->OutImage.OutMode) return refuse("This mode not support!", true);
-    if (background_in > 150 && option != 20) return refuse("Not black background not support!", true);
-    /* A page whose size does not fit the allocator is refused before anything is allocated. */
-    k.cin = Channels(mode);
-    k.cout = Channels(pNi->OutImage.OutMode);
-    if (xsize > 65535 || ysize > 65535 || uint64_t(xsize) * ysize * uint64_t(k.cin) > UINT32_MAX ||
-        resolution_X == 0 || resolution_Y == 0)
-        return refuse("Input variable error!", true);
-    if (k.bandNum > 0 && !k.BandsFit()) return refuse("Input variable error!", true);
+    if (MCDCheckInputs(xsize, ysize, pSrcImage, mode, resolution_X, resolution_Y, option, background_in, pNi,
+                       BandNum) != kMcdSuccess)
+        return refuse(nullptr);
+    k.cin = ImvaPackedPixelBytes(mode);
+    k.cout = ImvaPackedPixelBytes(pNi->OutImage.OutMode);
+    if (k.bandNum > 0 && !k.BandsFit()) return refuse("Input variable error!");
     if (pSrcImage && k.cin == 4) {
         const long r = k.ThreeByteColour();
         if (r) return r;

@@ -5,21 +5,15 @@
 
 #include <cstdint>
 
+#include "core/ImvaFrame.h"
+
 namespace imva {
 
 /* Room of every working hole list and of every array of a PHRHoleBoxList. */
 constexpr int32_t kPHRListRoom = 384;
 
 /* Colour modes: 2 gray, 4 R G B, 8 R G B pad, 16 pad R G B; rows packed. */
-inline int32_t PHRBytesPerPixel(int32_t mode) {
-    switch (mode) {
-        case 2: return 1;
-        case 4: return 3;
-        case 8:
-        case 16: return 4;
-        default: return 0;
-    }
-}
+inline int32_t PHRBytesPerPixel(int32_t mode) { return ImvaPackedPixelBytes(mode); }
 
 /* Byte of the first interpolated channel (gray or R) of a pixel. */
 inline int32_t PHRFirstChannel(int32_t mode) { return mode == 16 ? 1 : 0; }

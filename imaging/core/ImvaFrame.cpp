@@ -61,6 +61,8 @@ uint64_t ImvaLineBytesNeeded(const NIDATA* ni, uint32_t bits) {
 
 long ImvaCheckRecord(const char* source, const char* name, const NIDATA* ni, long* status, int32_t bits,
                      RecordRefusal refusal) {
+    /* A depth the export turns away itself: it reads and sizes nothing by the record. */
+    if (bits == 0) return 0;
     const auto& in = ni->InImage;
     const uint64_t line = ImvaLineBytesNeeded(ni, bits == kRecordDepth ? in.BitsPerPixel : uint32_t(bits));
     const uint64_t lines = in.Line ? static_cast<uint64_t>(in.Line) + in.y : 0;
@@ -129,7 +131,7 @@ long ImvaEnterExport(const ExportEntry& entry, const uint8_t* src, uint8_t* cons
         return refuse(entry.modeStatus, -4003);
     }
     if (entry.bits && in.BitsPerPixel != entry.bits) return refuse(-1008, -4003);
-    return ImvaCheckRecord(source, name, ni, status);
+    return ImvaCheckRecord(source, name, ni, status, entry.depth ? entry.depth(ni) : kRecordDepth);
 }
 
 #undef ENTRY_LOG

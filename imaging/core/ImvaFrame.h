@@ -45,14 +45,15 @@ constexpr RecordRefusal kIllegalRecord{-1007, -4003};
 uint64_t ImvaLineBytesNeeded(const NIDATA* ni, uint32_t bits);
 /* The depth of the record's pixels, InImage.BitsPerPixel. */
 constexpr int32_t kRecordDepth = -1;
-/* The record check every image export runs before it reads the input's
- * lines: lines of InImage.BytesPerLine bytes (0: tight lines) must hold the
- * image's columns at the depth the export reads them with (0 where it reads
- * none, as for a depth it turns away itself), and the page must lie within
- * what the library's probe and allocator count (Pixel and Line below 2^31,
- * its bytes below 2^32). 0 when the record passes; else a log line under
- * the export's name, the refusal's status in *status (when given) and its
- * result. */
+/* The record check every image export runs right before it reads the
+ * input's lines, after its own refusals: lines of InImage.BytesPerLine bytes
+ * (0: tight lines) must hold the image's columns at the depth the export
+ * reads them with, and the page must lie within what the library's probe
+ * and allocator count (Pixel and Line below 2^31, its bytes below 2^32).
+ * A depth of 0 stands for one the export turns away itself without reading
+ * or sizing anything, and passes. 0 when the record passes; else a log line
+ * under the export's name, the refusal's status in *status (when given) and
+ * its result. */
 long ImvaCheckRecord(const char* source, const char* name, const NIDATA* ni, long* status,
                      int32_t bits = kRecordDepth, RecordRefusal refusal = kIllegalRecord);
 
@@ -74,7 +75,17 @@ struct ExportEntry {
     uint8_t leastMode;     /* the least kind taken */
     long modeStatus;       /* status of a refused kind (result -4003) */
     uint8_t bits;          /* the one bit depth taken, 0 for any */
+    /* The depth the export's engine reads the lines with (0: none, see
+     * ImvaCheckRecord); null: InImage.BitsPerPixel. */
+    int32_t (*depth)(const NIDATA* ni);
 };
+/* The depth of the engines that read 8-, 24- and 32-bit pixels and turn
+ * any other depth away: InImage.BitsPerPixel, or 0. */
+inline int32_t ImvaPlaneDepth(const NIDATA* ni) {
+    const uint8_t bits = ni->InImage.BitsPerPixel;
+    return bits == 8 || bits == 24 || bits == 32 ? bits : 0;
+}
+
 /* 0 when the export may go on; else its result, with *status set. */
 long ImvaEnterExport(const ExportEntry& entry, const uint8_t* src, uint8_t* const* des, const NIDATA* ni,
                      long* status);
@@ -92,6 +103,11 @@ ScannerId ImvaScannerId(const NIDATA* ni);
 /* Channel sequence code of a ScanMode or OutMode low part: 24-bit R,G,B 1;
  * R,G,B and a fourth byte 2; the fourth byte first 5; gray 0. */
 int ImvaChannelSequence(uint32_t mode);
+/* Bytes of a packed pixel of a colour mode: 2 gray 1, 4 R G B 3, 8 and 16
+ * (R G B with a fourth byte) 4; 0 for any other. */
+constexpr int32_t ImvaPackedPixelBytes(int32_t mode) {
+    return mode == 2 ? 1 : mode == 4 ? 3 : mode == 8 || mode == 16 ? 4 : 0;
+}
 
 /* The export guard: the library's callers are C, so no exception may leave
  * an export. One that reaches the guard is logged with the export's name;

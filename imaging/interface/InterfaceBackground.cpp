@@ -72,7 +72,7 @@ constexpr const char* kSrc = "Interface.c";
 
 constexpr imva::ExportEntry kEntry{"BackgroundProcess", true, "ImvaBGP_%04u_pSrc.tif", true, true, true,
                                    "[%s:%d] %s Error!!Bad value: pNi->InImage.ScanMode=0x%d\n", {-1013, -4003},
-                                   0x7F, 2, -1006, 0};
+                                   0x7F, 2, -1006, 0, imva::ImvaPlaneDepth};
 
 const char* LineText(imva::BackgroundDocLine line) {
     switch (line) {

@@ -77,7 +77,7 @@ long BookScanCorrection(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, void* 
         BS_LOG("[%s:%d] %s Out: Error!!Bad value: pNi->InImage.BitsPerPixel=0x%d\n", int(in.BitsPerPixel));
         return -4003;
     }
-    if (const long refused = imva::ImvaCheckRecord(kSrc, "BookScanCorrection", pNi, pStatus, 8 * need))
+    if (const long refused = imva::ImvaCheckRecord(kSrc, "BookScanCorrection", pNi, pStatus, bytes ? 8 * int32_t(need) : 0))
         return refused;
     int32_t outWidth = int32_t(pNi->OutImage.ImageWidth), outHeight = int32_t(pNi->OutImage.ImageHeight);
     int answer;

@@ -11,7 +11,7 @@ namespace {
 
 /* Pointers and kind only: a 24-bit colour page. */
 constexpr imva::ExportEntry kEntry{"AutoColorDetection", false, nullptr, false, false, false, nullptr,
-                                   {-1007, -4003}, 0xFF, 4, -1004, 24};
+                                   {-1007, -4003}, 0xFF, 4, -1004, 24, nullptr};
 
 /* Export bodies that log under their export's name (__func__). */
 namespace unguarded {

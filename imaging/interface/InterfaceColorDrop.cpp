@@ -131,7 +131,6 @@ long Run(Export e, const uint8_t* pSrc, const uint8_t* pIR, uint8_t** pDes, NIDA
     *pStatus = 0;
     const bool only24 = e == Export::Drop || e == Export::Keep;
     if (in.BitsPerPixel != 24 && (only24 || in.BitsPerPixel != 32)) return *pStatus = -1008, -4003;
-    if (const long refused = imva::ImvaCheckRecord(kSrc, name, pNi, pStatus)) return refused;
 
     auto& out = pNi->OutImage;
     Engine engine = Engine::Plain;
@@ -158,6 +157,7 @@ long Run(Export e, const uint8_t* pSrc, const uint8_t* pIR, uint8_t** pDes, NIDA
         }
         if (record->DropNum > 3) return Refuse(name, pStatus, -1014, -4002, "ERR_NOTSUPPORT");
     }
+    if (const long refused = imva::ImvaCheckRecord(kSrc, name, pNi, pStatus)) return refused;
     if (e == Export::Keep) {
         const uint16_t mode = out.OutMode;
         if (mode == 1 || mode == 2) {

@@ -68,8 +68,11 @@ long ContFormPaper(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, long* plDoG
         CFP_LOG("Unsupported mode! \n");
         return -4002;
     }
-    if (pSrc)
-        if (const long refused = imva::ImvaCheckRecord(kSrc, "ContFormPaper", pNi, pStatus)) return refused;
+    /* Only a strip with a page pointer is read; the module turns away the
+     * depths it does not take before it reads. */
+    if (pSrc && pDes)
+        if (const long refused = imva::ImvaCheckRecord(kSrc, "ContFormPaper", pNi, pStatus, imva::ImvaPlaneDepth(pNi)))
+            return refused;
     const long disable = DisableCutting(pNi);
     long msg = 0;
     status = 0;

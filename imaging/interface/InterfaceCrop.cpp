@@ -220,7 +220,6 @@ long INT_DeskewCropCont(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, LDOCUM
             msg = Fail(&status, -1006, -4003);
             break;
         }
-        if ((msg = ImvaCheckRecord(kSrc, __func__, pNi, &status, CropEngineDepth(pNi))) < 0) break;
         if (!g_sheetTypeSet) {
             uint32_t type = 0;
             if (ReadDeviceValue(pNi->Model, "M2SSHEETTYPE", &type, 0, sizeof type) != 0) type = 0;
@@ -230,14 +229,16 @@ long INT_DeskewCropCont(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, LDOCUM
         const int seq = ImvaChannelSequence(in.ScanMode);
         const bool fixed = FixedSize(pNi);
         carrierSheet = !(out.AutoCrop & 0x10);
-        int angle = 0, deskew = 0;
-        CropRotation(out.Rotate, &angle, &deskew);
-        if (out.Rotate == 2 || out.Rotate == 6) angle = DetectedCropRotation(pSrc, pNi);
         side = SideOf(pNi, g_imageNum, false);
         if (side < 0) {
             msg = Fail(&status, -1007, -4002);
             break;
         }
+        /* The orientation engine and the crop engines read the strip from here on. */
+        if ((msg = ImvaCheckRecord(kSrc, __func__, pNi, &status, ImvaPlaneDepth(pNi))) < 0) break;
+        int angle = 0, deskew = 0;
+        CropRotation(out.Rotate, &angle, &deskew);
+        if (out.Rotate == 2 || out.Rotate == 6) angle = DetectedCropRotation(pSrc, pNi);
         const bool readBefore = CropSettingsRead();
         const CropSettings& set = CropSettingsFor(pNi, side);
         if (!readBefore && set.carrierSheetType) m2sSetCarrierSheetType(1, uint32_t(set.carrierSheetType));
@@ -343,7 +344,6 @@ long INT_GetDeskewCropContImage(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi
             msg = Fail(&status, -1006, -4003);
             break;
         }
-        if ((msg = ImvaCheckRecord(kSrc, __func__, pNi, &status, CropEngineDepth(pNi))) < 0) break;
         if (out.OutMode == 0) out.OutMode = uint16_t(in.ScanMode & 0x7F);
         const int srcSeq = ImvaChannelSequence(in.ScanMode);
         int dstSeq = srcSeq;
@@ -360,6 +360,7 @@ long INT_GetDeskewCropContImage(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi
             msg = Fail(&status, -1007, -4002);
             break;
         }
+        if ((msg = ImvaCheckRecord(kSrc, __func__, pNi, &status, ImvaPlaneDepth(pNi))) < 0) break;
         const bool fixed = FixedSize(pNi);
         carrierSheet = !(out.AutoCrop & 0x10);
         const bool merged = carrierSheet && in.ScanType == 2 && (out.Merge2Side & 0x01) && m2sIsCarrierSheet();
@@ -424,9 +425,9 @@ long INT_DeskewCrop(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, LDOCUMENTI
             msg = Fail(&status, pNi ? -1006 : -1013, -4003);
             break;
         }
-        if ((msg = ImvaCheckRecord(kSrc, __func__, pNi, &status, PaperPathDepth(pNi))) < 0) break;
+        /* Each path checks the page's lines before its engine reads them. */
         if (pNi->InImage.ScanType == 0) {
-            msg = INT_DeskewCropFlatbed(pSrc, pDes, pNi, pDocInfo, &status);
+            msg = INT_DeskewCropFlatbed(pSrc, pDes, pNi, pDocInfo, &status, true);
             break;
         }
         if ((msg = ImvaProbeInput(pSrc, pNi, 0, &status)) < 0) break;

@@ -23,19 +23,6 @@ long EdgeUnit(long value, long resolution);
 
 /* Bytes per line of the caller's image: its own step, at least the packed line. */
 long StepOf(const NIDATA* ni);
-/* The depth the crop engines read the caller's lines with: pixels of 1, 3
- * or 4 bytes; other depths they turn away themselves, reading nothing (0). */
-inline int32_t CropEngineDepth(const NIDATA* ni) {
-    const int bytes = (ni->InImage.BitsPerPixel + 7) / 8;
-    return bytes == 1 || bytes == 3 || bytes == 4 ? ni->InImage.BitsPerPixel : 0;
-}
-/* The same for a page of either paper path: the multi-document engine of
- * the flatbed (InImage.ScanType 0) takes 8- and 24-bit pages only. */
-inline int32_t PaperPathDepth(const NIDATA* ni) {
-    const uint8_t bits = ni->InImage.BitsPerPixel;
-    if (ni->InImage.ScanType == 0) return bits == 8 || bits == 24 ? bits : 0;
-    return CropEngineDepth(ni);
-}
 
 /* OutImage.Rotate: the rotation angle handed to the engine (degrees) and
  * the deskew switch. Without an installed orientation engine the detected

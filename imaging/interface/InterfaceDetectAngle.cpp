@@ -2,7 +2,6 @@
  * each is skewed, as position records and without any image. */
 #include "core/ImvaDebug.h"
 #include "core/ImvaFrame.h"
-#include "InterfaceCropInputs.h"
 #include "InterfaceMultiDoc.h"
 
 namespace imva {
@@ -27,8 +26,7 @@ long DeskewCropOnlyDetectAngle(bool banded, const uint8_t* pSrc, const MULTIBAND
     if (!pNi || !pStatus) return Fail(pStatus, -1018, -4007);
     if ((pNi->InImage.ScanMode & 0x7F) < 2) return Fail(pStatus, -1006, -4003);
     if (banded && (bandCount < 1 || !bands)) return Fail(pStatus, -1018, -4007);
-    const char* name = banded ? "DeskewCropOnlyDetectAngle_MB" : "DeskewCropOnlyDetectAngle";
-    if (const long refused = ImvaCheckRecord(kSrc, name, pNi, pStatus, PaperPathDepth(pNi))) return refused;
+    /* Each path checks the page's lines before its engine reads them. */
     if (pNi->InImage.ScanType == 0)
         return DetectAngleFlatbed(pSrc, banded ? bands : nullptr, bandCount, pDes, pNi, plMaxPagesBufferIn, pStatus);
     return DetectAngleSheet(banded, pSrc, bands, bandCount, pDes, pNi, pStatus);

@@ -73,6 +73,15 @@ DetectSettings SettingsFor(const NIDATA* ni, bool banded) {
 }
 
 /* The extra margin plus the caller's crop adjustment carried to 300 dpi. */
+/* The depth the measurement engine reads the lines with: whole bytes of 8
+ * bits per pixel (1, 3 or 4 of them); 0 for a pixel it turns away, also a
+ * gray page of several bytes a pixel. */
+int32_t InfoEngineDepth(const NIDATA* ni) {
+    const int channels = (ni->InImage.BitsPerPixel + 7) / 8;
+    if ((ni->InImage.ScanMode & 0x7F) == 2 && channels > 1) return 0;
+    return channels == 1 || channels == 3 || channels == 4 ? 8 * channels : 0;
+}
+
 long Margin(int extra, long adj, uint16_t res) {
     if (res == 0) return extra;
     return extra + long(std::round(double(adj) * 300 / res));
@@ -121,6 +130,8 @@ long DetectAngleSheet(bool banded, const uint8_t* pSrc, const MULTIBANDIMAGE* ba
                 status = -1007, msg = -4003, reset = true;
                 break;
             }
+            /* The bands are copied into one image here. */
+            if ((msg = ImvaCheckRecord(kSrc, fn, pNi, &status, InfoEngineDepth(pNi))) < 0) break;
             table = ConvertMULTIBANDToImage2D_Offset(int32_t(bandCount), bands, int32_t(bits), in.x, in.y, in.Pixel,
                                                      in.Line, uint32_t(step));
             if (!table) {
@@ -152,6 +163,7 @@ long DetectAngleSheet(bool banded, const uint8_t* pSrc, const MULTIBANDIMAGE* ba
             reset = true;
             break;
         }
+        if (!banded && (msg = ImvaCheckRecord(kSrc, fn, pNi, &status, InfoEngineDepth(pNi))) < 0) break;
         const bool fixedDiff = set.enableBGLumDiff && set.bgLumDiff >= 1;
         for (int side = 0; side < 2; ++side) {
             if (fixedDiff) cdcAdjustBgSettings(side, 0, 0, 0, 0, 0);

@@ -15,9 +15,19 @@ namespace {
 
 constexpr const char* kSrc = "Interface.c";
 constexpr int64_t kDefaultPhotoThreshold = 68;
+/* The lines read: none when the margins cover the page or the engine turns
+ * the layout away (a 3-byte pixel whose order puts blue in a fourth byte). */
+int32_t DocumentTypeDepth(const NIDATA* ni) {
+    const auto& in = ni->InImage;
+    const auto& edge = ni->OutImage.Edge;
+    if (int64_t(in.Pixel) - edge.Left - edge.Right <= 0 || int64_t(in.Line) - edge.Top - edge.Bottom <= 0) return 0;
+    if (in.BitsPerPixel == 24 && imva::ImvaChannelSequence(in.ScanMode) == 5) return 0;
+    return imva::ImvaPlaneDepth(ni);
+}
+
 constexpr imva::ExportEntry kEntry{"DocumentType", true, "ImvaDT_%04u_pSrc.tif", false, false, false,
                                    "[%s:%d] %s Error!!Bad value: pNi->InImage.ScanMode=%d\n", {-1013, -4003},
-                                   0x7F, 2, -1006, 0};
+                                   0x7F, 2, -1006, 0, DocumentTypeDepth};
 
 /* The photo threshold of a scanner, read once for each scanner (Model) a
  * process meets: a value above 255 is warned about and not taken. */

@@ -151,7 +151,13 @@ long INT_EdgeCleanup(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, void*, lo
              in.BitsPerPixel);
         return *pStatus = -1006, -4003;
     }
-    if (const long refused = ImvaCheckRecord(kSrc, fn, pNi, pStatus)) return refused;
+    /* The record check, once, before the first step that reads the page. */
+    bool linesChecked = false;
+    const auto refusedLines = [&]() -> long {
+        if (linesChecked) return 0;
+        linesChecked = true;
+        return ImvaCheckRecord(kSrc, fn, pNi, pStatus);
+    };
     if (out.OutMode == 0) out.OutMode = in.ScanMode & 0x7F;
     /* The fill colour of the page's kind. */
     uint8_t fill[3];
@@ -183,6 +189,7 @@ long INT_EdgeCleanup(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, void*, lo
                  "Calculate background within the whole image.\n", kSrc, __LINE__, fn);
             x0 = 0, x1 = in.Pixel, y0 = 0, y1 = in.Line;
         }
+        if (const long refused = refusedLines()) return refused;
         if (bitonal) {
             MDBG(kLog, "", "", "[%s:%d] %s Auto detect document color doesn't support BW image. Fill image with the "
                  "mean color.\n", kSrc, __LINE__, fn);
@@ -205,6 +212,7 @@ long INT_EdgeCleanup(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, void*, lo
                  "EDGE_TAIWANIDCARD.\n", kSrc, __LINE__, fn);
         /* A duplex run's front keeps its size for the rear, unless the
          * caller crops the rear on its own (AutoCrop bit 0x40). */
+        if (const long refused = refusedLines()) return refused;
         KeptCard& kept = Kept();
         std::lock_guard<std::mutex> guard(kept.lock);
         const bool duplex = in.ScanType == 2, front = in.CurPages & 1, own = out.AutoCrop & 0x40;
@@ -228,6 +236,7 @@ long INT_EdgeCleanup(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, void*, lo
             MDBG(kLog, "", "", "[%s:%d] %s Warning!! Don't support EDGE_AUTOMODE + EDGE_FIXMODE mode at the same "
                  "time. Disable EDGE_AUTOMODE.\n", kSrc, __LINE__, fn);
         } else {
+            if (const long refused = refusedLines()) return refused;
             const int strong = (modes & 0x80) || settings.autoTear ? 1 : 0;
             MDBG(kLog, "", "", "[%s:%d] %s EDGE_AUTOMODE: adaptive mode %d, strong detection %d\n", kSrc, __LINE__, fn,
                  settings.adaptiveMode, strong);
@@ -238,6 +247,7 @@ long INT_EdgeCleanup(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, void*, lo
             return result;
         }
     } else if (modes & (kRoundCorner | kCorner)) {
+        if (const long refused = refusedLines()) return refused;
         const bool round = modes & kRoundCorner;
         MDBG(kLog, "", "", round ? "[%s:%d] %s EDGE_FILLROUNDCORNER mode:\n" : "[%s:%d] %s EDGE_FILLCORNER mode:\n",
              kSrc, __LINE__, fn);
@@ -253,6 +263,7 @@ long INT_EdgeCleanup(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, void*, lo
     if (!(modes & kFixMode)) return 0;
 
     if (bits != 1 && bits != 8 && bits != 24) return *pStatus = -1008, -4003;
+    if (const long refused = refusedLines()) return refused;
     MDBG(kLog, "", "", "[%s:%d] %s EDGE_FIXMODE mode:\n", kSrc, __LINE__, fn);
     const uint64_t size = tight * height;
     if (size > UINT32_MAX) return *pStatus = -1012, -4001;

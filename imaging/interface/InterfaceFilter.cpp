@@ -10,9 +10,17 @@ namespace {
 
 constexpr const char* kSrc = "Interface.c";
 
+/* The lines read: none without a filter, or when the filters turn the layout
+ * away (a 3-byte pixel whose order names a fourth byte). */
+int32_t FilterDepth(const NIDATA* ni) {
+    if (ni->OutImage.Filter < 1 || ni->OutImage.Filter > 3) return 0; /* no filter, nothing read */
+    const int seq = imva::ImvaChannelSequence(ni->InImage.ScanMode);
+    return ni->InImage.BitsPerPixel == 24 && (seq == 2 || seq == 5) ? 0 : imva::ImvaPlaneDepth(ni);
+}
+
 constexpr imva::ExportEntry kEntry{"DoFilter", true, "ImvaF_%04u_pSrc.tif", true, true, false,
                                    "[%s:%d] %s Error!!Bad value: pNi->InImage.ScanMode=%d\n", {-1013, -4003},
-                                   0x7F, 2, -1006, 0};
+                                   0x7F, 2, -1006, 0, FilterDepth};
 
 /* Export bodies that log under their export's name (__func__). */
 namespace unguarded {

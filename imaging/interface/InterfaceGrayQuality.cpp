@@ -72,10 +72,10 @@ long INT_GrayQuality(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, const voi
     const uint8_t* source = pSrc;
     if (bits == 24) {
         if (pNi->OutImage.Gray.ColorFilter == 4) {
-            /* The colour dropout's core (the page has passed its export's
-             * checks); the dropped page stays in *pDes, the photo process
-             * does not take it. */
-            imva::DoAdvColorDrop(pSrc, *pDes, pNi, pStatus);
+            /* The colour dropout export, with its checks, dumps and log
+             * lines; the dropped page stays in *pDes with the dropout's
+             * status, the photo process does not take it. */
+            AdvColorDrop(pSrc, pDes, pNi, nullptr, pStatus);
             return NotSupported(fn, pStatus, *pStatus);
         }
         imva::Color2Gray(*pDes, pSrc, pNi);

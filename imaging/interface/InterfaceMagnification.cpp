@@ -70,13 +70,16 @@ long ImageMagnification(const uint8_t* pSrc, uint8_t* pDes, NIDATA* pNi, void* r
     /* A scan mode whose depth disagrees with the page's would read past it. */
     const size_t depth = in.BitsPerPixel / 8;
     if ((in.ScanMode == 2 && depth != 1) || (in.ScanMode == 4 && depth != 3)) return BadLayout(name, pStatus);
-    if (const long refused = imva::ImvaCheckRecord(kSrc, name, pNi, pStatus)) return refused;
+    /* The module turns away other scan modes without reading the page. */
+    const bool read = in.ScanMode == 2 || in.ScanMode == 4;
+    if (read)
+        if (const long refused = imva::ImvaCheckRecord(kSrc, name, pNi, pStatus)) return refused;
     const size_t rowBytes = size_t(in.Pixel) * depth, rows = in.Line;
 
     const uint8_t* src = pSrc;
     uint8_t* des = pDes;
     std::vector<uint8_t> packedIn, packedOut;
-    const bool padded = in.BytesPerLine != rowBytes && rows > 0;
+    const bool padded = read && in.BytesPerLine != rowBytes && rows > 0;
     if (padded) {
         try {
             packedIn.resize(rowBytes * rows);
@@ -111,13 +114,18 @@ long ImageMagnificationProofread(const uint8_t* pSrc, uint8_t* pDes, NIDATA* pNi
     const char* name = "ImageMagnificationProofread";
     if (long r = CheckArguments(name, pSrc, pDes, pNi, request, pStatus)) return r;
     const auto& in = pNi->InImage;
-    if (const long refused = imva::ImvaCheckRecord(kSrc, name, pNi, pStatus)) return refused;
+    uint8_t chartType;
+    memcpy(&chartType, static_cast<const uint8_t*>(request) + 8, 1);
+    /* The measurement turns away other chart types without reading the page. */
+    const bool read = chartType == 1 || chartType == 2;
+    if (read)
+        if (const long refused = imva::ImvaCheckRecord(kSrc, name, pNi, pStatus)) return refused;
     /* The chart is measured on one byte per pixel in packed rows: padded
      * rows are repacked and a colour chart turned gray. */
     const size_t depth = in.BitsPerPixel / 8;
     const uint8_t* src = pSrc;
     std::vector<uint8_t> packed;
-    if ((depth != 1 || in.BytesPerLine != in.Pixel) && in.Line > 0) {
+    if (read && (depth != 1 || in.BytesPerLine != in.Pixel) && in.Line > 0) {
         try {
             packed.resize(size_t(in.Pixel) * in.Line);
         } catch (const std::bad_alloc&) {
@@ -132,8 +140,6 @@ long ImageMagnificationProofread(const uint8_t* pSrc, uint8_t* pDes, NIDATA* pNi
         }
         src = packed.data();
     }
-    uint8_t chartType;
-    memcpy(&chartType, static_cast<const uint8_t*>(request) + 8, 1);
     /* The files go to the data folder, under the names of the scan kind the
      * request names (2 flatbed, else feeder). */
     const imva::ProofreadOutput out{imva::ImDataFolder(true), U16(request, 0) == 2};

@@ -109,7 +109,6 @@ long INT_Merge2Side(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, const uint
             msg = Fail(&status, -1006, -4003);
             break;
         }
-        if ((msg = ImvaCheckRecord(kSrc, __func__, pNi, &status, CropEngineDepth(pNi))) < 0) break;
         if (!g_sheetTypeSet) {
             m2sSetCarrierSheetType(1, 0);
             g_sheetTypeSet = true;
@@ -169,6 +168,13 @@ long INT_Merge2Side(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, const uint
             }
             default: break;
         }
+        /* Only a duplex sheet is merged; the orientation engine and the merge
+         * read the pages from here on. */
+        if (in.ScanType != 2) {
+            msg = Fail(&status, -1007, -4002);
+            break;
+        }
+        if ((msg = ImvaCheckRecord(kSrc, __func__, pNi, &status, ImvaPlaneDepth(pNi))) < 0) break;
         if (out.Rotate == 2 || out.Rotate == 6) {
             int angle = 0;
             if (DetectOrientation(pSrc, pNi, "Merge2Side", &angle)) {
@@ -179,10 +185,6 @@ long INT_Merge2Side(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, const uint
                 p.nGetRotateAngle = 1;
                 p.nRearRotateAngle = angle;
             }
-        }
-        if (in.ScanType != 2) {
-            msg = Fail(&status, -1007, -4002);
-            break;
         }
         const uint8_t crop = out.AutoCrop;
         p.nDoCrop = crop & 0x01;

@@ -91,6 +91,18 @@ long EngineFailure(long result, const char* fn, long* status) {
     return Fail(status, -1015, -4000);
 }
 
+}  // namespace
+
+long FlatbedPageRefused(const char* fn, const uint8_t* image, NIDATA* ni, int option, long bandCount, long* status) {
+    const auto& in = ni->InImage;
+    if (MCDCheckInputs(in.Pixel, in.Line, image, in.ScanMode, in.XRes, in.YRes, option, in.BackgroundColor, ni,
+                       bandCount) != kMcdSuccess)
+        return EngineFailure(kMcdNotSupported, fn, status);
+    return ImvaCheckRecord(kExportSrc, fn, ni, status, 8 * ImvaPackedPixelBytes(in.ScanMode));
+}
+
+namespace {
+
 /* Kind and depth of a document of output kind `kind`. */
 void DepthOf(uint8_t kind, NIDATA* ni) {
     auto& in = ni->InImage;
@@ -194,13 +206,15 @@ void DumpDocument(const uint8_t* image, const NIDATA* ni, const char* name) {
 void ReleaseMultiDocResult() { MCDReleaseResult(MCDResult()); }
 
 long INT_DeskewCropFlatbed(const uint8_t* image, uint8_t** pDes, NIDATA* pNi, LDOCUMENTINFO* pDocInfo,
-                           long* status) {
+                           long* status, bool checkLines) {
     const auto& in = pNi->InImage;
     if (in.BitsPerPixel != 8 && in.BitsPerPixel != 24) {
         IMVA_LOG(kLog, kSrc, "DeskewCrop out(BITSUNSUPPORTED)\n");
         return Fail(status, -1008, -4003);
     }
     if (!pDes) return Fail(status, -1018, -4007);
+    if (checkLines)
+        if (const long refused = FlatbedPageRefused("DeskewCrop", image, pNi, OptionOf(pNi), 0, status)) return refused;
     const long result = RunEngine(image, pNi, OptionOf(pNi), 0, nullptr, 0, nullptr, nullptr);
     MCDResultStore& r = MCDResult();
     if (result != kMcdSuccess || r.count < 1 || !r.images || !r.widths || !r.heights) {
@@ -267,7 +281,7 @@ long INT_DeskewCrop_FB_NoUpperCover(const uint8_t* pSrc, const uint8_t* pSrcLigh
             IMVA_LOG(kLog, kSrc, "not support\n");
             msg = Fail(&status, -1007, -4002);
         } else {
-            msg = INT_DeskewCropFlatbed(diff, pDes, pNi, pDocInfo, &status);
+            msg = INT_DeskewCropFlatbed(diff, pDes, pNi, pDocInfo, &status, false);
             break;
         }
         MemoryReport();
@@ -345,6 +359,8 @@ long DetectAngleFlatbed(const uint8_t* pSrc, const MULTIBANDIMAGE* bands, long b
         MDBG(kLog, "", "", "[%s:%d] %s DeskewCropOnlyDetectAngle out(BITSUNSUPPORTED)\n", kExportSrc, __LINE__, fn);
         return Fail(pStatus, -1008, -4003);
     }
+    if (const long refused = FlatbedPageRefused(fn, bands ? nullptr : pSrc, pNi, 20, bands ? bandCount : 0, pStatus))
+        return refused;
     DETECTANGLEINFO* records = *pDes;
     MDBG(1, "", "", "[Interface]\tline: %d: \n", __LINE__);
     MDBG(1, "", "", "[Interface]\tline:%d: *(*pDes+0)=%d \n", __LINE__, int(records[0].index));

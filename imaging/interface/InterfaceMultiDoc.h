@@ -10,9 +10,17 @@
 
 namespace imva {
 
+/* The last checks of a flatbed path before the multi-document engine reads
+ * the page: the engine's own refusals of the page and its settings (answered
+ * -1006 / -4002 with the export's line), then the record check (under the
+ * export's name fn) at the depth of the pixels the engine reads. 0 when the
+ * engine may go on; else the result, with *status set. */
+long FlatbedPageRefused(const char* fn, const uint8_t* image, NIDATA* ni, int option, long bandCount, long* status);
 /* The flatbed path of DeskewCrop on the tightly packed page image; the
- * caller has checked pSrc, pNi and the kind. */
-long INT_DeskewCropFlatbed(const uint8_t* image, uint8_t** pDes, NIDATA* pNi, LDOCUMENTINFO* pDocInfo, long* status);
+ * caller has checked pSrc, pNi and the kind, and the page's lines unless
+ * checkLines asks for it. */
+long INT_DeskewCropFlatbed(const uint8_t* image, uint8_t** pDes, NIDATA* pNi, LDOCUMENTINFO* pDocInfo, long* status,
+                           bool checkLines);
 long INT_DeskewCrop_FB_NoUpperCover(const uint8_t* pSrc, const uint8_t* pSrcLightOff, uint8_t** pDes, NIDATA* pNi,
                                     LDOCUMENTINFO* pDocInfo, long* pStatus);
 long INT_GetMultipleImage(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, LDOCUMENTINFO* pDocInfo, long* pStatus);

@@ -38,9 +38,10 @@ long OMRCorrection(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, const char*
         *pStatus = -1008;
         return Out(-4003);
     }
-    /* A line shorter than the pixels is answered as the correction answers it. */
-    if (const long refused =
-            imva::ImvaCheckRecord(kSrc, "OMRCorrection", pNi, pStatus, imva::kRecordDepth, {-4003, -4002}))
+    /* The correction takes as many bytes of a pixel as whole pixels fit its
+     * lines (at least one): a line shorter than the pixels is answered as
+     * the correction answers it. */
+    if (const long refused = imva::ImvaCheckRecord(kSrc, "OMRCorrection", pNi, pStatus, 8, {-4003, -4002}))
         return Out(refused);
     uint32_t width = pNi->OutImage.ImageWidth, height = pNi->OutImage.ImageHeight;
     const long result = imva::OMRCorrectMain(pSrc, in.XRes, 0, int32_t(in.Pixel), int32_t(in.Line),

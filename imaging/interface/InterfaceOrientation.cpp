@@ -58,11 +58,6 @@ long AutoOrientation(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, void* /*r
         if (pStatus) *pStatus = -1013;
         return -4003;
     }
-    /* The engine turns away other depths itself, without reading. */
-    const uint8_t depth = pNi->InImage.BitsPerPixel;
-    const bool read = depth == 1 || depth == 8 || depth == 24 || depth == 32;
-    if (const long refused = imva::ImvaCheckRecord(kSrc, "AutoOrientation", pNi, pStatus, read ? depth : 0))
-        return refused;
     const imva::OrientationEngine engine = imva::ImvaOrientationEngine();
     if (!engine.entry || !engine.companion) {
         *pStatus = -1014;
@@ -76,6 +71,10 @@ long AutoOrientation(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, void* /*r
         *pStatus = -1018;
         return -4007;
     }
+    /* The engine turns away other depths itself, without reading. */
+    const bool read = bits == 1 || bits == 8 || bits == 24 || bits == 32;
+    if (const long refused = imva::ImvaCheckRecord(kSrc, "AutoOrientation", pNi, pStatus, read ? bits : 0))
+        return refused;
     if (DumpsOn()) {
         if (in.CurPages == 1) {
             RemoveDumps("");

@@ -17,6 +17,9 @@ constexpr const char* kSrc = "Interface.c";
 
 imva::BarcodeEngine gBarcodeEngine = nullptr;
 
+/* The depth the patch-code reader reads the lines with; 0 for one it turns away. */
+int32_t ReaderDepth(uint8_t bits) { return bits == 1 || bits == 8 || bits == 24 || bits == 32 ? bits : 0; }
+
 void DumpName(char* name, size_t size, uint16_t page, const char* what) {
     snprintf(name, size, "ImvaPCR_%04u_%s.tif", unsigned(page), what);
 }
@@ -74,7 +77,7 @@ long PatchCode(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, long* plCreateT
             pNi->OutImage.ImageWidth = in.Pixel;
             pNi->OutImage.ImageHeight = in.Line;
             status = st;
-        } else if ((msg = imva::ImvaCheckRecord(kSrc, "PatchCode", pNi, &status)) < 0) {
+        } else if ((msg = imva::ImvaCheckRecord(kSrc, "PatchCode", pNi, &status, ReaderDepth(in.BitsPerPixel))) < 0) {
         } else {
             const uint8_t* first = pSrc + imva::ImvaFirstByteOffset(pNi);
             msg = imva::pcrPatchCodeReader(first, in.BitsPerPixel, seq, int32_t(in.Pixel), int32_t(in.Line),

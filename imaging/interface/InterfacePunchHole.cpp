@@ -92,8 +92,6 @@ long CheckPage(const char* name, const uint8_t* pSrc, uint8_t** pDes, NIDATA* pN
         return -4003;
     }
     /* The module reads rows packed in the colour mode's pixel size. */
-    if (const long refused = imva::ImvaCheckRecord(kSrc, name, pNi, pStatus, 8 * imva::PHRBytesPerPixel(*mode)))
-        return refused;
     /* The module works on the page brought to 200 dpi: a resolution outside
      * what the scanners deliver would grow that page without bound. */
     if (in.XRes < kLeastResolution || in.XRes > kMostResolution) {
@@ -101,7 +99,7 @@ long CheckPage(const char* name, const uint8_t* pSrc, uint8_t** pDes, NIDATA* pN
         PH_LOG(kLog, "[%s:%d] %s Out: Error!!Not supported: pNi->InImage.XRes=%d\n", name, int(in.XRes));
         return -4002;
     }
-    return 0;
+    return imva::ImvaCheckRecord(kSrc, name, pNi, pStatus, 8 * imva::PHRBytesPerPixel(*mode));
 }
 
 long ModuleFailed(const char* name, int answer, NIDATA* pNi, long* pStatus) {

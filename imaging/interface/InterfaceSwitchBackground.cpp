@@ -39,7 +39,7 @@ long SwitchBackground(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, LDOCUMEN
             status = -1006, msg = -4003;
             break;
         }
-        if ((msg = imva::ImvaCheckRecord(kSrc, fn, pNi, &status, imva::PaperPathDepth(pNi))) < 0) break;
+        /* Each path checks the page's lines before its engine reads them. */
         if (in.ScanType == 0) {
             msg = imva::SwitchBackgroundFlatbed(pSrc, pDes, pNi, &status);
             break;

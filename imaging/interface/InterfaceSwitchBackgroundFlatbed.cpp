@@ -49,6 +49,7 @@ long SwitchBackgroundFlatbed(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, l
         return Fail(pStatus, -1007, -4002);
     }
     if (!pDes) return Fail(pStatus, -1018, -4007);
+    if (const long refused = FlatbedPageRefused("SwitchBackground", pSrc, pNi, 1, 0, pStatus)) return refused;
     double margins[5] = {2.0, 2.0, 2.0, 2.0, 12.7};
     for (uint32_t i = 0; i < 5; ++i) GetProductSetting(nullptr, nullptr, 35 + i, &margins[i]);
     Lists l;

@@ -58,7 +58,7 @@ long TaiwanIDCardCrop(CropPage crop, const uint8_t* pSrc1, const uint8_t* pSrc2,
             status = -1007, msg = -4002;
             break;
         }
-        if ((msg = ImvaCheckRecord(kSrc, "TaiwanIDCard", pNi, &status)) < 0) break;
+        /* Each crop checks the side's lines before it reads them. */
         NIDATA copy = *pNi;
         copy.OutImage.AutoCrop &= uint8_t(~0x40);
         copy.OutImage.Merge2Side = 0;

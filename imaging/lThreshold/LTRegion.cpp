@@ -228,7 +228,6 @@ int64_t DoScanEye2(uint8_t* output, const uint8_t* input, NIDATA* ni, int64_t* s
         in.Pixel = W;
         in.Line = H;
     };
-    int64_t result = 0;
     Rect64 rect{0, 0, W, H};
     HistogramLevels lv{};
     const int32_t edge = DetectPaperEdge(input, flat, ni, W, H, int32_t(k), &rect, int32_t(b), lv.P, lv.V);
@@ -283,11 +282,10 @@ int64_t DoScanEye2(uint8_t* output, const uint8_t* input, NIDATA* ni, int64_t* s
         LT_LOG("%d:[%s:%d] GraySubArea2BW,  absBlack=%d, BackgroundColor=%d\n", black, in.BackgroundColor);
         if (output) {
             const uint8_t at = uint8_t(std::clamp(black, 0, 255));
+            /* A failed packing is told by the status; the result stays 0. */
             if (GraySubArea2BW(output, work, int32_t(H), int32_t(W), int32_t(bpl), at, in.BackgroundColor, &rect,
-                               int32_t(b)) != 0) {
+                               int32_t(b)) != 0)
                 *status = -1011;
-                result = -4004;
-            }
             PackTails(output, work + b * Wp + b, W, H, Wp, bpl, at);
         }
         ni->OutImage.ImageWidth = PackedWidth(*ni);
@@ -341,10 +339,8 @@ int64_t DoScanEye2(uint8_t* output, const uint8_t* input, NIDATA* ni, int64_t* s
         const uint8_t packing = RegionPackingLevel(mean);
         if (ni->OutImage.OutMode & 1) {
             if (GraySubArea2BW(output, grayOut, int32_t(H), int32_t(W), int32_t(bpl), packing, in.BackgroundColor,
-                               &rect, 0) != 0) {
+                               &rect, 0) != 0)
                 *status = -1011;
-                result = -4004;
-            }
             PackTails(output, grayOut, W, H, W, bpl, packing);
             ni->OutImage.ImageWidth = PackedWidth(*ni);
         } else {
@@ -356,7 +352,7 @@ int64_t DoScanEye2(uint8_t* output, const uint8_t* input, NIDATA* ni, int64_t* s
     MDBG_IMG(0, output, int32_t(ni->OutImage.ImageWidth), int32_t(ni->OutImage.ImageHeight),
              int32_t(bpl), kImgBW, in.XRes, in.YRes, "dynamic_bw.tif");
     LT_LOG("%d:[%s:%d] DoScanEye2 out: Success\n");
-    return result;
+    return 0;
 }
 
 }  // namespace lt

@@ -7,6 +7,7 @@
  * row here (or in the list of exports without an image record) fails. */
 #include <dlfcn.h>
 
+#include <cctype>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -293,10 +294,10 @@ Answer CropJpeg(const char* name, Page& p) {
 
 /* The magnification exports, into a buffer of the caller's as large as the
  * page: algorithm 3 copies the page, chart type 1 at 300 dpi is measured. */
-Answer Magnification(const char* name, Page& p) {
+Answer Magnification(const char* name, Page& p, uint8_t chartType) {
     uint16_t copy[4] = {3, 0, 300, 0};
     uint8_t chart[16] = {};
-    chart[8] = 1;
+    chart[8] = chartType;
     chart[13] = 300 & 0xFF, chart[14] = 300 >> 8;
     void* request = std::string(name) == "ImageMagnification" ? static_cast<void*>(copy) : chart;
     std::vector<uint8_t> out(p.bytes.size());
@@ -340,6 +341,10 @@ Answer Omr(const char* name, Page& p) {
     Free(des);
     return {result, status};
 }
+
+Answer Magnification(const char* name, Page& p) { return Magnification(name, p, 1); }
+/* A chart type the measurement does not know. */
+Answer UnknownChart(const char* name, Page& p) { return Magnification(name, p, 0); }
 
 /* Settings that take a call down the road that reads the page. */
 void SheetCrop(NIDATA& ni) { ni.OutImage.AutoCrop = 0x01; }
@@ -391,12 +396,15 @@ struct Row {
     Caller call;
     void (*prepare)(NIDATA&);
     Answer refusal;
+    Answer huge{}; /* the answer to a page it cannot count, when not the refusal */
 };
 
 /* The refusal of a record whose lines cannot hold the image: a member of
  * NIDATA with an illegal value, except where the export's own answer to a
  * short line stands. */
 constexpr Answer kIllegal{-4003, -1007};
+/* The multi-document engine's refusal of a page larger than it takes. */
+constexpr Answer kEngineSize{-4002, -1006};
 
 const std::vector<Row>& Rows() {
     static const std::vector<Row> rows = {
@@ -417,17 +425,17 @@ const std::vector<Row>& Rows() {
         {"ColorRegistration", "", {kColour}, Plain5, nullptr, kIllegal},
         {"ContFormPaper", "", {kGray, kColour}, FormPaper, nullptr, kIllegal},
         {"DeskewCrop", "SheetFeeder", {kGray, kColour, kRGBX}, Plain5, SheetCrop, kIllegal},
-        {"DeskewCrop", "Flatbed", {kGray, kColour}, Plain5, FlatbedCrop, kIllegal},
+        {"DeskewCrop", "Flatbed", {kGray, kColour}, Plain5, FlatbedCrop, kIllegal, kEngineSize},
         {"DeskewCropCont", "", {kGray, kColour, kRGBX}, CropCont, SheetCrop, kIllegal},
         {"DeskewCropOnlyDetectAngle", "SheetFeeder", {kGray, kColour}, DetectAngle, SheetCrop, kIllegal},
-        {"DeskewCropOnlyDetectAngle", "Flatbed", {kGray, kColour}, DetectAngle, Flatbed, kIllegal},
+        {"DeskewCropOnlyDetectAngle", "Flatbed", {kGray, kColour}, DetectAngle, Flatbed, kIllegal, kEngineSize},
         {"DeskewCropOnlyDetectAngle_MB", "", {kGray, kColour}, DetectAngleBands, SheetCrop, kIllegal},
         {"DeskewCrop_FB_NoUpperCover", "", {kGray, kColour}, LampOff, FlatbedCrop, kIllegal},
         {"DetectChinaIDCard", "", {kGray, kColour}, Plain5, nullptr, kIllegal},
         {"DoDespeckle", "", {kBW}, Plain5, Specks, kIllegal},
         {"DoFilter", "", {kGray, kColour, kRGBX}, Plain5, Sharpen, kIllegal},
         {"DocumentType", "", {kGray, kColour, kRGBX}, Plain5, nullptr, kIllegal},
-        {"EdgeCleanup", "", {kBW, kGray, kColour, kRGBX}, Plain5, FixedEdges, kIllegal},
+        {"EdgeCleanup", "", {kBW, kGray, kColour}, Plain5, FixedEdges, kIllegal},
         /* The export's answer to illegal data, a bad request's. */
         {"FormLinesRemoval", "", {kBW}, Plain5, FormLines, {-4005, -1007}},
         {"GetDeskewCropContImage", "", {kGray, kColour, kRGBX}, CropContImage, SheetCrop, kIllegal},
@@ -444,13 +452,13 @@ const std::vector<Row>& Rows() {
         {"Merge2Side", "", {kGray, kColour}, TwoSides, Duplex, kIllegal},
         {"MultiStream", "", {kGray, kColour}, Plain5, ThreeStreams, kIllegal},
         /* The correction's own answer to a line shorter than its pixels. */
-        {"OMRCorrection", "", {kGray, kColour}, Omr, nullptr, {-4002, -4003}},
+        {"OMRCorrection", "", {kGray}, Omr, nullptr, {-4002, -4003}},
         {"PatchCode", "", {kBW, kGray, kColour, kRGBX}, Plain5, nullptr, kIllegal},
         {"PunchHoleDetection", "", {kGray, kColour}, HoleDetection, nullptr, kIllegal},
         {"PunchHoleRemoval", "", {kGray, kColour}, Plain5, nullptr, kIllegal},
         {"PunchHoleRepair", "", {kGray, kColour}, HoleRepair, nullptr, kIllegal},
         {"SwitchBackground", "SheetFeeder", {kGray, kColour}, Plain5, SheetCrop, kIllegal},
-        {"SwitchBackground", "Flatbed", {kGray, kColour}, Plain5, Flatbed, kIllegal},
+        {"SwitchBackground", "Flatbed", {kGray, kColour}, Plain5, Flatbed, kIllegal, kEngineSize},
         {"TaiwanIDCard", "", {kGray, kColour}, TaiwanCard, SheetCrop, kIllegal},
         /* The threshold engine's answer to a layout it does not read. */
         {"lThreshold", "", {kGray, kColour, kRGBX}, IntoBuffer, Threshold, {-4002, -1008}},
@@ -516,8 +524,9 @@ TEST_P(HugePages, AreRefusedBeforeAnythingIsSizedAfterThem) {
     in.Line = 0xFFFFFF00u;
     if (row.prepare) row.prepare(page.ni);
     const Answer a = row.call(row.name, page);
-    EXPECT_EQ(a.result, row.refusal.result);
-    EXPECT_EQ(a.status, row.refusal.status);
+    const Answer& want = row.huge.result ? row.huge : row.refusal;
+    EXPECT_EQ(a.result, want.result);
+    EXPECT_EQ(a.status, want.status);
 }
 
 std::vector<const Row*> Roads() {
@@ -546,5 +555,120 @@ TEST(ShortLines, EveryExportOfTheMapHasItsRows) {
     }
     EXPECT_EQ(size_t(exports), rows.size() + kWithoutLines.size());
 }
+
+
+/* A record that its export refuses for another reason before it reads a
+ * line, on top of lines too short for its pixels: the export's own answer
+ * stands (the record check runs right before the first line is read), and
+ * an export that reads nothing on that road answers as without the check. */
+struct Refusal {
+    const char* name;
+    const char* what;
+    Depth depth;
+    Caller call;
+    void (*prepare)(NIDATA&);
+    Answer answer;
+};
+
+void Bits1(NIDATA& ni) { ni.InImage.BitsPerPixel = 1; }
+void Bits16(NIDATA& ni) { ni.InImage.BitsPerPixel = 16; }
+void Mode3(NIDATA& ni) { ni.InImage.ScanMode = 3; }
+void Side5(NIDATA& ni) { ni.InImage.ScanType = 5; }
+void SheetSide5(NIDATA& ni) { SheetCrop(ni), Side5(ni); }
+void SheetBits1(NIDATA& ni) { SheetCrop(ni), Bits1(ni); }
+void SheetMode3(NIDATA& ni) { SheetCrop(ni), Mode3(ni); }
+void SheetGray32(NIDATA& ni) { SheetCrop(ni), ni.InImage.BitsPerPixel = 32; }
+void FlatbedMode3(NIDATA& ni) { FlatbedCrop(ni), Mode3(ni), ni.OutImage.OutMode = 3; }
+void FlatbedNoResolution(NIDATA& ni) { FlatbedCrop(ni), ni.InImage.XRes = ni.InImage.YRes = 0; }
+void FlatbedOtherOutput(NIDATA& ni) { FlatbedCrop(ni), ni.OutImage.OutMode = 4; }
+void FlatbedLight(NIDATA& ni) { Flatbed(ni), ni.InImage.BackgroundColor = 200; }
+void FlatbedGrayMode3(NIDATA& ni) { Flatbed(ni), Mode3(ni), ni.OutImage.OutMode = 3; }
+void NoSelection(NIDATA& ni) { GrayOutput(ni), ni.OutImage.Gray.AdvDrop = 0, ni.OutImage.Gray.ColorFilter = 2; }
+void NoOutput(NIDATA& ni) { GrayOutput(ni), ni.OutImage.OutMode = 0; }
+void SmoothBits16(NIDATA& ni) { Smooth(ni), Bits16(ni); }
+void SharpenBits16(NIDATA& ni) { Sharpen(ni), Bits16(ni); }
+void NoFilter(NIDATA& ni) { ni.OutImage.Filter = 0; }
+void NoEdgeMode(NIDATA& ni) { ni.OutImage.EdgeCleanup = 0; }
+void DuplexSide5(NIDATA& ni) { Duplex(ni), Side5(ni); }
+void DuplexBits1(NIDATA& ni) { Duplex(ni), Bits1(ni); }
+void NoMerge(NIDATA& ni) { Duplex(ni), ni.OutImage.Merge2Side = 0; }
+void HighResolution(NIDATA& ni) { ni.InImage.XRes = ni.InImage.YRes = 2000; }
+void CardMode1(NIDATA& ni) { SheetCrop(ni), ni.InImage.ScanMode = 1; }
+
+const Refusal kRefusals[] = {
+    /* Depths and kinds the export's module turns away. */
+    {"ContFormPaper", "16 bits a pixel", kGray, FormPaper, Bits16, {-4002, -1014}},
+    {"BackgroundProcess", "16 bits a pixel", kGray, Plain5, SmoothBits16, {-4002, -1006}},
+    {"DoFilter", "16 bits a pixel", kGray, Plain5, SharpenBits16, {-4002, -1006}},
+    {"DocumentType", "16 bits a pixel", kGray, Plain5, Bits16, {-4002, -1006}},
+    {"PatchCode", "16 bits a pixel", kGray, Plain5, Bits16, {-4002, -1006}},
+    {"EdgeCleanup", "fixed mode on 32 bits a pixel", kRGBX, Plain5, FixedEdges, {-4003, -1008}},
+    {"ImageMagnification", "a kind it does not correct", kGray, Magnification, Mode3, {-4002, -1015}},
+    {"ImageMagnificationProofread", "an unknown chart", kGray, UnknownChart, nullptr, {-4002, -1015}},
+    {"BookScanCorrection", "a kind it does not correct", kGray, Plain5, Mode3, {-4003, -1015}},
+    /* Colour lines a byte short hold two whole bytes a pixel, which the
+     * correction turns away. */
+    {"OMRCorrection", "two bytes a pixel", kColour, Omr, nullptr, {-4003, -1008}},
+    /* The colour dropout's engine choice. */
+    {"AdvColorDrop2", "no engine for the selection", kColour, ColourList, NoSelection, {-4002, -1014}},
+    {"AdvColorDrop2_IR", "no output mode", kColour, ColourListIR, NoOutput, {-4002, -1014}},
+    {"AdvColorDrop3", "no output mode", kColour, CustomColours, NoOutput, {-4002, -1014}},
+    /* Paper paths and their engines. */
+    {"DeskewCrop", "sheet feeder, no side", kGray, Plain5, SheetSide5, {-4002, -1007}},
+    {"DeskewCrop", "sheet feeder, 1 bit a pixel", kGray, Plain5, SheetBits1, {-4002, -1006}},
+    {"DeskewCrop", "flatbed, a kind it does not take", kGray, Plain5, FlatbedMode3, {-4002, -1006}},
+    {"DeskewCrop", "flatbed, no resolution", kGray, Plain5, FlatbedNoResolution, {-4002, -1006}},
+    {"DeskewCrop", "flatbed, another output kind", kGray, Plain5, FlatbedOtherOutput, {-4002, -1006}},
+    {"DeskewCropCont", "no side", kGray, CropCont, SheetSide5, {-4002, -1007}},
+    {"DeskewCropCont", "1 bit a pixel", kGray, CropCont, SheetBits1, {-4002, -1006}},
+    {"GetDeskewCropContImage", "no side", kGray, CropContImage, SheetSide5, {-4002, -1007}},
+    /* The output side turns the depth away after its call out of order. */
+    {"GetDeskewCropContImage", "1 bit a pixel before its input", kGray, CropContImage, SheetBits1, {-4000, -1015}},
+    {"DeskewCropOnlyDetectAngle", "sheet feeder, another kind", kGray, DetectAngle, SheetMode3, {-4002, -1008}},
+    {"DeskewCropOnlyDetectAngle", "sheet feeder, gray of 4 bytes", kGray, DetectAngle, SheetGray32, {-4002, -1008}},
+    {"DeskewCropOnlyDetectAngle", "flatbed, a kind it does not take", kGray, DetectAngle, FlatbedGrayMode3,
+     {-4002, -1006}},
+    {"SwitchBackground", "flatbed, light background", kGray, Plain5, FlatbedLight, {-4002, -1007}},
+    {"SwitchBackground", "flatbed, a kind it does not take", kGray, Plain5, FlatbedGrayMode3, {-4002, -1006}},
+    {"SwitchBackground", "sheet feeder, no side", kGray, Plain5, SheetSide5, {-4002, -1007}},
+    {"Merge2Side", "no merge asked", kGray, TwoSides, NoMerge, {-4003, -1015}},
+    {"Merge2Side", "not a duplex sheet", kGray, TwoSides, DuplexSide5, {-4002, -1007}},
+    {"Merge2Side", "1 bit a pixel", kGray, TwoSides, DuplexBits1, {-4002, -1006}},
+    {"TaiwanIDCard", "no side", kGray, TaiwanCard, SheetSide5, {-4002, -1007}},
+    {"TaiwanIDCard", "16 bits a pixel", kGray, TaiwanCard, [](NIDATA& ni) { SheetCrop(ni), Bits16(ni); },
+     {-4002, -1006}},
+    {"TaiwanIDCard", "a black-and-white kind", kGray, TaiwanCard, CardMode1, {-4003, -1006}},
+    {"PunchHoleDetection", "a resolution out of reach", kGray, HoleDetection, HighResolution, {-4002, -1014}},
+    {"PunchHoleRemoval", "a resolution out of reach", kGray, Plain5, HighResolution, {-4002, -1014}},
+    {"PunchHoleRepair", "a resolution out of reach", kGray, HoleRepair, HighResolution, {-4002, -1014}},
+    /* Roads that read no line. */
+    {"DoFilter", "no filter", kGray, Plain5, NoFilter, {0, 0}},
+    {"EdgeCleanup", "no mode", kGray, Plain5, NoEdgeMode, {0, 0}},
+};
+
+class OwnRefusals : public ::testing::TestWithParam<Refusal> {};
+
+TEST_P(OwnRefusals, AnswerBeforeTheRecordCheck) {
+    ASSERT_TRUE(Library()) << dlerror();
+    const Refusal& r = GetParam();
+    Page page(r.depth, 48);
+    if (r.prepare) r.prepare(page.ni);
+    /* Lines one byte short of the pixels at the record's own depth. */
+    auto& in = page.ni.InImage;
+    in.BytesPerLine = uint32_t((uint64_t(in.BitsPerPixel) * in.Pixel + 7) / 8 - 1);
+    page.bytes.assign(size_t(in.BytesPerLine) * page.rows, 0xC8);
+    page.second = page.bytes;
+    const Answer a = r.call(r.name, page);
+    EXPECT_EQ(a.result, r.answer.result);
+    EXPECT_EQ(a.status, r.answer.status);
+}
+
+INSTANTIATE_TEST_SUITE_P(Exports, OwnRefusals, ::testing::ValuesIn(kRefusals),
+                         [](const ::testing::TestParamInfo<Refusal>& info) {
+                             std::string name = std::string(info.param.name) + "_" + info.param.what;
+                             for (char& c : name)
+                                 if (!isalnum(static_cast<unsigned char>(c))) c = '_';
+                             return name;
+                         });
 
 }  // namespace

@@ -193,7 +193,9 @@ CARDEON_API int Krwl_R7q_ParseDtFormat(const unsigned char* format, unsigned cha
 }
 
 /* A load record: the balances before and after (P, Q), then the first five
- * log fields of the format. */
+ * log fields of the format. Every item's length is that of its value (20
+ * bytes of a merchant name, four or five digits of a counter) whatever the
+ * format's length is, so that the text reads item by item. */
 CARDEON_API int Krwl_R7q_ParseOneLoadDtRecord(const unsigned char* record, int len, const unsigned char* pairs,
                                               char* out) try {
     unsigned char r[kResponseSize] = {0};

@@ -284,6 +284,36 @@ TEST(BankLogs, LoadLogRecordsInTheCardsFormat) {
     EXPECT_EQ(FromGb(text.data()), "IC卡上电错误 ");
 }
 
+/* A load-log format with a field that is not a log field, and a counter of
+ * three bytes: the unknown field's bytes are passed over, so the fields
+ * behind it are read from their own places, and every item's length is
+ * that of the value it holds (the counter's four digits, or five above
+ * 9999), so that the text can be read item by item. */
+TEST(BankLogs, ALoadFormatsUnknownFieldIsPassedOverAndItemsGiveTheirOwnLength) {
+    FrontTree tree;
+    tree.Load();
+    auto parseFormat = tree.Fn<int(const unsigned char*, unsigned char*)>("Krwl_R7q_ParseDtFormat");
+    auto parseRecord =
+        tree.Fn<int(const unsigned char*, int, const unsigned char*, char*)>("Krwl_R7q_ParseOneLoadDtRecord");
+    /* 9A 03, 8A 02 (no log field), 9F21 03, 9F1A 02, 9F4E 14, 9F36 03 */
+    const Bytes format = FromHex("14" "9A03" "8A02" "9F2103" "9F1A02" "9F4E14" "9F3603");
+    unsigned char pairs[21] = {0};
+    EXPECT_EQ(parseFormat(format.data(), pairs), -1);
+    struct Case {
+        const char* counter; /* the record's three counter bytes */
+        const char* item;
+    } cases[] = {{"000700", "X0040007"}, {"303900", "X00512345"}};
+    for (const Case& c : cases) {
+        const Bytes record = FromHex("0000" "000000010000" "000000015000" "250401" "AABB" "090001" "0156" +
+                                     HexOf("VEXO LOAD 1") + std::string(18, '0') + c.counter);
+        char text[512] = {0};
+        const std::string want = "P012000000010000Q012000000015000S006250401U006090001V0040156W020VEXO LOAD 1         " +
+                                 std::string(c.item);
+        EXPECT_EQ(parseRecord(record.data(), int(record.size()), pairs, text), int(want.size()));
+        EXPECT_EQ(std::string(text), want);
+    }
+}
+
 TEST(QuickContactless, CardKindInformationAndCryptogram) {
     Bank bank;
     char kind[64] = {0};

@@ -6,6 +6,7 @@
  * eight threads. */
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -17,6 +18,10 @@
 #include "core/ImvaLifecycle.h"
 #include "core/ImvaMemory.h"
 #include "ScanGenerator.h"
+#include "TempDir.h"
+
+/* The byte every heap block of this program starts as (HeapFill.cpp). */
+constexpr uint8_t kHeapFill = 0xBE;
 
 namespace {
 
@@ -253,6 +258,47 @@ TEST(MergeEquality, ADrawnWindowGivesTheWholeCapturesBytes) {
     }
     imva::SetDebugWord(word);
     omp_set_num_threads(omp_get_num_procs());
+}
+
+/* The captured sides' debug dumps hold only drawn bytes: this program's
+ * heap blocks all start as the fill byte of HeapFill.cpp, and no row of a
+ * dump may be that byte alone (a capture drawn only where the merge reads
+ * it leaves the margin above the side unwritten). */
+TEST(MergeEquality, TheCapturedSidesDumpsHoldOnlyDrawnBytes) {
+    {
+        const size_t n = size_t(1) << 20;
+        auto* probe = static_cast<unsigned char*>(std::malloc(n));
+        const bool filled = probe && probe[n - 1] == kHeapFill;
+        std::free(probe);
+        if (!filled) GTEST_SKIP() << "no heap fill without AddressSanitizer";
+    }
+    imva::InitializeLibEx2("test", nullptr, 0, nullptr, nullptr);
+    imva::TerminateLib();
+    imva::m2sSetCarrierSheetType(1, 0);
+    for (const WindowCase& c : {kWindowCases[1], kWindowCases[3], kWindowCases[8]}) {
+        const auto sheet = WindowSheet(c, 5);
+        vexo_test::TempDir dir;
+        imva::DebugVarInitilize(imva::kDebugImages | 1u, dir.path().c_str());
+        imva::m2sResetM2S();
+        const Merged merged = WindowMerge(c, sheet.first, sheet.second, true);
+        imva::DebugVarInitilize(0, "");
+        ASSERT_EQ(merged.result, 0) << c.name;
+        for (const char* name : {"ImvaM2S_0001_pOutputSide.tif", "ImvaM2S_0002_pOutputSide.tif"}) {
+            NIDATA ni{};
+            uint8_t* image = nullptr;
+            ASSERT_EQ(imva::LoadTiffFile(dir.file(name).c_str(), &ni, &image), 0) << c.name << " " << name;
+            const auto& in = ni.InImage;
+            ASSERT_GT(in.Line, 0u);
+            int filled = 0;
+            for (uint32_t y = 0; y < in.Line; ++y) {
+                const uint8_t* row = image + size_t(y) * in.BytesPerLine;
+                const size_t n = size_t(in.Pixel) * (in.BitsPerPixel / 8);
+                filled += std::all_of(row, row + n, [](uint8_t b) { return b == kHeapFill; });
+            }
+            EXPECT_EQ(filled, 0) << c.name << " " << name;
+            imva::FreeMemoryBlock(image);
+        }
+    }
 }
 
 }  // namespace

@@ -88,14 +88,24 @@ TEST(ImvaNumeric, DegreesAreTurnedProductFirst) {
     EXPECT_EQ(ImvaTanDeg(45.0), std::tan(0.7853981633974483));
 }
 
-TEST(ImvaNumeric, ComparisonsSortAndTieAtZero) {
+TEST(ImvaNumeric, ComparisonsSortAndTieAtPlusOne) {
     std::vector<int32_t> v = {5, -2, 9, 5, 0, -7};
     qsort(v.data(), v.size(), sizeof v[0], ImvaCompareInt32);
     EXPECT_EQ(v, (std::vector<int32_t>{-7, -2, 0, 5, 5, 9}));
     qsort(v.data(), v.size(), sizeof v[0], ImvaCompareInt32Desc);
     EXPECT_EQ(v, (std::vector<int32_t>{9, 5, 5, 0, -2, -7}));
-    const int32_t a = 4, b = 4;
-    EXPECT_EQ(ImvaCompareInt32(&a, &b), 0);
+    const int32_t a = 4, b = 4, c = 5;
+    EXPECT_EQ(ImvaCompareInt32(&a, &b), 1);
+    EXPECT_EQ(ImvaCompareInt32(&a, &c), -1);
+    EXPECT_EQ(ImvaCompareInt32(&c, &a), 1);
+    EXPECT_EQ(ImvaCompareInt32Desc(&a, &b), 1);
+    EXPECT_EQ(ImvaCompareInt32Desc(&c, &a), -1);
+    const uint8_t x = 9, y = 9;
+    EXPECT_EQ(ImvaCompareU8(&x, &y), 1);
+    EXPECT_EQ(ImvaCompareU8Desc(&x, &y), 1);
+    const double p = 0.25, q = 0.25;
+    EXPECT_EQ(ImvaCompareDouble(&p, &q), 1);
+    EXPECT_EQ(ImvaCompareDoubleDesc(&p, &q), 1);
     std::vector<double> d = {0.5, -1.0, 2.0};
     qsort(d.data(), d.size(), sizeof d[0], ImvaCompareDoubleDesc);
     EXPECT_EQ(d, (std::vector<double>{2.0, 0.5, -1.0}));

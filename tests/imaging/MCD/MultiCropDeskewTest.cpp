@@ -5,10 +5,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <regex>
+#include <string>
 #include <opencv2/imgproc.hpp>
 #include <vector>
 
 #include "FlatbedPage.h"
+#include "TempDir.h"
+#include "core/ImvaDebug.h"
 #include "core/ImvaMemory.h"
 #include "MCD/MCDInternal.h"
 #include "ScanGenerator.h"
@@ -51,6 +55,7 @@ struct Call {
     long bands = 0;
     const MULTIBANDIMAGE* bandList = nullptr;
     int width = 0, height = 0; /* the page size when only bands are given */
+    unsigned long debugLevel = 0; /* the nDebugLevel argument */
     NIDATA ni{};
     void Run(Result& r) {
         ni.InImage.ScanMode = uint8_t(scanMode < 0 ? mode : scanMode);
@@ -60,7 +65,7 @@ struct Call {
         unsigned long *mirrorW = nullptr, *mirrorH = nullptr;
         r.status = MultiCropDeskew(page ? page->cols : width, page ? page->rows : height, page ? page->data : nullptr, mode,
                                    dpi, dpi, option, 255, 0, 0, 77, &mirrorImages, &mirrorW, &mirrorH, autoCrop,
-                                   backgroundIn, margin, margin, margin, margin, 12.7, 0, &r.images, &r.widths,
+                                   backgroundIn, margin, margin, margin, margin, 12.7, debugLevel, &r.images, &r.widths,
                                    &r.heights, &r.count, &r.readIndex, &r.angles, 0, 0, 0, 0, &ni, &r.xs, &r.ys, idCard,
                                    bandList, bands);
         if (r.status == 0 && option != 20) {
@@ -553,6 +558,67 @@ TEST(MultiCropDeskew, FixedSizeCanvasCentresAcrossAndAlignsToTheTop) {
                     const uint8_t want = copied ? page.data[from] : bg[k];
                     ASSERT_EQ(r.images[0][(size_t(y) * 120 + x) * q + k], want) << c.w << "x" << c.h << " at " << x << "," << y;
                 }
+    }
+}
+
+/* A call's log and dumps with the debug word on: the marking's answer and
+ * the mark image's size, every document's detection values, the label image,
+ * and the fixed size's canvas lines and dumps, whose canvas is dumped only
+ * in the common end (not on the whole-page paths that return before it). */
+TEST(MultiCropDeskew, DetectionAndFixedSizeLogTheirValuesAndDumpTheirImages) {
+    const cv::Mat page = mcdtest::FlatbedPage(2550, 2100, kThree, 3);
+    const cv::Mat white(700, 900, CV_8U, cv::Scalar(230));
+    struct Case {
+        const char* what;
+        const cv::Mat* page;
+        int option;
+        bool detected;
+    };
+    for (const Case& c : {Case{"three documents", &page, 0, true}, Case{"fall-back", &page, 21, true},
+                          Case{"no dark lid", &white, 0, false}}) {
+        vexo_test::TempDir dir;
+        DebugVarInitilize(kDebugImages | 2u, dir.path().c_str());
+        Call call{c.page};
+        call.option = c.option;
+        call.autoCrop = 128 | 4;
+        call.debugLevel = 2;
+        call.ni.OutImage.ImageWidth = 1200, call.ni.OutImage.ImageHeight = 800;
+        Result r;
+        call.Run(r);
+        DebugVarInitilize(0, "");
+        ASSERT_EQ(r.status, 0) << c.what;
+        const std::string log = vexo_test::ReadFile(dir.file("DebugLog.Log"));
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(log, m, std::regex("\nReduce_width: (\\d+)\nReduce_height: (\\d+)\n")))
+            << c.what;
+        const int W = std::stoi(m[1]) + 2, H = std::stoi(m[2]) + 2;
+        const std::string marked = "\nMarkBackReturn_value: " + std::string(c.detected ? "0" : "1") + "\n";
+        const std::string size = "\nMarkBack_W: " + std::to_string(W) + "\nMarkBack_H: " + std::to_string(H) + "\n";
+        EXPECT_NE(log.find(marked), std::string::npos) << c.what;
+        EXPECT_EQ(log.find(size) != std::string::npos, c.detected) << c.what;
+        EXPECT_EQ(vexo_test::FileExists(dir.file("MCD_label_image.tif")), c.detected) << c.what;
+        for (int k = 0; k < 3; ++k)
+            for (const char* name : {"min_x", "point_y", "end_y", "intercept"}) {
+                const std::string line = "Boundary_parameter: " + std::string(name) + "[" + std::to_string(k) + "] =  ";
+                EXPECT_EQ(log.find(line) != std::string::npos, c.detected) << c.what << " " << line;
+            }
+        for (int k = 0; k < r.count; ++k) {
+            const std::string label = "out" + std::to_string(k + 1) + ".raw";
+            EXPECT_NE(log.find(label + " width_FixSize: 1200 \n" + label + " height_FixSize: 800 \n"),
+                      std::string::npos)
+                << c.what << " " << k;
+        }
+        EXPECT_EQ(log.find(" width: 1200 \n"), std::string::npos) << c.what;
+        EXPECT_EQ(vexo_test::FileExists(dir.file("MCD_out_t2.tiff")), c.detected && c.option == 0) << c.what;
+        if (c.detected && c.option == 0) {
+            NIDATA ni{};
+            uint8_t* label = nullptr;
+            ASSERT_EQ(LoadTiffFile(dir.file("MCD_label_image.tif").c_str(), &ni, &label), 0);
+            EXPECT_EQ(int(ni.InImage.Pixel), W);
+            EXPECT_EQ(int(ni.InImage.Line), H);
+            EXPECT_EQ(ni.InImage.XRes, 100);
+            FreeMemoryBlock(label);
+        }
     }
 }
 

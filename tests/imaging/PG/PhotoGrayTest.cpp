@@ -317,6 +317,43 @@ TEST(GrayQualityExport, StatusesOfRefusedAndUnsupportedPages) {
     EXPECT_EQ(GrayQuality(page.pixels.data(), &des, nullptr, nullptr, &status), -4003);
 }
 
+/* A custom-colour photo page runs the colour dropout export, not only its
+ * engine: the export's dumps and lines, its refusal of a page that is not a
+ * colour scan, and its status reset. */
+TEST(GrayQualityExport, ACustomColourPhotoPageRunsTheDropoutExport) {
+    const auto page = pgtest::MakePage(40, 25, {{100, 40, E, 3}});
+    const struct {
+        uint8_t scanMode;
+        long status;
+        bool dropped;
+    } cases[] = {{4, 0, true}, {2, -1004, false}};
+    for (const auto& c : cases) {
+        NIDATA ni = GrayRecord(page, 1);
+        ni.InImage.ScanMode = c.scanMode, ni.InImage.BitsPerPixel = 24, ni.InImage.SamplePerPixel = 3;
+        ni.InImage.BytesPerLine = 3 * page.width;
+        ni.OutImage.OutMode = 2;
+        ni.OutImage.Gray.AdvDrop = 1;
+        ni.OutImage.Gray.ColorFilter = 4;
+        ni.OutImage.Gray.RDropValue = 100, ni.OutImage.Gray.GDropValue = 100, ni.OutImage.Gray.BDropValue = 100;
+        std::vector<uint8_t> rgb(page.pixels.size() * 3, 100), out(page.pixels.size(), 0xA5);
+        uint8_t* des = out.data();
+        long status = 7;
+        vexo_test::TempDir dir;
+        imva::DebugVarInitilize(imva::kDebugImages | 1u, dir.path().c_str());
+        EXPECT_EQ(GrayQuality(rgb.data(), &des, &ni, nullptr, &status), -4002);
+        imva::DebugVarInitilize(0, "");
+        EXPECT_EQ(status, c.status) << int(c.scanMode);
+        const std::string log = vexo_test::ReadFile(dir.file("DebugLog.Log"));
+        EXPECT_NE(log.find("] AdvColorDrop in: \n"), std::string::npos) << log;
+        EXPECT_NE(log.find("] INT_GrayQuality not support\n"), std::string::npos) << log;
+        EXPECT_TRUE(vexo_test::FileExists(dir.file("AdvColorDrop_in.tif"))) << int(c.scanMode);
+        EXPECT_EQ(vexo_test::FileExists(dir.file("AdvColorDrop_out.tif")), c.dropped) << int(c.scanMode);
+        EXPECT_EQ(log.find("] AdvColorDrop out(Fail-ERR_BADVALUE) \n") != std::string::npos, !c.dropped) << log;
+        /* The dropped colour is the whole page: it comes out white. */
+        if (c.dropped) EXPECT_EQ(out, std::vector<uint8_t>(out.size(), 255));
+    }
+}
+
 TEST(GrayQualityExport, OutOfMemoryIsReported) {
     const auto page = pgtest::MakePage(400, 250, Recipes()[0].patches);
     NIDATA ni = GrayRecord(page, 1);

@@ -151,9 +151,9 @@ TEST(Frame, ExportEntryChecksInTheFramesOrder) {
     imva::DebugVarInitilize(imva::kDebugImages | 1, dir.path().c_str());
     constexpr imva::ExportEntry frame{"Window", true, "Win_%04u_pSrc.tif", true, true, true,
                                       "[%s:%d] %s Error!!Bad value: pNi->InImage.ScanMode=0x%d\n", {-1013, -4003},
-                                      0x7F, 2, -1006, 0};
+                                      0x7F, 2, -1006, 0, nullptr};
     constexpr imva::ExportEntry pointers{"Colour", false, nullptr, false, false, false, nullptr, {-1007, -4003},
-                                         0xFF, 4, -1004, 24};
+                                         0xFF, 4, -1004, 24, nullptr};
     std::vector<uint8_t> page(10 * 4, 200);
     uint8_t* out = nullptr;
     const auto enter = [&](const imva::ExportEntry& e, const uint8_t* src, uint8_t** des, NIDATA* ni) {
