@@ -2,9 +2,12 @@
  * pipes (ReadScanInternal), pads a fixed-length page to its length, keeps
  * the page's image information, wraps the scanner's JPEG strips into a JFIF
  * stream, and hands every block to the caller's call-back with a status
- * list. A continuous scan's pages all pass through one read thread. */
+ * list. A continuous scan's pages all pass through one read thread; when it
+ * scans both sides, each sheet's rear page follows its front page. */
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "BuildGeneration.h"
 #include "ByteOrder.h"
@@ -116,7 +119,77 @@ struct Reader {
     void StartPage();
     void Run();
     void DeliverJfif(long status, long message, const READSCAN_PARAM& q, bool end, long lines, long pixels);
+    /* The rear page of a two-side transfer (ScanEngineState.h). */
+    bool holdsRear = false;
+    long endLines = 0, endPixels = 0;  // the front page's at its end
+    bool Hold(uint32_t n);
+    void DeliverRear();
 };
+
+/* The rear bytes that came with a front block, behind those held already;
+ * false when the hold cannot take them. */
+bool Reader::Hold(uint32_t n) {
+    const uint64_t need = item->qwRearHoldSize + n;
+    if (need > item->qwRearHoldLimit) {
+        DbgPrintf(1, " *** Rear page of more than %lld bytes, longer than the longest page",
+                  (long long)item->qwRearHoldLimit);
+        return false;
+    }
+    if (need > item->qwRearHoldCapacity) {
+        const uint64_t grown = std::max<uint64_t>(2 * item->qwRearHoldCapacity, item->dwAPBufferSize);
+        const uint64_t capacity = std::max(need, std::min(grown, item->qwRearHoldLimit));
+        uint8_t* hold = capacity <= SIZE_MAX ? new (std::nothrow) uint8_t[size_t(capacity)] : nullptr;
+        if (!hold) {
+            DbgPrintf(1, " *** Rear page hold of %lld bytes cannot be allocated", (long long)capacity);
+            return false;
+        }
+        if (item->qwRearHoldSize) std::memcpy(hold, item->pRearHold, size_t(item->qwRearHoldSize));
+        delete[] item->pRearHold;
+        item->pRearHold = hold;
+        item->qwRearHoldCapacity = capacity;
+    }
+    if (n) std::memcpy(item->pRearHold + item->qwRearHoldSize, item->pAPBufferRear, n);
+    item->qwRearHoldSize = need;
+    return true;
+}
+
+/* The held rear page, from where the caller's last read left it, in blocks
+ * of the read's size; its last block ends it as its front page ended. */
+void Reader::DeliverRear() {
+    const bool compressed = ModeClass(form.mode) >= 1 && ModeClass(form.mode) <= 7;
+    const bool deform = item->pScanner->blHWProcessMayDeform;
+    const uint64_t total = item->qwRearHoldSize;
+    const uint32_t part = block ? block : item->dwAPBufferSize;
+    uint8_t* data = item->pRearHold ? item->pRearHold : item->pAPBufferRear;
+    do {
+        if (StopRequested()) {
+            DbgPrintf(1, " AP call exit!!");
+            stop = true;
+            return;
+        }
+        uint64_t& at = item->qwRearHoldDelivered;
+        const uint32_t n = uint32_t(std::min<uint64_t>(part, total - at));
+        const bool last = at + n >= total;
+        long lines = long(n / std::max<uint32_t>(form.bytesPerLine, 1)), pixels = long(ap.PixelNum);
+        if (compressed || deform) {
+            lines = last ? endLines : -1;
+            pixels = last ? endPixels : -1;
+        }
+        const bool eos = item->blRearHoldEndOfSheet;
+        List(0, 0, last && !eos, false, last && eos);
+        if (ovrlld::gdwDebugLevel >= 3) {
+            char name[64];
+            std::snprintf(name, sizeof name, "%s-APRawRear%03d.raw", DebugFilePrefix(item), int(item->dwScanningPage));
+            ovrlld::AppendDebugRawFile(name, data + at, n);
+        }
+        Answer(Call(data + at, n, lines, pixels), false);
+        at += n;
+    } while (item->qwRearHoldDelivered < total && !stop);
+    if (item->qwRearHoldDelivered < total) return;
+    ++item->dwScanningPage;
+    item->qwRearHoldSize = item->qwRearHoldDelivered = 0;
+    item->blRearHoldComplete = 0;
+}
 
 void Reader::StartPage() {
     CScanner* model = item->pScanner;
@@ -230,6 +303,12 @@ void Reader::Run() {
     const bool compressed = cls >= 1 && cls <= 7;
     const bool deform = item->pScanner->blHWProcessMayDeform;
     bool firstBlock = true;
+    holdsRear = item->blTransferDuplexTwoSide && !item->blScanRearByDuplex && item->pAPBufferRear;
+    /* A rear page whose front the caller's last read ended with comes first. */
+    if (holdsRear && item->blRearHoldComplete && !stop) {
+        DeliverRear();
+        if (lastReturn != 0) stop = true;
+    }
     while (!stop) {
         if (fixed && delivered >= expected) break;
         if (StopRequested()) {
@@ -238,7 +317,7 @@ void Reader::Run() {
         }
         uint32_t size = block;
         if (fixed) size = uint32_t(std::min<uint64_t>(size, expected - delivered));
-        READSCAN_PARAM q = {item->pAPBuffer, nullptr, size, 0, 0, 0, 0, 0, 0};
+        READSCAN_PARAM q = {item->pAPBuffer, holdsRear ? item->pAPBufferRear : nullptr, size, 0, 0, 0, 0, 0, 0};
         bool ok = ReadScanInternal(item, &q);
         /* A read returns early when the next packet is not in the pipe yet
          * (a decode still running): a block of a fixed-length page is read
@@ -330,6 +409,10 @@ void Reader::Run() {
         }
         /* The end of a continuous scan with nothing left for the caller. */
         if (item->blContinuousScan && item->blHeldEndOfScan && !bytes && !end && !status && !message) break;
+        if (holdsRear && !status && !Hold(bytes)) {
+            status = item->dwStatus = kAllocateMemoryFailed;
+            eop = eof = eos = false;
+        }
         if (assemble && !item->blContinuousScan) {
             DeliverJfif(status, message, q, end, lines, pixels);
             if (end || status) break;
@@ -349,6 +432,15 @@ void Reader::Run() {
             if (eop || eos) {
                 ++item->dwScanningPage;
                 firstBlock = true;
+                /* The sheet's rear page follows its front, in this read
+                 * unless the caller ends the read with the front. */
+                if (holdsRear && !status) {
+                    item->blRearHoldComplete = 1;
+                    item->blRearHoldEndOfSheet = eos ? 1 : 0;
+                    endLines = lines;
+                    endPixels = pixels;
+                    if (lastReturn == 0 && !stop) DeliverRear();
+                }
             }
             if (lastReturn != 0 || item->blHeldEndOfScan) break;
             continue;

@@ -179,12 +179,16 @@ bool IOThreadRun::ContinuousPageEnd(uint32_t length, uint32_t end) {
     }
     WriteEnd(item_->pIOPipe, eos_ ? kPacketEOS : kPacketEOP, blank_ ? int32_t(kBlankPage) : 0);
     /* The rest of the block opens the next page; with no sheet to follow it
-     * is only the device's fill, which no page may take. */
+     * is only the device's fill, which no page may take. In mode 0 the rear
+     * block goes on with the next sheet's rear alike, as bare bytes behind
+     * the packet. A scan of the rear side alone reads into the rear buffer. */
     const bool more = item_->bIOThreadADFStatus & 1;
     if (more && !rules_.demultiplexed && length > end) {
         PipePacketHeader h = Header(kPacketImage);
         h.dwSize = h.dwEffectiveSize = length - end;
-        Packet(item_->pIOPipe, h, item_->pIOBuffer[0] + end);
+        Packet(item_->pIOPipe, h, item_->pIOBuffer[rules_.readFront ? 0 : 1] + end);
+        if (rules_.rearCopy && !item_->pIOPipeRear->Write(length - end, item_->pIOBuffer[1] + end))
+            DbgPrintf(1, "IOThread: the rear bytes could not be written");
         received_ = length - end;
     } else {
         received_ = 0;

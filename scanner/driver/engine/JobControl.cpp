@@ -365,6 +365,10 @@ void FreeJob(CScannerManagerScannerItem* item) {
     Free(item->pJPEGDecodeBuffer);
     Free(item->pJPEGEncodeBuffer);
     Free(item->pAPBuffer);
+    Free(item->pAPBufferRear);
+    Free(item->pRearHold);
+    item->qwRearHoldCapacity = item->qwRearHoldLimit = item->qwRearHoldSize = item->qwRearHoldDelivered = 0;
+    item->blRearHoldComplete = item->blRearHoldEndOfSheet = 0;
     item->pIOBuffer[0] = item->pIOBuffer[1] = nullptr;
     for (uint8_t*& p : item->pImageBuffer) p = nullptr;
     for (uint8_t*& p : item->pDeIRUVPlane) p = nullptr;
@@ -508,8 +512,10 @@ bool EndPage(CScannerManagerScannerItem* item) {
     const bool cancel = CancelRequested(item);
     bool result = true;
     if (item->blContinuousScan || (item->blEOFCarry && !cancel && !item->dwStatus)) {
-        if (item->blContinuousScan && !((item->bLastADFStatus & 1) && !cancel && !item->dwStatus))
-            item->blAPJobWorking = 0;
+        /* A rear page still held for the caller keeps the job going after
+         * the feeder's last sheet. */
+        const bool more = (item->bLastADFStatus & 1) || item->blRearHoldComplete;
+        if (item->blContinuousScan && !(more && !cancel && !item->dwStatus)) item->blAPJobWorking = 0;
         DbgPrintf(1, "<=EndPage Ret=%d", 1);
         return true;
     }
@@ -538,9 +544,9 @@ bool EndJob(CScannerManagerScannerItem* item) {
     if (item->blContinuousScan && item->blJobStarted && !IOThreadEnded(item)) {
         DbgPrintf(1, "  EndJob continuous scan withdraw image data in pipe.");
         ReadScanWithdrawBuffer(item);
-        EndOfScan end = ReadToEndOfScan(item, item->pReadPipe, false, nullptr, false, nullptr);
-        if (item->blTransferDuplexTwoSide && item->pReadPipeRear)
-            ReadToEndOfScan(item, item->pReadPipeRear, false, nullptr, false, "Rear");
+        /* The rear of a two-side transfer is bare bytes in step with the
+         * front's image packets: skipped with them. */
+        EndOfScan end = ReadToEndOfScan(item, item->pReadPipe, false, RearBytesToSkip(item, false), false, nullptr);
         item->dwStatus = end.header.dwStatus;
         if (!end.header.blEndJob) item->blJobStarted = 1;
         else item->blJobStarted = 0;

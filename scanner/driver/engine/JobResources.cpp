@@ -1,12 +1,14 @@
 /* The second half of the job start: batch limits, page and transfer sizes,
  * the job's buffers, the thread plan with its pipes, and the worker threads,
  * consumers before producers and the IO thread last. */
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <string>
 
 #include "BuildGeneration.h"
 #include "CExtPipe.h"
+#include "IOThread.h"
 #include "JobStartFailure.h"
 #include "OvrDrvStatus.h"
 #include "ScanEngine.h"
@@ -140,8 +142,26 @@ void APBuffer(CScannerManagerScannerItem* item, const SCANPARAMETER_VER200& ap, 
     DbgPrintf(1, "  AP  Buffer @ =%x ", unsigned(uintptr_t(item->pAPBuffer)));
 }
 
+/* A two-side transfer delivering both sides: the rear block buffer beside
+ * the caller-page buffer, and the bound of the rear hold, the longest page
+ * the caller can get: fourteen inches of the caller's lines, or the longest
+ * page the scanner feeds when that is longer. The hold itself grows on the
+ * first rear pages. */
+void RearHold(CScannerManagerScannerItem* item, const SCANPARAMETER_VER200& ap) {
+    item->pAPBufferRear = Allocate(item->dwAPBufferSize, "rear AP buffer");
+    uint8_t inquiry[kInquirySize];
+    item->pScanner->GetInquiryData(inquiry);
+    SCANPARAMETER_VER200 open = ap;
+    open.LineNum = kUnknownLength;
+    const uint64_t lines = std::max<uint64_t>(LongestPageLines(open, inquiry), 14ull * ap.YRes);
+    item->qwRearHoldLimit = std::max<uint64_t>(lines * ap.BytesPerLine, item->dwAPBufferSize);
+    item->qwRearHoldSize = item->qwRearHoldDelivered = 0;
+    item->blRearHoldComplete = item->blRearHoldEndOfSheet = 0;
+    DbgPrintf(1, "Rear page hold up to %lld bytes", (long long)item->qwRearHoldLimit);
+}
+
 /* The pipes of one plan: which sizes, and which fields each one serves. */
-enum class PipeSize { IO, Page, Work };
+enum class PipeSize { IO, Page, Work, WorkToIO };
 enum PipeRole : uint32_t {
     kIOF = 1u << 0,
     kIOR = 1u << 1,
@@ -197,6 +217,15 @@ const Plan kPlans[] = {
     {7,
      {kIOFront, {kDeDuplexF, PipeSize::Work, kDeDuplexFront}, {kDeDuplexR, PipeSize::Work, kDeDuplexRear},
       kReadFrontWork, kReadRearPage},
+     false, false, false},
+    /* The two-side transfer (a continuous scan of both sides): the read
+     * path takes both sides in step, so that no rear pipe holds a page. */
+    {12, {kIOFront, kIORear}, false, false, false},
+    {13, {kIOFront, kIORear, kReadFrontWork, kReadRearWork}, false, false, false},
+    {14, {kIOFront, kReadFrontWork, kReadRearWork}, false, false, false},
+    {15,
+     {kIOFront, {kDeDuplexF, PipeSize::Work, kDeDuplexFront}, {kDeDuplexR, PipeSize::Work, kDeDuplexRear},
+      kReadFrontWork, {kReadR, PipeSize::WorkToIO, kReadRear}},
      false, false, false},
     {16, {kIOFront, {kIR, PipeSize::IO, kIRPipe}, {kUV, PipeSize::IO, kUVPipe}, kReadFrontWork}, false, false, true},
     {17,
@@ -286,6 +315,7 @@ void CreatePipes(CScannerManagerScannerItem* item, const Plan& plan, const PipeS
         int64_t minimum = z.workMin, maximum = z.workMax;
         if (spec.size == PipeSize::IO) minimum = z.ioMin, maximum = z.ioMax;
         if (spec.size == PipeSize::Page) minimum = maximum = z.page;
+        if (spec.size == PipeSize::WorkToIO) maximum = z.ioMax;
         CExtPipe* pipe = NewPipe(item, spec.log, minimum, maximum);
         item->PipeCreated[created++] = pipe;
         item->PipeCreated[created] = nullptr;
@@ -330,20 +360,24 @@ void CreatePipes(CScannerManagerScannerItem* item, const Plan& plan, const PipeS
         item->pImageOutputPipe = role(kReadF);
         break;
     case 4:
+    case 12:
         item->pReadPipe = role(kIOF);
         item->pReadPipeRear = role(kIOR);
         break;
     case 5:
+    case 13:
         item->pImageInputPipe = role(kIOF);
         item->pImageOutputPipe = role(kReadF);
         item->pImageInputPipeRear = role(kIOR);
         item->pImageOutputPipeRear = role(kReadR);
         break;
     case 6:
+    case 14:
         item->pDeDuplexOutputPipe = role(kReadF);
         item->pDeDuplexOutputPipeRear = role(kReadR);
         break;
     case 7:
+    case 15:
         item->pImageInputPipe = role(kDeDuplexF);
         item->pImageOutputPipe = role(kReadF);
         item->pImageInputPipeRear = role(kDeDuplexR);
@@ -424,10 +458,8 @@ void StartJobResources(CScannerManagerScannerItem* item, const SCANPARAMETER_UNI
     const uint32_t planNumber = ThreadPlan(item);
     DbgPrintf(1, " - Thread plan number = %d", int(planNumber));
     const Plan* plan = FindPlan(planNumber);
-    /* A combination no plan serves would run threads without their pipes.
-     * A continuous scan of both sides is not built: its plans (the two-side
-     * transfer) have no table rows, and no other plan delivers its rear. */
-    if (!plan || (item->blContinuousScan && item->blDuplex)) throw CodedFailure{int32_t(kParameterCheckError)};
+    /* A combination no plan serves would run threads without their pipes. */
+    if (!plan) throw CodedFailure{int32_t(kParameterCheckError)};
 
     const uint32_t cls = ModeClass(io.ScanMode);
     const int64_t deviceLine =
@@ -452,6 +484,7 @@ void StartJobResources(CScannerManagerScannerItem* item, const SCANPARAMETER_UNI
     item->pImageBuffer[0] = item->pAllocBuffer + 8 * s;
     DbgPrintf(1, "AP buffer size=%lld", (long long)a);
     APBuffer(item, ap, io, a);
+    if (item->blTransferDuplexTwoSide && !item->blScanRearByDuplex) RearHold(item, ap);
 
     if (kJpegBufferInStrips) {
         const uint64_t k = 16 * uint64_t(b);

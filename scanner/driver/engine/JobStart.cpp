@@ -262,6 +262,15 @@ void DuplexLayout(CScannerManagerScannerItem* item, const SCANPARAMETER_VER200& 
         case 7: item->blDuplex = item->blDuplexMode7 = 1; break;
         default: break;
         }
+        /* Modes 6 and 7 send a sheet's rear as a page of its own, ended
+         * apart from the front, while a continuous scan ends each sheet with
+         * one end on the front pipe and the two-side transfer takes the rear
+         * as bare bytes in step with the front: refused, as modes 4 and 5. */
+        if (item->blContinuousScan && (item->blDuplexBothPageStatus || item->blDuplexMode7)) {
+            DbgPrintf(1, " - a continuous scan of both sides in duplex transfer mode %d is not supported",
+                      int(item->DuplexModeThisJob));
+            throw CodedFailure{int32_t(kParameterCheckError)};
+        }
         if (item->blContinuousScan && !model->GetFeature(0x2C)) item->blTransferDuplexTwoSide = 1;
     }
     item->blScanRearByDuplex = io.ScanMethod == 4 && ap.ScanMethod == 5;

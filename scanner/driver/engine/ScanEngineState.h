@@ -111,6 +111,19 @@ struct ScanEngineState {
     uint8_t* pJPEGEncodeBuffer;
     uint8_t* pDeIRUVBuffer;
     uint8_t* pDeIRUVPlane[3];
+    /* A two-side transfer hands each sheet's rear page to the caller after
+     * its front page: the rear bytes, read in step with the front's into
+     * pAPBufferRear (dwAPBufferSize bytes), wait in the rear hold until the
+     * front page has ended. The hold is kept for the whole job and holds
+     * at most qwRearHoldLimit bytes (the longest page the caller can get). */
+    uint8_t* pAPBufferRear;
+    uint8_t* pRearHold;
+    uint64_t qwRearHoldCapacity;
+    uint64_t qwRearHoldLimit;
+    uint64_t qwRearHoldSize;       // bytes of the held rear page
+    uint64_t qwRearHoldDelivered;  // of them, handed to the caller
+    uint8_t blRearHoldComplete;    // its front page ended: the rear page is next
+    uint8_t blRearHoldEndOfSheet;  // that front page ended with an end of sheet
 
     /* Pipes: several fields may name one pipe; PipeCreated owns them. */
     CExtPipe* pIOPipe;

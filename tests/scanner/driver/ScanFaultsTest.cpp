@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "ContinuousRun.h"
 #include "Faults.h"
 #include "PipePacket.h"
 #include "ScanEngine.h"
@@ -345,5 +346,43 @@ TEST(OvrScanFaults, AJpegPageThatNeverEndsIsGivenUpPastTheLongestPage) {
                   std::string::npos)
             << s.served.DriverLogText();
         EXPECT_EQ(ThreadCount(), threads) << "a job thread is left";
+    }
+}
+
+/* A continuous scan of both sides ended early, by the caller's cancel while
+ * the first sheet's rear page waits for the next read, or by an I/O error
+ * in the second sheet's front (its sense gives -2999): the pages before it
+ * come whole, the error reaches the call-back, the job ends with no thread
+ * left behind, and the next job runs. */
+TEST(OvrScanFaults, AContinuousDuplexJobEndsOnACancelOrAnIoError) {
+    for (const bool ioError : {false, true}) {
+        SCOPED_TRACE(ioError ? "I/O error" : "cancel");
+        Session s(Link::Net, RawProfile(0));
+        Load(s, {Sheet(), Sheet(), Sheet()});
+        /* READs by turns of front and rear blocks: the fifth is the second
+         * block of the second sheet's front. */
+        if (ioError)
+            s.served.server()->WithScanner([](Scanner& sc) {
+                sc.AddFault(vexo_emu::ParseFault("check:3,44,00@op=A8/0000,k=5"));
+                return 0;
+            });
+        const size_t threads = ThreadCount();
+        SCANPARAMETER_VER200 p = ScanParameter(kGray, 8, 4, 0xFFFFFFFFu);
+        p.CtrlMode = 4;  // continuous
+        ASSERT_EQ(OvrSetParameter(kApp, &s.handle, &p), 0);
+        ASSERT_EQ(OvrStartJob(kApp, &s.handle), 0);
+        ContinuousPages& c = ContinuousPages::Get();
+        c.Reset(ioError ? 0 : 3);
+        ASSERT_EQ(OvrStartScan(kApp, &s.handle, &ContinuousPages::Callback, 0), 0);
+        const std::vector<std::vector<uint8_t>> pages = c.WaitFor(ioError ? 6 : 1);
+        OvrStopScan(kApp, &s.handle, ioError ? 0 : 1);
+        EXPECT_FALSE(s.item()->blAPJobWorking);
+        EXPECT_EQ(OvrStopJob(kApp, &s.handle), 0);
+        ASSERT_EQ(pages.size(), ioError ? 2u : 1u) << s.served.DriverLogText();
+        for (unsigned i = 0; i < pages.size(); ++i)
+            EXPECT_TRUE(pages[i] == ExpectedSide(Geometry(p, 300), 0, i ? Side::Rear : Side::Front)) << "page " << i;
+        if (ioError) EXPECT_EQ(c.Codes(), std::vector<int64_t>{-2999}) << s.served.DriverLogText();
+        EXPECT_EQ(ThreadCount(), threads);
+        ExpectNextJobRuns(s);
     }
 }

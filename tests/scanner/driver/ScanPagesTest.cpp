@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 
+#include "ContinuousRun.h"
 #include "ScanRun.h"
 
 using namespace ovrdrv_test;
@@ -184,109 +185,143 @@ TEST(OvrScanPages, LongSidesOfModesSixAndSevenArriveWhole) {
     }
 }
 
-namespace {
-
-/* The pages of a continuous scan: the call-back's blocks, split where an
- * end of page or sheet comes. */
-class ContinuousPages {
-public:
-    static ContinuousPages& Get() {
-        static ContinuousPages c;
-        return c;
-    }
-    static long Callback(DWORD, void*, void* ptr, DWORD size, long, long, void* list) {
-        ContinuousPages& c = Get();
-        std::lock_guard<std::mutex> lock(c.mutex_);
-        if (ptr && size != 0xFFFFFFFFu) {
-            const uint8_t* p = static_cast<const uint8_t*>(ptr);
-            c.current_.insert(c.current_.end(), p, p + size);
-        }
-        const STATUSLIST_VER200* l = static_cast<const STATUSLIST_VER200*>(list);
-        bool end = false;
-        for (int i = 0; l && i < 6; ++i) end = end || l->Status[i] == kEop || l->Status[i] == kEos;
-        if (end) {
-            c.pages_.push_back(c.current_);
-            c.current_.clear();
-            c.cond_.notify_all();
-        } else if (!ptr || size == 0) {
-            ++c.empty_;
-        }
-        return c.answer_;
-    }
-    void Reset(long answer) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        pages_.clear();
-        current_.clear();
-        empty_ = 0;
-        answer_ = answer;
-    }
-    std::vector<std::vector<uint8_t>> WaitFor(size_t n) {
-        std::unique_lock<std::mutex> lock(mutex_);
-        cond_.wait_for(lock, std::chrono::seconds(20), [&] { return pages_.size() >= n; });
-        return pages_;
-    }
-    /* Bytes after the last page end, and calls that brought nothing. */
-    size_t Extra() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return current_.size();
-    }
-    size_t Empty() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return empty_;
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable cond_;
-    std::vector<std::vector<uint8_t>> pages_;
-    std::vector<uint8_t> current_;
-    size_t empty_ = 0;
-    long answer_ = 0;
-};
-
-}  // namespace
-
 /* A continuous scan feeds sheet after sheet without a page start of the
  * caller's between them: one read delivers them all, or, when the call-back
  * asks to stop at each page end, one read a page. Each sheet arrives whole,
- * its first bytes from the block that ended the sheet before it. */
+ * its first bytes from the block that ended the sheet before it, its front
+ * or, scanning the rear side only, its rear. */
 TEST(OvrScanPages, AContinuousScanDeliversEverySheetOfTheFeeder) {
-    for (const long answer : {0L, 3L}) {
-        SCOPED_TRACE(answer);
-        Session s(Link::Net, RawProfile());
-        ASSERT_EQ(s.opened, 0);
-        const unsigned lengths[3] = {130, 175, 200};
-        Load(s, {Sheets(1, lengths[0])[0], Sheets(1, lengths[1])[0], Sheets(1, lengths[2])[0]});
-        SCANPARAMETER_VER200 p = ScanParameter(kGray, 8, 1, 0xFFFFFFFFu);
-        p.CtrlMode = 4;  // continuous
-        ASSERT_EQ(OvrSetParameter(kApp, &s.handle, &p), 0);
-        ASSERT_EQ(OvrStartJob(kApp, &s.handle), 0);
-        ContinuousPages& c = ContinuousPages::Get();
-        c.Reset(answer);
-        std::vector<std::vector<uint8_t>> pages;
-        for (unsigned read = 0; read < 3; ++read) {
-            ASSERT_EQ(OvrStartScan(kApp, &s.handle, &ContinuousPages::Callback, 0), 0);
-            pages = c.WaitFor(answer == 0 ? 3 : read + 1);
-            EXPECT_EQ(OvrStopScan(kApp, &s.handle, 0), 0);
-            if (answer == 0 || !s.item()->blAPJobWorking) break;
+    for (const uint16_t method : {1, 5})
+        for (const long answer : {0L, 3L}) {
+            SCOPED_TRACE(testing::Message() << "method " << method << ", answer " << answer);
+            Session s(Link::Net, RawProfile());
+            ASSERT_EQ(s.opened, 0);
+            const std::vector<unsigned> lengths = {130, 175, 200};
+            Load(s, SheetsOf(lengths));
+            const SCANPARAMETER_VER200 p = ScanParameter(kGray, 8, method, 0xFFFFFFFFu);
+            const std::vector<std::vector<uint8_t>> pages = ScanContinuously(s, p, answer, 3);
+            ASSERT_EQ(pages.size(), 3u) << s.served.DriverLogText();
+            for (unsigned i = 0; i < 3; ++i) {
+                const std::vector<uint8_t> expected =
+                    ExpectedSide(Geometry(p, lengths[i] * 2), i, method == 5 ? Side::Rear : Side::Front);
+                EXPECT_EQ(pages[i].size(), expected.size()) << "page " << i;
+                EXPECT_TRUE(pages[i] == expected) << "page " << i;
+            }
         }
-        EXPECT_FALSE(s.item()->blAPJobWorking);
-        EXPECT_EQ(OvrStopJob(kApp, &s.handle), 0);
-        ASSERT_EQ(pages.size(), 3u) << s.served.DriverLogText();
-        for (unsigned i = 0; i < 3; ++i) {
-            const std::vector<uint8_t> expected = ExpectedSide(Geometry(p, lengths[i] * 2), i, Side::Front);
+}
+
+/* A continuous scan of both sides: each sheet's front page, then its rear
+ * page, each whole, and nothing after the last sheet, in one read or, when
+ * the call-back asks to stop at each page end, one read a page (a rear page
+ * then waits for the next read, after the feeder's last sheet too). Duplex
+ * modes 0 and 1 go on with the next sheet inside the block that ends one,
+ * modes 2 and 3 start it with the next block; modes 1 and 3 fill a side's
+ * last interleave unit, so that their sheets are whole units. */
+TEST(OvrScanPages, AContinuousDuplexScanDeliversBothSidesOfEverySheet) {
+    struct Case {
+        uint8_t mode;
+        uint32_t scanMode;
+        long answer;
+    };
+    for (const Case c : {Case{0, kGray, 0}, Case{0, kGray, 3}, Case{0, kColor, 0}, Case{1, kGray, 3},
+                         Case{2, kGray, 0}, Case{3, kGray, 3}}) {
+        SCOPED_TRACE(testing::Message() << "duplex mode " << int(c.mode) << ", scan mode " << c.scanMode
+                                        << ", answer " << c.answer);
+        Session s(Link::Net, RawProfile(c.mode));
+        ASSERT_EQ(s.opened, 0);
+        const bool units = c.mode == 1 || c.mode == 3;
+        const std::vector<unsigned> lengths = {units ? 128u : 130u, units ? 176u : 175u, 200};
+        Load(s, SheetsOf(lengths));
+        const SCANPARAMETER_VER200 p = ScanParameter(c.scanMode, c.scanMode == kGray ? 8 : 24, 4, 0xFFFFFFFFu);
+        const std::vector<std::vector<uint8_t>> pages = ScanContinuously(s, p, c.answer, 6);
+        ASSERT_EQ(pages.size(), 6u) << s.served.DriverLogText();
+        for (unsigned i = 0; i < 6; ++i) {
+            const std::vector<uint8_t> expected =
+                ExpectedSide(Geometry(p, lengths[i / 2] * 2), i / 2, i % 2 ? Side::Rear : Side::Front);
             EXPECT_EQ(pages[i].size(), expected.size()) << "page " << i;
             EXPECT_TRUE(pages[i] == expected) << "page " << i;
         }
-        EXPECT_EQ(c.Extra(), 0u);  // nothing after the last sheet
-        EXPECT_EQ(c.Empty(), 0u);
     }
 }
 
-/* A continuous scan of both sides is not built: every duplex transfer mode
- * refuses it before a thread starts, and the next job runs. */
-TEST(OvrScanPages, AContinuousDuplexScanIsRefused) {
-    for (uint8_t mode = 0; mode <= 7; ++mode) {
+/* The same through the stage chains, both sides in step (100 dpi, which the
+ * model scans at 200 dpi and halves; duplex modes 0 and 1): the pages are
+ * those of continuous scans of the front and of the rear side alone. */
+TEST(OvrScanPages, AContinuousDuplexScanRunsBothSidesThroughTheStageChains) {
+    const std::vector<unsigned> lengths = {160, 192};
+    SCANPARAMETER_VER200 p = ScanParameter(kGray, 8, 1, 0xFFFFFFFFu, 100);
+    std::vector<std::vector<uint8_t>> sides[2];
+    for (const uint16_t method : {1, 5}) {
+        Session s(Link::Net, RawProfile());
+        ASSERT_EQ(s.opened, 0);
+        Load(s, SheetsOf(lengths));
+        p.ScanMethod = method;
+        sides[method == 5] = ScanContinuously(s, p, 0, 2);
+        ASSERT_EQ(sides[method == 5].size(), 2u) << s.served.DriverLogText();
+    }
+    p.ScanMethod = 4;
+    for (const uint8_t mode : {0, 1}) {
+        SCOPED_TRACE(testing::Message() << "duplex mode " << int(mode));
+        Session s(Link::Net, RawProfile(mode));
+        ASSERT_EQ(s.opened, 0);
+        Load(s, SheetsOf(lengths));
+        const std::vector<std::vector<uint8_t>> pages = ScanContinuously(s, p, 0, 4);
+        ASSERT_EQ(pages.size(), 4u) << s.served.DriverLogText();
+        const std::string log = s.served.DriverLogText();
+        EXPECT_NE(log.find(mode == 0 ? "Thread plan number = 13" : "Thread plan number = 15"), std::string::npos);
+        for (unsigned i = 0; i < 4; ++i) {
+            EXPECT_EQ(pages[i].size(), size_t(p.BytesPerLine) * lengths[i / 2]) << "page " << i;
+            EXPECT_TRUE(pages[i] == sides[i % 2][i / 2]) << "page " << i;
+        }
+    }
+}
+
+/* Memory stays flat over a long continuous duplex batch (sixty pages of
+ * sheets of changing lengths, handed out in blocks of 32 KiB, the rear sides
+ * together more than twice the hold's largest room): a rear page in the
+ * hold is that page alone when its first block goes out, and the hold's
+ * room grows only to hold the longest page (its first room, the block, or
+ * twice the longest). */
+TEST(OvrScanPages, AContinuousDuplexScanKeepsItsMemoryFlatOverALongBatch) {
+    Session s(Link::Net, RawProfile(0));
+    ASSERT_EQ(s.opened, 0);
+    std::vector<unsigned> lengths;
+    for (unsigned i = 0; i < 30; ++i) lengths.push_back(100 + 40 * (i % 4));
+    Load(s, SheetsOf(lengths));
+    const SCANPARAMETER_VER200 p = ScanParameter(kGray, 8, 4, 0xFFFFFFFFu);
+    const ovrdrv::CScannerManagerScannerItem* item = s.item();
+    std::vector<uint64_t> heldAtRearStart, room;
+    bool rear = false;
+    auto probe = [&](bool first, bool end) {
+        if (first && rear) heldAtRearStart.push_back(item->qwRearHoldSize);
+        if (end) {
+            room.push_back(item->qwRearHoldCapacity);
+            rear = !rear;
+        }
+    };
+    const std::vector<std::vector<uint8_t>> pages = ScanContinuously(s, p, 0, 60, probe, 32768);
+    ASSERT_EQ(pages.size(), 60u) << s.served.DriverLogText();
+    ASSERT_EQ(heldAtRearStart.size(), 30u);
+    uint64_t longest = 0, total = 0;
+    for (unsigned i = 0; i < 60; ++i) {
+        const std::vector<uint8_t> expected =
+            ExpectedSide(Geometry(p, lengths[i / 2] * 2), i / 2, i % 2 ? Side::Rear : Side::Front);
+        ASSERT_TRUE(pages[i] == expected) << "page " << i;
+        if (i % 2) EXPECT_EQ(heldAtRearStart[i / 2], expected.size()) << "page " << i;
+        longest = std::max<uint64_t>(longest, expected.size());
+        total += i % 2 ? expected.size() : 0;
+    }
+    ASSERT_FALSE(room.empty());
+    const uint64_t bound = std::max<uint64_t>(room.front(), 2 * longest);
+    EXPECT_GT(total, 2 * bound);  // a hold that never emptied would pass the bound
+    for (size_t i = 0; i < room.size(); ++i) EXPECT_LE(room[i], bound) << "page " << i;
+}
+
+/* The duplex transfer modes that send a sheet's rear as a page of its own
+ * cannot scan continuously: the job is refused before a thread starts, and
+ * the next job runs. */
+TEST(OvrScanPages, AContinuousDuplexScanInModesFourToSevenIsRefused) {
+    for (uint8_t mode = 4; mode <= 7; ++mode) {
         SCOPED_TRACE(testing::Message() << "duplex mode " << int(mode));
         Session s(Link::Net, RawProfile(mode));
         ASSERT_EQ(s.opened, 0);

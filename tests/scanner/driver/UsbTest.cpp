@@ -27,6 +27,21 @@ ClientRun RunClient(Scanner& scanner, const std::vector<std::string>& steps, vex
     return RunUsbClient(OVRDRV_USB_CLIENT, OVRDRV_SO_PATH, scanner, steps, dir);
 }
 
+/* Page n of the client's scan: started and stopped without an error, with
+ * the expected bytes. */
+void ExpectPage(const ClientRun& run, vexo_test::TempDir& dir, unsigned n, const std::vector<uint8_t>& expected) {
+    SCOPED_TRACE(n);
+    const std::vector<std::string> page = run.Step("page", n - 1);
+    ASSERT_EQ(page.size(), 6u) << run.Text();
+    EXPECT_EQ(page[2], "0");
+    EXPECT_EQ(page[3], "0");
+    EXPECT_EQ(page[5], "1");
+    const std::string text = vexo_test::ReadFile(dir.file("client.txt." + std::to_string(n)));
+    const std::vector<uint8_t> got(text.begin(), text.end());
+    ASSERT_EQ(got.size(), expected.size()) << run.Text();
+    EXPECT_TRUE(got == expected);
+}
+
 }  // namespace
 
 TEST(OverUsb, ListOpenAbilityNvmStatusClose) {
@@ -192,45 +207,36 @@ TEST(OverUsb, SimplexAndDuplexScansDeliverEverySide) {
         EXPECT_EQ(run.Step("scan"), (std::vector<std::string>{"scan", "0", "0", "0"})) << run.Text() << DriverLog(dir);
         const SCANPARAMETER_VER200 p = ScanParameter(4, 24, c.method);
         for (unsigned n = 1; n <= pages; ++n) {
-            SCOPED_TRACE(n);
-            const std::vector<std::string> page = run.Step("page", n - 1);
-            ASSERT_EQ(page.size(), 6u) << run.Text();
-            EXPECT_EQ(page[2], "0");
-            EXPECT_EQ(page[3], "0");
-            EXPECT_EQ(page[5], "1");
             const Side side = duplex && n % 2 == 0 ? Side::Rear : Side::Front;
-            const std::vector<uint8_t> expected = ExpectedSide(Geometry(p, 300), duplex ? (n - 1) / 2 : n - 1, side);
-            const std::string text = vexo_test::ReadFile(dir.file("client.txt." + std::to_string(n)));
-            const std::vector<uint8_t> got(text.begin(), text.end());
-            ASSERT_EQ(got.size(), expected.size()) << run.Text();
-            EXPECT_TRUE(got == expected);
+            ExpectPage(run, dir, n, ExpectedSide(Geometry(p, 300), duplex ? (n - 1) / 2 : n - 1, side));
         }
     }
 }
 
 /* A continuous scan of sheets of an open length: each start of the caller
- * takes the next sheet, whose first bytes came with the block that ended
- * the sheet before it. */
+ * takes the next page, whose first bytes came with the block that ended the
+ * sheet before it; scanning both sides, each sheet's rear page follows its
+ * front page (the read that ends with a front leaves its rear to the next
+ * one, after the feeder's last sheet too). */
 TEST(OverUsb, AContinuousScanDeliversEverySheet) {
-    vexo_test::TempDir dir;
-    Scanner scanner(RawProfile());
-    const unsigned lengths[3] = {130, 175, 200};
-    scanner.LoadFeeder({Sheets(1, lengths[0])[0], Sheets(1, lengths[1])[0], Sheets(1, lengths[2])[0]});
-    const ClientRun run =
-        RunClient(scanner, {"start", "open", "form", "0", "4", "scan", "2", "8", "1", "3", "close", "stop"}, dir);
-    ASSERT_EQ(run.status, 0) << run.Text();
-    EXPECT_EQ(run.Step("scan"), (std::vector<std::string>{"scan", "0", "0", "0"})) << run.Text() << DriverLog(dir);
-    const SCANPARAMETER_VER200 p = ScanParameter(2, 8, 1, 0xFFFFFFFFu);
-    for (unsigned n = 1; n <= 3; ++n) {
-        SCOPED_TRACE(n);
-        const std::vector<std::string> page = run.Step("page", n - 1);
-        ASSERT_EQ(page.size(), 6u) << run.Text();
-        EXPECT_EQ(page[2], "0");
-        EXPECT_EQ(page[3], "0");
-        const std::vector<uint8_t> expected = ExpectedSide(Geometry(p, lengths[n - 1] * 2), n - 1, Side::Front);
-        const std::string text = vexo_test::ReadFile(dir.file("client.txt." + std::to_string(n)));
-        const std::vector<uint8_t> got(text.begin(), text.end());
-        ASSERT_EQ(got.size(), expected.size()) << run.Text();
-        EXPECT_TRUE(got == expected);
+    for (const uint16_t method : {1, 4}) {
+        SCOPED_TRACE(method);
+        vexo_test::TempDir dir;
+        Scanner scanner(RawProfile());
+        const unsigned lengths[3] = {130, 175, 200};
+        scanner.LoadFeeder({Sheets(1, lengths[0])[0], Sheets(1, lengths[1])[0], Sheets(1, lengths[2])[0]});
+        const unsigned pages = method == 4 ? 6 : 3;
+        const ClientRun run = RunClient(scanner,
+                                        {"start", "open", "form", "0", "4", "scan", "2", "8", std::to_string(method),
+                                         std::to_string(pages), "close", "stop"},
+                                        dir);
+        ASSERT_EQ(run.status, 0) << run.Text();
+        EXPECT_EQ(run.Step("scan"), (std::vector<std::string>{"scan", "0", "0", "0"})) << run.Text() << DriverLog(dir);
+        const SCANPARAMETER_VER200 p = ScanParameter(2, 8, method, 0xFFFFFFFFu);
+        for (unsigned n = 1; n <= pages; ++n) {
+            const unsigned sheet = method == 4 ? (n - 1) / 2 : n - 1;
+            const Side side = method == 4 && n % 2 == 0 ? Side::Rear : Side::Front;
+            ExpectPage(run, dir, n, ExpectedSide(Geometry(p, lengths[sheet] * 2), sheet, side));
+        }
     }
 }

@@ -10,8 +10,11 @@
  * until one side ends, then the other side goes on alone. A window that
  * asks for infrared or ultraviolet reads each sheet twice: its visible page,
  * then, with a window of the channel image type, its channel page. In a
- * continuous scan (simplex) a sheet's last block goes on with the next sheet
- * of a loaded feeder. A side fault makes one page lie: about its size at
+ * continuous scan a sheet's last block goes on with the next sheet of a
+ * loaded feeder: simplex, and in duplex mode 0 each side's block with the
+ * next sheet's side, in mode 1 the stream's block with the next stream; in
+ * modes 2 and 3 the next sheet starts with the next block. A side fault
+ * makes one page lie: about its size at
  * its end (its lines, or its width), by sending nothing or by never
  * ending. */
 #include <algorithm>
@@ -155,10 +158,17 @@ void Scanner::StartChannelPage() {
 }
 
 bool Scanner::FeedSheet() {
+    std::unique_ptr<ActiveSheet> a = NextSheet();
+    if (!a) return false;
+    sheet_ = std::move(a);
+    return true;
+}
+
+std::unique_ptr<Scanner::ActiveSheet> Scanner::NextSheet() {
     FeederSheet spec;
     spec.lengthInch100 = profile_.sheetLengthInch100;
     if (window_.method != 0 && feederLoaded_) {
-        if (feeder_.empty()) return false;
+        if (feeder_.empty()) return nullptr;
         spec = feeder_.front();
         feeder_.pop_front();
     }
@@ -193,8 +203,7 @@ bool Scanner::FeedSheet() {
     else if (!duplex) a->sides[1].ended = true;
     a->turn = window_.method == 5 ? 1 : 0;
     a->channelPending = ChannelRequested() && !ChannelWindow();
-    sheet_ = std::move(a);
-    return true;
+    return a;
 }
 
 /* The side the next READ takes, or -1 when the sheet has nothing left. */
@@ -237,6 +246,11 @@ void Scanner::ReadImage(uint32_t length) {
         return Deliver(std::move(r), false);
     }
     if (ChannelWindow() && sheet_ && sheet_->channelPending) StartChannelPage();
+    /* A continuous scan whose last block did not take the next sheet in
+     * (duplex modes 2 and 3) feeds it for the next READ. */
+    if (sheet_ && window_.continuous && sheet_->sides[0].ended && sheet_->sides[1].ended && !sheet_->channelPending &&
+        feederLoaded_ && !feeder_.empty())
+        sheet_.reset();
     if (!sheet_ && !FeedSheet()) {
         Check(2, kAscPage, kAscqNoPaper);
         return Deliver(Bytes(length, 0), false);
@@ -259,31 +273,9 @@ void Scanner::ReadImage(uint32_t length) {
     int ended = -1;
     if (duplex && mode >= 1 && mode <= 3) {
         /* One stream of interleave units; it ends with the rear's last unit. */
-        const uint64_t unit = uint64_t(profile_.demuxLines) * window_.bytesPerLine;
-        auto done = [&a] { return a.sides[0].pos >= a.sides[0].size && a.sides[1].pos >= a.sides[1].size; };
-        while (d.size() < length && !(done() && a.unitPos == 0)) {
-            SideStream& s = a.sides[a.turn];
-            const size_t want = size_t(std::min<uint64_t>(length - d.size(), unit - a.unitPos));
-            const size_t got = s.Take(want, d);
-            a.unitPos += got;
-            /* A side that ends inside a unit: mode 1 fills both last units,
-             * mode 3 the first side's; mode 2 sends the parts back to back. */
-            const bool fill = s.pos >= s.size && a.unitPos && a.unitPos < unit &&
-                              (mode == 1 || (mode == 3 && a.turn == 0));
-            if (fill) {
-                const size_t pad = size_t(std::min<uint64_t>(length - d.size(), unit - a.unitPos));
-                d.insert(d.end(), pad, 0);
-                a.unitPos += pad;
-                if (a.unitPos < unit) continue;
-            }
-            if (a.unitPos >= unit || s.pos >= s.size) {
-                a.unitPos = 0;
-                if (a.sides[a.turn ^ 1].pos < a.sides[a.turn ^ 1].size) a.turn ^= 1;
-            }
-            if (got == 0 && s.pos >= s.size) a.turn ^= 1;
-        }
+        TakeInterleaved(a, length, d);
         valid = uint32_t(d.size());
-        if (done() && a.unitPos == 0) {
+        if (a.sides[0].pos >= a.sides[0].size && a.sides[1].pos >= a.sides[1].size && a.unitPos == 0) {
             a.sides[0].ended = true;
             ended = 1;
         }
@@ -319,6 +311,8 @@ void Scanner::ReadImage(uint32_t length) {
         if ((front || window_.method == 5) && a.spec.blank) ascq = kAscqBlank;
         EndOfSide(ended == 1 && duplex && mode >= 1 && mode <= 3 ? 0 : ended, valid, ascq);
         if (window_.continuous && !duplex) ContinueWithNextSheet(d, valid);
+        if (window_.continuous && duplex && mode == 0) ContinueSideWithNextSheet(ended, d, valid);
+        if (window_.continuous && duplex && mode == 1) ContinueStreamWithNextSheet(d, valid);
     } else if (side == 0 && a.spec.skew && !a.skewReported) {
         a.skewReported = true;
         Check(0, kAscPage, kAscqSkew);
@@ -331,15 +325,69 @@ void Scanner::ReadImage(uint32_t length) {
  * to be longer than the rest of the block (it keeps a byte for its end). */
 void Scanner::ContinueWithNextSheet(Bytes& block, uint32_t valid) {
     if (!feederLoaded_ || feeder_.empty() || !FeedSheet()) return;
-    SideStream& s = sheet_->sides[0];
-    const size_t room = block.size() - valid;
+    sheet_->sides[window_.method == 5 ? 1 : 0].TakeInto(block, valid);
+}
+
+void Scanner::SideStream::TakeInto(Bytes& block, uint32_t valid) {
     Bytes next;
-    s.Take(size_t(std::min<uint64_t>(room, s.size > 0 ? s.size - 1 : 0)), next);
+    Take(size_t(std::min<uint64_t>(block.size() - valid, size > 0 ? size - 1 : 0)), next);
     std::copy(next.begin(), next.end(), block.begin() + long(valid));
+}
+
+/* Mode 0 reads a block of each side in turn, the front first: the front
+ * block that ends a sheet takes in the next sheet's front, the rear block
+ * after it the next sheet's rear, which then is the sheet in the path. */
+void Scanner::ContinueSideWithNextSheet(int side, Bytes& block, uint32_t valid) {
+    if (side == 0 && feederLoaded_ && !feeder_.empty()) nextSheet_ = NextSheet();
+    if (!nextSheet_) return;
+    nextSheet_->sides[side].TakeInto(block, valid);
+    if (side == 1) sheet_ = std::move(nextSheet_);
+}
+
+/* Mode 1 fills both sides' last units, so that a sheet's stream is whole
+ * pairs of units; the next stream starts at the unit pair that follows. */
+void Scanner::ContinueStreamWithNextSheet(Bytes& block, uint32_t valid) {
+    if (!feederLoaded_ || feeder_.empty() || !FeedSheet()) return;
+    ActiveSheet& a = *sheet_;
+    const uint64_t unit = uint64_t(profile_.demuxLines) * window_.bytesPerLine;
+    const uint64_t units = unit ? (std::max(a.sides[0].size, a.sides[1].size) + unit - 1) / unit : 0;
+    const uint64_t stream = 2 * units * unit;
+    Bytes next;
+    TakeInterleaved(a, size_t(std::min<uint64_t>(block.size() - valid, stream > 0 ? stream - 1 : 0)), next);
+    std::copy(next.begin(), next.end(), block.begin() + long(valid));
+}
+
+void Scanner::TakeInterleaved(ActiveSheet& a, size_t n, Bytes& d) {
+    const uint8_t mode = profile_.duplexMode;
+    const size_t length = d.size() + n;
+    const uint64_t unit = uint64_t(profile_.demuxLines) * window_.bytesPerLine;
+    auto done = [&a] { return a.sides[0].pos >= a.sides[0].size && a.sides[1].pos >= a.sides[1].size; };
+    while (d.size() < length && !(done() && a.unitPos == 0)) {
+        SideStream& s = a.sides[a.turn];
+        const size_t want = size_t(std::min<uint64_t>(length - d.size(), unit - a.unitPos));
+        const size_t got = s.Take(want, d);
+        a.unitPos += got;
+        /* A side that ends inside a unit: mode 1 fills both last units,
+         * mode 3 the first side's; mode 2 sends the parts back to back. */
+        const bool fill = s.pos >= s.size && a.unitPos && a.unitPos < unit &&
+                          (mode == 1 || (mode == 3 && a.turn == 0));
+        if (fill) {
+            const size_t pad = size_t(std::min<uint64_t>(length - d.size(), unit - a.unitPos));
+            d.insert(d.end(), pad, 0);
+            a.unitPos += pad;
+            if (a.unitPos < unit) continue;
+        }
+        if (a.unitPos >= unit || s.pos >= s.size) {
+            a.unitPos = 0;
+            if (a.sides[a.turn ^ 1].pos < a.sides[a.turn ^ 1].size) a.turn ^= 1;
+        }
+        if (got == 0 && s.pos >= s.size) a.turn ^= 1;
+    }
 }
 
 void Scanner::Release(uint8_t link) {
     reserved_ = false;
+    if (link == 1 || link == 2) nextSheet_.reset();
     if (!sheet_) return;
     /* A cancel and the end of the job (link 2) eject the sheet; a read sheet
      * leaves; a sheet with a side still to read (the rear page of modes 4 and

@@ -183,7 +183,12 @@ private:
     int SideToRead();
     void EndOfSide(int side, uint32_t valid, uint8_t ascq);
     void Release(uint8_t link);
+    /* A continuous scan feeds on: the block that ends a sheet (simplex), a
+     * side of it (duplex mode 0) or its interleaved stream (mode 1) goes on
+     * with the next sheet's. */
     void ContinueWithNextSheet(Bytes& block, uint32_t valid);
+    void ContinueSideWithNextSheet(int side, Bytes& block, uint32_t valid);
+    void ContinueStreamWithNextSheet(Bytes& block, uint32_t valid);
     /* A window that asks for infrared and ultraviolet keeps each sheet after
      * its visible page for its channel page, which a window of the channel
      * image type then reads. */
@@ -192,7 +197,7 @@ private:
     void StartChannelPage();
     /* A sheet in the device with a page still to read counts as paper. */
     bool PaperInFeeder() const {
-        return !feederLoaded_ || !feeder_.empty() ||
+        return !feederLoaded_ || !feeder_.empty() || nextSheet_ ||
                (sheet_ && (sheet_->channelPending || !sheet_->sides[0].ended || !sheet_->sides[1].ended));
     }
 
@@ -206,6 +211,9 @@ private:
         bool ended = false;
         std::optional<SideFault> fault;
         size_t Take(size_t n, Bytes& out);
+        /* The side's first bytes into the rest of a block that another side
+         * ended at `valid`, short of the side's end (one end a block). */
+        void TakeInto(Bytes& block, uint32_t valid);
     };
     struct ActiveSheet {
         FeederSheet spec;
@@ -216,6 +224,9 @@ private:
         bool channelPending = false;  // its channel page is still to be read
         uint64_t unitPos = 0;  // interleaved modes: bytes of the current unit
     };
+    std::unique_ptr<ActiveSheet> NextSheet();
+    /* Up to n bytes of a sheet's interleaved stream (duplex modes 1 to 3). */
+    void TakeInterleaved(ActiveSheet& a, size_t n, Bytes& out);
 
     Profile profile_;
     FaultSet faults_;
@@ -248,6 +259,9 @@ private:
     unsigned sheetsFed_ = 0;
     SheetCounter sheetCounter_;
     std::unique_ptr<ActiveSheet> sheet_;
+    /* Continuous duplex mode 0: the sheet whose front began in the block
+     * that ended the front of sheet_, until sheet_'s rear has ended too. */
+    std::unique_ptr<ActiveSheet> nextSheet_;
     std::optional<scangen::PageSpec> document_;
     unsigned readDelayMs_ = 0;
     std::vector<SideFault> sideFaults_;
