@@ -89,6 +89,8 @@ struct ClientLines {
 inline void EnableDriverLog(const vexo_test::TempDir& dir) {
     std::filesystem::create_directories(dir.file("tmp/DrvLog"));
     std::filesystem::create_directories(dir.file("log"));
+    /* The driver writes its log only into a folder of the user's own with mode 0700. */
+    std::filesystem::permissions(dir.file("log"), std::filesystem::perms::owner_all);
     vexo_test::WriteFile(dir.file("tmp/DrvLog/Debug.conf"),
                          "DebugLevel 1\nBufferedLog 0\nSavePath " + dir.path() + "/log/\n");
     setenv("VEXO_SYSROOT", dir.path().c_str(), 1);
