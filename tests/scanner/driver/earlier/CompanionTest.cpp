@@ -136,6 +136,58 @@ TEST(EarlierCompanion, TheOpenMakesTheQueuesAndRegionsItDoesNotFind) {
     EXPECT_NE(log.find("<=CNvkIO::InitializeDevice\r\n"), std::string::npos) << log;
 }
 
+/* A region or queue that another user made first under the fixed names, or
+ * one open to others, is refused: the open fails, and the region is not
+ * resized or written. */
+TEST(EarlierCompanion, ARegionOrQueueOfAnotherUserOrOpenToOthersIsRefused) {
+    struct Case {
+        const char* what;
+        bool root;   /* needs root: made another user's (mode 0600) */
+        bool queue;  /* the reply queue; else the bulk-in region */
+    };
+    const Case cases[] = {{"region open to others", false, false},
+                          {"region of another user", true, false},
+                          {"queue open to others", false, true},
+                          {"queue of another user", true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.root && geteuid() != 0) {
+            std::printf("not root: no region or queue of another user can be made: \"%s\" skipped\n", c.what);
+            continue;
+        }
+        Home home;
+        const mode_t mode = c.root ? 0600 : 0666;
+        if (c.queue) {
+            const int queue = msgget(ftok(home.file.c_str(), 'N'), IPC_CREAT | 0600);
+            ASSERT_GE(queue, 0);
+            struct msqid_ds ds = {};
+            ASSERT_EQ(msgctl(queue, IPC_STAT, &ds), 0);
+            ds.msg_perm.mode = mode;
+            if (c.root) ds.msg_perm.uid = 65534;
+            ASSERT_EQ(msgctl(queue, IPC_SET, &ds), 0);
+        } else {
+            const int fd = shm_open(kRegions[2], O_RDWR | O_CREAT | O_EXCL, 0600);
+            ASSERT_GE(fd, 0);
+            ASSERT_EQ(ftruncate(fd, 1), 0);
+            ASSERT_EQ(fchmod(fd, mode), 0);
+            if (c.root) ASSERT_EQ(fchown(fd, 65534, 65534), 0);
+            close(fd);
+        }
+        CNvkClient client(1);
+        EXPECT_FALSE(client.InitMsgQueue() && client.InitSharedMemory());
+        if (!c.queue) {
+            const int fd = shm_open(kRegions[2], O_RDONLY, 0);
+            struct stat st = {};
+            ASSERT_EQ(fstat(fd, &st), 0);
+            EXPECT_EQ(st.st_size, 1);
+            close(fd);
+        }
+        EXPECT_NE(home.Log().find(c.root ? " refused: owner 65534, mode 0600" : ", mode 0666 (the user's own"),
+                  std::string::npos)
+            << home.Log();
+    }
+}
+
 TEST(EarlierCompanion, EitherOutputOfTheListMayBeLeftOut) {
     Home home;
     uint32_t count = 0;
