@@ -50,6 +50,12 @@ void PlantFile(const std::string& path, bool foreign) {
     if (foreign) ASSERT_EQ(chown(path.c_str(), Nobody(), Nobody()), 0) << path;
 }
 
+/* A folder of that mode holding the names as empty files anyone may write. */
+void PlantFolder(const std::string& folder, mode_t mode, const std::vector<std::string>& names, bool foreign) {
+    MakeFolder(folder, mode);
+    for (const auto& n : names) PlantFile(folder + "/" + n, foreign);
+}
+
 struct Plant {
     std::string folder;  /* the debug folder the user's run is given */
     std::string open;    /* a folder anyone may write, outside it */
@@ -66,40 +72,29 @@ struct PlantCase {
 const PlantCase kCases[] = {
     {"another user's folder of mode 0777 with that user's empty files", false, true, true,
      [](const Plant& p) {
-         MakeFolder(p.folder, 0777);
+         PlantFolder(p.folder, 0777, kAllNames, true);
          ASSERT_EQ(chown(p.folder.c_str(), Nobody(), Nobody()), 0);
-         for (const auto& n : kAllNames) PlantFile(p.folder + "/" + n, true);
      }},
     {"a folder of the user's own of mode 0777", false, false, true,
-     [](const Plant& p) {
-         MakeFolder(p.folder, 0777);
-         for (const auto& n : kAllNames) PlantFile(p.folder + "/" + n, false);
-     }},
+     [](const Plant& p) { PlantFolder(p.folder, 0777, kAllNames, false); }},
     {"a symbolic link to a folder anyone may write", false, false, true,
      [](const Plant& p) {
-         MakeFolder(p.open, 0777);
-         for (const auto& n : kAllNames) PlantFile(p.open + "/" + n, false);
+         PlantFolder(p.open, 0777, kAllNames, false);
          fs::create_directories(fs::path(p.folder).parent_path());
          ASSERT_EQ(symlink(p.open.c_str(), p.folder.c_str()), 0);
      }},
     {"a private folder holding another user's empty files", false, true, false,
-     [](const Plant& p) {
-         MakeFolder(p.folder, 0700);
-         for (const auto& n : kSomeNames) PlantFile(p.folder + "/" + n, true);
-     }},
+     [](const Plant& p) { PlantFolder(p.folder, 0700, kSomeNames, true); }},
     {"a private folder holding second names of files anyone may write", false, false, false,
      [](const Plant& p) {
          MakeFolder(p.folder, 0700);
-         MakeFolder(p.open, 0777);
-         for (const auto& n : kSomeNames) {
-             PlantFile(p.open + "/" + n, false);
+         PlantFolder(p.open, 0777, kSomeNames, false);
+         for (const auto& n : kSomeNames)
              ASSERT_EQ(link((p.open + "/" + n).c_str(), (p.folder + "/" + n).c_str()), 0);
-         }
      }},
     {"the backend's ~/Imva_LOG, a symbolic link to a folder anyone may write", true, false, true,
      [](const Plant& p) {
-         MakeFolder(p.open, 0777);
-         for (const auto& n : kAllNames) PlantFile(p.open + "/" + n, false);
+         PlantFolder(p.open, 0777, kAllNames, false);
          ASSERT_EQ(symlink(p.open.c_str(), p.folder.c_str()), 0);
      }},
 };

@@ -142,41 +142,23 @@ TEST(Companion, WithoutTheServiceThereIsNoTransport) {
 }
 
 /* The service's regions and queues have names anyone can compute: one that
- * is open to others, or (as root, made another user's) not the user's own,
- * is refused, and the set-up fails. */
+ * is open to others, or not the user's own, is refused, and the set-up
+ * fails. */
 TEST(Companion, ARegionOrQueueOfAnotherUserOrOpenToOthersIsRefused) {
-    struct Case {
-        const char* what;
-        bool root;    /* needs root: made another user's */
-        bool queue;   /* the request queue; else the bulk-in region */
-        mode_t mode;  /* 0: left 0600 */
-    };
-    const Case cases[] = {
-        {"region open to others", false, false, 0666}, {"region of another user", true, false, 0},
-        {"queue open to others", false, true, 0666},   {"queue of another user", true, true, 0},
-    };
-    for (const Case& c : cases) {
+    for (const PlantedServiceObject& c : kPlantedServiceObjects) {
         SCOPED_TRACE(c.what);
-        if (c.root && geteuid() != 0) {
-            std::printf("not root: no region or queue of another user can be made: \"%s\" skipped\n", c.what);
-            continue;
-        }
+        if (!CanPlant(c)) continue;
         Home home;
         vexo_emu::gen2::CompanionService service(vexo_emu::gen2::SentrelD110(), home.dir.path(),
                                                  home.dir.file("service.log"));
         if (c.queue) {
             const int queue = msgget(ftok(NuvikDeviceFilePath().c_str(), 'M'), 0);
             ASSERT_GE(queue, 0);
-            struct msqid_ds ds = {};
-            ASSERT_EQ(msgctl(queue, IPC_STAT, &ds), 0);
-            if (c.mode) ds.msg_perm.mode = c.mode;
-            if (c.root) ds.msg_perm.uid = 65534;
-            ASSERT_EQ(msgctl(queue, IPC_SET, &ds), 0);
+            PlantQueue(queue, c);
         } else {
             const int fd = shm_open(ServiceRegionName(kBulkIn), O_RDWR, 0);
             ASSERT_GE(fd, 0);
-            if (c.mode) ASSERT_EQ(fchmod(fd, c.mode), 0);
-            if (c.root) ASSERT_EQ(fchown(fd, 65534, 65534), 0);
+            PlantRegion(fd, c);
             close(fd);
         }
         CNvkClient client(5);

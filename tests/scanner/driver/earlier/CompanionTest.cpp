@@ -140,37 +140,19 @@ TEST(EarlierCompanion, TheOpenMakesTheQueuesAndRegionsItDoesNotFind) {
  * one open to others, is refused: the open fails, and the region is not
  * resized or written. */
 TEST(EarlierCompanion, ARegionOrQueueOfAnotherUserOrOpenToOthersIsRefused) {
-    struct Case {
-        const char* what;
-        bool root;   /* needs root: made another user's (mode 0600) */
-        bool queue;  /* the reply queue; else the bulk-in region */
-    };
-    const Case cases[] = {{"region open to others", false, false},
-                          {"region of another user", true, false},
-                          {"queue open to others", false, true},
-                          {"queue of another user", true, true}};
-    for (const Case& c : cases) {
+    for (const PlantedServiceObject& c : kPlantedServiceObjects) {
         SCOPED_TRACE(c.what);
-        if (c.root && geteuid() != 0) {
-            std::printf("not root: no region or queue of another user can be made: \"%s\" skipped\n", c.what);
-            continue;
-        }
+        if (!CanPlant(c)) continue;
         Home home;
-        const mode_t mode = c.root ? 0600 : 0666;
         if (c.queue) {
             const int queue = msgget(ftok(home.file.c_str(), 'N'), IPC_CREAT | 0600);
             ASSERT_GE(queue, 0);
-            struct msqid_ds ds = {};
-            ASSERT_EQ(msgctl(queue, IPC_STAT, &ds), 0);
-            ds.msg_perm.mode = mode;
-            if (c.root) ds.msg_perm.uid = 65534;
-            ASSERT_EQ(msgctl(queue, IPC_SET, &ds), 0);
+            PlantQueue(queue, c);
         } else {
             const int fd = shm_open(kRegions[2], O_RDWR | O_CREAT | O_EXCL, 0600);
             ASSERT_GE(fd, 0);
             ASSERT_EQ(ftruncate(fd, 1), 0);
-            ASSERT_EQ(fchmod(fd, mode), 0);
-            if (c.root) ASSERT_EQ(fchown(fd, 65534, 65534), 0);
+            PlantRegion(fd, c);
             close(fd);
         }
         CNvkClient client(1);
@@ -182,7 +164,7 @@ TEST(EarlierCompanion, ARegionOrQueueOfAnotherUserOrOpenToOthersIsRefused) {
             EXPECT_EQ(st.st_size, 1);
             close(fd);
         }
-        EXPECT_NE(home.Log().find(c.root ? " refused: owner 65534, mode 0600" : ", mode 0666 (the user's own"),
+        EXPECT_NE(home.Log().find(c.foreign ? " refused: owner 65534, mode 0600" : ", mode 0666 (the user's own"),
                   std::string::npos)
             << home.Log();
     }
