@@ -41,6 +41,7 @@ uint64_t MonotonicMs() {
     return static_cast<uint64_t>(ts.tv_sec) * 1000 + static_cast<uint64_t>(ts.tv_nsec) / 1000000;
 }
 
+/* A debug file as a stream, opened by OpenPrivateFile. */
 FILE* OpenDebugFile(const char* path, bool append) {
     const int fd = OpenPrivateFile(path, append);
     if (fd < 0) return nullptr;
