@@ -162,8 +162,11 @@ bool ReadServiceFile(Nuvik_Device_Info* info) {
     return true;
 }
 
-/* Loads the driver for a moment and compares the scanner's serial number. */
-bool NetworkSerialConfirmed(const char* model, const char* serial, unsigned vid, unsigned pid) {
+/* Loads the driver for a moment and compares the scanner's serial number.
+ * A scanner that answers it is busy (another program scans from it) cannot
+ * tell its serial number, but is there: it is listed, and its open answers
+ * busy until the other program lets it go. */
+bool NetworkScannerConfirmed(const char* model, const char* serial, unsigned vid, unsigned pid) {
     void* h = OpenDriverLibrary(model);
     if (!h) return false;
     bool match = false;
@@ -179,7 +182,11 @@ bool NetworkSerialConfirmed(const char* model, const char* serial, unsigned vid,
             uint32_t handle = 0;
             const std::string identity = NetworkDeviceIdentity(
                 (OvrGetDeviceList_fn)sym("OvrGetDeviceList"), memFree, vid, pid);
-            if (initDev(kAppId, identity.empty() ? nullptr : identity.c_str(), &handle) == 0) {
+            const long opened = initDev(kAppId, identity.empty() ? nullptr : identity.c_str(), &handle);
+            if (OvrCodeIsBusy(opened)) {
+                DBG(3, "The network scanner is busy (%ld): listed unconfirmed.\n", opened);
+                match = true;
+            } else if (opened == 0) {
                 void* rec = nullptr;
                 if (readNvm(kAppId, &handle, &rec, 0, nullptr) == 0 && rec) {
                     const uint8_t* r = static_cast<const uint8_t*>(rec);
@@ -331,7 +338,7 @@ SANE_Status UpdateScannerList() {
         Nuvik_Device_Info net{};
         Device_NameInfo info{};
         if (ReadServiceFile(&net) && GetConnectedScannerName(&info, net.nuvikDevVID, net.nuvikDevPID) &&
-            NetworkSerialConfirmed(info.devModelName, net.nuvikDevSerialNumber, net.nuvikDevVID, net.nuvikDevPID)) {
+            NetworkScannerConfirmed(info.devModelName, net.nuvikDevSerialNumber, net.nuvikDevVID, net.nuvikDevPID)) {
             char name[64];
             snprintf(name, sizeof(name), "netscan:%04X:%04X", net.nuvikDevVID & 0xFFFF, net.nuvikDevPID & 0xFFFF);
             AppendEntry(name, net.nuvikDevVendorName, net.nuvikDevModelName, "Document Scanner",

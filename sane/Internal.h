@@ -65,6 +65,8 @@ void AutoColorSideRule(Orvane_Scanner* s);
 /* Status mapping. */
 enum { ERR_TYPE_API = 0, ERR_TYPE_IMVARA = 1, ERR_TYPE_NEWAPI = 2 };
 SANE_Status LLDToSaneErrorCode(long code);
+/* The driver interface library's codes of a scanner that is there but busy. */
+bool OvrCodeIsBusy(long code);
 /* `what` names the call that failed, for the log line of a status that
  * becomes an I/O error. */
 SANE_Status GetSaneStatus(int type, long* code, const char* what);

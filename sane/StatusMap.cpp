@@ -18,11 +18,13 @@ const char* get_error_string(SANE_Status status) {
  * error (GetSaneStatus logs the raw code and what failed), never a number
  * outside the SANE list. A multi-feed that stops the scan is reported as a
  * jam, as SANE has no status of its own for it. */
+bool OvrCodeIsBusy(long code) { return code == -2000 || code == -2001 || code == -2009; }
+
 SANE_Status LLDToSaneErrorCode(long code) {
     if (g_bNewOvraApi) {
+        if (OvrCodeIsBusy(code)) return SANE_STATUS_DEVICE_BUSY;
         switch (code) {
         case 0: return SANE_STATUS_GOOD;
-        case -2000: case -2001: case -2009: return SANE_STATUS_DEVICE_BUSY;
         case -2006: return SANE_STATUS_NO_MEM;
         case -2010: return SANE_STATUS_CANCELLED;
         case -2013: case -2025: case -3101: return SANE_STATUS_JAMMED;

@@ -1,6 +1,5 @@
 /* The Group 4 page coder of the black-and-white outputs and its one-strip
  * TIFF writer. */
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -39,10 +38,10 @@ void Entry(uint8_t* e, uint16_t tag, uint16_t type, uint32_t count, uint32_t val
     }
 }
 
-/* Writes the bytes to a new file of the path, owner-only, without following
- * a symbolic link; false when it cannot be created or written whole. */
+/* Writes the bytes to the debug file of the path (OpenPrivateFile); false
+ * when it cannot be opened or written whole. */
 bool WriteFileBytes(const char* path, const uint8_t* bytes, size_t n) {
-    const int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const int fd = OpenPrivateFile(path, false);
     if (fd < 0) return false;
     size_t done = 0;
     while (done < n) {

@@ -1,6 +1,5 @@
 #include "ImvaDebug.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -42,10 +41,9 @@ uint64_t MonotonicMs() {
     return static_cast<uint64_t>(ts.tv_sec) * 1000 + static_cast<uint64_t>(ts.tv_nsec) / 1000000;
 }
 
-/* Opens a debug file owner-only and without following a planted symlink. */
+/* A debug file as a stream, opened by OpenPrivateFile. */
 FILE* OpenDebugFile(const char* path, bool append) {
-    int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | (append ? O_APPEND : O_TRUNC);
-    int fd = open(path, flags, 0600);
+    const int fd = OpenPrivateFile(path, append);
     if (fd < 0) return nullptr;
     FILE* f = fdopen(fd, append ? "a" : "w");
     if (!f) close(fd);
@@ -90,10 +88,10 @@ bool DebugFilePath(const char* name, char* path, unsigned size) {
 void SetDebugWord(uint32_t word) { g_debugWord.store(word, std::memory_order_relaxed); }
 
 void CreateDebugFolder(const char* folder) {
-    struct stat st;
-    if (!folder || !*folder || stat(folder, &st) == 0) return;
-    /* Debug dumps are full page images: keep them to the owner. */
-    mkdir(folder, 0700);
+    if (!folder || !*folder) return;
+    const std::string fault = MakePrivateFolder(folder);
+    if (!fault.empty())
+        fprintf(stderr, "Imvara: debug folder %s refused (%s): no debug file is written\n", folder, fault.c_str());
 }
 
 void SetFixedFolder(const char* folder) {

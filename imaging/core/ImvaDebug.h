@@ -4,6 +4,7 @@
 #define IMVA_DEBUG_H
 
 #include <cstdint>
+#include <string>
 
 #include "ImvaRecords.h"
 
@@ -36,8 +37,29 @@ void SetFixedFolder(const char* folder);
 /* The path of a debug file of that name in the debug folder; false (and
  * nothing may be written) when no folder is set or the path does not fit. */
 bool DebugFilePath(const char* name, char* path, unsigned size);
-/* Creates the debug folder (owner-only) when it is missing. */
+/* Makes the debug folder (MakePrivateFolder); a folder that is refused is
+ * named on the standard error, and no debug file is written into it. */
 void CreateDebugFolder(const char* folder);
+
+/* Debug folders and files of the process's user. Logs and page dumps hold
+ * what was scanned, and their folders often lie where anyone may write
+ * first (/tmp): a folder is taken only when it is the user's own with mode
+ * 0700, and a file in it only when it is the user's own regular file, never
+ * through a symbolic link or a second name. The library's debug writers and
+ * both scanner drivers open their files through here.
+ *
+ * MakePrivateFolder makes the folder and its missing parents with mode
+ * 0700; "" when the folder then is a private folder (a folder, not a
+ * symbolic link, of the process's effective user with mode 0700), else why
+ * it is not. */
+std::string MakePrivateFolder(const char* folder);
+
+/* Opens a file of a private folder for writing, created with mode 0600 when
+ * missing, close-on-exec: refused (-1) when its folder is not private at the
+ * time of the open, or the file is a symbolic link or not a regular file of
+ * the process's user with a single link. Appends, or empties it when
+ * `append` is false. */
+int OpenPrivateFile(const char* path, bool append);
 
 void MDBG(uint32_t level, const char* logName, const char* prefix, const char* format, ...)
     __attribute__((format(printf, 4, 5)));

@@ -58,7 +58,7 @@ void PutEntry(uint8_t*& p, uint16_t tag, uint16_t type, uint32_t count, uint32_t
 }
 
 FILE* OpenForWriting(const char* path) {
-    int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const int fd = OpenPrivateFile(path, false);
     if (fd < 0) return nullptr;
     FILE* f = fdopen(fd, "wb");
     if (!f) close(fd);

@@ -51,7 +51,9 @@ bool Refused(const void* image, const void* second, bool needSecond, NIDATA* ni,
     return true;
 }
 
-/* The page size, then the answer as result and status. */
+/* The page size, then the answer as result and status. A failure sets the
+ * status of its return (out of memory, engine failure), so that a caller
+ * that reads only the status never takes it for a page that is not blank. */
 long MapAnswer(int answer, NIDATA* ni, long* status) {
     ni->OutImage.ImageWidth = ni->InImage.Pixel;
     ni->OutImage.ImageHeight = ni->InImage.Line;
@@ -66,9 +68,11 @@ long MapAnswer(int answer, NIDATA* ni, long* status) {
             return 0;
         case 2:
         case -4001:
+            *status = -1012;
             EXPORT_LOG("[%s:%d] %s out(Fail-low memory) \n");
             return -4001;
         default:
+            *status = -1015;
             EXPORT_LOG("[%s:%d] %s out(Fail-unknow) \n");
             return -4000;
     }

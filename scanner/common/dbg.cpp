@@ -168,19 +168,6 @@ uint32_t SettingNumber(const std::string& value) {
     return static_cast<uint32_t>(number);
 }
 
-int OpenPrivateFile(const char* path, bool append) {
-    int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | (append ? O_APPEND : 0);
-    int fd = open(path, flags, 0600);
-    if (fd < 0) return -1;
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid() || st.st_nlink != 1 ||
-        (!append && ftruncate(fd, 0) != 0)) {
-        close(fd);
-        return -1;
-    }
-    return fd;
-}
-
 bool WriteAll(int fd, const void* data, size_t length) {
     const char* p = static_cast<const char*>(data);
     while (length > 0) {
@@ -191,18 +178,6 @@ bool WriteAll(int fd, const void* data, size_t length) {
         length -= static_cast<size_t>(n);
     }
     return true;
-}
-
-bool MakePrivateFolder(const char* path) {
-    std::string folder = path;
-    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-    for (size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
-        std::string part = folder.substr(0, slash);
-        if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
-        if (slash == std::string::npos) break;
-    }
-    struct stat st;
-    return stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 bool IsSafeDumpName(const char* name) {
@@ -241,7 +216,9 @@ void InitializeDbg(const DbgProfile& profile) {
 
     if (profile.readDriverConf) ReadDriverConf();
 
-    if (gdwDebugLevel > 0) MakePrivateFolder(szSavePath);
+    /* A log folder another user could have made or can write into is not
+     * used: every open of a log or debug file refuses it. */
+    std::string folderFault = gdwDebugLevel > 0 ? imva::MakePrivateFolder(szSavePath) : "";
     try {
         pDbg = new CDbgPrint(szLogFile, dwBufferedLog ? 7 : 3, gdwDebugLevel,
                              profile.wallClockStamp ? CDbgPrint::Stamp::WallClock : CDbgPrint::Stamp::ProcessClock);
@@ -253,6 +230,9 @@ void InitializeDbg(const DbgProfile& profile) {
         fprintf(stderr, "%s: debug settings ignored: %s\n", profile.driverName, why.c_str());
         DbgPrintf(1, "Debug settings ignored: %s", why.c_str());
     }
+    if (!folderFault.empty())
+        fprintf(stderr, "%s: debug folder %s refused (%s): no log is written\n", profile.driverName, szSavePath,
+                folderFault.c_str());
     blDebugInitialized = true;
 }
 

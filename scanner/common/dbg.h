@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <string>
 
+#include "core/ImvaDebug.h"
+
 namespace ovrlld {
 
 class CDbgPrint;
@@ -72,15 +74,11 @@ bool ReadSettingLine(FILE* file, std::string* key, std::string* value);
 /* A decimal settings value; a non-number gives 0, a too large one 0xFFFFFFFF. */
 uint32_t SettingNumber(const std::string& value);
 
-/* Opens a log or debug file for writing: never through a symbolic link, mode
- * 0600, close-on-exec; refused unless it is a regular file of the process's
- * user with a single link. Appends, or empties it when `append` is false.
- * -1 on failure. */
-int OpenPrivateFile(const char* path, bool append);
+/* The log and debug files: in the user's own folder of mode 0700, each the
+ * user's own regular file (the image library's private files). */
+using imva::OpenPrivateFile;
 /* Writes all bytes; false on any failure. */
 bool WriteAll(int fd, const void* data, size_t length);
-/* Creates the folder and its missing parents with mode 0700. */
-bool MakePrivateFolder(const char* path);
 bool IsSafeDumpName(const char* name);
 
 }  // namespace ovrlld

@@ -1,11 +1,14 @@
 #include "CNvkIO.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/msg.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 #include <new>
 
@@ -38,6 +41,40 @@ bool ServiceRegionWritable(ServiceRegion region) { return kWritable[region]; }
 
 uint32_t ServiceRegionSize(ServiceRegion region) {
     return region == kBulkIn || region == kBulkOut ? kServiceBulkRegion : kServiceSmallRegion;
+}
+
+namespace {
+
+/* Whether an owner and mode may be trusted with the pages; logs a refusal. */
+bool OwnAndClosed(const char* what, uid_t owner, mode_t mode) {
+    if (owner == geteuid() && (mode & 077) == 0) return true;
+    DbgPrintf(1, " %s refused: owner %u, mode %04o (the user's own with no access for others is needed)", what,
+              unsigned(owner), unsigned(mode & 07777));
+    return false;
+}
+
+}  // namespace
+
+int OpenServiceRegion(ServiceRegion region, bool create) {
+    const char* name = ServiceRegionName(region);
+    const int fd = shm_open(name, O_RDWR | (create ? O_CREAT : 0), 0600);
+    if (fd < 0) return -1;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !OwnAndClosed(name, st.st_uid, st.st_mode)) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+int OpenServiceQueue(key_t key) {
+    const int queue = msgget(key, IPC_CREAT | 0600);
+    if (queue < 0) return -1;
+    struct msqid_ds ds = {};
+    if (msgctl(queue, IPC_STAT, &ds) != 0) return -1;
+    char what[32];
+    std::snprintf(what, sizeof what, "queue 0x%08x", unsigned(key));
+    return OwnAndClosed(what, ds.msg_perm.uid, ds.msg_perm.mode) ? queue : -1;
 }
 
 CNvkClient::CNvkClient(int replySeconds) : replySeconds_(replySeconds) {

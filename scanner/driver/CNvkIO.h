@@ -2,8 +2,9 @@
  * process. Every USB transfer becomes a 16-byte request message on a System V
  * message queue, the data travel through five POSIX shared-memory regions of
  * the service, and lock files keep two clients of the user from using one
- * region at once. The queues are made for the user only (mode 0600) and the
- * lock files lie in the user's private runtime folder. The later build only
+ * region at once. The queues are made for the user only (mode 0600), queues
+ * and regions are taken only when they are the user's own and closed to
+ * others, and the lock files lie in the user's private runtime folder. The later build only
  * maps the service's regions; the earlier one makes a missing region at its
  * size, and leaves it for the service. Every wait for the service is
  * bounded. No entry of the transport table names this transport. Each build
@@ -11,6 +12,8 @@
  * (CNvkServiceLink.cpp). */
 #ifndef OVRDRV_CNVKIO_H
 #define OVRDRV_CNVKIO_H
+
+#include <sys/types.h>
 
 #include <cstdint>
 
@@ -53,6 +56,13 @@ const char* ServiceRegionName(ServiceRegion region);
 uint32_t ServiceRegionSize(ServiceRegion region);
 const char* ServiceLockName(ServiceRegion region);
 bool ServiceRegionWritable(ServiceRegion region);
+/* The queues and regions have names anyone can compute, so another user
+ * could make them first: they are taken only when they are the process's
+ * user's own and closed to group and others. The region opened read-write
+ * (made when missing with `create`), or the queue of the key (made when
+ * missing); -1 when it cannot be opened or is refused (logged). */
+int OpenServiceRegion(ServiceRegion region, bool create);
+int OpenServiceQueue(key_t key);
 
 class CNvkClient : public OvrObj {
 public:

@@ -2,7 +2,6 @@
  * regions opened (the service must have made the regions), the interrupt
  * read, and the service transport's device list and open. */
 #include <errno.h>
-#include <fcntl.h>
 #include <sys/ipc.h>
 #include <sys/mman.h>
 #include <sys/msg.h>
@@ -30,9 +29,8 @@ bool CNvkClient::InitMsgQueue() {
     }
     const key_t requestKey = ftok(path.c_str(), 'M');
     const key_t replyKey = ftok(path.c_str(), 'N');
-    if (requestKey == key_t(-1) || replyKey == key_t(-1) ||
-        (requestQueue_ = msgget(requestKey, IPC_CREAT | 0600)) < 0 ||
-        (replyQueue_ = msgget(replyKey, IPC_CREAT | 0600)) < 0) {
+    if (requestKey == key_t(-1) || replyKey == key_t(-1) || (requestQueue_ = OpenServiceQueue(requestKey)) < 0 ||
+        (replyQueue_ = OpenServiceQueue(replyKey)) < 0) {
         DbgPrintf(1, "InitMsgQueue: %s", std::strerror(errno));
         return false;
     }
@@ -45,7 +43,7 @@ bool CNvkClient::InitSharedMemory() {
     for (int i = 0; i < kRegionCount; ++i) {
         const ServiceRegion region = ServiceRegion(i);
         Region& r = regions_[i];
-        r.fd = shm_open(ServiceRegionName(region), O_RDWR, 0600);
+        r.fd = OpenServiceRegion(region, false);
         if (r.fd < 0) return false;
         void* address = mmap(nullptr, ServiceRegionSize(region), ServiceRegionWritable(region) ? PROT_WRITE : PROT_READ,
                              MAP_SHARED, r.fd, 0);

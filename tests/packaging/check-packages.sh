@@ -92,7 +92,7 @@ layout=(
   "libsane-vexo-adv etc/sane.d/dll.d/vexo_adv"
   "libsane-vexo-adv etc/sane.d/DeviceList_vexo_adv.conf"
   "libsane-vexo-adv etc/sane.d/DriverInfo_orvane.conf"
-  "libsane-vexo-adv lib/udev/rules.d/60-vexo-scanners.rules"
+  "libsane-vexo-adv lib/udev/rules.d/59-vexo-scanners.rules"
   "libsane-vexo-adv usr/share/man/man5/sane-vexo_adv.5.gz"
   "libfqxrarod1 usr/lib/$multiarch/libFqxRarod.so.1 -> libFqxRarod.so.1.0"
   "libfqxrarod1 lib/udev/rules.d/60-vexo-idreader.rules"
@@ -105,6 +105,12 @@ layout=(
 while read -r model; do
   layout+=("libsane-vexo-adv $sane/vexo_adv/${model}_x64.so.1.0")
 done < <(sed -n 's/^"\([^"]*\)".*/\1/p' "$work/files/libsane-vexo-adv/etc/sane.d/DeviceList_vexo_adv.conf")
+# udev reads its rules in the byte order of their names: the scanners' SANE mark
+# (libsane_matched) must come before Debian's SANE rules, which read it.
+for rules in "$work"/files/libsane-vexo-adv/lib/udev/rules.d/*.rules; do
+  first=$(printf '%s\n' "$(basename "$rules")" 60-libsane1.rules | LC_ALL=C sort | head -1)
+  [ "$first" != 60-libsane1.rules ] || fail "$(basename "$rules") sorts after Debian's 60-libsane1.rules"
+done
 for entry in "${layout[@]}"; do
   read -r p path arrow target <<< "$entry"
   file="$work/files/$p/$path"

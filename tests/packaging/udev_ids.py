@@ -103,7 +103,7 @@ def settings_usb_ports(path):
 
 
 FAMILIES = {
-    "60-vexo-scanners.rules": [
+    "59-vexo-scanners.rules": [
         ("sane/config/DeviceList_vexo_adv.conf", device_list),
         ("scanner/lld/CDeviceDescription.cpp", lld_table),
         ("scanner/driver/CMakeLists.txt", driver_builds),

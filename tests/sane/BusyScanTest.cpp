@@ -2,8 +2,9 @@
  * real drivers under one emulator run (the first generation on USB through
  * the low-level driver; the second on the network link and on USB through
  * both builds of the driver interface library): the second, started while
- * the first runs a batch, is told the device is busy, and the first batch
- * runs on to its end with every sheet of the feeder a page. */
+ * the first runs a batch, is told the device is busy, a listing beside it
+ * names the scanner, and the first batch runs on to its end with every sheet
+ * of the feeder a page. */
 #include <gtest/gtest.h>
 
 #include <string>
@@ -20,14 +21,14 @@ const char kScan[] = "--source 'ADF Front' --mode Gray --gray_doc_type Normal --
 
 struct TwoClients {
     int firstStatus = -1, secondStatus = -1;
-    std::string firstErr, secondErr;
+    std::string firstErr, secondErr, list;
 };
 
 /* Under one emulator run: the first scanimage batches the feeder into
  * page files, the second of them a pipe that nobody reads until a second
  * scanimage, started once the first has begun its first page, has asked the
  * same scanner for a page. So the first is sure to be inside its batch,
- * holding the scanner, while the second one runs; then its second page is
+ * holding the scanner, while a listing and the second one run; then its second page is
  * read from the pipe into "page2.data" and it goes on to its end. */
 TwoClients RunTwoClients(EmulatedScanner& scanner, const std::string& emulator, const std::string& name) {
     const std::string script = scanner.env.Root() + "/two.sh";
@@ -37,6 +38,7 @@ TwoClients RunTwoClients(EmulatedScanner& scanner, const std::string& emulator, 
                           " --batch=page%d.pnm 2>first.err &\n"
                           "first=$!\n"
                           "until [ -e page1.pnm ] || ! kill -0 $first 2>/dev/null; do sleep 0.01; done\n"
+                          "timeout -s KILL 300 " + RuntimeFirst() + "scanimage -L >list.out 2>&1\n"
                           "timeout -s KILL 300 " + RuntimeFirst() + "scanimage -d \"$1\" " + kScan +
                           " -o second.pnm 2>second.err\n"
                           "echo $? >second.status\n"
@@ -52,6 +54,7 @@ TwoClients RunTwoClients(EmulatedScanner& scanner, const std::string& emulator, 
     run.secondStatus = text("second.status").empty() ? -1 : std::stoi(text("second.status"));
     run.firstErr = text("first.err");
     run.secondErr = text("second.err");
+    run.list = text("list.out");
     return run;
 }
 
@@ -90,6 +93,7 @@ TEST(SaneBusy, ASecondClientIsToldTheScannerIsBusyAndTheFirstBatchRunsOn) {
         }
         const TwoClients run = RunTwoClients(scanner, emulator, name);
 
+        EXPECT_NE(run.list.find("device `" + name + "'"), std::string::npos) << run.list;
         EXPECT_NE(run.secondStatus, 0) << run.secondErr;
         EXPECT_NE(run.secondErr.find("Device busy"), std::string::npos) << run.secondErr;
         EXPECT_FALSE(FileExists(scanner.env.Root() + "/second.pnm") &&

@@ -78,8 +78,9 @@ std::string EmulatedScanner::DriverLog() const {
     return !logFolder_.empty() && FileExists(file) ? ReadFile(file) : "";
 }
 
-/* The drivers' debug settings; VEXO_TEST_DRIVER_LOG=FOLDER keeps the
- * driver's debug log of a run there (unless the test keeps it). */
+/* The drivers' debug settings; VEXO_TEST_DRIVER_LOG=FOLDER (the user's own,
+ * mode 0700, as every debug folder must be) keeps the driver's debug log of
+ * a run there (unless the test keeps it). */
 void EmulatedScanner::WriteDriverSettings() {
     const char* log = !logFolder_.empty() ? logFolder_.c_str() : std::getenv("VEXO_TEST_DRIVER_LOG");
     if (!log && !raw_) return;

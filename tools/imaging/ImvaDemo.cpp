@@ -55,12 +55,13 @@ int main(int argc, char** argv) {
         std::printf("usage: imva_demo [OUT_DIR]\n"
                     "Draws a synthetic colour page, converts it to gray and black-and-white, turns it\n"
                     "upright and writes each result as a TIFF file into OUT_DIR (demo-out/imaging),\n"
-                    "with the image library's debug log beside them.\n"
+                    "with the image library's debug log beside them (the library writes its files\n"
+                    "only into a folder of the user's own with mode 0700, which OUT_DIR is made with).\n"
                     "  --help   print this text and exit\n");
         return 0;
     }
     const std::string out = argc > 1 ? argv[1] : "demo-out/imaging";
-    mkdir(out.c_str(), 0755);
+    mkdir(out.c_str(), 0700);
     imva::SetDebugMode(3, out.c_str());
     imva::InitializeLibEx2("demo", "vid_0000&pid_0000", 0, nullptr, nullptr);
 

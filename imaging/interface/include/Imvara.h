@@ -1,4 +1,12 @@
-/* Exported C interface of the image-processing library libImvara. */
+/* Exported C interface of the image-processing library libImvara.
+ *
+ * Threads: the library takes no locks. Its module state, settings, debug
+ * settings, memory accounting and caches are process-wide, so a program
+ * must not let two of these calls overlap, from whatever threads (two
+ * MultiStream calls at once use memory the other freed, and two crops of
+ * one page at once can come out different): make every call from one
+ * thread, or hold a lock of your own around each. The library's own OpenMP
+ * threads work inside a call. */
 #ifndef IMVARA_H
 #define IMVARA_H
 
@@ -66,8 +74,10 @@ IMVA_API long DeskewCropCont(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, L
 IMVA_API long GetDeskewCropContImage(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, const uint8_t* pSrcRequest,
                                       long* pStatus, long lSrcRequestLines);
 /* Judges whether a page is blank: result 0 with status -1003 for a blank
- * page, 0 for a page with content; the infrared form also takes an 8-bit
- * infrared image of the page (arguments 3, 5 and 6 are not used). */
+ * page, 0 for a page with content; a failure returns -4001 with status -1012
+ * (out of memory) or -4000 with -1015 (the decision refused the page). The
+ * infrared form also takes an 8-bit infrared image of the page (arguments 3,
+ * 5 and 6 are not used). */
 IMVA_API long BlankPageDetection(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, void* reserved, long* pStatus);
 IMVA_API long BlankPageDetectionIR(const uint8_t* pSrc, const uint8_t* pIR, void* unused3, NIDATA* pNi,
                                    void* unused5, void* unused6, long* pStatus);

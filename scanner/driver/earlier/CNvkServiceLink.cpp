@@ -3,7 +3,6 @@
  * size, the interrupt read with its pending state, and the
  * service transport's device list and open. Set-up failures are not logged
  * on their own; the open logs its entry and its end. */
-#include <fcntl.h>
 #include <sys/ipc.h>
 #include <sys/mman.h>
 #include <sys/msg.h>
@@ -30,9 +29,9 @@ bool CNvkClient::InitMsgQueue() {
         return false;
     }
     const key_t requestKey = ftok(path.c_str(), 'M');
-    if (requestKey == key_t(-1) || (requestQueue_ = msgget(requestKey, IPC_CREAT | 0600)) < 0) return false;
+    if (requestKey == key_t(-1) || (requestQueue_ = OpenServiceQueue(requestKey)) < 0) return false;
     const key_t replyKey = ftok(path.c_str(), 'N');
-    return replyKey != key_t(-1) && (replyQueue_ = msgget(replyKey, IPC_CREAT | 0600)) >= 0;
+    return replyKey != key_t(-1) && (replyQueue_ = OpenServiceQueue(replyKey)) >= 0;
 }
 
 bool CNvkClient::InitSharedMemory() {
@@ -41,7 +40,7 @@ bool CNvkClient::InitSharedMemory() {
     for (int i = 0; i < kRegionCount; ++i) {
         const ServiceRegion region = ServiceRegion(i);
         Region& r = regions_[i];
-        r.fd = shm_open(ServiceRegionName(region), O_RDWR | O_CREAT, 0600);
+        r.fd = OpenServiceRegion(region, true);
         if (r.fd < 0 || ftruncate(r.fd, off_t(ServiceRegionSize(region))) != 0) return false;
         void* address = mmap(nullptr, ServiceRegionSize(region), ServiceRegionWritable(region) ? PROT_WRITE : PROT_READ,
                              MAP_SHARED, r.fd, 0);

@@ -34,12 +34,14 @@ Picture Read(const std::string& path) {
 
 bool Is(const uint8_t* px, uint8_t r, uint8_t g, uint8_t b) { return px[0] == r && px[1] == g && px[2] == b; }
 
-/* Debug pictures on, into a folder of the test's own. */
+/* Debug pictures on, into private folders of the test's own. */
 struct Dumps {
     vexo_test::TempDir dir;
     Dumps() {
-        std::filesystem::create_directory(dir.file("Sketch"));
-        std::filesystem::create_directory(dir.file("SketchS"));
+        for (const char* sub : {"Sketch", "SketchS"}) {
+            std::filesystem::create_directory(dir.file(sub));
+            std::filesystem::permissions(dir.file(sub), std::filesystem::perms::owner_all);
+        }
         DebugVarInitilize(kDebugImages | 7u, dir.path().c_str());
     }
     ~Dumps() { DebugVarInitilize(0, ""); }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "AR/ARMasks.h"
+#include "TempDir.h"
 #include "core/ImvaDebug.h"
 #include "Zek/Zek.h"
 
@@ -44,7 +45,9 @@ TEST(ARMasks, QuantizeCopyAndUnion) {
 }
 
 TEST(ARMasks, DumpNamesFilesByResolutionAndCounter) {
-    const std::string folder = std::string(VEXO_TEST_SCRATCH_DIR) + "/ardump";
+    /* The names hold backslashes: the files lie in the private folder above. */
+    vexo_test::TempDir dir;
+    const std::string folder = dir.file("ardump");
     SetFixedFolder(folder.c_str());
     std::vector<uint8_t> gray(8 * 4, 90), colour(8 * 4 * 3, 30);
     EXPECT_EQ(ARDumpImage(gray.data(), 8, 4, 300, 8), 0);

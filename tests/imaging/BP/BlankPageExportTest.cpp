@@ -107,8 +107,9 @@ TEST(BlankPageExport, RecordAndRefusals) {
     EXPECT_EQ(status, -1018);
     s.ni.InImage.XRes = 49;
     status = 99;
+    /* The decision refuses: an engine failure in return and status alike. */
     EXPECT_EQ(BlankPageDetection(s.page.data.data(), nullptr, &s.ni, nullptr, &status), -4000);
-    EXPECT_EQ(status, 0);
+    EXPECT_EQ(status, -1015);
     EXPECT_EQ(uint32_t(s.ni.OutImage.ImageWidth), 400u);
     s.ni.InImage.XRes = 100;
     s.ni.InImage.Pixel = 0;

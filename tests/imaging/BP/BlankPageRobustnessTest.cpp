@@ -119,7 +119,8 @@ TEST(BlankPageInput, SizesThatDoNotFitAreRefusedWithoutReading) {
             std::vector<uint8_t> page(bytes ? bytes : 1, 200);
             std::vector<uint8_t> ir(page.size(), 200);
             long status = 99;
-            const long expected = c.result == kIllegal ? -1007 : 0;
+            /* The decision's refusal is an engine failure, as its return says. */
+            const long expected = c.result == kIllegal ? -1007 : -1015;
             EXPECT_EQ(BlankPageDetection(page.data(), nullptr, &ni, nullptr, &status), c.result) << c.what;
             EXPECT_EQ(status, expected) << c.what;
             status = 99;
@@ -137,6 +138,7 @@ TEST(BlankPageInput, SizesThatDoNotFitAreRefusedWithoutReading) {
     std::vector<uint8_t> page(64 * 256, 0);
     long status = 99;
     EXPECT_EQ(BlankPageDetection(page.data(), nullptr, &ni, nullptr, &status), -4000);
+    EXPECT_EQ(status, -1015);
 }
 
 TEST(BlankPageInput, SmallAndOddPagesAreJudgedInsideTheirBuffers) {

@@ -3,6 +3,8 @@
 #ifndef BP_BLANK_PAGE_SUPPORT_H
 #define BP_BLANK_PAGE_SUPPORT_H
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <string>
@@ -72,7 +74,11 @@ inline long Verdict(Scan s, const uint8_t* infrared = nullptr) {
     long status = 99;
     const long r = infrared ? BlankPageDetectionIR(s.page.data.data(), infrared, nullptr, &s.ni, nullptr, nullptr, &status)
                             : BlankPageDetection(s.page.data.data(), nullptr, &s.ni, nullptr, &status);
-    if (r != 0) return r;
+    /* A failure never leaves the status at success. */
+    if (r != 0) {
+        EXPECT_NE(status, 0) << "return " << r;
+        return r;
+    }
     return status == -1003 ? 1 : 0;
 }
 

@@ -112,6 +112,34 @@ TEST(DebugFolder, CreatedOwnerOnlyWhenLoggingIsOn) {
     EXPECT_EQ(st.st_mode & 0777, 0700u);
 }
 
+/* A folder that is not private is named on the standard error when it is
+ * set, and every open looks again: a folder that stops being private gets
+ * nothing more until it is private again. */
+TEST(DebugFolder, EachOpenRefusesAFolderThatIsNotPrivate) {
+    TempDir dir;
+    const std::string open = dir.file("open");
+    ASSERT_EQ(mkdir(open.c_str(), 0700), 0);
+    ASSERT_EQ(chmod(open.c_str(), 0755), 0);
+    testing::internal::CaptureStderr();
+    imva::DebugVarInitilize(3, open.c_str());
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("debug folder " + open + " refused (its mode is 0755, not 0700)"), std::string::npos) << err;
+    imva::MDBG(1, "", "", "refused\n");
+    EXPECT_FALSE(FileExists(open + "/DebugLog.Log"));
+
+    ASSERT_EQ(chmod(open.c_str(), 0700), 0);
+    imva::MDBG(1, "", "", "first\n");
+    ASSERT_EQ(chmod(open.c_str(), 0770), 0);
+    imva::MDBG(1, "", "", "second\n");
+    ASSERT_EQ(chmod(open.c_str(), 0700), 0);
+    imva::MDBG(1, "", "", "third\n");
+    const std::string log = ReadFile(open + "/DebugLog.Log");
+    EXPECT_NE(log.find("first\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("second\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("third\n"), std::string::npos) << log;
+    imva::DebugVarInitilize(0, "");
+}
+
 TEST(DebugImages, WrittenOnlyWithImageBitAndLevel) {
     TempDir dir;
     uint8_t gray[4 * 3] = {0, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110};

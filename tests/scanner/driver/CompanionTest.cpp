@@ -2,10 +2,13 @@
  * process: bulk transfers cut to the regions' size, the queues and lock
  * files kept to the user, and a service that is not there. */
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <stdlib.h>
 #include <sys/ipc.h>
+#include <sys/mman.h>
 #include <sys/msg.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <string>
@@ -135,6 +138,32 @@ TEST(Companion, WithoutTheServiceThereIsNoTransport) {
     for (int id : {'M', 'N'}) {
         const int queue = msgget(ftok(file.c_str(), id), 0);
         if (queue >= 0) msgctl(queue, IPC_RMID, nullptr);
+    }
+}
+
+/* The service's regions and queues have names anyone can compute: one that
+ * is open to others, or not the user's own, is refused, and the set-up
+ * fails. */
+TEST(Companion, ARegionOrQueueOfAnotherUserOrOpenToOthersIsRefused) {
+    for (const PlantedServiceObject& c : kPlantedServiceObjects) {
+        SCOPED_TRACE(c.what);
+        if (!CanPlant(c)) continue;
+        Home home;
+        vexo_emu::gen2::CompanionService service(vexo_emu::gen2::SentrelD110(), home.dir.path(),
+                                                 home.dir.file("service.log"));
+        if (c.queue) {
+            const int queue = msgget(ftok(NuvikDeviceFilePath().c_str(), 'M'), 0);
+            ASSERT_GE(queue, 0);
+            PlantQueue(queue, c);
+        } else {
+            const int fd = shm_open(ServiceRegionName(kBulkIn), O_RDWR, 0);
+            ASSERT_GE(fd, 0);
+            PlantRegion(fd, c);
+            close(fd);
+        }
+        CNvkClient client(5);
+        EXPECT_FALSE(client.InitMsgQueue() && client.InitSharedMemory());
+        service.Stop();
     }
 }
 

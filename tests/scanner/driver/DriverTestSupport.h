@@ -1,11 +1,18 @@
 /* Test helpers of the driver interface library: a transport that runs each
  * exchange in-process against the emulated scanner, and a home folder with
  * the device file of a scanner that the network front serves in-process,
- * with the driver's debug log switched on. */
+ * with the driver's debug log switched on, and companion-service queues and
+ * regions as another user could leave them. */
 #ifndef OVRDRV_TESTS_DRIVERTESTSUPPORT_H
 #define OVRDRV_TESTS_DRIVERTESTSUPPORT_H
 
+#include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/msg.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 #include <cstring>
 #include <filesystem>
@@ -89,12 +96,45 @@ struct ClientLines {
 inline void EnableDriverLog(const vexo_test::TempDir& dir) {
     std::filesystem::create_directories(dir.file("tmp/DrvLog"));
     std::filesystem::create_directories(dir.file("log"));
+    /* The driver writes its log only into a folder of the user's own with mode 0700. */
+    std::filesystem::permissions(dir.file("log"), std::filesystem::perms::owner_all);
     vexo_test::WriteFile(dir.file("tmp/DrvLog/Debug.conf"),
                          "DebugLevel 1\nBufferedLog 0\nSavePath " + dir.path() + "/log/\n");
     setenv("VEXO_SYSROOT", dir.path().c_str(), 1);
 }
 
 inline std::string DriverLog(const vexo_test::TempDir& dir) { return vexo_test::ReadFile(dir.file("log/OvrDrv.txt")); }
+
+/* A companion-service queue or region as another user could leave it under
+ * its fixed name: open to others (mode 0666), or, as root only, another
+ * user's (nobody's, mode 0600). */
+struct PlantedServiceObject {
+    const char* what;
+    bool foreign;  /* another user's */
+    bool queue;    /* a queue; else a region */
+};
+constexpr PlantedServiceObject kPlantedServiceObjects[] = {{"region open to others", false, false},
+                                                           {"region of another user", true, false},
+                                                           {"queue open to others", false, true},
+                                                           {"queue of another user", true, true}};
+/* False, with a note, for a case that needs root in a process that is not. */
+inline bool CanPlant(const PlantedServiceObject& c) {
+    if (!c.foreign || geteuid() == 0) return true;
+    std::printf("not root: no region or queue of another user can be made: \"%s\" skipped\n", c.what);
+    return false;
+}
+/* Gives the queue or region (a descriptor) the owner and mode of the case. */
+inline void PlantQueue(int queue, const PlantedServiceObject& c) {
+    struct msqid_ds ds = {};
+    ASSERT_EQ(msgctl(queue, IPC_STAT, &ds), 0);
+    ds.msg_perm.mode = c.foreign ? 0600 : 0666;
+    if (c.foreign) ds.msg_perm.uid = 65534;
+    ASSERT_EQ(msgctl(queue, IPC_SET, &ds), 0);
+}
+inline void PlantRegion(int fd, const PlantedServiceObject& c) {
+    ASSERT_EQ(fchmod(fd, c.foreign ? 0600 : 0666), 0);
+    if (c.foreign) ASSERT_EQ(fchown(fd, 65534, 65534), 0);
+}
 
 /* A scanner served over the direct network link, found through the device
  * file under a temporary HOME. */

@@ -65,16 +65,22 @@ protected:
         setenv("VEXO_SYSROOT", root.path().c_str(), 1);
         setenv("HOME", (root.path() + "/home").c_str(), 1);
         unsetenv("XDG_CONFIG_HOME");
-        fs::create_directories(DrvLog());
+        MakeDrvLog();
     }
     void TearDown() override {
         TerminateDbg();
         unsetenv("VEXO_SYSROOT");
     }
     std::string DrvLog() const { return root.path() + "/tmp/DrvLog"; }
+    /* The default log folder, as the user's own with mode 0700. */
+    void MakeDrvLog() const {
+        fs::create_directories(DrvLog());
+        fs::permissions(DrvLog(), fs::perms::owner_all);
+    }
     std::string DebugConf() const { return DrvLog() + "/Debug.conf"; }
     std::string LogFile() const { return DrvLog() + "/OvrDrv.txt"; }
     void WriteConf(const std::string& path, const std::string& content, mode_t mode = 0644) {
+        if (fs::path(path).parent_path() == DrvLog()) MakeDrvLog();
         fs::create_directories(fs::path(path).parent_path());
         WriteFile(path, content);
         chmod(path.c_str(), mode);

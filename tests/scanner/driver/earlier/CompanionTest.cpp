@@ -136,6 +136,40 @@ TEST(EarlierCompanion, TheOpenMakesTheQueuesAndRegionsItDoesNotFind) {
     EXPECT_NE(log.find("<=CNvkIO::InitializeDevice\r\n"), std::string::npos) << log;
 }
 
+/* A region or queue that another user made first under the fixed names, or
+ * one open to others, is refused: the open fails, and the region is not
+ * resized or written. */
+TEST(EarlierCompanion, ARegionOrQueueOfAnotherUserOrOpenToOthersIsRefused) {
+    for (const PlantedServiceObject& c : kPlantedServiceObjects) {
+        SCOPED_TRACE(c.what);
+        if (!CanPlant(c)) continue;
+        Home home;
+        if (c.queue) {
+            const int queue = msgget(ftok(home.file.c_str(), 'N'), IPC_CREAT | 0600);
+            ASSERT_GE(queue, 0);
+            PlantQueue(queue, c);
+        } else {
+            const int fd = shm_open(kRegions[2], O_RDWR | O_CREAT | O_EXCL, 0600);
+            ASSERT_GE(fd, 0);
+            ASSERT_EQ(ftruncate(fd, 1), 0);
+            PlantRegion(fd, c);
+            close(fd);
+        }
+        CNvkClient client(1);
+        EXPECT_FALSE(client.InitMsgQueue() && client.InitSharedMemory());
+        if (!c.queue) {
+            const int fd = shm_open(kRegions[2], O_RDONLY, 0);
+            struct stat st = {};
+            ASSERT_EQ(fstat(fd, &st), 0);
+            EXPECT_EQ(st.st_size, 1);
+            close(fd);
+        }
+        EXPECT_NE(home.Log().find(c.foreign ? " refused: owner 65534, mode 0600" : ", mode 0666 (the user's own"),
+                  std::string::npos)
+            << home.Log();
+    }
+}
+
 TEST(EarlierCompanion, EitherOutputOfTheListMayBeLeftOut) {
     Home home;
     uint32_t count = 0;

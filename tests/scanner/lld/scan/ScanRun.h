@@ -74,7 +74,7 @@ class DebugFolder {
 public:
     explicit DebugFolder(unsigned level) {
         const std::string xdg = dir_.file("xdg");
-        vexo_test::RunCommand("mkdir -p '" + xdg + "/OvrLLD' '" + dir_.file("out") + "'");
+        vexo_test::RunCommand("mkdir -p '" + xdg + "/OvrLLD' && mkdir -m 700 '" + dir_.file("out") + "'");
         vexo_test::WriteFile(xdg + "/OvrLLD/Debug.conf",
                              "DebugLevel " + std::to_string(level) + "\nSavePath " + dir_.file("out") + "\n");
         vexo_test::RunCommand("chmod 600 '" + xdg + "/OvrLLD/Debug.conf'");
