@@ -1,7 +1,10 @@
 /* The SANE entry points under the backend's names and the plain sane_ names. */
+#include <atomic>
 #include <clocale>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
 
 #include "Binding.h"
@@ -54,6 +57,74 @@ void GuardedVoid(const char* name, Body&& body) noexcept {
     });
 }
 
+/* The open handle as the front end holds it: a number of its own for each
+ * open (the scanner record's address may come back for a later open), so
+ * that a closed handle is told from the open one. Every call on a handle
+ * checks it and claims the handle for its run; a second thread's call
+ * meanwhile is refused as busy, since the first may free what it would work
+ * on (the option copy of a job, the page buffers). Open, close and exit hold
+ * the lock for their whole run. sane_cancel, which may run in a signal
+ * handler, only compares the handle with the atomic copy. */
+std::mutex g_handleLock;
+std::atomic<SANE_Handle> g_openHandle{nullptr};
+uintptr_t g_handleNumber = 0;
+bool g_handleInCall = false;
+
+class HandleCall {
+public:
+    HandleCall(const char* name, SANE_Handle h) {
+        std::lock_guard<std::mutex> lock(g_handleLock);
+        if (!h || h != g_openHandle.load() || !g_pCurrentScanner) {
+            status_ = SANE_STATUS_INVAL;
+            DBG(1, "%s: the handle is not open\n", name);
+        } else if (g_handleInCall) {
+            status_ = SANE_STATUS_DEVICE_BUSY;
+            DBG(1, "%s: another call is running on the handle\n", name);
+        } else {
+            g_handleInCall = true;
+            scanner_ = g_pCurrentScanner;
+        }
+    }
+    ~HandleCall() {
+        if (!scanner_) return;
+        std::lock_guard<std::mutex> lock(g_handleLock);
+        g_handleInCall = false;
+    }
+    HandleCall(const HandleCall&) = delete;
+    HandleCall& operator=(const HandleCall&) = delete;
+    /* The scanner, or null with the status that refuses the call. */
+    Orvane_Scanner* scanner() const { return scanner_; }
+    SANE_Status status() const { return status_; }
+
+private:
+    Orvane_Scanner* scanner_ = nullptr;
+    SANE_Status status_ = SANE_STATUS_GOOD;
+};
+
+/* The action arrives as the front end's int, which need not be one of the
+ * enumeration's values: it is read as an int and checked before any use. */
+SANE_Status ControlOptionEntry(SANE_Handle handle, SANE_Int option, int action, void* value, SANE_Int* info) {
+    return GuardedStatus("sane_vexo_adv_control_option", [&] {
+        if (info) *info = 0;
+        HandleCall call("sane_control_option", handle);
+        Orvane_Scanner* s = call.scanner();
+        if (!s) return call.status();
+        if (action != SANE_ACTION_GET_VALUE && action != SANE_ACTION_SET_VALUE && action != SANE_ACTION_SET_AUTO) {
+            DBG(1, "sane_control_option: action %d is none of SANE's\n", action);
+            return SANE_STATUS_INVAL;
+        }
+        FinishPendingCancel(s);
+        return ControlOption(s, option, static_cast<SANE_Action>(action), value, info);
+    });
+}
+
+int ActionValue(const SANE_Action& action) {
+    int raw;
+    static_assert(sizeof raw == sizeof action, "SANE_Action is passed as an int");
+    memcpy(&raw, &action, sizeof raw);
+    return raw;
+}
+
 }  // namespace
 
 VEXO_EXPORT SANE_Status sane_vexo_adv_init(SANE_Int* version_code, SANE_Auth_Callback) {
@@ -77,6 +148,8 @@ VEXO_EXPORT SANE_Status sane_vexo_adv_init(SANE_Int* version_code, SANE_Auth_Cal
 
 VEXO_EXPORT void sane_vexo_adv_exit(void) {
     GuardedVoid("sane_vexo_adv_exit", [] {
+        std::lock_guard<std::mutex> lock(g_handleLock);
+        g_openHandle = nullptr;
         if (g_pCurrentScanner) {
             CloseDevice(g_pCurrentScanner);
         }
@@ -96,54 +169,93 @@ VEXO_EXPORT SANE_Status sane_vexo_adv_get_devices(const SANE_Device*** device_li
 }
 
 VEXO_EXPORT SANE_Status sane_vexo_adv_open(SANE_String_Const devicename, SANE_Handle* handle) {
-    return GuardedStatus("sane_vexo_adv_open", [&] { return OpenDevice(devicename, handle); });
+    return GuardedStatus("sane_vexo_adv_open", [&] {
+        if (!handle) return SANE_STATUS_INVAL;
+        std::lock_guard<std::mutex> lock(g_handleLock);
+        SANE_Handle opened = nullptr;
+        const SANE_Status st = OpenDevice(devicename, &opened);
+        if (st != SANE_STATUS_GOOD) return st;
+        g_openHandle = reinterpret_cast<SANE_Handle>(++g_handleNumber);
+        *handle = g_openHandle;
+        return st;
+    });
 }
 
 VEXO_EXPORT void sane_vexo_adv_close(SANE_Handle handle) {
-    GuardedVoid("sane_vexo_adv_close", [&] { CloseDevice(handle); });
+    GuardedVoid("sane_vexo_adv_close", [&] {
+        std::lock_guard<std::mutex> lock(g_handleLock);
+        if (!handle || handle != g_openHandle.load() || !g_pCurrentScanner) {
+            DBG(1, "sane_close: the handle is not open\n");
+        } else if (g_handleInCall) {
+            /* The running call still works on the handle: it stays open. */
+            DBG(1, "sane_close: another call is running on the handle; it is not closed\n");
+        } else {
+            g_openHandle = nullptr;
+            CloseDevice(g_pCurrentScanner);
+        }
+    });
 }
 
 VEXO_EXPORT const SANE_Option_Descriptor* sane_vexo_adv_get_option_descriptor(SANE_Handle handle, SANE_Int option) {
-    return Guarded<const SANE_Option_Descriptor*>("sane_vexo_adv_get_option_descriptor", nullptr, nullptr,
-                                                  [&] { return GetOptionDescriptor(handle, option); });
+    return Guarded<const SANE_Option_Descriptor*>("sane_vexo_adv_get_option_descriptor", nullptr, nullptr, [&] {
+        /* The descriptors live as long as the handle; no claim is needed to hand one out. */
+        std::lock_guard<std::mutex> lock(g_handleLock);
+        if (!handle || handle != g_openHandle.load()) return static_cast<const SANE_Option_Descriptor*>(nullptr);
+        return GetOptionDescriptor(g_pCurrentScanner, option);
+    });
 }
 
 VEXO_EXPORT SANE_Status sane_vexo_adv_control_option(SANE_Handle handle, SANE_Int option, SANE_Action action,
                                                      void* value, SANE_Int* info) {
-    return GuardedStatus("sane_vexo_adv_control_option", [&] {
-        FinishPendingCancel(static_cast<Orvane_Scanner*>(handle));
-        return ControlOption(handle, option, action, value, info);
-    });
+    return ControlOptionEntry(handle, option, ActionValue(action), value, info);
 }
 
 VEXO_EXPORT SANE_Status sane_vexo_adv_get_parameters(SANE_Handle handle, SANE_Parameters* params) {
     return GuardedStatus("sane_vexo_adv_get_parameters", [&] {
-        FinishPendingCancel(static_cast<Orvane_Scanner*>(handle));
-        return GetParameters(handle, params);
+        HandleCall call("sane_get_parameters", handle);
+        Orvane_Scanner* s = call.scanner();
+        if (!s) return call.status();
+        FinishPendingCancel(s);
+        return GetParameters(s, params);
     });
 }
 
 VEXO_EXPORT SANE_Status sane_vexo_adv_start(SANE_Handle handle) {
-    return GuardedStatus("sane_vexo_adv_start", [&] { return StartScan(handle); });
+    return GuardedStatus("sane_vexo_adv_start", [&] {
+        HandleCall call("sane_start", handle);
+        return call.scanner() ? StartScan(call.scanner()) : call.status();
+    });
 }
 
 VEXO_EXPORT SANE_Status sane_vexo_adv_read(SANE_Handle handle, SANE_Byte* data, SANE_Int max_length,
                                            SANE_Int* length) {
-    return GuardedStatus("sane_vexo_adv_read", [&] { return ReadScanData(handle, data, max_length, length); });
+    return GuardedStatus("sane_vexo_adv_read", [&] {
+        if (length) *length = 0;
+        HandleCall call("sane_read", handle);
+        return call.scanner() ? ReadScanData(call.scanner(), data, max_length, length) : call.status();
+    });
 }
 
 VEXO_EXPORT void sane_vexo_adv_cancel(SANE_Handle handle) {
-    GuardedVoid("sane_vexo_adv_cancel", [&] { CancelScan(handle); });
+    GuardedVoid("sane_vexo_adv_cancel", [&] {
+        if (handle && handle == g_openHandle.load()) CancelScan(handle);
+    });
 }
 
 VEXO_EXPORT SANE_Status sane_vexo_adv_set_io_mode(SANE_Handle handle, SANE_Bool) {
-    Orvane_Scanner* s = static_cast<Orvane_Scanner*>(handle);
-    return (s && s->scanning) ? SANE_STATUS_UNSUPPORTED : SANE_STATUS_INVAL;
+    return GuardedStatus("sane_vexo_adv_set_io_mode", [&] {
+        HandleCall call("sane_set_io_mode", handle);
+        if (!call.scanner()) return call.status();
+        return call.scanner()->scanning ? SANE_STATUS_UNSUPPORTED : SANE_STATUS_INVAL;
+    });
 }
 
 VEXO_EXPORT SANE_Status sane_vexo_adv_get_select_fd(SANE_Handle handle, SANE_Int*) {
-    Orvane_Scanner* s = static_cast<Orvane_Scanner*>(handle);
-    return (s && s->scanning) ? SANE_STATUS_UNSUPPORTED : SANE_STATUS_INVAL;
+    return GuardedStatus("sane_vexo_adv_get_select_fd", [&] {
+        HandleCall call("sane_get_select_fd", handle);
+        if (!call.scanner()) return call.status();
+        return call.scanner()->scanning ? SANE_STATUS_UNSUPPORTED : SANE_STATUS_INVAL;
+    });
 }
 
 VEXO_EXPORT SANE_Status sane_init(SANE_Int* v, SANE_Auth_Callback a) { return sane_vexo_adv_init(v, a); }
@@ -155,7 +267,7 @@ VEXO_EXPORT const SANE_Option_Descriptor* sane_get_option_descriptor(SANE_Handle
     return sane_vexo_adv_get_option_descriptor(h, o);
 }
 VEXO_EXPORT SANE_Status sane_control_option(SANE_Handle h, SANE_Int o, SANE_Action a, void* v, SANE_Int* i) {
-    return sane_vexo_adv_control_option(h, o, a, v, i);
+    return ControlOptionEntry(h, o, ActionValue(a), v, i);
 }
 VEXO_EXPORT SANE_Status sane_get_parameters(SANE_Handle h, SANE_Parameters* p) { return sane_vexo_adv_get_parameters(h, p); }
 VEXO_EXPORT SANE_Status sane_start(SANE_Handle h) { return sane_vexo_adv_start(h); }

@@ -450,6 +450,12 @@ SANE_Status StartScan(SANE_Handle h) {
         DBG(2, "<==============================sane_start(), status = SANE_STATUS_CANCELLED\n");
         return SANE_STATUS_CANCELLED;
     }
+    /* The page handed out stays the front end's until it is read to its end
+     * or the job is cancelled: the next one would take its buffer. */
+    if (s->scanning && s->window_remain_size != 0) {
+        DBG(1, "sane_start: the page handed out is not read to its end\n");
+        return SANE_STATUS_DEVICE_BUSY;
+    }
     StartStatus one = SANE_STATUS_GOOD;
     if (!s->start_scan_job) one = StartJob(s);
     if (one == SANE_STATUS_GOOD && !CancelRequested()) {

@@ -480,7 +480,13 @@ void DropColorPoints(const int32_t* hist, int64_t N, int32_t cap, int32_t* pMax,
         }
         if (maxFound && minFound && mark) break;
     }
-    if (min > 3 * (Max >> 2)) min = 11;
+    /* The white point ends the fall of the paper and the dropped colours at
+     * small distances. On a page whose paper lies at distances 0 and 1 alone
+     * the first falling run of four comes only among the blended edges of the
+     * kept print, high up under its own distance, and would map that print
+     * to light gray (and hollow in black and white): a white point above
+     * half the black point gives way to 11, as a missing one does. */
+    if (min > (Max >> 1)) min = 11;
     if (min == 0) min = 11;
     if (Max == cap) Max -= 4;
     *pMax = Max, *pMin = min;

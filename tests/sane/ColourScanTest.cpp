@@ -30,10 +30,13 @@ int Level(const PnmImage& p, int x, int y) {
     return p.channels == 1 ? px[0] : (3 * px[0] + 6 * px[1] + px[2]) / 10;
 }
 
-/* The document point under a page pixel: the document is centred on the scanned area. */
-void ToDocument(const PnmImage& p, int x, int y, double* u, double* v) {
-    *u = (x + 0.5) / kDpi - (double(p.width) / kDpi - kDocWidth) / 2;
-    *v = (y + 0.5) / kDpi - (double(p.height) / kDpi - kDocHeight) / 2;
+/* The document point under a page pixel: the document is centred on the
+ * scanned area, turned by `angle` degrees about its centre. */
+void ToDocument(const PnmImage& p, int x, int y, double* u, double* v, double angle = 0) {
+    const double dx = (x + 0.5) / kDpi - double(p.width) / kDpi / 2, dy = (y + 0.5) / kDpi - double(p.height) / kDpi / 2;
+    const double c = std::cos(angle * M_PI / 180), s = std::sin(angle * M_PI / 180);
+    *u = dx * c - dy * s + kDocWidth / 2;
+    *v = dx * s + dy * c + kDocHeight / 2;
 }
 
 /* Share of the form's ruling pixels (away from their edges) that come out at least 250. */
@@ -246,6 +249,65 @@ TEST(ColourScan, TheAutomaticDropoutRemovesGreenRulingAndKeepsTheText) {
 
 TEST(ColourScan, TheAutomaticDropoutRemovesBlueRulingAndKeepsTheText) {
     DropoutTable("Blue", {"Blue", "Auto"});
+}
+
+/* Share of the inside of a form's gray print (its text bars, at level 45,
+ * at least 2 pixels from their edges; not the near-black marks) that comes
+ * out darker than 128, on the form of sheet `sheet` (its seed) turned by
+ * `angle`. */
+double PrintInsideDark(const PnmImage& p, unsigned sheet, double angle) {
+    scangen::PageSpec spec;
+    spec.docWidth = kDocWidth, spec.docHeight = kDocHeight, spec.content = scangen::Content::Form;
+    spec.seed += sheet;
+    size_t n = 0, dark = 0;
+    const double d = 2.0 / kDpi;
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x) {
+            double u, v;
+            ToDocument(p, x, y, &u, &v, angle);
+            bool inside = true;
+            for (double du : {-d, 0.0, d})
+                for (double dv : {-d, 0.0, d}) inside &= scangen::InkOf(spec, u + du, v + dv) > 20;
+            if (!inside) continue;
+            ++n;
+            dark += Level(p, x, y) < 128;
+        }
+    return n ? double(dark) / double(n) : 0;
+}
+
+/* The automatic dropout in quality mode on sheets of the red-ruled form fed
+ * a little askew, the crop off: the print's blended edges spread its
+ * distances from the drop colours over a range, and the first falling run of
+ * four bins among them was taken for the white point, high up under the
+ * print's own distance, which then came out light gray, and in Lineart
+ * hollow (its outline only). The white point stays in the lower half of the
+ * black point's range: the print stays dark inside on both scanners. */
+TEST(ColourScan, TheAutomaticDropoutKeepsTheInsideOfAskewPrintDark) {
+    constexpr int kSheets = 3;
+    for (const double angle : {3.0, 0.5})
+        for (const Link link : {Link::Usb, Link::Network})
+            for (const std::string mode : {"Lineart", "Gray"}) {
+                char what[64];
+                snprintf(what, sizeof what, "%s, %s, %.1f degrees", link == Link::Usb ? "USB" : "network", mode.c_str(),
+                         angle);
+                EmulatedScanner scanner(link);
+                std::string err;
+                ASSERT_EQ(scanner.Scanimage("--feeder " + std::to_string(kSheets) + " --document " + kForm +
+                                                ",ruling=red,angle=" + std::to_string(angle),
+                                            "--source 'ADF Front' --mode " + mode +
+                                                " --color-dropout Auto --adv-color-dropout-mode Quality" + kArea,
+                                            &err),
+                          0)
+                    << what << " " << err;
+                for (unsigned sheet = 0; sheet < kSheets; ++sheet) {
+                    const PnmImage page =
+                        ReadPnm(scanner.env.Root() + "/page" + std::to_string(sheet + 1) + ".pnm");
+                    ASSERT_GT(page.width, 0) << what;
+                    const double dark = PrintInsideDark(page, sheet, angle);
+                    printf("%-28s sheet %u: gray print inside dark %5.1f %%\n", what, sheet + 1, 100 * dark);
+                    EXPECT_GE(dark, 0.9) << what << ", sheet " << sheet + 1;
+                }
+            }
 }
 
 /* Auto (and Custom) turn the advanced switch on and make it read-only, so

@@ -160,18 +160,19 @@ TEST(DropColorPoints, TheValleyNeedsSixtyPercentBelowAndTheWhitePointATenthOfAPe
     const int32_t f[7] = {400, 200, 80, 20, 10, 5, 3};
     std::copy(f, f + 7, fall.begin());
     fall[250] = 2, fall[240] = 5;
-    /* The same fall further up: a black point above three quarters of the
-     * white point's quarter, 3 x (250 >> 2) = 186, gives way to 11. */
+    /* The same fall further up (the blended edges of print on paper that
+     * lies at distance 0 alone): a min above half of Max, 250 >> 1 = 125,
+     * gives way to 11. */
     std::vector<int32_t> high(500, 0), higher(500, 0);
-    std::copy(f, f + 7, high.begin() + 183);
-    std::copy(f, f + 7, higher.begin() + 184);
+    std::copy(f, f + 7, high.begin() + 122);
+    std::copy(f, f + 7, higher.begin() + 123);
     high[250] = higher[250] = 2;
     const struct {
         const std::vector<int32_t>* hist;
         int64_t pixels;
         int32_t max, min;
     } cases[] = {{&valley, 1833, 250, 3}, {&valley, 1834, 250, 11}, {&fall, 1999, 250, 3}, {&fall, 2000, 240, 3},
-                 {&high, 1999, 250, 186}, {&higher, 1999, 250, 11}};
+                 {&high, 1999, 250, 125}, {&higher, 1999, 250, 11}};
     for (const auto& c : cases) {
         int32_t Max = -1, min = -1;
         imva::DropColorPoints(c.hist->data(), c.pixels, 300, &Max, &min);

@@ -1,0 +1,229 @@
+/* SANE calls out of order, as a careless front end makes them: a start
+ * before the page handed out is read, calls on a closed handle, an action
+ * that is none of SANE's, and a second thread on a handle while a call runs
+ * on it. Each is answered with a status, and no page is lost. The closed
+ * handle and the action go straight to the backend's own entry points (the
+ * front-end library frees its own record of a closed handle). */
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <future>
+#include <string>
+#include <vector>
+
+#include "LoadedLibrary.h"
+#include "SaneEnv.h"
+#include "SaneFrontEnd.h"
+#include "ScanExpect.h"
+
+using namespace vexo_test;
+
+namespace {
+
+const char kNet[] = "vexo_adv:netscan:2E4B:2C73";
+/* The same scanner as the backend itself names it (the front-end library takes the prefix off). */
+const char kOwnName[] = "netscan:2E4B:2C73";
+
+/* The stub's pages at 150 dpi in gray: its 300 pixels cut to the pixel boundary of 8, and 450 lines. */
+constexpr uint32_t kPixels = 296, kLines = 450;
+
+void ExpectSide(const Page& p, uint32_t side) {
+    ASSERT_EQ(p.params.pixels_per_line, (SANE_Int)kPixels);
+    ASSERT_EQ(p.data.size(), (size_t)kPixels * kLines) << "side " << side;
+    for (uint32_t y = 0; y < kLines; y += 7)
+        for (uint32_t x = 0; x < kPixels; ++x)
+            ASSERT_EQ(p.data[(size_t)y * kPixels + x], ExpectedByte(x, y, side, 0)) << "side " << side;
+}
+
+void OpenGray(SaneFrontEnd& fe, const char* source, int dpi) {
+    ASSERT_EQ(fe.Open(kNet), SANE_STATUS_GOOD);
+    ASSERT_EQ(fe.Set("source", source), SANE_STATUS_GOOD);
+    ASSERT_EQ(fe.Set("mode", "Gray"), SANE_STATUS_GOOD);
+    ASSERT_EQ(fe.SetWord("resolution", dpi), SANE_STATUS_GOOD);
+    ASSERT_EQ(fe.SetWord("autocropdeskew", SANE_FALSE), SANE_STATUS_GOOD);
+    ASSERT_EQ(fe.Set("gray_doc_type", "Normal"), SANE_STATUS_GOOD);
+}
+
+/* A second start before the page is read to its end is refused as busy: the
+ * page stays, its reading goes on where it was, and the batch of five duplex
+ * sheets gives all ten pages in order. */
+TEST(SaneCallOrder, AStartBeforeThePageIsReadIsBusyAndLosesNoPage) {
+    SaneEnv env;
+    env.Driver("sides", "10");
+    env.Apply();
+    SaneFrontEnd fe;
+    OpenGray(fe, "ADF Duplex", 150);
+    ASSERT_EQ(sane_start(fe.handle()), SANE_STATUS_GOOD);
+    EXPECT_EQ(sane_start(fe.handle()), SANE_STATUS_DEVICE_BUSY);
+    Page first;
+    sane_get_parameters(fe.handle(), &first.params);
+    std::vector<SANE_Byte> buf(20000);
+    SANE_Int len = 0;
+    ASSERT_EQ(sane_read(fe.handle(), buf.data(), (SANE_Int)buf.size(), &len), SANE_STATUS_GOOD);
+    first.data.assign(buf.begin(), buf.begin() + len);
+    /* half read: still busy */
+    EXPECT_EQ(sane_start(fe.handle()), SANE_STATUS_DEVICE_BUSY);
+    SANE_Status st;
+    while ((st = sane_read(fe.handle(), buf.data(), (SANE_Int)buf.size(), &len)) == SANE_STATUS_GOOD)
+        first.data.insert(first.data.end(), buf.begin(), buf.begin() + len);
+    EXPECT_EQ(st, SANE_STATUS_EOF);
+    ExpectSide(first, 0);
+    SANE_Status end;
+    const std::vector<Page> rest = fe.Batch(&end);
+    EXPECT_EQ(end, SANE_STATUS_NO_DOCS);
+    ASSERT_EQ(rest.size(), 9u);
+    for (uint32_t i = 0; i < rest.size(); ++i) ExpectSide(rest[i], i + 1);
+}
+
+/* The backend's own entry points, as a front end linked against it calls them. */
+struct Backend {
+    using ControlFn = SANE_Status(SANE_Handle, SANE_Int, int, void*, SANE_Int*); /* the action as a plain int */
+    explicit Backend(const SaneEnv& env) : lib(env.Root() + "/lib/libsane-vexo_adv.so.1") {
+        init = lib.Fn<SANE_Status(SANE_Int*, SANE_Auth_Callback)>("sane_vexo_adv_init");
+        exit = lib.Fn<void()>("sane_vexo_adv_exit");
+        open = lib.Fn<SANE_Status(SANE_String_Const, SANE_Handle*)>("sane_vexo_adv_open");
+        close = lib.Fn<void(SANE_Handle)>("sane_vexo_adv_close");
+        descriptor = lib.Fn<const SANE_Option_Descriptor*(SANE_Handle, SANE_Int)>("sane_vexo_adv_get_option_descriptor");
+        control = lib.Fn<ControlFn>("sane_vexo_adv_control_option");
+        parameters = lib.Fn<SANE_Status(SANE_Handle, SANE_Parameters*)>("sane_vexo_adv_get_parameters");
+        start = lib.Fn<SANE_Status(SANE_Handle)>("sane_vexo_adv_start");
+        read = lib.Fn<SANE_Status(SANE_Handle, SANE_Byte*, SANE_Int, SANE_Int*)>("sane_vexo_adv_read");
+        cancel = lib.Fn<void(SANE_Handle)>("sane_vexo_adv_cancel");
+        ioMode = lib.Fn<SANE_Status(SANE_Handle, SANE_Bool)>("sane_vexo_adv_set_io_mode");
+        selectFd = lib.Fn<SANE_Status(SANE_Handle, SANE_Int*)>("sane_vexo_adv_get_select_fd");
+    }
+    /* The option's index by name, -1 when there is none. */
+    int Find(SANE_Handle h, const std::string& name) {
+        for (int i = 1;; ++i) {
+            const SANE_Option_Descriptor* d = descriptor(h, i);
+            if (!d) return -1;
+            if (d->name && name == d->name) return i;
+        }
+    }
+    LoadedLibrary lib;
+    SANE_Status (*init)(SANE_Int*, SANE_Auth_Callback);
+    void (*exit)();
+    SANE_Status (*open)(SANE_String_Const, SANE_Handle*);
+    void (*close)(SANE_Handle);
+    const SANE_Option_Descriptor* (*descriptor)(SANE_Handle, SANE_Int);
+    ControlFn* control;
+    SANE_Status (*parameters)(SANE_Handle, SANE_Parameters*);
+    SANE_Status (*start)(SANE_Handle);
+    SANE_Status (*read)(SANE_Handle, SANE_Byte*, SANE_Int, SANE_Int*);
+    void (*cancel)(SANE_Handle);
+    SANE_Status (*ioMode)(SANE_Handle, SANE_Bool);
+    SANE_Status (*selectFd)(SANE_Handle, SANE_Int*);
+};
+
+/* A closed handle (closed once or twice, or the handle of an earlier open
+ * after the device is open again) is no handle: every call on it is refused
+ * as invalid and touches nothing, and the open handle goes on working. */
+TEST(SaneCallOrder, ACallOnAClosedHandleIsInvalid) {
+    SaneEnv env;
+    env.Driver("sides", "4");
+    env.Apply();
+    /* The image library keeps a block of its set-up when unloaded (see SaneFrontEnd). */
+    static void* keep = dlopen(IMVARA_SO_PATH, RTLD_LAZY | RTLD_NODELETE);
+    (void)keep;
+    Backend be(env);
+    ASSERT_EQ(be.init(nullptr, nullptr), SANE_STATUS_GOOD);
+    SANE_Handle first = nullptr, second = nullptr;
+    ASSERT_EQ(be.open(kOwnName, &first), SANE_STATUS_GOOD);
+    be.close(first);
+    be.close(first);
+    ASSERT_EQ(be.open(kOwnName, &second), SANE_STATUS_GOOD);
+    EXPECT_NE(second, first);
+    be.close(first);
+    SANE_Word word = 0;
+    SANE_Int info = 0, len = 0, fd = 0;
+    SANE_Parameters params{};
+    SANE_Byte byte = 0;
+    EXPECT_EQ(be.start(first), SANE_STATUS_INVAL);
+    EXPECT_EQ(be.control(first, 1, SANE_ACTION_GET_VALUE, &word, &info), SANE_STATUS_INVAL);
+    EXPECT_EQ(be.parameters(first, &params), SANE_STATUS_INVAL);
+    EXPECT_EQ(be.read(first, &byte, 1, &len), SANE_STATUS_INVAL);
+    EXPECT_EQ(be.descriptor(first, 0), nullptr);
+    EXPECT_EQ(be.ioMode(first, SANE_FALSE), SANE_STATUS_INVAL);
+    EXPECT_EQ(be.selectFd(first, &fd), SANE_STATUS_INVAL);
+    be.cancel(first);
+    /* the open handle scans */
+    const int mode = be.Find(second, "mode");
+    ASSERT_GT(mode, 0);
+    char gray[32] = "Gray";
+    EXPECT_EQ(be.control(second, mode, SANE_ACTION_SET_VALUE, gray, &info), SANE_STATUS_GOOD);
+    ASSERT_EQ(be.start(second), SANE_STATUS_GOOD);
+    std::vector<SANE_Byte> buf(65536);
+    SANE_Status st;
+    size_t bytes = 0;
+    while ((st = be.read(second, buf.data(), (SANE_Int)buf.size(), &len)) == SANE_STATUS_GOOD) bytes += size_t(len);
+    EXPECT_EQ(st, SANE_STATUS_EOF);
+    EXPECT_GT(bytes, 0u);
+    be.cancel(second);
+    be.close(second);
+    be.close(second);
+    EXPECT_EQ(be.start(second), SANE_STATUS_INVAL);
+    be.exit();
+}
+
+/* An action that is none of SANE's three is refused as invalid. */
+TEST(SaneCallOrder, AnActionOutsideSanesIsInvalid) {
+    SaneEnv env;
+    env.Apply();
+    static void* keep = dlopen(IMVARA_SO_PATH, RTLD_LAZY | RTLD_NODELETE);
+    (void)keep;
+    Backend be(env);
+    ASSERT_EQ(be.init(nullptr, nullptr), SANE_STATUS_GOOD);
+    SANE_Handle h = nullptr;
+    ASSERT_EQ(be.open(kOwnName, &h), SANE_STATUS_GOOD);
+    const int resolution = be.Find(h, "resolution");
+    ASSERT_GT(resolution, 0);
+    SANE_Word before = 0;
+    ASSERT_EQ(be.control(h, resolution, SANE_ACTION_GET_VALUE, &before, nullptr), SANE_STATUS_GOOD);
+    for (int action : {3, 7, -1, 0x7FFFFFFF}) {
+        SANE_Word value = 300;
+        SANE_Int info = -1;
+        EXPECT_EQ(be.control(h, resolution, action, &value, &info), SANE_STATUS_INVAL) << action;
+        EXPECT_EQ(info, 0) << action;
+    }
+    SANE_Word after = 0;
+    ASSERT_EQ(be.control(h, resolution, SANE_ACTION_GET_VALUE, &after, nullptr), SANE_STATUS_GOOD);
+    EXPECT_EQ(after, before);
+    be.close(h);
+    be.exit();
+}
+
+/* While one thread's start waits for a page on a handle, a second thread's
+ * calls on that handle are refused as busy (they would work on the option
+ * copy and the buffers that the first call frees when the job ends); a
+ * cancel reaches the waiting start, and the handle then scans again. */
+TEST(SaneCallOrder, ASecondThreadOnAHandleInUseIsBusy) {
+    SaneEnv env;
+    env.Driver("sides", "12");
+    env.Driver("fault", "hang@1");
+    env.Apply();
+    SaneFrontEnd fe;
+    OpenGray(fe, "ADF Front", 1200); /* one transfer buffer: the second page hangs in the driver */
+    Page p;
+    ASSERT_EQ(fe.ScanOne(&p), SANE_STATUS_GOOD);
+    std::future<SANE_Status> waiting = std::async(std::launch::async, [&] { return sane_start(fe.handle()); });
+    for (int i = 0; i < 6000 && env.DriverLog().find("OvrStartScan side=1") == std::string::npos; ++i) usleep(10000);
+    ASSERT_NE(env.DriverLog().find("OvrStartScan side=1"), std::string::npos);
+    usleep(50000);
+    EXPECT_EQ(fe.SetWord("resolution", 300), SANE_STATUS_DEVICE_BUSY);
+    SANE_Parameters params{};
+    EXPECT_EQ(sane_get_parameters(fe.handle(), &params), SANE_STATUS_DEVICE_BUSY);
+    EXPECT_EQ(sane_start(fe.handle()), SANE_STATUS_DEVICE_BUSY);
+    std::vector<SANE_Byte> buf(100);
+    SANE_Int len = 0;
+    EXPECT_EQ(sane_read(fe.handle(), buf.data(), 100, &len), SANE_STATUS_DEVICE_BUSY);
+    /* descriptors are the handle's own and stay readable */
+    EXPECT_NE(fe.Descriptor("resolution"), nullptr);
+    sane_cancel(fe.handle());
+    EXPECT_EQ(waiting.get(), SANE_STATUS_CANCELLED);
+    EXPECT_EQ(fe.SetWord("resolution", 300), SANE_STATUS_GOOD);
+    ASSERT_EQ(fe.ScanOne(&p), SANE_STATUS_GOOD);
+    EXPECT_EQ(p.params.pixels_per_line, (SANE_Int)(600 / 8 * 8)); /* the new resolution, 300 dpi */
+}
+
+}  // namespace
