@@ -176,7 +176,7 @@ bool NetworkSerialConfirmed(const char* model, const char* serial, unsigned vid,
         auto readNvm = (OvrReadNVMData_fn)sym("OvrReadNVMData");
         auto memFree = (OvrMemFree_fn)sym("OvrMemFree");
         if (init && term && initDev && termDev && readNvm && memFree && init(kAppId) == 0) {
-            uint32_t handle = 0;
+            int handle = 0;
             const std::string identity = NetworkDeviceIdentity(
                 (OvrGetDeviceList_fn)sym("OvrGetDeviceList"), memFree, vid, pid);
             if (initDev(kAppId, identity.empty() ? nullptr : identity.c_str(), &handle) == 0) {
