@@ -7,7 +7,6 @@
  * environment. */
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 
 #include "IdleWait.h"
@@ -20,15 +19,8 @@ namespace {
 
 const char kNet[] = "vexo_adv:netscan:2E4B:2C73";
 
-/* The probe's idle wait under the settings. */
-std::string ProbeWait(const std::string& vars) { return ProgramIdleWait(vars, "'" OPENMP_PROBE "'"); }
-
-class OpenMpWait : public ::testing::Test {
+class OpenMpWait : public ClearedIdleWaits {
 protected:
-    /* The cases give the settings themselves: none comes from the test's own environment. */
-    void SetUp() override {
-        for (const char* name : kIdleWaitSettings) unsetenv(name);
-    }
     /* scanimage's idle wait for one page under the settings. */
     std::string ScanWait(const std::string& vars) {
         SaneEnv env;
@@ -45,17 +37,7 @@ protected:
 };
 
 TEST_F(OpenMpWait, NobodysChoiceIsThePassivePolicyAndTheUsersSettingWins) {
-    const std::string passive = ProbeWait("OMP_WAIT_POLICY=passive");
-    ASSERT_NE(passive, "") << "the OpenMP runtime printed no idle wait";
-    /* Without the backend's choice the runtime would spin. */
-    ASSERT_NE(ProbeWait(""), passive);
-    EXPECT_EQ(ScanWait(""), passive);
-    for (const char* user : {"OMP_WAIT_POLICY=active", "OMP_WAIT_POLICY=passive", "GOMP_SPINCOUNT=1234",
-                             "KMP_BLOCKTIME=7", "KMP_LIBRARY=turnaround", "OMP_WAIT_POLICY=ACTIVE GOMP_SPINCOUNT=99"}) {
-        const std::string expected = ProbeWait(user);
-        ASSERT_NE(expected, "") << user;
-        EXPECT_EQ(ScanWait(user), expected) << user;
-    }
+    ExpectPassiveUnlessTheUserChose([&](const std::string& vars) { return ScanWait(vars); }, OPENMP_PROBE);
 }
 
 }  // namespace
