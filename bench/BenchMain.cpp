@@ -3,12 +3,13 @@
  * context.
  *
  * The OpenMP runtime's idle wait: the image library asks for the passive
- * policy when a program loads it (core/ImvaIdleWaits.h), so that its teams
- * sleep between parallel regions. These programs link its archives instead,
- * and their runtime has read its settings before main runs; a program that
- * has the runtime starts itself again with the policy set, unless the user
- * chose a wait setting, so that the library's teams wait as its callers'
- * do. The peers that run OpenMP teams in the same process wait the same way.
+ * policy when a program loads it with dlopen (core/ImvaIdleWaits.h), so
+ * that its teams sleep between parallel regions. These programs link its
+ * archives instead, and their runtime has read its settings before main
+ * runs; a program that has the runtime starts itself again with the policy
+ * set, unless the user chose a wait setting, so that the library's teams
+ * wait as its callers' do. The peers that run OpenMP teams in the same
+ * process wait the same way.
  *
  * The allocator: both sides of a paired benchmark allocate from a heap that
  * keeps its memory. No block is mapped on its own and none is handed back
