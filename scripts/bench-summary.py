@@ -142,10 +142,14 @@ GOALS = [
     ("orientation, halftone page, mode 8, 300 dpi (`ao_bench`)", "", AtMost(1000), [("ao_bench", "BM_Mode8WorstCase")]),
 ]
 
-# Measures without goals, shown as the goals are.
+# Measures without goals, shown as the goals are; a row with a pair of
+# counter names shows those counters (ours, the peer's) in place of the times.
 ALSO = [
     ("JPEG encode 4:2:0 / 4:4:4 / gray, rendered scan, ours on eight threads, TurboJPEG on its one (`imva_bench`)",
      "TurboJPEG", [("imva_bench", f"BM_Encode_{m}_Paired/page:scan/{T81}") for m in JPEG]),
+    *[(f"JPEG stream size, 4:2:0 / 4:4:4 / gray, {label}, at the PSNR of the rows above (`imva_bench`)", "TurboJPEG",
+       [("imva_bench", f"BM_Encode_{m}_Paired/page:{page}/{T1}") for m in JPEG], ("KiB_own", "KiB_peer", "KiB"))
+      for label, page in (("rendered scan", "scan"), ("photograph", "photo"), ("near-blank page", "marks"))],
     ("JPEG decode 4:2:0 / gray, rendered scan, against TurboJPEG's fast decode (the same work), one thread each "
      "(`imva_bench`)", "TurboJPEG",
      [("imva_bench", f"BM_Decode_{m}_Paired/page:scan/peer_decode:fast/{T1}") for m in ("Color420", "Gray")]),
@@ -226,11 +230,18 @@ def goals_table(results):
 def also_table(results):
     print("| also measured | ours | peer | peer/ours |")
     print("|---|---|---|---|")
-    for work, peer, spec in ALSO:
+    for work, peer, spec, *shown in ALSO:
         cs = [r for _, _, r in cells(results, spec)]
-        ours = joined(ms(r.ours) if r else "not run" for r in cs)
-        peers = joined(ms(r.peer) for r in cs if r and r.peer is not None)
-        ratio = joined(f"{r.peer / r.ours:.2f}x" for r in cs if r and r.peer is not None)
+        if shown:
+            own_name, peer_name, unit = shown[0]
+            pairs = [(r.counters.get(own_name), r.counters.get(peer_name)) if r else (None, None) for r in cs]
+            ours = joined(f"{o:.0f} {unit}" if o is not None else "not run" for o, _ in pairs)
+            peers = joined(f"{p:.0f} {unit}" for o, p in pairs if p is not None)
+            ratio = joined(f"{p / o:.2f}x" for o, p in pairs if o and p is not None)
+        else:
+            ours = joined(ms(r.ours) if r else "not run" for r in cs)
+            peers = joined(ms(r.peer) for r in cs if r and r.peer is not None)
+            ratio = joined(f"{r.peer / r.ours:.2f}x" for r in cs if r and r.peer is not None)
         print(f"| {work} | {ours} | {peer} {peers} | {ratio} |")
 
 
