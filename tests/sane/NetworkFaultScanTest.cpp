@@ -113,6 +113,25 @@ TEST(SaneNetworkLies, APageOfNoLinesIsAnError) {
     });
 }
 
+/* A side whose end reports other lines than its data hold: fewer (the page
+ * was once a strip of the lines reported, the rest dropped) or more, raw
+ * and JPEG, decoded by the driver or the backend, front and rear. */
+TEST(SaneNetworkLies, ASideWhoseLinesAreNotItsDataIsAnError) {
+    ExpectEachLieEndsTheBatch({
+        {"--feeder 4 --side-fault lines:100@3", "ADF Front", "Gray", 150, 2},
+        {"--feeder 4 --side-fault lines:1000@3", "ADF Front", "Gray", 150, 2},
+        {"--feeder 4 --side-fault lines:5000@3", "ADF Front", "Gray", 150, 2},
+        {"--feeder 4 --side-fault lines:100@3", "ADF Front", "Color", 150, 2},
+        {"--feeder 2 --side-fault lines:100@2", "ADF Duplex", "Gray", 150, 1},
+        {"--feeder 4 --side-fault lines:100@3", "ADF Front", "Gray", 150, 2, true},
+        {"--feeder 4 --side-fault lines:5000@3", "ADF Front", "Gray", 150, 2, true},
+        {"--feeder 2 --side-fault lines:100@2", "ADF Duplex", "Color", 150, 1, true},
+    });
+    ExpectEachLieEndsTheBatch({{"--feeder 4 --side-fault lines:100@3", "ADF Front", "Gray", 150, 2},
+                               {"--feeder 4 --side-fault lines:5000@3", "ADF Front", "Gray", 150, 2}},
+                              "CZfr");
+}
+
 /* A JPEG page whose header (the size its end reports, with lines of that
  * width) is narrower or wider than the window, in gray (once a scrambled
  * page with success), colour and line art. */
