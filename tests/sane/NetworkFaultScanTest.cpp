@@ -162,7 +162,8 @@ TEST(SaneNetworkLies, APageOfNoLinesIsAnError) {
 
 /* A side whose end reports other lines than its data hold: fewer (the page
  * was once a strip of the lines reported, the rest dropped) or more, raw
- * and JPEG, decoded by the driver or the backend, front and rear. */
+ * and JPEG, decoded by the driver or the backend, front and rear, and a
+ * duplex stream of interleaved sides (transfer mode 1). */
 TEST(SaneNetworkLies, ASideWhoseLinesAreNotItsDataIsAnError) {
     ExpectEachLieEndsTheBatch({
         {"--feeder 4 --side-fault lines:100@3", "ADF Front", "Gray", 150, 2},
@@ -173,6 +174,7 @@ TEST(SaneNetworkLies, ASideWhoseLinesAreNotItsDataIsAnError) {
         {"--feeder 4 --side-fault lines:100@3", "ADF Front", "Gray", 150, 2, true},
         {"--feeder 4 --side-fault lines:5000@3", "ADF Front", "Gray", 150, 2, true},
         {"--feeder 2 --side-fault lines:100@2", "ADF Duplex", "Color", 150, 1, true},
+        {"--feeder 2 --duplex-mode 1 --side-fault lines:100@3", "ADF Duplex", "Gray", 150, 2, true},
     });
     ExpectEachLieEndsTheBatch({{"--feeder 4 --side-fault lines:100@3", "ADF Front", "Gray", 150, 2},
                                {"--feeder 4 --side-fault lines:5000@3", "ADF Front", "Gray", 150, 2}},
