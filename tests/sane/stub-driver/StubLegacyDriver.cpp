@@ -24,6 +24,10 @@ namespace {
 std::mutex g_mutex;
 SCANPARAMETER g_param{};
 uint32_t g_sides = 0, g_side = 0, g_line = 0;
+/* A page that lies (its number from 1): it reports extra lines past those
+ * asked for, or none at all. */
+uint32_t g_liePage = 0, g_extraLines = 0;
+bool g_noLines = false;
 long g_last = 0;
 bool g_jpeg = false;
 uint8_t g_tables[2][64];          /* luma, chroma, as the backend sent them */
@@ -51,6 +55,9 @@ STUB_API uint32_t InitializeScanner() {
     std::lock_guard<std::mutex> lock(g_mutex);
     g_sides = (uint32_t)Conf("sides", 2);
     g_jpeg = Conf("jpeg", 0) != 0;
+    g_liePage = (uint32_t)Conf("lie_page", 0);
+    g_extraLines = (uint32_t)Conf("extra_lines", 0);
+    g_noLines = Conf("no_lines", 0) != 0;
     return 1;
 }
 STUB_API uint32_t TerminateDriver() { return 1; }
@@ -162,18 +169,22 @@ STUB_API uint32_t ReadScan(uint8_t*, uint8_t* buffer, uint32_t size) {
     return 1;
 }
 
-/* Lines up to the page's end; a shorter answer marks the end of the page. */
+/* Lines up to the page's end; a shorter answer marks the end of the page.
+ * The lying page claims its extra lines with every answer, or ends before
+ * its first line. */
 STUB_API uint32_t ReadScanEx(IO_STATUS* io) {
     std::lock_guard<std::mutex> lock(g_mutex);
     const uint32_t bpl = (uint32_t)g_param.PixelNum * g_param.BitsPerPixel / 8;
     const uint32_t lines = g_param.LineNum | ((uint32_t)g_param.HiWordLineNum << 16);
     uint32_t n = bpl ? io->dwRequestedBytes / bpl : 0;
     if (g_line + n > lines) n = lines - g_line;
+    const bool lies = g_side + 1 == g_liePage;
+    if (lies && g_noLines) n = 0;
     const int ch = g_param.BitsPerPixel == 24 ? 3 : 1;
     for (uint32_t y = 0; y < n; ++y, ++g_line)
         for (uint32_t x = 0; x < g_param.PixelNum; ++x)
             for (int c = 0; c < ch; ++c) io->pBuffer[y * bpl + x * ch + c] = stubdrv::PatternValue(x, g_line, g_side, c);
-    io->dwEffectiveLines = n;
+    io->dwEffectiveLines = n + (lies ? g_extraLines : 0);
     io->dwEffectiveBytes = n * bpl;
     return 1;
 }
