@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace ovrlld_test {
+namespace ovrshared_test {
 
 inline std::vector<std::string> LogLines(const std::string& text) {
     std::vector<std::string> lines;
@@ -22,6 +22,6 @@ inline std::vector<std::string> LogLines(const std::string& text) {
     return lines;
 }
 
-}  // namespace ovrlld_test
+}  // namespace ovrshared_test
 
 #endif
