@@ -6,13 +6,13 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstring>
 
 #include "CExtPipe.h"
 #include "CImageProcess.h"
 #include "IoObject.h"
 #include "OvrDrvStatus.h"
 #include "PipePacket.h"
+#include "ReadPipes.h"
 #include "ScanEngine.h"
 #include "dbg.h"
 
@@ -38,31 +38,6 @@ bool EOFFlow(CScannerManagerScannerItem* item) {
     return eof || item->blDuplexBothPageStatus;
 }
 
-bool BothSidePipes(const CScannerManagerScannerItem* item) {
-    return item->blDuplexBothPageStatus || item->blDuplexMode7;
-}
-
-/* The rear read pipe carries packets of its own (else bare bytes that
- * follow the front's image packets). */
-bool RearHasPackets(const CScannerManagerScannerItem* item) {
-    return BothSidePipes(item) ||
-           (item->blDuplex && (item->blJpegImageProcess || item->blJpegReencode || item->blJpegDecodeForAP));
-}
-
-bool SeparateSides(const CScannerManagerScannerItem* item) {
-    return item->blDuplex && !item->blTransferDuplexTwoSide;
-}
-
-void LogMicr(CScannerManagerScannerItem* item) {
-    uint32_t record = 0;
-    std::memcpy(&record, item->PageMicrData.bytes, sizeof record);
-    DbgPrintf(1, "AP get micr data ");
-    DbgPrintf(1, "RecordNo=%d", int(record));
-    DbgPrintf(1, "FontType=%d", int(item->PageMicrData.bytes[4]));
-    /* The MICR line itself (account numbers) stays out of the log. */
-    if (ovrshared::gdwDebugLevel > 0) DbgPrintf(1, "Dump micr data (%d bytes)", int(sizeof item->bMicrDataBuffer));
-}
-
 struct EndOfScan {
     PipePacketHeader header = {};
     bool got = false;
@@ -85,16 +60,10 @@ EndOfScan ReadToEndOfScan(CScannerManagerScannerItem* item, CExtPipe* pipe, bool
         } else if (!ReadHeader(pipe, &h)) {
             break;
         }
-        DbgPrintf(1, "%s Get Packet type=%d ", tag, int(h.dwType));
-        DbgPrintf(1, "%s Get Packet dwSize=%d ", tag, int(h.dwSize));
-        DbgPrintf(1, "%s Get Packet bADFStatus=%d ", tag, int(h.bADFStatus));
-        DbgPrintf(1, "%s Get Packet lStatusLong=%d ", tag, int(h.dwStatus));
-        DbgPrintf(1, "%s Get Packet lMessageStatusLong=%d ", tag, int(h.dwMessageStatus));
+        LogPacket(tag, h);
         DbgPrintf(1, "%s Get Packet blJobFinished=%d ", tag, int(h.blEndJob));
         if (h.dwType == kPacketMicr && h.dwSize == kMicrPayloadSize) {
-            pipe->Read(sizeof item->PageMicrData, item->PageMicrData.bytes);
-            pipe->Read(sizeof item->bMicrDataBuffer, item->bMicrDataBuffer);
-            LogMicr(item);
+            ReadMicr(item, pipe);
             continue;
         }
         if (h.dwSize) pipe->Read(h.dwSize, nullptr);
