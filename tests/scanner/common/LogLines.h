@@ -1,7 +1,7 @@
 /* The lines of a driver log: CR LF ends each one; a last line without it is
  * marked "<unterminated>". */
-#ifndef OVRLLD_TESTS_LOGLINES_H
-#define OVRLLD_TESTS_LOGLINES_H
+#ifndef OVRSHARED_TESTS_LOGLINES_H
+#define OVRSHARED_TESTS_LOGLINES_H
 
 #include <string>
 #include <vector>
