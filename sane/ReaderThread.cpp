@@ -337,7 +337,7 @@ SANE_Status ReadLegacyJpegPage(Orvane_Scanner* s, Image_Info* info, ScanTransfer
     }
     if (!GrowTransferBuffer(buf, (uint64_t)lines * info->BytesPerLine)) return SANE_STATUS_NO_MEM;
     info->Height = lines;
-    ovrlld::JFIF jfif{};
+    ovrshared::JFIF jfif{};
     jfif.nBitPerPixel = s->scanParam.BitsPerPixel;
     jfif.nWidth = (int32_t)info->Width;
     jfif.nHeight = jfif.nHeightStrip = (int32_t)lines;
@@ -345,8 +345,8 @@ SANE_Status ReadLegacyJpegPage(Orvane_Scanner* s, Image_Info* info, ScanTransfer
     jfif.nSampling = s->scanParam.ScanMode == 8 ? 1 : 0;
     jfif.pLumaTable = s->lumaTable;
     jfif.pChromaTable = s->chromaTable;
-    const bool wrapped = ovrlld::OvrJFIFWrite(&jfif, buf->pBuffer, (int)n, 0) == ovrlld::JTJMSG_Ok &&
-                         ovrlld::OvrJFIFWrite(&jfif, nullptr, 0, 1) == ovrlld::JTJMSG_Ok && jfif.nJFIFSize > 0;
+    const bool wrapped = ovrshared::OvrJFIFWrite(&jfif, buf->pBuffer, (int)n, 0) == ovrshared::JTJMSG_Ok &&
+                         ovrshared::OvrJFIFWrite(&jfif, nullptr, 0, 1) == ovrshared::JTJMSG_Ok && jfif.nJFIFSize > 0;
     SANE_Status st = SANE_STATUS_GOOD;
     if (!wrapped) {
         st = SANE_STATUS_IO_ERROR;
@@ -360,7 +360,7 @@ SANE_Status ReadLegacyJpegPage(Orvane_Scanner* s, Image_Info* info, ScanTransfer
             s->adv_setting.JpegTransferInfo.OutJpegFileSize = buf->dwDataSize;
         }
     }
-    ovrlld::OvrJFIFFree(&jfif);
+    ovrshared::OvrJFIFFree(&jfif);
     return st;
 }
 

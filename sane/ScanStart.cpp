@@ -59,7 +59,7 @@ bool SendJpegTables(Orvane_Scanner* s) {
     memset(s->lumaTable, 0, sizeof s->lumaTable);
     memset(s->chromaTable, 0, sizeof s->chromaTable);
     const int mode = s->scanParam.ScanMode;
-    ovrlld::OvrJFIFGetQuantTbQuality(50, mode == 8 ? 1 : 0, mode == 8 ? 3 : mode == 11 ? 1 : 0, s->lumaTable,
+    ovrshared::OvrJFIFGetQuantTbQuality(50, mode == 8 ? 1 : 0, mode == 8 ? 3 : mode == 11 ? 1 : 0, s->lumaTable,
                                      s->chromaTable);
     if (!g_GeneralOperation) return true;
     return g_GeneralOperation(2, 0x4001, 6, 64, s->lumaTable) && g_GeneralOperation(2, 0x4002, 6, 64, s->chromaTable) &&

@@ -89,11 +89,11 @@ void Move(benchmark::State& state, Pipe& pipe) {
 }
 
 void BM_ExtPipe(benchmark::State& state, bool fileMode) {
-    ovrlld::dwPipeMemoryUsageDivider = 2;
-    ovrlld::i64PipeDiskModeHardLimit = fileMode ? 2 * kMiB : 0x20000000;
+    ovrshared::dwPipeMemoryUsageDivider = 2;
+    ovrshared::i64PipeDiskModeHardLimit = fileMode ? 2 * kMiB : 0x20000000;
     for (auto _ : state) {
         state.PauseTiming();
-        ovrlld::CExtPipe pipe(kMinimum, kMaximum);
+        ovrshared::CExtPipe pipe(kMinimum, kMaximum);
         if (pipe.IsFileMode() != fileMode) state.SkipWithError("unexpected pipe mode");
         state.ResumeTiming();
         Move(state, pipe);

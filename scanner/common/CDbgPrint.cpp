@@ -13,7 +13,7 @@
 
 #include "dbg.h"
 
-namespace ovrlld {
+namespace ovrshared {
 
 namespace {
 
@@ -261,4 +261,4 @@ void CDbgPrint::DebugSaveFileBin(const char* name, const void* buffer, uint32_t 
     close(fd);
 }
 
-}  // namespace ovrlld
+}  // namespace ovrshared

@@ -13,7 +13,7 @@
 
 #include "OvraDrvThreadType.h"
 
-namespace ovrlld {
+namespace ovrshared {
 
 class CDbgPrint {
 public:
@@ -79,6 +79,6 @@ private:
     uint64_t columns_[kColumns] = {};
 };
 
-}  // namespace ovrlld
+}  // namespace ovrshared
 
 #endif

@@ -10,7 +10,7 @@
 #include "OvrPaths.h"
 #include "dbg.h"
 
-namespace ovrlld {
+namespace ovrshared {
 
 /* The one-sided job defaults until the job start sets them. */
 uint32_t dwPipeMemoryUsageDivider = 2;
@@ -552,4 +552,4 @@ OVR_LOCKED_GET(uint32_t, GetPageCount, pageCount_)
 OVR_LOCKED_GET(bool, IsFileMode, fileMode_)
 #undef OVR_LOCKED_GET
 
-}  // namespace ovrlld
+}  // namespace ovrshared

@@ -19,7 +19,7 @@
 
 #include "OvraDrvThreadType.h"
 
-namespace ovrlld {
+namespace ovrshared {
 
 /* Set by the job start before it builds any pipe. */
 extern uint32_t dwPipeMemoryUsageDivider;
@@ -153,6 +153,6 @@ private:
     bool noWaitRead_ = false;
 };
 
-}  // namespace ovrlld
+}  // namespace ovrshared
 
 #endif

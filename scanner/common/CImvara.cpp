@@ -5,7 +5,7 @@
 #include "ImvaraJpegOnly.h"
 #include "dbg.h"
 
-namespace ovrlld {
+namespace ovrshared {
 
 namespace {
 
@@ -82,4 +82,4 @@ long CImvara::Imvr_JFreeMemory(void* block) {
     return ret;
 }
 
-}  // namespace ovrlld
+}  // namespace ovrshared

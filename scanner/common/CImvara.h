@@ -7,7 +7,7 @@
 
 #include "ImvaRecords.h"
 
-namespace ovrlld {
+namespace ovrshared {
 
 class CImvara {
 public:
@@ -36,6 +36,6 @@ public:
  * scanner sends for another window) would run past the caller's buffer. */
 uint32_t JpegRowBytes(CImvara& imvara, const uint8_t* jfif, unsigned long size);
 
-}  // namespace ovrlld
+}  // namespace ovrshared
 
 #endif

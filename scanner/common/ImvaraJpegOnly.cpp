@@ -12,7 +12,7 @@
 #include "core/ImvaSettings.h"
 #include "JPG/JPG.h"
 
-namespace ovrlld {
+namespace ovrshared {
 namespace {
 
 #ifndef OVR_JPEG_ONLY_INTERFACE
@@ -91,9 +91,9 @@ long MemoryAllocationTest(const void* buffer, long* status) {
     return result;
 }
 
-}  // namespace ovrlld
+}  // namespace ovrshared
 
-using namespace ovrlld;
+using namespace ovrshared;
 
 extern "C" {
 
@@ -105,7 +105,7 @@ long InitializeLib(const char* /*caller*/) {
         return 0;
     }
     InstallPassThroughServices();
-    if (kInterfaceBuild) imva::SetMemoryTest(&ovrlld::MemoryAllocationTest);
+    if (kInterfaceBuild) imva::SetMemoryTest(&ovrshared::MemoryAllocationTest);
     if (!nImvaSetDebugMode) {
         nDebugLevel = 0;
         snprintf(DebugPath, sizeof DebugPath, "%s", imva::ImvaSystemPath(imva::kTmpFolder).c_str());

@@ -25,7 +25,7 @@ long EdgeCleanup(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, void* pReserv
 
 }  // extern "C"
 
-namespace ovrlld {
+namespace ovrshared {
 
 /* How many InitializeLib calls are not yet matched by TerminateLib. */
 int32_t GetInitializeStatus();
@@ -40,6 +40,6 @@ long MemoryAllocationTest(const void* buffer, long* status);
  * pass-through functions. */
 void InstallPassThroughServices();
 
-}  // namespace ovrlld
+}  // namespace ovrshared
 
 #endif

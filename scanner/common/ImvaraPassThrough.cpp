@@ -8,7 +8,7 @@
 #include "ImvaraJpegOnly.h"
 #include "JPG/JPG.h"
 
-namespace ovrlld {
+namespace ovrshared {
 namespace {
 
 constexpr const char* kSrc = "ImvaraPassThrough.c";
@@ -117,9 +117,9 @@ void InstallPassThroughServices() {
         {JpegEncoder, JpegDecoder, DeskewCrop, DeskewCropCont, GetDeskewCropContImage, INT_EdgeCleanup});
 }
 
-}  // namespace ovrlld
+}  // namespace ovrshared
 
-using namespace ovrlld;
+using namespace ovrshared;
 
 extern "C" {
 

@@ -8,7 +8,7 @@
 
 #include "JPG/JPGJfif.h"
 
-namespace ovrlld {
+namespace ovrshared {
 
 namespace {
 
@@ -470,4 +470,4 @@ void OvrJFIFFree(JFIF* j) {
     std::memset(j, 0, sizeof *j);
 }
 
-}  // namespace ovrlld
+}  // namespace ovrshared

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-namespace ovrlld {
+namespace ovrshared {
 
 enum JTJMSG : int {
     JTJMSG_Ok = 1,
@@ -77,6 +77,6 @@ int OvrJFIFWrite(JFIF* pJFIF, const uint8_t* pECSData, int nECSDataSize, int nDo
 /* Releases the buffer and zeroes the record. */
 void OvrJFIFFree(JFIF* pJFIF);
 
-}  // namespace ovrlld
+}  // namespace ovrshared
 
 #endif

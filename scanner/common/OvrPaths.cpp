@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-namespace ovrlld {
+namespace ovrshared {
 
 std::string SystemPath(const char* absolute) {
     const char* root = std::getenv("VEXO_SYSROOT");
@@ -11,4 +11,4 @@ std::string SystemPath(const char* absolute) {
     return path + absolute;
 }
 
-}  // namespace ovrlld
+}  // namespace ovrshared

@@ -6,7 +6,7 @@
 
 #include <string>
 
-namespace ovrlld {
+namespace ovrshared {
 
 constexpr const char* kDefaultSavePath = "/tmp/DrvLog/";
 constexpr const char* kDebugConfFile = "/tmp/DrvLog/Debug.conf";
@@ -17,6 +17,6 @@ constexpr const char* kMemInfoFile = "/proc/meminfo";
 /* One of the paths above, prefixed by VEXO_SYSROOT when it is set. */
 std::string SystemPath(const char* absolute);
 
-}  // namespace ovrlld
+}  // namespace ovrshared
 
 #endif

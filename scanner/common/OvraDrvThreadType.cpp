@@ -2,7 +2,7 @@
 
 #include <unistd.h>
 
-namespace ovrlld {
+namespace ovrshared {
 
 static_assert(sizeof(pthread_t) <= sizeof(OvraThread), "a thread handle must hold pthread_t");
 
@@ -77,4 +77,4 @@ int WaitOvraCondition(cond_Info* condition, mutex_Info* mutex) { return pthread_
 
 int SignalOvraCondition(cond_Info* condition) { return pthread_cond_signal(condition); }
 
-}  // namespace ovrlld
+}  // namespace ovrshared

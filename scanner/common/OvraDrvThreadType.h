@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-namespace ovrlld {
+namespace ovrshared {
 
 /* The POSIX thread identifier; 0 means no thread is held. */
 using OvraThread = uint64_t;
@@ -50,6 +50,6 @@ int DestroyOvraCondition(cond_Info* condition);
 int WaitOvraCondition(cond_Info* condition, mutex_Info* mutex);
 int SignalOvraCondition(cond_Info* condition);
 
-}  // namespace ovrlld
+}  // namespace ovrshared
 
 #endif

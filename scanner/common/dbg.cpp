@@ -17,7 +17,7 @@
 #include "OvrPaths.h"
 #include "OvraDrvThreadType.h"
 
-namespace ovrlld {
+namespace ovrshared {
 
 uint32_t gdwDebugLevel = 0;
 char szSavePath[256] = "";
@@ -341,4 +341,4 @@ void RenameDebugRawFile(const char* from, const char* to) {
 
 double MyGetTickCount() { return static_cast<double>(clock()) * 1000.0 / 1000000.0; }
 
-}  // namespace ovrlld
+}  // namespace ovrshared

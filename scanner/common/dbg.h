@@ -10,7 +10,7 @@
 
 #include "core/ImvaDebug.h"
 
-namespace ovrlld {
+namespace ovrshared {
 
 class CDbgPrint;
 
@@ -81,6 +81,6 @@ using imva::OpenPrivateFile;
 bool WriteAll(int fd, const void* data, size_t length);
 bool IsSafeDumpName(const char* name);
 
-}  // namespace ovrlld
+}  // namespace ovrshared
 
 #endif

@@ -6,7 +6,7 @@
 
 namespace ovrdrv {
 
-using namespace ovrlld;
+using namespace ovrshared;
 
 CLLDMemoryManager::CLLDMemoryManager() {
     if (!CreateOvraMutex(&lock_)) throw std::bad_alloc();

@@ -33,7 +33,7 @@ private:
     };
     static constexpr int32_t kGrowth = 10;
 
-    ovrlld::mutex_Info lock_;
+    ovrshared::mutex_Info lock_;
     Entry* entries_ = nullptr;
     int32_t capacity_ = 0;
     int32_t count_ = 0;

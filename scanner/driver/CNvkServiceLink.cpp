@@ -19,7 +19,7 @@
 
 namespace ovrdrv {
 
-using ovrlld::DbgPrintf;
+using ovrshared::DbgPrintf;
 
 bool CNvkClient::InitMsgQueue() {
     const std::string path = NuvikDeviceFilePath();

@@ -18,7 +18,7 @@
 
 namespace ovrdrv {
 
-using namespace ovrlld;
+using namespace ovrshared;
 
 uint16_t CScannerManager::CtrlID = 0;
 

@@ -83,7 +83,7 @@ private:
     void DeleteDeviceHandleMap();
 
     const IoObjectEntry* transports_;
-    ovrlld::mutex_Info listLock_;
+    ovrshared::mutex_Info listLock_;
     int32_t itemCount_ = 0;
     CScannerManagerScannerItem* firstItem_ = nullptr;
     CScannerManagerScannerItem* lastItem_ = nullptr;

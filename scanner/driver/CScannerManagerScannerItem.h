@@ -94,11 +94,11 @@ struct CScannerManagerScannerItem : ScanEngineState {
     RAWDATAFORMAT_VER200 struRawDataFormat;
 
     /* Locks of the job threads, created with the item. */
-    ovrlld::crit_Info csScanningStatus;
-    ovrlld::mutex_Info mutexStartScan;
-    ovrlld::cond_Info condStartScan;
-    ovrlld::mutex_Info mutexBackgroundVars;
-    ovrlld::cond_Info condBackgroundComplete;
+    ovrshared::crit_Info csScanningStatus;
+    ovrshared::mutex_Info mutexStartScan;
+    ovrshared::cond_Info condStartScan;
+    ovrshared::mutex_Info mutexBackgroundVars;
+    ovrshared::cond_Info condBackgroundComplete;
 };
 
 /* Frees the item's background raster and forgets what it was read for, so

@@ -16,7 +16,7 @@
 
 namespace ovrdrv {
 
-using ovrlld::DbgPrintf;
+using ovrshared::DbgPrintf;
 
 namespace {
 

@@ -12,7 +12,7 @@
 
 namespace ovrdrv {
 
-using ovrlld::DbgPrintf;
+using ovrshared::DbgPrintf;
 
 namespace {
 
@@ -24,7 +24,7 @@ void DumpSystemEnvironmentToLog() {
     localtime_r(&now, &local);
     DbgPrintf(1, "Date: %d/%d/%d %02d:%02d:%02d", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
               local.tm_hour, local.tm_min, local.tm_sec);
-    DbgPrintf(1, "Process ID: %x", ovrlld::GetCurrentOvraProcessId());
+    DbgPrintf(1, "Process ID: %x", ovrshared::GetCurrentOvraProcessId());
     struct utsname name = {};
     if (uname(&name) != 0) name = utsname();
     DbgPrintf(1, "%s: Version %s", name.sysname, name.release);
@@ -35,6 +35,6 @@ void DumpSystemEnvironmentToLog() {
 
 }  // namespace
 
-const ovrlld::DbgProfile kDrvDbgProfile = {"OvrDrv", true, false, &DumpSystemEnvironmentToLog};
+const ovrshared::DbgProfile kDrvDbgProfile = {"OvrDrv", true, false, &DumpSystemEnvironmentToLog};
 
 }  // namespace ovrdrv

@@ -7,7 +7,7 @@
 
 namespace ovrdrv {
 
-extern const ovrlld::DbgProfile kDrvDbgProfile;
+extern const ovrshared::DbgProfile kDrvDbgProfile;
 
 }  // namespace ovrdrv
 

@@ -7,7 +7,7 @@ namespace ovrdrv {
 
 CScannerManager* pManager = nullptr;
 CLLDMemoryManager* pMemManager = nullptr;
-ovrlld::CImvara* pImvara = nullptr;
+ovrshared::CImvara* pImvara = nullptr;
 CDriverSetting* pCDriverSetting = nullptr;
 char CONFIG_FILE[256] = "";
 const IoObjectEntry* pTransportTable = IoObjects;

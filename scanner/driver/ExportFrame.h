@@ -20,7 +20,7 @@
 #include "OvrDrvStatus.h"
 #include "dbg.h"
 
-namespace ovrlld {
+namespace ovrshared {
 class CImvara;
 }
 
@@ -32,7 +32,7 @@ class CDriverSetting;
 /* The driver-wide objects, between the driver start and stop. */
 extern CScannerManager* pManager;
 extern CLLDMemoryManager* pMemManager;
-extern ovrlld::CImvara* pImvara;
+extern ovrshared::CImvara* pImvara;
 extern CDriverSetting* pCDriverSetting;
 extern char CONFIG_FILE[256];
 /* The transport table the driver start enumerates: IoObjects; the tests
@@ -97,7 +97,7 @@ long RunWork(CScannerManagerScannerItem* item, Work&& work) noexcept {
         return f.code;
     } catch (const std::bad_alloc& e) {
         try {
-            ovrlld::DbgPrintf(1, "memory allocation failed : %s", e.what());
+            ovrshared::DbgPrintf(1, "memory allocation failed : %s", e.what());
         } catch (...) {
             /* The line is lost; the code still goes back. */
         }
@@ -111,10 +111,10 @@ long RunWork(CScannerManagerScannerItem* item, Work&& work) noexcept {
  * the handle look-up (-2019), the work, "<= NAME ret=%d". */
 template <class Work>
 long DeviceExport(const char* name, int* handle, Work&& work) noexcept {
-    ovrlld::DbgPrintf(1, "=> %s -------> HDevice = %d", name, handle ? *handle : -1);
+    ovrshared::DbgPrintf(1, "=> %s -------> HDevice = %d", name, handle ? *handle : -1);
     CScannerManagerScannerItem* item = FindItem(handle);
     const long result = item ? RunWork(item, [&] { return work(*item); }) : kNotFindScanner;
-    ovrlld::DbgPrintf(1, "<= %s ret=%d", name, int(result));
+    ovrshared::DbgPrintf(1, "<= %s ret=%d", name, int(result));
     return result;
 }
 

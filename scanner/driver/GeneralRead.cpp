@@ -75,7 +75,7 @@ bool FixNestedList(uint8_t* list, uint32_t size, bool toHost) {
 
 bool GeneralRead(CScannerManagerScannerItem* item, uint32_t tag, uint32_t dataType, uint32_t count, uint8_t* data) {
     if (kGeneralOperationOwnLines)
-        ovrlld::DbgPrintf(1, "GeneralRead:Tag %d,DataType %d, Count%d", int(tag), int(dataType), int(count));
+        ovrshared::DbgPrintf(1, "GeneralRead:Tag %d,DataType %d, Count%d", int(tag), int(dataType), int(count));
     Gates g;
     item->pScanner->GetInquiryData(g.q);
     if (g.q[125] & 0x80) item->pScanner->GetInquiryDataEAT(g.ext);

@@ -14,7 +14,7 @@
 
 namespace ovrdrv {
 
-using ovrlld::DbgPrintf;
+using ovrshared::DbgPrintf;
 
 namespace {
 

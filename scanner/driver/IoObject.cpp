@@ -10,8 +10,8 @@
 
 namespace ovrdrv {
 
-using ovrlld::DbgDump;
-using ovrlld::DbgPrintf;
+using ovrshared::DbgDump;
+using ovrshared::DbgPrintf;
 
 uint8_t IoObject::bInquiryCommand[kCommandBlockSize] = {kOpInquiry, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x60, 0};
 

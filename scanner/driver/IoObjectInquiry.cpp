@@ -9,8 +9,8 @@
 
 namespace ovrdrv {
 
-using ovrlld::DbgDump;
-using ovrlld::DbgPrintf;
+using ovrshared::DbgDump;
+using ovrshared::DbgPrintf;
 
 bool IoObject::Inquiry(uint8_t* buffer, uint32_t length, uint8_t* ext, uint16_t extLength) {
     return Inquiry(buffer, length, ext, extLength, 0);

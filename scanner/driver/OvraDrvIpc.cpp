@@ -13,7 +13,7 @@
 
 namespace ovrdrv {
 
-using namespace ovrlld;
+using namespace ovrshared;
 
 int TimedWaitOvraCondition(cond_Info* condition, mutex_Info* mutex, int milliseconds) {
     struct timeval now;

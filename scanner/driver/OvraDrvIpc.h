@@ -16,7 +16,7 @@ namespace ovrdrv {
 
 /* Waits on the condition (its mutex held) until now plus the milliseconds
  * of the wall clock; the POSIX result (ETIMEDOUT when it expired). */
-int TimedWaitOvraCondition(ovrlld::cond_Info* condition, ovrlld::mutex_Info* mutex, int milliseconds);
+int TimedWaitOvraCondition(ovrshared::cond_Info* condition, ovrshared::mutex_Info* mutex, int milliseconds);
 
 struct sem_Info {
     sem_t* pSem;

@@ -146,7 +146,7 @@ const char* FirstFailedCheck(CScanner& model, const SCANPARAMETER_VER200& p) {
 
 bool CheckScanParameter(CScanner& model, const SCANPARAMETER_VER200& p) {
     const char* refusal = FirstFailedCheck(model, p);
-    if (refusal) ovrlld::DbgPrintf(1, "Check Scan Parameter error = %s", refusal);
+    if (refusal) ovrshared::DbgPrintf(1, "Check Scan Parameter error = %s", refusal);
     return refusal == nullptr;
 }
 

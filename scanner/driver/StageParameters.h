@@ -40,10 +40,10 @@ static_assert(sizeof(CImageProcess_InitializeParameter) == 16, "a stage entry is
 
 /* Blocks with a pixel count only: error diffusion, colour pack, background
  * colour unpack. */
-using StagePixels = ovrlld::CImageProcess_Parameter_Pixel;
+using StagePixels = ovrshared::CImageProcess_Parameter_Pixel;
 /* Colour to gray (16 or 8 bits). */
-using StageColorToGray = ovrlld::CImageProcess_Parameter_C24ToGray;
-using StageLineart = ovrlld::CImageProcess_Parameter_G8ToLineart;
+using StageColorToGray = ovrshared::CImageProcess_Parameter_C24ToGray;
+using StageLineart = ovrshared::CImageProcess_Parameter_G8ToLineart;
 
 struct StageHalftone {
     uint32_t Pixel;
@@ -55,7 +55,7 @@ struct StageHalftone {
 static_assert(sizeof(StageHalftone) == 72 && offsetof(StageHalftone, bCustomTable) == 8, "halftone");
 
 /* Colour to the Kv9 YCC form. */
-using StageYcc = ovrlld::CImageProcess_Parameter_C24ToKv9YCC;
+using StageYcc = ovrshared::CImageProcess_Parameter_C24ToKv9YCC;
 
 /* Bilinear or nearest scaling: by line counts (flag 0) or by the two
  * vertical resolutions (flag 1, dwDestLength = 0). */
@@ -71,10 +71,10 @@ struct StageScale {
 };
 static_assert(sizeof(StageScale) == 32, "scale");
 
-using StageCut = ovrlld::CImageProcess_Parameter_CutImage;
+using StageCut = ovrshared::CImageProcess_Parameter_CutImage;
 /* YCbCr 4:2:2 to colour. */
-using StageBrakkYcc = ovrlld::CImageProcess_Parameter_YCCToC24;
-using StageModifyWidth = ovrlld::CImageProcess_Parameter_ModifyWidth;
+using StageBrakkYcc = ovrshared::CImageProcess_Parameter_YCCToC24;
+using StageModifyWidth = ovrshared::CImageProcess_Parameter_ModifyWidth;
 
 /* A stage list: at most 8 entries. */
 struct StageList {

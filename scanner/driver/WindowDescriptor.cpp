@@ -85,7 +85,7 @@ uint8_t OptionsC(uint32_t e) {
 void CScanner::GetWindowDescriptor(void* item, uint8_t* out) const { GetWindowDescriptor(item, out, &device_); }
 
 void CScanner::GetWindowDescriptor(void*, uint8_t* w, const SCANPARAMETER_UNION* param) {
-    ovrlld::DbgPrintf(1, "=>CScanner::GetWindowDescriptor");
+    ovrshared::DbgPrintf(1, "=>CScanner::GetWindowDescriptor");
     const SCANPARAMETER_VER200& p = param->v200;
     std::memset(w, 0, kWindowSize);
     PutBe16(w + 0, CScannerManager::GetCtrlID());
@@ -126,7 +126,7 @@ void CScanner::GetWindowDescriptor(void*, uint8_t* w, const SCANPARAMETER_UNION*
     PutBe16(w + 66, p.ShowSelectionsLCD);
     w[68] = p.UltrasonicSensitivity;
     w[70] = (p.ScanMode & 0xFFFFFF) == 3 ? 1 : 0;
-    ovrlld::DbgPrintf(1, "<=CScanner::GetWindowDescriptor");
+    ovrshared::DbgPrintf(1, "<=CScanner::GetWindowDescriptor");
 }
 
 }  // namespace ovrdrv

@@ -16,7 +16,7 @@
 
 namespace ovrdrv {
 
-using ovrlld::DbgPrintf;
+using ovrshared::DbgPrintf;
 
 namespace {
 
@@ -154,7 +154,7 @@ long OvrTestNVM(DWORD, int* handle) {
 }
 
 long OvrInitializeNVM(DWORD, int* handle, NVMINITDATA_VER200* init) {
-    ovrlld::DbgPrintf(1, "=> InitializeNVM");
+    ovrshared::DbgPrintf(1, "=> InitializeNVM");
     CScannerManagerScannerItem* found = FindItem(handle);
     const long result = !found ? kNotFindScanner : RunWork(found, [&]() -> long {
         CScannerManagerScannerItem& item = *found;
@@ -210,7 +210,7 @@ long OvrInitializeNVM(DWORD, int* handle, NVMINITDATA_VER200* init) {
         }
         return kOk;
     });
-    ovrlld::DbgPrintf(1, "<= InitializeNVM ret=%d", int(result));
+    ovrshared::DbgPrintf(1, "<= InitializeNVM ret=%d", int(result));
     return result;
 }
 

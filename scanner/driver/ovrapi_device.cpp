@@ -10,7 +10,7 @@
 #include "OvrDrv.h"
 
 using namespace ovrdrv;
-using ovrlld::DbgPrintf;
+using ovrshared::DbgPrintf;
 
 namespace ovrdrv::unguarded {
 

@@ -13,7 +13,7 @@
 
 namespace ovrdrv {
 
-using ovrlld::DbgPrintf;
+using ovrshared::DbgPrintf;
 
 namespace {
 
@@ -35,7 +35,7 @@ void TearDown() {
 }
 
 void StopLog() {
-    ovrlld::TerminateDbg();
+    ovrshared::TerminateDbg();
     delete pCDriverSetting;
     pCDriverSetting = nullptr;
 }
@@ -49,7 +49,7 @@ using namespace ovrdrv;
 namespace ovrdrv::unguarded {
 
 long OvrInitializeDriverEx(DWORD control) {
-    const std::string folder = ovrlld::SystemPath("/tmp/DrvLog");
+    const std::string folder = ovrshared::SystemPath("/tmp/DrvLog");
     const int n = std::snprintf(CONFIG_FILE, sizeof CONFIG_FILE, "%s/%s", folder.c_str(), "Debug.conf");
     if (n < 0 || n >= int(sizeof CONFIG_FILE)) return kParameterCheckError;
     /* A second start begins anew. */
@@ -57,14 +57,14 @@ long OvrInitializeDriverEx(DWORD control) {
         TearDown();
         StopLog();
     }
-    ovrlld::InitializeDbg(kDrvDbgProfile);
+    ovrshared::InitializeDbg(kDrvDbgProfile);
     DbgPrintf(1, "=> OvrInitializeDriverEx ");
     CScannerManager::SetCtrlID(control);
     long result = kOk;
     try {
         pManager = new CScannerManager(pTransportTable);
         if (!pMemManager) pMemManager = new CLLDMemoryManager();
-        pImvara = new ovrlld::CImvara();
+        pImvara = new ovrshared::CImvara();
         if (!pImvara->Initialize()) {
             pImvara->Terminate();
             delete pImvara;

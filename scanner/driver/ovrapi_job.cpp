@@ -16,7 +16,7 @@
 
 namespace ovrdrv {
 
-using ovrlld::DbgPrintf;
+using ovrshared::DbgPrintf;
 
 namespace {
 
@@ -44,9 +44,9 @@ uint32_t ScanModeOfImageType(uint32_t type) {
 }
 
 bool PageMode(CScannerManagerScannerItem& item, const SCANPARAMETER_VER200& ap) {
-    ovrlld::LockOvraMutex(&item.mutexStartScan);
+    ovrshared::LockOvraMutex(&item.mutexStartScan);
     const bool started = item.blPageScanStarted;
-    ovrlld::UnlockOvraMutex(&item.mutexStartScan);
+    ovrshared::UnlockOvraMutex(&item.mutexStartScan);
     return (ap.CtrlMode & 1) && item.pScanner->GetFeature(60) && started && !item.blEOFCarry;
 }
 
@@ -54,9 +54,9 @@ bool PageMode(CScannerManagerScannerItem& item, const SCANPARAMETER_VER200& ap) 
  * the rear side of a duplex sheet. */
 void WakeForNextPage(CScannerManagerScannerItem& item, const SCANPARAMETER_VER200& ap) {
     if (!PageMode(item, ap)) return;
-    ovrlld::EnterOvraCriticalSection(&item.csScanningStatus);
+    ovrshared::EnterOvraCriticalSection(&item.csScanningStatus);
     const bool eofFlow = item.blEOFReceived || item.blDuplexBothPageStatus;
-    ovrlld::LeaveOvraCriticalSection(&item.csScanningStatus);
+    ovrshared::LeaveOvraCriticalSection(&item.csScanningStatus);
     const bool duplex = ap.ScanMethod == 4;
     if (eofFlow) {
         if (duplex && item.dwEndPageCount % 2 == 1) return;
@@ -93,27 +93,27 @@ long StartScan(CScannerManagerScannerItem& item, DWORD control, int* handle, Ima
     ++item.dwScanningPage;
     DbgPrintf(1, " Start scan page %d", int(item.dwScanningPage));
     DbgPrintf(1, "Create AP read thread");
-    ovrlld::EnterOvraCriticalSection(&item.csScanningStatus);
+    ovrshared::EnterOvraCriticalSection(&item.csScanningStatus);
     item.blStopAPRead = 0;
-    ovrlld::LeaveOvraCriticalSection(&item.csScanningStatus);
-    if (!ovrlld::CreateOvraThread(&item.threadAPRead, APReadThread, &item, &item.threadIdAPRead)) return kSystemError;
+    ovrshared::LeaveOvraCriticalSection(&item.csScanningStatus);
+    if (!ovrshared::CreateOvraThread(&item.threadAPRead, APReadThread, &item, &item.threadIdAPRead)) return kSystemError;
     return kOk;
 }
 
 long StopScan(CScannerManagerScannerItem& item, long control) {
     DbgPrintf(1, " Ctrl = %ld", control);
     if (control == 1) DoCancel(&item);
-    ovrlld::EnterOvraCriticalSection(&item.csScanningStatus);
+    ovrshared::EnterOvraCriticalSection(&item.csScanningStatus);
     item.blStopAPRead = 1;
-    ovrlld::LeaveOvraCriticalSection(&item.csScanningStatus);
-    if (ovrlld::IsValidOvraThread(&item.threadAPRead)) {
-        ovrlld::WaitOvraThread(&item.threadAPRead);
-        ovrlld::DestroyOvraThread(&item.threadAPRead);
+    ovrshared::LeaveOvraCriticalSection(&item.csScanningStatus);
+    if (ovrshared::IsValidOvraThread(&item.threadAPRead)) {
+        ovrshared::WaitOvraThread(&item.threadAPRead);
+        ovrshared::DestroyOvraThread(&item.threadAPRead);
         item.threadAPRead = 0;
     }
-    ovrlld::EnterOvraCriticalSection(&item.csScanningStatus);
+    ovrshared::EnterOvraCriticalSection(&item.csScanningStatus);
     item.blStopAPRead = 0;
-    ovrlld::LeaveOvraCriticalSection(&item.csScanningStatus);
+    ovrshared::LeaveOvraCriticalSection(&item.csScanningStatus);
     item.blStopScanHasMessage = 0;
     bool ended = true;
     if (!item.blAPJobWorking) {
@@ -208,9 +208,9 @@ long OvrStartJob(DWORD, int* handle) {
     CScannerManagerScannerItem* found = FindItem(handle);
     const long result = !found ? kNotFindScanner : RunWork(found, [&]() -> long {
         CScannerManagerScannerItem& item = *found;
-        ovrlld::LockOvraMutex(&item.mutexStartScan);
+        ovrshared::LockOvraMutex(&item.mutexStartScan);
         item.blPageScanStarted = item.blIOThreadWaitStartScan = item.blIOThreadWakeUp = item.blIOThreadEnded = 0;
-        ovrlld::UnlockOvraMutex(&item.mutexStartScan);
+        ovrshared::UnlockOvraMutex(&item.mutexStartScan);
         std::memset(item.IOScanParameter, 0, sizeof item.IOScanParameter);
         item.blSendJob = item.blSendWithoutCallBack = 0;
         if (item.pScanner->GetFeature(69)) item.blAlwaysNoPaper = 0;

@@ -13,8 +13,8 @@
 
 namespace ovrdrv {
 
-using ovrlld::DbgDump;
-using ovrlld::DbgPrintf;
+using ovrshared::DbgDump;
+using ovrshared::DbgPrintf;
 
 namespace {
 
@@ -192,8 +192,8 @@ long OvrSetParameter(DWORD, int* handle, void* record) {
 }
 
 long OvrSetHWProcess(DWORD, int* handle, void* record, int side) {
-    ovrlld::DbgPrintf(1, "=> OvrSetHWProcess -------> HDevice = %d", handle ? *handle : -1);
-    ovrlld::DbgPrintf(1, " Side=%d", side);
+    ovrshared::DbgPrintf(1, "=> OvrSetHWProcess -------> HDevice = %d", handle ? *handle : -1);
+    ovrshared::DbgPrintf(1, " Side=%d", side);
     CScannerManagerScannerItem* found = FindItem(handle);
     const long result = !found ? kNotFindScanner : RunWork(found, [&]() -> long {
         CScannerManagerScannerItem& item = *found;
@@ -229,13 +229,13 @@ long OvrSetHWProcess(DWORD, int* handle, void* record, int side) {
         }
         return kOk;
     });
-    ovrlld::DbgPrintf(1, "<= OvrSetHWProcess ret=%d", int(result));
+    ovrshared::DbgPrintf(1, "<= OvrSetHWProcess ret=%d", int(result));
     return result;
 }
 
 long OvrSetGamma(DWORD, int* handle, void* table, int size, int bits, int filter, int head) {
-    ovrlld::DbgPrintf(1, "=> OvrSetGamma -------> HDevice = %d", handle ? *handle : -1);
-    ovrlld::DbgPrintf(1, " Size=%d   bits=%d   Filter=%d   head=%d", size, bits, filter, head);
+    ovrshared::DbgPrintf(1, "=> OvrSetGamma -------> HDevice = %d", handle ? *handle : -1);
+    ovrshared::DbgPrintf(1, " Size=%d   bits=%d   Filter=%d   head=%d", size, bits, filter, head);
     CScannerManagerScannerItem* found = FindItem(handle);
     const long result = !found ? kNotFindScanner : RunWork(found, [&]() -> long {
         CScannerManagerScannerItem& item = *found;
@@ -255,7 +255,7 @@ long OvrSetGamma(DWORD, int* handle, void* table, int size, int bits, int filter
         DbgPrintf(1, " Transform *** Size=%d   bits=%d   Filter=%d   head=%d", length, deviceBits, filter, head);
         return IntenalSetGamma(item, source, length, deviceBits, filter, head);
     });
-    ovrlld::DbgPrintf(1, "<= OvrSetGamma ret=%d", int(result));
+    ovrshared::DbgPrintf(1, "<= OvrSetGamma ret=%d", int(result));
     return result;
 }
 

@@ -9,8 +9,8 @@
 
 namespace ovrdrv {
 
-using ovrlld::DbgDump;
-using ovrlld::DbgPrintf;
+using ovrshared::DbgDump;
+using ovrshared::DbgPrintf;
 
 namespace {
 
@@ -74,8 +74,8 @@ long OvrStartSend(DWORD, int* handle) {
 }
 
 long OvrSendImageData(DWORD, int* handle, uint8_t* data, unsigned long size) {
-    ovrlld::DbgPrintf(1, "=> OvrSendImageData -------> HDevice = %d", handle ? *handle : -1);
-    ovrlld::DbgPrintf(1, "  size = %d", int(size));
+    ovrshared::DbgPrintf(1, "=> OvrSendImageData -------> HDevice = %d", handle ? *handle : -1);
+    ovrshared::DbgPrintf(1, "  size = %d", int(size));
     CScannerManagerScannerItem* found = FindItem(handle);
     const long result = !found ? kNotFindScanner : RunWork(found, [&]() -> long {
         CScannerManagerScannerItem& item = *found;
@@ -91,7 +91,7 @@ long OvrSendImageData(DWORD, int* handle, uint8_t* data, unsigned long size) {
         item.dwSendImageDataSize = total;
         return kOk;
     });
-    ovrlld::DbgPrintf(1, "<= OvrSendImageData ret=%d", int(result));
+    ovrshared::DbgPrintf(1, "<= OvrSendImageData ret=%d", int(result));
     return result;
 }
 

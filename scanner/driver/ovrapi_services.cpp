@@ -14,8 +14,8 @@
 
 namespace ovrdrv {
 
-using ovrlld::DbgDump;
-using ovrlld::DbgPrintf;
+using ovrshared::DbgDump;
+using ovrshared::DbgPrintf;
 
 namespace {
 

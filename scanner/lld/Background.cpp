@@ -20,6 +20,8 @@
 
 namespace ovrlld {
 
+using namespace ovrshared;
+
 namespace {
 
 constexpr uint8_t kTypeBackground = 0x9B;

@@ -17,6 +17,8 @@
 
 namespace ovrlld {
 
+using namespace ovrshared;
+
 namespace {
 
 constexpr uint8_t kTypeLight = 0xA0;

@@ -18,6 +18,8 @@
 
 namespace ovrlld {
 
+using namespace ovrshared;
+
 namespace {
 
 constexpr uint32_t kLongEndOfPage = 2022;

@@ -13,6 +13,8 @@
 
 namespace ovrlld {
 
+using namespace ovrshared;
+
 namespace {
 
 void DeleteStageFiles(const char* format, uint32_t stages, uint32_t page) {

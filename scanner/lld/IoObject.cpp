@@ -9,6 +9,8 @@
 
 namespace ovrlld {
 
+using namespace ovrshared;
+
 namespace {
 
 constexpr uint32_t kLogLevel = 1;

@@ -17,6 +17,8 @@
 
 namespace ovrlld {
 
+using namespace ovrshared;
+
 namespace {
 
 struct JpegInformation {

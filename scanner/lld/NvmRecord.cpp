@@ -13,6 +13,8 @@
 
 namespace ovrlld {
 
+using namespace ovrshared;
+
 namespace {
 
 constexpr uint32_t kLogLevel = 1;

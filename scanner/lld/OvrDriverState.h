@@ -13,9 +13,14 @@
 #include "OvraDrvThreadType.h"
 #include "OvrLLDTypes.h"
 
+namespace ovrshared {
+class CImvara;
+}
+
 namespace ovrlld {
 
-class CImvara;
+using namespace ovrshared;
+
 class CScannerManager;
 class CScanner;
 class IoObject;

@@ -15,6 +15,8 @@
 
 namespace ovrlld {
 
+using namespace ovrshared;
+
 namespace {
 
 constexpr uint32_t kLongMultiFeed = 3101;

@@ -22,6 +22,8 @@
 
 namespace ovrlld {
 
+using namespace ovrshared;
+
 namespace {
 
 bool Feature(uint32_t id) { return pScanner && pScanner->GetFeature(id); }

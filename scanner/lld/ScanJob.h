@@ -19,6 +19,8 @@
 
 namespace ovrlld {
 
+using namespace ovrshared;
+
 /* Packet types of the job's pipes. */
 enum : uint32_t {
     kPacketImage = 0,

@@ -12,6 +12,8 @@
 
 namespace ovrlld {
 
+using namespace ovrshared;
+
 namespace {
 
 constexpr uint32_t kLongMultiFeed = 3101;

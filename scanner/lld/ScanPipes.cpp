@@ -9,6 +9,8 @@
 
 namespace ovrlld {
 
+using namespace ovrshared;
+
 namespace {
 
 using S = PipeSize;

@@ -4,6 +4,8 @@
 
 namespace ovrlld {
 
+using namespace ovrshared;
+
 void DumpImageProcessVariables(uint32_t level, uint32_t count, const CImageProcess_InitializeParameter* list) {
     for (uint32_t i = 0; i < count; ++i) {
         const uint32_t id = list[i].dwStageId;

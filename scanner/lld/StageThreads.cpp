@@ -7,6 +7,8 @@
 
 namespace ovrlld {
 
+using namespace ovrshared;
+
 StageLoop::StageLoop(CExtPipe* in, CExtPipe* out, const char* forwardText)
     : in_(in), out_(out), forwardText_(forwardText), self_(GetCurrentOvraThreadId()) {
     DbgNewThread(self_);

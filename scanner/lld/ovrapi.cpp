@@ -23,6 +23,8 @@
 
 namespace ovrlld {
 
+using namespace ovrshared;
+
 namespace {
 
 constexpr uint32_t kLongWarmingUp = 2009;

@@ -17,6 +17,8 @@
 
 namespace ovrlld {
 
+using namespace ovrshared;
+
 uint32_t ReadIOCommand(IoObject* io, uint8_t* buffer, uint32_t length, uint8_t dataType, uint16_t qualifier,
                        uint32_t* shortStatus, uint32_t* longCode) {
     *shortStatus = 0;

@@ -20,6 +20,8 @@
 
 namespace ovrlld {
 
+using namespace ovrshared;
+
 namespace {
 
 constexpr uint32_t kFlashPiece = 32768;

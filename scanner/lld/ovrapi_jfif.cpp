@@ -8,6 +8,7 @@
 #include "ovrobj.h"
 
 using namespace ovrlld;
+using namespace ovrshared;
 
 namespace {
 
@@ -63,25 +64,25 @@ namespace ovrlld::unguarded {
 
 int OvrJFIFGetQuantTb(int nSize, int nChannels, int nSampling, int nDocWidth, int nDocHeight, uint8_t* pLumaTable,
                       uint8_t* pChromaTable) {
-    return ovrlld::OvrJFIFGetQuantTb(nSize, nChannels, nSampling, nDocWidth, nDocHeight, pLumaTable, pChromaTable);
+    return ovrshared::OvrJFIFGetQuantTb(nSize, nChannels, nSampling, nDocWidth, nDocHeight, pLumaTable, pChromaTable);
 }
 
 int OvrJFIFGetQuantTbQuality(int nQuality, int nSampling, int nChannels, uint8_t* pLumaTable, uint8_t* pChromaTable) {
-    return ovrlld::OvrJFIFGetQuantTbQuality(nQuality, nSampling, nChannels, pLumaTable, pChromaTable);
+    return ovrshared::OvrJFIFGetQuantTbQuality(nQuality, nSampling, nChannels, pLumaTable, pChromaTable);
 }
 
 int OvrJFIFGetQuantTbImva(int nQuality, uint8_t* pLumaTable, uint8_t* pChromaTable) {
-    return ovrlld::OvrJFIFGetQuantTbImva(nQuality, pLumaTable, pChromaTable);
+    return ovrshared::OvrJFIFGetQuantTbImva(nQuality, pLumaTable, pChromaTable);
 }
 
 int OvrJFIFGetDRI(int nSampling, int nBitPerPixel, int nWidth, int nHeightStrip, int* pnDRI) {
-    return ovrlld::OvrJFIFGetDRI(nSampling, nBitPerPixel, nWidth, nHeightStrip, pnDRI);
+    return ovrshared::OvrJFIFGetDRI(nSampling, nBitPerPixel, nWidth, nHeightStrip, pnDRI);
 }
 
 int OvrJFIFWrite(OvrJFIFRecord* record, const uint8_t* pECSData, int nECSDataSize, int nDoWriteHeader) {
     if (!record) return JTJMSG_WrongArg;
     JFIF j = ToCurrent(*record);
-    const int rc = ovrlld::OvrJFIFWrite(&j, pECSData, nECSDataSize, nDoWriteHeader);
+    const int rc = ovrshared::OvrJFIFWrite(&j, pECSData, nECSDataSize, nDoWriteHeader);
     FromCurrent(j, *record);
     return rc;
 }
@@ -89,7 +90,7 @@ int OvrJFIFWrite(OvrJFIFRecord* record, const uint8_t* pECSData, int nECSDataSiz
 void OvrJFIFFree(OvrJFIFRecord* record) {
     if (!record) return;
     JFIF j = ToCurrent(*record);
-    ovrlld::OvrJFIFFree(&j);
+    ovrshared::OvrJFIFFree(&j);
     std::memset(record, 0, sizeof *record);
 }
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <utility>
 
-namespace ovrlld {
+namespace ovrshared {
 
 uint16_t BubbleSort(uint16_t* s, uint8_t count) {
     const int n = count;
@@ -44,4 +44,4 @@ uint16_t ConvertDoubleToColorMatrixWord(double value) {
     return uint16_t(word >> 8 | word << 8);
 }
 
-}  // namespace ovrlld
+}  // namespace ovrshared

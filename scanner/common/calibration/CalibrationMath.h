@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-namespace ovrlld {
+namespace ovrshared {
 
 /* The mean of the samples without the lowest and highest sixth (each about
  * (n - 1) / 6 values; the last sample always counts). Reorders the samples;
@@ -25,6 +25,6 @@ uint16_t ShadingGain(uint16_t target, uint16_t average);
  * the fraction in thousandths (truncated). */
 uint16_t ConvertDoubleToColorMatrixWord(double value);
 
-}  // namespace ovrlld
+}  // namespace ovrshared
 
 #endif

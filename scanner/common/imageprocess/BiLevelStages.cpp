@@ -8,7 +8,7 @@
 
 #include "StageFunctions.h"
 
-namespace ovrlld {
+namespace ovrshared {
 namespace stages {
 
 namespace {
@@ -130,4 +130,4 @@ void DoG8ToErrorDiffusion(CImageProcess_StageInformation& s) {
 }
 
 }  // namespace stages
-}  // namespace ovrlld
+}  // namespace ovrshared

@@ -6,7 +6,7 @@
 
 #include "StageFunctions.h"
 
-namespace ovrlld {
+namespace ovrshared {
 
 using stages::kLongMemory;
 using stages::kLongParameter;
@@ -151,4 +151,4 @@ uint32_t CImageProcess::GetStageResult(uint32_t index, uint32_t* size, const uin
     return 1;
 }
 
-}  // namespace ovrlld
+}  // namespace ovrshared

@@ -12,7 +12,7 @@
 
 #include "CImageProcessParameters.h"
 
-namespace ovrlld {
+namespace ovrshared {
 
 /* The per-job state a stage keeps between strips (tables, rings, counters). */
 struct StagePrivate {
@@ -99,6 +99,6 @@ private:
     std::vector<const CImageProcess_FunctionRow*> rows_;
 };
 
-}  // namespace ovrlld
+}  // namespace ovrshared
 
 #endif

@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace ovrlld {
+namespace ovrshared {
 
 enum ImageProcessStage : uint32_t {
     kStageC48ToC24 = 1,
@@ -221,6 +221,6 @@ union CImageProcess_AnyParameter {
 /* The display name of a stage ("?" for an unknown id). */
 const char* ImageProcessStageName(uint32_t id);
 
-}  // namespace ovrlld
+}  // namespace ovrshared
 
 #endif

@@ -6,7 +6,7 @@
 
 #include "StageFunctions.h"
 
-namespace ovrlld {
+namespace ovrshared {
 namespace stages {
 
 namespace {
@@ -219,4 +219,4 @@ void DoBrakkYCC422ToTrueGray(CImageProcess_StageInformation& s) {
 }
 
 }  // namespace stages
-}  // namespace ovrlld
+}  // namespace ovrshared

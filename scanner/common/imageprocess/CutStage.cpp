@@ -7,7 +7,7 @@
 
 #include "StageFunctions.h"
 
-namespace ovrlld {
+namespace ovrshared {
 namespace stages {
 
 namespace {
@@ -76,4 +76,4 @@ void DoCutImage(CImageProcess_StageInformation& s) {
 }
 
 }  // namespace stages
-}  // namespace ovrlld
+}  // namespace ovrshared

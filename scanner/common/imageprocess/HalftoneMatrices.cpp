@@ -4,7 +4,7 @@
  * ordered-dither screens (dispersed and clustered dots, line screens). */
 #include "StageFunctions.h"
 
-namespace ovrlld {
+namespace ovrshared {
 namespace stages {
 
 const uint8_t CImageProcess_HalftoneTable[16][64] = {
@@ -155,4 +155,4 @@ const uint8_t CImageProcess_HalftoneTable[16][64] = {
 };
 
 }  // namespace stages
-}  // namespace ovrlld
+}  // namespace ovrshared

@@ -8,7 +8,7 @@
 
 #include "StageFunctions.h"
 
-namespace ovrlld {
+namespace ovrshared {
 namespace stages {
 
 namespace {
@@ -288,4 +288,4 @@ void DoNoProcessing(CImageProcess_StageInformation& s) {
 }
 
 }  // namespace stages
-}  // namespace ovrlld
+}  // namespace ovrshared

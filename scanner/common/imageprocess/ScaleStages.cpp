@@ -22,7 +22,7 @@
 #define OVR_SCALE_HOT
 #endif
 
-namespace ovrlld {
+namespace ovrshared {
 namespace stages {
 
 namespace {
@@ -346,4 +346,4 @@ void DoHighQualityScaleUp(CImageProcess_StageInformation& s) {
 }
 
 }  // namespace stages
-}  // namespace ovrlld
+}  // namespace ovrshared

@@ -5,7 +5,7 @@
 
 #include "CImageProcess.h"
 
-namespace ovrlld {
+namespace ovrshared {
 namespace stages {
 
 constexpr uint32_t kStatusParameter = 151, kLongParameter = 2005;
@@ -61,6 +61,6 @@ void DoC24ToG8(CImageProcess_StageInformation& s);
 extern const uint8_t CImageProcess_HalftoneTable[16][64];
 
 }  // namespace stages
-}  // namespace ovrlld
+}  // namespace ovrshared
 
 #endif

@@ -1,7 +1,7 @@
 /* The display names of the stage ids, as the stage dumps print them. */
 #include "CImageProcessParameters.h"
 
-namespace ovrlld {
+namespace ovrshared {
 
 namespace {
 
@@ -57,4 +57,4 @@ const char* ImageProcessStageName(uint32_t id) {
     return "?";
 }
 
-}  // namespace ovrlld
+}  // namespace ovrshared

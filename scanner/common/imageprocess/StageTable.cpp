@@ -1,7 +1,7 @@
 /* The stage table: id, record size and operations of every implemented stage. */
 #include "StageFunctions.h"
 
-namespace ovrlld {
+namespace ovrshared {
 
 using namespace stages;
 
@@ -37,4 +37,4 @@ const CImageProcess_FunctionRow CImageProcess_FunctionTable[] = {
 
 #undef OVR_ROW
 
-}  // namespace ovrlld
+}  // namespace ovrshared

@@ -20,7 +20,7 @@
 
 namespace ovrdrv {
 
-using ovrlld::DbgPrintf;
+using ovrshared::DbgPrintf;
 
 bool CNvkClient::InitMsgQueue() {
     const std::string path = NuvikDeviceFilePath();

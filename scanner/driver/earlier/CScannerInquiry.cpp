@@ -13,7 +13,7 @@ namespace ovrdrv {
  * from beyond it. Bytes past the length keep what they held. */
 bool CScanner::SetInquiryData(const uint8_t* data) {
     if (!data || data[2] != 2) {
-        ovrlld::DbgPrintf(1, "Error , not support inquiry version: %d", data ? int(data[2]) : -1);
+        ovrshared::DbgPrintf(1, "Error , not support inquiry version: %d", data ? int(data[2]) : -1);
         return false;
     }
     uint32_t length = Be16(data + 3);

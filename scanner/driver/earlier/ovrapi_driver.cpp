@@ -18,7 +18,7 @@
 
 namespace ovrdrv {
 
-using ovrlld::DbgPrintf;
+using ovrshared::DbgPrintf;
 
 namespace {
 
@@ -49,9 +49,9 @@ using namespace ovrdrv;
 namespace ovrdrv::unguarded {
 
 long OvrInitializeDriver(DWORD control) {
-    ovrlld::InitializeDbg(kDrvDbgProfile);
+    ovrshared::InitializeDbg(kDrvDbgProfile);
     DbgPrintf(1, "=> OvrInitializeDriver ");
-    std::snprintf(CONFIG_FILE, sizeof CONFIG_FILE, "%s", ovrlld::SystemPath("/tmp/DrvLog/Debug.conf").c_str());
+    std::snprintf(CONFIG_FILE, sizeof CONFIG_FILE, "%s", ovrshared::SystemPath("/tmp/DrvLog/Debug.conf").c_str());
     CScannerManager::SetCtrlID(control);
     long result = kOk;
     try {
@@ -59,7 +59,7 @@ long OvrInitializeDriver(DWORD control) {
         else pManager = new CScannerManager(pTransportTable);
         if (!pMemManager) pMemManager = new CLLDMemoryManager();
         if (!pImvara) {
-            pImvara = new ovrlld::CImvara();
+            pImvara = new ovrshared::CImvara();
             if (!pImvara->Initialize()) result = kSystemError;
         }
     } catch (const std::bad_alloc&) {
@@ -76,7 +76,7 @@ long OvrTerminateDriver(DWORD) {
     DbgPrintf(1, "=> OvrTerminateDriver");
     TearDown();
     DbgPrintf(1, "<= OvrTerminateDriver ret=%d", 0);
-    ovrlld::TerminateDbg();
+    ovrshared::TerminateDbg();
     return kOk;
 }
 

@@ -18,7 +18,7 @@
 
 namespace ovrdrv {
 
-using ovrlld::DbgPrintf;
+using ovrshared::DbgPrintf;
 
 namespace {
 
@@ -111,9 +111,9 @@ struct Reader {
         if (failed) stop = true;
     }
     bool StopRequested() {
-        ovrlld::EnterOvraCriticalSection(&item->csScanningStatus);
+        ovrshared::EnterOvraCriticalSection(&item->csScanningStatus);
         const bool s = item->blStopAPRead;
-        ovrlld::LeaveOvraCriticalSection(&item->csScanningStatus);
+        ovrshared::LeaveOvraCriticalSection(&item->csScanningStatus);
         return s;
     }
     void StartPage();
@@ -177,10 +177,10 @@ void Reader::DeliverRear() {
         }
         const bool eos = item->blRearHoldEndOfSheet;
         List(0, 0, last && !eos, false, last && eos);
-        if (ovrlld::gdwDebugLevel >= 3) {
+        if (ovrshared::gdwDebugLevel >= 3) {
             char name[64];
             std::snprintf(name, sizeof name, "%s-APRawRear%03d.raw", DebugFilePrefix(item), int(item->dwScanningPage));
-            ovrlld::AppendDebugRawFile(name, data + at, n);
+            ovrshared::AppendDebugRawFile(name, data + at, n);
         }
         Answer(Call(data + at, n, lines, pixels), false);
         at += n;
@@ -200,7 +200,7 @@ void Reader::StartPage() {
                                            item->blJpegImageProcess && item->blJpegReencode);
     if (!model->blHWProcessSet) item->dwImageScanMode = ImageTypeOf(form.mode, form.bitsPerPixel);
     if (assemble) {
-        ovrlld::OvrJFIFFree(&item->APJFIF);
+        ovrshared::OvrJFIFFree(&item->APJFIF);
         item->APJFIF.nWidth = int32_t(ap.PixelNum);
         item->APJFIF.nHeight = int32_t(std::min<uint32_t>(ap.LineNum, 65535));
     }
@@ -233,7 +233,7 @@ void Reader::StartPage() {
 /* A JPEG page: strips into the JFIF record; at the page end the headers and
  * the stream handed out in blocks. */
 void Reader::DeliverJfif(long status, long message, const READSCAN_PARAM& q, bool end, long lines, long pixels) {
-    ovrlld::JFIF& j = item->APJFIF;
+    ovrshared::JFIF& j = item->APJFIF;
     if (!end) {
         if (status) {
             DbgPrintf(1, " *** CallBack --> Has error lStatus=%ld", status);
@@ -242,7 +242,7 @@ void Reader::DeliverJfif(long status, long message, const READSCAN_PARAM& q, boo
             return;
         }
         DbgPrintf(1, " *** Write to OvrJFIF size=%d", int(q.dwEffectiveSize));
-        const int r = q.dwEffectiveSize ? ovrlld::OvrJFIFWrite(&j, item->pAPBuffer, int(q.dwEffectiveSize), 0) : 1;
+        const int r = q.dwEffectiveSize ? ovrshared::OvrJFIFWrite(&j, item->pAPBuffer, int(q.dwEffectiveSize), 0) : 1;
         DbgPrintf(1, " *** OvrJFIFRet=%d", r);
         if (r != 1) {
             DbgPrintf(1, " ****** OvrJFIFRet has error = %d", r);
@@ -250,7 +250,7 @@ void Reader::DeliverJfif(long status, long message, const READSCAN_PARAM& q, boo
         }
         return;
     }
-    int r = q.dwEffectiveSize ? ovrlld::OvrJFIFWrite(&j, item->pAPBuffer, int(q.dwEffectiveSize), 0) : 1;
+    int r = q.dwEffectiveSize ? ovrshared::OvrJFIFWrite(&j, item->pAPBuffer, int(q.dwEffectiveSize), 0) : 1;
     if (r == 1) {
         j.nBitPerPixel = io.BitsPerPixel;
         j.nWidth = int32_t(item->dwImageWidth);
@@ -260,17 +260,17 @@ void Reader::DeliverJfif(long status, long message, const READSCAN_PARAM& q, boo
         j.nSampling = SamplingOf(io.ScanMode);
         j.pLumaTable = item->JpegTables.bDQT_Y;
         j.pChromaTable = item->JpegTables.bDQT_C;
-        r = ovrlld::OvrJFIFWrite(&j, nullptr, 0, 1);
+        r = ovrshared::OvrJFIFWrite(&j, nullptr, 0, 1);
     }
     if (r != 1) {
         DbgPrintf(1, " ****** OvrJFIFRet has error = %d", r);
         Failure(AnalyzeOvrJFIFWriterErr(r) ? AnalyzeOvrJFIFWriterErr(r) : kUnknownError);
         return;
     }
-    if (ovrlld::gdwDebugLevel >= 3) {
+    if (ovrshared::gdwDebugLevel >= 3) {
         char name[64];
         std::snprintf(name, sizeof name, "%s-APRawFront%03d.jpg", DebugFilePrefix(item), int(item->dwScanningPage));
-        ovrlld::AppendDebugRawFile(name, j.pJFIF, uint32_t(j.nJFIFSize));
+        ovrshared::AppendDebugRawFile(name, j.pJFIF, uint32_t(j.nJFIFSize));
     }
     if (keptMessage && !message) message = keptMessage;
     item->dwImageSize = uint32_t(j.nJFIFSize);
@@ -294,7 +294,7 @@ void Reader::DeliverJfif(long status, long message, const READSCAN_PARAM& q, boo
             break;
         }
     }
-    ovrlld::OvrJFIFFree(&j);
+    ovrshared::OvrJFIFFree(&j);
 }
 
 void Reader::Run() {
@@ -419,11 +419,11 @@ void Reader::Run() {
             continue;
         }
         List(status, message, eop, eof, eos);
-        if (ovrlld::gdwDebugLevel >= 3) {
+        if (ovrshared::gdwDebugLevel >= 3) {
             char name[64];
             std::snprintf(name, sizeof name, IsJpegClass(form.mode) ? "%s-APRawFront%03d.jpg" : "%s-APRawFront%03d.raw",
                           DebugFilePrefix(item), int(item->dwScanningPage));
-            ovrlld::AppendDebugRawFile(name, item->pAPBuffer, bytes);
+            ovrshared::AppendDebugRawFile(name, item->pAPBuffer, bytes);
         }
         if (cls == 7 && firstBlock && bytes >= 12) PutBe32(item->pAPBuffer + 8, ap.LineNum);
         firstBlock = false;
@@ -454,7 +454,7 @@ void Reader::Run() {
 
 void* APReadThread(void* argument) {
     auto* item = static_cast<CScannerManagerScannerItem*>(argument);
-    const ovrlld::DbgThreadScope logColumn;
+    const ovrshared::DbgThreadScope logColumn;
     DbgPrintf(1, " *** AP thread start!");
     if (!item->pImageBackFunc) {
         DbgPrintf(1, " *** CallBackFunc is NULL!");
@@ -467,7 +467,7 @@ void* APReadThread(void* argument) {
         r.ap = ap.v200;
         r.io = io.v200;
         r.Run();
-        ovrlld::OvrJFIFFree(&item->APJFIF);
+        ovrshared::OvrJFIFFree(&item->APJFIF);
     }
     DbgPrintf(1, " *** AP thread end!");
     return nullptr;

@@ -16,7 +16,7 @@
 
 namespace ovrdrv {
 
-using ovrlld::DbgPrintf;
+using ovrshared::DbgPrintf;
 
 namespace {
 
@@ -25,13 +25,13 @@ constexpr uint16_t kBackgroundData = 0x9B;
 bool NoBackground(uint32_t mode) { return mode == 0 || mode == 1 || mode == 3 || mode == 5; }
 
 void DebugFile(const char* name, const uint8_t* data, uint32_t size) {
-    if (ovrlld::gdwDebugLevel < 3) return;
-    ovrlld::DeleteDebugRawFile(name);
-    ovrlld::AppendDebugRawFile(name, data, size);
+    if (ovrshared::gdwDebugLevel < 3) return;
+    ovrshared::DeleteDebugRawFile(name);
+    ovrshared::AppendDebugRawFile(name, data, size);
 }
 
 void DebugText(const char* name, uint32_t a, uint32_t b) {
-    if (ovrlld::gdwDebugLevel < 3) return;
+    if (ovrshared::gdwDebugLevel < 3) return;
     char text[32];
     const int n = std::snprintf(text, sizeof text, "%d x %d", int(a), int(b));
     DebugFile(name, reinterpret_cast<const uint8_t*>(text), uint32_t(n));
@@ -71,13 +71,13 @@ bool Convert(CImageProcess* chain, const uint8_t* raw, uint32_t sd, uint8_t* sid
 }  // namespace
 
 void CompleteBackground(CScannerManagerScannerItem* item) {
-    ovrlld::LockOvraMutex(&item->mutexBackgroundVars);
+    ovrshared::LockOvraMutex(&item->mutexBackgroundVars);
     item->blIsBackgroundComplete = 1;
     if (item->blAPWaitingBackground) {
         item->blAPWaitingBackground = 0;
-        ovrlld::SignalOvraCondition(&item->condBackgroundComplete);
+        ovrshared::SignalOvraCondition(&item->condBackgroundComplete);
     }
-    ovrlld::UnlockOvraMutex(&item->mutexBackgroundVars);
+    ovrshared::UnlockOvraMutex(&item->mutexBackgroundVars);
 }
 
 int ScanBackgroundToBuffer(CScannerManagerScannerItem*) { return 1; }

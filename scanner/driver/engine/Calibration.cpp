@@ -18,7 +18,7 @@
 
 namespace ovrdrv {
 
-using ovrlld::DbgPrintf;
+using ovrshared::DbgPrintf;
 
 namespace {
 
@@ -52,11 +52,11 @@ std::vector<uint8_t> CaliHeader(uint16_t channels, uint16_t bits, uint16_t rows,
 
 void WriteDebugFile(const char* format, const void* data1, size_t n1, const void* data2 = nullptr, size_t n2 = 0) {
     char path[512];
-    std::snprintf(path, sizeof path, format, ovrlld::szSavePath);
-    const int fd = ovrlld::OpenPrivateFile(path, false);
+    std::snprintf(path, sizeof path, format, ovrshared::szSavePath);
+    const int fd = ovrshared::OpenPrivateFile(path, false);
     if (fd < 0) return;
-    ovrlld::WriteAll(fd, data1, n1);
-    if (data2 && n2) ovrlld::WriteAll(fd, data2, n2);
+    ovrshared::WriteAll(fd, data1, n1);
+    if (data2 && n2) ovrshared::WriteAll(fd, data2, n2);
     close(fd);
 }
 
@@ -183,7 +183,7 @@ int DoCalibration(CScannerManagerScannerItem* item, SCANPARAMETER_UNION*) {
         DbgPrintf(1, "Calibration data");
         if (!io->Read(data.data(), s + 5, three ? kThreeChannelData : kOneChannelData)) break;
         const uint8_t* sample = data.data() + 5;
-        if (ovrlld::gdwDebugLevel >= 2) RawDebugFiles(b, p, n, flags, three, sample, s);
+        if (ovrshared::gdwDebugLevel >= 2) RawDebugFiles(b, p, n, flags, three, sample, s);
         const uint16_t targets[3] = {uint16_t(Be16(info + 13)), uint16_t(Be16(info + 15)), uint16_t(Be16(info + 17))};
         const uint16_t oneTarget = cf == 1 ? targets[0] : cf == 3 ? targets[2] : targets[1];
         const bool computed = !three || targets[0] != 0;
@@ -192,10 +192,10 @@ int DoCalibration(CScannerManagerScannerItem* item, SCANPARAMETER_UNION*) {
                 const uint8_t* at = sample + (size_t(r) * columns + c) * b;
                 samples[r] = b == 2 ? uint16_t(at[0] | at[1] << 8) : uint16_t(at[0] << 8);
             }
-            uint16_t average = ovrlld::BubbleSort(samples.data(), uint8_t(rows));
+            uint16_t average = ovrshared::BubbleSort(samples.data(), uint8_t(rows));
             if (!average) average = 1;
-            if (three) gains[size_t(c % 3) * p + c / 3] = ovrlld::ShadingGain(targets[c % 3], average);
-            else gains[c] = ovrlld::ShadingGain(oneTarget, average);
+            if (three) gains[size_t(c % 3) * p + c / 3] = ovrshared::ShadingGain(targets[c % 3], average);
+            else gains[c] = ovrshared::ShadingGain(oneTarget, average);
         }
         DbgPrintf(1, "Calibration send");
         const bool threeTables = three && (flags & 0x01);
@@ -205,7 +205,7 @@ int DoCalibration(CScannerManagerScannerItem* item, SCANPARAMETER_UNION*) {
             result = 1;
             for (uint8_t ch = 0; ch < 3 && result; ++ch) result = SendGains(io, gains.data() + ch * size_t(p), p, ch);
         }
-        if (ovrlld::gdwDebugLevel >= 1) ResultDebugFiles(gains, p, threeTables);
+        if (ovrshared::gdwDebugLevel >= 1) ResultDebugFiles(gains, p, threeTables);
     } while (false);
     DbgPrintf(1, "<=DoCalibration ret=%d", result);
     return result;
@@ -230,7 +230,7 @@ int DoSendYCCMatrix(CScannerManagerScannerItem* item) {
     }
     uint8_t block[18];
     for (int i = 0; i < 9; ++i) {
-        const uint16_t word = ovrlld::ConvertDoubleToColorMatrixWord(m[i]);
+        const uint16_t word = ovrshared::ConvertDoubleToColorMatrixWord(m[i]);
         std::memcpy(block + 2 * i, &word, 2);
     }
     return item->pIo->Send(block, sizeof block, kColorMatrix) ? 1 : 0;

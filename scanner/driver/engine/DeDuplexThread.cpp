@@ -11,11 +11,11 @@
 
 namespace ovrdrv {
 
-using ovrlld::DbgPrintf;
+using ovrshared::DbgPrintf;
 
 void* DeDuplexThread(void* argument) {
     auto* item = static_cast<CScannerManagerScannerItem*>(argument);
-    const ovrlld::DbgThreadScope logColumn;
+    const ovrshared::DbgThreadScope logColumn;
     CExtPipe* in = item->pIOPipe;
     CExtPipe* front = item->pDeDuplexOutputPipe;
     CExtPipe* rear = item->pDeDuplexOutputPipeRear;

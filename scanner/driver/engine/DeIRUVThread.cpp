@@ -14,7 +14,7 @@
 
 namespace ovrdrv {
 
-using ovrlld::DbgPrintf;
+using ovrshared::DbgPrintf;
 
 namespace {
 
@@ -34,7 +34,7 @@ bool MoveChannelPage(CExtPipe* from, CExtPipe* to, Payload& room) {
 
 void* DeIRUVThread(void* argument) {
     auto* item = static_cast<CScannerManagerScannerItem*>(argument);
-    const ovrlld::DbgThreadScope logColumn;
+    const ovrshared::DbgThreadScope logColumn;
     SCANPARAMETER_UNION io;
     item->pScanner->GetNewScanParameter(&io);
     const uint32_t pixels = io.v200.PixelNum;

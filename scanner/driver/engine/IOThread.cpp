@@ -17,7 +17,7 @@
 
 namespace ovrdrv {
 
-using ovrlld::DbgPrintf;
+using ovrshared::DbgPrintf;
 
 namespace {
 
@@ -190,38 +190,38 @@ void IOThreadRun::JudgeMediaCheck() {
 }
 
 void IOThreadRun::RawNames() {
-    if (ovrlld::gdwDebugLevel < 3) return;
+    if (ovrshared::gdwDebugLevel < 3) return;
     const char* prefix = DebugFilePrefix(item_);
     const bool iruv = irUvNaming_ && pageCount_ % 2 == 0;
     std::snprintf(item_->szRawFileNameFront, sizeof item_->szRawFileNameFront,
                   iruv ? "%s-IORawFront%03d_IRUV.raw" : "%s-IORawFront%03d.raw", prefix, int(pageCount_));
     std::snprintf(item_->szRawFileNameRear, sizeof item_->szRawFileNameRear,
                   iruv ? "%s-IORawRear%03d_IRUV.raw" : "%s-IORawRear%03d.raw", prefix, int(pageCount_));
-    ovrlld::DeleteDebugRawFile(item_->szRawFileNameFront);
-    if (rules_.rearCopy || rules_.alternating) ovrlld::DeleteDebugRawFile(item_->szRawFileNameRear);
+    ovrshared::DeleteDebugRawFile(item_->szRawFileNameFront);
+    if (rules_.rearCopy || rules_.alternating) ovrshared::DeleteDebugRawFile(item_->szRawFileNameRear);
 }
 
 void IOThreadRun::AppendRaw(const uint8_t* front, const uint8_t* rear, uint32_t size) {
-    if (ovrlld::gdwDebugLevel < 3 || !size) return;
-    if (front) ovrlld::AppendDebugRawFile(item_->szRawFileNameFront, front, size);
-    if (rear) ovrlld::AppendDebugRawFile(item_->szRawFileNameRear, rear, size);
+    if (ovrshared::gdwDebugLevel < 3 || !size) return;
+    if (front) ovrshared::AppendDebugRawFile(item_->szRawFileNameFront, front, size);
+    if (rear) ovrshared::AppendDebugRawFile(item_->szRawFileNameRear, rear, size);
 }
 
 bool IOThreadRun::SetUpPage() {
     const bool separateRear = rules_.separatePages && pageCount_ % 2 == 1;
     if (pageMode_ && model_->GetFeature(60)) {
-        ovrlld::LockOvraMutex(&item_->mutexStartScan);
+        ovrshared::LockOvraMutex(&item_->mutexStartScan);
         const bool first = !item_->blPageScanStarted;
         item_->blPageScanStarted = 1;
-        ovrlld::UnlockOvraMutex(&item_->mutexStartScan);
+        ovrshared::UnlockOvraMutex(&item_->mutexStartScan);
         const bool waits = sp_.ScanMethod == 1 || sp_.ScanMethod == 5 || (sp_.ScanMethod == 4 && !separateRear);
         if (!first && waits) {
             DbgPrintf(1, "IOTHREAD: waiting for StartScan");
-            ovrlld::LockOvraMutex(&item_->mutexStartScan);
+            ovrshared::LockOvraMutex(&item_->mutexStartScan);
             item_->blIOThreadWaitStartScan = 1;
-            while (item_->blIOThreadWaitStartScan) ovrlld::WaitOvraCondition(&item_->condStartScan, &item_->mutexStartScan);
+            while (item_->blIOThreadWaitStartScan) ovrshared::WaitOvraCondition(&item_->condStartScan, &item_->mutexStartScan);
             item_->blIOThreadWakeUp = 1;
-            ovrlld::UnlockOvraMutex(&item_->mutexStartScan);
+            ovrshared::UnlockOvraMutex(&item_->mutexStartScan);
             if (CancelRequested(item_)) {
                 DbgPrintf(1, "IOTHREAD: Do End Job , Reason=%s", "(User/IoError) Cancel");
                 PipePacketHeader h = EndJobPacket(0);
@@ -242,7 +242,7 @@ bool IOThreadRun::SetUpPage() {
             if (!(inquiry_[88] & 0x08)) {
                 model_->GetWindowDescriptor(item_, window_);
                 DbgPrintf(1, "Dump Window Descriptor");
-                ovrlld::DbgDump(1, window_, kWindowSize);
+                ovrshared::DbgDump(1, window_, kWindowSize);
                 if (model_->GetFeature(63) && irUvNaming_)
                     PutBe32(window_ + 39, pageCount_ % 2 ? Be32(window_ + 39) | 0x03000000 : 0x02000400);
                 DbgPrintf(1, "IOThread:Set Window");
@@ -450,14 +450,14 @@ void IOThreadRun::Run() {
 
 void* IOThread(void* argument) {
     auto* item = static_cast<CScannerManagerScannerItem*>(argument);
-    const ovrlld::DbgThreadScope logColumn;
+    const ovrshared::DbgThreadScope logColumn;
     {
         IOThreadRun run(item);
         run.Run();
     }
-    ovrlld::LockOvraMutex(&item->mutexStartScan);
+    ovrshared::LockOvraMutex(&item->mutexStartScan);
     item->blIOThreadEnded = 1;
-    ovrlld::UnlockOvraMutex(&item->mutexStartScan);
+    ovrshared::UnlockOvraMutex(&item->mutexStartScan);
     return nullptr;
 }
 

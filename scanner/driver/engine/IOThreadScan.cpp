@@ -12,14 +12,14 @@
 
 namespace ovrdrv {
 
-using ovrlld::DbgPrintf;
+using ovrshared::DbgPrintf;
 
 namespace {
 
 void SetEOFReceived(CScannerManagerScannerItem* item) {
-    ovrlld::EnterOvraCriticalSection(&item->csScanningStatus);
+    ovrshared::EnterOvraCriticalSection(&item->csScanningStatus);
     item->blEOFReceived = 1;
-    ovrlld::LeaveOvraCriticalSection(&item->csScanningStatus);
+    ovrshared::LeaveOvraCriticalSection(&item->csScanningStatus);
 }
 
 }  // namespace
@@ -142,7 +142,7 @@ void IOThreadRun::EndOfFile(uint32_t length, uint32_t end) {
     WriteBlock(rules_.demultiplexed && rules_.doubledPage ? length : end, end, true);
     WriteEnd(pipe, kPacketEOF);
     ++eofCount_;
-    if (ovrlld::gdwDebugLevel >= 3) {
+    if (ovrshared::gdwDebugLevel >= 3) {
         char name[64];
         const char* prefix = DebugFilePrefix(item_);
         if (rules_.sideByEOF && rear)
@@ -151,7 +151,7 @@ void IOThreadRun::EndOfFile(uint32_t length, uint32_t end) {
         else
             std::snprintf(name, sizeof name, "%s-IORawFront%03d_EOF%03d.raw", prefix, int(pageCount_),
                           int(rules_.sideByEOF ? eofCount_ / 2 + 1 : eofCount_));
-        ovrlld::RenameDebugRawFile(rear ? item_->szRawFileNameRear : item_->szRawFileNameFront, name);
+        ovrshared::RenameDebugRawFile(rear ? item_->szRawFileNameRear : item_->szRawFileNameFront, name);
     }
 }
 
@@ -252,11 +252,11 @@ bool IOThreadRun::EndOfPage(uint32_t length, uint32_t end) {
 }
 
 bool IOThreadRun::EndCheck(bool good) {
-    ovrlld::EnterOvraCriticalSection(&item_->csScanningStatus);
+    ovrshared::EnterOvraCriticalSection(&item_->csScanningStatus);
     const bool cancel = item_->blCancelFlag;
     const uint32_t ending = item_->dwAPEndingPage;
     item_->dwAPEndingPage = 0;
-    ovrlld::LeaveOvraCriticalSection(&item_->csScanningStatus);
+    ovrshared::LeaveOvraCriticalSection(&item_->csScanningStatus);
     if (cancel) {
         DbgPrintf(1, "IOThread: Remaining size=%lld *User Cancel", (long long)remaining_);
         cancelled_ = userCancel_ = true;

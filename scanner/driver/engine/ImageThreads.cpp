@@ -15,7 +15,7 @@
 
 namespace ovrdrv {
 
-using ovrlld::DbgPrintf;
+using ovrshared::DbgPrintf;
 
 namespace {
 
@@ -54,23 +54,23 @@ void RewriteInfo(ImageInfoPayload* info, const InfoForm& f, uint64_t out) {
  * every image packet's stage results are appended. */
 void DeleteStageDumps(const CScannerManagerScannerItem* item, const CImageProcess* chain, const char* pattern,
                       uint32_t page) {
-    if (ovrlld::gdwDebugLevel < 3 || !chain) return;
+    if (ovrshared::gdwDebugLevel < 3 || !chain) return;
     for (uint32_t i = 0; i < chain->Count(); ++i) {
         char name[64];
         std::snprintf(name, sizeof name, pattern, DebugFilePrefix(item), int(i), int(page));
-        ovrlld::DeleteDebugRawFile(name);
+        ovrshared::DeleteDebugRawFile(name);
     }
 }
 
 void AppendStageDumps(const CScannerManagerScannerItem* item, CImageProcess* chain, const char* pattern,
                       uint32_t page) {
-    if (ovrlld::gdwDebugLevel < 3 || !chain) return;
+    if (ovrshared::gdwDebugLevel < 3 || !chain) return;
     for (uint32_t i = 0; i < chain->Count(); ++i) {
         uint32_t n = 0;
         const uint8_t* stage = nullptr;
         char name[64];
         std::snprintf(name, sizeof name, pattern, DebugFilePrefix(item), int(i), int(page));
-        if (chain->GetStageResult(i, &n, &stage) && n) ovrlld::AppendDebugRawFile(name, stage, n);
+        if (chain->GetStageResult(i, &n, &stage) && n) ovrshared::AppendDebugRawFile(name, stage, n);
     }
 }
 
@@ -347,7 +347,7 @@ void SimplexWithIRUV(CScannerManagerScannerItem* item, const SCANPARAMETER_VER20
 
 void* ImageProcesingThread(void* argument) {
     auto* item = static_cast<CScannerManagerScannerItem*>(argument);
-    const ovrlld::DbgThreadScope logColumn;
+    const ovrshared::DbgThreadScope logColumn;
     SCANPARAMETER_UNION ap, io;
     item->pScanner->GetAPScanParameter(&ap);
     item->pScanner->GetNewScanParameter(&io);

@@ -6,61 +6,36 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstring>
 
 #include "CExtPipe.h"
 #include "CImageProcess.h"
 #include "IoObject.h"
 #include "OvrDrvStatus.h"
 #include "PipePacket.h"
+#include "ReadPipes.h"
 #include "ScanEngine.h"
 #include "dbg.h"
 
 namespace ovrdrv {
 
-using ovrlld::DbgPrintf;
+using ovrshared::DbgPrintf;
 
 namespace {
 
 constexpr useconds_t kWakePoll = 10000;
 
 bool IOThreadEnded(CScannerManagerScannerItem* item) {
-    ovrlld::LockOvraMutex(&item->mutexStartScan);
+    ovrshared::LockOvraMutex(&item->mutexStartScan);
     const bool ended = item->blIOThreadEnded;
-    ovrlld::UnlockOvraMutex(&item->mutexStartScan);
+    ovrshared::UnlockOvraMutex(&item->mutexStartScan);
     return ended;
 }
 
 bool EOFFlow(CScannerManagerScannerItem* item) {
-    ovrlld::EnterOvraCriticalSection(&item->csScanningStatus);
+    ovrshared::EnterOvraCriticalSection(&item->csScanningStatus);
     const bool eof = item->blEOFReceived;
-    ovrlld::LeaveOvraCriticalSection(&item->csScanningStatus);
+    ovrshared::LeaveOvraCriticalSection(&item->csScanningStatus);
     return eof || item->blDuplexBothPageStatus;
-}
-
-bool BothSidePipes(const CScannerManagerScannerItem* item) {
-    return item->blDuplexBothPageStatus || item->blDuplexMode7;
-}
-
-/* The rear read pipe carries packets of its own (else bare bytes that
- * follow the front's image packets). */
-bool RearHasPackets(const CScannerManagerScannerItem* item) {
-    return BothSidePipes(item) ||
-           (item->blDuplex && (item->blJpegImageProcess || item->blJpegReencode || item->blJpegDecodeForAP));
-}
-
-bool SeparateSides(const CScannerManagerScannerItem* item) {
-    return item->blDuplex && !item->blTransferDuplexTwoSide;
-}
-
-void LogMicr(CScannerManagerScannerItem* item) {
-    uint32_t record = 0;
-    std::memcpy(&record, item->PageMicrData.bytes, sizeof record);
-    DbgPrintf(1, "AP get micr data ");
-    DbgPrintf(1, "RecordNo=%d", int(record));
-    DbgPrintf(1, "FontType=%d", int(item->PageMicrData.bytes[4]));
-    /* The MICR line itself (account numbers) stays out of the log. */
-    if (ovrlld::gdwDebugLevel > 0) DbgPrintf(1, "Dump micr data (%d bytes)", int(sizeof item->bMicrDataBuffer));
 }
 
 struct EndOfScan {
@@ -85,16 +60,10 @@ EndOfScan ReadToEndOfScan(CScannerManagerScannerItem* item, CExtPipe* pipe, bool
         } else if (!ReadHeader(pipe, &h)) {
             break;
         }
-        DbgPrintf(1, "%s Get Packet type=%d ", tag, int(h.dwType));
-        DbgPrintf(1, "%s Get Packet dwSize=%d ", tag, int(h.dwSize));
-        DbgPrintf(1, "%s Get Packet bADFStatus=%d ", tag, int(h.bADFStatus));
-        DbgPrintf(1, "%s Get Packet lStatusLong=%d ", tag, int(h.dwStatus));
-        DbgPrintf(1, "%s Get Packet lMessageStatusLong=%d ", tag, int(h.dwMessageStatus));
+        LogPacket(tag, h);
         DbgPrintf(1, "%s Get Packet blJobFinished=%d ", tag, int(h.blEndJob));
         if (h.dwType == kPacketMicr && h.dwSize == kMicrPayloadSize) {
-            pipe->Read(sizeof item->PageMicrData, item->PageMicrData.bytes);
-            pipe->Read(sizeof item->bMicrDataBuffer, item->bMicrDataBuffer);
-            LogMicr(item);
+            ReadMicr(item, pipe);
             continue;
         }
         if (h.dwSize) pipe->Read(h.dwSize, nullptr);
@@ -129,14 +98,14 @@ CExtPipe* RearBytesToSkip(CScannerManagerScannerItem* item, bool cancel) {
 
 void SetEndingPage(CScannerManagerScannerItem* item, const char* log) {
     const bool eofFlow = EOFFlow(item);
-    ovrlld::EnterOvraCriticalSection(&item->csScanningStatus);
+    ovrshared::EnterOvraCriticalSection(&item->csScanningStatus);
     if (eofFlow) {
         item->dwAPEndingPage = item->dwEndPageCount;
         DbgPrintf(1, log, int(item->dwEndPageCount));
     } else {
         item->dwAPEndingPage = item->dwScanningPage;
     }
-    ovrlld::LeaveOvraCriticalSection(&item->csScanningStatus);
+    ovrshared::LeaveOvraCriticalSection(&item->csScanningStatus);
 }
 
 /* The status or message of a page's end-of-scan packet. */
@@ -303,7 +272,7 @@ bool EndRearPage(CScannerManagerScannerItem* item, const SCANPARAMETER_VER200&) 
 
 /* End-of-scan packets for threads whose producer never started. */
 void WakeStrandedThreads(CScannerManagerScannerItem* item) {
-    using ovrlld::IsValidOvraThread;
+    using ovrshared::IsValidOvraThread;
     const PipePacketHeader h = EndJobPacket(0);
     auto feed = [&h](CExtPipe* pipe) {
         if (pipe) WritePacket(pipe, h);
@@ -330,10 +299,10 @@ void WakeStrandedThreads(CScannerManagerScannerItem* item) {
 /* Lets the threads of a job that is ended early run to their end: the IO
  * thread is told to stop, and what they deliver is dropped. */
 void DrainRunningJob(CScannerManagerScannerItem* item) {
-    if (!item->blJobStarted || !ovrlld::IsValidOvraThread(&item->threadIO)) return;
-    ovrlld::EnterOvraCriticalSection(&item->csScanningStatus);
+    if (!item->blJobStarted || !ovrshared::IsValidOvraThread(&item->threadIO)) return;
+    ovrshared::EnterOvraCriticalSection(&item->csScanningStatus);
     item->blCancelFlag = 1;
-    ovrlld::LeaveOvraCriticalSection(&item->csScanningStatus);
+    ovrshared::LeaveOvraCriticalSection(&item->csScanningStatus);
     WakeIOThread(item);
     ReadScanWithdrawBuffer(item);
     const bool rearPackets = RearHasPackets(item);
@@ -345,10 +314,10 @@ void DrainRunningJob(CScannerManagerScannerItem* item) {
     if (end.got) item->blJobStarted = 0;
 }
 
-void Join(ovrlld::OvraThread* thread, uint64_t* id) {
-    if (!ovrlld::IsValidOvraThread(thread)) return;
-    ovrlld::WaitOvraThread(thread);
-    ovrlld::DestroyOvraThread(thread);
+void Join(ovrshared::OvraThread* thread, uint64_t* id) {
+    if (!ovrshared::IsValidOvraThread(thread)) return;
+    ovrshared::WaitOvraThread(thread);
+    ovrshared::DestroyOvraThread(thread);
     *thread = 0;
     *id = 0;
 }
@@ -375,10 +344,10 @@ void FreeJob(CScannerManagerScannerItem* item) {
     item->dwAPBufferSize = 0;
     item->blRearPage = 0;
     item->dwScanningPage = item->dwEndPageCount = 0;
-    ovrlld::EnterOvraCriticalSection(&item->csScanningStatus);
+    ovrshared::EnterOvraCriticalSection(&item->csScanningStatus);
     item->blCancelFlag = 0;
     item->blEOFReceived = 0;
-    ovrlld::LeaveOvraCriticalSection(&item->csScanningStatus);
+    ovrshared::LeaveOvraCriticalSection(&item->csScanningStatus);
     item->blAPBufferAdjusted = 0;
     item->blPageScanStarted = item->blIOThreadWaitStartScan = item->blIOThreadWakeUp = item->blIOThreadEnded = 0;
     for (CExtPipe*& p : item->PipeCreated) {
@@ -399,7 +368,7 @@ void FreeJob(CScannerManagerScannerItem* item) {
     delete item->pImageProcessRearObj;
     delete item->pImageProcessIRUVObj;
     item->pImageProcessObj = item->pImageProcessRearObj = item->pImageProcessIRUVObj = nullptr;
-    ovrlld::OvrJFIFFree(&item->APJFIF);
+    ovrshared::OvrJFIFFree(&item->APJFIF);
     item->blHeldEndOfScan = 0;
 }
 
@@ -408,9 +377,9 @@ void FreeJob(CScannerManagerScannerItem* item) {
 const char* DebugFilePrefix(const CScannerManagerScannerItem*) { return "OvrDrv"; }
 
 bool CancelRequested(CScannerManagerScannerItem* item) {
-    ovrlld::EnterOvraCriticalSection(&item->csScanningStatus);
+    ovrshared::EnterOvraCriticalSection(&item->csScanningStatus);
     const bool cancel = item->blCancelFlag;
-    ovrlld::LeaveOvraCriticalSection(&item->csScanningStatus);
+    ovrshared::LeaveOvraCriticalSection(&item->csScanningStatus);
     return cancel;
 }
 
@@ -429,39 +398,39 @@ void ResetReadState(CScannerManagerScannerItem* item) {
 }
 
 void WakeIOThread(CScannerManagerScannerItem* item) {
-    ovrlld::LockOvraMutex(&item->mutexStartScan);
+    ovrshared::LockOvraMutex(&item->mutexStartScan);
     while (!item->blIOThreadEnded && !item->blIOThreadWaitStartScan) {
-        ovrlld::UnlockOvraMutex(&item->mutexStartScan);
+        ovrshared::UnlockOvraMutex(&item->mutexStartScan);
         usleep(kWakePoll);
-        ovrlld::LockOvraMutex(&item->mutexStartScan);
+        ovrshared::LockOvraMutex(&item->mutexStartScan);
     }
     if (item->blIOThreadEnded) {
-        ovrlld::UnlockOvraMutex(&item->mutexStartScan);
+        ovrshared::UnlockOvraMutex(&item->mutexStartScan);
         return;
     }
     item->blIOThreadWaitStartScan = 0;
-    ovrlld::SignalOvraCondition(&item->condStartScan);
+    ovrshared::SignalOvraCondition(&item->condStartScan);
     while (!item->blIOThreadEnded && !item->blIOThreadWakeUp) {
-        ovrlld::UnlockOvraMutex(&item->mutexStartScan);
+        ovrshared::UnlockOvraMutex(&item->mutexStartScan);
         usleep(kWakePoll);
-        ovrlld::LockOvraMutex(&item->mutexStartScan);
+        ovrshared::LockOvraMutex(&item->mutexStartScan);
     }
     item->blIOThreadWakeUp = 0;
-    ovrlld::UnlockOvraMutex(&item->mutexStartScan);
+    ovrshared::UnlockOvraMutex(&item->mutexStartScan);
 }
 
 void DoCancel(CScannerManagerScannerItem* item) {
     DbgPrintf(1, "=> DoCancel");
-    ovrlld::EnterOvraCriticalSection(&item->csScanningStatus);
+    ovrshared::EnterOvraCriticalSection(&item->csScanningStatus);
     if (item->dwScanningPage) item->blCancelFlag = 1;
-    ovrlld::LeaveOvraCriticalSection(&item->csScanningStatus);
+    ovrshared::LeaveOvraCriticalSection(&item->csScanningStatus);
     /* A thread that waits on a network link wakes up. */
     if (item->pIo) item->pIo->CancelWaits();
     SCANPARAMETER_UNION ap;
     item->pScanner->GetAPScanParameter(&ap);
-    ovrlld::LockOvraMutex(&item->mutexStartScan);
+    ovrshared::LockOvraMutex(&item->mutexStartScan);
     const bool started = item->blPageScanStarted;
-    ovrlld::UnlockOvraMutex(&item->mutexStartScan);
+    ovrshared::UnlockOvraMutex(&item->mutexStartScan);
     if ((ap.v200.CtrlMode & 1) && item->pScanner->GetFeature(60) && started) {
         DbgPrintf(1, " Page mode set event to let IOThread continue scan.");
         WakeIOThread(item);
@@ -486,11 +455,11 @@ bool StartPage(CScannerManagerScannerItem* item) {
         DbgPrintf(1, " StartPage (1) Reset variable");
         ResetReadState(item);
         item->blStopScanForwardDuplexCode = 0;
-        ovrlld::EnterOvraCriticalSection(&item->csScanningStatus);
+        ovrshared::EnterOvraCriticalSection(&item->csScanningStatus);
         item->blCancelFlag = 0;
-        ovrlld::LeaveOvraCriticalSection(&item->csScanningStatus);
+        ovrshared::LeaveOvraCriticalSection(&item->csScanningStatus);
     }
-    if (ovrlld::gdwDebugLevel >= 3) {
+    if (ovrshared::gdwDebugLevel >= 3) {
         SCANPARAMETER_UNION ap;
         item->pScanner->GetAPScanParameter(&ap);
         const bool jpeg = IsJpegClass(ap.v200.ScanMode);
@@ -499,8 +468,8 @@ bool StartPage(CScannerManagerScannerItem* item) {
                       DebugFilePrefix(item), int(item->dwScanningPage + 1));
         std::snprintf(rear, sizeof rear, jpeg ? "%s-APRawRear%03d.jpg" : "%s-APRawRear%03d.raw",
                       DebugFilePrefix(item), int(item->dwScanningPage + 1));
-        ovrlld::DeleteDebugRawFile(front);
-        if (item->blTransferDuplexTwoSide) ovrlld::DeleteDebugRawFile(rear);
+        ovrshared::DeleteDebugRawFile(front);
+        if (item->blTransferDuplexTwoSide) ovrshared::DeleteDebugRawFile(rear);
     }
     DbgPrintf(1, "<=StartPage() ret=%d", 1);
     return true;
@@ -542,7 +511,7 @@ bool EndPage(CScannerManagerScannerItem* item) {
 bool EndJob(CScannerManagerScannerItem* item) {
     DbgPrintf(1, "=>EndJob()");
     bool result = true;
-    if (IOThreadEnded(item) || !ovrlld::IsValidOvraThread(&item->threadIO)) WakeStrandedThreads(item);
+    if (IOThreadEnded(item) || !ovrshared::IsValidOvraThread(&item->threadIO)) WakeStrandedThreads(item);
     if (item->blContinuousScan && item->blJobStarted && !IOThreadEnded(item)) {
         DbgPrintf(1, "  EndJob continuous scan withdraw image data in pipe.");
         ReadScanWithdrawBuffer(item);

@@ -16,7 +16,7 @@
 
 namespace ovrdrv {
 
-using ovrlld::DbgPrintf;
+using ovrshared::DbgPrintf;
 
 namespace {
 
@@ -300,7 +300,7 @@ CExtPipe* NewPipe(CScannerManagerScannerItem* item, const char* log, int64_t min
     DbgPrintf(1, log, (long long)minimum, (long long)maximum);
     try {
         return new CExtPipe({item->dwPipeMemoryUsageDivider, item->i64PipeDiskModeHardLimit}, minimum, maximum);
-    } catch (const ovrlld::CExtPipeDiskFull& e) {
+    } catch (const ovrshared::CExtPipeDiskFull& e) {
         throw AllocationFailure{e.what()};  // keeps the "DISK_FULL" the job start looks for
     } catch (const std::bad_alloc&) {
         throw AllocationFailure{"pipe"};
@@ -425,9 +425,9 @@ void CreatePipes(CScannerManagerScannerItem* item, const Plan& plan, const PipeS
     }
 }
 
-void StartThread(ovrlld::OvraThread* thread, ovrlld::OvraThreadRoutine routine, CScannerManagerScannerItem* item,
+void StartThread(ovrshared::OvraThread* thread, ovrshared::OvraThreadRoutine routine, CScannerManagerScannerItem* item,
                  uint64_t* id) {
-    if (!ovrlld::CreateOvraThread(thread, routine, item, id)) throw CodedFailure{int32_t(kSystemError)};
+    if (!ovrshared::CreateOvraThread(thread, routine, item, id)) throw CodedFailure{int32_t(kSystemError)};
 }
 
 void StartThreads(CScannerManagerScannerItem* item) {
@@ -501,15 +501,15 @@ void StartJobResources(CScannerManagerScannerItem* item, const SCANPARAMETER_UNI
         DbgPrintf(1, "Continuous scan reset variables");
         ResetReadState(item);
         item->GetBufferStatus.dwStage = 3;
-        ovrlld::EnterOvraCriticalSection(&item->csScanningStatus);
+        ovrshared::EnterOvraCriticalSection(&item->csScanningStatus);
         item->blCancelFlag = 0;
-        ovrlld::LeaveOvraCriticalSection(&item->csScanningStatus);
+        ovrshared::LeaveOvraCriticalSection(&item->csScanningStatus);
     }
     DbgPrintf(1, "Reset background event");
-    ovrlld::LockOvraMutex(&item->mutexBackgroundVars);
+    ovrshared::LockOvraMutex(&item->mutexBackgroundVars);
     item->blIsBackgroundComplete = 0;
     item->blAPWaitingBackground = 0;
-    ovrlld::UnlockOvraMutex(&item->mutexBackgroundVars);
+    ovrshared::UnlockOvraMutex(&item->mutexBackgroundVars);
 
     StartThreads(item);
     item->blJobStarted = 1;

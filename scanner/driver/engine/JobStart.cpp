@@ -17,7 +17,7 @@
 
 namespace ovrdrv {
 
-using ovrlld::DbgPrintf;
+using ovrshared::DbgPrintf;
 
 namespace {
 
@@ -89,7 +89,7 @@ void QuantisationTables(CScannerManagerScannerItem* item, const SCANPARAMETER_VE
     case 0x05000004: sampling = 1; break;
     default: break;
     }
-    const int r = ovrlld::OvrJFIFGetQuantTb(size, channels, sampling, int(io.PixelNum), int(io.LineNum),
+    const int r = ovrshared::OvrJFIFGetQuantTb(size, channels, sampling, int(io.PixelNum), int(io.LineNum),
                                             item->JpegTables.bDQT_Y, item->JpegTables.bDQT_C);
     if (r != 1) {
         DbgPrintf(1, "OvrJFIF Get Quantization Table return = %i", r);
@@ -125,7 +125,7 @@ void SendWindow(CScannerManagerScannerItem* item, const SCANPARAMETER_UNION& io)
     if (item->pScanner->GetFeature(0x3F) && cls >= 8 && cls <= 10)
         PutBe32(window + 39, Be32(window + 39) | (cls - 7) << 24);
     DbgPrintf(1, "Dump Window Descriptor");
-    ovrlld::DbgDump(1, window, kWindowSize);
+    ovrshared::DbgDump(1, window, kWindowSize);
     DbgPrintf(1, "IOThread:Set Window");
     Transport(item->pIo->SetWindow(window, kWindowSize));
     std::memcpy(item->IOScanParameter, &io, sizeof item->IOScanParameter);

@@ -19,7 +19,7 @@
 
 namespace ovrdrv {
 
-using ovrlld::DbgPrintf;
+using ovrshared::DbgPrintf;
 
 namespace {
 
@@ -128,10 +128,10 @@ private:
     bool assemble_;
     Payload room_;
     NIDATA ni_ = {};
-    ovrlld::JFIF jfif_ = {};
+    ovrshared::JFIF jfif_ = {};
     const bool interleaved_;
     SideSplitter splitter_;
-    ovrlld::JFIF rear_ = {};  // the rear side of an interleaved stream
+    ovrshared::JFIF rear_ = {};  // the rear side of an interleaved stream
     ImageInfoPayload info_ = {};
     PipePacketHeader infoHeader_ = {};
     bool haveInfo_ = false;
@@ -158,7 +158,7 @@ void Decoder::Decode(CExtPipe* out, uint8_t adf, bool* decodedOk) {
     info_.dwImageHeight = height;
     if (assemble_ && info_.dwImageWidth && info_.dwImageHeight) DbgPrintf(1, "JpegDecodeThread: Need Add JpegHeader");
     if (jfif_.nJFIFSize > 0 || jfif_.pJFIF) {
-        const int r = ovrlld::OvrJFIFWrite(&jfif_, nullptr, 0, 1);
+        const int r = ovrshared::OvrJFIFWrite(&jfif_, nullptr, 0, 1);
         if (r != 1) {
             DbgPrintf(1, "JpegDecodeThread: OvrJFIF error=%d", r);
             PipePacketHeader h = MakePacket(kPacketImage, adf);
@@ -166,10 +166,10 @@ void Decoder::Decode(CExtPipe* out, uint8_t adf, bool* decodedOk) {
             WritePacket(out, h);
             return;
         }
-        if (ovrlld::gdwDebugLevel >= 3) {
+        if (ovrshared::gdwDebugLevel >= 3) {
             char name[64];
             std::snprintf(name, sizeof name, "%s-JpegDecodeSrc%03d.jpg", DebugFilePrefix(item_), int(page_));
-            ovrlld::AppendDebugRawFile(name, jfif_.pJFIF, uint32_t(jfif_.nJFIFSize));
+            ovrshared::AppendDebugRawFile(name, jfif_.pJFIF, uint32_t(jfif_.nJFIFSize));
         }
     }
     if (!height && !padding) {
@@ -181,7 +181,7 @@ void Decoder::Decode(CExtPipe* out, uint8_t adf, bool* decodedOk) {
     uint32_t bytesPerLine = info_.dwImageBytesPerLine ? info_.dwImageBytesPerLine : info_.dwImageWidth * channels;
     if (!bytesPerLine) bytesPerLine = io_.PixelNum * channels;
     const uint32_t strip = item_->dwJpegDecodeBufferSize / bytesPerLine / 16 * 16;
-    const uint32_t rowBytes = pImvara ? ovrlld::JpegRowBytes(*pImvara, jfif_.pJFIF, uint32_t(jfif_.nJFIFSize)) : 0;
+    const uint32_t rowBytes = pImvara ? ovrshared::JpegRowBytes(*pImvara, jfif_.pJFIF, uint32_t(jfif_.nJFIFSize)) : 0;
     if (rowBytes != bytesPerLine)
         DbgPrintf(1, "JpegDecodeThread: JPEG rows of %d bytes do not fit the lines of %d bytes", int(rowBytes),
                   int(bytesPerLine));
@@ -246,8 +246,8 @@ bool Decoder::Page(CExtPipe* in, CExtPipe* out, PipePacketHeader* end) {
     uint32_t previous = kPacketEOP;
     bool started = false;
     int32_t message = 0;
-    ovrlld::OvrJFIFFree(&jfif_);
-    ovrlld::OvrJFIFFree(&rear_);
+    ovrshared::OvrJFIFFree(&jfif_);
+    ovrshared::OvrJFIFFree(&rear_);
     splitter_.Reset();
     haveInfo_ = false;
     for (;;) {
@@ -257,10 +257,10 @@ bool Decoder::Page(CExtPipe* in, CExtPipe* out, PipePacketHeader* end) {
             if (!started) {
                 started = true;
                 if (item_->blDuplex) ni_.InImage.ScanType = page_ % 2 ? 1 : 3;
-                if (ovrlld::gdwDebugLevel >= 3) {
+                if (ovrshared::gdwDebugLevel >= 3) {
                     char name[64];
                     std::snprintf(name, sizeof name, "%s-JpegDecodeSrc%03d.jpg", DebugFilePrefix(item_), int(page_));
-                    ovrlld::DeleteDebugRawFile(name);
+                    ovrshared::DeleteDebugRawFile(name);
                 }
             }
             DbgPrintf(1, "JpegDecodeThread: Get Image Packet size=%d", int(h.dwSize));
@@ -295,7 +295,7 @@ bool Decoder::Page(CExtPipe* in, CExtPipe* out, PipePacketHeader* end) {
                 haveInfo_ = true;
                 if (assemble_ && !jfifError) {
                     /* Both sides of an interleaved stream share the window. */
-                    for (ovrlld::JFIF* record : {&jfif_, &rear_}) {
+                    for (ovrshared::JFIF* record : {&jfif_, &rear_}) {
                         record->nBitPerPixel = io_.BitsPerPixel;
                         record->nResolutionX = io_.XRes;
                         record->nResolutionY = io_.YRes;
@@ -347,10 +347,10 @@ bool Decoder::Page(CExtPipe* in, CExtPipe* out, PipePacketHeader* end) {
 }
 
 int Decoder::Append(const uint8_t* data, uint32_t n) {
-    if (!interleaved_) return n ? ovrlld::OvrJFIFWrite(&jfif_, data, int(n), 0) : 1;
+    if (!interleaved_) return n ? ovrshared::OvrJFIFWrite(&jfif_, data, int(n), 0) : 1;
     int r = 1;
     splitter_.Split(data, n, [&](int side, const uint8_t* run, uint32_t size) {
-        r = size ? ovrlld::OvrJFIFWrite(side ? &rear_ : &jfif_, run, int(size), 0) : 1;
+        r = size ? ovrshared::OvrJFIFWrite(side ? &rear_ : &jfif_, run, int(size), 0) : 1;
         return r == 1;
     });
     return r;
@@ -361,7 +361,7 @@ void Decoder::EndPage(CExtPipe* out, const PipePacketHeader& end, bool decode, b
     bool decodedOk = false;
     if (decode) Decode(out, end.bADFStatus, &decodedOk);
     if (decodedOk && haveInfo_) WritePacket(out, infoHeader_, reinterpret_cast<const uint8_t*>(&info_));
-    ovrlld::OvrJFIFFree(&jfif_);
+    ovrshared::OvrJFIFFree(&jfif_);
     if (hasHeld) WritePacket(out, held);
     WritePacket(out, end);
 }
@@ -382,15 +382,15 @@ void Decoder::Run() {
         if (item_->blDuplex && !interleaved_ && odd) continue;
         if (end.blEndJob) break;
     }
-    ovrlld::OvrJFIFFree(&jfif_);
-    ovrlld::OvrJFIFFree(&rear_);
+    ovrshared::OvrJFIFFree(&jfif_);
+    ovrshared::OvrJFIFFree(&rear_);
 }
 
 }  // namespace
 
 void* JpegDecodeThread(void* argument) {
     auto* item = static_cast<CScannerManagerScannerItem*>(argument);
-    const ovrlld::DbgThreadScope logColumn;
+    const ovrshared::DbgThreadScope logColumn;
     Decoder d(item);
     d.Run();
     return nullptr;

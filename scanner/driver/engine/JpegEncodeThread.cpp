@@ -16,7 +16,7 @@
 
 namespace ovrdrv {
 
-using ovrlld::DbgPrintf;
+using ovrshared::DbgPrintf;
 
 namespace {
 
@@ -99,7 +99,7 @@ bool Encoder::Page(CExtPipe* in, CExtPipe* out, PipePacketHeader* end) {
                 linesEncoded_ = 0;
                 if (item_->blDuplex) ni_.InImage.ScanType = page_ % 2 ? 1 : 3;
                 std::snprintf(source, sizeof source, "%s-JpegEncodeSrc%03d.raw", DebugFilePrefix(item_), int(page_));
-                if (ovrlld::gdwDebugLevel >= 3) ovrlld::DeleteDebugRawFile(source);
+                if (ovrshared::gdwDebugLevel >= 3) ovrshared::DeleteDebugRawFile(source);
             }
             DbgPrintf(1, "JpegEncodeThread: Get Image Packet size=%d", int(h.dwSize));
             DbgPrintf(1, "JpegEncodeThread: Effective size=%d", int(h.dwEffectiveSize));
@@ -110,7 +110,7 @@ bool Encoder::Page(CExtPipe* in, CExtPipe* out, PipePacketHeader* end) {
             }
             uint8_t* data = nullptr;
             if (!room_.Read(in, h.dwSize, &data)) return false;
-            if (ovrlld::gdwDebugLevel >= 3) ovrlld::AppendDebugRawFile(source, data, h.dwSize);
+            if (ovrshared::gdwDebugLevel >= 3) ovrshared::AppendDebugRawFile(source, data, h.dwSize);
             /* The scanner's page can be longer than the caller's (its JPEG
              * comes in whole 16-line rows): the lines past the caller's
              * length are not encoded, so that the JPEG is the caller's page. */
@@ -207,7 +207,7 @@ void Encoder::Run() {
 
 void* JpegEncodeThread(void* argument) {
     auto* item = static_cast<CScannerManagerScannerItem*>(argument);
-    const ovrlld::DbgThreadScope logColumn;
+    const ovrshared::DbgThreadScope logColumn;
     Encoder e(item);
     e.Run();
     return nullptr;

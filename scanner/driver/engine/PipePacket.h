@@ -13,7 +13,7 @@
 
 namespace ovrdrv {
 
-using ovrlld::CExtPipe;
+using ovrshared::CExtPipe;
 
 enum PacketType : uint32_t {
     kPacketImage = 0,

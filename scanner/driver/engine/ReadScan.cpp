@@ -7,12 +7,13 @@
 #include "CExtPipe.h"
 #include "OvrDrvStatus.h"
 #include "PipePacket.h"
+#include "ReadPipes.h"
 #include "ScanEngine.h"
 #include "dbg.h"
 
 namespace ovrdrv {
 
-using ovrlld::DbgPrintf;
+using ovrshared::DbgPrintf;
 
 namespace {
 
@@ -30,14 +31,6 @@ bool ReadPacketHeader(CScannerManagerScannerItem* item, CExtPipe* pipe, bool wai
         else item->dwStatus = int32_t(kUnknownError);
     }
     return ok;
-}
-
-void LogPacket(const char* side, const PipePacketHeader& h) {
-    DbgPrintf(1, "%s Get Packet type=%d ", side, int(h.dwType));
-    DbgPrintf(1, "%s Get Packet dwSize=%d ", side, int(h.dwSize));
-    DbgPrintf(1, "%s Get Packet bADFStatus=%d ", side, int(h.bADFStatus));
-    DbgPrintf(1, "%s Get Packet lStatusLong=%d ", side, int(h.dwStatus));
-    DbgPrintf(1, "%s Get Packet lMessageStatusLong=%d ", side, int(h.dwMessageStatus));
 }
 
 void TakeImageInformation(CScannerManagerScannerItem* item, CExtPipe* pipe, const PipePacketHeader& h) {
@@ -59,21 +52,8 @@ void TakeImageInformation(CScannerManagerScannerItem* item, CExtPipe* pipe, cons
 
 bool TakeMicr(CScannerManagerScannerItem* item, CExtPipe* pipe, const PipePacketHeader& h) {
     if (h.dwSize != kMicrPayloadSize) return pipe->Read(h.dwSize, nullptr) != 0;
-    pipe->Read(sizeof item->PageMicrData, item->PageMicrData.bytes);
-    pipe->Read(sizeof item->bMicrDataBuffer, item->bMicrDataBuffer);
-    uint32_t record = 0;
-    std::memcpy(&record, item->PageMicrData.bytes, sizeof record);
-    DbgPrintf(1, "AP get micr data ");
-    DbgPrintf(1, "RecordNo=%d", int(record));
-    DbgPrintf(1, "FontType=%d", int(item->PageMicrData.bytes[4]));
+    ReadMicr(item, pipe);
     return true;
-}
-
-bool SeparateSides(const CScannerManagerScannerItem* item) { return item->blDuplex && !item->blTransferDuplexTwoSide; }
-
-bool RearHasPackets(const CScannerManagerScannerItem* item) {
-    return item->blDuplexBothPageStatus || item->blDuplexMode7 ||
-           (item->blDuplex && (item->blJpegImageProcess || item->blJpegReencode || item->blJpegDecodeForAP));
 }
 
 void PendMessage(CScannerManagerScannerItem* item, int32_t message) {

@@ -13,14 +13,14 @@
 #include "OvrJFIFWriter.h"
 #include "PipePacket.h"
 
-namespace ovrlld {
+namespace ovrshared {
 class CImageProcess;
-}  // namespace ovrlld
+}  // namespace ovrshared
 
 namespace ovrdrv {
 
-using ovrlld::CExtPipe;
-using ovrlld::CImageProcess;
+using ovrshared::CExtPipe;
+using ovrshared::CImageProcess;
 
 typedef long (*EngineImageBackFunc)(uint32_t, void*, void*, uint32_t, long, long, void*);
 
@@ -148,19 +148,19 @@ struct ScanEngineState {
     CExtPipe* PipeCreated[kMaxJobPipes + 1];
 
     /* Worker threads. */
-    ovrlld::OvraThread threadIO;
+    ovrshared::OvraThread threadIO;
     uint64_t threadIdIO;
-    ovrlld::OvraThread threadDeMux;
+    ovrshared::OvraThread threadDeMux;
     uint64_t threadIdDeMux;
-    ovrlld::OvraThread threadDeIRUV;
+    ovrshared::OvraThread threadDeIRUV;
     uint64_t threadIdDeIRUV;
-    ovrlld::OvraThread threadJPEGDec;
+    ovrshared::OvraThread threadJPEGDec;
     uint64_t threadIdJPEGDec;
-    ovrlld::OvraThread threadJPEGEnc;
+    ovrshared::OvraThread threadJPEGEnc;
     uint64_t threadIdJPEGEnc;
-    ovrlld::OvraThread threadImageProcess;
+    ovrshared::OvraThread threadImageProcess;
     uint64_t threadIdImageProcess;
-    ovrlld::OvraThread threadAPRead;
+    ovrshared::OvraThread threadAPRead;
     uint64_t threadIdAPRead;
 
     /* The IO thread (under csScanningStatus: blCancelFlag, dwAPEndingPage). */
@@ -203,7 +203,7 @@ struct ScanEngineState {
     uint32_t dwImageBytesPerLine;
     uint32_t dwImageScanMode;
     uint16_t wImageJPEGDRI;
-    ovrlld::JFIF APJFIF;
+    ovrshared::JFIF APJFIF;
     MicrRecord PageMicrData;
     uint8_t bMicrDataBuffer[80];
     int32_t blEOFCarry;

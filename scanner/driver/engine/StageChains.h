@@ -12,10 +12,10 @@
 
 namespace ovrdrv {
 
-using ovrlld::CImageProcess;
+using ovrshared::CImageProcess;
 
 /* This build's stage table, closed by id 0xFFFF. */
-extern const ovrlld::CImageProcess_FunctionRow kInterfaceStageTable[];
+extern const ovrshared::CImageProcess_FunctionRow kInterfaceStageTable[];
 
 /* A chain of the list's count stages: true with the chain in *chain; false
  * with the chain's status in *status (-2005 an unknown stage or a refused

@@ -7,7 +7,7 @@
 
 namespace ovrdrv {
 
-using ovrlld::DbgPrintf;
+using ovrshared::DbgPrintf;
 
 namespace {
 
@@ -131,7 +131,7 @@ void DumpRecord(uint32_t level, uint32_t id, const uint8_t* p) {
 void DumpImageProcessVariables(uint32_t level, uint32_t count, const CImageProcess_InitializeParameter* list) {
     for (uint32_t i = 0; i < count; ++i) {
         const uint32_t id = list[i].dwStageId;
-        const char* name = ovrlld::ImageProcessStageName(id);
+        const char* name = ovrshared::ImageProcessStageName(id);
         if (!std::strcmp(name, "?")) {
             DbgPrintf(level, "ImageProcess Stage %d : ?", int(i));
             continue;

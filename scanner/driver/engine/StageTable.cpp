@@ -10,8 +10,8 @@
 
 namespace ovrdrv {
 
-using namespace ovrlld;
-using namespace ovrlld::stages;
+using namespace ovrshared;
+using namespace ovrshared::stages;
 
 namespace {
 
@@ -77,7 +77,7 @@ const CImageProcess_FunctionRow kInterfaceStageTable[] = {
     OVR_ROW(kStageWq120RgbCisPack, CImageProcess_Parameter_Wq120RgbCisPack, Wq120RgbCisPack),
     OVR_ROW(kStageHorizontalMirror, CImageProcess_Parameter_HorizontalMirror, HorizontalMirror),
     OVR_ROW(kStageLeftRightPadding, CImageProcess_Parameter_LeftRightPadding, LeftRightPadding),
-    OVR_ROW(ovrlld::kStageModifyWidth, StageModifyWidth, ModifyWidth),
+    OVR_ROW(ovrshared::kStageModifyWidth, StageModifyWidth, ModifyWidth),
     OVR_ROW(kStageNoProcessing, CImageProcess_Parameter_Pixel, NoProcessing),
     {kStageTableEnd, 0, nullptr, nullptr, nullptr},
 };
@@ -97,7 +97,7 @@ bool CreateStageChain(uint32_t count, const CImageProcess_InitializeParameter* l
         *status = -2006;
         return false;
     }
-    std::vector<ovrlld::CImageProcess_InitializeParameter> entries(count);
+    std::vector<ovrshared::CImageProcess_InitializeParameter> entries(count);
     for (uint32_t i = 0; i < count; ++i) entries[i] = {list[i].dwStageId, list[i].pParameter};
     if ((*chain)->Initialize(count, entries.data(), kInterfaceStageTable)) return true;
     *status = ChainStatus(**chain);

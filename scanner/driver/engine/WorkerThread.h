@@ -58,7 +58,7 @@ inline bool TakeCancel(CScannerManagerScannerItem* item) { return CancelRequeste
 
 /* The end of a thread whose input failed: the end of the job goes on. */
 inline void PipeFailed(const char* thread, CExtPipe* out) {
-    ovrlld::DbgPrintf(1, "%s: the input pipe failed; the job ends", thread);
+    ovrshared::DbgPrintf(1, "%s: the input pipe failed; the job ends", thread);
     PipePacketHeader h = EndJobPacket(0);
     h.dwStatus = -2999;
     if (out) WritePacket(out, h);

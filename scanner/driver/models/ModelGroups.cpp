@@ -20,12 +20,12 @@ uint32_t Low24(uint32_t mode) { return mode & 0xFFFFFF; }
 
 bool DebugConfAsksRawData() {
     std::string why;
-    FILE* file = ovrlld::OpenDebugConf(&why);
+    FILE* file = ovrshared::OpenDebugConf(&why);
     if (!file) return false;
     bool raw = false;
     std::string key, value;
-    while (ovrlld::ReadSettingLine(file, &key, &value))
-        if (key == "LLDScanRealRaw") raw = ovrlld::SettingNumber(value) != 0;
+    while (ovrshared::ReadSettingLine(file, &key, &value))
+        if (key == "LLDScanRealRaw") raw = ovrshared::SettingNumber(value) != 0;
     std::fclose(file);
     return raw;
 }

@@ -9,6 +9,8 @@
 
 namespace ovrlld {
 
+using namespace ovrshared;
+
 using model::Inq;
 
 uint32_t GetGCD(uint32_t a, uint32_t b) {

@@ -15,6 +15,8 @@
 
 namespace ovrlld {
 
+using namespace ovrshared;
+
 using model::Inq;
 
 CScanner::CScanner() : CScanner(static_cast<const int32_t*>(nullptr)) {}

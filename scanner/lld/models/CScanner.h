@@ -17,6 +17,8 @@
 
 namespace ovrlld {
 
+using namespace ovrshared;
+
 constexpr uint32_t kWindowDescriptorSize = 71;
 constexpr uint32_t kWindowHeaderSize = 8;
 

@@ -7,6 +7,8 @@
 
 namespace ovrlld {
 
+using namespace ovrshared;
+
 std::map<std::string, std::string> ReadModelKeys() {
     std::map<std::string, std::string> keys;
     std::string why;

@@ -12,6 +12,8 @@
 
 namespace ovrlld {
 
+using namespace ovrshared;
+
 using model::Inq;
 
 namespace {

@@ -11,6 +11,8 @@
 
 namespace ovrlld {
 
+using namespace ovrshared;
+
 using model::Inq;
 
 namespace {

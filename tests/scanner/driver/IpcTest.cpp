@@ -113,19 +113,19 @@ TEST(Ipc, LockFilesAreNeverFollowedOrShared) {
 }
 
 TEST(Ipc, TimedConditionWait) {
-    ovrlld::mutex_Info mutex;
-    ovrlld::cond_Info condition;
-    ovrlld::InitialInvalidOvraMutex(&mutex);
-    ovrlld::InitialInvalidOvraCondition(&condition);
-    ovrlld::CreateOvraMutex(&mutex);
-    ovrlld::CreateOvraCondition(&condition);
-    ovrlld::LockOvraMutex(&mutex);
+    ovrshared::mutex_Info mutex;
+    ovrshared::cond_Info condition;
+    ovrshared::InitialInvalidOvraMutex(&mutex);
+    ovrshared::InitialInvalidOvraCondition(&condition);
+    ovrshared::CreateOvraMutex(&mutex);
+    ovrshared::CreateOvraCondition(&condition);
+    ovrshared::LockOvraMutex(&mutex);
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(TimedWaitOvraCondition(&condition, &mutex, 1500), ETIMEDOUT);
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
     EXPECT_GE(ms.count(), 1400);
     EXPECT_LT(ms.count(), 3000);
-    ovrlld::UnlockOvraMutex(&mutex);
-    ovrlld::DestroyOvraCondition(&condition);
-    ovrlld::DestroyOvraMutex(&mutex);
+    ovrshared::UnlockOvraMutex(&mutex);
+    ovrshared::DestroyOvraCondition(&condition);
+    ovrshared::DestroyOvraMutex(&mutex);
 }

@@ -282,7 +282,7 @@ TEST(OvrScanSetUp, QuantisationTablesFollowTheResolution) {
         /* The 0x8B block of each document size, for this page. */
         auto tables = [&p](int size) {
             uint8_t luma[64], chroma[64];
-            EXPECT_EQ(ovrlld::OvrJFIFGetQuantTb(size, 3, 1, int(p.PixelNum), int(p.LineNum), luma, chroma), 1);
+            EXPECT_EQ(ovrshared::OvrJFIFGetQuantTb(size, 3, 1, int(p.PixelNum), int(p.LineNum), luma, chroma), 1);
             std::vector<uint8_t> block = {0, 0, 1, 132};
             block.insert(block.end(), luma, luma + 64);
             block.insert(block.end(), chroma, chroma + 64);

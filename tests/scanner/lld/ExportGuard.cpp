@@ -12,7 +12,7 @@ namespace {
 TEST(ExportGuard, AMemoryShortageInAnExportFillsTheStatusPair) {
     /* The device list without a started driver sets up its own log, which
      * takes C++ memory first. */
-    ovrlld::TerminateDbg();
+    ovrshared::TerminateDbg();
     ovrlld::SetStatusPair(0, 0);
     ovrlld::DeviceInformation* list = nullptr;
     uint32_t count = 7;
@@ -30,7 +30,7 @@ TEST(ExportGuard, AMemoryShortageInAnExportFillsTheStatusPair) {
     EXPECT_EQ(ovrlld::dwStatus, 152u);
     EXPECT_EQ(ovrlld::dwStatusLong, 2006u);
     DestroyDeviceList(list);
-    ovrlld::TerminateDbg();
+    ovrshared::TerminateDbg();
 }
 
 /* The driver's start under a memory shortage at each of its C++
@@ -39,7 +39,7 @@ TEST(ExportGuard, AMemoryShortageInAnExportFillsTheStatusPair) {
 TEST(ExportGuard, TheDriverStartFailsWithZeroAtEachShortage) {
     int failures = 0;
     for (uint64_t nth = 1; nth < 200; ++nth) {
-        ovrlld::TerminateDbg();
+        ovrshared::TerminateDbg();
         ovrlld::SetStatusPair(0, 0);
         vexo_test::FailNewAt(nth);
         const uint32_t result = InitializeDriver();
@@ -52,7 +52,7 @@ TEST(ExportGuard, TheDriverStartFailsWithZeroAtEachShortage) {
     }
     EXPECT_GT(failures, 0);
     TerminateDriver();
-    ovrlld::TerminateDbg();
+    ovrshared::TerminateDbg();
 }
 
 }  // namespace

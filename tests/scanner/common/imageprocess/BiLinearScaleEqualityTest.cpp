@@ -15,8 +15,8 @@
 #include "StageRun.h"
 #include "reference/BiLinearScaleReference.h"
 
-using namespace ovrlld;
-using namespace ovrlld_test;
+using namespace ovrshared;
+using namespace ovrshared_test;
 
 namespace {
 

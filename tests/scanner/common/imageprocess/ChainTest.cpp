@@ -1,8 +1,8 @@
 /* The chain machinery: set-up, errors, buffers and the order of the stages. */
 #include "StageRun.h"
 
-using namespace ovrlld;
-using namespace ovrlld_test;
+using namespace ovrshared;
+using namespace ovrshared_test;
 
 namespace {
 

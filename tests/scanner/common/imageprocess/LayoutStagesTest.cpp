@@ -4,8 +4,8 @@
 
 #include "StageRun.h"
 
-using namespace ovrlld;
-using namespace ovrlld_test;
+using namespace ovrshared;
+using namespace ovrshared_test;
 
 namespace {
 

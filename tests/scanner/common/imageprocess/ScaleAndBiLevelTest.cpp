@@ -5,8 +5,8 @@
 #include "StageFunctions.h"
 #include "StageRun.h"
 
-using namespace ovrlld;
-using namespace ovrlld_test;
+using namespace ovrshared;
+using namespace ovrshared_test;
 
 namespace {
 

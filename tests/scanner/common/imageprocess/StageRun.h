@@ -12,22 +12,22 @@
 
 #include "CImageProcess.h"
 
-namespace ovrlld_test {
+namespace ovrshared_test {
 
 using Bytes = std::vector<uint8_t>;
 
 /* A chain of one stage with `record`. */
 template <class Record>
-std::unique_ptr<ovrlld::CImageProcess> OneStage(uint32_t id, const Record& record) {
-    auto chain = std::make_unique<ovrlld::CImageProcess>();
-    const ovrlld::CImageProcess_InitializeParameter entry = {id, &record};
+std::unique_ptr<ovrshared::CImageProcess> OneStage(uint32_t id, const Record& record) {
+    auto chain = std::make_unique<ovrshared::CImageProcess>();
+    const ovrshared::CImageProcess_InitializeParameter entry = {id, &record};
     EXPECT_EQ(chain->Initialize(1, &entry), 1u) << chain->dwStatus << "/" << chain->dwStatusLong;
     chain->Reset();
     return chain;
 }
 
 /* The chain's output for one strip. */
-inline Bytes Strip(ovrlld::CImageProcess& chain, const Bytes& strip) {
+inline Bytes Strip(ovrshared::CImageProcess& chain, const Bytes& strip) {
     const uint8_t* out = nullptr;
     uint32_t size = 0;
     EXPECT_EQ(chain.Process(strip.data(), uint32_t(strip.size()), &out, &size), 1u);
@@ -35,7 +35,7 @@ inline Bytes Strip(ovrlld::CImageProcess& chain, const Bytes& strip) {
 }
 
 /* The page fed in strips of `lines` lines of `lineBytes`, outputs joined. */
-inline Bytes StripsOf(ovrlld::CImageProcess& chain, const Bytes& page, size_t lineBytes, size_t lines) {
+inline Bytes StripsOf(ovrshared::CImageProcess& chain, const Bytes& page, size_t lineBytes, size_t lines) {
     Bytes all;
     for (size_t at = 0; at < page.size(); at += lineBytes * lines) {
         const size_t n = std::min(lineBytes * lines, page.size() - at);
@@ -86,6 +86,6 @@ inline int MaxDifference(const Bytes& a, const Bytes& b) {
     return m;
 }
 
-}  // namespace ovrlld_test
+}  // namespace ovrshared_test
 
 #endif

@@ -386,11 +386,11 @@ TEST(EarlierScan, ThePlainDuplexThreadDumpsEachStagePerPageAndSide) {
     Session s(Link::Net, RawRm120(0));
     ASSERT_EQ(s.opened, 0);
     Load(s, Sheets(2));
-    const uint32_t level = ovrlld::gdwDebugLevel;
-    ovrlld::gdwDebugLevel = 3;
+    const uint32_t level = ovrshared::gdwDebugLevel;
+    ovrshared::gdwDebugLevel = 3;
     const SCANPARAMETER_VER200 p = ScanParameter(kGray, 8, 4, 200, 200);
     const ScanResult r = RunScan(s, p);
-    ovrlld::gdwDebugLevel = level;
+    ovrshared::gdwDebugLevel = level;
     ASSERT_EQ(r.startJob, 0);
     ASSERT_EQ(r.pages.size(), 4u) << s.served.DriverLogText();
     const std::string folder = s.served.dir().file("log/");

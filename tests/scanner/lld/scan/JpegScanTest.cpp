@@ -19,7 +19,7 @@ namespace {
 
 /* The codec's decode of a whole JFIF stream. */
 Bytes8 Decode(const Bytes8& jfif, uint32_t* width, uint32_t* height) {
-    ovrlld::CImvara imvara;
+    ovrshared::CImvara imvara;
     EXPECT_TRUE(imvara.Initialize());
     NIDATA ni{};
     uint8_t* raw = nullptr;

@@ -10,10 +10,10 @@
 
 #include "StageFunctions.h"
 
-namespace ovrlld_test {
+namespace ovrshared_test {
 
-using namespace ovrlld;
-using namespace ovrlld::stages;
+using namespace ovrshared;
+using namespace ovrshared::stages;
 
 namespace {
 
@@ -205,4 +205,4 @@ void DoBiLinearScaleReference(CImageProcess_StageInformation& s) {
     b.pageLine += linesIn;
 }
 
-}  // namespace ovrlld_test
+}  // namespace ovrshared_test

@@ -4,12 +4,12 @@
 
 #include "CImageProcess.h"
 
-namespace ovrlld_test {
+namespace ovrshared_test {
 
-void InitBiLinearScaleReference(ovrlld::CImageProcess_StageInformation& s);
-void ResetBiLinearScaleReference(ovrlld::CImageProcess_StageInformation& s);
-void DoBiLinearScaleReference(ovrlld::CImageProcess_StageInformation& s);
+void InitBiLinearScaleReference(ovrshared::CImageProcess_StageInformation& s);
+void ResetBiLinearScaleReference(ovrshared::CImageProcess_StageInformation& s);
+void DoBiLinearScaleReference(ovrshared::CImageProcess_StageInformation& s);
 
-}  // namespace ovrlld_test
+}  // namespace ovrshared_test
 
 #endif

@@ -1,12 +1,12 @@
 /* The lines of a driver log: CR LF ends each one; a last line without it is
  * marked "<unterminated>". */
-#ifndef OVRLLD_TESTS_LOGLINES_H
-#define OVRLLD_TESTS_LOGLINES_H
+#ifndef OVRSHARED_TESTS_LOGLINES_H
+#define OVRSHARED_TESTS_LOGLINES_H
 
 #include <string>
 #include <vector>
 
-namespace ovrlld_test {
+namespace ovrshared_test {
 
 inline std::vector<std::string> LogLines(const std::string& text) {
     std::vector<std::string> lines;
@@ -22,6 +22,6 @@ inline std::vector<std::string> LogLines(const std::string& text) {
     return lines;
 }
 
-}  // namespace ovrlld_test
+}  // namespace ovrshared_test
 
 #endif

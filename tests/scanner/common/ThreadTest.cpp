@@ -7,7 +7,7 @@
 
 #include "OvraDrvThreadType.h"
 
-using namespace ovrlld;
+using namespace ovrshared;
 
 namespace {
 

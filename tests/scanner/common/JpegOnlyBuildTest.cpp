@@ -22,21 +22,21 @@ using Bytes = std::vector<uint8_t>;
 using vexo_test::TempDir;
 
 TEST(JpegOnlyLifecycle, NestedPairsOnlyCount) {
-    EXPECT_EQ(ovrlld::GetInitializeStatus(), 0);
+    EXPECT_EQ(ovrshared::GetInitializeStatus(), 0);
     /* Without initialisation the full reset runs and the count stays 0. */
     EXPECT_EQ(TerminateLib(), 0);
-    EXPECT_EQ(ovrlld::GetInitializeStatus(), 0);
+    EXPECT_EQ(ovrshared::GetInitializeStatus(), 0);
     EXPECT_EQ(InitializeLib("test"), 0);
     EXPECT_EQ(InitializeLibEx("test", nullptr), 0);
     EXPECT_EQ(InitializeLibEx2("test", "vid_0000&pid_0000", 1, nullptr, nullptr), 0);
-    EXPECT_EQ(ovrlld::GetInitializeStatus(), 3);
+    EXPECT_EQ(ovrshared::GetInitializeStatus(), 3);
     EXPECT_EQ(TerminateLib(), 0);
     EXPECT_EQ(TerminateLib(), 0);
-    EXPECT_EQ(ovrlld::GetInitializeStatus(), 1);
+    EXPECT_EQ(ovrshared::GetInitializeStatus(), 1);
     EXPECT_EQ(TerminateLib(), 0);
-    EXPECT_EQ(ovrlld::GetInitializeStatus(), 0);
+    EXPECT_EQ(ovrshared::GetInitializeStatus(), 0);
     EXPECT_EQ(TerminateLib(), 0);
-    EXPECT_EQ(ovrlld::GetInitializeStatus(), 0);
+    EXPECT_EQ(ovrshared::GetInitializeStatus(), 0);
 }
 
 TEST(JpegOnlyLifecycle, FirstStartSetsTheDebugDefaultsOnlyWhenNoneWereGiven) {

@@ -16,7 +16,7 @@
 #include "OvrJFIFWriter.h"
 #include "TempDir.h"
 
-using namespace ovrlld;
+using namespace ovrshared;
 using Bytes = std::vector<uint8_t>;
 
 namespace {

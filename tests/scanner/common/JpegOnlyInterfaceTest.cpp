@@ -34,7 +34,7 @@ void ExpectInOrder(const std::string& log, const std::vector<std::string>& texts
 }  // namespace
 
 TEST(JpegOnlyInterface, VersionText) {
-    EXPECT_TRUE(ovrlld::IsInterfaceBuild());
+    EXPECT_TRUE(ovrshared::IsInterfaceBuild());
     struct Case {
         long length, result;
         std::string text;

@@ -17,7 +17,7 @@
 #include "CExtPipe.h"
 #include "TempDir.h"
 
-using namespace ovrlld;
+using namespace ovrshared;
 using vexo_test::TempDir;
 using vexo_test::WriteFile;
 

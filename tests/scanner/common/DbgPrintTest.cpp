@@ -16,8 +16,8 @@
 #include "TempDir.h"
 #include "dbg.h"
 
-using namespace ovrlld;
-using ovrlld_test::LogLines;
+using namespace ovrshared;
+using ovrshared_test::LogLines;
 using vexo_test::FileExists;
 using vexo_test::ReadFile;
 using vexo_test::TempDir;

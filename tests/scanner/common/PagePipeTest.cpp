@@ -14,7 +14,7 @@
 #include "CExtPipe.h"
 #include "TempDir.h"
 
-using ovrlld::CExtPipe;
+using ovrshared::CExtPipe;
 using Bytes = std::vector<uint8_t>;
 
 namespace {

@@ -10,7 +10,7 @@
 
 #include "OvrJFIFWriter.h"
 
-using namespace ovrlld;
+using namespace ovrshared;
 
 namespace {
 

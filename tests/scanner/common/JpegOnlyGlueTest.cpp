@@ -12,7 +12,7 @@
 #include "dbg.h"
 
 using Bytes = std::vector<uint8_t>;
-using ovrlld::CImvara;
+using ovrshared::CImvara;
 
 namespace {
 
@@ -62,23 +62,23 @@ TEST(JpegOnlyGlue, StartsAndEndsTheBuildWithTheDriversDebugSettings) {
     };
     vexo_test::TempDir dir;
     for (const Case& c : {Case{4, 0}, Case{5, 5}, Case{0, 0}}) {
-        ovrlld::gdwDebugLevel = c.level;
-        snprintf(ovrlld::szSavePath, sizeof ovrlld::szSavePath, "%s", dir.file(std::to_string(c.level)).c_str());
+        ovrshared::gdwDebugLevel = c.level;
+        snprintf(ovrshared::szSavePath, sizeof ovrshared::szSavePath, "%s", dir.file(std::to_string(c.level)).c_str());
         {
             CImvara imvara;
             ASSERT_TRUE(imvara.Initialize());
-            EXPECT_EQ(ovrlld::GetInitializeStatus(), 1);
+            EXPECT_EQ(ovrshared::GetInitializeStatus(), 1);
             EXPECT_EQ(imva::ImvaDebugWord(), c.word);
-            EXPECT_EQ(std::string(imva::ImvaDebugFolder()), std::string(ovrlld::szSavePath) + "/");
+            EXPECT_EQ(std::string(imva::ImvaDebugFolder()), std::string(ovrshared::szSavePath) + "/");
             SetDebugMode(0, "");
         }
         /* The destructor terminates. */
-        EXPECT_EQ(ovrlld::GetInitializeStatus(), 0);
+        EXPECT_EQ(ovrshared::GetInitializeStatus(), 0);
     }
     CImvara imvara;
     ASSERT_TRUE(imvara.Initialize());
     EXPECT_EQ(imvara.Terminate(), 0);
-    EXPECT_EQ(ovrlld::GetInitializeStatus(), 0);
+    EXPECT_EQ(ovrshared::GetInitializeStatus(), 0);
 }
 
 TEST(JpegOnlyGlue, EncodedPageDecodesBack) {
