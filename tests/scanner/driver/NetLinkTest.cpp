@@ -246,8 +246,8 @@ Threaded ExchangeOnAThread(LinkServer& link, const std::function<bool()>& exchan
  * after a READ block), and a client connected to it; the driver's log on. */
 struct FaultyLink {
     FaultyLink(NetFault::Kind kind, uint32_t bytes, int timeout, uint32_t rate = 1) : client(timeout), data(bytes) {
-        ovrlld::TerminateDbg();
-        ovrlld::InitializeDbg(kDrvDbgProfile);
+        ovrshared::TerminateDbg();
+        ovrshared::InitializeDbg(kDrvDbgProfile);
         NetFault fault;
         fault.kind = kind;
         fault.request = 2;
@@ -258,7 +258,7 @@ struct FaultyLink {
         std::vector<uint8_t> block = ReadBlock(0x009A, bytes);
         connected = connected && client.Io(kNvkCommand, block.data(), 12);
     }
-    ~FaultyLink() { ovrlld::TerminateDbg(); }
+    ~FaultyLink() { ovrshared::TerminateDbg(); }
     bool Read() { return client.Io(kNvkBulkIn, data.data(), uint32_t(data.size())); }
     std::string Log() const { return DriverLog(link.dir); }
     LinkServer link;
