@@ -744,9 +744,9 @@ int cdcsCSCropDeskew(double* pdSheetTail, int nIsRearSide, int bIsDuplex, int bH
                      int bBlackBgSheet, int nIsNotTopAlignedDoc, int CSLeftX, int CSLeftY, int CSRightX,
                      int CSRightY, int CSRearOffsetX, double CSPtnHeight) {
     IMVA_LOG_AS(kCdcL4, kSrc, kFn, "In\n");
-    Crop cr{pdSheetTail,     nIsRearSide, bIsDuplex,    bHasIRImage,    dDetectSideRange, DoBlackBGPassCrop,
-            bDarkBackground, bIsA5,       nIsMergeMode, IsCarrierSheet, bBlackBgSheet,    nIsNotTopAlignedDoc,
-            CSLeftX,         CSLeftY,     CSRightX,     CSRightY,       CSRearOffsetX,    CSPtnHeight};
+    Crop cr{pdSheetTail, nIsRearSide, bIsDuplex, bHasIRImage, dDetectSideRange, DoBlackBGPassCrop, bDarkBackground,
+            bIsA5, nIsMergeMode, IsCarrierSheet, bBlackBgSheet, nIsNotTopAlignedDoc, CSLeftX, CSLeftY, CSRightX,
+            CSRightY, CSRearOffsetX, CSPtnHeight};
     cr.Begin();
     if (cr.SheetCropApplies() && cr.SaveEdgeMap()) cr.FindBorders();
     cr.Release();
