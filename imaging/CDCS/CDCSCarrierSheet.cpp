@@ -19,7 +19,9 @@
 #include "CDC/CDCOpenBorders.h"
 #include "CDC/CDCPageFix.h"
 #include "CDC/CDCReadData.h"
+#include "CDC/CDCSheetEngine.h"
 #include "CDCSCropDeskew.h"
+#include "CDCSMergeTwoSides.h"
 #include "CDCSReadData.h"
 #include "CDCSRecognition.h"
 #include "core/ImvaDebug.h"
@@ -939,5 +941,27 @@ int ImvaCarrierSheet(const CSParam* pCSParam, const CDC_CROP_SETTINGS* pCDCParam
 int ImvaReadCDCSImage(const uint8_t* pSrc, const uint8_t* pSrcBottom, const CdcReadArgs& a) {
     return cdcReadContiguousImage(kSrc, __func__, pSrc, pSrcBottom, a, ImvaReadCDCSImage_2D);
 }
+
+namespace {
+
+/* The crop-deskew engine's geometry-only path on a page in a carrier
+ * sheet: a zeroed sheet record of the callers' sheet types. */
+int InfoGeometry(int sheetTypes, const CDC_CROP_SETTINGS* settings, const CDC_BORDER_SETTINGS* side,
+                 uint8_t* const* src, long width, long height, long bytesPerLine, long channels, int sequence,
+                 long xRes, long yRes, const uint8_t* ir, long irBytesPerLine, CDC_BAD_PIXEL_INFO* bad, float* angle,
+                 long* originX, long* originY, long* dstWidth, long* dstHeight) {
+    CSParam sheet{};
+    sheet.CarrierSheetType = sheetTypes;
+    return ImvaCarrierSheet_2D(&sheet, settings, side, src, width, height, bytesPerLine, 8, channels, sequence, xRes,
+                               yRes, ir, irBytesPerLine, nullptr, bad, angle, nullptr, originX, originY, dstWidth,
+                               dstHeight);
+}
+
+const bool kSheetEngineInstalled =
+    (cdcInstallSheetEngine({[] { return m2sSetCarrierSheetType(0, 0); }, &InfoGeometry, &ImvaReadCDCSImage_2D,
+                            &cdcsIsSheet}),
+     true);
+
+}  // namespace
 
 }  // namespace imva
