@@ -25,15 +25,16 @@ TEST(StripArguments, TheFirstStepRefusesWhatTheCoreCannotMeasure) {
         {"49 dpi down", 8, 3, 1, 50, 49, false, kCdcUnsupported},
         {"16 bits a sample", 16, 3, 1, 200, 200, false, kCdcUnsupported},
         {"two channels", 8, 2, 1, 200, 200, false, kCdcUnsupported},
+        {"channel order 5, four channels", 8, 4, 5, 200, 200, false, 0},
         {"channel order 6", 8, 3, 6, 200, 200, false, kCdcUnsupported},
         {"gray, order 0", 8, 1, 0, 200, 200, false, 0},
         {"infrared without its line length", 8, 3, 1, 200, 200, true, kCdcWrongParams},
     };
     /* a light page of 4 x 3 inches at 50 dpi (2 x 1.5 at 100) */
     constexpr long kW = 200, kH = 150;
-    std::vector<uint8_t> page(size_t(kW * kH * 3), 220);
+    std::vector<uint8_t> page(size_t(kW * kH * 4), 220);
     std::vector<uint8_t*> lines(kH);
-    for (long y = 0; y < kH; ++y) lines[size_t(y)] = page.data() + y * kW * 3;
+    for (long y = 0; y < kH; ++y) lines[size_t(y)] = page.data() + y * kW * 4;
     const uint8_t ir[1] = {0};
     for (const Case& c : cases) {
         ImvaResetCDC();
@@ -46,7 +47,7 @@ TEST(StripArguments, TheFirstStepRefusesWhatTheCoreCannotMeasure) {
         long request = 0, x = 0, y = 0, w = 0, h = 0;
         float angle = 0;
         const int r = ImvaCropDeskewCont_2D(&params, &side, lines.data(), c.depth, c.channels, c.sequence, kW, kH,
-                                            kW * 3, c.xRes, c.yRes, c.irWithoutLength ? ir : nullptr, 0, nullptr,
+                                            kW * 4, c.xRes, c.yRes, c.irWithoutLength ? ir : nullptr, 0, nullptr,
                                             &angle, &request, &x, &y, &w, &h);
         if (c.result)
             EXPECT_EQ(r, c.result) << c.name;
