@@ -367,43 +367,52 @@ struct Crop {
         }
     }
 
-    /* the background band beside the middle of the bottom: its mean sets
-     * the background checks; false when no band was measured */
+    /* The mean of rows [y0, y1) of the band beside the middle of the
+     * bottom, 0.1 inch on either side of the middle 0.4 inch; false when no
+     * row of it lies on the image. */
+    bool BandMean(int y0, int y1, double* out) const {
+        const int b10 = d(0.1), b20 = d(0.2), half = W >> 1;
+        if (y0 < 0) y0 = 0;
+        if (y1 > H) y1 = H;
+        if (y1 <= y0) return false;
+        long sum = 0;
+        for (int y = y0; y < y1; ++y) {
+            const uint8_t* l = info->pSmpImageLum + ptrdiff_t(y) * info->nSmpStep;
+            for (int x = half - b20 - b10; x < half - b20; ++x) sum += l[x];
+            for (int x = half + b20; x < half + b20 + b10; ++x) sum += l[x];
+        }
+        *out = double(sum) / (double(y1 - y0) * 2 * b10);
+        return true;
+    }
+
+    /* the background band beside the middle of the bottom: its mean, below
+     * the sheet's end when the bottom lies there and it looks like the
+     * document's; false when no band was measured */
     bool MeasureBottomBand() {
-        const int b10 = d(0.1), b20 = d(0.2);
-        if (W <= 2 * (b20 + b10)) return false;
-        const int half = W >> 1;
-        const int Ymid = info->nBorderPos_B_Y + int(t * (half - info->nBorderPos_B_X) + 0.5);
+        if (W <= 2 * (d(0.2) + d(0.1))) return false;
+        const int Ymid = info->nBorderPos_B_Y + int(t * ((W >> 1) - info->nBorderPos_B_X) + 0.5);
         const int rows = d(0.05);
-        auto bandMean = [&](int y0, int y1, double* out) {
-            if (y0 < 0) y0 = 0;
-            if (y1 > H) y1 = H;
-            if (y1 <= y0) return false;
-            long sum = 0;
-            for (int y = y0; y < y1; ++y) {
-                const uint8_t* l = info->pSmpImageLum + ptrdiff_t(y) * info->nSmpStep;
-                for (int x = half - b20 - b10; x < half - b20; ++x) sum += l[x];
-                for (int x = half + b20; x < half + b20 + b10; ++x) sum += l[x];
-            }
-            *out = double(sum) / (double(y1 - y0) * 2 * b10);
-            return true;
-        };
         const int start1 = atEnd ? Ymid - (d(0.05) + d(0.08)) : Ymid + d(0.08);
         double m1 = 0;
-        if (!bandMean(start1, start1 + rows, &m1)) return false;
+        if (!BandMean(start1, start1 + rows, &m1)) return false;
         mean = int(m1 + 0.5);
-        if (atEnd) {
-            int s2 = Ymid + d(0.08), e2 = std::min(s2 + rows, H);
-            bool band2 = s2 < H && e2 > s2;
-            if (!band2 && H - Ymid > d(0.02)) {
-                s2 = H - d(0.02);
-                e2 = H;
-                band2 = true;
-            }
-            double m2 = 0;
-            if (band2 && bandMean(s2, e2, &m2) && ((getBg && mean >= bgVal + lumDiff) || mean > 192))
-                mean = int(m2 + 0.5);
+        if (!atEnd) return true;
+        int s2 = Ymid + d(0.08), e2 = std::min(s2 + rows, H);
+        bool band2 = s2 < H && e2 > s2;
+        if (!band2 && H - Ymid > d(0.02)) {
+            s2 = H - d(0.02);
+            e2 = H;
+            band2 = true;
         }
+        double m2 = 0;
+        if (band2 && BandMean(s2, e2, &m2) && ((getBg && mean >= bgVal + lumDiff) || mean > 192))
+            mean = int(m2 + 0.5);
+        return true;
+    }
+
+    /* the background checks the band's mean sets, and the sides whose
+     * strip inside does not look like the background are left as found */
+    void CheckSidesAgainstBand() {
         check = black = 1;
         if (getBg) {
             if (std::abs(bgVal - mean) >= 64)
@@ -423,7 +432,6 @@ struct Crop {
         }
         IMVA_LOG_AS(kCdcL5, kSrc, kFn, "Out: nDoCropLeft=%d\n", cropL);
         IMVA_LOG_AS(kCdcL5, kSrc, kFn, "Out: nDoCropRight=%d\n", cropR);
-        return true;
     }
 
     /* the black-background marking after the band */
@@ -446,6 +454,7 @@ struct Crop {
         MeetSheetEnd(P);
         SetBottomFound();
         const bool measured = !noBgCompare && MeasureBottomBand();
+        if (measured) CheckSidesAgainstBand();
         return MarkBlackBesideSheet(measured);
     }
 
