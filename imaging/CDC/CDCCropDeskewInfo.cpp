@@ -9,8 +9,7 @@
 #include "CDCCropDeskewCont.h"
 #include "CDCCropDeskewContLib.h"
 #include "CDCEntryStatus.h"
-#include "CDCS/CDCSCarrierSheet.h"
-#include "CDCS/CDCSMergeTwoSides.h"
+#include "CDCSheetEngine.h"
 
 namespace imva {
 namespace {
@@ -47,8 +46,9 @@ int InfoCore(const CdcInfoParams& p, uint8_t* const* src, CDC_BAD_PIXEL_INFO* ba
         if (p.pIRImage && p.lIRBytesPerLine > 0) flags |= kCdcIREdgeOnly;
         if (p.lDoDetectBGOnBottomOnly) flags |= kCdcBgOnBottomOnly;
         if (p.lCarrierSheet) flags |= kCdcCarrierSheet;
-        CSParam sheet{};
-        sheet.CarrierSheetType = m2sSetCarrierSheetType(0, 0);
+        /* a page in a carrier sheet goes to the carrier-sheet engine */
+        const CdcSheetEngine& engine = cdcSheetEngine();
+        const int sheetTypes = engine.sheetTypes ? engine.sheetTypes() : 0;
         CDC_CROP_SETTINGS cs{};
         cs.nDoInternalSettings = 1;
         cs.nIsFirstDoc = 1;
@@ -59,12 +59,14 @@ int InfoCore(const CdcInfoParams& p, uint8_t* const* src, CDC_BAD_PIXEL_INFO* ba
                                          int(p.lNonuniformBlackBG));
         ImvaCDCSetDefaultBackgroundLumDiff(8, int(p.lEnableBGLumDiff), int(p.lBGLumDiff));
         long W = 0, H = 0;
-        if (p.lCarrierSheet) {
+        if (p.lCarrierSheet && !engine.geometry) {
+            IMVA_LOG(kCdcL1, kSrc, "Error!! Wrong parameters - No carrier-sheet engine.\n");
+            r = kCdcWrongParams;
+        } else if (p.lCarrierSheet) {
             IMVA_LOG(kCdcL4, kSrc, "ImvaCarrierSheet_2D\n");
-            r = ImvaCarrierSheet_2D(&sheet, &cs, &bs, src, p.lSrcWidth, p.lSrcHeight, p.lSrcBytesPerLine, 8,
-                                    p.nChannels, int(p.lChannelSeq), p.lSrcResolutionX, p.lSrcResolutionY,
-                                    p.pIRImage, p.lIRBytesPerLine, nullptr, bad, &out->angle, nullptr,
-                                    &out->originX, &out->originY, &W, &H);
+            r = engine.geometry(sheetTypes, &cs, &bs, src, p.lSrcWidth, p.lSrcHeight, p.lSrcBytesPerLine, p.nChannels,
+                                int(p.lChannelSeq), p.lSrcResolutionX, p.lSrcResolutionY, p.pIRImage,
+                                p.lIRBytesPerLine, bad, &out->angle, &out->originX, &out->originY, &W, &H);
         } else {
             IMVA_LOG(kCdcL4, kSrc, "ImvaCropDeskewCont_2D\n");
             r = ImvaCropDeskewCont_2D(&cs, &bs, src, 8, p.nChannels, p.lChannelSeq, p.lSrcWidth, p.lSrcHeight,
@@ -87,7 +89,7 @@ int InfoCore(const CdcInfoParams& p, uint8_t* const* src, CDC_BAD_PIXEL_INFO* ba
                                 &fw, &fh, &out->haveCorners};
             if (p.lCarrierSheet) {
                 IMVA_LOG(kCdcL4, kSrc, "ImvaReadCDCSImage_2D\n");
-                r = ImvaReadCDCSImage_2D(a);
+                r = engine.read(a);
             } else {
                 IMVA_LOG(kCdcL4, kSrc, "ImvaReadCDCImage_2D\n");
                 r = ImvaReadCDCImage_2D(a);

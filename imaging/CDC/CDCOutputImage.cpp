@@ -20,6 +20,7 @@ namespace imva {
 namespace {
 
 constexpr const char* kSrc = "CDCReadData.c";
+constexpr const char* kFn = "cdcGetOutputImage";
 
 struct Placement {
     int rotate, W, H;
@@ -307,118 +308,173 @@ struct PaperFill {
     }
 };
 
-}  // namespace
+/* One render of the output page: the records, the call's buffers and what
+ * each step hands on to the next, one member function a step. */
+struct OutputRender {
+    CDC_BACKGROUND_INFO* bg;
+    CDC_INPUT_INFO* in;
+    CDC_INFO* info;
+    CDC_DOC_INFO* doc;
+    CDC_OUTPUT_INFO* out;
+    const CdcRender& r;
 
-int cdcGetOutputImage(CDC_BACKGROUND_INFO* bg, CDC_INPUT_INFO* in, CDC_INFO* info, CDC_DOC_INFO* doc,
-                      CDC_OUTPUT_INFO* out, const CdcRender& r) {
-    IMVA_LOG(kCdcL4, kSrc, "In\n");
-    const int s = in->IsRearSide != 0;
-    const bool darkMode = bg->nDoGetBackground[s] && bg->backgroundVal[s] <= 64;
-    uint8_t pad[4] = {bg->PaddedColorR, bg->PaddedColorG, bg->PaddedColorB, 0};
+    const int s;
+    const bool darkMode;
+    uint8_t pad[4];
     int status = kCdcOk;
     int padDoc = 0;
-    const int Top = in->pTopExImage[s] ? in->nTopExImageRows[s] : 0;
-    const int Next = in->pTopImageNext[s] ? in->nTopImageNextRows[s] : 0;
-    const int End = r.srcHeight + Next;
-    auto fail = [&](int code, const char* text) {
-        IMVA_LOG(kCdcL1, kSrc, "%s", text);
+    /* the carried rows above the strip and the rows that follow it */
+    const int Top, Next, End;
+    bool irOut = false;
+    int sp[4] = {0, 1, 2, 3}, dp[4] = {0, 1, 2, 3};
+
+    /* the rotation in 11-bit fixed point, the quarter turn and the crop box
+     * in the deskewed plane */
+    int C = 0, S = 0;
+    Placement place{};
+    int y0 = 0, y1 = 0, x0 = 0, x1 = 0, W = 0;
+    bool cropped = false, docFill = false, gridMask = false;
+    const CdcPageWindow* win = nullptr;
+    std::vector<const uint8_t*> rows, irRows;
+    std::vector<uint16_t> identity, fillMap;
+    const uint16_t* map = nullptr;
+    bool identityMap = true;
+    std::vector<uint8_t> aside;
+    uint8_t* dst = nullptr;
+    int sc = 0, dc = 0;
+    uint8_t* mask = nullptr;
+    int maskStep = 0;
+    bool plain = false, whole = false;
+    uint8_t padBytes[3] = {0, 0, 0};
+    long step = 0, colStep = 0, maskColStep = 0, irColStep = 0;
+    std::vector<uint8_t> padLine;
+    GeneralRow general{};
+    std::vector<int32_t> gridCols;
+    std::vector<uint8_t> gridRow;
+
+    OutputRender(CDC_BACKGROUND_INFO* b, CDC_INPUT_INFO* i, CDC_INFO* c, CDC_DOC_INFO* d, CDC_OUTPUT_INFO* o,
+                 const CdcRender& render)
+        : bg(b), in(i), info(c), doc(d), out(o), r(render), s(i->IsRearSide != 0),
+          darkMode(b->nDoGetBackground[s] && b->backgroundVal[s] <= 64),
+          pad{b->PaddedColorR, b->PaddedColorG, b->PaddedColorB, 0},
+          Top(i->pTopExImage[s] ? i->nTopExImageRows[s] : 0), Next(i->pTopImageNext[s] ? i->nTopImageNextRows[s] : 0),
+          End(render.srcHeight + Next) {}
+
+    void Fail(int code, const char* text) {
+        IMVA_LOG_AS(kCdcL1, kSrc, kFn, "%s", text);
         info->nCropFailed[s] = 1;
         status = code;
-    };
-    if (info->IsNoOutput)
-        fail(kCdcNoOutput, "Error!! No output image.\n");
-    else if (r.srcWidth < 1)
-        fail(kCdcWrongParams, "Error!! Wrong parameters.\n");
-    else if (out->OutWidth < 1 || out->OutHeight < 1)
-        fail(kCdcEmptyOutput, "Error!! No output image.\n");
-    else if (!r.dst || r.dstBytesPerLine < 1)
-        fail(kCdcWrongParams, "Error!! Bad output image.\n");
-    else if ((r.irSrc != nullptr) != (r.irSrcBytesPerLine > 0))
-        fail(kCdcWrongParams, "Error!! Bad IR image.\n");
-    else if ((in->nHasIRImage[s] != 0) != (r.irSrc != nullptr))
-        fail(kCdcWrongParams, "Error!! Wrong parameters.\n");
-    else if ((r.irDst != nullptr) != (r.irDstBytesPerLine > 0))
-        fail(kCdcWrongParams, "Error!! Bad IR image.\n");
-    else if (!r.src || r.srcHeight < 1)
-        fail(kCdcWrongParams, "Error!! Wrong parameters.\n");
-    const bool irOut = status == kCdcOk && in->nHasIRImage[s] && r.irDst && r.irDstBytesPerLine > 0;
-    int sp[4] = {0, 1, 2, 3}, dp[4] = {0, 1, 2, 3};
-    if (status == kCdcOk && !(r.srcChannels == 1 && r.dstChannels == 1)) {
-        int c = cdcGetRGBChannelSequence(r.srcChannels, r.srcSequence, sp);
-        if (c >= 1) c = cdcGetRGBChannelSequence(r.dstChannels, r.dstSequence, dp);
-        if (c < 1) {
-            info->nCropFailed[s] = 1;
-            status = c;
+    }
+
+    void Validate() {
+        if (info->IsNoOutput)
+            Fail(kCdcNoOutput, "Error!! No output image.\n");
+        else if (r.srcWidth < 1)
+            Fail(kCdcWrongParams, "Error!! Wrong parameters.\n");
+        else if (out->OutWidth < 1 || out->OutHeight < 1)
+            Fail(kCdcEmptyOutput, "Error!! No output image.\n");
+        else if (!r.dst || r.dstBytesPerLine < 1)
+            Fail(kCdcWrongParams, "Error!! Bad output image.\n");
+        else if ((r.irSrc != nullptr) != (r.irSrcBytesPerLine > 0))
+            Fail(kCdcWrongParams, "Error!! Bad IR image.\n");
+        else if ((in->nHasIRImage[s] != 0) != (r.irSrc != nullptr))
+            Fail(kCdcWrongParams, "Error!! Wrong parameters.\n");
+        else if ((r.irDst != nullptr) != (r.irDstBytesPerLine > 0))
+            Fail(kCdcWrongParams, "Error!! Bad IR image.\n");
+        else if (!r.src || r.srcHeight < 1)
+            Fail(kCdcWrongParams, "Error!! Wrong parameters.\n");
+    }
+
+    /* The channel positions of source and output; a gray output's pad is
+     * the pad colour's luminance. */
+    void ChannelPositions() {
+        irOut = status == kCdcOk && in->nHasIRImage[s] && r.irDst && r.irDstBytesPerLine > 0;
+        if (status == kCdcOk && !(r.srcChannels == 1 && r.dstChannels == 1)) {
+            int c = cdcGetRGBChannelSequence(r.srcChannels, r.srcSequence, sp);
+            if (c >= 1) c = cdcGetRGBChannelSequence(r.dstChannels, r.dstSequence, dp);
+            if (c < 1) {
+                info->nCropFailed[s] = 1;
+                status = c;
+            }
+        }
+        if (r.dstChannels == 1) {
+            const int g = static_cast<int>(0.587 * pad[1] + 0.299 * pad[0] + 0.114 * pad[2] + 0.5);
+            pad[0] = pad[1] = pad[2] = uint8_t(std::min(std::max(g, 0), 255));
         }
     }
-    if (r.dstChannels == 1) {
-        const int g = static_cast<int>(0.587 * pad[1] + 0.299 * pad[0] + 0.114 * pad[2] + 0.5);
-        pad[0] = pad[1] = pad[2] = uint8_t(std::min(std::max(g, 0), 255));
-    }
-    if (status == kCdcOk) {
+
+    /* The previous mask freed, the pad of the measured background, the
+     * rotation and the crop box. */
+    void Geometry() {
         cdcFree(out->pbyOutMaskROI);
         out->nOutMaskROIStep = 0;
-        if (bg->DoPadColor == 0 && bg->nDoGetBackground[s])
-            pad[0] = pad[1] = pad[2] = uint8_t(bg->backgroundVal[s]);
+        if (bg->DoPadColor == 0 && bg->nDoGetBackground[s]) pad[0] = pad[1] = pad[2] = uint8_t(bg->backgroundVal[s]);
         const double a = out->dOutAngle[s];
-        const int C = static_cast<int>(std::cos(a * kDegToRad) * 2048);
-        const int S = static_cast<int>(std::sin(-a * kDegToRad) * 2048);
-        const Placement place{out->nOutRotate, out->OutWidth, out->OutHeight};
+        C = static_cast<int>(std::cos(a * kDegToRad) * 2048);
+        S = static_cast<int>(std::sin(-a * kDegToRad) * 2048);
+        place = Placement{out->nOutRotate, out->OutWidth, out->OutHeight};
         const bool turned = place.rotate == 90 || place.rotate == 270;
         const int Hp = turned ? out->OutWidth : out->OutHeight, Wp = turned ? out->OutHeight : out->OutWidth;
-        const int y0 = out->CropPosY_Beg, y1 = std::min(out->CropPosY_Beg + Hp, out->CropPosY_End);
-        const int x0 = out->CropPosX_Beg, x1 = std::min(out->CropPosX_Beg + Wp, out->CropPosX_End);
-        const int W = r.srcWidth;
-        /* Whether the box reaches past the source: the source is a
-         * rectangle, so one of the box's corners does then. */
-        auto outside = [&](int X, int Y) {
-            const int cx = (X * C - Y * S) >> 11, cy = (X * S + Y * C) >> 11;
-            return cx < 0 || cx >= W || cy < -Top || cy >= End;
-        };
-        const bool past = outside(x0, y0) || outside(x1 - 1, y0) || outside(x0, y1 - 1) || outside(x1 - 1, y1 - 1);
-        /* The page's own paper where the page shows no document: asked for
-         * by pad mode 2, and taken by a page cropped to its document with
-         * the plain pad colour that reaches past the scanned image (the
-         * corners of a turned sheet wider than the scan are the document's,
-         * not the pad's). */
+        y0 = out->CropPosY_Beg, y1 = std::min(out->CropPosY_Beg + Hp, out->CropPosY_End);
+        x0 = out->CropPosX_Beg, x1 = std::min(out->CropPosX_Beg + Wp, out->CropPosX_End);
+        W = r.srcWidth;
+    }
+
+    /* Whether the box reaches past the source: the source is a rectangle,
+     * so one of the box's corners does then. */
+    bool Outside(int X, int Y) const {
+        const int cx = (X * C - Y * S) >> 11, cy = (X * S + Y * C) >> 11;
+        return cx < 0 || cx >= W || cy < -Top || cy >= End;
+    }
+
+    /* The page's own paper where the page shows no document: asked for by
+     * pad mode 2, and taken by a page cropped to its document with the plain
+     * pad colour that reaches past the scanned image (the corners of a
+     * turned sheet wider than the scan are the document's, not the pad's). */
+    void ChoosePaperFill() {
+        const bool past = Outside(x0, y0) || Outside(x1 - 1, y0) || Outside(x0, y1 - 1) || Outside(x1 - 1, y1 - 1);
         const bool erode = info->DoErodeDarkBorder == 1 || info->DoErodeDarkBorder == 2 || info->DoErodeDarkBorder == 5;
         const bool fixedSize = info->DetectDocType != 0 || (info->DetectDocLong > 0 && info->DetectDocShort > 0);
-        const bool cropped = bg->DoPadColor == 1 && info->DoCrop && !fixedSize && past;
+        cropped = bg->DoPadColor == 1 && info->DoCrop && !fixedSize && past;
         /* With a switched background the random padding is the page's paper
          * in every dark-border mode. */
-        const bool docFill = (bg->DoPadColor == 2 && (r.bgSwitch || !erode)) || (cropped && !erode);
+        docFill = (bg->DoPadColor == 2 && (r.bgSwitch || !erode)) || (cropped && !erode);
         /* With the caller's window on an unturned page whose paper is
          * painted flat (no generator numbers) or not at all, only the
          * window is drawn, and outside it the pixels the paper-colour
          * detection reads: every other pixel is neither read nor kept. */
-        const CdcPageWindow* win = r.window && place.rotate == 0 && !r.bgSwitch && !irOut && r.dst != r.src[0] &&
-                                           !info->doDetectDocCutCorners &&
-                                           (!docFill || cropped) && r.window->x0 >= 0 &&
-                                           r.window->x1 <= x1 - x0 && r.window->y0 >= 0 &&
-                                           r.window->y1 <= y1 - y0 && r.window->x0 < r.window->x1 &&
-                                           r.window->y0 < r.window->y1
-                                       ? r.window
-                                       : nullptr;
+        win = r.window && place.rotate == 0 && !r.bgSwitch && !irOut && r.dst != r.src[0] &&
+                      !info->doDetectDocCutCorners && (!docFill || cropped) && r.window->x0 >= 0 &&
+                      r.window->x1 <= x1 - x0 && r.window->y0 >= 0 && r.window->y1 <= y1 - y0 &&
+                      r.window->x0 < r.window->x1 && r.window->y0 < r.window->y1
+                  ? r.window
+                  : nullptr;
         /* Where the paper-colour detection is the mask's only reader (no
          * switched background or cut-corner test reads it, on an unturned
          * page), only the rows the detection reads are marked. */
-        const bool gridMask = docFill && !r.bgSwitch && !info->doDetectDocCutCorners && place.rotate == 0;
-        if (docFill || info->doDetectDocCutCorners) {
-            const uint64_t size = uint64_t(out->OutWidth) * uint64_t(out->OutHeight);
-            out->pbyOutMaskROI = static_cast<uint8_t*>(cdcAllocateMemoryInternal(nullptr, size));
-            if (out->pbyOutMaskROI) {
-                /* Only the detection's rows of such a mask are read: they
-                 * are cleared as they are drawn, the others never set. */
-                if (!gridMask) FillBlock(out->pbyOutMaskROI, 0, size);
-                out->nOutMaskROIStep = out->OutWidth;
-            } else {
-                IMVA_LOG(kCdcL1, kSrc,
-                         "Warning!! - CDCOut.pbyOutMaskROI Memory allocated failed. AllocatedSize=%llu\n",
-                         (unsigned long long)size);
-            }
+        gridMask = docFill && !r.bgSwitch && !info->doDetectDocCutCorners && place.rotate == 0;
+    }
+
+    void AllocateMask() {
+        if (!(docFill || info->doDetectDocCutCorners)) return;
+        const uint64_t size = uint64_t(out->OutWidth) * uint64_t(out->OutHeight);
+        out->pbyOutMaskROI = static_cast<uint8_t*>(cdcAllocateMemoryInternal(nullptr, size));
+        if (out->pbyOutMaskROI) {
+            /* Only the detection's rows of such a mask are read: they are
+             * cleared as they are drawn, the others never set. */
+            if (!gridMask) FillBlock(out->pbyOutMaskROI, 0, size);
+            out->nOutMaskROIStep = out->OutWidth;
+        } else {
+            IMVA_LOG_AS(kCdcL1, kSrc, kFn,
+                        "Warning!! - CDCOut.pbyOutMaskROI Memory allocated failed. AllocatedSize=%llu\n",
+                        (unsigned long long)size);
         }
-        /* Row tables from -Top to End (End repeats End - 1). */
-        std::vector<const uint8_t*> rows(static_cast<size_t>(Top + End + 1)), irRows(static_cast<size_t>(Top + End + 1), nullptr);
+    }
+
+    /* Row tables from -Top to End (End repeats End - 1). */
+    void RowTables() {
+        rows.assign(static_cast<size_t>(Top + End + 1), nullptr);
+        irRows.assign(static_cast<size_t>(Top + End + 1), nullptr);
         for (int i = -Top; i < 0; ++i) {
             rows[size_t(i + Top)] = in->pTopExImage[s] + size_t(i + Top) * r.srcBytesPerLine;
             if (in->nHasIRImage[s] && in->pTopExIRImage[s])
@@ -435,50 +491,59 @@ int cdcGetOutputImage(CDC_BACKGROUND_INFO* bg, CDC_INPUT_INFO* in, CDC_INFO* inf
         }
         rows[size_t(Top + End)] = rows[size_t(Top + End - 1)];
         irRows[size_t(Top + End)] = irRows[size_t(Top + End - 1)];
-        /* Column map: the bad-column replacement when filling, else identity.
-         * Index width stands for the last column. */
-        std::vector<uint16_t> identity(static_cast<size_t>(W) + 1);
+    }
+
+    /* Column map: the bad-column replacement when filling, else identity.
+     * Index width stands for the last column. */
+    void ColumnMap() {
+        identity.resize(static_cast<size_t>(W) + 1);
         for (int i = 0; i < W; ++i) identity[size_t(i)] = uint16_t(i);
         identity[size_t(W)] = uint16_t(W - 1);
         const bool small = doc->dDocAngle > -0.5 && doc->dDocAngle < 0.5 &&
                            (doc->nDocHeight <= 0 ||
                             std::abs(r.srcHeight - doc->nDocHeight) < static_cast<int>(in->YResolution * 0.5 + 0.5));
-        std::vector<uint16_t> fillMap;
-        const uint16_t* map = identity.data();
+        map = identity.data();
         if (!small && in->pPOIColMap && info->DoFillBadPixels && in->nPOIWidth == W) {
             fillMap.assign(in->pPOIColMap, in->pPOIColMap + W);
             fillMap.push_back(fillMap.back());
             map = fillMap.data();
         }
         /* A bad-column map that moves no column reads as the identity. */
-        bool identityMap = true;
+        identityMap = true;
         for (int i = 0; i < W && identityMap; ++i) identityMap = map[i] == i;
+    }
+
+    /* The infrared output starts white; an output that is the source's
+     * first line is built aside. */
+    void PrepareOutput() {
         if (irOut)
-            for (int i = 0; i < out->OutHeight; ++i) memset(r.irDst + size_t(i) * r.irDstBytesPerLine, 255, size_t(out->OutWidth));
-        /* Build aside when the output is the source's first line. */
-        std::vector<uint8_t> aside;
-        uint8_t* dst = r.dst;
+            for (int i = 0; i < out->OutHeight; ++i)
+                memset(r.irDst + size_t(i) * r.irDstBytesPerLine, 255, size_t(out->OutWidth));
+        dst = r.dst;
         if (r.dst == r.src[0]) {
             aside.assign(size_t(r.dstBytesPerLine) * out->OutHeight, 0);
             dst = aside.data();
         }
-        const int sc = r.srcChannels, dc = r.dstChannels;
+    }
+
+    /* The row kernels' settings: the byte-for-byte kernel where it serves,
+     * the pad bytes, where a row lands in the output, the pad line. */
+    void PrepareKernels() {
+        sc = r.srcChannels, dc = r.dstChannels;
         const bool calTables = in->pCalLLOI && in->pCalRows && in->pCalCols && in->nPOIWidth == W;
         const uint8_t* calRows = calTables ? in->pCalRows : nullptr;
         const uint8_t* calCols = calTables ? in->pCalCols : nullptr;
         const int calBefore = in->nCalRowsBefore, calAfter = in->nCalRowsAfter;
         const int bgVal = bg->backgroundVal[s], bgDiff = bg->backgroundLumDiff[s];
-        uint8_t* mask = out->pbyOutMaskROI;
-        const int maskStep = out->nOutMaskROIStep;
+        mask = out->pbyOutMaskROI;
+        maskStep = out->nOutMaskROIStep;
         /* Gray to gray, or three-byte colour in the same order: byte for byte. */
         const bool sameOrder = sc == 1 || (sp[0] == dp[0] && sp[1] == dp[1] && sp[2] == dp[2]);
-        const bool plain = sc == dc && sc != 4 && sameOrder && !calRows && !irOut && !mask && !r.bgSwitch;
-        uint8_t padBytes[3];
+        plain = sc == dc && sc != 4 && sameOrder && !calRows && !irOut && !mask && !r.bgSwitch;
         for (int k = 0; k < 3; ++k) padBytes[k] = sc == 1 ? pad[0] : pad[k == dp[0] ? 0 : k == dp[1] ? 1 : 2];
         /* Where a row of the deskewed plane lands in the output: the first
          * pixel and the step from one column to the next. */
-        const long step = r.dstBytesPerLine;
-        long colStep, maskColStep, irColStep;
+        step = r.dstBytesPerLine;
         switch (place.rotate) {
             case 90: colStep = step, maskColStep = maskStep, irColStep = r.irDstBytesPerLine; break;
             case 180: colStep = -dc, maskColStep = -1, irColStep = -1; break;
@@ -487,13 +552,13 @@ int cdcGetOutputImage(CDC_BACKGROUND_INFO* bg, CDC_INPUT_INFO* in, CDC_INFO* inf
         }
         /* Whether the output positions of the channels cover every byte of
          * a pixel: a padded pixel is then the same bytes whatever it held. */
-        bool whole = dc == 1;
+        whole = dc == 1;
         if (dc > 1) {
             unsigned bytes = 0;
             for (int k = 0; k < (dc == 4 ? 4 : 3); ++k) bytes |= dp[k] >= 0 && dp[k] < dc ? 1u << dp[k] : 0;
             whole = bytes == (1u << dc) - 1;
         }
-        std::vector<uint8_t> padLine(whole ? size_t(std::max(x1 - x0, 0)) * dc : 0);
+        padLine.assign(whole ? size_t(std::max(x1 - x0, 0)) * dc : 0, 0);
         if (whole) {
             uint8_t px[4] = {0, 0, 0, 0};
             if (dc == 1) {
@@ -504,197 +569,253 @@ int cdcGetOutputImage(CDC_BACKGROUND_INFO* bg, CDC_INPUT_INFO* in, CDC_INFO* inf
             }
             for (size_t i = 0; i < padLine.size(); i += size_t(dc)) memcpy(&padLine[i], px, size_t(dc));
         }
-        const GeneralRow general{rows.data(), irRows.data(), map, identityMap, Top, End, W, x0, x1, C, S, sc, dc,
-                                 {sp[0], sp[1], sp[2]}, {dp[0], dp[1], dp[2], dp[3]}, {pad[0], pad[1], pad[2]},
-                                 r.bgSwitch != nullptr, r.bgSwitch ? *r.bgSwitch : CdcBgSwitch{}, calRows, calCols,
-                                 calBefore, calAfter, darkMode, in->nHasIRImage[s] != 0, bgVal, bgDiff, colStep,
-                                 maskColStep, irColStep, whole ? padLine.data() : nullptr};
-        std::vector<int32_t> gridCols;
-        std::vector<uint8_t> gridRow;
-        if (docFill && (win || (gridMask && mask))) {
-            constexpr int kDetect = 50; /* the detection's resolution */
-            const int xr = int(in->XResolution), yr = int(in->YResolution);
-            const int32_t sw = int32_t(int64_t(out->OutWidth) * kDetect / std::max(xr, 1));
-            const int32_t sh = int32_t(int64_t(out->OutHeight) * kDetect / std::max(yr, 1));
-            gridCols = bgpPlanePositions(sw, kDetect, xr, out->OutWidth);
-            gridRow.assign(size_t(out->OutHeight), 0);
-            for (const int32_t v : bgpPlanePositions(sh, kDetect, yr, out->OutHeight)) gridRow[size_t(v)] = 1;
-            for (const int32_t v : bgpPlanePositions(sh, kDetect, xr, out->OutHeight)) gridRow[size_t(v)] = 1;
-            /* the detection's mask rows below the drawn rows */
-            if (mask)
-                for (int row = std::max(y1 - y0, 0); row < out->OutHeight; ++row)
-                    if (gridRow[size_t(row)]) memset(mask + long(row) * maskStep, 0, size_t(maskStep));
+        general = GeneralRow{rows.data(), irRows.data(), map, identityMap, Top, End, W, x0, x1, C, S, sc, dc,
+                             {sp[0], sp[1], sp[2]}, {dp[0], dp[1], dp[2], dp[3]}, {pad[0], pad[1], pad[2]},
+                             r.bgSwitch != nullptr, r.bgSwitch ? *r.bgSwitch : CdcBgSwitch{}, calRows, calCols,
+                             calBefore, calAfter, darkMode, in->nHasIRImage[s] != 0, bgVal, bgDiff, colStep,
+                             maskColStep, irColStep, whole ? padLine.data() : nullptr};
+    }
+
+    /* The output rows and columns the paper-colour detection reads, when
+     * only those are drawn or marked. */
+    void DetectionGrid() {
+        if (!(docFill && (win || (gridMask && mask)))) return;
+        constexpr int kDetect = 50; /* the detection's resolution */
+        const int xr = int(in->XResolution), yr = int(in->YResolution);
+        const int32_t sw = int32_t(int64_t(out->OutWidth) * kDetect / std::max(xr, 1));
+        const int32_t sh = int32_t(int64_t(out->OutHeight) * kDetect / std::max(yr, 1));
+        gridCols = bgpPlanePositions(sw, kDetect, xr, out->OutWidth);
+        gridRow.assign(size_t(out->OutHeight), 0);
+        for (const int32_t v : bgpPlanePositions(sh, kDetect, yr, out->OutHeight)) gridRow[size_t(v)] = 1;
+        for (const int32_t v : bgpPlanePositions(sh, kDetect, xr, out->OutHeight)) gridRow[size_t(v)] = 1;
+        /* the detection's mask rows below the drawn rows */
+        if (mask)
+            for (int row = std::max(y1 - y0, 0); row < out->OutHeight; ++row)
+                if (gridRow[size_t(row)]) memset(mask + long(row) * maskStep, 0, size_t(maskStep));
+    }
+
+    /* Columns a..b of a row (output pixels from the row's first). */
+    void DrawCols(int posX, int posY, uint8_t* o, uint8_t* m, uint8_t* irp, int a, int b) const {
+        if (b <= a) return;
+        posX += a * C, posY += a * S, o += long(a) * colStep;
+        if (m) m += long(a) * maskColStep;
+        if (plain) {
+            if (sc == 1)
+                PlainRow<1>(rows.data(), map, Top, End, W, 0, b - a, posX, posY, C, S, o, colStep, padBytes);
+            else
+                PlainRow<3>(rows.data(), map, Top, End, W, 0, b - a, posX, posY, C, S, o, colStep, padBytes);
+        } else {
+            GeneralRow part = general;
+            part.x0 = 0, part.x1 = b - a;
+            part.Row(posX, posY, o, m, irp);
         }
-        /* Columns a..b of a row (output pixels from the row's first). */
-        auto drawCols = [&](int posX, int posY, uint8_t* o, uint8_t* m, uint8_t* irp, int a, int b) {
-            if (b <= a) return;
-            posX += a * C, posY += a * S, o += long(a) * colStep;
-            if (m) m += long(a) * maskColStep;
-            if (plain) {
-                if (sc == 1)
-                    PlainRow<1>(rows.data(), map, Top, End, W, 0, b - a, posX, posY, C, S, o, colStep, padBytes);
-                else
-                    PlainRow<3>(rows.data(), map, Top, End, W, 0, b - a, posX, posY, C, S, o, colStep, padBytes);
+    }
+
+    /* One row of the deskewed plane: the caller's window and the pixels the
+     * detection reads outside it, or the whole row. */
+    void DrawRow(int Y) const {
+        int col, row;
+        place.At(0, Y - y0, &col, &row);
+        uint8_t* o = dst + row * step + long(col) * dc;
+        uint8_t* m = mask ? mask + long(row) * maskStep + col : nullptr;
+        uint8_t* irp = irOut ? r.irDst + long(row) * r.irDstBytesPerLine + col : nullptr;
+        const int posX = x0 * C - Y * S, posY = x0 * S + Y * C;
+        if (win) {
+            const bool inside = row >= win->y0 && row < win->y1, grid = !gridRow.empty() && gridRow[size_t(row)];
+            /* The detection reads the mask on its rows only: the other rows
+             * are drawn without marking it. */
+            if (m && grid) memset(mask + long(row) * maskStep, 0, size_t(maskStep));
+            if (inside) DrawCols(posX, posY, o, grid ? m : nullptr, irp, win->x0, win->x1);
+            if (grid)
+                for (const int32_t c : gridCols) {
+                    if (c >= x1 - x0 || (inside && c >= win->x0 && c < win->x1)) continue;
+                    if (plain)
+                        DrawCols(posX, posY, o, m, irp, c, c + 1);
+                    else
+                        general.Pixel(posX + c * C, posY + c * S, o + long(c) * colStep,
+                                      m ? m + long(c) * maskColStep : nullptr);
+                }
+            return;
+        }
+        if (m && gridMask) {
+            if (gridRow[size_t(row)])
+                memset(mask + long(row) * maskStep, 0, size_t(maskStep));
+            else
+                m = nullptr;
+        }
+        if (plain) {
+            if (sc == 1)
+                PlainRow<1>(rows.data(), map, Top, End, W, x0, x1, posX, posY, C, S, o, colStep, padBytes);
+            else
+                PlainRow<3>(rows.data(), map, Top, End, W, x0, x1, posX, posY, C, S, o, colStep, padBytes);
+        } else {
+            general.Row(posX, posY, o, m, irp);
+        }
+    }
+
+    void DrawRows() const {
+#pragma omp parallel for schedule(static)
+        for (int Y = y0; Y < y1; ++Y) DrawRow(Y);
+    }
+
+    /* The page's own background colour, measured on the document (the
+     * mask's marked pixels); false when none was found. */
+    bool DetectPaper() {
+        BGPParam param;
+        std::memset(&param, 0, sizeof param);
+        param.Mode = 3;
+        param.PerformanceMode = 2;
+        BGPColorEntry found[1];
+        std::memset(found, 0, sizeof found);
+        int32_t count = 0;
+        const int d = ImvaBGPColorDetection(&param, &count, 1, found, dst, 8, dc, r.dstSequence, out->OutWidth,
+                                            out->OutHeight, int(step), int(in->XResolution), int(in->YResolution),
+                                            50, 1, mask, mask ? maskStep : 0, 0, nullptr, 0);
+        /* a cropped page's own paper is measured anew for every page */
+        if (cropped) bg->nDocColorValid = 0;
+        if (d < 1 || d == 2 || count < 1) {
+            IMVA_LOG_AS(kCdcL1, kSrc, kFn, "Warning!! - Detect document background failed!\n");
+            return false;
+        }
+        for (int k = 0; k < 3; ++k) bg->byDocColor[k] = uint8_t(found[0].RGB[k]);
+        bg->nDocColorValid = 1;
+        return true;
+    }
+
+    /* The padded pixels of one row painted with the paper: those before
+     * the run of pixels inside the source and those after it, in row order
+     * (within the caller's window only). */
+    void PaintPaperRow(int Y, const PaperFill& fill, const uint8_t* paperLine, bool lined) const {
+        const int n = x1 - x0;
+        const bool flat = fill.noise == 0;
+        int col, row;
+        place.At(0, Y - y0, &col, &row);
+        uint8_t* o = dst + row * step + long(col) * dc;
+        const int posX = x0 * C - Y * S, posY = x0 * S + Y * C;
+        const uint8_t f0 = fill.colour[0], f1 = fill.colour[1], f2 = fill.colour[2];
+        const int q0 = dc == 1 ? 0 : dp[0], q1 = dp[1], q2 = dp[2];
+        const bool one = dc == 1;
+        auto paint = [&](uint8_t* q) {
+            if (!flat) {
+                fill.Paint(q);
             } else {
-                GeneralRow part = general;
-                part.x0 = 0, part.x1 = b - a;
-                part.Row(posX, posY, o, m, irp);
+                q[q0] = f0;
+                if (!one) q[q1] = f1, q[q2] = f2;
             }
         };
-#pragma omp parallel for schedule(static)
-        for (int Y = y0; Y < y1; ++Y) {
-            int col, row;
-            place.At(0, Y - y0, &col, &row);
-            uint8_t* o = dst + row * step + long(col) * dc;
-            uint8_t* m = mask ? mask + long(row) * maskStep + col : nullptr;
-            uint8_t* irp = irOut ? r.irDst + long(row) * r.irDstBytesPerLine + col : nullptr;
-            const int posX = x0 * C - Y * S, posY = x0 * S + Y * C;
-            if (win) {
-                const bool inside = row >= win->y0 && row < win->y1, grid = !gridRow.empty() && gridRow[size_t(row)];
-                /* The detection reads the mask on its rows only: the
-                 * other rows are drawn without marking it. */
-                if (m && grid) memset(mask + long(row) * maskStep, 0, size_t(maskStep));
-                if (inside) drawCols(posX, posY, o, grid ? m : nullptr, irp, win->x0, win->x1);
-                if (grid)
-                    for (const int32_t c : gridCols) {
-                        if (c >= x1 - x0 || (inside && c >= win->x0 && c < win->x1)) continue;
-                        if (plain)
-                            drawCols(posX, posY, o, m, irp, c, c + 1);
-                        else
-                            general.Pixel(posX + c * C, posY + c * S, o + long(c) * colStep,
-                                          m ? m + long(c) * maskColStep : nullptr);
-                    }
-                continue;
-            }
-            if (m && gridMask) {
-                if (gridRow[size_t(row)]) memset(mask + long(row) * maskStep, 0, size_t(maskStep));
-                else m = nullptr;
-            }
-            if (plain) {
-                if (sc == 1)
-                    PlainRow<1>(rows.data(), map, Top, End, W, x0, x1, posX, posY, C, S, o, colStep, padBytes);
-                else
-                    PlainRow<3>(rows.data(), map, Top, End, W, x0, x1, posX, posY, C, S, o, colStep, padBytes);
-            } else {
-                general.Row(posX, posY, o, m, irp);
-            }
+        auto paintRun = [&](int from, int to) {
+            if (to <= from) return;
+            if (lined)
+                memcpy(colStep > 0 ? o + long(from) * dc : o - long(to - 1) * dc, paperLine, size_t(to - from) * dc);
+            else
+                for (int k = from; k < to; ++k) paint(o + long(k) * colStep);
+        };
+        int first, end;
+        InsideRun(posX, posY, C, S, n, W, Top, End, &first, &end);
+        if (win) {
+            if (row < win->y0 || row >= win->y1) return;
+            paintRun(win->x0, std::min(first, win->x1));
+            paintRun(std::max(end, win->x0), win->x1);
+            return;
         }
-        if (docFill) {
-            /* The page's own background colour, measured on the document
-             * (the mask's marked pixels), becomes the pad colour and is
-             * painted with noise wherever the page was padded. */
-            BGPParam param;
-            std::memset(&param, 0, sizeof param);
-            param.Mode = 3;
-            param.PerformanceMode = 2;
-            BGPColorEntry found[1];
-            std::memset(found, 0, sizeof found);
-            int32_t count = 0;
-            const int d = ImvaBGPColorDetection(&param, &count, 1, found, dst, 8, dc, r.dstSequence, out->OutWidth,
-                                                out->OutHeight, int(step), int(in->XResolution),
-                                                int(in->YResolution), 50, 1, mask, mask ? maskStep : 0, 0, nullptr, 0);
-            /* a cropped page's own paper is measured anew for every page */
-            if (cropped) bg->nDocColorValid = 0;
-            if (d < 1 || d == 2 || count < 1) {
-                IMVA_LOG(kCdcL1, kSrc, "Warning!! - Detect document background failed!\n");
-            } else {
-                for (int k = 0; k < 3; ++k) bg->byDocColor[k] = uint8_t(found[0].RGB[k]);
-                bg->nDocColorValid = 1;
-                uint8_t paper[3] = {bg->byDocColor[0], bg->byDocColor[1], bg->byDocColor[2]};
-                if (dc == 1) {
-                    const int g = static_cast<int>(0.587 * paper[1] + 0.299 * paper[0] + 0.114 * paper[2] + 0.5);
-                    paper[0] = paper[1] = paper[2] = uint8_t(std::min(std::max(g, 0), 255));
-                }
-                /* The cropped page keeps the pad colour its caller gave for
-                 * what lies around the document (a fixed page size), and
-                 * takes its paper flat. */
-                if (!cropped) {
-                    std::memcpy(pad, paper, 3);
-                    padDoc = 1;
-                }
-                const PaperFill fill{paper, dc, dp, cropped ? 0 : 6};
-                if (r.bgSwitch) {
-                    if (mask)
-                        for (int row = 0; row < out->OutHeight; ++row)
-                            for (int col = 0; col < out->OutWidth; ++col)
-                                if (!mask[long(row) * maskStep + col]) fill.Paint(dst + row * step + long(col) * dc);
-                } else {
-                    /* Along a row the source position moves on a line, so the
-                     * pixels inside the source are one run: the padded ones
-                     * are those before it and after it, painted in row order. */
-                    const int n = x1 - x0;
-                    /* Without noise every painted pixel takes the same
-                     * bytes: pixels side by side take a prepared line's. */
-                    const bool flat = fill.noise == 0;
-                    std::vector<uint8_t> paperLine;
-                    if (flat && dc != 4 && whole) {
-                        uint8_t px[3] = {0, 0, 0};
-                        px[dc == 1 ? 0 : dp[0]] = paper[0];
-                        if (dc != 1) px[dp[1]] = paper[1], px[dp[2]] = paper[2];
-                        paperLine.resize(size_t(std::max(n, 0)) * dc);
-                        for (size_t i = 0; i < paperLine.size(); i += size_t(dc)) memcpy(&paperLine[i], px, size_t(dc));
-                    }
-                    const bool lined = !paperLine.empty() && (colStep == dc || colStep == -dc);
-                    /* Without noise the paint takes no numbers from the
-                     * generator, so the rows need not go in order. */
+        paintRun(0, first);
+        paintRun(end, n);
+    }
+
+    /* The paper painted wherever the page was padded: with noise unless the
+     * page was cropped to its document, which keeps the pad colour its
+     * caller gave for what lies around it (a fixed page size). */
+    void PaintPaper() {
+        uint8_t paper[3] = {bg->byDocColor[0], bg->byDocColor[1], bg->byDocColor[2]};
+        if (dc == 1) {
+            const int g = static_cast<int>(0.587 * paper[1] + 0.299 * paper[0] + 0.114 * paper[2] + 0.5);
+            paper[0] = paper[1] = paper[2] = uint8_t(std::min(std::max(g, 0), 255));
+        }
+        if (!cropped) {
+            std::memcpy(pad, paper, 3);
+            padDoc = 1;
+        }
+        const PaperFill fill{paper, dc, dp, cropped ? 0 : 6};
+        if (r.bgSwitch) {
+            if (mask)
+                for (int row = 0; row < out->OutHeight; ++row)
+                    for (int col = 0; col < out->OutWidth; ++col)
+                        if (!mask[long(row) * maskStep + col]) fill.Paint(dst + row * step + long(col) * dc);
+            return;
+        }
+        /* Along a row the source position moves on a line, so the pixels
+         * inside the source are one run. Without noise every painted pixel
+         * takes the same bytes: pixels side by side take a prepared line's. */
+        const int n = x1 - x0;
+        const bool flat = fill.noise == 0;
+        std::vector<uint8_t> paperLine;
+        if (flat && dc != 4 && whole) {
+            uint8_t px[3] = {0, 0, 0};
+            px[dc == 1 ? 0 : dp[0]] = paper[0];
+            if (dc != 1) px[dp[1]] = paper[1], px[dp[2]] = paper[2];
+            paperLine.resize(size_t(std::max(n, 0)) * dc);
+            for (size_t i = 0; i < paperLine.size(); i += size_t(dc)) memcpy(&paperLine[i], px, size_t(dc));
+        }
+        const bool lined = !paperLine.empty() && (colStep == dc || colStep == -dc);
+        /* Without noise the paint takes no numbers from the generator, so
+         * the rows need not go in order. */
 #pragma omp parallel for schedule(static) if (flat)
-                    for (int Y = y0; Y < y1; ++Y) {
-                        int col, row;
-                        place.At(0, Y - y0, &col, &row);
-                        uint8_t* o = dst + row * step + long(col) * dc;
-                        const int posX = x0 * C - Y * S, posY = x0 * S + Y * C;
-                        const uint8_t f0 = paper[0], f1 = paper[1], f2 = paper[2];
-                        const int q0 = dc == 1 ? 0 : dp[0], q1 = dp[1], q2 = dp[2];
-                        const bool one = dc == 1;
-                        auto paint = [&](uint8_t* q) {
-                            if (!flat) {
-                                fill.Paint(q);
-                            } else {
-                                q[q0] = f0;
-                                if (!one) q[q1] = f1, q[q2] = f2;
-                            }
-                        };
-                        auto paintRun = [&](int from, int to) {
-                            if (to <= from) return;
-                            if (lined)
-                                memcpy(colStep > 0 ? o + long(from) * dc : o - long(to - 1) * dc, paperLine.data(),
-                                       size_t(to - from) * dc);
-                            else
-                                for (int k = from; k < to; ++k) paint(o + long(k) * colStep);
-                        };
-                        int first, end;
-                        InsideRun(posX, posY, C, S, n, W, Top, End, &first, &end);
-                        if (win) {
-                            if (row < win->y0 || row >= win->y1) continue;
-                            paintRun(win->x0, std::min(first, win->x1));
-                            paintRun(std::max(end, win->x0), win->x1);
-                            continue;
-                        }
-                        paintRun(0, first);
-                        paintRun(end, n);
-                    }
-                }
-            }
+        for (int Y = y0; Y < y1; ++Y) PaintPaperRow(Y, fill, paperLine.data(), lined);
+    }
+
+    /* The output built aside goes to the caller's buffer. */
+    void CopyBack() {
+        if (aside.empty()) return;
+        const size_t n = std::min(size_t(dc) * out->OutWidth, size_t(r.dstBytesPerLine));
+        for (int i = 0; i < out->OutHeight; ++i)
+            memcpy(r.dst + size_t(i) * r.dstBytesPerLine, aside.data() + size_t(i) * r.dstBytesPerLine, n);
+    }
+
+    void Draw() {
+        Geometry();
+        ChoosePaperFill();
+        AllocateMask();
+        RowTables();
+        ColumnMap();
+        PrepareOutput();
+        PrepareKernels();
+        DetectionGrid();
+        DrawRows();
+        if (docFill) {
+            if (DetectPaper()) PaintPaper();
             status = kCdcOk;
         }
-        if (!aside.empty()) {
-            const size_t n = std::min(size_t(dc) * out->OutWidth, size_t(r.dstBytesPerLine));
-            for (int i = 0; i < out->OutHeight; ++i)
-                memcpy(r.dst + size_t(i) * r.dstBytesPerLine, aside.data() + size_t(i) * r.dstBytesPerLine, n);
-        }
+        CopyBack();
         info->nCropFailed[s] = 0;
     }
-    if (r.padDocColour) *r.padDocColour = padDoc;
-    if (r.padColour) memcpy(r.padColour, pad, 3);
-    if (r.irPad) *r.irPad = 255;
-    if (in->pTopImageNext[s] && Next > 0) {
-        info->nLastImageBottomLeftPos[s] -= Next;
-        info->nLastImageBottomPos[s] -= Next;
+
+    /* The pad outputs and the bottom positions of the next strip, on every
+     * path. */
+    int Outputs() {
+        if (r.padDocColour) *r.padDocColour = padDoc;
+        if (r.padColour) memcpy(r.padColour, pad, 3);
+        if (r.irPad) *r.irPad = 255;
+        if (in->pTopImageNext[s] && Next > 0) {
+            info->nLastImageBottomLeftPos[s] -= Next;
+            info->nLastImageBottomPos[s] -= Next;
+        }
+        IMVA_LOG_AS(kCdcL4, kSrc, kFn, "Out: pInfo->nLastImageBottomLeftPos=%d\n", info->nLastImageBottomLeftPos[s]);
+        IMVA_LOG_AS(kCdcL4, kSrc, kFn, "Out: pInfo->nLastImageBottomPos=%d\n", info->nLastImageBottomPos[s]);
+        IMVA_LOG_AS(kCdcL4, kSrc, kFn, "MSGOut: %d\n", status);
+        return status;
     }
-    IMVA_LOG(kCdcL4, kSrc, "Out: pInfo->nLastImageBottomLeftPos=%d\n", info->nLastImageBottomLeftPos[s]);
-    IMVA_LOG(kCdcL4, kSrc, "Out: pInfo->nLastImageBottomPos=%d\n", info->nLastImageBottomPos[s]);
-    IMVA_LOG(kCdcL4, kSrc, "MSGOut: %d\n", status);
-    return status;
+};
+
+}  // namespace
+
+int cdcGetOutputImage(CDC_BACKGROUND_INFO* bg, CDC_INPUT_INFO* in, CDC_INFO* info, CDC_DOC_INFO* doc,
+                      CDC_OUTPUT_INFO* out, const CdcRender& r) {
+    IMVA_LOG(kCdcL4, kSrc, "In\n");
+    OutputRender o(bg, in, info, doc, out, r);
+    o.Validate();
+    o.ChannelPositions();
+    if (o.status == kCdcOk) o.Draw();
+    return o.Outputs();
 }
 
 }  // namespace imva

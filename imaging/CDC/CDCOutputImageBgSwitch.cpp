@@ -15,7 +15,7 @@
 #include "CDCROIBorders.h"
 #include "CDCReadData.h"
 #include "CDCResizeImage.h"
-#include "CDCS/CDCSCarrierSheet.h"
+#include "CDCSheetEngine.h"
 
 namespace imva {
 namespace {
@@ -204,7 +204,7 @@ int cdcGetOutputImageWithBgSwitch(CDC_BACKGROUND_INFO* bg, CDC_INPUT_INFO* in, C
     const int s = in->IsRearSide != 0;
     const bool roiMode = info->nDoSetROI && info->pROIOrigin && info->nROIStep > 0 && info->nWidth > 0 &&
                          info->nHeight > 0;
-    const bool linePair = !cdcsIsSheet() && bg->IsLinePair[s] && bg->pBgLine[s] && bg->pBgLineCopy[s] &&
+    const bool linePair = !cdcSheetRecognised() && bg->IsLinePair[s] && bg->pBgLine[s] && bg->pBgLineCopy[s] &&
                           info->pEdgeOrigin && info->nHeight >= 1 && info->nWidth >= 1 &&
                           info->nWidth <= info->nEdgeStep && bg->nBgWidth[s] >= r.srcWidth;
     /* The extension's pixel compensation: the side's own, or none. */

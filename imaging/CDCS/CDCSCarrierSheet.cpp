@@ -19,7 +19,9 @@
 #include "CDC/CDCOpenBorders.h"
 #include "CDC/CDCPageFix.h"
 #include "CDC/CDCReadData.h"
+#include "CDC/CDCSheetEngine.h"
 #include "CDCSCropDeskew.h"
+#include "CDCSMergeTwoSides.h"
 #include "CDCSReadData.h"
 #include "CDCSRecognition.h"
 #include "core/ImvaDebug.h"
@@ -28,6 +30,7 @@ namespace imva {
 namespace {
 
 constexpr const char* kSrc = "CDCSCarrierSheet.c";
+constexpr const char* kFn = "ImvaCarrierSheet_2D";
 constexpr uint32_t kL1 = 0x80000001u, kL3 = 0x80000003u, kL4 = 0x80000004u;
 
 constexpr unsigned long Bit(int n) { return 1ul << n; }
@@ -322,97 +325,122 @@ int ImvaCheckHasCDCSMergeIRImage() {
     return has;
 }
 
-int ImvaCarrierSheet_2D(const CSParam* pCSParam, const CDC_CROP_SETTINGS* pCDCParam,
-                        const CDC_BORDER_SETTINGS* pSideParam, uint8_t* const* ppSrc, long lSrcWidth, long lSrcHeight,
-                        long lSrcBytesPerLine, long lBitsPerSample, long lSamplesPerPixel, int lSrcChannelSeq,
-                        long lXResolution, long lYResolution, const uint8_t* pIRImage, long lIRBytesPerLine,
-                        long* plHasOutput, CDC_BAD_PIXEL_INFO* pPageInfo, float* pfSkewedAngle,
-                        long* plSrcRequestLines, long* plDstOffsetX, long* plDstOffsetY, long* plDstWidth,
-                        long* plDstHeight) {
-    IMVA_LOG(kL3, kSrc, "In\n");
-    cdcSetRearSide(1);
-    if (pPageInfo && pPageInfo->nInitialised != 1) *pPageInfo = CDC_BAD_PIXEL_INFO{1, 0};
-    if (pfSkewedAngle) *pfSkewedAngle = 0;
-    CDCSState.nIsPassThrough = 0;
+namespace {
+
+/* One call of the carrier-sheet core: its arguments, the derived modes and
+ * what each step hands on to the next, one member function a step. */
+struct SheetCall {
+    const CSParam* pCSParam;
+    const CDC_CROP_SETTINGS* pCDCParam;
+    const CDC_BORDER_SETTINGS* pSideParam;
+    uint8_t* const* ppSrc;
+    long lSrcWidth, lSrcHeight, lSrcBytesPerLine, lBitsPerSample, lSamplesPerPixel;
+    int lSrcChannelSeq;
+    long lXResolution, lYResolution;
+    const uint8_t* pIRImage;
+    long lIRBytesPerLine;
+    CDC_BAD_PIXEL_INFO* pPageInfo;
+    float* pfSkewedAngle;
+
     long request = 0, outW = 0, outH = 0, offX = 0, offY = 0;
     int result = 1, rear = 0;
     bool checked = false, terminated = false, pageMode = false, passThrough = false;
     bool merge = false, vertical = false, switchBg = false, duplexFront = false, mergedDone = false;
     double margin = 0;
-    do {
+    /* the modes of the flag word */
+    unsigned long f = 0;
+    bool duplex = false, mergeOnlyWithSheet = false, sideOff = false;
+    int forcedInvert = 0, cropWithin = 0, sheetType = 0, erode = 0, passCrop = 0, rough = 0;
+    double unit = 1;
+    /* what the detection found */
+    long detW = 0, detH = 0;
+    CDC_INFO* info = nullptr;
+    double angle = 0;
+    int bottomLeft = 0, bottom = 0, bgFlag = 0, bgLevel = 0;
+    EngineBox engineBox{};
+    int blackSheet = 0, small = 0;
+    double height = 0.835;
+
+    bool CheckArguments(long* plDstWidth, long* plDstHeight) {
         if (!pCSParam || !pCDCParam || !pSideParam || !plDstWidth || !plDstHeight) {
-            IMVA_LOG(kL1, kSrc, "Error!! Wrong parameters - Bad CDCInfo or bad output.\n");
+            IMVA_LOG_AS(kL1, kSrc, kFn, "Error!! Wrong parameters - Bad CDCInfo or bad output.\n");
             result = kCdcWrongParams;
-            break;
+            return false;
         }
         if (!ppSrc || lSrcWidth < 1 || lSrcHeight < 1 || lSrcBytesPerLine < 1) {
-            IMVA_LOG(kL1, kSrc, "Error!! Wrong parameters - Bad srcImage.\n");
+            IMVA_LOG_AS(kL1, kSrc, kFn, "Error!! Wrong parameters - Bad srcImage.\n");
             result = kCdcWrongParams;
-            break;
+            return false;
         }
         if ((pIRImage != nullptr) != (lIRBytesPerLine > 0)) {
-            IMVA_LOG(kL1, kSrc, "Error!! Wrong parameters - Bad pIRImage.\n");
+            IMVA_LOG_AS(kL1, kSrc, kFn, "Error!! Wrong parameters - Bad pIRImage.\n");
             result = kCdcWrongParams;
-            break;
+            return false;
         }
         if (lBitsPerSample != 8 || (lSamplesPerPixel != 1 && lSamplesPerPixel != 3 && lSamplesPerPixel != 4) ||
             unsigned(lSrcChannelSeq) > 5 || lXResolution < 50 || lYResolution < 50) {
-            IMVA_LOG(kL1, kSrc, "Error!! Wrong parameters.\n");
+            IMVA_LOG_AS(kL1, kSrc, kFn, "Error!! Wrong parameters.\n");
             result = kCdcUnsupported;
-            break;
+            return false;
         }
-        const unsigned long f = static_cast<unsigned long>(pCDCParam->nCDCFlags);
+        f = static_cast<unsigned long>(pCDCParam->nCDCFlags);
         if ((f & Bit(10)) && (f & Bit(7))) {
-            IMVA_LOG(kL1, kSrc, "Error!! Wrong parameters - Wrong settings.\n");
+            IMVA_LOG_AS(kL1, kSrc, kFn, "Error!! Wrong parameters - Wrong settings.\n");
             result = kCdcUnsupported;
-            break;
+            return false;
         }
         if ((f & Bit(10)) && pCSParam->nIsDuplex == 0) {
-            IMVA_LOG(kL1, kSrc, "Error!! Wrong parameters - Wrong settings.\n");
+            IMVA_LOG_AS(kL1, kSrc, kFn, "Error!! Wrong parameters - Wrong settings.\n");
             result = kCdcWrongParams;
-            break;
+            return false;
         }
         if (pCDCParam->lResolutionUnit < 1) {
-            IMVA_LOG(kL1, kSrc, "Error!! Wrong parameters.\n");
+            IMVA_LOG_AS(kL1, kSrc, kFn, "Error!! Wrong parameters.\n");
             result = kCdcWrongParams;
-            break;
+            return false;
         }
-        /* Derived values. */
+        return true;
+    }
+
+    /* New page: a duplex rear inherits the front's state. */
+    bool StartPage() {
         checked = true;
         rear = pSideParam->nIsRearSide != 0;
-        const bool duplex = pCSParam->nIsDuplex == 1;
-        /* New page: a duplex rear inherits the front's state. */
-        if (pCSParam->nIsDuplex == 0 || (duplex && !rear)) {
-            if (pCDCParam->nIsFirstDoc) {
-                IMVA_LOG(kL3, kSrc, "Reset CDCS function.\n");
-                result = cdcsResetCDCS();
-                cdcSetRearSide(1);
-                if (result < 1) break;
-            }
-            ClearRecognition();
-            cdcsFreeCSImage(&CDCSFront);
-            cdcsFreeCSImage(&CDCSRear);
-            CDCSLayout = CDCSMergeLayout{};
+        duplex = pCSParam->nIsDuplex == 1;
+        if (!(pCSParam->nIsDuplex == 0 || (duplex && !rear))) return true;
+        if (pCDCParam->nIsFirstDoc) {
+            IMVA_LOG_AS(kL3, kSrc, kFn, "Reset CDCS function.\n");
+            result = cdcsResetCDCS();
+            cdcSetRearSide(1);
+            if (result < 1) return false;
         }
-        /* Modes. */
+        ClearRecognition();
+        cdcsFreeCSImage(&CDCSFront);
+        cdcsFreeCSImage(&CDCSRear);
+        CDCSLayout = CDCSMergeLayout{};
+        return true;
+    }
+
+    /* The modes of the flag word and the settings of the page. */
+    void ReadModes() {
         merge = (f & Bit(10)) != 0;
         pageMode = (f & Bit(4)) != 0;
         switchBg = (f & Bit(3)) != 0;
-        const bool mergeOnlyWithSheet = (f & Bit(17)) != 0;
+        mergeOnlyWithSheet = (f & Bit(17)) != 0;
         vertical = merge && (f & Bit(11));
-        const bool sideOff = merge && (f & Bit(18));
-        const int forcedInvert = merge && (f & Bit(18)) && (f & Bit(19));
+        sideOff = merge && (f & Bit(18));
+        forcedInvert = merge && (f & Bit(18)) && (f & Bit(19));
         duplexFront = duplex && !rear;
-        int cropWithin = !(f & Bit(1)) && (f & Bit(0)) && (f & Bit(23));
+        cropWithin = !(f & Bit(1)) && (f & Bit(0)) && (f & Bit(23));
         if (cropWithin && (pCDCParam->nDetectDocType & 1)) {
-            IMVA_LOG(kL1, kSrc,
-                     "Warning!! Disable DoCropWithinImage mode because of Taiwan ID card recognition.\n");
+            IMVA_LOG_AS(kL1, kSrc, kFn,
+                        "Warning!! Disable DoCropWithinImage mode because of Taiwan ID card recognition.\n");
             cropWithin = 0;
         }
         CDCSState.nIsMergeMode = merge;
         CDCSState.nIsNotTopAlignedDoc = (f & Bit(9)) && (f & Bit(25));
-        int sheetType = static_cast<unsigned long>(pCSParam->CarrierSheetType) <= 63 ? int(pCSParam->CarrierSheetType) : 0;
-        const int erode = ErodeMode(f);
+        sheetType = static_cast<unsigned long>(pCSParam->CarrierSheetType) <= 63 ? int(pCSParam->CarrierSheetType) : 0;
+        erode = ErodeMode(f);
         CDCSState.nSamplesPerPixel = int(lSamplesPerPixel);
         CDCSState.nChannelSeq = lSrcChannelSeq;
         CDCSState.nBitsPerSample = 8;
@@ -428,7 +456,7 @@ int ImvaCarrierSheet_2D(const CSParam* pCSParam, const CDC_CROP_SETTINGS* pCDCPa
             CDCSState.nRearRotateAngle = cdcsNormaliseAngle(pCSParam->nRearRotateAngle);
         }
         /* Other settings. */
-        const double unit = double(pCDCParam->lResolutionUnit);
+        unit = double(pCDCParam->lResolutionUnit);
         CDCSState.nFrontVerticalNoFlip = pCSParam->nFrontVerticalNoFlip != 0;
         CDCSState.dEdgeFill_Top = pCDCParam->lEdgeFill_Top / unit;
         CDCSState.dEdgeFill_Left = pCDCParam->lEdgeFill_Left / unit;
@@ -441,20 +469,28 @@ int ImvaCarrierSheet_2D(const CSParam* pCSParam, const CDC_CROP_SETTINGS* pCDCPa
         CDCSState.nErodeDarkBorder = erode == 1 || erode == 5 ? erode : 0;
         CDCSState.nFixedSizeCb = CDCSState.nFixedSizeCr = 0;
         margin = merge && !switchBg ? 2.0 : 0;
-        /* Model defaults. */
-        int series = 0, passCrop = 0;
+    }
+
+    /* The model's defaults; false (the side passes through) when neither
+     * crop, deskew nor a background switch is asked. */
+    bool ModelDefaults() {
+        int series = 0;
         double gapMin = 0, gapMax = 0;
-        IMVA_LOG(kL4, kSrc, "cdcCheckSeries\n");
+        IMVA_LOG_AS(kL4, kSrc, kFn, "cdcCheckSeries\n");
         cdcCheckSeries(pCDCParam->wVID, pCDCParam->wPID, &series);
-        IMVA_LOG(kL4, kSrc, "cdcCheckModelCS\n");
+        IMVA_LOG_AS(kL4, kSrc, kFn, "cdcCheckModelCS\n");
         cdcCheckModelCS(int(pCDCParam->nDoInternalSettings), pCDCParam->wVID, pCDCParam->wPID, series, &sheetType,
                         &gapMin, &gapMax, &passCrop);
         if (!(f & (Bit(0) | Bit(1) | Bit(3)))) {
             passThrough = true;
-            break;
+            return false;
         }
-        int rough = (sheetType & 5) == 5 ? 1 : (sheetType >> 3) & 1;
-        /* Detection parameters. */
+        rough = (sheetType & 5) == 5 ? 1 : (sheetType >> 3) & 1;
+        return true;
+    }
+
+    /* The settings the crop-deskew engine's detection runs with. */
+    CDC_CROP_SETTINGS DetectionSettings() const {
         CDC_CROP_SETTINGS cp{};
         cp.wVID = pCDCParam->wVID;
         cp.wPID = pCDCParam->wPID;
@@ -481,46 +517,59 @@ int ImvaCarrierSheet_2D(const CSParam* pCSParam, const CDC_CROP_SETTINGS* pCDCPa
         cp.nDetectDocType = pCDCParam->nDetectDocType;
         cp.dDocLong = pCDCParam->dDocLong, cp.dDocShort = pCDCParam->dDocShort;
         cp.dDocBorderL = pCDCParam->dDocBorderL, cp.dDocBorderS = pCDCParam->dDocBorderS;
-        /* Detection. */
-        long detW = 0, detH = 0, unusedX = 0, unusedY = 0;
-        IMVA_LOG(kL4, kSrc, "ImvaCropDeskewCont_2D\n");
+        return cp;
+    }
+
+    /* The engine's detection on the strip; false (the side passes through)
+     * when it settles no box. */
+    bool Detect() {
+        const CDC_CROP_SETTINGS cp = DetectionSettings();
+        long unusedX = 0, unusedY = 0;
+        IMVA_LOG_AS(kL4, kSrc, kFn, "ImvaCropDeskewCont_2D\n");
         const int detected = ImvaCropDeskewCont_2D(&cp, pSideParam, ppSrc, 8, lSamplesPerPixel, lSrcChannelSeq,
                                                    lSrcWidth, lSrcHeight, lSrcBytesPerLine, lXResolution,
                                                    lYResolution, pIRImage, lIRBytesPerLine, pPageInfo, nullptr,
                                                    &request, &unusedX, &unusedY, &detW, &detH);
-        CDC_INFO* info = cdcGetCDCInfo();
-        const double angle = info->dAngleLast[rear];
-        int bottomLeft = info->nLastImageBottomLeftPos[rear], bottom = info->nLastImageBottomPos[rear];
+        info = cdcGetCDCInfo();
+        angle = info->dAngleLast[rear];
+        bottomLeft = info->nLastImageBottomLeftPos[rear], bottom = info->nLastImageBottomPos[rear];
         if (pfSkewedAngle) *pfSkewedAngle = float(angle);
-        IMVA_LOG(kL4, kSrc, "cdcsGetCSParameters\n");
+        IMVA_LOG_AS(kL4, kSrc, kFn, "cdcsGetCSParameters\n");
         cdcsGetCSParameters(rear, &CDCSState);
-        const int bgFlag = rear ? CDCSState.nRearBgDetected : CDCSState.nFrontBgDetected;
-        const int bgLevel = rear ? CDCSState.nRearBgLevel : CDCSState.nFrontBgLevel;
+        bgFlag = rear ? CDCSState.nRearBgDetected : CDCSState.nFrontBgDetected;
+        bgLevel = rear ? CDCSState.nRearBgLevel : CDCSState.nFrontBgLevel;
         if (bgFlag && bgLevel >= 31) rough = 0;
         result = detected;
         if (detected != 1 || detW < 1 || detH < 1) {
             info->dCropCompensation[rear] = 0;
             passThrough = true;
-            break;
+            return false;
         }
-        /* The engine leaves the box on its sample grid with its shadows and
-         * inward steps; the sheet's recognition and the crop inside it work
-         * on the points as the searches found them. */
-        const EngineBox engineBox = TakeEngineBox(info);
+        return true;
+    }
+
+    /* The engine leaves the box on its sample grid with its shadows and
+     * inward steps; the sheet's recognition and the crop inside it work on
+     * the points as the searches found them. */
+    bool RecogniseSheet() {
+        const int detected = result;
+        engineBox = TakeEngineBox(info);
         UseSampleBox(info);
         cdcsKeepDetectedSides(cdcGetInputInfo()->nIsFirstStrip);
-        int blackSheet = 0, small = (f & Bit(13)) != 0;
-        double height = 0.835;
-        if (f & Bit(9)) {
-            const Recognised got = Recognise(rear, duplex, sheetType, rough, double(detW) / lXResolution,
-                                             double(detH) / lYResolution, &result);
-            if (result < 1) break;
-            result = detected;
-            blackSheet = got.type == 32 && got.black;
-            if (got.type == 32) small = 0;
-            height = got.height;
-        }
-        /* Merge rules. */
+        small = (f & Bit(13)) != 0;
+        if (!(f & Bit(9))) return true;
+        const Recognised got = Recognise(rear, duplex, sheetType, rough, double(detW) / lXResolution,
+                                         double(detH) / lYResolution, &result);
+        if (result < 1) return false;
+        result = detected;
+        blackSheet = got.type == 32 && got.black;
+        if (got.type == 32) small = 0;
+        height = got.height;
+        return true;
+    }
+
+    /* Merge rules. */
+    void ApplyMergeRules() {
         if (mergeOnlyWithSheet && !CDCSState.IsCarrierSheet) {
             merge = vertical = false;
             CDCSState.nIsMergeMode = 0;
@@ -533,52 +582,55 @@ int ImvaCarrierSheet_2D(const CSParam* pCSParam, const CDC_CROP_SETTINGS* pCDCPa
             if (!rear && vertical && pCDCParam->nGetRotateAngle && !CDCSState.IsCSInvert)
                 CDCSState.nOrientationAngle = (CDCSState.nOrientationAngle + 540) % 360;
         }
-        if (CDCSState.IsCarrierSheet) {
-            /* The document inside the sleeve, then its box in source pixels
-             * and the lines still needed below the strip. */
-            const int dark = bgFlag && bgLevel < 24;
-            if (dark) small = 0;
-            double tail = 0;
-            double sideRange = pSideParam->lDetectSideRange / unit;
-            if (sideRange < 0.06) sideRange = 0.06;
-            IMVA_LOG(kL4, kSrc, "cdcsCSCropDeskew\n");
-            result = cdcsCSCropDeskew(&tail, rear, duplex, pIRImage != nullptr, sideRange, passCrop, dark, small,
-                                      CDCSState.nIsMergeMode, CDCSState.IsCarrierSheet, blackSheet,
-                                      CDCSState.nIsNotTopAlignedDoc, CDCSState.CSLeftX, CDCSState.CSLeftY,
-                                      CDCSState.CSRightX, CDCSState.CSRightY, CDCSState.CSRearOffsetX, height);
-            if (result < 1) break;
-            if (!pageMode) {
-                const int grow = int(lYResolution * tail + 0.5);
-                bottomLeft += grow, bottom += grow;
-            }
-            const int rest = int(lYResolution * 0.2 + 0.5);
-            bottomLeft += rest, bottom += rest;
-            const int cut[4] = {pSideParam->lShadow_Top == 0, pSideParam->lShadow_Left == 0,
-                                pSideParam->lShadow_Right == 0, pSideParam->lShadow_Bottom == 0};
-            int lines = 0;
-            IMVA_LOG(kL4, kSrc, "cdcsSetCSParameters\n");
-            cdcsSetCSParameters(rear, CDCSState.IsCarrierSheet, CDCSState.IsCSInvert, CDCSState.nIsMergeMode, erode,
-                                cut, int(lSrcWidth), int(lSrcHeight), &lines, margin);
-            request = lines;
-        } else {
-            /* Without a recognised sheet the engine's own box is the side's,
-             * with its shadows and inward steps: the size checks, the extra
-             * crop, the move to image pixels and the lines still needed below
-             * the strip follow here; the merge margin is added in image
-             * pixels after them. */
-            RestoreEngineBox(info, engineBox);
-            const int cut[4] = {pSideParam->lShadow_Top == 0, pSideParam->lShadow_Left == 0,
-                                pSideParam->lShadow_Right == 0, pSideParam->lShadow_Bottom == 0};
-            int lines = 0;
-            IMVA_LOG(kL4, kSrc, "cdcsSetCSParameters\n");
-            cdcsSetCSParameters(rear, CDCSState.IsCarrierSheet, CDCSState.IsCSInvert, CDCSState.nIsMergeMode, erode,
-                                cut, int(lSrcWidth), int(lSrcHeight), &lines, 0.0);
-            request = lines;
-            if (margin > 0) WidenBox(info, angle, int(CDCSState.nXResolution * margin));
+    }
+
+    /* The document inside the sleeve, then its box in source pixels and the
+     * lines still needed below the strip. */
+    bool CropInsideSheet() {
+        const int dark = bgFlag && bgLevel < 24;
+        if (dark) small = 0;
+        double tail = 0;
+        double sideRange = pSideParam->lDetectSideRange / unit;
+        if (sideRange < 0.06) sideRange = 0.06;
+        IMVA_LOG_AS(kL4, kSrc, kFn, "cdcsCSCropDeskew\n");
+        result = cdcsCSCropDeskew(&tail, rear, duplex, pIRImage != nullptr, sideRange, passCrop, dark, small,
+                                  CDCSState.nIsMergeMode, CDCSState.IsCarrierSheet, blackSheet,
+                                  CDCSState.nIsNotTopAlignedDoc, CDCSState.CSLeftX, CDCSState.CSLeftY,
+                                  CDCSState.CSRightX, CDCSState.CSRightY, CDCSState.CSRearOffsetX, height);
+        if (result < 1) return false;
+        if (!pageMode) {
+            const int grow = int(lYResolution * tail + 0.5);
+            bottomLeft += grow, bottom += grow;
         }
-        if (info->nBottomOpen)
-            request = std::max(request, long(cdcOpenBottomRequest(int(lSrcHeight), int(lYResolution))));
-        /* Length rules of the fixed-size card modes. */
+        const int rest = int(lYResolution * 0.2 + 0.5);
+        bottomLeft += rest, bottom += rest;
+        request = SetParameters(margin);
+        return true;
+    }
+
+    /* Without a recognised sheet the engine's own box is the side's, with
+     * its shadows and inward steps: the size checks, the extra crop, the
+     * move to image pixels and the lines still needed below the strip
+     * follow here; the merge margin is added in image pixels after them. */
+    void KeepEngineBox() {
+        RestoreEngineBox(info, engineBox);
+        request = SetParameters(0.0);
+        if (margin > 0) WidenBox(info, angle, int(CDCSState.nXResolution * margin));
+    }
+
+    /* The box made ready for the output step; the lines still needed. */
+    long SetParameters(double enlarge) {
+        const int cut[4] = {pSideParam->lShadow_Top == 0, pSideParam->lShadow_Left == 0,
+                            pSideParam->lShadow_Right == 0, pSideParam->lShadow_Bottom == 0};
+        int lines = 0;
+        IMVA_LOG_AS(kL4, kSrc, kFn, "cdcsSetCSParameters\n");
+        cdcsSetCSParameters(rear, CDCSState.IsCarrierSheet, CDCSState.IsCSInvert, CDCSState.nIsMergeMode, erode, cut,
+                            int(lSrcWidth), int(lSrcHeight), &lines, enlarge);
+        return lines;
+    }
+
+    /* Length rules of the fixed-size card modes. */
+    void ApplyCardLengthRules() {
         const double l1 = info->nBorderPos_R_X > info->nBorderPos_L_X
                               ? double(info->nBorderPos_R_X - info->nBorderPos_L_X) / CDCSState.nXResolution
                               : 0;
@@ -588,10 +640,10 @@ int ImvaCarrierSheet_2D(const CSParam* pCSParam, const CDC_CROP_SETTINGS* pCDCPa
         const double length = std::max(l1, l2);
         if (length >= 4.2) {
             if ((info->DetectDocType & 3) == 1) {
-                IMVA_LOG(kL4, kSrc, "Disable CDCLFS_TaiwanID mode. dCroppedImageLength=%f\n", length);
+                IMVA_LOG_AS(kL4, kSrc, kFn, "Disable CDCLFS_TaiwanID mode. dCroppedImageLength=%f\n", length);
                 info->DetectDocType &= ~1;
             } else if ((info->DetectDocType & 3) == 3) {
-                IMVA_LOG(kL4, kSrc, "Disable CDCLFS_TaiwanIDwBorder mode. dCroppedImageLength=%f\n", length);
+                IMVA_LOG_AS(kL4, kSrc, kFn, "Disable CDCLFS_TaiwanIDwBorder mode. dCroppedImageLength=%f\n", length);
                 info->DetectDocType &= ~3;
             }
         }
@@ -603,8 +655,11 @@ int ImvaCarrierSheet_2D(const CSParam* pCSParam, const CDC_CROP_SETTINGS* pCDCPa
             pending = std::max(pending, 0.1);
         else
             pending = pending > 0 ? pending : 0;
-        /* Output size. */
-        IMVA_LOG(kL4, kSrc, "cdcGetCSOutputImageSize\n");
+    }
+
+    /* Output size; false (the side passes through) when it is empty. */
+    bool OutputSize() {
+        IMVA_LOG_AS(kL4, kSrc, kFn, "cdcGetCSOutputImageSize\n");
         result = cdcGetCSOutputImageSize(CDCSState.nIsMergeMode, int(lSrcWidth), int(lSrcHeight), cropWithin,
                                          CDCSState.nOrientationAngle, &outW, &outH);
         cdcSetCSTerminateState(rear);
@@ -615,27 +670,57 @@ int ImvaCarrierSheet_2D(const CSParam* pCSParam, const CDC_CROP_SETTINGS* pCDCPa
         if (outW < 1 || outH < 1) {
             info->dCropCompensation[rear] = 0;
             passThrough = true;
-            break;
+            return false;
         }
-        if (merge) {
-            CDCSImage& side = rear ? CDCSRear : CDCSFront;
-            result = Capture(side, ppSrc, lSrcWidth, lSrcHeight, lSrcBytesPerLine, lSamplesPerPixel, lSrcChannelSeq,
-                             pIRImage, lIRBytesPerLine, outW, outH, margin, vertical);
-            outW = outH = 0;
-            if (result < 1) break;
-            const int mx = int(CDCSState.nXResolution * margin), my = int(CDCSState.nYResolution * margin);
-            result = MergedSize(vertical, switchBg, mx, my, &outW, &outH);
-            mergedDone = true;
-            break;
-        }
-        /* Output origin in the source. */
+        return true;
+    }
+
+    /* A merged page keeps the side for the merge; its size is the merged
+     * one once both sides are there. */
+    void CaptureForMerge() {
+        CDCSImage& side = rear ? CDCSRear : CDCSFront;
+        result = Capture(side, ppSrc, lSrcWidth, lSrcHeight, lSrcBytesPerLine, lSamplesPerPixel, lSrcChannelSeq,
+                         pIRImage, lIRBytesPerLine, outW, outH, margin, vertical);
+        outW = outH = 0;
+        if (result < 1) return;
+        const int mx = int(CDCSState.nXResolution * margin), my = int(CDCSState.nYResolution * margin);
+        result = MergedSize(vertical, switchBg, mx, my, &outW, &outH);
+        mergedDone = true;
+    }
+
+    /* Output origin in the source. */
+    void OutputOrigin() {
         const CDC_OUTPUT_INFO* out = cdcGetOutputInfo();
         const double a = angle * 0.01745329;
         offX = long(out->CropPosX_Beg * std::cos(a) + out->CropPosY_Beg * std::sin(a) + 0.5);
         offY = long(out->CropPosY_Beg * std::cos(a) - out->CropPosX_Beg * std::sin(a) + 0.5);
-    } while (false);
-    if (passThrough) {
-        /* The side goes out as it came. */
+    }
+
+    /* The side's geometry: detection, the sheet's recognition, the crop
+     * inside it, the output size and origin; a step that settles nothing
+     * ends it. */
+    void Geometry(long* plDstWidth, long* plDstHeight) {
+        if (!CheckArguments(plDstWidth, plDstHeight) || !StartPage()) return;
+        ReadModes();
+        if (!ModelDefaults() || !Detect() || !RecogniseSheet()) return;
+        ApplyMergeRules();
+        if (CDCSState.IsCarrierSheet) {
+            if (!CropInsideSheet()) return;
+        } else {
+            KeepEngineBox();
+        }
+        if (info->nBottomOpen)
+            request = std::max(request, long(cdcOpenBottomRequest(int(lSrcHeight), int(lYResolution))));
+        ApplyCardLengthRules();
+        if (!OutputSize()) return;
+        if (merge)
+            CaptureForMerge();
+        else
+            OutputOrigin();
+    }
+
+    /* The side goes out as it came. */
+    void PassThrough() {
         CDCSState.nIsPassThrough = 1;
         request = 0;
         ClearRecognition();
@@ -650,7 +735,7 @@ int ImvaCarrierSheet_2D(const CSParam* pCSParam, const CDC_CROP_SETTINGS* pCDCPa
         FillPad(int(lSamplesPerPixel), pad);
         int stored = 1;
         if (merge) {
-            IMVA_LOG(kL4, kSrc, "cdcsSetCSImage_2D\n");
+            IMVA_LOG_AS(kL4, kSrc, kFn, "cdcsSetCSImage_2D\n");
             stored = cdcsSetCSImage_2D(&side, ppSrc, int32_t(lSamplesPerPixel), int32_t(lSrcWidth),
                                        int32_t(lSrcHeight), int32_t(lSrcBytesPerLine), pIRImage,
                                        int32_t(lIRBytesPerLine));
@@ -670,26 +755,53 @@ int ImvaCarrierSheet_2D(const CSParam* pCSParam, const CDC_CROP_SETTINGS* pCDCPa
             outW = lSrcWidth, outH = lSrcHeight;
         }
     }
-    if (outW < 1 || outH < 1 || (result < 1 && !passThrough) || (mergedDone && result < 1))
-        outW = outH = offX = offY = request = 0;
-    if (!terminated) cdcSetCSTerminateState(checked ? rear : 0);
-    if (pageMode) request = 0;
-    const bool hasOutput = outW >= 1 && outH >= 1;
-    if (plHasOutput) {
-        *plHasOutput = hasOutput;
-        if (!hasOutput && result >= 1 && !(merge && duplexFront)) {
-            IMVA_LOG(kL1, kSrc, "Error!! No output image.\n");
-            result = kCdcNoOutput;
+
+    /* The outputs, none without an output size. */
+    void Outputs(long* plHasOutput, long* plSrcRequestLines, long* plDstOffsetX, long* plDstOffsetY,
+                 long* plDstWidth, long* plDstHeight) {
+        if (outW < 1 || outH < 1 || (result < 1 && !passThrough) || (mergedDone && result < 1))
+            outW = outH = offX = offY = request = 0;
+        if (!terminated) cdcSetCSTerminateState(checked ? rear : 0);
+        if (pageMode) request = 0;
+        const bool hasOutput = outW >= 1 && outH >= 1;
+        if (plHasOutput) {
+            *plHasOutput = hasOutput;
+            if (!hasOutput && result >= 1 && !(merge && duplexFront)) {
+                IMVA_LOG_AS(kL1, kSrc, kFn, "Error!! No output image.\n");
+                result = kCdcNoOutput;
+            }
         }
+        if (plSrcRequestLines) *plSrcRequestLines = request;
+        if (plDstOffsetX) *plDstOffsetX = offX;
+        if (plDstOffsetY) *plDstOffsetY = offY;
+        if (plDstWidth) *plDstWidth = outW;
+        if (plDstHeight) *plDstHeight = outH;
     }
-    if (plSrcRequestLines) *plSrcRequestLines = request;
-    if (plDstOffsetX) *plDstOffsetX = offX;
-    if (plDstOffsetY) *plDstOffsetY = offY;
-    if (plDstWidth) *plDstWidth = outW;
-    if (plDstHeight) *plDstHeight = outH;
+};
+
+}  // namespace
+
+int ImvaCarrierSheet_2D(const CSParam* pCSParam, const CDC_CROP_SETTINGS* pCDCParam,
+                        const CDC_BORDER_SETTINGS* pSideParam, uint8_t* const* ppSrc, long lSrcWidth, long lSrcHeight,
+                        long lSrcBytesPerLine, long lBitsPerSample, long lSamplesPerPixel, int lSrcChannelSeq,
+                        long lXResolution, long lYResolution, const uint8_t* pIRImage, long lIRBytesPerLine,
+                        long* plHasOutput, CDC_BAD_PIXEL_INFO* pPageInfo, float* pfSkewedAngle,
+                        long* plSrcRequestLines, long* plDstOffsetX, long* plDstOffsetY, long* plDstWidth,
+                        long* plDstHeight) {
+    IMVA_LOG(kL3, kSrc, "In\n");
+    cdcSetRearSide(1);
+    if (pPageInfo && pPageInfo->nInitialised != 1) *pPageInfo = CDC_BAD_PIXEL_INFO{1, 0};
+    if (pfSkewedAngle) *pfSkewedAngle = 0;
+    CDCSState.nIsPassThrough = 0;
+    SheetCall call{pCSParam, pCDCParam, pSideParam, ppSrc, lSrcWidth, lSrcHeight, lSrcBytesPerLine, lBitsPerSample,
+                   lSamplesPerPixel, lSrcChannelSeq, lXResolution, lYResolution, pIRImage, lIRBytesPerLine,
+                   pPageInfo, pfSkewedAngle};
+    call.Geometry(plDstWidth, plDstHeight);
+    if (call.passThrough) call.PassThrough();
+    call.Outputs(plHasOutput, plSrcRequestLines, plDstOffsetX, plDstOffsetY, plDstWidth, plDstHeight);
     cdcSetRearSide(0);
-    IMVA_LOG(kL3, kSrc, "MSGOut: %d\n", result);
-    return result;
+    IMVA_LOG(kL3, kSrc, "MSGOut: %d\n", call.result);
+    return call.result;
 }
 
 int ImvaReadCDCSImage_2D(const CdcReadArgs& a) {
@@ -829,5 +941,27 @@ int ImvaCarrierSheet(const CSParam* pCSParam, const CDC_CROP_SETTINGS* pCDCParam
 int ImvaReadCDCSImage(const uint8_t* pSrc, const uint8_t* pSrcBottom, const CdcReadArgs& a) {
     return cdcReadContiguousImage(kSrc, __func__, pSrc, pSrcBottom, a, ImvaReadCDCSImage_2D);
 }
+
+namespace {
+
+/* The crop-deskew engine's geometry-only path on a page in a carrier
+ * sheet: a zeroed sheet record of the callers' sheet types. */
+int InfoGeometry(int sheetTypes, const CDC_CROP_SETTINGS* settings, const CDC_BORDER_SETTINGS* side,
+                 uint8_t* const* src, long width, long height, long bytesPerLine, long channels, int sequence,
+                 long xRes, long yRes, const uint8_t* ir, long irBytesPerLine, CDC_BAD_PIXEL_INFO* bad, float* angle,
+                 long* originX, long* originY, long* dstWidth, long* dstHeight) {
+    CSParam sheet{};
+    sheet.CarrierSheetType = sheetTypes;
+    return ImvaCarrierSheet_2D(&sheet, settings, side, src, width, height, bytesPerLine, 8, channels, sequence, xRes,
+                               yRes, ir, irBytesPerLine, nullptr, bad, angle, nullptr, originX, originY, dstWidth,
+                               dstHeight);
+}
+
+const bool kSheetEngineInstalled =
+    (cdcInstallSheetEngine({[] { return m2sSetCarrierSheetType(0, 0); }, &InfoGeometry, &ImvaReadCDCSImage_2D,
+                            &cdcsIsSheet}),
+     true);
+
+}  // namespace
 
 }  // namespace imva

@@ -153,27 +153,364 @@ struct CellRow {
 
 int RunPass(const PassArgs& p);
 
+/* One pass of a cell-pattern recogniser: what it is asked, the sample
+ * image and what each step hands on to the next, one member function a
+ * step; `fn` names the recogniser in the log. */
+struct CellPass {
+    const PassArgs& p;
+    const char* fn;
+    const CellType& T;
+    CDC_BACKGROUND_INFO* bg;
+    CDC_INFO* info;
+    int side;
+
+    bool blackBg = false;
+    Skew k{};
+    int width = 0, height = 0, res = 0;
+    const uint8_t* lum = nullptr;
+    ptrdiff_t ls = 0;
+    /* cells across the sample width, and the entries of one row of cells */
+    int v = 0, rowEntries = 0;
+    int* block = nullptr;
+    int status = 1, type = 0, mirrored = 0, blackSheet = 0, lx = 0, ly = 0, rx = 0, ry = 0;
+    bool edgeFound = false;
+    /* the pattern's height against its nominal 0.835 inch */
+    double a = 1.0;
+    /* reference column and the pattern's top row there */
+    int f = 0, J = 0;
+    CellRow A{}, B{};
+    int* shift = nullptr;
+    /* type 2 lacks its first cell */
+    int e = 0;
+    /* the brightness a bright cell exceeds; a black sheet's luminance is
+     * read inverted */
+    int Q = 0;
+    bool invertLum = false;
+    int cBest = 0, jBest = 0, mirBest = 0;
+
+    CellPass(const PassArgs& args, const char* name)
+        : p(args), fn(name), T(kTypes[args.kind]), bg(cdcGetBgInfo()), info(cdcGetCDCInfo()), side(args.side ? 1 : 0) {}
+
+    int L(int x, int y) const { return int(lum[ptrdiff_t(y) * ls + x]); }
+
+    /* A failed side, a type the mask leaves out, a document too large for
+     * the small sheet or a duplex rear without a front sheet. */
+    bool Skipped() const {
+        if (info->nCropFailed[side] != 0) return true;
+        if ((p.kind == kT12 && !(p.mask == 0 || (p.mask & 3))) || (p.kind == kT5 && (p.mask & 17) != 17) ||
+            (p.kind == kT6 && !(p.mask & 32))) {
+            CS_LOG(kL5, "%s\n", T.skipMessage);
+            return true;
+        }
+        if (p.kind == kT6 && !(p.docW > 0 && p.docW < 3.713 && p.docH > 0 && p.docH < 6.0729999999999995))
+            return true;
+        return p.kind != kT6 && p.duplex && p.side && p.type && *p.type == 0;
+    }
+
+    /* the pattern edge, 0.835 inch below the pattern's top; false when the
+     * search band is empty */
+    bool FindPatternTop() {
+        const double h = (0.835 / k.c) * 0.5;
+        const int from = p.retry ? J + Rnd(res * (-h) / k.c) : J + Rnd(res * (0.835 - h) / k.c);
+        const int to = p.retry ? J + Rnd(res * 0.668 / k.c) : J + Rnd(res * (0.835 + h) / k.c);
+        if (to <= from) return false;
+        const int row = FindPatternEdge(info, shift, from, to, Rnd(res * T.edgeFactor));
+        if (row >= 0) {
+            edgeFound = true;
+            if (p.retry) {
+                J = row;
+            } else {
+                a = (row - J) / ((0.835 / k.c) * res);
+                J = row - Rnd(res * a * 0.835 / k.c);
+            }
+        }
+        return true;
+    }
+
+    /* the brightness of the pattern strip; false when the probe lies off
+     * the image */
+    bool MeasureStrip(int* m) {
+        for (int attempt = 0;; ++attempt) {
+            const double u = a * T.probeDepth;
+            const int b = Rnd(res * 0.2);
+            int y0 = J + Rnd(res * k.c * u), y1 = y0 + Rnd(res * a * 0.08);
+            const int xc = f - Rnd(res * k.s * u);
+            int x0 = xc - b, x1 = xc + b;
+            if (y0 < 0) y0 = 0;
+            if (y1 > height) y1 = height;
+            if (x0 < 0) x0 = 0;
+            if (x1 > width) x1 = width;
+            if (y1 <= y0 || x1 <= x0) return false;
+            long sum = 0;
+            for (int y = y0; y < y1; ++y)
+                for (int x = x0; x < x1; ++x) sum += L(x, y);
+            *m = int(sum / (long(y1 - y0) * (x1 - x0)));
+            if (attempt == 0 && !p.retry && blackBg && edgeFound && *m <= 24) {
+                J = J + Rnd(res * a * 0.835 / k.c) - Rnd(res * 0.835 / k.c);
+                a = 1.0;
+                continue;
+            }
+            return true;
+        }
+    }
+
+    /* the cell threshold from the strip's brightness; false on a strip too
+     * bright for a pattern */
+    bool ChooseThreshold(int m) {
+        Q = m + T.qAdd;
+        if (p.kind == kT6) {
+            if (m >= 96) {
+                blackSheet = 1;
+                Q = 283 - m;
+            }
+        } else if (Q > 180) {
+            return false;
+        }
+        invertLum = p.kind == kT6 && blackSheet;
+        return true;
+    }
+
+    /* two rows of cells along the skewed strip; false when the bright cells
+     * are too few or too many, or change too often */
+    bool ReadCells() {
+        const int P = Rnd(k.c * 0.125 * res * 4096);
+        if (P <= 0) return false;
+        const int N = int((long(width) * 4096 - P - 1) / P);
+        int bright = 0, transitions = 0;
+        for (int r = 0; r < 2; ++r) {
+            CellRow& R = r ? B : A;
+            const double u = a * (r ? T.depthB : T.depthA);
+            const int yR = J + Rnd(res * k.c * u);
+            const int xs = Rnd(k.s * u * res * 4096);
+            long pos = P / 2 - xs + 2048;
+            int prev = 0, run = 0, longRuns = 0;
+            for (int i = 0; i < N && i < R.size; ++i) {
+                const long before = pos;
+                const int x = int(pos >> 12);
+                pos += P;
+                const bool startOk = p.kind == kT5 ? x >= 1 : before >= 0;
+                if (!startOk || x >= width - 1) continue;
+                const int y = yR + shift[x];
+                if (y < 0 || y >= height - 4) continue;
+                const int xl = p.kind == kT5 ? x - 1 : x;
+                int g1 = (L(xl, y) + L(x + 1, y)) >> 1;
+                int g2 = (L(xl, y + 4) + L(x + 1, y + 4)) >> 1;
+                if (invertLum) {
+                    g1 = 255 - g1;
+                    g2 = 255 - g2;
+                }
+                const int value = g1 > g2 ? g1 : g2;
+                if (value > Q) {
+                    R.cells[i] = 1;
+                    ++bright;
+                    ++run;
+                    if (R.at(i - 1) != 1) ++transitions;
+                } else {
+                    if (R.at(i - 1) == -1 && std::abs(value - prev) > 20) {
+                        R.cells[i - 1] = 0;
+                        ++transitions;
+                    } else {
+                        R.cells[i] = -1;
+                    }
+                    if (run >= 5) longRuns += run;
+                    run = 0;
+                }
+                prev = value;
+            }
+            if (run >= 5) longRuns += run;
+            if (longRuns > 8) bright -= longRuns - 8;
+        }
+        return !(bright < 6 || bright > T.countMax || transitions > T.transMax);
+    }
+
+    /* slide the templates over the cells, in reading order and mirrored;
+     * false when no place matches well enough */
+    bool MatchTemplates() {
+        const int Lt = T.length;
+        int kBest = 0;
+        const int passes = invertLum ? 1 : 2;
+        for (int j = -8; j <= v - 1; ++j)
+            for (int mir = 0; mir < passes; ++mir) {
+                auto idx = [&](int entry) { return mir ? j + Lt - entry : j + entry; };
+                int C = 0;
+                for (int t = e; t < Lt; ++t) C += T.tplA[t] * A.at(idx(t)) + T.tplB[t] * B.at(idx(t));
+                int S = 0;
+                for (int q = 0; q < T.keyCount; ++q) {
+                    const KeyCell& kc = T.keys[q];
+                    if (kc.entry < e) continue;
+                    const CellRow& R = kc.row ? B : A;
+                    const int tv = (kc.row ? T.tplB : T.tplA)[kc.entry];
+                    const int i = idx(kc.entry);
+                    const int cell = R.at(i);
+                    if (cell == 1)
+                        S += kc.weight * tv;
+                    else if (R.at(i - 1) == 1 || R.at(i + 1) == 1)
+                        S += kc.weight * tv - (cell == -1 && kc.weight == 2 ? 1 : 0);
+                    else
+                        S += cell * kc.weight * tv + (cell == 0 && kc.weight == 2 ? 1 : 0);
+                }
+                const bool accept = (S >= T.s1 && C > cBest) || (S >= T.s2 && C >= cBest - T.slack);
+                if (accept && C + 3 * S > kBest) {
+                    cBest = C;
+                    kBest = C + 3 * S;
+                    jBest = j;
+                    mirBest = mir;
+                }
+            }
+        const int limit = p.kind == kT12 ? 101 - 2 * e : p.kind == kT5 ? 100 : 34;
+        return cBest > limit;
+    }
+
+    /* the pattern's end points on its top line */
+    void PlaceEndPoints() {
+        const double X8 = k.c * 0.125;
+        double oL = 0, oR = 0;
+        if (e == 1) (mirBest ? oR : oL) = (mirBest ? -0.197 : 0.197) * k.c;
+        lx = Rnd(res * (oL + X8 * (jBest + 0.5)));
+        rx = Rnd(res * (oR + k.c * ((jBest + T.length) * 0.125 + T.endE)));
+        ly = J + Rnd(k.tan * (lx - f));
+        ry = J + Rnd(k.tan * (rx - f));
+    }
+
+    /* align the points to the strip's end edge */
+    void AlignToEndEdge() {
+        const int xe = mirBest ? lx : rx, ye = mirBest ? ly : ry;
+        const int yr = ye + Rnd(res * k.c * a * 0.5);
+        const int xr0 = xe - Rnd(res * k.s * a * 0.5);
+        const int n = Rnd(res * 0.1875), wd = Rnd(res * 0.03);
+        if (!(yr >= 0 && yr < height && n > 0 && wd > 0)) return;
+        int bestDiff = 16, shiftX = 0;
+        bool found = false;
+        for (int d = 0; d < n; ++d)
+            for (int sgn = -1; sgn <= 1; sgn += 2) {
+                const int x = xr0 + sgn * d;
+                if (x - wd < 0 || x + wd >= width) continue;
+                int sl = 0, sr = 0;
+                for (int t = 1; t <= wd; ++t) {
+                    sl += L(x - t, yr);
+                    sr += L(x + t, yr);
+                }
+                int Lm = (sl + wd / 2) / wd, Rm = (sr + wd / 2) / wd;
+                if (invertLum) {
+                    Lm = 255 - Lm;
+                    Rm = 255 - Rm;
+                }
+                const int diff = std::abs(Lm - Rm);
+                if (((Lm > Q) != (Rm > Q)) && diff >= bestDiff) {
+                    bestDiff = diff;
+                    shiftX = x - xr0;
+                    found = true;
+                }
+            }
+        if (!found) return;
+        shiftX += mirBest ? -Rnd(res * 0.04) : Rnd(res * 0.04);
+        lx += shiftX;
+        rx += shiftX;
+        const int dy = Rnd(k.tan * shiftX);
+        ly += dy;
+        ry += dy;
+    }
+
+    /* The pattern on the prepared work block; false when it is not there. */
+    bool FindPattern() {
+        int m = 0;
+        if (!FindPatternTop() || !MeasureStrip(&m) || !ChooseThreshold(m) || !ReadCells() || !MatchTemplates())
+            return false;
+        PlaceEndPoints();
+        if (T.refine) AlignToEndEdge();
+        mirrored = mirBest;
+        type = p.kind == kT12 ? (p.mask == 0 ? 1 : (p.mask & 3)) : p.kind == kT5 ? 17 : 32;
+        return true;
+    }
+
+    /* The work block (two rows of cells and the row offsets), the search,
+     * the block released. */
+    void Recognise() {
+        blackBg = bg->nDoGetBackground[side] != 0 && bg->backgroundVal[side] <= 24;
+        k = SkewOf(info->dAngleLast[side]);
+        width = info->nWidth, height = info->nHeight, res = info->nResolution;
+        lum = info->pSmpImageLum;
+        ls = info->nSmpStep;
+        v = Rnd(double(width) / res / k.c * 8);
+        rowEntries = v + T.margin;
+        const long entries = long(width) + 2L * rowEntries;
+        const uint32_t bytes = uint32_t(4 * entries);
+        block = static_cast<int*>(cdcAllocateMemoryInternal(nullptr, bytes));
+        if (!block) {
+            CS_LOG(kL1, "Error!! - Memory allocated. AllocatedSize=%u\n", bytes);
+            status = -9;
+            return;
+        }
+        std::memset(block, 0, bytes);
+        A = CellRow{block + 12, rowEntries - 12}, B = CellRow{block + 12 + rowEntries, rowEntries - 12};
+        shift = block + 2 * rowEntries;
+        const Geometry g = TopGeometry(info, k, shift);
+        f = g.f, J = g.J;
+        e = (p.kind == kT12 && !(p.mask == 0 || (p.mask & 1))) ? 1 : 0;
+        if (!FindPattern()) {
+            type = mirrored = blackSheet = 0;
+            lx = ly = rx = ry = 0;
+        }
+        CS_LOG(kL9, "In: Free memory-pTemplateMemory=%p\n", static_cast<void*>(block));
+        FreeMemoryInternal(block);
+    }
+
+    /* The outputs asked for, and the sheet's top moved to the pattern's. */
+    void Report() {
+        const int invert = type == 0 ? 0 : (p.kind == kT5 ? !mirrored : mirrored);
+        if (status < 0) blackSheet = 0;
+        if (p.type) {
+            *p.type = type;
+            CS_LOG(kL5, "CS Recognition - IsCarrierSheet: %d\n", type);
+        }
+        if (p.invert) {
+            *p.invert = invert;
+            CS_LOG(kL5, "CS Recognition - IsCSInvert: %d\n", invert);
+        }
+        if (p.kind == kT6 && p.black) {
+            *p.black = blackSheet;
+            CS_LOG(kL5, "CS Recognition - CheckIsBlackSheet: %d\n", blackSheet);
+        }
+        if (p.lx) {
+            *p.lx = lx;
+            CS_LOG(kL5, "CS Recognition - CSLeftX: %d\n", lx);
+        }
+        if (p.ly) {
+            *p.ly = ly;
+            CS_LOG(kL5, "CS Recognition - CSLeftY: %d\n", ly);
+        }
+        if (p.rx) {
+            *p.rx = rx;
+            CS_LOG(kL5, "CS Recognition - CSRightX: %d\n", rx);
+        }
+        if (p.ry) {
+            *p.ry = ry;
+            CS_LOG(kL5, "CS Recognition - CSRightY: %d\n", ry);
+        }
+        if (status > 0 && p.height) {
+            *p.height = a * 0.835;
+            CS_LOG(kL5, "CS Recognition - CSPtnHeight: %lf\n", *p.height);
+        }
+        if (p.type && type != 0) {
+            info->nBorderPos_T_Y = J + Rnd(k.tan * (info->nBorderPos_T_X - f));
+            CS_LOG(kL5, "CS Recognition - New PosY of Top: %d\n", J);
+        }
+        CS_LOG(kL4, "MSGOut: %d\n", status);
+    }
+
+    /* A first pass that found no sheet (or no pattern edge where it
+     * counts) runs once more as the retry. */
+    bool TryAgain() const {
+        if (p.retry) return false;
+        return p.kind == kT6 ? (type == 0 || !edgeFound) : (type == 0 || (p.duplex && p.side && !edgeFound));
+    }
+};
+
 /* The pass proper; `fn` names the recogniser in the log. */
 int Pass(const PassArgs& p, const char* fn) {
-    const CellType& T = kTypes[p.kind];
     CS_LOG(kL4, "In\n");
-    CDC_BACKGROUND_INFO* bg = cdcGetBgInfo();
-    CDC_INFO* info = cdcGetCDCInfo();
-    const int side = p.side ? 1 : 0;
-
-    bool skip = false;
-    if (info->nCropFailed[side] != 0) {
-        skip = true;
-    } else if ((p.kind == kT12 && !(p.mask == 0 || (p.mask & 3))) || (p.kind == kT5 && (p.mask & 17) != 17) ||
-               (p.kind == kT6 && !(p.mask & 32))) {
-        CS_LOG(kL5, "%s\n", T.skipMessage);
-        skip = true;
-    } else if (p.kind == kT6 && !(p.docW > 0 && p.docW < 3.713 && p.docH > 0 && p.docH < 6.0729999999999995)) {
-        skip = true;
-    } else if (p.kind != kT6 && p.duplex && p.side && p.type && *p.type == 0) {
-        skip = true;
-    }
-    if (skip) {
+    CellPass pass(p, fn);
+    if (pass.Skipped()) {
         CS_LOG(kL4, "MSGOut: %d\n", 1);
         if (!p.retry) {
             PassArgs again = p;
@@ -182,287 +519,14 @@ int Pass(const PassArgs& p, const char* fn) {
         }
         return 1;
     }
-
-    const bool blackBg = bg->nDoGetBackground[side] != 0 && bg->backgroundVal[side] <= 24;
-    const Skew k = SkewOf(info->dAngleLast[side]);
-    const int width = info->nWidth, height = info->nHeight, res = info->nResolution;
-    const uint8_t* lum = info->pSmpImageLum;
-    const ptrdiff_t ls = info->nSmpStep;
-    auto L = [&](int x, int y) { return int(lum[ptrdiff_t(y) * ls + x]); };
-
-    const int v = Rnd(double(width) / res / k.c * 8);
-    const int rowEntries = v + T.margin;
-    const long entries = long(width) + 2L * rowEntries;
-    const uint32_t bytes = uint32_t(4 * entries);
-    int* block = static_cast<int*>(cdcAllocateMemoryInternal(nullptr, bytes));
-
-    int status = 1, type = 0, mirrored = 0, blackSheet = 0, lx = 0, ly = 0, rx = 0, ry = 0;
-    bool edgeFound = false;
-    double a = 1.0;
-    Geometry g{0, 0};
-    if (!block) {
-        CS_LOG(kL1, "Error!! - Memory allocated. AllocatedSize=%u\n", bytes);
-        status = -9;
-    } else {
-        std::memset(block, 0, bytes);
-        CellRow A{block + 12, rowEntries - 12}, B{block + 12 + rowEntries, rowEntries - 12};
-        int* shift = block + 2 * rowEntries;
-        g = TopGeometry(info, k, shift);
-        int& J = g.J;
-        const int f = g.f;
-        const int e = (p.kind == kT12 && !(p.mask == 0 || (p.mask & 1))) ? 1 : 0;  /* type 2 lacks its first cell */
-        bool recognised = false;
-        do {
-            /* the pattern edge, 0.835 inch below the pattern's top */
-            const double h = (0.835 / k.c) * 0.5;
-            const int from = p.retry ? J + Rnd(res * (-h) / k.c) : J + Rnd(res * (0.835 - h) / k.c);
-            const int to = p.retry ? J + Rnd(res * 0.668 / k.c) : J + Rnd(res * (0.835 + h) / k.c);
-            if (to <= from) break;
-            const int row = FindPatternEdge(info, shift, from, to, Rnd(res * T.edgeFactor));
-            if (row >= 0) {
-                edgeFound = true;
-                if (p.retry) {
-                    J = row;
-                } else {
-                    a = (row - J) / ((0.835 / k.c) * res);
-                    J = row - Rnd(res * a * 0.835 / k.c);
-                }
-            }
-            /* the brightness of the pattern strip */
-            int m = 0;
-            bool empty = false;
-            for (int attempt = 0;; ++attempt) {
-                const double u = a * T.probeDepth;
-                const int b = Rnd(res * 0.2);
-                int y0 = J + Rnd(res * k.c * u), y1 = y0 + Rnd(res * a * 0.08);
-                const int xc = f - Rnd(res * k.s * u);
-                int x0 = xc - b, x1 = xc + b;
-                if (y0 < 0) y0 = 0;
-                if (y1 > height) y1 = height;
-                if (x0 < 0) x0 = 0;
-                if (x1 > width) x1 = width;
-                if (y1 <= y0 || x1 <= x0) {
-                    empty = true;
-                    break;
-                }
-                long sum = 0;
-                for (int y = y0; y < y1; ++y)
-                    for (int x = x0; x < x1; ++x) sum += L(x, y);
-                m = int(sum / (long(y1 - y0) * (x1 - x0)));
-                if (attempt == 0 && !p.retry && blackBg && edgeFound && m <= 24) {
-                    J = J + Rnd(res * a * 0.835 / k.c) - Rnd(res * 0.835 / k.c);
-                    a = 1.0;
-                    continue;
-                }
-                break;
-            }
-            if (empty) break;
-            int Q = m + T.qAdd;
-            if (p.kind == kT6) {
-                if (m >= 96) {
-                    blackSheet = 1;
-                    Q = 283 - m;
-                }
-            } else if (Q > 180) {
-                break;
-            }
-            const bool invertLum = p.kind == kT6 && blackSheet;
-
-            /* two rows of cells along the skewed strip */
-            const int P = Rnd(k.c * 0.125 * res * 4096);
-            if (P <= 0) break;
-            const int N = int((long(width) * 4096 - P - 1) / P);
-            int bright = 0, transitions = 0;
-            for (int r = 0; r < 2; ++r) {
-                CellRow& R = r ? B : A;
-                const double u = a * (r ? T.depthB : T.depthA);
-                const int yR = J + Rnd(res * k.c * u);
-                const int xs = Rnd(k.s * u * res * 4096);
-                long pos = P / 2 - xs + 2048;
-                int prev = 0, run = 0, longRuns = 0;
-                for (int i = 0; i < N && i < R.size; ++i) {
-                    const long before = pos;
-                    const int x = int(pos >> 12);
-                    pos += P;
-                    const bool startOk = p.kind == kT5 ? x >= 1 : before >= 0;
-                    if (!startOk || x >= width - 1) continue;
-                    const int y = yR + shift[x];
-                    if (y < 0 || y >= height - 4) continue;
-                    const int xl = p.kind == kT5 ? x - 1 : x;
-                    int g1 = (L(xl, y) + L(x + 1, y)) >> 1;
-                    int g2 = (L(xl, y + 4) + L(x + 1, y + 4)) >> 1;
-                    if (invertLum) {
-                        g1 = 255 - g1;
-                        g2 = 255 - g2;
-                    }
-                    const int value = g1 > g2 ? g1 : g2;
-                    if (value > Q) {
-                        R.cells[i] = 1;
-                        ++bright;
-                        ++run;
-                        if (R.at(i - 1) != 1) ++transitions;
-                    } else {
-                        if (R.at(i - 1) == -1 && std::abs(value - prev) > 20) {
-                            R.cells[i - 1] = 0;
-                            ++transitions;
-                        } else {
-                            R.cells[i] = -1;
-                        }
-                        if (run >= 5) longRuns += run;
-                        run = 0;
-                    }
-                    prev = value;
-                }
-                if (run >= 5) longRuns += run;
-                if (longRuns > 8) bright -= longRuns - 8;
-            }
-            if (bright < 6 || bright > T.countMax || transitions > T.transMax) break;
-
-            /* slide the templates over the cells, in reading order and mirrored */
-            const int Lt = T.length;
-            int cBest = 0, kBest = 0, jBest = 0, mirBest = 0;
-            const int passes = invertLum ? 1 : 2;
-            for (int j = -8; j <= v - 1; ++j)
-                for (int mir = 0; mir < passes; ++mir) {
-                    auto idx = [&](int entry) { return mir ? j + Lt - entry : j + entry; };
-                    int C = 0;
-                    for (int t = e; t < Lt; ++t) C += T.tplA[t] * A.at(idx(t)) + T.tplB[t] * B.at(idx(t));
-                    int S = 0;
-                    for (int q = 0; q < T.keyCount; ++q) {
-                        const KeyCell& kc = T.keys[q];
-                        if (kc.entry < e) continue;
-                        const CellRow& R = kc.row ? B : A;
-                        const int tv = (kc.row ? T.tplB : T.tplA)[kc.entry];
-                        const int i = idx(kc.entry);
-                        const int cell = R.at(i);
-                        if (cell == 1)
-                            S += kc.weight * tv;
-                        else if (R.at(i - 1) == 1 || R.at(i + 1) == 1)
-                            S += kc.weight * tv - (cell == -1 && kc.weight == 2 ? 1 : 0);
-                        else
-                            S += cell * kc.weight * tv + (cell == 0 && kc.weight == 2 ? 1 : 0);
-                    }
-                    const bool accept = (S >= T.s1 && C > cBest) || (S >= T.s2 && C >= cBest - T.slack);
-                    if (accept && C + 3 * S > kBest) {
-                        cBest = C;
-                        kBest = C + 3 * S;
-                        jBest = j;
-                        mirBest = mir;
-                    }
-                }
-            const int limit = p.kind == kT12 ? 101 - 2 * e : p.kind == kT5 ? 100 : 34;
-            if (cBest <= limit) break;
-
-            /* the pattern's end points on its top line */
-            const double X8 = k.c * 0.125;
-            double oL = 0, oR = 0;
-            if (e == 1) (mirBest ? oR : oL) = (mirBest ? -0.197 : 0.197) * k.c;
-            lx = Rnd(res * (oL + X8 * (jBest + 0.5)));
-            rx = Rnd(res * (oR + k.c * ((jBest + Lt) * 0.125 + T.endE)));
-            ly = J + Rnd(k.tan * (lx - f));
-            ry = J + Rnd(k.tan * (rx - f));
-
-            if (T.refine) {
-                /* align the points to the strip's end edge */
-                const int xe = mirBest ? lx : rx, ye = mirBest ? ly : ry;
-                const int yr = ye + Rnd(res * k.c * a * 0.5);
-                const int xr0 = xe - Rnd(res * k.s * a * 0.5);
-                const int n = Rnd(res * 0.1875), wd = Rnd(res * 0.03);
-                if (yr >= 0 && yr < height && n > 0 && wd > 0) {
-                    int bestDiff = 16, shiftX = 0;
-                    bool found = false;
-                    for (int d = 0; d < n; ++d)
-                        for (int sgn = -1; sgn <= 1; sgn += 2) {
-                            const int x = xr0 + sgn * d;
-                            if (x - wd < 0 || x + wd >= width) continue;
-                            int sl = 0, sr = 0;
-                            for (int t = 1; t <= wd; ++t) {
-                                sl += L(x - t, yr);
-                                sr += L(x + t, yr);
-                            }
-                            int Lm = (sl + wd / 2) / wd, Rm = (sr + wd / 2) / wd;
-                            if (invertLum) {
-                                Lm = 255 - Lm;
-                                Rm = 255 - Rm;
-                            }
-                            const int diff = std::abs(Lm - Rm);
-                            if (((Lm > Q) != (Rm > Q)) && diff >= bestDiff) {
-                                bestDiff = diff;
-                                shiftX = x - xr0;
-                                found = true;
-                            }
-                        }
-                    if (found) {
-                        shiftX += mirBest ? -Rnd(res * 0.04) : Rnd(res * 0.04);
-                        lx += shiftX;
-                        rx += shiftX;
-                        const int dy = Rnd(k.tan * shiftX);
-                        ly += dy;
-                        ry += dy;
-                    }
-                }
-            }
-            recognised = true;
-            mirrored = mirBest;
-            type = p.kind == kT12 ? (p.mask == 0 ? 1 : (p.mask & 3)) : p.kind == kT5 ? 17 : 32;
-        } while (false);
-        if (!recognised) {
-            type = mirrored = blackSheet = 0;
-            lx = ly = rx = ry = 0;
-        }
-        CS_LOG(kL9, "In: Free memory-pTemplateMemory=%p\n", static_cast<void*>(block));
-        FreeMemoryInternal(block);
+    pass.Recognise();
+    pass.Report();
+    if (pass.TryAgain()) {
+        PassArgs next = p;
+        next.retry = 1;
+        return RunPass(next);
     }
-    const int invert = type == 0 ? 0 : (p.kind == kT5 ? !mirrored : mirrored);
-    if (status < 0) blackSheet = 0;
-    if (p.type) {
-        *p.type = type;
-        CS_LOG(kL5, "CS Recognition - IsCarrierSheet: %d\n", type);
-    }
-    if (p.invert) {
-        *p.invert = invert;
-        CS_LOG(kL5, "CS Recognition - IsCSInvert: %d\n", invert);
-    }
-    if (p.kind == kT6 && p.black) {
-        *p.black = blackSheet;
-        CS_LOG(kL5, "CS Recognition - CheckIsBlackSheet: %d\n", blackSheet);
-    }
-    if (p.lx) {
-        *p.lx = lx;
-        CS_LOG(kL5, "CS Recognition - CSLeftX: %d\n", lx);
-    }
-    if (p.ly) {
-        *p.ly = ly;
-        CS_LOG(kL5, "CS Recognition - CSLeftY: %d\n", ly);
-    }
-    if (p.rx) {
-        *p.rx = rx;
-        CS_LOG(kL5, "CS Recognition - CSRightX: %d\n", rx);
-    }
-    if (p.ry) {
-        *p.ry = ry;
-        CS_LOG(kL5, "CS Recognition - CSRightY: %d\n", ry);
-    }
-    if (status > 0 && p.height) {
-        *p.height = a * 0.835;
-        CS_LOG(kL5, "CS Recognition - CSPtnHeight: %lf\n", *p.height);
-    }
-    if (p.type && type != 0) {
-        info->nBorderPos_T_Y = g.J + Rnd(k.tan * (info->nBorderPos_T_X - g.f));
-        CS_LOG(kL5, "CS Recognition - New PosY of Top: %d\n", g.J);
-    }
-    CS_LOG(kL4, "MSGOut: %d\n", status);
-
-    if (!p.retry) {
-        const bool again = p.kind == kT6 ? (type == 0 || !edgeFound)
-                                         : (type == 0 || (p.duplex && p.side && !edgeFound));
-        if (again) {
-            PassArgs next = p;
-            next.retry = 1;
-            return RunPass(next);
-        }
-    }
-    return status;
+    return pass.status;
 }
 
 int RunPass(const PassArgs& p) {

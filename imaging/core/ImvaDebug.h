@@ -93,5 +93,9 @@ long LoadTiffFile(const char* path, NIDATA* ni, uint8_t** image);
 /* "[file:line] function " prefixed message through the library logger. */
 #define IMVA_LOG(level, src, fmt, ...) \
     ::imva::MDBG((level), "", "", "[%s:%d] %s " fmt, (src), __LINE__, __func__, ##__VA_ARGS__)
+/* The same under a fixed function name: the steps of a routine split into
+ * one function a step log as the routine. */
+#define IMVA_LOG_AS(level, src, function, fmt, ...) \
+    ::imva::MDBG((level), "", "", "[%s:%d] %s " fmt, (src), __LINE__, (function), ##__VA_ARGS__)
 
 #endif

@@ -76,4 +76,20 @@ TEST(InfoPath, RefusesWhenBothSidesKeepTheirState) {
     EXPECT_EQ(status, -1008);
 }
 
+/* This program carries no carrier-sheet engine: a page said to lie in a
+ * carrier sheet is refused as a wrong call, with no geometry and the engine
+ * reset, rather than measured as a plain page. */
+TEST(InfoPath, ACarrierSheetPageWithoutTheSheetEngineIsRefused) {
+    const scangen::Page page = scangen::Render(Card(1.0));
+    imva::CdcInfoParams p = Params(page, 200);
+    p.lCarrierSheet = 1;
+    imva::CdcInfoResult r;
+    long status = 0;
+    EXPECT_EQ(imva::cdcCropDeskewInfo(p, page.pixels.data(), &r, &status), -4003);
+    EXPECT_EQ(status, -1007);
+    EXPECT_EQ(r.width, 0);
+    EXPECT_EQ(r.height, 0);
+    EXPECT_EQ(imva::cdcGetInputInfo()->nNewPage[0], 1);
+}
+
 }  // namespace

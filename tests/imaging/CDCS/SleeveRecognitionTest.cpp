@@ -135,4 +135,25 @@ TEST(SleeveRecognition, Type4) {
     Type(4, Backing::Dark, 8, 0);
 }
 
+/* A page of a batch starts without the sheet its predecessor showed: the
+ * small sheet after a type-1 sheet is looked for as on a first page, by
+ * every recogniser the mask allows, not only by the one that found the
+ * type-1 sheet. */
+TEST(SleeveRecognition, ANewPageOfABatchForgetsTheLastPagesSheet) {
+    const int types[2] = {1, 6}, codes[2] = {1, 32};
+    imva::m2sSetCarrierSheetType(1, 1 | 32);
+    for (int k = 0; k < 2; ++k) {
+        const scangen::CarrierSheetSpec s = Sheet(types[k], {Backing::Light, 0.0, false, false});
+        const scangen::Page page = scangen::RenderCarrierSheet(s, nullptr);
+        imva::M2sCarrierSheetParams p = sleeve::Step(page, s.dpi);
+        p.cdc.nIsFirstDoc = k == 0;
+        long status = 0;
+        imva::CdcContResult r;
+        const long msg = imva::m2sCarrierSheet(p, page.pixels.data(), &r, &status);
+        const sleeve::Seen seen = sleeve::Keep(msg, status, r);
+        EXPECT_EQ(seen.msg, 0) << Name(s);
+        EXPECT_EQ(seen.type, codes[k]) << Name(s);
+    }
+}
+
 }  // namespace

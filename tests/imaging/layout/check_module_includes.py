@@ -12,6 +12,7 @@ Checks the image library's include layout:
   includes of another image module only that module's public headers, unless
   the two folders share all their headers; every public header is included
   from outside its module, so a list cannot go stale;
+- the archives' links form no cycle;
 - no target has an image module folder on its include path but the folders
   of its own sources, and no target gives one to what links it: the image
   archives give imaging/ and the public folder only.
@@ -130,6 +131,11 @@ def main(repo, listing, folders_listing, public_listing, shared_listing, known):
             seen.add(t)
             todo.extend(links[t])
         return seen
+
+    # The archives' links go one way: no archive reaches itself.
+    for name in sorted(sources):
+        if any(name in closure(t) for t in links[name] if t != name and t in sources):
+            faults.append("%s links an archive that links it back" % name)
 
     owned = {os.path.dirname(f) for files in sources.values() for f in files}
     seen = set()
