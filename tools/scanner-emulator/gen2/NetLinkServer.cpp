@@ -222,6 +222,23 @@ bool NetLinkServer::ServeConnection(int fd, uint32_t connection) {
         }
         return false;
     };
+    /* A mark of urgent data every 100 ms: a client that read past one
+     * before it began to wait is woken by the next. */
+    auto sendUrgentUntilClosed = [&] {
+        for (;;) {
+            const uint8_t mark = 0;
+            if (send(fd, &mark, 1, MSG_OOB | MSG_NOSIGNAL) != 1) return false;
+            struct pollfd p[2] = {{fd, POLLIN, 0}, {stopPipe_[0], POLLIN, 0}};
+            const int r = poll(p, 2, 100);
+            if (r < 0 && errno != EINTR) return false;
+            if (p[1].revents & POLLIN) return false;
+            uint8_t b[256];
+            if (p[0].revents & (POLLIN | POLLHUP | POLLERR)) {
+                const ssize_t n = recv(fd, b, sizeof b, MSG_DONTWAIT);
+                if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) return false;
+            }
+        }
+    };
     if (noGreeting_) return holdUntilClosed();
     if (!WriteAll(fd, reinterpret_cast<const uint8_t*>(greeting_.data()), greeting_.size())) return false;
     const std::vector<uint8_t> descriptors = UsbDescriptors(scanner_.profile());
@@ -281,11 +298,7 @@ bool NetLinkServer::ServeConnection(int fd, uint32_t connection) {
         }
         if (fault && fault->kind == NetFault::Close) return false;
         if (fault && fault->kind == NetFault::Silent) return holdUntilClosed();
-        if (fault && fault->kind == NetFault::Urgent) {
-            const uint8_t mark = 0;
-            if (send(fd, &mark, 1, MSG_OOB | MSG_NOSIGNAL) != 1) return false;
-            return holdUntilClosed();
-        }
+        if (fault && fault->kind == NetFault::Urgent) return sendUrgentUntilClosed();
         if (fault && fault->kind == NetFault::Trickle) trickle = fault->rate;
         if (fault && fault->kind == NetFault::ShortLength && !in.empty()) in.pop_back();
         uint8_t reply[kHeader] = {};

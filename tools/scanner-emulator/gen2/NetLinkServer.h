@@ -5,8 +5,8 @@
  * out, bulk in (the data phase, the status, or the 20-byte button answer
  * when no exchange is open). Faults break one request of one connection:
  * a wrong sequence number, a short actual length, a closed socket,
- * silence, silence after the reply's header (its data never come), a byte
- * of urgent data in place of the reply (then silence), or from that reply on
+ * silence, silence after the reply's header (its data never come), urgent
+ * data in place of the reply (a byte every 100 ms, nothing else), or from that reply on
  * replies that trickle in (a byte a second, or at a rate of their own). It
  * serves one connection at a
  * time, on a thread of its own, and
