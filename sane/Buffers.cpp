@@ -5,6 +5,7 @@
 #include "core/ImvaHot.h"
 #include "Internal.h"
 #include "OvraImageProc/ImvaCalls.h"
+#include "PageTraffic.h"
 #include "ScanThreads.h"
 
 namespace ovrsane {
@@ -76,8 +77,14 @@ static SANE_Status GrowPageBuffers(Orvane_Scanner* s, uint32_t size) {
         free(p);
         return SANE_STATUS_NO_MEM;
     }
-    if (s->driver_buffer.pBuffer) memcpy(d, s->driver_buffer.pBuffer, s->driver_buffer.dwBufferSize);
-    if (s->ip_buffer.pBuffer) memcpy(p, s->ip_buffer.pBuffer, s->ip_buffer.dwBufferSize);
+    if (s->driver_buffer.pBuffer) {
+        memcpy(d, s->driver_buffer.pBuffer, s->driver_buffer.dwBufferSize);
+        CountPageCopy(s->driver_buffer.dwBufferSize);
+    }
+    if (s->ip_buffer.pBuffer) {
+        memcpy(p, s->ip_buffer.pBuffer, s->ip_buffer.dwBufferSize);
+        CountPageCopy(s->ip_buffer.dwBufferSize);
+    }
     uint32_t dd = s->driver_buffer.dwDataSize, pd = s->ip_buffer.dwDataSize;
     FreeDriverBuffer(s);
     FreeIPBuffer(s);
@@ -117,6 +124,7 @@ SANE_Status UpdateIpBuffer(Orvane_Scanner* s, uint8_t* image, BUFFER* buf, const
     }
     if (buf->pBuffer && image) {
         imva::CopyBlock(buf->pBuffer, image, size);
+        CountPageCopy(size);
         Imva_FreeMemory(image);
         buf->dwDataSize = size;
     }

@@ -8,6 +8,7 @@
 #include "Internal.h"
 #include "OvraImageProc/ImageOps.h"
 #include "OvraImageProc/ImvaCalls.h"
+#include "PageTraffic.h"
 #include "TablePass.h"
 #include "sanei/SaneiDebug.h"
 
@@ -199,6 +200,7 @@ SANE_Status ConvertImageFormat(Orvane_Scanner* s, Image_Info* info, int format, 
                     return SANE_STATUS_NO_MEM;
                 }
                 memcpy(s->ip_buffer.pBuffer, out, (size_t)grown.Height * grown.BytesPerLine);
+                CountPageCopy((uint64_t)grown.Height * grown.BytesPerLine);
                 free(out);
                 *info = grown;
                 s->ip_buffer.dwDataSize = (uint32_t)size;

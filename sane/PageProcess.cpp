@@ -11,6 +11,7 @@
 #include "OvraImageProc/ImageOps.h"
 #include "OvraImageProc/ImvaCalls.h"
 #include "PageProcess.h"
+#include "PageTraffic.h"
 #include "Paths.h"
 #include "TablePass.h"
 #include "sanei/SaneiDebug.h"
@@ -115,6 +116,7 @@ SANE_Status ProcessPage(Orvane_Scanner* s, Image_Info* info, bool fromStep10) {
             if (!tmp) return SANE_STATUS_NO_MEM;
             DoBlur(tmp, page.pBuffer, 7, info);
             memcpy(page.pBuffer, tmp, size);
+            CountPageCopy(size);
             free(tmp);
             changed = true;
         }
@@ -167,7 +169,10 @@ SANE_Status ProcessPage(Orvane_Scanner* s, Image_Info* info, bool fromStep10) {
         /* 9. Keep the processed page for the later output formats. */
         page.dwDataSize = info->Height * info->BytesPerLine;
         if ((st = EnsurePageBuffers(s, page.dwDataSize)) != SANE_STATUS_GOOD) return st;
-        if (changed) memcpy(s->driver_buffer.pBuffer, page.pBuffer, page.dwDataSize);
+        if (changed) {
+            memcpy(s->driver_buffer.pBuffer, page.pBuffer, page.dwDataSize);
+            CountPageCopy(page.dwDataSize);
+        }
         s->driver_buffer.pData = s->driver_buffer.pBuffer;
         s->driver_buffer.dwDataSize = page.dwDataSize;
         s->raw_info = *info;
@@ -187,6 +192,7 @@ SANE_Status ProcessPage(Orvane_Scanner* s, Image_Info* info, bool fromStep10) {
         uint8_t* tmp = static_cast<uint8_t*>(malloc(size ? size : 1));
         if (!tmp) return SANE_STATUS_NO_MEM;
         memcpy(tmp, s->ip_buffer.pBuffer, size);
+        CountPageCopy(size);
         AlterImageResolution(tmp, s->ip_buffer.pBuffer, info, s->nRealRes);
         free(tmp);
         s->ip_buffer.dwDataSize = info->Height * info->BytesPerLine;

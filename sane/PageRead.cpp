@@ -4,6 +4,7 @@
 
 #include "EntryPoints.h"
 #include "Internal.h"
+#include "PageTraffic.h"
 #include "sanei/SaneiDebug.h"
 
 namespace ovrsane {
@@ -62,7 +63,9 @@ SANE_Status ReadScanData(SANE_Handle h, SANE_Byte* buf, SANE_Int maxLen, SANE_In
             if (n == 0) st = SANE_STATUS_EOF;
         }
     }
+    if (st == SANE_STATUS_EOF && s->bPageOpen) LogPageTraffic();
     if (st == SANE_STATUS_EOF) s->bPageOpen = 0;
+    CountPageRead(n);
     *len = (SANE_Int)n;
     DBG(4, "<=sane_read(), read size = %u, remain size = %u, status = %s\n", n, s->window_remain_size,
         get_error_string(st));

@@ -9,6 +9,7 @@
 
 #include "Binding.h"
 #include "Internal.h"
+#include "PageTraffic.h"
 #include "ScanThreads.h"
 #include "sanei/SaneiDebug.h"
 
@@ -383,8 +384,10 @@ int SetParameterAndAllocBuffer(Orvane_Scanner* s, void* param, unsigned char gam
         /* A page taken from one transfer buffer overwrites the driver buffer
          * as it is taken, and zeroes the rest then; a merged page is written
          * onto the buffer cleared here. */
-        if (s->driver_buffer.pBuffer && s->adv_setting.MergeTwoSides)
+        if (s->driver_buffer.pBuffer && s->adv_setting.MergeTwoSides) {
             memset(s->driver_buffer.pBuffer, 0, s->driver_buffer.dwBufferSize);
+            CountPageClear(s->driver_buffer.dwBufferSize);
+        }
         return done(1, SANE_STATUS_GOOD);
     }
     const bool ovr = g_bNewOvraApi;
@@ -548,6 +551,7 @@ int SetParameterAndAllocBuffer(Orvane_Scanner* s, void* param, unsigned char gam
     DBG(3, "g_SWImageProcess_Crop = %d, AutoOrientation = %d, Rotate = %d\n", g_SWImageProcess_Crop,
         g_SWImageProcess_AutoOrientation, g_SWImageProcess_Rotate);
     memset(s->driver_buffer.pBuffer, 0, s->driver_buffer.dwBufferSize);
+    CountPageClear(s->driver_buffer.dwBufferSize);
     return done(1, SANE_STATUS_GOOD);
 }
 

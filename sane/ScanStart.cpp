@@ -13,6 +13,7 @@
 #include "Internal.h"
 #include "OvrJFIFWriter.h"
 #include "OvraImageProc/ImvaCalls.h"
+#include "PageTraffic.h"
 #include "ScanThreads.h"
 #include "sanei/SaneiDebug.h"
 
@@ -175,6 +176,8 @@ StartStatus WaitFinished(Orvane_Scanner* s, ScanTransferBuffer** out) {
 void PutInDriverBuffer(Orvane_Scanner* s, const uint8_t* page, uint64_t size) {
     imva::CopyBlock(s->driver_buffer.pBuffer, page, size);
     imva::FillBlock(s->driver_buffer.pBuffer + size, 0, s->driver_buffer.dwBufferSize - size);
+    CountPageCopy(size);
+    CountPageClear(s->driver_buffer.dwBufferSize - size);
 }
 
 SANE_Status TakeBuffer(Orvane_Scanner* s, ScanTransferBuffer* b, Image_Info* info) {
@@ -386,6 +389,7 @@ SANE_Status PrepareOutput(Orvane_Scanner* s, const Image_Info& info) {
     s->window_remain_size = (uint32_t)size;
     s->driver_buffer.dwDataSize = s->window_remain_size;
     imva::CopyBlock(s->ip_buffer.pBuffer, s->driver_buffer.pBuffer, s->window_remain_size);
+    CountPageCopy(s->window_remain_size);
     s->ip_buffer.pData = s->ip_buffer.pBuffer;
     s->ip_buffer.dwDataSize = s->driver_buffer.dwDataSize;
     return SANE_STATUS_GOOD;
@@ -407,6 +411,7 @@ void InitRemainOutput(Orvane_Scanner* s) {
 }
 
 StartStatus OneImage(Orvane_Scanner* s) {
+    ResetPageTraffic();
     Image_Info info{};
     if (s->adv_setting.SplitImage && !s->bIsSplitImage_FirstPart) {
         info = s->splitImageInfo;
