@@ -194,13 +194,16 @@ SANE_Status ConvertImageFormat(Orvane_Scanner* s, Image_Info* info, int format, 
             uint8_t* out = nullptr;
             Image_Info grown = *info;
             if (EdgeExtend(page.pBuffer, &out, &grown, fill, fill, fill, range) == 0 && out) {
-                const uint64_t size = (uint64_t)grown.BitsPerPixel * grown.Width / 8 * grown.Height;
+                /* The grown page's rows as EdgeExtend laid them out (a line-art
+                 * row ends in a partly used byte), so that the inversion below
+                 * reaches its last row. */
+                const uint64_t size = (uint64_t)grown.Height * grown.BytesPerLine;
                 if (size > 0x7FFFFFFF || EnsurePageBuffers(s, (uint32_t)size) != SANE_STATUS_GOOD) {
                     free(out);
                     return SANE_STATUS_NO_MEM;
                 }
-                memcpy(s->ip_buffer.pBuffer, out, (size_t)grown.Height * grown.BytesPerLine);
-                CountPageCopy((uint64_t)grown.Height * grown.BytesPerLine);
+                memcpy(s->ip_buffer.pBuffer, out, size);
+                CountPageCopy(size);
                 free(out);
                 *info = grown;
                 s->ip_buffer.dwDataSize = (uint32_t)size;
