@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "EmulatedScanner.h"
+#include "GeneratedPage.h"
 #include "SaneEnv.h"
-#include "ScanGenerator.h"
 
 using namespace vexo_test;
 
@@ -41,25 +41,6 @@ std::vector<Traffic> TrafficOf(const std::string& log) {
             lines.push_back(t);
     }
     return lines;
-}
-
-bool WritePage(const std::string& path, int* width, int* height) {
-    scangen::PageSpec spec;
-    spec.angle = 2.0;
-    spec.backing = scangen::Backing::Dark;
-    spec.text = true;
-    spec.scanWidth = 4.4, spec.scanHeight = 5.5;
-    spec.docWidth = 3.9, spec.docHeight = 4.8;
-    spec.centreX = 2.2, spec.centreY = 2.75;
-    const scangen::Page page = scangen::Render(spec);
-    *width = page.width, *height = page.height;
-    FILE* f = fopen(path.c_str(), "wb");
-    if (!f) return false;
-    fprintf(f, "P6\n%d %d\n255\n", page.width, page.height);
-    bool ok = true;
-    for (int y = 0; y < page.height && ok; ++y)
-        ok = fwrite(&page.pixels[size_t(y) * page.stride], 1, size_t(page.width) * 3, f) == size_t(page.width) * 3;
-    return fclose(f) == 0 && ok;
 }
 
 struct Road {
@@ -90,7 +71,7 @@ TEST(SanePageTraffic, CopiesOfEachOutputImage) {
         SCOPED_TRACE(r.what);
         SaneEnv env;
         int w = 0, h = 0;
-        ASSERT_TRUE(WritePage(env.Root() + "/source.ppm", &w, &h));
+        ASSERT_TRUE(WriteGeneratedPage(env.Root() + "/source.ppm", scangen::Backing::Dark, &w, &h));
         env.Driver("page_file", env.Root() + "/source.ppm");
         env.Driver("width", std::to_string(w));
         env.Driver("length", std::to_string(h));
