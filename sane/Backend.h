@@ -192,7 +192,7 @@ struct Orvane_Scanner {
 
 /* Process-wide state. */
 extern Orvane_Scanner* g_pCurrentScanner;
-extern uint32_t g_HDevice;
+extern int g_HDevice; /* the device handle OvrInitializeDevice gives */
 extern unsigned int g_nVid, g_nPid;
 extern int g_bSupportDuplex;
 extern char g_szDriverVer[30];

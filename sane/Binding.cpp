@@ -17,7 +17,7 @@ namespace ovrsane {
 InitStatusStuff* g_pInitStatus = nullptr;
 int g_bNewOvraApi = 0;
 
-#define OVRSANE_DEFINE_POINTER(name, ret, args) name##_fn g_##name = nullptr;
+#define OVRSANE_DEFINE_POINTER(name) name##_fn g_##name = nullptr;
 OVR_FUNCTIONS(OVRSANE_DEFINE_POINTER)
 LLD_FUNCTIONS(OVRSANE_DEFINE_POINTER)
 IMVA_FUNCTIONS(OVRSANE_DEFINE_POINTER)
@@ -64,39 +64,39 @@ std::string InFixedFolder(const std::string& file) {
 }
 
 void BindOvr(void* h) {
-#define BIND(name, ret, args) g_##name = reinterpret_cast<name##_fn>(dlsym(h, #name));
+#define BIND(name) g_##name = reinterpret_cast<name##_fn>(dlsym(h, #name));
     OVR_FUNCTIONS(BIND)
 #undef BIND
 }
 void BindLld(void* h) {
-#define BIND(name, ret, args) g_##name = reinterpret_cast<name##_fn>(dlsym(h, #name));
+#define BIND(name) g_##name = reinterpret_cast<name##_fn>(dlsym(h, #name));
     LLD_FUNCTIONS(BIND)
 #undef BIND
 }
 void BindImva(void* h) {
-#define BIND(name, ret, args) g_##name = reinterpret_cast<name##_fn>(dlsym(h, #name));
+#define BIND(name) g_##name = reinterpret_cast<name##_fn>(dlsym(h, #name));
     IMVA_FUNCTIONS(BIND)
 #undef BIND
 }
 void BindCms(void* h) {
-#define BIND(name, ret, args) g_##name = reinterpret_cast<name##_fn>(dlsym(h, #name));
+#define BIND(name) g_##name = reinterpret_cast<name##_fn>(dlsym(h, #name));
     CMS_FUNCTIONS(BIND)
 #undef BIND
 }
 /* Pointers into an unloaded library are cleared, so that nothing calls them. */
 void ClearDriverPointers() {
-#define CLEAR(name, ret, args) g_##name = nullptr;
+#define CLEAR(name) g_##name = nullptr;
     OVR_FUNCTIONS(CLEAR)
     LLD_FUNCTIONS(CLEAR)
 #undef CLEAR
 }
 void ClearImvaPointers() {
-#define CLEAR(name, ret, args) g_##name = nullptr;
+#define CLEAR(name) g_##name = nullptr;
     IMVA_FUNCTIONS(CLEAR)
 #undef CLEAR
 }
 void ClearCmsPointers() {
-#define CLEAR(name, ret, args) g_##name = nullptr;
+#define CLEAR(name) g_##name = nullptr;
     CMS_FUNCTIONS(CLEAR)
 #undef CLEAR
 }

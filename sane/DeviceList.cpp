@@ -179,7 +179,7 @@ bool NetworkScannerConfirmed(const char* model, const char* serial, unsigned vid
         auto readNvm = (OvrReadNVMData_fn)sym("OvrReadNVMData");
         auto memFree = (OvrMemFree_fn)sym("OvrMemFree");
         if (init && term && initDev && termDev && readNvm && memFree && init(kAppId) == 0) {
-            uint32_t handle = 0;
+            int handle = 0;
             const std::string identity = NetworkDeviceIdentity(
                 (OvrGetDeviceList_fn)sym("OvrGetDeviceList"), memFree, vid, pid);
             const long opened = initDev(kAppId, identity.empty() ? nullptr : identity.c_str(), &handle);

@@ -15,7 +15,7 @@
 namespace ovrsane {
 
 Orvane_Scanner* g_pCurrentScanner = nullptr;
-uint32_t g_HDevice = 0;
+int g_HDevice = 0;
 unsigned int g_nVid = 0, g_nPid = 0;
 int g_bSupportDuplex = 0;
 

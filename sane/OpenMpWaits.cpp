@@ -1,34 +1,24 @@
 #include "OpenMpWaits.h"
 
-#include <cstdlib>
+#include "core/ImvaIdleWaits.h"
 
 namespace ovrsane {
 
 namespace {
 
-const char* const kWaitSettings[] = {"OMP_WAIT_POLICY", "GOMP_SPINCOUNT", "KMP_BLOCKTIME", "KMP_LIBRARY"};
 const char* g_setting = "";
 
-/* The image library and the backend run many short parallel regions a page.
- * Between them the OpenMP runtime's idle workers spin by default (GCC's
- * runtime some 300 000 rounds, LLVM's 200 ms), and in a front end that scans
- * a batch they take the processors of the reader thread and of the rest of
- * the machine for no gain. GCC's runtime reads its settings once, when it is
- * loaded, and LLVM's at its first call; the backend is linked to be
- * initialised before the libraries it needs (-z initfirst), so that this
- * runs first and asks for the passive policy. A wait setting of the user's
- * (the policy, a spin count or block time, the library mode) stays as it is,
- * and a runtime that the front end had loaded before keeps what it read.
- * Nothing but the C library is ready this early: getenv and setenv only. */
+/* The backend asks for the idle wait the image library asks for
+ * (core/ImvaIdleWaits.h): in a front end that scans a batch, spinning idle
+ * threads would also take the processors of the reader thread. The backend
+ * needs the runtime itself, and GCC's runtime reads its settings when it is
+ * loaded, before the backend's own initialisation would run; the backend is
+ * linked to be initialised before the libraries it needs (-z initfirst), so
+ * that this runs first. A wait setting of the user's stays as it is, and a
+ * runtime that the front end had loaded before keeps what it read. */
 __attribute__((constructor)) void QuietIdleWaits() {
-    for (const char* name : kWaitSettings) {
-        if (getenv(name)) {
-            g_setting = name;
-            return;
-        }
-    }
-    setenv("OMP_WAIT_POLICY", "passive", 0);
-    g_setting = "OMP_WAIT_POLICY=passive, the backend's";
+    const char* user = imva::AskPassiveIdleWaits();
+    g_setting = user ? user : "OMP_WAIT_POLICY=passive, the backend's";
 }
 
 }  // namespace

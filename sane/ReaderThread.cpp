@@ -134,7 +134,8 @@ SANE_Status RequestPageInfo(IMAGEINFORMATION_VER200* ii, long* detail) {
     ii->Version = 200;
     ii->Size = 64;
     if (g_OvrRequestImageInfo) {
-        long r = g_OvrRequestImageInfo(kAppId, &g_HDevice, &ii);
+        void* record = ii; /* filled in place */
+        long r = g_OvrRequestImageInfo(kAppId, &g_HDevice, &record);
         if (r != 0) { *detail = r; return GetSaneStatus(ERR_TYPE_NEWAPI, &r, "OvrRequestImageInfo"); }
     }
     return SANE_STATUS_GOOD;
@@ -685,7 +686,8 @@ bool LegacyJpegDecode(const Orvane_Scanner* s) {
  * page order. Each block's status is handed to the reader before the next is
  * taken, so no end of page or error can be overwritten; blocks are copied
  * only as far as the page buffer reaches. */
-long GetXferImageEx(long, uint32_t*, uint8_t* data, uint32_t size, long, long, STATUSLIST_VER200* list) {
+long GetXferImageEx(DWORD, void*, void* data, DWORD size, long, long, void* statusList) {
+    const STATUSLIST_VER200* list = static_cast<const STATUSLIST_VER200*>(statusList);
     Orvane_Scanner* s = g_pCurrentScanner;
     bool eof = false, eop = false;
     long r = 0;

@@ -81,9 +81,8 @@ void FinishWorker(WorkerThread* t, int result);
  * after the reader, which creates the semaphores). */
 SANE_Status StartDecodeThread();
 
-/* The image call-back handed to OvrStartScan. */
-long GetXferImageEx(long id, uint32_t* device, uint8_t* data, uint32_t size, long lines, long pixels,
-                    STATUSLIST_VER200* list);
+/* The image call-back handed to OvrStartScan; the status list is a STATUSLIST_VER200. */
+long GetXferImageEx(DWORD id, void* device, void* data, DWORD size, long lines, long pixels, void* statusList);
 ImageBackFunc GetXferImageExEntry();
 
 }  // namespace ovrsane

@@ -73,7 +73,9 @@ SANE_Status GetSaneStatus(int type, long* pCode, const char* what) {
             g_GetLastStatusCode(nullptr, &code);
             DBG(5, "<=GetLastStatusCode(), error_code = %ld\n", code);
         } else if (g_GetScannerStatusEx) {
-            g_GetScannerStatusEx(nullptr, nullptr, nullptr, &code);
+            uint32_t longCode = 0;
+            g_GetScannerStatusEx(nullptr, nullptr, nullptr, &longCode);
+            code = longCode;
             DBG(5, "<=GetScannerStatusEx(), error_code = %ld\n", code);
         }
         status = LLDToSaneErrorCode(code);

@@ -1,10 +1,11 @@
 /* Text recognition per A4 page (200 dpi, 18 lines of Chinese and Latin text,
  * rendered by tools/ocr-pages/make-pages): the engine with the installed
  * models against Tesseract 5 (chi_sim+eng), on the same pages, with the time
- * per page and the character error rate ("cer", spaces ignored) side by side.
- * Arguments: page (clean, scanned-looking, turned), threads. Goal: at most
- * 1 s per page on 8 threads and a lower error rate than
- * Tesseract. */
+ * per page and the character error rate ("cer", spaces ignored; Tesseract's
+ * "peer_cer") side by side, paired in the same iterations on eight threads
+ * each; the engine also alone on four. Arguments: page (clean,
+ * scanned-looking, turned), threads. Goal: at most 1 s per page on 8 threads
+ * and a lower error rate than Tesseract. */
 #include <benchmark/benchmark.h>
 #include <tesseract/baseapi.h>
 
@@ -14,6 +15,7 @@
 #include <opencv2/imgproc.hpp>
 #include <string>
 
+#include "../PairedRun.h"
 #include "OcrLite.h"
 #include "OnnxNet.h"
 #include "PageScore.h"
@@ -41,54 +43,74 @@ const Pages& RenderedPages() {
 
 cv::Mat Page(int index) { return cv::imread(RenderedPages().dir + "/" + kPages[index], cv::IMREAD_COLOR); }
 
-void Engine(benchmark::State& state) {
-    const int threads = int(state.range(1));
-    static std::unique_ptr<OcrLite> ocr;
-    if (!ocr) {
+/* The engine with the installed models, once for the program; null when they are missing. */
+OcrLite* Loaded() {
+    static std::unique_ptr<OcrLite> ocr = [] {
         const std::string m = VEXO_MODELS_DIR;
-        ocr = std::make_unique<OcrLite>();
-        if (!ocr->initModels(m + "/dbnet_op", m + "/angle_op", m + "/crnn_lite_op", m + "/keys.txt")) {
-            state.SkipWithError("models missing: run scripts/install-deps");
-            return;
-        }
-    }
+        auto o = std::make_unique<OcrLite>();
+        if (!o->initModels(m + "/dbnet_op", m + "/angle_op", m + "/crnn_lite_op", m + "/keys.txt")) o.reset();
+        return o;
+    }();
+    return ocr.get();
+}
+
+/* The engine's text of a page on `threads` threads, and its error rate. */
+double EngineRead(OcrLite* ocr, const cv::Mat& page, bool turned) {
+    const OcrResult result = ocr->detect(page, 50, 1024, 0.6f, 0.3f, 2.0f, true, true);
+    const std::string text = vexo_ocr_pages::Join(vexo_ocr_pages::LinesInReadingOrder(result, turned));
+    return vexo_ocr_pages::CharErrorRate(RenderedPages().truth, text);
+}
+
+void SetThreads(OcrLite* ocr, int threads) {
     ocr->setNumThread(threads);
     setInferenceThreads(threads);  // the networks run on OpenCV's pool, which the program sets
+}
+
+void Engine(benchmark::State& state) {
+    const int threads = int(state.range(1));
+    OcrLite* ocr = Loaded();
+    if (!ocr) return state.SkipWithError("models missing: run scripts/install-deps");
+    SetThreads(ocr, threads);
     const cv::Mat page = Page(int(state.range(0)));
     const bool turned = state.range(0) == 2;
     ocr->detect(page, 50, 1024, 0.6f, 0.3f, 2.0f, true, true);  // loads the recogniser's worker copies
     double cer = 0;
-    for (auto _ : state) {
-        const OcrResult result = ocr->detect(page, 50, 1024, 0.6f, 0.3f, 2.0f, true, true);
-        const std::string text = vexo_ocr_pages::Join(vexo_ocr_pages::LinesInReadingOrder(result, turned));
-        cer = vexo_ocr_pages::CharErrorRate(RenderedPages().truth, text);
-    }
+    for (auto _ : state) cer = EngineRead(ocr, page, turned);
     state.counters["cer"] = cer;
     state.SetLabel(kPages[state.range(0)]);
 }
 
-void Tesseract(benchmark::State& state) {
-    const std::string threads = std::to_string(state.range(1));
-    setenv("OMP_THREAD_LIMIT", threads.c_str(), 1);
+/* The engine and Tesseract on the same page in the same iterations. */
+void VsTesseract(benchmark::State& state, int index, Sides sides) {
+    OcrLite* ocr = Loaded();
+    if (!ocr) return state.SkipWithError("models missing: run scripts/install-deps");
+    SetThreads(ocr, sides.own);
     tesseract::TessBaseAPI api;
-    if (api.Init(nullptr, "chi_sim+eng") != 0) {
-        state.SkipWithError("tesseract chi_sim+eng not installed");
-        return;
-    }
+    if (api.Init(nullptr, "chi_sim+eng") != 0) return state.SkipWithError("tesseract chi_sim+eng not installed");
+    const cv::Mat page = Page(index);
     cv::Mat rgb;
-    cv::cvtColor(Page(int(state.range(0))), rgb, cv::COLOR_BGR2RGB);
-    double cer = 0;
-    for (auto _ : state) {
-        api.SetImage(rgb.data, rgb.cols, rgb.rows, 3, int(rgb.step));
-        api.SetSourceResolution(200);
-        std::unique_ptr<char[]> text(api.GetUTF8Text());
-        cer = vexo_ocr_pages::CharErrorRate(RenderedPages().truth, text ? text.get() : "");
-    }
+    cv::cvtColor(page, rgb, cv::COLOR_BGR2RGB);
+    double cer = 0, peerCer = 0;
+    PairedRun(
+        state, sides, [] {}, [&] { cer = EngineRead(ocr, page, index == 2); },
+        [&] {
+            api.SetImage(rgb.data, rgb.cols, rgb.rows, 3, int(rgb.step));
+            api.SetSourceResolution(200);
+            std::unique_ptr<char[]> text(api.GetUTF8Text());
+            peerCer = vexo_ocr_pages::CharErrorRate(RenderedPages().truth, text ? text.get() : "");
+        });
     state.counters["cer"] = cer;
-    state.SetLabel(kPages[state.range(0)]);
+    state.counters["peer_cer"] = peerCer;
 }
 
-BENCHMARK(Engine)->ArgsProduct({{0, 1, 2}, {4, 8}})->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(Tesseract)->ArgsProduct({{0, 1, 2}, {8}})->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+const bool kRegistered = [] {
+    for (int index : {0, 1, 2})
+        RegisterPaired(std::string("VsTesseract/page:") + kPages[index], Sides{8, 8},
+                       [=](benchmark::State& s) { VsTesseract(s, index, Sides{8, 8}); })
+            ->Iterations(2);
+    return true;
+}();
+
+BENCHMARK(Engine)->ArgsProduct({{0, 1, 2}, {4}})->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

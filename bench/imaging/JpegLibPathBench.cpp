@@ -1,31 +1,30 @@
-/* The library's libjpeg path (the run-time binding of the system libjpeg)
- * on an A4 300 dpi page, colour and gray, quality byte 0x3C: encode and
- * decode through the strip stages, against TurboJPEG in the same run. Items
- * processed are pixels. */
+/* The library's libjpeg path (the run-time binding of the system libjpeg) on
+ * the rendered scan of the document pages (A4 at 300 dpi, see
+ * DocumentPages.h), colour and gray, quality byte 0x3C (libjpeg quality 82,
+ * 4:2:0 in colour): encode and decode through the strip stages, paired in
+ * the same iterations with TurboJPEG coding the same page at the same
+ * quality and sampling, and decoding the same stream with its default
+ * (accurate) decode, as libjpeg does: the same work, one thread each, so
+ * that the pair shows what the binding's stages cost. */
 #include <turbojpeg.h>
 
+#include <string>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 
+#include "../DocumentPages.h"
+#include "../PairedRun.h"
 #include "core/ImvaMemory.h"
 #include "JPG/JPG.h"
 
 namespace {
 
-constexpr int kWidth = 2480;
-constexpr int kHeight = 3508;
+using benchpages::kHeight;
+using benchpages::kWidth;
 
-std::vector<uint8_t> Page(int channels) {
-    std::vector<uint8_t> page(size_t(kWidth) * kHeight * channels);
-    for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x)
-            for (int c = 0; c < channels; ++c) {
-                const bool mark = (y / 24) % 2 == 0 && (x / 14 + y / 7) % 5 != 0 && y % 24 < 14;
-                page[(size_t(y) * kWidth + x) * channels + c] = mark ? 25 : uint8_t(235 + c * 5 - (x * 20 / kWidth));
-            }
-    return page;
-}
+constexpr long kQualityByte = 0x3C;
+constexpr int kTurboQuality = 82; /* 20 + (0x3C & 15) x 78 / 15, as the binding sets libjpeg's */
 
 bool LoadLibJpeg() {
     imva::jpgLibJPEGLoadLibrary("libjpeg.so.62", nullptr);
@@ -35,8 +34,8 @@ bool LoadLibJpeg() {
 std::vector<uint8_t> LibEncode(const std::vector<uint8_t>& page, int channels) {
     uint8_t id = 0;
     long status = 0;
-    imva::jpgLibJPEGEncoderInitialize(&id, 0x3C, channels == 1 ? 0 : 1, channels * 8, kWidth, kHeight, 300, 300,
-                                      &status);
+    imva::jpgLibJPEGEncoderInitialize(&id, kQualityByte, channels == 1 ? 0 : 1, channels * 8, kWidth, kHeight, 300,
+                                      300, &status);
     imva::jpgLibJPEGEncoderWriteStrip(&id, page.data(), kHeight, kWidth * channels, &status);
     uint8_t* stream = nullptr;
     unsigned long size = 0;
@@ -47,48 +46,58 @@ std::vector<uint8_t> LibEncode(const std::vector<uint8_t>& page, int channels) {
     return out;
 }
 
-void LibJpegEncode(benchmark::State& state, int channels) {
+void Encode(benchmark::State& state, int channels) {
     if (!LoadLibJpeg()) return state.SkipWithError("libjpeg.so.62 not loadable");
-    const std::vector<uint8_t> page = Page(channels);
-    for (auto _ : state) benchmark::DoNotOptimize(LibEncode(page, channels).size());
-    state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
-}
-
-void LibJpegDecode(benchmark::State& state, int channels) {
-    if (!LoadLibJpeg()) return state.SkipWithError("libjpeg.so.62 not loadable");
-    const std::vector<uint8_t> stream = LibEncode(Page(channels), channels);
-    std::vector<uint8_t> out(size_t(kWidth) * kHeight * channels);
-    for (auto _ : state) {
-        uint8_t id = 0;
-        long status = 0;
-        uint8_t* rows = out.data();
-        imva::jpgLibJPEGDecoderInitialize(&id, stream.data(), stream.size(), channels == 1 ? 0 : 1, nullptr, nullptr,
-                                          nullptr, nullptr, nullptr, &status);
-        imva::jpgLibJPEGDecoderReadStrip(&id, &rows, kHeight, kWidth * channels, &status);
-        imva::jpgLibJPEGDecoderFinish(&id, &status);
-    }
-    state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
-}
-
-void TurboEncode(benchmark::State& state, int channels) {
-    const std::vector<uint8_t> page = Page(channels);
+    const std::vector<uint8_t>& page = benchpages::Page(benchpages::Kind::Scan, channels);
     tjhandle h = tjInitCompress();
-    for (auto _ : state) {
-        unsigned char* buf = nullptr;
-        unsigned long size = 0;
-        tjCompress2(h, page.data(), kWidth, 0, kHeight, channels == 1 ? TJPF_GRAY : TJPF_RGB, &buf, &size,
-                    channels == 1 ? TJSAMP_GRAY : TJSAMP_420, 85, 0);
-        tjFree(buf);
-    }
+    size_t bytes = 0, peerBytes = 0;
+    PairedRun(
+        state, Sides{1, 1}, [] {}, [&] { bytes = LibEncode(page, channels).size(); },
+        [&] {
+            unsigned char* buf = nullptr;
+            unsigned long size = 0;
+            tjCompress2(h, page.data(), kWidth, 0, kHeight, channels == 1 ? TJPF_GRAY : TJPF_RGB, &buf, &size,
+                        channels == 1 ? TJSAMP_GRAY : TJSAMP_420, kTurboQuality, 0);
+            peerBytes = size;
+            tjFree(buf);
+        });
     tjDestroy(h);
-    state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
+    state.counters["KiB_own"] = double(bytes) / 1024;
+    state.counters["KiB_peer"] = double(peerBytes) / 1024;
 }
 
-BENCHMARK_CAPTURE(LibJpegEncode, colour, 3)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(LibJpegEncode, gray, 1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(TurboEncode, colour, 3)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(TurboEncode, gray, 1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(LibJpegDecode, colour, 3)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(LibJpegDecode, gray, 1)->Unit(benchmark::kMillisecond);
+void Decode(benchmark::State& state, int channels) {
+    if (!LoadLibJpeg()) return state.SkipWithError("libjpeg.so.62 not loadable");
+    const std::vector<uint8_t> stream = LibEncode(benchpages::Page(benchpages::Kind::Scan, channels), channels);
+    std::vector<uint8_t> out(size_t(kWidth) * kHeight * channels), peer(out.size());
+    tjhandle h = tjInitDecompress();
+    PairedRun(
+        state, Sides{1, 1}, [] {},
+        [&] {
+            uint8_t id = 0;
+            long status = 0;
+            uint8_t* rows = out.data();
+            imva::jpgLibJPEGDecoderInitialize(&id, stream.data(), stream.size(), channels == 1 ? 0 : 1, nullptr,
+                                              nullptr, nullptr, nullptr, nullptr, &status);
+            imva::jpgLibJPEGDecoderReadStrip(&id, &rows, kHeight, kWidth * channels, &status);
+            imva::jpgLibJPEGDecoderFinish(&id, &status);
+        },
+        [&] {
+            tjDecompress2(h, stream.data(), stream.size(), peer.data(), kWidth, kWidth * channels, kHeight,
+                          channels == 1 ? TJPF_GRAY : TJPF_RGB, 0);
+        });
+    tjDestroy(h);
+}
+
+const bool kRegistered = [] {
+    for (int channels : {3, 1}) {
+        const std::string page = std::string("/page:scan/") + (channels == 3 ? "colour" : "gray");
+        RegisterPaired("BM_LibJpegEncode_Paired" + page, Sides{1, 1},
+                       [=](benchmark::State& s) { Encode(s, channels); });
+        RegisterPaired("BM_LibJpegDecode_Paired" + page, Sides{1, 1},
+                       [=](benchmark::State& s) { Decode(s, channels); });
+    }
+    return true;
+}();
 
 }  // namespace

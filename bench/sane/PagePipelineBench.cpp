@@ -4,8 +4,10 @@
  * degrees on a dark backing at 300 dpi, from memory, so that the figure holds
  * the backend's own work (the crop-deskew, the blank-page test, the
  * conversion to line art and the output) and no transfer time. One
- * iteration is one page of a batch; the image library uses all its threads. */
+ * iteration is one page of a batch; the image library uses all its threads,
+ * one a processor, which the names give. */
 #include <benchmark/benchmark.h>
+#include <omp.h>
 
 #include <cstdio>
 #include <initializer_list>
@@ -91,7 +93,7 @@ void BM_PagePipeline_Lineart_CropDeskew_BlankPage(benchmark::State& st) {
  * (the crop with the dark-border erosion), paired with the same page under
  * "White Background": vs_peer is the white page's time over the automatic
  * one's. */
-void BM_PagePipeline_CropDeskew_Automatic_Paired(benchmark::State& st) {
+void CropDeskewAutomaticPaired(benchmark::State& st, Sides sides) {
     SaneEnv env;
     SaneFrontEnd fe;
     if (!Open(st, env, fe, {{"source", "ADF Front"}, {"mode", "Color"}},
@@ -103,13 +105,19 @@ void BM_PagePipeline_CropDeskew_Automatic_Paired(benchmark::State& st) {
         failed = failed || fe.Set("bg-setting", background) != SANE_STATUS_GOOD || fe.ScanOne(&page) != SANE_STATUS_GOOD;
         benchmark::DoNotOptimize(page.data.data());
     };
-    PairedRun(st, [] {}, [&] { scan("Automatic"); }, [&] { scan("White Background"); });
+    PairedRun(st, sides, [] {}, [&] { scan("Automatic"); }, [&] { scan("White Background"); });
     if (failed) st.SkipWithError("a scan failed");
     sane_cancel(fe.handle());
     fe.Close();
 }
 
 BENCHMARK(BM_PagePipeline_Lineart_CropDeskew_BlankPage)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
-BENCHMARK(BM_PagePipeline_CropDeskew_Automatic_Paired)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseManualTime();
+const bool kRegistered = [] {
+    const Sides all{omp_get_num_procs(), omp_get_num_procs()};
+    RegisterPaired("BM_PagePipeline_CropDeskew_Automatic_Paired", all,
+                   [=](benchmark::State& st) { CropDeskewAutomaticPaired(st, all); })
+        ->MinTime(3.0);
+    return true;
+}();
 
 }  // namespace

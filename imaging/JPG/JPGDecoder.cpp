@@ -855,6 +855,26 @@ int jpgDecodeMCURange(const JFIFINFO* info, JPGECS* ecs, long firstMCU, long mcu
     return r < 1 ? r : DecodeRange(info, p, ecs, firstMCU, mcuCount, t);
 }
 
+uint64_t jpgEntropyBytesLeft(const JFIFINFO* info) {
+    Plan p;
+    if (!info || MakePlan(info, p) < 1) return 0;
+    /* The segment the last MCU came from: without an interval the current
+     * record, with one the last segment the image needs. */
+    const long last = info->nDRI > 0 ? info->nECSSkip + (p.totalMCUs + info->nDRI - 1) / info->nDRI - 1
+                                     : info->nECSSkip;
+    uint64_t left = 0;
+    long index = 0;
+    for (const JPGECS* e = info->pECSFirst; e; e = e->pNext, ++index) {
+        if (index == last) {
+            const uint64_t used = uint64_t{e->ulPos} + (e->nBitPos ? 1 : 0);
+            left += e->ulSize > used ? e->ulSize - used : 0;
+        } else if (index > last) {
+            left += e->ulSize;
+        }
+    }
+    return left;
+}
+
 int jpgDecodeRows(JFIFINFO* info, uint8_t* out, long bytesPerLine, long firstLine, long lineCount) {
     Plan p;
     if (!info || !out) return JPGMsg_WrongArg;

@@ -62,6 +62,12 @@ int jpgDecodeMCURange(const JFIFINFO* info, JPGECS* ecs, long firstMCU, long mcu
  * damaged one on stay unwritten. */
 int jpgDecodeRows(JFIFINFO* info, uint8_t* out, long bytesPerLine, long firstLine, long lineCount);
 
+/* Once the image's last line is decoded: the entropy-coded bytes still
+ * unread past the byte its last bits end in, and with a restart interval
+ * the bytes of the segments past those the image needs. A stream whose
+ * data go on is one of more lines than its frame header says. */
+uint64_t jpgEntropyBytesLeft(const JFIFINFO* info);
+
 }  // namespace imva
 
 #endif

@@ -12,6 +12,8 @@ namespace imva {
 namespace {
 
 constexpr const char* kSrc = "JPGJpegLib";
+/* Bytes an encoder may leave after the last MCU without lines in them. */
+constexpr uint64_t kEntropySlack = 8;
 
 }  // namespace
 
@@ -51,6 +53,16 @@ int ImvaJPGJpegDecoderStrip(int* pnJPGImageId, uint8_t* pBuffer, int64_t lImgBit
     if (rc == JPGMsg_Ok)
         rc = jpgDecodeRows(info, pBuffer, static_cast<long>(lBytesPerLine), static_cast<long>(lPosY),
                            static_cast<long>(end - lPosY));
+    /* The image is done: data that go on hold lines its header does not
+     * count (a page cut short by the size it was given). */
+    if (rc == JPGMsg_Ok && end == info->nHeight) {
+        const uint64_t left = jpgEntropyBytesLeft(info);
+        if (left > kEntropySlack) {
+            IMVA_LOG(kJpgStripError, kSrc, "Error!!%llu bytes of data past the image's last line\n",
+                     static_cast<unsigned long long>(left));
+            rc = JPGMsg_DamagedData;
+        }
+    }
     if (rc != JPGMsg_Ok)
         IMVA_LOG(kJpgStripError, kSrc, "Error!!ID=%d, MSGOut: %d\n", pnJPGImageId ? *pnJPGImageId : 0, rc);
     if (pnJPGImageId && (rc != JPGMsg_Ok || (info && end == info->nHeight))) ImvaJPGResetJpeg(pnJPGImageId);

@@ -132,7 +132,7 @@ long Imva_DeskewCrop(const uint8_t* in, uint8_t** out, NIDATA* rec, uint8_t rota
         rec->OutImage.Edge.Top = rec->OutImage.Edge.Bottom = (uint16_t)(rec->InImage.YRes * 0.1);
         rec->OutImage.Edge.Left = rec->OutImage.Edge.Right = (uint16_t)(rec->InImage.XRes * 0.1);
     }
-    return Call(g_DeskewCrop, in, out, rec, (void*)nullptr, st);
+    return Call(g_DeskewCrop, in, out, rec, (LDOCUMENTINFO*)nullptr, st);
 }
 
 long Imva_DoDespeckle(const uint8_t* in, uint8_t** out, NIDATA* rec, uint8_t ratio, uint8_t dots, long* st) {
@@ -279,7 +279,7 @@ long Imva_SwitchBackground(const uint8_t* in, uint8_t** out, NIDATA* rec, uint8_
     ClearOut(rec);
     rec->OutImage.OutMode = rec->InImage.ScanMode;
     SetBackgroundBytes(rec, color);
-    return Call(g_SwitchBackground, in, out, rec, (void*)nullptr, st);
+    return Call(g_SwitchBackground, in, out, rec, (LDOCUMENTINFO*)nullptr, st);
 }
 
 long Imva_SwitchBGAndDeskewCrop(const uint8_t* in, uint8_t** out, NIDATA* rec, uint8_t color, uint8_t rotation,
@@ -287,7 +287,7 @@ long Imva_SwitchBGAndDeskewCrop(const uint8_t* in, uint8_t** out, NIDATA* rec, u
     ClearOut(rec);
     SetCrop(rec, rotation, aoMode, adjCrop, badPixel, false);
     SetBackgroundBytes(rec, color);
-    return Call(g_SwitchBackground, in, out, rec, (void*)nullptr, st);
+    return Call(g_SwitchBackground, in, out, rec, (LDOCUMENTINFO*)nullptr, st);
 }
 
 long Imva_AutoColorDetection(const uint8_t* in, uint8_t** out, NIDATA* rec, unsigned sensitivity, int mode,
@@ -328,7 +328,7 @@ long Imva_FormLineRemoval(const uint8_t* in, uint8_t** out, NIDATA* rec, uint8_t
 
 long Imva_PatchCode(const uint8_t* in, NIDATA* rec, long* st) {
     ClearOut(rec);
-    return Call(g_PatchCode, in, (uint8_t**)nullptr, rec, (void*)nullptr, st);
+    return Call(g_PatchCode, in, (uint8_t**)nullptr, rec, (long*)nullptr, st);
 }
 
 long Imva_Merge2Side(const uint8_t* front, const uint8_t* rear, uint8_t** out, NIDATA* rec, int mergeMode,
@@ -343,7 +343,7 @@ long Imva_Merge2Side(const uint8_t* front, const uint8_t* rear, uint8_t** out, N
 long Imva_GetMultipleImage(uint8_t** out, NIDATA* rec, long* st) {
     ClearOut(rec);
     rec->OutImage.OutMode = rec->InImage.ScanMode;
-    return Call(g_GetMultipleImage, (const uint8_t*)nullptr, out, rec, (void*)nullptr, st);
+    return Call(g_GetMultipleImage, (const uint8_t*)nullptr, out, rec, (LDOCUMENTINFO*)nullptr, st);
 }
 
 long Imva_ColorRegistration(const uint8_t* in, uint8_t** out, NIDATA* rec, long* st) {

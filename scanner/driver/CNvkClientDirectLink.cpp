@@ -6,10 +6,13 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <strings.h>
-#include <sys/select.h>
+#include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 
@@ -28,19 +31,27 @@ constexpr uint32_t kReturn = 3;
 constexpr int kGreetingWait = 3;
 constexpr uint8_t kVendorCommandSetup[8] = {0x40, 0x04, 0, 0, 0, 0, 0x0C, 0x00};
 
-/* Waits until the socket can be read (or written); false on a time-out. */
-bool WaitSocket(int fd, bool forWrite, int seconds) {
+/* How a wait for the socket ended. */
+enum class Woken { Socket, Wake, TimedOut };
+
+/* Waits up to ms milliseconds for the socket to become readable (or to
+ * report an exception), or writable, or for the wake descriptor. */
+Woken PollSocket(int fd, bool forWrite, int64_t ms, int wake) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     for (;;) {
-        fd_set set, errors;
-        FD_ZERO(&set);
-        FD_ZERO(&errors);
-        FD_SET(fd, &set);
-        FD_SET(fd, &errors);
-        struct timeval tv = {seconds, 0};
-        const int r = select(fd + 1, forWrite ? nullptr : &set, forWrite ? &set : nullptr, &errors, &tv);
+        struct pollfd p[2] = {{fd, short(forWrite ? POLLOUT : POLLIN | POLLPRI), 0}, {wake, POLLIN, 0}};
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        const int r = poll(p, wake >= 0 ? 2 : 1, int(std::max<int64_t>(0, std::min<int64_t>(left.count(), INT32_MAX))));
         if (r < 0 && errno == EINTR) continue;
-        return r > 0;
+        if (r <= 0) return Woken::TimedOut;
+        if (p[0].revents) return Woken::Socket;
+        return Woken::Wake;
     }
+}
+
+int64_t NowNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 void SetOption(int fd, int level, int name, int value, const char* text) {
@@ -88,10 +99,56 @@ bool ParseReplyHeader(const uint8_t* wire, uint32_t seqnum, usbip_header* reply)
     return true;
 }
 
-CNvkClient_DIRECTLINK::CNvkClient_DIRECTLINK(int readTimeout) : readTimeout_(readTimeout) {}
+CNvkClient_DIRECTLINK::CNvkClient_DIRECTLINK(int readTimeout)
+    : readTimeout_(readTimeout), wake_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
+    if (wake_ < 0) DbgPrintf(1, "eventfd: %s", std::strerror(errno));
+}
 
 CNvkClient_DIRECTLINK::~CNvkClient_DIRECTLINK() {
     if (socket_ >= 0) Disconnect();
+    if (wake_ >= 0) close(wake_);
+}
+
+void CNvkClient_DIRECTLINK::CancelWaits() {
+    cancelAt_.store(NowNs(), std::memory_order_relaxed);
+    cancelled_.store(true, std::memory_order_release);
+    const uint64_t one = 1;
+    if (wake_ >= 0) (void)!write(wake_, &one, sizeof one);
+}
+
+void CNvkClient_DIRECTLINK::ResumeWaits() {
+    cancelled_.store(false, std::memory_order_release);
+    uint64_t count;
+    if (wake_ >= 0) (void)!read(wake_, &count, sizeof count);
+}
+
+int64_t CNvkClient_DIRECTLINK::Bound(uint64_t bytes) const {
+    return NowNs() + int64_t(readTimeout_) * 1000000000 + int64_t(bytes * 1000000000 / kLeastReplyRate);
+}
+
+bool CNvkClient_DIRECTLINK::Wait(bool forWrite, int64_t bound) {
+    const int64_t receiveEnd = NowNs() + int64_t(readTimeout_) * 1000000000;
+    for (;;) {
+        int64_t end = std::min(receiveEnd, bound);
+        const bool cancelled = cancelled_.load(std::memory_order_acquire);
+        /* After a cancel, an exchange gets a short while from the cancel or
+         * its own start, whichever is later, to finish. */
+        if (cancelled)
+            end = std::min(end, std::max(cancelAt_.load(std::memory_order_relaxed), exchangeStart_) + kCancelGraceNs);
+        const int64_t now = NowNs();
+        const Woken woken = now >= end ? Woken::TimedOut : PollSocket(socket_, forWrite, (end - now + 999999) / 1000000, wake_);
+        if (woken == Woken::Socket) return true;
+        if (woken == Woken::Wake) {
+            uint64_t count;
+            (void)!read(wake_, &count, sizeof count);
+            continue;
+        }
+        if (NowNs() < end) continue;
+        if (end == receiveEnd) DbgPrintf(1, forWrite ? " send timeout" : " select timeout");
+        else if (cancelled && end < bound) DbgPrintf(1, " the scan was cancelled while the link waited");
+        else DbgPrintf(1, " the exchange was not done within its time");
+        return false;
+    }
 }
 
 void CNvkClient_DIRECTLINK::SetEndpointAddress(uint8_t bulkIn, uint8_t bulkOut, uint8_t interruptIn) {
@@ -127,7 +184,7 @@ bool CNvkClient_DIRECTLINK::Connect(const char* address, uint16_t port, uint16_t
         DbgPrintf(1, "connect error: %s", std::strerror(errno));
         return fail(0);
     }
-    if (!WaitSocket(fd, false, kGreetingWait)) {
+    if (PollSocket(fd, false, kGreetingWait * 1000, -1) != Woken::Socket) {
         DbgPrintf(1, "timeout!!");
         return fail(4);
     }
@@ -189,6 +246,7 @@ void CNvkClient_DIRECTLINK::Disconnect() {
 int CNvkClient_DIRECTLINK::SyncRead(uint8_t* buffer, uint32_t length) {
     if (length == 0) return 0;
     if (socket_ < 0) return -1;
+    const int64_t bound = exchangeBound_ ? exchangeBound_ : Bound(length);
     uint32_t done = 0;
     bool waited = false;
     while (done < length) {
@@ -204,13 +262,13 @@ int CNvkClient_DIRECTLINK::SyncRead(uint8_t* buffer, uint32_t length) {
             DbgPrintf(1, " errno = %d", errno);
             return -1;
         }
+        /* Woken for data that is not there: the link cannot be trusted. */
         if (waited) {
             DbgPrintf(1, " recv timeout");
             GiveUp();
             return -1;
         }
-        if (!WaitSocket(socket_, false, readTimeout_)) {
-            DbgPrintf(1, " select timeout");
+        if (!Wait(false, bound)) {
             GiveUp();
             return -1;
         }
@@ -222,6 +280,7 @@ int CNvkClient_DIRECTLINK::SyncRead(uint8_t* buffer, uint32_t length) {
 int CNvkClient_DIRECTLINK::SyncWrite(const uint8_t* buffer, uint32_t length) {
     if (length == 0) return 0;
     if (socket_ < 0) return -1;
+    const int64_t bound = exchangeBound_ ? exchangeBound_ : Bound(length);
     uint32_t done = 0;
     while (done < length) {
         const ssize_t n = send(socket_, buffer + done, length - done, MSG_NOSIGNAL);
@@ -231,8 +290,7 @@ int CNvkClient_DIRECTLINK::SyncWrite(const uint8_t* buffer, uint32_t length) {
         }
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            if (WaitSocket(socket_, true, readTimeout_)) continue;
-            DbgPrintf(1, " send timeout");
+            if (Wait(true, bound)) continue;
             GiveUp();
         }
         return -1;
@@ -262,6 +320,15 @@ int CNvkClient_DIRECTLINK::packNvkHeader(usbip_header* h, uint32_t kind, uint32_
 }
 
 bool CNvkClient_DIRECTLINK::Exchange(usbip_header& request, const uint8_t* out, uint8_t* in, uint32_t inLength) {
+    /* The whole exchange, both ways, within its bound. */
+    struct Bounded {
+        CNvkClient_DIRECTLINK& c;
+        Bounded(CNvkClient_DIRECTLINK& client, uint64_t bytes) : c(client) {
+            c.exchangeStart_ = NowNs();
+            c.exchangeBound_ = c.Bound(bytes);
+        }
+        ~Bounded() { c.exchangeBound_ = 0; }
+    } bounded(*this, 2 * uint64_t(kLinkHeaderSize) + (out ? request.length : 0) + inLength);
     const uint32_t seqnum = request.seqnum;
     usbip_header_correct_endian(&request, true);
     if (SyncWrite(reinterpret_cast<const uint8_t*>(&request), kLinkHeaderSize) < 0) return false;

@@ -147,6 +147,14 @@ bool CNvkIO_DIRECTLINK::TerminateDevice() {
 
 bool CNvkIO_DIRECTLINK::CheckDevice() { return true; }
 
+void CNvkIO_DIRECTLINK::CancelWaits() {
+    if (client_) client_->CancelWaits();
+}
+
+void CNvkIO_DIRECTLINK::ResumeWaits() {
+    if (client_) client_->ResumeWaits();
+}
+
 bool CNvkIO_DIRECTLINK::ReadyForIo() {
     if (connected_ && client_ && client_->connected()) return true;
     DbgPrintf(1, "Not connected.");

@@ -5,10 +5,15 @@
  * trusted LAN; everything the server sends (greeting, headers, lengths,
  * sequence numbers, descriptors) is checked and bounded, and a reply that
  * does not fit its request fails the transfer. A receive waits 30 seconds
- * at most, and once one has timed out the link is given up. */
+ * at most for data, and an exchange (its request and its whole reply) must
+ * be done within 30 seconds and one more for every 64 KiB it carries, so
+ * that a server that trickles its replies cannot hold the link; a cancel
+ * gives the exchange in flight, and each later one, two seconds. Once a wait
+ * has failed the link is given up. */
 #ifndef OVRDRV_CNVKIODIRECTLINK_H
 #define OVRDRV_CNVKIODIRECTLINK_H
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -17,6 +22,10 @@
 namespace ovrdrv {
 
 constexpr uint32_t kLinkHeaderSize = 52;
+/* The least rate an exchange must keep past its first 30 seconds, in bytes
+ * a second, and what a cancel leaves an exchange. */
+constexpr uint64_t kLeastReplyRate = 64 * 1024;
+constexpr int64_t kCancelGraceNs = 2000000000;
 
 /* Request kinds of the link. */
 enum NvkIOTYPE : uint32_t { kNvkCommand = 0, kNvkBulkIn = 1, kNvkBulkOut = 2, kNvkInterruptIn = 3 };
@@ -80,9 +89,19 @@ public:
      * and gives it back without closing it. */
     void Adopt(int fd);
     int Release();
+    /* From any thread: the exchange in flight and every later one must be
+     * done within two seconds of the cancel or of their start, until
+     * ResumeWaits; a wait that runs wakes up for it. */
+    void CancelWaits();
+    void ResumeWaits();
 
 private:
     bool Exchange(usbip_header& request, const uint8_t* out, uint8_t* in, uint32_t inLength);
+    /* The end (steady clock, ns) of a transfer of `bytes` that starts now. */
+    int64_t Bound(uint64_t bytes) const;
+    /* Waits for the socket up to the receive time-out, the bound and a
+     * cancel's end; false (logged) when one of them passes first. */
+    bool Wait(bool forWrite, int64_t bound);
     /* A transfer that timed out leaves the link out of step, and a server
      * that let it time out will not answer the next one either: the
      * connection is closed, so that no later transfer waits again. */
@@ -93,6 +112,11 @@ private:
     uint32_t seqnum_ = 0;
     uint32_t maxTransfer_ = 0;
     int readTimeout_;
+    int wake_;                         // an eventfd a cancel writes
+    std::atomic<bool> cancelled_{false};
+    std::atomic<int64_t> cancelAt_{0};
+    int64_t exchangeStart_ = 0;        // of the exchange in flight
+    int64_t exchangeBound_ = 0;        // its end; 0 outside an exchange
 };
 
 /* The endpoints of the first interface that is not a printer's. */
@@ -120,6 +144,8 @@ public:
     bool DoIo(uint8_t* block, uint8_t* data, uint32_t readLength, uint32_t writeLength) override;
     bool GetButtonStatus(uint8_t* out) override;
     const char* AddressText() override { return address_; }
+    void CancelWaits() override;
+    void ResumeWaits() override;
 
 protected:
     bool ReadyForIo() override;

@@ -88,6 +88,10 @@ public:
     virtual bool FinishReadImage();
     virtual bool IoLockStart();
     virtual bool IoLockEnd();
+    /* A cancel, from any thread: a transport whose waits the cancel cannot
+     * otherwise reach bounds them short until the next job resumes them. */
+    virtual void CancelWaits() {}
+    virtual void ResumeWaits() {}
 
     bool GetCtrlID(uint16_t* out) const;
     void SetIOTimeout(uint32_t timeout);

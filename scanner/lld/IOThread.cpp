@@ -59,16 +59,20 @@ IoThreadJob::IoThreadJob() {
         deMuxStream_ = Feature(DF_PAGE_END_AS_DUPLEX);
     }
     pageLimit_ = twoSides_ ? (p_.byTotalpages + 1u) / 2 : p_.byTotalpages;
-    /* The window's page, or for a window of unlimited length the longest
-     * sheet the feeder takes: the long-paper maximum of the inquiry data, or
-     * its ADF maximum length (both in 1/300 inch). */
-    uint64_t lines = model::LineCount(p_);
-    if (blUnlimitScanLength) {
-        const uint32_t longPaper = uint32_t(model::Inq(130)) << 16 | uint32_t(model::Inq(131)) << 8 | model::Inq(132);
-        const uint32_t adf = uint32_t(model::Inq(87)) << 8 | model::Inq(88);
-        lines = uint64_t(std::max(longPaper, adf)) * p_.YRes / 300;
-    }
+    /* The longest sheet the feeder takes: the long-paper maximum of the
+     * inquiry data, or its ADF maximum length (both in 1/300 inch). The
+     * job's longest page is the window's, or that sheet for a window of
+     * unlimited length. */
+    const uint32_t longPaper = uint32_t(model::Inq(130)) << 16 | uint32_t(model::Inq(131)) << 8 | model::Inq(132);
+    const uint32_t adf = uint32_t(model::Inq(87)) << 8 | model::Inq(88);
+    const uint64_t feederLines = uint64_t(std::max(longPaper, adf)) * p_.YRes / 300;
+    const uint64_t lines = blUnlimitScanLength ? feederLines : model::LineCount(p_);
     longestPage_ = int64_t(lines * bytesPerLine_ * (doubled_ ? 2 : 1));
+    /* A window of the feeder's whole range, to the lines of 1/50 inch that
+     * the caller's rounding from millimetres may take off. */
+    wholeRange_ = adf_ && !blUnlimitScanLength && feederLines && model::LineCount(p_) + p_.YRes / 50 >= feederLines;
+    DbgPrintf(1, "IOThread: window %u lines, feeder %llu lines%s", model::LineCount(p_),
+              static_cast<unsigned long long>(feederLines), wholeRange_ ? ", its whole range" : "");
     forwardMultiFeed_ = Feature(DF_MULTIFEED_AS_VIRTUAL_EOP) && !blContinuousScan;
 }
 

@@ -343,8 +343,17 @@ void IoThreadJob::ScanPage() {
             continue;
         }
         if (!endOfPage_) {
-            WriteImage(pIOBuffer[0], pIOBuffer[1], length, length, cut && remaining_ == 0);
+            /* A window of the feeder's whole range that the device fills
+             * without ending the page holds no end of a sheet: the page never
+             * ended, and fails. */
+            const bool unended = cut && remaining_ == 0 && wholeRange_;
+            WriteImage(pIOBuffer[0], pIOBuffer[1], length, length, cut && remaining_ == 0 && !unended);
             received_ += length;
+            if (unended) {
+                DbgPrintf(1, "IOThread: the page filled the feeder's whole range without its end");
+                FailPage();
+                break;
+            }
             DbgPrintf(1, "IOThread: get image OK");
             if ((!cut && !blContinuousScan && FailOverlongPage()) || EndCheck(true)) break;
             continue;

@@ -26,38 +26,6 @@ enum : uint32_t {
 };
 
 #pragma pack(push, 1)
-/* The 128-byte address block; which member holds depends on the link type
- * (USB uses wVID/wPID, dual USB all four ids, SCSI and virtual the strings). */
-union DeviceAddress {
-    struct {
-        uint16_t wVID;
-        uint16_t wPID;
-        uint16_t wVID2;
-        uint16_t wPID2;
-    } Usb;
-    struct {
-        char szScsiVendor[8];
-        char szScsiProduct[24];
-    } Scsi;
-    struct {
-        uint32_t dwAddress;  // first dotted number in the most significant byte
-        uint16_t wPort;
-    } TcpIp;
-    uint8_t InformationBlock[128];
-};
-
-/* The legacy interface's device record, 1024 bytes. */
-struct DeviceInformation {
-    char szDeviceName[256];
-    char szVendorName[64];
-    char szModelName[64];
-    char szSerialNumber[128];
-    DeviceAddress Address;
-    uint32_t LinkType;
-    uint8_t ScannerType;
-    uint8_t Reserved[379];
-};
-
 /* The found-device record a transport lists: the legacy record, then 1024
  * reserved bytes kept zero. */
 struct OvraDrvDeviceInformation {
@@ -66,14 +34,6 @@ struct OvraDrvDeviceInformation {
 };
 #pragma pack(pop)
 
-static_assert(sizeof(DeviceAddress) == 128, "address block");
-static_assert(sizeof(DeviceInformation) == 1024, "DeviceInformation");
-static_assert(offsetof(DeviceInformation, szVendorName) == 256, "DeviceInformation");
-static_assert(offsetof(DeviceInformation, szModelName) == 320, "DeviceInformation");
-static_assert(offsetof(DeviceInformation, szSerialNumber) == 384, "DeviceInformation");
-static_assert(offsetof(DeviceInformation, Address) == 512, "DeviceInformation");
-static_assert(offsetof(DeviceInformation, LinkType) == 640, "DeviceInformation");
-static_assert(offsetof(DeviceInformation, ScannerType) == 644, "DeviceInformation");
 static_assert(sizeof(OvraDrvDeviceInformation) == 2048, "OvraDrvDeviceInformation");
 
 /* Long codes the command layer sets itself. */

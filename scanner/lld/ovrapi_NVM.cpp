@@ -4,6 +4,7 @@
 #include "OvrDriverState.h"
 #include "OvrLLD.h"
 #include "ovrapi_internal.h"
+#include "ovrobj.h"
 
 using namespace ovrlld;
 

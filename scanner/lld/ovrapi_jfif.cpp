@@ -5,6 +5,7 @@
 
 #include "OvrJFIFWriter.h"
 #include "OvrLLD.h"
+#include "ovrobj.h"
 
 using namespace ovrlld;
 

@@ -6,6 +6,7 @@
 
 #include "CScanner.h"
 #include "DeviceFeatures.h"
+#include "IoObject.h"
 #include "ModelCommon.h"
 #include "OvrDriverState.h"
 #include "OvrLLD.h"

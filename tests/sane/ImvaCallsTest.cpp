@@ -13,7 +13,10 @@ namespace {
 NIDATA g_seen;
 const uint8_t* g_rear;
 
-long Record(const uint8_t*, uint8_t**, NIDATA* rec, void*, long*) {
+/* Stands in for any export of the common form; the fourth argument's type
+ * is the export's own. */
+template <typename Extra>
+long Record(const uint8_t*, uint8_t**, NIDATA* rec, Extra, long*) {
     g_seen = *rec;
     return 0;
 }

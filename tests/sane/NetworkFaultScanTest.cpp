@@ -5,6 +5,7 @@
  * it are kept as the scanner sent them. */
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <initializer_list>
 #include <string>
 
@@ -98,6 +99,52 @@ TEST(SaneNetworkLies, ASilentScannerEndsTheJobAfterOneReceiveTimeOut) {
     EXPECT_EQ(timeouts, 1u) << "receive time-outs in the driver's log";
 }
 
+/* A scanner whose replies trickle in, a byte a second from the 110th
+ * request of the batch's connection on (in the second page), each byte
+ * well within the receive time-out: the exchange's bound (30 s and one more
+ * for every 64 KiB) ends the job, where the batch once went on for ever. */
+TEST(SaneNetworkLies, AScannerThatTricklesEndsTheJobAtTheExchangesBound) {
+    ExpectEachLieEndsTheBatch({{"--feeder 5 --net-fault trickle@4/110", "ADF Front", "Gray", 150, 1}});
+}
+
+/* Ctrl-C while the driver waits on the link, for a reply that trickles in
+ * or for one that does not come: scanimage ends as cancelled within
+ * seconds (15 s here, half the receive time-out), not at the end of the
+ * receive time-out or never, with the page it had written kept. */
+TEST(SaneNetworkLies, CtrlCEndsTheBatchWhileTheLinkWaits) {
+    for (const char* fault : {"--net-fault trickle@4/110", "--net-fault silent@4/110", "--net-fault header@4/110"}) {
+        SCOPED_TRACE(fault);
+        EmulatedScanner scanner(Link::Network);
+        /* The signal goes 3 s after scanimage begins its second page;
+         * timeout hands it on to scanimage, and kills a scanimage still
+         * running 90 s after its start. */
+        const std::string lines =
+            "now() { date +%s.%N; }\n"
+            "timeout --foreground -s KILL 90 $RT scanimage -d \"$1\" --source 'ADF Front' --mode Gray "
+            "--resolution 150 --autocropdeskew=no -x 100 -y 120 --batch=page%d.pnm 2>scanimage.err &\n"
+            "pid=$!\n"
+            "i=0; until grep -q 'Scanning page 2' scanimage.err; do i=$((i + 1)); [ $i -gt 6000 ] && break; "
+            "sleep 0.01; done\n"
+            "sleep 3\n"
+            "now >t0; kill -INT $pid\n"
+            "wait $pid; echo $? >scanimage.status; now >t1\n";
+        scanner.Shell("--feeder 5 " + std::string(fault), lines);
+        const std::string root = scanner.env.Root();
+        const std::string err = FileExists(root + "/scanimage.err") ? ReadFile(root + "/scanimage.err") : "";
+        const double seconds =
+            FileExists(root + "/t1") ? std::atof(ReadFile(root + "/t1").c_str()) - std::atof(ReadFile(root + "/t0").c_str()) : -1;
+        EXPECT_EQ(FileExists(root + "/scanimage.status") ? std::atoi(ReadFile(root + "/scanimage.status").c_str()) : -1,
+                  SANE_STATUS_CANCELLED)
+            << err;
+        EXPECT_NE(err.find("Operation was canceled"), std::string::npos) << err;
+        printf("%s: scanimage ended %.2f s after Ctrl-C\n", fault, seconds);
+        EXPECT_GE(seconds, 0);
+        EXPECT_LT(seconds, 15);
+        ExpectSourcePage(ReadPnm(root + "/page1.pnm"), 150, 0, vexo_emu::Side::Front, false);
+        EXPECT_FALSE(FileExists(root + "/page2.pnm"));
+    }
+}
+
 /* Pages of no lines: a raw side that brings no data (once a blank page with
  * success), and JPEG sides whose end reports 0 lines or sizes of
  * 0x80000000, in every mode and on the rear of a duplex sheet. */
@@ -111,6 +158,27 @@ TEST(SaneNetworkLies, APageOfNoLinesIsAnError) {
         {"--feeder 4 --side-fault negative@3", "ADF Front", "Gray", 150, 2},
         {"--feeder 2 --side-fault lines:0@2", "ADF Duplex", "Gray", 150, 1},
     });
+}
+
+/* A side whose end reports other lines than its data hold: fewer (the page
+ * was once a strip of the lines reported, the rest dropped) or more, raw
+ * and JPEG, decoded by the driver or the backend, front and rear, and a
+ * duplex stream of interleaved sides (transfer mode 1). */
+TEST(SaneNetworkLies, ASideWhoseLinesAreNotItsDataIsAnError) {
+    ExpectEachLieEndsTheBatch({
+        {"--feeder 4 --side-fault lines:100@3", "ADF Front", "Gray", 150, 2},
+        {"--feeder 4 --side-fault lines:1000@3", "ADF Front", "Gray", 150, 2},
+        {"--feeder 4 --side-fault lines:5000@3", "ADF Front", "Gray", 150, 2},
+        {"--feeder 4 --side-fault lines:100@3", "ADF Front", "Color", 150, 2},
+        {"--feeder 2 --side-fault lines:100@2", "ADF Duplex", "Gray", 150, 1},
+        {"--feeder 4 --side-fault lines:100@3", "ADF Front", "Gray", 150, 2, true},
+        {"--feeder 4 --side-fault lines:5000@3", "ADF Front", "Gray", 150, 2, true},
+        {"--feeder 2 --side-fault lines:100@2", "ADF Duplex", "Color", 150, 1, true},
+        {"--feeder 2 --duplex-mode 1 --side-fault lines:100@3", "ADF Duplex", "Gray", 150, 2, true},
+    });
+    ExpectEachLieEndsTheBatch({{"--feeder 4 --side-fault lines:100@3", "ADF Front", "Gray", 150, 2},
+                               {"--feeder 4 --side-fault lines:5000@3", "ADF Front", "Gray", 150, 2}},
+                              "CZfr");
 }
 
 /* A JPEG page whose header (the size its end reports, with lines of that

@@ -212,24 +212,37 @@ TEST_F(SaneScan, LineArtWithTheEdgeExtendedIsInvertedWhole) {
     }
 }
 
+/* A split page is read as two halves, side by side or one above the
+ * other: in reads smaller than a half's line, and in reads of whole lines
+ * whose last one finds fewer lines left in the half than it could take
+ * (1300 bytes: eight half lines of 150 bytes or four whole lines of 300,
+ * 450 and 225 lines), which end at the half. */
 TEST_F(SaneScan, SplitPagesAreReadAsTwoHalves) {
-    env.Driver("sides", "1");
-    Open("ADF Front", "Gray", 150);
-    ASSERT_EQ(fe->Set("split-image", "Vertical"), SANE_STATUS_GOOD);
-    Page left, right;
-    ASSERT_EQ(fe->ScanOne(&left, 100), SANE_STATUS_GOOD); /* smaller than a half line */
-    ASSERT_EQ(fe->ScanOne(&right, 1000), SANE_STATUS_GOOD);
-    const uint32_t half = Pixels(150) / 2;
-    ASSERT_EQ(left.params.pixels_per_line, (SANE_Int)half);
-    ASSERT_EQ(left.data.size(), (size_t)half * Lines(150));
-    ASSERT_EQ(right.data.size(), left.data.size());
-    for (uint32_t y = 0; y < Lines(150); y += 7)
-        for (uint32_t x = 0; x < half; ++x) {
-            ASSERT_EQ(left.data[y * half + x], ExpectedByte(x, y, 0, 0));
-            ASSERT_EQ(right.data[y * half + x], ExpectedByte(x + half, y, 0, 0));
+    for (const bool vertical : {true, false})
+        for (const bool smallReadsFirst : {true, false}) {
+            SCOPED_TRACE(testing::Message() << (vertical ? "vertical" : "horizontal")
+                                            << (smallReadsFirst ? ", small reads first" : ", whole lines first"));
+            env.Driver("sides", "1");
+            Open("ADF Front", "Gray", 150);
+            ASSERT_EQ(fe->Set("split-image", vertical ? "Vertical" : "Horizontal"), SANE_STATUS_GOOD);
+            Page first, second, none;
+            ASSERT_EQ(fe->ScanOne(&first, smallReadsFirst ? 100 : 1300), SANE_STATUS_GOOD);
+            ASSERT_EQ(fe->ScanOne(&second, smallReadsFirst ? 1300 : 100), SANE_STATUS_GOOD);
+            const uint32_t width = vertical ? Pixels(150) / 2 : Pixels(150);
+            const uint32_t lines = vertical ? Lines(150) : Lines(150) / 2;
+            ASSERT_EQ(first.params.pixels_per_line, (SANE_Int)width);
+            ASSERT_EQ(first.params.lines, (SANE_Int)lines);
+            ASSERT_EQ(first.data.size(), (size_t)width * lines);
+            ASSERT_EQ(second.data.size(), first.data.size());
+            for (uint32_t y = 0; y < lines; y += 7)
+                for (uint32_t x = 0; x < width; ++x) {
+                    ASSERT_EQ(first.data[y * width + x], ExpectedByte(x, y, 0, 0));
+                    ASSERT_EQ(second.data[y * width + x],
+                              vertical ? ExpectedByte(x + width, y, 0, 0) : ExpectedByte(x, y + lines, 0, 0));
+                }
+            EXPECT_EQ(fe->ScanOne(&none), SANE_STATUS_NO_DOCS);
+            fe.reset();
         }
-    Page none;
-    EXPECT_EQ(fe->ScanOne(&none), SANE_STATUS_NO_DOCS);
 }
 
 TEST_F(SaneScan, MultiStreamGivesEveryFormatOfEachSide) {
@@ -574,6 +587,42 @@ TEST(SaneScanLegacy, PagesArePulledThroughTheLegacyReadFunctions) {
             for (uint32_t y = 0; c.exact && y < c.h; y += 5)
                 for (uint32_t x = 0; x < c.w; ++x) ASSERT_EQ(d[y * c.w + x], ExpectedByte(x, y, i - 1, 0)) << i;
         }
+    }
+}
+
+/* A legacy driver's page read through ReadScanEx (the crop on) is as long
+ * as the lines that came, and no longer than those the reader asked for: a
+ * driver that claims 300 lines more than it was asked for gives a page of
+ * the lines asked for, and one that ends a page before its first line ends
+ * the batch with the I/O error, the page before kept. */
+TEST(SaneScanLegacy, APageIsTheLinesAskedForThatCame) {
+    struct Case {
+        const char* knob;
+        int status, pages;
+    } cases[] = {{"extra_lines", 0, 3}, {"no_lines", SANE_STATUS_IO_ERROR, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.knob);
+        SaneEnv env;
+        env.UseDriver(STUB_LEGACY_DRIVER_PATH, "StubModel");
+        env.Driver("sides", "3");
+        env.Driver("lie_page", "2");
+        env.Driver(c.knob, std::string(c.knob) == "extra_lines" ? "300" : "1");
+        std::string out, err;
+        EXPECT_EQ(env.Scanimage(std::string("-d ") + kNet +
+                                    " --source 'ADF Front' --mode Gray --gray_doc_type Normal --resolution 300 "
+                                    "--autocropdeskew=yes --batch=legacy%d.pnm",
+                                &out, &err),
+                  c.status)
+            << err;
+        EXPECT_NE(err.find("Batch terminated, " + std::to_string(c.pages) + (c.pages == 1 ? " page" : " pages")),
+                  std::string::npos)
+            << err;
+        for (int i = 1; i <= c.pages; ++i) {
+            const PnmImage page = ReadPnm(env.Root() + "/legacy" + std::to_string(i) + ".pnm");
+            EXPECT_NEAR(page.width, 600, 30) << i;
+            EXPECT_NEAR(page.height, 900, 45) << i;
+        }
+        EXPECT_FALSE(FileExists(env.Root() + "/legacy" + std::to_string(c.pages + 1) + ".pnm"));
     }
 }
 

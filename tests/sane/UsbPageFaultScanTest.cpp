@@ -93,10 +93,14 @@ TEST(SaneUsbPageFaults, AJpegPageEndWithoutItsDataEndsTheJob) {
     ExpectEachLieEndsTheBatch(cases, sizeof cases / sizeof cases[0], 120);
 }
 
-/* A JPEG page whose scanner answers GOOD to every READ ends once it is
- * longer than the scan window: the crop's whole feeder range, 218 inches. */
-TEST(SaneUsbPageFaults, AJpegPageThatNeverEndsIsAnError) {
+/* A page whose scanner answers GOOD to every READ is an error on both
+ * models, raw and JPEG, once it has filled the crop's whole feeder range
+ * (218 inches) without its end (the raw page was once handed out as a page
+ * of 218 inches and the batch went on). */
+TEST(SaneUsbPageFaults, APageThatNeverEndsIsAnError) {
     const LieCase cases[] = {
+        {"CRm140", "endless@op=28/00,sheet=2", "ADF Front", "Gray", 200},
+        {"CRm140", "endless@op=28/00,sheet=2", "ADF Duplex", "Color", 100},
         {"CRm140J", "endless@op=28/00,sheet=2", "ADF Front", "Gray", 200},
         {"CRm140J", "endless@op=28/00,sheet=2", "ADF Duplex", "Color", 100},
     };

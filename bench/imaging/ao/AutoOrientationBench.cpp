@@ -7,7 +7,10 @@
  * the 1-bit pages; one benchmark also turns the page, and one is mode 8's
  * worst case (a halftone page at 300 dpi, swept through every gray range).
  * Each benchmark reports its time per page and, as the counter "correct",
- * the share of pages whose quarter turn it found. */
+ * the share of pages whose quarter turn it found. On the 1-bit pages the
+ * export is paired with each of the two in the same iterations (the peer's
+ * share as "peer_correct"), one thread a side, and with Leptonica also on
+ * eight threads of its own. */
 #include <allheaders.h>
 #include <benchmark/benchmark.h>
 #include <tesseract/baseapi.h>
@@ -18,6 +21,7 @@
 #include <tuple>
 #include <vector>
 
+#include "../../PairedRun.h"
 #include "core/ImvaLifecycle.h"
 #include "core/ImvaMemory.h"
 #include "Imvara.h"
@@ -138,58 +142,58 @@ PIX* ToPix(const Packed& p) {
     return pix;
 }
 
-void BM_TesseractOSD(benchmark::State& state) {
-    const Script script = state.range(0) ? Script::Ideographs : Script::Latin;
-    const int dpi = int(state.range(1)), quarters = int(state.range(2));
+/* Tesseract's OSD, once for the program. */
+tesseract::TessBaseAPI* Osd() {
     static tesseract::TessBaseAPI* api = [] {
         auto* a = new tesseract::TessBaseAPI;
         if (a->Init(nullptr, "osd") != 0) return static_cast<tesseract::TessBaseAPI*>(nullptr);
         a->SetPageSegMode(tesseract::PSM_OSD_ONLY);
         return a;
     }();
-    if (!api) {
-        state.SkipWithError("tesseract-ocr-osd is not installed");
-        return;
-    }
-    std::vector<PIX*> pixes;
-    for (const Sample& s : Pages(script, dpi, 1, quarters)) pixes.push_back(ToPix(s.page));
-    int64_t right = 0, total = 0;
-    size_t k = 0;
-    for (auto _ : state) {
-        PIX* pix = pixes[k++ % pixes.size()];
-        pixSetResolution(pix, dpi, dpi);
-        api->SetImage(pix);
-        int degrees = -1;
-        float confidence = 0, scriptConfidence = 0;
-        const char* name = nullptr;
-        if (api->DetectOrientationScript(&degrees, &confidence, &name, &scriptConfidence))
-            right += degrees == quarters * 90;
-        ++total;
-    }
-    for (PIX*& p : pixes) pixDestroy(&p);
-    state.counters["correct"] = double(right) / double(total);
+    return api;
 }
 
-void BM_LeptonicaOrientDetect(benchmark::State& state) {
-    const Script script = state.range(0) ? Script::Ideographs : Script::Latin;
-    const int dpi = int(state.range(1)), quarters = int(state.range(2));
-    std::vector<PIX*> pixes;
-    for (const Sample& s : Pages(script, dpi, 1, quarters)) pixes.push_back(ToPix(s.page));
+/* The quarter turn each peer finds on a 1-bit page (-1: none). */
+int TesseractQuarters(PIX* pix, int dpi) {
+    pixSetResolution(pix, dpi, dpi);
+    Osd()->SetImage(pix);
+    int degrees = -1;
+    float confidence = 0, scriptConfidence = 0;
+    const char* name = nullptr;
+    return Osd()->DetectOrientationScript(&degrees, &confidence, &name, &scriptConfidence) ? degrees / 90 : -1;
+}
+
+int LeptonicaQuarters(PIX* pix, int /*dpi*/) {
     /* makeOrientDecision's answers: up, left, down, right. */
     static const int kQuarterOf[5] = {-1, 0, 3, 2, 1};
-    int64_t right = 0, total = 0;
+    l_float32 up = 0, left = 0;
+    l_int32 orient = 0;
+    pixOrientDetect(pix, &up, &left, 0, 0);
+    makeOrientDecision(up, left, 0.0, 0.0, &orient, 0);
+    return orient >= 1 && orient <= 4 ? kQuarterOf[orient] : -1;
+}
+
+/* The export in detection only and a peer on the same 1-bit page in turn. */
+void PairedOrientation(benchmark::State& state, int (*peer)(PIX*, int), bool cjk, int dpi, int quarters, Sides sides) {
+    Installed();
+    if (peer == TesseractQuarters && !Osd()) return state.SkipWithError("tesseract-ocr-osd is not installed");
+    const std::vector<Sample>& pages = Pages(cjk ? Script::Ideographs : Script::Latin, dpi, 1, quarters);
+    std::vector<PIX*> pixes;
+    for (const Sample& s : pages) pixes.push_back(ToPix(s.page));
+    int64_t right = 0, peerRight = 0, runs = 0, peerRuns = 0;
     size_t k = 0;
-    for (auto _ : state) {
-        PIX* pix = pixes[k++ % pixes.size()];
-        l_float32 up = 0, left = 0;
-        l_int32 orient = 0;
-        pixOrientDetect(pix, &up, &left, 0, 0);
-        makeOrientDecision(up, left, 0.0, 0.0, &orient, 0);
-        right += orient >= 1 && orient <= 4 && kQuarterOf[orient] == quarters;
-        ++total;
-    }
+    PairedRun(
+        state, sides, [&] { ++k; },
+        [&] {
+            long status = 0;
+            Orient(pages[k % pages.size()].page, dpi, 6, 0, &status);
+            right += status == StatusOf(quarters), ++runs;
+        },
+        [&] { peerRight += peer(pixes[k % pixes.size()], dpi) == quarters, ++peerRuns; });
     for (PIX*& p : pixes) pixDestroy(&p);
-    state.counters["correct"] = double(right) / double(total);
+    /* The warm-up runs are counted with the others. */
+    state.counters["correct"] = double(right) / double(runs);
+    state.counters["peer_correct"] = double(peerRight) / double(peerRuns);
 }
 
 void Matrix(benchmark::internal::Benchmark* b) {
@@ -200,17 +204,24 @@ void Matrix(benchmark::internal::Benchmark* b) {
     b->ArgNames({"cjk", "dpi", "bits", "turned"})->Unit(benchmark::kMillisecond)->Iterations(4)->UseRealTime();
 }
 
-void OneBitMatrix(benchmark::internal::Benchmark* b) {
-    for (const int script : {0, 1})
-        for (const int dpi : {200, 300, 600})
-            for (const int quarters : {0, 1}) b->Args({script, dpi, quarters});
-    b->ArgNames({"cjk", "dpi", "turned"})->Unit(benchmark::kMillisecond)->Iterations(4)->UseRealTime();
-}
-
 BENCHMARK(BM_AutoOrientation)->Apply(Matrix);
 BENCHMARK(BM_AutoOrientationAndTurn)->Unit(benchmark::kMillisecond)->Iterations(4)->UseRealTime();
 BENCHMARK(BM_Mode8WorstCase)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
-BENCHMARK(BM_TesseractOSD)->Apply(OneBitMatrix);
-BENCHMARK(BM_LeptonicaOrientDetect)->Apply(OneBitMatrix);
+const bool kRegistered = [] {
+    for (const int cjk : {0, 1})
+        for (const int dpi : {200, 300, 600})
+            for (const int quarters : {0, 1}) {
+                const std::string page =
+                    "/cjk:" + std::to_string(cjk) + "/dpi:" + std::to_string(dpi) + "/turned:" + std::to_string(quarters);
+                RegisterPaired("BM_AutoOrientation_VsTesseractOSD" + page, Sides{1, 1}, [=](benchmark::State& s) {
+                    PairedOrientation(s, TesseractQuarters, cjk, dpi, quarters, Sides{1, 1});
+                })->Iterations(4);
+                for (Sides sides : {Sides{1, 1}, Sides{8, 1}})
+                    RegisterPaired("BM_AutoOrientation_VsLeptonica" + page, sides, [=](benchmark::State& s) {
+                        PairedOrientation(s, LeptonicaQuarters, cjk, dpi, quarters, sides);
+                    })->Iterations(4);
+            }
+    return true;
+}();
 
 }  // namespace

@@ -1,7 +1,8 @@
 /* BlankPageDetection per route (histogram, Group 4 size) and depth (1, 8,
  * 24 bits) on Letter pages at 200, 300 and 600 dpi, with the peak memory the
- * library's allocator accounts, side by side with the tests a user would
- * write instead on the same pages:
+ * library's allocator accounts; and on the 24-bit pages paired in the same
+ * iterations with the tests a user would write instead on the same pages
+ * (OpenCV on one thread a side and on eight, libtiff on one, all it has):
  *   - a libtiff Group 4 size test (binarise at 128, code with libtiff,
  *     blank below a reference size), and
  *   - an OpenCV test (reduce to 50 dpi with INTER_AREA, Otsu, count the
@@ -12,9 +13,12 @@
 #include <benchmark/benchmark.h>
 #include <cstring>
 #include <map>
+#include <string>
 #include <opencv2/imgproc.hpp>
 #include <vector>
 
+#include "../../OpenCvThreads.h"
+#include "../../PairedRun.h"
 #include "BlankPageSupport.h"
 #include "core/ImvaDebug.h"
 #include "core/ImvaMemory.h"
@@ -93,21 +97,33 @@ BENCHMARK(BM_BlankPageDetection)
     ->ArgsProduct({{0, 1}, {1, 8, 24}, {200, 300, 600}})
     ->Unit(benchmark::kMillisecond);
 
-void BM_LibtiffG4SizeTest(benchmark::State& state) {
-    const int dpi = int(state.range(0));
+/* The library's verdict on the 24-bit paragraph page by a route, paired
+ * with a peer's test of the same page. */
+template <class Peer>
+void Paired(benchmark::State& state, bool sizeRoute, int dpi, Sides sides, Peer peer) {
+    const OpenCvThreads cvThreads(sides.peer);
+    const uint32_t ref = sizeRoute ? ReferenceSize(dpi, 24) : 0;
     const auto& p = Labelled(Content::Paragraph, dpi);
-    for (auto _ : state) benchmark::DoNotOptimize(LibtiffG4Size(p));
-    state.SetLabel(std::to_string(dpi) + " dpi, binarise and code");
+    const bptest::Scan scan = bptest::ScanOf(p, Layout::Rgb24, 50, ref);
+    PairedRun(
+        state, sides, [] {}, [&] { benchmark::DoNotOptimize(bptest::Verdict(scan)); },
+        [&] { benchmark::DoNotOptimize(peer(p)); });
 }
-BENCHMARK(BM_LibtiffG4SizeTest)->Arg(200)->Arg(300)->Arg(600)->Unit(benchmark::kMillisecond);
 
-void BM_OpenCvReduceOtsuCount(benchmark::State& state) {
-    const int dpi = int(state.range(0));
-    const auto& p = Labelled(Content::Paragraph, dpi);
-    for (auto _ : state) benchmark::DoNotOptimize(OpenCvBlank(p));
-    state.SetLabel(std::to_string(dpi) + " dpi");
-}
-BENCHMARK(BM_OpenCvReduceOtsuCount)->Arg(200)->Arg(300)->Arg(600)->Unit(benchmark::kMillisecond);
+const bool kRegistered = [] {
+    for (bool sizeRoute : {false, true})
+        for (int dpi : {200, 300, 600}) {
+            const std::string page =
+                std::string("/route:") + (sizeRoute ? "size" : "histogram") + "/dpi:" + std::to_string(dpi);
+            for (Sides sides : {Sides{1, 1}, Sides{8, 8}})
+                RegisterPaired("BM_BlankPage_VsOpenCvReduceOtsuCount" + page, sides,
+                               [=](benchmark::State& s) { Paired(s, sizeRoute, dpi, sides, OpenCvBlank); });
+            for (Sides sides : {Sides{1, 1}, Sides{8, 1}})
+                RegisterPaired("BM_BlankPage_VsLibtiffG4SizeTest" + page, sides,
+                               [=](benchmark::State& s) { Paired(s, sizeRoute, dpi, sides, LibtiffG4Size); });
+        }
+    return true;
+}();
 
 /* Agreement with the labels at 200 dpi: method 0 the histogram route
  * (gray), 1 the size route (gray), 2 libtiff's size test, 3 OpenCV. */

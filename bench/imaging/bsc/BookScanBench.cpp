@@ -1,12 +1,13 @@
 /* Book-scan shadow removal on a rendered spread (A4 landscape pair at
- * 300 dpi, gray and colour) beside what a user would pick instead:
- * Leptonica's pixBackgroundNorm. Time per page, and as counters the
- * standard deviation of the paper pixels before and after each (lower is
- * flatter). */
+ * 300 dpi, gray and colour) paired with what a user would pick instead:
+ * Leptonica's pixBackgroundNorm, on one thread, all it has; the library on
+ * one thread and on eight. Time per page, and as counters the standard
+ * deviation of the paper pixels before and after each (lower is flatter). */
 #include <benchmark/benchmark.h>
 #include <leptonica/allheaders.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "../../PairedRun.h"
@@ -45,15 +46,14 @@ std::vector<uint8_t> Bytes(PIX* pix, int w, int h) {
     return r;
 }
 
-void BM_ShadowRemoval(benchmark::State& state) {
-    const int channels = int(state.range(0));
+void ShadowRemoval(benchmark::State& state, int channels, Sides sides) {
     const corrpages::BookPage page = Spread(channels);
     PIX* gray = GrayPix(page);
     std::vector<uint8_t> work;
     uint8_t* out = nullptr;
     PIX* norm = nullptr;
     PairedRun(
-        state, [&] { work = page.pixels; },
+        state, sides, [&] { work = page.pixels; },
         [&] {
             uint8_t* dest = work.data();
             int32_t w, h;
@@ -74,6 +74,12 @@ void BM_ShadowRemoval(benchmark::State& state) {
     pixDestroy(&gray);
 }
 
-}  // namespace
+const bool kRegistered = [] {
+    for (Sides sides : {Sides{1, 1}, Sides{8, 1}})
+        for (int channels : {1, 3})
+            RegisterPaired("BM_ShadowRemoval_Paired/channels:" + std::to_string(channels), sides,
+                           [=](benchmark::State& s) { ShadowRemoval(s, channels, sides); });
+    return true;
+}();
 
-BENCHMARK(BM_ShadowRemoval)->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
+}  // namespace

@@ -1,9 +1,11 @@
 /* The crop-deskew of A4 300-dpi colour pages (finding the skew and the box,
  * and rendering the cropped and deskewed page) against the tools a user
  * would pick instead, on the same synthetic scans: OpenCV (minAreaRect on
- * the thresholded page, then warpAffine), Leptonica (pixFindSkew, then
- * pixRotate) and unpaper. Each reports the time per page and the angle
- * error against the scans' ground truth. */
+ * the thresholded page, then warpAffine) and Leptonica (pixFindSkew, then
+ * pixRotate), each paired with the engine in the same iterations (OpenCV on
+ * one thread a side and on eight, Leptonica on one thread, all it has), and
+ * unpaper beside them. Each reports the time for the six pages and the angle
+ * error against the scans' ground truth (the peer's with "peer_"). */
 #include <benchmark/benchmark.h>
 #include <leptonica/allheaders.h>
 
@@ -18,6 +20,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "../../OpenCvThreads.h"
+#include "../../PairedRun.h"
 #include "CDC/CDCCommon.h"
 #include "CDC/CDCCropDeskewCont.h"
 #include "core/ImvaMemory.h"
@@ -56,53 +60,45 @@ const Corpus& Pages() {
     return corpus;
 }
 
-void Report(benchmark::State& state, const std::vector<double>& errors) {
+void Report(benchmark::State& state, const std::vector<double>& errors, const std::string& prefix = "") {
     double sum = 0, worst = 0;
     for (double e : errors) sum += e, worst = std::max(worst, e);
-    state.counters["angle_err_mean_deg"] = errors.empty() ? 0 : sum / errors.size();
-    state.counters["angle_err_max_deg"] = worst;
+    state.counters[prefix + "angle_err_mean_deg"] = errors.empty() ? 0 : sum / errors.size();
+    state.counters[prefix + "angle_err_max_deg"] = worst;
     state.counters["pages"] = double(errors.size()); /* the time shown is for all of them */
 }
 
-/* The engine: a whole page as one strip call, then the read of the page. */
-void BM_CropDeskewEngine(benchmark::State& state) {
-    const Corpus& c = Pages();
-    std::vector<double> errors;
-    for (auto _ : state) {
-        errors.clear();
-        for (size_t i = 0; i < c.pages.size(); ++i) {
-            const scangen::Page& page = c.pages[i];
-            imva::CdcContParams p{};
-            p.nAdaptiveMode = 1;
-            p.nDoCropping = p.nDoDeskewing = 1;
-            p.nIsFirstDoc = 1;
-            p.nDoSetPaddedColor = 1;
-            p.nDoUseBackgroundChr = 1;
-            p.lSrcBitsPerPixel = 24;
-            p.lSrcChannelSeq = 1;
-            p.lSrcWidth = page.width;
-            p.lSrcHeight = page.height;
-            p.lSrcBytesPerLine = page.stride;
-            p.lXResolution = p.lYResolution = kDpi;
-            p.lResolutionUnit = 300;
-            p.byFillR = p.byFillG = p.byFillB = 255;
-            imva::cdcRun();
-            imva::cdcSetWholeImageMode(1);
-            imva::CdcContResult r;
-            long status = 0;
-            imva::cdcCropDeskewCont(p, page.pixels.data(), &r, &status);
-            imva::cdcSetWholeImageMode(1);
-            imva::CdcReadParams q{24, 1, 1, page.width, page.height, 0, page.stride, kDpi, kDpi, nullptr, nullptr, 0, 0};
-            uint8_t* out = nullptr;
-            long type = 0, w = 0, h = 0;
-            imva::cdcReadImage(q, page.pixels.data(), nullptr, &out, nullptr, &type, &w, &h, &status);
-            imva::cdcRelease();
-            benchmark::DoNotOptimize(out);
-            imva::FreeMemoryBlock(out);
-            errors.push_back(std::fabs(r.angle - c.angles[i]));
-        }
-    }
-    Report(state, errors);
+/* The engine on one page: a whole page as one strip call, then the read of
+ * the page; returns the angle found. */
+double EngineAngle(const scangen::Page& page) {
+    imva::CdcContParams p{};
+    p.nAdaptiveMode = 1;
+    p.nDoCropping = p.nDoDeskewing = 1;
+    p.nIsFirstDoc = 1;
+    p.nDoSetPaddedColor = 1;
+    p.nDoUseBackgroundChr = 1;
+    p.lSrcBitsPerPixel = 24;
+    p.lSrcChannelSeq = 1;
+    p.lSrcWidth = page.width;
+    p.lSrcHeight = page.height;
+    p.lSrcBytesPerLine = page.stride;
+    p.lXResolution = p.lYResolution = kDpi;
+    p.lResolutionUnit = 300;
+    p.byFillR = p.byFillG = p.byFillB = 255;
+    imva::cdcRun();
+    imva::cdcSetWholeImageMode(1);
+    imva::CdcContResult r;
+    long status = 0;
+    imva::cdcCropDeskewCont(p, page.pixels.data(), &r, &status);
+    imva::cdcSetWholeImageMode(1);
+    imva::CdcReadParams q{24, 1, 1, page.width, page.height, 0, page.stride, kDpi, kDpi, nullptr, nullptr, 0, 0};
+    uint8_t* out = nullptr;
+    long type = 0, w = 0, h = 0;
+    imva::cdcReadImage(q, page.pixels.data(), nullptr, &out, nullptr, &type, &w, &h, &status);
+    imva::cdcRelease();
+    benchmark::DoNotOptimize(out);
+    imva::FreeMemoryBlock(out);
+    return r.angle;
 }
 
 /* The document's angle (counter-clockwise positive) from a rotated rect: the
@@ -116,88 +112,112 @@ double TopEdgeAngle(const cv::RotatedRect& rect) {
     return std::atan2(-(b.y - a.y), b.x - a.x) * 180 / M_PI;
 }
 
-void BM_OpenCVMinAreaRect(benchmark::State& state) {
-    const Corpus& c = Pages();
-    std::vector<double> errors;
-    for (auto _ : state) {
-        errors.clear();
-        for (size_t i = 0; i < c.pages.size(); ++i) {
-            const scangen::Page& page = c.pages[i];
-            const cv::Mat rgb(page.height, page.width, CV_8UC3, const_cast<uint8_t*>(page.pixels.data()), page.stride);
-            cv::Mat gray, mask;
-            cv::cvtColor(rgb, gray, cv::COLOR_RGB2GRAY);
-            /* threshold between the backing (top rows) and the paper (centre) */
-            cv::Mat top = gray.rowRange(0, 20).clone().reshape(1, 1), centre = gray(cv::Rect(page.width / 3, page.height / 3, 50, 50)).clone().reshape(1, 1);
-            std::sort(top.begin<uint8_t>(), top.end<uint8_t>());
-            std::sort(centre.begin<uint8_t>(), centre.end<uint8_t>());
-            const int backing = top.at<uint8_t>(top.cols / 2), paper = centre.at<uint8_t>(centre.cols * 3 / 4);
-            cv::threshold(gray, mask, (backing + paper) / 2, 255, cv::THRESH_BINARY);
-            cv::morphologyEx(mask, mask, cv::MORPH_CLOSE, cv::getStructuringElement(cv::MORPH_RECT, {15, 15}));
-            std::vector<std::vector<cv::Point>> contours;
-            cv::findContours(mask, contours, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_SIMPLE);
-            size_t best = 0;
-            for (size_t k = 1; k < contours.size(); ++k)
-                if (cv::contourArea(contours[k]) > cv::contourArea(contours[best])) best = k;
-            double angle = 0;
-            if (!contours.empty()) {
-                const cv::RotatedRect rect = cv::minAreaRect(contours[best]);
-                angle = TopEdgeAngle(rect);
-                const cv::Mat m = cv::getRotationMatrix2D(rect.center, -angle, 1.0);
-                cv::Mat turned, crop;
-                cv::warpAffine(rgb, turned, m, rgb.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT);
-                /* portrait pages: the short side across */
-                const float w = std::min(rect.size.width, rect.size.height);
-                const float h = std::max(rect.size.width, rect.size.height);
-                cv::getRectSubPix(turned, cv::Size(int(w), int(h)), rect.center, crop);
-                benchmark::DoNotOptimize(crop.data);
-            }
-            errors.push_back(std::fabs(angle - c.angles[i]));
-        }
+/* OpenCV on one page: the page thresholded between the backing (top rows)
+ * and the paper (centre), the largest outer contour's minimum-area
+ * rectangle, the page turned upright and cut out; returns the angle. */
+double OpenCvAngle(const scangen::Page& page) {
+    const cv::Mat rgb(page.height, page.width, CV_8UC3, const_cast<uint8_t*>(page.pixels.data()), page.stride);
+    cv::Mat gray, mask;
+    cv::cvtColor(rgb, gray, cv::COLOR_RGB2GRAY);
+    /* threshold between the backing (top rows) and the paper (centre) */
+    cv::Mat top = gray.rowRange(0, 20).clone().reshape(1, 1), centre = gray(cv::Rect(page.width / 3, page.height / 3, 50, 50)).clone().reshape(1, 1);
+    std::sort(top.begin<uint8_t>(), top.end<uint8_t>());
+    std::sort(centre.begin<uint8_t>(), centre.end<uint8_t>());
+    const int backing = top.at<uint8_t>(top.cols / 2), paper = centre.at<uint8_t>(centre.cols * 3 / 4);
+    cv::threshold(gray, mask, (backing + paper) / 2, 255, cv::THRESH_BINARY);
+    cv::morphologyEx(mask, mask, cv::MORPH_CLOSE, cv::getStructuringElement(cv::MORPH_RECT, {15, 15}));
+    std::vector<std::vector<cv::Point>> contours;
+    cv::findContours(mask, contours, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_SIMPLE);
+    size_t best = 0;
+    for (size_t k = 1; k < contours.size(); ++k)
+        if (cv::contourArea(contours[k]) > cv::contourArea(contours[best])) best = k;
+    double angle = 0;
+    if (!contours.empty()) {
+        const cv::RotatedRect rect = cv::minAreaRect(contours[best]);
+        angle = TopEdgeAngle(rect);
+        const cv::Mat m = cv::getRotationMatrix2D(rect.center, -angle, 1.0);
+        cv::Mat turned, crop;
+        cv::warpAffine(rgb, turned, m, rgb.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT);
+        /* portrait pages: the short side across */
+        const float w = std::min(rect.size.width, rect.size.height);
+        const float h = std::max(rect.size.width, rect.size.height);
+        cv::getRectSubPix(turned, cv::Size(int(w), int(h)), rect.center, crop);
+        benchmark::DoNotOptimize(crop.data);
     }
-    Report(state, errors);
+    return angle;
 }
 
-/* Leptonica's skew sign, found once on a page of known angle. */
-void BM_LeptonicaFindSkew(benchmark::State& state) {
-    const Corpus& c = Pages();
+/* Leptonica on the pages: pixFindSkew on the page binarised at 128, then
+ * pixRotate; the skew's sign is found once on a page of known angle. */
+struct Leptonica {
     std::vector<PIX*> colour, gray;
-    for (const scangen::Page& page : c.pages) {
-        PIX* pix = pixCreate(page.width, page.height, 32);
-        for (int y = 0; y < page.height; ++y) {
-            l_uint32* line = pixGetData(pix) + size_t(y) * pixGetWpl(pix);
-            const uint8_t* p = page.pixels.data() + size_t(y) * page.stride;
-            for (int x = 0; x < page.width; ++x)
-                composeRGBPixel(p[3 * x], p[3 * x + 1], p[3 * x + 2], line + x);
-        }
-        colour.push_back(pix);
-        gray.push_back(pixConvertRGBToGray(pix, 0.3f, 0.5f, 0.2f));
-    }
     double sign = 1;
-    {
+    Leptonica() {
+        const Corpus& c = Pages();
+        for (const scangen::Page& page : c.pages) {
+            PIX* pix = pixCreate(page.width, page.height, 32);
+            for (int y = 0; y < page.height; ++y) {
+                l_uint32* line = pixGetData(pix) + size_t(y) * pixGetWpl(pix);
+                const uint8_t* p = page.pixels.data() + size_t(y) * page.stride;
+                for (int x = 0; x < page.width; ++x) composeRGBPixel(p[3 * x], p[3 * x + 1], p[3 * x + 2], line + x);
+            }
+            colour.push_back(pix);
+            gray.push_back(pixConvertRGBToGray(pix, 0.3f, 0.5f, 0.2f));
+        }
         l_float32 a = 0, conf = 0;
         PIX* bin = pixConvertTo1(gray[2], 128);
         pixFindSkew(bin, &a, &conf);
         pixDestroy(&bin);
         if (a * c.angles[2] < 0) sign = -1;
     }
-    std::vector<double> errors;
-    for (auto _ : state) {
-        errors.clear();
-        for (size_t i = 0; i < c.pages.size(); ++i) {
-            l_float32 a = 0, conf = 0;
-            PIX* bin = pixConvertTo1(gray[i], 128);
-            pixFindSkew(bin, &a, &conf);
-            PIX* turned = pixRotate(colour[i], float(-sign * a * M_PI / 180), L_ROTATE_AREA_MAP, L_BRING_IN_WHITE, 0, 0);
-            benchmark::DoNotOptimize(turned);
-            pixDestroy(&turned);
-            pixDestroy(&bin);
-            errors.push_back(std::fabs(sign * a - c.angles[i]));
-        }
+    ~Leptonica() {
+        for (PIX* p : colour) pixDestroy(&p);
+        for (PIX* p : gray) pixDestroy(&p);
     }
-    for (PIX* p : colour) pixDestroy(&p);
-    for (PIX* p : gray) pixDestroy(&p);
+    double Angle(size_t i) const {
+        l_float32 a = 0, conf = 0;
+        PIX* bin = pixConvertTo1(gray[i], 128);
+        pixFindSkew(bin, &a, &conf);
+        PIX* turned = pixRotate(colour[i], float(-sign * a * M_PI / 180), L_ROTATE_AREA_MAP, L_BRING_IN_WHITE, 0, 0);
+        benchmark::DoNotOptimize(turned);
+        pixDestroy(&turned);
+        pixDestroy(&bin);
+        return sign * a;
+    }
+};
+
+/* The engine and a peer (angle of page i) on all pages in the same iterations. */
+template <class PeerAngle>
+void Paired(benchmark::State& state, Sides sides, PeerAngle peerAngle) {
+    const OpenCvThreads cvThreads(sides.peer);
+    const Corpus& c = Pages();
+    std::vector<double> errors, peerErrors;
+    PairedRun(
+        state, sides, [] {},
+        [&] {
+            errors.clear();
+            for (size_t i = 0; i < c.pages.size(); ++i) errors.push_back(std::fabs(EngineAngle(c.pages[i]) - c.angles[i]));
+        },
+        [&] {
+            peerErrors.clear();
+            for (size_t i = 0; i < c.pages.size(); ++i) peerErrors.push_back(std::fabs(peerAngle(i) - c.angles[i]));
+        });
     Report(state, errors);
+    Report(state, peerErrors, "peer_");
 }
+
+const bool kRegistered = [] {
+    for (Sides sides : {Sides{1, 1}, Sides{8, 8}})
+        RegisterPaired("BM_CropDeskewEngine_VsOpenCvMinAreaRect", sides, [=](benchmark::State& s) {
+            Paired(s, sides, [](size_t i) { return OpenCvAngle(Pages().pages[i]); });
+        })->Iterations(3);
+    for (Sides sides : {Sides{1, 1}, Sides{8, 1}})
+        RegisterPaired("BM_CropDeskewEngine_VsLeptonicaFindSkew", sides, [=](benchmark::State& s) {
+            const Leptonica leptonica;
+            Paired(s, sides, [&](size_t i) { return leptonica.Angle(i); });
+        })->Iterations(3);
+    return true;
+}();
 
 /* unpaper works on files: the pages go to PPM files first (not timed). */
 void BM_Unpaper(benchmark::State& state) {
@@ -246,7 +266,4 @@ void BM_Unpaper(benchmark::State& state) {
 }  // namespace
 
 /* Times are wall-clock per iteration, i.e. per run over all pages. */
-BENCHMARK(BM_CropDeskewEngine)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(BM_OpenCVMinAreaRect)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(BM_LeptonicaFindSkew)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_Unpaper)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();

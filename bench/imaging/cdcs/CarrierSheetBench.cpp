@@ -4,7 +4,7 @@
  * step and read; Merge2Side's merge of a front and a rear against the plain
  * route on both sides followed by OpenCV's rotate and concatenation. The
  * time is the own route's per page (per sheet for the merge); vs_peer is the
- * plain route's time over it. */
+ * plain route's time over it. Each pair on one thread a side and on eight. */
 #include <benchmark/benchmark.h>
 
 #include <opencv2/core.hpp>
@@ -13,6 +13,7 @@
 #include "CDC/CDCCropDeskewCont.h"
 #include "CDCS/CDCSMergeTwoSides.h"
 #include "core/ImvaMemory.h"
+#include "../../OpenCvThreads.h"
 #include "../../PairedRun.h"
 #include "ScanGenerator.h"
 
@@ -79,10 +80,10 @@ uint8_t* PlainSide(const scangen::Page& page, int rear, long* w, long* h) {
     return out;
 }
 
-void BM_CarrierSheetRouteVsPlainRoute(benchmark::State& state) {
+void CarrierSheetRouteVsPlainRoute(benchmark::State& state, Sides sides) {
     const scangen::Page& page = A4().front;
     PairedRun(
-        state, [] {},
+        state, sides, [] {},
         [&] {
             imva::cdcRun();
             imva::M2sCarrierSheetParams cs{};
@@ -106,10 +107,11 @@ void BM_CarrierSheetRouteVsPlainRoute(benchmark::State& state) {
         });
 }
 
-void BM_Merge2SideVsPlainRouteAndConcat(benchmark::State& state) {
+void Merge2SideVsPlainRouteAndConcat(benchmark::State& state, Sides sides) {
+    const OpenCvThreads cvThreads(sides.peer);
     const Sheet& s = A4();
     PairedRun(
-        state, [] {},
+        state, sides, [] {},
         [&] {
             imva::M2sMergeParams m{};
             m.nAdaptiveMode = 1, m.nIsFirstScan = 1, m.nIsPageMode = 1;
@@ -147,7 +149,14 @@ void BM_Merge2SideVsPlainRouteAndConcat(benchmark::State& state) {
         });
 }
 
-}  // namespace
+const bool kRegistered = [] {
+    for (Sides sides : {Sides{1, 1}, Sides{8, 8}}) {
+        RegisterPaired("BM_CarrierSheetRouteVsPlainRoute", sides,
+                       [=](benchmark::State& s) { CarrierSheetRouteVsPlainRoute(s, sides); });
+        RegisterPaired("BM_Merge2SideVsPlainRouteAndConcat", sides,
+                       [=](benchmark::State& s) { Merge2SideVsPlainRouteAndConcat(s, sides); });
+    }
+    return true;
+}();
 
-BENCHMARK(BM_CarrierSheetRouteVsPlainRoute)->Unit(benchmark::kMillisecond)->UseManualTime();
-BENCHMARK(BM_Merge2SideVsPlainRouteAndConcat)->Unit(benchmark::kMillisecond)->UseManualTime();
+}  // namespace

@@ -1,10 +1,13 @@
 /* The camera page finders on 12-megapixel document-camera photographs
  * against what a user would pick instead, on the same synthetic photos: an
  * OpenCV document finder (Canny, findContours, approxPolyDP,
- * getPerspectiveTransform, warpPerspective), Leptonica pixFindSkew,
- * ImageMagick -deskew and unpaper. Each reports the time per photograph
- * and its angle error (the finders that return corners: also the mean
- * corner error in pixels) against the generator's ground truth. */
+ * getPerspectiveTransform, warpPerspective), paired with each finder in the
+ * same iterations on one thread a side and on eight; and beside them
+ * Leptonica pixFindSkew, ImageMagick -deskew and unpaper. Each reports the
+ * time for the three photographs and its angle error (the finders that
+ * return corners: also the mean corner error in pixels) against the
+ * generator's ground truth; a pair reports the finder's, and the OpenCV
+ * finder's as peer_angle_err_mean and peer_corner_err_px. */
 #include <benchmark/benchmark.h>
 #include <leptonica/allheaders.h>
 
@@ -19,6 +22,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "../../OpenCvThreads.h"
+#include "../../PairedRun.h"
 #include "CameraPhoto.h"
 #include "CDFC/CropDeskewForCamera.h"
 #include "core/ImvaLifecycle.h"
@@ -82,14 +87,13 @@ int32_t Find(const cameraphotos::Photo& p, bool second) {
     return status;
 }
 
-/* The finder is timed with the log off, as it runs in use; the chosen
- * angle (the orientation's degree plus the trial offset) is read from the
- * log of one run before, with the log on. */
-void RunFinder(benchmark::State& state, bool second) {
+/* The angle errors of a finder, read from the log of one run with the log
+ * on: the chosen angle is the orientation's degree plus the trial offset. */
+std::vector<double> FinderErrors(bool second) {
     const Corpus& c = Photos();
     char folder[] = "/tmp/cdfcbenchXXXXXX";
-    if (!mkdtemp(folder)) return state.SkipWithError("no temporary folder");
     std::vector<double> errors;
+    if (!mkdtemp(folder)) return errors;
     imva::SetDebugMode(1, folder);
     for (const cameraphotos::Photo& p : c.photos) {
         std::remove((std::string(folder) + "/DebugLog.Log").c_str());
@@ -109,62 +113,84 @@ void RunFinder(benchmark::State& state, bool second) {
     imva::SetDebugMode(0, folder);
     std::remove((std::string(folder) + "/DebugLog.Log").c_str());
     rmdir(folder);
-    for (auto _ : state)
-        for (const cameraphotos::Photo& p : c.photos) Find(p, second);
-    Report(state, errors, {});
+    return errors;
 }
 
-void BM_CameraFinder(benchmark::State& state) { RunFinder(state, false); }
-void BM_CameraFinder2(benchmark::State& state) { RunFinder(state, true); }
-
-void BM_OpenCVDocumentFinder(benchmark::State& state) {
-    const Corpus& c = Photos();
-    std::vector<double> angles, corners;
-    for (auto _ : state) {
-        angles.clear(), corners.clear();
-        for (const cameraphotos::Photo& p : c.photos) {
-            cv::Mat rgb(p.height, p.width, CV_8UC3, const_cast<uint8_t*>(p.pixels.data())), gray, edges;
-            cv::cvtColor(rgb, gray, cv::COLOR_RGB2GRAY);
-            cv::GaussianBlur(gray, gray, cv::Size(5, 5), 0);
-            cv::Canny(gray, edges, 50, 150);
-            cv::dilate(edges, edges, cv::Mat());
-            std::vector<std::vector<cv::Point>> contours;
-            cv::findContours(edges, contours, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_SIMPLE);
-            std::vector<cv::Point> quad;
-            double bestArea = 0;
-            for (const auto& ct : contours) {
-                std::vector<cv::Point> approx;
-                cv::approxPolyDP(ct, approx, 0.02 * cv::arcLength(ct, true), true);
-                const double area = std::fabs(cv::contourArea(approx));
-                if (approx.size() == 4 && area > bestArea) bestArea = area, quad = approx;
-            }
-            if (quad.size() != 4) {
-                angles.push_back(90), corners.push_back(1e4);
-                continue;
-            }
-            /* top left, top right, bottom left, bottom right by sums and differences */
-            std::vector<cv::Point2f> q(quad.begin(), quad.end()), o(4);
-            auto by = [&](auto key, bool largest) {
-                return *std::max_element(q.begin(), q.end(), [&](auto a, auto b) { return largest ? key(a) < key(b) : key(a) > key(b); });
-            };
-            o[0] = by([](cv::Point2f a) { return a.x + a.y; }, false);
-            o[3] = by([](cv::Point2f a) { return a.x + a.y; }, true);
-            o[1] = by([](cv::Point2f a) { return a.x - a.y; }, true);
-            o[2] = by([](cv::Point2f a) { return a.x - a.y; }, false);
-            const float pw = float(p.pageWidth), ph = float(p.pageHeight);
-            const std::vector<cv::Point2f> dst = {{0, 0}, {pw, 0}, {0, ph}, {pw, ph}};
-            const cv::Mat H = cv::getPerspectiveTransform(o, dst);
-            cv::Mat page;
-            cv::warpPerspective(rgb, page, H, cv::Size(p.pageWidth, p.pageHeight));
-            double err = 0;
-            for (int k = 0; k < 4; ++k) err += std::hypot(o[size_t(k)].x - p.corners[k].x, o[size_t(k)].y - p.corners[k].y);
-            corners.push_back(err / 4);
-            const double a = std::atan2(o[2].x - o[0].x, o[2].y - o[0].y) * -180 / M_PI;
-            angles.push_back(std::fabs(a - p.angle));
-        }
+/* The OpenCV document finder on one photograph: its angle and mean corner
+ * errors appended. */
+void OpenCvFind(const cameraphotos::Photo& p, std::vector<double>* angles, std::vector<double>* corners) {
+    cv::Mat rgb(p.height, p.width, CV_8UC3, const_cast<uint8_t*>(p.pixels.data())), gray, edges;
+    cv::cvtColor(rgb, gray, cv::COLOR_RGB2GRAY);
+    cv::GaussianBlur(gray, gray, cv::Size(5, 5), 0);
+    cv::Canny(gray, edges, 50, 150);
+    cv::dilate(edges, edges, cv::Mat());
+    std::vector<std::vector<cv::Point>> contours;
+    cv::findContours(edges, contours, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_SIMPLE);
+    std::vector<cv::Point> quad;
+    double bestArea = 0;
+    for (const auto& ct : contours) {
+        std::vector<cv::Point> approx;
+        cv::approxPolyDP(ct, approx, 0.02 * cv::arcLength(ct, true), true);
+        const double area = std::fabs(cv::contourArea(approx));
+        if (approx.size() == 4 && area > bestArea) bestArea = area, quad = approx;
     }
-    Report(state, angles, corners);
+    if (quad.size() != 4) {
+        angles->push_back(90), corners->push_back(1e4);
+        return;
+    }
+    /* top left, top right, bottom left, bottom right by sums and differences */
+    std::vector<cv::Point2f> q(quad.begin(), quad.end()), o(4);
+    auto by = [&](auto key, bool largest) {
+        return *std::max_element(q.begin(), q.end(), [&](auto a, auto b) { return largest ? key(a) < key(b) : key(a) > key(b); });
+    };
+    o[0] = by([](cv::Point2f a) { return a.x + a.y; }, false);
+    o[3] = by([](cv::Point2f a) { return a.x + a.y; }, true);
+    o[1] = by([](cv::Point2f a) { return a.x - a.y; }, true);
+    o[2] = by([](cv::Point2f a) { return a.x - a.y; }, false);
+    const float pw = float(p.pageWidth), ph = float(p.pageHeight);
+    const std::vector<cv::Point2f> dst = {{0, 0}, {pw, 0}, {0, ph}, {pw, ph}};
+    const cv::Mat H = cv::getPerspectiveTransform(o, dst);
+    cv::Mat page;
+    cv::warpPerspective(rgb, page, H, cv::Size(p.pageWidth, p.pageHeight));
+    double err = 0;
+    for (int k = 0; k < 4; ++k) err += std::hypot(o[size_t(k)].x - p.corners[k].x, o[size_t(k)].y - p.corners[k].y);
+    corners->push_back(err / 4);
+    const double a = std::atan2(o[2].x - o[0].x, o[2].y - o[0].y) * -180 / M_PI;
+    angles->push_back(std::fabs(a - p.angle));
 }
+
+/* Either finder, timed with the log off as it runs in use, and the OpenCV
+ * finder in the same iterations, on all three photographs. */
+void PairedFinder(benchmark::State& state, bool second, Sides sides) {
+    const OpenCvThreads cvThreads(sides.peer);
+    const Corpus& c = Photos();
+    const std::vector<double> errors = FinderErrors(second);
+    std::vector<double> angles, corners;
+    PairedRun(
+        state, sides, [&] { angles.clear(), corners.clear(); },
+        [&] {
+            for (const cameraphotos::Photo& p : c.photos) Find(p, second);
+        },
+        [&] {
+            for (const cameraphotos::Photo& p : c.photos) OpenCvFind(p, &angles, &corners);
+        });
+    Report(state, errors, {});
+    double mean = 0;
+    for (double e : angles) mean += e;
+    state.counters["peer_angle_err_mean"] = angles.empty() ? 0 : mean / double(angles.size());
+    double corner = 0;
+    for (double e : corners) corner += e;
+    state.counters["peer_corner_err_px"] = corners.empty() ? 0 : corner / double(corners.size());
+}
+
+const bool kRegistered = [] {
+    for (bool second : {false, true})
+        for (Sides sides : {Sides{1, 1}, Sides{8, 8}})
+            RegisterPaired(second ? "BM_CameraFinder2_Paired" : "BM_CameraFinder_Paired", sides,
+                           [=](benchmark::State& s) { PairedFinder(s, second, sides); })
+                ->Iterations(5);
+    return true;
+}();
 
 void BM_LeptonicaFindSkew(benchmark::State& state) {
     const Corpus& c = Photos();
@@ -261,9 +287,6 @@ void BM_Unpaper(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_CameraFinder)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
-BENCHMARK(BM_CameraFinder2)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
-BENCHMARK(BM_OpenCVDocumentFinder)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 BENCHMARK(BM_LeptonicaFindSkew)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 BENCHMARK(BM_ImageMagickDeskew)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_Unpaper)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();

@@ -1,13 +1,15 @@
 /* Background processing, colour detection and the document type on a worn
  * cream A4 form at 300 dpi (fibre texture, lamp gradient, show-through),
- * each beside the tool a user would pick instead, in the same run:
- * BackgroundProcess against Leptonica's pixBackgroundNorm and
- * pixCleanBackgroundToWhite, unpaper and ImageMagick -level (ms per page,
- * the paper's spread afterwards, the share of text pixels still dark);
- * colour detection against OpenCV kmeans and Leptonica pixMedianCutQuant
- * (largest channel error of the paper colour); the document type against an
- * OpenCV Otsu test of the same edge band (agreement on a text and a photo
- * page). */
+ * each paired in the same iterations with the tool a user would pick
+ * instead: BackgroundProcess with Leptonica's pixBackgroundNorm and
+ * pixCleanBackgroundToWhite (ms per page, the paper's spread afterwards, the
+ * share of text pixels still dark), and beside them unpaper and ImageMagick
+ * -level; colour detection with OpenCV kmeans and Leptonica
+ * pixMedianCutQuant (largest channel error of the paper colour); the
+ * document type with an OpenCV Otsu test of the same edge band (agreement on
+ * a text and a photo page). The library runs on one thread and on eight,
+ * OpenCV likewise, Leptonica on one thread, all it has; the peer's measures
+ * carry "peer_". */
 #include <allheaders.h>
 #include <benchmark/benchmark.h>
 
@@ -19,6 +21,8 @@
 #include <string>
 #include <vector>
 
+#include "../../OpenCvThreads.h"
+#include "../../PairedRun.h"
 #include "bgp/BGP.h"
 #include "BenchPages.h"
 #include "color/DocumentType.h"
@@ -77,38 +81,16 @@ const Worn& Page() {
     return w;
 }
 
-void Report(benchmark::State& state, const uint8_t* page, int channels) {
+void Report(benchmark::State& state, const uint8_t* page, int channels, const std::string& prefix = "") {
     const Worn& w = Page();
     state.counters["spread_before"] = w.paperSpread;
-    state.counters["spread_after"] = Spread(w.form, page, channels);
-    state.counters["text_dark"] = TextDark(w.form, page, channels);
+    state.counters[prefix + "spread_after"] = Spread(w.form, page, channels);
+    state.counters[prefix + "text_dark"] = TextDark(w.form, page, channels);
 }
 
-/* The export on the gray page: smoothing (0x50, sensitivity 3) or removal (0xC0, 4). */
-void BM_BackgroundProcess(benchmark::State& state) {
-    const Worn& w = Page();
-    NIDATA ni{};
-    std::vector<uint8_t> out;
-    for (auto _ : state) {
-        ni = NIDATA{};
-        ni.InImage.ScanMode = 2, ni.InImage.BitsPerPixel = 8, ni.InImage.Pixel = uint32_t(w.form.width);
-        ni.InImage.Line = uint32_t(w.form.height), ni.InImage.BytesPerLine = uint32_t(w.form.width);
-        ni.InImage.XRes = ni.InImage.YRes = 300;
-        ni.OutImage.BackgroundSmooth = uint8_t(state.range(0) ? 0xC0 : 0x50);
-        ni.OutImage.Mask.BackgroundSensitivity = uint8_t(state.range(0) ? 4 : 3);
-        ni.OutImage.Gray.BackgroundColor = 250;
-        uint8_t* dst = nullptr;
-        long status = 0;
-        BackgroundProcess(w.gray.data(), &dst, &ni, nullptr, &status);
-        if (dst) {
-            out.assign(dst, dst + w.gray.size());
-            imva::FreeMemoryBlock(dst);
-        }
-    }
-    Report(state, out.data(), 1);
-}
-BENCHMARK(BM_BackgroundProcess)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-
+/* The export on the gray page, smoothing (0x50, sensitivity 3) or removal
+ * (0xC0, 4), paired with Leptonica's pixBackgroundNorm or
+ * pixCleanBackgroundToWhite. */
 Pix* GrayPix(const std::vector<uint8_t>& gray, int w, int h) {
     Pix* p = pixCreate(w, h, 8);
     for (int y = 0; y < h; ++y) {
@@ -127,20 +109,39 @@ std::vector<uint8_t> FromPix(Pix* p, int w, int h) {
     return out;
 }
 
-void BM_LeptonicaBackgroundNorm(benchmark::State& state) {
+void BackgroundPaired(benchmark::State& state, bool removal, Sides sides) {
     const Worn& w = Page();
+    std::vector<uint8_t> out, peer;
     Pix* src = GrayPix(w.gray, w.form.width, w.form.height);
-    std::vector<uint8_t> out;
-    for (auto _ : state) {
-        Pix* d = state.range(0) ? pixCleanBackgroundToWhite(src, nullptr, nullptr, 1.0, 70, 190)
-                                : pixBackgroundNorm(src, nullptr, nullptr, 10, 15, 60, 40, 250, 2, 1);
-        if (d) out = FromPix(d, w.form.width, w.form.height);
-        pixDestroy(&d);
-    }
+    PairedRun(
+        state, sides, [] {},
+        [&] {
+            NIDATA ni{};
+            ni.InImage.ScanMode = 2, ni.InImage.BitsPerPixel = 8, ni.InImage.Pixel = uint32_t(w.form.width);
+            ni.InImage.Line = uint32_t(w.form.height), ni.InImage.BytesPerLine = uint32_t(w.form.width);
+            ni.InImage.XRes = ni.InImage.YRes = 300;
+            ni.OutImage.BackgroundSmooth = uint8_t(removal ? 0xC0 : 0x50);
+            ni.OutImage.Mask.BackgroundSensitivity = uint8_t(removal ? 4 : 3);
+            ni.OutImage.Gray.BackgroundColor = 250;
+            uint8_t* dst = nullptr;
+            long status = 0;
+            BackgroundProcess(w.gray.data(), &dst, &ni, nullptr, &status);
+            if (dst) {
+                out.assign(dst, dst + w.gray.size());
+                imva::FreeMemoryBlock(dst);
+            }
+        },
+        [&] {
+            Pix* d = removal ? pixCleanBackgroundToWhite(src, nullptr, nullptr, 1.0, 70, 190)
+                             : pixBackgroundNorm(src, nullptr, nullptr, 10, 15, 60, 40, 250, 2, 1);
+            if (d) peer = FromPix(d, w.form.width, w.form.height);
+            pixDestroy(&d);
+        });
     pixDestroy(&src);
+    if (out.empty() || peer.empty()) return state.SkipWithError("no page came back");
     Report(state, out.data(), 1);
+    Report(state, peer.data(), 1, "peer_");
 }
-BENCHMARK(BM_LeptonicaBackgroundNorm)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 /* unpaper and ImageMagick -level on the same gray page, as a user runs them. */
 void BM_OutsideTool(benchmark::State& state) {
@@ -176,16 +177,9 @@ void BM_OutsideTool(benchmark::State& state) {
 }
 BENCHMARK(BM_OutsideTool)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
-/* Colour detection of the colour page; the counter is the largest channel
- * error of the paper colour found (the largest cluster). */
-void BM_ColourDetection(benchmark::State& state) {
+/* The largest channel error of a colour against the paper's mean colour. */
+double PaperError(const double rgb[3]) {
     const Worn& w = Page();
-    const int dr = int(state.range(0));
-    BGPColorInfo list[16];
-    int64_t count = 0, status = 0;
-    for (auto _ : state)
-        imva::bgpColorDetection(&count, 16, list, w.form.rgb.data(), 24, 1, w.form.width, w.form.height,
-                                w.form.width * 3, 300, 300, 0, dr, 0, 0, 0, 0, 0, 0, 0, nullptr, 0, &status);
     double mean[3] = {0, 0, 0};
     uint64_t n = 0;
     for (size_t i = 0; i < w.form.label.size(); ++i)
@@ -194,78 +188,94 @@ void BM_ColourDetection(benchmark::State& state) {
             for (int c = 0; c < 3; ++c) mean[c] += w.form.rgb[3 * i + c];
         }
     double err = 0;
-    for (int c = 0; c < 3; ++c) err = std::max(err, std::fabs(list[0].RGB[c] - mean[c] / double(n)));
-    state.counters["paper_error"] = err;
-    state.counters["colours"] = double(count);
+    for (int c = 0; c < 3; ++c) err = std::max(err, std::fabs(rgb[c] - mean[c] / double(n)));
+    return err;
 }
-BENCHMARK(BM_ColourDetection)->Arg(50)->Arg(100)->Unit(benchmark::kMillisecond);
 
-void BM_OpenCVKmeans(benchmark::State& state) {
-    const Worn& w = Page();
-    /* kmeans on the page reduced to 100 dpi, six clusters. */
-    cv::Mat page(w.form.height, w.form.width, CV_8UC3, const_cast<uint8_t*>(w.form.rgb.data())), small;
-    double err = 0;
-    for (auto _ : state) {
+/* Colour detection of the colour page: the paper colour found (the largest cluster). */
+struct OwnColours {
+    int dr;
+    BGPColorInfo list[16];
+    int64_t count = 0;
+    void operator()() {
+        const Worn& w = Page();
+        int64_t status = 0;
+        imva::bgpColorDetection(&count, 16, list, w.form.rgb.data(), 24, 1, w.form.width, w.form.height,
+                                w.form.width * 3, 300, 300, 0, dr, 0, 0, 0, 0, 0, 0, 0, nullptr, 0, &status);
+    }
+    double Error() const {
+        const double rgb[3] = {double(list[0].RGB[0]), double(list[0].RGB[1]), double(list[0].RGB[2])};
+        return PaperError(rgb);
+    }
+};
+
+/* kmeans on the page reduced to 100 dpi, six clusters. */
+struct Kmeans {
+    cv::Mat page, small, centres;
+    int big = 0;
+    Kmeans() {
+        const Worn& w = Page();
+        page = cv::Mat(w.form.height, w.form.width, CV_8UC3, const_cast<uint8_t*>(w.form.rgb.data()));
+    }
+    void operator()() {
         cv::resize(page, small, cv::Size(), 1.0 / 3, 1.0 / 3, cv::INTER_AREA);
-        cv::Mat samples = small.reshape(1, small.rows * small.cols), f, labels, centres;
+        cv::Mat samples = small.reshape(1, small.rows * small.cols), f, labels;
         samples.convertTo(f, CV_32F);
         cv::kmeans(f, 6, labels, cv::TermCriteria(cv::TermCriteria::EPS + cv::TermCriteria::COUNT, 10, 1.0), 1,
                    cv::KMEANS_PP_CENTERS, centres);
         std::vector<int> sizes(6, 0);
         for (int i = 0; i < labels.rows; ++i) ++sizes[size_t(labels.at<int>(i))];
-        const int big = int(std::max_element(sizes.begin(), sizes.end()) - sizes.begin());
-        double mean[3] = {0, 0, 0};
-        uint64_t n = 0;
-        for (size_t i = 0; i < w.form.label.size(); ++i)
-            if (w.form.label[i] == Label::Paper) {
-                ++n;
-                for (int c = 0; c < 3; ++c) mean[c] += w.form.rgb[3 * i + c];
-            }
-        err = 0;
-        for (int c = 0; c < 3; ++c) err = std::max(err, std::fabs(centres.at<float>(big, c) - mean[c] / double(n)));
+        big = int(std::max_element(sizes.begin(), sizes.end()) - sizes.begin());
     }
-    state.counters["paper_error"] = err;
-}
-BENCHMARK(BM_OpenCVKmeans)->Unit(benchmark::kMillisecond);
+    double Error() const {
+        const double rgb[3] = {centres.at<float>(big, 0), centres.at<float>(big, 1), centres.at<float>(big, 2)};
+        return PaperError(rgb);
+    }
+};
 
-void BM_LeptonicaMedianCut(benchmark::State& state) {
-    const Worn& w = Page();
-    Pix* p = pixCreate(w.form.width, w.form.height, 32);
-    for (int y = 0; y < w.form.height; ++y) {
-        l_uint32* line = pixGetData(p) + y * pixGetWpl(p);
-        for (int x = 0; x < w.form.width; ++x) {
-            const uint8_t* c = &w.form.rgb[(size_t(y) * w.form.width + x) * 3];
-            composeRGBPixel(c[0], c[1], c[2], line + x);
+/* Leptonica's median cut to six colours: the most used colour of the quantised page. */
+struct MedianCut {
+    Pix* p;
+    double rgb[3] = {0, 0, 0};
+    MedianCut() {
+        const Worn& w = Page();
+        p = pixCreate(w.form.width, w.form.height, 32);
+        for (int y = 0; y < w.form.height; ++y) {
+            l_uint32* line = pixGetData(p) + y * pixGetWpl(p);
+            for (int x = 0; x < w.form.width; ++x) {
+                const uint8_t* c = &w.form.rgb[(size_t(y) * w.form.width + x) * 3];
+                composeRGBPixel(c[0], c[1], c[2], line + x);
+            }
         }
     }
-    double err = 0;
-    for (auto _ : state) {
+    ~MedianCut() { pixDestroy(&p); }
+    void operator()() {
         Pix* q = pixMedianCutQuantGeneral(p, 0, 8, 6, 5, 1, 0);
-        PixColormap* map = q ? pixGetColormap(q) : nullptr;
-        /* The most used colour of the quantised page. */
-        l_int32 best = 0;
-        if (map) {
+        if (PixColormap* map = q ? pixGetColormap(q) : nullptr) {
             NUMA* hist = pixGetCmapHistogram(q, 1);
             l_float32 top = 0;
+            l_int32 best = 0;
             numaGetMax(hist, &top, &best);
             numaDestroy(&hist);
             l_int32 r, g, b;
             pixcmapGetColor(map, best, &r, &g, &b);
-            double mean[3] = {0, 0, 0};
-            uint64_t n = 0;
-            for (size_t i = 0; i < w.form.label.size(); ++i)
-                if (w.form.label[i] == Label::Paper) {
-                    ++n;
-                    for (int c = 0; c < 3; ++c) mean[c] += w.form.rgb[3 * i + c];
-                }
-            err = std::max({std::fabs(r - mean[0] / n), std::fabs(g - mean[1] / n), std::fabs(b - mean[2] / n)});
+            rgb[0] = r, rgb[1] = g, rgb[2] = b;
         }
         pixDestroy(&q);
     }
-    pixDestroy(&p);
-    state.counters["paper_error"] = err;
+    double Error() const { return PaperError(rgb); }
+};
+
+template <class Peer>
+void ColoursPaired(benchmark::State& state, int dr, Sides sides) {
+    const OpenCvThreads cvThreads(sides.peer);
+    OwnColours own{dr, {}, 0};
+    Peer peer;
+    PairedRun(state, sides, [] {}, [&] { own(); }, [&] { peer(); });
+    state.counters["paper_error"] = own.Error();
+    state.counters["colours"] = double(own.count);
+    state.counters["peer_paper_error"] = peer.Error();
 }
-BENCHMARK(BM_LeptonicaMedianCut)->Unit(benchmark::kMillisecond);
 
 /* A text page (the worn form) and a photo page for the document type. */
 std::vector<uint8_t> PhotoRgb(int w, int h) {
@@ -281,50 +291,68 @@ std::vector<uint8_t> PhotoRgb(int w, int h) {
     return p;
 }
 
-void BM_DocumentType(benchmark::State& state) {
+/* The library's document type of the text and the photo page, paired with
+ * the same band (a tenth of an inch along the edges) split by Otsu, a photo
+ * when the light class holds less than 68 % of the band. */
+void DocumentTypePaired(benchmark::State& state, Sides sides) {
+    const OpenCvThreads cvThreads(sides.peer);
     const Worn& w = Page();
     static const std::vector<uint8_t> photo = PhotoRgb(w.form.width, w.form.height);
-    int agree = 0;
-    for (auto _ : state) {
-        agree = 0;
-        for (int k = 0; k < 2; ++k) {
-            int64_t type = 0, status = 0;
-            imva::dtDTDocumentType_Talvio(k ? photo.data() : w.form.rgb.data(), 24, 1, w.form.width, w.form.height,
-                                          w.form.width * 3, 300, 300, 68, &type, &status);
-            agree += (type == 2) == (k == 1);
-        }
-    }
-    state.counters["right_of_2"] = agree;
-}
-BENCHMARK(BM_DocumentType)->Unit(benchmark::kMillisecond);
-
-/* The same band (a tenth of an inch along the edges), Otsu's split, and a
- * photo when the light class holds less than 68 % of the band. */
-void BM_OpenCVOtsuBorder(benchmark::State& state) {
-    const Worn& w = Page();
-    static const std::vector<uint8_t> photo = PhotoRgb(w.form.width, w.form.height);
-    int agree = 0;
+    int agree = 0, peerAgree = 0;
     const int b = 30;
-    for (auto _ : state) {
-        agree = 0;
-        for (int k = 0; k < 2; ++k) {
-            cv::Mat page(w.form.height, w.form.width, CV_8UC3, const_cast<uint8_t*>(k ? photo.data() : w.form.rgb.data()));
-            std::vector<cv::Mat> parts = {page.rowRange(0, b), page.rowRange(page.rows - b, page.rows),
-                                          page.colRange(0, b), page.colRange(page.cols - b, page.cols)};
-            std::vector<uint8_t> band;
-            for (auto& m : parts) {
-                cv::Mat g;
-                cv::cvtColor(m, g, cv::COLOR_RGB2GRAY);
-                band.insert(band.end(), g.begin<uint8_t>(), g.end<uint8_t>());
+    PairedRun(
+        state, sides, [] {},
+        [&] {
+            agree = 0;
+            for (int k = 0; k < 2; ++k) {
+                int64_t type = 0, status = 0;
+                imva::dtDTDocumentType_Talvio(k ? photo.data() : w.form.rgb.data(), 24, 1, w.form.width,
+                                              w.form.height, w.form.width * 3, 300, 300, 68, &type, &status);
+                agree += (type == 2) == (k == 1);
             }
-            cv::Mat bm(1, int(band.size()), CV_8UC1, band.data()), bin;
-            cv::threshold(bm, bin, 0, 255, cv::THRESH_BINARY | cv::THRESH_OTSU);
-            const double light = cv::countNonZero(bin) / double(band.size());
-            agree += (light < 0.68) == (k == 1);
-        }
-    }
+        },
+        [&] {
+            peerAgree = 0;
+            for (int k = 0; k < 2; ++k) {
+                cv::Mat page(w.form.height, w.form.width, CV_8UC3,
+                             const_cast<uint8_t*>(k ? photo.data() : w.form.rgb.data()));
+                std::vector<cv::Mat> parts = {page.rowRange(0, b), page.rowRange(page.rows - b, page.rows),
+                                              page.colRange(0, b), page.colRange(page.cols - b, page.cols)};
+                std::vector<uint8_t> band;
+                for (auto& m : parts) {
+                    cv::Mat g;
+                    cv::cvtColor(m, g, cv::COLOR_RGB2GRAY);
+                    band.insert(band.end(), g.begin<uint8_t>(), g.end<uint8_t>());
+                }
+                cv::Mat bm(1, int(band.size()), CV_8UC1, band.data()), bin;
+                cv::threshold(bm, bin, 0, 255, cv::THRESH_BINARY | cv::THRESH_OTSU);
+                const double light = cv::countNonZero(bin) / double(band.size());
+                peerAgree += (light < 0.68) == (k == 1);
+            }
+        });
     state.counters["right_of_2"] = agree;
+    state.counters["peer_right_of_2"] = peerAgree;
 }
-BENCHMARK(BM_OpenCVOtsuBorder)->Unit(benchmark::kMillisecond);
+
+const bool kRegistered = [] {
+    for (bool removal : {false, true})
+        for (Sides sides : {Sides{1, 1}, Sides{8, 1}})
+            RegisterPaired(std::string(removal ? "BM_BackgroundRemoval_VsLeptonicaCleanToWhite"
+                                               : "BM_BackgroundSmoothing_VsLeptonicaBackgroundNorm"),
+                           sides, [=](benchmark::State& st) { BackgroundPaired(st, removal, sides); });
+    for (int dr : {50, 100}) {
+        const std::string name = "/dr:" + std::to_string(dr);
+        for (Sides sides : {Sides{1, 1}, Sides{8, 8}})
+            RegisterPaired("BM_ColourDetection_VsOpenCvKmeans" + name, sides,
+                           [=](benchmark::State& st) { ColoursPaired<Kmeans>(st, dr, sides); });
+        for (Sides sides : {Sides{1, 1}, Sides{8, 1}})
+            RegisterPaired("BM_ColourDetection_VsLeptonicaMedianCut" + name, sides,
+                           [=](benchmark::State& st) { ColoursPaired<MedianCut>(st, dr, sides); });
+    }
+    for (Sides sides : {Sides{1, 1}, Sides{8, 8}})
+        RegisterPaired("BM_DocumentType_VsOpenCvOtsuBorder", sides,
+                       [=](benchmark::State& st) { DocumentTypePaired(st, sides); });
+    return true;
+}();
 
 }  // namespace

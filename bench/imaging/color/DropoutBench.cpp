@@ -1,12 +1,13 @@
 /* Colour dropout and keep on an A4 form at 300 dpi (red ruling, red stamp,
- * blue signature, DejaVu Sans text) against ImageMagick's
- * -fuzz -fill white -opaque and an OpenCV HSV inRange mask. Each reports
- * milliseconds per page and, as counters, the share of ruling pixels
- * turned white (at least 250) and Tesseract's character error rate on the
- * text of the gray result (comparison only); the automatic dropout (red and
- * automatic choice, fast and quality) reports the same. Automatic colour
- * detection is timed beside Leptonica's pixColorFraction on a colour and a
- * neutral page. */
+ * blue signature, DejaVu Sans text), the library's fixed colours and its
+ * automatic dropout (red and automatic choice, fast and quality), each paired
+ * with an OpenCV HSV inRange mask in the same iterations, on one thread a
+ * side and on eight; ImageMagick's -fuzz -fill white -opaque beside them.
+ * Each reports milliseconds per page and, as counters, the share of ruling
+ * pixels turned white (at least 250) and Tesseract's character error rate on
+ * the text of the gray result (comparison only), the peer's with "peer_".
+ * Automatic colour detection is paired with Leptonica's pixColorFraction
+ * (one thread, all it has) on a colour and a neutral page. */
 #include <allheaders.h>
 #include <benchmark/benchmark.h>
 #include <tesseract/baseapi.h>
@@ -18,6 +19,8 @@
 #include <vector>
 
 #include "../../CharacterErrorRate.h"
+#include "../../OpenCvThreads.h"
+#include "../../PairedRun.h"
 #include "BenchPages.h"
 #include "core/ImvaMemory.h"
 #include "core/ImvaSettings.h"
@@ -57,12 +60,20 @@ double Cer(const std::vector<uint8_t>& gray, int w, int h) {
     return benchtext::CharacterErrorRate(colourbench::Truth(), text ? text.get() : "");
 }
 
-void Score(benchmark::State& state, const std::vector<uint8_t>& gray) {
+using Scores = std::vector<std::pair<std::string, double>>;
+
+Scores ScoresOf(const std::vector<uint8_t>& gray, const std::string& prefix) {
     const auto& f = TheForm().form;
-    state.counters["ruling_white_%"] = 100 * pagegen::ShareGray(f, gray.data(), uint32_t(f.width), Label::Ruling, 250, 255);
-    state.counters["text_dark_%"] = 100 * pagegen::ShareGray(f, gray.data(), uint32_t(f.width), Label::Text, 0, 128);
-    state.counters["CER_%"] = 100 * Cer(gray, f.width, f.height);
+    return {{prefix + "ruling_white_%", 100 * pagegen::ShareGray(f, gray.data(), uint32_t(f.width), Label::Ruling, 250, 255)},
+            {prefix + "text_dark_%", 100 * pagegen::ShareGray(f, gray.data(), uint32_t(f.width), Label::Text, 0, 128)},
+            {prefix + "CER_%", 100 * Cer(gray, f.width, f.height)}};
 }
+
+void Report(benchmark::State& state, const Scores& scores) {
+    for (const auto& [name, value] : scores) state.counters[name] = value;
+}
+
+void Score(benchmark::State& state, const std::vector<uint8_t>& gray) { Report(state, ScoresOf(gray, "")); }
 
 NIDATA Record() {
     const auto& f = TheForm().form;
@@ -78,75 +89,15 @@ NIDATA Record() {
 
 enum Case { kFilter, kExact, kListed, kKeep };
 
-void BM_Library(benchmark::State& state) {
-    const Form& F = TheForm();
-    const auto& c = F.colours;
-    std::vector<uint8_t> out(size_t(F.form.width) * F.form.height);
-    NIDATA base = Record();
-    CustomDropColor colours[1] = {};
-    colours[0].Drop_R = c.ruling[0], colours[0].Drop_G = c.ruling[1], colours[0].Drop_B = c.ruling[2];
-    colours[0].Tolerance = 40, colours[0].BackgroundLevel = 255;
-    for (auto _ : state) {
-        NIDATA ni = base;
-        uint8_t* o = out.data();
-        long status = 0;
-        switch (state.range(0)) {
-            case kFilter:
-                ni.OutImage.Gray.ColorFilter = 1, ni.OutImage.Gray.DropThreshold = 40;
-                AdvColorDrop(F.form.rgb.data(), &o, &ni, nullptr, &status);
-                break;
-            case kExact:
-                ni.OutImage.Gray.ColorFilter = 4, ni.OutImage.Gray.RDropValue = c.ruling[0];
-                ni.OutImage.Gray.GDropValue = c.ruling[1], ni.OutImage.Gray.BDropValue = c.ruling[2];
-                ni.OutImage.Gray.DropTolerance = 20;
-                AdvColorDrop(F.form.rgb.data(), &o, &ni, nullptr, &status);
-                break;
-            case kListed: {
-                ni.OutImage.Gray.ColorFilter = 4;
-                CustomColorStructure list{};
-                list.DropColor = colours, list.DropNum = 1;
-                AdvColorDrop3(F.form.rgb.data(), &o, &ni, &list, &status);
-                break;
-            }
-            default:
-                ni.OutImage.Gray.ColorFilter = 3; /* keep the blue signature */
-                AdvColorKeep(F.form.rgb.data(), &o, &ni, nullptr, &status);
-                break;
-        }
-        benchmark::DoNotOptimize(o);
+/* The peer: an HSV window around the ruling's hue in OpenCV's 0..180 scale,
+ * the pixels in it set white on the gray page. */
+struct InRange {
+    cv::Mat rgb, hsv, mask, m2, gray;
+    InRange() {
+        const Form& F = TheForm();
+        rgb = cv::Mat(F.form.height, F.form.width, CV_8UC3, const_cast<uint8_t*>(F.form.rgb.data()));
     }
-    Score(state, out);
-}
-
-/* The automatic engine through AdvColorDrop2: colour filter 1 (red) or 5
- * (automatic), fast (AdvDrop 0x41) or quality (0x81); the engine allocates
- * the page. */
-void BM_AutoDropout(benchmark::State& state) {
-    const Form& F = TheForm();
-    std::vector<uint8_t> out;
-    const NIDATA base = Record();
-    for (auto _ : state) {
-        NIDATA ni = base;
-        ni.OutImage.Gray.ColorFilter = uint8_t(state.range(0));
-        ni.OutImage.Gray.AdvDrop = uint8_t(state.range(1) ? 0x41 : 0x81);
-        ni.OutImage.Gray.DropThreshold = 10;
-        uint8_t* o = nullptr;
-        long status = 0;
-        if (AdvColorDrop2(F.form.rgb.data(), &o, &ni, nullptr, &status) != 0 || !o) {
-            state.SkipWithError("AdvColorDrop2 failed");
-            break;
-        }
-        out.assign(o, o + size_t(F.form.width) * F.form.height);
-        imva::FreeMemoryBlock(o);
-    }
-    if (!out.empty()) Score(state, out);
-}
-
-/* HSV window around the ruling's hue in OpenCV's 0..180 scale, pixels in it set white. */
-void BM_OpenCvInRange(benchmark::State& state) {
-    const Form& F = TheForm();
-    cv::Mat rgb(F.form.height, F.form.width, CV_8UC3, const_cast<uint8_t*>(F.form.rgb.data())), hsv, mask, gray, m2;
-    for (auto _ : state) {
+    void operator()() {
         cv::cvtColor(rgb, hsv, cv::COLOR_RGB2HSV);
         cv::inRange(hsv, cv::Scalar(0, 80, 80), cv::Scalar(10, 255, 255), mask);
         cv::inRange(hsv, cv::Scalar(170, 80, 80), cv::Scalar(180, 255, 255), m2);
@@ -155,7 +106,88 @@ void BM_OpenCvInRange(benchmark::State& state) {
         gray.setTo(255, mask);
         benchmark::DoNotOptimize(gray.data);
     }
-    Score(state, std::vector<uint8_t>(gray.data, gray.data + gray.total()));
+};
+
+/* The peer's scores, the same for every pair: its output does not change. */
+void ScorePeer(benchmark::State& state, const InRange& peer) {
+    static const Scores scores = ScoresOf(std::vector<uint8_t>(peer.gray.data, peer.gray.data + peer.gray.total()), "peer_");
+    Report(state, scores);
+}
+
+/* The library's fixed-colour dropouts and keep. */
+void Library(benchmark::State& state, Case which, Sides sides) {
+    const OpenCvThreads cvThreads(sides.peer);
+    const Form& F = TheForm();
+    const auto& c = F.colours;
+    std::vector<uint8_t> out(size_t(F.form.width) * F.form.height);
+    NIDATA base = Record();
+    CustomDropColor colours[1] = {};
+    colours[0].Drop_R = c.ruling[0], colours[0].Drop_G = c.ruling[1], colours[0].Drop_B = c.ruling[2];
+    colours[0].Tolerance = 40, colours[0].BackgroundLevel = 255;
+    InRange peer;
+    PairedRun(
+        state, sides, [] {},
+        [&] {
+            NIDATA ni = base;
+            uint8_t* o = out.data();
+            long status = 0;
+            switch (which) {
+                case kFilter:
+                    ni.OutImage.Gray.ColorFilter = 1, ni.OutImage.Gray.DropThreshold = 40;
+                    AdvColorDrop(F.form.rgb.data(), &o, &ni, nullptr, &status);
+                    break;
+                case kExact:
+                    ni.OutImage.Gray.ColorFilter = 4, ni.OutImage.Gray.RDropValue = c.ruling[0];
+                    ni.OutImage.Gray.GDropValue = c.ruling[1], ni.OutImage.Gray.BDropValue = c.ruling[2];
+                    ni.OutImage.Gray.DropTolerance = 20;
+                    AdvColorDrop(F.form.rgb.data(), &o, &ni, nullptr, &status);
+                    break;
+                case kListed: {
+                    ni.OutImage.Gray.ColorFilter = 4;
+                    CustomColorStructure list{};
+                    list.DropColor = colours, list.DropNum = 1;
+                    AdvColorDrop3(F.form.rgb.data(), &o, &ni, &list, &status);
+                    break;
+                }
+                default:
+                    ni.OutImage.Gray.ColorFilter = 3; /* keep the blue signature */
+                    AdvColorKeep(F.form.rgb.data(), &o, &ni, nullptr, &status);
+                    break;
+            }
+            benchmark::DoNotOptimize(o);
+        },
+        [&] { peer(); });
+    Score(state, out);
+    ScorePeer(state, peer);
+}
+
+/* The automatic engine through AdvColorDrop2: colour filter 1 (red) or 5
+ * (automatic), fast (AdvDrop 0x41) or quality (0x81); the engine allocates
+ * the page. */
+void AutoDropout(benchmark::State& state, int filter, bool fast, Sides sides) {
+    const OpenCvThreads cvThreads(sides.peer);
+    const Form& F = TheForm();
+    std::vector<uint8_t> out;
+    const NIDATA base = Record();
+    bool ok = true;
+    InRange peer;
+    PairedRun(
+        state, sides, [] {},
+        [&] {
+            NIDATA ni = base;
+            ni.OutImage.Gray.ColorFilter = uint8_t(filter);
+            ni.OutImage.Gray.AdvDrop = uint8_t(fast ? 0x41 : 0x81);
+            ni.OutImage.Gray.DropThreshold = 10;
+            uint8_t* o = nullptr;
+            long status = 0;
+            ok = AdvColorDrop2(F.form.rgb.data(), &o, &ni, nullptr, &status) == 0 && o && ok;
+            if (o) out.assign(o, o + size_t(F.form.width) * F.form.height);
+            imva::FreeMemoryBlock(o);
+        },
+        [&] { peer(); });
+    if (!ok) return state.SkipWithError("AdvColorDrop2 failed");
+    Score(state, out);
+    ScorePeer(state, peer);
 }
 
 void BM_ImageMagickOpaque(benchmark::State& state) {
@@ -188,22 +220,14 @@ const std::vector<uint8_t>& Neutral() {
     return page;
 }
 
-void BM_AutoColorDetection(benchmark::State& state) {
+/* The library's automatic colour detection against Leptonica's
+ * pixColorFraction on the form (colour) or its neutral copy. */
+void ColourDetection(benchmark::State& state, bool colour, Sides sides) {
     const Form& F = TheForm();
-    const auto& page = state.range(0) ? F.form.rgb : Neutral();
+    const auto& page = colour ? F.form.rgb : Neutral();
     NIDATA base = Record();
     base.OutImage.OutMode = 0, base.OutImage.ACThreshold = 37;
     long status = 0;
-    for (auto _ : state) {
-        NIDATA ni = base;
-        AutoColorDetection(page.data(), nullptr, &ni, nullptr, &status);
-    }
-    state.counters["colour"] = status == -1002;
-}
-
-void BM_LeptonicaColorFraction(benchmark::State& state) {
-    const Form& F = TheForm();
-    const auto& page = state.range(0) ? F.form.rgb : Neutral();
     PIX* pix = pixCreate(F.form.width, F.form.height, 32);
     for (int y = 0; y < F.form.height; ++y)
         for (int x = 0; x < F.form.width; ++x) {
@@ -211,16 +235,38 @@ void BM_LeptonicaColorFraction(benchmark::State& state) {
             pixSetRGBPixel(pix, x, y, c[0], c[1], c[2]);
         }
     l_float32 pixfract = 0, colorfract = 0;
-    for (auto _ : state) pixColorFraction(pix, 20, 248, 40, 1, &pixfract, &colorfract);
-    state.counters["colour_fraction_%"] = 100 * colorfract;
+    PairedRun(
+        state, sides, [] {},
+        [&] {
+            NIDATA ni = base;
+            AutoColorDetection(page.data(), nullptr, &ni, nullptr, &status);
+        },
+        [&] { pixColorFraction(pix, 20, 248, 40, 1, &pixfract, &colorfract); });
+    state.counters["colour"] = status == -1002;
+    state.counters["peer_colour_fraction_%"] = 100 * colorfract;
     pixDestroy(&pix);
 }
 
-BENCHMARK(BM_Library)->Arg(kFilter)->Arg(kExact)->Arg(kListed)->Arg(kKeep)->ArgName("case")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_AutoDropout)->ArgsProduct({{1, 5}, {1, 0}})->ArgNames({"filter", "fast"})->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_OpenCvInRange)->Unit(benchmark::kMillisecond)->UseRealTime();
+const bool kRegistered = [] {
+    const std::pair<Case, const char*> cases[] = {{kFilter, "filter"}, {kExact, "exact"}, {kListed, "listed"}, {kKeep, "keep"}};
+    for (Sides sides : {Sides{1, 1}, Sides{8, 8}}) {
+        for (const auto& c : cases) {
+            const Case which = c.first;
+            RegisterPaired(std::string("BM_Library_Paired/case:") + c.second, sides,
+                           [=](benchmark::State& s) { Library(s, which, sides); });
+        }
+        for (int filter : {1, 5})
+            for (bool fast : {true, false})
+                RegisterPaired("BM_AutoDropout_Paired/filter:" + std::to_string(filter) + "/fast:" + (fast ? "1" : "0"),
+                               sides, [=](benchmark::State& s) { AutoDropout(s, filter, fast, sides); });
+    }
+    for (Sides sides : {Sides{1, 1}, Sides{8, 1}})
+        for (bool colour : {true, false})
+            RegisterPaired(std::string("BM_AutoColorDetection_Paired/colour:") + (colour ? "1" : "0"), sides,
+                           [=](benchmark::State& s) { ColourDetection(s, colour, sides); });
+    return true;
+}();
+
 BENCHMARK(BM_ImageMagickOpaque)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
-BENCHMARK(BM_AutoColorDetection)->Arg(1)->Arg(0)->ArgName("colour")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_LeptonicaColorFraction)->Arg(1)->Arg(0)->ArgName("colour")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

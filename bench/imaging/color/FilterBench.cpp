@@ -1,10 +1,11 @@
 /* DoFilter (blur, sharpen, unsharp mask at strength 15) on A4 gray and
- * colour pages at 300 and 600 dpi, against what a user would pick instead:
- * OpenCV's GaussianBlur, filter2D with the library's own kernel and
- * addWeighted for the sharpening, Leptonica's pixUnsharpMasking and
- * ImageMagick's -gaussian-blur and -unsharp (its own run time, less the
- * time it takes to read and write the page). Rates are in megapixels a
- * second. */
+ * colour pages at 300 and 600 dpi, paired in the same iterations with what a
+ * user would pick instead: OpenCV's filter2D with the library's own kernel
+ * (the same work; one thread a side and eight) or its GaussianBlur, with
+ * addWeighted for the sharpening, and Leptonica's pixUnsharpMasking (one
+ * thread, all it has); beside them ImageMagick's -gaussian-blur and -unsharp
+ * (its own run time, less the time it takes to read and write the page).
+ * Rates are the library's, in megapixels a second. */
 #include <allheaders.h>
 #include <benchmark/benchmark.h>
 
@@ -13,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "../../OpenCvThreads.h"
+#include "../../PairedRun.h"
 #include "BenchPages.h"
 #include "filter/Filter.h"
 #include "core/ImvaMemory.h"
@@ -48,23 +51,26 @@ void Rate(benchmark::State& state, const Page& p) {
     state.counters["MP/s"] = benchmark::Counter(double(p.w) * p.h / 1e6, benchmark::Counter::kIsIterationInvariantRate);
 }
 
-void BM_DoFilter(benchmark::State& state) {
-    const int dpi = int(state.range(0)), channels = int(state.range(1)), filter = int(state.range(2));
-    const Page& p = PageOf(dpi, channels);
+/* The library's filter on the page into its own block. */
+struct Library {
+    const Page& p;
     NIDATA ni{};
-    ni.InImage.ScanMode = channels == 3 ? 4 : 2, ni.InImage.BitsPerPixel = uint8_t(8 * channels);
-    ni.InImage.Pixel = uint32_t(p.w), ni.InImage.Line = uint32_t(p.h), ni.InImage.BytesPerLine = uint32_t(p.w * channels);
-    ni.InImage.XRes = ni.InImage.YRes = uint16_t(dpi);
-    ni.OutImage.Filter = uint8_t(filter), ni.OutImage.Mask.FilterMaskSize = 15;
-    uint8_t* out = static_cast<uint8_t*>(imva::AllocateMemory(nullptr, uint32_t(p.data.size()), 0));
-    for (auto _ : state) {
+    uint8_t* out;
+    Library(const Page& page, int dpi, int filter)
+        : p(page), out(static_cast<uint8_t*>(imva::AllocateMemory(nullptr, uint32_t(page.data.size()), 0))) {
+        ni.InImage.ScanMode = p.channels == 3 ? 4 : 2, ni.InImage.BitsPerPixel = uint8_t(8 * p.channels);
+        ni.InImage.Pixel = uint32_t(p.w), ni.InImage.Line = uint32_t(p.h);
+        ni.InImage.BytesPerLine = uint32_t(p.w * p.channels);
+        ni.InImage.XRes = ni.InImage.YRes = uint16_t(dpi);
+        ni.OutImage.Filter = uint8_t(filter), ni.OutImage.Mask.FilterMaskSize = 15;
+    }
+    ~Library() { imva::FreeMemoryBlock(out); }
+    void operator()() {
         long status = 0;
         DoFilter(p.data.data(), &out, &ni, nullptr, &status);
         benchmark::DoNotOptimize(out);
     }
-    imva::FreeMemoryBlock(out);
-    Rate(state, p);
-}
+};
 
 /* The library's kernel for a resolution, as floats for OpenCV. */
 cv::Mat KernelOf(int dpi) {
@@ -76,12 +82,16 @@ cv::Mat KernelOf(int dpi) {
     return f;
 }
 
-void BM_OpenCvFilter2D(benchmark::State& state) {
-    const int dpi = int(state.range(0)), channels = int(state.range(1)), filter = int(state.range(2));
-    const Page& p = PageOf(dpi, channels);
-    cv::Mat src(p.h, p.w, channels == 3 ? CV_8UC3 : CV_8UC1, const_cast<uint8_t*>(p.data.data())), blur, out;
-    const cv::Mat kernel = KernelOf(dpi);
-    for (auto _ : state) {
+cv::Mat MatOf(const Page& p) {
+    return cv::Mat(p.h, p.w, p.channels == 3 ? CV_8UC3 : CV_8UC1, const_cast<uint8_t*>(p.data.data()));
+}
+
+/* OpenCV's filter2D with the library's kernel, and the sharpening's weights. */
+struct OpenCvFilter2D {
+    cv::Mat src, blur, out, kernel;
+    int filter;
+    OpenCvFilter2D(const Page& p, int dpi, int f) : src(MatOf(p)), kernel(KernelOf(dpi)), filter(f) {}
+    void operator()() {
         cv::filter2D(src, blur, CV_8U, kernel, cv::Point(-1, -1), 0, cv::BORDER_REPLICATE);
         if (filter == 1)
             cv::addWeighted(src, 0.0, blur, 1.0, 0, out);
@@ -89,15 +99,14 @@ void BM_OpenCvFilter2D(benchmark::State& state) {
             cv::addWeighted(src, 1.0 + (filter == 2 ? 3.75 : 0.8), blur, -(filter == 2 ? 3.75 : 0.8), 0, out);
         benchmark::DoNotOptimize(out.data);
     }
-    Rate(state, p);
-}
+};
 
-void BM_OpenCvGaussianBlur(benchmark::State& state) {
-    const int dpi = int(state.range(0)), channels = int(state.range(1)), filter = int(state.range(2));
-    const Page& p = PageOf(dpi, channels);
-    cv::Mat src(p.h, p.w, channels == 3 ? CV_8UC3 : CV_8UC1, const_cast<uint8_t*>(p.data.data())), blur, out;
-    const int side = KernelOf(dpi).cols;
-    for (auto _ : state) {
+/* OpenCV's GaussianBlur of the kernel's size, and the sharpening's weights. */
+struct OpenCvGaussianBlur {
+    cv::Mat src, blur, out;
+    int side, filter;
+    OpenCvGaussianBlur(const Page& p, int dpi, int f) : src(MatOf(p)), side(KernelOf(dpi).cols), filter(f) {}
+    void operator()() {
         cv::GaussianBlur(src, blur, cv::Size(side, side), 0, 0, cv::BORDER_REPLICATE);
         if (filter == 1)
             out = blur;
@@ -105,29 +114,39 @@ void BM_OpenCvGaussianBlur(benchmark::State& state) {
             cv::addWeighted(src, 1.0 + (filter == 2 ? 3.75 : 0.8), blur, -(filter == 2 ? 3.75 : 0.8), 0, out);
         benchmark::DoNotOptimize(out.data);
     }
-    Rate(state, p);
-}
+};
 
-void BM_LeptonicaUnsharpMasking(benchmark::State& state) {
-    const int dpi = int(state.range(0)), channels = int(state.range(1));
-    const Page& p = PageOf(dpi, channels);
-    PIX* pix = pixCreate(p.w, p.h, channels == 3 ? 32 : 8);
-    for (int y = 0; y < p.h; ++y)
-        for (int x = 0; x < p.w; ++x) {
-            if (channels == 3) {
-                const uint8_t* c = &p.data[(size_t(y) * p.w + x) * 3];
-                pixSetRGBPixel(pix, x, y, c[0], c[1], c[2]);
-            } else {
-                pixSetPixel(pix, x, y, p.data[size_t(y) * p.w + x]);
+/* Leptonica's unsharp masking of the kernel's half size at 0.8. */
+struct LeptonicaUnsharpMasking {
+    PIX* pix;
+    int half;
+    LeptonicaUnsharpMasking(const Page& p, int dpi, int) : pix(pixCreate(p.w, p.h, p.channels == 3 ? 32 : 8)) {
+        for (int y = 0; y < p.h; ++y)
+            for (int x = 0; x < p.w; ++x) {
+                if (p.channels == 3) {
+                    const uint8_t* c = &p.data[(size_t(y) * p.w + x) * 3];
+                    pixSetRGBPixel(pix, x, y, c[0], c[1], c[2]);
+                } else {
+                    pixSetPixel(pix, x, y, p.data[size_t(y) * p.w + x]);
+                }
             }
-        }
-    const int half = KernelOf(dpi).cols / 2;
-    for (auto _ : state) {
+        half = KernelOf(dpi).cols / 2;
+    }
+    ~LeptonicaUnsharpMasking() { pixDestroy(&pix); }
+    void operator()() {
         PIX* out = pixUnsharpMasking(pix, half, 0.8f);
         benchmark::DoNotOptimize(out);
         pixDestroy(&out);
     }
-    pixDestroy(&pix);
+};
+
+template <class Peer>
+void Paired(benchmark::State& state, int dpi, int channels, int filter, Sides sides) {
+    const OpenCvThreads cvThreads(sides.peer);
+    const Page& p = PageOf(dpi, channels);
+    Library own(p, dpi, filter);
+    Peer peer(p, dpi, filter);
+    PairedRun(state, sides, [] {}, [&] { own(); }, [&] { peer(); });
     Rate(state, p);
 }
 
@@ -167,16 +186,28 @@ void Args(benchmark::internal::Benchmark* b) {
     b->ArgNames({"dpi", "channels", "filter"})->Unit(benchmark::kMillisecond);
 }
 
-void UnsharpArgs(benchmark::internal::Benchmark* b) {
+const bool kRegistered = [] {
     for (int dpi : {300, 600})
-        for (int channels : {1, 3}) b->Args({dpi, channels, 3});
-    b->ArgNames({"dpi", "channels", "filter"})->Unit(benchmark::kMillisecond);
-}
+        for (int channels : {1, 3})
+            for (int filter : {1, 2, 3}) {
+                const std::string page = "/dpi:" + std::to_string(dpi) + "/channels:" + std::to_string(channels) +
+                                         "/filter:" + std::to_string(filter);
+                for (Sides sides : {Sides{1, 1}, Sides{8, 8}})
+                    RegisterPaired("BM_DoFilter_VsOpenCvFilter2D" + page, sides, [=](benchmark::State& s) {
+                        Paired<OpenCvFilter2D>(s, dpi, channels, filter, sides);
+                    });
+                RegisterPaired("BM_DoFilter_VsOpenCvGaussianBlur" + page, Sides{8, 8}, [=](benchmark::State& s) {
+                    Paired<OpenCvGaussianBlur>(s, dpi, channels, filter, Sides{8, 8});
+                });
+                if (filter == 3)
+                    for (Sides sides : {Sides{1, 1}, Sides{8, 1}})
+                        RegisterPaired("BM_DoFilter_VsLeptonicaUnsharpMasking" + page, sides, [=](benchmark::State& s) {
+                            Paired<LeptonicaUnsharpMasking>(s, dpi, channels, filter, sides);
+                        });
+            }
+    return true;
+}();
 
-BENCHMARK(BM_DoFilter)->Apply(Args)->UseRealTime();
-BENCHMARK(BM_OpenCvFilter2D)->Apply(Args)->UseRealTime();
-BENCHMARK(BM_OpenCvGaussianBlur)->Apply(Args)->UseRealTime();
-BENCHMARK(BM_LeptonicaUnsharpMasking)->Apply(UnsharpArgs)->UseRealTime();
 BENCHMARK(BM_ImageMagick)->Apply(Args)->UseManualTime()->Iterations(2);
 
 }  // namespace

@@ -6,7 +6,10 @@
  * The dynamic threshold runs in its default mode and in its region-analysis
  * mode ("region"). Each benchmark reports its speed
  * and, as counters, the ink precision and recall against the clean
- * rendering and Tesseract's character error rate on the binarised page. */
+ * rendering and Tesseract's character error rate on the binarised page. On
+ * whole A4 pages the threshold's time is paired in the same iterations with
+ * OpenCV's adaptive threshold (one thread a side and eight) and Leptonica's
+ * Sauvola (one thread, all it has). */
 #include <allheaders.h>
 #include <benchmark/benchmark.h>
 #include <tesseract/baseapi.h>
@@ -21,6 +24,8 @@
 #include <vector>
 
 #include "../../CharacterErrorRate.h"
+#include "../../OpenCvThreads.h"
+#include "../../PairedRun.h"
 #include "core/ImvaMemory.h"
 #include "Imvara.h"
 
@@ -207,35 +212,48 @@ void Binarise(benchmark::State& state, const Text* t, std::string variant, std::
     state.counters["CER"] = q.cer;
 }
 
-/* Whole A4 pages (the rendered page tiled) in both modes, at 200 dpi
- * and at 300 dpi, where the region analysis sizes its buffer by its two
- * rules. */
-void A4(benchmark::State& state, uint16_t dpi, uint8_t mode) {
-    static cv::Mat clean = Render(kTexts[0]);
-    if (clean.empty()) {
-        state.SkipWithError("ImageMagick could not render the page");
-        return;
+/* A whole A4 page (the rendered page tiled, with the flat boxes) at 200 or
+ * 300 dpi, where the region analysis sizes its buffer by its two rules. */
+const cv::Mat& A4Page(uint16_t dpi) {
+    static std::map<uint16_t, cv::Mat> pages;
+    cv::Mat& page = pages[dpi];
+    if (page.empty()) {
+        static const cv::Mat clean = Render(kTexts[0]);
+        if (clean.empty()) return page;
+        const cv::Size a4 = dpi == 200 ? cv::Size(1654, 2339) : cv::Size(2480, 3508);
+        page.create(a4, CV_8U);
+        for (int y = 0; y < a4.height; ++y)
+            for (int x = 0; x < a4.width; ++x) page.at<uint8_t>(y, x) = clean.at<uint8_t>(y % clean.rows, x % clean.cols);
+        page = Variant(page, "boxes");
     }
-    const cv::Size a4 = dpi == 200 ? cv::Size(1654, 2339) : cv::Size(2480, 3508);
-    cv::Mat page(a4, CV_8U);
-    for (int y = 0; y < a4.height; ++y)
-        for (int x = 0; x < a4.width; ++x) page.at<uint8_t>(y, x) = clean.at<uint8_t>(y % clean.rows, x % clean.cols);
-    page = Variant(page, "boxes");
-    for (auto _ : state) benchmark::DoNotOptimize(Threshold(page, mode, dpi).data);
+    return page;
+}
+
+/* The threshold in a mode paired with a peer's binarisation of the same
+ * page in the same iterations. */
+void A4(benchmark::State& state, uint16_t dpi, uint8_t mode, Method peer, Sides sides) {
+    const OpenCvThreads cvThreads(sides.peer);
+    const cv::Mat& page = A4Page(dpi);
+    if (page.empty()) return state.SkipWithError("ImageMagick could not render the page");
+    PairedRun(
+        state, sides, [] {}, [&] { benchmark::DoNotOptimize(Threshold(page, mode, dpi).data); },
+        [&] { benchmark::DoNotOptimize(peer(page).data); });
     state.counters["MP/s"] =
         benchmark::Counter(double(page.total()) * double(state.iterations()) / 1e6, benchmark::Counter::kIsRate);
 }
 
 const int kRegistered = [] {
     for (uint16_t dpi : {200, 300})
-        for (uint8_t mode : {1, 10})
-            benchmark::RegisterBenchmark((std::string("A4/boxes/") + std::to_string(dpi) + "dpi/" +
-                                          (mode == 1 ? "dynamic" : "region"))
-                                             .c_str(),
-                                         [dpi, mode](benchmark::State& s) { A4(s, dpi, mode); })
-                ->Unit(benchmark::kMillisecond)
-                ->MinTime(0.5)
-                ->UseRealTime();
+        for (uint8_t mode : {1, 10}) {
+            const std::string page =
+                "/boxes/dpi:" + std::to_string(dpi) + "/mode:" + (mode == 1 ? "dynamic" : "region");
+            for (Sides sides : {Sides{1, 1}, Sides{8, 8}})
+                RegisterPaired("A4_VsOpenCvAdaptive" + page, sides,
+                               [=](benchmark::State& s) { A4(s, dpi, mode, Adaptive, sides); });
+            for (Sides sides : {Sides{1, 1}, Sides{8, 1}})
+                RegisterPaired("A4_VsLeptonicaSauvola" + page, sides,
+                               [=](benchmark::State& s) { A4(s, dpi, mode, Sauvola, sides); });
+        }
     for (const Text& t : kTexts)
         for (const char* variant : {"clean", "blur", "noise", "shading", "jpeg", "boxes"})
             for (const char* method : {"dynamic", "region", "otsu", "adaptive", "sauvola"})

@@ -3,8 +3,11 @@
  * sheet, each at its own angle), against what a user would script instead
  * on the same pages: OpenCV (threshold, findContours, minAreaRect and
  * warpAffine per document) and ImageMagick (-deskew and -trim on each
- * document's region). Each reports the time per page, the documents found
- * and the angle error against the pages' ground truth. */
+ * document's region). The engine and the OpenCV script are paired in the
+ * same iterations, on one thread a side and on eight; ImageMagick runs
+ * beside them. Each reports the time for the three pages, the documents
+ * missed and the angle error against the pages' ground truth (the OpenCV
+ * script's with "peer_"). */
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -17,6 +20,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "../../OpenCvThreads.h"
+#include "../../PairedRun.h"
 #include "MCD/MCDInternal.h"
 #include "ScanGenerator.h"
 
@@ -103,42 +108,30 @@ void Report(benchmark::State& state, const std::vector<double>& errors, int miss
     state.counters["pages"] = pages; /* the time shown is for all of them */
 }
 
-/* The engine's option 0: every document cut out and deskewed. */
-void BM_MultiCropDeskew(benchmark::State& state) {
-    const Corpus& c = Pages();
-    std::vector<double> errors;
-    int missed = 0;
-    for (auto _ : state) {
-        errors.clear();
-        missed = 0;
-        for (size_t n = 0; n < c.pages.size(); ++n) {
-            const scangen::Page& page = c.pages[n];
-            NIDATA ni{};
-            ni.InImage.ScanMode = 4;
-            ni.InImage.XRes = ni.InImage.YRes = kDpi;
-            ni.OutImage.OutMode = 4;
-            uint8_t** images = nullptr;
-            unsigned long *widths = nullptr, *heights = nullptr;
-            float* angles = nullptr;
-            long *xs = nullptr, *ys = nullptr;
-            int count = 0, read = 0;
-            const long r = imva::MultiCropDeskew(
-                page.width, page.height, page.pixels.data(), 4, kDpi, kDpi, 0, 255, 255, 255, 255, nullptr, nullptr,
-                nullptr, 128, 0, 2.0, 2.0, 2.0, 2.0, 12.7, 0, &images, &widths, &heights, &count, &read, &angles, 0,
-                0, 0, 0, &ni, &xs, &ys, 0, nullptr, 0);
-            std::vector<Found> found;
-            for (int i = 0; r == 0 && i < count; ++i)
-                found.push_back({double(widths[i]), double(heights[i]), -double(angles[i])});
-            Score(found, c.truth[n], &errors, &missed);
-            imva::MCDFreeBufferList(&images, count);
-            imva::MCDFreeBuffer(&widths);
-            imva::MCDFreeBuffer(&heights);
-            imva::MCDFreeBuffer3(&angles);
-            imva::MCDFreeBuffer2(&xs);
-            imva::MCDFreeBuffer2(&ys);
-        }
-    }
-    Report(state, errors, missed, int(c.pages.size()));
+/* The engine's option 0 on one page: every document cut out and deskewed. */
+std::vector<Found> EngineDocuments(const scangen::Page& page) {
+    NIDATA ni{};
+    ni.InImage.ScanMode = 4;
+    ni.InImage.XRes = ni.InImage.YRes = kDpi;
+    ni.OutImage.OutMode = 4;
+    uint8_t** images = nullptr;
+    unsigned long *widths = nullptr, *heights = nullptr;
+    float* angles = nullptr;
+    long *xs = nullptr, *ys = nullptr;
+    int count = 0, read = 0;
+    const long r = imva::MultiCropDeskew(page.width, page.height, page.pixels.data(), 4, kDpi, kDpi, 0, 255, 255, 255,
+                                         255, nullptr, nullptr, nullptr, 128, 0, 2.0, 2.0, 2.0, 2.0, 12.7, 0, &images,
+                                         &widths, &heights, &count, &read, &angles, 0, 0, 0, 0, &ni, &xs, &ys, 0,
+                                         nullptr, 0);
+    std::vector<Found> found;
+    for (int i = 0; r == 0 && i < count; ++i) found.push_back({double(widths[i]), double(heights[i]), -double(angles[i])});
+    imva::MCDFreeBufferList(&images, count);
+    imva::MCDFreeBuffer(&widths);
+    imva::MCDFreeBuffer(&heights);
+    imva::MCDFreeBuffer3(&angles);
+    imva::MCDFreeBuffer2(&xs);
+    imva::MCDFreeBuffer2(&ys);
+    return found;
 }
 
 /* The OpenCV script: Otsu threshold of the gray page, outer contours, a
@@ -172,16 +165,28 @@ std::vector<Found> OpenCvDocuments(const scangen::Page& page, std::vector<cv::Ro
     return found;
 }
 
-void BM_OpenCv(benchmark::State& state) {
+/* The engine and the OpenCV script on the three pages in the same iterations. */
+void Paired(benchmark::State& state, Sides sides) {
+    const OpenCvThreads cvThreads(sides.peer);
     const Corpus& c = Pages();
-    std::vector<double> errors;
-    int missed = 0;
-    for (auto _ : state) {
-        errors.clear();
-        missed = 0;
-        for (size_t n = 0; n < c.pages.size(); ++n) Score(OpenCvDocuments(c.pages[n]), c.truth[n], &errors, &missed);
-    }
+    std::vector<double> errors, peerErrors;
+    int missed = 0, peerMissed = 0;
+    PairedRun(
+        state, sides, [] {},
+        [&] {
+            errors.clear(), missed = 0;
+            for (size_t n = 0; n < c.pages.size(); ++n) Score(EngineDocuments(c.pages[n]), c.truth[n], &errors, &missed);
+        },
+        [&] {
+            peerErrors.clear(), peerMissed = 0;
+            for (size_t n = 0; n < c.pages.size(); ++n)
+                Score(OpenCvDocuments(c.pages[n]), c.truth[n], &peerErrors, &peerMissed);
+        });
     Report(state, errors, missed, int(c.pages.size()));
+    double sum = 0;
+    for (double e : peerErrors) sum += e;
+    state.counters["peer_angle_err_mean_deg"] = peerErrors.empty() ? 0 : sum / double(peerErrors.size());
+    state.counters["peer_docs_missed"] = peerMissed;
 }
 
 double Seconds(std::chrono::steady_clock::time_point t0) {
@@ -247,8 +252,12 @@ void BM_ImageMagick(benchmark::State& state) {
     Report(state, errors, missed, int(c.pages.size()));
 }
 
-BENCHMARK(BM_MultiCropDeskew)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_OpenCv)->Unit(benchmark::kMillisecond)->Iterations(5);
+const bool kRegistered = [] {
+    for (Sides sides : {Sides{1, 1}, Sides{8, 8}})
+        RegisterPaired("BM_MultiCropDeskew_Paired", sides, [=](benchmark::State& s) { Paired(s, sides); });
+    return true;
+}();
+
 BENCHMARK(BM_ImageMagick)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
 
 }  // namespace

@@ -4,7 +4,8 @@
  * line at a time, the zone's character set as its whitelist) on the same
  * lines. The zone finding is not part of this comparison: the library is
  * given the character boxes of the rendering. Counters: the character
- * accuracy of both (edit distance over the line) and Tesseract's time. */
+ * accuracy of both (edit distance over the line) and Tesseract's time, one
+ * thread each. */
 #include <benchmark/benchmark.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -84,7 +85,7 @@ void BM_MrzCharacters(benchmark::State& state) {
     Line lines[2];
     size_t ownErrors = 0, peerErrors = 0, characters = 0;
     PairedRun(
-        state, [&] { for (int k = 0; k < 2; ++k) lines[k] = Render(face, kLines[k], seed++); },
+        state, Sides{1, 1}, [&] { for (int k = 0; k < 2; ++k) lines[k] = Render(face, kLines[k], seed++); },
         [&] {
             for (int k = 0; k < 2; ++k) {
                 std::string read;
@@ -117,6 +118,6 @@ void BM_MrzCharacters(benchmark::State& state) {
     FT_Done_FreeType(lib);
 }
 
-BENCHMARK(BM_MrzCharacters)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
+BENCHMARK(BM_MrzCharacters)->Name("BM_MrzCharacters" + SidesName(Sides{1, 1}))->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
 
 }  // namespace

@@ -5,7 +5,8 @@
  * zone's character set as its whitelist) on the same page. Counters: the
  * characters of the zone lines read right by both (edit distance; for
  * Tesseract each zone line is compared with the closest line it gave) and
- * Tesseract's time. */
+ * Tesseract's time. Both on one thread and on eight (Tesseract's OpenMP
+ * team). */
 #include <benchmark/benchmark.h>
 #include <tesseract/baseapi.h>
 
@@ -75,7 +76,7 @@ size_t Errors(const std::vector<std::string>& read, const std::vector<std::strin
     return errors;
 }
 
-void BM_MrzPages(benchmark::State& state) {
+void MrzPages(benchmark::State& state, Sides sides) {
     if (imva::MRDDatabaseLoad(MRD_DATABASE_PATH) != 0) {
         state.SkipWithError("no MRDAllDatabase");
         return;
@@ -97,7 +98,7 @@ void BM_MrzPages(benchmark::State& state) {
     }
     size_t own = 0, peer = 0, characters = 0;
     PairedRun(
-        state, [] {},
+        state, sides, [] {},
         [&] {
             for (size_t k = 0; k < pages.size(); ++k) {
                 own += Errors(ReadZone(pages[k], int(docs[k].lines.size())), docs[k].lines);
@@ -127,6 +128,10 @@ void BM_MrzPages(benchmark::State& state) {
     imva::MRDDatabaseRelease();
 }
 
-BENCHMARK(BM_MrzPages)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+const bool kRegistered = [] {
+    for (Sides sides : {Sides{1, 1}, Sides{8, 8}})
+        RegisterPaired("BM_MrzPages", sides, [=](benchmark::State& s) { MrzPages(s, sides); })->Iterations(5);
+    return true;
+}();
 
 }  // namespace

@@ -1,7 +1,8 @@
 /* Punch-hole removal on A4 colour pages at 300 dpi (round holes in a row
- * along the left edge, dark and light backings) beside what a user would
- * pick instead: OpenCV's HoughCircles in the border bands and inpaint over
- * the circles found. Time per page, and as counters the holes found of
+ * along the left edge, dark and light backings) paired in the same
+ * iterations with what a user would pick instead: OpenCV's HoughCircles in
+ * the border bands and inpaint over the circles found, on one thread a side
+ * and on eight. Time per page, and as counters the holes found of
  * those punched, the false finds, and the mean absolute difference from
  * the unpunched page inside the holes' boxes after the fill. */
 #include <benchmark/benchmark.h>
@@ -10,8 +11,11 @@
 
 #include <cmath>
 #include <cstdint>
+#include <string>
 #include <vector>
 
+#include "../../OpenCvThreads.h"
+#include "../../PairedRun.h"
 #include "core/ImvaMemory.h"
 #include "Imvara.h"
 #include "PunchPages.h"
@@ -39,7 +43,8 @@ struct Box {
 
 /* Holes found (a found box holds a hole's centre), false finds, and the
  * mean absolute difference from the clean page inside the holes' boxes. */
-void Judge(benchmark::State& state, const Scene& s, const std::vector<Box>& found, const uint8_t* repaired) {
+void Judge(benchmark::State& state, const Scene& s, const std::vector<Box>& found, const uint8_t* repaired,
+           const std::string& prefix = "") {
     int hit = 0, wrong = 0;
     for (const auto& t : s.punched.holes) {
         const int cx = (t.x0 + t.x1) / 2, cy = (t.y0 + t.y1) / 2;
@@ -65,31 +70,20 @@ void Judge(benchmark::State& state, const Scene& s, const std::vector<Box>& foun
                     const size_t i = (size_t(y) * w + x) * 3 + c;
                     diff += std::abs(int(repaired[i]) - int(s.clean.rgb[i]));
                 }
-    state.counters["found"] = hit;
+    state.counters[prefix + "found"] = hit;
     state.counters["punched"] = double(s.punched.holes.size());
-    state.counters["false"] = wrong;
-    state.counters["residual"] = n ? diff / n : 0;
+    state.counters[prefix + "false"] = wrong;
+    state.counters[prefix + "residual"] = n ? diff / n : 0;
 }
 
-void BM_PunchHoleRemoval(benchmark::State& state) {
-    const Scene s = MakeScene(uint8_t(state.range(0)), int(state.range(1)));
-    NIDATA ni{};
-    ni.InImage.ScanMode = 4, ni.InImage.BitsPerPixel = 24;
-    ni.InImage.Pixel = uint32_t(s.punched.width), ni.InImage.Line = uint32_t(s.punched.height);
-    ni.InImage.BytesPerLine = ni.InImage.Pixel * 3;
-    ni.InImage.XRes = ni.InImage.YRes = 300;
-    ni.InImage.BackgroundColor = s.backing;
-    std::vector<uint8_t> out(s.punched.rgb.size());
-    for (auto _ : state) {
-        uint8_t* des = out.data();
-        long status = 0;
-        benchmark::DoNotOptimize(PunchHoleRemoval(s.punched.rgb.data(), &des, &ni, nullptr, &status));
-    }
+/* The library's holes found on the page. */
+std::vector<Box> LibraryFinds(const Scene& s, const NIDATA& ni) {
+    NIDATA record = ni;
     PunchHoleBoxes boxes{};
     uint8_t* none = nullptr;
     long status = 0;
     std::vector<Box> found;
-    if (PunchHoleDetection(s.punched.rgb.data(), &none, &ni, nullptr, &status, &boxes) == 0) {
+    if (PunchHoleDetection(s.punched.rgb.data(), &none, &record, nullptr, &status, &boxes) == 0) {
         for (int i = 0; i < boxes.CircleCount; ++i) {
             const int32_t* b = boxes.CircleHoles + 4 * i;
             found.push_back({b[0], b[1], b[2], b[3]});
@@ -101,9 +95,36 @@ void BM_PunchHoleRemoval(benchmark::State& state) {
         for (int32_t* a : {boxes.SquareHoles, boxes.CircleHoles, boxes.EllipseHoles, boxes.DoubleHoles})
             imva::FreeMemoryBlock(a);
     }
-    Judge(state, s, found, out.data());
+    return found;
 }
-BENCHMARK(BM_PunchHoleRemoval)->Args({30, 2})->Args({30, 4})->Args({250, 4})->Unit(benchmark::kMillisecond);
+
+std::vector<Box> HoughInpaint(const Scene& s, cv::Mat& out);
+
+/* The library's removal and OpenCV's in the same iterations. */
+void Paired(benchmark::State& state, uint8_t backing, int holes, Sides sides) {
+    const OpenCvThreads cvThreads(sides.peer);
+    const Scene s = MakeScene(backing, holes);
+    NIDATA ni{};
+    ni.InImage.ScanMode = 4, ni.InImage.BitsPerPixel = 24;
+    ni.InImage.Pixel = uint32_t(s.punched.width), ni.InImage.Line = uint32_t(s.punched.height);
+    ni.InImage.BytesPerLine = ni.InImage.Pixel * 3;
+    ni.InImage.XRes = ni.InImage.YRes = 300;
+    ni.InImage.BackgroundColor = s.backing;
+    std::vector<uint8_t> out(s.punched.rgb.size());
+    cv::Mat peer;
+    std::vector<Box> peerFound;
+    PairedRun(
+        state, sides, [] {},
+        [&] {
+            uint8_t* des = out.data();
+            long status = 0;
+            NIDATA record = ni;
+            benchmark::DoNotOptimize(PunchHoleRemoval(s.punched.rgb.data(), &des, &record, nullptr, &status));
+        },
+        [&] { peerFound = HoughInpaint(s, peer); });
+    Judge(state, s, LibraryFinds(s, ni), out.data());
+    Judge(state, s, peerFound, peer.data, "peer_");
+}
 
 /* HoughCircles over the four 25 mm border bands of the gray page (radii 2.5
  * to 5.5 mm), then Telea inpainting of the circles grown by 3 pixels. */
@@ -134,13 +155,16 @@ std::vector<Box> HoughInpaint(const Scene& s, cv::Mat& out) {
     return found;
 }
 
-void BM_OpenCVHoughInpaint(benchmark::State& state) {
-    const Scene s = MakeScene(uint8_t(state.range(0)), int(state.range(1)));
-    cv::Mat out;
-    std::vector<Box> found;
-    for (auto _ : state) found = HoughInpaint(s, out);
-    Judge(state, s, found, out.data);
-}
-BENCHMARK(BM_OpenCVHoughInpaint)->Args({30, 2})->Args({30, 4})->Args({250, 4})->Unit(benchmark::kMillisecond);
+const bool kRegistered = [] {
+    for (const auto& scene : {std::pair<int, int>{30, 2}, {30, 4}, {250, 4}})
+        for (Sides sides : {Sides{1, 1}, Sides{8, 8}}) {
+            const uint8_t backing = uint8_t(scene.first);
+            const int holes = scene.second;
+            RegisterPaired("BM_PunchHoleRemoval_VsOpenCvHoughInpaint/backing:" + std::to_string(backing) +
+                               "/holes:" + std::to_string(holes),
+                           sides, [=](benchmark::State& s) { Paired(s, backing, holes, sides); });
+        }
+    return true;
+}();
 
 }  // namespace

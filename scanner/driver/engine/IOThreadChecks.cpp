@@ -1,9 +1,10 @@
 /* The IO thread's checks of what the scanner sends against the job: a side
  * that ends must have brought image data; the size that the end of a
  * scanner JPEG page reports (the JPEG header the page gets) must be the
- * window's; a demultiplexed stream must hold both sides of the lines its end
- * reports; and a side of unknown size may not grow past the job's longest
- * page. A side that fails them fails its page as a transfer error would. */
+ * window's; a raw side must hold the lines its end reports (a demultiplexed
+ * stream both sides of them, its last units perhaps filled); and a side of
+ * unknown size may not grow past the job's longest page. A side that fails
+ * them fails its page as a transfer error would. */
 #include <algorithm>
 #include <cstdint>
 
@@ -69,10 +70,16 @@ bool IOThreadRun::SideFits(uint32_t length, uint32_t end) const {
         return false;
     }
     if (IsJpegClass(sp_.ScanMode)) return HeaderFitsWindow();
-    if (rules_.doubledPage && !sizeUnknown_ && io_->dwImageHeight &&
-        bytes < 2 * uint64_t(io_->dwImageHeight) * bytesPerLine_) {
-        DbgPrintf(1, "IOThread: a duplex stream of %llu bytes cannot hold two sides of %u lines",
-                  (unsigned long long)bytes, io_->dwImageHeight);
+    /* A raw side holds the lines its end reports: a side whose lines are
+     * not its data would be cut or padded to the lines reported. A
+     * demultiplexed stream holds both sides of them, its last units perhaps
+     * filled. */
+    if (sizeUnknown_ || blank_ || item_->blContinuousScan) return true;
+    const uint64_t side = uint64_t(io_->dwImageHeight) * bytesPerLine_, unit = item_->dwDeDuplexInterlaceSize;
+    const uint64_t filled = unit ? (side + unit - 1) / unit * unit : side;
+    if (rules_.doubledPage ? bytes < 2 * side || bytes > 2 * filled : bytes != side) {
+        DbgPrintf(1, "IOThread: %llu bytes of %u-byte lines came for %s of %u lines", (unsigned long long)bytes,
+                  bytesPerLine_, rules_.doubledPage ? "two sides" : "a side", io_->dwImageHeight);
         return false;
     }
     return true;

@@ -455,6 +455,8 @@ void DoCancel(CScannerManagerScannerItem* item) {
     ovrlld::EnterOvraCriticalSection(&item->csScanningStatus);
     if (item->dwScanningPage) item->blCancelFlag = 1;
     ovrlld::LeaveOvraCriticalSection(&item->csScanningStatus);
+    /* A thread that waits on a network link wakes up. */
+    if (item->pIo) item->pIo->CancelWaits();
     SCANPARAMETER_UNION ap;
     item->pScanner->GetAPScanParameter(&ap);
     ovrlld::LockOvraMutex(&item->mutexStartScan);

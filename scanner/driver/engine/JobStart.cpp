@@ -398,6 +398,7 @@ bool StartJob(CScannerManagerScannerItem* item) {
     DbgPrintf(1, "=>StartJob()");
     bool ok = true;
     if (!item->blJobStarted) {
+        if (item->pIo) item->pIo->ResumeWaits();
         try {
             CScanner* model = item->pScanner;
             Prepare(item);

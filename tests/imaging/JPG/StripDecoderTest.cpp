@@ -3,6 +3,7 @@
  * segments without a restart interval, and the argument rules. */
 #include <omp.h>
 
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -136,6 +137,41 @@ TEST_F(StripDecoder, SegmentsWithoutIntervalDecodeAsOneRun) {
     ImvaJPGResetJpeg(&id);
     EXPECT_EQ(jpgtest::MaxDiff(Decode(jpeg, 3, 1, 0), normal), 0);
     EXPECT_EQ(jpgtest::MaxDiff(Decode(jpeg, 3, 1, 16), normal), 0);
+}
+
+/* A frame header of fewer lines than the data hold (a scanner's page end
+ * that reports a line count short of its data): once the header's last
+ * line is decoded, data left over are damage, with a restart interval,
+ * without one and with segments that lost their interval; a header that
+ * counts every line decodes. */
+TEST_F(StripDecoder, DataPastTheHeadersLastLineAreDamage) {
+    const struct {
+        const char* args;
+        bool dropInterval;
+    } cases[] = {{"-quality 85 -sample 2x2", false},
+                 {"-quality 85 -sample 2x2 -restart 2", false},
+                 {"-quality 85 -sample 2x2 -restart 2", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.args) + (c.dropInterval ? ", interval dropped" : ""));
+        Bytes jpeg = jpgtest::EncodeCjpeg(jpgtest::MakePhotoLike(96, 160, true, 7), c.args);
+        size_t sof = 0;
+        for (size_t p = 2; p + 3 < jpeg.size(); p += 2 + ((jpeg[p + 2] << 8) | jpeg[p + 3])) {
+            if (jpeg[p + 1] == 0xC0) sof = p;
+            if (jpeg[p + 1] == 0xDD && c.dropInterval) jpeg[p + 1] = 0xEF;
+            if (jpeg[p + 1] == 0xDA) break;
+        }
+        ASSERT_NE(sof, 0u);
+        for (int lines : {160, 144}) {
+            SCOPED_TRACE(lines);
+            jpeg[sof + 5] = uint8_t(lines >> 8);
+            jpeg[sof + 6] = uint8_t(lines);
+            for (int strip : {0, 16}) {
+                int rc = 0;
+                Decode(jpeg, 3, 1, strip, &rc);
+                EXPECT_EQ(rc, lines == 160 ? JPGMsg_Ok : JPGMsg_DamagedData) << "strips of " << strip;
+            }
+        }
+    }
 }
 
 TEST_F(StripDecoder, ChannelSequencesLayOutTheSamePixels) {

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "bgp/BGP.h"
@@ -318,6 +319,98 @@ TEST(ColourDetection, EveryOutOfMemoryExitReportsAndReleases) {
         std::printf("[ measure ] performance mode %d: allocations swept\n", perf);
     }
     omp_set_num_threads(omp_get_num_procs());
+}
+
+/* Pages from a seed (the same on every standard library): bands of three to
+ * seven flat colours, each either near the one before it or anywhere, some
+ * neutral, with noise; or thin stripes of two near-neutral colours of close
+ * lightness on a white or black paper. 400 x 500 pixels at 100 dpi. */
+struct SeedRandom {
+    uint64_t s;
+    uint64_t Next() {
+        uint64_t z = (s += 0x9E3779B97F4A7C15ull);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        return z ^ (z >> 31);
+    }
+    int Int(int a, int b) { return a + int(Next() % uint64_t(b - a + 1)); }
+    double Unit() { return double(Next() >> 11) * 0x1.0p-53; }
+    double Noise(double sigma) { return sigma * 1.732 * (Unit() + Unit() + Unit() + Unit() - 2.0); }
+};
+constexpr int kSeedW = 400, kSeedH = 500;
+uint8_t Clamped(double v) { return uint8_t(std::clamp(v, 0.0, 255.0)); }
+
+std::vector<uint8_t> SeedBands(uint64_t seed) {
+    SeedRandom r{seed};
+    std::vector<uint8_t> rgb(size_t(kSeedW) * kSeedH * 3);
+    const int bands = r.Int(3, 7);
+    const double sigma = 0.5 + 7.5 * r.Unit();
+    int prev[3] = {r.Int(0, 255), r.Int(0, 255), r.Int(0, 255)};
+    for (int b = 0, y0 = 0; b < bands; ++b) {
+        int c[3];
+        const bool near = r.Int(0, 1);
+        for (int k = 0; k < 3; ++k) c[k] = near ? std::clamp(prev[k] + r.Int(-20, 20), 0, 255) : r.Int(0, 255);
+        if (r.Int(0, 2) == 0) c[1] = c[2] = c[0];
+        const int y1 = b + 1 == bands ? kSeedH : std::min(kSeedH, y0 + int(kSeedH / bands * (0.4 + 1.2 * r.Unit())));
+        for (int y = y0; y < y1; ++y)
+            for (int x = 0; x < kSeedW; ++x) {
+                const double n = r.Noise(sigma);
+                for (int k = 0; k < 3; ++k) rgb[(size_t(y) * kSeedW + x) * 3 + k] = Clamped(c[k] + n);
+            }
+        std::memcpy(prev, c, sizeof c);
+        y0 = y1;
+    }
+    return rgb;
+}
+
+std::vector<uint8_t> SeedStripes(uint64_t seed) {
+    SeedRandom r{seed};
+    std::vector<uint8_t> rgb(size_t(kSeedW) * kSeedH * 3);
+    const double sigma = 0.5 + 3.5 * r.Unit();
+    const int lightness = r.Int(50, 200), step = r.Int(3, 45), stripe = r.Int(2, 10);
+    int a[3], b[3];
+    for (int k = 0; k < 3; ++k)
+        a[k] = std::clamp(lightness + r.Int(-12, 12), 0, 255), b[k] = std::clamp(lightness + step + r.Int(-12, 12), 0, 255);
+    const int paper = r.Int(0, 1) ? 240 : 0, top = r.Int(0, kSeedH / 2), bottom = r.Int(top + 100, kSeedH);
+    const int around[3] = {paper, paper, std::max(paper - 10, 0)};
+    for (int y = 0; y < kSeedH; ++y)
+        for (int x = 0; x < kSeedW; ++x) {
+            const int* c = y >= top && y < bottom ? ((y / stripe) % 2 ? a : b) : around;
+            const double n = r.Noise(sigma);
+            for (int k = 0; k < 3; ++k) rgb[(size_t(y) * kSeedW + x) * 3 + k] = Clamped(c[k] + n);
+        }
+    return rgb;
+}
+
+/* The identity rule that joins a colour to an earlier colour's group, on
+ * pages whose joins come from each of its rarer branches, with the colours
+ * of the same pages that stay apart: a join of two bright colours whose
+ * ratios differ (bands 509, 831), of colours whose histograms together
+ * still form one peak in each chroma channel but more than one in
+ * lightness, on a close ratio (132, 412), and of two near-neutral colours
+ * of overlapping lightness that touch along thin stripes (stripes 1192).
+ * Each colour as "number>group", by share. */
+TEST(ColourDetection, TheIdentityRuleJoinsColoursOnEachBranch) {
+    const struct {
+        bool stripes;
+        uint64_t seed;
+        const char* colours;
+    } cases[] = {
+        {false, 509, "1>1 2>2 3>3 4>4 7>3"},  {false, 831, "1>1 2>1 3>3 4>4 5>5"},
+        {false, 132, "1>1 2>2 4>4 3>2 5>4"},  {false, 412, "1>1 2>2 3>3 4>3 5>3 6>6"},
+        {true, 1192, "1>1 2>2 3>3 4>1 5>5"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.stripes ? "stripes " : "bands ") << c.seed);
+        const std::vector<uint8_t> page = c.stripes ? SeedStripes(c.seed) : SeedBands(c.seed);
+        const Detected d = Detect(page.data(), 24, kSeedW, kSeedH, int64_t(kSeedW) * 3, 100, 100);
+        ASSERT_EQ(d.result, 0);
+        std::string colours;
+        for (int64_t i = 0; i < d.count; ++i)
+            colours += (i ? " " : "") + std::to_string(d.colours[size_t(i)].lIndex) + ">" +
+                       std::to_string(d.colours[size_t(i)].lColorIndex);
+        EXPECT_EQ(colours, c.colours);
+    }
 }
 
 }  // namespace

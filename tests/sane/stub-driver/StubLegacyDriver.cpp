@@ -13,7 +13,7 @@
 
 #include <vector>
 
-#include "OvrLLDTypes.h"
+#include "OvrLLD.h"
 #include "PageSource.h"
 #include "StubPattern.h"
 
@@ -24,6 +24,10 @@ namespace {
 std::mutex g_mutex;
 SCANPARAMETER g_param{};
 uint32_t g_sides = 0, g_side = 0, g_line = 0;
+/* A page that lies (its number from 1): it reports extra lines past those
+ * asked for, or none at all. */
+uint32_t g_liePage = 0, g_extraLines = 0;
+bool g_noLines = false;
 long g_last = 0;
 bool g_jpeg = false;
 uint8_t g_tables[2][64];          /* luma, chroma, as the backend sent them */
@@ -46,16 +50,19 @@ bool JpegMode() { return g_param.ScanMode == 8 || g_param.ScanMode == 11; }
 
 }  // namespace
 
-STUB_API int InitializeDriver() { return 1; }
-STUB_API int InitializeScanner() {
+STUB_API uint32_t InitializeDriver() { return 1; }
+STUB_API uint32_t InitializeScanner() {
     std::lock_guard<std::mutex> lock(g_mutex);
     g_sides = (uint32_t)Conf("sides", 2);
     g_jpeg = Conf("jpeg", 0) != 0;
+    g_liePage = (uint32_t)Conf("lie_page", 0);
+    g_extraLines = (uint32_t)Conf("extra_lines", 0);
+    g_noLines = Conf("no_lines", 0) != 0;
     return 1;
 }
-STUB_API int TerminateDriver() { return 1; }
+STUB_API uint32_t TerminateDriver() { return 1; }
 
-STUB_API int GetScannerAbilityEx(SCANNERABILITYEX* a) {
+STUB_API uint32_t GetScannerAbilityEx(SCANNERABILITYEX* a) {
     memset(a, 0, sizeof(*a));
     memcpy(a->ModelName, "LegacyStub", 10);
     a->OpticalRes = 600;
@@ -68,7 +75,7 @@ STUB_API int GetScannerAbilityEx(SCANNERABILITYEX* a) {
     return 1;
 }
 
-STUB_API int ReadNVMData(NVMDATA* n) {
+STUB_API uint32_t ReadNVMData(NVMDATA* n) {
     memset(n, 0, sizeof(*n));
     memcpy(n->SN, "LEGACY01", 8);
     n->PadScanCount = 7;
@@ -80,28 +87,28 @@ STUB_API int ReadNVMData(NVMDATA* n) {
     return 1;
 }
 
-STUB_API int GetADFStatus(uint8_t* status) {
+STUB_API uint32_t GetADFStatus(uint8_t* status) {
     std::lock_guard<std::mutex> lock(g_mutex);
     *status = g_sides > 0 ? 1 : 0;
     return 1;
 }
 
-STUB_API long GetLastStatusCode(void*, long* code) {
+STUB_API uint32_t GetLastStatusCode(void*, int64_t* code) {
     std::lock_guard<std::mutex> lock(g_mutex);
     if (code) *code = g_last;
-    return g_last;
+    return 1;
 }
 
-STUB_API int StartScanJob() { return 1; }
-STUB_API int EndScanJob() { return 1; }
+STUB_API uint32_t StartScanJob() { return 1; }
+STUB_API uint32_t EndScanJob() { return 1; }
 
-STUB_API int SetScanParameter(SCANPARAMETER* p) {
+STUB_API uint32_t SetScanParameter(SCANPARAMETER* p) {
     std::lock_guard<std::mutex> lock(g_mutex);
     g_param = *p;
     return 1;
 }
 
-STUB_API int StartScan() {
+STUB_API uint32_t StartScan() {
     std::lock_guard<std::mutex> lock(g_mutex);
     if (g_sides == 0) {
         g_last = 2015; /* no paper in the feeder */
@@ -125,7 +132,7 @@ STUB_API int StartScan() {
 
 /* The quantisation tables: tag 0x4001 luma, 0x4002 chroma, 64 bytes each;
  * other tags are taken and leave the data as it is. */
-STUB_API int GeneralOperation(uint8_t operation, uint16_t tag, uint32_t, uint16_t count, void* data) {
+STUB_API uint32_t GeneralOperation(uint8_t operation, uint16_t tag, uint32_t, uint16_t count, void* data) {
     std::lock_guard<std::mutex> lock(g_mutex);
     if (tag != 0x4001 && tag != 0x4002) return 1;
     if (count != 64 || !data) return 0;
@@ -138,7 +145,7 @@ STUB_API int GeneralOperation(uint8_t operation, uint16_t tag, uint32_t, uint16_
 
 /* JPEG scan modes: the page's data in pieces of at most the buffer; the last
  * piece carries the end of the page and the page's line count. */
-STUB_API int ReadScanEx2(IO_STATUS2* io) {
+STUB_API uint32_t ReadScanEx2(IO_STATUS2* io) {
     std::lock_guard<std::mutex> lock(g_mutex);
     if (!JpegMode()) return 0;
     const size_t n = std::min<size_t>(io->dwBufferSize, g_jpegPage.size() - g_jpegSent);
@@ -152,7 +159,7 @@ STUB_API int ReadScanEx2(IO_STATUS2* io) {
 }
 
 /* Hands out the page in the sizes asked for; the rows run on from call to call. */
-STUB_API int ReadScan(uint8_t*, uint8_t* buffer, uint32_t size) {
+STUB_API uint32_t ReadScan(uint8_t*, uint8_t* buffer, uint32_t size) {
     std::lock_guard<std::mutex> lock(g_mutex);
     const uint32_t bpl = (uint32_t)g_param.PixelNum * g_param.BitsPerPixel / 8;
     const int ch = g_param.BitsPerPixel == 24 ? 3 : 1;
@@ -162,23 +169,27 @@ STUB_API int ReadScan(uint8_t*, uint8_t* buffer, uint32_t size) {
     return 1;
 }
 
-/* Lines up to the page's end; a shorter answer marks the end of the page. */
-STUB_API int ReadScanEx(IO_STATUS* io) {
+/* Lines up to the page's end; a shorter answer marks the end of the page.
+ * The lying page claims its extra lines with every answer, or ends before
+ * its first line. */
+STUB_API uint32_t ReadScanEx(IO_STATUS* io) {
     std::lock_guard<std::mutex> lock(g_mutex);
     const uint32_t bpl = (uint32_t)g_param.PixelNum * g_param.BitsPerPixel / 8;
     const uint32_t lines = g_param.LineNum | ((uint32_t)g_param.HiWordLineNum << 16);
     uint32_t n = bpl ? io->dwRequestedBytes / bpl : 0;
     if (g_line + n > lines) n = lines - g_line;
+    const bool lies = g_side + 1 == g_liePage;
+    if (lies && g_noLines) n = 0;
     const int ch = g_param.BitsPerPixel == 24 ? 3 : 1;
     for (uint32_t y = 0; y < n; ++y, ++g_line)
         for (uint32_t x = 0; x < g_param.PixelNum; ++x)
             for (int c = 0; c < ch; ++c) io->pBuffer[y * bpl + x * ch + c] = stubdrv::PatternValue(x, g_line, g_side, c);
-    io->dwEffectiveLines = n;
+    io->dwEffectiveLines = n + (lies ? g_extraLines : 0);
     io->dwEffectiveBytes = n * bpl;
     return 1;
 }
 
-STUB_API int StopScan() {
+STUB_API uint32_t StopScan() {
     std::lock_guard<std::mutex> lock(g_mutex);
     ++g_side;
     return 1;

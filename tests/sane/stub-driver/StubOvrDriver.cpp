@@ -21,12 +21,10 @@
 
 #include <jpeglib.h>
 
-#include "OvrDrvTypes.h"
+#include "OvrDrv.h"
 #include "StubPattern.h"
 
 #define STUB_API extern "C" __attribute__((visibility("default")))
-
-typedef long (*ImageBackFunc)(long, uint32_t*, uint8_t*, uint32_t, long, long, STATUSLIST_VER200*);
 
 namespace {
 
@@ -173,7 +171,7 @@ std::vector<uint8_t> EncodeJpeg(const std::vector<uint8_t>& raw, uint32_t w, uin
 }
 
 void DeliverJpeg(ImageBackFunc cb, uint32_t side) {
-    uint32_t handle = 1;
+    int handle = 1;
     STATUSLIST_VER200 list{};
     list.Version = 200;
     list.Size = 88;
@@ -200,7 +198,7 @@ void DeliverJpeg(ImageBackFunc cb, uint32_t side) {
 
 void Deliver(ImageBackFunc cb, uint32_t side) {
     if (Num("jpeg", 0)) return DeliverJpeg(cb, side);
-    uint32_t handle = 1;
+    int handle = 1;
     STATUSLIST_VER200 list{};
     list.Version = 200;
     list.Size = 88;
@@ -248,7 +246,7 @@ void Deliver(ImageBackFunc cb, uint32_t side) {
 
 }  // namespace
 
-STUB_API long OvrInitializeDriver(long) {
+STUB_API long OvrInitializeDriver(DWORD) {
     std::lock_guard<std::mutex> lock(g_mutex);
     LoadConf();
     Log("OvrInitializeDriver");
@@ -256,12 +254,12 @@ STUB_API long OvrInitializeDriver(long) {
     return Num("fail_init", 0);
 }
 
-STUB_API long OvrTerminateDriver(long) {
+STUB_API long OvrTerminateDriver(DWORD) {
     Log("OvrTerminateDriver");
     return 0;
 }
 
-STUB_API long OvrInitializeDevice(long, const char* id, uint32_t* h) {
+STUB_API long OvrInitializeDevice(DWORD, const char* id, int* h) {
     std::lock_guard<std::mutex> lock(g_mutex);
     Log("OvrInitializeDevice %s", id ? id : "(null)");
     if (!h) return -2005;
@@ -288,14 +286,14 @@ STUB_API long OvrInitializeDevice(long, const char* id, uint32_t* h) {
     return 0;
 }
 
-STUB_API long OvrTerminateDevice(long, uint32_t*) {
+STUB_API long OvrTerminateDevice(DWORD, int*) {
     Log("OvrTerminateDevice");
     return 0;
 }
 
-STUB_API long OvrGetDeviceList(long, DEVLIST**, long*) { return -2005; }
+STUB_API long OvrGetDeviceList(DWORD, DEVLIST**, long*) { return -2005; }
 
-STUB_API long OvrGetDeviceAbility(long, uint32_t*, DEVICEABILITY_VER200** out) {
+STUB_API long OvrGetDeviceAbility(DWORD, int*, DEVICEABILITY_VER200** out) {
     std::lock_guard<std::mutex> lock(g_mutex);
     DEVICEABILITY_VER200* a = static_cast<DEVICEABILITY_VER200*>(calloc(1, sizeof(DEVICEABILITY_VER200)));
     a->Version = 200;
@@ -324,7 +322,8 @@ STUB_API long OvrGetDeviceAbility(long, uint32_t*, DEVICEABILITY_VER200** out) {
     return 0;
 }
 
-STUB_API long OvrSensorStatus(long, uint32_t*, int64_t* sensor, uint8_t* out, int) {
+STUB_API long OvrSensorStatus(DWORD, int*, long* sensor, void* result, int) {
+    uint8_t* out = static_cast<uint8_t*>(result);
     std::lock_guard<std::mutex> lock(g_mutex);
     if (g_vanished) return -2019;
     if (sensor && *sensor == 0) *out = g_sidesLeft > 0 ? 1 : 0;
@@ -333,7 +332,8 @@ STUB_API long OvrSensorStatus(long, uint32_t*, int64_t* sensor, uint8_t* out, in
     return 0;
 }
 
-STUB_API long OvrSetParameter(long, uint32_t*, SCANPARAMETER_VER200* p) {
+STUB_API long OvrSetParameter(DWORD, int*, void* record) {
+    const SCANPARAMETER_VER200* p = static_cast<const SCANPARAMETER_VER200*>(record);
     std::lock_guard<std::mutex> lock(g_mutex);
     if (!p || p->Version != 200 || p->Size != 116) return -2005;
     g_param = *p;
@@ -343,9 +343,9 @@ STUB_API long OvrSetParameter(long, uint32_t*, SCANPARAMETER_VER200* p) {
     return 0;
 }
 
-STUB_API long OvrSetGamma(long, uint32_t*, uint8_t*, int, int, int, int) { return 0; }
+STUB_API long OvrSetGamma(DWORD, int*, void*, int, int, int, int) { return 0; }
 
-STUB_API long OvrStartJob(long, uint32_t*) {
+STUB_API long OvrStartJob(DWORD, int*) {
     std::lock_guard<std::mutex> lock(g_mutex);
     g_sideIndex = 0;
     Log("OvrStartJob");
@@ -356,7 +356,7 @@ static void JoinReader() {
     if (g_reader.joinable()) g_reader.join();
 }
 
-STUB_API long OvrStopJob(long, uint32_t*) {
+STUB_API long OvrStopJob(DWORD, int*) {
     g_stop = true;
     JoinReader();
     g_stop = false;
@@ -364,7 +364,7 @@ STUB_API long OvrStopJob(long, uint32_t*) {
     return 0;
 }
 
-STUB_API long OvrStartScan(long, uint32_t*, ImageBackFunc cb, long) {
+STUB_API long OvrStartScan(DWORD, int*, ImageBackFunc cb, long) {
     JoinReader();
     std::lock_guard<std::mutex> lock(g_mutex);
     if (g_vanished) return -2019;
@@ -379,7 +379,7 @@ STUB_API long OvrStartScan(long, uint32_t*, ImageBackFunc cb, long) {
     return 0;
 }
 
-STUB_API long OvrStopScan(long, uint32_t*, long control) {
+STUB_API long OvrStopScan(DWORD, int*, long control) {
     if (control == 1) g_stop = true;
     JoinReader();
     g_stop = false;
@@ -391,26 +391,27 @@ STUB_API long OvrStopScan(long, uint32_t*, long control) {
 }
 
 /* Logs the record's first 24 bytes as the backend laid them out. */
-STUB_API long OvrSetHWProcess(long, uint32_t*, HWIMAGEPROCPARAMETER_VER200* p, int side) {
-    if (!p) return -2005;
-    const uint8_t* b = reinterpret_cast<const uint8_t*>(p);
+STUB_API long OvrSetHWProcess(DWORD, int*, void* record, int side) {
+    if (!record) return -2005;
+    const uint8_t* b = static_cast<const uint8_t*>(record);
     char hex[3 * 24 + 1] = {0};
     for (int i = 0; i < 24; ++i) snprintf(hex + 3 * i, 4, "%02X ", b[i]);
     Log("OvrSetHWProcess side=%d %s", side, hex);
     return 0;
 }
-STUB_API long OvrRequestImageInfo(long, uint32_t*, IMAGEINFORMATION_VER200** info) {
+STUB_API long OvrRequestImageInfo(DWORD, int*, void** record) {
     std::lock_guard<std::mutex> lock(g_mutex);
-    if (!info || !*info) return -2005;
-    (*info)->Width = g_param.PixelNum;
-    (*info)->Height = g_param.LineNum;
-    (*info)->BytesPerLine = g_param.BytesPerLine;
-    (*info)->ScanMode = g_param.ScanMode;
+    if (!record || !*record) return -2005;
+    IMAGEINFORMATION_VER200* info = static_cast<IMAGEINFORMATION_VER200*>(*record);
+    info->Width = g_param.PixelNum;
+    info->Height = g_param.LineNum;
+    info->BytesPerLine = g_param.BytesPerLine;
+    info->ScanMode = g_param.ScanMode;
     return 0;
 }
-STUB_API long OvrDeviceStatus(long, uint32_t*) { return 0; }
+STUB_API long OvrDeviceStatus(DWORD, int*) { return 0; }
 
-STUB_API long OvrReadNVMData(long, uint32_t*, void** out, long, long*) {
+STUB_API long OvrReadNVMData(DWORD, int*, void** out, long, long*) {
     std::lock_guard<std::mutex> lock(g_mutex);
     if (g_vanished) return -2019;
     const long version = Num("nvm_version", 200);
@@ -428,7 +429,7 @@ STUB_API long OvrReadNVMData(long, uint32_t*, void** out, long, long*) {
     return 0;
 }
 
-STUB_API long OvrWriteNVMData(long, uint32_t*, long tag, long type, void* data, long) {
+STUB_API long OvrWriteNVMData(DWORD, int*, long tag, long type, void* data, long) {
     std::lock_guard<std::mutex> lock(g_mutex);
     long value = 0;
     if (type == 1) value = *static_cast<uint8_t*>(data);
@@ -441,18 +442,18 @@ STUB_API long OvrWriteNVMData(long, uint32_t*, long tag, long type, void* data, 
     return 0;
 }
 
-STUB_API long OvrGeneralOperation(long, uint32_t*, uint8_t, uint32_t, uint32_t, uint32_t, void*) { return -2005; }
-STUB_API long OvrReleasePaper(long, uint32_t*, long direction, long, long) {
+STUB_API long OvrGeneralOperation(DWORD, int*, uint8_t, uint32_t, uint32_t, uint32_t, void*) { return -2005; }
+STUB_API long OvrReleasePaper(DWORD, int*, long direction, long, long) {
     Log("OvrReleasePaper direction=%ld", direction);
     return 0;
 }
-STUB_API long OvrMemFree(long, void* p) {
+STUB_API long OvrMemFree(DWORD, void* p) {
     free(p);
     return 0;
 }
-STUB_API long OvrResetCalibrationData(long, uint32_t*, uint32_t* count) {
+STUB_API long OvrResetCalibrationData(DWORD, int*, uint32_t* count) {
     *count = 0;
     return 0;
 }
-STUB_API long OvrDoCalibrationData(long, uint32_t*) { return 0; }
-STUB_API long OvrReadPushButton(long, uint32_t*, void**) { return -2005; }
+STUB_API long OvrDoCalibrationData(DWORD, int*) { return 0; }
+STUB_API long OvrReadPushButton(DWORD, int*, READBUTTONINDEX_VER200**) { return -2005; }

@@ -1,10 +1,11 @@
 /* Binds the 46 exports of a model build by name, as the SANE backend does,
  * and calls the frame with no scanner attached: the driver starts and
  * stops, lists no device, refuses unknown handles and takes memory back.
- * Compiled as C, it also holds the record layouts to their sizes. With
- * "earlier", the library is the earlier build: the same set without
- * OvrInitializeDriverEx, and a device list that writes a 32-bit count
- * (the caller zeroes the whole count first, as the SANE backend does).
+ * Compiled as C, it also holds the export and record headers to plain C and
+ * the records to their sizes. With "earlier", the library is the earlier
+ * build: the same set without OvrInitializeDriverEx, and a device list that
+ * writes a 32-bit count (the caller zeroes the whole count first, as the SANE
+ * backend does).
  *
  *   ovrdrv_bind_exports LIBRARY [earlier] */
 #define _GNU_SOURCE
@@ -14,7 +15,7 @@
 #include <string.h>
 #include <unistd.h>
 
-#include "OvrDrvTypes.h"
+#include "OvrDrv.h"
 
 static const char* const kNames[] = {
     "OvrInitializeDriver", "OvrInitializeDriverEx", "OvrTerminateDriver", "OvrInitializeDevice",
@@ -28,12 +29,13 @@ static const char* const kNames[] = {
     "OvrSetImprinterParameter", "OvrSendImageInfo", "OvrStartSend", "OvrStopSend", "OvrSendImageData",
 };
 
-typedef long (*InitializeDriverFn)(unsigned);
-typedef long (*GetDeviceListFn)(unsigned, DEVLIST**, long*);
-typedef long (*InitializeDeviceFn)(unsigned, const char*, int*);
-typedef long (*HandleFn)(unsigned, int*);
-typedef long (*AbilityFn)(unsigned, int*, DEVICEABILITY_VER200**);
-typedef long (*MemFreeFn)(unsigned, void*);
+/* The pointer types of the exports' own declarations. */
+typedef __typeof__(&OvrInitializeDriver) InitializeDriverFn;
+typedef __typeof__(&OvrGetDeviceList) GetDeviceListFn;
+typedef __typeof__(&OvrInitializeDevice) InitializeDeviceFn;
+typedef __typeof__(&OvrStartJob) HandleFn;
+typedef __typeof__(&OvrGetDeviceAbility) AbilityFn;
+typedef __typeof__(&OvrMemFree) MemFreeFn;
 
 static int failures = 0;
 

@@ -12,15 +12,20 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <filesystem>
 #include <cstring>
+#include <filesystem>
+#include <functional>
+#include <future>
+#include <thread>
 #include <string>
 #include <vector>
 
 #include "CNvkIODirectLink.h"
+#include "DriverLog.h"
 #include "DriverTestSupport.h"
 #include "ExportSession.h"
 #include "NuvikDeviceFile.h"
+#include "dbg.h"
 
 using namespace ovrdrv;
 using namespace ovrdrv_test;
@@ -216,6 +221,130 @@ TEST(NetLink, AReceiveThatTimesOutGivesTheLinkUp) {
         EXPECT_FALSE(client.Io(kNvkBulkIn, data.data(), 1000));
         EXPECT_EQ(link.server.requests().size(), requests);
     }
+}
+
+namespace {
+
+/* An exchange on a thread of its own, with `meanwhile` run once it has
+ * begun: its result and whether it ended within `guard` seconds (a hang
+ * guard); one still running then is ended by stopping the server. */
+struct Threaded {
+    bool ended = false, ok = false;
+};
+Threaded ExchangeOnAThread(LinkServer& link, const std::function<bool()>& exchange, int guard,
+                           const std::function<void()>& meanwhile = {}) {
+    auto result = std::async(std::launch::async, exchange);
+    if (meanwhile) meanwhile();
+    Threaded t;
+    t.ended = result.wait_for(std::chrono::seconds(guard)) == std::future_status::ready;
+    if (!t.ended) link.server.Stop();
+    t.ok = result.get();
+    return t;
+}
+
+/* A server whose fault hits the second request (a bulk-in read of `bytes`
+ * after a READ block), and a client connected to it; the driver's log on. */
+struct FaultyLink {
+    FaultyLink(NetFault::Kind kind, uint32_t bytes, int timeout, uint32_t rate = 1) : client(timeout), data(bytes) {
+        ovrlld::TerminateDbg();
+        ovrlld::InitializeDbg(kDrvDbgProfile);
+        NetFault fault;
+        fault.kind = kind;
+        fault.request = 2;
+        fault.rate = rate;
+        link.server.AddFault(fault);
+        connected = link.Connect(client);
+        client.SetEndpointAddress(1, 2, 3);
+        std::vector<uint8_t> block = ReadBlock(0x009A, bytes);
+        connected = connected && client.Io(kNvkCommand, block.data(), 12);
+    }
+    ~FaultyLink() { ovrlld::TerminateDbg(); }
+    bool Read() { return client.Io(kNvkBulkIn, data.data(), uint32_t(data.size())); }
+    std::string Log() const { return DriverLog(link.dir); }
+    LinkServer link;
+    CNvkClient_DIRECTLINK client;
+    std::vector<uint8_t> data;
+    bool connected = false;
+};
+
+}  // namespace
+
+/* A server that trickles its replies cannot hold the link: an exchange
+ * must be done within the receive time-out and a second for every 64 KiB
+ * it carries. A reply at three times that least rate, longer than the
+ * time-out, comes through; one at a byte a second, each byte well within
+ * the receive time-out, fails at the bound and gives the link up. */
+TEST(NetLink, AnExchangeMustKeepTheLeastRate) {
+    const struct {
+        uint32_t rate, bytes;
+        bool ok;
+    } cases[] = {{3 * uint32_t(kLeastReplyRate), 3 * 1024 * 1024 / 2, true}, {1, 1000, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.bytes << " bytes at " << c.rate << " bytes a second");
+        FaultyLink f(NetFault::Trickle, c.bytes, 2, c.rate);
+        ASSERT_TRUE(f.connected);
+        const Threaded t = ExchangeOnAThread(f.link, [&] { return f.Read(); }, 60);
+        EXPECT_TRUE(t.ended) << "still waiting on a trickle";
+        EXPECT_EQ(t.ok, c.ok);
+        EXPECT_EQ(f.client.connected(), c.ok);
+        if (c.ok) EXPECT_EQ(f.data[c.bytes - 1], uint8_t((c.bytes - 1) % 251));
+        else EXPECT_NE(f.Log().find(" the exchange was not done within its time"), std::string::npos) << f.Log();
+    }
+}
+
+/* A cancel from another thread wakes an exchange that waits on a silent,
+ * trickling or half-answering server: it fails within the cancel's two
+ * seconds, not at the 30-second time-out, and the link is given up. */
+TEST(NetLink, ACancelWakesAnExchangeThatWaits) {
+    for (const NetFault::Kind kind : {NetFault::Silent, NetFault::Trickle, NetFault::HeaderOnly}) {
+        SCOPED_TRACE(int(kind));
+        FaultyLink f(kind, 1000, 30);
+        ASSERT_TRUE(f.connected);
+        const Threaded t = ExchangeOnAThread(f.link, [&] { return f.Read(); }, 20, [&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            f.client.CancelWaits();
+        });
+        EXPECT_TRUE(t.ended) << "the cancel did not wake the wait";
+        EXPECT_FALSE(t.ok);
+        EXPECT_FALSE(f.client.connected());
+        EXPECT_NE(f.Log().find(" the scan was cancelled while the link waited"), std::string::npos) << f.Log();
+    }
+}
+
+/* After a cancel, a server that answers at once still gets its exchanges
+ * through (the job's end goes on), each within its own two seconds, also
+ * one that begins long after the cancel; once the waits resume, a slow
+ * reply may take the receive time-out again. */
+TEST(NetLink, ACancelLeavesALinkThatAnswers) {
+    LinkServer link;
+    CNvkClient_DIRECTLINK client(4);
+    ASSERT_TRUE(link.Connect(client));
+    client.SetEndpointAddress(1, 2, 3);
+    client.CancelWaits();
+    std::vector<uint8_t> block = ReadBlock(0x009A, 1000), data(1000);
+    for (int k = 0; k < 2; ++k) {
+        ASSERT_TRUE(client.Io(kNvkCommand, block.data(), 12));
+        ASSERT_TRUE(client.Io(kNvkBulkIn, data.data(), 1000));
+        std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    }
+    /* A reply of three seconds: past a cancel's two, within the time-out. */
+    client.ResumeWaits();
+    ASSERT_TRUE(client.Io(kNvkCommand, block.data(), 12));
+    link.server.SetRateLimit(1000 / 3);
+    EXPECT_TRUE(client.Io(kNvkBulkIn, data.data(), 1000));
+}
+
+/* A wait woken with nothing to read (the server's urgent byte wakes it)
+ * fails at once, as a receive that would block again ("recv timeout"),
+ * rather than waiting again and again for data that do not come. */
+TEST(NetLink, AWaitWokenWithoutDataFailsAtOnce) {
+    FaultyLink f(NetFault::Urgent, 1000, 30);
+    ASSERT_TRUE(f.connected);
+    const Threaded t = ExchangeOnAThread(f.link, [&] { return f.Read(); }, 20);
+    EXPECT_TRUE(t.ended) << "the wait went on";
+    EXPECT_FALSE(t.ok);
+    EXPECT_FALSE(f.client.connected());
+    EXPECT_NE(f.Log().find(" recv timeout"), std::string::npos) << f.Log();
 }
 
 TEST(NetLink, ReplyHeaders) {

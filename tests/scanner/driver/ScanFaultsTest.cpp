@@ -386,3 +386,57 @@ TEST(OvrScanFaults, AContinuousDuplexJobEndsOnACancelOrAnIoError) {
         ExpectNextJobRuns(s);
     }
 }
+
+/* A side of unknown size may take twice the raw bytes of the job's longest
+ * page and 1 MiB more before it is refused as one that never ends; where
+ * the scanner may reshape the page (its crop on), twice the raw bytes of
+ * that page in colour. The IO thread checks the side at each block but its
+ * last: a side whose earlier blocks stay within the bound is read to its
+ * end, one whose earlier blocks pass it fails (-2023). With a window of
+ * 2000 lines of 200 pixels a gray JPEG side (blocks of 256 KiB) is bounded
+ * at 1,848,576 bytes, seven blocks within and eight past; a reshaped gray
+ * side (blocks of 436 lines) at 3,448,576, 39 blocks within and 40 past. */
+TEST(OvrScanFaults, ASideOfUnknownSizeMayTakeTwiceTheLongestPage) {
+    constexpr uint32_t kLastBlock = 50000, kLines = 2000;
+    struct Case {
+        const char* name;
+        bool reshaped;  // a raw page with the scanner's crop on, else scanner JPEG
+        uint32_t block, blocks;
+        bool passes;
+    };
+    const Case cases[] = {{"JPEG", false, 256 * 1024, 7, true},
+                          {"JPEG", false, 256 * 1024, 8, false},
+                          {"reshaped", true, 436 * 200, 39, true},
+                          {"reshaped", true, 436 * 200, 40, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.name << ", " << c.blocks << " blocks before the last");
+        Profile profile = c.reshaped ? RawProfile(4) : vexo_emu::gen2::SentrelD110();
+        profile.duplexMode = 4;
+        Session s(Link::Net, profile);
+        FeederSheet sheet = Sheet();
+        sheet.lengthInch100 = 1100;
+        Load(s, {sheet, sheet});
+        const std::string fault = "size:" + std::to_string(c.blocks * c.block + kLastBlock) + "@1";
+        s.served.server()->WithScanner([&](Scanner& sc) {
+            sc.AddSideFault(vexo_emu::gen2::ParseSideFault(fault));
+            return 0;
+        });
+        ScanPlan plan;
+        if (c.reshaped)
+            plan.afterStartJob = [&] {
+                HWIMAGEPROCPARAMETER_VER200 crop = {};
+                crop.Version = 200;
+                crop.Size = sizeof crop;
+                crop.CropDeskew = 1;
+                ASSERT_EQ(OvrSetHWProcess(kApp, &s.handle, &crop, 0), 0);
+            };
+        const ScanResult r = RunScan(s, ScanParameter(kGray, 8, 1, kLines), plan);
+        const std::string log = s.served.DriverLogText();
+        ASSERT_FALSE(r.pages.empty()) << log;
+        EXPECT_NE(log.find("IOThread: Read image " + std::to_string(c.block) + " Bytes"), std::string::npos)
+            << "the blocks are not of " << c.block << " bytes";
+        EXPECT_EQ(log.find("longer than the job's longest page of 2000 lines") == std::string::npos, c.passes) << log;
+        EXPECT_EQ(r.pages[0].stop, c.passes ? 0 : -2023);
+        EXPECT_FALSE(s.item()->blAPJobWorking);
+    }
+}

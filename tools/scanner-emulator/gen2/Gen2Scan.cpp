@@ -80,6 +80,9 @@ SideFault ParseSideFault(const std::string& text) {
     else if (kind.rfind("width:", 0) == 0) {
         f.kind = SideFault::Width;
         f.count = ParseCount(kind.substr(6), 100000, "side fault width");
+    } else if (kind.rfind("size:", 0) == 0) {
+        f.kind = SideFault::Size;
+        f.count = ParseCount(kind.substr(5), 1u << 30, "side fault size");
     } else {
         throw std::invalid_argument("unknown side fault '" + kind + "'");
     }
@@ -198,6 +201,7 @@ std::unique_ptr<Scanner::ActiveSheet> Scanner::NextSheet() {
         s.size = s.fromBytes ? s.bytes.size() : s.raster->size();
         if (s.fault && s.fault->kind == SideFault::Empty) s.size = s.lines = 0;
         if (s.fault && s.fault->kind == SideFault::Endless) s.size = UINT64_MAX / 2;
+        if (s.fault && s.fault->kind == SideFault::Size) s.size = s.fault->count;
     }
     if (window_.method == 5) a->sides[0].ended = true;
     else if (!duplex) a->sides[1].ended = true;

@@ -78,12 +78,13 @@ struct SideFault {
         Empty,      // it sends no data: its first READ ends it, of 0 lines
         Endless,    // it never ends: every image READ is answered GOOD, with data
         Width,      // its end reports a width of `count` (and lines of that width); its data are the window's
+        Size,       // its data are `count` bytes: its own, cut there or filled past them; its end as usual
     };
     Kind kind = Lines;
     unsigned page = 1;
     unsigned count = 0;
 };
-/* "KIND@PAGE", KIND lines:N, negative, empty, endless or width:PIXELS;
+/* "KIND@PAGE", KIND lines:N, negative, empty, endless, width:PIXELS or size:BYTES;
  * throws std::invalid_argument. */
 SideFault ParseSideFault(const std::string& text);
 

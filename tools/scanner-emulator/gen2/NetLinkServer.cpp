@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -71,6 +72,17 @@ NetFault ParseNetFault(const std::string& text) {
     else if (kind == "close") f.kind = NetFault::Close;
     else if (kind == "silent") f.kind = NetFault::Silent;
     else if (kind == "header") f.kind = NetFault::HeaderOnly;
+    else if (kind == "urgent") f.kind = NetFault::Urgent;
+    else if (kind == "trickle") f.kind = NetFault::Trickle;
+    else if (kind.rfind("trickle:", 0) == 0) {
+        f.kind = NetFault::Trickle;
+        const std::string rate = kind.substr(8);
+        size_t used = 0;
+        const unsigned long value = rate.empty() || rate[0] == '-' ? 0 : std::stoul(rate, &used);
+        if (used != rate.size() || value < 1 || value > 100000000)
+            throw std::invalid_argument("trickle needs a rate of 1 to 100000000 bytes a second");
+        f.rate = uint32_t(value);
+    }
     else throw std::invalid_argument("unknown network fault '" + kind + "'");
     f.connection = uint32_t(std::stoul(text.substr(at + 1, slash - at - 1)));
     f.request = uint32_t(std::stoul(text.substr(slash + 1)));
@@ -188,6 +200,21 @@ void NetLinkServer::Pace(size_t bytes) {
     std::this_thread::sleep_until(paceDue_);
 }
 
+bool NetLinkServer::Trickle(int fd, const uint8_t* data, size_t n, uint32_t rate) {
+    const size_t piece = std::max<size_t>(1, rate / 20);
+    auto due = std::chrono::steady_clock::now();
+    for (size_t done = 0; done < n;) {
+        const size_t k = std::min(piece, n - done);
+        due += std::chrono::nanoseconds(uint64_t(k) * 1000000000u / rate);
+        const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(due - std::chrono::steady_clock::now());
+        struct pollfd p = {stopPipe_[0], POLLIN, 0};
+        if (poll(&p, 1, int(std::max<int64_t>(0, wait.count()))) != 0) return false;
+        if (!WriteAll(fd, data + done, k)) return false;
+        done += k;
+    }
+    return true;
+}
+
 bool NetLinkServer::ServeConnection(int fd, uint32_t connection) {
     auto holdUntilClosed = [&] {
         uint8_t b[256];
@@ -198,6 +225,7 @@ bool NetLinkServer::ServeConnection(int fd, uint32_t connection) {
     if (noGreeting_) return holdUntilClosed();
     if (!WriteAll(fd, reinterpret_cast<const uint8_t*>(greeting_.data()), greeting_.size())) return false;
     const std::vector<uint8_t> descriptors = UsbDescriptors(scanner_.profile());
+    uint32_t trickle = 0;  // bytes a second, once the replies trickle
     for (uint32_t index = 1;; ++index) {
         uint8_t h[kHeader];
         if (!ReadAll(fd, stopPipe_[0], h, sizeof h)) return false;
@@ -253,6 +281,12 @@ bool NetLinkServer::ServeConnection(int fd, uint32_t connection) {
         }
         if (fault && fault->kind == NetFault::Close) return false;
         if (fault && fault->kind == NetFault::Silent) return holdUntilClosed();
+        if (fault && fault->kind == NetFault::Urgent) {
+            const uint8_t mark = 0;
+            if (send(fd, &mark, 1, MSG_OOB | MSG_NOSIGNAL) != 1) return false;
+            return holdUntilClosed();
+        }
+        if (fault && fault->kind == NetFault::Trickle) trickle = fault->rate;
         if (fault && fault->kind == NetFault::ShortLength && !in.empty()) in.pop_back();
         uint8_t reply[kHeader] = {};
         Put32(reply, 3);
@@ -262,6 +296,10 @@ bool NetLinkServer::ServeConnection(int fd, uint32_t connection) {
         Put32(reply + 16, r.ep);
         Put32(reply + 28, r.direction == 1 ? uint32_t(in.size()) : r.length);
         Pace(in.size());
+        if (trickle) {
+            if (!Trickle(fd, reply, sizeof reply, trickle) || !Trickle(fd, in.data(), in.size(), trickle)) return false;
+            continue;
+        }
         if (!WriteAll(fd, reply, sizeof reply)) return false;
         if (fault && fault->kind == NetFault::HeaderOnly) return holdUntilClosed();
         if (!WriteAll(fd, in.data(), in.size())) return false;

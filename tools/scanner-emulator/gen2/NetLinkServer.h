@@ -5,7 +5,11 @@
  * out, bulk in (the data phase, the status, or the 20-byte button answer
  * when no exchange is open). Faults break one request of one connection:
  * a wrong sequence number, a short actual length, a closed socket,
- * silence, or silence after the reply's header (its data never come). It serves one connection at a time, on a thread of its own, and
+ * silence, silence after the reply's header (its data never come), a byte
+ * of urgent data in place of the reply (then silence), or from that reply on
+ * replies that trickle in (a byte a second, or at a rate of their own). It
+ * serves one connection at a
+ * time, on a thread of its own, and
  * logs the requests it received; while a connection holds the scanner, a new
  * one is told "BUSY" and closed, as a network USB server refuses a second
  * client. */
@@ -25,14 +29,15 @@
 namespace vexo_emu::gen2 {
 
 struct NetFault {
-    enum Kind { WrongSeqnum, ShortLength, Close, Silent, HeaderOnly };
+    enum Kind { WrongSeqnum, ShortLength, Close, Silent, HeaderOnly, Urgent, Trickle };
     Kind kind = Close;
     uint32_t connection = 1;  // 1-based
     uint32_t request = 1;     // 1-based within the connection
+    uint32_t rate = 1;        // trickle: bytes a second
 };
 
-/* "KIND@CONNECTION/REQUEST", KIND seqnum, short, close, silent or header; throws
- * std::invalid_argument. */
+/* "KIND@CONNECTION/REQUEST", KIND seqnum, short, close, silent, header,
+ * urgent, trickle or trickle:BYTES (a second); throws std::invalid_argument. */
 NetFault ParseNetFault(const std::string& text);
 
 struct NetRequest {
@@ -76,6 +81,10 @@ private:
     bool ServeConnection(int fd, uint32_t connection);
     void RefuseBusy(int fd);
     void Pace(size_t bytes);
+    /* Sends the bytes at `rate` a second in pieces of a twentieth of it (a
+     * byte a second, one at a time); false when the client or the stop pipe
+     * ends it. */
+    bool Trickle(int fd, const uint8_t* data, size_t n, uint32_t rate);
 
     Scanner& scanner_;
     std::string greeting_;

@@ -1,4 +1,5 @@
-/* The flat interface of the driver library OvrLLD as its callers bind it.
+/* The flat interface of the driver library OvrLLD, the one declaration that
+ * its definitions and its callers (the SANE backend binds it by name) include.
  * Functions return 1 on success and 0 on failure and leave the reason in the
  * status pair (GetScannerStatus, GetScannerStatusEx, GetLastStatusCode);
  * the few that always return 1 say so. */
@@ -7,7 +8,6 @@
 
 #include <cstdint>
 
-#include "IoObject.h"
 #include "OvrLLDTypes.h"
 
 #pragma pack(push, 1)

@@ -1,10 +1,12 @@
-/* The exported interface of the driver interface library: 46 functions with
- * the prefix Ovr. The first argument of each is the caller's control word;
- * device functions take a pointer to the handle that OvrInitializeDevice
- * gave. Every function returns 0 or a negative code of the status table
- * (OvrDrvStatus.h). Records that a function hands out belong to the driver's
- * memory registry; the caller gives each back with OvrMemFree. The earlier
- * build exports the same set without OvrInitializeDriverEx. */
+/* The exported interface of the driver interface library, the one
+ * declaration that its definitions and its callers (the SANE backend binds it
+ * by name) include: 46 functions with the prefix Ovr. The first argument of
+ * each is the caller's control word; device functions take a pointer to the
+ * handle that OvrInitializeDevice gave. Every function returns 0 or a
+ * negative code of the status table. Records that a function hands out
+ * belong to the driver's memory registry; the caller gives each back with
+ * OvrMemFree. The earlier build exports the same set without
+ * OvrInitializeDriverEx. */
 #ifndef OVRDRV_OVRDRV_H
 #define OVRDRV_OVRDRV_H
 
