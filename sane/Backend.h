@@ -118,13 +118,6 @@ struct HW_Ability {
     int AutoDeskew, AutoDeskew_TwoSidesDiff, Rotate, Rotate_TwoSidesDiff, Resize, Resize_TwoSidesDiff;
 };
 
-struct BUFFER {
-    uint8_t* pBuffer;
-    uint32_t dwBufferSize;
-    uint8_t* pData;
-    uint32_t dwDataSize;
-};
-
 struct ScanTransferBuffer {
     uint32_t id;
     int isUsing;
@@ -158,7 +151,8 @@ struct Orvane_Scanner {
     SCANNERABILITYEX ability_ex;
     NVMDATA nvmdata;
     SCANPARAMETER scanParam;
-    BUFFER driver_buffer, ip_buffer;
+    /* The page and the output image of the job (PageImage.h); null between jobs. */
+    struct PageSet* pages;
     unsigned int window_remain_size;
     int bSupportPoweroff, bSupportPowerSaving, bSupportVertOverScan, bSupportHorzOverScan;
     DEVICEABILITY_VER200 newAbility;
@@ -173,7 +167,6 @@ struct Orvane_Scanner {
     Orvane_AdvancedSetting adv_setting;
     int bFrontScan;
     unsigned char bRemainOutputMode;
-    Image_Info raw_info;
     int bCenterAlignment;
     int bSupportLongPageScan;
     LONGPAGELENGTHINDEX* pLongPageIndex;

@@ -108,13 +108,6 @@ void InitialNiData(const Orvane_Scanner* s, NIDATA* ni, Image_Info info);
  * mode: false for a mode that keeps the input's layout. */
 bool OutputLayout(const NIDATA& ni, uint32_t width, uint16_t* bitsPerPixel, uint32_t* bytesPerLine);
 void UpdateImageInfo(const NIDATA& ni, Image_Info* info);
-SANE_Status UpdateIpBuffer(Orvane_Scanner* s, uint8_t* image, BUFFER* buf, const NIDATA* ni);
-/* Grows both page buffers to hold `size` bytes, keeping their contents. */
-SANE_Status EnsurePageBuffers(Orvane_Scanner* s, uint32_t size);
-int AllocDriverBuffer(Orvane_Scanner* s, uint32_t size, SANE_Status* st);
-int AllocIPBuffer(Orvane_Scanner* s, uint32_t size, SANE_Status* st);
-void FreeDriverBuffer(Orvane_Scanner* s);
-void FreeIPBuffer(Orvane_Scanner* s);
 int AllocScanTransferBuffer(ScanTransferBuffer* b, uint32_t size, SANE_Status* st);
 void FreeTransferBuffers();
 /* Ends the job; `cancel` when the front end cancelled it, which stops a page
@@ -136,8 +129,15 @@ SANE_Status StartDecodeThread(Orvane_Scanner* s);
 /* Orientation arguments and crop adjustment of the current image. */
 void OrientationArgs(const Orvane_Scanner* s, uint8_t* rotate, uint8_t* aoMode);
 uint64_t CropAdjustment(const Orvane_Scanner* s, unsigned resolution);
-SANE_Status ProcessPage(Orvane_Scanner* s, Image_Info* info, bool fromStep10);
-SANE_Status ConvertAndPublish(Orvane_Scanner* s, Image_Info* info);
+/* The page pipeline: the corrections of a page (once a page), then for each
+ * output format of it the steps of the format and its conversion, which
+ * publishes the image's parameters. */
+class PageImage;
+SANE_Status ProcessPage(Orvane_Scanner* s, PageImage* page);
+SANE_Status ProcessOutput(Orvane_Scanner* s, PageImage* page);
+SANE_Status ConvertAndPublish(Orvane_Scanner* s, PageImage* page);
+/* The job's pages and output image given back (at the job's end). */
+void FreePages(Orvane_Scanner* s);
 
 }  // namespace ovrsane
 

@@ -138,6 +138,7 @@ int DoEndJob(Orvane_Scanner* s, bool cancel) {
     g_GetScanDataThread.done = g_DoRawJpegDecodeThread.done = 0;
     g_GetScanDataThread.result = g_DoRawJpegDecodeThread.result = SANE_STATUS_NO_DOCS;
     for (auto& b : g_ScanTransferBuffer) b.isUsing = b.isTransferDone = b.isNeedJpegDecode = 0;
+    FreePages(s);
     /* Options set between the job's pages take effect now. */
     CommitPendingOptions(s);
     DBG(3, "<=DoEndJob(), ret = %d\n", ret);

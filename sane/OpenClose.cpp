@@ -341,8 +341,6 @@ void CloseDevice(SANE_Handle handle) {
     if (!s) return;
     DBG(2, "=>sane_close()\n");
     DoEndJob(s, g_cancelRequest.exchange(0) != 0);
-    FreeDriverBuffer(s);
-    FreeIPBuffer(s);
     FreeTransferBuffers();
     CloseDriver();
     FreeHandle(s);

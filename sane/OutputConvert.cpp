@@ -2,12 +2,12 @@
  * page, gamma, mirror and inversion, the split set-up and the published
  * parameters. */
 #include <cstdlib>
-#include <cstring>
 
 #include "Binding.h"
 #include "Internal.h"
 #include "OvraImageProc/ImageOps.h"
 #include "OvraImageProc/ImvaCalls.h"
+#include "PageImage.h"
 #include "TablePass.h"
 #include "sanei/SaneiDebug.h"
 
@@ -23,38 +23,34 @@ uint8_t HalftonePattern(const Orvane_Scanner* s, int method) {
 }
 
 /* Brightness of the binarisation as a table over the page's bytes. */
-void AdjustSrcData(Orvane_Scanner* s, BUFFER& page, const Image_Info& info) {
+void AdjustSrcData(Orvane_Scanner* s, PageImage* page) {
     unsigned char t[256];
     BuildGammaTable(t, s->adv_setting.BW.Brightness * 127 / 100, 0, 100);
     bool identity = true;
     for (int i = 0; i < 256; ++i) identity = identity && t[i] == i;
     if (identity) return;
-    const size_t n = (size_t)info.Height * info.BytesPerLine;
-    for (size_t i = 0; i < n; ++i) page.pBuffer[i] = t[page.pBuffer[i]];
+    const size_t n = (size_t)page->Size();
+    uint8_t* p = page->Data();
+    for (size_t i = 0; i < n; ++i) p[i] = t[p[i]];
 }
 
 /* Runs a library step that returns a new image; GOOD also when the step is not
  * available, `stop` when the remaining conversion steps are to be skipped. */
 template <typename F>
-SANE_Status LibraryStep(Orvane_Scanner* s, Image_Info* info, bool* stop, const char* what, F call) {
+SANE_Status LibraryStep(Orvane_Scanner* s, PageImage* page, bool* stop, const char* what, F call) {
     NIDATA ni;
-    InitialNiData(s, &ni, *info);
-    BUFFER& page = s->ip_buffer;
-    page.pData = page.pBuffer;
+    InitialNiData(s, &ni, page->info);
     uint8_t* out = nullptr;
     long detail = 0;
-    long r = call(page.pBuffer, &out, &ni, &detail);
+    long r = call(page->Data(), &out, &ni, &detail);
     if (r != 0) {
         /* A buffer the library gave before it failed goes back to it. */
-        if (out && out != page.pBuffer) Imva_FreeMemory(out);
+        if (out && out != page->Data()) Imva_FreeMemory(out);
         *stop = true;
         return GetSaneStatus(ERR_TYPE_IMVARA, &detail, what);
     }
-    if (out) {
-        SANE_Status st = UpdateIpBuffer(s, out, &page, &ni);
-        if (st != SANE_STATUS_GOOD) return st;
-    }
-    UpdateImageInfo(ni, info);
+    if (out) return TakeLibraryResult(out, ni, page);
+    UpdateImageInfo(ni, &page->info);
     return SANE_STATUS_GOOD;
 }
 
@@ -69,20 +65,20 @@ bool LeftOut(SANE_Status st, bool failed, const char* step) {
 /* The fixed-threshold, halftone and diffusion binarisations of the backend's
  * own, after the brightness of the binarisation; a colour page is made grey
  * first. */
-void BinariseWithoutLibrary(Orvane_Scanner* s, Image_Info* info, int method) {
-    BUFFER& page = s->ip_buffer;
+void BinariseWithoutLibrary(Orvane_Scanner* s, PageImage* page, int method) {
     auto& bw = s->adv_setting.BW;
-    AdjustSrcData(s, page, *info);
-    if (info->BitsPerPixel == 24) ColorToGray(page.pBuffer, info);
-    if (method == 0) GrayToBW(page.pBuffer, info, 128);
-    else if (method == 1) GrayToBW(page.pBuffer, info, bw.Threshold);
-    else if (method >= 2 && method <= 6) DoHalftone(page.pBuffer, info, HalftonePattern(s, method));
-    else if (method == 7) DoHalftone(page.pBuffer, info, 16);
+    Image_Info* info = &page->info;
+    AdjustSrcData(s, page);
+    if (info->BitsPerPixel == 24) ColorToGray(page->Data(), info);
+    if (method == 0) GrayToBW(page->Data(), info, 128);
+    else if (method == 1) GrayToBW(page->Data(), info, bw.Threshold);
+    else if (method >= 2 && method <= 6) DoHalftone(page->Data(), info, HalftonePattern(s, method));
+    else if (method == 7) DoHalftone(page->Data(), info, 16);
 }
 
-SANE_Status ConvertImageFormat(Orvane_Scanner* s, Image_Info* info, int format, bool* invert) {
+SANE_Status ConvertImageFormat(Orvane_Scanner* s, PageImage* page, int format, bool* invert) {
     auto& a = s->adv_setting;
-    BUFFER& page = s->ip_buffer;
+    Image_Info* info = &page->info;
     bool stop = false;
     SANE_Status st = SANE_STATUS_GOOD;
     /* Whatever a library step does or fails to do, the page that goes out
@@ -92,7 +88,7 @@ SANE_Status ConvertImageFormat(Orvane_Scanner* s, Image_Info* info, int format, 
         auto& bw = a.BW;
         if (bw.AdvanceDrop) {
             if (g_AdvColorDrop2) {
-                st = LibraryStep(s, info, &stop, "Imva_AdvColorDrop2",
+                st = LibraryStep(s, page, &stop, "Imva_AdvColorDrop2",
                                  [&](const uint8_t* in, uint8_t** out, NIDATA* ni, long* d) {
                     return Imva_AdvColorDrop2(in, out, ni, 1, bw.ColorDropOut, bw.AdvanceDropMode, bw.FilterThreshold,
                                               bw.RedDropValue, bw.GreenDropValue, bw.BlueDropValue, d);
@@ -105,11 +101,11 @@ SANE_Status ConvertImageFormat(Orvane_Scanner* s, Image_Info* info, int format, 
                 DBG(2, "advanced colour dropout not done by the image library: the page is binarised plainly\n");
         }
         if (info->BitsPerPixel != 1) {
-            if (bw.ColorDropOut != 0 && info->BitsPerPixel == 24) DropColorToGray(page.pBuffer, info, bw.ColorDropOut);
+            if (bw.ColorDropOut != 0 && info->BitsPerPixel == 24) DropColorToGray(page->Data(), info, bw.ColorDropOut);
             const int method = bw.Binarization;
             if (method == 0 && g_lThreshold) {
                 if (bw.Sensitivity < 1 || bw.Sensitivity > 30) bw.Sensitivity = 20;
-                st = LibraryStep(s, info, &stop, "Imva_lThreshold",
+                st = LibraryStep(s, page, &stop, "Imva_lThreshold",
                                  [&](const uint8_t* in, uint8_t** out, NIDATA* ni, long* d) {
                     return Imva_lThreshold(in, out, ni, bw.Sensitivity, d);
                 });
@@ -119,19 +115,17 @@ SANE_Status ConvertImageFormat(Orvane_Scanner* s, Image_Info* info, int format, 
                 DBG(2, "dynamic threshold not in the image library\n");
             }
             /* Without the library's dynamic threshold the page is binarised at the fixed middle. */
-            if (info->BitsPerPixel != 1) BinariseWithoutLibrary(s, info, method);
+            if (info->BitsPerPixel != 1) BinariseWithoutLibrary(s, page, method);
             if (info->BitsPerPixel != 1) {
                 DBG(2, "binarisation %d leaves no black-and-white page: fixed threshold 128\n", method);
-                if (info->BitsPerPixel == 24) ColorToGray(page.pBuffer, info);
-                GrayToBW(page.pBuffer, info, 128);
+                if (info->BitsPerPixel == 24) ColorToGray(page->Data(), info);
+                GrayToBW(page->Data(), info, 128);
             }
         }
-        page.pData = page.pBuffer;
-        page.dwDataSize = info->Height * info->BytesPerLine;
         if (a.FormLineRemoval != 0) {
             int16_t len = a.FormLineRemoval == 1 ? 0
                                                  : (int16_t)(s->val[OPT_FORM_LINE_REMOVAL_LINE_LENGTH].w * 300 / 25.4);
-            st = LibraryStep(s, info, &stop, "Imva_FormLineRemoval",
+            st = LibraryStep(s, page, &stop, "Imva_FormLineRemoval",
                              [&](const uint8_t* in, uint8_t** out, NIDATA* ni, long* d) {
                 return Imva_FormLineRemoval(in, out, ni, a.FormLineRemoval, len, d);
             });
@@ -139,7 +133,7 @@ SANE_Status ConvertImageFormat(Orvane_Scanner* s, Image_Info* info, int format, 
             stop = false;
         }
         if (s->val[OPT_DESPECKLE].w) {
-            st = LibraryStep(s, info, &stop, "Imva_DoDespeckle",
+            st = LibraryStep(s, page, &stop, "Imva_DoDespeckle",
                              [&](const uint8_t* in, uint8_t** out, NIDATA* ni, long* d) {
                 return Imva_DoDespeckle(in, out, ni, (uint8_t)s->val[OPT_DESPECKLE_RATIO].w,
                                         (uint8_t)s->val[OPT_DESPECKLE_DOTSNUMBER].w, d);
@@ -148,13 +142,12 @@ SANE_Status ConvertImageFormat(Orvane_Scanner* s, Image_Info* info, int format, 
             stop = false;
         }
         st = SANE_STATUS_GOOD;
-        page.dwDataSize = info->Height * info->BytesPerLine;
         *invert = true;
     } else if (format == 2 && info->BitsPerPixel != 1) {
         auto& g = a.Gray;
         if (g.AdvanceDrop) {
             if (g_AdvColorDrop2) {
-                st = LibraryStep(s, info, &stop, "Imva_AdvColorDrop2",
+                st = LibraryStep(s, page, &stop, "Imva_AdvColorDrop2",
                                  [&](const uint8_t* in, uint8_t** out, NIDATA* ni, long* d) {
                     return Imva_AdvColorDrop2(in, out, ni, 8, g.ColorDropOut, g.AdvanceDropMode, g.FilterThreshold,
                                               g.RedDropValue, g.GreenDropValue, g.BlueDropValue, d);
@@ -167,8 +160,8 @@ SANE_Status ConvertImageFormat(Orvane_Scanner* s, Image_Info* info, int format, 
                 DBG(2, "advanced colour dropout not done by the image library: the page is made grey plainly\n");
         }
         if (info->BitsPerPixel == 24 || !g.AdvanceDrop) {
-            if (g.ColorDropOut != 0 && info->BitsPerPixel == 24) DropColorToGray(page.pBuffer, info, g.ColorDropOut);
-            st = LibraryStep(s, info, &stop, "Imva_GrayQuality",
+            if (g.ColorDropOut != 0 && info->BitsPerPixel == 24) DropColorToGray(page->Data(), info, g.ColorDropOut);
+            st = LibraryStep(s, page, &stop, "Imva_GrayQuality",
                              [&](const uint8_t* in, uint8_t** out, NIDATA* ni, long* d) {
                 return Imva_GrayQuality(in, out, ni, g.GrayQuality, g.Threshold, d);
             });
@@ -176,9 +169,7 @@ SANE_Status ConvertImageFormat(Orvane_Scanner* s, Image_Info* info, int format, 
             st = SANE_STATUS_GOOD;
         }
         /* Without the library's grey processing a colour page still becomes grey. */
-        if (info->BitsPerPixel == 24) ColorToGray(page.pBuffer, info);
-        page.pData = page.pBuffer;
-        page.dwDataSize = info->Height * info->BytesPerLine;
+        if (info->BitsPerPixel == 24) ColorToGray(page->Data(), info);
     }
     if (a.EdgeCleanup) {
         const uint8_t fill = a.EdgeFillColor;
@@ -187,21 +178,18 @@ SANE_Status ConvertImageFormat(Orvane_Scanner* s, Image_Info* info, int format, 
             NIDATA ni;
             InitialNiData(s, &ni, *info);
             long d = 0;
-            DBG(3, "EdgeCleanup = %ld\n", Imva_EdgeCleanup(page.pBuffer, &page.pData, &ni, fill, fill, fill, range, &d));
-            page.pData = page.pBuffer;
+            uint8_t* inPlace = page->Data(); /* the cleaned page is written over it */
+            DBG(3, "EdgeCleanup = %ld\n", Imva_EdgeCleanup(page->Data(), &inPlace, &ni, fill, fill, fill, range, &d));
         } else {
             uint8_t* out = nullptr;
             Image_Info grown = *info;
-            if (EdgeExtend(page.pBuffer, &out, &grown, fill, fill, fill, range) == 0 && out) {
-                const uint64_t size = (uint64_t)grown.BitsPerPixel * grown.Width / 8 * grown.Height;
-                if (size > 0x7FFFFFFF || EnsurePageBuffers(s, (uint32_t)size) != SANE_STATUS_GOOD) {
+            if (EdgeExtend(page->Data(), &out, &grown, fill, fill, fill, range) == 0 && out) {
+                const uint64_t size = (uint64_t)grown.Height * grown.BytesPerLine;
+                if (size > 0x7FFFFFFF) {
                     free(out);
                     return SANE_STATUS_NO_MEM;
                 }
-                memcpy(s->ip_buffer.pBuffer, out, (size_t)grown.Height * grown.BytesPerLine);
-                free(out);
-                *info = grown;
-                s->ip_buffer.dwDataSize = (uint32_t)size;
+                *page = PageImage(out, (size_t)size, PageImage::Owner::Heap, grown);
             }
         }
     }
@@ -210,27 +198,27 @@ SANE_Status ConvertImageFormat(Orvane_Scanner* s, Image_Info* info, int format, 
 
 }  // namespace
 
-SANE_Status ConvertAndPublish(Orvane_Scanner* s, Image_Info* info) {
-    BUFFER& page = s->ip_buffer;
+SANE_Status ConvertAndPublish(Orvane_Scanner* s, PageImage* page) {
+    Image_Info* info = &page->info;
     const unsigned char remain = s->bRemainOutputMode;
     const int format = (remain & 4) ? 4 : (remain & 2) ? 2 : (remain & 1) ? 1 : 0;
     bool invert = false;
-    SANE_Status st = ConvertImageFormat(s, info, format, &invert);
-    if (invert) InvertImage(page.pBuffer, page.dwDataSize);
+    SANE_Status st = ConvertImageFormat(s, page, format, &invert);
+    if (invert) InvertImage(page->Data(), (uint32_t)page->Size());
     DBG(3, "<=ConvertImageFormat(), status = %s\n", get_error_string(st));
     if (st != SANE_STATUS_GOOD) return st;
     const size_t size = (size_t)info->Height * info->BytesPerLine;
     if (g_bSetGamma10) {
         if (info->BitsPerPixel == 24) {
             DBG(4, "Apply RGB Gamma table\n");
-            ApplyTables3(page.pBuffer, size, s->GammaTable_bak[1], s->GammaTable_bak[2], s->GammaTable_bak[3]);
+            ApplyTables3(page->Data(), size, s->GammaTable_bak[1], s->GammaTable_bak[2], s->GammaTable_bak[3]);
         } else if (info->BitsPerPixel == 8) {
             DBG(4, "Apply Gamma table\n");
-            ApplyTable(page.pBuffer, size, s->GammaTable_bak[0]);
+            ApplyTable(page->Data(), size, s->GammaTable_bak[0]);
         }
     }
-    if (s->val[OPT_MIRROR].w) MirrorImage(page.pBuffer, info);
-    if (s->val[OPT_INVERT].w) InvertImage(page.pBuffer, (uint32_t)size);
+    if (s->val[OPT_MIRROR].w) MirrorImage(page->Data(), info);
+    if (s->val[OPT_INVERT].w) InvertImage(page->Data(), (uint32_t)size);
     if (s->bIsSplitImage_FirstPart && (s->adv_setting.SplitImage == 1 || s->adv_setting.SplitImage == 2)) {
         Image_Info half = *info;
         s->dwOriginBytesPerLine = info->BytesPerLine;
@@ -248,10 +236,9 @@ SANE_Status ConvertAndPublish(Orvane_Scanner* s, Image_Info* info) {
             half.Width = half.BytesPerLine = 0;
         }
         s->splitImageInfo = half;
-        s->pSplitImageHead = page.pBuffer;
+        s->pSplitImageHead = page->Data();
         s->dwRemainBytesInALine = 0;
         *info = half;
-        page.pData = page.pBuffer;
     }
     s->window_remain_size = info->Height * info->BytesPerLine;
     if (info->BitsPerPixel == 1) s->bRemainOutputMode &= ~1;

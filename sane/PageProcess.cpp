@@ -1,15 +1,16 @@
-/* The first half of the page pipeline: corrections of a page before it is
- * converted into its output format. */
+/* The first half of the page pipeline: the corrections of a page, once a
+ * page, and the steps of each of its output formats before the conversion
+ * into it. */
 #include <sys/stat.h>
 
-#include <cstdlib>
-#include <cstring>
 #include <string>
+#include <utility>
 
 #include "Binding.h"
 #include "Internal.h"
 #include "OvraImageProc/ImageOps.h"
 #include "OvraImageProc/ImvaCalls.h"
+#include "PageImage.h"
 #include "PageProcess.h"
 #include "Paths.h"
 #include "TablePass.h"
@@ -24,19 +25,11 @@ bool FileExists(const std::string& p) {
     return stat(p.c_str(), &st) == 0;
 }
 
-/* Takes an image-library result into the page; false when the buffers cannot hold it. */
-bool TakeResult(Orvane_Scanner* s, uint8_t* out, NIDATA* ni, Image_Info* info, SANE_Status* st) {
-    *st = UpdateIpBuffer(s, out, &s->ip_buffer, ni);
-    if (*st != SANE_STATUS_GOOD) return false;
-    UpdateImageInfo(*ni, info);
-    return true;
-}
-
-void DetectPatchCode(Orvane_Scanner* s, const Image_Info& info) {
+void DetectPatchCode(Orvane_Scanner* s, const PageImage& page) {
     NIDATA ni;
-    InitialNiData(s, &ni, info);
+    InitialNiData(s, &ni, page.info);
     long detail = 0;
-    if (Imva_PatchCode(s->ip_buffer.pData, &ni, &detail) != 0 || detail < -1034 || detail > -1025) return;
+    if (Imva_PatchCode(page.Data(), &ni, &detail) != 0 || detail < -1034 || detail > -1025) return;
     char name[16];
     snprintf(name, sizeof(name), "Patch code %ld", -1024 - detail);
     AppendLog("PatchCode_vexo_adv.log", "Patch code Page Number: [ %d ], Type: [ %s ]\n", s->page + 1, name);
@@ -80,128 +73,120 @@ long DoColorMatch(Orvane_Scanner* s, uint8_t* page, const Image_Info& info) {
     return ret;
 }
 
-SANE_Status ProcessPage(Orvane_Scanner* s, Image_Info* info, bool fromStep10) {
+SANE_Status ProcessPage(Orvane_Scanner* s, PageImage* page) {
     auto& a = s->adv_setting;
-    BUFFER& page = s->ip_buffer;
+    Image_Info& info = page->info;
     SANE_Status st = SANE_STATUS_GOOD;
     uint8_t rot, ao;
     OrientationArgs(s, &rot, &ao);
-    /* Whether a step below changed the page: until then the page is the
-     * driver buffer's, which the caller has just copied. */
-    bool changed = false;
     auto ni = [&]() {
         NIDATA n;
-        InitialNiData(s, &n, *info);
-        page.pData = page.pBuffer;
-        changed = true;
+        InitialNiData(s, &n, info);
         return n;
     };
-    if (!fromStep10) {
-        /* 1. Background colour of a flatbed page. */
-        if (!ValueIs(s, OPT_BG_COLOR_SETTING, "No processing") && !s->val[OPT_AUTO_CROP_DESKEW].w &&
-            s->source_mode == Ovr_NORMAL) {
-            NIDATA n = ni();
-            uint8_t* out = nullptr;
-            long d = 0;
-            if (Imva_SwitchBackground(page.pData, &out, &n, ValueIs(s, OPT_BG_COLOR_SETTING, "White") ? 255 : 0, &d) == 0 &&
-                out && !TakeResult(s, out, &n, info, &st))
-                return st;
-        }
-        if (s->val[OPT_PATCH_CODE_DETECTION].w) DetectPatchCode(s, *info);
-        const bool deep = info->BitsPerPixel == 8 || info->BitsPerPixel == 24;
-        if ((s->val[OPT_DESCREEN].w || a.Filter == 1) && deep) {
-            size_t size = (size_t)info->Height * info->BytesPerLine;
-            uint8_t* tmp = static_cast<uint8_t*>(calloc(size ? size : 1, 1));
-            if (!tmp) return SANE_STATUS_NO_MEM;
-            DoBlur(tmp, page.pBuffer, 7, info);
-            memcpy(page.pBuffer, tmp, size);
-            free(tmp);
-            changed = true;
-        }
-        if (!a.BlankPageRemoval && s->val[OPT_AUTO_CROP_DESKEW].w && g_SWImageProcess_Crop && !a.MergeTwoSides &&
-            !a.FlatbedMultiCrop && (!a.JpegTransferInfo.JpegScan || !s->val[OPT_LONG_PAPER_SCAN].w)) {
-            NIDATA n = ni();
-            uint8_t* out = nullptr;
-            long d = 0;
-            const long r = Imva_DeskewCrop(page.pData, &out, &n, rot, ao, CropAdjustment(s, info->Resolution),
-                                           s->val[OPT_BAD_PIXEL_REMOVAL].w, 0, a.BgSetting, &d);
-            DBG(3, "Imva_DeskewCrop = %ld, detail %ld, %ux%u\n", r, d, n.OutImage.ImageWidth, n.OutImage.ImageHeight);
-            if (r == 0 && out && !TakeResult(s, out, &n, info, &st)) return st;
-        }
-        if (!ValueIs(s, OPT_ROTATION, "None")) {
-            changed = true;
-            long r = 0;
-            if (ValueIs(s, OPT_ROTATION, "90") && g_SWImageProcess_Rotate) r = RotateCW90Image(page.pBuffer, info);
-            else if (ValueIs(s, OPT_ROTATION, "180") && g_SWImageProcess_Rotate) r = Rotate180Image(page.pBuffer, info);
-            else if (ValueIs(s, OPT_ROTATION, "270") && g_SWImageProcess_Rotate) r = RotateCCW90Image(page.pBuffer, info);
-            else if (ValueIs(s, OPT_ROTATION, "Auto Orientation") && g_SWImageProcess_AutoOrientation &&
-                     (!s->val[OPT_AUTO_CROP_DESKEW].w || !g_SWImageProcess_Crop) && !a.MergeTwoSides) {
-                NIDATA n = ni();
-                uint8_t* out = nullptr;
-                long d = 0;
-                if (Imva_AutoOrientation(page.pData, &out, &n, ao, &d) == 0 && out && !TakeResult(s, out, &n, info, &st))
-                    return st;
-            }
-            DBG(3, "rotation = %ld\n", r);
-        }
-        if (s->val[OPT_PUNCH_HOLE_REMOVAL].w) {
-            NIDATA n = ni();
-            long d = 0;
-            DBG(3, "PunchHoleRemoval = %ld\n", Imva_PunchHoleRemoval(page.pBuffer, &page.pData, &n, &d));
-        }
-        if (!ValueIs(s, OPT_BG_PROCESS, "None")) {
-            NIDATA n = ni();
-            long d = 0;
-            const auto& bg = a.BackgroundProcess;
-            DBG(3, "BackgroundProcess = %ld\n",
-                Imva_BackgroundProcess(page.pBuffer, &page.pData, &n, bg.BGProcess, bg.Sensitivity, bg.Mode,
-                                       bg.FillColor, bg.FillColor_Gray, bg.FillColor_R, bg.FillColor_G,
-                                       bg.FillColor_B, &d));
-        }
-        if (s->source_mode == Ovr_NORMAL && s->val[OPT_BOOK_SCAN_CORRECTION].w) {
-            NIDATA n = ni();
-            long d = 0;
-            DBG(3, "BookScanCorrection = %ld\n", Imva_BookScanCorrection(page.pBuffer, &page.pData, &n, &d));
-        }
-        page.pData = page.pBuffer;
-        /* 9. Keep the processed page for the later output formats. */
-        page.dwDataSize = info->Height * info->BytesPerLine;
-        if ((st = EnsurePageBuffers(s, page.dwDataSize)) != SANE_STATUS_GOOD) return st;
-        if (changed) memcpy(s->driver_buffer.pBuffer, page.pBuffer, page.dwDataSize);
-        s->driver_buffer.pData = s->driver_buffer.pBuffer;
-        s->driver_buffer.dwDataSize = page.dwDataSize;
-        s->raw_info = *info;
-    } else {
-        /* A further format of the kept page, which the caller has just copied. */
-        page.dwDataSize = s->driver_buffer.dwDataSize;
-        *info = s->raw_info;
+    /* A step's new image in place of the page; false when it cannot be taken. */
+    auto take = [&](uint8_t* out, const NIDATA& n) {
+        return (st = TakeLibraryResult(out, n, page)) == SANE_STATUS_GOOD;
+    };
+    /* 1. Background colour of a flatbed page. */
+    if (!ValueIs(s, OPT_BG_COLOR_SETTING, "No processing") && !s->val[OPT_AUTO_CROP_DESKEW].w &&
+        s->source_mode == Ovr_NORMAL) {
+        NIDATA n = ni();
+        uint8_t* out = nullptr;
+        long d = 0;
+        const uint8_t colour = ValueIs(s, OPT_BG_COLOR_SETTING, "White") ? 255 : 0;
+        if (Imva_SwitchBackground(page->Data(), &out, &n, colour, &d) == 0 && out && !take(out, n)) return st;
     }
-    page.pData = page.pBuffer;
+    if (s->val[OPT_PATCH_CODE_DETECTION].w) DetectPatchCode(s, *page);
+    const bool deep = info.BitsPerPixel == 8 || info.BitsPerPixel == 24;
+    if ((s->val[OPT_DESCREEN].w || a.Filter == 1) && deep) {
+        PageImage blurred = PageImage::Allocate((size_t)page->Size(), info);
+        if (blurred.Empty()) return SANE_STATUS_NO_MEM;
+        DoBlur(blurred.Data(), page->Data(), 7, &info);
+        *page = std::move(blurred);
+    }
+    if (!a.BlankPageRemoval && s->val[OPT_AUTO_CROP_DESKEW].w && g_SWImageProcess_Crop && !a.MergeTwoSides &&
+        !a.FlatbedMultiCrop && (!a.JpegTransferInfo.JpegScan || !s->val[OPT_LONG_PAPER_SCAN].w)) {
+        NIDATA n = ni();
+        uint8_t* out = nullptr;
+        long d = 0;
+        const long r = Imva_DeskewCrop(page->Data(), &out, &n, rot, ao, CropAdjustment(s, info.Resolution),
+                                       s->val[OPT_BAD_PIXEL_REMOVAL].w, 0, a.BgSetting, &d);
+        DBG(3, "Imva_DeskewCrop = %ld, detail %ld, %ux%u\n", r, d, n.OutImage.ImageWidth, n.OutImage.ImageHeight);
+        if (r == 0 && out && !take(out, n)) return st;
+    }
+    if (!ValueIs(s, OPT_ROTATION, "None")) {
+        long r = 0;
+        const bool sw = g_SWImageProcess_Rotate;
+        if (sw && (ValueIs(s, OPT_ROTATION, "90") || ValueIs(s, OPT_ROTATION, "270"))) {
+            /* A quarter turn of a line-art page can grow it by the row padding. */
+            const uint64_t row =
+                info.BitsPerPixel == 1 ? (info.Height + 7) / 8 : (uint64_t)info.Height * (info.BitsPerPixel / 8);
+            if (!page->Reserve(row * info.Width)) return SANE_STATUS_NO_MEM;
+        }
+        if (ValueIs(s, OPT_ROTATION, "90") && sw) r = RotateCW90Image(page->Data(), &info);
+        else if (ValueIs(s, OPT_ROTATION, "180") && sw) r = Rotate180Image(page->Data(), &info);
+        else if (ValueIs(s, OPT_ROTATION, "270") && sw) r = RotateCCW90Image(page->Data(), &info);
+        else if (ValueIs(s, OPT_ROTATION, "Auto Orientation") && g_SWImageProcess_AutoOrientation &&
+                 (!s->val[OPT_AUTO_CROP_DESKEW].w || !g_SWImageProcess_Crop) && !a.MergeTwoSides) {
+            NIDATA n = ni();
+            uint8_t* out = nullptr;
+            long d = 0;
+            if (Imva_AutoOrientation(page->Data(), &out, &n, ao, &d) == 0 && out && !take(out, n)) return st;
+        }
+        DBG(3, "rotation = %ld\n", r);
+    }
+    /* The steps below write their image over the page. */
+    uint8_t* inPlace = nullptr;
+    if (s->val[OPT_PUNCH_HOLE_REMOVAL].w) {
+        NIDATA n = ni();
+        long d = 0;
+        inPlace = page->Data();
+        DBG(3, "PunchHoleRemoval = %ld\n", Imva_PunchHoleRemoval(page->Data(), &inPlace, &n, &d));
+    }
+    if (!ValueIs(s, OPT_BG_PROCESS, "None")) {
+        NIDATA n = ni();
+        long d = 0;
+        const auto& bg = a.BackgroundProcess;
+        inPlace = page->Data();
+        DBG(3, "BackgroundProcess = %ld\n",
+            Imva_BackgroundProcess(page->Data(), &inPlace, &n, bg.BGProcess, bg.Sensitivity, bg.Mode, bg.FillColor,
+                                   bg.FillColor_Gray, bg.FillColor_R, bg.FillColor_G, bg.FillColor_B, &d));
+    }
+    if (s->source_mode == Ovr_NORMAL && s->val[OPT_BOOK_SCAN_CORRECTION].w) {
+        NIDATA n = ni();
+        long d = 0;
+        inPlace = page->Data();
+        DBG(3, "BookScanCorrection = %ld\n", Imva_BookScanCorrection(page->Data(), &inPlace, &n, &d));
+    }
+    return SANE_STATUS_GOOD;
+}
+
+SANE_Status ProcessOutput(Orvane_Scanner* s, PageImage* page) {
+    auto& a = s->adv_setting;
+    Image_Info& info = page->info;
     /* 10. Resolution change to the resolution asked for. */
-    if (info->Resolution != s->nRealRes && s->nRealRes != 0) {
-        const uint64_t need = (uint64_t)s->nRealRes * info->Width / info->Resolution * info->BitsPerPixel / 8 + 1;
-        const uint64_t lines = (uint64_t)s->nRealRes * info->Height / info->Resolution;
-        if (need * lines > 0x7FFFFFFF || EnsurePageBuffers(s, (uint32_t)(need * lines)) != SANE_STATUS_GOOD)
-            return SANE_STATUS_NO_MEM;
-        size_t size = page.dwDataSize ? page.dwDataSize : (size_t)info->Height * info->BytesPerLine;
-        uint8_t* tmp = static_cast<uint8_t*>(malloc(size ? size : 1));
-        if (!tmp) return SANE_STATUS_NO_MEM;
-        memcpy(tmp, s->ip_buffer.pBuffer, size);
-        AlterImageResolution(tmp, s->ip_buffer.pBuffer, info, s->nRealRes);
-        free(tmp);
-        s->ip_buffer.dwDataSize = info->Height * info->BytesPerLine;
+    if (info.Resolution != s->nRealRes && s->nRealRes != 0) {
+        const uint64_t need = (uint64_t)s->nRealRes * info.Width / info.Resolution * info.BitsPerPixel / 8 + 1;
+        const uint64_t lines = (uint64_t)s->nRealRes * info.Height / info.Resolution;
+        if (need * lines > 0x7FFFFFFF) return SANE_STATUS_NO_MEM;
+        PageImage changed = PageImage::Allocate((size_t)(need * lines), info);
+        if (changed.Empty()) return SANE_STATUS_NO_MEM;
+        AlterImageResolution(page->Data(), changed.Data(), &changed.info, s->nRealRes);
+        /* A page it leaves as it is (no width, height or resolution) stays. */
+        if (changed.info.Resolution == s->nRealRes) *page = std::move(changed);
     }
-    const bool deep = info->BitsPerPixel == 8 || info->BitsPerPixel == 24;
-    if (deep && (s->val[OPT_DESCREEN].w || a.Filter == 2)) DoImageSharpen(s->ip_buffer.pBuffer, 4, info);
-    if (info->BitsPerPixel == 24 && a.Color.ColorMatch != 0) DoColorMatch(s, s->ip_buffer.pBuffer, *info);
+    const bool deep = info.BitsPerPixel == 8 || info.BitsPerPixel == 24;
+    if (deep && (s->val[OPT_DESCREEN].w || a.Filter == 2)) DoImageSharpen(page->Data(), 4, &info);
+    if (info.BitsPerPixel == 24 && a.Color.ColorMatch != 0) DoColorMatch(s, page->Data(), info);
     if (a.FrontAutoColorDetection || a.BackAutoColorDetection) {
         NIDATA n;
-        InitialNiData(s, &n, *info);
+        InitialNiData(s, &n, info);
         const bool front = s->bFrontScan;
         const unsigned sens = (unsigned)s->val[front ? OPT_AUTO_COLOR_FRONT_SENSITIVITY : OPT_AUTO_COLOR_BACK_SENSITIVITY].w;
         const int mode = ValueIs(s, front ? OPT_AUTO_COLOR_FRONT_MODE : OPT_AUTO_COLOR_BACK_MODE, "Ignore Paper Color");
         long d = 0;
-        long r = Imva_AutoColorDetection(s->ip_buffer.pBuffer, nullptr, &n, sens & 0xFF, mode, &d);
+        long r = Imva_AutoColorDetection(page->Data(), nullptr, &n, sens & 0xFF, mode, &d);
         if (r == 0 && d == -1001) {
             DBG(3, "The image is not Color.\n");
             if (front ? a.FrontAutoColorDetection : a.BackAutoColorDetection)
@@ -213,8 +198,7 @@ SANE_Status ProcessPage(Orvane_Scanner* s, Image_Info* info, bool fromStep10) {
             if (e != SANE_STATUS_GOOD) return e;
         }
     }
-    if (!s->bFrontScan && s->source_mode == Ovr_ADF_DUPLEX && a.FlipSide == 1) Rotate180Image(s->ip_buffer.pBuffer, info);
-    s->ip_buffer.pData = s->ip_buffer.pBuffer;
+    if (!s->bFrontScan && s->source_mode == Ovr_ADF_DUPLEX && a.FlipSide == 1) Rotate180Image(page->Data(), &info);
     return SANE_STATUS_GOOD;
 }
 

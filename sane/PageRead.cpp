@@ -4,6 +4,8 @@
 
 #include "EntryPoints.h"
 #include "Internal.h"
+#include "PageImage.h"
+#include "PageTraffic.h"
 #include "sanei/SaneiDebug.h"
 
 namespace ovrsane {
@@ -23,11 +25,10 @@ SANE_Status ReadScanData(SANE_Handle h, SANE_Byte* buf, SANE_Int maxLen, SANE_In
     } else if (s->adv_setting.SplitImage != 1 && s->adv_setting.SplitImage != 2) {
         n = std::min<uint32_t>((uint32_t)maxLen, s->window_remain_size);
         if (n == 0) {
-            s->ip_buffer.pData = s->ip_buffer.pBuffer;
             st = SANE_STATUS_EOF;
         } else {
-            memcpy(buf, s->ip_buffer.pData, n);
-            s->ip_buffer.pData += n;
+            memcpy(buf, s->pages->readAt, n);
+            s->pages->readAt += n;
             s->window_remain_size -= n;
         }
     } else {
@@ -62,7 +63,9 @@ SANE_Status ReadScanData(SANE_Handle h, SANE_Byte* buf, SANE_Int maxLen, SANE_In
             if (n == 0) st = SANE_STATUS_EOF;
         }
     }
+    if (st == SANE_STATUS_EOF && s->bPageOpen) LogPageTraffic();
     if (st == SANE_STATUS_EOF) s->bPageOpen = 0;
+    CountPageRead(n);
     *len = (SANE_Int)n;
     DBG(4, "<=sane_read(), read size = %u, remain size = %u, status = %s\n", n, s->window_remain_size,
         get_error_string(st));

@@ -380,11 +380,6 @@ int SetParameterAndAllocBuffer(Orvane_Scanner* s, void* param, unsigned char gam
     };
     if (!FirstPageScan(s)) {
         ++s->page;
-        /* A page taken from one transfer buffer overwrites the driver buffer
-         * as it is taken, and zeroes the rest then; a merged page is written
-         * onto the buffer cleared here. */
-        if (s->driver_buffer.pBuffer && s->adv_setting.MergeTwoSides)
-            memset(s->driver_buffer.pBuffer, 0, s->driver_buffer.dwBufferSize);
         return done(1, SANE_STATUS_GOOD);
     }
     const bool ovr = g_bNewOvraApi;
@@ -441,8 +436,6 @@ int SetParameterAndAllocBuffer(Orvane_Scanner* s, void* param, unsigned char gam
     if (ovr && g_bScannerSupportJpegScan) size += 4096;
     if (size > 0x7FFFFFFFu) return done(0, SANE_STATUS_NO_MEM);
     SANE_Status st;
-    if (!AllocDriverBuffer(s, (uint32_t)size, &st)) { DBG(1, "AllocDriverBuffer failed!\n"); return done(0, st); }
-    if (!AllocIPBuffer(s, s->driver_buffer.dwBufferSize, &st)) { DBG(1, "AllocIPBuffer failed!\n"); return done(0, st); }
     g_bMaxNumScanTransferBuffer = (s->val[OPT_LONG_PAPER_SCAN].w || s->nRealRes > 600) ? 1 : 4;
     for (int i = 0; i < g_bMaxNumScanTransferBuffer; ++i) {
         if (!AllocScanTransferBuffer(&g_ScanTransferBuffer[i], (uint32_t)size, &st)) {
@@ -547,7 +540,6 @@ int SetParameterAndAllocBuffer(Orvane_Scanner* s, void* param, unsigned char gam
     }
     DBG(3, "g_SWImageProcess_Crop = %d, AutoOrientation = %d, Rotate = %d\n", g_SWImageProcess_Crop,
         g_SWImageProcess_AutoOrientation, g_SWImageProcess_Rotate);
-    memset(s->driver_buffer.pBuffer, 0, s->driver_buffer.dwBufferSize);
     return done(1, SANE_STATUS_GOOD);
 }
 

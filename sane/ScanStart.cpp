@@ -6,13 +6,16 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <new>
+#include <utility>
 
 #include "Binding.h"
 #include "EntryPoints.h"
-#include "core/ImvaHot.h"
 #include "Internal.h"
 #include "OvrJFIFWriter.h"
 #include "OvraImageProc/ImvaCalls.h"
+#include "PageImage.h"
+#include "PageTraffic.h"
 #include "ScanThreads.h"
 #include "sanei/SaneiDebug.h"
 
@@ -67,6 +70,7 @@ bool SendJpegTables(Orvane_Scanner* s) {
 }
 
 SANE_Status StartJob(Orvane_Scanner* s) {
+    if (!s->pages && !(s->pages = new (std::nothrow) PageSet)) return SANE_STATUS_NO_MEM;
     SANE_Status st = GetParameters(s, &s->params);
     if (st != SANE_STATUS_GOOD) return st;
     const int scanMode = GetAllJobSettings(s);
@@ -170,21 +174,16 @@ StartStatus WaitFinished(Orvane_Scanner* s, ScanTransferBuffer** out) {
     }
 }
 
-/* The page at the start of the driver buffer, the rest of the buffer cleared
- * (the buffer holds at least size bytes). */
-void PutInDriverBuffer(Orvane_Scanner* s, const uint8_t* page, uint64_t size) {
-    imva::CopyBlock(s->driver_buffer.pBuffer, page, size);
-    imva::FillBlock(s->driver_buffer.pBuffer + size, 0, s->driver_buffer.dwBufferSize - size);
-}
-
-SANE_Status TakeBuffer(Orvane_Scanner* s, ScanTransferBuffer* b, Image_Info* info) {
-    if (s->driver_buffer.dwBufferSize < b->dwBufferSize) {
-        SANE_Status st;
-        if (!AllocDriverBuffer(s, b->dwBufferSize, &st) || !AllocIPBuffer(s, b->dwBufferSize, &st))
-            return SANE_STATUS_NO_MEM;
+/* The page of a finished transfer buffer: its block moves to the page, and
+ * the buffer takes the spare block for the reader's next page. */
+SANE_Status TakeBuffer(ScanTransferBuffer* b, PageImage* page) {
+    uint8_t* next = TakeTransferBlock(b->dwBufferSize);
+    if (!next) {
+        GiveBack(b);
+        return SANE_STATUS_NO_MEM;
     }
-    *info = b->imageInfo;
-    PutInDriverBuffer(s, b->pBuffer, b->dwBufferSize);
+    *page = PageImage(b->pBuffer, b->dwBufferSize, PageImage::Owner::Transfer, b->imageInfo);
+    b->pBuffer = b->pData = next; /* the reader meets it after GiveBack's lock */
     GiveBack(b);
     return SANE_STATUS_GOOD;
 }
@@ -199,7 +198,9 @@ void SideOfPage(Orvane_Scanner* s, bool merged) {
     }
 }
 
-StartStatus MergeSides(Orvane_Scanner* s, Image_Info* info) {
+/* The sheet's two sides merged into one page; without the merge the front
+ * side goes on alone. */
+StartStatus MergeSides(Orvane_Scanner* s, PageImage* page) {
     ScanTransferBuffer* front = nullptr;
     StartStatus st = WaitFinished(s, &front);
     if (st != SANE_STATUS_GOOD) return st;
@@ -207,7 +208,6 @@ StartStatus MergeSides(Orvane_Scanner* s, Image_Info* info) {
         ScopedLock lock(&g_ScanThreadMutex);
         front->isTransferDone = 0; /* out of the search while its rear side is awaited */
     }
-    *info = front->imageInfo;
     ScanTransferBuffer* rear = nullptr;
     if ((st = WaitFinished(s, &rear)) != SANE_STATUS_GOOD) {
         GiveBack(front);
@@ -218,40 +218,40 @@ StartStatus MergeSides(Orvane_Scanner* s, Image_Info* info) {
         rear->isTransferDone = 0;
     }
     NIDATA ni;
-    InitialNiData(s, &ni, *info);
+    InitialNiData(s, &ni, front->imageInfo);
     uint8_t rot, ao;
     OrientationArgs(s, &rot, &ao);
     uint8_t* out = nullptr;
     long detail = 0;
-    long r = Imva_Merge2Side(front->pBuffer, rear->pBuffer, &out, &ni, s->adv_setting.MergeTwoSidesMode, rot, ao,
-                             CropAdjustment(s, info->Resolution), s->val[OPT_BAD_PIXEL_REMOVAL].w, &detail);
-    if (r == 0 && out) {
-        st = UpdateIpBuffer(s, out, &s->driver_buffer, &ni);
-        UpdateImageInfo(ni, info);
-        GiveBack(front);
-    } else {
-        DBG(2, "Imva_Merge2Side = %ld, detail %ld: the front side goes on alone\n", r, detail);
-        /* Without the merge the front side goes on alone; both buffers go back to the reader. */
-        st = TakeBuffer(s, front, info);
-    }
+    const long r = Imva_Merge2Side(front->pBuffer, rear->pBuffer, &out, &ni, s->adv_setting.MergeTwoSidesMode, rot,
+                                   ao, CropAdjustment(s, front->imageInfo.Resolution), s->val[OPT_BAD_PIXEL_REMOVAL].w,
+                                   &detail);
+    st = TakeBuffer(front, page);
     GiveBack(rear);
-    return st;
+    if (r != 0 || !out) {
+        DBG(2, "Imva_Merge2Side = %ld, detail %ld: the front side goes on alone\n", r, detail);
+        if (out) Imva_FreeMemory(out);
+        return st;
+    }
+    if (st != SANE_STATUS_GOOD) {
+        Imva_FreeMemory(out);
+        return st;
+    }
+    return TakeLibraryResult(out, ni, page);
 }
 
-void FlatbedMultiCrop(Orvane_Scanner* s, Image_Info* info) {
+void FlatbedMultiCrop(Orvane_Scanner* s, PageImage* page) {
     NIDATA ni;
-    InitialNiData(s, &ni, *info);
-    s->driver_buffer.pData = s->driver_buffer.pBuffer;
+    InitialNiData(s, &ni, page->info);
     uint8_t rot, ao;
     OrientationArgs(s, &rot, &ao);
     uint8_t* out = nullptr;
     long detail = 0;
-    long r = Imva_DeskewCrop(s->driver_buffer.pData, &out, &ni, rot, ao, CropAdjustment(s, info->Resolution),
+    long r = Imva_DeskewCrop(page->Data(), &out, &ni, rot, ao, CropAdjustment(s, page->info.Resolution),
                              s->val[OPT_BAD_PIXEL_REMOVAL].w, 1, s->adv_setting.BgSetting, &detail);
     if (r != 0 || !out) return;
-    const Image_Info page = *info;
-    if (UpdateIpBuffer(s, out, &s->driver_buffer, &ni) != SANE_STATUS_GOOD) return;
-    UpdateImageInfo(ni, info);
+    const Image_Info scanned = page->info;
+    if (TakeLibraryResult(out, ni, page) != SANE_STATUS_GOOD) return;
     if (detail <= 0) return;
     auto& m = s->imva_multi_image_info;
     m.dwCount = m.dwRemainCount = (uint32_t)detail;
@@ -266,9 +266,9 @@ void FlatbedMultiCrop(Orvane_Scanner* s, Image_Info* info) {
     for (uint32_t i = 0; i < m.dwCount; ++i) {
         Image_Info* ii = static_cast<Image_Info*>(calloc(1, sizeof(Image_Info)));
         if (!ii) continue;
-        *ii = page;
+        *ii = scanned;
         NIDATA n2;
-        InitialNiData(s, &n2, page);
+        InitialNiData(s, &n2, scanned);
         uint8_t* doc = nullptr;
         long d = 0;
         if (Imva_GetMultipleImage(&doc, &n2, &d) == 0 && doc) {
@@ -282,24 +282,23 @@ void FlatbedMultiCrop(Orvane_Scanner* s, Image_Info* info) {
 }
 
 /* Blank-page test; true when the page is blank. */
-bool BlankPage(Orvane_Scanner* s, Image_Info* info) {
+bool BlankPage(Orvane_Scanner* s, PageImage* page) {
     if (s->val[OPT_AUTO_CROP_DESKEW].w && g_SWImageProcess_Crop && !s->adv_setting.MergeTwoSides &&
         !s->adv_setting.FlatbedMultiCrop && !s->val[OPT_LONG_PAPER_SCAN].w) {
         NIDATA ni;
-        InitialNiData(s, &ni, *info);
+        InitialNiData(s, &ni, page->info);
         uint8_t rot, ao;
         OrientationArgs(s, &rot, &ao);
         uint8_t* out = nullptr;
         long detail = 0;
-        if (Imva_DeskewCrop(s->driver_buffer.pBuffer, &out, &ni, rot, ao, CropAdjustment(s, info->Resolution),
-                            s->val[OPT_BAD_PIXEL_REMOVAL].w, 0, s->adv_setting.BgSetting, &detail) == 0 && out) {
-            if (UpdateIpBuffer(s, out, &s->driver_buffer, &ni) == SANE_STATUS_GOOD) UpdateImageInfo(ni, info);
-        }
+        if (Imva_DeskewCrop(page->Data(), &out, &ni, rot, ao, CropAdjustment(s, page->info.Resolution),
+                            s->val[OPT_BAD_PIXEL_REMOVAL].w, 0, s->adv_setting.BgSetting, &detail) == 0 && out)
+            TakeLibraryResult(out, ni, page);
     }
     NIDATA ni;
-    InitialNiData(s, &ni, *info);
+    InitialNiData(s, &ni, page->info);
     long detail = 0;
-    const long r = Imva_BlankPageDetection(s->driver_buffer.pBuffer, &ni, s->adv_setting.BlankPageRemovalMode,
+    const long r = Imva_BlankPageDetection(page->Data(), &ni, s->adv_setting.BlankPageRemovalMode,
                                            s->adv_setting.BlankPageThreshold, s->adv_setting.BlankPageImageSize,
                                            &detail);
     DBG(3, "Imva_BlankPageDetection(mode %d, threshold %d, image size %u) = %ld, detail %ld\n",
@@ -312,7 +311,7 @@ bool BlankPage(Orvane_Scanner* s, Image_Info* info) {
     return true;
 }
 
-StartStatus TakeNewPage(Orvane_Scanner* s, Image_Info* info) {
+StartStatus TakeNewPage(Orvane_Scanner* s, PageImage* page) {
     for (;;) {
         SANE_Status st;
         StartStatus wait;
@@ -322,37 +321,35 @@ StartStatus TakeNewPage(Orvane_Scanner* s, Image_Info* info) {
         if (LegacyJpegDecode(s) && (st = StartDecodeThread()) != SANE_STATUS_GOOD) return st;
         bool merged = false;
         if (s->adv_setting.MergeTwoSides) {
-            if ((wait = MergeSides(s, info)) != SANE_STATUS_GOOD) return wait;
+            if ((wait = MergeSides(s, page)) != SANE_STATUS_GOOD) return wait;
             merged = true;
         } else {
             ScanTransferBuffer* b = nullptr;
             if ((wait = WaitFinished(s, &b)) != SANE_STATUS_GOOD) return wait;
-            if ((st = TakeBuffer(s, b, info)) != SANE_STATUS_GOOD) return st;
+            if ((st = TakeBuffer(b, page)) != SANE_STATUS_GOOD) return st;
         }
         SideOfPage(s, merged);
-        s->driver_buffer.dwDataSize = info->BytesPerLine * info->Height;
         if (s->adv_setting.FlatbedMultiCrop && !s->val[OPT_LONG_PAPER_SCAN].w && s->val[OPT_AUTO_CROP_DESKEW].w &&
             g_SWImageProcess_Crop && !s->adv_setting.MergeTwoSides)
-            FlatbedMultiCrop(s, info);
-        if (s->adv_setting.BlankPageRemoval && BlankPage(s, info)) continue;
+            FlatbedMultiCrop(s, page);
+        if (s->adv_setting.BlankPageRemoval && BlankPage(s, page)) continue;
         return SANE_STATUS_GOOD;
     }
 }
 
 /* The next further document of a multi-crop page; false when none is left. */
-bool NextDocument(Orvane_Scanner* s, Image_Info* info) {
+bool NextDocument(Orvane_Scanner* s, PageImage* page) {
     auto& m = s->imva_multi_image_info;
-    for (uint32_t i = 0; i < m.dwCount && m.dwRemainCount; ++i) {
+    bool taken = false;
+    for (uint32_t i = 0; i < m.dwCount && m.dwRemainCount && !taken; ++i) {
         if (!m.pImageList[i] && !m.pImageInfoList[i]) continue;
-        bool ok = m.pImageList[i] && m.pImageInfoList[i];
-        if (ok) {
-            const Image_Info ii = *m.pImageInfoList[i];
+        if (m.pImageList[i] && m.pImageInfoList[i]) {
+            const Image_Info& ii = *m.pImageInfoList[i];
             const uint64_t size = (uint64_t)ii.Height * ii.BytesPerLine;
-            ok = size <= 0x7FFFFFFF && EnsurePageBuffers(s, (uint32_t)size) == SANE_STATUS_GOOD;
-            if (ok) {
-                PutInDriverBuffer(s, m.pImageList[i], size);
-                s->raw_info = ii;
-                *info = ii;
+            if (size <= 0x7FFFFFFF) {
+                *page = PageImage(m.pImageList[i], (size_t)size, PageImage::Owner::Library, ii);
+                m.pImageList[i] = nullptr;
+                taken = true;
             }
         }
         Imva_FreeMemory(m.pImageList[i]);
@@ -360,7 +357,6 @@ bool NextDocument(Orvane_Scanner* s, Image_Info* info) {
         m.pImageList[i] = nullptr;
         m.pImageInfoList[i] = nullptr;
         --m.dwRemainCount;
-        if (ok) break;
     }
     /* Entries the library could not deliver count down too, so the next page follows. */
     bool any = false;
@@ -371,24 +367,7 @@ bool NextDocument(Orvane_Scanner* s, Image_Info* info) {
         free(m.pImageInfoList);
         memset(&m, 0, sizeof(m));
     }
-    return true;
-}
-
-/* The page goes from the driver buffer to the output buffer; a page larger
- * than either buffer is refused, not copied. */
-SANE_Status PrepareOutput(Orvane_Scanner* s, const Image_Info& info) {
-    const uint64_t size = (uint64_t)info.Height * info.BytesPerLine;
-    if (size > s->driver_buffer.dwBufferSize || size > s->ip_buffer.dwBufferSize) {
-        DBG(1, "a page of %u lines of %u bytes does not fit its buffers of %u and %u bytes\n", info.Height,
-            info.BytesPerLine, s->driver_buffer.dwBufferSize, s->ip_buffer.dwBufferSize);
-        return SANE_STATUS_IO_ERROR;
-    }
-    s->window_remain_size = (uint32_t)size;
-    s->driver_buffer.dwDataSize = s->window_remain_size;
-    imva::CopyBlock(s->ip_buffer.pBuffer, s->driver_buffer.pBuffer, s->window_remain_size);
-    s->ip_buffer.pData = s->ip_buffer.pBuffer;
-    s->ip_buffer.dwDataSize = s->driver_buffer.dwDataSize;
-    return SANE_STATUS_GOOD;
+    return taken;
 }
 
 void InitRemainOutput(Orvane_Scanner* s) {
@@ -406,34 +385,58 @@ void InitRemainOutput(Orvane_Scanner* s) {
     s->bRemainOutputMode = r;
 }
 
+/* The next page, a further document of a multi-crop page or a new page of
+ * the feed, corrected; it is kept for the side's output formats. */
+StartStatus NextPage(Orvane_Scanner* s) {
+    PageImage page;
+    if (!s->imva_multi_image_info.dwRemainCount || !NextDocument(s, &page)) {
+        const StartStatus taken = TakeNewPage(s, &page);
+        if (taken != SANE_STATUS_GOOD) return taken;
+    }
+    /* A page larger than its block is refused, not read. */
+    if (page.Size() > page.Capacity()) {
+        DBG(1, "a page of %u lines of %u bytes does not fit its buffer of %zu bytes\n", page.info.Height,
+            page.info.BytesPerLine, page.Capacity());
+        return SANE_STATUS_IO_ERROR;
+    }
+    InitRemainOutput(s);
+    SANE_Status st = ProcessPage(s, &page);
+    if (st != SANE_STATUS_GOOD) return st;
+    s->pages->kept = std::move(page);
+    return SANE_STATUS_GOOD;
+}
+
 StartStatus OneImage(Orvane_Scanner* s) {
-    Image_Info info{};
+    ResetPageTraffic();
+    PageSet& pages = *s->pages;
     if (s->adv_setting.SplitImage && !s->bIsSplitImage_FirstPart) {
-        info = s->splitImageInfo;
+        const Image_Info& info = s->splitImageInfo;
         s->window_remain_size = info.Height * info.BytesPerLine;
-        s->ip_buffer.pData = s->ip_buffer.pBuffer;
-        s->pSplitImageHead = s->adv_setting.SplitImage == 1 ? s->ip_buffer.pBuffer + (size_t)info.Height * s->dwOriginBytesPerLine
-                                                            : s->ip_buffer.pBuffer;
+        pages.readAt = pages.out.Data();
+        s->pSplitImageHead = s->adv_setting.SplitImage == 1
+                                 ? pages.out.Data() + (size_t)info.Height * s->dwOriginBytesPerLine
+                                 : pages.out.Data();
         s->dwRemainBytesInALine = 0;
         return SANE_STATUS_GOOD;
     }
-    SANE_Status st = SANE_STATUS_GOOD;
-    bool continuing = false;
-    if (s->bRemainOutputMode) {
-        info = s->raw_info;
-        continuing = true;
-    } else if (s->imva_multi_image_info.dwRemainCount) {
-        NextDocument(s, &info);
-        info = s->raw_info;
-    } else {
-        const StartStatus taken = TakeNewPage(s, &info);
-        if (taken != SANE_STATUS_GOOD) return taken;
-        s->raw_info = info;
+    /* The image handed out before is read: its block goes back. */
+    pages.out = PageImage();
+    pages.readAt = nullptr;
+    if (!s->bRemainOutputMode) {
+        const StartStatus next = NextPage(s);
+        if (next != SANE_STATUS_GOOD) return next;
     }
-    if ((st = PrepareOutput(s, info)) != SANE_STATUS_GOOD) return st;
-    if (!continuing) InitRemainOutput(s);
-    if ((st = ProcessPage(s, &info, continuing)) != SANE_STATUS_GOOD) return st;
-    if ((st = ConvertAndPublish(s, &info)) != SANE_STATUS_GOOD) return st;
+    /* Each output format starts from the kept page: a copy of it while
+     * another format of the side follows, else the page itself. */
+    const unsigned char remain = s->bRemainOutputMode;
+    PageImage page = (remain & (remain - 1)) ? pages.kept.Copy() : std::move(pages.kept);
+    if (page.Empty()) return SANE_STATUS_NO_MEM;
+    SANE_Status st = ProcessOutput(s, &page);
+    if (st == SANE_STATUS_GOOD) st = ConvertAndPublish(s, &page);
+    if (st != SANE_STATUS_GOOD) return st;
+    if (!s->bRemainOutputMode) pages.kept = PageImage();
+    pages.out = std::move(page);
+    pages.readAt = pages.out.Data();
     ++s->job_scan_page;
     return SANE_STATUS_GOOD;
 }

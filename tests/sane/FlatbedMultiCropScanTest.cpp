@@ -1,7 +1,8 @@
 /* scanimage through the backend with crop-deskew and the flatbed multiple
  * crop on, from the emulated flatbed holding a generated page with three
  * documents on the dark lid: three pages come out, each one document cropped
- * and deskewed, and the image stream on standard output stays clean. */
+ * and deskewed, and the image stream on standard output stays clean; with a
+ * library that cannot hand out the further documents, the first alone. */
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -78,6 +79,18 @@ TEST(FlatbedMultiCropScan, ThreeDocumentsComeOutAsThreePagesCroppedAndDeskewed) 
                                       "page " + std::to_string(k)));
     std::sort(found.begin(), found.end());
     EXPECT_EQ(found, (std::vector<int>{0, 1, 2}));
+}
+
+/* An image library that cannot hand out the further documents it found:
+ * the first document comes out, once, and the batch ends. */
+TEST(FlatbedMultiCropScan, FurtherDocumentsTheLibraryCannotHandOutEndTheBatch) {
+    EmulatedScanner scanner;
+    scanner.env.UseImageLibrary(IMVARA_SANS_MULTIDOC_SO_PATH);
+    std::string err;
+    ASSERT_EQ(scanner.Scanimage(EmulatorArgs(), kScan + " --batch=doc%d.pnm", &err), 0) << err;
+    EXPECT_NE(err.find("Batch terminated, 1 page scanned"), std::string::npos) << err;
+    EXPECT_GE(MatchDocument(ReadPnm(scanner.env.Root() + "/doc1.pnm"), "page 1"), 0);
+    EXPECT_FALSE(FileExists(scanner.env.Root() + "/doc2.pnm"));
 }
 
 /* A single scan to standard output: the stream holds only the image, which

@@ -10,8 +10,8 @@
 #include <string>
 
 #include "EmulatedScanner.h"
+#include "GeneratedPage.h"
 #include "SaneEnv.h"
-#include "ScanGenerator.h"
 
 using namespace vexo_test;
 
@@ -27,25 +27,6 @@ uint64_t Digest(const PnmImage& p) {
         for (int k = 0; k < 4; ++k) add(uint8_t(v >> (8 * k)));
     for (uint8_t b : p.data) add(b);
     return h;
-}
-
-bool WritePage(const std::string& path, scangen::Backing backing, int* width, int* height) {
-    scangen::PageSpec spec;
-    spec.angle = 2.0;
-    spec.backing = backing;
-    spec.text = true;
-    spec.scanWidth = 4.41, spec.scanHeight = 5.5;
-    spec.docWidth = 3.9, spec.docHeight = 4.8;
-    spec.centreX = 2.2, spec.centreY = 2.75;
-    const scangen::Page page = scangen::Render(spec);
-    *width = page.width, *height = page.height;
-    FILE* f = fopen(path.c_str(), "wb");
-    if (!f) return false;
-    fprintf(f, "P6\n%d %d\n255\n", page.width, page.height);
-    bool ok = true;
-    for (int y = 0; y < page.height && ok; ++y)
-        ok = fwrite(&page.pixels[size_t(y) * page.stride], 1, size_t(page.width) * 3, f) == size_t(page.width) * 3;
-    return fclose(f) == 0 && ok;
 }
 
 struct Case {
@@ -71,7 +52,7 @@ TEST(SanePagePipelineEquality, CroppedPagesAsTheEarlierBuildGaveThem) {
         SCOPED_TRACE(c.what);
         SaneEnv env;
         int w = 0, h = 0;
-        ASSERT_TRUE(WritePage(env.Root() + "/source.ppm", c.backing, &w, &h));
+        ASSERT_TRUE(WriteGeneratedPage(env.Root() + "/source.ppm", c.backing, &w, &h));
         ASSERT_EQ(w % 2, 1);
         env.Driver("page_file", env.Root() + "/source.ppm");
         env.Driver("width", std::to_string(w));

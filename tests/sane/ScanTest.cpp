@@ -187,6 +187,31 @@ TEST_F(SaneScan, ARequestAbove600DpiIsScannedAt600AndResampled) {
     EXPECT_EQ(p.data[(size_t)(Lines(1200) - 1) * W + W - 1], ExpectedByte(1199, 1799, 0, 0));
 }
 
+/* Line art with the edge extended by a white border: the whole page, its
+ * border rows included, goes out inverted (1 black), also when the width is
+ * no whole number of bytes. */
+TEST_F(SaneScan, LineArtWithTheEdgeExtendedIsInvertedWhole) {
+    env.Driver("sides", "1");
+    env.Driver("pixel_bound", "1");
+    env.Driver("width", "603");
+    Open("ADF Front", "Lineart", 300);
+    ASSERT_EQ(fe->Set("binarization", "Fixed Processing"), SANE_STATUS_GOOD);
+    ASSERT_EQ(fe->SetWord("edge-cleanup", SANE_TRUE), SANE_STATUS_GOOD);
+    ASSERT_EQ(fe->SetWord("edge-extend", SANE_TRUE), SANE_STATUS_GOOD);
+    ASSERT_EQ(fe->SetWord("edge-cleanup-range", 2), SANE_STATUS_GOOD);
+    Page p;
+    ASSERT_EQ(fe->ScanOne(&p), SANE_STATUS_GOOD);
+    ASSERT_EQ(p.params.depth, 1);
+    ASSERT_NE(p.params.pixels_per_line % 8, 0);
+    const size_t bpl = (size_t)p.params.bytes_per_line;
+    ASSERT_EQ(p.data.size(), bpl * p.params.lines);
+    for (int y : {0, p.params.lines - 1}) {
+        /* the border's pixels, up to the last whole byte of the row */
+        const size_t whole = (size_t)p.params.pixels_per_line / 8;
+        for (size_t i = 0; i < whole; ++i) ASSERT_EQ(p.data[(size_t)y * bpl + i], 0) << "row " << y << " byte " << i;
+    }
+}
+
 /* A split page is read as two halves, side by side or one above the
  * other: in reads smaller than a half's line, and in reads of whole lines
  * whose last one finds fewer lines left in the half than it could take
