@@ -99,6 +99,8 @@ struct CScannerManagerScannerItem : ScanEngineState {
     ovrlld::cond_Info condStartScan;
     ovrlld::mutex_Info mutexBackgroundVars;
     ovrlld::cond_Info condBackgroundComplete;
+    /* Held by OvrStartScan and OvrStopScan for their run: one page call at a time. */
+    ovrlld::mutex_Info mutexPageCall;
 };
 
 /* Frees the item's background raster and forgets what it was read for, so
