@@ -85,6 +85,9 @@ int DoEndJob(Orvane_Scanner* s, bool cancel) {
         g_bCancelScan = 1; /* also wakes a call-back waiting for the reader */
         /* A legacy page still being read is cancelled in the driver, so that its read returns. */
         if (cancel && !g_bNewOvraApi && g_DoCancel) g_DoCancel();
+        /* A page start the reader runs in the driver interface library (the
+         * job's set-up on the first page) is woken likewise. */
+        if (cancel && g_bNewOvraApi) CancelPageStart();
     }
     StopThread(&g_GetScanDataThread, &g_Sem_WaitForUnusedBuffer, g_semsCreated);
     StopThread(&g_DoRawJpegDecodeThread, &g_Sem_WaitForDecodeJob, g_semsCreated);

@@ -70,6 +70,33 @@ struct CondClock {
 };
 CondClock g_condClock;
 
+/* The reader is in a driver call that starts a page (see CancelPageStart). */
+pthread_mutex_t g_pageStartLock = PTHREAD_MUTEX_INITIALIZER;
+bool g_inPageStart = false;
+
+/* Marks such a call for its scope (when `on`). A cancel raised before the
+ * mark did not reach the driver: go() is false then, and the call is not
+ * made. */
+class PageStartCall {
+public:
+    explicit PageStartCall(bool on = true) : on_(on) {
+        if (on_) Mark(true);
+    }
+    ~PageStartCall() {
+        if (on_) Mark(false);
+    }
+    PageStartCall(const PageStartCall&) = delete;
+    PageStartCall& operator=(const PageStartCall&) = delete;
+    bool go() const { return !g_bCancelScan; }
+
+private:
+    static void Mark(bool in) {
+        ScopedLock lock(&g_pageStartLock);
+        g_inPageStart = in;
+    }
+    bool on_;
+};
+
 bool MultiFeedDetectionOn(const Orvane_Scanner* s) {
     return ValueIs(s, OPT_ULTRASONIC, "Enable") || ValueIs(s, OPT_ADDITIONAL_LENGTH_DETECTION, "Enable");
 }
@@ -79,7 +106,13 @@ bool PaperInFeeder(Orvane_Scanner* s, SANE_Status* failure) {
         if (!g_OvrSensorStatus) return true;
         int64_t sensor = 0;
         uint8_t byte = 0;
-        long r = g_OvrSensorStatus(kAppId, &g_HDevice, &sensor, &byte, 0);
+        long r;
+        {
+            /* Only before the job works in the driver does the check ask the scanner. */
+            const PageStartCall call(FirstPageScan(s));
+            if (!call.go()) { *failure = SANE_STATUS_CANCELLED; return false; }
+            r = g_OvrSensorStatus(kAppId, &g_HDevice, &sensor, &byte, 0);
+        }
         if (r != 0) { *failure = GetSaneStatus(ERR_TYPE_NEWAPI, &r, "OvrSensorStatus (paper)"); return false; }
         if (byte == 0) { *failure = SANE_STATUS_NO_DOCS; return false; }
         return true;
@@ -177,7 +210,12 @@ SANE_Status StartOvrScan(Orvane_Scanner* s, ScanTransferBuffer* buf) {
         s->pScanTransferBuffer = buf;
     }
     if (!g_OvrStartScan) return SANE_STATUS_UNSUPPORTED;
-    long r = g_OvrStartScan(kAppId, &g_HDevice, GetXferImageExEntry(), 0);
+    long r;
+    {
+        const PageStartCall call;
+        if (!call.go()) return SANE_STATUS_CANCELLED;
+        r = g_OvrStartScan(kAppId, &g_HDevice, GetXferImageExEntry(), 0);
+    }
     if (r != 0) return GetSaneStatus(ERR_TYPE_NEWAPI, &r, "OvrStartScan");
     s->start_scan = 1;
     return SANE_STATUS_GOOD;
@@ -738,6 +776,12 @@ long GetXferImageEx(DWORD, void*, void* data, DWORD size, long, long, void* stat
 }
 
 ImageBackFunc GetXferImageExEntry() { return &GetXferImageEx; }
+
+void CancelPageStart() {
+    ScopedLock lock(&g_pageStartLock);
+    if (g_inPageStart && g_OvrStopScan)
+        DBG(3, "OvrStopScan (the page start is cancelled) = %ld\n", g_OvrStopScan(kAppId, &g_HDevice, 1));
+}
 
 SANE_Status StartReaderThread(Orvane_Scanner*) {
     if (g_GetScanDataThread.running) return SANE_STATUS_GOOD;

@@ -81,6 +81,14 @@ void FinishWorker(WorkerThread* t, int result);
  * after the reader, which creates the semaphores). */
 SANE_Status StartDecodeThread();
 
+/* A cancel from the front end's thread while the reader starts a page in
+ * the driver interface library (the first page's paper check, and
+ * OvrStartScan, which sets up the job on the first page: both may wait on
+ * the scanner): OvrStopScan with control 1 tells the driver, which wakes
+ * their waits on the link, and the reader makes no other driver call
+ * meanwhile. Nothing while the reader is elsewhere. */
+void CancelPageStart();
+
 /* The image call-back handed to OvrStartScan; the status list is a STATUSLIST_VER200. */
 long GetXferImageEx(DWORD id, void* device, void* data, DWORD size, long lines, long pixels, void* statusList);
 ImageBackFunc GetXferImageExEntry();

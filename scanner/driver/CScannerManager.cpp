@@ -126,11 +126,13 @@ void CScannerManager::InternalInitializeItem(CScannerManagerScannerItem* item) {
     InitialInvalidOvraCriticalSection(&item->csScanningStatus);
     InitialInvalidOvraMutex(&item->mutexBackgroundVars);
     InitialInvalidOvraCondition(&item->condBackgroundComplete);
+    InitialInvalidOvraMutex(&item->mutexPageCall);
     CreateOvraMutex(&item->mutexStartScan);
     CreateOvraCondition(&item->condStartScan);
     CreateOvraCriticalSection(&item->csScanningStatus);
     CreateOvraMutex(&item->mutexBackgroundVars);
     CreateOvraCondition(&item->condBackgroundComplete);
+    CreateOvraMutex(&item->mutexPageCall);
 }
 
 void CScannerManager::InternalDeleteItem(CScannerManagerScannerItem* item) {
@@ -139,6 +141,7 @@ void CScannerManager::InternalDeleteItem(CScannerManagerScannerItem* item) {
     DestroyOvraCriticalSection(&item->csScanningStatus);
     DestroyOvraMutex(&item->mutexBackgroundVars);
     DestroyOvraCondition(&item->condBackgroundComplete);
+    DestroyOvraMutex(&item->mutexPageCall);
     delete[] item->pGammaTable;
     item->pGammaTable = nullptr;
     if (item->ppUltraSonicConcernAreaParameterArray) {

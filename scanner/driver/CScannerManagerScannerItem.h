@@ -99,6 +99,8 @@ struct CScannerManagerScannerItem : ScanEngineState {
     ovrshared::cond_Info condStartScan;
     ovrshared::mutex_Info mutexBackgroundVars;
     ovrshared::cond_Info condBackgroundComplete;
+    /* Held by OvrStartScan and OvrStopScan for their run: one page call at a time. */
+    ovrshared::mutex_Info mutexPageCall;
 };
 
 /* Frees the item's background raster and forgets what it was read for, so

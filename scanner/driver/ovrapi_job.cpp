@@ -2,6 +2,7 @@
  * call pair per page (OvrStartScan with the page's read thread, OvrStopScan),
  * the same pair for a job that reads back sent image data, and the questions
  * about the page and the paper path. The engine itself is in engine/. */
+#include <pthread.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -67,6 +68,24 @@ void WakeForNextPage(CScannerManagerScannerItem& item, const SCANPARAMETER_VER20
     }
     WakeIOThread(&item);
 }
+
+/* A page call's hold on the item's mutexPageCall; a cancel only tries it. */
+class PageCall {
+public:
+    PageCall(CScannerManagerScannerItem& item, bool wait) : mutex_(&item.mutexPageCall) {
+        held_ = (wait ? ovrshared::LockOvraMutex(mutex_) : pthread_mutex_trylock(mutex_)) == 0;
+    }
+    ~PageCall() {
+        if (held_) ovrshared::UnlockOvraMutex(mutex_);
+    }
+    PageCall(const PageCall&) = delete;
+    PageCall& operator=(const PageCall&) = delete;
+    bool held() const { return held_; }
+
+private:
+    ovrshared::mutex_Info* mutex_;
+    bool held_;
+};
 
 long StartScan(CScannerManagerScannerItem& item, DWORD control, int* handle, ImageBackFunc callBack, long blockSize) {
     SCANPARAMETER_UNION ap;
@@ -208,6 +227,8 @@ long OvrStartJob(DWORD, int* handle) {
     CScannerManagerScannerItem* found = FindItem(handle);
     const long result = !found ? kNotFindScanner : RunWork(found, [&]() -> long {
         CScannerManagerScannerItem& item = *found;
+        /* A cancel of the last job no longer bounds the link's waits. */
+        if (item.pIo) item.pIo->ResumeWaits();
         ovrshared::LockOvraMutex(&item.mutexStartScan);
         item.blPageScanStarted = item.blIOThreadWaitStartScan = item.blIOThreadWakeUp = item.blIOThreadEnded = 0;
         ovrshared::UnlockOvraMutex(&item.mutexStartScan);
@@ -233,6 +254,7 @@ long OvrStartScan(DWORD control, int* handle, ImageBackFunc callBack, long block
     DbgPrintf(1, " block size = %d", int(blockSize));
     CScannerManagerScannerItem* item = FindItem(handle);
     const long result = !item ? kNotFindScanner : RunWork(item, [&]() -> long {
+        const PageCall call(*item, true);
         return StartScan(*item, control, handle, callBack, blockSize);
     });
     DbgPrintf(1, "<= OvrStartScan ret=%d", int(result));
@@ -242,7 +264,16 @@ long OvrStartScan(DWORD control, int* handle, ImageBackFunc callBack, long block
 long OvrStopScan(DWORD, int* handle, long stopControl) {
     DbgPrintf(1, "=> OvrStopScan -------> HDevice = %d", handle ? *handle : -1);
     CScannerManagerScannerItem* item = FindItem(handle);
-    const long result = !item ? kNotFindScanner : RunWork(item, [&]() -> long { return StopScan(*item, stopControl); });
+    const long result = !item ? kNotFindScanner : RunWork(item, [&]() -> long {
+        const PageCall call(*item, stopControl != 1);
+        if (call.held()) return StopScan(*item, stopControl);
+        /* A cancel while another thread starts or stops a page (the job's
+         * set-up on the first page): the waits of that call on the link end
+         * within the cancel's grace, and its caller stops the page after it. */
+        DbgPrintf(1, " a page call runs: its waits are cancelled");
+        if (item->pIo) item->pIo->CancelWaits();
+        return kOk;
+    });
     DbgPrintf(1, "<= OvrStopScan ret=%d", int(result));
     return result;
 }

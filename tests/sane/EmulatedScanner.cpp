@@ -168,9 +168,9 @@ EmulatedScanner::CtrlCRun EmulatedScanner::CtrlC(const std::string& emulatorArgs
                       "pid=$!\n"
                       "i=0\n"
                       "until " + when + "; do i=$((i + 1)); [ $i -gt 6000 ] && break; sleep 0.01; done\n"
-                      "kill -INT $pid\n"
+                      "date +%s.%N >ctrlc.t0; kill -INT $pid\n"
                       "wait $pid\n"
-                      "echo $? >ctrlc.status\n"
+                      "echo $? >ctrlc.status; date +%s.%N >ctrlc.t1\n"
                       "mkdir -p again && cd again\n"
                       "timeout 300 " + RuntimeFirst() + "scanimage -d \"$1\" " + again + " >again.out 2>again.err\n"
                       "echo $? >again.status\n");
@@ -178,6 +178,9 @@ EmulatedScanner::CtrlCRun EmulatedScanner::CtrlC(const std::string& emulatorArgs
                "' '" + name + "'");
     const auto number = [](const std::string& path) { return FileExists(path) ? std::atoi(ReadFile(path).c_str()) : -1; };
     run.status = number(env.Root() + "/ctrlc.status");
+    if (FileExists(env.Root() + "/ctrlc.t1"))
+        run.seconds = std::atof(ReadFile(env.Root() + "/ctrlc.t1").c_str()) -
+                      std::atof(ReadFile(env.Root() + "/ctrlc.t0").c_str());
     run.againStatus = number(env.Root() + "/again/again.status");
     run.err = FileExists(env.Root() + "/ctrlc.err") ? ReadFile(env.Root() + "/ctrlc.err") : "";
     run.againErr = FileExists(env.Root() + "/again/again.err") ? ReadFile(env.Root() + "/again/again.err") : "";

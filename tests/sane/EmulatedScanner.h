@@ -38,7 +38,8 @@ public:
      * WHEN holds in the folder it writes to; once it has ended, scanimage
      * AGAIN runs in that folder's "again" folder, under the same emulator. */
     struct CtrlCRun {
-        int status = -1;      /* 137: still running 10 s after the signal, and killed */
+        int status = -1;      /* 137: still running 120 s after its start, and killed */
+        double seconds = -1;  /* from the signal to scanimage's end */
         int againStatus = -1;
         std::string err, againErr;
     };

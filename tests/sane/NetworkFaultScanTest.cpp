@@ -145,6 +145,47 @@ TEST(SaneNetworkLies, CtrlCEndsTheBatchWhileTheLinkWaits) {
     }
 }
 
+/* Ctrl-C while the first page sets the job up, before any page data, with
+ * the scanner silent there: in the backend's paper check (the batch's
+ * connection, request 38) or at the window of the driver's job start
+ * (request 56), or trickling its replies from the start's first data on
+ * (request 44). The cancel wakes the driver's wait on the link, and
+ * scanimage ends as cancelled within seconds (15 s here, half the receive
+ * time-out), where it waited out the time-out; it had no page yet, and the
+ * next scanimage scans every sheet. */
+TEST(SaneNetworkLies, CtrlCEndsTheBatchWhileTheFirstPageSetsTheJobUp) {
+    const std::string batch = "--source 'ADF Front' --mode Gray --resolution 150 --autocropdeskew=no -x 100 -y 120 "
+                              "--batch=page%d.pnm";
+    const std::string inTheStart = "grep -q '=>StartJob()' driver-log/OvrDrv.txt 2>/dev/null";
+    const struct {
+        const char* fault;
+        std::string when;  // the driver waits there, or is on its way
+    } cases[] = {
+        /* The backend's own paper check comes first; the reader's is the second. */
+        {"silent@4/38", "[ \"$(grep -c '=> OvrSensorStatus' driver-log/OvrDrv.txt 2>/dev/null)\" -ge 2 ]"},
+        {"silent@4/56", inTheStart},
+        {"trickle@4/44", inTheStart},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fault);
+        EmulatedScanner scanner(Link::Network);
+        scanner.KeepDriverLog();
+        const auto run = scanner.CtrlC(std::string("--feeder 3 --net-fault ") + c.fault, batch, c.when, batch);
+        EXPECT_EQ(run.status, SANE_STATUS_CANCELLED) << run.err;
+        EXPECT_NE(run.err.find("sane_start: Operation was canceled"), std::string::npos) << run.err;
+        printf("%s: scanimage ended %.2f s after Ctrl-C\n", c.fault, run.seconds);
+        EXPECT_GE(run.seconds, 0);
+        EXPECT_LT(run.seconds, 15);
+        EXPECT_NE(scanner.DriverLog().find(" the scan was cancelled while the link waited"), std::string::npos);
+        EXPECT_FALSE(FileExists(scanner.env.Root() + "/page1.pnm"));
+        EXPECT_EQ(run.againStatus, 0) << run.againErr;
+        EXPECT_NE(run.againErr.find("Batch terminated, 3 pages scanned"), std::string::npos) << run.againErr;
+        for (unsigned k = 0; k < 3 && !::testing::Test::HasFailure(); ++k)
+            ExpectSourcePage(ReadPnm(scanner.env.Root() + "/again/page" + std::to_string(k + 1) + ".pnm"), 150, k,
+                             vexo_emu::Side::Front, false);
+    }
+}
+
 /* Pages of no lines: a raw side that brings no data (once a blank page with
  * success), and JPEG sides whose end reports 0 lines or sizes of
  * 0x80000000, in every mode and on the rear of a duplex sheet. */

@@ -398,7 +398,6 @@ bool StartJob(CScannerManagerScannerItem* item) {
     DbgPrintf(1, "=>StartJob()");
     bool ok = true;
     if (!item->blJobStarted) {
-        if (item->pIo) item->pIo->ResumeWaits();
         try {
             CScanner* model = item->pScanner;
             Prepare(item);

@@ -2,7 +2,10 @@
  * link: each gives its status list, nothing hangs, and the next job runs. */
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <future>
+#include <thread>
 
 #include "ContinuousRun.h"
 #include "Faults.h"
@@ -147,6 +150,65 @@ TEST(OvrScanFaults, TheCallersCancelEndsTheJobAtOnce) {
     EXPECT_FALSE(s.item()->blAPJobWorking);
     EXPECT_EQ(r.stopJob, 0);
     ExpectNextJobRuns(s);
+}
+
+/* A cancel while the first page sets the job up, with a scanner that leaves
+ * the job start's window unanswered: OvrStopScan with control 1 from another
+ * thread during OvrStartScan, as the SANE backend sends Ctrl-C, only wakes
+ * the start and returns at once; one that came before the start (after
+ * OvrStartJob) still holds for it. Either way the start fails within the
+ * cancel's two seconds (15 s here), not at the 30-second receive time-out,
+ * and the device, opened again, scans. */
+TEST(OvrScanFaults, ACancelEndsAJobStartThatWaitsOnTheLink) {
+    using Clock = std::chrono::steady_clock;
+    const auto seconds = [](Clock::time_point since) {
+        return std::chrono::duration<double>(Clock::now() - since).count();
+    };
+    for (const bool during : {true, false}) {
+        SCOPED_TRACE(during ? "during the start" : "before the start");
+        Session s(Link::Net, RawProfile());
+        Load(s, {Sheet(), Sheet()});
+        s.served.server()->WithScanner([](Scanner& sc) {
+            sc.AddFault(vexo_emu::ParseFault("timeout@op=E4"));
+            return 0;
+        });
+        std::future<long> stop;
+        double stopSeconds = -1;
+        ScanPlan plan;
+        plan.afterStartJob = [&] {
+            if (!during) {
+                EXPECT_EQ(OvrStopScan(kApp, &s.handle, 1), 0);
+                return;
+            }
+            stop = std::async(std::launch::async, [&] {
+                const auto guard = Clock::now() + std::chrono::seconds(20);
+                while (s.served.DriverLogText().find("DoIo cmd=0xE4") == std::string::npos && Clock::now() < guard)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                const auto t0 = Clock::now();
+                const long r = OvrStopScan(kApp, &s.handle, 1);
+                stopSeconds = seconds(t0);
+                return r;
+            });
+        };
+        const auto t0 = Clock::now();
+        const ScanResult r = RunScan(s, ScanParameter(kGray, 8, 1), plan);
+        const double scanSeconds = seconds(t0);
+        if (during) {
+            EXPECT_EQ(stop.get(), 0);
+            EXPECT_LT(stopSeconds, 1.5) << "the cancel waited for the start";
+            EXPECT_NE(s.served.DriverLogText().find(" a page call runs: its waits are cancelled"), std::string::npos);
+        }
+        ASSERT_EQ(r.pages.size(), 1u);
+        EXPECT_LT(r.pages[0].start, 0);
+        EXPECT_LT(scanSeconds, 15) << s.served.DriverLogText();
+        EXPECT_NE(s.served.DriverLogText().find(" the scan was cancelled while the link waited"), std::string::npos);
+        /* The link was given up: the driver connects again when it starts. */
+        OvrTerminateDevice(kApp, &s.handle);
+        OvrTerminateDriver(kApp);
+        ASSERT_EQ(OvrInitializeDriver(kApp), 0);
+        ASSERT_EQ(OvrInitializeDevice(kApp, nullptr, &s.handle), 0);
+        ExpectNextJobRuns(s);
+    }
 }
 
 /* A multi-feed on the front of a duplex sheet with detection set to stop

@@ -207,8 +207,9 @@ bool NetLinkServer::Trickle(int fd, const uint8_t* data, size_t n, uint32_t rate
         const size_t k = std::min(piece, n - done);
         due += std::chrono::nanoseconds(uint64_t(k) * 1000000000u / rate);
         const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(due - std::chrono::steady_clock::now());
-        struct pollfd p = {stopPipe_[0], POLLIN, 0};
-        if (poll(&p, 1, int(std::max<int64_t>(0, wait.count()))) != 0) return false;
+        /* The stop pipe, or a client that hung up, ends the trickle at once. */
+        struct pollfd p[2] = {{stopPipe_[0], POLLIN, 0}, {fd, POLLRDHUP, 0}};
+        if (poll(p, 2, int(std::max<int64_t>(0, wait.count()))) != 0) return false;
         if (!WriteAll(fd, data + done, k)) return false;
         done += k;
     }

@@ -82,8 +82,8 @@ private:
     void RefuseBusy(int fd);
     void Pace(size_t bytes);
     /* Sends the bytes at `rate` a second in pieces of a twentieth of it (a
-     * byte a second, one at a time); false when the client or the stop pipe
-     * ends it. */
+     * byte a second, one at a time); false when the client hangs up or the
+     * stop pipe ends it. */
     bool Trickle(int fd, const uint8_t* data, size_t n, uint32_t rate);
 
     Scanner& scanner_;
