@@ -22,6 +22,7 @@
 
 #include "../../OpenCvThreads.h"
 #include "../../PairedRun.h"
+#include "../CropParams.h"
 #include "CDC/CDCCommon.h"
 #include "CDC/CDCCropDeskewCont.h"
 #include "core/ImvaMemory.h"
@@ -71,20 +72,7 @@ void Report(benchmark::State& state, const std::vector<double>& errors, const st
 /* The engine on one page: a whole page as one strip call, then the read of
  * the page; returns the angle found. */
 double EngineAngle(const scangen::Page& page) {
-    imva::CdcContParams p{};
-    p.nAdaptiveMode = 1;
-    p.nDoCropping = p.nDoDeskewing = 1;
-    p.nIsFirstDoc = 1;
-    p.nDoSetPaddedColor = 1;
-    p.nDoUseBackgroundChr = 1;
-    p.lSrcBitsPerPixel = 24;
-    p.lSrcChannelSeq = 1;
-    p.lSrcWidth = page.width;
-    p.lSrcHeight = page.height;
-    p.lSrcBytesPerLine = page.stride;
-    p.lXResolution = p.lYResolution = kDpi;
-    p.lResolutionUnit = 300;
-    p.byFillR = p.byFillG = p.byFillB = 255;
+    const imva::CdcContParams p = WholePageCropParams(page, kDpi);
     imva::cdcRun();
     imva::cdcSetWholeImageMode(1);
     imva::CdcContResult r;

@@ -15,6 +15,7 @@
 #include "core/ImvaMemory.h"
 #include "../../OpenCvThreads.h"
 #include "../../PairedRun.h"
+#include "../CropParams.h"
 #include "ScanGenerator.h"
 
 namespace {
@@ -43,25 +44,6 @@ const Sheet& A4() {
     return sheet;
 }
 
-imva::CdcContParams Plain(const scangen::Page& page, int rear) {
-    imva::CdcContParams p{};
-    p.nAdaptiveMode = 1;
-    p.nDoCropping = p.nDoDeskewing = 1;
-    p.nIsFirstDoc = 1;
-    p.nIsRearSide = rear;
-    p.nDoSetPaddedColor = 1;
-    p.nDoUseBackgroundChr = 1;
-    p.lSrcBitsPerPixel = 24;
-    p.lSrcChannelSeq = 1;
-    p.lSrcWidth = page.width;
-    p.lSrcHeight = page.height;
-    p.lSrcBytesPerLine = page.stride;
-    p.lXResolution = p.lYResolution = kDpi;
-    p.lResolutionUnit = 300;
-    p.byFillR = p.byFillG = p.byFillB = 255;
-    return p;
-}
-
 imva::CdcReadParams Read(const scangen::Page& page) {
     return {24, 1, 1, page.width, page.height, 0, page.stride, kDpi, kDpi, nullptr, nullptr, 0, 0};
 }
@@ -72,7 +54,7 @@ uint8_t* PlainSide(const scangen::Page& page, int rear, long* w, long* h) {
     imva::cdcSetWholeImageMode(1);
     imva::CdcContResult r;
     long status = 0, type = 0;
-    imva::cdcCropDeskewCont(Plain(page, rear), page.pixels.data(), &r, &status);
+    imva::cdcCropDeskewCont(WholePageCropParams(page, kDpi, rear), page.pixels.data(), &r, &status);
     imva::cdcSetWholeImageMode(1);
     uint8_t* out = nullptr;
     imva::cdcReadImage(Read(page), page.pixels.data(), nullptr, &out, nullptr, &type, w, h, &status);
@@ -87,7 +69,7 @@ void CarrierSheetRouteVsPlainRoute(benchmark::State& state, Sides sides) {
         [&] {
             imva::cdcRun();
             imva::M2sCarrierSheetParams cs{};
-            cs.cdc = Plain(page, 0);
+            cs.cdc = WholePageCropParams(page, kDpi);
             cs.cdc.nIsPageMode = 1;
             cs.nIsA5Sheet = 1;
             imva::CdcContResult r;

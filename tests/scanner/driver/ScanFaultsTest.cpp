@@ -202,9 +202,13 @@ TEST(OvrScanFaults, ACancelEndsAJobStartThatWaitsOnTheLink) {
         EXPECT_LT(r.pages[0].start, 0);
         EXPECT_LT(scanSeconds, 15) << s.served.DriverLogText();
         EXPECT_NE(s.served.DriverLogText().find(" the scan was cancelled while the link waited"), std::string::npos);
-        /* The link was given up: the driver connects again when it starts. */
+        /* The link was given up: the driver connects again when it starts,
+         * once the server has seen the old connection close. */
         OvrTerminateDevice(kApp, &s.handle);
         OvrTerminateDriver(kApp);
+        const auto guard = Clock::now() + std::chrono::seconds(20);
+        while (s.served.server()->holding() && Clock::now() < guard)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
         ASSERT_EQ(OvrInitializeDriver(kApp), 0);
         ASSERT_EQ(OvrInitializeDevice(kApp, nullptr, &s.handle), 0);
         ExpectNextJobRuns(s);

@@ -69,6 +69,8 @@ public:
     uint32_t connections();
     /* Connections refused as busy (not counted in connections()). */
     uint32_t refused();
+    /* A connection holds the scanner: a new one would be told "BUSY". */
+    bool holding() const { return serving_; }
     /* Runs f on the scanner between two requests. */
     template <class F>
     auto WithScanner(F&& f) {
