@@ -72,7 +72,7 @@ uint32_t ReferenceSize(int dpi, int bits) {
         uint32_t lo = 187, hi = 1u << 24;
         while (hi - lo > 1) {
             const uint32_t mid = lo + (hi - lo) / 2;
-            (bptest::Verdict(bptest::ScanOf(Labelled(c, dpi), LayoutOf(bits), 50, mid)) == 1 ? hi : lo) = mid;
+            (bptest::Decide(bptest::ScanOf(Labelled(c, dpi), LayoutOf(bits), 50, mid)).verdict == 1 ? hi : lo) = mid;
         }
         return hi;
     };
@@ -87,7 +87,7 @@ void BM_BlankPageDetection(benchmark::State& state) {
     const bptest::Scan scan = bptest::ScanOf(Labelled(Content::Paragraph, dpi), LayoutOf(bits), 50, ref);
     imva::SetDebugWord(imva::kDebugMemory);
     imva::MemoryUsage_Reset();
-    for (auto _ : state) benchmark::DoNotOptimize(bptest::Verdict(scan));
+    for (auto _ : state) benchmark::DoNotOptimize(bptest::Decide(scan).verdict);
     state.counters["peak_MB"] = imva::MemoryUsage_Max() / 1e6;
     imva::SetDebugWord(0);
     state.SetLabel(std::string(sizeRoute ? "size route " : "histogram route ") + std::to_string(bits) + "-bit " +
@@ -106,7 +106,7 @@ void Paired(benchmark::State& state, bool sizeRoute, int dpi, Sides sides, Peer 
     const auto& p = Labelled(Content::Paragraph, dpi);
     const bptest::Scan scan = bptest::ScanOf(p, Layout::Rgb24, 50, ref);
     PairedRun(
-        state, sides, [] {}, [&] { benchmark::DoNotOptimize(bptest::Verdict(scan)); },
+        state, sides, [] {}, [&] { benchmark::DoNotOptimize(bptest::Decide(scan).verdict); },
         [&] { benchmark::DoNotOptimize(peer(p)); });
 }
 
@@ -139,8 +139,8 @@ void BM_Agreement(benchmark::State& state) {
     auto blank = [&](Content c) {
         const auto& p = Labelled(c, dpi);
         switch (method) {
-            case 0: return bptest::Verdict(bptest::ScanOf(p, Layout::Gray8)) == 1;
-            case 1: return bptest::Verdict(bptest::ScanOf(p, Layout::Gray8, 50, ref)) == 1;
+            case 0: return bptest::Decide(bptest::ScanOf(p, Layout::Gray8)).verdict == 1;
+            case 1: return bptest::Decide(bptest::ScanOf(p, Layout::Gray8, 50, ref)).verdict == 1;
             case 2: return LibtiffG4Size(p) < libtiffRef;
             default: return OpenCvBlank(p);
         }

@@ -5,7 +5,7 @@
 #include <regex>
 #include <string>
 
-#include "BlankPageSupport.h"
+#include "BlankPageVerdict.h"
 #include "core/ImvaDebug.h"
 #include "core/ImvaLifecycle.h"
 #include "TempDir.h"

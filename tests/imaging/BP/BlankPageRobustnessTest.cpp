@@ -9,7 +9,7 @@
 
 #include "BP/BPBlank.h"
 #include "BP/BPState.h"
-#include "BlankPageSupport.h"
+#include "BlankPageVerdict.h"
 #include "core/ImvaDebug.h"
 #include "core/ImvaMemory.h"
 

@@ -3,8 +3,6 @@
 #ifndef BP_BLANK_PAGE_SUPPORT_H
 #define BP_BLANK_PAGE_SUPPORT_H
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <string>
@@ -69,17 +67,19 @@ inline Scan ScanOf(const LabelledPage& p, pagegen::Layout layout, uint8_t thresh
     return s;
 }
 
-/* The export's verdict: 1 blank, 0 not blank, or the negative result. */
-inline long Verdict(Scan s, const uint8_t* infrared = nullptr) {
+/* The export's verdict (1 blank, 0 not blank, or the negative result) and
+ * the status it set. */
+struct Decision {
+    long verdict;
+    long status;
+};
+
+inline Decision Decide(Scan s, const uint8_t* infrared = nullptr) {
     long status = 99;
     const long r = infrared ? BlankPageDetectionIR(s.page.data.data(), infrared, nullptr, &s.ni, nullptr, nullptr, &status)
                             : BlankPageDetection(s.page.data.data(), nullptr, &s.ni, nullptr, &status);
-    /* A failure never leaves the status at success. */
-    if (r != 0) {
-        EXPECT_NE(status, 0) << "return " << r;
-        return r;
-    }
-    return status == -1003 ? 1 : 0;
+    if (r != 0) return {r, status};
+    return {status == -1003 ? 1 : 0, status};
 }
 
 }  // namespace bptest

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "BP/BPBlank.h"
-#include "BlankPageSupport.h"
+#include "BlankPageVerdict.h"
 #include "PageGenerator.h"
 
 namespace {
