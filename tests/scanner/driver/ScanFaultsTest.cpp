@@ -164,6 +164,11 @@ TEST(OvrScanFaults, ACancelEndsAJobStartThatWaitsOnTheLink) {
     const auto seconds = [](Clock::time_point since) {
         return std::chrono::duration<double>(Clock::now() - since).count();
     };
+    /* Polls until `done` holds, 20 s at most. */
+    const auto waitUntil = [](auto done) {
+        const auto guard = Clock::now() + std::chrono::seconds(20);
+        while (!done() && Clock::now() < guard) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    };
     for (const bool during : {true, false}) {
         SCOPED_TRACE(during ? "during the start" : "before the start");
         Session s(Link::Net, RawProfile());
@@ -181,9 +186,7 @@ TEST(OvrScanFaults, ACancelEndsAJobStartThatWaitsOnTheLink) {
                 return;
             }
             stop = std::async(std::launch::async, [&] {
-                const auto guard = Clock::now() + std::chrono::seconds(20);
-                while (s.served.DriverLogText().find("DoIo cmd=0xE4") == std::string::npos && Clock::now() < guard)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                waitUntil([&] { return s.served.DriverLogText().find("DoIo cmd=0xE4") != std::string::npos; });
                 const auto t0 = Clock::now();
                 const long r = OvrStopScan(kApp, &s.handle, 1);
                 stopSeconds = seconds(t0);
@@ -206,9 +209,7 @@ TEST(OvrScanFaults, ACancelEndsAJobStartThatWaitsOnTheLink) {
          * once the server has seen the old connection close. */
         OvrTerminateDevice(kApp, &s.handle);
         OvrTerminateDriver(kApp);
-        const auto guard = Clock::now() + std::chrono::seconds(20);
-        while (s.served.server()->holding() && Clock::now() < guard)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        waitUntil([&] { return !s.served.server()->holding(); });
         ASSERT_EQ(OvrInitializeDriver(kApp), 0);
         ASSERT_EQ(OvrInitializeDevice(kApp, nullptr, &s.handle), 0);
         ExpectNextJobRuns(s);
