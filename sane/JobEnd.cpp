@@ -161,6 +161,7 @@ void CancelScan(SANE_Handle h) {
         sem_post(&g_Sem_WaitForUnusedBuffer);
         sem_post(&g_Sem_WaitForDecodeJob);
     }
+    WakeJobCommands();
 }
 
 bool CancelRequested() { return g_cancelRequest != 0; }

@@ -666,13 +666,13 @@ void* GetDataFromScannerThreadProc(void*) {
 
 }  // namespace
 
-int CreateWorkerThread(pthread_t* thread, void* (*routine)(void*)) {
+int CreateWorkerThread(pthread_t* thread, void* (*routine)(void*), void* arg) {
     sigset_t blocked, old;
     sigemptyset(&blocked);
     for (int sig : {SIGINT, SIGTERM, SIGQUIT, SIGHUP, SIGALRM, SIGUSR1, SIGUSR2, SIGCHLD, SIGWINCH})
         sigaddset(&blocked, sig);
     pthread_sigmask(SIG_BLOCK, &blocked, &old);
-    const int r = pthread_create(thread, nullptr, routine, nullptr);
+    const int r = pthread_create(thread, nullptr, routine, arg);
     pthread_sigmask(SIG_SETMASK, &old, nullptr);
     return r;
 }

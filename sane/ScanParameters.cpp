@@ -478,6 +478,7 @@ int SetParameterAndAllocBuffer(Orvane_Scanner* s, void* param, unsigned char gam
             }
             if ((code != -2000 && code != 2009) || attempt >= 32) return done(0, e);
         }
+        if (CancelRequested()) return done(0, SANE_STATUS_CANCELLED);
         sleep(1);
     }
     for (int i = 1; i <= 3; ++i) {

@@ -90,6 +90,8 @@ SANE_Status StartJob(Orvane_Scanner* s) {
     g_bSetGamma10 = 1;
     for (int t = 0; t < 4; ++t)
         for (int i = 0; i < 256; ++i) g_jobGamma[t][i] = (unsigned char)i;
+    /* A cancel that came meanwhile ends the job before it starts. */
+    if (CancelRequested()) return SANE_STATUS_CANCELLED;
     if (g_bNewOvraApi) {
         if (g_OvrStartJob) {
             long r = g_OvrStartJob(kAppId, &g_HDevice);
@@ -316,7 +318,13 @@ StartStatus TakeNewPage(Orvane_Scanner* s, PageImage* page) {
         SANE_Status st;
         StartStatus wait;
         void* param = g_bNewOvraApi ? (void*)&s->newScanParam : (void*)&s->scanParam;
-        if (!SetParameterAndAllocBuffer(s, param, g_jobGamma, &st) || st != SANE_STATUS_GOOD) return st;
+        const auto parameters = [&] {
+            SANE_Status r = SANE_STATUS_GOOD;
+            return SetParameterAndAllocBuffer(s, param, g_jobGamma, &r) || r != SANE_STATUS_GOOD ? r
+                                                                                                 : SANE_STATUS_IO_ERROR;
+        };
+        /* The first page's records go to the scanner; a later page's stay here. */
+        if ((st = FirstPageScan(s) ? RunJobCommands(parameters) : parameters()) != SANE_STATUS_GOOD) return st;
         if ((st = StartReaderThread(s)) != SANE_STATUS_GOOD) return st;
         if (LegacyJpegDecode(s) && (st = StartDecodeThread()) != SANE_STATUS_GOOD) return st;
         bool merged = false;
@@ -460,7 +468,7 @@ SANE_Status StartScan(SANE_Handle h) {
         return SANE_STATUS_DEVICE_BUSY;
     }
     StartStatus one = SANE_STATUS_GOOD;
-    if (!s->start_scan_job) one = StartJob(s);
+    if (!s->start_scan_job) one = RunJobCommands([s] { return StartJob(s); });
     if (one == SANE_STATUS_GOOD && !CancelRequested()) {
         const PageTeam team;
         one = OneImage(s);

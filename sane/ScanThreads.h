@@ -7,6 +7,7 @@
 #include <semaphore.h>
 
 #include <atomic>
+#include <functional>
 
 #include "Backend.h"
 #include "Binding.h"
@@ -63,7 +64,15 @@ struct ScopedLock {
 /* Starts a thread of the job. It takes none of the signals meant for the
  * front end (Ctrl-C, timers, child ends): those reach the front end's own
  * threads, and the threads the driver starts from it inherit that. */
-int CreateWorkerThread(pthread_t* thread, void* (*routine)(void*));
+int CreateWorkerThread(pthread_t* thread, void* (*routine)(void*), void* arg = nullptr);
+
+/* Runs `commands`, the job's first commands that sane_start sends itself, on
+ * a thread of the job and waits for them; a cancel meanwhile (sane_cancel,
+ * also from a signal handler) has the driver wake their waits on the link.
+ * Their status. */
+SANE_Status RunJobCommands(const std::function<SANE_Status()>& commands);
+/* sane_cancel's wake of that wait: a semaphore post, safe in a signal handler. */
+void WakeJobCommands();
 
 /* Grows a transfer buffer, keeping its content and its write position. */
 bool GrowTransferBuffer(ScanTransferBuffer* b, uint64_t size);

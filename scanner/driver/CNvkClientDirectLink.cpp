@@ -110,7 +110,9 @@ CNvkClient_DIRECTLINK::~CNvkClient_DIRECTLINK() {
 }
 
 void CNvkClient_DIRECTLINK::CancelWaits() {
-    cancelAt_.store(NowNs(), std::memory_order_relaxed);
+    /* The first cancel's time holds until the waits resume: a cancel sent
+     * again does not move the exchanges' end. */
+    if (!cancelled_.load(std::memory_order_acquire)) cancelAt_.store(NowNs(), std::memory_order_relaxed);
     cancelled_.store(true, std::memory_order_release);
     const uint64_t one = 1;
     if (wake_ >= 0) (void)!write(wake_, &one, sizeof one);

@@ -91,7 +91,8 @@ public:
     int Release();
     /* From any thread: the exchange in flight and every later one must be
      * done within two seconds of the cancel or of their start, until
-     * ResumeWaits; a wait that runs wakes up for it. */
+     * ResumeWaits; a wait that runs wakes up for it. A cancel again before
+     * ResumeWaits keeps the first one's time. */
     void CancelWaits();
     void ResumeWaits();
 

@@ -146,8 +146,10 @@ TEST(SaneNetworkLies, CtrlCEndsTheBatchWhileTheLinkWaits) {
 }
 
 /* Ctrl-C while the first page sets the job up, before any page data, with
- * the scanner silent there: in the backend's paper check (the batch's
- * connection, request 38) or at the window of the driver's job start
+ * the scanner silent there: in the job's first commands, which sane_start
+ * sends itself (the job start's hardware block, request 32 of the batch's
+ * connection, and the backend's paper check, request 35), in the reader's
+ * paper check (request 38) or at the window of the driver's job start
  * (request 56), or trickling its replies from the start's first data on
  * (request 44). The cancel wakes the driver's wait on the link, and
  * scanimage ends as cancelled within seconds (15 s here, half the receive
@@ -161,7 +163,9 @@ TEST(SaneNetworkLies, CtrlCEndsTheBatchWhileTheFirstPageSetsTheJobUp) {
         const char* fault;
         std::string when;  // the driver waits there, or is on its way
     } cases[] = {
+        {"silent@4/32", "grep -q '=>OvrStartJob' driver-log/OvrDrv.txt 2>/dev/null"},
         /* The backend's own paper check comes first; the reader's is the second. */
+        {"silent@4/35", "[ \"$(grep -c '=> OvrSensorStatus' driver-log/OvrDrv.txt 2>/dev/null)\" -ge 1 ]"},
         {"silent@4/38", "[ \"$(grep -c '=> OvrSensorStatus' driver-log/OvrDrv.txt 2>/dev/null)\" -ge 2 ]"},
         {"silent@4/56", inTheStart},
         {"trickle@4/44", inTheStart},

@@ -11,6 +11,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -309,6 +310,32 @@ TEST(NetLink, ACancelWakesAnExchangeThatWaits) {
         EXPECT_FALSE(f.client.connected());
         EXPECT_NE(f.Log().find(" the scan was cancelled while the link waited"), std::string::npos) << f.Log();
     }
+}
+
+/* A cancel sent again and again while the exchange waits (the backend asks
+ * every quarter second until its commands end) keeps the first cancel's
+ * two seconds: the exchange fails within them, not when the cancels stop
+ * (10 s here). */
+TEST(NetLink, ACancelSentAgainKeepsTheFirstOnesTime) {
+    FaultyLink f(NetFault::Silent, 1000, 30);
+    ASSERT_TRUE(f.connected);
+    std::atomic<bool> over{false};
+    const auto t0 = std::chrono::steady_clock::now();
+    double took = -1;
+    const Threaded t = ExchangeOnAThread(f.link, [&] {
+        const bool ok = f.Read();
+        took = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        over = true;
+        return ok;
+    }, 20, [&] {
+        for (int k = 0; k < 100 && !over; ++k) {
+            f.client.CancelWaits();
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    });
+    EXPECT_TRUE(t.ended);
+    EXPECT_FALSE(t.ok);
+    EXPECT_LT(took, 6) << "each cancel moved the exchange's end";
 }
 
 /* After a cancel, a server that answers at once still gets its exchanges

@@ -5,7 +5,8 @@
 
 #include "ProtocolTransmit.h"
 
-extern long gStatusWords;
+/* The last reply's status words, the calling thread's own (as the reply area). */
+extern thread_local long gStatusWords;
 
 ProtocolTransmit* Transmit();
 

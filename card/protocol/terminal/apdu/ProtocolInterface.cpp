@@ -6,7 +6,7 @@
 #include "Commands.h"
 #include "Library.h"
 
-long gStatusWords = 0;
+thread_local long gStatusWords = 0;
 
 ProtocolTransmit* Transmit() { return static_cast<ProtocolTransmit*>(Port()); }
 

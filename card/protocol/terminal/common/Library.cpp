@@ -8,8 +8,8 @@
 std::string DllPath;
 long CurrentHandle = -1;
 unsigned char IsDeviceOpened = 0;
-unsigned char gRecvData[kRecvAreaSize];
-long gRecvDataLength = 0;
+thread_local unsigned char gRecvData[kRecvAreaSize];
+thread_local long gRecvDataLength = 0;
 
 namespace {
 

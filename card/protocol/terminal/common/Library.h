@@ -21,10 +21,13 @@ extern std::string DllPath;
 extern long CurrentHandle;
 extern unsigned char IsDeviceOpened;
 
-/* Reply area of the command layer: the data of the last reply. */
+/* Reply area of the command layer: the data of the last reply, the calling
+ * thread's own. The port runs one exchange at a time, and a command reads the
+ * area after its exchange: a command of another thread that runs next (a
+ * cancel behind a read) must not replace the reply the first one reads. */
 constexpr long kRecvAreaSize = 102400;
-extern unsigned char gRecvData[kRecvAreaSize];
-extern long gRecvDataLength;
+extern thread_local unsigned char gRecvData[kRecvAreaSize];
+extern thread_local long gRecvDataLength;
 
 /* The one transport, created by the load hook. */
 PortBinding* Port();

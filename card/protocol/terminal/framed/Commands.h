@@ -7,7 +7,8 @@
 
 #include "ProtocolTransmit.h"
 
-extern unsigned char gStatusWords;
+/* The last reply's status, the calling thread's own (as the reply area). */
+extern thread_local unsigned char gStatusWords;
 
 ProtocolTransmit* Transmit();
 

@@ -8,7 +8,7 @@
 #include "Commands.h"
 #include "Library.h"
 
-unsigned char gStatusWords = 0;
+thread_local unsigned char gStatusWords = 0;
 
 ProtocolTransmit* Transmit() { return static_cast<ProtocolTransmit*>(Port()); }
 

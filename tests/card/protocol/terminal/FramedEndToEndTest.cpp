@@ -317,6 +317,22 @@ TEST_F(FramedEndToEnd, MagneticReadCancelledFromAnotherThreadDoesNotHang) {
     EXPECT_EQ(cancel, 0);
 }
 
+// A command of another thread that runs after a read (a cancel) leaves the
+// read's reply to the thread that read: its status and its data stay that
+// thread's last reply.
+TEST_F(FramedEndToEnd, TheReplyAreaIsTheCallingThreadsOwn) {
+    char t1[512], t2[512], t3[512];
+    ASSERT_EQ(Fn<MagFn>("MagRead")(123, t1, t2, t3, 5), 0);
+    long cancel = 1;
+    std::thread other([&] { cancel = Call("MagCancel"); });
+    other.join();
+    EXPECT_EQ(cancel, 0);
+    Bytes last(102400);
+    const long n = Fn<long(unsigned char*)>("GetLastRecvData")(last.data());
+    ASSERT_GE(n, 6);
+    EXPECT_EQ(std::string(last.begin() + 6, last.begin() + 6 + last[3]), emu::kTrack1);
+}
+
 TEST_F(FramedEndToEnd, FingerprintModule) {
     unsigned char feature[1024];
     ULen len = 0;
