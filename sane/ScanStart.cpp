@@ -320,8 +320,8 @@ StartStatus TakeNewPage(Orvane_Scanner* s, PageImage* page) {
         void* param = g_bNewOvraApi ? (void*)&s->newScanParam : (void*)&s->scanParam;
         const auto parameters = [&] {
             SANE_Status r = SANE_STATUS_GOOD;
-            return SetParameterAndAllocBuffer(s, param, g_jobGamma, &r) || r != SANE_STATUS_GOOD ? r
-                                                                                                 : SANE_STATUS_IO_ERROR;
+            if (!SetParameterAndAllocBuffer(s, param, g_jobGamma, &r) && r == SANE_STATUS_GOOD) r = SANE_STATUS_IO_ERROR;
+            return r;
         };
         /* The first page's records go to the scanner; a later page's stay here. */
         if ((st = FirstPageScan(s) ? RunJobCommands(parameters) : parameters()) != SANE_STATUS_GOOD) return st;

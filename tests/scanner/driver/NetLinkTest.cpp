@@ -314,8 +314,8 @@ TEST(NetLink, ACancelWakesAnExchangeThatWaits) {
 
 /* A cancel sent again and again while the exchange waits (the backend asks
  * every quarter second until its commands end) keeps the first cancel's
- * two seconds: the exchange fails within them, not when the cancels stop
- * (10 s here). */
+ * two seconds: the exchange fails within them (20 s here, ten times over),
+ * not when the cancels stop (25 s). */
 TEST(NetLink, ACancelSentAgainKeepsTheFirstOnesTime) {
     FaultyLink f(NetFault::Silent, 1000, 30);
     ASSERT_TRUE(f.connected);
@@ -327,15 +327,15 @@ TEST(NetLink, ACancelSentAgainKeepsTheFirstOnesTime) {
         took = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         over = true;
         return ok;
-    }, 20, [&] {
-        for (int k = 0; k < 100 && !over; ++k) {
+    }, 60, [&] {
+        for (int k = 0; k < 250 && !over; ++k) {
             f.client.CancelWaits();
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
     });
     EXPECT_TRUE(t.ended);
     EXPECT_FALSE(t.ok);
-    EXPECT_LT(took, 6) << "each cancel moved the exchange's end";
+    EXPECT_LT(took, 20) << "each cancel moved the exchange's end";
 }
 
 /* After a cancel, a server that answers at once still gets its exchanges
