@@ -203,8 +203,9 @@ void InitializeDbg(const DbgProfile& profile) {
             } else if (key == "BufferedLog") {
                 dwBufferedLog = SettingNumber(value);
             } else if (key == "SavePath") {
-                /* Absolute, and room left for "/" and the log file name. */
-                if (value[0] == '/' && value.size() + 1 + strlen(kLogFileName) < sizeof szSavePath)
+                /* Room left for "/" and the log file name; a relative folder
+                 * lies in the working folder. */
+                if (value.size() + 1 + strlen(kLogFileName) < sizeof szSavePath)
                     StoreText(szSavePath, value);
             }
         }

@@ -303,19 +303,22 @@ uint32_t CNvmRecord::SendEdgeData(const EDGEDATA* edge, uint8_t scanMethod) {
         DbgPrintf(kLogLevel, "SendEdgeData : EdgeData.ADFReverseLeading = %i", edge->ADFReverseLeading);
         DbgPrintf(kLogLevel, "SendEdgeData : EdgeData.ADFSide = %i", edge->ADFSide);
         DbgPrintf(kLogLevel, "SendEdgeData : EdgeData.ADFReverseSide = %i", edge->ADFReverseSide);
-        if (scanMethod != 0 && scanMethod != 1 && scanMethod != 5) RejectParameter();
         IoClaim claim(dev_.io);
         NVMDATA record;
         Read(record);
+        /* The record is read first; a scan method without edge values then
+         * fails before anything is written. */
         if (scanMethod == 0) {
             record.LeadingEdgeFlatbed = edge->ADFFlatbedLeading;
             record.SideEdgeFlatbed = edge->ADFFlatbedSide;
         } else if (scanMethod == 1) {
             record.LeadingEdgeADFFrontPage = edge->ADFLeading;
             record.SideEdgeADFFrontPage = edge->ADFSide;
-        } else {
+        } else if (scanMethod == 5) {
             record.LeadingEdgeADFRearPage = edge->ADFReverseLeading;
             record.SideEdgeADFRearPage = edge->ADFReverseSide;
+        } else {
+            RejectParameter();
         }
         Write(record, DefaultQualifier());
         /* Models that take new edge values only after a unit test. */

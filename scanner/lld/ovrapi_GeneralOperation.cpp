@@ -310,7 +310,7 @@ uint32_t GeneralRead(uint16_t tag, DDS_DATA_TYPE type, uint16_t count, void* tar
         }
         break;
     case 53:
-        if (!InquiryBit(159, 0x10) || size == 0 || size % kLongRecordSize) return 0;
+        if (!InquiryBit(159, 0x10) || size % kLongRecordSize) return 0;
         if (TagRead(r.target(), size, 0x6E, 2))
             for (uint32_t at = 0; at < size; at += kLongRecordSize) ConvertLongRecord(r.target() + at, true);
         break;

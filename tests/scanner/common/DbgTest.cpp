@@ -116,7 +116,7 @@ TEST_F(DbgTest, SavePathValues) {
     const std::vector<Case> cases = {
         {"/var/log/scan", "/var/log/scan/OvrDrv.txt"},
         {"/var/log/scan/", "/var/log/scan/OvrDrv.txt"},
-        {"relative/folder", LogFile()},  // only absolute folders
+        {"relative/folder", "relative/folder/OvrDrv.txt"},
         {tooLong, LogFile()},            // no room left for the file name
     };
     for (const Case& c : cases) {

@@ -120,3 +120,181 @@ TEST(GeneralOperation, OverscanTagsAnswerTheInquiryWordOr120ByTheInquiryBit) {
     }
     std::memset(&ovrlld::InquiryData, 0, sizeof ovrlld::InquiryData);
 }
+
+TEST(GeneralOperation, DriverHeldReadTagsAnswerTheirBytesAndBits) {
+    /* Each case pokes bytes of the inquiry record (q) and the endorser's
+     * inquiry record (e), then reads the tag into a target of the type's
+     * elements; words are big-endian in the records and host order in the
+     * answer, which is cut at the target's size. */
+    struct Poke {
+        bool endorser;
+        size_t offset;
+        uint8_t value;
+    };
+    const struct {
+        const char* name;
+        uint16_t tag;
+        uint32_t type;  // 2: bytes, 3: 16-bit, 4: 32-bit
+        uint16_t count;
+        std::vector<Poke> pokes;
+        uint8_t endorserStatus, imprinterStatus;
+        std::string answer;  // hex of the whole target
+    } cases[] = {
+        {"product text, 15 characters at most", 10, 2, 16,
+         {{false, 16, 'A'}, {false, 17, 'B'}, {false, 30, 'X'}, {false, 31, 'Y'}}, 0, 0,
+         "4142202020202020202020202020" "5800"},  // the 16th character Y is dropped
+        {"product text, trailing spaces cut", 10, 2, 8, {{false, 16, 'A'}, {false, 17, ' '}, {false, 18, ' '}}, 0, 0,
+         "4100000000000000"},
+        {"page length above the feeder's", 11, 4, 1,
+         {{false, 130, 0x01}, {false, 131, 0x02}, {false, 132, 0x03}, {false, 87, 0x00}, {false, 88, 0x01}}, 0, 0,
+         "03020100"},
+        {"page length equal to the feeder's", 11, 4, 1,
+         {{false, 131, 0x02}, {false, 132, 0x03}, {false, 87, 0x02}, {false, 88, 0x03}}, 0, 0, "00000000"},
+        {"page length of an unlimited feeder", 11, 4, 1,
+         {{false, 130, 0x01}, {false, 87, 0xFF}, {false, 88, 0xFF}}, 0, 0, "00000000"},
+        {"word 144", 13, 3, 1, {{false, 144, 0x12}, {false, 145, 0x34}}, 0, 0, "3412"},
+        {"word 144 cut to one byte", 13, 2, 1, {{false, 144, 0x12}, {false, 145, 0x34}}, 0, 0, "34"},
+        {"byte 146", 14, 2, 1, {{false, 146, 0x9C}}, 0, 0, "9C"},
+        {"endorser status", 15, 2, 1, {}, 7, 0, "07"},
+        {"endorser product text", 16, 2, 8, {{true, 16, 'E'}, {true, 17, 'N'}, {true, 18, ' '}}, 1, 0,
+         "454E000000000000"},
+        {"endorser firmware text", 17, 2, 8, {{true, 32, '1'}, {true, 33, '.'}, {true, 34, '2'}, {true, 35, ' '}}, 1,
+         0, "312E320000000000"},
+        {"imprinter status", 18, 2, 1, {}, 0, 3, "03"},
+        {"word 151", 19, 3, 1, {{false, 151, 0xAB}, {false, 152, 0xCD}}, 0, 0, "CDAB"},
+        {"byte 156 bits 5-6, both", 21, 2, 1, {{false, 156, 0x60}}, 0, 0, "03"},
+        {"byte 156 bits 5-6, bit 6", 21, 2, 1, {{false, 156, 0x40}}, 0, 0, "02"},
+        {"byte 156 bits 5-6, none", 21, 2, 1, {{false, 156, 0x9F}}, 0, 0, "00"},
+        {"endorser byte 42 bit 0", 22, 2, 1, {{true, 42, 0xFF}}, 1, 0, "01"},
+        {"endorser byte 42 bit 0 clear", 22, 2, 1, {{true, 42, 0xFE}}, 1, 0, "00"},
+        {"endorser word 50", 23, 3, 1, {{true, 50, 0x01}, {true, 51, 0x02}}, 1, 0, "0201"},
+        {"byte 155 bits 2-5, all", 24, 2, 1, {{false, 155, 0x3C}}, 0, 0, "0F"},
+        {"byte 155 bits 2-5, lowest", 24, 2, 1, {{false, 155, 0x04}}, 0, 0, "01"},
+        {"byte 155 bits 2-5, none", 24, 2, 1, {{false, 155, 0xC3}}, 0, 0, "00"},
+        {"byte 155 bit 7", 26, 2, 1, {{false, 155, 0x80}}, 0, 0, "01"},
+        {"byte 155 bit 7 clear", 26, 2, 1, {{false, 155, 0x7F}}, 0, 0, "00"},
+        {"byte 157 bit 5", 30, 2, 1, {{false, 157, 0x20}}, 0, 0, "01"},
+        {"byte 157 bit 5 clear", 30, 2, 1, {{false, 157, 0xDF}}, 0, 0, "00"},
+        {"byte 157 bit 3", 37, 2, 1, {{false, 157, 0x08}}, 0, 0, "01"},
+        {"byte 157 bit 3 clear", 37, 2, 1, {{false, 157, 0xF7}}, 0, 0, "00"},
+        {"byte 157 bit 1", 38, 2, 1, {{false, 157, 0x02}}, 0, 0, "01"},
+        {"byte 157 bit 1 clear", 38, 2, 1, {{false, 157, 0xFD}}, 0, 0, "00"},
+        {"byte 158 bit 7", 40, 2, 1, {{false, 158, 0x80}}, 0, 0, "01"},
+        {"byte 158 bit 7 clear", 40, 2, 1, {{false, 158, 0x7F}}, 0, 0, "00"},
+        {"endorser word 36", 66, 3, 1, {{true, 36, 0x0A}, {true, 37, 0x0B}}, 1, 0, "0B0A"},
+        {"byte 164 bit 0x20", 86, 2, 1, {{false, 164, 0x20}}, 0, 0, "01"},
+        {"byte 164 bit 0x20 clear", 86, 2, 1, {{false, 164, 0xDF}}, 0, 0, "00"},
+        {"endorser byte 42 bit 6, attached", 89, 2, 1, {{true, 42, 0x40}}, 1, 0, "01"},
+        {"endorser byte 42 bit 6, not attached", 89, 2, 1, {{true, 42, 0xFF}}, 2, 0, "00"},
+        {"endorser byte 42 bit 6 clear", 89, 2, 1, {{true, 42, 0xBF}}, 1, 0, "00"},
+        {"byte 164 bit 3", 94, 2, 1, {{false, 164, 0x08}}, 0, 0, "01"},
+        {"byte 164 bit 3 clear", 94, 2, 1, {{false, 164, 0xF7}}, 0, 0, "00"},
+    };
+    uint8_t* q = reinterpret_cast<uint8_t*>(&ovrlld::InquiryData);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + ", tag " + std::to_string(c.tag));
+        std::memset(q, 0, sizeof ovrlld::InquiryData);
+        std::memset(q + 16, ' ', 16);
+        std::memset(ovrlld::EndorserInquiryData, 0, sizeof ovrlld::EndorserInquiryData);
+        std::memset(ovrlld::EndorserInquiryData + 16, ' ', 20);
+        for (const Poke& p : c.pokes) (p.endorser ? ovrlld::EndorserInquiryData : q)[p.offset] = p.value;
+        ovrlld::bEndorserStatus = c.endorserStatus;
+        ovrlld::bImprinterStatus = c.imprinterStatus;
+        const size_t size = size_t(c.count) * (c.type == 4 ? 4 : c.type == 3 ? 2 : 1);
+        std::vector<uint8_t> target(size + 4, 0xEE);
+        EXPECT_EQ(GeneralOperation(GENOP_READ, c.tag, c.type, c.count, target.data()), 1u);
+        EXPECT_EQ(vexo_emu::Hex(target.data(), size), c.answer);
+        EXPECT_EQ(vexo_emu::Hex(target.data() + size, 4), "EEEEEEEE") << "nothing beyond the data size";
+    }
+    std::memset(q, 0, sizeof ovrlld::InquiryData);
+    std::memset(ovrlld::EndorserInquiryData, 0, sizeof ovrlld::EndorserInquiryData);
+    ovrlld::bEndorserStatus = 0;
+    ovrlld::bImprinterStatus = 0;
+}
+
+TEST(GeneralOperation, SkewAngleTagTakesTheOldestAngleOut) {
+    for (size_t i = 0; i < ovrlld::kSkewAngleQueueSize; ++i) ovrlld::bSkewAngle[i] = uint16_t(0x100 + i);
+    uint16_t angle = 0;
+    ASSERT_EQ(GeneralOperation(GENOP_READ, 50, 3, 1, &angle), 1u);
+    EXPECT_EQ(angle, 0x100);
+    EXPECT_EQ(ovrlld::bSkewAngle[0], 0x101) << "the queue moves up by one entry";
+    EXPECT_EQ(ovrlld::bSkewAngle[ovrlld::kSkewAngleQueueSize - 2], 0x100 + ovrlld::kSkewAngleQueueSize - 1);
+    EXPECT_EQ(ovrlld::bSkewAngle[ovrlld::kSkewAngleQueueSize - 1], 0xFFFF) << "and its last entry is free";
+    ASSERT_EQ(GeneralOperation(GENOP_READ, 50, 3, 1, &angle), 1u);
+    EXPECT_EQ(angle, 0x101);
+    std::memset(ovrlld::bSkewAngle, 0xFF, sizeof ovrlld::bSkewAngle);
+}
+
+TEST(GeneralOperationOverUsb, RecordTagsConvertTheirWordsBothWays) {
+    vexo_emu::ModelProfile profile = Rm140Profile();
+    profile.inquiry[159] |= 0x12;  // the 0x6E records and the 0x50/0x51 words
+    vexo_emu::Scanner scanner(profile);
+    /* A 260-byte record: a word, the conversion flag (byte 2), the byte count
+     * of the words from byte 6 (byte 3), two bytes left alone, two words. */
+    const std::string record = "3412" "01" "04" "AABB" "7856" "BC9A" + std::string(500, '0');
+    const std::string unflagged = "3412" "00" "04" "AABB" "7856" "BC9A" + std::string(500, '0');
+    const std::string groups = "0201" "0403" "0605" "0807" "0A09" "0C0B" "0E0D" "100F";
+    ClientRun run = RunApi(scanner, {"gsend", "0x4017", "2", "01020304050607080910111213141516",
+                                     "gread", "51", "2", "16",
+                                     "gsend", "0x4018", "3", "3412",
+                                     "gread", "52", "2", "260",
+                                     "gsend", "0x4019", "2", record,
+                                     "gread", "53", "2", "520",
+                                     "gread", "53", "2", "300",
+                                     "gread", "53", "2", "0",
+                                     "gsend", "0x4019", "2", unflagged,
+                                     "gsend", "0x401B", "2", groups,
+                                     "gread", "56", "3", "1"});
+    ASSERT_EQ(run.status, 0) << run.Text();
+    const auto sends = Commands(scanner, 0x2A, 0x6E);
+    ASSERT_EQ(sends.size(), 4u);
+    /* 0x4017: only the first 32-bit value is turned. */
+    EXPECT_EQ(sends[0].block, "2A006E00000000001000");
+    EXPECT_EQ(sends[0].out, "04030201050607080910111213141516");
+    /* Read back as tag 51: the 32-bit value and the word after it. */
+    EXPECT_EQ(run.Step("gread", 0)[4].substr(0, 32), "01020304060507080910111213141516");
+    EXPECT_EQ(sends[1].block, "2A006E00000100000200");
+    EXPECT_EQ(sends[1].out, "1234");
+    EXPECT_EQ(run.Step("gread", 1)[4].substr(0, 520), "3412" + std::string(516, '0'));
+    EXPECT_EQ(sends[2].block, "2A006E00000200010400");
+    EXPECT_EQ(sends[2].out, "1234" "01" "04" "AABB" "5678" "9ABC" + std::string(500, '0'));
+    /* Tag 53: whole records only, each converted as it is read. */
+    EXPECT_EQ(run.Step("gread", 2)[1], "1");
+    EXPECT_EQ(run.Step("gread", 2)[4].substr(0, 1040), record + std::string(520, '0'));
+    EXPECT_EQ(run.Step("gread", 3)[1], "0") << "300 bytes are no whole record";
+    EXPECT_EQ(run.Step("gread", 3)[4].substr(0, 600), std::string(600, '0'));
+    EXPECT_EQ(run.Step("gread", 4)[1], "1") << "no record at all is a whole number of them";
+    const auto reads = Commands(scanner, 0x28, 0x6E);
+    ASSERT_EQ(reads.size(), 4u);
+    EXPECT_EQ(reads[2].block, "28006E00000200020800");
+    EXPECT_EQ(reads[3].block, "28006E00000200000000");
+    /* Without the flag of byte 2 a sent record turns its first word only. */
+    EXPECT_EQ(sends[3].out, "1234" "00" "04" "AABB" "7856" "BC9A" + std::string(500, '0'));
+    /* 0x401B: the first word and the words of each 14-byte group; tag 56
+     * reads the first word back and answers its low byte. */
+    const auto words = Commands(scanner, 0x2A, 0x50);
+    ASSERT_EQ(words.size(), 1u);
+    EXPECT_EQ(words[0].block, "2A005000000000001000");
+    EXPECT_EQ(words[0].out, "0102030405060708090A0B0C0D0E0F10");
+    EXPECT_EQ(run.Step("gread", 5)[4].substr(0, 4), "0200");
+}
+
+TEST(GeneralOperationOverUsb, RecordTagsWithoutTheirInquiryBitSendAndReadNothing) {
+    vexo_emu::ModelProfile profile = Rm140Profile();
+    profile.inquiry[159] &= uint8_t(~0x12);
+    vexo_emu::Scanner scanner(profile);
+    ClientRun run = RunApi(scanner, {"gsend", "0x4017", "2", "01020304", "gsend", "0x401B", "2", "0102",
+                                     "gread", "51", "2", "16", "gread", "53", "2", "260", "gread", "56", "3", "1"});
+    ASSERT_EQ(run.status, 0) << run.Text();
+    EXPECT_EQ(run.Step("gsend", 0), W({"gsend", "1", "0", "0"}));
+    EXPECT_EQ(run.Step("gsend", 1), W({"gsend", "0", "0", "0"})) << "0x401B alone fails";
+    EXPECT_EQ(run.Step("gread", 0)[1], "1");
+    EXPECT_EQ(run.Step("gread", 0)[4].substr(0, 32), std::string(32, '0'));
+    EXPECT_EQ(run.Step("gread", 1)[1], "0");
+    EXPECT_EQ(run.Step("gread", 2)[1], "1");
+    EXPECT_EQ(run.Step("gread", 2)[4].substr(0, 4), "0000");
+    EXPECT_TRUE(Commands(scanner, 0x2A, 0x6E).empty());
+    EXPECT_TRUE(Commands(scanner, 0x2A, 0x50).empty());
+    EXPECT_TRUE(Commands(scanner, 0x28, 0x6E).empty());
+    EXPECT_TRUE(Commands(scanner, 0x28, 0x50).empty());
+}

@@ -376,10 +376,17 @@ TEST(NvmEdgeData, StoresThePairOfTheScanMethod) {
         EXPECT_EQ(HexOf(b.device.nvm()), HexOf(expected));
     }
 
-    Bench refused;
-    EXPECT_EQ(refused.Nvm().SendEdgeData(&edge, 2), 0u);
-    ExpectPair(151, 2005);
-    EXPECT_TRUE(refused.log().empty());
+    /* Another scan method is refused after the record has been read. */
+    for (const uint8_t method : {2, 4, 6, 255}) {
+        SCOPED_TRACE(int(method));
+        Bench refused;
+        EXPECT_EQ(refused.Nvm().SendEdgeData(&edge, method), 0u);
+        ExpectPair(151, 2005);
+        ASSERT_EQ(refused.log().size(), 1u);
+        EXPECT_EQ(refused.Block(0), "280069000A0D00008000");
+        EXPECT_EQ(Writes(refused), 0u);
+        EXPECT_EQ(HexOf(refused.device.nvm()), HexOf(Rm140Profile().nvm));
+    }
 }
 
 TEST(NvmEdgeData, ModelWithFeature18RunsATestUnitAfterTheWrite) {

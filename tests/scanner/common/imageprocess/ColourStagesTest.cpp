@@ -42,10 +42,21 @@ TEST(ColourStages, ColourToGrayWeighsOrPicksAChannel) {
     ASSERT_EQ(wide.size(), 2 * gray.size());
     for (size_t i = 0; i < gray.size(); ++i) ASSERT_TRUE(wide[2 * i] == gray[i] && wide[2 * i + 1] == gray[i]);
 
-    r.ColorFilter = 2;
-    auto green = OneStage(kStageC24ToG8, r);
-    const Bytes g = Strip(*green, rgb);
-    for (size_t i = 0; i < g.size(); ++i) ASSERT_EQ(g[i], rgb[3 * i + 1]);
+    /* Filters 1 to 3 pick the pixel's first, second or third byte. A filter
+     * above 3 names no byte of the pixel (4 would read the next pixel's
+     * first byte, and past the strip at its last pixel): it weighs the
+     * three channels as filter 0 does. */
+    for (const uint8_t filter : {1, 2, 3, 4, 255}) {
+        SCOPED_TRACE(int(filter));
+        r.ColorFilter = filter;
+        const Bytes picked = Strip(*OneStage(kStageC24ToG8, r), rgb);
+        ASSERT_EQ(picked.size(), gray.size());
+        if (filter > 3) {
+            EXPECT_EQ(picked, gray);
+            continue;
+        }
+        for (size_t i = 0; i < picked.size(); ++i) ASSERT_EQ(picked[i], rgb[3 * i + filter - 1u]) << i;
+    }
 }
 
 TEST(ColourStages, ColourToGrayWorkedValues) {
