@@ -1,10 +1,10 @@
 /* The document-camera window's capture list: turning, renaming, deleting,
  * clearing and opening the listed files. */
-#include <QDesktopServices>
+#include <QCursor>
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QMenu>
-#include <QUrl>
+#include <QProcess>
 
 #include "CaptureList.h"
 #include "CaptureNaming.h"
@@ -71,6 +71,7 @@ void MainWidget::clearItems() {
 void MainWidget::on_listWidget_doubleClicked(const QModelIndex&) {
     const QString path = CurrentListedFile(this, ui->listWidget);
     if (path.isEmpty()) return;
-    // The desktop's default viewer, started detached.
-    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    // The desktop's default viewer, started detached; one argument, no
+    // shell, so the path is never read as a command.
+    QProcess::startDetached(QStringLiteral("xdg-open"), {path});
 }

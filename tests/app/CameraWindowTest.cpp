@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QImageWriter>
@@ -17,7 +16,6 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QUrl>
 #include <functional>
 
 #include "CameraWindowFixture.h"
@@ -29,15 +27,6 @@ using Access = MainWidgetTestAccess;
 using vexo_app_test::HomeDir;
 using vexo_app_test::ModalAnswerer;
 using vexo_app_test::WaitFor;
-
-/* Records the files handed to the desktop's viewer. */
-class ViewerStub : public QObject {
-    Q_OBJECT
-public:
-    QStringList opened;
-public slots:
-    void open(const QUrl& url) { opened << url.toLocalFile(); }
-};
 
 using AppCameraWindowTest = vexo_app_test::AppCameraWindowTest;
 
@@ -331,12 +320,29 @@ TEST_F(AppCameraWindowTest, TheListTurnsRenamesDeletesClearsAndOpensFiles) {
         EXPECT_EQ(Listed(0), folder + "/page one.png");
     }
 
-    // Opening goes to the desktop's viewer; a missing file is reported.
-    ViewerStub viewer;
-    QDesktopServices::setUrlHandler("file", &viewer, "open");
+    // Opening starts xdg-open with the path, blanks and all, as its one
+    // argument; a missing file is reported.
+    QTemporaryDir bin;
+    const QString record = bin.path() + "/opened";
+    QFile stub(bin.path() + "/xdg-open");
+    ASSERT_TRUE(stub.open(QIODevice::WriteOnly));
+    stub.write(("#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" + record + "'\n").toUtf8());
+    stub.close();
+    stub.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QByteArray searchPath = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(bin.path()) + ":" + searchPath);
     List()->setCurrentRow(0);
     window->on_listWidget_doubleClicked(List()->currentIndex());
-    EXPECT_EQ(viewer.opened, QStringList{folder + "/page one.png"});
+    QString opened;
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            QFile file(record);
+            opened = file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+            return opened.endsWith('\n');
+        },
+        5000));
+    EXPECT_EQ(opened, folder + "/page one.png\n");
+    qputenv("PATH", searchPath);
 
     QFile::remove(Listed(1));
     answerer.messages.clear();
@@ -357,7 +363,6 @@ TEST_F(AppCameraWindowTest, TheListTurnsRenamesDeletesClearsAndOpensFiles) {
     EXPECT_EQ(List()->count(), 0);
     EXPECT_EQ(Child<QLCDNumber>("lcdCount")->intValue(), 0);
     EXPECT_TRUE(QDir(folder).entryList(QDir::Files).isEmpty());
-    QDesktopServices::unsetUrlHandler("file");
 }
 
 TEST_F(AppCameraWindowTest, DocumentsAreListedWithTheirPicture) {
@@ -514,4 +519,3 @@ TEST_F(AppCameraWindowTest, AMergedImageNeverReplacesAFile) {
 
 }  // namespace
 
-#include "CameraWindowTest.moc"
