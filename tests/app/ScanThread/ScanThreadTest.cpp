@@ -85,7 +85,8 @@ protected:
         thread.reset();
         Vexo_Uninitial();
         for (const char* name : {"VEXO_RELAY_SHEETS", "VEXO_RELAY_START_FAIL", "VEXO_RELAY_OPEN_STATUS",
-                                 "VEXO_RELAY_MODEL", "VEXO_RELAY_SERIAL", "VEXO_RELAY_COUNTERS"})
+                                 "VEXO_RELAY_MODEL", "VEXO_RELAY_SERIAL", "VEXO_RELAY_COUNTERS",
+                                 "VEXO_RELAY_PARAMS_FAIL"})
             unsetenv(name);
     }
     /* The window's defaults: ADF duplex, gray, numbered "pic" files. */
@@ -255,6 +256,22 @@ TEST_F(ScanThreadTest, EveryDeviceErrorEndsTheSessionWithItsCode) {
         EXPECT_EQ(log[log.size() - 1], "close") << c.fail;
         Vexo_Uninitial();
     }
+}
+
+TEST_F(ScanThreadTest, ASheetWhosePageCannotBeReadIsAnErrorNotAPage) {
+    // The second sheet is fed but its page parameters cannot be read: no
+    // page came, so none is counted, and the feed stops with an I/O error
+    // instead of feeding the rest of the stack into nothing.
+    setenv("VEXO_RELAY_SHEETS", "4", 1);
+    setenv("VEXO_RELAY_PARAMS_FAIL", "2", 1);
+    Use("relay");
+    Init();
+    session.Run();
+    EXPECT_EQ(session.events.join(' '), "-11 -12 -13 1 i -15 -16 e-30 -14 -17");
+    EXPECT_EQ(Files(), QStringList({"pic00001.png"}));
+    int starts = 0;
+    for (const std::string& line : sane->Log()) starts += line.rfind("start", 0) == 0;
+    EXPECT_EQ(starts, 2);
 }
 
 TEST_F(ScanThreadTest, AFormatItCannotSaveIsReported) {
