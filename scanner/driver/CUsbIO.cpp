@@ -83,15 +83,22 @@ bool OpenScannerInterface(CUsbIO::LibUsbIoHandleStructure* h) {
     h->interfaceNumber = chosen->bInterfaceNumber;
     for (int e = 0; e < chosen->bNumEndpoints; ++e) {
         const struct usb_endpoint_descriptor& ep = chosen->endpoint[e];
-        const int type = ep.bmAttributes & USB_ENDPOINT_TYPE_MASK;
+        /* The earlier build takes the attributes byte whole: an endpoint with
+         * any bit above the transfer type is of no kind it uses. */
+        const int type = kEarlierBuild && ep.bmAttributes > USB_ENDPOINT_TYPE_MASK
+                             ? -1
+                             : ep.bmAttributes & USB_ENDPOINT_TYPE_MASK;
         const bool in = (ep.bEndpointAddress & USB_ENDPOINT_DIR_MASK) != 0;
         if (type == USB_ENDPOINT_TYPE_BULK && in) h->bulkIn = ep.bEndpointAddress;
         else if (type == USB_ENDPOINT_TYPE_BULK) h->bulkOut = ep.bEndpointAddress;
         else if (type == USB_ENDPOINT_TYPE_INTERRUPT && in) h->interruptIn = ep.bEndpointAddress;
         else if (type == USB_ENDPOINT_TYPE_CONTROL) h->controlPipe = ep.bEndpointAddress;
-        static const char* const kTypes[4] = {"Control", "Isochronous", "Bulk", "Interrupt"};
+        /* The earlier build names every endpoint that is neither control nor
+         * bulk an interrupt one. */
+        static const char* const kTypes[4] = {"Control", kEarlierBuild ? "Interrupt" : "Isochronous", "Bulk",
+                                              "Interrupt"};
         DbgPrintf(1, "LibUsbInitializeOvraSCSIInterface - End point %d Direction: %s Type: %s ", e,
-                  in ? "In" : "Out", kTypes[type]);
+                  in ? "In" : "Out", type < 0 ? "Interrupt" : kTypes[type]);
     }
     DbgPrintf(1, "LibUsbInitializeOvraSCSIInterface - Configuration Value = %d", int(config.bConfigurationValue));
     DbgPrintf(1, "LibUsbInitializeOvraSCSIInterface - Interface value  = %d", int(h->interfaceNumber));

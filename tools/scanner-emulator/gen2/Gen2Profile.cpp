@@ -189,7 +189,7 @@ std::vector<uint8_t> UsbDescriptors(const Profile& p) {
     std::vector<uint8_t> scanner = {9, 4, 0, 0, 3, p.scannerInterfaceClass, 0xFF, 0xFF, 0,
                                     7, 5, kBulkIn, 2, 0x00, 0x02, 0,
                                     7, 5, kBulkOut, 2, 0x00, 0x02, 0,
-                                    7, 5, kInterruptIn, 3, 8, 0, 10};
+                                    7, 5, kInterruptIn, p.interruptAttributes, 8, 0, 10};
     if (!p.interruptEndpoint) {
         scanner.resize(scanner.size() - 7);
         scanner[4] = 2;
