@@ -148,23 +148,23 @@ uint32_t CDbgPrint::ThreadvPrintf(uint64_t threadId, uint32_t level, const char*
 int CDbgPrint::NewThreadColumn(uint64_t threadId) {
     if (level_ == 0) return 0;
     EnterOvraCriticalSection(&printLock_);
-    int column = 0;
-    for (int i = 1; i < kColumns; ++i) {
+    int placed = 0;
+    for (int i = 0; i < kColumns; ++i) {
         if (columns_[i] == 0) {
             columns_[i] = threadId;
-            column = i;
+            placed = 1;
             break;
         }
     }
     LeaveOvraCriticalSection(&printLock_);
-    return column;
+    return placed;
 }
 
 int CDbgPrint::DeleteThreadColumn(uint64_t threadId) {
     if (level_ == 0) return 0;
     EnterOvraCriticalSection(&printLock_);
     int found = 0;
-    for (int i = 1; i < kColumns; ++i) {
+    for (int i = 0; i < kColumns; ++i) {
         if (columns_[i] == threadId) {
             columns_[i] = 0;
             found = 1;

@@ -33,7 +33,8 @@ public:
         __attribute__((format(printf, 4, 5)));
     uint32_t ThreadvPrintf(uint64_t threadId, uint32_t level, const char* format, va_list args);
 
-    /* The column given to the thread (1-7), 0 when all are taken. */
+    /* Puts the thread into the first empty column (column 0 holds the
+     * creating thread until it leaves it): 1, or 0 when all eight are taken. */
     int NewThreadColumn(uint64_t threadId);
     /* 1 when the thread had a column, 0 otherwise. */
     int DeleteThreadColumn(uint64_t threadId);

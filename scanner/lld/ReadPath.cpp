@@ -254,8 +254,8 @@ void EOPPadding(uint8_t* buffer, uint32_t length, uint8_t a, uint8_t b, uint8_t 
 void ReadScanWithdrawBuffer() {
     DbgPrintf(1, "=>ReadScanWithdrawBuffer");
     ReadScanStatusRecord& r = ReadScanStatus;
-    DbgPrintf(1, "Skip pipe : Front=%x Rear=%x Size=%d", unsigned(reinterpret_cast<uintptr_t>(r.pPipe)),
-              unsigned(reinterpret_cast<uintptr_t>(r.pRearPipe)), int(r.dwPending));
+    DbgPrintf(1, "Skip pipe : Front=%d Rear=%d Size=%d", int(reinterpret_cast<uintptr_t>(r.pPipe)),
+              int(reinterpret_cast<uintptr_t>(r.pRearPipe)), int(r.dwPending));
     if (r.dwPending) {
         if (r.pRearPipe) r.pRearPipe->Read(r.dwPending, nullptr);
         if (r.pPipe) r.pPipe->Read(r.dwPending, nullptr);
@@ -326,7 +326,7 @@ uint32_t ReadScanEx2Internal(IO_STATUS2* s) {
                 if (bLastADFStatus & 1) s->bStatus[0] |= 0x01;
                 newPageAt = filled;
                 r.dwPreviousType = kPacketImage;
-                if (blContinuousScan && (s->dwFlags & kFlagEndAtNewPage) && filled) break;
+                if (blContinuousScan && (s->dwFlags & kFlagEndAtNewPage)) break;
             } else if (r.dwCurrentType == kPacketEndOfPage && r.dwPreviousType == kPacketImage) {
                 r.dwPreviousType = kPacketEndOfPage;
                 s->bStatus[0] |= 0x82;

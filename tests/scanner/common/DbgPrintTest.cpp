@@ -111,7 +111,7 @@ TEST(DbgPrintColumns, IndentAndTableOfEight) {
     const std::string log = dir.file("columns.txt");
     {
         CDbgPrint printer(log.c_str(), 0, 1);
-        for (uint64_t id = 101; id <= 107; ++id) EXPECT_EQ(printer.NewThreadColumn(id), static_cast<int>(id - 100));
+        for (uint64_t id = 101; id <= 107; ++id) EXPECT_EQ(printer.NewThreadColumn(id), 1);
         EXPECT_EQ(printer.NewThreadColumn(108), 0);  // all eight taken
         printer.ThreadPrintf(103, 1, "third");
         printer.ThreadPrintf(999, 1, "unregistered");
@@ -119,10 +119,16 @@ TEST(DbgPrintColumns, IndentAndTableOfEight) {
         EXPECT_EQ(printer.DeleteThreadColumn(103), 1);
         EXPECT_EQ(printer.DeleteThreadColumn(103), 0);
         EXPECT_EQ(printer.DeleteThreadColumn(999), 0);
-        EXPECT_EQ(printer.NewThreadColumn(108), 3);  // the freed column is the first free one
+        EXPECT_EQ(printer.NewThreadColumn(108), 1);  // the freed column is the first free one
         printer.ThreadPrintf(108, 1, "reused");
+        /* The creating thread leaves column 0, and the next thread takes it. */
+        EXPECT_EQ(printer.DeleteThreadColumn(GetCurrentOvraThreadId()), 1);
+        EXPECT_EQ(printer.NewThreadColumn(200), 1);
+        EXPECT_EQ(printer.NewThreadColumn(201), 0);
+        printer.ThreadPrintf(200, 1, "first column");
     }
-    const std::vector<std::string> expected = {"            third", "unregistered", "creator", "            reused"};
+    const std::vector<std::string> expected = {"            third", "unregistered", "creator", "            reused",
+                                               "first column"};
     EXPECT_EQ(LogLines(ReadFile(log)), expected);
 }
 

@@ -21,6 +21,8 @@
  *                                    last" (last: GetLastStatusCode); at the end
  *                                    "start 0 short long", "stopped" or "max"
  *   stream DIR CHUNK                 a continuous scan through ReadScanEx2, one file per page
+ *   starts DIR CHUNK                 the same, each read also ending where a new page
+ *                                    starts: per start "new N EFFECTIVE RETURNED"
  *   sides DIR CHUNK                  pages of both sides at once through ReadScanEx2
  *                                    (DIR/pageNNN.raw and DIR/pageNNN-rear.raw), until
  *                                    StartScan fails: "page N BYTES REARBYTES"
@@ -193,8 +195,8 @@ void ScanPages(StepArgs& a, const StepOutput& out) {
 }
 
 /* A continuous scan: one buffer after the other, the pages cut at the
- * page-end events. */
-void StreamPages(StepArgs& a, const StepOutput& out) {
+ * page-end events; with endAtNewPage a read also ends where a page starts. */
+void StreamPages(StepArgs& a, const StepOutput& out, bool endAtNewPage) {
     const std::string dir = a.Word();
     const uint32_t chunk = uint32_t(a.Num());
     if (!StartScan()) {
@@ -206,11 +208,14 @@ void StreamPages(StepArgs& a, const StepOutput& out) {
     for (int reads = 0; reads < 100000; ++reads) {
         IO_STATUS2 s = {};
         s.dwSize = sizeof s;
-        s.dwFlags = 0x40000000 | 0x10000000;
+        s.dwFlags = 0x40000000 | 0x10000000 | (endAtNewPage ? 0x20000000 : 0);
         s.pBuffer = buffer.data();
         s.dwBufferSize = chunk;
         const uint32_t ret = ReadScanEx2(&s);
         page.insert(page.end(), buffer.begin(), buffer.begin() + s.dwEffectiveSize);
+        if (endAtNewPage && (s.bStatus[0] & 0x84) == 0x84)
+            out.Line("new " + std::to_string(number) + " " + std::to_string(s.dwEffectiveSize) + " " +
+                     std::to_string(s.dwReturnSize));
         if (!ret) {
             out.Line("read 0 " + Status());
             break;
@@ -299,7 +304,8 @@ int main(int argc, char** argv) {
             const uint16_t lines = uint16_t(a.Num());
             out.Line("tune " + Result(TuneScanLength(direction, lines, uint8_t(a.Num()))));
         } else if (name == "scan") ScanPages(a, out);
-        else if (name == "stream") StreamPages(a, out);
+        else if (name == "stream") StreamPages(a, out, false);
+        else if (name == "starts") StreamPages(a, out, true);
         else if (name == "sides") ReadBothSides(a, out);
         else if (name == "background") {
             std::vector<uint8_t> data(a.Num(), 0xEE);

@@ -110,6 +110,25 @@ TEST(FeederScan, ContinuousScanSplitsBlocksWithSeveralPageEnds) {
     }
 }
 
+TEST(FeederScan, AContinuousReadEndsWhereANewPageStarts) {
+    /* Each read also ends at a page end: every page starts at the front of
+     * a read, and that read reports the start and ends there, empty. */
+    Scanner scanner(Rm140());
+    scanner.LoadFeeder(Sheets(3, 30));
+    ScanRun r;
+    RunScan(scanner, Join(Param({"ext", "0x2000", "length", "90"}), {"job", "starts", "@", "10000"}), r);
+    ASSERT_EQ(r.run.status, 0) << r.run.Text();
+    ASSERT_EQ(r.Pages().size(), 3u) << r.run.Text();
+    std::vector<std::vector<std::string>> starts;
+    for (const auto& l : r.run.lines)
+        if (!l.empty() && l[0] == "new") starts.push_back(l);
+    ASSERT_EQ(starts.size(), 3u) << r.run.Text();
+    for (unsigned p = 0; p < 3; ++p) {
+        EXPECT_EQ(starts[p], (std::vector<std::string>{"new", std::to_string(p + 1), "0", "0"})) << r.run.Text();
+        EXPECT_EQ(r.Page(p + 1), SourcePage(PixelFormat::Gray8, 300, 90, p)) << p;
+    }
+}
+
 TEST(FeederScan, BothSidesTogetherComeInOneReadEach) {
     Scanner scanner(Rm140());
     scanner.LoadFeeder(Sheets(3));

@@ -19,6 +19,7 @@
 #include "OvrLLD.h"
 #include "PageSource.h"
 #include "RmModels.h"
+#include "ScanJob.h"
 #include "ovrapi_internal.h"
 
 using namespace ovrlld_test;
@@ -228,6 +229,60 @@ TEST_F(InProcessScan, StoppingTheDriverEndsARunningJob) {
     EXPECT_FALSE(ovrlld::blAPJobWorking);
     EXPECT_EQ(Entries("/proc/self/task"), threads);
     InitializeDriver();  // for the fixture's own stop
+}
+
+TEST_F(InProcessScan, EndingTheJobEndsItWhenAMultifeedHoldsTheRearSide) {
+    /* The model holds a multifeed of a sheet's front back for its rear side;
+     * a caller error is pending, so the job's end does not start with a
+     * cancel. The job must end all the same: the next job starts with the
+     * next sheet, not with the held rear side. */
+    std::vector<vexo_emu::SheetSpec> sheets(2);
+    sheets[0].multiFeed = true;
+    scanner_.LoadFeeder(sheets);
+    model_->m_dwDuplexMultiFeedStyle = 1;
+    SCANPARAMETER p = GrayPage();
+    p.ScanMethod = 4;
+    p.ExtScanParam = 0x0008;
+    if (!SetScanParameter(&p)) ASSERT_EQ(SetScanParameter(&p), 1u);
+    StartScanJob();
+    ASSERT_EQ(StartScan(), 1u);
+    std::vector<uint8_t> buffer(40000);
+    for (int reads = 0; reads < 100 && !GetEOPStatus(); ++reads) {
+        IO_STATUS io = {};
+        io.pBuffer = buffer.data();
+        io.dwRequestedBytes = uint32_t(buffer.size());
+        if (!ReadScanEx(&io)) break;
+    }
+    EXPECT_EQ(ReadScanEx(nullptr), 0u);
+    ASSERT_EQ(ovrlld::dwStatusLong, 2005u);
+    EndScanJob();
+    EXPECT_FALSE(ovrlld::blAPJobWorking);
+    EXPECT_FALSE(ovrlld::blScanFromMemory);
+    EXPECT_EQ(scanner_.sheetsLeft(), 1u);
+    const auto pages = ScanAll(p);
+    EXPECT_EQ(pages.size(), 2u) << "the front and the rear of the second sheet";
+    EXPECT_EQ(scanner_.sheetsLeft(), 0u);
+}
+
+TEST_F(InProcessScan, ABackgroundRequestWhoseJobCannotStartLeavesNoJobBehind) {
+    scanner_.LoadFeeder(std::vector<vexo_emu::SheetSpec>(1));
+    SCANPARAMETER p = GrayPage();
+    if (!SetScanParameter(&p)) ASSERT_EQ(SetScanParameter(&p), 1u);
+    StartScanJob();
+    /* A caller page larger than any pipe may hold: the job start fails
+     * after it made its buffers. */
+    ovrlld::gSaveScanParameter.HiWordLineNum = 0xFFFE;
+    std::vector<uint8_t> raster(600, 0xEE);
+    EXPECT_EQ(GetBackgroundRaster(raster.data(), uint32_t(raster.size())), 0u);
+    EXPECT_EQ(ovrlld::dwStatus, 127u);
+    EXPECT_EQ(ovrlld::dwStatusLong, 2006u);
+    EXPECT_FALSE(ovrlld::blAPJobWorking);
+    EXPECT_EQ(ovrlld::pAllocBuffer, nullptr) << "what the failed start built is freed";
+    EXPECT_EQ(raster, std::vector<uint8_t>(600, 0xEE));
+    ovrlld::gSaveScanParameter = p;
+    const auto pages = ScanAll(p);
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_EQ(pages[0].size(), 300u * 300u);
 }
 
 TEST_F(BackgroundScan, TheBackgroundIsScannedOnceForTheSameWindow) {

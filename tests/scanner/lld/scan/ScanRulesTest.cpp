@@ -1,16 +1,19 @@
 /* The rules of the scan interface that need no device: the check of a scan
- * parameter, the settings the setters keep and the shape of the job's pipe
- * plans. */
+ * parameter, the settings the setters keep, the shape of the job's pipe
+ * plans and the read state's log. */
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <vector>
 
+#include "CExtPipe.h"
 #include "NvmTestSupport.h"
 #include "OvrDriverState.h"
 #include "OvrLLD.h"
 #include "ScanJob.h"
 #include "ScanPipes.h"
+#include "ScanRun.h"
+#include "dbg.h"
 
 using namespace ovrlld;
 using ovrlld_test::FeatureScanner;
@@ -205,4 +208,22 @@ TEST(PipePlans, EachPlanJoinsItsThreadsFromTheIOPipeToTheReadPipes) {
             EXPECT_TRUE(r & last) << c;
         }
     }
+}
+
+TEST(ReadState, DroppingTheRestOfAPacketLogsBothPipesAndTheSize) {
+    ovrlld_test::DebugFolder debug(1);
+    ovrshared::TerminateDbg();
+    ovrshared::InitializeDbg();
+    CExtPipe front(4096, 4096), rear(4096, 4096);
+    ReadScanStatus = ReadScanStatusRecord{};
+    ReadScanStatus.pPipe = &front;
+    ReadScanStatus.pRearPipe = &rear;
+    ReadScanWithdrawBuffer();
+    ReadScanStatus = ReadScanStatusRecord{};
+    ovrshared::TerminateDbg();
+    char line[96];
+    std::snprintf(line, sizeof line, "Skip pipe : Front=%d Rear=%d Size=0\r\n", int(reinterpret_cast<uintptr_t>(&front)),
+                  int(reinterpret_cast<uintptr_t>(&rear)));
+    const std::string log = vexo_test::ReadFile(debug.File("OvrDrv.txt"));
+    EXPECT_NE(log.find(line), std::string::npos) << log;
 }
