@@ -26,9 +26,9 @@ std::mutex* LogMutex() {
     return &m;
 }
 
-void StopThread(WorkerThread* t, sem_t* wake, bool semOk) {
+void StopThread(WorkerThread* t, const char* name, sem_t* wake, bool semOk) {
     if (!t->running) return;
-    DBG(3, "wait for thread stop\n");
+    DBG(3, "wait for %s stop\n", name);
     for (;;) {
         int done;
         {
@@ -42,7 +42,19 @@ void StopThread(WorkerThread* t, sem_t* wake, bool semOk) {
     }
     pthread_join(t->thread, nullptr);
     t->running = false;
-    DBG(3, "wait for thread stop - done\n");
+    DBG(3, "wait for %s stop - done\n", name);
+}
+
+/* The log line of a counter file that cannot be opened. */
+const char* OpenFailureText(const char* file) {
+    static const struct { const char *file, *text; } kTexts[] = {
+        {"MultiFeed_vexo_adv.log", "!pMultiFeedLogFile"},
+        {"Additional_Scan_Result.log", "!pAdditionScanResultFile"},
+        {"PatchCode_vexo_adv.log", "!pPatchCodeLogFile"},
+        {"BlankPage_vexo_adv.log", "!pBlankPageLogFile"}};
+    for (const auto& t : kTexts)
+        if (strcmp(file, t.file) == 0) return t.text;
+    return file;
 }
 
 }  // namespace
@@ -53,7 +65,7 @@ void AppendLog(const char* file, const char* format, ...) {
     std::lock_guard<std::mutex> lock(*LogMutex());
     FILE* f = fopen(path.c_str(), "a");
     if (!f) {
-        DBG(2, "!%s\n", file);
+        DBG(2, "%s\n", OpenFailureText(file));
         return;
     }
     va_list args;
@@ -89,8 +101,8 @@ int DoEndJob(Orvane_Scanner* s, bool cancel) {
          * job's set-up on the first page) is woken likewise. */
         if (cancel && g_bNewOvraApi) CancelPageStart();
     }
-    StopThread(&g_GetScanDataThread, &g_Sem_WaitForUnusedBuffer, g_semsCreated);
-    StopThread(&g_DoRawJpegDecodeThread, &g_Sem_WaitForDecodeJob, g_semsCreated);
+    StopThread(&g_GetScanDataThread, "GetScanDataThread", &g_Sem_WaitForUnusedBuffer, g_semsCreated);
+    StopThread(&g_DoRawJpegDecodeThread, "DoRawJpegDecodeThread", &g_Sem_WaitForDecodeJob, g_semsCreated);
     if (s->start_scan) {
         if (g_bNewOvraApi) {
             if (g_OvrStopScan) {

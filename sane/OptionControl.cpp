@@ -448,8 +448,8 @@ SANE_Status ControlOption(SANE_Handle h, SANE_Int o, SANE_Action action, void* v
             side = s->pendingOptions;
         }
     }
-    DBG(4, "Option Active : [ %s ]\n", IsActive(side, o) ? "TRUE" : "FALSE");
-    DBG(4, "Option Settable : [ %s ]\n", IsSettable(side, o) ? "TRUE" : "FALSE");
+    DBG(3, "Option Active : [ %s ]\n", IsActive(side, o) ? "TRUE" : "FALSE");
+    DBG(3, "Option Settable : [ %s ]\n", IsSettable(side, o) ? "TRUE" : "FALSE");
     if (!IsActive(side, o)) return done(SANE_STATUS_INVAL);
     const SANE_Option_Descriptor& d = side->opt[o];
     if (action == SANE_ACTION_GET_VALUE) {

@@ -1,6 +1,7 @@
 /* The second half of the page pipeline: one output format of the processed
  * page, gamma, mirror and inversion, the split set-up and the published
  * parameters. */
+#include <chrono>
 #include <cstdlib>
 
 #include "Binding.h"
@@ -209,13 +210,16 @@ SANE_Status ConvertAndPublish(Orvane_Scanner* s, PageImage* page) {
     if (st != SANE_STATUS_GOOD) return st;
     const size_t size = (size_t)info->Height * info->BytesPerLine;
     if (g_bSetGamma10) {
+        const auto t0 = std::chrono::steady_clock::now();
         if (info->BitsPerPixel == 24) {
-            DBG(4, "Apply RGB Gamma table\n");
+            DBG(3, "Apply RGB Gamma table\n");
             ApplyTables3(page->Data(), size, s->GammaTable_bak[1], s->GammaTable_bak[2], s->GammaTable_bak[3]);
         } else if (info->BitsPerPixel == 8) {
-            DBG(4, "Apply Gamma table\n");
+            DBG(3, "Apply Gamma table\n");
             ApplyTable(page->Data(), size, s->GammaTable_bak[0]);
         }
+        DBG(3, "apply gamma table used time:%fms\n",
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
     }
     if (s->val[OPT_MIRROR].w) MirrorImage(page->Data(), info);
     if (s->val[OPT_INVERT].w) InvertImage(page->Data(), (uint32_t)size);

@@ -12,7 +12,7 @@ namespace ovrsane {
 
 SANE_Status ReadScanData(SANE_Handle h, SANE_Byte* buf, SANE_Int maxLen, SANE_Int* len) {
     Orvane_Scanner* s = static_cast<Orvane_Scanner*>(h);
-    DBG(4, "=>sane_read(), max_len = %d\n", maxLen);
+    DBG(2, "=>sane_read(), max_len = %d\n", maxLen);
     SANE_Status st = SANE_STATUS_GOOD;
     uint32_t n = 0;
     if (len) *len = 0;
@@ -33,7 +33,7 @@ SANE_Status ReadScanData(SANE_Handle h, SANE_Byte* buf, SANE_Int maxLen, SANE_In
         }
     } else {
         const bool vertical = s->adv_setting.SplitImage == 2;
-        DBG(4, vertical ? "Split image vertical\n" : "Split image horizontal\n");
+        DBG(3, vertical ? "Split image vertical\n" : "Split image horizontal\n");
         const uint32_t bpl = s->splitImageInfo.BytesPerLine;
         const uint32_t o = (vertical && !s->bIsSplitImage_FirstPart) ? bpl : 0;
         uint32_t& r = s->dwRemainBytesInALine;
@@ -67,7 +67,7 @@ SANE_Status ReadScanData(SANE_Handle h, SANE_Byte* buf, SANE_Int maxLen, SANE_In
     if (st == SANE_STATUS_EOF) s->bPageOpen = 0;
     CountPageRead(n);
     *len = (SANE_Int)n;
-    DBG(4, "<=sane_read(), read size = %u, remain size = %u, status = %s\n", n, s->window_remain_size,
+    DBG(2, "<=sane_read(), read size = %u, remain size = %u, status = %s\n", n, s->window_remain_size,
         get_error_string(st));
     return st;
 }

@@ -496,7 +496,9 @@ bool AskedAbout(const Orvane_Scanner* s, uint32_t sides) {
 
 /* Hands -3101 to the front end's start and waits up to 60 s for the user's
  * selection (1 keep the page, 2 drop it, 3 stop) through option 20, or on the
- * scanner's display. */
+ * scanner's display. A cancel sets *failure to SANE_STATUS_CANCELLED; a
+ * time-out or a failed call to the scanner's display leaves *failure as the
+ * page's own result; both return 0. */
 int AskTheUser(Orvane_Scanner* s, SANE_Status* failure) {
     SANE_Word& answer = s->val[OPT_STOP_SCANNING_AFTER_MULTIFEED_ASK_MODE_STATUS].w;
     g_askSelection = 0;
@@ -508,7 +510,8 @@ int AskTheUser(Orvane_Scanner* s, SANE_Status* failure) {
         sem_post(&g_Sem_WaitForTransferDone);
     }
     int selection = 0;
-    for (int i = 0; i < 60 && selection == 0; ++i) {
+    bool displayFailed = false;
+    for (int i = 0; i < 60 && selection == 0 && !displayFailed; ++i) {
         for (int t = 0; t < 10 && selection == 0; ++t) {
             if (g_bCancelScan) {
                 *failure = SANE_STATUS_CANCELLED;
@@ -520,26 +523,28 @@ int AskTheUser(Orvane_Scanner* s, SANE_Status* failure) {
         if (selection == 0 && s->adv_setting.ShowSelectionsLCD && g_OvrSensorStatus) {
             int64_t sensor = 2;
             uint8_t byte = 0;
-            if (g_OvrSensorStatus(kAppId, &g_HDevice, &sensor, &byte, 0) != 0) break;
-            selection = byte;
+            if (g_OvrSensorStatus(kAppId, &g_HDevice, &sensor, &byte, 0) != 0) displayFailed = true;
+            else selection = byte;
         }
         if (selection) DBG(2, "%sAPP set the status of ask mode, nMultifeedAskStatus = %d\n", ThreadPrefix(), selection);
     }
+    if (selection != 0) {
+        /* Option 20 reads the selection, also one made on the scanner's
+         * display; then the display's question is cleared. */
+        {
+            ScopedLock lock(&g_ScanThreadMutex);
+            answer = selection;
+            g_GetScanDataThread.result = SANE_STATUS_NO_DOCS;
+        }
+        if (s->adv_setting.ShowSelectionsLCD && g_OvrGeneralOperation) {
+            RESETPARAMETER reset{};
+            reset.Level = 1;
+            if (g_OvrGeneralOperation(kAppId, &g_HDevice, 2, 0x4014, 6, 8, &reset) != 0) selection = 0;
+        }
+    }
     if (selection == 0) {
         DBG(1, "%sLCD Selection Error\n", ThreadPrefix());
-        *failure = SANE_STATUS_CANCELLED;
         return 0;
-    }
-    if (s->adv_setting.ShowSelectionsLCD && g_OvrGeneralOperation) {
-        RESETPARAMETER reset{};
-        reset.Level = 1;
-        g_OvrGeneralOperation(kAppId, &g_HDevice, 2, 0x4014, 6, 8, &reset);
-    }
-    {
-        /* and then the selection, also one made on the scanner's display */
-        ScopedLock lock(&g_ScanThreadMutex);
-        answer = selection;
-        g_GetScanDataThread.result = SANE_STATUS_NO_DOCS;
     }
     static const char* const kWhat[] = {"", "Continue scan(reserve this image)", "Continue scan(delete this image)",
                                         "Stop scan"};

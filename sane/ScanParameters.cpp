@@ -59,7 +59,8 @@ Area BuildArea(Orvane_Scanner* s) {
         const double h = (unsigned)(base * a.bry / 25.4 - base * a.tly / 25.4);
         if (s->source_mode == Ovr_NORMAL) {
             if (fbW < adW && fbW < w) {
-                DBG(3, "dwCurrentWidth > FlatbedMaxWidth\n");
+                DBG(3, g_bNewOvraApi ? "dwCurrentWidth > s->newAbility.FlatbedMaxWidth\n"
+                                     : "dwCurrentWidth > s->ability_ex.FlatbedMaxWidth\n");
                 a.tlx = 0;
                 a.brx = FloatRound((SANE_Word)(fbW * 25.4 / base * 65536));
             }

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "EmulatedScanner.h"
 #include "SaneEnv.h"
@@ -63,6 +65,24 @@ TEST_F(SaneOptions, DeviceDependentListsRangesAndValues) {
     EXPECT_EQ(fe->Descriptor("poweroff-time")->constraint.range->min, 15);
     for (const char* g : {"gamma-table", "red-gamma-table", "green-gamma-table", "blue-gamma-table"})
         EXPECT_TRUE(Active(fe->Descriptor(g))) << g;
+}
+
+/* The binarization list is cut to each opened device's halftone count: a
+ * later open of a device with more halftones offers them all. */
+TEST(SaneOptionsDevice, EachOpenCutsTheBinarizationListToItsOwnDevice) {
+    SaneEnv env;
+    env.Apply();
+    SaneFrontEnd fe;
+    const std::vector<std::string> head = {"Dynamic Threshold", "Fixed Processing"};
+    for (int halftones : {2, 8, 0}) {
+        env.Driver("halftones", std::to_string(halftones));
+        ASSERT_EQ(fe.Open(kNet), SANE_STATUS_GOOD) << halftones;
+        std::vector<std::string> want = head;
+        for (int i = 1; i <= halftones; ++i) want.push_back("Halftone " + std::to_string(i));
+        want.push_back("Diffusion");
+        EXPECT_EQ(List(fe.Descriptor("binarization")), want) << halftones;
+        fe.Close();
+    }
 }
 
 /* Every option read, and every settable one set back to its value, as a front end's walker does. */

@@ -6,6 +6,7 @@
 #include <omp.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -13,7 +14,9 @@
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "EmulatedScanner.h"
 #include "SaneEnv.h"
@@ -547,7 +550,27 @@ TEST_F(SaneScan, TheScannersDisplayAnswersAMultiFeedQuestion) {
     }
     EXPECT_EQ(fe->GetWord("stop-scanning-after-multifeed-ask-mode-status"), 1);
     EXPECT_EQ(fe->ScanOne(&p), SANE_STATUS_NO_DOCS);
+    /* the display's question is then cleared */
+    EXPECT_NE(env.DriverLog().find("OvrGeneralOperation 2 0x4014 type=6 count=8 level=1"), std::string::npos);
 }
+
+/* A display that fails to answer, or to clear its question, ends the batch
+ * with the multi-fed page's own status; the page is not delivered. */
+class SaneScanAskDisplay : public SaneScan, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(SaneScanAskDisplay, AFailedDisplayEndsTheBatchWithTheMultiFeed) {
+    env.Driver("sides", "3");
+    env.Driver("fault", "multifeed@1");
+    env.Driver("lcd_selection", "1");
+    env.Driver(GetParam(), "1");
+    OpenAskMode("ADF Front");
+    Page p;
+    ASSERT_EQ(fe->ScanOne(&p), SANE_STATUS_GOOD);
+    ASSERT_EQ(static_cast<int>(fe->ScanOne(&p)), -3101);
+    EXPECT_EQ(fe->ScanOne(&p), SANE_STATUS_JAMMED);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, SaneScanAskDisplay, ::testing::Values("fail_lcd_sensor", "fail_lcd_reset"));
 
 /* The legacy interface: the backend starts each page and pulls it through
  * ReadScan, or through ReadScanEx while the page is to be cropped. */
@@ -669,6 +692,74 @@ TEST(SaneScanimage, BatchDuplexWritesEveryPage) {
         const uint8_t* d = reinterpret_cast<const uint8_t*>(pnm.data() + header.size());
         for (uint32_t y = 0; y < 450; y += 3)
             for (uint32_t x = 0; x < 296; ++x) ASSERT_EQ(d[y * 296 + x], ExpectedByte(x, y, i - 1, 0)) << i;
+    }
+}
+
+/* The "Automatic" source of a scanner with a flatbed and a feeder: an empty
+ * feeder scans from the flatbed, an area wider than the flatbed cut to its
+ * width from the left edge; with paper the feeder scans duplex over the
+ * whole area (the feeder is the wider here). */
+TEST(SaneScanimage, TheAutomaticSourceScansTheFlatbedOrTheFeeder) {
+    struct Case { const char* sides; int pages; uint32_t width; } cases[] = {{"0", 1, 200}, {"2", 2, 296}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sides);
+        SaneEnv env;
+        env.Driver("device_type", std::to_string(0x20 | 0x80 | 0x04 | 0x10));
+        env.Driver("flatbed_width", "400");
+        env.Driver("flatbed_page", "1");
+        env.Driver("sides", c.sides);
+        std::string out, err;
+        ASSERT_EQ(env.Scanimage(std::string("-d ") + kNet +
+                                    " --source Automatic --mode Gray --gray_doc_type Normal --resolution 150 "
+                                    "--autocropdeskew=no --batch=auto%d.pnm",
+                                &out, &err, "SANE_DEBUG_VEXO_ADV=3"),
+                  0)
+            << err;
+        EXPECT_NE(err.find(c.pages == 1 ? "Batch terminated, 1 page scanned" : "Batch terminated, 2 pages scanned"),
+                  std::string::npos)
+            << err;
+        EXPECT_EQ(err.find("dwCurrentWidth > s->newAbility.FlatbedMaxWidth\n") != std::string::npos, c.pages == 1);
+        EXPECT_NE(err.find(c.pages == 1 ? "ScanMethod is Flatbed" : "ScanMethod is ADF Duplex"), std::string::npos);
+        for (int i = 1; i <= c.pages; ++i) {
+            const std::string pnm = ReadFile(env.Root() + "/auto" + std::to_string(i) + ".pnm");
+            const std::string header = "P5\n# SANE data follows\n" + std::to_string(c.width) + " 450\n255\n";
+            ASSERT_EQ(pnm.compare(0, header.size(), header), 0) << pnm.substr(0, 40);
+            ASSERT_EQ(pnm.size(), header.size() + c.width * 450u);
+            const uint8_t* d = reinterpret_cast<const uint8_t*>(pnm.data() + header.size());
+            for (uint32_t y = 0; y < 450; y += 7)
+                for (uint32_t x = 0; x < c.width; ++x)
+                    ASSERT_EQ(d[y * c.width + x], ExpectedByte(x, y, i - 1, 0)) << i << " at " << x << "," << y;
+        }
+    }
+}
+
+/* Counter files that cannot be opened are skipped with their log lines; the
+ * batch is not affected. Each read is logged at level 2; the job end's wait
+ * for the reader, an option's activity and the gamma step at level 3. */
+TEST(SaneScanimage, DebugLinesOfAJobAndCounterFilesThatCannotBeOpened) {
+    struct Case { const char* level; std::vector<std::string> lines, absent; } cases[] = {
+        {"2", {"!pBlankPageLogFile\n", "!pAdditionScanResultFile\n", "=>sane_read(), max_len = ",
+               "<=sane_read(), read size = 0, remain size = 0, status = SANE_STATUS_EOF\n"},
+         {"wait for GetScanDataThread stop"}},
+        {"3",
+         {"wait for GetScanDataThread stop\n", "wait for GetScanDataThread stop - done\n", "Option Active : [ TRUE ]\n",
+          "Option Settable : [ TRUE ]\n", "Apply Gamma table\n", "apply gamma table used time:"},
+         {}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.level);
+        SaneEnv env;
+        env.Driver("sides", "2");
+        for (const char* file : {"BlankPage_vexo_adv.log", "Additional_Scan_Result.log"})
+            ASSERT_EQ(mkdir((env.Home() + "/" + file).c_str(), 0700), 0) << file;
+        std::string out, err;
+        ASSERT_EQ(env.Scanimage(std::string("-d ") + kNet +
+                                    " --source 'ADF Front' --mode Gray --resolution 150 --autocropdeskew=no --batch=page%d.pnm",
+                                &out, &err, std::string("SANE_DEBUG_VEXO_ADV=") + c.level),
+                  0)
+            << err;
+        EXPECT_NE(err.find("Batch terminated, 2 pages scanned"), std::string::npos) << err;
+        for (const std::string& line : c.lines) EXPECT_NE(err.find(line), std::string::npos) << line;
+        for (const std::string& line : c.absent) EXPECT_EQ(err.find(line), std::string::npos) << line;
     }
 }
 

@@ -302,6 +302,7 @@ STUB_API long OvrGetDeviceAbility(DWORD, int*, DEVICEABILITY_VER200** out) {
     a->pModelName = const_cast<char*>(g_model.c_str());
     a->BaseRes = 300;
     a->FlatbedMaxWidth = a->ADFMaxWidth = (uint32_t)Num("width", 600);
+    a->FlatbedMaxWidth = (uint32_t)Num("flatbed_width", a->FlatbedMaxWidth);
     a->FlatbedMaxLength = a->ADFMaxLength = (uint32_t)Num("length", 900);
     a->DeviceType = (uint32_t)Num("device_type", 0x04 | 0x10);
     a->ScanMethod = (uint32_t)Num("scan_method", 0x40 | 0x10 | 0x20);
@@ -327,7 +328,10 @@ STUB_API long OvrSensorStatus(DWORD, int*, long* sensor, void* result, int) {
     std::lock_guard<std::mutex> lock(g_mutex);
     if (g_vanished) return -2019;
     if (sensor && *sensor == 0) *out = g_sidesLeft > 0 ? 1 : 0;
-    else if (sensor && *sensor == 2) *out = (uint8_t)Num("lcd_selection", 0);
+    else if (sensor && *sensor == 2) {
+        if (Num("fail_lcd_sensor", 0)) return -2024;
+        *out = (uint8_t)Num("lcd_selection", 0);
+    }
     else *out = 0;
     return 0;
 }
@@ -368,9 +372,11 @@ STUB_API long OvrStartScan(DWORD, int*, ImageBackFunc cb, long) {
     JoinReader();
     std::lock_guard<std::mutex> lock(g_mutex);
     if (g_vanished) return -2019;
-    if (!g_paramSet || g_sidesLeft == 0) return -2015;
+    /* "flatbed_page": a flatbed scan finds a page whatever the feeder holds */
+    const bool bed = g_paramSet && g_param.ScanMethod == 0 && Num("flatbed_page", 0);
+    if (!g_paramSet || (g_sidesLeft == 0 && !bed)) return -2015;
     const uint32_t side = g_sideIndex++;
-    --g_sidesLeft;
+    if (g_sidesLeft) --g_sidesLeft;
     Log("OvrStartScan side=%u", side);
     g_pendingStopStatus = FaultAt(side) == "multifeed" ? -3101 : 0;
     if (FaultAt(side) == "hang") return 0; /* a page that never comes */
@@ -442,7 +448,15 @@ STUB_API long OvrWriteNVMData(DWORD, int*, long tag, long type, void* data, long
     return 0;
 }
 
-STUB_API long OvrGeneralOperation(DWORD, int*, uint8_t, uint32_t, uint32_t, uint32_t, void*) { return -2005; }
+/* Only the reset of the display's multi-feed question is served. */
+STUB_API long OvrGeneralOperation(DWORD, int*, uint8_t operation, uint32_t tag, uint32_t type, uint32_t count,
+                                  void* data) {
+    if (operation != 2 || tag != 0x4014) return -2005;
+    std::lock_guard<std::mutex> lock(g_mutex);
+    const RESETPARAMETER* reset = static_cast<const RESETPARAMETER*>(data);
+    Log("OvrGeneralOperation 2 0x4014 type=%u count=%u level=%u", type, count, reset ? (unsigned)reset->Level : 0u);
+    return Num("fail_lcd_reset", 0) ? -2024 : 0;
+}
 STUB_API long OvrReleasePaper(DWORD, int*, long direction, long, long) {
     Log("OvrReleasePaper direction=%ld", direction);
     return 0;
