@@ -5,8 +5,10 @@
  * enumerates again, and keeps the memory registry and image-library glue it
  * has, so that blocks handed out before stay releasable with OvrMemFree. The
  * stop ends every job before it releases the image-library glue that the
- * jobs' JPEG threads use. The device list writes a 32-bit count. */
+ * jobs' JPEG threads use. The device list writes a 32-bit count; a failure
+ * in it gives an empty list with 0, but a shortage of memory gives -2006. */
 #include <cstdio>
+#include <memory>
 #include <new>
 
 #include "CImvara.h"
@@ -87,15 +89,17 @@ long OvrGetDeviceList(DWORD, DEVLIST** list, uint32_t* count) {
         *count = 0;
         result = RunWork(nullptr, [&]() -> long {
             CScannerManager* manager = pManager;
-            CScannerManager* temporary = nullptr;
-            if (!manager) manager = temporary = new CScannerManager(pTransportTable);
+            std::unique_ptr<CScannerManager> temporary;  // gone on every path, a failure's too
+            if (!manager) {
+                temporary.reset(new CScannerManager(pTransportTable));
+                manager = temporary.get();
+            }
             /* Before the driver start the list is made in the registry that
              * the start then takes over, so OvrMemFree gives it back. */
             if (!pMemManager) pMemManager = new CLLDMemoryManager();
             uint32_t n = 0;
             const long r = manager->GetDeviceInformationArray(*pMemManager, list, &n);
             if (r == kOk) *count = n;
-            delete temporary;
             return r;
         });
         if (result != kOk && result != kAllocateMemoryFailed) result = kOk;
