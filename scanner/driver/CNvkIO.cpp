@@ -249,10 +249,9 @@ bool CNvkIO::DoIo(uint8_t* block, uint8_t* data, uint32_t readLength, uint32_t w
 
 bool CNvkIO::GetButtonStatus(uint8_t* out) {
     DbgPrintf(1, "=>CUsbIO::GetButtonStatus");
-    uint8_t report[8] = {};
-    const bool ok = client_ && client_->InterruptIn(true, 1, report, sizeof report);
-    if (ok) std::memcpy(out, report, 7);
-    else dwStatus = int32_t(kSystemError);
+    std::memset(out, 0, 8);
+    const bool ok = client_ && client_->InterruptIn(true, 1, out, 8);
+    if (!ok) dwStatus = int32_t(kSystemError);
     DbgPrintf(1, "<=CUsbIO::GetButtonStatus");
     return ok;
 }

@@ -176,13 +176,13 @@ bool CNvkIO_DIRECTLINK::DoIo(uint8_t* block, uint8_t* data, uint32_t readLength,
 }
 
 bool CNvkIO_DIRECTLINK::GetButtonStatus(uint8_t* out) {
-    std::memset(out, 0, 7);
+    std::memset(out, 0, 8);
     uint8_t answer[20] = {};
     if (!ReadyForIo() || !client_->Io(kNvkBulkIn, answer, sizeof answer)) {
         dwStatus = int32_t(kSystemError);
         return false;
     }
-    std::memcpy(out, answer + 4, 7);
+    std::memcpy(out, answer + 4, 8);
     return true;
 }
 

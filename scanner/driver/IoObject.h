@@ -82,7 +82,8 @@ public:
     virtual void FilterBeforeIo(uint8_t* block, uint8_t* data, uint32_t readLength, uint32_t writeLength);
     virtual void FilterAfterIo(uint8_t* block, uint8_t* data, uint32_t readLength, uint32_t writeLength,
                                bool* handled);
-    /* The 7-byte button state (press state, five indexes, function number). */
+    /* The button state (press state, five indexes, function number) into an
+     * 8-byte buffer: USB writes 7 bytes, the network and service links 8. */
     virtual bool GetButtonStatus(uint8_t* out) = 0;
     virtual bool PrepareReadImage();
     virtual bool FinishReadImage();

@@ -179,6 +179,22 @@ TEST(CommandLayer, InquiryReadsNoMoreThanTheDeviceHas) {
     EXPECT_EQ(io.readLengths[2], 0x60u);
 }
 
+/* A buffer shorter than the record: the second block asks for what is read,
+ * so that no tail of the record is left in the device's pipe. */
+TEST(CommandLayer, AShortInquiryBufferAsksForWhatItReads) {
+    ControlId id;
+    ScriptIo io;
+    Bytes record(200, 0);
+    record[2] = 2;
+    record[4] = 200;
+    io.Answer(Bytes(record.begin(), record.begin() + 5));
+    io.Answer(Bytes(record.begin(), record.begin() + 100));
+    Bytes buffer(100);
+    ASSERT_TRUE(io.Inquiry(buffer.data(), 100, nullptr, 0));
+    EXPECT_EQ(io.blocks[1], (Bytes{0xE2, 0xEA, 0xA9, 0, 0, 0, 0, 0, 0, 0x00, 100, 0}));
+    EXPECT_EQ(io.readLengths[2], 100u);
+}
+
 TEST(CommandLayer, AnExtensionOutsideTheRecordIsNotRead) {
     ControlId id;
     ScriptIo io;
@@ -369,6 +385,29 @@ TEST(CommandLayer, SendAndWindowBlocks) {
     ASSERT_TRUE(io.MediaCheck(media, 4, 2));
     EXPECT_EQ(io.blocks[2], (Bytes{0xE8, 0xEA, 0xA9, 0, 0, 0, 0, 0, 0, 2, 4, 0}));
     EXPECT_EQ(io.writes[2], (Bytes{1, 2, 3, 4}));
+}
+
+/* A transport whose device check fails for its first `goneChecks` answers. */
+class GoneIo : public ScriptIo {
+public:
+    bool CheckDevice() override { return checks++ >= goneChecks; }
+    bool InitializeDevice(const OvraDrvDeviceInformation* info) override {
+        ++inits;
+        return IoObject::InitializeDevice(info);
+    }
+    int goneChecks = 1, checks = 0, inits = 0;
+};
+
+/* The I/O bracket opens a device that is gone once again; one that stays gone
+ * after that fails the bracket instead of being opened without end. */
+TEST(CommandLayer, TheIoBracketOpensAGoneDeviceOnce) {
+    GoneIo back;
+    EXPECT_TRUE(back.IoLockStart());
+    EXPECT_EQ(back.inits, 1);
+    GoneIo gone;
+    gone.goneChecks = 1000;
+    EXPECT_FALSE(gone.IoLockStart());
+    EXPECT_EQ(gone.inits, 1);
 }
 
 TEST(CommandLayer, PassThroughIsNotSupported) {

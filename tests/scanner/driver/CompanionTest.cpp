@@ -187,6 +187,10 @@ TEST(Companion, ButtonsWithoutAReport) {
     ASSERT_EQ(OvrReadPushButton(kApp, &s.handle, &b), 0);
     EXPECT_EQ(b->PressState, 0);
     OvrMemFree(kApp, b);
+    /* The transport clears all eight bytes of the state it was given. */
+    std::vector<uint8_t> out(8, 0xEE);
+    ASSERT_TRUE(s.item()->pIo->GetButtonStatus(out.data()));
+    EXPECT_EQ(out, std::vector<uint8_t>(8, 0));
 }
 
 /* The command-line emulator's service front, with the model build's client:

@@ -509,6 +509,20 @@ TEST(Models, InquiryAndNvmRecordsAreBounded) {
     /* Another version is refused; the record stays. */
     big[2] = 3;
     EXPECT_FALSE(m.scanner->SetInquiryData(big.data(), big.data()));
+    /* A shorter record replaces the whole one: nothing of the earlier record
+     * stays past its length. */
+    std::vector<uint8_t> full(kInquirySize, 0x5A), shorter(200, 0x33);
+    full[2] = shorter[2] = 2;
+    full[3] = uint8_t(kInquirySize >> 8);
+    full[4] = uint8_t(kInquirySize);
+    shorter[3] = 0;
+    shorter[4] = 200;
+    ASSERT_TRUE(m.scanner->SetInquiryData(full.data(), full.data()));
+    ASSERT_TRUE(m.scanner->SetInquiryData(shorter.data(), full.data()));
+    m.scanner->GetInquiryData(kept.data());
+    EXPECT_EQ(kept[199], 0x33);
+    EXPECT_EQ(kept[200], 0);
+    EXPECT_EQ(kept[kInquirySize - 1], 0);
     /* NVM version 250 is kept as version 2, at most 261 bytes. */
     std::vector<uint8_t> nvm(600, 7);
     EXPECT_TRUE(m.scanner->SetNVMData(nvm.data(), 250, 600));

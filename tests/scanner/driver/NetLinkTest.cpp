@@ -503,6 +503,20 @@ TEST(NetLink, ExportsWhenTheServerIsBusy) {
     EXPECT_NE(DriverLog(dir).find("status = 6"), std::string::npos);
 }
 
+/* The button state is a bulk-in answer of 20 bytes whose bytes 4 to 11, all
+ * eight, are the state. */
+TEST(NetLink, TheButtonStateIsEightBytesOfABulkInAnswer) {
+    Session s(Link::Net);
+    ASSERT_EQ(s.opened, 0);
+    s.served.server()->WithScanner([](Scanner& sc) {
+        sc.PushButton({1, 2, 3, 4, 5, 6, 7, 8});
+        return 0;
+    });
+    std::vector<uint8_t> out(8, 0xEE);
+    ASSERT_TRUE(s.item()->pIo->GetButtonStatus(out.data()));
+    EXPECT_EQ(out, (std::vector<uint8_t>{1, 2, 3, 4, 5, 6, 7, 8}));
+}
+
 TEST(NetLink, TheServerGoesAwayDuringAnExport) {
     Session s(Link::Net);
     ASSERT_EQ(s.opened, 0);

@@ -291,7 +291,7 @@ bool NetLinkServer::ServeConnection(int fd, uint32_t connection) {
                     in = scanner_.ReadStatus();
                 } else if (phase == Phase::Idle) {
                     in.assign(20, 0);
-                    if (auto b = scanner_.TakeButton()) std::memcpy(&in[4], b->data(), 7);
+                    if (auto b = scanner_.TakeButton()) std::memcpy(&in[4], b->data(), b->size());
                 }
             }
             if (phase == Phase::Gone) return false;
