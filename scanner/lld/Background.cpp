@@ -348,7 +348,7 @@ bool ScanBackgroundToBuffer() {
             gFirmwareScanParameter = w;
         }
     }
-    if (ok && Feature(DF_CALIBRATION_ON_LATER_PAGES)) ok = DoCalibration(w);
+    if (ok && Feature(DF_CALIBRATE_PER_WINDOW)) ok = DoCalibration(w);
     if (ok && (w.ScanMode == 6 || Feature(DF_SEND_YCC_MATRIX))) ok = DoSendYCCMatrix();
     if (ok && !(blHadSendGammaTable && !blGammaTableChanged && (model::Inq(50) & 0x04))) {
         DbgPrintf(1, "Scan background:Send Gamma");

@@ -293,7 +293,7 @@ void IoThreadJob::SetUpPage() {
     if (!rearOfSheet) {
         if (pageCount_ > 1 && Feature(DF_RESEND_WINDOW)) {
             SendWindow();
-            if (Feature(DF_CALIBRATION_ON_LATER_PAGES) && !Feature(DF_NO_DRIVER_CALIBRATION) && !DoCalibration(p_))
+            if (Feature(DF_CALIBRATE_PER_WINDOW) && !Feature(DF_NO_DRIVER_CALIBRATION) && !DoCalibration(p_))
                 Throw(1);
             if ((p_.ScanMode == 6 || Feature(DF_SEND_YCC_MATRIX)) && !DoSendYCCMatrix()) Throw(1);
         }

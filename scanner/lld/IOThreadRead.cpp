@@ -245,7 +245,7 @@ bool IoThreadJob::ContinuousPageEnd(uint32_t restFrom, uint32_t length) {
         if (Feature(DF_RESEND_WINDOW)) {
             DbgPrintf(1, "IOThread: continuous scan simulate Set Window");
             SendWindow();
-            if (Feature(DF_CALIBRATION_ON_LATER_PAGES) && !DoCalibration(p_)) throw IOThreadStage{2};
+            if (Feature(DF_CALIBRATE_PER_WINDOW) && !DoCalibration(p_)) throw IOThreadStage{2};
             if ((p_.ScanMode == 6 || Feature(DF_SEND_YCC_MATRIX)) && !DoSendYCCMatrix()) throw IOThreadStage{2};
         }
         micrThisPage_ = pIo->IsMicrReady() && bEnableMicr;

@@ -1,9 +1,11 @@
 /* The model catalogue: construction, the feature set, the defaults and the
  * rules of the small operations. */
+#include <cstdio>
 #include <set>
 
 #include "BaseModelRules.h"
 #include "ModelFixture.h"
+#include "dbg.h"
 
 using namespace ovrlld;
 using namespace ovrlld_test;
@@ -186,6 +188,22 @@ TEST_F(Catalogue, TransferSizeKeyIsReadAtConstruction) {
     EXPECT_EQ(Make(ModelId::CGp120).m_dwTransferSize, 2097152u);
     Config("QX771TransferSize 0\n");
     EXPECT_EQ(Make(ModelId::CNetworkMFP).m_dwTransferSize, 65536u);
+}
+
+/* The models that read keys of the debug configuration leave the driver's
+ * debug folder where the driver's settings put it: no model key moves it into
+ * a folder that every user can write. */
+TEST_F(Catalogue, ModelKeysLeaveTheDebugFolderAlone) {
+    const std::string saved = szSavePath;
+    std::snprintf(szSavePath, sizeof szSavePath, "%s", "/home/user/DrvLog/");
+    Config("QX771TransferSize 1048576\nBrakkColorTransferType 515\nKt230CISCutSection 0\n");
+    Prepare(ModelId::CKt130PLUS, Request(4, 24, 300));
+    EXPECT_EQ(CSideCropModel::TypesOf(CSideCropModel::Design::Kt130).ColorInputDataType_Current, 3);
+    Prepare(ModelId::CKt200, Request(4, 24, 300));
+    Prepare(ModelId::CKt230, Request(4, 24, 300));
+    Make(ModelId::CHn110);
+    EXPECT_STREQ(szSavePath, "/home/user/DrvLog/");
+    std::snprintf(szSavePath, sizeof szSavePath, "%s", saved.c_str());
 }
 
 TEST_F(Catalogue, BackToFirstRequestGivesTheSameChains) {
