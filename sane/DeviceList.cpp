@@ -209,8 +209,10 @@ bool NetworkScannerConfirmed(const char* model, const char* serial, unsigned vid
         auto initScanner = (InitializeScanner_fn)sym("InitializeScanner");
         auto readNvm = (ReadNVMData_fn)sym("ReadNVMData");
         auto term = (TerminateDriver_fn)sym("TerminateDriver");
-        if (init && initScanner && readNvm && term) {
-            if (init() && initScanner()) {
+        /* A driver that did not start is not terminated; one that started
+         * is, also when the scanner then does not. */
+        if (init && initScanner && readNvm && term && init()) {
+            if (initScanner()) {
                 NVMDATA nvm{};
                 if (readNvm(&nvm)) {
                     char sn[25] = {0};

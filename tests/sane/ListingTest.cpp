@@ -22,6 +22,25 @@ TEST(SaneListing, ScanimageListsTheNetworkScannerTheDriverConfirms) {
     EXPECT_EQ(out.find("netscan"), std::string::npos) << out;
 }
 
+/* The legacy interface confirms the network scanner through the driver's
+ * start, the scanner's start and the NVM record; a driver that does not
+ * start is not terminated, one whose scanner does not start is. */
+TEST(SaneListing, TheLegacyDriverConfirmsTheNetworkScanner) {
+    struct Case { const char* fault; bool listed, terminated; } cases[] = {
+        {"none", true, true}, {"fail_init", false, false}, {"fail_init_scanner", false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fault);
+        SaneEnv env;
+        env.UseDriver(STUB_LEGACY_DRIVER_PATH, "StubModel");
+        env.NetworkScanner("LEGACY01");
+        env.Driver(c.fault, "1");
+        std::string out, err;
+        ASSERT_EQ(env.Scanimage("-L", &out, &err), 0) << err;
+        EXPECT_EQ(out.find("device `vexo_adv:netscan:2E4B:2C73'") != std::string::npos, c.listed) << out << err;
+        EXPECT_EQ(env.DriverLog().find("TerminateDriver") != std::string::npos, c.terminated) << env.DriverLog();
+    }
+}
+
 TEST(SaneListing, UsbAndNetworkScannersGetNamesOfTheirOwn) {
     SaneEnv env;
     std::string out = RunCommand(env.Prefix() + " " VEXO_SCANNER_EMU " --model CRm140 -- scanimage -L 2>&1");

@@ -48,10 +48,25 @@ long Conf(const char* name, long otherwise) {
 
 bool JpegMode() { return g_param.ScanMode == 8 || g_param.ScanMode == 11; }
 
+/* One line per driver start and end to VEXO_STUB_DRIVER_LOG. */
+void Log(const char* line) {
+    const char* path = getenv("VEXO_STUB_DRIVER_LOG");
+    FILE* f = path ? fopen(path, "a") : nullptr;
+    if (!f) return;
+    fprintf(f, "%s\n", line);
+    fclose(f);
+}
+
 }  // namespace
 
-STUB_API uint32_t InitializeDriver() { return 1; }
+/* "fail_init 1" / "fail_init_scanner 1": the driver's or the scanner's start fails. */
+STUB_API uint32_t InitializeDriver() {
+    Log("InitializeDriver");
+    return Conf("fail_init", 0) ? 0 : 1;
+}
 STUB_API uint32_t InitializeScanner() {
+    Log("InitializeScanner");
+    if (Conf("fail_init_scanner", 0)) return 0;
     std::lock_guard<std::mutex> lock(g_mutex);
     g_sides = (uint32_t)Conf("sides", 2);
     g_jpeg = Conf("jpeg", 0) != 0;
@@ -60,7 +75,10 @@ STUB_API uint32_t InitializeScanner() {
     g_noLines = Conf("no_lines", 0) != 0;
     return 1;
 }
-STUB_API uint32_t TerminateDriver() { return 1; }
+STUB_API uint32_t TerminateDriver() {
+    Log("TerminateDriver");
+    return 1;
+}
 
 STUB_API uint32_t GetScannerAbilityEx(SCANNERABILITYEX* a) {
     memset(a, 0, sizeof(*a));
