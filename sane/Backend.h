@@ -220,6 +220,9 @@ double FloatRound(SANE_Word fixed);
 double Round3(double mm);
 
 const char* get_error_string(SANE_Status status);
+/* The front-end library's text of a status (sane_strstatus), or its name
+ * where no such library is loaded. */
+const char* StatusText(SANE_Status status);
 
 }  // namespace ovrsane
 

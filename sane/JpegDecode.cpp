@@ -123,7 +123,7 @@ void* DoRawJpegDecodeThreadProc(void*) {
         sem_post(&g_Sem_WaitForTransferDone);
     }
     FinishWorker(&g_DoRawJpegDecodeThread, result);
-    DBG(3, "%s<=DoRawJpegDecodeThreadProc(), Ret_Status = [ %s ]\n", ThreadPrefix(), get_error_string(result));
+    DBG(3, "%s<=DoRawJpegDecodeThreadProc(), Ret_Status = [ %s ]\n", ThreadPrefix(), StatusText(result));
     return nullptr;
 }
 

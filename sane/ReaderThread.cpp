@@ -665,7 +665,7 @@ void* GetDataFromScannerThreadProc(void*) {
         }
     }
     FinishWorker(&g_GetScanDataThread, result);
-    DBG(3, "%s<=GetDataFromScannerThreadProc(), Ret_Status = [ %s ]\n", ThreadPrefix(), get_error_string(result));
+    DBG(3, "%s<=GetDataFromScannerThreadProc(), Ret_Status = [ %s ]\n", ThreadPrefix(), StatusText(result));
     return nullptr;
 }
 

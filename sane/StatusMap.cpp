@@ -1,4 +1,6 @@
 /* Driver and image-library statuses as SANE statuses. */
+#include <dlfcn.h>
+
 #include "Binding.h"
 #include "Internal.h"
 #include "sanei/SaneiDebug.h"
@@ -12,6 +14,12 @@ const char* get_error_string(SANE_Status status) {
         "SANE_STATUS_COVER_OPEN", "SANE_STATUS_IO_ERROR",   "SANE_STATUS_NO_MEM",    "SANE_STATUS_ACCESS_DENIED"};
     int i = static_cast<int>(status);
     return (i >= 0 && i < 12) ? kNames[i] : "SANE_STATUS_UNKNOWN";
+}
+
+const char* StatusText(SANE_Status status) {
+    using StrStatus = SANE_String_Const (*)(SANE_Status);
+    static const StrStatus strstatus = reinterpret_cast<StrStatus>(dlsym(RTLD_DEFAULT, "sane_strstatus"));
+    return strstatus ? strstatus(status) : get_error_string(status);
 }
 
 /* A code the table does not name is a driver failure: it becomes an I/O

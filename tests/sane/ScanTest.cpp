@@ -735,7 +735,8 @@ TEST(SaneScanimage, TheAutomaticSourceScansTheFlatbedOrTheFeeder) {
 
 /* Counter files that cannot be opened are skipped with their log lines; the
  * batch is not affected. Each read is logged at level 2; the job end's wait
- * for the reader, an option's activity and the gamma step at level 3. */
+ * for the reader (and the reader's end, with the front end's text of its
+ * status), an option's activity and the gamma step at level 3. */
 TEST(SaneScanimage, DebugLinesOfAJobAndCounterFilesThatCannotBeOpened) {
     struct Case { const char* level; std::vector<std::string> lines, absent; } cases[] = {
         {"2", {"!pBlankPageLogFile\n", "!pAdditionScanResultFile\n", "=>sane_read(), max_len = ",
@@ -743,7 +744,8 @@ TEST(SaneScanimage, DebugLinesOfAJobAndCounterFilesThatCannotBeOpened) {
          {"wait for GetScanDataThread stop"}},
         {"3",
          {"wait for GetScanDataThread stop\n", "wait for GetScanDataThread stop - done\n", "Option Active : [ TRUE ]\n",
-          "Option Settable : [ TRUE ]\n", "Apply Gamma table\n", "apply gamma table used time:"},
+          "Option Settable : [ TRUE ]\n", "Apply Gamma table\n", "apply gamma table used time:",
+          "\t\t<=GetDataFromScannerThreadProc(), Ret_Status = [ Document feeder out of documents ]\n"},
          {}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.level);
