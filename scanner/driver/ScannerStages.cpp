@@ -78,7 +78,7 @@ void CScanner::AppendHalftone(StageList& list, void* item, uint32_t pixels, uint
     if (limitCount && ditherIndex > count) return;
     uint8_t pattern = 0;
     if (hostPatterns) {
-        pattern = ditherIndex > 0 ? uint8_t(ditherIndex - 1) : 0;
+        pattern = uint8_t(ditherIndex - 1);  // index 0 wraps to 255, which the stage takes as table 0
     } else if (listed && uint32_t(offset) + ditherIndex < kInquirySize) {
         pattern = inquiry_[offset + ditherIndex];
         if (pattern > 15) pattern = 0;

@@ -325,6 +325,13 @@ TEST(Models, AnUnknownLengthSurvivesAndScalesByResolution) {
     EXPECT_EQ(s.blByResolution, 1);
     EXPECT_EQ(s.dwDestResolution, 250u);
     EXPECT_EQ(s.dwSrcResolution, 300u);
+    /* A line boundary of 2 adds no lines to an open length. */
+    vexo_emu::gen2::Profile p = WithoutJpeg();
+    p.inquiry[113] = 2;
+    Model two("CSentrelD110", p);
+    EXPECT_EQ(two.Transform(ap).LineNum, kUnknownLength);
+    ASSERT_EQ(two.Stages(0), (std::vector<uint32_t>{kStageBilinearScale}));
+    EXPECT_EQ(two.StageBlock<StageScale>(0, 0).blByResolution, 1);
 }
 
 TEST(Models, ColourAskedAsGrayOrLineartGetsItsConversions) {
@@ -364,6 +371,10 @@ TEST(Models, HalftoneWithinThePatternCountOnly) {
     EXPECT_EQ(d.ScanMode, 2u);
     ASSERT_EQ(tz.Stages(0), (std::vector<uint32_t>{kStageGray8ToHalftone}));
     EXPECT_EQ(tz.StageBlock<StageHalftone>(0, 0).bTableIndex, 4);
+    ap.DitherIndex = 0;
+    tz.Transform(ap);
+    ASSERT_EQ(tz.Stages(0), (std::vector<uint32_t>{kStageGray8ToHalftone}));
+    EXPECT_EQ(tz.StageBlock<StageHalftone>(0, 0).bTableIndex, 255);
     ap.DitherIndex = 6;
     tz.Transform(ap);
     EXPECT_TRUE(tz.Stages(0).empty());
