@@ -6,11 +6,19 @@ namespace ovrlld {
 
 using namespace ovrshared;
 
+namespace {
+
+/* This driver's table of stage names ends before the Modify Width stage of
+ * the interface build. */
+const char* StageName(uint32_t id) { return id == kStageModifyWidth ? "?" : ImageProcessStageName(id); }
+
+}  // namespace
+
 void DumpImageProcessVariables(uint32_t level, uint32_t count, const CImageProcess_InitializeParameter* list) {
     for (uint32_t i = 0; i < count; ++i) {
         const uint32_t id = list[i].dwStageId;
         const void* p = list[i].pParameter;
-        DbgPrintf(level, "ImageProcess Stage %d : %s", int(i), ImageProcessStageName(id));
+        DbgPrintf(level, "ImageProcess Stage %d : %s", int(i), StageName(id));
         if (!p) continue;
         switch (id) {
         case 1: case 4: case 7: case 8: case 9: case 10: case 11: case 12: case 15: case 18: case 26:

@@ -1,6 +1,6 @@
 /* The rules of the scan interface that need no device: the check of a scan
  * parameter, the settings the setters keep, the shape of the job's pipe
- * plans and the read state's log. */
+ * plans, the stage list's log and the read state's log. */
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -226,4 +226,36 @@ TEST(ReadState, DroppingTheRestOfAPacketLogsBothPipesAndTheSize) {
                   int(reinterpret_cast<uintptr_t>(&rear)));
     const std::string log = vexo_test::ReadFile(debug.File("OvrDrv.txt"));
     EXPECT_NE(log.find(line), std::string::npos) << log;
+}
+
+TEST(StageDump, EachStageLogsItsNameAndTheParametersOfItsKind) {
+    ovrlld_test::DebugFolder debug(1);
+    ovrshared::TerminateDbg();
+    ovrshared::InitializeDbg();
+    CImageProcess_Parameter_G8ToLineart lineart = {};
+    lineart.Pixel = 304;
+    lineart.bThreshold = 128;
+    CImageProcess_Parameter_Pixel pixel = {};
+    pixel.Pixel = 77;
+    /* Software gamma has no parameter lines; 35 and 40 have no name here. */
+    const CImageProcess_InitializeParameter list[] = {
+        {13, &lineart}, {28, &pixel}, {35, &pixel}, {40, &pixel}, {kStageNoProcessing, &pixel}};
+    DumpImageProcessVariables(1, 5, list);
+    ovrshared::TerminateDbg();
+    /* The messages after the lines' process prefix and time stamp. */
+    std::vector<std::string> lines;
+    const std::string log = vexo_test::ReadFile(debug.File("OvrDrv.txt"));
+    for (size_t from = 0, end; (end = log.find("\r\n", from)) != std::string::npos; from = end + 2) {
+        const std::string l = log.substr(from, end - from);
+        const size_t at = l.find(" : ");
+        if (at == std::string::npos) continue;
+        const std::string message = l.substr(at + 3);
+        if (message.rfind("ImageProcess Stage", 0) == 0 || message.rfind(" -> ", 0) == 0) lines.push_back(message);
+    }
+    const std::vector<std::string> want = {
+        "ImageProcess Stage 0 : Gray 8 to Lineart", " -> Pixel : 304", " -> bThreshold : 128",
+        "ImageProcess Stage 1 : Software gamma",   "ImageProcess Stage 2 : ?",
+        "ImageProcess Stage 3 : ?",                "ImageProcess Stage 4 : No Processing",
+        " -> Pixel : 77"};
+    EXPECT_EQ(lines, want);
 }
