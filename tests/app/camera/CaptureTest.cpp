@@ -9,6 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
@@ -191,6 +196,34 @@ TEST_F(CameraCapture, ReportsWhatCouldNotBeCapturedOrSaved) {
     EXPECT_EQ(manager.Images2PDF(QString::fromStdString(cameras.file("a.png|") + cameras.file("b.png")), pdf), -2);
     EXPECT_EQ(manager.Images2PDF(QString::fromStdString(cameras.file("notes.txt")), pdf), -3);
     EXPECT_FALSE(vexo_test::FileExists(cameras.file("c.pdf")));
+}
+
+TEST_F(CameraCapture, WritesAPdfPageAPictureAtItsPixelSizeAndNoOtherFile) {
+    vexo_test::EmulatedCameras cameras("");
+    videoDeviceOperate manager;
+    const QString dir = QString::fromStdString(cameras.root());
+    ASSERT_TRUE(QImage(200, 100, QImage::Format_RGB888).save(dir + "/wide.png"));
+    ASSERT_TRUE(QImage(120, 160, QImage::Format_RGB888).save(dir + "/tall.JPG", "jpg"));
+    // A file of the user's in the output folder, under the name a scratch pass would take.
+    ASSERT_TRUE(QDir().mkdir(dir + "/out"));
+    vexo_test::WriteFile(cameras.file("out/temp.pdf"), "mine");
+    vexo_test::WriteFile(cameras.file("plain"), "");
+    const QString pictures = dir + "/wide.png|" + dir + "/tall.JPG";
+    EXPECT_EQ(manager.Images2PDF(pictures, dir + "/plain/doc.pdf"), -1);  // the folder cannot be made
+    EXPECT_EQ(manager.Images2PDF(pictures, dir + "/new/doc.pdf"), 1);    // the folder is made
+    ASSERT_EQ(manager.Images2PDF(pictures, dir + "/out/doc.pdf"), 1);
+
+    QProcess info;
+    info.start("pdfinfo", {"-f", "1", "-l", "2", dir + "/out/doc.pdf"});
+    ASSERT_TRUE(info.waitForFinished(60000));
+    const QString text = QString::fromUtf8(info.readAllStandardOutput());
+    EXPECT_TRUE(text.contains(QRegularExpression("Pages: +2\\n"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QRegularExpression("Page +1 size: +200 x 100 pts"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QRegularExpression("Page +2 size: +120 x 160 pts"))) << text.toStdString();
+    EXPECT_EQ(QDir(dir + "/out").entryList(QDir::Files, QDir::Name), QStringList({"doc.pdf", "temp.pdf"}));
+    QFile mine(dir + "/out/temp.pdf");
+    ASSERT_TRUE(mine.open(QIODevice::ReadOnly));
+    EXPECT_EQ(mine.readAll(), "mine");
 }
 
 TEST_F(CameraCapture, SeriesRuleAsksOncePerSteadyPage) {
