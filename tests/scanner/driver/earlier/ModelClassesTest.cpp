@@ -1,6 +1,7 @@
 /* The model classes of the earlier build: its fourteen classes without the
  * later build's first group and resolution variants, CMj110's resolutions
- * (those of CRm120) and CRm110's cut, which a scaled line leaves alone. */
+ * (those of CRm120), CRm110's cut, which a scaled line leaves alone, and an
+ * open line count, which no padding line turns into 0. */
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -19,9 +20,10 @@ using namespace ovrdrv;
 namespace {
 
 /* A model of a class on the emulated Rm120's inquiry record without JPEG
- * transfer, in a folder of its own (no debug settings of the machine). */
+ * transfer, in a folder of its own (no debug settings of the machine);
+ * optionally with a line boundary for 8-bit gray. */
 struct Model {
-    explicit Model(const char* name) {
+    explicit Model(const char* name, uint8_t grayLineBoundary = 0) {
         setenv("VEXO_SYSROOT", dir.path().c_str(), 1);
         setenv("HOME", dir.path().c_str(), 1);
         CreateScannerFunction create = FindModelFactory(name);
@@ -31,14 +33,16 @@ struct Model {
         p.inquiry[52] = uint8_t(p.inquiry[52] & ~0x10);
         p.inquiry[51] = uint8_t(p.inquiry[51] & ~0x01);
         p.inquiry[71] = 8;  // gray pixel boundary
+        if (grayLineBoundary) p.inquiry[113] = grayLineBoundary;
         scanner->SetInquiryData(p.inquiry.data());
         std::memset(&item, 0, sizeof item);
         item.pScanner = scanner;
     }
     ~Model() { delete scanner; }
 
-    /* An 8-bit gray feeder page 2549/300 inch wide at a resolution. */
-    SCANPARAMETER_VER200 Transform(uint16_t dpi, uint16_t method = 1) {
+    /* An 8-bit gray feeder page 2549/300 inch wide and 11 inch long at a
+     * resolution (by default with the lines of that length). */
+    SCANPARAMETER_VER200 Transform(uint16_t dpi, uint16_t method = 1, uint32_t lines = 0) {
         SCANPARAMETER_UNION u = {};
         SCANPARAMETER_VER200& p = u.v200;
         p.Version = 200;
@@ -48,7 +52,7 @@ struct Model {
         p.Length = 3300;
         p.XRes = p.YRes = dpi;
         p.PixelNum = p.BytesPerLine = dpi * 2549u / 300;
-        p.LineNum = dpi * 11u;
+        p.LineNum = lines ? lines : dpi * 11u;
         p.ScanMode = 2;
         p.BitsPerPixel = 8;
         p.ScanMethod = method;
@@ -114,4 +118,15 @@ TEST(EarlierModels, Rm110CutsOnlyTheSurplusOfAnUnscaledLine) {
         EXPECT_EQ(m.scanner->leftCut(), 0u);
         EXPECT_EQ(m.scanner->rightCut(), 3u);
     }
+}
+
+TEST(EarlierModels, AnOpenLineCountIsNotPaddedToTheLineBoundary) {
+    /* CRm110S keeps 300 dpi and the pixel count, so the device takes the
+     * caller's line count: an open one, with a known length, stays open (a
+     * padding line would wrap it to 0 in 32 bits); a known one is padded. */
+    Model m("CRm110S", 16);
+    const SCANPARAMETER_VER200 open = m.Transform(300, 1, 0xFFFFFFFF);
+    EXPECT_EQ(open.LineNum, 0xFFFFFFFFu);
+    EXPECT_EQ(open.Length, 3300u);
+    EXPECT_EQ(m.Transform(300, 1, 3301).LineNum, 3312u);
 }
