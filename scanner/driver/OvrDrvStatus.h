@@ -32,8 +32,6 @@ constexpr long kUnknownError = -2999;
 constexpr long kMultipleFeed = -3101;
 constexpr long kEopMultifeed = -60000;
 constexpr long kEopBlankPage = -60001;
-/* What the exports of the scan engine answer until it is built. */
-constexpr long kNotSupportedYet = kUnknownError;
 
 struct ErrorTableEntry {
     long code;

@@ -2,7 +2,9 @@
  * exchange and the flash-RAM information built on it, the pass-through of a
  * caller's own commands (which no transport of this library carries) and
  * the ultrasonic sensor's raw data. */
+#include <algorithm>
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "BuildGeneration.h"
@@ -11,6 +13,7 @@
 #include "CScanner.h"
 #include "ExportFrame.h"
 #include "OvrDrv.h"
+#include "StageChains.h"
 
 namespace ovrdrv {
 
@@ -38,15 +41,36 @@ long SendControlRawData(CScannerManagerScannerItem& item, const CONTROLRAWDATA_V
     return kOk;
 }
 
+/* The raw data. A colour line that the device sends as three planes (image
+ * mode 4 with bit 15 of the calibration format's second word) is packed into
+ * pixels by the colour-pack stage and copied back over the planes; the
+ * conversion covers the whole lines of the control's line count that the
+ * buffer holds. */
 long ReadRawData(CScannerManagerScannerItem& item, uint8_t* buffer, uint32_t size) {
     if (!buffer && size) Fail(kParameterCheckError);
+    std::unique_ptr<CImageProcess> chain;
+    StagePixels pixels = {};
     if (item.struControlRawData.bImageMode == 4 && (item.PrnuRawDataFormat.wFormat[1] & 0x8000)) {
-        DbgPrintf(1, "ReadRawData: the colour-pack conversion of this raw format is not supported yet");
-        Fail(kNotSupportedYet);
+        pixels.Pixel = item.struRawDataFormat.wFormat[0];
+        CImageProcess_InitializeParameter stage = {ovrshared::kStageQX771ColorPack, 0, &pixels};
+        CImageProcess* made = nullptr;
+        int32_t status = 0;
+        const bool ok = CreateStageChain(1, &stage, &made, &status);
+        chain.reset(made);
+        if (!ok) Fail(status);
     }
     IoBracket bracket(item);
     uint32_t got = 0;
     Check(item.pIo->ReadImage(&item, buffer, nullptr, size, 0x009A, &got));
+    if (!chain) return kOk;
+    const uint64_t line = 3ull * pixels.Pixel;
+    const uint64_t wanted = line * item.struControlRawData.bLines;
+    const uint32_t run = line ? uint32_t(std::min<uint64_t>(wanted, size) / line * line) : 0;
+    if (!run) return kOk;
+    const uint8_t* out = nullptr;
+    uint32_t outSize = 0;
+    if (!chain->Process(buffer, run, &out, &outSize)) Fail(ChainStatus(*chain));
+    std::memmove(buffer, out, std::min(outSize, size));
     return kOk;
 }
 
@@ -72,7 +96,7 @@ long OvrReadPushButton(DWORD, int* handle, READBUTTONINDEX_VER200** buttons) {
         const bool fresh = *buttons == nullptr;
         if (fresh) *buttons = static_cast<READBUTTONINDEX_VER200*>(NewRegistryBlock(*pMemManager, 20));
         READBUTTONINDEX_VER200* r = *buttons;
-        std::memset(r, 0, sizeof *r);
+        if (fresh || item.blAPJobWorking) std::memset(r, 0, sizeof *r);
         if (item.blAPJobWorking) {
             DbgPrintf(1, "APJobWorking");
             return kOk;
@@ -104,7 +128,9 @@ long OvrReadPushButton(DWORD, int* handle, READBUTTONINDEX_VER200** buttons) {
             r->Version = 200;
             if (kButtonRecordLinesAfterInterrupt) LogButtonRecord(*r);
         }
+        /* Byte 11 stays as the caller left it. */
         r->Size = 20;
+        std::memset(r->Reserved2, 0, sizeof r->Reserved2);
         return kOk;
     });
 }
