@@ -1,6 +1,7 @@
 /* The scan settings of the next job: the scan parameter record with its
  * check against the device, the hardware image-processing parameters per
  * side, and the gamma tables. While a job works they are only compared. */
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -245,11 +246,15 @@ long OvrSetGamma(DWORD, int* handle, void* table, int size, int bits, int filter
         const uint8_t* source = static_cast<const uint8_t*>(table);
         std::vector<uint8_t> converted;
         if (size != length) {
-            /* An 8-bit curve widened to the device's 16-bit entries; a table
-             * that cannot be brought to the device's form is refused. */
-            if (deviceBits != 16 || size < length / 2) Fail(kParameterCheckError);
+            /* A table of another size goes through a buffer of the device's
+             * size: a 16-bit device takes it as an 8-bit curve widened to
+             * 16-bit entries (the caller's byte high, 0 low), an 8-bit device
+             * its first bytes. Entries beyond the caller's table stay 0. */
             converted.assign(size_t(length), 0);
-            for (int i = 0; i < length / 2; ++i) converted[size_t(2 * i + 1)] = source[i];
+            if (deviceBits == 16)
+                for (int i = 0; i < std::min(length / 2, size); ++i) converted[size_t(2 * i + 1)] = source[i];
+            else
+                std::memcpy(converted.data(), source, size_t(std::min(length, size)));
             source = converted.data();
         }
         DbgPrintf(1, " Transform *** Size=%d   bits=%d   Filter=%d   head=%d", length, deviceBits, filter, head);
