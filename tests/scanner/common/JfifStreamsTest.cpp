@@ -223,29 +223,35 @@ TEST(JfifStreams, GrayPageOfOneStripWithoutRestartMarkers) {
     OvrJFIFFree(&j);
 }
 
+/* Files with no restart segment, and files whose segment names their
+ * interval: an interval still to be computed (-1) is computed in both. */
 TEST(JfifStreams, StripsSentAsWholeFilesBecomeOnePage) {
-    vexo_test::TempDir dir;
-    const int width = 256, height = 64, strip = 16;
-    const Bytes page = Page(width, height, 3);
-    JFIF j = Record(24, width, 0, 0, 0, -1, nullptr, nullptr);
-    std::string stacked;
-    for (int top = 0; top < height; top += strip) {
-        Coded part = Encode(page, width, top, strip, 3, 3, 0);
-        ASSERT_EQ(OvrJFIFWrite(&j, part.jpeg.data(), int(part.jpeg.size()), 0), JTJMSG_Ok);
-        const std::string pnm = Decode(dir, part.jpeg.data(), part.jpeg.size(), "part");
-        stacked += pnm.substr(pnm.size() - size_t(width) * strip * 3);
+    for (const int restart : {0, 16}) {
+        SCOPED_TRACE(testing::Message() << "files with restart interval " << restart);
+        vexo_test::TempDir dir;
+        const int width = 256, height = 64, strip = 16;
+        const Bytes page = Page(width, height, 3);
+        JFIF j = Record(24, width, 0, 0, 0, -1, nullptr, nullptr);
+        std::string stacked;
+        for (int top = 0; top < height; top += strip) {
+            Coded part = Encode(page, width, top, strip, 3, 3, restart);
+            ASSERT_EQ(OvrJFIFWrite(&j, part.jpeg.data(), int(part.jpeg.size()), 0), JTJMSG_Ok);
+            const std::string pnm = Decode(dir, part.jpeg.data(), part.jpeg.size(), "part");
+            stacked += pnm.substr(pnm.size() - size_t(width) * strip * 3);
+        }
+        ASSERT_EQ(OvrJFIFWrite(&j, nullptr, 0, 1), JTJMSG_Ok);
+        EXPECT_EQ(j.nHeight, height);
+        EXPECT_EQ(j.nDRI, width / 16);
+        const std::string pnm = Decode(dir, j.pJFIF, size_t(j.nJFIFSize), "writer");
+        ASSERT_GE(pnm.size(), stacked.size());
+        EXPECT_EQ(pnm.substr(pnm.size() - stacked.size()), stacked);
+        /* The writer's own opening replaced the file's: one APP0, one comment. */
+        const std::vector<int> markers = Markers(j.pJFIF, j.nJFIFSize);
+        EXPECT_EQ(std::count(markers.begin(), markers.end(), 0xE0), 1);
+        EXPECT_EQ(std::count(markers.begin(), markers.end(), 0xFE), 1);
+        EXPECT_EQ(std::count(markers.begin(), markers.end(), 0xDD), 1);
+        OvrJFIFFree(&j);
     }
-    ASSERT_EQ(OvrJFIFWrite(&j, nullptr, 0, 1), JTJMSG_Ok);
-    EXPECT_EQ(j.nHeight, height);
-    EXPECT_EQ(j.nDRI, width / 16);
-    const std::string pnm = Decode(dir, j.pJFIF, size_t(j.nJFIFSize), "writer");
-    ASSERT_GE(pnm.size(), stacked.size());
-    EXPECT_EQ(pnm.substr(pnm.size() - stacked.size()), stacked);
-    /* The writer's own opening replaced the file's: one APP0, one comment. */
-    const std::vector<int> markers = Markers(j.pJFIF, j.nJFIFSize);
-    EXPECT_EQ(std::count(markers.begin(), markers.end(), 0xE0), 1);
-    EXPECT_EQ(std::count(markers.begin(), markers.end(), 0xFE), 1);
-    OvrJFIFFree(&j);
 }
 
 TEST(JfifStreams, BiLevelPageGetsAJbigHeader) {
