@@ -733,6 +733,21 @@ TEST(SaneScanimage, TheAutomaticSourceScansTheFlatbedOrTheFeeder) {
     }
 }
 
+/* Cache mode "None" with a page count of its own ends a feeder job after
+ * that many pages, paper left in the feeder or not. */
+TEST(SaneScanimage, CacheModeNoneWithACountEndsTheJobAfterThatManyPages) {
+    SaneEnv env;
+    env.Driver("sides", "5");
+    std::string out, err;
+    ASSERT_EQ(env.Scanimage(std::string("-d ") + kNet +
+                                " --source 'ADF Front' --mode Gray --resolution 150 --autocropdeskew=no --cachemode None"
+                                " --cachemode-use-default=no --cachemode-value 2 --batch=count%d.pnm",
+                            &out, &err),
+              0)
+        << err;
+    EXPECT_NE(err.find("Batch terminated, 2 pages scanned"), std::string::npos) << err;
+}
+
 /* Counter files that cannot be opened are skipped with their log lines; the
  * batch is not affected. Each read is logged at level 2; the job end's wait
  * for the reader (and the reader's end, with the front end's text of its
