@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstring>
 #include <filesystem>
+#include <regex>
 #include <vector>
 
 #include "ByteOrder.h"
@@ -381,7 +382,8 @@ INSTANTIATE_TEST_SUITE_P(Modes, EarlierDuplex, ::testing::Values(0, 1, 2, 3, 4, 
 
 /* At debug level 3 the plain duplex thread (bare rear bytes, duplex mode 0)
  * dumps each stage's output of every page and side into a raw file of its
- * own in the debug folder. */
+ * own in the debug folder. The rear IO pipe of this plan (a stage chain on
+ * both sides) logs both of its limits as numbers. */
 TEST(EarlierScan, ThePlainDuplexThreadDumpsEachStagePerPageAndSide) {
     Session s(Link::Net, RawRm120(0));
     ASSERT_EQ(s.opened, 0);
@@ -393,6 +395,9 @@ TEST(EarlierScan, ThePlainDuplexThreadDumpsEachStagePerPageAndSide) {
     ovrshared::gdwDebugLevel = level;
     ASSERT_EQ(r.startJob, 0);
     ASSERT_EQ(r.pages.size(), 4u) << s.served.DriverLogText();
+    const std::string log = s.served.DriverLogText();
+    EXPECT_TRUE(std::regex_search(log, std::regex(" - Thread plan number = 5\r?\n"))) << log;
+    EXPECT_TRUE(std::regex_search(log, std::regex(" :   Allocate Rear IO pipe \\(size: [0-9]+-[0-9]+\\) \r?\n"))) << log;
     const std::string folder = s.served.dir().file("log/");
     for (const char* side : {"Front", "Rear"})
         for (int page = 1; page <= 3; ++page) {
