@@ -68,8 +68,10 @@ void videoDeviceOperate::GetCamInfo() {
             CloseDeviceV4L2();
             continue;
         }
-        const QString name = QString::fromLatin1(GetDevName());
-        if (name.isEmpty()) continue;  // the capture layer has closed the device already
+        devNames.append(path);
+        /* Empty when the query failed; the capture layer has then closed the
+         * device, so its sizes below cannot be read. */
+        camNames.append(QString::fromLatin1(GetDevName()));
         QStringList sizes;
         for (int k = 0; k < count; ++k) {
             int width = 0, height = 0;
@@ -77,10 +79,8 @@ void videoDeviceOperate::GetCamInfo() {
             if (GetResolutionSize(k, &width, &height) == 0)
                 sizes.append(QStringLiteral("%1*%2").arg(width).arg(height));
         }
-        devNames.append(path);
-        camNames.append(name);
         camResolutions.append(sizes);
-        CloseDeviceV4L2();
+        CloseDeviceV4L2();  // does nothing on a device the name query closed
     }
 }
 

@@ -46,6 +46,7 @@ CameraSpec ParseCamera(const std::string& text) {
         else if (key == "gray") spec.grayJpeg = value != "0";
         else if (key == "bigbuf") spec.bigBuffers = value != "0";
         else if (key == "hue") spec.hue = value != "0";
+        else if (key == "nocap") spec.noCapability = value != "0";
         else if (key == "formats") {
             for (const std::string& f : Split(value, '+'))
                 if (uint32_t code = FourCC(f)) spec.formats.push_back(code);

@@ -7,7 +7,8 @@
  *                            (1920x1080+640x480; the first is the start size),
  *                            buffers (count granted), gray (MJPG frames in grey),
  *                            bigbuf (mapped buffers longer than W x H x 3),
- *                            hue (offer a hue control).
+ *                            hue (offer a hue control), nocap (the capability
+ *                            query fails with EIO).
  *                            Unset: one main head on node 0.
  *   VEXO_CAMERA_EMU_ANGLE    turn of the sheet in degrees, counter-clockwise (10)
  *   VEXO_CAMERA_EMU_SHEET    0 for an empty desk
@@ -44,6 +45,7 @@ struct CameraSpec {
     bool grayJpeg = false;
     bool bigBuffers = false;
     bool hue = false;
+    bool noCapability = false;
 };
 
 struct SceneSpec {

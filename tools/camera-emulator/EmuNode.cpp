@@ -174,6 +174,7 @@ int EmuNode::Ioctl(int fd, bool nonblocking, unsigned long request, void* arg, s
 }
 
 int EmuNode::QueryCap(void* arg) const {
+    if (spec_.noCapability) return EIO;
     auto* cap = static_cast<v4l2_capability*>(arg);
     std::memset(cap, 0, sizeof *cap);
     std::snprintf(reinterpret_cast<char*>(cap->driver), sizeof cap->driver, "%s", "vexo-camera-emu");

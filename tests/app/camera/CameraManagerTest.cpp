@@ -59,6 +59,19 @@ TEST_F(CameraManager, FindsSeveralCamerasWithTheirIdentities) {
     EXPECT_EQ(cameras.Count("stream on"), 0);
 }
 
+TEST_F(CameraManager, ListsACameraWhateverItsNameQueryGives) {
+    // An empty card name, and a node whose capability query fails (the
+    // capture layer closes it then, so its sizes cannot be read).
+    EmulatedCameras cameras(Cameras({std::string(vexo_test::kMainHead) + ",name=", "1:nocap"}));
+    videoDeviceOperate manager;
+    const QString root = QString::fromStdString(cameras.root());
+    EXPECT_EQ(Access::DevNames(manager), QStringList({root + "/dev/video0", root + "/dev/video1"}));
+    EXPECT_EQ(manager.GetDeviceNames(), QStringList({"", ""}));
+    EXPECT_EQ(manager.GetResolutions(0), QStringList({"1920*1080", "1280*720", "640*480"}));
+    EXPECT_EQ(manager.GetResolutions(1), QStringList());
+    EXPECT_EQ(manager.StartRunMain(), 1);
+}
+
 TEST_F(CameraManager, WithoutCamerasTheListsStayEmpty) {
     EmulatedCameras cameras("");
     videoDeviceOperate manager;
