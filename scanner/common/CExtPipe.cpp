@@ -37,7 +37,7 @@ CExtPipe::CExtPipe(int64_t minimumSize, int64_t maximumSize) {
     Construct({dwPipeMemoryUsageDivider, i64PipeDiskModeHardLimit}, minimumSize, maximumSize);
 }
 
-CExtPipe::CExtPipe(const CExtPipeLimits& owner, int64_t minimumSize, int64_t maximumSize) {
+CExtPipe::CExtPipe(const CExtPipeLimits& owner, int64_t minimumSize, int64_t maximumSize) : ownedByItem_(true) {
     Construct(owner, minimumSize, maximumSize);
 }
 
@@ -105,6 +105,7 @@ int CExtPipe::Reset() {
     try {
         if (MinimizeAllocateSize > diskModeThreshold_) {
             MinimizeAllocateSize = MaximumAllocateSize;
+            if (ownedByItem_) DbgPrintf(kTraceLevel, "  !!! disk mode");
             blockSize_ = MaximumAllocateSize;
             CreateMappingFile(MaximumAllocateSize);
             fileMode_ = true;
@@ -112,6 +113,7 @@ int CExtPipe::Reset() {
         } else {
             fileMode_ = false;
             if (diskModeThreshold_ < MaximumAllocateSize) MaximumAllocateSize = diskModeThreshold_;
+            if (ownedByItem_) DbgPrintf(kTraceLevel, "  !!! memory mode");
             blockSize_ = kBlockSize;
             head_ = NewBlock();
             if (!head_) throw std::bad_alloc();

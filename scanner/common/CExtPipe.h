@@ -151,6 +151,7 @@ private:
     uint32_t pageCount_ = 0;
     uint32_t wantedPageCount_ = 0;
     bool noWaitRead_ = false;
+    bool ownedByItem_ = false;  // the interface build's pipe: it logs its storage mode
 };
 
 }  // namespace ovrshared
