@@ -1,7 +1,9 @@
 /* Scans of the scanner that sends its pages as JPEG: the driver assembles
  * each page's stream and decodes it with the image library's codec, so every
  * page must be the codec's own decode of the stream the driver assembled
- * (and close to the emulator's source page). */
+ * (and close to the emulator's source page). The driver's library also
+ * offers its JPEG-only image library to other callers. */
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -113,4 +115,20 @@ TEST(JpegScan, APageWiderThanTheJobsLinesIsNotDecoded) {
                   (std::vector<std::string>{"0", "250", "2023"}))
             << r.run.Text();
     }
+}
+
+TEST(JpegScan, TheDriversLibraryOffersItsJpegOnlyImageLibrary) {
+    void* h = dlopen(LLD_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(h, nullptr) << dlerror();
+    for (const char* name : {"InitializeLib", "InitializeLibEx", "InitializeLibEx2", "TerminateLib", "GetImvaraVersion",
+                             "SetDebugMode", "IdentifyProductSetting", "SetImvaraINIPath", "JpegEncoder",
+                             "JpegEncoderEXIF", "JpegDecoder", "JpegDecoderEXIF", "JpegCropEx", "JpegCrop",
+                             "JpegCropContEx", "JpegCropCont", "FreeMemory"})
+        EXPECT_NE(dlsym(h, name), nullptr) << name;
+    if (auto version = reinterpret_cast<long (*)(long, uint8_t*)>(dlsym(h, "GetImvaraVersion"))) {
+        uint8_t text[20];
+        EXPECT_EQ(version(sizeof text, text), 9);
+        EXPECT_STREQ(reinterpret_cast<const char*>(text), "1.2.152.0");
+    }
+    dlclose(h);
 }
