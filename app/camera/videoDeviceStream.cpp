@@ -23,7 +23,7 @@ int videoDeviceOperate::StartRunVideo(int i) {
     if (r != 0) {
         EndVideoStreamClear();  // what the set-up mapped before it failed
         CloseDeviceV4L2();
-        qDebug() << "StartVideoPrePare Error!" << (r > 0 ? std::strerror(r) : "");
+        qDebug() << "StartVideoPrePare Error!" << std::strerror(r);
         return 0;
     }
     if (StartVideoStream() != 0) {

@@ -47,6 +47,7 @@ CameraSpec ParseCamera(const std::string& text) {
         else if (key == "bigbuf") spec.bigBuffers = value != "0";
         else if (key == "hue") spec.hue = value != "0";
         else if (key == "nocap") spec.noCapability = value != "0";
+        else if (key == "nomap") spec.noMapping = value != "0";
         else if (key == "formats") {
             for (const std::string& f : Split(value, '+'))
                 if (uint32_t code = FourCC(f)) spec.formats.push_back(code);

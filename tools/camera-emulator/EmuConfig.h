@@ -8,7 +8,8 @@
  *                            buffers (count granted), gray (MJPG frames in grey),
  *                            bigbuf (mapped buffers longer than W x H x 3),
  *                            hue (offer a hue control), nocap (the capability
- *                            query fails with EIO).
+ *                            query fails with EIO), nomap (mapping a capture
+ *                            buffer fails with EINVAL).
  *                            Unset: one main head on node 0.
  *   VEXO_CAMERA_EMU_ANGLE    turn of the sheet in degrees, counter-clockwise (10)
  *   VEXO_CAMERA_EMU_SHEET    0 for an empty desk
@@ -46,6 +47,7 @@ struct CameraSpec {
     bool bigBuffers = false;
     bool hue = false;
     bool noCapability = false;
+    bool noMapping = false;
 };
 
 struct SceneSpec {

@@ -37,7 +37,7 @@ public:
     int Ioctl(int fd, bool nonblocking, unsigned long request, void* arg, std::unique_lock<std::mutex>& lock);
     /* The descriptor fd goes away: its buffers are released. */
     void Release(int fd, std::unique_lock<std::mutex>& lock);
-    int BufferMemory() const { return memfd_; }
+    int BufferMemory() const { return spec_.noMapping ? -1 : memfd_; }
     /* Stops the filling thread, at the end of the process. */
     void Halt(std::unique_lock<std::mutex>& lock);
 

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QStringList>
+#include <QtGlobal>
 #include <sys/stat.h>
 
 using vexo_test::EmulatedCameras;
@@ -27,6 +29,12 @@ std::string Cameras(std::initializer_list<std::string> list) {
     std::string text;
     for (const std::string& camera : list) text += camera + ";";
     return text;
+}
+
+QStringList* g_messages = nullptr;
+
+void KeepMessage(QtMsgType, const QMessageLogContext&, const QString& text) {
+    if (g_messages) *g_messages << text;
 }
 
 class CameraManager : public ::testing::Test {
@@ -70,6 +78,24 @@ TEST_F(CameraManager, ListsACameraWhateverItsNameQueryGives) {
     EXPECT_EQ(manager.GetResolutions(0), QStringList({"1920*1080", "1280*720", "640*480"}));
     EXPECT_EQ(manager.GetResolutions(1), QStringList());
     EXPECT_EQ(manager.StartRunMain(), 1);
+}
+
+TEST_F(CameraManager, ABufferSetUpThatFailsClosesTheCameraAndSaysWhy) {
+    EmulatedCameras cameras(Cameras({std::string(vexo_test::kMainHead) + ",nomap"}));
+    videoDeviceOperate manager;
+    QStringList messages;
+    g_messages = &messages;
+    const QtMessageHandler previous = qInstallMessageHandler(KeepMessage);
+    const int opensBefore = cameras.Count("open /dev/video0");
+    const int closesBefore = cameras.Count("close /dev/video0");
+    EXPECT_EQ(manager.StartRunMain(), 0);
+    qInstallMessageHandler(previous);
+    g_messages = nullptr;
+    EXPECT_TRUE(messages.contains("StartVideoPrePare Error! Unknown error -1")) << messages.join('|').toStdString();
+    EXPECT_EQ(cameras.Count("open /dev/video0") - opensBefore, 1);
+    EXPECT_EQ(cameras.Count("close /dev/video0") - closesBefore, 1);
+    EXPECT_EQ(cameras.Count("stream on"), 0);
+    EXPECT_EQ(manager.currentRunIndex, -1);
 }
 
 TEST_F(CameraManager, WithoutCamerasTheListsStayEmpty) {
