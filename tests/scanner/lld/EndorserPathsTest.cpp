@@ -1,6 +1,7 @@
 /* The operations that go through the endorser's pass-through when an
  * endorser is attached and its inquiry record offers them, in process on a
- * scripted transport with an endorser channel. */
+ * scripted transport with an endorser channel; beside them the MICR state
+ * and the imprinter's page settings, which the driver holds. */
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -23,7 +24,12 @@ public:
         if (writeLength) data_.push_back(Hex(data, writeLength));
         return true;
     }
+    bool IsMicrOK() override { return micrOk; }
+    uint32_t GetMicrStatus() override { return micrStatus; }
+
     std::vector<std::string> blocks, data_;
+    bool micrOk = false;
+    uint32_t micrStatus = 0;
 };
 
 class EndorserPaths : public ::testing::Test {
@@ -105,6 +111,40 @@ TEST_F(EndorserPaths, TaggedEndorserValuesUseThePassThroughWhenOffered) {
         EXPECT_EQ(io.blocks, blocks);
         EXPECT_EQ(io.data_, data);
     }
+}
+
+TEST_F(EndorserPaths, MicrTagAnswersTheTransportsMicrState) {
+    const struct {
+        bool ok;
+        uint32_t status;
+        uint8_t answer;
+    } cases[] = {{false, 0, 0}, {false, 7, 0}, {true, 0, 1}, {true, 1, 2}, {true, 0xFFFF, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.ok) + " " + std::to_string(c.status));
+        io.micrOk = c.ok;
+        io.micrStatus = c.status;
+        uint8_t answer = 0xEE;
+        EXPECT_EQ(GeneralOperation(GENOP_READ, 12, 2, 1, &answer), 1u);
+        EXPECT_EQ(answer, c.answer);
+    }
+    EXPECT_TRUE(io.sent.empty());
+}
+
+TEST_F(EndorserPaths, PageSettingsReplaceTheHeldCopy) {
+    uint8_t first[5] = {1, 2, 3, 4, 5};
+    ASSERT_EQ(GeneralOperation(GENOP_SEND, 0x400C, 2, 5, first), 1u);
+    first[0] = 9;  // the driver keeps its own copy
+    ASSERT_NE(ovrlld::pDriverParameterImprinter_PageSettingParameter, nullptr);
+    EXPECT_EQ(ovrlld::wDriverParameterImprinter_PageSettingparameter_Num, 5u);
+    EXPECT_EQ(Hex(ovrlld::pDriverParameterImprinter_PageSettingParameter, 5), "0102030405");
+    const uint16_t second[2] = {0x0A0B, 0x0C0D};
+    ASSERT_EQ(GeneralOperation(GENOP_SEND, 0x400C, 3, 2, const_cast<uint16_t*>(second)), 1u);
+    EXPECT_EQ(ovrlld::wDriverParameterImprinter_PageSettingparameter_Num, 4u);
+    EXPECT_EQ(Hex(ovrlld::pDriverParameterImprinter_PageSettingParameter, 4), "0B0A0D0C") << "copied as it is";
+    EXPECT_TRUE(io.sent.empty());
+    delete[] ovrlld::pDriverParameterImprinter_PageSettingParameter;
+    ovrlld::pDriverParameterImprinter_PageSettingParameter = nullptr;
+    ovrlld::wDriverParameterImprinter_PageSettingparameter_Num = 0;
 }
 
 }  // namespace

@@ -298,3 +298,43 @@ TEST(GeneralOperationOverUsb, RecordTagsWithoutTheirInquiryBitSendAndReadNothing
     EXPECT_TRUE(Commands(scanner, 0x28, 0x6E).empty());
     EXPECT_TRUE(Commands(scanner, 0x28, 0x50).empty());
 }
+
+TEST(GeneralOperationOverUsb, DeviceReadTagsAskTheirDataTypeAndQualifier) {
+    vexo_emu::ModelProfile profile = Rm140Profile();
+    profile.inquiry[159] |= 0x02;
+    profile.inquiry[164] |= 0x20;
+    vexo_emu::Scanner scanner(profile);
+    ClientRun run = RunApi(scanner, {"gread", "25", "2", "1", "gread", "27", "2", "8", "gread", "87", "3", "1",
+                                     "gread", "54", "3", "1", "gread", "55", "2", "16", "gread", "57", "2", "32",
+                                     "gsend", "0x400D", "2", "05"});
+    ASSERT_EQ(run.status, 0) << run.Text();
+    for (size_t i = 0; i < 6; ++i) EXPECT_EQ(run.Step("gread", i)[1], "1") << i;
+    EXPECT_EQ(run.Step("gsend"), W({"gsend", "1", "0", "0"}));
+    std::vector<std::string> reads;
+    for (const auto& c : Commands(scanner, 0x28))
+        if (c.block.substr(4, 2) != "69") reads.push_back(c.block);  // not the start's NVM read
+    EXPECT_EQ(reads, (std::vector<std::string>{"2800AC000A0D00000100", "2800AD000A0D00004000", "2800AD00000500000200",
+                                               "28005100000000000200", "28005100000100001000",
+                                               "28005000000100002000"}));
+    const auto sends = Commands(scanner, 0x2A, 0xAC);
+    ASSERT_EQ(sends.size(), 1u);
+    EXPECT_EQ(sends[0].block, "2A00AC00000000000100");
+    EXPECT_EQ(sends[0].out, "05");
+}
+
+TEST(GeneralOperationOverUsb, JpegTablesAndTheMicrSwitchAreTheDriversOwn) {
+    vexo_emu::Scanner scanner(Rm140Profile());
+    /* A values table takes no more than its 16 length counts add up to. */
+    ClientRun run = RunApi(scanner, {"gsend", "0x4004", "2", std::string(340, 'A'), "gread", "0x4004", "2", "200",
+                                     "gsend", "0x4003", "2", std::string(32, '0').replace(0, 2, "10"),
+                                     "gread", "0x4004", "2", "200", "gsend", "0x4001", "2", std::string(128, '7'),
+                                     "gread", "0x4001", "2", "64", "gsend", "0x400B", "2", "01",
+                                     "gread", "0x400B", "2", "1"});
+    ASSERT_EQ(run.status, 0) << run.Text();
+    EXPECT_EQ(run.Step("gread", 0)[4].substr(0, 400), std::string(324, 'A') + std::string(76, '0'));
+    EXPECT_EQ(run.Step("gread", 1)[4].substr(0, 400), std::string(32, 'A') + std::string(368, '0'))
+        << "16 values after the lengths were replaced";
+    EXPECT_EQ(run.Step("gread", 2)[4].substr(0, 128), std::string(128, '7'));
+    EXPECT_EQ(run.Step("gread", 3)[4].substr(0, 2), "01");
+    EXPECT_EQ(scanner.log().size(), 3u) << "no device access beyond the start";
+}
