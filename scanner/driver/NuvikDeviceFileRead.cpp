@@ -25,7 +25,13 @@ bool ReadNuvikDeviceFile(NuvikDevice* device) {
         return false;
     }
     DbgPrintf(1, "json file path = %s , content as below", path.c_str());
-    for (size_t at = 0; at < text.size(); at += 64) DbgPrintf(1, "%.64s", text.c_str() + at);
+    for (size_t at = 0; at < text.size();) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        for (size_t piece = at; piece < end; piece += 64)
+            DbgPrintf(1, "%.*s", int(end - piece < 64 ? end - piece : 64), text.c_str() + piece);
+        at = end + 1;
+    }
     if (text.empty()) {
         DbgPrintf(1, " json file empty");
         return false;

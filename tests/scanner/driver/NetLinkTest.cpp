@@ -484,6 +484,26 @@ TEST(NetLink, DeviceFilesThatAreRefused) {
     EXPECT_FALSE(ReadNuvikDeviceFile(&d));
 }
 
+/* The device file is logged line by line, in pieces of at most 64 characters. */
+TEST(NetLink, TheDeviceFileIsLoggedLineByLine) {
+    vexo_test::TempDir dir;
+    setenv("HOME", dir.path().c_str(), 1);
+    EnableDriverLog(dir);
+    ASSERT_EQ(OvrInitializeDriver(kApp), 0);  // no device file yet: the start only opens the log
+    std::filesystem::create_directories(dir.file("Documents/Nuvik"));
+    const std::string first = "{\"VendorName\":\"VEXO\",";
+    const std::string second = "\"ProductName\":\"D110\",\"SerialNo\":\"S1\",\"VID\":\"638\",\"PID\":\"2d2b\","
+                               "\"IpAddr\":\"127.0.0.1\",\"ScSiPort\":\"7000\"}";
+    vexo_test::WriteFile(dir.file("Documents/Nuvik/Nuvik.json"), first + "\n" + second);
+    NuvikDevice d;
+    EXPECT_TRUE(ReadNuvikDeviceFile(&d));
+    OvrTerminateDriver(kApp);
+    const std::string log = DriverLog(dir);
+    EXPECT_NE(log.find(" " + first + "\r\n"), std::string::npos);
+    EXPECT_NE(log.find(" " + second.substr(0, 64) + "\r\n"), std::string::npos);
+    EXPECT_NE(log.find(" " + second.substr(64) + "\r\n"), std::string::npos);
+}
+
 TEST(NetLink, ExportsWhenTheServerIsBusy) {
     vexo_test::TempDir dir;
     setenv("HOME", dir.path().c_str(), 1);
