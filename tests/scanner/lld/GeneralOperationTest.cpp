@@ -11,6 +11,7 @@
 #include "NvmTestSupport.h"
 #include "OvrDriverState.h"
 #include "OvrLLD.h"
+#include "ScriptIo.h"
 
 using namespace ovrlld_test;
 
@@ -337,4 +338,58 @@ TEST(GeneralOperationOverUsb, JpegTablesAndTheMicrSwitchAreTheDriversOwn) {
     EXPECT_EQ(run.Step("gread", 2)[4].substr(0, 128), std::string(128, '7'));
     EXPECT_EQ(run.Step("gread", 3)[4].substr(0, 2), "01");
     EXPECT_EQ(scanner.log().size(), 3u) << "no device access beyond the start";
+}
+
+TEST(GeneralOperation, GenericTagsConvertByTheElementTypesByteOrderClass) {
+    /* Read: the device's 16 bytes 00 01 .. 0F, turned per element; send: the
+     * same turn back, so the caller's bytes go out as the device sent them. */
+    class DataIo : public ScriptIo {
+    public:
+        bool DoIo(const uint8_t* block, uint8_t* data, uint32_t readLength, uint32_t writeLength) override {
+            if (writeLength) written.push_back(Hex(data, writeLength));
+            return ScriptIo::DoIo(block, data, readLength, writeLength);
+        }
+        std::vector<std::string> written;
+    };
+    const struct {
+        uint32_t type;
+        uint16_t count;
+        std::string host;  // "": a type of no size, nothing read or sent
+    } cases[] = {
+        {2, 16, "000102030405060708090A0B0C0D0E0F"},  {6, 4, "00010203"},
+        {9, 2, "0001"},                               {10, 1, "00"},
+        {3, 8, "010003020504070609080B0A0D0C0F0E"},  {7, 2, "01000302"},
+        {11, 1, "0100"},                              {4, 4, "03020100070605040B0A09080F0E0D0C"},
+        {8, 1, "03020100"},                           {12, 2, "0302010007060504"},
+        {14, 1, "03020100"},                          {5, 2, "03020100070605040B0A09080F0E0D0C"},
+        {13, 1, "0302010007060504"},                  {15, 2, "07060504030201000F0E0D0C0B0A0908"},
+        {0, 4, ""}, {1, 4, ""}, {16, 4, ""},
+    };
+    uint8_t* q = reinterpret_cast<uint8_t*>(&ovrlld::InquiryData);
+    std::memset(q, 0, sizeof ovrlld::InquiryData);
+    q[128] = 0x08;
+    std::vector<uint8_t> device(16);
+    for (size_t i = 0; i < device.size(); ++i) device[i] = uint8_t(i);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        DataIo io;
+        ovrlld::pIo = &io;
+        io.Good(device);
+        io.Good();
+        std::vector<uint8_t> target(20, 0xEE);
+        EXPECT_EQ(GeneralOperation(GENOP_READ, 300, c.type, c.count, target.data()), 1u);
+        const size_t size = c.host.size() / 2;
+        EXPECT_EQ(Hex(target.data(), size) + Hex(target.data() + size, 2), c.host + "EEEE");
+        std::vector<uint8_t> source(target.begin(), target.begin() + long(size));
+        EXPECT_EQ(GeneralOperation(GENOP_SEND, 300, c.type, c.count, source.data()), 1u);
+        if (c.host.empty()) {
+            EXPECT_EQ(io.sent.size(), 1u) << "only the send of no bytes";
+            continue;
+        }
+        ASSERT_EQ(io.sent.size(), 2u);
+        EXPECT_EQ(io.sent[0].block.substr(0, 12), "2800D200012C");
+        EXPECT_EQ(io.written, (std::vector<std::string>{Hex(device.data(), size)}));
+    }
+    ovrlld::pIo = nullptr;
+    std::memset(q, 0, sizeof ovrlld::InquiryData);
 }
