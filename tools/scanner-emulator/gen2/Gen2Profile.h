@@ -45,6 +45,7 @@ struct Profile {
     uint16_t calibrationPixels = 64;         // pixels of the shading data (0x60)
     uint8_t feederStatusBits = 0;            // bits beside the paper bit in byte 4 of a media check
     uint8_t selectionNumber = 0;             // byte 4 of a media check of page 3 (the panel's selection)
+    uint32_t listLengthWord = 0;             // the length word of the 0xF0 and 0x8E answers (0: their own)
 
     /* Sets or clears bit n of inquiry byte at. */
     void SetInquiryBit(size_t at, int n, bool on);

@@ -301,7 +301,7 @@ void Scanner::ExecuteRead(uint16_t code, uint32_t length) {
         }
         break;
     case 0x00F0:
-        if (r.size() >= 7) Put32(&r[3], 7 + 32);
+        if (r.size() >= 7) Put32(&r[3], profile_.listLengthWord ? profile_.listLengthWord : 7 + 32);
         for (size_t i = 7; i < r.size(); ++i) r[i] = uint8_t(i);
         break;
     case 0x00D5:
@@ -323,7 +323,7 @@ void Scanner::ExecuteRead(uint16_t code, uint32_t length) {
     case 0x008E: {
         /* A nested list: one group of one entry of two pairs. */
         const Bytes list = {1, 1, 2, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0, 4};
-        if (r.size() >= 7) Put32(&r[3], uint32_t(7 + list.size()));
+        if (r.size() >= 7) Put32(&r[3], profile_.listLengthWord ? profile_.listLengthWord : uint32_t(7 + list.size()));
         if (r.size() >= 7 + list.size()) std::copy(list.begin(), list.end(), r.begin() + 7);
         break;
     }
