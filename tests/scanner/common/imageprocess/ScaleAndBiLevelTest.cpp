@@ -102,6 +102,36 @@ TEST(ScaleStages, NearestByLengthOrRateAndLineArt) {
     EXPECT_EQ(Strip(*OneStage(kStageHighQualityScaleUp, up), colour), Flat(big));
 }
 
+TEST(ScaleStages, NearestCountsLinesAcrossStrips) {
+    /* Each strip yields (lines seen) x dest / src - lines made so far, at
+     * least 1 when the strip had lines; a strip that yields more lines than
+     * it has takes line k x lines / yield of it. */
+    const struct {
+        const char* name;
+        uint32_t srcLength, destLength, strip;
+        std::vector<int> lines;  // page lines the output lines take, in order
+    } cases[] = {
+        {"enlarged 10 to 25 in strips of 3", 10, 25, 3,
+         {0, 0, 0, 1, 1, 2, 2, 3, 3, 3, 4, 4, 4, 5, 5, 6, 6, 6, 7, 7, 8, 8, 9, 9, 9}},
+        {"reduced 10 to 2 line by line", 10, 2, 1, {0, 9}},
+        {"reduced 10 to 4 in strips of 5", 10, 4, 5, {0, 3, 5, 8}},  // trunc(k x 2.5 + 0.5) of each strip
+    };
+    const uint32_t w = 8;
+    Bytes page;
+    for (int y = 0; y < 10; ++y)
+        for (uint32_t x = 0; x < w; ++x) page.push_back(uint8_t(16 * y + x));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto r = Scale(w, c.srcLength, w, c.destLength, false);
+        auto chain = OneStage(kStageNearestScale, r);
+        chain->Reset();
+        const Bytes out = StripsOf(*chain, page, w, c.strip);
+        Bytes expected;
+        for (int line : c.lines) expected.insert(expected.end(), page.begin() + line * w, page.begin() + (line + 1) * w);
+        EXPECT_EQ(out, expected);
+    }
+}
+
 Bytes PackBits(const cv::Mat& black) {  // 255 = black
     Bytes out(black.total() / 8, 0);
     const uint8_t* p = black.ptr<uint8_t>();
