@@ -264,6 +264,35 @@ TEST_F(InProcessScan, EndingTheJobEndsItWhenAMultifeedHoldsTheRearSide) {
     EXPECT_EQ(scanner_.sheetsLeft(), 0u);
 }
 
+TEST_F(InProcessScan, ACancelOnTheRearSideAfterTheLastSheetEndsTheJob) {
+    /* The page limit ends the job with the first sheet while the feeder still
+     * holds paper, so the IO thread has ended when the rear side, read from
+     * memory, is cancelled: its page end must not wait for another release
+     * of the unit. */
+    scanner_.LoadFeeder(std::vector<vexo_emu::SheetSpec>(2));
+    SCANPARAMETER p = GrayPage();
+    p.ScanMethod = 4;
+    p.byTotalpages = 2;
+    if (!SetScanParameter(&p)) ASSERT_EQ(SetScanParameter(&p), 1u);
+    StartScanJob();
+    ASSERT_EQ(StartScan(), 1u);
+    std::vector<uint8_t> buffer(40000);
+    IO_STATUS io = {};
+    io.pBuffer = buffer.data();
+    io.dwRequestedBytes = uint32_t(buffer.size());
+    for (int reads = 0; reads < 100 && !GetEOPStatus(); ++reads)
+        if (!ReadScanEx(&io)) break;
+    ASSERT_EQ(StopScan(), 1u);
+    ASSERT_TRUE(ovrlld::blScanFromMemory);
+    ASSERT_FALSE(ovrlld::blThreadScanning);
+    ASSERT_EQ(StartScan(), 1u);
+    ASSERT_EQ(ReadScanEx(&io), 1u);
+    DoCancel();
+    EXPECT_EQ(StopScan(), 1u);
+    EXPECT_FALSE(ovrlld::blAPJobWorking);
+    EXPECT_EQ(scanner_.sheetsLeft(), 1u);
+}
+
 TEST_F(InProcessScan, ABackgroundRequestWhoseJobCannotStartLeavesNoJobBehind) {
     scanner_.LoadFeeder(std::vector<vexo_emu::SheetSpec>(1));
     SCANPARAMETER p = GrayPage();
