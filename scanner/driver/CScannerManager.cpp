@@ -357,6 +357,15 @@ long CScannerManager::GetDeviceInformationArray(CLLDMemoryManager& registry, DEV
     return kOk;
 }
 
+void CScannerManager::DestroyDeviceList(DEVLIST* list) {
+    if (!list) return;
+    DEVLISTNODE* nodes = list->pFirstNode;
+    for (DEVLISTNODE* n = nodes; n; n = n->Next)
+        for (char* s : {n->DeviceName, n->VendorName, n->ModelName, n->SerialNumber, n->Interface}) delete[] s;
+    delete[] nodes;
+    delete list;
+}
+
 void CScannerManager::TerminateAllJobAndDevice() {
     for (OvraDrvDeviceHandleMapNode* n = firstNode_; n; n = n->pNext) {
         if (!n->pItem || n->pItem->dwScanningPage == 0) continue;

@@ -56,6 +56,10 @@ public:
     /* A new list in registry memory, or the caller's list filled in place
      * (as far as its chain reaches); 0 or -2006. */
     long GetDeviceInformationArray(CLLDMemoryManager& registry, DEVLIST** list, uint32_t* count);
+    /* Frees a list built on the ordinary heap (each node's strings with
+     * delete[], the node block with delete[], the header with delete); null
+     * does nothing. Registry lists go back through OvrMemFree instead. */
+    static void DestroyDeviceList(DEVLIST* list);
     void RemoveFromDeviceHandleMap(uint32_t handle);
     /* Stops every running job and closes every device. */
     void TerminateAllJobAndDevice();

@@ -216,6 +216,31 @@ TEST(DeviceManager, AnEmptyListIsASuccess) {
     EXPECT_FALSE(manager.FindDeviceHandle(nullptr, &handle));
 }
 
+/* A list built on the ordinary heap goes back whole (the leak check of the
+ * sanitizer build finds any part left over); a header alone and null too. */
+TEST(DeviceManager, AHeapListIsDestroyedWhole) {
+    auto text = [](size_t size, const char* value) {
+        char* s = new char[size]();
+        std::strncpy(s, value, size - 1);
+        return s;
+    };
+    DEVLISTNODE* nodes = new DEVLISTNODE[2]();
+    for (int i = 0; i < 2; ++i) {
+        nodes[i].DeviceName = text(256, "usb:0x0638:0x2D2B");
+        nodes[i].VendorName = text(64, "VEXO");
+        nodes[i].ModelName = text(64, "D110");
+        nodes[i].SerialNumber = i == 0 ? text(128, "A1") : nullptr;
+        nodes[i].Interface = text(10, "usb");
+    }
+    nodes[0].Next = &nodes[1];
+    DEVLIST* list = new DEVLIST();
+    list->Version = 200;
+    list->pFirstNode = nodes;
+    CScannerManager::DestroyDeviceList(list);
+    CScannerManager::DestroyDeviceList(new DEVLIST());
+    CScannerManager::DestroyDeviceList(nullptr);
+}
+
 TEST(ControlId, FromTheControlWord) {
     CScannerManager::SetCtrlID(191145);
     EXPECT_EQ(CScannerManager::GetCtrlID(), 0xEAA9);
