@@ -238,8 +238,11 @@ long InternalWriteNVMData_Tag(CScannerManagerScannerItem* item, uint32_t tag, ui
     }
     static const uint8_t kWidths[7] = {0, 1, 2, 4, 16, 24, 6};
     if (type < 1 || type > 6) {
+        /* The item's last status goes back, as after a failed command. */
         DbgPrintf(1, "Unknow Type.");
-        return kParameterCheckError;
+        long code = 0;
+        GetLastStatusCode(item, nullptr, &code);
+        return code != 0 ? code : kUnknownError;
     }
     const uint8_t width = kWidths[type];
     uint8_t block[72] = {};
