@@ -430,7 +430,7 @@ uint32_t ReadFlashRAMData(uint8_t* buffer, uint32_t size) {
         Need(buffer);
         std::memset(buffer, 0, size);
         if (blUsePRNU) {
-            ReadRawDataConverted(buffer, size);
+            if (!ReadRawData(buffer, size)) throw StatusPairFilled{};
             return;
         }
         const uint8_t ccdType = uint8_t(pScanner ? pScanner->GetFlashRAMCCDType() : 0);
