@@ -102,6 +102,14 @@ void LogRecord(const uint8_t* r, uint8_t generation, const char* spareName, bool
     DbgPrintf(1, "NVMData.CleanCounter = %i", u32(168));
 }
 
+/* The item's last status (-2999 when none is set): the answer of a step
+ * that fails without a command of its own failing. */
+long LastStatus(const CScannerManagerScannerItem* item) {
+    long code = 0;
+    GetLastStatusCode(item, nullptr, &code);
+    return code != 0 ? code : kUnknownError;
+}
+
 /* The item's status after a transport failure. */
 long TransportFailure(CScannerManagerScannerItem* item) {
     item->dwStatus = item->pIo->dwStatus ? item->pIo->dwStatus : int32_t(kSystemError);
@@ -129,7 +137,7 @@ long InternalReadNVMData_Full(CScannerManagerScannerItem* item, uint8_t* buffer,
         else if (generation == 2) size = Be16(buffer + 3);
         if (generation != 1 && generation != 2) {
             DbgPrintf(1, "FW return unknowed version.");
-            result = kUnknownError;
+            result = LastStatus(item);
             break;
         }
         DbgPrintf(1, "FW NVM version = %d , size = %d", int(generation), int(size));
@@ -238,11 +246,8 @@ long InternalWriteNVMData_Tag(CScannerManagerScannerItem* item, uint32_t tag, ui
     }
     static const uint8_t kWidths[7] = {0, 1, 2, 4, 16, 24, 6};
     if (type < 1 || type > 6) {
-        /* The item's last status goes back, as after a failed command. */
         DbgPrintf(1, "Unknow Type.");
-        long code = 0;
-        GetLastStatusCode(item, nullptr, &code);
-        return code != 0 ? code : kUnknownError;
+        return LastStatus(item);
     }
     const uint8_t width = kWidths[type];
     uint8_t block[72] = {};
