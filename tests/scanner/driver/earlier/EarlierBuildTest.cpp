@@ -321,6 +321,37 @@ TEST(EarlierStart, ALockOrADateStampThatFailsIsRaisedWithTheTransportsStatus) {
     ovrdrv::pTransportTable = ovrdrv::IoObjects;
 }
 
+/* The model takes version-2 records only, at most 1157 bytes of them; a
+ * record it refuses fails the device start with the check code (the
+ * transport reported no error of its own). */
+TEST(EarlierStart, AnInquiryRecordOfAnotherVersionFailsTheOpenWithTheCheckCode) {
+    {
+        Session s(Link::Net, RawRm120());
+        ASSERT_EQ(s.opened, 0);
+        ovrdrv::CScanner* model = s.item()->pScanner;
+        uint8_t q[ovrdrv::kInquirySize + 64];
+        std::memset(q, 0x5A, sizeof q);
+        q[2] = 2;
+        q[3] = 0x07;  // 2000 bytes
+        q[4] = 0xD0;
+        ASSERT_TRUE(model->SetInquiryData(q));
+        uint8_t kept[ovrdrv::kInquirySize];
+        model->GetInquiryData(kept);
+        EXPECT_EQ(std::count(kept, kept + sizeof kept, 0x5A), ptrdiff_t(sizeof kept - 3));
+        q[2] = 1;
+        q[10] = 0x11;
+        EXPECT_FALSE(model->SetInquiryData(q));
+        model->GetInquiryData(kept);
+        EXPECT_EQ(kept[2], 2);
+        EXPECT_EQ(kept[10], 0x5A);
+    }
+    Profile p = RawRm120();
+    p.inquiry[2] = 1;
+    Session s(Link::Net, p);
+    EXPECT_EQ(s.opened, -2005) << s.served.DriverLogText();
+    EXPECT_NE(s.served.DriverLogText().find("Error , not support inquiry version: 1"), std::string::npos);
+}
+
 TEST(EarlierGeneral, EachOperationLogsItsTagInDecimalAndItsOwnLine) {
     Session s(Link::Net, RawRm120());
     ASSERT_EQ(s.opened, 0);
