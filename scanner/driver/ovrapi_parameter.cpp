@@ -185,9 +185,11 @@ long OvrSetParameter(DWORD, int* handle, void* record) {
             else DbgPrintf(1, "WARNING: AP transfer different scan parameter, we afread it will make error in the next steps.");
             return kOk;
         }
-        /* A refused record does not replace the last accepted one. */
-        if (!CheckScanParameter(*item.pScanner, p.v200)) Fail(kParameterCheckError);
+        /* Stored before the check: a refused record stays the application
+         * parameter until the next accepted one, and the caller stops on the
+         * refusal. */
         item.pScanner->SetAPScanParameter(&p);
+        if (!CheckScanParameter(*item.pScanner, p.v200)) Fail(kParameterCheckError);
         return kOk;
     });
 }

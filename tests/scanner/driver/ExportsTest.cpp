@@ -186,12 +186,22 @@ TEST_P(Exports, ScanParameterRecords) {
     SCANPARAMETER_UNION stored = {};
     s.item()->pScanner->GetAPScanParameter(&stored);
     EXPECT_EQ(+stored.v200.XRes, 300);
-    /* A refused record does not replace the accepted one. */
+    /* A refused record is stored before its check: it stays the application
+     * parameter until the next accepted one. A record of another version is
+     * not stored. */
     SCANPARAMETER_VER200 bad = Letter(300, 5, 24);
     bad.ScanMode = 0x55;
     EXPECT_EQ(OvrSetParameter(kApp, &s.handle, &bad), -2005);
     s.item()->pScanner->GetAPScanParameter(&stored);
-    EXPECT_EQ(+stored.v200.ScanMode, 2u);
+    EXPECT_EQ(+stored.v200.ScanMode, 0x55u);
+    EXPECT_EQ(std::memcmp(&stored.v200, &bad, sizeof bad), 0);
+    SCANPARAMETER_VER200 other = good;
+    other.Version = 100;
+    EXPECT_EQ(OvrSetParameter(kApp, &s.handle, &other), -2005);
+    s.item()->pScanner->GetAPScanParameter(&stored);
+    EXPECT_EQ(std::memcmp(&stored.v200, &bad, sizeof bad), 0);
+    ASSERT_EQ(OvrSetParameter(kApp, &s.handle, &good), 0);
+    s.item()->pScanner->GetAPScanParameter(&stored);
     EXPECT_EQ(std::memcmp(&stored.v200, &good, sizeof good), 0);
     EXPECT_EQ(OvrSetParameter(kApp, &s.handle, nullptr), -2005);
 }
@@ -212,7 +222,7 @@ TEST_P(Exports, UltravioletWithInfraredIsStoredAsInfraredWithUltraviolet) {
         EXPECT_EQ(OvrSetParameter(kApp, &s.handle, &uvir), channels ? 0 : -2005);
         SCANPARAMETER_UNION stored = {};
         s.item()->pScanner->GetAPScanParameter(&stored);
-        EXPECT_EQ(+stored.v200.ScanMode, channels ? 0x09000006u : 2u);
+        EXPECT_EQ(+stored.v200.ScanMode, 0x09000006u);  // stored before the check
         const std::string log = s.served.DriverLogText();
         EXPECT_NE(log.find(" Set UV+IR as IR+UV !!"), std::string::npos);
         EXPECT_EQ(log.find("Check Scan Parameter error = Not support with IR+UV") != std::string::npos, !channels);
