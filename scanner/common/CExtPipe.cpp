@@ -102,6 +102,7 @@ int CExtPipe::Reset() {
     wantedPageCount_ = 0;
     DeleteBuffer();
     failed_ = false;
+    writingEnded_ = false;
     try {
         if (MinimizeAllocateSize > diskModeThreshold_) {
             MinimizeAllocateSize = MaximumAllocateSize;
@@ -247,6 +248,13 @@ bool CExtPipe::WakeWriterLocked() {
 void CExtPipe::Fail() {
     LockOvraMutex(&mutex_);
     FailLocked();
+    UnlockOvraMutex(&mutex_);
+}
+
+void CExtPipe::EndWriting() {
+    LockOvraMutex(&mutex_);
+    writingEnded_ = true;
+    SignalOvraCondition(&dataReady_);
     UnlockOvraMutex(&mutex_);
 }
 
@@ -401,6 +409,12 @@ int CExtPipe::Read(uint32_t n, uint8_t* target) {
             DbgPrintf(kTraceLevel, "Not enough data for read package header!!");
             return 0;
         }
+        if (writingEnded_) {
+            UnlockOvraMutex(&mutex_);
+            DbgPrintf(1, "Pipe=%x Read of %u bytes: the writer ended with %lld bytes held", PipeId(this), n,
+                      static_cast<long long>(dataSize_));
+            return 0;
+        }
         wantedData_ = n;
         WaitOvraCondition(&dataReady_, &mutex_);
         if (failed_) {
@@ -447,7 +461,7 @@ void CExtPipe::WaitFreeAndPageCount(int64_t n, uint32_t pages) {
 
 void CExtPipe::WaitData(int64_t n) {
     LockOvraMutex(&mutex_);
-    if (n != 0 && dataSize_ < n && !failed_) {
+    if (n != 0 && dataSize_ < n && !failed_ && !writingEnded_) {
         int64_t capacity = Capacity();
         wantedData_ = n < capacity ? n : capacity;
         WaitOvraCondition(&dataReady_, &mutex_);

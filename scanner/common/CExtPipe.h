@@ -64,6 +64,11 @@ public:
     /* Fails the pipe from any thread: a waiting Write or Read and every
      * later one give 0 at once, so that both sides of it can end. */
     void Fail();
+    /* Called by the writing thread when it writes no more: the bytes held
+     * stay readable, but a Read that they cannot fill gives 0 at once
+     * instead of waiting for bytes that never come. For a pipe of bare bytes
+     * with no end packet of its own. */
+    void EndWriting();
     /* Set and cleared by the reading thread around single reads. */
     void SetNoWaitRead(bool on) { noWaitRead_ = on; }
 
@@ -151,6 +156,7 @@ private:
     uint32_t pageCount_ = 0;
     uint32_t wantedPageCount_ = 0;
     bool noWaitRead_ = false;
+    bool writingEnded_ = false;
     bool ownedByItem_ = false;  // the interface build's pipe: it logs its storage mode
 };
 

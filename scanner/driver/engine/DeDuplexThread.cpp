@@ -88,6 +88,9 @@ void* DeDuplexThread(void* argument) {
             if (h.blEndJob) break;
         }
     }
+    /* The rear chunks have no end packet: their reader must not wait for
+     * bytes that this thread no longer writes. */
+    rear->EndWriting();
     return nullptr;
 }
 

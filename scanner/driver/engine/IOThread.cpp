@@ -455,6 +455,10 @@ void* IOThread(void* argument) {
         IOThreadRun run(item);
         run.Run();
     }
+    /* Nothing more comes to the rear pipe. In mode 0 it carries bare bytes
+     * with no end packet, so a reader short of a page's rear bytes would
+     * otherwise wait for them without end. */
+    if (item->pIOPipeRear) item->pIOPipeRear->EndWriting();
     ovrshared::LockOvraMutex(&item->mutexStartScan);
     item->blIOThreadEnded = 1;
     ovrshared::UnlockOvraMutex(&item->mutexStartScan);

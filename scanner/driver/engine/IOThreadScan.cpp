@@ -89,7 +89,7 @@ bool IOThreadRun::ReadBlock(uint32_t length, uint32_t* end) {
     case kOccurSkew:
         DbgPrintf(1, "IOThread: Get skew error in read image");
         if (!item_->blContinueScanInSkewError) return false;
-        DbgPrintf(1, "IOThread: set skew message");
+        DbgPrintf(1, "IOThread: set skew error message");
         item_->dwIoThreadMessage = int32_t(kOccurSkew);
         *end = length;
         break;
@@ -196,7 +196,7 @@ bool IOThreadRun::ContinuousPageEnd(uint32_t length, uint32_t end) {
     sideBytes_[0] = uint64_t(received_);
     if (!more) return true;
     DbgPrintf(1, "IOThread: Continuous scan in EOP/EOS Wait Pipe");
-    item_->pIOPipe->WaitToLowUsage();
+    if (item_->pIOPipe->IsHighUsage()) item_->pIOPipe->WaitToLowUsage();
     ++pageCount_;
     RawNames();
     if (model_->GetFeature(11) || model_->GetFeature(20)) {

@@ -196,7 +196,7 @@ void SidesInTurn(CScannerManagerScannerItem* item, const SCANPARAMETER_VER200& a
 }
 
 /* Duplex with bare rear bytes: for each front packet as many rear bytes. */
-void SidesInStep(CScannerManagerScannerItem* item, const SCANPARAMETER_VER200& ap) {
+void ProcessSidesInStep(CScannerManagerScannerItem* item, const SCANPARAMETER_VER200& ap) {
     CExtPipe* in = item->pImageInputPipe;
     CExtPipe* inRear = item->pImageInputPipeRear;
     CExtPipe* out = item->pImageOutputPipe;
@@ -306,6 +306,13 @@ void SidesInStep(CScannerManagerScannerItem* item, const SCANPARAMETER_VER200& a
         }
     }
     PipeFailed("ImageProcessThread", out);
+}
+
+void SidesInStep(CScannerManagerScannerItem* item, const SCANPARAMETER_VER200& ap) {
+    ProcessSidesInStep(item, ap);
+    /* The rear output has no end packet: its reader must not wait for
+     * bytes that this thread no longer writes. */
+    item->pImageOutputPipeRear->EndWriting();
 }
 
 /* The kind of the page after one of this kind (0 visible, 1 infrared, 2

@@ -320,13 +320,23 @@ bool ReadScanInternal(CScannerManagerScannerItem* item, READSCAN_PARAM* q) {
                 DbgPrintf(1, "ReadScanInternal : Copy from pipe to AP buffer size = %d", int(n));
                 CExtPipe* copy = r.pCopyPipe ? r.pCopyPipe : item->pReadPipe;
                 const bool fromRear = copy == item->pReadPipeRear && copy != item->pReadPipe;
+                bool copied;
                 if (rearOnly && !fromRear && item->pReadPipeRear) {
-                    copy->Read(n, nullptr);
-                    item->pReadPipeRear->Read(n, q->pBuffer ? q->pBuffer + handled : nullptr);
+                    copied = copy->Read(n, nullptr) &&
+                             item->pReadPipeRear->Read(n, q->pBuffer ? q->pBuffer + handled : nullptr);
                 } else {
-                    copy->Read(n, q->pBuffer ? q->pBuffer + handled : nullptr);
-                    if (item->blTransferDuplexTwoSide && !fromRear && item->pReadPipeRear)
-                        item->pReadPipeRear->Read(n, q->pBufferRear ? q->pBufferRear + handled : nullptr);
+                    copied = copy->Read(n, q->pBuffer ? q->pBuffer + handled : nullptr);
+                    if (copied && item->blTransferDuplexTwoSide && !fromRear && item->pReadPipeRear)
+                        copied = item->pReadPipeRear->Read(n, q->pBufferRear ? q->pBufferRear + handled : nullptr);
+                }
+                /* A pipe whose writer ended short of the packet's bytes (a
+                 * side's bytes lost on the way) fails the page; the rest of
+                 * the packet is given up. */
+                if (!copied) {
+                    DbgPrintf(1, "ReadScanInternal : the pipe has not the %d bytes of its packet", int(n));
+                    item->dwStatus = int32_t(kUnknownError);
+                    r.dwRemain = 0;
+                    break;
                 }
                 r.dwRemain -= n;
                 handled += n;

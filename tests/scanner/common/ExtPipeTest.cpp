@@ -421,6 +421,39 @@ TEST_F(ExtPipeTest, FailReturnsTheThreadsWaitingOnEitherSide) {
     EXPECT_EQ(s.Write(1), 0);
 }
 
+/* Once its writer ends, a pipe of bare bytes releases a reader waiting for
+ * more than it holds, answers such reads at once, and still hands out the
+ * bytes it holds; writes and a reset work as before. */
+TEST_F(ExtPipeTest, AReadPastTheEndOfTheWritersBytesIsAnsweredAtOnce) {
+    CExtPipe pipe(0, 0);
+    Stream s{pipe};
+    ASSERT_EQ(s.Write(3 * MiB), 1);
+    std::atomic<int> read{-1};
+    Background reader([&] {
+        std::vector<uint8_t> buffer(4 * MiB);
+        read = pipe.Read(static_cast<uint32_t>(buffer.size()), buffer.data());
+    });
+    EXPECT_TRUE(reader.StillWaiting());
+    pipe.EndWriting();
+    reader.Join();
+    EXPECT_EQ(read.load(), 0);
+    EXPECT_EQ(pipe.GetDataSize(), 3 * MiB);
+    EXPECT_TRUE(s.ReadAndCheck(2 * MiB));
+    EXPECT_FALSE(s.ReadAndCheck(1 * MiB + 1));
+    EXPECT_TRUE(s.ReadAndCheck(1 * MiB));
+    pipe.WaitData(1);  // returns: nothing more will come
+    ASSERT_EQ(pipe.Reset(), 1);
+    std::atomic<int> again{-1};
+    Background waiting([&] {
+        uint8_t byte = 0;
+        again = pipe.Read(1, &byte);
+    });
+    EXPECT_TRUE(waiting.StillWaiting());
+    EXPECT_EQ(pipe.Write(1, Pattern()), 1);
+    waiting.Join();
+    EXPECT_EQ(again.load(), 1);
+}
+
 TEST_F(ExtPipeTest, TemporaryFileFailuresFailTheTransfers) {
     signal(SIGXFSZ, SIG_IGN);
     i64PipeDiskModeHardLimit = 2 * MiB;

@@ -100,6 +100,7 @@ TEST(OvrScanFaults, SkewAndBlankPagesCarryTheirWarnings) {
     const ScanResult r = RunScan(s, p);
     ASSERT_EQ(r.pages.size(), 2u) << s.served.DriverLogText();
     EXPECT_TRUE(r.pages[0].Has(kSkew));
+    EXPECT_NE(s.served.DriverLogText().find("IOThread: set skew error message"), std::string::npos);
     EXPECT_EQ(r.pages[0].data, ExpectedSide(Geometry(p, 600), 0, Side::Front));
     EXPECT_TRUE(r.pages[1].Has(kEop));
     EXPECT_EQ(r.stopJob, 0);
@@ -292,6 +293,112 @@ TEST(OvrScanFaults, TheEarlyReleaseDoesNotWaitForTheIOThreadsEnd) {
     EXPECT_FALSE(item->blAPJobWorking);
     EndJob(item);
     EXPECT_EQ(releases(), 1) << "the job's end";
+}
+
+/* A two-side transfer whose rear pipe of bare bytes ended short of a front
+ * packet's bytes (its writer wrote no more): the block fails with -2999 at
+ * once instead of waiting for rear bytes that never come. */
+TEST(OvrScanFaults, ARearSideShortOfItsFrontFailsThePageAtOnce) {
+    using namespace ovrdrv;
+    Session s(Link::Net, RawProfile(0));
+    ASSERT_EQ(s.opened, 0);
+    CScannerManagerScannerItem* item = s.item();
+    auto* front = new CExtPipe(1 << 20, 1 << 20);
+    auto* rear = new CExtPipe(1 << 20, 1 << 20);
+    item->PipeCreated[0] = front;
+    item->PipeCreated[1] = rear;
+    item->pReadPipe = item->pIOPipe = front;
+    item->pReadPipeRear = item->pIOPipeRear = rear;
+    item->blDuplex = item->blContinuousScan = item->blTransferDuplexTwoSide = 1;
+    item->bLastADFStatus = 1;
+    ResetReadState(item);
+    std::vector<uint8_t> bytes(1000, 0x5A);
+    PipePacketHeader h = MakePacket(kPacketImage, 1);
+    h.dwSize = h.dwEffectiveSize = uint32_t(bytes.size());
+    ASSERT_TRUE(WritePacket(front, h, bytes.data()));
+    ASSERT_EQ(rear->Write(400, bytes.data()), 1);
+    rear->EndWriting();
+    std::vector<uint8_t> frontOut(bytes.size()), rearOut(bytes.size());
+    READSCAN_PARAM q = {};
+    q.pBuffer = frontOut.data();
+    q.pBufferRear = rearOut.data();
+    q.dwBufferSize = uint32_t(bytes.size());
+    auto read = std::async(std::launch::async, [&] { return ReadScanInternal(item, &q); });
+    if (read.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        front->Fail();
+        rear->Fail();
+        read.wait();
+        FAIL() << "the read waits for rear bytes that never come";
+    }
+    EXPECT_FALSE(read.get());
+    EXPECT_EQ(item->dwStatus, int32_t(kUnknownError));
+    EXPECT_EQ(q.dwEffectiveSize, 0u);
+    EXPECT_EQ(item->ReadScanStatus.dwRemain, 0u);
+    EndJob(item);
+}
+
+/* A strip the encoder refuses fails the page with -2999, and the thread
+ * still forwards the page's image information (with the status) and its end
+ * packets up to the job's end: a thread that left at the failure would leave
+ * the page end waiting for them. */
+TEST(OvrScanFaults, AStripTheEncoderRefusesFailsThePageAndItsEndPacketsStillGoOn) {
+    using namespace ovrdrv;
+    Session s(Link::Net, RawProfile());
+    ASSERT_EQ(s.opened, 0);
+    SCANPARAMETER_VER200 p = ScanParameter(kGray, 8, 1, 300);
+    ASSERT_EQ(OvrSetParameter(kApp, &s.handle, &p), 0);
+    CScannerManagerScannerItem* item = s.item();
+    item->pScanner->TransformScanParameter(item);
+    auto* in = new CExtPipe(1 << 20, 1 << 20);
+    auto* out = new CExtPipe(1 << 20, 1 << 20);
+    item->PipeCreated[0] = in;
+    item->PipeCreated[1] = out;
+    item->pJPEGDecodeOutputPipe = in;
+    item->pJPEGEncodeOutputPipe = out;
+    item->blJpegReencode = 1;
+    std::vector<uint8_t> room(4 * p.BytesPerLine);
+    item->pJPEGEncodeBuffer = room.data();
+    item->dwJpegDecodeBufferSize = uint32_t(room.size() / 2);
+    std::vector<uint8_t> line(p.BytesPerLine, 0x80);
+    PipePacketHeader image = MakePacket(kPacketImage, 1);
+    image.dwSize = image.dwEffectiveSize = p.BytesPerLine;
+    ImageInfoPayload info = {};
+    info.dwImageWidth = p.PixelNum;
+    info.dwImageHeight = 1;
+    PipePacketHeader infoHeader = MakePacket(kPacketImageInfo, 1);
+    infoHeader.dwSize = sizeof info;
+    ASSERT_TRUE(WritePacket(in, image, line.data()));
+    ASSERT_TRUE(WritePacket(in, image, line.data()));
+    ASSERT_TRUE(WritePacket(in, infoHeader, reinterpret_cast<const uint8_t*>(&info)));
+    ASSERT_TRUE(WritePacket(in, MakePacket(kPacketEOP, 1)));
+    ASSERT_TRUE(WritePacket(in, EndJobPacket(1)));
+    /* No image library: every strip is refused. */
+    ovrshared::CImvara* const library = pImvara;
+    pImvara = nullptr;
+    auto run = std::async(std::launch::async, [item] { JpegEncodeThread(item); });
+    const bool ended = run.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    if (!ended) in->Fail();
+    run.wait();
+    pImvara = library;
+    ASSERT_TRUE(ended);
+    std::vector<PipePacketHeader> got;
+    while (out->GetDataSize() >= int64_t(sizeof(PipePacketHeader))) {
+        PipePacketHeader h;
+        ASSERT_TRUE(ReadHeader(out, &h));
+        if (h.dwSize) ASSERT_EQ(out->Read(h.dwSize, nullptr), 1);
+        got.push_back(h);
+    }
+    ASSERT_EQ(got.size(), 4u);
+    EXPECT_EQ(got[0].dwType, uint32_t(kPacketImage));
+    EXPECT_EQ(got[0].dwSize, 0u);
+    EXPECT_EQ(got[0].dwStatus, int32_t(kUnknownError));
+    EXPECT_EQ(got[1].dwType, uint32_t(kPacketImageInfo));
+    EXPECT_EQ(got[1].dwStatus, int32_t(kUnknownError));
+    EXPECT_EQ(got[2].dwType, uint32_t(kPacketEOP));
+    EXPECT_EQ(got[3].dwType, uint32_t(kPacketEndScan));
+    EXPECT_EQ(got[3].blEndJob, 1);
+    item->pJPEGEncodeBuffer = nullptr;
+    EndJob(item);
 }
 
 /* Duplex information the job is laid out by: the transfer modes the driver
