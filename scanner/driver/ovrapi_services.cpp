@@ -166,7 +166,7 @@ long OvrShadingCalibration(DWORD, int* handle, long shading) {
         c.bShading = uint8_t(shading);
         c.bLines = 1;
         c.bMode = saved.bMode == 0 || saved.bMode == 1 || saved.bMode == 5 ? saved.bMode : 1;
-        return SendControlRawData(item, c, &item.PrnuRawDataFormat);
+        return unguarded::OvrSendControlRawData(0, handle, &c, &item.PrnuRawDataFormat);
     });
 }
 

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "ExportSession.h"
@@ -117,4 +118,20 @@ TEST(Buttons, ACallersRecordKeepsItsByte11) {
     EXPECT_EQ(+record.PressState, 0);
     EXPECT_EQ(+record.Reserved, 0x5A);
     EXPECT_EQ(std::vector<uint8_t>(record.Reserved2, record.Reserved2 + 8), std::vector<uint8_t>(8, 0));
+}
+
+/* The shading calibration runs the control raw-data export inside its own
+ * bracket of log lines. */
+TEST(RawData, ShadingCalibrationRunsTheControlExport) {
+    RawSession s(0x8000, 2);
+    ASSERT_EQ(s.opened, 0);
+    const std::string log = s.served.DriverLogText();
+    const size_t entry = log.find("=> ShadingCalibration -------> HDevice = ");
+    const size_t inner = log.find("=> SendControlRawData -------> HDevice = ", entry);
+    const size_t innerExit = log.find("<= SendControlRawData ret=0", inner);
+    const size_t exit = log.find("<= ShadingCalibration ret=0", innerExit);
+    EXPECT_NE(entry, std::string::npos);
+    EXPECT_NE(inner, std::string::npos);
+    EXPECT_NE(innerExit, std::string::npos);
+    EXPECT_NE(exit, std::string::npos);
 }
