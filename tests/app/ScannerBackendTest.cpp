@@ -112,6 +112,23 @@ TEST_F(ScannerBackendTest, TheClientFindsEveryOptionOfTheBackend) {
     EXPECT_EQ(Vexo_RotatePage("180"), Vexo_STATUS_GOOD);
     EXPECT_EQ(Vexo_GetRollerCount(), 3400);
     EXPECT_EQ(Vexo_GetPadScanCount(), 1200);
+    // The operations the window does not use reach their options too.
+    EXPECT_EQ(Vexo_PunchHoleRemove("1"), Vexo_STATUS_GOOD);
+    SANE_Word punch = SANE_FALSE;
+    ASSERT_EQ(sane_control_option(hand, punch_hole_remove_optind, SANE_ACTION_GET_VALUE, &punch, nullptr),
+              SANE_STATUS_GOOD);
+    EXPECT_EQ(punch, SANE_TRUE);
+    // Inactive until automatic orientation is on / the source merges two sides.
+    EXPECT_EQ(Vexo_AutoRotate("Quick"), Vexo_STATUS_OPT_ERR);
+    EXPECT_EQ(Vexo_CombineImage("Merge Horizontally"), Vexo_STATUS_OPT_ERR);
+    EXPECT_EQ(Vexo_GetCurScanUltrasonic(text, sizeof text), Vexo_STATUS_GOOD);
+    EXPECT_STREQ(text, "Disable");
+    const SANE_Range* dpi = sane_get_option_descriptor(hand, resolution_optind)->constraint.range;
+    ASSERT_NE(dpi, nullptr);
+    EXPECT_EQ(Vexo_GetScanResolutionMin(), dpi->min);
+    EXPECT_EQ(Vexo_GetScanResolutionMax(), dpi->max);
+    EXPECT_EQ(Vexo_GetScanResolutionStep(), dpi->quant);
+    EXPECT_LT(dpi->min, dpi->max);
     Vexo_Uninitial();
 }
 

@@ -145,8 +145,14 @@ TEST_F(CameraManager, StartsTheMainHeadInMjpgAndKeepsItRunning) {
     EXPECT_EQ(manager.StopRunVideo(), 1);
     EXPECT_EQ(manager.currentRunIndex, -1);
     EXPECT_EQ(manager.StopRunVideo(), 0);
+    EXPECT_EQ(manager.ChangeVideoDevice(0), 0);  // only a streaming camera is changed
     EXPECT_EQ(manager.StartRunByID("0c45", "6366"), 1);
     EXPECT_EQ(manager.currentRunIndex, 0);
+    EXPECT_EQ(manager.ChangeVideoDevice(2), 0);
+    EXPECT_EQ(manager.ChangeVideoDevice(-1), 0);
+    EXPECT_EQ(manager.currentRunIndex, 0);
+    EXPECT_EQ(manager.ChangeVideoDevice(1), 1);
+    EXPECT_EQ(manager.currentRunIndex, 1);
 }
 
 TEST_F(CameraManager, MainHeadAbsentStartsNothing) {

@@ -19,6 +19,8 @@ public:
     float Angle() const { return thread.angle; }
     cv::Point2f Center() const { return thread.center; }
     const cv::Mat& Region() const { return thread.roiMat; }
+    cv::Mat ToMat(const QImage& image) { return thread.QImageToMat(image); }
+    QImage ToImage(cv::Mat& matrix) { return thread.MatToQImage(matrix); }
     FrameProduceThread thread;
 };
 
@@ -144,6 +146,40 @@ TEST_F(FrameThread, GreyJpegFramesGiveNoOutline) {
     ASSERT_TRUE(run.WaitRegions(2));
     EXPECT_TRUE(run.sent.regions.last().empty());
     EXPECT_EQ(run.sent.images.size(), run.sent.regions.size());
+}
+
+TEST_F(FrameThread, ConvertsBetweenPicturesAndMatricesByFormat) {
+    FrameProduceThreadTestAccess t;
+    // Pictures to matrices: 24-bit RGB becomes a BGR copy, 32-bit and indexed
+    // 8-bit are viewed as they are, other formats give nothing.
+    QImage rgb(2, 1, QImage::Format_RGB888);
+    rgb.setPixel(0, 0, qRgb(10, 20, 30));
+    rgb.setPixel(1, 0, qRgb(40, 50, 60));
+    const cv::Mat bgr = t.ToMat(rgb);
+    ASSERT_EQ(bgr.type(), CV_8UC3);
+    EXPECT_EQ(bgr.at<cv::Vec3b>(0, 1), cv::Vec3b(60, 50, 40));
+    EXPECT_EQ(rgb.pixel(0, 0), qRgb(10, 20, 30));  // the picture itself is not changed
+    QImage argb(3, 2, QImage::Format_ARGB32);
+    argb.fill(qRgba(1, 2, 3, 255));
+    const cv::Mat four = t.ToMat(argb);
+    ASSERT_EQ(four.type(), CV_8UC4);
+    EXPECT_EQ(four.data, argb.constBits());
+    EXPECT_EQ(four.at<cv::Vec4b>(1, 2), cv::Vec4b(3, 2, 1, 255));
+    QImage indexed(4, 3, QImage::Format_Indexed8);
+    EXPECT_EQ(t.ToMat(indexed).type(), CV_8UC1);
+    EXPECT_TRUE(t.ToMat(QImage(4, 3, QImage::Format_Grayscale8)).empty());
+
+    // Matrices to pictures: BGR to RGB, BGRA as 32-bit, one channel as grey.
+    cv::Mat three(1, 1, CV_8UC3, cv::Scalar(30, 20, 10));
+    EXPECT_EQ(t.ToImage(three).pixel(0, 0), qRgb(10, 20, 30));
+    cv::Mat quad(1, 1, CV_8UC4, cv::Scalar(3, 2, 1, 255));
+    EXPECT_EQ(t.ToImage(quad).format(), QImage::Format_ARGB32);
+    EXPECT_EQ(t.ToImage(quad).pixel(0, 0), qRgba(1, 2, 3, 255));
+    cv::Mat gray(1, 1, CV_8UC1, cv::Scalar(77));
+    EXPECT_EQ(t.ToImage(gray).format(), QImage::Format_Grayscale8);
+    EXPECT_EQ(t.ToImage(gray).pixel(0, 0), qRgb(77, 77, 77));
+    cv::Mat deep(1, 1, CV_16UC1, cv::Scalar(7));
+    EXPECT_TRUE(t.ToImage(deep).isNull());
 }
 
 TEST_F(FrameThread, SilentCameraIsTornDownOnceAndReported) {

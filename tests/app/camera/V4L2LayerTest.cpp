@@ -104,6 +104,13 @@ TEST(V4L2Layer, ListsFormatsAndFrameSizes) {
     EXPECT_EQ(GetResolutionSize(2, &w, &h), EINVAL);
     EXPECT_EQ(GetCurResWidth(), 1920);
     EXPECT_EQ(GetDevFPS(), 30);
+    // The current format record as the last query left it.
+    EXPECT_EQ(SetDevFmtDesc("YUYV"), 0);
+    EXPECT_EQ(GetDevImgFormat(), 0);
+    EXPECT_EQ(GetDevImgWidth(), 1920);
+    EXPECT_EQ(GetDevImgHeight(), 1080);
+    EXPECT_EQ(GetDevImgBytesLine(), 3840);
+    EXPECT_EQ(GetDevImgSize(), 1920 * 1080 * 2);
     CloseDeviceV4L2();
 
     ASSERT_EQ(OpenDeviceV4L2(Device(cameras, 1).c_str()), 0);  // metadata node
