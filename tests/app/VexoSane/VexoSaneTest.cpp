@@ -371,6 +371,13 @@ TEST(VexoImageLinkTest, IndexesPagesInTheOrderTheyWereAdded) {
     }
     EXPECT_EQ(GetImageLink(3), nullptr);
     EXPECT_EQ(GetImageLink(-1), nullptr);
+    // The debug listing: one line a page, oldest first.
+    testing::internal::CaptureStdout();
+    PrintImageLink();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "0: width 1 height 2 bytes_per_line 1 size 2 depth 8 type 0\n"
+              "1: width 2 height 2 bytes_per_line 1 size 2 depth 8 type 1\n"
+              "2: width 3 height 2 bytes_per_line 1 size 2 depth 8 type 0\n");
     DestoryImageLink();
     EXPECT_EQ(GetImageNum(), 0);
     EXPECT_EQ(GetImageLink(0), nullptr);
