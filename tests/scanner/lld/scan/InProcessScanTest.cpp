@@ -20,6 +20,8 @@
 #include "PageSource.h"
 #include "RmModels.h"
 #include "ScanJob.h"
+#include "ScanRun.h"
+#include "dbg.h"
 #include "ovrapi_internal.h"
 
 using namespace ovrlld_test;
@@ -153,6 +155,22 @@ TEST_F(InProcessScan, EachPageCarriesItsMicrLineAndTheJobLeavesNothingBehind) {
     }
     EXPECT_EQ(Entries("/proc/self/task"), threads) << "every worker thread was joined";
     EXPECT_EQ(Entries("/proc/self/fd"), files) << "no pipe file is left open";
+}
+
+TEST_F(InProcessScan, TheLogGivesTheMicrLinesLengthButNotItsText) {
+    DebugFolder debug(1);
+    ovrshared::TerminateDbg();
+    ovrshared::InitializeDbg();
+    std::vector<vexo_emu::SheetSpec> sheets(1);
+    sheets[0].micr = "A021000021A 123456789C 0101";
+    scanner_.LoadFeeder(sheets);
+    ovrlld::bEnableMicr = 1;
+    std::vector<std::string> micr;
+    ASSERT_EQ(ScanAll(GrayPage(), &micr).size(), 1u);
+    ovrshared::TerminateDbg();
+    const std::string log = vexo_test::ReadFile(debug.File("OvrDrv.txt"));
+    EXPECT_NE(log.find("Dump micr data (80 bytes)"), std::string::npos);
+    EXPECT_EQ(log.find("021000021"), std::string::npos) << "the cheque line stays out of the log";
 }
 
 TEST_F(InProcessScan, ARejectedParameterIsNotUsedByTheNextJob) {
