@@ -7,6 +7,7 @@
  * only the last carries the device's end of scan. A job that asks for one
  * of the planes only (with infrared, with ultraviolet) gets that plane's
  * page alone: the reader counts two pages a sheet for it. */
+#include <cstdio>
 #include <cstring>
 
 #include "WorkerThread.h"
@@ -29,6 +30,30 @@ bool MoveChannelPage(CExtPipe* from, CExtPipe* to, Payload& room) {
         if (h.dwType == kPacketEndScan) return true;
     }
 }
+
+/* At debug level 3 the split's output of a page: the visible data, or the
+ * two planes of a channel page, each in a raw file named by the page. */
+class SplitDumps {
+public:
+    explicit SplitDumps(const CScannerManagerScannerItem* item) : item_(item) {}
+    void StartPage(uint32_t page) {
+        if (ovrshared::gdwDebugLevel < 3) return;
+        const char* const kinds[3] = {"Normal", "IR", "UV"};
+        for (int i = 0; i < 3; ++i) {
+            std::snprintf(names_[i], sizeof names_[i], "%s-DeIRUVRaw%03d_%s.raw", DebugFilePrefix(item_), int(page),
+                          kinds[i]);
+            ovrshared::DeleteDebugRawFile(names_[i]);
+        }
+    }
+    /* 0 visible, 1 infrared, 2 ultraviolet. */
+    void Append(int kind, const uint8_t* data, uint32_t size) {
+        if (ovrshared::gdwDebugLevel >= 3 && size) ovrshared::AppendDebugRawFile(names_[kind], data, size);
+    }
+
+private:
+    const CScannerManagerScannerItem* item_;
+    char names_[3][64] = {};
+};
 
 }  // namespace
 
@@ -53,6 +78,7 @@ void* DeIRUVThread(void* argument) {
     Payload room(item->pIOBuffer[1], 4 * s), moveRoom(nullptr, 0);
     bool channel = channelsOnly, cancelSeen = false;
     uint32_t previous = kPacketEOP, page = 0;
+    SplitDumps dumps(item);
     for (;;) {
         PipePacketHeader h;
         if (!ReadHeader(in, &h)) {
@@ -61,7 +87,7 @@ void* DeIRUVThread(void* argument) {
         }
         DbgPrintf(1, channel ? "DeIRUVThread: Image = IR + UV" : "DeIRUVThread: Image = Normal");
         if (h.dwType == kPacketImage && h.dwSize) {
-            if (previous != kPacketImage) ++page;
+            if (previous != kPacketImage) dumps.StartPage(++page);
             previous = kPacketImage;
             DbgPrintf(1, "DeIRUVThread: Get Image Packet size=%d", int(h.dwSize));
             DbgPrintf(1, "DeIRUVThread: Effective size=%d", int(h.dwEffectiveSize));
@@ -79,6 +105,7 @@ void* DeIRUVThread(void* argument) {
             }
             if (!channel) {
                 WritePacket(visible, h, data);
+                dumps.Append(0, data, h.dwSize);
                 continue;
             }
             const uint32_t lines = pixels ? h.dwSize / (3 * pixels) : 0;
@@ -99,6 +126,8 @@ void* DeIRUVThread(void* argument) {
             p.dwSize = planeSize;
             p.dwEffectiveSize = h.dwEffectiveSize / 3;
             toPlanes(p, planeIR, planeUV);
+            dumps.Append(1, planeIR, planeSize);
+            dumps.Append(2, planeUV, planeSize);
             continue;
         }
         DbgPrintf(1, "DeIRUVThread: Forward Packet (Type=%d)", int(h.dwType));

@@ -104,6 +104,13 @@ bool ChainStream::ImagePacket(CImageProcess* chain, PipePacketHeader h, bool* fa
         if (chain) chain->Reset();
         DeleteStageDumps(item_, chain, stageFile_, page_);
     }
+    /* A page without a chain passes unchanged; at debug level 3 into a raw
+     * file of its own. */
+    char passFile[64] = "";
+    if (!chain && ovrshared::gdwDebugLevel >= 3) {
+        std::snprintf(passFile, sizeof passFile, "%s-IPRawNome-%03d.raw", DebugFilePrefix(item_), int(page_));
+        if (pageStart) ovrshared::DeleteDebugRawFile(passFile);
+    }
     DbgPrintf(1, "ImageProcessThread : Get Image Packet size=%d", int(h.dwSize));
     if (*failed || cancelSeen_) {
         in_->Read(h.dwSize, nullptr);
@@ -114,6 +121,7 @@ bool ChainStream::ImagePacket(CImageProcess* chain, PipePacketHeader h, bool* fa
     if (!room_.Read(in_, h.dwSize, &data)) return false;
     if (!chain) {
         DbgPrintf(1, "ImageProcessThread : No need process, pass data.");
+        if (*passFile) ovrshared::AppendDebugRawFile(passFile, data, h.dwSize);
         output_ += h.dwSize;
         return WritePacket(out_, h, data);
     }

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <filesystem>
 #include <map>
 
 #include "ScanRun.h"
@@ -74,6 +76,41 @@ TEST(OvrScanChannels, EachSheetsChannelPagesFollowItsVisiblePage) {
         }
         EXPECT_EQ(r.stopJob, 0);
         EXPECT_FALSE(s.item()->blAPJobWorking);
+    }
+}
+
+/* At debug level 3 the split writes each page it hands on into raw files
+ * named by its page count: a visible page into "_Normal", a channel page's
+ * planes into "_IR" and "_UV"; they hold the pages the caller gets. */
+TEST(OvrScanChannels, TheSplitDumpsEachPageAndPlaneAtDebugLevelThree) {
+    Session s(Link::Net, ChannelProfile());
+    ASSERT_EQ(s.opened, 0);
+    Load(s, Sheets(2, 100));
+    const uint32_t level = ovrshared::gdwDebugLevel;
+    ovrshared::gdwDebugLevel = 3;
+    const SCANPARAMETER_VER200 p = ScanParameter(kWithBoth, 24, 1, 300, 300);
+    const ScanResult r = RunScan(s, p);
+    ovrshared::gdwDebugLevel = level;
+    ASSERT_EQ(r.startJob, 0) << s.served.DriverLogText();
+    ASSERT_EQ(r.pages.size(), 6u) << s.served.DriverLogText();
+    const std::string folder = s.served.dir().file("log/");
+    auto bytes = [](const std::string& path) {
+        const std::string text = vexo_test::ReadFile(path);
+        return std::vector<uint8_t>(text.begin(), text.end());
+    };
+    auto file = [&](int page, const char* kind) {
+        char name[64];
+        std::snprintf(name, sizeof name, "OvrDrv-DeIRUVRaw%03d_%s.raw", page, kind);
+        return folder + name;
+    };
+    for (int sheet = 0; sheet < 2; ++sheet) {
+        SCOPED_TRACE(sheet);
+        const int visible = 2 * sheet + 1, channel = visible + 1;
+        EXPECT_TRUE(bytes(file(visible, "Normal")) == r.pages[3 * sheet].data);
+        EXPECT_TRUE(bytes(file(channel, "IR")) == r.pages[3 * sheet + 1].data);
+        EXPECT_TRUE(bytes(file(channel, "UV")) == r.pages[3 * sheet + 2].data);
+        EXPECT_FALSE(std::filesystem::exists(file(visible, "IR")));
+        EXPECT_FALSE(std::filesystem::exists(file(channel, "Normal")));
     }
 }
 
