@@ -207,10 +207,6 @@ int CheckGreeting(const char* text, size_t n, uint16_t vid, uint16_t pid, const 
     /* At most kGreetingSize bytes, ended here whatever the server sent. */
     char greeting[kGreetingSize + 1] = {};
     std::memcpy(greeting, text, n < kGreetingSize ? n : kGreetingSize);
-    for (size_t i = std::strlen(greeting); i > 0 && (greeting[i - 1] == '\r' || greeting[i - 1] == '\n' ||
-                                                     greeting[i - 1] == ' ');
-         --i)
-        greeting[i - 1] = '\0';
     if (strcasecmp(greeting, "BUSY") == 0 || strncasecmp(greeting, "BUSY_", 5) == 0) return kGreetingBusy;
     if (strcasecmp(greeting, "HAVEREALDEVICEPLUGIN") == 0) return 7;
     if (strcasecmp(greeting, "NODEVICE") == 0) return 5;

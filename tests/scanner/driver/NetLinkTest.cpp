@@ -87,7 +87,7 @@ TEST(NetLink, ASecondConnectionIsToldTheScannerIsBusy) {
 
 TEST(NetLink, GreetingOfTheScanner) {
     /* Lower-case ids without leading zeros, the serial number compared
-     * without case, line ends and spaces dropped. */
+     * without case and read up to the first white space. */
     for (const char* greeting : {"638&2d2b&d110emu0001", "638&2d2b&D110EMU0001\r\n", "0638&2D2B&d110emu0001 "}) {
         LinkServer link(greeting);
         CNvkClient_DIRECTLINK client(1);
@@ -98,7 +98,11 @@ TEST(NetLink, GreetingOfTheScanner) {
 TEST(NetLink, CheckGreetingStatuses) {
     EXPECT_EQ(CheckGreeting("BUSY", 4, kVid, kPid, kSerial), 6);
     EXPECT_EQ(CheckGreeting("busy_x", 6, kVid, kPid, kSerial), 6);
-    EXPECT_EQ(CheckGreeting("nodevice\n", 9, kVid, kPid, kSerial), 5);
+    EXPECT_EQ(CheckGreeting("nodevice", 8, kVid, kPid, kSerial), 5);
+    /* The refusals are the texts themselves: with a line end they are no
+     * refusal the link knows, only a greeting that does not match. */
+    EXPECT_EQ(CheckGreeting("nodevice\n", 9, kVid, kPid, kSerial), 4);
+    EXPECT_EQ(CheckGreeting("BUSY\r\n", 6, kVid, kPid, kSerial), 4);
     EXPECT_EQ(CheckGreeting("HaveRealDevicePlugin", 20, kVid, kPid, kSerial), 7);
     EXPECT_EQ(CheckGreeting("638&2d2b&d110emu0001", 20, kVid, kPid, kSerial), 0);
     EXPECT_EQ(CheckGreeting("638&2d2b&d110emu0001", 20, kVid, kPid, nullptr), 4);
