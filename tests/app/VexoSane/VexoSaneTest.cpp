@@ -11,6 +11,7 @@
 #include "SaneTestBackend.h"
 #include "VexoImageLink.h"
 #include "VexoSane.h"
+#include "VexoSaneNames.h"
 #include "VexoSaneState.h"
 
 namespace {
@@ -356,6 +357,37 @@ TEST_F(VexoSaneTest, APageCutShortIsDropped) {
         Vexo_Uninitial();
     }
     unsetenv("VEXO_RELAY_READ_FAIL");
+}
+
+TEST_F(VexoSaneTest, NamesTheTypesConstraintsAndUnitsOfOptions) {
+    Open("test", {"enable-test-options true"});
+    const struct {
+        const char* option;
+        const char* type;
+        const char* constraint;
+        const char* suffix;
+    } cases[] = {
+        {"bool-soft-select-soft-detect", "SANE_TYPE_BOOL", "NONE", "   "},
+        {"int-constraint-range", "SANE_TYPE_INT", "RANGE", "pel"},
+        {"int-constraint-word-list", "SANE_TYPE_INT", "WORD_LIST", "bit"},
+        {"tl-x", "SANE_TYPE_FIXED", "RANGE", "mm "},
+        {"string-constraint-string-list", "SANE_TYPE_STRING", "STRING_LIST", "   "},
+        {"button", "SANE_TYPE_BUTTON", "NONE", "   "},
+        {"resolution", "SANE_TYPE_FIXED", "RANGE", "dpi"},
+    };
+    for (const auto& c : cases) {
+        const SANE_Option_Descriptor* d = sane_get_option_descriptor(hand, OptionIndex(c.option));
+        ASSERT_NE(d, nullptr) << c.option;
+        EXPECT_STREQ(PrintType(d->type), c.type) << c.option;
+        EXPECT_STREQ(PrintConstraintType(d->constraint_type), c.constraint) << c.option;
+        EXPECT_STREQ(PrintSuffix(d->unit), c.suffix) << c.option;
+    }
+    EXPECT_STREQ(PrintType(SANE_TYPE_GROUP), "SANE_TYPE_GROUP");
+    EXPECT_STREQ(PrintSuffix(SANE_UNIT_PERCENT), "%  ");
+    EXPECT_STREQ(PrintSuffix(SANE_UNIT_MICROSECOND), "us ");
+    EXPECT_STREQ(PrintType(SANE_TYPE_GROUP + 1), "");
+    EXPECT_STREQ(PrintConstraintType(SANE_CONSTRAINT_STRING_LIST + 1), "");
+    EXPECT_STREQ(PrintSuffix(SANE_UNIT_MICROSECOND + 1), "");
 }
 
 TEST(VexoImageLinkTest, IndexesPagesInTheOrderTheyWereAdded) {
