@@ -106,16 +106,22 @@ bool OpenScannerInterface(CUsbIO::LibUsbIoHandleStructure* h) {
     DbgPrintf(1, "LibUsbInitializeOvraSCSIInterface - Bulk In Pipe Index = 0x%02X", unsigned(h->bulkIn));
     DbgPrintf(1, "LibUsbInitializeOvraSCSIInterface - Bulk Out Pipe Index = 0x%02X", unsigned(h->bulkOut));
     DbgPrintf(1, "LibUsbInitializeOvraSCSIInterface - Interrupt in pipe index=0x%02X", unsigned(h->interruptIn));
+    /* The earlier build ends every refusal after the interface choice with
+     * its result line. */
+    auto refused = [] {
+        if (kEarlierBuild) DbgPrintf(1, "<=LibUsbInitializeOvraSCSIInterface %s", "false");
+        return false;
+    };
     if (!h->bulkIn || !h->bulkOut) {
         DbgPrintf(1, "Not all pipe found");
-        return false;
+        return refused();
     }
     if (!h->interruptIn) DbgPrintf(1, "Warning: Interrupt End Point is missing...");
     h->handle = usb_open(dev);
     if (!h->handle) {
         DbgPrintf(1, "CUsbIO::LibUsbInitializeOvraSCSIInterface: Can not open usb device %04X:%04X",
                   dev->descriptor.idVendor, dev->descriptor.idProduct);
-        return false;
+        return refused();
     }
     if (config.bConfigurationValue == 0) {
         DbgPrintf(1, " usb_set_configuration config to 1");
@@ -123,7 +129,7 @@ bool OpenScannerInterface(CUsbIO::LibUsbIoHandleStructure* h) {
             DbgPrintf(1, "CUsbIO::LibUsbInitializeOvraSCSIInterface: usb_set_configuration failure for "
                          "configuration value %d, errno = %d",
                       kEarlierBuild ? int(config.bConfigurationValue) : 1, errno);
-            return false;
+            return refused();
         }
     }
     const int claim = usb_claim_interface(h->handle, int(h->interfaceNumber));
@@ -135,7 +141,7 @@ bool OpenScannerInterface(CUsbIO::LibUsbIoHandleStructure* h) {
             DbgPrintf(1, "  the interface is in use by another program");
             IoObject::NoteDeviceInUse();
         }
-        return false;
+        return refused();
     }
     h->claimed = 1;
     DbgPrintf(1, "<=LibUsbInitializeOvraSCSIInterface %s", "true");

@@ -187,7 +187,7 @@ std::vector<uint8_t> UsbDescriptors(const Profile& p) {
     std::vector<uint8_t> d = {18, 1, 0x00, 0x02, 0, 0, 0, 64, uint8_t(p.vendorId), uint8_t(p.vendorId >> 8),
                               uint8_t(p.productId), uint8_t(p.productId >> 8), 0x00, 0x01, 1, 2, 3, 1};
     std::vector<uint8_t> scanner = {9, 4, 0, 0, 3, p.scannerInterfaceClass, 0xFF, 0xFF, 0,
-                                    7, 5, kBulkIn, 2, 0x00, 0x02, 0,
+                                    7, 5, kBulkIn, p.bulkInAttributes, 0x00, 0x02, 0,
                                     7, 5, kBulkOut, 2, 0x00, 0x02, 0,
                                     7, 5, kInterruptIn, p.interruptAttributes, 8, 0, 10};
     if (!p.interruptEndpoint) {

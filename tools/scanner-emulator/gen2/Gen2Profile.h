@@ -38,7 +38,8 @@ struct Profile {
     uint8_t configurationValue = 1;          // 0: the host must select configuration 1
     uint8_t scannerInterfaceClass = 0xFF;    // 7 makes the sole interface a printer's
     bool interruptEndpoint = true;           // false: bulk endpoints only
-    uint8_t interruptAttributes = 3;         // the attributes byte of the interrupt endpoint
+    uint8_t bulkInAttributes = 2;            // the attributes bytes of the bulk-in endpoint
+    uint8_t interruptAttributes = 3;         // and of the interrupt endpoint
     uint8_t duplexMode = 0;                  // duplex transfer mode (0 to 7) answered to 0xB2
     uint16_t demuxLines = 16;                // interleave unit of modes 1 to 3, in lines
     unsigned sheetLengthInch100 = 1100;      // a sheet of an unloaded feeder

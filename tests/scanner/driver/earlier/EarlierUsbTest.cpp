@@ -52,21 +52,24 @@ TEST(EarlierUsb, InterfaceSetUp) {
         bool printerFirst;
         uint8_t interfaceClass, configuration;
         bool interrupt;
-        uint8_t interruptAttributes;
+        uint8_t bulkInAttributes, interruptAttributes;
         const char* listed;
         const char* logged;
     };
     const Case cases[] = {
-        {"composite", true, 0xFF, 1, true, 3, "1", "Interface value  = 1"},
-        {"sole printer interface", false, 7, 1, true, 3, "0", "printer interface class founded.(MFP)"},
-        {"unconfigured", false, 0xFF, 0, true, 3, "1", " usb_set_configuration config to 1"},
-        {"no interrupt endpoint", false, 0xFF, 1, false, 3, "1", "Warning: Interrupt End Point is missing..."},
+        {"composite", true, 0xFF, 1, true, 2, 3, "1", "Interface value  = 1"},
+        {"sole printer interface", false, 7, 1, true, 2, 3, "0", "printer interface class founded.(MFP)"},
+        {"unconfigured", false, 0xFF, 0, true, 2, 3, "1", " usb_set_configuration config to 1"},
+        {"no interrupt endpoint", false, 0xFF, 1, false, 2, 3, "1", "Warning: Interrupt End Point is missing..."},
         /* The attributes byte is taken whole: any bit above the transfer
          * type makes an endpoint of no kind, and every endpoint that is
-         * neither control nor bulk is logged as an interrupt one. */
-        {"interrupt endpoint with usage bits", false, 0xFF, 1, true, 0x13, "1",
+         * neither control nor bulk is logged as an interrupt one. A refusal
+         * after the interface choice ends with its result line. */
+        {"interrupt endpoint with usage bits", false, 0xFF, 1, true, 2, 0x13, "1",
          "Warning: Interrupt End Point is missing..."},
-        {"isochronous endpoint", false, 0xFF, 1, true, 0x01, "1", "End point 2 Direction: In Type: Interrupt "},
+        {"isochronous endpoint", false, 0xFF, 1, true, 2, 0x01, "1", "End point 2 Direction: In Type: Interrupt "},
+        {"bulk-in endpoint with further bits", false, 0xFF, 1, true, 0x06, 3, "0",
+         "<=LibUsbInitializeOvraSCSIInterface false"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -76,6 +79,7 @@ TEST(EarlierUsb, InterfaceSetUp) {
         p.scannerInterfaceClass = c.interfaceClass;
         p.configurationValue = c.configuration;
         p.interruptEndpoint = c.interrupt;
+        p.bulkInAttributes = c.bulkInAttributes;
         p.interruptAttributes = c.interruptAttributes;
         Scanner scanner(p);
         const ClientLines run = RunClient(scanner, {"start", "list", "stop"}, dir);
