@@ -173,6 +173,36 @@ TEST_F(InProcessScan, TheLogGivesTheMicrLinesLengthButNotItsText) {
     EXPECT_EQ(log.find("021000021"), std::string::npos) << "the cheque line stays out of the log";
 }
 
+TEST_F(InProcessScan, AFullSkewAngleQueueKeepsItsAngles) {
+    /* The scanner gives a skew angle after each sheet (inquiry byte 157 bit
+     * 3): the first free entry of the queue takes it, and a full queue keeps
+     * the angles it holds. */
+    reinterpret_cast<uint8_t*>(&ovrlld::InquiryData)[157] |= 0x08;
+    scanner_.LoadFeeder(std::vector<vexo_emu::SheetSpec>(2));
+    SCANPARAMETER p = GrayPage();
+    if (!SetScanParameter(&p)) ASSERT_EQ(SetScanParameter(&p), 1u);
+    StartScanJob();
+    constexpr size_t kLast = ovrlld::kSkewAngleQueueSize - 1;
+    for (size_t i = 0; i < kLast; ++i) ovrlld::bSkewAngle[i] = uint16_t(0x100 + i);
+    std::vector<uint8_t> buffer(40000);
+    for (int page = 0; page < 2; ++page) {
+        ASSERT_EQ(StartScan(), 1u) << page;
+        for (int reads = 0; reads < 100 && !GetEOPStatus(); ++reads) {
+            IO_STATUS io = {};
+            io.pBuffer = buffer.data();
+            io.dwRequestedBytes = uint32_t(buffer.size());
+            if (!ReadScanEx(&io)) break;
+        }
+        StopScan();
+    }
+    EndScanJob();
+    for (size_t i = 0; i < kLast; ++i) EXPECT_EQ(ovrlld::bSkewAngle[i], 0x100 + i) << i;
+    EXPECT_EQ(ovrlld::bSkewAngle[kLast], 0u) << "the first sheet's angle";
+    unsigned asked = 0;
+    for (const auto& e : scanner_.log()) asked += e.block[0] == vexo_emu::kRead && e.block[2] == 0xAD && e.block[5] == 4;
+    EXPECT_EQ(asked, 2u) << "one angle per sheet";
+}
+
 TEST_F(InProcessScan, ARejectedParameterIsNotUsedByTheNextJob) {
     scanner_.LoadFeeder(std::vector<vexo_emu::SheetSpec>(1));
     SCANPARAMETER good = GrayPage();
