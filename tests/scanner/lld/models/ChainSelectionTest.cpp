@@ -35,6 +35,16 @@ TEST_F(ChainSelection, BaseChainOrder) {
     Prepare(ModelId::CHn110, g);
     ASSERT_EQ(Stages(0), (Ids{28}));
     EXPECT_EQ(StageRecord<CImageProcess_Parameter_SWGamma>(0, 0).bTable[0][5], 99);
+    /* A filter above 3 names no table of the side: the tables of a scan
+     * without a filter (the device takes 4 as no filter; 8 and up would lie
+     * past the eight tables). */
+    bGammaTable[1][5] = 77;
+    for (uint8_t filter : {4, 9}) {
+        g.ColorFilter = filter;
+        Prepare(ModelId::CHn110, g);
+        ASSERT_EQ(Stages(0), (Ids{28}));
+        EXPECT_EQ(StageRecord<CImageProcess_Parameter_SWGamma>(0, 0).bTable[0][5], 77) << int(filter);
+    }
 
     /* Colour pack of inquiry byte 94; cuts of an edge margin in bytes for 1-bit data. */
     Inq(94, 0x40);
