@@ -1,7 +1,10 @@
 #include "OvrJFIFWriter.h"
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
@@ -11,6 +14,73 @@
 namespace ovrshared {
 
 namespace {
+
+std::atomic<JfifLogLine> gLog{nullptr};
+
+/* One log line: "[file:line] function " and the message. */
+void Log(int line, const char* function, const char* format, ...) __attribute__((format(printf, 3, 4)));
+void Log(int line, const char* function, const char* format, ...) {
+    const JfifLogLine log = gLog.load(std::memory_order_acquire);
+    if (!log) return;
+    char text[512];
+    const int n = std::snprintf(text, sizeof text, "[%s:%d] %s ", "OvrJFIFWriter.cpp", line, function);
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text + n, sizeof text - size_t(n), format, args);
+    va_end(args);
+    log(text);
+}
+#define JFIF_LOG(...) Log(__LINE__, __func__, __VA_ARGS__)
+
+bool Logging() { return gLog.load(std::memory_order_acquire) != nullptr; }
+
+/* The error line of a result and the closing line. */
+int Result(int line, const char* function, int rc) {
+    const char* text = rc == JTJMSG_WrongArg                ? "Error!! Wrong parameters."
+                       : rc == JTJMSG_WrongCallingSequence ? "Error!! Wrong calling sequence."
+                       : rc == JTJMSG_InvalidMCUCount      ? "Error!! Invalid MCU count number."
+                       : rc == JTJMSG_MemoryException      ? "Error!! Low memory!"
+                       : rc == JTJMSG_NotSupport           ? "Error!! Function not support!"
+                                                           : nullptr;
+    if (text) Log(line, function, "%s", text);
+    Log(line, function, "Out: MSGOut: %d", rc);
+    return rc;
+}
+
+void LogRecord(int line, const char* function, const char* way, const JFIF* j) {
+    if (!j || !Logging()) return;
+    Log(line, function, "%s: pJFIF->pJFIF=%p", way, static_cast<const void*>(j->pJFIF));
+    Log(line, function, "%s: pJFIF->nJFIFSize=%d", way, j->nJFIFSize);
+    Log(line, function, "%s: pJFIF->nJFIFMemSize=%d", way, j->nJFIFMemSize);
+    Log(line, function, "%s: pJFIF->nBitPerPixel=%d", way, j->nBitPerPixel);
+    Log(line, function, "%s: pJFIF->nWidth=%d", way, j->nWidth);
+    Log(line, function, "%s: pJFIF->nHeight=%d", way, j->nHeight);
+    Log(line, function, "%s: pJFIF->nHeightStrip=%d", way, j->nHeightStrip);
+    Log(line, function, "%s: pJFIF->nResolutionX=%d", way, j->nResolutionX);
+    Log(line, function, "%s: pJFIF->nResolutionY=%d", way, j->nResolutionY);
+    Log(line, function, "%s: pJFIF->nSampling=%d", way, j->nSampling);
+    Log(line, function, "%s: pJFIF->nDRI=%d", way, j->nDRI);
+    Log(line, function, "%s: pJFIF->nIsZigzagSorted=%d", way, j->nIsZigzagSorted);
+    Log(line, function, "%s: pJFIF->pLumaTable=%p", way, static_cast<const void*>(j->pLumaTable));
+    Log(line, function, "%s: pJFIF->pChromaTable=%p", way, static_cast<const void*>(j->pChromaTable));
+    Log(line, function, "%s: pJFIF->nEncoderColorTransform=%d", way, j->nEncoderColorTransform);
+    Log(line, function, "%s: pJFIF->in.pJFIFMem=%p", way, static_cast<const void*>(j->in.pJFIFMem));
+    Log(line, function, "%s: pJFIF->in.nHasHeader=%d", way, j->in.nHasHeader);
+    Log(line, function, "%s: pJFIF->in.nRSTCount=%d", way, j->in.nRSTCount);
+    Log(line, function, "%s: pJFIF->in.nHeightPos=%d", way, j->in.nHeightPos);
+    Log(line, function, "%s: pJFIF->in.nDRINumPos=%d", way, j->in.nDRINumPos);
+}
+
+void LogTable(int line, const char* function, const char* title, const uint8_t* table) {
+    if (!Logging()) return;
+    Log(line, function, "%s", title);
+    for (int row = 0; row < 8; ++row) {
+        char text[64];
+        int n = 0;
+        for (int k = 0; k < 8; ++k) n += std::snprintf(text + n, sizeof text - size_t(n), "%4d ", table[8 * row + k]);
+        Log(line, function, "%s", text);
+    }
+}
 
 constexpr int kReserve = 1024;
 constexpr int kMiB = 1024 * 1024;
@@ -350,8 +420,8 @@ void QualityTables(float fq, bool upperLimit, uint8_t* luma, uint8_t* chroma) {
 
 }  // namespace
 
-int OvrJFIFGetQuantTb(int nSize, int nChannels, int nSampling, int nDocWidth, int nDocHeight, uint8_t* pLumaTable,
-                      uint8_t* pChromaTable) {
+static int QuantTbForSize(int nSize, int nChannels, int nSampling, int nDocWidth, int nDocHeight, uint8_t* pLumaTable,
+                          uint8_t* pChromaTable) {
     if (!pLumaTable || !pChromaTable || (nChannels != 1 && nChannels != 3)) return JTJMSG_WrongArg;
     if (nChannels == 3 && (nSampling < 0 || nSampling > 3)) return JTJMSG_WrongArg;
     float c = 1215000.0f;
@@ -364,7 +434,7 @@ int OvrJFIFGetQuantTb(int nSize, int nChannels, int nSampling, int nDocWidth, in
     return JTJMSG_Ok;
 }
 
-int OvrJFIFGetQuantTbQuality(int nQuality, int nSampling, int nChannels, uint8_t* pLumaTable, uint8_t* pChromaTable) {
+static int QuantTbForQuality(int nQuality, int nSampling, int nChannels, uint8_t* pLumaTable, uint8_t* pChromaTable) {
     if (nQuality < 0 || nQuality > 100 || !pLumaTable || !pChromaTable) return JTJMSG_WrongArg;
     const int t = nQuality * 60 / 100 + 40, m = nQuality * 60 / 100;
     float fq;
@@ -378,7 +448,7 @@ int OvrJFIFGetQuantTbQuality(int nQuality, int nSampling, int nChannels, uint8_t
     return JTJMSG_Ok;
 }
 
-int OvrJFIFGetQuantTbImva(int nQuality, uint8_t* pLumaTable, uint8_t* pChromaTable) {
+static int QuantTbForImva(int nQuality, uint8_t* pLumaTable, uint8_t* pChromaTable) {
     if (nQuality < 0 || nQuality > 15 || !pLumaTable || !pChromaTable) return JTJMSG_WrongArg;
     const int t = nQuality * 78 / 15 + 21;
     double fq;
@@ -401,7 +471,7 @@ int OvrJFIFGetQuantTbImva(int nQuality, uint8_t* pLumaTable, uint8_t* pChromaTab
     return JTJMSG_Ok;
 }
 
-int OvrJFIFGetDRI(int nSampling, int nBitPerPixel, int nWidth, int nHeightStrip, int* pnDRI) {
+static int StripDRI(int nSampling, int nBitPerPixel, int nWidth, int nHeightStrip, int* pnDRI) {
     auto fail = [pnDRI](int code) {
         if (pnDRI) *pnDRI = 0;
         return code;
@@ -425,7 +495,7 @@ int OvrJFIFGetDRI(int nSampling, int nBitPerPixel, int nWidth, int nHeightStrip,
     return n < 65536 ? JTJMSG_Ok : JTJMSG_InvalidMCUCount;
 }
 
-int OvrJFIFWrite(JFIF* j, const uint8_t* data, int size, int doHeader) {
+static int Write(JFIF* j, const uint8_t* data, int size, int doHeader) {
     if (!j || doHeader < 0) return JTJMSG_WrongArg;
     const bool hasData = data && size > 0;
     if ((!j->pJFIF || j->nJFIFSize == 0) && !hasData && doHeader) return JTJMSG_WrongCallingSequence;
@@ -464,7 +534,58 @@ int OvrJFIFWrite(JFIF* j, const uint8_t* data, int size, int doHeader) {
     return doHeader ? WriteHeader(j) : JTJMSG_Ok;
 }
 
+int OvrJFIFGetQuantTb(int nSize, int nChannels, int nSampling, int nDocWidth, int nDocHeight, uint8_t* pLumaTable,
+                      uint8_t* pChromaTable) {
+    JFIF_LOG("In");
+    JFIF_LOG("In: nSize=%d, nChannels=%d, nSampling=%d, nDocWidth=%d, nDocHeight=%d, pLumaTable=%p, pChromaTable=%p",
+             nSize, nChannels, nSampling, nDocWidth, nDocHeight, static_cast<void*>(pLumaTable),
+             static_cast<void*>(pChromaTable));
+    const int rc = QuantTbForSize(nSize, nChannels, nSampling, nDocWidth, nDocHeight, pLumaTable, pChromaTable);
+    if (rc == JTJMSG_Ok) {
+        LogTable(__LINE__, __func__, "Out: pLumaTable: ", pLumaTable);
+        LogTable(__LINE__, __func__, "Out: pChromaTable: ", pChromaTable);
+    }
+    return Result(__LINE__, __func__, rc);
+}
+
+int OvrJFIFGetQuantTbQuality(int nQuality, int nSampling, int nChannels, uint8_t* pLumaTable, uint8_t* pChromaTable) {
+    JFIF_LOG("In");
+    JFIF_LOG("In: nQuality=%d, nSampling=%d, nChannels=%d, pLumaTable=%p, pChromaTable=%p", nQuality, nSampling,
+             nChannels, static_cast<void*>(pLumaTable), static_cast<void*>(pChromaTable));
+    return Result(__LINE__, __func__, QuantTbForQuality(nQuality, nSampling, nChannels, pLumaTable, pChromaTable));
+}
+
+int OvrJFIFGetQuantTbImva(int nQuality, uint8_t* pLumaTable, uint8_t* pChromaTable) {
+    JFIF_LOG("In");
+    JFIF_LOG("In: nQuality=%d, pLumaTable=%p, pChromaTable=%p", nQuality, static_cast<void*>(pLumaTable),
+             static_cast<void*>(pChromaTable));
+    return Result(__LINE__, __func__, QuantTbForImva(nQuality, pLumaTable, pChromaTable));
+}
+
+int OvrJFIFGetDRI(int nSampling, int nBitPerPixel, int nWidth, int nHeightStrip, int* pnDRI) {
+    JFIF_LOG("In");
+    JFIF_LOG("In: nSampling=%d, nBitPerPixel=%d, nWidth=%d, nHeightStrip=%d, pnDRI=%p", nSampling, nBitPerPixel, nWidth,
+             nHeightStrip, static_cast<void*>(pnDRI));
+    const int rc = StripDRI(nSampling, nBitPerPixel, nWidth, nHeightStrip, pnDRI);
+    if (pnDRI) JFIF_LOG("Out: pnDRI[0]=%d", pnDRI[0]);
+    return Result(__LINE__, __func__, rc);
+}
+
+int OvrJFIFWrite(JFIF* j, const uint8_t* data, int size, int doHeader) {
+    JFIF_LOG("In");
+    JFIF_LOG("In: pJFIF=%p, pECSData=%p, nECSDataSize=%d, nDoWriteHeader=%d", static_cast<void*>(j),
+             static_cast<const void*>(data), size, doHeader);
+    LogRecord(__LINE__, __func__, "In", j);
+    const int rc = Write(j, data, size, doHeader);
+    LogRecord(__LINE__, __func__, "Out", j);
+    return Result(__LINE__, __func__, rc);
+}
+
+void SetJfifLog(JfifLogLine log) { gLog.store(log, std::memory_order_release); }
+
 void OvrJFIFFree(JFIF* j) {
+    JFIF_LOG("In");
+    JFIF_LOG("In: pJFIF=%p", static_cast<void*>(j));
     if (!j) return;
     std::free(j->in.pJFIFMem);
     std::memset(j, 0, sizeof *j);

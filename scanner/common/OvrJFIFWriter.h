@@ -77,6 +77,12 @@ int OvrJFIFWrite(JFIF* pJFIF, const uint8_t* pECSData, int nECSDataSize, int nDo
 /* Releases the buffer and zeroes the record. */
 void OvrJFIFFree(JFIF* pJFIF);
 
+/* The driver interface library's log of the writer: once set, every
+ * function writes its argument, error and result lines through it (the
+ * low-level driver's revision and the backend's copy set none). */
+using JfifLogLine = void (*)(const char* line);
+void SetJfifLog(JfifLogLine log);
+
 }  // namespace ovrshared
 
 #endif

@@ -7,6 +7,7 @@
 #include <ctime>
 
 #include "CScannerManager.h"
+#include "OvrJFIFWriter.h"
 #include "OvraDrvThreadType.h"
 #include "OvrPaths.h"
 
@@ -33,8 +34,16 @@ void DumpSystemEnvironmentToLog() {
     DbgPrintf(1, "Driver LLD path (%s) version = %s.%s", folder, __DATE__, __TIME__);
 }
 
+void JfifWriterLine(const char* line) { DbgPrintf(1, "%s", line); }
+
+/* The start of the log: the banner, and the JFIF writer's lines from here on. */
+void StartDriverLog() {
+    ovrshared::SetJfifLog(&JfifWriterLine);
+    DumpSystemEnvironmentToLog();
+}
+
 }  // namespace
 
-const ovrshared::DbgProfile kDrvDbgProfile = {"OvrDrv", true, false, &DumpSystemEnvironmentToLog};
+const ovrshared::DbgProfile kDrvDbgProfile = {"OvrDrv", true, false, &StartDriverLog};
 
 }  // namespace ovrdrv
