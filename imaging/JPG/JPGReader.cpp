@@ -151,15 +151,18 @@ int Fail(int code, const char* what) {
 }
 
 /* EXIF APP1: resolution from IFD0 tags 282 and 283. `seg` points after the
- * length field, `len` bytes of segment body. */
-int ReadExif(JFIFINFO* info, const uint8_t* seg, uint32_t len) {
+ * length field, `len` bytes of segment body. Another identifier, or offsets
+ * outside the segment, answer -302 and the read goes on; a TIFF header
+ * without a valid byte-order mark sets *stop: the read ends with -302. */
+int ReadExif(JFIFINFO* info, const uint8_t* seg, uint32_t len, bool* stop) {
     static const uint8_t kId0[6] = {'E', 'x', 'i', 'f', 0, 0};
     static const uint8_t kId1[6] = {'E', 'x', 'i', 'f', 0, 0xFF};
     if (len < 6 || (memcmp(seg, kId0, 6) != 0 && memcmp(seg, kId1, 6) != 0))
         return Fail(JPGMsg_DamagedStream, "Damaged Jpeg data.");
     const uint8_t* tiff = seg + 6;
     const uint32_t tiffLen = len - 6;
-    if (tiffLen < 8) return Fail(JPGMsg_DamagedStream, "Damaged Jpeg data.");
+    *stop = tiffLen < 4;
+    if (*stop) return Fail(JPGMsg_DamagedStream, "Damaged Jpeg data.");
     JpgGetWordFn word;
     uint32_t (*dword)(const uint8_t*, uint32_t*);
     if (tiff[0] == 'M' && tiff[1] == 'M' && tiff[2] == 0 && tiff[3] == 0x2A) {
@@ -169,8 +172,10 @@ int ReadExif(JFIFINFO* info, const uint8_t* seg, uint32_t len) {
         word = jpgGetWord_BigEndian;
         dword = jpgGetDWord_BigEndian;
     } else {
+        *stop = true;
         return Fail(JPGMsg_DamagedStream, "Damaged Jpeg data.");
     }
+    if (tiffLen < 8) return Fail(JPGMsg_DamagedStream, "Damaged Jpeg data.");
     uint32_t p = 4;
     const uint32_t ifd = dword(tiff, &p);
     if (ifd > tiffLen || tiffLen - ifd < 2) return Fail(JPGMsg_DamagedStream, "Damaged Jpeg data.");
@@ -220,7 +225,7 @@ int ReadDHT(JFIFINFO* info, const uint8_t* p, uint32_t len) {
             }
         }
         memset(table, 0, sizeof *table);
-        if (len - i < 16) return Fail(JPGMsg_DamagedStream, "Damaged Jpeg header data.");
+        if (len - i < 17) return Fail(JPGMsg_DamagedStream, "Damaged Jpeg header data.");
         memcpy(table->byBits, p + i, 16);
         i += 16;
         uint32_t total = 0;
@@ -363,8 +368,7 @@ int jpgReadJFIFInfo(JFIFINFO* info, const uint8_t* data, uint32_t size, int nDoR
     while (pos < size) {
         const int code = ScanMarker(data, size, &pos);
         if (code < 0) return Fail(JPGMsg_DamagedStream, "Damaged Jpeg data.");
-        const bool hasLength = (code >= 0xC0 && code <= 0xC7) || (code >= 0xC9 && code <= 0xCB) ||
-                               (code >= 0xCD && code <= 0xCF) || (code >= 0xDA && code <= 0xDD) ||
+        const bool hasLength = (code >= 0xC0 && code <= 0xC4) || (code >= 0xDA && code <= 0xDD) ||
                                (code >= 0xE0 && code <= 0xEF);
         if (code >= 0xD0 && code <= 0xD7) {
             /* A restart marker before any scan has nothing to continue. */
@@ -378,6 +382,18 @@ int jpgReadJFIFInfo(JFIFINFO* info, const uint8_t* data, uint32_t size, int nDoR
             pos = size;
             status = JPGMsg_Ok;
             break;
+        }
+        /* Arithmetic, hierarchical and lossless frames, and a scan of any
+         * frame but a baseline one, are answered before their length. */
+        if ((code >= 0xC5 && code <= 0xC7) || (code >= 0xC9 && code <= 0xCB) || (code >= 0xCD && code <= 0xCF))
+            return Fail(JPGMsg_NotSupport, "");
+        if (code == 0xDA && info->nFrameType != 0xC0) {
+            if (!infoOnlyLib) {
+                IMVA_LOG(0x80000001, kSrc, "Error!! Orvane JPEG only supports baseline Jpeg.\n");
+                return JPGMsg_NotSupport;
+            }
+            pos = size > 8 ? size - 8 : size;
+            continue;
         }
         if (!hasLength) continue;
         if (size - pos < 2) return Fail(JPGMsg_DamagedStream, "Damaged Jpeg data.");
@@ -397,17 +413,7 @@ int jpgReadJFIFInfo(JFIFINFO* info, const uint8_t* data, uint32_t size, int nDoR
             }
         } else if (code == 0xC4) {
             if (!infoOnlyLib && (r = ReadDHT(info, p, bodyLen)) < 1) return r;
-        } else if (code <= 0xCF) {
-            return Fail(JPGMsg_NotSupport, "");
         } else if (code == 0xDA) {
-            if (info->nFrameType != 0xC0) {
-                if (!infoOnlyLib) {
-                    IMVA_LOG(0x80000001, kSrc, "Error!! Orvane JPEG only supports baseline Jpeg.\n");
-                    return JPGMsg_NotSupport;
-                }
-                pos = size > 8 ? size - 8 : size;
-                continue;
-            }
             if ((r = ReadSOS(info, p, bodyLen)) < 1) return r;
             pos = static_cast<uint32_t>(end);
             /* A later scan replaces the data of an earlier one. */
@@ -446,7 +452,9 @@ int jpgReadJFIFInfo(JFIFINFO* info, const uint8_t* data, uint32_t size, int nDoR
             }
             info->nNoColorTransform = 0;
         } else if (code == 0xE1) {
-            if (ReadExif(info, p, bodyLen) < 1) status = JPGMsg_DamagedStream;
+            bool stop = false;
+            if (ReadExif(info, p, bodyLen, &stop) < 1) status = JPGMsg_DamagedStream;
+            if (stop) return JPGMsg_DamagedStream;
         } else if (code == 0xEE) {
             if (bodyLen >= 12) info->nNoColorTransform = BE16(p + 10) == 0 ? 1 : 0;
         }

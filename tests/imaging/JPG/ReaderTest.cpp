@@ -314,3 +314,79 @@ TEST(Reader, TagSizeScanner) {
 }
 
 }  // namespace
+
+namespace {
+
+/* Answers decided before a segment's length is read, the shortest DHT table,
+ * and an EXIF TIFF header without a valid byte-order mark ending the read. */
+TEST(Reader, FrameRefusalsTableRoomAndExifByteOrder) {
+    const Bytes good = Sample("-sample 2x2");
+    /* An arithmetic frame marker whose length runs past the end. */
+    EXPECT_EQ(Parsed(InsertAfterSOI(good, {0xFF, 0xC9, 0xFF, 0xFF})).status, imva::JPGMsg_NotSupport);
+    /* The scan of a progressive frame with a length past the end. */
+    Bytes progressive = Sample("-progressive");
+    const size_t sos = FindMarker(progressive, 0xDA);
+    ASSERT_NE(sos, std::string::npos);
+    progressive[sos + 2] = 0xFF, progressive[sos + 3] = 0xFF;
+    EXPECT_EQ(Parsed(progressive).status, imva::JPGMsg_NotSupport);
+
+    /* A DHT table needs 17 bytes after its class byte: 16 counts of 0 at the
+     * segment's end are refused, with one value byte they are read. */
+    const size_t dht = FindMarker(good, 0xC4);
+    ASSERT_NE(dht, std::string::npos);
+    auto withTable = [&](const Bytes& table) {
+        Bytes b = good;
+        const size_t len = (b[dht + 2] << 8) | b[dht + 3];
+        b.insert(b.begin() + static_cast<long>(dht + 2 + len), table.begin(), table.end());
+        b[dht + 2] = uint8_t((len + table.size()) >> 8), b[dht + 3] = uint8_t(len + table.size());
+        return b;
+    };
+    Bytes empty = {0x13};
+    empty.resize(17, 0);
+    EXPECT_EQ(Parsed(withTable(empty)).status, imva::JPGMsg_DamagedStream);
+    Bytes one = {0x13, 1};
+    one.resize(17, 0);
+    one.push_back(0);
+    EXPECT_EQ(Parsed(withTable(one)).status, imva::JPGMsg_Ok);
+
+    const struct {
+        const char* name;
+        Bytes tiff;
+        int status;
+        bool frameRead;
+    } exif[] = {
+        {"mark XX", {'X', 'X', 0, 0x2A, 0, 0, 0, 8}, imva::JPGMsg_DamagedStream, false},
+        {"II with 00 2A", {'I', 'I', 0, 0x2A, 8, 0, 0, 0}, imva::JPGMsg_DamagedStream, false},
+        {"MM with 2A 00", {'M', 'M', 0x2A, 0, 0, 0, 0, 8}, imva::JPGMsg_DamagedStream, false},
+        {"two bytes", {'M', 'M'}, imva::JPGMsg_DamagedStream, false},
+        {"directory outside", {'M', 'M', 0, 0x2A, 0, 0, 1, 0}, imva::JPGMsg_Ok, true},
+    };
+    for (const auto& e : exif) {
+        Bytes body = {'E', 'x', 'i', 'f', 0, 0};
+        body.insert(body.end(), e.tiff.begin(), e.tiff.end());
+        Parsed p(InsertAfterSOI(good, Segment(0xE1, body)));
+        EXPECT_EQ(p.status, e.status) << e.name;
+        EXPECT_EQ(p.info.nWidth == 64, e.frameRead) << e.name;
+    }
+}
+
+/* A one-component frame codes one block per MCU whatever sampling factors
+ * it declares: a gray stream marked 2x2 decodes as the 1x1 one. */
+TEST(Reader, GrayFrameWithSamplingTwoDecodesBlockByBlock) {
+    const Bytes plain = Sample("-grayscale", false, 45, 37);
+    Bytes marked = plain;
+    const size_t sof = FindMarker(marked, 0xC0);
+    ASSERT_NE(sof, std::string::npos);
+    ASSERT_EQ(marked[sof + 11], 0x11);
+    marked[sof + 11] = 0x22;
+    Parsed p(marked);
+    ASSERT_EQ(p.status, imva::JPGMsg_Ok);
+    EXPECT_EQ(p.info.nMCUWidth, 8);
+    EXPECT_EQ(p.info.nMCUHeight, 8);
+    const jpgtest::OwnDecode want = jpgtest::DecodeOwn(plain, 1, 0);
+    const jpgtest::OwnDecode got = jpgtest::DecodeOwn(marked, 1, 0);
+    ASSERT_EQ(got.decodeStatus, imva::JPGMsg_Ok);
+    EXPECT_EQ(jpgtest::MaxDiff(got.image, want.image), 0);
+}
+
+}  // namespace
