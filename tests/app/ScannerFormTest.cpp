@@ -374,6 +374,25 @@ TEST_F(PageListTest, TurnsDeletesAndClearsThePageFiles) {
     EXPECT_TRUE(Files().isEmpty());
 }
 
+TEST_F(PageListTest, ATurnThatCannotBeWrittenLeavesThePageFileWhole) {
+    // A picture under a suffix no image writer takes: it reads, but the
+    // turned picture cannot be written.
+    QListWidgetItem* first = List()->item(0);
+    const QString odd = Out("page.xyz");
+    ASSERT_TRUE(QFile::rename(first->toolTip(), odd));
+    first->setToolTip(odd);
+    ASSERT_FALSE(QImage(odd).isNull());
+    QFile before(odd);
+    ASSERT_TRUE(before.open(QIODevice::ReadOnly));
+    const QByteArray bytes = before.readAll();
+    before.close();
+    Access::Select(*window, first);
+    window->rotateRight();
+    QFile after(odd);
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_EQ(after.readAll(), bytes);
+}
+
 TEST_F(PageListTest, ADoubleClickOpensTheFileInTheViewer) {
     QTemporaryDir bin;
     const QString record = bin.path() + "/opened";
