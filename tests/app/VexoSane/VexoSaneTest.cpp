@@ -142,6 +142,9 @@ TEST_F(VexoSaneTest, SetsEveryKindOfOptionFromText) {
         {"int", "-17", Vexo_STATUS_GOOD, -17},
         {"int", "12.5", Vexo_STATUS_GOOD, 12},                     // reading stops at the dot
         {"fixed", "-100", Vexo_STATUS_GOOD, SANE_FIX(-100)},        // a whole number in 16.16
+        {"int", "99999999999", Vexo_STATUS_GOOD, 2147483647},      // held at what a word holds, not wrapped
+        {"fixed", "40000", Vexo_STATUS_GOOD, SANE_FIX(32767)},
+        {"fixed", "-40000", Vexo_STATUS_GOOD, SANE_FIX(-32768)},
         {"int-inexact", "5", Vexo_STATUS_CONTROL_ERR, 0},           // rounded: applied, yet refused
         {"int-constraint-range", "7", Vexo_STATUS_CONTROL_ERR, 0},  // quantised to 8
         {"bool-soft-select-soft-detect", "1", Vexo_STATUS_GOOD, SANE_TRUE},
