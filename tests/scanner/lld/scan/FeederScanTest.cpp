@@ -76,6 +76,32 @@ TEST(FeederScan, UnknownLengthEndsWithTheSheet) {
     for (unsigned p = 0; p < 2; ++p) EXPECT_EQ(r.Page(p + 1), SourcePage(PixelFormat::Gray8, 300, 450, p)) << p;
 }
 
+TEST(FeederScan, AnUnknownLengthDuplexSheetLongerThanThePipesGivesBothSides) {
+    /* Each side of the 11-inch sheet (7.9 MB) is larger than the 6 MiB the
+     * rear pipe holds for a page of unknown length; the rear side waits there
+     * until the caller has read the front. Both sides are those of the same
+     * sheet scanned with its length given. */
+    const std::vector<std::string> wide = {"method", "4", "pixels", "2400", "width", "9600"};
+    ScanRun known, unknown;
+    for (ScanRun* r : {&known, &unknown}) {
+        Scanner scanner(Rm140());
+        scanner.LoadFeeder(Sheets(1));
+        std::vector<std::string> fields = wide;
+        const std::vector<std::string> length =
+            r == &known ? std::vector<std::string>{"lines", "3300", "length", "13200"}
+                        : std::vector<std::string>{"lines", "0xFFFF", "hilines", "0xFFFF", "length", "0xFFFF", "hilength", "0xFFFF"};
+        fields.insert(fields.end(), length.begin(), length.end());
+        RunScan(scanner, Join(Param(fields), {"job", "scan", "@", "1048576"}), *r);
+        ASSERT_EQ(r->run.status, 0) << r->run.Text();
+        ASSERT_EQ(r->Pages().size(), 2u) << r->run.Text();
+    }
+    for (unsigned p = 1; p <= 2; ++p) {
+        EXPECT_EQ(unknown.Page(p).size(), 2400u * 3300u) << p;
+        EXPECT_TRUE(unknown.Page(p) == known.Page(p)) << p;
+    }
+    EXPECT_FALSE(unknown.Page(1) == unknown.Page(2));
+}
+
 /* 0.3-inch sheets (90 lines) against one-inch transfers: most blocks end
  * three or four pages. The scanner reports such a block's page ends alone
  * (every position ends a page), or each with the start of the next sheet
