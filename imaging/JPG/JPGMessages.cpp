@@ -39,7 +39,7 @@ int jpgDoRunIntelJpeg() { return 0; }
 int jpgDoRunLibJPEG(int flag) {
     if (flag && nDoLibJPEG) {
         nDoLibJPEG = 0;
-        IMVA_LOG(1, "JPGJpeg", "Warning!!LibJPEG throws exception.\n");
+        IMVA_LOG(0x80000001, "JPGJpeg", "Warning!!LibJPEG throws exception.\n");
     }
     return nDoLibJPEG;
 }

@@ -10,7 +10,8 @@
 TEST(LibJpegSwitch, TurnsOffOnceForGood) {
     if (vexo_test::RunInAFreshProcess()) return;  // the switch stays off for the process
     vexo_test::TempDir dir;
-    imva::DebugVarInitilize(1, dir.path().c_str());
+    /* The warning is written also when only the always-write flag is set. */
+    imva::DebugVarInitilize(imva::kDebugAlways, dir.path().c_str());
     EXPECT_EQ(imva::jpgDoRunLibJPEG(0), 1);
     EXPECT_EQ(imva::jpgDoRunLibJPEG(1), 0);
     EXPECT_EQ(imva::jpgDoRunLibJPEG(1), 0);
