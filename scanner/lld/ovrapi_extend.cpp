@@ -370,7 +370,7 @@ uint32_t ShadingCalibration(long argument) {
         const uint8_t mode = SavedRawDataControl[17];
         if (mode == 0 || mode == 1 || mode == 5) block[11] = mode;
         if (blUsePRNU) {
-            ExchangeControlRawData(block, PrnuRawDataFormat);
+            if (!SendControlRawData(block, PrnuRawDataFormat)) throw StatusPairFilled{};
             return;
         }
         DeviceToHostWORDPtr(block);

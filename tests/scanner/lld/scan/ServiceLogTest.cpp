@@ -31,7 +31,7 @@ std::vector<std::string> EntryAndExitLines(const std::string& log) {
 
 }  // namespace
 
-TEST(ServiceLog, FlashDataThroughTheRawDataExchangeIsARawDataRead) {
+TEST(ServiceLog, ShadingAndFlashDataThroughTheRawDataExchangeCallItsExports) {
     DebugFolder debug(1);
     ovrshared::TerminateDbg();
     ovrshared::InitializeDbg();
@@ -43,13 +43,16 @@ TEST(ServiceLog, FlashDataThroughTheRawDataExchangeIsARawDataRead) {
     std::vector<uint8_t> control(32, 0);
     control[16] = 2;
     ASSERT_EQ(SendRawDataControl(control.data()), 1u);
+    EXPECT_EQ(ShadingCalibration(3), 1u);
     std::vector<uint8_t> data(64, 0xEE);
     EXPECT_EQ(ReadFlashRAMData(data.data(), uint32_t(data.size())), 1u);
     ovrlld::pIo = nullptr;
     ovrlld::pScanner = nullptr;
     ovrshared::TerminateDbg();
-    const std::vector<std::string> want = {"=> SendRawDataControl", "<= SendRawDataControl",
-                                           "=> ReadFlashRAMData",   "=> ReadRawData",
-                                           "<= ReadRawData ret=1",  "<= ReadFlashRAMData ret=1"};
+    const std::vector<std::string> want = {"=> SendRawDataControl",       "<= SendRawDataControl",
+                                           "=> ShadingCalibration",       "=> SendControlRawData",
+                                           "<= SendControlRawData ret=1", "<= ShadingCalibration ret=1",
+                                           "=> ReadFlashRAMData",         "=> ReadRawData",
+                                           "<= ReadRawData ret=1",        "<= ReadFlashRAMData ret=1"};
     EXPECT_EQ(EntryAndExitLines(vexo_test::ReadFile(debug.File("OvrDrv.txt"))), want);
 }
