@@ -326,7 +326,9 @@ void IOThreadRun::ScanPage() {
             failStatus_ = multifeedForwarded_ ? int32_t(kMultipleFeed) : TransportStatus();
             PipePacketHeader h = Header(kPacketImage);
             h.dwStatus = failStatus_;
-            Packet(SidePipe(), h);
+            /* Mode 7 reports it on the side being read, every other mode on
+             * the front pipe (mode 6 sends the job's closing packets to both). */
+            Packet(rules_.alternating ? SidePipe() : item_->pIOPipe, h);
             pageFailed_ = true;
             io_->dwStatus = 0;
         } else if (eof_) {

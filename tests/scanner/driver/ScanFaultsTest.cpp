@@ -5,6 +5,7 @@
 #include <chrono>
 #include <filesystem>
 #include <future>
+#include <regex>
 #include <thread>
 
 #include "ContinuousRun.h"
@@ -399,6 +400,34 @@ TEST(OvrScanFaults, AStripTheEncoderRefusesFailsThePageAndItsEndPacketsStillGoOn
     EXPECT_EQ(got[3].blEndJob, 1);
     item->pJPEGEncodeBuffer = nullptr;
     EndJob(item);
+}
+
+/* A read that fails on the rear side of a sheet in duplex mode 6 (the
+ * device sends one side after the other, each ending with its end of file):
+ * the failed block's status travels on the front pipe, the closing packets
+ * on both; the page end takes the status and the job ends. */
+TEST(OvrScanFaults, AFailedReadOfARearSideInModeSixIsReportedOnTheFrontPipe) {
+    Session s(Link::Net, RawProfile(6));
+    ASSERT_EQ(s.opened, 0);
+    Load(s, {Sheet(), Sheet()});
+    /* One image READ a side: the second is the first sheet's rear. */
+    s.served.server()->WithScanner([](Scanner& sc) {
+        sc.AddFault(vexo_emu::ParseFault("check:3,44,00@op=A8/0000,k=2"));
+        return 0;
+    });
+    const size_t threads = ThreadCount();
+    const SCANPARAMETER_VER200 p = ScanParameter(kGray, 8, 4);
+    const ScanResult r = RunScan(s, p);
+    ASSERT_EQ(r.pages.size(), 1u) << s.served.DriverLogText();
+    EXPECT_TRUE(r.pages[0].data == ExpectedSide(Geometry(p, 300), 0, Side::Front));
+    EXPECT_EQ(r.pages[0].stop, -2999);
+    const std::string log = s.served.DriverLogText();
+    const std::regex frontFailure(
+        ":\\s+Get Packet type=0 \r?\n[^\n]*:\\s+Get Packet dwSize=0 \r?\n[^\n]*\n[^\n]*:\\s+Get Packet lStatusLong=-2999 ");
+    EXPECT_TRUE(std::regex_search(log, frontFailure)) << log;
+    EXPECT_FALSE(s.item()->blAPJobWorking);
+    EXPECT_EQ(ThreadCount(), threads) << "a job thread is left";
+    ExpectNextJobRuns(s);
 }
 
 /* Duplex information the job is laid out by: the transfer modes the driver
