@@ -413,12 +413,14 @@ bool CountingPaddingValues() {
     }
     auto t = [](int table) { return uint32_t(bGammaTable[table][220]); };
     uint32_t v, w;
-    if (cf == 0) {
+    /* A drop-out colour above 3 names no table: it counts as none, as the
+     * device and the model's gamma stage take it. */
+    if (cf == 0 || cf > 3) {
         v = (t(1) + 3 * t(2) + 2 * t(3)) / 6;
         w = (t(5) + 3 * t(6) + 2 * t(7)) / 6;
     } else {
-        v = t(cf & 3);
-        w = t(4 + (cf & 3));
+        v = t(cf);
+        w = t(4 + cf);
     }
     uint8_t* p = bPaddingValues;
     if (m <= 1) {

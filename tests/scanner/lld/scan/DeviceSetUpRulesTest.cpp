@@ -144,11 +144,11 @@ TEST_F(SetUpRules, PaddingValuesFromTheGammaTablesAtEntry220) {
         {2, 1, {30, 0xEE, 0xEE, 120, 0xEE, 0xEE}},
         {2, 2, {60, 0xEE, 0xEE, 150, 0xEE, 0xEE}},
         {2, 3, {91, 0xEE, 0xEE, 211, 0xEE, 0xEE}},
-        /* A drop-out colour above 3 (the caller's byte, not checked) reads
-         * the tables of its low two bits, never past the eight tables. */
-        {2, 4, {5, 0xEE, 0xEE, 7, 0xEE, 0xEE}},
-        {2, 5, {30, 0xEE, 0xEE, 120, 0xEE, 0xEE}},
-        {2, 7, {91, 0xEE, 0xEE, 211, 0xEE, 0xEE}},
+        /* A drop-out colour above 3 (the caller's byte, not checked) counts
+         * as none: no table past the eight is read. */
+        {2, 4, {65, 0xEE, 0xEE, 165, 0xEE, 0xEE}},
+        {2, 5, {65, 0xEE, 0xEE, 165, 0xEE, 0xEE}},
+        {2, 255, {65, 0xEE, 0xEE, 165, 0xEE, 0xEE}},
         {3, 0, {30, 60, 91, 120, 150, 211}},
         {4, 2, {30, 60, 91, 120, 150, 211}},
         {6, 0, {65, 0x80, 0x80, 165, 0x80, 0x80}},
