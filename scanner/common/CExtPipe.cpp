@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <unistd.h>
 
+#include <cstdarg>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -245,6 +246,16 @@ bool CExtPipe::WakeWriterLocked() {
     return true;
 }
 
+void CExtPipe::ReadTrace(const char* format, ...) const {
+    if (!ownedByItem_ || gdwDebugLevel < kWaitTraceLevel) return;
+    char line[256];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(line, sizeof line, format, args);
+    va_end(args);
+    DbgPrintf(kWaitTraceLevel, "%s", line);
+}
+
 void CExtPipe::Fail() {
     LockOvraMutex(&mutex_);
     FailLocked();
@@ -294,6 +305,12 @@ bool CExtPipe::CopyOut(BlockNode** node, int64_t* offset, uint32_t n, uint8_t* t
     while (left > 0) {
         if (*offset == blockSize_) Normalise(node, offset);
         int64_t piece = blockSize_ - *offset < left ? blockSize_ - *offset : left;
+        if (fileMode_)
+            ReadTrace("Pipe=%x Read file from offset %lld size=%lld", PipeId(this), static_cast<long long>(*offset),
+                      static_cast<long long>(piece));
+        else
+            ReadTrace("Pipe=%x Read Copy from %x+%lld size=%lld", PipeId(this), PipeId((*node)->data),
+                      static_cast<long long>(*offset), static_cast<long long>(piece));
         if (target) {
             if (fileMode_) {
                 if (!ReadMappingFile(target, piece, *offset)) return false;
@@ -397,16 +414,22 @@ int CExtPipe::Write(uint32_t n, const uint8_t* source) {
 
 int CExtPipe::Read(uint32_t n, uint8_t* target) {
     if (n == 0) return 1;
+    const unsigned id = PipeId(this);
+    ReadTrace("Pipe=%x Read==>", id);
     LockOvraMutex(&mutex_);
     if (failed_ || n > Capacity()) {
         UnlockOvraMutex(&mutex_);
-        DbgPrintf(kTraceLevel, "Pipe=%x Read of %u bytes refused", PipeId(this), n);
+        DbgPrintf(kTraceLevel, "Pipe=%x Read of %u bytes refused", id, n);
         return 0;
     }
-    while (dataSize_ < n) {
+    for (;;) {
+        ReadTrace("Pipe=%x Read Total=%lld Free=%lld Data=%lld", id, static_cast<long long>(TotalBufferSize),
+                  static_cast<long long>(freeSize_), static_cast<long long>(dataSize_));
+        if (dataSize_ >= n) break;
         if (noWaitRead_) {
             UnlockOvraMutex(&mutex_);
             DbgPrintf(kTraceLevel, "Not enough data for read package header!!");
+            ReadTrace("Pipe=%x Read<==", id);
             return 0;
         }
         if (writingEnded_) {
@@ -427,12 +450,21 @@ int CExtPipe::Read(uint32_t n, uint8_t* target) {
         UnlockOvraMutex(&mutex_);
         return 0;
     }
+    ReadTrace("Pipe=%x Read after read free space Total=%lld Free=%lld Data=%lld", id,
+              static_cast<long long>(TotalBufferSize), static_cast<long long>(freeSize_),
+              static_cast<long long>(dataSize_));
+    ReadTrace("Pipe=%x Read write wait size=%lld", id, static_cast<long long>(wantedFree_));
+    if (wantedFree_ != 0 || wantedPageCount_ != 0)
+        ReadTrace("Pipe=%x wait size=%lld wait page=%d  FreeSize=%lld PageCount=%d", id,
+                  static_cast<long long>(wantedFree_), int(wantedPageCount_), static_cast<long long>(freeSize_),
+                  int(pageCount_));
     bool wake = WakeWriterLocked();
     UnlockOvraMutex(&mutex_);
     if (wake) {
-        DbgPrintf(kWaitTraceLevel, "Pipe=%x Set write data ready", PipeId(this));
+        DbgPrintf(kWaitTraceLevel, "Pipe=%x Set write data ready", id);
         SignalOvraCondition(&freeReady_);
     }
+    ReadTrace("Pipe=%x Read<==", id);
     return 1;
 }
 

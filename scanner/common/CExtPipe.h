@@ -124,6 +124,8 @@ private:
     bool CopyIn(BlockNode** node, int64_t* offset, uint32_t n, const uint8_t* source);
     bool CopyOut(BlockNode** node, int64_t* offset, uint32_t n, uint8_t* target);
     void Normalise(BlockNode** node, int64_t* offset) const;
+    /* The read's trace lines of the interface build's pipe (debug level 2). */
+    void ReadTrace(const char* format, ...) const __attribute__((format(printf, 2, 3)));
     /* Entered and left under the mutex: copies n bytes at the cursor
      * (cursorNode, cursorOffset) with copy(&node, &offset) outside the mutex,
      * then moves the cursor past them and n bytes from `from` to `to`. A failed
@@ -157,7 +159,7 @@ private:
     uint32_t wantedPageCount_ = 0;
     bool noWaitRead_ = false;
     bool writingEnded_ = false;
-    bool ownedByItem_ = false;  // the interface build's pipe: it logs its storage mode
+    bool ownedByItem_ = false;  // the interface build's pipe: it logs its storage mode and traces its reads
 };
 
 }  // namespace ovrshared
