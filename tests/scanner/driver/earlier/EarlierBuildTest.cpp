@@ -386,6 +386,28 @@ TEST(EarlierScan, SimplexSheetsArrivePixelExact) {
     }
 }
 
+/* A JBIG page goes to the caller as the scanner sent it, not wrapped as a
+ * JFIF file, with the page's height in bytes 8 to 11 of its header. */
+TEST(EarlierScan, AJbigPageIsDeliveredUnwrappedWithItsHeight) {
+    Profile p = RawRm120();
+    p.inquiry[52] = uint8_t(p.inquiry[52] | 0x20);  // JBIG line art (mode ability 0x2000)
+    Session s(Link::Net, p);
+    ASSERT_EQ(s.opened, 0);
+    Load(s, Sheets(1));
+    SCANPARAMETER_VER200 sp = ScanParameter(0x7000000, 1, 1, 300, 300);
+    sp.Width = sp.PixelNum = 304;  // whole bytes, on the line-art boundary
+    sp.BytesPerLine = 38;
+    const ScanResult r = RunScan(s, sp);
+    ASSERT_EQ(r.setParameter, 0);
+    ASSERT_EQ(r.startJob, 0) << s.served.DriverLogText();
+    ASSERT_EQ(r.pages.size(), 1u) << s.served.DriverLogText();
+    std::vector<uint8_t> expected = ExpectedSide(Geometry(sp, 300), 0, Side::Front);
+    ASSERT_GE(expected.size(), 12u);
+    ovrdrv::PutBe32(expected.data() + 8, 300);
+    EXPECT_EQ(r.pages[0].data.size(), expected.size());
+    EXPECT_TRUE(r.pages[0].data == expected);
+}
+
 class EarlierDuplex : public ::testing::TestWithParam<int> {};
 
 /* The model's own duplex style (front and rear blocks by turns) and the
