@@ -94,6 +94,20 @@ TEST(ScaleStages, NearestByLengthOrRateAndLineArt) {
             EXPECT_EQ(bool(small[y * 4 + i / 8] & (0x80 >> (i % 8))), bool(bits[y * 8 + x / 8] & (0x80 >> (x % 8))));
         }
 
+    /* Line art to a width that is not a whole number of bytes: each line
+     * keeps its last pixels in a byte of its own. */
+    auto ragged = Scale(24, 3, 10, 3, false);
+    ragged.blLineart = 1;
+    Bytes rows = RandomBytes(3 * 3, 16);
+    const Bytes narrow = Strip(*OneStage(kStageNearestScale, ragged), rows);
+    ASSERT_EQ(narrow.size(), 3u * 2);
+    for (int y = 0; y < 3; ++y)
+        for (int i = 0; i < 10; ++i) {
+            const int x = int(i * 2.4f + 0.5f);
+            EXPECT_EQ(bool(narrow[y * 2 + i / 8] & (0x80 >> (i % 8))), bool(rows[y * 3 + x / 8] & (0x80 >> (x % 8))))
+                << y << " " << i;
+        }
+
     /* The plain scale-up takes the source pixel below the position. */
     auto up = Scale(40, 30, 100, 75, true);
     Bytes colour = RandomBytes(40 * 30 * 3, 15);
