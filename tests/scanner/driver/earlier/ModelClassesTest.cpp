@@ -1,10 +1,12 @@
 /* The model classes of the earlier build: its fourteen classes without the
  * later build's first group and resolution variants, CMj110's resolutions
- * (those of CRm120), CRm110's cut, which a scaled line leaves alone, and an
- * open line count, which no padding line turns into 0. */
+ * (those of CRm120), CRm110's cut, which a scaled line leaves alone, an
+ * open line count, which no padding line turns into 0, and the debug folder,
+ * which a job start leaves alone. */
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <cstdio>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -13,6 +15,7 @@
 #include "CScannerManagerScannerItem.h"
 #include "Gen2Profile.h"
 #include "TempDir.h"
+#include "dbg.h"
 #include "models/ModelClasses.h"
 
 using namespace ovrdrv;
@@ -129,4 +132,16 @@ TEST(EarlierModels, AnOpenLineCountIsNotPaddedToTheLineBoundary) {
     EXPECT_EQ(open.LineNum, 0xFFFFFFFFu);
     EXPECT_EQ(open.Length, 3300u);
     EXPECT_EQ(m.Transform(300, 1, 3301).LineNum, 3312u);
+}
+
+TEST(EarlierModels, AJobStartLeavesTheDebugFolderOfTheDriverStart) {
+    /* The full kind reads its debug switch at every job start; the folder
+     * the driver start chose for the log stays as it is. */
+    char saved[sizeof ovrshared::szSavePath];
+    std::memcpy(saved, ovrshared::szSavePath, sizeof saved);
+    std::snprintf(ovrshared::szSavePath, sizeof ovrshared::szSavePath, "%s", "/var/log/scan/");
+    Model m("CRm120");
+    m.Transform(300);
+    EXPECT_STREQ(ovrshared::szSavePath, "/var/log/scan/");
+    std::memcpy(ovrshared::szSavePath, saved, sizeof saved);
 }
