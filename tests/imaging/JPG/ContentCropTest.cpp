@@ -101,6 +101,35 @@ TEST_F(ContentCropLibJpeg, CropsThroughLibJpegStages) {
     }
 }
 
+/* A JPEG page asked in a four-byte or reordered layout: the measuring pass
+ * reads the rows libjpeg delivers in that layout, and the cutting pass (the
+ * only one without crop) reads them as RGB, so the output is that of RGB. */
+TEST_F(ContentCropLibJpeg, AnyRequestedLayoutCropsLikeRgb) {
+    if (!imva::jpgDoRunLibJPEG(0)) GTEST_SKIP() << "libjpeg switched off in this process";
+    const Rect doc{120, 90, 700, 980};
+    const Page page = croptest::MakePage(850, 1100, 3, 100, 30, 200, doc);
+    const Bytes jpeg = croptest::EncodePage(page);
+    for (long doCrop : {1L, 0L}) {
+        CropCall want;
+        want.FromPage(page, &jpeg);
+        want.doCrop = doCrop;
+        ASSERT_EQ(want.Run(), 0) << want.status;
+        if (doCrop) EXPECT_LT(want.desWidth, 850);
+        for (long seq : {2L, 3L, 4L, 5L}) {
+            SCOPED_TRACE(testing::Message() << "crop " << doCrop << " seq " << seq);
+            CropCall call;
+            call.FromPage(page, &jpeg);
+            call.doCrop = doCrop;
+            call.seq = seq;
+            ASSERT_EQ(call.Run(), 0) << call.status;
+            EXPECT_EQ(call.status, 0);
+            ASSERT_EQ(call.desWidth, want.desWidth);
+            ASSERT_EQ(call.desHeight, want.desHeight);
+            EXPECT_EQ(0, memcmp(call.des, want.des, size_t(want.desStride) * want.desHeight));
+        }
+    }
+}
+
 /* A page smaller than an inch of content keeps its full extent; no crop keeps the whole page. */
 TEST_F(ContentCropWhole, NoCropOrNoContentKeepsThePage) {
     const Page blank = croptest::MakePage(600, 700, 3, 300, 128, 128, Rect{});
