@@ -1,11 +1,14 @@
 /* The earlier build's reader of the scanner service's device file (through
- * JsonLookup): which files give a device and what its fields read. */
+ * JsonLookup): which files give a device and what its fields read, and
+ * where its messages go. */
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <string>
 
+#include "DriverTestSupport.h"
 #include "NuvikDeviceFile.h"
+#include "OvrDrv.h"
 #include "TempDir.h"
 
 using ovrdrv::NuvikDevice;
@@ -57,12 +60,39 @@ TEST(EarlierDeviceFile, FilesThatGiveNoDevice) {
         File("\"0638\"", "\"\""),              // an empty serial number
         File("\"0638\"", "\"../x\""),          // a serial number that names a path
         File("\"0638\"", "\"" + std::string(128, 'S') + "\""),  // longer than its record field
+        [] {  // an address that is not IPv4
+            std::string t = File("\"0638\"");
+            return t.replace(t.find("127.0.0.1"), 9, "localhost");
+        }(),
+        File("\"0638\"") + std::string(ovrdrv::kMaxFileSize + 1 - File("\"0638\"").size(), ' '),  // over 64 KiB
     };
     for (const std::string& text : refused) {
         NuvikDevice d;
         EXPECT_FALSE(ReadFile(text, &d)) << text;
     }
+    NuvikDevice whole;
+    EXPECT_TRUE(ReadFile(File("\"0638\"") + std::string(ovrdrv::kMaxFileSize - File("\"0638\"").size(), ' '), &whole))
+        << "a file of 64 KiB";
     unsetenv("HOME");
     NuvikDevice d;
     EXPECT_FALSE(ovrdrv::ReadNuvikDeviceFile(&d));
+}
+
+/* A front end may write the scanned image to the standard output: the
+ * reader's messages and the lookup's own go to the driver log. */
+TEST(EarlierDeviceFile, TheMessagesGoToTheDriverLogNotTheStandardOutput) {
+    vexo_test::TempDir dir;
+    ovrdrv_test::EnableDriverLog(dir);
+    unsetenv("HOME");  // no device file for the driver start's device lists
+    ASSERT_EQ(OvrInitializeDriver(0), 0);
+    testing::internal::CaptureStdout();
+    NuvikDevice d;
+    const bool read = ReadFile("{}", &d);
+    const std::string out = testing::internal::GetCapturedStdout();
+    OvrTerminateDriver(0);
+    EXPECT_FALSE(read);
+    EXPECT_EQ(out, "");
+    const std::string log = ovrdrv_test::DriverLog(dir);
+    EXPECT_NE(log.find("GetCheck: key not found...VendorName"), std::string::npos) << log;
+    EXPECT_NE(log.find(" jsonParser Error Get - VendorName"), std::string::npos) << log;
 }
