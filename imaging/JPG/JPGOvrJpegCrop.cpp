@@ -508,10 +508,10 @@ long jpgCropCut(const char* func, const uint8_t* raw, JpgCropDecoder* decoder, u
 }
 
 void jpgCropPadColour(const long* padVal, long outChannels, const uint32_t* outPos, uint8_t* pad) {
-    auto clampByte = [](long v) { return static_cast<uint8_t>(std::clamp<long>(v, 0, 255)); };
-    const long r = padVal ? clampByte(padVal[0]) : 0;
-    const long g = padVal ? clampByte(padVal[1]) : 0;
-    const long b = padVal ? clampByte(padVal[2]) : 0;
+    /* Each value is stored as a byte: its low 8 bits. */
+    const long r = padVal ? padVal[0] : 0;
+    const long g = padVal ? padVal[1] : 0;
+    const long b = padVal ? padVal[2] : 0;
     memset(pad, 0, 4);
     if (outChannels == 1) {
         pad[0] = static_cast<uint8_t>(static_cast<int>(0.587 * g + 0.299 * r + 0.114 * b + 0.5));

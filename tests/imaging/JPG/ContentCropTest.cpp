@@ -219,6 +219,33 @@ TEST_F(ContentCropFixed, GrayPadIsLumaAndJpegOutputMatches) {
     EXPECT_NEAR(d.pixels[static_cast<size_t>(50 * 340 + 338)], 118, 2);    /* right pad */
 }
 
+/* Pad values outside 0..255 are stored by their low 8 bits, in colour and
+ * through the luma formula in gray. */
+TEST_F(ContentCropFixed, PadValuesAreStoredAsBytes) {
+    for (long channels : {3L, 1L}) {
+        const Page page = croptest::MakePage(8, 4, channels, 300, 100, 100, Rect{});
+        CropCall call;
+        call.FromPage(page);
+        call.doCrop = 0;
+        call.fixed = 1;
+        call.desWidth = 8;
+        call.desHeight = 6;
+        call.desStride = 8 * channels;
+        call.pad[0] = 300;
+        call.pad[1] = -1;
+        call.pad[2] = 511;
+        ASSERT_EQ(call.Run(), 0);
+        const uint8_t* padRow = call.des + 5 * call.desStride;
+        if (channels == 3) {
+            EXPECT_EQ(padRow[0], 44);
+            EXPECT_EQ(padRow[1], 255);
+            EXPECT_EQ(padRow[2], 255);
+        } else {
+            EXPECT_EQ(padRow[0], 147); /* (int)(0.587 * -1 + 0.299 * 300 + 0.114 * 511 + 0.5) */
+        }
+    }
+}
+
 /* Wrong fixed-size arguments deliver the window at its own size. */
 TEST_F(ContentCropFixed, ZeroStrideDisablesFixedSize) {
     const Page page = croptest::MakePage(120, 80, 3, 300, 50, 50, Rect{});
