@@ -17,13 +17,15 @@ struct Zones {
     int leftEnd, rightBegin, middleBegin, middleEnd;
 };
 
+/* The middle zone is empty when its end lies before its begin; its bounds
+ * still decide the ramps, so side zones that meet and split the line between
+ * them both ramp down towards the centre. */
 Zones ZonesOf(int width, int resX) {
     const int side = CdcRound(0.7 * resX);
-    /* side zones that would meet or overlap split the line between them */
-    if (side >= width - side) return {width / 2, width / 2, width / 2, width / 2};
     const int middle = CdcRound(0.5 * resX);
     const int begin = std::max(width / 2 - middle / 2, side);
-    const int end = std::max(std::min(width - side, width / 2 - middle / 2 + middle), begin);
+    const int end = std::min(width - side, width / 2 - middle / 2 + middle);
+    if (side >= width - side) return {width / 2, width / 2, begin, end};
     return {side, width - side, begin, end};
 }
 

@@ -47,13 +47,27 @@ TEST(BgCompensatedLine, ZonesAndRampsAt100Dpi) {
     }
 }
 
-TEST(BgCompensatedLine, SideZonesThatMeetSplitTheLine) {
-    /* 120 columns: 70 >= 120 - 70, so [0, 60) and [60, 120), no middle, no ramp */
-    const auto p = Lines(120, 3, [](int) { return 100; });
-    int result = 0;
-    const std::vector<int> line = Correction(p, 120, 3, 110, &result);
-    ASSERT_EQ(result, 1);
-    for (int x = 0; x < 120; ++x) ASSERT_EQ(line[size_t(x)], 10) << x;
+TEST(BgCompensatedLine, SideZonesThatMeetSplitTheLineAndRampTowardsTheCentre) {
+    /* 70 >= w - 70 splits the line at w / 2; the empty middle zone still
+     * lies after the left half ends and before the right half begins, so both
+     * halves ramp: value 10, k counted from the centre, (k x 10) >> 6 */
+    struct Case {
+        int width, x, value;
+    } cases[] = {
+        {120, 0, 9},   {120, 33, 4},  {120, 53, 1},  {120, 59, 0},  /* k = 60, 27, 7, 1 */
+        {120, 60, 0},  {120, 66, 1},  {120, 86, 4},  {120, 119, 9}, /* k = 1, 7, 27, 60 */
+        {121, 60, 0},  {121, 120, 9},                               /* right half [60, 121), k = 1, 61 */
+        {139, 5, 10},  {139, 6, 9},   {139, 68, 0},                /* left [0, 69): k = 64, 63, 1 */
+        {139, 69, 10}, {139, 138, 10},                             /* the middle ends at 69: no right ramp */
+        {140, 0, 10},  {140, 69, 10}, {140, 70, 10}, {140, 139, 10}, /* 70 and 70: no gap, no ramp */
+    };
+    for (const Case& c : cases) {
+        const auto p = Lines(c.width, 3, [](int) { return 100; });
+        int result = 0;
+        const std::vector<int> line = Correction(p, c.width, 3, 110, &result);
+        ASSERT_EQ(result, 1);
+        EXPECT_EQ(line[size_t(c.x)], c.value) << "width " << c.width << " at " << c.x;
+    }
 }
 
 TEST(BgCompensatedLine, ColourLevelsAndRefusals) {
