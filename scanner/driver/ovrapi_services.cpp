@@ -45,7 +45,7 @@ long SendControlRawData(CScannerManagerScannerItem& item, const CONTROLRAWDATA_V
  * mode 4 with bit 15 of the calibration format's second word) is packed into
  * pixels by the colour-pack stage and copied back over the planes; the
  * conversion covers the whole lines of the control's line count that the
- * buffer holds. */
+ * buffer holds and the device sent. */
 long ReadRawData(CScannerManagerScannerItem& item, uint8_t* buffer, uint32_t size) {
     if (!buffer && size) Fail(kParameterCheckError);
     std::unique_ptr<CImageProcess> chain;
@@ -65,7 +65,7 @@ long ReadRawData(CScannerManagerScannerItem& item, uint8_t* buffer, uint32_t siz
     if (!chain) return kOk;
     const uint64_t line = 3ull * pixels.Pixel;
     const uint64_t wanted = line * item.struControlRawData.bLines;
-    const uint32_t run = line ? uint32_t(std::min<uint64_t>(wanted, size) / line * line) : 0;
+    const uint32_t run = line ? uint32_t(std::min<uint64_t>({wanted, size, got}) / line * line) : 0;
     if (!run) return kOk;
     const uint8_t* out = nullptr;
     uint32_t outSize = 0;
