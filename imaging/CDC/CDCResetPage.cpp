@@ -31,8 +31,6 @@ int cdcResetCDCPage_2D(uint8_t* const* src, uint8_t* dst, long bitsPerSample, lo
         result = kCdcWrongParams;
     } else if (irOut && (!irDst || irDstBytesPerLine < 1 || !irSrc || irSrcBytesPerLine < 1)) {
         result = kCdcWrongParams;
-    } else if (copy && channels != 1 && srcSequence != dstSequence && (dstSequence < 1 || dstSequence > 5)) {
-        result = kCdcUnsupported;
     }
     if (result != kCdcOk) {
         IMVA_LOG(kCdcL1, kSrc, "Error!! Wrong parameters.\n");
@@ -40,16 +38,23 @@ int cdcResetCDCPage_2D(uint8_t* const* src, uint8_t* dst, long bitsPerSample, lo
         return result;
     }
     CDC_INPUT_INFO* in = cdcGetInputInfo();
+    /* the carried top goes first: a conversion refused below leaves the
+     * page's records but not the lines kept for the next page */
     cdcSetTopImageNext(in, nullptr, 0, int(srcBytesPerLine), nullptr, 0);
     if (copy) {
         if (channels == 1 || srcSequence == dstSequence) {
             const size_t n = size_t(std::min(srcBytesPerLine, dstBytesPerLine));
             for (long i = 0; i < height; ++i) memcpy(dst + i * dstBytesPerLine, src[i], n);
         } else {
+            if (dstSequence < 1 || dstSequence > 5) result = kCdcUnsupported;
             const int outChannels = dstSequence == 1 || dstSequence == 3 ? 3 : 4;
             int from[4], to[4];
-            cdcGetRGBChannelSequence(int(channels), int(srcSequence), from);
-            cdcGetRGBChannelSequence(outChannels, int(dstSequence), to);
+            if (result == kCdcOk) result = cdcGetRGBChannelSequence(int(channels), int(srcSequence), from);
+            if (result == kCdcOk) result = cdcGetRGBChannelSequence(outChannels, int(dstSequence), to);
+            if (result != kCdcOk) {
+                IMVA_LOG(kCdcL4, kSrc, "MSGOut: %d\n", result);
+                return result;
+            }
 #pragma omp parallel for schedule(static)
             for (long i = 0; i < height; ++i) {
                 const uint8_t* s = src[i];

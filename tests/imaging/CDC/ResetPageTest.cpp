@@ -68,4 +68,29 @@ TEST(ResetPage, TheContiguousFormNeedsItsSource) {
               -2);
 }
 
+TEST(ResetPage, ARefusedConversionStillDropsTheCarriedTopAndWritesNothing) {
+    std::vector<uint8_t> src = Source();
+    std::vector<uint8_t*> lines;
+    for (int y = 0; y < kH; ++y) lines.push_back(src.data() + size_t(y) * kSrcStep);
+    imva::CDC_INPUT_INFO* in = imva::cdcGetInputInfo();
+    in->IsRearSide = 0;
+    struct Case {
+        long srcSequence, dstSequence;
+        int result;
+    } cases[] = {
+        {1, 0, -4}, {1, 6, -4}, /* no output layout */
+        {7, 4, -2}, {-1, 3, -2}, /* no source layout: the channel table's answer */
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(imva::cdcSetTopImageNext(in, lines.data(), 2, kSrcStep, nullptr, 0), 1);
+        std::vector<uint8_t> dst(size_t(kDstStep) * kH, 0x55);
+        EXPECT_EQ(imva::cdcResetCDCPage_2D(lines.data(), dst.data(), 8, 3, c.srcSequence, c.dstSequence, kW, kH,
+                                           kSrcStep, kDstStep, nullptr, nullptr, 0, 0),
+                  c.result)
+            << c.srcSequence << " to " << c.dstSequence;
+        EXPECT_EQ(in->nTopImageNextRows[0], 0) << c.srcSequence << " to " << c.dstSequence;
+        EXPECT_EQ(dst, std::vector<uint8_t>(size_t(kDstStep) * kH, 0x55));
+    }
+}
+
 }  // namespace
