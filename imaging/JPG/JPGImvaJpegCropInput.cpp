@@ -261,8 +261,7 @@ long SetInput(uint8_t* pbyId, long rear, long isJpeg, long directOut, long compa
             IMVA_LOG(kImvaCropError, kSrc, "Error!!Bad value: BitsPerPixel=0x%ld\n", bits);
             return Fail(status, -1014, -4002);
         }
-        if (width < 1 || height < 1 || step < bits * width / 8 || xRes < 1 || yRes < 1 || width > 65535 ||
-            height > 65535) {
+        if (width < 1 || height < 1 || step < bits * width / 8 || xRes < 1 || yRes < 1) {
             IMVA_LOG(kImvaCropError, kSrc, "Error!!Illegal input parameters.\n");
             return Fail(status, -1007, -4003);
         }

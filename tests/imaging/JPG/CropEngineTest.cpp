@@ -464,6 +464,28 @@ TEST_F(CropEngineInput, RefusesBadStripsAndResetsTheSlot) {
     EXPECT_EQ(status, -1007);
 }
 
+/* Raw strips kept raw have no size limit of their own: 70000 lines at
+ * 2400 dpi (29 inches), or a line of 70000 pixels. */
+TEST_F(CropEngineInput, KeepsRawStripsBeyond65535LinesOrPixels) {
+    const struct {
+        long width, lines;
+    } cases[] = {{8, 70000}, {70000, 1}};
+    for (const auto& c : cases) {
+        uint8_t id = Assign();
+        long status = 0;
+        Bytes strip(size_t(c.width) * c.lines);
+        for (size_t i = 0; i < strip.size(); ++i) strip[i] = uint8_t(i * 7);
+        ASSERT_EQ(FeedRaw(&id, strip, 8, c.width, c.lines, c.width, &status, 0, 2400), 0) << c.width;
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(jpgCrop[id].nIsJpeg, 0);
+        EXPECT_EQ(jpgCrop[id].nImageHeight, c.lines);
+        ASSERT_NE(jpgCrop[id].pFirst, nullptr);
+        EXPECT_EQ(jpgCrop[id].pFirst->nImageLines, c.lines);
+        EXPECT_EQ(0, memcmp(jpgCrop[id].pFirst->pMemory, strip.data(), strip.size()));
+        jpgImvaReset(&id, 0);
+    }
+}
+
 TEST_F(CropEngineInput, KeepsRawPagesBelow32InchesAndEncodesLongerOnes) {
     const int w = 800, lines = 1000; /* encoded in strips of 5240 lines */
     uint8_t id = Assign();
