@@ -19,7 +19,9 @@ struct Ends {
 };
 
 /* The adjusted ends: half a percent of all pixels in from each end, within
- * a window of w levels. A window that runs out ends at its last level. */
+ * a window of w levels. A lower window that runs out with pixels in it ends
+ * at (begin + w) mod 256: past level 255 that lies below begin, so a light
+ * page whose white is not counted keeps its light levels in order. */
 Ends Adjust(const uint64_t nr[256], uint64_t size, int32_t begin, int32_t end, uint64_t head, int32_t w) {
     Ends a{begin, end};
     uint64_t x = head;
@@ -30,7 +32,7 @@ Ends Adjust(const uint64_t nr[256], uint64_t size, int32_t begin, int32_t end, u
         if (200 * x >= size) break;
     }
     if (k <= last) a.begin = k;
-    else a.begin = x != 0 ? last : begin;
+    else a.begin = x != 0 ? (begin + w) % 256 : begin;
     if (end >= w) {
         uint64_t y = 0;
         for (int32_t j = end; j >= end - w; --j) {

@@ -73,6 +73,31 @@ TEST(AutoLevelLimits, HalfAPercentIsCountedTimes200AgainstThePixels) {
     }
 }
 
+TEST(AutoLevelLimits, ALowerWindowPastLevel255StartsTheStretchAtItsWrappedEnd) {
+    /* Five pixels at 240 and five at 250 on a page of 9999 (its white not
+     * counted): the window 240 .. 255 never holds half a percent, so the
+     * stretch runs from (240 + 35) mod 256 = 19 to 250 and level 240 stays
+     * light; the histogram follows the table. */
+    const struct {
+        int32_t option;
+        uint8_t at240;
+    } cases[] = {
+        {-1, 221 * 250 / 231}, /* keeping the top */
+        {2, 221 * 255 / 231},  /* full stretch */
+    };
+    for (const auto& k : cases) {
+        Curve c;
+        c.nr[240] = c.nr[250] = 5;
+        imva::auto_level(9999, c.table, c.nr, 128, 200, 128, 200, k.option, 0);
+        EXPECT_EQ(c.table[19], 0) << k.option;
+        EXPECT_EQ(c.table[20], k.option < 0 ? 250 / 231 : 255 / 231) << k.option;
+        EXPECT_EQ(c.table[240], k.at240) << k.option;
+        EXPECT_EQ(c.table[250], k.option < 0 ? 250 : 255) << k.option;
+        EXPECT_EQ(c.nr[k.at240], 5u) << k.option;
+        EXPECT_EQ(c.nr[c.table[250]], 5u) << k.option;
+    }
+}
+
 TEST(AutoLevelLimits, TheBrandsWindowIs30Levels) {
     vexo_test::TempDir dir;
     setenv("VEXO_SYSROOT", dir.path().c_str(), 1);
