@@ -382,6 +382,33 @@ TEST_F(CropEngineInput, StripsWithTheirOwnRestartMarkersKeepTheirData) {
     EXPECT_EQ(all.h, 112);
 }
 
+/* The header is walked segment by segment: frame- and scan-like bytes inside
+ * an application segment are not taken for the strip's SOF0 and SOS. */
+TEST_F(CropEngineInput, MarkerBytesInsideAnApplicationSegmentAreSteppedOver) {
+    const Bytes body = {'X', 'M', 'P', 0, 0xFF, 0xC0, 0x00, 0x0B, 0x08, 0x00, 0x01, 0x00, 0x10, 0x01,
+                        0x01, 0x11, 0x00, 0xFF, 0xDA, 0x00, 0x08, 0x01, 0x01, 0x00, 0x00, 0x3F, 0x00};
+    Bytes app1 = {0xFF, 0xE1, 0x00, uint8_t(body.size() + 2)};
+    app1.insert(app1.end(), body.begin(), body.end());
+    uint8_t id = Assign();
+    long status = 0;
+    Image expected;
+    for (int i = 0; i < 2; ++i) {
+        Bytes strip = TjEncode(Pattern(64, 32, 1, i), 64, 32, 1);
+        strip.insert(strip.begin() + 2, app1.begin(), app1.end());
+        const Image part = TjDecode(strip.data(), strip.size(), 1);
+        ASSERT_TRUE(part.ok);
+        expected.pixels.insert(expected.pixels.end(), part.pixels.begin(), part.pixels.end());
+        ASSERT_EQ(FeedJpeg(&id, strip, &status), 0) << i;
+    }
+    ASSERT_EQ(ImageCount(id), 1);
+    const JpgImage& image = *jpgCrop[id].pFirst;
+    const Image joined = TjDecode(image.pMemory, size_t(image.nImageSize), 1);
+    ASSERT_TRUE(joined.ok);
+    EXPECT_EQ(joined.h, 64);
+    EXPECT_TRUE(joined.pixels == expected.pixels);
+    EXPECT_EQ(DjpegWarnings(image.pMemory, size_t(image.nImageSize)), "");
+}
+
 TEST_F(CropEngineInput, OpensNewImagesByStripHeightAndLength) {
     struct Case {
         const char* name;
