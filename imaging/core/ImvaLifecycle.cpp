@@ -156,6 +156,7 @@ long TerminateLib() {
     if (nImvaInitializeCount > 0) --nImvaInitializeCount;
     RunLifecycleStep(LifecycleStep::OrientationTemplates);
     RunLifecycleStep(LifecycleStep::ToolkitMemory);
+    RunLifecycleStep(LifecycleStep::MultiStreamList);
     if (nImvaInitializeCount >= 1) {
         IMVA_LOG(0x80000001, kSrc, "Out: TerminateLib, nImvaInitializeCount = %d\n", nImvaInitializeCount);
         return 0;

@@ -74,10 +74,11 @@ enum class LifecycleStep : int {
     FormPaperFront,
     FormPaperBack,
     BlankPage,
-    /* Every termination, first: the orientation templates and the
-     * line-analysis toolkit's blocks are freed. */
+    /* Every termination, first: the orientation templates, the
+     * line-analysis toolkit's blocks and the multi-stream list are freed. */
     OrientationTemplates,
     ToolkitMemory,
+    MultiStreamList,
     /* The last termination, after the module reset: the system JPEG library
      * is unloaded. */
     JpegUnload,

@@ -16,6 +16,9 @@ namespace {
 
 using imva::ImvaGuardExport;
 
+/* Every termination empties the multi-stream list, images included. */
+const imva::LifecycleSteps kLifecycle{{imva::LifecycleStep::MultiStreamList, &imva::ReleaseMultiStream}};
+
 /* Every initialisation installs the crop engine's services first. */
 long Initialize(const char* name, const char* caller, const char* device, long number, void* reserved,
                 uint32_t* status) {
@@ -90,11 +93,8 @@ long InitializeLib(const char* caller) {
 long TerminateLib(void) {
     return ImvaGuardExport("TerminateLib", nullptr, [] {
         const long result = imva::TerminateLib();
-        /* The last termination releases the flatbed documents and the streams never fetched. */
-        if (imva::GetInitializeCount() == 0) {
-            imva::ReleaseMultiDocResult();
-            imva::ReleaseMultiStream();
-        }
+        /* The last termination releases the flatbed documents never fetched. */
+        if (imva::GetInitializeCount() == 0) imva::ReleaseMultiDocResult();
         return result;
     });
 }

@@ -53,7 +53,8 @@ TEST(LifecycleOrder, TheCallsRunTheirStepsInTheLibrarysOrder) {
         ASSERT_EQ(imva::LifecycleStepHook(static_cast<LifecycleStep>(i)), nullptr) << "the core alone fills step " << i;
     InstallRecorders(std::make_integer_sequence<int, static_cast<int>(LifecycleStep::Count)>());
 
-    const std::vector<LifecycleStep> freeing = {LifecycleStep::OrientationTemplates, LifecycleStep::ToolkitMemory};
+    const std::vector<LifecycleStep> freeing = {LifecycleStep::OrientationTemplates, LifecycleStep::ToolkitMemory,
+                                                LifecycleStep::MultiStreamList};
     const struct {
         const char* call;
         bool initialise;
