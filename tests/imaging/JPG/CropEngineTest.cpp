@@ -418,6 +418,8 @@ TEST_F(CropEngineInput, OpensNewImagesByStripHeightAndLength) {
         {"taller strip opens a new image", {32, 32, 48}, {64, 48}},
         {"shorter strip is appended and closes", {32, 32, 16, 32}, {80, 32}},
         {"65520 lines per image at most", {8192, 8192, 8192, 8192, 8192, 8192, 8192, 8192}, {57344, 8192}},
+        /* a strip ending inside an MCU row can only be the last of a stream */
+        {"strips of 20 lines over 8-line MCUs stand alone", {20, 20, 20}, {20, 20, 20}},
     };
     for (const Case& c : cases) {
         uint8_t id = Assign();
