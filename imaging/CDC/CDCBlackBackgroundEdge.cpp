@@ -13,7 +13,6 @@ static const char* const kSrc = "CDCEdgeProcessing";
 int cdcGetBlackBackgroundEdge(uint8_t inside, uint8_t outside, int fixedMargin, int margin, const uint8_t* lum,
                               const uint8_t* roi, uint8_t* edge, int width, int height, int lumStep, int roiStep,
                               int edgeStep, int level, int noise, uint8_t mark) {
-    (void)fixedMargin;
     IMVA_LOG(kCdcL5, kSrc, "In\n");
     if (level > 69) {
         IMVA_LOG(kCdcL5, kSrc, "MSGOut: %d\n", kCdcOk);
@@ -43,8 +42,9 @@ int cdcGetBlackBackgroundEdge(uint8_t inside, uint8_t outside, int fixedMargin, 
         maskBase = own + n;
         maskStep = 0;
     }
-    /* Columns within the margin of either side test a two-column block. */
-    const int side = std::min(std::max(margin, 1), width);
+    /* Columns within the margin of either side test a two-column block; a
+     * fixed margin is two columns. */
+    const int side = std::min(fixedMargin ? 2 : std::max(margin, 2), width);
     const int c6 = 6 * level;
     auto L = [&](int x, int y) { return int(lum[ptrdiff_t(y) * lumStep + x]); };
     auto open = [&](int x, int y) { return maskBase[ptrdiff_t(y) * maskStep + x] != outside; };

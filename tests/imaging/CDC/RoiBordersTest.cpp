@@ -300,3 +300,23 @@ TEST(BlackBackgroundEdge, MarksWhatStandsOutOfADarkBackground) {
     EXPECT_EQ(1, cdcGetBlackBackgroundEdge(0xFF, 0, 1, 3, nullptr, nullptr, nullptr, 0, 0, 0, 0, 0, 70, 4, 1));
     EXPECT_EQ(-2, cdcGetBlackBackgroundEdge(0xFF, 0, 1, 3, nullptr, nullptr, nullptr, 0, 0, 0, 0, 0, 69, 4, 1));
 }
+
+TEST(BlackBackgroundEdge, SideColumnsAreTheMarginOfAtLeastTwoOrTwoWhenFixed) {
+    /* a one-pixel bright line in column 2: a side column's two-column block
+     * sees it, a middle column's pixel test needs four differing neighbours */
+    std::vector<uint8_t> lum(size_t(kW) * kH, 10);
+    for (int y = 5; y < 16; ++y) lum[size_t(y) * kW + 2] = 200;
+    struct Case {
+        int fixed, margin, x, marked;
+    } cases[] = {
+        {1, 3, 2, 0}, {1, 3, 1, 1}, {1, 0, 1, 1}, /* fixed: columns 0 and 1 */
+        {0, 0, 1, 1}, {0, 1, 1, 1}, {0, 1, 2, 0}, /* at least 2 */
+        {0, 3, 2, 1}, {0, 3, 3, 0},
+    };
+    for (const Case& c : cases) {
+        Maps m;
+        ASSERT_EQ(1, cdcGetBlackBackgroundEdge(0xFF, 0, c.fixed, c.margin, lum.data(), nullptr, m.edge, kW, kH, kW, 0,
+                                               m.es, 10, 4, 1));
+        EXPECT_EQ(c.marked, m.E(c.x, 10) & 1) << c.fixed << "/" << c.margin << " at " << c.x;
+    }
+}
