@@ -22,7 +22,8 @@ using ovrshared::DbgPrintf;
 
 namespace {
 
-constexpr useconds_t kWakePoll = 10000;
+/* The page-mode wake-up polls the IO thread's hand-shake flags this often. */
+constexpr useconds_t kWakePoll = 100000;
 
 bool IOThreadEnded(CScannerManagerScannerItem* item) {
     ovrshared::LockOvraMutex(&item->mutexStartScan);
