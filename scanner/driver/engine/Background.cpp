@@ -246,9 +246,9 @@ int CountingPaddingValues(CScannerManagerScannerItem* item) {
     const uint32_t t = item->wGammaTableHalfSize / 4;
     const uint32_t at = t == 512 ? 440 : 220;
     auto table = [item, t](uint32_t k, uint32_t i) { return item->pGammaTable[size_t(k) * t + i]; };
-    const uint8_t cf = ap.ColorFilter;
-    const uint8_t value = cf == 0 ? uint8_t((table(1, at) + 3 * table(2, at) + 2 * table(3, at)) / 6)
-                                  : table(cf <= 3 ? cf : 1, at);
+    /* A colour filter above 3 names no colour: it counts as none. */
+    const uint8_t cf = ap.ColorFilter <= 3 ? ap.ColorFilter : 0;
+    const uint8_t value = cf == 0 ? uint8_t((table(1, at) + 3 * table(2, at) + 2 * table(3, at)) / 6) : table(cf, at);
     switch (m) {
     case 0:
     case 1:

@@ -241,7 +241,9 @@ int DoSendGammaTable(CScannerManagerScannerItem* item) {
     SCANPARAMETER_UNION d;
     model->GetNewScanParameter(&d);
     const uint32_t mode = d.v200.ScanMode, top = mode >> 24, m = mode & ~0x04000000u;
-    const uint8_t cf = d.v200.ColorFilter;
+    /* A colour filter above 3 (the caller's byte, not checked) names no
+     * colour: it counts as none, so that no table past the eight is read. */
+    const uint8_t cf = d.v200.ColorFilter <= 3 ? d.v200.ColorFilter : 0;
     const bool colour = m == 4 || top == 1 || top == 2 || mode == 0x03000004 || mode == 0x05000004;
     struct Pair {
         uint8_t table, channel;

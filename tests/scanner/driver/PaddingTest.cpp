@@ -112,6 +112,8 @@ TEST(Padding, ValuesFromTheGammaTablesByModeAndDropout) {
         {"gray, red dropout", {}, 100, 150, 200, 2, 1, {100, 0x22, 0x33}},
         {"gray, green dropout", {}, 100, 150, 200, 2, 2, {150, 0x22, 0x33}},
         {"gray, blue dropout", {}, 100, 150, 200, 2, 3, {200, 0x22, 0x33}},
+        {"gray, a filter above 3 counts as none", {}, 100, 150, 200, 2, 9, {158, 0x22, 0x33}},
+        {"gray, filter 255 counts as none", {}, 100, 150, 200, 2, 255, {158, 0x22, 0x33}},
         {"colour", {}, 100, 150, 200, 4, 0, {100, 150, 200}},
         {"colour ignores the dropout", {}, 100, 150, 200, 4, 2, {100, 150, 200}},
         {"infrared", {}, 100, 150, 200, 6, 0, {158, 0x80, 0x80}},

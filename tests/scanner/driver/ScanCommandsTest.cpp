@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "ScanRun.h"
 
@@ -131,6 +133,39 @@ TEST(OvrScanCommands, ColourGammaSendsTheThreeHeadOneTables) {
                   (Bytes{0, 0, 1, uint8_t((L + 8) >> 8), uint8_t((L + 8) & 0xFF), 0, uint8_t(ch), 8}));
         const uint8_t* table = s.item()->pGammaTable + (ch + 1) * L;
         EXPECT_TRUE(std::equal(sent.begin() + 8, sent.end(), table));
+    }
+}
+
+/* A gray scan with a drop-out colour sends that colour's head-1 table; a
+ * colour filter above 3 names none and sends the three tables of a scan
+ * without one (the tables end at eight: a table number of the caller's byte
+ * would be read past them). */
+TEST(OvrScanCommands, DropOutGammaSendsTheColoursTable) {
+    const struct {
+        uint8_t filter;
+        std::vector<std::pair<uint8_t, uint8_t>> sent;  // table, channel
+    } cases[] = {{2, {{2, 1}}}, {0, {{1, 0}, {2, 1}, {3, 2}}}, {9, {{1, 0}, {2, 1}, {3, 2}}}, {255, {{1, 0}, {2, 1}, {3, 2}}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.filter));
+        Session s(Link::Net, RawProfile());
+        ASSERT_EQ(s.opened, 0);
+        Load(s, Sheets(1));
+        const size_t mark = s.Mark();
+        SCANPARAMETER_VER200 p = ScanParameter(2, 8, 1);
+        p.ColorFilter = c.filter;
+        const ScanResult r = RunScan(s, p);
+        ASSERT_EQ(r.startJob, 0) << s.served.DriverLogText();
+        const std::vector<LogEntry> log = s.Since(mark);
+        const uint32_t L = s.item()->wGammaTableHalfSize / 4u;
+        const auto tables = All(log, kSend, 0x0081);
+        ASSERT_EQ(tables.size(), c.sent.size());
+        for (size_t i = 0; i < tables.size(); ++i) {
+            const Bytes& sent = tables[i]->dataOut;
+            ASSERT_EQ(sent.size(), L + 8);
+            EXPECT_EQ(sent[6], c.sent[i].second);
+            const uint8_t* table = s.item()->pGammaTable + c.sent[i].first * L;
+            EXPECT_TRUE(std::equal(sent.begin() + 8, sent.end(), table)) << i;
+        }
     }
 }
 
