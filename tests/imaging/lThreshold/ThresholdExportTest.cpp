@@ -131,6 +131,24 @@ TEST(DynamicThreshold, ResolutionClassBoundaries) {
     for (const auto& c : cases) EXPECT_EQ(ConversionOf(c.xres), c.conversion) << c.xres;
 }
 
+/* The driver's own lines of one call in the debug log. */
+TEST(DynamicThreshold, EntryAndExitLines) {
+    const auto page = lttest::MakeInkPage(Kind::Text, 100, 2, 3.0, 2.0);
+    for (bool refused : {false, true}) {
+        vexo_test::TempDir dir;
+        imva::DebugVarInitilize(1, dir.path().c_str());
+        lttest::Scan s = lttest::ScanOf(page, Layout::Gray8);
+        if (refused) s.ni.InImage.SamplePerPixel = 4;
+        Threshold(s);
+        imva::SetDebugWord(0);
+        const std::string log = vexo_test::ReadFile(dir.file("DebugLog.Log"));
+        EXPECT_EQ(std::regex_search(log, std::regex("\\n0:\\[lThreshold:[0-9]+\\] DoScanEye In\\n")), !refused);
+        const std::string out = refused ? "-4002, status: -1008" : "0, status: 0";
+        EXPECT_TRUE(std::regex_search(log, std::regex("0:\\[lThreshold:[0-9]+\\] DoScanEye out: " + out + "\\n\\n")))
+            << log.substr(log.size() > 200 ? log.size() - 200 : 0);
+    }
+}
+
 TEST(DynamicThreshold, RecordSideEffects) {
     const auto page = lttest::MakeInkPage(Kind::Text, 200, 4, 5.005, 1.0);  /* 1001 pixels wide */
     lttest::Scan s = lttest::ScanOf(page, Layout::Gray8, 0);

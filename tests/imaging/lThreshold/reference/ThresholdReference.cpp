@@ -312,7 +312,7 @@ int64_t DoScanEye(uint8_t* output, const uint8_t* input, NIDATA* ni, int32_t /*l
     FreeMemoryBlock(R);
     FreeMemoryBlock(B);
     FreeMemoryBlock(G);
-    LT_LOG("%d:[%s:%d] DoScanEye out: %d, status: %d\n", int(result), int(*status));
+    LT_LOG("%d:[%s:%d] DoScanEye out: %d, status: %d\n\n", int(result), int(*status));
     return result;
 }
 
