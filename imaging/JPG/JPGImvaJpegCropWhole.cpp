@@ -303,6 +303,11 @@ long PixelRoute(const CropCall& c, long longPageFlag, long contScan, const uint8
                                                                     requested)
                                   : jpgImvaMissingService("INT_GetDeskewCropContImage", status);
                         if (msg >= 0) lContSkipLines[side][c.id] = requested;
+                    } else if (*toStripWise) {
+                        /* The strip-wise route takes no lines of the next page. The output
+                         * side is not run: the page it would write into the output is
+                         * written again by that route, into a buffer sized for this one. */
+                        lContSkipLines[side][c.id] = 0;
                     }
                 }
                 in.Line += uint32_t(skip);

@@ -767,6 +767,46 @@ TEST_F(CropEngineWhole, ContinuousScanSkipsTheLinesGivenToThePreviousPage) {
     FreeMemoryBlock(out);
 }
 
+/* The head of the next page cannot be decoded for memory: the page goes the
+ * strip-wise route, which takes none of the next page's lines, so the next
+ * page skips none. */
+const uint8_t* g_headWithoutMemory = nullptr;
+long DecoderShortOfMemoryForTheHead(const uint8_t* src, uint8_t** des, NIDATA* ni, unsigned long* size,
+                                    long* status) {
+    if (src && src == g_headWithoutMemory) {
+        *status = -1012;
+        return -4001;
+    }
+    return OwnDecoder(src, des, ni, size, status);
+}
+
+TEST_F(CropEngineWhole, ContinuousScanFallingBackForTheHeadSkipsNothingNext) {
+    const int w = 64, h = 96;
+    const Bytes page = TjEncode(Pattern(w, h, 1), w, h, 1);
+    const Bytes head = TjEncode(Pattern(w, 32, 1, 5), w, 32, 1);
+    JpgCropServices services = OwnServices();
+    services.decoder = DecoderShortOfMemoryForTheHead;
+    jpgImvaSetServices(services);
+    g_headWithoutMemory = head.data();
+    NIDATA ni = JpegPage(2, 2);
+    ni.OutImage.AutoCrop = kAutoCropOn;
+    ni.OutImage.InternalUse = 4;
+    ni.InImage.CurPages = 2;
+    lContSkipLines[0][4] = 7; /* lines the previous page took from this one */
+    g_core.requestLines = 12;
+    long status = 0;
+    uint8_t* out = nullptr;
+    ASSERT_EQ(jpgImvaJpegCrop(0, 1, 0, page.data(), page.size(), head.data(), head.size(), 0, &out, nullptr, &ni,
+                              nullptr, &status),
+              0);
+    EXPECT_EQ(status, kJpgCropStripWise);
+    EXPECT_EQ(g_core.line, h - 7); /* the input side saw the page without the lines taken before */
+    EXPECT_EQ(g_core.headLines, -1); /* the output side did not run */
+    EXPECT_EQ(lContSkipLines[0][4], 0);
+    FreeMemoryBlock(out);
+    g_headWithoutMemory = nullptr;
+}
+
 /* ---- stored page crop and hand-out ---- */
 
 using CropEngineHandOut = CropEngine;
