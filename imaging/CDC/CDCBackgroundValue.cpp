@@ -292,7 +292,13 @@ int cdcCheckBlackBackground(const uint8_t* image, int depth, int channels, int s
     *getBackground = 0;
     if (depth != 8 || (channels != 1 && channels != 3 && channels != 4)) return kCdcOk;
     int pos[4] = {0, 0, 0, 0};
-    if (channels != 1 && cdcGetRGBChannelSequence(channels, sequence, pos) < 1) return kCdcOk;
+    if (channels != 1) {
+        const int r = cdcGetRGBChannelSequence(channels, sequence, pos);
+        if (r < 1) {
+            IMVA_LOG(kCdcL5, kSrc, "MSGOut: %d\n", r);
+            return r;
+        }
+    }
     auto Y10 = [&](int x, int y) {
         const uint8_t* p = image + size_t(y) * stride + size_t(x) * channels;
         return channels == 1 ? p[0] : (306 * p[pos[0]] + 601 * p[pos[1]] + 116 * p[pos[2]]) >> 10;

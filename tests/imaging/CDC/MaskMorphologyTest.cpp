@@ -95,6 +95,12 @@ TEST(MaskMorphology, DilationAndErosionReplicateTheBorder) {
     std::vector<uint8_t> copy(src.size(), 0);
     ASSERT_EQ(cdcDilateMask(src.data(), copy.data(), w, 4, w, w, 0x10, 0), 1);
     EXPECT_EQ(copy, src);
+    /* a negative count runs no pass either (counting down from it would never end) */
+    std::vector<uint8_t> none(src.size(), 0), noneEroded(src.size(), 0);
+    ASSERT_EQ(cdcDilateMask(src.data(), none.data(), w, 4, w, w, 0x10, -1), 1);
+    ASSERT_EQ(cdcErodeMask(src.data(), noneEroded.data(), w, 4, w, w, 0x10, -3), 1);
+    EXPECT_EQ(none, src);
+    EXPECT_EQ(noneEroded, src);
 
     /* Erosion: a corner pixel whose neighbours (the replicated ones included)
      * all carry the bit survives; a pixel beside a clear one does not. */
