@@ -273,7 +273,7 @@ void CloseGaps(uint8_t* M, uint8_t* C, const BlockGrid& g) {
 
 bool FlatColor(uint8_t* M, const uint8_t* L, uint8_t* C, uint8_t* region, const uint8_t* E, uint8_t background,
                const BlockRect& r, const BlockGrid& g, const int32_t* V) {
-    LT_LOG("%d:[%s:%d] %s in - backgroundcolor:%d\n", __func__, background);
+    LT_LOG_AT(5348, "%d:[%s:%d] %s in - backgroundcolor:%d\n", __func__, background);
     if (g.NB <= 0) return true;
     /* Every block enters the stack at most once per flood. */
     const uint64_t stackBytes = uint64_t(g.NB) * sizeof(uint32_t);
@@ -285,7 +285,7 @@ bool FlatColor(uint8_t* M, const uint8_t* L, uint8_t* C, uint8_t* region, const 
     const int32_t e0 = std::min(V[0], 128);
     if (background >= 128 && (r.top != 0 || r.bottom != g.NBY)) SeedLightBackground(p, background, V);
     if (background < 128) MarkFrame(p);
-    LT_LOG("%d:[%s:%d] %s - confirmed area\n", __func__);
+    LT_LOG_AT(5691, "%d:[%s:%d] %s - confirmed area\n", __func__);
     CloseGaps(M, C, g);
 
     const int32_t T = LtValues().dyThreshold, K = LtValues().bkMargin;
@@ -338,7 +338,7 @@ bool FlatColor(uint8_t* M, const uint8_t* L, uint8_t* C, uint8_t* region, const 
     }
     for (; y < g.NBY; ++y) writeRow(y, 0, g.NBX);
     FreeMemoryBlock(stack);
-    LT_LOG("%d:[%s:%d] %s out\n", __func__);
+    LT_LOG_AT(6188, "%d:[%s:%d] %s out\n", __func__);
     return true;
 }
 

@@ -7,4 +7,8 @@
 
 #define LT_LOG(fmt, ...) ::imva::MDBG(1, "", "", fmt, 0, "lThreshold", __LINE__, ##__VA_ARGS__)
 
+/* The same with a fixed line number, for lines whose number readers of the
+ * log rely on. */
+#define LT_LOG_AT(line, fmt, ...) ::imva::MDBG(1, "", "", fmt, 0, "lThreshold", line, ##__VA_ARGS__)
+
 #endif

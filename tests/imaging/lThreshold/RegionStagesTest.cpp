@@ -12,6 +12,7 @@
 
 #include "core/ImvaDebug.h"
 #include "core/ImvaMemory.h"
+#include "TempDir.h"
 #include "lThreshold/LTInternal.h"
 #include "lThreshold/lThreshold.h"
 
@@ -414,6 +415,18 @@ TEST_F(Flat, ALightBackgroundIsSeededAlongTheRectangleSides) {
         EXPECT_EQ(p.RegionAt(45, 5), label) << int(background);
         EXPECT_EQ(p.RegionAt(45, 25), 128) << int(background);
     }
+}
+
+TEST_F(Flat, ItsLogLinesCarryTheirFixedLineNumbers) {
+    FlatPlanes p;
+    vexo_test::TempDir dir;
+    imva::DebugVarInitilize(1, dir.path().c_str());
+    ASSERT_TRUE(p.Run(200, {0, 0, 100, 49}));
+    imva::SetDebugWord(0);
+    const std::string log = vexo_test::ReadFile(dir.file("DebugLog.Log"));
+    for (const char* line : {"0:[lThreshold:5348] FlatColor in - backgroundcolor:200\n",
+                             "0:[lThreshold:5691] FlatColor - confirmed area\n", "0:[lThreshold:6188] FlatColor out\n"})
+        EXPECT_NE(log.find(line), std::string::npos) << line;
 }
 
 TEST_F(Flat, ShortOfMemoryTheFillSaysSo) {
