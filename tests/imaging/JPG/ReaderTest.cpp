@@ -390,3 +390,26 @@ TEST(Reader, GrayFrameWithSamplingTwoDecodesBlockByBlock) {
 }
 
 }  // namespace
+
+namespace {
+
+/* A second scan replaces the first one's data, which is freed with it (a
+ * leak under the sanitizer otherwise); the image decodes from the second. */
+TEST(Reader, ASecondScanReplacesTheFirstOnesData) {
+    const Bytes one = Sample("-grayscale", false, 40, 24);
+    const size_t sos = FindMarker(one, 0xDA);
+    ASSERT_NE(sos, std::string::npos);
+    /* The scan ends at a DNL segment (24 lines); the same scan follows. */
+    Bytes twice(one.begin(), one.end() - 2);
+    for (uint8_t b : {0xFF, 0xDC, 0x00, 0x04, 0x00, 0x18}) twice.push_back(b);
+    twice.insert(twice.end(), one.begin() + long(sos), one.end());
+    Parsed p(twice);
+    ASSERT_EQ(p.status, imva::JPGMsg_Ok);
+    EXPECT_EQ(p.info.nECSCount, 1);
+    const jpgtest::OwnDecode first = jpgtest::DecodeOwn(one, 1, 0);
+    const jpgtest::OwnDecode replaced = jpgtest::DecodeOwn(twice, 1, 0);
+    ASSERT_EQ(replaced.decodeStatus, imva::JPGMsg_Ok);
+    EXPECT_EQ(jpgtest::MaxDiff(replaced.image, first.image), 0);
+}
+
+}  // namespace
