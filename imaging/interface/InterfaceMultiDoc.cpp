@@ -11,6 +11,7 @@
 
 #include "core/ImvaDebug.h"
 #include "core/ImvaFrame.h"
+#include "core/ImvaLifecycle.h"
 #include "core/ImvaMemory.h"
 #include "InterfaceINT.h"
 #include "InterfaceMultiStream.h"
@@ -29,8 +30,9 @@ long Fail(long* status, long code, long result) {
     return result;
 }
 
+/* Only an uninitialised library reports here; an initialised one reports at its last termination. */
 void MemoryReport() {
-    if (!(ImvaDebugWord() & kDebugMemory)) return;
+    if (!(ImvaDebugWord() & kDebugMemory) || GetInitializeCount() >= 1) return;
     IMVA_LOG(kLog, kSrc, "Out: Current memory usage: %u\n", MemoryUsage_Current());
     IMVA_LOG(kLog, kSrc, "Out: Maximum memory usage: %u\n", MemoryUsage_Max());
 }
@@ -206,7 +208,7 @@ void DumpDocument(const uint8_t* image, const NIDATA* ni, const char* name) {
 void ReleaseMultiDocResult() { MCDReleaseResult(MCDResult()); }
 
 long INT_DeskewCropFlatbed(const uint8_t* image, uint8_t** pDes, NIDATA* pNi, LDOCUMENTINFO* pDocInfo,
-                           long* status, bool checkLines) {
+                           long* status, bool checkLines, uint8_t** ownedImage) {
     const auto& in = pNi->InImage;
     if (in.BitsPerPixel != 8 && in.BitsPerPixel != 24) {
         IMVA_LOG(kLog, kSrc, "DeskewCrop out(BITSUNSUPPORTED)\n");
@@ -216,6 +218,10 @@ long INT_DeskewCropFlatbed(const uint8_t* image, uint8_t** pDes, NIDATA* pNi, LD
     if (checkLines)
         if (const long refused = FlatbedPageRefused("DeskewCrop", image, pNi, OptionOf(pNi), 0, status)) return refused;
     const long result = RunEngine(image, pNi, OptionOf(pNi), 0, nullptr, 0, nullptr, nullptr);
+    if (ownedImage) {
+        FreeMemoryBlock(*ownedImage);
+        *ownedImage = nullptr;
+    }
     MCDResultStore& r = MCDResult();
     if (result != kMcdSuccess || r.count < 1 || !r.images || !r.widths || !r.heights) {
         ReleaseMultiDocResult();
@@ -281,7 +287,7 @@ long INT_DeskewCrop_FB_NoUpperCover(const uint8_t* pSrc, const uint8_t* pSrcLigh
             IMVA_LOG(kLog, kSrc, "not support\n");
             msg = Fail(&status, -1007, -4002);
         } else {
-            msg = INT_DeskewCropFlatbed(diff, pDes, pNi, pDocInfo, &status, false);
+            msg = INT_DeskewCropFlatbed(diff, pDes, pNi, pDocInfo, &status, false, &diff);
             break;
         }
         MemoryReport();

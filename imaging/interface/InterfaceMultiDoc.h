@@ -18,9 +18,11 @@ namespace imva {
 long FlatbedPageRefused(const char* fn, const uint8_t* image, NIDATA* ni, int option, long bandCount, long* status);
 /* The flatbed path of DeskewCrop on the tightly packed page image; the
  * caller has checked pSrc, pNi and the kind, and the page's lines unless
- * checkLines asks for it. */
+ * checkLines asks for it. A page the caller made for the engine alone is
+ * handed over in *ownedImage: it is released (and nulled) as soon as the
+ * engine has run. */
 long INT_DeskewCropFlatbed(const uint8_t* image, uint8_t** pDes, NIDATA* pNi, LDOCUMENTINFO* pDocInfo, long* status,
-                           bool checkLines);
+                           bool checkLines, uint8_t** ownedImage = nullptr);
 long INT_DeskewCrop_FB_NoUpperCover(const uint8_t* pSrc, const uint8_t* pSrcLightOff, uint8_t** pDes, NIDATA* pNi,
                                     LDOCUMENTINFO* pDocInfo, long* pStatus);
 long INT_GetMultipleImage(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, LDOCUMENTINFO* pDocInfo, long* pStatus);

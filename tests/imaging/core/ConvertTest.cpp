@@ -300,6 +300,24 @@ TEST(ConvertRotate, SmallGrayQuarterTurnAndNoOpAngles) {
     imva::FreeMemoryBlock(dst);
 }
 
+TEST(ConvertRotate, AnInPlaceTurnByNoAngleKeepsTheImage) {
+    /* Nothing is turned, so nothing may be written back over the image. */
+    for (int bits : {1, 8, 24}) {
+        std::vector<uint8_t> image(4 * 6);
+        for (size_t i = 0; i < image.size(); ++i) image[i] = uint8_t(17 + 11 * i);
+        const std::vector<uint8_t> before = image;
+        uint8_t* in = image.data();
+        int32_t bpl = 0, w = 0, h = 0;
+        const int32_t width = bits == 1 ? 48 : 6 * 8 / bits;
+        ASSERT_EQ(imva::RotateImage(in, &in, bits, width, 4, 6, &bpl, &w, &h, 0), 0) << bits;
+        EXPECT_EQ(in, image.data()) << bits;
+        EXPECT_EQ(image, before) << bits;
+        EXPECT_EQ(bpl, 6) << bits;
+        EXPECT_EQ(w, width) << bits;
+        EXPECT_EQ(h, 4) << bits;
+    }
+}
+
 namespace {
 
 bool GetBit(const uint8_t* image, int bpl, int x, int y) { return image[y * bpl + x / 8] & (0x80 >> (x % 8)); }
