@@ -204,7 +204,8 @@ void ConvertNdpiGamma(uint8_t* G, const uint8_t* input, uint8_t* R, const NIDATA
         target = hist[0] ? uint64_t(P) * L / 200 : uint64_t(P) * L / 100;
     }
     *level = DarkLevel(hist, target);
-    if (k >= 8 && px.bytes == 1)
+    /* The high-resolution class shows its gamma-mapped gray page. */
+    if (k >= 8 && px.bytes == 1 && gamma)
         MDBG_IMG(0, G, int32_t(P), int32_t(L), int32_t(P), kImgGray, ni->InImage.XRes, ni->InImage.YRes,
                  "dynamic_gray1.tif");
     LT_LOG("%d:[%s:%d] %s out\n", name);

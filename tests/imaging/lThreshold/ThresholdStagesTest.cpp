@@ -7,7 +7,9 @@
 #include <cmath>
 #include <vector>
 
+#include "core/ImvaDebug.h"
 #include "lThreshold/LTInternal.h"
+#include "TempDir.h"
 
 namespace {
 
@@ -119,6 +121,32 @@ TEST(GammaTable, FollowsItsFormula) {
         uint8_t table[256];
         BuildGammaTable(table, mean);
         for (int i = 1; i < 256; ++i) EXPECT_EQ(table[i], 255) << mean << " at " << i;
+    }
+}
+
+TEST(GammaTable, OnlyAGammaMappedGrayPageOfTheHighClassIsShown) {
+    /* A 16 x 16 gray page at 1200 dpi (blocks of 8): with the mean 166 it
+     * is copied, with 165 or the light-page flag it is gamma-mapped. */
+    const struct {
+        uint8_t mean, light;
+        int32_t k;
+        bool shown;
+    } cases[] = {{166, 0, 8, false}, {165, 0, 8, true}, {200, 1, 8, true}, {100, 0, 4, false}};
+    for (const auto& c : cases) {
+        vexo_test::TempDir dir;
+        imva::DebugVarInitilize(imva::kDebugImages | 1, dir.path().c_str());
+        std::vector<uint8_t> input(256, 180), G(256), R(3 * 16);
+        NIDATA ni{};
+        ni.InImage.BitsPerPixel = 8;
+        ni.InImage.Pixel = ni.InImage.Line = ni.InImage.BytesPerLine = 16;
+        ni.InImage.XRes = ni.InImage.YRes = 1200;
+        uint8_t level = c.mean;
+        ConvertNdpiGamma(G.data(), input.data(), R.data(), &ni, &level, 100, c.k, c.light);
+        imva::SetDebugWord(0);
+        EXPECT_EQ(vexo_test::FileExists(dir.file("dynamic_gray1.tif")), c.shown) << int(c.mean) << "/" << c.k;
+        /* The copied page keeps its levels (the curve of the mean 165 is
+         * the identity). */
+        if (c.mean != 165) EXPECT_EQ(G[0] == 180, c.mean > 165 && !c.light) << int(c.mean) << "/" << c.k;
     }
 }
 
