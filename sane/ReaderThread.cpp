@@ -588,10 +588,14 @@ void* GetDataFromScannerThreadProc(void*) {
             cache.ImageCount <= s->scan_page_in_thread) { result = SANE_STATUS_NO_DOCS; break; }
         if (s->val[OPT_PREVIEW].w && pagesRead == 1) { result = SANE_STATUS_NO_DOCS; break; }
         if (!WaitForTheFrontEnd(pagesRead)) { result = SANE_STATUS_CANCELLED; break; }
+        /* One page from the flatbed; the feeder is asked for paper before
+         * each later page (the page set-up has asked before the first). An
+         * empty feeder ends the batch; a question the scanner does not
+         * answer ends it with that failure. */
         if (pagesRead > 0) {
             if (s->source_mode == Ovr_NORMAL) { result = SANE_STATUS_NO_DOCS; break; }
             SANE_Status f = SANE_STATUS_GOOD;
-            if (!PaperInFeeder(s, &f)) { result = SANE_STATUS_NO_DOCS; break; }
+            if (!PaperInFeeder(s, &f)) { result = f; break; }
         }
         ScanTransferBuffer* buf = nullptr;
         while (!buf) {

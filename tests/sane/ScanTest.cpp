@@ -95,6 +95,18 @@ TEST_F(SaneScan, DuplexColourBatchInPageOrderEndsWithNoDocs) {
     EXPECT_EQ(ReadFile(env.Home() + "/Additional_Scan_Result.log"), "JobScanPages : 6\n");
 }
 
+/* A paper sensor that fails before a later page ends the batch with the
+ * failure, not as an empty feeder. */
+TEST_F(SaneScan, AFailedPaperQueryEndsTheBatchWithItsFailure) {
+    env.Driver("sides", "3");
+    env.Driver("sensor_fault_side", "1");
+    Open("ADF Front", "Gray", 150);
+    Page p;
+    ASSERT_EQ(fe->ScanOne(&p), SANE_STATUS_GOOD);
+    ExpectPage(p, 1, 0, 150);
+    EXPECT_EQ(fe->ScanOne(&p), SANE_STATUS_IO_ERROR);
+}
+
 /* The backend sizes the image library's teams for the page while the reader
  * reads the next one; the front end's thread keeps its own setting. */
 TEST_F(SaneScan, TheFrontEndsTeamSettingOutlastsEveryPage) {

@@ -327,12 +327,16 @@ STUB_API long OvrSensorStatus(DWORD, int*, long* sensor, void* result, int) {
     uint8_t* out = static_cast<uint8_t*>(result);
     std::lock_guard<std::mutex> lock(g_mutex);
     if (g_vanished) return -2019;
-    if (sensor && *sensor == 0) *out = g_sidesLeft > 0 ? 1 : 0;
-    else if (sensor && *sensor == 2) {
+    if (sensor && *sensor == 0) {
+        /* "sensor_fault_side N": the paper sensor fails once N sides were scanned */
+        if (Num("sensor_fault_side", -1) == (long)g_sideIndex) return -2999;
+        *out = g_sidesLeft > 0 ? 1 : 0;
+    } else if (sensor && *sensor == 2) {
         if (Num("fail_lcd_sensor", 0)) return -2024;
         *out = (uint8_t)Num("lcd_selection", 0);
+    } else {
+        *out = 0;
     }
-    else *out = 0;
     return 0;
 }
 
