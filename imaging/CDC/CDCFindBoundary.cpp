@@ -484,11 +484,16 @@ int cdcPreprocessing(CDC_BAD_PIXEL_INFO* bad, CDC_BACKGROUND_INFO* bg, CDC_INPUT
     pp.ReleasePrevious();
     const int checked = pp.CheckStrip();
     if (checked != kCdcOk) return checked;
-    if (!pp.ColumnArrays()) return pp.status;
+    /* past the size checks every failure marks the side failed */
+    auto failed = [&] {
+        info->nCropFailed[pp.s] = 1;
+        return pp.status;
+    };
+    if (!pp.ColumnArrays()) return failed();
     pp.CompensateLinePairs();
-    if (!pp.DetectCalibrationLine()) return pp.status;
+    if (!pp.DetectCalibrationLine()) return failed();
     pp.FindBadColumns();
-    if (!pp.AllocateGrid()) return pp.status;
+    if (!pp.AllocateGrid()) return failed();
     pp.Reduce();
     pp.ReduceInfrared();
     if (pp.Failed()) return pp.status;
