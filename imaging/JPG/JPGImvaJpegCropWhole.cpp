@@ -452,7 +452,7 @@ long jpgImvaJpegCrop(long lDoSetLongPage, long lIsContScan, long lDoDirectJpegOu
             c.inSeq = bits == 8 ? 0 : mode == 0x08 ? 2 : mode == 0x10 ? 5 : 1;
         }
         c.bits = in.BitsPerPixel;
-        if (in.Pixel < 1 || in.Line < 1 || in.YRes < 1 || uint64_t(c.inStep) < StepOf(c.bits, in.Pixel)) {
+        if (in.Pixel < 1 || in.Line < 1 || uint64_t(c.inStep) < StepOf(c.bits, in.Pixel)) {
             IMVA_LOG(kImvaCropError, kSrc, "Error!!Illegal input parameters.\n");
             status = -1007, msg = -4003;
             break;

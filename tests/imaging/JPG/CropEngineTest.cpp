@@ -727,15 +727,27 @@ TEST_F(CropEngineWhole, RefusesBadCallsBeforeAnyWork) {
         {"1-bit input", RawPage(8, 32, 32, 32, 1, 2), raw.data(), -4002, -1014},
         {"16 bits per pixel", RawPage(16, 16, 32, 32, 2, 2), raw.data(), -4002, -1014},
         {"short lines", RawPage(24, 32, 32, 32, 4, 4), raw.data(), -4003, -1007},
-        {"no vertical resolution", RawPage(8, 32, 32, 32, 2, 2), raw.data(), -4003, -1007},
     };
-    cases[4].ni.InImage.YRes = 0;
     for (Case& c : cases) {
         EXPECT_EQ(jpgImvaJpegCrop(0, 0, 0, c.src, 0, nullptr, 0, 0, &out, nullptr, &c.ni, nullptr, &status), c.msg)
             << c.name;
         EXPECT_EQ(status, c.status) << c.name;
     }
     EXPECT_EQ(out, nullptr);
+}
+
+/* A page without a vertical resolution is no bad call: a plain copy needs none. */
+TEST_F(CropEngineWhole, CopiesAPageWithoutVerticalResolution) {
+    const Bytes raw = Pattern(32, 32, 1);
+    NIDATA ni = RawPage(8, 32, 32, 32, 2, 2);
+    ni.InImage.YRes = 0;
+    uint8_t* out = nullptr;
+    long status = 1;
+    ASSERT_EQ(jpgImvaJpegCrop(0, 0, 0, raw.data(), 0, nullptr, 0, 0, &out, nullptr, &ni, nullptr, &status), 0);
+    EXPECT_EQ(status, 0);
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(0, memcmp(out, raw.data(), raw.size()));
+    FreeMemoryBlock(out);
 }
 
 TEST_F(CropEngineWhole, ContinuousScanSkipsTheLinesGivenToThePreviousPage) {
