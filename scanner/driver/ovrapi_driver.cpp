@@ -1,6 +1,7 @@
 /* The later build's driver start and stop and its device list (a 64-bit
  * count). */
 #include <cstdio>
+#include <memory>
 #include <new>
 
 #include "CDriverSetting.h"
@@ -100,15 +101,17 @@ long OvrGetDeviceList(DWORD, DEVLIST** list, long* count) {
     if (list && count) {
         result = RunWork(nullptr, [&]() -> long {
             CScannerManager* manager = pManager;
-            CScannerManager* temporary = nullptr;
-            if (!manager) manager = temporary = new CScannerManager(pTransportTable);
+            std::unique_ptr<CScannerManager> temporary;  // gone on every path, a failure's too
+            if (!manager) {
+                temporary.reset(new CScannerManager(pTransportTable));
+                manager = temporary.get();
+            }
             /* Before the driver start the list is made in the registry that
              * the start then takes over, so OvrMemFree gives it back. */
             if (!pMemManager) pMemManager = new CLLDMemoryManager();
             uint32_t n = 0;
             const long r = manager->GetDeviceInformationArray(*pMemManager, list, &n);
             if (r == kOk) *count = long(n);
-            delete temporary;
             return r;
         });
     }
