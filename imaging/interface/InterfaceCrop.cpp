@@ -1,6 +1,7 @@
 /* Cores of the strip-wise crop-deskew exports: the input side hands a strip
  * (or a whole page) to the crop-deskew engine with the settings of NIDATA
  * and "Imvara.ini"; the output side reads the finished page back. */
+#include <cstdio>
 #include <cstring>
 
 #include "CDC/CDCCommon.h"
@@ -58,6 +59,16 @@ struct Busy {
 long Fail(long* status, long code, long result) {
     if (status) *status = code;
     return result;
+}
+
+/* Dumps a strip buffer from its column 0 and line 0, as the caller laid it
+ * out: x + Pixel wide, `lines` lines high. */
+void DumpWhole(const uint8_t* buffer, const NIDATA* ni, const char* format, uint64_t lines) {
+    const auto& in = ni->InImage;
+    char name[48];
+    snprintf(name, sizeof name, format, unsigned(in.CurPages % 10000));
+    MDBG_IMG(0, buffer, int32_t(in.x + in.Pixel), int32_t(lines > INT32_MAX ? 0 : lines), int32_t(in.BytesPerLine),
+             in.ScanMode & 0x7F, in.XRes, in.YRes, name);
 }
 
 const uint8_t* StripStart(const uint8_t* src, const NIDATA* ni) {
@@ -199,8 +210,11 @@ long INT_DeskewCropCont(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, LDOCUM
         *plRequestLines = 0;
         auto& in = pNi->InImage;
         auto& out = pNi->OutImage;
+        if (pSrc) DumpWhole(pSrc, pNi, "ImvaCDC_%04u_pSrc.tif", uint64_t(in.y) + in.Line);
         ImvaLogInput(kSrc, __LINE__, __func__, pNi);
         IMVA_LOG(kLog, kSrc, "In: pNi->OutImage.AutoCrop=0x%X, pNi->OutImage.Rotate=%d\n", out.AutoCrop, out.Rotate);
+        IMVA_LOG(kLog, kSrc, "In: pNi->OutImage.Merge2Side=0x%X, pNi->OutImage.EdgeCleanup=0x%X\n", out.Merge2Side,
+                 out.EdgeCleanup);
         g_imageNum = in.CurPages < 2 ? 1 : g_imageNum + 1;
         IMVA_LOG(kLog, kSrc, "nImageNum=%ld\n", g_imageNum);
         if (!pSrc && !pDes) {
@@ -333,6 +347,11 @@ long INT_GetDeskewCropContImage(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi
         IMVA_LOG(kLog, kSrc, "In: pSrc=%p, pDes=%p, pNi=%p, pSrcRequest=%p, lSrcRequestLines=%ld\n",
                  static_cast<const void*>(pSrc), static_cast<void*>(pDes), static_cast<void*>(pNi),
                  static_cast<const void*>(pSrcRequest), lSrcRequestLines);
+        if (pSrcRequest) DumpWhole(pSrcRequest, pNi, "ImvaCDC_%04u_pSrcRequest.tif", uint64_t(lSrcRequestLines));
+        IMVA_LOG(kLog, kSrc, "In: pNi->InImage.ScanType=%d, pNi->InImage.ScanMode=%d\n", in.ScanType, in.ScanMode);
+        IMVA_LOG(kLog, kSrc, "In: pNi->InImage.CurPages=%d\n", in.CurPages);
+        IMVA_LOG(kLog, kSrc, "In: pNi->InImage.x=%d, pNi->InImage.Pixel=%d, lSrcRequestLines=%ld\n", in.x,
+                 int(in.Pixel), lSrcRequestLines);
         if (!pSrc || !pDes) {
             IMVA_LOG(kLog, kSrc, "Error!!Illegal input buffer: pSrc=%p, pDes=%p\n", static_cast<const void*>(pSrc),
                      static_cast<void*>(pDes));
@@ -407,6 +426,10 @@ long INT_GetDeskewCropContImage(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi
     if (pNi)
         IMVA_LOG(kLog, kSrc, "Out: OutImage.ImageWidth=%d, OutImage.ImageHeight=%d\n", int(pNi->OutImage.ImageWidth),
                  int(pNi->OutImage.ImageHeight));
+    if (pNi && pDes) {
+        IMVA_LOG(kLog, kSrc, "Out: *pDes=%p\n", static_cast<void*>(*pDes));
+        if (msg >= 0 && *pDes) ImvaDumpOutput("ImvaCDC_%04u_pDes.tif", *pDes, pNi);
+    }
     if (pStatus) *pStatus = status;
     if (msg < 0) ResetAfterFailure(side, carrierSheet);
     IMVA_LOG(kLog, kSrc, "Out: msg=%ld, status=%ld\n", msg, status);
