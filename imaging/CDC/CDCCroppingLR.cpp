@@ -30,12 +30,13 @@ void Unfound(CDC_INFO* info, bool right, int* found, int* shadow) {
 }
 
 int CropLR(const CdcCropLR& a, CDC_INFO* info, int* found, int* shadow, bool right, bool checkLeft) {
-    *found = 0;
-    *shadow = 0;
+    /* bad counts are refused before anything is written */
     if (a.window < 1 || a.count < 1 || a.window > 64) {
         IMVA_LOG(kCdcL1, kSrc, "Error!! - Wrong parameters.\n");
         return kCdcWrongParams;
     }
+    *found = 0;
+    *shadow = 0;
     const int W = info->nWidth, H = info->nHeight, step = info->nEdgeStep, dpi = info->nResolution;
     const uint8_t* map = info->pEdgeOrigin;
     auto px = [&](int x, int y) { return map[long(y) * step + x]; };

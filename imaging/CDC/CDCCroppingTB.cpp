@@ -122,11 +122,12 @@ int UpdateSide(const Sweep& s, Point c, int side, int vdir, int found[4], int sh
 
 int CropTB(const CdcCropTB& a, CDC_INFO* info, int found[4], int shadow[4], bool bottom) {
     const int me = bottom ? 3 : 0;
-    found[me] = shadow[me] = 0;
+    /* bad counts are refused before anything is written */
     if (a.w < 1 || a.count < 1 || a.M < 1 || a.count > 256 || 2 * a.M > 256) {
         IMVA_LOG(kCdcL1, kSrc, "Error!! - Wrong parameters.\n");
         return kCdcWrongParams;
     }
+    found[me] = shadow[me] = 0;
     Sweep s{a, info, info->nWidth, info->nHeight, info->nEdgeStep, info->nResolution, info->pEdgeOrigin, {}};
     const int W = s.W, H = s.H, dpi = s.dpi;
     const int K = static_cast<int>(a.k * (1 << a.o) + 0.5);
