@@ -71,8 +71,12 @@ Scan PeaksOf(const int64_t* h, int64_t budget, int64_t mp) {
         }
         i = X + 1;
     }
-    /* A last peak without a valley does not count. */
-    if (r.np < 10 && r.val[r.np] == 0) r.pk[r.np] = 0;
+    /* A last peak without a valley is dropped, and the count of peaks goes
+     * down by one with it. */
+    if (r.np < 10 && r.pk[r.np] != 0 && r.val[r.np] == 0) {
+        r.pk[r.np] = 0;
+        --r.np;
+    }
     if (r.np >= 2)
         for (int32_t j = 1; j < r.np; ++j)
             if (h[r.pk[j]] > h[r.pk[r.hb]]) r.hb = j;

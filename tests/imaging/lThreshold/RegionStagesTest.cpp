@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -289,6 +290,23 @@ TEST(BlockMap, IsolatedWhiteBlocksAreClearedHolesFilledAndTheFrameIsBackground) 
     M[3 * NBX + 3] = 255;
     GrowBlockMap(M.data(), scratch.data(), NBX, NBY);
     EXPECT_EQ(M[3 * NBX + 3], 60);
+}
+
+using ComponentLevels = ModuleValues;
+
+TEST_F(ComponentLevels, APeakLeftWithoutAValleyIsDroppedAndLowersThePeakCount) {
+    /* A dark hump at 30 that falls to nothing at 40 (its valley) and a
+     * light hump at 155 still falling at the end of the scan: the second
+     * peak has no valley. Dark level 22, blank company 5, level 60: with the
+     * count lowered to 0 the level is max(40, min(40 + 40, 60)) = 60; a
+     * count of 1 would give 30 + 20. */
+    uint32_t h[256] = {};
+    for (int i = 22; i <= 38; ++i) h[i] = uint32_t(100 * (9 - std::abs(i - 30)));
+    for (int i = 140; i <= 170; ++i) h[i] = uint32_t(50 * (16 - std::abs(i - 155)));
+    EXPECT_EQ(ComponentThreshold(h, 60, 100, 5), 60);
+    /* Without the light hump the dark one keeps its count of 1. */
+    for (int i = 140; i <= 170; ++i) h[i] = 0;
+    EXPECT_EQ(ComponentThreshold(h, 60, 100, 5), 50);
 }
 
 TEST(ComponentLevel, StaysInsideItsBoundsForAnyHistogram) {
