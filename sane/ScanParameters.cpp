@@ -257,10 +257,14 @@ int BuildNewScanParameter(Orvane_Scanner* s, SCANPARAMETER_VER200* pParam, int m
 
 int BuildScanParameter(Orvane_Scanner* s, SCANPARAMETER* pParam, int mode, SANE_Status* status) {
     SCANPARAMETER p{};
+    auto fail = [&]() {
+        *status = SANE_STATUS_INVAL;
+        DBG(3, "<=BuildNewScanParameter(), ret = %d\n", 0);
+        return 0;
+    };
     if (mode < 0 || mode > 2) {
         DBG(1, "Invalid mode. %d\n", mode);
-        *status = SANE_STATUS_INVAL;
-        return 0;
+        return fail();
     }
     Area a = BuildArea(s);
     int boundary = get_pixel_boundary(s);
@@ -322,12 +326,10 @@ int BuildScanParameter(Orvane_Scanner* s, SCANPARAMETER* pParam, int mode, SANE_
         if (s->bSupportVertOverScan) { tune(OverscanMm(s, 0), 1); tune(OverscanMm(s, 1), 0); }
         if (s->bSupportHorzOverScan) { tune(OverscanMm(s, 2), 2); tune(OverscanMm(s, 3), 3); }
     }
-    if (p.PixelNum == 0 || lines == 0 || p.Width == 0 || length == 0) {
-        *status = SANE_STATUS_INVAL;
-        return 0;
-    }
+    if (p.PixelNum == 0 || lines == 0 || p.Width == 0 || length == 0) return fail();
     *pParam = p;
     *status = SANE_STATUS_GOOD;
+    DBG(3, "<=BuildNewScanParameter(), ret = %d\n", 1);
     return 1;
 }
 

@@ -760,6 +760,27 @@ TEST(SaneScanimage, CacheModeNoneWithACountEndsTheJobAfterThatManyPages) {
     EXPECT_NE(err.find("Batch terminated, 2 pages scanned"), std::string::npos) << err;
 }
 
+/* The legacy record's builder refuses an empty area (SANE_STATUS_INVAL) and
+ * logs its result as the driver interface's does. */
+TEST(SaneScanimage, TheLegacyBuilderRefusesAnEmptyArea) {
+    struct Case { const char* area; int status; const char* line; } cases[] = {
+        {"", 0, "<=BuildNewScanParameter(), ret = 1\n"}, {" -x 0", 4, "<=BuildNewScanParameter(), ret = 0\n"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.area);
+        SaneEnv env;
+        env.UseDriver(STUB_LEGACY_DRIVER_PATH, "StubModel");
+        env.Driver("sides", "1");
+        std::string out, err;
+        EXPECT_EQ(env.Scanimage(std::string("-d ") + kNet + " --source 'ADF Front' --mode Gray --resolution 150 " +
+                                    "--autocropdeskew=no" + c.area + " --batch=legacy%d.pnm",
+                                &out, &err, "SANE_DEBUG_VEXO_ADV=3"),
+                  c.status)
+            << err;
+        EXPECT_NE(err.find(c.line), std::string::npos) << err;
+        if (c.status) EXPECT_NE(err.find("sane_start: Invalid argument"), std::string::npos) << err;
+    }
+}
+
 /* Counter files that cannot be opened are skipped with their log lines; the
  * batch is not affected. Each read is logged at level 2; the job end's wait
  * for the reader (and the reader's end, with the front end's text of its
