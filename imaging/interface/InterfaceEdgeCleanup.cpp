@@ -112,11 +112,10 @@ bool MostlyWhite(const uint8_t* page, uint64_t bpl, uint64_t x0, uint64_t x1, ui
     return 2 * set >= all;
 }
 
-}  // namespace
+constexpr const char* fn = "INT_EdgeCleanup";
 
-long INT_EdgeCleanup(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, void*, long* pStatus) {
-    static const char* const fn = "INT_EdgeCleanup";
-    MDBG(kLog, "", "", "[%s:%d] %s In\n", kSrc, __LINE__, fn);
+/* The steps of the core between its entry and exit lines. */
+long EdgeCleanupSteps(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, long* pStatus) {
     long result = 0;
     if (pNi) {
         long probeStatus = 0;
@@ -237,9 +236,10 @@ long INT_EdgeCleanup(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, void*, lo
                  "time. Disable EDGE_AUTOMODE.\n", kSrc, __LINE__, fn);
         } else {
             if (const long refused = refusedLines()) return refused;
+            MDBG(kLog, "", "", "[%s:%d] %s EDGE_AUTOMODE or EDGE_AUTOTEARMODE mode:\n", kSrc, __LINE__, fn);
             const int strong = (modes & 0x80) || settings.autoTear ? 1 : 0;
-            MDBG(kLog, "", "", "[%s:%d] %s EDGE_AUTOMODE: adaptive mode %d, strong detection %d\n", kSrc, __LINE__, fn,
-                 settings.adaptiveMode, strong);
+            if (!(modes & 0x80) && settings.autoTear)
+                MDBG(kLog, "", "", "[%s:%d] %s Enable EDGE_AUTOTEARMODE by INI settings.\n", kSrc, __LINE__, fn);
             result = cdcEdgeClean(settings.adaptiveMode, strong, work, pDes, long(bits), workSeq, dstSeq,
                                   long(width), long(height), long(stride), 0, 0, rx, ry, nullptr, 0,
                                   out.Edge.Top / double(ry), out.Edge.Bottom / double(ry), out.Edge.Left / double(rx),
@@ -334,6 +334,14 @@ long INT_EdgeCleanup(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, void*, lo
         FreeMemoryBlock(*pDes);
         *pDes = nullptr;
     }
+    return result;
+}
+
+}  // namespace
+
+long INT_EdgeCleanup(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, void*, long* pStatus) {
+    MDBG(kLog, "", "", "[%s:%d] %s In\n", kSrc, __LINE__, fn);
+    const long result = EdgeCleanupSteps(pSrc, pDes, pNi, pStatus);
     MDBG(kLog, "", "", "[%s:%d] %s Out=%d\n", kSrc, __LINE__, fn, int(result));
     return result;
 }

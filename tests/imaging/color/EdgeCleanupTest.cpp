@@ -313,10 +313,20 @@ TEST(EdgeCleanupExport, SettingsAreReadForEachScanner) {
     Export(src, a, 0x02);
     imva::DebugVarInitilize(0, "");
     std::ifstream log(dir.file("DebugLog.Log"));
+    /* Per call: '1' when the settings switched the tear mode on, else '0';
+     * every call ends with its exit line. */
     std::string line, strong;
-    while (std::getline(log, line))
-        if (line.find("EDGE_AUTOMODE: adaptive mode") != std::string::npos) strong += line.back();
+    int exits = 0;
+    while (std::getline(log, line)) {
+        if (line.find("INT_EdgeCleanup EDGE_AUTOMODE or EDGE_AUTOTEARMODE mode:") != std::string::npos) strong += '0';
+        if (line.find("INT_EdgeCleanup Enable EDGE_AUTOTEARMODE by INI settings.") != std::string::npos) {
+            if (strong.empty()) strong += '?';
+            strong.back() = '1';
+        }
+        if (line.find("INT_EdgeCleanup Out=") != std::string::npos) ++exits;
+    }
     EXPECT_EQ(strong, "010");
+    EXPECT_EQ(exits, 3);
 }
 
 }  // namespace
