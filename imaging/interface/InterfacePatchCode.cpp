@@ -79,9 +79,10 @@ long PatchCode(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, long* plCreateT
             status = st;
         } else if ((msg = imva::ImvaCheckRecord(kSrc, "PatchCode", pNi, &status, ReaderDepth(in.BitsPerPixel))) < 0) {
         } else {
+            /* Lines of at least the pixels' bytes: a BytesPerLine of 0 reads tight lines. */
             const uint8_t* first = pSrc + imva::ImvaFirstByteOffset(pNi);
             msg = imva::pcrPatchCodeReader(first, in.BitsPerPixel, seq, int32_t(in.Pixel), int32_t(in.Line),
-                                           int32_t(in.BytesPerLine), in.XRes, in.YRes, &st);
+                                           int32_t(imva::ImvaLineLength(pNi)), in.XRes, in.YRes, &st);
             status = st;
         }
         IMVA_LOG(kLog, kSrc, "Out: CreateType=%d, OutImage.ImageWidth=%d, OutImage.ImageHeight=%d\n",

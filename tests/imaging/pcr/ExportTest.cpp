@@ -37,6 +37,7 @@ TEST(PatchCodeExport, ReadingStatusesInTheirOrder) {
         {"width 0", Frame(8, 0, h, w, 200, 200), f8.bytes.data(), -4003, -1007},
         {"height 0", Frame(8, w, 0, w, 200, 200), f8.bytes.data(), -4003, -1007},
         {"line one byte short", Frame(8, w, h, w - 1, 200, 200), f8.bytes.data(), -4003, -1007},
+        {"line length 0 reads tight lines", Frame(8, w, h, 0, 200, 200), f8.bytes.data(), 0, -1027},
         {"49 dpi", Frame(8, w, h, w, 49, 200), f8.bytes.data(), -4002, -1014},
         {"50 dpi is read", Frame(8, w, h, w, 50, 50), f8.bytes.data(), 0, 0},
         {"0 dpi reads as 200", Frame(8, w, h, w, 0, 0), f8.bytes.data(), 0, -1027},
