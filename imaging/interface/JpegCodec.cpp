@@ -169,11 +169,9 @@ long JpegEncoder(const uint8_t* pSrc, uint8_t** pDes, pLNIDATA pNi, unsigned lon
                                           in.BitsPerPixel, channel, in.Pixel, in.Line, static_cast<long>(lineBytes),
                                           in.XRes, in.YRes, &size, &status);
             *pulJFIFSize = size;
-            if (result >= 0) {
-                pNi->OutImage.ImageWidth = in.Pixel;
-                pNi->OutImage.ImageHeight = in.Line;
-                pNi->OutImage.OutMode |= in.ScanMode | 0x80;
-            }
+            pNi->OutImage.ImageWidth = in.Pixel;
+            pNi->OutImage.ImageHeight = in.Line;
+            pNi->OutImage.OutMode |= in.ScanMode | 0x80;
         }
         if (result == 0 && *pulJFIFSize == 0) {
             IMVA_LOG(1, kSrc, "Error!!Wrong Jpeg size: pulJFIFSize[0]=0x%d", 0);

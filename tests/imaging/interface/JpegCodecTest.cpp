@@ -216,6 +216,23 @@ TEST(JpegCodecErrors, RefusedArguments) {
     EXPECT_EQ(status, -1018);
 }
 
+TEST(JpegCodecErrors, AnEncodeTheOwnCodecRefusesStillReportsThePage) {
+    JpegLibrary lib(Jpeg::kOwnCodec);
+    const std::vector<uint8_t> page = Page(32, 16, 1);
+    /* Sampling 4 (quality bits 4 to 6) is not one the encoder knows. */
+    NIDATA ni = RawPage(32, 16, 8, 0x4F);
+    uint8_t* stream = nullptr;
+    unsigned long size = 7;
+    long status = 0;
+    EXPECT_EQ(lib.encode(page.data(), &stream, &ni, &size, &status), -4003);
+    EXPECT_EQ(status, -1007);
+    EXPECT_EQ(size, 0u);
+    EXPECT_EQ(stream, nullptr);
+    EXPECT_EQ(+ni.OutImage.ImageWidth, 32u);
+    EXPECT_EQ(+ni.OutImage.ImageHeight, 16u);
+    EXPECT_EQ(+ni.OutImage.OutMode, 0x82);
+}
+
 TEST(JpegCodecErrors, ResetCallsAndDecodeLineRules) {
     JpegLibrary lib(Jpeg::kOwnCodec);
     NIDATA ni{};
