@@ -75,9 +75,10 @@ long TaiwanIDCardCrop(CropPage crop, const uint8_t* pSrc1, const uint8_t* pSrc2,
             return msg >= 0;
         };
         const int first = pSrc1 && pDes1 ? 1 : 2;
-        if (!cropSide(first, 1) || !duplex) break;
+        if (!cropSide(first, 1)) break;
+        if (status == -1038) IMVA_LOG(kLog, kSrc, "Detected the front side: SS_TAIWANIDCARDFRONT\n");
+        if (!duplex) break;
         if (status == -1038) {
-            IMVA_LOG(kLog, kSrc, "Detected the front side: SS_TAIWANIDCARDFRONT\n");
             if (ownsFirst && *pDes1) FreeMemoryBlock(*pDes1), *pDes1 = nullptr;
             IMVA_LOG(kLog, kSrc, "Single cropping according to the rear side.\n");
             if (!cropSide(2, 1) || !cropSide(1, 2)) break;

@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
+#include "core/ImvaDebug.h"
 #include "core/ImvaMemory.h"
 #include "interface/TaiwanIDCard.h"
+#include "TempDir.h"
 
 namespace {
 
@@ -101,6 +104,30 @@ TEST(TaiwanIDCard, SidesAndPages) {
         EXPECT_TRUE(o.calls == c.calls);
         EXPECT_EQ(o.first, c.first);
         EXPECT_EQ(o.second, c.second);
+    }
+}
+
+TEST(TaiwanIDCard, AFrontSeenFirstIsLoggedWithOrWithoutTheRearSide) {
+    const std::string line = "Detected the front side: SS_TAIWANIDCARDFRONT";
+    struct Case {
+        const char* what;
+        uint8_t scanType;
+        bool side2;
+        long status1;
+        bool logged;
+    } cases[] = {
+        {"simplex front", 1, false, -1038, true},
+        {"duplex front first", 2, true, -1038, true},
+        {"simplex rear", 1, false, -1039, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        vexo_test::TempDir dir;
+        imva::DebugVarInitilize(1, dir.path().c_str());
+        CropPass(c.scanType, true, c.side2, c.status1, -1039);
+        imva::SetDebugWord(0);
+        const std::string log = vexo_test::ReadFile(dir.file("DebugLog.Log"));
+        EXPECT_EQ(log.find(line) != std::string::npos, c.logged) << log;
     }
 }
 
