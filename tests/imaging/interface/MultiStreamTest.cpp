@@ -119,6 +119,28 @@ TEST_F(ImvaMultiStream, GrayPageGivesOneBlackAndWhiteWhateverOutMode) {
     free_(out);
 }
 
+TEST_F(ImvaMultiStream, ColourPageWithoutAnOutputKindLeavesOneEmptyEntry) {
+    std::vector<uint8_t> page(64 * 8 * 3, 200);
+    for (uint8_t outMode : {0x00, 0x04}) {
+        NIDATA ni = Record(64, 8, 24, outMode);
+        long status = -1;
+        ASSERT_EQ(stream_(page.data(), nullptr, &ni, nullptr, &status), 0);
+        EXPECT_EQ(status, 0);
+        /* The entry without an image is handed out; no image is left after it. */
+        NIDATA get = ni;
+        get.OutImage.OutMode = 0;
+        uint8_t* out = nullptr;
+        ASSERT_EQ(next_(nullptr, &out, &get, nullptr, &status), 0);
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(+get.OutImage.OutMode, 0);
+        EXPECT_EQ(+get.OutImage.ImageWidth, 0u);
+        EXPECT_EQ(+get.OutImage.ImageHeight, 8u);
+        uint8_t* const last = out;
+        EXPECT_EQ(next_(nullptr, &out, &get, nullptr, &status), -4005);
+        free_(last);
+    }
+}
+
 TEST_F(ImvaMultiStream, CodedOutputIsHandedOutAtItsCodedLength) {
     std::vector<uint8_t> page(size_t(640) * 480 * 3, 255);
     NIDATA ni = Record(640, 480, 24, 0x01);
