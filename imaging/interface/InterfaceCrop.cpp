@@ -254,7 +254,11 @@ long INT_DeskewCropCont(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, LDOCUM
         CropRotation(out.Rotate, &angle, &deskew);
         if (out.Rotate == 2 || out.Rotate == 6) angle = DetectedCropRotation(pSrc, pNi);
         const bool readBefore = CropSettingsRead();
-        const CropSettings& set = CropSettingsFor(pNi, side);
+        bool readNow = false;
+        const CropSettings& set = CropSettingsFor(pNi, side, &readNow);
+        /* The settings' tear mode is announced where they are read. */
+        if (readNow && set.autoTear && (out.EdgeCleanup & 0x83) == 0x02)
+            IMVA_LOG(kLog, kSrc, "Enable EDGE_AUTOTEARMODE by INI settings.\n");
         if (!readBefore && set.carrierSheetType) m2sSetCarrierSheetType(1, uint32_t(set.carrierSheetType));
         bool firstDoc = in.ScanType == 2 ? g_imageNum < 3 : g_imageNum < 2;
         if (!readBefore || GetInitializeCount() <= 0) firstDoc = true;

@@ -65,8 +65,6 @@ CdcContParams CropEngineInputs(const NIDATA* ni, const CropSettings& set, int si
         } else {
             padMode = 2;
             erode = (out.EdgeCleanup & 0x80) || set.autoTear ? 5 : 1;
-            if (!(out.EdgeCleanup & 0x80) && set.autoTear)
-                IMVA_LOG(kLog, kSrc, "Enable EDGE_AUTOTEARMODE by INI settings.\n");
         }
     }
     if (out.EdgeCleanup & 0x04) docType = (out.EdgeCleanup & 0x08) ? 3 : 1;

@@ -97,10 +97,12 @@ void ReadCropSettings(const char* id, CropSettings* s) {
     }
 }
 
-const CropSettings& CropSettingsFor(const NIDATA* ni, int side) {
+const CropSettings& CropSettingsFor(const NIDATA* ni, int side, bool* readNow) {
     std::lock_guard<std::mutex> lock(g_lock);
     const ScannerId id = ImvaScannerId(ni);
-    if (!g_read || g_model != id.text) {
+    const bool read = !g_read || g_model != id.text;
+    if (readNow) *readNow = read;
+    if (read) {
         CropSettings s;
         const uint8_t removal = ni->OutImage.BadPixelRemoval;
         s.fillBadPixels = removal & 1;

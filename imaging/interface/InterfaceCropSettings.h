@@ -39,10 +39,10 @@ struct CropSettings {
  * each key found replaces the value s holds. */
 void ReadCropSettings(const char* id, CropSettings* s);
 
-/* The settings for the scanner of ni, read when this scanner is met first;
- * the first call's OutImage.BadPixelRemoval gives the defaults of the
- * bad-pixel keys. */
-const CropSettings& CropSettingsFor(const NIDATA* ni, int side);
+/* The settings for the scanner of ni, read when this scanner is met first
+ * (*readNow tells whether this call read them); the first call's
+ * OutImage.BadPixelRemoval gives the defaults of the bad-pixel keys. */
+const CropSettings& CropSettingsFor(const NIDATA* ni, int side, bool* readNow = nullptr);
 /* Whether settings were read for any scanner since the library was loaded. */
 bool CropSettingsRead();
 

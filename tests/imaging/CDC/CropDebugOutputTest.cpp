@@ -48,3 +48,23 @@ TEST(CropDebugOutput, AStripItsRequestedLinesAndTheDocumentAreDumped) {
           "INT_GetDeskewCropContImage Out: *pDes=0x"})
         EXPECT_NE(log.find(line), std::string::npos) << line;
 }
+
+TEST(CropDebugOutput, TheSettingsTearModeIsAnnouncedOnlyWhenTheSettingsAreRead) {
+    vexo_test::TempDir dir;
+    const scangen::PageSpec spec = A5(-1.5, Backing::Dark, 200, 3);
+    const cdctest::Scan scan = cdctest::FromPage(scangen::Render(spec), 200);
+    cdctest::CropLibrary lib("[Imvara]\nPageMode=1\nEdgeCleanup_EnableAutoTear=1\n");
+    ASSERT_EQ(lib.Debug(1, dir.path()), 0);
+    for (uint16_t page = 1; page <= 3; ++page) {
+        NIDATA ni = lib.Record(scan, 1, page);
+        ni.OutImage.EdgeCleanup = 0x02;
+        EXPECT_EQ(lib.OneCall(scan, &ni).msg, 0) << page;
+    }
+    lib.Debug(0, dir.path());
+    const std::string log = ReadFile(dir.file("DebugLog.Log"));
+    const std::string line = "INT_DeskewCropCont Enable EDGE_AUTOTEARMODE by INI settings.\n";
+    size_t count = 0;
+    for (size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) ++count;
+    EXPECT_EQ(count, 1u);
+    EXPECT_EQ(log.find("CropEngineInputs Enable EDGE_AUTOTEARMODE"), std::string::npos);
+}
