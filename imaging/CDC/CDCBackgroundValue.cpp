@@ -332,8 +332,13 @@ int cdcCheckBlackBackground(const uint8_t* image, int depth, int channels, int s
         status = kCdcNoBackground;
     }
     *getBackground = black;
-    if (black) *value = *valueL = *valueR = mean;
     IMVA_LOG(kCdcL5, kSrc, "pnDoGetBackground[0]=%d\n", *getBackground);
+    if (black) {
+        *value = *valueL = *valueR = mean;
+        IMVA_LOG(kCdcL5, kSrc, "pnBackgroundVal[0]=%d\n", *value);
+        IMVA_LOG(kCdcL5, kSrc, "pnBackgroundValL[0]=%d\n", *valueL);
+        IMVA_LOG(kCdcL5, kSrc, "pnBackgroundValR[0]=%d\n", *valueR);
+    }
     IMVA_LOG(kCdcL5, kSrc, "MSGOut: %d\n", status);
     return status;
 }

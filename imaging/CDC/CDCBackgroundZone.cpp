@@ -157,6 +157,7 @@ int cdcGetBackground(const uint8_t* src, uint8_t* dst, int width, int height, in
         status = kCdcNoBackground;
     }
     IMVA_LOG(kCdcL5, kSrc, "Out: pnBgHeight[0] = %d\n", *bgHeight);
+    if (isBlackDoc) IMVA_LOG(kCdcL5, kSrc, "Out: pnIsBlackDoc[0] = %d\n", *isBlackDoc);
     IMVA_LOG(kCdcL5, kSrc, "MSGOut: %d\n", status);
     return status;
 }

@@ -215,6 +215,10 @@ struct PageCrop {
             L_X0 = info->nBorderPos_L_X, R_X0 = info->nBorderPos_R_X;
         IMVA_LOG_AS(kCdcL4, kSrc, kFn, "Ing: Cropping-Info->nBorderPos_T_X=%d\n", info->nBorderPos_T_X);
         IMVA_LOG_AS(kCdcL4, kSrc, kFn, "Ing: Cropping-Info->nBorderPos_T_Y=%d\n", info->nBorderPos_T_Y);
+        IMVA_LOG_AS(kCdcL4, kSrc, kFn, "Ing: Cropping-Info->nBorderPos_L_X=%d\n", info->nBorderPos_L_X);
+        IMVA_LOG_AS(kCdcL4, kSrc, kFn, "Ing: Cropping-Info->nBorderPos_L_Y=%d\n", info->nBorderPos_L_Y);
+        IMVA_LOG_AS(kCdcL4, kSrc, kFn, "Ing: Cropping-Info->nBorderPos_R_X=%d\n", info->nBorderPos_R_X);
+        IMVA_LOG_AS(kCdcL4, kSrc, kFn, "Ing: Cropping-Info->nBorderPos_R_Y=%d\n", info->nBorderPos_R_Y);
     }
 
     /* False edges at the side the page is skewed toward. */
@@ -308,6 +312,7 @@ struct PageCrop {
         const int r = cdcCroppingBottom(tb, info, found, shadow);
         if (r < 1) status = r;
         if (c) ReconcileSheetSides(topFound, topShadow);
+        IMVA_LOG_AS(kCdcL4, kSrc, kFn, "Ing: Cropping-Info->nBorderPos_B_X=%d\n", info->nBorderPos_B_X);
         IMVA_LOG_AS(kCdcL4, kSrc, kFn, "Ing: Cropping-Info->nBorderPos_B_Y=%d\n", info->nBorderPos_B_Y);
     }
 
@@ -649,8 +654,14 @@ struct PageCrop {
         FallBack();
         KeepForRear();
         IMVA_LOG_AS(kCdcL3, kSrc, kFn, "Out: Deskewing-Angle=%f\n", info->dAngleLast[s]);
-        IMVA_LOG_AS(kCdcL3, kSrc, kFn, "Out: Cropping-Info->nBorderPos_T_Y=%d, B_Y=%d, L_X=%d, R_X=%d\n",
-                    info->nBorderPos_T_Y, info->nBorderPos_B_Y, info->nBorderPos_L_X, info->nBorderPos_R_X);
+        const struct {
+            const char* name;
+            int value;
+        } box[8] = {{"T_X", info->nBorderPos_T_X}, {"T_Y", info->nBorderPos_T_Y}, {"L_X", info->nBorderPos_L_X},
+                    {"L_Y", info->nBorderPos_L_Y}, {"R_X", info->nBorderPos_R_X}, {"R_Y", info->nBorderPos_R_Y},
+                    {"B_X", info->nBorderPos_B_X}, {"B_Y", info->nBorderPos_B_Y}};
+        for (const auto& b : box)
+            IMVA_LOG_AS(kCdcL3, kSrc, kFn, "Out: Cropping-Info->nBorderPos_%s=%d\n", b.name, b.value);
         IMVA_LOG_AS(kCdcL3, kSrc, kFn, "Out: RequestHeightLast=%d\n", *requestLines);
         IMVA_LOG_AS(kCdcL3, kSrc, kFn, "MSGOut: %d\n", status);
         return status;

@@ -231,6 +231,8 @@ int cdcPageStart(CdcPageStart& p, CDC_BACKGROUND_INFO* bg, CDC_INPUT_INFO* in, C
     }
     IMVA_LOG(kCdcL3, kSrc, "Background information: IsRearSide=%d, nDoGetBackground=%d\n", s,
              bg->nDoGetBackground[s]);
+    IMVA_LOG(kCdcL3, kSrc, "nDoUseBackgroundLum=%d, nDoUseBackgroundChr=%d\n", bg->nDoUseBackgroundLum,
+             bg->nDoUseBackgroundChr);
     IMVA_LOG(kCdcL3, kSrc, "nDoGetBackground=%d, backgroundValL=%d, backgroundValR=%d\n", bg->nDoGetBackground[s],
              bg->backgroundValL[s], bg->backgroundValR[s]);
     IMVA_LOG(kCdcL3, kSrc, "backgroundLumDiff=%d, backgroundLumVDiff=%d, backgroundChrDiff=%d\n",

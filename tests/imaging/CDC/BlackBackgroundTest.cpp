@@ -3,10 +3,13 @@
  * most the black level; a user-defined colour far from it rejects it. */
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "CDC/CDCCommon.h"
 #include "CDC/CDCGetBackground.h"
+#include "TempDir.h"
+#include "core/ImvaLifecycle.h"
 
 namespace {
 
@@ -78,6 +81,25 @@ TEST(BlackBackground, FormatsAndTheUserDefinedColour) {
     imva::ImvaCDCSetDefaultBackgroundColor(8, 1, 40, 1, 0);
     EXPECT_EQ(Check(dark, 3, 3).black, 1); /* 31 away: kept */
     imva::ImvaCDCSetDefaultBackgroundColor(8, 0, 255, 0, 0);
+}
+
+TEST(BlackBackground, AFoundBlackBackgroundLogsItsValuesAndTheZoneItsBlackDocumentFlag) {
+    vexo_test::TempDir logs;
+    imva::SetDebugMode(0x00000005u, logs.path().c_str());
+    const Result r = Check(Frame(20, 38, 1));
+    /* a page whose first lines are a dark document: no zone */
+    std::vector<uint8_t> dark(size_t(kW) * kH, 30), zone(dark.size());
+    int height = -1, blackDoc = -1;
+    const int zoneResult = imva::cdcGetBackground(dark.data(), zone.data(), kW, kH, 8, 1, 0, kW, 100, 100, 4, kW,
+                                                  18, 12, &height, &blackDoc);
+    imva::SetDebugMode(0, "");
+    ASSERT_EQ(r.black, 1);
+    const std::string log = vexo_test::ReadFile(logs.file("DebugLog.Log"));
+    for (const char* line : {"pnDoGetBackground[0]=1\n", "pnBackgroundVal[0]=20\n", "pnBackgroundValL[0]=20\n",
+                             "pnBackgroundValR[0]=20\n"})
+        EXPECT_NE(log.find(line), std::string::npos) << line;
+    EXPECT_EQ(zoneResult, 103);
+    EXPECT_NE(log.find("Out: pnIsBlackDoc[0] = " + std::to_string(blackDoc) + "\n"), std::string::npos);
 }
 
 }  // namespace

@@ -681,3 +681,29 @@ TEST(RoiMask, TheMaskIsDumpedOnlyWhenTheDebugWordAsksForImages) {
         EXPECT_EQ(std::filesystem::exists(dumps.file("ImvaCDC_BorderROI.tif")), images);
     }
 }
+
+TEST(RoiMask, TheSequenceLogsEachBorderPointAfterItsSearchAndAtTheEnd) {
+    vexo_test::TempDir logs;
+    SetDebugMode(0x00000004u, logs.path().c_str());
+    DrawnPage page(2.5, 0);
+    ASSERT_EQ(1, page.Run());
+    SetDebugMode(0, "");
+    const std::string log = vexo_test::ReadFile(logs.file("DebugLog.Log"));
+    for (const char* line : {"Ing: Cropping-Info->nBorderPos_T_X=", "Ing: Cropping-Info->nBorderPos_T_Y=",
+                             "Ing: Cropping-Info->nBorderPos_L_X=", "Ing: Cropping-Info->nBorderPos_L_Y=",
+                             "Ing: Cropping-Info->nBorderPos_R_X=", "Ing: Cropping-Info->nBorderPos_R_Y=",
+                             "Ing: Cropping-Info->nBorderPos_B_X=", "Ing: Cropping-Info->nBorderPos_B_Y="})
+        EXPECT_NE(log.find(line), std::string::npos) << line;
+    /* the box as it ends, one line a value */
+    const CDC_INFO& i = page.info;
+    const std::pair<const char*, int> out[8] = {{"T_X", i.nBorderPos_T_X}, {"T_Y", i.nBorderPos_T_Y},
+                                                {"L_X", i.nBorderPos_L_X}, {"L_Y", i.nBorderPos_L_Y},
+                                                {"R_X", i.nBorderPos_R_X}, {"R_Y", i.nBorderPos_R_Y},
+                                                {"B_X", i.nBorderPos_B_X}, {"B_Y", i.nBorderPos_B_Y}};
+    for (const auto& o : out) {
+        const std::string line =
+            std::string("Out: Cropping-Info->nBorderPos_") + o.first + "=" + std::to_string(o.second) + "\n";
+        EXPECT_NE(log.find(line), std::string::npos) << line;
+    }
+    EXPECT_LT(log.find("Out: Cropping-Info->nBorderPos_B_Y="), log.find("Out: RequestHeightLast="));
+}
