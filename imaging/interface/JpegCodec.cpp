@@ -220,9 +220,11 @@ long JpegDecoder(const uint8_t* pSrc, uint8_t** pDes, pLNIDATA pNi, unsigned lon
                 imva::MDBG_RAWLv(1, pSrc, uint32_t(size), "ImvaJpegDE_Current_pSrc.jpg");
                 imva::SetDebugWord(word);
             }
-            const unsigned page = in.CurPages ? in.CurPages : g_decodeDumpCounter;
-            imva::MDBG_RAWLv(1, pSrc, uint32_t(size), DumpName("ImvaJpegDE_", page, "_pSrc.jpg").c_str());
-            if (in.CurPages) g_decodeDumpCounter = page + 1;
+            /* Pages without a number take the next number after the last dump. */
+            if (in.CurPages) g_decodeDumpCounter = in.CurPages;
+            imva::MDBG_RAWLv(1, pSrc, uint32_t(size),
+                             DumpName("ImvaJpegDE_", g_decodeDumpCounter, "_pSrc.jpg").c_str());
+            ++g_decodeDumpCounter;
         }
         if (!pSrc && !pDes) {
             IMVA_LOG(0x80000002, kSrc, "Reset Jpeg Decoder.\n");

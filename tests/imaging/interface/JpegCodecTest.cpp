@@ -35,8 +35,9 @@ enum class Jpeg { kOwnCodec, kSystemLibrary, kFaultyLibrary };
  * laid beside it as "libjpeg-turbo.so". */
 class JpegLibrary {
 public:
-    explicit JpegLibrary(Jpeg jpeg) : lib_(dir_.path()) {
-        WriteFile(dir_.file("Imvara.ini"), "[Imvara]\nDEBUGLEVEL=3\nDEBUGPATH=" + dir_.file("logs") + "\n");
+    explicit JpegLibrary(Jpeg jpeg, const std::string& debugLevel = "3") : lib_(dir_.path()) {
+        WriteFile(dir_.file("Imvara.ini"),
+                  "[Imvara]\nDEBUGLEVEL=" + debugLevel + "\nDEBUGPATH=" + dir_.file("logs") + "\n");
         if (jpeg == Jpeg::kSystemLibrary)
             std::filesystem::create_symlink(vexo_test::SystemLibJpeg(), dir_.file("libjpeg-turbo.so"));
 #ifdef FAKE_LIBJPEG_PATH
@@ -52,6 +53,7 @@ public:
     }
     ~JpegLibrary() { lib_.Get<TermFn>("TerminateLib")(); }
     std::string Log() const { return ReadFile(dir_.file("logs/DebugLog.Log")); }
+    bool Dumped(const std::string& name) const { return std::filesystem::exists(dir_.file("logs/" + name)); }
 
     CodecFn encode, decode;
     ExifFn encodeExif, decodeExif;
@@ -231,6 +233,26 @@ TEST(JpegCodecErrors, AnEncodeTheOwnCodecRefusesStillReportsThePage) {
     EXPECT_EQ(+ni.OutImage.ImageWidth, 32u);
     EXPECT_EQ(+ni.OutImage.ImageHeight, 16u);
     EXPECT_EQ(+ni.OutImage.OutMode, 0x82);
+}
+
+TEST(JpegCodecDumps, InputStreamsOfUnnumberedPagesAreNumberedAfterTheLastDump) {
+    JpegLibrary lib(Jpeg::kOwnCodec, "0x40000001");
+    const std::vector<uint8_t> page = Page(32, 16, 1);
+    NIDATA raw = RawPage(32, 16, 8, 0x0F);
+    uint8_t* stream = nullptr;
+    unsigned long size = 0;
+    ASSERT_EQ(lib.encode(page.data(), &stream, &raw, &size, nullptr), 0);
+    for (uint16_t curPages : {0, 0, 7, 0}) {
+        NIDATA info{};
+        info.InImage.CurPages = curPages;
+        long status = 0;
+        EXPECT_EQ(lib.decode(stream, nullptr, &info, &size, &status), 0);
+    }
+    for (const char* name : {"ImvaJpegDE_0000_pSrc.jpg", "ImvaJpegDE_0001_pSrc.jpg", "ImvaJpegDE_0007_pSrc.jpg",
+                             "ImvaJpegDE_0008_pSrc.jpg"})
+        EXPECT_TRUE(lib.Dumped(name)) << name;
+    EXPECT_FALSE(lib.Dumped("ImvaJpegDE_0002_pSrc.jpg"));
+    lib.free(stream);
 }
 
 TEST(JpegCodecErrors, ResetCallsAndDecodeLineRules) {
