@@ -196,7 +196,9 @@ void* cdcAllocateMemory(void* old, uint64_t size) {
 
 int cdcGetRGBChannelSequence(int channels, int sequence, int positions[4]) {
     IMVA_LOG(kCdcL6, kSrc, "In\n");
-    if ((channels != 1 && channels != 3 && channels != 4) || sequence < 0 || sequence > 5 || !positions) {
+    /* the sequence matters only for 3 and 4 channels; below 0 it has no row in the table */
+    if ((channels != 1 && channels != 3 && channels != 4) || sequence > 5 || (channels != 1 && sequence < 0) ||
+        !positions) {
         IMVA_LOG(kCdcL1, kSrc, "Error!! Wrong parameters.\n");
         return kCdcWrongParams;
     }

@@ -24,7 +24,7 @@ TEST(Engine, ChannelSequences) {
     struct Case {
         int channels, sequence, result, r, g, b, fourth;
     } cases[] = {{3, 0, 1, 0, 1, 2, 0}, {3, 1, 1, 0, 1, 2, 0}, {4, 2, 1, 0, 1, 2, 3}, {3, 3, 1, 2, 1, 0, 0},
-                 {4, 4, 1, 2, 1, 0, 3}, {4, 5, 1, 1, 2, 3, 0}, {1, 4, 1, 0, 1, 2, 3}};
+                 {4, 4, 1, 2, 1, 0, 3}, {4, 5, 1, 1, 2, 3, 0}, {1, 4, 1, 0, 1, 2, 3}, {1, -1, 1, 0, 1, 2, 3}};
     for (const Case& c : cases) {
         int pos[4] = {-1, -1, -1, -1};
         ASSERT_EQ(imva::cdcGetRGBChannelSequence(c.channels, c.sequence, pos), c.result) << c.sequence;
@@ -36,6 +36,9 @@ TEST(Engine, ChannelSequences) {
     int pos[4];
     EXPECT_EQ(imva::cdcGetRGBChannelSequence(2, 1, pos), -2);
     EXPECT_EQ(imva::cdcGetRGBChannelSequence(3, 6, pos), -2);
+    EXPECT_EQ(imva::cdcGetRGBChannelSequence(1, 6, pos), -2);
+    EXPECT_EQ(imva::cdcGetRGBChannelSequence(4, -1, pos), -2); /* no row of the table */
+    EXPECT_EQ(imva::cdcGetRGBChannelSequence(3, 1, nullptr), -2);
 }
 
 TEST(Engine, BackgroundStepsAreClampedToTheirLimits) {
