@@ -51,16 +51,21 @@ bool PackedPage(const NIDATA& ni) {
     return bytes && in.BitsPerPixel == 8 * bytes && uint64_t(in.BytesPerLine) == uint64_t(in.Pixel) * bytes;
 }
 
-/* The engine row of the decision table for the output group's A and F. */
-Engine Choose(Export e, const NIDATA& ni) {
+/* The engine row of the decision table for the output group's A and F;
+ * *logged tells whether the row logs the decision line (every row but the
+ * plain engine's and the refusal of A = 0). */
+Engine Choose(Export e, const NIDATA& ni, bool* logged) {
+    *logged = true;
     const uint16_t mode = ni.OutImage.OutMode;
     if (mode != 1 && mode != 2) return Engine::Refused;
     const uint8_t A = mode == 1 ? ni.OutImage.BW.AdvDrop : ni.OutImage.Gray.AdvDrop;
     const uint8_t F = mode == 1 ? ni.OutImage.BW.ColorFilter : ni.OutImage.Gray.ColorFilter;
+    *logged = false;
     if (A == 1 && F != 4) return Engine::Plain;
-    if (A == 1 && F == 4) return e == Export::Drop2IR ? Engine::Plain : Engine::Custom;
+    if (A == 1 && F == 4) return e == Export::Drop2IR ? Engine::Plain : (*logged = true, Engine::Custom);
     if (F == 0) return Engine::Plain;
     if (A == 0) return Engine::Refused;
+    *logged = true;
     if (F == 4) return Engine::Custom;
     if ((A & 0x41) == 0x41) return Engine::Fast;
     if ((A & 0xC1) == 0x81) return Engine::Quality;
@@ -135,8 +140,9 @@ long Run(Export e, const uint8_t* pSrc, const uint8_t* pIR, uint8_t** pDes, NIDA
     auto& out = pNi->OutImage;
     Engine engine = Engine::Plain;
     if (e != Export::Drop && e != Export::Keep) {
-        engine = Choose(e, *pNi);
-        if (engine != Engine::Plain) {
+        bool logged = false;
+        engine = Choose(e, *pNi, &logged);
+        if (logged) {
             const uint16_t mode = out.OutMode;
             const uint8_t F = mode == 1 ? out.BW.ColorFilter : mode == 2 ? out.Gray.ColorFilter : 0;
             ::imva::MDBG(1, "", "",

@@ -129,6 +129,36 @@ TEST(ColourDropExports, TheDecisionTableChoosesTheEngine) {
     }
 }
 
+TEST(ColourDropExports, TheDecisionLineComesWithTheCustomAutomaticAndOutModeRows) {
+    const uint8_t triplets[6] = {200, 30, 30, 255, 255, 255};
+    struct Row {
+        const char* what;
+        Ex e;
+        uint16_t mode;
+        uint8_t adv, filter;
+        bool logged;
+    } rows[] = {
+        {"plain engine", Ex::Drop2, 2, 1, 1, false},
+        {"plain engine for the infrared export's custom colour", Ex::Drop2IR, 2, 1, 4, false},
+        {"plain engine without a filter", Ex::Drop2, 2, 0, 0, false},
+        {"no advanced dropout refused", Ex::Drop2, 2, 0, 2, false},
+        {"custom engine", Ex::Drop2, 2, 1, 4, true},
+        {"custom engine by its filter", Ex::Drop2, 2, 0x41, 4, true},
+        {"automatic engine", Ex::Drop2, 2, 0x41, 5, true},
+        {"automatic bits naming no variant", Ex::Drop2, 2, 0x03, 5, true},
+        {"another output mode", Ex::Drop2, 3, 1, 4, true},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        vexo_test::TempDir dir;
+        imva::DebugVarInitilize(1, dir.path().c_str());
+        Export(r.e, kFour, FourRecord(r.mode, r.adv, r.filter), const_cast<uint8_t*>(triplets), 4);
+        imva::SetDebugWord(0);
+        const std::string log = vexo_test::ReadFile(dir.file("DebugLog.Log"));
+        EXPECT_EQ(log.find("AdvColorDrop2 : IsFastMode = 0") != std::string::npos, r.logged) << log;
+    }
+}
+
 TEST(ColourDropExports, TheAutomaticEngineTakesPackedRowsOnly) {
     /* Padded rows, or a 24-bit depth on a four-byte mode, would be read past. */
     const Page padded = colortest::Rgb(4, 1, {200, 30, 30, 0, 0, 0, 255, 255, 255, 10, 200, 30}, 3);
