@@ -15,16 +15,18 @@ namespace imva {
 namespace {
 
 constexpr const char* kSrc = "CDCCropDeskewCont.c";
+constexpr const char* kCoreSrc = "CDCCropDeskewContLib.c";
+constexpr const char* kCore = "ImvaCropDeskewInfo_2D";
 
 int InfoCore(const CdcInfoParams& p, uint8_t* const* src, CDC_BAD_PIXEL_INFO* bad, CdcInfoResult* out) {
-    IMVA_LOG(kCdcL3, kSrc, "In\n");
+    IMVA_LOG_AS(kCdcL3, kCoreSrc, kCore, "In\n");
     int side;
     if (!cdcGetKeepState(0))
         side = 0;
     else if (!cdcGetKeepState(1))
         side = 1;
     else {
-        IMVA_LOG(kCdcL1, kSrc, "Error!! Wrong calling procedure.\n");
+        IMVA_LOG_AS(kCdcL1, kCoreSrc, kCore, "Error!! Wrong calling procedure.\n");
         *out = CdcInfoResult{};
         return kCdcWrongProcedure;
     }
@@ -32,10 +34,10 @@ int InfoCore(const CdcInfoParams& p, uint8_t* const* src, CDC_BAD_PIXEL_INFO* ba
     int r = kCdcOk;
     if (!src || p.lDepth != 8 || (p.nChannels != 1 && p.nChannels != 3 && p.nChannels != 4) || p.lSrcWidth < 1 ||
         p.lSrcHeight < 1 || p.lSrcBytesPerLine < 1 || p.lSrcResolutionX < 1 || p.lSrcResolutionY < 1) {
-        IMVA_LOG(kCdcL1, kSrc, "Error!! Wrong parameters.\n");
+        IMVA_LOG_AS(kCdcL1, kCoreSrc, kCore, "Error!! Wrong parameters.\n");
         r = kCdcWrongParams;
     } else if ((p.pIRImage != nullptr) != (p.lIRBytesPerLine > 0)) {
-        IMVA_LOG(kCdcL1, kSrc, "Error!! Wrong parameters - Bad pIRImage.\n");
+        IMVA_LOG_AS(kCdcL1, kCoreSrc, kCore, "Error!! Wrong parameters - Bad pIRImage.\n");
         r = kCdcWrongParams;
     }
     if (r == kCdcOk) {
@@ -55,59 +57,104 @@ int InfoCore(const CdcInfoParams& p, uint8_t* const* src, CDC_BAD_PIXEL_INFO* ba
         cs.nCDCFlags = static_cast<long>(flags);
         cs.lResolutionUnit = 300;
         CDC_BORDER_SETTINGS bs{side, 0, 0, 0, 0, 0};
+        IMVA_LOG_AS(kCdcL4, kCoreSrc, kCore, "ImvaCDCSetDefaultBackgroundColor\n");
         ImvaCDCSetDefaultBackgroundColor(8, int(p.lEnableBGColor), int(p.lBGColor), int(p.lUserDefinedBGColor),
                                          int(p.lNonuniformBlackBG));
+        IMVA_LOG_AS(kCdcL4, kCoreSrc, kCore, "ImvaCDCSetDefaultBackgroundLumDiff\n");
         ImvaCDCSetDefaultBackgroundLumDiff(8, int(p.lEnableBGLumDiff), int(p.lBGLumDiff));
         long W = 0, H = 0;
         if (p.lCarrierSheet && !engine.geometry) {
-            IMVA_LOG(kCdcL1, kSrc, "Error!! Wrong parameters - No carrier-sheet engine.\n");
+            IMVA_LOG_AS(kCdcL1, kCoreSrc, kCore, "Error!! Wrong parameters - No carrier-sheet engine.\n");
             r = kCdcWrongParams;
         } else if (p.lCarrierSheet) {
-            IMVA_LOG(kCdcL4, kSrc, "ImvaCarrierSheet_2D\n");
+            IMVA_LOG_AS(kCdcL4, kCoreSrc, kCore, "ImvaCarrierSheet_2D\n");
             r = engine.geometry(sheetTypes, &cs, &bs, src, p.lSrcWidth, p.lSrcHeight, p.lSrcBytesPerLine, p.nChannels,
                                 int(p.lChannelSeq), p.lSrcResolutionX, p.lSrcResolutionY, p.pIRImage,
                                 p.lIRBytesPerLine, bad, &out->angle, &out->originX, &out->originY, &W, &H);
         } else {
-            IMVA_LOG(kCdcL4, kSrc, "ImvaCropDeskewCont_2D\n");
+            IMVA_LOG_AS(kCdcL4, kCoreSrc, kCore, "ImvaCropDeskewCont_2D\n");
             r = ImvaCropDeskewCont_2D(&cs, &bs, src, 8, p.nChannels, p.lChannelSeq, p.lSrcWidth, p.lSrcHeight,
                                       p.lSrcBytesPerLine, p.lSrcResolutionX, p.lSrcResolutionY, p.pIRImage,
                                       p.lIRBytesPerLine, bad, &out->angle, nullptr, &out->originX, &out->originY,
                                       &W, &H);
         }
         out->width = W, out->height = H;
-        if (r == kCdcOk) {
-            std::vector<uint8_t> scratch;
-            long D = 0;
-            if (p.lDoDetectCutCorners && W > 0 && H > 0) {
-                scratch.resize(size_t(p.nChannels * W * H));
+        /* the page rendered into a scratch image only to look at its corners */
+        uint8_t* scratch = nullptr;
+        long D = 0;
+        if (r == kCdcOk && p.lDoDetectCutCorners && W > 0 && H > 0) {
+            const uint64_t size = uint64_t(p.nChannels) * uint64_t(W) * uint64_t(H);
+            scratch = static_cast<uint8_t*>(cdcAllocateMemoryInternal(nullptr, size));
+            if (scratch) {
                 D = p.nChannels * W;
+            } else {
+                IMVA_LOG_AS(kCdcL1, kCoreSrc, kCore, "Error!! - Memory allocated. AllocatedSize=%u\n", unsigned(size));
+                r = kCdcNoMemory;
             }
-            long padDoc = 0, fw = scratch.empty() ? 0 : W, fh = scratch.empty() ? 0 : H;
-            const CdcReadArgs a{src, nullptr, scratch.empty() ? nullptr : scratch.data(), nullptr, 8, p.nChannels,
+        }
+        if (r == kCdcOk) {
+            long padDoc = 0, fw = scratch ? W : 0, fh = scratch ? H : 0;
+            const CdcReadArgs a{src, nullptr, scratch, nullptr, 8, p.nChannels,
                                 p.lChannelSeq, p.lChannelSeq, p.lSrcWidth, p.lSrcHeight, 0, p.lSrcBytesPerLine, D,
                                 p.pIRImage, nullptr, nullptr, nullptr, p.lIRBytesPerLine, 0, &padDoc, &out->docType,
                                 &fw, &fh, &out->haveCorners};
             if (p.lCarrierSheet) {
-                IMVA_LOG(kCdcL4, kSrc, "ImvaReadCDCSImage_2D\n");
+                IMVA_LOG_AS(kCdcL4, kCoreSrc, kCore, "ImvaReadCDCSImage_2D\n");
                 r = engine.read(a);
             } else {
-                IMVA_LOG(kCdcL4, kSrc, "ImvaReadCDCImage_2D\n");
+                IMVA_LOG_AS(kCdcL4, kCoreSrc, kCore, "ImvaReadCDCImage_2D\n");
                 r = ImvaReadCDCImage_2D(a);
             }
-            if (r == kCdcOk && !scratch.empty()) out->width = fw, out->height = fh;
+            if (r == kCdcOk && scratch) out->width = fw, out->height = fh;
         }
+        cdcFree(scratch);
     }
+    IMVA_LOG_AS(kCdcL4, kCoreSrc, kCore, "ImvaCDCSetDefaultBackgroundColor\n");
     ImvaCDCSetDefaultBackgroundColor(8, 0, 255, 0, 0);
+    IMVA_LOG_AS(kCdcL4, kCoreSrc, kCore, "ImvaCDCSetDefaultBackgroundLumDiff\n");
     ImvaCDCSetDefaultBackgroundLumDiff(8, 0, 18);
     ImvaResetCDC();
-    IMVA_LOG(kCdcL3, kSrc, "MSGOut: %d\n", r);
+    IMVA_LOG_AS(kCdcL3, kCoreSrc, kCore, "MSGOut: %d\n", r);
     return r;
 }
 
 }  // namespace
 
 long cdcCropDeskewInfo_2D(const CdcInfoParams& p, uint8_t* const* src, CdcInfoResult* out, long* plStatus) {
-    IMVA_LOG(kCdcL2, kSrc, "In\n");
+    constexpr const char* kFn = "cdcCropDeskewInfo_2D";
+    IMVA_LOG_AS(kCdcL2, kSrc, kFn, "In\n");
+    auto in = [&](const char* name, long v) { cdcLogEntryValue(kSrc, kFn, "In", name, v); };
+    auto inPtr = [&](const char* name, const void* v) { cdcLogEntryPointer(kSrc, kFn, "In", name, v); };
+    in("lCarrierSheet", p.lCarrierSheet);
+    in("lEnableBGColor", p.lEnableBGColor);
+    in("lBGColor", p.lBGColor);
+    in("lEnableBGLumDiff", p.lEnableBGLumDiff);
+    in("lBGLumDiff", p.lBGLumDiff);
+    in("lUserDefinedBGColor", p.lUserDefinedBGColor);
+    in("lNonuniformBlackBG", p.lNonuniformBlackBG);
+    in("lDoDetectBGOnBottomOnly", p.lDoDetectBGOnBottomOnly);
+    in("lDoDetectCutCorners", p.lDoDetectCutCorners);
+    in("lDoFillBadPixels", p.lDoFillBadPixels);
+    inPtr("pSrcImage", src);
+    in("lDepth", p.lDepth);
+    in("nChannels", p.nChannels);
+    in("lChannelSeq", p.lChannelSeq);
+    in("lSrcWidth", p.lSrcWidth);
+    in("lSrcHeight", p.lSrcHeight);
+    in("lSrcBytesPerLine", p.lSrcBytesPerLine);
+    in("lSrcResolutionX", p.lSrcResolutionX);
+    in("lSrcResolutionY", p.lSrcResolutionY);
+    inPtr("pIRImage", p.pIRImage);
+    in("lIRBytesPerLine", p.lIRBytesPerLine);
+    inPtr("plBadPixelsCount", out ? &out->badPixels : nullptr);
+    inPtr("plDetectedDocType", out ? &out->docType : nullptr);
+    inPtr("pfSkewedAngle", out ? &out->angle : nullptr);
+    inPtr("plOriginX", out ? &out->originX : nullptr);
+    inPtr("plOriginY", out ? &out->originY : nullptr);
+    inPtr("plDstWidth", out ? &out->width : nullptr);
+    inPtr("plDstHeight", out ? &out->height : nullptr);
+    inPtr("plHaveCorners", out ? &out->haveCorners : nullptr);
+    inPtr("plStatus", plStatus);
     if (!plStatus) return -4003;
     CdcInfoResult local;
     CDC_BAD_PIXEL_INFO bad{1, 0};
@@ -144,9 +191,17 @@ long cdcCropDeskewInfo_2D(const CdcInfoParams& p, uint8_t* const* src, CdcInfoRe
         *out = local;
     }
     *plStatus = pair.status;
-    IMVA_LOG(kCdcL2, kSrc, "Out: *pfSkewedAngle=%f\n", double(local.angle));
-    IMVA_LOG(kCdcL2, kSrc, "Out: *plStatus=%ld\n", pair.status);
-    IMVA_LOG(kCdcL2, kSrc, "MSGOut: %ld\n", pair.result);
+    auto outLine = [&](const char* name, long v) { cdcLogEntryValue(kSrc, kFn, "Out", name, v); };
+    outLine("*lBadPixelsCount", local.badPixels);
+    outLine("*lDetectedDocType", local.docType);
+    IMVA_LOG_AS(kCdcL2, kSrc, kFn, "Out: *pfSkewedAngle=%f\n", double(local.angle));
+    outLine("*plOriginX", local.originX);
+    outLine("*plOriginY", local.originY);
+    outLine("*plDstWidth", local.width);
+    outLine("*plDstHeight", local.height);
+    if (p.lDoDetectCutCorners) outLine("*plHaveCorners", local.haveCorners);
+    outLine("*plStatus", pair.status);
+    IMVA_LOG_AS(kCdcL2, kSrc, kFn, "MSGOut: %ld\n", pair.result);
     return pair.result;
 }
 

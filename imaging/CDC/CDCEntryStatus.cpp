@@ -1,5 +1,6 @@
 #include "CDCEntryStatus.h"
 
+#include "CDCCommon.h"
 #include "CDCRecords.h"
 
 namespace imva {
@@ -15,6 +16,15 @@ CdcStatusPair cdcStripStatus(int core) {
         case -10: return {-1013, -4003};
         default: return core >= 1 ? CdcStatusPair{0, 0} : CdcStatusPair{-1007, -4000};
     }
+}
+
+void cdcLogEntryValue(const char* src, const char* function, const char* what, const char* name, long value) {
+    IMVA_LOG_AS(kCdcL2, src, function, "%s: %s=%ld\n", what, name, value);
+}
+
+void cdcLogEntryPointer(const char* src, const char* function, const char* what, const char* name,
+                        const void* value) {
+    IMVA_LOG_AS(kCdcL2, src, function, "%s: %s=%p\n", what, name, value);
 }
 
 }  // namespace imva
