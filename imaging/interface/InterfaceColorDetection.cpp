@@ -9,9 +9,12 @@
 
 namespace {
 
-/* Pointers and kind only: a 24-bit colour page. */
+/* The lines the detector reads: those of a 24-bit page; it takes no other. */
+int32_t ColourDepth(const NIDATA* ni) { return ni->InImage.BitsPerPixel == 24 ? 24 : 0; }
+
+/* Pointers and kind; the depth is refused after the threshold line. */
 constexpr imva::ExportEntry kEntry{"AutoColorDetection", false, nullptr, false, false, false, nullptr,
-                                   {-1007, -4003}, 0xFF, 4, -1004, 24, nullptr};
+                                   {-1007, -4003}, 0xFF, 4, -1004, 0, ColourDepth};
 
 /* Export bodies that log under their export's name (__func__). */
 namespace unguarded {
@@ -22,10 +25,14 @@ long AutoColorDetection(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, void* 
     long result = imva::ImvaEnterExport(kEntry, pSrc, pDes, pNi, &status);
     if (result == 0) {
         IMVA_LOG(0x80000001, "Interface.c", "ACThreshold=%d\n", pNi->OutImage.ACThreshold);
-        result = imva::AutoColor(pSrc, pDes, pNi, pNi->OutImage.ACThreshold, &status);
-        if (result < 0) result = -4005;
-        if (status == -1002 && pDes && *pDes)
-            std::memcpy(*pDes, pSrc, size_t(pNi->InImage.Line) * pNi->InImage.BytesPerLine);
+        if (pNi->InImage.BitsPerPixel != 24) {
+            status = -1008, result = -4003;
+        } else {
+            result = imva::AutoColor(pSrc, pDes, pNi, pNi->OutImage.ACThreshold, &status);
+            if (result < 0) result = -4005;
+            if (status == -1002 && pDes && *pDes)
+                std::memcpy(*pDes, pSrc, size_t(pNi->InImage.Line) * pNi->InImage.BytesPerLine);
+        }
     }
     if (pStatus) *pStatus = status;
     IMVA_LOG(0x80000001, "Interface.c", "Out=%d, Status=%d\n", int(result), int(status));

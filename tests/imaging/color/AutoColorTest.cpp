@@ -239,8 +239,16 @@ TEST(AutoColor, RefusalsAndMemoryShortage) {
     EXPECT_EQ(status, -1004);
     NIDATA bits32 = ni;
     bits32.InImage.BitsPerPixel = 32;
-    EXPECT_EQ(AutoColorDetection(p.data.data(), nullptr, &bits32, nullptr, &status), -4003);
-    EXPECT_EQ(status, -1008);
+    {
+        /* The depth is refused after the sensitivity was logged. */
+        vexo_test::TempDir dir;
+        imva::DebugVarInitilize(1, dir.path().c_str());
+        EXPECT_EQ(AutoColorDetection(p.data.data(), nullptr, &bits32, nullptr, &status), -4003);
+        imva::SetDebugWord(0);
+        EXPECT_EQ(status, -1008);
+        EXPECT_NE(vexo_test::ReadFile(dir.file("DebugLog.Log")).find("AutoColorDetection ACThreshold=30"),
+                  std::string::npos);
+    }
     NIDATA shortRows = ni;
     shortRows.InImage.BytesPerLine = 119;
     EXPECT_EQ(AutoColorDetection(p.data.data(), nullptr, &shortRows, nullptr, &status), -4003);
