@@ -233,6 +233,13 @@ TEST_F(FlatbedCrop, EntryChecks) {
         EXPECT_EQ(status, c.status) << c.what;
         EXPECT_EQ(out, nullptr) << c.what;
     }
+    /* Without a place for the document the engine does not run. */
+    {
+        NIDATA ni = FlatbedRecord(page);
+        long status = 0;
+        EXPECT_EQ(crop_(page.data, nullptr, &ni, nullptr, &status), -4007);
+        EXPECT_EQ(status, -1018);
+    }
     /* An engine refusal (a light lid) maps to not supported, nothing pending. */
     NIDATA ni = FlatbedRecord(page);
     ni.InImage.BackgroundColor = 200;
