@@ -20,6 +20,12 @@ inline int StripeDiff(const uint8_t* a, const uint8_t* b, int channels, const in
     return std::abs((s1 - s2) >> 2);
 }
 
+/* The exit line under the calling routine's name. */
+int Out(const char* function, int status) {
+    IMVA_LOG_AS(kCdcL5, kSrc, function, "MSGOut: %d\n", status);
+    return status;
+}
+
 }  // namespace
 
 int cdcLinePairMode(int depth, int channels, int sequence, int pos[4]) {
@@ -45,14 +51,14 @@ int cdcIsLinePairsBGImage(const uint8_t* const* lines, int depth, int channels, 
     if (isLinePair) *isLinePair = 0;
     int pos[4];
     const int mode = cdcLinePairMode(depth, channels, sequence, pos);
-    if (mode < 1) return mode;
+    if (mode < 1) return Out(__func__, mode);
     if (!lines || width < 2 || channels * width > stride || !isLinePair) {
         IMVA_LOG(kCdcL1, kSrc, "Error!! Wrong parameters.\n");
-        return kCdcWrongParams;
+        return Out(__func__, kCdcWrongParams);
     }
     if (count < std::max(2, CdcRound(0.04 * resY))) {
         IMVA_LOG(kCdcL1, kSrc, "Warning!! No background.\n");
-        return kCdcNoBackground;
+        return Out(__func__, kCdcNoBackground);
     }
     std::vector<int> H(static_cast<size_t>(width), 0), V(static_cast<size_t>(width), 0);
     for (int x = 1; x < width; ++x) H[size_t(x)] += StripeDiff(lines[0] + x * channels, lines[0] + (x - 1) * channels, channels, pos);
@@ -82,16 +88,16 @@ int cdcGetLinePairsBackground(int* line, int width, const uint8_t* const* lines,
     IMVA_LOG(kCdcL5, kSrc, "In\n");
     int pos[4];
     const int mode = cdcLinePairMode(depth, channels, sequence, pos);
-    if (mode < 1) return mode;
+    if (mode < 1) return Out(__func__, mode);
     if (!lines || !line || width < 1 || count < 1 || resY < 50 || channels * width > stride) {
         IMVA_LOG(kCdcL1, kSrc, "Error!! Wrong parameters.\n");
-        return kCdcWrongParams;
+        return Out(__func__, kCdcWrongParams);
     }
     const int end = std::min(count, first + length);
     const int n = end - first;
     if (n < CdcRound(0.04 * resY) || n < 1) {
         IMVA_LOG(kCdcL1, kSrc, "Warning!! No background.\n");
-        return kCdcNoBackground;
+        return Out(__func__, kCdcNoBackground);
     }
     for (int y = first; y < end; ++y)
         for (int x = 0; x < width; ++x) line[x] += cdcPixelY(lines[y] + x * channels, channels, pos);
@@ -106,16 +112,16 @@ int cdcCompensateLinePairsBg(const int* oldLine, int* newLine, const uint8_t* co
     IMVA_LOG(kCdcL5, kSrc, "In\n");
     if (!oldLine || !newLine || count < maxBand) {
         IMVA_LOG(kCdcL1, kSrc, "Warning!! No background.\n");
-        return kCdcNoBackground;
+        return Out(__func__, kCdcNoBackground);
     }
     if (!lines || (channels != 1 && channels != 3 && channels != 4) || depth != 8 || width < 1 ||
         channels * width > stride || resX < 50 || resY < 50) {
         IMVA_LOG(kCdcL1, kSrc, "Error!! Wrong parameters.\n");
-        return kCdcWrongParams;
+        return Out(__func__, kCdcWrongParams);
     }
     int pos[4];
     const int mode = cdcLinePairMode(depth, channels, sequence, pos);
-    if (mode < 1) return mode;
+    if (mode < 1) return Out(__func__, mode);
     std::copy(oldLine, oldLine + width, newLine);
     const int t = static_cast<int>(0.2 * resY);
     const int Ht = CdcRound(0.2 * resY), Hm = CdcRound(0.14 * resY), s = CdcRound(0.06 * resY);
