@@ -100,9 +100,10 @@ long Brand(const uint8_t* image, NIDATA* ni, long* status, bool withSize) {
 void LogInput(const NIDATA* ni, uint8_t depth) {
     const auto& in = ni->InImage;
     EXPORT_LOG("[%s:%d] %s in: \n");
-    EXPORT_LOG("[%s:%d] %s  pNi->InImage.BytesPerLine=%d, pNi->InImage.Pixel=%d, pNi->InImage.Line=%d, "
-               "pNi->InImage.XRes=%d,mode=%d\n",
-               int(in.BytesPerLine), int(in.Pixel), int(in.Line), int(in.XRes), int(depth));
+    ::imva::MDBG(1, "", "",
+                 "[%s:%d]  pNi->InImage.BytesPerLine=%d, pNi->InImage.Pixel=%d, pNi->InImage.Line=%d, "
+                 "pNi->InImage.XRes=%d,mode=%d\n",
+                 kSrc, __LINE__, int(in.BytesPerLine), int(in.Pixel), int(in.Line), int(in.XRes), int(depth));
 }
 
 /* Export bodies that log under their export's name (__func__). */

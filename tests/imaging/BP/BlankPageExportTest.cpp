@@ -116,6 +116,23 @@ TEST(BlankPageExport, RecordAndRefusals) {
     EXPECT_EQ(BlankPageDetection(s.page.data.data(), nullptr, &s.ni, nullptr, &status), -4000);
 }
 
+TEST(BlankPageExport, TheInputLineGivesTheGeometryAndDepthCode) {
+    const auto page = bptest::MakePage(Content::Empty, 100, 255, 2, 4, 3);
+    for (Layout layout : {Layout::Gray8, Layout::Rgbx32}) {
+        bptest::Scan s = bptest::ScanOf(page, layout);
+        vexo_test::TempDir dir;
+        imva::DebugVarInitilize(1, dir.path().c_str());
+        long status = 99;
+        EXPECT_EQ(BlankPageDetection(s.page.data.data(), nullptr, &s.ni, nullptr, &status), 0);
+        imva::SetDebugWord(0);
+        const std::string log = vexo_test::ReadFile(dir.file("DebugLog.Log"));
+        const std::string line = "]  pNi->InImage.BytesPerLine=" + std::to_string(s.ni.InImage.BytesPerLine) +
+                                 ", pNi->InImage.Pixel=400, pNi->InImage.Line=300, pNi->InImage.XRes=100,mode=" +
+                                 (layout == Layout::Gray8 ? "8" : "32") + "\n";
+        EXPECT_NE(log.find(line), std::string::npos) << log;
+    }
+}
+
 TEST(BlankPageExport, BrandBehaviourUsesTheFirstGenerationDecision) {
     vexo_test::TempDir dir;
     setenv("VEXO_SYSROOT", dir.path().c_str(), 1);
