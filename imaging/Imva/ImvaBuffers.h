@@ -7,9 +7,9 @@
  * caller's pointer as it was (also when the byte size would reach 4 GiB,
  * which the allocator cannot serve). Every free operation gives the block
  * back, accepts a null block and clears the caller's pointer, so a second
- * free is harmless: the blank page's row tables, kept across calls and freed
- * by a release, a new first quadrant and the library's reset alike, rely on
- * it, and a null pointer is how they tell that nothing is held. */
+ * free is harmless: clean-up paths that free every working buffer a routine
+ * may hold (the camera crop's release, for one, after the reduced copies
+ * were freed on the way) rely on it. */
 #ifndef IMVA_BUFFERS_H
 #define IMVA_BUFFERS_H
 

@@ -212,6 +212,18 @@ TEST(ImvaReduce, OneBitPolaritiesAndShortRows) {
     ImvaFreeMatrix8u(&bits);
 }
 
+TEST(ImvaReduce, BitMatrixRowsAreReadAtTheirBytesPerLine) {
+    /* 12 pixels a row padded to 4 bytes: row 1 starts at byte 4, not at
+     * byte 2 where the padding of row 0 (all set) lies. */
+    const uint8_t page[8] = {0x80, 0x00, 0xFF, 0xFF, 0x00, 0x10, 0xFF, 0xFF};
+    uint8_t** bits = nullptr;
+    ASSERT_EQ(ImvaScaleDownBWToBits(page, 4, &bits, 12, 2, 1, 1), 1);
+    const uint8_t want[2][12] = {{1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1}};
+    for (int r = 0; r < 2; ++r)
+        for (int c = 0; c < 12; ++c) EXPECT_EQ(bits[r][c], want[r][c]) << r << "," << c;
+    ImvaFreeMatrix8u(&bits);
+}
+
 TEST(ImvaReduce, AutomaticThresholds) {
     const std::vector<uint8_t> white(100, 255), black(100, 0);
     EXPECT_EQ(ImvaAutoThresholdGray(white.data(), 10, 10, 1, 1), 254);

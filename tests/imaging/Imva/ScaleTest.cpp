@@ -257,3 +257,20 @@ TEST(ImvaScale, BilinearRowsReadAreTheRowsThatCount) {
 }
 
 }  // namespace
+
+TEST(ImvaScale, SameSizeFourByteToThreeBytePixelsDropsTheIgnoredByte) {
+    /* 2 x 2 of mode 8 (R, G, B, ignored) into 3-byte rows: the ignored byte
+     * is dropped and nothing is written past the output's 12 bytes. */
+    const std::vector<uint8_t> src = {1, 2, 3, 99, 4, 5, 6, 99, 7, 8, 9, 99, 10, 11, 12, 99};
+    for (const uint32_t mode : {8u, 16u}) {
+        std::vector<uint8_t> in = src;
+        if (mode == 16)
+            for (size_t p = 0; p < in.size(); p += 4) in[p] = 99, in[p + 1] = src[p], in[p + 2] = src[p + 1],
+                                                      in[p + 3] = src[p + 2];
+        uint8_t* out = nullptr;
+        ASSERT_EQ(ImvaScaleImage(in.data(), 2, 2, 8, mode, &out, 2, 2, 6, 4, 32, 1), 0) << mode;
+        EXPECT_EQ(std::vector<uint8_t>(out, out + 12), (std::vector<uint8_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}))
+            << mode;
+        FreeMemoryBlock(out);
+    }
+}
