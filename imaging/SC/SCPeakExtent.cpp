@@ -46,6 +46,9 @@ int64_t HistogramPeakExtent(const int32_t h[256], int32_t total, int32_t* flag, 
         cur = b;
     }
 
+    /* A confirmed hill has ten levels after its top, so the peak never lies
+     * at 255. With the peak at 0 the left reach is not written: the
+     * caller's own value stands and takes part in the flag. */
     auto nearEmpty = [&](int level) { return h[level] < small && h[level] < peakCount; };
     int32_t right = 255 - peak;
     for (int j = peak + 1; j <= 255; ++j)
@@ -53,15 +56,17 @@ int64_t HistogramPeakExtent(const int32_t h[256], int32_t total, int32_t* flag, 
             right = j - peak;
             break;
         }
-    int32_t left = peak == 0 ? 0 : peak + 1;
-    for (int m = peak - 1; m >= 0; --m)
-        if (nearEmpty(m)) {
-            left = peak - m + 1;
-            break;
-        }
     *rightReach = right;
-    *leftReach = left;
-    const int32_t d = right - left;
+    if (peak > 0) {
+        int32_t left = peak + 1;
+        for (int m = peak - 1; m >= 0; --m)
+            if (nearEmpty(m)) {
+                left = peak - m + 1;
+                break;
+            }
+        *leftReach = left;
+    }
+    const int32_t d = *rightReach - *leftReach;
     *flag = d >= -6 && d <= 6 ? 1 : 0;
     return 0;
 }

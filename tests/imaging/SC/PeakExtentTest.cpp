@@ -40,9 +40,17 @@ TEST(HistogramPeakExtent, AHistogramThatOnlyFallsKeepsLevelZero) {
     int32_t h[256] = {};
     for (int i = 0; i < 40; ++i) h[i] = 4000 - 100 * i;
     const Result r = Extent(h, 30000);
-    EXPECT_EQ(r.right, 40); /* level 40 is the first below 81 */
-    EXPECT_EQ(r.left, 0);   /* no level below the peak */
+    EXPECT_EQ(r.right, 40);  /* level 40 is the first below 81 */
+    EXPECT_EQ(r.left, -99);  /* no level below the peak: the caller's value stays */
     EXPECT_EQ(r.flag, 0);
+    /* The caller's own left value takes part in the flag. */
+    int32_t flag = -1, right = -99, left = 36;
+    EXPECT_EQ(HistogramPeakExtent(h, 30000, &flag, &right, &left), 0);
+    EXPECT_EQ(left, 36);
+    EXPECT_EQ(flag, 1);
+    left = 33;
+    HistogramPeakExtent(h, 30000, &flag, &right, &left);
+    EXPECT_EQ(flag, 0);
 }
 
 TEST(HistogramPeakExtent, OnlyConfirmedHillsCount) {
@@ -50,7 +58,7 @@ TEST(HistogramPeakExtent, OnlyConfirmedHillsCount) {
     Triangle(late, 240, 250, 255, 5000);
     /* Five levels after its top: never confirmed, so the peak stays at level
      * 0 with its count 0, below which nothing falls. */
-    EXPECT_EQ(Extent(late, 10000).left, 0);
+    EXPECT_EQ(Extent(late, 10000).left, -99); /* not written */
     EXPECT_EQ(Extent(late, 10000).right, 255);
     Triangle(late, 100, 110, 125, 900);
     const Result r = Extent(late, 10000);
@@ -115,7 +123,7 @@ TEST(HistogramPeakExtent, AHillCountsOnceTenLevelsFallAfterItsTop) {
         int32_t h[256] = {};
         for (int i = 200; i <= 255; ++i) h[i] = 1000 - 20 * (i < top ? top - i : i - top);
         const Result r = Extent(h, 1000);
-        EXPECT_EQ(r.left != 0, confirmed) << top; /* a peak left at level 0 reaches nothing on its left */
+        EXPECT_EQ(r.left != -99, confirmed) << top; /* a peak left at level 0 does not write its left reach */
     }
 }
 
