@@ -57,7 +57,8 @@ long FormLinesRemoval(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, void* /*
     }
     if (imva::ZekCheckTimeout(1, 5000) == 1) gPage = 0;
     const int page = ++gPage;
-    FLR_LOG("nDebugLevel= %d  siCurrentPage=%d\n", int(imva::ImvaDebugWord()), page);
+    ::imva::MDBG(1, "", "", "[FLR](%d):nDebugLevel= %d  siCurrentPage=%d\n", __LINE__, int(imva::ImvaDebugWord()),
+                 page);
     const auto& in = pNi->InImage;
     if (in.ScanMode != 1) {
         *pStatus = -1008;

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -184,6 +185,18 @@ void SpendFiveSecondsOfProcessorTime() {
 }
 
 }  // namespace
+
+TEST(FormLinesRemovalExport, ThePageLineGivesTheDebugWordAndThePage) {
+    vexo_test::TempDir dir;
+    imva::SetDebugMode(1, dir.path().c_str());
+    {
+        Call c;
+        ASSERT_EQ(c.Run(), 0);
+    }
+    imva::SetDebugMode(0, dir.path().c_str());
+    const std::string log = vexo_test::ReadFile(dir.file("DebugLog.Log"));
+    EXPECT_TRUE(std::regex_search(log, std::regex("\\[FLR\\]\\(\\d+\\):nDebugLevel= \\d+  siCurrentPage=\\d+\n"))) << log;
+}
 
 TEST(FormLinesRemovalExport, DumpsAreNumberedByPageAndRestartAfterFiveSecondsOfProcessorTime) {
     vexo_test::TempDir dir;
