@@ -285,8 +285,9 @@ int64_t DoScanEye(uint8_t* output, const uint8_t* input, NIDATA* ni, int32_t /*l
                     } else {
                         ni->OutImage.ImageWidth = W;
                     }
+                    /* The dump reads the rows as packed from the width. */
                     MDBG_IMG(0, output, int32_t(ni->OutImage.ImageWidth), int32_t(ni->OutImage.ImageHeight),
-                             int32_t(bw.BytesPerLine), kImgBW, in.XRes, in.YRes, "dynamic_bw.tif");
+                             int32_t(ni->OutImage.ImageWidth / 8), kImgBW, in.XRes, in.YRes, "dynamic_bw.tif");
                 }
             }
         }

@@ -349,8 +349,9 @@ int64_t DoScanEye2(uint8_t* output, const uint8_t* input, NIDATA* ni, int64_t* s
     }
     in.BackgroundColor = entryBackground;
     FreeMemoryBlock(buf);
+    /* The dump reads the rows as packed from the width. */
     MDBG_IMG(0, output, int32_t(ni->OutImage.ImageWidth), int32_t(ni->OutImage.ImageHeight),
-             int32_t(bpl), kImgBW, in.XRes, in.YRes, "dynamic_bw.tif");
+             int32_t((ni->OutImage.ImageWidth + 7) / 8), kImgBW, in.XRes, in.YRes, "dynamic_bw.tif");
     LT_LOG("%d:[%s:%d] DoScanEye2 out: Success\n");
     return 0;
 }

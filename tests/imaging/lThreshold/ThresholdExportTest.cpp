@@ -202,6 +202,41 @@ std::vector<uint8_t> DecodedRows(const uint8_t* file, size_t size, uint32_t* w, 
     return rows;
 }
 
+TEST(DynamicThreshold, TheDebugPageOfAnUnpackedCallIsReadAtTheWidthsStride) {
+    /* 1000 pixels wide with 200 bytes a row asked for, and no packing: the
+     * output stays as the caller left it and its dump takes rows of
+     * 1000 / 8 = 125 bytes, in both modes. */
+    const auto page = lttest::MakeInkPage(Kind::Text, 200, 4, 5.0, 1.0);
+    for (uint8_t mode : {uint8_t(1), uint8_t(10)}) {
+        vexo_test::TempDir dir;
+        imva::DebugVarInitilize(imva::kDebugImages | 1, dir.path().c_str());
+        lttest::Scan s = lttest::ScanOf(page, Layout::Gray8);
+        s.ni.OutImage.OutMode = 0;
+        s.ni.OutImage.BW.Mode = mode;
+        s.ni.OutImage.BW.BytesPerLine = 200;
+        std::vector<uint8_t> out(200 * size_t(page.height));
+        for (size_t i = 0; i < out.size(); ++i) out[i] = uint8_t(i % 251);
+        const std::vector<uint8_t> before = out;
+        int64_t status = 0;
+        ASSERT_EQ(imva::DoScanEye(out.data(), s.page.data.data(), &s.ni, int32_t(page.height), &status, 0), 0);
+        imva::SetDebugWord(0);
+        EXPECT_EQ(s.ni.OutImage.ImageWidth + 0u, 1000u) << int(mode);
+        const std::string file = vexo_test::ReadFile(dir.file("dynamic_bw.tif"));
+        uint32_t w = 0, h = 0;
+        const std::vector<uint8_t> rows =
+            DecodedRows(reinterpret_cast<const uint8_t*>(file.data()), file.size(), &w, &h);
+        ASSERT_EQ(w, 1000u) << int(mode);
+        ASSERT_GE(rows.size(), 2 * 125u) << int(mode);
+        /* Its second row starts at byte 125 of the caller's buffer (the
+         * writer may store the bits inverted). */
+        const std::vector<uint8_t> second(rows.begin() + 125, rows.begin() + 250);
+        std::vector<uint8_t> want(out.begin() + 125, out.begin() + 250), inverted(want);
+        for (uint8_t& b : inverted) b = uint8_t(~b);
+        EXPECT_TRUE(second == want || second == inverted) << int(mode);
+        if (mode == 1) EXPECT_EQ(out, before);
+    }
+}
+
 TEST(DynamicThreshold, RowsLeftToTheRoutineFitABufferOfTheWholeBytesOfTheWidth) {
     /* 1484 pixels wide: rows left to the routine are 1484 / 8 = 185 bytes,
      * and the caller's buffer holds exactly 185 bytes a row. */
