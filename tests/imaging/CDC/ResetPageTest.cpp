@@ -91,6 +91,14 @@ TEST(ResetPage, ARefusedConversionStillDropsTheCarriedTopAndWritesNothing) {
         EXPECT_EQ(in->nTopImageNextRows[0], 0) << c.srcSequence << " to " << c.dstSequence;
         EXPECT_EQ(dst, std::vector<uint8_t>(size_t(kDstStep) * kH, 0x55));
     }
+    /* no source: nothing copied, the page dropped all the same */
+    ASSERT_EQ(imva::cdcSetTopImageNext(in, lines.data(), 2, kSrcStep, nullptr, 0), 1);
+    std::vector<uint8_t> dst(size_t(kDstStep) * kH, 0x55);
+    EXPECT_EQ(imva::cdcResetCDCPage_2D(nullptr, dst.data(), 8, 3, 1, 0, kW, kH, kSrcStep, kDstStep, nullptr, nullptr,
+                                       0, 0),
+              1);
+    EXPECT_EQ(in->nTopImageNextRows[0], 0);
+    EXPECT_EQ(dst, std::vector<uint8_t>(size_t(kDstStep) * kH, 0x55));
 }
 
 }  // namespace
