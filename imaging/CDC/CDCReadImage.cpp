@@ -42,10 +42,32 @@ void AddPadNoise(uint8_t* line, long from, long to, int bpp, const int pos[4]) {
 
 long cdcReadImage_2D(const CdcReadParams& p, uint8_t* const* src, uint8_t* const* srcReq, uint8_t** pDst,
                      uint8_t** pIRDst, long* plDetectedDocType, long* plDstWidth, long* plDstHeight, long* plStatus) {
-    IMVA_LOG(kCdcL2, kSrc, "In\n");
+    constexpr const char* kFn = "cdcReadImage_2D";
+    IMVA_LOG_AS(kCdcL2, kSrc, kFn, "In\n");
+    auto in = [&](const char* name, long v) { cdcLogEntryValue(kSrc, kFn, "In", name, v); };
+    auto inPtr = [&](const char* name, const void* v) { cdcLogEntryPointer(kSrc, kFn, "In", name, v); };
+    inPtr("pSrc", src);
+    inPtr("pSrcReq", srcReq);
+    inPtr("pDst", pDst);
+    in("lSrcBitsPerPixel", p.lSrcBitsPerPixel);
+    in("lSrcChannelSeq", p.lSrcChannelSeq);
+    in("lDstChannelSeq", p.lDstChannelSeq);
+    in("lSrcWidth", p.lSrcWidth);
+    in("lSrcHeight", p.lSrcHeight);
+    in("lSrcHeightReq", p.lSrcHeightReq);
+    in("lSrcBytesPerLine", p.lSrcBytesPerLine);
+    in("lXResolution", p.lXResolution);
+    in("lYResolution", p.lYResolution);
+    inPtr("pIRSrc", p.pIRSrc);
+    inPtr("pIRSrcReq", p.pIRSrcReq);
+    inPtr("pIRDst", pIRDst);
+    in("lIRSrcBytesPerLine", p.lIRSrcBytesPerLine);
+    in("nDoFixedSizeCrop", p.nDoFixedSizeCrop);
+    inPtr("plDetectedDocType", plDetectedDocType);
+    inPtr("plDstWidth", plDstWidth);
+    inPtr("plDstHeight", plDstHeight);
+    inPtr("plStatus", plStatus);
     if (!plStatus) return -4003;
-    IMVA_LOG(kCdcL2, kSrc, "In: pSrc=%p\n", static_cast<const void*>(src));
-    IMVA_LOG(kCdcL2, kSrc, "In: lSrcWidth=%ld\n", p.lSrcWidth);
     const int side = cdcGetInputInfo()->IsRearSide != 0;
     long W = 0, H = 0;
     cdcGetOutputSize(&W, &H);
@@ -54,6 +76,8 @@ long cdcReadImage_2D(const CdcReadParams& p, uint8_t* const* src, uint8_t* const
     bool reset = false, sizesZero = false;
     long outW = W, outH = H, docType = 0;
     bool allocated = false, irAllocated = false;
+    /* the engine's page when the caller's buffer is smaller than it */
+    uint8_t *aside = nullptr, *irAside = nullptr;
     do {
         if (W < 1 || H < 1) {
             IMVA_LOG(kCdcL1, kSrc, "Error!! Wrong parameters.\n");
@@ -93,6 +117,8 @@ long cdcReadImage_2D(const CdcReadParams& p, uint8_t* const* src, uint8_t* const
                 pair = {-1007, -4003}, reset = true, sizesZero = true;
                 break;
             }
+            IMVA_LOG(kCdcL2, kSrc, "In: FixedSizeCrop: nDoFixedSizeCrop=%d, plDstWidth[0]=%ld, plDstHeight[0]=%ld\n",
+                     p.nDoFixedSizeCrop, *plDstWidth, *plDstHeight);
             outW = *plDstWidth;
             outH = *plDstHeight;
         }
@@ -107,15 +133,21 @@ long cdcReadImage_2D(const CdcReadParams& p, uint8_t* const* src, uint8_t* const
         const int bpp = int(outBits / 8);
         long E = (outBits * W) >> 3;
         const long D = (outBits * outW) >> 3;
-        std::vector<uint8_t> aside, irAside;
         uint8_t* engine = nullptr;
         if (*pDst) {
             if (outW >= W && outH >= H) {
                 E = D;
                 engine = *pDst;
             } else {
-                aside.resize(size_t(H) * E);
-                engine = aside.data();
+                const uint64_t size = uint64_t(H) * uint64_t(E);
+                aside = static_cast<uint8_t*>(cdcAllocateMemoryInternal(nullptr, size));
+                if (!aside) {
+                    IMVA_LOG_AS(kCdcL1, kSrc, kFn, "Error!! - Memory allocated. AllocatedSize=%llu\n",
+                                (unsigned long long)size);
+                    pair = {-1012, -4001};
+                    break;
+                }
+                engine = aside;
             }
         } else {
             E = std::max(E, D);
@@ -138,8 +170,15 @@ long cdcReadImage_2D(const CdcReadParams& p, uint8_t* const* src, uint8_t* const
                 irEngine = *pIRDst;
             } else if (*pIRDst) {
                 EIR = W;
-                irAside.resize(size_t(H) * W);
-                irEngine = irAside.data();
+                const uint64_t size = uint64_t(H) * uint64_t(W);
+                irAside = static_cast<uint8_t*>(cdcAllocateMemoryInternal(nullptr, size));
+                if (!irAside) {
+                    IMVA_LOG_AS(kCdcL1, kSrc, kFn, "Error!! - Memory allocated. AllocatedSize=%llu\n",
+                                (unsigned long long)size);
+                    pair = {-1012, -4001};
+                    break;
+                }
+                irEngine = irAside;
             } else {
                 EIR = std::max(W, outW);
                 const uint64_t size = uint64_t(std::max(outH, H)) * uint64_t(EIR);
@@ -220,32 +259,37 @@ long cdcReadImage_2D(const CdcReadParams& p, uint8_t* const* src, uint8_t* const
             }
         }
     } while (false);
+    cdcFree(aside);
+    cdcFree(irAside);
     if (pair.result != 0) {
         if (allocated) {
+            IMVA_LOG_AS(kCdcL9, kSrc, kFn, "In: Free memory-*pDst=%p\n", static_cast<void*>(*pDst));
             FreeMemoryBlock(*pDst);
             *pDst = nullptr;
+            IMVA_LOG_AS(kCdcL2, kSrc, kFn, "Out: *pDst=%p\n", static_cast<void*>(*pDst));
         }
         if (irAllocated) {
+            IMVA_LOG_AS(kCdcL9, kSrc, kFn, "In: Free memory-*pIRDst=%p\n", static_cast<void*>(*pIRDst));
             FreeMemoryBlock(*pIRDst);
             *pIRDst = nullptr;
+            IMVA_LOG_AS(kCdcL2, kSrc, kFn, "Out: *pIRDst=%p\n", static_cast<void*>(*pIRDst));
         }
     }
     if (sizesZero) outW = outH = 0;
     if (reset) {
-        IMVA_LOG(kCdcL1, kSrc, "Reset CDC function.\n");
+        IMVA_LOG_AS(kCdcL1, kSrc, kFn, "Reset CDC function.\n");
         cdcResetSide(side);
     }
     cdcSetOutputSize(W, H);
-    if (plDetectedDocType) *plDetectedDocType = docType;
-    if (plDstWidth) *plDstWidth = outW;
-    if (plDstHeight) *plDstHeight = outH;
+    auto outLine = [&](const char* name, long v) { cdcLogEntryValue(kSrc, kFn, "Out", name, v); };
+    if (plDetectedDocType) *plDetectedDocType = docType, outLine("*plDetectedDocType", docType);
+    if (plDstWidth) *plDstWidth = outW, outLine("*plDstWidth", outW);
+    if (plDstHeight) *plDstHeight = outH, outLine("*plDstHeight", outH);
     *plStatus = pair.status;
-    IMVA_LOG(kCdcL2, kSrc, "Out: *plDstWidth=%ld\n", outW);
-    IMVA_LOG(kCdcL2, kSrc, "Out: *plDstHeight=%ld\n", outH);
-    IMVA_LOG(kCdcL2, kSrc, "Out: *plStatus=%ld\n", pair.status);
+    outLine("*plStatus", pair.status);
     cdcSetWholeImageMode(0);
     cdcSetSwitchBackgroundMode(0);
-    IMVA_LOG(kCdcL2, kSrc, "MSGOut: %ld\n", pair.result);
+    IMVA_LOG_AS(kCdcL2, kSrc, kFn, "MSGOut: %ld\n", pair.result);
     return pair.result;
 }
 

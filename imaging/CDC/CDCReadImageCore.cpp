@@ -193,8 +193,11 @@ int ImvaReadCDCImage_2D(const CdcReadArgs& a) {
             info->nCropFailed[s] = 1;
             break;
         }
-        cdcFree(out->pbyOutMaskROI);
-        out->nOutMaskROIStep = 0;
+        if (out->pbyOutMaskROI) {
+            IMVA_LOG(kCdcL9, kSrc, "In: Free memory-pCDCOut->pbyOutMaskROI=%p\n", static_cast<void*>(out->pbyOutMaskROI));
+            cdcFree(out->pbyOutMaskROI);
+            out->nOutMaskROIStep = 0;
+        }
         if (W < 1 || H < 1) {
             IMVA_LOG(kCdcL1, kSrc, "Error!! No output image.\n");
             result = kCdcNoOutput;
@@ -301,10 +304,30 @@ int ImvaReadCDCImage_2D(const CdcReadArgs& a) {
         cdcDeleteDocInfo(doc);
         cdcDeleteOutputInfo(out);
     }
-    if (a.padDocColour) *a.padDocColour = padDoc;
-    if (a.padValue) a.padValue[0] = pad[0], a.padValue[1] = pad[1], a.padValue[2] = pad[2];
-    if (a.irPad) *a.irPad = irPad;
+    if (a.padDocColour) {
+        IMVA_LOG(kCdcL4, kSrc, "Out: Do OutImage Pad document background color plDoPadDocBGColor[0]=%ld\n",
+                 *a.padDocColour);
+        *a.padDocColour = padDoc;
+        IMVA_LOG(kCdcL4, kSrc, "Out: Do OutImage Pad document background color plDoPadDocBGColor[0]=%ld\n",
+                 *a.padDocColour);
+    } else {
+        IMVA_LOG(kCdcL4, kSrc, "Out: Do OutImage Pad document background color plDoPadDocBGColor: Invalid pointer\n");
+    }
+    if (a.padValue) {
+        a.padValue[0] = pad[0], a.padValue[1] = pad[1], a.padValue[2] = pad[2];
+        IMVA_LOG(kCdcL4, kSrc, "Out: OutImage Pad color plDstImagePadVal-[0]=%ld, [1]=%ld, [2]=%ld\n", a.padValue[0],
+                 a.padValue[1], a.padValue[2]);
+    } else {
+        IMVA_LOG(kCdcL4, kSrc, "Out: OutImage Pad color plDstImagePadVal: Invalid pointer\n");
+    }
+    if (a.irPad) {
+        *a.irPad = irPad;
+        IMVA_LOG(kCdcL4, kSrc, "Out: OutImage Pad IR color pbyIRDstImagePadVal-%d\n", *a.irPad);
+    } else {
+        IMVA_LOG(kCdcL4, kSrc, "Out: OutImage Pad IR color pbyIRDstImagePadVal: Invalid pointer\n");
+    }
     if (a.docType) *a.docType = docType;
+    IMVA_LOG(kCdcL4, kSrc, "DetectedDocType=%d\n", docType);
     if (a.dstWidth) *a.dstWidth = W;
     if (a.dstHeight) *a.dstHeight = H;
     if (a.haveCorners) *a.haveCorners = haveCorners;

@@ -116,6 +116,9 @@ TEST(InfoPath, TheLogHoldsTheArgumentsTheDefaultsAndTheOutputs) {
                             "lSrcResolutionY=200", "lIRBytesPerLine=0", "pIRImage=(nil)"})
         lines.push_back(std::string("cdcCropDeskewInfo_2D In: ") + arg);
     lines.push_back("cdcCropDeskewInfo_2D In: lSrcWidth=" + std::to_string(page.width) + "\n");
+    /* the output core without pad outputs to write */
+    lines.push_back("ImvaReadCDCImage_2D Out: OutImage Pad color plDstImagePadVal: Invalid pointer\n");
+    lines.push_back("ImvaReadCDCImage_2D Out: OutImage Pad IR color pbyIRDstImagePadVal: Invalid pointer\n");
     /* set for the call, then restored */
     for (int k = 0; k < 2; ++k) {
         lines.push_back("ImvaCropDeskewInfo_2D ImvaCDCSetDefaultBackgroundColor\n");
