@@ -221,7 +221,10 @@ private:
         }
         const uint64_t tick = BPTick();
         const int mode = a_.cordMode;
-        if (u_ <= 0 || v_ <= 0 || mode < 1 || mode > 4) return 1;
+        if (u_ <= 0 || v_ <= 0 || mode < 1 || mode > 4) { /* no level runs */
+            BP_TIME(kBPIndent8, s_.src, s_.endLines[0], tick);
+            return 1;
+        }
         const int64_t hf = mode == 1 ? 4 : 2;
         int64_t j = mode == 1 ? u_ >> 1 : mode == 2 ? (3 * u_) >> 2 : u_ >> 2;
         int64_t k = mode == 1 ? v_ >> 1 : mode == 4 ? (3 * v_) >> 2 : v_ >> 2;

@@ -245,6 +245,28 @@ TEST(QuadrantCount, ColourPagesAndMemory) {
 
 std::string Log(const vexo_test::TempDir& dir) { return vexo_test::ReadFile(dir.file("DebugLog.Log")); }
 
+TEST(QuadrantCount, AQuadrantWithoutUsableAreaLogsItsLevelTimeAndEnd) {
+    /* 200 x 100 with blocks of 128: the usable height 100 - 128 is not
+     * positive, so no level runs, in the first quadrant as in an unknown
+     * one; the end of the levels is still logged each time. */
+    vexo_test::TempDir dir;
+    DebugVarInitilize(9, dir.path().c_str());
+    const auto page = StrokePage(200, 100, {0, 0, 0, 0});
+    auto count = [&](const std::string& text) {
+        const std::string log = Log(dir);
+        int n = 0;
+        for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++n;
+        return n;
+    };
+    for (int mode : {1, 7}) EXPECT_EQ(GrayCountTransitionNumber(Args(page, 200, 100, mode)), 1) << mode;
+    EXPECT_EQ(count("[BPCountTransitionNumber:599] Time="), 2);
+    EXPECT_EQ(count("[BPCountTransitionNumber:606] GrayCountTransitionNumber out(Blank page)"), 2);
+    QuadrantArgs release = Args(page, 200, 100, 1);
+    release.release = 1;
+    GrayCountTransitionNumber(release);
+    SetDebugWord(0);
+}
+
 TEST(ContentTests, ConstantsAndSampleLines) {
     vexo_test::TempDir dir;
     DebugVarInitilize(9, dir.path().c_str());
