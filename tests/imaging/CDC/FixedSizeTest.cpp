@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "CDC/CDCCommon.h"
@@ -175,8 +176,10 @@ namespace {
 /* The output step with a caller's document size: a card in a laminating
  * sleeve on a dark backing is cropped to the sleeve by the strip core and
  * then cut to the card. */
+/* The cut reads the rendered page, which has the output's channels: a
+ * three-channel scan rendered with four bytes a pixel is cut as well. */
 TEST(FixedSize, TheOutputStepCutsALaminatedCardOutOfItsSleeve) {
-    for (bool fixed : {false, true}) {
+    for (auto [fixed, bpp] : {std::pair{false, 3}, {true, 3}, {true, 4}}) {
         scangen::PageSpec s;
         s.dpi = 300;
         s.docWidth = 3.0, s.docHeight = 2.0, s.sleeve = 0.08;
@@ -199,11 +202,11 @@ TEST(FixedSize, TheOutputStepCutsALaminatedCardOutOfItsSleeve) {
         ASSERT_EQ(imva::ImvaCropDeskewCont_2D(&cs, &bs, lines.data(), 8, 3, 1, page.width, page.height, page.stride, 300,
                                               300, nullptr, 0, &bad, &angle, &req, &ox, &oy, &W, &H),
                   1);
-        std::vector<uint8_t> out(size_t(W) * H * 3);
+        std::vector<uint8_t> out(size_t(W) * H * bpp);
         long pad[3], padDoc = 0, type = 0, w = 0, h = 0, corners = 0;
-        const imva::CdcReadArgs a{lines.data(), nullptr, out.data(), pad, 8, 3, 1, 1, page.width, page.height, 0,
-                                  page.stride, W * 3, nullptr, nullptr, nullptr, nullptr, 0, 0, &padDoc, &type, &w,
-                                  &h, &corners};
+        const imva::CdcReadArgs a{lines.data(), nullptr, out.data(), pad, 8, 3, 1, bpp == 4 ? 2 : 1, page.width,
+                                  page.height, 0, page.stride, W * bpp, nullptr, nullptr, nullptr, nullptr, 0, 0,
+                                  &padDoc, &type, &w, &h, &corners};
         ASSERT_EQ(imva::ImvaReadCDCImage_2D(a), 1) << fixed;
         imva::ImvaResetCDC();
         if (!fixed) {
@@ -216,7 +219,7 @@ TEST(FixedSize, TheOutputStepCutsALaminatedCardOutOfItsSleeve) {
             /* the card's paper reaches the cut's corners: no more sleeve inside than the
              * 100-dpi search leaves (3 pixels at 300 dpi, and the edge's own pixel) */
             for (auto [x, y] : {std::pair{7L, 7L}, {w - 8, 7L}, {7L, h - 8}, {w - 8, h - 8}})
-                EXPECT_GT(out[size_t(y) * W * 3 + size_t(x) * 3], 215) << x << "," << y;
+                EXPECT_GT(out[size_t(y) * W * bpp + size_t(x) * bpp], 215) << x << "," << y << " " << bpp;
         }
     }
 }
