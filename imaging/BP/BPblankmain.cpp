@@ -139,19 +139,21 @@ int BPG4SizeMeasure(const BlankInput& in) {
     const bool search = BPState().backgroundValue != 255;
     const int area = (res * 64 / 300) * (res * 128 / 300);
     if (in.bpp == 1) {
-        /* The gray copy serves the content-area search and the dump. */
-        if (search || (ImvaDebugWord() & kDebugImages)) {
-            uint8_t* gray = nullptr;
-            if (!ImvaBWToGray(in.image, uint64_t(in.bytesPerLine), &gray, in.width, in.height)) return 2;
-            char name[64];
-            snprintf(name, sizeof name, "%s_%d.tif", "BPBW2Gray", in.counter);
-            MDBG_IMG(0, gray, in.width, in.height, in.width, kImgGray, res, res, name);
-            const int r = search ? crop(gray, uint64_t(w), uint64_t(h), res, 8, 30) : 1;
+        /* The gray copy serves the content-area search and the dump; it is
+         * held until the page itself has been measured. */
+        uint8_t* gray = nullptr;
+        if (!ImvaBWToGray(in.image, uint64_t(in.bytesPerLine), &gray, in.width, in.height)) return 2;
+        char name[64];
+        snprintf(name, sizeof name, "%s_%d.tif", "BPBW2Gray", in.counter);
+        MDBG_IMG(0, gray, in.width, in.height, in.width, kImgGray, res, res, name);
+        if (search && crop(gray, uint64_t(w), uint64_t(h), res, 8, 30) == 2) {
             ImvaFreeBytes(&gray);
-            if (r == 2) return 2;
+            return 2;
         }
         BP_LOG(8, kIn, kSrc, __LINE__, "[%s:%d] area=%d\n", area);
-        return statistics2(in.image, &w, &h, res, 1, in.ni);
+        const int answer = statistics2(in.image, &w, &h, res, 1, in.ni);
+        ImvaFreeBytes(&gray);
+        return answer;
     }
     if (search && crop(in.image, uint64_t(w), uint64_t(h), res, in.bpp, 30) == 2) return 2;
     BP_LOG(8, kIn, kSrc, __LINE__, "[%s:%d] area=%d\n", area);

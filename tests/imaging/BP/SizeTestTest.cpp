@@ -4,8 +4,10 @@
 
 #include <string>
 
+#include "BP/BPBlank.h"
 #include "BP/BPG4.h"
 #include "BP/BPG4Coder.h"
+#include "BP/BPState.h"
 #include "FreshProcess.h"
 #include "core/ImvaDebug.h"
 #include "core/ImvaMemory.h"
@@ -109,6 +111,32 @@ TEST(G4SizeTest, GrayThreshold) {
         EXPECT_NE(Log(dir).find("TH_Bin =" + std::to_string(c.th) + " "), std::string::npos) << c.th;
     }
     SetDebugWord(0);
+}
+
+TEST(G4SizeTest, TheSizeRouteCopiesALargeOneBitPageToGrayFirst) {
+    /* Without a content-area search the copy is still made, before the size
+     * test, and held through it: one allocation more than the test alone,
+     * and a failure of the last one is out of memory. */
+    const Bilevel p = pagegen::TextPage(640, 300, 100, 4);
+    BackgroundColor(255);
+    NIDATA ni{};
+    ni.InImage.ScanMode = 1;
+    ni.InImage.BytesPerLine = p.bytesPerLine;
+    ni.OutImage.RefBlankSize = 1u << 30; /* blank by its size */
+    auto decide = [&] {
+        return blank_page2(p.data.data(), int(p.bytesPerLine), int(p.width), int(p.height), 300, 1, &ni, 50.0, 1.0);
+    };
+    SetAllocationFailure(UINT64_MAX);
+    EXPECT_EQ(Judge(p.data.data(), p.width, p.height, 1, p.bytesPerLine, 1u << 30), 1);
+    const uint64_t measured = AllocationsCounted();
+    SetAllocationFailure(UINT64_MAX);
+    EXPECT_EQ(decide(), 1);
+    EXPECT_EQ(AllocationsCounted(), measured + 1);
+    for (const uint64_t n : {uint64_t(1), measured + 1}) {
+        SetAllocationFailure(n);
+        EXPECT_EQ(decide(), 2) << n;
+    }
+    SetAllocationFailure(0);
 }
 
 TEST(G4SizeTest, MemoryShortageIsReported) {
