@@ -225,6 +225,9 @@ long INT_Merge2Side(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, const uint
             ReadCropSettings(id.text, &set);
             if (set.carrierSheetType) m2sSetCarrierSheetType(1, uint32_t(set.carrierSheetType));
             g_settingsRead = true;
+            /* The settings' tear mode is announced where they are read. */
+            if (set.autoTear && (out.EdgeCleanup & 0x83) == 0x02)
+                IMVA_LOG(kLog, kSrc, "Enable EDGE_AUTOTEARMODE by INI settings.\n");
         }
         /* Edge modes. */
         int padMode = 1, erode = 0, docType = 0;
@@ -236,8 +239,6 @@ long INT_Merge2Side(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, const uint
             } else {
                 padMode = 2;
                 erode = (out.EdgeCleanup & 0x80) || set.autoTear ? 5 : 1;
-                if (!(out.EdgeCleanup & 0x80) && set.autoTear)
-                    IMVA_LOG(kLog, kSrc, "Enable EDGE_AUTOTEARMODE by INI settings.\n");
             }
         }
         if (out.EdgeCleanup & 0x04) docType = (out.EdgeCleanup & 0x08) ? 3 : 1;

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
 #include <omp.h>
@@ -18,6 +19,7 @@
 #include "CDCS/CDCSMergeState.h"
 #include "CDCS/CDCSReadData.h"
 #include "ExportDriver.h"
+#include "TempDir.h"
 
 namespace {
 
@@ -387,6 +389,25 @@ TEST(Merge2SideExport, RefusalsAndTheResetCall) {
     const cdctest::Document reset = lib.Merge(none, none, &ni);
     EXPECT_EQ(reset.msg, 0);
     EXPECT_EQ(reset.status, 0);
+}
+
+TEST(Merge2SideExport, TheSettingsTearModeIsAnnouncedOnlyWhenTheSettingsAreRead) {
+    vexo_test::TempDir dir;
+    const cdctest::Scan f = cdctest::FromPage(scangen::Render(cdctest::A5(0, Backing::Dark, 100, 1)), 100);
+    cdctest::CropLibrary lib("[Imvara]\nEdgeCleanup_EnableAutoTear=1\n");
+    ASSERT_EQ(lib.Debug(1, dir.path()), 0);
+    for (uint16_t page = 1; page <= 3; ++page) {
+        NIDATA ni = lib.Record(f, 2, page);
+        ni.OutImage.Merge2Side = 0x01;
+        ni.OutImage.EdgeCleanup = 0x02;
+        EXPECT_EQ(lib.Merge(f, f, &ni).msg, 0) << page;
+    }
+    lib.Debug(0, dir.path());
+    const std::string log = vexo_test::ReadFile(dir.file("DebugLog.Log"));
+    const std::string line = "Enable EDGE_AUTOTEARMODE by INI settings.\n";
+    size_t count = 0;
+    for (size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) ++count;
+    EXPECT_EQ(count, 1u);
 }
 
 /* The bad-pixel fill of a job's later sheets is the one its first sheets
