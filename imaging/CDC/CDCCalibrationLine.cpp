@@ -108,7 +108,7 @@ void cdcDetectBGCalibrationLine(int fromTop, int fill, const uint8_t* prior, con
                     sr += (512 * p[pos[0]] - 429 * p[pos[1]] - 82 * p[pos[2]]) >> 10;
                 }
             }
-            const int my = int((sy + Wr / 2) / Wr), mb = int(sb / Wr), mr = int(sr / Wr);
+            const int my = int((sy + Wr / 2) / Wr), mb = int((sb + Wr / 2) / Wr), mr = int((sr + Wr / 2) / Wr);
             if (my < 80 || my > 223 || std::abs(mb) > 47 || std::abs(mr) > 47) continue;
             int close = 0;
             for (int x = x0; x <= x1; ++x) {
@@ -174,7 +174,7 @@ void cdcDetectBGCalibrationLine(int fromTop, int fill, const uint8_t* prior, con
                 for (int x = L + c01; x <= R - c01; ++x) colTable[x] = uint8_t(level);
                 for (int band = 1; c01 > 0 && level + band < bits; ++band)
                     for (int k = 0; k < c01; ++k) {
-                        const int xl = L + c01 - band * c01 + k - c01, xr = R - c01 + (band - 1) * c01 + k + 1;
+                        const int xl = L + c01 - band * c01 + k, xr = R - c01 + (band - 1) * c01 + k + 1;
                         if (xl >= 0 && xl < width) colTable[xl] = uint8_t(level + band);
                         if (xr >= 0 && xr < width) colTable[xr] = uint8_t(level + band);
                     }
