@@ -115,6 +115,8 @@ int cdcErodeDarkBorder(int adaptive, int strong, const int* sides, int marginLim
         const int r = cdcGetRGBChannelSequence(channels, sequence, pos);
         if (r < 1) return done(r);
     }
+    const int dumpKind = channels == 1 ? kImgGray : kImgColor;
+    MDBG_IMG(7, page, width, height, int(bytesPerLine), dumpKind, resX, resY, "ImvaCDC_cdcErodeDarkBorder-In.tif");
     const double w = double(width) / resX, h = double(height) / resY;
     if (w < 4 && h < 4 && w * h < 12) {
         IMVA_LOG(kCdcL1, kSrc, "Warning!!Don't process card size docs, finish. nIsCardDoc=%d\n", 1);
@@ -203,8 +205,14 @@ int cdcErodeDarkBorder(int adaptive, int strong, const int* sides, int marginLim
     uint8_t* irMask = nullptr;
     int* arrays[4] = {nullptr, nullptr, nullptr, nullptr}; /* top, bottom, left, right */
     auto finish = [&](int r) {
-        cdcFree(border);
-        cdcFree(irMask);
+        if (border) {
+            IMVA_LOG(kCdcL9, kSrc, "In: Free memory-pnBoderMem=%p\n", static_cast<void*>(border));
+            cdcFree(border);
+        }
+        if (irMask) {
+            IMVA_LOG(kCdcL9, kSrc, "In: Free memory-pIRMaskMem=%p\n", static_cast<void*>(irMask));
+            cdcFree(irMask);
+        }
         return done(r);
     };
     if ((infrared || marginLimit) && mask) {
@@ -242,6 +250,7 @@ int cdcErodeDarkBorder(int adaptive, int strong, const int* sides, int marginLim
                 if (r == 1) r = comDilate3x3_C1M(small100, small100, nullptr, sw, sh, sw, sw, 0, 1);
                 if (r == 1) r = comScaleRGB(small100, irMask, 8, 1, 0, sw, sh, sw, 0, 0, 1, 0, width, height, width, 0, 0);
                 if (r != 1) return finish(r);
+                MDBG_IMG(8, irMask, width, height, width, kImgGray, resX, resY, "ImvaCDC_EC_IRImagePreprocess.tif");
                 m = irMask;
                 mStep = width;
             }
@@ -332,11 +341,15 @@ int cdcErodeDarkBorder(int adaptive, int strong, const int* sides, int marginLim
         /* The second side's failure is reported when both fail. */
         if (results[1] < 1) return finish(results[1]);
         if (results[0] < 1) return finish(results[0]);
+        if (pass == 0)
+            MDBG_IMG(7, page, width, height, int(bytesPerLine), dumpKind, resX, resY,
+                     "ImvaCDC_cdcErodeDarkBorder-TB.tif");
     }
     if (enabled[0]) CleanEdgeBlends(page, width, channels, bytesPerLine, height, channels, pos);
     if (enabled[1]) CleanEdgeBlends(page + long(height - 1) * bytesPerLine, width, channels, -bytesPerLine, height, channels, pos);
     if (enabled[2]) CleanEdgeBlends(page, height, bytesPerLine, channels, width, channels, pos);
     if (enabled[3]) CleanEdgeBlends(page + long(width - 1) * channels, height, bytesPerLine, -channels, width, channels, pos);
+    MDBG_IMG(7, page, width, height, int(bytesPerLine), dumpKind, resX, resY, "ImvaCDC_cdcErodeDarkBorder-Out.tif");
     return finish(kCdcOk);
 }
 

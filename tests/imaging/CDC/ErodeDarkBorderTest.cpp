@@ -3,11 +3,15 @@
  * scans whose document lies off-centre on a dark backing. */
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <iterator>
+#include <string>
 #include <vector>
 
 #include "CDC/CDCDocProcess.h"
 #include "ScanGenerator.h"
+#include "TempDir.h"
+#include "core/ImvaLifecycle.h"
 
 namespace {
 
@@ -168,6 +172,39 @@ TEST(ErodeDarkBorder, TheInfraredMaskMarksTheDocument) {
                 EXPECT_GT(at(w - 10, y), 150) << "right " << y;
             }
         }
+    }
+}
+
+/* The page at its stages and the cleaned infrared mask are dumped when the
+ * debug word asks for images at their levels (7 and 8); the work blocks'
+ * release is logged at level 9. */
+TEST(ErodeDarkBorder, TheStagesAreDumpedWhenTheDebugWordAsksForThem) {
+    scangen::PageSpec spec;
+    spec.dpi = 100;
+    spec.channels = 1;
+    spec.backing = scangen::Backing::Dark;
+    spec.scanWidth = 7.0, spec.scanHeight = 9.0;
+    spec.docWidth = 6.6, spec.docHeight = 8.6;
+    spec.centreX = 3.5, spec.centreY = 4.5;
+    const scangen::Page page = scangen::Render(spec);
+    const int w = page.width, h = page.height;
+    const std::vector<uint8_t> ir(size_t(w) * h, 0);
+    const char* stages[] = {"ImvaCDC_cdcErodeDarkBorder-In.tif", "ImvaCDC_cdcErodeDarkBorder-TB.tif",
+                            "ImvaCDC_cdcErodeDarkBorder-Out.tif"};
+    for (uint32_t level : {6u, 7u, 9u}) {
+        vexo_test::TempDir dir;
+        imva::SetDebugMode(0x40000000u | level, dir.path().c_str());
+        std::vector<uint8_t> px = page.pixels;
+        const int r = imva::cdcErodeDarkBorder(0, 0, kAll, 0, 0, nullptr, px.data(), 8, 1, 0, w, h, page.stride, 100,
+                                               100, 1, ir.data(), w, 0, 0, 0, 0, 0.3, 0.3, 0.3, 0.3);
+        imva::SetDebugMode(0, "");
+        EXPECT_EQ(r, 1);
+        for (const char* name : stages)
+            EXPECT_EQ(std::filesystem::exists(dir.file(name)), level >= 7) << name << " " << level;
+        EXPECT_EQ(std::filesystem::exists(dir.file("ImvaCDC_EC_IRImagePreprocess.tif")), level >= 8) << level;
+        const std::string log = vexo_test::ReadFile(dir.file("DebugLog.Log"));
+        for (const char* line : {"In: Free memory-pnBoderMem=0x", "In: Free memory-pIRMaskMem=0x"})
+            EXPECT_EQ(log.find(line) != std::string::npos, level >= 9) << line << " " << level;
     }
 }
 
