@@ -359,6 +359,8 @@ long cdcLaminatorFixedSize(const uint8_t* src, uint8_t** dst, long srcBitsPerPix
     IMVA_LOG(kCdcL2, kEntry, "In: lDstChannelSeq=%d\n", int(dstSeq));
     IMVA_LOG(kCdcL2, kEntry, "In: lDoSetDstBytesPerLine=%d\n", int(doSetDstBytesPerLine));
     IMVA_LOG(kCdcL2, kEntry, "In: lSetDstBytesPerLine=%d\n", int(setDstBytesPerLine));
+    IMVA_LOG(kCdcL2, kEntry, "In: plDstWidth=%p\n", static_cast<void*>(dstWidth));
+    IMVA_LOG(kCdcL2, kEntry, "In: plDstHeight=%p\n", static_cast<void*>(dstHeight));
     IMVA_LOG(kCdcL2, kEntry, "In: lResolutionX=%d\n", int(resX));
     IMVA_LOG(kCdcL2, kEntry, "In: lResolutionY=%d\n", int(resY));
     IMVA_LOG(kCdcL2, kEntry, "In: lType=%d\n", int(type));
@@ -369,6 +371,7 @@ long cdcLaminatorFixedSize(const uint8_t* src, uint8_t** dst, long srcBitsPerPix
     IMVA_LOG(kCdcL2, kEntry, "In: dDocShort=%f\n", docShort);
     IMVA_LOG(kCdcL2, kEntry, "In: dDetectBorderL=%f\n", borderL);
     IMVA_LOG(kCdcL2, kEntry, "In: dDetectBorderS=%f\n", borderS);
+    IMVA_LOG(kCdcL2, kEntry, "In: plStatus=%p\n", static_cast<void*>(status));
     if (!status) return -4003;
     CdcStatusPair pair{0, 0};
     long outW = srcWidth, outH = srcHeight;
@@ -411,6 +414,7 @@ long cdcLaminatorFixedSize(const uint8_t* src, uint8_t** dst, long srcBitsPerPix
     if (dstWidth) *dstWidth = outW;
     if (dstHeight) *dstHeight = outH;
     *status = pair.status;
+    if (pair.result != 0 && dst) IMVA_LOG(kCdcL2, kEntry, "Out: *pDst=%p\n", static_cast<void*>(*dst));
     IMVA_LOG(kCdcL2, kEntry, "Out: *plStatus=%d\n", int(pair.status));
     IMVA_LOG(kCdcL2, kEntry, "MSGOut: %d\n", int(pair.result));
     return pair.result;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -13,6 +14,8 @@
 #include "CDC/CDCPageFix.h"
 #include "core/ImvaMemory.h"
 #include "ScanGenerator.h"
+#include "TempDir.h"
+#include "core/ImvaLifecycle.h"
 
 namespace {
 
@@ -169,15 +172,37 @@ TEST(FixedSize, TheLaminatorCutWritesTheDocument) {
     EXPECT_EQ(self, p.pixels);
 }
 
+/* The entry's argument dump holds every parameter; a failed call reports
+ * its output pointer. */
+TEST(FixedSize, TheLaminatorEntryLogsItsArgumentsAndAFailedOutput) {
+    const scangen::Page p = Sleeve(3.0, 2.0, 3.1, 2.1);
+    vexo_test::TempDir dir;
+    imva::SetDebugMode(2, dir.path().c_str());
+    uint8_t* out = nullptr;
+    long w = 0, h = 0, status = 7;
+    const long r = imva::cdcLaminatorFixedSize(p.pixels.data(), &out, 24, 1, p.width, p.height, p.stride, 0, 0, 0, &w,
+                                               &h, 300, 300, 0, 0, 0, 0, 3.0, 2.0, 0.1, 0.1, &status);
+    imva::SetDebugMode(0, "");
+    EXPECT_EQ(r, -4002);
+    const std::string log = vexo_test::ReadFile(dir.file("DebugLog.Log"));
+    for (const char* line : {"cdcLaminatorFixedSize In: lSetDstBytesPerLine=0\n", "cdcLaminatorFixedSize In: plDstWidth=0x",
+                             "cdcLaminatorFixedSize In: plDstHeight=0x", "cdcLaminatorFixedSize In: lResolutionX=300\n",
+                             "cdcLaminatorFixedSize In: plStatus=0x", "cdcLaminatorFixedSize Out: *pDst=(nil)\n",
+                             "cdcLaminatorFixedSize Out: *plStatus=-1006\n"})
+        EXPECT_NE(log.find(line), std::string::npos) << line;
+    EXPECT_LT(log.find("In: lSetDstBytesPerLine="), log.find("In: plDstWidth="));
+    EXPECT_LT(log.find("In: plDstHeight="), log.find("In: lResolutionX="));
+}
+
 }  // namespace
 
 namespace {
 
 /* The output step with a caller's document size: a card in a laminating
  * sleeve on a dark backing is cropped to the sleeve by the strip core and
- * then cut to the card. */
-/* The cut reads the rendered page, which has the output's channels: a
- * three-channel scan rendered with four bytes a pixel is cut as well. */
+ * then cut to the card. The cut reads the rendered page, which has the
+ * output's channels: a three-channel scan rendered with four bytes a pixel
+ * is cut as well. */
 TEST(FixedSize, TheOutputStepCutsALaminatedCardOutOfItsSleeve) {
     for (auto [fixed, bpp] : {std::pair{false, 3}, {true, 3}, {true, 4}}) {
         scangen::PageSpec s;
