@@ -59,6 +59,7 @@ int cdcDetectOutOfIRImage(int* runs, const uint8_t* ir, int lines, int maxRun, l
 
 int cdcDetectOutOfImageSides(int* top, int* bottom, int* left, int* right, const uint8_t* mask, int width,
                              int height, long bytesPerLine, int infrared, int extended, int* status) {
+    IMVA_LOG(kCdcL6, kSrc, "In\n");
     struct Side {
         int* runs;
         const uint8_t* first;
@@ -86,20 +87,27 @@ int cdcDetectOutOfImageSides(int* top, int* bottom, int* left, int* right, const
     /* The first failing side in the order top, bottom, left, right. */
     for (int s = 3; s >= 0; --s)
         if (results[s] < 1) *status = results[s];
+    IMVA_LOG(kCdcL6, kSrc, "MSGOut: %d\n", *status);
     return *status;
 }
 
 int cdcGetDataLine(int* accumulator, int elements, const uint8_t* image, int firstLine, int samples, int lines,
                    long sampleStep, long lineStep, uint8_t bitMask) {
+    IMVA_LOG(kCdcL6, kSrc, "In\n");
     if (!accumulator || !image) {
         IMVA_LOG(kCdcL1, kSrc, "Error!! Wrong parameters.\n");
+        IMVA_LOG(kCdcL6, kSrc, "MSGOut: %d\n", kCdcWrongParams);
         return kCdcWrongParams;
     }
-    if (samples < 1 || lines < 1 || elements < 1) return kCdcOk;
+    if (samples < 1 || lines < 1 || elements < 1) {
+        IMVA_LOG(kCdcL6, kSrc, "MSGOut: %d\n", kCdcOk);
+        return kCdcOk;
+    }
     const uint8_t* line = image + int32_t(firstLine * int32_t(lineStep));
     const int count = samples < elements ? samples : elements;
     for (int l = 0; l < lines; ++l, line += lineStep)
         for (int j = 0; j < count; ++j) accumulator[j] += (line[long(j) * sampleStep] & bitMask) ? 1 : -1;
+    IMVA_LOG(kCdcL6, kSrc, "MSGOut: %d\n", kCdcOk);
     return kCdcOk;
 }
 

@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <string>
 #include <vector>
 
 #include "CDC/CDCDocProcess.h"
 #include "ScanGenerator.h"
+#include "TempDir.h"
+#include "core/ImvaLifecycle.h"
 
 namespace {
 
@@ -101,6 +104,25 @@ TEST(DarkBorderDetect, DataLineAddsOneForMaskedBitsAndSubtractsOtherwise) {
     EXPECT_EQ(two[0], -1);
     EXPECT_EQ(two[1], -1);
     EXPECT_EQ(two[2], 77);
+}
+
+/* The four-side measurement and the accumulator log their entry and their
+ * result at level 6, as the run measurements do. */
+TEST(DarkBorderDetect, TheSidesAndTheAccumulatorLogTheirEntryAndResult) {
+    vexo_test::TempDir dir;
+    imva::SetDebugMode(6, dir.path().c_str());
+    const std::vector<uint8_t> mask(4 * 3, 255);
+    std::vector<int> top(4, 0), bottom(4, 0), left(3, 0), right(3, 0);
+    int status = 1, acc[3] = {0, 0, 0};
+    imva::cdcDetectOutOfImageSides(top.data(), bottom.data(), left.data(), right.data(), mask.data(), 4, 3, 4, 0, 0,
+                                   &status);
+    imva::cdcGetDataLine(acc, 3, mask.data(), 0, 3, 1, 1, 4, 1);
+    imva::cdcGetDataLine(nullptr, 3, mask.data(), 0, 3, 1, 1, 4, 1);
+    imva::SetDebugMode(0, "");
+    const std::string log = vexo_test::ReadFile(dir.file("DebugLog.Log"));
+    for (const char* line : {"cdcDetectOutOfImageSides In\n", "cdcDetectOutOfImageSides MSGOut: 1\n",
+                             "cdcGetDataLine In\n", "cdcGetDataLine MSGOut: 1\n", "cdcGetDataLine MSGOut: -2\n"})
+        EXPECT_NE(log.find(line), std::string::npos) << line;
 }
 
 BGPColorEntry Colour(int y, int weight) {
