@@ -76,6 +76,8 @@ int cdcBgCompensation(CDC_BACKGROUND_INFO* bg, CDC_INPUT_INFO* in, CDC_INFO* inf
         bg->backgroundValR[s] = blend(bg->backgroundValR[s]);
     }
     IMVA_LOG(kCdcL4, kSrc, "Out: pBg->backgroundVal=%d\n", bg->backgroundVal[s]);
+    IMVA_LOG(kCdcL4, kSrc, "Out: pBg->backgroundValL=%d\n", bg->backgroundValL[s]);
+    IMVA_LOG(kCdcL4, kSrc, "Out: pBg->backgroundValR=%d\n", bg->backgroundValR[s]);
     IMVA_LOG(kCdcL4, kSrc, "MSGOut: %d\n", kCdcOk);
     return kCdcOk;
 }
