@@ -421,7 +421,7 @@ struct StripCall {
                 result = kCdcNoOutput;
             }
         }
-        if (angle && sideKnown) *angle = static_cast<float>(info->dAngleLast[in->IsRearSide != 0]);
+        if (angle) *angle = static_cast<float>(info->dAngleLast[in->IsRearSide != 0]);
         if (requestLines) *requestLines = request;
         if (originX) *originX = oX;
         if (originY) *originY = oY;

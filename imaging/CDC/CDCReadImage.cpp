@@ -200,12 +200,18 @@ long cdcReadImage_2D(const CdcReadParams& p, uint8_t* const* src, uint8_t* const
         core = ImvaReadCDCImage_2D(args);
         pair = ReadStatus(core, fw, fh);
         if (core < 1) reset = true;
-        if (pair.result != 0 || fw < 1 || fh < 1) {
+        /* A failure of the rendering itself, or a page without a size,
+         * leaves no size; an argument, format or memory failure of the core
+         * keeps the sizes it reports. */
+        const bool noPage = core == -1 || core == 0 || (core < -4 && core != -9 && core != -10 && core != kCdcNoOutput);
+        if (noPage || ((core == kCdcNoEdge || core == kCdcNoOutput) && (fw < 1 || fh < 1))) {
             W = H = outW = outH = 0;
             break;
         }
         W = fw, H = fh;
+        if (pair.result != 0) break;
         if (!p.nDoFixedSizeCrop) outW = W, outH = H;
+        if (W < 1 || H < 1) break;
         const long Dn = (outBits * outW) >> 3;
         const bool unchanged = E == Dn && engine == *pDst && outW == W && outH == H;
         if (!unchanged) {

@@ -116,6 +116,7 @@ TEST(OutputEntry, BothEntriesLogTheirArgumentsAndOutputs) {
     imva::cdcSetWholeImageMode(1);
     const long refused = imva::cdcReadImage(ReadParams(page, 0, 0), page.pixels.data(), nullptr, &dst, nullptr,
                                             &type, &width, &height, &status);
+    const long refusedW = width, refusedH = height;
     const long fixedW = g.dstWidth + 40, fixedH = g.dstHeight - 20;
     const imva::CdcContResult again = Strip(page);
     width = fixedW, height = fixedH;
@@ -124,6 +125,9 @@ TEST(OutputEntry, BothEntriesLogTheirArgumentsAndOutputs) {
                                          &width, &height, &status);
     imva::SetDebugMode(0, "");
     EXPECT_EQ(refused, -4002);
+    /* a format refused by the core keeps the page's size */
+    EXPECT_EQ(refusedW, g.dstWidth);
+    EXPECT_EQ(refusedH, g.dstHeight);
     EXPECT_EQ(dst == nullptr, read != 0);
     ASSERT_EQ(read, 0);
     imva::FreeMemoryBlock(dst);

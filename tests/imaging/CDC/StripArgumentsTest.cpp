@@ -4,10 +4,12 @@
  * its line length (-2). A strip of 50 dpi gets past the check. */
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "CDC/CDCCommon.h"
 #include "CDC/CDCCropDeskewContLib.h"
+#include "ScanGenerator.h"
 
 namespace {
 
@@ -54,6 +56,43 @@ TEST(StripArguments, TheFirstStepRefusesWhatTheCoreCannotMeasure) {
         else
             EXPECT_TRUE(r != kCdcUnsupported && r != kCdcWrongParams) << c.name << ": " << r;
     }
+    ImvaResetCDC();
+}
+
+/* Every call past the entry's first step reports the skew angle the side
+ * of the last strip holds, a refused one too: the angle of the page before. */
+TEST(StripArguments, ARefusedStripReportsTheLastAngleOfItsSide) {
+    scangen::PageSpec spec;
+    spec.dpi = 200;
+    spec.angle = 2.0;
+    spec.docWidth = 5.0, spec.docHeight = 7.0;
+    spec.scanWidth = 6.6, spec.scanHeight = 8.6;
+    spec.centreX = 3.3, spec.centreY = 4.3;
+    const scangen::Page page = scangen::Render(spec);
+    std::vector<uint8_t*> lines(size_t(page.height));
+    for (int y = 0; y < page.height; ++y)
+        lines[size_t(y)] = const_cast<uint8_t*>(page.pixels.data()) + size_t(y) * page.stride;
+    ImvaResetCDC();
+    CDC_CROP_SETTINGS params{};
+    params.nDoInternalSettings = 1;
+    params.nIsFirstDoc = 1;
+    params.nCDCFlags = long(kCdcCrop | kCdcDeskew | kCdcPageMode);
+    params.lResolutionUnit = 300;
+    CDC_BORDER_SETTINGS side{};
+    long request = 0, x = 0, y = 0, w = 0, h = 0;
+    float angle = 0;
+    cdcSetWholeImageMode(1);
+    ASSERT_EQ(ImvaCropDeskewCont_2D(&params, &side, lines.data(), 8, 3, 1, page.width, page.height, page.stride, 200,
+                                    200, nullptr, 0, nullptr, &angle, &request, &x, &y, &w, &h),
+              1);
+    const float found = angle;
+    ASSERT_GT(std::fabs(found), 1.0f);
+    angle = 0;
+    EXPECT_EQ(ImvaCropDeskewCont_2D(&params, &side, lines.data(), 8, 3, 1, page.width, page.height, page.stride, 49,
+                                    200, nullptr, 0, nullptr, &angle, &request, &x, &y, &w, &h),
+              kCdcUnsupported);
+    EXPECT_EQ(angle, found);
+    EXPECT_EQ(w, page.width);
     ImvaResetCDC();
 }
 
