@@ -1,6 +1,7 @@
 /* Test hook: the program's global operator new, which throws std::bad_alloc
- * at its nth call from now, as when a host's C++ heap runs out. Only the
- * programs that link FailingNew.cpp have it. */
+ * at its nth call from now, as when a host's C++ heap runs out, and its
+ * new (std::nothrow), which returns null at its nth call once asked to.
+ * Only the programs that link FailingNew.cpp have it. */
 #ifndef VEXO_TEST_FAILINGNEW_H
 #define VEXO_TEST_FAILINGNEW_H
 
@@ -10,6 +11,10 @@ namespace vexo_test {
 
 /* 1 fails the next operator new (in any thread), 0 turns the hook off. */
 void FailNewAt(uint64_t nth);
+
+/* new (std::nothrow) fails only when asked here: 1 makes the next one (in
+ * any thread) return null, 0 turns it off. */
+void FailNothrowNewAt(uint64_t nth);
 
 /* While alive, every operator new of the program throws. */
 class NewFails {

@@ -8,6 +8,7 @@
 #include <new>
 #include <vector>
 
+#include "ByteOrder.h"
 #include "CImageProcess.h"
 #include "IoObject.h"
 #include "ScanEngine.h"
@@ -37,7 +38,10 @@ void DebugText(const char* name, uint32_t a, uint32_t b) {
     DebugFile(name, reinterpret_cast<const uint8_t*>(text), uint32_t(n));
 }
 
-CImageProcess* Chain(CScannerManagerScannerItem* item, uint32_t kind, const char* log, bool* failed) {
+/* The model's background stages of a kind as a chain, null without stages:
+ * *failed when the chain refuses its stages, *noMemory when the chain
+ * itself cannot be allocated. */
+CImageProcess* Chain(CScannerManagerScannerItem* item, uint32_t kind, const char* log, bool* failed, bool* noMemory) {
     uint32_t count = 0;
     CImageProcess_InitializeParameter* list = nullptr;
     item->pScanner->GetImageProcessVariable(kind, &count, &list);
@@ -47,11 +51,18 @@ CImageProcess* Chain(CScannerManagerScannerItem* item, uint32_t kind, const char
     CImageProcess* chain = nullptr;
     int32_t status = 0;
     if (!CreateStageChain(count, list, &chain, &status)) {
+        *(chain ? failed : noMemory) = true;
         delete chain;
-        *failed = true;
         return nullptr;
     }
     return chain;
+}
+
+/* Out of memory: no raster is held, and its size is 0. */
+void DropRaster(CScannerManagerScannerItem* item) {
+    item->dwBackgroundSizeOneSide = 0;
+    delete[] item->pBackgroundFront;
+    item->pBackgroundFront = item->pBackgroundRear = nullptr;
 }
 
 /* Runs a raw side through a chain (or copies it) into a raster side of sa bytes. */
@@ -106,9 +117,9 @@ int GetBackgroundToBuffer(CScannerManagerScannerItem* item) {
     if (model->GetFeature(19)) {
         pd = d.PixelNum;
     } else {
-        uint16_t base;
-        std::memcpy(&base, inquiry + 16, 2);
-        const uint32_t width = uint32_t(inquiry[24]) << 16 | uint32_t(inquiry[25]) << 8 | inquiry[26];
+        /* The sensor's width at its base resolution, both big-endian. */
+        const uint16_t base = ovrbytes::Be16(inquiry + 16);
+        const uint32_t width = ovrbytes::Be24(inquiry + 24);
         pd = base ? uint32_t(uint64_t(width) * d.XRes / base) : d.PixelNum;
     }
     pd = pd / boundary * boundary;
@@ -138,13 +149,16 @@ int GetBackgroundToBuffer(CScannerManagerScannerItem* item) {
             raw.clear();
         }
         if (!item->pBackgroundFront || raw.empty()) {
-            item->dwBackgroundSizeOneSide = 0;
-            delete[] item->pBackgroundFront;
-            item->pBackgroundFront = item->pBackgroundRear = nullptr;
+            DropRaster(item);
             break;
         }
-        front = Chain(item, 2, "Background Front Page Image Process Count = %i", &failed);
-        if (twoSided) rear = Chain(item, 3, "Background Rear Page Image Process Count = %i", &failed);
+        bool noMemory = false;
+        front = Chain(item, 2, "Background Front Page Image Process Count = %i", &failed, &noMemory);
+        if (twoSided) rear = Chain(item, 3, "Background Rear Page Image Process Count = %i", &failed, &noMemory);
+        if (noMemory) {
+            DropRaster(item);
+            break;
+        }
         IoObject* io = item->pIo;
         if (!failed && d.ScanMethod != 4) {
             failed = !io->Read(raw.data(), sd, kBackgroundData);
@@ -188,8 +202,9 @@ int GetBackgroundToBuffer(CScannerManagerScannerItem* item) {
                 failed = !Convert(front, raw.data() + sd, sd, item->pBackgroundFront, sa);
             } else {
                 failed = !Convert(front, raw.data(), sd, item->pBackgroundFront, sa);
+                /* A rear without stages of its own is kept as read. */
                 if (!failed && item->pBackgroundRear)
-                    failed = !Convert(rear ? rear : front, raw.data() + sd, sd, item->pBackgroundRear, sa);
+                    failed = !Convert(rear, raw.data() + sd, sd, item->pBackgroundRear, sa);
             }
         }
         if (failed) {
