@@ -323,8 +323,9 @@ struct OutputRender {
     uint8_t pad[4];
     int status = kCdcOk;
     int padDoc = 0;
-    /* the carried rows above the strip and the rows that follow it */
-    const int Top, Next, End;
+    /* the strip's rows (none without a row table), the carried rows above
+     * it and the rows that follow it */
+    const int Rows, Top, Next, End;
     bool irOut = false;
     int sp[4] = {0, 1, 2, 3}, dp[4] = {0, 1, 2, 3};
 
@@ -357,8 +358,9 @@ struct OutputRender {
         : bg(b), in(i), info(c), doc(d), out(o), r(render), s(i->IsRearSide != 0),
           darkMode(b->nDoGetBackground[s] && b->backgroundVal[s] <= 64),
           pad{b->PaddedColorR, b->PaddedColorG, b->PaddedColorB, 0},
+          Rows(render.src && render.srcHeight > 0 ? render.srcHeight : 0),
           Top(i->pTopExImage[s] ? i->nTopExImageRows[s] : 0), Next(i->pTopImageNext[s] ? i->nTopImageNextRows[s] : 0),
-          End(render.srcHeight + Next) {}
+          End(Rows + Next) {}
 
     void Fail(int code, const char* text) {
         IMVA_LOG_AS(kCdcL1, kSrc, kFn, "%s", text);
@@ -381,7 +383,7 @@ struct OutputRender {
             Fail(kCdcWrongParams, "Error!! Wrong parameters.\n");
         else if ((r.irDst != nullptr) != (r.irDstBytesPerLine > 0))
             Fail(kCdcWrongParams, "Error!! Bad IR image.\n");
-        else if (!r.src || r.srcHeight < 1)
+        else if (Top + End < 1) /* no strip rows and none carried: nothing to read */
             Fail(kCdcWrongParams, "Error!! Wrong parameters.\n");
     }
 
@@ -443,7 +445,7 @@ struct OutputRender {
          * painted flat (no generator numbers) or not at all, only the
          * window is drawn, and outside it the pixels the paper-colour
          * detection reads: every other pixel is neither read nor kept. */
-        win = r.window && place.rotate == 0 && !r.bgSwitch && !irOut && r.dst != r.src[0] &&
+        win = r.window && place.rotate == 0 && !r.bgSwitch && !irOut && !(Rows && r.dst == r.src[0]) &&
                       !info->doDetectDocCutCorners && (!docFill || cropped) && r.window->x0 >= 0 &&
                       r.window->x1 <= x1 - x0 && r.window->y0 >= 0 && r.window->y1 <= y1 - y0 &&
                       r.window->x0 < r.window->x1 && r.window->y0 < r.window->y1
@@ -480,14 +482,14 @@ struct OutputRender {
             if (in->nHasIRImage[s] && in->pTopExIRImage[s])
                 irRows[size_t(i + Top)] = in->pTopExIRImage[s] + size_t(i + Top) * r.irSrcBytesPerLine;
         }
-        for (int i = 0; i < r.srcHeight; ++i) {
+        for (int i = 0; i < Rows; ++i) {
             rows[size_t(i + Top)] = r.src[i];
             if (in->nHasIRImage[s]) irRows[size_t(i + Top)] = r.irSrc + size_t(i) * r.irSrcBytesPerLine;
         }
-        for (int i = r.srcHeight; i < End; ++i) {
-            rows[size_t(i + Top)] = in->pTopImageNext[s] + size_t(i - r.srcHeight) * r.srcBytesPerLine;
+        for (int i = Rows; i < End; ++i) {
+            rows[size_t(i + Top)] = in->pTopImageNext[s] + size_t(i - Rows) * r.srcBytesPerLine;
             if (in->nHasIRImage[s] && in->pTopIRImageNext[s])
-                irRows[size_t(i + Top)] = in->pTopIRImageNext[s] + size_t(i - r.srcHeight) * r.irSrcBytesPerLine;
+                irRows[size_t(i + Top)] = in->pTopIRImageNext[s] + size_t(i - Rows) * r.irSrcBytesPerLine;
         }
         rows[size_t(Top + End)] = rows[size_t(Top + End - 1)];
         irRows[size_t(Top + End)] = irRows[size_t(Top + End - 1)];
@@ -520,7 +522,7 @@ struct OutputRender {
             for (int i = 0; i < out->OutHeight; ++i)
                 memset(r.irDst + size_t(i) * r.irDstBytesPerLine, 255, size_t(out->OutWidth));
         dst = r.dst;
-        if (r.dst == r.src[0]) {
+        if (Rows && r.dst == r.src[0]) {
             aside.assign(size_t(r.dstBytesPerLine) * out->OutHeight, 0);
             dst = aside.data();
         }
