@@ -48,26 +48,27 @@ long cdcEdgeClean(long adaptive, long strong, const uint8_t* src, uint8_t** dst,
                   long dstSeq, long width, long height, long srcBytesPerLine, long doSetDstBytesPerLine,
                   long setDstBytesPerLine, long resX, long resY, const uint8_t* ir, long irBytesPerLine, double top,
                   double bottom, double left, double right, long* status) {
-    IMVA_LOG(kCdcL3, kEntry, "In: lAdaptiveMode=%d\n", int(adaptive));
-    IMVA_LOG(kCdcL3, kEntry, "In: lDoStrongDetect=%d\n", int(strong));
-    IMVA_LOG(kCdcL3, kEntry, "In: pSrc=%p\n", static_cast<const void*>(src));
-    IMVA_LOG(kCdcL3, kEntry, "In: pDst=%p\n", static_cast<void*>(dst));
-    IMVA_LOG(kCdcL3, kEntry, "In: lSrcBitsPerPixel=%d\n", int(srcBitsPerPixel));
-    IMVA_LOG(kCdcL3, kEntry, "In: lSrcChannelSeq=%d\n", int(srcSeq));
-    IMVA_LOG(kCdcL3, kEntry, "In: lDstChannelSeq=%d\n", int(dstSeq));
-    IMVA_LOG(kCdcL3, kEntry, "In: lWidth=%d\n", int(width));
-    IMVA_LOG(kCdcL3, kEntry, "In: lHeight=%d\n", int(height));
-    IMVA_LOG(kCdcL3, kEntry, "In: lSrcBytesPerLine=%d\n", int(srcBytesPerLine));
-    IMVA_LOG(kCdcL3, kEntry, "In: lDoSetDstBytesPerLine=%d\n", int(doSetDstBytesPerLine));
-    IMVA_LOG(kCdcL3, kEntry, "In: lSetDstBytesPerLine=%d\n", int(setDstBytesPerLine));
-    IMVA_LOG(kCdcL3, kEntry, "In: lResolutionX=%d\n", int(resX));
-    IMVA_LOG(kCdcL3, kEntry, "In: lResolutionY=%d\n", int(resY));
-    IMVA_LOG(kCdcL3, kEntry, "In: pIRImage=%p\n", static_cast<const void*>(ir));
-    IMVA_LOG(kCdcL3, kEntry, "In: lIRBytesPerLine=%d\n", int(irBytesPerLine));
-    IMVA_LOG(kCdcL3, kEntry, "In: dEdgeFill_Top=%f\n", top);
-    IMVA_LOG(kCdcL3, kEntry, "In: dEdgeFill_Bottom=%f\n", bottom);
-    IMVA_LOG(kCdcL3, kEntry, "In: dEdgeFill_Left=%f\n", left);
-    IMVA_LOG(kCdcL3, kEntry, "In: dEdgeFill_Right=%f\n", right);
+    IMVA_LOG(kCdcL2, kEntry, "In: lAdaptiveMode=%d\n", int(adaptive));
+    IMVA_LOG(kCdcL2, kEntry, "In: lDoStrongDetect=%d\n", int(strong));
+    IMVA_LOG(kCdcL2, kEntry, "In: pSrc=%p\n", static_cast<const void*>(src));
+    IMVA_LOG(kCdcL2, kEntry, "In: pDst=%p\n", static_cast<void*>(dst));
+    IMVA_LOG(kCdcL2, kEntry, "In: lSrcBitsPerPixel=%d\n", int(srcBitsPerPixel));
+    IMVA_LOG(kCdcL2, kEntry, "In: lSrcChannelSeq=%d\n", int(srcSeq));
+    IMVA_LOG(kCdcL2, kEntry, "In: lDstChannelSeq=%d\n", int(dstSeq));
+    IMVA_LOG(kCdcL2, kEntry, "In: lWidth=%d\n", int(width));
+    IMVA_LOG(kCdcL2, kEntry, "In: lHeight=%d\n", int(height));
+    IMVA_LOG(kCdcL2, kEntry, "In: lSrcBytesPerLine=%d\n", int(srcBytesPerLine));
+    IMVA_LOG(kCdcL2, kEntry, "In: lDoSetDstBytesPerLine=%d\n", int(doSetDstBytesPerLine));
+    IMVA_LOG(kCdcL2, kEntry, "In: lSetDstBytesPerLine=%d\n", int(setDstBytesPerLine));
+    IMVA_LOG(kCdcL2, kEntry, "In: lResolutionX=%d\n", int(resX));
+    IMVA_LOG(kCdcL2, kEntry, "In: lResolutionY=%d\n", int(resY));
+    IMVA_LOG(kCdcL2, kEntry, "In: pIRImage=%p\n", static_cast<const void*>(ir));
+    IMVA_LOG(kCdcL2, kEntry, "In: lIRBytesPerLine=%d\n", int(irBytesPerLine));
+    IMVA_LOG(kCdcL2, kEntry, "In: dEdgeFill_Top=%f\n", top);
+    IMVA_LOG(kCdcL2, kEntry, "In: dEdgeFill_Bottom=%f\n", bottom);
+    IMVA_LOG(kCdcL2, kEntry, "In: dEdgeFill_Left=%f\n", left);
+    IMVA_LOG(kCdcL2, kEntry, "In: dEdgeFill_Right=%f\n", right);
+    IMVA_LOG(kCdcL2, kEntry, "In: plStatus=%p\n", static_cast<void*>(status));
     if (!status) return -4003;
     const CdcPageIn in{src, nullptr, dst, srcBitsPerPixel, srcSeq, dstSeq, width, height, srcBytesPerLine,
                        doSetDstBytesPerLine, setDstBytesPerLine};
@@ -90,8 +91,8 @@ long cdcEdgeClean(long adaptive, long strong, const uint8_t* src, uint8_t** dst,
         if (pair.result != 0) cdcDropPageImage(in, &d);
     }
     *status = pair.status;
-    IMVA_LOG(kCdcL3, kEntry, "Out: *plStatus=%d\n", int(pair.status));
-    IMVA_LOG(kCdcL3, kEntry, "MSGOut: %d\n", int(pair.result));
+    IMVA_LOG(kCdcL2, kEntry, "Out: *plStatus=%d\n", int(pair.status));
+    IMVA_LOG(kCdcL2, kEntry, "MSGOut: %d\n", int(pair.result));
     return pair.result;
 }
 

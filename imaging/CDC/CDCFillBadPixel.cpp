@@ -94,19 +94,21 @@ long cdcFillBadPixel_2D(long adaptive, uint8_t regionThreshold, const uint8_t* c
                         long srcBitsPerPixel, long srcSeq, long dstSeq, long width, long height, long srcBytesPerLine,
                         long doSetDstBytesPerLine, long setDstBytesPerLine, long resX, long resY, long* count,
                         long* status) {
-    IMVA_LOG(kCdcL3, kEntry, "In: lAdaptiveMode=%d\n", int(adaptive));
-    IMVA_LOG(kCdcL3, kEntry, "In: pSrc2D=%p\n", static_cast<const void*>(src));
-    IMVA_LOG(kCdcL3, kEntry, "In: pDst=%p\n", static_cast<void*>(dst));
-    IMVA_LOG(kCdcL3, kEntry, "In: lSrcBitsPerPixel=%d\n", int(srcBitsPerPixel));
-    IMVA_LOG(kCdcL3, kEntry, "In: lSrcChannelSeq=%d\n", int(srcSeq));
-    IMVA_LOG(kCdcL3, kEntry, "In: lDstChannelSeq=%d\n", int(dstSeq));
-    IMVA_LOG(kCdcL3, kEntry, "In: lWidth=%d\n", int(width));
-    IMVA_LOG(kCdcL3, kEntry, "In: lHeight=%d\n", int(height));
-    IMVA_LOG(kCdcL3, kEntry, "In: lSrcBytesPerLine=%d\n", int(srcBytesPerLine));
-    IMVA_LOG(kCdcL3, kEntry, "In: lDoSetDstBytesPerLine=%d\n", int(doSetDstBytesPerLine));
-    IMVA_LOG(kCdcL3, kEntry, "In: lSetDstBytesPerLine=%d\n", int(setDstBytesPerLine));
-    IMVA_LOG(kCdcL3, kEntry, "In: lResolutionX=%d\n", int(resX));
-    IMVA_LOG(kCdcL3, kEntry, "In: lResolutionY=%d\n", int(resY));
+    IMVA_LOG(kCdcL2, kEntry, "In: lAdaptiveMode=%d\n", int(adaptive));
+    IMVA_LOG(kCdcL2, kEntry, "In: pSrc2D=%p\n", static_cast<const void*>(src));
+    IMVA_LOG(kCdcL2, kEntry, "In: pDst=%p\n", static_cast<void*>(dst));
+    IMVA_LOG(kCdcL2, kEntry, "In: lSrcBitsPerPixel=%d\n", int(srcBitsPerPixel));
+    IMVA_LOG(kCdcL2, kEntry, "In: lSrcChannelSeq=%d\n", int(srcSeq));
+    IMVA_LOG(kCdcL2, kEntry, "In: lDstChannelSeq=%d\n", int(dstSeq));
+    IMVA_LOG(kCdcL2, kEntry, "In: lWidth=%d\n", int(width));
+    IMVA_LOG(kCdcL2, kEntry, "In: lHeight=%d\n", int(height));
+    IMVA_LOG(kCdcL2, kEntry, "In: lSrcBytesPerLine=%d\n", int(srcBytesPerLine));
+    IMVA_LOG(kCdcL2, kEntry, "In: lDoSetDstBytesPerLine=%d\n", int(doSetDstBytesPerLine));
+    IMVA_LOG(kCdcL2, kEntry, "In: lSetDstBytesPerLine=%d\n", int(setDstBytesPerLine));
+    IMVA_LOG(kCdcL2, kEntry, "In: lResolutionX=%d\n", int(resX));
+    IMVA_LOG(kCdcL2, kEntry, "In: lResolutionY=%d\n", int(resY));
+    IMVA_LOG(kCdcL2, kEntry, "In: plBadPixelsCount=%p\n", static_cast<void*>(count));
+    IMVA_LOG(kCdcL2, kEntry, "In: plStatus=%p\n", static_cast<void*>(status));
     if (!status) return -4003;
     long found = 0;
     CdcPageIn in{nullptr, src, dst, srcBitsPerPixel, srcSeq, dstSeq, width, height, srcBytesPerLine,
@@ -132,11 +134,11 @@ long cdcFillBadPixel_2D(long adaptive, uint8_t regionThreshold, const uint8_t* c
     }
     if (count) {
         *count = found;
-        IMVA_LOG(kCdcL3, kEntry, "Out: plBadPixelsCount[0]=%d\n", int(found));
+        IMVA_LOG(kCdcL2, kEntry, "Out: plBadPixelsCount[0]=%d\n", int(found));
     }
     *status = pair.status;
-    IMVA_LOG(kCdcL3, kEntry, "Out: *plStatus=%d\n", int(pair.status));
-    IMVA_LOG(kCdcL3, kEntry, "MSGOut: %d\n", int(pair.result));
+    IMVA_LOG(kCdcL2, kEntry, "Out: *plStatus=%d\n", int(pair.status));
+    IMVA_LOG(kCdcL2, kEntry, "MSGOut: %d\n", int(pair.result));
     return pair.result;
 }
 
@@ -144,7 +146,7 @@ long cdcFillBadPixel(long adaptive, uint8_t regionThreshold, const uint8_t* src,
                      long srcSeq, long dstSeq, long width, long height, long srcBytesPerLine,
                      long doSetDstBytesPerLine, long setDstBytesPerLine, long resX, long resY, long* count,
                      long* status) {
-    IMVA_LOG(kCdcL3, kEntry, "In\n");
+    IMVA_LOG(kCdcL2, kEntry, "In\n");
     long own = 0, result;
     if (height < 1 || srcBytesPerLine < 1 || !src) {
         IMVA_LOG(kCdcL1, kEntry, "Error!! Wrong parameters.\n");
@@ -166,9 +168,9 @@ long cdcFillBadPixel(long adaptive, uint8_t regionThreshold, const uint8_t* src,
     }
     if (status) {
         *status = own;
-        IMVA_LOG(kCdcL3, kEntry, "Out: *plStatus=%d\n", int(own));
+        IMVA_LOG(kCdcL2, kEntry, "Out: *plStatus=%d\n", int(own));
     }
-    IMVA_LOG(kCdcL3, kEntry, "MSGOut: %d\n", int(result));
+    IMVA_LOG(kCdcL2, kEntry, "MSGOut: %d\n", int(result));
     return result;
 }
 

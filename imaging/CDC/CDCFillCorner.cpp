@@ -185,25 +185,28 @@ long cdcFillCorner(long type, long fillFixedShape, const uint8_t* src, uint8_t**
                    long srcSeq, long dstSeq, long width, long height, long srcBytesPerLine, long doSetDstBytesPerLine,
                    long setDstBytesPerLine, long resX, long resY, double top, double bottom, double left,
                    double right, uint8_t fillR, uint8_t fillG, uint8_t fillB, long* status) {
-    IMVA_LOG(kCdcL3, kEntry, "In: lType=%d\n", int(type));
-    IMVA_LOG(kCdcL3, kEntry, "In: lFillFixedShape=%d\n", int(fillFixedShape));
-    IMVA_LOG(kCdcL3, kEntry, "In: pSrc=%p\n", static_cast<const void*>(src));
-    IMVA_LOG(kCdcL3, kEntry, "In: pDst=%p\n", static_cast<void*>(dst));
-    IMVA_LOG(kCdcL3, kEntry, "In: lSrcBitsPerPixel=%d\n", int(srcBitsPerPixel));
-    IMVA_LOG(kCdcL3, kEntry, "In: lSrcChannelSeq=%d\n", int(srcSeq));
-    IMVA_LOG(kCdcL3, kEntry, "In: lDstChannelSeq=%d\n", int(dstSeq));
-    IMVA_LOG(kCdcL3, kEntry, "In: lWidth=%d\n", int(width));
-    IMVA_LOG(kCdcL3, kEntry, "In: lHeight=%d\n", int(height));
-    IMVA_LOG(kCdcL3, kEntry, "In: lSrcBytesPerLine=%d\n", int(srcBytesPerLine));
-    IMVA_LOG(kCdcL3, kEntry, "In: lDoSetDstBytesPerLine=%d\n", int(doSetDstBytesPerLine));
-    IMVA_LOG(kCdcL3, kEntry, "In: lSetDstBytesPerLine=%d\n", int(setDstBytesPerLine));
-    IMVA_LOG(kCdcL3, kEntry, "In: lResolutionX=%d\n", int(resX));
-    IMVA_LOG(kCdcL3, kEntry, "In: lResolutionY=%d\n", int(resY));
-    IMVA_LOG(kCdcL3, kEntry, "In: dEdgeFill_Top=%f\n", top);
-    IMVA_LOG(kCdcL3, kEntry, "In: dEdgeFill_Bottom=%f\n", bottom);
-    IMVA_LOG(kCdcL3, kEntry, "In: dEdgeFill_Left=%f\n", left);
-    IMVA_LOG(kCdcL3, kEntry, "In: dEdgeFill_Right=%f\n", right);
-    IMVA_LOG(kCdcL3, kEntry, "In: byFillR=%d, byFillG=%d, byFillB=%d\n", fillR, fillG, fillB);
+    IMVA_LOG(kCdcL2, kEntry, "In: lType=%d\n", int(type));
+    IMVA_LOG(kCdcL2, kEntry, "In: lFillFixedShape=%d\n", int(fillFixedShape));
+    IMVA_LOG(kCdcL2, kEntry, "In: pSrc=%p\n", static_cast<const void*>(src));
+    IMVA_LOG(kCdcL2, kEntry, "In: pDst=%p\n", static_cast<void*>(dst));
+    IMVA_LOG(kCdcL2, kEntry, "In: lSrcBitsPerPixel=%d\n", int(srcBitsPerPixel));
+    IMVA_LOG(kCdcL2, kEntry, "In: lSrcChannelSeq=%d\n", int(srcSeq));
+    IMVA_LOG(kCdcL2, kEntry, "In: lDstChannelSeq=%d\n", int(dstSeq));
+    IMVA_LOG(kCdcL2, kEntry, "In: lWidth=%d\n", int(width));
+    IMVA_LOG(kCdcL2, kEntry, "In: lHeight=%d\n", int(height));
+    IMVA_LOG(kCdcL2, kEntry, "In: lSrcBytesPerLine=%d\n", int(srcBytesPerLine));
+    IMVA_LOG(kCdcL2, kEntry, "In: lDoSetDstBytesPerLine=%d\n", int(doSetDstBytesPerLine));
+    IMVA_LOG(kCdcL2, kEntry, "In: lSetDstBytesPerLine=%d\n", int(setDstBytesPerLine));
+    IMVA_LOG(kCdcL2, kEntry, "In: lResolutionX=%d\n", int(resX));
+    IMVA_LOG(kCdcL2, kEntry, "In: lResolutionY=%d\n", int(resY));
+    IMVA_LOG(kCdcL2, kEntry, "In: dEdgeFill_Top=%f\n", top);
+    IMVA_LOG(kCdcL2, kEntry, "In: dEdgeFill_Bottom=%f\n", bottom);
+    IMVA_LOG(kCdcL2, kEntry, "In: dEdgeFill_Left=%f\n", left);
+    IMVA_LOG(kCdcL2, kEntry, "In: dEdgeFill_Right=%f\n", right);
+    IMVA_LOG(kCdcL2, kEntry, "In: byFillR=%d\n", fillR);
+    IMVA_LOG(kCdcL2, kEntry, "In: byFillG=%d\n", fillG);
+    IMVA_LOG(kCdcL2, kEntry, "In: byFillB=%d\n", fillB);
+    IMVA_LOG(kCdcL2, kEntry, "In: plStatus=%p\n", static_cast<void*>(status));
     if (!status) return -4003;
     const CdcPageIn in{src, nullptr, dst, srcBitsPerPixel, srcSeq, dstSeq, width, height, srcBytesPerLine,
                        doSetDstBytesPerLine, setDstBytesPerLine};
@@ -225,8 +228,8 @@ long cdcFillCorner(long type, long fillFixedShape, const uint8_t* src, uint8_t**
         }
     }
     *status = pair.status;
-    IMVA_LOG(kCdcL3, kEntry, "Out: *plStatus=%d\n", int(pair.status));
-    IMVA_LOG(kCdcL3, kEntry, "MSGOut: %d\n", int(pair.result));
+    IMVA_LOG(kCdcL2, kEntry, "Out: *plStatus=%d\n", int(pair.status));
+    IMVA_LOG(kCdcL2, kEntry, "MSGOut: %d\n", int(pair.result));
     return pair.result;
 }
 

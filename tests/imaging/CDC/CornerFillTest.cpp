@@ -5,14 +5,17 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include <omp.h>
 
 #include "CDC/CDCDocProcess.h"
 #include "CDC/CDCPageFix.h"
+#include "core/ImvaLifecycle.h"
 #include "core/ImvaMemory.h"
 #include "ScanGenerator.h"
+#include "TempDir.h"
 
 namespace {
 
@@ -463,6 +466,39 @@ TEST(CornerFill, TheEntryChecksConvertsAndReports) {
                                   0, 0, 0, &status),
               -4003);
     EXPECT_EQ(status, -1007);
+}
+
+/* The three page entries dump every argument, one line each, and their
+ * status at level 2, as the other entries of the engine do. */
+TEST(CornerFill, ThePageEntriesLogTheirArgumentsAtTheEntryLevel) {
+    const bool all[4] = {true, true, true, true};
+    const std::vector<uint8_t> card = Card(all);
+    const int W = 1011, H = 639;
+    vexo_test::TempDir dir;
+    imva::SetDebugMode(2, dir.path().c_str());
+    long status = 7, count = 7;
+    uint8_t* dst = nullptr;
+    EXPECT_EQ(imva::cdcFillCorner(1, 0, card.data(), &dst, 24, 1, 1, W, H, W * 3, 0, 0, 300, 300, .16, .16, .16, .16,
+                                  10, 20, 30, &status),
+              0);
+    imva::FreeMemoryBlock(dst);
+    dst = nullptr;
+    EXPECT_EQ(imva::cdcEdgeClean(0, 0, card.data(), &dst, 24, 1, 1, W, H, W * 3, 0, 0, 300, 300, nullptr, 0, .1, .1,
+                                 .1, .1, &status),
+              0);
+    imva::FreeMemoryBlock(dst);
+    dst = nullptr;
+    imva::cdcFillBadPixel(0, 0, card.data(), &dst, 24, 1, 1, W, H, W * 3, 0, 0, 300, 300, &count, &status);
+    imva::FreeMemoryBlock(dst);
+    imva::SetDebugMode(0, "");
+    const std::string log = vexo_test::ReadFile(dir.file("DebugLog.Log"));
+    for (const char* line :
+         {"cdcFillCorner In: lType=1\n", "cdcFillCorner In: byFillR=10\n", "cdcFillCorner In: byFillG=20\n",
+          "cdcFillCorner In: byFillB=30\n", "cdcFillCorner In: plStatus=0x", "cdcFillCorner Out: *plStatus=0\n",
+          "cdcEdgeClean In: lDoStrongDetect=0\n", "cdcEdgeClean In: plStatus=0x", "cdcEdgeClean Out: *plStatus=",
+          "cdcFillBadPixel_2D In: pSrc2D=0x", "cdcFillBadPixel_2D In: plBadPixelsCount=0x",
+          "cdcFillBadPixel_2D In: plStatus=0x", "cdcFillBadPixel_2D Out: plBadPixelsCount[0]="})
+        EXPECT_NE(log.find(line), std::string::npos) << line;
 }
 
 /* Generated cards with rounded and cut corners on a dark backing, cropped
