@@ -68,6 +68,24 @@ TEST_P(ByLayout, GroupFourSizeRouteVerdicts) {
 INSTANTIATE_TEST_SUITE_P(Layouts, ByLayout,
                          testing::Values(Layout::Bits1, Layout::Gray8, Layout::Rgb24, Layout::Rgbx32, Layout::Xrgb32));
 
+TEST(BlankPageExport, FourBytePixelsAreSampledAtTheirOwnWidthOnTheFullPage) {
+    /* A line of text low on a page whose ignored bytes are all 255, decided
+     * by the class tests on the full page: they read 4-byte pixels 4 bytes
+     * apart and skip the ignored byte, so the 32-bit layouts are judged as
+     * the 24-bit page is (read 3 bytes apart, the page would pass as
+     * blank). */
+    pagegen::Canvas c(1275, 1650, 255, 7);
+    c.Paper({37, 37, 1200, 1575}, 235, 2.0);
+    c.TextLines({318, 1400, 637, 30}, 1, 15, 1);
+    const bptest::LabelledPage page{1275, 1650, 150, 255, c.rgb(), c.Infrared()};
+    for (Layout layout : {Layout::Rgb24, Layout::Rgbx32, Layout::Xrgb32}) {
+        bptest::Scan s = bptest::ScanOf(page, layout);
+        if (layout != Layout::Rgb24)
+            for (size_t i = layout == Layout::Xrgb32 ? 0 : 3; i < s.page.data.size(); i += 4) s.page.data[i] = 255;
+        EXPECT_EQ(bptest::Verdict(s), 0) << int(layout);
+    }
+}
+
 TEST(BlankPageExport, InfraredPageWhitensColourInk) {
     for (int irKind : {1, 0}) {
         pagegen::Canvas c(1275, 1650, 255, 4);
