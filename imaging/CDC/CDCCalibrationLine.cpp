@@ -29,7 +29,7 @@ void cdcDetectBGCalibrationLine(int fromTop, int fill, const uint8_t* prior, con
     const int c20 = Round(0.2 * resX), c40 = Round(0.4 * resX);
     const int N0 = Round(0.12 * resY), centre = width >> 1;
     int pos[4] = {0, 1, 2, 3};
-    if (!lines || !flags || !map || width < 1 || height < 1 || (bits == 1 && channels == 1) ||
+    if (!lines || !flags || !map || width < 1 || height < 1 || priorStride < 1 || (bits == 1 && channels == 1) ||
         lumDiff + 16 <= 7 || c12 >= centre || c40 + c20 + c04 >= centre || N0 >= height ||
         width < static_cast<int>(resX * 0.8f + 0.5f) || height < static_cast<int>(resY * 0.8f + 0.5f) ||
         (channels != 1 && channels != 3 && channels != 4) ||

@@ -33,6 +33,26 @@ TEST(CalibrationTables, TheColumnLevelsRiseOutwardAlikeOnBothSides) {
     for (int x = 96; x <= 107; ++x) EXPECT_EQ(int(cols[size_t(x)]), want[x - 96]) << "column " << x;
 }
 
+/* A stride below 1 is refused like the other wrong requests: nothing is
+ * found and no column is marked. */
+TEST(CalibrationTables, AStrideBelowOneIsRefused) {
+    const int width = 200, height = 200;
+    std::vector<uint8_t> image(size_t(width) * height, 100);
+    for (int y = 0; y < height; ++y)
+        for (int x = 100; x < 104; ++x) image[size_t(y) * width + x] = 130;
+    std::vector<uint8_t*> lines(height);
+    for (int y = 0; y < height; ++y) lines[size_t(y)] = image.data() + size_t(y) * width;
+    for (int stride : {width, 0}) {
+        std::vector<uint8_t> flags(width, 255);
+        std::vector<uint16_t> map(width);
+        int found = -1;
+        imva::cdcDetectBGCalibrationLine(1, 0, nullptr, lines.data(), flags.data(), map.data(), nullptr, nullptr, 8,
+                                         1, 0, width, height, 0, stride, 100, 100, 100, 12, &found);
+        EXPECT_EQ(found, stride > 0 ? 1 : 0) << stride;
+        EXPECT_EQ(flags[101], stride > 0 ? 0 : 255) << stride;
+    }
+}
+
 /* A line counts only when the rounded mean chrominance over the stripe's
  * region is within 47: half the columns at Cb 48 and half at 47 make 47.5,
  * which rounds to 48, and no line qualifies. */
