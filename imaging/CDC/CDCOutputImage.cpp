@@ -794,9 +794,25 @@ struct OutputRender {
     /* The pad outputs and the bottom positions of the next strip, on every
      * path. */
     int Outputs() {
-        if (r.padDocColour) *r.padDocColour = padDoc;
-        if (r.padColour) memcpy(r.padColour, pad, 3);
-        if (r.irPad) *r.irPad = 255;
+        if (r.padDocColour) {
+            IMVA_LOG_AS(kCdcL4, kSrc, kFn, "Out: Has outImage Pad color pnDoPadDocBGColor[0]=%d\n", *r.padDocColour);
+            *r.padDocColour = padDoc;
+        } else {
+            IMVA_LOG_AS(kCdcL4, kSrc, kFn, "Out: Has outImage Pad color pnDoPadDocBGColor: Invalid pointer\n");
+        }
+        if (r.padColour) {
+            IMVA_LOG_AS(kCdcL4, kSrc, kFn, "Out: OutImage Pad color pbyDstImagePadVal-[0]=%d, [1]=%d, [2]=%d\n", pad[0],
+                        pad[1], pad[2]);
+            memcpy(r.padColour, pad, 3);
+        } else {
+            IMVA_LOG_AS(kCdcL4, kSrc, kFn, "Out: OutImage Pad color pbyDstImagePadVal: Invalid pointer\n");
+        }
+        if (r.irPad) {
+            IMVA_LOG_AS(kCdcL4, kSrc, kFn, "Out: OutImage Pad IR color pbyIRDstImagePadVal-%d\n", 255);
+            *r.irPad = 255;
+        } else {
+            IMVA_LOG_AS(kCdcL4, kSrc, kFn, "Out: OutImage Pad IR color pbyIRDstImagePadVal: Invalid pointer\n");
+        }
         if (in->pTopImageNext[s] && Next > 0) {
             info->nLastImageBottomLeftPos[s] -= Next;
             info->nLastImageBottomPos[s] -= Next;
