@@ -31,9 +31,12 @@ int RoundBackground(NIDATA* ni) {
     return bg;
 }
 
+/* Every answer of the size route ends with the clock reading itself. */
+void SizeRouteTime() { MDBG(kBPTime, "", kIn, "[%s:%d] Time= %ld ms \n", kSrc, __LINE__, long(BPTick())); }
+
 /* The Group 4 size route: a page smaller than 200 x 100 pixels is judged by
  * its minority count, a larger one by its code size. */
-int G4SizeRoute(const BlankInput& in, const char* name, uint64_t start) {
+int G4SizeRoute(const BlankInput& in, const char* name) {
     BP_LOG(8, kIn, kSrc, __LINE__, "[%s:%d] Do transitionCount\n");
     const bool small = BPSmallPage(in);
     const int answer = small ? BPSmallPageCount(in) : BPG4SizeMeasure(in);
@@ -43,23 +46,23 @@ int G4SizeRoute(const BlankInput& in, const char* name, uint64_t start) {
                                   : "<=[%s:%d] %s out(Not blank Page)\n";
     if (answer == 1 && !small) BPBlankDump(in, "blank_page");
     BP_LOG(2, kIn, kSrc, __LINE__, out, name);
-    MDBG(kBPTime, "", kIn, "[%s:%d] Time= %ld ms \n", kSrc, __LINE__, BPElapsed(start));
+    SizeRouteTime();
     return answer;
 }
 
 /* The entry shared by both decisions: background colour, input dump,
  * argument checks and the choice of route. */
 int Decide(BlankInput in, const char* name, int* counter) {
-    const uint64_t start = BPTick();
     in.bg = RoundBackground(in.ni);
     in.counter = ++*counter;
     BPDumpInput(in, "BPInput");
     if (!BPGeometryFits(in.width, in.height, in.bytesPerLine, in.bpp, in.resolution)) return -4007;
     if (!BPDepthTaken(in.bpp, in.ni)) {
         BP_LOG(2, kIn, kSrc, __LINE__, "<=[%s:%d] %s out(Mode Err)\n", name);
+        if (in.ni->OutImage.RefBlankSize != 0) SizeRouteTime();
         return 3;
     }
-    if (in.ni->OutImage.RefBlankSize != 0) return G4SizeRoute(in, name, start);
+    if (in.ni->OutImage.RefBlankSize != 0) return G4SizeRoute(in, name);
     return HistogramRoute(in).Run();
 }
 

@@ -2,6 +2,8 @@
  * turns exactly at the reference size, the gray threshold and the log. */
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <regex>
 #include <string>
 
 #include "BP/BPBlank.h"
@@ -137,6 +139,39 @@ TEST(G4SizeTest, TheSizeRouteCopiesALargeOneBitPageToGrayFirst) {
         EXPECT_EQ(decide(), 2) << n;
     }
     SetAllocationFailure(0);
+}
+
+TEST(G4SizeTest, TheSizeRouteEndsWithTheClockReading) {
+    /* Every answer of the size route ends with its time line, which gives
+     * the millisecond clock as it stands, not the time since the entry:
+     * a small page, a large one and a depth the decision does not take. */
+    vexo_test::TempDir dir;
+    DebugVarInitilize(9, dir.path().c_str());
+    const Bilevel small = pagegen::Blank(150, 50, true), large = pagegen::TextPage(640, 300, 100, 4);
+    const struct {
+        const Bilevel* page;
+        uint8_t bpp;
+    } cases[] = {{&small, 1}, {&large, 1}, {&large, 3}};
+    for (const auto& c : cases) {
+        NIDATA ni{};
+        ni.InImage.ScanMode = c.bpp;
+        ni.InImage.BytesPerLine = c.page->bytesPerLine;
+        ni.OutImage.RefBlankSize = 20000;
+        std::remove(dir.file("DebugLog.Log").c_str());
+        uint64_t before = 0, after = 0;
+        MGetTickCount(&before);
+        blank_page2(c.page->data.data(), int(c.page->bytesPerLine), int(c.page->width), int(c.page->height), 300,
+                    c.bpp, &ni, 50.0, 1.0);
+        MGetTickCount(&after);
+        const std::string log = vexo_test::ReadFile(dir.file("DebugLog.Log"));
+        const std::regex timeLine("\\[BPblankmain:\\d+\\] Time= (\\d+) ms");
+        uint64_t last = 0;
+        for (auto it = std::sregex_iterator(log.begin(), log.end(), timeLine); it != std::sregex_iterator(); ++it)
+            last = std::stoull((*it)[1]);
+        EXPECT_GE(last, before) << int(c.bpp) << " " << c.page->width;
+        EXPECT_LE(last, after) << int(c.bpp) << " " << c.page->width;
+    }
+    SetDebugWord(0);
 }
 
 TEST(G4SizeTest, MemoryShortageIsReported) {
