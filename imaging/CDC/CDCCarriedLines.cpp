@@ -32,6 +32,13 @@ int Replace(CDC_INPUT_INFO* in, uint8_t* const* lines, int from, int count, int 
     uint8_t*& image = seam ? in->pTopExImageNext[s] : in->pTopImageNext[s];
     uint8_t*& irImage = seam ? in->pTopExIRImageNext[s] : in->pTopIRImageNext[s];
     int& rows = seam ? in->nTopExImageNextRows[s] : in->nTopImageNextRows[s];
+    const char* const side = s ? "B" : "A";
+    if (image)
+        IMVA_LOG(kCdcL9, kSrc, "In: Free memory-pIn->%s%sNext=%p\n", seam ? "pTopExImage" : "pTopImage", side,
+                 static_cast<void*>(image));
+    if (irImage)
+        IMVA_LOG(kCdcL9, kSrc, "In: Free memory-pIn->%s%sNext=%p\n", seam ? "pTopExIRImage" : "pTopIRImage", side,
+                 static_cast<void*>(irImage));
     cdcFree(image);
     cdcFree(irImage);
     rows = 0;
