@@ -98,6 +98,11 @@ TEST(ImvaMorphology, OtherLevelsAreCopiedAndBadValuesRefused) {
     EXPECT_EQ(out[0], 255);
     EXPECT_EQ(ImvaErode3x3(src, 3, 3, out, 3, 3, 128), -4002);
     for (uint8_t v : out) EXPECT_EQ(v, 128); /* filled with the value first */
+    /* A destination smaller than the source is filled and refused, never
+     * written past. */
+    std::vector<uint8_t> small(4, 9);
+    EXPECT_EQ(ImvaDilate3x3(src, 3, 3, small.data(), 2, 2, 255), -4002);
+    for (uint8_t v : small) EXPECT_EQ(v, 255);
 }
 
 TEST(ImvaHistogram, SmoothingDropsTheTermsOutsideTheRange) {

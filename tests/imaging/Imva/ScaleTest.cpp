@@ -191,6 +191,11 @@ TEST(ImvaScale, RefusalsAndMemoryFailures) {
     EXPECT_EQ(ImvaScaleImage(src.data(), 4, 4, 4, 0, &out, 2, 2, 2, 0, 16, 1), -1006);
     EXPECT_EQ(ImvaScaleImage(src.data(), 2, 2, 8, 8, &out, 1, 1, 4, 16, 32, 1), -1007);
     EXPECT_EQ(out, nullptr);
+    /* Lines shorter than their pixels, in or out: refused before anything
+     * is read or allocated. */
+    EXPECT_EQ(ImvaScaleImage(src.data(), 4, 4, 3, 0, &out, 2, 2, 2, 0, 8, 1), -1007);
+    EXPECT_EQ(ImvaScaleImage(src.data(), 4, 4, 4, 0, &out, 2, 2, 1, 0, 8, 1), -1007);
+    EXPECT_EQ(out, nullptr);
     /* A method outside 1..3: the output as obtained (zero-filled). */
     ASSERT_EQ(ImvaScaleImage(src.data(), 4, 4, 4, 0, &out, 2, 2, 2, 0, 8, 7), 0);
     EXPECT_EQ(out[0] + out[3], 0);
