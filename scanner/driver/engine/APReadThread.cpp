@@ -93,10 +93,12 @@ struct Reader {
                   int(eop), int(eof), int(eos));
         AnalyzeStatusToList(status, message, eop, eof, eos, &item->StatusList);
     }
-    void Failure(long status) {
+    /* A failed page: no data, lines and pixels -1; `size` is -1 after a JFIF
+     * error, 0 when the page cannot start. */
+    void Failure(long status, uint32_t size = 0xFFFFFFFF) {
         List(status, 0, false, false, false);
         DbgPrintf(1, " *** CallBack --> dwReceivedSize=-1, lReceivedLines=-1, lReceivedPixels=-1");
-        item->pImageBackFunc(item->dwCallBackControlWord, item->pCallBackHandle, nullptr, 0xFFFFFFFF, -1, -1,
+        item->pImageBackFunc(item->dwCallBackControlWord, item->pCallBackHandle, nullptr, size, -1, -1,
                              &item->StatusList);
         stop = true;
     }
@@ -213,7 +215,7 @@ void Reader::StartPage() {
     if (item->blEOFCarry) {
         if (ap.LineNum < item->dwEOFOffsetLines) {
             DbgPrintf(1, " *** EOF Wrong remain lines, EOF offset line = %d", int(item->dwEOFOffsetLines));
-            Failure(kUnknownError);
+            Failure(kUnknownError, 0);
             return;
         }
         expected = uint64_t(ap.LineNum - item->dwEOFOffsetLines) * form.bytesPerLine;
