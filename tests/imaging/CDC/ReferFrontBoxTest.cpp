@@ -5,10 +5,12 @@
  * against the untrimmed page cut at the expected box. */
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 #include "CDC/CDCCommon.h"
 #include "CDC/CDCCropDeskewContLib.h"
+#include "CDC/CDCReadData.h"
 #include "ScanGenerator.h"
 
 namespace {
@@ -108,3 +110,41 @@ TEST(ReferFrontBox, TheRearTakesTheFrontsSizeAroundTheTrimmedBox) {
         }
     }
 }
+
+namespace {
+
+/* The carrier-sheet output size of a rear that refers to its front takes
+ * the front's recorded size while the carrier-sheet engine's state says the
+ * sheet goes on (0); the flag that a front reset raises does not switch the
+ * rule off, as nothing lowers it again. */
+TEST(ReferFrontBox, TheSheetRearTakesTheFrontsSizeWhileTheSheetStateGoesOn) {
+    imva::ImvaResetCDC();
+    imva::CDC_INPUT_INFO* in = imva::cdcGetInputInfo();
+    imva::CDC_INFO* info = imva::cdcGetCDCInfo();
+    auto box = [&](int rear, int w, int h) {
+        in->IsRearSide = rear;
+        in->XResolution = in->YResolution = 100;
+        info->DoCrop = info->DoDeskew = 1;
+        info->DoCropReferFront = 1;
+        info->dAngleLast[rear] = 0;
+        info->nCropFailed[rear] = 0;
+        info->nBorderPos_T_X = 10 + w / 2, info->nBorderPos_T_Y = 10;
+        info->nBorderPos_L_X = 10, info->nBorderPos_L_Y = 10 + h / 2;
+        info->nBorderPos_R_X = 10 + w, info->nBorderPos_R_Y = 10 + h / 2;
+        info->nBorderPos_B_X = 10 + w / 2, info->nBorderPos_B_Y = 10 + h;
+        long W = 0, H = 0;
+        EXPECT_GE(imva::cdcGetCSOutputImageSize(0, 1000, 1000, 0, 0, &W, &H), 1);
+        return std::pair{W, H};
+    };
+    ASSERT_EQ(info->nReferFrontSkip, 1);
+    const auto front = box(0, 300, 400);
+    EXPECT_EQ(front, (std::pair{300L, 400L}));
+    info->nCSTerminateState = 0;
+    EXPECT_EQ(box(1, 280, 390), front);
+    /* a finished sheet: the rear keeps its own size */
+    info->nCSTerminateState = 1;
+    EXPECT_EQ(box(1, 280, 390), (std::pair{280L, 390L}));
+    imva::ImvaResetCDC();
+}
+
+}  // namespace
