@@ -146,6 +146,24 @@ TEST(ScaleStages, NearestCountsLinesAcrossStrips) {
     }
 }
 
+/* Widening by more than two: the last output pixels round past the line's
+ * last pixel and take it, not the first pixel of the next line. 2 to 5:
+ * positions 0, 0.4, 0.8, 1.2, 1.6 (+ 0.5) give pixels 0, 0, 1, 1, 1. */
+TEST(ScaleStages, NearestWideningStaysInsideTheLine) {
+    for (const bool colour : {false, true}) {
+        SCOPED_TRACE(colour);
+        const uint32_t ch = colour ? 3 : 1;
+        Bytes src;
+        for (uint8_t v = 1; v <= 4 * ch; ++v) src.push_back(v);  // 2 lines of 2 pixels
+        const Bytes out = Strip(*OneStage(kStageNearestScale, Scale(2, 2, 5, 2, colour)), src);
+        Bytes expected;
+        for (uint32_t line = 0; line < 2; ++line)
+            for (const uint32_t pixel : {0, 0, 1, 1, 1})
+                for (uint32_t c = 0; c < ch; ++c) expected.push_back(src[(line * 2 + pixel) * ch + c]);
+        EXPECT_EQ(out, expected);
+    }
+}
+
 Bytes PackBits(const cv::Mat& black) {  // 255 = black
     Bytes out(black.total() / 8, 0);
     const uint8_t* p = black.ptr<uint8_t>();
