@@ -58,6 +58,7 @@ void DoCutImage(CImageProcess_StageInformation& s) {
     const CutGeometry g = Geometry(r);
     const uint32_t lines = g.line ? s.dwInputSize / g.line : 0;
     if (!Output(s, lines * g.kept)) return;
+    if (!g.kept) return;  // cuts of the whole line keep nothing, and hold nothing back
     uint32_t out = 0;
     for (uint32_t l = 0; l < lines; ++l, ++c.pageLine) {
         const uint8_t* kept = s.pInput + size_t(l) * g.line + g.skip;

@@ -151,4 +151,16 @@ TEST(LayoutStages, CutDropsOrDelaysTheTop) {
     }
 }
 
+/* Cuts that take the whole line or more keep nothing of it: the stage
+ * initialises and its output is empty, with or without the delayed top. */
+TEST(LayoutStages, CutsWiderThanTheLineKeepNothing) {
+    const Bytes page(10 * 4, 7);
+    for (const uint8_t delay : {0, 1})
+        for (const uint32_t right : {4u, 5u}) {
+            SCOPED_TRACE(testing::Message() << int(delay) << " " << right);
+            const CImageProcess_Parameter_CutImage r = {0, delay, 10, 6, right, 1};
+            EXPECT_TRUE(Strip(*OneStage(kStageCutImage, r), page).empty());
+        }
+}
+
 }  // namespace
