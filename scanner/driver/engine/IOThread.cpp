@@ -174,6 +174,8 @@ void IOThreadRun::JudgeMediaCheck() {
         DbgPrintf(1, "IOThread: set skew message");
         item_->dwIoThreadMessage = int32_t(kOccurSkew);
     } else if (s == kOccurSkew) {
+        /* The earlier build names the skew also when it is an error. */
+        if (kEarlierBuild) DbgPrintf(1, "IOThread: Get skew in Media Check");
         DbgPrintf(1, "IOThread: treat skew as error");
         io_->dwStatus = s;
         throw StageFailure{kStagePageSetUp};

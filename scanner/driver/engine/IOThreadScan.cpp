@@ -5,6 +5,7 @@
  * caller ended, an I/O error). */
 #include <cstdio>
 
+#include "BuildGeneration.h"
 #include "CExtPipe.h"
 #include "IOThread.h"
 #include "OvrDrvStatus.h"
@@ -156,8 +157,13 @@ void IOThreadRun::EndOfFile(uint32_t length, uint32_t end) {
 }
 
 bool IOThreadRun::ContinuousPageEnd(uint32_t length, uint32_t end) {
-    if ((model_->GetFeature(11) || model_->GetFeature(20)) && !io_->ReleaseUnit(0))
-        throw StageFailure{kStageRelease};
+    const bool released = model_->GetFeature(11) || model_->GetFeature(20);
+    if (released && !io_->ReleaseUnit(0)) throw StageFailure{kStageRelease};
+    /* The earlier build fails the feeder check in the stage it has reached
+     * (still scanning when it released nothing) and the next page's device
+     * set-up as a page set-up; the later build fails both as the release. */
+    const IOThreadStage checkStage = kEarlierBuild && !released ? kStageScanning : kStageRelease;
+    const IOThreadStage setUpStage = kEarlierBuild ? kStagePageSetUp : kStageRelease;
     if (eop_) {
         DbgPrintf(1, "IOThread: Continuous scan media check ");
         uint8_t reply[5] = {};
@@ -172,7 +178,7 @@ bool IOThreadRun::ContinuousPageEnd(uint32_t length, uint32_t end) {
                 DbgPrintf(1, "IOThread: Continuous scan get multi feed and continue");
                 item_->dwIoThreadMessage = int32_t(kMultipleFeed);
             } else {
-                throw StageFailure{kStageRelease};
+                throw StageFailure{checkStage};
             }
             io_->dwStatus = 0;
         }
@@ -199,16 +205,16 @@ bool IOThreadRun::ContinuousPageEnd(uint32_t length, uint32_t end) {
     if (item_->pIOPipe->IsHighUsage()) item_->pIOPipe->WaitToLowUsage();
     ++pageCount_;
     RawNames();
-    if (model_->GetFeature(11) || model_->GetFeature(20)) {
+    if (released) {
         if (model_->GetFeature(15)) {
             DbgPrintf(1, "IOThread: continuous scan simulate Set Window");
-            if (!io_->SetWindow(window_, kWindowSize)) throw StageFailure{kStageRelease};
-            if (model_->GetFeature(10) && !DoCalibration(item_, nullptr)) throw StageFailure{kStageRelease};
+            if (!io_->SetWindow(window_, kWindowSize)) throw StageFailure{setUpStage};
+            if (model_->GetFeature(10) && !DoCalibration(item_, nullptr)) throw StageFailure{setUpStage};
             if ((sp_.ScanMode == 6 || model_->GetFeature(16)) && !DoSendYCCMatrix(item_))
-                throw StageFailure{kStageRelease};
+                throw StageFailure{setUpStage};
         }
         DbgPrintf(1, "IOThread: Reserve Unit");
-        if (!io_->ReserveUnit(0)) throw StageFailure{kStageRelease};
+        if (!io_->ReserveUnit(0)) throw StageFailure{setUpStage};
     }
     eop_ = eos_ = eof_ = blank_ = multifeedForwarded_ = false;
     return false;
@@ -307,7 +313,9 @@ void IOThreadRun::ScanPage() {
     for (;;) {
         uint32_t length = item_->dwDefaultIOSize;
         const bool rearTurn = (rules_.sideByEOF && OnRear()) || (rules_.alternating && rearSide_);
-        if (!item_->blContinuousScan && !sizeUnknown_ && !rearTurn) {
+        /* A page of open length reads until its end: its full image size
+         * is only the size of the job's buffers. */
+        if (!item_->blContinuousScan && !item_->blUnlimitScanLength && !sizeUnknown_ && !rearTurn) {
             if (remaining_ < length) length = uint32_t(remaining_ > 0 ? remaining_ : 0);
             remaining_ -= length;
         }

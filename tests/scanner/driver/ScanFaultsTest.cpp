@@ -107,6 +107,48 @@ TEST(OvrScanFaults, SkewAndBlankPagesCarryTheirWarnings) {
     EXPECT_EQ(r.stopJob, 0);
 }
 
+/* A skew reported by the feeder check after the first page is judged when
+ * the second begins: a warning on it, or the job's end with the skew. */
+TEST(OvrScanFaults, ASkewInTheFeederCheckIsJudgedAtTheNextPage) {
+    for (const bool goOn : {false, true}) {
+        SCOPED_TRACE(goOn);
+        Session s(Link::Net, RawProfile());
+        Load(s, {Sheet(), Sheet()});
+        s.served.server()->WithScanner([](Scanner& sc) {
+            sc.AddFault(vexo_emu::ParseFault("check:3,80,1C@op=E8,k=2"));
+            return 0;
+        });
+        SCANPARAMETER_VER200 p = ScanParameter(kGray, 8, 1);
+        if (goOn) p.ExtParam0 = 1u << 6;
+        /* The failed job is judged by its log: a second page would only
+         * wait for data that never comes. */
+        ScanPlan plan;
+        plan.maxPages = goOn ? 20 : 1;
+        const ScanResult r = RunScan(s, p, plan);
+        const std::string log = s.served.DriverLogText();
+        ASSERT_GE(r.pages.size(), 1u) << log;
+        EXPECT_EQ(r.pages[0].data, ExpectedSide(Geometry(p, 300), 0, Side::Front));
+        const size_t pushed = log.find("IOThread: Get error in Media Check and push error to next page.");
+        ASSERT_NE(pushed, std::string::npos) << log;
+        const size_t judged = log.find("IOThread: Get error in Media Check", pushed + 1);
+        ASSERT_NE(judged, std::string::npos) << log;
+        const size_t named = log.find("IOThread: Get skew in Media Check", judged);
+        const size_t outcome = log.find(goOn ? "IOThread: set skew message" : "IOThread: treat skew as error", judged);
+        ASSERT_NE(outcome, std::string::npos) << log;
+        /* The earlier build names the skew before either outcome. */
+        if (ovrdrv::kEarlierBuild || goOn) EXPECT_LT(named, outcome) << log;
+        else EXPECT_EQ(named, std::string::npos) << log;
+        if (goOn) {
+            ASSERT_EQ(r.pages.size(), 2u) << log;
+            EXPECT_TRUE(r.pages[1].Has(kSkew));
+        } else {
+            EXPECT_NE(log.find("IOTHREAD: Get Exception stage 1"), std::string::npos) << log;
+        }
+        EXPECT_FALSE(s.item()->blAPJobWorking);
+        ExpectNextJobRuns(s);
+    }
+}
+
 TEST(OvrScanFaults, AJamAHardwareCancelAndAnIoErrorEndTheJobWithTheirStatus) {
     struct Case {
         const char* name;
@@ -588,6 +630,39 @@ TEST(OvrScanFaults, AContinuousDuplexJobEndsOnACancelOrAnIoError) {
         EXPECT_EQ(ThreadCount(), threads);
         ExpectNextJobRuns(s);
     }
+}
+
+/* A feeder check that fails between two pages of a continuous job ends the
+ * job with the check's status before the first page's end. The earlier build
+ * fails it in the scanning stage, since its model released nothing; the
+ * later one as the release. */
+TEST(OvrScanFaults, AFailedFeederCheckInAContinuousJobEndsItInItsStage) {
+    Session s(Link::Net, RawProfile());
+    Load(s, {Sheet(), Sheet(), Sheet()});
+    /* The first check is the job's own, before its first page. */
+    s.served.server()->WithScanner([](Scanner& sc) {
+        sc.AddFault(vexo_emu::ParseFault("check:3,44,00@op=E8,k=2"));
+        return 0;
+    });
+    SCANPARAMETER_VER200 p = ScanParameter(kGray, 8, 1, 0xFFFFFFFFu);
+    p.CtrlMode = 4;  // continuous
+    ASSERT_EQ(OvrSetParameter(kApp, &s.handle, &p), 0);
+    ASSERT_EQ(OvrStartJob(kApp, &s.handle), 0);
+    ASSERT_FALSE(s.item()->pScanner->GetFeature(11) || s.item()->pScanner->GetFeature(20));
+    ContinuousPages& c = ContinuousPages::Get();
+    c.Reset(0);
+    ASSERT_EQ(OvrStartScan(kApp, &s.handle, &ContinuousPages::Callback, 0), 0);
+    const std::vector<std::vector<uint8_t>> pages = c.WaitFor(2);
+    OvrStopScan(kApp, &s.handle, 0);
+    EXPECT_EQ(OvrStopJob(kApp, &s.handle), 0);
+    const std::string log = s.served.DriverLogText();
+    /* The page's end would follow the check: its data came, its end not. */
+    EXPECT_TRUE(pages.empty()) << log;
+    EXPECT_EQ(c.Extra(), ExpectedSide(Geometry(p, 300), 0, Side::Front).size());
+    EXPECT_EQ(c.Codes(), std::vector<int64_t>{-2999}) << log;
+    const char* stage = ovrdrv::kEarlierBuild ? "IOTHREAD: Get Exception stage 2" : "IOTHREAD: Get Exception stage 3";
+    EXPECT_NE(log.find(stage), std::string::npos) << log;
+    ExpectNextJobRuns(s);
 }
 
 /* A side of unknown size may take twice the raw bytes of the job's longest

@@ -103,6 +103,22 @@ TEST(OvrScanPages, UnknownLengthTakesTheSheetsOwnLength) {
     }
 }
 
+/* A page of open length sized for 4 MiB of buffers: a longer sheet is read
+ * to its own end, not cut where the buffer size is used up. */
+TEST(OvrScanPages, AnOpenLengthPageLongerThanItsBufferSizeIsReadWhole) {
+    Session s(Link::Net, RawProfile());
+    ASSERT_EQ(s.opened, 0);
+    Load(s, Sheets(1, 1650));
+    const SCANPARAMETER_VER200 p = ScanParameter(kColor, 24, 1, 0xFFFFFFFFu, 300);
+    const ScanResult r = RunScan(s, p);
+    ASSERT_EQ(r.pages.size(), 1u) << s.served.DriverLogText();
+    const std::vector<uint8_t> expected = ExpectedSide(Geometry(p, 4950), 0, Side::Front);
+    ASSERT_GT(expected.size(), size_t(0x400000));
+    EXPECT_EQ(r.pages[0].data.size(), expected.size());
+    EXPECT_TRUE(r.pages[0].data == expected);
+    EXPECT_EQ(r.pages[0].stop, 0);
+}
+
 /* A short sheet padded to a fixed length: the sheet, then the padding value
  * of the front background (a colour page: one value per channel). A slow
  * scanner (each block a while apart) lets the caller's read wait between
