@@ -1,0 +1,90 @@
+/* The setters of a strip: the side comparison of the background setter, and
+ * the end-of-page gap, the crop compensation limit, the bad-pixel switches,
+ * the background switch in effect and the infrared check of the scan
+ * information, each on both sides of its limit. */
+#include <gtest/gtest.h>
+
+#include "CDC/CDCInfoSettings.h"
+
+using namespace imva;
+
+namespace {
+
+struct Records {
+    CDC_BACKGROUND_INFO bg{};
+    CDC_INPUT_INFO in{};
+    CDC_INFO info{};
+    CDC_DOC_INFO doc{};
+    CDC_OUTPUT_INFO out{};
+    ~Records() {
+        cdcResetInfo(1, &bg, &in, &info, &doc, &out);
+        cdcResetInfo(0, &bg, &in, &info, &doc, &out);
+    }
+    /* A background of `value` with matching sides and a luminance difference of 20. */
+    int background(int value, int valueL, int valueR, int lumDiff = 20, int detectSide = 1) {
+        return cdcSetBackgroundInfo(0, detectSide, 1, 1, nullptr, 16, 0, nullptr, 0, &bg, &in, value, lumDiff, lumDiff,
+                                    0, 0, 128, valueL, valueR, 0, 0, 0, 0);
+    }
+};
+
+CdcScanInfo Strip() {
+    CdcScanInfo s{};
+    s.width = 16, s.bytesPerLine = 16, s.xRes = s.yRes = 100;
+    s.useLum = 1, s.switchBackground = 1, s.fillBadPixels = 1;
+    return s;
+}
+
+TEST(ScanInfo, TheSidesMatchWithinTheLargerOf28AndSixTenthsOfTheDifference) {
+    const struct {
+        int lumDiff, valueL, detectSide, same;
+    } cases[] = {{40, 128, 1, 1}, {40, 129, 1, 0}, {60, 136, 1, 1}, {60, 137, 1, 0}, {40, 100, 0, 0}};
+    for (const auto& c : cases) {
+        Records r;
+        ASSERT_EQ(r.background(100, c.valueL, 100, c.lumDiff, c.detectSide), 1);
+        EXPECT_EQ(r.bg.nDoDetectSideDiff[0], c.same) << c.lumDiff << "/" << c.valueL;
+    }
+}
+
+TEST(ScanInfo, TheStripSettingsAndTheirLimits) {
+    const struct {
+        int pageMode;
+        double gap, wantGap, compensation, wantCompensation;
+        int disable, wantFill;
+    } cases[] = {{0, 0.05, 0.08, 0.49, 0.49, 2, 1}, {1, 0.05, 0.0, 0.5, 0.5, 1, 0}, {0, 0.2, 0.2, -0.7, -0.5, 0, 1}};
+    for (const auto& c : cases) {
+        Records r;
+        ASSERT_EQ(r.background(200, 200, 200), 1);
+        CdcScanInfo s = Strip();
+        s.pageMode = c.pageMode, s.eopGap = c.gap, s.compensation = c.compensation, s.disableBadPixels = c.disable;
+        ASSERT_EQ(cdcSetScanInfo(s, &r.bg, &r.in, &r.info), 1);
+        EXPECT_DOUBLE_EQ(r.in.dEOPGap, c.wantGap) << c.gap;
+        EXPECT_DOUBLE_EQ(r.info.dExtraCropCompensation, c.wantCompensation) << c.compensation;
+        EXPECT_EQ(r.info.DoFillBadPixels, c.wantFill) << c.disable;
+    }
+}
+
+TEST(ScanInfo, WithoutInfraredTheBackgroundIsSwitchedOnADarkBackgroundOnly) {
+    const struct {
+        int value, valueL, on;
+    } cases[] = {{64, 64, 1}, {65, 65, 0}, {64, 95, 1}, {64, 96, 0} /* sides past 20 + 11: no luminance */};
+    for (const auto& c : cases) {
+        Records r;
+        ASSERT_EQ(r.background(c.value, c.valueL, c.value), 1);
+        ASSERT_EQ(cdcSetScanInfo(Strip(), &r.bg, &r.in, &r.info), 1);
+        EXPECT_EQ(r.info.nDoSetROI, c.on) << c.value << "/" << c.valueL;
+    }
+}
+
+TEST(ScanInfo, ALaterStripWithAnotherInfraredModeIsRefused) {
+    Records r;
+    ASSERT_EQ(r.background(200, 200, 200), 1);
+    ASSERT_EQ(cdcSetScanInfo(Strip(), &r.bg, &r.in, &r.info), 1);
+    CdcScanInfo s = Strip();
+    s.hasIR = 1;
+    EXPECT_EQ(cdcSetScanInfo(s, &r.bg, &r.in, &r.info), -2);
+    EXPECT_EQ(r.info.nCropFailed[0], 1);
+    EXPECT_EQ(cdcSetScanInfo(Strip(), &r.bg, &r.in, &r.info), 1);
+    EXPECT_EQ(r.info.nCropFailed[0], 0);
+}
+
+}  // namespace
