@@ -105,9 +105,9 @@ bool IOThreadRun::OnRear() const { return rules_.sideByEOF ? (eofCount_ & 1) != 
 
 CExtPipe* IOThreadRun::SidePipe() const { return OnRear() ? item_->pIOPipeRear : item_->pIOPipe; }
 
-void IOThreadRun::SendTuneValues() {
+void IOThreadRun::SendTuneValues(IOThreadStage stage) {
     if (!adf_ || !(inquiry_[91] & 3)) return;
-    auto block = [this](uint16_t code, uint16_t first, uint16_t second) {
+    auto block = [this, stage](uint16_t code, uint16_t first, uint16_t second) {
         uint8_t b[10] = {0, 0, 1, 10};
         const bool sendFirst = inquiry_[91] & 1, sendSecond = inquiry_[91] & 2;
         uint16_t flags = 0;
@@ -116,7 +116,7 @@ void IOThreadRun::SendTuneValues() {
         PutBe16(b + 4, flags);
         PutBe16(b + 6, sendFirst ? first & 0x7FFF : 0);
         PutBe16(b + 8, sendSecond ? second & 0x7FFF : 0);
-        if (!io_->Send(b, sizeof b, code)) throw StageFailure{kStagePreparation};
+        if (!io_->Send(b, sizeof b, code)) throw StageFailure{stage};
     };
     block(0x95, sp_.TuneScanLengthBottom, sp_.TuneScanLengthRight);
     block(0x96, sp_.TuneScanLengthTop, sp_.TuneScanLengthLeft);
@@ -129,7 +129,7 @@ void IOThreadRun::Prepare() {
         DbgPrintf(1, "IOThread: ScanBackground");
         ScanBackgroundToBuffer(item_);
     }
-    SendTuneValues();
+    SendTuneValues(kStagePreparation);
     if (IsJpegClass(sp_.ScanMode)) {
         uint8_t block[132] = {0, 0, 1, 132};
         if (sp_.Compression == 132) {
@@ -249,7 +249,7 @@ bool IOThreadRun::SetUpPage() {
                     PutBe32(window_ + 39, pageCount_ % 2 ? Be32(window_ + 39) | 0x03000000 : 0x02000400);
                 DbgPrintf(1, "IOThread:Set Window");
                 if (!io_->SetWindow(window_, kWindowSize)) throw StageFailure{kStagePageSetUp};
-                SendTuneValues();
+                SendTuneValues(kStagePageSetUp);
             }
             if (!(inquiry_[88] & 0x10)) {
                 DbgPrintf(1, "IOThread:Send Gamma");

@@ -46,7 +46,8 @@ public:
 private:
     /* Stage 0. */
     void Prepare();
-    void SendTuneValues();
+    /* The two tune-value records; a refused one fails `stage`. */
+    void SendTuneValues(IOThreadStage stage);
     /* Stage 1; false when a cancel ended the job while it waited. */
     bool SetUpPage();
     void JudgeMediaCheck();

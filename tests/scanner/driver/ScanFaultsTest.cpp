@@ -149,6 +149,27 @@ TEST(OvrScanFaults, ASkewInTheFeederCheckIsJudgedAtTheNextPage) {
     }
 }
 
+/* The tune values go again with every later page's window: a refused one
+ * fails that page's set-up, not the job's preparation. */
+TEST(OvrScanFaults, ARefusedTuneValueOfALaterPageFailsItsSetUp) {
+    Session s(Link::Net, RawProfile());
+    Load(s, {Sheet(), Sheet()});
+    s.served.server()->WithScanner([](Scanner& sc) {
+        sc.AddFault(vexo_emu::ParseFault("check:3,44,00@op=AA/0095,k=2"));
+        return 0;
+    });
+    const SCANPARAMETER_VER200 p = ScanParameter(kGray, 8, 1);
+    ScanPlan plan;
+    plan.maxPages = 1;  // the second page would only wait for data that never comes
+    const ScanResult r = RunScan(s, p, plan);
+    const std::string log = s.served.DriverLogText();
+    ASSERT_EQ(r.pages.size(), 1u) << log;
+    EXPECT_EQ(r.pages[0].data, ExpectedSide(Geometry(p, 300), 0, Side::Front));
+    EXPECT_NE(log.find("IOTHREAD: Get Exception stage 1"), std::string::npos) << log;
+    EXPECT_EQ(log.find("IOTHREAD: Get Exception stage 0"), std::string::npos) << log;
+    ExpectNextJobRuns(s);
+}
+
 TEST(OvrScanFaults, AJamAHardwareCancelAndAnIoErrorEndTheJobWithTheirStatus) {
     struct Case {
         const char* name;
