@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <vector>
 
 #include "CDCCommon.h"
 #include "CDCEdgeProcessing.h"
@@ -17,6 +16,29 @@ namespace {
 constexpr const char* kSrc = "CDCGetBackground.c";
 
 inline int Clamp255(int v) { return v < 0 ? 0 : v > 255 ? 255 : v; }
+
+/* The histogram block of the white-balance point: the Cb and the Cr bins. */
+constexpr uint64_t kHistBytes = 2304;
+
+/* The reduced background and its edge map, released with their log lines. */
+struct ScaledBackground {
+    const char* function;
+    uint8_t* scaled = nullptr;
+    uint8_t* edge = nullptr;
+    void Release() {
+        if (scaled)
+            IMVA_LOG_AS(kCdcL9, kSrc, function, "In: Free memory-pBackgroundScaled=%p\n", static_cast<void*>(scaled));
+        cdcFree(scaled);
+        if (edge) IMVA_LOG_AS(kCdcL9, kSrc, function, "In: Free memory-pBGEdge=%p\n", static_cast<void*>(edge));
+        cdcFree(edge);
+    }
+    /* Both blocks of `bytes`, or false with the error logged. */
+    bool Allocate(uint64_t bytes) {
+        scaled = static_cast<uint8_t*>(cdcBackgroundWorkBlock(function, bytes));
+        if (scaled) edge = static_cast<uint8_t*>(cdcBackgroundWorkBlock(function, bytes));
+        return scaled && edge;
+    }
+};
 
 /* Index of the bin whose 5-bin mean is largest (the first wins; 128 when empty). */
 int Peak(const int* hist) {
@@ -32,8 +54,14 @@ int Peak(const int* hist) {
     return peak;
 }
 
+/* The exit line under the calling routine's name. */
+int Out(const char* function, int status) {
+    IMVA_LOG_AS(kCdcL5, kSrc, function, "MSGOut: %d\n", status);
+    return status;
+}
+
 /* Edge pixels of a map outside the columns [b0, b1). */
-int CountEdges(const std::vector<uint8_t>& map, int W, int H, int b0, int b1) {
+int CountEdges(const uint8_t* map, int W, int H, int b0, int b1) {
     int c = 0;
     for (int y = 0; y < H; ++y)
         for (int x = 0; x < W; ++x)
@@ -48,18 +76,22 @@ int cdcGetWBPoint(const uint8_t* image, int depth, int channels, int sequence, i
     IMVA_LOG(kCdcL5, kSrc, "In\n");
     if (width < 1 || lines < 1 || stride < 1 || resX < 1 || resY < 1) {
         IMVA_LOG(kCdcL1, kSrc, "Error!! Wrong parameters.\n");
-        return kCdcWrongParams;
+        return Out(__func__, kCdcWrongParams);
     }
     if (!image || !cbStep || !crStep) {
         IMVA_LOG(kCdcL1, kSrc, "Error!! Wrong parameters - Null pointers.\n");
-        return kCdcWrongParams;
+        return Out(__func__, kCdcWrongParams);
     }
     *cbStep = *crStep = 0;
-    if (depth != 8 || channels == 1) return kCdcOk;
+    if (depth != 8 || channels == 1) return Out(__func__, kCdcOk);
     int pos[4];
     const int r = cdcGetRGBChannelSequence(channels, sequence, pos);
-    if (r < 1) return r;
-    std::vector<int> cb(256, 0), cr(256, 0);
+    if (r < 1) return Out(__func__, r);
+    int* hist = static_cast<int*>(cdcBackgroundWorkBlock(__func__, kHistBytes));
+    if (!hist) return Out(__func__, kCdcNoMemory);
+    std::fill(hist, hist + 512, 0);
+    int* cb = hist;
+    int* cr = hist + 256;
     const int v = CdcRound(0.5 * resX), start = width / 2 - v / 2;
     for (int y = 0; y < lines; ++y) {
         const uint8_t* row = image + size_t(y) * stride;
@@ -71,10 +103,12 @@ int cdcGetWBPoint(const uint8_t* image, int depth, int channels, int sequence, i
             ++cr[size_t(Clamp255(((512 * R - 429 * G - 82 * B) >> 10) + 128))];
         }
     }
-    *cbStep = 128 - Peak(cb.data());
-    *crStep = 128 - Peak(cr.data());
+    *cbStep = 128 - Peak(cb);
+    *crStep = 128 - Peak(cr);
+    IMVA_LOG(kCdcL9, kSrc, "In: Free memory-pHistMem=%p\n", static_cast<void*>(hist));
+    FreeMemoryInternal(hist);
     IMVA_LOG(kCdcL5, kSrc, "backgroundWB: CbStep=%d, CrStep=%d\n", *cbStep, *crStep);
-    return kCdcOk;
+    return Out(__func__, kCdcOk);
 }
 
 int cdcGetBackgroundValue(int sideMarking, int chrFlag, int sidesFlag, int cbStep, int crStep, const uint8_t* chrSrc,
@@ -88,14 +122,21 @@ int cdcGetBackgroundValue(int sideMarking, int chrFlag, int sidesFlag, int cbSte
     *out = CdcBgValue{1, 0, def, def, def, defDiff, defDiff, 128, 0.0f};
     const float sx = resX / 100.0f, sy = resY / 100.0f;
     int W = 0, H = 0;
+    const char* const kFn = __func__;
+    ScaledBackground work{kFn};
+    auto finish = [&](int result) {
+        work.Release();
+        return Out(kFn, result);
+    };
     int status = cdcGetResizeInfo(lumWidth, lines, lines, 0, &W, &H, nullptr, nullptr, sx, sy);
-    if (status < 1) return status;
-    if (W < 1 || H < 1) return kCdcOk;
-    std::vector<uint8_t> img(static_cast<size_t>(W) * H);
+    if (status < 1) return finish(status);
+    if (W < 1 || H < 1) return finish(kCdcOk);
+    if (!work.Allocate(uint64_t(W) * uint64_t(H))) return finish(kCdcNoMemory);
+    const uint8_t* img = work.scaled;
     IMVA_LOG(kCdcL6, kSrc, "cdcResize\n");
-    status = cdcResize(lumSrc, map, img.data(), depth, channels, sequence, lumWidth, lines, lumStride, W, H, W, 100,
+    status = cdcResize(lumSrc, map, work.scaled, depth, channels, sequence, lumWidth, lines, lumStride, W, H, W, 100,
                        sx, sy);
-    if (status < 1) return status;
+    if (status < 1) return finish(status);
     const int A = W * H;
     const int Ta = std::max(20, CdcRound(0.0016 * A)), Tc = std::max(40, CdcRound(0.0028 * A));
     const int Tm = std::max(4, CdcRound(0.0005 * A));
@@ -114,7 +155,7 @@ int cdcGetBackgroundValue(int sideMarking, int chrFlag, int sidesFlag, int cbSte
         if (count == 0) {
             out->value = def;
             IMVA_LOG(kCdcL1, kSrc, "Warning!! No background!\n");
-            return kCdcNoBackground;
+            return finish(kCdcNoBackground);
         }
         out->value = static_cast<int>(float(kept) / float(count) + 0.5f);
     }
@@ -123,7 +164,7 @@ int cdcGetBackgroundValue(int sideMarking, int chrFlag, int sidesFlag, int cbSte
         IMVA_LOG(kCdcL1, kSrc,
                  "Warning!! No background! BackgroundVal=%d, UserDefinedBGColor=%d, InitBackgroundVal=%d\n", def,
                  userDefined, def);
-        return kCdcNoBackground;
+        return finish(kCdcNoBackground);
     }
     out->valid = 1;
     if (n > 0) {
@@ -144,11 +185,11 @@ int cdcGetBackgroundValue(int sideMarking, int chrFlag, int sidesFlag, int cbSte
     const int Hh = H < 5 ? 1 : H - 4;
     const int Tb = std::max(20, CdcRound(Hh * (W - 8) * 0.08)), Td = std::max(20, CdcRound(Hh * (W - 8) * 0.05));
     const int b0 = std::max(0, W / 2 - 22), b1 = std::min(W, W / 2 + 22);
-    std::vector<uint8_t> edges(static_cast<size_t>(A));
     auto edgeCount = [&](int vertical, int s) {
-        std::fill(edges.begin(), edges.end(), 0);
-        cdcGetEdges(sideMarking, vertical, img.data(), edges.data(), W, H, W, W, s, out->valueL, out->valueR);
-        return CountEdges(edges, W, H, b0, b1);
+        std::fill(work.edge, work.edge + A, 0);
+        IMVA_LOG_AS(kCdcL6, kSrc, kFn, "cdcGetEdges\n");
+        cdcGetEdges(sideMarking, vertical, img, work.edge, W, H, W, W, s, out->valueL, out->valueR);
+        return CountEdges(work.edge, W, H, b0, b1);
     };
     int s = 8, m = 1, i = 0, P1 = 0, P0 = 0, d = 0;
     bool lowered = false, accepted = false;
@@ -211,19 +252,25 @@ int cdcGetBackgroundValue(int sideMarking, int chrFlag, int sidesFlag, int cbSte
     if (chrFlag && (channels == 3 || channels == 4)) {
         int W2 = 0, H2 = 0;
         int r = cdcGetResizeInfo(chrWidth, lines, lines, 0, &W2, &H2, nullptr, nullptr, sx, sy);
-        if (r < 1) return r;
-        std::vector<uint8_t> chr(static_cast<size_t>(W2) * H2), map2(static_cast<size_t>(W2) * H2);
+        if (r < 1) return finish(r);
+        /* the chrominance plane and its map take the luminance blocks' place */
+        work.Release();
+        const uint64_t plane = uint64_t(W2) * uint64_t(H2);
+        if (!work.Allocate(plane)) return finish(kCdcNoMemory);
+        uint8_t* chr = work.scaled;
+        uint8_t* map2 = work.edge;
         IMVA_LOG(kCdcL6, kSrc, "cdcResizeChrominance\n");
-        r = cdcResizeChrominance(chrSrc, map, chr.data(), cbStep, crStep, depth, channels, sequence, chrWidth, 0,
+        r = cdcResizeChrominance(chrSrc, map, chr, cbStep, crStep, depth, channels, sequence, chrWidth, 0,
                                  chrStride, W2, H2, W2, 100, sx, sy);
-        if (r < 1) return r;
+        if (r < 1) return finish(r);
         int Pc = 0;
         int t = 6;
         for (; t <= 21; ++t) {
-            std::fill(map2.begin(), map2.end(), 0);
-            r = cdcGetEdgesChrominance(chr.data(), map2.data(), W2, H2, W2, W2, t);
+            std::fill(map2, map2 + plane, 0);
+            IMVA_LOG(kCdcL6, kSrc, "cdcGetEdgesChrominance\n");
+            r = cdcGetEdgesChrominance(chr, map2, W2, H2, W2, W2, t);
             int c = 0;
-            for (uint8_t e : map2) c += (e & kColour) != 0;
+            for (uint64_t k = 0; k < plane; ++k) c += (map2[k] & kColour) != 0;
             if (t > 6 && c <= Tc && Pc - c < 5) {
                 const int v = out->value;
                 out->chrDiff = v < 65 ? t + 11 : v <= 96 ? t + 7 : t + 3;
@@ -237,8 +284,7 @@ int cdcGetBackgroundValue(int sideMarking, int chrFlag, int sidesFlag, int cbSte
             status = kCdcNoBackground;
         }
     }
-    IMVA_LOG(kCdcL5, kSrc, "MSGOut: %d\n", status);
-    return status;
+    return finish(status);
 }
 
 int cdcGetBackgroundValueSide(const uint8_t* image, const uint16_t* map, int depth, int channels, int sequence,
@@ -251,10 +297,18 @@ int cdcGetBackgroundValueSide(const uint8_t* image, const uint16_t* map, int dep
     const float sx = resX / 100.0f, sy = resY / 100.0f;
     int W = 0, H = 0;
     int r = cdcGetResizeInfo(width, lines, lines, 0, &W, &H, nullptr, nullptr, sx, sy);
-    if (r < 1) return r;
-    std::vector<uint8_t> img(static_cast<size_t>(W) * H);
-    r = cdcResize(image, map, img.data(), depth, channels, sequence, width, lines, stride, W, H, W, 100, sx, sy);
-    if (r < 1) return r;
+    if (r < 1) return Out(__func__, r);
+    uint8_t* img = static_cast<uint8_t*>(cdcBackgroundWorkBlock(__func__, uint64_t(W) * uint64_t(H)));
+    if (!img) return Out(__func__, kCdcNoMemory);
+    const char* const kFn = __func__;
+    auto finish = [&](int result) {
+        IMVA_LOG_AS(kCdcL9, kSrc, kFn, "In: Free memory-pBackgroundScaled=%p\n", static_cast<void*>(img));
+        FreeMemoryInternal(img);
+        return Out(kFn, result);
+    };
+    IMVA_LOG(kCdcL6, kSrc, "cdcResize\n");
+    r = cdcResize(image, map, img, depth, channels, sequence, width, lines, stride, W, H, W, 100, sx, sy);
+    if (r < 1) return finish(r);
     const int n = std::min(W, 20);
     long l = 0, rr = 0;
     for (int y = 0; y < H; ++y)
@@ -273,8 +327,7 @@ int cdcGetBackgroundValueSide(const uint8_t* image, const uint16_t* map, int dep
         }
     *leftDev = static_cast<int>(float(dl) / float(n * H) + 0.5f);
     *rightDev = static_cast<int>(float(dr) / float(n * H) + 0.5f);
-    IMVA_LOG(kCdcL5, kSrc, "MSGOut: %d\n", 1);
-    return kCdcOk;
+    return finish(kCdcOk);
 }
 
 int cdcCheckBlackBackground(const uint8_t* image, int depth, int channels, int sequence, int width, int lines,

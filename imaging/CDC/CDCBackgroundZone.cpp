@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
 
 #include "CDCCommon.h"
 #include "CDCGetBackground.h"
@@ -50,10 +49,19 @@ int cdcGetBackground(const uint8_t* src, uint8_t* dst, int width, int height, in
     const bool modeOk = depth == 8 && (channels == 1 || channels == 3 || channels == 4) && sequence >= 0 &&
                         sequence <= 5 && (channels == 1 || cdcGetRGBChannelSequence(channels, sequence, pos) == 1);
     if (!modeOk) IMVA_LOG(kCdcL1, kSrc, "Error!! Unsopported mode.\n");
+    uint8_t* mask = nullptr;
+    int* posY = nullptr;
+    int* avgY = nullptr;
     if (modeOk && src && dst && width > 0 && v >= m) {
+        mask = static_cast<uint8_t*>(cdcBackgroundWorkBlock(__func__, uint64_t(width)));
+        posY = static_cast<int*>(cdcBackgroundWorkBlock(__func__, uint64_t(width) * sizeof(int)));
+        avgY = static_cast<int*>(cdcBackgroundWorkBlock(__func__, uint64_t(width) * sizeof(int)));
+    }
+    if (mask && posY && avgY) {
+        std::fill(mask, mask + width, uint8_t(255));
+        std::fill(posY, posY + width, v);
+        std::fill(avgY, avgY + width, 0);
         const size_t bytes = std::min<size_t>({size_t(channels) * width, size_t(std::abs(srcStride)), size_t(dstStride)});
-        std::vector<uint8_t> mask(static_cast<size_t>(width), 255);
-        std::vector<int> posY(static_cast<size_t>(width), v), avgY(static_cast<size_t>(width), 0);
         int D = o + v;
         while (D > 0 && D + 2 * u > height) --D;
         /* Each column is scanned down until its first change. */
@@ -151,6 +159,12 @@ int cdcGetBackground(const uint8_t* src, uint8_t* dst, int width, int height, in
             *isBlackDoc = count && (sum + count / 2) / count <= 63;
         }
     }
+    if (mask) IMVA_LOG(kCdcL9, kSrc, "In: Free memory-pROI=%p\n", static_cast<void*>(mask));
+    cdcFree(mask);
+    if (posY) IMVA_LOG(kCdcL9, kSrc, "In: Free memory-pBgPosY=%p\n", static_cast<void*>(posY));
+    cdcFree(posY);
+    if (avgY) IMVA_LOG(kCdcL9, kSrc, "In: Free memory-pBgPosAvgY=%p\n", static_cast<void*>(avgY));
+    cdcFree(avgY);
     if (*bgHeight < m) {
         *bgHeight = 0;
         IMVA_LOG(kCdcL1, kSrc, "Warning!! No background.\n");

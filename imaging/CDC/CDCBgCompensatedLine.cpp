@@ -1,7 +1,6 @@
 /* The correction line of a background strip: what each column of the side
  * zones and of the middle zone lacks of a target level. */
 #include <algorithm>
-#include <vector>
 
 #include "CDCCommon.h"
 #include "CDCGetBackground.h"
@@ -49,15 +48,22 @@ int cdcGetBgCompensatedLine(int* line, int width, const uint8_t* first, int dept
     auto inZone = [&](int x) {
         return x < z.leftEnd || x >= z.rightBegin || (x >= z.middleBegin && x < z.middleEnd);
     };
-    std::vector<long> sum(size_t(width), 0);
+    int64_t* sum = static_cast<int64_t*>(cdcBackgroundWorkBlock(__func__, uint64_t(width) * sizeof(int64_t)));
+    if (!sum) {
+        IMVA_LOG(kCdcL5, kSrc, "MSGOut: %d\n", kCdcNoMemory);
+        return kCdcNoMemory;
+    }
+    std::fill(sum, sum + width, 0);
     for (int y = 0; y < count; ++y) {
         const uint8_t* row = first + size_t(y) * stride;
         for (int x = 0; x < width; ++x)
             if (inZone(x)) sum[size_t(x)] += cdcPixelY(row + size_t(x) * channels, channels, pos);
     }
     for (int x = 0; x < width; ++x)
-        line[x] = inZone(x) ? target - int(std::min<long>(std::max<long>((sum[size_t(x)] + count / 2) / count, 0), 255))
+        line[x] = inZone(x) ? target - int(std::min<int64_t>(std::max<int64_t>((sum[x] + count / 2) / count, 0), 255))
                             : 0;
+    IMVA_LOG(kCdcL9, kSrc, "In: Free memory-pnLineMem=%p\n", static_cast<void*>(sum));
+    FreeMemoryInternal(sum);
     /* k/64 of the value, k = 1 at the column next to the gap */
     if (z.leftEnd < z.middleBegin)
         for (int k = 1; k <= kRamp && z.leftEnd - k >= 0; ++k) line[z.leftEnd - k] = (k * line[z.leftEnd - k]) >> 6;

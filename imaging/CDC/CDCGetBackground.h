@@ -17,6 +17,9 @@ int cdcPixelY(const uint8_t* p, int channels, const int pos[4]);
  * in a channel order up to 5 (else -4, "Unsopported mode"); pos gets the
  * red, green and blue positions (all 0 for gray). */
 int cdcLinePairMode(int depth, int channels, int sequence, int pos[4]);
+/* A work block of the library allocator for the background routines, or
+ * null with the allocation error logged under the calling routine's name. */
+void* cdcBackgroundWorkBlock(const char* function, uint64_t bytes);
 
 int cdcIsLinePairsBGImage(const uint8_t* const* lines, int depth, int channels, int sequence, int width, int count,
                           int stride, int resX, int resY, int* isLinePair);
@@ -29,7 +32,7 @@ int cdcCompensateLinePairsBg(const int* oldLine, int* newLine, const uint8_t* co
  * (first line `first`, `stride` apart): in a zone 0.7 inch wide at each side
  * and one 0.5 inch wide in the middle each column becomes target minus its
  * mean level, every other column 0; the 63 columns of a side zone next to
- * the gap before the middle zone ramp down to it (k/64). 1, -2, -4. Nothing
+ * the gap before the middle zone ramp down to it (k/64). 1, -2, -4, -9. Nothing
  * in the library calls it. */
 int cdcGetBgCompensatedLine(int* line, int width, const uint8_t* first, int depth, int channels, int sequence,
                             int count, int stride, int resX, int resY, int target);

@@ -2,7 +2,6 @@
  * background value per column. */
 #include <algorithm>
 #include <cstdlib>
-#include <vector>
 
 #include "CDCCommon.h"
 #include "CDCGetBackground.h"
@@ -27,6 +26,14 @@ int Out(const char* function, int status) {
 }
 
 }  // namespace
+
+void* cdcBackgroundWorkBlock(const char* function, uint64_t bytes) {
+    void* block = cdcAllocateMemoryInternal(nullptr, bytes);
+    if (!block)
+        IMVA_LOG_AS(kCdcL1, kSrc, function, "Error!! - Memory allocated. AllocatedSize=%u\n",
+                    static_cast<unsigned>(bytes));
+    return block;
+}
 
 int cdcLinePairMode(int depth, int channels, int sequence, int pos[4]) {
     if (depth != 8 || (channels != 1 && channels != 3 && channels != 4) || sequence < 0 || sequence > 5) {
@@ -60,7 +67,11 @@ int cdcIsLinePairsBGImage(const uint8_t* const* lines, int depth, int channels, 
         IMVA_LOG(kCdcL1, kSrc, "Warning!! No background.\n");
         return Out(__func__, kCdcNoBackground);
     }
-    std::vector<int> H(static_cast<size_t>(width), 0), V(static_cast<size_t>(width), 0);
+    int* lineMem = static_cast<int*>(cdcBackgroundWorkBlock(__func__, 2ull * uint64_t(width) * sizeof(int)));
+    if (!lineMem) return Out(__func__, kCdcNoMemory);
+    int* H = lineMem;
+    int* V = lineMem + width;
+    std::fill(lineMem, lineMem + 2 * size_t(width), 0);
     for (int x = 1; x < width; ++x) H[size_t(x)] += StripeDiff(lines[0] + x * channels, lines[0] + (x - 1) * channels, channels, pos);
     for (int y = 1; y < count; ++y) {
         const uint8_t* line = lines[y];
@@ -79,6 +90,8 @@ int cdcIsLinePairsBGImage(const uint8_t* const* lines, int depth, int channels, 
         steady += v <= 10;
     }
     *isLinePair = striped >= CdcRound(0.4 * width) && steady >= CdcRound(0.9 * width);
+    IMVA_LOG(kCdcL9, kSrc, "In: Free memory-pnLineMem=%p\n", static_cast<void*>(lineMem));
+    FreeMemoryInternal(lineMem);
     IMVA_LOG(kCdcL5, kSrc, "MSGOut: %d\n", 1);
     return kCdcOk;
 }
@@ -126,8 +139,13 @@ int cdcCompensateLinePairsBg(const int* oldLine, int* newLine, const uint8_t* co
     const int t = static_cast<int>(0.2 * resY);
     const int Ht = CdcRound(0.2 * resY), Hm = CdcRound(0.14 * resY), s = CdcRound(0.06 * resY);
     const int Kc = CdcRound(0.4 * resX), Tr = CdcRound(0.1 * width);
-    std::vector<int> q(static_cast<size_t>(width), 0), nline(static_cast<size_t>(count + t) + 1, 0);
-    int* n = nline.data() + t;
+    /* q per column, then t zero entries and n per line */
+    const size_t words = size_t(width) + size_t(count) + 4 * size_t(t);
+    int* lineMem = static_cast<int*>(cdcBackgroundWorkBlock(__func__, uint64_t(words) * sizeof(int)));
+    if (!lineMem) return Out(__func__, kCdcNoMemory);
+    std::fill(lineMem, lineMem + words, 0);
+    int* q = lineMem;
+    int* n = lineMem + width + t;
     bool started = false, taken = false;
     int window = 0, bandStart = 0, Hb = 0;
     for (int y = 0; y + 1 < count; ++y) {
@@ -166,11 +184,14 @@ int cdcCompensateLinePairsBg(const int* oldLine, int* newLine, const uint8_t* co
     }
     int status = kCdcOk;
     if (taken && Hb > 0) {
-        std::vector<int> line(static_cast<size_t>(width), 0);
-        status = cdcGetLinePairsBackground(line.data(), width, lines, depth, channels, sequence, count, stride, resX,
-                                           resY, bandStart, std::min(Hb, maxBand));
-        if (status == kCdcOk) std::copy(line.begin(), line.end(), newLine);
+        /* the column counters are done with: the band is averaged there */
+        std::fill(q, q + width, 0);
+        status = cdcGetLinePairsBackground(q, width, lines, depth, channels, sequence, count, stride, resX, resY,
+                                           bandStart, std::min(Hb, maxBand));
+        if (status == kCdcOk) std::copy(q, q + width, newLine);
     }
+    IMVA_LOG(kCdcL9, kSrc, "In: Free memory-pnLineMem=%p\n", static_cast<void*>(lineMem));
+    FreeMemoryInternal(lineMem);
     IMVA_LOG(kCdcL5, kSrc, "MSGOut: %d\n", status);
     return status;
 }
