@@ -589,11 +589,11 @@ void* GetDataFromScannerThreadProc(void*) {
         if (s->val[OPT_PREVIEW].w && pagesRead == 1) { result = SANE_STATUS_NO_DOCS; break; }
         if (!WaitForTheFrontEnd(pagesRead)) { result = SANE_STATUS_CANCELLED; break; }
         /* One page from the flatbed; the feeder is asked for paper before
-         * each later page (the page set-up has asked before the first). An
-         * empty feeder ends the batch; a question the scanner does not
-         * answer ends it with that failure. */
-        if (pagesRead > 0) {
-            if (s->source_mode == Ovr_NORMAL) { result = SANE_STATUS_NO_DOCS; break; }
+         * each page, the first one too. An empty feeder ends the batch; a
+         * question the scanner does not answer ends it with that failure. */
+        if (s->source_mode == Ovr_NORMAL) {
+            if (pagesRead > 0) { result = SANE_STATUS_NO_DOCS; break; }
+        } else {
             SANE_Status f = SANE_STATUS_GOOD;
             if (!PaperInFeeder(s, &f)) { result = f; break; }
         }

@@ -99,12 +99,12 @@ TEST(SaneNetworkLies, ASilentScannerEndsTheJobAfterOneReceiveTimeOut) {
     EXPECT_EQ(timeouts, 1u) << "receive time-outs in the driver's log";
 }
 
-/* A scanner whose replies trickle in, a byte a second from the 110th
+/* A scanner whose replies trickle in, a byte a second from the 113th
  * request of the batch's connection on (in the second page), each byte
  * well within the receive time-out: the exchange's bound (30 s and one more
  * for every 64 KiB) ends the job, where the batch once went on for ever. */
 TEST(SaneNetworkLies, AScannerThatTricklesEndsTheJobAtTheExchangesBound) {
-    ExpectEachLieEndsTheBatch({{"--feeder 5 --net-fault trickle@4/110", "ADF Front", "Gray", 150, 1}});
+    ExpectEachLieEndsTheBatch({{"--feeder 5 --net-fault trickle@4/113", "ADF Front", "Gray", 150, 1}});
 }
 
 /* Ctrl-C while the driver waits on the link, for a reply that trickles in
@@ -112,7 +112,7 @@ TEST(SaneNetworkLies, AScannerThatTricklesEndsTheJobAtTheExchangesBound) {
  * seconds (15 s here, half the receive time-out), not at the end of the
  * receive time-out or never, with the page it had written kept. */
 TEST(SaneNetworkLies, CtrlCEndsTheBatchWhileTheLinkWaits) {
-    for (const char* fault : {"--net-fault trickle@4/110", "--net-fault silent@4/110", "--net-fault header@4/110"}) {
+    for (const char* fault : {"--net-fault trickle@4/113", "--net-fault silent@4/113", "--net-fault header@4/113"}) {
         SCOPED_TRACE(fault);
         EmulatedScanner scanner(Link::Network);
         /* The signal goes 3 s after scanimage begins its second page;
@@ -149,9 +149,9 @@ TEST(SaneNetworkLies, CtrlCEndsTheBatchWhileTheLinkWaits) {
  * the scanner silent there: in the job's first commands, which sane_start
  * sends itself (the job start's hardware block, request 32 of the batch's
  * connection, and the backend's paper check, request 35), in the reader's
- * paper check (request 38) or at the window of the driver's job start
- * (request 56), or trickling its replies from the start's first data on
- * (request 44). The cancel wakes the driver's wait on the link, and
+ * paper check before the page (request 38) or the page read's own (request
+ * 41), or at the window of the driver's job start (request 59), or trickling
+ * its replies from the start's first data on (request 47). The cancel wakes the driver's wait on the link, and
  * scanimage ends as cancelled within seconds (15 s here, half the receive
  * time-out), where it waited out the time-out; it had no page yet, and the
  * next scanimage scans every sheet. */
@@ -164,11 +164,13 @@ TEST(SaneNetworkLies, CtrlCEndsTheBatchWhileTheFirstPageSetsTheJobUp) {
         std::string when;  // the driver waits there, or is on its way
     } cases[] = {
         {"silent@4/32", "grep -q '=>OvrStartJob' driver-log/OvrDrv.txt 2>/dev/null"},
-        /* The backend's own paper check comes first; the reader's is the second. */
+        /* The backend's own paper check comes first, the reader's before
+         * the page second, the page read's third. */
         {"silent@4/35", "[ \"$(grep -c '=> OvrSensorStatus' driver-log/OvrDrv.txt 2>/dev/null)\" -ge 1 ]"},
         {"silent@4/38", "[ \"$(grep -c '=> OvrSensorStatus' driver-log/OvrDrv.txt 2>/dev/null)\" -ge 2 ]"},
-        {"silent@4/56", inTheStart},
-        {"trickle@4/44", inTheStart},
+        {"silent@4/41", "[ \"$(grep -c '=> OvrSensorStatus' driver-log/OvrDrv.txt 2>/dev/null)\" -ge 3 ]"},
+        {"silent@4/59", inTheStart},
+        {"trickle@4/47", inTheStart},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fault);
