@@ -187,6 +187,9 @@ void cdcGetBadPixels_8u(int adaptive, uint8_t region, int* count, int shortLead,
         for (int x = e; x < std::min(e + padding, width); ++x) flags[x] = 255, map[x] = uint16_t(x);
         for (int x = std::max(width - padding - f, 0); x < width - f; ++x) flags[x] = 255, map[x] = uint16_t(x);
     }
+    /* the counts and the two masks are released on return */
+    IMVA_LOG(kCdcL9, kSrc, "In: Free memory-pnCountLine=%p\n", static_cast<void*>(counts.data()));
+    IMVA_LOG(kCdcL9, kSrc, "In: Free memory-pbyBPPOIMem=%p\n", static_cast<void*>(candidate.data()));
     IMVA_LOG(kCdcL5, kSrc, "Out\n");
 }
 

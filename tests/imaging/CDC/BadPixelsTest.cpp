@@ -1,12 +1,16 @@
 /* Bad sensor columns: a one-pixel line of constant value through a 300 dpi
- * window is marked bad and replaced by its right neighbour, the run count
+ * window is marked bad and replaced by its right neighbour (the work blocks'
+ * release logged before the exit line), the run count
  * skips 0.2 inch at each end, the side padding makes its columns good, and
  * too small a window changes nothing. */
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "CDC/CDCResizeImage.h"
+#include "TempDir.h"
+#include "core/ImvaLifecycle.h"
 
 namespace {
 
@@ -33,7 +37,18 @@ struct Window {
 
 TEST(BadPixels, ALineOfConstantValueIsMarkedAndReplaced) {
     Window w({600});
+    vexo_test::TempDir dir;
+    imva::SetDebugMode(9, dir.path().c_str());
     w.run();
+    imva::SetDebugMode(0, "");
+    const std::string log = vexo_test::ReadFile(dir.file("DebugLog.Log"));
+    const size_t counts = log.find("cdcGetBadPixels_8u In: Free memory-pnCountLine="),
+                 masks = log.find("cdcGetBadPixels_8u In: Free memory-pbyBPPOIMem="),
+                 out = log.find("cdcGetBadPixels_8u Out\n");
+    EXPECT_NE(counts, std::string::npos);
+    EXPECT_NE(masks, std::string::npos);
+    EXPECT_LT(counts, masks);
+    EXPECT_LT(masks, out);
     EXPECT_EQ(w.flags[600], 0);
     EXPECT_EQ(w.flags[599], 255);
     EXPECT_EQ(w.flags[601], 255);
