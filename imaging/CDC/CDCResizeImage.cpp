@@ -139,6 +139,7 @@ int Reduce(bool rgb, const uint8_t* src, const uint16_t* map, uint8_t* dst, int 
             }
         }
     }
+    if (!identity.empty()) IMVA_LOG(kCdcL9, kSrc, "In: Free memory-pPOINow=%p\n", static_cast<void*>(identity.data()));
     IMVA_LOG(kCdcL7, kSrc, "MSGOut: %d\n", 1);
     return kCdcOk;
 }
@@ -192,6 +193,7 @@ int cdcResizeChrominance(const uint8_t* src, const uint16_t* map, uint8_t* dst, 
             out[x] = Magnitude(Cb(p, pos) + cbStep, Cr(p, pos) + crStep);
         }
     }
+    if (!identity.empty()) IMVA_LOG(kCdcL9, kSrc, "In: Free memory-pPOINow=%p\n", static_cast<void*>(identity.data()));
     IMVA_LOG(kCdcL5, kSrc, "MSGOut: %d\n", 1);
     return kCdcOk;
 }
@@ -234,6 +236,15 @@ int cdcResizeFromTwoInputs(const CdcTwoInputs& a) {
     for (int i = prior; i < K; ++i)
         rows[size_t(i)] = a.lines ? a.lines[i - prior] : a.block + size_t(i - prior) * a.stride;
     for (int i = 0; i < prior; ++i) rows[size_t(i)] = a.prior ? a.prior + size_t(i) * a.stride : rows[size_t(prior)];
+    /* the working tables are released on return */
+    auto released = [&] {
+        constexpr const char* kFn = "cdcResizeFromTwoInputs";
+        if (!zeroComp.empty())
+            IMVA_LOG_AS(kCdcL9, kSrc, kFn, "In: Free memory-pnPixelComp=%p\n", static_cast<void*>(zeroComp.data()));
+        IMVA_LOG_AS(kCdcL9, kSrc, kFn, "In: Free memory-pSrcAll=%p\n", static_cast<void*>(rows.data()));
+        if (!identity.empty())
+            IMVA_LOG_AS(kCdcL9, kSrc, kFn, "In: Free memory-pPOINow=%p\n", static_cast<void*>(identity.data()));
+    };
     const bool linePair = a.linePair != 0;
     if (linePair && a.lineA && a.outA && a.lineB && a.outB) {
 #pragma omp parallel for schedule(static)
@@ -262,6 +273,7 @@ int cdcResizeFromTwoInputs(const CdcTwoInputs& a) {
             GrayRow(rows[size_t(j)], rows[size_t(j1)], cols.data(), a.org + size_t(y) * a.outStride,
                     a.lum ? a.lum + size_t(y) * a.outStride : nullptr, a.outWidth);
         }
+        released();
         IMVA_LOG(kCdcL5, kSrc, "MSGOut: %d\n", 1);
         return kCdcOk;
     }
@@ -302,6 +314,7 @@ int cdcResizeFromTwoInputs(const CdcTwoInputs& a) {
             }
         }
     }
+    released();
     IMVA_LOG(kCdcL5, kSrc, "MSGOut: %d\n", 1);
     return kCdcOk;
 }

@@ -4,9 +4,12 @@
  * 254 for white and 76 for pure red. */
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "CDC/CDCResizeImage.h"
+#include "TempDir.h"
+#include "core/ImvaLifecycle.h"
 
 namespace {
 
@@ -79,6 +82,48 @@ TEST(ResizeChrominance, TheLuminanceOfWhiteAndRedAndANullSource) {
                                          2.0f, 2.0f),
               -2);
     EXPECT_EQ(out, std::vector<uint8_t>(out.size(), 0xEE));
+}
+
+}  // namespace
+
+namespace {
+
+/* The tables built for a call are released on return, each logged at the
+ * memory level before the status line; a caller's column table is not. */
+TEST(ResizeChrominance, TheTablesBuiltForACallAreLoggedWhenReleased) {
+    const std::vector<uint8_t> src = Image(255, 0, 0);
+    const uint16_t map[kW + 1] = {0, 1, 2, 3, 4, 5, 5};
+    for (const uint16_t* table : {static_cast<const uint16_t*>(nullptr), map}) {
+        std::vector<uint8_t> org(size_t(3) * 3), chr(size_t(5) * 5);
+        std::vector<const uint8_t*> lines;
+        for (int y = 0; y < kH; ++y) lines.push_back(src.data() + size_t(y) * kW * 3);
+        imva::CdcTwoInputs two{};
+        two.lines = lines.data();
+        two.map = table;
+        two.org = org.data();
+        two.channels = 3, two.sequence = 1, two.width = kW, two.lines_ = kH, two.stride = kW * 3;
+        two.outWidth = 3, two.outHeight = 3, two.outStride = 3, two.resolution = 100;
+        two.scaleX = two.scaleY = 2.0f;
+        vexo_test::TempDir dir;
+        imva::SetDebugMode(9, dir.path().c_str());
+        EXPECT_EQ(imva::cdcResize(src.data(), table, org.data(), 8, 3, 1, kW, kH, kW * 3, 3, 3, 3, 100, 2.0f, 2.0f), 1);
+        EXPECT_EQ(imva::cdcResizeChrominance(src.data(), table, chr.data(), 0, 0, 8, 3, 1, kW, 0, kW * 3, 5, 5, 5, 100,
+                                             1.0f, 1.0f),
+                  1);
+        EXPECT_EQ(imva::cdcResizeFromTwoInputs(two), 1);
+        imva::SetDebugMode(0, "");
+        const std::string log = vexo_test::ReadFile(dir.file("DebugLog.Log"));
+        auto count = [&](const std::string& line) {
+            int n = 0;
+            for (size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) ++n;
+            return n;
+        };
+        EXPECT_EQ(count("In: Free memory-pPOINow="), table ? 0 : 3);
+        EXPECT_EQ(count("cdcResizeFromTwoInputs In: Free memory-pnPixelComp="), 1);
+        EXPECT_EQ(count("cdcResizeFromTwoInputs In: Free memory-pSrcAll="), 1);
+        EXPECT_LT(log.find("cdcResizeFromTwoInputs In: Free memory-pSrcAll="),
+                  log.find("cdcResizeFromTwoInputs MSGOut: 1"));
+    }
 }
 
 }  // namespace
