@@ -155,12 +155,22 @@ long StopScan(CScannerManagerScannerItem& item, long control) {
     return code ? code : kUnknownError;
 }
 
-long StopJob(CScannerManagerScannerItem& item) {
+}  // namespace
+
+namespace unguarded {
+long OvrStopScan(DWORD, int* handle, long stopControl);
+}  // namespace unguarded
+
+namespace {
+
+/* A job still working is cancelled and its page ended through the export,
+ * as the caller would. */
+long StopJob(CScannerManagerScannerItem& item, DWORD control, int* handle) {
     long result = kOk;
     if (item.blAPJobWorking) {
         DbgPrintf(1, "OvrStopJob have job stop");
         if (!item.dwStatus) DoCancel(&item);
-        result = StopScan(item, 0);
+        result = unguarded::OvrStopScan(control, handle, 0);
     }
     CImprinter* imprinter = item.pImprinter;
     if (!imprinter || !imprinter->present()) return result;
@@ -303,10 +313,11 @@ long OvrStopRead(DWORD control, int* handle) {
     return result;
 }
 
-long OvrStopJob(DWORD, int* handle) {
+long OvrStopJob(DWORD control, int* handle) {
     DbgPrintf(1, "=>OvrStopJob -------> HDevice = %d", handle ? *handle : -1);
     CScannerManagerScannerItem* found = FindItem(handle);
-    const long result = !found ? kNotFindScanner : RunWork(found, [&]() -> long { return StopJob(*found); });
+    const long result =
+        !found ? kNotFindScanner : RunWork(found, [&]() -> long { return StopJob(*found, control, handle); });
     DbgPrintf(1, "<=OvrStopJob out = %i", int(result));
     return result;
 }
