@@ -56,6 +56,9 @@ private:
     bool ReadBlock(uint32_t length, uint32_t* end);
     void WriteBlock(uint32_t size, uint32_t effective, bool last);
     void EndOfFile(uint32_t length, uint32_t end);
+    /* At debug level 3: the raw file of the side that ended takes the
+     * name of its end (after the end's count). */
+    void RenameRawAtEnd(bool rear);
     /* True when the page is complete. */
     bool EndOfPage(uint32_t length, uint32_t end);
     bool ContinuousPageEnd(uint32_t length, uint32_t end);

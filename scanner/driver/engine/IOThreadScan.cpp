@@ -143,6 +143,10 @@ void IOThreadRun::EndOfFile(uint32_t length, uint32_t end) {
     WriteBlock(rules_.demultiplexed && rules_.doubledPage ? length : end, end, true);
     WriteEnd(pipe, kPacketEOF);
     ++eofCount_;
+    RenameRawAtEnd(rear);
+}
+
+void IOThreadRun::RenameRawAtEnd(bool rear) {
     if (ovrshared::gdwDebugLevel >= 3) {
         char name[64];
         const char* prefix = DebugFilePrefix(item_);
@@ -227,6 +231,13 @@ bool IOThreadRun::EndOfPage(uint32_t length, uint32_t end) {
     CExtPipe* pipe = SidePipe();
     WriteBlock(rules_.demultiplexed && rules_.doubledPage ? length : end, end, true);
     const int32_t message = blank_ ? int32_t(kBlankPage) : 0;
+    /* In mode 6 an end of page ends a side as an end of file does: it is
+     * counted, so that the rear follows a front that ended so. Elsewhere
+     * it is counted after an end of file of the page. */
+    if (rules_.sideByEOF || eofCount_) {
+        ++eofCount_;
+        RenameRawAtEnd(rear);
+    }
     if (item_->blContinuousScan) return ContinuousPageEnd(length, end);
     if (rules_.alternating) {
         /* The side that ended is the one the block came from: writing the
@@ -244,11 +255,11 @@ bool IOThreadRun::EndOfPage(uint32_t length, uint32_t end) {
             eop_ = blank_ = false;
             return false;
         }
-        /* The rear's end closes its side as an end of file would. */
-        ++eofCount_;
+        eofCount_ = 0;
         return true;
     }
     WriteEnd(item_->pIOPipe, eos_ ? kPacketEOS : kPacketEOP, message);
+    eofCount_ = 0;
     if (item_->blKv9EOPStyleEnabled && length > end) {
         carryShift_ = end;
         carrySize_ = length - end;

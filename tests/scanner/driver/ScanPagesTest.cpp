@@ -201,6 +201,39 @@ TEST(OvrScanPages, LongSidesOfModesSixAndSevenArriveWhole) {
     }
 }
 
+/* Mode 6 ends a front the scanner finds blank with an end of page, not of
+ * file: the rear still follows it on its own page. */
+TEST(OvrScanPages, ABlankFrontInModeSixIsFollowedByItsRear) {
+    Session s(Link::Net, RawProfile(6));
+    ASSERT_EQ(s.opened, 0);
+    std::vector<vexo_emu::gen2::FeederSheet> sheets = Sheets(2);
+    sheets[0].blank = true;
+    Load(s, sheets);
+    const SCANPARAMETER_VER200 p = ScanParameter(kGray, 8, 4);
+    const uint32_t level = ovrshared::gdwDebugLevel;
+    ovrshared::gdwDebugLevel = 3;
+    const ScanResult r = RunScan(s, p);
+    ovrshared::gdwDebugLevel = level;
+    const std::string log = s.served.DriverLogText();
+    ASSERT_EQ(r.pages.size(), 4u) << log;
+    /* At debug level 3 each side's raw data is named after its end, and
+     * the count of ends goes on from the sheet before. */
+    const std::string folder = s.served.dir().file("log/");
+    const char* names[] = {"OvrDrv-IORawRear001_EOF001.raw", "OvrDrv-IORawFront002_EOF002.raw",
+                           "OvrDrv-IORawRear002_EOF002.raw"};
+    for (unsigned i = 1; i < 4; ++i) {
+        const std::string text = vexo_test::ReadFile(folder + names[i - 1]);
+        EXPECT_TRUE(std::vector<uint8_t>(text.begin(), text.end()) == r.pages[i].data) << names[i - 1];
+    }
+    for (unsigned i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(r.pages[i].stop, 0);
+        if (i) EXPECT_TRUE(r.pages[i].data == ExpectedSide(Geometry(p, 300), i / 2, i % 2 ? Side::Rear : Side::Front));
+    }
+    EXPECT_TRUE(r.pages[0].Has(-2039)) << log;
+    EXPECT_NE(log.find("IOThread: EOF duplex write data to (Rear) pipe."), std::string::npos) << log;
+}
+
 /* A continuous scan feeds sheet after sheet without a page start of the
  * caller's between them: one read delivers them all, or, when the call-back
  * asks to stop at each page end, one read a page. Each sheet arrives whole,
