@@ -30,10 +30,12 @@ int HistogramRoute::Fill() {
     const int nh = newHeight_;
     uint8_t* mask = nullptr;
     if (!ImvaAllocArray(uint64_t(W_) * uint64_t(nh), &mask)) return -4001;
-    /* Each mask byte is its pixel's alone: the rows are shared over the team. */
+    /* Each mask byte is its pixel's alone: the rows are shared over the team.
+     * Like every pass of the route, it stops before the last pixel, whose
+     * byte stays 0. */
 #pragma omp parallel for schedule(static)
     for (int y = 0; y < nh; ++y)
-        for (int x = 0; x < W_; ++x) {
+        for (int x = 0; x < (y == nh - 1 ? W_ - 1 : W_); ++x) {
             const bool below = At(work_, x, y) < valley_;
             uint8_t m;
             if (paper_ == second_) {

@@ -28,10 +28,12 @@ int HistogramRoute::Verdict() {
         const int limit = maxHistIndex_ < 11 ? 50 : maxHistIndex_ - 10;
         const int gain = maxHistIndex_ < 11 ? 5222 : int((255.0 / limit) * 1024.0);
         if (!ImvaAllocArray(uint64_t(W_) * uint64_t(nh), &level_)) return -4001;
-        /* Each level byte is its pixel's alone: the rows are shared over the team. */
+        /* Each level byte is its pixel's alone: the rows are shared over the
+         * team. The pass stops before the last pixel, whose byte stays 0. */
+        const int64_t last = int64_t(W_) * nh - 1;
 #pragma omp parallel for schedule(static)
         for (int y = 0; y < nh; ++y)
-            for (int64_t i = int64_t(y) * W_; i < int64_t(y + 1) * W_; ++i) {
+            for (int64_t i = int64_t(y) * W_; i < int64_t(y + 1) * W_ && i < last; ++i) {
                 const int g = work_[i];
                 level_[i] = g < limit ? ((g * gain) >> 10 < 221 ? 0 : 255) : 255;
             }

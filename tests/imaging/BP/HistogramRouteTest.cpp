@@ -2,8 +2,10 @@
  * planes are designed, so the levels and verdicts follow by hand. */
 #include <gtest/gtest.h>
 #include <omp.h>
+#include <tiffio.h>
 
 #include <random>
+#include <string>
 #include <tuple>
 #include <vector>
 
@@ -11,6 +13,7 @@
 #include "core/ImvaDebug.h"
 #include "core/ImvaMemory.h"
 #include "PageGenerator.h"
+#include "TempDir.h"
 
 namespace {
 
@@ -176,6 +179,41 @@ TEST(HistogramRoute, EachWalkerOfTheFillStopsAtThePaperEdge) {
         EXPECT_EQ(r.second, 229);
         EXPECT_GE(r.numInfo, 200) << b.x << ", " << b.y;
     }
+}
+
+/* The last pixel of an 8-bit dump, or -1 when it cannot be read. */
+int LastPixelOf(const std::string& path) {
+    TIFFSetWarningHandler(nullptr);
+    TIFF* tif = TIFFOpen(path.c_str(), "r");
+    if (!tif) return -1;
+    uint32_t w = 0, h = 0;
+    TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w);
+    TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h);
+    std::vector<uint8_t> row(size_t(TIFFScanlineSize(tif)));
+    const bool ok = w > 0 && h > 0 && TIFFReadScanline(tif, row.data(), h - 1, 0) == 1;
+    TIFFClose(tif);
+    return ok ? row[w - 1] : -1;
+}
+
+TEST(HistogramRoute, ThePaperMaskAndTheLevelMapStopBeforeTheLastPixel) {
+    /* A bright last pixel: the histogram leaves it out, so the levels are
+     * those of the page without it, and the masks built from the working
+     * image leave its byte at 0 where it would be 255 by its level. */
+    vexo_test::TempDir dir;
+    DebugVarInitilize(kDebugImages, dir.path().c_str());
+    pagegen::Canvas filled(500, 400, 40, 8);
+    filled.Paper({40, 40, 420, 260}, 230, 2.0);
+    filled.FillRect({0, 399, 500, 1}, 20, 20, 20);
+    std::vector<uint8_t> paper = filled.Gray();
+    paper.back() = 230;
+    EXPECT_EQ(Judge(paper, 500, 400, 200, 40, 50).second, 229);
+    EXPECT_EQ(LastPixelOf(dir.file("blank_BW_by_back.tif")), 0) << "paper mask";
+    std::vector<uint8_t> dots(500 * 500, 255);
+    for (int k = 0; k < 30; ++k) dots[size_t(40 + 13 * k) * 500 + 40 + 11 * k] = 0;
+    const Outcome r = Judge(dots, 500, 500, 200, 150, 50);
+    EXPECT_GT(r.levelPoints, 0);
+    EXPECT_EQ(LastPixelOf(dir.file("blank_level.tif")), 0) << "level map";
+    SetDebugWord(0);
 }
 
 auto Fields(const Outcome& o) {
