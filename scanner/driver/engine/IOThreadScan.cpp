@@ -199,6 +199,10 @@ bool IOThreadRun::ContinuousPageEnd(uint32_t length, uint32_t end) {
         Packet(item_->pIOPipe, h, item_->pIOBuffer[rules_.readFront ? 0 : 1] + end);
         if (rules_.rearCopy && !item_->pIOPipeRear->Write(length - end, item_->pIOBuffer[1] + end))
             DbgPrintf(1, "IOThread: the rear bytes could not be written");
+        /* The earlier build's raw files of the page that ended take them too. */
+        if (kEarlierBuild)
+            AppendRaw(item_->pIOBuffer[rules_.readFront ? 0 : 1] + end,
+                      rules_.rearCopy ? item_->pIOBuffer[1] + end : nullptr, length - end);
         received_ = length - end;
     } else {
         received_ = 0;

@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 
+#include "BuildGeneration.h"
 #include "ContinuousRun.h"
 #include "ScanRun.h"
 
@@ -257,6 +258,36 @@ TEST(OvrScanPages, AContinuousScanDeliversEverySheetOfTheFeeder) {
                 EXPECT_TRUE(pages[i] == expected) << "page " << i;
             }
         }
+}
+
+/* At debug level 3 a continuous scan's raw files hold a file a page. The
+ * earlier build's file of a page also takes the next page's first bytes,
+ * which came in the block that ended it; the later build's holds the page. */
+TEST(OvrScanPages, AContinuousScansRawFilesFollowItsBlocks) {
+    Session s(Link::Net, RawProfile());
+    ASSERT_EQ(s.opened, 0);
+    Load(s, SheetsOf({130, 175}));
+    const SCANPARAMETER_VER200 p = ScanParameter(kGray, 8, 1, 0xFFFFFFFFu);
+    const uint32_t level = ovrshared::gdwDebugLevel;
+    ovrshared::gdwDebugLevel = 3;
+    const std::vector<std::vector<uint8_t>> pages = ScanContinuously(s, p, 0, 2);
+    ovrshared::gdwDebugLevel = level;
+    ASSERT_EQ(pages.size(), 2u) << s.served.DriverLogText();
+    auto raw = [&](const char* name) {
+        const std::string text = vexo_test::ReadFile(s.served.dir().file("log/") + name);
+        return std::vector<uint8_t>(text.begin(), text.end());
+    };
+    const std::vector<uint8_t> first = raw("OvrDrv-IORawFront001.raw"), second = raw("OvrDrv-IORawFront002.raw");
+    ASSERT_GE(first.size(), pages[0].size());
+    EXPECT_TRUE(std::equal(pages[0].begin(), pages[0].end(), first.begin()));
+    if (!ovrdrv::kEarlierBuild) {
+        EXPECT_EQ(first.size(), pages[0].size());
+        return;
+    }
+    ASSERT_GT(first.size(), pages[0].size());
+    std::vector<uint8_t> both(first.begin() + long(pages[0].size()), first.end());
+    both.insert(both.end(), second.begin(), second.end());
+    EXPECT_TRUE(both == pages[1]);
 }
 
 /* A continuous scan of both sides: each sheet's front page, then its rear
