@@ -59,7 +59,7 @@ void ThinLine(const uint8_t* in, uint8_t* out, uint32_t W, uint32_t Wd, int bpp)
 void Downscale(const uint8_t* src, uint8_t* dst, const Image_Info* info, uint32_t Wd, uint32_t Hd, uint32_t Ld) {
     const uint32_t W = info->Width, H = info->Height, B = info->BytesPerLine;
     const int bpp = info->BitsPerPixel;
-    if (H == 0 || Hd == 0) return;
+    if (H == 0 || Hd == 0 || B == 0) return; /* no bytes to merge */
     std::vector<uint8_t> cur(B), prev(B), merged(B);
     std::vector<int64_t> table((size_t)H + 10, kUnit);
     int64_t step = H > 1 ? (int64_t)((double)(Hd - 1) * 1000000.0 / (double)(H - 1)) : 0;
@@ -236,7 +236,7 @@ void Upscale(const uint8_t* src, uint8_t* dst, const Image_Info* info, uint32_t 
 void AlterImageResolution(const uint8_t* src, uint8_t* dst, Image_Info* info, uint16_t dstRes) {
     LogInfo("[Before :]", info);
     const uint32_t R = info->Resolution;
-    if (R == 0 || info->Width == 0 || info->Height == 0) return;
+    if (R == 0) return; /* no ratio to scale by */
     const uint32_t Wd = (uint32_t)((uint64_t)dstRes * info->Width / R);
     const uint32_t Hd = (uint32_t)((uint64_t)dstRes * info->Height / R);
     const uint32_t Ld = (Wd * info->BitsPerPixel + 7) / 8;

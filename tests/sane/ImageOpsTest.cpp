@@ -134,6 +134,51 @@ TEST(ImageOps, QuarterTurnOfThirteenOneBitRowsKeepsEveryRow) {
     for (uint32_t y = 0; y < 8; ++y) EXPECT_TRUE(Bit(img.data() + y * 2, 0)) << y; /* row 12 lands in column 0 */
 }
 
+/* The threshold table at its written values: given rows, the band, shifted
+ * and tiled patterns, the copies and the sets of levels. */
+TEST(ImageOps, HalftoneTableHoldsItsPatterns) {
+    const struct { int pattern, row; uint8_t v[8]; } rows[] = {
+        {0, 0, {127, 201, 174, 147, 120, 46, 73, 100}}, {0, 1, {103, 83, 56, 110, 137, 157, 184, 130}},
+        {3, 0, {127, 46, 154, 26, 134, 53, 161, 19}},    {7, 0, {45, 155, 234, 237, 81, 165, 233, 236}},
+        {13, 0, {202, 194, 186, 178, 74, 66, 58, 50}},   {14, 0, {82, 178, 98, 50, 90, 186, 106, 58}},
+        {15, 0, {6, 238, 62, 222, 10, 226, 50, 210}},
+    };
+    for (const auto& r : rows)
+        for (int c = 0; c < 8; ++c) EXPECT_EQ(HTTABLE[r.pattern][r.row][c], r.v[c]) << r.pattern << "/" << r.row;
+    const int d[8] = {3, 16, 6, 20, 10, 23, 0, 13};
+    const uint8_t tiles[3][4][4] = {{{124, 137, 97, 110}, {29, 151, 83, 16}, {43, 164, 70, 56}, {191, 178, 218, 205}},
+                                    {{124, 97, 56, 137}, {83, 43, 178, 110}, {29, 164, 205, 70}, {151, 191, 218, 16}},
+                                    {{191, 70, 124, 178}, {205, 151, 97, 218}, {83, 29, 43, 164}, {137, 16, 56, 110}}};
+    for (int r = 0; r < 8; ++r)
+        for (int c = 0; c < 8; ++c) {
+            EXPECT_EQ(HTTABLE[1][r][c], 16 + 27 * ((r + 4) % 8) + d[c]) << r << "," << c;
+            EXPECT_EQ(HTTABLE[2][r][c], HTTABLE[1][c][r]);
+            if (r < 4) EXPECT_EQ(HTTABLE[3][r + 4][c], HTTABLE[3][r][(c + 4) % 8]);
+            for (int t = 0; t < 3; ++t) EXPECT_EQ(HTTABLE[4 + t][r][c], tiles[t][r % 4][c % 4]) << 4 + t;
+            EXPECT_EQ(HTTABLE[12][r][c], HTTABLE[0][r][c]);
+            for (int p = 3; p <= 6; ++p) EXPECT_EQ(HTTABLE[p + 5][r][c], HTTABLE[p][r][c]) << p;
+            EXPECT_GE(HTTABLE[7][r][c], 45);
+            EXPECT_LE(HTTABLE[7][r][c], 245);
+        }
+    bool level64[256] = {}, level16[256] = {};
+    for (int k = 0; k < 64; ++k) level64[16 + 27 * k / 8] = true;
+    for (int k = 0; k < 16; ++k) level16[16 + 27 * k / 2] = true;
+    for (int p = 0; p <= 12; ++p) {
+        if (p == 7) continue;
+        for (int r = 0; r < 8; ++r)
+            for (int c = 0; c < 8; ++c) {
+                const uint8_t v = HTTABLE[p][r][c];
+                EXPECT_TRUE(level64[v]) << p << ": " << int(v);
+                if ((p >= 4 && p <= 6) || (p >= 9 && p <= 11)) EXPECT_TRUE(level16[v]) << p << ": " << int(v);
+            }
+    }
+    for (int p = 13; p <= 15; ++p) {
+        std::vector<uint8_t> v(&HTTABLE[p][0][0], &HTTABLE[p][0][0] + 64);
+        std::sort(v.begin(), v.end());
+        for (int k = 0; k < 64; ++k) ASSERT_EQ(v[k], 4 * k + 2) << p;
+    }
+}
+
 TEST(ImageOps, HalftoneAndDiffusion) {
     const uint32_t W = 17, H = 9;
     std::vector<uint8_t> src = Random(W * H, 5);

@@ -56,6 +56,94 @@ TEST(ResolutionChange, DownscaleKeepsTheLinesTheTableSelects) {
     EXPECT_EQ(dst[0], 0);
 }
 
+/* 600 to 500 dpi on a 5 x 5 grey page: the step table (step 750 000) gives
+ * lines 0, (1 + 2) / 2, (2 + 3 x 3) / 4 and 4; thinning by g = 800 000 gives
+ * pixels 0, (6 p1 + 4 p2) / 10, (4 p2 + 6 p3) / 10, (2 p3 + 8 p4) / 10. */
+TEST(ResolutionChange, DownscaleMergesLinesThenThinsPixelsAtFixedWeights) {
+    const uint8_t rowBase[5] = {0, 10, 50, 101, 200};
+    std::vector<uint8_t> src(25);
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 5; ++x) src[y * 5 + x] = (uint8_t)(rowBase[y] + 10 * x);
+    std::vector<uint8_t> dst(16, 0xA5);
+    Image_Info i{5, 5, 5, 8, 600};
+    AlterImageResolution(src.data(), dst.data(), &i, 500);
+    EXPECT_EQ(i.Width, 4u);
+    EXPECT_EQ(i.Height, 4u);
+    EXPECT_EQ(i.BytesPerLine, 4u);
+    EXPECT_EQ(i.Resolution, 500);
+    const std::vector<uint8_t> want = {0, 14, 26, 38, 30, 44, 56, 68, 88, 102, 114, 126, 200, 214, 226, 238};
+    EXPECT_EQ(dst, want);
+}
+
+/* Line art from 300 to 200 dpi: lines 0 and 2; output bit x is input bit
+ * floor(10 / 6 x), so bits 0, 1, 3, 5, 6, 8. */
+TEST(ResolutionChange, LineArtDownscaleTakesTheRatioPixels) {
+    const std::vector<uint8_t> src = {0x96, 0xC0, 0xFF, 0xFF, 0x10, 0x00};
+    std::vector<uint8_t> dst(2, 0xA5);
+    Image_Info i{10, 3, 2, 1, 300};
+    AlterImageResolution(src.data(), dst.data(), &i, 200);
+    EXPECT_EQ(i.Width, 6u);
+    EXPECT_EQ(i.Height, 2u);
+    EXPECT_EQ(i.BytesPerLine, 1u);
+    EXPECT_EQ(dst, (std::vector<uint8_t>{0xBC, 0x20}));
+}
+
+/* Line-art upscale runs over whole bytes: 8 source pixels (a 10-pixel row
+ * gives up the 2 past its last whole byte) spread over 16 output bits, the
+ * padding bits of a 10-pixel output row included: xs = 7 x / 15. */
+TEST(ResolutionChange, LineArtUpscaleSpreadsWholeBytes) {
+    const struct { uint32_t width, bytes; uint16_t to; uint32_t outWidth; } cases[] = {
+        {10, 2, 480, 16},
+        {8, 1, 390, 10},
+    };
+    for (const auto& c : cases) {
+        const std::vector<uint8_t> src = {0xB2, 0xFF};
+        std::vector<uint8_t> dst(2, 0xA5);
+        Image_Info i{c.width, 1, c.bytes, 1, 300};
+        AlterImageResolution(src.data(), dst.data(), &i, c.to);
+        EXPECT_EQ(i.Width, c.outWidth) << c.to;
+        EXPECT_EQ(i.Height, 1u);
+        EXPECT_EQ(i.BytesPerLine, 2u);
+        EXPECT_EQ(dst, (std::vector<uint8_t>{0xCF, 0x0C})) << c.to;
+    }
+}
+
+/* Two lines to one: the step table would give a line for each source line;
+ * only the first fits the output. A row of 5100 thinned to 5083 pixels
+ * needs the pixel after the last one; the row's last pixel stands for it. */
+TEST(ResolutionChange, DownscaleWritesAndReadsOnlyItsLines) {
+    const uint32_t W = 5100;
+    std::vector<uint8_t> src(2 * W, 100);
+    for (uint32_t x = 0; x < W; ++x) src[W + x] = 7;
+    std::vector<uint8_t> dst(5083);
+    Image_Info i{W, 2, W, 8, 300};
+    AlterImageResolution(src.data(), dst.data(), &i, 299);
+    EXPECT_EQ(i.Width, 5083u);
+    EXPECT_EQ(i.Height, 1u);
+    EXPECT_EQ(dst, std::vector<uint8_t>(5083, 100));
+}
+
+/* A page without lines or pixels still gets the record of the new resolution. */
+TEST(ResolutionChange, EmptyPageGetsTheNewRecord) {
+    const struct { Image_Info in; uint16_t to; Image_Info out; } cases[] = {
+        {{3, 0, 3, 8, 300}, 200, {2, 0, 2, 8, 200}},
+        {{0, 4, 0, 8, 300}, 600, {0, 8, 0, 8, 600}},
+        {{0, 4, 0, 24, 300}, 150, {0, 2, 0, 24, 150}},
+        {{16, 0, 2, 1, 300}, 600, {32, 0, 4, 1, 600}},
+    };
+    for (const auto& c : cases) {
+        const std::vector<uint8_t> src(8, 9);
+        std::vector<uint8_t> dst(8, 0xA5);
+        Image_Info i = c.in;
+        AlterImageResolution(src.data(), dst.data(), &i, c.to);
+        EXPECT_EQ(i.Width, c.out.Width) << c.to;
+        EXPECT_EQ(i.Height, c.out.Height) << c.to;
+        EXPECT_EQ(i.BytesPerLine, c.out.BytesPerLine) << c.to;
+        EXPECT_EQ(i.Resolution, c.out.Resolution) << c.to;
+        EXPECT_EQ(dst, std::vector<uint8_t>(8, 0xA5)) << c.to;
+    }
+}
+
 TEST(ResolutionChange, UpscaleIsBilinearAndKeepsTheCorners) {
     const uint32_t W = 7, H = 5;
     std::mt19937 rng(2);
@@ -79,7 +167,7 @@ TEST(ResolutionChange, UpscaleIsBilinearAndKeepsTheCorners) {
                     double v = (1 - fx) * (1 - fy) * p(x0, y0) + fx * (1 - fy) * p(x1, y0) +
                                (1 - fx) * fy * p(x0, y1) + fx * fy * p(x1, y1);
                     int want = v >= 254.5 ? 255 : v <= 0.5 ? 0 : (int)v;
-                    ASSERT_NEAR(dst[(y * Wd + x) * ch + c], want, 1) << x << "," << y;
+                    ASSERT_EQ(dst[(y * Wd + x) * ch + c], want) << x << "," << y;
                 }
         for (int c = 0; c < ch; ++c) {
             EXPECT_EQ(dst[c], src[c]);
