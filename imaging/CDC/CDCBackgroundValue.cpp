@@ -336,21 +336,18 @@ int cdcCheckBlackBackground(const uint8_t* image, int depth, int channels, int s
     IMVA_LOG(kCdcL5, kSrc, "In\n");
     if (width < 1 || lines < 1 || stride < 1 || resX < 50 || resY < 50) {
         IMVA_LOG(kCdcL1, kSrc, "Error!! Wrong parameters.\n");
-        return kCdcWrongParams;
+        return Out(__func__, kCdcWrongParams);
     }
     if (!image || !getBackground || !value || !valueL || !valueR) {
         IMVA_LOG(kCdcL1, kSrc, "Error!! Wrong parameters - Null pointers.\n");
-        return kCdcWrongParams;
+        return Out(__func__, kCdcWrongParams);
     }
     *getBackground = 0;
-    if (depth != 8 || (channels != 1 && channels != 3 && channels != 4)) return kCdcOk;
+    if (depth != 8 || (channels != 1 && channels != 3 && channels != 4)) return Out(__func__, kCdcOk);
     int pos[4] = {0, 0, 0, 0};
     if (channels != 1) {
         const int r = cdcGetRGBChannelSequence(channels, sequence, pos);
-        if (r < 1) {
-            IMVA_LOG(kCdcL5, kSrc, "MSGOut: %d\n", r);
-            return r;
-        }
+        if (r < 1) return Out(__func__, r);
     }
     auto Y10 = [&](int x, int y) {
         const uint8_t* p = image + size_t(y) * stride + size_t(x) * channels;

@@ -26,6 +26,7 @@ int cdcGetBackground(const uint8_t* src, uint8_t* dst, int width, int height, in
     if (isBlackDoc) *isBlackDoc = 0;
     if (!bgHeight) {
         IMVA_LOG(kCdcL1, kSrc, "Error!! Wrong arugments.\n");
+        IMVA_LOG(kCdcL5, kSrc, "MSGOut: %d\n", kCdcWrongParams);
         return kCdcWrongParams;
     }
     *bgHeight = 0;
