@@ -173,7 +173,7 @@ SANE_Status ProcessOutput(Orvane_Scanner* s, PageImage* page) {
         PageImage changed = PageImage::Allocate((size_t)(need * lines), info);
         if (changed.Empty()) return SANE_STATUS_NO_MEM;
         AlterImageResolution(page->Data(), changed.Data(), &changed.info, s->nRealRes);
-        /* A page it leaves as it is (no width, height or resolution) stays. */
+        /* A page it leaves as it is (no resolution to scale from) stays. */
         if (changed.info.Resolution == s->nRealRes) *page = std::move(changed);
     }
     const bool deep = info.BitsPerPixel == 8 || info.BitsPerPixel == 24;

@@ -369,10 +369,14 @@ long EdgeExtend(const uint8_t* pInData, uint8_t** pOutData, Image_Info* pInfo, u
 }
 
 long RegistrationProcess(uint8_t* Src, long Line, long Pixel, long BytesPerLine) {
-    if (Line < 5 || Pixel < 5) return 0;
-    size_t size = (size_t)Line * BytesPerLine;
-    uint8_t* copy = static_cast<uint8_t*>(malloc(size));
+    /* The working copy comes first: without it nothing is judged, small image or not. */
+    size_t size = Line > 0 && BytesPerLine > 0 ? (size_t)Line * BytesPerLine : 0;
+    uint8_t* copy = static_cast<uint8_t*>(malloc(size ? size : 1));
     if (!copy) return -4001;
+    if (Line < 5 || Pixel < 5) {
+        free(copy);
+        return 0;
+    }
     memcpy(copy, Src, size);
     auto px = [&](long y, long x) { return Src + y * BytesPerLine + 3 * x; };
     auto darkNeutral = [](const uint8_t* q, bool full) {

@@ -117,11 +117,15 @@ TEST(ImageOps, TurnsAndMirrorMapEveryPixel) {
             }
         }
     }
-    /* a 1-bit row holding 0x01 mirrors to 0x80 */
+    /* a 1-bit row holding 0x01 mirrors to 0x80; of three bytes the middle one keeps its place, its bits reversed */
     uint8_t one = 0x01;
     Image_Info bi = Info(8, 1, 1);
     MirrorImage(&one, &bi);
     EXPECT_EQ(one, 0x80);
+    uint8_t three[3] = {0x01, 0x0E, 0xC0};
+    Image_Info ti = Info(24, 1, 1);
+    MirrorImage(three, &ti);
+    EXPECT_EQ(std::vector<uint8_t>(three, three + 3), (std::vector<uint8_t>{0x03, 0x70, 0x80}));
 }
 
 TEST(ImageOps, QuarterTurnOfThirteenOneBitRowsKeepsEveryRow) {
@@ -278,28 +282,31 @@ TEST(ImageOps, BlurMatchesItsKernels) {
 
 TEST(ImageOps, SharpenMatchesItsRule) {
     const int W = 8, H = 6;
-    std::vector<uint8_t> src = Random(W * H, 3);
-    for (int power : {4, 20}) {
-        std::vector<uint8_t> img = src;
-        Image_Info i = Info(W, H, 8);
-        EXPECT_EQ(DoImageSharpen(img.data(), (uint8_t)power, &i), 1);
-        const int p = std::min(power, 9);
-        auto at = [&](int x, int y) {
-            y = std::max(0, y);
-            int sx = x < 0 ? 0 : x >= W ? (y == 0 ? W - 2 : W - 1) : x;
-            return (int)src[y * W + sx];
-        };
-        for (int y = 0; y < H - 1; ++y)
-            for (int x = 0; x < W; ++x) {
-                int n = 0;
-                for (int dy = -1; dy <= 1; ++dy)
-                    for (int dx = -1; dx <= 1; ++dx)
-                        if (dx || dy) n += at(x + dx, y + dy);
-                int v = ((19 - p) * at(x, y) - n) / (11 - p);
-                ASSERT_EQ(img[y * W + x], std::min(255, std::max(0, v))) << x << "," << y;
-            }
-        EXPECT_EQ(0, memcmp(img.data() + (H - 1) * W, src.data() + (H - 1) * W, W)); /* the last row stays */
-    }
+    for (int ch : {1, 3})
+        for (int power : {4, 20}) {
+            const std::vector<uint8_t> src = Random(W * H * ch, 3 + ch);
+            std::vector<uint8_t> img = src;
+            Image_Info i = Info(W, H, 8 * ch);
+            EXPECT_EQ(DoImageSharpen(img.data(), (uint8_t)power, &i), 1);
+            const int p = std::min(power, 9);
+            auto at = [&](int x, int y, int c) {
+                y = std::max(0, y);
+                int sx = x < 0 ? 0 : x >= W ? (y == 0 ? W - 2 : W - 1) : x;
+                return (int)src[(y * W + sx) * ch + c];
+            };
+            for (int y = 0; y < H - 1; ++y)
+                for (int x = 0; x < W; ++x)
+                    for (int c = 0; c < ch; ++c) {
+                        int n = 0;
+                        for (int dy = -1; dy <= 1; ++dy)
+                            for (int dx = -1; dx <= 1; ++dx)
+                                if (dx || dy) n += at(x + dx, y + dy, c);
+                        int v = ((19 - p) * at(x, y, c) - n) / (11 - p);
+                        ASSERT_EQ(img[(y * W + x) * ch + c], std::min(255, std::max(0, v))) << x << "," << y;
+                    }
+            /* the last row stays */
+            EXPECT_EQ(0, memcmp(img.data() + (H - 1) * W * ch, src.data() + (H - 1) * W * ch, W * ch));
+        }
     std::vector<uint8_t> flat(W * H, 77);
     Image_Info i = Info(W, H, 8);
     DoImageSharpen(flat.data(), 4, &i);
@@ -326,6 +333,23 @@ TEST(ImageOps, EdgeExtendGrowsByTheBorder) {
     EXPECT_EQ(out[0], 1);
     EXPECT_EQ(out[2], 3);
     free(out);
+    /* 8 bits: border of the first fill byte, rows from column n on; another depth: no geometry */
+    Image_Info g = Info(2, 1, 8);
+    const uint8_t grey[2] = {10, 20};
+    ASSERT_EQ(EdgeExtend(grey, &out, &g, 0xEE, 1, 2, 1), 0);
+    EXPECT_EQ(g.Width, 4u);
+    EXPECT_EQ(g.Height, 3u);
+    EXPECT_EQ(g.BytesPerLine, 4u);
+    EXPECT_EQ(std::vector<uint8_t>(out, out + 12),
+              (std::vector<uint8_t>{0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 10, 20, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE}));
+    free(out);
+    Image_Info odd{4, 2, 8, 16, 300};
+    const uint8_t words[16] = {};
+    ASSERT_EQ(EdgeExtend(words, &out, &odd, 0, 0, 0, 3), 0);
+    EXPECT_EQ(odd.Width, 0u);
+    EXPECT_EQ(odd.Height, 0u);
+    EXPECT_EQ(odd.BytesPerLine, 0u);
+    free(out);
 }
 
 TEST(ImageOps, RegistrationLeavesSmallImagesAndGreysNeutralPixels) {
@@ -344,6 +368,30 @@ TEST(ImageOps, RegistrationLeavesSmallImagesAndGreysNeutralPixels) {
     EXPECT_EQ(c[1], 100);
     EXPECT_EQ(c[2], 100);
     EXPECT_EQ(page[3 * (2 * 7 + 2)], 200); /* a reddish pixel with no dark neutral neighbour stays */
+}
+
+/* The centre of a reddish 7 x 7 page (200, 100, 100) with one neighbour
+ * changed: a dark neutral neighbour (two to the right without the first -
+ * third test), a dark row neighbour with third >= first, a dark column
+ * neighbour with first <= second, and the first-byte rule at its edge. */
+TEST(ImageOps, RegistrationGreysByItsNeighbourRules) {
+    const struct { int dx, dy; uint8_t px[3]; uint8_t centre[3]; bool grey; } cases[] = {
+        {2, 0, {100, 80, 60}, {200, 100, 100}, true},    {-2, 0, {100, 80, 60}, {200, 100, 100}, false},
+        {0, 2, {100, 90, 80}, {200, 100, 100}, true},    {1, 0, {100, 50, 150}, {200, 100, 100}, true},
+        {0, 1, {100, 50, 150}, {200, 100, 100}, false},  {0, -2, {100, 110, 10}, {200, 100, 100}, true},
+        {1, 0, {128, 128, 128}, {200, 100, 100}, false}, {0, 0, {125, 100, 100}, {125, 100, 100}, true},
+        {0, 0, {126, 100, 100}, {126, 100, 100}, false},
+    };
+    for (const auto& c : cases) {
+        std::vector<uint8_t> page(7 * 7 * 3);
+        for (int i = 0; i < 49; ++i) memcpy(&page[3 * i], c.centre, 3);
+        memcpy(&page[3 * ((3 + c.dy) * 7 + 3 + c.dx)], c.px, 3);
+        EXPECT_EQ(RegistrationProcess(page.data(), 7, 7, 21), 0);
+        const int m = (c.centre[0] + c.centre[1] + c.centre[2]) / 3;
+        const uint8_t* p = &page[3 * (3 * 7 + 3)];
+        if (c.grey) EXPECT_TRUE(p[0] == m && p[1] == m && p[2] == m) << c.dx << "," << c.dy;
+        else EXPECT_TRUE(p[0] == c.centre[0] && p[1] == c.centre[1] && p[2] == c.centre[2]) << c.dx << "," << c.dy;
+    }
 }
 
 }  // namespace
