@@ -110,6 +110,15 @@ int HistogramRoute::Prepare() {
          {std::pair<const char*, int>{"resolution", res}, {"scale", scale_}, {"new_width1", newWidth1_},
           {"new_height1", newHeight1_}, {"W_dif8", newWidth1_ >> 4}, {"H_dif8", newHeight1_ >> 4}})
         MDBG(1, "", kIn, "[%s:%d] in , %s= %d\n", kSrc, __LINE__, label, value);
+    BP_LOG(1, kIn, kSrc, __LINE__, "[%s:%d] in , UL_new_width1= %ld\n", long(newWidth1_));
+    BP_LOG(1, kIn, kSrc, __LINE__, "[%s:%d] in , UL_new_height1= %ld\n", long(newHeight1_));
+    if (ir_) {
+        const int irW = in_.irWidth / scale_, irH = in_.irHeight / scale_;
+        BP_LOG(1, kIn, kSrc, __LINE__, "[%s:%d] in , new_width_IR= %d\n", irW);
+        BP_LOG(1, kIn, kSrc, __LINE__, "[%s:%d] in , new_height_IR= %d\n", irH);
+        BP_LOG(1, kIn, kSrc, __LINE__, "[%s:%d] in , UL_new_width_IR= %ld\n", long(irW));
+        BP_LOG(1, kIn, kSrc, __LINE__, "[%s:%d] in , UL_new_height_IR= %ld\n", long(irH));
+    }
     uint64_t w = 0, h = 0;
     int made = 0;
     if (in_.bpp == 1) {
@@ -130,11 +139,18 @@ int HistogramRoute::Prepare() {
     H_ = int(h);
     newHeight_ = H_;
     if (ir_) {
+        /* Dumps the working image before and after its whitening. */
         const int r = Infrared();
         if (r != kContinue) return r;
+    } else {
+        MDBG_IMG(0, work_, W_, H_, W_, kImgGray, 50, 50, "blank_scale.tif");
     }
-    MDBG_IMG(0, work_, W_, H_, W_, kImgGray, 50, 50, "blank_scale.tif");
-    if (ir_) MDBG_IMG(0, work_, W_, H_, W_, kImgGray, 50, 50, "blank_scale_Binary.tif");
+    BP_LOG(1, kIn, kSrc, __LINE__, "[%s:%d] in , new_width2= %d\n", newWidth1_);
+    BP_LOG(1, kIn, kSrc, __LINE__, "[%s:%d] in , new_height2= %d\n", newHeight1_);
+    BP_LOG(1, kIn, kSrc, __LINE__, "[%s:%d] in , UL_new_width2= %ld\n", long(W_));
+    BP_LOG(1, kIn, kSrc, __LINE__, "[%s:%d] in , UL_new_height2= %ld\n", long(H_));
+    BP_LOG(1, kIn, kSrc, __LINE__, "[%s:%d] in , new_width3= %d\n", W_);
+    BP_LOG(1, kIn, kSrc, __LINE__, "[%s:%d] in , new_height3= %d\n", H_);
     BP_LOG(1, kIn, kSrc, __LINE__, "[%s:%d] in , UL_new_width3= %ld\n", long(W_));
     BP_LOG(1, kIn, kSrc, __LINE__, "[%s:%d] in , UL_new_height3= %ld\n", long(H_));
     return kContinue;
@@ -149,6 +165,7 @@ int HistogramRoute::Infrared() {
         return -4001;
     const int irW = int(w), irH = int(h);
     MDBG_IMG(0, irWork_, irW, irH, irW, kImgGray, 50, 50, "blank_scale_IR.tif");
+    MDBG_IMG(0, work_, W_, H_, W_, kImgGray, 50, 50, "blank_scale.tif");
     int32_t hist[256] = {};
     const int64_t n = int64_t(irW) * irH;
     for (int64_t i = 0; i + 1 < n; ++i) ++hist[irWork_[i]];
@@ -169,6 +186,7 @@ int HistogramRoute::Infrared() {
     for (int y = 0; y < ch; ++y)
         for (int x = 0; x < cw; ++x)
             if (irWork_[int64_t(y) * irW + x] > irThreshold_) At(work_, x, y) = 255;
+    MDBG_IMG(0, work_, W_, H_, W_, kImgGray, 50, 50, "blank_scale_Binary.tif");
     return kContinue;
 }
 

@@ -181,8 +181,8 @@ TEST(HistogramRoute, EachWalkerOfTheFillStopsAtThePaperEdge) {
     }
 }
 
-/* The last pixel of an 8-bit dump, or -1 when it cannot be read. */
-int LastPixelOf(const std::string& path) {
+/* Pixel (x, y) of an 8-bit dump, or -1 when it cannot be read. */
+int PixelOf(const std::string& path, int x, int y) {
     TIFFSetWarningHandler(nullptr);
     TIFF* tif = TIFFOpen(path.c_str(), "r");
     if (!tif) return -1;
@@ -190,9 +190,9 @@ int LastPixelOf(const std::string& path) {
     TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w);
     TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h);
     std::vector<uint8_t> row(size_t(TIFFScanlineSize(tif)));
-    const bool ok = w > 0 && h > 0 && TIFFReadScanline(tif, row.data(), h - 1, 0) == 1;
+    const bool ok = uint32_t(x) < w && uint32_t(y) < h && TIFFReadScanline(tif, row.data(), uint32_t(y), 0) == 1;
     TIFFClose(tif);
-    return ok ? row[w - 1] : -1;
+    return ok ? row[size_t(x)] : -1;
 }
 
 TEST(HistogramRoute, ThePaperMaskAndTheLevelMapStopBeforeTheLastPixel) {
@@ -207,13 +207,41 @@ TEST(HistogramRoute, ThePaperMaskAndTheLevelMapStopBeforeTheLastPixel) {
     std::vector<uint8_t> paper = filled.Gray();
     paper.back() = 230;
     EXPECT_EQ(Judge(paper, 500, 400, 200, 40, 50).second, 229);
-    EXPECT_EQ(LastPixelOf(dir.file("blank_BW_by_back.tif")), 0) << "paper mask";
+    EXPECT_EQ(PixelOf(dir.file("blank_BW_by_back.tif"), 499, 399), 0) << "paper mask";
     std::vector<uint8_t> dots(500 * 500, 255);
     for (int k = 0; k < 30; ++k) dots[size_t(40 + 13 * k) * 500 + 40 + 11 * k] = 0;
     const Outcome r = Judge(dots, 500, 500, 200, 150, 50);
     EXPECT_GT(r.levelPoints, 0);
-    EXPECT_EQ(LastPixelOf(dir.file("blank_level.tif")), 0) << "level map";
+    EXPECT_EQ(PixelOf(dir.file("blank_level.tif"), 499, 499), 0) << "level map";
     SetDebugWord(0);
+}
+
+TEST(HistogramRoute, TheWorkingImageIsDumpedBeforeAndAfterItsWhitening) {
+    /* Infrared pixels 11 to 510 at 200, above the threshold 128: working
+     * pixel 14 (215) is white only in the whitened dump. The size lines of
+     * the reduction come in their order. */
+    vexo_test::TempDir dir;
+    DebugVarInitilize(kDebugImages | 1, dir.path().c_str());
+    std::vector<uint8_t> page(400 * 300, 220);
+    for (size_t i = 0; i < page.size(); i += 7) page[i] = 215;
+    const auto ir = Infrared({{128, 9}, {200, 500}});
+    EXPECT_EQ(Judge(page, 400, 300, 200, 255, 50, &ir).irThreshold, 128);
+    SetDebugWord(0);
+    EXPECT_EQ(PixelOf(dir.file("blank_scale.tif"), 14, 0), 215);
+    EXPECT_EQ(PixelOf(dir.file("blank_scale_Binary.tif"), 14, 0), 255);
+    EXPECT_EQ(PixelOf(dir.file("blank_scale_IR.tif"), 14, 0), 200);
+    const std::string log = vexo_test::ReadFile(dir.file("DebugLog.Log"));
+    size_t at = 0;
+    for (const char* line :
+         {"in , H_dif8= 18\n", "in , UL_new_width1= 400\n", "in , UL_new_height1= 300\n", "in , new_width_IR= 400\n",
+          "in , new_height_IR= 300\n", "in , UL_new_width_IR= 400\n", "in , UL_new_height_IR= 300\n",
+          "in , new_width2= 400\n", "in , new_height2= 300\n", "in , UL_new_width2= 400\n",
+          "in , UL_new_height2= 300\n", "in , new_width3= 400\n", "in , new_height3= 300\n",
+          "in , UL_new_width3= 400\n", "in , UL_new_height3= 300\n"}) {
+        const size_t next = log.find(line, at);
+        EXPECT_NE(next, std::string::npos) << line;
+        if (next != std::string::npos) at = next;
+    }
 }
 
 auto Fields(const Outcome& o) {
