@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <vector>
 
 #include "HotLoop.h"
@@ -297,24 +299,27 @@ long DoBlur(uint8_t* pDest, const uint8_t* pSrc, uint8_t bIntensity, const Image
 
 int DoImageSharpen(uint8_t* pSrc, uint8_t power, const Image_Info* pInfo) {
     if (power == 0 || pInfo->BitsPerPixel == 1) return 0;
-    const int p = power > 9 ? 9 : power;
     const int ch = pInfo->BitsPerPixel == 24 ? 3 : 1;
     const int W = (int)pInfo->Width;
     const uint32_t B = pInfo->BytesPerLine, H = pInfo->Height;
+    const size_t padded = (size_t)(W > 0 ? W + 2 : 2) * ch;
+    /* Without its three row buffers the filter does nothing. */
+    std::unique_ptr<uint8_t[]> prev(new (std::nothrow) uint8_t[padded]), cur(new (std::nothrow) uint8_t[padded]),
+        next(new (std::nothrow) uint8_t[padded]);
+    if (!prev || !cur || !next) return 0;
+    const int p = power > 9 ? 9 : power;
     if (H < 2 || W <= 0) return 1;
-    const size_t padded = (size_t)(W + 2) * ch;
-    std::vector<uint8_t> prev(padded), cur(padded), next(padded);
     /* Padded copy: pixel 0 in front; behind, pixel W-2 in row 0 and W-1 elsewhere. */
-    auto fill = [&](std::vector<uint8_t>& buf, const uint8_t* src, bool firstRow) {
-        memcpy(buf.data() + ch, src, (size_t)W * ch);
-        memcpy(buf.data(), src, ch);
+    auto fill = [&](uint8_t* buf, const uint8_t* src, bool firstRow) {
+        memcpy(buf + ch, src, (size_t)W * ch);
+        memcpy(buf, src, ch);
         int right = firstRow ? (W >= 2 ? W - 2 : 0) : W - 1;
-        memcpy(buf.data() + (size_t)(W + 1) * ch, src + (size_t)right * ch, ch);
+        memcpy(buf + (size_t)(W + 1) * ch, src + (size_t)right * ch, ch);
     };
-    fill(cur, pSrc, true);
-    prev = cur;
+    fill(cur.get(), pSrc, true);
+    memcpy(prev.get(), cur.get(), padded);
     for (uint32_t y = 0; y + 1 < H; ++y) {
-        fill(next, pSrc + (size_t)(y + 1) * B, false);
+        fill(next.get(), pSrc + (size_t)(y + 1) * B, false);
         uint8_t* out = pSrc + (size_t)y * B;
         for (int x = 0; x < W; ++x) {
             for (int c = 0; c < ch; ++c) {

@@ -8,6 +8,7 @@
 #include <random>
 #include <vector>
 
+#include "FailingAllocations.h"
 #include "OvraImageProc/ImageOps.h"
 
 using namespace ovrsane;
@@ -311,6 +312,23 @@ TEST(ImageOps, SharpenMatchesItsRule) {
     Image_Info i = Info(W, H, 8);
     DoImageSharpen(flat.data(), 4, &i);
     EXPECT_EQ(flat, std::vector<uint8_t>(W * H, 77));
+}
+
+/* Without its row buffers the sharpen filter reports that it did nothing,
+ * also on a page too short to filter. */
+TEST(ImageOps, SharpenWithoutItsRowBuffersDoesNothing) {
+    for (uint32_t H : {1u, 4u}) {
+        const std::vector<uint8_t> orig = Random(8 * H, 11);
+        std::vector<uint8_t> img = orig;
+        Image_Info i = Info(8, H, 8);
+        int r;
+        {
+            vexo_test::FailAllocations fail;
+            r = DoImageSharpen(img.data(), 4, &i);
+        }
+        EXPECT_EQ(r, 0) << H;
+        EXPECT_EQ(img, orig) << H;
+    }
 }
 
 TEST(ImageOps, EdgeExtendGrowsByTheBorder) {
