@@ -449,7 +449,7 @@ bool StartPage(CScannerManagerScannerItem* item) {
         r.bADFStatus = item->bLastADFStatus;
         r.blEOPPadding = r.blHasMessage = 0;
         r.lMessage = 0;
-        r.blNoPacket = r.dwPreviousType = 0;
+        r.blNoPacket = 0;
         item->GetBufferStatus.dwStage = 4;
         item->GetBufferStatus.dwLastSize = 0;
     } else {

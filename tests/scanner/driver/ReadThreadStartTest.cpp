@@ -1,11 +1,14 @@
-/* The start of a page's read thread after an end of file inside the last
- * fixed-length page: the lines that page already delivered decide whether
- * the new page ends at once, fails, or is read. */
+/* Page starts of the read path: after an end of file inside the last
+ * fixed-length page, the lines that page already delivered decide whether
+ * the new page ends at once, fails, or is read; a rear page starts from the
+ * read state its front page's end left. */
 #include <gtest/gtest.h>
 
 #include <vector>
 
+#include "CExtPipe.h"
 #include "OvrDrvStatus.h"
+#include "PipePacket.h"
 #include "ScanEngine.h"
 #include "ScanRun.h"
 
@@ -66,4 +69,47 @@ TEST(OvrReadThreadStart, TheCarriedEndOfFileEndsOrFailsThePageBeforeAnyRead) {
     item->blEOFCarry = 0;
     item->dwEOFOffsetLines = 0;
     item->pImageBackFunc = nullptr;
+}
+
+/* The rear page of a sheet whose rear pipe carries its own packets (duplex
+ * modes 6 and 7) starts after the front's end of page: a first rear packet
+ * that carries a status fails the block without an end of page. */
+TEST(OvrReadThreadStart, ARearPageFailingOnItsFirstPacketReportsNoEndOfPage) {
+    using namespace ovrdrv;
+    Session s(Link::Net, RawProfile());
+    ASSERT_EQ(s.opened, 0);
+    SCANPARAMETER_VER200 p = ScanParameter(2, 8, 4, 40);
+    ASSERT_EQ(OvrSetParameter(kApp, &s.handle, &p), 0);
+    CScannerManagerScannerItem* item = s.item();
+    auto* front = new CExtPipe(1 << 20, 1 << 20);
+    auto* rear = new CExtPipe(1 << 20, 1 << 20);
+    item->PipeCreated[0] = front;
+    item->PipeCreated[1] = rear;
+    item->pReadPipe = front;
+    item->pReadPipeRear = rear;
+    item->blDuplex = 1;
+    item->blDuplexBothPageStatus = 1;
+    item->bLastADFStatus = 1;
+    item->GetBufferStatus.bFillZero = 1;
+    ResetReadState(item);
+    /* As the front page's end leaves the read state. */
+    item->ReadScanStatus.dwPreviousType = kPacketEOP;
+    item->GetBufferStatus.dwType = kPacketEOP;
+    item->blRearPage = 1;
+    StartPage(item);
+    PipePacketHeader failed = MakePacket(kPacketImage, 1);
+    failed.dwStatus = int32_t(kUnknownError);
+    ASSERT_TRUE(WritePacket(rear, failed));
+    std::vector<uint8_t> block(p.BytesPerLine);
+    READSCAN_PARAM q = {};
+    q.pBuffer = block.data();
+    q.dwBufferSize = uint32_t(block.size());
+    EXPECT_FALSE(ReadScanInternal(item, &q));
+    EXPECT_EQ(item->dwStatus, int32_t(kUnknownError));
+    EXPECT_EQ(q.blEOP, 0u);
+    EXPECT_EQ(q.dwEffectiveSize, 0u);
+    item->dwStatus = 0;
+    item->blRearPage = 0;
+    item->blDuplex = item->blDuplexBothPageStatus = 0;
+    EndJob(item);
 }
