@@ -79,7 +79,9 @@ int statistics(const uint8_t* page, const int64_t* pWidth, const int64_t* pHeigh
     BP_LOG(6, kIn, kSrc, __LINE__, "[%s:%d] output[128]=%d\n%26sw=%ld\n%26sh=%ld\n%22s    resolution=%d\n%26smode=%d\n",
            BPByte128(page, uint64_t(w > 0 && h > 0 ? w * h : 0)), kIn, long(w), kIn, long(h), kIn, resolution, kIn,
            int(mode));
-    if (w <= 0 || h <= 0) {
+    /* A negative size would size the map wrongly; an empty page is judged
+     * like any other (its rows add 1 each). */
+    if (w < 0 || h < 0) {
         BP_LOG(3, kIn, kSrc, __LINE__, "<-[%s:%d] %s out\n", "statistics");
         return 1;
     }

@@ -167,4 +167,19 @@ TEST(BlockStatistics, ALastRowThatStartsABandIsWhite) {
     }
 }
 
+TEST(BlockStatistics, EmptyPagesGoThroughTheSizeClasses) {
+    /* Without columns every row from row 1 on adds 1; without rows nothing
+     * is counted. The size classes then decide. */
+    const struct {
+        int64_t w, h, bits;
+        int answer;
+    } cases[] = {{0, 100, 99, 0}, {0, 2000, 1999, 1}, {100, 0, 0, 0}, {1200, 0, 0, 1}};
+    const std::vector<uint8_t> none(1, kPaper);
+    for (const auto& c : cases) {
+        const Judged j = Judge(none, c.w, c.h);
+        EXPECT_EQ(j.bits, c.bits) << c.w << " x " << c.h;
+        EXPECT_EQ(j.answer, c.answer) << c.w << " x " << c.h;
+    }
+}
+
 }  // namespace
