@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <vector>
 
 #include "../sanei/SaneiDebug.h"
@@ -60,15 +62,21 @@ void Downscale(const uint8_t* src, uint8_t* dst, const Image_Info* info, uint32_
     const uint32_t W = info->Width, H = info->Height, B = info->BytesPerLine;
     const int bpp = info->BitsPerPixel;
     if (H == 0 || Hd == 0 || B == 0) return; /* no bytes to merge */
-    std::vector<uint8_t> cur(B), prev(B), merged(B);
-    std::vector<int64_t> table((size_t)H + 10, kUnit);
+    /* The two line buffers, the merged line and the step table; without
+     * them no line is produced. */
+    const size_t entries = (size_t)H + 10;
+    std::unique_ptr<uint8_t[]> cur(new (std::nothrow) uint8_t[B]()), prev(new (std::nothrow) uint8_t[B]()),
+        merged(new (std::nothrow) uint8_t[B]);
+    std::unique_ptr<int64_t[]> table(new (std::nothrow) int64_t[entries]);
+    if (!cur || !prev || !merged || !table) return;
+    std::fill(table.get(), table.get() + entries, kUnit);
     int64_t step = H > 1 ? (int64_t)((double)(Hd - 1) * 1000000.0 / (double)(H - 1)) : 0;
     table[0] = kUnit;
     for (uint32_t i = 1; i + 1 < H; ++i) {
         int64_t t = table[i - 1] + step;
         table[i] = t <= kUnit ? t : t - (table[i - 1] / kUnit) * kUnit;
     }
-    memcpy(cur.data(), src, B);
+    memcpy(cur.get(), src, B);
     uint32_t consumed = 0, produced = 0;
     size_t cursor = 0;
     auto emit = [&](const uint8_t* line) {
@@ -81,20 +89,20 @@ void Downscale(const uint8_t* src, uint8_t* dst, const Image_Info* info, uint32_
             int64_t f = e - kUnit;
             table[cursor] = f;
             if (bpp == 1) {
-                emit(cur.data());
+                emit(cur.get());
             } else {
                 for (uint32_t i = 0; i < B; ++i)
                     merged[i] = (uint8_t)((prev[i] * f + cur[i] * (kUnit - f)) / kUnit);
-                emit(merged.data());
+                emit(merged.get());
             }
         } else {
-            prev = cur;
+            memcpy(prev.get(), cur.get(), B);
             ++consumed;
-            if (consumed < H) memcpy(cur.data(), src + (size_t)consumed * B, B);
-            if (cursor + 1 < table.size()) ++cursor;
+            if (consumed < H) memcpy(cur.get(), src + (size_t)consumed * B, B);
+            if (cursor + 1 < entries) ++cursor;
         }
     }
-    if (produced == 0) emit(prev.data());
+    if (produced == 0) emit(prev.get());
 }
 
 /* A source row's bytes in output order: the left and right neighbour of each

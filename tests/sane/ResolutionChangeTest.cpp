@@ -6,6 +6,7 @@
 #include <random>
 #include <vector>
 
+#include "FailingAllocations.h"
 #include "OvraImageProc/ImageOps.h"
 
 using namespace ovrsane;
@@ -141,6 +142,25 @@ TEST(ResolutionChange, EmptyPageGetsTheNewRecord) {
         EXPECT_EQ(i.BytesPerLine, c.out.BytesPerLine) << c.to;
         EXPECT_EQ(i.Resolution, c.out.Resolution) << c.to;
         EXPECT_EQ(dst, std::vector<uint8_t>(8, 0xA5)) << c.to;
+    }
+}
+
+/* A downscale that cannot have its line buffers or step table produces no
+ * line; the record still describes the new resolution. */
+TEST(ResolutionChange, DownscaleWithoutItsBuffersProducesNoLine) {
+    for (int bpp : {1, 8}) {
+        const std::vector<uint8_t> src(9 * 3, 50);
+        std::vector<uint8_t> dst(9 * 3, 0xA5);
+        Image_Info i{9, 3, bpp == 1 ? 2u : 9u, (uint16_t)bpp, 300};
+        {
+            vexo_test::FailAllocations fail;
+            AlterImageResolution(src.data(), dst.data(), &i, 200);
+        }
+        EXPECT_EQ(dst, std::vector<uint8_t>(9 * 3, 0xA5)) << bpp;
+        EXPECT_EQ(i.Width, 6u);
+        EXPECT_EQ(i.Height, 2u);
+        EXPECT_EQ(i.BytesPerLine, bpp == 1 ? 1u : 6u);
+        EXPECT_EQ(i.Resolution, 200);
     }
 }
 
