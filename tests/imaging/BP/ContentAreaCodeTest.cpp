@@ -133,4 +133,15 @@ TEST(ContentAreaCode, ARowEndingInAChangeIsLeftOut) {
     EXPECT_EQ(Counted(p), firstRow + 3);
 }
 
+TEST(ContentAreaCode, BoundsBeyondThePageAreClippedToIt) {
+    /* Bounds left over from a larger page reach past this one: only the
+     * page's own rows and columns are read, so the count is the page's. */
+    BytePage p(16, 3);
+    for (int64_t x = 4; x < 8; ++x) p.at(x, 0) = p.at(x, 2) = 0;
+    Area(0, 3, 0, 16);
+    const uint64_t page = Counted(p);
+    Area(-2, 40, -5, 300);
+    EXPECT_EQ(Counted(p), page);
+}
+
 }  // namespace
