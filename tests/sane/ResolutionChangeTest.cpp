@@ -74,6 +74,23 @@ TEST(ResolutionChange, DownscaleMergesLinesThenThinsPixelsAtFixedWeights) {
     EXPECT_EQ(i.Resolution, 500);
     const std::vector<uint8_t> want = {0, 14, 26, 38, 30, 44, 56, 68, 88, 102, 114, 126, 200, 214, 226, 238};
     EXPECT_EQ(dst, want);
+    /* colour, each byte of a pixel by itself: (p, 255 - p, p); the middle
+     * channel's third line merges to 166.75 - 10 x, truncated */
+    std::vector<uint8_t> rgb(75);
+    for (int k = 0; k < 25; ++k) {
+        rgb[3 * k] = rgb[3 * k + 2] = src[k];
+        rgb[3 * k + 1] = (uint8_t)(255 - src[k]);
+    }
+    std::vector<uint8_t> out(48, 0xA5);
+    Image_Info c{5, 5, 15, 24, 600};
+    AlterImageResolution(rgb.data(), out.data(), &c, 500);
+    EXPECT_EQ(c.BytesPerLine, 12u);
+    const uint8_t middle[16] = {255, 241, 229, 217, 225, 211, 199, 187, 166, 152, 140, 128, 55, 41, 29, 17};
+    for (int k = 0; k < 16; ++k) {
+        EXPECT_EQ(out[3 * k], want[k]) << k;
+        EXPECT_EQ(out[3 * k + 1], middle[k]) << k;
+        EXPECT_EQ(out[3 * k + 2], want[k]) << k;
+    }
 }
 
 /* Line art from 300 to 200 dpi: lines 0 and 2; output bit x is input bit
