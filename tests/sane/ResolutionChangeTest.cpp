@@ -124,6 +124,13 @@ TEST(ResolutionChange, LineArtUpscaleSpreadsWholeBytes) {
         EXPECT_EQ(i.BytesPerLine, 2u);
         EXPECT_EQ(dst, (std::vector<uint8_t>{0xCF, 0x0C})) << c.to;
     }
+    /* Over a second line of clear bits the rows between weigh the first by 2/3 and 1/3. */
+    const std::vector<uint8_t> two = {0xB2, 0x00};
+    std::vector<uint8_t> dst(8, 0xA5);
+    Image_Info i{8, 2, 1, 1, 300};
+    AlterImageResolution(two.data(), dst.data(), &i, 600);
+    EXPECT_EQ(i.Height, 4u);
+    EXPECT_EQ(dst, (std::vector<uint8_t>{0xCF, 0x0C, 0x8E, 0x04, 0x00, 0x00, 0x00, 0x00}));
 }
 
 /* Two lines to one: the step table would give a line for each source line;
