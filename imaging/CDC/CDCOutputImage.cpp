@@ -340,7 +340,7 @@ struct OutputRender {
     std::vector<uint16_t> identity, fillMap;
     const uint16_t* map = nullptr;
     bool identityMap = true;
-    std::vector<uint8_t> aside;
+    std::vector<uint8_t> aside, irAside;
     uint8_t* dst = nullptr;
     int sc = 0, dc = 0;
     uint8_t* mask = nullptr;
@@ -475,6 +475,12 @@ struct OutputRender {
 
     /* Row tables from -Top to End (End repeats End - 1). */
     void RowTables() {
+        /* An infrared output written over its own source reads a copy. */
+        const uint8_t* irSrc = r.irSrc;
+        if (irOut && Rows && r.irDst == r.irSrc) {
+            irAside.assign(r.irSrc, r.irSrc + size_t(r.irSrcBytesPerLine) * Rows);
+            irSrc = irAside.data();
+        }
         rows.assign(static_cast<size_t>(Top + End + 1), nullptr);
         irRows.assign(static_cast<size_t>(Top + End + 1), nullptr);
         for (int i = -Top; i < 0; ++i) {
@@ -484,7 +490,7 @@ struct OutputRender {
         }
         for (int i = 0; i < Rows; ++i) {
             rows[size_t(i + Top)] = r.src[i];
-            if (in->nHasIRImage[s]) irRows[size_t(i + Top)] = r.irSrc + size_t(i) * r.irSrcBytesPerLine;
+            if (in->nHasIRImage[s]) irRows[size_t(i + Top)] = irSrc + size_t(i) * r.irSrcBytesPerLine;
         }
         for (int i = Rows; i < End; ++i) {
             rows[size_t(i + Top)] = in->pTopImageNext[s] + size_t(i - Rows) * r.srcBytesPerLine;
