@@ -819,10 +819,19 @@ struct OutputRender {
         } else {
             IMVA_LOG_AS(kCdcL4, kSrc, kFn, "Out: OutImage Pad IR color pbyIRDstImagePadVal: Invalid pointer\n");
         }
+        /* the working tables are released on return */
+        if (!identity.empty())
+            IMVA_LOG_AS(kCdcL9, kSrc, kFn, "In: Free memory-pPOIPos=%p\n", static_cast<void*>(identity.data()));
         if (in->pTopImageNext[s] && Next > 0) {
             info->nLastImageBottomLeftPos[s] -= Next;
             info->nLastImageBottomPos[s] -= Next;
         }
+        if (!aside.empty())
+            IMVA_LOG_AS(kCdcL9, kSrc, kFn, "In: Free memory-pTmpDstImage=%p\n", static_cast<void*>(aside.data()));
+        if (!irAside.empty())
+            IMVA_LOG_AS(kCdcL9, kSrc, kFn, "In: Free memory-pTmpIRImage=%p\n", static_cast<void*>(irAside.data()));
+        if (!rows.empty())
+            IMVA_LOG_AS(kCdcL9, kSrc, kFn, "In: Free memory-pSrcLine=%p\n", static_cast<void*>(rows.data()));
         IMVA_LOG_AS(kCdcL4, kSrc, kFn, "Out: pInfo->nLastImageBottomLeftPos=%d\n", info->nLastImageBottomLeftPos[s]);
         IMVA_LOG_AS(kCdcL4, kSrc, kFn, "Out: pInfo->nLastImageBottomPos=%d\n", info->nLastImageBottomPos[s]);
         IMVA_LOG_AS(kCdcL4, kSrc, kFn, "MSGOut: %d\n", status);

@@ -1,6 +1,7 @@
 /* The output image reports the padding it used: the document-colour flag's
  * old value, the three padding bytes and the infrared padding 255, in the
- * log and through the pointers, also after a refusal. */
+ * log and through the pointers, also after a refusal; and it logs the
+ * release of its working tables. */
 #include <gtest/gtest.h>
 
 #include <string>
@@ -15,7 +16,7 @@ using namespace imva;
 
 namespace {
 
-std::string RenderLog(bool refused, bool pointers) {
+std::string RenderLog(bool refused, bool pointers, uint32_t level = 4) {
     const int w = 20, h = 20;
     std::vector<uint8_t> pixels(size_t(w) * h, 128);
     std::vector<uint8_t*> rows;
@@ -39,7 +40,7 @@ std::string RenderLog(bool refused, bool pointers) {
     const CdcRender r{rows.data(), dst.data(), 1, 0, 3, 1, w, h, w, w * 3, pointers ? pad : nullptr,
                       pointers ? &padDoc : nullptr, nullptr, nullptr, 0, 0, pointers ? &irPad : nullptr};
     vexo_test::TempDir dir;
-    SetDebugMode(4, dir.path().c_str());
+    SetDebugMode(level, dir.path().c_str());
     const int status = cdcGetOutputImage(&bg, &in, &info, &doc, &out, r);
     SetDebugMode(0, "");
     EXPECT_EQ(status, refused ? -102 : 1);
@@ -66,6 +67,21 @@ TEST(OutputPadReport, TheThreePadOutputsAreLoggedOnEveryPath) {
                              "cdcGetOutputImage Out: OutImage Pad color pbyDstImagePadVal: Invalid pointer\n",
                              "cdcGetOutputImage Out: OutImage Pad IR color pbyIRDstImagePadVal: Invalid pointer\n"})
         EXPECT_NE(log.find(line), std::string::npos) << line;
+}
+
+/* The working tables of a rendering are released on return, each logged at
+ * the memory level before the exit lines; a refused call built none. */
+TEST(OutputPadReport, TheReleasesAreLoggedBeforeTheExitLines) {
+    const std::string log = RenderLog(false, true, 9);
+    const size_t map = log.find("cdcGetOutputImage In: Free memory-pPOIPos="),
+                 lines = log.find("cdcGetOutputImage In: Free memory-pSrcLine="),
+                 out = log.find("cdcGetOutputImage MSGOut: 1");
+    EXPECT_NE(map, std::string::npos);
+    EXPECT_NE(lines, std::string::npos);
+    EXPECT_LT(map, lines);
+    EXPECT_LT(lines, out);
+    EXPECT_EQ(log.find("pTmpDstImage"), std::string::npos);
+    EXPECT_EQ(RenderLog(true, true, 9).find("Free memory-pSrcLine"), std::string::npos);
 }
 
 }  // namespace
