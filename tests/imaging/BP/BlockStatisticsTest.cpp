@@ -169,11 +169,13 @@ TEST(BlockStatistics, ALastRowThatStartsABandIsWhite) {
 
 TEST(BlockStatistics, EmptyPagesGoThroughTheSizeClasses) {
     /* Without columns every row from row 1 on adds 1; without rows nothing
-     * is counted. The size classes then decide. */
+     * is counted. The size classes then decide. Negative sizes, whose
+     * product would pass for a page, are blank before anything is read
+     * (no count). */
     const struct {
         int64_t w, h, bits;
         int answer;
-    } cases[] = {{0, 100, 99, 0}, {0, 2000, 1999, 1}, {100, 0, 0, 0}, {1200, 0, 0, 1}};
+    } cases[] = {{0, 100, 99, 0}, {0, 2000, 1999, 1}, {100, 0, 0, 0}, {1200, 0, 0, 1}, {-10, -10, -1, 1}, {-1, 50, -1, 1}};
     const std::vector<uint8_t> none(1, kPaper);
     for (const auto& c : cases) {
         const Judged j = Judge(none, c.w, c.h);
