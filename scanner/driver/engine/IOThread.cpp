@@ -383,7 +383,8 @@ void IOThreadRun::ClosingPackets(bool jobEnds) {
     CExtPipe* pipes[2] = {item_->pIOPipe, rules_.sideByEOF || rules_.alternating ? item_->pIOPipeRear : nullptr};
     for (CExtPipe* pipe : pipes) {
         if (!pipe) continue;
-        if (userCancel_) {
+        /* The earlier build reports the scanner's cancel button so too. */
+        if (userCancel_ || (kEarlierBuild && hardwareCancel_)) {
             PipePacketHeader h = Header(kPacketImage);
             h.dwStatus = int32_t(kReadAbort);
             Packet(pipe, h);

@@ -300,7 +300,13 @@ bool IOThreadRun::EndCheck(bool good) {
         }
         return false;
     }
-    if (remaining_ > 0) {
+    /* A failed last block: the earlier build notes its failure as that of
+     * any other block; the later build only ends the page. */
+    if (!good && remaining_ <= 0) {
+        DbgPrintf(1, "IOThread: Remaining size=0");
+        if (!kEarlierBuild) return true;
+    }
+    if (remaining_ > 0 || !good) {
         if (failStatus_ == kReadAbort) {
             DbgPrintf(1, "IOThread: *user press HW cancel");
             hardwareCancel_ = true;
@@ -309,11 +315,6 @@ bool IOThreadRun::EndCheck(bool good) {
         }
         DbgPrintf(1, "IOThread: Remaining size=%lld *IoErrorCancel", (long long)remaining_);
         cancelled_ = true;
-        return true;
-    }
-    /* A failed block ends the page also where no bytes remain to be read. */
-    if (!good) {
-        DbgPrintf(1, "IOThread: Remaining size=0");
         return true;
     }
     /* A side still to come is read on: the count holds the front only. */

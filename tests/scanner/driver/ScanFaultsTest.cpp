@@ -199,6 +199,22 @@ TEST(OvrScanFaults, AJamAHardwareCancelAndAnIoErrorEndTheJobWithTheirStatus) {
         ASSERT_EQ(r.pages.size(), 1u) << s.served.DriverLogText();
         EXPECT_TRUE(r.pages[0].ended) << "the page did not end";
         EXPECT_NE(r.pages[0].stop, 0);
+        if (c.status == -2010) {
+            /* The sheet's one block is its last: the earlier build notes the
+             * cancel button there too, releases the unit with link 1. */
+            const std::string log = s.served.DriverLogText();
+            EXPECT_EQ(log.find("IOThread: *user press HW cancel") != std::string::npos, ovrdrv::kEarlierBuild) << log;
+            EXPECT_NE(log.find(ovrdrv::kEarlierBuild ? "IOThread: Release unit Control link = 1"
+                                                     : "IOThread: Release unit Control link = 0"),
+                      std::string::npos)
+                << log;
+            /* The earlier build also ends the page with a cancel packet of
+             * its own: three packets read with the status, not two. */
+            size_t statuses = 0;
+            for (size_t at = 0; (at = log.find("Get Packet lStatusLong=-2010 ", at)) != std::string::npos; ++at)
+                ++statuses;
+            EXPECT_EQ(statuses, ovrdrv::kEarlierBuild ? 3u : 2u) << log;
+        }
         EXPECT_FALSE(s.item()->blAPJobWorking);
         EXPECT_EQ(ThreadCount(), threads) << "a job thread is left";
         ExpectNextJobRuns(s);
