@@ -71,12 +71,8 @@ long cdcEdgeClean(long adaptive, long strong, const uint8_t* src, uint8_t** dst,
     IMVA_LOG(kCdcL2, kEntry, "In: plStatus=%p\n", static_cast<void*>(status));
     if (!status) return -4003;
     const CdcPageIn in{src, nullptr, dst, srcBitsPerPixel, srcSeq, dstSeq, width, height, srcBytesPerLine,
-                       doSetDstBytesPerLine, setDstBytesPerLine};
+                       doSetDstBytesPerLine, setDstBytesPerLine, resX, resY};
     CdcStatusPair pair = cdcCheckPageImage(in);
-    if (pair.result == 0 && (resX < 1 || resY < 1)) {
-        IMVA_LOG(kCdcL1, kEntry, "Error!! Wrong parameters.\n");
-        pair = {-1007, -4003};
-    }
     if (pair.result == 0 && (ir == nullptr) != (irBytesPerLine < 1)) {
         IMVA_LOG(kCdcL1, kEntry, "Error!! Wrong parameters - Bad pIRImage.\n");
         pair = {-1007, -4003};

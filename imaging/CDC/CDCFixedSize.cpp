@@ -376,13 +376,10 @@ long cdcLaminatorFixedSize(const uint8_t* src, uint8_t** dst, long srcBitsPerPix
     CdcStatusPair pair{0, 0};
     long outW = srcWidth, outH = srcHeight;
     const CdcPageIn in{src, nullptr, dst, srcBitsPerPixel, srcSeq, dstSeq, srcWidth, srcHeight, srcBytesPerLine,
-                       doSetDstBytesPerLine, setDstBytesPerLine};
+                       doSetDstBytesPerLine, setDstBytesPerLine, resX, resY};
     if (!dstWidth || !dstHeight) {
         IMVA_LOG(kCdcL1, kEntry, "Error!! Wrong parameters.\n");
         pair = {-1013, -4003};
-    } else if (resX < 1 || resY < 1) {
-        IMVA_LOG(kCdcL1, kEntry, "Error!! Wrong parameters.\n");
-        pair = {-1007, -4003};
     } else {
         pair = cdcCheckPageImage(in);
     }

@@ -22,7 +22,8 @@ CdcStatusPair cdcCheckPageImage(const CdcPageIn& in) {
     if ((in.srcBits != 8 && in.srcBits != 24 && in.srcBits != 32) || !cdcSequenceFits(in.srcBits >> 3, in.srcSeq))
         return wrong({-1006, -4002});
     const long row = (in.srcBits * in.width + 7) >> 3;
-    if (in.width < 1 || in.height < 1 || (!in.lines && in.srcStride < row)) return wrong({-1007, -4003});
+    if (in.width < 1 || in.height < 1 || in.resX < 1 || in.resY < 1 || (!in.lines && in.srcStride < row))
+        return wrong({-1007, -4003});
     if (in.dstSeq < 0 || in.dstSeq > 5 || (in.srcBits == 8) != (in.dstSeq == 0)) return wrong({-1006, -4002});
     /* A stride of the caller's must hold the destination's rows, which are
      * wider than the source's when the pixels widen. */

@@ -17,6 +17,7 @@ struct CdcPageIn {
     const uint8_t* const* lines; /* ... or its line pointers, when given */
     uint8_t** dst;               /* *dst null: a block of the library allocator is made */
     long srcBits, srcSeq, dstSeq, width, height, srcStride, doSetStride, setStride;
+    long resX = 1, resY = 1; /* checked with the size: at least 1 each */
     const uint8_t* Line(long y) const { return lines ? lines[y] : src + y * srcStride; }
 };
 

@@ -35,6 +35,13 @@ TEST(EdgeClean, ChecksAndStatusPairs) {
                                  0.1, 0.1, &status),
               -4003);
     EXPECT_EQ(status, -1007);
+    /* The resolution is checked with the size, before the destination's
+     * sequence: a zero resolution and a colour sequence for a gray page. */
+    EXPECT_EQ(imva::cdcEdgeClean(0, 0, page.data(), &dst, 8, 0, 1, 400, 400, 400, 0, 0, 0, 100, nullptr, 0, 0.1, 0.1,
+                                 0.1, 0.1, &status),
+              -4003);
+    EXPECT_EQ(status, -1007);
+    EXPECT_EQ(dst, nullptr);
     /* 40 dpi passes the entry but not the core; the block made is freed. */
     EXPECT_EQ(imva::cdcEdgeClean(0, 0, page.data(), &dst, 8, 0, 0, 400, 400, 400, 0, 0, 40, 100, nullptr, 0, 0.1, 0.1,
                                  0.1, 0.1, &status),

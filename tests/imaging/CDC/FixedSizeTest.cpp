@@ -170,6 +170,20 @@ TEST(FixedSize, TheLaminatorCutWritesTheDocument) {
               -4003);
     EXPECT_EQ(status, -1007);
     EXPECT_EQ(self, p.pixels);
+    /* The resolution is checked with the size, after the depth and before
+     * the destination's sequence. */
+    struct Order {
+        long bits, dstSeq, result, status;
+    } orders[] = {{16, 1, -4002, -1006}, {24, 0, -4003, -1007}, {24, 1, -4003, -1007}};
+    for (const Order& o : orders) {
+        uint8_t* none = nullptr;
+        EXPECT_EQ(imva::cdcLaminatorFixedSize(p.pixels.data(), &none, o.bits, 1, p.width, p.height, p.stride, o.dstSeq,
+                                              0, 0, &w, &h, 0, 300, 0, 0, 0, 0, 3.0, 2.0, 0.1, 0.1, &status),
+                  o.result)
+            << o.bits << " " << o.dstSeq;
+        EXPECT_EQ(status, o.status) << o.bits << " " << o.dstSeq;
+        EXPECT_EQ(none, nullptr);
+    }
 }
 
 /* The entry's argument dump holds every parameter; a failed call reports
