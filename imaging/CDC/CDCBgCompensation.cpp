@@ -75,6 +75,7 @@ int cdcBgCompensation(CDC_BACKGROUND_INFO* bg, CDC_INPUT_INFO* in, CDC_INFO* inf
         bg->backgroundValL[s] = blend(bg->backgroundValL[s]);
         bg->backgroundValR[s] = blend(bg->backgroundValR[s]);
     }
+    if (usable == all.data()) IMVA_LOG(kCdcL9, kSrc, "In: Free memory-pPOINow=%p\n", static_cast<const void*>(usable));
     IMVA_LOG(kCdcL4, kSrc, "Out: pBg->backgroundVal=%d\n", bg->backgroundVal[s]);
     IMVA_LOG(kCdcL4, kSrc, "Out: pBg->backgroundValL=%d\n", bg->backgroundValL[s]);
     IMVA_LOG(kCdcL4, kSrc, "Out: pBg->backgroundValR=%d\n", bg->backgroundValR[s]);

@@ -42,7 +42,7 @@ TEST(BgCompensation, PixelsWithinTheToleranceMoveTheLevels) {
     s.at(21, 20) = 174, s.at(22, 20) = 226;
     s.at(150, 25) = 200, s.at(30, 19) = 200, s.at(30, 35) = 200;
     vexo_test::TempDir dir;
-    imva::SetDebugMode(4, dir.path().c_str());
+    imva::SetDebugMode(9, dir.path().c_str());
     const int status = s.run();
     imva::SetDebugMode(0, "");
     EXPECT_EQ(status, 1);
@@ -54,6 +54,9 @@ TEST(BgCompensation, PixelsWithinTheToleranceMoveTheLevels) {
     for (const char* line : {"Out: pBg->backgroundVal=195\n", "Out: pBg->backgroundValL=187\n",
                              "Out: pBg->backgroundValR=203\n", "MSGOut: 1\n"})
         EXPECT_NE(log.find(line), std::string::npos) << line;
+    /* without usable-column flags of the input record every column counts,
+     * through a table of its own that is released before the exit lines */
+    EXPECT_LT(log.find("cdcBgCompensation In: Free memory-pPOINow="), log.find("Out: pBg->backgroundVal="));
 }
 
 TEST(BgCompensation, AGapOfAThirdOfAnInchOrLessLeavesTheLevels) {
