@@ -55,6 +55,11 @@ void cdcDetectBGCalibrationLine(int fromTop, int fill, const uint8_t* prior, con
         for (int k = 1; k <= c04 + 2; ++k) ref[-k] = ref[0], ref[width - 1 + k] = ref[width - 1];
     };
     pads();
+    /* the reference line is released on every return from here on */
+    auto released = [&] {
+        IMVA_LOG_AS(kCdcL9, kSrc, "cdcDetectBGCalibrationLine", "In: Free memory-pnBgLineMem=%p\n",
+                    static_cast<void*>(refMem.data()));
+    };
     IMVA_LOG(kCdcL6, kSrc, "Detect calibration line.\n");
     const int Tb = background + lumDiff + 16, Td = lumDiff + 16;
     int P = -1;
@@ -66,6 +71,7 @@ void cdcDetectBGCalibrationLine(int fromTop, int fill, const uint8_t* prior, con
             }
     const int margin = c12 + c01 + c04;
     if (P < margin || P >= width - margin) {
+        released();
         IMVA_LOG(kCdcL5, kSrc, "Out: nDoGetCalibrationLine=%d\n", 0);
         return;
     }
@@ -76,6 +82,7 @@ void cdcDetectBGCalibrationLine(int fromTop, int fill, const uint8_t* prior, con
     for (int i = 1; i <= c20 && R < 0; ++i)
         if (P + i < width && ref[P + i] < Te) R = P + i - 1;
     if (L < 0 || R < 0 || L < centre - c20 || R >= centre + c20 || R - L + 1 >= 2 * c12) {
+        released();
         IMVA_LOG(kCdcL5, kSrc, "Out: nDoGetCalibrationLine=%d\n", 0);
         return;
     }
@@ -180,7 +187,9 @@ void cdcDetectBGCalibrationLine(int fromTop, int fill, const uint8_t* prior, con
                     }
             }
         }
+        IMVA_LOG(kCdcL9, kSrc, "In: Free memory-pnLOI=%p\n", static_cast<void*>(loi.data()));
     }
+    released();
     IMVA_LOG(kCdcL5, kSrc, "Out: nDoGetCalibrationLine=%d\n", 1);
 }
 

@@ -4,9 +4,12 @@
  * the same on both sides, up to the bit depth. */
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "CDC/CDCResizeImage.h"
+#include "TempDir.h"
+#include "core/ImvaLifecycle.h"
 
 namespace {
 
@@ -24,9 +27,20 @@ TEST(CalibrationTables, TheColumnLevelsRiseOutwardAlikeOnBothSides) {
     std::vector<uint16_t> map(width);
     for (int x = 0; x < width; ++x) map[size_t(x)] = uint16_t(x);
     int found = 0;
+    vexo_test::TempDir dir;
+    imva::SetDebugMode(9, dir.path().c_str());
     imva::cdcDetectBGCalibrationLine(1, 1, nullptr, lines.data(), flags.data(), map.data(), rows.data(), cols.data(),
                                      8, 1, 0, width, height, 0, width, 100, 100, 100, 12, &found);
+    imva::SetDebugMode(0, "");
     ASSERT_EQ(found, 1);
+    /* the working lines are released before the exit line */
+    const std::string log = vexo_test::ReadFile(dir.file("DebugLog.Log"));
+    const size_t loi = log.find("cdcDetectBGCalibrationLine In: Free memory-pnLOI="),
+                 ref = log.find("cdcDetectBGCalibrationLine In: Free memory-pnBgLineMem="),
+                 out = log.find("cdcDetectBGCalibrationLine Out: nDoGetCalibrationLine=1");
+    EXPECT_LT(loi, ref);
+    EXPECT_LT(ref, out);
+    EXPECT_NE(out, std::string::npos);
     for (int x = 0; x < width; ++x) EXPECT_EQ(flags[size_t(x)], x >= 99 && x <= 104 ? 0 : 255) << x;
     EXPECT_EQ(rows, std::vector<uint8_t>(height, 128));
     const int want[] = {200, 7, 6, 5, 4, 3, 3, 4, 5, 6, 7, 200};
