@@ -26,11 +26,6 @@ Ycc ToYcc(int r, int g, int b) {
 
 int Clamp8(int v) { return v < 0 ? 0 : (v > 255 ? 255 : v); }
 
-struct LineFill {
-    int state;     /* 0 unchanged, 1 value found, 2 take the previous lines' fill */
-    int value[3];
-};
-
 }  // namespace
 
 bool cdcIsDarkNeutral(int r, int g, int b, int bg, int strong) {
@@ -41,21 +36,16 @@ bool cdcIsDarkNeutral(int r, int g, int b, int bg, int strong) {
 
 int cdcFillDarkBand(const int* depth, const int* out, int lines, uint8_t* edge, long lineStep, long inStep,
                     int extent, int channels, const int* offsets, int bg, int given, const int* colour, int d,
-                    int s4, int r4, int h2f, int sharePercent, int tolerance, int noise, int strong) {
-    if (!depth || !out || !edge || !offsets || (given && !colour)) {
+                    int s4, int r4, int h2f, int sharePercent, int tolerance, int noise, int strong,
+                    CdcLineFill* fill) {
+    if (!depth || !out || !edge || !offsets || (given && !colour) || !fill) {
         IMVA_LOG(kCdcL1, kSrc, "Error!! Wrong arg.\n");
         return kCdcWrongParams;
     }
     if (lines < 1) return kCdcOk;
     const bool gray = channels == 1;
     const int t9 = strong ? 80 : 72;
-    const uint32_t size = uint32_t(lines) * uint32_t(sizeof(LineFill));
-    LineFill* fill = static_cast<LineFill*>(cdcAllocateMemory(nullptr, size));
-    if (!fill) {
-        IMVA_LOG(kCdcL1, kSrc, "Error!! - Memory allocated. AllocatedSize=%u\n", size);
-        return kCdcNoMemory;
-    }
-    std::memset(fill, 0, size);
+    std::memset(fill, 0, size_t(lines) * sizeof(CdcLineFill));
     auto pixel = [&](int line, int j) { return edge + long(line) * lineStep + long(j) * inStep; };
     auto channel = [&](const uint8_t* p, int k) { return int(p[gray ? 0 : offsets[k]]); };
     auto band = [&](int i) { return std::min(depth[i] + 1, extent); };
@@ -63,7 +53,7 @@ int cdcFillDarkBand(const int* depth, const int* out, int lines, uint8_t* edge, 
     /* The background estimate of each line from its own samples. */
 #pragma omp parallel for schedule(static)
     for (int i = 0; i < lines; ++i) {
-        LineFill& f = fill[i];
+        CdcLineFill& f = fill[i];
         if (depth[i] < 1) continue;
         if (given) {
             f.state = 1;
@@ -131,7 +121,7 @@ int cdcFillDarkBand(const int* depth, const int* out, int lines, uint8_t* edge, 
     /* In line order: the previous lines' fills, then the band with noise (one
      * rand() per pixel, so the noise does not depend on the thread count). */
     for (int i = 0; i < lines; ++i) {
-        LineFill& f = fill[i];
+        CdcLineFill& f = fill[i];
         if (f.state == 2) {
             f.state = 0;
             if (gray) {
@@ -161,7 +151,6 @@ int cdcFillDarkBand(const int* depth, const int* out, int lines, uint8_t* edge, 
             }
         }
     }
-    cdcFree(fill);
     return kCdcOk;
 }
 

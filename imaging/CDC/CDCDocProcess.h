@@ -41,14 +41,21 @@ int cdcDetectDarkBorder(int* isDark, const uint8_t* strip, int bitsPerPixel, int
 /* Whether a colour is dark (luma below bg) and near neutral by the band
  * fill's chroma limits. */
 bool cdcIsDarkNeutral(int r, int g, int b, int bg, int strong);
+/* The fill found for one line of the dark-band fill. */
+struct CdcLineFill {
+    int state; /* 0 unchanged, 1 value found, 2 take the previous lines' fill */
+    int value[3];
+};
 /* Repaints the band of depth[i] + 1 pixels of each line crossing one side
  * (edge pixel of line 0, signed steps between lines and inward): with the
  * given colour, or with the background sampled s4 deep just inside the band
  * on the line and its neighbours within r4, plus noise of +-noise from
- * rand(). A fill darker than bg repaints only the out-of-image part. */
+ * rand(). A fill darker than bg repaints only the out-of-image part. The
+ * caller's fill holds one record per line (cleared here). */
 int cdcFillDarkBand(const int* depth, const int* out, int lines, uint8_t* edge, long lineStep, long inStep,
                     int extent, int channels, const int* offsets, int bg, int given, const int* colour, int d,
-                    int s4, int r4, int h2f, int sharePercent, int tolerance, int noise, int strong);
+                    int s4, int r4, int h2f, int sharePercent, int tolerance, int noise, int strong,
+                    CdcLineFill* fill);
 /* One side of the dark-border erosion: the page's lines crossing the side
  * (edge pixel of line 0, signed steps between lines and one pixel inward)
  * and the side's lengths in pixels. */

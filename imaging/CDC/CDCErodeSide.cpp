@@ -3,6 +3,8 @@
  * held to the margin, then repainted with the background inside it. */
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <type_traits>
 #include <vector>
 
 #include "CDCCommon.h"
@@ -12,6 +14,7 @@ namespace imva {
 namespace {
 
 constexpr const char* kSrc = "CDCDocProcess.c";
+constexpr const char* kFn = "cdcErodeDarkBorderIndep";
 
 struct Ycc {
     int y, cb, cr;
@@ -24,10 +27,52 @@ Ycc YccAt(const uint8_t* p, const int* off, bool gray) {
     return {y, (1155 * (b - y) + (1 << 18) + 1024) >> 11, (1460 * (r - y) + (1 << 18) + 1024) >> 11};
 }
 
-/* A profile read with its first and last values repeated beyond its ends. */
+/* A profile of n lines read with its first and last values repeated beyond
+ * its ends. */
 struct Profile {
-    std::vector<int> v;
-    int& operator[](int i) { return v[size_t(std::clamp(i, 0, int(v.size()) - 1))]; }
+    int* v;
+    int n;
+    int& operator[](int i) { return v[std::clamp(i, 0, n - 1)]; }
+    void CopyFrom(const Profile& o) { std::copy(o.v, o.v + n, v); }
+};
+
+/* The side's work blocks of the library allocator: the line flags, the
+ * zeroed out-of-image depth when the caller gives none, the five profiles
+ * (with spare elements at both ends) and the fill record of each line. */
+struct SideBlocks {
+    uint8_t* flags = nullptr;
+    int* border = nullptr;
+    int* profiles = nullptr;
+    CdcLineFill* fills = nullptr;
+
+    /* Takes the blocks; false (reported) when one cannot be had. */
+    bool Take(int n, int spare, bool withBorder) {
+        const auto take = [](auto*& block, uint64_t size) {
+            block = static_cast<std::remove_reference_t<decltype(*block)>*>(cdcAllocateMemory(nullptr, size));
+            if (!block) IMVA_LOG_AS(kCdcL1, kSrc, kFn, "Error!! - Memory allocated. AllocatedSize=%u\n", unsigned(size));
+            return block != nullptr;
+        };
+        const uint64_t profileSize = 5 * (uint64_t(n) + 2 * uint64_t(spare)) * sizeof(int);
+        if (!take(flags, uint64_t(n)) || (withBorder && !take(border, uint64_t(n) * sizeof(int))) ||
+            !take(profiles, profileSize) || !take(fills, uint64_t(n) * sizeof(CdcLineFill)))
+            return false;
+        std::memset(flags, 255, size_t(n));
+        if (border) std::memset(border, 0, size_t(n) * sizeof(int));
+        std::memset(profiles, 0, size_t(profileSize));
+        return true;
+    }
+    /* Gives back what was taken, each release logged. */
+    void Release() {
+        if (flags) IMVA_LOG_AS(kCdcL9, kSrc, kFn, "In: Free memory-pbyPLOIMem=%p\n", static_cast<void*>(flags));
+        cdcFree(flags);
+        if (border) IMVA_LOG_AS(kCdcL9, kSrc, kFn, "In: Free memory-pnBorderMem=%p\n", static_cast<void*>(border));
+        cdcFree(border);
+        if (profiles)
+            IMVA_LOG_AS(kCdcL9, kSrc, kFn, "In: Free memory-pnDPadLineMem=%p\n", static_cast<void*>(profiles));
+        cdcFree(profiles);
+        if (fills) IMVA_LOG_AS(kCdcL9, kSrc, kFn, "In: Free memory-pnDoGetPadMem=%p\n", static_cast<void*>(fills));
+        cdcFree(fills);
+    }
 };
 
 }  // namespace
@@ -48,14 +93,18 @@ int cdcErodeDarkBorderIndep(const CdcSideErosion& s) {
     const int t1 = strong ? 42 : 31, t2 = strong ? 24 : 20, t3 = strong ? 31 : 26, t4 = strong ? 48 : 40,
               t5 = strong ? 52 : 47, t6 = strong ? 32 : 28, t7 = strong ? 42 : 36, t8 = strong ? 64 : 56,
               t9 = strong ? 80 : 72;
-    std::vector<int> zeros;
-    const int* out = s.out;
-    if (!out) {
-        zeros.assign(size_t(n), 0);
-        out = zeros.data();
+    SideBlocks blocks;
+    const int spare = std::max(s.h2, s.r4) + 1;
+    if (!blocks.Take(n, spare, !s.out)) {
+        blocks.Release();
+        IMVA_LOG(kCdcL6, kSrc, "MSGOut: %d\n", kCdcNoMemory);
+        return kCdcNoMemory;
     }
-    Profile A{std::vector<int>(size_t(n), 0)}, B = A, C = A, D = A, E = A;
-    std::vector<uint8_t> F(size_t(n), 255);
+    const int* out = s.out ? s.out : blocks.border;
+    const size_t span = size_t(n) + 2 * size_t(spare);
+    const auto profile = [&](int k) { return Profile{blocks.profiles + size_t(k) * span + spare, n}; };
+    Profile A = profile(0), B = profile(1), C = profile(2), D = profile(3), E = profile(4);
+    uint8_t* const F = blocks.flags;
     auto pixel = [&](int line, int j) { return s.edge + long(line) * s.lineStep + long(j) * s.inStep; };
 
     /* 1. The limit per line, deeper near the ends of the left and right sides. */
@@ -144,10 +193,10 @@ int cdcErodeDarkBorderIndep(const CdcSideErosion& s) {
                 }
                 prevBright = bright && j >= 1;
             }
-            A.v[size_t(i)] = stopped ? (j >= 1 ? std::min(d + j, X) : 0) : std::min(d + L, X);
+            A[i] = stopped ? (j >= 1 ? std::min(d + j, X) : 0) : std::min(d + L, X);
         }
     }
-    C = A;
+    C.CopyFrom(A);
 
     /* 4. Corner slopes of the top and bottom sides. */
     if (s.across) {
@@ -162,7 +211,7 @@ int cdcErodeDarkBorderIndep(const CdcSideErosion& s) {
             for (int k = n - 2; k >= n - w && A[k] <= A[k + 1]; --k) last = k;
             for (int k = n - 1; k > last; --k) A[k] = A[last];
         }
-        C = A;
+        C.CopyFrom(A);
     }
 
     /* 5. Corner runs: the band that continues from each end of the side. */
@@ -196,7 +245,7 @@ int cdcErodeDarkBorderIndep(const CdcSideErosion& s) {
             for (int t = i - s.r4 + 1; t <= i + s.r4 - 1; ++t) lo = std::min(lo, A[t]), hi = std::max(hi, A[t]);
             C[i] = hi - lo;
         }
-        Profile range = C;
+        const std::vector<int> range(C.v, C.v + n);
         for (int i = 0; i < n;) {
             if (range[i] < s.S4) {
                 C[i] = A[i];
@@ -214,7 +263,7 @@ int cdcErodeDarkBorderIndep(const CdcSideErosion& s) {
             }
             i = end + 1;
         }
-        A = C;
+        A.CopyFrom(C);
         auto mean = [&](int from, int to) {
             long sum = 0;
             const int cnt = to - from + 1;
@@ -243,9 +292,9 @@ int cdcErodeDarkBorderIndep(const CdcSideErosion& s) {
                     for (int t = start; t <= k; ++t) C[t] = 0, F[size_t(t)] = 0;
             }
         }
-        A = C;
+        A.CopyFrom(C);
     } else {
-        C = A;
+        C.CopyFrom(A);
     }
 
     /* 7. The limit with its allowance. */
@@ -314,8 +363,9 @@ int cdcErodeDarkBorderIndep(const CdcSideErosion& s) {
     }
 
     /* 12. Repaint the bands. */
-    const int r = cdcFillDarkBand(D.v.data(), out, n, s.edge, s.lineStep, s.inStep, X, s.channels, s.offsets, s.bg,
-                                  s.given, s.colour, s.d, s.s4, s.r4, s.h2f, 20, 48, 6, s.strong);
+    const int r = cdcFillDarkBand(D.v, out, n, s.edge, s.lineStep, s.inStep, X, s.channels, s.offsets, s.bg,
+                                  s.given, s.colour, s.d, s.s4, s.r4, s.h2f, 20, 48, 6, s.strong, blocks.fills);
+    blocks.Release();
     IMVA_LOG(kCdcL6, kSrc, "MSGOut: %d\n", r);
     return r;
 }

@@ -12,6 +12,9 @@ namespace {
 
 const int kRgb[3] = {0, 1, 2};
 
+/* The caller's fill record of each line. */
+std::vector<imva::CdcLineFill> Fills(int lines) { return std::vector<imva::CdcLineFill>(size_t(lines)); }
+
 /* A gray top side: columns are the lines, rows the depth. */
 struct Gray {
     int w, h;
@@ -20,7 +23,7 @@ struct Gray {
     uint8_t& at(int x, int y) { return px[size_t(y) * w + x]; }
     int Fill(const std::vector<int>& depth, const std::vector<int>& out, int bg = 104, int r4 = 1, int h2f = 2) {
         return imva::cdcFillDarkBand(depth.data(), out.data(), w, px.data(), 1, w, h, 1, kRgb, bg, 0, nullptr, 1, 4,
-                                     r4, h2f, 20, 48, 6, 0);
+                                     r4, h2f, 20, 48, 6, 0, Fills(w).data());
     }
 };
 
@@ -47,7 +50,7 @@ TEST(DarkBandFill, TheGivenColourIsPaintedExactlyOnTheBandAndTheOutOfImagePart) 
     const int blue[3] = {0, 0, 255};
     const std::vector<int> depth = {3, 0, 5, 30}, out(4, 0);
     ASSERT_EQ(imva::cdcFillDarkBand(depth.data(), out.data(), w, px.data(), 3, long(w) * 3, h, 3, kRgb, 104, 1, blue,
-                                    1, 4, 1, 1, 20, 48, 6, 0),
+                                    1, 4, 1, 1, 20, 48, 6, 0, Fills(w).data()),
               1);
     for (int x = 0; x < w; ++x)
         for (int y = 0; y < h; ++y) {
@@ -94,7 +97,7 @@ TEST(DarkBandFill, TwoClustersOfSixAndFourTakeTheLargerOne) {
     std::srand(1);
     const std::vector<int> depth = {9}, out = {0};
     ASSERT_EQ(imva::cdcFillDarkBand(depth.data(), out.data(), 1, g.px.data(), 1, 1, 30, 1, kRgb, 104, 0, nullptr, 1, 9,
-                                    1, 1, 20, 48, 6, 0),
+                                    1, 1, 20, 48, 6, 0, Fills(1).data()),
               1);
     for (int y = 0; y < 10; ++y) {
         EXPECT_GE(g.at(0, y), 194);
@@ -106,7 +109,7 @@ TEST(DarkBandFill, TwoClustersOfSixAndFourTakeTheLargerOne) {
     for (int y = 0; y < 10; ++y) h.at(0, y) = 20;
     for (int y = 11; y <= 14; ++y) h.at(0, y) = 120;
     imva::cdcFillDarkBand(depth.data(), out.data(), 1, h.px.data(), 1, 1, 30, 1, kRgb, 104, 0, nullptr, 1, 9, 1, 1, 20,
-                          48, 6, 0);
+                          48, 6, 0, Fills(1).data());
     EXPECT_GE(h.at(0, 0), 194);
 }
 
@@ -150,9 +153,13 @@ TEST(DarkBandFill, BadArgumentsAndMemory) {
     std::vector<uint8_t> px(10, 0);
     const int d[1] = {1}, o[1] = {0};
     EXPECT_EQ(imva::cdcFillDarkBand(nullptr, o, 1, px.data(), 1, 1, 10, 1, kRgb, 104, 0, nullptr, 1, 4, 1, 1, 20, 48,
-                                    6, 0),
+                                    6, 0, Fills(1).data()),
               -2);
-    EXPECT_EQ(imva::cdcFillDarkBand(d, o, 1, px.data(), 1, 1, 10, 1, kRgb, 104, 1, nullptr, 1, 4, 1, 1, 20, 48, 6, 0),
+    EXPECT_EQ(imva::cdcFillDarkBand(d, o, 1, px.data(), 1, 1, 10, 1, kRgb, 104, 1, nullptr, 1, 4, 1, 1, 20, 48, 6, 0,
+                                    Fills(1).data()),
+              -2);
+    EXPECT_EQ(imva::cdcFillDarkBand(d, o, 1, px.data(), 1, 1, 10, 1, kRgb, 104, 0, nullptr, 1, 4, 1, 1, 20, 48, 6, 0,
+                                    nullptr),
               -2);
 }
 
