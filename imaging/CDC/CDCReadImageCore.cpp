@@ -259,8 +259,10 @@ int ImvaReadCDCImage_2D(const CdcReadArgs& a) {
                 const int ty = static_cast<int>(pending * in->YResolution + 0.5);
                 long x = std::min(tx, W - 1), y = std::min(ty, H - 1);
                 long w = std::max(W - 2 * tx, 1), h = std::max(H - 2 * ty, 1);
-                /* the rear takes the front's size around the trimmed box */
-                if (s && info->DoCropReferFront && out->nFrontSizeValid) ReferFrontBox(out, W, H, &x, &y, &w, &h);
+                /* the rear takes the front's size around the trimmed box;
+                 * a render result above 1 trims only */
+                if (rendered && s && info->DoCropReferFront && out->nFrontSizeValid)
+                    ReferFrontBox(out, W, H, &x, &y, &w, &h);
                 MoveToOrigin(a.dst, a.dstBytesPerLine, dstChannels, int(x), int(y), int(w), int(h));
                 if (irDst && irUsed) MoveToOrigin(irDst, irDstStep, 1, int(x), int(y), int(w), int(h));
                 W = int(w), H = int(h);
