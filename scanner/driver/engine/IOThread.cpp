@@ -273,13 +273,17 @@ bool IOThreadRun::SetUpPage() {
     }
     received_ = 0;
     if (item_->blKv9EOPStyleEnabled && carrySize_ > 0) {
-        if (!sizeUnknown_) remaining_ -= carrySize_;
+        /* The earlier build counts the carry off an estimated length too. */
+        if (!sizeUnknown_ || kEarlierBuild) remaining_ -= carrySize_;
         DbgPrintf(1, "IOThread: Kv9 EOP Mark=> put last result in first block , from shift %d size %d",
                   int(carryShift_), int(carrySize_));
         DbgPrintf(1, "IOThread: Remain %lld bytes", (long long)remaining_);
         PipePacketHeader h = Header(kPacketImage);
         h.dwSize = h.dwEffectiveSize = carrySize_;
         h.dwMessageStatus = item_->dwIoThreadMessage;
+        /* The earlier build's carry takes the pending message as any image
+         * packet does, so that it rides on one packet only. */
+        if (kEarlierBuild) item_->dwIoThreadMessage = 0;
         Packet(item_->pIOPipe, h, item_->pIOBuffer[0] + carryShift_);
         if (rules_.rearCopy && !item_->pIOPipeRear->Write(carrySize_, item_->pIOBuffer[1] + carryShift_))
             DbgPrintf(1, "IOThread: the rear bytes could not be written");

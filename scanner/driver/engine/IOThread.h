@@ -63,6 +63,9 @@ private:
     bool EndOfPage(uint32_t length, uint32_t end);
     bool ContinuousPageEnd(uint32_t length, uint32_t end);
     void WriteEnd(CExtPipe* pipe, uint32_t type, int32_t message = 0);
+    /* Kv9 end of page: the bytes of the block from `shift` on, `size` of
+     * them, open the next page. */
+    void Kv9Mark(uint32_t shift, uint32_t size);
     /* True when the page ends after this block. */
     bool EndCheck(bool good);
     /* Whether a good block of `length` bytes, valid to `end` when it ends

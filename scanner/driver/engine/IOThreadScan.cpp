@@ -208,7 +208,19 @@ bool IOThreadRun::ContinuousPageEnd(uint32_t length, uint32_t end) {
         received_ = 0;
     }
     sideBytes_[0] = uint64_t(received_);
-    if (!more) return true;
+    /* The earlier build marks the Kv9 end of page here as if nothing of the
+     * block were valid. No pass follows to send that carry, and one that
+     * did would send the page's bytes again: none is kept. */
+    auto mark = [this, length] {
+        if (kEarlierBuild && item_->blKv9EOPStyleEnabled) {
+            Kv9Mark(0, length);
+            carrySize_ = 0;
+        }
+    };
+    if (!more) {
+        mark();
+        return true;
+    }
     DbgPrintf(1, "IOThread: Continuous scan in EOP/EOS Wait Pipe");
     if (item_->pIOPipe->IsHighUsage()) item_->pIOPipe->WaitToLowUsage();
     ++pageCount_;
@@ -225,6 +237,7 @@ bool IOThreadRun::ContinuousPageEnd(uint32_t length, uint32_t end) {
         if (!io_->ReserveUnit(0)) throw StageFailure{setUpStage};
     }
     eop_ = eos_ = eof_ = blank_ = multifeedForwarded_ = false;
+    mark();
     return false;
 }
 
@@ -264,12 +277,14 @@ bool IOThreadRun::EndOfPage(uint32_t length, uint32_t end) {
     }
     WriteEnd(item_->pIOPipe, eos_ ? kPacketEOS : kPacketEOP, message);
     eofCount_ = 0;
-    if (item_->blKv9EOPStyleEnabled && length > end) {
-        carryShift_ = end;
-        carrySize_ = length - end;
-        DbgPrintf(1, "IOThread: Kv9 EOP Mark=> Shift from %d size %d", int(carryShift_), int(carrySize_));
-    }
+    if (item_->blKv9EOPStyleEnabled && (length > end || kEarlierBuild)) Kv9Mark(end, length - end);
     return true;
+}
+
+void IOThreadRun::Kv9Mark(uint32_t shift, uint32_t size) {
+    carryShift_ = shift;
+    carrySize_ = size;
+    DbgPrintf(1, "IOThread: Kv9 EOP Mark=> Shift from %d size %d", int(shift), int(size));
 }
 
 bool IOThreadRun::EndCheck(bool good) {
@@ -290,8 +305,12 @@ bool IOThreadRun::EndCheck(bool good) {
     if (remaining_ > 0 && good) {
         if (ending) {
             uint32_t page = ending;
+            /* The earlier build halves a duplex count and then scales it
+             * for the infrared and ultraviolet parts; the later build does
+             * one of the two. */
+            const bool sheets = rules_.twoSidesPerPass && (kEarlierBuild || !irUvNaming_);
+            if (sheets) page = (page + 1) / 2;
             if (irUvNaming_) page = modeClass_ == 10 ? (page + 2) / 3 : (page + 1) / 2;
-            else if (rules_.twoSidesPerPass) page = (page + 1) / 2;
             const bool rearPending = (rules_.sideByEOF && OnRear()) || (rules_.alternating && frontEnded_);
             if (page == pageCount_ && !rearPending) {
                 DbgPrintf(1, "IOThread: AP end current scanning page (page %d)", int(page));
