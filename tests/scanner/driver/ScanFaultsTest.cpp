@@ -2,10 +2,13 @@
  * link: each gives its status list, nothing hangs, and the next job runs. */
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <future>
+#include <map>
 #include <regex>
+#include <sstream>
 #include <thread>
 
 #include "ContinuousRun.h"
@@ -33,6 +36,21 @@ size_t ThreadCount() {
     size_t n = 0;
     for (const auto& e : std::filesystem::directory_iterator("/proc/self/task")) n += e.is_directory() ? 1 : 0;
     return n;
+}
+
+/* The driver log split by the thread that wrote it (each line starts with
+ * its "process-thread:"), each thread's lines in their order: the lines of
+ * one packet are consecutive only within their thread. */
+std::vector<std::string> ThreadLogs(const std::string& log) {
+    std::map<std::string, std::string> byThread;
+    std::istringstream in(log);
+    for (std::string line; std::getline(in, line);) {
+        const size_t colon = line.find(':');
+        if (colon != std::string::npos) byThread[line.substr(0, colon)] += line + "\n";
+    }
+    std::vector<std::string> logs;
+    for (const auto& t : byThread) logs.push_back(t.second);
+    return logs;
 }
 
 /* A plain job after a troubled one: one sheet, one good page. */
@@ -503,7 +521,10 @@ TEST(OvrScanFaults, AFailedReadOfARearSideInModeSixIsReportedOnTheFrontPipe) {
     const std::string log = s.served.DriverLogText();
     const std::regex frontFailure(
         ":\\s+Get Packet type=0 \r?\n[^\n]*:\\s+Get Packet dwSize=0 \r?\n[^\n]*\n[^\n]*:\\s+Get Packet lStatusLong=-2999 ");
-    EXPECT_TRUE(std::regex_search(log, frontFailure)) << log;
+    const std::vector<std::string> logs = ThreadLogs(log);
+    EXPECT_TRUE(std::any_of(logs.begin(), logs.end(),
+                            [&](const std::string& l) { return std::regex_search(l, frontFailure); }))
+        << log;
     EXPECT_FALSE(s.item()->blAPJobWorking);
     EXPECT_EQ(ThreadCount(), threads) << "a job thread is left";
     ExpectNextJobRuns(s);
