@@ -112,8 +112,6 @@ void cdcResetInfo(int side, CDC_BACKGROUND_INFO* bg, CDC_INPUT_INFO* in, CDC_INF
     cdcDeleteCDCInfo(info);
     cdcDeleteDocInfo(doc);
     cdcDeleteOutputInfo(out);
-    bg->PaddedColorR = bg->PaddedColorG = bg->PaddedColorB = 0;
-    bg->DoPadColor = 0;
     bg->nDocColorValid = 0;
     memset(bg->byDocColor, 0, sizeof bg->byDocColor);
     in->nIsFirstStrip = 1;
@@ -340,9 +338,8 @@ int cdcSetScanInfo(const CdcScanInfo& a, CDC_BACKGROUND_INFO* bg, CDC_INPUT_INFO
                 if (!Join(in->pTopExImage[s], ex, in->pTopImageNext[s], next, a.bytesPerLine, &joined) ||
                     (in->nHasIRImage[s] &&
                      !Join(in->pTopExIRImage[s], ex, in->pTopIRImageNext[s], next, a.irBytesPerLine, &joinedIR))) {
+                    /* The kept rows stay where they are; the page restarts at the side's next strip. */
                     cdcFree(joined);
-                    cdcFree(in->pTopImageNext[s]);
-                    cdcFree(in->pTopIRImageNext[s]);
                     status = kCdcNoMemory;
                 } else {
                     cdcFree(in->pTopExImage[s]);
@@ -354,8 +351,10 @@ int cdcSetScanInfo(const CdcScanInfo& a, CDC_BACKGROUND_INFO* bg, CDC_INPUT_INFO
                     cdcFree(in->pTopIRImageNext[s]);
                 }
             }
-            in->pTopImageNext[s] = in->pTopIRImageNext[s] = nullptr;
-            in->nTopImageNextRows[s] = 0;
+            if (status == kCdcOk) {
+                in->pTopImageNext[s] = in->pTopIRImageNext[s] = nullptr;
+                in->nTopImageNextRows[s] = 0;
+            }
         }
     }
     if (status < 1) info->nCropFailed[s] = 1;

@@ -4,7 +4,11 @@
  * information, each on both sides of its limit. */
 #include <gtest/gtest.h>
 
+#include <cstring>
+
+#include "CDC/CDCCommon.h"
 #include "CDC/CDCInfoSettings.h"
+#include "core/ImvaMemory.h"
 
 using namespace imva;
 
@@ -85,6 +89,42 @@ TEST(ScanInfo, ALaterStripWithAnotherInfraredModeIsRefused) {
     EXPECT_EQ(r.info.nCropFailed[0], 1);
     EXPECT_EQ(cdcSetScanInfo(Strip(), &r.bg, &r.in, &r.info), 1);
     EXPECT_EQ(r.info.nCropFailed[0], 0);
+}
+
+/* Rows of 16 bytes, each filled with `first` + its index. */
+uint8_t* Rows(int count, int first) {
+    auto* block = static_cast<uint8_t*>(cdcAllocateMemoryInternal(nullptr, uint64_t(count) * 16));
+    for (int i = 0; i < count; ++i) memset(block + i * 16, first + i, 16);
+    return block;
+}
+
+TEST(ScanInfo, TheKeptRowsJoinTheSeamAndStayInPlaceWhenTheJoinRunsOutOfMemory) {
+    Records r;
+    ASSERT_EQ(r.background(200, 200, 200), 1);
+    r.in.pTopExImageNext[0] = Rows(2, 10), r.in.nTopExImageNextRows[0] = 2;
+    r.in.pTopImageNext[0] = Rows(3, 20), r.in.nTopImageNextRows[0] = 3;
+    uint8_t* const kept = r.in.pTopImageNext[0];
+    SetAllocationFailure(1);
+    const int failed = cdcSetScanInfo(Strip(), &r.bg, &r.in, &r.info);
+    SetAllocationFailure(0);
+    EXPECT_EQ(failed, -9);
+    EXPECT_EQ(r.info.nCropFailed[0], 1);
+    EXPECT_EQ(r.in.pTopImageNext[0], kept);
+    EXPECT_EQ(r.in.nTopImageNextRows[0], 3);
+    ASSERT_EQ(r.in.nTopExImageRows[0], 2);
+
+    /* The next strip of the page: the seam it prepared and the same kept rows join. */
+    r.in.pTopExImageNext[0] = Rows(1, 40), r.in.nTopExImageNextRows[0] = 1;
+    ASSERT_EQ(cdcSetScanInfo(Strip(), &r.bg, &r.in, &r.info), 1);
+    EXPECT_EQ(r.in.nTopRowsAppended, 3);
+    ASSERT_EQ(r.in.nTopExImageRows[0], 4);
+    EXPECT_EQ(r.in.pTopImageNext[0], nullptr);
+    EXPECT_EQ(r.in.nTopImageNextRows[0], 0);
+    const int want[] = {40, 20, 21, 22};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(r.in.pTopExImage[0][i * 16], want[i]) << i;
+        EXPECT_EQ(r.in.pTopExImage[0][i * 16 + 15], want[i]) << i;
+    }
 }
 
 }  // namespace
