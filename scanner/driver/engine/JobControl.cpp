@@ -124,6 +124,16 @@ bool JobGoesOn(CScannerManagerScannerItem* item, uint8_t feeder) {
     return (feeder & 1) && !CancelRequested(item) && !item->dwStatus;
 }
 
+/* The flow's page count has reached the job's page limit of the
+ * application's or of the device's scan parameter. */
+bool ReachedJobPages(CScannerManagerScannerItem* item) {
+    SCANPARAMETER_UNION ap, io;
+    item->pScanner->GetAPScanParameter(&ap);
+    item->pScanner->GetNewScanParameter(&io);
+    const uint32_t pages = EOFFlow(item) ? item->dwEndPageCount : item->dwScanningPage;
+    return (ap.v200.JobPages && pages == ap.v200.JobPages) || (io.v200.JobPages && pages == io.v200.JobPages);
+}
+
 void ForwardToRear(CScannerManagerScannerItem* item, bool asMessage, int32_t code) {
     item->blStopScanForwardDuplexCode = 1;
     item->blStopScanForwardDuplexMessage = asMessage ? 1 : 0;
@@ -216,9 +226,9 @@ bool EndFrontPage(CScannerManagerScannerItem* item, const SCANPARAMETER_VER200& 
             DbgPrintf(1, "  EOF/GL310 duplex mode clear rear pipe data to prevent dead lock.");
             ReadToEndOfScan(item, item->pReadPipeRear, cancel, nullptr, false, "Rear");
         }
+        if (ReachedJobPages(item)) DbgPrintf(1, "  Till max scan count (%i) in (front) Page.", int(io.JobPages));
         if (cancel) DbgPrintf(1, "  Cancel in (front) Page.");
-        else if (item->dwStatus) DbgPrintf(1, "  Error in (front) Page.");
-        else DbgPrintf(1, "  Till max scan count (%i) in (front) Page.", int(io.JobPages));
+        if (item->dwStatus) DbgPrintf(1, "  Error in (front) Page.");
     }
     return result;
 }
@@ -478,8 +488,7 @@ bool StartPage(CScannerManagerScannerItem* item) {
 
 bool EndPage(CScannerManagerScannerItem* item) {
     DbgPrintf(1, "=>EndPage");
-    SCANPARAMETER_UNION ap, io;
-    item->pScanner->GetAPScanParameter(&ap);
+    SCANPARAMETER_UNION io;
     item->pScanner->GetNewScanParameter(&io);
     const bool cancel = CancelRequested(item);
     bool result = true;
@@ -494,8 +503,7 @@ bool EndPage(CScannerManagerScannerItem* item) {
     if (EOFFlow(item)) ++item->dwEndPageCount;
     if (item->blRearPage) result = EndRearPage(item, io.v200);
     else result = EndFrontPage(item, io.v200);
-    const uint32_t pages = EOFFlow(item) ? item->dwEndPageCount : item->dwScanningPage;
-    if ((ap.v200.JobPages && pages == ap.v200.JobPages) || (io.v200.JobPages && pages == io.v200.JobPages)) {
+    if (ReachedJobPages(item)) {
         item->blAPJobWorking = 0;
         /* A rear side that the page limit leaves undelivered, in the modes
          * whose rear pipe brings the job's end of scan: drained, so that

@@ -530,6 +530,32 @@ TEST(OvrScanFaults, AFailedReadOfARearSideInModeSixIsReportedOnTheFrontPipe) {
     ExpectNextJobRuns(s);
 }
 
+/* A front page that fails in mode 6 logs its error; it logs the page limit
+ * only when the job's page count reached it. */
+TEST(OvrScanFaults, AFailedFrontInModeSixLogsThePageLimitOnlyWhenReached) {
+    for (const uint32_t jobPages : {0u, 1u, 2u}) {
+        SCOPED_TRACE(testing::Message() << jobPages << " job pages");
+        Session s(Link::Net, RawProfile(6));
+        ASSERT_EQ(s.opened, 0);
+        Load(s, {Sheet(), Sheet()});
+        s.served.server()->WithScanner([](Scanner& sc) {
+            sc.AddFault(vexo_emu::ParseFault("check:3,44,00@op=A8/0000,k=2"));
+            return 0;
+        });
+        SCANPARAMETER_VER200 p = ScanParameter(kGray, 8, 4);
+        p.JobPages = jobPages;
+        const ScanResult r = RunScan(s, p);
+        const std::string log = s.served.DriverLogText();
+        ASSERT_EQ(r.pages.size(), 1u) << log;
+        EXPECT_EQ(r.pages[0].stop, -2999);
+        EXPECT_NE(log.find("  Error in (front) Page."), std::string::npos) << log;
+        EXPECT_EQ(std::regex_search(log, std::regex(": +Till max scan count \\([0-9]+\\) in \\(front\\) Page\\.")),
+                  jobPages == 1)
+            << log;
+        EXPECT_FALSE(s.item()->blAPJobWorking);
+    }
+}
+
 /* Duplex information the job is laid out by: the transfer modes the driver
  * knows (0 to 7) with an interleave unit of at least one line and at most
  * the page's lines scan; any other reply is refused at the job's start, with
