@@ -369,22 +369,9 @@ struct OutputRender {
     }
 
     void Validate() {
-        if (info->IsNoOutput)
-            Fail(kCdcNoOutput, "Error!! No output image.\n");
-        else if (r.srcWidth < 1)
-            Fail(kCdcWrongParams, "Error!! Wrong parameters.\n");
-        else if (out->OutWidth < 1 || out->OutHeight < 1)
-            Fail(kCdcEmptyOutput, "Error!! No output image.\n");
-        else if (!r.dst || r.dstBytesPerLine < 1)
-            Fail(kCdcWrongParams, "Error!! Bad output image.\n");
-        else if ((r.irSrc != nullptr) != (r.irSrcBytesPerLine > 0))
-            Fail(kCdcWrongParams, "Error!! Bad IR image.\n");
-        else if ((in->nHasIRImage[s] != 0) != (r.irSrc != nullptr))
-            Fail(kCdcWrongParams, "Error!! Wrong parameters.\n");
-        else if ((r.irDst != nullptr) != (r.irDstBytesPerLine > 0))
-            Fail(kCdcWrongParams, "Error!! Bad IR image.\n");
-        else if (Top + End < 1) /* no strip rows and none carried: nothing to read */
-            Fail(kCdcWrongParams, "Error!! Wrong parameters.\n");
+        const char* text = nullptr;
+        const int code = cdcOutputImageRefusal(in, info, out, r, &text);
+        if (code != kCdcOk) Fail(code, text);
     }
 
     /* The channel positions of source and output; a gray output's pad is
@@ -840,6 +827,30 @@ struct OutputRender {
 };
 
 }  // namespace
+
+int cdcOutputImageRefusal(const CDC_INPUT_INFO* in, const CDC_INFO* info, const CDC_OUTPUT_INFO* out,
+                          const CdcRender& r, const char** text) {
+    const int s = in->IsRearSide != 0;
+    const int rows = r.src && r.srcHeight > 0 ? r.srcHeight : 0;
+    const int top = in->pTopExImage[s] ? in->nTopExImageRows[s] : 0;
+    const int next = in->pTopImageNext[s] ? in->nTopImageNextRows[s] : 0;
+    const auto refuse = [text](int code, const char* message) {
+        *text = message;
+        return code;
+    };
+    if (info->IsNoOutput) return refuse(kCdcNoOutput, "Error!! No output image.\n");
+    if (r.srcWidth < 1) return refuse(kCdcWrongParams, "Error!! Wrong parameters.\n");
+    if (out->OutWidth < 1 || out->OutHeight < 1) return refuse(kCdcEmptyOutput, "Error!! No output image.\n");
+    if (!r.dst || r.dstBytesPerLine < 1) return refuse(kCdcWrongParams, "Error!! Bad output image.\n");
+    if ((r.irSrc != nullptr) != (r.irSrcBytesPerLine > 0)) return refuse(kCdcWrongParams, "Error!! Bad IR image.\n");
+    if ((in->nHasIRImage[s] != 0) != (r.irSrc != nullptr))
+        return refuse(kCdcWrongParams, "Error!! Wrong parameters.\n");
+    if ((r.irDst != nullptr) != (r.irDstBytesPerLine > 0)) return refuse(kCdcWrongParams, "Error!! Bad IR image.\n");
+    /* no strip rows and none carried: nothing to read */
+    if (top + rows + next < 1) return refuse(kCdcWrongParams, "Error!! Wrong parameters.\n");
+    *text = nullptr;
+    return kCdcOk;
+}
 
 int cdcGetOutputImage(CDC_BACKGROUND_INFO* bg, CDC_INPUT_INFO* in, CDC_INFO* info, CDC_DOC_INFO* doc,
                       CDC_OUTPUT_INFO* out, const CdcRender& r) {

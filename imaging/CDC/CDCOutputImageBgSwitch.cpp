@@ -208,7 +208,10 @@ int cdcGetOutputImageWithBgSwitch(CDC_BACKGROUND_INFO* bg, CDC_INPUT_INFO* in, C
                           info->pEdgeOrigin && info->nHeight >= 1 && info->nWidth >= 1 &&
                           info->nWidth <= info->nEdgeStep && bg->nBgWidth[s] >= r.srcWidth;
     /* The extension's pixel compensation: the side's own, or none. */
-    const bool extend = (roiMode || linePair) && in->pTopImageNext[s] && in->nTopImageNextRows[s] > 0 &&
+    /* Arguments the render refuses leave the maps below the strip as they are. */
+    const char* refusal = nullptr;
+    const bool extend = cdcOutputImageRefusal(in, info, out, r, &refusal) == kCdcOk && (roiMode || linePair) &&
+                        in->pTopImageNext[s] && in->nTopImageNextRows[s] > 0 &&
                         info->pSmpImageOrg && info->pSmpImageLum && info->pEdgeOrigin;
     const int* comp = bg->pBgPixelComp[s];
     int* noComp = nullptr;

@@ -38,6 +38,10 @@ struct CdcRender {
 };
 int cdcGetOutputImage(CDC_BACKGROUND_INFO* bg, CDC_INPUT_INFO* in, CDC_INFO* info, CDC_DOC_INFO* doc,
                       CDC_OUTPUT_INFO* out, const CdcRender& r);
+/* The status and message with which cdcGetOutputImage refuses these
+ * arguments before it reads anything; 1 and no message when it takes them. */
+int cdcOutputImageRefusal(const CDC_INPUT_INFO* in, const CDC_INFO* info, const CDC_OUTPUT_INFO* out,
+                          const CdcRender& r, const char** text);
 
 int cdcBgCompensation(CDC_BACKGROUND_INFO* bg, CDC_INPUT_INFO* in, CDC_INFO* info, uint8_t* const* src,
                       int channels, int sequence, int width, int height, int bytesPerLine);

@@ -225,6 +225,29 @@ TEST(BgSwitchOutput, TheMapsAreExtendedOverTheNextRows) {
     for (int x = 0; x < q.W; ++x) EXPECT_TRUE(q.Padded(x, 2) && !q.Padded(x, 5)) << x;
 }
 
+/* A call the render refuses leaves the sample rows below the strip alone:
+ * the next strip's call extends them. */
+TEST(BgSwitchOutput, ARefusedCallDoesNotExtendTheMaps) {
+    LinePairStrip p;
+    constexpr int kNext = 12, kPending = 3;
+    std::vector<uint8_t> next(size_t(p.W) * kNext, 50);
+    std::vector<uint8_t> org(size_t(p.Ws) * (p.Hs + kPending), 9), lum(org.size(), 9);
+    std::vector<uint8_t> edge(size_t(p.Ws) * (p.Hs + kPending + 2), 0);
+    p.s.info.pEdgeOrigin = edge.data();
+    p.s.info.pSmpImageOrg = org.data(), p.s.info.pSmpImageLum = lum.data();
+    p.s.info.nSmpStep = p.Ws;
+    p.s.info.nResolution = 100;
+    p.s.info.nHeightEx = kPending;
+    p.s.in.pTopImageNext[0] = next.data();
+    p.s.in.nTopImageNextRows[0] = kNext;
+    p.s.out.OutWidth = 0;
+    EXPECT_EQ(p.Render(), kCdcEmptyOutput);
+    p.s.in.pTopImageNext[0] = nullptr; /* the test's block */
+    EXPECT_EQ(p.s.info.nHeight, p.Hs);
+    EXPECT_EQ(p.s.info.nHeightEx, kPending);
+    EXPECT_EQ(lum[size_t(p.Hs) * p.Ws + 5], 9);
+}
+
 /* With the random padding mode the switched background takes the paper of
  * the document, measured on the output, with noise of up to 6 levels,
  * whatever dark-border mode the page is cropped with: a 2 x 1.5 inch strip
