@@ -177,6 +177,16 @@ TEST(BgSwitchOutput, LinePairNeighboursDecideBeyondTheEdgeMapAndOutsideTheGrid) 
     EXPECT_TRUE(p.Padded(117, 5));
 }
 
+/* Backing lines shorter than the strip are not read past their end: the
+ * line-pair test is off and the document rectangle (the whole strip) decides. */
+TEST(BgSwitchOutput, BackingLinesNarrowerThanTheStripAreNotUsed) {
+    LinePairStrip p;
+    for (int x = 0; x < p.W; ++x) p.At(x, 2) = 50;
+    p.s.bg.nBgWidth[0] = p.W - 1;
+    ASSERT_EQ(1, p.Render());
+    for (int x = 0; x < p.W; ++x) EXPECT_FALSE(p.Padded(x, 2)) << x;
+}
+
 /* Next rows held below the strip: the sample images and the edge map are
  * extended over them (no further than the rows pending for the page) before
  * the background is told there; a failing step there is the result. */
