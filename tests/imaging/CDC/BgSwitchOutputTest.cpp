@@ -100,6 +100,23 @@ TEST(BgSwitchOutput, RegionOfInterestMapDecidesWhenThereIsOne) {
     s.info.pROIOrigin = nullptr;  /* not the engine's block */
 }
 
+/* Source rows below the rows the map covers so far take its last row. */
+TEST(BgSwitchOutput, RowsBelowTheRegionOfInterestMapTakeItsLastRow) {
+    Strip s;
+    constexpr int kRows = 5; /* source rows 0 to 9 at half resolution */
+    std::vector<uint8_t> roi(size_t(kW / 2) * kRows, 1);
+    for (int x = 0; x < kW / 2; ++x) roi[size_t(kRows - 1) * (kW / 2) + x] = 0;
+    s.info.nDoSetROI = 1;
+    s.info.pROIOrigin = roi.data();
+    s.info.nROIStep = kW / 2;
+    s.info.nWidth = kW / 2;
+    s.info.nHeight = kRows;
+    s.info.fScaleX = s.info.fScaleY = 2.0f;
+    ASSERT_EQ(1, s.Render());
+    for (int y = 0; y < kH; ++y) EXPECT_EQ(s.Out(5, y) == 7, y >= 8) << y;
+    s.info.pROIOrigin = nullptr;
+}
+
 namespace {
 
 /* A 300-dpi strip on a line-pair backing of 50 and 80 (luminance
