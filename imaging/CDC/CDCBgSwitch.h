@@ -29,6 +29,11 @@ struct CdcBgSwitch {
     int step = 0, count = 0, total = 0, side = 0;
     /* else the document rectangle, rotation in 1/2048 */
     int docX = 0, docY = 0, docW = 0, docH = 0, cosD = 0, sinD = 0;
+    /* the zero pixel compensation taken for a side without its own, which
+     * the render releases with its tables; status: a block of the call that
+     * could not be had, which the render reports with its outputs */
+    int* ownComp = nullptr;
+    int status = 1;
 
     /* row: the source row r; map: the output's column map (width + 1 entries). */
     bool IsBackground(int c, int r, const uint8_t* row, const uint16_t* map) const {

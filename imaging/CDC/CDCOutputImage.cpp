@@ -807,6 +807,11 @@ struct OutputRender {
             IMVA_LOG_AS(kCdcL4, kSrc, kFn, "Out: OutImage Pad IR color pbyIRDstImagePadVal: Invalid pointer\n");
         }
         /* the working tables are released on return */
+        if (int* comp = r.bgSwitch ? r.bgSwitch->ownComp : nullptr) {
+            IMVA_LOG_AS(kCdcL9, kSrc, "cdcGetOutputImageWithBgSwitch", "In: Free memory-pnBgPixelComp=%p\n",
+                        static_cast<void*>(comp));
+            cdcFree(comp);
+        }
         if (!identity.empty())
             IMVA_LOG_AS(kCdcL9, kSrc, kFn, "In: Free memory-pPOIPos=%p\n", static_cast<void*>(identity.data()));
         if (in->pTopImageNext[s] && Next > 0) {
@@ -857,6 +862,10 @@ int cdcGetOutputImage(CDC_BACKGROUND_INFO* bg, CDC_INPUT_INFO* in, CDC_INFO* inf
     IMVA_LOG(kCdcL4, kSrc, "In\n");
     OutputRender o(bg, in, info, doc, out, r);
     o.Validate();
+    if (o.status == kCdcOk && r.bgSwitch && r.bgSwitch->status != kCdcOk) {
+        info->nCropFailed[in->IsRearSide != 0] = 1;
+        o.status = r.bgSwitch->status;
+    }
     o.ChannelPositions();
     if (o.status == kCdcOk) o.Draw();
     return o.Outputs();

@@ -207,31 +207,28 @@ int cdcGetOutputImageWithBgSwitch(CDC_BACKGROUND_INFO* bg, CDC_INPUT_INFO* in, C
     const bool linePair = !cdcSheetRecognised() && bg->IsLinePair[s] && bg->pBgLine[s] && bg->pBgLineCopy[s] &&
                           info->pEdgeOrigin && info->nHeight >= 1 && info->nWidth >= 1 &&
                           info->nWidth <= info->nEdgeStep && bg->nBgWidth[s] >= r.srcWidth;
-    /* The extension's pixel compensation: the side's own, or none. */
     /* Arguments the render refuses leave the maps below the strip as they are. */
     const char* refusal = nullptr;
-    const bool extend = cdcOutputImageRefusal(in, info, out, r, &refusal) == kCdcOk && (roiMode || linePair) &&
-                        in->pTopImageNext[s] && in->nTopImageNextRows[s] > 0 &&
-                        info->pSmpImageOrg && info->pSmpImageLum && info->pEdgeOrigin;
+    const bool accepted = cdcOutputImageRefusal(in, info, out, r, &refusal) == kCdcOk;
+    /* The pixel compensation: the side's own, else zeros taken for the call
+     * (released with the render's tables; without them nothing is drawn). */
     const int* comp = bg->pBgPixelComp[s];
-    int* noComp = nullptr;
-    if (extend && !comp && r.srcWidth > 0) {
+    if (accepted && !comp) {
         const uint64_t size = uint64_t(r.srcWidth) * sizeof(int);
-        noComp = static_cast<int*>(cdcAllocateMemoryInternal(nullptr, size));
-        if (!noComp) {
+        sw.ownComp = static_cast<int*>(cdcAllocateMemoryInternal(nullptr, size));
+        if (sw.ownComp) {
+            std::fill(sw.ownComp, sw.ownComp + r.srcWidth, 0);
+            comp = sw.ownComp;
+        } else {
             IMVA_LOG(kCdcL1, kSrc, "%s Error!! - Memory allocated. AllocatedSize=%u\n", kFn, unsigned(size));
-            info->nCropFailed[s] = 1;
-            return kCdcNoMemory;
+            sw.status = kCdcNoMemory;
         }
-        std::fill(noComp, noComp + r.srcWidth, 0);
-        comp = noComp;
     }
+    const bool extend = accepted && sw.status == kCdcOk && (roiMode || linePair) && in->pTopImageNext[s] &&
+                        in->nTopImageNextRows[s] > 0 && info->pSmpImageOrg && info->pSmpImageLum &&
+                        info->pEdgeOrigin;
     int rows = info->nHeight + (in->pTopImageNext[s] && in->nTopImageNextRows[s] > 0 ? 0 : info->SmpHeightExtra);
     const int extended = extend ? ExtendBottom(bg, in, info, r, roiMode, comp, &rows) : kCdcOk;
-    if (noComp) {
-        BG_LOG("In: Free memory-pnBgPixelComp=%p\n", static_cast<void*>(noComp));
-        cdcFree(noComp);
-    }
     const float fx = info->fScaleX, fy = info->fScaleY;
     if (roiMode) {
         sw.roi = info->pROIOrigin;

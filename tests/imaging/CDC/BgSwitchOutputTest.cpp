@@ -5,11 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "CDC/CDCBgSwitch.h"
 #include "CDC/CDCCommon.h"
 #include "CDC/CDCReadData.h"
+#include "TempDir.h"
+#include "core/ImvaLifecycle.h"
+#include "core/ImvaMemory.h"
 
 using namespace imva;
 
@@ -316,4 +320,57 @@ TEST(BgSwitchOutput, RandomPaddingGivesThePaperWithNoiseInEveryDarkBorderMode) {
         EXPECT_GT(highest - lowest, 6) << erode; /* noise, not one flat value */
         cdcFree(s.out.pbyOutMaskROI);
     }
+}
+
+/* A side without its own pixel compensation takes a zero one for every call
+ * the render accepts, extension or not, and gives it back with the render's
+ * tables, before the exit line; a side with its own takes none. When the
+ * block cannot be had the call answers -9 with the side marked failed, the
+ * pad outputs written and no output pixel drawn. */
+TEST(BgSwitchOutput, TheZeroCompensationIsTakenByEveryCallAndReleasedWithTheTables) {
+    const std::string released = "cdcGetOutputImageWithBgSwitch In: Free memory-pnBgPixelComp=0x";
+    struct Run {
+        int status = 0, padDoc = -1;
+        uint8_t pad[3] = {0, 0, 0}, irPad = 0;
+        std::string log;
+    };
+    const auto run = [](Strip& s, uint32_t level, uint64_t failing) {
+        Run o;
+        vexo_test::TempDir dir;
+        SetDebugMode(level, dir.path().c_str());
+        SetAllocationFailure(failing);
+        const CdcRender r{s.rows.data(), s.dst.data(), 1, 0, 1, 0, kW, kH, kW, kW, o.pad, &o.padDoc,
+                          nullptr, nullptr, 0, 0, &o.irPad};
+        o.status = cdcGetOutputImageWithBgSwitch(&s.bg, &s.in, &s.info, &s.doc, &s.out, r);
+        SetAllocationFailure(0);
+        SetDebugMode(0, "");
+        o.log = vexo_test::ReadFile(dir.file("DebugLog.Log"));
+        return o;
+    };
+    Strip s;
+    const Run ok = run(s, 9, 0);
+    EXPECT_EQ(ok.status, 1);
+    const size_t at = ok.log.find(released), outputs = ok.log.find("Out: OutImage Pad IR color"),
+                 exit = ok.log.find("MSGOut: 1\n");
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_LT(outputs, at);
+    EXPECT_LT(at, exit);
+    EXPECT_EQ(ok.log.find(released, at + 1), std::string::npos);
+
+    Strip own;
+    std::vector<int> comp(kW, 0);
+    own.bg.pBgPixelComp[0] = comp.data();
+    EXPECT_EQ(run(own, 9, 0).log.find("pnBgPixelComp"), std::string::npos);
+
+    Strip failed;
+    const Run no = run(failed, 1, 1);
+    EXPECT_EQ(no.status, kCdcNoMemory);
+    EXPECT_EQ(failed.info.nCropFailed[0], 1);
+    EXPECT_NE(no.log.find("cdcGetOutputImageWithBgSwitch Error!! - Memory allocated. AllocatedSize=" +
+                          std::to_string(4 * kW) + "\n"),
+              std::string::npos);
+    EXPECT_EQ(no.padDoc, 0);
+    EXPECT_EQ(no.irPad, 255);
+    EXPECT_EQ(no.pad[0], 7);
+    EXPECT_TRUE(std::all_of(failed.dst.begin(), failed.dst.end(), [](uint8_t v) { return v == 0xEE; }));
 }
