@@ -26,8 +26,10 @@ bool MoveChannelPage(CExtPipe* from, CExtPipe* to, Payload& room) {
         PipePacketHeader h;
         if (!ReadHeader(from, &h)) return false;
         if (!ForwardPacket(from, to, h, room)) return false;
-        if (IsPageEnd(h.dwType)) MovePage(from, to);
-        if (h.dwType == kPacketEndScan) return true;
+        if (h.dwType == kPacketEndScan) {
+            MovePage(from, to);
+            return true;
+        }
     }
 }
 
@@ -136,7 +138,7 @@ void* DeIRUVThread(void* argument) {
                 PipeFailed("DeIRUVThread", visible);
                 break;
             }
-            if (IsPageEnd(h.dwType)) MovePage(in, visible);
+            if (h.dwType == kPacketEndScan) MovePage(in, visible);
         } else if (h.dwType == kPacketImageInfo && h.dwSize == sizeof(ImageInfoPayload)) {
             ImageInfoPayload info;
             in->Read(sizeof info, reinterpret_cast<uint8_t*>(&info));
@@ -150,11 +152,6 @@ void* DeIRUVThread(void* argument) {
             uint8_t* data = nullptr;
             if (h.dwSize) room.Read(in, h.dwSize, &data);
             toPlanes(h, data, data);
-            if (IsPageEnd(h.dwType)) {
-                in->DecreasePageCount();
-                if (ir) ir->IncreasePageCount();
-                if (uv) uv->IncreasePageCount();
-            }
         } else {
             /* Only the last plane's page carries the device's end of scan. */
             PipePacketHeader copy = h;
@@ -162,6 +159,9 @@ void* DeIRUVThread(void* argument) {
             copy.blEndJob = 0;
             if (ir) WritePacket(ir, uv ? copy : h);
             if (uv) WritePacket(uv, h);
+            in->DecreasePageCount();
+            if (ir) ir->IncreasePageCount();
+            if (uv) uv->IncreasePageCount();
             if ((ir && !MoveChannelPage(ir, visible, moveRoom)) || (uv && !MoveChannelPage(uv, visible, moveRoom))) {
                 PipeFailed("DeIRUVThread", visible);
                 break;

@@ -174,7 +174,6 @@ bool Encoder::Page(CExtPipe* in, CExtPipe* out, PipePacketHeader* end) {
         }
         DbgPrintf(1, "JpegEncodeThread: Forward Packet (Type=%d)", int(h.dwType));
         if (!ForwardPacket(in, out, h, room_)) return false;
-        if (IsPageEnd(h.dwType)) MovePage(in, out);
         if (h.dwType == kPacketEndScan) {
             *end = h;
             return true;
@@ -195,11 +194,13 @@ void Encoder::Run() {
             break;
         }
         cancelSeen_ = TakeCancel(item_);
-        const bool odd = page_ % 2 == 1;
+        /* Reset also at the job's end: a page cut short by a decoder error
+         * still holds its slot in the image library's encoder table, which
+         * later jobs would then run out of. */
         Reset();
+        if (end.blEndJob && !(item_->blDuplex && page_ % 2 == 1)) break;
+        MovePage(in, out);
         ++page_;
-        if (item_->blDuplex && odd) continue;
-        if (end.blEndJob) break;
     }
 }
 
