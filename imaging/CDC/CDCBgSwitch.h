@@ -13,9 +13,10 @@ namespace imva {
 struct CdcRender;
 
 struct CdcBgSwitch {
-    /* region-of-interest map (0 = background), in 1/4096 steps per source pixel */
-    const uint8_t* roi = nullptr;
-    int roiStep = 0, roiRows = 0, roiCols = 0, stepX = 0, stepY = 0, topRows = 0;
+    /* region-of-interest map (0 = background) by its row table (roiRows + 1
+     * entries, the last repeating the one before), in 1/4096 steps per source pixel */
+    const uint8_t** roiLine = nullptr;
+    int roiRows = 0, roiCols = 0, stepX = 0, stepY = 0, topRows = 0;
     /* else a line-pair backing: its two lines (a luminance per source column),
      * the edge map of the sample grid (rows below edgeRows have none yet),
      * sample positions in 1/2048 and the neighbours counted along the row:
@@ -29,19 +30,21 @@ struct CdcBgSwitch {
     int step = 0, count = 0, total = 0, side = 0;
     /* else the document rectangle, rotation in 1/2048 */
     int docX = 0, docY = 0, docW = 0, docH = 0, cosD = 0, sinD = 0;
-    /* the zero pixel compensation taken for a side without its own, which
-     * the render releases with its tables; status: a block of the call that
-     * could not be had, which the render reports with its outputs */
+    /* blocks the switched call took, which the render releases with its
+     * tables: the zero pixel compensation of a side without its own and the
+     * map's row table; status: a block that could not be had, which the
+     * render reports with its outputs */
     int* ownComp = nullptr;
+    const uint8_t** ownRoiLine = nullptr;
     int status = 1;
 
     /* row: the source row r; map: the output's column map (width + 1 entries). */
     bool IsBackground(int c, int r, const uint8_t* row, const uint16_t* map) const {
-        if (roi) {
+        if (roiLine) {
             int y = int((long(r) + topRows) * stepY >> 12), x = int(long(c) * stepX >> 12);
-            y = y < 0 ? 0 : y >= roiRows ? roiRows - 1 : y;
+            y = y < 0 ? 0 : y > roiRows ? roiRows : y;
             x = x < 0 ? 0 : x >= roiCols ? roiCols - 1 : x;
-            return roi[long(y) * roiStep + x] == 0;
+            return roiLine[y][x] == 0;
         }
         if (line1) return IsLinePairBackground(c, r, row, map);
         const int dx = c - docX, dy = r - docY;

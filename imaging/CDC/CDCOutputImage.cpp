@@ -812,6 +812,11 @@ struct OutputRender {
                         static_cast<void*>(comp));
             cdcFree(comp);
         }
+        if (const uint8_t** roiLine = r.bgSwitch ? r.bgSwitch->ownRoiLine : nullptr) {
+            IMVA_LOG_AS(kCdcL9, kSrc, "cdcGetOutputImageWithBgSwitch", "In: Free memory-pROILine=%p\n",
+                        static_cast<void*>(roiLine));
+            cdcFree(roiLine);
+        }
         if (!identity.empty())
             IMVA_LOG_AS(kCdcL9, kSrc, kFn, "In: Free memory-pPOIPos=%p\n", static_cast<void*>(identity.data()));
         if (in->pTopImageNext[s] && Next > 0) {

@@ -231,9 +231,21 @@ int cdcGetOutputImageWithBgSwitch(CDC_BACKGROUND_INFO* bg, CDC_INPUT_INFO* in, C
     const int extended = extend ? ExtendBottom(bg, in, info, r, roiMode, comp, &rows) : kCdcOk;
     const float fx = info->fScaleX, fy = info->fScaleY;
     if (roiMode) {
-        sw.roi = info->pROIOrigin;
-        sw.roiStep = info->nROIStep;
-        sw.roiRows = std::max(rows, 1);
+        /* The map's rows, the last one repeated for the rows below it. */
+        const uint64_t size = (uint64_t(rows) + 1) * sizeof(uint8_t*);
+        if (accepted && sw.status == kCdcOk) {
+            sw.roiLine = static_cast<const uint8_t**>(cdcAllocateMemoryInternal(nullptr, size));
+            sw.ownRoiLine = sw.roiLine;
+            if (sw.roiLine) {
+                sw.roiLine[0] = info->pROIOrigin;
+                for (int i = 1; i < rows; ++i) sw.roiLine[i] = sw.roiLine[i - 1] + info->nROIStep;
+                sw.roiLine[rows] = sw.roiLine[rows - 1];
+            } else {
+                IMVA_LOG(kCdcL1, kSrc, "%s Error!! - Memory allocated. AllocatedSize=%u\n", kFn, unsigned(size));
+                sw.status = kCdcNoMemory;
+            }
+        }
+        sw.roiRows = rows;
         sw.roiCols = info->nWidth;
         sw.stepX = int(4096.0f / (fx > 0 ? fx : 1.0f));
         sw.stepY = int(4096.0f / (fy > 0 ? fy : 1.0f));

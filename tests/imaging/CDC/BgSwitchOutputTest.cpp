@@ -322,55 +322,98 @@ TEST(BgSwitchOutput, RandomPaddingGivesThePaperWithNoiseInEveryDarkBorderMode) {
     }
 }
 
+namespace {
+
+/* A call with its log at the given level and the nth block of the call
+ * (0: none) refused. */
+struct LoggedRun {
+    int status = 0, padDoc = -1;
+    uint8_t pad[3] = {0, 0, 0}, irPad = 0;
+    std::string log;
+};
+LoggedRun RunLogged(Strip& s, uint32_t level, uint64_t failing) {
+    LoggedRun o;
+    vexo_test::TempDir dir;
+    SetDebugMode(level, dir.path().c_str());
+    SetAllocationFailure(failing);
+    const CdcRender r{s.rows.data(), s.dst.data(), 1, 0, 1, 0, kW, kH, kW, kW, o.pad, &o.padDoc,
+                      nullptr, nullptr, 0, 0, &o.irPad};
+    o.status = cdcGetOutputImageWithBgSwitch(&s.bg, &s.in, &s.info, &s.doc, &s.out, r);
+    SetAllocationFailure(0);
+    SetDebugMode(0, "");
+    o.log = vexo_test::ReadFile(dir.file("DebugLog.Log"));
+    return o;
+}
+
+/* A block that cannot be had: -9 with the side marked failed, the pad
+ * outputs written and no output pixel drawn. */
+void ExpectRefusedBlock(const Strip& s, const LoggedRun& o, unsigned size) {
+    EXPECT_EQ(o.status, kCdcNoMemory);
+    EXPECT_EQ(s.info.nCropFailed[0], 1);
+    EXPECT_NE(o.log.find("cdcGetOutputImageWithBgSwitch Error!! - Memory allocated. AllocatedSize=" +
+                         std::to_string(size) + "\n"),
+              std::string::npos);
+    EXPECT_EQ(o.padDoc, 0);
+    EXPECT_EQ(o.irPad, 255);
+    EXPECT_EQ(o.pad[0], 7);
+    EXPECT_TRUE(std::all_of(s.dst.begin(), s.dst.end(), [](uint8_t v) { return v == 0xEE; }));
+}
+
+const char kCompReleased[] = "cdcGetOutputImageWithBgSwitch In: Free memory-pnBgPixelComp=0x";
+
+}  // namespace
+
 /* A side without its own pixel compensation takes a zero one for every call
  * the render accepts, extension or not, and gives it back with the render's
- * tables, before the exit line; a side with its own takes none. When the
- * block cannot be had the call answers -9 with the side marked failed, the
- * pad outputs written and no output pixel drawn. */
+ * tables, before the exit line; a side with its own takes none. */
 TEST(BgSwitchOutput, TheZeroCompensationIsTakenByEveryCallAndReleasedWithTheTables) {
-    const std::string released = "cdcGetOutputImageWithBgSwitch In: Free memory-pnBgPixelComp=0x";
-    struct Run {
-        int status = 0, padDoc = -1;
-        uint8_t pad[3] = {0, 0, 0}, irPad = 0;
-        std::string log;
-    };
-    const auto run = [](Strip& s, uint32_t level, uint64_t failing) {
-        Run o;
-        vexo_test::TempDir dir;
-        SetDebugMode(level, dir.path().c_str());
-        SetAllocationFailure(failing);
-        const CdcRender r{s.rows.data(), s.dst.data(), 1, 0, 1, 0, kW, kH, kW, kW, o.pad, &o.padDoc,
-                          nullptr, nullptr, 0, 0, &o.irPad};
-        o.status = cdcGetOutputImageWithBgSwitch(&s.bg, &s.in, &s.info, &s.doc, &s.out, r);
-        SetAllocationFailure(0);
-        SetDebugMode(0, "");
-        o.log = vexo_test::ReadFile(dir.file("DebugLog.Log"));
-        return o;
-    };
     Strip s;
-    const Run ok = run(s, 9, 0);
+    const LoggedRun ok = RunLogged(s, 9, 0);
     EXPECT_EQ(ok.status, 1);
-    const size_t at = ok.log.find(released), outputs = ok.log.find("Out: OutImage Pad IR color"),
+    const size_t at = ok.log.find(kCompReleased), outputs = ok.log.find("Out: OutImage Pad IR color"),
                  exit = ok.log.find("MSGOut: 1\n");
     ASSERT_NE(at, std::string::npos);
     EXPECT_LT(outputs, at);
     EXPECT_LT(at, exit);
-    EXPECT_EQ(ok.log.find(released, at + 1), std::string::npos);
+    EXPECT_EQ(ok.log.find(kCompReleased, at + 1), std::string::npos);
+    EXPECT_EQ(ok.log.find("pROILine"), std::string::npos);
 
     Strip own;
     std::vector<int> comp(kW, 0);
     own.bg.pBgPixelComp[0] = comp.data();
-    EXPECT_EQ(run(own, 9, 0).log.find("pnBgPixelComp"), std::string::npos);
+    EXPECT_EQ(RunLogged(own, 9, 0).log.find("pnBgPixelComp"), std::string::npos);
 
     Strip failed;
-    const Run no = run(failed, 1, 1);
-    EXPECT_EQ(no.status, kCdcNoMemory);
-    EXPECT_EQ(failed.info.nCropFailed[0], 1);
-    EXPECT_NE(no.log.find("cdcGetOutputImageWithBgSwitch Error!! - Memory allocated. AllocatedSize=" +
-                          std::to_string(4 * kW) + "\n"),
-              std::string::npos);
-    EXPECT_EQ(no.padDoc, 0);
-    EXPECT_EQ(no.irPad, 255);
-    EXPECT_EQ(no.pad[0], 7);
-    EXPECT_TRUE(std::all_of(failed.dst.begin(), failed.dst.end(), [](uint8_t v) { return v == 0xEE; }));
+    ExpectRefusedBlock(failed, RunLogged(failed, 1, 1), 4 * kW);
+}
+
+/* In region-of-interest mode the map is read through a row table of its
+ * rows and one more, released last; when the table cannot be had the call
+ * answers as for any block. */
+TEST(BgSwitchOutput, TheRegionOfInterestRowTableIsReleasedLast) {
+    std::vector<uint8_t> roi(size_t(kW / 2) * (kH / 2), 1);
+    const auto roiStrip = [&roi](Strip& s) {
+        s.info.nDoSetROI = 1;
+        s.info.pROIOrigin = roi.data();
+        s.info.nROIStep = kW / 2;
+        s.info.nWidth = kW / 2;
+        s.info.nHeight = kH / 2;
+        s.info.fScaleX = s.info.fScaleY = 2.0f;
+    };
+    Strip s;
+    roiStrip(s);
+    const LoggedRun ok = RunLogged(s, 9, 0);
+    EXPECT_EQ(ok.status, 1);
+    const size_t comp = ok.log.find(kCompReleased),
+                 table = ok.log.find("cdcGetOutputImageWithBgSwitch In: Free memory-pROILine=0x"),
+                 lines = ok.log.find("In: Free memory-pSrcLine="), exit = ok.log.find("MSGOut: 1\n");
+    ASSERT_NE(table, std::string::npos);
+    EXPECT_LT(comp, table);
+    EXPECT_LT(table, lines);
+    EXPECT_LT(table, exit);
+
+    Strip failed;
+    roiStrip(failed);
+    ExpectRefusedBlock(failed, RunLogged(failed, 1, 2), unsigned((kH / 2 + 1) * sizeof(void*)));
+    failed.info.pROIOrigin = s.info.pROIOrigin = nullptr; /* not the engine's block */
 }

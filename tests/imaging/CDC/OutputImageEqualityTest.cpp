@@ -118,6 +118,8 @@ Result Render(const RenderCase& s, Renderer render, int threads) {
     std::vector<uint8_t> roi(size_t(40) * 30);
     for (int y = 0; y < 30; ++y)
         for (int x = 0; x < 40; ++x) roi[size_t(y) * 40 + x] = (x > 3 && x < 36 && y > 2 && y < 27) ? 255 : 0;
+    std::vector<const uint8_t*> roiLine(31);
+    for (int y = 0; y < 31; ++y) roiLine[size_t(y)] = roi.data() + size_t(std::min(y, 29)) * 40;
 
     CDC_BACKGROUND_INFO bg{};
     CDC_INPUT_INFO in{};
@@ -160,7 +162,7 @@ Result Render(const RenderCase& s, Renderer render, int threads) {
     out.CropPosY_Beg = s.y0, out.CropPosY_End = s.y0 + s.h;
     CdcBgSwitch sw;
     if (s.sw == Switch::Roi) {
-        sw.roi = roi.data(), sw.roiStep = 40, sw.roiRows = 30, sw.roiCols = 40;
+        sw.roiLine = roiLine.data(), sw.roiRows = 30, sw.roiCols = 40;
         sw.stepX = 4096 * 40 / s.W, sw.stepY = 4096 * 30 / s.H, sw.topRows = s.top;
     } else if (s.sw == Switch::Rect) {
         sw.docX = 8, sw.docY = 5, sw.docW = s.W - 20, sw.docH = s.H - 12;
