@@ -224,9 +224,16 @@ int cdcGetOutputImageWithBgSwitch(CDC_BACKGROUND_INFO* bg, CDC_INPUT_INFO* in, C
             sw.status = kCdcNoMemory;
         }
     }
+    /* nor do channel orders it cannot place */
+    const auto placed = [&r] {
+        int pos[4];
+        return (r.srcChannels == 1 && r.dstChannels == 1) ||
+               (cdcGetRGBChannelSequence(r.srcChannels, r.srcSequence, pos) >= 1 &&
+                cdcGetRGBChannelSequence(r.dstChannels, r.dstSequence, pos) >= 1);
+    };
     const bool extend = accepted && sw.status == kCdcOk && (roiMode || linePair) && in->pTopImageNext[s] &&
                         in->nTopImageNextRows[s] > 0 && info->pSmpImageOrg && info->pSmpImageLum &&
-                        info->pEdgeOrigin;
+                        info->pEdgeOrigin && placed();
     int rows = info->nHeight + (in->pTopImageNext[s] && in->nTopImageNextRows[s] > 0 ? 0 : info->SmpHeightExtra);
     const int extended = extend ? ExtendBottom(bg, in, info, r, roiMode, comp, &rows) : kCdcOk;
     const float fx = info->fScaleX, fy = info->fScaleY;

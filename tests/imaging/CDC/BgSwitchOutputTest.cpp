@@ -273,6 +273,14 @@ TEST(BgSwitchOutput, ARefusedCallDoesNotExtendTheMaps) {
     p.s.in.nTopImageNextRows[0] = kNext;
     p.s.out.OutWidth = 0;
     EXPECT_EQ(p.Render(), kCdcEmptyOutput);
+    /* an output channel order it cannot place */
+    p.s.out.OutWidth = p.W;
+    std::vector<uint8_t> colour(size_t(p.W) * 3 * p.H, 0xEE);
+    uint8_t pad[3];
+    int padDoc = -1;
+    const CdcRender bad{p.rows.data(), colour.data(), 1, 0, 3, 9, p.W, p.H, p.W, p.W * 3, pad, &padDoc,
+                        nullptr, nullptr, 0, 0, nullptr};
+    EXPECT_EQ(cdcGetOutputImageWithBgSwitch(&p.s.bg, &p.s.in, &p.s.info, &p.s.doc, &p.s.out, bad), kCdcWrongParams);
     p.s.in.pTopImageNext[0] = nullptr; /* the test's block */
     EXPECT_EQ(p.s.info.nHeight, p.Hs);
     EXPECT_EQ(p.s.info.nHeightEx, kPending);
