@@ -51,17 +51,8 @@ long cdcEdgeClean(long adaptive, long strong, const uint8_t* src, uint8_t** dst,
     IMVA_LOG(kCdcL2, kEntry, "In: lAdaptiveMode=%d\n", int(adaptive));
     IMVA_LOG(kCdcL2, kEntry, "In: lDoStrongDetect=%d\n", int(strong));
     IMVA_LOG(kCdcL2, kEntry, "In: pSrc=%p\n", static_cast<const void*>(src));
-    IMVA_LOG(kCdcL2, kEntry, "In: pDst=%p\n", static_cast<void*>(dst));
-    IMVA_LOG(kCdcL2, kEntry, "In: lSrcBitsPerPixel=%d\n", int(srcBitsPerPixel));
-    IMVA_LOG(kCdcL2, kEntry, "In: lSrcChannelSeq=%d\n", int(srcSeq));
-    IMVA_LOG(kCdcL2, kEntry, "In: lDstChannelSeq=%d\n", int(dstSeq));
-    IMVA_LOG(kCdcL2, kEntry, "In: lWidth=%d\n", int(width));
-    IMVA_LOG(kCdcL2, kEntry, "In: lHeight=%d\n", int(height));
-    IMVA_LOG(kCdcL2, kEntry, "In: lSrcBytesPerLine=%d\n", int(srcBytesPerLine));
-    IMVA_LOG(kCdcL2, kEntry, "In: lDoSetDstBytesPerLine=%d\n", int(doSetDstBytesPerLine));
-    IMVA_LOG(kCdcL2, kEntry, "In: lSetDstBytesPerLine=%d\n", int(setDstBytesPerLine));
-    IMVA_LOG(kCdcL2, kEntry, "In: lResolutionX=%d\n", int(resX));
-    IMVA_LOG(kCdcL2, kEntry, "In: lResolutionY=%d\n", int(resY));
+    CDC_LOG_PAGE_ARGUMENTS(dst, srcBitsPerPixel, srcSeq, dstSeq, width, height, srcBytesPerLine, doSetDstBytesPerLine,
+                           setDstBytesPerLine, resX, resY);
     IMVA_LOG(kCdcL2, kEntry, "In: pIRImage=%p\n", static_cast<const void*>(ir));
     IMVA_LOG(kCdcL2, kEntry, "In: lIRBytesPerLine=%d\n", int(irBytesPerLine));
     IMVA_LOG(kCdcL2, kEntry, "In: dEdgeFill_Top=%f\n", top);

@@ -96,17 +96,8 @@ long cdcFillBadPixel_2D(long adaptive, uint8_t regionThreshold, const uint8_t* c
                         long* status) {
     IMVA_LOG(kCdcL2, kEntry, "In: lAdaptiveMode=%d\n", int(adaptive));
     IMVA_LOG(kCdcL2, kEntry, "In: pSrc2D=%p\n", static_cast<const void*>(src));
-    IMVA_LOG(kCdcL2, kEntry, "In: pDst=%p\n", static_cast<void*>(dst));
-    IMVA_LOG(kCdcL2, kEntry, "In: lSrcBitsPerPixel=%d\n", int(srcBitsPerPixel));
-    IMVA_LOG(kCdcL2, kEntry, "In: lSrcChannelSeq=%d\n", int(srcSeq));
-    IMVA_LOG(kCdcL2, kEntry, "In: lDstChannelSeq=%d\n", int(dstSeq));
-    IMVA_LOG(kCdcL2, kEntry, "In: lWidth=%d\n", int(width));
-    IMVA_LOG(kCdcL2, kEntry, "In: lHeight=%d\n", int(height));
-    IMVA_LOG(kCdcL2, kEntry, "In: lSrcBytesPerLine=%d\n", int(srcBytesPerLine));
-    IMVA_LOG(kCdcL2, kEntry, "In: lDoSetDstBytesPerLine=%d\n", int(doSetDstBytesPerLine));
-    IMVA_LOG(kCdcL2, kEntry, "In: lSetDstBytesPerLine=%d\n", int(setDstBytesPerLine));
-    IMVA_LOG(kCdcL2, kEntry, "In: lResolutionX=%d\n", int(resX));
-    IMVA_LOG(kCdcL2, kEntry, "In: lResolutionY=%d\n", int(resY));
+    CDC_LOG_PAGE_ARGUMENTS(dst, srcBitsPerPixel, srcSeq, dstSeq, width, height, srcBytesPerLine, doSetDstBytesPerLine,
+                           setDstBytesPerLine, resX, resY);
     IMVA_LOG(kCdcL2, kEntry, "In: plBadPixelsCount=%p\n", static_cast<void*>(count));
     IMVA_LOG(kCdcL2, kEntry, "In: plStatus=%p\n", static_cast<void*>(status));
     if (!status) return -4003;

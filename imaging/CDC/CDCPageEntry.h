@@ -12,6 +12,26 @@
 
 namespace imva {
 
+/* The entry lines of the page arguments the corrections share, from the
+ * destination pointer to the resolutions. A macro, so that each line names
+ * the source and function of the entry that logs it (`kEntry` is the
+ * entry's own source name). */
+#define CDC_LOG_PAGE_ARGUMENTS(dst, srcBits, srcSeq, dstSeq, width, height, srcBytesPerLine,                        \
+                               doSetDstBytesPerLine, setDstBytesPerLine, resX, resY)                                \
+    do {                                                                                                            \
+        IMVA_LOG(kCdcL2, kEntry, "In: pDst=%p\n", static_cast<void*>(dst));                                         \
+        IMVA_LOG(kCdcL2, kEntry, "In: lSrcBitsPerPixel=%d\n", int(srcBits));                                        \
+        IMVA_LOG(kCdcL2, kEntry, "In: lSrcChannelSeq=%d\n", int(srcSeq));                                           \
+        IMVA_LOG(kCdcL2, kEntry, "In: lDstChannelSeq=%d\n", int(dstSeq));                                           \
+        IMVA_LOG(kCdcL2, kEntry, "In: lWidth=%d\n", int(width));                                                    \
+        IMVA_LOG(kCdcL2, kEntry, "In: lHeight=%d\n", int(height));                                                  \
+        IMVA_LOG(kCdcL2, kEntry, "In: lSrcBytesPerLine=%d\n", int(srcBytesPerLine));                                \
+        IMVA_LOG(kCdcL2, kEntry, "In: lDoSetDstBytesPerLine=%d\n", int(doSetDstBytesPerLine));                      \
+        IMVA_LOG(kCdcL2, kEntry, "In: lSetDstBytesPerLine=%d\n", int(setDstBytesPerLine));                          \
+        IMVA_LOG(kCdcL2, kEntry, "In: lResolutionX=%d\n", int(resX));                                               \
+        IMVA_LOG(kCdcL2, kEntry, "In: lResolutionY=%d\n", int(resY));                                               \
+    } while (0)
+
 struct CdcPageIn {
     const uint8_t* src;          /* contiguous source (srcStride apart) ... */
     const uint8_t* const* lines; /* ... or its line pointers, when given */
