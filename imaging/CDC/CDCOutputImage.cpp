@@ -21,6 +21,7 @@ namespace {
 
 constexpr const char* kSrc = "CDCReadData.c";
 constexpr const char* kFn = "cdcGetOutputImage";
+constexpr const char* kBgFn = "cdcGetOutputImageWithBgSwitch";
 
 struct Placement {
     int rotate, W, H;
@@ -317,6 +318,8 @@ struct OutputRender {
     CDC_DOC_INFO* doc;
     CDC_OUTPUT_INFO* out;
     const CdcRender& r;
+    /* the name the render logs under: the switched output's own with it */
+    const char* const fn = r.bgSwitch ? kBgFn : kFn;
 
     const int s;
     const bool darkMode;
@@ -363,7 +366,7 @@ struct OutputRender {
           End(Rows + Next) {}
 
     void Fail(int code, const char* text) {
-        IMVA_LOG_AS(kCdcL1, kSrc, kFn, "%s", text);
+        IMVA_LOG_AS(kCdcL1, kSrc, fn, "%s", text);
         info->nCropFailed[s] = 1;
         status = code;
     }
@@ -454,7 +457,7 @@ struct OutputRender {
             if (!gridMask) FillBlock(out->pbyOutMaskROI, 0, size);
             out->nOutMaskROIStep = out->OutWidth;
         } else {
-            IMVA_LOG_AS(kCdcL1, kSrc, kFn,
+            IMVA_LOG_AS(kCdcL1, kSrc, fn,
                         "Warning!! - CDCOut.pbyOutMaskROI Memory allocated failed. AllocatedSize=%llu\n",
                         (unsigned long long)size);
         }
@@ -669,7 +672,7 @@ struct OutputRender {
         /* a cropped page's own paper is measured anew for every page */
         if (cropped) bg->nDocColorValid = 0;
         if (d < 1 || d == 2 || count < 1) {
-            IMVA_LOG_AS(kCdcL1, kSrc, kFn, "Warning!! - Detect document background failed!\n");
+            IMVA_LOG_AS(kCdcL1, kSrc, fn, "Warning!! - Detect document background failed!\n");
             return false;
         }
         for (int k = 0; k < 3; ++k) bg->byDocColor[k] = uint8_t(found[0].RGB[k]);
@@ -788,50 +791,50 @@ struct OutputRender {
      * path. */
     int Outputs() {
         if (r.padDocColour) {
-            IMVA_LOG_AS(kCdcL4, kSrc, kFn, "Out: Has outImage Pad color pnDoPadDocBGColor[0]=%d\n", *r.padDocColour);
+            IMVA_LOG_AS(kCdcL4, kSrc, fn, "Out: Has outImage Pad color pnDoPadDocBGColor[0]=%d\n", *r.padDocColour);
             *r.padDocColour = padDoc;
         } else {
-            IMVA_LOG_AS(kCdcL4, kSrc, kFn, "Out: Has outImage Pad color pnDoPadDocBGColor: Invalid pointer\n");
+            IMVA_LOG_AS(kCdcL4, kSrc, fn, "Out: Has outImage Pad color pnDoPadDocBGColor: Invalid pointer\n");
         }
         if (r.padColour) {
-            IMVA_LOG_AS(kCdcL4, kSrc, kFn, "Out: OutImage Pad color pbyDstImagePadVal-[0]=%d, [1]=%d, [2]=%d\n", pad[0],
+            IMVA_LOG_AS(kCdcL4, kSrc, fn, "Out: OutImage Pad color pbyDstImagePadVal-[0]=%d, [1]=%d, [2]=%d\n", pad[0],
                         pad[1], pad[2]);
             memcpy(r.padColour, pad, 3);
         } else {
-            IMVA_LOG_AS(kCdcL4, kSrc, kFn, "Out: OutImage Pad color pbyDstImagePadVal: Invalid pointer\n");
+            IMVA_LOG_AS(kCdcL4, kSrc, fn, "Out: OutImage Pad color pbyDstImagePadVal: Invalid pointer\n");
         }
         if (r.irPad) {
-            IMVA_LOG_AS(kCdcL4, kSrc, kFn, "Out: OutImage Pad IR color pbyIRDstImagePadVal-%d\n", 255);
+            IMVA_LOG_AS(kCdcL4, kSrc, fn, "Out: OutImage Pad IR color pbyIRDstImagePadVal-%d\n", 255);
             *r.irPad = 255;
         } else {
-            IMVA_LOG_AS(kCdcL4, kSrc, kFn, "Out: OutImage Pad IR color pbyIRDstImagePadVal: Invalid pointer\n");
+            IMVA_LOG_AS(kCdcL4, kSrc, fn, "Out: OutImage Pad IR color pbyIRDstImagePadVal: Invalid pointer\n");
         }
         /* the working tables are released on return */
         if (int* comp = r.bgSwitch ? r.bgSwitch->ownComp : nullptr) {
-            IMVA_LOG_AS(kCdcL9, kSrc, "cdcGetOutputImageWithBgSwitch", "In: Free memory-pnBgPixelComp=%p\n",
+            IMVA_LOG_AS(kCdcL9, kSrc, fn, "In: Free memory-pnBgPixelComp=%p\n",
                         static_cast<void*>(comp));
             cdcFree(comp);
         }
         if (const uint8_t** roiLine = r.bgSwitch ? r.bgSwitch->ownRoiLine : nullptr) {
-            IMVA_LOG_AS(kCdcL9, kSrc, "cdcGetOutputImageWithBgSwitch", "In: Free memory-pROILine=%p\n",
+            IMVA_LOG_AS(kCdcL9, kSrc, fn, "In: Free memory-pROILine=%p\n",
                         static_cast<void*>(roiLine));
             cdcFree(roiLine);
         }
         if (!identity.empty())
-            IMVA_LOG_AS(kCdcL9, kSrc, kFn, "In: Free memory-pPOIPos=%p\n", static_cast<void*>(identity.data()));
+            IMVA_LOG_AS(kCdcL9, kSrc, fn, "In: Free memory-pPOIPos=%p\n", static_cast<void*>(identity.data()));
         if (in->pTopImageNext[s] && Next > 0) {
             info->nLastImageBottomLeftPos[s] -= Next;
             info->nLastImageBottomPos[s] -= Next;
         }
         if (!aside.empty())
-            IMVA_LOG_AS(kCdcL9, kSrc, kFn, "In: Free memory-pTmpDstImage=%p\n", static_cast<void*>(aside.data()));
+            IMVA_LOG_AS(kCdcL9, kSrc, fn, "In: Free memory-pTmpDstImage=%p\n", static_cast<void*>(aside.data()));
         if (!irAside.empty())
-            IMVA_LOG_AS(kCdcL9, kSrc, kFn, "In: Free memory-pTmpIRImage=%p\n", static_cast<void*>(irAside.data()));
+            IMVA_LOG_AS(kCdcL9, kSrc, fn, "In: Free memory-pTmpIRImage=%p\n", static_cast<void*>(irAside.data()));
         if (!rows.empty())
-            IMVA_LOG_AS(kCdcL9, kSrc, kFn, "In: Free memory-pSrcLine=%p\n", static_cast<void*>(rows.data()));
-        IMVA_LOG_AS(kCdcL4, kSrc, kFn, "Out: pInfo->nLastImageBottomLeftPos=%d\n", info->nLastImageBottomLeftPos[s]);
-        IMVA_LOG_AS(kCdcL4, kSrc, kFn, "Out: pInfo->nLastImageBottomPos=%d\n", info->nLastImageBottomPos[s]);
-        IMVA_LOG_AS(kCdcL4, kSrc, kFn, "MSGOut: %d\n", status);
+            IMVA_LOG_AS(kCdcL9, kSrc, fn, "In: Free memory-pSrcLine=%p\n", static_cast<void*>(rows.data()));
+        IMVA_LOG_AS(kCdcL4, kSrc, fn, "Out: pInfo->nLastImageBottomLeftPos=%d\n", info->nLastImageBottomLeftPos[s]);
+        IMVA_LOG_AS(kCdcL4, kSrc, fn, "Out: pInfo->nLastImageBottomPos=%d\n", info->nLastImageBottomPos[s]);
+        IMVA_LOG_AS(kCdcL4, kSrc, fn, "MSGOut: %d\n", status);
         return status;
     }
 };
@@ -864,7 +867,7 @@ int cdcOutputImageRefusal(const CDC_INPUT_INFO* in, const CDC_INFO* info, const 
 
 int cdcGetOutputImage(CDC_BACKGROUND_INFO* bg, CDC_INPUT_INFO* in, CDC_INFO* info, CDC_DOC_INFO* doc,
                       CDC_OUTPUT_INFO* out, const CdcRender& r) {
-    IMVA_LOG(kCdcL4, kSrc, "In\n");
+    IMVA_LOG_AS(kCdcL4, kSrc, r.bgSwitch ? kBgFn : kFn, "In\n");
     OutputRender o(bg, in, info, doc, out, r);
     o.Validate();
     if (o.status == kCdcOk && r.bgSwitch && r.bgSwitch->status != kCdcOk) {

@@ -378,9 +378,14 @@ TEST(BgSwitchOutput, TheZeroCompensationIsTakenByEveryCallAndReleasedWithTheTabl
     Strip s;
     const LoggedRun ok = RunLogged(s, 9, 0);
     EXPECT_EQ(ok.status, 1);
-    const size_t at = ok.log.find(kCompReleased), outputs = ok.log.find("Out: OutImage Pad IR color"),
-                 exit = ok.log.find("MSGOut: 1\n");
+    /* the render's lines carry the switched output's name */
+    const size_t at = ok.log.find(kCompReleased),
+                 outputs = ok.log.find("cdcGetOutputImageWithBgSwitch Out: OutImage Pad IR color"),
+                 exit = ok.log.find("cdcGetOutputImageWithBgSwitch MSGOut: 1\n");
     ASSERT_NE(at, std::string::npos);
+    ASSERT_NE(exit, std::string::npos);
+    EXPECT_NE(ok.log.find("cdcGetOutputImageWithBgSwitch In\n"), std::string::npos);
+    EXPECT_EQ(ok.log.find("cdcGetOutputImage "), std::string::npos);
     EXPECT_LT(outputs, at);
     EXPECT_LT(at, exit);
     EXPECT_EQ(ok.log.find(kCompReleased, at + 1), std::string::npos);
@@ -416,6 +421,7 @@ TEST(BgSwitchOutput, TheRegionOfInterestRowTableIsReleasedLast) {
                  table = ok.log.find("cdcGetOutputImageWithBgSwitch In: Free memory-pROILine=0x"),
                  lines = ok.log.find("In: Free memory-pSrcLine="), exit = ok.log.find("MSGOut: 1\n");
     ASSERT_NE(table, std::string::npos);
+    ASSERT_NE(lines, std::string::npos);
     EXPECT_LT(comp, table);
     EXPECT_LT(table, lines);
     EXPECT_LT(table, exit);
