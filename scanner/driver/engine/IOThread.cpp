@@ -273,8 +273,7 @@ bool IOThreadRun::SetUpPage() {
     }
     received_ = 0;
     if (item_->blKv9EOPStyleEnabled && carrySize_ > 0) {
-        /* The earlier build counts the carry off an estimated length too. */
-        if (!sizeUnknown_ || kEarlierBuild) remaining_ -= carrySize_;
+        remaining_ -= carrySize_;
         DbgPrintf(1, "IOThread: Kv9 EOP Mark=> put last result in first block , from shift %d size %d",
                   int(carryShift_), int(carrySize_));
         DbgPrintf(1, "IOThread: Remain %lld bytes", (long long)remaining_);

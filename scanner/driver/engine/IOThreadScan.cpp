@@ -277,7 +277,7 @@ bool IOThreadRun::EndOfPage(uint32_t length, uint32_t end) {
     }
     WriteEnd(item_->pIOPipe, eos_ ? kPacketEOS : kPacketEOP, message);
     eofCount_ = 0;
-    if (item_->blKv9EOPStyleEnabled && (length > end || kEarlierBuild)) Kv9Mark(end, length - end);
+    if (item_->blKv9EOPStyleEnabled) Kv9Mark(end, length - end);
     return true;
 }
 
