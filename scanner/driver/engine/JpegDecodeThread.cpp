@@ -156,8 +156,11 @@ void Decoder::Decode(CExtPipe* out, uint8_t adf, bool* decodedOk) {
         height = wanted;
     }
     info_.dwImageHeight = height;
-    if (assemble_ && info_.dwImageWidth && info_.dwImageHeight) DbgPrintf(1, "JpegDecodeThread: Need Add JpegHeader");
-    if (jfif_.nJFIFSize > 0 || jfif_.pJFIF) {
+    const bool assembled = assemble_ && info_.dwImageWidth && info_.dwImageHeight;
+    if (assembled) DbgPrintf(1, "JpegDecodeThread: Need Add JpegHeader");
+    /* A scanner's own stream also takes the header call: it patches the
+     * stream's height and moves the record past its reserved room. */
+    if ((jfif_.nJFIFSize > 0 || jfif_.pJFIF) && (assembled || !assemble_)) {
         const int r = ovrshared::OvrJFIFWrite(&jfif_, nullptr, 0, 1);
         if (r != 1) {
             DbgPrintf(1, "JpegDecodeThread: OvrJFIF error=%d", r);
@@ -182,10 +185,11 @@ void Decoder::Decode(CExtPipe* out, uint8_t adf, bool* decodedOk) {
     if (!bytesPerLine) bytesPerLine = io_.PixelNum * channels;
     const uint32_t strip = item_->dwJpegDecodeBufferSize / bytesPerLine / 16 * 16;
     const uint32_t rowBytes = pImvara ? ovrshared::JpegRowBytes(*pImvara, jfif_.pJFIF, uint32_t(jfif_.nJFIFSize)) : 0;
-    if (rowBytes != bytesPerLine)
+    const bool misfit = height && rowBytes != bytesPerLine;  // only padding decodes nothing
+    if (misfit)
         DbgPrintf(1, "JpegDecodeThread: JPEG rows of %d bytes do not fit the lines of %d bytes", int(rowBytes),
                   int(bytesPerLine));
-    if (!strip || rowBytes != bytesPerLine) {
+    if (!strip || misfit) {
         PipePacketHeader h = MakePacket(kPacketImage, 1);
         h.dwStatus = int32_t(kUnknownError);
         WritePacket(out, h);
