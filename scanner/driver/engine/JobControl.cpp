@@ -268,7 +268,10 @@ bool EndRearPage(CScannerManagerScannerItem* item, const SCANPARAMETER_VER200&) 
         }
         item->blStopScanForwardDuplexCode = 0;
     }
-    if (cancel && (item->bLastADFStatus & 1) && item->blJobStarted) {
+    /* A multi-feed warning forwarded to this rear page leaves the pipes to
+     * the job end, which drains them while the IO thread runs. */
+    const bool forwardedMessage = item->blStopScanForwardDuplexCode && item->blStopScanForwardDuplexMessage;
+    if (cancel && (item->bLastADFStatus & 1) && item->blJobStarted && !forwardedMessage) {
         DbgPrintf(1, "  Cancel in (rear) Page wait release unit.");
         const bool rearPackets = RearHasPackets(item);
         ReadToEndOfScan(item, item->pReadPipe, true, rearPackets ? nullptr : item->pReadPipeRear, false, nullptr);

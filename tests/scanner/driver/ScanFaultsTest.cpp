@@ -393,6 +393,54 @@ TEST(OvrScanFaults, TheEarlyReleaseDoesNotWaitForTheIOThreadsEnd) {
     EXPECT_EQ(releases(), 1) << "the job's end";
 }
 
+/* A cancel on the rear page of a duplex sheet whose front ended with a
+ * multi-feed warning: a warning forwarded to the rear (styles 1 and 2)
+ * leaves the read pipe to the job end; without one (style 0) the page end
+ * drains it to the job's end-of-scan packet. */
+TEST(OvrScanFaults, ACancelledRearPageLeavesTheDrainToTheJobEndWhenAWarningIsForwarded) {
+    using namespace ovrdrv;
+    for (const uint32_t style : {0u, 1u, 2u}) {
+        SCOPED_TRACE("style " + std::to_string(style));
+        Session s(Link::Net, RawProfile(0));
+        ASSERT_EQ(s.opened, 0);
+        SCANPARAMETER_VER200 p = ScanParameter(kGray, 8, 4);
+        ASSERT_EQ(OvrSetParameter(kApp, &s.handle, &p), 0);
+        CScannerManagerScannerItem* item = s.item();
+        item->pScanner->TransformScanParameter(item);
+        item->pScanner->SetDuplexMultiFeedStyle(style);
+        auto* pipe = new CExtPipe(1 << 20, 1 << 20);
+        item->PipeCreated[0] = pipe;
+        item->pReadPipe = item->pIOPipe = pipe;
+        item->pReadPipeRear = nullptr;
+        item->blDuplex = 1;
+        item->blJobStarted = item->blAPJobWorking = 1;
+        item->dwScanningPage = 1;
+        PipePacketHeader frontEnd = MakePacket(kPacketEndScan, 1);
+        frontEnd.dwMessageStatus = int32_t(kMultifeed);
+        ASSERT_TRUE(WritePacket(pipe, MakePacket(kPacketEOP, 1)));
+        ASSERT_TRUE(WritePacket(pipe, frontEnd));
+        EXPECT_TRUE(EndPage(item));
+        ASSERT_TRUE(item->blRearPage);
+        EXPECT_EQ(bool(item->blStopScanForwardDuplexCode), style != 0);
+        ++item->dwScanningPage;
+        item->blCancelFlag = 1;
+        ASSERT_TRUE(WritePacket(pipe, EndJobPacket(1)));
+        EndPage(item);
+        EXPECT_FALSE(item->blAPJobWorking);
+        if (style == 0) {
+            EXPECT_FALSE(item->blJobStarted) << "drained by the page end";
+        } else {
+            EXPECT_TRUE(item->blJobStarted) << "left to the job end";
+            PipePacketHeader h;
+            ASSERT_TRUE(ReadHeader(pipe, &h));
+            EXPECT_EQ(h.dwType, kPacketEndScan);
+            EXPECT_TRUE(h.blEndJob);
+            item->blJobStarted = 0;
+        }
+        EndJob(item);
+    }
+}
+
 /* A two-side transfer whose rear pipe of bare bytes ended short of a front
  * packet's bytes (its writer wrote no more): the block fails with -2999 at
  * once instead of waiting for rear bytes that never come. */
