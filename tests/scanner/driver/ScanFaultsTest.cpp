@@ -441,6 +441,39 @@ TEST(OvrScanFaults, ACancelledRearPageLeavesTheDrainToTheJobEndWhenAWarningIsFor
     }
 }
 
+/* A page cut short by the scanner's end of file leaves the rest of its
+ * sheet to the next page call: the page end keeps the job working even
+ * when the feeder is already empty (the sheet has left it), so the rest
+ * still reaches the caller; a cancel or a status ends the job. */
+TEST(OvrScanFaults, APageCutByAnEndOfFileKeepsTheJobForTheRestOfItsSheet) {
+    using namespace ovrdrv;
+    struct Case {
+        bool cancel;
+        int32_t status;
+        bool working;
+    };
+    for (const Case c : {Case{false, 0, true}, Case{true, 0, false}, Case{false, int32_t(kJam), false}}) {
+        SCOPED_TRACE(std::to_string(c.cancel) + " " + std::to_string(c.status));
+        Session s(Link::Net, RawProfile(0));
+        ASSERT_EQ(s.opened, 0);
+        SCANPARAMETER_VER200 p = ScanParameter(kGray, 8, 1);
+        ASSERT_EQ(OvrSetParameter(kApp, &s.handle, &p), 0);
+        CScannerManagerScannerItem* item = s.item();
+        item->pScanner->TransformScanParameter(item);
+        item->blAPJobWorking = 1;
+        item->dwScanningPage = 1;
+        item->bLastADFStatus = 0;
+        item->blEOFCarry = 1;
+        item->blCancelFlag = c.cancel;
+        item->dwStatus = c.status;
+        EndPage(item);
+        EXPECT_EQ(bool(item->blAPJobWorking), c.working);
+        item->blEOFCarry = item->blAPJobWorking = 0;
+        item->blCancelFlag = item->dwStatus = 0;
+        item->dwScanningPage = 0;
+    }
+}
+
 /* A two-side transfer whose rear pipe of bare bytes ended short of a front
  * packet's bytes (its writer wrote no more): the block fails with -2999 at
  * once instead of waiting for rear bytes that never come. */
