@@ -106,6 +106,13 @@ public:
 /* The 16-bit data type code of a READ or SEND block. */
 inline uint16_t Code(const vexo_emu::gen2::LogEntry& e) { return uint16_t(e.block[3] << 8 | e.block[4]); }
 
+/* How often a line (or any text) stands in a log. */
+inline size_t Occurrences(const std::string& text, const std::string& line) {
+    size_t n = 0;
+    for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) ++n;
+    return n;
+}
+
 }  // namespace ovrdrv_test
 
 #endif

@@ -14,41 +14,28 @@ namespace {
 
 constexpr uint32_t kGray = 2;
 
-Profile RawSentrelMode2() {
-    Profile p = vexo_emu::gen2::SentrelD110();
-    p.inquiry[52] = uint8_t(p.inquiry[52] & ~0x10);
-    p.inquiry[51] = uint8_t(p.inquiry[51] & ~0x01);
-    p.duplexMode = 2;
-    return p;
-}
-
-size_t Count(const std::string& text, const std::string& line) {
-    size_t n = 0;
-    for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) ++n;
-    return n;
-}
 
 }  // namespace
 
 /* Sheets as long as the window end in a block that the page fills: each
  * end of page is still marked, with nothing carried and none sent on. */
 TEST(Kv9EndOfPage, AnEndOfPageWithNothingCarriedIsMarked) {
-    Session s(Link::Net, RawSentrelMode2());
+    Session s(Link::Net, RawProfile(2));
     ASSERT_EQ(s.opened, 0);
     Load(s, Sheets(2, 150));
     const ScanResult r = RunScan(s, ScanParameter(kGray, 8, 4));
     const std::string log = s.served.DriverLogText();
     ASSERT_EQ(r.startJob, 0) << log;
     EXPECT_EQ(r.pages.size(), 4u) << log;
-    EXPECT_EQ(Count(log, "IOThread: Kv9 EOP Mark=> Shift from "), 2u) << log;
-    EXPECT_EQ(Count(log, " size 0\r\n"), 2u) << log;
-    EXPECT_EQ(Count(log, "IOThread: Kv9 EOP Mark=> put last result in first block"), 0u) << log;
+    EXPECT_EQ(Occurrences(log, "IOThread: Kv9 EOP Mark=> Shift from "), 2u) << log;
+    EXPECT_EQ(Occurrences(log, " size 0\r\n"), 2u) << log;
+    EXPECT_EQ(Occurrences(log, "IOThread: Kv9 EOP Mark=> put last result in first block"), 0u) << log;
 }
 
 /* With hardware image processing that may reshape the page its length is
  * an estimate (1234567 bytes); the carried bytes still count off it. */
 TEST(Kv9EndOfPage, TheCarryCountsOffAnEstimatedLength) {
-    Session s(Link::Net, RawSentrelMode2());
+    Session s(Link::Net, RawProfile(2));
     ASSERT_EQ(s.opened, 0);
     Load(s, Sheets(2, 140));
     ScanPlan plan;

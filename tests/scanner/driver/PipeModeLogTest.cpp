@@ -16,13 +16,6 @@ using ovrshared::CExtPipe;
 namespace {
 
 constexpr int64_t kMiB = 1 << 20;
-
-size_t Count(const std::string& text, const std::string& line) {
-    size_t n = 0;
-    for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) ++n;
-    return n;
-}
-
 }  // namespace
 
 TEST(PipeModeLog, AnItemsPipeNamesItsMode) {
@@ -36,8 +29,8 @@ TEST(PipeModeLog, AnItemsPipeNamesItsMode) {
         CExtPipe processWide(4 * kMiB, 30 * kMiB);
     }
     const std::string log = s.served.DriverLogText();
-    EXPECT_EQ(Count(log, "  !!! disk mode\r\n"), 1u);
-    EXPECT_EQ(Count(log, "  !!! memory mode\r\n"), 1u);
+    EXPECT_EQ(Occurrences(log, "  !!! disk mode\r\n"), 1u);
+    EXPECT_EQ(Occurrences(log, "  !!! memory mode\r\n"), 1u);
 }
 
 TEST(PipeModeLog, AnItemsPipeTracesItsReads) {
@@ -64,12 +57,12 @@ TEST(PipeModeLog, AnItemsPipeTracesItsReads) {
     OvrTerminateDriver(kApp);
     ovrdrv::pTransportTable = ovrdrv::IoObjects;
     const std::string log = served.DriverLogText();
-    EXPECT_EQ(Count(log, " Read==>\r\n"), 3u);
-    EXPECT_EQ(Count(log, " Read<==\r\n"), 3u);
-    EXPECT_EQ(Count(log, " Read Total="), 3u);
-    EXPECT_EQ(Count(log, " Read after read free space Total="), 2u);
-    EXPECT_EQ(Count(log, " Read write wait size=0\r\n"), 2u);
-    EXPECT_EQ(Count(log, "Not enough data for read package header!!\r\n"), 1u);
-    EXPECT_EQ(Count(log, " Read file from offset 0 size=100\r\n"), 1u);
-    EXPECT_EQ(Count(log, "+0 size=100\r\n"), 1u);  // the copy from the memory block
+    EXPECT_EQ(Occurrences(log, " Read==>\r\n"), 3u);
+    EXPECT_EQ(Occurrences(log, " Read<==\r\n"), 3u);
+    EXPECT_EQ(Occurrences(log, " Read Total="), 3u);
+    EXPECT_EQ(Occurrences(log, " Read after read free space Total="), 2u);
+    EXPECT_EQ(Occurrences(log, " Read write wait size=0\r\n"), 2u);
+    EXPECT_EQ(Occurrences(log, "Not enough data for read package header!!\r\n"), 1u);
+    EXPECT_EQ(Occurrences(log, " Read file from offset 0 size=100\r\n"), 1u);
+    EXPECT_EQ(Occurrences(log, "+0 size=100\r\n"), 1u);  // the copy from the memory block
 }

@@ -24,8 +24,7 @@ namespace ovrdrv_test {
 
 /* A scanner that sends raw pages: its inquiry offers no JPEG transfer, so
  * that the model asks for the raster itself. */
-inline Profile RawProfile(uint8_t duplexMode = 0) {
-    Profile p = vexo_emu::gen2::SentrelD110();
+inline Profile RawProfile(uint8_t duplexMode = 0, Profile p = vexo_emu::gen2::SentrelD110()) {
     p.inquiry[52] = uint8_t(p.inquiry[52] & ~0x10);  // JPEG colour
     p.inquiry[51] = uint8_t(p.inquiry[51] & ~0x01);  // JPEG gray
     p.duplexMode = duplexMode;

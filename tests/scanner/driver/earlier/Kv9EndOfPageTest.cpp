@@ -14,21 +14,6 @@ using namespace ovrdrv_test;
 namespace {
 
 constexpr uint32_t kGray = 2;
-
-Profile RawRm120Mode2() {
-    Profile p = vexo_emu::gen2::Rm120Dpi200();
-    p.inquiry[52] = uint8_t(p.inquiry[52] & ~0x10);
-    p.inquiry[51] = uint8_t(p.inquiry[51] & ~0x01);
-    p.duplexMode = 2;
-    return p;
-}
-
-size_t Count(const std::string& text, const std::string& line) {
-    size_t n = 0;
-    for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) ++n;
-    return n;
-}
-
 }  // namespace
 
 /* Sheets as long as the window end in a block that the page fills: the mark
@@ -36,7 +21,7 @@ size_t Count(const std::string& text, const std::string& line) {
 TEST(EarlierKv9EndOfPage, EveryEndOfPageIsMarked) {
     for (const unsigned length : {150u, 140u}) {
         SCOPED_TRACE(length);
-        Session s(Link::Net, RawRm120Mode2());
+        Session s(Link::Net, RawProfile(2, vexo_emu::gen2::Rm120Dpi200()));
         ASSERT_EQ(s.opened, 0);
         Load(s, Sheets(2, length));
         const SCANPARAMETER_VER200 p = ScanParameter(kGray, 8, 4);
@@ -44,12 +29,12 @@ TEST(EarlierKv9EndOfPage, EveryEndOfPageIsMarked) {
         const std::string log = s.served.DriverLogText();
         ASSERT_EQ(r.startJob, 0) << log;
         ASSERT_EQ(r.pages.size(), 4u) << log;
-        EXPECT_EQ(Count(log, "IOThread: Kv9 EOP Mark=> Shift from "), 2u) << log;
+        EXPECT_EQ(Occurrences(log, "IOThread: Kv9 EOP Mark=> Shift from "), 2u) << log;
         if (length == 150) {
-            EXPECT_EQ(Count(log, " size 0\r\n"), 2u) << log;
-            EXPECT_EQ(Count(log, "IOThread: Kv9 EOP Mark=> put last result in first block"), 0u) << log;
+            EXPECT_EQ(Occurrences(log, " size 0\r\n"), 2u) << log;
+            EXPECT_EQ(Occurrences(log, "IOThread: Kv9 EOP Mark=> put last result in first block"), 0u) << log;
         } else {
-            EXPECT_EQ(Count(log, "IOThread: Kv9 EOP Mark=> put last result in first block"), 1u) << log;
+            EXPECT_EQ(Occurrences(log, "IOThread: Kv9 EOP Mark=> put last result in first block"), 1u) << log;
         }
     }
 }
@@ -58,7 +43,7 @@ TEST(EarlierKv9EndOfPage, EveryEndOfPageIsMarked) {
  * second sheet's pass; the carried bytes are its first packet and take it,
  * so no later packet of the page carries it again. */
 TEST(EarlierKv9EndOfPage, TheCarryTakesThePendingMessage) {
-    Session s(Link::Net, RawRm120Mode2());
+    Session s(Link::Net, RawProfile(2, vexo_emu::gen2::Rm120Dpi200()));
     ASSERT_EQ(s.opened, 0);
     Load(s, Sheets(2, 140));
     s.served.server()->WithScanner([](Scanner& sc) {
@@ -71,14 +56,14 @@ TEST(EarlierKv9EndOfPage, TheCarryTakesThePendingMessage) {
     const std::string log = s.served.DriverLogText();
     ASSERT_EQ(r.startJob, 0) << log;
     ASSERT_NE(log.find("IOThread: set skew message"), std::string::npos) << log;
-    ASSERT_EQ(Count(log, "IOThread: Kv9 EOP Mark=> put last result in first block"), 1u) << log;
-    EXPECT_EQ(Count(log, " Get Packet lMessageStatusLong=-2033 "), 1u) << log;
+    ASSERT_EQ(Occurrences(log, "IOThread: Kv9 EOP Mark=> put last result in first block"), 1u) << log;
+    EXPECT_EQ(Occurrences(log, " Get Packet lMessageStatusLong=-2033 "), 1u) << log;
 }
 
 /* With hardware image processing that may reshape the page its length is
  * an estimate (1234567 bytes); the carried bytes still count off it. */
 TEST(EarlierKv9EndOfPage, TheCarryCountsOffAnEstimatedLength) {
-    Session s(Link::Net, RawRm120Mode2());
+    Session s(Link::Net, RawProfile(2, vexo_emu::gen2::Rm120Dpi200()));
     ASSERT_EQ(s.opened, 0);
     Load(s, Sheets(2, 140));
     ScanPlan plan;
