@@ -27,6 +27,7 @@ using Access = MainWidgetTestAccess;
 using vexo_app_test::HomeDir;
 using vexo_app_test::ModalAnswerer;
 using vexo_app_test::WaitFor;
+using vexo_app_test::XdgOpenStub;
 
 using AppCameraWindowTest = vexo_app_test::AppCameraWindowTest;
 
@@ -322,27 +323,20 @@ TEST_F(AppCameraWindowTest, TheListTurnsRenamesDeletesClearsAndOpensFiles) {
 
     // Opening starts xdg-open with the path, blanks and all, as its one
     // argument; a missing file is reported.
-    QTemporaryDir bin;
-    const QString record = bin.path() + "/opened";
-    QFile stub(bin.path() + "/xdg-open");
-    ASSERT_TRUE(stub.open(QIODevice::WriteOnly));
-    stub.write(("#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" + record + "'\n").toUtf8());
-    stub.close();
-    stub.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    const QByteArray searchPath = qgetenv("PATH");
-    qputenv("PATH", QFile::encodeName(bin.path()) + ":" + searchPath);
-    List()->setCurrentRow(0);
-    window->on_listWidget_doubleClicked(List()->currentIndex());
-    QString opened;
-    EXPECT_TRUE(WaitFor(
-        [&] {
-            QFile file(record);
-            opened = file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-            return opened.endsWith('\n');
-        },
-        5000));
-    EXPECT_EQ(opened, folder + "/page one.png\n");
-    qputenv("PATH", searchPath);
+    {
+        const XdgOpenStub xdgOpen;
+        List()->setCurrentRow(0);
+        window->on_listWidget_doubleClicked(List()->currentIndex());
+        QString opened;
+        EXPECT_TRUE(WaitFor(
+            [&] {
+                QFile file(xdgOpen.record());
+                opened = file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+                return opened.endsWith('\n');
+            },
+            5000));
+        EXPECT_EQ(opened, folder + "/page one.png\n");
+    }
 
     QFile::remove(Listed(1));
     answerer.messages.clear();

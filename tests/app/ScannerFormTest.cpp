@@ -394,15 +394,8 @@ TEST_F(PageListTest, ATurnThatCannotBeWrittenLeavesThePageFileWhole) {
 }
 
 TEST_F(PageListTest, ADoubleClickOpensTheFileInTheViewer) {
-    QTemporaryDir bin;
-    const QString record = bin.path() + "/opened";
-    QFile stub(bin.path() + "/xdg-open");
-    ASSERT_TRUE(stub.open(QIODevice::WriteOnly));
-    stub.write(("#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" + record + "'\n").toUtf8());
-    stub.close();
-    stub.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    const QByteArray path = qgetenv("PATH");
-    qputenv("PATH", QFile::encodeName(bin.path()) + ":" + path);
+    const vexo_app_test::XdgOpenStub xdgOpen;
+    const QString record = xdgOpen.record();
 
     // A path with blanks is one argument.
     const QString spaced = Out("page one.jpg");
@@ -419,7 +412,6 @@ TEST_F(PageListTest, ADoubleClickOpensTheFileInTheViewer) {
     QFile::remove(spaced);
     window->on_listWidget_doubleClicked(List()->currentIndex());
     EXPECT_EQ(answerer.messages, QStringList{"原文件丢失，无法执行打开动作，请检查是否被删除！"});
-    qputenv("PATH", path);
 }
 
 TEST_F(PageListTest, MergesThePagesIntoADocument) {

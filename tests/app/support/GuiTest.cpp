@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QLineEdit>
@@ -188,5 +189,16 @@ void ModalAnswerer::answer() {
         static_cast<QDialog*>(files)->accept();
     }
 }
+
+XdgOpenStub::XdgOpenStub() : searchPath_(qgetenv("PATH")) {
+    QFile stub(bin_.path() + "/xdg-open");
+    if (!stub.open(QIODevice::WriteOnly)) qFatal("cannot write the xdg-open stub in %s", qPrintable(bin_.path()));
+    stub.write(("#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" + record() + "'\n").toUtf8());
+    stub.close();
+    stub.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("PATH", QFile::encodeName(bin_.path()) + ":" + searchPath_);
+}
+
+XdgOpenStub::~XdgOpenStub() { qputenv("PATH", searchPath_); }
 
 }  // namespace vexo_app_test

@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <functional>
 
@@ -19,6 +20,19 @@ QString HomeDir();
 
 /* Runs the event loop until cond() holds or timeoutMs passed; cond()'s last value. */
 bool WaitFor(const std::function<bool()>& cond, int timeoutMs = 10000);
+
+/* While it lives, an "xdg-open" of the test's own comes first on PATH; it
+ * appends each argument it is given, a line each, to the file record(). */
+class XdgOpenStub {
+public:
+    XdgOpenStub();
+    ~XdgOpenStub();
+    QString record() const { return bin_.path() + "/opened"; }
+
+private:
+    QTemporaryDir bin_;
+    QByteArray searchPath_;
+};
 
 /* Answers every modal dialog that comes up while it lives: message boxes
  * with `reply`, input dialogs with `inputAnswer` (or cancels them), file
