@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "Kv9Carry.h"
 #include "ScanRun.h"
 
 using namespace ovrdrv_test;
@@ -13,7 +14,6 @@ using namespace ovrdrv_test;
 namespace {
 
 constexpr uint32_t kGray = 2;
-
 
 }  // namespace
 
@@ -32,30 +32,9 @@ TEST(Kv9EndOfPage, AnEndOfPageWithNothingCarriedIsMarked) {
     EXPECT_EQ(Occurrences(log, "IOThread: Kv9 EOP Mark=> put last result in first block"), 0u) << log;
 }
 
-/* With hardware image processing that may reshape the page its length is
- * an estimate (1234567 bytes); the carried bytes still count off it. */
+/* With hardware image processing the page length is an estimate; the
+ * carried bytes still count off it. */
 TEST(Kv9EndOfPage, TheCarryCountsOffAnEstimatedLength) {
     Session s(Link::Net, RawProfile(2));
-    ASSERT_EQ(s.opened, 0);
-    Load(s, Sheets(2, 140));
-    ScanPlan plan;
-    plan.afterStartJob = [&] {
-        HWIMAGEPROCPARAMETER_VER200 crop = {};
-        crop.Version = 200;
-        crop.Size = sizeof crop;
-        crop.CropDeskew = 1;
-        ASSERT_EQ(OvrSetHWProcess(kApp, &s.handle, &crop, 0), 0);
-    };
-    const ScanResult r = RunScan(s, ScanParameter(kGray, 8, 4), plan);
-    const std::string log = s.served.DriverLogText();
-    ASSERT_EQ(r.startJob, 0) << log;
-    const std::string put = "IOThread: Kv9 EOP Mark=> put last result in first block , from shift ";
-    const size_t at = log.find(put);
-    ASSERT_NE(at, std::string::npos) << log;
-    const size_t size = log.find(" size ", at + put.size());
-    ASSERT_NE(size, std::string::npos) << log;
-    const long long carry = std::stoll(log.substr(size + 6));
-    ASSERT_GT(carry, 0) << log;
-    EXPECT_NE(log.find("IOThread: Remain " + std::to_string(1234567 - carry) + " bytes", at), std::string::npos)
-        << log;
+    ExpectTheCarryCountsOffAnEstimatedLength(s);
 }
