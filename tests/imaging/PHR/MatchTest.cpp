@@ -90,6 +90,48 @@ TEST(PHRSquareScore, AThickSideIsMatchedOnItsInnerThreePixels) {
     }
 }
 
+/* Exact frames, 3 pixels wide, given as their own box: a frame of an
+ * allowed size is found whole (1024); one just outside the size rules
+ * (sides 18 .. 80, one side at least 30, one at most 50) can only be
+ * matched one pixel off, so it scores less. Each rule has a frame on
+ * either side of its limit, both ways round. */
+TEST(PHRSquareScore, TheFineSearchKeepsOnlyBoxesOfTheAllowedSizes) {
+    const struct {
+        int w, h;
+        bool whole;
+    } cases[] = {
+        {18, 40, true}, {17, 40, false}, {80, 40, true}, {81, 40, false},
+        {30, 29, true}, {29, 29, false}, {30, 30, true}, {40, 20, true},
+        {60, 50, true}, {51, 51, false}, {50, 50, true}, {50, 80, true},
+    };
+    for (const auto& c : cases)
+        for (const bool turned : {false, true}) {
+            const int w = turned ? c.h : c.w, h = turned ? c.w : c.h;
+            Grid g(130, 130);
+            for (int y = 20; y < 20 + h; ++y)
+                for (int x = 20; x < 20 + w; ++x)
+                    if (x < 23 || x > 16 + w || y < 23 || y > 16 + h) g.Set(x, y);
+            PHRBox found{};
+            const int32_t s = PHRFindSquareHole({20, 20, 19 + w, 19 + h}, g.G(), 1024, 1024, &found);
+            const int fw = found.x1 - found.x0 + 1, fh = found.y1 - found.y0 + 1;
+            EXPECT_GE(fw, 18) << w << "x" << h;
+            EXPECT_LE(fw, 80) << w << "x" << h;
+            EXPECT_GE(fh, 18) << w << "x" << h;
+            EXPECT_LE(fh, 80) << w << "x" << h;
+            EXPECT_TRUE(fw >= 30 || fh >= 30) << w << "x" << h;
+            EXPECT_TRUE(fw <= 50 || fh <= 50) << w << "x" << h;
+            if (c.whole) {
+                EXPECT_EQ(s, 1024) << w << "x" << h;
+                EXPECT_EQ(std::vector<int32_t>({found.x0, found.y0, found.x1, found.y1}),
+                          std::vector<int32_t>({20, 20, 19 + w, 19 + h}))
+                    << w << "x" << h;
+            } else {
+                EXPECT_GT(s, 0) << w << "x" << h;
+                EXPECT_LT(s, 1024) << w << "x" << h;
+            }
+        }
+}
+
 /* A frame 50 wide and h high at columns 30 .. 79, given the box 30 .. 77:
  * on a page 80 wide the search region ends on the frame's outer column 79,
  * and the right edge's first window (columns 77 .. 79, 3h pixels) is over
