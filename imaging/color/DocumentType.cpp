@@ -103,6 +103,30 @@ PhotoCheck dtCheckPhoto(const uint64_t* hist, uint64_t count, int64_t threshold)
     return c;
 }
 
+namespace {
+
+/* The photo test under its own name in the log, with its entry and exit lines. */
+bool CheckPhotoLogged(const char* src, const uint64_t* pulHist, uint64_t ulCount, int64_t lPhotoThreshold,
+                      const int64_t* plStatus) {
+    const char* fn = "dtCheckPhoto";
+    int nIsPhoto = 0;
+    const int* pnIsPhoto = &nIsPhoto;
+    MDBG(kLogEntry, "", "", "[%s:%d] %s In\n", src, __LINE__, fn);
+    MDBG(kLogEntry, "", "", "[%s:%d] %s In: pulHist=%p\n", src, __LINE__, fn, static_cast<const void*>(pulHist));
+    MDBG(kLogEntry, "", "", "[%s:%d] %s In: lHistBins=%d\n", src, __LINE__, fn, 256);
+    MDBG(kLogEntry, "", "", "[%s:%d] %s In: ulCount=%d\n", src, __LINE__, fn, int(ulCount));
+    MDBG(kLogEntry, "", "", "[%s:%d] %s In: lPhotoThreshold=%d\n", src, __LINE__, fn, int(lPhotoThreshold));
+    MDBG(kLogEntry, "", "", "[%s:%d] %s In: pnIsPhoto=%p\n", src, __LINE__, fn, static_cast<const void*>(pnIsPhoto));
+    MDBG(kLogEntry, "", "", "[%s:%d] %s In: plStatus=%p\n", src, __LINE__, fn, static_cast<const void*>(plStatus));
+    nIsPhoto = dtCheckPhoto(pulHist, ulCount, lPhotoThreshold).photo ? 1 : 0;
+    MDBG(kLogStep, "", "", "[%s:%d] %s Out: pnIsPhoto[0]=%d\n", src, __LINE__, fn, nIsPhoto);
+    MDBG(kLogStep, "", "", "[%s:%d] %s Out: plStatus[0]=%d\n", src, __LINE__, fn, 0);
+    MDBG(kLogStep, "", "", "[%s:%d] %s MSGOut: %d\n", src, __LINE__, fn, 0);
+    return nIsPhoto != 0;
+}
+
+}  // namespace
+
 int64_t dtDTDocumentType_Talvio(const uint8_t* pSrc, int64_t lBitsPerPixel, int64_t lChannelSeq, int64_t lWidth,
                                 int64_t lHeight, int64_t lBytesPerLine, int64_t lXResolution, int64_t lYResolution,
                                 int64_t lPhotoThreshold, int64_t* plDocType, int64_t* plStatus) {
@@ -149,11 +173,9 @@ int64_t dtDTDocumentType_Talvio(const uint8_t* pSrc, int64_t lBitsPerPixel, int6
         for (int64_t x = 0; x < lWidth; ++x) add(x, y), add(x, lHeight - 1 - y), count += 2;
     for (int64_t y = sh; y < lHeight - sh; ++y)
         for (int64_t x = 0; x < sw; ++x) add(x, y), add(lWidth - 1 - x, y), count += 2;
-    const PhotoCheck c = dtCheckPhoto(hist, count, lPhotoThreshold);
-    DT_LOG(kLogStep, kSrc, "dtCheckPhoto: split=%d, level=%d, share=%.1f, pnIsPhoto[0]=%d\n", c.split, c.level,
-           c.windowShare, c.photo ? 1 : 0);
+    const bool photo = CheckPhotoLogged(kSrc, hist, count, lPhotoThreshold, plStatus);
     FreeMemoryInternal(hist);
-    *plDocType = c.photo ? 2 : 0;
+    *plDocType = photo ? 2 : 0;
     return Out(kSrc, __func__, plDocType, plStatus, 0);
 }
 

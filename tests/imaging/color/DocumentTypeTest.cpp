@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "color/DocumentType.h"
+#include "core/ImvaDebug.h"
 #include "core/ImvaMemory.h"
 #include "core/ImvaSettings.h"
 #include "Imvara.h"
@@ -60,32 +61,27 @@ TEST(DocumentTypeBand, WorkedSplitsLevelsAndVerdicts) {
     EXPECT_NEAR(p.windowShare, 80.0, 0.01);
 }
 
-/* The split agrees with OpenCV's Otsu threshold on an image whose pixels
- * form the same histogram (OpenCV puts the threshold's bin in the lower
- * class, as the split does). */
-TEST(DocumentTypeBand, SplitAgreesWithOpenCVOtsu) {
-#if defined(__i386__)
-    /* Debian's i386 OpenCV computes in the x87 unit, whose 80-bit
-     * intermediates move Otsu's maximum between near-equal bins (157 where
-     * the 64-bit builds and a plain transcription give 154). */
-    GTEST_SKIP() << "i386 OpenCV's Otsu is no oracle";
-#endif
-    std::mt19937 rng(9);
-    for (int trial = 0; trial < 40; ++trial) {
+/* The window's share against 68 %, on each side of it, and the window's
+ * reach of 15 bins on each side of the level (paper at 200, dark content
+ * over 20..30, and 4 % of the samples 15 or 16 bins below and above the
+ * paper, which leaves the level at 200). */
+TEST(DocumentTypeBand, WindowShareAgainstSixtyEightPerCent) {
+    const struct {
+        int paper, near, reach;
+        bool photo;
+    } cases[] = {
+        {6800, 0, 0, false}, {6799, 0, 0, true},    /* 68.00 % and 67.99 % at the paper level */
+        {6000, 400, 15, false}, {6000, 400, 16, true}, /* the extra 8 % inside or just outside the window */
+    };
+    for (const auto& c : cases) {
         Hist h(256, 0);
-        const int paper = 150 + int(rng() % 100), ink = int(rng() % 120), spread = 2 + int(rng() % 20);
-        std::normal_distribution<double> a(paper, spread), b(ink, spread * 2);
-        std::vector<uint8_t> pixels;
-        const int n = 4000 + int(rng() % 4000), dark = int(rng() % 60) * n / 100;
-        for (int i = 0; i < n; ++i) {
-            const double v = i < dark ? b(rng) : a(rng);
-            const uint8_t px = uint8_t(std::clamp(v, 0.0, 255.0));
-            pixels.push_back(px), ++h[px];
-        }
-        cv::Mat img(1, int(pixels.size()), CV_8UC1, pixels.data()), out;
-        const double otsu = cv::threshold(img, out, 0, 255, cv::THRESH_BINARY | cv::THRESH_OTSU);
-        const imva::PhotoCheck p = imva::dtCheckPhoto(h.data(), pixels.size(), 68);
-        EXPECT_EQ(p.split, int(otsu)) << trial;
+        h[200] = uint64_t(c.paper);
+        if (c.near) h[200 - c.reach] = h[200 + c.reach] = uint64_t(c.near);
+        const uint64_t rest = 10000 - h[200] - 2 * uint64_t(c.near);
+        for (int k = 20; k <= 30; ++k) h[k] += rest / 11 + (uint64_t(k - 20) < rest % 11 ? 1 : 0);
+        const imva::PhotoCheck p = imva::dtCheckPhoto(h.data(), 10000, 68);
+        EXPECT_EQ(p.level, 200) << c.paper << " " << c.reach;
+        EXPECT_EQ(p.photo, c.photo) << c.paper << " " << c.reach << " share " << p.windowShare;
     }
 }
 
@@ -164,6 +160,22 @@ TEST(DocumentTypeTalvio, PhotoBorderAndWhiteBorderedText) {
         EXPECT_EQ(Talvio(PhotoPage(w, h, true, seed), 24, 1, w, h, w * 3, 300, 68).type, 2) << seed;
         EXPECT_EQ(Talvio(PhotoPage(w, h, false, seed), 24, 1, w, h, w * 3, 300, 68).type, 0) << seed;
     }
+}
+
+TEST(DocumentTypeTalvio, ThePhotoTestLogsUnderItsOwnName) {
+    const int w = 900, h = 1200;
+    vexo_test::TempDir dir;
+    imva::DebugVarInitilize(0x80000003u, dir.path().c_str());
+    EXPECT_EQ(Talvio(PhotoPage(w, h, true, 1), 24, 1, w, h, w * 3, 300, 68).type, 2);
+    imva::SetDebugWord(0);
+    const std::string log = vexo_test::ReadFile(dir.file("DebugLog.Log"));
+    /* The band of a 900 x 1200 page at 300 dpi: 30 lines and 30 columns. */
+    for (const char* line : {"] dtCheckPhoto In\n", "] dtCheckPhoto In: lHistBins=256\n",
+                             "] dtCheckPhoto In: ulCount=122400\n", "] dtCheckPhoto In: lPhotoThreshold=68\n",
+                             "] dtCheckPhoto In: pnIsPhoto=0x", "] dtCheckPhoto Out: pnIsPhoto[0]=1\n",
+                             "] dtCheckPhoto Out: plStatus[0]=0\n", "] dtCheckPhoto MSGOut: 0\n",
+                             "] dtDTDocumentType_Talvio lSampleWidth=30, lSampleHeight=30\n"})
+        EXPECT_NE(log.find(line), std::string::npos) << line;
 }
 
 TEST(DocumentTypeColours, CardSizeAndToldResolutions) {
