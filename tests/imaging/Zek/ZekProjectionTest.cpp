@@ -81,6 +81,38 @@ TEST(ZekSkewProjection, OneDegreeSpreadAndNormalisation) {
     EXPECT_EQ(n.V(n.cols).back(), 17);
 }
 
+TEST(ZekSkewProjection, OffsetsRoundHalfUp) {
+    /* Steps whose products leave a remainder of exactly 49999 (26.565
+     * degrees: step 49999, row 1) or 50000 (5.711 degrees: step 10000, row
+     * 5): the first rounds down, the second up. Each angle gives both
+     * projections, one below and one above the right angle, over a fully
+     * marked square. */
+    struct Case {
+        int32_t angle, side;
+        std::vector<int32_t> lines, steep, cols, flat;
+    };
+    const std::vector<int32_t> rise{0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1}, fall{1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0};
+    const std::vector<int32_t> up{5, 11, 11, 11, 11, 11, 11, 11, 11, 11, 11, 6};
+    const std::vector<int32_t> down{6, 11, 11, 11, 11, 11, 11, 11, 11, 11, 11, 5};
+    const Case cases[] = {
+        {5711, 11, rise, up, fall, down},
+        {84289, 11, fall, down, rise, up},
+        {26565, 3, {0, 0, 1}, {2, 3, 3, 1}, {1, 1, 0}, {1, 3, 3, 2}},
+        {63435, 3, {1, 1, 0}, {1, 3, 3, 2}, {0, 0, 1}, {2, 3, 3, 1}},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> px(size_t(c.side) * c.side, 112);
+        const zek_s_Image img = Gray(px, c.side, c.side);
+        const zek_s_Rect r{0, c.side - 1, 0, c.side - 1};
+        Bufs b;
+        ASSERT_EQ(ZekSkewProjection(1, &img, &r, c.angle, 112, 1, &b.steep, &b.lines, &b.flat, &b.cols, 3), 0);
+        EXPECT_EQ(b.V(b.lines), c.lines) << c.angle;
+        EXPECT_EQ(b.V(b.steep), c.steep) << c.angle;
+        EXPECT_EQ(b.V(b.cols), c.cols) << c.angle;
+        EXPECT_EQ(b.V(b.flat), c.flat) << c.angle;
+    }
+}
+
 TEST(ZekSkewProjection, SkewedLinesLandInOneCounter) {
     /* A line drawn at the angle (y = c + x tan for a flat line, x = c + y /
      * tan for a steep one) projects into at most two
