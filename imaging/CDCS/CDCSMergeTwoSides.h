@@ -39,7 +39,8 @@ long m2sCSReadImage_2D(const CdcReadParams& p, uint8_t* const* pSrc, uint8_t* co
                        long* plStatus);
 long m2sCSReadImage(const CdcReadParams& p, const uint8_t* pSrc, const uint8_t* pSrcReq, uint8_t** pDst,
                     uint8_t** pIRDst, long* plDetectedDocType, long* plDstWidth, long* plDstHeight, long* plStatus);
-/* The merged image of both sides; not available yet (refused). */
+/* The merged image of both sides of a carrier sheet after the rear's step,
+ * laid into the stored or the fixed output size like m2sCSReadImage_2D. */
 long m2sCSReadMergedImage(uint8_t** pDst, long lDstBitsPerPixel, long lDstChannelSeq, uint8_t** pIRDst,
                           int nDoFixedSizeCrop, long* plDstWidth, long* plDstHeight, long* plStatus);
 
