@@ -406,6 +406,36 @@ TEST(ColourSnap, GrayDistanceLimitHintAndTolerances) {
     EXPECT_EQ(s.dst[0], 50);
 }
 
+/* The region mask names a colour by its number (lIndex); after a colour
+ * was taken out of the list the later ones sit one place up. A pixel of
+ * level 100 lies 70 and 150 levels from every entry, too far without its
+ * hint: its hint 3 names the colour in place 2 (range 95..175, snaps to 77),
+ * not the colour in place 3 (colour 4, 245..255, whose range would leave
+ * the pixel as it is). */
+TEST(ColourSnap, AHintNamesItsColourByNumberAfterTheListMovedUp) {
+    SnapScene s = GrayScene(1, 1, 300, 100, 3);
+    s.count = 3;
+    SetLevel(s.list[1], 30, 20, 40, 11);
+    SetLevel(s.list[2], 170, 95, 175, 77);
+    SetLevel(s.list[3], 250, 245, 256, 33);
+    s.list[2].lIndex = s.list[2].lColorIndex = 3;
+    s.list[3].lIndex = s.list[3].lColorIndex = 4;
+    SnapSettings set;
+    set.edgeInch = 0;
+    ASSERT_EQ(Snap(s, set), 1);
+    EXPECT_EQ(s.dst[0], 77);
+    /* A hint naming no listed colour is no hint. */
+    s = GrayScene(1, 1, 300, 100, 2);
+    s.count = 3;
+    SetLevel(s.list[1], 30, 20, 40, 11);
+    SetLevel(s.list[2], 170, 95, 175, 77);
+    SetLevel(s.list[3], 250, 245, 256, 33);
+    s.list[2].lIndex = s.list[2].lColorIndex = 3;
+    s.list[3].lIndex = s.list[3].lColorIndex = 4;
+    ASSERT_EQ(Snap(s, set), 1);
+    EXPECT_EQ(s.dst[0], 2);
+}
+
 TEST(ColourSnap, EdgeBandsRoundTheirWidth) {
     /* 0.8 inch at 100 dpi: 80 pixels; 0.805 inch 80.5, rounded to 81; 0.804
      * inch 80. Lines and columns closer to an edge than the band, or that
