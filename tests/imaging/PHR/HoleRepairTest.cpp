@@ -250,6 +250,9 @@ TEST(PHRHoleRepair, AgreementCasesAndBorders) {
     for (uint8_t v : Square(20, 20, 200, -3, 5, 4, 10, 0)) ASSERT_EQ(v, 200);
     /* A hole over the whole page sees nothing: the background colour, not black. */
     for (uint8_t v : Square(6, 6, 100, -5, -5, 12, 12, 180)) ASSERT_EQ(v, 180);
+    /* A hole across the page's whole top sees only the paper below it: it
+     * takes that one neighbour, not black and not the background colour. */
+    for (uint8_t v : Square(20, 20, 200, -5, -5, 24, 3, 0)) ASSERT_EQ(v, 200);
 }
 
 TEST(PHRHoleRepair, DoublePunchDrawsEachDiscWithItsOwnDiameter) {
