@@ -55,16 +55,18 @@ bool Side(const uint8_t* map, int W, int H, const Region* regions, int count, bo
     return pass;
 }
 
-/* Region k painted with a gray level of its own, for the debug dump. */
-void DumpRegions(const Region* regions, int count, int W, int H, int first, int step, const char* name) {
-    if (!(ImvaDebugWord() & kDebugImages)) return;
-    auto* map = static_cast<uint8_t*>(AllocateMemoryInternal(nullptr, uint32_t(W) * uint32_t(H), 0x40));
-    if (!map) return;
+/* Region k painted with a gray level of its own, for the debug dump; the
+ * map is a working image like the others, so a failed allocation fails the
+ * detection. */
+bool DumpRegions(const Region* regions, int count, int W, int H, int first, int step, const char* name) {
+    auto* map = static_cast<uint8_t*>(AllocateMemory(nullptr, uint32_t(W) * uint32_t(H), 0x40));
+    if (!map) return false;
     for (int k = 0; k < count; ++k)
         for (int y = regions[k].top; y <= regions[k].bottom; ++y)
             memset(map + size_t(y) * W + regions[k].left, first + step * k, size_t(regions[k].right - regions[k].left + 1));
     MDBG_IMG(1, map, W, H, W, kImgGray, 50, 50, name);
-    FreeMemoryInternal(map);
+    FreeMemoryBlock(map);
+    return true;
 }
 
 void Binarise(const uint8_t* gray, uint8_t* ink, int W, int H) {
@@ -232,12 +234,19 @@ int32_t ChinaIDCardSide(const uint8_t* pSrc, int32_t lWidth, int32_t lHeight, ui
             snprintf(name, sizeof name, "DetectChinaIDCard_Dilation_aftersobel_%d.tif", k + 1);
             MDBG_IMG(1, to[k], W, H, W, kImgGray, 50, 50, name);
         }
-        DumpRegions(kFront, 9, W, H, 50, 25, "DetectChinaIDCard_ucp50dpiGrayImg_ROI_ChinaIDCard_frontside.tif");
+        if (!DumpRegions(kFront, 9, W, H, 50, 25, "DetectChinaIDCard_ucp50dpiGrayImg_ROI_ChinaIDCard_frontside.tif")) {
+            result = lowMemory("ucp50dpiGrayImg");
+            break;
+        }
         double front[9], rear[14];
         bool isFront = Side(b, W, H, kFront, 9, false, front) || Side(b, W, H, kFront, 9, true, front);
         bool isRear = false;
         if (!isFront) {
-            DumpRegions(kRear, 14, W, H, 16, 16, "DetectChinaIDCard_ucp50dpiGrayImg_ROI_ChinaIDCard_rearside.tif");
+            if (!DumpRegions(kRear, 14, W, H, 16, 16,
+                             "DetectChinaIDCard_ucp50dpiGrayImg_ROI_ChinaIDCard_rearside.tif")) {
+                result = lowMemory("ucp50dpiGrayImg");
+                break;
+            }
             isRear = Side(b, W, H, kRear, 14, false, rear) || Side(b, W, H, kRear, 14, true, rear);
         }
         MDBG(kL1, "", "", "==================================================\n");

@@ -219,13 +219,13 @@ int32_t pcrPatchCodeCreator(int32_t lType, uint8_t** pDst, int32_t* plBytesPerLi
         if (lYResolution <= 0) lYResolution = 200;
         const int64_t rowLength = (int64_t(lBitsPerPixel) * lWidth + 7) / 8;
         const uint64_t size = uint64_t(rowLength) * uint64_t(lHeight);
+        rowBytes = int32_t(rowLength);
         if (!*pDst) {
             *pDst = size <= UINT32_MAX ? static_cast<uint8_t*>(AllocateMemory(nullptr, uint32_t(size), 0)) : nullptr;
             if (!*pDst) status = -1012, msg = -4001;
             allocated = *pDst != nullptr;
         }
         if (*pDst) {
-            rowBytes = int32_t(rowLength);
             const int32_t bits = lBitsPerPixel == 1 ? 1 : 8;
             const int32_t channels = lBitsPerPixel == 1 ? 1 : lBitsPerPixel / 8;
             const int32_t r = ImvaPCRPatchCodeCreator(PCRPatternOfType(lType), *pDst, bits, channels, lChannelSeq,
@@ -253,7 +253,9 @@ int32_t pcrPatchCodeCreator(int32_t lType, uint8_t** pDst, int32_t* plBytesPerLi
             if (msg != 0) IMVA_LOG(kL2, kSrc, "Out: *pDst=%p\n", (void*)*pDst);
         }
     }
-    if (plBytesPerLine) *plBytesPerLine = msg == 0 ? rowBytes : 0;
+    /* The row length is known once the values passed their checks, and is
+     * handed back whether or not the drawing then succeeds. */
+    if (plBytesPerLine) *plBytesPerLine = rowBytes;
     IMVA_LOG(kL2, kSrc, "Out: *plBytesPerLine=%d\n", plBytesPerLine ? *plBytesPerLine : 0);
     *pStatus = status;
     IMVA_LOG(kL2, kSrc, "Out: *pStatus=%d\n", status);

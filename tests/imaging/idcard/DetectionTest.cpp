@@ -78,22 +78,26 @@ TEST(ChinaIDCard, StatusesAndSmallImages) {
         NIDATA n = Frame(small);
         EXPECT_EQ(DetectChinaIDCard(exact.get(), nullptr, &n, nullptr, nullptr), 0) << size[0] << "x" << size[1];
     }
-    /* Every allocation failing in turn is reported and leaks nothing. */
-    for (int colour = 0; colour < 2; ++colour) {
-        CardSpec c;
-        c.colour = colour;
-        const auto p = RenderCard(c);
-        NIDATA n = Frame(c);
-        int failures = 0;
-        for (uint64_t k = 1; k <= 8; ++k) {
-            imva::SetAllocationFailure(k);
-            const long r = DetectChinaIDCard(p.data(), nullptr, &n, nullptr, nullptr);
-            imva::SetAllocationFailure(0);
-            if (r == -4001 || r == -1012) ++failures;
-            else EXPECT_EQ(r, 1) << k;
+    /* Every allocation failing in turn is reported and leaks nothing; the
+     * region map of each side tested counts among them, allocated whether
+     * or not images are dumped (a rear card tests both sides). */
+    for (const Face face : {Face::Front, Face::Rear})
+        for (int colour = 0; colour < 2; ++colour) {
+            CardSpec c;
+            c.face = face;
+            c.colour = colour;
+            const auto p = RenderCard(c);
+            NIDATA n = Frame(c);
+            int failures = 0;
+            for (uint64_t k = 1; k <= 9; ++k) {
+                imva::SetAllocationFailure(k);
+                const long r = DetectChinaIDCard(p.data(), nullptr, &n, nullptr, nullptr);
+                imva::SetAllocationFailure(0);
+                if (r == -4001 || r == -1012) ++failures;
+                else EXPECT_EQ(r, 1) << k;
+            }
+            EXPECT_EQ(failures, 6 + colour + (face == Face::Rear ? 1 : 0)) << "colour " << colour;
         }
-        EXPECT_GE(failures, colour ? 5 : 4);
-    }
 }
 
 TEST(ChinaIDCard, QuadrantThreshold) {

@@ -246,6 +246,26 @@ TEST(PatchCodeCreator, AllocationFailureLeavesNoImage) {
     EXPECT_EQ(image, nullptr);
 }
 
+TEST(PatchCodeCreator, RowLengthComesBackOnceTheValuesPass) {
+    /* Refused values give 0; past them the row length is handed back even
+     * when the drawing or the allocation then fails. */
+    int32_t bpl = 5, status = 0;
+    uint8_t* dst = nullptr;
+    EXPECT_EQ(imva::pcrPatchCodeCreator(-1025, &dst, &bpl, 1, 0, 701, 700, 49, 200, &status), -4002);
+    EXPECT_EQ(status, -1014);
+    EXPECT_EQ(bpl, 88);
+    EXPECT_EQ(dst, nullptr);
+    bpl = 5;
+    imva::SetAllocationFailure(1);
+    EXPECT_EQ(imva::pcrPatchCodeCreator(-1025, &dst, &bpl, 24, 0, 700, 700, 200, 200, &status), -4001);
+    imva::SetAllocationFailure(0);
+    EXPECT_EQ(status, -1012);
+    EXPECT_EQ(bpl, 2100);
+    bpl = 5;
+    EXPECT_EQ(imva::pcrPatchCodeCreator(-1025, &dst, &bpl, 8, 6, 700, 700, 200, 200, &status), -4002);
+    EXPECT_EQ(bpl, 0);
+}
+
 TEST(PatchCodeCreator, OneBitRowLengthGoesToTheRecord) {
     Sheet s;
     Draw(&s, 3, 1, 701, 700, 200, 200);
