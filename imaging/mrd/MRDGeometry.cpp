@@ -48,8 +48,9 @@ void MRDRowProfile(const uint8_t* bin, int32_t w, int32_t h, int32_t limit, uint
             }
             int32_t end = x;
             while (end < w - 1 && row[end] == 0) ++end;
-            /* the run x..end-1 is a gap when it stops inside the strip at ink */
-            if (end < w - 1 && row[end] == 255 && end - x < limit) memset(out + x, 255, size_t(end - x));
+            /* the run x..end-1 is a gap when ink follows it, the last
+               column's included; a run into the last column stays */
+            if (row[end] == 255 && end - x < limit) memset(out + x, 255, size_t(end - x));
             x = end;
         }
         uint32_t ink = 0;

@@ -147,13 +147,17 @@ TEST(MRDProfile, SmoothPeaksAndBands) {
 
 TEST(MRDProfile, GapsShorterThanTheLimitAreFilled) {
     /* gaps of 3 between ink with a limit of 3 stay; of 2 are filled; a row
-       that starts with paper is not filled before its first ink */
-    const auto img = Image({"#...#..#..", "..#..#....", ".#........"});
+       that starts with paper is not filled before its first ink; a gap
+       closed by ink in the last column is filled, one running into the
+       last column is not */
+    const auto img = Image({"#...#..#..", "..#..#....", ".#........", "......#..#", "......#..."});
     std::vector<uint8_t> smeared(img.size());
-    uint32_t profile[3], scratch[3];
-    MRDRowProfile(img.data(), 10, 3, 3, smeared.data(), profile, scratch);
+    uint32_t profile[5], scratch[5];
+    MRDRowProfile(img.data(), 10, 5, 3, smeared.data(), profile, scratch);
     EXPECT_EQ(std::vector<uint8_t>(smeared.begin(), smeared.begin() + 10), Image({"#...####.."}));
     EXPECT_EQ(std::vector<uint8_t>(smeared.begin() + 10, smeared.begin() + 20), Image({"..####...."}));
+    EXPECT_EQ(std::vector<uint8_t>(smeared.begin() + 30, smeared.begin() + 40), Image({"......####"}));
+    EXPECT_EQ(std::vector<uint8_t>(smeared.begin() + 40, smeared.begin() + 50), Image({"......#..."}));
 }
 
 MRDLine OneLine(std::vector<MRDCharBox>& boxes) {
