@@ -69,7 +69,9 @@ int Group(Analysis& a, int32_t x, int32_t y, int dir, const FLRMaxima& m, int32_
     }
     if (n >= 4) {
         /* Too many candidates for form lines: the object is left as it is. */
-        MDBG(1, "", "", "\n[%s:%d]\n flr_s_Object.iNumOfCandidateLines = %d\n ", "FLRanalysis.c", __LINE__, n);
+        MDBG(1, "", "", h ? "\n[%s:%d]\n flr_s_Object.iNumOfCandidateLines_ProjectToVerAxis  = %d\n "
+                          : "\n[%s:%d]\n flr_s_Object.iNumOfCandidateLines_ProjectToHorAxis = %d\n ",
+             "FLRanalysis.c", __LINE__, n);
         FLRLogError(__LINE__, kFLRTooManyCandidates);
         return kNext;
     }

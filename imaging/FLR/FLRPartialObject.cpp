@@ -55,6 +55,7 @@ int Group(Partial& p, int dir, const FLRMaxima& m, int32_t lh, int32_t lv) {
     const bool h = dir == kFLRHorizontal;
     const int across = h ? kFLRVertical : kFLRHorizontal;
     const int32_t angle = pg.work->iSkewAngle;
+    if (h) MDBG(1, "", "", "\n[%s:%d]\n ", "FLRanalysis.c", __LINE__);
     ++*p.pieces;
     int s = h ? FLRMarkCandidateLines(&q->zek_s_Filtered_ProjectToVerAxis, &q->zek_s_CandidateMarks_ProjectToVerAxis,
                                       m.fv * 8 / 10, 1, 1)
@@ -66,8 +67,9 @@ int Group(Partial& p, int dir, const FLRMaxima& m, int32_t lh, int32_t lv) {
     const int32_t n = h ? q->iNumOfCandidateLines_ProjectToVerAxis : q->iNumOfCandidateLines_ProjectToHorAxis;
     if (n != 2 && n != 3) {
         if (n != 0) {
-            MDBG(1, "", "", "\n[%s:%d]\n flr_s_PartialObject.iNumOfCandidateLines = %d\n ", "FLRanalysis.c",
-                 __LINE__, n);
+            MDBG(1, "", "", h ? "\n[%s:%d]\n flr_s_PartialObject.iNumOfCandidateLines_ProjectToVerAxis = %d\n "
+                              : "\n[%s:%d]\n flr_s_PartialObject.iNumOfCandidateLines_ProjectToHorAxis = %d\n ",
+                 "FLRanalysis.c", __LINE__, n);
             FLRLogError(__LINE__, kFLRTooManyCandidates);
         }
         return kNextAngle;

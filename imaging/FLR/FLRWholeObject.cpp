@@ -65,7 +65,9 @@ int Group(Whole& w, int dir, const FLRMaxima& m, int32_t lh, int32_t lv) {
     const int32_t n = h ? o->iNumOfCandidateLines_ProjectToVerAxis : o->iNumOfCandidateLines_ProjectToHorAxis;
     if (n == 0) return 0;
     if (n >= 4) {
-        MDBG(1, "", "", "\n[%s:%d]\n flr_sp_TheWholeObj->iNumOfCandidateLines = %d\n ", "FLRanalysis.c", __LINE__, n);
+        MDBG(1, "", "", h ? "\n[%s:%d]\n flr_sp_TheWholeObj->iNumOfCandidateLines_ProjectToVerAxis = %d\n "
+                          : "\n[%s:%d]\n flr_sp_TheWholeObj->iNumOfCandidateLines_ProjectToHorAxis = %d\n ",
+             "FLRanalysis.c", __LINE__, n);
         FLRLogError(__LINE__, kFLRTooManyCandidates);
         return 0;
     }

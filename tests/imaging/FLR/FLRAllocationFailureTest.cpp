@@ -6,7 +6,9 @@
 
 #include <cstring>
 
+#include "FLR/FLRAnalysis.h"
 #include "FLR/FLRMain.h"
+#include "FLRListFixture.h"
 #include "core/ImvaMemory.h"
 #include "Imvara.h"
 #include "RuledForm.h"
@@ -90,4 +92,41 @@ TEST(FLRAllocationFailure, ExportMapsLowMemoryToItsStatus) {
     }
     EXPECT_TRUE(completed);
     EXPECT_GT(failures, 10);
+}
+
+/* Three parallel rules joined at one end make a group of lines whose
+ * object is sheared twice: when either shear or the box search after it
+ * fails, the analysis reports the lack of memory instead of reading the
+ * sheared copy it did not get, in both directions. */
+TEST(FLRAllocationFailure, AGroupsShearsFailingInTurn) {
+    for (const bool horizontal : {true, false}) {
+        const int length = 600, w = horizontal ? length + 60 : 100, h = horizontal ? 100 : length + 60;
+        bool completed = false;
+        int failures = 0;
+        for (uint64_t nth = 1; nth < 2000 && !completed; ++nth) {
+            flrtest::Page page(w, h, 128);
+            page.image.wXResolution = page.image.wYResolution = 200;
+            for (int k = 0; k < 3; ++k) {
+                if (horizontal) page.Fill(30, 30 + length - 1, 20 + 14 * k, 21 + 14 * k, 0);
+                else page.Fill(20 + 14 * k, 21 + 14 * k, 30, 30 + length - 1, 0);
+            }
+            if (horizontal) page.Fill(30, 31, 20, 49, 0);
+            else page.Fill(20, 49, 30, 31, 0);
+            FLRParams params;
+            FLRFillParams(&params, 200);
+            const FLRLineOptions options{3, -1};
+            SetAllocationFailure(nth);
+            const int s = FLRAnalyseObjects(&page.image, &params, &options);
+            const uint64_t counted = AllocationsCounted();
+            SetAllocationFailure(0);
+            completed = s == 0 && counted < nth;
+            EXPECT_EQ(ZekTrackedBlocks(kZekModuleFormLines), 0u) << "at " << nth;
+            if (s != 0) {
+                ++failures;
+                EXPECT_EQ(s, -2) << "at " << nth;
+            }
+        }
+        EXPECT_TRUE(completed) << horizontal;
+        EXPECT_GT(failures, 3) << horizontal;
+    }
 }

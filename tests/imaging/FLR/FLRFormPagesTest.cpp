@@ -224,6 +224,7 @@ TEST(FLRFormPages, Refusals) {
     const int32_t w = f.width, h = f.height, bpl = int32_t(f.bytesPerLine);
     EXPECT_EQ(FLRmain(nullptr, w, h, bpl, 200, &out, &stride, 3, -1), -4);
     EXPECT_EQ(FLRmain(src, w, h, bpl, 200, nullptr, &stride, 3, -1), -4);
+    EXPECT_EQ(FLRmain(src, w, h, bpl, 200, &out, nullptr, 3, -1), -4) << "no stride slot";
     EXPECT_EQ(FLRmain(src, w, h, bpl, 0, &out, &stride, 3, -1), -4) << "no resolution";
     EXPECT_EQ(FLRmain(src, w, h, (w + 7) / 8 - 1, 200, &out, &stride, 3, -1), -4) << "rows shorter than the width";
     EXPECT_EQ(FLRmain(src, 0, h, bpl, 200, &out, &stride, 3, -1), -4);

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <string>
 
 #include "FLR/FLRAnalysis.h"
 #include "FLRListFixture.h"
 #include "FLR/FLRRecords.h"
+#include "TempDir.h"
+#include "core/ImvaLifecycle.h"
 #include "Zek/Zek.h"
 
 namespace {
@@ -103,4 +106,32 @@ TEST(FLRObjectLabels, TextTouchingARuleIsKept) {
     EXPECT_EQ(a.Count(201, 279, 39, 41), (Counts{{64, 3 * 79}}));
     EXPECT_EQ(a.Count(100, 102, 10, 70), (Counts{{16, 3 * 61}})) << "the stroke, across the rule too";
     EXPECT_EQ(a.Count(180, 200, 20, 41), (Counts{{16, 21 * 22}})) << "the blob and the rule under it";
+}
+
+/* Four parallel rules joined at one end, 14 pixels apart: a group with
+ * four candidate lines is left as it is (label 1) and logged with the
+ * axis it was counted on; the page goes on. */
+TEST(FLRObjectLabels, FourCandidateLinesLeaveTheGroupAsItIs) {
+    const int length = 600, rules = 4, ink = rules * 2 * length + 2 * (14 * (rules - 1) + 2 - rules * 2);
+    for (const bool horizontal : {true, false}) {
+        const int w = horizontal ? length + 60 : 120, h = horizontal ? 120 : length + 60;
+        Labelled a(w, h);
+        for (int k = 0; k < rules; ++k) {
+            if (horizontal) a.page.Fill(30, 30 + length - 1, 20 + 14 * k, 21 + 14 * k, 0);
+            else a.page.Fill(20 + 14 * k, 21 + 14 * k, 30, 30 + length - 1, 0);
+        }
+        if (horizontal) a.page.Fill(30, 31, 20, 21 + 14 * (rules - 1), 0);
+        else a.page.Fill(20, 21 + 14 * (rules - 1), 30, 31, 0);
+        vexo_test::TempDir dir;
+        SetDebugMode(1, dir.path().c_str());
+        const int s = a.Run(3);
+        SetDebugMode(0, dir.path().c_str());
+        ASSERT_EQ(s, 0);
+        EXPECT_EQ(a.Count(0, w - 1, 0, h - 1), (Counts{{1, ink}, {128, w * h - ink}}));
+        const std::string log = vexo_test::ReadFile(dir.file("DebugLog.Log"));
+        const std::string line = horizontal ? "\n flr_s_Object.iNumOfCandidateLines_ProjectToVerAxis  = 4\n "
+                                            : "\n flr_s_Object.iNumOfCandidateLines_ProjectToHorAxis = 4\n ";
+        EXPECT_NE(log.find(line), std::string::npos) << log;
+        EXPECT_NE(log.find("\n Return ERROR = -4000\n"), std::string::npos);
+    }
 }
