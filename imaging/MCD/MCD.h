@@ -39,14 +39,18 @@ long MultiCropDeskew(unsigned long xsize, unsigned long ysize, const uint8_t* pS
                      int AdjCrop_Right, NIDATA* pNi, long** pInXpoint, long** pInYpoint, int IsIDCard,
                      const MULTIBANDIMAGE* pMultiBand, long BandNum);
 
+struct MCDTimer;
+
 /* The checks of the page and its settings that MultiCropDeskew makes on
  * entry, before it reads anything: kMcdNotSupported (with the engine's log
- * line) or kMcdSuccess; OutImage.OutMode 0 becomes InImage.ScanMode. A
- * caller that checks its record's lines first runs these before that check,
- * so that the engine's refusals stand. */
+ * line) or kMcdSuccess; OutImage.OutMode 0 becomes InImage.ScanMode. Once
+ * the page's size and image pass, the count (when given) is set to 0; the
+ * refusals from there on log the time since the timer's start (when given).
+ * A caller that checks its record's lines first runs these before that
+ * check, so that the engine's refusals stand. */
 long MCDCheckInputs(unsigned long xsize, unsigned long ysize, const uint8_t* pSrcImage, int mode,
                     uint16_t resolution_X, uint16_t resolution_Y, int option, uint8_t background_in, NIDATA* pNi,
-                    long BandNum);
+                    long BandNum, int* DocOutNumber = nullptr, const MCDTimer* timer = nullptr);
 
 /* Free-and-clear family: release the buffer (null allowed) and clear the
  * pointer; each returns 0. */

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <type_traits>
 
 #include "Imva/ImvaScale.h"
 #include "MCDCommon.h"
@@ -163,9 +164,21 @@ struct Call {
     }
     void LogDocuments() const;
 
+    /* A working buffer released with its pointer value in the log. */
+    template <typename T>
+    void Release(const char* name, T*& buffer) {
+        MCDLOG(2, "\n[%s:%d] Free %s=%d\n", kSrc, __LINE__, name, int(reinterpret_cast<intptr_t>(buffer)));
+        if constexpr (std::is_same_v<T, int>) MCDFreeIntBuffer(&buffer);
+        else if constexpr (std::is_same_v<T, double>) MCDFreeDoubleBuffer(&buffer);
+        else MCDFreeByteBuffer(&buffer);
+    }
+
     long ThreeByteColour();
     long FixedSize(bool canvasDump = false);
-    long WholeImage(const char* message);
+    /* Where the whole-image result is reached from: the marking, the border
+     * test, a detection without documents, an empty test area. */
+    enum class Whole { Marking, Filled, NoDocument, NoTestArea };
+    long WholeImage(Whole from);
     long Build();
     void Geometry();
     bool BandsFit();
@@ -267,11 +280,20 @@ long Call::ThreeByteColour() {
 }
 
 /* The whole page as the only document (or its size only for option 20). */
-long Call::WholeImage(const char* message) {
+long Call::WholeImage(Whole from) {
+    const bool none = from == Whole::NoDocument;
+    const char* message = from == Whole::Marking    ? "Return original image(may be not black background)!"
+                          : from == Whole::Filled   ? "Return original image(document may be filled all image)! "
+                          : none                    ? "Didn't find out any document !"
+                                                    : "Return original image(test area does not fit)!";
     *count = 1;
-    if (!Ensure(outImage, 1)) return Fail("Memory allocate fail (pOutImage) ! ");
-    if (!Ensure(outWidth, 1)) return Fail("Memory allocate fail (pOutWidth) !");
-    if (!Ensure(outHeight, 1)) return Fail("Memory allocate fail (pOutHeight) !");
+    if (!Ensure(outImage, 1))
+        return Fail(from == Whole::Marking ? "Memory allocate fail (pOutImage) ! "
+                    : none                 ? "Memory allocate fail (*pOutImage) ! "
+                                           : "Memory allocate fail (pOutImage) !");
+    if (!Ensure(outWidth, 1)) return Fail(none ? "Memory allocate fail (pOutWidth) ! " : "Memory allocate fail (pOutWidth) !");
+    if (!Ensure(outHeight, 1))
+        return Fail(none ? "Memory allocate fail (pOutHeight) ! " : "Memory allocate fail (pOutHeight) !");
     (*outImage)[0] = nullptr;
     (*outWidth)[0] = xsize, (*outHeight)[0] = ysize;
     if (option == 20) {
@@ -280,7 +302,8 @@ long Call::WholeImage(const char* message) {
         if (!*angles && !Ensure(angles, 1)) return Fail(nullptr);
     } else {
         (*outImage)[0] = MCDAlloc<uint8_t>(uint64_t(xsize) * ysize * uint64_t(cout));
-        if (!(*outImage)[0]) return Fail("Memory allocate fail (*(*pOutImage)) !");
+        if (!(*outImage)[0])
+            return Fail(none ? "Memory allocate fail (*(*pOutImage)) ! " : "Memory allocate fail (*(*pOutImage)) !");
         memcpy((*outImage)[0], src, size_t(xsize) * ysize * size_t(cin));
         if (outImageMirror) *outImageMirror = *outImage;
         Dump((*outImage)[0], xsize, ysize, 0);
@@ -288,9 +311,9 @@ long Call::WholeImage(const char* message) {
     if (outWidthMirror) *outWidthMirror = *outWidth;
     if (outHeightMirror) *outHeightMirror = *outHeight;
     MCDLOG(1, "\n[%s:%d]\n%s\n", kSrc, __LINE__, message);
+    Exit();
     const long r = FixedSize();
     if (r) return r;
-    Exit();
     ReleaseWorking();
     if (option != 20) {
         MCDFreeBuffer2(inX);
@@ -389,6 +412,7 @@ long Call::BuildFromBands() {
 
 /* The gray page, the detection image and the test area. */
 long Call::Build() {
+    if (src) DumpAs(src, xsize, ysize, "MCD_in_raw_image.tif");
     Geometry();
     if (bandNum > 0) {
         gray = MCDAlloc<uint8_t>(uint64_t(grayW) * uint64_t(grayH));
@@ -471,12 +495,12 @@ long Call::Detect(bool& ended) {
     MCDLOG(2, "\n[%s:%d] \nMarkBackReturn_value: %d\n", kSrc, __LINE__, int(marked));
     if (marked != 0) {
         ended = true;
-        return WholeImage("Return original image(may be not black background)!");
+        return WholeImage(Whole::Marking);
     }
     MCDLOG(2, "\n[%s:%d] \nMarkBack_W: %d\nMarkBack_H: %d\n", kSrc, __LINE__, int(reduceW + 2), int(reduceH + 2));
     if (MCDDocumentsFillTestArea(mark, reduceW, reduceH)) {
         ended = true;
-        return WholeImage("Return original image(document may be filled all image)! ");
+        return WholeImage(Whole::Filled);
     }
 
     erosion = MCDAlloc<uint8_t>(framed);
@@ -541,7 +565,7 @@ long Call::Detect(bool& ended) {
     if (!grayIsInput) MCDFreeByteBuffer(&gray);
     if (r == 1) {
         ended = true;
-        return WholeImage("Didn't find out any document !");
+        return WholeImage(Whole::NoDocument);
     }
     /* A caller's own angle list is left as it is. */
     if (c.count >= 1 && !*angles) {
@@ -648,9 +672,11 @@ long Call::WholePageDeskew(const MCDTurn* turn, bool detect) {
         Exit();
         return 0;
     }
-    if (!Ensure(outImage, 1)) return Fail("Memory allocate fail (pOutImage) !");
-    if (!Ensure(outWidth, 1)) return Fail("Memory allocate fail (pOutWidth) !");
-    if (!Ensure(outHeight, 1)) return Fail("Memory allocate fail (pOutHeight) !");
+    /* Option 3 names the buffer; the turned and upright paths do not. */
+    const bool named = !turn && !detect;
+    if (!Ensure(outImage, 1)) return Fail(named ? "Memory allocate fail (pOutImage) !" : "Memory allocate fail");
+    if (!Ensure(outWidth, 1)) return Fail(named ? "Memory allocate fail (pOutWidth) !" : "Memory allocate fail");
+    if (!Ensure(outHeight, 1)) return Fail(named ? "Memory allocate fail (pOutHeight) !" : "Memory allocate fail");
     (*outImage)[0] = nullptr;
     const double sn = std::sin(theta), cs = std::cos(theta);
     const double W = double(xsize), H = double(ysize);
@@ -673,7 +699,7 @@ long Call::WholePageDeskew(const MCDTurn* turn, bool detect) {
     (*outWidth)[0] = outW, (*outHeight)[0] = outH;
     uint8_t* frame = MCDAlloc<uint8_t>(uint64_t(outW) * outH * uint64_t(cout));
     (*outImage)[0] = frame;
-    if (!frame) return Fail("Memory allocate fail (*(*pOutImage)) !");
+    if (!frame) return Fail(named ? "Memory allocate fail (*(*pOutImage)) !" : "Memory allocate fail");
     /* On a gray page the three colour values fill the frame where they agree. */
     if (backR == backG && backG == backB) memset(frame, backR, size_t(outW) * outH * size_t(cout));
     else Paint(frame, size_t(outW) * outH, backR, backG, backB, backGray);
@@ -765,8 +791,7 @@ long Call::Upright(bool deskew) {
         LogSize(k, bw, bh);
         long o;
         if (deskew) {
-            if (MCDDumpImages() && mode == 2)
-                MDBG_IMG(0, crop, int32_t(bw), int32_t(bh), int32_t(bw), kImgGray, resX, resY, "CropOnly.tif");
+            if (MCDGetDetectAngle()) DumpAs(crop, bw, bh, "CropOnly.tif");
             const int dx = std::abs(c.end_x[k] - c.str_x[k]), dy = std::abs(c.end_y[k] - c.str_y[k]);
             const int aoMode = ((dx < T4 && dy < T3) || (dx < T3 && dy < T4)) ? 6 : ni->OutImage.AO.AOMode;
             o = Detected(crop, bw, bh, 1, aoMode);
@@ -811,10 +836,11 @@ long Call::Dispatch() {
     switch (block) {
         case 0:
         case 2: {
-            if (!Ensure(outImage, uint64_t(n))) return Fail("Memory allocate fail (*pOutImage) !");
+            const bool crop = block == 2;
+            if (!Ensure(outImage, uint64_t(n)))
+                return Fail(crop ? "Memory allocate fail (pOutImage) !" : "Memory allocate fail (*pOutImage) !");
             if (!Ensure(outWidth, uint64_t(n))) return Fail("Memory allocate fail (pOutWidth) !");
             if (!Ensure(outHeight, uint64_t(n))) return Fail("Memory allocate fail (pOutHeight) !");
-            const bool crop = block == 2;
             for (int k = 0; k < n; ++k) {
                 (*outImage)[k] = nullptr;
                 const unsigned long w = crop ? Word(c.max_x[k] - c.min_x[k] + 1)
@@ -871,6 +897,12 @@ long Call::Dispatch() {
             return TurnedLoop(option % 2 == 0, turn);
         }
         case 20: {
+            MCDLOG(kMcdTiming, "\n[%s:%d] option=20 in\n", kSrc, __LINE__);
+            Release("area_color", c.area_color), Release("label_image", label), Release("scale_image", scale);
+            Release("angle", c.theta), Release("intercept", c.intercept), Release("slope", c.slope);
+            Release("max_x", c.max_x), Release("max_y", c.max_y), Release("min_x", c.min_x), Release("min_y", c.min_y);
+            if (cin > 1) Release("gray_image", gray);
+            Release("Mark_background_image", mark), Release("Erosion_image", erosion);
             if (!Ensure(outWidth, uint64_t(n))) return Fail("Memory allocate fail (pOutWidth) !");
             if (!Ensure(outHeight, uint64_t(n))) return Fail("Memory allocate fail (pOutHeight) !");
             if (!Ensure(inX, uint64_t(n))) return Fail("Memory allocate fail (pInXpoint) !");
@@ -882,7 +914,11 @@ long Call::Dispatch() {
                 (*inX)[k] = long(c.point_x[4 * k]);
                 (*inY)[k] = long(c.point_y[4 * k]);
             }
+            Release("point_x", c.point_x), Release("point_y", c.point_y), Release("str_x", c.str_x);
+            Release("str_y", c.str_y), Release("end_x", c.end_x), Release("end_y", c.end_y);
+            MCDLOG(2, "\n[%s:%d] Free memory end!\n", kSrc, __LINE__);
             MCDProgress("MultiCropDeskew inter out");
+            MCDLogTime(kSrc, __LINE__, timer);
             return CommonEnd();
         }
         default:
@@ -925,20 +961,24 @@ long Call::Dispatch() {
 
 long MCDCheckInputs(unsigned long xsize, unsigned long ysize, const uint8_t* pSrcImage, int mode,
                     uint16_t resolution_X, uint16_t resolution_Y, int option, uint8_t background_in, NIDATA* pNi,
-                    long BandNum) {
-    const auto refuse = [](const char* message) {
-        if (message) MCDLOG(1, "\n[%s:%d]\n%s\n", kSrc, __LINE__, message);
-        if (message) MCDLOG(1, "\n<=Out %s <MultiCropDeskew>\n[%s:%d]  \n", "MultiCropDeskew", kSrc, __LINE__);
+                    long BandNum, int* DocOutNumber, const MCDTimer* timer) {
+    /* The message and the exit banner; the time line too unless the band count is refused. */
+    const auto refuse = [timer](const char* message, bool time = true) {
+        MCDLOG(1, "\n[%s:%d]\n%s\n", kSrc, __LINE__, message);
+        MCDLOG(1, "\n<=Out %s <MultiCropDeskew>\n[%s:%d]  \n", "MultiCropDeskew", kSrc, __LINE__);
+        if (time && timer) MCDLogTime(kSrc, __LINE__, *timer);
         return kMcdNotSupported;
     };
     if (pNi->OutImage.OutMode == 0) pNi->OutImage.OutMode = pNi->InImage.ScanMode;
-    if (pNi->InImage.XRes == 0 || pNi->InImage.YRes == 0) return refuse(nullptr);
-    if (pNi->OutImage.OutMode != pNi->InImage.ScanMode) return refuse(nullptr);
-    if (BandNum > 30) return refuse("(Not support) error!(BandNum>30)");
+    if (pNi->InImage.XRes == 0 || pNi->InImage.YRes == 0) return kMcdNotSupported;
+    if (pNi->OutImage.OutMode != pNi->InImage.ScanMode) return kMcdNotSupported;
+    if (BandNum > 30) return refuse("(Not support) error!(BandNum>30)", false);
     if (xsize == 0 || ysize == 0 || (!pSrcImage && BandNum < 2)) return refuse("Input variable error!");
     /* A band list serves the detect-only option; every other option cuts its
      * images from the page itself. */
     if (!pSrcImage && option != 20) return refuse("Input variable error!");
+    /* The count is cleared only once the page itself has passed. */
+    if (DocOutNumber) *DocOutNumber = 0;
     if (mode != 2 && mode != 4 && mode != 8 && mode != 16) return refuse("This mode not support!");
     /* The page's pixels are read by the mode, the copies sized by the output
      * mode: the two must agree. */
@@ -1032,10 +1072,9 @@ long MultiCropDeskew(unsigned long xsize, unsigned long ysize, const uint8_t* pS
     };
     if (!pNi || !DocOutNumber || !pOutImage || !pOutWidth || !pOutHeight || !pAngle || !pInXpoint || !pInYpoint)
         return refuse("Input variable error!");
-    *DocOutNumber = 0;
     if (MCDCheckInputs(xsize, ysize, pSrcImage, mode, resolution_X, resolution_Y, option, background_in, pNi,
-                       BandNum) != kMcdSuccess)
-        return refuse(nullptr);
+                       BandNum, DocOutNumber, &k.timer) != kMcdSuccess)
+        return kMcdNotSupported;
     k.cin = ImvaPackedPixelBytes(mode);
     k.cout = ImvaPackedPixelBytes(pNi->OutImage.OutMode);
     if (k.bandNum > 0 && !k.BandsFit()) return refuse("Input variable error!");
@@ -1045,7 +1084,7 @@ long MultiCropDeskew(unsigned long xsize, unsigned long ysize, const uint8_t* pS
     }
 
     long r = k.Build();
-    if (r == -1) return k.WholeImage("Return original image(test area does not fit)!");
+    if (r == -1) return k.WholeImage(Call::Whole::NoTestArea);
     if (r) return r;
     bool ended = false;
     r = k.Detect(ended);

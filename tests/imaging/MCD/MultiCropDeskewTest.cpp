@@ -973,3 +973,152 @@ TEST(MultiCropDeskew, TheIdCardFlagOfOption20RaisesTheMarkingLevel) {
         }
     }
 }
+
+namespace {
+
+/* The refusals before the page's size and image are checked leave the
+ * caller's count as it was and log less: the resolution and output-mode
+ * checks nothing, the band count its message and exit banner; the later
+ * checks clear the count and add the time line. */
+TEST(MultiCropDeskew, EarlyRefusalsLeaveTheCountAndLogOnlyWhatTheirCheckSays) {
+    const cv::Mat page = mcdtest::FlatbedPage(600, 400, {}, 1);
+    struct Case {
+        const char* what;
+        uint16_t dpi;
+        int outMode;  // 0: the scan mode
+        long bands;
+        bool nullPage;
+        int mode;
+        int count;  // after the call, from 5
+        bool banner, time;
+    };
+    const Case cases[] = {
+        {"resolution 0", 0, 0, 0, false, 2, 5, false, false},   {"output mode 4", 300, 4, 0, false, 2, 5, false, false},
+        {"31 bands", 300, 0, 31, false, 2, 5, true, false},     {"no page", 300, 0, 0, true, 2, 5, true, true},
+        {"mode 1", 300, 0, 0, false, 1, 0, true, true},
+    };
+    for (const Case& c : cases) {
+        vexo_test::TempDir dir;
+        DebugVarInitilize(2u, dir.path().c_str());
+        Call call{c.nullPage ? nullptr : &page};
+        call.dpi = c.dpi, call.bands = c.bands, call.mode = c.mode, call.scanMode = 2;
+        call.ni.OutImage.OutMode = uint16_t(c.outMode);
+        call.width = 600, call.height = 400;
+        Result r;
+        r.count = 5;
+        call.Run(r);
+        DebugVarInitilize(0, "");
+        EXPECT_EQ(r.status, 3) << c.what;
+        EXPECT_EQ(r.count, c.count) << c.what;
+        const std::string log = vexo_test::ReadFile(dir.file("DebugLog.Log"));
+        EXPECT_EQ(log.find("<=Out MultiCropDeskew <MultiCropDeskew>") != std::string::npos, c.banner) << c.what;
+        EXPECT_EQ(log.find("Time=") != std::string::npos, c.time) << c.what;
+    }
+}
+
+/* Each memory failure names its buffer as the path that failed does: the
+ * whole-page results of the marking and of a detection without documents,
+ * the crop-only lists, option 3's rotated frame, and the turned one-document
+ * paths, which name nothing. */
+TEST(MultiCropDeskew, MemoryFailuresNameTheirBufferAsTheirPathDoes) {
+    const cv::Mat blank = mcdtest::FlatbedPage(900, 700, {}, 5);
+    const cv::Mat white(700, 900, CV_8U, cv::Scalar(230));
+    const cv::Mat one =
+        mcdtest::FlatbedPage(900, 700, {cv::RotatedRect(cv::Point2f(450, 350), cv::Size2f(500, 400), 2)}, 6);
+    struct Case {
+        const char* what;
+        const cv::Mat* page;
+        int option;
+        std::vector<std::string> logged, never;
+    };
+    const Case cases[] = {
+        {"no dark lid", &white, 0,
+         {"(pOutImage) ! ", "(pOutWidth) !", "(pOutHeight) !", "(*(*pOutImage)) !"},
+         {"(*pOutImage) ! ", "(pOutWidth) ! ", "(*(*pOutImage)) ! "}},
+        {"no document", &blank, 0,
+         {"(*pOutImage) ! ", "(pOutWidth) ! ", "(pOutHeight) ! ", "(*(*pOutImage)) ! "},
+         {"(pOutImage) ! ", "(pOutWidth) !", "(*(*pOutImage)) !"}},
+        {"crop only", &one, 2, {"(pOutImage) !", "(*(*pOutImage+i)) !"}, {"(*pOutImage) !"}},
+        {"whole page deskewed", &one, 3, {"(pOutImage) !", "(pOutWidth) !", "(*(*pOutImage)) !"}, {""}},
+        {"whole page deskewed and turned", &one, 10, {""}, {"(pOutImage) !", "(*(*pOutImage)) !"}},
+        {"whole page deskewed and upright", &one, 6, {""}, {"(pOutImage) !", "(*(*pOutImage)) !"}},
+    };
+    for (const Case& c : cases) {
+        vexo_test::TempDir dir;
+        DebugVarInitilize(1u, dir.path().c_str());
+        for (uint64_t nth = 1; nth < 400; ++nth) {
+            Call call{c.page};
+            call.option = c.option;
+            call.autoCrop = 0;
+            Result r;
+            SetAllocationFailure(nth);
+            call.Run(r);
+            const uint64_t counted = AllocationsCounted();
+            SetAllocationFailure(0);
+            if (r.status == 0 && counted < nth) break;
+        }
+        DebugVarInitilize(0, "");
+        const std::string log = vexo_test::ReadFile(dir.file("DebugLog.Log"));
+        /* "" stands for the message that names nothing. */
+        const auto line = [](const std::string& m) { return "\nMemory allocate fail" + (m.empty() ? "" : " " + m) + "\n"; };
+        for (const std::string& m : c.logged) EXPECT_NE(log.find(line(m)), std::string::npos) << c.what << ": " << m;
+        for (const std::string& m : c.never) EXPECT_EQ(log.find(line(m)), std::string::npos) << c.what << ": " << m;
+    }
+}
+
+/* The detect-only option logs the buffers it releases before it writes its
+ * lists and the end of that release; every page is dumped on entry. */
+TEST(MultiCropDeskew, DetectOnlyLogsItsReleasesAndThePageIsDumpedOnEntry) {
+    const cv::Mat page = mcdtest::FlatbedPage(2550, 2100, kThree, 3);
+    vexo_test::TempDir dir;
+    DebugVarInitilize(kDebugImages | 2u, dir.path().c_str());
+    Call call{&page};
+    call.option = 20;
+    Result r;
+    call.Run(r);
+    DebugVarInitilize(0, "");
+    ASSERT_EQ(r.status, 0);
+    ASSERT_EQ(r.count, 3);
+    const std::string log = vexo_test::ReadFile(dir.file("DebugLog.Log"));
+    const size_t in = log.find("] option=20 in\n"), first = log.find("] Free area_color="),
+                 last = log.find("] Free end_y="), end = log.find("] Free memory end!\n");
+    ASSERT_NE(in, std::string::npos);
+    ASSERT_NE(end, std::string::npos);
+    EXPECT_LT(in, first);
+    EXPECT_LT(first, last);
+    EXPECT_LT(last, end);
+    EXPECT_LT(end, log.find("\nMultiCropDeskew inter out\n"));
+    NIDATA ni{};
+    uint8_t* raw = nullptr;
+    ASSERT_EQ(LoadTiffFile(dir.file("MCD_in_raw_image.tif").c_str(), &ni, &raw), 0);
+    EXPECT_EQ(int(ni.InImage.Pixel), page.cols);
+    EXPECT_EQ(int(ni.InImage.Line), page.rows);
+    EXPECT_EQ(0, std::memcmp(raw, page.data, page.total()));
+    FreeMemoryBlock(raw);
+}
+
+/* The crop shown to the orientation engine is dumped only when there is an
+ * engine, colour crops too. */
+TEST(MultiCropDeskew, TheCropShownToTheDetectorIsDumpedOnlyWithADetector) {
+    const cv::Mat gray = mcdtest::FlatbedPage(1500, 1200, {cv::RotatedRect(cv::Point2f(750, 600), cv::Size2f(1010, 640), 3.0f)}, 17);
+    cv::Mat colour;
+    cv::cvtColor(gray, colour, cv::COLOR_GRAY2RGB);
+    for (const bool detector : {true, false})
+        for (const cv::Mat* page : {&gray, static_cast<const cv::Mat*>(&colour)}) {
+            vexo_test::TempDir dir;
+            DebugVarInitilize(kDebugImages | 1u, dir.path().c_str());
+            MCDSetDetectAngle(detector ? StubDetector : nullptr);
+            g_answer = 0;
+            Call call{page};
+            call.option = 4;
+            call.mode = page->channels() == 3 ? 4 : 2;
+            Result r;
+            call.Run(r);
+            MCDSetDetectAngle(nullptr);
+            DebugVarInitilize(0, "");
+            ASSERT_EQ(r.status, 0);
+            EXPECT_EQ(vexo_test::FileExists(dir.file("CropOnly.tif")), detector) << page->channels();
+        }
+}
+
+}  // namespace
