@@ -134,7 +134,9 @@ int32_t bgpGaussianBlur(int32_t* plSrc, int32_t* plDst, int32_t lCount, int32_t 
         const int32_t* s = plSrc;
         int32_t* copy = nullptr;
         if (plDst == plSrc) {
-            const uint32_t size = uint32_t(lCount + 2 * lPadding) * 4u;
+            /* The copy holds every entry the 256 bins read, also for a
+             * count below 256. */
+            const uint32_t size = uint32_t(std::max(lCount, 256) + 2 * lPadding) * 4u;
             copy = static_cast<int32_t*>(bgpAllocateMemoryInternal(nullptr, size));
             if (!copy) {
                 BGP_NO_MEMORY(size);

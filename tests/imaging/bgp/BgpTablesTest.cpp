@@ -152,6 +152,16 @@ TEST(BgpGaussian, InPlaceNeedsAWorkCopyAndReportsItsShortage) {
     EXPECT_EQ(h.bins()[10], 100);
 }
 
+TEST(BgpGaussian, InPlaceWithACountBelow256StillSmoothsAllBinsFromItsCopy) {
+    /* The smoothing always covers the 256 bins; the work copy of an
+     * in-place call must hold all of them, not just lCount. */
+    Padded h, apart;
+    for (int i = 0; i < 256; ++i) h.bins()[i] = (i * 53) % 97;
+    ASSERT_EQ(bgpGaussianBlur(h.bins(), apart.bins(), 256, 8, 3, 1, 0), 1);
+    ASSERT_EQ(bgpGaussianBlur(h.bins(), h.bins(), 16, 8, 3, 1, 0), 1);
+    for (int i = 0; i < 256; ++i) EXPECT_EQ(h.bins()[i], apart.bins()[i]) << i;
+}
+
 TEST(BgpImageHistogram, SmoothsEachChannelOfBothSets) {
     const uint8_t r[4] = {10, 10, 10, 10}, g[4] = {20, 20, 20, 20}, b[4] = {30, 30, 30, 30};
     const uint8_t mask[4] = {1, 1, 1, 0};
