@@ -159,6 +159,31 @@ TEST(DropoutGray, FourBytePixelsReadTheirColourBytesByTheScanMode) {
     EXPECT_EQ(Gray(p, ni), (std::vector<uint8_t>{255, 10}));
 }
 
+TEST(DropoutEntry, ThePlainConversionReadsFourBytePixelsAndPaddedRows) {
+    /* Without the kernel the page is converted by the filter channel; a
+     * 4-byte pixel or a padded row must not be read as packed 3-byte pixels. */
+    const Page four{2, 1, 8, 16, 32, {99, 200, 100, 50, 99, 10, 20, 30}};
+    const Page padded = colortest::Rgb(2, 2, {200, 100, 50, 10, 20, 30, 1, 2, 3, 40, 50, 60}, 2);
+    struct Case {
+        const Page* page;
+        uint8_t filter;
+        std::vector<uint8_t> gray;
+    } cases[] = {
+        {&four, 0, {Y(200, 100, 50), Y(10, 20, 30)}},
+        {&four, 2, {100, 20}},
+        {&padded, 0, {Y(200, 100, 50), Y(10, 20, 30), Y(1, 2, 3), Y(40, 50, 60)}},
+        {&padded, 3, {50, 30, 3, 60}},
+    };
+    for (const Case& c : cases) {
+        NIDATA ni = Record(*c.page, 2);
+        ni.OutImage.Gray.AdvDrop = 0, ni.OutImage.Gray.ColorFilter = c.filter;
+        long r = 1, st = 1;
+        EXPECT_EQ(Gray(*c.page, ni, &r, &st), c.gray) << c.page->bits << " " << int(c.filter);
+        EXPECT_EQ(r, 0);
+        EXPECT_EQ(st, 0);
+    }
+}
+
 TEST(DropoutEntry, OutputModesAndStatus) {
     const Page p = colortest::Uniform(8, 2, 100, 100, 100);
     NIDATA ni = Record(p, 3);

@@ -94,6 +94,14 @@ TEST(EdgeCleanupCore, MarginsLargerThanThePageAreSplitInHalf) {
     std::vector<uint8_t> tall(10 * 5, 0);
     const auto rows = Clean(tall, Page(8, 10, 5, 10, 0, 9, 0, 9));
     EXPECT_TRUE(std::all_of(rows.begin(), rows.end(), [](uint8_t v) { return v == 200; }));
+    /* Margins are measured against the whole width, also past 65535 pixels. */
+    std::vector<uint8_t> wide(70000, 0);
+    const auto line = Clean(wide, Page(8, 70000, 1, 70000, 3000, 0, 3000, 0));
+    EXPECT_EQ(std::count(line.begin(), line.end(), uint8_t(200)), 6000);
+    EXPECT_EQ(line[2999], 200);
+    EXPECT_EQ(line[3000], 0);
+    EXPECT_EQ(line[66999], 0);
+    EXPECT_EQ(line[67000], 200);
 }
 
 TEST(EdgeCleanupCore, BottomRowsAndSideMarginsOfGrayAndPaddedRows) {
