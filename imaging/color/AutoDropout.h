@@ -70,11 +70,12 @@ long DoDropColor(const uint8_t* pSrc, int32_t lWidth, int32_t lHeight, uint16_t 
                  const uint8_t* pLabel, int32_t KeepLabel, DropColorEntry* pColorList, int32_t lColorCount,
                  int32_t BackGround_R, int32_t BackGround_G, int32_t BackGround_B, int32_t Keep_R, int32_t Keep_G,
                  int32_t Keep_B, int32_t Darken, uint8_t** ppOut, NIDATA* pNi, long* pStatus);
-/* Two gray DoDropColor passes over one page, by the first and then the
- * second colour list, joined by the lighter merge into pOut, without the two
- * drop images: the same bytes, results and record. OutMode must be 2. */
-long AutoColorDropout_DropTwoLighter(const uint8_t* pSrc, int32_t lWidth, int32_t lHeight, const uint8_t* pLabel,
-                                     int32_t KeepLabel, DropColorEntry* pFirst, int32_t lFirstCount,
+/* Two gray DoDropColor passes (of the dropout mode Mode) over one page, by
+ * the first and then the second colour list, joined by the lighter merge
+ * into pOut, without the two drop images: the same bytes, results and
+ * record. OutMode must be 2. */
+long AutoColorDropout_DropTwoLighter(const uint8_t* pSrc, int32_t lWidth, int32_t lHeight, int32_t Mode,
+                                     const uint8_t* pLabel, int32_t KeepLabel, DropColorEntry* pFirst, int32_t lFirstCount,
                                      DropColorEntry* pSecond, int32_t lSecondCount, int32_t BackGround_R,
                                      int32_t BackGround_G, int32_t BackGround_B, int32_t Keep_R, int32_t Keep_G,
                                      int32_t Keep_B, int32_t Darken, uint8_t* pOut, NIDATA* pNi);

@@ -116,7 +116,7 @@ long BuildOutput(Work& w, ACDDropSet& set, uint8_t** ppOut) {
         if (!merged) r = -4001;
         if (bw) out.OutMode = 2;
         if (r == 0)
-            r = AutoColorDropout_DropTwoLighter(w.pSrc, w.iW, w.iH, set.mask, set.keepLabel, list, set.count, second,
+            r = AutoColorDropout_DropTwoLighter(w.pSrc, w.iW, w.iH, w.mode, set.mask, set.keepLabel, list, set.count, second,
                                                 secondCount, w.bg[0], w.bg[1], w.bg[2], set.keep[0], set.keep[1],
                                                 set.keep[2], w.Darken, merged, w.pNi);
         if (bw) out.OutMode = 1;

@@ -566,7 +566,6 @@ struct Points {
         DropColorPoints(set.hist, N, set.cap, &Max, &min);
         /* The factor serves only distances between min and Max. */
         F = Max > min ? int64_t(255.0 / double(Max - min) * 1024.0) : 0;
-        ACD_LOG(kDropName, "in: Max=%d , min=%d\n", Max, min);
     }
     int32_t Gray(int32_t D) const {
         if (D >= Max) return 0;
@@ -587,6 +586,13 @@ void GrayTables(const Points& pt, int32_t cap, const NIDATA* pNi, int32_t Darken
     for (int32_t D = 0; D <= cap; ++D)
         byDistance[D] = inverse ? uint8_t(std::clamp(pt.Max + pt.min - D, 0, 255)) : darker(pt.Gray(D));
     for (int32_t g = 0; g < 256; ++g) byKeep[g] = darker(g);
+}
+
+/* The line that opens a pass's output: its points on the labelled
+ * automatic path, the general path's marker otherwise. */
+void LogOutput(bool automatic, const Points& pt) {
+    if (automatic) ACD_LOG(kDropName, "in: Max=%d , min=%d\n", pt.Max, pt.min);
+    else ACD_LOG("9", "in: \n");
 }
 
 uint16_t* AllocDistances(int64_t N) {
@@ -615,6 +621,9 @@ long DoDropColor(const uint8_t* pSrc, int32_t lWidth, int32_t lHeight, uint16_t 
     out.Gray.Mode = 2;
     const bool gray = out.OutMode == 2, inverse = (out.Gray.AdvDrop & 0x20) != 0;
     const bool automatic = Mode == kDropoutAuto && pLabel;
+    /* The general path without a label marks its steps in the log. */
+    const bool marked = !automatic && !pLabel;
+    LogOutput(automatic, pt);
     const uint8_t* keep = pSrc + px.first + 1;
     const int64_t keepStep = px.bytes;
     /* Every output byte is a table entry: by the distance, or for a pixel of
@@ -626,6 +635,7 @@ long DoDropColor(const uint8_t* pSrc, int32_t lWidth, int32_t lHeight, uint16_t 
         MapDistances(*ppOut, dist, N, inverse ? nullptr : pLabel, KeepLabel, byDistance, byKeep, nullptr, keep,
                      keepStep);
     } else {
+        if (marked) ACD_LOG("9-1", "in: \n");
         auto* buf = static_cast<uint8_t*>(AllocateMemory(nullptr, uint32_t(N), 0));
         if (!buf) {
             FreeMemoryBlock(dist);
@@ -656,18 +666,24 @@ long DoDropColor(const uint8_t* pSrc, int32_t lWidth, int32_t lHeight, uint16_t 
         out.BW.Mode = 1, out.BW.BytesPerLine = uint16_t(lWidth / 8);
         /* The threshold writes a 64-bit status; long has 32 bits on i386. */
         int64_t status = *pStatus;
+        if (marked) ACD_LOG("9-2", "in: \n");
         const int64_t r = DoScanEye(*ppOut, buf, pNi, int32_t(in.Line), &status, 0);
+        if (marked) ACD_LOG("9-3", "in: \n");
         *pStatus = long(status);
+        if (marked) ACD_LOG("9-4", "in: \n");
         FreeMemoryBlock(buf);
+        if (marked) ACD_LOG("9-5", "in: \n");
         if (r < 0 || *pStatus < 0) result = r < 0 ? long(r) : -4000;
     }
+    if (marked) ACD_LOG("9-6", "in: \n");
     FreeMemoryBlock(dist);
+    if (marked) ACD_LOG("9-7", "in: \n");
     ACD_LOG("DoDropColor", "<== Out: \n");
     return result;
 }
 
-long AutoColorDropout_DropTwoLighter(const uint8_t* pSrc, int32_t lWidth, int32_t lHeight, const uint8_t* pLabel,
-                                     int32_t KeepLabel, DropColorEntry* first, int32_t firstCount,
+long AutoColorDropout_DropTwoLighter(const uint8_t* pSrc, int32_t lWidth, int32_t lHeight, int32_t Mode,
+                                     const uint8_t* pLabel, int32_t KeepLabel, DropColorEntry* first, int32_t firstCount,
                                      DropColorEntry* second, int32_t secondCount, int32_t bgR, int32_t bgG,
                                      int32_t bgB, int32_t keepR, int32_t keepG, int32_t keepB, int32_t Darken,
                                      uint8_t* pOut, NIDATA* pNi) {
@@ -694,6 +710,13 @@ long AutoColorDropout_DropTwoLighter(const uint8_t* pSrc, int32_t lWidth, int32_
     GrayTables(ptA, sets[0].cap, pNi, Darken, byDistanceA, byKeep);
     GrayTables(ptB, sets[1].cap, pNi, Darken, byDistanceB, byKeep);
     MapTwoLighter(pOut, pSrc, px, sets, N, inverse ? nullptr : pLabel, KeepLabel, byDistanceA, byDistanceB, byKeep);
+    /* Each pass's closing lines, as DoDropColor writes them. */
+    const bool automatic = Mode == kDropoutAuto && pLabel;
+    for (const Points* pt : {&ptA, &ptB}) {
+        LogOutput(automatic, *pt);
+        if (!automatic && !pLabel) ACD_LOG("9-6", "in: \n"), ACD_LOG("9-7", "in: \n");
+        ACD_LOG("DoDropColor", "<== Out: \n");
+    }
     return 0;
 }
 

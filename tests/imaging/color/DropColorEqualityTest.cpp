@@ -225,7 +225,7 @@ TEST(DropColorEquality, TwoPassesMergedAtOnceMatchTheFirstVersion) {
                     std::vector<uint8_t> got(n, 0x5A);
                     std::vector<imva::DropColorEntry> g1 = first, g2 = second;
                     const long gotR = imva::AutoColorDropout_DropTwoLighter(
-                        p.px.data(), p.w, p.h, label, keepLabel, g1.data(), int32_t(g1.size()), g2.data(),
+                        p.px.data(), p.w, p.h, 1, label, keepLabel, g1.data(), int32_t(g1.size()), g2.data(),
                         int32_t(g2.size()), bg[0], bg[1], bg[2], keeps[k % 3][0], keeps[k % 3][1], keeps[k % 3][2],
                         darken, got.data(), &gotNi);
                     const std::string where = std::to_string(p.w) + "x" + std::to_string(p.h) + " mode " +
@@ -342,7 +342,7 @@ TEST(DropColorEquality, DistancesReadNothingPastThePage) {
                 ASSERT_EQ(one, a) << where;
                 ASSERT_EQ(std::memcmp(&gotNi, &oneNi, sizeof gotNi), 0) << where;
                 gotNi = ni, g1 = first;
-                ASSERT_EQ(imva::AutoColorDropout_DropTwoLighter(guarded.data(), w, h, p.label.data(), 7, g1.data(), 6,
+                ASSERT_EQ(imva::AutoColorDropout_DropTwoLighter(guarded.data(), w, h, 1, p.label.data(), 7, g1.data(), 6,
                                                                 g2.data(), 6, bg[0], bg[1], bg[2], keep[0], keep[1],
                                                                 keep[2], 12, two.data(), &gotNi),
                           0)

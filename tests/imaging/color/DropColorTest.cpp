@@ -9,7 +9,9 @@
 
 #include "color/AutoDropout.h"
 #include "FormPages.h"
+#include "core/ImvaDebug.h"
 #include "core/ImvaMemory.h"
+#include "TempDir.h"
 
 namespace {
 
@@ -228,6 +230,55 @@ TEST(DoDropColor, ListCasesAndNothingToDrop) {
               0);
     EXPECT_EQ(list[1].R, 40);
     EXPECT_EQ(list[1].B, 220);
+}
+
+/* The log lines that open each output path and, on the general path
+ * without a label, mark its steps: in this order, and only there. */
+TEST(DoDropColor, EachOutputPathWritesItsOwnLogLines) {
+    const int w = 16, h = 8;
+    std::vector<uint8_t> page(size_t(w) * h * 3, 250);
+    for (int x = 0; x < w; ++x) page[size_t(3 * w + x) * 3 + 1] = page[size_t(3 * w + x) * 3 + 2] = 40;
+    std::vector<uint8_t> label(size_t(w) * h, 0);
+    const struct {
+        const char* what;
+        int mode;
+        bool labelled;
+        uint16_t outMode;
+        std::vector<const char*> lines, absent;
+    } cases[] = {
+        {"general, gray", 0, false, 2, {"] 9 in: \n", "] 9-6 in: \n", "] 9-7 in: \n", "] DoDropColor <== Out: \n"},
+         {"Max=", "] 9-1 in"}},
+        {"general, black and white",
+         0,
+         false,
+         1,
+         {"] 9 in: \n", "] 9-1 in: \n", "] 9-2 in: \n", "] 9-3 in: \n", "] 9-4 in: \n", "] 9-5 in: \n",
+          "] 9-6 in: \n", "] 9-7 in: \n"},
+         {"Max="}},
+        {"general with a label", 1, true, 2, {"] 9 in: \n"}, {"] 9-6 in", "Max="}},
+        {"automatic", 5, true, 1, {"] DoDropColor.c in: Max="}, {"] 9 in", "] 9-1 in", "] 9-6 in"}},
+    };
+    for (const auto& c : cases) {
+        vexo_test::TempDir dir;
+        imva::DebugVarInitilize(1, dir.path().c_str());
+        NIDATA ni = Record(w, h, c.outMode);
+        std::vector<uint8_t> out(size_t(w) * h, 0);
+        uint8_t* o = out.data();
+        std::vector<imva::DropColorEntry> list = {Entry(250, 40, 40)};
+        long status = 0;
+        const long r = imva::DoDropColor(page.data(), w, h, 200, c.mode, c.labelled ? label.data() : nullptr, 254,
+                                         list.data(), 1, 250, 250, 250, 0, 0, 0, 0, &o, &ni, &status);
+        imva::SetDebugWord(0);
+        EXPECT_EQ(r, 0) << c.what;
+        const std::string log = vexo_test::ReadFile(dir.file("DebugLog.Log"));
+        size_t at = 0;
+        for (const char* line : c.lines) {
+            const size_t found = log.find(line, at);
+            EXPECT_NE(found, std::string::npos) << c.what << ": " << line << " in order";
+            if (found != std::string::npos) at = found;
+        }
+        for (const char* line : c.absent) EXPECT_EQ(log.find(line), std::string::npos) << c.what << ": " << line;
+    }
 }
 
 /* A labelled form with red ruling on cream paper: the ruling goes white,
