@@ -3,12 +3,12 @@
  * page through unchanged), the colour planes and the feeder trim. */
 #include "ImMagnification.h"
 
+#include <cstdint>
 #include <cstring>
-#include <new>
-#include <vector>
 
 #include "ImReference.h"
 #include "core/ImvaDebug.h"
+#include "core/ImvaMemory.h"
 
 namespace imva {
 namespace {
@@ -157,28 +157,40 @@ int32_t IM_ImageMagnification(const uint8_t* pSrc, int32_t inputWidth, int32_t i
                                     scanCode, bandMode, folder, imgSide, ref);
     };
 
-    std::vector<uint8_t> planes, outPlanes;
+    /* Colour: three input planes and one output buffer of three planes,
+     * zero-filled from the library allocator. */
+    uint8_t* planes[3] = {};
+    uint8_t* outPlanes = nullptr;
+    auto release = [&] {
+        for (uint8_t* p : planes) FreeMemoryBlock(p);
+        FreeMemoryBlock(outPlanes);
+    };
     const uint8_t* trimPlane = pDes;
     if (depth == 1) {
         const int32_t status = revise(pSrc, pDes);
         if (status != 0) return status;
     } else {
-        try {
-            planes.assign(size, 0);
-            outPlanes.assign(size, 0);
-        } catch (const std::bad_alloc&) {
+        if (size <= UINT32_MAX) {
+            for (uint8_t*& p : planes) p = static_cast<uint8_t*>(AllocateMemory(nullptr, uint32_t(pixels), kAllocZero));
+            outPlanes = static_cast<uint8_t*>(AllocateMemory(nullptr, uint32_t(size), kAllocZero));
+        }
+        if (!planes[0] || !planes[1] || !planes[2] || !outPlanes) {
+            release();
             IM_LOG("[%s:%d] image magnification allocate error\n");
             return feeder ? -4001 : -4005;
         }
         for (size_t i = 0; i < pixels; ++i)
-            for (size_t k = 0; k < 3; ++k) planes[k * pixels + i] = pSrc[3 * i + k];
+            for (size_t k = 0; k < 3; ++k) planes[k][i] = pSrc[3 * i + k];
         for (size_t k = 0; k < 3; ++k) {
-            const int32_t status = revise(&planes[k * pixels], &outPlanes[k * pixels]);
-            if (status != 0) return status;
+            const int32_t status = revise(planes[k], outPlanes + k * pixels);
+            if (status != 0) {
+                release();
+                return status;
+            }
         }
         for (size_t i = 0; i < pixels; ++i)
             for (size_t k = 0; k < 3; ++k) pDes[3 * i + k] = outPlanes[k * pixels + i];
-        trimPlane = &outPlanes[pixels];
+        trimPlane = outPlanes + pixels;
     }
 
     if (feeder) {
@@ -197,6 +209,7 @@ int32_t IM_ImageMagnification(const uint8_t* pSrc, int32_t inputWidth, int32_t i
         if (int64_t(inputHeight) - trimmed < 2 * int64_t(resolution)) *outHeight = trimmed;
         IM_LOG("[%s:%d] TempHeight : %d\n", trimmed);
     }
+    release();
     IM_LOG("[%s:%d] InputHeight : %d\n", inputHeight);
     IM_LOG("[%s:%d] IM_ImageMagnification Completeness\n");
     IM_LOG("[%s:%d] return : %d\n", 0);

@@ -220,14 +220,18 @@ int32_t WriteIMVData(int32_t resolution, int32_t channel, const ProofreadOutput*
     bool ok = true;
     if (out && channel >= 1 && channel <= 3) {
         const ProofreadResultSet& set = gState.sets[channel - 1];
-        ImBlockData d;
-        d.BIX = set.pointX;
-        d.BIY = set.pointY;
-        d.HVD = set.widthVar;
-        d.VVD = set.heightVar;
-        d.BWX = set.width;
-        d.BHY = set.height;
-        ok = ImWriteBlockFile(out->folder, out->flatbed, resolution, d);
+        try {
+            ImBlockData d;
+            d.BIX.assign(set.pointX.begin(), set.pointX.end());
+            d.BIY.assign(set.pointY.begin(), set.pointY.end());
+            d.HVD.assign(set.widthVar.begin(), set.widthVar.end());
+            d.VVD.assign(set.heightVar.begin(), set.heightVar.end());
+            d.BWX.assign(set.width.begin(), set.width.end());
+            d.BHY.assign(set.height.begin(), set.height.end());
+            ok = ImWriteBlockFile(out->folder, out->flatbed, resolution, d);
+        } catch (const std::bad_alloc&) {
+            ok = false; /* the data could not be gathered: nothing written */
+        }
     }
     PR_LOG("[%s:%d] WriteIMVData end");
     return ok ? 0 : -4005;

@@ -287,7 +287,7 @@ bool ImWriteBlockFile(const std::string& folder, bool flatbed, int32_t r, const 
     const std::string path = ImReferencePath(folder, FileStem(flatbed) + rs + ".ini");
     if (path.empty()) return false;
     std::ostringstream out;
-    const std::pair<const char*, const std::vector<int32_t>*> arrays[] = {
+    const std::pair<const char*, const ImArray<int32_t>*> arrays[] = {
         {"BIX", &d.BIX}, {"BIY", &d.BIY}, {"HVD", &d.HVD}, {"VVD", &d.VVD}, {"BWX", &d.BWX}, {"BHY", &d.BHY}};
     for (const auto& a : arrays) {
         out << "[" << a.first << rs << "G]\n";

@@ -6,8 +6,11 @@
 
 #include <cstdint>
 #include <map>
+#include <new>
 #include <string>
 #include <vector>
+
+#include "core/ImvaMemory.h"
 
 namespace imva {
 
@@ -61,9 +64,31 @@ int IM_CheckFileExist(const std::string& path);
 /* The reference resolution of a page resolution, 0 for none. */
 int32_t ImReferenceResolution(int32_t resolution);
 
+/* Storage from the library allocator, so that a caller's allocation
+ * functions serve it and a failure shows as std::bad_alloc. */
+template <class T>
+struct ImAllocator {
+    using value_type = T;
+    ImAllocator() = default;
+    template <class U>
+    ImAllocator(const ImAllocator<U>&) {}
+    T* allocate(size_t n) {
+        void* p = n <= UINT32_MAX / sizeof(T) ? AllocateMemory(nullptr, uint32_t(n * sizeof(T)), 0) : nullptr;
+        if (!p) throw std::bad_alloc();
+        return static_cast<T*>(p);
+    }
+    void deallocate(T* p, size_t) { FreeMemoryBlock(p); }
+    template <class U>
+    bool operator==(const ImAllocator<U>&) const { return true; }
+    template <class U>
+    bool operator!=(const ImAllocator<U>&) const { return false; }
+};
+template <class T>
+using ImArray = std::vector<T, ImAllocator<T>>;
+
 /* Per-block reference arrays of one resolution. */
 struct ImBlockData {
-    std::vector<int32_t> BIX, BIY, BWX, BHY, HVD, VVD;
+    ImArray<int32_t> BIX, BIY, BWX, BHY, HVD, VVD;
 };
 
 /* Reads the six arrays (VarCnt entries, zero where a value is missing) from

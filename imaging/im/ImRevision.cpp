@@ -249,7 +249,7 @@ void ReviseBlock(Plane& p, const Block& b) {
     }
 }
 
-void PrintSCPointData(Plane& p, const std::vector<int64_t>& dx, const std::vector<int64_t>& dy) {
+void PrintSCPointData(Plane& p, const ImArray<int64_t>& dx, const ImArray<int64_t>& dy) {
     IM_LOG("[%s:%d] IM_PrintSCPointData start\n");
     for (size_t k = 0; k < dx.size(); ++k)
         if (p.In(dx[k], dy[k])) p.Put(dx[k], dy[k], 0);
@@ -259,7 +259,7 @@ void PrintSCPointData(Plane& p, const std::vector<int64_t>& dx, const std::vecto
 /* "IMPointImage.tif": measured grid lines green, destination grid red, the
  * block origins as small red crosses. */
 void DumpPoints(const uint8_t* in, int64_t W, int64_t H, int32_t resolution, int32_t xCnt, int32_t yCnt,
-                const ImBlockData& d, const std::vector<int64_t>& destX, const std::vector<int64_t>& destY) {
+                const ImBlockData& d, const ImArray<int64_t>& destX, const ImArray<int64_t>& destY) {
     std::vector<uint8_t> rgb(size_t(W * H * 3));
     for (int64_t i = 0; i < W * H; ++i) rgb[size_t(3 * i)] = rgb[size_t(3 * i + 1)] = rgb[size_t(3 * i + 2)] = in[i];
     auto paint = [&](int64_t x, int64_t y, uint8_t r, uint8_t g) {
@@ -303,7 +303,7 @@ int32_t IM_Revision_OriImage(const uint8_t* in, uint8_t* out, int32_t resolution
     IM_LOG("[%s:%d] IM_Revision_OriImage start\n");
     const size_t n = varCnt > 0 ? size_t(varCnt) : 0;
     ImBlockData d;
-    std::vector<int64_t> destX, destY;
+    ImArray<int64_t> destX, destY;
     try {
         if (varCnt > kImMaxBlocks) throw std::bad_alloc();
         for (auto* a : {&d.BIX, &d.BIY, &d.BWX, &d.BHY, &d.HVD, &d.VVD}) a->assign(n, 0);

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "ImFixtures.h"
+#include "core/ImvaMemory.h"
 #include "im/ImMagnification.h"
 #include "im/ImReference.h"
 #include "ImvaraCorrection.h"
@@ -227,6 +228,28 @@ TEST(ImMagnification, StatusesAndExportChecks) {
     EXPECT_EQ(ImageMagnification(page.data(), out.data(), &n, &q, nullptr, &status), -4005);
     EXPECT_EQ(status, -1015);
     EXPECT_EQ(w, -1);
+}
+
+TEST(ImMagnification, ColourPlanesThatCannotBeAllocatedAreReported) {
+    /* The three planes and the output buffer come from the library's
+     * allocator: a failure of any is reported, -4001 on the feeder (whose
+     * page already holds its white fill) and -4005 on the flatbed (page
+     * untouched); the fifth allocation is the first plane revision's. */
+    ReferenceFolder f;
+    OneBlock(f, false, 300);
+    OneBlock(f, true, 300);
+    std::vector<uint8_t> page(64 * 64 * 3, 100);
+    for (const int algorithm : {1, 2})
+        for (uint64_t k = 1; k <= 5; ++k) {
+            std::vector<uint8_t> out(page.size(), 7);
+            int32_t w = 0, h = 0;
+            imva::SetAllocationFailure(k);
+            const int32_t r = imva::IM_ImageMagnification(page.data(), 64, 64, 4, 300, algorithm, 0, 0, out.data(),
+                                                          &w, &h);
+            imva::SetAllocationFailure(0);
+            EXPECT_EQ(r, k <= 4 && algorithm == 2 ? -4005 : -4001) << algorithm << " " << k;
+            EXPECT_EQ(out[0], algorithm == 1 ? 255 : 7) << algorithm << " " << k;
+        }
 }
 
 TEST(ImMagnification, PaddedAndTinyPages) {
