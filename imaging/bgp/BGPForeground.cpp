@@ -31,8 +31,7 @@ int32_t bgpExtractForegroundDT(const uint8_t* pSrc, uint8_t* pDst, int32_t lBits
     if (!pSrc || !pDst || lBitsPerSample != 8 ||
         (lSamplesPerPixel != 1 && lSamplesPerPixel != 3 && lSamplesPerPixel != 4) || lChannelSeq < 0 ||
         lChannelSeq > 5 || lSrcWidth < 1 || lSrcHeight < 1 || lSrcBytesPerLine < 1 || lSrcXResolution < 50 ||
-        lSrcYResolution < 50 || lDstWidth < 1 || lDstHeight < 1 || lDstBytesPerLine < 1 || lDstResolution < 50 ||
-        lSrcWidth > 65535 || lSrcHeight > 65535) {
+        lSrcYResolution < 50 || lDstWidth < 1 || lDstHeight < 1 || lDstBytesPerLine < 1 || lDstResolution < 50) {
         BGP_WRONG_PARAM();
         return out(kBgpWrongParam);
     }

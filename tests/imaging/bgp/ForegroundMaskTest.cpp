@@ -114,6 +114,18 @@ TEST(ForegroundMask, TheLastPixelsOfAnOddWidthKeepTheirOwnResult) {
     }
 }
 
+TEST(ForegroundMask, TakesAPageWiderThan65535Pixels) {
+    const int w = 65600, h = 16;
+    std::vector<uint8_t> page(size_t(w) * h, 225);
+    for (int y = 4; y < 12; ++y) std::memset(&page[size_t(y) * w + 65560], 10, 20);
+    Call c = Same(page, w, h, 1, 0);
+    c.dy = 40;
+    std::vector<uint8_t> mask(size_t(w) * h, 0x5A);
+    ASSERT_EQ(Extract(c, mask), 1);
+    EXPECT_EQ(mask[size_t(8) * w + 65570], 0);
+    EXPECT_EQ(mask[size_t(8) * w + 65530], 255);
+}
+
 TEST(ForegroundMask, RefusesInTheOrderOfItsChecks) {
     const int w = 64, h = 64;
     const auto gray = MakePage(w, h + 1, 1);
