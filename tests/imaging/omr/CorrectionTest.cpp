@@ -303,4 +303,35 @@ TEST(OmrWarp, CellTypesAndDegenerateCells) {
     EXPECT_EQ(imva::OMRWarpCell(src.data(), 16, 16, 16, 2, far, far, dst.data(), 16, 16), 0);
 }
 
+/* Cells whose longest side is the bottom (scanned upwards) or the right
+ * (scanned leftwards), mapped onto themselves: each pixel written takes
+ * the scan's value at its own place (within the half-pixel rounding of its
+ * position), so the scan across steps towards the opposite side in the
+ * source as in the destination. */
+TEST(OmrWarp, CellsScannedUpwardsAndLeftwardsSampleWhereTheyWrite) {
+    const struct {
+        const char* driving;
+        imva::OMRPoint q[4];
+        int wx, wy; /* the scan's value: wx x + wy y */
+    } cases[] = {
+        {"bottom", {{4, 2}, {8, 2}, {0, 8}, {12, 8}}, 1, 16},
+        {"right", {{2, 3}, {9, 0}, {2, 7}, {5, 12}}, 16, 1},
+    };
+    for (const auto& c : cases) {
+        std::vector<uint8_t> src(16 * 16), dst(16 * 16, 0);
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x) src[size_t(y) * 16 + x] = uint8_t(c.wx * x + c.wy * y);
+        ASSERT_EQ(imva::OMRWarpCell(src.data(), 16, 16, 16, 2, c.q, c.q, dst.data(), 16, 16), 0) << c.driving;
+        int written = 0;
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x) {
+                const int v = dst[size_t(y) * 16 + x];
+                if (v == 0) continue;
+                ++written;
+                EXPECT_NEAR(v, c.wx * x + c.wy * y, 10) << c.driving << " at " << x << "," << y;
+            }
+        EXPECT_GT(written, 20) << c.driving;
+    }
+}
+
 }  // namespace
