@@ -498,22 +498,29 @@ constexpr const char* kDropName = "DoDropColor.c";
 
 /* A drop pass's lines from its colours and the background and keep
  * colours: 0, 1 when nothing is left to drop, -4002 for a list of other than
- * 1 to 6 colours, -4001 for a page too large. The background colours leave
- * the list; the others move down. */
+ * 1 to 6 colours, -4001 for a page too large or, when `dist` is given, no
+ * room for the page's distances, which are allocated into it before the
+ * list is touched (and freed again when nothing is left to drop). The
+ * background colours leave the list; the others move down. */
 long DropLines(DropColorEntry* list, int32_t lColorCount, int64_t N, int32_t bgR, int32_t bgG, int32_t bgB,
-               int32_t keepR, int32_t keepG, int32_t keepB, LineSet* set) {
+               int32_t keepR, int32_t keepG, int32_t keepB, LineSet* set, uint16_t** dist) {
     ACD_LOG(kDropName, "in: \n");
     ACD_LOG(kDropName, "in: Keep_R=%d , Keep_G=%d, Keep_B=%d \n", keepR, keepG, keepB);
     ACD_LOG(kDropName, "in: BackGround_R=%d , BackGround_G=%d, BackGround_B=%d \n", bgR, bgG, bgB);
     if (lColorCount < 1 || lColorCount > 6) return -4002;
     if (N < 1 || uint64_t(N) * 4 > UINT32_MAX) return -4001;
+    if (dist && !(*dist = static_cast<uint16_t*>(AllocateMemory(nullptr, uint32_t(N * 2), 0)))) return -4001;
+    auto nothing = [&]() {
+        if (dist) FreeMemoryBlock(*dist), *dist = nullptr;
+        return 1L;
+    };
     int32_t n = 0;
     for (int32_t i = 0; i < lColorCount; ++i) {
         if (list[i].R == bgR && list[i].G == bgG && list[i].B == bgB) continue;
         list[n].R = list[i].R, list[n].G = list[i].G, list[n].B = list[i].B;
         ++n;
     }
-    if (n == 0) return 1;
+    if (n == 0) return nothing();
     int32_t slots[6][3] = {};
     for (int32_t i = 0; i < n; ++i) slots[i][0] = list[i].R, slots[i][1] = list[i].G, slots[i][2] = list[i].B;
     auto empty = [&](int i) { return !slots[i][0] && !slots[i][1] && !slots[i][2]; };
@@ -549,7 +556,7 @@ long DropLines(DropColorEntry* list, int32_t lColorCount, int64_t N, int32_t bgR
     }
     if (m == 0) {
         ACD_LOG(kDropName, "Warning!! The keep colour lies on every drop line: nothing to drop.\n");
-        return 1;
+        return nothing();
     }
     set->m = m;
     set->cap = 499;
@@ -595,10 +602,6 @@ void LogOutput(bool automatic, const Points& pt) {
     else ACD_LOG("9", "in: \n");
 }
 
-uint16_t* AllocDistances(int64_t N) {
-    return static_cast<uint16_t*>(AllocateMemory(nullptr, uint32_t(N * 2), 0));
-}
-
 }  // namespace
 
 long DoDropColor(const uint8_t* pSrc, int32_t lWidth, int32_t lHeight, uint16_t usR, int32_t Mode,
@@ -608,10 +611,9 @@ long DoDropColor(const uint8_t* pSrc, int32_t lWidth, int32_t lHeight, uint16_t 
     const Layout px = LayoutOf(pNi->InImage.ScanMode);
     const int64_t N = int64_t(lWidth) * lHeight;
     LineSet set{};
-    const long lines = DropLines(list, lColorCount, N, bgR, bgG, bgB, keepR, keepG, keepB, &set);
+    uint16_t* dist = nullptr;
+    const long lines = DropLines(list, lColorCount, N, bgR, bgG, bgB, keepR, keepG, keepB, &set, &dist);
     if (lines != 0) return lines;
-    uint16_t* dist = AllocDistances(N);
-    if (!dist) return -4001;
     int32_t hist[500] = {};
     set.dist = dist, set.hist = hist;
     LineDistances(pSrc, px, N, &set, 1);
@@ -691,10 +693,10 @@ long AutoColorDropout_DropTwoLighter(const uint8_t* pSrc, int32_t lWidth, int32_
     const int64_t N = int64_t(lWidth) * lHeight;
     auto& out = pNi->OutImage;
     LineSet sets[2] = {};
-    long r = DropLines(first, firstCount, N, bgR, bgG, bgB, keepR, keepG, keepB, &sets[0]);
+    long r = DropLines(first, firstCount, N, bgR, bgG, bgB, keepR, keepG, keepB, &sets[0], nullptr);
     if (r != 0) return r;
     /* From here the first pass would have run to its end. */
-    r = DropLines(second, secondCount, N, bgR, bgG, bgB, keepR, keepG, keepB, &sets[1]);
+    r = DropLines(second, secondCount, N, bgR, bgG, bgB, keepR, keepG, keepB, &sets[1], nullptr);
     if (r != 0) {
         out.Gray.Mode = 2;
         return r;

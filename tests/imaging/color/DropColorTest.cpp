@@ -333,6 +333,20 @@ TEST(DoDropColor, OutOfMemoryReportsAndReleases) {
             EXPECT_EQ(d.result, -4001) << mode << " " << nth;
             EXPECT_EQ(imva::MemoryUsage_Current(), before);
         }
+    /* The distances are allocated before the list is compacted: without
+     * them the background entry stays where the caller put it. */
+    std::vector<imva::DropColorEntry> list = {Entry(240, 240, 240), Entry(220, 40, 40)};
+    std::vector<uint8_t> out(size_t(300) * 300);
+    uint8_t* o = out.data();
+    NIDATA ni = Record(300, 300, 2);
+    long status = 0;
+    imva::SetAllocationFailure(1);
+    const long r = imva::DoDropColor(page.data(), 300, 300, 200, 0, nullptr, 0, list.data(), 2, 240, 240, 240, 20, 20,
+                                     20, 0, &o, &ni, &status);
+    imva::SetAllocationFailure(0);
+    EXPECT_EQ(r, -4001);
+    EXPECT_EQ(list[0].R, 240);
+    EXPECT_EQ(list[1].R, 220);
 }
 
 }  // namespace
