@@ -147,9 +147,8 @@ int FLRFitEdgeAngle(const zek_s_Point* points, int32_t count, double* angle, int
         double a = 0;
         int64_t q = 0;
         if (FitOnce(rest, n, mode, &a, &q) != Zek_SUCCESS) continue;
-        /* The first fit holds against the second unless that one is better;
-         * the third and fourth win on a tie. */
-        if (!any || (w == 1 ? q > bestQuality : q >= bestQuality)) {
+        /* A later fit wins a tie: the first holds only while strictly better. */
+        if (!any || q >= bestQuality) {
             best = a;
             bestQuality = q;
             any = true;

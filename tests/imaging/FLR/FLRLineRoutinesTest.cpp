@@ -2,6 +2,7 @@
  * band tracing and the contact measurements, on their worked values. */
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "FLR/FLRSkew.h"
 #include "FLR/FLRTrace.h"
 #include "Zek/Zek.h"
+#include "Zek/ZekLines.h"
 
 namespace {
 
@@ -214,6 +216,38 @@ TEST(FLRLineRoutines, EdgeAngleMerges) {
     double angle = 7;
     EXPECT_EQ(FLRFitEdgeAngle(a.data(), 1, &angle, 2, nullptr), -10);
     EXPECT_EQ(angle, 7);
+}
+
+/* Sixteen points on a row with two raised by 2 (points 0 and 4): leaving
+ * out the first quarter and leaving out the second fit equally well (98)
+ * and better than the other two (97); the second of the tied fits gives
+ * the angle. */
+TEST(FLRLineRoutines, EdgeAngleTieGoesToTheLaterFit) {
+    std::vector<zek_s_Point> pts;
+    for (int x = 0; x < 16; ++x) pts.push_back({x, x == 0 || x == 4 ? 2 : 0});
+    auto without = [&](int from, int to, int64_t* q) {
+        std::vector<zek_s_Point> rest;
+        for (int i = 0; i < 16; ++i)
+            if (i < from || i >= to) rest.push_back(pts[size_t(i)]);
+        double a = 0, b = 0, c = 0, angle = 0;
+        EXPECT_EQ(ZekFitLine(rest.data(), int32_t(rest.size()), &a, &b, &c, kZekFitYOnX, q), 0);
+        ZekLineAngle(&angle, a, b);
+        return angle;
+    };
+    int64_t q1 = 0, q2 = 0, q3 = 0, q4 = 0;
+    const double first = without(0, 4, &q1), second = without(4, 8, &q2);
+    without(8, 12, &q3);
+    without(12, 16, &q4);
+    ASSERT_EQ(q1, 98);
+    ASSERT_EQ(q2, 98);
+    ASSERT_EQ(q3, 97);
+    ASSERT_EQ(q4, 97);
+    ASSERT_GT(std::fabs(first - second), 1.0);
+    double angle = 0;
+    int64_t quality = 0;
+    ASSERT_EQ(FLRFitEdgeAngle(pts.data(), 16, &angle, kZekFitYOnX, &quality), 0);
+    EXPECT_EQ(angle, second);
+    EXPECT_EQ(quality, 98);
 }
 
 /* Tracing one band of a horizontal object (shift 0): the runs inside the
