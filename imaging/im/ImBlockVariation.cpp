@@ -79,8 +79,8 @@ bool Mark(const uint8_t* print, int64_t c, int64_t r, int64_t R) {
 
 }  // namespace
 
-void ComputeBlockVariationData(const uint8_t* print, const std::vector<int32_t>& pointX,
-                               const std::vector<int32_t>& pointY, double pitch) {
+void ComputeBlockVariationData(const uint8_t* print, const ImArray<int32_t>& pointX,
+                               const ImArray<int32_t>& pointY, double pitch) {
     PR_LOG("[%s:%d] ComputeBlockVariationData start");
     ProofreadState& s = ProofreadModuleState();
     const double expected = s.resolution / 25.4 * pitch;

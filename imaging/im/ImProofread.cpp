@@ -79,7 +79,9 @@ int32_t SetInitSeat(int32_t* x0, int32_t* y0, int32_t resolution, uint8_t chartT
 int32_t InitPreprocess() {
     PR_LOG("[%s:%d] InitPreprocess start");
     int32_t x0 = 0, y0 = 0;
-    if (SetLocalSearchMask() == 0 && SetInitSeat(&x0, &y0, gState.resolution, gState.chartType) == 0) {
+    const bool mask = SetLocalSearchMask() == 0;
+    const bool seat = SetInitSeat(&x0, &y0, gState.resolution, gState.chartType) == 0;
+    if (mask && seat) {
         const int32_t m = gState.searchMask;
         const int32_t half = int32_t(gState.resolution / 25.4 * gState.pitch) / 2;
         const int32_t fx = Darkest(true, y0 + half, x0, int64_t(x0) + half + m - 2);
@@ -152,15 +154,18 @@ int32_t Creat_Memory() {
     return 0;
 }
 
-void SettingStandardBlockCnt(std::vector<int32_t>* pointX, std::vector<int32_t>* pointY) {
+/* Line positions: the image edge, the first line, then the lines followed
+ * (the same windows as when they were counted, so they fill the array). */
+void FillLines(ImArray<int32_t>* lines, int32_t first, const std::vector<int32_t>& followed) {
+    if (lines->size() > 1) (*lines)[1] = first;
+    for (size_t i = 0; i < followed.size() && i + 2 < lines->size(); ++i) (*lines)[i + 2] = followed[i];
+}
+
+void SettingStandardBlockCnt(ImArray<int32_t>* pointX, ImArray<int32_t>* pointY) {
     PR_LOG("[%s:%d] SettingStandardBlockCnt start");
     auto& s = gState;
-    s.xLines.assign(1, 0);
-    s.xLines.push_back(s.foundX);
-    for (int32_t p : FollowLines(true, s.foundX, &s.rightEdgeX)) s.xLines.push_back(p);
-    s.yLines.assign(1, 0);
-    s.yLines.push_back(s.foundY);
-    for (int32_t p : FollowLines(false, s.foundY, &s.bottomEdgeY)) s.yLines.push_back(p);
+    FillLines(&s.xLines, s.foundX, FollowLines(true, s.foundX, &s.rightEdgeX));
+    FillLines(&s.yLines, s.foundY, FollowLines(false, s.foundY, &s.bottomEdgeY));
     for (size_t j = 0; j < s.yLines.size(); ++j)
         for (size_t k = 0; k < s.xLines.size(); ++k) {
             const size_t b = j * s.xLines.size() + k;
@@ -170,8 +175,8 @@ void SettingStandardBlockCnt(std::vector<int32_t>* pointX, std::vector<int32_t>*
     PR_LOG("[%s:%d] SettingStandardBlockCnt end");
 }
 
-void PrintPointData(const uint8_t* image, std::vector<uint8_t>* print, const std::vector<int32_t>& pointX,
-                    const std::vector<int32_t>& pointY) {
+void PrintPointData(const uint8_t* image, ImArray<uint8_t>* print, const ImArray<int32_t>& pointX,
+                    const ImArray<int32_t>& pointY) {
     PR_LOG("[%s:%d] PrintPointData start");
     memcpy(print->data(), image, print->size());
     for (size_t b = 0; b < pointX.size(); ++b) {
@@ -181,7 +186,7 @@ void PrintPointData(const uint8_t* image, std::vector<uint8_t>* print, const std
     PR_LOG("[%s:%d] PrintPointData end");
 }
 
-void PrintGridLine(std::vector<uint8_t>* copy) {
+void PrintGridLine(ImArray<uint8_t>* copy) {
     const int64_t W = gState.width, H = gState.height;
     auto put = [&](int64_t x, int64_t y) {
         if (x >= 0 && y >= 0 && x < W && y < H) (*copy)[size_t(y * W + x)] = 255;
@@ -265,13 +270,15 @@ int32_t Proofread_Main(const uint8_t* image, int32_t width, int32_t height, int3
     const int32_t memory = Creat_Memory();
 
     int32_t result = 0;
-    std::vector<int32_t> pointX, pointY;
-    std::vector<uint8_t> print;
+    ImArray<int32_t> pointX, pointY;
+    ImArray<uint8_t> print;
     bool allocated = memory == 0;
     if (allocated) {
         try {
             pointX.assign(size_t(s.blockCount), 0);
             pointY.assign(size_t(s.blockCount), 0);
+            s.xLines.assign(size_t(s.xLineCount), 0);
+            s.yLines.assign(size_t(s.yLineCount), 0);
             print.assign(size_t(s.width) * size_t(s.height), 0);
         } catch (const std::bad_alloc&) {
             allocated = false;
@@ -287,7 +294,7 @@ int32_t Proofread_Main(const uint8_t* image, int32_t width, int32_t height, int3
         char name[260];
         snprintf(name, sizeof name, "PrintPointImage%d.tif", resolution);
         try {
-            std::vector<uint8_t> copy(print);
+            ImArray<uint8_t> copy(print);
             PrintGridLine(&copy);
             MDBG_IMG(0, copy.data(), s.width, s.height, s.width, 2, resolution, resolution, name);
         } catch (const std::bad_alloc&) {
@@ -302,8 +309,8 @@ int32_t Proofread_Main(const uint8_t* image, int32_t width, int32_t height, int3
         }
     }
     for (auto& set : s.sets) set = ProofreadResultSet();
-    s.xLines.clear();
-    s.yLines.clear();
+    s.xLines = ImArray<int32_t>();
+    s.yLines = ImArray<int32_t>();
     gImage = nullptr;
     PR_LOG("[%s:%d] Proofread_Main end");
     return result;

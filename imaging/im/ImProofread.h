@@ -6,7 +6,8 @@
 
 #include <cstdint>
 #include <string>
-#include <vector>
+
+#include "ImReference.h"
 
 namespace imva {
 
@@ -19,7 +20,7 @@ struct ProofreadOutput {
 
 /* One result set: per block its point, size and size minus the standard. */
 struct ProofreadResultSet {
-    std::vector<int32_t> pointX, pointY, width, height, widthVar, heightVar;
+    ImArray<int32_t> pointX, pointY, width, height, widthVar, heightVar;
 };
 
 /* The module's state; the scalar fields persist between calls. */
@@ -30,7 +31,7 @@ struct ProofreadState {
     int32_t searchMask, foundX, foundY, blockSize;
     int32_t xLineCount, yLineCount, blockCount, rightEdgeX, bottomEdgeY;
     int32_t standardWidth, standardHeight, newTotalPixelCount;
-    std::vector<int32_t> xLines, yLines;
+    ImArray<int32_t> xLines, yLines;
     ProofreadResultSet sets[3];
 };
 
@@ -40,8 +41,8 @@ int32_t Proofread_Main(const uint8_t* image, int32_t width, int32_t height, int3
                        int32_t resolution, uint8_t chartType, const ProofreadOutput* out);
 
 /* The block measurement over the marked print buffer (grid points set to 0). */
-void ComputeBlockVariationData(const uint8_t* print, const std::vector<int32_t>& pointX,
-                               const std::vector<int32_t>& pointY, double pitch);
+void ComputeBlockVariationData(const uint8_t* print, const ImArray<int32_t>& pointX,
+                               const ImArray<int32_t>& pointY, double pitch);
 
 ProofreadState& ProofreadModuleState();
 

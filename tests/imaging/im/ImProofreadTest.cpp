@@ -8,6 +8,9 @@
 #include <cstring>
 
 #include "ImFixtures.h"
+#include "TempDir.h"
+#include "core/ImvaDebug.h"
+#include "core/ImvaMemory.h"
 #include "im/ImProofread.h"
 #include "im/ImReference.h"
 #include "ImvaraCorrection.h"
@@ -158,6 +161,35 @@ TEST(ImProofread, SmallPagesAndMissingLines) {
             for (int d = 0; d < spec.lineWidth; ++d) page[size_t(y) * spec.width + gone + d] = 255;
     ASSERT_EQ(imva::Proofread_Main(page.data(), spec.width, spec.height, 1, 150, 1, nullptr), 0);
     EXPECT_EQ(imva::ProofreadModuleState().xLineCount, 2 + 2);
+}
+
+TEST(ImProofread, EveryAllocationFailingIsReported) {
+    /* Eighteen result arrays, the two point arrays, the two line arrays and
+     * the print buffer come from the library allocator: each failing gives
+     * -4001. The debug image's copy failing only drops that image. */
+    const std::vector<uint8_t> page(200 * 200, 255);
+    for (uint64_t k = 1; k <= 24; ++k) {
+        imva::SetAllocationFailure(k);
+        const int32_t r = imva::Proofread_Main(page.data(), 200, 200, 1, 150, 1, nullptr);
+        imva::SetAllocationFailure(0);
+        EXPECT_EQ(r, k <= 23 ? -4001 : 0) << k;
+    }
+}
+
+TEST(ImProofread, AnUnsupportedResolutionIsLoggedByEveryStepThatTestsIt) {
+    /* The search mask, the seat, the line count and the result sets. */
+    vexo_test::TempDir dir;
+    imva::DebugVarInitilize(1, dir.path().c_str());
+    const std::vector<uint8_t> page(200 * 200, 255);
+    EXPECT_EQ(imva::Proofread_Main(page.data(), 200, 200, 1, 250, 1, nullptr), -4001);
+    imva::DebugVarInitilize(0, "");
+    const std::string log = vexo_test::ReadFile(dir.file("DebugLog.Log"));
+    size_t lines = 0;
+    for (size_t at = log.find("no support dpi!"); at != std::string::npos; at = log.find("no support dpi!", at + 1))
+        ++lines;
+    EXPECT_EQ(lines, 4u);
+    EXPECT_NE(log.find("SetInitSeat start"), std::string::npos);
+    EXPECT_NE(log.find("allocate memory failed!"), std::string::npos);
 }
 
 int Spacing(const std::vector<int>& starts, size_t from, size_t to, int* least, int* most) {
