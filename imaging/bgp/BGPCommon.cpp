@@ -266,7 +266,10 @@ int32_t bgpGetImageHistogram(int32_t lClear, const uint8_t* const* ppRGBPlanes, 
 
 void bgpGetLCCTables_2D(int32_t* block, const uint8_t* const* ppLCCPlane, int32_t lChannels, const uint8_t* pMask,
                         int32_t lWidth, int32_t lHeight, int32_t lPlaneBytesPerLine, int32_t lMaskBytesPerLine) {
-    BGP_LOG(kBgpLogDeep, "In\n");
+    /* Both tables come from one pass; the log shows each under the name of
+     * the routine that makes one table. */
+    constexpr const char* kTable = "bgpGetHistogram_2D";
+    MDBG(kBgpLogDeep, "", "", "[%s:%d] %s In\n", kSrc, __LINE__, kTable);
     const bool both = lChannels == 3;
     std::memset(block, 0, size_t(kTable2DWords) * 4 * (both ? 2 : 1));
     int32_t* lc1 = block + kHistPadding * kTable2DSide + kHistPadding;
@@ -288,7 +291,11 @@ void bgpGetLCCTables_2D(int32_t* block, const uint8_t* const* ppLCCPlane, int32_
                 for (int32_t k = x; k < x + 8; ++k) count(k);
         for (; x < lWidth; ++x) count(x);
     }
-    BGP_LOG(kBgpLogDeep, "MSGOut: %d\n", kBgpOk);
+    MDBG(kBgpLogDeep, "", "", "[%s:%d] %s MSGOut: %d\n", kSrc, __LINE__, kTable, kBgpOk);
+    if (both) {
+        MDBG(kBgpLogDeep, "", "", "[%s:%d] %s In\n", kSrc, __LINE__, kTable);
+        MDBG(kBgpLogDeep, "", "", "[%s:%d] %s MSGOut: %d\n", kSrc, __LINE__, kTable, kBgpOk);
+    }
 }
 
 void bgpLCCToRGB(const int32_t* lcc, int32_t* rgb) {

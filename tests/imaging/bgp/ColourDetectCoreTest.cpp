@@ -356,6 +356,23 @@ TEST(ColourDetectCore, AChannelThePairTableCannotPlaceKeepsItsOwnScaledRange) {
     }
 }
 
+/* The 2-D tables: (L, C1) on every page and (C1, C2) on a colour page,
+ * each logged under the name of the routine that makes one table. */
+TEST(ColourDetectCore, EachTwoDimensionalTableIsLoggedUnderItsOwnName) {
+    auto count = [](const std::string& log, const std::string& line) {
+        size_t n = 0;
+        for (size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) ++n;
+        return n;
+    };
+    for (int32_t channels : {1, 3}) {
+        Planes p = Colours(100, 80, {{200, 60, 40}}, {100});
+        const Detected d = Detect(p, channels, CoreSettings{}, true);
+        ASSERT_EQ(d.result, 1);
+        EXPECT_EQ(count(d.log, "] bgpGetHistogram_2D In\n"), size_t(channels == 3 ? 2 : 1)) << channels;
+        EXPECT_EQ(count(d.log, "] bgpGetHistogram_2D MSGOut: 1\n"), size_t(channels == 3 ? 2 : 1)) << channels;
+    }
+}
+
 TEST(ColourDetectCore, GrayPagesNoAmountAndTheColourLimit) {
     /* A gray page: C1 = C2 = 128, so R = G = B = L and a ratio of 100; one
      * gray colour stays neutral. */
