@@ -393,19 +393,19 @@ long AutoColorDropoutMain(const uint8_t* pSrc, int32_t iW, int32_t iH, const uin
     } else if (out.OutMode == 2) {
         /* Every way to a gray page writes each of its bytes; one that fails
          * frees it. */
-        if (!*ppOut) *ppOut = Alloc(uint64_t(iW) * iH, 0);
+        if (!*ppOut) *ppOut = Alloc(std::max<uint64_t>(uint64_t(iW) * iH, 1), 0);
         w.Darken = AutoColorDropout_DropThreshold(out.Gray.DropThreshold, &stored, &dy);
         out.Gray.DropThreshold = uint8_t(stored);
     } else {
         return -4002;
     }
     out.BW.DyThreshold = uint8_t(dy);
+    if (!*ppOut) return -4001;
     /* The callers point these at the packed record's size fields. */
     const uint32_t outW = uint32_t(iW), outH = uint32_t(iH);
     std::memcpy(piOutWidth, &outW, sizeof outW);
     std::memcpy(piOutHeight, &outH, sizeof outH);
     if (iW <= 0 || iH <= 0) return release(-4007);
-    if (!*ppOut) return -4001;
     ACD_LOG("[%s:%d] iH=%d iW=%d in: \n", int(iH), int(iW));
     ACD_LOG("[%s:%d] usR=%d in: \n", int(usR));
     const int32_t k = AutoColorDropout_ReductionFactor(iW, iH);

@@ -289,6 +289,16 @@ TEST(AutoDropoutMain, RefusalsShortcutAndEstimateFailure) {
                   -4007);
         EXPECT_EQ(out, nullptr);
         EXPECT_EQ(imva::MemoryUsage_Current(), before);
+        /* No room for the output: -4001 before the size is given out. */
+        w = h = 77;
+        imva::SetAllocationFailure(1);
+        EXPECT_EQ(imva::AutoColorDropoutMain(p.data.data(), 40, 30, nullptr, 100, 1, 0, nullptr, &out, &w, &h, &r.ni,
+                                             &r.status),
+                  -4001);
+        imva::SetAllocationFailure(0);
+        EXPECT_EQ(out, nullptr);
+        EXPECT_EQ(w, 77u);
+        EXPECT_EQ(h, 77u);
     }
     /* Single channels of the page for gray output, whatever the mode; the red bit wins. */
     const struct {
