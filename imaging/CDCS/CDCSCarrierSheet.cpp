@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <vector>
 
 #ifdef __linux__
 #include <sys/mman.h>
@@ -905,17 +904,6 @@ int ImvaReadCDCSMergeImage(uint8_t* pDstImage, long* plDstImagePadVal, long lDst
     return result;
 }
 
-namespace {
-
-/* Line pointers of a contiguous image; empty when there are none. */
-std::vector<uint8_t*> Lines(const uint8_t* first, long count, long step) {
-    std::vector<uint8_t*> lines;
-    for (long i = 0; first && i < count; ++i) lines.push_back(const_cast<uint8_t*>(first) + i * step);
-    return lines;
-}
-
-}  // namespace
-
 int ImvaCarrierSheet(const CSParam* pCSParam, const CDC_CROP_SETTINGS* pCDCParam,
                      const CDC_BORDER_SETTINGS* pSideParam, const uint8_t* pSrc, long lSrcWidth, long lSrcHeight,
                      long lSrcBytesPerLine, long lBitsPerSample, long lSamplesPerPixel, int lSrcChannelSeq,
@@ -927,12 +915,14 @@ int ImvaCarrierSheet(const CSParam* pCSParam, const CDC_CROP_SETTINGS* pCDCParam
     if (lSrcHeight < 1 || lSrcBytesPerLine < 1 || !pSrc) {
         IMVA_LOG(kL1, kSrc, "Error!! Wrong parameters.\n");
         r = kCdcWrongParams;
+    } else if (uint8_t** lines = cdcLineArray(pSrc, lSrcHeight, lSrcBytesPerLine, kSrc, __func__)) {
+        r = ImvaCarrierSheet_2D(pCSParam, pCDCParam, pSideParam, lines, lSrcWidth, lSrcHeight, lSrcBytesPerLine,
+                                lBitsPerSample, lSamplesPerPixel, lSrcChannelSeq, lXResolution, lYResolution,
+                                pIRImage, lIRBytesPerLine, plHasOutput, pPageInfo, pfSkewedAngle, plSrcRequestLines,
+                                plDstOffsetX, plDstOffsetY, plDstWidth, plDstHeight);
+        cdcFree(lines);
     } else {
-        const std::vector<uint8_t*> lines = Lines(pSrc, lSrcHeight, lSrcBytesPerLine);
-        r = ImvaCarrierSheet_2D(pCSParam, pCDCParam, pSideParam, lines.data(), lSrcWidth, lSrcHeight,
-                                lSrcBytesPerLine, lBitsPerSample, lSamplesPerPixel, lSrcChannelSeq, lXResolution,
-                                lYResolution, pIRImage, lIRBytesPerLine, plHasOutput, pPageInfo, pfSkewedAngle,
-                                plSrcRequestLines, plDstOffsetX, plDstOffsetY, plDstWidth, plDstHeight);
+        r = kCdcNoMemory;
     }
     IMVA_LOG(kL3, kSrc, "MSGOut: %d\n", r);
     return r;

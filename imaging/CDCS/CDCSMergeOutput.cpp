@@ -3,7 +3,6 @@
  * the output size the caller wants. */
 #include <algorithm>
 #include <cstring>
-#include <vector>
 
 #include "CDC/CDCCommon.h"
 #include "CDC/CDCGetSkewedAngle.h"
@@ -372,19 +371,24 @@ long m2sCSReadImage(const CdcReadParams& p, const uint8_t* pSrc, const uint8_t* 
         status = -1013;
         result = -4003;
     } else {
-        std::vector<uint8_t*> lines(static_cast<size_t>(p.lSrcHeight)), req;
-        for (long i = 0; i < p.lSrcHeight; ++i) lines[size_t(i)] = const_cast<uint8_t*>(pSrc) + i * p.lSrcBytesPerLine;
         CdcReadParams q = p;
-        if (pSrcReq && p.lSrcHeightReq > 0) {
-            req.resize(size_t(p.lSrcHeightReq));
-            for (long i = 0; i < p.lSrcHeightReq; ++i)
-                req[size_t(i)] = const_cast<uint8_t*>(pSrcReq) + i * p.lSrcBytesPerLine;
-        } else {
+        const bool withReq = pSrcReq && p.lSrcHeightReq > 0;
+        if (!withReq) {
             if (pSrcReq || p.lSrcHeightReq > 0) IMVA_LOG(kErr, kSrc, "Warning!! Wrong parameters, set null image.\n");
             q.lSrcHeightReq = 0;
         }
-        result = m2sCSReadImage_2D(q, lines.data(), req.empty() ? nullptr : req.data(), pDst, pIRDst,
-                                   plDetectedDocType, plDstWidth, plDstHeight, &status);
+        uint8_t** lines = cdcLineArray(pSrc, p.lSrcHeight, p.lSrcBytesPerLine, kSrc, __func__);
+        uint8_t** req = lines && withReq ? cdcLineArray(pSrcReq, p.lSrcHeightReq, p.lSrcBytesPerLine, kSrc, __func__)
+                                         : nullptr;
+        if (!lines || (withReq && !req)) {
+            status = -1012;
+            result = -4001;
+        } else {
+            result = m2sCSReadImage_2D(q, lines, req, pDst, pIRDst, plDetectedDocType, plDstWidth, plDstHeight,
+                                       &status);
+        }
+        cdcFree(req);
+        cdcFree(lines);
     }
     if (plStatus) {
         *plStatus = status;

@@ -425,14 +425,18 @@ long m2sMergeTwoSides(const M2sMergeParams& p, const uint8_t* pSrcA, const uint8
         status = -1013;
         result = -4003;
     } else {
-        std::vector<uint8_t*> a(size_t(p.lHeight)), b(size_t(p.lHeight));
-        for (long i = 0; i < p.lHeight; ++i) {
-            a[size_t(i)] = const_cast<uint8_t*>(pSrcA) + i * p.lBytesPerLine;
-            b[size_t(i)] = const_cast<uint8_t*>(pSrcB) + i * p.lBytesPerLine;
+        uint8_t** a = cdcLineArray(pSrcA, p.lHeight, p.lBytesPerLine, kSrc, __func__);
+        uint8_t** b = a ? cdcLineArray(pSrcB, p.lHeight, p.lBytesPerLine, kSrc, __func__) : nullptr;
+        if (!b) {
+            status = -1012;
+            result = -4001;
+        } else {
+            M2sMergeOutputs own = o ? *o : M2sMergeOutputs{};
+            own.plStatus = &status;
+            result = m2sMergeTwoSides_2D(p, a, b, pDst, pIRSrcA, pIRSrcB, pIRDst, &own);
         }
-        M2sMergeOutputs own = o ? *o : M2sMergeOutputs{};
-        own.plStatus = &status;
-        result = m2sMergeTwoSides_2D(p, a.data(), b.data(), pDst, pIRSrcA, pIRSrcB, pIRDst, &own);
+        cdcFree(b);
+        cdcFree(a);
     }
     if (o && o->plStatus) {
         *o->plStatus = status;

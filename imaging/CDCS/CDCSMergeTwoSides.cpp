@@ -4,7 +4,6 @@
 #include "CDCSMergeTwoSides.h"
 
 #include <algorithm>
-#include <vector>
 
 #include "CDC/CDCCommon.h"
 #include "CDCSCarrierSheet.h"
@@ -218,10 +217,12 @@ long m2sCarrierSheet(const M2sCarrierSheetParams& p, const uint8_t* pSrc, CdcCon
         IMVA_LOG(kErr, kSrc, "Error!! Wrong parameters.\n");
         status = -1013;
         result = -4003;
+    } else if (uint8_t** lines = cdcLineArray(pSrc, c.lSrcHeight, c.lSrcBytesPerLine, kSrc, __func__)) {
+        result = m2sCarrierSheet_2D(p, lines, out, &status);
+        cdcFree(lines);
     } else {
-        std::vector<uint8_t*> lines(static_cast<size_t>(c.lSrcHeight));
-        for (long i = 0; i < c.lSrcHeight; ++i) lines[size_t(i)] = const_cast<uint8_t*>(pSrc) + i * c.lSrcBytesPerLine;
-        result = m2sCarrierSheet_2D(p, lines.data(), out, &status);
+        status = -1012;
+        result = -4001;
     }
     if (plStatus) {
         *plStatus = status;

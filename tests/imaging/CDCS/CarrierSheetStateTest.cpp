@@ -13,6 +13,7 @@
 #include "CDCS/CDCSMergeTwoSides.h"
 #include "CDCS/CDCSReadData.h"
 #include "core/ImvaLifecycle.h"
+#include "core/ImvaMemory.h"
 #include "ScanGenerator.h"
 
 namespace {
@@ -472,6 +473,95 @@ TEST(CarrierSheetState, TheContiguousFormsCopyASideThrough) {
     ASSERT_EQ(imva::ImvaReadCDCSImage(page.pixels.data(), page.pixels.data(), a), 1);
     EXPECT_EQ(out, page.pixels);
     EXPECT_EQ(imva::ImvaReadCDCSImage(nullptr, nullptr, a), -2);
+}
+
+/* A contiguous form whose line array cannot be allocated ends there with
+ * the memory answer: the line-array form never runs, so the page record
+ * is not touched, no output is written, the stored size stays and the
+ * page the last step settled can still be read. */
+TEST(CarrierSheetState, AContiguousFormWithoutItsLineArrayStopsBeforeTheStep) {
+    const scangen::Page page = scangen::Render(Card(-2.0));
+    long status = 0, type = 0;
+    imva::CdcContResult r;
+    imva::m2sResetM2S();
+    ASSERT_EQ(imva::m2sCarrierSheet(Step(page), page.pixels.data(), &r, &status), 0);
+    const long W = r.dstWidth, H = r.dstHeight;
+    ASSERT_GT(W, 0);
+    imva::SetAllocationFailure(1);
+    const long step = imva::m2sCarrierSheet(Step(page), page.pixels.data(), &r, &status);
+    imva::SetAllocationFailure(0);
+    EXPECT_EQ(step, -4001);
+    EXPECT_EQ(status, -1012);
+    long w = 0, h = 0;
+    imva::m2sGetCSDstSize(&w, &h);
+    EXPECT_EQ(w, W);
+    EXPECT_EQ(h, H);
+
+    /* the reader: its line array, then the array of the requested lines */
+    imva::CdcReadParams withReq = Read(page, 1);
+    withReq.lSrcHeightReq = 1;
+    for (uint64_t nth : {1u, 2u}) {
+        uint8_t* out = nullptr;
+        w = h = 0;
+        imva::SetAllocationFailure(nth);
+        const long read = imva::m2sCSReadImage(withReq, page.pixels.data(), page.pixels.data(), &out, nullptr, &type,
+                                               &w, &h, &status);
+        imva::SetAllocationFailure(0);
+        EXPECT_EQ(read, -4001) << nth;
+        EXPECT_EQ(status, -1012) << nth;
+        EXPECT_EQ(out, nullptr) << nth;
+    }
+    uint8_t* out = nullptr;
+    ASSERT_EQ(imva::m2sCSReadImage(Read(page, 1), page.pixels.data(), nullptr, &out, nullptr, &type, &w, &h, &status),
+              0);
+    EXPECT_EQ(w, W);
+    EXPECT_EQ(h, H);
+    imva::FreeMemoryBlock(out);
+
+    /* the engine's contiguous form leaves the page record as it was */
+    imva::CSParam cs{};
+    imva::CDC_CROP_SETTINGS cp{};
+    cp.nCDCFlags = 0x13;
+    cp.lResolutionUnit = 300;
+    cp.nIsFirstDoc = 1;
+    imva::CDC_BORDER_SETTINGS side{};
+    imva::CDC_BAD_PIXEL_INFO info{0, 7};
+    long has = 5;
+    w = h = 3;
+    imva::SetAllocationFailure(1);
+    const int engine = imva::ImvaCarrierSheet(&cs, &cp, &side, page.pixels.data(), page.width, page.height,
+                                              page.stride, 8, 3, 1, 200, 200, nullptr, 0, &has, &info, nullptr,
+                                              nullptr, nullptr, nullptr, &w, &h);
+    imva::SetAllocationFailure(0);
+    EXPECT_EQ(engine, -9);
+    EXPECT_EQ(info.nInitialised, 0);
+    EXPECT_EQ(info.nBadPixelsCount, 7);
+    EXPECT_EQ(has, 5);
+
+    /* the merge: the front's array, then the rear's */
+    imva::M2sMergeParams m{};
+    m.nIsFirstScan = 1;
+    m.nIsPageMode = 1;
+    m.lBitsPerPixel = 24;
+    m.lSrcChannelSeq = m.lDstChannelSeq = 1;
+    m.lWidth = page.width, m.lHeight = page.height, m.lBytesPerLine = page.stride;
+    m.lXResolution = m.lYResolution = 200;
+    m.lResolutionUnit = 300;
+    for (uint64_t nth : {1u, 2u}) {
+        long bad = -5, mw = 0, mh = 0, merged = 1;
+        uint8_t* dst = nullptr;
+        imva::M2sMergeOutputs o{&bad, nullptr, &mw, &mh, nullptr, nullptr, &merged};
+        imva::m2sResetM2S();
+        imva::SetAllocationFailure(nth);
+        const long msg =
+            imva::m2sMergeTwoSides(m, page.pixels.data(), page.pixels.data(), &dst, nullptr, nullptr, nullptr, &o);
+        imva::SetAllocationFailure(0);
+        EXPECT_EQ(msg, -4001) << nth;
+        EXPECT_EQ(merged, -1012) << nth;
+        EXPECT_EQ(bad, -5) << nth;
+        EXPECT_EQ(dst, nullptr) << nth;
+    }
+    imva::m2sResetM2S();
 }
 
 /* The geometry-only path through the carrier-sheet engine gives what the
