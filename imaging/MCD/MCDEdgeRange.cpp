@@ -247,7 +247,7 @@ bool MCDEdgeRange(MCDEdgeState& s) {
             {{px[0], px[0], p2x[3]}, {px[1], px[1], p2x[0]}},
             {{px[1], px[2], p2x[1]}, {px[1], px[1], p2x[0]}},
             {{px[1], px[2], p2x[1]}, {px[3], px[3], p2x[2]}},
-            {{px[0], px[3], p2x[2]}, {px[3], px[0], p2x[3]}},
+            {{px[3], px[0], p2x[3]}, {px[0], px[3], p2x[2]}},
         };
         for (int k = 0; k < 4; ++k) {
             const int e1 = k, e2 = (k + 1) % 4;

@@ -341,6 +341,45 @@ TEST(MCDEdgeRange, SmallAnglesTakeEachInterceptOverItsWholeSet) {
     }
 }
 
+/* At small angles the perpendicular edges are steep and a corner on a steep
+ * edge takes the x of a contact point by that edge's slope. Corner 3 (left
+ * edge 3 and top edge 0): a steep edge 3 takes the left contact's upper end
+ * (slope above 0) or the top contact's left end (below 0); a steep edge 0
+ * the bottom contact's left end or the left contact's lower end. */
+TEST(MCDEdgeRange, ACornerOnASteepEdgeTakesTheXOfItsContactPoint) {
+    Doc d(100, 70, 20, 10, 80, 50);
+    cv::Mat raw(70 * 3, 100 * 3, CV_8U, cv::Scalar(0));
+    d.in.raw_image = raw.data, d.in.raw_width = raw.cols, d.in.raw_height = raw.rows;
+    d.in.ratio_x = d.in.ratio_y = 3;
+    d.in.resolution_x = d.in.resolution_y = 300;
+    const int px[4] = {71, 232, 226, 64}, py[4] = {50, 52, 140, 138}, p2x[4] = {228, 233, 67, 62}, p2y[4] = {49, 139, 141, 53};
+    struct Case {
+        double angle, fitted; /* the fitted slope of edge 0, the trusted one */
+        bool edge3Steep;
+        int x;                /* corner 3's x */
+    };
+    const Case cases[] = {
+        {0.005, -0.005, true, p2x[3]},  /* edges 1 and 3 at +200 */
+        {-0.005, 0.005, true, px[0]},   /* edges 1 and 3 at -200 */
+        {0.005, 200, false, p2x[2]},    /* edges 0 and 2 at +200 */
+        {-0.005, -200, false, px[3]},   /* edges 0 and 2 at -200 */
+    };
+    for (const Case& c : cases) {
+        MCDEdgeState s(d.in, d.c, 0);
+        for (int k = 0; k < 4; ++k) s.pt_x[k] = px[k], s.pt_y[k] = py[k], s.pt2_x[k] = p2x[k], s.pt2_y[k] = p2y[k];
+        s.angle = c.angle;
+        s.flag_theta_is_right[0] = 1;
+        s.slope[0] = c.fitted;
+        MCDEdgeRange(s);
+        const int steep = c.edge3Steep ? 3 : 0, other = c.edge3Steep ? 0 : 3;
+        ASSERT_GE(std::fabs(s.slope[steep]), 130) << c.angle << " " << c.fitted;
+        ASSERT_LT(std::fabs(s.slope[other]), 130) << c.angle << " " << c.fitted;
+        /* Read before the trim and the range, which leave the corners alone. */
+        EXPECT_EQ(d.c.point_x[3], c.x) << c.angle << " " << c.fitted;
+        EXPECT_DOUBLE_EQ(d.c.point_y[3], s.intercept[other] + c.x * s.slope[other]) << c.angle << " " << c.fitted;
+    }
+}
+
 TEST(MCDEdgeRange, Option20OnALightLidAnswersTheClampedBox) {
     Doc d(100, 70, 2, 10, 80, 68);
     d.ni.InImage.BackgroundColor = 255;
