@@ -11,6 +11,7 @@ namespace imva {
 namespace {
 
 constexpr uint8_t kInk = 0;
+constexpr uint8_t kPaper = 255;
 constexpr uint8_t kOutline = 255;
 constexpr uint8_t kVisited = 128;
 constexpr int32_t kNone = -1;
@@ -33,6 +34,8 @@ struct Extractor {
     uint8_t& At(int p, int32_t r, int32_t c) const { return plane[p][int64_t(r) * S + c]; }
     bool Inside(int32_t r, int32_t c) const { return r >= 0 && r < R && c >= 0 && c < C; }
     bool Ink(int32_t r, int32_t c) const { return Inside(r, c) && Px(r, c) == kInk; }
+    /* Paper only: a pixel outside the page (128) is neither ink nor paper. */
+    bool Paper(int32_t r, int32_t c) const { return Inside(r, c) && Px(r, c) == kPaper; }
     bool Full() const { return n >= kStrokeRecords; }
 
     void Planes() {
@@ -372,20 +375,21 @@ struct Extractor {
                         top, left, bottom - top, right - left, flags);
         };
         auto ink = [&](int32_t r, int32_t c) { return Ink(r, c); };
+        auto paper = [&](int32_t r, int32_t c) { return Paper(r, c); };
         auto stop = [&](int32_t r, int32_t c) { return r <= 0 || c <= 0 || r >= R || c >= C; };
         /* upper end from the first point */
         int32_t r = s.list_x[0], c = s.list_y[0];
         for (;;) {
             if (stop(r, c)) break;
             if (rising) {
-                if (!ink(r - 1, c) && ink(r - 1, c + 1)) --r, ++c;
-                else if (ink(r - 1, c) && !ink(r - 1, c - 1)) --r;
-                else if (!ink(r - 1, c + 1) && !ink(r - 1, c) && ink(r, c + 1)) ++c;
+                if (paper(r - 1, c) && ink(r - 1, c + 1)) --r, ++c;
+                else if (ink(r - 1, c) && paper(r - 1, c - 1)) --r;
+                else if (!ink(r - 1, c + 1) && paper(r - 1, c) && ink(r, c + 1)) ++c;
                 else break;
             } else {
-                if (ink(r - 1, c - 1) && !ink(r, c - 1)) --r, --c;
-                else if (ink(r, c - 1) && !ink(r + 1, c - 1)) --c;
-                else if (!ink(r - 1, c - 1) && !ink(r, c - 1) && ink(r - 1, c)) --r;
+                if (ink(r - 1, c - 1) && paper(r, c - 1)) --r, --c;
+                else if (ink(r, c - 1) && paper(r + 1, c - 1)) --c;
+                else if (!ink(r - 1, c - 1) && paper(r, c - 1) && ink(r - 1, c)) --r;
                 else break;
             }
         }
@@ -401,8 +405,8 @@ struct Extractor {
             }
             for (;;) {
                 if (stop(r, c)) break;
-                if (ink(r + 1, c - 1) && !ink(r + 1, c)) ++r, --c;
-                else if (ink(r + 1, c) && !ink(r + 1, c + 1)) ++r;
+                if (ink(r + 1, c - 1) && paper(r + 1, c)) ++r, --c;
+                else if (ink(r + 1, c) && paper(r + 1, c + 1)) ++r;
                 else break;
             }
         } else {
@@ -413,8 +417,8 @@ struct Extractor {
             }
             for (;;) {
                 if (stop(r, c)) break;
-                if (ink(r + 1, c + 1) && !ink(r, c + 1)) ++r, ++c;
-                else if (ink(r, c + 1) && !ink(r - 1, c + 1)) ++c;
+                if (ink(r + 1, c + 1) && paper(r, c + 1)) ++r, ++c;
+                else if (ink(r, c + 1) && paper(r - 1, c + 1)) ++c;
                 else break;
             }
         }

@@ -18,7 +18,8 @@ using namespace imva;
 
 namespace {
 
-/* A framed glyph image drawn from art ('#' ink), stride `extra` wider. */
+/* A framed glyph image drawn from art ('#' ink, '+' outside the page),
+ * stride `extra` wider. */
 struct GlyphImage {
     int C = 0, R = 0, S = 0;
     std::vector<uint8_t> px;
@@ -29,7 +30,8 @@ struct GlyphImage {
         px.assign(size_t(R * S), 255);
         for (int r = 0; r < int(art.size()); ++r)
             for (int c = 0; c < int(art[size_t(r)].size()); ++c)
-                if (art[size_t(r)][size_t(c)] == '#') px[size_t((r + 1) * S + c + 1)] = 0;
+                if (art[size_t(r)][size_t(c)] != '.')
+                    px[size_t((r + 1) * S + c + 1)] = art[size_t(r)][size_t(c)] == '#' ? 0 : 128;
     }
 };
 
@@ -265,5 +267,63 @@ TEST(StrokePipeline, SidewaysStepsOfADiagonalKeepTheOtherSideSum) {
             EXPECT_EQ(longest->side_sum1[p], sum1) << int(c.ori) << " point " << p;
             EXPECT_EQ(longest->side_sum2[p], sum2) << int(c.ori) << " point " << p;
         }
+    }
+}
+
+/* The walks from a diagonal's ends climb only past paper: a pixel outside
+ * the page (128) where paper is asked for stops the walk at the end point.
+ * Each walk past paper would run along a thin stroke to a bar that meets
+ * that end; at the end point itself no stroke meets it. Per case the
+ * stroke's first point, the pixel beside its end that is paper or outside
+ * the page, and which end's flags. A '+' also keeps the thin stroke from
+ * being walked into the diagonal. */
+TEST(StrokePipeline, EndWalksGoOnlyPastPaper) {
+    auto blank = [] { return std::vector<std::string>(20, std::string(30, '.')); };
+    std::vector<std::string> riseUp = blank(), fallUp = blank(), riseDown = blank(), fallDown = blank();
+    /* rising, upper end (10, 8): the climb goes up-right while above is paper */
+    for (int k = 0; k <= 6; ++k) riseUp[size_t(10 + k)][size_t(8 - k)] = '#';
+    for (int k = 0; k <= 5; ++k) riseUp[size_t(9 - k)][size_t(9 + k)] = '#';
+    for (int c = 14; c <= 27; ++c) riseUp[4][size_t(c)] = '#';
+    riseUp[8][8] = '+';
+    /* falling, upper end (10, 20): up-left while left is paper */
+    for (int k = 0; k <= 6; ++k) fallUp[size_t(10 + k)][size_t(20 + k)] = '#';
+    for (int k = 0; k <= 5; ++k) fallUp[size_t(9 - k)][size_t(19 - k)] = '#';
+    for (int c = 2; c <= 14; ++c) fallUp[4][size_t(c)] = '#';
+    fallUp[10][18] = '+';
+    /* rising, lower end (10, 18): down-left while below is paper */
+    for (int k = 0; k <= 6; ++k) riseDown[size_t(4 + k)][size_t(24 - k)] = '#';
+    for (int k = 0; k <= 5; ++k) riseDown[size_t(11 + k)][size_t(17 - k)] = '#';
+    for (int c = 0; c <= 12; ++c) riseDown[16][size_t(c)] = '#';
+    riseDown[10][16] = '+';
+    /* falling, lower end (10, 10): down-right while right is paper */
+    for (int k = 0; k <= 6; ++k) fallDown[size_t(4 + k)][size_t(4 + k)] = '#';
+    for (int k = 0; k <= 5; ++k) fallDown[size_t(11 + k)][size_t(11 + k)] = '#';
+    for (int c = 16; c <= 29; ++c) fallDown[16][size_t(c)] = '#';
+    fallDown[12][10] = '+';
+    const struct {
+        const char* what;
+        std::vector<std::string>* art;
+        uint8_t ori;
+        int first[2], beside[2], end;
+    } cases[] = {{"rising upper", &riseUp, kStrokeRising, {10, 8}, {9, 8}, 1},
+                 {"falling upper", &fallUp, kStrokeFalling, {10, 20}, {10, 19}, 1},
+                 {"rising lower", &riseDown, kStrokeRising, {4, 24}, {11, 18}, 2},
+                 {"falling lower", &fallDown, kStrokeFalling, {4, 4}, {10, 11}, 2}};
+    for (const auto& c : cases) {
+        uint8_t flags[2] = {};
+        for (const char beside : {'.', '+'}) {
+            std::vector<std::string> art = *c.art;
+            art[size_t(c.beside[0])][size_t(c.beside[1])] = beside;
+            const Extracted e(GlyphImage(art), 2);
+            const Stroke* s = nullptr;
+            for (int k = 0; k < e.count; ++k) {
+                const Stroke& t = e.strokes[size_t(k)];
+                if (t.ori == c.ori && t.list_x[0] == c.first[0] + 1 && t.list_y[0] == c.first[1] + 1) s = &t;
+            }
+            ASSERT_NE(s, nullptr) << c.what << " beside " << beside;
+            flags[beside == '+'] = c.end == 1 ? s->end_flags1 : s->end_flags2;
+        }
+        EXPECT_NE(flags[0], 0) << c.what << ": past paper the end reaches the bar";
+        EXPECT_EQ(flags[1], 0) << c.what << ": the end stays where the walk ended";
     }
 }
