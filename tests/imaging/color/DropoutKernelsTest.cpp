@@ -343,6 +343,28 @@ TEST(CustomDropout, MergesTwoColoursByTheLighterValueAndTheWhiteBit) {
     EXPECT_EQ(ni.OutImage.Gray.BackgroundLevel, 255);
 }
 
+/* Black and white with two colours: the work images (allocations 1 and 2)
+ * and each kernel's own image (3 and 4). When the first kernel finds no
+ * room, the call fails although the second kernel would succeed: its work
+ * image would otherwise enter the merge unwritten. */
+TEST(CustomDropout, AFailingFirstKernelFailsTheCallThoughTheLastOneSucceeds) {
+    const Page q = colortest::Rgb(8, 1, {180, 40, 40, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 30, 50, 170});
+    NIDATA bw = Record(q, 1);
+    bw.OutImage.BW.AdvDrop = 1, bw.OutImage.BW.ColorFilter = 4, bw.OutImage.BW.BWThreshold = 250;
+    CustomDropColor colours[2] = {Colour(200, 30, 30, 50, 255), Colour(30, 50, 170, 50, 230)};
+    for (uint64_t nth : {3u, 4u}) {
+        CustomColorStructure list{};
+        list.DropColor = colours, list.DropNum = 2;
+        const uint32_t before = imva::MemoryUsage_Current();
+        imva::SetAllocationFailure(nth);
+        long r = 0;
+        Custom(q, bw, &list, &r);
+        imva::SetAllocationFailure(0);
+        EXPECT_EQ(r, -4001) << nth;
+        EXPECT_EQ(imva::MemoryUsage_Current(), before) << nth;
+    }
+}
+
 TEST(CustomDropout, AWorkImageShortageReleasesTheOthersAndKeepsTheRecord) {
     const Page p = colortest::Uniform(16, 4, 180, 40, 40);
     NIDATA ni = Record(p, 2);
