@@ -112,6 +112,39 @@ TEST(AutoColor, RunCountersCarryHalfTheRowAbove) {
     }
 }
 
+TEST(AutoColor, PlainModeLimitsOnEachSide) {
+    /* A 20 x 20 block of one colour on white paper (the paper's saturation
+     * smooths to level 1, so its value is taken as 1): the block is colour
+     * when its saturation s and value v pass the plain limits. Threshold
+     * 37: T1 25, Vhi 50, Slo 20; threshold 20: T1 10. */
+    const struct {
+        uint8_t threshold, r, g, b;
+        bool colour;
+    } cases[] = {
+        {37, 102, 75, 75, true},    /* s 26, v 40: above T1 */
+        {37, 102, 76, 76, false},   /* s 25 */
+        {37, 131, 102, 102, true},  /* s 22, v 51: above Vhi and Slo */
+        {37, 130, 101, 101, false}, /* v 50 */
+        {37, 255, 201, 201, true},  /* s 21, v 100 */
+        {37, 255, 204, 204, false}, /* s 20 */
+        {20, 77, 68, 68, true},     /* s 11, v 30 */
+        {20, 77, 69, 69, false},    /* s 10 */
+        {21, 77, 69, 69, false},    /* T1 still 10 at 21 */
+        {26, 255, 226, 226, true},  /* s 11, v 100: Slo still 10 at 26 */
+        {26, 255, 229, 229, false}, /* s 10 */
+    };
+    for (const auto& c : cases) {
+        Page p = colortest::Uniform(40, 40, 255, 255, 255);
+        for (int y = 10; y < 30; ++y)
+            for (int x = 10; x < 30; ++x) {
+                uint8_t* px = &p.data[size_t(y) * p.bpl + size_t(x) * 3];
+                px[0] = c.r, px[1] = c.g, px[2] = c.b;
+            }
+        EXPECT_EQ(Detect(p, Decide(p, c.threshold), 0).status, c.colour ? -1002 : -1001)
+            << int(c.threshold) << ": " << int(c.r) << "," << int(c.g) << "," << int(c.b);
+    }
+}
+
 TEST(AutoColor, NeutralAndShortPagesAreNeverColour) {
     std::mt19937 rng(2);
     Page gray = colortest::Uniform(200, 150, 0, 0, 0);

@@ -246,6 +246,11 @@ TEST(GrayDocument, AutomaticContrastTakesThePeaksAndSkipsTheCurve) {
     EXPECT_EQ(Stretch(page, ni, 100, 100, 51), Expected(page, 185, 45, false));
     /* percent 600: minus 60 and plus 40. */
     EXPECT_EQ(Stretch(page, ni, 600, 100, 51), Expected(page, 140, 80, false));
+    /* Just past each limit the fixed offset holds where the formula gives
+     * one more: 560 is minus 60 (not 61); 460 is plus 40 (not 41), while
+     * its light offset still follows the formula, 36 + 15. */
+    EXPECT_EQ(Stretch(page, ni, 560, 100, 51), Expected(page, 140, 80, false));
+    EXPECT_EQ(Stretch(page, ni, 460, 100, 51), Expected(page, 149, 80, false));
     /* percent 1: the offsets are (1 - 100) / 10 + 15 = 6 and -9 + 5 = -4. */
     EXPECT_EQ(Stretch(page, ni, 1, 100, 51), Expected(page, 194, 36, false));
 }
