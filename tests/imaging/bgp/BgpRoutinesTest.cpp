@@ -410,6 +410,24 @@ TEST(ScaleToRGBLCC, RedAndGrayPixelsGiveTheirPlanes) {
     EXPECT_EQ(std::vector<uint8_t>(got, got + 6), (std::vector<uint8_t>{255, 0, 0, 85, 255, 64}));
     run(std::vector<uint8_t>(size_t(w) * h, 128), 1, got);
     EXPECT_EQ(std::vector<uint8_t>(got, got + 6), std::vector<uint8_t>(6, 128));
+    /* The neighbour search reaches at most the tables' 8 guard entries: a
+     * radius of 9 is refused before anything is read, 8 is searched. */
+    for (int32_t radius : {8, 9}) {
+        std::vector<uint8_t> planes(6 * size_t(pw) * (h + 16)), smask(size_t(pw) * (h + 16));
+        uint8_t* rgb[3];
+        uint8_t* lcc[3];
+        for (int c = 0; c < 3; ++c) {
+            rgb[c] = planes.data() + size_t(c) * pw * (h + 16) + 8 * pw + 8;
+            lcc[c] = planes.data() + size_t(c + 3) * pw * (h + 16) + 8 * pw + 8;
+        }
+        std::vector<uint8_t> mask(size_t(w) * h, 0);
+        mask[0] = 255;
+        int32_t count = -1;
+        EXPECT_EQ(imva::bgpScaleToRGBLCC(red.data(), mask.data(), rgb, lcc, smask.data() + 8 * pw + 8, &count, 8, 3, 0,
+                                         w, h, w * 3, 100, 100, w, h, w, 100, w, h, pw, pw, 100, 1, radius, 2, 1, 0),
+                  radius == 8 ? 1 : -2);
+        EXPECT_EQ(count, radius == 8 ? 1 : 0);
+    }
 }
 
 /* Planes up to the team's bar (the dark-border strips') are scaled on one
