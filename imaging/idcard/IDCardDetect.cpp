@@ -11,7 +11,7 @@ namespace imva {
 namespace {
 
 constexpr uint32_t kL1 = 1;
-constexpr const char* kSrc = "DetectChinaIDCard.c";
+constexpr const char* kSrc = "DetectChinaIDCard";
 constexpr const char* kFn = "DetectChinaIDCardMain";
 
 struct Region {

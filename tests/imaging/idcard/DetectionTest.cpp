@@ -6,6 +6,8 @@
 #include <string>
 
 #include "CardPages.h"
+#include "TempDir.h"
+#include "core/ImvaDebug.h"
 #include "idcard/IDCard.h"
 #include "core/ImvaMemory.h"
 #include "ImvaraRecognition.h"
@@ -137,6 +139,19 @@ TEST(ChinaIDCard, ColourToGray) {
     EXPECT_EQ(g[1], 10);
     imva::DQColor2Gray(g, rgb, 0, 0, 0, 24, 0, 2, 1);
     EXPECT_EQ(g[0], 0);
+}
+
+TEST(ChinaIDCard, LogLinesCarryTheModuleTag) {
+    vexo_test::TempDir dir;
+    imva::DebugVarInitilize(1, dir.path().c_str());
+    const uint8_t rgb[6] = {200, 100, 50, 10, 20, 30};
+    uint8_t g[2];
+    imva::DQColor2Gray(g, rgb, 3, 6, 1, 24, 0, 2, 1);
+    imva::DebugVarInitilize(0, "");
+    const std::string log = vexo_test::ReadFile(dir.file("DebugLog.Log"));
+    EXPECT_NE(log.find("[DetectChinaIDCard:"), std::string::npos) << log;
+    EXPECT_NE(log.find("] DQColor2Gray In: filter=0, lines=1, pixels=2\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("] DQColor2Gray Out: Success\n"), std::string::npos) << log;
 }
 
 }  // namespace

@@ -283,6 +283,22 @@ TEST(InfoTransform, AllocationFailureLeavesNoBuffers) {
     }
 }
 
+TEST(InfoTransform, NothingReadAllocatesNothing) {
+    /* A passport with no field, sex, name word or rebuilt line to emit
+     * succeeds with no buffers, even where a caller's allocator would refuse
+     * the empty blocks. */
+    Ctx t(kMRDFormPassport);
+    gCalls = 0, gRefuse = 0;
+    ASSERT_EQ(SetAllocFunctions(Refusing, free, realloc, Usable), 1);
+    const int32_t status = MRDInfoTransform(t.c.get(), &t.r);
+    SetAllocFunctions(nullptr, nullptr, nullptr, nullptr);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(gCalls, 0);
+    EXPECT_EQ(+t.r.FormKind, kMRDFormPassport);
+    EXPECT_EQ(+t.r.Items, nullptr);
+    EXPECT_EQ(+t.r.Characters, nullptr);
+}
+
 TEST(InfoTransform, OtherKindGivesNothing) {
     Ctx t(0);
     EXPECT_EQ(MRDInfoTransform(t.c.get(), &t.r), 0);
