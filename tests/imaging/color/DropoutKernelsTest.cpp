@@ -125,10 +125,11 @@ TEST(DropoutGray, APixelNeedsSaturationAbove20ToMatchAChromaticColour) {
 }
 
 TEST(DropoutGray, ALowSaturationColourKeepsItsDarkPixels) {
-    const Page p = colortest::Rgb(3, 1, {0, 0, 0, 200, 200, 200, 100, 100, 100});
+    /* Values 0, 78, 39, 59 and 60: the last drops. */
+    const Page p = colortest::Rgb(5, 1, {0, 0, 0, 200, 200, 200, 100, 100, 100, 152, 152, 152, 153, 153, 153});
     NIDATA ni = Exact(p, 2, 128, 126, 126, 30);
     ni.OutImage.Gray.BackgroundColor = 240;
-    EXPECT_EQ(Gray(p, ni), (std::vector<uint8_t>{0, 240, 100}));
+    EXPECT_EQ(Gray(p, ni), (std::vector<uint8_t>{0, 240, 100, 152, 240}));
 }
 
 TEST(DropoutGray, RowsWalkTheLineLengthAndFillShortRowsWhite) {
