@@ -3,10 +3,14 @@
  * kept, and the export's checks. */
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "ColourPages.h"
+#include "TempDir.h"
+#include "core/ImvaDebug.h"
 #include "core/ImvaMemory.h"
 #include "ImvaraCorrection.h"
 
@@ -105,6 +109,27 @@ TEST(ColorRegistration, CallerBufferFrameAndPadding) {
     }
     EXPECT_EQ(0, std::memcmp(mine.data(), page.data(), spec.bytesPerLine));
     EXPECT_NE(mine, page);
+}
+
+TEST(ColorRegistration, EntryLogShowsTheWholeDestinationPointer) {
+    /* The caller's pointer is logged in full (a 32-bit hex field would cut
+     * a 64-bit pointer), after the entry line. */
+    vexo_test::TempDir dir;
+    imva::DebugVarInitilize(1, dir.path().c_str());
+    const std::vector<uint8_t> page(8 * 8 * 3, 128);
+    std::vector<uint8_t> mine(page.size());
+    uint8_t* out = mine.data();
+    NIDATA n = Record(8, 8, 24);
+    long status = -1;
+    EXPECT_EQ(ColorRegistration(page.data(), &out, &n, nullptr, &status), 0);
+    imva::DebugVarInitilize(0, "");
+    char expected[64];
+    snprintf(expected, sizeof expected, "]\t\t*pDes=%p\n", static_cast<void*>(mine.data()));
+    const std::string log = vexo_test::ReadFile(dir.file("DebugLog.Log"));
+    const size_t in = log.find("0 : [ColorRegistration:"), at = log.find(expected);
+    EXPECT_NE(in, std::string::npos) << log;
+    EXPECT_NE(at, std::string::npos) << log;
+    EXPECT_LT(in, at);
 }
 
 TEST(ColorRegistration, ExportChecks) {
