@@ -44,15 +44,28 @@ long cfpContFormPaper(long lSide, long lDoFinished, long lDoCrop, long lDisableC
                       long* plDstWidth, long* plDstHeight, long* plDstBytesPerLine, float fPaperLength,
                       long lHolesNum, float fOverlappedT, float fOverlappedB, long* pStatus) {
     if (plDoGetDstImage) *plDoGetDstImage = 0;
-    IMVA_LOG(kL2, kSrc, "In: lSide=%ld, lDoFinished=%ld, lDoCrop=%ld, lDisableCutting=%ld\n", lSide, lDoFinished,
-             lDoCrop, lDisableCutting);
-    IMVA_LOG(kL2, kSrc, "In: pSrc=%p, pDst=%p\n", (const void*)pSrc, (void*)pDst);
-    IMVA_LOG(kL2, kSrc, "In: lBitsPerPixel=%ld, lChannelSeq=%ld, lDstChannelSeq=%ld\n", lBitsPerPixel, lChannelSeq,
-             lDstChannelSeq);
-    IMVA_LOG(kL2, kSrc, "In: lWidth=%ld, lHeight=%ld, lBytesPerLine=%ld, lXResolution=%ld, lYResolution=%ld\n",
-             lWidth, lHeight, lBytesPerLine, lXResolution, lYResolution);
-    IMVA_LOG(kL2, kSrc, "In: fPaperLength=%f, lHolesNum=%ld, fOverlappedT=%f, fOverlappedB=%f\n",
-             double(fPaperLength), lHolesNum, double(fOverlappedT), double(fOverlappedB));
+    IMVA_LOG(kL2, kSrc, "In: lSide=%ld\n", lSide);
+    IMVA_LOG(kL2, kSrc, "In: lDoFinished=%ld\n", lDoFinished);
+    IMVA_LOG(kL2, kSrc, "In: lDoCrop=%ld\n", lDoCrop);
+    IMVA_LOG(kL2, kSrc, "In: lDisableCutting=%ld\n", lDisableCutting);
+    IMVA_LOG(kL2, kSrc, "In: pSrc=%p\n", (const void*)pSrc);
+    IMVA_LOG(kL2, kSrc, "In: pDst=%p\n", (void*)pDst);
+    IMVA_LOG(kL2, kSrc, "In: lBitsPerPixel=%ld\n", lBitsPerPixel);
+    IMVA_LOG(kL2, kSrc, "In: lChannelSeq=%ld\n", lChannelSeq);
+    IMVA_LOG(kL2, kSrc, "In: lDstChannelSeq=%ld\n", lDstChannelSeq);
+    IMVA_LOG(kL2, kSrc, "In: lWidth=%ld\n", lWidth);
+    IMVA_LOG(kL2, kSrc, "In: lHeight=%ld\n", lHeight);
+    IMVA_LOG(kL2, kSrc, "In: lBytesPerLine=%ld\n", lBytesPerLine);
+    IMVA_LOG(kL2, kSrc, "In: lXResolution=%ld\n", lXResolution);
+    IMVA_LOG(kL2, kSrc, "In: lYResolution=%ld\n", lYResolution);
+    IMVA_LOG(kL2, kSrc, "In: plDoGetDstImage=%p\n", (void*)plDoGetDstImage);
+    IMVA_LOG(kL2, kSrc, "In: plDstWidth=%p\n", (void*)plDstWidth);
+    IMVA_LOG(kL2, kSrc, "In: plDstHeight=%p\n", (void*)plDstHeight);
+    IMVA_LOG(kL2, kSrc, "In: plDstBytesPerLine=%p\n", (void*)plDstBytesPerLine);
+    IMVA_LOG(kL2, kSrc, "In: fPaperLength=%f\n", double(fPaperLength));
+    IMVA_LOG(kL2, kSrc, "In: lHolesNum=%ld\n", lHolesNum);
+    IMVA_LOG(kL2, kSrc, "In: fOverlappedT=%f\n", double(fOverlappedT));
+    IMVA_LOG(kL2, kSrc, "In: fOverlappedB=%f\n", double(fOverlappedB));
     IMVA_LOG(kL2, kSrc, "In: pStatus=%p\n", (void*)pStatus);
     if (!pStatus) return -4003;
     auto refuse = [&](long status, long msg) {

@@ -14,6 +14,8 @@ namespace imva {
 namespace {
 
 const char* const kSrc = "CFPContFormPaperLib";
+/* the engine's name, in the lines its steps log */
+const char* const kEngine = "ImvaCFPContFormPaper";
 constexpr uint32_t kL3 = 0x80000003u, kL4 = 0x80000004u, kL6 = 0x80000006u, kL1 = 0x80000001u;
 
 CFPSideState g_side[2];
@@ -29,7 +31,7 @@ int32_t* NewProfile(int count, int* soft) {
     const int64_t bytes = int64_t(count) * 4;
     void* p = bytes > 0 && bytes <= UINT32_MAX ? comAllocateMemoryInternal(nullptr, uint32_t(bytes)) : nullptr;
     if (!p) {
-        IMVA_LOG(kL1, kSrc, "Error!! - Memory allocated. AllocatedSize=%u\n", unsigned(bytes));
+        IMVA_LOG_AS(kL1, kSrc, kEngine, "Error!! - Memory allocated. AllocatedSize=%u\n", unsigned(bytes));
         *soft = -9;
         return nullptr;
     }
@@ -70,7 +72,7 @@ void Reset(int side) {
 
 uint8_t* NewBuffer(int64_t bytes) {
     void* p = bytes > 0 && bytes <= UINT32_MAX ? comAllocateMemoryInternal(nullptr, uint32_t(bytes)) : nullptr;
-    if (!p) IMVA_LOG(kL1, kSrc, "Error!! - Memory allocated. AllocatedSize=%u\n", unsigned(bytes));
+    if (!p) IMVA_LOG_AS(kL1, kSrc, kEngine, "Error!! - Memory allocated. AllocatedSize=%u\n", unsigned(bytes));
     return static_cast<uint8_t*>(p);
 }
 
@@ -81,14 +83,14 @@ int QuietRow(const CFPSideState& s, const Units& u, int left, int w, int lo, int
     const int colStart = std::max(gap, left + u.InX(0.5));
     const int colEnd = std::min(left + w - u.InX(0.5), s.nWidth - gap);
     if (colEnd - colStart < u.InX(1)) {
-        IMVA_LOG(kL3, kSrc, "Warning!!The width is too small, disable cutting!!\n");
+        IMVA_LOG_AS(kL3, kSrc, kEngine, "Warning!!The width is too small, disable cutting!!\n");
         return 1;
     }
     const int reserve = u.InY(2), guard = std::max(0, reserve - 1);
     const int rows = hi - lo;
     int32_t* buf = NewProfile(rows + 2 * guard, soft);
     if (!buf) {
-        IMVA_LOG(kL3, kSrc, "Warning!!Cutting failed! Use the default position. nMsg=%d\n", -9);
+        IMVA_LOG_AS(kL3, kSrc, kEngine, "Warning!!Cutting failed! Use the default position. nMsg=%d\n", -9);
         return 1;
     }
     int32_t* prof = buf + guard;
@@ -147,7 +149,7 @@ int FindHoles(const CFPSideState& s, const CFPInfo& info, const Units& u, int le
     const int shortest = std::max(1, u.InY(0.08));
     const int pitch = int(double(info.nPaperLength) / info.nHolesNum + 0.5);
     if (pitch <= shortest + 2 * margin) {
-        IMVA_LOG(kL3, kSrc,
+        IMVA_LOG_AS(kL3, kSrc, kEngine,
                  "Warning!!The value of hole number or paper length is unreasonable, disable hole detection!!\n");
         return 0;
     }
@@ -155,7 +157,7 @@ int FindHoles(const CFPSideState& s, const CFPInfo& info, const Units& u, int le
     const int l0 = std::max(0, left - band), l1 = std::min(left + band, right - band);
     const int r0 = std::max(left + band, right - band), r1 = std::min(right + band, s.nWidth);
     if (l1 - l0 < band || r1 - r0 < band) {
-        IMVA_LOG(kL3, kSrc, "Warning!!The width is too small, disable hole detection!!\n");
+        IMVA_LOG_AS(kL3, kSrc, kEngine, "Warning!!The width is too small, disable hole detection!!\n");
         return 0;
     }
     const int reserve = u.InY(2);
@@ -214,10 +216,10 @@ int CopyPage(const CFPSideState& s, int seqDes, int left, int w, int top, int he
 }
 
 void WriteOutputs(int* ready, int* width, int* height, int* step, int r, int w, int h, int st) {
-    if (ready) *ready = r, IMVA_LOG(kL3, kSrc, "pnDoGetDesImage[0]=%d\n", r);
-    if (width) *width = w, IMVA_LOG(kL3, kSrc, "pnDesWidth[0]=%d\n", w);
-    if (height) *height = h, IMVA_LOG(kL3, kSrc, "pnDesHeight[0]=%d\n", h);
-    if (step) *step = st, IMVA_LOG(kL3, kSrc, "pnDesWidthStep[0]=%d\n", st);
+    if (ready) *ready = r, IMVA_LOG_AS(kL3, kSrc, kEngine, "pnDoGetDesImage[0]=%d\n", r);
+    if (width) *width = w, IMVA_LOG_AS(kL3, kSrc, kEngine, "pnDesWidth[0]=%d\n", w);
+    if (height) *height = h, IMVA_LOG_AS(kL3, kSrc, kEngine, "pnDesHeight[0]=%d\n", h);
+    if (step) *step = st, IMVA_LOG_AS(kL3, kSrc, kEngine, "pnDesWidthStep[0]=%d\n", st);
 }
 
 }  // namespace
@@ -291,7 +293,10 @@ int ImvaCFPContFormPaper(CFPInfo* pInfo, const uint8_t* pSrc, int nDepth, int nC
              nColorSeqDes);
     IMVA_LOG(kL3, kSrc, "In: nWidth=%d, nHeight=%d, nWidthStep=%d\n", nWidth, nHeight, nWidthStep);
     IMVA_LOG(kL3, kSrc, "In: nResolutionX=%d, nResolutionY=%d\n", nResolutionX, nResolutionY);
-    WriteOutputs(pnDoGetDesImage, pnDesWidth, pnDesHeight, pnDesWidthStep, 0, 0, 0, 0);
+    IMVA_LOG(kL3, kSrc, "In: pnDoGetDesImage=%p\n", (void*)pnDoGetDesImage);
+    IMVA_LOG(kL3, kSrc, "In: pDes=%p, pDes[0]=%p\n", (void*)pDes, pDes ? (void*)*pDes : nullptr);
+    IMVA_LOG(kL3, kSrc, "In: pnDesWidth=%p, pnDesHeight=%p, pnDesWidthStep=%p\n", (void*)pnDesWidth,
+             (void*)pnDesHeight, (void*)pnDesWidthStep);
 
     int result = 1;
     bool page = false;
@@ -299,7 +304,7 @@ int ImvaCFPContFormPaper(CFPInfo* pInfo, const uint8_t* pSrc, int nDepth, int nC
     auto finish = [&](int res) {
         if (res <= 0) {
             if (pInfo && (pInfo->nSide == 0 || pInfo->nSide == 1)) {
-                Reset(pInfo->nSide);
+                ImvaCFPReset(pInfo->nSide);
                 IMVA_LOG(kL3, kSrc, "Error!! Reset the %d side.\n", pInfo->nSide);
             }
             WriteOutputs(pnDoGetDesImage, pnDesWidth, pnDesHeight, pnDesWidthStep, 0, 0, 0, 0);
@@ -307,7 +312,7 @@ int ImvaCFPContFormPaper(CFPInfo* pInfo, const uint8_t* pSrc, int nDepth, int nC
             WriteOutputs(pnDoGetDesImage, pnDesWidth, pnDesHeight, pnDesWidthStep, 1, outW, outH, outStep);
         } else {
             if (pInfo->nIsFinished == 1 && (!pSrc || nHeight == 0)) {
-                Reset(pInfo->nSide);
+                ImvaCFPReset(pInfo->nSide);
                 IMVA_LOG(kL3, kSrc, "Finished!! Reset the %d side.\n", pInfo->nSide);
             }
             WriteOutputs(pnDoGetDesImage, pnDesWidth, pnDesHeight, pnDesWidthStep, 0, 0, 0, 0);
@@ -317,6 +322,8 @@ int ImvaCFPContFormPaper(CFPInfo* pInfo, const uint8_t* pSrc, int nDepth, int nC
     };
 
     if (!pInfo) {
+        /* no side to reset */
+        WriteOutputs(pnDoGetDesImage, pnDesWidth, pnDesHeight, pnDesWidthStep, 0, 0, 0, 0);
         IMVA_LOG(kL3, kSrc, "MSGOut: %d\n", -2);
         return -2;
     }
@@ -350,7 +357,7 @@ int ImvaCFPContFormPaper(CFPInfo* pInfo, const uint8_t* pSrc, int nDepth, int nC
 
     CFPSideState& s = g_side[info.nSide];
     if (s.nImageStatus == 0) {
-        Reset(info.nSide);
+        ImvaCFPReset(info.nSide);
         if (nWidth < u.InX(1)) return finish(-2);
         s.nWidth = nWidth;
         s.nWidthStep = nWidthStep;

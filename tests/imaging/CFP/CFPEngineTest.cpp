@@ -3,6 +3,7 @@
  * failing once. */
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "CFP/CFPContFormPaper.h"
@@ -10,6 +11,7 @@
 #include "FormWeb.h"
 #include "core/ImvaLifecycle.h"
 #include "core/ImvaMemory.h"
+#include "TempDir.h"
 
 using namespace imva;
 
@@ -297,4 +299,49 @@ TEST(CFPEngine, EveryAllocationFailureLeavesNothing) {
     /* The side buffer and the two pages fail hard; a working profile that
      * fails falls back to a default and still hands out the page. */
     EXPECT_GE(failures, 3);
+}
+
+/* The log of one strip: the front names each argument on its own line, the
+ * engine adds its page pointers, resets the side of a first strip through
+ * the side reset, and writes each output once, at the end. */
+TEST(CFPEngine, TheLogNamesEachArgumentAndEachOutputOnce) {
+    const std::vector<uint8_t> strip(200 * 50, 200);
+    vexo_test::TempDir dir;
+    cfpReset(0, nullptr);
+    SetDebugMode(0x8000000Au, dir.path().c_str());
+    Call c;
+    c.src = strip.data();
+    c.height = 50;
+    EXPECT_EQ(c.Run(), 0);
+    int ready = 0, w = 0, h = 0, step = 0;
+    uint8_t* page = nullptr;
+    EXPECT_EQ(ImvaCFPContFormPaper(nullptr, nullptr, 8, 1, 0, 200, 0, 200, kDpi, kDpi, 0, &ready, &page, &w, &h, &step),
+              -2);
+    SetDebugMode(0, dir.path().c_str());
+    cfpReset(0, nullptr);
+    const std::string log = vexo_test::ReadFile(dir.file("DebugLog.Log"));
+    auto count = [&](const std::string& line) {
+        size_t n = 0;
+        for (size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) ++n;
+        return n;
+    };
+    const char* front[] = {"lSide=0\n", "lDoFinished=0\n", "lDoCrop=0\n", "lDisableCutting=0\n", "pSrc=",
+                           "pDst=", "lBitsPerPixel=8\n", "lChannelSeq=0\n", "lDstChannelSeq=0\n", "lWidth=200\n",
+                           "lHeight=50\n", "lBytesPerLine=200\n", "lXResolution=100\n", "lYResolution=100\n",
+                           "plDoGetDstImage=", "plDstWidth=", "plDstHeight=", "plDstBytesPerLine=",
+                           "fPaperLength=11.000000\n", "lHolesNum=22\n", "fOverlappedT=0.000000\n",
+                           "fOverlappedB=0.000000\n", "pStatus="};
+    size_t at = 0;
+    for (const char* arg : front) {
+        at = log.find(std::string("cfpContFormPaper In: ") + arg, at);
+        EXPECT_NE(at, std::string::npos) << arg;
+        if (at == std::string::npos) break;
+    }
+    EXPECT_EQ(count("ImvaCFPContFormPaper In: pnDoGetDesImage="), 2u);
+    EXPECT_EQ(count("ImvaCFPContFormPaper In: pDes="), 2u);
+    EXPECT_EQ(count("ImvaCFPContFormPaper In: pnDesWidth="), 2u);
+    EXPECT_EQ(count("ImvaCFPReset In: nSide=0\n"), 1u);
+    /* one output line a call: the strip's and the refused call's */
+    EXPECT_EQ(count("ImvaCFPContFormPaper pnDoGetDesImage[0]=0\n"), 2u);
+    EXPECT_EQ(count("ImvaCFPContFormPaper pnDesWidthStep[0]=0\n"), 2u);
 }
