@@ -442,8 +442,9 @@ long AutoColorDropoutMain(const uint8_t* pSrc, int32_t iW, int32_t iH, const uin
     if (ir) IRRange(ir, w.i50W, w.i50H, &xs, &xe, 50);
     ACD_LOG("[%s:%d] OutRange_XStr=%d ,OutRange_XEnd=%d  , pNi->InImage.BackgroundColor=%d in: \n", int(xs), int(xe),
             int(in.BackgroundColor));
-    ACD_LOG("[%s:%d] BackGround_R=%d ,BackGround_G=%d  ,BackGround_B=%d in: \n", 0, 0, 0);
     int32_t R = 0, G = 0, B = 0;
+    ACD_LOG("[%s:%d] BackGround_R_temp=%d ,BackGround_G_temp=%d  ,BackGround_B_temp=%d in: \n", int(R), int(G), int(B));
+    ACD_LOG("[%s:%d] BackGround_R=%d ,BackGround_G=%d  ,BackGround_B=%d in: \n", 0, 0, 0);
     r = ImvaColorLevelAnalysis(w.reduced, w.i50W, w.i50H, &R, &G, &B, xs, xe, ir, ir ? 1 : 0);
     /* An infrared page that marks every pixel leaves no level: estimate on
      * the whole range without it. A level that is still no colour fails. */

@@ -14,7 +14,9 @@
 #include "color/AutoDropout.h"
 #include "ColorPages.h"
 #include "FormPages.h"
+#include "core/ImvaDebug.h"
 #include "core/ImvaMemory.h"
+#include "TempDir.h"
 
 namespace {
 
@@ -317,6 +319,26 @@ TEST(AutoDropoutMain, RefusalsShortcutAndEstimateFailure) {
             EXPECT_EQ(std::vector<uint8_t>(out, out + 40 * 30), std::vector<uint8_t>(40 * 30, c.value)) << int(c.adv);
             imva::FreeMemoryBlock(out);
         }
+}
+
+/* The background lines: both before the estimate (nothing estimated yet,
+ * all zeros), then both again with the estimate. */
+TEST(AutoDropoutMain, TheBackgroundLinesComeBeforeAndAfterTheEstimate) {
+    const Page p = colortest::Uniform(40, 30, 200, 100, 50);
+    vexo_test::TempDir dir;
+    imva::DebugVarInitilize(1, dir.path().c_str());
+    const Dropped r = Drop(p, 2, 1, 2, nullptr);
+    imva::SetDebugWord(0);
+    ASSERT_EQ(r.result, 0);
+    const std::string log = vexo_test::ReadFile(dir.file("DebugLog.Log"));
+    size_t at = 0;
+    for (const char* line : {"] BackGround_R_temp=0 ,BackGround_G_temp=0  ,BackGround_B_temp=0 in: \n",
+                             "] BackGround_R=0 ,BackGround_G=0  ,BackGround_B=0 in: \n",
+                             "] BackGround_R_temp=", "] BackGround_R="}) {
+        const size_t found = log.find(line, at);
+        EXPECT_NE(found, std::string::npos) << line;
+        if (found != std::string::npos) at = found + 1;
+    }
 }
 
 /* Every route of the engine to a page of its own: fixed and detected
