@@ -144,11 +144,7 @@ private:
         }
     }
 
-    void Log() const {
-        MCDLOG(3, "\n  [%s:%d]  \n  -angle=%f\n  ", kSrc, __LINE__, -refined_);
-        MCDLOG(3, "\n  [%s:%d]  \n  OriStrX=%d\n  \n  OriStrY=%d\n  \n  OriEndX=%d\n  \n  OriEndY=%d\n  ", kSrc,
-               __LINE__, ori_.left, ori_.top, ori_.right, ori_.bottom);
-    }
+    void Log() const { MCDLogOriSides(refined_, ori_); }
 
     /* Block 2: where the measured range and the sides lie in a margin strip,
      * the border column (row) tells whether the document runs off the image
@@ -224,6 +220,15 @@ private:
 };
 
 }  // namespace
+
+
+void MCDLogOriSides(double refined, const MCDOriSides& ori) {
+    MCDLOG(3, "\n  [%s:%d]  \n  -angle=%f\n  ", kSrc, __LINE__, -refined);
+    MCDLOG(3, "\n  [%s:%d]  \n  OriStrX=%d\n  ", kSrc, __LINE__, ori.left);
+    MCDLOG(3, "\n  [%s:%d]  \n  OriStrY=%d\n  ", kSrc, __LINE__, ori.top);
+    MCDLOG(3, "\n  [%s:%d]  \n  OriEndX=%d\n  ", kSrc, __LINE__, ori.right);
+    MCDLOG(3, "\n  [%s:%d]  \n  OriEndY=%d\n  ", kSrc, __LINE__, ori.bottom);
+}
 
 void MCDEdgeOriChecks(const MCDEdgeState& s, double refined, const int outer[4], MCDOriSides& ori) {
     Checks(s, refined, outer, ori).Run();

@@ -107,6 +107,8 @@ struct MCDOriSides {
  * left, top, right, bottom; -1 for none), onto the image border, and back
  * to the measured range where the sides reached into background. */
 void MCDEdgeOriChecks(const MCDEdgeState& s, double refined, const int outer[4], MCDOriSides& ori);
+/* Logs the negated refined rotation and the four sides, a line each. */
+void MCDLogOriSides(double refined, const MCDOriSides& ori);
 
 /* The crop range of four corners in the frame turned by T: the corners on
  * one side average into the side, a start rounds to the nearest pixel and

@@ -49,6 +49,10 @@ void MCDEdgeRotationSearch(MCDEdgeState& s) {
     }
     MCDLOG(3, "\n  [%s:%d]  \n  AngleMaybeWrong=%d\n  IsIDCard=%d\n \n", kSrc, __LINE__, s.AngleMaybeWrong,
            in.is_id_card);
+    MCDLOG(3, "\n  [%s:%d]  \n fabs(RotateAngleStr)=%f\n  fabs(RotateAngleEnd)=%f\n \n", kSrc, __LINE__, std::fabs(str),
+           std::fabs(end));
+    MCDLOG(3, "\n  [%s:%d]  \n abs(RotateAngleStr)=%f\n  abs(RotateAngleEnd)=%f\n \n", kSrc, __LINE__, std::fabs(str),
+           std::fabs(end));
 
     const int qx = std::abs(s.SrcStrX - s.SrcEndX) >> 2, qy = std::abs(s.SrcStrY - s.SrcEndY) >> 2;
     int nLeft = 0, nRight = 0, nTop = 0, nBottom = 0, nRightBorder = 0, nBottomBorder = 0;
@@ -178,9 +182,7 @@ void MCDEdgeRotationSearch(MCDEdgeState& s) {
         walk(sy, false, outB, chosen.bottom);
     }
     const double A = -refined;
-    MCDLOG(3, "\n  [%s:%d]  \n  -angle=%f\n  ", kSrc, __LINE__, A);
-    MCDLOG(3, "\n  [%s:%d]  \n  OriStrX=%d\n  \n  OriStrY=%d\n  \n  OriEndX=%d\n  \n  OriEndY=%d\n  ", kSrc,
-           __LINE__, chosen.left, chosen.top, chosen.right, chosen.bottom);
+    MCDLogOriSides(refined, chosen);
     MCDProgress("DetectEdge in (L16050)");
     MCDEdgeOriChecks(s, refined, outer, chosen);
 

@@ -3,10 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
+#include <regex>
+#include <string>
 #include <opencv2/imgproc.hpp>
 #include <vector>
 
 #include "MCD/MCDBoundary.h"
+#include "TempDir.h"
+#include "core/ImvaDebug.h"
 #include "MCD/MCDEdgePartition.h"
 
 namespace {
@@ -584,6 +589,46 @@ TEST(MCDEdgeRotationSearch, SideAtTheLeftBorder) {
         MCDEdgeRotationSearch(t.s);
         EXPECT_EQ(t.d.c.str_x[0], k.left) << k.paperFrom << " " << k.side << " " << k.measured;
         EXPECT_EQ(t.d.c.end_x[0], 170);
+    }
+}
+
+/* Without outline samples no rotation lines anything up: a single
+ * document keeps its measured rotation and range (the last candidate of the
+ * band would tilt it by up to 0.03). With samples on a straight upright
+ * outline, candidates of equal counts keep the one at the measured
+ * rotation. */
+TEST(MCDEdgeRotationSearch, NoSamplesOrEqualCountsKeepTheMeasuredRotation) {
+    Searched none(200, 150, cv::Rect(40, 20, 130, 110), {});
+    none.s.samples = 0;
+    none.d.c.theta[0] = 0.05;
+    MCDEdgeRotationSearch(none.s);
+    EXPECT_DOUBLE_EQ(none.d.c.theta[0], 0.05);
+    EXPECT_EQ(none.d.c.str_x[0], 40);
+    EXPECT_EQ(none.d.c.end_y[0], 130);
+    Searched upright(200, 150, cv::Rect(40, 20, 130, 110), {});
+    upright.raw(cv::Rect(40, 20, 131, 111)).setTo(200);
+    MCDEdgeRotationSearch(upright.s);
+    EXPECT_EQ(upright.d.c.theta[0], 0);
+    EXPECT_EQ(upright.d.c.str_x[0], 40);
+    EXPECT_EQ(upright.d.c.end_x[0], 170);
+}
+
+/* The search logs its band, the band's magnitudes twice, and the sides a
+ * line each. */
+TEST(MCDEdgeRotationSearch, TheBandAndTheSidesAreLoggedALineEach) {
+    vexo_test::TempDir dir;
+    DebugVarInitilize(3u, dir.path().c_str());
+    Searched t(200, 150, cv::Rect(40, 20, 130, 110), {});
+    t.raw(cv::Rect(40, 20, 131, 111)).setTo(200);
+    MCDEdgeRotationSearch(t.s);
+    DebugVarInitilize(0, "");
+    const std::string log = vexo_test::ReadFile(dir.file("DebugLog.Log"));
+    EXPECT_NE(log.find("\n fabs(RotateAngleStr)=0.030000\n  fabs(RotateAngleEnd)=0.030000\n \n"), std::string::npos);
+    EXPECT_NE(log.find("\n abs(RotateAngleStr)=0.030000\n  abs(RotateAngleEnd)=0.030000\n \n"), std::string::npos);
+    /* After the outlier step and after each check block: four sides, each under its own position. */
+    for (const char* side : {"OriStrX=40", "OriStrY=20", "OriEndX=170", "OriEndY=130"}) {
+        const std::regex line(std::string("\\]  \n  ") + side + "\n  ");
+        EXPECT_EQ(std::distance(std::sregex_iterator(log.begin(), log.end(), line), std::sregex_iterator()), 3) << side;
     }
 }
 
