@@ -445,6 +445,72 @@ TEST(MRDBlockImage, OneProfilePeakIsNoZone) {
     EXPECT_EQ(MRDBlockImagePreprocess(bin.data(), gray.data(), w, h, 14, 20, lines, out, false), -4002);
 }
 
+TEST(MRDBlockImage, LineSpansOnEachSideOfTheirStrictBounds) {
+    /* Full-width bands of ink, 16 rows each, whose middle rows are the
+     * profile peaks; b = 20. Two lines form a candidate for spans strictly
+     * between b and 3.25 b, three for spans strictly between 2 b and 4 b. A
+     * candidate goes on to the template search (which fails here with
+     * -4002 or places the lines); none leaves the lines unfound with 0. */
+    const int w = 300, h = 200, b = 20;
+    auto run = [&](std::vector<int> centres, bool three) {
+        std::vector<uint8_t> bin(w * h, 0), gray(w * h, 220);
+        for (int c : centres)
+            for (int y = c - 7; y <= c + 8; ++y)
+                for (int x = 0; x < w; ++x) bin[y * w + x] = 255, gray[y * w + x] = 30;
+        std::vector<MRDCharBox> boxes(3 * w);
+        MRDLine lines[3] = {};
+        for (int l = 0; l < 3; ++l) lines[l].boxes = boxes.data() + l * w, lines[l].first = lines[l].last = -1;
+        int32_t out[12];
+        const int32_t action = MRDBlockImagePreprocess(bin.data(), gray.data(), w, h, 14, b, lines, out, three);
+        EXPECT_TRUE(action == 0 || action == -4002) << action;
+        return action != 0 || lines[0].first >= 0;
+    };
+    /* Peaks of more than 0.5 W (two lines) or 0.7 W (three lines) count:
+     * bands of ink as wide as the smoothed peak just reaches that share, and
+     * one column narrower. */
+    auto peakOf = [&](int inked) {
+        std::vector<uint8_t> bin(w * h, 0), smeared(w * h);
+        for (int y = 53; y <= 68; ++y)
+            for (int x = 0; x < inked; ++x) bin[y * w + x] = 255;
+        uint32_t profile[h], scratch[h];
+        MRDRowProfile(bin.data(), w, h, 28, smeared.data(), profile, scratch);
+        return profile[60];
+    };
+    for (const double share : {0.5, 0.7}) {
+        int inked = 1;
+        while (!(peakOf(inked) > share * w)) ++inked;
+        auto narrowed = [&](int columns, std::vector<int> centres, bool three) {
+            std::vector<uint8_t> bin(w * h, 0), gray(w * h, 220);
+            for (int c : centres)
+                for (int y = c - 7; y <= c + 8; ++y)
+                    for (int x = 0; x < columns; ++x) bin[y * w + x] = 255, gray[y * w + x] = 30;
+            std::vector<MRDCharBox> boxes(3 * w);
+            MRDLine lines[3] = {};
+            for (int l = 0; l < 3; ++l) lines[l].boxes = boxes.data() + l * w, lines[l].first = lines[l].last = -1;
+            int32_t out[12];
+            const int32_t action = MRDBlockImagePreprocess(bin.data(), gray.data(), w, h, 14, b, lines, out, three);
+            return action != 0 || lines[0].first >= 0;
+        };
+        const bool three = share > 0.6;
+        const std::vector<int> centres = three ? std::vector<int>{60, 90, 120} : std::vector<int>{60, 100};
+        EXPECT_TRUE(narrowed(inked, centres, three)) << share << " " << inked;
+        EXPECT_FALSE(narrowed(inked - 1, centres, three)) << share << " " << inked;
+    }
+    const struct {
+        int span;
+        bool candidate;
+    } pairs[] = {{20, false}, {21, true}, {64, true}, {65, false}};
+    for (const auto& c : pairs) EXPECT_EQ(run({60, 60 + c.span - 1}, false), c.candidate) << "two, span " << c.span;
+    const struct {
+        int span;
+        bool candidate;
+    } triples[] = {{40, false}, {41, true}, {79, true}, {80, false}};
+    for (const auto& c : triples) {
+        const int last = 40 + c.span - 1;
+        EXPECT_EQ(run({40, (40 + last) / 2, last}, true), c.candidate) << "three, span " << c.span;
+    }
+}
+
 /* The zone location's hand-over to the block stage, caught for the vote
  * cases below (the block stage itself finds no zone on their pages); every
  * other call goes through. */
