@@ -189,8 +189,7 @@ int32_t bgpColorDetect(const uint8_t* const* ppRGBPlane, const uint8_t* const* p
     }
     if (!ppRGBPlane || !ppLCCPlane || !pMask || !pnLCCHalfWidthCap || !pnLCCMinHalfRange || !pnBGPColorCount ||
         !pColorList || !pnBGTotalAmount || (nChannel != 1 && nChannel != 3) || nWidth < 1 || nHeight < 1 ||
-        nPlaneBytesPerLine < nWidth || nMaskBytesPerLine < nWidth || nRangeScale < 1 || nResolution < 1 ||
-        nMaxColor > 16) {
+        nPlaneBytesPerLine < nWidth || nMaskBytesPerLine < nWidth || nRangeScale < 1 || nResolution < 1) {
         BGP_WRONG_PARAM();
         return finish(kBgpWrongParam);
     }
@@ -242,6 +241,7 @@ int32_t bgpColorDetect(const uint8_t* const* ppRGBPlane, const uint8_t* const* p
     const uint8_t* const* planesOf[2] = {ppRGBPlane, ppLCCPlane};
     int32_t result = kBgpOk;
     bool searching = true;
+    /* The list holds 16 colours: the search ends there whatever nMaxColor allows. */
     while (searching && count < 16) {
         const int32_t n = count + 1;
         if (count == 2) stopAmount += int64_t(2) * R * R;

@@ -406,6 +406,13 @@ TEST(ColourDetectCore, GrayPagesNoAmountAndTheColourLimit) {
         for (int32_t x = 0; x < three.w; ++x) left += three.MaskAt()[size_t(y) * three.bpl + x] == 255;
     EXPECT_EQ(t.amount, left);
     EXPECT_GE(left, 120 * 100 * 25 / 100 - 10);
+    /* A limit above the list's 16 colours is no wrong parameter. */
+    CoreSettings many;
+    many.maxColor = 20;
+    Planes flat = Colours(100, 80, {{200, 60, 40}}, {100});
+    const Detected f = Detect(flat, 3, many);
+    EXPECT_EQ(f.result, 1);
+    EXPECT_EQ(f.count, 1);
 }
 
 }  // namespace
