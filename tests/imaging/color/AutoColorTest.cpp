@@ -145,6 +145,48 @@ TEST(AutoColor, PlainModeLimitsOnEachSide) {
     }
 }
 
+TEST(AutoColor, BackgroundModeIsLeftForPlainOnNearlyNeutralLightPaper) {
+    /* A tinted paper of hue 30 (a row of pixels one step up in hue and
+     * saturation makes the paper's own levels the dominant ones) with a
+     * 30 x 30 mark of hue 40, saturation 20 and value 60. Asked for
+     * background mode, the page keeps plain mode when the paper's value is
+     * above 69 and its saturation at most 6, or its value above 79 and its
+     * saturation at most 9: the mark is then colour. In background mode
+     * its hue lies near the paper's and it is too pale to count. */
+    const struct {
+        uint8_t paper[3], sprinkle[3];
+        int32_t sat, val;
+        bool plain;
+    } cases[] = {
+        {{192, 186, 180}, {213, 205, 196}, 6, 75, true},
+        {{179, 173, 167}, {213, 205, 196}, 6, 70, true},
+        {{176, 170, 164}, {213, 205, 196}, 6, 69, false},
+        {{192, 185, 178}, {189, 181, 172}, 7, 75, false},
+        {{204, 194, 184}, {155, 147, 138}, 9, 80, true},
+        {{202, 192, 182}, {155, 147, 138}, 9, 79, false},
+        {{204, 193, 182}, {153, 145, 136}, 10, 80, false},
+    };
+    for (const auto& c : cases) {
+        Page p = colortest::Uniform(120, 120, c.paper[0], c.paper[1], c.paper[2]);
+        auto paint = [&p](int x0, int x1, int y0, int y1, const uint8_t rgb[3]) {
+            for (int y = y0; y < y1; ++y)
+                for (int x = x0; x < x1; ++x) std::memcpy(&p.data[size_t(y) * p.bpl + size_t(x) * 3], rgb, 3);
+        };
+        paint(0, 100, 110, 111, c.sprinkle);
+        const uint8_t mark[3] = {153, 143, 122};
+        paint(40, 70, 40, 70, mark);
+        NIDATA ni = Decide(p, 37, 0x4000);
+        std::vector<uint16_t> hsv(size_t(3) * 120 * 120);
+        int32_t hue = 0, sat = 0, val = 0;
+        imva::AutoColor_DominantColor(p.data.data(), hsv.data(), &ni, &hue, &sat, &val, 3);
+        ASSERT_EQ(hue, 30);
+        ASSERT_EQ(sat, c.sat);
+        ASSERT_EQ(val, c.val);
+        EXPECT_EQ(Detect(p, ni, 0).status, c.plain ? -1002 : -1001) << c.sat << " " << c.val;
+        EXPECT_EQ(Detect(p, Decide(p, 37, 0), 0).status, -1002) << c.sat << " " << c.val;
+    }
+}
+
 TEST(AutoColor, NeutralAndShortPagesAreNeverColour) {
     std::mt19937 rng(2);
     Page gray = colortest::Uniform(200, 150, 0, 0, 0);
