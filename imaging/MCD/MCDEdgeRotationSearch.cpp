@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <functional>
 #include <vector>
 
 #include "MCDEdgePartition.h"
@@ -159,8 +158,8 @@ void MCDEdgeRotationSearch(MCDEdgeState& s) {
         }
         /* Only the samples held take part: unused entries would enter the walk as zeros. */
         std::vector<int> sx = chosenX, sy = chosenY;
-        std::sort(sx.begin(), sx.end(), std::greater<int>());
-        std::sort(sy.begin(), sy.end(), std::greater<int>());
+        qsort(sx.data(), sx.size(), sizeof(int), MCDCompareIntDescending);
+        qsort(sy.data(), sy.size(), sizeof(int), MCDCompareIntDescending);
         const auto walk = [&](const std::vector<int>& v, bool fromLow, int outlying, int& side) {
             if (outlying * 100 <= 8 * count) return;
             const int extreme = fromLow ? v.back() : v.front();

@@ -188,7 +188,7 @@ void MCDEdgeSamples(MCDEdgeState& s) {
             /* The step test reads a gradient, which a light lid's band has none of. */
             const bool step = !light && at(x + dir) - at(x) > D;
             bool hit;
-            if (left > 4) {
+            if (left >= 4) {
                 hit = doc(at(x + dir)) && doc(at(x + 2 * dir)) && doc(at(x + 3 * dir)) && doc(at(x + 4 * dir)) &&
                       ((doc(beside(x + dir)) && doc(beside(x + 2 * dir))) || step);
             } else {

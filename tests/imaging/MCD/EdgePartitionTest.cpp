@@ -462,6 +462,33 @@ TEST(MCDEdgeSamples, SourceRectangleOfTheFineVariant) {
     }
 }
 
+/* The fine scan's test shortens to two bright pixels (or a step) only on
+ * a line's last four pixels: with four pixels still to come the full test
+ * holds, and two bright pixels followed by dark ones are no sample. */
+TEST(MCDEdgeSamples, TheShortTestHoldsOnlyOnTheLastFourPixelsOfALine) {
+    for (const int lastBright : {200, 202}) {
+        Doc d(120, 90, 24, 22, 96, 68);
+        cv::Mat raw(180, 240, CV_8U, cv::Scalar(0));
+        d.in.raw_image = raw.data, d.in.raw_width = 240, d.in.raw_height = 180;
+        d.in.ratio_x = d.in.ratio_y = 2;
+        d.in.resolution_x = d.in.resolution_y = 150;
+        MCDEdgeState s(d.in, d.c, 0);
+        s.work_step = 5;
+        s.diff_gradient = 40;
+        /* Row 80 is scanned from column 38 to 202; columns 199 up are never scanned themselves. */
+        raw(cv::Rect(199, 80, lastBright - 198, 1)).setTo(200);
+        MCDEdgeSamples(s);
+        if (lastBright == 200) {
+            EXPECT_EQ(s.samples, 0);
+        } else {
+            /* Four bright pixels after column 198, a step into them: the sample is the first. */
+            ASSERT_EQ(s.samples, 1);
+            EXPECT_EQ(s.sample_x[0], 199);
+            EXPECT_EQ(s.sample_y[0], 80);
+        }
+    }
+}
+
 }  // namespace
 
 namespace {
