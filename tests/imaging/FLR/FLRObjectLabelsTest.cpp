@@ -2,6 +2,7 @@
  * object: kept whole, removed whole, or removed in part. */
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <map>
 #include <string>
 
@@ -108,30 +109,110 @@ TEST(FLRObjectLabels, TextTouchingARuleIsKept) {
     EXPECT_EQ(a.Count(180, 200, 20, 41), (Counts{{16, 21 * 22}})) << "the blob and the rule under it";
 }
 
-/* Four parallel rules joined at one end, 14 pixels apart: a group with
- * four candidate lines is left as it is (label 1) and logged with the
- * axis it was counted on; the page goes on. */
+/* Four parallel rules 600 pixels long and 2 thick, 14 apart, joined at
+ * their start by a bar 2 wide, drawn in the colour from (30, 20), turned
+ * for vertical rules. */
+constexpr int kRuleLength = 600, kRules = 4, kLadderDepth = 14 * (kRules - 1) + 2;
+constexpr int kLadderInk = kRules * 2 * kRuleLength + 2 * (kLadderDepth - kRules * 2);
+
+void Ladder(Page& p, bool horizontal, uint8_t colour) {
+    for (int k = 0; k < kRules; ++k) {
+        if (horizontal) p.Fill(30, 30 + kRuleLength - 1, 20 + 14 * k, 21 + 14 * k, colour);
+        else p.Fill(20 + 14 * k, 21 + 14 * k, 30, 30 + kRuleLength - 1, colour);
+    }
+    if (horizontal) p.Fill(30, 31, 20, 19 + kLadderDepth, colour);
+    else p.Fill(20, 19 + kLadderDepth, 30, 31, colour);
+}
+
+/* The library log of one run of f. */
+template <typename F>
+std::string LogOf(F f) {
+    vexo_test::TempDir dir;
+    SetDebugMode(1, dir.path().c_str());
+    f();
+    SetDebugMode(0, dir.path().c_str());
+    return vexo_test::ReadFile(dir.file("DebugLog.Log"));
+}
+
+/* A group with four candidate lines is left as it is (label 1) and logged
+ * with the axis it was counted on; the page goes on. */
 TEST(FLRObjectLabels, FourCandidateLinesLeaveTheGroupAsItIs) {
-    const int length = 600, rules = 4, ink = rules * 2 * length + 2 * (14 * (rules - 1) + 2 - rules * 2);
     for (const bool horizontal : {true, false}) {
-        const int w = horizontal ? length + 60 : 120, h = horizontal ? 120 : length + 60;
+        const int w = horizontal ? kRuleLength + 60 : 120, h = horizontal ? 120 : kRuleLength + 60;
         Labelled a(w, h);
-        for (int k = 0; k < rules; ++k) {
-            if (horizontal) a.page.Fill(30, 30 + length - 1, 20 + 14 * k, 21 + 14 * k, 0);
-            else a.page.Fill(20 + 14 * k, 21 + 14 * k, 30, 30 + length - 1, 0);
-        }
-        if (horizontal) a.page.Fill(30, 31, 20, 21 + 14 * (rules - 1), 0);
-        else a.page.Fill(20, 21 + 14 * (rules - 1), 30, 31, 0);
-        vexo_test::TempDir dir;
-        SetDebugMode(1, dir.path().c_str());
-        const int s = a.Run(3);
-        SetDebugMode(0, dir.path().c_str());
+        Ladder(a.page, horizontal, 0);
+        int s = -1;
+        const std::string log = LogOf([&] { s = a.Run(3); });
         ASSERT_EQ(s, 0);
-        EXPECT_EQ(a.Count(0, w - 1, 0, h - 1), (Counts{{1, ink}, {128, w * h - ink}}));
-        const std::string log = vexo_test::ReadFile(dir.file("DebugLog.Log"));
+        EXPECT_EQ(a.Count(0, w - 1, 0, h - 1), (Counts{{1, kLadderInk}, {128, w * h - kLadderInk}}));
         const std::string line = horizontal ? "\n flr_s_Object.iNumOfCandidateLines_ProjectToVerAxis  = 4\n "
                                             : "\n flr_s_Object.iNumOfCandidateLines_ProjectToHorAxis = 4\n ";
         EXPECT_NE(log.find(line), std::string::npos) << log;
         EXPECT_NE(log.find("\n Return ERROR = -4000\n"), std::string::npos);
+    }
+}
+
+/* The same group met by the whole-object analysis under the object's
+ * second skew candidate (0), and by the partial-object analysis as a piece:
+ * both log the count with their own record's name and try the next angle;
+ * the whole object keeps its labels, the piece is kept (16). */
+TEST(FLRObjectLabels, FourCandidateLinesUnderTheNextSkew) {
+    const uint64_t group = 0xf10a7;
+    for (const bool horizontal : {true, false}) {
+        for (const bool whole : {true, false}) {
+            const int w = horizontal ? kRuleLength + 60 : 120, h = horizontal ? 120 : kRuleLength + 60;
+            Page page(w, h, 128);
+            page.image.wXResolution = page.image.wYResolution = 200;
+            Ladder(page, horizontal, 1);
+            FLRParams params;
+            FLRFillParams(&params, 200);
+            const FLRLineOptions options{3, -1};
+            FLRObject o;
+            FLRInitObject(&o, group, kZekTracked);
+            FLRLineWork work;
+            std::memset(&work, 0, sizeof work);
+            FLRInitLineWork(&work, group, kZekTracked);
+            FLRLinkSegmentBlock(&work.firstBlock, kFLRSegmentsPerBlock);
+            FLRResetSegmentPool(&work);
+            FLRWorkBuffers buffers;
+            std::memset(&buffers, 0, sizeof buffers);
+            FLRInitWorkBuffers(&buffers, group, kZekTracked);
+            o.iLeft = horizontal ? 30 : 20, o.iRight = horizontal ? 29 + kRuleLength : 19 + kLadderDepth;
+            o.iTop = horizontal ? 20 : 30, o.iBottom = horizontal ? 19 + kLadderDepth : 29 + kRuleLength;
+            o.iWidth = o.iRight - o.iLeft + 1, o.iHeight = o.iBottom - o.iTop + 1;
+            o.iPixelNumber = kLadderInk;
+            o.iThickness = kLadderDepth;
+            o.iObjectKind = 32;
+            o.iSkewAngles[0] = 30000, o.iSkewAngles[1] = 0, o.iNumOfSkewAngles = 2;
+            int s = -1;
+            int32_t pieces = 0;
+            const zek_s_Rect box{o.iLeft, o.iRight, o.iTop, o.iBottom};
+            const std::string log = LogOf([&] {
+                s = whole ? FLRAnalyseWholeObject(&page.image, &work, &params, o.iLeft, o.iTop, &o, 1, &options,
+                                                  &buffers)
+                          : FLRAnalysePartialObject(&page.image, &work, &params, &options, &box, 1, 2, &o, 1, &pieces,
+                                                    &buffers);
+            });
+            ZekFreeGroup(kZekModuleFormLines, group);
+            EXPECT_EQ(ZekTrackedBlocks(kZekModuleFormLines), 0u);
+            ASSERT_EQ(s, 0);
+            const std::string record = whole ? "flr_sp_TheWholeObj->" : "flr_s_PartialObject.";
+            const std::string line = "\n " + record + "iNumOfCandidateLines_ProjectTo" +
+                                     (horizontal ? "VerAxis" : "HorAxis") + " = 4\n ";
+            EXPECT_NE(log.find(line), std::string::npos) << line << log;
+            EXPECT_NE(log.find("\n Return ERROR = -4000\n"), std::string::npos);
+            if (!whole) {
+                /* Bare markers: one after the piece's fill, one more when it
+                 * is taken as a horizontal group. */
+                int markers = 0;
+                for (size_t at = log.find("]\n \n["); at != std::string::npos; at = log.find("]\n \n[", at + 1))
+                    ++markers;
+                EXPECT_EQ(markers, horizontal ? 2 : 1) << log;
+            }
+            Counts labels;
+            for (uint8_t v : page.pixels) ++labels[v];
+            EXPECT_EQ(labels, (Counts{{whole ? 1 : 16, kLadderInk}, {128, w * h - kLadderInk}}))
+                << (whole ? "whole " : "partial ") << horizontal;
+        }
     }
 }
