@@ -189,7 +189,7 @@ int32_t bgpColorDetect(const uint8_t* const* ppRGBPlane, const uint8_t* const* p
     }
     if (!ppRGBPlane || !ppLCCPlane || !pMask || !pnLCCHalfWidthCap || !pnLCCMinHalfRange || !pnBGPColorCount ||
         !pColorList || !pnBGTotalAmount || (nChannel != 1 && nChannel != 3) || nWidth < 1 || nHeight < 1 ||
-        nPlaneBytesPerLine < nWidth || nMaskBytesPerLine < nWidth || nRangeScale < 1 || nResolution < 1) {
+        nPlaneBytesPerLine < nWidth || nMaskBytesPerLine < nWidth || nRangeScale < 1) {
         BGP_WRONG_PARAM();
         return finish(kBgpWrongParam);
     }

@@ -118,7 +118,7 @@ int32_t bgpColorSnap(int32_t lColorCount, const BGPColorEntry* pColorList, int32
         return Wrong();
     if ((lWorkSamplesPerPixel != 1 && lWorkSamplesPerPixel != 3) || lWorkChannelSeq < 0 || lWorkChannelSeq > 1)
         return Wrong();
-    if (!pColorList || !pInnerTolerance || !pEdgeTolerance || lColorCount > 16) return Wrong();
+    if (!pColorList || !pInnerTolerance || !pEdgeTolerance) return Wrong();
     const int64_t row = int64_t(lSamplesPerPixel) * lWidth;
     if (!pSrc || !pDst || lWidth < 1 || lHeight < 1 || lSrcBytesPerLine < row || lDstBytesPerLine < row ||
         lXResolution < 1 || lYResolution < 1)

@@ -413,6 +413,13 @@ TEST(ColourDetectCore, GrayPagesNoAmountAndTheColourLimit) {
     const Detected f = Detect(flat, 3, many);
     EXPECT_EQ(f.result, 1);
     EXPECT_EQ(f.count, 1);
+    /* Nor is a resolution of 0: every peak and floor threshold is then 0. */
+    CoreSettings none0;
+    none0.resolution = 0;
+    Planes flat0 = Colours(100, 80, {{200, 60, 40}}, {100});
+    const Detected z0 = Detect(flat0, 3, none0);
+    EXPECT_EQ(z0.result, 1);
+    EXPECT_EQ(z0.count, 1);
 }
 
 }  // namespace

@@ -434,6 +434,14 @@ TEST(ColourSnap, AHintNamesItsColourByNumberAfterTheListMovedUp) {
     s.list[3].lIndex = s.list[3].lColorIndex = 4;
     ASSERT_EQ(Snap(s, set), 1);
     EXPECT_EQ(s.dst[0], 2);
+    /* A list longer than 16 colours is read to its end. */
+    s = GrayScene(1, 1, 300, 100, 255);
+    s.count = 18;
+    s.list.resize(19);
+    for (int j = 1; j <= 17; ++j) SetLevel(s.list[size_t(j)], 250, 245, 256, 33);
+    SetLevel(s.list[18], 100, 90, 110, 77);
+    ASSERT_EQ(Snap(s, set), 1);
+    EXPECT_EQ(s.dst[0], 77);
 }
 
 TEST(ColourSnap, EdgeBandsRoundTheirWidth) {
