@@ -173,6 +173,11 @@ TEST(GrayDocument, ABlackPageAndAWhitePage) {
     EXPECT_TRUE(std::all_of(white.begin(), white.end(), [](uint8_t v) { return v == 255; }));
     const auto normal = Stretch(light, l, 100, 180);
     EXPECT_FALSE(std::all_of(normal.begin(), normal.end(), [](uint8_t v) { return v == 255; }));
+    /* The half point must lie above 196: 197..201 is white, 196..200 is not. */
+    for (int lo : {196, 197}) {
+        const auto out = Stretch(Spread(lo, lo + 4, 2000), l, 100, 220);
+        EXPECT_EQ(std::all_of(out.begin(), out.end(), [](uint8_t v) { return v == 255; }), lo == 197) << lo;
+    }
     /* A page of fewer than 100 pixels has P = 0: the highlight is 254 at once (capped 230). */
     const auto tiny = Spread(10, 90, 1);
     EXPECT_EQ(Stretch(tiny, Gray(81, 1)), Expected(tiny, 230, 0, true));
@@ -253,6 +258,18 @@ TEST(GrayDocument, AutomaticContrastTakesThePeaksAndSkipsTheCurve) {
     EXPECT_EQ(Stretch(page, ni, 460, 100, 51), Expected(page, 149, 80, false));
     /* percent 1: the offsets are (1 - 100) / 10 + 15 = 6 and -9 + 5 = -4. */
     EXPECT_EQ(Stretch(page, ni, 1, 100, 51), Expected(page, 194, 36, false));
+    /* Points 71 apart or closer bring a shadow above 96 down to 96: a dark
+     * peak at 100 (shadow 105) under light peaks at 191 and 192. */
+    for (int light : {191, 192}) {
+        std::vector<int> near(256, 10);
+        for (int v = light - 10; v <= light + 10; ++v) near[v] = 1000 - 40 * std::abs(v - light);
+        for (int v = 90; v <= 110; ++v) near[v] = 600 - 25 * std::abs(v - 100);
+        std::vector<uint8_t> pts;
+        for (int v = 0; v < 256; ++v) pts.insert(pts.end(), size_t(near[v]), uint8_t(v));
+        const NIDATA pn = Gray(uint32_t(pts.size()), 1);
+        EXPECT_EQ(Stretch(pts, pn, 100, 100, 51), Expected(pts, uint8_t(light - 15), light == 191 ? 96 : 105, false))
+            << light;
+    }
 }
 
 TEST(GrayDocument, ColourPagesConvertByTheFilterAndAllocateTheirCopy) {
