@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/ImvaMemory.h"
+#include "mrd/MRD.h"
 #include "mrd/MRDAlign.h"
 #include "mrd/MRDBlockImage.h"
 #include "mrd/MRDFloodFill.h"
@@ -518,6 +519,7 @@ struct BlockStageCatch {
     bool on = false;
     std::vector<uint8_t> window;
     int32_t width = 0, charWidth = 0, charHeight = 0;
+    bool threeLine = false;
 } blockStage;
 
 }  // namespace
@@ -532,6 +534,7 @@ extern "C" int32_t WRAP_OF(BLOCK_STAGE)(uint8_t* binary, uint8_t* gray, int32_t 
     if (!blockStage.on) return REAL_OF(BLOCK_STAGE)(binary, gray, w, h, cw, ch, lines, extents, threeLine);
     blockStage.window.assign(binary, binary + size_t(w) * h);
     blockStage.width = w, blockStage.charWidth = cw, blockStage.charHeight = ch;
+    blockStage.threeLine = threeLine;
     return 0;
 }
 
@@ -570,6 +573,32 @@ TEST(MRDPreprocess, TouchingCharactersLeaveTheVote) {
         MRDContextFree(c);
         delete c;
     }
+}
+
+/* A page of a card's size at 200 dpi (at most 749 x 499, or 499 x 749)
+ * is read for three lines; one pixel more either way for two. */
+TEST(MRDDetection, CardSizedPagesAskForThreeLines) {
+    ASSERT_EQ(MRDDatabaseLoad(MRD_DATABASE_PATH), 0);
+    const struct {
+        int w, h;
+        bool three;
+    } cases[] = {{749, 499, true},  {750, 499, false}, {749, 500, false},
+                 {499, 749, true},  {500, 749, false}, {499, 750, false}};
+    for (const auto& c : cases) {
+        std::vector<uint8_t> page(size_t(c.w) * c.h, 230);
+        for (int k = 0; k < 8; ++k)
+            for (int y = c.h - 60; y < c.h - 40; ++y)
+                for (int x = 60 + 20 * k; x < 72 + 20 * k; ++x) page[size_t(y) * c.w + x] = 20;
+        MRDResult r{};
+        blockStage = BlockStageCatch{};
+        blockStage.on = true;
+        EXPECT_EQ(MRDDetectionMain(page.data(), uint32_t(c.w), uint32_t(c.h), 200, 2, &r), -4002);
+        blockStage.on = false;
+        EXPECT_EQ(blockStage.width, c.w) << c.w << " x " << c.h; /* the block stage was reached */
+        EXPECT_EQ(blockStage.threeLine, c.three) << c.w << " x " << c.h;
+        MRDFreeMemory(&r);
+    }
+    MRDDatabaseRelease();
 }
 
 TEST(MRDPreprocess, PagesWithoutAZone) {
