@@ -67,7 +67,6 @@ int32_t ImvaBGPBackgroundProcessing(const BGPParam* pParam, const uint8_t* pSrc,
         return wrong();
     if ((P.Mode == 0 || P.Mode == 2) && (P.DoRemoveAll || P.PadWithBG)) return wrong();
     if (P.PerformanceMode < 0 || P.PerformanceMode > 2 || P.RegionSize100In2 < 50) return wrong();
-    if (P.Mode == 1 && (P.DoRemoveAll < 0 || P.DoRemoveAll > 2)) return wrong();
     if (pSrc != pDst)
         for (int32_t y = 0; y < lHeight; ++y)
             std::memcpy(pDst + int64_t(y) * lDstBytesPerLine, pSrc + int64_t(y) * lSrcBytesPerLine, size_t(row));

@@ -60,6 +60,26 @@ TEST(BackgroundPipeline, PaperBesideTheForegroundIsKeptAsTheMaskGrowsByOnePixel)
         }
 }
 
+/* In mode 1 only a remove-all value of 2 removes everything; any other
+ * non-zero value snaps every background colour to the padding colour, as 1
+ * does. */
+TEST(BackgroundPipeline, ARemoveAllValueOtherThanTwoSnapsAsOneDoes) {
+    Page page{600, 600, 300, std::vector<uint8_t>(600 * 600, 230)};
+    for (int x = 100; x < 500; x += 7)
+        for (int y = 100; y < 500; ++y) page.at(x, y) = 120;
+    std::vector<uint8_t> outs[2];
+    const int32_t values[2] = {1, 3};
+    for (int k = 0; k < 2; ++k) {
+        BGPParam p = Param(1, 128);
+        p.Mode = 1, p.DoRemoveAll = values[k], p.FillR = p.FillG = p.FillB = 250;
+        int32_t r = 0;
+        outs[k] = Process(p, page, &r);
+        ASSERT_EQ(r, 1) << values[k];
+    }
+    EXPECT_EQ(outs[0], outs[1]);
+    EXPECT_EQ(outs[1][size_t(50) * 600 + 50], 250);
+}
+
 /* The snap decides a pixel by the working image of 150 dpi: at 300 dpi
  * working pixel i is the 3 x 3 mean around page pixel 2i (columns 2i - 1 ..
  * 2i + 1), and page columns 2i - 1 and 2i look at working pixel i. A column
