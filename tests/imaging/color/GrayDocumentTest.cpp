@@ -77,6 +77,35 @@ TEST(GrayDocument, AnEvenRampTakesItsPointsByCountingAndGoesThroughTheCurve) {
     EXPECT_EQ(Stretch(page, ni, 200), Expected(page, 230, 5, true));
 }
 
+TEST(GrayDocument, TheShadowIsTheHalfPointWhenFarAboveItAndZeroPast164) {
+    const auto page = [](std::initializer_list<std::pair<int, int>> levels) {
+        std::vector<uint8_t> p;
+        for (auto [v, count] : levels) p.insert(p.end(), size_t(count), uint8_t(v));
+        return p;
+    };
+    /* 60 pixels over 10..14 put the half point at 14; the shadow level is
+     * where a block of 200 a level begins. Up to 5 above the half point
+     * the shadow is that level, 6 above it the half point. */
+    for (int block : {19, 20}) {
+        auto p = page({{10, 12}, {11, 12}, {12, 12}, {13, 12}, {14, 12}});
+        for (int v = block; v < block + 5; ++v) p.insert(p.end(), 200, uint8_t(v));
+        for (int v = 200; v < 205; ++v) p.insert(p.end(), 1788, uint8_t(v));
+        ASSERT_EQ(p.size(), 10000u);
+        EXPECT_EQ(Stretch(p, Gray(100, 100)), Expected(p, 204, block == 19 ? 19 : 14, true)) << block;
+    }
+    /* A shadow level of 164 stays, 165 gives 0 (the highlight 244 under a
+     * background level of 255 keeps them more than 71 apart). */
+    for (int block : {164, 165}) {
+        std::vector<uint8_t> p;
+        for (int v = block; v < block + 5; ++v) p.insert(p.end(), 200, uint8_t(v));
+        for (int v = 240; v < 245; ++v) p.insert(p.end(), 1800, uint8_t(v));
+        ASSERT_EQ(p.size(), 10000u);
+        NIDATA ni = Gray(100, 100);
+        ni.OutImage.Gray.BackgroundLevel = 255;
+        EXPECT_EQ(Stretch(p, ni), Expected(p, 244, block == 164 ? 164 : 0, true)) << block;
+    }
+}
+
 TEST(GrayDocument, ASpikeFailsTheHighlightStandardAndIsSkipped) {
     /* Levels 100..240 with 20 each and a spike of 2000 at 240. */
     auto page = Spread(100, 239, 20);
