@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "bgp/BGP.h"
 #include "core/ImvaMemory.h"
 #include "pcr/PCR.h"
 #include "PcrTestPages.h"
@@ -121,6 +122,30 @@ TEST(PatchCodeExport, NoReadingOnPagesWithoutASheet) {
         const ReadResult r = Read(p.data(), Frame(8, w, h, w, dpi, dpi));
         EXPECT_EQ(r.msg, 0);
         EXPECT_EQ(r.status, 0);
+    }
+}
+
+TEST(PatchCodeExport, TheBackgroundThresholdIsTakenUpTo136) {
+    /* On these sheets the background analysis puts the threshold 9 below
+     * the paper. Bars of 100 are dark under a threshold of 136; above 136
+     * the reader falls back to 80, under which they are light. */
+    const struct {
+        int paper;
+        int32_t threshold;
+        long status;
+    } cases[] = {{145, 136, -1025}, {146, 137, 0}};
+    for (const auto& c : cases) {
+        SheetSpec s;
+        s.dpi = 200, s.paper = c.paper, s.ink = 100;
+        const GrayPage g = DrawSheet(s);
+        int32_t found = 0, threshold = 0;
+        ASSERT_EQ(imva::ImvaBGPAutoThreshold(g.pixels.data(), 8, 1, 0, g.width, g.height, g.width, 200, 200, 0, 0,
+                                             &found, &threshold),
+                  1);
+        ASSERT_EQ(found, 1);
+        ASSERT_EQ(threshold, c.threshold) << "paper " << c.paper;
+        EXPECT_EQ(Read(g.pixels.data(), Frame(8, g.width, g.height, g.width, 200, 200)).status, c.status)
+            << "paper " << c.paper;
     }
 }
 
