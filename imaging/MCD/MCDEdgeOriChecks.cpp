@@ -200,8 +200,6 @@ private:
                 const int d = int(2 * (meas - ori) / 3);
                 const int at = low ? d : last - d;
                 if (lineMean(at, r0, r1) < 65 || bright) Side(k) = measured[k];
-            } else if (bright && ori <= m) {
-                Side(k) = measured[k];
             }
         }
         return true;

@@ -619,6 +619,20 @@ TEST(MCDEdgeRotationSearch, SideAtTheLeftBorder) {
     }
 }
 
+/* Check block 2: a border column bright along the document and beyond it
+ * marks a bright border; with the measured range inside the margin strip as
+ * well, the side found stays (the mark sends a side back to the measured
+ * range only where that range reaches the strip's inner line). */
+TEST(MCDEdgeRotationSearch, ABrightBorderColumnLeavesASideInsideTheStrip) {
+    Searched t(200, 150, cv::Rect(5, 20, 165, 110), {}, 10);
+    t.raw(cv::Rect(5, 20, 166, 111)).setTo(200);
+    t.raw(cv::Rect(0, 0, 1, 150)).setTo(200);
+    t.d.c.str_x[0] = 3;
+    MCDEdgeRotationSearch(t.s);
+    EXPECT_EQ(t.d.c.str_x[0], 5);
+    EXPECT_EQ(t.d.c.end_x[0], 170);
+}
+
 /* Without outline samples no rotation lines anything up: a single
  * document keeps its measured rotation and range (the last candidate of the
  * band would tilt it by up to 0.03). With samples on a straight upright
