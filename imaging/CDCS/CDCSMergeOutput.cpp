@@ -67,27 +67,17 @@ void LayOut(const Layout& l, const uint8_t* fillLine, uint8_t* row, const int* c
     }
 }
 
-void FreeLogged(void* block, const char* name) {
+void FreeLogged(void* block, const char* name, const char* fn) {
     if (!block) return;
-    IMVA_LOG(kFree, kSrc, "In: Free memory-%s=%p\n", name, block);
+    IMVA_LOG_AS(kFree, kSrc, fn, "In: Free memory-%s=%p\n", name, block);
     FreeMemoryInternal(block);
 }
 
 /* The body shared by both readers: the side's image from the strip read,
  * or (merged) the image of both sides from the merged read, which has no
  * source to check; its output bits and channel code come in p. */
-long ReadOut(bool merged, const CdcReadParams& p, uint8_t* const* pSrc, uint8_t* const* pSrcReq, uint8_t** pDst,
+long ReadOut(bool merged, const char* fn, const CdcReadParams& p, uint8_t* const* pSrc, uint8_t* const* pSrcReq, uint8_t** pDst,
              uint8_t** pIRDst, long* plDetectedDocType, long* plDstWidth, long* plDstHeight, long* plStatus) {
-    IMVA_LOG(kTrace, kSrc, "In: pSrc=%p\n", static_cast<const void*>(pSrc));
-    IMVA_LOG(kTrace, kSrc, "In: pSrcReq=%p\n", static_cast<const void*>(pSrcReq));
-    IMVA_LOG(kTrace, kSrc, "In: pDst=%p\n", static_cast<void*>(pDst));
-    IMVA_LOG(kTrace, kSrc, "In: lSrcBitsPerPixel=%d\n", int(p.lSrcBitsPerPixel));
-    IMVA_LOG(kTrace, kSrc, "In: lSrcChannelSeq=%d\n", int(p.lSrcChannelSeq));
-    IMVA_LOG(kTrace, kSrc, "In: lDstChannelSeq=%d\n", int(p.lDstChannelSeq));
-    IMVA_LOG(kTrace, kSrc, "In: lSrcWidth=%d\n", int(p.lSrcWidth));
-    IMVA_LOG(kTrace, kSrc, "In: lSrcHeight=%d\n", int(p.lSrcHeight));
-    IMVA_LOG(kTrace, kSrc, "In: lSrcHeightReq=%d\n", int(p.lSrcHeightReq));
-    IMVA_LOG(kTrace, kSrc, "In: lSrcBytesPerLine=%d\n", int(p.lSrcBytesPerLine));
     long fill[3] = {0, 0, 0}, padDoc = 0, docType = 0;
     uint8_t irFill = 0;
     CdcStatusPair pair{0, 0};
@@ -101,18 +91,18 @@ long ReadOut(bool merged, const CdcReadParams& p, uint8_t* const* pSrc, uint8_t*
     const long seq = p.lDstChannelSeq;
     do {
         if (!plStatus) {
-            IMVA_LOG(kErr, kSrc, "Error!! Wrong parameters - Null pointers.\n");
+            IMVA_LOG_AS(kErr, kSrc, fn, "Error!! Wrong parameters - Null pointers.\n");
             pair = {-1015, -4003}, indicator = -1;
             break;
         }
         if (W < 1 || H < 1) {
-            IMVA_LOG(kErr, kSrc, "Error!! No output image.\n");
+            IMVA_LOG_AS(kErr, kSrc, fn, "Error!! No output image.\n");
             pair = {-1015, -4000}, indicator = -1;
             break;
         }
         if (!merged && p.lSrcHeight < 1) break;
         if ((!merged && !pSrc) || !pDst || !plDstWidth || !plDstHeight) {
-            IMVA_LOG(kErr, kSrc, "Error!! Wrong parameters - Null pointers.\n");
+            IMVA_LOG_AS(kErr, kSrc, fn, "Error!! Wrong parameters - Null pointers.\n");
             pair = {-1013, -4003}, indicator = -1;
             break;
         }
@@ -120,34 +110,35 @@ long ReadOut(bool merged, const CdcReadParams& p, uint8_t* const* pSrc, uint8_t*
         const uint8_t* irReq = p.pIRSrcReq;
         if (!pSrcReq || reqLines < 1) pSrcReq = nullptr, reqLines = 0, irReq = nullptr;
         if (bits != 8 && bits != 24 && bits != 32) {
-            IMVA_LOG(kErr, kSrc, "Error!! Wrong parameters.\n");
+            IMVA_LOG_AS(kErr, kSrc, fn, "Error!! Wrong parameters.\n");
             pair = {-1006, -4002}, indicator = -1;
             break;
         }
         if (!merged && (p.lSrcWidth < 1 || p.lSrcBytesPerLine < (bits * p.lSrcWidth + 7) / 8 || p.lXResolution < 1 ||
             p.lYResolution < 1)) {
-            IMVA_LOG(kErr, kSrc, "Error!! Wrong parameters.\n");
+            IMVA_LOG_AS(kErr, kSrc, fn, "Error!! Wrong parameters.\n");
             pair = {-1007, -4003}, indicator = -1;
             break;
         }
         if (!merged && (p.pIRSrc != nullptr) != (p.lIRSrcBytesPerLine >= 1)) {
-            IMVA_LOG(kErr, kSrc, "Error!! Wrong parameters - Bad pIRImage.\n");
+            IMVA_LOG_AS(kErr, kSrc, fn, "Error!! Wrong parameters - Bad pIRImage.\n");
             pair = {-1007, -4003}, indicator = -1;
             break;
         }
         if (p.nDoFixedSizeCrop) {
             if (*plDstWidth < 1 || *plDstHeight < 1) {
-                IMVA_LOG(kErr, kSrc,
-                         "Error!! Wrong parameters. nDoFixedSizeCrop=%d, plDstWidth[0]=%d, plDstHeight[0]=%d\n",
-                         p.nDoFixedSizeCrop, int(*plDstWidth), int(*plDstHeight));
+                IMVA_LOG_AS(kErr, kSrc, fn,
+                            "Error!! Wrong parameters. nDoFixedSizeCrop=%d, plDstWidth[0]=%d, plDstHeight[0]=%d\n",
+                            p.nDoFixedSizeCrop, int(*plDstWidth), int(*plDstHeight));
                 pair = {-1007, -4003}, indicator = -1;
                 break;
             }
-            IMVA_LOG(kTrace, kSrc, "In: FixedSizeCrop: nDoFixedSizeCrop=%d, plDstWidth[0]=%d, plDstHeight[0]=%d\n",
-                     p.nDoFixedSizeCrop, int(*plDstWidth), int(*plDstHeight));
+            IMVA_LOG_AS(kTrace, kSrc, fn,
+                        "In: FixedSizeCrop: nDoFixedSizeCrop=%d, plDstWidth[0]=%d, plDstHeight[0]=%d\n",
+                        p.nDoFixedSizeCrop, int(*plDstWidth), int(*plDstHeight));
         }
         if (!merged && (static_cast<unsigned long>(seq) > 5 || (bits == 8 && seq != 0))) {
-            IMVA_LOG(kErr, kSrc, "Error!! Wrong parameters.\n");
+            IMVA_LOG_AS(kErr, kSrc, fn, "Error!! Wrong parameters.\n");
             pair = {-1006, -4002}, indicator = -1;
             break;
         }
@@ -166,7 +157,7 @@ long ReadOut(bool merged, const CdcReadParams& p, uint8_t* const* pSrc, uint8_t*
             /* a block of the library's own allocator */
             if (*pDst && !HostAllocatorSet()) cdcsPreferLargePages(*pDst, size);
             if (!*pDst) {
-                IMVA_LOG(kErr, kSrc, "Error!! - Memory allocated. AllocatedSize=%llu\n", (unsigned long long)size);
+                IMVA_LOG_AS(kErr, kSrc, fn, "Error!! - Memory allocated. AllocatedSize=%llu\n", (unsigned long long)size);
                 pair = {-1012, -4001}, indicator = -1;
                 break;
             }
@@ -176,7 +167,7 @@ long ReadOut(bool merged, const CdcReadParams& p, uint8_t* const* pSrc, uint8_t*
             const uint64_t size = uint64_t(Pe) * uint64_t(H);
             engine = temp = static_cast<uint8_t*>(cdcAllocateMemoryInternal(nullptr, size));
             if (!temp) {
-                IMVA_LOG(kErr, kSrc, "Error!! - Memory allocated. AllocatedSize=%llu\n", (unsigned long long)size);
+                IMVA_LOG_AS(kErr, kSrc, fn, "Error!! - Memory allocated. AllocatedSize=%llu\n", (unsigned long long)size);
                 pair = {-1012, -4001};
                 break;
             }
@@ -190,7 +181,7 @@ long ReadOut(bool merged, const CdcReadParams& p, uint8_t* const* pSrc, uint8_t*
                 const uint64_t size = uint64_t(Pie) * uint64_t(std::max(H, Hout));
                 *pIRDst = static_cast<uint8_t*>(cdcAllocateMemory(nullptr, size));
                 if (!*pIRDst) {
-                    IMVA_LOG(kErr, kSrc, "Error!! - Memory allocated. AllocatedSize=%llu\n", (unsigned long long)size);
+                    IMVA_LOG_AS(kErr, kSrc, fn, "Error!! - Memory allocated. AllocatedSize=%llu\n", (unsigned long long)size);
                     pair = {-1012, -4001};
                     break;
                 }
@@ -200,7 +191,7 @@ long ReadOut(bool merged, const CdcReadParams& p, uint8_t* const* pSrc, uint8_t*
                 const uint64_t size = uint64_t(Pie) * uint64_t(H);
                 irEngine = irTemp = static_cast<uint8_t*>(cdcAllocateMemoryInternal(nullptr, size));
                 if (!irTemp) {
-                    IMVA_LOG(kErr, kSrc, "Error!! - Memory allocated. AllocatedSize=%llu\n", (unsigned long long)size);
+                    IMVA_LOG_AS(kErr, kSrc, fn, "Error!! - Memory allocated. AllocatedSize=%llu\n", (unsigned long long)size);
                     pair = {-1012, -4001};
                     break;
                 }
@@ -218,11 +209,11 @@ long ReadOut(bool merged, const CdcReadParams& p, uint8_t* const* pSrc, uint8_t*
                                p.lIRSrcBytesPerLine, Pie, &padDoc, &docType, &lCSDstWidth, &lCSDstHeight, nullptr};
         int r;
         if (merged) {
-            IMVA_LOG(kCall, kSrc, "ImvaReadCDCSMergeImage\n");
+            IMVA_LOG_AS(kCall, kSrc, fn, "ImvaReadCDCSMergeImage\n");
             r = ImvaReadCDCSMergeImage(engine, fill, seq, Pe, irEngine, &irFill, Pie, &padDoc, &lCSDstWidth,
                                        &lCSDstHeight);
         } else {
-            IMVA_LOG(kCall, kSrc, "ImvaReadCDCSImage_2D\n");
+            IMVA_LOG_AS(kCall, kSrc, fn, "ImvaReadCDCSImage_2D\n");
             r = ImvaReadCDCSImage_2D(args);
         }
         indicator = r;
@@ -258,14 +249,14 @@ long ReadOut(bool merged, const CdcReadParams& p, uint8_t* const* pSrc, uint8_t*
         const uint32_t padSize = uint32_t(Pe + Po + Pie + Pio);
         padMem = static_cast<uint8_t*>(cdcAllocateMemoryInternal(nullptr, padSize));
         if (!padMem) {
-            IMVA_LOG(kErr, kSrc, "Error!! - Memory allocated. AllocatedSize=%u\n", padSize);
+            IMVA_LOG_AS(kErr, kSrc, fn, "Error!! - Memory allocated. AllocatedSize=%u\n", padSize);
             pair = {-1012, -4001};
             break;
         }
         if (padDoc) {
             clamp = static_cast<int*>(cdcAllocateMemoryInternal(nullptr, 288 * sizeof(int)));
             if (!clamp) {
-                IMVA_LOG(kErr, kSrc, "Error!! - Memory allocated. AllocatedSize=%u\n", unsigned(288 * sizeof(int)));
+                IMVA_LOG_AS(kErr, kSrc, fn, "Error!! - Memory allocated. AllocatedSize=%u\n", unsigned(288 * sizeof(int)));
                 pair = {-1012, -4001};
                 break;
             }
@@ -303,43 +294,56 @@ long ReadOut(bool merged, const CdcReadParams& p, uint8_t* const* pSrc, uint8_t*
             LayOut(Layout{irEngine, Pie, W, H, *pIRDst, Pio, Wout, Hout, 1}, irFillLine, irRow, nullptr, pos);
         }
     } while (false);
-    FreeLogged(clamp, "pnRGBMem");
-    FreeLogged(padMem, "pPadMem");
-    FreeLogged(temp, "pCDCDst");
-    FreeLogged(irTemp, "pCDCIRDst");
+    FreeLogged(clamp, "pnRGBMem", fn);
+    FreeLogged(padMem, "pPadMem", fn);
+    FreeLogged(temp, "pCDCDst", fn);
+    FreeLogged(irTemp, "pCDCIRDst", fn);
     if (pair.result != 0 && pDst) {
         if (allocated) {
-            IMVA_LOG(kFree, kSrc, "In: Free memory-*pDst=%p\n", static_cast<void*>(*pDst));
+            IMVA_LOG_AS(kFree, kSrc, fn, "In: Free memory-*pDst=%p\n", static_cast<void*>(*pDst));
             FreeMemoryBlock(*pDst);
             *pDst = nullptr;
         }
-        IMVA_LOG(kTrace, kSrc, "Out: *pDst=%p\n", static_cast<void*>(*pDst));
-        if (irAllocated) {
-            IMVA_LOG(kFree, kSrc, "In: Free memory-*pIRDstImage=%p\n", static_cast<void*>(*pIRDst));
-            FreeMemoryBlock(*pIRDst);
-            *pIRDst = nullptr;
+        IMVA_LOG_AS(kTrace, kSrc, fn, "Out: *pDst=%p\n", static_cast<void*>(*pDst));
+        if (irUsed) {
+            const char* irName = merged ? "*pIRDst" : "*pIRDstImage";
+            if (irAllocated) {
+                IMVA_LOG_AS(kFree, kSrc, fn, "In: Free memory-%s=%p\n", irName, static_cast<void*>(*pIRDst));
+                FreeMemoryBlock(*pIRDst);
+                *pIRDst = nullptr;
+            }
+            IMVA_LOG_AS(kTrace, kSrc, fn, "Out: %s=%p\n", irName, static_cast<void*>(*pIRDst));
         }
     }
     if (indicator <= 0) {
-        IMVA_LOG(kTrace, kSrc, "Reset CDCS function.\n");
+        IMVA_LOG_AS(kTrace, kSrc, fn, "Reset CDCS function.\n");
         cdcsResetCDCS();
     }
-    if (plDetectedDocType) *plDetectedDocType = docType;
-    if (merged) {
-        IMVA_LOG(kTrace, kSrc, "Out: plDstWidth[0]=%d\n", int(Wout));
-        IMVA_LOG(kTrace, kSrc, "Out: plDstHeight[0]=%d\n", int(Hout));
-    } else {
-        IMVA_LOG(kTrace, kSrc, "Out: *plDetectedDocType=%d\n", int(docType));
-        IMVA_LOG(kTrace, kSrc, "Out: *plDstWidth=%d\n", int(Wout));
-        IMVA_LOG(kTrace, kSrc, "Out: *plDstHeight=%d\n", int(Hout));
+    if (plDetectedDocType) {
+        *plDetectedDocType = docType;
+        IMVA_LOG_AS(kTrace, kSrc, fn, "Out: *plDetectedDocType=%d\n", int(docType));
     }
-    if (plDstWidth) *plDstWidth = Wout;
-    if (plDstHeight) *plDstHeight = Hout;
-    if (plStatus) *plStatus = pair.status;
-    IMVA_LOG(kTrace, kSrc, "Out: *plStatus=%d\n", int(pair.status));
+    if (plDstWidth) {
+        *plDstWidth = Wout;
+        if (merged)
+            IMVA_LOG_AS(kTrace, kSrc, fn, "Out: plDstWidth[0]=%d\n", int(Wout));
+        else
+            IMVA_LOG_AS(kTrace, kSrc, fn, "Out: *plDstWidth=%d\n", int(Wout));
+    }
+    if (plDstHeight) {
+        *plDstHeight = Hout;
+        if (merged)
+            IMVA_LOG_AS(kTrace, kSrc, fn, "Out: plDstHeight[0]=%d\n", int(Hout));
+        else
+            IMVA_LOG_AS(kTrace, kSrc, fn, "Out: *plDstHeight=%d\n", int(Hout));
+    }
+    if (plStatus) {
+        *plStatus = pair.status;
+        IMVA_LOG_AS(kTrace, kSrc, fn, "Out: *plStatus=%d\n", int(pair.status));
+    }
     cdcSetSwitchBackgroundMode(0);
     cdcSetWholeImageMode(0);
-    IMVA_LOG(kTrace, kSrc, "MSGOut: %d\n", int(pair.result));
+    IMVA_LOG_AS(kTrace, kSrc, fn, "MSGOut: %d\n", int(pair.result));
     return pair.result;
 }
 
@@ -358,8 +362,18 @@ long m2sCSReadImage_2D(const CdcReadParams& p, uint8_t* const* pSrc, uint8_t* co
     IMVA_LOG(kTrace, kSrc, "In: lSrcHeight=%d\n", int(p.lSrcHeight));
     IMVA_LOG(kTrace, kSrc, "In: lSrcHeightReq=%d\n", int(p.lSrcHeightReq));
     IMVA_LOG(kTrace, kSrc, "In: lSrcBytesPerLine=%d\n", int(p.lSrcBytesPerLine));
+    IMVA_LOG(kTrace, kSrc, "In: lXResolution=%d\n", int(p.lXResolution));
+    IMVA_LOG(kTrace, kSrc, "In: lYResolution=%d\n", int(p.lYResolution));
+    IMVA_LOG(kTrace, kSrc, "In: pIRSrc=%p\n", static_cast<const void*>(p.pIRSrc));
+    IMVA_LOG(kTrace, kSrc, "In: pIRSrcReq=%p\n", static_cast<const void*>(p.pIRSrcReq));
+    IMVA_LOG(kTrace, kSrc, "In: pIRDst=%p\n", static_cast<void*>(pIRDst));
+    IMVA_LOG(kTrace, kSrc, "In: lIRSrcBytesPerLine=%d\n", int(p.lIRSrcBytesPerLine));
     IMVA_LOG(kTrace, kSrc, "In: nDoFixedSizeCrop=%d\n", p.nDoFixedSizeCrop);
-    return ReadOut(false, p, pSrc, pSrcReq, pDst, pIRDst, plDetectedDocType, plDstWidth, plDstHeight, plStatus);
+    IMVA_LOG(kTrace, kSrc, "In: plDstWidth=%p\n", static_cast<void*>(plDstWidth));
+    IMVA_LOG(kTrace, kSrc, "In: plDstHeight=%p\n", static_cast<void*>(plDstHeight));
+    IMVA_LOG(kTrace, kSrc, "In: plStatus=%p\n", static_cast<void*>(plStatus));
+    return ReadOut(false, __func__, p, pSrc, pSrcReq, pDst, pIRDst, plDetectedDocType, plDstWidth, plDstHeight,
+                   plStatus);
 }
 
 long m2sCSReadImage(const CdcReadParams& p, const uint8_t* pSrc, const uint8_t* pSrcReq, uint8_t** pDst,
@@ -400,14 +414,19 @@ long m2sCSReadImage(const CdcReadParams& p, const uint8_t* pSrc, const uint8_t* 
 
 long m2sCSReadMergedImage(uint8_t** pDst, long lDstBitsPerPixel, long lDstChannelSeq, uint8_t** pIRDst,
                           int nDoFixedSizeCrop, long* plDstWidth, long* plDstHeight, long* plStatus) {
-    IMVA_LOG(kTrace, kSrc, "In: pDst=%p, lDstBitsPerPixel=%d, lDstChannelSeq=%d, pIRDst=%p, nDoFixedSizeCrop=%d\n",
-             static_cast<void*>(pDst), int(lDstBitsPerPixel), int(lDstChannelSeq), static_cast<void*>(pIRDst),
-             nDoFixedSizeCrop);
+    IMVA_LOG(kTrace, kSrc, "In: pDst=%p\n", static_cast<void*>(pDst));
+    IMVA_LOG(kTrace, kSrc, "In: lDstBitsPerPixel=%d\n", int(lDstBitsPerPixel));
+    IMVA_LOG(kTrace, kSrc, "In: lDstChannelSeq=%d\n", int(lDstChannelSeq));
+    IMVA_LOG(kTrace, kSrc, "In: pIRDst=%p\n", static_cast<void*>(pIRDst));
+    IMVA_LOG(kTrace, kSrc, "In: nDoFixedSizeCrop=%d\n", nDoFixedSizeCrop);
+    IMVA_LOG(kTrace, kSrc, "In: plDstWidth=%p\n", static_cast<void*>(plDstWidth));
+    IMVA_LOG(kTrace, kSrc, "In: plDstHeight=%p\n", static_cast<void*>(plDstHeight));
+    IMVA_LOG(kTrace, kSrc, "In: plStatus=%p\n", static_cast<void*>(plStatus));
     CdcReadParams q{};
     q.lSrcBitsPerPixel = lDstBitsPerPixel;
     q.lDstChannelSeq = lDstChannelSeq;
     q.nDoFixedSizeCrop = nDoFixedSizeCrop;
-    return ReadOut(true, q, nullptr, nullptr, pDst, pIRDst, nullptr, plDstWidth, plDstHeight, plStatus);
+    return ReadOut(true, __func__, q, nullptr, nullptr, pDst, pIRDst, nullptr, plDstWidth, plDstHeight, plStatus);
 }
 
 }  // namespace imva

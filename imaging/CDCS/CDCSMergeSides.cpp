@@ -17,14 +17,16 @@ namespace {
 
 constexpr const char* kSrc = "CDCSMergeTwoSides.c";
 constexpr uint32_t kErr = 0x80000001u, kTrace = 0x80000002u, kCall = 0x80000003u, kFree = 0x80000009u;
+/* the layout logs as the merge it belongs to */
+const char* const kMerge = "m2sMergeTwoSides_2D";
 
 constexpr unsigned long Bit(int n) { return 1ul << n; }
 
-void AdjustEdgeFill(long unit, long extra, double reach, long* fill, const char* name) {
+void AdjustEdgeFill(long unit, long extra, double reach, long* fill, const char* name, const char* fn) {
     const long t = long(unit * 0.02);
     if (extra < 0 && *fill > t && extra <= -long(unit * reach)) {
         *fill = std::max(t, *fill - t);
-        IMVA_LOG(kTrace, kSrc, "In: Adjust EdgeFill range: %s=%ld\n", name, *fill);
+        IMVA_LOG_AS(kTrace, kSrc, fn, "In: Adjust EdgeFill range: %s=%ld\n", name, *fill);
     }
 }
 
@@ -82,7 +84,7 @@ long PadToSize(const Layout& L, long* status) {
     const uint64_t size = uint64_t(L.pe) + uint64_t(L.po) + uint64_t(L.pie) + uint64_t(L.pio);
     auto* block = static_cast<uint8_t*>(cdcAllocateMemoryInternal(nullptr, size));
     if (!block) {
-        IMVA_LOG(kErr, kSrc, "Error!! - Memory allocated. AllocatedSize=%u\n", unsigned(size));
+        IMVA_LOG_AS(kErr, kSrc, kMerge, "Error!! - Memory allocated. AllocatedSize=%u\n", unsigned(size));
         *status = -1012;
         return -4001;
     }
@@ -151,8 +153,8 @@ long PadToSize(const Layout& L, long* status) {
             }
         }
     }
-    if (L.noise) IMVA_LOG(kFree, kSrc, "In: Free memory-pnRGBMem=%p\n", static_cast<void*>(clamp.data()));
-    IMVA_LOG(kFree, kSrc, "In: Free memory-pPadMem=%p\n", static_cast<void*>(block));
+    if (L.noise) IMVA_LOG_AS(kFree, kSrc, kMerge, "In: Free memory-pnRGBMem=%p\n", static_cast<void*>(clamp.data()));
+    IMVA_LOG_AS(kFree, kSrc, kMerge, "In: Free memory-pPadMem=%p\n", static_cast<void*>(block));
     FreeMemoryInternal(block);
     return result;
 }
@@ -178,10 +180,10 @@ long m2sMergeTwoSides_2D(const M2sMergeParams& p, uint8_t* const* pSrcA, uint8_t
     cs.nFrontVerticalNoFlip = p.nFrontVerticalNoFlip != 0;
     cs.nFrontRotateAngle = p.nFrontRotateAngle;
     long fillT = p.lEdgeFill_Top, fillL = p.lEdgeFill_Left, fillR = p.lEdgeFill_Right, fillB = p.lEdgeFill_Bottom;
-    AdjustEdgeFill(p.lResolutionUnit, p.lExtraCrop_Top, 0.06, &fillT, "lEdgeFill_Top");
-    AdjustEdgeFill(p.lResolutionUnit, p.lExtraCrop_Left, 0.04, &fillL, "lEdgeFill_Left");
-    AdjustEdgeFill(p.lResolutionUnit, p.lExtraCrop_Right, 0.04, &fillR, "lEdgeFill_Right");
-    AdjustEdgeFill(p.lResolutionUnit, p.lExtraCrop_Bottom, 0.06, &fillB, "lEdgeFill_Bottom");
+    AdjustEdgeFill(p.lResolutionUnit, p.lExtraCrop_Top, 0.06, &fillT, "lEdgeFill_Top", __func__);
+    AdjustEdgeFill(p.lResolutionUnit, p.lExtraCrop_Left, 0.04, &fillL, "lEdgeFill_Left", __func__);
+    AdjustEdgeFill(p.lResolutionUnit, p.lExtraCrop_Right, 0.04, &fillR, "lEdgeFill_Right", __func__);
+    AdjustEdgeFill(p.lResolutionUnit, p.lExtraCrop_Bottom, 0.06, &fillB, "lEdgeFill_Bottom", __func__);
     CDC_CROP_SETTINGS cp{};
     cp.wVID = p.wVID;
     cp.wPID = p.wPID;

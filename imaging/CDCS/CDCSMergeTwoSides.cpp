@@ -26,11 +26,11 @@ constexpr unsigned long Bit(int n) { return 1ul << n; }
 
 /* A wide negative extra crop already removes what the edge fill would
  * cover: the fill shrinks by 0.02 inch (not below that). */
-void AdjustEdgeFill(long unit, long extra, double reach, long* fill, const char* name) {
+void AdjustEdgeFill(long unit, long extra, double reach, long* fill, const char* name, const char* fn) {
     const long t = long(unit * 0.02);
     if (extra < 0 && *fill > t && extra <= -long(unit * reach)) {
         *fill = std::max(t, *fill - t);
-        IMVA_LOG(kTrace, kSrc, "In: Adjust EdgeFill range: %s=%ld\n", name, *fill);
+        IMVA_LOG_AS(kTrace, kSrc, fn, "In: Adjust EdgeFill range: %s=%ld\n", name, *fill);
     }
 }
 
@@ -129,10 +129,10 @@ long m2sCarrierSheet_2D(const M2sCarrierSheetParams& p, uint8_t* const* pSrc, Cd
     cs.nFrontVerticalNoFlip = p.nFrontVerticalNoFlip != 0;
     cs.nFrontRotateAngle = p.nFrontRotateAngle;
     long fillT = c.lEdgeFill_Top, fillL = c.lEdgeFill_Left, fillR = c.lEdgeFill_Right, fillB = c.lEdgeFill_Bottom;
-    AdjustEdgeFill(c.lResolutionUnit, c.lExtraCrop_Top, 0.06, &fillT, "lEdgeFill_Top");
-    AdjustEdgeFill(c.lResolutionUnit, c.lExtraCrop_Left, 0.04, &fillL, "lEdgeFill_Left");
-    AdjustEdgeFill(c.lResolutionUnit, c.lExtraCrop_Right, 0.04, &fillR, "lEdgeFill_Right");
-    AdjustEdgeFill(c.lResolutionUnit, c.lExtraCrop_Bottom, 0.06, &fillB, "lEdgeFill_Bottom");
+    AdjustEdgeFill(c.lResolutionUnit, c.lExtraCrop_Top, 0.06, &fillT, "lEdgeFill_Top", __func__);
+    AdjustEdgeFill(c.lResolutionUnit, c.lExtraCrop_Left, 0.04, &fillL, "lEdgeFill_Left", __func__);
+    AdjustEdgeFill(c.lResolutionUnit, c.lExtraCrop_Right, 0.04, &fillR, "lEdgeFill_Right", __func__);
+    AdjustEdgeFill(c.lResolutionUnit, c.lExtraCrop_Bottom, 0.06, &fillB, "lEdgeFill_Bottom", __func__);
     CDC_CROP_SETTINGS cp{};
     cp.wVID = c.wVID;
     cp.wPID = c.wPID;

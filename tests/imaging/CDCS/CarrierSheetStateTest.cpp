@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "CDC/CDCCommon.h"
@@ -14,6 +15,7 @@
 #include "CDCS/CDCSReadData.h"
 #include "core/ImvaLifecycle.h"
 #include "core/ImvaMemory.h"
+#include "TempDir.h"
 #include "ScanGenerator.h"
 
 namespace {
@@ -561,6 +563,49 @@ TEST(CarrierSheetState, AContiguousFormWithoutItsLineArrayStopsBeforeTheStep) {
         EXPECT_EQ(bad, -5) << nth;
         EXPECT_EQ(dst, nullptr) << nth;
     }
+    imva::m2sResetM2S();
+}
+
+/* The readers log each argument on a line of its own under their own
+ * names, and each output they write. */
+TEST(CarrierSheetState, TheReadersLogEachArgumentUnderTheirOwnNames) {
+    const scangen::Page page = scangen::Render(Card(-2.0));
+    long status = 0, type = 0, w = 0, h = 0;
+    imva::CdcContResult r;
+    imva::m2sResetM2S();
+    ASSERT_EQ(imva::m2sCarrierSheet(Step(page), page.pixels.data(), &r, &status), 0);
+    vexo_test::TempDir dir;
+    imva::SetDebugMode(0x8000000Au, dir.path().c_str());
+    uint8_t* out = nullptr;
+    EXPECT_EQ(imva::m2sCSReadImage(Read(page, 1), page.pixels.data(), nullptr, &out, nullptr, &type, &w, &h, &status),
+              0);
+    imva::FreeMemoryBlock(out);
+    out = nullptr;
+    EXPECT_EQ(imva::m2sCSReadMergedImage(&out, 24, 1, nullptr, 0, &w, &h, &status), -4000);
+    imva::SetDebugMode(0, dir.path().c_str());
+    const std::string log = vexo_test::ReadFile(dir.file("DebugLog.Log"));
+    auto inOrder = [&](const char* fn, const std::vector<std::string>& args) {
+        size_t at = 0;
+        for (const std::string& arg : args) {
+            const std::string line = std::string(fn) + " In: " + arg + "=";
+            const size_t next = log.find(line, at);
+            EXPECT_NE(next, std::string::npos) << line;
+            if (next == std::string::npos) return;
+            EXPECT_EQ(log.find(line, next + 1), std::string::npos) << "twice: " << line;
+            at = next;
+        }
+    };
+    inOrder("m2sCSReadImage_2D",
+            {"pSrc", "pSrcReq", "pDst", "lSrcBitsPerPixel", "lSrcChannelSeq", "lDstChannelSeq", "lSrcWidth",
+             "lSrcHeight", "lSrcHeightReq", "lSrcBytesPerLine", "lXResolution", "lYResolution", "pIRSrc", "pIRSrcReq",
+             "pIRDst", "lIRSrcBytesPerLine", "nDoFixedSizeCrop", "plDstWidth", "plDstHeight", "plStatus"});
+    inOrder("m2sCSReadMergedImage", {"pDst", "lDstBitsPerPixel", "lDstChannelSeq", "pIRDst", "nDoFixedSizeCrop",
+                                     "plDstWidth", "plDstHeight", "plStatus"});
+    for (const char* line : {"m2sCSReadImage_2D ImvaReadCDCSImage_2D\n", "m2sCSReadImage_2D Out: *plDetectedDocType=0\n",
+                             "m2sCSReadImage_2D Out: *plStatus=0\n", "m2sCSReadMergedImage ImvaReadCDCSMergeImage\n",
+                             "m2sCSReadMergedImage Out: plDstWidth[0]=0\n", "m2sCSReadMergedImage Out: *plStatus=-1007\n"})
+        EXPECT_NE(log.find(line), std::string::npos) << line;
+    EXPECT_EQ(log.find("] ReadOut "), std::string::npos);
     imva::m2sResetM2S();
 }
 

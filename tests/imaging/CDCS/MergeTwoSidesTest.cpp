@@ -14,6 +14,7 @@
 
 #include "CDCS/CDCSCarrierSheet.h"
 #include "CDCS/CDCSMergeTwoSides.h"
+#include "core/ImvaLifecycle.h"
 #include "core/ImvaMemory.h"
 #include "CDCS/CDCSInfoSettings.h"
 #include "CDCS/CDCSMergeState.h"
@@ -781,4 +782,52 @@ TEST(MergeTwoSides, EachShadowWidensItsOwnEdgeOfItsOwnSide) {
             else
                 EXPECT_EQ(r.w - plain[0].w, 6 + 9) << rear;
         }
+}
+
+namespace {
+
+/* The merge's log of one call. */
+std::string MergeLog(const imva::M2sMergeParams& m, const Picture& a, const Picture& b) {
+    vexo_test::TempDir dir;
+    imva::SetDebugMode(0x8000000Au, dir.path().c_str());
+    imva::m2sResetM2S();
+    RunMerge(m, a, b);
+    imva::SetDebugMode(0, dir.path().c_str());
+    return vexo_test::ReadFile(dir.file("DebugLog.Log"));
+}
+
+}  // namespace
+
+/* A wide negative extra crop shrinks the edge fill by 0.02 inch (6 at 300
+ * dpi, never below it): from 0.06 inch on the top and bottom, from 0.04
+ * inch on the sides. The merge logs the new value under its own name. */
+TEST(MergeTwoSides, AWideNegativeExtraCropShrinksTheEdgeFill) {
+    const Picture a = Random(12, 8, 3, 11), b = Random(12, 8, 3, 12);
+    struct Case {
+        long extra, fill;
+        int edge; /* 0 top, 1 left, 2 right, 3 bottom */
+        const char* line; /* null: no adjustment */
+    } cases[] = {
+        {-18, 20, 0, "m2sMergeTwoSides_2D In: Adjust EdgeFill range: lEdgeFill_Top=14\n"},
+        {-18, 8, 0, "m2sMergeTwoSides_2D In: Adjust EdgeFill range: lEdgeFill_Top=6\n"},
+        {-17, 20, 0, nullptr},
+        {-18, 6, 0, nullptr},
+        {-12, 20, 1, "m2sMergeTwoSides_2D In: Adjust EdgeFill range: lEdgeFill_Left=14\n"},
+        {-11, 20, 1, nullptr},
+        {-12, 9, 2, "m2sMergeTwoSides_2D In: Adjust EdgeFill range: lEdgeFill_Right=6\n"},
+        {-12, 20, 3, nullptr},
+        {-18, 20, 3, "m2sMergeTwoSides_2D In: Adjust EdgeFill range: lEdgeFill_Bottom=14\n"},
+    };
+    for (const Case& c : cases) {
+        imva::M2sMergeParams m = PassThrough(a);
+        long* extra[4] = {&m.lExtraCrop_Top, &m.lExtraCrop_Left, &m.lExtraCrop_Right, &m.lExtraCrop_Bottom};
+        long* fill[4] = {&m.lEdgeFill_Top, &m.lEdgeFill_Left, &m.lEdgeFill_Right, &m.lEdgeFill_Bottom};
+        *extra[c.edge] = c.extra;
+        *fill[c.edge] = c.fill;
+        const std::string log = MergeLog(m, a, b);
+        if (c.line)
+            EXPECT_NE(log.find(c.line), std::string::npos) << c.line;
+        else
+            EXPECT_EQ(log.find("Adjust EdgeFill range"), std::string::npos) << c.extra << " " << c.fill;
+    }
 }
