@@ -134,6 +134,32 @@ TEST(DocumentTypeTalvio, RefusalsAndSizes) {
     EXPECT_EQ(status, -1013);
 }
 
+/* The luminance of a colour pixel in 11-bit fixed point: paper of
+ * (150, 200, 152) sums to exactly 180 x 2048 and has the level 180, paper of
+ * (150, 195, 169) one short of 179 x 2048 and has 178; 30 % of the pixels are
+ * ink of (20, 20, 20). A photo threshold just above the level makes a photo,
+ * one at the level not (the window holds the paper's 70 %). */
+TEST(DocumentTypeTalvio, ColourPixelsWeighTheirChannelsInElevenBits) {
+    const int w = 400, h = 400;
+    const struct {
+        uint8_t r, g, b;
+        int threshold;
+        int64_t type;
+    } cases[] = {{150, 200, 152, 180, 0}, {150, 200, 152, 181, 2}, {150, 195, 169, 178, 0}, {150, 195, 169, 179, 2}};
+    for (const auto& c : cases) {
+        std::vector<uint8_t> page(size_t(w) * h * 3);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                uint8_t* q = &page[(size_t(y) * w + x) * 3];
+                const bool ink = (x + y) % 10 < 3;
+                q[0] = ink ? 20 : c.r, q[1] = ink ? 20 : c.g, q[2] = ink ? 20 : c.b;
+            }
+        const Typed t = Talvio(page, 24, 0, w, h, w * 3, 200, c.threshold);
+        EXPECT_EQ(t.result, 0);
+        EXPECT_EQ(t.type, c.type) << int(c.r) << "," << int(c.g) << "," << int(c.b) << " at " << c.threshold;
+    }
+}
+
 /* A 300-dpi colour page: a photo running to its borders, or text on white
  * paper with a white border. */
 std::vector<uint8_t> PhotoPage(int w, int h, bool photo, uint32_t seed) {
@@ -248,6 +274,21 @@ TEST(DocumentTypeExport, PhotoStatusMarginsAndThePhotoThresholdSetting) {
     EXPECT_EQ(status, -1042);
     EXPECT_EQ(DocumentType(lighter.data(), nullptr, &ni, nullptr, &status), 0);
     EXPECT_EQ(status, 0);
+    /* Paper of exactly 67 or 68 (70 %) with ink of 20: 67 is a photo, 68 not,
+     * with the key above 255 and with no key at all. */
+    auto paper = [&](int level) {
+        std::vector<uint8_t> v(size_t(w) * h * 3);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) std::memset(&v[(size_t(y) * w + x) * 3], (x + y) % 10 < 3 ? 20 : level, 3);
+        return v;
+    };
+    for (const char* model : {"DTTEST-300", "DTTEST-none"})
+        for (int level : {67, 68}) {
+            NIDATA at = Record(w, h, model);
+            status = 5;
+            EXPECT_EQ(DocumentType(paper(level).data(), nullptr, &at, nullptr, &status), 0) << model << " " << level;
+            EXPECT_EQ(status, level == 67 ? -1042 : 0) << model << " " << level;
+        }
     imva::SetIniFolder("");
     /* Margins that cover the page: no test. */
     ni = Record(w, h, "DTTEST-130");
