@@ -149,6 +149,24 @@ TEST(PatchCodeExport, TheBackgroundThresholdIsTakenUpTo136) {
     }
 }
 
+TEST(PatchCodeExport, AStripStartsAtAStepOf24) {
+    /* Faint bars with sharp edges (Patch 1 at 200 dpi: 25, 25, 12 and 12
+     * rows, 38 rows apart) on paper of 145, whose background threshold of
+     * 136 makes them dark: a strip finds its first edge, and so the code,
+     * only where the bars lie at least 24 levels below the paper. */
+    const int w = 600, h = 640;
+    for (const auto& [ink, status] : {std::pair{121, -1025L}, std::pair{122, 0L}}) {
+        std::vector<uint8_t> page(size_t(w) * h, 145);
+        for (const auto& [top, rows] : {std::pair{160, 25}, {198, 25}, {236, 12}, {274, 12}})
+            for (int y = top; y < top + rows; ++y)
+                for (int x = 100; x < 500; ++x) page[size_t(y) * w + x] = uint8_t(ink);
+        int32_t found = 0, threshold = 0;
+        ASSERT_EQ(imva::ImvaBGPAutoThreshold(page.data(), 8, 1, 0, w, h, w, 200, 200, 0, 0, &found, &threshold), 1);
+        ASSERT_EQ(threshold, 136) << ink;
+        EXPECT_EQ(Read(page.data(), Frame(8, w, h, w, 200, 200)).status, status) << ink;
+    }
+}
+
 TEST(PatchCodeExport, LowVerticalResolutionStaysInsideThePage) {
     /* At 75 dpi down the page the nearest-row step is under one row per
      * sample: the last samples would land one row past the page. The page
