@@ -450,12 +450,18 @@ long Call::Build() {
         }
     }
     MCDLOG(2, "\n[%s:%d] \ngray_width =  %d\ngray_height =  %d\n", kSrc, __LINE__, int(xsize), int(ysize));
-    if (MCDDumpImages())
+    if (MCDDumpImages()) {
+        /* A band list's gray page under the name of how it was made, then
+         * every gray page under the name of its resolution. */
+        const char* banded = bandNum <= 0 ? nullptr
+                             : !mode300   ? (cin == 1 ? "MCD_gray_image_MB.tif" : nullptr)
+                             : cin == 1   ? "MCD_gray_image_300dpi_Scale.tif"
+                                          : "MCD_color_image_300dpi_Scale.tif";
+        if (banded)
+            MDBG_IMG(0, gray, int32_t(grayW), int32_t(grayH), int32_t(grayW), kImgGray, grayResX, grayResY, banded);
         MDBG_IMG(0, gray, int32_t(grayW), int32_t(grayH), int32_t(grayW), kImgGray, grayResX, grayResY,
-                 bandNum > 0 ? (!mode300 ? "MCD_gray_image_MB.tif"
-                                         : cin == 1 ? "MCD_gray_image_300dpi_Scale.tif"
-                                                    : "MCD_color_image_300dpi_Scale.tif")
-                             : mode300 ? "MCD_gray_image_300dpi.tif" : "MCD_gray_image.tif");
+                 mode300 ? "MCD_gray_image_300dpi.tif" : "MCD_gray_image.tif");
+    }
     if (MCDScaleImage(gray, grayW, grayH, grayResX, grayResY, &scale, &scaleW, &scaleH, &scaleRatioX, &scaleRatioY,
                       &memory))
         return Fail("Memory allocate fail (scale_image) !");

@@ -813,6 +813,44 @@ TEST(MultiCropDeskew, BandListsServeTheDetectOnlyOption) {
         }
 }
 
+/* The gray page of a band list is dumped under the name of how it was made
+ * and under the name of its resolution, as every gray page is. */
+TEST(MultiCropDeskew, BandListGrayPagesAreDumpedUnderBothNames) {
+    const cv::Mat gray = mcdtest::FlatbedPage(1200, 900, {cv::RotatedRect(cv::Point2f(600, 450), cv::Size2f(500, 400), 2)}, 4);
+    cv::Mat colour;
+    cv::cvtColor(gray, colour, cv::COLOR_GRAY2RGB);
+    struct Case {
+        int mode;
+        uint16_t dpi;
+        const char* banded;  // nullptr: none
+        const char* resolution;
+    } cases[] = {
+        {2, 300, "MCD_gray_image_MB.tif", "MCD_gray_image.tif"},
+        {4, 300, nullptr, "MCD_gray_image.tif"},
+        {2, 301, "MCD_gray_image_300dpi_Scale.tif", "MCD_gray_image_300dpi.tif"},
+        {4, 301, "MCD_color_image_300dpi_Scale.tif", "MCD_gray_image_300dpi.tif"},
+    };
+    for (const Case& c : cases) {
+        const cv::Mat& page = c.mode == 2 ? gray : colour;
+        const std::vector<MULTIBANDIMAGE> bands = Bands(page, {400, 500});
+        vexo_test::TempDir dir;
+        DebugVarInitilize(kDebugImages | 1u, dir.path().c_str());
+        Call call{nullptr};
+        call.width = page.cols, call.height = page.rows;
+        call.mode = c.mode, call.dpi = c.dpi, call.option = 20;
+        call.bandList = bands.data(), call.bands = long(bands.size());
+        Result r;
+        call.Run(r);
+        DebugVarInitilize(0, "");
+        ASSERT_EQ(r.status, 0) << c.mode << " " << c.dpi;
+        for (const char* name : {"MCD_gray_image_MB.tif", "MCD_gray_image_300dpi_Scale.tif",
+                                 "MCD_color_image_300dpi_Scale.tif"})
+            EXPECT_EQ(vexo_test::FileExists(dir.file(name)), c.banded && std::string(name) == c.banded)
+                << c.mode << " " << c.dpi << " " << name;
+        EXPECT_TRUE(vexo_test::FileExists(dir.file(c.resolution))) << c.mode << " " << c.dpi;
+    }
+}
+
 /* A band list that does not hold the page's rows, a band without data, or
  * a band list for an option that cuts images from the page is refused. */
 TEST(MultiCropDeskew, BandListsThatDoNotFitAreRefused) {
