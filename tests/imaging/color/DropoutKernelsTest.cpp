@@ -144,9 +144,14 @@ TEST(DropoutGray, RowsWalkTheLineLengthAndFillShortRowsWhite) {
     /* Rows of 4 pixels, the output 6 wide: the end of each row is white. */
     ni.InImage.Pixel = 6;
     EXPECT_EQ(Gray(wide, ni), (std::vector<uint8_t>{0, 10, 20, 30, 255, 255, 40, 50, 60, 70, 255, 255}));
-    /* Padded rows (3 bytes of padding) are walked by their line length. */
-    Page padded = colortest::Rgb(3, 2, {1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5, 5, 5, 6, 6, 6}, 3);
-    EXPECT_EQ(Gray(padded, Record(padded, 2)), (std::vector<uint8_t>{1, 2, 3, 4, 5, 6}));
+    /* Padded rows are walked by their line length, also when the padding
+     * is no whole pixel. */
+    for (int pad : {1, 3}) {
+        Page padded = colortest::Rgb(3, 2, {1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5, 5, 5, 6, 6, 6}, pad);
+        NIDATA kernel = Record(padded, 2);
+        kernel.OutImage.Gray.AdvDrop = 1;
+        EXPECT_EQ(Gray(padded, kernel), (std::vector<uint8_t>{1, 2, 3, 4, 5, 6})) << pad;
+    }
 }
 
 TEST(DropoutGray, FourBytePixelsReadTheirColourBytesByTheScanMode) {
