@@ -80,7 +80,7 @@ int MergedSize(bool vertical, bool switchBg, int mx, int my, long* w, long* h) {
             (vertical ? second->nWidth : second->nHeight) += g;
         }
     }
-    IMVA_LOG(kL4, kSrc, "cdcsGetCSSize\n");
+    IMVA_LOG_AS(kL4, kSrc, kFn, "cdcsGetCSSize\n");
     const int r = cdcsGetCSSize(&CDCSState, first, second, &CDCSLayout, vertical);
     *w = r == 1 ? CDCSLayout.nWidth : 0;
     *h = r == 1 ? CDCSLayout.nHeight : 0;
@@ -127,7 +127,7 @@ int Capture(CDCSImage& side, uint8_t* const* ppSrc, long srcW, long srcH, long s
     const uint64_t size = uint64_t(outH) * uint64_t(side.nBytesPerLine + side.nIRBytesPerLine);
     auto* block = static_cast<uint8_t*>(cdcAllocateMemoryInternal(nullptr, size));
     if (!block) {
-        IMVA_LOG(kL1, kSrc, "Error!! - Memory allocated. AllocatedSize=%u\n", unsigned(size));
+        IMVA_LOG_AS(kL1, kSrc, kFn, "Error!! - Memory allocated. AllocatedSize=%u\n", unsigned(size));
         side = CDCSImage{};
         return kCdcNoMemory;
     }
@@ -159,7 +159,7 @@ int Capture(CDCSImage& side, uint8_t* const* ppSrc, long srcW, long srcH, long s
         MergeWindow(outW, outH, int(CDCSState.nXResolution * margin), int(CDCSState.nYResolution * margin), vertical,
                     cdcSliverReach(slivers), &window))
         a.window = &window;
-    IMVA_LOG(kL4, kSrc, "ImvaReadCDCImage_2D\n");
+    IMVA_LOG_AS(kL4, kSrc, kFn, "ImvaReadCDCImage_2D\n");
     const int r = ImvaReadCDCImage_2D(a);
     side.nDoPadDocBGColor = padDoc != 0;
     for (int k = 0; k < 3; ++k) side.nDstImagePadVal[k] = int32_t(pad[k]);
@@ -232,25 +232,25 @@ Recognised Recognise(int rear, bool duplex, int sheetType, int rough, double doc
     bool ranT6 = false;
     do {
         if (type == 0 || type == 32) {
-            IMVA_LOG(kL4, kSrc, "cdcsCSRecognition_T6\n");
+            IMVA_LOG_AS(kL4, kSrc, kFn, "cdcsCSRecognition_T6\n");
             r = cdcsCSRecognition_T6(0, rear, duplex, sheetType, docW, docH, &type, &inv, &black, &lx, &ly, &rx, &ry,
                                      &height);
             if (r < 1) break;
             ranT6 = true;
         }
         if (type == 17 || (ranT6 && type == 0)) {
-            IMVA_LOG(kL4, kSrc, "cdcsCSRecognition_T5\n");
+            IMVA_LOG_AS(kL4, kSrc, kFn, "cdcsCSRecognition_T5\n");
             r = cdcsCSRecognition_T5(0, rear, duplex, sheetType, &type, &inv, &lx, &ly, &rx, &ry, &height);
             if (r < 1) break;
         }
         if (type == 0 && rough == 0) {
-            IMVA_LOG(kL4, kSrc, "cdcsCSRecognition_T3T4\n");
+            IMVA_LOG_AS(kL4, kSrc, kFn, "cdcsCSRecognition_T3T4\n");
             r = cdcsCSRecognition_T3T4(rear, duplex, sheetType, &type, &inv, &lx, &ly, &rx, &ry, &height);
             if (r < 1) break;
         }
         if (type == 0 || type == 1 || type == 2) {
             const int mask = sheetType <= 2 ? sheetType : (sheetType & 1) ? 1 : 2;
-            IMVA_LOG(kL4, kSrc, "cdcsCSRecognition_T1T2\n");
+            IMVA_LOG_AS(kL4, kSrc, kFn, "cdcsCSRecognition_T1T2\n");
             r = cdcsCSRecognition_T1T2(0, rear, duplex, mask, &type, &inv, &lx, &ly, &rx, &ry, &height);
             if (r < 1) break;
         }

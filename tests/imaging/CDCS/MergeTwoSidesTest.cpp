@@ -831,3 +831,19 @@ TEST(MergeTwoSides, AWideNegativeExtraCropShrinksTheEdgeFill) {
             EXPECT_EQ(log.find("Adjust EdgeFill range"), std::string::npos) << c.extra << " " << c.fill;
     }
 }
+
+/* The engine names each step it calls under its own name, the capture of a
+ * side and the merged size included. */
+TEST(MergeTwoSides, TheEngineLogsItsStepsUnderItsOwnName) {
+    Picture a, b;
+    SmallSheet(1.5, &a, &b);
+    imva::M2sMergeParams m = PassThrough(a);
+    m.nDoCrop = m.nDoDeskew = 1;
+    m.lXResolution = m.lYResolution = 60;
+    const std::string log = MergeLog(m, a, b);
+    for (const char* line : {"ImvaCarrierSheet_2D ImvaCropDeskewCont_2D\n", "ImvaCarrierSheet_2D ImvaReadCDCImage_2D\n",
+                             "ImvaCarrierSheet_2D cdcsGetCSSize\n"})
+        EXPECT_NE(log.find(line), std::string::npos) << line;
+    for (const char* helper : {"] Capture ", "] MergedSize ", "] Recognise "})
+        EXPECT_EQ(log.find(helper), std::string::npos) << helper;
+}
