@@ -130,3 +130,40 @@ TEST(FLRAllocationFailure, AGroupsShearsFailingInTurn) {
         EXPECT_GT(failures, 3) << horizontal;
     }
 }
+
+/* The same for a piece of three rules 20 pixels apart under the
+ * partial-object analysis, which shears it once: a failing shear or box
+ * search is reported, never read. */
+TEST(FLRAllocationFailure, APiecesShearFailingInTurn) {
+    for (const bool horizontal : {true, false}) {
+        const int w = horizontal ? flrtest::kRuleLength + 60 : 100, h = horizontal ? 100 : flrtest::kRuleLength + 60;
+        bool completed = false;
+        int failures = 0;
+        for (uint64_t nth = 1; nth < 2000 && !completed; ++nth) {
+            flrtest::Page page(w, h, 128);
+            page.image.wXResolution = page.image.wYResolution = 200;
+            flrtest::Ladder(page, 3, horizontal, 1, 20);
+            int s = 0;
+            uint64_t counted = 0;
+            {
+                flrtest::Analysis an(0xa11f, 3, horizontal, 20);
+                const FLRLineOptions options{3, -1};
+                const zek_s_Rect box = an.Box();
+                int32_t pieces = 0;
+                SetAllocationFailure(nth);
+                s = FLRAnalysePartialObject(&page.image, &an.work, &an.params, &options, &box, 1, 2, &an.object, 1,
+                                            &pieces, &an.buffers);
+                counted = AllocationsCounted();
+                SetAllocationFailure(0);
+            }
+            completed = s == 0 && counted < nth;
+            EXPECT_EQ(ZekTrackedBlocks(kZekModuleFormLines), 0u) << "at " << nth;
+            if (s != 0) {
+                ++failures;
+                EXPECT_EQ(s, -2) << "at " << nth;
+            }
+        }
+        EXPECT_TRUE(completed) << horizontal;
+        EXPECT_GT(failures, 3) << horizontal;
+    }
+}

@@ -2,7 +2,6 @@
  * object: kept whole, removed whole, or removed in part. */
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <map>
 #include <string>
 
@@ -109,20 +108,8 @@ TEST(FLRObjectLabels, TextTouchingARuleIsKept) {
     EXPECT_EQ(a.Count(180, 200, 20, 41), (Counts{{16, 21 * 22}})) << "the blob and the rule under it";
 }
 
-/* Four parallel rules 600 pixels long and 2 thick, 14 apart, joined at
- * their start by a bar 2 wide, drawn in the colour from (30, 20), turned
- * for vertical rules. */
-constexpr int kRuleLength = 600, kRules = 4, kLadderDepth = 14 * (kRules - 1) + 2;
-constexpr int kLadderInk = kRules * 2 * kRuleLength + 2 * (kLadderDepth - kRules * 2);
-
-void Ladder(Page& p, bool horizontal, uint8_t colour) {
-    for (int k = 0; k < kRules; ++k) {
-        if (horizontal) p.Fill(30, 30 + kRuleLength - 1, 20 + 14 * k, 21 + 14 * k, colour);
-        else p.Fill(20 + 14 * k, 21 + 14 * k, 30, 30 + kRuleLength - 1, colour);
-    }
-    if (horizontal) p.Fill(30, 31, 20, 19 + kLadderDepth, colour);
-    else p.Fill(20, 19 + kLadderDepth, 30, 31, colour);
-}
+constexpr int kRules = 4, kLadderInk = flrtest::LadderInk(kRules);
+using flrtest::kRuleLength;
 
 /* The library log of one run of f. */
 template <typename F>
@@ -140,7 +127,7 @@ TEST(FLRObjectLabels, FourCandidateLinesLeaveTheGroupAsItIs) {
     for (const bool horizontal : {true, false}) {
         const int w = horizontal ? kRuleLength + 60 : 120, h = horizontal ? 120 : kRuleLength + 60;
         Labelled a(w, h);
-        Ladder(a.page, horizontal, 0);
+        flrtest::Ladder(a.page, kRules, horizontal, 0);
         int s = -1;
         const std::string log = LogOf([&] { s = a.Run(3); });
         ASSERT_EQ(s, 0);
@@ -163,38 +150,19 @@ TEST(FLRObjectLabels, FourCandidateLinesUnderTheNextSkew) {
             const int w = horizontal ? kRuleLength + 60 : 120, h = horizontal ? 120 : kRuleLength + 60;
             Page page(w, h, 128);
             page.image.wXResolution = page.image.wYResolution = 200;
-            Ladder(page, horizontal, 1);
-            FLRParams params;
-            FLRFillParams(&params, 200);
+            flrtest::Ladder(page, kRules, horizontal, 1);
             const FLRLineOptions options{3, -1};
-            FLRObject o;
-            FLRInitObject(&o, group, kZekTracked);
-            FLRLineWork work;
-            std::memset(&work, 0, sizeof work);
-            FLRInitLineWork(&work, group, kZekTracked);
-            FLRLinkSegmentBlock(&work.firstBlock, kFLRSegmentsPerBlock);
-            FLRResetSegmentPool(&work);
-            FLRWorkBuffers buffers;
-            std::memset(&buffers, 0, sizeof buffers);
-            FLRInitWorkBuffers(&buffers, group, kZekTracked);
-            o.iLeft = horizontal ? 30 : 20, o.iRight = horizontal ? 29 + kRuleLength : 19 + kLadderDepth;
-            o.iTop = horizontal ? 20 : 30, o.iBottom = horizontal ? 19 + kLadderDepth : 29 + kRuleLength;
-            o.iWidth = o.iRight - o.iLeft + 1, o.iHeight = o.iBottom - o.iTop + 1;
-            o.iPixelNumber = kLadderInk;
-            o.iThickness = kLadderDepth;
-            o.iObjectKind = 32;
-            o.iSkewAngles[0] = 30000, o.iSkewAngles[1] = 0, o.iNumOfSkewAngles = 2;
+            flrtest::Analysis an(group, kRules, horizontal);
+            FLRObject& o = an.object;
             int s = -1;
             int32_t pieces = 0;
-            const zek_s_Rect box{o.iLeft, o.iRight, o.iTop, o.iBottom};
+            const zek_s_Rect box = an.Box();
             const std::string log = LogOf([&] {
-                s = whole ? FLRAnalyseWholeObject(&page.image, &work, &params, o.iLeft, o.iTop, &o, 1, &options,
-                                                  &buffers)
-                          : FLRAnalysePartialObject(&page.image, &work, &params, &options, &box, 1, 2, &o, 1, &pieces,
-                                                    &buffers);
+                s = whole ? FLRAnalyseWholeObject(&page.image, &an.work, &an.params, o.iLeft, o.iTop, &o, 1, &options,
+                                                  &an.buffers)
+                          : FLRAnalysePartialObject(&page.image, &an.work, &an.params, &options, &box, 1, 2, &o, 1,
+                                                    &pieces, &an.buffers);
             });
-            ZekFreeGroup(kZekModuleFormLines, group);
-            EXPECT_EQ(ZekTrackedBlocks(kZekModuleFormLines), 0u);
             ASSERT_EQ(s, 0);
             const std::string record = whole ? "flr_sp_TheWholeObj->" : "flr_s_PartialObject.";
             const std::string line = "\n " + record + "iNumOfCandidateLines_ProjectTo" +
