@@ -330,6 +330,38 @@ TEST(GrayDocument, ColourPagesConvertByTheFilterAndAllocateTheirCopy) {
     EXPECT_EQ(0, memcmp(&keep, &ni, sizeof ni));
 }
 
+TEST(GrayDocument, PixelsFollowTheBitsPerPixelAndRowsTheLineLength) {
+    /* A colour page of 64 x 30 in packed rows; the same page in padded rows,
+     * and a 24-bit page whose scan mode names 4-byte pixels, give its bytes. */
+    const uint32_t w = 64, h = 30;
+    std::vector<uint8_t> rgb;
+    for (uint32_t i = 0; i < w * h; ++i) rgb.insert(rgb.end(), {uint8_t(i * 7), uint8_t(40 + i % 200), uint8_t(i / 8)});
+    NIDATA packed = Gray(w, h);
+    packed.InImage.ScanMode = 4, packed.InImage.BitsPerPixel = 24, packed.InImage.BytesPerLine = 3 * w;
+    const auto want = Stretch(rgb, packed);
+    NIDATA named4 = packed;
+    named4.InImage.ScanMode = 8;
+    EXPECT_EQ(Stretch(rgb, named4), want);
+    std::vector<uint8_t> padded;
+    for (uint32_t y = 0; y < h; ++y) {
+        padded.insert(padded.end(), rgb.begin() + 3 * w * y, rgb.begin() + 3 * w * (y + 1));
+        padded.insert(padded.end(), {0xEE, 0xEE});
+    }
+    NIDATA wide = packed;
+    wide.InImage.BytesPerLine = 3 * w + 2;
+    EXPECT_EQ(Stretch(padded, wide), want);
+    /* Gray rows of 3 bytes' padding. */
+    std::vector<uint8_t> gray(size_t(w) * h), grayPadded;
+    for (size_t i = 0; i < gray.size(); ++i) gray[i] = uint8_t(30 + (i * 11) % 200);
+    for (uint32_t y = 0; y < h; ++y) {
+        grayPadded.insert(grayPadded.end(), gray.begin() + w * y, gray.begin() + w * (y + 1));
+        grayPadded.insert(grayPadded.end(), {0, 0, 0});
+    }
+    NIDATA g = Gray(w, h);
+    g.InImage.BytesPerLine = w + 3;
+    EXPECT_EQ(Stretch(grayPadded, g), Stretch(gray, Gray(w, h)));
+}
+
 TEST(GrayDocument, TheMeanOfALargeLightPageIsExact) {
     /* 40 M pixels of 218..222: a single-precision sum would stop growing near
      * 2^32 and give a mean near 107, missing the white page. */
