@@ -1160,3 +1160,37 @@ TEST(MultiCropDeskew, TheCropShownToTheDetectorIsDumpedOnlyWithADetector) {
 }
 
 }  // namespace
+
+namespace {
+
+/* Result lists the caller passes are filled in place, also by the options
+ * that build their images in a second pass and by the one-document whole
+ * pages: a list put in their place would lose the caller's. */
+TEST(MultiCropDeskew, ACallersResultListsAreFilledInPlace) {
+    const cv::Mat three = mcdtest::FlatbedPage(2550, 2100, kThree, 16);
+    const cv::Mat one =
+        mcdtest::FlatbedPage(900, 700, {cv::RotatedRect(cv::Point2f(450, 350), cv::Size2f(500, 400), 2)}, 6);
+    struct Case {
+        const cv::Mat* page;
+        int option, autoCrop, count;
+    } cases[] = {{&three, 4, 128, 3}, {&three, 5, 128, 3}, {&three, 9, 128, 3}, {&three, 18, 128, 3},
+                 {&one, 6, 0, 1},     {&one, 7, 0, 1},     {&one, 10, 0, 1},    {&one, 11, 0, 1}};
+    for (const Case& c : cases) {
+        Call call{c.page};
+        call.option = c.option, call.autoCrop = c.autoCrop;
+        Result r;
+        r.images = static_cast<uint8_t**>(AllocateMemory(nullptr, 4 * sizeof(uint8_t*), 64));
+        r.widths = static_cast<unsigned long*>(AllocateMemory(nullptr, 4 * sizeof(unsigned long), 64));
+        r.heights = static_cast<unsigned long*>(AllocateMemory(nullptr, 4 * sizeof(unsigned long), 64));
+        uint8_t** const images = r.images;
+        unsigned long* const widths = r.widths;
+        call.Run(r);
+        ASSERT_EQ(r.status, 0) << c.option;
+        ASSERT_EQ(r.count, c.count) << c.option;
+        EXPECT_EQ(r.images, images) << c.option;
+        EXPECT_EQ(r.widths, widths) << c.option;
+        for (int k = 0; k < r.count; ++k) EXPECT_TRUE(r.images[k] && r.widths[k] > 0) << c.option << " " << k;
+    }
+}
+
+}  // namespace
