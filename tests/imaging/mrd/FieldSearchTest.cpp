@@ -58,6 +58,26 @@ TEST(MRDFieldSearch, CombinationsMatchingTheCheckDigit) {
     FreeMemoryBlock(all.cells);
 }
 
+TEST(MRDFieldSearch, AtMostAHundredThousandCombinationsAreSearched) {
+    /* Five positions read as any digit and a sixth as one digit: 10^5
+     * combinations are searched, and one in ten matches the check digit;
+     * a sixth read as either of two digits makes 2 x 10^5, too many: the
+     * field keeps no strings. */
+    for (const auto& [sixth, strings] : {std::pair{1u, 10000}, std::pair{2u, 0}}) {
+        MRDFieldRead f{};
+        for (int i = 0; i < 6; ++i) {
+            MRDCharResult& r = f.chars[i];
+            r.candCount = i < 5 ? 10 : sixth;
+            for (uint32_t k = 0; k < r.candCount; ++k) r.candChars[k] = uint8_t('0' + k), r.candClasses[k] = k + 1;
+            r.character = '0', r.cls = 1;
+        }
+        f.chars[6].character = '0', f.chars[6].cls = 1, f.chars[6].single = 1;
+        ASSERT_EQ(MRDSearchWithCheck(&f, 6), 0) << sixth;
+        EXPECT_EQ(f.candidateCount, strings) << sixth;
+        FreeMemoryBlock(f.cells);
+    }
+}
+
 /* The search takes a scratch block for every combination, then one for the
  * strings found: either failing gives -4001 and no strings. */
 TEST(MRDFieldSearch, AFailedBlockLeavesTheFieldWithoutStrings) {

@@ -20,6 +20,16 @@ std::vector<uint8_t> Gradient(int w, int h) {
     return g;
 }
 
+TEST(MRDRotateImage, AResultTooLargeForABlockIsOutOfMemory) {
+    /* 70000 x 70000 pixels do not fit a 32-bit block size: -4001 before
+     * anything of the source is read. */
+    const uint8_t pixel = 0;
+    uint8_t* out = nullptr;
+    int32_t w = 0, h = 0;
+    EXPECT_EQ(MRDRotateImage(&pixel, &out, 70000, 70000, &w, &h, 0), -4001);
+    EXPECT_EQ(out, nullptr);
+}
+
 TEST(MRDRotateImage, SizesAndTurnedGradient) {
     const std::vector<uint8_t> g = Gradient(1000, 200);
     const struct { double angle; int w, h; } cases[] = {{0, 1000, 200}, {90, 200, 1000}, {180, 1000, 200}};
