@@ -202,6 +202,27 @@ void dtToldResolution(int64_t lWidth, int64_t lHeight, int64_t lXResolution, int
     *plResX = rx, *plResY = ry, *pbSmall = small;
 }
 
+int64_t dtClassifyColours(const BGPColorInfo* colours, int64_t count, bool small) {
+    int64_t nB = 0, sB = 0, nD = 0, sD = 0, nK = 0, sK = 0, nC = 0, sC = 0;
+    for (int64_t i = 0; i < count; ++i) {
+        const BGPColorInfo& c = colours[i];
+        const int64_t a = c.lRegionSizeRatio, q = c.lC1C2Ratio;
+        const int y = (306 * c.RGB[0] + 601 * c.RGB[1] + 117 * c.RGB[2]) >> 10;
+        if (y > 191) ++nB, sB += a;
+        if (y <= 95) {
+            ++nD, sD += a;
+            if (y <= 63 && q >= 89 && q <= 111) ++nK, sK += a;
+        }
+        if (std::llabs(q - 100) > 11) ++nC, sC += a;
+    }
+    if (nD >= 4 && sD >= 60 && sK > 29) return 1;
+    if (!(nD >= 4 && sD >= 60) && sK > 59) return 3;
+    if (small ? (nC >= 3 && sC >= 15) : (nC >= 6 && sC >= 40)) return 2;
+    if (small ? (nC >= 2 && sD + sC >= 25) : (nC >= 4 && sD + sC >= 60)) return 3;
+    if (count - nB - nK <= 4 || sB + sK > 60) return 0;
+    return 2;
+}
+
 int64_t dtDTDocumentType(const uint8_t* pSrc, int64_t lBitsPerPixel, int64_t lChannelSeq, int64_t lWidth,
                          int64_t lHeight, int64_t lBytesPerLine, int64_t lXResolution, int64_t lYResolution,
                          int64_t* plDocType, int64_t* plStatus) {
@@ -242,25 +263,7 @@ int64_t dtDTDocumentType(const uint8_t* pSrc, int64_t lBitsPerPixel, int64_t lCh
         *plDocType = 2;
         return Out(kSrc, __func__, plDocType, plStatus, r);
     }
-    int64_t nB = 0, sB = 0, nD = 0, sD = 0, nK = 0, sK = 0, nC = 0, sC = 0;
-    for (int64_t i = 0; i < count; ++i) {
-        const BGPColorInfo& c = colours[i];
-        const int64_t a = c.lRegionSizeRatio, q = c.lC1C2Ratio;
-        const int y = (306 * c.RGB[0] + 601 * c.RGB[1] + 117 * c.RGB[2]) >> 10;
-        if (y > 191) ++nB, sB += a;
-        if (y <= 95) {
-            ++nD, sD += a;
-            if (y <= 63 && q >= 89 && q <= 111) ++nK, sK += a;
-        }
-        if (std::llabs(q - 100) > 11) ++nC, sC += a;
-    }
-    int64_t code;
-    if (nD >= 4 && sD >= 60 && sK > 29) code = 1;
-    else if (!(nD >= 4 && sD >= 60) && sK > 59) code = 3;
-    else if (small ? (nC >= 3 && sC >= 15) : (nC >= 6 && sC >= 40)) code = 2;
-    else if (small ? (nC >= 2 && sD + sC >= 25) : (nC >= 4 && sD + sC >= 60)) code = 3;
-    else if (count - nB - nK <= 4 || sB + sK > 60) code = 0;
-    else code = 2;
+    const int64_t code = dtClassifyColours(colours, count, small);
     DT_LOG(kLogStep, kSrc, "Check what doc type is it. nIsPhoto=%d, nIsMixedDoc=%d.\n", code == 2 ? 1 : 0,
            code == 0 ? 0 : 1);
     *plDocType = code;

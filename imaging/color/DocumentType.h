@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+#include "ImvaColorRecords.h"
+
 namespace imva {
 
 int64_t dtDTDocumentType_Talvio(const uint8_t* pSrc, int64_t lBitsPerPixel, int64_t lChannelSeq, int64_t lWidth,
@@ -26,6 +28,11 @@ struct PhotoCheck {
     bool photo;
 };
 PhotoCheck dtCheckPhoto(const uint64_t* pulHist, uint64_t ulCount, int64_t lPhotoThreshold);
+
+/* The document-type code (0 text, 1 and 3 mixed, 2 photo) of `count`
+ * detected colours, by their lightness, chroma ratio and shares, with the
+ * limits of a small or a large page. */
+int64_t dtClassifyColours(const BGPColorInfo* colours, int64_t count, bool small);
 
 /* The resolutions colour detection is told for a page of w x h pixels at
  * the given dpi, and whether the page counts as small. */

@@ -232,6 +232,71 @@ TEST(DocumentTypeColours, CardSizeAndToldResolutions) {
     EXPECT_EQ(status, 0);
 }
 
+/* A detected colour: gray level v (its luminance), share and C1/C2 ratio. */
+BGPColorInfo Colour(uint8_t v, int64_t share, int64_t ratio = 100) {
+    BGPColorInfo c;
+    std::memset(&c, 0, sizeof c);
+    c.RGB[0] = c.RGB[1] = c.RGB[2] = v;
+    c.lRegionSizeRatio = share, c.lC1C2Ratio = ratio;
+    return c;
+}
+
+/* Each rule of the classification with a case on each side of its limits:
+ * bright above 191, dark up to 95, black up to 63 with a ratio of 89..111,
+ * chromatic beyond 11 from 100, and the counts and shares of each rule. */
+TEST(DocumentTypeColours, EachRuleAndItsLimits) {
+    using L = std::vector<BGPColorInfo>;
+    auto mids = [](int n) { return L(size_t(n), Colour(150, 1)); };
+    auto with = [](L l, std::initializer_list<BGPColorInfo> more) { return l.insert(l.end(), more), l; };
+    const BGPColorInfo bright = Colour(200, 61);
+    const struct {
+        const char* what;
+        L list;
+        bool small;
+        int64_t code;
+    } cases[] = {
+        /* Text by the bright share (above 60) once more than 4 colours are neither bright nor black. */
+        {"bright 192 of 61", with(mids(5), {Colour(192, 61)}), false, 0},
+        {"bright 191", with(mids(5), {Colour(191, 61)}), false, 2},
+        {"bright share 60", with(mids(5), {Colour(192, 60)}), false, 2},
+        {"4 others", with(mids(4), {Colour(192, 10)}), false, 0},
+        {"5 others", with(mids(5), {Colour(192, 10)}), false, 2},
+        /* Mixed by dark neutral colours: 4 dark ones of 60 with more than 29 black. */
+        {"dark and black", {Colour(95, 15), Colour(95, 15), Colour(95, 15), Colour(63, 30)}, false, 1},
+        {"black 29", {Colour(95, 15), Colour(95, 15), Colour(95, 15), Colour(63, 29)}, false, 0},
+        {"black at 64", {Colour(95, 15), Colour(95, 15), Colour(95, 15), Colour(64, 30)}, false, 0},
+        {"3 dark", {Colour(95, 15), Colour(95, 15), Colour(96, 15), Colour(63, 30)}, false, 0},
+        {"dark share 59", {Colour(95, 10), Colour(95, 10), Colour(95, 9), Colour(63, 30)}, false, 0},
+        {"dark share 60", {Colour(95, 10), Colour(95, 10), Colour(95, 10), Colour(63, 30)}, false, 1},
+        {"black ratio 89", {Colour(95, 15), Colour(95, 15), Colour(95, 15), Colour(63, 30, 89)}, false, 1},
+        {"black ratio 88", {Colour(95, 15), Colour(95, 15), Colour(95, 15), Colour(63, 30, 88)}, false, 0},
+        {"black ratio 111", {Colour(95, 15), Colour(95, 15), Colour(95, 15), Colour(63, 30, 111)}, false, 1},
+        {"black ratio 112", {Colour(95, 15), Colour(95, 15), Colour(95, 15), Colour(63, 30, 112)}, false, 0},
+        /* Mixed by much black without the dark rule. */
+        {"black 60", {Colour(40, 60)}, false, 3},
+        {"black 59", {Colour(40, 59)}, false, 0},
+        /* Chromatic photo: small page 3 colours of 15, large page 6 of 40. */
+        {"small, 3 of 15", {Colour(150, 5, 112), Colour(150, 5, 112), Colour(150, 5, 112)}, true, 2},
+        {"small, 3 of 14", {Colour(150, 5, 112), Colour(150, 5, 112), Colour(150, 4, 112)}, true, 0},
+        {"small, ratio 111", {Colour(150, 5, 111), Colour(150, 5, 111), Colour(150, 5, 111)}, true, 0},
+        {"small, ratio 88", {Colour(150, 5, 88), Colour(150, 5, 88), Colour(150, 5, 88)}, true, 2},
+        {"small, 2 of 20", {Colour(150, 10, 112), Colour(150, 10, 112), Colour(150, 10)}, true, 0},
+        {"large, 6 of 40", with(L(4, Colour(150, 7, 112)), {Colour(150, 6, 112), Colour(150, 6, 112), bright}), false, 2},
+        {"large, 6 of 39", with(L(5, Colour(150, 7, 112)), {Colour(150, 4, 112), bright}), false, 0},
+        {"large, 5 of 40", with(L(5, Colour(150, 8, 112)), {bright}), false, 0},
+        /* Mixed by chromatic and dark shares: small 2 and 25, large 4 and 60. */
+        {"small, 25", {Colour(150, 10, 112), Colour(150, 4, 112), Colour(90, 11)}, true, 3},
+        {"small, 24", {Colour(150, 10, 112), Colour(150, 4, 112), Colour(90, 10)}, true, 0},
+        {"small, one chromatic", {Colour(150, 14, 112), Colour(90, 11)}, true, 0},
+        {"large, 60", with(L(4, Colour(150, 10, 112)), {Colour(90, 20), bright}), false, 3},
+        {"large, 59", with(L(4, Colour(150, 10, 112)), {Colour(90, 19), bright}), false, 0},
+        {"large, 3 chromatic", {Colour(150, 14, 112), Colour(150, 13, 112), Colour(150, 13, 112), Colour(90, 20), bright},
+         false, 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(imva::dtClassifyColours(c.list.data(), int64_t(c.list.size()), c.small), c.code) << c.what;
+}
+
 NIDATA Record(int w, int h, const char* model) {
     NIDATA ni{};
     ni.InImage.ScanMode = 4, ni.InImage.BitsPerPixel = 24, ni.InImage.Pixel = uint32_t(w), ni.InImage.Line = uint32_t(h);
