@@ -446,7 +446,6 @@ int ImvaCFPContFormPaper(CFPInfo* pInfo, const uint8_t* pSrc, int nDepth, int nC
         if (sf) {
             soft = result = sf;
             IMVA_LOG(kL3, kSrc, "Warning!!Cropping Left and Right failed! Use the original width. nMsg=%d\n", sf);
-            holesOn = false;
         } else if (msg <= 0) {
             IMVA_LOG(kL3, kSrc, "Error!!Failed: nMsg=%d\n", msg);
             return finish(msg);

@@ -345,3 +345,42 @@ TEST(CFPEngine, TheLogNamesEachArgumentAndEachOutputOnce) {
     EXPECT_EQ(count("ImvaCFPContFormPaper pnDoGetDesImage[0]=0\n"), 2u);
     EXPECT_EQ(count("ImvaCFPContFormPaper pnDesWidthStep[0]=0\n"), 2u);
 }
+
+/* When the side search runs out of memory the page keeps the full width and
+ * the hole search still runs on it: with a hole count too high for the
+ * length it gives up with its warning, and as the call stands at -9 by
+ * then, with its fallback line too. */
+TEST(CFPEngine, ASideSearchOutOfMemoryKeepsTheHoleSearch) {
+    const std::vector<uint8_t> strip(200 * 1200, 200);
+    const std::string sideLine = "Warning!!Cropping Left and Right failed! Use the original width. nMsg=-9\n";
+    const std::string holeLine =
+        "Warning!!The value of hole number or paper length is unreasonable, disable hole detection!!\n";
+    const std::string fallback = "Warning!!Detect hole failed! Use the default position. nMsg=-9\n";
+    bool sideFailed = false;
+    for (uint64_t nth = 1; nth <= 8 && !sideFailed; ++nth) {
+        vexo_test::TempDir dir;
+        ImvaCFPReset(0);
+        SetDebugMode(0x8000000Au, dir.path().c_str());
+        CFPInfo info{0, 1, 11 * kDpi, 40, 0, 0, 0, 0};
+        int ready = 0, w = 0, h = 0, step = 0;
+        uint8_t* page = nullptr;
+        SetAllocationFailure(nth);
+        const int r = ImvaCFPContFormPaper(&info, strip.data(), 8, 1, 0, 200, 1200, 200, kDpi, kDpi, 0, &ready, &page,
+                                           &w, &h, &step);
+        SetAllocationFailure(0);
+        SetDebugMode(0, dir.path().c_str());
+        if (page) FreeMemoryBlock(page);
+        const std::string log = vexo_test::ReadFile(dir.file("DebugLog.Log"));
+        const size_t at = log.find(sideLine);
+        if (at == std::string::npos) continue;
+        sideFailed = true;
+        EXPECT_EQ(r, 1);
+        EXPECT_EQ(ready, 1);
+        EXPECT_EQ(w, 200);
+        const size_t hole = log.find(holeLine, at);
+        EXPECT_NE(hole, std::string::npos);
+        EXPECT_NE(log.find(fallback, hole), std::string::npos);
+    }
+    EXPECT_TRUE(sideFailed);
+    ImvaCFPReset(0);
+}
