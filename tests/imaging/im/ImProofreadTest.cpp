@@ -85,6 +85,27 @@ TEST(ImProofread, StandardBlockSizeFromTheSidesAboveTheExpectedSize) {
     s = saved;
 }
 
+TEST(ImProofread, AFirstBlockThatRepeatsTakesZeroByZero) {
+    /* A first block at or right of the next point (x 300, the next 0) and
+     * outside the last row and column repeats the block before it, and has
+     * none: it takes 0 x 0, and stores no point. */
+    const std::vector<uint8_t> print(size_t(700) * 700, 255);
+    imva::ProofreadState& s = imva::ProofreadModuleState();
+    const imva::ProofreadState saved = s;
+    s.resolution = 150, s.imageChannel = 1;
+    s.width = s.height = 700;
+    s.searchMask = 3, s.blockSize = 142; /* K = 213: the last column from x 478 on */
+    s.blockCount = 1, s.rightEdgeX = s.bottomEdgeY = 690;
+    for (auto* v : {&s.sets[0].pointX, &s.sets[0].pointY, &s.sets[0].width, &s.sets[0].height,
+                    &s.sets[0].widthVar, &s.sets[0].heightVar})
+        v->assign(1, 7);
+    imva::ComputeBlockVariationData(print.data(), {300}, {0}, 24.0);
+    EXPECT_EQ(s.sets[0].width[0], 0);
+    EXPECT_EQ(s.sets[0].height[0], 0);
+    EXPECT_EQ(s.sets[0].pointX[0], 7);
+    s = saved;
+}
+
 TEST(ImProofread, SeatSearchWindows) {
     /* chart type, dpi, last column and last row of the windows on the seat
      * row and seat column: (X0 + half + M - 2, Y0 + half), (X0 + half, Y0 + half + M - 2) */
