@@ -311,6 +311,15 @@ TEST(ColourDetectCore, BackgroundSensitivityGivesTheRangeScale) {
     for (const auto& c : cases) EXPECT_EQ(imva::bgpRangeScale(c.sensitivity), c.scale) << c.sensitivity;
 }
 
+TEST(ColourDetectCore, ForegroundSensitivityGivesTheDynamicThresholdStrength) {
+    /* Three straight pieces, rounded: (20 - S) x 2.1 + 2 from 10 on, (10 - S)
+     * x 4.5 + 23 from 5 to 9, (5 - S) x 7.5 + 46 below 5. */
+    const struct {
+        int32_t sensitivity, strength;
+    } cases[] = {{0, 84}, {4, 54}, {5, 46}, {9, 28}, {10, 23}, {19, 4}, {20, 2}};
+    for (const auto& c : cases) EXPECT_EQ(imva::bgpDynamicSensitivity(c.sensitivity), c.strength) << c.sensitivity;
+}
+
 TEST(ColourDetectCore, AChannelThePairTableCannotPlaceKeepsItsOwnScaledRange) {
     /* Half the pixels at L 100 with C1 spread away from 150, the other half
      * at C1 150 with L spread away from 100; C2 150 and R = G = B = 100
