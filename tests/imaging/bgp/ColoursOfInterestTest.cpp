@@ -2,6 +2,7 @@
  * the rising end, targets, ties, the second colour, and the 2-D band. */
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <vector>
 
 #include "bgp/BGP.h"
@@ -118,6 +119,22 @@ TEST(ColoursOfInterest, AHighValleyJoinsNeighbouringPeaks) {
     EXPECT_EQ(Find(h, 10, 1, 0, 67).joins, 0);
     /* A valley at the peak threshold joins whatever the share. */
     EXPECT_EQ(Find(h, 8, 1, 0, 90).joins, 1);
+}
+
+TEST(ColoursOfInterest, APeakOfMoreThan2To31PixelsIsStillLarge) {
+    /* One wide peak whose body holds some 2.5e9 counts, and the same shape
+     * a thousand times lower: the same colour of interest. */
+    std::vector<int32_t> huge(256, 0), small(256, 0);
+    for (int k = 51; k < 150; ++k) {
+        huge[size_t(k)] = 50000000 - 1000000 * std::abs(k - 100);
+        small[size_t(k)] = huge[size_t(k)] / 1000;
+    }
+    const Coi a = Find(huge, 1, 1, 1000), b = Find(small, 1, 1, 1000);
+    EXPECT_EQ(a.found, 1);
+    EXPECT_EQ(b.found, 1);
+    EXPECT_EQ(a.value, b.value);
+    EXPECT_EQ(a.rangeL, b.rangeL);
+    EXPECT_EQ(a.rangeH, b.rangeH);
 }
 
 TEST(ColoursOfInterest, MissingOutputsAndMemoryShortageFailWithTheEnds) {
