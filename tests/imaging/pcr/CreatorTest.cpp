@@ -246,6 +246,20 @@ TEST(PatchCodeCreator, AllocationFailureLeavesNoImage) {
     EXPECT_EQ(image, nullptr);
 }
 
+TEST(PatchCodeCreator, SideCodesStartingBelowThePageAreLeftOut) {
+    /* At 600 x 100 dpi the side codes would start at row s0 = 600 + 56 +
+     * 13 = 669, below a page of 400 rows: the top and bottom codes are
+     * drawn, nothing is written past the page's block. */
+    Sheet s;
+    Draw(&s, 1, 8, 2070, 400, 600, 100);
+    ASSERT_EQ(s.msg, 0);
+    ASSERT_EQ(s.status, 0);
+    EXPECT_EQ(s.row(69)[1000], 0); /* the first top bar, from row t0 = 56 + 13 = 69 */
+    /* Row 200 lies between the top and bottom codes; the first side bar
+     * would take its columns u = 360 + 75 = 435 to 509. */
+    EXPECT_EQ(s.row(200)[440], 255);
+}
+
 TEST(PatchCodeCreator, RowLengthComesBackOnceTheValuesPass) {
     /* Refused values give 0; past them the row length is handed back even
      * when the drawing or the allocation then fails. */
