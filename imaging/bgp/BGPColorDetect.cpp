@@ -459,7 +459,6 @@ int32_t bgpColorDetect(const uint8_t* const* ppRGBPlane, const uint8_t* const* p
                 if (pColorList[i].lFeatureType == 2) pColorList[i].lFeatureType = 0;
     }
     release();
-    if (result > 0 && count == 0) BGP_LOG(kBgpLogError, "No detected color!!\n");
     return finish(result > 0 ? kBgpOk : result);
 }
 

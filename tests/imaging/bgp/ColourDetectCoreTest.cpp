@@ -402,6 +402,16 @@ TEST(ColourDetectCore, GrayPagesNoAmountAndTheColourLimit) {
     EXPECT_EQ(z.result, 1);
     EXPECT_EQ(z.count, 0);
     EXPECT_EQ(z.amount, 100 * 80);
+    /* That is what "No detected color!!" says; a search that finds nothing
+     * on a page without foreground does not say it. */
+    Planes again = Colours(100, 80, {{120, 120, 120}}, {100});
+    EXPECT_NE(Detect(again, 1, none, true).log.find("] bgpColorDetect No detected color!!\n"), std::string::npos);
+    Planes empty = Colours(100, 80, {{120, 120, 120}}, {100});
+    for (int32_t y = 0; y < empty.h; ++y) std::fill_n(empty.MaskAt() + size_t(y) * empty.bpl, empty.w, uint8_t(0));
+    const Detected e = Detect(empty, 1, CoreSettings{}, true);
+    EXPECT_EQ(e.result, 1);
+    EXPECT_EQ(e.count, 0);
+    EXPECT_EQ(e.log.find("No detected color!!"), std::string::npos);
     /* Three colours with room for two: the third stays unassigned and is
      * what the amount reports. */
     Planes three = Colours(120, 100, {{200, 60, 40}, {40, 160, 60}, {50, 60, 200}}, {40, 35, 25});
