@@ -433,7 +433,8 @@ long Call::Build() {
         } else if (!mode300) {
             MCDRGBToGray(src, long(xsize), long(ysize), gray, ni, option, nullptr, 0);
         } else {
-            uint8_t* colour = nullptr;
+            uint8_t* colour = MCDAlloc<uint8_t>(uint64_t(grayW) * uint64_t(grayH) * 3);
+            if (!colour) return Fail("Memory allocate fail (color_image_300dpi) !");
             const int32_t r = ImvaScaleImage(src, uint32_t(xsize), int32_t(ysize), int32_t(xsize * size_t(cin)),
                                              uint32_t(mode), &colour, uint32_t(grayW), int32_t(grayH),
                                              int32_t(grayW * 3), 4, 8 * cin, 3);

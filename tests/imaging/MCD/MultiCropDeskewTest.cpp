@@ -1063,11 +1063,14 @@ TEST(MultiCropDeskew, MemoryFailuresNameTheirBufferAsTheirPathDoes) {
     const cv::Mat white(700, 900, CV_8U, cv::Scalar(230));
     const cv::Mat one =
         mcdtest::FlatbedPage(900, 700, {cv::RotatedRect(cv::Point2f(450, 350), cv::Size2f(500, 400), 2)}, 6);
+    cv::Mat colour;
+    cv::cvtColor(one, colour, cv::COLOR_GRAY2RGB);
     struct Case {
         const char* what;
         const cv::Mat* page;
         int option;
         std::vector<std::string> logged, never;
+        uint16_t dpi = 300;
     };
     const Case cases[] = {
         {"no dark lid", &white, 0,
@@ -1080,6 +1083,7 @@ TEST(MultiCropDeskew, MemoryFailuresNameTheirBufferAsTheirPathDoes) {
         {"whole page deskewed", &one, 3, {"(pOutImage) !", "(pOutWidth) !", "(*(*pOutImage)) !"}, {""}},
         {"whole page deskewed and turned", &one, 10, {""}, {"(pOutImage) !", "(*(*pOutImage)) !"}},
         {"whole page deskewed and upright", &one, 6, {""}, {"(pOutImage) !", "(*(*pOutImage)) !"}},
+        {"colour page above 600 dpi", &colour, 0, {"(color_image_300dpi) !"}, {}, 601},
     };
     for (const Case& c : cases) {
         vexo_test::TempDir dir;
@@ -1088,6 +1092,8 @@ TEST(MultiCropDeskew, MemoryFailuresNameTheirBufferAsTheirPathDoes) {
             Call call{c.page};
             call.option = c.option;
             call.autoCrop = 0;
+            call.mode = c.page->channels() == 3 ? 4 : 2;
+            call.dpi = c.dpi;
             Result r;
             SetAllocationFailure(nth);
             call.Run(r);
