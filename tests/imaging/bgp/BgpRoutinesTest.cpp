@@ -329,6 +329,45 @@ TEST(ColorMerge, OverlapInEveryChannel) {
     EXPECT_EQ(imva::bgpColorMerge(1, 2, list, 2, &merge, nullptr), -2);
 }
 
+TEST(DilateTargetColor, GrowsOnePixelInEightDirectionsIntoTheFromValueOnly) {
+    /* 6 x 5 of value 1 with a target 5 at (2, 2), a 9 beside it and a
+     * target in the corner (5, 4); lines padded to 8 bytes. */
+    const int w = 6, h = 5, bpl = 8;
+    Mask src(size_t(bpl) * h, 1);
+    src[size_t(2) * bpl + 2] = 5;
+    src[size_t(2) * bpl + 3] = 9;
+    src[size_t(4) * bpl + 5] = 5;
+    Mask want = src;
+    for (int y = 1; y <= 3; ++y)
+        for (int x = 1; x <= 3; ++x)
+            if (want[size_t(y) * bpl + x] == 1) want[size_t(y) * bpl + x] = 5;
+    for (int y = 3; y <= 4; ++y)
+        for (int x = 4; x <= 5; ++x) want[size_t(y) * bpl + x] = 5;
+    Mask apart(src.size(), 0xEE);
+    int32_t count = -1;
+    ASSERT_EQ(imva::bgpDilateTargetColor(src.data(), apart.data(), 1, 5, w, h, bpl, bpl, &count), 1);
+    EXPECT_EQ(count, 7 + 3);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const uint8_t got = apart[size_t(y) * bpl + x], expect = want[size_t(y) * bpl + x];
+            /* Only grown pixels are written. */
+            EXPECT_EQ(got, expect != src[size_t(y) * bpl + x] ? expect : 0xEE) << x << "," << y;
+        }
+    /* In place: one pass over the unchanged source, the same pixels. */
+    Mask inPlace = src;
+    ASSERT_EQ(imva::bgpDilateTargetColor(inPlace.data(), inPlace.data(), 1, 5, w, h, bpl, bpl, &count), 1);
+    EXPECT_EQ(inPlace, want);
+    EXPECT_EQ(count, 10);
+    /* A value grown into itself writes nothing; a missing image fails. */
+    Mask same = src;
+    ASSERT_EQ(imva::bgpDilateTargetColor(src.data(), same.data(), 5, 5, w, h, bpl, bpl, &count), 1);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(same, src);
+    count = -1;
+    EXPECT_EQ(imva::bgpDilateTargetColor(nullptr, same.data(), 1, 5, w, h, bpl, bpl, &count), -2);
+    EXPECT_EQ(count, 0);
+}
+
 /* The 3 x 3 mean k pixels apart, transcribed plainly: positions
  * round(i x step) in 12 fraction bits, every position held inside the
  * source, taps clamped to the source. */
