@@ -479,7 +479,6 @@ long AutoColorDropoutMain(const uint8_t* pSrc, int32_t iW, int32_t iH, const uin
     FreeMemoryBlock(w.reduced);
     FreeMemoryBlock(set.mask);
     out.ImageWidth = out.OutMode == 1 ? 8 * BWLine(iW) : uint32_t(iW), out.ImageHeight = uint32_t(iH);
-    ACD_LOG("[%s:%d] %s out: \n", kSrc);
     return 0;
 }
 

@@ -322,8 +322,9 @@ TEST(AutoDropoutMain, RefusalsShortcutAndEstimateFailure) {
 }
 
 /* The background lines: both before the estimate (nothing estimated yet,
- * all zeros), then both again with the estimate. */
-TEST(AutoDropoutMain, TheBackgroundLinesComeBeforeAndAfterTheEstimate) {
+ * all zeros), then both again with the estimate; and the "out" line of the
+ * single-channel shortcut only. */
+TEST(AutoDropoutMain, LogsTheBackgroundAroundTheEstimateAndOutOnlyOnTheShortcut) {
     const Page p = colortest::Uniform(40, 30, 200, 100, 50);
     vexo_test::TempDir dir;
     imva::DebugVarInitilize(1, dir.path().c_str());
@@ -339,6 +340,21 @@ TEST(AutoDropoutMain, TheBackgroundLinesComeBeforeAndAfterTheEstimate) {
         EXPECT_NE(found, std::string::npos) << line;
         if (found != std::string::npos) at = found + 1;
     }
+    /* Only the single-channel shortcut says "out". */
+    EXPECT_EQ(log.find("] AutoColorDropout out: \n"), std::string::npos);
+    vexo_test::TempDir again;
+    imva::DebugVarInitilize(1, again.path().c_str());
+    Dropped s{};
+    s.ni = Record(p, 2, 100);
+    s.ni.OutImage.Gray.AdvDrop = 0x45;
+    uint8_t* out = nullptr;
+    uint32_t w = 0, h = 0;
+    EXPECT_EQ(imva::AutoColorDropoutMain(p.data.data(), 40, 30, nullptr, 100, 1, 0, nullptr, &out, &w, &h, &s.ni,
+                                         &s.status),
+              0);
+    imva::SetDebugWord(0);
+    imva::FreeMemoryBlock(out);
+    EXPECT_NE(vexo_test::ReadFile(again.file("DebugLog.Log")).find("] AutoColorDropout out: \n"), std::string::npos);
 }
 
 /* Every route of the engine to a page of its own: fixed and detected
