@@ -159,19 +159,116 @@ long PadToSize(const Layout& L, long* status) {
     return result;
 }
 
+/* One line per argument, in the order of the merge's argument list, then
+ * the crop-deskew engine's two modes. */
+void LogArguments(const M2sMergeParams& p, const void* pSrcA, const void* pSrcB, const void* pDst,
+                  const void* pIRSrcA, const void* pIRSrcB, const void* pIRDst, const M2sMergeOutputs* o) {
+    auto value = [](const char* name, long v) { IMVA_LOG_AS(kTrace, kSrc, kMerge, "In: %s=%d\n", name, int(v)); };
+    auto pointer = [](const char* name, const void* v) { IMVA_LOG_AS(kTrace, kSrc, kMerge, "In: %s=%p\n", name, v); };
+    IMVA_LOG_AS(kTrace, kSrc, kMerge, "In: wVID=0x%4x\n", p.wVID);
+    IMVA_LOG_AS(kTrace, kSrc, kMerge, "In: wPID=0x%4x\n", p.wPID);
+    pointer("pSrcA", pSrcA);
+    pointer("pSrcB", pSrcB);
+    pointer("pDst", pDst);
+    const struct {
+        const char* name;
+        long v;
+    } first[] = {{"nAdaptiveMode", p.nAdaptiveMode},
+                 {"nIsFirstScan", p.nIsFirstScan},
+                 {"nDoCrop", p.nDoCrop},
+                 {"nDoCropReferFront", p.nDoCropReferFront},
+                 {"nDoCropWithinImage", p.nDoCropWithinImage},
+                 {"nDisableCropWithCornersT_F", p.nDisableCropWithCornersT_F},
+                 {"nDisableCropWithCornersB_F", p.nDisableCropWithCornersB_F},
+                 {"nDisableCropWithCornersT_R", p.nDisableCropWithCornersT_R},
+                 {"nDisableCropWithCornersB_R", p.nDisableCropWithCornersB_R},
+                 {"nDoDeskew", p.nDoDeskew},
+                 {"nDoDeskewReferFront", p.nDoDeskewReferFront},
+                 {"nCheckCarrierSheet", p.nCheckCarrierSheet},
+                 {"nIsA5Sheet", p.nIsA5Sheet},
+                 {"nDoVerticalMerge", p.nDoVerticalMerge},
+                 {"nDisableSideRecognize", p.nDisableSideRecognize},
+                 {"nDoSideInvert", p.nDoSideInvert},
+                 {"nIsNotTopAlignedDoc", p.nIsNotTopAlignedDoc},
+                 {"nDoSwitchBackground", p.nDoSwitchBackground},
+                 {"nDoSetPaddedColor", p.nDoSetPaddedColor},
+                 {"nDoFillBadPixels", p.nDoFillBadPixels},
+                 {"nDoErodeDarkBorder", p.nDoErodeDarkBorder},
+                 {"nDoDetectDocType", p.nDoDetectDocType},
+                 {"nIsPageMode", p.nIsPageMode},
+                 {"nDoUseIREdgeOnly", p.nDoUseIREdgeOnly},
+                 {"nEnableBGColor", p.nEnableBGColor},
+                 {"nBGColorA", p.nBGColorA},
+                 {"nBGColorB", p.nBGColorB},
+                 {"nUserDefinedBGColor", p.nUserDefinedBGColor},
+                 {"nNonuniformBlackBG", p.nNonuniformBlackBG},
+                 {"nDoUseBgLum", p.nDoUseBgLum},
+                 {"nDoDetectBGOnBottomOnly", p.nDoDetectBGOnBottomOnly},
+                 {"nKeepShadow", p.nKeepShadow},
+                 {"nFrontRotateAngle", p.nFrontRotateAngle},
+                 {"nRearRotateAngle", p.nRearRotateAngle},
+                 {"nFrontVerticalNoFlip", p.nFrontVerticalNoFlip},
+                 {"nGetRotateAngle", p.nGetRotateAngle},
+                 {"nRotateAngle", p.nRotateAngle},
+                 {"lShadow_F_Top", p.lShadow_F[0]},
+                 {"lShadow_F_Bottom", p.lShadow_F[1]},
+                 {"lShadow_F_Left", p.lShadow_F[2]},
+                 {"lShadow_F_Right", p.lShadow_F[3]},
+                 {"lShadow_R_Top", p.lShadow_R[0]},
+                 {"lShadow_R_Bottom", p.lShadow_R[1]},
+                 {"lShadow_R_Left", p.lShadow_R[2]},
+                 {"lShadow_R_Right", p.lShadow_R[3]},
+                 {"lDetectSideRange_F", p.lDetectSideRange_F},
+                 {"lDetectSideRange_R", p.lDetectSideRange_R},
+                 {"lBitsPerPixel", p.lBitsPerPixel},
+                 {"lSrcChannelSeq", p.lSrcChannelSeq},
+                 {"lDstChannelSeq", p.lDstChannelSeq},
+                 {"lWidth", p.lWidth},
+                 {"lHeight", p.lHeight},
+                 {"lBytesPerLine", p.lBytesPerLine},
+                 {"lXResolution", p.lXResolution},
+                 {"lYResolution", p.lYResolution}};
+    for (const auto& a : first) value(a.name, a.v);
+    pointer("pIRSrcA", pIRSrcA);
+    pointer("pIRSrcB", pIRSrcB);
+    pointer("pIRDst", pIRDst);
+    value("lIRSrcBytesPerLine", p.lIRSrcBytesPerLine);
+    pointer("plIRDstBytesPerLine", o ? o->plIRDstBytesPerLine : nullptr);
+    const struct {
+        const char* name;
+        long v;
+    } second[] = {{"lResolutionUnit", p.lResolutionUnit},
+                  {"lExtraCrop_Top", p.lExtraCrop_Top},
+                  {"lExtraCrop_Bottom", p.lExtraCrop_Bottom},
+                  {"lExtraCrop_Left", p.lExtraCrop_Left},
+                  {"lExtraCrop_Right", p.lExtraCrop_Right},
+                  {"lExtraCropCompensationDocMax", p.lExtraCropCompensationDocMax},
+                  {"lExtraCropCompensation", p.lExtraCropCompensation},
+                  {"lEdgeFill_Top", p.lEdgeFill_Top},
+                  {"lEdgeFill_Bottom", p.lEdgeFill_Bottom},
+                  {"lEdgeFill_Left", p.lEdgeFill_Left},
+                  {"lEdgeFill_Right", p.lEdgeFill_Right},
+                  {"byFillR", p.byFillR},
+                  {"byFillG", p.byFillG},
+                  {"byFillB", p.byFillB},
+                  {"nDoFixedSizeCrop", p.nDoFixedSizeCrop}};
+    for (const auto& a : second) value(a.name, a.v);
+    pointer("plBadPixelsCountA", o ? o->plBadPixelsCountA : nullptr);
+    pointer("plBadPixelsCountB", o ? o->plBadPixelsCountB : nullptr);
+    pointer("plDstWidth", o ? o->plDstWidth : nullptr);
+    pointer("plDstHeight", o ? o->plDstHeight : nullptr);
+    pointer("plDstBytesPerLine", o ? o->plDstBytesPerLine : nullptr);
+    pointer("plStatus", o ? o->plStatus : nullptr);
+    value("nSwitchBgMode", cdcGetSwitchBackgroundMode());
+    value("nCDCPageMode", cdcGetWholeImageMode());
+}
+
 }  // namespace
 
 long m2sMergeTwoSides_2D(const M2sMergeParams& p, uint8_t* const* pSrcA, uint8_t* const* pSrcB, uint8_t** pDst,
                          const uint8_t* pIRSrcA, const uint8_t* pIRSrcB, uint8_t** pIRDst, M2sMergeOutputs* o) {
     IMVA_LOG(kTrace, kSrc, "In\n");
-    IMVA_LOG(kTrace, kSrc, "In: wVID=0x%4x\n", p.wVID);
-    IMVA_LOG(kTrace, kSrc, "In: wPID=0x%4x\n", p.wPID);
-    IMVA_LOG(kTrace, kSrc, "In: pSrcA=%p\n", static_cast<const void*>(pSrcA));
-    IMVA_LOG(kTrace, kSrc, "In: pSrcB=%p\n", static_cast<const void*>(pSrcB));
-    IMVA_LOG(kTrace, kSrc, "In: lWidth=%d\n", int(p.lWidth));
-    IMVA_LOG(kTrace, kSrc, "In: lHeight=%d\n", int(p.lHeight));
-    IMVA_LOG(kTrace, kSrc, "In: nSwitchBgMode=%d\n", cdcGetSwitchBackgroundMode());
-    IMVA_LOG(kTrace, kSrc, "In: nCDCPageMode=%d\n", cdcGetWholeImageMode());
+    LogArguments(p, pSrcA, pSrcB, pDst, pIRSrcA, pIRSrcB, pIRDst, o);
     CDC_BAD_PIXEL_INFO info[2] = {{1, 0}, {1, 0}};
     CSParam cs{};
     cs.nIsDuplex = 1;
@@ -401,16 +498,22 @@ long m2sMergeTwoSides_2D(const M2sMergeParams& p, uint8_t* const* pSrcA, uint8_t
         ret = pair.result, status = pair.status;
     }
     if (o) {
-        if (o->plBadPixelsCountA) *o->plBadPixelsCountA = long(info[0].nBadPixelsCount);
-        if (o->plBadPixelsCountB) *o->plBadPixelsCountB = long(info[1].nBadPixelsCount);
-        if (o->plDstWidth) *o->plDstWidth = Wout;
-        if (o->plDstHeight) *o->plDstHeight = Hout;
-        if (o->plDstBytesPerLine) *o->plDstBytesPerLine = Po;
-        if (o->plIRDstBytesPerLine) *o->plIRDstBytesPerLine = Pio;
-        if (o->plStatus) *o->plStatus = status;
-        IMVA_LOG(kTrace, kSrc, "Out: *plDstWidth=%d\n", int(Wout));
-        IMVA_LOG(kTrace, kSrc, "Out: *plDstHeight=%d\n", int(Hout));
-        IMVA_LOG(kTrace, kSrc, "Out: *plStatus=%d\n", int(status));
+        const struct {
+            long* out;
+            const char* name;
+            long v;
+        } outs[] = {{o->plBadPixelsCountA, "plBadPixelsCountA", long(info[0].nBadPixelsCount)},
+                    {o->plBadPixelsCountB, "plBadPixelsCountB", long(info[1].nBadPixelsCount)},
+                    {o->plDstWidth, "plDstWidth", Wout},
+                    {o->plDstHeight, "plDstHeight", Hout},
+                    {o->plDstBytesPerLine, "plDstBytesPerLine", Po},
+                    {o->plIRDstBytesPerLine, "plIRDstBytesPerLine", Pio},
+                    {o->plStatus, "plStatus", status}};
+        for (const auto& w : outs) {
+            if (!w.out) continue;
+            *w.out = w.v;
+            IMVA_LOG(kTrace, kSrc, "Out: *%s=%d\n", w.name, int(w.v));
+        }
     }
     cdcSetSwitchBackgroundMode(0);
     cdcSetWholeImageMode(0);

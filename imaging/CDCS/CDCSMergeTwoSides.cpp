@@ -67,6 +67,101 @@ unsigned long CarrierSheetFlags(const M2sCarrierSheetParams& p) {
     return f;
 }
 
+/* One line per argument of the step, in its argument order, then the
+ * crop-deskew engine's two modes. */
+void LogArguments(const M2sCarrierSheetParams& p, uint8_t* const* pSrc, CdcContResult* out, long* plStatus) {
+    const char* const fn = "m2sCarrierSheet_2D";
+    const CdcContParams& c = p.cdc;
+    auto value = [fn](const char* name, long v) { IMVA_LOG_AS(kTrace, kSrc, fn, "In: %s=%d\n", name, int(v)); };
+    auto pointer = [fn](const char* name, const void* v) {
+        IMVA_LOG_AS(kTrace, kSrc, fn, "In: %s=%p\n", name, v);
+    };
+    IMVA_LOG_AS(kTrace, kSrc, fn, "In: wVID=0x%4x\n", c.wVID);
+    IMVA_LOG_AS(kTrace, kSrc, fn, "In: wPID=0x%4x\n", c.wPID);
+    pointer("pSrc", pSrc);
+    const struct {
+        const char* name;
+        long v;
+    } first[] = {{"nIsDuplex", p.nIsDuplex},
+                 {"nIsRearSide", c.nIsRearSide},
+                 {"nDoInternalSettings", c.nDoInternalSettings},
+                 {"nAdaptiveMode", c.nAdaptiveMode},
+                 {"nIsFirstDoc", c.nIsFirstDoc},
+                 {"nDoCropping", c.nDoCropping},
+                 {"nDoCropReferFront", c.nDoCropReferFront},
+                 {"nDoCropWithinImage", c.nDoCropWithinImage},
+                 {"nDisableCropWithCornersT", c.nDisableCropWithCornersT},
+                 {"nDisableCropWithCornersB", c.nDisableCropWithCornersB},
+                 {"nDoDeskewing", c.nDoDeskewing},
+                 {"nDoDeskewReferFront", c.nDoDeskewReferFront},
+                 {"nDoKeepShadow", c.nDoKeepShadow},
+                 {"nDoSwitchBackground", c.nDoSwitchBackground},
+                 {"nDoSetPaddedColor", c.nDoSetPaddedColor},
+                 {"nDoFillBadPixels", c.nDoFillBadPixels},
+                 {"nDoErodeDarkBorder", c.nDoErodeDarkBorder},
+                 {"nDoDetectDocType", c.nDetectDocType},
+                 {"nIsPageMode", c.nIsPageMode},
+                 {"nDoUseIREdgeOnly", c.nDoUseIREdgeOnly},
+                 {"nEnableBGColor", c.nEnableBGColor},
+                 {"nBGColor", c.nBGColor},
+                 {"nUserDefinedBGColor", c.nUserDefinedBGColor},
+                 {"nNonuniformBlackBG", c.nNonuniformBlackBG},
+                 {"nDoUseBackgroundLum", c.nDoUseBackgroundLum},
+                 {"nDoUseBackgroundChr", c.nDoUseBackgroundChr},
+                 {"nDoDetectBGOnBottomOnly", c.nDoDetectBGOnBottomOnly},
+                 {"nIsA5Sheet", p.nIsA5Sheet},
+                 {"nIsMergeMode", p.nIsMergeMode},
+                 {"nIsVerticalMerge", p.nIsVerticalMerge},
+                 {"nDisableSideRecognize", p.nDisableSideRecognize},
+                 {"nDoSideInvert", p.nDoSideInvert},
+                 {"nIsNotTopAlignedDoc", p.nIsNotTopAlignedDoc},
+                 {"nFrontRotateAngle", p.nFrontRotateAngle},
+                 {"nRearRotateAngle", p.nRearRotateAngle},
+                 {"nFrontVerticalNoFlip", p.nFrontVerticalNoFlip},
+                 {"lSrcBitsPerPixel", c.lSrcBitsPerPixel},
+                 {"lSrcChannelSeq", c.lSrcChannelSeq},
+                 {"lSrcWidth", c.lSrcWidth},
+                 {"lSrcHeight", c.lSrcHeight},
+                 {"lSrcBytesPerLine", c.lSrcBytesPerLine},
+                 {"lXResolution", c.lXResolution},
+                 {"lYResolution", c.lYResolution}};
+    for (const auto& a : first) value(a.name, a.v);
+    pointer("pIRImage", c.pIRImage);
+    const struct {
+        const char* name;
+        long v;
+    } second[] = {{"lIRBytesPerLine", c.lIRBytesPerLine},
+                  {"lResolutionUnit", c.lResolutionUnit},
+                  {"lExtraCrop_Top", c.lExtraCrop_Top},
+                  {"lExtraCrop_Bottom", c.lExtraCrop_Bottom},
+                  {"lExtraCrop_Left", c.lExtraCrop_Left},
+                  {"lExtraCrop_Right", c.lExtraCrop_Right},
+                  {"lExtraCropCompensationDocMax", c.lExtraCropCompensationDocMax},
+                  {"lExtraCropCompensation", c.lExtraCropCompensation},
+                  {"lShadow_Top", c.lShadow_Top},
+                  {"lShadow_Bottom", c.lShadow_Bottom},
+                  {"lShadow_Left", c.lShadow_Left},
+                  {"lShadow_Right", c.lShadow_Right},
+                  {"lEdgeFill_Top", c.lEdgeFill_Top},
+                  {"lEdgeFill_Bottom", c.lEdgeFill_Bottom},
+                  {"lEdgeFill_Left", c.lEdgeFill_Left},
+                  {"lEdgeFill_Right", c.lEdgeFill_Right},
+                  {"lDetectSideRange", c.lDetectSideRange},
+                  {"lOrientationAngle", c.lOrientationAngle},
+                  {"byFillR", c.byFillR},
+                  {"byFillG", c.byFillG},
+                  {"byFillB", c.byFillB}};
+    for (const auto& a : second) value(a.name, a.v);
+    pointer("plBadPixelsCount", out ? &out->badPixels : nullptr);
+    pointer("pfSkewedAngle", out ? &out->angle : nullptr);
+    pointer("plSrcRequestLines", out ? &out->requestLines : nullptr);
+    pointer("plDstWidth", out ? &out->dstWidth : nullptr);
+    pointer("plDstHeight", out ? &out->dstHeight : nullptr);
+    pointer("plStatus", plStatus);
+    value("nSwitchBgMode", cdcGetSwitchBackgroundMode());
+    value("nCDCPageMode", cdcGetWholeImageMode());
+}
+
 }  // namespace
 
 CdcStatusPair m2sResultPair(int step) {
@@ -110,17 +205,7 @@ void m2sGetCSDstSize(long* width, long* height) {
 long m2sCarrierSheet_2D(const M2sCarrierSheetParams& p, uint8_t* const* pSrc, CdcContResult* out, long* plStatus) {
     const CdcContParams& c = p.cdc;
     IMVA_LOG(kTrace, kSrc, "In\n");
-    IMVA_LOG(kTrace, kSrc, "In: wVID=0x%4x\n", c.wVID);
-    IMVA_LOG(kTrace, kSrc, "In: wPID=0x%4x\n", c.wPID);
-    IMVA_LOG(kTrace, kSrc, "In: pSrc=%p\n", static_cast<const void*>(pSrc));
-    IMVA_LOG(kTrace, kSrc, "In: nIsDuplex=%d, nIsRearSide=%d, nIsFirstDoc=%d\n", p.nIsDuplex, c.nIsRearSide,
-             c.nIsFirstDoc);
-    IMVA_LOG(kTrace, kSrc, "In: nDoCropping=%d, nDoDeskewing=%d, nIsMergeMode=%d\n", c.nDoCropping, c.nDoDeskewing,
-             p.nIsMergeMode);
-    IMVA_LOG(kTrace, kSrc, "In: nSwitchBgMode=%d\n", cdcGetSwitchBackgroundMode());
-    IMVA_LOG(kTrace, kSrc, "In: nCDCPageMode=%d\n", cdcGetWholeImageMode());
-    IMVA_LOG(kTrace, kSrc, "In: lSrcWidth=%ld, lSrcHeight=%ld, lSrcBytesPerLine=%ld\n", c.lSrcWidth, c.lSrcHeight,
-             c.lSrcBytesPerLine);
+    LogArguments(p, pSrc, out, plStatus);
     CDC_BAD_PIXEL_INFO page{1, 0};
     CSParam cs{};
     cs.nIsDuplex = p.nIsDuplex != 0;
@@ -185,20 +270,20 @@ long m2sCarrierSheet_2D(const M2sCarrierSheetParams& p, uint8_t* const* pSrc, Cd
         if (r <= 0) request = width = height = 0;
     }
     const long bad = long(page.nBadPixelsCount);
-    IMVA_LOG(kTrace, kSrc, "Out: *plBadPixelsCount=%d\n", int(bad));
-    IMVA_LOG(kTrace, kSrc, "Out: *pfSkewedAngle=%f\n", double(angle));
     lCSDstWidth = width;
     lCSDstHeight = height;
     if (out) {
         out->badPixels = bad;
+        IMVA_LOG(kTrace, kSrc, "Out: *plBadPixelsCount=%d\n", int(bad));
         out->angle = angle;
+        IMVA_LOG(kTrace, kSrc, "Out: *pfSkewedAngle=%f\n", double(angle));
         out->requestLines = request;
+        IMVA_LOG(kTrace, kSrc, "Out: *plSrcRequestLines=%d\n", int(request));
         out->dstWidth = lCSDstWidth;
+        IMVA_LOG(kTrace, kSrc, "Out: *plDstWidth=%d\n", int(lCSDstWidth));
         out->dstHeight = lCSDstHeight;
+        IMVA_LOG(kTrace, kSrc, "Out: *plDstHeight=%d\n", int(lCSDstHeight));
     }
-    IMVA_LOG(kTrace, kSrc, "Out: *plSrcRequestLines=%d\n", int(request));
-    IMVA_LOG(kTrace, kSrc, "Out: *plDstWidth=%d\n", int(lCSDstWidth));
-    IMVA_LOG(kTrace, kSrc, "Out: *plDstHeight=%d\n", int(lCSDstHeight));
     if (plStatus) {
         *plStatus = pair.status;
         IMVA_LOG(kTrace, kSrc, "Out: *plStatus=%d\n", int(pair.status));

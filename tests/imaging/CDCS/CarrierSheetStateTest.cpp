@@ -609,6 +609,37 @@ TEST(CarrierSheetState, TheReadersLogEachArgumentUnderTheirOwnNames) {
     imva::m2sResetM2S();
 }
 
+/* The step logs each of its arguments on a line of its own, in its
+ * argument order, then the two crop-deskew modes. */
+TEST(CarrierSheetState, TheStepLogsEachArgument) {
+    const scangen::Page page = scangen::Render(Card(-2.0));
+    long status = 0;
+    imva::CdcContResult r;
+    imva::m2sResetM2S();
+    vexo_test::TempDir dir;
+    imva::SetDebugMode(0x8000000Au, dir.path().c_str());
+    imva::M2sCarrierSheetParams p = Step(page);
+    p.cdc.lShadow_Left = 9;
+    ASSERT_EQ(imva::m2sCarrierSheet(p, page.pixels.data(), &r, &status), 0);
+    imva::SetDebugMode(0, dir.path().c_str());
+    const std::string log = vexo_test::ReadFile(dir.file("DebugLog.Log"));
+    const std::string in = "m2sCarrierSheet_2D In: ";
+    size_t lines = 0;
+    for (size_t at = log.find(in); at != std::string::npos; at = log.find(in, at + 1)) ++lines;
+    EXPECT_EQ(lines, 74u + 2u);
+    size_t at = 0;
+    for (const char* arg : {"wVID=", "pSrc=", "nIsDuplex=0", "nDoInternalSettings=1", "nDoCropping=1",
+                            "nDoDetectDocType=0", "nDoUseBackgroundChr=1", "nIsA5Sheet=1", "nFrontVerticalNoFlip=0",
+                            "lSrcBitsPerPixel=24", "lYResolution=200", "pIRImage=", "lIRBytesPerLine=0",
+                            "lResolutionUnit=300", "lShadow_Left=9", "lOrientationAngle=0", "byFillB=255",
+                            "plBadPixelsCount=", "plStatus=", "nSwitchBgMode=0", "nCDCPageMode=0"}) {
+        at = log.find(in + arg, at);
+        ASSERT_NE(at, std::string::npos) << arg;
+    }
+    EXPECT_NE(log.find("m2sCarrierSheet_2D Out: *plDstWidth=" + std::to_string(r.dstWidth) + "\n"), std::string::npos);
+    imva::m2sResetM2S();
+}
+
 /* The geometry-only path through the carrier-sheet engine gives what the
  * plain engine gives. */
 TEST(CarrierSheetState, TheInformationPathRunsTheCarrierSheetEngine) {

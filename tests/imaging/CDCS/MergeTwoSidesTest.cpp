@@ -847,3 +847,30 @@ TEST(MergeTwoSides, TheEngineLogsItsStepsUnderItsOwnName) {
     for (const char* helper : {"] Capture ", "] MergedSize ", "] Recognise "})
         EXPECT_EQ(log.find(helper), std::string::npos) << helper;
 }
+
+/* The merge logs each of its arguments on a line of its own, in its
+ * argument order, then the two crop-deskew modes; and each output it writes. */
+TEST(MergeTwoSides, TheMergeLogsEachArgumentAndEachOutput) {
+    const Picture a = Random(12, 8, 3, 13), b = Random(12, 8, 3, 14);
+    imva::M2sMergeParams m = PassThrough(a);
+    m.lShadow_F[1] = 7;
+    const std::string log = MergeLog(m, a, b);
+    const std::string in = "m2sMergeTwoSides_2D In: ";
+    size_t lines = 0;
+    for (size_t at = log.find(in); at != std::string::npos; at = log.find(in, at + 1))
+        if (log.compare(at + in.size(), 12, "Free memory-") != 0) ++lines;
+    EXPECT_EQ(lines, 86u + 2u);
+    size_t at = 0;
+    for (const char* arg : {"wVID=0x   0", "pSrcA=", "pDst=", "nAdaptiveMode=0", "nIsFirstScan=1", "nRotateAngle=0",
+                            "lShadow_F_Top=0", "lShadow_F_Bottom=7", "lYResolution=100", "pIRSrcA=",
+                            "plIRDstBytesPerLine=", "lResolutionUnit=300", "byFillR=200", "nDoFixedSizeCrop=0",
+                            "plBadPixelsCountA=", "plStatus=", "nSwitchBgMode=0", "nCDCPageMode=0"}) {
+        at = log.find(in + arg, at);
+        ASSERT_NE(at, std::string::npos) << arg;
+    }
+    for (const char* out : {"Out: *plDstWidth=24\n", "Out: *plDstHeight=8\n", "Out: *plDstBytesPerLine=72\n",
+                            "Out: *plStatus=0\n"})
+        EXPECT_NE(log.find(std::string("m2sMergeTwoSides_2D ") + out), std::string::npos) << out;
+    /* RunMerge asks for no bad-pixel counts */
+    EXPECT_EQ(log.find("Out: *plBadPixelsCountA="), std::string::npos);
+}
