@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <omp.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -274,6 +276,53 @@ TEST(FilterMembers, MaskThresholdsAtTheirEnds) {
     EXPECT_EQ(imva::ImvaFBlur_8u_C1(p.data.data(), out.data(), 0, 8, 1, 30, 20, 30, 30, 2, 8, 80), -2);
     EXPECT_EQ(imva::ImvaFBlur_8u_C1(p.data.data(), out.data(), 0, 8, 1, 30, 20, 30, 30, 2, 3, 101), -2);
     EXPECT_EQ(imva::ImvaFSharpen_8u_C1(p.data.data(), out.data(), 0, 8, 1, 30, 20, 30, 30, 2, 3, -1), -2);
+}
+
+/* In all-channel mode the colour masks test a pixel once: the summed
+ * differences of its three colour bytes to their smoothed values against
+ * the threshold times the bytes a pixel. The smoothed values are the gray
+ * blur at full strength of each byte's plane. */
+TEST(FilterMembers, ColourMasksTestThePixelsSummedDifferences) {
+    const int w = 23, h = 17, radius = 3, amount = 80, weight = amount * 4096 / 100;
+    for (int ch : {3, 4}) {
+        const Page p = Random(w, h, 8 * ch, uint32_t(40 + ch));
+        const uint32_t bpl = p.bpl;
+        std::vector<std::vector<uint8_t>> smooth(3, std::vector<uint8_t>(size_t(w) * h));
+        for (int c = 0; c < 3; ++c) {
+            std::vector<uint8_t> plane(size_t(w) * h);
+            for (int i = 0; i < w * h; ++i) plane[size_t(i)] = p.data[size_t(i / w) * bpl + size_t(i % w) * ch + c];
+            ASSERT_EQ(imva::ImvaFBlur_8u_C1(plane.data(), smooth[size_t(c)].data(), 0, 8, 1, w, h, w, w, 2, radius, 100), 1);
+        }
+        for (int thr : {10, 25, 40})
+            for (bool unsharp : {true, false}) {
+                std::vector<uint8_t> out(p.data.size(), 0);
+                const int32_t r =
+                    unsharp ? imva::ImvaFUnsharpMask_8u_C3(p.data.data(), out.data(), 0, 8, ch, w, h, bpl, bpl, 2, radius,
+                                                           thr, amount)
+                            : imva::ImvaFUnblurMask_8u_C3(p.data.data(), out.data(), 0, 8, ch, w, h, bpl, bpl, 2, radius,
+                                                          thr, amount);
+                ASSERT_EQ(r, 1);
+                int changed = 0;
+                for (int i = 0; i < w * h; ++i) {
+                    const uint8_t* s = &p.data[size_t(i / w) * bpl + size_t(i % w) * ch];
+                    const uint8_t* d = &out[size_t(i / w) * bpl + size_t(i % w) * ch];
+                    int sum = 0;
+                    for (int c = 0; c < 3; ++c) sum += std::abs(int(s[c]) - smooth[size_t(c)][size_t(i)]);
+                    const bool change = unsharp ? sum >= thr * ch : sum < thr * ch;
+                    changed += change;
+                    for (int c = 0; c < 3; ++c) {
+                        const int sv = s[c], bv = smooth[size_t(c)][size_t(i)];
+                        const int v = unsharp ? sv + (((sv - bv) * weight + 2048) >> 12)
+                                              : (bv * weight + sv * (4096 - weight) + 2048) >> 12;
+                        ASSERT_EQ(d[c], change ? std::clamp(v, 0, 255) : sv)
+                            << ch << " bytes, threshold " << thr << (unsharp ? " unsharp" : " selective") << " pixel " << i;
+                    }
+                    if (ch == 4) ASSERT_EQ(d[3], s[3]);
+                }
+                EXPECT_GT(changed, 0) << ch << " " << thr;
+                EXPECT_LT(changed, w * h) << ch << " " << thr;
+            }
+    }
 }
 
 /* The export on a record. */
