@@ -633,6 +633,24 @@ TEST(MCDEdgeRotationSearch, ABrightBorderColumnLeavesASideInsideTheStrip) {
     EXPECT_EQ(t.d.c.end_x[0], 170);
 }
 
+/* The outlier step: twelve samples 20 pixels left of the left side (more
+ * than 8 % of them, beyond the side by more than a millimetre) take the side
+ * out onto them. Only the samples held are walked: the unused entries of the
+ * sample arrays would take the side to column 0 and the border check back to
+ * the measured range. */
+TEST(MCDEdgeRotationSearch, ManySamplesBeyondASideTakeItOutOntoThem) {
+    std::vector<cv::Point> tab;
+    for (int y = 40; y < 100; y += 5) tab.emplace_back(20, y);
+    Searched t(200, 150, cv::Rect(40, 20, 130, 110), tab);
+    t.d.in.angle_only = 1;  /* no check block 1 */
+    MCDEdgeRotationSearch(t.s);
+    EXPECT_EQ(t.d.c.theta[0], 0);
+    EXPECT_EQ(t.d.c.str_x[0], 20);
+    EXPECT_EQ(t.d.c.str_y[0], 20);
+    EXPECT_EQ(t.d.c.end_x[0], 170);
+    EXPECT_EQ(t.d.c.end_y[0], 130);
+}
+
 /* Without outline samples no rotation lines anything up: a single
  * document keeps its measured rotation and range (the last candidate of the
  * band would tilt it by up to 0.03). With samples on a straight upright
