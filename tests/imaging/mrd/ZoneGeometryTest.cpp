@@ -313,6 +313,44 @@ TEST(MRDGeometry, CurveOfOneBoxAndStraighteningWithFlatCurves) {
         }
 }
 
+TEST(MRDGeometry, BoxesInOneColumnAndLinesOnOneRowDivideByNothing) {
+    /* Two boxes with the same centre column: the pair's slope is 0, so the
+     * curve is flat on both sides of them. */
+    std::vector<MRDCharBox> stacked = {Box(4, 2, 7, 5), Box(4, 6, 7, 9)};
+    MRDLine line = OneLine(stacked);
+    std::vector<double> curve(12, -1);
+    double mean;
+    int32_t rect[4];
+    MRDLineCurve(&line, 12, 10, curve.data(), &mean, rect);
+    for (int x = 0; x < 12; ++x) EXPECT_DOUBLE_EQ(curve[x], x < 4 ? 3.5 : 7.5) << x;
+    /* Two lines on the same mean row: the rows between them are none, and
+     * that row is copied from its curve like those above it. */
+    const int w = 5, h = 8;
+    std::vector<uint8_t> bin(w * h), gray(w * h), ob(w * h), og(w * h);
+    for (int i = 0; i < w * h; ++i) bin[i] = i % 3 ? 255 : 0, gray[i] = uint8_t(i * 6);
+    std::vector<double> c(w, 4.0);
+    const double* curves[2] = {c.data(), c.data()};
+    const double means[2] = {4.0, 4.0};
+    MRDStraighten(bin.data(), gray.data(), w, h, curves, means, 2, ob.data(), og.data());
+    for (int x = 0; x < w; ++x) EXPECT_EQ(og[4 * w + x], gray[4 * w + x]) << x;
+}
+
+TEST(MRDAlign, AnAnchorPairOnOneRowStandsUpright) {
+    /* Both bands on the same rows: every ink run pairs with itself, and the
+     * column through a pair is upright. The ink stays where it was. */
+    const int w = 60, h = 20;
+    std::vector<uint8_t> gap(w * h, 0), gray(w * h, 200), bin(w * h, 0);
+    for (int y = 5; y <= 14; ++y)
+        for (int x = 0; x < w; ++x) {
+            const bool ink = x % 10 >= 3 && x % 10 <= 7 && x >= 10 && x < 58; /* runs 10 apart */
+            bin[y * w + x] = ink ? 255 : 0, gray[y * w + x] = ink ? 20 : 200;
+            gap[y * w + x] = ink ? 0 : 128;
+        }
+    const std::vector<uint8_t> before = bin;
+    EXPECT_EQ(MRDAlignColumns(gap.data(), gray.data(), bin.data(), w, h, 5, 14, 5, 14), 0);
+    for (int x = 0; x < w - 1; ++x) EXPECT_EQ(bin[10 * w + x], before[10 * w + x]) << x;
+}
+
 TEST(MRDTemplates, GridsOfTheThreeGroups) {
     MRDTemplateSet set;
     ASSERT_EQ(MRDTemplateCreate(&set), 0);
@@ -599,6 +637,28 @@ TEST(MRDDetection, CardSizedPagesAskForThreeLines) {
         MRDFreeMemory(&r);
     }
     MRDDatabaseRelease();
+}
+
+/* A zone side whose objects only stack (no two on one line) has no angle
+ * sample: the page is turned by 0 degrees and keeps its size. */
+TEST(MRDPreprocess, AZoneSideWithoutAnAngleSampleIsLevel) {
+    const int w = 500, h = 500;
+    std::vector<uint8_t> page(size_t(w) * h, 230);
+    for (int y0 : {30, 80})
+        for (int y = y0; y < y0 + 20; ++y)
+            for (int x = 100; x < 110; ++x) page[size_t(y) * w + x] = 20;
+    MRDContext* c = new MRDContext;
+    MRDContextClear(c);
+    MRDZoneWindows z{};
+    blockStage = BlockStageCatch{};
+    blockStage.on = true;
+    EXPECT_EQ(MRDPreprocessImage(page.data(), w, h, 2, false, c, &z), 0);
+    blockStage.on = false;
+    EXPECT_EQ(blockStage.width, w);
+    FreeMemoryBlock(z.binary);
+    FreeMemoryBlock(z.gray);
+    MRDContextFree(c);
+    delete c;
 }
 
 TEST(MRDPreprocess, PagesWithoutAZone) {
