@@ -329,6 +329,42 @@ TEST(ColorMerge, OverlapInEveryChannel) {
     EXPECT_EQ(imva::bgpColorMerge(1, 2, list, 2, &merge, nullptr), -2);
 }
 
+/* Arguments that would reach outside the caller's buffers are refused
+ * before anything is read or written. */
+TEST(BgpRefusals, ArgumentsReachingOutsideTheBuffers) {
+    std::vector<int32_t> hist2d(256 * imva::kHistEntries, 1);
+    int32_t found = -1, rl = -1, rh = -1;
+    for (auto [target, centre] : {std::pair{256, 100}, std::pair{-1, 100}, std::pair{100, 256}, std::pair{100, -1}}) {
+        EXPECT_EQ(imva::bgpGetCOIInfo2D(hist2d.data(), 1, target, centre, 2, 2, 50, 0, 1, 1, 1, &found, &rl, &rh,
+                                        nullptr),
+                  -2)
+            << target << " " << centre;
+        EXPECT_EQ(found, 0);
+    }
+    std::vector<int32_t> table(40, -7);
+    for (int32_t shift : {-1, 31}) EXPECT_EQ(imva::bgpGetPosition(table.data() + 8, 200, 100, 20, 10, 8, shift), -2);
+    EXPECT_EQ(table, std::vector<int32_t>(40, -7));
+    /* A mark map whose lines are shorter than the width. */
+    const int w = 8, h = 2;
+    Mask plane(size_t(w) * h, 100), mask(plane.size(), 1), mark(plane.size(), 0);
+    const uint8_t* planes[3] = {plane.data(), plane.data(), plane.data()};
+    BGPCOIRange coi{};
+    coi.SelectChannel = 0, coi.Val[0] = 100;
+    int32_t count = -1;
+    EXPECT_EQ(imva::bgpMarkTargetColor(0, planes, mask.data(), mark.data(), 1, &coi, 0, 0, 0, 9, w, h, w, w, w - 1, 1,
+                                       &count),
+              -2);
+    EXPECT_EQ(mark, Mask(mark.size(), 0));
+    EXPECT_EQ(imva::bgpDilateTargetColor(plane.data(), mark.data(), 100, 5, w, h, w - 1, w, &count), -2);
+    EXPECT_EQ(imva::bgpDilateTargetColor(plane.data(), mark.data(), 100, 5, w, h, w, w - 1, &count), -2);
+    EXPECT_EQ(mark, Mask(mark.size(), 0));
+    /* A colour list holds the numbers 1 to 16. */
+    BGPColorEntry list[17]{};
+    int32_t merge = -1;
+    EXPECT_EQ(imva::bgpColorMerge(1, 17, list, 3, &merge, nullptr), -2);
+    EXPECT_EQ(merge, 0);
+}
+
 TEST(DilateTargetColor, GrowsOnePixelInEightDirectionsIntoTheFromValueOnly) {
     /* 6 x 5 of value 1 with a target 5 at (2, 2), a 9 beside it and a
      * target in the corner (5, 4); lines padded to 8 bytes. */
