@@ -1200,3 +1200,37 @@ TEST(MultiCropDeskew, ACallersResultListsAreFilledInPlace) {
 }
 
 }  // namespace
+
+namespace {
+
+/* A page whose size does not fit the allocator's 32-bit block sizes, or a
+ * call without its count or lists, is refused before anything is read. */
+TEST(MultiCropDeskew, OversizedPagesAndMissingOutputsAreRefusedUnread) {
+    uint8_t page[16] = {};
+    struct Case {
+        const char* what;
+        unsigned long w, h;
+        int mode;
+        bool count, lists;
+        long status;
+    } cases[] = {
+        {"65536 pixels wide", 65536, 1, 2, true, true, 3},
+        {"65535 wide, colour, over 4 GiB", 65535, 30000, 4, true, true, 3},
+        {"no count", 4, 4, 2, false, true, 3},
+        {"no lists", 4, 4, 2, true, false, 3},
+    };
+    for (const Case& c : cases) {
+        NIDATA ni{};
+        ni.InImage.ScanMode = uint8_t(c.mode);
+        ni.InImage.XRes = ni.InImage.YRes = 300;
+        Result r;
+        const long status = MultiCropDeskew(c.w, c.h, page, c.mode, 300, 300, 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, 128,
+                                            0, 2, 2, 2, 2, 12.7, 0, c.lists ? &r.images : nullptr, &r.widths, &r.heights,
+                                            c.count ? &r.count : nullptr, &r.readIndex, &r.angles, 0, 0, 0, 0, &ni, &r.xs,
+                                            &r.ys, 0, nullptr, 0);
+        EXPECT_EQ(status, c.status) << c.what;
+        EXPECT_TRUE(r.Empty()) << c.what;
+    }
+}
+
+}  // namespace
