@@ -1,6 +1,8 @@
 /* The SANE entry points under the backend's names and the plain sane_ names. */
 #include <atomic>
+#include <chrono>
 #include <clocale>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -60,26 +62,44 @@ void GuardedVoid(const char* name, Body&& body) noexcept {
 /* The open handle as the front end holds it: a number of its own for each
  * open (the scanner record's address may come back for a later open), so
  * that a closed handle is told from the open one. Every call on a handle
- * checks it and claims the handle for its run; a second thread's call
- * meanwhile is refused as busy, since the first may free what it would work
- * on (the option copy of a job, the page buffers). Open, close and exit hold
- * the lock for their whole run. sane_cancel, which may run in a signal
- * handler, only compares the handle with the atomic copy. */
+ * checks it and claims the handle for its run, since another thread's call
+ * may free what it works on (the option copy of a job, the page buffers): a
+ * second thread's call meanwhile waits for the running one to return (a
+ * front end's progress timer asks for the parameters while its reading
+ * thread reads). Close and exit first cancel what runs, then wait the same
+ * way. Open holds the lock for its whole run. sane_cancel, which may run in
+ * a signal handler, only compares the handle with the atomic copy. */
 std::mutex g_handleLock;
+std::condition_variable g_handleFree;
 std::atomic<SANE_Handle> g_openHandle{nullptr};
 uintptr_t g_handleNumber = 0;
 bool g_handleInCall = false;
 
+/* Longer than any wait of a running call (the reader gives up after 60 s
+ * without image data): a call still running then is stuck, and what waits
+ * for it is refused. */
+constexpr auto kClaimWait = std::chrono::seconds(120);
+
+bool IsOpen(SANE_Handle h) { return h && h == g_openHandle.load() && g_pCurrentScanner; }
+
+/* Waits under the lock until no call runs on the handle; false when one
+ * still runs after the wait's bound. */
+bool WaitForTheRunningCall(std::unique_lock<std::mutex>& lock, const char* name) {
+    if (!g_handleInCall) return true;
+    DBG(3, "%s: waits for the call running on the handle\n", name);
+    return g_handleFree.wait_for(lock, kClaimWait, [] { return !g_handleInCall; });
+}
+
 class HandleCall {
 public:
     HandleCall(const char* name, SANE_Handle h) {
-        std::lock_guard<std::mutex> lock(g_handleLock);
-        if (!h || h != g_openHandle.load() || !g_pCurrentScanner) {
+        std::unique_lock<std::mutex> lock(g_handleLock);
+        if (IsOpen(h) && !WaitForTheRunningCall(lock, name)) {
+            status_ = SANE_STATUS_DEVICE_BUSY;
+            DBG(1, "%s: the call running on the handle has not returned\n", name);
+        } else if (!IsOpen(h)) {
             status_ = SANE_STATUS_INVAL;
             DBG(1, "%s: the handle is not open\n", name);
-        } else if (g_handleInCall) {
-            status_ = SANE_STATUS_DEVICE_BUSY;
-            DBG(1, "%s: another call is running on the handle\n", name);
         } else {
             g_handleInCall = true;
             scanner_ = g_pCurrentScanner;
@@ -87,8 +107,11 @@ public:
     }
     ~HandleCall() {
         if (!scanner_) return;
-        std::lock_guard<std::mutex> lock(g_handleLock);
-        g_handleInCall = false;
+        {
+            std::lock_guard<std::mutex> lock(g_handleLock);
+            g_handleInCall = false;
+        }
+        g_handleFree.notify_all();
     }
     HandleCall(const HandleCall&) = delete;
     HandleCall& operator=(const HandleCall&) = delete;
@@ -100,6 +123,23 @@ private:
     Orvane_Scanner* scanner_ = nullptr;
     SANE_Status status_ = SANE_STATUS_GOOD;
 };
+
+/* Close and exit: a call running on the open handle is cancelled and waited
+ * for, then the handle is closed. True when it was closed; a call that does
+ * not return leaves the handle open, since it still works on it. */
+bool CloseOpenHandle(std::unique_lock<std::mutex>& lock, SANE_Handle h, const char* name) {
+    if (g_handleInCall) CancelScan(g_pCurrentScanner);
+    if (!WaitForTheRunningCall(lock, name)) {
+        DBG(1, "%s: the call running on the handle has not returned; it is not closed\n", name);
+        return false;
+    }
+    /* Another close may have come first while this one waited. */
+    if (IsOpen(h)) {
+        g_openHandle = nullptr;
+        CloseDevice(g_pCurrentScanner);
+    }
+    return true;
+}
 
 /* The action arrives as the front end's int, which need not be one of the
  * enumeration's values: it is read as an int and checked before any use. */
@@ -148,11 +188,12 @@ VEXO_EXPORT SANE_Status sane_vexo_adv_init(SANE_Int* version_code, SANE_Auth_Cal
 
 VEXO_EXPORT void sane_vexo_adv_exit(void) {
     GuardedVoid("sane_vexo_adv_exit", [] {
-        std::lock_guard<std::mutex> lock(g_handleLock);
-        g_openHandle = nullptr;
-        if (g_pCurrentScanner) {
-            CloseDevice(g_pCurrentScanner);
+        std::unique_lock<std::mutex> lock(g_handleLock);
+        if (g_pCurrentScanner && !CloseOpenHandle(lock, g_openHandle.load(), "sane_exit")) {
+            /* The driver and the lists stay: the running call still uses them. */
+            return;
         }
+        g_openHandle = nullptr;
         CloseDriver();
         FreeDeviceLists();
         free(g_pInitStatus);
@@ -183,15 +224,11 @@ VEXO_EXPORT SANE_Status sane_vexo_adv_open(SANE_String_Const devicename, SANE_Ha
 
 VEXO_EXPORT void sane_vexo_adv_close(SANE_Handle handle) {
     GuardedVoid("sane_vexo_adv_close", [&] {
-        std::lock_guard<std::mutex> lock(g_handleLock);
-        if (!handle || handle != g_openHandle.load() || !g_pCurrentScanner) {
+        std::unique_lock<std::mutex> lock(g_handleLock);
+        if (!IsOpen(handle)) {
             DBG(1, "sane_close: the handle is not open\n");
-        } else if (g_handleInCall) {
-            /* The running call still works on the handle: it stays open. */
-            DBG(1, "sane_close: another call is running on the handle; it is not closed\n");
         } else {
-            g_openHandle = nullptr;
-            CloseDevice(g_pCurrentScanner);
+            CloseOpenHandle(lock, handle, "sane_close");
         }
     });
 }

@@ -116,8 +116,8 @@ int DoEndJob(Orvane_Scanner* s, bool cancel = false);
 /* A sane_cancel asked for the end of the job (see CancelScan). */
 bool CancelRequested();
 /* Completes a pending cancel in the front end's thread: the job's end and the
- * counters read again; true when a job was running. */
-bool FinishPendingCancel(Orvane_Scanner* s);
+ * counters read again. */
+void FinishPendingCancel(Orvane_Scanner* s);
 /* Counter log lines. */
 void AppendLog(const char* file, const char* format, ...) __attribute__((format(printf, 2, 3)));
 void TruncateLog(const char* file);

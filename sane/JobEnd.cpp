@@ -178,8 +178,8 @@ void CancelScan(SANE_Handle h) {
 
 bool CancelRequested() { return g_cancelRequest != 0; }
 
-bool FinishPendingCancel(Orvane_Scanner* s) {
-    if (!s || !g_cancelRequest.exchange(0)) return false;
+void FinishPendingCancel(Orvane_Scanner* s) {
+    if (!s || !g_cancelRequest.exchange(0)) return;
     DBG(2, "=>sane_cancel()\n");
     const bool job = s->start_scan_job;
     s->scanning = 0;
@@ -198,7 +198,6 @@ bool FinishPendingCancel(Orvane_Scanner* s) {
     }
     s->val[OPT_STOP_SCANNING_AFTER_MULTIFEED_ASK_MODE_STATUS].w = 0;
     DBG(2, "<=sane_cancel(), %s\n", job ? "the job is ended" : "no job was running");
-    return job;
 }
 
 }  // namespace ovrsane

@@ -456,11 +456,10 @@ SANE_Status StartScan(SANE_Handle h) {
     if (!s) return SANE_STATUS_INVAL;
     const double t0 = NowMs();
     DBG(2, "==============================>sane_start()\n");
-    /* A cancel between two calls ends the job it came in: the batch is over. */
-    if (FinishPendingCancel(s)) {
-        DBG(2, "<==============================sane_start(), status = SANE_STATUS_CANCELLED\n");
-        return SANE_STATUS_CANCELLED;
-    }
+    /* A cancel between two calls has ended the job it came in (the front
+     * end's way to end a job after its last page): the handle is idle and
+     * this start begins a new job. */
+    FinishPendingCancel(s);
     /* The page handed out stays the front end's until it is read to its end
      * or the job is cancelled: the next one would take its buffer. */
     if (s->scanning && s->window_remain_size != 0) {

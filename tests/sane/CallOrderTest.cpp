@@ -8,8 +8,10 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "LoadedLibrary.h"
@@ -194,10 +196,10 @@ TEST(SaneCallOrder, AnActionOutsideSanesIsInvalid) {
 }
 
 /* While one thread's start waits for a page on a handle, a second thread's
- * calls on that handle are refused as busy (they would work on the option
+ * calls on that handle wait for it to return (they would work on the option
  * copy and the buffers that the first call frees when the job ends); a
- * cancel reaches the waiting start, and the handle then scans again. */
-TEST(SaneCallOrder, ASecondThreadOnAHandleInUseIsBusy) {
+ * cancel reaches the waiting start, and the waiting calls are then served. */
+TEST(SaneCallOrder, ASecondThreadsCallsWaitForTheRunningCall) {
     SaneEnv env;
     env.Driver("sides", "12");
     env.Driver("fault", "hang@1");
@@ -209,21 +211,82 @@ TEST(SaneCallOrder, ASecondThreadOnAHandleInUseIsBusy) {
     std::future<SANE_Status> waiting = std::async(std::launch::async, [&] { return sane_start(fe.handle()); });
     for (int i = 0; i < 6000 && env.DriverLog().find("OvrStartScan side=1") == std::string::npos; ++i) usleep(10000);
     ASSERT_NE(env.DriverLog().find("OvrStartScan side=1"), std::string::npos);
-    usleep(50000);
-    EXPECT_EQ(fe.SetWord("resolution", 300), SANE_STATUS_DEVICE_BUSY);
+    std::future<SANE_Status> set = std::async(std::launch::async, [&] { return fe.SetWord("resolution", 300); });
     SANE_Parameters params{};
-    EXPECT_EQ(sane_get_parameters(fe.handle(), &params), SANE_STATUS_DEVICE_BUSY);
-    EXPECT_EQ(sane_start(fe.handle()), SANE_STATUS_DEVICE_BUSY);
-    std::vector<SANE_Byte> buf(100);
-    SANE_Int len = 0;
-    EXPECT_EQ(sane_read(fe.handle(), buf.data(), 100, &len), SANE_STATUS_DEVICE_BUSY);
+    std::future<SANE_Status> parameters =
+        std::async(std::launch::async, [&] { return sane_get_parameters(fe.handle(), &params); });
     /* descriptors are the handle's own and stay readable */
     EXPECT_NE(fe.Descriptor("resolution"), nullptr);
+    usleep(200000);
     sane_cancel(fe.handle());
     EXPECT_EQ(waiting.get(), SANE_STATUS_CANCELLED);
-    EXPECT_EQ(fe.SetWord("resolution", 300), SANE_STATUS_GOOD);
+    EXPECT_EQ(set.get(), SANE_STATUS_GOOD);
+    EXPECT_EQ(parameters.get(), SANE_STATUS_GOOD);
     ASSERT_EQ(fe.ScanOne(&p), SANE_STATUS_GOOD);
     EXPECT_EQ(p.params.pixels_per_line, (SANE_Int)(600 / 8 * 8)); /* the new resolution, 300 dpi */
+}
+
+/* A front end's progress timer asks for the parameters every 2 ms from its
+ * own thread while the reading thread reads a batch of five duplex sheets:
+ * no call of either thread is refused, and every page arrives whole. */
+TEST(SaneCallOrder, AProgressTimersCallsLeaveTheReadingThreadsPagesWhole) {
+    SaneEnv env;
+    env.Driver("sides", "10");
+    env.Apply();
+    SaneFrontEnd fe;
+    OpenGray(fe, "ADF Duplex", 150);
+    std::atomic<bool> done{false};
+    std::atomic<int> refused{0}, asked{0};
+    std::thread timer([&] {
+        while (!done) {
+            SANE_Parameters params{};
+            const SANE_Status st = sane_get_parameters(fe.handle(), &params);
+            if (st != SANE_STATUS_GOOD) ++refused;
+            ++asked;
+            usleep(2000);
+        }
+    });
+    SANE_Status end;
+    const std::vector<Page> pages = fe.Batch(&end);
+    done = true;
+    timer.join();
+    EXPECT_EQ(end, SANE_STATUS_NO_DOCS);
+    EXPECT_EQ(refused, 0) << "of " << asked;
+    ASSERT_EQ(pages.size(), 10u);
+    for (uint32_t i = 0; i < pages.size(); ++i) ExpectSide(pages[i], i);
+}
+
+/* sane_exit from a second thread while a start waits for a page: the exit
+ * cancels the job, waits for the start to return and only then closes the
+ * handle and the driver; the backend can then be started and opened again. */
+TEST(SaneCallOrder, AnExitDuringACallWaitsForIt) {
+    SaneEnv env;
+    env.Driver("sides", "12");
+    env.Driver("fault", "hang@0");
+    env.Apply();
+    static void* keep = dlopen(IMVARA_SO_PATH, RTLD_LAZY | RTLD_NODELETE);
+    (void)keep;
+    Backend be(env);
+    ASSERT_EQ(be.init(nullptr, nullptr), SANE_STATUS_GOOD);
+    SANE_Handle h = nullptr;
+    ASSERT_EQ(be.open(kOwnName, &h), SANE_STATUS_GOOD);
+    const int resolution = be.Find(h, "resolution");
+    ASSERT_GT(resolution, 0);
+    SANE_Word dpi = 1200; /* one transfer buffer: the first page hangs in the driver */
+    ASSERT_EQ(be.control(h, resolution, SANE_ACTION_SET_VALUE, &dpi, nullptr), SANE_STATUS_GOOD);
+    std::future<SANE_Status> waiting = std::async(std::launch::async, [&] { return be.start(h); });
+    for (int i = 0; i < 6000 && env.DriverLog().find("OvrStartScan side=0") == std::string::npos; ++i) usleep(10000);
+    ASSERT_NE(env.DriverLog().find("OvrStartScan side=0"), std::string::npos);
+    be.exit();
+    EXPECT_EQ(waiting.get(), SANE_STATUS_CANCELLED);
+    EXPECT_NE(env.DriverLog().find("OvrTerminateDriver"), std::string::npos);
+    EXPECT_EQ(be.start(h), SANE_STATUS_INVAL); /* the handle went with the exit */
+    ASSERT_EQ(be.init(nullptr, nullptr), SANE_STATUS_GOOD);
+    ASSERT_EQ(be.open(kOwnName, &h), SANE_STATUS_GOOD);
+    SANE_Parameters params{};
+    EXPECT_EQ(be.parameters(h, &params), SANE_STATUS_GOOD);
+    be.close(h);
+    be.exit();
 }
 
 }  // namespace

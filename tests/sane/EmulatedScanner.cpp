@@ -405,14 +405,19 @@ void ExpectCancelLeavesTheDeviceUsable(EmulatedScanner& scanner) {
     SaneFrontEnd fe;
     OpenSmallPage(fe, "ADF Front");
     if (::testing::Test::HasFatalFailure()) return;
-    /* A job of one page first, ended: the OpenMP runtime's idle workers,
-     * which the page copies start and which outlive every job, are counted
-     * among the idle threads; the job's own threads are what the cancel must
-     * end. */
-    Page first;
-    ASSERT_EQ(fe.ScanOne(&first), SANE_STATUS_GOOD);
-    sane_cancel(fe.handle());
-    ASSERT_EQ(sane_start(fe.handle()), SANE_STATUS_CANCELLED); /* the cancelled job's end */
+    /* Jobs of one page first, each read to its end and ended with a cancel,
+     * as a front end ends a job of one page: the next start begins a new
+     * job at once. The OpenMP runtime's idle workers, which the page copies
+     * start and which outlive every job, are then counted among the idle
+     * threads; the job's own threads are what the cancel must end. */
+    for (int job = 0; job < 2; ++job) {
+        Page one;
+        ASSERT_EQ(fe.ScanOne(&one), SANE_STATUS_GOOD) << "job " << job;
+        EXPECT_EQ(one.data.size(), (size_t)one.params.bytes_per_line * one.params.lines) << "job " << job;
+        sane_cancel(fe.handle());
+    }
+    SANE_Parameters params{};
+    ASSERT_EQ(sane_get_parameters(fe.handle(), &params), SANE_STATUS_GOOD); /* the cancelled job's end */
     const size_t idle = Threads();
     ASSERT_EQ(sane_start(fe.handle()), SANE_STATUS_GOOD);
     std::vector<SANE_Byte> buf(1000);

@@ -348,9 +348,10 @@ SANE_Handle g_interrupted = nullptr;
 void CancelFromTheHandler(int) { sane_cancel(g_interrupted); }
 
 /* sane_cancel only asks for the end, as it may run in a signal handler: a
- * start that waits for a page returns SANE_STATUS_CANCELLED, a cancel
- * between two pages makes the next start return it, and the start after it
- * begins a new job. */
+ * start that waits for a page returns SANE_STATUS_CANCELLED, and the start
+ * after it begins a new job. A cancel after a page read to its end (how a
+ * front end ends a job of one page) ends that job between the calls: the
+ * next start begins a new job and gives its page. */
 TEST_F(SaneScan, ACancelEndsTheStartThatWaitsOrTheNextStart) {
     env.Driver("sides", "12");
     env.Driver("fault", "hang@1");
@@ -373,9 +374,15 @@ TEST_F(SaneScan, ACancelEndsTheStartThatWaitsOrTheNextStart) {
     EXPECT_NE(env.DriverLog().find("OvrStopJob"), std::string::npos);
     ASSERT_EQ(fe->ScanOne(&p), SANE_STATUS_GOOD);
     EXPECT_EQ(p.params.pixels_per_line, (SANE_Int)Pixels(1200));
+    const std::string before = env.DriverLog();
     sane_cancel(fe->handle());
-    EXPECT_EQ(sane_start(fe->handle()), SANE_STATUS_CANCELLED);
-    EXPECT_EQ(fe->ScanOne(&p), SANE_STATUS_GOOD);
+    ASSERT_EQ(fe->ScanOne(&p), SANE_STATUS_GOOD);
+    EXPECT_EQ(p.data.size(), (size_t)p.params.bytes_per_line * p.params.lines);
+    const std::string after = env.DriverLog().substr(before.size());
+    const size_t stop = after.find("OvrStopJob"), start = after.find("OvrStartJob");
+    EXPECT_NE(stop, std::string::npos) << after;
+    EXPECT_NE(start, std::string::npos) << after;
+    EXPECT_LT(stop, start) << after;
 }
 
 /* Between the pages of a batch (after a page's EOF, before the next start)
