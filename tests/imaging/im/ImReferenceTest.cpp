@@ -3,6 +3,8 @@
  * proofreading's writer keeping the other sections. */
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "ImFixtures.h"
 #include "im/ImReference.h"
 
@@ -88,6 +90,17 @@ TEST(ImReference, BorderBlocksAreCompleted) {
     EXPECT_EQ(d.BWX[3], W);
     EXPECT_EQ(d.BHY[8], H);
     EXPECT_EQ(d.BIX[5], 0);
+    /* A y count of 0 makes every block one of the last row (no index before
+     * the arrays), and a last block said to start before the page starts
+     * at its edge. */
+    imtest::ReferenceFolder other;
+    imtest::WriteReference(other, false, 300, 4, 0, 200, 150,
+                           {{0, 0, 0, 0, 9, 9}, {100, 0, 0, 0, 9, 9}, {200, 0, 0, 0, 9, 9}, {-50, -20, 0, 0, 9, 9}});
+    for (auto* a : {&d.BIX, &d.BIY, &d.BWX, &d.BHY, &d.HVD, &d.VVD}) a->assign(4, 0);
+    imva::IM_ReadIMPandVData(4, &d, 300, 1, 4, 0, W, H, other.path());
+    EXPECT_EQ(d.BWX[3], W);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(d.BHY[i], H - std::max(d.BIY[i], 0)) << i;
+    EXPECT_EQ(d.BHY[3], H);
 }
 
 TEST(ImReference, WriterKeepsOtherSections) {
