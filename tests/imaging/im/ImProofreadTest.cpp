@@ -182,6 +182,12 @@ TEST(ImProofread, SmallPagesAndMissingLines) {
             for (int d = 0; d < spec.lineWidth; ++d) page[size_t(y) * spec.width + gone + d] = 255;
     ASSERT_EQ(imva::Proofread_Main(page.data(), spec.width, spec.height, 1, 150, 1, nullptr), 0);
     EXPECT_EQ(imva::ProofreadModuleState().xLineCount, 2 + 2);
+    ASSERT_GT(imva::ProofreadModuleState().foundX, 0);
+    /* A page without lines next: the chart's positions are not carried over. */
+    const std::vector<uint8_t> blank(200 * 200, 255);
+    ASSERT_EQ(imva::Proofread_Main(blank.data(), 200, 200, 1, 150, 1, nullptr), 0);
+    EXPECT_EQ(imva::ProofreadModuleState().foundX, 0);
+    EXPECT_EQ(imva::ProofreadModuleState().foundY, 0);
 }
 
 TEST(ImProofread, EveryAllocationFailingIsReported) {
