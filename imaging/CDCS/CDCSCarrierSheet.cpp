@@ -758,8 +758,15 @@ struct SheetCall {
     /* The outputs, none without an output size. */
     void Outputs(long* plHasOutput, long* plSrcRequestLines, long* plDstOffsetX, long* plDstOffsetY,
                  long* plDstWidth, long* plDstHeight) {
-        if (outW < 1 || outH < 1 || (result < 1 && !passThrough) || (mergedDone && result < 1))
+        /* A call that failed on its way keeps the lines asked so far (the
+         * detection's, from the crop parameters on the crop's); one that
+         * finished without an output size asks for none. */
+        const bool failed = result < 1 && !passThrough && !mergedDone;
+        if (failed) {
+            outW = outH = offX = offY = 0;
+        } else if (outW < 1 || outH < 1 || (mergedDone && result < 1)) {
             outW = outH = offX = offY = request = 0;
+        }
         if (!terminated) cdcSetCSTerminateState(checked ? rear : 0);
         if (pageMode) request = 0;
         const bool hasOutput = outW >= 1 && outH >= 1;

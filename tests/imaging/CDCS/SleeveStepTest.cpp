@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "CDC/CDCCommon.h"
+#include "CDCS/CDCSCarrierSheet.h"
 #include "core/ImvaMemory.h"
 #include "SleeveScene.h"
 
@@ -138,6 +139,61 @@ TEST(SleeveStep, EveryAllocationFailure) {
     EXPECT_EQ(again.type, clean.type);
     EXPECT_EQ(again.r.dstWidth, clean.r.dstWidth);
     EXPECT_EQ(again.r.dstHeight, clean.r.dstHeight);
+}
+
+
+/* A strip-wise side whose work fails after the detection: it has no output,
+ * and it reports the lines the detection (or, from the crop parameters on,
+ * the crop) asked for so far. */
+TEST(SleeveStep, AFailureAfterTheDetectionReportsTheLinesAskedSoFar) {
+    const scangen::Page page = scangen::RenderCarrierSheet(Small(1, 1.5, false), nullptr);
+    const long lines = page.height * 6 / 10;
+    std::vector<uint8_t*> rows;
+    for (long y = 0; y < lines; ++y) rows.push_back(const_cast<uint8_t*>(page.pixels.data()) + y * page.stride);
+    imva::CSParam cs{};
+    cs.CarrierSheetType = 1;
+    imva::CDC_CROP_SETTINGS cp{};
+    cp.nDoInternalSettings = 1;
+    cp.nAdaptiveMode = 1;
+    cp.nIsFirstDoc = 1;
+    cp.nCDCFlags = 0x10000243;
+    cp.lResolutionUnit = 300;
+    cp.nDoSetPaddedColor = 1;
+    cp.byFillR = cp.byFillG = cp.byFillB = 255;
+    const imva::CDC_BORDER_SETTINGS side{};
+    struct Run {
+        int result;
+        long has, request, w;
+    };
+    auto run = [&] {
+        Run r{0, 0, -1, 0};
+        long h = 0;
+        r.result = imva::ImvaCarrierSheet_2D(&cs, &cp, &side, rows.data(), page.width, lines, page.stride, 8,
+                                             page.channels, page.channels == 1 ? 0 : 1, 100, 100, nullptr, 0, &r.has,
+                                             nullptr, nullptr, &r.request, nullptr, nullptr, &r.w, &h);
+        return r;
+    };
+    omp_set_num_threads(2);
+    imva::SetAllocationFailure(~uint64_t(0));
+    const Run clean = run();
+    const uint64_t total = imva::AllocationsCounted();
+    imva::SetAllocationFailure(0);
+    ASSERT_EQ(clean.result, 1);
+    ASSERT_GT(clean.request, 0);
+    int late = 0;
+    for (uint64_t nth = 1; nth <= total; ++nth) {
+        imva::SetAllocationFailure(nth);
+        const Run r = run();
+        imva::SetAllocationFailure(0);
+        /* a failed detection passes the strip through; a later failure has no output */
+        if (r.result >= 1 || r.has == 1) continue;
+        ++late;
+        EXPECT_EQ(r.result, -9) << nth;
+        EXPECT_EQ(r.w, 0) << nth;
+        EXPECT_GT(r.request, 0) << nth;
+    }
+    EXPECT_GT(late, 0);
+    omp_set_num_threads(omp_get_num_procs());
 }
 
 }  // namespace
