@@ -1,6 +1,7 @@
 /* ID-card detection on rendered card layouts: front, rear or none,
  * upright and turned, at 200 and 300 dpi, gray and colour. */
 #include <gtest/gtest.h>
+#include <tiffio.h>
 
 #include <cstring>
 #include <string>
@@ -139,6 +140,29 @@ TEST(ChinaIDCard, ColourToGray) {
     EXPECT_EQ(g[1], 10);
     imva::DQColor2Gray(g, rgb, 0, 0, 0, 24, 0, 2, 1);
     EXPECT_EQ(g[0], 0);
+}
+
+TEST(ChinaIDCard, CardScansAreNormalisedTo500By315) {
+    /* 674 x 425 (200 dpi, factor 1.348) and 1011 x 638 (300 dpi, factor
+     * 2.022) both come to 500 x 315, as the gray debug picture shows. */
+    for (const auto& [w, h] : {std::pair{674, 425}, std::pair{1011, 638}}) {
+        vexo_test::TempDir dir;
+        imva::DebugVarInitilize(imva::kDebugImages | 1, dir.path().c_str());
+        CardSpec c;
+        c.width = w, c.height = h;
+        const auto p = RenderCard(c);
+        NIDATA n = Frame(c);
+        EXPECT_EQ(DetectChinaIDCard(p.data(), nullptr, &n, nullptr, nullptr), 1) << w;
+        imva::DebugVarInitilize(0, "");
+        TIFF* t = TIFFOpen(dir.file("DetectChinaIDCard_ucp50dpiGrayImg.tif").c_str(), "r");
+        ASSERT_NE(t, nullptr) << w;
+        uint32_t width = 0, height = 0;
+        TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &width);
+        TIFFGetField(t, TIFFTAG_IMAGELENGTH, &height);
+        TIFFClose(t);
+        EXPECT_EQ(width, 500u) << w;
+        EXPECT_EQ(height, 315u) << w;
+    }
 }
 
 TEST(ChinaIDCard, LogLinesCarryTheModuleTag) {
