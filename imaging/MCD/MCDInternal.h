@@ -48,6 +48,15 @@ long MCDMarkBackground(const uint8_t* src, long width, long height, uint8_t* pMa
  * documents. An empty area gives means of 0. */
 bool MCDDocumentsFillTestArea(const uint8_t* mark, long W, long H);
 
+/* The frame that holds a w x h page turned by theta (radians): its size,
+ * truncated, and the offsets (0 or negative, truncated toward zero) that
+ * move the turned page's smallest corner coordinates to 0. */
+struct MCDFrame {
+    unsigned long width, height;
+    int offX, offY;
+};
+MCDFrame MCDRotatedFrame(unsigned long w, unsigned long h, double theta);
+
 /* Four-neighbour dilation and horizontal erosion of a framed mark image. */
 long MCDDilation(const uint8_t* src, long width, long height, uint8_t* dst);
 long MCDErosion(const uint8_t* src, long width, long height, uint8_t* dst);

@@ -685,24 +685,9 @@ long Call::WholePageDeskew(const MCDTurn* turn, bool detect) {
     if (!Ensure(outWidth, 1)) return Fail(named ? "Memory allocate fail (pOutWidth) !" : "Memory allocate fail");
     if (!Ensure(outHeight, 1)) return Fail(named ? "Memory allocate fail (pOutHeight) !" : "Memory allocate fail");
     (*outImage)[0] = nullptr;
-    const double sn = std::sin(theta), cs = std::cos(theta);
-    const double W = double(xsize), H = double(ysize);
-    double X[4] = {0, sn * (H - 1), cs * (W - 1), sn * (H - 1) + cs * (W - 1)};
-    double Y[4] = {0, cs * (H - 1), sn * (1 - W), cs * (H - 1) + sn * (1 - W)};
-    qsort(X, 4, sizeof(double), MCDCompareDoubleAscending);
-    qsort(Y, 4, sizeof(double), MCDCompareDoubleAscending);
-    int offX = 0, offY = 0;
-    if (X[0] < 0) {
-        offX = int(X[0]);
-        for (int i = 1; i < 4; ++i) X[i] -= X[0];
-        X[0] = 0;
-    }
-    if (Y[0] < 0) {
-        offY = int(Y[0]);
-        for (int i = 1; i < 4; ++i) Y[i] -= Y[0];
-        Y[0] = 0;
-    }
-    const Word outW = Word(X[3] - X[0]), outH = Word(Y[3] - Y[0]);
+    const MCDFrame f = MCDRotatedFrame(xsize, ysize, theta);
+    const Word outW = f.width, outH = f.height;
+    const int offX = f.offX, offY = f.offY;
     (*outWidth)[0] = outW, (*outHeight)[0] = outH;
     uint8_t* frame = MCDAlloc<uint8_t>(uint64_t(outW) * outH * uint64_t(cout));
     (*outImage)[0] = frame;
@@ -996,6 +981,28 @@ long MCDCheckInputs(unsigned long xsize, unsigned long ysize, const uint8_t* pSr
         resolution_X == 0 || resolution_Y == 0)
         return refuse("Input variable error!");
     return kMcdSuccess;
+}
+
+MCDFrame MCDRotatedFrame(unsigned long w, unsigned long h, double theta) {
+    const double sn = std::sin(theta), cs = std::cos(theta);
+    const double W = double(w), H = double(h);
+    double X[4] = {0, sn * (H - 1), cs * (W - 1), sn * (H - 1) + cs * (W - 1)};
+    double Y[4] = {0, cs * (H - 1), sn * (1 - W), cs * (H - 1) + sn * (1 - W)};
+    qsort(X, 4, sizeof(double), MCDCompareDoubleAscending);
+    qsort(Y, 4, sizeof(double), MCDCompareDoubleAscending);
+    MCDFrame f{0, 0, 0, 0};
+    if (X[0] < 0) {
+        f.offX = int(X[0]);
+        for (int i = 1; i < 4; ++i) X[i] -= X[0];
+        X[0] = 0;
+    }
+    if (Y[0] < 0) {
+        f.offY = int(Y[0]);
+        for (int i = 1; i < 4; ++i) Y[i] -= Y[0];
+        Y[0] = 0;
+    }
+    f.width = (unsigned long)(X[3] - X[0]), f.height = (unsigned long)(Y[3] - Y[0]);
+    return f;
 }
 
 bool MCDDocumentsFillTestArea(const uint8_t* mark, long W, long H) {

@@ -1234,3 +1234,29 @@ TEST(MultiCropDeskew, OversizedPagesAndMissingOutputsAreRefusedUnread) {
 }
 
 }  // namespace
+
+namespace {
+
+/* The frame of a page deskewed whole: its size truncated, and offsets that
+ * truncate toward zero. */
+TEST(MultiCropDeskew, RotatedFrameWorkedValues) {
+    struct Case {
+        unsigned long w, h;
+        double theta;
+        unsigned long fw, fh;
+        int offX, offY;
+    } cases[] = {
+        {1000, 600, 0.1, 1053, 695, 0, -99},  {1000, 600, -0.1, 1053, 695, -59, 0},
+        {1000, 500, 0.1, 1043, 596, 0, -99},  {1000, 500, -0.1, 1043, 596, -49, 0},
+        {1000, 500, 1e-9, 999, 499, 0, 0},
+    };
+    for (const Case& c : cases) {
+        const MCDFrame f = MCDRotatedFrame(c.w, c.h, c.theta);
+        EXPECT_EQ(f.width, c.fw) << c.w << "x" << c.h << " at " << c.theta;
+        EXPECT_EQ(f.height, c.fh) << c.w << "x" << c.h << " at " << c.theta;
+        EXPECT_EQ(f.offX, c.offX) << c.w << "x" << c.h << " at " << c.theta;
+        EXPECT_EQ(f.offY, c.offY) << c.w << "x" << c.h << " at " << c.theta;
+    }
+}
+
+}  // namespace
