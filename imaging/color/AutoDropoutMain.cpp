@@ -76,7 +76,7 @@ long DropInto(Work& w, ACDDropSet& set, DropColorEntry* list, int32_t count, uin
                        w.bg[2], set.keep[0], set.keep[1], set.keep[2], w.Darken, target, w.pNi, w.pStatus);
 }
 
-long BuildOutput(Work& w, ACDDropSet& set, uint8_t** ppOut) {
+long ChosenColoursOutput(Work& w, ACDDropSet& set, uint8_t** ppOut) {
     w.t[3] = w.t[4] = Ticks();
     DropColorEntry list[5];
     std::copy(set.colours, set.colours + set.count, list);
@@ -156,7 +156,7 @@ enum class Stretch { Automatic, Custom, Fallback };
 
 /* The page's gray below the background's brightest channel less 20 is
  * stretched to full range. */
-long GrayStretch(Work& w, uint8_t** ppOut, Stretch variant) {
+long AutoColorDropout_GrayStretch(Work& w, uint8_t** ppOut, Stretch variant) {
     auto& in = w.pNi->InImage;
     auto& out = w.pNi->OutImage;
     const bool custom = variant == Stretch::Custom;
@@ -229,7 +229,7 @@ long GrayStretch(Work& w, uint8_t** ppOut, Stretch variant) {
  * stretch when every colour is the background, or when only gray colours
  * were given), else one gray drop image per group, each merged into the
  * running result by the lighter of the two. */
-long BuildCustomOutput(Work& w, ACDDropSet& set, uint8_t** ppOut) {
+long CustomGroupsOutput(Work& w, ACDDropSet& set, uint8_t** ppOut) {
     w.t[3] = w.t[4] = Ticks();
     ACD_LOG("[%s:%d] %s in: \n", "2");
     ACDCustomGroups& cg = set.custom;
@@ -245,7 +245,8 @@ long BuildCustomOutput(Work& w, ACDDropSet& set, uint8_t** ppOut) {
     const bool red = cg.count[0] > 0, green = cg.count[1] > 0, blue = cg.count[2] > 0;
     if (g < 2) {
         ACD_LOG("[%s:%d] %s in: \n", "3");
-        if (g == 0 || (cg.gray && !red && !green && !blue)) return GrayStretch(w, ppOut, Stretch::Custom);
+        if (g == 0 || (cg.gray && !red && !green && !blue))
+            return AutoColorDropout_GrayStretch(w, ppOut, Stretch::Custom);
         ACD_LOG("[%s:%d] %s in: \n", "3-1");
     } else {
         cg.gray = false;
@@ -265,7 +266,7 @@ long BuildCustomOutput(Work& w, ACDDropSet& set, uint8_t** ppOut) {
         if (r == 0 && !bw)
             MDBG_IMG(0, *ppOut, w.iW, w.iH, w.iW, kImgGray, w.usR, w.usR, "AutoColorDropout_ucppDesImg.tif");
         ACD_LOG("[%s:%d] %s in: \n", "10");
-        if (r == 1) return GrayStretch(w, ppOut, Stretch::Fallback);
+        if (r == 1) return AutoColorDropout_GrayStretch(w, ppOut, Stretch::Fallback);
         if (r != 0) return r;
     } else {
         FreeMemoryBlock(w.reduced);
@@ -301,6 +302,16 @@ long BuildCustomOutput(Work& w, ACDDropSet& set, uint8_t** ppOut) {
     w.t[6] = Ticks();
     Timing(w);
     return 0;
+}
+
+/* The output of modes 1 to 5: the chosen colours' drop passes, or in the
+ * custom mode its groups'. */
+long AutoColorDropout_BuildOutput(Work& w, ACDDropSet& set, uint8_t** ppOut) {
+    if (w.mode == kDropoutCustom) return CustomGroupsOutput(w, set, ppOut);
+    /* Only the custom mode's stretches read the reduced copy. */
+    FreeMemoryBlock(w.reduced);
+    w.reduced = nullptr;
+    return ChosenColoursOutput(w, set, ppOut);
 }
 
 /* The IR copy's pixels outside the document become 255; the column range
@@ -466,15 +477,8 @@ long AutoColorDropoutMain(const uint8_t* pSrc, int32_t iW, int32_t iH, const uin
                  : AutoColorDropout_ChooseDropColors(pSrc, pNi, mode, SpeedMode, w.Darken, &bg, pStatus, &set);
     w.t[2] = Ticks();
     if (s != 0) return fail(s);
-    if (set.nothingToDrop) {
-        s = GrayStretch(w, ppOut, Stretch::Automatic);
-    } else if (mode == kDropoutCustom) {
-        s = BuildCustomOutput(w, set, ppOut);
-    } else {
-        FreeMemoryBlock(w.reduced);
-        w.reduced = nullptr;
-        s = BuildOutput(w, set, ppOut);
-    }
+    s = set.nothingToDrop ? AutoColorDropout_GrayStretch(w, ppOut, Stretch::Automatic)
+                          : AutoColorDropout_BuildOutput(w, set, ppOut);
     if (s != 0) return fail(s);
     FreeMemoryBlock(w.reduced);
     FreeMemoryBlock(set.mask);

@@ -685,7 +685,8 @@ long DoDropColor(const uint8_t* pSrc, int32_t lWidth, int32_t lHeight, uint16_t 
 }
 
 long AutoColorDropout_DropTwoLighter(const uint8_t* pSrc, int32_t lWidth, int32_t lHeight, int32_t Mode,
-                                     const uint8_t* pLabel, int32_t KeepLabel, DropColorEntry* first, int32_t firstCount,
+                                     const uint8_t* pLabel, int32_t KeepLabel, DropColorEntry* first,
+                                     int32_t firstCount,
                                      DropColorEntry* second, int32_t secondCount, int32_t bgR, int32_t bgG,
                                      int32_t bgB, int32_t keepR, int32_t keepG, int32_t keepB, int32_t Darken,
                                      uint8_t* pOut, NIDATA* pNi) {
