@@ -28,10 +28,13 @@ int32_t bgpExtractForegroundDT(const uint8_t* pSrc, uint8_t* pDst, int32_t lBits
         BGP_LOG(kBgpLogResult, "MSGOut: %d\n", r);
         return r;
     };
+    /* The threshold's line length is a 16-bit field: wider pages cannot be
+     * described to it. */
     if (!pSrc || !pDst || lBitsPerSample != 8 ||
         (lSamplesPerPixel != 1 && lSamplesPerPixel != 3 && lSamplesPerPixel != 4) || lChannelSeq < 0 ||
         lChannelSeq > 5 || lSrcWidth < 1 || lSrcHeight < 1 || lSrcBytesPerLine < 1 || lSrcXResolution < 50 ||
-        lSrcYResolution < 50 || lDstWidth < 1 || lDstHeight < 1 || lDstBytesPerLine < 1 || lDstResolution < 50) {
+        lSrcYResolution < 50 || lDstWidth < 1 || lDstHeight < 1 || lDstBytesPerLine < 1 || lDstResolution < 50 ||
+        lSrcWidth > 8 * 65535) {
         BGP_WRONG_PARAM();
         return out(kBgpWrongParam);
     }

@@ -150,6 +150,7 @@ TEST(ForegroundMask, RefusesInTheOrderOfItsChecks) {
         {"49 dpi", with(gray, 1, 0, [](Call& c) { c.xres = c.yres = 49; }), -2},
         {"mask at 49 dpi", with(gray, 1, 0, [](Call& c) { c.dres = 49; }), -2},
         {"no mask lines", with(gray, 1, 0, [](Call& c) { c.dh = 0; }), -2},
+        {"lines past 65535 bytes of bits", with(gray, 1, 0, [](Call& c) { c.w = 8 * 65535 + 1, c.h = 1; }), -2},
         {"300 by 200 dpi", with(gray, 1, 0, [](Call& c) { c.xres = 300; }), -4},
         {"padded lines", with(gray, 1, 0, [](Call& c) { c.bpl = w + 1; }), -4},
         {"B G R", with(rgb, 3, 3, [](Call&) {}), -4},
