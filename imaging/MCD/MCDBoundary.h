@@ -29,6 +29,12 @@ int MCDRemoveCandidate(MCDCandidates& c, int i, int n, unsigned groups);
 int MCDFindCandidates(const MCDBoundaryInputs& in, MCDCandidates& c, bool whiteVariant, MCDTimer& entry,
                       MCDTimer& step);
 
+/* The merge step of part two: pieces of one document among the n measured
+ * candidates (crop ranges at resX x resY dpi) are joined, passes repeating
+ * until one changes nothing; distMm is the distance below which two pieces
+ * always join, before its 1.1-mm allowance. Returns the count left. */
+int MCDMergePieces(MCDCandidates& c, int n, double resX, double resY, double distMm);
+
 /* Part two of boundary following: measures every candidate, drops the failed
  * ones, merges pieces of one document, drops contained ones, applies the
  * crop adjustment, drops documents under 10 mm and clamps the boxes. 0, or 1

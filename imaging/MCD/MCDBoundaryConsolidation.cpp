@@ -110,6 +110,35 @@ int Merge(MCDCandidates& c, int j, int i, int n) {
 
 }  // namespace
 
+int MCDMergePieces(MCDCandidates& c, int n, double resX, double resY, double distMm) {
+    const int a = int(resX * 4 / 25.4) + 1, b = int(resY * 4 / 25.4) + 1;
+    double dist = distMm;
+    if (dist >= 1.1) dist -= 1.1;
+    const int cg = int(resX * dist / 25.4), dg = int(resY * dist / 25.4);
+    for (;;) {
+        const int before = n;
+        for (int i = 1; i < n; ++i) {
+            for (int j = 0; j < i; ++j) {
+                const double dt = c.theta[j] - c.theta[i];
+                const int wj = abs(c.end_x[j] - c.str_x[j]), wi = abs(c.end_x[i] - c.str_x[i]);
+                const int hj = abs(c.end_y[j] - c.str_y[j]), hi = abs(c.end_y[i] - c.str_y[i]);
+                bool merge = false;
+                if (abs(c.str_x[j] - c.str_x[i]) <= a && abs(c.end_x[j] - c.end_x[i]) <= a && std::fabs(dt) < 0.022)
+                    merge = Joins({c.str_y[j], c.end_y[j], c.str_y[i], c.end_y[i], wj, wi, hj, hi}, resY, resX, dg);
+                else if (abs(c.str_y[j] - c.str_y[i]) <= b && abs(c.end_y[j] - c.end_y[i]) <= b && std::fabs(dt) < 0.022)
+                    merge = Joins({c.str_x[j], c.end_x[j], c.str_x[i], c.end_x[i], hj, hi, wj, wi}, resX, resY, cg);
+                if (merge) {
+                    /* The inner loop goes on with j + 1 against the new i. */
+                    n = Merge(c, j, i, n);
+                    --i;
+                }
+            }
+        }
+        if (n == before || n < 2) break;
+    }
+    return n;
+}
+
 int MCDMeasureAndConsolidate(const MCDBoundaryInputs& in, MCDCandidates& c, bool white, const MCDTimer& entry,
                              MCDTimer& step) {
     int n = c.count;
@@ -176,34 +205,7 @@ int MCDMeasureAndConsolidate(const MCDBoundaryInputs& in, MCDCandidates& c, bool
     }
 
     /* 3. Pieces of one document. */
-    if (in.between_two_doc_dist_mm != 0 && n >= 2) {
-        const int a = int(resX * 4 / 25.4) + 1, b = int(resY * 4 / 25.4) + 1;
-        double dist = in.between_two_doc_dist_mm;
-        if (dist >= 1.1) dist -= 1.1;
-        const int cg = int(resX * dist / 25.4), dg = int(resY * dist / 25.4);
-        for (;;) {
-            const int before = n;
-            for (int i = 1; i < n; ++i) {
-                for (int j = 0; j < i; ++j) {
-                    const double dt = c.theta[j] - c.theta[i];
-                    const int wj = abs(c.end_x[j] - c.str_x[j]), wi = abs(c.end_x[i] - c.str_x[i]);
-                    const int hj = abs(c.end_y[j] - c.str_y[j]), hi = abs(c.end_y[i] - c.str_y[i]);
-                    bool merge = false;
-                    if (abs(c.str_x[j] - c.str_x[i]) <= a && abs(c.end_x[j] - c.end_x[i]) <= a && std::fabs(dt) < 0.022)
-                        merge = Joins({c.str_y[j], c.end_y[j], c.str_y[i], c.end_y[i], wj, wi, hj, hi}, resY, resX, dg);
-                    else if (abs(c.str_y[j] - c.str_y[i]) <= b && abs(c.end_y[j] - c.end_y[i]) <= b &&
-                             std::fabs(dt) < 0.022)
-                        merge = Joins({c.str_x[j], c.end_x[j], c.str_x[i], c.end_x[i], hj, hi, wj, wi}, resX, resY, cg);
-                    if (merge) {
-                        /* The inner loop goes on with j + 1 against the new i. */
-                        n = Merge(c, j, i, n);
-                        --i;
-                    }
-                }
-            }
-            if (n == before || n < 2) break;
-        }
-    }
+    if (in.between_two_doc_dist_mm != 0 && n >= 2) n = MCDMergePieces(c, n, resX, resY, in.between_two_doc_dist_mm);
     timeLine("Time(4)");
     LogDocuments(c, n, "Find doc. that may be the same one! :", in.debug);
 
