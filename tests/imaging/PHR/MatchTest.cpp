@@ -190,6 +190,50 @@ TEST(PHRCircleScore, DrawnRingsAndDiameterWindows) {
     EXPECT_EQ(PHRHalfCircleScore(73, 83, 44, 2, g.G(), 1024, 1024), 1024);
 }
 
+/* The diameters tried run from the box's shorter side (less one) less 4 up
+ * to its longer side (less one) plus 6: a drawn ring of 44 is found whole
+ * from a box of side 48 or of side 38 around it, and not from one of 49 or
+ * of 37. */
+TEST(PHRCircleScore, TheDiameterRangeFollowsTheBoxOnEachSide) {
+    Grid g(120, 120);
+    g.Ring(30, 40, 44);
+    const struct {
+        PHRBox box;
+        bool whole;
+    } cases[] = {
+        {{28, 38, 76, 86}, true}, {{28, 38, 77, 87}, false}, {{33, 43, 71, 81}, true}, {{33, 43, 70, 80}, false},
+    };
+    for (const auto& c : cases) {
+        PHRBox found{};
+        const int32_t s = PHRFindCircleHole(c.box, 30, 80, g.G(), 1536, 5120, &found);
+        const bool whole = s == 1536 && found.x0 == 30 && found.y0 == 40 && found.x1 == 73 && found.y1 == 83;
+        EXPECT_EQ(whole, c.whole) << c.box.x1 - c.box.x0 << ": " << s;
+    }
+}
+
+/* The square search looks 10 pixels beyond the box: an edge narrows onto
+ * the frame only when the region's first three rows or columns hold less
+ * than one and a half lines. A frame 40 x 40 at 30 .. 69 given as a box 9
+ * pixels off is found whole; 10 pixels off, the region starts on the
+ * frame's side, that edge stays where the box put it and no placement
+ * near it holds the frame. Each side, both ways round. */
+TEST(PHRSquareScore, TheSearchRegionReachesTenPixelsPastTheBox) {
+    Grid g(130, 130);
+    for (int y = 30; y < 70; ++y)
+        for (int x = 30; x < 70; ++x)
+            if (x < 33 || x > 66 || y < 33 || y > 66) g.Set(x, y);
+    for (const int off : {9, 10})
+        for (const int side : {0, 1, 2, 3}) {
+            PHRBox box{30, 30, 69, 69};
+            const int dx = side == 0 ? off : side == 1 ? -off : 0, dy = side == 2 ? off : side == 3 ? -off : 0;
+            box = {box.x0 + dx, box.y0 + dy, box.x1 + dx, box.y1 + dy};
+            PHRBox found{};
+            const int32_t s = PHRFindSquareHole(box, g.G(), 1024, 1024, &found);
+            const bool whole = s == 1024 && found.x0 == 30 && found.y0 == 30 && found.x1 == 69 && found.y1 == 69;
+            EXPECT_EQ(whole, off == 9) << off << " side " << side << ": " << s;
+        }
+}
+
 TEST(PHRDoublePunch, TwoRingsAndTheirMarks) {
     Grid g(160, 120);
     g.Ring(30, 30, 46);
@@ -248,6 +292,35 @@ TEST(PHRInterior, EdgeShareAndBackground) {
     /* A disc box narrower than 32 has no disc of 20 inside: it fails. */
     EXPECT_EQ(PHRCheckDiscInterior({10, 10, 40, 40}, g.G(), g.m), 0);
     EXPECT_EQ(PHRCheckDiscInterior({10, 10, 41, 41}, g.G(), g.m), 1);
+}
+
+/* The interior's limits on each side, over the 2304 positions of the
+ * rectangle 16 .. 63: a line across it whose step is 50 levels makes no
+ * edge and one of 51 makes 96 (beside and on the line, over the 2.7 %);
+ * on a non-white backing 1728 colourful positions (three quarters) pass
+ * and 1729 fail, 576 background-like ones (a quarter) pass and 575 fail. */
+TEST(PHRInterior, StepsAndMaskSharesOnEachSideOfTheirLimits) {
+    const PHRBox box{10, 10, 69, 69};
+    for (const bool across : {false, true})
+        for (const int step : {50, 51}) {
+            Grid g(100, 100);
+            for (int t = 16; t <= 63; ++t) g.gray[across ? size_t(40) * 100 + t : size_t(t) * 100 + 40] = uint8_t(200 - step);
+            EXPECT_EQ(PHRCheckRectInterior(box, g.G(), g.m), step == 50 ? 1 : 0) << step << " " << across;
+        }
+    const struct {
+        bool colour;
+        int marked, pass;
+    } shares[] = {{true, 1728, 1}, {true, 1729, 0}, {false, 576, 1}, {false, 575, 0}};
+    for (const auto& s : shares) {
+        Grid g(100, 100);
+        g.m.bNonWhiteBackground = 1;
+        if (s.colour) std::fill(g.background.begin(), g.background.end(), 255);
+        int n = 0;
+        for (int y = 16; y <= 63; ++y)
+            for (int x = 16; x <= 63; ++x)
+                if (n++ < s.marked) (s.colour ? g.colour : g.background)[size_t(y) * 100 + x] = 255;
+        EXPECT_EQ(PHRCheckRectInterior(box, g.G(), g.m), s.pass) << s.colour << " " << s.marked;
+    }
 }
 
 }  // namespace

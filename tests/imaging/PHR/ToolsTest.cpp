@@ -3,6 +3,7 @@
  * and the elongation and jaggedness limits. */
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -73,7 +74,10 @@ TEST(PHRMakeGrayAndColorMask, NeutralAndColourful) {
         bool colourful;
     };
     /* (200, 190, 150): dRB + dGB = 90 > 55; (100, 110, 127): sums 37, 44, 27; (100, 128, 100): 28 + 28 = 56. */
-    const Px px[] = {{200, 190, 150, true}, {100, 110, 127, false}, {100, 128, 100, true}, {100, 127, 100, false}};
+    /* Each of the three sums at 55 (neutral) and at 56 (colourful). */
+    const Px px[] = {{200, 190, 150, true}, {100, 110, 127, false}, {100, 128, 100, true}, {100, 127, 100, false},
+                     {128, 100, 101, false}, {128, 100, 100, true},  {100, 128, 101, false}, {101, 100, 128, false},
+                     {100, 100, 128, true}};
     for (const Px& p : px) {
         Masks k(1, 1, 30, 30, 30);
         uint8_t img[3] = {p.r, p.g, p.b};
@@ -135,6 +139,21 @@ TEST(PHRIsIrregularContour, ElongationAndJaggedness) {
         c = Contour(p, 40, 40);
         EXPECT_EQ(PHRIsIrregularContour(&c), back == 10 ? 1 : 0) << back;
     }
+    /* The share's limit on each side, n points of which `back` come back:
+     * 128 of 1375 is exactly 11000 / 1024 of the points (kept), of 1374
+     * just above it; 1024 of 10999 lies between 10999 and 11000 per 1024.
+     * The first point compared is the fifth (index 4). */
+    const struct {
+        int n, back, first;
+        int irregular;
+    } limits[] = {{1375, 128, 8, 0}, {1374, 128, 8, 1}, {10999, 1024, 8, 1}, {10, 1, 4, 1}};
+    for (const auto& l : limits) {
+        std::vector<SCPoint> p;
+        for (int i = 0; i < l.n; ++i) p.push_back({i * 3, 0});
+        for (int i = 0; i < l.back; ++i) p[size_t(l.first + i * 8)] = p[size_t(l.first - 4 + i * 8)];
+        c = Contour(p, 40, 40);
+        EXPECT_EQ(PHRIsIrregularContour(&c), l.irregular) << l.n << " " << l.back;
+    }
 }
 
 }  // namespace
@@ -186,6 +205,51 @@ TEST(PHRPreprocess, TheDarkBackingAndTheBridgedBandOnEachSide) {
     ASSERT_EQ(PHRPreprocess(page.data(), W, H, 2, &w), 0);
     EXPECT_NE(w.candidates[0], 0);
     PHRReleaseWork(&w);
+}
+
+/* A gray page with a dark square of side 40 whose left edge is at column
+ * x0 (rows 180 .. 219, level with the inner rectangle), preprocessed on a
+ * backing of the given gray; the outer contours that survive. */
+std::vector<SCContour> SquareContours(int x0, uint8_t backing, uint8_t hole) {
+    const int32_t W = 400, H = 400;
+    std::vector<uint8_t> page(size_t(W) * H, 250);
+    for (int y = 180; y < 220; ++y)
+        for (int x = x0; x < x0 + 40; ++x) page[size_t(y) * W + x] = hole;
+    PHRWork w;
+    PHRInitWork(&w, W, H, 200, 2, backing, backing, backing);
+    EXPECT_EQ(PHRPreprocess(page.data(), W, H, 2, &w), 0);
+    std::vector<SCContour> outer(w.contours.outer, w.contours.outer + w.contours.numOuter);
+    PHRReleaseWork(&w);
+    return outer;
+}
+
+/* A contour beside the inner rectangle and level with it stays while its
+ * right edge is at column 150 (the rectangle's left bound) and goes at
+ * 151. Where the edge ring's outer contour ends is read off a square well
+ * inside the band; the square is then moved to put it on 150 and 151. */
+TEST(PHRPreprocess, AContourBesideTheInnerRectangleStaysUpToItsBound) {
+    auto rightmost = [](const std::vector<SCContour>& v) {
+        int64_t r = -1;
+        for (const SCContour& c : v) r = std::max(r, c.right);
+        return r;
+    };
+    const int64_t reach = rightmost(SquareContours(40, 255, 0)) - 40;
+    ASSERT_GT(reach, 38);
+    EXPECT_EQ(rightmost(SquareContours(int(150 - reach), 255, 0)), 150);
+    EXPECT_EQ(rightmost(SquareContours(int(151 - reach), 255, 0)), -1);
+}
+
+/* On a light backing below 180 the bridged mask is traced as well: a hole
+ * showing the backing (a square of the backing's gray on brighter paper)
+ * is background-like, and its region adds an outer contour of the
+ * square's own box; at 180 only the edges are traced. */
+TEST(PHRPreprocess, TheBridgedMaskIsTracedOnBackingsBelow180) {
+    for (const uint8_t backing : {179, 180}) {
+        int boxes = 0;
+        for (const SCContour& c : SquareContours(40, backing, backing))
+            boxes += c.left == 40 && c.right == 79 && c.top == 180 && c.bottom == 219;
+        EXPECT_EQ(boxes, backing == 179 ? 1 : 0) << int(backing);
+    }
 }
 
 }  // namespace
