@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <opencv2/imgproc.hpp>
 #include <random>
 #include <set>
@@ -175,6 +176,73 @@ TEST(MCDFindCandidates, AtMost254OutlinesAreTraced) {
     /* Square 254 (row 12, column 14) carries no label. */
     EXPECT_EQ(got.label.at<uint8_t>(5 + 12 * 20, 5 + 14 * 20), 255);
     EXPECT_NE(got.label.at<uint8_t>(5 + 12 * 20, 5 + 13 * 20), 255);
+}
+
+/* Find with the inputs changed by `change` (the single-document flag set). */
+void FindWith(const cv::Mat& eroded, Labelled& out, const std::function<void(MCDBoundaryInputs&)>& change) {
+    out.label = cv::Mat(eroded.size(), CV_8U, cv::Scalar(0));
+    const cv::Mat bright(eroded.rows - 2, eroded.cols - 2, CV_8U, cv::Scalar(255));
+    NIDATA ni{};
+    MCDBoundaryInputs in;
+    in.erosion = eroded.data;
+    in.label_width = eroded.cols, in.label_height = eroded.rows;
+    in.label_image = out.label.data;
+    in.resolution_x = in.resolution_y = 30;
+    in.scale_image = bright.data, in.scale_width = bright.cols, in.scale_height = bright.rows;
+    in.single_doc = 1;
+    in.ni = &ni;
+    change(in);
+    MCDTimer entry, step;
+    out.status = MCDFindCandidates(in, out.c, false, entry, step);
+    for (int i = 0; i < out.c.count; ++i)
+        out.boxes.insert({out.c.min_x[i], out.c.min_y[i], out.c.max_x[i], out.c.max_y[i]});
+}
+
+/* Option 20 on a dark lid: once a box has an ID card's size, boxes of at
+ * most 26 by 26 are specks and go before the single document is joined. */
+TEST(MCDFindCandidates, SpecksBesideAnIdCardGo) {
+    struct Case {
+        int cardWidth, speckWidth, option;
+        bool speckKept;
+    } cases[] = {
+        {433, 27, 20, false},  /* card 432 across, speck 26 */
+        {433, 28, 20, true},   /* speck 27 across */
+        {434, 27, 20, true},   /* 433 across is no card */
+        {433, 27, 0, true},    /* only option 20 */
+    };
+    for (const Case& k : cases) {
+        cv::Mat m(320, 600, CV_8U, cv::Scalar(0));
+        cv::rectangle(m, cv::Rect(20, 20, k.cardWidth, 251), cv::Scalar(255), cv::FILLED);
+        cv::rectangle(m, cv::Rect(520, 100, k.speckWidth, 20), cv::Scalar(255), cv::FILLED);
+        Labelled got;
+        FindWith(m, got, [&](MCDBoundaryInputs& in) { in.option = k.option; });
+        ASSERT_EQ(got.status, 0);
+        const int right = k.speckKept ? 520 + k.speckWidth - 1 : 20 + k.cardWidth - 1;
+        EXPECT_EQ(got.boxes, (BoxSet{{20, 20, right, 270}})) << k.cardWidth << " " << k.speckWidth << " " << k.option;
+    }
+}
+
+/* One ID card wanted: boxes 434 or more across or down go, then the
+ * reference box takes in the next ones while their union's perimeter is at
+ * most 1614. */
+TEST(MCDFindCandidates, OneIdCardKeepsTheBoxesOfACardSizedUnion) {
+    struct Case {
+        int otherX;
+        std::tuple<int, int, int, int> box;
+    } cases[] = {
+        {340, {20, 150, 439, 349}},  /* union 419 x 199: perimeter 1236 */
+        {700, {20, 150, 319, 349}},  /* union 779 x 199: too large, and the other box is smaller */
+    };
+    for (const Case& k : cases) {
+        cv::Mat m(400, 840, CV_8U, cv::Scalar(0));
+        cv::rectangle(m, cv::Rect(20, 20, 500, 100), cv::Scalar(255), cv::FILLED);  /* 499 across: goes */
+        cv::rectangle(m, cv::Rect(20, 150, 300, 200), cv::Scalar(255), cv::FILLED);
+        cv::rectangle(m, cv::Rect(k.otherX, 150, 100, 100), cv::Scalar(255), cv::FILLED);
+        Labelled got;
+        FindWith(m, got, [](MCDBoundaryInputs& in) { in.is_id_card = 1; });
+        ASSERT_EQ(got.status, 0);
+        EXPECT_EQ(got.boxes, BoxSet{k.box}) << k.otherX;
+    }
 }
 
 }  // namespace
