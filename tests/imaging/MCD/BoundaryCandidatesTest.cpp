@@ -245,4 +245,17 @@ TEST(MCDFindCandidates, OneIdCardKeepsTheBoxesOfACardSizedUnion) {
     }
 }
 
+/* A box takes in every pixel of its outline, also the first one met in
+ * raster order when that lies above the start point: here the outline's top
+ * pixel is in column W - 3, where no trace starts. */
+TEST(MCDFindCandidates, ABoxHoldsAnOutlinePixelAboveItsStartPoint) {
+    cv::Mat m(80, 100, CV_8U, cv::Scalar(0));
+    cv::rectangle(m, cv::Rect(50, 20, 48, 41), cv::Scalar(255), cv::FILLED);
+    m.at<uint8_t>(19, 97) = 255;
+    Labelled got;
+    Find(m, got);
+    ASSERT_EQ(got.status, 0);
+    EXPECT_EQ(got.boxes, (BoxSet{{50, 19, 97, 60}}));
+}
+
 }  // namespace
