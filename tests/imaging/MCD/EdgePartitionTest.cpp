@@ -120,6 +120,45 @@ struct Traced {
     ~Traced() { MCDReleaseCandidates(c); }
 };
 
+/* The plan of each edge from the twelve edge widths alone (no document
+ * pixel to sample): a run is usable from 41 on, and ties between a run's two
+ * extents go the way each rule gives them. */
+TEST(MCDEdgeFits, EachEdgeTakesItsPlanByTheWidths) {
+    struct Case {
+        std::vector<std::pair<int, int>> widths;  // index, value; the others 0
+        const char* plans;                        // edges 0 to 3, "-" for none
+    } cases[] = {
+        {{}, "----"},
+        {{{0, 41}, {1, 41}}, "Ac--Ac"},           /* edge 0 tie: columns; edge 3 likewise */
+        {{{0, 42}, {1, 41}}, "Ar--Ar"},
+        {{{0, 40}, {1, 41}}, "Ac--Ac"},
+        {{{0, 40}, {1, 40}, {2, 41}}, "B---"},
+        {{{2, 41}, {3, 41}, {4, 41}}, "BCc--"},    /* edge 1 tie: columns */
+        {{{2, 41}, {3, 41}, {4, 42}}, "BCr--"},
+        {{{3, 42}, {4, 41}}, "Cc---"},            /* edge 0 tie the other way: rows */
+        {{{3, 41}, {4, 41}}, "Cr---"},
+        {{{3, 40}, {4, 41}}, "Cr---"},
+        {{{5, 41}, {6, 41}, {7, 41}}, "-DEr-"},    /* edge 2 tie: rows */
+        {{{5, 41}, {6, 41}, {7, 42}}, "-DEc-"},
+        {{{6, 41}, {7, 40}}, "-Er--"},
+        {{{6, 41}, {7, 41}}, "-Ec--"},
+        {{{8, 41}, {9, 41}, {10, 41}}, "--FGc"},   /* edge 3 tie: columns */
+        {{{9, 41}, {10, 41}}, "--Gr-"},           /* edge 2 tie: rows */
+        {{{9, 42}, {10, 41}}, "--Gc-"},
+        {{{10, 41}, {11, 41}}, "--GrH"},
+        {{{11, 40}}, "----"},
+    };
+    for (const Case& k : cases) {
+        Doc d(100, 70, 20, 10, 80, 50);
+        MCDEdgeState s(d.in, d.c, 0);
+        for (const auto& [i, v] : k.widths) s.edge_width[i] = v;
+        MCDEdgeFits(s);
+        std::string got;
+        for (const char* p : s.plan) got += *p ? p : "-";
+        EXPECT_EQ(got, k.plans) << k.widths.size();
+    }
+}
+
 TEST(MCDEdgeFits, UprightRectangleUsesTheContactsAndFitsExactLines) {
     Traced t(0);
     MCDEdgeState s(t.in, t.c, 0);
