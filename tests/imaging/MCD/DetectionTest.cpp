@@ -232,4 +232,22 @@ TEST(MCDDetection, DocumentsOf10MmOrLessAreDropped) {
     }
 }
 
+/* A crop adjustment that widens a document past the page is clamped to the
+ * page turned by the document's angle (here 0: the page itself). */
+TEST(MCDDetection, AWideningCropAdjustmentStopsAtThePage) {
+    const cv::Mat img = Page(1200, 1000, {{cv::RotatedRect(cv::Point2f(600.5f, 500.5f), cv::Size2f(400, 300), 0.0f)}}, 3);
+    Found f;
+    Detect(img, f, 12.7, [](MCDBoundaryInputs& in) {
+        in.single_doc = 1;
+        in.adj_left = 1000, in.adj_right = 5000, in.adj_top = 20, in.adj_bottom = 2000;
+    });
+    ASSERT_EQ(f.status, 0);
+    ASSERT_EQ(f.c.count, 1);
+    ASSERT_EQ(f.c.theta[0], 0);
+    EXPECT_EQ(f.c.str_x[0], 0);
+    EXPECT_EQ(f.c.end_x[0], 1200);
+    EXPECT_NEAR(f.c.str_y[0], 350 - 20, 4);
+    EXPECT_EQ(f.c.end_y[0], 1000);
+}
+
 }  // namespace
