@@ -239,6 +239,51 @@ TEST(PHRPreprocess, AContourBesideTheInnerRectangleStaysUpToItsBound) {
     EXPECT_EQ(rightmost(SquareContours(int(151 - reach), 255, 0)), -1);
 }
 
+/* The outer contours of the edges round a dark 18 x 18 block in the band
+ * (a contour box of 20 x 20) whose top-left corner is cut by a staircase
+ * of c pixels: each pixel of the cut takes one point off the contour. One
+ * of 70 points is traced and one of 69 is not. */
+TEST(PHRPreprocess, ContoursOfFewerThanSeventyPointsAreNotTraced) {
+    auto points = [](int cut) {
+        const int32_t W = 400, H = 400;
+        std::vector<uint8_t> page(size_t(W) * H, 250);
+        for (int y = 0; y < 18; ++y)
+            for (int x = 0; x < 18; ++x)
+                if (x + y >= cut) page[size_t(190 + y) * W + 40 + x] = 0;
+        PHRWork w;
+        PHRInitWork(&w, W, H, 200, 2, 255, 255, 255);
+        EXPECT_EQ(PHRPreprocess(page.data(), W, H, 2, &w), 0);
+        int64_t n = -1;
+        for (int64_t i = 0; i < w.contours.numOuter; ++i)
+            if (w.contours.outer[i].width == 20 && w.contours.outer[i].height == 20) n = w.contours.outer[i].numPoints;
+        PHRReleaseWork(&w);
+        return n;
+    };
+    const int64_t whole = points(0);
+    ASSERT_GT(whole, 70);
+    const int cut = int(whole - 70);
+    EXPECT_EQ(points(cut), 70);
+    EXPECT_EQ(points(cut + 1), -1);
+}
+
+/* A pixel is a candidate when its edge energy passes the most frequent
+ * energy (0 on a flat page) by more than 5000: around a lone dot of 50 on
+ * black, inside the inner rectangle (no closing there), the four side
+ * neighbours have 10000 and the four corner ones exactly 5000. */
+TEST(PHRPreprocess, EdgeEnergyOfExactly5000IsNoCandidate) {
+    const int32_t W = 400, H = 400;
+    std::vector<uint8_t> page(size_t(W) * H, 0);
+    page[size_t(200) * W + 200] = 50;
+    PHRWork w;
+    PHRInitWork(&w, W, H, 200, 2, 255, 255, 255);
+    ASSERT_EQ(PHRPreprocess(page.data(), W, H, 2, &w), 0);
+    auto at = [&](int x, int y) { return int(w.candidates[size_t(y) * W + x]); };
+    EXPECT_EQ(at(199, 200) + at(201, 200) + at(200, 199) + at(200, 201), 4);
+    EXPECT_EQ(at(199, 199) + at(201, 199) + at(199, 201) + at(201, 201), 0);
+    EXPECT_EQ(at(200, 200), 0);
+    PHRReleaseWork(&w);
+}
+
 /* On a light backing below 180 the bridged mask is traced as well: a hole
  * showing the backing (a square of the backing's gray on brighter paper)
  * is background-like, and its region adds an outer contour of the
