@@ -2,12 +2,16 @@
  * sides, each side by side with the plain crop-deskew route on the same
  * page: the carrier-sheet route's whole-page step and read against the plain
  * step and read; Merge2Side's merge of a front and a rear against the plain
- * route on both sides followed by OpenCV's rotate and concatenation. The
- * time is the own route's per page (per sheet for the merge); vs_peer is the
- * plain route's time over it. Each pair on one thread a side and on eight. */
+ * route on both sides followed by OpenCV's rotate, the padding of the
+ * shorter side and the join. The time is the own route's per page (per sheet
+ * for the merge); vs_peer is the plain route's time over it. A run where
+ * either side gives no sheet is reported as an error. Each pair on one
+ * thread a side and on eight. */
 #include <benchmark/benchmark.h>
 
 #include <opencv2/core.hpp>
+
+#include <algorithm>
 
 #include "CDC/CDCCommon.h"
 #include "CDC/CDCCropDeskewCont.h"
@@ -92,6 +96,8 @@ void CarrierSheetRouteVsPlainRoute(benchmark::State& state, Sides sides) {
 void Merge2SideVsPlainRouteAndConcat(benchmark::State& state, Sides sides) {
     const OpenCvThreads cvThreads(sides.peer);
     const Sheet& s = A4();
+    /* Both sides must give a whole sheet each run, or the row times less than it names. */
+    bool ownSheet = true, joined = true;
     PairedRun(
         state, sides, [] {},
         [&] {
@@ -114,6 +120,7 @@ void Merge2SideVsPlainRouteAndConcat(benchmark::State& state, Sides sides) {
             imva::m2sMergeTwoSides(m, s.front.pixels.data(), s.rear.pixels.data(), &out, nullptr, nullptr, nullptr,
                                    &o);
             imva::cdcRelease();
+            ownSheet = ownSheet && out && w > 0 && h > 0;
             benchmark::DoNotOptimize(out);
             imva::FreeMemoryBlock(out);
         },
@@ -121,14 +128,31 @@ void Merge2SideVsPlainRouteAndConcat(benchmark::State& state, Sides sides) {
             long fw = 0, fh = 0, rw = 0, rh = 0;
             uint8_t* f = PlainSide(s.front, 0, &fw, &fh);
             uint8_t* r = PlainSide(s.rear, 1, &rw, &rh);
+            if (!f || !r) {
+                joined = false;
+                imva::FreeMemoryBlock(f);
+                imva::FreeMemoryBlock(r);
+                return;
+            }
             cv::Mat turned, merged;
             cv::rotate(cv::Mat(int(rh), int(rw), CV_8UC3, r), turned, cv::ROTATE_180);
             cv::Mat front(int(fh), int(fw), CV_8UC3, f);
-            if (turned.rows == front.rows) cv::hconcat(front, turned, merged);
+            /* The sides' crops differ in height by a few rows: the shorter
+             * one is padded at its foot with the merge's fill, white. */
+            const int rows = std::max(front.rows, turned.rows);
+            cv::Mat paddedFront, paddedRear;
+            cv::copyMakeBorder(front, paddedFront, 0, rows - front.rows, 0, 0, cv::BORDER_CONSTANT,
+                               cv::Scalar::all(255));
+            cv::copyMakeBorder(turned, paddedRear, 0, rows - turned.rows, 0, 0, cv::BORDER_CONSTANT,
+                               cv::Scalar::all(255));
+            cv::hconcat(paddedFront, paddedRear, merged);
+            joined = joined && merged.rows == rows && merged.cols == front.cols + turned.cols;
             benchmark::DoNotOptimize(merged.data);
             imva::FreeMemoryBlock(f);
             imva::FreeMemoryBlock(r);
         });
+    if (!ownSheet) state.SkipWithError("the merge gave no sheet");
+    if (!joined) state.SkipWithError("the plain route gave no joined sheet");
 }
 
 const bool kRegistered = [] {
