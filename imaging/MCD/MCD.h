@@ -72,7 +72,7 @@ int MCDCompareInt(const void* a, const void* b);
 
 /* The largest of a, b and c when mode is 1, else the smallest; unused never
  * changes the result. */
-int32_t MCDExtremeOfThree(int32_t a, int32_t b, int32_t c, int32_t unused, int32_t mode);
+int32_t MCDMinMax3(int32_t a, int32_t b, int32_t c, int32_t unused, int32_t mode);
 
 /* The public layer's multi-document result: the lists MultiCropDeskew filled
  * for the last flatbed crop-deskew, the document count and the index of the

@@ -61,7 +61,7 @@ int MCDCompareInt(const void* a, const void* b) {
     return x > y ? 1 : x < y ? -1 : 0;
 }
 
-int32_t MCDExtremeOfThree(int32_t a, int32_t b, int32_t c, int32_t /*unused*/, int32_t mode) {
+int32_t MCDMinMax3(int32_t a, int32_t b, int32_t c, int32_t /*unused*/, int32_t mode) {
     if (mode == 1) {
         const int32_t m = a > b ? a : b;
         return m > c ? m : c;

@@ -251,10 +251,10 @@ private:
         s_.c.theta[s_.serial] = 0;
         s_.slope[0] = s_.slope[2] = 0;
         s_.slope[1] = s_.slope[3] = 1000;
-        s_.intercept[0] = MCDExtremeOfThree(s_.pt_y[0], s_.pt2_y[0], s_.pt_y[1], 0, 0);
-        s_.intercept[1] = MCDExtremeOfThree(s_.pt_x[1], s_.pt2_x[1], s_.pt_x[2], 0, 1);
-        s_.intercept[2] = MCDExtremeOfThree(s_.pt_y[2], s_.pt2_y[2], s_.pt_y[3], 0, 1);
-        s_.intercept[3] = MCDExtremeOfThree(s_.pt_x[3], s_.pt2_x[3], s_.pt_x[0], 0, 0);
+        s_.intercept[0] = MCDMinMax3(s_.pt_y[0], s_.pt2_y[0], s_.pt_y[1], 0, 0);
+        s_.intercept[1] = MCDMinMax3(s_.pt_x[1], s_.pt2_x[1], s_.pt_x[2], 0, 1);
+        s_.intercept[2] = MCDMinMax3(s_.pt_y[2], s_.pt2_y[2], s_.pt_y[3], 0, 1);
+        s_.intercept[3] = MCDMinMax3(s_.pt_x[3], s_.pt2_x[3], s_.pt_x[0], 0, 0);
         s_.angle = 0;
         s_.AngleMaybeWrong = 0;
         s_.uprightBox = true;

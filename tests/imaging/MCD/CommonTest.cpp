@@ -46,15 +46,15 @@ TEST(MCDCommon, ComparatorsSortAscendingAndDescending) {
     EXPECT_EQ(MCDCompareDoubleAscending(&nan, &d[0]), 0);
 }
 
-TEST(MCDCommon, ExtremeOfThree) {
-    EXPECT_EQ(MCDExtremeOfThree(4, -2, 9, 100, 1), 9);
-    EXPECT_EQ(MCDExtremeOfThree(4, -2, 9, -100, 0), -2);
-    EXPECT_EQ(MCDExtremeOfThree(4, -2, 9, 0, 2), -2);
-    EXPECT_EQ(MCDExtremeOfThree(4, -2, 9, 0, -1), -2);
+TEST(MCDCommon, MinMax3) {
+    EXPECT_EQ(MCDMinMax3(4, -2, 9, 100, 1), 9);
+    EXPECT_EQ(MCDMinMax3(4, -2, 9, -100, 0), -2);
+    EXPECT_EQ(MCDMinMax3(4, -2, 9, 0, 2), -2);
+    EXPECT_EQ(MCDMinMax3(4, -2, 9, 0, -1), -2);
     /* Signed comparisons: the most negative value is the smallest. */
-    EXPECT_EQ(MCDExtremeOfThree(INT32_MIN, INT32_MAX, 0, 0, 1), INT32_MAX);
-    EXPECT_EQ(MCDExtremeOfThree(INT32_MAX, 0, INT32_MIN, 0, 0), INT32_MIN);
-    EXPECT_EQ(MCDExtremeOfThree(7, 7, 7, 1, 1), 7);
+    EXPECT_EQ(MCDMinMax3(INT32_MIN, INT32_MAX, 0, 0, 1), INT32_MAX);
+    EXPECT_EQ(MCDMinMax3(INT32_MAX, 0, INT32_MIN, 0, 0), INT32_MIN);
+    EXPECT_EQ(MCDMinMax3(7, 7, 7, 1, 1), 7);
 }
 
 }  // namespace
