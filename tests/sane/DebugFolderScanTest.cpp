@@ -75,6 +75,11 @@ const PlantCase kCases[] = {
          PlantFolder(p.folder, 0777, kAllNames, true);
          ASSERT_EQ(chown(p.folder.c_str(), Nobody(), Nobody()), 0);
      }},
+    {"another user's private folder (mode 0700) with that user's empty files", false, true, true,
+     [](const Plant& p) {
+         PlantFolder(p.folder, 0700, kAllNames, true);
+         ASSERT_EQ(chown(p.folder.c_str(), Nobody(), Nobody()), 0);
+     }},
     {"a folder of the user's own of mode 0777", false, false, true,
      [](const Plant& p) { PlantFolder(p.folder, 0777, kAllNames, false); }},
     {"a symbolic link to a folder anyone may write", false, false, true,

@@ -278,21 +278,47 @@ struct FaultyLink {
  * must be done within the receive time-out and a second for every 64 KiB
  * it carries. A reply at three times that least rate, longer than the
  * time-out, comes through; one at a byte a second, each byte well within
- * the receive time-out, fails at the bound and gives the link up. */
+ * the receive time-out, fails at the bound and gives the link up. At fixed
+ * numbers: a read of 327,576 bytes is an exchange of 327,680 (both headers
+ * with it), five times 64 KiB, so with a time-out of 1 s it has 6 s; its
+ * reply trickled over 5 s comes through, over 7.5 s it fails at the 6 s. */
 TEST(NetLink, AnExchangeMustKeepTheLeastRate) {
     const struct {
+        int timeout;
         uint32_t rate, bytes;
         bool ok;
-    } cases[] = {{3 * uint32_t(kLeastReplyRate), 3 * 1024 * 1024 / 2, true}, {1, 1000, false}};
+    } cases[] = {{2, 3 * uint32_t(kLeastReplyRate), 3 * 1024 * 1024 / 2, true},
+                 {2, 1, 1000, false},
+                 {1, 65526, 327576, true},
+                 {1, 43684, 327576, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.bytes << " bytes at " << c.rate << " bytes a second");
-        FaultyLink f(NetFault::Trickle, c.bytes, 2, c.rate);
+        FaultyLink f(NetFault::Trickle, c.bytes, c.timeout, c.rate);
         ASSERT_TRUE(f.connected);
-        const Threaded t = ExchangeOnAThread(f.link, [&] { return f.Read(); }, 60);
+        const Threaded t = ExchangeOnAThread(f.link, [&] { return f.Read(); }, 100);
         EXPECT_TRUE(t.ended) << "still waiting on a trickle";
         EXPECT_EQ(t.ok, c.ok);
         EXPECT_EQ(f.client.connected(), c.ok);
         if (c.ok) EXPECT_EQ(f.data[c.bytes - 1], uint8_t((c.bytes - 1) % 251));
+        else EXPECT_NE(f.Log().find(" the exchange was not done within its time"), std::string::npos) << f.Log();
+    }
+}
+
+/* The bound is the whole exchange's, not each receive's: a reply whose
+ * header and data each trickle in within a receive's own allowance (52
+ * bytes at 20 bytes a second: 2.6 s each, against 4 s and a little)
+ * fails once the exchange has taken its 4 s; at twice the rate (2.6 s in
+ * all) it comes through. */
+TEST(NetLink, TheBoundHoldsForTheHeaderAndTheDataTogether) {
+    for (const uint32_t rate : {40u, 20u}) {
+        SCOPED_TRACE(testing::Message() << rate << " bytes a second");
+        FaultyLink f(NetFault::Trickle, 52, 4, rate);
+        ASSERT_TRUE(f.connected);
+        const Threaded t = ExchangeOnAThread(f.link, [&] { return f.Read(); }, 60);
+        EXPECT_TRUE(t.ended) << "still waiting on a trickle";
+        EXPECT_EQ(t.ok, rate == 40);
+        EXPECT_EQ(f.client.connected(), rate == 40);
+        if (rate == 40) EXPECT_EQ(f.data[51], uint8_t(51));
         else EXPECT_NE(f.Log().find(" the exchange was not done within its time"), std::string::npos) << f.Log();
     }
 }
