@@ -125,6 +125,7 @@ struct ScanTransferBuffer {
     uint32_t dwBufferSize;
     uint8_t* pData;
     uint32_t dwDataSize;
+    uint32_t dwCleared; /* bytes the reader cleared for this page */
     Image_Info imageInfo;
     int isNeedJpegDecode;
     int isTransferDone;

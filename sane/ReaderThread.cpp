@@ -620,6 +620,7 @@ void* GetDataFromScannerThreadProc(void*) {
         long detail = 0;
         InitialImageInfo(s, &buf->imageInfo);
         memset(buf->pBuffer, 0, buf->dwBufferSize);
+        buf->dwCleared = buf->dwBufferSize;
         SANE_Status st = GetDataFromScanner(s, &buf->imageInfo, buf, &detail);
         const bool duplex = s->source_mode == Ovr_ADF_DUPLEX;
         bool deliver = true;
@@ -693,6 +694,7 @@ bool GrowTransferBuffer(ScanTransferBuffer* b, uint64_t size) {
     uint8_t* p = static_cast<uint8_t*>(realloc(b->pBuffer, size));
     if (!p) return false;
     memset(p + b->dwBufferSize, 0, size - b->dwBufferSize);
+    b->dwCleared += (uint32_t)size - b->dwBufferSize;
     b->pBuffer = p;
     b->pData = p + offset;
     b->dwBufferSize = (uint32_t)size;

@@ -177,8 +177,10 @@ StartStatus WaitFinished(Orvane_Scanner* s, ScanTransferBuffer** out) {
 }
 
 /* The page of a finished transfer buffer: its block moves to the page, and
- * the buffer takes the spare block for the reader's next page. */
+ * the buffer takes the spare block for the reader's next page. The reader's
+ * clear of the block counts to the output image. */
 SANE_Status TakeBuffer(ScanTransferBuffer* b, PageImage* page) {
+    CountPageClear(b->dwCleared);
     uint8_t* next = TakeTransferBlock(b->dwBufferSize);
     if (!next) {
         GiveBack(b);
@@ -229,6 +231,7 @@ StartStatus MergeSides(Orvane_Scanner* s, PageImage* page) {
                                    ao, CropAdjustment(s, front->imageInfo.Resolution), s->val[OPT_BAD_PIXEL_REMOVAL].w,
                                    &detail);
     st = TakeBuffer(front, page);
+    CountPageClear(rear->dwCleared);
     GiveBack(rear);
     if (r != 0 || !out) {
         DBG(2, "Imva_Merge2Side = %ld, detail %ld: the front side goes on alone\n", r, detail);

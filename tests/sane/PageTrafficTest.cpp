@@ -4,7 +4,8 @@
  * end's reads, on the roads that take the most steps (colour duplex with the
  * crop-deskew, gray, line art with the crop-deskew and the blank-page test,
  * several formats of one side, the two sides merged, a page split in two).
- * A copy that comes back into the pipeline fails here. */
+ * A copy that comes back into the pipeline fails here, and so does a clear
+ * of the transfer block that goes uncounted or counts to the wrong image. */
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -48,24 +49,31 @@ struct Road {
     int sides;
     const char* args;
     std::vector<unsigned> copies; /* of each output image, in order */
+    /* Whether each output image takes a new page from the reader, whose
+     * transfer block is cleared for it, or is made from a page taken before. */
+    std::vector<bool> newPage;
 };
 
 }  // namespace
 
 TEST(SanePageTraffic, CopiesOfEachOutputImage) {
     const Road roads[] = {
-        {"colour duplex, crop-deskew", 2, "--source 'ADF Duplex' --mode Color --autocropdeskew=yes", {0, 0}},
-        {"gray", 1, "--source 'ADF Front' --mode Gray --autocropdeskew=no", {0}},
+        {"colour duplex, crop-deskew", 2, "--source 'ADF Duplex' --mode Color --autocropdeskew=yes", {0, 0},
+         {true, true}},
+        {"gray", 1, "--source 'ADF Front' --mode Gray --autocropdeskew=no", {0}, {true}},
         {"line art, crop-deskew, blank-page test", 1,
          "--source 'ADF Front' --mode Lineart --bg-setting 'Black Background' --autocropdeskew=yes "
          "--blank-page-removal=yes",
-         {0}},
+         {0},
+         {true}},
         {"colour, gray and line art of one side", 1,
          "--source 'ADF Front' --mode Color --autocropdeskew=no --multistream-list 'Color + Gray + BW' "
          "--binarization 'Fixed Processing'",
-         {1, 1, 0}},
-        {"two sides merged", 2, "--source 'Merge Two Sides' --mode Gray", {0}},
-        {"split in two", 1, "--source 'ADF Front' --mode Gray --autocropdeskew=no --split-image Vertical", {0, 0}},
+         {1, 1, 0},
+         {true, false, false}},
+        {"two sides merged", 2, "--source 'Merge Two Sides' --mode Gray", {0}, {true}},
+        {"split in two", 1, "--source 'ADF Front' --mode Gray --autocropdeskew=no --split-image Vertical", {0, 0},
+         {true, false}},
     };
     for (const Road& r : roads) {
         SCOPED_TRACE(r.what);
@@ -91,6 +99,12 @@ TEST(SanePageTraffic, CopiesOfEachOutputImage) {
             /* The front end reads each image once, whole. */
             const PnmImage page = ReadPnm(env.Root() + "/page" + std::to_string(i + 1) + ".pnm");
             EXPECT_EQ(t.read, page.data.size()) << "image " << i + 1;
+            /* The reader clears the whole transfer block of each page it
+             * takes, at least the bytes the image was made from. */
+            if (r.newPage[i])
+                EXPECT_GE(t.cleared, t.read) << "image " << i + 1;
+            else
+                EXPECT_EQ(t.cleared, 0u) << "image " << i + 1;
         }
     }
 }
