@@ -113,6 +113,10 @@ GOALS = [
      [("cdfc_bench", f"BM_CameraFinder_Paired/{T1}"), ("cdfc_bench", f"BM_CameraFinder2_Paired/{T1}")]),
     ("camera finders 1 / 2, three photographs, eight threads each (`cdfc_bench`)", "OpenCV", Within(1, "OpenCV"),
      [("cdfc_bench", f"BM_CameraFinder_Paired/{T8}"), ("cdfc_bench", f"BM_CameraFinder2_Paired/{T8}")]),
+    *[(f"camera finders 1 / 2, three photographs, OpenCV searching a quarter-size copy, {n} (`cdfc_bench`)",
+       "OpenCV", Within(1, "OpenCV"),
+       [("cdfc_bench", f"BM_CameraFinder{k}_Paired/peer_search:quarter/{t}") for k in ("", "2")])
+      for n, t in (("one thread each", T1), ("eight threads each", T8))],
     ("book-scan shadow removal, gray / colour, one thread each (`bsc_bench`)", "Leptonica", Within(1, "Leptonica"),
      [("bsc_bench", f"BM_ShadowRemoval_Paired/channels:{c}/{T1}") for c in (1, 3)]),
     ("book-scan shadow removal, gray / colour, ours on eight threads, Leptonica on its one (`bsc_bench`)",
@@ -302,10 +306,11 @@ def main(args):
     if not quiet:
         print("no benchmark ran")
         return 1
-    conditions = sorted({(c.get("cpus_usable", "?"), c.get("openmp_idle_wait", "?"), c.get("allocator", "?"))
-                         for c in contexts.values() if "allocator" in c})
-    for cpus, wait, allocator in conditions:
-        print(f"conditions: {cpus} processors usable; OpenMP idle wait: {wait}; allocator: {allocator}")
+    conditions = sorted({(c.get("cpus_usable", "?"), c.get("openmp_idle_wait", "?"), c.get("allocator", "?"),
+                          c.get("huge_pages", "?")) for c in contexts.values() if "allocator" in c})
+    for cpus, wait, allocator, huge in conditions:
+        print(f"conditions: {cpus} processors usable; OpenMP idle wait: {wait}; allocator: {allocator}; "
+              f"huge pages: {huge}")
     print()
     goals_table(quiet)
     print()

@@ -1,8 +1,9 @@
 /* The camera page finders on 12-megapixel document-camera photographs
  * against what a user would pick instead, on the same synthetic photos: an
  * OpenCV document finder (Canny, findContours, approxPolyDP,
- * getPerspectiveTransform, warpPerspective), paired with each finder in the
- * same iterations on one thread a side and on eight; and beside them
+ * getPerspectiveTransform, warpPerspective), searching the whole photograph
+ * or a quarter-size copy of it, paired with each finder in the same
+ * iterations on one thread a side and on eight; and beside them
  * Leptonica pixFindSkew, ImageMagick -deskew and unpaper. Each reports the
  * time for the three photographs and its angle error (the finders that
  * return corners: also the mean corner error in pixels) against the
@@ -116,11 +117,23 @@ std::vector<double> FinderErrors(bool second) {
     return errors;
 }
 
-/* The OpenCV document finder on one photograph: its angle and mean corner
- * errors appended. */
-void OpenCvFind(const cameraphotos::Photo& p, std::vector<double>* angles, std::vector<double>* corners) {
-    cv::Mat rgb(p.height, p.width, CV_8UC3, const_cast<uint8_t*>(p.pixels.data())), gray, edges;
-    cv::cvtColor(rgb, gray, cv::COLOR_RGB2GRAY);
+/* How far the OpenCV finder's search copy is reduced on each axis: 1
+ * searches the whole photograph, 2 a quarter-size copy, as its users
+ * commonly search a photograph of this size. */
+enum class PeerSearch { Whole = 1, Quarter = 2 };
+
+/* The OpenCV document finder on one photograph: the quadrilateral searched
+ * on the copy, scaled back, and the whole photograph warped by it; its angle
+ * and mean corner errors appended. */
+void OpenCvFind(const cameraphotos::Photo& p, PeerSearch search, std::vector<double>* angles,
+                std::vector<double>* corners) {
+    cv::Mat rgb(p.height, p.width, CV_8UC3, const_cast<uint8_t*>(p.pixels.data())), copy, gray, edges;
+    const int reduce = int(search);
+    if (reduce > 1)
+        cv::resize(rgb, copy, cv::Size(p.width / reduce, p.height / reduce), 0, 0, cv::INTER_AREA);
+    else
+        copy = rgb;
+    cv::cvtColor(copy, gray, cv::COLOR_RGB2GRAY);
     cv::GaussianBlur(gray, gray, cv::Size(5, 5), 0);
     cv::Canny(gray, edges, 50, 150);
     cv::dilate(edges, edges, cv::Mat());
@@ -138,8 +151,12 @@ void OpenCvFind(const cameraphotos::Photo& p, std::vector<double>* angles, std::
         angles->push_back(90), corners->push_back(1e4);
         return;
     }
-    /* top left, top right, bottom left, bottom right by sums and differences */
-    std::vector<cv::Point2f> q(quad.begin(), quad.end()), o(4);
+    /* top left, top right, bottom left, bottom right by sums and differences,
+     * in the photograph's pixels (a copy's pixel centre x is reduce * x +
+     * (reduce - 1) / 2 there) */
+    std::vector<cv::Point2f> q, o(4);
+    for (const cv::Point& c : quad)
+        q.emplace_back(float(reduce * c.x) + float(reduce - 1) / 2, float(reduce * c.y) + float(reduce - 1) / 2);
     auto by = [&](auto key, bool largest) {
         return *std::max_element(q.begin(), q.end(), [&](auto a, auto b) { return largest ? key(a) < key(b) : key(a) > key(b); });
     };
@@ -161,7 +178,7 @@ void OpenCvFind(const cameraphotos::Photo& p, std::vector<double>* angles, std::
 
 /* Either finder, timed with the log off as it runs in use, and the OpenCV
  * finder in the same iterations, on all three photographs. */
-void PairedFinder(benchmark::State& state, bool second, Sides sides) {
+void PairedFinder(benchmark::State& state, bool second, PeerSearch search, Sides sides) {
     const OpenCvThreads cvThreads(sides.peer);
     const Corpus& c = Photos();
     const std::vector<double> errors = FinderErrors(second);
@@ -172,7 +189,7 @@ void PairedFinder(benchmark::State& state, bool second, Sides sides) {
             for (const cameraphotos::Photo& p : c.photos) Find(p, second);
         },
         [&] {
-            for (const cameraphotos::Photo& p : c.photos) OpenCvFind(p, &angles, &corners);
+            for (const cameraphotos::Photo& p : c.photos) OpenCvFind(p, search, &angles, &corners);
         });
     Report(state, errors, {});
     double mean = 0;
@@ -183,12 +200,16 @@ void PairedFinder(benchmark::State& state, bool second, Sides sides) {
     state.counters["peer_corner_err_px"] = corners.empty() ? 0 : corner / double(corners.size());
 }
 
+/* Named BM_CameraFinder[2]_Paired for the peer searching the whole
+ * photograph, with "/peer_search:quarter" for the quarter-size copy. */
 const bool kRegistered = [] {
-    for (bool second : {false, true})
-        for (Sides sides : {Sides{1, 1}, Sides{8, 8}})
-            RegisterPaired(second ? "BM_CameraFinder2_Paired" : "BM_CameraFinder_Paired", sides,
-                           [=](benchmark::State& s) { PairedFinder(s, second, sides); })
-                ->Iterations(5);
+    for (PeerSearch search : {PeerSearch::Whole, PeerSearch::Quarter})
+        for (bool second : {false, true})
+            for (Sides sides : {Sides{1, 1}, Sides{8, 8}})
+                RegisterPaired(std::string(second ? "BM_CameraFinder2_Paired" : "BM_CameraFinder_Paired") +
+                                   (search == PeerSearch::Quarter ? "/peer_search:quarter" : ""),
+                               sides, [=](benchmark::State& s) { PairedFinder(s, second, search, sides); })
+                    ->Iterations(5);
     return true;
 }();
 
