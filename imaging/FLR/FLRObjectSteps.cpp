@@ -40,6 +40,12 @@ struct Edge {
     double XAt(double y) const { return -(b * y + c) / a; }
 };
 
+/* A failing status, with the number of the failing call stored when asked. */
+int Failed(int* failed, int call, int status) {
+    if (failed) *failed = call;
+    return status;
+}
+
 }  // namespace
 
 int FLRLogError(int line, int status) {
@@ -47,17 +53,18 @@ int FLRLogError(int line, int status) {
     return status;
 }
 
-int FLRFilterProfiles(const FLRPage& page, FLRObject* o, FLRMaxima* m) {
+int FLRFilterProfiles(const FLRPage& page, FLRObject* o, FLRMaxima* m, int* failed) {
     zek_s_Buf* b = page.buffers->buf;
     int s = FLRCopyProjection(o, kFLRHorizontal);
-    if (s == Zek_SUCCESS)
-        s = ZekFFTBandFilter(kZekModuleFormLines, &o->zek_s_Filtered_ProjectToHorAxis, kFilterOrder, kFilterBand, &b[2],
-                             &b[3], &b[4], &b[5], &b[6]);
-    if (s == Zek_SUCCESS) s = FLRCopyProjection(o, kFLRVertical);
-    if (s == Zek_SUCCESS)
-        s = ZekFFTBandFilter(kZekModuleFormLines, &o->zek_s_Filtered_ProjectToVerAxis, kFilterOrder, kFilterBand, &b[2],
-                             &b[3], &b[4], &b[5], &b[6]);
-    if (s != Zek_SUCCESS) return s;
+    if (s != Zek_SUCCESS) return Failed(failed, 0, s);
+    s = ZekFFTBandFilter(kZekModuleFormLines, &o->zek_s_Filtered_ProjectToHorAxis, kFilterOrder, kFilterBand, &b[2],
+                         &b[3], &b[4], &b[5], &b[6]);
+    if (s != Zek_SUCCESS) return Failed(failed, 1, s);
+    s = FLRCopyProjection(o, kFLRVertical);
+    if (s != Zek_SUCCESS) return Failed(failed, 2, s);
+    s = ZekFFTBandFilter(kZekModuleFormLines, &o->zek_s_Filtered_ProjectToVerAxis, kFilterOrder, kFilterBand, &b[2],
+                         &b[3], &b[4], &b[5], &b[6]);
+    if (s != Zek_SUCCESS) return Failed(failed, 3, s);
     int st = 0;
     m->fh = ZekBufMaxValue(&o->zek_s_Filtered_ProjectToHorAxis, &st);
     m->fv = ZekBufMaxValue(&o->zek_s_Filtered_ProjectToVerAxis, &st);
@@ -91,17 +98,19 @@ void FLRKeepRest(const FLRPage& page, FLRObject* o, uint8_t colour) {
     if (o->iDecidedPixelNumber < o->iPixelNumber) FLRRelabelObject(page.image, o, colour, kFLRKeptInk);
 }
 
-int FLRMarkBothDirections(FLRObject* o, const FLRMaxima& m, int32_t four) {
+int FLRMarkBothDirections(FLRObject* o, const FLRMaxima& m, int32_t four, int* failed) {
     const int32_t tx = 10 * four < m.fh ? m.fh / 10 : four;
     const int32_t ty = 10 * four < m.fv ? m.fv / 10 : four;
     int s = FLRMarkCandidateLines(&o->zek_s_Filtered_ProjectToHorAxis, &o->zek_s_CandidateMarks_ProjectToHorAxis,
                                   tx * 9 / 10, 1, 1);
-    if (s == Zek_SUCCESS)
-        s = FLRMarkCandidateLines(&o->zek_s_Filtered_ProjectToVerAxis, &o->zek_s_CandidateMarks_ProjectToVerAxis,
-                                  ty * 8 / 10, 1, 1);
-    if (s == Zek_SUCCESS) s = FLRCountCandidateLines(o, kFLRVertical);
-    if (s == Zek_SUCCESS) s = FLRCountCandidateLines(o, kFLRHorizontal);
-    return s;
+    if (s != Zek_SUCCESS) return Failed(failed, 0, s);
+    s = FLRMarkCandidateLines(&o->zek_s_Filtered_ProjectToVerAxis, &o->zek_s_CandidateMarks_ProjectToVerAxis,
+                              ty * 8 / 10, 1, 1);
+    if (s != Zek_SUCCESS) return Failed(failed, 1, s);
+    s = FLRCountCandidateLines(o, kFLRVertical);
+    if (s != Zek_SUCCESS) return Failed(failed, 2, s);
+    s = FLRCountCandidateLines(o, kFLRHorizontal);
+    return s != Zek_SUCCESS ? Failed(failed, 3, s) : s;
 }
 
 int FLRDropShortBands(const FLRPage& page, FLRObject* o, int32_t angle, uint8_t colour, int axis) {
@@ -133,20 +142,20 @@ void FLRInitDeskewed(FLRDeskewed* d, uint64_t group) {
 }
 
 int FLRDeskewObject(const FLRPage& page, const FLRObject* o, int32_t angle, uint8_t colour, bool twice,
-                    FLRDeskewed* d) {
+                    FLRDeskewed* d, int* failed) {
     const zek_s_Rect box{o->iLeft, o->iRight, o->iTop, o->iBottom};
     int s = ZekShearRegion(kZekModuleFormLines, page.image, &box, angle, twice ? &d->first : &d->second,
                            &d->shiftA, kFLRPaper);
-    if (s != Zek_SUCCESS) return s;
+    if (s != Zek_SUCCESS) return Failed(failed, 0, s);
     if (twice) {
         const zek_s_Rect all{0, d->first.image.iWidth - 1, 0, d->first.image.iHeight - 1};
         s = ZekShearRegion(kZekModuleFormLines, &d->first.image, &all, angle + 90000, &d->second, &d->shiftB,
                            kFLRPaper);
-        if (s != Zek_SUCCESS) return s;
+        if (s != Zek_SUCCESS) return Failed(failed, 1, s);
     }
     const zek_s_Rect all{0, d->second.image.iWidth - 1, 0, d->second.image.iHeight - 1};
     s = ZekMatchBoundingBox(&d->second.image, &all, &d->box, colour, 1);
-    if (s != Zek_SUCCESS) return s;
+    if (s != Zek_SUCCESS) return Failed(failed, 2, s);
     d->bounds = {d->box.iLeft, d->box.iRight, d->box.iTop, d->box.iBottom};
     return Zek_SUCCESS;
 }
@@ -156,30 +165,35 @@ bool FLRDeskewFits(const FLRObject* o, const FLRDeskewed* d, int dir) {
 }
 
 int FLRTraceCrossBands(const FLRPage& page, FLRObject* o, uint8_t colour, int dir, int32_t threshold,
-                       int32_t objectLength) {
+                       int32_t objectLength, bool stopAtBand, const FLRCrossLines& lines) {
+    auto failed = [](int32_t line, int s) { return line != 0 ? FLRLogError(line, s) : s; };
     page.params->iObjectLength = objectLength;
     const bool h = dir == kFLRHorizontal;
     int s = FLRMarkCandidateLines(h ? &o->zek_s_Projection_ProjectToHorAxis : &o->zek_s_Projection_ProjectToVerAxis,
                                   h ? &o->zek_s_CandidateMarks_ProjectToHorAxis : &o->zek_s_CandidateMarks_ProjectToVerAxis,
                                   threshold, 1, 1);
-    if (s != Zek_SUCCESS) return s;
+    if (s != Zek_SUCCESS) return failed(lines.mark, s);
     s = FLRCountCandidateLines(o, dir);
-    if (s != Zek_SUCCESS) return s;
+    if (s != Zek_SUCCESS) return failed(lines.count, s);
     page.work->wPass = 2;
     const int cross = h ? kFLRVertical : kFLRHorizontal;
     const int32_t count = h ? o->iNumOfCandidateLines_ProjectToHorAxis : o->iNumOfCandidateLines_ProjectToVerAxis;
     int32_t from = 0;
     for (int32_t k = 0; k < count; ++k) {
         int32_t a = -1, b = -1;
-        FLRNextCandidateRun(o, from, &a, &b, dir);
+        s = FLRNextCandidateRun(o, from, &a, &b, dir);
+        if (s != Zek_SUCCESS && stopAtBand) return failed(lines.next, s);
         if (a < 0) break;
+        from = b + 1;
         s = FLRTraceBand(page.image, o, page.work, page.params, a, b, colour, cross);
-        if (s != Zek_SUCCESS) return s;
+        if (s != Zek_SUCCESS) {
+            if (stopAtBand) return failed(lines.band, s);
+            continue;
+        }
         if (FLRGetThicknessWindows(page.image->wXResolution, page.work, page.params) == Zek_SUCCESS) {
             FLRClassifyThickness(o, page.work, page.params, cross);
             FLRRemoveBandLines(page.image, o, page.work, page.params, page.options, colour, cross);
         }
-        from = b + 1;
     }
     return Zek_SUCCESS;
 }

@@ -124,7 +124,7 @@ int Group(Analysis& a, int32_t x, int32_t y, int dir, const FLRMaxima& m, int32_
         return s != Zek_SUCCESS ? FLRLogError(__LINE__, s) : 0;
     }
     const int32_t res = pg.image->wXResolution;
-    s = FLRTraceCrossBands(pg, o, kFLRObject, dir, maxGap - res * 10 / 254, h ? lh : lv);
+    s = FLRTraceCrossBands(pg, o, kFLRObject, dir, maxGap - res * 10 / 254, h ? lh : lv, true, {});
     return s != Zek_SUCCESS ? FLRLogError(__LINE__, s) : 0;
 }
 

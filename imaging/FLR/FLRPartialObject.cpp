@@ -21,6 +21,9 @@ namespace {
 
 constexpr uint8_t kDepthLabels[4] = {1, 2, 4, 8};
 
+/* Lines logged with a failing copy or filter of the profiles, in call order. */
+constexpr int32_t kFilterLines[4] = {2289, 2308, 2321, 2339};
+
 struct Partial {
     FLRPage page;
     FLRObject* w; /* the whole object */
@@ -55,28 +58,35 @@ int Group(Partial& p, int dir, const FLRMaxima& m, int32_t lh, int32_t lv) {
     const bool h = dir == kFLRHorizontal;
     const int across = h ? kFLRVertical : kFLRHorizontal;
     const int32_t angle = pg.work->iSkewAngle;
-    if (h) MDBG(1, "", "", "\n[%s:%d]\n ", "FLRanalysis.c", __LINE__);
+    if (h) MDBG(1, "", "", "\n[%s:%d]\n ", "FLRanalysis.c", 2369);
     ++*p.pieces;
+    /* A failure of a vertical group is ended on too (logged with this
+     * file's line): reading on would take marks and a sheared copy that
+     * this angle did not make. */
     int s = h ? FLRMarkCandidateLines(&q->zek_s_Filtered_ProjectToVerAxis, &q->zek_s_CandidateMarks_ProjectToVerAxis,
                                       m.fv * 8 / 10, 1, 1)
               : FLRMarkCandidateLines(&q->zek_s_Filtered_ProjectToHorAxis, &q->zek_s_CandidateMarks_ProjectToHorAxis,
                                       m.fh * 9 / 10, 1, 1);
-    if (s == Zek_SUCCESS) s = FLRCountCandidateLines(q, across);
-    if (s == Zek_SUCCESS) s = FLRDropShortBands(pg, q, angle, p.value, across);
-    if (s != Zek_SUCCESS) return FLRLogError(__LINE__, s);
+    if (s != Zek_SUCCESS) return FLRLogError(h ? 2375 : __LINE__, s);
+    s = FLRCountCandidateLines(q, across);
+    if (s != Zek_SUCCESS) return FLRLogError(h ? 2383 : __LINE__, s);
+    s = FLRDropShortBands(pg, q, angle, p.value, across);
+    if (s != Zek_SUCCESS) return FLRLogError(h ? 2406 : __LINE__, s);
     const int32_t n = h ? q->iNumOfCandidateLines_ProjectToVerAxis : q->iNumOfCandidateLines_ProjectToHorAxis;
     if (n != 2 && n != 3) {
         if (n != 0) {
             MDBG(1, "", "", h ? "\n[%s:%d]\n flr_s_PartialObject.iNumOfCandidateLines_ProjectToVerAxis = %d\n "
                               : "\n[%s:%d]\n flr_s_PartialObject.iNumOfCandidateLines_ProjectToHorAxis = %d\n ",
-                 "FLRanalysis.c", __LINE__, n);
-            FLRLogError(__LINE__, kFLRTooManyCandidates);
+                 "FLRanalysis.c", h ? 2458 : 2561, n);
+            FLRLogError(h ? 2459 : 2562, kFLRTooManyCandidates);
         }
         return kNextAngle;
     }
     s = FLRGetCandidateGaps(q, across);
-    if (s == Zek_SUCCESS) s = FLRDeskewObject(pg, q, angle, p.value, false, p.d);
-    if (s != Zek_SUCCESS) return FLRLogError(__LINE__, s);
+    if (s != Zek_SUCCESS) return FLRLogError(h ? 2418 : __LINE__, s);
+    int call = 0;
+    s = FLRDeskewObject(pg, q, angle, p.value, false, p.d, &call);
+    if (s != Zek_SUCCESS) return FLRLogError(h ? (call == 0 ? 2425 : 2437) : __LINE__, s);
     s = FLRBuildRunAndGapLists(q, &p.d->bounds, p.runs, p.gaps, dir);
     if (s != Zek_SUCCESS) return s;
     const int32_t maxGap = h ? q->iMaxGap_ProjectToVerAxis : q->iMaxGap_ProjectToHorAxis;
@@ -85,10 +95,17 @@ int Group(Partial& p, int dir, const FLRMaxima& m, int32_t lh, int32_t lv) {
         FLRCompareSlices(p.w, &p.d->second.image, &p.d->box, p.runs, p.gaps, p.value, dir, &st) == 1)
         return kNextAngle;
     pg.work->wPass = 0;
-    FLRTraceCandidateLines(pg.image, q, pg.work, pg.params, pg.options, p.value, dir);
+    s = FLRTraceCandidateLines(pg.image, q, pg.work, pg.params, pg.options, p.value, dir);
+    if (s != Zek_SUCCESS && !h) return FLRLogError(2572, s);
     const int32_t crossCount = h ? q->iNumOfCandidateLines_ProjectToVerAxis : q->iNumOfCandidateLines_ProjectToHorAxis;
-    const int32_t t = crossCount < 2 ? (h ? lv : lh) : maxGap;
-    FLRTraceCrossBands(pg, q, p.value, dir, t - pg.image->wXResolution * 10 / 254, h ? lh : lv);
+    const bool fewAcross = crossCount < 2;
+    const int32_t t = fewAcross ? (h ? lv : lh) : maxGap;
+    /* The bands across horizontal lines are all traced whatever one trace
+     * answers; across vertical lines a failing trace ends the analysis. */
+    const FLRCrossLines lines = h ? FLRCrossLines{fewAcross ? 2486 : 2477, 2494, 0, 0}
+                                  : FLRCrossLines{fewAcross ? 2593 : 2584, 2600, 2611, 2618};
+    s = FLRTraceCrossBands(pg, q, p.value, dir, t - pg.image->wXResolution * 10 / 254, h ? lh : lv, !h, lines);
+    if (s != Zek_SUCCESS) return s;
     return q->iDecidedPixelNumber != 0 ? kLeaveLoop : kNextAngle;
 }
 
@@ -117,12 +134,20 @@ int Remaining(Partial& p, const FLRMaxima& m, int32_t lh, int32_t lv) {
     const FLRParams* P = pg.params;
     *p.pieces += 2;
     if ((m.fh >= p.four && m.fv >= p.ten) || (m.fh >= p.ten && m.fv >= p.four)) {
-        int s = FLRMarkBothDirections(q, m, p.four);
-        if (s == Zek_SUCCESS && q->iNumOfCandidateLines_ProjectToVerAxis > 0)
+        /* A failing marking is logged too: the count would read the marks of
+         * an earlier angle or piece. */
+        constexpr int32_t kMarkLines[4] = {__LINE__, __LINE__, 2723, 2730};
+        int call = 0;
+        int s = FLRMarkBothDirections(q, m, p.four, &call);
+        if (s != Zek_SUCCESS) return FLRLogError(kMarkLines[call], s);
+        if (q->iNumOfCandidateLines_ProjectToVerAxis > 0) {
             s = FLRTraceCandidateLines(pg.image, q, pg.work, pg.params, pg.options, p.value, kFLRHorizontal);
-        if (s == Zek_SUCCESS && q->iNumOfCandidateLines_ProjectToHorAxis > 0)
+            if (s != Zek_SUCCESS) return FLRLogError(2771, s);
+        }
+        if (q->iNumOfCandidateLines_ProjectToHorAxis > 0) {
             s = FLRTraceCandidateLines(pg.image, q, pg.work, pg.params, pg.options, p.value, kFLRVertical);
-        if (s != Zek_SUCCESS) return FLRLogError(__LINE__, s);
+            if (s != Zek_SUCCESS) return FLRLogError(2784, s);
+        }
         return q->iDecidedPixelNumber != 0 ? kLeaveLoop : kNextAngle;
     }
     const zek_s_Buf* contacts = &pg.buffers->buf[7];
@@ -165,13 +190,15 @@ int TryAngle(Partial& p, int32_t i) {
     int s = FLRProjectWithLineContacts(pg.image, &box, angle, p.value, &q->zek_s_Projection_ProjectToHorAxis,
                                        &q->zek_s_Offsets_ProjectToHorAxis, &b[7], &q->zek_s_Projection_ProjectToVerAxis,
                                        &q->zek_s_Offsets_ProjectToVerAxis, &b[8], 3);
-    if (s != Zek_SUCCESS) return FLRLogError(__LINE__, s);
+    if (s != Zek_SUCCESS) return FLRLogError(2250, s);
     const int32_t lh = FLRGetObjectLength(q, kFLRHorizontal, angle);
+    if (lh < 0) return FLRLogError(2261, lh);
     const int32_t lv = FLRGetObjectLength(q, kFLRVertical, angle);
-    if (lh < 0 || lv < 0) return FLRLogError(__LINE__, lh < 0 ? lh : lv);
+    if (lv < 0) return FLRLogError(2269, lv);
     FLRMaxima m{};
-    s = FLRFilterProfiles(pg, q, &m);
-    if (s != Zek_SUCCESS) return FLRLogError(__LINE__, s);
+    int call = 0;
+    s = FLRFilterProfiles(pg, q, &m, &call);
+    if (s != Zek_SUCCESS) return FLRLogError(kFilterLines[call], s);
     if ((p.w->wObjectFlags & 2) == 0) {
         if (lh > P->iMinLineLength && p.four < lv && lv < p.ten && lv < lh) return Group(p, kFLRHorizontal, m, lh, lv);
         if (p.four < lh && lh < p.ten && lh < lv && lv > P->iMinLineLength) return Group(p, kFLRVertical, m, lh, lv);
@@ -191,7 +218,7 @@ int FLRAnalysePartialObject(zek_s_Image* image, FLRLineWork* work, FLRParams* pa
     const uint64_t group = ZekGroupOf(&FLRAnalysePartialObject);
     /* Depth 2 shares the group of depth 1, which releases it. */
     auto finish = [&](int s) { return depth == 1 || s != Zek_SUCCESS ? ZekFreeAndReturn(kZekModuleFormLines, s, group) : s; };
-    MDBG(1, "", "", "\n[%s:%d]\n", "FLRanalysis.c", __LINE__);
+    MDBG(1, "", "", "\n[%s:%d]\n", "FLRanalysis.c", 2095);
     FLRObject piece;
     FLRInitObject(&piece, group, kZekTracked);
     FLRDeskewed deskewed;
@@ -235,8 +262,8 @@ int FLRAnalysePartialObject(zek_s_Image* image, FLRLineWork* work, FLRParams* pa
             zek_s_Region reg{};
             int s = ZekFillRegionByValue(kZekModuleFormLines, image, x, y, newValue, &reg, &buffers->buf[0],
                                          &buffers->buf[1]);
-            if (s != Zek_SUCCESS) return finish(FLRLogError(__LINE__, s));
-            MDBG(1, "", "", "\n[%s:%d]\n ", "FLRanalysis.c", __LINE__);
+            if (s != Zek_SUCCESS) return finish(FLRLogError(2124, s));
+            MDBG(1, "", "", "\n[%s:%d]\n ", "FLRanalysis.c", 2128);
             q->iLeft = reg.iLeft, q->iRight = reg.iRight, q->iTop = reg.iTop, q->iBottom = reg.iBottom;
             q->iPixelNumber = reg.iPixelNumber;
             q->iWidth = reg.iBoxWidth, q->iHeight = reg.iBoxHeight;
@@ -247,8 +274,9 @@ int FLRAnalysePartialObject(zek_s_Image* image, FLRLineWork* work, FLRParams* pa
                 const int32_t cx = (q->iLeft + q->iRight) / 2, cy = (q->iTop + q->iBottom) / 2;
                 if (FLRHasNearbyPixels(image, cx, cy, params->iNeighbourhoodDistance, 1, kFLRKeptInk, 1) == 0) {
                     const uint8_t label = FLRMostFrequentNeighbourLabel(image, q, newValue, 112);
-                    s = Refill(p, label == kFLRPaper ? kFLRKeptInk : label);
-                    if (s != Zek_SUCCESS) return finish(FLRLogError(__LINE__, s));
+                    const bool none = label == kFLRPaper;
+                    s = Refill(p, none ? kFLRKeptInk : label);
+                    if (s != Zek_SUCCESS) return finish(FLRLogError(none ? 2163 : 2152, s));
                     whole->iDecidedPixelNumber += q->iPixelNumber;
                 }
                 if (Decided(whole)) return finish(Zek_SUCCESS);

@@ -67,8 +67,8 @@ int Group(Whole& w, int dir, const FLRMaxima& m, int32_t lh, int32_t lv) {
     if (n >= 4) {
         MDBG(1, "", "", h ? "\n[%s:%d]\n flr_sp_TheWholeObj->iNumOfCandidateLines_ProjectToVerAxis = %d\n "
                           : "\n[%s:%d]\n flr_sp_TheWholeObj->iNumOfCandidateLines_ProjectToHorAxis = %d\n ",
-             "FLRanalysis.c", __LINE__, n);
-        FLRLogError(__LINE__, kFLRTooManyCandidates);
+             "FLRanalysis.c", h ? 1726 : 1835, n);
+        FLRLogError(h ? 1727 : 1836, kFLRTooManyCandidates);
         return 0;
     }
     if (FLRDeskewObject(pg, o, pg.work->iSkewAngle, w.colour, true, w.d) != Zek_SUCCESS) return 0;
@@ -96,7 +96,8 @@ int Group(Whole& w, int dir, const FLRMaxima& m, int32_t lh, int32_t lv) {
     pg.work->wPass = 1;
     FLRTraceListedLines(pg.image, o, pg.work, pg.params, pg.options, w.colour, w.runs, dir);
     if (o->iDecidedPixelNumber == 0) return 0;
-    FLRTraceCrossBands(pg, o, w.colour, dir, maxGap - pg.image->wXResolution * 10 / 254, h ? lh : lv);
+    /* Its failures are passed over: the bands traced stay decided. */
+    FLRTraceCrossBands(pg, o, w.colour, dir, maxGap - pg.image->wXResolution * 10 / 254, h ? lh : lv, false, {});
     return 0;
 }
 
@@ -204,7 +205,7 @@ int FLRAnalyseWholeObject(zek_s_Image* image, FLRLineWork* work, FLRParams* para
             &gaps};
     for (int32_t i = 1; i < object->iNumOfSkewAngles && i < kFLRMaxSkewAngles; ++i) {
         const int s = TryAngle(w, i);
-        if (s < 0) return ZekFreeAndReturn(kZekModuleFormLines, FLRLogError(__LINE__, s), group);
+        if (s < 0) return ZekFreeAndReturn(kZekModuleFormLines, s, group);
         if (s == kDone) break;
     }
     return ZekFreeAndReturn(kZekModuleFormLines, Zek_SUCCESS, group);

@@ -8,10 +8,14 @@
 
 #include "FLR/FLRAnalysis.h"
 #include "FLR/FLRMain.h"
+#include "FLR/FLRObjectSteps.h"
+#include "FLR/FLRLineObject.h"
 #include "FLRListFixture.h"
 #include "core/ImvaMemory.h"
 #include "Imvara.h"
 #include "RuledForm.h"
+#include "TempDir.h"
+#include "core/ImvaLifecycle.h"
 #include "Zek/Zek.h"
 
 using namespace imva;
@@ -165,5 +169,101 @@ TEST(FLRAllocationFailure, APiecesShearFailingInTurn) {
         }
         EXPECT_TRUE(completed) << horizontal;
         EXPECT_GT(failures, 3) << horizontal;
+    }
+}
+
+/* The same pieces with the library log on: when the marking of the raw
+ * projection along the removed lines fails (its marks grow for the first
+ * time there), the piece's analysis logs the failure with its line and
+ * reports the lack of memory instead of success. */
+TEST(FLRAllocationFailure, APiecesCrossBandMarkingFailureIsReported) {
+    vexo_test::TempDir dir;
+    imva::SetDebugMode(1, dir.path().c_str());
+    for (const bool horizontal : {true, false}) {
+        /* Three rules, so the bands are marked at the widest gap. */
+        const std::string line = horizontal ? "[FLRanalysis.c:2477]\n Return ERROR = -2\n"
+                                            : "[FLRanalysis.c:2584]\n Return ERROR = -2\n";
+        const int w = horizontal ? flrtest::kRuleLength + 60 : 100, h = horizontal ? 100 : flrtest::kRuleLength + 60;
+        bool completed = false;
+        int reported = 0;
+        size_t seen = 0;
+        for (uint64_t nth = 1; nth < 2000 && !completed; ++nth) {
+            flrtest::Page page(w, h, 128);
+            page.image.wXResolution = page.image.wYResolution = 200;
+            flrtest::Ladder(page, 3, horizontal, 1, 20);
+            int s = 0;
+            uint64_t counted = 0;
+            {
+                flrtest::Analysis an(0xa120, 3, horizontal, 20);
+                const FLRLineOptions options{3, -1};
+                const zek_s_Rect box = an.Box();
+                int32_t pieces = 0;
+                SetAllocationFailure(nth);
+                s = FLRAnalysePartialObject(&page.image, &an.work, &an.params, &options, &box, 1, 2, &an.object, 1,
+                                            &pieces, &an.buffers);
+                counted = AllocationsCounted();
+                SetAllocationFailure(0);
+            }
+            completed = s == 0 && counted < nth;
+            const std::string log = vexo_test::ReadFile(dir.file("DebugLog.Log"));
+            const bool marked = log.find(line, seen) != std::string::npos;
+            seen = log.size();
+            if (marked) {
+                ++reported;
+                EXPECT_EQ(s, -2) << "at " << nth;
+            }
+        }
+        EXPECT_TRUE(completed) << horizontal;
+        EXPECT_EQ(reported, 1) << horizontal;
+    }
+    imva::SetDebugMode(0, dir.path().c_str());
+}
+
+/* Two vertical strokes between two removed horizontal lines, traced as bands
+ * with fresh position arrays, so that the first allocation of the tracing
+ * is the first band's: the second band is still traced and removed, unless
+ * the caller asks the tracing to stop at a failing band. */
+TEST(FLRAllocationFailure, ACrossBandWhoseTraceFailsIsSkipped) {
+    constexpr int kW = 120, kH = 340, kLeft[2] = {30, 80};
+    for (const bool stop : {false, true}) {
+        for (const bool fail : {false, true}) {
+            flrtest::Page page(kW, kH, 128);
+            page.image.wXResolution = page.image.wYResolution = 200;
+            for (int x : kLeft) page.Fill(x, x + 2, 20, 319, 1);
+            page.Fill(20, 100, 17, 19, 64);
+            page.Fill(20, 100, 320, 322, 64);
+            flrtest::Analysis an(0xa121, 2, true);
+            FLRObject& o = an.object;
+            o.iLeft = 30, o.iRight = 82, o.iTop = 20, o.iBottom = 319;
+            o.iWidth = 53, o.iHeight = 300, o.iPixelNumber = 2 * 3 * 300;
+            const zek_s_Rect box{o.iLeft, o.iRight, o.iTop, o.iBottom};
+            ASSERT_EQ(ZekSkewProjection(kZekModuleFormLines, &page.image, &box, 0, 1, 1,
+                                        &o.zek_s_Projection_ProjectToHorAxis, &o.zek_s_Offsets_ProjectToHorAxis,
+                                        &o.zek_s_Projection_ProjectToVerAxis, &o.zek_s_Offsets_ProjectToVerAxis, 3),
+                      0);
+            ASSERT_GE(FLRGetObjectLength(&o, 1, 0), 0);
+            ASSERT_GE(FLRGetObjectLength(&o, 2, 0), 0);
+            /* The marks already hold the projection. */
+            ASSERT_EQ(FLRMarkCandidateLines(&o.zek_s_Projection_ProjectToHorAxis,
+                                            &o.zek_s_CandidateMarks_ProjectToHorAxis, 100, 1, 1),
+                      0);
+            const FLRLineOptions options{3, -1};
+            const FLRPage pg{&page.image, &an.params, &options, &an.work, &an.buffers};
+            SetAllocationFailure(fail ? 1 : 0);
+            const int s = FLRTraceCrossBands(pg, &o, 1, kFLRHorizontal, 100, 53, stop, {});
+            SetAllocationFailure(0);
+            EXPECT_EQ(s, fail && stop ? -2 : 0) << stop << fail;
+            for (int k = 0; k < 2; ++k) {
+                const bool traced = !fail || (!stop && k == 1);
+                int removed = 0, left = 0;
+                for (int y = 20; y <= 319; ++y)
+                    for (int x = kLeft[k]; x <= kLeft[k] + 2; ++x) {
+                        removed += page.At(x, y) == 64;
+                        left += page.At(x, y) == 1;
+                    }
+                EXPECT_EQ(removed, traced ? 900 : 0) << stop << fail << k;
+                EXPECT_EQ(left, traced ? 0 : 900) << stop << fail << k;
+            }
+        }
     }
 }
