@@ -74,7 +74,14 @@ int OpenServiceQueue(key_t key) {
     if (msgctl(queue, IPC_STAT, &ds) != 0) return -1;
     char what[32];
     std::snprintf(what, sizeof what, "queue 0x%08x", unsigned(key));
-    return OwnAndClosed(what, ds.msg_perm.uid, ds.msg_perm.mode) ? queue : -1;
+    if (!OwnAndClosed(what, ds.msg_perm.uid, ds.msg_perm.mode)) return -1;
+    /* Its creator keeps the owner's rights (it reads the queue, sets its
+     * owner and mode) even after it handed the queue over. */
+    if (ds.msg_perm.cuid != geteuid()) {
+        DbgPrintf(1, " %s refused: made by user %u (one the user made is needed)", what, unsigned(ds.msg_perm.cuid));
+        return -1;
+    }
+    return queue;
 }
 
 CNvkClient::CNvkClient(int replySeconds) : replySeconds_(replySeconds) {

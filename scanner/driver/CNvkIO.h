@@ -58,9 +58,11 @@ const char* ServiceLockName(ServiceRegion region);
 bool ServiceRegionWritable(ServiceRegion region);
 /* The queues and regions have names anyone can compute, so another user
  * could make them first: they are taken only when they are the process's
- * user's own and closed to group and others. The region opened read-write
- * (made when missing with `create`), or the queue of the key (made when
- * missing); -1 when it cannot be opened or is refused (logged). */
+ * user's own and closed to group and others, and a queue only when that
+ * user also made it (a queue handed over keeps its creator's rights). The
+ * region opened read-write (made when missing with `create`), or the queue
+ * of the key (made when missing); -1 when it cannot be opened or is refused
+ * (logged). */
 int OpenServiceRegion(ServiceRegion region, bool create);
 int OpenServiceQueue(key_t key);
 

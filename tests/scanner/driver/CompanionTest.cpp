@@ -167,6 +167,33 @@ TEST(Companion, ARegionOrQueueOfAnotherUserOrOpenToOthersIsRefused) {
     }
 }
 
+/* A queue another user made first under the fixed key and handed to the
+ * user: its owner and mode are those of the user's own, but its creator can
+ * still read it and take it back, so the set-up refuses it. */
+TEST(Companion, AQueueAnotherUserMadeAndHandedOverIsRefused) {
+    if (geteuid() != 0) GTEST_SKIP() << "not root: no queue of another user can be made";
+    Home home;
+    const int queue = HandedOverQueue(ftok(NuvikDeviceFilePath().c_str(), 'N'));
+    ASSERT_GE(queue, 0);
+    struct msqid_ds ds = {};
+    ASSERT_EQ(msgctl(queue, IPC_STAT, &ds), 0);
+    EXPECT_EQ(ds.msg_perm.uid, geteuid());
+    EXPECT_EQ(ds.msg_perm.mode & 0777, 0600u);
+    EXPECT_EQ(ds.msg_perm.cuid, 65534u);
+    OvrInitializeDriver(kApp); /* for the driver's log */
+    {
+        vexo_emu::gen2::CompanionService service(vexo_emu::gen2::SentrelD110(), home.dir.path(),
+                                                 home.dir.file("service.log"));
+        CNvkClient client(5);
+        EXPECT_FALSE(client.InitMsgQueue());
+        service.Stop();
+    }
+    OvrTerminateDriver(kApp);
+    msgctl(queue, IPC_RMID, nullptr);
+    const std::string log = DriverLog(home.dir);
+    EXPECT_NE(log.find(" refused: made by user 65534"), std::string::npos) << log;
+}
+
 TEST(Companion, ARuntimeFolderOpenToOthersIsNotUsed) {
     Home home;
     chmod(home.dir.file("run").c_str(), 0777);

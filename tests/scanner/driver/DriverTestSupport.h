@@ -10,6 +10,7 @@
 #include <stdlib.h>
 #include <sys/msg.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -130,6 +131,26 @@ inline void PlantQueue(int queue, const PlantedServiceObject& c) {
     ds.msg_perm.mode = c.foreign ? 0600 : 0666;
     if (c.foreign) ds.msg_perm.uid = 65534;
     ASSERT_EQ(msgctl(queue, IPC_SET, &ds), 0);
+}
+/* As root: the queue of the key made by another user (nobody), who then
+ * hands it to this process's user with IPC_SET, owner and mode 0600 as the
+ * user's own would be, and stays its creator. The queue, or -1. */
+inline int HandedOverQueue(key_t key) {
+    const uid_t user = geteuid();
+    const pid_t child = fork();
+    if (child == 0) {
+        struct msqid_ds ds = {};
+        int queue = -1;
+        const bool made = setresgid(65534, 65534, 65534) == 0 && setresuid(65534, 65534, 65534) == 0 &&
+                          (queue = msgget(key, IPC_CREAT | IPC_EXCL | 0600)) >= 0 &&
+                          msgctl(queue, IPC_STAT, &ds) == 0;
+        if (made) ds.msg_perm.uid = user;
+        _exit(made && msgctl(queue, IPC_SET, &ds) == 0 ? 0 : 1);
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return -1;
+    return msgget(key, 0);
 }
 inline void PlantRegion(int fd, const PlantedServiceObject& c) {
     ASSERT_EQ(fchmod(fd, c.foreign ? 0600 : 0666), 0);
