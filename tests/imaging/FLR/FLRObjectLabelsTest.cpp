@@ -165,17 +165,23 @@ TEST(FLRObjectLabels, FourCandidateLinesUnderTheNextSkew) {
             });
             ASSERT_EQ(s, 0);
             const std::string record = whole ? "flr_sp_TheWholeObj->" : "flr_s_PartialObject.";
-            const std::string line = "\n " + record + "iNumOfCandidateLines_ProjectTo" +
+            /* The analysis's source lines of the count and of the error. */
+            const int at = whole ? (horizontal ? 1726 : 1835) : (horizontal ? 2458 : 2561);
+            const std::string file = "\n[FLRanalysis.c:";
+            const std::string line = file + std::to_string(at) + "]\n " + record + "iNumOfCandidateLines_ProjectTo" +
                                      (horizontal ? "VerAxis" : "HorAxis") + " = 4\n ";
             EXPECT_NE(log.find(line), std::string::npos) << line << log;
-            EXPECT_NE(log.find("\n Return ERROR = -4000\n"), std::string::npos);
+            EXPECT_NE(log.find(file + std::to_string(at + 1) + "]\n Return ERROR = -4000\n"), std::string::npos);
             if (!whole) {
                 /* Bare markers: one after the piece's fill, one more when it
-                 * is taken as a horizontal group. */
+                 * is taken as a horizontal group, after the entry line. */
                 int markers = 0;
                 for (size_t at = log.find("]\n \n["); at != std::string::npos; at = log.find("]\n \n[", at + 1))
                     ++markers;
                 EXPECT_EQ(markers, horizontal ? 2 : 1) << log;
+                EXPECT_NE(log.find(file + "2095]\n\n"), std::string::npos);
+                EXPECT_NE(log.find(file + "2128]\n \n["), std::string::npos);
+                EXPECT_EQ(log.find(file + "2369]\n \n[") != std::string::npos, horizontal);
             }
             Counts labels;
             for (uint8_t v : page.pixels) ++labels[v];
