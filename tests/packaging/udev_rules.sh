@@ -73,8 +73,9 @@ fi
 "${namespace[@]}" umockdev-run -d "$work/devices.umockdev" -- sh "$work/namespace.sh" > "$work/out.txt" 2>&1 ||
   { tail -n 40 "$work/out.txt"; fail "udevadm test failed"; }
 
-# udev names the file and line of every rule it cannot read.
-if grep -E "^/run/udev/rules.d/60-vexo[^:]*:[0-9]+" "$work/out.txt" | sort -u > "$work/complaints.txt"; then
+# udev names the file and line of every rule it cannot read: no file in
+# /run/udev/rules.d (every one the packages install) may be named.
+if grep -E "^/run/udev/rules.d/[^/:]+:[0-9]+" "$work/out.txt" | sort -u > "$work/complaints.txt"; then
   cat "$work/complaints.txt" >&2
   fail "udev does not read the rules cleanly"
 fi
