@@ -397,6 +397,43 @@ TEST(OvrScanPages, AContinuousDuplexScanKeepsItsMemoryFlatOverALongBatch) {
     for (size_t i = 0; i < room.size(); ++i) EXPECT_LE(room[i], bound) << "page " << i;
 }
 
+/* The rear hold of a continuous duplex job takes the longest page the job
+ * may have, and no more: at 100 dpi, 500 pixels a line, the scanner's
+ * longest page of 100 in is 5,000,000 bytes (more than the 4 MiB block). A sheet of 100.00 in (10,000
+ * lines) comes through as two whole pages; one of 100.01 in (10,001) fails
+ * with -2006 ("Allocate Memory Failed") in its front page, the sheet before
+ * it kept whole. */
+TEST(OvrScanPages, ARearPageLongerThanTheHoldFailsTheJob) {
+    for (const unsigned length : {10000u, 10001u}) {
+        SCOPED_TRACE(testing::Message() << "a sheet of " << length << " lines");
+        const bool fits = length == 10000;
+        Session s(Link::Net, RawProfile(0));
+        ASSERT_EQ(s.opened, 0);
+        const std::vector<unsigned> lengths = {150, length, 150};
+        Load(s, SheetsOf(lengths));
+        SCANPARAMETER_VER200 p = ScanParameter(kGray, 8, 4, 0xFFFFFFFFu, 100);
+        p.Width = 1500;
+        p.PixelNum = p.BytesPerLine = 500;
+        p.CtrlMode = 4;  // continuous
+        ASSERT_EQ(OvrSetParameter(kApp, &s.handle, &p), 0);
+        ASSERT_EQ(OvrStartJob(kApp, &s.handle), 0);
+        ContinuousPages& c = ContinuousPages::Get();
+        c.Reset(0);
+        ASSERT_EQ(OvrStartScan(kApp, &s.handle, &ContinuousPages::Callback, 0), 0);
+        const std::vector<std::vector<uint8_t>> pages = c.WaitFor(fits ? 6 : 3);
+        OvrStopScan(kApp, &s.handle, 0);
+        EXPECT_EQ(OvrStopJob(kApp, &s.handle), 0);
+        const std::string log = s.served.DriverLogText();
+        EXPECT_NE(log.find("Rear page hold up to 5000000 bytes"), std::string::npos) << log;
+        ASSERT_EQ(pages.size(), fits ? 6u : 2u) << log;
+        for (unsigned i = 0; i < pages.size(); ++i)
+            EXPECT_TRUE(pages[i] == ExpectedSide(Geometry(p, lengths[i / 2]), i / 2, i % 2 ? Side::Rear : Side::Front))
+                << "page " << i;
+        EXPECT_EQ(c.Codes(), fits ? std::vector<int64_t>{} : std::vector<int64_t>{-2006}) << log;
+        EXPECT_FALSE(s.item()->blAPJobWorking);
+    }
+}
+
 /* The duplex transfer modes that send a sheet's rear as a page of its own
  * cannot scan continuously: the job is refused before a thread starts, and
  * the next job runs. */
