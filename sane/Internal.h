@@ -45,6 +45,11 @@ bool color_mode_has_bw(const Orvane_Scanner* s);
 void OnColorModeChange(Orvane_Scanner* s);
 void OnColorDropoutChange(Orvane_Scanner* s);
 void OnAdvColorDropoutChange(Orvane_Scanner* s);
+/* The scanner's own colour filter is asked for with the crop on: the page is
+ * scanned in colour, cropped, and then read in the filter's channel, since
+ * one channel alone can leave too little between the paper and the backing
+ * for the crop to find the document's edges. */
+bool FilterAfterCrop(const Orvane_Scanner* s);
 void OnBinarizationChange(Orvane_Scanner* s);
 void UpdateBinarizationInfo(Orvane_Scanner* s);
 void OnBGProcessChange(Orvane_Scanner* s);

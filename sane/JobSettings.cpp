@@ -48,6 +48,18 @@ void Dropout(const Orvane_Scanner* s, G& g) {
     }
 }
 
+}  // namespace
+
+bool FilterAfterCrop(const Orvane_Scanner* s) {
+    const auto& a = s->adv_setting;
+    const auto plain = [](unsigned char drop, unsigned char adv) { return drop >= 1 && drop <= 3 && !adv; };
+    return s->val[OPT_AUTO_CROP_DESKEW].w &&
+           ((color_mode_has_gray(s) && plain(a.Gray.ColorDropOut, a.Gray.AdvanceDrop)) ||
+            (color_mode_has_bw(s) && plain(a.BW.ColorDropOut, a.BW.AdvanceDrop)));
+}
+
+namespace {
+
 bool FeederHasPaper() {
     if (g_bNewOvraApi && g_OvrSensorStatus) {
         int64_t sensor = 0;
@@ -163,7 +175,8 @@ int GetAllJobSettings(Orvane_Scanner* s) {
     default: break;
     }
     a.MultistreamInternal = mask;
-    int scanMode = ((mask & 0x30) || a.Gray.AdvanceDrop || a.BW.AdvanceDrop) ? Ovr_TRUECOLOR : Ovr_GRAYSCALE;
+    int scanMode = ((mask & 0x30) || a.Gray.AdvanceDrop || a.BW.AdvanceDrop || FilterAfterCrop(s)) ? Ovr_TRUECOLOR
+                                                                                                     : Ovr_GRAYSCALE;
     a.FlatbedMultiCrop = (s->val[OPT_AUTO_CROP_DESKEW].w && s->val[OPT_FLATBED_MULTICROP].w && m == Ovr_NORMAL) ? 1 : 0;
     if (a.FrontAutoColorDetection || a.BackAutoColorDetection) scanMode = Ovr_TRUECOLOR;
     DBG(3, "job: source %d, mask 0x%02X, scan mode %d, JPEG %d\n", m, mask, scanMode, jpeg);

@@ -110,6 +110,7 @@ double OverscanMm(const Orvane_Scanner* s, int which) {
 uint8_t ColorFilterOf(const Orvane_Scanner* s) {
     const auto& g = s->adv_setting.Gray;
     const auto& b = s->adv_setting.BW;
+    if (FilterAfterCrop(s)) return 0;
     for (uint8_t v = 1; v <= 3; ++v) {
         if (g.ColorDropOut == v && g.AdvanceDrop == 0) return v;
         if (g.ColorDropOut == 0 && b.ColorDropOut == v && b.AdvanceDrop == 0) return v;
