@@ -71,8 +71,8 @@ int Group(Analysis& a, int32_t x, int32_t y, int dir, const FLRMaxima& m, int32_
         /* Too many candidates for form lines: the object is left as it is. */
         MDBG(1, "", "", h ? "\n[%s:%d]\n flr_s_Object.iNumOfCandidateLines_ProjectToVerAxis  = %d\n "
                           : "\n[%s:%d]\n flr_s_Object.iNumOfCandidateLines_ProjectToHorAxis = %d\n ",
-             "FLRanalysis.c", __LINE__, n);
-        FLRLogError(__LINE__, kFLRTooManyCandidates);
+             "FLRanalysis.c", h ? 809 : 1104, n);
+        FLRLogError(h ? 810 : 1105, kFLRTooManyCandidates);
         return kNext;
     }
     /* Both shears and the box search are checked in either direction: a
@@ -165,8 +165,9 @@ int Larger(Analysis& a, int32_t x, int32_t y) {
     int32_t count = 0;
     int s = FLREstimateObjectSkew(img->cpData, img->iWidth, img->iHeight, img->wXResolution, o, kFLRObject, angles,
                                   int32_t(sizeof angles), &count);
-    if (s == Zek_SUCCESS) s = FLRSelectSkewAngles(angles, count, o->iSkewAngles, &o->iNumOfSkewAngles);
-    if (s != Zek_SUCCESS) return FLRLogError(__LINE__, s);
+    if (s != Zek_SUCCESS) return FLRLogError(229, s);
+    s = FLRSelectSkewAngles(angles, count, o->iSkewAngles, &o->iNumOfSkewAngles);
+    if (s != Zek_SUCCESS) return FLRLogError(236, s);
     const int32_t skew = ZekNormalizeAngle(o->iSkewAngles[0]);
     o->iSkewAngles[0] = skew;
     pg.work->iSkewAngle = skew;
@@ -178,13 +179,14 @@ int Larger(Analysis& a, int32_t x, int32_t y) {
                           &o->zek_s_Offsets_ProjectToVerAxis, 3) != Zek_SUCCESS)
         return kNext;
     const int32_t lh = FLRGetObjectLength(o, kFLRHorizontal, skew);
+    if (lh < 0) return FLRLogError(262, lh);
     const int32_t lv = FLRGetObjectLength(o, kFLRVertical, skew);
-    if (lh < 0 || lv < 0) return FLRLogError(__LINE__, lh < 0 ? lh : lv);
+    if (lv < 0) return FLRLogError(269, lv);
 
     if (lh > o->iThickness + P->iThicknessTolerance && lv > o->iThickness + P->iThicknessTolerance) {
         o->iObjectKind = kFLRKindTwoDimensional;
         s = FLRAnalyseWholeObject(img, pg.work, pg.params, x, y, o, kFLRObject, pg.options, pg.buffers);
-        if (s != Zek_SUCCESS) return FLRLogError(__LINE__, s);
+        if (s != Zek_SUCCESS) return FLRLogError(lh <= lv ? 281 : 305, s);
         FLRKeepRest(pg, o, kFLRObject);
         return kNext;
     }
@@ -195,12 +197,14 @@ int Larger(Analysis& a, int32_t x, int32_t y) {
     pg.params->iThicknessMin2All = 80;
     std::memset(o->wThicknessHistogram, 0, sizeof o->wThicknessHistogram);
     FLRMaxima m{};
-    s = FLRFilterProfiles(pg, o, &m);
-    if (s != Zek_SUCCESS) return FLRLogError(__LINE__, s);
+    constexpr int32_t kFilterLines[4] = {336, 354, 364, 381};
+    int call = 0;
+    s = FLRFilterProfiles(pg, o, &m, &call);
+    if (s != Zek_SUCCESS) return FLRLogError(kFilterLines[call], s);
 
     if (const int kind = FLRStraightEdgeKind(pg, o, m, kFLRObject)) {
         s = LineObject(a, x, y, kind);
-        if (s != Zek_SUCCESS) return FLRLogError(__LINE__, s);
+        if (s != Zek_SUCCESS) return FLRLogError(kind == kFLRHorizontal ? 443 : 508, s);
         FLRKeepRest(pg, o, kFLRObject);
         return kNext;
     }
@@ -208,14 +212,16 @@ int Larger(Analysis& a, int32_t x, int32_t y) {
     const int32_t thin = P->iThinObjectLimit;
     if (lh < thin || lv < thin) {
         const int kind = lh < thin ? kFLRVertical : kFLRHorizontal;
-        if ((kind == kFLRVertical ? lv : lh) < P->iMinLineObjectLength) {
+        const bool v = kind == kFLRVertical;
+        if ((v ? lv : lh) < P->iMinLineObjectLength) {
             zek_s_Region r{};
             s = Fill(a, x, y, kFLRKeptInk, &r);
-        } else {
-            s = LineObject(a, x, y, kind);
-            if (s == Zek_SUCCESS) FLRKeepRest(pg, o, kFLRObject);
+            return s != Zek_SUCCESS ? FLRLogError(v ? 544 : 579, s) : 0;
         }
-        return s != Zek_SUCCESS ? FLRLogError(__LINE__, s) : 0;
+        s = LineObject(a, x, y, kind);
+        if (s != Zek_SUCCESS) return FLRLogError(v ? 554 : 589, s);
+        FLRKeepRest(pg, o, kFLRObject);
+        return 0;
     }
     if (lv < a.ten && lh > P->iMinLineLength) return Group(a, x, y, kFLRHorizontal, m, lh, lv);
     if (lh < a.ten && lv > P->iMinLineLength) return Group(a, x, y, kFLRVertical, m, lh, lv);
@@ -231,7 +237,7 @@ int AnalyseOne(Analysis& a, int32_t x, int32_t y) {
     FLRResetObject(o);
     zek_s_Region r{};
     int s = Fill(a, x, y, kFLRObject, &r);
-    if (s != Zek_SUCCESS) return FLRLogError(__LINE__, s);
+    if (s != Zek_SUCCESS) return FLRLogError(121, s);
     o->iLeft = r.iLeft, o->iRight = r.iRight, o->iTop = r.iTop, o->iBottom = r.iBottom;
     o->iPixelNumber = r.iPixelNumber;
     o->iWidth = r.iBoxWidth, o->iHeight = r.iBoxHeight;
@@ -239,11 +245,12 @@ int AnalyseOne(Analysis& a, int32_t x, int32_t y) {
 
     if (o->iWidth < P->iMinObjectWidth && o->iHeight < P->iMinObjectHeight) {
         s = Fill(a, x, y, kFLRKeptInk, &r);
-        return s != Zek_SUCCESS ? FLRLogError(__LINE__, s) : 0;
+        return s != Zek_SUCCESS ? FLRLogError(141, s) : 0;
     }
     if (o->iWidth < P->iThinObjectLimit || o->iHeight < P->iThinObjectLimit) {
-        s = LineObject(a, x, y, o->iWidth < P->iThinObjectLimit ? kFLRVertical : kFLRHorizontal);
-        if (s != Zek_SUCCESS) return FLRLogError(__LINE__, s);
+        const bool v = o->iWidth < P->iThinObjectLimit;
+        s = LineObject(a, x, y, v ? kFLRVertical : kFLRHorizontal);
+        if (s != Zek_SUCCESS) return FLRLogError(v ? 165 : 200, s);
         FLRKeepRest(pg, o, kFLRObject);
         return 0;
     }
@@ -257,11 +264,11 @@ int AnalyseOne(Analysis& a, int32_t x, int32_t y) {
         const zek_s_Rect box{o->iLeft, o->iRight, o->iTop, o->iBottom};
         s = FLRAnalysePartialObject(pg.image, pg.work, pg.params, pg.options, &box, kFLRObject, kFLRPartial1, o, 1,
                                     a.pieces, pg.buffers);
-        if (s != Zek_SUCCESS) return FLRLogError(__LINE__, s);
+        if (s != Zek_SUCCESS) return FLRLogError(1351, s);
         if (o->iDecidedPixelNumber >= o->iPixelNumber) return 0;
     }
     s = FLRRelabelObject(pg.image, o, 15, kFLRKeptInk);
-    return s != Zek_SUCCESS ? FLRLogError(__LINE__, s) : 0;
+    return s != Zek_SUCCESS ? FLRLogError(1364, s) : 0;
 }
 
 }  // namespace
@@ -300,7 +307,7 @@ int FLRAnalyseObjects(zek_s_Image* image, FLRParams* params, const FLRLineOption
             if (s != Zek_SUCCESS) return ZekFreeAndReturn(kZekModuleFormLines, s, group);
         }
     }
-    MDBG(1, "", "", "\n[%s:%d]\n Return Zek_SUCCESS!\n", "FLRanalysis.c", __LINE__);
+    MDBG(1, "", "", "\n[%s:%d]\n Return Zek_SUCCESS!\n", "FLRanalysis.c", 1375);
     return ZekFreeAndReturn(kZekModuleFormLines, Zek_SUCCESS, group);
 }
 

@@ -132,10 +132,15 @@ TEST(FLRObjectLabels, FourCandidateLinesLeaveTheGroupAsItIs) {
         const std::string log = LogOf([&] { s = a.Run(3); });
         ASSERT_EQ(s, 0);
         EXPECT_EQ(a.Count(0, w - 1, 0, h - 1), (Counts{{1, kLadderInk}, {128, w * h - kLadderInk}}));
-        const std::string line = horizontal ? "\n flr_s_Object.iNumOfCandidateLines_ProjectToVerAxis  = 4\n "
-                                            : "\n flr_s_Object.iNumOfCandidateLines_ProjectToHorAxis = 4\n ";
+        /* With the analysis's source lines of the count, the error and the end. */
+        const std::string line = horizontal
+                                     ? "[FLRanalysis.c:809]\n flr_s_Object.iNumOfCandidateLines_ProjectToVerAxis  = 4\n "
+                                     : "[FLRanalysis.c:1104]\n flr_s_Object.iNumOfCandidateLines_ProjectToHorAxis = 4\n ";
         EXPECT_NE(log.find(line), std::string::npos) << log;
-        EXPECT_NE(log.find("\n Return ERROR = -4000\n"), std::string::npos);
+        EXPECT_NE(log.find(horizontal ? "[FLRanalysis.c:810]\n Return ERROR = -4000\n"
+                                      : "[FLRanalysis.c:1105]\n Return ERROR = -4000\n"),
+                  std::string::npos);
+        EXPECT_NE(log.find("[FLRanalysis.c:1375]\n Return Zek_SUCCESS!\n"), std::string::npos);
     }
 }
 
