@@ -219,51 +219,83 @@ TEST(FLRAllocationFailure, APiecesCrossBandMarkingFailureIsReported) {
     imva::SetDebugMode(0, dir.path().c_str());
 }
 
-/* Two vertical strokes between two removed horizontal lines, traced as bands
- * with fresh position arrays, so that the first allocation of the tracing
- * is the first band's: the second band is still traced and removed, unless
- * the caller asks the tracing to stop at a failing band. */
+/* Two vertical strokes 300 pixels long between two removed horizontal
+ * lines, as the bands crossing those lines, with fresh position arrays. */
+struct CrossStrokes {
+    static constexpr int kLeft[2] = {30, 80};
+    flrtest::Page page{120, 340, 128};
+    flrtest::Analysis an{0xa121, 2, true};
+    FLRObject& o = an.object;
+    const FLRLineOptions options{3, -1};
+    CrossStrokes() {
+        page.image.wXResolution = page.image.wYResolution = 200;
+        for (int x : kLeft) page.Fill(x, x + 2, 20, 319, 1);
+        page.Fill(20, 100, 17, 19, 64);
+        page.Fill(20, 100, 320, 322, 64);
+        o.iLeft = 30, o.iRight = 82, o.iTop = 20, o.iBottom = 319;
+        o.iWidth = 53, o.iHeight = 300, o.iPixelNumber = 2 * 3 * 300;
+        const zek_s_Rect box{o.iLeft, o.iRight, o.iTop, o.iBottom};
+        EXPECT_EQ(ZekSkewProjection(kZekModuleFormLines, &page.image, &box, 0, 1, 1,
+                                    &o.zek_s_Projection_ProjectToHorAxis, &o.zek_s_Offsets_ProjectToHorAxis,
+                                    &o.zek_s_Projection_ProjectToVerAxis, &o.zek_s_Offsets_ProjectToVerAxis, 3),
+                  0);
+        EXPECT_GE(FLRGetObjectLength(&o, 1, 0), 0);
+        EXPECT_GE(FLRGetObjectLength(&o, 2, 0), 0);
+    }
+    /* Marks along x from a profile whose first `n` columns are full. */
+    void Mark(int n) {
+        zek_s_Buf& profile = o.zek_s_Projection_ProjectToHorAxis;
+        const int32_t count = profile.iDataNumber;
+        profile.iDataNumber = n;
+        EXPECT_EQ(FLRMarkCandidateLines(&profile, &o.zek_s_CandidateMarks_ProjectToHorAxis, 100, 1, 1), 0);
+        profile.iDataNumber = count;
+    }
+    int Trace(bool stop, uint64_t failAt) {
+        const FLRPage pg{&page.image, &an.params, &options, &an.work, &an.buffers};
+        SetAllocationFailure(failAt);
+        const int s = FLRTraceCrossBands(pg, &o, 1, kFLRHorizontal, 100, 53, stop, {});
+        SetAllocationFailure(0);
+        return s;
+    }
+    /* Whether stroke k was removed whole (else it must be untouched). */
+    bool Removed(int k) {
+        int removed = 0, left = 0;
+        for (int y = 20; y <= 319; ++y)
+            for (int x = kLeft[k]; x <= kLeft[k] + 2; ++x) {
+                removed += page.At(x, y) == 64;
+                left += page.At(x, y) == 1;
+            }
+        EXPECT_TRUE((removed == 900 && left == 0) || (removed == 0 && left == 900)) << removed << " " << left;
+        return removed == 900;
+    }
+};
+
+/* With the marks already grown, the first allocation of the tracing is the
+ * first band's: the second band is still traced and removed, unless the
+ * caller asks the tracing to stop at a failing band. */
 TEST(FLRAllocationFailure, ACrossBandWhoseTraceFailsIsSkipped) {
-    constexpr int kW = 120, kH = 340, kLeft[2] = {30, 80};
     for (const bool stop : {false, true}) {
         for (const bool fail : {false, true}) {
-            flrtest::Page page(kW, kH, 128);
-            page.image.wXResolution = page.image.wYResolution = 200;
-            for (int x : kLeft) page.Fill(x, x + 2, 20, 319, 1);
-            page.Fill(20, 100, 17, 19, 64);
-            page.Fill(20, 100, 320, 322, 64);
-            flrtest::Analysis an(0xa121, 2, true);
-            FLRObject& o = an.object;
-            o.iLeft = 30, o.iRight = 82, o.iTop = 20, o.iBottom = 319;
-            o.iWidth = 53, o.iHeight = 300, o.iPixelNumber = 2 * 3 * 300;
-            const zek_s_Rect box{o.iLeft, o.iRight, o.iTop, o.iBottom};
-            ASSERT_EQ(ZekSkewProjection(kZekModuleFormLines, &page.image, &box, 0, 1, 1,
-                                        &o.zek_s_Projection_ProjectToHorAxis, &o.zek_s_Offsets_ProjectToHorAxis,
-                                        &o.zek_s_Projection_ProjectToVerAxis, &o.zek_s_Offsets_ProjectToVerAxis, 3),
-                      0);
-            ASSERT_GE(FLRGetObjectLength(&o, 1, 0), 0);
-            ASSERT_GE(FLRGetObjectLength(&o, 2, 0), 0);
-            /* The marks already hold the projection. */
-            ASSERT_EQ(FLRMarkCandidateLines(&o.zek_s_Projection_ProjectToHorAxis,
-                                            &o.zek_s_CandidateMarks_ProjectToHorAxis, 100, 1, 1),
-                      0);
-            const FLRLineOptions options{3, -1};
-            const FLRPage pg{&page.image, &an.params, &options, &an.work, &an.buffers};
-            SetAllocationFailure(fail ? 1 : 0);
-            const int s = FLRTraceCrossBands(pg, &o, 1, kFLRHorizontal, 100, 53, stop, {});
-            SetAllocationFailure(0);
+            CrossStrokes c;
+            c.Mark(53);
+            const int s = c.Trace(stop, fail ? 1 : 0);
             EXPECT_EQ(s, fail && stop ? -2 : 0) << stop << fail;
-            for (int k = 0; k < 2; ++k) {
-                const bool traced = !fail || (!stop && k == 1);
-                int removed = 0, left = 0;
-                for (int y = 20; y <= 319; ++y)
-                    for (int x = kLeft[k]; x <= kLeft[k] + 2; ++x) {
-                        removed += page.At(x, y) == 64;
-                        left += page.At(x, y) == 1;
-                    }
-                EXPECT_EQ(removed, traced ? 900 : 0) << stop << fail << k;
-                EXPECT_EQ(left, traced ? 0 : 900) << stop << fail << k;
-            }
+            EXPECT_EQ(c.Removed(0), !fail) << stop << fail;
+            EXPECT_EQ(c.Removed(1), !fail || !stop) << stop << fail;
         }
+    }
+}
+
+/* Marks left from a shorter profile hold the first stroke only: when they
+ * cannot grow to this profile, the tracing ends with the lack of memory and
+ * traces no band from them, whichever way it treats a failing band. */
+TEST(FLRAllocationFailure, ACrossMarkingThatCannotGrowTracesNothing) {
+    for (const bool stop : {false, true}) {
+        CrossStrokes c;
+        c.Mark(20);
+        EXPECT_EQ(c.Trace(stop, 1), -2) << stop;
+        EXPECT_FALSE(c.Removed(0)) << stop;
+        EXPECT_FALSE(c.Removed(1)) << stop;
+        EXPECT_EQ(c.o.iDecidedPixelNumber, 0);
     }
 }
