@@ -26,12 +26,10 @@ uint8_t* CopyLines(uint8_t* const* lines, int from, int count, int bytesPerLine,
     return block;
 }
 
-int Replace(CDC_INPUT_INFO* in, uint8_t* const* lines, int from, int count, int bytesPerLine, const uint8_t* ir,
-            int irBytesPerLine, bool seam) {
-    const int s = in->IsRearSide != 0;
+/* Frees one kind of a side's carried lines (the seam or the lines below). */
+void Release(CDC_INPUT_INFO* in, int s, bool seam) {
     uint8_t*& image = seam ? in->pTopExImageNext[s] : in->pTopImageNext[s];
     uint8_t*& irImage = seam ? in->pTopExIRImageNext[s] : in->pTopIRImageNext[s];
-    int& rows = seam ? in->nTopExImageNextRows[s] : in->nTopImageNextRows[s];
     const char* const side = s ? "B" : "A";
     if (image)
         IMVA_LOG(kCdcL9, kSrc, "In: Free memory-pIn->%s%sNext=%p\n", seam ? "pTopExImage" : "pTopImage", side,
@@ -41,11 +39,34 @@ int Replace(CDC_INPUT_INFO* in, uint8_t* const* lines, int from, int count, int 
                  static_cast<void*>(irImage));
     cdcFree(image);
     cdcFree(irImage);
-    rows = 0;
+    (seam ? in->nTopExImageNextRows[s] : in->nTopImageNextRows[s]) = 0;
+}
+
+bool SameLayout(const CdcLineLayout& a, const CdcLineLayout& b) {
+    return a.width == b.width && a.channels == b.channels && a.bytesPerLine == b.bytesPerLine &&
+           a.irBytesPerLine == b.irBytesPerLine;
+}
+
+int Replace(CDC_INPUT_INFO* in, uint8_t* const* lines, int from, int count, int bytesPerLine, const uint8_t* ir,
+            int irBytesPerLine, bool seam) {
+    const int s = in->IsRearSide != 0;
+    uint8_t*& image = seam ? in->pTopExImageNext[s] : in->pTopImageNext[s];
+    uint8_t*& irImage = seam ? in->pTopExIRImageNext[s] : in->pTopIRImageNext[s];
+    int& rows = seam ? in->nTopExImageNextRows[s] : in->nTopImageNextRows[s];
+    Release(in, s, seam);
     if (!lines || (seam && in->IsPageMode) || count < 1) return kCdcOk;
     if (in->nHasIRImage[s] && !ir) {
         IMVA_LOG(kCdcL1, kSrc, "Error!! Wrong parameters.\n");
         return kCdcWrongParams;
+    }
+    /* Both kinds are read at one pitch: lines of the other kind kept at
+     * another one go. */
+    CdcLineLayout& layout = in->carried[s];
+    const int irPitch = in->nHasIRImage[s] ? irBytesPerLine : 0;
+    if (layout.bytesPerLine != bytesPerLine || layout.irBytesPerLine != irPitch) {
+        Release(in, s, !seam);
+        layout.bytesPerLine = bytesPerLine;
+        layout.irBytesPerLine = irPitch;
     }
     image = CopyLines(lines, from, count, bytesPerLine, seam);
     if (!image) return kCdcNoMemory;
@@ -82,15 +103,32 @@ int cdcSetTopImageNext(CDC_INPUT_INFO* in, uint8_t* const* lines, int count, int
     return r;
 }
 
-void cdcKeepCarriedLines(int set, int side, long bytesPerLine, CdcCarriedLines* kept) {
+void cdcTakeCarriedLayout(CDC_INPUT_INFO* in, int side, const CdcLineLayout& layout) {
+    const int s = side != 0;
+    CdcLineLayout& carried = in->carried[s];
+    if ((in->pTopImageNext[s] || in->pTopExImageNext[s]) && !SameLayout(carried, layout)) {
+        IMVA_LOG(kCdcL1, kSrc,
+                 "Warning!! Carried lines of another layout dropped: width=%d, channels=%d, bytes per line=%d "
+                 "(this strip: %d, %d, %d).\n",
+                 carried.width, carried.channels, carried.bytesPerLine, layout.width, layout.channels,
+                 layout.bytesPerLine);
+        Release(in, s, false);
+        Release(in, s, true);
+    }
+    carried = layout;
+}
+
+void cdcKeepCarriedLines(int set, int side, CdcCarriedLines* kept) {
     const int current = cdcGetRecordSet();
     cdcSetRearSide(set);
     const CDC_INPUT_INFO* in = cdcGetInputInfo();
     const int s = side != 0;
     *kept = CdcCarriedLines{};
-    kept->complete = !in->nHasIRImage[s] && bytesPerLine > 0;
+    kept->layout = in->carried[s];
+    const long bytesPerLine = kept->layout.bytesPerLine;
+    kept->complete = !in->nHasIRImage[s];
     auto keep = [&](const uint8_t* block, int rows, std::vector<uint8_t>* copy, int* keptRows) {
-        if (!block || rows < 1) return;
+        if (!block || rows < 1 || bytesPerLine < 1) return;
         copy->assign(block, block + size_t(rows) * size_t(bytesPerLine));
         *keptRows = rows;
     };
@@ -101,7 +139,7 @@ void cdcKeepCarriedLines(int set, int side, long bytesPerLine, CdcCarriedLines* 
     cdcSetRearSide(current);
 }
 
-int cdcPutCarriedLines(int set, int side, long bytesPerLine, const CdcCarriedLines& kept) {
+int cdcPutCarriedLines(int set, int side, const CdcCarriedLines& kept) {
     const int current = cdcGetRecordSet();
     cdcSetRearSide(set);
     CDC_INPUT_INFO* in = cdcGetInputInfo();
@@ -124,8 +162,8 @@ int cdcPutCarriedLines(int set, int side, long bytesPerLine, const CdcCarriedLin
         count = rows;
         return true;
     };
-    const bool done = bytesPerLine > 0 &&
-                      put(kept.below, kept.belowRows, in->pTopImageNext[s], in->pTopIRImageNext[s],
+    in->carried[s] = kept.layout;
+    const bool done = put(kept.below, kept.belowRows, in->pTopImageNext[s], in->pTopIRImageNext[s],
                           in->nTopImageNextRows[s]) &&
                       put(kept.seam, kept.seamRows, in->pTopExImageNext[s], in->pTopExIRImageNext[s],
                           in->nTopExImageNextRows[s]);

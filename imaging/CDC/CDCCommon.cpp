@@ -234,6 +234,7 @@ void cdcRestoreState(const CdcSavedState& saved) {
         in.nTopExImageRows[s] = r.in.nTopExImageRows[s];
         in.pTopExImageNext[s] = r.in.pTopExImageNext[s], in.pTopExIRImageNext[s] = r.in.pTopExIRImageNext[s];
         in.nTopExImageNextRows[s] = r.in.nTopExImageNextRows[s];
+        in.carried[s] = r.in.carried[s];
     }
     in.pCalLLOI = r.in.pCalLLOI, in.pCalRows = r.in.pCalRows, in.pCalCols = r.in.pCalCols;
     in.nCalRowsBefore = r.in.nCalRowsBefore, in.nCalRowsAfter = r.in.nCalRowsAfter;

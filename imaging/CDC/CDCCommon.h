@@ -90,19 +90,25 @@ void cdcSaveState(int set, CdcSavedState* saved);
  * with their sizes: a step run again from its page start frees and rebuilds
  * those of its side and leaves the other side's as they are. */
 void cdcRestoreState(const CdcSavedState& saved);
+/* A strip's layout becomes the side's: the lines it carries from a strip of
+ * another width, depth or pitch are dropped (logged), as they cannot be read
+ * with this one's. */
+void cdcTakeCarriedLayout(CDC_INPUT_INFO* in, int side, const CdcLineLayout& layout);
 /* Copies of the lines a side of a record set carries into its next strip:
- * those kept below its last page and the seam of its last strip, each
- * bytesPerLine apart, so that a step that continues the side can be run
- * again from them. A side with infrared lines is not kept (complete 0). */
+ * those kept below its last page and the seam of its last strip, with their
+ * layout, so that a step that continues the side can be run again from them.
+ * A side with infrared lines is not kept (complete 0). */
 struct CdcCarriedLines {
     std::vector<uint8_t> below, seam;
     int belowRows = 0, seamRows = 0;
+    CdcLineLayout layout{};
     bool complete = false;
 };
-void cdcKeepCarriedLines(int set, int side, long bytesPerLine, CdcCarriedLines* kept);
-/* Makes the kept lines what the side carries again, in place of what it
- * carries now; 1, or -9 without memory (the side then carries nothing). */
-int cdcPutCarriedLines(int set, int side, long bytesPerLine, const CdcCarriedLines& kept);
+void cdcKeepCarriedLines(int set, int side, CdcCarriedLines* kept);
+/* Makes the kept lines and their layout what the side carries again, in
+ * place of what it carries now; 1, or -9 without memory (the side then
+ * carries nothing). */
+int cdcPutCarriedLines(int set, int side, const CdcCarriedLines& kept);
 int ImvaResetCDC();
 void cdcResetCDC();
 /* Resets one side of record set 0 and clears its keep-state flag, leaving the

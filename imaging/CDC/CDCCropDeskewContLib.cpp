@@ -246,6 +246,7 @@ struct StripCall {
         si.darkBorder = darkBorder;
         si.edges = shadowFlags;
         si.width = int(width);
+        si.channels = int(channels);
         si.bytesPerLine = int(bytesPerLine);
         si.xRes = int(xRes);
         si.yRes = int(yRes);

@@ -311,6 +311,7 @@ int cdcSetScanInfo(const CdcScanInfo& a, CDC_BACKGROUND_INFO* bg, CDC_INPUT_INFO
     if (status == kCdcOk) {
         info->dCropCompensation[s] = 0;
         info->nCropFailed[s] = 0;
+        cdcTakeCarriedLayout(in, s, CdcLineLayout{a.width, a.channels, a.bytesPerLine, a.hasIR ? a.irBytesPerLine : 0});
         /* The seam saved by the previous strip becomes the current one. */
         cdcFree(in->pTopExImage[s]);
         cdcFree(in->pTopExIRImage[s]);

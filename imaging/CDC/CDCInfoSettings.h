@@ -53,7 +53,7 @@ struct CdcScanInfo {
     int useLum, useChr, bgRegionEdge, cutCorners, noOutput, cropReferFront, deskewReferFront;
     int disableBadPixels, fillBadPixels, fillCalibrationLine, darkBorder;
     const int* edges; /* four per-edge flags: top, left, right, bottom */
-    int width, bytesPerLine, xRes, yRes, irBytesPerLine;
+    int width, channels, bytesPerLine, xRes, yRes, irBytesPerLine;
     double eopGap, extraT, extraB, extraL, extraR, compensationDocMax, compensation;
     double shadowT, shadowB, shadowL, shadowR, fillT, fillB, fillL, fillR;
     int docType;

@@ -35,6 +35,12 @@ struct CDC_BACKGROUND_INFO {
     uint8_t byDocColor[3];
 };
 
+/* How the lines a side carries are laid out: they are read with this, so a
+ * call that lays its lines out otherwise starts without them. */
+struct CdcLineLayout {
+    int width, channels, bytesPerLine, irBytesPerLine;
+};
+
 /* Per-strip bookkeeping and the lines carried between strips and pages. */
 struct CDC_INPUT_INFO {
     double dEOPGap;
@@ -54,6 +60,7 @@ struct CDC_INPUT_INFO {
     int nTopImageNextRows[2];
     int nTopExImageRows[2];
     int nTopExImageNextRows[2];
+    CdcLineLayout carried[2];      /* of pTopImageNext and pTopExImageNext */
     int nExtraLinesUsed;
     int XResolution, YResolution;
     uint8_t* pCalLLOI;             /* calibration-line work block */

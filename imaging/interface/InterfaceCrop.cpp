@@ -154,7 +154,7 @@ long ReadJoined(const CdcReadParams& q, const uint8_t* strip, const uint8_t* bel
         m2sRestoreState(g_replay.sheetState);
     else
         cdcRestoreState(g_replay.state);
-    if (cdcPutCarriedLines(set, g_replay.side, long(step), g_replay.carried) != 1) {
+    if (cdcPutCarriedLines(set, g_replay.side, g_replay.carried) != 1) {
         FreeMemoryInternal(joined);
         return Fail(status, -1012, -4001);
     }
@@ -276,11 +276,11 @@ long INT_DeskewCropCont(const uint8_t* pSrc, uint8_t** pDes, NIDATA* pNi, LDOCUM
             const M2sCarrierSheetParams cs = CarrierSheetInputs(p, pNi, set, side, angle);
             g_replay.sheetParams = cs;
             m2sSaveState(&g_replay.sheetState);
-            cdcKeepCarriedLines(1, side, StepOf(pNi), &g_replay.carried);
+            cdcKeepCarriedLines(1, side, &g_replay.carried);
             msg = m2sCarrierSheet(cs, StripStart(pSrc, pNi), &r, &status);
         } else {
             cdcSaveState(0, &g_replay.state);
-            cdcKeepCarriedLines(0, side, StepOf(pNi), &g_replay.carried);
+            cdcKeepCarriedLines(0, side, &g_replay.carried);
             msg = cdcCropDeskewCont(p, StripStart(pSrc, pNi), &r, &status);
         }
         UpdateKeepState(side, msg, set.resetSettings, status);

@@ -47,4 +47,26 @@ TEST(CarriedLines, TheSeamKeepsTheLastLinesAndEachReplacementFreesTheOldBlock) {
     imva::ImvaResetCDC();
 }
 
+/* Both kinds are read at one pitch: taking lines at another one lets the
+ * other kind go; at the same pitch it stays. */
+TEST(CarriedLines, LinesOfTheOtherKindKeptAtAnotherPitchGo) {
+    std::vector<uint8_t> src(size_t(kStep) * kLines, 7);
+    std::vector<uint8_t*> lines;
+    for (int y = 0; y < kLines; ++y) lines.push_back(src.data() + size_t(y) * kStep);
+    imva::ImvaResetCDC();
+    imva::CDC_INPUT_INFO* in = imva::cdcGetInputInfo();
+    in->IsRearSide = 0;
+    in->IsPageMode = 0;
+    in->nHasIRImage[0] = 0;
+    ASSERT_EQ(imva::cdcSetTopExImageNext(in, lines.data(), 40, 3, kStep, nullptr, 0), 1);
+    ASSERT_EQ(imva::cdcSetTopImageNext(in, lines.data(), 2, kStep, nullptr, 0), 1);
+    EXPECT_EQ(in->nTopExImageNextRows[0], 3);
+    ASSERT_EQ(imva::cdcSetTopImageNext(in, lines.data(), 2, kStep / 2, nullptr, 0), 1);
+    EXPECT_EQ(in->pTopExImageNext[0], nullptr);
+    EXPECT_EQ(in->nTopExImageNextRows[0], 0);
+    EXPECT_EQ(in->nTopImageNextRows[0], 2);
+    EXPECT_EQ(in->carried[0].bytesPerLine, kStep / 2);
+    imva::ImvaResetCDC();
+}
+
 }  // namespace

@@ -103,6 +103,7 @@ TEST(ScanInfo, TheKeptRowsJoinTheSeamAndStayInPlaceWhenTheJoinRunsOutOfMemory) {
     ASSERT_EQ(r.background(200, 200, 200), 1);
     r.in.pTopExImageNext[0] = Rows(2, 10), r.in.nTopExImageNextRows[0] = 2;
     r.in.pTopImageNext[0] = Rows(3, 20), r.in.nTopImageNextRows[0] = 3;
+    r.in.carried[0] = CdcLineLayout{16, 0, 16, 0}; /* taken from strips laid out as Strip() */
     uint8_t* const kept = r.in.pTopImageNext[0];
     SetAllocationFailure(1);
     const int failed = cdcSetScanInfo(Strip(), &r.bg, &r.in, &r.info);
@@ -124,6 +125,30 @@ TEST(ScanInfo, TheKeptRowsJoinTheSeamAndStayInPlaceWhenTheJoinRunsOutOfMemory) {
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(r.in.pTopExImage[0][i * 16], want[i]) << i;
         EXPECT_EQ(r.in.pTopExImage[0][i * 16 + 15], want[i]) << i;
+    }
+}
+
+/* Rows kept from strips of another width, depth or pitch are dropped before
+ * the strip reads them; rows of the same layout join it. */
+TEST(ScanInfo, KeptRowsOfAnotherLayoutAreDropped) {
+    const struct {
+        const char* what;
+        int width, channels, bytesPerLine, joined;
+    } cases[] = {{"same layout", 16, 0, 16, 3}, {"narrower", 15, 0, 16, 0}, {"colour", 16, 3, 16, 0},
+                 {"another pitch", 16, 0, 20, 0}};
+    for (const auto& c : cases) {
+        Records r;
+        ASSERT_EQ(r.background(200, 200, 200), 1);
+        r.in.pTopImageNext[0] = Rows(3, 20), r.in.nTopImageNextRows[0] = 3;
+        r.in.pTopExImageNext[0] = nullptr, r.in.nTopExImageNextRows[0] = 0;
+        r.in.carried[0] = CdcLineLayout{16, 0, 16, 0};
+        CdcScanInfo s = Strip();
+        s.width = c.width, s.channels = c.channels, s.bytesPerLine = c.bytesPerLine;
+        ASSERT_EQ(cdcSetScanInfo(s, &r.bg, &r.in, &r.info), 1) << c.what;
+        EXPECT_EQ(r.in.nTopRowsAppended, c.joined) << c.what;
+        EXPECT_EQ(r.in.nTopExImageRows[0], c.joined) << c.what;
+        EXPECT_EQ(r.in.pTopImageNext[0], nullptr) << c.what;
+        EXPECT_EQ(r.in.carried[0].bytesPerLine, c.bytesPerLine) << c.what;
     }
 }
 

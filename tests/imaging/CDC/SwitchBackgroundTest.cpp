@@ -122,3 +122,34 @@ TEST(SwitchBackground, AFixedSizePadLooksLikeThePaperInTheAutomaticEdgeMode) {
 }
 
 }  // namespace
+
+namespace {
+
+/* A strip cut through its document's lowest corner leaves the side carrying
+ * lines for its next call. A next page of another depth on that side starts
+ * without them: its document comes back whole (the lines of a gray strip
+ * were read as colour ones, past their block, and colour ones as gray). */
+TEST(SwitchBackground, APageOfAnotherDepthDoesNotReadTheLinesTheSideCarries) {
+    for (const int before : {1, 3}) {
+        const int after = 4 - before;
+        SCOPED_TRACE(before == 1 ? "gray, then colour" : "colour, then gray");
+        const scangen::PageSpec cut = cdctest::A5(3.0, scangen::Backing::Dark, 150, before);
+        const scangen::Page page = scangen::Render(cut);
+        const cdctest::Scan strip = cdctest::FromPage(page, 150);
+        cdctest::CropLibrary lib;
+        NIDATA first = lib.Record(strip, 1, 1);
+        int used = 0;
+        const cdctest::Document d1 = lib.Feed(strip, 0, page.truth.lowestRow - 20, &first, &used);
+        ASSERT_TRUE(d1.found());
+        ASSERT_GT(d1.requestLines, 0);
+        const scangen::PageSpec spec = cdctest::A5(2.0, scangen::Backing::Dark, 150, after);
+        const cdctest::Scan scan = cdctest::FromPage(scangen::Render(spec), 150);
+        NIDATA ni = lib.Record(scan, 1, 2);
+        const cdctest::Document d = lib.SwitchBackground(scan, &ni);
+        ASSERT_EQ(d.msg, 0);
+        EXPECT_EQ(d.status, 0);
+        cdctest::ExpectDocument(d, spec, "the next page");
+    }
+}
+
+}  // namespace
