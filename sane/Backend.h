@@ -181,6 +181,7 @@ struct Orvane_Scanner {
     uint8_t* pSplitImageHead;
     unsigned int dwOriginBytesPerLine, dwRemainBytesInALine;
     unsigned int dwMultiFeedCount, dwPatchCodeCount, dwBlankPageCount;
+    SANE_Bool bColorMatchTold; /* the job has said that its colour-match profile cannot be used */
     unsigned char lumaTable[64], chromaTable[64];
     ScanTransferBuffer* pScanTransferBuffer;
     Imva_MULTI_IMAGE_INFO imva_multi_image_info;

@@ -69,6 +69,13 @@ long DoColorMatch(Orvane_Scanner* s, uint8_t* page, const Image_Info& info) {
             }
         ret = 0;
     }
+    /* Said once a job, whatever the level of the log: the user asked for a
+     * conversion that the pages do not get. */
+    if (ret != 0 && !s->bColorMatchTold) {
+        s->bColorMatchTold = 1;
+        DBG(0, "colour matching %s: %s %s: the colour pages are left as scanned\n", mode == 2 ? "Photo" : "Mix",
+            FileExists(path) ? "cannot use the ICC profile" : "no ICC profile", path.c_str());
+    }
     DBG(3, "<=DoColorMatch(), lRet = %ld\n", ret);
     return ret;
 }

@@ -106,6 +106,7 @@ SANE_Status StartJob(Orvane_Scanner* s) {
     s->start_scan_job = 1;
     s->first_page_scan = 1;
     s->dwMultiFeedCount = s->dwPatchCodeCount = s->dwBlankPageCount = 0;
+    s->bColorMatchTold = 0;
     s->job_scan_page = 0;
     s->bFrontScan = s->source_mode == Ovr_ADF_REAR ? 0 : 1;
     s->bRemainOutputMode = 0;

@@ -5,6 +5,7 @@
  * out here from the rule it checks, with cases on each side of the rule's
  * boundaries. */
 #include <gtest/gtest.h>
+#include <lcms2.h>
 
 #include <algorithm>
 #include <cmath>
@@ -302,6 +303,67 @@ TEST(SanePipelineTables, DocumentCurveOnEveryColourPage) {
                     }
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+/* An RGB profile with sRGB's primaries and white point and a linear tone curve. */
+void WriteLinearProfile(const std::string& path) {
+    cmsCIExyY white;
+    cmsWhitePointFromTemp(&white, 6504);
+    const cmsCIExyYTRIPLE primaries = {{0.64, 0.33, 1}, {0.30, 0.60, 1}, {0.15, 0.06, 1}};
+    cmsToneCurve* linear = cmsBuildGamma(nullptr, 1.0);
+    cmsToneCurve* curves[3] = {linear, linear, linear};
+    cmsHPROFILE profile = cmsCreateRGBProfile(&white, &primaries, curves);
+    ASSERT_TRUE(profile && cmsSaveProfileToFile(profile, path.c_str()));
+    cmsCloseProfile(profile);
+    cmsFreeToneCurve(linear);
+}
+
+/* Photo and Mix colour matching go through the scanner's ICC profile. A job
+ * without one, or with a file that is no profile, keeps every page as
+ * scanned (the default gamma only) and says so once on the front end's
+ * standard error, whatever the log level, naming the file the user must put
+ * there; with the profile the pages are converted and nothing is said. */
+TEST(SanePipelineTables, AColourMatchWithoutItsProfileSaysSo) {
+    enum Profile { kNone, kNotAProfile, kLinear };
+    for (const char* match : {"Photo", "Mix"})
+        for (const Profile profile : {kNone, kNotAProfile, kLinear}) {
+            SCOPED_TRACE(std::string(match) + ", profile " + std::to_string(int(profile)));
+            SaneEnv env;
+            const std::string path = env.IccDir() + "/StubModel.icc";
+            if (profile == kNotAProfile) WriteFile(path, "not a colour profile\n");
+            if (profile == kLinear) WriteLinearProfile(path);
+            env.Driver("sides", "4");
+            std::string out, err;
+            ASSERT_EQ(env.Scanimage(std::string("-d ") + kNet +
+                                        " --autocropdeskew=no --source 'ADF Duplex' --mode Color --resolution 150 "
+                                        "--color-match-type " + match + " --batch=page%d.pnm",
+                                    &out, &err),
+                      0)
+                << err;
+            const std::string told = std::string("colour matching ") + match + ": " +
+                                     (profile == kNone ? "no ICC profile " : "cannot use the ICC profile ") + path +
+                                     ": the colour pages are left as scanned\n";
+            size_t count = 0;
+            for (size_t at = err.find(told); at != std::string::npos; at = err.find(told, at + 1)) ++count;
+            EXPECT_EQ(count, profile == kLinear ? 0u : 1u) << err;
+            if (profile == kLinear) EXPECT_EQ(err.find("colour matching"), std::string::npos) << err;
+            for (uint32_t side = 0; side < 4; ++side) {
+                const PnmImage p = ReadPnm(env.Root() + "/page" + std::to_string(side + 1) + ".pnm");
+                ASSERT_EQ(p.channels, 3) << "side " << side;
+                size_t same = 0;
+                for (int y = 0; y < p.height; ++y)
+                    for (int x = 0; x < p.width; ++x)
+                        for (int ch = 0; ch < 3; ++ch)
+                            same += p.data[(size_t(y) * p.width + x) * 3 + ch] ==
+                                    Gamma18(stubdrv::PatternValue(x, y, side, ch));
+                if (profile == kLinear) EXPECT_LT(same, p.data.size() / 2) << "side " << side;
+                else EXPECT_EQ(same, p.data.size()) << "side " << side;
+            }
+        }
 }
 
 }  // namespace
