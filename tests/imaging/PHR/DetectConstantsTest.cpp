@@ -179,6 +179,23 @@ TEST(PHRDetectConstants, TheLeastScoreOfASingleHoleWhereItIsUsed) {
     }
 }
 
+/* Ten like contours down the left band at a pitch of 75 make a row; rings
+ * of 35 (which only the row's circle search, from a diameter of 30, takes)
+ * are drawn in some of them, the others are empty. The row is taken as
+ * circles when at least 716 / 1024 of its boxes hold a good one: 7 of 10
+ * are, 6 are not, and then nothing is found. */
+TEST(PHRDetectConstants, ARowIsTakenAsCirclesWhenSeventyPercentOfItAreGood) {
+    for (const int rings : {7, 6}) {
+        Grid g;
+        for (int k = 0; k < 10; ++k) {
+            const int y0 = 40 + 75 * k;
+            if (k < rings) g.Ring(30, y0, 35);
+            g.Contour(30, y0, 64, y0 + 34);
+        }
+        EXPECT_EQ(g.Detect(70, 50), (std::vector<int>{rings == 7 ? 7 : 0, 0, 0, 0})) << rings;
+    }
+}
+
 /* An accepted double punch marks both its circles' boxes: the contours
  * traced around each ring alone, which come after the pair's, are passed
  * over, even at sensitivity 0, where every shape found is kept; the mask
