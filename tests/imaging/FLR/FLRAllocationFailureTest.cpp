@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <set>
+#include <string>
 
 #include "FLR/FLRAnalysis.h"
 #include "FLR/FLRMain.h"
@@ -172,11 +174,29 @@ TEST(FLRAllocationFailure, APiecesShearFailingInTurn) {
     }
 }
 
+/* The analysis source lines of a piece's failing calls logged with -2 in
+ * this part of the log. */
+std::set<int> LoggedLowMemoryLines(const std::string& log, size_t from) {
+    static const std::string head = "[FLRanalysis.c:", tail = "]\n Return ERROR = -2\n";
+    std::set<int> lines;
+    for (size_t at = log.find(head, from); at != std::string::npos; at = log.find(head, at + 1)) {
+        const size_t end = log.find(']', at);
+        if (log.compare(end, tail.size(), tail) == 0) lines.insert(std::stoi(log.substr(at + head.size())));
+    }
+    return lines;
+}
+
 /* The same pieces with the library log on: when the marking of the raw
  * projection along the removed lines fails (its marks grow for the first
  * time there), the piece's analysis logs the failure with its line and
- * reports the lack of memory instead of success. */
+ * reports the lack of memory instead of success. A horizontal group logs
+ * only the lines of its checked calls; a vertical group also reports its
+ * own marking, band test, gaps, shear and box search, whose failure would
+ * leave it reading marks and a copy that this angle did not make. */
 TEST(FLRAllocationFailure, APiecesCrossBandMarkingFailureIsReported) {
+    const std::set<int> checked = {2124, 2152, 2163, 2250, 2261, 2269, 2289, 2308, 2321, 2339, 2375, 2383, 2393,
+                                   2406, 2418, 2425, 2437, 2477, 2486, 2494, 2572, 2584, 2593, 2600, 2611, 2618,
+                                   2723, 2730, 2771, 2784};
     vexo_test::TempDir dir;
     imva::SetDebugMode(1, dir.path().c_str());
     for (const bool horizontal : {true, false}) {
@@ -185,7 +205,7 @@ TEST(FLRAllocationFailure, APiecesCrossBandMarkingFailureIsReported) {
                                             : "[FLRanalysis.c:2584]\n Return ERROR = -2\n";
         const int w = horizontal ? flrtest::kRuleLength + 60 : 100, h = horizontal ? 100 : flrtest::kRuleLength + 60;
         bool completed = false;
-        int reported = 0;
+        int reported = 0, own = 0;
         size_t seen = 0;
         for (uint64_t nth = 1; nth < 2000 && !completed; ++nth) {
             flrtest::Page page(w, h, 128);
@@ -207,14 +227,17 @@ TEST(FLRAllocationFailure, APiecesCrossBandMarkingFailureIsReported) {
             completed = s == 0 && counted < nth;
             const std::string log = vexo_test::ReadFile(dir.file("DebugLog.Log"));
             const bool marked = log.find(line, seen) != std::string::npos;
-            seen = log.size();
-            if (marked) {
-                ++reported;
-                EXPECT_EQ(s, -2) << "at " << nth;
+            for (int l : LoggedLowMemoryLines(log, seen)) {
+                EXPECT_EQ(s, -2) << "at " << nth << " line " << l;
+                if (checked.count(l) == 0) ++own;
             }
+            seen = log.size();
+            if (marked) ++reported;
         }
         EXPECT_TRUE(completed) << horizontal;
         EXPECT_EQ(reported, 1) << horizontal;
+        if (horizontal) EXPECT_EQ(own, 0);
+        else EXPECT_GT(own, 0);
     }
     imva::SetDebugMode(0, dir.path().c_str());
 }
