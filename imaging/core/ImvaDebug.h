@@ -58,8 +58,12 @@ std::string MakePrivateFolder(const char* folder);
  * missing, close-on-exec: refused (-1) when its folder is not private at the
  * time of the open, or the file is a symbolic link or not a regular file of
  * the process's user with a single link. Appends, or empties it when
- * `append` is false. */
+ * `append` is false. A file refused in a private folder is named on the
+ * standard error, once a path in each library that writes it, under the
+ * writer's name (SetDebugFileWriter: a string that lives as long as the
+ * process; "Imvara" until set). */
 int OpenPrivateFile(const char* path, bool append);
+void SetDebugFileWriter(const char* name);
 
 void MDBG(uint32_t level, const char* logName, const char* prefix, const char* format, ...)
     __attribute__((format(printf, 4, 5)));

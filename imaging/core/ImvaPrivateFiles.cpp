@@ -4,12 +4,33 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <set>
 
 namespace imva {
 namespace {
+
+std::atomic<const char*> g_writer{"Imvara"};
+
+/* A file refused in a private folder is named on the standard error, once
+ * a path: its writer opens it again for every message. */
+void SayRefused(const char* path, const std::string& why) {
+    static std::mutex lock;
+    static std::set<std::string> named;
+    std::string shown; /* a folder and name joined with a slash too many read as one path */
+    for (const char* c = path; *c; ++c)
+        if (*c != '/' || shown.empty() || shown.back() != '/') shown += *c;
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        if (!named.insert(shown).second) return;
+    }
+    fprintf(stderr, "%s: debug file %s refused (%s): it is not written\n", g_writer.load(), shown.c_str(),
+            why.c_str());
+}
 
 /* The folder without trailing slashes, which would make the open follow a
  * symbolic link in the folder's place. */
@@ -54,19 +75,43 @@ int OpenPrivateFile(const char* path, bool append) {
     const int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (dir < 0) return -1;
     struct stat st;
+    /* A folder that is not private was named when it was set. */
+    if (fstat(dir, &st) != 0 || !FolderFault(st).empty()) {
+        close(dir);
+        return -1;
+    }
     /* O_NONBLOCK: a FIFO in the file's place must not block the open. */
-    const int fd = fstat(dir, &st) == 0 && FolderFault(st).empty()
-                       ? openat(dir, slash + 1,
-                                O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | (append ? O_APPEND : 0), 0600)
-                       : -1;
+    const int fd = openat(dir, slash + 1,
+                          O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | (append ? O_APPEND : 0), 0600);
+    const int openError = errno;
     close(dir);
-    if (fd < 0) return -1;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid() || st.st_nlink != 1 ||
-        (!append && ftruncate(fd, 0) != 0)) {
+    if (fd < 0) {
+        SayRefused(path, openError == ELOOP   ? "it is a symbolic link"
+                         : openError == ENXIO ? "it is not a regular file"
+                                              : std::strerror(openError));
+        return -1;
+    }
+    std::string why;
+    if (fstat(fd, &st) != 0)
+        why = std::strerror(errno);
+    else if (!S_ISREG(st.st_mode))
+        why = "it is not a regular file";
+    else if (st.st_uid != geteuid())
+        why = "it is owned by user " + std::to_string(st.st_uid);
+    else if (st.st_nlink != 1)
+        why = "it has " + std::to_string(st.st_nlink) + " names";
+    else if (!append && ftruncate(fd, 0) != 0)
+        why = std::strerror(errno);
+    if (!why.empty()) {
         close(fd);
+        SayRefused(path, why);
         return -1;
     }
     return fd;
+}
+
+void SetDebugFileWriter(const char* name) {
+    if (name && *name) g_writer.store(name);
 }
 
 }  // namespace imva

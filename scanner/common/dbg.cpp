@@ -219,6 +219,7 @@ void InitializeDbg(const DbgProfile& profile) {
 
     /* A log folder another user could have made or can write into is not
      * used: every open of a log or debug file refuses it. */
+    imva::SetDebugFileWriter(profile.driverName);
     std::string folderFault = gdwDebugLevel > 0 ? imva::MakePrivateFolder(szSavePath) : "";
     try {
         pDbg = new CDbgPrint(szLogFile, dwBufferedLog ? 7 : 3, gdwDebugLevel,

@@ -159,6 +159,14 @@ TEST(SaneDebugFolders, APlantedFolderOrFileGetsNeitherLogNorPage) {
             for (const auto& e : fs::directory_iterator(target)) files += e.path().filename() != "Debug.conf";
             EXPECT_EQ(files, kAllNames.size()) << target;
         } else {
+            /* The planted files are named on the standard error, not once a message. */
+            for (const auto& n : kSomeNames) {
+                const std::string line = "debug file " + p.folder + "/" + n + " refused (";
+                size_t count = 0;
+                for (size_t at = err.find(line); at != std::string::npos; at = err.find(line, at + 1)) ++count;
+                EXPECT_GE(count, 1u) << n << "\n" << err;
+                EXPECT_LE(count, 2u) << n << "\n" << err;
+            }
             /* The user's own folder: the names nobody planted are the user's log and dump. */
             for (const char* n : {"OvrDrv.txt", "ImvaJpegDE_Current_pSrc.jpg"}) {
                 EXPECT_GT(SizeOf(p.folder + "/" + n), 0) << n;
