@@ -322,3 +322,51 @@ TEST(FLRAllocationFailure, ACrossMarkingThatCannotGrowTracesNothing) {
         EXPECT_EQ(c.o.iDecidedPixelNumber, 0);
     }
 }
+
+/* A frame as the piece of a line group (flag 2), which goes straight to
+ * the lines of both directions: when a marking of its profiles cannot
+ * grow, the piece reports the lack of memory (logged with a line of its
+ * own) instead of counting marks it did not make. */
+TEST(FLRAllocationFailure, APiecesFrameMarkingFailureIsReported) {
+    vexo_test::TempDir dir;
+    imva::SetDebugMode(1, dir.path().c_str());
+    bool completed = false;
+    int own = 0;
+    size_t seen = 0;
+    for (uint64_t nth = 1; nth < 2000 && !completed; ++nth) {
+        flrtest::Page page(700, 140, 128);
+        page.image.wXResolution = page.image.wYResolution = 200;
+        page.Fill(30, 629, 20, 21, 1);
+        page.Fill(30, 629, 100, 101, 1);
+        page.Fill(30, 31, 20, 101, 1);
+        page.Fill(628, 629, 20, 101, 1);
+        int s = 0;
+        uint64_t counted = 0;
+        {
+            flrtest::Analysis an(0xa122, 2, true);
+            FLRObject& o = an.object;
+            o.iLeft = 30, o.iRight = 629, o.iTop = 20, o.iBottom = 101;
+            o.iWidth = 600, o.iHeight = 82, o.iPixelNumber = 2 * 2 * 600 + 2 * 2 * 78;
+            o.wObjectFlags = 2;
+            const FLRLineOptions options{3, -1};
+            const zek_s_Rect box = an.Box();
+            int32_t pieces = 0;
+            SetAllocationFailure(nth);
+            s = FLRAnalysePartialObject(&page.image, &an.work, &an.params, &options, &box, 1, 2, &an.object, 1,
+                                        &pieces, &an.buffers);
+            counted = AllocationsCounted();
+            SetAllocationFailure(0);
+        }
+        completed = s == 0 && counted < nth;
+        EXPECT_EQ(ZekTrackedBlocks(kZekModuleFormLines), 0u) << "at " << nth;
+        const std::string log = vexo_test::ReadFile(dir.file("DebugLog.Log"));
+        for (int l : LoggedLowMemoryLines(log, seen)) {
+            EXPECT_EQ(s, -2) << "at " << nth << " line " << l;
+            if (l < 2095) ++own;
+        }
+        seen = log.size();
+    }
+    imva::SetDebugMode(0, dir.path().c_str());
+    EXPECT_TRUE(completed);
+    EXPECT_GT(own, 0);
+}
