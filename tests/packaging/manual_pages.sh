@@ -4,8 +4,8 @@
 # option that the backend offers on the emulated USB scanner (the low-level
 # driver) and on the emulated network scanner (the driver interface library),
 # as `scanimage -A` lists them through the build's installed backend, appears
-# in sane-vexo_adv(5); every mode of the card tool's table appears in
-# VexoReadSSCard(1).
+# in sane-vexo_adv(5), whose saned section names the Ctrl-C hang there; every
+# mode of the card tool's table appears in VexoReadSSCard(1).
 set -euo pipefail
 man_dir=$1 source_dir=$2 build=$3 emulator=$4 runtime=${5:-}
 work=$(mktemp -d)
@@ -57,6 +57,14 @@ while read -r option; do
 done < <(listed)
 [ ${#missing[@]} -eq 0 ] || fail "sane-vexo_adv(5) does not describe ${missing[*]}"
 echo "manual_pages: sane-vexo_adv(5) describes the $(listed | wc -l) options scanimage lists"
+
+# The saned section names what a user meets there: a Ctrl-C that scanimage's
+# stop cannot get through while a page is read, and the page count that ends
+# a batch instead.
+saned=$(sed -n '/^SHARING A SCANNER THROUGH SANED$/,/^[A-Z]/p' "$page" | tr -s ' \n' '  ')
+for text in "Ctrl-C does not stop" "trying to stop scanner" "Device busy" "--batch-count"; do
+  grep -qF -- "$text" <<< "$saned" || fail "the saned section of sane-vexo_adv(5) does not name \"$text\""
+done
 
 modes=$(grep -oE '\{"SS[0-9]+", *Read' "$source_dir/cardtool/main.cpp" | grep -oE 'SS[0-9]+')
 [ -n "$modes" ] || fail "read no mode from cardtool/main.cpp"
