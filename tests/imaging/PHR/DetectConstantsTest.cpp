@@ -196,6 +196,31 @@ TEST(PHRDetectConstants, ARowIsTakenAsCirclesWhenSeventyPercentOfItAreGood) {
     }
 }
 
+/* A single contour is offered to the slot matcher up to 120 pixels wide
+ * and to the circle matcher up to 90: a slot of 120 x 40 is found and one
+ * of 121 is not (no other matcher finds it); a ring of 50 in a contour box
+ * 90 wide is found as a circle and in one 91 wide it is not. */
+TEST(PHRDetectConstants, SingleContoursReachTheSlotAndCircleMatchersUpToTheirWidths) {
+    const struct {
+        bool slot;
+        int width;
+        std::vector<int> found; /* circles, slots, doubles, squares */
+    } cases[] = {
+        {true, 120, {0, 1, 0, 0}}, {true, 121, {0, 0, 0, 0}}, {false, 90, {1, 0, 0, 0}}, {false, 91, {0, 0, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        Grid g;
+        if (c.slot) {
+            g.Slot(20, 300, c.width, 40);
+            g.Contour(20, 300, 20 + c.width - 1, 339);
+        } else {
+            g.Ring(40, 300, 50);
+            g.Contour(20, 300, 20 + c.width - 1, 349);
+        }
+        EXPECT_EQ(g.Detect(70, 50), c.found) << (c.slot ? "slot " : "ring ") << c.width;
+    }
+}
+
 /* An accepted double punch marks both its circles' boxes: the contours
  * traced around each ring alone, which come after the pair's, are passed
  * over, even at sensitivity 0, where every shape found is kept; the mask
