@@ -128,25 +128,26 @@ TEST(ScanInfo, TheKeptRowsJoinTheSeamAndStayInPlaceWhenTheJoinRunsOutOfMemory) {
     }
 }
 
-/* Rows kept from strips of another width, depth or pitch are dropped before
- * the strip reads them; rows of the same layout join it. */
+/* The seam and the rows below a page kept from strips of another width,
+ * depth or pitch are dropped before the strip reads them; those of the same
+ * layout join it. */
 TEST(ScanInfo, KeptRowsOfAnotherLayoutAreDropped) {
     const struct {
         const char* what;
-        int width, channels, bytesPerLine, joined;
-    } cases[] = {{"same layout", 16, 0, 16, 3}, {"narrower", 15, 0, 16, 0}, {"colour", 16, 3, 16, 0},
-                 {"another pitch", 16, 0, 20, 0}};
+        int width, channels, bytesPerLine, appended, rows;
+    } cases[] = {{"same layout", 16, 0, 16, 3, 5}, {"narrower", 15, 0, 16, 0, 0}, {"colour", 16, 3, 16, 0, 0},
+                 {"another pitch", 16, 0, 20, 0, 0}};
     for (const auto& c : cases) {
         Records r;
         ASSERT_EQ(r.background(200, 200, 200), 1);
         r.in.pTopImageNext[0] = Rows(3, 20), r.in.nTopImageNextRows[0] = 3;
-        r.in.pTopExImageNext[0] = nullptr, r.in.nTopExImageNextRows[0] = 0;
+        r.in.pTopExImageNext[0] = Rows(2, 10), r.in.nTopExImageNextRows[0] = 2;
         r.in.carried[0] = CdcLineLayout{16, 0, 16, 0};
         CdcScanInfo s = Strip();
         s.width = c.width, s.channels = c.channels, s.bytesPerLine = c.bytesPerLine;
         ASSERT_EQ(cdcSetScanInfo(s, &r.bg, &r.in, &r.info), 1) << c.what;
-        EXPECT_EQ(r.in.nTopRowsAppended, c.joined) << c.what;
-        EXPECT_EQ(r.in.nTopExImageRows[0], c.joined) << c.what;
+        EXPECT_EQ(r.in.nTopRowsAppended, c.appended) << c.what;
+        EXPECT_EQ(r.in.nTopExImageRows[0], c.rows) << c.what;
         EXPECT_EQ(r.in.pTopImageNext[0], nullptr) << c.what;
         EXPECT_EQ(r.in.carried[0].bytesPerLine, c.bytesPerLine) << c.what;
     }
