@@ -37,16 +37,22 @@ double RulingGone(const PnmImage& p) {
 }
 
 TEST(DropoutFormScan, TheScannersFilterWithTheCropCutsAtTheDocumentsEdges) {
+    struct Case {
+        const char* mode;
+        std::string colour;
+    };
+    const Case cases[] = {{"Gray", "Red"}, {"Gray", "Green"}, {"Gray", "Blue"}, {"Lineart", "Blue"}};
     for (const Link link : {Link::Usb, Link::Network})
-        for (const std::string colour : {"Red", "Green", "Blue"}) {
-            std::string lower = colour;
+        for (const Case& c : cases) {
+            std::string lower = c.colour;
             std::transform(lower.begin(), lower.end(), lower.begin(), ::tolower);
-            const std::string what = std::string(link == Link::Usb ? "USB" : "network") + ", " + colour;
+            const std::string what =
+                std::string(link == Link::Usb ? "USB, " : "network, ") + c.mode + ", " + c.colour;
             EmulatedScanner scanner(link);
             std::string err;
             ASSERT_EQ(scanner.Scanimage("--feeder 1 --document content=form,ruling=" + lower,
-                                        "--source 'ADF Front' --mode Gray --resolution 150 --batch=page%d.pnm "
-                                        "--color-dropout " + colour,
+                                        std::string("--source 'ADF Front' --resolution 150 --batch=page%d.pnm --mode ") +
+                                            c.mode + " --color-dropout " + c.colour,
                                         &err),
                       0)
                 << what << " " << err;
@@ -55,7 +61,7 @@ TEST(DropoutFormScan, TheScannersFilterWithTheCropCutsAtTheDocumentsEdges) {
             /* Cut within 0.1 inch of the document's width (the whole scan is 0.23
              * inch wider on USB, 0.73 inch on the network scanner). */
             EXPECT_NEAR(double(page.width) / kDpi, kDocWidth, 0.1) << what;
-            EXPECT_GE(RulingGone(page), 0.95) << what;
+            if (page.depth == 8) EXPECT_GE(RulingGone(page), 0.95) << what;
         }
 }
 
