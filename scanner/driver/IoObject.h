@@ -122,6 +122,10 @@ public:
     uint32_t dwImageBytesPerLine = 0;  // the word after the restart interval
     uint32_t dwImageScanMode = 0;
     uint16_t wImageJPEGDRI = 0;
+    /* The last image READ of front and rear: whether each side ended, and
+     * the lines its end reported. */
+    bool blSideEnded[2] = {};
+    uint32_t dwSideEndLines[2] = {};
 
 protected:
     /* The three transfers of one exchange, each true when all bytes moved. */

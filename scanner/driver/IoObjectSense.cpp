@@ -118,6 +118,8 @@ bool IoObject::ReadImage(void*, uint8_t* front, uint8_t* rear, uint32_t size, ui
               int(dataType), int(size));
     if (got) *got = size;
     Side f, r;
+    blSideEnded[0] = blSideEnded[1] = false;
+    dwSideEndLines[0] = dwSideEndLines[1] = 0;
     auto fail = [&](int32_t status) {
         if (got) *got = 0;
         dwStatus = status;
@@ -134,6 +136,9 @@ bool IoObject::ReadImage(void*, uint8_t* front, uint8_t* rear, uint32_t size, ui
         s.eof = s.status == kEndOfFile;
         s.eos = s.status == kEndOfScan;
         s.multifeed = s.status == kMultipleFeed || s.status == kEopMultifeed;
+        const int k = &s == &f ? 0 : 1;
+        blSideEnded[k] = IsEnd(s.status);
+        dwSideEndLines[k] = blSideEnded[k] ? dwImageHeight : 0;
         if (IsEnd(s.status)) {
             s.size = dwSenseInfo;
             if (s.size > size) {

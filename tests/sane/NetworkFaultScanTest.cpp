@@ -228,6 +228,28 @@ TEST(SaneNetworkLies, ASideWhoseLinesAreNotItsDataIsAnError) {
                               "CZfr");
 }
 
+/* The same lies in the duplex transfer modes that send both sides of a
+ * sheet in one pass: mode 0 (a block of each side by turns, each side with
+ * its own end) and mode 1 (one stream of interleaved units and one end for
+ * the sheet). Far off and one line off either way (the scanner sends 944
+ * lines of the window), on the front or the rear: the batch ends at that
+ * sheet with the pages before it kept. In mode 0 a lying rear keeps its
+ * sheet's front, as the other modes do; in mode 1 the sheet's one end tells
+ * no side apart, and the sheet fails whole. */
+TEST(SaneNetworkLies, ASideWhoseLinesAreNotItsDataIsAnErrorWhenBothSidesComeInOnePass) {
+    ExpectEachLieEndsTheBatch({
+        {"--feeder 3 --duplex-mode 0 --side-fault lines:100@3", "ADF Duplex", "Gray", 150, 2},
+        {"--feeder 3 --duplex-mode 0 --side-fault lines:1000@3", "ADF Duplex", "Gray", 150, 2},
+        {"--feeder 3 --duplex-mode 0 --side-fault lines:943@3", "ADF Duplex", "Gray", 150, 2},
+        {"--feeder 3 --duplex-mode 0 --side-fault lines:945@3", "ADF Duplex", "Gray", 150, 2},
+        {"--feeder 3 --duplex-mode 0 --side-fault lines:100@2", "ADF Duplex", "Gray", 150, 1},
+        {"--feeder 3 --duplex-mode 0 --side-fault lines:1000@4", "ADF Duplex", "Color", 150, 3},
+        {"--feeder 3 --duplex-mode 1 --side-fault lines:1000@3", "ADF Duplex", "Gray", 150, 2},
+        {"--feeder 3 --duplex-mode 1 --side-fault lines:1000@4", "ADF Duplex", "Gray", 150, 2},
+        {"--feeder 3 --duplex-mode 1 --side-fault lines:100@2", "ADF Duplex", "Gray", 150, 0},
+    });
+}
+
 /* A JPEG page whose header (the size its end reports, with lines of that
  * width) is narrower or wider than the window, in gray (once a scrambled
  * page with success), colour and line art. */

@@ -295,7 +295,7 @@ bool IOThreadRun::SetUpPage() {
     sideBytes_[1] = 0;
     eop_ = eos_ = eof_ = blank_ = multifeedForwarded_ = false;
     pageFailed_ = skewAsError_ = false;
-    failStatus_ = continuedWarning_ = 0;
+    failStatus_ = continuedWarning_ = rearFailure_ = 0;
     frontEnded_ = rearEnded_ = false;
     rearSide_ = false;
     return true;
@@ -403,6 +403,7 @@ void IOThreadRun::ClosingPackets(bool jobEnds) {
                          : failStatus_                                            ? failStatus_
                                                                                   : TransportStatus();
         }
+        h.blRearFailed = pageFailed_ && rearFailure_ ? 1 : 0;
         h.dwMessageStatus = continuedWarning_ ? continuedWarning_ : item_->dwIoThreadMessage;
         h.blEndJob = jobEnds ? 1 : 0;
         Packet(pipe, h);

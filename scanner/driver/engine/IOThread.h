@@ -71,6 +71,9 @@ private:
     /* Whether a good block of `length` bytes, valid to `end` when it ends
      * the side, fits the job (IOThreadChecks.cpp); logged when not. */
     bool SideFits(uint32_t length, uint32_t end) const;
+    /* Mode 0: whether the rear, ending with the front's `end` bytes, holds
+     * the lines its own end reports (the front is checked by SideFits). */
+    bool RearFits(uint32_t end) const;
     bool HeaderFitsWindow() const;
     /* Stage 3; true when the job ends. */
     bool ReleaseAndCheck();
@@ -125,6 +128,7 @@ private:
     /* Page flags. */
     bool eop_ = false, eos_ = false, eof_ = false, blank_ = false, multifeedForwarded_ = false;
     bool pageFailed_ = false;
+    int32_t rearFailure_ = 0;        // mode 0: the rear of a whole front failed with this status
     bool skewAsError_ = false;
     int32_t failStatus_ = 0;
     int32_t continuedWarning_ = 0;   // a multifeed or skew that was continued at the release

@@ -2,7 +2,8 @@
  * that ends must have brought image data; the size that the end of a
  * scanner JPEG page reports (the JPEG header the page gets) must be the
  * window's; a raw side must hold the lines its end reports (a demultiplexed
- * stream both sides of them, its last units perhaps filled); and a side of
+ * stream both sides of them, its last units perhaps filled; in mode 0 each
+ * side the lines of its own end); and a side of
  * unknown size may not grow past the job's longest page. A side that fails
  * them fails its page as a transfer error would. */
 #include <algorithm>
@@ -75,14 +76,27 @@ bool IOThreadRun::SideFits(uint32_t length, uint32_t end) const {
      * demultiplexed stream holds both sides of them, its last units perhaps
      * filled. */
     if (sizeUnknown_ || blank_ || item_->blContinuousScan) return true;
-    const uint64_t side = uint64_t(io_->dwImageHeight) * bytesPerLine_, unit = item_->dwDeDuplexInterlaceSize;
+    /* In mode 0 each side has an end of its own; the front's is checked here. */
+    const uint32_t lines = rules_.rearCopy && io_->blSideEnded[0] ? io_->dwSideEndLines[0] : io_->dwImageHeight;
+    const uint64_t side = uint64_t(lines) * bytesPerLine_, unit = item_->dwDeDuplexInterlaceSize;
     const uint64_t filled = unit ? (side + unit - 1) / unit * unit : side;
     if (rules_.doubledPage ? bytes < 2 * side || bytes > 2 * filled : bytes != side) {
         DbgPrintf(1, "IOThread: %llu bytes of %u-byte lines came for %s of %u lines", (unsigned long long)bytes,
-                  bytesPerLine_, rules_.doubledPage ? "two sides" : "a side", io_->dwImageHeight);
+                  bytesPerLine_, rules_.doubledPage ? "two sides" : "a side", lines);
         return false;
     }
     return true;
+}
+
+bool IOThreadRun::RearFits(uint32_t end) const {
+    if (!rules_.rearCopy || !io_->blSideEnded[1] || !(eop_ || eos_ || eof_)) return true;
+    if (IsJpegClass(sp_.ScanMode) || sizeUnknown_ || blank_ || item_->blContinuousScan) return true;
+    /* The rear came in the same blocks as the front, as many bytes. */
+    const uint64_t bytes = sideBytes_[0] + end, side = uint64_t(io_->dwSideEndLines[1]) * bytesPerLine_;
+    if (bytes == side) return true;
+    DbgPrintf(1, "IOThread: %llu bytes of %u-byte lines came for a rear side of %u lines", (unsigned long long)bytes,
+              bytesPerLine_, io_->dwSideEndLines[1]);
+    return false;
 }
 
 }  // namespace ovrdrv

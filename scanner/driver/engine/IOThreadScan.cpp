@@ -363,6 +363,11 @@ void IOThreadRun::ScanPage() {
             eop_ = eos_ = eof_ = blank_ = false;
             io_->dwStatus = int32_t(kSystemError);
             good = false;
+        } else if (good && !RearFits(end)) {
+            /* The front is whole and its page ends; the job ends as after a
+             * failed page, its end telling that the failure is the rear's. */
+            rearFailure_ = failStatus_ = int32_t(kSystemError);
+            pageFailed_ = true;
         }
         bool complete = false;
         if (!good) {

@@ -195,6 +195,15 @@ bool EndFrontPage(CScannerManagerScannerItem* item, const SCANPARAMETER_VER200& 
             }
         }
         result = true;
+    } else if (item->dwStatus && end.header.blRearFailed && !RearHasPackets(item)) {
+        /* The front is whole and its rear failed (mode 0): the rear page
+         * follows and fails. */
+        rearFollows = true;
+        item->blRearPage = 1;
+        ForwardToRear(item, false, item->dwStatus);
+        item->dwStatus = 0;
+        item->bDuplexNextADFStatus = feeder;
+        result = true;
     } else if (item->dwStatus) {
         item->blAPJobWorking = 0;
         result = false;

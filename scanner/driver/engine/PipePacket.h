@@ -29,7 +29,8 @@ enum PacketType : uint32_t {
 struct PipePacketHeader {
     uint32_t dwType;
     uint8_t bADFStatus;
-    uint8_t bReserved[3];
+    uint8_t blRearFailed;  // an end of scan whose dwStatus is the failure of the sheet's rear alone
+    uint8_t bReserved[2];
     uint32_t dwSize;
     uint32_t dwEffectiveSize;
     int32_t dwStatus;

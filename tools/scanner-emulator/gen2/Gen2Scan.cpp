@@ -222,19 +222,22 @@ int Scanner::SideToRead() {
     return 0;  // modes 4 to 6: the front first
 }
 
-void Scanner::EndOfSide(int side, uint32_t valid, uint8_t ascq) {
+void Scanner::EndOfSide(int side, uint32_t valid, uint8_t ascq, bool wholeSheet) {
     SideStream& s = sheet_->sides[side];
     Check(0, kAscPage, ascq, valid);
+    /* The one end of an interleaved stream reports the sheet: a lie of
+     * either side is in it. */
+    const std::optional<SideFault>& fault = wholeSheet && !s.fault ? sheet_->sides[1].fault : s.fault;
     senseImage_[0] = s.pixels;
     senseImage_[1] = s.lines;
     senseImage_[2] = uint32_t(s.size);
     senseImage_[3] = 0;  // restart interval
     senseImage_[4] = window_.bytesPerLine;
     senseImage_[5] = window_.imageType;
-    if (s.fault && s.fault->kind == SideFault::Lines) senseImage_[1] = s.fault->count;
-    if (s.fault && s.fault->kind == SideFault::Negative) senseImage_[0] = senseImage_[1] = senseImage_[2] = 0x80000000u;
-    if (s.fault && s.fault->kind == SideFault::Width) {
-        const uint32_t p = s.fault->count;
+    if (fault && fault->kind == SideFault::Lines) senseImage_[1] = fault->count;
+    if (fault && fault->kind == SideFault::Negative) senseImage_[0] = senseImage_[1] = senseImage_[2] = 0x80000000u;
+    if (fault && fault->kind == SideFault::Width) {
+        const uint32_t p = fault->count;
         const PixelFormat format = FormatOf(window_.imageType);
         senseImage_[0] = p;
         senseImage_[4] = format == PixelFormat::Rgb24 ? 3 * p : format == PixelFormat::Gray8 ? p : (p + 7) / 8;
@@ -313,7 +316,8 @@ void Scanner::ReadImage(uint32_t length) {
         if (duplex && mode == 6) ascq = kAscqEndOfFile;
         if ((front || (duplex && mode >= 1 && mode <= 3)) && a.spec.multiFeed) ascq = kAscqEopMultifeed;
         if ((front || window_.method == 5) && a.spec.blank) ascq = kAscqBlank;
-        EndOfSide(ended == 1 && duplex && mode >= 1 && mode <= 3 ? 0 : ended, valid, ascq);
+        const bool stream = duplex && mode >= 1 && mode <= 3;
+        EndOfSide(stream ? 0 : ended, valid, ascq, stream);
         if (window_.continuous && !duplex) ContinueWithNextSheet(d, valid);
         if (window_.continuous && duplex && mode == 0) ContinueSideWithNextSheet(ended, d, valid);
         if (window_.continuous && duplex && mode == 1) ContinueStreamWithNextSheet(d, valid);

@@ -182,7 +182,8 @@ private:
     Bytes QuantisationBlock();
     void ReadImage(uint32_t length);
     int SideToRead();
-    void EndOfSide(int side, uint32_t valid, uint8_t ascq);
+    /* wholeSheet: the end of an interleaved stream of both sides. */
+    void EndOfSide(int side, uint32_t valid, uint8_t ascq, bool wholeSheet);
     void Release(uint8_t link);
     /* A continuous scan feeds on: the block that ends a sheet (simplex), a
      * side of it (duplex mode 0) or its interleaved stream (mode 1) goes on
