@@ -70,11 +70,8 @@ IoThreadJob::IoThreadJob() {
     const uint64_t feederLines = uint64_t(std::max(longPaper, adf)) * p_.YRes / 300;
     const uint64_t lines = blUnlimitScanLength ? feederLines : model::LineCount(p_);
     longestPage_ = int64_t(lines * bytesPerLine_ * (doubled_ ? 2 : 1));
-    /* A window of the feeder's whole range, to the lines of 1/50 inch that
-     * the caller's rounding from millimetres may take off. */
-    wholeRange_ = adf_ && !blUnlimitScanLength && feederLines && model::LineCount(p_) + p_.YRes / 50 >= feederLines;
-    DbgPrintf(1, "IOThread: window %u lines, feeder %llu lines%s", model::LineCount(p_),
-              static_cast<unsigned long long>(feederLines), wholeRange_ ? ", its whole range" : "");
+    DbgPrintf(1, "IOThread: window %u lines, feeder %llu lines", model::LineCount(p_),
+              static_cast<unsigned long long>(feederLines));
     forwardMultiFeed_ = Feature(DF_MULTIFEED_AS_VIRTUAL_EOP) && !blContinuousScan;
 }
 

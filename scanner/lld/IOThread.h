@@ -85,7 +85,6 @@ private:
     int64_t remaining_ = 0;
     int64_t received_ = 0, frontReceived_ = 0;
     int64_t longestPage_ = 0;  // bytes of the longest page the job can have
-    bool wholeRange_ = false;  // the window reaches the longest sheet the feeder takes
     uint32_t carryShift_ = 0, carrySize_ = 0;
     bool heldMediaCheckFailure_ = false;
     bool micrThisPage_ = false;

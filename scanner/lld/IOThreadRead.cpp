@@ -345,14 +345,14 @@ void IoThreadJob::ScanPage() {
             continue;
         }
         if (!endOfPage_) {
-            /* A window of the feeder's whole range that the device fills
-             * without ending the page holds no end of a sheet: the page never
-             * ended, and fails. */
-            const bool unended = cut && remaining_ == 0 && wholeRange_;
+            /* The device ends a feeder page at the end of its sheet or of
+             * the window, whichever comes first: a window it fills without
+             * that end is a page that never ended, and fails. */
+            const bool unended = cut && remaining_ == 0 && adf_;
             WriteImage(pIOBuffer[0], pIOBuffer[1], length, length, cut && remaining_ == 0 && !unended);
             received_ += length;
             if (unended) {
-                DbgPrintf(1, "IOThread: the page filled the feeder's whole range without its end");
+                DbgPrintf(1, "IOThread: the page filled the window without its end");
                 FailPage();
                 break;
             }
@@ -362,6 +362,14 @@ void IoThreadJob::ScanPage() {
         }
         DbgPrintf(1, "IOThread: Get EOP size=%d", int(end));
         end = std::min(end, length);
+        /* An end of page that brings no data ends no page: after data (in
+         * the blocks before, or the other side's in this one) it is a lie
+         * of the device, and fails as it does before the first line. */
+        if (pIo->blEmptyPageEnd && (received_ > 0 || end > 0) && !blContinuousScan) {
+            DbgPrintf(1, "IOThread: the page's end of page brought no data");
+            FailPage();
+            break;
+        }
         if (p_.ScanMode < 5 && bytesPerLine_) end = end / bytesPerLine_ * bytesPerLine_;
         else if ((p_.ScanMode == 6 || p_.ScanMode == 12) && bytesPerLine_) end = end / (2 * bytesPerLine_) * 2 * bytesPerLine_;
         received_ += end;

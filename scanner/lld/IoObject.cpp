@@ -61,6 +61,7 @@ IoObject::IoObject()
       bSenseData(),
       dwEOPSize(0),
       dwEOPValue(),
+      blEmptyPageEnd(false),
       blExtendedSense(false),
       blScanStarted(false),
       szPortType("Unknown"),
@@ -237,6 +238,7 @@ bool IoObject::ReadImage(uint8_t* front, uint8_t* rear, uint32_t length, uint8_t
     uint32_t frontCode = 0, rearCode = 0;  // page codes that fail the call at the end
     bool frontEop = false, rearEop = false, frontMultiFeed = false, rearMultiFeed = false, endorser = false;
     bool ret = false;
+    blEmptyPageEnd = false;
 
     auto eopSize = [this, length](const char* side) {
         if (dwEOPSize <= length) return dwEOPSize;
@@ -261,6 +263,7 @@ bool IoObject::ReadImage(uint8_t* front, uint8_t* rear, uint32_t length, uint8_t
         case kLongStartOfPage:
             frontEop = true;
             frontSize = eopSize("Front");
+            if (code == kLongEndOfPage && frontSize == 0) blEmptyPageEnd = true;
             good = true;
             break;
         case kLongEopMultiFeed:
@@ -297,6 +300,7 @@ bool IoObject::ReadImage(uint8_t* front, uint8_t* rear, uint32_t length, uint8_t
         case kLongStartOfPage:
             rearEop = true;
             rearSize = eopSize("Rear");
+            if (code == kLongEndOfPage && rearSize == 0) blEmptyPageEnd = true;
             good = true;
             break;
         case kLongEopMultiFeed:

@@ -82,6 +82,22 @@ TEST(SaneUsbPageFaults, AnEndOfPageWithNoDataIsAnError) {
     ExpectEachLieEndsTheBatch(cases, sizeof cases / sizeof cases[0], 120);
 }
 
+/* The same end of page on the first, second or third image READ of the
+ * sheet, on both models: one rule, the I/O error at that sheet (the raw
+ * page was once a strip of the blocks before the end, with success). */
+TEST(SaneUsbPageFaults, AnEndOfPageWithNoDataOnAnyReadOfThePageIsAnError) {
+    const LieCase cases[] = {
+        {"CRm140", "check:0,80,04,0@op=28/00,k=1,sheet=2", "ADF Front", "Gray", 200},
+        {"CRm140", "check:0,80,04,0@op=28/00,k=2,sheet=2", "ADF Front", "Gray", 200},
+        {"CRm140", "check:0,80,04,0@op=28/00,k=3,sheet=2", "ADF Front", "Gray", 200},
+        {"CRm140", "check:0,80,04,0@op=28/00,k=2,sheet=2", "ADF Duplex", "Color", 100},
+        {"CRm140J", "check:0,80,04,0@op=28/00,k=1,sheet=2", "ADF Front", "Gray", 200},
+        {"CRm140J", "check:0,80,04,0@op=28/00,k=2,sheet=2", "ADF Front", "Gray", 200},
+        {"CRm140J", "check:0,80,04,0@op=28/00,k=3,sheet=2", "ADF Front", "Gray", 200},
+    };
+    ExpectEachLieEndsTheBatch(cases, sizeof cases / sizeof cases[0], 120);
+}
+
 /* The JPEG model's driver ends the job with its threads whatever the page
  * left in their pipes: no valid bytes, or more than were asked for. */
 TEST(SaneUsbPageFaults, AJpegPageEndWithoutItsDataEndsTheJob) {
@@ -103,6 +119,10 @@ TEST(SaneUsbPageFaults, APageThatNeverEndsIsAnError) {
         {"CRm140", "endless@op=28/00,sheet=2", "ADF Duplex", "Color", 100},
         {"CRm140J", "endless@op=28/00,sheet=2", "ADF Front", "Gray", 200},
         {"CRm140J", "endless@op=28/00,sheet=2", "ADF Duplex", "Color", 100},
+        /* Without crop a window of 120 mm: the page that goes on past it
+         * is an error too, not a window-length page. */
+        {"CRm140", "endless@op=28/00,sheet=2", "ADF Front", "Gray", 200, false},
+        {"CRm140J", "endless@op=28/00,sheet=2", "ADF Front", "Gray", 200, false},
     };
     ExpectEachLieEndsTheBatch(cases, sizeof cases / sizeof cases[0], 400);
 }
