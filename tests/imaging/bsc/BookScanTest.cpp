@@ -113,6 +113,30 @@ TEST(BookScanBindingLine, NarrowAndTinyPages) {
     }
 }
 
+/* A black work image on which only chosen "darkest" samples (k = 2 mod 3)
+ * find a point: across columns on the row 102 and across rows on the
+ * column 102 (neither a sample's own line), so the horizontal and the
+ * vertical candidate have exactly as many votes as points were put. Below
+ * 8 votes each there is no line; a tie goes to the vertical one. */
+TEST(BookScanBindingLine, EightVotesMakeALineAndTiesGoDown) {
+    const struct {
+        int across, down;
+        int status;
+        uint8_t vertical;
+    } cases[] = {{7, 7, -1, 0}, {8, 8, 0, 1}, {8, 7, 0, 0}, {7, 8, 0, 1}, {9, 8, 0, 0}};
+    const int32_t w = 200, h = 200;
+    for (const auto& c : cases) {
+        std::vector<uint8_t> work(size_t(w) * h, 0);
+        for (int i = 0; i < c.across; ++i) work[size_t(102) * w + ((3 * i + 2) * w >> 7)] = 100;
+        for (int i = 0; i < c.down; ++i) work[size_t((3 * i + 2) * h >> 7) * w + 102] = 100;
+        imva::BSCLine line{};
+        ASSERT_EQ(imva::BSCDetectBindingLine(work.data(), w, h, &line), c.status) << c.across << " " << c.down;
+        if (c.status != 0) continue;
+        EXPECT_EQ(line.bySteep, c.vertical) << c.across << " " << c.down;
+        EXPECT_EQ(LineAtMiddle(line, w, h), 102.0) << c.across << " " << c.down;
+    }
+}
+
 TEST(BookScanBindingLine, EdgeMapAgainstOpenCvSobel) {
     BookSpec spec;
     spec.width = 300, spec.height = 360;
@@ -330,6 +354,30 @@ TEST(BookScanShading, SmallRegionsKeepTheirPixels) {
     ASSERT_EQ(imva::BSCEstimateShading(work.data(), w, hgt, scratch.data(), line, &gains), 0);
     for (int i = 0; i < w * hgt; ++i) ASSERT_EQ(gains[i], 1024) << i;
     imva::FreeMemoryBlock(gains);
+}
+
+/* One region on a 128 x 32 work image (1/64 of it is 64 pixels) that is
+ * edges everywhere else: a run of n pixels of gray v in row 10. The region
+ * takes its own gain when it holds at least 64 pixels and its paper level
+ * (v) is above 64; else its pixels are gaps and take the 1024 of the frame
+ * and the binding line around them. */
+TEST(BookScanShading, RegionSizeAndPaperLevelOnEachSideOfTheirLimits) {
+    const struct {
+        int n, v;
+        int32_t gain;
+    } cases[] = {{64, 180, 180 * 1024 / 181}, {63, 180, 1024}, {80, 65, 65 * 1024 / 66}, {80, 64, 1024}};
+    const int w = 128, hgt = 32;
+    for (const auto& c : cases) {
+        std::vector<uint8_t> work(w * hgt, uint8_t(c.v)), scratch(w * hgt, imva::kBSCEdge);
+        for (int x = 5; x < 5 + c.n; ++x) scratch[10 * w + x] = 0;
+        imva::BSCLine line{};
+        imva::ImvaLineThroughPoints(100, 0, 100, hgt - 1, &line);
+        line.bySteep = 1;
+        int32_t* gains = nullptr;
+        ASSERT_EQ(imva::BSCEstimateShading(work.data(), w, hgt, scratch.data(), line, &gains), 0);
+        EXPECT_EQ(gains[10 * w + 20], c.gain) << c.n << " " << c.v;
+        imva::FreeMemoryBlock(gains);
+    }
 }
 
 TEST(BookScan, AllocationFailuresEndCleanly) {
