@@ -148,8 +148,13 @@ inline ScanResult RunScan(Session& s, SCANPARAMETER_VER200 p, const ScanPlan& pl
             page.lists = got.lists;
             page.lines = got.lines;
             page.ended = got.ended;
+            /* A page that does not end fails the case, and the cancel ends
+             * its read, where a plain stop would wait for it. */
+            if (!page.ended)
+                ADD_FAILURE() << "page " << n << " did not end within " << plan.pageLimit.count()
+                              << " ms; the scan is cancelled";
         }
-        page.stop = OvrStopScan(kApp, &s.handle, plan.cancelOnPage == n ? 1 : 0);
+        page.stop = OvrStopScan(kApp, &s.handle, plan.cancelOnPage == n || (page.start == 0 && !page.ended) ? 1 : 0);
         r.pages.push_back(page);
         if (page.start != 0) break;
     }
