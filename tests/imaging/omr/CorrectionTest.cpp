@@ -98,6 +98,25 @@ TEST(OmrCorrection, WarpedFormsComeBackOnTheirTemplate) {
     }
 }
 
+/* Marks 12 pixels wide hold a 9 x 9 dark block at full resolution but not
+ * at half: a form scanned at 200 dpi is corrected, the same scan said to
+ * be at 201 dpi finds no marks and is refused. */
+TEST(OmrCorrection, PagesAbove200DpiAreAnalysedAtHalfResolution) {
+    OmrTemplateSpec spec;
+    spec.markSize = 12;
+    const std::string path = WriteTemplate(corrpages::OmrTemplateText(spec), "omr-small-marks.json");
+    const std::vector<uint8_t> page = corrpages::RenderOmrPage(spec);
+    for (const int resolution : {200, 201}) {
+        NIDATA n = Record(spec.width, spec.height, spec.width, 2, 8, resolution);
+        uint8_t* out = nullptr;
+        long status = -1;
+        const long result = OMRCorrection(page.data(), &out, &n, path.c_str(), &status);
+        EXPECT_EQ(result, resolution == 200 ? 0 : -4002) << resolution;
+        EXPECT_EQ(status, resolution == 200 ? 0 : -1024) << resolution;
+        imva::FreeMemoryBlock(out);
+    }
+}
+
 TEST(OmrCorrection, StatusesOfTheExportAndTheCore) {
     OmrTemplateSpec spec;
     spec.width = 400, spec.height = 500;

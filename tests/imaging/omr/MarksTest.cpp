@@ -157,6 +157,17 @@ TEST(OmrMarks, AnalysisThresholdNeverBelow128) {
     /* Full-resolution colour: (3 c0 + 6 c1 + c2) / 10. */
     imva::OMRMakeAnalysisImage(rgb.data(), 10, 4, 30, 3, false, out.data(), &w, &h, &t);
     EXPECT_EQ(out[1], (3 * 3 + 6 * 4 + 5) / 10);
+    const uint8_t bright[3] = {100, 200, 50};
+    imva::OMRMakeAnalysisImage(bright, 1, 1, 3, 3, false, out.data(), &w, &h, &t);
+    EXPECT_EQ(out[0], 155);
+    /* The rounds stop once the threshold moves by 4 or less: 24 pixels of
+     * 100, one of 170 and 19 of 250 start at 166, move by 5 to 171 (the
+     * 170 changes class) and then by 3 to 174. */
+    std::vector<uint8_t> levels(44, 100);
+    levels[24] = 170;
+    for (int i = 25; i < 44; ++i) levels[size_t(i)] = 250;
+    imva::OMRMakeAnalysisImage(levels.data(), 44, 1, 44, 1, false, out.data(), &w, &h, &t);
+    EXPECT_EQ(t, 174);
     /* A page of no pixels or no lines: the start value divides by at least
      * 1, both means are 0, and the threshold is its floor of 128. */
     for (const auto& size : {std::pair<int32_t, int32_t>{0, 4}, {10, 0}, {0, 0}}) {
