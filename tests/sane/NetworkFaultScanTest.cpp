@@ -248,6 +248,10 @@ TEST(SaneNetworkLies, ASideWhoseLinesAreNotItsDataIsAnErrorWhenBothSidesComeInOn
         {"--feeder 3 --duplex-mode 1 --side-fault lines:1000@4", "ADF Duplex", "Gray", 150, 2},
         {"--feeder 3 --duplex-mode 1 --side-fault lines:100@2", "ADF Duplex", "Gray", 150, 0},
     });
+    /* The earlier build of the library shares the rule. */
+    ExpectEachLieEndsTheBatch({{"--feeder 3 --duplex-mode 0 --side-fault lines:100@3", "ADF Duplex", "Gray", 150, 2},
+                               {"--feeder 3 --duplex-mode 0 --side-fault lines:100@2", "ADF Duplex", "Gray", 150, 1}},
+                              kEarlierModel);
 }
 
 /* A JPEG page whose header (the size its end reports, with lines of that
