@@ -110,8 +110,13 @@ inline std::vector<std::vector<uint8_t>> ScanContinuously(Session& s, SCANPARAME
     for (size_t read = 0; read < pages; ++read) {
         EXPECT_EQ(OvrStartScan(kApp, &s.handle, &ContinuousPages::Callback, blockSize), 0)
             << s.served.DriverLogText();
-        got = c.WaitFor(answer == 0 ? pages : read + 1);
-        EXPECT_EQ(OvrStopScan(kApp, &s.handle, 0), 0);
+        const size_t wanted = answer == 0 ? pages : read + 1;
+        got = c.WaitFor(wanted);
+        /* A read that stopped bringing pages fails the case, and the cancel
+         * ends it, where a plain stop would wait for it. */
+        const bool stalled = got.size() < wanted && c.Codes().empty();
+        if (stalled) ADD_FAILURE() << "no page came for 20 s after " << got.size() << " pages; the scan is cancelled";
+        EXPECT_EQ(OvrStopScan(kApp, &s.handle, stalled ? 1 : 0), 0);
         if (answer == 0 || !s.item()->blAPJobWorking) break;
     }
     EXPECT_FALSE(s.item()->blAPJobWorking);
