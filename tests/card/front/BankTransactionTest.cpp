@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstring>
+
 #include "BankSupport.h"
 #include "CardData.h"
 
@@ -312,6 +314,37 @@ TEST(BankLogs, ALoadFormatsUnknownFieldIsPassedOverAndItemsGiveTheirOwnLength) {
         EXPECT_EQ(parseRecord(record.data(), int(record.size()), pairs, text), int(want.size()));
         EXPECT_EQ(std::string(text), want);
     }
+}
+
+/* Every field of a log record has its own value here, so a field read from
+ * a neighbour's place (the country and currency codes are both 0156 on the
+ * emulated card) shows. A load record shows its fields in the format's order. */
+TEST(BankLogs, EachRecordFieldIsReadFromItsOwnPlace) {
+    FrontTree tree;
+    tree.Load();
+    auto parseTransaction = tree.Fn<int(const unsigned char*, int, char*)>("Krwl_R7q_ParseOneRecord");
+    const Bytes transaction = FromHex("250301" "102031" "000000001000" "000000000020" "0840" "0978" + HexOf("SHOP") +
+                                      std::string(32, '0') + "21" "0007");
+    char text[512] = {0};
+    const std::string want = "S006250301U006102031P012000000001000Q012000000000020V0040840R0040978W020SHOP" +
+                             std::string(16, ' ') + "T00221X0040007";
+    EXPECT_EQ(parseTransaction(transaction.data(), int(transaction.size()), text), 106);
+    EXPECT_EQ(std::string(text), want);
+
+    auto parseFormat = tree.Fn<int(const unsigned char*, unsigned char*)>("Krwl_R7q_ParseDtFormat");
+    auto parseLoad =
+        tree.Fn<int(const unsigned char*, int, const unsigned char*, char*)>("Krwl_R7q_ParseOneLoadDtRecord");
+    /* 9A 03, 5F2A 02, 9F1A 02, 9F4E 14, 9F36 02: the currency before the country */
+    const Bytes format = FromHex("0E" "9A03" "5F2A02" "9F1A02" "9F4E14" "9F3602");
+    unsigned char pairs[21] = {0};
+    EXPECT_EQ(parseFormat(format.data(), pairs), -1);
+    const Bytes load = FromHex("0000" "000000010000" "000000015000" "250401" "0978" "0840" + HexOf("LOAD") +
+                               std::string(32, '0') + "0009");
+    std::memset(text, 0, sizeof text);
+    const std::string wantLoad = "P012000000010000Q012000000015000S006250401R0040978V0040840W020LOAD" +
+                                 std::string(16, ' ') + "X0040009";
+    EXPECT_EQ(parseLoad(load.data(), int(load.size()), pairs, text), int(wantLoad.size()));
+    EXPECT_EQ(std::string(text), wantLoad);
 }
 
 TEST(QuickContactless, CardKindInformationAndCryptogram) {
