@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "PHR/PHRHoleDetect.h"
@@ -219,6 +220,28 @@ TEST(PHRDetectConstants, SingleContoursReachTheSlotAndCircleMatchersUpToTheirWid
         }
         EXPECT_EQ(g.Detect(70, 50), c.found) << (c.slot ? "slot " : "ring ") << c.width;
     }
+}
+
+/* Two like round holes down the left band, far apart, each scoring 1020
+ * (154 stray pixels inside a full ring of 50), under the final cut of 1024
+ * but within the dark backing's bonus of 64 of it: each keeps the other
+ * when their centres are at most 24 columns apart (aligned), and both go
+ * at 25. */
+TEST(PHRDetectConstants, AlignedNeighboursLiftAHoleOverTheCut) {
+    auto holes = [](int shift, int sensitivity, std::vector<int>* scores) {
+        Grid g;
+        for (const auto& [x0, y0] : {std::pair{30, 150}, std::pair{30 + shift, 450}}) {
+            g.Ring(x0, y0, 50);
+            g.Dots(x0 + 25, y0 + 25, 20, 154);
+            g.Contour(x0, y0, x0 + 49, y0 + 49);
+        }
+        return g.Detect(70, sensitivity, scores)[0];
+    };
+    std::vector<int> scores;
+    ASSERT_EQ(holes(0, 0, &scores), 2);
+    EXPECT_EQ(scores, (std::vector<int>{1020, 1020}));
+    EXPECT_EQ(holes(24, 50, nullptr), 2);
+    EXPECT_EQ(holes(25, 50, nullptr), 0);
 }
 
 /* An accepted double punch marks both its circles' boxes: the contours
