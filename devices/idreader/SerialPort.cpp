@@ -92,7 +92,7 @@ FQX_EXPORT int set_Parity(int fd, int dataBits, int stopBits, int parity) {
     }
     options.c_cc[VMIN] = 1;
     options.c_cc[VTIME] = 150;
-    options.c_iflag &= ~(BRKINT | INLCR | ICRNL | IXON | IXOFF | IXANY);
+    options.c_iflag &= ~(BRKINT | INLCR | ICRNL | IXON);
     options.c_lflag &= ~(ISIG | ICANON | ECHO | ECHONL | IEXTEN);
     options.c_oflag &= ~OPOST;
     tcflush(fd, TCIFLUSH);

@@ -75,15 +75,18 @@ int ReadAttribute(const char* name, const char* attribute) {
     return value;
 }
 
-/* The first 18 bytes of the device's "descriptors" attribute. */
+/* The first 18 bytes of the device's "descriptors" attribute; a shorter
+ * one is not stored, so the entry matches no ids. */
 void ReadDescriptor(UsbDevEntry& entry) {
     char path[4096 + 64];
     std::snprintf(path, sizeof path, "%s/%s/descriptors", kSysfsDevices, entry.sysfs_name);
     FILE* f = std::fopen(path, "rb");
     if (!f) return;
-    const size_t got = std::fread(entry.descriptor, 1, sizeof entry.descriptor, f);
+    unsigned char descriptor[sizeof entry.descriptor];
+    const size_t got = std::fread(descriptor, 1, sizeof descriptor, f);
     std::fclose(f);
-    if (got < sizeof entry.descriptor) return;
+    if (got < sizeof descriptor) return;
+    std::memcpy(entry.descriptor, descriptor, sizeof descriptor);
     if (entry.descriptor[17] <= kMaxConfigurations) entry.num_configurations = entry.descriptor[17];
 }
 
@@ -148,7 +151,7 @@ bool SeekToConfig(int fd, int index) {
     for (int i = 0; i < index; ++i) {
         const int total = ConfigLength(fd, 6);
         if (total < 6 || lseek(fd, total - 6, SEEK_CUR) < 0) {
-            std::printf("seek_to_next_config error\r\n");
+            std::printf("seek_to_next_config error\r");
             return false;
         }
     }

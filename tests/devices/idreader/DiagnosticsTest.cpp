@@ -198,12 +198,17 @@ TEST(FqxDiagnostics, LineSettings) {
     ASSERT_EQ(tcgetattr(slave, &t), 0);
     EXPECT_FALSE(t.c_iflag & INPCK);
     ASSERT_EQ(set_Parity(slave, 8, 1, 'O'), 1);
+    /* Raw mode clears output flow control and the break and line-end
+     * translations; the input flow control flags stay as the port had them. */
+    ASSERT_EQ(tcgetattr(slave, &t), 0);
+    t.c_iflag |= BRKINT | INLCR | ICRNL | IXON | IXOFF | IXANY;
+    ASSERT_EQ(tcsetattr(slave, TCSANOW, &t), 0);
     ASSERT_EQ(set_Parity(slave, 8, 1, 's'), 1);
     ASSERT_EQ(tcgetattr(slave, &t), 0);
     EXPECT_EQ(t.c_cc[VMIN], 1);
     EXPECT_EQ(t.c_cc[VTIME], 150);
     EXPECT_FALSE(t.c_lflag & (ICANON | ECHO));
-    EXPECT_FALSE(t.c_iflag & (ICRNL | IXON));
+    EXPECT_EQ(t.c_iflag & (BRKINT | INLCR | ICRNL | IXON | IXOFF | IXANY), tcflag_t(IXOFF | IXANY));
     close(master);
     close(slave);
     EXPECT_EQ(set_Parity(slave, 8, 1, 'N'), 0);

@@ -226,6 +226,22 @@ TEST(FqxSerial, ReplyCollectorAgainstFrameFaults) {
     }
 }
 
+/* Noise, then a read that ends inside the header: the header's first bytes
+ * are kept for the next read, so the reply is not lost. The card read is
+ * collected without a delay, so its first read takes the first piece alone. */
+TEST(FqxSerial, HeaderCutByAReadBehindNoiseIsKept) {
+    ReaderOptions o;
+    o.faults.push_back(vexo_card_emu::ParseFault("noise:3@cmd=3001"));
+    o.faults.push_back(vexo_card_emu::ParseFault("split:6@cmd=3001"));
+    PtyReader r(o);
+    ASSERT_EQ(InitComm(r.path()), 1);
+    Authenticate();
+    EXPECT_EQ(ReadCardCmd(), 0x90);
+    EXPECT_EQ(m_iPos, 1295);
+    EXPECT_EQ(0, std::memcmp(m_szData, vexo_card_emu::kGaStart, 5));
+    CloseComm();
+}
+
 /* Find answered neither 9F nor 80 is sent once more, with its longer
  * time-out; that second answer counts. */
 TEST(FqxSerial, FindCardIsTriedTwice) {

@@ -2,12 +2,45 @@
  * library's own USB layer (linked in: it is not exported) on the first
  * device of ids VVVV:PPPP and prints one line per call (to FILE when
  * given), "NAME RESULT @0", for tests under umockdev-wrapper. Calls:
- *   open:VVVV:PPPP  claim  detach  hiddesc  reportdesc */
+ *   open:VVVV:PPPP  claim  detach  hiddesc  reportdesc
+ *   config:N (configuration descriptor N; data: the bytes read and what
+ *   the call printed on standard output, in hex, "-" for nothing) */
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "UsbDevices.h"
+
+namespace {
+
+/* The configuration descriptor call with its standard output caught. */
+int Config(UsbHandle* handle, int index, std::string& data) {
+    std::fflush(stdout);
+    FILE* caught = std::tmpfile();
+    if (!caught) return -1000;
+    const int saved = dup(STDOUT_FILENO);
+    dup2(fileno(caught), STDOUT_FILENO);
+    unsigned char buffer[200];
+    int got = 0;
+    const int result = fqx::libusb_get_config_descriptor(handle->fd, index, buffer, sizeof buffer, &got);
+    std::fflush(stdout);
+    dup2(saved, STDOUT_FILENO);
+    close(saved);
+    std::string printed;
+    std::rewind(caught);
+    for (int c; (c = std::fgetc(caught)) != EOF;) {
+        char hex[3];
+        std::snprintf(hex, sizeof hex, "%02X", c);
+        printed += hex;
+    }
+    std::fclose(caught);
+    data = " " + std::to_string(got) + " " + (printed.empty() ? "-" : printed);
+    return result;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     int first = 1;
@@ -21,6 +54,7 @@ int main(int argc, char** argv) {
     for (int i = first; i < argc; ++i) {
         const std::string call = argv[i];
         int result = 0;
+        std::string data;
         if (call.rfind("open:", 0) == 0) {
             const auto vendor = uint16_t(std::strtoul(call.substr(5, 4).c_str(), nullptr, 16));
             const auto product = uint16_t(std::strtoul(call.substr(10, 4).c_str(), nullptr, 16));
@@ -36,10 +70,12 @@ int main(int argc, char** argv) {
             result = fqx::hid_prepare_hid_descriptor(handle);
         } else if (call == "reportdesc") {
             result = fqx::hid_prepare_report_descriptor(handle);
+        } else if (call.rfind("config:", 0) == 0) {
+            result = Config(handle, std::atoi(call.c_str() + 7), data);
         } else {
             return 2;
         }
-        std::fprintf(out, "%s %d @0\n", call.substr(0, call.find(':')).c_str(), result);
+        std::fprintf(out, "%s %d%s @0\n", call.substr(0, call.find(':')).c_str(), result, data.c_str());
     }
     return std::fclose(out) == 0 ? 0 : 1;
 }

@@ -232,6 +232,17 @@ TEST(FqxUsb, DeviceTableRules) {
     EXPECT_EQ(Find(lines, "count", 2).result, "0");
 }
 
+/* A device whose descriptor attribute is shorter than 18 bytes stays in the
+ * table but matches no ids, even where its first bytes hold some. */
+TEST(FqxUsb, ShortDeviceDescriptorMatchesNoIds) {
+    ReaderUsb usb;
+    usb.bus().AddSysfsEntry("P: /devices/pci0000:00/0000:00:14.0/usb1/1-9\nE: SUBSYSTEM=usb\nA: busnum=1\n"
+                            "A: devnum=9\nH: descriptors=120100020900004000045AC3\n");
+    const std::vector<Line> lines = Probe(usb, {"count:0400:C35A", "devs"});
+    EXPECT_EQ(Find(lines, "count").result, "0");
+    EXPECT_EQ(Devices(lines), std::vector<std::string>{"1 9 0000:0000 1-9"});
+}
+
 /* 28 entries: a 29th device is not listed, the others are unaffected. */
 TEST(FqxUsb, TheTableHoldsTwentyEightDevices) {
     ReaderUsb usb;
@@ -344,6 +355,30 @@ TEST(FqxUsb, LayerResultsFromUsbFaults) {
         EXPECT_EQ(Find(lines, "open").result, "0") << c.name;
         EXPECT_EQ(Find(lines, "hiddesc").result, "0") << c.name;
         EXPECT_EQ(Find(lines, c.call).result, c.result) << c.name;
+    }
+}
+
+/* The configuration descriptor by index from the device file: index 0 (and
+ * a negative one) reads the whole 32-byte configuration of a kind-4 reader;
+ * index 1 finds nothing after it; index 2 cannot skip a second configuration
+ * and says so on standard output. */
+TEST(FqxUsb, ConfigurationDescriptorByIndex) {
+    IdReader reader(Portrait());
+    ReaderUsb usb;
+    usb.Add(reader, Kind(4));
+    const std::vector<Line> lines = device_test::RunProbe(
+        usb.bus(), USB_LAYER_PROBE, {"open:0400:C35A", "config:0", "config:-1", "config:1", "config:2"});
+    const struct {
+        int nth;
+        const char* result;
+        std::vector<std::string> data;
+    } cases[] = {{0, "0", {"32", "-"}},
+                 {1, "0", {"32", "-"}},
+                 {2, "-1", {"0", "-"}},
+                 {3, "-1", {"0", Hex("seek_to_next_config error\r")}}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(Find(lines, "config", c.nth).result, c.result) << c.nth;
+        EXPECT_EQ(Find(lines, "config", c.nth).data, c.data) << c.nth;
     }
 }
 
