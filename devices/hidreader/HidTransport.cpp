@@ -77,8 +77,8 @@ int SetReport(const unsigned char* report, int length) {
 
 int GetReport(unsigned char* report, int length) { return Control(0xA1, 0x01, 0x0100, report, length); }
 
+/* Also without an open device: the release then fails and says so. */
 void CloseHidDevice(void) {
-    if (trm55::hid_fd < 0) return;
     ReleaseIntf(trm55::hid_fd);
     close(trm55::hid_fd);
     trm55::hid_fd = -1;
@@ -87,7 +87,7 @@ void CloseHidDevice(void) {
 /* The first device file of the folder whose descriptor names the reader.
  * A folder given without its closing "/" is read the same. */
 int OpenHidDevice(const char* folder) {
-    CloseHidDevice();
+    if (trm55::hid_fd >= 0) CloseHidDevice();
     DIR* d = opendir(folder);
     if (!d) return -1;
     int result = -2;

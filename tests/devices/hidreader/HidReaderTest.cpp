@@ -5,6 +5,7 @@
  * packets byte for byte, and an ID card read with its photo decoded. */
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -74,6 +75,15 @@ TEST(TrmHid, OpenFindsTheReaderInItsFolder) {
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(requests[0], "55AA0430FFFFCB");
     EXPECT_EQ(requests[1], "55AA0430FFFFCB");
+}
+
+/* Closing with no reader open still releases interface 0 on the closed
+ * descriptor, and its failure is shown. */
+TEST(TrmHid, CloseWithoutAReaderShowsTheFailedRelease) {
+    testing::internal::CaptureStdout();
+    Trm55HID_CloseDevice();
+    std::fflush(stdout);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Release interface failed (9)\nReleaseIntf ret = -1\n");
 }
 
 TEST(TrmHid, ReaderTypes) {
