@@ -79,12 +79,11 @@ int PeloUpChar(int, unsigned int address, int bufferId, unsigned char* out, int*
         const int ack = Acknowledge();
         if (ack == -2) return -2;
         if (ack != 0) return -5;
-        int n = 0;
-        const int r = JoinPackages(SerialSource(), out, g_charlen, &n, -3, -4);
+        /* The end package sets the length, also for an upload that an
+         * error acknowledge spoilt or that brought no bytes. */
+        const int r = JoinPackages(SerialSource(), out, g_charlen, length, -3, -4);
         if (r != 0) return r;
-        if (n == 0) return -5;
-        *length = n;
-        return 0;
+        return *length == 0 ? -5 : 0;
     }
     }
 }

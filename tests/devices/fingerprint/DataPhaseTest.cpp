@@ -1,13 +1,19 @@
 /* The serial data phase on a scripted line with its own clock: the data
  * packages joined up to the end package, and the limit of 101 ticks from
  * the start, which the feature upload (-4) and the information page (-2)
- * keep and the image upload does not, also when the last package is late. */
+ * keep and the image upload does not, also when the last package is late;
+ * and the length that the feature upload reports. */
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <unistd.h>
 
 #include <string>
+#include <thread>
 
 #include "ScriptedSource.h"
 #include "WmkBulk.h"
+#include "WmkProtocol.h"
 
 namespace {
 
@@ -72,6 +78,50 @@ TEST(JoinPackages, AnErrorAcknowledgeOrTooMuchDataInTheTrain) {
         int length = -1;
         EXPECT_EQ(JoinPackages(s.Source(), out.data(), capacity, &length, -3, -4), capacity == 200 ? 0 : -2) << capacity;
         EXPECT_EQ(length, capacity == 200 ? 200 : -1) << capacity;
+    }
+}
+
+/* The feature upload on a pseudo-terminal whose module side plays the
+ * answers once the 13-byte command package has come: the end package sets
+ * the length also when an error acknowledge spoilt the train (-3) or no
+ * feature byte came (-5). */
+TEST(UpChar, TheEndPackageSetsTheLengthOfASpoiltOrEmptyUpload) {
+    const struct {
+        std::vector<Bytes> train;
+        int result, length;
+    } cases[] = {
+        {{Reply(1, DATA, Bytes(10, 0x11)), Reply(1, RESPONSE, {0x01, 0x55}), Reply(1, ENDDATA, Bytes(10, 0x33))}, -3, 22},
+        {{Reply(1, ENDDATA, {})}, -5, 0},
+        {{Reply(1, DATA, Bytes(10, 0x11)), Reply(1, ENDDATA, Bytes(10, 0x33))}, 0, 20},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.result);
+        int master = -1, slave = -1;
+        char name[256] = {};
+        ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
+        ASSERT_EQ(PeloOpenDeviceEx(nullptr, 1, name, 6, 2), 0);
+        std::thread module([&] {
+            unsigned char command[13];
+            size_t got = 0;
+            pollfd p = {master, POLLIN, 0};
+            while (got < sizeof command && poll(&p, 1, 10000) > 0) {
+                const ssize_t n = read(master, command + got, sizeof command - got);
+                if (n <= 0) return;
+                got += size_t(n);
+            }
+            if (got < sizeof command) return;
+            Bytes answer = Reply(1, RESPONSE, {0x00});
+            for (const Bytes& package : c.train) answer.insert(answer.end(), package.begin(), package.end());
+            if (write(master, answer.data(), answer.size()) != ssize_t(answer.size())) return;
+        });
+        Bytes out(512, 0);
+        int length = -1;
+        EXPECT_EQ(PeloUpChar(0, 1, 1, out.data(), &length), c.result);
+        EXPECT_EQ(length, c.length);
+        module.join();
+        PeloCloseDeviceEx(0);
+        close(master);
+        close(slave);
     }
 }
 

@@ -51,6 +51,17 @@ int LibraryFd(const std::string& path) {
     return found;
 }
 
+/* How many descriptors of this process lead to path. */
+int FdsTo(const std::string& path) {
+    int n = 0;
+    for (int fd = 0; fd < 1024; ++fd) {
+        char target[256] = {};
+        const std::string link = "/proc/self/fd/" + std::to_string(fd);
+        if (readlink(link.c_str(), target, sizeof target - 1) > 0 && path == target) ++n;
+    }
+    return n;
+}
+
 /* A pseudo-terminal whose master the test holds. */
 struct Pty {
     int master = -1, slave = -1;
@@ -131,6 +142,16 @@ TEST(SerialSettings, TheSettingsFoundAtTheOpenComeBackAtTheClose) {
     EXPECT_EQ(cfgetospeed(&after), speed_t(B2400));
     EXPECT_TRUE(after.c_lflag & ICANON);
     EXPECT_TRUE(after.c_lflag & ECHO);
+    /* Opened twice: the second open takes over from the first, whose
+     * descriptor is closed, and the close still brings the settings found
+     * before the first. */
+    ASSERT_EQ(OpenComPort(pty.path.c_str(), 57600, 8, "1", 'N'), 0);
+    ASSERT_EQ(OpenComPort(pty.path.c_str(), 115200, 8, "1", 'N'), 0);
+    EXPECT_EQ(FdsTo(pty.path), 2);  // the test's slave and the library's one
+    CloseComPort();
+    const termios again = pty.Settings();
+    EXPECT_EQ(cfgetospeed(&again), speed_t(B2400));
+    EXPECT_TRUE(again.c_lflag & ICANON);
 }
 
 TEST(SerialPort, OpenFailsForMissingPathsAndFilesThatAreNoTerminal) {
