@@ -242,6 +242,25 @@ TEST(FqxPhotoSteps, ModelTreesInPreorder) {
     }
 }
 
+/* Releasing a label's models empties the slots of every plane record, so
+ * that a second release frees nothing twice; a grey picture has models in
+ * its first record only. */
+TEST(FqxPhotoSteps, ReleasedModelSlotsAreEmptied) {
+    for (int components : {1, 3}) {
+        WltPlaneRecord records[3] = {};
+        WltDecoderContext ctx{};
+        ctx.componentCount = components;
+        for (int k = 0; k < 3; ++k) ctx.components[k] = &records[k];
+        WltCreatePlaneModels(&ctx);
+        for (int k = 0; k < 3; ++k)
+            for (WltAdaptiveModel* model : records[k].models) EXPECT_EQ(model != nullptr, k < components) << k;
+        deleteNXMemory(&ctx);
+        deleteNXMemory(&ctx);
+        for (const WltPlaneRecord& record : records)
+            for (WltAdaptiveModel* model : record.models) EXPECT_EQ(model, nullptr);
+    }
+}
+
 /* A stream without a shape whose label section has length field n: every
  * component's marker leads zeros. */
 void PutLabelSection(unsigned char header, int32_t n) {
