@@ -147,9 +147,10 @@ CARDEON_API void Krwl_writeLog(const char* path, const char* format, const void*
     const size_t percent = f.find('%');
     const std::string prefix = percent == std::string::npos ? std::string() : f.substr(0, percent);
     const std::string conversion = percent == std::string::npos ? "%s" : f.substr(percent, 5);
-    const std::string head = "[" + TimeStamp() + "] " + prefix;
-    if (!value) WriteAll(fd, head + "NULL");
-    else if (const std::string body = Formatted(conversion, value, len); !body.empty()) WriteAll(fd, head + body);
+    /* A missing value is marked without the blank after the time stamp and without a line feed. */
+    if (!value) WriteAll(fd, "[" + TimeStamp() + "]" + prefix + "NULL");
+    else if (const std::string body = Formatted(conversion, value, len); !body.empty())
+        WriteAll(fd, "[" + TimeStamp() + "] " + prefix + body);
     close(fd);
 } catch (const std::exception&) {
 }

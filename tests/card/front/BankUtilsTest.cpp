@@ -107,7 +107,9 @@ TEST(BankUtils, TraceLinesByConversionAndRollOver) {
     EXPECT_EQ(lines[2].back(), "-7");
     EXPECT_EQ(lines[3].back(), "ZHANG/SAN");
     EXPECT_EQ(lines[4].back(), "text");
-    EXPECT_EQ(lines[5].back(), "NULL");  // and no line feed
+    EXPECT_EQ(lines[5].back(), "NULL");
+    const std::string text = vexo_test::ReadFile(log);
+    EXPECT_EQ(text.substr(text.size() - 10), "]none NULL") << "no blank after the time stamp, no line feed";
     EXPECT_NE(vexo_test::ReadFile(log).find("answer 90 00 \n"), std::string::npos);
     // Above 2 MiB the file moves to icc.txt.bak and a new one begins.
     vexo_test::WriteFile(log, std::string(2097153, 'x'));
