@@ -230,9 +230,10 @@ FQX_EXPORT int ReadAppCmd(void) {
 
 /* out receives the reply frame alone (L + 7 bytes), never what arrived
  * behind it, and the result is its length, also when its check byte is
- * wrong: the caller, who framed the command, checks the reply. */
+ * wrong: the caller, who framed the command, checks the reply. With no
+ * bytes to send it collects a reply already on its way. */
 FQX_EXPORT int TransDataCmd(const unsigned char* frame, int length, int timeoutMs, unsigned char* out) {
-    if (length <= 0 || SendData(frame, length) != length) return 0;
+    if (length < 0 || SendData(frame, length) != length) return 0;
     EmptyReply();
     const int result = Collect(RecvCmdResult, timeoutMs);
     if (result < 1) return result;
@@ -245,7 +246,7 @@ FQX_EXPORT int TransDataCmd(const unsigned char* frame, int length, int timeoutM
  * arrived behind it; the result is its status byte, or 2 when its check
  * byte is wrong. */
 FQX_EXPORT int OtherCmd(const unsigned char* frame, int length, int timeoutMs, unsigned char* out) {
-    if (length <= 0 || SendData(frame, length) != length) return 0;
+    if (length < 0 || SendData(frame, length) != length) return 0;
     if (g_bPrintDebug) print_buf1(frame, length);
     EmptyReply();
     const int result = Collect(OtherRecvCmdResult, timeoutMs);

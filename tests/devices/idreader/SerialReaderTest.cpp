@@ -305,6 +305,30 @@ TEST(FqxSerial, RawExchanges) {
     EXPECT_EQ(OtherCmd(other.data(), 0, 500, out.data()), 0);
 }
 
+/* With no bytes to send, the raw exchanges write nothing and collect the
+ * reply of a command already sent. */
+TEST(FqxSerial, RawExchangesWithNothingToSendCollectThePendingReply) {
+    PtyReader r;
+    ASSERT_EQ(InitComm(r.path()), 1);
+    Authenticate();
+    const unsigned char select[2] = {0x20, 0x02};
+    std::vector<unsigned char> out(2500, 0);
+    ASSERT_EQ(SendCmdData(select, 2), 10);
+    EXPECT_EQ(TransDataCmd(select, 0, 550, out.data()), 19);
+    EXPECT_EQ(std::vector<unsigned char>(out.begin(), out.begin() + 19),
+              vexo_card_emu::GaReply(0x90, vexo_card_emu::IdSelectData()));
+    const std::vector<unsigned char> other = {0xAA, 0x07, 0x05, 0x31, 0x01, 0x02, 0x03,
+                                              uint8_t(0x07 ^ 0x05 ^ 0x31 ^ 0x01 ^ 0x02 ^ 0x03), 0x0D, 0x0A};
+    ASSERT_EQ(SendData(other.data(), int(other.size())), int(other.size()));
+    EXPECT_EQ(OtherCmd(other.data(), 0, 500, out.data()), 0x90);
+    EXPECT_EQ(std::vector<unsigned char>(out.begin(), out.begin() + 10),
+              vexo_idreader_emu::SecondFramingReply(0x07, 0x90, {0x01, 0x02, 0x03}));
+    const size_t requests = r.reader.Requests().size();
+    EXPECT_EQ(TransDataCmd(select, -1, 100, out.data()), 0);
+    EXPECT_EQ(r.reader.Requests().size(), requests);
+    CloseComm();
+}
+
 /* A reply with a wrong check byte and bytes behind it in the same read: the
  * raw exchanges copy the frame alone, into areas of exactly its size (the
  * second framing's largest frame is 260 bytes), and answer 2 (the second
