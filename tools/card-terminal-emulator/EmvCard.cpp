@@ -301,7 +301,9 @@ Bytes EmvCard::GenerateAc(uint8_t p1, const Bytes& data) {
     const uint8_t cid = (p1 & 0xC0) == 0x80 ? 0x80 : (p1 & 0xC0) == 0x40 ? 0x40 : 0x00;
     const Bytes ac = BankCryptogram(data, atc_);
     if (cid == 0x80) lastArqc_ = ac;
-    return WithSw(Tlv("80", Cat({{cid, uint8_t(atc_ >> 8), uint8_t(atc_)}, ac, Iad()})), kSwOkay);
+    Bytes value = Cat({{cid, uint8_t(atc_ >> 8), uint8_t(atc_)}, ac, Iad()});
+    if (setup_.acBytes >= 0 && size_t(setup_.acBytes) < value.size()) value.resize(size_t(setup_.acBytes));
+    return WithSw(Tlv("80", value), kSwOkay);
 }
 
 Bytes EmvCard::ExternalAuthenticate(const Bytes& data) {

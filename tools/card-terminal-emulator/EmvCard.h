@@ -35,6 +35,8 @@ struct BankSetup {
                                  // many bytes long, filled up with a proprietary element DF70
     bool longQuickAnswer = false;  // the quick GET PROCESSING OPTIONS answer carries the signed dynamic
                                    // data 9F4B (64 bytes), so that template 77 takes the long length form
+    int acBytes = -1;            // when 0 or more, GENERATE AC answers a tag 80 value of only its first
+                                 // acBytes bytes (CID, ATC, cryptogram, issuer data: 26 in all)
 };
 
 /* Which card the application runs on. */

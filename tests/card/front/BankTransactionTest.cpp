@@ -185,6 +185,25 @@ TEST(BankTransaction, TheScriptResultCountsTheCommandsThatSucceededInDecimal) {
     }
 }
 
+/* Field 55 takes the cryptogram from bytes 3 to 10 of the tag-80 value and
+ * the issuer data from byte 11 on: a shorter value is no cryptogram and
+ * ends the first call with -25, as an answer without tag 80 does. */
+TEST(BankTransaction, ACryptogramAnswerShorterThanElevenBytesIsRefused) {
+    const struct {
+        int acBytes, result;
+        const char* field55Head;
+    } cases[] = {{0, -25, ""}, {10, -25, ""}, {11, 0, "9F2608"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.acBytes);
+        emu::CardSetup cards;
+        cards.bank.acBytes = c.acBytes;
+        Transaction t(cards);
+        EXPECT_EQ(t.First(0), c.result);
+        EXPECT_EQ(t.field55.substr(0, 6), c.field55Head);
+        if (c.result == 0) EXPECT_NE(t.field55.find("9F1000" "9F3704"), std::string::npos) << "no issuer data";
+    }
+}
+
 TEST(BankTransaction, IssuerDataWithoutTagNinetyOne) {
     Transaction t;
     ASSERT_EQ(t.First(0), 0);
