@@ -74,7 +74,9 @@ pusb_device_t make_device(int fd) {
     return dev;
 }
 
-int Ioctl(int fd, unsigned long request, void* arg) {
+/* Bulk requests and URBs are issued again when a signal interrupts them;
+ * every other request answers as it comes. */
+int BulkIoctl(int fd, unsigned long request, void* arg) {
     int r;
     do r = ioctl(fd, request, arg);
     while (r < 0 && errno == EINTR);
@@ -91,7 +93,7 @@ int pusb_endpoint_rw(int fd, int ep, unsigned char* buffer, int length, int time
         bulk.len = unsigned(block);
         bulk.timeout = unsigned(timeoutMs);
         bulk.data = buffer + total;
-        const int r = Ioctl(fd, USBDEVFS_BULK, &bulk);
+        const int r = BulkIoctl(fd, USBDEVFS_BULK, &bulk);
         if (r < 0) return r;
         total += r;
         if (r < block) break;
@@ -107,10 +109,10 @@ int pusb_endpoint_rw_no_timeout(int fd, int ep, unsigned char* buffer, int lengt
     urb.endpoint = (unsigned char)ep;
     urb.buffer = buffer;
     urb.buffer_length = length;
-    int r = Ioctl(fd, USBDEVFS_SUBMITURB, &urb);
+    int r = BulkIoctl(fd, USBDEVFS_SUBMITURB, &urb);
     if (r < 0) return r;
     void* reaped = nullptr;
-    r = Ioctl(fd, USBDEVFS_REAPURB, &reaped);
+    r = BulkIoctl(fd, USBDEVFS_REAPURB, &reaped);
     if (r < 0) return r;
     return urb.status < 0 ? urb.status : urb.actual_length;
 }
@@ -155,13 +157,13 @@ int pusb_control_msg(pusb_device_t dev, int requestType, int request, int value,
     ctrl.wLength = uint16_t(length);
     ctrl.timeout = unsigned(timeoutMs);
     ctrl.data = buffer;
-    return Ioctl(dev->fd, USBDEVFS_CONTROL, &ctrl);
+    return ioctl(dev->fd, USBDEVFS_CONTROL, &ctrl);
 }
 
 int pusb_set_configuration(pusb_device_t dev, int configuration) {
     if (!dev) return -1;
     unsigned int c = unsigned(configuration);
-    return Ioctl(dev->fd, USBDEVFS_SETCONFIGURATION, &c);
+    return ioctl(dev->fd, USBDEVFS_SETCONFIGURATION, &c);
 }
 
 int pusb_connectInfo(pusb_device_t dev, int number) {
@@ -169,19 +171,19 @@ int pusb_connectInfo(pusb_device_t dev, int number) {
     usbdevfs_connectinfo info;
     info.devnum = unsigned(number);
     info.slow = 0;
-    return Ioctl(dev->fd, USBDEVFS_CONNECTINFO, &info);
+    return ioctl(dev->fd, USBDEVFS_CONNECTINFO, &info);
 }
 
 int pusb_clr_halt(pusb_device_t dev, unsigned int endpoint) {
     if (!dev) return -1;
-    return Ioctl(dev->fd, USBDEVFS_CLEAR_HALT, &endpoint);
+    return ioctl(dev->fd, USBDEVFS_CLEAR_HALT, &endpoint);
 }
 
-int pusb_connect(pusb_device_t dev) { return dev ? Ioctl(dev->fd, USBDEVFS_CONNECT, nullptr) : -1; }
+int pusb_connect(pusb_device_t dev) { return dev ? ioctl(dev->fd, USBDEVFS_CONNECT, nullptr) : -1; }
 
-int pusb_disconnect(pusb_device_t dev) { return dev ? Ioctl(dev->fd, USBDEVFS_DISCONNECT, nullptr) : -1; }
+int pusb_disconnect(pusb_device_t dev) { return dev ? ioctl(dev->fd, USBDEVFS_DISCONNECT, nullptr) : -1; }
 
-int pusb_reset(pusb_device_t dev) { return dev ? Ioctl(dev->fd, USBDEVFS_RESET, nullptr) : -1; }
+int pusb_reset(pusb_device_t dev) { return dev ? ioctl(dev->fd, USBDEVFS_RESET, nullptr) : -1; }
 
 int pusb_test(pusb_device_t dev, int endpoint, unsigned char* buffer, int length) {
     if (!dev) return -1;
@@ -193,7 +195,7 @@ int pusb_set_interface(pusb_device_t dev, int interface, int alternate) {
     usbdevfs_setinterface s;
     s.interface = unsigned(interface);
     s.altsetting = unsigned(alternate);
-    return Ioctl(dev->fd, USBDEVFS_SETINTERFACE, &s);
+    return ioctl(dev->fd, USBDEVFS_SETINTERFACE, &s);
 }
 
 pusb_endpoint_t pusb_endpoint_open(pusb_device_t dev, int endpoint) {
@@ -221,13 +223,13 @@ int pusb_endpoint_close(pusb_endpoint_t ep) {
 int pusb_claim_interface(pusb_device_t dev, int interface) {
     if (!dev) return -1;
     unsigned int i = unsigned(interface);
-    return Ioctl(dev->fd, USBDEVFS_CLAIMINTERFACE, &i);
+    return ioctl(dev->fd, USBDEVFS_CLAIMINTERFACE, &i);
 }
 
 int pusb_release_interface(pusb_device_t dev, int interface) {
     if (!dev) return -1;
     unsigned int i = unsigned(interface);
-    return Ioctl(dev->fd, USBDEVFS_RELEASEINTERFACE, &i);
+    return ioctl(dev->fd, USBDEVFS_RELEASEINTERFACE, &i);
 }
 
 int pusb_ioctl(pusb_device_t dev, int interface, int request, void* data) {
@@ -236,7 +238,7 @@ int pusb_ioctl(pusb_device_t dev, int interface, int request, void* data) {
     command.ifno = interface;
     command.ioctl_code = request;
     command.data = data;
-    return Ioctl(dev->fd, USBDEVFS_IOCTL, &command);
+    return ioctl(dev->fd, USBDEVFS_IOCTL, &command);
 }
 
 }  // extern "C"
