@@ -389,11 +389,15 @@ TEST(FqxUsb, SerialConverterLineSetUp) {
     ReaderUsb usb;
     usb.Add(reader, Kind(5));
     const std::vector<Line> lines =
-        Probe(usb, {"open:5:0", "params:9600:7:2:2", "params:115200:8:3:0", "params:115200:9:1:0", "params:300:8:1:5"});
+        Probe(usb, {"open:5:0", "params:9600:7:2:2", "params:115200:8:3:0", "params:115200:9:1:0", "params:300:8:1:5",
+                    "params:0:8:1:0"});
     EXPECT_EQ(Find(lines, "params").result, "0");
     EXPECT_EQ(Find(lines, "params", 1).result, "-1");
     EXPECT_EQ(Find(lines, "params", 2).result, "-1");
     EXPECT_EQ(Find(lines, "params", 3).result, "-1");
+    /* A speed of 0 has no divisor: no baud-rate request, the line control
+     * still goes out. */
+    EXPECT_EQ(Find(lines, "params", 4).result, "0");
     std::vector<std::string> vendor;
     for (const vexo_idreader_emu::ControlRecord& r : usb.Controls(0)) {
         if (r.requestType != 0x40) continue;
@@ -410,6 +414,7 @@ TEST(FqxUsb, SerialConverterLineSetUp) {
         "9A 1312 CC83", "9A 0F2C 0008",                  // 3 stop bits: refused after the baud rate
         "9A 1312 CC83", "9A 0F2C 0008",                  // 9 data bits
         "9A 1312 D980", "9A 0F2C 0006",                  // 300 baud, parity 5
+        "9A 2518 00C3",                                  // speed 0
     };
     EXPECT_EQ(vendor, expected);
 }
