@@ -85,6 +85,43 @@ TEST(BankUtils, HexTextToBytesTakesWholePairs) {
     }
 }
 
+/* Data-object-list data: values of the store (the transaction data as
+ * digits, the merchant name as bytes, the preset currency), the caller's
+ * unpredictable number, and the terminal's constants, which differ on the
+ * quick contactless path for 9F66 and 95. */
+TEST(BankUtils, DataObjectListsTakeTheStoreTheNumberAndTheTerminalConstants) {
+    FrontTree tree;
+    tree.Load();
+    typedef int DolFn(const unsigned char*, int, const unsigned char*, unsigned char*, int*);
+    ASSERT_EQ(tree.Fn<int(const char*)>("Krwl_ParaseTrData")("P012000000001000T00221W004SHOP"), 0);
+    const unsigned char un[4] = {0x11, 0x22, 0x33, 0x44};
+    const Bytes dol = FromHex("9F6604" "9F0206" "5F2A02" "9F3704" "9505" "9F7A01" "9F7B06" "DF6901" "9F4E08" "9C01"
+                              "DF0102");
+    const std::string common = "000000001000" "0156" "11223344";
+    const std::string rest = "00" "000001000000" "01" "53484F5000000000" "21" "0000";
+    const struct {
+        const char* function;
+        std::string data;
+    } cases[] = {{"Krwl_GetApduDataFromCDOL", "F4000000" + common + "0000000800" + rest},
+                 {"QGetApduDataFromCDOL", "36000000" + common + "0000000000" + rest}};
+    for (const auto& c : cases) {
+        unsigned char out[64] = {0};
+        int length = 0;
+        EXPECT_EQ(tree.Fn<DolFn>(c.function)(dol.data(), int(dol.size()), un, out, &length), 0) << c.function;
+        EXPECT_EQ(ToHex(out, size_t(length)), c.data) << c.function;
+    }
+    /* 95 always takes its five bytes; an empty list is refused and leaves the length. */
+    const Bytes shortTvr = FromHex("9503" "9C01");
+    unsigned char out[16] = {0};
+    int length = 0;
+    auto build = tree.Fn<DolFn>("Krwl_GetApduDataFromCDOL");
+    EXPECT_EQ(build(shortTvr.data(), int(shortTvr.size()), un, out, &length), 0);
+    EXPECT_EQ(ToHex(out, size_t(length)), "0000000800" "21");
+    length = 7;
+    EXPECT_EQ(build(shortTvr.data(), 0, un, out, &length), -1);
+    EXPECT_EQ(length, 7);
+}
+
 TEST(BankUtils, TraceLinesByConversionAndRollOver) {
     FrontTree tree;
     tree.Load();
