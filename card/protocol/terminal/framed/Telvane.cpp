@@ -42,12 +42,13 @@ CardKind KindOf(unsigned char Slot) {
 }
 
 /* Selects the card that Slot names, skipping what the slot entry already
- * holds: 0x90, a failing status, -2 for an unknown slot, -3 without entry. */
+ * holds: 0x90, a failing status, -3 without entry (looked at first), -2 for
+ * an unknown slot. */
 long RouteSlot(unsigned char Slot, CardKind* kind, SlotInfo** entry) {
-    *kind = KindOf(Slot);
-    if (*kind == CardKind::Invalid) return -2;
     SlotInfo* slot = CurrentSlot();
     if (!slot) return -3;
+    *kind = KindOf(Slot);
+    if (*kind == CardKind::Invalid) return -2;
     *entry = slot;
     if (*kind == CardKind::TypeB) return SelectTypeB(slot);
     if (*kind == CardKind::TypeA) {

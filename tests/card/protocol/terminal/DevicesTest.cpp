@@ -61,6 +61,28 @@ TEST(Devices, FailedOpenLeavesTheFailureAsTheTransportHandle) {
     EXPECT_EQ(lib.Fn<long()>("IdFindCard")(), -3);
 }
 
+// The processor-card functions look for the device's slot entry before they
+// look at the slot: without an entry every slot, served or not, gives -3.
+TEST(Devices, ProcessorCardsWithoutSlotEntryAnswerMinus3BeforeTheSlotCheck) {
+    LoadedLibrary lib(Variant::Framed, PortLibrary::Fake);
+    auto powerOn = lib.Fn<long(unsigned char, unsigned char*, unsigned long*)>("CpuPowerOn");
+    auto apdu = lib.Fn<long(unsigned char, long, const unsigned char*, unsigned char*, unsigned long*)>("CpuApdu");
+    auto powerOff = lib.Fn<long(unsigned char)>("CpuPowerOff");
+    unsigned char atr[64], answer[64];
+    unsigned long n = 0;
+    const unsigned char challenge[5] = {0x00, 0x84, 0x00, 0x00, 0x08};
+    for (int slot : {0, 1, 6, 16, 22, int('A')}) {
+        EXPECT_EQ(powerOn(slot, atr, &n), -3) << int(slot);
+        EXPECT_EQ(apdu(slot, 5, challenge, answer, &n), -3) << int(slot);
+        EXPECT_EQ(powerOff(slot), -3) << int(slot);
+    }
+    ASSERT_GT(lib.Fn<OpenFn>("OpenDevice")("COMa", "9600", ""), 0);
+    for (int slot : {0, 6, 16, 22}) EXPECT_EQ(powerOn(slot, atr, &n), -2) << slot;
+    EXPECT_EQ(lib.Fn<long()>("CloseDevice")(), 0);
+    EXPECT_EQ(powerOn(6, atr, &n), -3);
+    EXPECT_TRUE(lib.Sent().empty());
+}
+
 TEST(Devices, OverlongExtendParaIsCutNotOverrun) {
     LoadedLibrary lib(Variant::Framed, PortLibrary::Fake);
     std::string extend(5000, 'T');
