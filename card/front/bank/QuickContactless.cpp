@@ -62,14 +62,15 @@ int SelectAndProcess(const std::basic_string<unsigned char>& aid, unsigned char*
 }
 
 /* Start and SelectAndProcess: 0 with the answer of GET PROCESSING OPTIONS,
- * else the failure with the card powered off (but for -2, which leaves it
- * as it is). */
+ * else the failure: -4 with the card powered off; -1 (no card powered) and
+ * -2 leave the card as it is. */
 int OpenApplication(unsigned char* un, unsigned char* resp, int* respLen) {
     std::basic_string<unsigned char> aid;
-    int r = Start(&aid);
-    if (r == 0 && SelectAndProcess(aid, un, resp, respLen) != kSwOk) r = -4;
-    if (r != 0 && r != -2) Krwl_R7q_ICC_Poweroff(ssICType, kTimeOut);
-    return r;
+    const int r = Start(&aid);
+    if (r != 0) return r;
+    if (SelectAndProcess(aid, un, resp, respLen) == kSwOk) return 0;
+    Krwl_R7q_ICC_Poweroff(ssICType, kTimeOut);
+    return -4;
 }
 
 /* The contents of the template (77, or 80) that a GET PROCESSING OPTIONS
@@ -87,6 +88,7 @@ _Bytes TemplateContents(unsigned char* resp, int respLen) {
 int CardType(char* out) {
     std::basic_string<unsigned char> aid;
     const int r = Start(&aid);
+    if (r == -1) return r;
     Krwl_R7q_ICC_Poweroff(ssICType, kTimeOut);
     if (r != 0) return r;
     static const struct {

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
 
 #include "BankSupport.h"
 #include "CardData.h"
@@ -453,6 +455,36 @@ TEST(QuickContactless, WithoutACardInTheField) {
     char kind[64] = "untouched";
     const int r = bank.tree.Fn<int(char*)>("QIccGetCardType")(kind);
     EXPECT_TRUE(r == -1 || r == -2) << r;
+}
+
+/* A power-on that fails at the device level ends each operation with -1 at
+ * once: no power-off follows and nothing is written. */
+TEST(QuickContactless, APowerOnFailureIsTheEnd) {
+    FrontTree tree;
+    tree.Write("Cardeon.ini", SerialSection(1));
+    emu::TerminalOptions o;
+    o.faults.push_back(emu::ParseFault("bad-crc@cmd=1100"));
+    PtyTerminal terminal(o);
+    tree.Load();
+    ASSERT_GT(tree.Fn<long(const char*, const char*, const char*)>("OpenDevice")("AUTO", "", ""), 0);
+    char kind[64] = "untouched";
+    std::vector<char> text(40960, 'u'), f55(4096, 'u'), gpo(4096, 'u');
+    text.back() = f55.back() = gpo.back() = 0;
+    const std::function<int()> calls[] = {
+        [&] { return tree.Fn<int(char*)>("QIccGetCardType")(kind); },
+        [&] { return tree.Fn<int(const char*, char*)>("QIccGetCardInfo")("A", text.data()); },
+        [&] { return tree.Fn<int(const char*, char*, char*)>("QIccGetARQC")(kTrData, f55.data(), gpo.data()); }};
+    for (const auto& call : calls) {
+        terminal.Mark();
+        EXPECT_EQ(call(), -1);
+        const std::vector<std::string> commands = terminal.Commands();
+        ASSERT_FALSE(commands.empty());
+        EXPECT_EQ(commands.back(), "1100") << "nothing after the failed power-on";
+    }
+    EXPECT_STREQ(kind, "untouched");
+    EXPECT_EQ(text[0], 'u');
+    EXPECT_EQ(f55[0], 'u');
+    EXPECT_EQ(gpo[0], 'u');
 }
 
 }  // namespace
