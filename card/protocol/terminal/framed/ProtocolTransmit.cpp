@@ -49,11 +49,11 @@ long ProtocolTransmit::Exchange(FrameKind kind, unsigned long command, long cmdD
                              ? BuildTerminalFrame(command, cmdData, cmdDataLength, request.data())
                              : BuildGA467Frame(command, cmdData, cmdDataLength, request.data());
     if (requestLength < 0) return requestLength;
-    CARD_LOG_HEAD("----> ", request.data(), requestLength, RequestHead(kind));
+    CARD_LOG_HEAD("---->", request.data(), requestLength, RequestHead(kind));
 
     FrameCollector reply(kind, recvCapacity);
     long result = SendAndRecvBuffer(requestLength, request.data(), reply, timeOut);
-    CARD_LOG_HEAD("<---- ", reply.frame(), reply.length(), ReplyHead(kind));
+    CARD_LOG_HEAD("<----", reply.frame(), reply.length(), ReplyHead(kind));
     if (result != 0) return result;
 
     unsigned char status = 0;

@@ -200,7 +200,8 @@ TEST(Log, PortCallsAndFramesAreLoggedWithoutTheirPayload) {
     for (const char* expected :
          {"]: pOpenPort(PortType = COMa, PortPara = 9600, ExtendPara = )", "]: pOpenPort() = 7, ExtendPara = ",
           "]: ===========[TerminalLineDownloadKey(KeyLen = 16, Key)]===========",
-          "]: Key = [16 bytes not logged]", "]: ----> 516254727A00000000142D01 [18 bytes not logged]",
+          "]: Key = [16 bytes not logged]", "]: ---->516254727A00000000142D01 [18 bytes not logged]",
+          "]: <----516254727A00",
           "]: pSendBuff(PortHandle = 7, SendLength = 30) = 30"})
         EXPECT_NE(log.find(expected), std::string::npos) << expected << "\n" << log;
     EXPECT_EQ(log.find("77777777"), std::string::npos);
