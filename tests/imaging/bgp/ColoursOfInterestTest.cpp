@@ -135,6 +135,23 @@ TEST(ColoursOfInterest, APeakOfMoreThan2To31PixelsIsStillLarge) {
     EXPECT_EQ(a.value, b.value);
     EXPECT_EQ(a.rangeL, b.rangeL);
     EXPECT_EQ(a.rangeH, b.rangeH);
+
+    /* A peak at 70 whose body holds 4.4e9 counts (4.4e9 mod 2^32 is about
+     * 1.05e8) beside one at 175 holding 1.0e9: the first stays the largest
+     * and the second's share is 1.0e9 x 100 / 4.4e9 = 22. A thousand times
+     * lower, the same answer. */
+    std::vector<int32_t> two(256, 0), twoSmall(256, 0);
+    for (int k = 21; k < 120; ++k) two[size_t(k)] = 88000000 - 1760000 * std::abs(k - 70);
+    for (int k = 151; k < 200; ++k) two[size_t(k)] = 40000000 - 1600000 * std::abs(k - 175);
+    for (size_t k = 0; k < two.size(); ++k) twoSmall[k] = two[k] / 1000;
+    const Coi c = Find(two, 1, 1, 1000), d = Find(twoSmall, 1, 1, 1000);
+    EXPECT_EQ(c.peaks, 2);
+    EXPECT_EQ(c.value, d.value);
+    EXPECT_LT(c.value, 120);
+    EXPECT_EQ(c.hasSecond, 1);
+    EXPECT_GE(c.secondValue, 151);
+    EXPECT_EQ(c.secondRatio, 22);
+    EXPECT_EQ(d.secondRatio, 22);
 }
 
 TEST(ColoursOfInterest, MissingOutputsAndMemoryShortageFailWithTheEnds) {
