@@ -102,6 +102,16 @@ TEST(BankRead, ARefusedIdentifierIsTheEndUnlessTheDirectoryMayDecide) {
     EXPECT_EQ(refused.CardInfo(0, "A000000333010199", "A", &r), "");
     EXPECT_EQ(r, -14);
     EXPECT_EQ(refused.Apdus(), std::vector<std::string>{SelectApdu("A000000333010199")});
+    /* A SELECT carries its identifier's length in one byte: 255 bytes are
+     * sent, 256 are not (their length would not read as theirs). */
+    for (const size_t bytes : {255u, 256u}) {
+        const std::string aid = std::string(2 * bytes, 'A');
+        refused.Mark();
+        EXPECT_EQ(refused.CardInfo(0, aid.c_str(), "A", &r), "");
+        EXPECT_EQ(r, -14);
+        EXPECT_EQ(refused.Apdus(), bytes < 256 ? std::vector<std::string>{SelectApdu(aid)} : std::vector<std::string>{})
+            << bytes;
+    }
 
     emu::CardSetup cards;
     cards.bank.debitByName = false;
