@@ -112,7 +112,7 @@ public:
     long SelectPsamApplication();                       // step 5
     long CheckCard(const std::string& code, const std::string& number);  // step 6
     long InternalAuthentication();                      // step 7
-    long ExternalAuthenticationV3();                    // step 8
+    long ExternalAuthenticationV3();                    // step 8, with step 7's factors
     long EnterAndVerifyPin(bool hsmRead);               // step 9
     long SelectMaster();
     /* The release now (power off, close, closing log line). */
@@ -129,6 +129,8 @@ public:
 private:
     std::string& out_;
     bool opened_ = false, kept_ = false, released_ = false, psamOn_ = false;
+    /* The dispersion factors that step 7 read from the card. */
+    unsigned char f1_[8] = {}, f2_[8] = {}, f3_[8] = {};
     long result_ = -1;
 };
 

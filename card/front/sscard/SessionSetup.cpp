@@ -270,12 +270,11 @@ long Session::CheckCard(const std::string& expectedCode, const std::string& expe
 long Session::InternalAuthentication() {
     SSCARD_LOG("----进行内部认证----");
     ss::SwitchToSlot(IC_SLOT);
-    unsigned char f1[8], f2[8], f3[8];
-    if (ss::GetFSYZ(atrLength, atrBytes, f1, f2, f3) != 0) {
+    if (ss::GetFSYZ(atrLength, atrBytes, f1_, f2_, f3_) != 0) {
         out_ = Gb("未找到文件、文件标识相重、SFI不正确");
         return -27266;
     }
-    if (ss::InternalAuthentic(f1, f2, f3, 0x67, 8) != 0) {
+    if (ss::InternalAuthentic(f1_, f2_, f3_, 0x67, 8) != 0) {
         out_ = Gb("内部认证失败（用户卡不合法）");
         return -21;
     }
@@ -285,13 +284,8 @@ long Session::InternalAuthentication() {
 long Session::ExternalAuthenticationV3() {
     if (BZ_GFBB[0] != '3') return 0;
     SSCARD_LOG("----3.0版本的卡，进行RKSSSE外部认证----");
-    unsigned char f1[8], f2[8], f3[8];
-    if (ss::GetFSYZ(atrLength, atrBytes, f1, f2, f3) != 0) {
-        out_ = Gb("未找到文件、文件标识相重、SFI不正确");
-        return -27266;
-    }
     ss::ReplyArea<512> r;
-    const long result = ss::ExternalAuthentic(f1, f2, f3, 0, 0, 10, 0x67, 10, r);
+    const long result = ss::ExternalAuthentic(f1_, f2_, f3_, 0, 0, 10, 0x67, 10, r);
     if (result == -1) {
         out_ = Gb("PSAM卡内没有RKSSSE密钥（3.0卡读个人基本信息需要RKSSSE密钥外部认证）");
         return -2203;

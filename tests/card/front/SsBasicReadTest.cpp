@@ -161,6 +161,9 @@ TEST(SsBasicRead, TheCardIsAuthenticatedBeforeItIsRead) {
     };
     EXPECT_LT(at("0088000010"), at("0082000A10")) << "internal before external authentication";
     EXPECT_LT(at("0082000A10"), at("00B20500")) << "external authentication before the reads";
+    const std::vector<std::string> between(card.begin() + at("0088000010") + 1, card.begin() + at("0082000A10"));
+    EXPECT_EQ(between, (std::vector<std::string>{"0084000008", "0084000008"}))
+        << "the external authentication takes the factors the internal one read: only its two challenges";
     // The PSAM derived the internal-authentication key at level 6 (67 08)
     // with three factors and a 16-byte challenge block.
     const std::vector<std::string> psam = reader.Commands("psam");
