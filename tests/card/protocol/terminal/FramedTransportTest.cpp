@@ -222,6 +222,26 @@ TEST_F(FramedTransport, OneByteCommandsSendTheirByteAlone) {
     }
 }
 
+/* A match step that brings no valid answer is an error, not "no match". */
+TEST_F(FramedTransport, FingerprintMatchWithoutAValidAnswerReportsTheFailure) {
+    Bytes feature(512, 0x21);
+    for (int buffer : {0, 1}) {
+        Bytes request(513, 0);
+        request[0] = (unsigned char)buffer;
+        std::copy(feature.begin(), feature.end(), request.begin() + 1);
+        lib.QueueRead(TerminalReply(Request(0x2206, request), 0x90, Bytes()));
+    }
+    Bytes badCrc = TerminalReply(Request(0x2208), 0x90, Bytes());
+    badCrc.back() ^= 0x55;
+    lib.QueueRead(badCrc);
+    unsigned long score = 7;
+    EXPECT_EQ(lib.Fn<long(long, const unsigned char*, long, const unsigned char*, unsigned long*)>("FpMatchFeature")(
+                  512, feature.data(), 512, feature.data(), &score),
+              -7);
+    EXPECT_EQ(score, 0u);
+    EXPECT_EQ(lib.Sent().size(), 3u);
+}
+
 TEST(FramedWithoutPortLibrary, EveryDeviceFunctionAnswersMinus5) {
     LoadedLibrary lib(Variant::Framed, PortLibrary::None);
     EXPECT_EQ(lib.Fn<long(const char*, const char*, const char*)>("OpenDevice")("COMx", "9600", nullptr), -5);
