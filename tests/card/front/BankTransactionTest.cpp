@@ -204,6 +204,15 @@ TEST(BankTransaction, ACryptogramAnswerShorterThanElevenBytesIsRefused) {
         EXPECT_EQ(t.field55.substr(0, 6), c.field55Head);
         if (c.result == 0) EXPECT_NE(t.field55.find("9F1000" "9F3704"), std::string::npos) << "no issuer data";
     }
+    /* The builder itself refuses such a value and writes nothing. */
+    FrontTree tree;
+    tree.Load();
+    const unsigned char value[10] = {0x80, 0x00, 0x01}, un[4] = {1, 2, 3, 4};
+    char text[256] = "untouched";
+    EXPECT_EQ(tree.Fn<int(char*, const unsigned char*, int, const unsigned char*, const unsigned char*)>(
+                  "Krwl_Get55Data")(text, value, 10, nullptr, un),
+              -1);
+    EXPECT_STREQ(text, "untouched");
 }
 
 TEST(BankTransaction, IssuerDataWithoutTagNinetyOne) {
