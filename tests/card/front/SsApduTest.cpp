@@ -18,13 +18,17 @@ using cardeon_test::ToHex;
 
 std::deque<std::string> replies;  // hex; "fail" makes the reader fail
 std::vector<std::string> sent;
+long powerOnAnswer = -2;  // what the reader's power-on answers: an ATR length or its failure
 
 }  // namespace
 
 extern "C" {
 long ICC_Reader_Open() { return 1; }
 long ICC_Reader_Close(long) { return 0; }
-long ICC_Reader_PowerOn(long, int, unsigned char*) { return -2; }
+long ICC_Reader_PowerOn(long, int, unsigned char* atr) {
+    for (long i = 0; i < powerOnAnswer; ++i) atr[i] = (unsigned char)(0x3B + i);
+    return powerOnAnswer;
+}
 long ICC_Reader_PowerOff(long, int) { return 0; }
 long ICC_Reader_GetInputPin(long, int, char*, int) { return -5; }
 long TerminalGetSSCardDriverSn(char*) { return -5; }
@@ -79,6 +83,25 @@ TEST(SsApdu, RepliesAreCompletedWithinTheCapacity) {
         EXPECT_EQ(sent, c.sent);
         EXPECT_EQ(ToHex(buffer.data() + c.capacity, 8), "EEEEEEEEEEEEEEEE") << "nothing past the capacity";
     }
+}
+
+/* A power-on that the reader answers without any ATR byte is no card, not a
+ * powered card with the ATR of the one before. */
+TEST(SsApdu, APowerOnWithoutAnAtrIsNoCard) {
+    const struct {
+        long answer, result, atrLength;
+        std::string atr;
+    } cases[] = {{3, 0, 3, "3B3C3D"}, {1, 0, 1, "3B"}, {0, -2, 99, ""}, {-2, -2, 99, ""}, {-11, -11, 99, ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        powerOnAnswer = c.answer;
+        long atrLength = 99;
+        unsigned char atr[256] = {0};
+        EXPECT_EQ(ss::SSCardCardPowerOn(&atrLength, atr), c.result);
+        EXPECT_EQ(atrLength, c.atrLength);
+        EXPECT_EQ(ToHex(atr, size_t(c.atr.size() / 2)), c.atr);
+    }
+    powerOnAnswer = -2;
 }
 
 }  // namespace
