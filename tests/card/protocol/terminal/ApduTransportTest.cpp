@@ -223,4 +223,33 @@ TEST_F(ApduTransport, CpuPowerOnReadsTheContactlessAnswerToReset) {
     EXPECT_EQ(lib.Fn<long(unsigned char, unsigned char*, unsigned long*)>("CpuPowerOn")(2, atr, &len), -2);
 }
 
+/* An answer to reset shorter than the fields read from it is refused: no
+ * UID or ATR made of bytes the terminal never sent. */
+TEST_F(ApduTransport, AnswersToResetTooShortForTheirFieldsAreRefused) {
+    const auto selectAndPowerOn = [this] {
+        for (int step = 0; step < 3; ++step) {  // select, slot power, card power-on
+            Reply("9000");
+            Reply("9000 9000");
+        }
+        Reply("9000");
+    };
+    selectAndPowerOn();
+    Reply("0400 04A1 9000 9000");  // the UID would be offsets 2 to 5
+    unsigned char uid[8] = {0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE};
+    unsigned long uidLen = 99;
+    EXPECT_EQ(lib.Fn<long(unsigned char*, unsigned long*)>("M1FindCard")(uid, &uidLen), -1);
+    EXPECT_EQ(ToHex(uid, 8), "EEEEEEEEEEEEEEEE");
+    EXPECT_EQ(uidLen, 99u);
+    EXPECT_EQ(lib.Sent().size(), 8u);  // the answer to reset was asked for and came
+
+    selectAndPowerOn();
+    Reply("0400 04A1B2C3 20 09 0102030405 9000 9000");  // announces 9 bytes, carries 5
+    unsigned char atr[64] = {0xEE};
+    unsigned long atrLen = 99;
+    EXPECT_EQ(lib.Fn<long(unsigned char, unsigned char*, unsigned long*)>("CpuPowerOn")('a', atr, &atrLen), -1);
+    EXPECT_EQ(atr[0], 0xEE);
+    EXPECT_EQ(atrLen, 99u);
+    EXPECT_EQ(lib.Sent().size(), 16u);
+}
+
 }  // namespace
