@@ -20,6 +20,7 @@ struct State {
     std::vector<std::vector<unsigned char>> sends;
     long shortSend = -1;   // SendBuff answers this count when >= 0
     bool noise = false;    // every read brings 4096 bytes without a frame start
+    int readDelayMs = 0;   // a read that brings data takes this long, as a blocking HID read may
     std::map<std::string, long> opened;  // port name -> handle
     long next = 7;
     bool IsOpen(long handle) const {
@@ -65,6 +66,7 @@ FAKE_API long RecvBuff(long handle, unsigned char* buffer) {
             std::vector<unsigned char> next = S().reads.front();
             S().reads.pop_front();
             if (!next.empty()) std::memcpy(buffer, next.data(), next.size());
+            if (S().readDelayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(S().readDelayMs));
             return (long)next.size();
         }
     }
@@ -90,6 +92,7 @@ FAKE_API void FakePortQueueRead(const unsigned char* data, long count) {
 
 FAKE_API void FakePortSetNoise(int on) { S().noise = on != 0; }
 FAKE_API void FakePortSetShortSend(long count) { S().shortSend = count; }
+FAKE_API void FakePortSetReadDelay(int ms) { S().readDelayMs = ms; }
 FAKE_API long FakePortSendCount() {
     std::lock_guard<std::mutex> lock(S().mutex);
     return (long)S().sends.size();

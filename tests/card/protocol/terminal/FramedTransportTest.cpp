@@ -113,6 +113,17 @@ TEST_F(FramedTransport, HostileTerminalsEndWithinTheTimeOut) {
     }
 }
 
+/* A reply that is whole when its last read returns is taken, even when that
+ * read ended after the time-out. */
+TEST_F(FramedTransport, AReplyCompletedByAReadThatEndsPastTheTimeOutIsTaken) {
+    lib.Fake<void(int)>("FakePortSetReadDelay")(100);
+    lib.QueueRead(TerminalReply(Request(0x7F01), 0x90, FromHex("0102")));
+    Exchange e = Run("CommandTransmit", 0x7F01, Bytes(), 10);
+    lib.Fake<void(int)>("FakePortSetReadDelay")(0);
+    EXPECT_EQ(e.result, 0);
+    EXPECT_EQ(e.length, 2);
+}
+
 TEST_F(FramedTransport, ShortSendGivesMinus8) {
     lib.Fake<void(long)>("FakePortSetShortSend")(3);
     EXPECT_EQ(Run("CommandTransmit", 0x7F01).result, -8);
