@@ -124,6 +124,23 @@ TEST_F(FramedTransport, AReplyCompletedByAReadThatEndsPastTheTimeOutIsTaken) {
     EXPECT_EQ(e.length, 2);
 }
 
+/* The identity text needs the 16 bytes of the identity: a shorter one is
+ * refused rather than padded with bytes the terminal never sent. */
+TEST_F(FramedTransport, SamIdentityTextNeedsSixteenBytes) {
+    Bytes samReply = FromHex("AAAAAA966900140000900102030405060708090A");
+    samReply.push_back(0x00);  // the XOR byte, not checked here
+    lib.QueueRead(TerminalReply(Request(0x2404), 0x90, samReply));
+    char text[64] = "untouched";
+    EXPECT_EQ(lib.Fn<long(char*)>("SamGetIdStr")(text), -1);
+    EXPECT_STREQ(text, "untouched");
+    lib.QueueRead(GA467Reply(0x90, FromHex("0102030405060708090A0B0C0D0E0F")));
+    EXPECT_EQ(lib.Fn<long(char*)>("SdtSamGetIdStr")(text), -1);
+    EXPECT_STREQ(text, "untouched");
+    lib.QueueRead(GA467Reply(0x90, FromHex("0100020003000000040000000500000099")));
+    EXPECT_EQ(lib.Fn<long(char*)>("SdtSamGetIdStr")(text), 0);
+    EXPECT_STREQ(text, "01.02-00000003-0000000004-0000000005");
+}
+
 TEST_F(FramedTransport, ShortSendGivesMinus8) {
     lib.Fake<void(long)>("FakePortSetShortSend")(3);
     EXPECT_EQ(Run("CommandTransmit", 0x7F01).result, -8);
