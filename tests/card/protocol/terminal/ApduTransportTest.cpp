@@ -84,6 +84,19 @@ TEST_F(ApduTransport, HeaderCommandIsAnnouncedThenSent) {
     EXPECT_EQ(ToHex(sent[1]), "FF00480000");
 }
 
+/* The model text goes into a buffer of no stated size: it is cut to the
+ * 255 characters and NUL of the interface's 256-byte text areas. */
+TEST_F(ApduTransport, ALongVersionTextIsCutTo255Characters) {
+    Reply("9000");
+    Bytes reply(300, 'M');
+    for (unsigned char b : {0x90, 0x00, 0x90, 0x00}) reply.push_back(b);
+    lib.QueueRead(reply);
+    std::vector<char> model(400, 'x');
+    EXPECT_EQ(lib.Fn<long(char*)>("TerminalGetModel")(model.data()), 0);
+    EXPECT_EQ(std::string(model.data()), std::string(255, 'M'));
+    EXPECT_EQ(model[256], 'x');
+}
+
 TEST_F(ApduTransport, RawApduChainedRepliesAndCardErrors) {
     Reply("9000");  // SwitchSlot: select 0x0400 (a terminal command: its status, then 90 00)
     Reply("9000 9000");
