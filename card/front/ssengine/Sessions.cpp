@@ -91,10 +91,7 @@ long SSSE::ssse_read(int atr_len, const unsigned char* atr, int, int auth_kind, 
             if (const long authenticated = Authenticate(f, file, false, message)) return authenticated;
         std::vector<std::pair<std::string, int>> reads;  // name, record
         if (file.type <= 1) {
-            for (const std::string& item : g.items) {
-                if (!record_map.count(KeyOf(item))) return Fail(message, -25, kNotInLayout);
-                reads.push_back({KeyOf(item), NumberOf(item)});
-            }
+            for (const std::string& item : g.items) reads.push_back({KeyOf(item), NumberOf(item)});
         } else if (file.type <= 3) {
             std::vector<std::string> items = g.items;
             if (items.empty()) {
@@ -150,7 +147,6 @@ long SSSE::ssse_write(int atr_len, const unsigned char* atr, const char* request
         std::vector<std::string> valuesOf;
         if (file.type <= 1) {
             for (size_t j = 0; j < g.items.size(); ++j) {
-                if (!record_map.count(KeyOf(g.items[j]))) return Fail(message, -25, kNotInLayout);
                 writes.push_back({KeyOf(g.items[j]), NumberOf(g.items[j])});
                 valuesOf.push_back(data[i].items[j]);
             }

@@ -4,47 +4,16 @@
  * without a status word, and the caller's capacity, which no reply passes. */
 #include <gtest/gtest.h>
 
-#include <cstring>
-#include <deque>
-
 #include "FrontTree.h"
 #include "SSSEFunction.h"
+#include "SsScriptedReader.h"
 
 namespace {
 
-using cardeon_test::Bytes;
-using cardeon_test::FromHex;
 using cardeon_test::ToHex;
-
-std::deque<std::string> replies;  // hex; "fail" makes the reader fail
-std::vector<std::string> sent;
-long powerOnAnswer = -2;  // what the reader's power-on answers: an ATR length or its failure
-
-}  // namespace
-
-extern "C" {
-long ICC_Reader_Open() { return 1; }
-long ICC_Reader_Close(long) { return 0; }
-long ICC_Reader_PowerOn(long, int, unsigned char* atr) {
-    for (long i = 0; i < powerOnAnswer; ++i) atr[i] = (unsigned char)(0x3B + i);
-    return powerOnAnswer;
-}
-long ICC_Reader_PowerOff(long, int) { return 0; }
-long ICC_Reader_GetInputPin(long, int, char*, int) { return -5; }
-long TerminalGetSSCardDriverSn(char*) { return -5; }
-long ICC_Reader_Application(long, int, long length, const unsigned char* command, unsigned char* response) {
-    sent.push_back(ToHex(command, size_t(length)));
-    if (replies.empty()) return -4;
-    const std::string next = replies.front();
-    replies.pop_front();
-    if (next == "fail") return -4;
-    const Bytes b = FromHex(next);
-    if (!b.empty()) std::memcpy(response, b.data(), b.size());
-    return long(b.size());
-}
-}
-
-namespace {
+using scripted::powerOnAnswer;
+using scripted::replies;
+using scripted::sent;
 
 TEST(SsApdu, RepliesAreCompletedWithinTheCapacity) {
     const std::string data16 = "000102030405060708090A0B0C0D0E0F";
