@@ -511,3 +511,23 @@ TEST_F(CropDeskew, TheRightSidesProfileStartsOneColumnOutsideTheBorder) {
         TearDown();
     }
 }
+
+TEST_F(CropDeskew, TheBottomSearchLeavesOutTheMiddleColumnsOnABrightBacking) {
+    /* On a backing no darker than 96, or one not measured, the bottom search
+     * leaves the 0.04 inch on either side of the middle column out of its
+     * lines: the bottom point is the middle one of the other columns of the
+     * document's bottom edge (150..445 and 454..749), 454 rather than 450. */
+    struct Case {
+        int getBackground, background, bottomX;
+    } cases[] = {{1, 200, 450}, {1, 97, 450}, {1, 96, 454}, {0, 200, 454}};
+    for (const Case& c : cases) {
+        SetUp();
+        cdcGetBgInfo()->nDoGetBackground[0] = c.getBackground;
+        cdcGetBgInfo()->backgroundVal[0] = c.background;
+        double tail = -1;
+        EXPECT_GT(Run(&tail), 0) << c.getBackground << " " << c.background;
+        EXPECT_EQ(0, tail);
+        EXPECT_EQ(c.bottomX, info->nBorderPos_B_X) << c.getBackground << " " << c.background;
+        TearDown();
+    }
+}
