@@ -122,6 +122,26 @@ TEST(SsFiles, AWholeRecordFileOverAKilobyte) {
     EXPECT_EQ(call.out, "DF01EF05|" + Hex(all) + "|$");
 }
 
+/* Three whole-file items of a record file of 4,284 bytes: each item's text
+ * stops at 8,192 digits, and the answer at 16,383 bytes and its terminator,
+ * nothing written behind them. */
+TEST(SsFiles, AnAnswerLongerThanTheOutputIsCut) {
+    emu::SsSetup s = Card();
+    for (uint8_t tag = 0x30; tag < 0x41; ++tag) s.records["DF01EF05"].push_back(Tlv(tag, std::string(250, char(tag))));
+    emu::Bytes all;
+    for (const emu::Bytes& record : s.records["DF01EF05"]) all.insert(all.end(), record.begin(), record.end());
+    ASSERT_GT(all.size(), 4096u);
+    const std::string item = Hex(all).substr(0, 8192);
+    const std::string whole = "DF01EF05|" + item + "|" + item + "|" + item + "|$";
+    SsReader reader(s);
+    std::vector<char> out(kOut + 64, 'E');
+    const long result =
+        reader.Fn<ReadFn>("iReadCard")(1, 1, CardInfoOf(s).c_str(), "DF01EF05|00|00|00|$", out.data());
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(std::string(out.data()), whole.substr(0, kOut - 1));
+    EXPECT_EQ(std::string(out.data() + kOut, 64), std::string(64, 'E'));
+}
+
 TEST(SsFiles, AFileNeedingThePsamWithoutOne) {
     emu::SsSetup s = Card();
     s.psam = false;
