@@ -78,10 +78,17 @@ TEST(SaneCallOrder, AStartBeforeThePageIsReadIsBusyAndLosesNoPage) {
     for (uint32_t i = 0; i < rest.size(); ++i) ExpectSide(rest[i], i + 1);
 }
 
+/* The image library keeps a block of its set-up when unloaded (see SaneFrontEnd). */
+void KeepTheImageLibraryLoaded() {
+    static void* keep = dlopen(IMVARA_SO_PATH, RTLD_LAZY | RTLD_NODELETE);
+    (void)keep;
+}
+
 /* The backend's own entry points, as a front end linked against it calls them. */
 struct Backend {
     using ControlFn = SANE_Status(SANE_Handle, SANE_Int, int, void*, SANE_Int*); /* the action as a plain int */
-    explicit Backend(const SaneEnv& env) : lib(env.Root() + "/lib/libsane-vexo_adv.so.1") {
+    explicit Backend(const SaneEnv& env)
+        : lib((KeepTheImageLibraryLoaded(), env.Root() + "/lib/libsane-vexo_adv.so.1")) {
         init = lib.Fn<SANE_Status(SANE_Int*, SANE_Auth_Callback)>("sane_vexo_adv_init");
         exit = lib.Fn<void()>("sane_vexo_adv_exit");
         open = lib.Fn<SANE_Status(SANE_String_Const, SANE_Handle*)>("sane_vexo_adv_open");
@@ -94,6 +101,13 @@ struct Backend {
         cancel = lib.Fn<void(SANE_Handle)>("sane_vexo_adv_cancel");
         ioMode = lib.Fn<SANE_Status(SANE_Handle, SANE_Bool)>("sane_vexo_adv_set_io_mode");
         selectFd = lib.Fn<SANE_Status(SANE_Handle, SANE_Int*)>("sane_vexo_adv_get_select_fd");
+    }
+    /* Starts the backend and opens the stub's scanner: the handle, null on a failure. */
+    SANE_Handle StartAndOpen() {
+        SANE_Handle h = nullptr;
+        EXPECT_EQ(init(nullptr, nullptr), SANE_STATUS_GOOD);
+        EXPECT_EQ(open(kOwnName, &h), SANE_STATUS_GOOD);
+        return h;
     }
     /* The option's index by name, -1 when there is none. */
     int Find(SANE_Handle h, const std::string& name) {
@@ -125,13 +139,9 @@ TEST(SaneCallOrder, ACallOnAClosedHandleIsInvalid) {
     SaneEnv env;
     env.Driver("sides", "4");
     env.Apply();
-    /* The image library keeps a block of its set-up when unloaded (see SaneFrontEnd). */
-    static void* keep = dlopen(IMVARA_SO_PATH, RTLD_LAZY | RTLD_NODELETE);
-    (void)keep;
     Backend be(env);
-    ASSERT_EQ(be.init(nullptr, nullptr), SANE_STATUS_GOOD);
-    SANE_Handle first = nullptr, second = nullptr;
-    ASSERT_EQ(be.open(kOwnName, &first), SANE_STATUS_GOOD);
+    SANE_Handle first = be.StartAndOpen(), second = nullptr;
+    ASSERT_NE(first, nullptr);
     be.close(first);
     be.close(first);
     ASSERT_EQ(be.open(kOwnName, &second), SANE_STATUS_GOOD);
@@ -172,12 +182,9 @@ TEST(SaneCallOrder, ACallOnAClosedHandleIsInvalid) {
 TEST(SaneCallOrder, AnActionOutsideSanesIsInvalid) {
     SaneEnv env;
     env.Apply();
-    static void* keep = dlopen(IMVARA_SO_PATH, RTLD_LAZY | RTLD_NODELETE);
-    (void)keep;
     Backend be(env);
-    ASSERT_EQ(be.init(nullptr, nullptr), SANE_STATUS_GOOD);
-    SANE_Handle h = nullptr;
-    ASSERT_EQ(be.open(kOwnName, &h), SANE_STATUS_GOOD);
+    SANE_Handle h = be.StartAndOpen();
+    ASSERT_NE(h, nullptr);
     const int resolution = be.Find(h, "resolution");
     ASSERT_GT(resolution, 0);
     SANE_Word before = 0;
@@ -264,12 +271,9 @@ TEST(SaneCallOrder, AnExitDuringACallWaitsForIt) {
     env.Driver("sides", "12");
     env.Driver("fault", "hang@0");
     env.Apply();
-    static void* keep = dlopen(IMVARA_SO_PATH, RTLD_LAZY | RTLD_NODELETE);
-    (void)keep;
     Backend be(env);
-    ASSERT_EQ(be.init(nullptr, nullptr), SANE_STATUS_GOOD);
-    SANE_Handle h = nullptr;
-    ASSERT_EQ(be.open(kOwnName, &h), SANE_STATUS_GOOD);
+    SANE_Handle h = be.StartAndOpen();
+    ASSERT_NE(h, nullptr);
     const int resolution = be.Find(h, "resolution");
     ASSERT_GT(resolution, 0);
     SANE_Word dpi = 1200; /* one transfer buffer: the first page hangs in the driver */
