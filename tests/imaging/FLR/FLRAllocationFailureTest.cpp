@@ -36,6 +36,27 @@ RuledForm SmallForm() {
     return MakeRuledForm(s);
 }
 
+/* The partial-object analysis of a piece of three rules 20 pixels apart,
+ * which shears it once, with the nth allocation failing: its status, and in
+ * *completed whether it ran to its end without reaching that allocation. */
+int AnalysePieceFailingAt(uint64_t nth, bool horizontal, uint32_t seed, bool* completed) {
+    const int w = horizontal ? flrtest::kRuleLength + 60 : 100, h = horizontal ? 100 : flrtest::kRuleLength + 60;
+    flrtest::Page page(w, h, 128);
+    page.image.wXResolution = page.image.wYResolution = 200;
+    flrtest::Ladder(page, 3, horizontal, 1, 20);
+    flrtest::Analysis an(seed, 3, horizontal, 20);
+    const FLRLineOptions options{3, -1};
+    const zek_s_Rect box = an.Box();
+    int32_t pieces = 0;
+    SetAllocationFailure(nth);
+    const int s = FLRAnalysePartialObject(&page.image, &an.work, &an.params, &options, &box, 1, 2, &an.object, 1,
+                                          &pieces, &an.buffers);
+    const uint64_t counted = AllocationsCounted();
+    SetAllocationFailure(0);
+    *completed = s == 0 && counted < nth;
+    return s;
+}
+
 }  // namespace
 
 TEST(FLRAllocationFailure, FLRmainReportsLowMemoryAndReleasesEverything) {
@@ -142,27 +163,10 @@ TEST(FLRAllocationFailure, AGroupsShearsFailingInTurn) {
  * search is reported, never read. */
 TEST(FLRAllocationFailure, APiecesShearFailingInTurn) {
     for (const bool horizontal : {true, false}) {
-        const int w = horizontal ? flrtest::kRuleLength + 60 : 100, h = horizontal ? 100 : flrtest::kRuleLength + 60;
         bool completed = false;
         int failures = 0;
         for (uint64_t nth = 1; nth < 2000 && !completed; ++nth) {
-            flrtest::Page page(w, h, 128);
-            page.image.wXResolution = page.image.wYResolution = 200;
-            flrtest::Ladder(page, 3, horizontal, 1, 20);
-            int s = 0;
-            uint64_t counted = 0;
-            {
-                flrtest::Analysis an(0xa11f, 3, horizontal, 20);
-                const FLRLineOptions options{3, -1};
-                const zek_s_Rect box = an.Box();
-                int32_t pieces = 0;
-                SetAllocationFailure(nth);
-                s = FLRAnalysePartialObject(&page.image, &an.work, &an.params, &options, &box, 1, 2, &an.object, 1,
-                                            &pieces, &an.buffers);
-                counted = AllocationsCounted();
-                SetAllocationFailure(0);
-            }
-            completed = s == 0 && counted < nth;
+            const int s = AnalysePieceFailingAt(nth, horizontal, 0xa11f, &completed);
             EXPECT_EQ(ZekTrackedBlocks(kZekModuleFormLines), 0u) << "at " << nth;
             if (s != 0) {
                 ++failures;
@@ -203,28 +207,11 @@ TEST(FLRAllocationFailure, APiecesCrossBandMarkingFailureIsReported) {
         /* Three rules, so the bands are marked at the widest gap. */
         const std::string line = horizontal ? "[FLRanalysis.c:2477]\n Return ERROR = -2\n"
                                             : "[FLRanalysis.c:2584]\n Return ERROR = -2\n";
-        const int w = horizontal ? flrtest::kRuleLength + 60 : 100, h = horizontal ? 100 : flrtest::kRuleLength + 60;
         bool completed = false;
         int reported = 0, own = 0;
         size_t seen = 0;
         for (uint64_t nth = 1; nth < 2000 && !completed; ++nth) {
-            flrtest::Page page(w, h, 128);
-            page.image.wXResolution = page.image.wYResolution = 200;
-            flrtest::Ladder(page, 3, horizontal, 1, 20);
-            int s = 0;
-            uint64_t counted = 0;
-            {
-                flrtest::Analysis an(0xa120, 3, horizontal, 20);
-                const FLRLineOptions options{3, -1};
-                const zek_s_Rect box = an.Box();
-                int32_t pieces = 0;
-                SetAllocationFailure(nth);
-                s = FLRAnalysePartialObject(&page.image, &an.work, &an.params, &options, &box, 1, 2, &an.object, 1,
-                                            &pieces, &an.buffers);
-                counted = AllocationsCounted();
-                SetAllocationFailure(0);
-            }
-            completed = s == 0 && counted < nth;
+            const int s = AnalysePieceFailingAt(nth, horizontal, 0xa120, &completed);
             const std::string log = vexo_test::ReadFile(dir.file("DebugLog.Log"));
             const bool marked = log.find(line, seen) != std::string::npos;
             for (int l : LoggedLowMemoryLines(log, seen)) {
