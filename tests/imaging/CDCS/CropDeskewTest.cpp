@@ -531,3 +531,20 @@ TEST_F(CropDeskew, TheBottomSearchLeavesOutTheMiddleColumnsOnABrightBacking) {
         TearDown();
     }
 }
+
+TEST_F(CropDeskew, TheBordersInsideTheSheetOnWorkedValues) {
+    /* The drawn document's border points to the pixel, on the measured
+     * light backing and on an unmeasured one (the bottom search's middle
+     * gap then moves the bottom point's column). */
+    struct Case {
+        int getBackground, tx, ty, lx, ly, rx, ry, bx, by;
+    } cases[] = {{1, 450, 108, 150, 565, 750, 565, 450, 997}, {0, 450, 108, 151, 565, 749, 565, 454, 997}};
+    for (const Case& c : cases) {
+        SetUp();
+        cdcGetBgInfo()->nDoGetBackground[0] = c.getBackground;
+        double tail = -1;
+        EXPECT_EQ(1, Run(&tail)) << c.getBackground;
+        ExpectBorders(c.tx, c.ty, c.lx, c.ly, c.rx, c.ry, c.bx, c.by);
+        TearDown();
+    }
+}
