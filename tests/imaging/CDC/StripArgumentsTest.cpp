@@ -15,6 +15,16 @@ namespace {
 
 using namespace imva;
 
+/* A first page cropped and deskewed in page mode with the engine's own settings. */
+CDC_CROP_SETTINGS PageModeCrop() {
+    CDC_CROP_SETTINGS params{};
+    params.nDoInternalSettings = 1;
+    params.nIsFirstDoc = 1;
+    params.nCDCFlags = long(kCdcCrop | kCdcDeskew | kCdcPageMode);
+    params.lResolutionUnit = 300;
+    return params;
+}
+
 TEST(StripArguments, TheFirstStepRefusesWhatTheCoreCannotMeasure) {
     struct Case {
         const char* name;
@@ -40,11 +50,7 @@ TEST(StripArguments, TheFirstStepRefusesWhatTheCoreCannotMeasure) {
     const uint8_t ir[1] = {0};
     for (const Case& c : cases) {
         ImvaResetCDC();
-        CDC_CROP_SETTINGS params{};
-        params.nDoInternalSettings = 1;
-        params.nIsFirstDoc = 1;
-        params.nCDCFlags = long(kCdcCrop | kCdcDeskew | kCdcPageMode);
-        params.lResolutionUnit = 300;
+        CDC_CROP_SETTINGS params = PageModeCrop();
         CDC_BORDER_SETTINGS side{};
         long request = 0, x = 0, y = 0, w = 0, h = 0;
         float angle = 0;
@@ -73,11 +79,7 @@ TEST(StripArguments, ARefusedStripReportsTheLastAngleOfItsSide) {
     for (int y = 0; y < page.height; ++y)
         lines[size_t(y)] = const_cast<uint8_t*>(page.pixels.data()) + size_t(y) * page.stride;
     ImvaResetCDC();
-    CDC_CROP_SETTINGS params{};
-    params.nDoInternalSettings = 1;
-    params.nIsFirstDoc = 1;
-    params.nCDCFlags = long(kCdcCrop | kCdcDeskew | kCdcPageMode);
-    params.lResolutionUnit = 300;
+    CDC_CROP_SETTINGS params = PageModeCrop();
     CDC_BORDER_SETTINGS side{};
     long request = 0, x = 0, y = 0, w = 0, h = 0;
     float angle = 0;

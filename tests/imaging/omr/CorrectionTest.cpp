@@ -16,16 +16,17 @@
 #include "omr/OMRCorrect.h"
 #include "omr/OMRInternal.h"
 #include "OmrForms.h"
+#include "TempDir.h"
 
 namespace {
 
 using corrpages::OmrTemplateSpec;
 
+/* Writes a template into a folder of the program's own, removed at its end. */
 std::string WriteTemplate(const std::string& text, const char* name) {
-    const std::string path = ::testing::TempDir() + name;
-    FILE* f = std::fopen(path.c_str(), "wb");
-    std::fwrite(text.data(), 1, text.size(), f);
-    std::fclose(f);
+    static const vexo_test::TempDir dir;
+    const std::string path = dir.file(name);
+    vexo_test::WriteFile(path, text);
     return path;
 }
 
