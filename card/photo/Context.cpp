@@ -64,11 +64,11 @@ namespace {
 
 int Padded(int side, int levels) { return ((side + (1 << levels) - 1) >> levels) << levels; }
 
-/* Planes left from an earlier photo are reused, their buffers cleared. */
+/* Allocates each plane's record and its buffers over the padded picture. */
 void Init_Color(common_struct* ctx) {
     const int w = ctx->padded_width, h = ctx->padded_height;
     for (int p = 0; p < ctx->PlaneCount(); ++p) {
-        if (!ctx->planes[p]) ctx->planes[p] = std::make_unique<color_struct>();
+        ctx->planes[p] = std::make_unique<color_struct>();
         color_struct& plane = *ctx->planes[p];
         plane.coefficients.MallocBuf(w, h);
         /* Cleared when the plane's decoding starts. */
@@ -80,31 +80,6 @@ void Init_Color(common_struct* ctx) {
 }
 
 }  // namespace
-
-void common_struct::Restart() {
-    read = nullptr;
-    write = nullptr;
-    coefficients = nullptr;
-    code_map = nullptr;
-    significance = nullptr;
-    width = height = 0;
-    colour_type = 0;
-    bit_depth = 8;
-    padded_width = padded_height = 0;
-    exponent = 0;
-    levels = 0;
-    for (auto& m : models) m = nullptr;
-    decoder = nullptr;
-    limit = nullptr;
-    list = nullptr;
-    byte_counter = 0;
-    writer = nullptr;
-    mask_state = 0;
-    corner_flag = 0;
-    std::fill(std::begin(background), std::end(background), 0);
-    std::fill(std::begin(corners), std::end(corners), color_point{});
-    object_index = 1;
-}
 
 void ProcInit(common_struct* ctx) {
     ctx->byte_counter = 0;  // Init_IO

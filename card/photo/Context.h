@@ -131,9 +131,6 @@ struct common_struct {
     /* The wavelet-domain labels the coefficient passes compare with the
      * object index. */
     const Buf2D<Element>& Labels() const { return decomposed_labels.width() ? decomposed_labels : decomposed_mask; }
-    /* Readies the context for the next photo: every setting back to its
-     * start, the buffers and planes keeping their memory. */
-    void Restart();
     int BlockAreaSize() const { return width * height * 3; }
 };
 

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <algorithm>
 #include <exception>
+#include <memory>
 #include <vector>
 
 #include "ColourWriter.h"
@@ -18,20 +19,18 @@ WELKOR_NS_BEGIN
 
 namespace {
 
-/* What one thread keeps from photo to photo: the decoder context with its
- * buffers and the sink's block. A reader decodes card after card; reusing
- * the memory spares it fresh pages and their faults each time. */
-struct ThreadState {
-    common_struct ctx;
-    uint8_t* sink_block = nullptr;
-    int64_t sink_capacity = 0;
+/* The decode under way in the process (decodes never overlap, as the stream
+ * and the sink are process-wide too): its context, allocated for one photo
+ * and released with everything it holds when the decode ends, so nothing of
+ * one photo reaches the next. */
+struct DecodeState {
+    std::unique_ptr<common_struct> ctx;
     /* Set by a step that failed; the later steps of that decode do nothing. */
     bool failed = false;
-    ~ThreadState() { std::free(sink_block); }
 };
 
-ThreadState& State() {
-    thread_local ThreadState state;
+DecodeState& State() {
+    static DecodeState state;
     return state;
 }
 
@@ -39,8 +38,8 @@ ThreadState& State() {
  * the decode. */
 template <typename Step>
 bool Run(common_struct* ctx, Step step) {
-    ThreadState& state = State();
-    if (ctx != &state.ctx || state.failed) return false;
+    DecodeState& state = State();
+    if (!ctx || ctx != state.ctx.get() || state.failed) return false;
     try {
         step(ctx);
         return true;
@@ -53,30 +52,37 @@ bool Run(common_struct* ctx, Step step) {
 
 }  // namespace
 
-/* Opens the thread's sink block for one picture and takes it back, grown or
- * not, however the decode ends. */
+/* The output sink of one picture, opened on no data; its block is freed
+ * however the decode ends. */
 struct PictureDecode::Sink {
-    ThreadState& state;
     CMemory memory;
-    explicit Sink(ThreadState& s) : state(s) {
-        memory.mopen(s.sink_block, s.sink_capacity, "wb");
-        s.sink_block = nullptr;
+    Sink() {
+        memory.mopen(nullptr, 0, "wb");
         InitStream(nullptr, &memory);
     }
     ~Sink() {
-        state.sink_block = memory.data();
-        state.sink_capacity = memory.capacity();
         pOut = nullptr;
+        std::free(memory.data());
     }
 };
 
-PictureDecode::PictureDecode() : ctx_(&State().ctx), sink_(new Sink(State())) { State().failed = false; }
+/* Allocates the context of the decode that starts. */
+static common_struct* NewContext() {
+    DecodeState& state = State();
+    state.ctx.reset(new common_struct());
+    state.failed = false;
+    return state.ctx.get();
+}
 
-PictureDecode::~PictureDecode() { delete sink_; }
+PictureDecode::PictureDecode() : ctx_(NewContext()), sink_(new Sink) {}
+
+PictureDecode::~PictureDecode() {
+    delete sink_;
+    State().ctx.reset();
+}
 
 bool SetUpDecode(common_struct* ctx) {
     return Run(ctx, [](common_struct* c) {
-        c->Restart();
         c->read = RD_file;
         c->write = WRITE_memory;
         c->width = kPhotoWidth;

@@ -15,8 +15,8 @@ struct common_struct;
  * picture, top row first; false when the stream is outside the format. */
 bool DecodePicture(std::vector<uint8_t>& rgb, int& width, int& height);
 
-/* The same decode in the steps a library's entry names, over the thread's
- * context and output sink, which the object holds for its life: the set-up
+/* The same decode in the steps a library's entry names, over a context
+ * and output sink of its own, which the object holds for its life: the set-up
  * (stream head, planes), the stages, and the output stage that writes the
  * picture rows. Each step is false when the stream is outside the format or
  * memory ran out, and then no later step does anything. */

@@ -32,8 +32,7 @@ bool RAW2BMP(const char* path, int width, int height, uint8_t** rows) {
 }
 
 int RdDpDpRd(int write_file, uint8_t* out) {
-    /* Kept from photo to photo, as the decoder's own buffers are. */
-    thread_local std::vector<uint8_t> rgb;
+    std::vector<uint8_t> rgb;
     int width = 0, height = 0;
     if (!DecodePicture(rgb, width, height)) return kUnpackFailed;
     std::vector<uint8_t*> rows(height);

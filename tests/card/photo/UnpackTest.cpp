@@ -5,8 +5,10 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <thread>
 #include <vector>
 
+#include "AllocatedBytes.h"
 #include "PhotoTestSupport.h"
 #include "Stream.h"
 #include "TempDir.h"
@@ -195,6 +197,24 @@ TEST(WelkorUnpack, EachCallStartsAfresh) {
         if (b.result == 1) EXPECT_NE(first, other);
         ASSERT_EQ(unpack(ca.data(), reinterpret_cast<char*>(again.data()), 498), 1);
         EXPECT_EQ(first, again);
+    }
+}
+
+/* Everything a decode allocates is gone when unpack returns, on a thread
+ * where no decode ran before as on any other. */
+TEST(WelkorUnpack, NothingADecodeAllocatesOutlivesTheCall) {
+    for (const Message& m : {PortraitMessage(), PortraitMessage(200, true)}) {
+        std::vector<char> message(m.begin(), m.end());
+        std::vector<char> out(kPhotoBitmapSize);
+        size_t before = 0, after = 0;
+        int result = 0;
+        std::thread([&] {
+            before = test_support::AllocatedBytes();
+            result = unpack(message.data(), out.data(), 498);
+            after = test_support::AllocatedBytes();
+        }).join();
+        ASSERT_EQ(result, 1);
+        EXPECT_LE(after, before + 1024) << "bytes kept: " << after - before;
     }
 }
 
