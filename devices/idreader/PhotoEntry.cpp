@@ -81,12 +81,13 @@ FQX_EXPORT unsigned char* createBMPFile(int width, int height, unsigned char** r
 }
 
 /* Decodes the stream in WltData; the picture is always 102 x 126. A decode
- * without the memory it needs gives null. */
+ * without the memory it needs gives null. The picture's rows live only
+ * within the call. */
 FQX_EXPORT unsigned char* UnZipWltToBmp(void) try {
     std::memset(welkor::newbuffer, 0, sizeof welkor::newbuffer);
     std::memcpy(welkor::newbuffer, WltData, welkor::kStreamBodyEnd);
     welkor::MemIndex = 0;
-    thread_local std::vector<uint8_t> rgb;
+    std::vector<uint8_t> rgb;
     int width = 0, height = 0;
     if (!welkor::DecodePicture(rgb, width, height)) return nullptr;
     if (width != welkor::kPhotoWidth || height != welkor::kPhotoHeight) return nullptr;

@@ -8,8 +8,10 @@
 #include <random>
 #include <utility>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "AllocatedBytes.h"
 #include "DevicePhotos.h"
 #include "FqxRarod.h"
 #include "StepDecode.h"
@@ -122,6 +124,22 @@ TEST(FqxPhoto, HeadBytesBesideTheMarksChangeNothing) {
     ASSERT_NE(GetBMP(record.data()), nullptr);
     EXPECT_EQ(std::vector<uint8_t>(g_szBmpData, g_szBmpData + 38862), expected);
     EXPECT_EQ(0, std::memcmp(g_szBmpData + 38862, record.data(), 1024));
+}
+
+/* The decode's blocks, its output picture included, are gone when GetBMP
+ * returns, on a thread where no decode ran before as on any other. */
+TEST(FqxPhoto, NothingADecodeAllocatesOutlivesTheCall) {
+    for (const Record& record : {device_test::PortraitRecord(), device_test::PortraitRecord(false, 3, true)}) {
+        size_t before = 0, after = 0;
+        const unsigned char* bmp = nullptr;
+        std::thread([&] {
+            before = test_support::AllocatedBytes();
+            bmp = GetBMP(record.data());
+            after = test_support::AllocatedBytes();
+        }).join();
+        ASSERT_EQ(bmp, g_szBmpData);
+        EXPECT_LE(after, before + 1024) << "bytes kept: " << after - before;
+    }
 }
 
 TEST(FqxPhoto, WltToBmpCopiesTheWholeBufferOnlyWhenAsked) {
