@@ -142,6 +142,13 @@ TEST(SaneEmulatedScan, CancelStopsTheThreadsAndTheDeviceScansAgain) {
     ExpectCancelLeavesTheDeviceUsable(scanner);
 }
 
+/* A front end's progress timer on its own thread while the pages are read. */
+TEST(SaneEmulatedScan, AProgressTimersCallsLeaveTheBatchWhole) {
+    if (!InEmulatorChild("--feeder 3")) return;
+    EmulatedScanner scanner;
+    ExpectAProgressTimerLeavesTheBatchWhole(scanner, 3);
+}
+
 /* Ctrl-C in scanimage: its signal handler's sane_cancel ends a batch from
  * the feeder, or a flatbed scan, with SANE_STATUS_CANCELLED (scanimage's
  * exit status), and the scanner scans again. */

@@ -5,10 +5,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <sstream>
+#include <thread>
 
 namespace vexo_test {
 
@@ -436,6 +438,36 @@ void ExpectCancelLeavesTheDeviceUsable(EmulatedScanner& scanner) {
     for (unsigned k = 1; k < 10 && sheet < 0; ++k)
         if (IsSourcePage(page, 300, k, vexo_emu::Side::Front, true)) sheet = int(k);
     EXPECT_GE(sheet, 1) << "the page after the cancel is none of the feeder's";
+}
+
+void ExpectAProgressTimerLeavesTheBatchWhole(EmulatedScanner& scanner, int sheets) {
+    scanner.env.Apply();
+    SaneFrontEnd fe;
+    OpenSmallPage(fe, "ADF Duplex");
+    if (::testing::Test::HasFatalFailure()) return;
+    std::atomic<bool> done{false};
+    std::atomic<int> refused{0}, asked{0};
+    std::thread timer([&] {
+        while (!done) {
+            SANE_Parameters params{};
+            if (sane_get_parameters(fe.handle(), &params) != SANE_STATUS_GOOD) ++refused;
+            ++asked;
+            usleep(2000);
+        }
+    });
+    SANE_Status end = SANE_STATUS_GOOD;
+    const std::vector<Page> pages = fe.Batch(&end);
+    done = true;
+    timer.join();
+    EXPECT_EQ(end, SANE_STATUS_NO_DOCS);
+    EXPECT_EQ(refused, 0) << "of " << asked << " parameter calls";
+    ASSERT_EQ(pages.size(), 2u * sheets);
+    for (size_t k = 0; k < pages.size(); ++k) {
+        const Page& p = pages[k];
+        ASSERT_EQ(p.data.size(), (size_t)p.params.bytes_per_line * p.params.lines) << "page " << k;
+        const PnmImage page{p.params.pixels_per_line, p.params.lines, 1, 8, p.data};
+        ExpectSourcePage(page, 300, unsigned(k / 2), k % 2 ? vexo_emu::Side::Rear : vexo_emu::Side::Front, false);
+    }
 }
 
 bool InEmulatorChild(const std::string& emulatorArgs, Link link) {

@@ -150,6 +150,12 @@ void OpenSmallPage(SaneFrontEnd& fe, const char* source);
  * scans one of the sheets still in the feeder. */
 void ExpectCancelLeavesTheDeviceUsable(EmulatedScanner& scanner);
 
+/* In the test's own process under the emulator (a feeder of `sheets`): a
+ * progress timer's thread asks for the parameters every 2 ms while the
+ * reading thread reads a duplex batch; no call is refused and every page
+ * arrives whole, in page order. */
+void ExpectAProgressTimerLeavesTheBatchWhole(EmulatedScanner& scanner, int sheets);
+
 /* True in a child process that runs the current test under the emulator
  * with the arguments; elsewhere it starts that child, expects it to pass and
  * gives false. */

@@ -235,4 +235,12 @@ TEST(SaneNetworkScan, CancelStopsTheThreadsAndTheDeviceScansAgain) {
     ExpectCancelLeavesTheDeviceUsable(scanner);
 }
 
+/* A front end's progress timer on its own thread while the pages are read. */
+TEST(SaneNetworkScan, AProgressTimersCallsLeaveTheBatchWhole) {
+    if (!InEmulatorChild("--feeder 3", Link::Network)) return;
+    EmulatedScanner scanner(Link::Network);
+    scanner.RawPages();
+    ExpectAProgressTimerLeavesTheBatchWhole(scanner, 3);
+}
+
 }  // namespace
