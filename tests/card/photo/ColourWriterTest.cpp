@@ -4,11 +4,17 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
+#include <random>
 #include <vector>
 
 #include "ColourWriter.h"
 #include "Context.h"
+#include "PhotoTestSupport.h"
+#include "ShapeMask.h"
+#include "ShapeWavelet.h"
 #include "Stream.h"
+#include "Zerotree.h"
 
 namespace {
 
@@ -242,6 +248,129 @@ TEST(WelkorColour, CornerPointZeroAtTheOriginIsNotSelected) {
     welkor::Buf2D<uint8_t> four(3 * w, h);
     welkor::interpolation(four.rows(), w, h, moved, 4);
     EXPECT_EQ(t.Write(), std::vector<uint8_t>(four.data(), four.data() + 3 * w * h));
+}
+
+}  // namespace
+
+namespace {
+
+/* The sample planes step by step: a zero-filled plane, then, where the mask
+ * is above 0, the low byte of the coefficient. */
+void MaskedSamples(welkor::common_struct& ctx, int plane) {
+    welkor::color_struct& p = *ctx.planes[plane];
+    p.samples.MallocBuf(ctx.padded_width, ctx.padded_height);
+    for (int r = 0; r < ctx.padded_height; ++r)
+        for (int c = 0; c < ctx.padded_width; ++c)
+            if (ctx.mask[r][c] > 0) p.samples[r][c] = static_cast<uint8_t>(p.coefficients[r][c] & 0xFF);
+}
+
+struct Written {
+    std::vector<std::vector<uint8_t>> samples;  /* per plane, where the mask is above 0 */
+    std::vector<uint8_t> picture;                /* what the writer appended to the sink */
+};
+
+/* The stages of a decode over a stream, the sample planes made by the
+ * decoder's step or by the masked one, then the writer. */
+Written DecodeWithSamples(const std::vector<uint8_t>& stream, bool masked) {
+    photo_test::LoadStream(stream);
+    welkor::CMemory sink;
+    sink.mopen(nullptr, 0, "wb");
+    welkor::InitStream(nullptr, &sink);
+    welkor::common_struct ctx;
+    ctx.read = welkor::RD_file;
+    ctx.write = welkor::WRITE_memory;
+    welkor::ProcInit(&ctx);
+    welkor::DMask(&ctx);
+    welkor::FormFMask(&ctx);
+    int32_t length = 0;
+    welkor::ObjDecompress(&ctx, 1, length);
+    Written out;
+    for (int p = 0; p < ctx.PlaneCount(); ++p) {
+        welkor::Active_Color(&ctx, p);
+        welkor::DWavelet(&ctx);
+        if (masked)
+            MaskedSamples(ctx, p);
+        else
+            welkor::ADtoSD(&ctx, p);
+        welkor::DeActive_Color(&ctx, p);
+        std::vector<uint8_t> inside;
+        for (int r = 0; r < ctx.padded_height; ++r)
+            for (int c = 0; c < ctx.padded_width; ++c)
+                if (ctx.mask[r][c] > 0) inside.push_back(ctx.planes[p]->samples[r][c]);
+        out.samples.push_back(inside);
+    }
+    ctx.writer(&ctx);
+    out.picture.assign(sink.data(), sink.data() + sink.length());
+    std::free(sink.data());
+    return out;
+}
+
+/* Cutting every coefficient to its low byte, in the mask or not, gives the
+ * samples and the written picture of cutting only those in the mask. */
+TEST(WelkorColour, SamplesOfTheWholePlaneWriteThePictureOfTheMaskedOnes) {
+    /* Worked: the low bytes of values a plane can hold. */
+    welkor::common_struct ctx;
+    ctx.padded_width = 4;
+    ctx.padded_height = 2;
+    ctx.mask.MallocBuf(4, 2);
+    ctx.planes[0] = std::make_unique<welkor::color_struct>();
+    ctx.planes[0]->coefficients.MallocBuf(4, 2);
+    ctx.planes[0]->samples.MallocBuf(4, 2);
+    const int32_t values[8] = {-1, 300, 256, 7, 255, -255, 511, 0};
+    for (int i = 0; i < 8; ++i) {
+        ctx.planes[0]->coefficients.data()[i] = values[i];
+        ctx.mask.data()[i] = i % 3 != 1;
+    }
+    welkor::ADtoSD(&ctx, 0);
+    const std::vector<uint8_t> cut(ctx.planes[0]->samples.data(), ctx.planes[0]->samples.data() + 8);
+    MaskedSamples(ctx, 0);
+    const uint8_t want[8] = {255, 0, 0, 7, 0, 1, 255, 0};
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_EQ(ctx.planes[0]->samples.data()[i], want[i]) << i;
+        if (ctx.mask.data()[i]) EXPECT_EQ(cut[i], want[i]) << i;
+    }
+
+    /* Decodes: the portrait with its shape, without it, grey, at cut budgets,
+     * and seeded pictures with shapes of one colour or four corners. */
+    const welkor_enc::Portrait portrait = welkor_enc::MakePortrait();
+    std::vector<std::vector<uint8_t>> streams;
+    for (bool shape : {true, false})
+        for (bool grey : {false, true})
+            for (int32_t d : {welkor_enc::kAutoLength, 400, 90}) {
+                welkor_enc::PhotoOptions options;
+                options.grey = grey;
+                welkor_enc::StreamSpec spec = welkor_enc::EncodePicture(portrait.picture, shape ? &portrait.shape : nullptr, options);
+                spec.data_length = d == welkor_enc::kAutoLength ? welkor_enc::MaxDataLength(spec) : d;
+                streams.push_back(welkor_enc::AssembleStream(spec));
+            }
+    std::mt19937 rng(41);
+    for (int round = 0; round < 12; ++round) {
+        welkor_enc::Picture picture;
+        picture.rgb.resize(3 * 102 * 126);
+        for (uint8_t& b : picture.rgb) b = static_cast<uint8_t>(rng());
+        welkor_enc::Shape shape;
+        shape.corners = round % 2 == 1;
+        for (int k = 0; k < 4; ++k)
+            shape.points[k] = {static_cast<int32_t>(rng() % 102), static_cast<int32_t>(rng() % 126),
+                               {static_cast<uint8_t>(rng()), static_cast<uint8_t>(rng()), static_cast<uint8_t>(rng())}, 0};
+        shape.points[0].y = 3, shape.points[3].y = 120;  /* two rows at least */
+        shape.background[0] = static_cast<uint8_t>(rng());
+        shape.contours.push_back(photo_test::EllipseContour(static_cast<int>(rng() % 102), static_cast<int>(rng() % 126),
+                                                            5 + static_cast<int>(rng() % 40), 5 + static_cast<int>(rng() % 50),
+                                                            102, 126));
+        welkor_enc::PhotoOptions options;
+        options.levels = 1 + round % 5;
+        welkor_enc::StreamSpec spec = welkor_enc::EncodePicture(picture, &shape, options);
+        spec.data_length = welkor_enc::MaxDataLength(spec);
+        streams.push_back(welkor_enc::AssembleStream(spec));
+    }
+    for (size_t i = 0; i < streams.size(); ++i) {
+        const Written decoder = DecodeWithSamples(streams[i], false);
+        const Written masked = DecodeWithSamples(streams[i], true);
+        EXPECT_EQ(decoder.samples, masked.samples) << "stream " << i;
+        ASSERT_EQ(decoder.picture.size(), masked.picture.size()) << "stream " << i;
+        EXPECT_EQ(decoder.picture, masked.picture) << "stream " << i;
+    }
 }
 
 }  // namespace

@@ -2,7 +2,10 @@
  * encoder, and the background description it hands on. */
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <functional>
+#include <random>
 #include <vector>
 
 #include "PhotoTestSupport.h"
@@ -160,6 +163,149 @@ TEST(WelkorShape, BlocksOutsideTheLimitsFail) {
     Shape twenty;
     twenty.contours.assign(20, square);
     EXPECT_NO_THROW(DecodeShape(twenty, 16, 16));
+}
+
+}  // namespace
+
+namespace {
+
+/* The contour fill one contour at a time, step by step: the bounding box,
+ * the parity inversion of rows into a local image of the box, the contour's
+ * own points, and the union of the local images in an accumulator. */
+std::vector<uint8_t> ParityFill(const std::vector<Contour>& contours, int width, int height) {
+    static const int step_x[8] = {1, 1, 0, -1, -1, -1, 0, 1};
+    static const int step_y[8] = {0, 1, 1, 1, 0, -1, -1, -1};
+    std::vector<uint8_t> accumulator(static_cast<size_t>(width) * height, 0);
+    for (const Contour& contour : contours) {
+        int x = contour.x, y = contour.y, min_x = x, max_x = x, min_y = y, max_y = y;
+        for (uint8_t d : contour.codes) {
+            x += step_x[d];
+            y += step_y[d];
+            min_x = std::min(min_x, x), max_x = std::max(max_x, x);
+            min_y = std::min(min_y, y), max_y = std::max(max_y, y);
+        }
+        const int lw = max_x - min_x + 1, lh = max_y - min_y + 1;
+        std::vector<uint8_t> local(static_cast<size_t>(lw) * lh, 0);
+        auto invert = [&](int row, int last) {
+            for (int c = 0; c <= last; ++c) local[static_cast<size_t>(row) * lw + c] ^= 255;
+        };
+        x = contour.x - min_x, y = contour.y - min_y;
+        int v = -1;
+        for (uint8_t d : contour.codes) {
+            const int nx = x + step_x[d], ny = y + step_y[d];
+            if (step_y[d] == -v) {
+                invert(y, x);
+                invert(ny, nx);
+            } else if (step_y[d] == v) {
+                invert(ny, nx);
+            }
+            if (step_y[d] != 0) v = step_y[d];
+            x = nx, y = ny;
+        }
+        x = contour.x - min_x, y = contour.y - min_y;
+        local[static_cast<size_t>(y) * lw + x] = 255;
+        for (uint8_t d : contour.codes) {
+            x += step_x[d], y += step_y[d];
+            local[static_cast<size_t>(y) * lw + x] = 255;
+        }
+        for (int r = 0; r < lh; ++r)
+            for (int c = 0; c < lw; ++c)
+                if (local[static_cast<size_t>(r) * lw + c] == 255)
+                    accumulator[static_cast<size_t>(min_y + r) * width + min_x + c] = 255;
+    }
+    std::vector<uint8_t> mask(accumulator.size());
+    for (size_t i = 0; i < mask.size(); ++i) mask[i] = contours.empty() || accumulator[i] != 0 ? 1 : 0;
+    return mask;
+}
+
+/* The decoder's fill of the contours as one shape block's buffer. */
+std::vector<uint8_t> DecoderFill(const std::vector<Contour>& contours, int width, int height) {
+    trace_buffer traces;
+    welkor::init_trace_buf(&traces);
+    for (const Contour& c : contours) {
+        traces.current->start_x = c.x;
+        traces.current->start_y = c.y;
+        traces.current->length = static_cast<int32_t>(c.codes.size());
+        std::copy(c.codes.begin(), c.codes.end(), traces.current->codes);
+        welkor::add_trace(&traces);
+    }
+    welkor::Buf2D<uint8_t> mask(width, height);
+    mask.Fill(0xEE);
+    welkor::FillContours(&traces, width, height, mask.rows());
+    welkor::term_trace_buf(&traces);
+    return std::vector<uint8_t>(mask.data(), mask.data() + static_cast<size_t>(width) * height);
+}
+
+/* A walk of length steps from (x, y) that never leaves the picture; with
+ * back, it returns along its own path, so it touches itself everywhere. */
+Contour RandomWalk(int width, int height, int steps, bool back, std::mt19937& rng) {
+    static const int step_x[8] = {1, 1, 0, -1, -1, -1, 0, 1};
+    static const int step_y[8] = {0, 1, 1, 1, 0, -1, -1, -1};
+    Contour c;
+    c.x = static_cast<int>(rng() % width);
+    c.y = static_cast<int>(rng() % height);
+    int x = c.x, y = c.y;
+    while (static_cast<int>(c.codes.size()) < steps) {
+        const int d = static_cast<int>(rng() % 8);
+        if (x + step_x[d] < 0 || x + step_x[d] >= width || y + step_y[d] < 0 || y + step_y[d] >= height) continue;
+        x += step_x[d], y += step_y[d];
+        c.codes.push_back(static_cast<uint8_t>(d));
+    }
+    if (back)
+        for (int i = steps - 1; i >= 0; --i) c.codes.push_back(static_cast<uint8_t>((c.codes[i] + 4) & 7));
+    return c;
+}
+
+TEST(WelkorShape, DirectionTablesStepAsTabled) {
+    const int step_x[8] = {1, 1, 0, -1, -1, -1, 0, 1}, step_y[8] = {0, 1, 1, 1, 0, -1, -1, -1};
+    EXPECT_EQ(welkor::dx[0], 0);
+    EXPECT_EQ(welkor::dy[0], 0);
+    for (int d = 0; d < 8; ++d) {
+        EXPECT_EQ(welkor::dx[d + 1], step_x[d]) << d;
+        EXPECT_EQ(welkor::dy[d + 1], step_y[d]) << d;
+    }
+}
+
+/* The row-crossing fill gives the bytes of the parity inversion into local
+ * images: worked contours (touching themselves, one-pixel spans and arms, on
+ * the picture's edges, of no steps) and seeded walks, closed or not. */
+TEST(WelkorShape, CrossingFillGivesTheParityFill) {
+    const int w = 24, h = 20;
+    const std::vector<std::vector<Contour>> worked = {
+        {{10, 10, {0, 0, 2, 2, 4, 4, 6, 6}}},
+        {{5, 5, {}}},
+        {{3, 2, {2, 2, 2, 6, 6, 6}}},                                /* a one-pixel column, there and back */
+        {{3, 2, {0, 0, 0, 4, 4, 4}}},                                /* a one-pixel row, there and back */
+        {{2, 2, {0, 0, 2, 2, 4, 4, 6, 6, 0, 0, 1, 1, 2, 3, 4, 4, 5, 6, 7, 6}}},  /* runs over its own steps */
+        {{4, 4, {1, 1, 1, 1, 6, 6, 6, 6, 3, 3, 3, 3, 6, 6, 6, 6}}},  /* a bow tie crossing itself at (6, 6) */
+        {{4, 4, {1, 1, 1, 1, 3, 3, 7, 7, 5, 5, 5, 5}}},              /* part of the way back along itself */
+        {{0, 0, {0, 0, 0, 0, 2, 2, 2, 2, 4, 4, 4, 4, 6, 6, 6, 6}}},  /* the top-left corner */
+        {{w - 1, h - 1, {6, 6, 6, 4, 4, 4, 2, 2, 2, 0, 0, 0}}},      /* the bottom-right corner */
+        {{0, 5, {2, 2, 2, 2, 2, 2, 6, 6, 6, 6, 6, 6}}},              /* column 0, one pixel wide */
+        {{w - 1, 0, {2, 2, 3, 1, 2, 2, 6, 6, 6, 6, 6, 6}}},          /* the right edge, a notch */
+        {{6, h - 1, {0, 0, 0, 0, 0, 0, 0, 0, 7, 5, 4, 4, 4, 4, 3}}},  /* the bottom row */
+        {{2, 2, {0, 0, 2, 2, 4, 4, 6, 6}}, {3, 3, {0, 0, 2, 2, 4, 4, 6, 6}}, {12, 3, {2, 1, 0, 7, 6, 5, 4, 3}}},
+    };
+    for (size_t i = 0; i < worked.size(); ++i)
+        EXPECT_EQ(DecoderFill(worked[i], w, h), ParityFill(worked[i], w, h)) << "worked case " << i;
+    EXPECT_EQ(DecoderFill({}, w, h), std::vector<uint8_t>(w * h, 1));
+
+    std::mt19937 rng(29);
+    for (int round = 0; round < 400; ++round) {
+        const int width = 8 + static_cast<int>(rng() % 60), height = 8 + static_cast<int>(rng() % 60);
+        std::vector<Contour> contours;
+        const int count = 1 + static_cast<int>(rng() % 4);
+        for (int k = 0; k < count; ++k) {
+            const int steps = static_cast<int>(rng() % 120);
+            contours.push_back(RandomWalk(width, height, steps, rng() % 3 == 0, rng));
+        }
+        ASSERT_EQ(DecoderFill(contours, width, height), ParityFill(contours, width, height)) << "round " << round;
+    }
+    /* Traced blobs touching the picture's edges. */
+    for (auto [cx, cy, rx, ry] : {std::array<int, 4>{0, 0, 9, 7}, {23, 19, 6, 11}, {12, 0, 12, 3}, {0, 10, 1, 10}}) {
+        std::vector<Contour> blob = {photo_test::EllipseContour(cx, cy, rx, ry, w, h)};
+        EXPECT_EQ(DecoderFill(blob, w, h), ParityFill(blob, w, h)) << cx << "," << cy;
+    }
 }
 
 }  // namespace
