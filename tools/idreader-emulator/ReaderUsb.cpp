@@ -245,7 +245,8 @@ std::string ReaderUsb::Add(IdReader& reader, const UsbReaderDevice& device) {
     return bus_.Add(info, *functions_.back());
 }
 
-std::string ReaderUsb::AddOther(uint16_t vendor, uint16_t product, int busnum, int devnum, int port) {
+std::string ReaderUsb::AddOther(uint16_t vendor, uint16_t product, int busnum, int devnum, int port,
+                                const Bytes& configurations) {
     functions_.push_back(std::make_unique<Function>(nullptr, 0, UsbFaults{}));
     vexo_usbfs::DeviceInfo info;
     info.busnum = busnum;
@@ -253,7 +254,8 @@ std::string ReaderUsb::AddOther(uint16_t vendor, uint16_t product, int busnum, i
     info.port = port;
     info.seekableNode = true;
     info.descriptors = DeviceDescriptor(vendor, product);
-    const Bytes config = {9, 2, 18, 0, 1, 1, 0, 0x80, 50, 9, 4, 0, 0, 0, 0xFF, 0, 0, 0};
+    const Bytes single = {9, 2, 18, 0, 1, 1, 0, 0x80, 50, 9, 4, 0, 0, 0, 0xFF, 0, 0, 0};
+    const Bytes& config = configurations.empty() ? single : configurations;
     info.descriptors.insert(info.descriptors.end(), config.begin(), config.end());
     return bus_.Add(info, *functions_.back());
 }

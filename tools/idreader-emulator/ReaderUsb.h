@@ -74,8 +74,11 @@ public:
     /* Puts a reader on the bus as the device's kind; returns its node path.
      * The reader must outlive the bus. */
     std::string Add(IdReader& reader, const UsbReaderDevice& device);
-    /* A device of other ids that answers nothing but the standard requests. */
-    std::string AddOther(uint16_t vendor, uint16_t product, int busnum, int devnum, int port);
+    /* A device of other ids that answers nothing but the standard requests;
+     * configurations: the descriptors behind its device descriptor (empty:
+     * one configuration with one interface and no endpoints). */
+    std::string AddOther(uint16_t vendor, uint16_t product, int busnum, int devnum, int port,
+                         const Bytes& configurations = {});
     vexo_usbfs::UsbBus& bus() { return bus_; }
     const std::string& rootDir() const { return bus_.rootDir(); }
     /* Runs argv under umockdev-wrapper and serves it until it exits. */

@@ -382,6 +382,21 @@ TEST(FqxUsb, ConfigurationDescriptorByIndex) {
     }
 }
 
+/* A configuration that announces fewer bytes than its own header cannot be
+ * skipped: the next one is not looked for inside it. */
+TEST(FqxUsb, ConfigurationShorterThanItsHeaderEndsTheSkip) {
+    ReaderUsb usb;
+    /* Total length 4; read from byte 4 of it on, its bytes 6 and 7 would
+     * announce a configuration of 10 bytes. */
+    usb.AddOther(0x1234, 0x5678, 1, 2, 1, {9, 2, 4, 0, 1, 1, 10, 0, 50, 9, 4, 0, 0, 0, 0xFF, 0, 0, 0});
+    const std::vector<Line> lines =
+        device_test::RunProbe(usb.bus(), USB_LAYER_PROBE, {"open:1234:5678", "config:0", "config:1"});
+    EXPECT_EQ(Find(lines, "config").result, "0");
+    EXPECT_EQ(Find(lines, "config").data, (std::vector<std::string>{"4", "-"}));
+    EXPECT_EQ(Find(lines, "config", 1).result, "-1");
+    EXPECT_EQ(Find(lines, "config", 1).data, (std::vector<std::string>{"0", Hex("seek_to_next_config error\r")}));
+}
+
 /* The USB-serial converter's line: 115200 8N1 at open, then other
  * settings; an argument out of range sets the baud rate only. */
 TEST(FqxUsb, SerialConverterLineSetUp) {
