@@ -105,15 +105,15 @@ TELVANE_API long TerminalGetSSCardDriverSn(char* SSCardDriverSn) try {
 
 TELVANE_API long SamGetStatus() {
     long status = SwitchSlot(kIdSlot, true);
-    BANNER("SamGetStatus()");
     if (status != kOk) return status;
+    BANNER("SamGetStatus()");
     return Result(mSamGetStatus());
 }
 
 TELVANE_API long SamGetId(unsigned char* SamId, unsigned long* SamIdLen) {
     long status = SwitchSlot(kIdSlot, true);
-    BANNER("SamGetId(SamId, SamIdLen)");
     if (status != kOk) return status;
+    BANNER("SamGetId(SamId, SamIdLen)");
     unsigned char area[128] = {0};
     unsigned long length = 0;
     status = cmd::SamGetId(area, &length, sizeof area);
@@ -125,8 +125,8 @@ TELVANE_API long SamGetId(unsigned char* SamId, unsigned long* SamIdLen) {
 
 TELVANE_API long M1FindCard(unsigned char* UID, unsigned long* UIDLen) try {
     long status = SwitchSlot(kM1Slot, true);
-    BANNER("M1FindCard(UID, UIDLen)");
     if (status != kOk) return status;
+    BANNER("M1FindCard(UID, UIDLen)");
     status = PowerOnTwice();
     if (status != kOk) return status;
     unsigned char area[256] = {0};
@@ -167,8 +167,8 @@ TELVANE_API long M1Halt() {
 
 TELVANE_API long IdFindCard() {
     long status = SwitchSlot(kIdSlot, true);
-    BANNER("IdFindCard()");
     if (status != kOk) return status;
+    BANNER("IdFindCard()");
     return Result(PowerOnTwice());
 }
 

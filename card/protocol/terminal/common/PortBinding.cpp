@@ -67,7 +67,11 @@ long PortBinding::ReadOnce(unsigned char* buffer) {
     CARD_LOG("pRecvBuff(PortHandle = %ld) = %ld", portHandle_, n);
     if (n > 0) {
         CARD_LOG_MASKED("RecvBuffer = ", n);
-    } else if (GetTickCount() == start) {
+        return n;
+    }
+    // Every read gets its data line; one that brought nothing shows the label alone.
+    CARD_LOG("RecvBuffer = ", buffer, 0L);
+    if (GetTickCount() == start) {
         struct timespec nap = {0, 1000000};
         nanosleep(&nap, nullptr);
     }

@@ -112,7 +112,9 @@ int FrameCollector::Add(const unsigned char* data, long count) {
     long take = std::min(expected_ - length_, count - used);
     buffer_.insert(buffer_.end(), data + used, data + used + take);
     length_ += take;
-    return length_ >= expected_ ? 1 : 0;
+    if (length_ < expected_) return 0;
+    trailing_ = count - used - take;
+    return 1;
 }
 
 int CheckTerminalReply(const unsigned char* request, const unsigned char* reply, unsigned char* status,

@@ -40,6 +40,9 @@ public:
     bool started() const { return started_; }
     const unsigned char* frame() const { return buffer_.data(); }
     long length() const { return length_; }
+    /* Bytes received from the frame start on: the frame so far and, once it
+     * is whole, what its last read brought behind it. */
+    long received() const { return length_ + trailing_; }
 
 private:
     long HeadSize() const;
@@ -53,6 +56,7 @@ private:
     std::vector<unsigned char> buffer_;
     long length_ = 0;
     long expected_ = 0;  // whole frame length once the head is in
+    long trailing_ = 0;  // bytes behind the whole frame in its last read
 };
 
 /* Checks a complete terminal-frame reply against its request: 0 with the

@@ -53,7 +53,7 @@ long ProtocolTransmit::Exchange(FrameKind kind, unsigned long command, long cmdD
 
     FrameCollector reply(kind, recvCapacity);
     long result = SendAndRecvBuffer(requestLength, request.data(), reply, timeOut);
-    CARD_LOG_HEAD("<----", reply.frame(), reply.length(), ReplyHead(kind));
+    CARD_LOG_HEAD("<----", reply.frame(), reply.received(), ReplyHead(kind));
     if (result != 0) return result;
 
     unsigned char status = 0;

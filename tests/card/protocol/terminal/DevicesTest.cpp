@@ -207,4 +207,60 @@ TEST(Log, PortCallsAndFramesAreLoggedWithoutTheirPayload) {
     EXPECT_EQ(log.find("77777777"), std::string::npos);
 }
 
+/* Every read has its data line, also one that brought nothing; a reply's
+ * line counts what its last read brought behind the frame. */
+TEST(Log, EachReadAndEachReceivedByteIsAccountedFor) {
+    LoadedLibrary lib(Variant::Framed, PortLibrary::Fake, true);
+    ASSERT_GT(lib.Fn<OpenFn>("OpenDevice")("COMa", "9600", ""), 0);
+    typedef long TransmitFn(unsigned long, long, const unsigned char*, unsigned char*, long*, unsigned char*,
+                            unsigned long);
+    auto transmit = lib.Fn<TransmitFn>("CommandTransmit");
+    unsigned char status = 0;
+    long length = 0;
+    Bytes data(kMaxReplyData);
+    EXPECT_EQ(transmit(0x7F07, 0, nullptr, &status, &length, data.data(), 50), -10);
+    std::string log = lib.Log();
+    EXPECT_NE(log.find("]: pRecvBuff(PortHandle = 7) = -1\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("]: RecvBuffer = \n"), std::string::npos) << log;
+
+    Bytes reply = TerminalReply(Request(0x7F01), 0x90, FromHex("0102"));
+    reply.insert(reply.end(), {0xEE, 0xEE, 0xEE});
+    lib.QueueRead(reply);
+    EXPECT_EQ(transmit(0x7F01, 0, nullptr, &status, &length, data.data(), 500), 0);
+    EXPECT_EQ(length, 2);
+    log = lib.Log();
+    EXPECT_NE(log.find("]: <----516254727A0000000007FF0190 [7 bytes not logged]\n"), std::string::npos) << log;
+}
+
+/* A function of the APDU variant that switches the slot first writes its
+ * banner only once the switch has succeeded: after the switch's commands. */
+TEST(Log, ApduCardFunctionsWriteTheirBannerAfterTheSlotSwitch) {
+    LoadedLibrary lib(Variant::Apdu, PortLibrary::Fake, true);
+    ASSERT_GT(lib.Fn<OpenFn>("OpenDevice")("COMa", "9600", ""), 0);
+    ASSERT_EQ(lib.Fn<long()>("CloseDevice")(), 0);
+    Bytes id(128);
+    unsigned long length = 0;
+    EXPECT_EQ(lib.Fn<long()>("SamGetStatus")(), -3);
+    EXPECT_EQ(lib.Fn<long(unsigned char*, unsigned long*)>("SamGetId")(id.data(), &length), -3);
+    EXPECT_EQ(lib.Fn<long(unsigned char*, unsigned long*)>("M1FindCard")(id.data(), &length), -3);
+    EXPECT_EQ(lib.Fn<long()>("IdFindCard")(), -3);
+    std::string log = lib.Log();
+    EXPECT_NE(log.find("===========[CloseDevice()]==========="), std::string::npos) << log;
+    for (const char* banner : {"[SamGetStatus()]", "[SamGetId(SamId, SamIdLen)]", "[M1FindCard(UID, UIDLen)]",
+                               "[IdFindCard()]"})
+        EXPECT_EQ(log.find(banner), std::string::npos) << banner << "\n" << log;
+
+    ASSERT_GT(lib.Fn<OpenFn>("OpenDevice")("COMb", "9600", ""), 0);
+    for (int command = 0; command < 3; ++command) {  // select, power on, SAM status
+        lib.QueueRead(FromHex("9000"));
+        lib.QueueRead(FromHex("90009000"));
+    }
+    EXPECT_EQ(lib.Fn<long()>("SamGetStatus")(), 0);
+    log = lib.Log();
+    size_t select = log.find("]: ---->FF00410001"), banner = log.find("===========[SamGetStatus()]===========");
+    ASSERT_NE(select, std::string::npos) << log;
+    ASSERT_NE(banner, std::string::npos) << log;
+    EXPECT_LT(select, banner);
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 
 #include "FrameReplies.h"
 
@@ -139,6 +140,17 @@ TEST_F(FramedTransport, SamIdentityTextNeedsSixteenBytes) {
     lib.QueueRead(GA467Reply(0x90, FromHex("0100020003000000040000000500000099")));
     EXPECT_EQ(lib.Fn<long(char*)>("SdtSamGetIdStr")(text), 0);
     EXPECT_STREQ(text, "01.02-00000003-0000000004-0000000005");
+}
+
+/* The identity text has 36 characters, as its callers size their buffers:
+ * numbers too large for their fields do not push it beyond. */
+TEST_F(FramedTransport, SamIdentityTextStaysWithinItsThirtySixCharacters) {
+    lib.QueueRead(GA467Reply(0x90, Bytes(16, 0xFF)));
+    char text[64];
+    std::memset(text, 'x', sizeof text);
+    EXPECT_EQ(lib.Fn<long(char*)>("SdtSamGetIdStr")(text), 0);
+    EXPECT_STREQ(text, "65535.65535-4294967295-4294967295-42");
+    EXPECT_EQ(std::string(text + 37, sizeof text - 37), std::string(sizeof text - 37, 'x'));
 }
 
 TEST_F(FramedTransport, ShortSendGivesMinus8) {
